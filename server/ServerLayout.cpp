@@ -37,7 +37,7 @@ bool CheckFilesOutsideDataFolder(const std::string& aDataFolder,
   for (const auto& [what, path] : aFiles)
     if (!path.empty() && PathLiesInFolder(path, aDataFolder)) {
       aError = what + " " + path + " leží v datové složce " + aDataFolder +
-               ", kam sahají klienti serveru; přesuňte jej mimo ni (výchozí místo je " +
+               ", kam sahají klienti serveru; musí ležet mimo ni (výchozí místo je složka " +
                DefaultServerConfigFolder(aDataFolder) + ").";
       return false;
     }

@@ -33,6 +33,7 @@
 #include "appserver/accounts/T_JivAccounts.h"
 #include "base/R_Log.h"
 #include "appserver/server/S_AppServer.h"
+#include "engine/base/nxllException.h"
 #include "engine/remote/host/nxrhServerHost.h"
 #include "engine/remote/nxrmServerHandler.h"
 #include "engine/remote/transport/nxtrLocalSocket.h"
@@ -48,6 +49,11 @@ namespace {
 int Fail(const std::string& aText) {
   std::cerr << "korvi-server: " << aText << std::endl;
   return 1;
+}
+// The reason alone: the engine's exceptions dress their message for a dialog.
+std::string Reason(const std::exception& aError) {
+  if (auto* e = dynamic_cast<const EnxBaseException*>(&aError); e && !e->ErrorString().empty()) return e->ErrorString();
+  return aError.what();
 }
 }  // namespace
 
@@ -103,7 +109,7 @@ int main(int argc, char** argv) {
     // may read or change, or another account's, is refused.
     nxEnsurePrivateFolder(data);
   } catch (const std::exception& e) {
-    return Fail(e.what());
+    return Fail(Reason(e));
   }
   data = std::filesystem::canonical(data, ec).string();
   if (ec) return Fail("Datová složka není dostupná: " + data);
@@ -117,7 +123,7 @@ int main(int argc, char** argv) {
     try {
       nxEnsurePrivateFolder(config);
     } catch (const std::exception& e) {
-      return Fail(std::string("Složka nastavení serveru: ") + e.what());
+      return Fail("Složka nastavení serveru: " + Reason(e));
     }
     settingsFile = config + "/korvi-server.ini";
   }
@@ -229,7 +235,7 @@ int main(int argc, char** argv) {
     localTransport.Close();
     transport.Close();
   } catch (const std::exception& e) {
-    return Fail(e.what());
+    return Fail(Reason(e));
   }
   return 0;
 }

@@ -248,7 +248,7 @@ TEST(ServerSecrets, TheDataFolderMustBeItsOwnersAlone) {
     TServerRun run({"--data", l.Data, "--port", "0"});
     EXPECT_EQ(run.Started, c.Starts) << c.Name << ": " << run.Err;
     if (!c.Starts) {
-      EXPECT_NE(run.Err.find("Datová složka"), std::string::npos) << c.Name << ": " << run.Err;
+      EXPECT_EQ(run.Err.rfind("korvi-server: Datová složka smí patřit jen vlastníkovi", 0), 0u) << c.Name << ": " << run.Err;
     }
   }
 }
@@ -401,6 +401,13 @@ TEST(ServerSecrets, AHostileClientReadsNoSecretThroughAnyRoute) {
                                     "SELECT * FROM \"../data.korvi-server/korvi-server\"",
                                     "SELECT * FROM \"" + l.Config + "/korvi-server\""};
   for (const std::string& t : statements) EXPECT_NE(sql(t), 0u) << t;
+  for (const char* alias : {"Tajne", "Koren", "Koren2"}) {
+    std::string path;
+    EXPECT_NE(s->AliasGetPath(alias, path), 0u) << alias << " names " << path;
+  }
+  std::string dataPath;
+  EXPECT_EQ(s->AliasGetPath("DATA", dataPath), 0u);
+  EXPECT_EQ(dataPath.rfind(l.Data + "/db", 0), 0u) << dataPath;
   TnxAbstractServerObject::Free(db);
   // The server's files are as they were.
   EXPECT_EQ(SecretsRead(key), keyText);
