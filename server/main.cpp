@@ -157,8 +157,14 @@ int main(int argc, char** argv) {
     TnxEngineCommandHandler& handler = host.Handler();
     handler.SetUsers(s.Users);
     for (const auto& [name, folder] : s.Databases)
-      if (TnxErrorCode r = handler.AddAlias(name, folder))
-        return Fail("Databázi " + name + " nelze pojmenovat: " + nxErrorCodeToText(r));
+      if (TnxErrorCode r = handler.AddAlias(name, folder)) {
+        // The handler's own reason where it left one (a folder outside the data folder, the data
+        // folder itself), else the code's text.
+        TnxErrorCode last = 0;
+        std::string why;
+        EnxBaseException::GetLastConvertedException(last, why);
+        return Fail("Databázi " + name + " nelze pojmenovat: " + (last == r && !why.empty() ? why : nxErrorCodeToText(r)));
+      }
     handler.MaxReply = s.MaxMessageSize - 1024;
     // The application server rides on the engine's handler: one handler per channel, so that it
     // knows by which one a client came.

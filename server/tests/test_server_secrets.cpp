@@ -167,50 +167,60 @@ TEST(ServerSecrets, SecretsInsideTheDataFolderStopTheStart) {
     const char* Name;
     // Prepares the layout and gives the arguments after "--data <data> --port 0".
     std::function<std::vector<std::string>(TLayout&)> Prepare;
+    // What the refusal says.
+    const char* Says;
   } cases[] = {
       {"settings named inside",
        [](TLayout& l) {
          SecretsWrite(l.Data + "/server.ini", "[server]\nport=0\n", 0600);
          return std::vector<std::string>{"--settings", l.Data + "/server.ini"};
-       }},
+       },
+       "Soubor nastavení"},
       {"settings reached through a link into the data folder",
        [](TLayout& l) {
          SecretsWrite(l.Data + "/server.ini", "[server]\nport=0\n", 0600);
          fs::create_directory_symlink(l.Data, l.Root + "/door");
          return std::vector<std::string>{"--settings", l.Root + "/door/server.ini"};
-       }},
+       },
+       "Soubor nastavení"},
       {"settings of the old layout left in the data folder",
        [](TLayout& l) {
          SecretsWrite(l.Data + "/korvi-server.ini", "[server]\nport=0\n", 0600);
          return std::vector<std::string>{};
-       }},
+       },
+       "přesuňte jej"},
       {"certificate inside",
        [](TLayout& l) {
          l.WriteUsers("certificate=" + l.Data + "/server.crt\n");
          return std::vector<std::string>{};
-       }},
+       },
+       "Certifikát serveru"},
       {"key inside, in a folder still missing",
        [](TLayout& l) {
          l.WriteUsers("key=" + l.Data + "/tls/server.key\n");
          return std::vector<std::string>{};
-       }},
+       },
+       "Klíč serveru"},
       {"the application's accounts inside",
        [](TLayout& l) {
          l.WriteUsers();
          return std::vector<std::string>{"--app", "KORVI", "--app-store", l.Data + "/ucty"};
-       }},
+       },
+       "Složka účtů"},
       {"a database named by the data folder itself",
        [](TLayout& l) {
          l.WriteUsers();
          std::ofstream(l.Config + "/korvi-server.ini", std::ios::app) << "KOREN=.\n";
          return std::vector<std::string>{};
-       }},
+       },
+       "Datová složka serveru sama není databáze"},
       {"a database named by the data folder's absolute path",
        [](TLayout& l) {
          l.WriteUsers();
          std::ofstream(l.Config + "/korvi-server.ini", std::ios::app) << "KOREN=" << l.Data << "\n";
          return std::vector<std::string>{};
-       }},
+       },
+       "Datová složka serveru sama není databáze"},
   };
   for (const Case& c : cases) {
     TLayout l;
@@ -219,7 +229,8 @@ TEST(ServerSecrets, SecretsInsideTheDataFolderStopTheStart) {
     TServerRun run(args);
     EXPECT_FALSE(run.Started) << c.Name;
     EXPECT_NE(run.ExitCode, 0) << c.Name;
-    EXPECT_NE(run.Err.find("korvi-server: "), std::string::npos) << c.Name << ": " << run.Err;
+    EXPECT_EQ(run.Err.rfind("korvi-server: ", 0), 0u) << c.Name << ": " << run.Err;
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << c.Name << ": " << run.Err;
     // Nothing secret was made where clients reach.
     for (const char* f : {"/server.crt", "/tls/server.key", "/korvi-server.key", "/korvi-server.crt"})
       EXPECT_FALSE(fs::exists(l.Data + f)) << c.Name << ": " << f;
