@@ -116,10 +116,14 @@ int main(int argc, char** argv) {
   // The server's own files live outside the data folder, whose subfolders clients open.
   if (settingsFile.empty()) {
     const std::string config = DefaultServerConfigFolder(data);
-    const std::string old = data + "/korvi-server.ini";
-    if (std::filesystem::exists(std::filesystem::symlink_status(old, ec)))
-      return Fail("Soubor nastavení " + old + " leží v datové složce, kam sahají klienti serveru; přesuňte jej " +
-                  "(i s korvi-server.crt a korvi-server.key) do složky " + config + ".");
+    // The files of the older layout, which kept them in the data folder: moved by the
+    // administrator, never taken up or left behind silently.
+    for (const char* name : {"korvi-server.ini", "korvi-server.crt", "korvi-server.key"}) {
+      const std::string old = data + "/" + name;
+      if (std::filesystem::exists(std::filesystem::symlink_status(old, ec)))
+        return Fail("Soubor " + old + " leží v datové složce, kam sahají klienti serveru; přesuňte soubory " +
+                    "korvi-server.ini, korvi-server.crt a korvi-server.key do složky " + config + ".");
+    }
     try {
       nxEnsurePrivateFolder(config);
     } catch (const std::exception& e) {

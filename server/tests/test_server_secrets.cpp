@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -134,6 +135,13 @@ private:
   std::string ErrFile;
 };
 
+// Every path under a folder.
+std::set<std::string> SecretsListing(const std::string& aFolder) {
+  std::set<std::string> all;
+  for (const auto& e : fs::recursive_directory_iterator(aFolder)) all.insert(e.path().string());
+  return all;
+}
+
 mode_t ModeOf(const std::string& aPath) {
   struct stat st{};
   return ::stat(aPath.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -188,7 +196,14 @@ TEST(ServerSecrets, SecretsInsideTheDataFolderStopTheStart) {
          SecretsWrite(l.Data + "/korvi-server.ini", "[server]\nport=0\n", 0600);
          return std::vector<std::string>{};
        },
-       "přesuňte jej"},
+       "přesuňte soubory"},
+      {"a key of the old layout left in the data folder",
+       [](TLayout& l) {
+         l.WriteUsers();
+         SecretsWrite(l.Data + "/korvi-server.key", "stary klic", 0600);
+         return std::vector<std::string>{};
+       },
+       "přesuňte soubory"},
       {"certificate inside",
        [](TLayout& l) {
          l.WriteUsers("certificate=" + l.Data + "/server.crt\n");
@@ -226,14 +241,14 @@ TEST(ServerSecrets, SecretsInsideTheDataFolderStopTheStart) {
     TLayout l;
     std::vector<std::string> args{"--data", l.Data, "--port", "0"};
     for (std::string& a : c.Prepare(l)) args.push_back(a);
+    const std::set<std::string> before = SecretsListing(l.Data);
     TServerRun run(args);
     EXPECT_FALSE(run.Started) << c.Name;
     EXPECT_NE(run.ExitCode, 0) << c.Name;
     EXPECT_EQ(run.Err.rfind("korvi-server: ", 0), 0u) << c.Name << ": " << run.Err;
     EXPECT_NE(run.Err.find(c.Says), std::string::npos) << c.Name << ": " << run.Err;
-    // Nothing secret was made where clients reach.
-    for (const char* f : {"/server.crt", "/tls/server.key", "/korvi-server.key", "/korvi-server.crt"})
-      EXPECT_FALSE(fs::exists(l.Data + f)) << c.Name << ": " << f;
+    // Nothing was made where clients reach.
+    EXPECT_EQ(SecretsListing(l.Data), before) << c.Name;
   }
 }
 
