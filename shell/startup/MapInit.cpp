@@ -520,7 +520,6 @@ void TMapLogin::Init_Connection() {
   if (!asc->Connect(apMap, "applic", "local", FAddress, static_cast<std::uint16_t>(FPort), FAppName, FClientIp, error))
     RaiseMsg(error.empty() ? std::string("Spojení se serverem se nepodařilo navázat.") : error);
   WriteLog(mtInf, "Připojeno k serveru " + FAddress);
-  if (IsDllAddress(FAddress)) UseLocalSettingsDatabase(*asc);
 }
 
 void TMapLogin::Init_User() {
@@ -547,6 +546,8 @@ void TMapLogin::Init_User() {
       throw EAbort();
   }
   WriteLog(mtInf, "Přihlášen uživatel " + rec.LoginName + " (" + std::to_string(userId) + ")");
+  // The application record comes with the log-in.
+  if (asc->ServerIsDLL()) UseLocalSettingsDatabase(*asc);
   auto reg = MapRegistry();
   if (auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr) admin->Activate(userId, rec.LoginName);
 }
