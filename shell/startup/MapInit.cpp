@@ -563,25 +563,33 @@ namespace {
 void UpdateShellRights() {
   auto reg = MapRegistry();
   auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
-  // The accounts are read where this program carries the server; with a server elsewhere the
-  // commands behave as before rights were kept.
+  // The accounts are read where this program carries the server; a server elsewhere hands the
+  // user's sets out over the connection.
   TAppServer* server = LocalAppServer();
-  if (!admin || !server) return;
+  TAsc* asc = MapAsc();
+  if (!admin || (!server && !asc)) return;
   Ref<TDbToolsMgr> tools = reg->As<TDbToolsMgr>(msDbTools);
-  auto rights = MakeRef<TShellRightsMgr>(server->Settings().AppOwner, server->Settings().AppName,
+  const std::uint32_t owner = server ? server->Settings().AppOwner
+                              : asc->App()  ? static_cast<std::uint32_t>(asc->App()->AppOwner())
+                                            : static_cast<std::uint32_t>(asc->ServerId());
+  auto rights = MakeRef<TShellRightsMgr>(owner, server ? server->Settings().AppName : asc->AppName(),
                                          [tools](const TShellRightAdder& Add) {
                                            if (tools) tools->RegisterRights(Add);
                                            Add(SysAdminUsersLogRight, SysAdminUsersLogRightCaption, sgAdministrators);
                                            for (const TAscRightDef& r : AscActionRights())
                                              Add(r.KeyPath, r.CaptionPath, sgAdministrators);
                                          });
-  rights->Update(admin->ActiveUser(), server->Store());
+  if (server) {
+    rights->Update(admin->ActiveUser(), server->Store());
+    IAccountStore* store = &server->Store();
+    admin->UserNames = [store](std::uint32_t User) {
+      TUserAccount u;
+      return store->FindUser(User, u) ? u.LoginName : std::string();
+    };
+  } else {
+    rights->Update(admin->ActiveUser(), *asc);
+  }
   admin->SetRights(rights);
-  IAccountStore* store = &server->Store();
-  admin->UserNames = [store](std::uint32_t User) {
-    TUserAccount u;
-    return store->FindUser(User, u) ? u.LoginName : std::string();
-  };
   if (auto gui = reg->As<TMapGUI>(msGUI)) gui->RefreshRights(rights);
   // The filter wizard offers the accounts for columns that hold users; the store is looked up
   // at each choice, so a server gone since offers nothing.
