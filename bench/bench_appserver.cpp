@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "appserver/accounts/R_Password.h"
 #include "appserver/client/M_Asc.h"
 #include "appserver/rights/T_Rights.h"
 #include "appserver/server/S_AppServer.h"
@@ -28,6 +29,20 @@ namespace {
 
 constexpr const char* kBenchEngineUser = "$bpu21$";
 constexpr const char* kBenchEnginePassword = "bench-motor";
+constexpr const char* kBenchUserPassword = "bench-heslo";
+
+// The server asks for a log-in before it answers: a user with a password, for every channel.
+void BenchAddUser(IAccountStore& aStore) {
+  TUserAccount u;
+  u.LoginName = "bench";
+  u.UserID = MakeAccountID(1, "KORVI", "bench");
+  u.HPassword = MovedPasswordMarker();
+  aStore.InsertUser(u);
+  TUserSecret s;
+  s.UserID = u.UserID;
+  s.Hash = ScryptHash(kBenchUserPassword, TScryptParams{1024, 8, 1});
+  aStore.PutSecret(s);
+}
 
 std::string BenchFolder() {
   std::string t = (std::filesystem::temp_directory_path() / "korvi-bench-app-XXXXXX").string();
@@ -90,6 +105,7 @@ struct TBenchWorld {
     EngineHandler = std::make_unique<TnxEngineCommandHandler>(&Engine, Folder);
     EngineHandler->SetUsers({TnxServerUser{kBenchEngineUser, nxHashPassword(kBenchEnginePassword, 1000), ""}});
     CreateFirstAccounts(Store, 1, "KORVI", OsUserOfUid(::geteuid()), 46000);
+    BenchAddUser(Store);
     TAppServerSettings s;
     App = std::make_unique<TAppServer>(s, Store);
     Asc = std::make_unique<TAsc>();
@@ -97,7 +113,12 @@ struct TBenchWorld {
     std::string error;
     bool ok = false;
     if (aChannel == bcInProcess) {
-      InstallAppServerLibrary(Folder, s, [] { return std::make_unique<TMemoryAccountStore>(); });
+      InstallAppServerLibrary(Folder, s, [] {
+        auto store = std::make_unique<TMemoryAccountStore>();
+        CreateFirstAccounts(*store, 1, "KORVI", OsUserOfUid(::geteuid()), 46000);
+        BenchAddUser(*store);
+        return store;
+      });
       ok = Asc->Connect(apMap, "applic", "", "<dll>", 0, "KORVI", "", error);
       EchoServer = std::make_unique<TBenchPairServer>();
       EchoServer->CommandHandler = &Echo;
@@ -142,6 +163,10 @@ struct TBenchWorld {
       EchoServer = std::move(echo);
       EchoClient = std::make_unique<TnxTlsTcpClientTransport>("127.0.0.1", port, TnxTlsClientTrust{"", fingerprint});
     }
+    std::uint32_t user = 0;
+    std::uint8_t type = 0;
+    bool change = false;
+    if (ok) ok = Asc->Login("bench", kBenchUserPassword, "", user, type, error, change);
     if (!ok) {
       std::fprintf(stderr, "bench_appserver: %s\n", error.c_str());
       std::abort();

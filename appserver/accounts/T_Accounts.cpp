@@ -324,7 +324,13 @@ TLoginResult TLoginService::Login(const TLoginRequest& aReq, TDateTime aNow) {
       res.ChangePassword = true;
       return res;
     }
-    if (!s.Hash.empty()) s.History.insert(s.History.begin(), s.Hash);
+    // The password being replaced joins the history in whatever form it was kept: an older
+    // digest accepted just now has no hash of its own yet, so the password it was checked with is
+    // hashed for it.
+    if (!s.Hash.empty())
+      s.History.insert(s.History.begin(), s.Hash);
+    else if (legacy)
+      s.History.insert(s.History.begin(), ScryptHash(aReq.Password));
     if (s.History.size() > u.PasswordsCount) s.History.resize(u.PasswordsCount);
     s.Hash = ScryptHash(aReq.NewPassword);
     u.ChangePassword = false;

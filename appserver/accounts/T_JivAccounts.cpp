@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "appserver/accounts/R_UsersInfo.h"
+#include "base/R_Log.h"
 #include "dbaccess/JIV.h"
 #include "dbaccess/JIV_Vizer4.h"
 #include "rtl/CodePage.h"
@@ -386,6 +388,12 @@ bool TJivAccountStore::GetSecret(std::uint32_t aUserID, TUserSecret& aSecret) {
 
 void TJivAccountStore::PutSecret(const TUserSecret& aSecret) {
   std::lock_guard<std::recursive_mutex> g(FLock);
+  // Inside a transaction the first write of a secret keeps what it held (RestoreSecrets).
+  if (FTransactionDepth > 0 && !FSecretsBefore.count(aSecret.UserID)) {
+    TUserSecret was;
+    FSecretsBefore[aSecret.UserID] =
+        GetSecret(aSecret.UserID, was) ? std::optional<TUserSecret>(was) : std::optional<TUserSecret>();
+  }
   TRecBuf old(FSecrets);
   bool exists = FSecrets->RecordFindF({AccountsId(aSecret.UserID)}, old.Data.data(), false);
   TRecBuf r(FSecrets);
@@ -461,20 +469,78 @@ void TJivAccountStore::WriteRights(std::uint32_t aID, const std::string& aText) 
 
 void TJivAccountStore::InTransaction(const std::function<void()>& aWork) {
   std::lock_guard<std::recursive_mutex> g(FLock);
-  Ref<IjivDatabase> db = FUsers->GetDatabase();
-  if (!db || !db->TransactionStart(false))
-    throw Exception("Transakci účtů nelze zahájit: " + (db ? db->LastErrorStr() : std::string()));
+  // One transaction in each of the two databases. The secrets commit first; should the accounts
+  // fail to commit after them, the secrets this transaction wrote get back what they held, so
+  // that no half of a change (a user's row without its secret, or the other way round) stays.
+  Ref<IjivDatabase> accounts = FUsers->GetDatabase(), secrets = FSecrets->GetDatabase();
+  if (!accounts || !accounts->TransactionStart(false))
+    throw Exception("Transakci účtů nelze zahájit: " + (accounts ? accounts->LastErrorStr() : std::string()));
+  if (!secrets || !secrets->TransactionStart(false)) {
+    std::string why = secrets ? secrets->LastErrorStr() : std::string();
+    accounts->TransactionRollback();
+    throw Exception("Transakci účtů nelze zahájit: " + why);
+  }
+  const bool outer = FTransactionDepth++ == 0;
+  if (outer) FSecretsBefore.clear();
+  struct TLevel {
+    TJivAccountStore& S;
+    bool Outer;
+    ~TLevel() {
+      --S.FTransactionDepth;
+      if (Outer) S.FSecretsBefore.clear();
+    }
+  } level{*this, outer};
   try {
     aWork();
   } catch (...) {
-    db->TransactionRollback();
+    secrets->TransactionRollback();
+    accounts->TransactionRollback();
     throw;
   }
-  if (!db->TransactionCommit()) {
-    std::string why = db->LastErrorStr();
-    db->TransactionRollback();
+  auto commit = [this](const Ref<IjivDatabase>& aDb) {
+    try {
+      if (BeforeCommit) BeforeCommit(aDb->GetName());
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+    if (aDb->TransactionCommit()) return std::string();
+    std::string why = aDb->LastErrorStr();
+    return why.empty() ? std::string("?") : why;
+  };
+  std::string why = commit(secrets);
+  if (!why.empty()) {
+    secrets->TransactionRollback();
+    accounts->TransactionRollback();
     throw Exception("Transakci účtů nelze dokončit: " + why);
   }
+  why = commit(accounts);
+  if (!why.empty()) {
+    accounts->TransactionRollback();
+    // A nested level's secrets go with the enclosing level's rollback; the outermost one's are
+    // written back here.
+    if (outer) RestoreSecrets();
+    throw Exception("Transakci účtů nelze dokončit: " + why);
+  }
+}
+
+void TJivAccountStore::RestoreSecrets() {
+  std::map<std::uint32_t, std::optional<TUserSecret>> before;
+  before.swap(FSecretsBefore);
+  const int depth = std::exchange(FTransactionDepth, 0);
+  for (const auto& [id, secret] : before) {
+    try {
+      if (secret) {
+        PutSecret(*secret);
+      } else {
+        TRecBuf r(FSecrets);
+        if (FSecrets->RecordFindF({AccountsId(id)}, r.Data.data(), false) && !FSecrets->RecordDelete())
+          Fail(FSecrets, "smazat");
+      }
+    } catch (const std::exception& e) {
+      WriteLogFmt(mtErr, "Heslo uživatele %u nelze vrátit: %s", id, std::string(e.what()));
+    }
+  }
+  FTransactionDepth = depth;
 }
 
 TDateTime TJivAccountStore::AppendLog(const TUsersLogRec& aRec) {

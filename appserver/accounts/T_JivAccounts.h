@@ -4,7 +4,9 @@
 // database of the server's own that no client session opens.
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 
@@ -44,6 +46,9 @@ public:
   void PutKeyValue(const std::string& aKey, const std::string& aValue) override;
   // The table "UsersInfo" of the accounts database.
   IUsersInfoFile* UsersInfo() override;
+  // Called before a transaction commits the named database ("UCTY" or "TAJNE"); an exception it
+  // raises counts as that commit's failure (the tests inject failures with it).
+  std::function<void(const std::string& aDatabase)> BeforeCommit;
 
 private:
   class TUsersInfoTable;
@@ -53,11 +58,16 @@ private:
   void ReadUser(TRecBuf& aRec, TUserAccount& aUser);
   void WriteUser(TRecBuf& aRec, const TUserAccount& aUser);
   [[noreturn]] void Fail(const Ref<IjivTable>& aTable, const std::string& aWhat);
+  // Writes back the secrets the outermost transaction changed (its accounts failed to commit).
+  void RestoreSecrets();
 
   std::recursive_mutex FLock;
   Ref<IjivManager> FMgr;
   Ref<IjivTable> FUsers, FGroups, FSecrets, FMembership, FRights, FLog, FKeyValues, FInfo;
   std::unique_ptr<TUsersInfoTable> FInfoFile;
+  int FTransactionDepth = 0;
+  // What each secret written by the running transaction held before (none: no secret).
+  std::map<std::uint32_t, std::optional<TUserSecret>> FSecretsBefore;
 };
 
 }  // namespace korvi

@@ -306,6 +306,12 @@ void TRightsAdminFrame::CfgClick() {
   auto* layout = new QVBoxLayout(&dlg);
   auto* check = new QCheckBox(QString::fromUtf8("Automaticky přidělit nově vzniklé právo"), &dlg);
   check->setObjectName("chbAutoGainRights");
+  // The stored choice, which every client and the server judge by.
+  try {
+    FRights->AutoGainRights = StoredAutoGainRights(*FContext.Store, FContext.AppName);
+  } catch (const std::exception& e) {
+    WriteLogFmt(mtErr, "Metod: TRightsAdminFrame.CfgClick, Msg: %s", std::string(e.what()));
+  }
   check->setChecked(FRights->AutoGainRights);
   layout->addWidget(check);
   QPushButton *ok = nullptr, *cancel = nullptr;
@@ -316,8 +322,7 @@ void TRightsAdminFrame::CfgClick() {
   FRights->AutoGainRights = check->isChecked();
   // The server keeps the choice for every client; only an administrator may write it.
   try {
-    FContext.Store->PutKeyValue(AnsiUpperCase(FContext.AppName + "\\AutoGainRights"),
-                                FRights->AutoGainRights ? "Ano" : "Ne");
+    FContext.Store->PutKeyValue(AutoGainRightsKey(FContext.AppName), FRights->AutoGainRights ? "Ano" : "Ne");
   } catch (const std::exception& e) {
     MessageError("%s", {std::string(e.what())});
   }

@@ -189,7 +189,7 @@ TAsc::TAsc() {
   FMsgTimer.setInterval(5000);
   QObject::connect(&FMsgTimer, &QTimer::timeout, [this] { PollMessages(); });
   // The client's own table of connected clients follows every change on the server.
-  FReceiveMessage[mtUpdateClients] = [this](std::uint32_t, const std::string&) { UpdateClients(); };
+  FReceiveMessage[mtUpdateClients] = [this](std::uint32_t, const std::string&) { RefreshClients(false); };
 }
 
 TAsc::~TAsc() {
@@ -336,7 +336,16 @@ bool TAsc::Handshake(TAppPlatform aAppPlatform, const std::string& aAppName, std
   FServerId = r.I32();
   FServerName = r.Utf16();
   FServerInstallationId = r.Utf16();
+  // The server tells nothing more before a log-in: the record, the clients and the messages
+  // come once a user has logged in.
+  FMsgTimer.setInterval(ServerIsDLL() ? 1000 : 5000);
+  return true;
+}
 
+bool TAsc::ReadAppRecord(std::string& aError) {
+  std::vector<std::uint8_t> reply;
+  std::string error;
+  bool noSession = false;
   if (!Send(ascreq::AppRecord, TAscWriter(), reply, error, noSession)) {
     aError = "AppSettings: " + error;
     return false;
@@ -347,9 +356,6 @@ bool TAsc::Handshake(TAppPlatform aAppPlatform, const std::string& aAppName, std
     return false;
   }
   FApp = std::move(app);
-  UpdateClients();
-  FMsgTimer.setInterval(ServerIsDLL() ? 1000 : 5000);
-  FMsgTimer.start();
   return true;
 }
 
@@ -364,6 +370,7 @@ void TAsc::Disconnect() {
   FServerId = 0;
   FServerName.clear();
   FLoginToken.clear();
+  FLoggedIn = false;
   FChannel.reset();
   if (FUsesLibrary) {
     FUsesLibrary = false;
@@ -426,14 +433,55 @@ bool TAsc::Login(const std::string& aUserName, const std::string& aPassword, con
   aStateType = r.U8();
   aStateMsg = r.Utf16();
   aChangePassword = r.Bool();
-  FLoginToken = r.Ansi();
-  return aUserId != 0;
+  std::string token = r.Ansi();
+  if (aUserId == 0) return false;
+  FLoginToken = token;
+  FLoggedIn = true;
+  // What the server tells a logged-in user only: the application record, the clients' table
+  // (for holders of its right) and the messages.
+  std::string recordError;
+  if (!ReadAppRecord(recordError)) WriteLog(mtErr, recordError);
+  RefreshClients(false);
+  FMsgTimer.start();
+  return true;
 }
 
 void TAsc::Logout() {
+  FMsgTimer.stop();
   std::vector<std::uint8_t> reply;
   SendShown(ascreq::Logout, TAscWriter(), reply, "UserLogout: ");
   FLoginToken.clear();
+  FLoggedIn = false;
+}
+
+std::string TAsc::EngineLoginPassword() const {
+  return AscEngineLoginPassword(RemoteSettings.EnginePassword, FLoginToken);
+}
+
+bool TAsc::UserRightsSets(TAscRightsSets& aSets, std::string& aError) {
+  aSets = TAscRightsSets();
+  std::vector<std::uint8_t> reply;
+  bool noSession = false;
+  if (!Send(ascreq::UserRightsSets, TAscWriter(), reply, aError, noSession)) return false;
+  TAscReader r(reply);
+  aSets.Administrator = r.Bool();
+  aSets.AutoGainRights = r.Bool();
+  aSets.HasOwn = r.Bool();
+  aSets.Own = r.Utf16();
+  std::uint32_t n = r.U32();
+  // A group takes at least nine bytes: a count past what the reply holds is not believed.
+  for (std::uint32_t i = 0; i < n && !r.Short() && r.Left() >= 9; ++i) {
+    TAscRightsSets::TGroupSet g;
+    g.ID = r.U32();
+    g.Stored = r.Bool();
+    g.Text = r.Utf16();
+    aSets.Groups.push_back(std::move(g));
+  }
+  if (r.Short()) {
+    aError = "Odpověď serveru s právy není úplná.";
+    return false;
+  }
+  return true;
 }
 
 void TAsc::SetReceiveMessage(std::uint8_t aMsgType, TReceiveMessageEvent aValue) {
@@ -450,7 +498,7 @@ void TAsc::ConnectionLost(const std::string& aReason) {
 }
 
 void TAsc::PollMessages() {
-  if (!FChannel) return;
+  if (!FChannel || !FLoggedIn) return;
   // A bound keeps a server that never answers kind 0 from holding the thread for ever.
   for (int i = 0; i < 100000; ++i) {
     std::vector<std::uint8_t> reply;
@@ -509,10 +557,19 @@ std::int64_t TAsc::GetTableSize(const std::string& aDatabaseName, const std::str
   return static_cast<std::int64_t>(r.U64());
 }
 
-void TAsc::UpdateClients() {
+void TAsc::UpdateClients() { RefreshClients(true); }
+
+void TAsc::RefreshClients(bool aShown) {
   FClientDataTable.clear();
   std::vector<std::uint8_t> reply;
-  if (!SendShown(ascreq::UpdateClients, TAscWriter(), reply, "UpdateClients: ")) return;
+  if (aShown) {
+    if (!SendShown(ascreq::UpdateClients, TAscWriter(), reply, "UpdateClients: ")) return;
+  } else {
+    // The table is for holders of its right: a refusal of the client's own refresh is no fault.
+    std::string error;
+    bool noSession = false;
+    if (!Send(ascreq::UpdateClients, TAscWriter(), reply, error, noSession)) return;
+  }
   TAscReader r(reply);
   std::uint32_t n = r.U32();
   // Each record takes at least 55 bytes: a count past what the reply holds is not believed.

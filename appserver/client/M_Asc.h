@@ -91,6 +91,20 @@ struct TSyncInfoAnswer {
   TSyncProjectStat Statistics;
 };
 
+// The stored rights sets of the logged-in user as the server keeps them (request 4228).
+struct TAscRightsSets {
+  bool Administrator = false;
+  bool AutoGainRights = false;
+  bool HasOwn = false;  // whether the user has a stored set of its own
+  std::string Own;
+  struct TGroupSet {
+    std::uint32_t ID = 0;
+    bool Stored = false;
+    std::string Text;
+  };
+  std::vector<TGroupSet> Groups;  // the user's groups
+};
+
 using TReceiveMessageEvent = std::function<void(std::uint32_t aSender, const std::string& aMsgData)>;
 using TConnectionLostEvent = std::function<void(const std::string& aReason)>;
 
@@ -143,6 +157,11 @@ public:
   std::string PluginInfo(const std::string& aPluginId);
   std::string PluginList();
   std::string PluginStatistics();
+  // The logged-in user's stored rights sets; false with the error's text when the server refused.
+  bool UserRightsSets(TAscRightsSets& aSets, std::string& aError);
+  // The password an engine session of this client presents to work on the server's data: the
+  // engine account's password with the session key of the log-in (AscEngineLoginPassword).
+  std::string EngineLoginPassword() const;
   // Result code of the plug-in (0 "OK" ... 7); aMsg is the code's text when it is not 0.
   bool PluginMessage(const std::string& aPluginId, std::int32_t aActionId, const std::vector<std::uint8_t>& aRequest,
                      std::vector<std::uint8_t>& aReply, std::string& aMsg);
@@ -174,7 +193,7 @@ public:
   std::string ClientIp() const { return FClientIp; }
   TAppPlatform AppPlatform() const { return FAppPlatform; }
   bool ServerIsDLL() const;
-  // The record read at the last successful connect; none before.
+  // The record read at the last successful log-in; none before.
   TApplicationData* App() const { return FApp.get(); }
   bool GetEnabledModule(TAppModule aModule) const { return FApp && FApp->GetEnabledAppModule(aModule); }
   std::string GetAppvar(const std::string& aName) const { return FApp ? FApp->GetAppVar(aName) : std::string(); }
@@ -182,8 +201,10 @@ public:
   // identifier (both from the handshake's reply).
   std::string InstallationName() const { return FAppName; }
   std::string ServerInstallationId() const { return FServerInstallationId; }
-  // A random token the server gave at log-in (the record counter joins its user with it).
+  // The session key the server gave at log-in: engine sessions that present it work on the
+  // server's data (the record counter also joins its user with it).
   std::string LoginToken() const { return FLoginToken; }
+  bool LoggedIn() const { return FLoggedIn; }
   std::string VersionInfo() const;
   bool Connected() const { return FChannel != nullptr && FCID != 0; }
   // The channel, for the tests and the benchmarks.
@@ -198,6 +219,9 @@ private:
                  const std::string& aPrefix);
   void ShowError(const std::string& aText);
   void ConnectionLost(const std::string& aReason);
+  bool ReadAppRecord(std::string& aError);
+  // Reads the clients' table; a refusal is shown only when aShown.
+  void RefreshClients(bool aShown);
 
   std::string FAppSessionName, FLocSessionName, FAddress, FAppName, FClientIp;
   std::uint16_t FPort = 0;
@@ -207,6 +231,7 @@ private:
   std::string FServerVersionInfo;
   std::int32_t FServerId = 0;
   std::string FServerName, FServerInstallationId, FLoginToken;
+  bool FLoggedIn = false;
   std::unique_ptr<TApplicationData> FApp;
   std::unique_ptr<IAscChannel> FChannel;
   bool FUsesLibrary = false;

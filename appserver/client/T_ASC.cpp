@@ -13,6 +13,26 @@ std::string AppPlatformName(std::uint8_t aPlatform) {
   return aPlatform < 6 ? names[aPlatform] : std::string();
 }
 
+namespace {
+const char* const AscKeyItem = "\nappkey=";
+}  // namespace
+
+std::string AscEngineLoginPassword(const std::string& aEnginePassword, const std::string& aSessionKey) {
+  return aSessionKey.empty() ? aEnginePassword : aEnginePassword + AscKeyItem + aSessionKey;
+}
+
+bool AscSplitEngineLoginPassword(const std::string& aText, std::string& aPassword, std::string& aKey) {
+  aKey.clear();
+  const std::size_t at = aText.rfind(AscKeyItem);
+  if (at == std::string::npos) {
+    aPassword = aText;
+    return false;
+  }
+  aPassword = aText.substr(0, at);
+  aKey = aText.substr(at + std::strlen(AscKeyItem));
+  return true;
+}
+
 void TAscWriter::U16(std::uint16_t v) {
   Data.push_back(static_cast<std::uint8_t>(v));
   Data.push_back(static_cast<std::uint8_t>(v >> 8));

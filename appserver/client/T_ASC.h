@@ -48,9 +48,20 @@ constexpr std::uint32_t Disconnect = 4098, Logout = 4100, AppRecord = 4102, Logi
 // deleted by kind and number; the records brought up to date from the accounts.
 constexpr std::uint32_t UsersInfoList = 4224, UsersInfoWrite = 4225, UsersInfoDelete = 4226,
                         UsersInfoUpload = 4227;
+// Our own: the stored rights sets the logged-in user's rights are made of (the program with a
+// server elsewhere judges its rights by them): the user's administrator flag, the user's own set,
+// then each group of the user with its set.
+constexpr std::uint32_t UserRightsSets = 4228;
 // Whether a message number belongs to the application server (and not to the engine's catalogue).
 constexpr bool IsAppRequest(std::uint32_t aMsg) { return aMsg >= 4096 && aMsg < 4352; }
 }  // namespace ascreq
+
+// The engine log-in of a session that works on an application server's data: the engine
+// account's password, a line break and "appkey=" followed by the session key that the
+// application log-in handed out. A line break never occurs in a password kept in a settings file.
+std::string AscEngineLoginPassword(const std::string& aEnginePassword, const std::string& aSessionKey);
+// Splits such a password; false, with aPassword the whole text and aKey empty, when it carries no key.
+bool AscSplitEngineLoginPassword(const std::string& aText, std::string& aPassword, std::string& aKey);
 
 // One connected client, as the client table lists it.
 struct TClientData {

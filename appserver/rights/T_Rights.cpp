@@ -263,6 +263,14 @@ bool TStoreRightsSource::ReadGroups(std::uint32_t aUserID, std::vector<std::uint
   return true;
 }
 
+std::string AutoGainRightsKey(const std::string& aAppName) { return AnsiUpperCase(aAppName + "\\AutoGainRights"); }
+
+bool StoredAutoGainRights(IAccountStore& aStore, const std::string& aAppName) {
+  const std::map<std::string, std::string> values = aStore.KeyValues();
+  auto it = values.find(AutoGainRightsKey(aAppName));
+  return it != values.end() && SameText(it->second, "Ano");
+}
+
 void TRightsMgr::DoRegisterRights() {
   FRegRights->BeginWrite();
   FRegRights->Clear();

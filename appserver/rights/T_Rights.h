@@ -124,6 +124,12 @@ private:
   IAccountStore& FStore;
 };
 
+// The key of the server's key-value store that keeps the rights manager's AutoGainRights
+// ("<AppName>\AutoGainRights" in upper case, as the store keeps keys), and the value stored
+// under it in an account store: "Ano" true, anything else or nothing false.
+std::string AutoGainRightsKey(const std::string& aAppName);
+bool StoredAutoGainRights(IAccountStore& aStore, const std::string& aAppName);
+
 // A right checked often: the set is searched again only after its key path changed or an update.
 struct TRightCache {
   std::string ActionName;

@@ -66,16 +66,18 @@ TAppServer::TAppServer(TAppServerSettings aSettings, IAccountStore& aStore)
   FApp.SetEnabledLayersText(FSettings.EnabledLayers);
   FStarted = Now();
   RegisterOwnPlugins();
-  // The values set by earlier runs of the server.
-  try {
-    FKeyValues = FStore.KeyValues();
-  } catch (const std::exception& e) {
-    WriteLogFmt(mtErr, "Hodnoty serveru nelze přečíst: %s", std::string(e.what()));
-  }
 }
 
-void TAppServer::AddSession(std::uint32_t aSessionID, TAscChannelKind aKind, const std::string& aPeer) {
+bool TAppServer::AddSession(std::uint32_t aSessionID, TAscChannelKind aKind, const std::string& aPeer,
+                            const std::string& aKey) {
+  if (!aKey.empty()) {
+    std::unique_lock<std::shared_mutex> g(FGateLock);
+    auto k = FKeys.find(aKey);
+    if (k == FKeys.end()) return false;
+    FEngineSessions[aSessionID] = k->second;
+  }
   TSessionState s;
+  s.ID = aSessionID;
   s.Kind = aKind;
   if (aKind == ckInProcess)
     s.OsUser = OsUserOfUid(::geteuid());
@@ -84,6 +86,31 @@ void TAppServer::AddSession(std::uint32_t aSessionID, TAscChannelKind aKind, con
   s.Client.BindingIp = aPeer;
   std::lock_guard<std::mutex> g(FLock);
   FSessions[aSessionID] = std::move(s);
+  return true;
+}
+
+bool TAppServer::EngineAllowed(std::uint32_t aSessionID) {
+  std::shared_lock<std::shared_mutex> g(FGateLock);
+  return FEngineSessions.count(aSessionID) != 0;
+}
+
+std::string TAppServer::GrantKey(TSessionState& S) {
+  if (S.SessionKey.empty()) {
+    S.SessionKey = AppServerRandomHex(16);
+    std::unique_lock<std::shared_mutex> g(FGateLock);
+    FKeys[S.SessionKey] = S.ID;
+  }
+  return S.SessionKey;
+}
+
+void TAppServer::RevokeKey(TSessionState& S) {
+  if (S.SessionKey.empty()) return;
+  std::unique_lock<std::shared_mutex> g(FGateLock);
+  FKeys.erase(S.SessionKey);
+  S.SessionKey.clear();
+  // The data sessions of that log-in are refused from now on; their client ends them.
+  for (auto it = FEngineSessions.begin(); it != FEngineSessions.end();)
+    it = it->second == S.ID ? FEngineSessions.erase(it) : std::next(it);
 }
 
 void TAppServer::RemoveSession(std::uint32_t aSessionID) {
@@ -92,7 +119,14 @@ void TAppServer::RemoveSession(std::uint32_t aSessionID) {
     std::lock_guard<std::mutex> g(FLock);
     auto it = FSessions.find(aSessionID);
     had = it != FSessions.end() && it->second.Client.CID != 0;
-    if (it != FSessions.end()) FSessions.erase(it);
+    if (it != FSessions.end()) {
+      RevokeKey(it->second);
+      FSessions.erase(it);
+    }
+  }
+  {
+    std::unique_lock<std::shared_mutex> g(FGateLock);
+    FEngineSessions.erase(aSessionID);
   }
   if (had) {
     std::lock_guard<std::mutex> g(FLock);
@@ -117,7 +151,7 @@ std::size_t TAppServer::Waiting(TCID aCID) {
 
 void TAppServer::BroadcastClientsChanged(std::uint32_t aExceptSession) {
   for (auto& [id, s] : FSessions)
-    if (id != aExceptSession && s.Client.CID) {
+    if (id != aExceptSession && s.Client.CID && s.ShowClients) {
       // One pending notice is enough: the client reads the whole table when it comes.
       bool pending = false;
       for (const TQueued& q : s.Queue) pending |= q.Kind == mtUpdateClients;
@@ -132,7 +166,7 @@ void TAppServer::Post(TSessionState& aFrom, TCID aRecipient, std::uint8_t aKind,
     for (auto& [id, s] : FSessions)
       if (s.Client.CID == aRecipient) recipientUser = s.Client.UserID;
   for (auto& [id, s] : FSessions) {
-    if (!s.Client.CID || &s == &aFrom) continue;
+    if (!s.Client.CID || !s.Client.UserID || &s == &aFrom) continue;
     bool to = aRecipient == 0 || s.Client.CID == aRecipient ||
               (recipientUser != 0 && s.Client.UserID == recipientUser);
     // A queue that nobody reads does not grow without end: the oldest message goes.
@@ -156,10 +190,10 @@ bool TAppServer::UserHasRight(const TSessionState& S, const std::string& aRight)
     r.RegisterRight(AppRightPluginInfo, "Systém\\Moduly serveru", sgAdministrators);
   };
   mgr.DoRegisterRights();
-  auto it = FKeyValues.find(AnsiUpperCase(FSettings.AppName + "\\AutoGainRights"));
-  mgr.AutoGainRights = it != FKeyValues.end() && SameText(it->second, "Ano");
   TStoreRightsSource source(FStore);
   try {
+    // The stored choice as it is now: the administration writes it into the store directly too.
+    mgr.AutoGainRights = StoredAutoGainRights(FStore, FSettings.AppName);
     mgr.Update(S.Client.UserID, source, Now());
   } catch (const std::exception& e) {
     WriteLogFmt(mtWrn, "Práva uživatele %u nelze přečíst: %s", S.Client.UserID, std::string(e.what()));
@@ -341,6 +375,10 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
     if (aMsg == Disconnect) return 0;
     return EnxBaseException::nxSetMessage(DBIERR_NX_NOTAPPLICABLE, std::string("Klient není připojen."));
   }
+  // Before a log-in a session learns nothing: the handshake, the log-in itself and the end of the
+  // log-in or of the connection are all it may ask for.
+  if (!loggedIn && IsAppRequest(aMsg) && aMsg != Handshake && aMsg != Login && aMsg != Logout && aMsg != Disconnect)
+    return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Uživatel není přihlášen."));
   switch (aMsg) {
     case Handshake: {
       TVersion clientVersion = r.Version();
@@ -434,10 +472,13 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
         FStore.FindUser(res.UserId, u);
         line.UserId = res.UserId;
         line.Msg = (changed ? "změna hesla a přihlášení uživatele " : "přihlášení uživatele ") + u.LoginName;
+        // Another user's log-in on the session ends what the previous one's key opened.
+        if (S.Client.UserID != res.UserId) RevokeKey(S);
         S.Client.UserID = res.UserId;
         S.Client.UserName = u.LoginName;
         S.Client.LoginTime = Now();
         S.Administrator = u.Administrator;
+        S.ShowClients = UserHasRight(S, AppRightShowClients);
         ++FLoginsOk;
         WriteLogFmt(mtInf, "Přihlášen uživatel %s (klient %u)", u.LoginName, S.Client.CID);
         BroadcastClientsChanged(0);
@@ -455,18 +496,22 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
       w.U8(res.StateType);
       w.Utf16(res.StateMsg);
       w.Bool(res.ChangePassword);
-      w.Ansi(res.UserId ? AppServerRandomHex(16) : std::string());
+      // The session key: the engine sessions of this log-in present it when they open.
+      w.Ansi(res.UserId ? GrantKey(S) : std::string());
       return 0;
     }
     case Logout:
+      RevokeKey(S);
       if (loggedIn) {
         S.Client.UserID = 0;
         S.Client.UserName.clear();
         S.Administrator = false;
+        S.ShowClients = false;
         BroadcastClientsChanged(0);
       }
       return 0;
     case Disconnect:
+      RevokeKey(S);
       S.Client.CID = 0;
       S.Client.UserID = 0;
       S.Queue.clear();
@@ -531,6 +576,9 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
       return 0;
     }
     case UpdateClients: {
+      // The table names every client's user, address and computer.
+      if (!UserHasRight(S, AppRightShowClients))
+        return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Nemáte právo zobrazit aktivní relace."));
       std::vector<const TClientData*> all;
       for (auto& [id, s] : FSessions)
         if (s.Client.CID) all.push_back(&s.Client);
@@ -541,16 +589,16 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
     case GetKeyValue: {
       std::string key = r.Ansi();
       if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
-      auto it = FKeyValues.find(AnsiUpperCase(key));
-      w.Ansi(it == FKeyValues.end() ? std::string() : it->second);
+      // Read from the store each time: the administration of the in-process server writes there.
+      const std::map<std::string, std::string> values = FStore.KeyValues();
+      auto it = values.find(AnsiUpperCase(key));
+      w.Ansi(it == values.end() ? std::string() : it->second);
       return 0;
     }
     case SetKeyValue: {
       std::string key = r.Ansi(), value = r.Ansi();
       if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
-      if (!loggedIn)
-        return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Uživatel není přihlášen."));
-      if (SameText(key, FSettings.AppName + "\\AutoGainRights") && !S.Administrator)
+      if (SameText(key, AutoGainRightsKey(FSettings.AppName)) && !S.Administrator)
         return EnxBaseException::nxSetMessage(AppServerNoRight,
                                               std::string("Tuto hodnotu smí měnit jen správce."));
       try {
@@ -558,7 +606,6 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
       } catch (const std::exception& e) {
         return EnxBaseException::nxSetMessage(DBIERR_INVALIDPARAM, std::string(e.what()));
       }
-      FKeyValues[AnsiUpperCase(key)] = value;
       return 0;
     }
     case UsersInfoList:
@@ -599,6 +646,28 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
         }
       } catch (const std::exception& e) {
         return EnxBaseException::nxSetMessage(DBIERR_INVALIDPARAM, std::string(e.what()));
+      }
+      return 0;
+    }
+    case UserRightsSets: {
+      // The user's own sets only, as the rights manager reads them from a store in reach.
+      TUserAccount u;
+      if (!FStore.FindUser(S.Client.UserID, u))
+        return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Uživatel neexistuje."));
+      auto set = [&](std::uint32_t aID) {
+        std::string text;
+        bool stored = FStore.ReadRights(aID, text);
+        w.Bool(stored);
+        w.Utf16(stored ? text : std::string());
+      };
+      w.Bool(u.Administrator);
+      w.Bool(StoredAutoGainRights(FStore, FSettings.AppName));
+      set(u.UserID);
+      const std::vector<std::uint32_t> groups = FStore.GroupsOf(u.UserID);
+      w.U32(static_cast<std::uint32_t>(groups.size()));
+      for (std::uint32_t g : groups) {
+        w.U32(g);
+        set(g);
       }
       return 0;
     }
@@ -693,8 +762,20 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
 
 TnxErrorCode TAppCommandHandler::bchAddSession(const TnxLoginInfo& aLogin, std::uint32_t& aSessionID,
                                                std::uint32_t& aServerVersion) {
-  TnxErrorCode r = FInner->bchAddSession(aLogin, aSessionID, aServerVersion);
-  if (r == 0) FServer->AddSession(aSessionID, FKind, aLogin.ConnectedFrom);
+  // The engine account opens the session; the key of an application log-in, carried behind its
+  // password, lets it work on the data.
+  TnxLoginInfo login = aLogin;
+  std::string key;
+  AscSplitEngineLoginPassword(aLogin.Password, login.Password, key);
+  TnxErrorCode r = FInner->bchAddSession(login, aSessionID, aServerVersion);
+  std::fill(login.Password.begin(), login.Password.end(), '\0');
+  if (r == 0 && !FServer->AddSession(aSessionID, FKind, aLogin.ConnectedFrom, key)) {
+    FInner->bchRemoveSession(aSessionID);
+    aSessionID = 0;
+    WriteLogFmt(mtWrn, "Odmítnuta databázová relace z %s: klíč relace neplatí.", aLogin.ConnectedFrom);
+    return EnxBaseException::nxSetMessage(
+        DBIERR_INVALIDUSRPASS, std::string("Databázová relace se otevře jen klientovi přihlášenému do aplikace."));
+  }
   return r;
 }
 
@@ -707,6 +788,13 @@ void TAppCommandHandler::bchSessionFailed(std::uint32_t aSessionID) { FInner->bc
 
 void TAppCommandHandler::bchProcessMessage(const TnxDataMessage& aMessage) {
   if (!ascreq::IsAppRequest(aMessage.dmMsg)) {
+    // The data only for sessions of a logged-in application user.
+    if (!FServer->EngineAllowed(aMessage.dmSessionID)) {
+      TnxErrorCode r = EnxBaseException::nxSetMessage(
+          AppServerNoRight, std::string("Relace není přihlášena do aplikace: k datům nemá přístup."));
+      nxTransportReply(aMessage.dmMsg, r, nullptr, 0);
+      return;
+    }
     FInner->bchProcessMessage(aMessage);
     return;
   }

@@ -12,7 +12,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "appserver/accounts/T_Accounts.h"
@@ -61,9 +63,16 @@ public:
   IAccountStore& Store() { return FStore; }
   TLoginService& LoginService() { return FLogin; }
 
-  // aPeer: the channel's remote address ("uid:<n>" for the Unix socket).
-  void AddSession(std::uint32_t aSessionID, TAscChannelKind aKind, const std::string& aPeer);
+  // aPeer: the channel's remote address ("uid:<n>" for the Unix socket). aKey: the session key
+  // that the engine log-in presented (AscSplitEngineLoginPassword), empty for none. A session
+  // without a key carries application requests only; one with the key of a logged-in
+  // application session may also work on the data until that application session logs out or
+  // ends. False (nothing added) for a key that no logged-in application session holds.
+  bool AddSession(std::uint32_t aSessionID, TAscChannelKind aKind, const std::string& aPeer,
+                  const std::string& aKey = std::string());
   void RemoveSession(std::uint32_t aSessionID);
+  // Whether the session may send engine requests (it opened with a key that still holds).
+  bool EngineAllowed(std::uint32_t aSessionID);
   // Answers one application request; DBIERR_NX_MSGUNKNOWN for a number it does not know,
   // DBIERR_INVALIDPARAM for a body that is too short or too long.
   TnxErrorCode Serve(std::uint32_t aSessionID, std::uint32_t aMsg, const std::vector<std::uint8_t>& aBody,
@@ -85,15 +94,23 @@ private:
     std::uint32_t Sender = 0;
   };
   struct TSessionState {
+    std::uint32_t ID = 0;
     TAscChannelKind Kind = ckUnprotected;
+    // The key the log-in handed out; sessions that present it work on the data.
+    std::string SessionKey;
     std::string OsUser;  // known to the server, empty when it is not
     TClientData Client;  // CID 0 until the handshake
     bool Administrator = false;
+    // Whether the user held the right to see the clients' table at the log-in (its notices).
+    bool ShowClients = false;
     std::deque<TQueued> Queue;
   };
   TnxErrorCode Dispatch(TSessionState& S, std::uint32_t aMsg, TAscReader& r, TAscWriter& w);
   void Post(TSessionState& aFrom, TCID aRecipient, std::uint8_t aKind, const std::string& aText);
   void BroadcastClientsChanged(std::uint32_t aExceptSession);
+  // Hands the session a key of its log-in, or drops it with every engine session opened with it.
+  std::string GrantKey(TSessionState& S);
+  void RevokeKey(TSessionState& S);
   // Whether the session's user holds a right, judged as the client judges it: the user's set and
   // the sets of the user's groups rebuilt against the rights the server checks.
   bool UserHasRight(const TSessionState& S, const std::string& aRight);
@@ -107,7 +124,11 @@ private:
   TApplicationData FApp;
   std::mutex FLock;
   std::map<std::uint32_t, TSessionState> FSessions;
-  std::map<std::string, std::string> FKeyValues;
+  // The gate of the engine requests, apart from FLock (held through a log-in's hashing): the keys
+  // of logged-in application sessions and the engine sessions opened with each.
+  std::shared_mutex FGateLock;
+  std::unordered_map<std::string, std::uint32_t> FKeys;
+  std::unordered_map<std::uint32_t, std::uint32_t> FEngineSessions;  // engine session -> its application session
   TCID FNextCID = 1;
   std::vector<TAppServerPlugin> FPlugins;
   TDateTime FStarted = 0;

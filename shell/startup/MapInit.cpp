@@ -520,7 +520,6 @@ void TMapLogin::Init_Connection() {
   if (!asc->Connect(apMap, "applic", "local", FAddress, static_cast<std::uint16_t>(FPort), FAppName, FClientIp, error))
     RaiseMsg(error.empty() ? std::string("Spojení se serverem se nepodařilo navázat.") : error);
   WriteLog(mtInf, "Připojeno k serveru " + FAddress);
-  if (IsDllAddress(FAddress)) UseLocalSettingsDatabase(*asc);
 }
 
 void TMapLogin::Init_User() {
@@ -547,6 +546,8 @@ void TMapLogin::Init_User() {
       throw EAbort();
   }
   WriteLog(mtInf, "Přihlášen uživatel " + rec.LoginName + " (" + std::to_string(userId) + ")");
+  // The application record comes with the log-in.
+  if (asc->ServerIsDLL()) UseLocalSettingsDatabase(*asc);
   auto reg = MapRegistry();
   if (auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr) admin->Activate(userId, rec.LoginName);
 }
@@ -562,25 +563,33 @@ namespace {
 void UpdateShellRights() {
   auto reg = MapRegistry();
   auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
-  // The accounts are read where this program carries the server; with a server elsewhere the
-  // commands behave as before rights were kept.
+  // The accounts are read where this program carries the server; a server elsewhere hands the
+  // user's sets out over the connection.
   TAppServer* server = LocalAppServer();
-  if (!admin || !server) return;
+  TAsc* asc = MapAsc();
+  if (!admin || (!server && !asc)) return;
   Ref<TDbToolsMgr> tools = reg->As<TDbToolsMgr>(msDbTools);
-  auto rights = MakeRef<TShellRightsMgr>(server->Settings().AppOwner, server->Settings().AppName,
+  const std::uint32_t owner = server ? server->Settings().AppOwner
+                              : asc->App()  ? static_cast<std::uint32_t>(asc->App()->AppOwner())
+                                            : static_cast<std::uint32_t>(asc->ServerId());
+  auto rights = MakeRef<TShellRightsMgr>(owner, server ? server->Settings().AppName : asc->AppName(),
                                          [tools](const TShellRightAdder& Add) {
                                            if (tools) tools->RegisterRights(Add);
                                            Add(SysAdminUsersLogRight, SysAdminUsersLogRightCaption, sgAdministrators);
                                            for (const TAscRightDef& r : AscActionRights())
                                              Add(r.KeyPath, r.CaptionPath, sgAdministrators);
                                          });
-  rights->Update(admin->ActiveUser(), server->Store());
+  if (server) {
+    rights->Update(admin->ActiveUser(), server->Store());
+    IAccountStore* store = &server->Store();
+    admin->UserNames = [store](std::uint32_t User) {
+      TUserAccount u;
+      return store->FindUser(User, u) ? u.LoginName : std::string();
+    };
+  } else {
+    rights->Update(admin->ActiveUser(), *asc);
+  }
   admin->SetRights(rights);
-  IAccountStore* store = &server->Store();
-  admin->UserNames = [store](std::uint32_t User) {
-    TUserAccount u;
-    return store->FindUser(User, u) ? u.LoginName : std::string();
-  };
   if (auto gui = reg->As<TMapGUI>(msGUI)) gui->RefreshRights(rights);
   // The filter wizard offers the accounts for columns that hold users; the store is looked up
   // at each choice, so a server gone since offers nothing.

@@ -289,3 +289,31 @@ TEST_F(LoginRules, AClearedPasswordOnlyLetsTheUserSetANewOne) {
   EXPECT_EQ(Login("jana", "Nove-heslo").UserId, jana);
   EXPECT_THROW(ClearPassword(Store, 42), Exception);
 }
+
+// An account of older tables keeps its password as the MD5 digest. That password is a previous
+// one once it is replaced, however the replacement came: after a log-in that moved it first, or
+// in the same request (a change the account must make before it may log in).
+TEST_F(LoginRules, AMigratedDigestCountsAsAPreviousPassword) {
+  struct Case {
+    const char* Name;
+    bool MustChange;  // the change comes with the first log-in, before the digest was moved
+  } cases[] = {{"petr", false}, {"eva", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::uint32_t id = Add(c.Name, [&](TUserAccount& u) {
+      u.HPassword = PasswordDigest(u.UserID, "Stare-heslo");
+      u.PasswordsCount = 2;
+      u.ChangePassword = c.MustChange;
+    }, nullptr);
+    if (!c.MustChange) {
+      ASSERT_EQ(Login(c.Name, "Stare-heslo").UserId, id);  // moves the digest
+      EXPECT_EQ(User(c.Name).HPassword, MovedPasswordMarker());
+    }
+    ASSERT_EQ(Login(c.Name, "Stare-heslo", "Nove-heslo-1").UserId, id);
+    TLoginResult back = Login(c.Name, "Nove-heslo-1", "Stare-heslo");
+    EXPECT_EQ(back.UserId, 0u);
+    EXPECT_EQ(back.StateMsg, "Nové heslo už bylo použito dříve.");
+    EXPECT_EQ(Login(c.Name, "Stare-heslo").UserId, 0u);
+    EXPECT_EQ(Login(c.Name, "Nove-heslo-1").UserId, id);
+  }
+}

@@ -13,6 +13,7 @@
 #include "dbaccess/JIV.h"
 #include "dbaccess/JIV_Vizer4.h"
 #include "rtl/Exceptions.h"
+#include "rtl/SysUtils.h"
 
 using namespace korvi;
 
@@ -409,4 +410,57 @@ TEST(JivAccounts, TheUsersInfoTableKeepsItsRecordsByKindAndNumber) {
   info->RecordDelete(uikServer, 5000000000LL);
   EXPECT_FALSE(info->RecordExists(uikServer, 5000000000LL));
   EXPECT_TRUE(info->RecordExists(uikUser, 5000000000LL));
+}
+
+// Clearing a password writes the user's row (accounts database) and the secret (the secrets'
+// database): a failure of either commit leaves both as they were, and the old password still
+// logs in; without a failure both change.
+TEST(JivAccounts, AClearedPasswordIsWrittenInBothDatabasesOrInNeither) {
+  TJivAccountsFolder folder;
+  auto store = TJivAccountStore::OpenFolder(folder.Path + "/store");
+  CreateFirstAccounts(*store, 1, "KORVI", "spravce", 46000);
+  const std::uint32_t jana = MakeAccountID(1, "KORVI", "jana");
+  TUserAccount u;
+  u.UserID = jana;
+  u.LoginName = "jana";
+  u.HPassword = MovedPasswordMarker();
+  store->InsertUser(u);
+  TUserSecret s;
+  s.UserID = jana;
+  s.Hash = ScryptHash("Heslo-123", TScryptParams{1024, 8, 1});
+  store->PutSecret(s);
+  TLoginService login(*store, 1, "KORVI");
+  auto logsIn = [&](const std::string& aPassword) {
+    TLoginRequest q;
+    q.UserName = "jana";
+    q.Password = aPassword;
+    return login.Login(q, 46001).UserId == jana;
+  };
+  for (const char* failing : {"UCTY", "TAJNE"}) {
+    SCOPED_TRACE(failing);
+    store->BeforeCommit = [failing](const std::string& aDatabase) {
+      if (SameText(aDatabase, failing)) throw Exception("zápis selhal");
+    };
+    EXPECT_THROW(ClearPassword(*store, jana), Exception);
+    store->BeforeCommit = nullptr;
+    TUserAccount now;
+    ASSERT_TRUE(store->FindUser(jana, now));
+    EXPECT_EQ(now.HPassword, MovedPasswordMarker());
+    EXPECT_FALSE(now.ChangePassword);
+    TUserSecret kept;
+    ASSERT_TRUE(store->GetSecret(jana, kept));
+    EXPECT_EQ(kept.Hash, s.Hash);
+    EXPECT_TRUE(kept.History.empty());
+    EXPECT_TRUE(logsIn("Heslo-123"));
+  }
+  ClearPassword(*store, jana);
+  EXPECT_FALSE(logsIn("Heslo-123"));
+  TUserAccount cleared;
+  ASSERT_TRUE(store->FindUser(jana, cleared));
+  EXPECT_TRUE(cleared.ChangePassword);
+  TUserSecret after;
+  ASSERT_TRUE(store->GetSecret(jana, after));
+  EXPECT_TRUE(after.Hash.empty());
+  ASSERT_EQ(after.History.size(), 1u);
+  EXPECT_EQ(after.History[0], s.Hash);
 }

@@ -197,13 +197,18 @@ TEST_F(ServerDialogs, TextsAndHaltsReachTheSelectedOtherClientsAndNeverTheOwnOne
     EXPECT_EQ(yes.Text, "Chcete vybrané relace skutečně ukončit?");
   }
   const std::uint32_t admin = MakeAccountID(1, "KORVI", OsUserOfUid(::geteuid()));
-  for (TSessionClient* c : {&jana, &web, &idle}) {
+  jana.Asc->PollMessages();
+  ASSERT_EQ(jana.Got.size(), 2u);
+  EXPECT_EQ(jana.Got[0].Kind, mtDialog);
+  EXPECT_EQ(jana.Got[0].Text, "Zalévání začne v 15:00.");
+  EXPECT_EQ(jana.Got[0].Sender, admin);
+  EXPECT_EQ(jana.Got[1].Kind, mtHalt);
+  // A client where nobody logged in reads no messages, and none wait for its next log-in.
+  AddUser("petr", "Heslo-2");
+  ASSERT_TRUE(idle.LogIn("petr", "Heslo-2"));
+  for (TSessionClient* c : {&web, &idle}) {
     c->Asc->PollMessages();
-    ASSERT_EQ(c->Got.size(), 2u);
-    EXPECT_EQ(c->Got[0].Kind, mtDialog);
-    EXPECT_EQ(c->Got[0].Text, "Zalévání začne v 15:00.");
-    EXPECT_EQ(c->Got[0].Sender, admin);
-    EXPECT_EQ(c->Got[1].Kind, mtHalt);
+    EXPECT_TRUE(c->Got.empty());
   }
   Own->Asc->PollMessages();
   EXPECT_TRUE(Own->Got.empty());

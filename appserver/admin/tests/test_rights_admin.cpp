@@ -310,6 +310,35 @@ TEST_F(RightsAdmin, SettingsDialogChangesAutomaticGranting) {
   EXPECT_EQ(Store.KeyValues()[AnsiUpperCase("KORVI\\AutoGainRights")], "Ano");
 }
 
+// The dialog opens on the stored choice, whatever the rights manager was given, and a second
+// opening shows what the first one stored.
+TEST_F(RightsAdmin, SettingsDialogShowsTheStoredAutomaticGranting) {
+  TRightsAdminFrame frame(nullptr, Context, &Rights);
+  frame.Activate();
+  Store.PutKeyValue(AnsiUpperCase("KORVI\\AutoGainRights"), "Ano");
+  Rights.AutoGainRights = false;
+  bool shown = false;
+  TRightsModalSteps first({[&](QWidget* w) {
+    auto* check = w->findChild<QCheckBox*>("chbAutoGainRights");
+    ASSERT_NE(check, nullptr);
+    shown = check->isChecked();
+    QTest::mouseClick(check, Qt::LeftButton);
+    admintest::Click(w->findChild<QPushButton*>("btnOK"));
+  }});
+  frame.actCfg->trigger();
+  EXPECT_EQ(first.Done, 1u);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Store.KeyValues()[AnsiUpperCase("KORVI\\AutoGainRights")], "Ne");
+  Rights.AutoGainRights = true;
+  TRightsModalSteps second({[&](QWidget* w) {
+    shown = w->findChild<QCheckBox*>("chbAutoGainRights")->isChecked();
+    admintest::Click(w->findChild<QPushButton*>("btnCancel"));
+  }});
+  frame.actCfg->trigger();
+  EXPECT_EQ(second.Done, 1u);
+  EXPECT_FALSE(shown);
+}
+
 TEST_F(RightsAdmin, ToolbarExportOfOneAccountAsksForAFileAndImportReplacesThePickedSet) {
   TRightsAdminFrame frame(nullptr, Context, &Rights);
   frame.resize(700, 500);

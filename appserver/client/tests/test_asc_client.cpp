@@ -64,6 +64,10 @@ protected:
     Asc.OnConnectionLost = [this](const std::string& r) { Lost.push_back(r); };
     std::string error;
     ASSERT_TRUE(Asc.ConnectOver(std::move(ch), apMap, "KORVI", "10.0.0.1", error)) << error;
+    std::uint32_t id = 0;
+    std::uint8_t type = 0;
+    bool change = false;
+    ASSERT_TRUE(Asc.Login("jana", "heslo", "", id, type, error, change)) << error;
   }
   void Script(TScriptedChannel& c) {
     c.Handlers[ascreq::Handshake] = [](TAscReader&, TAscWriter& w) {
@@ -87,6 +91,14 @@ protected:
       return true;
     };
     c.Handlers[ascreq::Disconnect] = [](TAscReader&, TAscWriter&) { return true; };
+    c.Handlers[ascreq::Login] = [](TAscReader&, TAscWriter& w) {
+      w.U32(7);
+      w.U8(3);
+      w.Utf16("Přihlášen.");
+      w.Bool(false);
+      w.Ansi(std::string(32, 'c'));
+      return true;
+    };
   }
   // A synchronisation project with one table and the given state.
   void Project(TSyncProjectState aState, bool aAccess, bool aControll, TDateTime aLastSync) {
@@ -147,6 +159,45 @@ TEST_F(AscClient, TheHandshakeFillsTheServersIdentityAndARefusalSendsNothingMore
   EXPECT_FALSE(refused.GetEnabledModule(amSynchronization));
 }
 
+// The server tells nothing before a log-in: the client asks for the record, the clients' table and
+// its messages only once a user has logged in, and the session key comes with the log-in.
+TEST_F(AscClient, BeforeALogInTheClientAsksOnlyForTheHandshake) {
+  TAsc early;
+  auto ch = std::make_unique<TScriptedChannel>();
+  TScriptedChannel* raw = ch.get();
+  Script(*raw);
+  std::string error;
+  ASSERT_TRUE(early.ConnectOver(std::move(ch), apMap, "KORVI", "", error)) << error;
+  EXPECT_EQ(early.App(), nullptr);
+  EXPECT_FALSE(early.MsgTimer().isActive());
+  early.PollMessages();
+  EXPECT_EQ(raw->Counts[ascreq::AppRecord] + raw->Counts[ascreq::UpdateClients] + raw->Counts[ascreq::Poll], 0);
+  std::uint32_t id = 0;
+  std::uint8_t type = 0;
+  bool change = false;
+  ASSERT_TRUE(early.Login("jana", "heslo", "", id, type, error, change));
+  EXPECT_EQ(raw->Counts[ascreq::AppRecord], 1);
+  EXPECT_EQ(raw->Counts[ascreq::UpdateClients], 1);
+  ASSERT_NE(early.App(), nullptr);
+  EXPECT_TRUE(early.MsgTimer().isActive());
+  early.RemoteSettings.EnginePassword = "motor";
+  EXPECT_EQ(early.EngineLoginPassword(), "motor\nappkey=" + std::string(32, 'c'));
+  std::string password, key;
+  EXPECT_TRUE(AscSplitEngineLoginPassword(early.EngineLoginPassword(), password, key));
+  EXPECT_EQ(password, "motor");
+  EXPECT_EQ(key, std::string(32, 'c'));
+  EXPECT_FALSE(AscSplitEngineLoginPassword("motor", password, key));
+  EXPECT_EQ(password, "motor");
+  EXPECT_TRUE(key.empty());
+  // A log-out stops the messages until the next log-in.
+  raw->Handlers[ascreq::Logout] = [](TAscReader&, TAscWriter&) { return true; };
+  early.Logout();
+  EXPECT_FALSE(early.MsgTimer().isActive());
+  early.PollMessages();
+  EXPECT_EQ(raw->Counts[ascreq::Poll], 0);
+  EXPECT_EQ(early.EngineLoginPassword(), "motor");
+}
+
 TEST_F(AscClient, OnePollFetchesEveryMessageAndAFailedPollStopsTheTimer) {
   std::deque<std::tuple<std::uint8_t, std::string, std::uint32_t>> queue = {
       {mtDialog, "první", 9}, {20, "neznámý druh", 9}, {mtUpdateCfg, "", 0}, {mtNone, "", 0}};
@@ -176,6 +227,7 @@ TEST_F(AscClient, OnePollFetchesEveryMessageAndAFailedPollStopsTheTimer) {
 }
 
 TEST_F(AscClient, LogInsFailTheirWayAndNeverTravelUnprotected) {
+  Channel->Handlers.erase(ascreq::Login);
   std::uint32_t id = 1;
   std::uint8_t type = 0;
   std::string msg;

@@ -29,7 +29,7 @@ const std::uint32_t kFuzzRequestsNumbers[] = {
     ascreq::PluginMessageXml, ascreq::PluginMessageStream, ascreq::GetKeyValue, ascreq::SetKeyValue,
     ascreq::SyncDownloadTableHead, ascreq::SyncInfo, ascreq::UpdateVersion, ascreq::AppIdentList,
     ascreq::AppNameOf, ascreq::AppDbProxy, ascreq::AppList, ascreq::AppTitleOf, ascreq::AppIdentOfDatabase, 4099, ascreq::UsersInfoList, ascreq::UsersInfoWrite,
-    ascreq::UsersInfoDelete, ascreq::UsersInfoUpload};
+    ascreq::UsersInfoDelete, ascreq::UsersInfoUpload, ascreq::UserRightsSets};
 
 }  // namespace
 
@@ -41,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSi
   // An account without a password: a log-in can succeed without the cost of a hash.
   u.HPassword = PasswordDigest(u.UserID, "");
   store.InsertUser(u);
+  // The clients' table needs its right: with it the table's checks below are reached.
+  store.WriteRights(u.UserID, std::string(AppRightShowClients) + "=True\r\n");
   TAppServerSettings settings;
   TAppServer server(settings, store);
   const TAscChannelKind kinds[4] = {ckInProcess, ckLocalSocket, ckTls, ckUnprotected};

@@ -10,7 +10,9 @@
 #include "appserver/accounts/R_Password.h"
 #include "appserver/server/tests/AppServerKit.h"
 #include "base/T_Xml.h"
+#include "base/I_SysAdmin.h"
 #include "rtl/DateTime.h"
+#include "rtl/SysUtils.h"
 
 using namespace korvi;
 using namespace korvi::apptest;
@@ -71,13 +73,17 @@ protected:
 
 }  // namespace
 
-TEST_F(InProcess, ConnectReadsTheServerAndTheRecordAndCountsTheLibrary) {
+TEST_F(InProcess, ConnectReadsTheServerAndTheLogInTheRecordAndCountsTheLibrary) {
   Connect(A, "<DLL>");  // capitals select the in-process server too
   EXPECT_TRUE(A->Asc->ServerIsDLL());
   EXPECT_NE(A->Asc->OwnCID(), 0u);
   EXPECT_EQ(A->Asc->ServerName(), "korvi-server");
   EXPECT_EQ(A->Asc->ServerVersion().ToString(), "4.9");
   EXPECT_FALSE(A->Asc->ServerInstallationId().empty());
+  // The record and the messages come with a log-in.
+  EXPECT_EQ(A->Asc->App(), nullptr);
+  EXPECT_FALSE(A->Asc->MsgTimer().isActive());
+  ASSERT_NE(Login(*A, OsUserOfUid(::geteuid()), ""), 0u);
   ASSERT_NE(A->Asc->App(), nullptr);
   EXPECT_EQ(A->Asc->App()->AppTitle(), "Zeleň");
   EXPECT_EQ(A->Asc->MsgTimer().interval(), 1000);
@@ -192,6 +198,7 @@ TEST_F(InProcess, RightsUpdatesReachEveryClientOfTheUser) {
 
 TEST_F(InProcess, ClientTablesFollowLogInsThroughTheServersNotice) {
   Connect(A);
+  ASSERT_NE(Login(*A, OsUserOfUid(::geteuid()), ""), 0u);
   A->Asc->PollMessages();
   EXPECT_EQ(A->Asc->ClientDataTable().size(), 1u);
   Connect(B);
@@ -246,6 +253,7 @@ TEST_F(InProcess, TheOtherRequestsAnswer) {
 TEST_F(InProcess, TheRightToHaltComesFromTheUsersGroupsAsTheClientJudgesIt) {
   Connect(A);
   Connect(B);
+  ASSERT_NE(Login(*A, OsUserOfUid(::geteuid()), ""), 0u);
   std::uint32_t jana = AddUser("jana", "Heslo-1");
   ASSERT_EQ(Login(*B, "jana", "Heslo-1"), jana);
   IAccountStore& st = InProcessAppServer()->Store();
@@ -366,4 +374,56 @@ TEST_F(InProcess, PluginsAreShownToHoldersOfTheirRightWithWhatTheServerCounts) {
   st.WriteRights(jana, std::string(AppRightSendMessage) + "=False\r\n");  // a set of her own
   EXPECT_EQ(B->Asc->PluginList(), list);
   EXPECT_EQ(B->Errors.size(), 3u) << B->Errors.back();
+}
+
+// "Automaticky přidělit nově vzniklé právo" as the administration stores it, straight into the
+// account store: the server judges the next request by the stored value.
+TEST_F(InProcess, TheServerJudgesByTheStoredAutomaticGranting) {
+  Connect(A);
+  Connect(B);
+  ASSERT_NE(Login(*A, OsUserOfUid(::geteuid()), ""), 0u);
+  std::uint32_t jana = AddUser("jana", "Heslo-1");
+  ASSERT_EQ(Login(*B, "jana", "Heslo-1"), jana);
+  IAccountStore& st = InProcessAppServer()->Store();
+  st.WriteRights(jana, "");  // a set of her own that names no right
+  B->Asc->PostMessage(A->Asc->OwnCID(), mtHalt, "");
+  EXPECT_EQ(B->Errors.size(), 1u);
+  st.PutKeyValue(AnsiUpperCase("KORVI\\AutoGainRights"), "Ano");
+  B->Asc->PostMessage(A->Asc->OwnCID(), mtHalt, "");
+  EXPECT_EQ(B->Errors.size(), 1u);
+  EXPECT_EQ(B->Asc->GetKeyValue("KORVI\\AutoGainRights"), "Ano");
+  st.PutKeyValue(AnsiUpperCase("KORVI\\AutoGainRights"), "Ne");
+  B->Asc->PostMessage(A->Asc->OwnCID(), mtHalt, "");
+  EXPECT_EQ(B->Errors.size(), 2u);
+  A->Asc->PollMessages();
+  EXPECT_EQ(A->Of(mtHalt).size(), 1u);
+}
+
+// The sets the server hands a logged-in user for the program's own rights: the user's set, the
+// user's groups with theirs, and the stored automatic granting.
+TEST_F(InProcess, TheUserReadsTheOwnRightsSetsOnly) {
+  Connect(A);
+  std::uint32_t jana = AddUser("jana", "Heslo-1");
+  IAccountStore& st = InProcessAppServer()->Store();
+  std::uint32_t gardeners = MakeAccountID(1, "KORVI", "Zahradníci");
+  st.InsertGroup({gardeners, "Zahradníci", ""});
+  st.WriteRights(gardeners, "Tisk\\Mapa=True\r\n");
+  std::uint32_t users = MakeAccountID(1, "KORVI", SystemGroupNames[sgUsers]);
+  st.SetGroupsOf(jana, {gardeners, users});
+  st.WriteRights(jana, "Tisk\\Export=False\r\n");
+  TAscRightsSets sets;
+  std::string error;
+  EXPECT_FALSE(A->Asc->UserRightsSets(sets, error));  // nobody logged in
+  ASSERT_EQ(Login(*A, "jana", "Heslo-1"), jana);
+  ASSERT_TRUE(A->Asc->UserRightsSets(sets, error)) << error;
+  EXPECT_FALSE(sets.Administrator);
+  EXPECT_FALSE(sets.AutoGainRights);
+  EXPECT_TRUE(sets.HasOwn);
+  EXPECT_EQ(sets.Own, "Tisk\\Export=False\r\n");
+  ASSERT_EQ(sets.Groups.size(), 2u);
+  for (const TAscRightsSets::TGroupSet& g : sets.Groups) {
+    EXPECT_TRUE(g.ID == gardeners || g.ID == users);
+    EXPECT_TRUE(g.Stored);  // the system groups got an empty set with the first accounts
+    EXPECT_EQ(g.Text, g.ID == gardeners ? "Tisk\\Mapa=True\r\n" : "");
+  }
 }

@@ -26,6 +26,7 @@
 #include "appserver/server/tests/AppServerKit.h"
 #include "base/R_Log.h"
 #include "engine/remote/client/nxrcRemoteServer.h"
+#include "engine/remote/nxrmCatalogue.h"
 #include "engine/remote/nxrmServerHandler.h"
 #include "engine/remote/transport/nxtrTlsTcp.h"
 
@@ -204,12 +205,15 @@ TEST_F(RemoteAppServer, TheOperatingSystemAccountOnlyOverTheUnixSocketPasswordsO
 }
 
 TEST_F(RemoteAppServer, NoEngineSessionReachesTheAccountTables) {
-  // The engine account of the clients, as a client's own engine session would use it.
+  // The engine account of the clients with the key of an application log-in, as a client's own
+  // engine session would use it.
+  auto client = Client(false);
+  ASSERT_NE(Login(*client, OsUserOfUid(::geteuid()), ""), 0u);
   TnxTlsTcpClientTransport transport("127.0.0.1", Server->Port, TnxTlsClientTrust{"", Server->Fingerprint});
   TnxRemoteServerEngine engine;
   engine.SetTransport(&transport);
   TnxAbstractSession* session = nullptr;
-  ASSERT_EQ(engine.SessionOpen(session, "$bpu21$", kEnginePassword, "", 10000), 0u);
+  ASSERT_EQ(engine.SessionOpen(session, "$bpu21$", client->Asc->EngineLoginPassword(), "", 10000), 0u);
   // A folder of the data folder opens; the account store's folders do not.
   std::filesystem::create_directories(Server->Folder + "/data/zelen");
   TnxAbstractDatabase* data = nullptr;
@@ -388,4 +392,136 @@ TEST_F(RemoteAppServer, TheUsersInfoTableServesAdministratorsOverBothChannels) {
   bool described = false;
   for (const TUsersInfoRec& r : listed) described |= r.Kind == uikOwner && r.Description == "Jen trávníky";
   EXPECT_TRUE(described);
+}
+
+namespace {
+
+// A raw engine request on a session; its result code.
+TnxErrorCode RemoteEngineRequest(TnxAbstractSession* aSession, std::uint32_t aMsg, std::vector<std::uint8_t> aBody) {
+  auto* s = dynamic_cast<TnxRemoteSession*>(aSession);
+  if (!s) return DBIERR_INVALIDHNDL;
+  std::vector<std::uint8_t> reply;
+  return s->ProcessRequest(nullptr, aMsg, 10000, aBody.data(), aBody.size(), &reply);
+}
+
+// Makes a table, writes a row and reads the count back through SQL on a database of a session.
+TnxErrorCode RemoteSqlWork(TnxAbstractDatabase* aDb, const std::u16string& aTable) {
+  for (const std::u16string& text :
+       {u"CREATE TABLE " + aTable + u" (Id INTEGER PRIMARY KEY, Druh VARCHAR(40))",
+        u"INSERT INTO " + aTable + u" VALUES (1, 'Lípa srdčitá')"}) {
+    TnxAbstractStatement* st = nullptr;
+    if (TnxErrorCode r = aDb->StatementAlloc(st, 10000)) return r;
+    TnxMemoryStream out;
+    TnxErrorCode r = st->Prepare(stQuery, text, &out);
+    TnxAbstractCursor* result = nullptr;
+    if (r == 0) r = st->Exec(result, omReadWrite, nullptr);
+    if (result) TnxAbstractServerObject::Free(result);
+    TnxAbstractServerObject::Free(st);
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// The data are reached only through an application log-in, and the administration only by an
+// administrator: an ordinary user tries each request of the administration and each engine route
+// without a log-in, and is refused every one; the administrator is not.
+TEST_F(RemoteAppServer, AnOrdinaryUserIsRefusedTheAdministrationAndNobodyReachesTheDataWithoutALogIn) {
+  std::filesystem::create_directories(Server->Folder + "/data/zelen");
+  TnxTlsTcpClientTransport transport("127.0.0.1", Server->Port, TnxTlsClientTrust{"", Server->Fingerprint});
+  TnxRemoteServerEngine engine;
+  engine.SetTransport(&transport);
+  constexpr TnxErrorCode refused = 10498;
+
+  // The engine account alone: the session opens (a client logs in on it) but reaches nothing.
+  TnxAbstractSession* bare = nullptr;
+  ASSERT_EQ(engine.SessionOpen(bare, "$bpu21$", kEnginePassword, "", 10000), 0u);
+  TnxAbstractDatabase* db = nullptr;
+  EXPECT_EQ(bare->DatabaseOpen(db, "Path", "zelen", nullptr, omReadWrite, smShared, 10000), refused);
+  EXPECT_EQ(db, nullptr);
+  struct {
+    std::uint32_t Msg;
+    const char* What;
+  } routes[] = {{nxmsg::TableBuild, "table build"},
+                {nxmsg::StatementExecDirect, "statement"},
+                {nxmsg::CursorOpen, "cursor"},
+                {nxmsg::RecordInsert, "insert"},
+                {nxmsg::RecordInsertBatch, "batch insert"},
+                {nxmsg::TransStart, "transaction"},
+                {nxmsg::DatabaseCreateInstance, "object"}};
+  for (const auto& route : routes)
+    EXPECT_EQ(RemoteEngineRequest(bare, route.Msg, std::vector<std::uint8_t>(16, 1)), refused) << route.What;
+  // A key that no log-in handed out opens nothing.
+  TnxAbstractSession* forged = nullptr;
+  EXPECT_NE(engine.SessionOpen(forged, "$bpu21$", AscEngineLoginPassword(kEnginePassword, std::string(32, 'a')), "",
+                               10000),
+            0u);
+  EXPECT_EQ(forged, nullptr);
+
+  // Jana logs in: her key opens a session that works on the data (database, table, row).
+  auto jana = Client(true);
+  const std::uint32_t janaId = MakeAccountID(1, "KORVI", "jana");
+  ASSERT_EQ(Login(*jana, "jana", kJanaPassword), janaId);
+  ASSERT_EQ(jana->Asc->LoginToken().size(), 32u);
+  TnxAbstractSession* keyed = nullptr;
+  ASSERT_EQ(engine.SessionOpen(keyed, "$bpu21$", jana->Asc->EngineLoginPassword(), "", 10000), 0u);
+  ASSERT_EQ(keyed->DatabaseOpen(db, "Path", "zelen", nullptr, omReadWrite, smShared, 10000), 0u);
+  EXPECT_EQ(RemoteSqlWork(db, u"Stromy"), 0u);
+  // Her key is not the engine account's password: alone it opens nothing.
+  TnxAbstractSession* keyOnly = nullptr;
+  EXPECT_NE(engine.SessionOpen(keyOnly, "$bpu21$", AscEngineLoginPassword("jine", jana->Asc->LoginToken()), "",
+                               10000),
+            0u);
+  // The bare session still reaches nothing, also after her log-in.
+  TnxAbstractDatabase* other = nullptr;
+  EXPECT_EQ(bare->DatabaseOpen(other, "Path", "zelen", nullptr, omReadWrite, smShared, 10000), refused);
+
+  // Each request of the administration and of the connected clients, as Jana: refused.
+  auto admin = Client(false);
+  ASSERT_NE(Login(*admin, OsUserOfUid(::geteuid()), ""), 0u);
+  jana->Errors.clear();
+  jana->Asc->PostMessage(admin->Asc->OwnCID(), mtHalt, "");
+  jana->Asc->PostMessage(admin->Asc->OwnCID(), mtDialog, "ahoj");
+  jana->Asc->UpdateClients();
+  EXPECT_TRUE(jana->Asc->ClientDataTable().empty());
+  jana->Asc->SetKeyValue("KORVI\\AutoGainRights", "Ano");
+  EXPECT_EQ(jana->Asc->PluginList(), "");
+  EXPECT_EQ(jana->Asc->PluginStatistics(), "");
+  EXPECT_EQ(jana->Asc->PluginInfo(AppPluginLoginsId), "");
+  EXPECT_EQ(jana->Errors.size(), 7u);
+  TAscUsersInfoFile janasInfo(*jana->Asc);
+  EXPECT_THROW(janasInfo.Records(), Exception);
+  EXPECT_THROW(janasInfo.ServerUpload(), Exception);
+  EXPECT_EQ(jana->Asc->GetKeyValue("KORVI\\AutoGainRights"), "");
+  // The administrator: every one of them.
+  admin->Errors.clear();
+  admin->Asc->UpdateClients();
+  EXPECT_EQ(admin->Asc->FindClient(janaId).CID, jana->Asc->OwnCID());
+  EXPECT_NE(admin->Asc->PluginList().find(AppPluginMessagesId), std::string::npos);
+  EXPECT_NE(admin->Asc->PluginStatistics().find("<plugin-statistics"), std::string::npos);
+  EXPECT_FALSE(admin->Asc->PluginInfo(AppPluginLoginsId).empty());
+  admin->Asc->SetKeyValue("KORVI\\AutoGainRights", "Ne");
+  EXPECT_EQ(jana->Asc->GetKeyValue("KORVI\\AutoGainRights"), "Ne");
+  TAscUsersInfoFile adminsInfo(*admin->Asc);
+  EXPECT_TRUE(adminsInfo.ServerUpload());
+  EXPECT_FALSE(adminsInfo.Records().empty());
+  admin->Asc->PostMessage(jana->Asc->OwnCID(), mtDialog, "Zavřete prosím mapu.");
+  admin->Asc->PostMessage(jana->Asc->OwnCID(), mtHalt, "");
+  EXPECT_TRUE(admin->Errors.empty()) << admin->Errors[0];
+  jana->Asc->PollMessages();
+  EXPECT_EQ(jana->Of(mtDialog).size(), 1u);
+  EXPECT_EQ(jana->Of(mtHalt).size(), 1u);
+
+  // Her log-out ends what her key opened: the open database refuses the next statement.
+  const std::string key = jana->Asc->LoginToken();
+  jana->Asc->Logout();
+  EXPECT_EQ(RemoteSqlWork(db, u"Kere"), refused);
+  TnxAbstractSession* late = nullptr;
+  EXPECT_NE(engine.SessionOpen(late, "$bpu21$", AscEngineLoginPassword(kEnginePassword, key), "", 10000), 0u);
+  EXPECT_EQ(late, nullptr);
+  TnxAbstractServerObject::Free(keyed);
+  TnxAbstractServerObject::Free(bare);
+  engine.SetActive(false);
+  transport.Stop();
 }
