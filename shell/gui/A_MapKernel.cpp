@@ -438,9 +438,13 @@ void TMapKernelActions::UpdateActions() {
     FLockUnavailable = Hooks.SystemLockUnavailable ? Hooks.SystemLockUnavailable() : std::string();
     QAction* lock = FByName["A_SystemLock"];
     for (const TKernelActionRec& r : KernelActions)
-      if (std::string(r.Name) == "A_SystemLock")
+      if (std::string(r.Name) == "A_SystemLock") {
+        // A menu shows no hint of a disabled command: its caption says it too.
+        lock->setText(QString::fromUtf8(r.Caption) +
+                      (FLockUnavailable.empty() ? QString() : QStringLiteral(" (heslo nelze ověřit)")));
         lock->setToolTip(FLockUnavailable.empty() ? QString::fromUtf8(r.Hint)
                                                   : QString::fromStdString("Zamknout nelze: " + FLockUnavailable));
+      }
     lock->setStatusTip(FLockUnavailable.empty() ? QString() : lock->toolTip());
   }
   set("A_SystemLock", FLockUnavailable.empty());

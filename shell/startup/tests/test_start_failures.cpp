@@ -373,6 +373,7 @@ TEST(SystemLock, AnOperatingSystemAccountUnlocksWithItsOwnPasswordOnlyNeverEmpty
   QAction* lock = gui->FindAction("A_SystemLock");
   ASSERT_NE(lock, nullptr);
   EXPECT_TRUE(lock->isEnabled());
+  EXPECT_EQ(lock->text(), QStringLiteral("Zamknout"));
   const std::string me = OsUserOfUid(::geteuid());
 
   std::vector<std::string> states;
@@ -422,6 +423,7 @@ TEST(SystemLock, IsNotOfferedWhereTheAccountsPasswordCannotBeChecked) {
   EXPECT_FALSE(lock->isEnabled());
   EXPECT_EQ(lock->toolTip(), QStringLiteral("Zamknout nelze: Účet operačního systému nemá heslo."));
   EXPECT_EQ(lock->statusTip(), lock->toolTip());
+  EXPECT_EQ(lock->text(), QStringLiteral("Zamknout (heslo nelze ověřit)"));
   // The idle updates keep it so.
   gui->UpdateControls();
   EXPECT_FALSE(lock->isEnabled());
