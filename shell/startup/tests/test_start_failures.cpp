@@ -189,6 +189,48 @@ TEST(StartFailure, EveryExceptionOfTheStartUpIsReportedWithItsCauseAndTheLogAndE
   MapInitClass = standard;
 }
 
+// A log-in whose connection step raises what the test gives.
+class TThrowingMapLogin : public TMapLogin {
+public:
+  explicit TThrowingMapLogin(std::function<void()> Raise) : FRaise(std::move(Raise)) {}
+  void Init_Connection() override { FRaise(); }
+
+private:
+  std::function<void()> FRaise;
+};
+
+// The log-in runs from the event loop once the window shows: whatever it raises is reported the
+// same way, nothing escapes through the loop, and the program ends with the failure code; the
+// user's own cancel of the log-in ends it quietly.
+TEST(StartFailure, EveryExceptionOfTheLogInIsReportedAndEndsTheProgramWithAFailureCode) {
+  TFailSandbox box;
+  TSilentModeScope silent;
+  const struct {
+    std::string Cause;
+    std::function<void()> Raise;
+  } cases[] = {
+      {"Datová složka nejde založit.", [] { throw Exception("Datová složka nejde založit."); }},
+      {"Nezadané připojení k serveru", [] { RaiseMsg("Nezadané připojení k serveru"); }},
+      {"bad_alloc", [] { throw std::runtime_error("bad_alloc"); }},
+      {"Neznámá výjimka při přihlášení.", [] { throw 42; }},
+  };
+  const TMapLoginFactory standard = MapLoginClass;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Cause);
+    std::function<void()> raise = c.Raise;
+    MapLoginClass = [raise] { return std::make_unique<TThrowingMapLogin>(raise); };
+    std::ofstream(box.LogFile(), std::ios::trunc);
+    EXPECT_EQ(RunProgram(), KorviExitStartFailed);
+    ExpectStartFailureReported(box, c.Cause);
+    EXPECT_EQ(MapMainForm(), nullptr);
+  }
+  MapLoginClass = [] { return std::make_unique<TThrowingMapLogin>([] { throw EAbort(); }); };
+  std::ofstream(box.LogFile(), std::ios::trunc);
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(box.Log().find("Program se nepodařilo spustit"), std::string::npos) << box.Log();
+  MapLoginClass = standard;
+}
+
 // A log-in that fails because no server answers: the window closes after the box naming the
 // server, and the program's code tells the failure.
 TEST(StartFailure, AServerThatCannotBeReachedIsReportedAndEndsTheProgramWithAFailureCode) {
