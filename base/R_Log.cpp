@@ -61,6 +61,31 @@ void WriteLog(TMsgType MsgType, const std::string& Text) noexcept {
   }
 }
 
+std::string LogEscapedText(const std::string& Text) {
+  static const char* const Hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(Text.size());
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(Text[i]);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += Hex[c >> 4];
+      out += Hex[c & 15];
+    } else if (c == 0xC2 && i + 1 < Text.size() && static_cast<unsigned char>(Text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(Text[i + 1]) <= 0x9F) {
+      const auto d = static_cast<unsigned char>(Text[++i]);
+      out += "\\u00";
+      out += Hex[d >> 4];
+      out += Hex[d & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 void WriteLogFmtV(TMsgType MsgType, const std::string& format, const TVarRecs& args) noexcept {
   try {
     WriteLog(MsgType, FormatV(format, args));

@@ -37,6 +37,11 @@ void WriteLogFmt(TMsgType MsgType, const std::string& format, Args&&... args) no
   WriteLogFmtV(MsgType, format, recs);
 }
 
+// Outside text (a name a person typed) as it may stand inside a log line: the control characters
+// (C0, DEL and the C1 range) become "\xHH" ("\u00HH" for C1) and the backslash "\\", so that
+// such a text can neither break a line nor pass for one.
+std::string LogEscapedText(const std::string& Text);
+
 // Process-wide counters of lines written, per level and in all; the message boxes count what
 // they show through IncLogCounter.
 int LogCounter(TMsgType MsgType);

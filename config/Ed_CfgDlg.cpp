@@ -397,21 +397,29 @@ void TCfgDlg::ClearMnuClick(int Tag) {
 void TCfgDlg::OKBtnClick() {
   Ref<IMapCfgStore> changes = NewMapCfgStorage();
   if (!CollectChanges(changes)) return;
+  // Every row is tried; a row that was not written keeps the dialog open with the changes, so
+  // that the user can try again or cancel knowingly (the rows written take the same changes again).
+  bool allWritten = true;
   auto store = [&](std::uint32_t User, const std::string& Error) {
     bool unreadable = false;
     Ref<IMapCfgStore> work = ReadRow(User, unreadable);
     if (unreadable) {
       // A row that cannot be read is not replaced by the changes alone.
       MessageError(Error);
+      allWritten = false;
       return;
     }
     work->Merge(Ref<ICfgStorage>(changes.get()));
-    if (!FCfgFile->Write(User, work, nullptr)) MessageError(Error);
+    if (!FCfgFile->Write(User, work, nullptr)) {
+      if (const std::string why = FCfgFile->LastErrorText(); !why.empty()) WriteLog(mtErr, "TCfgDlg: " + why);
+      MessageError(Error);
+      allWritten = false;
+    }
   };
   for (std::uint32_t user : FUsers) store(user, "Chyba při zápisu záznamu konfigurace uživatele " + std::to_string(user));
   if (FSaveDefaultChk->isVisible() && FSaveDefaultChk->isChecked())
     store(0, "Chyba při zápisu záznamu výchozí konfigurace");
-  accept();
+  if (allWritten) accept();
 }
 
 void TCfgDlg::done(int Result) {

@@ -484,8 +484,10 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
         BroadcastClientsChanged(0);
       } else {
         ++FLoginsFailed;
-        WriteLogFmt(mtWrn, "Nepřihlášen uživatel %s (klient %u): %s", q.UserName, S.Client.CID, res.StateMsg);
-        line.Msg = "neúspěšné přihlášení uživatele " + q.UserName + ": " + res.StateMsg;
+        // The name as it was typed: escaped, so that it cannot break or forge a line of either log.
+        WriteLogFmt(mtWrn, "Nepřihlášen uživatel %s (klient %u): %s", LogEscapedText(q.UserName), S.Client.CID,
+                    res.StateMsg);
+        line.Msg = "neúspěšné přihlášení uživatele " + LogEscapedText(q.UserName) + ": " + res.StateMsg;
       }
       try {
         FStore.AppendLog(line);

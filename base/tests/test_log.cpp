@@ -97,3 +97,27 @@ TEST_F(LogTest, FormattedLinesAndOutsideText) {
   EXPECT_NE(text.find("ERR: Soubor a%d.txt: 5\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("ERR: 100%% hotovo %\r\n"), std::string::npos) << text;
 }
+
+// A typed text inside a line: control characters cannot break the line or forge another one,
+// and the escape stays readable and unambiguous (a backslash typed is doubled).
+TEST_F(LogTest, EscapedOutsideTextStaysOnItsLine) {
+  const struct {
+    std::string In, Out;
+  } cases[] = {
+      {"jana", "jana"},
+      {"Žofie Nováková", "Žofie Nováková"},
+      {"jana\nERR: podvrh", "jana\\x0AERR: podvrh"},
+      {"a\rb\tc", "a\\x0Db\\x09c"},
+      {std::string("x\0y", 3), "x\\x00y"},
+      {"\x1B[2J\x7F", "\\x1B[2J\\x7F"},
+      {"DOMENA\\jana", "DOMENA\\\\jana"},
+      {"\\x0A", "\\\\x0A"},
+      {"a\xC2\x85" "b\xC2\xA0", "a\\u0085b\xC2\xA0"},  // NEL escaped, the no-break space kept
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LogEscapedText(c.In), c.Out) << c.Out;
+  WriteLog(mtWrn, "Nepřihlášen uživatel " + LogEscapedText("jana\r\nERR: podvrh"));
+  const std::string text = Cp1250ToUtf8(Content());
+  EXPECT_EQ(text.find("\r\nERR"), std::string::npos) << text;
+  EXPECT_NE(text.find("WRN: Nepřihlášen uživatel jana\\x0D\\x0AERR: podvrh\r\n"), std::string::npos) << text;
+}

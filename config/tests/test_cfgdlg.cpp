@@ -214,6 +214,27 @@ TEST_F(CfgDlgTest, RefusedInputKeepsTheDialogOpenOnThatPage) {
   EXPECT_EQ(dlg->result(), QDialog::Accepted);
 }
 
+// A write that fails is reported and keeps the dialog open with the user's changes, so that
+// nothing typed is lost; once the table takes the write, OK closes it.
+TEST_F(CfgDlgTest, AFailedWriteIsReportedAndKeepsTheDialogOpen) {
+  auto dlg = Open({7}, "Modes\\Test");
+  TCfgUniFrm* page = Page(*dlg, "Modes\\Test");
+  ASSERT_TRUE(page);
+  Click(page->ItemControl(0, 0));  // "A" on
+  Table->FailWrite = true;
+  Click(dlg->OKBtn());
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(dlg->result(), QDialog::Rejected);
+  EXPECT_TRUE(Log.Has("Chyba při zápisu záznamu konfigurace uživatele 7"));
+  EXPECT_EQ(Table->CfgOf(7)->ReadString("Modes\\Test", "A", ""), "False");
+  EXPECT_TRUE(page->Indicator(0, 0)->Changed());
+  Table->FailWrite = false;
+  Click(dlg->OKBtn());
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(dlg->result(), QDialog::Accepted);
+  EXPECT_EQ(Table->CfgOf(7)->ReadString("Modes\\Test", "A", ""), "True");
+}
+
 TEST_F(CfgDlgTest, ExecuteRefusesNoUsersAndRunsModally) {
   EXPECT_FALSE(TCfgDlg::Execute(Mgr, {}, ""));
   EXPECT_TRUE(Log.Has("TCfgDlg: array of users is empty"));

@@ -384,6 +384,7 @@ void TMapKernelActions::Activate() {
 }
 
 void TMapKernelActions::RefreshRights(const Ref<IRightsMgr>&) {
+  FLockKnown = false;
   FByName["A_Logout"]->setVisible(!(Hooks.UserSystemLogin && Hooks.UserSystemLogin()));
   FByName["A_Template"]->setVisible(Hooks.ModuleEnabled && Hooks.ModuleEnabled(KernelTemplateModule) &&
                                     (!Hooks.HasRight || Hooks.HasRight("Settings\\Templates\\Brw")));
@@ -430,7 +431,23 @@ void TMapKernelActions::UpdateActions() {
   FByName["A_ShiftMode"]->setChecked(shift);
   FByName["A_ShiftMode"]->setProperty("ImageIndex", shift ? KernelShiftImageOn : KernelShiftImageOff);
   for (const char* n : {"A_Logout", "A_Template"}) set(n, FByName[n]->isVisible() && window);
-  for (const char* n : {"A_SystemLock", "actStreetViewAccess", "A_ToolHints", "A_News", "A_AboutApp"}) set(n, true);
+  for (const char* n : {"actStreetViewAccess", "A_ToolHints", "A_News", "A_AboutApp"}) set(n, true);
+  // A lock that no password could open is not offered; its hint says why.
+  if (!FLockKnown) {
+    FLockKnown = true;
+    FLockUnavailable = Hooks.SystemLockUnavailable ? Hooks.SystemLockUnavailable() : std::string();
+    QAction* lock = FByName["A_SystemLock"];
+    for (const TKernelActionRec& r : KernelActions)
+      if (std::string(r.Name) == "A_SystemLock") {
+        // A menu shows no hint of a disabled command: its caption says it too.
+        lock->setText(QString::fromUtf8(r.Caption) +
+                      (FLockUnavailable.empty() ? QString() : QStringLiteral(" (heslo nelze ověřit)")));
+        lock->setToolTip(FLockUnavailable.empty() ? QString::fromUtf8(r.Hint)
+                                                  : QString::fromStdString("Zamknout nelze: " + FLockUnavailable));
+      }
+    lock->setStatusTip(FLockUnavailable.empty() ? QString() : lock->toolTip());
+  }
+  set("A_SystemLock", FLockUnavailable.empty());
 }
 
 }  // namespace korvi

@@ -51,6 +51,9 @@ struct TKernelHooks {
   std::function<void()> Logout;
   // The program lock: the user's password again, or the program ends.
   std::function<void()> SystemLock;
+  // Why the lock cannot be offered to the active user (no password that could be checked);
+  // empty when it can. Asked once per log-in: the command is then disabled with the reason.
+  std::function<std::string()> SystemLockUnavailable;
   std::function<void()> AboutApp;
   std::function<void()> News;
   std::function<void()> ToolHints;
@@ -106,6 +109,9 @@ private:
   void LogoutExecute();
   TMapGUI* FGUI;
   std::map<std::string, QAction*> FByName;
+  // The lock's reason for being unavailable, asked once after the rights came.
+  bool FLockKnown = false;
+  std::string FLockUnavailable;
 };
 
 }  // namespace korvi

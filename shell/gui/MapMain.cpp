@@ -80,6 +80,11 @@ void TMapMainForm::showEvent(QShowEvent* Event) {
       ok = false;
     } catch (const std::exception& e) {
       error = e.what();
+      if (error.empty()) error = "Neznámá chyba.";
+      ok = false;
+    } catch (...) {
+      // Nothing may leave through the event loop: the failure is reported like any other.
+      error = "Neznámá výjimka při přihlášení.";
       ok = false;
     }
     if (!ok) {

@@ -7,9 +7,6 @@
 #include <random>
 #include <set>
 
-#include <netdb.h>
-#include <arpa/inet.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -63,6 +60,7 @@
 #include "shell/startup/R_ShellFilterSelect.h"
 #include "shell/startup/R_ShellRights.h"
 #include "shell/startup/R_Instance.h"
+#include "shell/startup/R_OsPassword.h"
 #include "ui/I_MapToolBar.h"
 #include "ui/R_Msg.h"
 #include "ui/T_AplikRes.h"
@@ -90,6 +88,8 @@ TRemoteEnd gRemoteEnd;
 // The main window's status bar: its panels and their manager (not in the registry).
 Ref<TStatusBarMgr> gStatusBar;
 bool gNewsAfterLogin = true;
+// The exit code of the running program: set when a start-up or a log-in failed.
+int gExitCode = 0;
 
 const char* const UnexpectedFmt = "<B>Neočekávaná chyba v modulu %s!</B><BR>Zpráva : %s";
 
@@ -158,19 +158,7 @@ TShellRightsMgr* ActiveRights() {
   return admin ? dynamic_cast<TShellRightsMgr*>(admin->Rights().get()) : nullptr;
 }
 
-std::string ThisComputerIp() {
-  char host[256] = {};
-  if (::gethostname(host, sizeof host - 1) != 0) return {};
-  host[15] = 0;  // the name as the system gives it, at most 15 characters
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  addrinfo* res = nullptr;
-  if (::getaddrinfo(host, nullptr, &hints, &res) != 0 || !res) return {};
-  char buf[INET_ADDRSTRLEN] = {};
-  ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr, buf, sizeof buf);
-  ::freeaddrinfo(res);
-  return buf;
-}
+std::string ThisComputerIp() { return ComputerIpv4(ThisComputerName()); }
 }  // namespace
 
 TMapMainForm* MapMainForm() { return gMainForm; }
@@ -210,6 +198,16 @@ std::string SenderName(std::uint32_t User) {
 std::string PlainMessageText(std::string Text) {
   for (std::size_t at; (at = AnsiUpperCase(Text).find("</PLAINTEXT>")) != std::string::npos;) Text.erase(at, 12);
   return "<plaintext>" + Text + "</plaintext>";
+}
+
+// A start that failed is never silent: the box names the cause and the log with the details,
+// and the program ends with a non-zero code.
+void ReportStartFailure(const std::string& Cause) {
+  gExitCode = KorviExitStartFailed;
+  const std::string cause = Cause.empty() ? std::string("Neznámá chyba.") : Cause;
+  const std::string log = LogFileName().empty() ? std::string("(záznam se nepíše)") : LogFileName();
+  MessageError("<B>Program se nepodařilo spustit.</B><BR>Příčina: " + PlainMessageText(cause) +
+               "<BR>Podrobnosti jsou v záznamu " + PlainMessageText(log));
 }
 
 // The server's messages to the main window: a text from a user or the operator, a remote halt
@@ -331,8 +329,11 @@ void TMapInit::Init_MainForm() {
   SetMapMainDock(form);
   form->OnLogin = [] { return TMapLogin::Login(); };
   form->OnLogout = [] { TMapLogin::Logout(); };
+  // A log-in the user cancelled ends the program quietly; any other failure is reported.
   form->OnLoginFailed = [](const std::string& Error) {
-    if (!Error.empty()) WriteLog(mtErr, "Přihlášení selhalo: " + Error);
+    if (Error.empty()) return;
+    WriteLog(mtErr, "Přihlášení selhalo: " + Error);
+    ReportStartFailure(Error);
   };
   form->OnClientResize = [] {
     auto reg = MapRegistry();
@@ -538,14 +539,21 @@ void TMapLogin::Init_User() {
   bool changePassword = false;
   std::uint32_t userId = 0;
   for (;;) {
-    if (asc->Login(rec.LoginName, rec.Password, rec.NewPassword, userId, stateType, stateMsg, changePassword)) break;
-    WriteLog(mtWrn, "Přihlášení odmítnuto: " + stateMsg);
+    // Without a name (a log-in after a log-out) nothing is tried: the dialog opens clean, not with
+    // the refusal of an attempt nobody made.
+    if (rec.LoginName.empty()) {
+      stateType = mtInf;
+      stateMsg = "Zadejte jméno a heslo";
+    } else {
+      if (asc->Login(rec.LoginName, rec.Password, rec.NewPassword, userId, stateType, stateMsg, changePassword)) break;
+      WriteLog(mtWrn, "Přihlášení odmítnuto: " + LogEscapedText(stateMsg));
+    }
     std::string title = asc->App() ? asc->App()->AppTitle() : std::string("Korvi");
     if (!TfrmAppLogin::Execute(rec, (stateType > mtDbg ? mtErr : static_cast<TMsgType>(stateType)), stateMsg, true,
                                changePassword, FAppName, title.empty() ? FAppName : title))
       throw EAbort();
   }
-  WriteLog(mtInf, "Přihlášen uživatel " + rec.LoginName + " (" + std::to_string(userId) + ")");
+  WriteLog(mtInf, "Přihlášen uživatel " + LogEscapedText(rec.LoginName) + " (" + std::to_string(userId) + ")");
   // The application record comes with the log-in.
   if (asc->ServerIsDLL()) UseLocalSettingsDatabase(*asc);
   auto reg = MapRegistry();
@@ -621,7 +629,7 @@ void ChangePasswordExecute() {
     std::uint8_t stateType = mtInf;
     bool mustChange = false;
     if (asc->Login(rec.LoginName, rec.Password, rec.NewPassword, id, stateType, msg, mustChange)) {
-      WriteLog(mtInf, "Uživatel " + rec.LoginName + " si změnil heslo.");
+      WriteLog(mtInf, "Uživatel " + LogEscapedText(rec.LoginName) + " si změnil heslo.");
       MessageInfo("Heslo bylo změněno.");
       return;
     }
@@ -641,7 +649,14 @@ void TMapLogin::Init_Configuration() {
     return;
   }
   cfg->Activate();
-  cfg->LoadConfiguration(true);
+  try {
+    cfg->LoadConfiguration(true);
+  } catch (const EMsg& e) {
+    // The start fails naming the table and the engine's reason, not only that it failed.
+    const std::string why = ShellCfgOpenError();
+    if (why.empty()) throw;
+    throw EMsg(e.Msg() + " (" + why + ")");
+  }
 }
 
 void TMapLogin::Done_Configuration() {
@@ -688,34 +703,75 @@ void LogoutAndLoginAgain() {
       if (gMainForm) gMainForm->close();
     } catch (const EMsg& e) {
       e.Show();
+      gExitCode = KorviExitStartFailed;
       if (gMainForm) gMainForm->close();
     } catch (const std::exception& e) {
       MessageError(e.what());
+      gExitCode = KorviExitStartFailed;
       if (gMainForm) gMainForm->close();
     }
   });
 }
 
-// The program lock: the user's password through the server again; cancelling or a failure ends
-// the program through its own "/kill" path.
+// Why the program lock cannot be offered to the active user: an account that logs in through
+// the operating system has no password at the server (which takes any for it), so only the
+// system's own password of the account can open the lock, where the system can check one.
+std::string SystemLockUnavailable() {
+  if (!ActiveIsSystemLogin()) return {};
+  Ref<IOsPasswordChecker> checker = OsPasswordChecker();
+  return checker ? checker->Unavailable(OsUserOfUid(::geteuid())) : std::string("Heslo účtu nelze ověřit.");
+}
+
+// The program lock: the user's password again (the server's account, or the operating system's
+// for an account that logs in through it); cancelling or a failure ends the program through its
+// own "/kill" path.
 void SystemLockExecute() {
   auto reg = MapRegistry();
   auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
   TAsc* asc = MapAsc();
   TUserLoginRec rec;
   rec.LoginName = admin ? admin->ActiveUserName() : std::string();
+  const bool osAccount = ActiveIsSystemLogin();
+  if (const std::string why = SystemLockUnavailable(); !why.empty()) {
+    MessageWarning("Program nelze zamknout: %s", {why});
+    return;
+  }
+  Ref<IOsPasswordChecker> checker = osAccount ? OsPasswordChecker() : nullptr;
+  const std::string osUser = osAccount ? OsUserOfUid(::geteuid()) : std::string();
   TMsgType stateType = mtInf;
-  std::string stateMsg = "Zadejte jméno a heslo";
+  std::string stateMsg = osAccount ? "Zadejte heslo účtu operačního systému" : "Zadejte jméno a heslo";
   bool changePassword = false;
   const std::string title = asc && asc->App() ? asc->App()->AppTitle() : AppIdent;
+  WriteLog(mtInf, "Program zamčen uživatelem " + LogEscapedText(rec.LoginName) + ".");
   try {
     for (;;) {
       if (!TfrmAppLogin::Execute(rec, stateType, stateMsg, false, changePassword, AppIdent, title)) break;
       changePassword = false;
+      if (osAccount) {
+        // Never an empty password, whatever the system would take.
+        if (rec.Password.empty()) {
+          stateType = mtErr;
+          stateMsg = "Heslo musí být vyplněno.";
+          continue;
+        }
+        std::string error;
+        const bool ok = checker->Check(osUser, rec.Password, error);
+        std::fill(rec.Password.begin(), rec.Password.end(), '\0');
+        if (ok) {
+          WriteLog(mtInf, "Program odemčen.");
+          return;
+        }
+        WriteLog(mtWrn, "Zámek programu: heslo účtu operačního systému odmítnuto: " + error);
+        stateType = mtErr;
+        stateMsg = error;
+        continue;
+      }
       std::uint32_t userId = 0;
       std::uint8_t type = mtInf;
-      if (asc && asc->Login(rec.LoginName, rec.Password, rec.NewPassword, userId, type, stateMsg, changePassword))
+      if (asc && asc->Login(rec.LoginName, rec.Password, rec.NewPassword, userId, type, stateMsg, changePassword)) {
+        WriteLog(mtInf, "Program odemčen.");
         return;
+      }
       stateType = type > mtDbg ? mtErr : static_cast<TMsgType>(type);
     }
   } catch (const std::exception& e) {
@@ -781,6 +837,7 @@ void TMapLogin::Init_MapGUI() {
     TKernelHooks& h = k->Hooks;
     h.Logout = LogoutAndLoginAgain;
     h.SystemLock = SystemLockExecute;
+    h.SystemLockUnavailable = SystemLockUnavailable;
     h.AboutApp = [] {
       TAsc* asc = MapAsc();
       std::string server = asc && asc->Connected() ? asc->ServerName() + " (" + asc->ServerAddress() + ")" : "";
@@ -1037,32 +1094,47 @@ int KorviMain(int argc, char** argv) {
       if (MessageQuestion("Byla nalezena další instance aplikace.<br>Zrušit ji?<br>(prováděné změny mohou být ztraceny)", yes))
         answer = yes ? iaYes : iaNo;
     }
-    if (answer == iaCancel) return 0;
-    if (answer == iaYes) {
-      if (!TerminateOtherInstances(5000)) {
-        MessageWarning("Chyba při rušení procedů instancí.<br>Doporučujeme provést odhlášení a přihlášení uživatele.");
-        return 0;
-      }
-      lock.Acquire();
+    if (answer != iaYes) {
+      // Declined (or not asked): this start ends and says why.
+      MessageWarning("Program už běží (proces " + std::to_string(other) + ").<br>Toto spuštění se ukončí.");
+      return KorviExitOtherInstance;
     }
+    if (!TerminateOtherInstances(5000)) {
+      MessageWarning("Chyba při rušení procedů instancí.<br>Doporučujeme provést odhlášení a přihlášení uživatele.");
+      return KorviExitOtherInstance;
+    }
+    lock.Acquire();
   }
   InstallTermHandler(app);
+  const int rc = RunProgram();
+  SetLogFileName("");
+  return rc;
+}
+
+int RunProgram() {
+  gExitCode = 0;
   int rc = 0;
   try {
     TMapInit::MapInitialization();
-    rc = app.exec();
+    rc = QApplication::exec();
   } catch (const EAbort&) {
-  } catch (const EMsg& e) {
-    e.Show();
+    // The user's own cancel.
+  } catch (const std::exception& e) {
+    WriteLog(mtErr, std::string("Start programu selhal: ") + e.what());
+    ReportStartFailure(e.what());
   } catch (...) {
+    WriteLog(mtErr, "Start programu selhal: neznámá výjimka.");
+    ReportStartFailure("Neznámá výjimka při startu programu.");
   }
   try {
     TMapInit::MapFinalization();
+  } catch (const std::exception& e) {
+    WriteLog(mtErr, std::string("Ukončení programu selhalo: ") + e.what());
   } catch (...) {
+    WriteLog(mtErr, "Ukončení programu selhalo: neznámá výjimka.");
   }
   WriteLog(mtInf, "Program ukončen.");
-  SetLogFileName("");
-  return rc;
+  return rc != 0 ? rc : gExitCode;
 }
 
 }  // namespace korvi

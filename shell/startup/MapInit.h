@@ -110,9 +110,18 @@ void SetRemoteEnd(TRemoteEnd End);
 // never in silent mode).
 void SetNewsAfterLogin(bool Value);
 
+// The program's exit codes besides 0 (an orderly end, or a log-in the user cancelled): a start or
+// a log-in that failed (after the box naming the cause and the log), and a start that ended
+// because another instance runs.
+constexpr int KorviExitStartFailed = 1;
+constexpr int KorviExitOtherInstance = 2;
+
 // The program: switches ("/kill <pid>", "/setup"), the single-instance question, start-up, the
 // message loop and shut-down. Returns the exit code.
 int KorviMain(int argc, char** argv);
+// Start-up, the message loop and shut-down in the running application; every failure of the
+// start is reported (the cause and the log in an error box) and gives KorviExitStartFailed.
+int RunProgram();
 
 // Reaction of the instance question; the tests and silent mode answer without a dialog.
 enum TInstanceAnswer : std::uint8_t { iaCancel, iaYes, iaNo };

@@ -1,13 +1,17 @@
 #include "shell/startup/R_ShellCfg.h"
 
 #include <filesystem>
+#include <mutex>
 
 #include <sys/stat.h>
 
 #include "config/T_MapCfgFile.h"
 #include "dbaccess/JIV.h"
 #include "dbaccess/JIV_Vizer4.h"
+#include "base/R_Log.h"
 #include "rtl/DateTime.h"
+#include "rtl/Exceptions.h"
+#include "ui/R_Msg.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
 #include "shell/layers/MapLayerMgr.h"
@@ -175,6 +179,63 @@ bool EnsureShellSettingsSession(IjivManager& Jiv, const std::string& DataFolder)
   return s && (s->DatabaseExists(ShellSettingsDatabase) || s->DatabaseCreate(ShellSettingsDatabase, {TVariant(folder)}));
 }
 
+namespace {
+// Why the settings table could not be opened the last time (empty after an opening that worked).
+std::mutex gShellCfgOpenErrorLock;
+std::string gShellCfgOpenError;
+
+void SetShellCfgOpenError(const std::string& Text) {
+  std::lock_guard<std::mutex> guard(gShellCfgOpenErrorLock);
+  gShellCfgOpenError = Text;
+}
+}  // namespace
+
+std::string ShellCfgOpenError() {
+  std::lock_guard<std::mutex> guard(gShellCfgOpenErrorLock);
+  return gShellCfgOpenError;
+}
+
+std::string ShellCfgTableFileName(const std::string& DataFolder) {
+  return ShellCfgDatabaseFolder(DataFolder) + "/Config.nx3";
+}
+
+std::string SetAsideDamagedFile(const std::string& FileName) {
+  const std::string stem = FileName + ".poskozeno-" + FormatDateTime("yyyy-mm-dd-hhnnss", Now());
+  std::string target = stem;
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(target, ec) || std::filesystem::is_symlink(target, ec); ++n)
+    target = stem + "-" + std::to_string(n);
+  std::filesystem::rename(FileName, target, ec);
+  if (ec) throw Exception("Soubor " + FileName + " nelze přejmenovat na " + target + ": " + ec.message());
+  return target;
+}
+
+namespace {
+// A settings table that is there but cannot be opened is damaged: the user may set it aside (it
+// stays beside as a copy) and go on with a new one and the default settings, instead of a
+// program that never starts again. Declined, the table stays as it is. True when set aside.
+bool OfferToSetAsideCfgTable(const std::string& FileName, const std::string& Why) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(FileName, ec)) return false;
+  WriteLog(mtErr, "Tabulka nastavení " + FileName + " je poškozená: " + Why);
+  if (!MessageQuestion("<B>Tabulka nastavení uživatelů je poškozená a nelze ji otevřít.</B><BR>"
+                       "Soubor: <plaintext>" + FileName + "</plaintext><BR>Popis chyby: <plaintext>" + Why +
+                       "</plaintext><BR><BR>Odložit ji stranou jako kopii a pokračovat s výchozím nastavením?<BR>"
+                       "(Uložená nastavení zůstanou jen v odložené kopii.)"))
+    return false;
+  try {
+    const std::string copy = SetAsideDamagedFile(FileName);
+    WriteLog(mtWrn, "Poškozená tabulka nastavení odložena jako " + copy + "; program pokračuje s výchozím nastavením.");
+    MessageInfo("Poškozená tabulka nastavení je odložena jako<BR><plaintext>" + copy +
+                "</plaintext><BR>Program pokračuje s výchozím nastavením.");
+    return true;
+  } catch (const std::exception& e) {
+    MessageError("Poškozenou tabulku nastavení nelze odložit: %s", {std::string(e.what())});
+    return false;
+  }
+}
+}  // namespace
+
 TCfgFileOpener ShellCfgFileOpener(TMapInterface* Registry, const std::string& DataFolder) {
   return [Registry, DataFolder](bool ShowMessage) -> Ref<IMapCfgFile> {
     Ref<TjivManager> jiv = Registry ? Registry->As<TjivManager>(msJIV) : nullptr;
@@ -192,7 +253,23 @@ TCfgFileOpener ShellCfgFileOpener(TMapInterface* Registry, const std::string& Da
       auto admin = Registry ? Registry->As<ICfgSysAdmin>(msSysAdmin) : nullptr;
       return admin ? admin->ActiveUser() : 0u;
     };
-    return TMapCfgFile::Open(src, ShowMessage);
+    std::string why;
+    if (Ref<IMapCfgFile> file = TMapCfgFile::Open(src, false, &why)) {
+      SetShellCfgOpenError("");
+      return file;
+    }
+    const std::string table = ShellCfgTableFileName(DataFolder);
+    if (OfferToSetAsideCfgTable(table, why)) {
+      why.clear();
+      if (Ref<IMapCfgFile> file = TMapCfgFile::Open(src, ShowMessage, &why)) {
+        SetShellCfgOpenError("");
+        return file;
+      }
+    } else if (ShowMessage) {
+      MessageJivTableError(ShellSettingsDatabase, "Config", why);
+    }
+    SetShellCfgOpenError("tabulka nastavení " + table + ": " + why);
+    return nullptr;
   };
 }
 

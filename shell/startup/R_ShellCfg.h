@@ -71,9 +71,17 @@ extern const char* const ShellSettingsDatabase;
 // Adds that session to the database manager and makes its database in the data folder when they
 // are not there yet; false when either fails.
 bool EnsureShellSettingsSession(IjivManager& Jiv, const std::string& DataFolder);
+// The file of the "Config" table in that folder.
+std::string ShellCfgTableFileName(const std::string& DataFolder);
+// Renames a damaged file to "<name>.poskozeno-<yyyy-mm-dd-hhnnss>" (with "-2", "-3" ... when
+// that name is taken) and returns the new name; raises when it cannot.
+std::string SetAsideDamagedFile(const std::string& FileName);
+// Why the opener below could not open the table the last time; empty after an opening that worked.
+std::string ShellCfgOpenError();
 // The opener of the "Config" table in that folder, on a session of the registry's database
 // manager made at the first use; rows are stamped with the application's owner and name and the
-// active user.
+// active user. A table that is there but cannot be opened is offered to be set aside (see
+// SetAsideDamagedFile), and a new one is made in its place.
 TCfgFileOpener ShellCfgFileOpener(TMapInterface* Registry, const std::string& DataFolder);
 
 }  // namespace korvi

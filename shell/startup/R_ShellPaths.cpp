@@ -7,7 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <arpa/inet.h>
+#include <climits>
 #include <fcntl.h>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,6 +152,26 @@ void RemoveTreeNoFollow(const std::string& Folder) {
       ::unlink(p.c_str());
   }
   ::rmdir(Folder.c_str());
+}
+
+std::string ThisComputerName() {
+  char host[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(host, sizeof host - 1) != 0) return {};
+  return host;
+}
+
+std::string ComputerIpv4(const std::string& HostName) {
+  // The whole name: a name cut to the 15 characters of old computer names resolves to another
+  // computer, or to none.
+  if (HostName.empty()) return {};
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  addrinfo* res = nullptr;
+  if (::getaddrinfo(HostName.c_str(), nullptr, &hints, &res) != 0 || !res) return {};
+  char buf[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr, buf, sizeof buf);
+  ::freeaddrinfo(res);
+  return buf;
 }
 
 }  // namespace korvi

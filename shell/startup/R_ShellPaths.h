@@ -54,6 +54,11 @@ bool ParseConnectionText(const std::string& Text, TConnectionCfg& Cfg);
 // that is not the in-process one.
 bool ConnectionNeedsDialog(const TConnectionCfg& Cfg);
 
+// This computer's name as the system gives it, whole (empty when the system gives none).
+std::string ThisComputerName();
+// The first IPv4 address, as text, that the host name resolves to; empty when it does not.
+std::string ComputerIpv4(const std::string& HostName);
+
 // Removes a folder with its content, never following links (a link is removed, not its target).
 void RemoveTreeNoFollow(const std::string& Folder);
 

@@ -6,11 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "appserver/accounts/R_Password.h"
 #include "appserver/server/tests/AppServerKit.h"
+#include "base/R_Log.h"
 #include "base/T_Xml.h"
 #include "base/I_SysAdmin.h"
+#include "rtl/CodePage.h"
 #include "rtl/DateTime.h"
 #include "rtl/SysUtils.h"
 
@@ -133,6 +136,27 @@ TEST_F(InProcess, TheOperatingSystemAccountLogsInInProcessAndPasswordsAreChecked
   A->Asc->UpdateClients();
   EXPECT_EQ(A->Asc->FindClient(jana).CID, B->Asc->OwnCID());
   EXPECT_EQ(A->Asc->FindClient(jana).UserName, "jana");
+}
+
+// A name typed at the log-in goes into the server's log and the account journal with its control
+// characters escaped: it can neither break a line nor forge one.
+TEST_F(InProcess, ARefusedNameIsLoggedWithItsControlCharactersEscaped) {
+  SetLogFileName(Folder + "/korvi.log");
+  Connect(A);
+  EXPECT_EQ(Login(*A, "jana\r\nERR: podvrh\x1B", "x"), 0u);
+  SetLogFileName("");
+  std::ifstream f(Folder + "/korvi.log", std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  const std::string log = Cp1250ToUtf8(ss.str());
+  EXPECT_NE(log.find("Nepřihlášen uživatel jana\\x0D\\x0AERR: podvrh\\x1B (klient "), std::string::npos) << log;
+  EXPECT_EQ(log.find("\nERR: podvrh"), std::string::npos) << log;
+  bool journal = false;
+  for (const TUsersLogRec& r : InProcessAppServer()->Store().ReadLog()) {
+    EXPECT_EQ(r.Msg.find_first_of("\r\n\x1B"), std::string::npos) << r.Msg;
+    journal = journal || r.Msg.find("jana\\x0D\\x0AERR: podvrh\\x1B") != std::string::npos;
+  }
+  EXPECT_TRUE(journal);
 }
 
 TEST_F(InProcess, MessagesReachOtherClientsInOrderWithTheSendersUser) {

@@ -356,6 +356,8 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
   relogin.Steps = {[&](QWidget* w) {
     auto* d = AsLogin(w);
     if (!d) return;
+    // Clean: nobody has tried anything yet, so no refusal is shown.
+    EXPECT_EQ(d->lbState->text(), QStringLiteral("Zadejte jméno a heslo"));
     EXPECT_EQ(d->edLoginName->text(), QStringLiteral("JANA"));
     EXPECT_EQ(QApplication::focusWidget(), d->edPassword);
     TypeInto(d->edPassword, QStringLiteral("noveHeslo2"));
@@ -478,6 +480,7 @@ TEST(StartUp, UserToolbarsAndKeysAreKeptBetweenTwoStartsOnOneDataFolder) {
   script.Steps = {[&](QWidget* w) {
     auto* d = AsLogin(w);
     if (!d) return;
+    EXPECT_EQ(d->lbState->text(), QStringLiteral("Zadejte jméno a heslo"));
     TypeInto(d->edLoginName, QString::fromStdString(osUser));
     QTest::keyClick(d->edLoginName, Qt::Key_Return);
   }};

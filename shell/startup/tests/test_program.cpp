@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -122,11 +123,14 @@ TEST(Program, FirstStartMakesTheDataFolderLogsInAndIsFoundKilledAndStartedAgain)
   EXPECT_GE(TProgramSandbox::Occurrences(log, std::string("Přihlášen uživatel ") + pw->pw_name + " ("), 1) << log;
   EXPECT_EQ(TProgramSandbox::Occurrences(log, "Přihlášení odmítnuto"), 0) << log;
 
-  // A second start finds the running instance, names it, and (declining, as unattended) ends.
+  // A second start finds the running instance, names it, and (declining, as unattended) says
+  // that the other one runs and ends with its own code.
   pid_t second = box.Start({});
   ASSERT_GT(second, 0);
-  EXPECT_EQ(TProgramSandbox::Wait(second, 30), 0);
+  EXPECT_EQ(TProgramSandbox::Wait(second, 30), 2);
   EXPECT_EQ(TProgramSandbox::Occurrences(box.Log(), "Nalezena další instance aplikace (proces " + std::to_string(first) + ")"), 1)
+      << box.Log();
+  EXPECT_EQ(TProgramSandbox::Occurrences(box.Log(), "WRN: Program už běží (proces " + std::to_string(first) + ")"), 1)
       << box.Log();
   EXPECT_EQ(::kill(first, 0), 0) << "the second start must not touch the first";
 
@@ -148,6 +152,59 @@ TEST(Program, FirstStartMakesTheDataFolderLogsInAndIsFoundKilledAndStartedAgain)
   EXPECT_EQ(TProgramSandbox::Occurrences(log, "Založena místní datová složka"), 1) << log;
   ::kill(again, SIGTERM);
   EXPECT_EQ(TProgramSandbox::Wait(again, 30), 0);
+}
+
+// Starts that cannot succeed: each ends with the failure code after the error box (logged, as
+// unattended) that names the cause and the log file; nothing fails in silence.
+TEST(Program, EveryStartFailureNamesItsCauseAndTheLogAndEndsWithAFailureCode) {
+  const struct {
+    const char* What;
+    std::function<void(TProgramSandbox&)> Prepare;
+    std::string Cause;
+  } cases[] = {
+      {"data folder", [](TProgramSandbox& B) { std::ofstream(B.Root + "/data/korvi") << "soubor"; },
+       "není složka"},
+      {"damaged settings table",
+       [](TProgramSandbox& B) {
+         pid_t first = B.Start({});
+         ASSERT_TRUE(B.WaitForLog("Hlavní okno přihlášeno", 1, 60)) << B.Log();
+         ::kill(first, SIGTERM);
+         ASSERT_EQ(TProgramSandbox::Wait(first, 30), 0);
+         std::fstream f(B.Root + "/data/korvi/data/nastaveni/Config.nx3", std::ios::in | std::ios::out | std::ios::binary);
+         ASSERT_TRUE(f.is_open());
+         const std::string noise(4096, '\x5A');
+         f.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+       },
+       "nastaveni/Config.nx3"},
+      {"refused connection",
+       [](TProgramSandbox& B) {
+         std::ofstream(B.Root + "/bin/korvi.asc", std::ios::trunc)
+             << "[Connection]\naddress=unix:" << B.Root << "/run/nikdo.sock\nport=8403\n";
+       },
+       "Aplikační server nenalezen"},
+      {"server over TLS", [](TProgramSandbox& B) {
+         std::ofstream(B.Root + "/bin/korvi.asc", std::ios::trunc) << "[Connection]\naddress=127.0.0.1\nport=9\n";
+       },
+       "Server nelze ověřit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TProgramSandbox box;
+    c.Prepare(box);
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::size_t before = box.Log().size();
+    pid_t pid = box.Start({});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(TProgramSandbox::Wait(pid, 60), 1) << box.Log();
+    const std::string log = box.Log().substr(before);
+    const std::size_t at = log.find("ERR: <B>Program se nepodařilo spustit.</B>");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(line.find(c.Cause), std::string::npos) << line;
+    EXPECT_NE(line.find("Podrobnosti jsou v záznamu <plaintext>" + box.Root + "/bin/korvi.log</plaintext>"),
+              std::string::npos)
+        << line;
+  }
 }
 
 }  // namespace

@@ -260,4 +260,18 @@ TEST(Instance, LockFilesOfTwoCopiesOfTheProgramDiffer) {
   EXPECT_NE(a.find("korvi-korvi-"), std::string::npos);
 }
 
+// The computer's name is resolved whole: a name longer than 15 characters that resolves only
+// whole (the numeric form with leading zeros, 0177 being 127 in octal) gives its own address,
+// not the one of its first 15 characters ("000000000000000", 0.0.0.0).
+TEST(ComputerAddress, TheWholeHostNameIsResolved) {
+  EXPECT_EQ(ComputerIpv4("000000000000000000177.0.0.1"), "127.0.0.1");
+  EXPECT_EQ(ComputerIpv4("0177.0.0.1"), "127.0.0.1");
+  EXPECT_EQ(ComputerIpv4(""), "");
+  EXPECT_EQ(ComputerIpv4("nikde.invalid"), "");
+  // The system's own name comes whole.
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  EXPECT_EQ(ThisComputerName(), std::string(host));
+}
+
 }  // namespace
