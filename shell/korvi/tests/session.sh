@@ -259,6 +259,17 @@ double_click_in "$bars" 455 364
 shot toolbar
 click_in "$bars" 629 503
 wait_gone 'nástrojových panelů'
+# The new bar's own menu (it stands last in the toolbar row) opens the editor again; the bar is
+# built anew from the edit while that menu still runs.
+xdotool mousemove 1248 64 click 3
+sleep 0.7
+xdotool key Down Return
+wait_window 'nástrojových panelů'
+bars=$win
+double_click_in "$bars" 448 270
+shot toolbar-again
+click_in "$bars" 629 503
+wait_gone 'nástrojových panelů'
 
 # The map with the mouse: a drag and the wheel.
 xdotool mousemove 300 300 mousedown 1 mousemove 350 330 mousemove 400 360 mouseup 1
