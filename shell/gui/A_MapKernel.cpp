@@ -159,7 +159,10 @@ TMapKernelActions::TMapKernelActions(QObject* Owner, TMapGUI* GUI) : TMapActionM
   Connect("A_AboutApp", hook(&TKernelHooks::AboutApp, &Hooks));
   Connect("A_Logout", [this] { LogoutExecute(); });
   Connect("A_Exit", [this] {
-    if (FGUI && FGUI->Main()) FGUI->Main()->close();
+    // From the event loop: closing logs out, which frees the menus, and the menu this command
+    // was chosen from still runs its own key or mouse handler when the command returns.
+    if (QWidget* main = FGUI ? FGUI->Main() : nullptr)
+      QMetaObject::invokeMethod(main, [main] { main->close(); }, Qt::QueuedConnection);
   });
   Connect("A_ClipboardClear", [this] {
     QApplication::clipboard()->clear();

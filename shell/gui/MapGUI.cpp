@@ -315,8 +315,11 @@ void TMapGUI::RebuildCustomToolBars() {
       FToolBars.erase(FToolBars.begin() + static_cast<std::ptrdiff_t>(i));
       t->Deactivate();
       if (FMain) FMain->removeToolBar(t->ToolBar());
-      delete t->ToolBar();
-      delete t;
+      // The bar's own settings button may have started this edit and still be in its click: the
+      // old bar, hidden now, goes from the event loop.
+      t->ToolBar()->hide();
+      t->ToolBar()->deleteLater();
+      t->deleteLater();
     }
   if (!FMain) return;
   std::string error;

@@ -17,15 +17,20 @@ TEditorDropPos EditorDropPosition(const QRect& ItemRect, int Y) {
 }
 
 TEditorDragTracker::TEditorDragTracker(QObject* Owner, QTreeWidget* Left, QTreeWidget* Right)
-    : QObject(Owner), FLeft(Left), FRight(Right) {
+    : QObject(Owner), FLeft(Left), FRight(Right), FLeftView(Left->viewport()), FRightView(Right->viewport()) {
   Left->viewport()->installEventFilter(this);
   Right->viewport()->installEventFilter(this);
 }
 
 bool TEditorDragTracker::eventFilter(QObject* Watched, QEvent* Event) {
-  QTreeWidget* tree = Watched == FLeft->viewport() ? FLeft : Watched == FRight->viewport() ? FRight : nullptr;
-  auto* me = dynamic_cast<QMouseEvent*>(Event);
-  if (!tree || !me) return false;
+  // The viewports send their last events while their trees are being destroyed (the dialog frees
+  // its trees before this tracker): only the gesture's events touch the trees, and a viewport is
+  // recognised by its address alone.
+  const QEvent::Type type = Event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return false;
+  QTreeWidget* tree = Watched == FLeftView ? FLeft.data() : Watched == FRightView ? FRight.data() : nullptr;
+  auto* me = static_cast<QMouseEvent*>(Event);
+  if (!tree) return false;
   switch (Event->type()) {
     case QEvent::MouseButtonPress:
       FDragging = false;
@@ -52,7 +57,8 @@ bool TEditorDragTracker::eventFilter(QObject* Watched, QEvent* Event) {
       FNode = nullptr;
       // The button comes up over the left tree, the right one, or elsewhere (no drop).
       const QPoint global = tree->viewport()->mapToGlobal(me->position().toPoint());
-      for (QTreeWidget* to : {FLeft, FRight}) {
+      for (QTreeWidget* to : {FLeft.data(), FRight.data()}) {
+        if (!to) continue;
         const QPoint at = to->viewport()->mapFromGlobal(global);
         if (!to->viewport()->rect().contains(at)) continue;
         QTreeWidgetItem* target = to->itemAt(at);

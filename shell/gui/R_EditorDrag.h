@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 
 class QTreeWidget;
@@ -37,8 +38,11 @@ protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-  QTreeWidget* FLeft;
-  QTreeWidget* FRight;
+  QPointer<QTreeWidget> FLeft;
+  QPointer<QTreeWidget> FRight;
+  // The trees' viewports as they were watched, compared by address only.
+  const QObject* FLeftView;
+  const QObject* FRightView;
   QTreeWidget* FFrom = nullptr;
   QTreeWidgetItem* FNode = nullptr;
   bool FDragging = false;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -251,6 +252,38 @@ TEST(CustomToolBars, AfterAnEditABarThatKeptItsNameKeepsItsOptionsAndCancelChang
   EXPECT_EQ(f.Bar(0)->ToolBar()->windowTitle(), "a2");
   EXPECT_TRUE(f.Bar(0)->VisibleLabelsBtn()->isChecked());
   EXPECT_FALSE(f.Bar(1)->VisibleLabelsBtn()->isChecked());
+}
+
+// The bar's own settings button starts the edit that builds the bars anew, this one among them:
+// the button is still in its mouse handler when the edit returns, so the old bar goes once the
+// handler is done.
+TEST(CustomToolBars, TheBarsOwnSettingsButtonRebuildsItWhileItsClickRuns) {
+  TCustomFixture f;
+  f.GUI->SetCustomToolBars({0, "", "<CustomToolbars><toolbar Name='TB1' Caption='a'/></CustomToolbars>"});
+  f.GUI->Activate();
+  f.Main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Main));
+  f.Bar(0)->VisibleSettingsButtonClick();
+  QPointer<QToolBar> old = f.Bar(0)->ToolBar();
+  QPointer<QWidget> button = old->widgetForAction(f.Bar(0)->SettingsBtn());
+  ASSERT_TRUE(button);
+  QApplication::processEvents();
+  ASSERT_TRUE(button->isVisible());
+  int edits = 0;
+  f.GUI->OnEditCustomToolBars = [&](TGuiTemplateCfg& t) {
+    ++edits;
+    t.Data = "<CustomToolbars><toolbar Name='TB1' Caption='b'/></CustomToolbars>";
+    return true;
+  };
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(edits, 1);
+  ASSERT_EQ(f.GUI->CustomToolBarList().size(), 1u);
+  EXPECT_EQ(f.Bar(0)->ToolBar()->windowTitle(), "b");
+  EXPECT_TRUE(old) << "the bar was freed inside its own button's click";
+  EXPECT_FALSE(old && old->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(old);
+  EXPECT_FALSE(button);
 }
 
 class TTestRights : public virtual IRightsMgr, public virtual TInterfacedObject {

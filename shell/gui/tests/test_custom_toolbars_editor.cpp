@@ -173,3 +173,39 @@ TEST(CustomToolBarsEditor, DraggingAddsCommandsRearrangesTheDefinitionAndRemoves
 }
 
 }  // namespace
+
+namespace {
+
+// The editors free their trees before the tracker (their children go in the order they were
+// made), and a viewport still sends events on its way out and while the other tree lives on:
+// the tracker must not reach through a tree that is gone.
+TEST(EditorDragTracker, ATreeFreedBeforeTheTrackerIsNeverReachedAgain) {
+  QWidget owner;
+  auto* left = new QTreeWidget(&owner);
+  auto* right = new QTreeWidget(&owner);
+  left->setGeometry(0, 0, 200, 200);
+  right->setGeometry(200, 0, 200, 200);
+  auto* first = new QTreeWidgetItem(right, QStringList{QStringLiteral("První")});
+  auto* second = new QTreeWidgetItem(right, QStringList{QStringLiteral("Druhá")});
+  auto* tracker = new TEditorDragTracker(&owner, left, right);
+  int drops = 0;
+  QTreeWidgetItem* dropTarget = nullptr;
+  tracker->OnDrop = [&](QTreeWidget*, QTreeWidgetItem*, QTreeWidget* To, QTreeWidgetItem* Target, TEditorDropPos) {
+    ++drops;
+    EXPECT_EQ(To, right);
+    dropTarget = Target;
+  };
+  owner.resize(400, 200);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+
+  delete left;
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(right->viewport(), &leave);
+  // A drag inside the tree that is left still ends on its node.
+  EditorDrag(right, first, right, EditorSpot(right, second, edpOn));
+  EXPECT_EQ(drops, 1);
+  EXPECT_EQ(dropTarget, second);
+}
+
+}  // namespace

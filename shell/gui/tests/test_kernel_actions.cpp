@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 #include "base/R_GlobalFlags.h"
@@ -247,6 +248,32 @@ TEST(KernelActions, KeysAndMenuCommandsReachTheRunningModeAndARefusingModeStopsT
   desk.Kernel->UpdateActions();
   QTest::keyClick(map, Qt::Key_Escape);
   EXPECT_EQ(desk.Omd->ActiveNumber(), 0);
+}
+
+// "Konec" chosen in the system menu: closing the main window logs out, and the log-out frees the
+// menus, among them the one whose key handler chose the command. The window closes once that
+// handler is done, from the event loop.
+TEST(KernelActions, KonecFromTheMenuClosesTheMainWindowOnlyOnceTheMenuIsDone) {
+  TKernelDesk desk;
+  int logouts = 0;
+  desk.Main.OnCloseQuery = [] { return true; };
+  desk.Main.OnLogout = [&] {
+    ++logouts;
+    desk.Gui->FreeTools();
+  };
+  desk.Main.AfterLogin("Korvi");
+  QApplication::setActiveWindow(&desk.Main);
+  QPointer<QMenu> system = desk.Gui->MainMenuBar()->GetItem("SystemMnu")->Menu();
+  ASSERT_TRUE(system);
+  system->popup(desk.Main.mapToGlobal(QPoint(10, 10)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(system));
+  system->setActiveAction(desk.Kernel->Action("A_Exit"));
+  QTest::keyClick(system, Qt::Key_Return);
+  EXPECT_EQ(logouts, 0) << "the menu was freed inside its own key handler";
+  QApplication::processEvents();
+  EXPECT_EQ(logouts, 1);
+  EXPECT_FALSE(desk.Main.isVisible());
+  EXPECT_TRUE(system.isNull());
 }
 
 }  // namespace
