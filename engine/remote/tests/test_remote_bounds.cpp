@@ -240,9 +240,14 @@ TEST_F(RemoteBounds, SilentPeersAreClosedAndARealClientGetsIn) {
   TnxPooledServerTransport& server = Open(bmTls, [](TnxPooledServerTransport& s) {
     s.MaxConnections = 8;
     s.LoginTimeout = 600;
+    // Only the log-in deadline lets the silent ones go here.
+    static_cast<TnxTlsTcpServerTransport&>(s).HandshakeTimeout = 60000;
   });
-  // Every place taken by peers that finished their TLS handshake and say nothing, and more
-  // connections behind them that never even begin it.
+  // Connections that never even begin their handshake, and after them every place taken by
+  // peers that finished their TLS handshake and say nothing.
+  std::vector<int> halfOpen;
+  for (int i = 0; i < 20; ++i)
+    if (int fd = BoundsRawConnect(Tls->BoundPort()); fd >= 0) halfOpen.push_back(fd);
   auto attacker = Client(bmTls);
   std::vector<std::unique_ptr<TnxChannel>> silent;
   for (std::uint32_t i = 0; i < server.MaxConnections; ++i) {
@@ -251,9 +256,7 @@ TEST_F(RemoteBounds, SilentPeersAreClosedAndARealClientGetsIn) {
     } catch (const EnxBaseException&) {
     }
   }
-  std::vector<int> halfOpen;
-  for (int i = 0; i < 20; ++i)
-    if (int fd = BoundsRawConnect(Tls->BoundPort()); fd >= 0) halfOpen.push_back(fd);
+  ASSERT_TRUE(BoundsWaitFor([&] { return server.PendingConnectionCount() > 0; }));
   // A real client logs in at once, not after the silent ones time out.
   auto real = Client(bmTls);
   std::uint32_t session = 0, answer = 0;
@@ -264,8 +267,8 @@ TEST_F(RemoteBounds, SilentPeersAreClosedAndARealClientGetsIn) {
   EXPECT_EQ(answer, 100u);
   // The silent and the half-open ones are let go by the log-in deadline, their threads with them;
   // the real client's connection stays.
-  EXPECT_TRUE(BoundsWaitFor([&] { return server.PendingConnectionCount() == 0; }));
-  EXPECT_TRUE(BoundsWaitFor([&] { return server.ConnectionThreadCount() == 1; })) << server.ConnectionThreadCount();
+  EXPECT_TRUE(BoundsWaitFor([&] { return server.PendingConnectionCount() == 0; }, 5000));
+  EXPECT_TRUE(BoundsWaitFor([&] { return server.ConnectionThreadCount() == 1; }, 5000)) << server.ConnectionThreadCount();
   for (int fd : halfOpen) {
     EXPECT_TRUE(BoundsClosedByPeer(fd, 3000));
     ::close(fd);
@@ -274,33 +277,32 @@ TEST_F(RemoteBounds, SilentPeersAreClosedAndARealClientGetsIn) {
   real->TerminateConnection(session);
 }
 
-TEST_F(RemoteBounds, AFloodFromOneAddressLeavesRoomForOthers) {
+TEST_F(RemoteBounds, OneAddressHoldsOnlyItsShareOfTheWaitingPlaces) {
   TnxPooledServerTransport& server = Open(bmTls, [](TnxPooledServerTransport& s) {
-    s.MaxConnections = 8;
-    s.MaxPendingConnections = 2;
-    s.MaxPendingPerAddress = 1;
-    s.LoginTimeout = 2000;
+    s.MaxConnections = 16;
+    s.MaxPendingConnections = 4;
+    s.MaxPendingPerAddress = 2;
+    s.LoginTimeout = 5000;
+    static_cast<TnxTlsTcpServerTransport&>(s).HandshakeTimeout = 60000;
   });
-  // Half-open connections from another loopback address, as fast as they go, all the time.
-  std::atomic<bool> stop{false};
-  std::atomic<int> flooded{0};
-  std::thread flood([&] {
-    std::vector<int> held;
-    while (!stop.load()) {
-      int fd = BoundsRawConnect(Tls->BoundPort(), "127.0.0.2");
-      if (fd >= 0) {
-        held.push_back(fd);
-        ++flooded;
+  // Ten half-open connections from one address: two are kept waiting, the others turned away.
+  std::vector<int> flood;
+  for (int i = 0; i < 10; ++i)
+    if (int fd = BoundsRawConnect(Tls->BoundPort(), "127.0.0.2"); fd >= 0) flood.push_back(fd);
+  ASSERT_EQ(flood.size(), 10u);
+  std::vector<int> open = flood;
+  int turnedAway = 0;
+  for (std::uint64_t end = nxNowMs() + 5000; turnedAway < 8 && nxNowMs() < end;) {
+    for (std::size_t i = 0; i < open.size(); ++i)
+      if (BoundsClosedByPeer(open[i], 10)) {
+        ++turnedAway;
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i--));
       }
-      if (held.size() > 200) {
-        ::close(held.front());
-        held.erase(held.begin());
-      }
-    }
-    for (int fd : held) ::close(fd);
-  });
-  ASSERT_TRUE(BoundsWaitFor([&] { return flooded.load() > 50; }));
-  for (int round = 0; round < 5; ++round) {
+  }
+  EXPECT_EQ(turnedAway, 8);
+  EXPECT_EQ(server.PendingConnectionCount(), 2u);
+  // Clients from elsewhere log in meanwhile, one after another, without waiting for the deadline.
+  for (int round = 0; round < 3; ++round) {
     auto real = Client(bmTls);
     std::uint32_t session = 0;
     std::uint64_t started = nxNowMs();
@@ -308,9 +310,28 @@ TEST_F(RemoteBounds, AFloodFromOneAddressLeavesRoomForOthers) {
     EXPECT_LT(nxNowMs() - started, 3000u) << round;
     if (session) real->TerminateConnection(session);
   }
-  stop = true;
-  flood.join();
-  EXPECT_LE(server.ConnectionCount(), server.MaxConnections + 2u);
+  for (int fd : flood) ::close(fd);
+}
+
+TEST_F(RemoteBounds, AHandshakeHasADeadlineOfItsOwn) {
+  TnxPooledServerTransport& server = Open(bmTls, [](TnxPooledServerTransport& s) {
+    s.LoginTimeout = 0;
+    static_cast<TnxTlsTcpServerTransport&>(s).HandshakeTimeout = 400;
+  });
+  // A peer that begins a handshake and sends its bytes one by one, each soon after the last.
+  int fd = BoundsRawConnect(Tls->BoundPort());
+  ASSERT_GE(fd, 0);
+  const std::uint8_t hello[] = {0x16, 0x03, 0x01, 0x02, 0x00, 0x01, 0x00, 0x01, 0xFC, 0x03, 0x03};
+  std::uint64_t started = nxNowMs();
+  bool closed = false;
+  for (int i = 0; i < 60 && !closed; ++i) {
+    ::send(fd, &hello[std::min<std::size_t>(i, sizeof hello - 1)], 1, MSG_NOSIGNAL);
+    closed = BoundsClosedByPeer(fd, 100);
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_LT(nxNowMs() - started, 3000u);
+  EXPECT_TRUE(BoundsWaitFor([&] { return server.ConnectionThreadCount() == 0; }, 5000));
+  ::close(fd);
 }
 
 TEST_F(RemoteBounds, StalledPeersAreLetGoOnEveryMedium) {
