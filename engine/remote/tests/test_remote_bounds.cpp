@@ -432,11 +432,10 @@ TEST_F(RemoteBounds, ReceivedMessagesStayWithinTheSharedMemory) {
   // Three of 20 MiB fit in 64 MiB, a fourth does not.
   EXPECT_EQ(served.load(), 3);
   EXPECT_EQ(refused.load(), kClients - 3);
-  for (const std::string& t : texts) {
-    if (!t.empty()) {
-      EXPECT_NE(t.find("paměť"), std::string::npos) << t;
-    }
-  }
+  // Each refusal says why, in Czech.
+  EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                          [](const std::string& t) { return t.find("paměť") != std::string::npos; }),
+            kClients - 3);
   // The server goes on: a client after them is served, and what they held is given back.
   auto after = Client(bmTls);
   std::uint32_t session = 0, answer = 0;
