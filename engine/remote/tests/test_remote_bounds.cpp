@@ -22,10 +22,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <thread>
 
+#include "cmake/ProgramPaths.h"
 #include "engine/mappers/nxllCipher.h"
 #include "engine/remote/tests/RemoteKit.h"
 #include "engine/storage/tests/StorageTestKit.h"
@@ -589,5 +591,35 @@ TEST_F(RemoteBounds, APinnedFingerprintIsReadAsPeopleWriteIt) {
     TnxTlsTcpClientTransport t("127.0.0.1", Tls->BoundPort(), TnxTlsClientTrust{"", c.Pin});
     if (c.Trusted) EXPECT_NO_THROW(t.Connect(3000)) << c.Pin;
     else EXPECT_THROW(t.Connect(3000), EnxTransportException) << c.Pin;
+  }
+}
+
+TEST(RemoteBoundsProgram, TheServerTakesItsBoundsFromItsSettings) {
+  const std::string program = KORVI_SERVER_PROGRAM;
+  {
+    TServerProcess p(program);
+    std::ofstream(p.Settings, std::ios::app) << "[server]\nlogin-timeout=400\nmax-pending-per-address=1\n"
+                                                "max-total-message-memory=16777216\n";
+    ASSERT_TRUE(p.Start());
+    // One waiting place for this address: the second connection is turned away at once, the
+    // first let go by the log-in deadline, long before its handshake's own.
+    int first = BoundsRawConnect(p.Port);
+    ASSERT_GE(first, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int second = BoundsRawConnect(p.Port);
+    EXPECT_TRUE(BoundsClosedByPeer(second, 300));
+    std::uint64_t started = nxNowMs();
+    EXPECT_TRUE(BoundsClosedByPeer(first, 4000));
+    EXPECT_LT(nxNowMs() - started, 4000u);
+    ::close(first);
+    ::close(second);
+    TRemoteClient client(p);
+    EXPECT_EQ(client.Login(), 0u);
+  }
+  // Values the settings refuse: the program does not start on them.
+  for (const char* bad : {"max-total-message-memory=1000", "login-timeout=-1", "max-pending-per-address=x"}) {
+    TServerProcess p(program);
+    std::ofstream(p.Settings, std::ios::app) << "[server]\n" << bad << "\n";
+    EXPECT_FALSE(p.Start()) << bad;
   }
 }
