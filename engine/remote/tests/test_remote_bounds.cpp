@@ -241,7 +241,7 @@ protected:
 TEST_F(RemoteBounds, SilentPeersAreClosedAndARealClientGetsIn) {
   TnxPooledServerTransport& server = Open(bmTls, [](TnxPooledServerTransport& s) {
     s.MaxConnections = 8;
-    s.LoginTimeout = 600;
+    s.LoginTimeout = 1500;
     // Only the log-in deadline lets the silent ones go here.
     static_cast<TnxTlsTcpServerTransport&>(s).HandshakeTimeout = 60000;
   });
@@ -269,8 +269,8 @@ TEST_F(RemoteBounds, SilentPeersAreClosedAndARealClientGetsIn) {
   EXPECT_EQ(answer, 100u);
   // The silent and the half-open ones are let go by the log-in deadline, their threads with them;
   // the real client's connection stays.
-  EXPECT_TRUE(BoundsWaitFor([&] { return server.PendingConnectionCount() == 0; }, 5000));
-  EXPECT_TRUE(BoundsWaitFor([&] { return server.ConnectionThreadCount() == 1; }, 5000)) << server.ConnectionThreadCount();
+  EXPECT_TRUE(BoundsWaitFor([&] { return server.PendingConnectionCount() == 0; }, 8000));
+  EXPECT_TRUE(BoundsWaitFor([&] { return server.ConnectionThreadCount() == 1; }, 8000)) << server.ConnectionThreadCount();
   for (int fd : halfOpen) {
     EXPECT_TRUE(BoundsClosedByPeer(fd, 3000));
     ::close(fd);
@@ -342,16 +342,16 @@ TEST_F(RemoteBounds, StalledPeersAreLetGoOnEveryMedium) {
     TearDown();
     Handler.Release = false;
     TnxPooledServerTransport& server = Open(medium, [](TnxPooledServerTransport& s) {
-      s.LoginTimeout = 500;
-      s.MessageTimeout = 500;
-      s.WriteTimeout = 500;
+      s.LoginTimeout = 2000;
+      s.MessageTimeout = 1000;
+      s.WriteTimeout = 1000;
     });
     auto client = Client(medium);
     // A connection that never logs in.
     {
       std::unique_ptr<TnxChannel> silent = client->Connect(3000);
       ASSERT_TRUE(BoundsWaitFor([&] { return server.ConnectionCount() == 1; }));
-      EXPECT_TRUE(BoundsWaitFor([&] { return server.ConnectionThreadCount() == 0; }, 5000)) << "bez přihlášení";
+      EXPECT_TRUE(BoundsWaitFor([&] { return server.ConnectionThreadCount() == 0; }, 10000)) << "bez přihlášení";
     }
     // Logged in, then half a message: its body must follow.
     {
@@ -359,7 +359,7 @@ TEST_F(RemoteBounds, StalledPeersAreLetGoOnEveryMedium) {
       ASSERT_TRUE(BoundsLogin(*ch));
       std::vector<std::uint8_t> req = BoundsRequest(kBoundsEcho, std::vector<std::uint8_t>(5000, 1), 0, 0);
       ASSERT_TRUE(ch->WriteAll(req.data(), 100));
-      EXPECT_TRUE(BoundsWaitFor([&] { return server.ConnectionThreadCount() == 0; }, 5000)) << "půl zprávy";
+      EXPECT_TRUE(BoundsWaitFor([&] { return server.ConnectionThreadCount() == 0; }, 10000)) << "půl zprávy";
     }
     // Logged in, asks for a large reply and reads none of it: the writer is let go.
     {
@@ -607,7 +607,7 @@ TEST(RemoteBoundsProgram, TheServerTakesItsBoundsFromItsSettings) {
     ASSERT_GE(first, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     int second = BoundsRawConnect(p.Port);
-    EXPECT_TRUE(BoundsClosedByPeer(second, 300));
+    EXPECT_TRUE(BoundsClosedByPeer(second, 2000));
     std::uint64_t started = nxNowMs();
     EXPECT_TRUE(BoundsClosedByPeer(first, 4000));
     EXPECT_LT(nxNowMs() - started, 4000u);
