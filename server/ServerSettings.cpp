@@ -102,6 +102,18 @@ bool LoadServerSettings(const std::string& aFile, TServerSettings& aSettings, st
       else if (key == "local-discovery") ok = (value == "on" || value == "off") && (aSettings.LocalDiscovery = value == "on", true);
       else if (key == "discovery-port")
         ok = Number(value, 65535, n) && (aSettings.DiscoveryPort = static_cast<std::uint16_t>(n), true);
+      else if (key == "login-timeout")
+        ok = Number(value, 3600000, n) && (aSettings.LoginTimeout = static_cast<std::uint32_t>(n), true);
+      else if (key == "message-timeout")
+        ok = Number(value, 3600000, n) && (aSettings.MessageTimeout = static_cast<std::uint32_t>(n), true);
+      else if (key == "write-timeout")
+        ok = Number(value, 3600000, n) && (aSettings.WriteTimeout = static_cast<std::uint32_t>(n), true);
+      else if (key == "max-pending-connections")
+        ok = Number(value, 4096, n) && (aSettings.MaxPendingConnections = static_cast<std::uint32_t>(n), true);
+      else if (key == "max-pending-per-address")
+        ok = Number(value, 4096, n) && (aSettings.MaxPendingPerAddress = static_cast<std::uint32_t>(n), true);
+      else if (key == "max-total-message-memory")
+        ok = Number(value, 1ull << 40, n) && n >= (1u << 20) && (aSettings.MaxTotalMessageMemory = n, true);
       else ok = false;
     } else if (section == "users") {
       ok = !key.empty() && value.rfind("pbkdf2-sha256$", 0) == 0;
@@ -123,6 +135,16 @@ bool LoadServerSettings(const std::string& aFile, TServerSettings& aSettings, st
   for (auto& u : aSettings.Users)
     if (auto it = secrets.find(u.Name); it != secrets.end()) u.HashLoginSecret = it->second;
   return true;
+}
+
+void ApplyConnectionBounds(const TServerSettings& aSettings, TnxPooledServerTransport& aTransport,
+                           const std::shared_ptr<TnxMessageMemory>& aMemory) {
+  aTransport.LoginTimeout = aSettings.LoginTimeout;
+  aTransport.MessageTimeout = aSettings.MessageTimeout;
+  aTransport.WriteTimeout = aSettings.WriteTimeout;
+  aTransport.MaxPendingConnections = aSettings.MaxPendingConnections;
+  aTransport.MaxPendingPerAddress = aSettings.MaxPendingPerAddress;
+  aTransport.MessageMemory = aMemory;
 }
 
 bool CreateServerSettings(const std::string& aFile, std::string& aError) {

@@ -3,11 +3,13 @@
 // server's address, port, certificate and limits in [server] and its users in [users].
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/remote/nxrmServerHandler.h"
+#include "engine/remote/transport/nxtrTransport.h"
 
 namespace korvi {
 
@@ -25,6 +27,13 @@ struct TServerSettings {
   bool LocalDiscovery = false;   // answer discovery on the loopback
   std::uint16_t DiscoveryPort = 16000;
   std::string SharedMemory;      // the name of a shared-memory server object (empty: none)
+  // What keeps peers that never log in, or stall, from holding the server (ms; 0: no bound).
+  std::uint32_t LoginTimeout = 5000;
+  std::uint32_t MessageTimeout = 30000;
+  std::uint32_t WriteTimeout = 30000;
+  std::uint32_t MaxPendingConnections = 0;  // not logged in yet (0: a quarter of max-connections)
+  std::uint32_t MaxPendingPerAddress = 16;  // of them from one address (0: no bound)
+  std::uint64_t MaxTotalMessageMemory = nxDefaultMessageMemory;  // received messages of all connections
   std::vector<TnxServerUser> Users;
   // [databases]: name=folder, the databases clients open by name (folders inside the data
   // folder, relative to it or absolute inside it).
@@ -34,6 +43,9 @@ struct TServerSettings {
 // Reads the file; refuses (with a Czech message in aError) a file others may read or write, a
 // line it does not understand, or a value out of range.
 bool LoadServerSettings(const std::string& aFile, TServerSettings& aSettings, std::string& aError);
+// Gives a listening transport the bounds above; aMemory is shared by the server's transports.
+void ApplyConnectionBounds(const TServerSettings& aSettings, TnxPooledServerTransport& aTransport,
+                           const std::shared_ptr<TnxMessageMemory>& aMemory);
 // Writes a new file with mode 0600 (the defaults and no users).
 bool CreateServerSettings(const std::string& aFile, std::string& aError);
 

@@ -195,7 +195,10 @@ int main(int argc, char** argv) {
       localHandler = appLocal.get();
       sharedHandler = appShared.get();
     }
+    // What the received messages of every connection may hold together, whatever their medium.
+    auto messageMemory = std::make_shared<TnxMessageMemory>(s.MaxTotalMessageMemory);
     TnxTlsTcpServerTransport transport;
+    ApplyConnectionBounds(s, transport, messageMemory);
     transport.CommandHandler = tlsHandler;
     transport.ListenAddress = s.Listen;
     transport.Port = s.Port;
@@ -210,6 +213,7 @@ int main(int argc, char** argv) {
     transport.Open();
     TnxLocalServerTransport localTransport;
     if (!s.LocalSocket.empty()) {
+      ApplyConnectionBounds(s, localTransport, messageMemory);
       localTransport.CommandHandler = localHandler;
       localTransport.SocketPath = s.LocalSocket;
       localTransport.ServerName = "korvi-server";
@@ -224,6 +228,7 @@ int main(int argc, char** argv) {
     }
     TnxSharedMemoryServerTransport sharedTransport;
     if (!s.SharedMemory.empty()) {
+      ApplyConnectionBounds(s, sharedTransport, messageMemory);
       sharedTransport.CommandHandler = sharedHandler;
       sharedTransport.ServerName = s.SharedMemory;
       sharedTransport.Limits.MaxMessageSize = s.MaxMessageSize;

@@ -193,10 +193,13 @@ TEST_F(InProcessServer, ConnectionsOverTheLimitAreTurnedAway) {
   Server.MaxConnections = 2;
   Server.Open();
   std::string fp = nxTlsCertificateFingerprint(Server.CertFile);
-  TnxTlsTcpClientTransport t("127.0.0.1", Server.BoundPort(), TnxTlsClientTrust{"", fp});
-  auto a = t.Connect(3000);
-  auto b = t.Connect(3000);
+  // Both places held by clients that logged in (one connection each).
+  auto a = std::make_unique<TRemoteClient>(Server.BoundPort(), fp);
+  TRemoteClient b(Server.BoundPort(), fp);
+  ASSERT_EQ(a->Login(), 0u);
+  ASSERT_EQ(b.Login(), 0u);
   EXPECT_TRUE(WaitFor([&] { return Server.ConnectionCount() == 2; }));
+  TnxTlsTcpClientTransport t("127.0.0.1", Server.BoundPort(), TnxTlsClientTrust{"", fp});
   EXPECT_THROW(t.Connect(3000), EnxTransportException);
   // A place that frees up is taken again.
   a.reset();

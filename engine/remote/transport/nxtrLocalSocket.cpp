@@ -74,8 +74,7 @@ public:
         for (int i = 0; i < 4; ++i) first[20 + i] = static_cast<std::uint8_t>(parts >> (8 * i));
         src = first;
       }
-      ssize_t n = ::send(fd, src, part, MSG_NOSIGNAL);
-      if (n != static_cast<ssize_t>(part)) return Fail();
+      if (!SendPacket(src, part)) return Fail();
       done += part;
     }
     return true;
@@ -87,6 +86,22 @@ public:
   std::string RemoteAddress() override { return remote; }
 
 private:
+  // One packet: with a write time-out, a peer that takes nothing for that long fails it (the
+  // wait looks every tenth of a second whether the connection was broken meanwhile).
+  bool SendPacket(const std::uint8_t* aData, std::size_t aLen) {
+    if (WriteTimeoutMs == 0) return ::send(fd, aData, aLen, MSG_NOSIGNAL) == static_cast<ssize_t>(aLen);
+    std::uint64_t deadline = nxNowMs() + WriteTimeoutMs;
+    while (true) {
+      if (broken.load()) return false;
+      ssize_t n = ::send(fd, aData, aLen, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n == static_cast<ssize_t>(aLen)) return true;
+      if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return false;
+      std::uint64_t now = nxNowMs();
+      if (now >= deadline) return false;
+      pollfd pf{fd, POLLOUT, 0};
+      ::poll(&pf, 1, static_cast<int>(std::min<std::uint64_t>(deadline - now, 100)));
+    }
+  }
   bool Fail() {
     broken = true;
     return false;
@@ -186,12 +201,26 @@ void TnxLocalServerTransport::Close() {
   lsFd = lsUdp = -1;
 }
 
+TnxLocalServerTransport::TnxLocalServerTransport() {
+  // Only this user's processes come here, but any of them: whoever does not log in soon, or
+  // stalls, is let go.
+  LoginTimeout = 5000;
+  MessageTimeout = 30000;
+  WriteTimeout = 30000;
+}
+
 void TnxLocalServerTransport::AcceptLoop() {
+  TnxAcceptor acceptor;
   while (!lsStop.load()) {
     pollfd pf{lsFd, POLLIN, 0};
     if (::poll(&pf, 1, 100) <= 0) continue;
-    int fd = ::accept4(lsFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+    bool pause = false;
+    int fd = acceptor.Accept(lsFd, nullptr, nullptr, pause, &Stats);
+    if (fd < 0) {
+      // Out of descriptors or memory: the waiting connection was turned away; look again later.
+      if (pause) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
+    }
     ucred cred{};
     socklen_t len = sizeof cred;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::geteuid()) {

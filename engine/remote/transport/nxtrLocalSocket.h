@@ -30,7 +30,7 @@ private:
 
 class TnxLocalServerTransport : public TnxPooledServerTransport {
 public:
-  TnxLocalServerTransport() = default;
+  TnxLocalServerTransport();
   ~TnxLocalServerTransport() override { Close(); }
 
   // The socket file; its folder is made with mode 0700 when missing.

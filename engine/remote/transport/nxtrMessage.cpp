@@ -54,8 +54,29 @@ TnxErrorCode nxCheckHeader(const TnxBaseHeader& h, const TnxFrameLimits& aLimits
   return 0;
 }
 
+bool TnxMessageMemory::Take(std::uint64_t aBytes) {
+  std::uint64_t used = mmUsed.load();
+  do {
+    if (aBytes > mmLimit.load() || used > mmLimit.load() - aBytes) return false;
+  } while (!mmUsed.compare_exchange_weak(used, used + aBytes));
+  return true;
+}
+
+bool TnxMessageMemoryLease::Hold(std::size_t aBytes) {
+  if (!mlMemory) return true;
+  std::uint64_t charge = aBytes > nxMessageMemoryAllowance ? aBytes - nxMessageMemoryAllowance : 0;
+  if (charge > mlCharged) {
+    if (!mlMemory->Take(charge - mlCharged)) return false;
+  } else if (charge < mlCharged) {
+    mlMemory->Give(mlCharged - charge);
+  }
+  mlCharged = charge;
+  return true;
+}
+
 TnxErrorCode nxParseMessage(const TnxBaseHeader& h, const std::uint8_t* aRest, std::size_t aRestLen,
-                            const TnxFrameLimits& aLimits, bool aLoggedIn, TnxReceivedMessage& m) {
+                            const TnxFrameLimits& aLimits, bool aLoggedIn, TnxReceivedMessage& m,
+                            TnxMessageMemoryLease* aLease, std::size_t aAlsoHeld) {
   m = TnxReceivedMessage();
   m.Header = h;
   std::size_t pos = 0;
@@ -75,8 +96,12 @@ TnxErrorCode nxParseMessage(const TnxBaseHeader& h, const std::uint8_t* aRest, s
   std::size_t bodyLen = aRestLen - pos;
   if (h.bhUncompressedSize != 0 && h.bhCompressType != 0) {
     if (h.bhUncompressedSize > aLimits.Limit(aLoggedIn)) return DBIERR_NX_LOSTCONNECTION;
-    if (!nxDecompress(h.bhCompressType, body, bodyLen, h.bhUncompressedSize, m.Body)) return DBIERR_NX_LOSTCONNECTION;
+    std::function<bool(std::size_t)> mayHold;
+    if (aLease) mayHold = [&](std::size_t aCapacity) { return aLease->Hold(aAlsoHeld + aCapacity); };
+    TnxErrorCode r = nxDecompressGrowing(h.bhCompressType, body, bodyLen, h.bhUncompressedSize, m.Body, mayHold);
+    if (r != 0) return r;
   } else {
+    if (aLease && !aLease->Hold(aAlsoHeld + bodyLen)) return DBIERR_NOMEMORY;
     m.Body.assign(body, body + bodyLen);
   }
   return 0;
@@ -93,15 +118,55 @@ bool nxCompress(std::uint8_t aEngine, const std::uint8_t* aData, std::size_t aLe
 
 bool nxDecompress(std::uint8_t aEngine, const std::uint8_t* aData, std::size_t aLen, std::size_t aExpected,
                   std::vector<std::uint8_t>& aOut) {
-  if (aEngine != nxCompressZlib) return false;
-  aOut.resize(aExpected);
-  uLongf outLen = static_cast<uLongf>(aExpected);
-  int r = uncompress(aOut.data(), &outLen, aData, static_cast<uLong>(aLen));
-  if (r != Z_OK || outLen != aExpected) {
-    aOut.clear();
-    return false;
+  return nxDecompressGrowing(aEngine, aData, aLen, aExpected, aOut, nullptr) == 0;
+}
+
+TnxErrorCode nxDecompressGrowing(std::uint8_t aEngine, const std::uint8_t* aData, std::size_t aLen,
+                                 std::size_t aExpected, std::vector<std::uint8_t>& aOut,
+                                 const std::function<bool(std::size_t)>& aMayHold) {
+  aOut.clear();
+  if (aEngine != nxCompressZlib || aLen > 0xFFFFFFFFu) return DBIERR_NX_LOSTCONNECTION;
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return DBIERR_NOMEMORY;
+  zs.next_in = const_cast<Bytef*>(aData);
+  zs.avail_in = static_cast<uInt>(aLen);
+  // The output grows with what the data gives, not with what its header announced: a few bytes
+  // that claim a large size cost no more than they inflate to.
+  constexpr std::size_t kFirst = 64 * 1024;
+  std::size_t produced = 0;
+  TnxErrorCode result = DBIERR_NX_LOSTCONNECTION;
+  while (true) {
+    if (produced == aOut.size()) {
+      if (aOut.size() == aExpected) {
+        // Full: the data must end here, without a byte more.
+        Bytef extra;
+        zs.next_out = &extra;
+        zs.avail_out = 1;
+        if (inflate(&zs, Z_NO_FLUSH) == Z_STREAM_END && zs.avail_out == 1) result = 0;
+        break;
+      }
+      std::size_t next = std::min(aExpected, std::max(kFirst, aOut.size() * 2));
+      if (aMayHold && !aMayHold(next)) {
+        result = DBIERR_NOMEMORY;
+        break;
+      }
+      aOut.reserve(next);
+      aOut.resize(next);
+    }
+    std::size_t room = std::min<std::size_t>(aOut.size() - produced, 0x40000000u);
+    zs.next_out = aOut.data() + produced;
+    zs.avail_out = static_cast<uInt>(room);
+    int r = inflate(&zs, Z_NO_FLUSH);
+    produced += room - zs.avail_out;
+    if (r == Z_STREAM_END) {
+      if (produced == aExpected) result = 0;
+      break;
+    }
+    if (r != Z_OK) break;  // damaged, or the data ended before its stream did
   }
-  return true;
+  inflateEnd(&zs);
+  if (result != 0) aOut = std::vector<std::uint8_t>();
+  return result;
 }
 
 std::vector<std::uint8_t> nxBuildMessage(TnxBaseHeader h, const void* aBody, std::size_t aBodyLen,

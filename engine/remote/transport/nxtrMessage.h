@@ -5,9 +5,11 @@
 // block against what is left, decompressed sizes against the announced ones, batch sub-records
 // against the rest of their batch.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +101,44 @@ struct TnxFrameLimits {
   std::uint32_t Limit(bool aLoggedIn) const { return aLoggedIn ? MaxMessageSize : std::min(PreLoginLimit, MaxMessageSize); }
 };
 
+// What the messages a server receives may hold together: every connection's receive buffers
+// (the body as it arrives, and its decompressed form) beyond a small allowance of its own, so that
+// logins and small requests still go through while large ones have filled it. A server's
+// listening transports share one.
+constexpr std::size_t nxMessageMemoryAllowance = 65536;
+constexpr std::uint64_t nxDefaultMessageMemory = 256ull << 20;
+class TnxMessageMemory {
+public:
+  explicit TnxMessageMemory(std::uint64_t aLimit = nxDefaultMessageMemory) : mmLimit(aLimit) {}
+  std::uint64_t Limit() const { return mmLimit.load(); }
+  void SetLimit(std::uint64_t aLimit) { mmLimit = aLimit; }
+  std::uint64_t Used() const { return mmUsed.load(); }
+  // False, and nothing taken, when aBytes more would pass the limit.
+  bool Take(std::uint64_t aBytes);
+  void Give(std::uint64_t aBytes) { mmUsed.fetch_sub(aBytes); }
+
+private:
+  std::atomic<std::uint64_t> mmLimit;
+  std::atomic<std::uint64_t> mmUsed{0};
+};
+
+// One connection's part of a TnxMessageMemory: what its receive buffers hold now.
+class TnxMessageMemoryLease {
+public:
+  explicit TnxMessageMemoryLease(std::shared_ptr<TnxMessageMemory> aMemory = nullptr) : mlMemory(std::move(aMemory)) {}
+  ~TnxMessageMemoryLease() { Hold(0); }
+  TnxMessageMemoryLease(const TnxMessageMemoryLease&) = delete;
+  TnxMessageMemoryLease& operator=(const TnxMessageMemoryLease&) = delete;
+  // The connection's buffers hold aBytes from now on: false (and the part unchanged) when that
+  // would pass the limit; always true without a shared memory.
+  bool Hold(std::size_t aBytes);
+  const std::shared_ptr<TnxMessageMemory>& Memory() const { return mlMemory; }
+
+private:
+  std::shared_ptr<TnxMessageMemory> mlMemory;
+  std::uint64_t mlCharged = 0;
+};
+
 // 0 when the header may be followed by its announced bytes; otherwise the code to answer with
 // (12039 for a version of 3 or more, 11276 for a length the limits refuse).
 TnxErrorCode nxCheckHeader(const TnxBaseHeader& aHeader, const TnxFrameLimits& aLimits, bool aLoggedIn);
@@ -112,9 +152,11 @@ struct TnxReceivedMessage {
 };
 
 // Parses what follows the header (bhLength - 32 bytes): 0, or 11276 for a malformed error block,
-// a body that does not decompress to exactly its announced size, or an unknown compression.
+// a body that does not decompress to exactly its announced size, or an unknown compression; 9473
+// when aLease (may be null) cannot hold the body beside the aAlsoHeld bytes its caller holds.
 TnxErrorCode nxParseMessage(const TnxBaseHeader& aHeader, const std::uint8_t* aRest, std::size_t aRestLen,
-                            const TnxFrameLimits& aLimits, bool aLoggedIn, TnxReceivedMessage& aMessage);
+                            const TnxFrameLimits& aLimits, bool aLoggedIn, TnxReceivedMessage& aMessage,
+                            TnxMessageMemoryLease* aLease = nullptr, std::size_t aAlsoHeld = 0);
 
 // A whole message ready to be written: the header's length, flags and compression fields are
 // filled in here. aErrorText (UTF-8) is sent for a non-zero error code when given; aPeerVersion
@@ -141,6 +183,12 @@ bool nxBuildMessageHeadInto(std::vector<std::uint8_t>& aOut, TnxBaseHeader aHead
 bool nxCompress(std::uint8_t aEngine, const std::uint8_t* aData, std::size_t aLen, std::vector<std::uint8_t>& aOut);
 bool nxDecompress(std::uint8_t aEngine, const std::uint8_t* aData, std::size_t aLen, std::size_t aExpected,
                   std::vector<std::uint8_t>& aOut);
+// The same with the output grown as it comes (never past aExpected): aMayHold (may be empty) is
+// asked before each growth with the output's new capacity. 0; 11276 for an unknown engine or data
+// that does not inflate to exactly aExpected bytes; 9473 when aMayHold refused (aOut is then empty).
+TnxErrorCode nxDecompressGrowing(std::uint8_t aEngine, const std::uint8_t* aData, std::size_t aLen,
+                                 std::size_t aExpected, std::vector<std::uint8_t>& aOut,
+                                 const std::function<bool(std::size_t aCapacity)>& aMayHold);
 
 // ---- Messages handed to command handlers and queued on the client -------------------------------
 

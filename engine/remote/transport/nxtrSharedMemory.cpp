@@ -102,15 +102,22 @@ public:
     TRing& r = server ? b->ToClient : b->ToServer;
     const auto* in = static_cast<const std::uint8_t*>(aBuffer);
     std::size_t done = 0;
+    std::uint64_t lastProgress = WriteTimeoutMs ? nxNowMs() : 0;
     while (done < aLen) {
       if (!PeerThere()) return false;
       std::uint32_t head = r.Head.load(std::memory_order_acquire), tail = r.Tail.load(std::memory_order_relaxed);
       std::uint32_t room = kRingSize - (tail - head);
       if (room == 0) {
+        // A peer that takes nothing for the write time-out is let go (the connection is closed).
+        if (WriteTimeoutMs && nxNowMs() - lastProgress >= WriteTimeoutMs) {
+          Close();
+          return false;
+        }
         timespec ts = Deadline(100);
         sem_timedwait(&r.Room, &ts);
         continue;
       }
+      if (WriteTimeoutMs) lastProgress = nxNowMs();
       std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(room, aLen - done));
       for (std::uint32_t i = 0; i < n; ++i) r.Bytes[(tail + i) % kRingSize] = in[done + i];
       r.Tail.store(tail + n, std::memory_order_release);
@@ -238,6 +245,14 @@ std::unique_ptr<TnxChannel> TnxSharedMemoryClientTransport::Connect(std::uint32_
     throw EnxTransportException(DBIERR_NX_CANNOTCONNECT);
   }
   return std::make_unique<TShmChannel>(cb, false, "pid:" + std::to_string(cb->ServerPid));
+}
+
+TnxSharedMemoryServerTransport::TnxSharedMemoryServerTransport() {
+  // Only this user's processes come here, but any of them: whoever does not log in soon, or
+  // stalls, is let go.
+  LoginTimeout = 5000;
+  MessageTimeout = 30000;
+  WriteTimeout = 30000;
 }
 
 void TnxSharedMemoryServerTransport::Open() {

@@ -28,7 +28,7 @@ private:
 
 class TnxSharedMemoryServerTransport : public TnxPooledServerTransport {
 public:
-  TnxSharedMemoryServerTransport() = default;
+  TnxSharedMemoryServerTransport();
   ~TnxSharedMemoryServerTransport() override { Close(); }
   std::string ServerName = "korvi";
   void Open();

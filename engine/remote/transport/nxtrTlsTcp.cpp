@@ -47,6 +47,17 @@ std::string HexOf(const unsigned char* p, unsigned n) {
   return r;
 }
 
+// A fingerprint as people write it down: letters of either case, bytes perhaps parted by ':' or
+// blanks. Anything else is kept, so that a wrong value stays wrong.
+std::string PlainFingerprint(const std::string& aText) {
+  std::string r;
+  for (char c : aText) {
+    if (c == ':' || c == ' ' || c == '\t') continue;
+    r += (c >= 'A' && c <= 'F') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return r;
+}
+
 std::string FingerprintOf(X509* aCert) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned n = 0;
@@ -146,7 +157,7 @@ public:
     while (buffered) {
       BIO* out = SSL_get_wbio(ssl);
       if (BIO_flush(out) > 0) break;
-      if (!BIO_should_retry(out) || !Wait(POLLOUT, 0)) return Fail();
+      if (!BIO_should_retry(out) || !Wait(POLLOUT, WriteDeadline())) return Fail();
     }
     return true;
   }
@@ -169,11 +180,13 @@ private:
       }
       int e = SSL_get_error(ssl, n);
       if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) return Fail();
-      // As a blocking write would: no time-out of its own (a broken connection wakes it).
-      if (!Wait(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, 0)) return Fail();
+      // A peer that takes nothing for the write time-out (none: as long as it takes) is let go;
+      // a broken connection wakes the wait.
+      if (!Wait(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, WriteDeadline())) return Fail();
     }
     return true;
   }
+  std::uint64_t WriteDeadline() const { return WriteTimeoutMs ? nxNowMs() + WriteTimeoutMs : 0; }
   // Until the socket is ready for aEvents; false when the deadline (0: none) passed or it failed.
   bool Wait(short aEvents, std::uint64_t aDeadline) {
     while (true) {
@@ -297,6 +310,7 @@ std::string nxTlsCertificateFingerprint(const std::string& aCertFile) {
 
 TnxTlsTcpClientTransport::TnxTlsTcpClientTransport(std::string aHost, std::uint16_t aPort, TnxTlsClientTrust aTrust)
     : tcHost(std::move(aHost)), tcPort(aPort), tcTrust(std::move(aTrust)) {
+  tcTrust.PinnedFingerprint = PlainFingerprint(tcTrust.PinnedFingerprint);
   tcCtx = SSL_CTX_new(TLS_client_method());
   if (!tcCtx) throw EnxTransportException(DBIERR_NX_CAPABILITY, SslError("TLS"));
   SSL_CTX_set_min_proto_version(tcCtx, TLS1_3_VERSION);
@@ -380,7 +394,13 @@ std::unique_ptr<TnxChannel> TnxTlsTcpClientTransport::Connect(std::uint32_t aTim
 
 // ---- Server ---------------------------------------------------------------------------------------
 
-TnxTlsTcpServerTransport::TnxTlsTcpServerTransport() = default;
+TnxTlsTcpServerTransport::TnxTlsTcpServerTransport() {
+  // Peers come from the network: whoever does not log in soon, or stalls, is let go.
+  LoginTimeout = 5000;
+  MessageTimeout = 30000;
+  WriteTimeout = 30000;
+  MaxPendingPerAddress = 16;
+}
 
 TnxTlsTcpServerTransport::~TnxTlsTcpServerTransport() { Close(); }
 
@@ -431,67 +451,95 @@ void TnxTlsTcpServerTransport::Close() {
   tsCtx = nullptr;
 }
 
+namespace {
+
+// A connection whose TLS handshake is made on its own thread, at its first read, within a
+// deadline counted from its coming: a peer that sends nothing, or its handshake slowly, cannot
+// hold the thread past it.
+struct TTlsHandshake : TnxChannel {
+  int fd;
+  SSL_CTX* ctx;
+  std::uint64_t deadline;
+  std::string remote;
+  std::unique_ptr<TnxChannel> inner;
+  std::atomic<bool> broken{false};
+  bool started = false;
+  TTlsHandshake(int f, SSL_CTX* c, std::uint64_t d, std::string r) : fd(f), ctx(c), deadline(d), remote(std::move(r)) {}
+  ~TTlsHandshake() override {
+    if (!inner && fd >= 0) ::close(fd);
+  }
+  bool Begin() {
+    started = true;
+    int flags = fcntl(fd, F_GETFL, 0);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+    SSL* ssl = SSL_new(ctx);
+    if (!ssl) return false;
+    SSL_set_fd(ssl, fd);
+    bool accepted = false;
+    {
+      TNoSigPipe guard;
+      while (!broken.load()) {
+        int r = SSL_accept(ssl);
+        if (r == 1) {
+          accepted = true;
+          break;
+        }
+        int e = SSL_get_error(ssl, r);
+        if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) break;
+        std::uint64_t now = nxNowMs();
+        if (now >= deadline) break;
+        pollfd pf{fd, static_cast<short>(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
+        int pr = ::poll(&pf, 1, static_cast<int>(std::min<std::uint64_t>(deadline - now, 1000)));
+        if (pr < 0 && errno != EINTR) break;
+      }
+    }
+    if (!accepted || broken.load()) {
+      TNoSigPipe::Forget();
+      SSL_free(ssl);
+      ERR_clear_error();
+      return false;
+    }
+    inner = std::make_unique<TTlsChannel>(fd, ssl, remote);
+    inner->WriteTimeoutMs = WriteTimeoutMs;
+    if (broken.load()) inner->ForceDisconnect();
+    return true;
+  }
+  bool ReadExact(void* b, std::size_t n, std::uint32_t t) override {
+    if (!started && !Begin()) return false;
+    return inner && inner->ReadExact(b, n, t);
+  }
+  bool WriteAll(const void* b, std::size_t n) override { return inner && inner->WriteAll(b, n); }
+  bool WriteAll2(const void* aHead, std::size_t aHeadLen, const void* aBody, std::size_t aBodyLen) override {
+    return inner && inner->WriteAll2(aHead, aHeadLen, aBody, aBodyLen);
+  }
+  void ForceDisconnect() override {
+    broken = true;
+    ::shutdown(fd, SHUT_RDWR);
+  }
+  std::string RemoteAddress() override { return remote; }
+};
+
+}  // namespace
+
 void TnxTlsTcpServerTransport::AcceptLoop() {
+  TnxAcceptor acceptor;
   while (!tsStop.load()) {
     pollfd pf{tsListenFd, POLLIN, 0};
     if (::poll(&pf, 1, 100) <= 0) continue;
     sockaddr_in peer{};
     socklen_t len = sizeof peer;
-    int fd = ::accept4(tsListenFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+    bool pause = false;
+    int fd = acceptor.Accept(tsListenFd, reinterpret_cast<sockaddr*>(&peer), &len, pause, &Stats);
+    if (fd < 0) {
+      // Out of descriptors or memory: the waiting connection was turned away; look again later.
+      if (pause) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;
+    }
     SetNoDelay(fd);
+    char ip[INET_ADDRSTRLEN] = {0};
+    inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
     // The handshake runs on the connection's own thread, so a slow peer holds up nobody.
-    SSL_CTX* ctx = tsCtx;
-    std::uint32_t hto = HandshakeTimeout;
-    std::string remote = AddressText(peer);
-    struct THandshake : TnxChannel {
-      int fd;
-      SSL_CTX* ctx;
-      std::uint32_t timeout;
-      std::string remote;
-      std::unique_ptr<TnxChannel> inner;
-      std::atomic<bool> broken{false};
-      bool started = false;
-      THandshake(int f, SSL_CTX* c, std::uint32_t t, std::string r) : fd(f), ctx(c), timeout(t), remote(std::move(r)) {}
-      ~THandshake() override {
-        if (!inner && fd >= 0) ::close(fd);
-      }
-      bool Begin() {
-        started = true;
-        timeval tv{static_cast<time_t>(timeout / 1000), static_cast<suseconds_t>((timeout % 1000) * 1000)};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-        SSL* ssl = SSL_new(ctx);
-        SSL_set_fd(ssl, fd);
-        bool accepted;
-        {
-          TNoSigPipe guard;
-          accepted = !broken.load() && SSL_accept(ssl) == 1;
-        }
-        if (!accepted) {
-          TNoSigPipe::Forget();
-          SSL_free(ssl);
-          ERR_clear_error();
-          return false;
-        }
-        timeval none{0, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
-        inner = std::make_unique<TTlsChannel>(fd, ssl, remote);
-        if (broken.load()) inner->ForceDisconnect();
-        return true;
-      }
-      bool ReadExact(void* b, std::size_t n, std::uint32_t t) override {
-        if (!started && !Begin()) return false;
-        return inner && inner->ReadExact(b, n, t);
-      }
-      bool WriteAll(const void* b, std::size_t n) override { return inner && inner->WriteAll(b, n); }
-      void ForceDisconnect() override {
-        broken = true;
-        ::shutdown(fd, SHUT_RDWR);
-      }
-      std::string RemoteAddress() override { return remote; }
-    };
-    ServeConnection(std::make_unique<THandshake>(fd, ctx, hto, remote));
+    ServeConnection(std::make_unique<TTlsHandshake>(fd, tsCtx, nxNowMs() + HandshakeTimeout, AddressText(peer)), ip);
   }
 }
 

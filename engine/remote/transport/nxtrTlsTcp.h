@@ -24,7 +24,8 @@ std::string nxTlsCertificateFingerprint(const std::string& aCertFile);
 
 struct TnxTlsClientTrust {
   std::string CAFile;             // a CA bundle the server's chain must verify against (and the host name)
-  std::string PinnedFingerprint;  // or: the SHA-256 of the server's certificate, hexadecimal
+  std::string PinnedFingerprint;  // or: the SHA-256 of the server's certificate, hexadecimal of
+                                  // either case, its bytes perhaps parted by ':'
 };
 
 class TnxTlsTcpClientTransport : public TnxPooledClientTransport {
@@ -53,8 +54,9 @@ public:
   std::uint16_t Port = 16000;  // 0: a free port, see BoundPort
   std::string CertFile;
   std::string KeyFile;
-  // How long a new connection may take for its TLS handshake.
-  std::uint32_t HandshakeTimeout = 10000;
+  // How long a new connection may take for its TLS handshake, counted from its coming (the log-in
+  // time-out bounds it too).
+  std::uint32_t HandshakeTimeout = 5000;
 
   // Listens and accepts (raises when the address cannot be bound or the certificate not loaded).
   void Open();

@@ -1,6 +1,10 @@
 #include "engine/remote/transport/nxtrTransport.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "engine/base/nxllConvertException.h"
@@ -28,28 +32,119 @@ const std::string& nxDefaultLoginKey() {
   return key;
 }
 
+namespace {
+
+// Reads and drops aLen bytes: what a refused message still brings, so that the stream stays in step.
+bool SkipBytes(TnxChannel& aChannel, std::size_t aLen, std::uint32_t aTimeoutMs) {
+  std::uint8_t sink[16384];
+  while (aLen > 0) {
+    std::size_t n = std::min(aLen, sizeof sink);
+    if (!aChannel.ReadExact(sink, n, aTimeoutMs)) return false;
+    aLen -= n;
+  }
+  return true;
+}
+
+// Reads aLen bytes into aBuffer, which grows with the bytes that came (never by the announced
+// size at once, which costs the sender nothing): pieces from 64 KiB, doubling up to 1 MiB (or
+// as large as the room the buffer has), each due within aTimeoutMs. 0; 11276 for a lost connection or a piece late; 9473 when aLease would
+// not hold the next growth (the rest is then read and dropped, aBuffer given back).
+TnxErrorCode ReadGrowing(TnxChannel& aChannel, std::vector<std::uint8_t>& aBuffer, std::size_t aLen,
+                         std::uint32_t aTimeoutMs, TnxMessageMemoryLease* aLease) {
+  constexpr std::size_t kFirst = 64 * 1024, kMost = 1 << 20;
+  aBuffer.clear();
+  std::size_t have = 0;
+  while (have < aLen) {
+    // What the buffer already has room for (kept from an earlier message) is read in large pieces.
+    std::size_t room = aBuffer.capacity() - have;
+    std::size_t step = std::min(aLen - have, std::max(std::min(room, kMost), std::clamp(have, kFirst, kMost)));
+    std::size_t need = have + step;
+    if (need > aBuffer.capacity()) {
+      std::size_t capacity = std::min(aLen, std::max(need, aBuffer.capacity() * 2));
+      if (aLease && !aLease->Hold(capacity)) {
+        aBuffer = std::vector<std::uint8_t>();
+        aLease->Hold(0);
+        return SkipBytes(aChannel, aLen - have, aTimeoutMs) ? DBIERR_NOMEMORY : DBIERR_NX_LOSTCONNECTION;
+      }
+      aBuffer.reserve(capacity);
+    }
+    aBuffer.resize(need);
+    if (!aChannel.ReadExact(aBuffer.data() + have, step, aTimeoutMs)) return DBIERR_NX_LOSTCONNECTION;
+    have = need;
+  }
+  return 0;
+}
+
+}  // namespace
+
 TnxErrorCode nxReadMessage(TnxChannel& aChannel, const TnxFrameLimits& aLimits, bool aLoggedIn,
-                           std::uint32_t aTimeoutMs, TnxReceivedMessage& aMessage) {
+                           std::uint32_t aTimeoutMs, TnxReceivedMessage& aMessage, TnxMessageMemoryLease* aLease,
+                           std::uint32_t aFollowMs) {
   std::uint8_t raw[nxHeaderSize];
   // The caller's body buffer is used again: its pages are already there.
   std::vector<std::uint8_t> rest = std::move(aMessage.Body);
   aMessage = TnxReceivedMessage();
-  if (!aChannel.ReadExact(raw, nxHeaderSize, aTimeoutMs)) return DBIERR_NX_LOSTCONNECTION;
+  // What the connection holds once the message is read is its body: the raw bytes go with this call.
+  struct TKeep {
+    TnxMessageMemoryLease* Lease;
+    std::vector<std::uint8_t>& Body;
+    ~TKeep() {
+      if (Lease) Lease->Hold(Body.capacity());
+    }
+  } keep{aLease, aMessage.Body};
+  std::uint32_t follow = aFollowMs ? aFollowMs : aTimeoutMs;
+  if (follow == aTimeoutMs) {
+    if (!aChannel.ReadExact(raw, nxHeaderSize, aTimeoutMs)) return DBIERR_NX_LOSTCONNECTION;
+  } else if (!aChannel.ReadExact(raw, 1, aTimeoutMs) || !aChannel.ReadExact(raw + 1, nxHeaderSize - 1, follow)) {
+    return DBIERR_NX_LOSTCONNECTION;
+  }
   TnxBaseHeader h = nxReadHeader(raw);
   aMessage.Header = h;
   TnxErrorCode r = nxCheckHeader(h, aLimits, aLoggedIn);
   if (r != 0) return r;
-  rest.resize(h.bhLength - nxHeaderSize);
-  if (!rest.empty() && !aChannel.ReadExact(rest.data(), rest.size(), aTimeoutMs)) return DBIERR_NX_LOSTCONNECTION;
+  r = ReadGrowing(aChannel, rest, h.bhLength - nxHeaderSize, follow, aLease);
+  if (r != 0) return r;
   if (!(h.bhFlags & mhfErrorMessage && h.bhVersion >= 1) && !(h.bhUncompressedSize != 0 && h.bhCompressType != 0)) {
     // The usual case, a plain body: it is the message's body as it was read.
     aMessage.Body = std::move(rest);
     return 0;
   }
-  r = nxParseMessage(h, rest.data(), rest.size(), aLimits, aLoggedIn, aMessage);
+  r = nxParseMessage(h, rest.data(), rest.size(), aLimits, aLoggedIn, aMessage, aLease, rest.capacity());
   aMessage.Header = h;
+  if (r == DBIERR_NOMEMORY) {
+    aMessage.Body = std::vector<std::uint8_t>();
+    return r;  // the message was read whole: the stream is in step
+  }
   // A malformed block or body leaves the stream in step: the caller may answer and go on.
   return r == 0 ? 0 : DBIERR_NX_INCOMPATIBLESTREAM;
+}
+
+TnxAcceptor::TnxAcceptor() { acSpare = ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
+
+TnxAcceptor::~TnxAcceptor() {
+  if (acSpare >= 0) ::close(acSpare);
+}
+
+int TnxAcceptor::Accept(int aListenFd, sockaddr* aAddress, socklen_t* aAddressLen, bool& aPause,
+                        TnxTransportStats* aStats) {
+  aPause = false;
+  if (acSpare < 0) acSpare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (aStats) aStats->AcceptAttempts++;
+  int fd = ::accept4(aListenFd, aAddress, aAddressLen, SOCK_CLOEXEC);
+  if (fd >= 0) return fd;
+  int e = errno;
+  // Anything else concerned that one connection (gone meanwhile, refused by a filter, a signal).
+  if (e != EMFILE && e != ENFILE && e != ENOBUFS && e != ENOMEM) return -1;
+  aPause = true;
+  if (acSpare >= 0) {
+    ::close(acSpare);
+    acSpare = -1;
+    if (aStats) aStats->AcceptAttempts++;
+    int dropped = ::accept4(aListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (dropped >= 0) ::close(dropped);
+    acSpare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
+  return -1;
 }
 
 bool nxWriteMessage(TnxChannel& aChannel, const std::vector<std::uint8_t>& aMessage) {
@@ -197,46 +292,58 @@ std::unique_ptr<TnxPooledClientTransport::Conn> TnxPooledClientTransport::Acquir
   if (ctFailed.load() || !ctStarted.load()) throw EnxTransportException(DBIERR_NX_LOSTCONNECTION);
   auto c = std::make_unique<Conn>();
   std::uint64_t deadline = nxNowMs() + Timeout;
-  for (int attempt = 0;; ++attempt) {
-    try {
-      c->Channel = Connect(Timeout);
-      break;
-    } catch (...) {
-      if (attempt == 0 && nxNowMs() < deadline) continue;
-      ctFailed = true;
-      throw EnxTransportException(TransportID() == 0 ? DBIERR_NX_CANNOTCONNECT : DBIERR_NX_LOSTCONNECTION);
-    }
-  }
-  auto handshake = [&](std::uint8_t aType, std::uint32_t aTransportID, std::uint32_t aValue) {
+  // 0; 1 when the connection broke before the answer; 2 when the server refused.
+  auto handshake = [&](std::uint8_t aType, std::uint32_t aTransportID, std::uint32_t aValue, TnxReceivedMessage& m) {
     TnxBaseHeader h;
     h.bhTransportID = aTransportID;
     h.bhMsgType = aType;
     std::uint8_t body[4];
     nxPutLe32(body, aValue);
-    TnxReceivedMessage m;
-    if (!nxWriteMessage(*c->Channel, nxBuildMessage(h, body, 4)) ||
-        nxReadMessage(*c->Channel, Limits, false, Timeout, m) != 0 || m.Header.bhMsgType != nxmtTransportReply ||
-        m.Header.bhErrorCode != 0) {
-      ctFailed = true;
-      throw EnxTransportException(aType == nxmtOpenTransport ? DBIERR_NX_CANNOTCONNECT : DBIERR_NX_LOSTCONNECTION);
-    }
-    return m;
+    if (!nxWriteMessage(*c->Channel, nxBuildMessage(h, body, 4)) || nxReadMessage(*c->Channel, Limits, false, Timeout, m) != 0)
+      return 1;
+    return m.Header.bhMsgType != nxmtTransportReply || m.Header.bhErrorCode != 0 ? 2 : 0;
   };
-  if (TransportID() == 0) {
-    std::lock_guard<std::mutex> g(ctHandshakeLock);
-    if (TransportID() == 0) {
-      TnxReceivedMessage m = handshake(nxmtOpenTransport, 0, HeartbeatInterval);
-      if (m.Body.size() != 4) {
-        ctFailed = true;
-        throw EnxTransportException(DBIERR_NX_CANNOTCONNECT);
-      }
-      ctTransportMarker = nxGetLe32(m.Body.data());
-      ctTransportID = m.Header.bhTransportID;
-      return c;
+  for (int attempt = 0;; ++attempt) {
+    bool attach = TransportID() != 0;
+    bool lost = false;
+    try {
+      c->Channel = Connect(Timeout);
+    } catch (...) {
+      lost = true;
     }
+    if (!lost && !attach) {
+      std::lock_guard<std::mutex> g(ctHandshakeLock);
+      if (TransportID() == 0) {
+        TnxReceivedMessage m;
+        if (handshake(nxmtOpenTransport, 0, HeartbeatInterval, m) != 0 || m.Body.size() != 4) {
+          ctFailed = true;
+          throw EnxTransportException(DBIERR_NX_CANNOTCONNECT);
+        }
+        ctTransportMarker = nxGetLe32(m.Body.data());
+        ctTransportID = m.Header.bhTransportID;
+        return c;
+      }
+      attach = true;  // another thread opened the transport meanwhile
+    }
+    if (!lost) {
+      TnxReceivedMessage m;
+      int r = handshake(nxmtAttachConnection, TransportID(), TransportMarker(), m);
+      if (r == 0) return c;
+      if (r == 2) {
+        ctFailed = true;
+        throw EnxTransportException(DBIERR_NX_LOSTCONNECTION);
+      }
+    }
+    // A server whose places for connections that have not logged in yet are taken turns a new
+    // one away for a moment: a client whose transport is there already (many threads opening
+    // connections at once) tries again, more slowly each time, while its time-out lasts.
+    if (nxNowMs() >= deadline || (attempt > 0 && !attach)) {
+      ctFailed = true;
+      throw EnxTransportException(TransportID() == 0 ? DBIERR_NX_CANNOTCONNECT : DBIERR_NX_LOSTCONNECTION);
+    }
+    c->Channel.reset();
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(5 << std::min(attempt, 6), 200)));
   }
-  handshake(nxmtAttachConnection, TransportID(), TransportMarker());
-  return c;
 }
 
 void TnxPooledClientTransport::GiveBack(std::unique_ptr<Conn> aConn) {
@@ -669,6 +776,10 @@ void TnxPooledClientTransport::HeartbeatLoop() {
 struct TnxPooledServerTransport::ConnState {
   std::unique_ptr<TnxChannel> Channel;
   std::shared_ptr<RemoteTransport> Transport;
+  std::string Address;                // the peer for the bound per address (empty: none)
+  std::uint64_t Since = 0;            // when it came (nxNowMs)
+  std::atomic<bool> LoggedIn{false};  // its client's transport has a session
+  bool Closing = false;               // under stConnLock: closed by the server, its thread ending
   std::mutex WriteLock;
   std::vector<std::uint8_t> Out;  // the reply being written (under WriteLock), its memory kept
   // A callback connection: its thread reads nothing and waits until it is closed.
@@ -680,8 +791,9 @@ struct TnxPooledServerTransport::ConnState {
 // What a server sends its client over the client's callback connections: each carries one message
 // (and its answer) at a time, so as many go at once as the client opened.
 struct TnxPooledServerTransport::CallbackLink : TnxCallbackLink {
-  CallbackLink(std::weak_ptr<RemoteTransport> aTransport, const TnxFrameLimits& aLimits, std::uint32_t aTimeout)
-      : clTransport(std::move(aTransport)), clLimits(aLimits), clTimeout(aTimeout) {}
+  CallbackLink(std::weak_ptr<RemoteTransport> aTransport, const TnxFrameLimits& aLimits, std::uint32_t aTimeout,
+               std::shared_ptr<TnxMessageMemory> aMemory)
+      : clTransport(std::move(aTransport)), clLimits(aLimits), clTimeout(aTimeout), clMemory(std::move(aMemory)) {}
 
   // Writes one message on a free callback connection and, when aReplyType is not 0, reads the
   // client's answer of that type within aWait ms. 0; 11276 when the client is gone or did not
@@ -708,8 +820,10 @@ struct TnxPooledServerTransport::CallbackLink : TnxCallbackLink {
       ok = nxWriteMessage(*c->Channel, nxBuildMessage(h, aData, aLen));
     }
     // A client that does not answer within the time-out is taken for gone: nothing waits longer.
-    if (ok && aReplyType != 0)
-      ok = nxReadMessage(*c->Channel, clLimits, true, aWait, m) == 0 && m.Header.bhMsgType == aReplyType;
+    if (ok && aReplyType != 0) {
+      TnxMessageMemoryLease lease(clMemory);
+      ok = nxReadMessage(*c->Channel, clLimits, true, aWait, m, &lease) == 0 && m.Header.bhMsgType == aReplyType;
+    }
     if (!ok) {
       {
         std::lock_guard<std::mutex> g(t->Lock);
@@ -756,6 +870,7 @@ struct TnxPooledServerTransport::CallbackLink : TnxCallbackLink {
   std::weak_ptr<RemoteTransport> clTransport;
   TnxFrameLimits clLimits;
   std::uint32_t clTimeout;
+  std::shared_ptr<TnxMessageMemory> clMemory;
 };
 
 // A client as the server's engine code reaches it.
@@ -901,7 +1016,7 @@ bool TnxPooledServerTransport::RegisterCallback(const std::shared_ptr<ConnState>
     else if (t->Callbacks.size() >= nxMaxCallbackConnections) r = DBIERR_NX_CAPABILITY;
     else {
       t->Callbacks.push_back(aConn);
-      if (!t->Link) t->Link = std::make_shared<CallbackLink>(t, Limits, Timeout + 2000);
+      if (!t->Link) t->Link = std::make_shared<CallbackLink>(t, Limits, Timeout + 2000, MessageMemory);
     }
   }
   Answer(*aConn, m.Header, nxmtCallbackReply, r);
@@ -1061,6 +1176,13 @@ void TnxPooledServerTransport::Start() {
     stWatchdogStop = false;
     stWatchdog = std::thread([this] { WatchdogLoop(); });
   }
+  if (LoginTimeout != 0) {
+    {
+      std::lock_guard<std::mutex> g(stConnLock);
+      stLoginKeeperStop = false;
+    }
+    stLoginKeeper = std::thread([this] { LoginDeadlineLoop(); });
+  }
 }
 
 void TnxPooledServerTransport::Stop() {
@@ -1071,6 +1193,12 @@ void TnxPooledServerTransport::Stop() {
   }
   stWatchdogWake.notify_all();
   if (stWatchdog.joinable()) stWatchdog.join();
+  {
+    std::lock_guard<std::mutex> g(stConnLock);
+    stLoginKeeperStop = true;
+  }
+  stLoginKeeperWake.notify_all();
+  if (stLoginKeeper.joinable()) stLoginKeeper.join();
   for (auto& t : stTransports.All()) FailTransport(t);
   std::unique_lock<std::mutex> g(stConnLock);
   for (auto& [p, c] : stConns) CloseCallback(*c);
@@ -1082,12 +1210,76 @@ std::size_t TnxPooledServerTransport::ConnectionCount() {
   return stConns.size();
 }
 
-void TnxPooledServerTransport::ServeConnection(std::unique_ptr<TnxChannel> aChannel) {
+std::size_t TnxPooledServerTransport::ConnectionThreadCount() {
+  std::lock_guard<std::mutex> g(stConnLock);
+  return stConnThreads;
+}
+
+std::size_t TnxPooledServerTransport::PendingConnectionCount() {
+  std::lock_guard<std::mutex> g(stConnLock);
+  std::size_t n = 0;
+  for (auto& [p, c] : stConns)
+    if (!c->Closing && !c->LoggedIn.load()) ++n;
+  return n;
+}
+
+std::uint32_t TnxPooledServerTransport::PendingBound() const {
+  if (MaxPendingConnections != 0) return MaxPendingConnections;
+  if (LoginTimeout != 0) return std::max<std::uint32_t>(1, MaxConnections / 4);
+  return 0;
+}
+
+bool TnxPooledServerTransport::Admit(const ConnState& aConn) {
+  const std::uint32_t pendingBound = PendingBound();
+  std::size_t live = 0, pending = 0;
+  // Per address: the connections not logged in and the oldest of them.
+  struct TAddressPending {
+    std::size_t Count = 0;
+    ConnState* Oldest = nullptr;
+  };
+  std::map<std::string, TAddressPending> byAddress;
+  for (auto& [p, c] : stConns) {
+    if (c->Closing) continue;
+    ++live;
+    if (c->LoggedIn.load()) continue;
+    ++pending;
+    TAddressPending& a = byAddress[c->Address];
+    ++a.Count;
+    if (!a.Oldest || c->Since < a.Oldest->Since) a.Oldest = c.get();
+  }
+  // Threads of closed connections are on their way out; they still count against a flood.
+  if (stConns.size() >= std::size_t(MaxConnections) + pendingBound) return false;
+  ConnState* victim = nullptr;
+  bool over = live >= MaxConnections || (pendingBound != 0 && pending >= pendingBound);
+  auto mine = byAddress.find(aConn.Address);
+  if (!aConn.Address.empty() && MaxPendingPerAddress != 0 && mine != byAddress.end() &&
+      mine->second.Count >= MaxPendingPerAddress) {
+    // An address that has its share gets no more: a flood from there costs no thread at all.
+    return false;
+  } else if (over && pendingBound != 0) {
+    const TAddressPending* most = nullptr;
+    for (auto& [address, a] : byAddress)
+      if (!most || a.Count > most->Count || (a.Count == most->Count && a.Oldest->Since < most->Oldest->Since))
+        most = &a;
+    if (most) victim = most->Oldest;
+  } else if (over) {
+    return false;
+  }
+  if (!victim) return !over;
+  victim->Closing = true;
+  victim->Channel->ForceDisconnect();
+  return true;
+}
+
+void TnxPooledServerTransport::ServeConnection(std::unique_ptr<TnxChannel> aChannel, const std::string& aAddress) {
   auto conn = std::make_shared<ConnState>();
   conn->Channel = std::move(aChannel);
+  conn->Channel->WriteTimeoutMs = WriteTimeout;
+  conn->Address = aAddress;
+  conn->Since = nxNowMs();
   {
     std::lock_guard<std::mutex> g(stConnLock);
-    if (!stStarted.load() || stConns.size() >= MaxConnections) return;  // closed by its destructor
+    if (!stStarted.load() || !Admit(*conn)) return;  // closed by its destructor
     stConns[conn.get()] = conn;
     ++stConnThreads;
   }
@@ -1103,14 +1295,71 @@ void TnxPooledServerTransport::ServeConnection(std::unique_ptr<TnxChannel> aChan
   }
 }
 
+void TnxPooledServerTransport::LoginDeadlineLoop() {
+  std::unique_lock<std::mutex> g(stConnLock);
+  while (!stLoginKeeperStop) {
+    std::uint64_t now = nxNowMs();
+    // A connection that comes later is due later than any now waited for.
+    std::uint64_t next = now + LoginTimeout;
+    for (auto& [p, c] : stConns) {
+      if (c->Closing || c->LoggedIn.load()) continue;
+      std::uint64_t due = c->Since + LoginTimeout;
+      if (due <= now) {
+        c->Closing = true;
+        c->Channel->ForceDisconnect();
+      } else {
+        next = std::min(next, due);
+      }
+    }
+    stLoginKeeperWake.wait_for(g, std::chrono::milliseconds(next - now));
+  }
+}
+
+void TnxPooledServerTransport::MarkLoggedIn(const std::shared_ptr<RemoteTransport>& aTransport) {
+  // Every connection of the client counts from now on, also those that wait idle in its pool.
+  std::set<TnxChannel*> channels;
+  {
+    std::lock_guard<std::mutex> g(aTransport->Lock);
+    channels = aTransport->Connections;
+  }
+  std::lock_guard<std::mutex> g(stConnLock);
+  for (auto& [p, c] : stConns)
+    if (channels.count(c->Channel.get())) c->LoggedIn = true;
+}
+
+void TnxPooledServerTransport::RefuseForMemory(ConnState& aConn, const TnxBaseHeader& aHeader) {
+  static const std::string text =
+      "Server má paměť pro přijímané zprávy plnou a požadavek odmítl; zkuste to prosím později.";
+  std::uint8_t type = 0;
+  switch (aHeader.bhMsgType) {
+    case nxmtRequest: type = nxmtReply; break;
+    case nxmtOpenTransport:
+    case nxmtAttachConnection: type = nxmtTransportReply; break;
+    case nxmtOpenSession: type = nxmtSessionReply; break;
+    case nxmtRegisterCallback: type = nxmtCallbackReply; break;
+    case nxmtPost:
+    case nxmtHeartbeat:
+    case nxmtCloseSession: return;  // nobody waits for an answer
+    default: type = nxmtFailure;
+  }
+  Answer(aConn, aHeader, type, DBIERR_NOMEMORY, nullptr, 0, 0xFFFFFFFF, 0xFFFFFFFF, &text);
+}
+
 void TnxPooledServerTransport::ConnectionLoop(std::shared_ptr<ConnState> aConn) {
   try {
     TnxReceivedMessage m;
+    TnxMessageMemoryLease lease(MessageMemory);
     while (stStarted.load()) {
       bool loggedIn = aConn->Transport && aConn->Transport->LoggedIn.load();
-      // Buffers of a very large message are not kept for the connection's life.
-      if (m.Body.capacity() > (4u << 20)) m.Body = std::vector<std::uint8_t>();
-      TnxErrorCode r = nxReadMessage(*aConn->Channel, Limits, loggedIn, 0, m);
+      if (loggedIn) aConn->LoggedIn = true;
+      // Buffers of a very large message are not kept for the connection's life, nor more than
+      // the connection's own allowance while the memory shared by all is half taken.
+      if (m.Body.capacity() > (4u << 20) ||
+          (m.Body.capacity() > nxMessageMemoryAllowance && MessageMemory &&
+           MessageMemory->Used() > MessageMemory->Limit() / 2))
+        m.Body = std::vector<std::uint8_t>();
+      lease.Hold(m.Body.capacity());
+      TnxErrorCode r = nxReadMessage(*aConn->Channel, Limits, loggedIn, 0, m, &lease, MessageTimeout);
       if (r == DBIERR_NX_VERSION) {
         Answer(*aConn, m.Header, nxmtFailure, DBIERR_NX_VERSION);
         break;  // the rest of that message was not read
@@ -1119,11 +1368,19 @@ void TnxPooledServerTransport::ConnectionLoop(std::shared_ptr<ConnState> aConn) 
         Answer(*aConn, m.Header, nxmtFailure, DBIERR_NX_LOSTCONNECTION);
         continue;
       }
+      if (r == DBIERR_NOMEMORY) {
+        // Read to its end and dropped: the client hears why, the connection goes on.
+        if (aConn->Transport) aConn->Transport->LastMessage = nxNowMs();
+        RefuseForMemory(*aConn, m.Header);
+        continue;
+      }
       if (r != 0) break;
       if (aConn->Transport) aConn->Transport->LastMessage = nxNowMs();
       if (m.Header.bhMsgType == nxmtRegisterCallback) {
         if (!RegisterCallback(aConn, m)) continue;
         // The server writes its requests on this connection from now on; its thread waits.
+        lease.Hold(0);
+        m = TnxReceivedMessage();
         std::unique_lock<std::mutex> g(aConn->CbLock);
         aConn->CbWake.wait(g, [&] { return aConn->CbClosed; });
         break;
@@ -1147,7 +1404,7 @@ void TnxPooledServerTransport::ConnectionLoop(std::shared_ptr<ConnState> aConn) 
 
 void TnxPooledServerTransport::Answer(ConnState& aConn, const TnxBaseHeader& aRequest, std::uint8_t aType,
                                       TnxErrorCode aError, const void* aBody, std::size_t aLen,
-                                      std::uint32_t aTransportID, std::uint32_t aSessionID) {
+                                      std::uint32_t aTransportID, std::uint32_t aSessionID, const std::string* aText) {
   TnxBaseHeader h;
   h.bhTransportID = aTransportID == 0xFFFFFFFF ? aRequest.bhTransportID : aTransportID;
   h.bhSessionID = aSessionID == 0xFFFFFFFF ? aRequest.bhSessionID : aSessionID;
@@ -1156,8 +1413,11 @@ void TnxPooledServerTransport::Answer(ConnState& aConn, const TnxBaseHeader& aRe
   h.bhMsgID = aRequest.bhMsgID;
   h.bhErrorCode = static_cast<std::uint16_t>(aError);
   h.bhMsgType = aType;
+  std::uint8_t peerVersion = aConn.Transport ? aConn.Transport->MsgVersion : std::min(aRequest.bhVersion, nxMessageVersion);
   std::lock_guard<std::mutex> g(aConn.WriteLock);
-  nxWriteMessage(*aConn.Channel, nxBuildMessage(h, aBody, aLen));
+  // A client that takes nothing (its write time-out ran out) is let go: its thread reads no more.
+  if (!nxWriteMessage(*aConn.Channel, nxBuildMessage(h, aBody, aLen, 0, 512, aText, peerVersion)))
+    aConn.Channel->ForceDisconnect();
 }
 
 void TnxPooledServerTransport::Dispatch(ConnState& aConn, TnxReceivedMessage& m) {
@@ -1277,6 +1537,7 @@ void TnxPooledServerTransport::HandleOpenSession(ConnState& aConn, TnxReceivedMe
       t->LoggedIn = true;
     }
   }
+  if (!failed) MarkLoggedIn(t);
   if (failed) {
     if (s->Handle) stSessions.Remove(s->Handle);
     if (CommandHandler) CommandHandler->bchRemoveSession(engineID);
@@ -1346,6 +1607,8 @@ void TnxPooledServerTransport::HandleRequest(ConnState& aConn, TnxReceivedMessag
                            aText, ctx.PeerVersion, written)) {
       Stats.MessagesSent++;
       Stats.ActualBytesSent += written;
+    } else {
+      aConn.Channel->ForceDisconnect();  // it stopped reading, or is gone: its thread ends
     }
     if (aConn.Out.capacity() > (4u << 20)) aConn.Out = std::vector<std::uint8_t>();
   };

@@ -9,6 +9,8 @@
 //
 // The medium underneath is a TnxChannel: TLS over TCP here, other media beside it.
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -46,13 +48,21 @@ public:
   // Breaks the connection; safe from any thread, wakes a blocked reader.
   virtual void ForceDisconnect() = 0;
   virtual std::string RemoteAddress() = 0;
+  // A write that can put nothing more on its way for this long fails and breaks the connection
+  // (a peer that stopped reading); 0: it waits as long as it takes.
+  std::uint32_t WriteTimeoutMs = 0;
 };
 
 // Reads one message (header, checks, rest, error block, decompression): 0, 12039 for a version
 // the reader does not speak (the rest is then not read), or 11276 for a lost connection, a time-out
-// or a size over the limits. A malformed error block or body gives 11276 with the message read.
+// or a size over the limits. A malformed error block or body gives 15498 with the message read.
+// aTimeoutMs (0: none) bounds the wait for the message; once it has begun, every further piece of
+// it must come within aFollowMs (0: aTimeoutMs). The body's buffer grows with the bytes that come;
+// with aLease, what it and the decompressed body hold is taken from the lease's shared memory, and
+// a message it cannot hold is read to its end and dropped: 9473 (the header is in aMessage).
 TnxErrorCode nxReadMessage(TnxChannel& aChannel, const TnxFrameLimits& aLimits, bool aLoggedIn,
-                           std::uint32_t aTimeoutMs, TnxReceivedMessage& aMessage);
+                           std::uint32_t aTimeoutMs, TnxReceivedMessage& aMessage,
+                           TnxMessageMemoryLease* aLease = nullptr, std::uint32_t aFollowMs = 0);
 bool nxWriteMessage(TnxChannel& aChannel, const std::vector<std::uint8_t>& aMessage);
 // Builds (as nxBuildMessageInto, in aScratch) and writes one message; a large body that is sent
 // as it is goes to the medium from where it lies instead of being copied behind the head. The
@@ -85,6 +95,27 @@ TnxErrorCode nxDecodeLoginBlock(TnxBlowFishRC4& aCipher, const std::uint8_t* aBl
 
 struct TnxTransportStats {
   std::atomic<std::int64_t> MessagesSent{0}, MessagesReceived{0}, ActualBytesSent{0}, ActualBytesReceived{0};
+  // Calls of accept a listening transport made (successful or not).
+  std::atomic<std::int64_t> AcceptAttempts{0};
+};
+
+// Accepts the connections of a listening socket without spinning when there is no descriptor or
+// memory to take one with (EMFILE, ENFILE, ENOBUFS, ENOMEM): the waiting connection would keep
+// the socket readable, so it is taken with a descriptor kept in reserve and closed at once (its
+// peer sees it end), and the caller is told to pause before it looks again.
+class TnxAcceptor {
+public:
+  TnxAcceptor();
+  ~TnxAcceptor();
+  TnxAcceptor(const TnxAcceptor&) = delete;
+  TnxAcceptor& operator=(const TnxAcceptor&) = delete;
+  // A new descriptor (SOCK_CLOEXEC), or -1: nothing waited, or it could not be taken (then
+  // aPause is true). aStats (may be null) counts the attempts.
+  int Accept(int aListenFd, sockaddr* aAddress, socklen_t* aAddressLen, bool& aPause,
+             TnxTransportStats* aStats = nullptr);
+
+private:
+  int acSpare = -1;
 };
 
 class TnxBaseTransport {
@@ -436,17 +467,40 @@ public:
   // Refused logins a client may have before its remote transport is failed (guessing costs a
   // new handshake every few tries).
   std::uint32_t MaxFailedLogins = 5;
+  // The bounds that keep peers who never log in from holding the server (the media that take
+  // peers from elsewhere set them; 0 is no bound, as for a server inside its client's process):
+  // a connection must have logged in (its handshake included) this long after it came, or it
+  // is closed; a connection is logged in once its client's transport has a session.
+  std::uint32_t LoginTimeout = 0;
+  // Once a message has begun, each further piece of it must come within this time.
+  std::uint32_t MessageTimeout = 0;
+  // A reply the client takes nothing of for this long (it stopped reading) closes its connection.
+  std::uint32_t WriteTimeout = 0;
+  // Connections not logged in yet at most (0: a quarter of MaxConnections, at least one, when
+  // LoginTimeout is set, else no bound of their own), and from one address (media whose peers
+  // have addresses; 0: no bound). A new connection from an address that has its share is turned
+  // away; one over the others takes the place of the oldest connection not logged in of the
+  // address with most of them (a flood from elsewhere cannot keep a real client from logging in).
+  std::uint32_t MaxPendingConnections = 0;
+  std::uint32_t MaxPendingPerAddress = 0;
+  // What the messages being received may hold together (see TnxMessageMemory); a message over it
+  // is refused with 9473 and a Czech text. Listening transports of one server may share it.
+  std::shared_ptr<TnxMessageMemory> MessageMemory = std::make_shared<TnxMessageMemory>();
 
   void Start();
   void Stop();
   bool Started() const { return stStarted.load(); }
 
   // A connection accepted by the medium: served on a thread of its own, or closed when the
-  // server is full or stopping.
-  void ServeConnection(std::unique_ptr<TnxChannel> aChannel);
+  // server is full or stopping. aAddress names the peer for the bound per address (empty: none).
+  void ServeConnection(std::unique_ptr<TnxChannel> aChannel, const std::string& aAddress = std::string());
   std::size_t RemoteTransportCount() { return stTransports.Count(); }
   std::size_t RemoteSessionCount() { return stSessions.Count(); }
   std::size_t ConnectionCount();
+  // Connection threads that have not ended yet.
+  std::size_t ConnectionThreadCount();
+  // Connections that have not logged in yet.
+  std::size_t PendingConnectionCount();
   // Runs the watchdog's check once (the watchdog thread calls it every WatchdogInterval).
   void CheckRemoteTransports();
 
@@ -503,11 +557,19 @@ private:
   void HandleCloseSession(ConnState& aConn, TnxReceivedMessage& aMessage);
   void Answer(ConnState& aConn, const TnxBaseHeader& aRequest, std::uint8_t aType, TnxErrorCode aError,
               const void* aBody = nullptr, std::size_t aLen = 0, std::uint32_t aTransportID = 0xFFFFFFFF,
-              std::uint32_t aSessionID = 0xFFFFFFFF);
+              std::uint32_t aSessionID = 0xFFFFFFFF, const std::string* aText = nullptr);
   void Detach(ConnState& aConn);
   void FailTransport(const std::shared_ptr<RemoteTransport>& aTransport);
   void FreeSession(std::uint32_t aHandle);
   void WatchdogLoop();
+  // Under stConnLock: whether aConn may be served, making room by closing a connection that has
+  // not logged in where the bounds say so.
+  bool Admit(const ConnState& aConn);
+  std::uint32_t PendingBound() const;
+  // Closes the connections that did not log in within LoginTimeout.
+  void LoginDeadlineLoop();
+  void MarkLoggedIn(const std::shared_ptr<RemoteTransport>& aTransport);
+  void RefuseForMemory(ConnState& aConn, const TnxBaseHeader& aHeader);
 
   TnxHandleSlots<RemoteTransport> stTransports;
   TnxHandleSlots<RemoteSession> stSessions;
@@ -522,6 +584,9 @@ private:
   std::mutex stWatchdogLock;
   std::condition_variable stWatchdogWake;
   bool stWatchdogStop = false;
+  std::thread stLoginKeeper;
+  std::condition_variable stLoginKeeperWake;  // with stConnLock
+  bool stLoginKeeperStop = false;              // under stConnLock
 
   friend void nxTransportReply(std::uint32_t, TnxErrorCode, const void*, std::size_t);
 };
