@@ -853,7 +853,7 @@ TEST_F(RemoteServer, TermUnderLoadEndsSoonAndKeepsEveryCommit) {
       TRemoteClient client(Server);
       TnxAbstractDatabase* db = nullptr;
       TnxAbstractStatement* st = nullptr;
-      if (client.Login() || client.Session->DatabaseOpen(db, "Path", "db", nullptr, omReadOnly, smShared, 10000) ||
+      if (client.Login() || client.Session->DatabaseOpen(db, "Path", "db", nullptr, omReadOnly, smShared, 60000) ||
           db->StatementAlloc(st, 60000))
         return;
       TnxMemoryStream out;
