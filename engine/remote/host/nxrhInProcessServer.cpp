@@ -67,7 +67,8 @@ bool nxInProcessServerStop(std::uint32_t aHandle) {
     entry = std::move(it->second);
     t.Servers.erase(it);
   }
-  // Outside the table's lock: ending the sessions waits for their requests.
+  // Outside the table's lock: ending the sessions cancels their running requests, and the host
+  // waits for those to return before its engine goes.
   entry->Transport->Stop();
   entry->Transport->CommandHandler = nullptr;
   entry->Host.reset();

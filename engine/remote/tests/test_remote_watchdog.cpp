@@ -325,16 +325,17 @@ TEST_F(InProcessServer, AKeepAliveOutsideTheServersBoundsIsHeldToThem) {
     open.bhMsgType = nxmtOpenTransport;
     std::uint8_t body[4];
     nxPutLe32(body, c.Asked);
+    // Taken before the server can have noted the message: the floor counts from no earlier.
+    auto opened = std::chrono::steady_clock::now();
     ASSERT_TRUE(nxWriteMessage(*ch, nxBuildMessage(open, body, 4))) << c.Name;
     TnxReceivedMessage m;
     ASSERT_EQ(nxReadMessage(*ch, TnxFrameLimits{}, false, 5000, m), 0u) << c.Name;
-    auto opened = std::chrono::steady_clock::now();
     ASSERT_EQ(Server.RemoteTransportCount(), 1u) << c.Name;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(Server.RemoteTransportCount(), 1u) << c.Name << ": failed before twice the floor";
     EXPECT_TRUE(WaitFor([&] { return Server.RemoteTransportCount() == 0; }, 10000)) << c.Name << ": never failed";
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - opened).count();
-    EXPECT_GE(took, 1900) << c.Name;
+    EXPECT_GE(took, 1990) << c.Name;  // the server counts whole milliseconds
   }
 }
 
