@@ -273,6 +273,8 @@ TnxErrorCode TnxEngineCommandHandler::bchAddSession(const TnxLoginInfo& aLogin, 
     ThrottleEnd(aLogin.UserName, address, ok);
   }
   if (!ok) return EnxBaseException::nxSetMessage(DBIERR_INVALIDUSRPASS, std::string("Neznámý uživatel nebo chybné heslo."));
+  // The hash took its time: the server may have begun to stop meanwhile.
+  if (ehStopping.load()) return EnxBaseException::nxSetMessage(DBIERR_NX_LOSTCONNECTION, std::string("Server se ukončuje."));
   TnxAbstractSession* s = nullptr;
   // The engine's own sessions carry no password: the server has checked it already.
   TnxErrorCode r = ehEngine->SessionOpenEx(s, aLogin.UserName, std::string(), aLogin.ConnectedFrom,

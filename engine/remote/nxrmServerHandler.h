@@ -44,7 +44,7 @@ std::string nxMD5Hex(const std::string& aText);
 // every further failure doubles the wait before the next try is even looked at, up to MaxDelayMs,
 // so that a guesser cannot shut a real user out for longer than that. A try within the wait is
 // refused at once, without hashing and without holding a thread; one failure is forgotten for
-// every ForgetMs without a new one, a successful log-in forgets them all.
+// every ForgetMs without a new one, a successful log-in forgets those of its name.
 struct TnxLoginThrottle {
   std::uint32_t FreePerName = 5;
   std::uint32_t FreePerAddress = 10;

@@ -240,6 +240,19 @@ TEST_F(HandlerLogins, NewHashesUseCurrentRoundsAndOldOnesStillWork) {
   EXPECT_EQ(Login("novy", kPassword, "10.0.0.1:2"), 0u);
 }
 
+// A stopping server takes no new log-in and no new request of a session it still has.
+TEST_F(HandlerLogins, AStoppingServerTakesNoNewWork) {
+  std::uint32_t session = 0;
+  ASSERT_EQ(Login(kUser, kPassword, "10.0.0.1:4000", &session), 0u);
+  ASSERT_EQ(Ping(session), 0u);
+  Handler->Shutdown();
+  EXPECT_EQ(Ping(session), DBIERR_NX_LOSTCONNECTION);
+  EXPECT_EQ(LastMessage(), "Server se ukončuje.");
+  EXPECT_EQ(Login(kUser, kPassword, "10.0.0.1:4001"), DBIERR_NX_LOSTCONNECTION);
+  EXPECT_EQ(Handler->bchRemoveSession(session), 0u);
+  EXPECT_EQ(Handler->SessionCount(), 0u);
+}
+
 // Guessers that keep the server hashing do not slow a logged-in client down: its request time
 // stays within a few times its quiet time (medians; a fixed allowance covers the scheduler of a
 // loaded machine, far below the hash time a held lock would add).
