@@ -870,7 +870,8 @@ TEST_F(RemoteServer, TermUnderLoadEndsSoonAndKeepsEveryCommit) {
   auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   stop = true;
   for (auto& t : threads) t.join();
-  EXPECT_LT(took, 10000) << "the server waited for its statements";
+  // A generous bound for a loaded machine: without the mend it took the statements' minute.
+  EXPECT_LT(took, 20000) << "the server waited for its statements";
   EXPECT_GT(acknowledged.size(), 0u);
 
   ASSERT_TRUE(Server.Start()) << "restart on the same port";

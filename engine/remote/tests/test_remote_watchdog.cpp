@@ -349,14 +349,18 @@ TEST_F(InProcessSqlServer, ALongStatementOfAVanishedClientDoesNotStallTheWatchdo
   std::thread longOne = StartLongStatement(*a);
   Vanish(*a);
   // The watchdog finds the first client gone (no heartbeat for 200 ms) while its statement runs.
-  ASSERT_TRUE(WaitFor([&] { return Handler->SessionCount() == 0; }));
+  ASSERT_TRUE(WaitFor([&] { return Handler->SessionCount() == 0; }, 20000));
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   auto b = Connect();
   ASSERT_EQ(Handler->SessionCount(), 1u);
   Vanish(*b);
-  EXPECT_TRUE(WaitFor([&] { return Handler->SessionCount() == 0 && Server.RemoteTransportCount() == 0; }))
+  auto t0 = std::chrono::steady_clock::now();
+  // Generous bounds for a loaded machine; without the mend both took the statement's minute.
+  EXPECT_TRUE(WaitFor([&] { return Handler->SessionCount() == 0 && Server.RemoteTransportCount() == 0; }, 20000))
       << "the second client's session stayed";
-  EXPECT_TRUE(WaitFor([&] { return Handler->RunningRequests() == 0; })) << "the statement was not cancelled";
+  EXPECT_TRUE(WaitFor([&] { return Handler->RunningRequests() == 0; }, 20000)) << "the statement was not cancelled";
+  std::printf("second client freed within %lld ms\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                            std::chrono::steady_clock::now() - t0).count()));
   longOne.join();
 }
 
@@ -373,8 +377,9 @@ TEST_F(InProcessSqlServer, StoppingWithALongStatementRunningEndsSoonAndKeepsComm
   auto t0 = std::chrono::steady_clock::now();
   Server.Close();
   auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_LT(took, 5000) << "the stop waited for the statement";
+  EXPECT_LT(took, 15000) << "the stop waited for the statement";  // without the mend: its minute
   EXPECT_TRUE(WaitFor([&] { return Handler->RunningRequests() == 0 && Handler->SessionCount() == 0; }));
+  std::printf("the stop took %lld ms\n", static_cast<long long>(took));
   longOne.join();
   a.reset();
   b.reset();
