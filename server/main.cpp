@@ -246,6 +246,9 @@ int main(int argc, char** argv) {
     if (s.Users.empty()) std::cerr << "korvi-server: v nastavení není žádný uživatel, nikdo se nepřihlásí." << std::endl;
     int sig = 0;
     sigwait(&stop, &sig);
+    // Running statements are cancelled first and no new work is taken, so that no transport
+    // waits for a client's long statement; what is left open is rolled back as its session goes.
+    handler.Shutdown();
     sharedTransport.Close();
     localTransport.Close();
     transport.Close();

@@ -5,17 +5,20 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "engine/base/nxllConvertException.h"
+#include "engine/base/nxllSync.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/mappers/nxllCipher.h"
 #include "engine/mappers/nxsdTableMapperDescriptor.h"
 #include "engine/remote/nxrmCatalogue.h"
 #include "engine/remote/objects/nxroChannel.h"
+#include "engine/storage/nxsrTypes.h"
 #include "rtl/CodePage.h"
 #include "rtl/Hex.h"
 #include "rtl/SysUtils.h"
@@ -24,7 +27,13 @@ namespace korvi {
 
 namespace {
 
+std::function<void(int)>& PasswordHashHook() {
+  static std::function<void(int)> hook;
+  return hook;
+}
+
 bool Pbkdf2(const std::string& aPassword, const std::vector<unsigned char>& aSalt, int aIter, unsigned char* aOut) {
+  if (const auto& hook = PasswordHashHook()) hook(aIter);
   return PKCS5_PBKDF2_HMAC(aPassword.data(), static_cast<int>(aPassword.size()), aSalt.data(),
                            static_cast<int>(aSalt.size()), aIter, EVP_sha256(), 32, aOut) == 1;
 }
@@ -107,7 +116,11 @@ std::string nxHashPassword(const std::string& aPassword, int aIterations) {
   return "pbkdf2-sha256$" + std::to_string(aIterations) + "$" + BytesToHex(salt.data(), salt.size()) + "$" + BytesToHex(out, 32);
 }
 
-bool nxVerifyPassword(const std::string& aStored, const std::string& aPassword) {
+namespace {
+
+// The parts of a stored hash; false when it is not one this server can check.
+bool ParseStoredHash(const std::string& aStored, int& aRounds, std::vector<unsigned char>& aSalt,
+                     std::vector<unsigned char>& aWant) {
   std::vector<std::string> parts;
   std::size_t from = 0;
   while (true) {
@@ -120,10 +133,41 @@ bool nxVerifyPassword(const std::string& aStored, const std::string& aPassword) 
   char* end = nullptr;
   long iter = std::strtol(parts[1].c_str(), &end, 10);
   if (!end || *end || iter < 1000 || iter > 10000000) return false;
+  if (!HexToBytes(parts[2], aSalt) || !HexToBytes(parts[3], aWant) || aWant.size() != 32) return false;
+  aRounds = static_cast<int>(iter);
+  return true;
+}
+
+// A hash of aRounds that no password matches: checking a password against it costs what a
+// real check costs.
+std::string DummyHash(int aRounds) {
+  unsigned char salt[16], hash[32];
+  nxGetRandomBytes(salt, sizeof salt);
+  nxGetRandomBytes(hash, sizeof hash);
+  return "pbkdf2-sha256$" + std::to_string(aRounds) + "$" + BytesToHex(salt, sizeof salt) + "$" +
+         BytesToHex(hash, sizeof hash);
+}
+
+// The client's address without the port of its connection: a guesser's every new connection
+// comes from another port.
+std::string ThrottleAddress(const std::string& aFrom) {
+  std::size_t at = aFrom.rfind(':');
+  if (at == std::string::npos || at + 1 >= aFrom.size() || aFrom.find('.') > at) return aFrom;
+  for (std::size_t i = at + 1; i < aFrom.size(); ++i)
+    if (aFrom[i] < '0' || aFrom[i] > '9') return aFrom;
+  return aFrom.substr(0, at);
+}
+
+}  // namespace
+
+void nxSetPasswordHashHook(std::function<void(int aRounds)> aHook) { PasswordHashHook() = std::move(aHook); }
+
+bool nxVerifyPassword(const std::string& aStored, const std::string& aPassword) {
+  int rounds = 0;
   std::vector<unsigned char> salt, want;
-  if (!HexToBytes(parts[2], salt) || !HexToBytes(parts[3], want) || want.size() != 32) return false;
+  if (!ParseStoredHash(aStored, rounds, salt, want)) return false;
   unsigned char got[32];
-  if (!Pbkdf2(aPassword, salt, static_cast<int>(iter), got)) return false;
+  if (!Pbkdf2(aPassword, salt, rounds, got)) return false;
   return CRYPTO_memcmp(got, want.data(), 32) == 0;
 }
 
@@ -132,6 +176,7 @@ TnxEngineCommandHandler::TnxEngineCommandHandler(TnxServerEngine* aEngine, std::
   std::error_code ec;
   std::filesystem::path p = std::filesystem::weakly_canonical(aDataFolder, ec);
   ehDataFolder = (ec ? std::filesystem::path(aDataFolder) : p).string();
+  ehDummyHash = DummyHash(nxPasswordHashRounds);
 }
 
 TnxEngineCommandHandler::~TnxEngineCommandHandler() {
@@ -140,15 +185,30 @@ TnxEngineCommandHandler::~TnxEngineCommandHandler() {
     std::lock_guard<std::mutex> g(ehLock);
     all.swap(ehSessions);
   }
-  for (auto& [id, s] : all) {
-    std::lock_guard<std::mutex> g(s->Lock);
-    TnxAbstractServerObject::Free(std::exchange(s->Session, nullptr));
-  }
+  // A request still running is cancelled and frees its session when it ends.
+  for (auto& [id, s] : all) Retire(*s, true);
 }
 
 void TnxEngineCommandHandler::SetUsers(std::vector<TnxServerUser> aUsers) {
+  // The dummy takes the rounds most users have (the larger on a tie), so that an unknown name
+  // cannot be told from a known one by the time its refusal takes.
+  std::map<int, std::size_t> seen;
+  for (const TnxServerUser& u : aUsers) {
+    int rounds = 0;
+    std::vector<unsigned char> salt, want;
+    if (ParseStoredHash(u.Hash, rounds, salt, want)) ++seen[rounds];
+  }
+  int rounds = nxPasswordHashRounds;
+  std::size_t most = 0;
+  for (const auto& [r, n] : seen)
+    if (n >= most) {
+      most = n;
+      rounds = r;
+    }
+  std::string dummy = DummyHash(rounds);
   std::lock_guard<std::mutex> g(ehLock);
   ehUsers = std::move(aUsers);
+  ehDummyHash = std::move(dummy);
 }
 
 void TnxEngineCommandHandler::AdmitProcessAccount(std::string aName) {
@@ -175,20 +235,47 @@ TnxErrorCode TnxEngineCommandHandler::bchAddSession(const TnxLoginInfo& aLogin, 
                                                     std::uint32_t& aServerVersion) {
   aSessionID = 0;
   aServerVersion = nxServerVersion;
-  bool ok = false;
+  if (ehStopping.load()) return EnxBaseException::nxSetMessage(DBIERR_NX_LOSTCONNECTION, std::string("Server se ukončuje."));
+  bool ok = false, known = false;
+  std::string hash, secret;
   {
+    // Only the user's stored hash is looked up under the lock: the hashing itself (a large part
+    // of a second by design) must not stop the requests of everyone else.
     std::lock_guard<std::mutex> g(ehLock);
     if (!ehProcessAccount.empty() && (aLogin.UserName.empty() || aLogin.UserName == ehProcessAccount)) ok = true;
     for (const TnxServerUser& u : ehUsers) {
       if (ok) break;
       if (u.Name != aLogin.UserName) continue;
-      ok = nxVerifyPassword(u.Hash, aLogin.Password);
-      if (!ok && !u.HashLoginSecret.empty())
-        ok = SameSecret(nxMD5Hex(std::to_string(aLogin.Marker) + u.HashLoginSecret), aLogin.Password);
+      known = true;
+      hash = u.Hash;
+      secret = u.HashLoginSecret;
       break;
     }
+    int rounds = 0;
+    std::vector<unsigned char> salt, want;
+    if (!ok && (!known || !ParseStoredHash(hash, rounds, salt, want))) hash = ehDummyHash;
+  }
+  if (!ok) {
+    const std::string address = ThrottleAddress(aLogin.ConnectedFrom);
+    if (std::uint64_t wait = ThrottleBegin(aLogin.UserName, address)) {
+      return EnxBaseException::nxSetMessage(
+          DBIERR_INVALIDUSRPASS, "Příliš mnoho chybných přihlášení, další pokus je možný za " +
+                                     std::to_string((wait + 999) / 1000) + " s.");
+    }
+    try {
+      // An unknown name, or a user whose stored hash cannot be read, is checked against the dummy.
+      ok = nxVerifyPassword(hash, aLogin.Password) && known;
+      if (!ok && known && !secret.empty())
+        ok = SameSecret(nxMD5Hex(std::to_string(aLogin.Marker) + secret), aLogin.Password);
+    } catch (...) {
+      ThrottleEnd(aLogin.UserName, address, false);
+      throw;
+    }
+    ThrottleEnd(aLogin.UserName, address, ok);
   }
   if (!ok) return EnxBaseException::nxSetMessage(DBIERR_INVALIDUSRPASS, std::string("Neznámý uživatel nebo chybné heslo."));
+  // The hash took its time: the server may have begun to stop meanwhile.
+  if (ehStopping.load()) return EnxBaseException::nxSetMessage(DBIERR_NX_LOSTCONNECTION, std::string("Server se ukončuje."));
   TnxAbstractSession* s = nullptr;
   // The engine's own sessions carry no password: the server has checked it already.
   TnxErrorCode r = ehEngine->SessionOpenEx(s, aLogin.UserName, std::string(), aLogin.ConnectedFrom,
@@ -200,6 +287,90 @@ TnxErrorCode TnxEngineCommandHandler::bchAddSession(const TnxLoginInfo& aLogin, 
   std::lock_guard<std::mutex> g(ehLock);
   ehSessions[aSessionID] = entry;
   return 0;
+}
+
+std::uint64_t TnxEngineCommandHandler::ThrottleNow() { return Throttle.Clock ? Throttle.Clock() : nxTickCount64(); }
+
+void TnxEngineCommandHandler::Decay(TFailures& aEntry, std::uint64_t aNow) {
+  if (aEntry.Count == 0 || Throttle.ForgetMs == 0 || aNow <= aEntry.Last) return;
+  std::uint64_t steps = (aNow - aEntry.Last) / Throttle.ForgetMs;
+  if (steps == 0) return;
+  aEntry.Count = steps >= aEntry.Count ? 0 : aEntry.Count - static_cast<std::uint32_t>(steps);
+  aEntry.Last += steps * Throttle.ForgetMs;
+}
+
+std::uint64_t TnxEngineCommandHandler::ThrottleBegin(const std::string& aName, const std::string& aAddress) {
+  std::lock_guard<std::mutex> g(ehThrottleLock);
+  const std::uint64_t now = ThrottleNow();
+  std::uint64_t wait = 0;
+  auto look = [&](std::map<std::string, TFailures>& aMap, const std::string& aKey, std::uint32_t aFree) {
+    auto it = aMap.find(aKey);
+    if (it == aMap.end()) return;
+    TFailures& e = it->second;
+    Decay(e, now);
+    if (e.Until > now) wait = std::max(wait, e.Until - now);
+    // Past the free failures only one try at a time, or a guesser with many connections would
+    // get many guesses per wait. (Below them side by side tries go on: a pool of connections
+    // logs in at once.)
+    else if (e.InFlight > 0 && e.Count >= aFree)
+      wait = std::max<std::uint64_t>(wait, std::max<std::uint32_t>(Throttle.FirstDelayMs, 1));
+  };
+  look(ehNameFailures, aName, Throttle.FreePerName);
+  look(ehAddressFailures, aAddress, Throttle.FreePerAddress);
+  if (wait == 0) {
+    ++ehNameFailures[aName].InFlight;
+    ++ehAddressFailures[aAddress].InFlight;
+  }
+  return wait;
+}
+
+void TnxEngineCommandHandler::ThrottleEnd(const std::string& aName, const std::string& aAddress, bool aSucceeded) {
+  std::lock_guard<std::mutex> g(ehThrottleLock);
+  const std::uint64_t now = ThrottleNow();
+  auto note = [&](std::map<std::string, TFailures>& aMap, const std::string& aKey, std::uint32_t aFree, bool aFailed) {
+    TFailures& e = aMap[aKey];
+    if (e.InFlight > 0) --e.InFlight;
+    Decay(e, now);
+    if (aFailed) {
+      ++e.Count;
+      e.Last = now;
+      if (e.Count > aFree) {
+        std::uint32_t shift = std::min<std::uint32_t>(e.Count - aFree - 1, 31);
+        std::uint64_t delay = std::min<std::uint64_t>(static_cast<std::uint64_t>(Throttle.FirstDelayMs) << shift,
+                                                      Throttle.MaxDelayMs);
+        e.Until = std::max(e.Until, now + delay);
+      }
+    }
+    // Bounded memory: what is forgotten and over goes first, then the longest quiet; never an
+    // entry with a try under way.
+    if (aMap.size() <= Throttle.MaxEntries) return;
+    for (auto it = aMap.begin(); it != aMap.end();) {
+      Decay(it->second, now);
+      if (it->second.InFlight == 0 && it->second.Count == 0 && it->second.Until <= now) it = aMap.erase(it);
+      else ++it;
+    }
+    while (aMap.size() > Throttle.MaxEntries) {
+      auto oldest = aMap.end();
+      for (auto it = aMap.begin(); it != aMap.end(); ++it)
+        if (it->second.InFlight == 0 && (oldest == aMap.end() || it->second.Last < oldest->second.Last)) oldest = it;
+      if (oldest == aMap.end()) break;
+      aMap.erase(oldest);
+    }
+  };
+  if (aSucceeded) {
+    // The user is back: the name's failures are forgotten. Not the address's, which a guesser
+    // who knows one account could otherwise clear between the guesses of others.
+    TFailures& e = ehNameFailures[aName];
+    e.Count = 0;
+    e.Until = 0;
+  }
+  note(ehNameFailures, aName, Throttle.FreePerName, !aSucceeded);
+  note(ehAddressFailures, aAddress, Throttle.FreePerAddress, !aSucceeded);
+  // An entry with nothing to remember goes at once.
+  for (auto* m : {&ehNameFailures, &ehAddressFailures}) {
+    auto it = m->find(m == &ehNameFailures ? aName : aAddress);
+    if (it != m->end() && it->second.InFlight == 0 && it->second.Count == 0 && it->second.Until <= now) m->erase(it);
+  }
 }
 
 std::shared_ptr<TnxEngineCommandHandler::TSession> TnxEngineCommandHandler::Find(std::uint32_t aSessionID) {
@@ -217,13 +388,60 @@ TnxErrorCode TnxEngineCommandHandler::bchRemoveSession(std::uint32_t aSessionID)
     s = it->second;
     ehSessions.erase(it);
   }
-  // Waits for a request still running in the session; freeing rolls back what it left open.
-  std::lock_guard<std::mutex> g(s->Lock);
-  TnxAbstractServerObject::Free(std::exchange(s->Session, nullptr));
+  // Never waits for a request still running in the session (the watchdog calls this for every
+  // vanished client in turn): that request is cancelled and frees the session at its end.
+  // Freeing rolls back what the session left open.
+  Retire(*s, false);
   return 0;
 }
 
-void TnxEngineCommandHandler::bchSessionFailed(std::uint32_t aSessionID) {}
+void TnxEngineCommandHandler::Retire(TSession& aEntry, bool aWait) {
+  TnxServerSession* session = nullptr;
+  {
+    std::unique_lock<std::mutex> g(aEntry.StateLock);
+    aEntry.Doomed = true;
+    if (aEntry.Busy) {
+      CancelLocked(aEntry);
+      if (aWait) aEntry.Idle.wait(g, [&] { return !aEntry.Busy; });
+      return;
+    }
+    session = std::exchange(aEntry.Session, nullptr);
+  }
+  if (session) {
+    try {
+      TnxAbstractServerObject::Free(session);
+    } catch (...) {
+    }
+  }
+}
+
+void TnxEngineCommandHandler::CancelRunning(TSession& aEntry) {
+  std::lock_guard<std::mutex> g(aEntry.StateLock);
+  CancelLocked(aEntry);
+}
+
+void TnxEngineCommandHandler::CancelLocked(TSession& aEntry) {
+  if (!aEntry.Busy) return;
+  // The serving thread's flag stops the statement's loops; the session's lock refuses every
+  // further call of the session (and takes the cancel to a call inside it).
+  if (aEntry.CancelFlag) aEntry.CancelFlag->store(true);
+  if (aEntry.Session) aEntry.Session->Failed(false);
+}
+
+void TnxEngineCommandHandler::bchSessionFailed(std::uint32_t aSessionID) {
+  // The client is gone: what it still has running is of no use to anyone.
+  if (std::shared_ptr<TSession> s = Find(aSessionID)) CancelRunning(*s);
+}
+
+void TnxEngineCommandHandler::Shutdown() {
+  ehStopping = true;
+  std::vector<std::shared_ptr<TSession>> all;
+  {
+    std::lock_guard<std::mutex> g(ehLock);
+    for (auto& [id, s] : ehSessions) all.push_back(s);
+  }
+  for (auto& s : all) CancelRunning(*s);
+}
 
 void TnxEngineCommandHandler::bchProcessMessage(const TnxDataMessage& aMessage) {
   std::vector<std::uint8_t> reply;
@@ -237,15 +455,46 @@ TnxErrorCode TnxEngineCommandHandler::Serve(std::uint32_t aSessionID, std::uint3
   std::shared_ptr<TSession> s = Find(aSessionID);
   if (!s) return DBIERR_INVALIDHNDL;
   std::lock_guard<std::mutex> g(s->Lock);
-  if (!s->Session) return DBIERR_INVALIDHNDL;
+  {
+    std::lock_guard<std::mutex> st(s->StateLock);
+    if (!s->Session || s->Doomed) return DBIERR_INVALIDHNDL;
+    // Looked at under the state lock: a stop either finds this request busy and cancels it, or
+    // the request finds the stop.
+    if (ehStopping.load()) return EnxBaseException::nxSetMessage(DBIERR_NX_LOSTCONNECTION, std::string("Server se ukončuje."));
+    s->Busy = true;
+    s->CancelFlag = nxThreadCancelFlagHook();
+  }
+  ++ehRunning;
+  TnxErrorCode r;
   try {
-    TnxErrorCode r = Dispatch(*s, aMsgID, aBody, aReply);
+    r = Dispatch(*s, aMsgID, aBody, aReply);
     if (r != 0 && aMsgID != nxmsg::StatementExecDirect && aMsgID != nxmsg::StmtPrepare) aReply.clear();
-    return r;
   } catch (...) {
     aReply.clear();
-    return nxConvertCurrentException();
+    r = nxConvertCurrentException();
   }
+  // A session ended while this request ran is freed here, by the request that kept it; it stays
+  // busy until then, so that whoever waits for it (the handler's end) does not go on meanwhile.
+  TnxServerSession* doomed = nullptr;
+  {
+    std::lock_guard<std::mutex> st(s->StateLock);
+    // The thread's next request, and the freeing below (which rolls back), must not be cancelled.
+    if (s->CancelFlag) s->CancelFlag->store(false);
+    s->CancelFlag = nullptr;
+    if (s->Doomed) doomed = std::exchange(s->Session, nullptr);
+    if (!doomed) s->Busy = false;
+  }
+  if (doomed) {
+    try {
+      TnxAbstractServerObject::Free(doomed);
+    } catch (...) {
+    }
+    std::lock_guard<std::mutex> st(s->StateLock);
+    s->Busy = false;
+  }
+  --ehRunning;
+  s->Idle.notify_all();
+  return r;
 }
 
 TnxErrorCode TnxEngineCommandHandler::CheckPath(const std::string& aPath, std::string& aFull) {

@@ -4,6 +4,9 @@
 // Every object a client names is looked up by its 32-bit identity in the engine's handle table and
 // must belong to the calling session; requests of one session run one at a time.
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,10 +28,34 @@ struct TnxServerUser {
   std::string HashLoginSecret;
 };
 
-std::string nxHashPassword(const std::string& aPassword, int aIterations = 60000);
+// Rounds of PBKDF2-HMAC-SHA256 for new hashes, as current guidance asks; a stored hash keeps the
+// rounds it names.
+constexpr int nxPasswordHashRounds = 600000;
+std::string nxHashPassword(const std::string& aPassword, int aIterations = nxPasswordHashRounds);
 bool nxVerifyPassword(const std::string& aStored, const std::string& aPassword);
+// Called with the rounds before every password hash, on the hashing thread (tests watch the work
+// of a log-in and what is held meanwhile). Empty: none.
+void nxSetPasswordHashHook(std::function<void(int aRounds)> aHook);
 // Lower-case hexadecimal MD5 of aText.
 std::string nxMD5Hex(const std::string& aText);
+
+// How refused log-ins slow down the next ones. Failures are counted per user name and per client
+// address (without its port), whichever transport or connection they came by: past the free ones
+// every further failure doubles the wait before the next try is even looked at, up to MaxDelayMs,
+// so that a guesser cannot shut a real user out for longer than that. A try within the wait is
+// refused at once, without hashing and without holding a thread; one failure is forgotten for
+// every ForgetMs without a new one, a successful log-in forgets those of its name.
+struct TnxLoginThrottle {
+  std::uint32_t FreePerName = 5;
+  std::uint32_t FreePerAddress = 10;
+  std::uint32_t FirstDelayMs = 1000;
+  std::uint32_t MaxDelayMs = 30000;
+  std::uint32_t ForgetMs = 60000;
+  // Names and addresses remembered at most (the oldest go first).
+  std::size_t MaxEntries = 4096;
+  // Milliseconds of a monotonic clock; empty: the engine's tick count (tests give their own).
+  std::function<std::uint64_t()> Clock;
+};
 
 class TnxEngineCommandHandler : public TnxBaseCommandHandler {
 public:
@@ -47,6 +74,13 @@ public:
   // Names a folder inside the data folder (relative to it, or absolute inside it) for clients.
   TnxErrorCode AddAlias(const std::string& aAlias, const std::string& aPath);
   std::size_t SessionCount();
+  // Requests being served now (also of sessions already ended, until their request returns).
+  std::size_t RunningRequests() const { return ehRunning.load(); }
+  // Set before the handler serves (not while log-ins run).
+  TnxLoginThrottle Throttle;
+  // The server is stopping: running calls are cancelled (what they left open is rolled back when
+  // their session goes), and no log-in or request is taken any more.
+  void Shutdown();
   // The largest BLOB or stream piece a reply may carry.
   std::uint32_t MaxReply = 64u << 20;
 
@@ -63,13 +97,44 @@ public:
 
 private:
   struct TSession {
+    // One request at a time; the session is used only inside it.
     std::mutex Lock;
+    // Guards Session, Busy and Doomed for a moment only: a watchdog or a stopping server that
+    // ends the session never waits for a running request. It cancels the request's call and
+    // leaves the freeing to the request's end.
+    std::mutex StateLock;
+    std::condition_variable Idle;  // with StateLock: Busy went false
     TnxServerSession* Session = nullptr;
+    bool Busy = false;
+    bool Doomed = false;
+    // The cancel flag of the thread serving the request while Busy: a statement's own loops look
+    // at it, also where no call of the session is inside the session's lock.
+    std::atomic<bool>* CancelFlag = nullptr;
     // The batch reads and inserts of this session, one after another under Lock: the stream keeps
     // its memory from batch to batch instead of mapping and zeroing a new one for every request.
     TnxMemoryStream Batch;
   };
   std::shared_ptr<TSession> Find(std::uint32_t aSessionID);
+  // Ends the session: freed now when no request runs in it, else its call is cancelled and the
+  // request frees it when it ends (aWait: and waits for that).
+  static void Retire(TSession& aEntry, bool aWait);
+  // Cancels the call running in the session, if any.
+  static void CancelRunning(TSession& aEntry);
+  // The same, under the entry's state lock.
+  static void CancelLocked(TSession& aEntry);
+  struct TFailures {
+    std::uint32_t Count = 0;
+    std::uint32_t InFlight = 0;  // tries being checked now
+    std::uint64_t Last = 0;      // the last failure, or the last time one was forgotten
+    std::uint64_t Until = 0;     // no try is looked at before
+  };
+  std::uint64_t ThrottleNow();
+  // Forgets what quiet time has earned (under ehThrottleLock).
+  void Decay(TFailures& aEntry, std::uint64_t aNow);
+  // Milliseconds until a try of this name from this address is looked at; 0: it is looked at
+  // now, and ThrottleEnd must follow.
+  std::uint64_t ThrottleBegin(const std::string& aName, const std::string& aAddress);
+  void ThrottleEnd(const std::string& aName, const std::string& aAddress, bool aSucceeded);
   TnxErrorCode Dispatch(TSession& aEntry, std::uint32_t aMsgID, const std::vector<std::uint8_t>& aBody,
                         std::vector<std::uint8_t>& aReply);
   TnxErrorCode CheckPath(const std::string& aPath, std::string& aFull);
@@ -78,6 +143,14 @@ private:
   std::string ehDataFolder;
   std::mutex ehLock;
   std::vector<TnxServerUser> ehUsers;
+  // A stored hash of the rounds most users have, matching no password: an unknown name costs
+  // the same work as a wrong password.
+  std::string ehDummyHash;
+  std::atomic<bool> ehStopping{false};
+  std::atomic<std::size_t> ehRunning{0};
+  std::mutex ehThrottleLock;
+  std::map<std::string, TFailures> ehNameFailures;
+  std::map<std::string, TFailures> ehAddressFailures;
   std::string ehProcessAccount;
   std::map<std::uint32_t, std::shared_ptr<TSession>> ehSessions;
 };

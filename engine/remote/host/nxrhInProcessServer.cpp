@@ -67,7 +67,9 @@ bool nxInProcessServerStop(std::uint32_t aHandle) {
     entry = std::move(it->second);
     t.Servers.erase(it);
   }
-  // Outside the table's lock: ending the sessions waits for their requests.
+  // Outside the table's lock. The transport's stop waits for the requests it is serving: they
+  // are cancelled first (and no new one is taken), so that it does not wait for a long statement.
+  entry->Host->Handler().Shutdown();
   entry->Transport->Stop();
   entry->Transport->CommandHandler = nullptr;
   entry->Host.reset();

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <random>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -801,6 +802,94 @@ TEST_F(RemoteServer, KillAmidATransactionKeepsOnlyCommittedWork) {
   std::uint32_t count = 0;
   EXPECT_EQ(c->GetRecordCount(count, false), 0u);
   EXPECT_EQ(count, 10u);
+}
+
+// SIGTERM while clients commit and long statements run: the server ends within a few seconds
+// (its running statements are cancelled, not waited for), and every commit it acknowledged is
+// there after a restart.
+TEST_F(RemoteServer, TermUnderLoadEndsSoonAndKeepsEveryCommit) {
+  constexpr int kRows = 300, kWriters = 4, kLongOnes = 2;
+  TScenario helper;
+  {
+    TRemoteClient setup(Server);
+    ASSERT_EQ(setup.Login(), 0u);
+    TnxAbstractDatabase* db = nullptr;
+    ASSERT_EQ(setup.Session->DatabaseOpen(db, "Path", "db", nullptr, omReadWrite, smShared, 10000), 0u);
+    TnxDataDictionary dict;
+    Layout(dict);
+    // The writers' table, and the rows the long statements join (a table of their own, so that
+    // the writers never wait for them).
+    ASSERT_EQ(db->TableBuild(false, "Stromy", "", &dict, tsPersistent, false), 0u);
+    ASSERT_EQ(db->TableBuild(false, "Rady", "", &dict, tsPersistent, false), 0u);
+    TnxAbstractCursor* c = nullptr;
+    ASSERT_EQ(db->CursorOpen(c, "Rady", "", omReadWrite, smShared, 10000, false), 0u);
+    ASSERT_EQ(db->TransactionStart(false, false), 0u);
+    for (int i = 1; i <= kRows; ++i) ASSERT_EQ(c->RecordInsert(nxltNoLock, helper.Record(c, i, i % 5, i % 7, "Lípa").data()), 0u);
+    ASSERT_EQ(db->TransactionCommit(), 0u);
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<int> running{0};
+  std::mutex ackLock;
+  std::vector<int> acknowledged;
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kWriters; ++w)
+    threads.emplace_back([&, w] {
+      TRemoteClient client(Server);
+      TnxAbstractDatabase* db = nullptr;
+      TnxAbstractCursor* c = nullptr;
+      if (client.Login() || client.Session->DatabaseOpen(db, "Path", "db", nullptr, omReadWrite, smShared, 10000) ||
+          db->CursorOpen(c, "Stromy", "", omReadWrite, smShared, 10000, false))
+        return;
+      for (int id = 100000 * (w + 1); !stop.load(); ++id) {
+        if (db->TransactionStart(false, false) != 0) break;
+        if (c->RecordInsert(nxltNoLock, helper.Record(c, id, 9, 9, "Buk").data()) != 0) break;
+        if (db->TransactionCommit() != 0) break;
+        std::lock_guard<std::mutex> g(ackLock);
+        acknowledged.push_back(id);
+      }
+    });
+  for (int l = 0; l < kLongOnes; ++l)
+    threads.emplace_back([&] {
+      TRemoteClient client(Server);
+      TnxAbstractDatabase* db = nullptr;
+      TnxAbstractStatement* st = nullptr;
+      if (client.Login() || client.Session->DatabaseOpen(db, "Path", "db", nullptr, omReadOnly, smShared, 60000) ||
+          db->StatementAlloc(st, 60000))
+        return;
+      TnxMemoryStream out;
+      TnxAbstractCursor* result = nullptr;
+      running++;
+      if (st->Prepare(stQuery, u"SELECT COUNT(*) FROM Rady a, Rady b, Rady c, Rady d "
+                               u"WHERE a.Code + b.Code + c.Code + d.Code < 0", &out) == 0)
+        st->Exec(result, omReadOnly, nullptr);
+    });
+  while (running.load() < kLongOnes) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  auto t0 = std::chrono::steady_clock::now();
+  Server.Kill(SIGTERM);
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  stop = true;
+  for (auto& t : threads) t.join();
+  // A generous bound for a loaded machine: without the mend it took the statements' minute.
+  EXPECT_LT(took, 20000) << "the server waited for its statements";
+  EXPECT_GT(acknowledged.size(), 0u);
+
+  ASSERT_TRUE(Server.Start()) << "restart on the same port";
+  TRemoteClient again(Server);
+  ASSERT_EQ(again.Login(), 0u);
+  TnxAbstractDatabase* db = nullptr;
+  TnxAbstractCursor* c = nullptr;
+  ASSERT_EQ(again.Session->DatabaseOpen(db, "Path", "db", nullptr, omReadOnly, smShared, 10000), 0u);
+  ASSERT_EQ(db->CursorOpen(c, "Stromy", "", omReadOnly, smShared, 10000, false), 0u);
+  std::set<int> ids;
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(c->FieldsDescriptor()->RecordLength()) + 4);
+  ASSERT_EQ(c->SetToBegin(), 0u);
+  while (c->RecordGetNext(nxltNoLock, buf.data()) == 0)
+    ids.insert(c->FieldsDescriptor()->fsdGetFieldByIndexAsVariant(buf.data(), 0).AsInteger());
+  int missing = 0;
+  for (int id : acknowledged) missing += ids.count(id) == 0;
+  EXPECT_EQ(missing, 0) << "of " << acknowledged.size() << " acknowledged commits";
+  std::printf("SIGTERM took %lld ms; %zu commits acknowledged\n", static_cast<long long>(took), acknowledged.size());
 }
 
 namespace {

@@ -11,6 +11,8 @@
 
 #include "engine/remote/tests/RemoteKit.h"
 #include "engine/server/tests/ServerKit.h"
+#include "engine/sqlparse/builder/nxsqlCompile.h"
+#include "engine/sqlrun/nxsqlEngine.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -66,6 +68,7 @@ protected:
     Server.Port = 0;
     Server.WatchdogInterval = 100;
     Server.LostConnectionTimeout = 300;
+    Server.MinHeartbeatInterval = 100;
     Server.CommandHandler = Handler.get();
     Server.Open();
   }
@@ -81,6 +84,88 @@ protected:
   TTempFolder Folder;
   std::unique_ptr<TnxEngineCommandHandler> Handler;
   TnxTlsTcpServerTransport Server;
+};
+
+// The same server with the SQL engine joined, for statements that run long.
+class InProcessSqlServer : public InProcessServer {
+protected:
+  void SetUp() override {
+    nxSqlInstallBuilder();
+    E.Engine->SetActive(false);
+    E.Engine->SetSqlEngine(&Sql);
+    E.Engine->SetActive(true);
+    InProcessServer::SetUp();
+  }
+  void TearDown() override {
+    InProcessServer::TearDown();
+    Handler.reset();  // its sessions belong to the engine
+    E.Engine->SetActive(false);
+    E.Engine->SetSqlEngine(nullptr);
+  }
+  // A client of its own (its connections can be cut), logged in, with the data folder open.
+  struct TClient {
+    std::unique_ptr<TCuttableTransport> Transport;
+    std::unique_ptr<TnxRemoteServerEngine> Engine = std::make_unique<TnxRemoteServerEngine>();
+    TnxAbstractSession* Session = nullptr;
+    TnxAbstractDatabase* Db = nullptr;
+    ~TClient() {
+      if (Session) TnxAbstractServerObject::Free(Session);
+      Engine->SetActive(false);
+      Transport->Stop();
+    }
+  };
+  std::unique_ptr<TClient> Connect() {
+    auto c = std::make_unique<TClient>();
+    c->Transport = std::make_unique<TCuttableTransport>("127.0.0.1", Server.BoundPort(),
+                                                        TnxTlsClientTrust{"", nxTlsCertificateFingerprint(Server.CertFile)});
+    c->Transport->HeartbeatInterval = 100;
+    c->Engine->SetTransport(c->Transport.get());
+    EXPECT_EQ(c->Engine->SessionOpen(c->Session, kUser, kPassword, "", 60000), 0u);
+    if (c->Session) {
+      EXPECT_EQ(c->Session->DatabaseOpen(c->Db, "Path", "", nullptr, omReadWrite, smShared, 60000), 0u);
+    }
+    return c;
+  }
+  // Runs SQL text on the client's database (a time-out of aTimeout ms on the server); aPrepared
+  // is called between the preparation and the execution.
+  static TnxErrorCode Sql_(TClient& aClient, const std::u16string& aText, std::uint32_t aTimeout = 10000,
+                           const std::function<void()>& aPrepared = nullptr) {
+    TnxAbstractStatement* st = nullptr;
+    if (TnxErrorCode r = aClient.Db->StatementAlloc(st, aTimeout)) return r;
+    TnxMemoryStream out;
+    TnxErrorCode r = st->Prepare(stQuery, aText, &out);
+    if (aPrepared) aPrepared();
+    TnxAbstractCursor* result = nullptr;
+    if (r == 0) r = st->Exec(result, omReadOnly, nullptr);
+    if (result) TnxAbstractServerObject::Free(result);
+    TnxAbstractServerObject::Free(st);
+    return r;
+  }
+  // A table of 2 048 rows, over which a join of four copies runs for hours unless it is cancelled.
+  void MakeRows(TClient& aClient) {
+    ASSERT_EQ(Sql_(aClient, u"CREATE TABLE Rady (Id INTEGER, Nazev VARCHAR(20))"), 0u) << LastMessage();
+    ASSERT_EQ(Sql_(aClient, u"INSERT INTO Rady VALUES (1, 'lipa'), (2, 'buk'), (3, 'dub'), (4, 'jasan')"), 0u);
+    for (int i = 0; i < 9; ++i)
+      ASSERT_EQ(Sql_(aClient, u"INSERT INTO Rady SELECT Id + (SELECT MAX(Id) FROM Rady), Nazev FROM Rady"), 0u);
+  }
+  // Starts the long statement on its own thread and returns once the server runs it.
+  // The client vanishes as a killed process does: its connections end, its heartbeats stop. A
+  // connection whose request the server is still serving is not read meanwhile, so only the
+  // missing heartbeats tell the server.
+  static void Vanish(TClient& aClient) {
+    aClient.Transport->CutAll();
+    aClient.Transport->Stop();
+  }
+  std::thread StartLongStatement(TClient& aClient) {
+    auto prepared = std::make_shared<std::atomic<bool>>(false);
+    std::thread t([&aClient, prepared] {
+      Sql_(aClient, u"SELECT COUNT(*) FROM Rady a, Rady b, Rady c, Rady d WHERE a.Id + b.Id + c.Id + d.Id < 0", 60000,
+           [prepared] { *prepared = true; });
+    });
+    EXPECT_TRUE(WaitFor([&] { return prepared->load() && Handler->RunningRequests() == 1; }));
+    return t;
+  }
+  TnxSqlEngine Sql;
 };
 
 }  // namespace
@@ -224,4 +309,96 @@ TEST_F(InProcessServer, GuessingPasswordsEndsTheClientsTransport) {
   t.Start();
   EXPECT_EQ(t.EstablishConnection(kUser, kPassword, 10000, 45015, version, session), 0u);
   t.TerminateConnection(session);
+}
+
+// A client that announces a tiny keep-alive is not failed within moments, one that announces a
+// huge one (or none) is not kept for ever: the server holds the interval within its own bounds.
+TEST_F(InProcessServer, AKeepAliveOutsideTheServersBoundsIsHeldToThem) {
+  Server.Close();
+  Server.MinHeartbeatInterval = 1000;
+  Server.MaxHeartbeatInterval = 1500;
+  Server.Open();
+  std::string fp = nxTlsCertificateFingerprint(Server.CertFile);
+  TnxTlsTcpClientTransport t("127.0.0.1", Server.BoundPort(), TnxTlsClientTrust{"", fp});
+  struct Case {
+    const char* Name;
+    std::uint32_t Asked;
+  } cases[] = {{"tiny", 1}, {"huge", 0xFFFFFFFFu}, {"none", 0}};
+  for (const Case& c : cases) {
+    // A transport opened on a connection that then stays silent (and open).
+    auto ch = t.Connect(3000);
+    TnxBaseHeader open;
+    open.bhMsgType = nxmtOpenTransport;
+    std::uint8_t body[4];
+    nxPutLe32(body, c.Asked);
+    // Taken before the server can have noted the message: the floor counts from no earlier.
+    auto opened = std::chrono::steady_clock::now();
+    ASSERT_TRUE(nxWriteMessage(*ch, nxBuildMessage(open, body, 4))) << c.Name;
+    TnxReceivedMessage m;
+    ASSERT_EQ(nxReadMessage(*ch, TnxFrameLimits{}, false, 5000, m), 0u) << c.Name;
+    ASSERT_EQ(Server.RemoteTransportCount(), 1u) << c.Name;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(Server.RemoteTransportCount(), 1u) << c.Name << ": failed before twice the floor";
+    EXPECT_TRUE(WaitFor([&] { return Server.RemoteTransportCount() == 0; }, 10000)) << c.Name << ": never failed";
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - opened).count();
+    EXPECT_GE(took, 1990) << c.Name;  // the server counts whole milliseconds
+  }
+}
+
+// The watchdog fails vanished clients one after another: a client whose long statement still
+// runs does not hold it up for the next one. Its statement is cancelled, and its session freed
+// when the statement has stopped.
+TEST_F(InProcessSqlServer, ALongStatementOfAVanishedClientDoesNotStallTheWatchdog) {
+  auto a = Connect();
+  ASSERT_NE(a->Db, nullptr);
+  MakeRows(*a);
+  std::thread longOne = StartLongStatement(*a);
+  Vanish(*a);
+  // The watchdog finds the first client gone (no heartbeat for 200 ms) while its statement runs.
+  ASSERT_TRUE(WaitFor([&] { return Handler->SessionCount() == 0; }, 20000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  auto b = Connect();
+  ASSERT_EQ(Handler->SessionCount(), 1u);
+  Vanish(*b);
+  auto t0 = std::chrono::steady_clock::now();
+  // Generous bounds for a loaded machine; without the mend both took the statement's minute.
+  EXPECT_TRUE(WaitFor([&] { return Handler->SessionCount() == 0 && Server.RemoteTransportCount() == 0; }, 20000))
+      << "the second client's session stayed";
+  EXPECT_TRUE(WaitFor([&] { return Handler->RunningRequests() == 0; }, 20000)) << "the statement was not cancelled";
+  std::printf("second client freed within %lld ms\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                            std::chrono::steady_clock::now() - t0).count()));
+  longOne.join();
+}
+
+// Stopping the server with a long statement running ends within a bound: the statement is
+// cancelled, an open transaction rolled back, and every committed row is kept.
+TEST_F(InProcessSqlServer, StoppingWithALongStatementRunningEndsSoonAndKeepsCommits) {
+  auto a = Connect();
+  ASSERT_NE(a->Db, nullptr);
+  MakeRows(*a);
+  auto b = Connect();
+  ASSERT_EQ(b->Db->TransactionStart(false, false), 0u);
+  ASSERT_EQ(Sql_(*b, u"INSERT INTO Rady VALUES (100000, 'nepotvrzeno')"), 0u);
+  std::thread longOne = StartLongStatement(*a);
+  auto t0 = std::chrono::steady_clock::now();
+  Server.Close();
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(took, 15000) << "the stop waited for the statement";  // without the mend: its minute
+  EXPECT_TRUE(WaitFor([&] { return Handler->RunningRequests() == 0 && Handler->SessionCount() == 0; }));
+  std::printf("the stop took %lld ms\n", static_cast<long long>(took));
+  longOne.join();
+  a.reset();
+  b.reset();
+  Handler.reset();
+  // What the engine keeps, after a restart of it.
+  E.Engine->SetActive(false);
+  E.Engine->SetActive(true);
+  TnxServerSession* s = E.Session();
+  TnxAbstractDatabase* db = E.Database(s, Folder.Path);
+  TnxAbstractCursor* c = nullptr;
+  ASSERT_EQ(db->CursorOpen(c, "Rady", "", omReadOnly, smShared, 10000, false), 0u);
+  std::uint32_t count = 0;
+  EXPECT_EQ(c->GetRecordCount(count, false), 0u);
+  EXPECT_EQ(count, 2048u) << "committed rows kept, the open transaction's row gone";
+  TnxAbstractServerObject::Close(s);
 }

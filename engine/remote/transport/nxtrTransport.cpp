@@ -1458,7 +1458,11 @@ void TnxPooledServerTransport::HandleOpenTransport(ConnState& aConn, TnxReceived
   auto t = std::make_shared<RemoteTransport>();
   t->Marker = RandomNonZero32();
   t->MsgVersion = m.Header.bhVersion;
-  t->HeartbeatInterval = m.Body.size() == 4 ? nxGetLe32(m.Body.data()) : 0;
+  {
+    std::uint32_t asked = m.Body.size() == 4 ? nxGetLe32(m.Body.data()) : 0;
+    std::uint32_t most = std::max(MinHeartbeatInterval, MaxHeartbeatInterval);
+    t->HeartbeatInterval = asked == 0 ? most : std::clamp(asked, MinHeartbeatInterval, most);
+  }
   t->LastMessage = nxNowMs();
   t->Connections.insert(aConn.Channel.get());
   t->Client = std::make_shared<RemoteClientImpl>(t, LoginKey, Timeout);

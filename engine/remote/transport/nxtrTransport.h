@@ -462,6 +462,11 @@ public:
   TnxBaseCommandHandler* CommandHandler = nullptr;
   std::uint32_t WatchdogInterval = 10000;
   std::uint32_t LostConnectionTimeout = 10000;
+  // The keep-alive a client announces is held within these bounds (ms): a client that stays
+  // silent on open connections for twice its interval is failed, neither within moments for a
+  // tiny interval nor never for a huge one; one that announces none counts as asking the most.
+  std::uint32_t MinHeartbeatInterval = 2000;
+  std::uint32_t MaxHeartbeatInterval = 300000;
   // Connections (and so server threads) at most; a further client is turned away.
   std::uint32_t MaxConnections = 256;
   // Refused logins a client may have before its remote transport is failed (guessing costs a

@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/remote/host/nxrhInProcessServer.h"
 #include "engine/remote/host/nxrhServerHost.h"
@@ -126,6 +130,51 @@ TEST(InProcessServer, ClientsNameFoldersInsideTheDataFolderOnly) {
   EXPECT_EQ(client->Session->AliasDelete("Mapa"), 0u);
   client.reset();
   EXPECT_TRUE(nxInProcessServerStop(h));
+}
+
+// Stopping the server while a client's statement runs cancels the statement instead of waiting
+// for it; the client's call ends with an error and the client can still let go of its objects.
+TEST(InProcessServer, StoppingCancelsARunningStatement) {
+  TInProcFolder f;
+  const std::uint32_t h = nxInProcessServerStart(f.Root + "/d");
+  auto* handler = dynamic_cast<TnxEngineCommandHandler*>(nxInProcessServer(h)->CommandHandler);
+  ASSERT_NE(handler, nullptr);
+  auto client = InProcClient(h);
+  ASSERT_EQ(client->Engine->SessionOpen(client->Session, "", "", "", 60000), 0u);
+  TnxAbstractDatabase* db = nullptr;
+  ASSERT_EQ(client->Session->DatabaseOpen(db, "Path", "", nullptr, omReadWrite, smShared, 60000), 0u);
+  auto sql = [&](const std::u16string& aText, const std::function<void()>& aPrepared = nullptr) {
+    TnxAbstractStatement* st = nullptr;
+    if (TnxErrorCode r = db->StatementAlloc(st, 60000)) return r;
+    TnxMemoryStream out;
+    TnxErrorCode r = st->Prepare(stQuery, aText, &out);
+    if (aPrepared) aPrepared();
+    TnxAbstractCursor* result = nullptr;
+    if (r == 0) r = st->Exec(result, omReadOnly, nullptr);
+    if (result) TnxAbstractServerObject::Free(result);
+    TnxAbstractServerObject::Free(st);
+    return r;
+  };
+  ASSERT_EQ(sql(u"CREATE TABLE Kere (Id INTEGER)"), 0u);
+  ASSERT_EQ(sql(u"INSERT INTO Kere VALUES (1), (2), (3), (4)"), 0u);
+  for (int i = 0; i < 9; ++i) ASSERT_EQ(sql(u"INSERT INTO Kere SELECT Id + (SELECT MAX(Id) FROM Kere) FROM Kere"), 0u);
+  std::atomic<bool> prepared{false};
+  std::atomic<TnxErrorCode> got{0};
+  std::thread longOne([&] {
+    got = sql(u"SELECT COUNT(*) FROM Kere a, Kere b, Kere c, Kere d WHERE a.Id + b.Id + c.Id + d.Id < 0",
+              [&] { prepared = true; });
+  });
+  for (int i = 0; i < 500 && !(prepared.load() && handler->RunningRequests() == 1); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(handler->RunningRequests(), 1u);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(nxInProcessServerStop(h));
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  longOne.join();
+  // A generous bound for a loaded machine: waiting for the statement would take its minute.
+  EXPECT_LT(took, 15000);
+  EXPECT_NE(got.load(), 0u);
+  client.reset();
 }
 
 }  // namespace
