@@ -321,7 +321,7 @@ TEST(SqlPSMStream, RefusesUnknownClassesBadCountsAndLengths) {
   // Nesting without end is cut off.
   TnxMemoryStream deep;
   TnxSqlPSMWriter dw(deep);
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i <= TnxSqlPSMReader::MaxNesting; ++i) {
     dw.WriteByte(255);
     dw.WriteInt(1);
     dw.WritePString("TnxSqlNodeList");
