@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/T_GrfObject.h"
 #include "mapview/T_MapTypes.h"
