@@ -19,11 +19,8 @@ double ReadNumberXmlCoord(const Ref<IXmlNode>& node, const std::string& name) {
   return StrToFloatDot(VarToStr(v), 0);
 }
 
-// The child to read, or none; a version other than ours is reported and gives none.
-Ref<IXmlNode> FindVersioned(const Ref<IXmlNode>& node, const std::string& name, int index,
-                            const char* routine) {
-  if (!node) return nullptr;
-  Ref<IXmlNode> child = node->Find(name, index);
+// The child when it is of our version; a version other than ours is reported and gives none.
+Ref<IXmlNode> Versioned(const Ref<IXmlNode>& child, const char* routine) {
   if (!child) return nullptr;
   std::int64_t ver = 0;
   try {
@@ -36,6 +33,13 @@ Ref<IXmlNode> FindVersioned(const Ref<IXmlNode>& node, const std::string& name, 
     return nullptr;
   }
   return child;
+}
+
+// The child to read, or none.
+Ref<IXmlNode> FindVersioned(const Ref<IXmlNode>& node, const std::string& name, int index,
+                            const char* routine) {
+  if (!node) return nullptr;
+  return Versioned(node->Find(name, index), routine);
 }
 
 }  // namespace
@@ -54,7 +58,11 @@ Ref<IXmlNode> XmlWriteCoord(const Ref<IXmlNode>& Node, const std::string& Name,
 
 TMapCoordF XmlReadCoord(const Ref<IXmlNode>& Node, const std::string& Name, int Index,
                         const TMapCoordF& Default) {
-  Ref<IXmlNode> child = FindVersioned(Node, Name, Index, "XmlReadCoord");
+  return XmlReadCoordNode(Node ? Node->Find(Name, Index) : nullptr, Default);
+}
+
+TMapCoordF XmlReadCoordNode(const Ref<IXmlNode>& Child, const TMapCoordF& Default) {
+  Ref<IXmlNode> child = Versioned(Child, "XmlReadCoord");
   if (!child) return Default;
   TMapCoordF p = Default;
   p.Y = ReadNumberXmlCoord(child, "y");

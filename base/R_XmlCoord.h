@@ -15,6 +15,9 @@ Ref<IXmlNode> XmlWriteCoord(const Ref<IXmlNode>& Node, const std::string& Name,
 // Default when there is no such child; the error box and Default for a version other than 1.
 TMapCoordF XmlReadCoord(const Ref<IXmlNode>& Node, const std::string& Name, int Index,
                         const TMapCoordF& Default);
+// The point of a child found by the caller (readers of many points take their children in one
+// pass); the same checks as XmlReadCoord.
+TMapCoordF XmlReadCoordNode(const Ref<IXmlNode>& Child, const TMapCoordF& Default);
 // The rectangle's angle is not stored; a rectangle read has Angle 0.
 Ref<IXmlNode> XmlWriteRect(const Ref<IXmlNode>& Node, const std::string& Name,
                            const TMapRectF& Rect, const std::string& Description = "");

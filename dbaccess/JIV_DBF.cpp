@@ -30,6 +30,21 @@ std::string CurrentMessage() {
   }
 }
 
+// The error number of a refused open: each reason its own, so that a caller can tell a table in
+// use from one whose files are missing or damaged.
+TjivErrorNumber DbfOpenErrorNumber(TDbfErrorKind Kind) {
+  switch (Kind) {
+    case dekCannotOpen: return jivTblCannotOpen;
+    case dekNotDbase: return jivTblNotDbase;
+    case dekDamagedHeader: return jivTblHeaderDamaged;
+    case dekMemoMissing: return jivTblMemoMissing;
+    case dekMemoForeign: return jivTblMemoUnknown;
+    case dekMemoDamaged: return jivTblCannotReadBlob;
+    case dekInUse: case dekOther: break;
+  }
+  return jivTblOpened;
+}
+
 // The value of "LanguageId" in a comma text of name=value settings.
 std::string LanguageIdOf(const std::string& Params) {
   TStringList list;
@@ -561,7 +576,7 @@ TjivDBFTable::TjivDBFTable(const Ref<IjivDatabase>& Database, const std::string&
   try {
     FTable.Open(FFileName, readOnly, exclusive);
   } catch (const EDbfError& e) {
-    throw EjivException(jivTblOpened, 0, e.Message());
+    throw EjivException(DbfOpenErrorNumber(e.Kind()), 0, e.Message());
   }
 
   // The field list from the file: the caller's definition of a field (by name, else at the same
@@ -822,6 +837,9 @@ bool TjivDBFTable::RecordRead(void* Rec, bool WithBlobs) {
       }
       try {
         JivBufferSetValue(Rec, f, CurrentValue(f));
+      } catch (const EDbfError& e) {
+        // A memo that cannot be read fails the read: read as empty it would be written back so.
+        return Fail(TJivError::Make(jivTblCannotReadBlob, 0, e.Message()));
       } catch (...) {
         JivBufferNullField(Rec, f);
       }
@@ -841,7 +859,11 @@ bool TjivDBFTable::RecordsRead(void* Recs, int RecCount, int& RecRead, bool With
     FExceptionOnError = false;
     const bool ok = RecordRead(p + static_cast<std::size_t>(RecRead) * size, WithBlobs);
     FExceptionOnError = saved;
-    if (!ok) break;
+    if (!ok) {
+      // The records before it are given; the one that cannot be read is the next call's error.
+      if (RecRead > 0) break;
+      return OperationResult();
+    }
     ++RecRead;
     if (Direction == rdForward)
       FTable.Next();

@@ -332,10 +332,16 @@ void TDbf::Open(const std::string& FileName, bool ReadOnly, bool Exclusive) {
   Close();
   const int flags = (ReadOnly && !Exclusive ? O_RDONLY : O_RDWR) | O_CLOEXEC;
   const int fd = ::open(FileName.c_str(), flags);
-  if (fd < 0) throw EDbfError(Format("Soubor %s nelze otevřít: %s", FileName, std::strerror(errno)));
+  if (fd < 0) throw EDbfError(dekCannotOpen, Format("Soubor %s nelze otevřít: %s", FileName, std::strerror(errno)));
+  // A folder of the name opens for reading, yet it is no file to read a table from.
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw EDbfError(dekCannotOpen, Format("Soubor %s nelze otevřít: %s", FileName, std::strerror(EISDIR)));
+  }
   if (!OfdLock(fd, Exclusive ? F_WRLCK : F_RDLCK, kShareByte, false)) {
     ::close(fd);
-    throw EDbfError(Format("Tabulku %s používá jiný uživatel", FileName));
+    throw EDbfError(dekInUse, Format("Tabulku %s používá jiný uživatel", FileName));
   }
   FFd = fd;
   FFileName = FileName;
@@ -357,7 +363,6 @@ void TDbf::Close() {
   if (FMemoFd >= 0) ::close(FMemoFd);
   FMemoFd = -1;
   FMemoFileName.clear();
-  FMemoDamageLogged = false;
   if (FFd >= 0) ::close(FFd);  // closing the descriptor gives back its locks
   FFd = -1;
   FTableLocked = false;
@@ -373,17 +378,17 @@ void TDbf::Close() {
 
 void TDbf::ReadHeader() {
   std::uint8_t h[32];
-  if (!PRead(FFd, h, 32, 0)) throw EDbfError(Format("Soubor %s není tabulka dBase", FFileName));
+  if (!PRead(FFd, h, 32, 0)) throw EDbfError(dekNotDbase, Format("Soubor %s není tabulka dBase", FFileName));
   FVersion = h[0];
   const int level = FVersion & 0x07;
   const bool known = IsFoxPro(FVersion) || level == 2 || level == 3 || level == 4 || level == 5;
-  if (!known) throw EDbfError(Format("Soubor %s není tabulka dBase", FFileName));
+  if (!known) throw EDbfError(dekNotDbase, Format("Soubor %s není tabulka dBase", FFileName));
   FCount = Le32(h + 4);
   FHeaderSize = Le16(h + 8);
   FRecordSize = Le16(h + 10);
   FLdid = h[29];
   if (FHeaderSize < 33 || FRecordSize < 1)
-    throw EDbfError(Format("Soubor %s má poškozenou hlavičku", FFileName));
+    throw EDbfError(dekDamagedHeader, Format("Soubor %s má poškozenou hlavičku", FFileName));
 
   // The code page: a ".cpg" file beside the table, else the language driver.
   bool found = false;
@@ -409,7 +414,7 @@ void TDbf::ReadHeader() {
   std::vector<std::uint8_t> header(FHeaderSize, 0);
   std::size_t got = 0;
   PRead(FFd, header.data(), header.size(), 0, &got);
-  if (got < start) throw EDbfError(Format("Soubor %s má poškozenou hlavičku", FFileName));
+  if (got < start) throw EDbfError(dekDamagedHeader, Format("Soubor %s má poškozenou hlavičku", FFileName));
   FFields.clear();
   int offset = 1;
   for (std::size_t pos = start; pos + descSize <= got && header[pos] != 0x0D; pos += descSize) {
@@ -432,7 +437,7 @@ void TDbf::ReadHeader() {
     FFields.push_back(std::move(f));
   }
   if (FFields.empty() || offset > FRecordSize)
-    throw EDbfError(Format("Soubor %s má poškozenou hlavičku", FFileName));
+    throw EDbfError(dekDamagedHeader, Format("Soubor %s má poškozenou hlavičku", FFileName));
   // A header count beyond what the file holds (an interrupted write) is cut to the file.
   struct stat st {};
   if (fstat(FFd, &st) == 0) {
@@ -459,10 +464,12 @@ void TDbf::OpenMemo() {
   const std::string name = MemoFileOf(FFileName, FVersion);
   std::error_code ec;
   if (!fs::exists(name, ec))
-    throw EDbfError(Format("K tabulce %s chybí soubor poznámek %s, bez něj ji nelze otevřít", FFileName, name));
+    throw EDbfError(dekMemoMissing,
+                    Format("K tabulce %s chybí soubor poznámek %s, bez něj ji nelze otevřít", FFileName, name));
   const int fd = ::open(name.c_str(), (FReadOnly && !FExclusive ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd < 0)
-    throw EDbfError(Format("Soubor poznámek %s tabulky %s nelze otevřít: %s", name, FFileName, std::strerror(errno)));
+    throw EDbfError(dekMemoForeign, Format("Soubor poznámek %s tabulky %s nelze otevřít: %s", name, FFileName,
+                                           std::strerror(errno)));
   FMemoFd = fd;
   FMemoFileName = name;
   std::uint8_t h[kMemoHeaderSize] = {};
@@ -473,12 +480,14 @@ void TDbf::OpenMemo() {
     FMemoKind = mkFoxPro;
     const std::uint16_t bs = Be16(h + 6);
     if (got < 8 || bs == 0)
-      throw EDbfError(Format("Soubor poznámek %s má neznámý tvar (velikost bloku %d), tabulku %s nelze otevřít", name,
+      throw EDbfError(dekMemoForeign,
+                      Format("Soubor poznámek %s má neznámý tvar (velikost bloku %d), tabulku %s nelze otevřít", name,
                              static_cast<int>(bs), FFileName));
     FMemoBlockSize = bs;
   } else {
     if (got < 4)
-      throw EDbfError(Format("Soubor poznámek %s nemá celou hlavičku, tabulku %s nelze otevřít", name, FFileName));
+      throw EDbfError(dekMemoForeign,
+                      Format("Soubor poznámek %s nemá celou hlavičku, tabulku %s nelze otevřít", name, FFileName));
     const bool db4 = (FVersion & 0x0F) == 0x0B || (FVersion & 0x07) == 4;
     FMemoKind = db4 ? mkDbase4 : mkDbase3;
     if (db4 && got >= 22) {
@@ -795,13 +804,10 @@ TVariant TDbf::FieldValueOf(int Field, const std::uint8_t* Record) {
   }
 }
 
-std::string TDbf::MemoDamaged(std::uint32_t Block, const char* What) {
-  if (!FMemoDamageLogged) {
-    FMemoDamageLogged = true;
-    WriteLogFmt(mtErr, "TDbf: poznámka v bloku %u souboru %s je poškozená (%s) a čte se jako prázdná", Block,
-                FMemoFileName, std::string(What));
-  }
-  return {};
+void TDbf::MemoDamaged(std::uint32_t Block, const char* What) {
+  // A damaged memo is an error of the read: read as empty, it would be written back empty.
+  throw EDbfError(dekMemoDamaged, Format("Poznámka v bloku %u souboru %s je poškozená (%s)", Block, FMemoFileName,
+                                         std::string(What)));
 }
 
 std::string TDbf::ReadMemo(std::uint32_t Block) {
@@ -810,15 +816,15 @@ std::string TDbf::ReadMemo(std::uint32_t Block) {
   if (fstat(FMemoFd, &st) != 0)
     throw EDbfError(Format("Soubor poznámek %s nelze číst: %s", FMemoFileName, std::strerror(errno)));
   const off_t pos = static_cast<off_t>(Block) * FMemoBlockSize;
-  if (Block < FirstMemoBlock()) return MemoDamaged(Block, "blok hlavičky");
-  if (pos >= st.st_size) return MemoDamaged(Block, "za koncem souboru");
+  if (Block < FirstMemoBlock()) MemoDamaged(Block, "blok hlavičky");
+  if (pos >= st.st_size) MemoDamaged(Block, "za koncem souboru");
   std::uint8_t h[8] = {};
   PRead(FMemoFd, h, 8, pos);
   if (FMemoKind == mkFoxPro) {
     // A kind (0 picture, 1 text, 2 object) and the length, then the bytes.
     const std::uint64_t len = Be32(h + 4);
     if (static_cast<std::uint64_t>(pos) + 8 + len > static_cast<std::uint64_t>(st.st_size))
-      return MemoDamaged(Block, "délka za koncem souboru");
+      MemoDamaged(Block, "délka za koncem souboru");
     std::string data(static_cast<std::size_t>(len), '\0');
     if (!data.empty() && !PRead(FMemoFd, data.data(), data.size(), pos + 8))
       throw EDbfError(Format("Soubor poznámek %s nelze číst: %s", FMemoFileName, std::strerror(errno)));
@@ -826,9 +832,10 @@ std::string TDbf::ReadMemo(std::uint32_t Block) {
   }
   if (h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
     const std::uint32_t len = Le32(h + 4);
-    if (len < 8 || pos + static_cast<off_t>(len) > st.st_size) return MemoDamaged(Block, "délka za koncem souboru");
+    if (len < 8 || pos + static_cast<off_t>(len) > st.st_size) MemoDamaged(Block, "délka za koncem souboru");
     std::string data(len - 8, '\0');
-    PRead(FMemoFd, data.data(), data.size(), pos + 8);
+    if (!data.empty() && !PRead(FMemoFd, data.data(), data.size(), pos + 8))
+      throw EDbfError(Format("Soubor poznámek %s nelze číst: %s", FMemoFileName, std::strerror(errno)));
     return data;
   }
   // dBase III: the text runs to the end-of-memo mark.

@@ -93,7 +93,7 @@ public:
 
   // A value of the current record: Null for an empty field; texts (also of memos), Booleans,
   // whole numbers as 64-bit integers, other numbers as doubles, dates and date-times as dates,
-  // binary memos as bytes.
+  // binary memos as bytes. A memo that cannot be read or is damaged raises EDbfError.
   TVariant GetFieldValue(int Field);
   // The raw text of a field of the current record (no trimming, no decoding).
   std::string GetFieldRaw(int Field) const;
@@ -148,7 +148,8 @@ private:
   void SetCrack(std::uint32_t RecNo);
   void CheckWritable() const;
   std::string ReadMemo(std::uint32_t Block);
-  std::string MemoDamaged(std::uint32_t Block, const char* What);
+  // Raises the error of a damaged memo (dekMemoDamaged).
+  [[noreturn]] void MemoDamaged(std::uint32_t Block, const char* What);
   std::uint32_t WriteMemo(const std::string& Data, char FieldType);
   std::uint32_t FirstMemoBlock() const;
   void OpenMemo();
@@ -176,7 +177,6 @@ private:
   std::string FMemoFileName;
   TMemoKind FMemoKind = mkDbase3;
   int FMemoBlockSize = 512;
-  bool FMemoDamageLogged = false;  // a damaged memo of this file was logged
   TDbfFields FFields;
 
   // The cursor and the current record.

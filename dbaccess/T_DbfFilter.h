@@ -20,10 +20,28 @@
 
 namespace korvi {
 
+// Why a dBase table or its memo file was refused: the access layer answers each with an error
+// number of its own.
+enum TDbfErrorKind : std::uint8_t {
+  dekOther,          // anything else: a value that does not fit, a filter, a write
+  dekCannotOpen,     // the table's file does not open
+  dekInUse,          // another holds the table exclusively (or, for an exclusive open, at all)
+  dekNotDbase,       // the file is no dBase table
+  dekDamagedHeader,  // the table's header or field list is damaged
+  dekMemoMissing,    // the memo file the table's memo fields need is not there
+  dekMemoForeign,    // the memo file does not open or is of a form we do not read
+  dekMemoDamaged     // a memo's block lies outside the memo file or is not whole
+};
+
 // Errors of dBase tables, their files and their filters.
 class EDbfError : public Exception {
 public:
   using Exception::Exception;
+  EDbfError(TDbfErrorKind aKind, std::string aMessage) : Exception(std::move(aMessage)), FKind(aKind) {}
+  TDbfErrorKind Kind() const noexcept { return FKind; }
+
+private:
+  TDbfErrorKind FKind = dekOther;
 };
 
 // How deep the parts of a filter may nest.

@@ -593,7 +593,12 @@ const std::array<const char*, JivErrorNumberCount> JivErrorTexts = {
     "chyba mapování záznamu",
     "chyba při přípravě dotazu",
     "chyba při analýze dotazu",
-    "chyba při vykonávání dotazu"};
+    "chyba při vykonávání dotazu",
+    "soubor tabulky nelze otevřít",
+    "soubor není tabulka dBase",
+    "tabulka má poškozenou hlavičku",
+    "chybí soubor poznámek tabulky",
+    "soubor poznámek tabulky nelze otevřít nebo má neznámý tvar"};
 
 TJivError TJivError::Make(TjivErrorNumber aNumber, std::int32_t aDbResult, const std::string& aInfo) {
   TJivError e;

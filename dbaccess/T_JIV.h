@@ -380,9 +380,11 @@ enum TjivErrorNumber : std::uint8_t {
   jivTblTestStructureField, jivTblTestStructureIndex, jivTblInvalidPassword,
   jivTblRestructureFailed, jivTblCannotReadBlob, jivTblCannotWriteBlob,
   jivTblCannotWriteRecord, jivTblMapping, jivSqlCannotAlloc, jivSqlCannotPrepare,
-  jivSqlCannotExec
+  jivSqlCannotExec,
+  // Refusals of a dBase table's files when it opens; numbered after the others, which keep theirs.
+  jivTblCannotOpen, jivTblNotDbase, jivTblHeaderDamaged, jivTblMemoMissing, jivTblMemoUnknown
 };
-constexpr int JivErrorNumberCount = 51;
+constexpr int JivErrorNumberCount = 56;
 extern const std::array<const char*, JivErrorNumberCount> JivErrorTexts;
 
 struct TJivError {

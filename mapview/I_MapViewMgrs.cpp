@@ -118,7 +118,9 @@ bool ViewProcessRunning() {
 // --- TFileViewTemplates -------------------------------------------------------------------------
 
 namespace {
-constexpr const char* AccessNames[3] = {"factory", "common", "private"};
+// The file names the access level by word, whatever its number.
+constexpr const char* AccessNames[3] = {"private", "common", "factory"};
+static_assert(tacPrivate == 0 && tacCommon == 1 && tacFactory == 2, "AccessNames follows the levels' numbers");
 std::string Attr(const Ref<IXmlNode>& Node, const char* Name) {
   return VarToStr(Node->ReadAttribute(Name, TVariant("")));
 }

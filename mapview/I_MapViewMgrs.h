@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/T_Coord.h"
+#include "base/T_TemplateCfg.h"
 #include "base/T_Xml.h"
 #include "mapview/I_GrfObjects.h"
 #include "mapview/I_MapServices.h"
@@ -303,13 +304,7 @@ public:
 };
 
 // --- saved-view templates ---------------------------------------------------------------------
-enum TTemplateAccess : std::uint8_t { tacFactory, tacCommon, tacPrivate };
-struct TTemplateCfg {
-  TTemplateAccess Access = tacPrivate;
-  std::string Name;
-  std::string Data;
-};
-
+// The chosen template is the tables' own record (TTemplateCfg, base/T_TemplateCfg.h).
 // The template store of one kind of settings (saved views: "ViewManager").
 class IViewTemplates : public virtual IInterface {
 public:

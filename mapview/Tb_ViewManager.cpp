@@ -55,6 +55,16 @@ Ref<IXmlDocument> SubDocument(const Ref<IXmlNode>& View, const std::string& Name
   return doc;
 }
 
+// The toolbar's section keeps the chosen template's access level under numbers of its own, which
+// it wrote before the level had one declaration: 0 factory, 1 common, 2 private. They stay, so
+// that a section reads as it was written; anything else reads as private.
+int ViewSectionAccessCode(TTemplateAccess Access) {
+  return Access == tacFactory ? 0 : Access == tacCommon ? 1 : 2;
+}
+TTemplateAccess ViewSectionAccess(int Code) {
+  return Code == 0 ? tacFactory : Code == 1 ? tacCommon : tacPrivate;
+}
+
 Ref<IGdiPicture> PictureOf(const std::string& Base64) {
   auto pic = MakeRef<TGdiPicture>();
   if (!Base64.empty()) PictureFromBase64(pic, Base64);
@@ -266,8 +276,7 @@ void TTBViewManager::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std
   FShowSetup->setChecked(Cfg->ReadBool(Section, "ShowSetup", true));
   FShowPreview->setChecked(Cfg->ReadBool(Section, "ShowPreview", true));
   TTemplateCfg t;
-  const int access = Cfg->ReadInteger(Section, "Access", tacPrivate);
-  t.Access = access >= tacFactory && access <= tacPrivate ? static_cast<TTemplateAccess>(access) : tacPrivate;
+  t.Access = ViewSectionAccess(Cfg->ReadInteger(Section, "Access", ViewSectionAccessCode(tacPrivate)));
   t.Name = Cfg->ReadString(Section, "Name", "");
   t.Data = Cfg->ReadString(Section, "Data", "");
   SetCfg(t);
@@ -279,7 +288,7 @@ void TTBViewManager::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std
   Cfg->WriteBool(Section, "ShowCaption", FShowCaption->isChecked());
   Cfg->WriteBool(Section, "ShowSetup", FShowSetup->isChecked());
   Cfg->WriteBool(Section, "ShowPreview", FShowPreview->isChecked());
-  Cfg->WriteInteger(Section, "Access", FCfg->Access);
+  Cfg->WriteInteger(Section, "Access", ViewSectionAccessCode(FCfg->Access));
   Cfg->WriteString(Section, "Name", FCfg->Name);
   Cfg->WriteString(Section, "Data", FCfg->Data);
 }

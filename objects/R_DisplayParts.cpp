@@ -208,28 +208,32 @@ void WriteXmlElements(const Ref<IXmlNode>& Desc, const TLines& Elements) {
   }
 }
 
-namespace {
-std::vector<Ref<IXmlNode>> ChildrenNamed(const Ref<IXmlNode>& Node, std::string_view Name) {
+std::vector<Ref<IXmlNode>> XmlChildrenNamed(const Ref<IXmlNode>& Node, std::string_view Name) {
   std::vector<Ref<IXmlNode>> r;
+  if (!Node) return r;
   const int n = Node->ChildCount();
   for (int i = 0; i < n; ++i)
     if (Ref<IXmlNode> c = Node->GetChildNodes(i))
       if (SameText(c->Name(), Name)) r.push_back(c);
   return r;
 }
-}  // namespace
+
+std::size_t XmlCount(std::int64_t Count, const std::string& What) {
+  if (Count > 0xFFFF)
+    throw EGrfDataError(What + ": počet " + std::to_string(Count) + " přesahuje 65 535, popis nelze načíst");
+  return Count < 0 ? 0 : static_cast<std::size_t>(Count);
+}
 
 TLines ReadXmlElements(const Ref<IXmlNode>& Desc) {
-  const std::vector<Ref<IXmlNode>> els = ChildrenNamed(Desc, "element");
-  const std::int64_t count = Desc->ReadInteger("element-count", 0, 0);
-  const std::size_t n = count <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(count), els.size());
+  const std::vector<Ref<IXmlNode>> els = XmlChildrenNamed(Desc, "element");
+  const std::size_t count = XmlCount(Desc->ReadInteger("element-count", 0, 0), "element-count");
+  const std::size_t n = std::min(count, els.size());
   TLines r(n);
   for (std::size_t e = 0; e < n; ++e) {
-    const std::int64_t cc = els[e]->ReadInteger("coord-count", 0, 0);
-    const std::size_t m = cc <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(cc),
-                                                               static_cast<std::size_t>(els[e]->ChildCount()));
+    const std::vector<Ref<IXmlNode>> coords = XmlChildrenNamed(els[e], "coord");
+    const std::size_t m = std::min(XmlCount(els[e]->ReadInteger("coord-count", 0, 0), "coord-count"), coords.size());
     r[e].resize(m);
-    for (std::size_t c = 0; c < m; ++c) r[e][c] = XmlReadCoord(els[e], "coord", static_cast<int>(c), TMapCoordF{});
+    for (std::size_t c = 0; c < m; ++c) r[e][c] = XmlReadCoordNode(coords[c], TMapCoordF{});
   }
   return r;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/T_GrfObject.h"
 #include "mapview/T_MapTypes.h"
@@ -87,4 +88,10 @@ class IXmlNode;
 // elements and null points).
 void WriteXmlElements(const Ref<IXmlNode>& Desc, const TLines& Elements);
 TLines ReadXmlElements(const Ref<IXmlNode>& Desc);
+// The children of Node named Name (ASCII letters without regard to case), in order, found in one
+// pass: a look-up by index per child would pass over the children again for every one of them.
+std::vector<Ref<IXmlNode>> XmlChildrenNamed(const Ref<IXmlNode>& Node, std::string_view Name);
+// A count of an XML description, held to what the stored form can hold: above 65 535 raises
+// EGrfDataError naming What; a negative count is none.
+std::size_t XmlCount(std::int64_t Count, const std::string& What);
 }  // namespace korvi

@@ -6,6 +6,7 @@
 #include "base/R_CoordText.h"
 #include "base/R_Log.h"
 #include "base/R_XmlCoord.h"
+#include "objects/R_DisplayParts.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/T_GrfObject.h"
 #include "rtl/SysUtils.h"
@@ -199,11 +200,11 @@ void TGrfObject::LoadFromXMLDyn(const Ref<IXmlNode>& Node) {
     FCrossOut.LineColor = static_cast<TPaletteColor>(co->ReadInteger("line-color", 0, 0));
     FCrossOut.LineOpacity = static_cast<TOpacity>(co->ReadInteger("line-opacity", 0, 255));
   }
-  const int labels = Node->NameCount("label");
-  if (labels > 0) {
+  const std::vector<Ref<IXmlNode>> labels = XmlChildrenNamed(Node, "label");
+  XmlCount(static_cast<std::int64_t>(labels.size()), "label");
+  if (!labels.empty()) {
     FLabels.clear();
-    for (int i = 0; i < labels; ++i) {
-      Ref<IXmlNode> ln = Node->Find("label", i);
+    for (const Ref<IXmlNode>& ln : labels) {
       TGrfLabel l;
       l.Theme = static_cast<std::int32_t>(ln->ReadInteger("theme", 0, 0));
       l.Move.Y = StrToFloatDot(ln->ReadStr("move-y", 0, "0"), 0);
@@ -215,6 +216,7 @@ void TGrfObject::LoadFromXMLDyn(const Ref<IXmlNode>& Node) {
     }
   }
   if (Ref<IXmlNode> app = Child(Node, "application-data")) {
+    XmlCount(app->ChildCount(), "application-data");
     for (int i = 0; i < app->ChildCount(); ++i) {
       Ref<IXmlNode> item = app->GetChildNodes(i);
       const std::string value = VarToStr(item->Value());
@@ -229,9 +231,9 @@ void TGrfObject::LoadFromXMLDyn(const Ref<IXmlNode>& Node) {
   FGid = Node->ReadInteger("gid", 0, 0);
   if (Ref<IXmlNode> hist = Child(Node, "idt-history")) {
     FIdtHistory.clear();
-    const int n = hist->NameCount("idt");
-    for (int i = 0; i < n; ++i) {
-      Ref<IXmlNode> idt = hist->Find("idt", i);
+    const std::vector<Ref<IXmlNode>> idts = XmlChildrenNamed(hist, "idt");
+    XmlCount(static_cast<std::int64_t>(idts.size()), "idt-history");
+    for (const Ref<IXmlNode>& idt : idts) {
       TGrfIdt v;
       v.Kind = static_cast<TGrfKind>(idt->ReadInteger("kind", 0, 0));
       v.Level = static_cast<std::uint16_t>(idt->ReadInteger("level", 0, 0));
@@ -242,9 +244,9 @@ void TGrfObject::LoadFromXMLDyn(const Ref<IXmlNode>& Node) {
   }
   if (Ref<IXmlNode> styles = Child(Node, "styles")) {
     FStyles.clear();
-    const int n = styles->NameCount("style");
-    for (int i = 0; i < n; ++i) {
-      Ref<IXmlNode> st = styles->Find("style", i);
+    const std::vector<Ref<IXmlNode>> list = XmlChildrenNamed(styles, "style");
+    XmlCount(static_cast<std::int64_t>(list.size()), "styles");
+    for (const Ref<IXmlNode>& st : list) {
       FStyles.push_back(TGrfStyle{static_cast<std::int32_t>(st->ReadInteger("theme", 0, 0)),
                                   st->ReadStr("style", 0, "")});
     }
@@ -262,7 +264,10 @@ bool TGrfObject::LoadFromXML(const Ref<IXmlNode>& Node) {
     FTable.DatabaseName = VarToStr(Node->GetAttributes("database-name"));
     FTable.TableName = VarToStr(Node->GetAttributes("table-name"));
     FTable.Password.clear();
-    if (xmlVersion.Major != 1) return true;
+    // A description of another form is refused: loaded as far as its attributes, the object
+    // would stand empty as if it had been read.
+    if (xmlVersion.Major != 1)
+      throw Exception(Format("neznámá verze XML popisu \"%s\"", VarToStr(Node->GetAttributes("xml-version"))));
     TVersion v;
     TextToVersion(Node->ReadStr("version", 0, "0.0"), v);
     FVersion = v;

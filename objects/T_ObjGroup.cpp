@@ -4,6 +4,7 @@
 #include "base/R_Log.h"
 #include "base/T_Common.h"
 #include "base/T_Xml.h"
+#include "objects/R_DisplayParts.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/R_ObjFactory.h"
 #include "objects/T_ObjArea.h"
@@ -309,12 +310,12 @@ void tObjGroup::LoadDescriptionXML(const Ref<IXmlNode>& ObjNode) {
   Ref<IXmlNode> desc = ObjNode->Find("description", 0);
   if (!desc) return;
   const TDepth depth;
-  const std::int64_t count = desc->ReadInteger("object-count", 0, 0);
+  const std::size_t count = XmlCount(desc->ReadInteger("object-count", 0, 0), "object-count");
+  // A count beyond the "object" children adds no empty places.
+  const std::vector<Ref<IXmlNode>> nodes = XmlChildrenNamed(desc, "object");
   std::vector<Ref<IGrfObject>> members;
-  for (std::int64_t i = 0; i < count; ++i) {
-    Ref<IXmlNode> node = desc->Find("object", static_cast<int>(i));
-    // A count beyond the "object" children adds no empty places.
-    if (!node) break;
+  for (std::size_t i = 0; i < count && i < nodes.size(); ++i) {
+    const Ref<IXmlNode>& node = nodes[i];
     Ref<IGrfObject> o = NewMember(node->ReadInteger("kind", 0, 0));
     o->LoadFromXMLDyn(node);
     // A member is a member of a group whichever form it came from.

@@ -347,6 +347,7 @@ void TObjPoint::LoadDescriptionXML(const Ref<IXmlNode>& ObjNode) {
   d.Skew = static_cast<float>(StrToFloatDot(desc->ReadStr("Skew", 0, "0"), 0));
   if (Ref<IXmlNode> ps = desc->Find("parameters", 0)) {
     FParams.clear();
+    XmlCount(ps->ChildCount(), "parameters");
     for (int i = 0; i < ps->ChildCount(); ++i) {
       Ref<IXmlNode> c = ps->GetChildNodes(i);
       if (!c) continue;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "base/R_Conv.h"
+#include "base/R_Files.h"
 #include "base/T_Xml.h"
 #include "rtl/CodePage.h"
 #include "rtl/Exceptions.h"
@@ -81,11 +82,10 @@ bool TemplateFileRead(const std::string& FileName, std::string& Data, std::strin
 }
 
 bool TemplateFileWrite(const std::string& FileName, const std::string& Data, std::string& Error) {
-  std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
-  const std::string bytes = TemplateFileBytes(Data);
-  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
+  // As the settings storage writes: a failed export leaves the file that was there whole.
+  try {
+    WriteFileAtomically(FileName, TemplateFileBytes(Data));
+  } catch (const std::exception&) {
     Error = "Chyba při zápisu souboru!";
     return false;
   }

@@ -22,7 +22,8 @@ TTemplateCfg TemplateLoadCfg(IMapCfgStorage& Cfg, const std::string& Section, TT
 void TemplateSaveCfg(IMapCfgStorage& Cfg, const std::string& Section, const TTemplateCfg& Template);
 
 // A template file: its bytes are ANSI text. Reading gives false with Error for a file that cannot
-// be read or is empty ("Chyba při čtení souboru!"); writing creates the file anew.
+// be read or is empty ("Chyba při čtení souboru!"); writing replaces the file whole or not at all
+// ("Chyba při zápisu souboru!"), never leaving half of it.
 bool TemplateFileRead(const std::string& FileName, std::string& Data, std::string& Error);
 bool TemplateFileWrite(const std::string& FileName, const std::string& Data, std::string& Error);
 // The bytes of a template file as text, and back.

@@ -169,10 +169,26 @@ bool TLockFile::WriteLocked(const TLockRec& Rec, bool Checked, const TLockRec* E
   TLockBuf old;
   CopyLockRec(Rec, old.R);
   const bool exists = Table()->RecordFind(&old.R, true, LockKeyFields);
+  // A checked replacement holds the stored record locked from its check to its write: a client
+  // replacing the same lock meanwhile finds the record locked, or after this write changed.
+  struct TRecordLock {
+    IjivTable* Table = nullptr;
+    ~TRecordLock() {
+      if (Table) Table->RecordLockRelease();
+    }
+  } held;
+  if (Checked && exists) {
+    if (!Table()->RecordLockAcquire()) return false;
+    held.Table = Table().get();
+    TLockBuf now;
+    if (!Table()->RecordRead(&now.R, false)) return false;
+    CopyLockRec(now.R, old.R);
+  }
   bool ok;
   if (Checked) {
     // The lock the caller's check saw must still be the stored one.
     if (exists != (Expected != nullptr) || (exists && !SameLock(old.R, *Expected))) return false;
+    if (OnChecked) OnChecked();
   }
   if (exists)
     ok = Table()->RecordModify(&Rec, true);

@@ -5,6 +5,7 @@
 // active user, locks and unlocks it, and words the answers for the user.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,7 +55,9 @@ public:
   virtual bool Write(const TLockRec& Rec) = 0;
   // Writes Rec only when the stored lock of its key is still Expected (none: no lock at all). A
   // lock that another client wrote since Expected was read makes it false: when none was
-  // expected the unique primary index refuses the second record.
+  // expected the unique primary index refuses the second record; when one was, the stored record
+  // is locked from its check to its write, so that of two clients replacing the same lock the
+  // second finds it locked or changed.
   virtual bool WriteIfUnchanged(const TLockRec& Rec, const TLockRec* Expected) = 0;
   virtual bool Delete(const std::string& TableName, const TGrfIdt& Idt) = 0;
   virtual bool Clear(const std::string& TableName, const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt) = 0;
@@ -76,6 +79,10 @@ public:
   bool Clear(const std::string& TableName, const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt) override;
   bool ClearExpired() override;
   bool Clear() override { return TJivFile::Clear(); }
+
+  // Tests only: called by WriteIfUnchanged between its check of the stored lock and its write,
+  // so that a test can let a second client write in between.
+  std::function<void()> OnChecked;
 
 protected:
   void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) override;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/T_TemplateCfg.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_JIVFile.h"
 #include "rtl/StringList.h"
@@ -20,7 +21,6 @@ enum TTemplateMode : std::uint8_t {
   tmDbMask, tmZurnReport, tmAppTemplate, tmSqlQuery, tmCustomToolbars, tmFastReport, tmShortCuts
 };
 constexpr int TemplateModeCount = 15;
-enum TTemplateAccess : std::uint8_t { tacPrivate, tacCommon, tacFactory };
 
 struct TTemplateModeRec {
   const char* Key;
@@ -37,23 +37,6 @@ struct TTemplateAccessRec {
   int Image;
 };
 extern const TTemplateAccessRec TemplateAccesses[3];
-
-// The template a tool keeps.
-struct TTemplateCfg {
-  TTemplateAccess Access = tacPrivate;
-  std::string Name;
-  std::string Data;
-  void Make(TTemplateAccess aAccess, const std::string& aName, const std::string& aData) {
-    Access = aAccess;
-    Name = aName;
-    Data = aData;
-  }
-  void Null() { Make(tacPrivate, "", ""); }
-  // Exactly the same setting (access, name and data to the byte).
-  bool IsModified(const TTemplateCfg& Other) const {
-    return Access != Other.Access || Name != Other.Name || Data != Other.Data;
-  }
-};
 
 struct TFactoryTemplate {
   TTemplateMode Mode = tmFilter;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -602,7 +603,108 @@ TEST_F(DbfTest, DamagedFilesAreReadAsFarAsTheyGo) {
   EXPECT_EQ(t->GetRecordCount(), 4);
   WriteFileBytes(File("E.dbf"), "not a table");
   EXPECT_FALSE(Mgr->TableOpen("dbf", "DATA", "E", ""));
-  EXPECT_EQ(Mgr->LastError().Number, jivTblOpened);
+  EXPECT_EQ(Mgr->LastError().Number, jivTblNotDbase);
+}
+
+// Every refused open says why with a number and text of its own; only a table that another holds
+// is "in use". A memo that cannot be read is an error of the read, never an empty text.
+TEST_F(DbfTest, RefusedOpensNameTheirReason) {
+  const TjivFields memoFields = MakeJivFields({TjivField::Make("N", "", jivInt32, 0, fmData, ""),
+                                               TjivField::Make("Pozn", "", jivUniText, 0, fmData, "")});
+  auto makeMemoTable = [&](const std::string& name) {
+    Ref<IjivTable> t = Open(name, memoFields);
+    ASSERT_TRUE(t) << Mgr->LastErrorStr();
+    t->SetValue(nullptr, 0, TjivValue(1));
+    t->SetValue(nullptr, 1, TjivValue(std::string("poznámka")));
+    ASSERT_TRUE(t->RecordAdd(nullptr)) << t->LastErrorStr();
+  };
+  Ref<IjivTable> held;
+  const struct {
+    const char* Table;
+    std::function<void()> Prepare;
+    TjivErrorNumber Number;
+    std::string Text;     // the number's text
+    std::string Message;  // a part of the message that names the file
+  } cases[] = {
+      {"Cizi", [&] { WriteFileBytes(File("Cizi.dbf"), "not a table"); }, jivTblNotDbase, "soubor není tabulka dBase",
+       "není tabulka dBase"},
+      {"Hlava",
+       [&] {
+         makeMemoTable("Hlava");
+         std::string b = ReadFileBytes(File("Hlava.dbf"));
+         b[8] = 10;  // a header of 10 bytes
+         b[9] = 0;
+         WriteFileBytes(File("Hlava.dbf"), b);
+       },
+       jivTblHeaderDamaged, "tabulka má poškozenou hlavičku", "má poškozenou hlavičku"},
+      {"BezPozn",
+       [&] {
+         makeMemoTable("BezPozn");
+         fs::remove(File("BezPozn.dbt"));
+       },
+       jivTblMemoMissing, "chybí soubor poznámek tabulky", "chybí soubor poznámek"},
+      {"CiziPozn",
+       [&] {
+         makeMemoTable("CiziPozn");
+         WriteFileBytes(File("CiziPozn.dbt"), "ab");  // no whole header
+       },
+       jivTblMemoUnknown, "soubor poznámek tabulky nelze otevřít nebo má neznámý tvar", "nemá celou hlavičku"},
+      {"Slozka", [&] { fs::create_directory(File("Slozka.dbf")); }, jivTblCannotOpen, "soubor tabulky nelze otevřít",
+       "nelze otevřít"},
+      {"Drzena",
+       [&] {
+         makeMemoTable("Drzena");
+         held = Open("Drzena", memoFields, {ooExclusive});
+         ASSERT_TRUE(held) << Mgr->LastErrorStr();
+       },
+       jivTblOpened, "tabulka je používaná", "používá jiný uživatel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Table);
+    c.Prepare();
+    for (const bool readOnly : {false, true}) {
+      TjivTableOpenOptions options;
+      if (readOnly) options.Include(ooReadOnly);
+      EXPECT_FALSE(Mgr->TableOpen("dbf", "DATA", c.Table, "", {}, {}, EmptyJivTableInfo, options, nullptr, nullptr));
+      EXPECT_EQ(Mgr->LastError().Number, c.Number);
+      EXPECT_EQ(TJivError(c.Number).ToString(), c.Text);
+      EXPECT_NE(Mgr->LastErrorStr().find(c.Message), std::string::npos) << Mgr->LastErrorStr();
+    }
+  }
+  held = nullptr;
+
+  // A memo block beyond the end of the memo file: the value and the record read fail.
+  makeMemoTable("Blok");
+  {
+    Ref<IjivTable> t = Open("Blok", memoFields);
+    ASSERT_TRUE(t);
+    t->SetValue(nullptr, 0, TjivValue(2));
+    t->SetValue(nullptr, 1, TjivValue(std::string("druhá")));
+    ASSERT_TRUE(t->RecordAdd(nullptr));
+  }
+  std::string b = ReadFileBytes(File("Blok.dbf"));
+  // The first record's memo field: after the deletion flag and N (N 11).
+  const std::size_t block = (static_cast<unsigned char>(b[8]) | static_cast<unsigned char>(b[9]) << 8) + 1 + 11;
+  ASSERT_EQ(b.substr(block, 10), "         1");
+  b.replace(block, 10, "       999");
+  WriteFileBytes(File("Blok.dbf"), b);
+  Ref<IjivTable> t = Open("Blok", memoFields);
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  t->First();
+  EXPECT_THROW(t->GetValue(nullptr, 1), std::exception);
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
+  EXPECT_FALSE(t->RecordRead(rec.data(), true));
+  EXPECT_EQ(t->LastError().Number, jivTblCannotReadBlob);
+  EXPECT_NE(t->LastErrorStr().find("je poškozená (za koncem souboru)"), std::string::npos) << t->LastErrorStr();
+  int read = 0;
+  EXPECT_FALSE(t->RecordsRead(rec.data(), 1, read, true, rdForward));
+  EXPECT_EQ(read, 0);
+  EXPECT_EQ(t->LastError().Number, jivTblCannotReadBlob) << "not the end of the table";
+  // Without the memos the record reads, and the next one reads whole.
+  EXPECT_TRUE(t->RecordRead(rec.data(), false));
+  t->RecordNull(rec.data());
+  ASSERT_TRUE(t->Next());
+  EXPECT_EQ(t->GetValue(nullptr, 1).AsString(), "druhá");
 }
 
 TEST_F(DbfTest, MemoWritesStayAtTheEndOfTheMemoFile) {

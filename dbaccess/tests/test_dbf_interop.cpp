@@ -515,13 +515,17 @@ TEST_F(InteropTest, AMissingOrUnknownMemoFileIsRefusedByName) {
 
   const struct {
     const char* Table;
+    TjivErrorNumber Number;
     std::string Message;
   } cases[] = {
-      {"Poz", "K tabulce " + File("Poz.dbf") + " chybí soubor poznámek " + File("Poz.dbt") + ", bez něj ji nelze otevřít"},
-      {"FoxBez", "K tabulce " + File("FoxBez.dbf") + " chybí soubor poznámek " + File("FoxBez.fpt") +
-                     ", bez něj ji nelze otevřít"},
-      {"FoxJiny", "Soubor poznámek " + File("FoxJiny.fpt") + " má neznámý tvar (velikost bloku 0), tabulku " +
-                      File("FoxJiny.dbf") + " nelze otevřít"},
+      {"Poz", jivTblMemoMissing,
+       "K tabulce " + File("Poz.dbf") + " chybí soubor poznámek " + File("Poz.dbt") + ", bez něj ji nelze otevřít"},
+      {"FoxBez", jivTblMemoMissing,
+       "K tabulce " + File("FoxBez.dbf") + " chybí soubor poznámek " + File("FoxBez.fpt") +
+           ", bez něj ji nelze otevřít"},
+      {"FoxJiny", jivTblMemoUnknown,
+       "Soubor poznámek " + File("FoxJiny.fpt") + " má neznámý tvar (velikost bloku 0), tabulku " +
+           File("FoxJiny.dbf") + " nelze otevřít"},
   };
   for (const auto& c : cases) {
     for (const bool readOnly : {false, true}) {
@@ -529,7 +533,7 @@ TEST_F(InteropTest, AMissingOrUnknownMemoFileIsRefusedByName) {
       if (readOnly) options.Include(ooReadOnly);
       EXPECT_FALSE(Mgr->TableOpen("dbf", "DATA", c.Table, "", {}, {}, EmptyJivTableInfo, options, nullptr, nullptr))
           << c.Table;
-      EXPECT_EQ(Mgr->LastError().Number, jivTblOpened) << c.Table;
+      EXPECT_EQ(Mgr->LastError().Number, c.Number) << c.Table;
       EXPECT_NE(Mgr->LastErrorStr().find(c.Message), std::string::npos) << c.Table << ": " << Mgr->LastErrorStr();
     }
   }

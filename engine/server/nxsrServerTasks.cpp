@@ -138,10 +138,13 @@ void TnxServerTaskInfo::WriteDebugInfo(InxExceptionDataContainer& aContainer) {
   aContainer.AddBoolean("Executing", stiExecuting.load());
 }
 
+std::function<void(TnxServerTaskInfo&)> nxTaskFirstStepHook;
+
 void TnxServerTaskInfo::RunFrame(const std::function<void()>& aWork) {
   if (!stiStartSignalled) stiStartEvt.SignalEvent();
   stiStartSignalled = true;
   try {
+    if (nxTaskFirstStepHook) nxTaskFirstStepHook(*this);
     aWork();
   } catch (...) {
   }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -68,6 +69,12 @@ private:
   std::condition_variable stiEndCond;
   bool stiEnded = false;
 };
+
+// Tests only: every task's thread calls it at the task's first step, after the start is signalled
+// and before any work, so that a test can cancel a task that certainly has not finished: a
+// cancel after the end keeps the result. Empty in the programs; a test sets it and clears it
+// while none of its tasks runs.
+extern std::function<void(TnxServerTaskInfo&)> nxTaskFirstStepHook;
 
 // Waits at most aTimeoutMs for a task to finish and reports its status as GetStatus does. A task
 // of this server wakes the waiter as it finishes; any other is asked every millisecond. A caller

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/sqlparse/nxsqlNesting.h"
 #include "rtl/Exceptions.h"
 
 namespace korvi {
@@ -281,7 +282,7 @@ public:
 // parenthesised queries would take time exponential in their depth.
 class TBaseParser {
 public:
-  static constexpr int MaxMarks = 350;
+  static constexpr int MaxMarks = nxSqlMaxNesting;
   static constexpr int MaxExpected = 312;
 
   explicit TBaseParser(TTokenList* aTokens);

@@ -54,10 +54,23 @@ void TnxSqlPSMWriter::WriteWString(const std::string& Str) {
 }
 
 void TnxSqlPSMWriter::WriteNode(TnxSqlNode* Node) {
+  // The reader's bound, checked as the reader checks it: a node at a depth the reader refuses is
+  // never written.
+  if (FDepth >= TnxSqlPSMReader::MaxNesting)
+    throw EnxInternalSQLException(Format("Příkaz je vnořen příliš hluboko: uložit lze nejvýše %d úrovní vnoření, "
+                                         "hlubší by nešel znovu načíst",
+                                         static_cast<int>(TnxSqlPSMReader::MaxNesting)));
   WriteByte(255);
   WriteInt(Node->StreamVersion());
   WritePString(Node->ClassName());
-  Node->SaveToStream(*this);
+  ++FDepth;
+  try {
+    Node->SaveToStream(*this);
+  } catch (...) {
+    --FDepth;
+    throw;
+  }
+  --FDepth;
 }
 
 void TnxSqlPSMWriter::WriteNodeOpt(TnxSqlNode* Node) {

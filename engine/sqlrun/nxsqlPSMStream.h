@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/sqlparse/nxsqlNesting.h"
 #include "rtl/Stream.h"
 
 namespace korvi {
@@ -27,6 +28,8 @@ public:
   void WritePString(const std::string& Str);
   // Length in UTF-16 code units, then the UTF-16LE units.
   void WriteWString(const std::string& Str);
+  // Raises EnxInternalSQLException for a node nested deeper than the reader takes
+  // (nxSqlMaxNesting): a definition that could not be read back is refused before it is stored.
   void WriteNode(TnxSqlNode* Node);
   // A Bool, then the node when it is there.
   void WriteNodeOpt(TnxSqlNode* Node);
@@ -34,6 +37,7 @@ public:
 private:
   void Put(const void* aData, std::size_t aCount);
   TStream& FTargetStream;
+  std::int32_t FDepth = 0;
 };
 
 class TnxSqlPSMReader {
@@ -54,7 +58,7 @@ public:
   // Bounds of what a stream may ask for: a damaged or hostile stream must not make the reader
   // allocate without end or recurse past the machine's stack.
   static constexpr std::int32_t MaxTextLength = 16 * 1024 * 1024;
-  static constexpr std::int32_t MaxNesting = 256;
+  static constexpr std::int32_t MaxNesting = nxSqlMaxNesting;
 
 private:
   void Get(void* aData, std::size_t aCount);

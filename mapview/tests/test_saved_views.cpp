@@ -143,6 +143,13 @@ TEST(SavedViews, FileTemplatesRoundTrip) {
   EXPECT_EQ(read.Data, "<ViewManager><view/></ViewManager>");
   TTemplateCfg missing{tacPrivate, "Centrum", ""};
   EXPECT_FALSE(store.Load("ViewManager", missing));
+  // The file names the levels by word.
+  auto doc = MakeRef<TXmlDocument>("templates");
+  ASSERT_TRUE(doc->LoadFromFile(dir.filePath("templates.xml").toStdString()));
+  auto root = doc->DocumentElement();
+  ASSERT_EQ(root->ChildCount(), 2);
+  EXPECT_EQ(VarToStr(root->ChildNodes(0)->ReadAttribute("access", TVariant(""))), "common");
+  EXPECT_EQ(VarToStr(root->ChildNodes(1)->ReadAttribute("access", TVariant(""))), "private");
 }
 
 class SavedViewsToolBar : public TViewFixture {
@@ -190,6 +197,20 @@ TEST_F(SavedViewsToolBar, ButtonsForUsableViews) {
   EXPECT_FALSE(out->ReadBool("S", "ShowPreview", true));
   EXPECT_TRUE(out->ReadBool("S", "ShowCaption", false));
   EXPECT_EQ(ReadSavedViews(out->ReadString("S", "Data", "")).size(), 3u);
+}
+
+// The toolbar's section keeps the chosen template's access level under the numbers it has always
+// written (0 factory, 1 common, 2 private): a section reads and writes back as it was.
+TEST_F(SavedViewsToolBar, TheSectionKeepsItsAccessNumbers) {
+  const std::string section = "ToolBars\\Map\\TTBViewManager";
+  for (auto [code, access] : {std::pair{0, tacFactory}, std::pair{1, tacCommon}, std::pair{2, tacPrivate}}) {
+    Cfg->WriteInteger(section, "Access", code);
+    Tb->LoadConfiguration(Cfg, section);
+    EXPECT_EQ(Tb->Cfg().Access, access) << code;
+    auto out = MakeRef<TMemCfgStorage>();
+    Tb->SaveConfiguration(out, "S");
+    EXPECT_EQ(out->ReadInteger("S", "Access", -1), code);
+  }
 }
 
 TEST_F(SavedViewsToolBar, ApplyingAViewToTheActiveWindow) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 #include "cmake/ProgramPaths.h"
@@ -208,7 +209,8 @@ TEST(GrfXml, HeaderCases) {
   ASSERT_TRUE(l->LoadFromXML(node("<expire-time></expire-time>\r\n")));
   EXPECT_EQ(l->ExpireTime(), 0.0);
   l->SetStore1(5);
-  ASSERT_TRUE(l->LoadFromXML(node("<store-1>9</store-1>\r\n", "2.0", "grf")));
+  // Another form of the description is refused, not taken for an empty object.
+  EXPECT_FALSE(l->LoadFromXML(node("<store-1>9</store-1>\r\n", "2.0", "grf")));
   EXPECT_EQ(l->Store1(), 0);
   EXPECT_EQ(l->LayerType(), ltGrf);
   EXPECT_EQ(l->Table().DatabaseName, "D");
@@ -232,6 +234,64 @@ TEST(GrfXml, HeaderCases) {
   Ref<IXmlNode> wrong(new TXmlNode("jiny"));
   EXPECT_FALSE(l->LoadFromXML(wrong));
   EXPECT_NE(mark.Text().find("uncorrect node name"), std::string::npos);
+}
+
+// A description of an XML form other than ours is refused, not loaded empty; counts beyond what
+// the stored form holds (65 535) are refused as the stored form refuses them; and the most it
+// holds reads back whole (each look-up of a child by its number would pass over every child
+// before it, which at this size would take minutes: bench_objects measures the read).
+TEST(GrfXml, OtherFormsAndCountsBeyondTheStoredFormAreRefused) {
+  Ref<TObjLine> src(new TObjLine());
+  src->SetElements(TLines{{TMapCoordF{1000, 2000}, TMapCoordF{1010, 2005}}, {TMapCoordF{1020, 2000}, TMapCoordF{1030, 2001}}});
+  src->SetStore1(7);
+  const korvi::testlog::TLogMark mark;
+  for (const auto& [version, known] : {std::pair{"1.4", true}, std::pair{"1.0", true}, std::pair{"1.9", true},
+                                       std::pair{"2.0", false}, std::pair{"0.9", false}, std::pair{"", false}}) {
+    SCOPED_TRACE(version);
+    Ref<IXmlNode> n = src->SaveToXML();
+    ASSERT_TRUE(n);
+    n->SetAttributes("xml-version", TVariant(std::string(version)));
+    Ref<TObjLine> r(new TObjLine());
+    EXPECT_EQ(r->LoadFromXML(n), known);
+    EXPECT_EQ(r->Elements(), known ? src->Elements() : TLines{});
+    EXPECT_EQ(r->Store1(), known ? 7 : 0);
+  }
+  EXPECT_NE(mark.Text().find("neznámá verze XML popisu \"2.0\""), std::string::npos) << mark.Text();
+
+  // Counts one beyond the stored form's, each where it is read.
+  auto refused = [](const Ref<IGrfObject>& Object, const std::function<void(const Ref<IXmlNode>&)>& Change) {
+    Ref<IXmlNode> n = Object->SaveToXML();
+    Change(n);
+    // A copy: LoadFromXML clears it first.
+    Ref<IGrfObject> r = QueryInterface<IGrfObject>(QueryInterface<IMapObject>(Object)->Duplicate());
+    return !r->LoadFromXML(n);
+  };
+  auto desc = [](const Ref<IXmlNode>& n) { return n->Find("description", 0); };
+  EXPECT_TRUE(refused(src, [&](const Ref<IXmlNode>& n) { desc(n)->Find("element-count", 0)->SetValue(TVariant(65536)); }));
+  EXPECT_TRUE(refused(src, [&](const Ref<IXmlNode>& n) {
+    desc(n)->Find("element", 1)->Find("coord-count", 0)->SetValue(TVariant(70000));
+  }));
+  Ref<tObjGroup> g(new tObjGroup());
+  g->ObjectAdd(Ref<IGrfObjectCore>(src->DuplicateGrf()));
+  EXPECT_TRUE(refused(g, [&](const Ref<IXmlNode>& n) { desc(n)->Find("object-count", 0)->SetValue(TVariant(65536)); }));
+  EXPECT_TRUE(refused(src, [](const Ref<IXmlNode>& n) {
+    for (int i = 0; i < 65536; ++i) n->Write("label", TVariant::Null());
+  }));
+  // At the stored form's counts, and with a count beyond the children, they read.
+  EXPECT_FALSE(refused(g, [&](const Ref<IXmlNode>& n) { desc(n)->Find("object-count", 0)->SetValue(TVariant(65535)); }));
+  EXPECT_FALSE(refused(src, [](const Ref<IXmlNode>& n) {
+    for (int i = 0; i < 65535; ++i) n->Write("label", TVariant::Null());
+  }));
+
+  TDynCoordFArray many(65535);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i] = TMapCoordF{1000.0 + static_cast<double>(i) * 0.001, 2000};
+  Ref<TObjLine> big(new TObjLine());
+  big->SetElements(TLines{many});
+  Ref<IXmlNode> n = big->SaveToXML();
+  ASSERT_TRUE(n);
+  Ref<TObjLine> back(new TObjLine());
+  ASSERT_TRUE(back->LoadFromXML(n));
+  EXPECT_EQ(back->Elements(), big->Elements());
 }
 
 TEST(GrfXml, AttributeSetsInXmlAndInTheConfiguration) {

@@ -90,7 +90,8 @@ public:
   Ref<IMapOMD> OMD() override { return As<IMapOMD>(msOMD); }
   Ref<IIdentMgr> Ident() override { return As<IIdentMgr>(msIdent); }
   Ref<ISnapMgr> Snap() override { return As<ISnapMgr>(msSnap); }
-  Ref<IViewTemplates> Templates() override { return As<IViewTemplates>(msCfg); }
+  // The template store's saved-view templates, while the store is there.
+  Ref<IViewTemplates> Templates() override { return SavedViewTemplates(); }
   Ref<IViewDocuments> Documents() override { return nullptr; }
   // objects/I_ObjServices.h
   // The layer manager's object-model view (see ObjectLayerMgr).

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "dbaccess/tables/S_LockFile.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "rtl/DateTime.h"
@@ -174,6 +179,113 @@ TEST_F(Locks, AWriteRefusesALockAnotherClientTookSinceTheCheck) {
     x->Description.Clear();
   }
   other->Deactivate();
+}
+
+// Two clients over one server: each its own manager and session, on a thread of its own (the
+// registry is the thread's).
+class LocksOfTwoClients : public Locks {
+protected:
+  LocksOfTwoClients() { Route = vizertest::kVizerRoutes[1]; }
+};
+
+// Two clients replace the same expired permanent lock, the second while the first is between its
+// check and its write: exactly one of them wins, and the stored lock is the winner's.
+TEST_F(LocksOfTwoClients, ReplacingOneExpiredLockExactlyOneWins) {
+  Ref<ILockFile> mineFile = TLockFile::Attach("DATA", "Locks", true);
+  auto* mine = dynamic_cast<TLockFile*>(mineFile.get());
+  ASSERT_TRUE(mine);
+  auto lockOf = [&](std::uint32_t User) {
+    TLockRec r{};
+    r.TableName.SetText("Stromy");
+    r.SetIdt(A);
+    r.LockUser = User;
+    r.LockTime = Asc->Time;
+    r.ExpireTime = Asc->Time + 1;
+    return r;
+  };
+  TLockRec expired = lockOf(3);
+  expired.LockTime = Asc->Time - 2;
+  expired.ExpireTime = Asc->Time - 1;
+  ASSERT_TRUE(mine->Write(expired));
+  TLockRec seen{};
+  ASSERT_TRUE(mine->Read("Stromy", A, seen));
+
+  std::mutex m;
+  std::condition_variable cv;
+  bool ready = false, go = false, done = false;
+  std::atomic<int> theirs{-1};
+  std::string failure;
+  std::thread other([&] {
+    Ref<TjivManager> mgr = MakeRef<TjivManager>();
+    TjivSessionConfig cfg;
+    cfg.Name = "eng";
+    Server.Fill(cfg);
+    Ref<TTableMgrsSlots> registry = MakeRef<TTableMgrsSlots>();
+    registry->SetJIV(mgr);
+    registry->SetASC(Asc);
+    registry->SetSysAdmin(SysAdmin);
+    registry->SetArchive(Archive);
+    SetMapInterface(registry);
+    {
+      const bool added = mgr->SessionAdd(cfg);
+      if (added) mgr->SetDefaultSession("eng");
+      Ref<IjivSession> session = added ? mgr->SessionOpen("eng") : nullptr;
+      // The server knows the database already: the first client made it.
+      const bool database = session && (session->DatabaseExists("DATA") || Server.MakeDatabase(session, Folder));
+      Ref<ILockFile> file = database ? TLockFile::Attach("DATA", "Locks", true) : nullptr;
+      if (!file) failure = mgr->LastErrorStr() + (session ? " / " + session->LastErrorStr() : std::string());
+      // This client read the expired lock too, before either write.
+      TLockRec read{};
+      const bool found = file && file->Read("Stromy", A, read);
+      if (file && !found) failure = file->FetchLastErrorStr();
+      std::unique_lock<std::mutex> l(m);
+      ready = true;
+      cv.notify_all();
+      cv.wait(l, [&] { return go; });
+      l.unlock();
+      TLockRec r = lockOf(2);
+      if (found) theirs = file->WriteIfUnchanged(r, &read) ? 1 : 0;
+      for (TLockRec* x : {&read, &r}) {
+        x->TableName.Clear();
+        x->Description.Clear();
+      }
+      if (file) file->Close();
+      l.lock();
+      done = true;
+      cv.notify_all();
+    }
+    SetMapInterface(nullptr);
+  });
+  // Between this client's check and its write the other one tries; it either finds the record
+  // locked at once or waits for this write (then it finds the lock changed).
+  mine->OnChecked = [&] {
+    std::unique_lock<std::mutex> l(m);
+    go = true;
+    cv.notify_all();
+    cv.wait_for(l, std::chrono::seconds(2), [&] { return done; });
+  };
+  {
+    std::unique_lock<std::mutex> l(m);
+    cv.wait(l, [&] { return ready; });
+  }
+  TLockRec r = lockOf(1);
+  const bool mineWon = mine->WriteIfUnchanged(r, &seen);
+  mine->OnChecked = nullptr;
+  {
+    std::unique_lock<std::mutex> l(m);
+    go = true;
+    cv.notify_all();
+  }
+  other.join();
+  EXPECT_NE(theirs.load(), -1) << "the other client did not reach the table: " << failure;
+  EXPECT_NE(mineWon, theirs.load() == 1) << "exactly one client wins";
+  TLockRec stored{};
+  ASSERT_TRUE(mine->Read("Stromy", A, stored));
+  EXPECT_EQ(std::uint32_t{stored.LockUser}, mineWon ? 1u : 2u);
+  for (TLockRec* x : {&expired, &seen, &r, &stored}) {
+    x->TableName.Clear();
+    x->Description.Clear();
+  }
 }
 
 TEST_F(Locks, ClearRemovesARangeOfObjectsAndExpiredPermanentLocks) {

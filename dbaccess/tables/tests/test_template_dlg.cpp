@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -370,6 +373,30 @@ TEST_F(TemplateDlg, ExportAddsTheModeExtensionAndImportReadsItBack) {
   EXPECT_FALSE(TemplateFileRead(empty, text, error));
   EXPECT_EQ(error, "Chyba při čtení souboru!");
   EXPECT_FALSE(TemplateFileRead((Folder / "není.flt").string(), text, error));
+}
+
+// An export that fails part way (here the process's file size limit stops the write) leaves the
+// file that was there as it was, not cut to what was written, and no file of its own beside it.
+TEST_F(TemplateDlg, AFailedExportLeavesTheOldFileWhole) {
+  const std::string file = (Folder / "vysoké.flt").string();
+  std::string error;
+  ASSERT_TRUE(TemplateFileWrite(file, "Výška > 10", error)) << error;
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const rlimit small{64, saved.rlim_max};
+  void (*savedSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = TemplateFileWrite(file, std::string(4096, 'x'), error);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedSignal);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, "Chyba při zápisu souboru!");
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "V\xFD\x9Aka > 10");
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(Folder)) ++files;
+  EXPECT_EQ(files, 1);
 }
 
 TEST_F(TemplateDlg, ConfigurationSectionKeepsTheChosenTemplate) {

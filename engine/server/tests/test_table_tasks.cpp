@@ -30,6 +30,20 @@ using namespace korvi::test;
 
 namespace {
 
+// Holds every task started while it lives at the task's first step until the task is cancelled,
+// so that the test's cancel always comes before the end (a cancel after the end keeps the
+// result, by design). It must outlive the tasks: free them before it goes.
+struct THoldTasksUntilCancelled {
+  THoldTasksUntilCancelled() {
+    nxTaskFirstStepHook = [](TnxServerTaskInfo& aTask) {
+      while (!aTask.Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+  }
+  ~THoldTasksUntilCancelled() { nxTaskFirstStepHook = nullptr; }
+  THoldTasksUntilCancelled(const THoldTasksUntilCancelled&) = delete;
+  THoldTasksUntilCancelled& operator=(const THoldTasksUntilCancelled&) = delete;
+};
+
 TnxTaskStatus WaitTask(TnxAbstractTaskInfo* aTask) {
   bool done = false;
   TnxTaskStatus st;
@@ -495,14 +509,17 @@ TEST(TableTasks, CancelledRestructureLeavesNothingHalfDone) {
   TnxTableMapperDescriptor mapper;
   mapper.MapAllTablesAndFieldsByName(d.get(), nd.get(), dlaFail);
   TnxAbstractTaskInfo* task = nullptr;
-  ASSERT_EQ(db->TableRestructure("Trees", "", nd.get(), &mapper, false, task), 0u) << LastMessage();
-  ASSERT_EQ(task->Cancel(), 0u);
-  bool done = false;
-  TnxTaskStatus st;
-  ASSERT_EQ(task->GetStatus(done, st), 0u);
-  EXPECT_TRUE(done) << "a cancelled task shows finished at once";
-  EXPECT_EQ(st.tsErrorCode, DBIERR_UPDATEABORT);
-  TnxAbstractServerObject::Free(task);  // waits for the worker to roll back
+  {
+    THoldTasksUntilCancelled hold;
+    ASSERT_EQ(db->TableRestructure("Trees", "", nd.get(), &mapper, false, task), 0u) << LastMessage();
+    ASSERT_EQ(task->Cancel(), 0u);
+    bool done = false;
+    TnxTaskStatus st;
+    ASSERT_EQ(task->GetStatus(done, st), 0u);
+    EXPECT_TRUE(done) << "a cancelled task shows finished at once";
+    EXPECT_EQ(st.tsErrorCode, DBIERR_UPDATEABORT);
+    TnxAbstractServerObject::Free(task);  // waits for the worker to roll back
+  }
   // The old table stands as it was, and the half-made one is gone.
   TStringList names;
   ASSERT_EQ(db->TableGetList(names), 0u);
@@ -660,12 +677,17 @@ TEST(TableTasks, CancelledPackAndIndexRebuildLeaveNothingHalfDone) {
       for (auto& entry : std::filesystem::directory_iterator(folder.Path)) filesBefore.insert(entry.path().filename().string());
       for (bool cancel : {true, false}) {
         TnxAbstractTaskInfo* task = nullptr;
-        ASSERT_EQ(start(db, task), 0u) << LastMessage();
-        if (cancel) {
-          ASSERT_EQ(task->Cancel(), 0u);
+        TnxTaskStatus st;
+        {
+          std::optional<THoldTasksUntilCancelled> hold;
+          if (cancel) hold.emplace();
+          ASSERT_EQ(start(db, task), 0u) << LastMessage();
+          if (cancel) {
+            ASSERT_EQ(task->Cancel(), 0u);
+          }
+          st = WaitTask(task);
+          TnxAbstractServerObject::Free(task);  // waits for the worker to roll back
         }
-        TnxTaskStatus st = WaitTask(task);
-        TnxAbstractServerObject::Free(task);  // waits for the worker to roll back
         EXPECT_EQ(st.tsErrorCode, cancel ? DBIERR_UPDATEABORT : 0u) << st.tsErrorMessage;
         TStringList names;
         ASSERT_EQ(db->TableGetList(names), 0u);

@@ -321,7 +321,7 @@ TEST(SqlPSMStream, RefusesUnknownClassesBadCountsAndLengths) {
   // Nesting without end is cut off.
   TnxMemoryStream deep;
   TnxSqlPSMWriter dw(deep);
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i <= TnxSqlPSMReader::MaxNesting; ++i) {
     dw.WriteByte(255);
     dw.WriteInt(1);
     dw.WritePString("TnxSqlNodeList");
@@ -330,6 +330,41 @@ TEST(SqlPSMStream, RefusesUnknownClassesBadCountsAndLengths) {
   deep.SetPosition(0);
   TnxSqlPSMReader dr(deep);
   EXPECT_THROW(dr.ReadNode(nullptr), EnxInternalSQLException);
+}
+
+// The writer and the reader keep one nesting bound: a tree as deep as the reader takes is written
+// and read back whole (the trees stored under the reader's former bound of 256 among them); one
+// level deeper the writer refuses it with words that say why, so that nothing is stored that could
+// not be read again.
+TEST(SqlPSMStream, WriterAndReaderKeepOneNestingBound) {
+  auto chain = [](int aDepth) {
+    auto root = std::make_unique<TnxSqlNodeList>(nullptr);
+    TnxSqlNodeList* at = root.get();
+    for (int i = 1; i < aDepth; ++i) at = static_cast<TnxSqlNodeList*>(at->Add(new TnxSqlNodeList(at)));
+    return root;
+  };
+  auto depthOf = [](TnxSqlNode* aNode) {
+    int depth = 0;
+    for (auto* l = dynamic_cast<TnxSqlNodeList*>(aNode); l; l = l->Count() ? dynamic_cast<TnxSqlNodeList*>(l->GetItem(0)) : nullptr)
+      ++depth;
+    return depth;
+  };
+  for (const int depth : {256, static_cast<int>(TnxSqlPSMReader::MaxNesting)}) {
+    SCOPED_TRACE(depth);
+    auto tree = chain(depth);
+    TnxMemoryStream s;
+    TnxSqlPSMWriter w(s);
+    ASSERT_NO_THROW(w.WriteNode(tree.get()));
+    s.SetPosition(0);
+    TnxSqlPSMReader r(s);
+    std::unique_ptr<TnxSqlNode> back(r.ReadNode(nullptr));
+    EXPECT_EQ(depthOf(back.get()), depth);
+  }
+  auto tree = chain(TnxSqlPSMReader::MaxNesting + 1);
+  TnxMemoryStream s;
+  TnxSqlPSMWriter w(s);
+  EXPECT_EQ(MessageOf<EnxInternalSQLException>([&] { w.WriteNode(tree.get()); }),
+            "Příkaz je vnořen příliš hluboko: uložit lze nejvýše 350 úrovní vnoření, hlubší by nešel znovu načíst");
 }
 
 TEST(SqlPSMStream, SetPasswordsRoundTripAndHiddenInText) {

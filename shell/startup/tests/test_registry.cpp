@@ -4,16 +4,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/R_Log.h"
+#include "dbaccess/tables/S_Template.h"
 #include "rtl/CodePage.h"
 #include "shell/startup/MapInterface.h"
 #include "shell/startup/R_Instance.h"
+#include "shell/startup/R_ShellTables.h"
 #include "shell/startup/R_ShellPaths.h"
 
 using namespace korvi;
@@ -137,6 +141,81 @@ TEST(MapRegistry, OneManagerAnswersEveryContractItImplementsAndLayersNeedTheirMa
   EXPECT_FALSE(LayerExists(ltNone));
   EXPECT_FALSE(LayerExists(ltGrf));
   scope.Reg->RefreshCfg();  // neither GUI nor dispatcher: nothing happens
+}
+
+// A template store of the memory: what is written, by mode, group, level and name.
+class TMemTemplates : public virtual ITemplateMgr, public virtual TInterfacedObject {
+public:
+  using TKey = std::tuple<int, std::string, int, std::string>;
+  std::map<TKey, std::string> Rows;
+  bool WriteRight = true;
+  void Activate() override {}
+  void Deactivate() override {}
+  void RegisterRights(const Ref<IRightsReg>&) override {}
+  bool HasRight(TTemplateMode, TTemplateAccess) override { return WriteRight; }
+  bool HasRight(TTemplateMode) override { return WriteRight; }
+  bool Exists(TTemplateMode M, const std::string& G, TTemplateAccess A, const std::string& N) override {
+    return Rows.count({M, G, A, N}) != 0;
+  }
+  bool Read(TTemplateMode M, const std::string& G, TTemplateAccess A, const std::string& N, std::string& D) override {
+    auto it = Rows.find({M, G, A, N});
+    if (it == Rows.end()) return false;
+    D = it->second;
+    return true;
+  }
+  bool Read(TTemplateMode M, const std::string& G, TTemplateCfg& T) override { return Read(M, G, T.Access, T.Name, T.Data); }
+  bool Write(TTemplateMode M, const std::string& G, TTemplateAccess A, const std::string& N, const std::string& D,
+             bool) override {
+    if (A == tacFactory || !WriteRight) return false;
+    Rows[{M, G, A, N}] = D;
+    return true;
+  }
+  bool Delete(TTemplateMode M, const std::string& G, TTemplateAccess A, const std::string& N) override {
+    return Rows.erase({M, G, A, N}) != 0;
+  }
+  void ListNames(TTemplateMode M, const std::string& G, TTemplateAccess A, TStringList& Names) override {
+    Names.Clear();
+    for (const auto& [k, d] : Rows)
+      if (std::get<0>(k) == M && std::get<1>(k) == G && std::get<2>(k) == A) Names.Add(std::get<3>(k));
+  }
+  int Count(TTemplateMode M, const std::string& G, TTemplateAccess A) override {
+    TStringList l;
+    ListNames(M, G, A, l);
+    return l.Count();
+  }
+  std::string Default(TTemplateMode, const std::string&) override { return {}; }
+  std::string DefaultFactory(TTemplateMode, const std::string&) override { return {}; }
+  void RegisterTemplate(TTemplateMode, const std::string&, const std::string&, const std::string&, bool) override {}
+};
+
+// The saved views' templates are the template store's templates of the mode "ViewManager": what
+// the views' dialog saves, the store keeps (under the same level), and the store's refusals stand.
+// This unit speaks both the store's and the map view's template names: they are one declaration.
+TEST(MapRegistry, SavedViewTemplatesAreTheTemplateStores) {
+  TRegistryScope scope;
+  EXPECT_FALSE(scope.Reg->Templates()) << "no store, no saved-view templates";
+  auto store = MakeRef<TMemTemplates>();
+  Ref<IViewTemplates> views = StoreViewTemplates(store);
+  ASSERT_TRUE(views);
+  views->Save("ViewManager", TTemplateCfg{tacCommon, "Centrum", "<ViewManager/>"});
+  views->Save("ViewManager", TTemplateCfg{tacPrivate, "Moje", "<ViewManager><view/></ViewManager>"});
+  std::string stored;
+  ASSERT_TRUE(store->Read(tmViewManager, "", tacCommon, "Centrum", stored));
+  EXPECT_EQ(stored, "<ViewManager/>");
+  EXPECT_EQ(views->Names("ViewManager", tacPrivate), std::vector<std::string>{"Moje"});
+  EXPECT_EQ(views->Names("ViewManager", tacCommon), std::vector<std::string>{"Centrum"});
+  TTemplateCfg cfg{tacPrivate, "Moje", ""};
+  ASSERT_TRUE(views->Load("ViewManager", cfg));
+  EXPECT_EQ(cfg.Data, "<ViewManager><view/></ViewManager>");
+  TTemplateCfg other{tacCommon, "Moje", ""};
+  EXPECT_FALSE(views->Load("ViewManager", other)) << "another level holds another template";
+  // A kind that is no template mode, a factory template and a user without the right write nothing.
+  views->Save("Pohledy", TTemplateCfg{tacPrivate, "X", "y"});
+  views->Save("ViewManager", TTemplateCfg{tacFactory, "Tovární", "y"});
+  store->WriteRight = false;
+  views->Save("ViewManager", TTemplateCfg{tacPrivate, "Bez práva", "y"});
+  EXPECT_EQ(store->Rows.size(), 2u);
+  EXPECT_TRUE(views->Names("Pohledy", tacPrivate).empty());
 }
 
 TEST(ConnectionFile, DialogIsAskedForExactlyWhenTheAddressIsMissingOrTheServicePortIsRemote) {

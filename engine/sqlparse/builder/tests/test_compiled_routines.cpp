@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/sqlparse/builder/nxsqlCompile.h"
@@ -193,6 +194,51 @@ TEST_F(CompiledRoutines, NestedCallsStopAtTheLimitWithTheRoutinesName) {
   }
   nxSqlSetRoutineNestingLimit(64);
   EXPECT_THROW(nxSqlSetRoutineNestingLimit(0), EnxSqlException);
+}
+
+// A definition nested as deep as its stored form can be read back is stored and runs: the
+// function called, the trigger fired. One level deeper it is refused when it is created (stored,
+// every call of it would fail, and such a trigger every INSERT into its table), with words that
+// say why, and the table of the refused trigger takes its rows as before.
+TEST_F(CompiledRoutines, DefinitionsNestedDeeperThanTheirStoredFormReadsAreRefusedWhenCreated) {
+  MakeTable("Changes", {{"Id", nxtInt32}, {"Value", nxtInt32}});
+  // a + n, nested n parentheses deep.
+  auto nested = [](const char* aValue, int n) {
+    std::string e = std::string(static_cast<std::size_t>(n), '(') + aValue;
+    for (int i = 0; i < n; ++i) e += " + 1)";
+    return e;
+  };
+  const char* refusal = "uložit lze nejvýše 350 úrovní vnoření, hlubší by nešel znovu načíst";
+  // The deepest of each kind of definition that is stored: the next one is refused by the stored
+  // form's bound (not by the recogniser's, which takes deeper texts).
+  auto deepest = [&](const std::function<std::string(int)>& aDefinition) {
+    for (int n = 1; n < 200; ++n) {
+      const std::string r = Exec(aDefinition(n));
+      if (r.empty()) continue;
+      EXPECT_NE(r.find(refusal), std::string::npos) << n << ": " << r;
+      return n - 1;
+    }
+    ADD_FAILURE() << "no definition was refused";
+    return 0;
+  };
+  const int f = deepest([&](int n) { return Format("CREATE FUNCTION f%d(a INT) RETURNS INT RETURN %s", n, nested("a", n)); });
+  ASSERT_GT(f, 10);
+  EXPECT_EQ(Exec(Format("INSERT INTO Trees VALUES (%d, f%d(0), 'hluboká')", 100, f)), "");
+  EXPECT_EQ(AddedRows(), std::vector<std::string>{Format("100|%d|hluboká", f)});
+  EXPECT_NE(Exec(Format("INSERT INTO Trees VALUES (101, f%d(0), 'x')", f + 1)), "") << "the refused one is not stored";
+  EXPECT_EQ(AddedRows().size(), 1u);
+
+  const int t = deepest([&](int n) {
+    return Format("CREATE TRIGGER tr%d AFTER INSERT ON Trees BEGIN INSERT INTO Changes VALUES (NEW.Id, %s); END", n,
+                  nested("NEW.Kind", n));
+  });
+  ASSERT_GT(t, 10);
+  // Every trigger up to the deepest fires; the refused one is not there to fail the INSERT.
+  EXPECT_EQ(Exec("INSERT INTO Trees VALUES (200, 0, 'javor')"), "");
+  auto c = Open("Changes");
+  std::vector<std::string> rows = TableRows(c.get());
+  EXPECT_EQ(rows.size(), static_cast<std::size_t>(t));
+  EXPECT_NE(std::find(rows.begin(), rows.end(), Format("200|%d", t)), rows.end());
 }
 
 TEST_F(CompiledRoutines, RoutinesSurviveOpeningTheDatabaseAgain) {
