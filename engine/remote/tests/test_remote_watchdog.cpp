@@ -122,7 +122,7 @@ protected:
     c->Engine->SetTransport(c->Transport.get());
     EXPECT_EQ(c->Engine->SessionOpen(c->Session, kUser, kPassword, "", 60000), 0u);
     if (c->Session) {
-      EXPECT_EQ(c->Session->DatabaseOpen(c->Db, "Path", "", nullptr, omReadWrite, smShared, 60000), 0u);
+      EXPECT_EQ(c->Session->DatabaseOpen(c->Db, "Path", "db", nullptr, omReadWrite, smShared, 60000), 0u);
     }
     return c;
   }

@@ -142,7 +142,9 @@ TEST(InProcessServer, StoppingCancelsARunningStatement) {
   auto client = InProcClient(h);
   ASSERT_EQ(client->Engine->SessionOpen(client->Session, "", "", "", 60000), 0u);
   TnxAbstractDatabase* db = nullptr;
-  ASSERT_EQ(client->Session->DatabaseOpen(db, "Path", "", nullptr, omReadWrite, smShared, 60000), 0u);
+  // A database is a folder inside the data folder, never the data folder itself.
+  std::filesystem::create_directories(f.Root + "/d/db");
+  ASSERT_EQ(client->Session->DatabaseOpen(db, "Path", "db", nullptr, omReadWrite, smShared, 60000), 0u);
   auto sql = [&](const std::u16string& aText, const std::function<void()>& aPrepared = nullptr) {
     TnxAbstractStatement* st = nullptr;
     if (TnxErrorCode r = db->StatementAlloc(st, 60000)) return r;
