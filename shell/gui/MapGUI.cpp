@@ -11,6 +11,7 @@
 
 #include "base/R_Log.h"
 #include "config/T_MapCfgStorage.h"
+#include "dbaccess/tables/I_TableMgrs.h"
 #include "shell/gui/R_GuiEditors.h"
 #include "shell/gui/Tb_Custom.h"
 #include "mapview/MapCanvasVcl.h"
@@ -422,6 +423,27 @@ void TMapGUI::RefreshRights(const Ref<IRightsMgr>& Rights) {
   for (auto* m : FModules) m->RefreshRights(Rights);
   for (auto* t : FToolBars) t->RefreshRights();
   if (auto* menu = MainMenuBar()) menu->RefreshCfg();
+}
+
+namespace {
+// The action modules' registration contract over a plain adder.
+class TGuiRightsAdder : public virtual IRightsReg, public virtual TInterfacedObject {
+public:
+  explicit TGuiRightsAdder(const TMapGUIToolBar::TRightAdder& Add) : FAdd(Add) {}
+  void RegisterRight(const std::string& KeyPath, const std::string& CaptionPath, TSystemGroup Group) override {
+    FAdd(KeyPath, CaptionPath, Group);
+  }
+
+private:
+  const TMapGUIToolBar::TRightAdder& FAdd;
+};
+}  // namespace
+
+void TMapGUI::RegisterRights(const TMapGUIToolBar::TRightAdder& Add) {
+  if (!Add) return;
+  for (auto* t : FToolBars) t->RegisterRights(Add);
+  auto reg = MakeRef<TGuiRightsAdder>(Add);
+  for (auto* m : FModules) m->RegisterRights(reg);
 }
 
 void TMapGUI::RefreshCfg() { RefreshControls(); }

@@ -558,6 +558,39 @@ void TMapLogin::Init_Managers() {
 }
 
 namespace {
+// The configuration manager's registration contract over the plain adder: path parts joined by "\".
+class TShellCfgRightsAdder : public virtual ICfgRightsReg, public virtual TInterfacedObject {
+public:
+  explicit TShellCfgRightsAdder(const TShellRightAdder& Add) : FAdd(Add) {}
+  void RegisterRight(const std::vector<std::string>& Path, const std::vector<std::string>& Description,
+                     TSystemGroup DefaultGroup) override {
+    auto join = [](const std::vector<std::string>& Parts) {
+      std::string s;
+      for (const std::string& p : Parts) s += (s.empty() ? "" : "\\") + p;
+      return s;
+    };
+    FAdd(join(Path), join(Description), DefaultGroup);
+  }
+
+private:
+  const TShellRightAdder& FAdd;
+};
+}  // namespace
+
+// The registration pass: every manager that keeps rights, in the order of the managers, then the
+// toolbars and action modules through the GUI manager. A right missing here would count as an
+// administrator's, so an ordinary user would lose the command it guards.
+void ShellRightRegistrations(const TShellRightAdder& Add) {
+  auto reg = MapRegistry();
+  if (!reg || !Add) return;
+  if (auto cfg = reg->As<TMapCfgMgr>(msCfg)) cfg->RegisterRights(MakeRef<TShellCfgRightsAdder>(Add));
+  if (auto tools = reg->As<TDbToolsMgr>(msDbTools)) tools->RegisterRights(Add);
+  Add(SysAdminUsersLogRight, SysAdminUsersLogRightCaption, sgAdministrators);
+  for (const TAscRightDef& r : AscActionRights()) Add(r.KeyPath, r.CaptionPath, sgAdministrators);
+  if (auto gui = reg->As<TMapGUI>(msGUI)) gui->RegisterRights(Add);
+}
+
+namespace {
 // Reads the logged-in user's rights again (the managers' registrations, the user's set and the
 // sets of the user's groups) and hands them to the GUI manager.
 void UpdateShellRights() {
@@ -568,17 +601,11 @@ void UpdateShellRights() {
   TAppServer* server = LocalAppServer();
   TAsc* asc = MapAsc();
   if (!admin || (!server && !asc)) return;
-  Ref<TDbToolsMgr> tools = reg->As<TDbToolsMgr>(msDbTools);
   const std::uint32_t owner = server ? server->Settings().AppOwner
                               : asc->App()  ? static_cast<std::uint32_t>(asc->App()->AppOwner())
                                             : static_cast<std::uint32_t>(asc->ServerId());
   auto rights = MakeRef<TShellRightsMgr>(owner, server ? server->Settings().AppName : asc->AppName(),
-                                         [tools](const TShellRightAdder& Add) {
-                                           if (tools) tools->RegisterRights(Add);
-                                           Add(SysAdminUsersLogRight, SysAdminUsersLogRightCaption, sgAdministrators);
-                                           for (const TAscRightDef& r : AscActionRights())
-                                             Add(r.KeyPath, r.CaptionPath, sgAdministrators);
-                                         });
+                                         ShellRightRegistrations);
   if (server) {
     rights->Update(admin->ActiveUser(), server->Store());
     IAccountStore* store = &server->Store();
@@ -865,7 +892,12 @@ void TMapLogin::Init_MapGUI() {
 void TMapLogin::Init_AppHooks() {
   auto reg = MapRegistry();
   auto gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
-  if (gui) gui->Activate();
+  if (gui) {
+    gui->Activate();
+    // The toolbars and action modules exist from the activation on: the registration pass runs
+    // again so that their rights count with the defaults they give, not as administrators' only.
+    UpdateShellRights();
+  }
   TAsc* asc = MapAsc();
   std::string title = asc && asc->App() ? asc->App()->AppTitle() : std::string();
   if (title.empty()) title = FAppName;

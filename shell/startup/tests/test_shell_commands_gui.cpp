@@ -70,7 +70,10 @@
 #include "shell/paint/M_Paint.h"
 #include "shell/paint/M_StatusBar.h"
 #include "shell/startup/MapInit.h"
+#include "shell/startup/R_ShellCfg.h"
 #include "shell/startup/R_ShellPaths.h"
+#include "appserver/rights/T_Rights.h"
+#include "rtl/SysUtils.h"
 #include "shell/startup/tests/TemplateRowsKit.h"
 
 namespace korvi {
@@ -605,6 +608,91 @@ TEST(ShellCommands, TemplateBrowserDeletesWhatTheRightsAllowAndTheUserChangesHis
   EXPECT_FALSE(TestGlobalFlag(gfClosing));
 }
 
+
+// An ordinary user (a member of "Uživatelé", nothing of his own): every right the program asks is
+// registered with the rights the managers give it, so he keeps his own settings, templates,
+// toolbars and keys; what belongs to administrators stays theirs.
+TEST(ShellCommands, AnOrdinaryUserKeepsHisOwnSettings) {
+  const std::uint32_t eva = MakeAccountID(1, "KORVI", "EVA");
+  TShellRun run([&](IAccountStore& Store) {
+    TUserAccount u;
+    u.LoginName = "EVA";
+    u.UserID = eva;
+    Store.InsertUser(u);
+    Store.SetGroupsOf(eva, {MakeAccountID(1, "KORVI", SystemGroupNames[sgUsers])});
+    Store.WriteRights(eva, "");  // as the administration leaves a new account: nothing of her own
+    TUserSecret sec;
+    sec.UserID = eva;
+    sec.Hash = ScryptHash("eva-heslo");
+    Store.PutSecret(sec);
+  });
+  SetCommandLineLoginName("eva");
+  TModalSteps login;
+  login.Steps = {LoginAs(QStringLiteral("EVA"), QStringLiteral("eva-heslo"))};
+  TMapInit::MapInitialization();
+  TMapMainForm* main = MapMainForm();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }));
+  ASSERT_TRUE(login.Finished());
+  login.Timer.stop();
+
+  auto admin = MapRegistry()->As<TShellSysAdmin>(msSysAdmin);
+  ASSERT_TRUE(admin);
+  auto* rights = dynamic_cast<TShellRightsMgr*>(admin->Rights().get());
+  ASSERT_NE(rights, nullptr);
+  ASSERT_NE(rights->Registry(), nullptr);
+  // Every right the commands, dialogs and toolbars ask, and whether a member of "Uživatelé" has it.
+  const struct {
+    const char* Key;
+    bool Held;
+  } asked[] = {
+      {"Settings\\Cfg\\Edit", true},
+      {"Settings\\Cfg\\SaveDefault", false},
+      {"Settings\\Templates\\Brw", true},
+      {"Settings\\CustomToolBars\\Edit", true},
+      {"Settings\\ShortCuts\\Edit", true},
+      {"Settings\\ViewManager", true},
+      {"Brw\\Export\\Csv", true},
+      {"Brw\\FastReportEdit", false},
+      {"SystemMnu\\UsersLog", false},
+      {"SystemMnu\\ConnectedClients\\Show", false},
+  };
+  for (const auto& a : asked) {
+    EXPECT_TRUE(rights->Registry()->RegRights().ExistAction(a.Key)) << a.Key;
+    EXPECT_EQ(admin->HasRight(a.Key), a.Held) << a.Key;
+  }
+  // The pass of the running program registers nothing twice and everything it names is in the tree.
+  std::set<std::string> keys;
+  ShellRightRegistrations([&](const std::string& Key, const std::string&, TSystemGroup) {
+    EXPECT_TRUE(keys.insert(AnsiUpperCase(Key)).second) << Key;
+    EXPECT_TRUE(rights->Registry()->RegRights().ExistAction(Key)) << Key;
+  });
+
+  auto gui = MapRegistry()->As<TMapGUI>(msGUI);
+  ASSERT_TRUE(gui);
+  QMenuBar* bar = gui->MainMenuBar()->MenuBar();
+  QMenu* settings = OpenMenu(bar, QStringLiteral("N&astavení"));
+  ASSERT_NE(settings, nullptr);
+  std::set<QString> offered;
+  for (QAction* a : settings->actions())
+    if (a->isVisible()) offered.insert(a->text());
+  for (const char* command : {"Konfigurace ...", "Šablony ...", "Vlastní nástrojové panely", "Horké klávesy"})
+    EXPECT_TRUE(offered.count(QString::fromUtf8(command))) << command;
+
+  // F10's dialog opens for her; saving the standard settings is not hers.
+  bool saveDefaultShown = true;
+  TModalSteps steps;
+  steps.Steps = {[&](QWidget* Dialog) {
+    if (auto* chk = Dialog->findChild<QWidget*>(QStringLiteral("SaveDefaultChk"))) saveDefaultShown = chk->isVisible();
+    QTest::keyClick(Dialog, Qt::Key_Escape);
+  }};
+  ASSERT_TRUE(ClickPath(settings, {QStringLiteral("Konfigurace ...")}));
+  ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 30000));
+  steps.Timer.stop();
+  ASSERT_EQ(steps.Titles.size(), 1u);
+  EXPECT_EQ(steps.Titles[0], "Nastavení uživatele");
+  EXPECT_FALSE(saveDefaultShown);
+}
 
 // Another client of the program's own server: it sees the program among the active sessions,
 // sends it a text (shown as the sender's message, as text and not as mark-up) and ends it; the end
