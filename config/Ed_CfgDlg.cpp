@@ -171,7 +171,12 @@ std::vector<QTreeWidgetItem*> TCfgTreeDlg::NodesInOrder() const {
 
 void TCfgTreeDlg::ShowChapter(QTreeWidgetItem* Node) {
   if (!Node) return;
-  TCfgFrame* shown = PageOf(Node);
+  // A chapter that only groups others ("Režimy") has no page of its own: its first sub-chapter's
+  // page stands for it instead of an empty one.
+  QTreeWidgetItem* pageNode = Node;
+  while (pageNode->childCount() > 0 && ChapterOf(pageNode) && !ChapterOf(pageNode)->HasRegistration)
+    pageNode = pageNode->child(0);
+  TCfgFrame* shown = PageOf(pageNode);
   for (const auto& c : FChapters)
     if (c->Page && c->Page != shown) c->Page->hide();
   if (shown) {

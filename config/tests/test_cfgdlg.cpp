@@ -120,6 +120,25 @@ TEST_F(CfgDlgTest, TwoUsersShowWhatTheyShareAndOnlyChangesAreWritten) {
   EXPECT_EQ(Table->CfgOf(0)->ReadString("Modes\\Test", "N", ""), "77");  // the standard untouched
 }
 
+// "Režimy" only groups its pages: choosing it shows its first page, never an empty one.
+TEST_F(CfgDlgTest, AChapterWithoutAPageOfItsOwnShowsItsFirstSubChapter) {
+  auto dlg = Open({7}, "");
+  QTreeWidgetItem* modes = dlg->NodeOfSection("Modes");
+  ASSERT_TRUE(modes);
+  QTreeWidget* tree = dlg->Tree();
+  tree->scrollToItem(modes);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(modes).center());
+  EXPECT_EQ(tree->currentItem(), modes);
+  TCfgUniFrm* page = Page(*dlg, "Modes\\Test");
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_EQ(page->HeadPnl()->text(), "Zkouška");
+  for (QFrame* q : dlg->findChildren<QFrame*>())
+    if (auto* f = dynamic_cast<TCfgFrame*>(q)) {
+      EXPECT_TRUE(f == page || !f->isVisible()) << f->Section();
+    }
+}
+
 TEST_F(CfgDlgTest, OkWithoutChangesKeepsTheRows) {
   const std::string before = Table->Rows[8].CfgData;
   auto dlg = Open({8}, "");
