@@ -454,6 +454,13 @@ void TMapGUI::CreateMenuVisibilityItems(QMenu* Menu) {
     a->setText(t->ToolBar()->windowTitle());
     Menu->addAction(a);
   }
+  // The tool windows (the overview, the process control) are shown and hidden the same way.
+  for (auto* t : FToolWindows)
+    if (QDockWidget* d = t->ToolWin()) {
+      QAction* a = d->toggleViewAction();
+      a->setText(d->windowTitle());
+      Menu->addAction(a);
+    }
 }
 
 void TMapGUI::StatusMessage(const std::string& Text) {

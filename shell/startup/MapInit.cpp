@@ -33,6 +33,7 @@
 #include "dbaccess/JIV.h"
 #include "mapview/Tb_View.h"
 #include "mapview/Tb_ViewManager.h"
+#include "mapview/Tw_Preview.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
@@ -801,6 +802,9 @@ void TMapLogin::Init_MapGUI() {
     return w;
   });
   gui->RegisterToolBar(TTbFind::StaticClassName, [g](QWidget* o) { return new TTbFind(o, g); });
+  // The overview of the working area, where every map window shows what it looks at; "Zobrazit"
+  // shows and hides it like the other tool windows.
+  gui->RegisterToolWindow(TTwPreview::StaticClassName, [](QMainWindow* o) -> TMapToolWindow* { return new TTwPreview(o); });
   TMapOMD* modes = omd.get();
   gui->RegisterActionModule(TMapKernelActions::StaticClassName, [g, modes](QObject* o) {
     auto* k = new TMapKernelActions(o, g);

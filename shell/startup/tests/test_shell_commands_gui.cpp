@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <QAbstractItemView>
+#include <QDockWidget>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -58,6 +59,8 @@
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
 #include "base/R_CoordText.h"
+#include "config/Ed_CfgDlg.h"
+#include "config/Fr_CfgUni.h"
 #include "config/M_Cfg.h"
 #include "config/T_CfgReg.h"
 #include "config/T_MapCfgStorage.h"
@@ -692,6 +695,54 @@ TEST(ShellCommands, AnOrdinaryUserKeepsHisOwnSettings) {
   ASSERT_EQ(steps.Titles.size(), 1u);
   EXPECT_EQ(steps.Titles[0], "Nastavení uživatele");
   EXPECT_FALSE(saveDefaultShown);
+}
+
+// What the menus offer does something: no graphic objects' cache, so no cache commands; the
+// overview is a tool window that "Zobrazit" shows and hides; no settings page stays empty.
+TEST(ShellCommands, TheMenusOfferNoCommandThatDoesNothing) {
+  TShellRun run;
+  TMapMainForm* main = nullptr;
+  StartAsTheOsAccount(main);
+  auto gui = MapRegistry()->As<TMapGUI>(msGUI);
+  ASSERT_TRUE(gui);
+  QMenuBar* bar = gui->MainMenuBar()->MenuBar();
+  QMenu* settings = OpenMenu(bar, QStringLiteral("N&astavení"));
+  ASSERT_NE(settings, nullptr);
+  for (QAction* a : settings->actions())
+    EXPECT_FALSE(a->isVisible() && a->text() == QStringLiteral("Vyrovnávací paměť"));
+  settings->close();
+
+  QDockWidget* overview = nullptr;
+  for (QDockWidget* d : main->findChildren<QDockWidget*>())
+    if (d->windowTitle() == QStringLiteral("Mapový přehled")) overview = d;
+  ASSERT_NE(overview, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return overview->isVisible(); }, 5000));
+  ASSERT_TRUE(Choose(bar, QStringLiteral("&Zobrazit"), {QStringLiteral("Mapový přehled")}));
+  EXPECT_TRUE(RunUntil([&] { return !overview->isVisible(); }, 5000));
+  ASSERT_TRUE(Choose(bar, QStringLiteral("&Zobrazit"), {QStringLiteral("Mapový přehled")}));
+  EXPECT_TRUE(RunUntil([&] { return overview->isVisible(); }, 5000));
+
+  // The settings tree: every chapter with a page of its own shows something.
+  std::vector<std::string> empty;
+  TModalSteps steps;
+  steps.Steps = {[&](QWidget* Dialog) {
+    auto* dlg = dynamic_cast<TCfgTreeDlg*>(Dialog);
+    ASSERT_NE(dlg, nullptr);
+    for (QTreeWidgetItem* n : dlg->NodesInOrder()) {
+      dlg->Tree()->setCurrentItem(n);
+      QApplication::processEvents();
+      // A universal page declares its items from its first row on.
+      auto* page = dynamic_cast<TCfgUniFrm*>(dlg->PageOf(n));
+      if (n->childCount() == 0 && page && !page->Indicator(0, 0)) empty.push_back(n->text(0).toStdString());
+    }
+    QTest::keyClick(Dialog, Qt::Key_Escape);
+  }};
+  ASSERT_TRUE(Choose(bar, QStringLiteral("N&astavení"), {QStringLiteral("Konfigurace ...")}));
+  ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 30000));
+  steps.Timer.stop();
+  std::string names;
+  for (const std::string& e : empty) names += e + " | ";
+  EXPECT_TRUE(empty.empty()) << names;
 }
 
 // Another client of the program's own server: it sees the program among the active sessions,
