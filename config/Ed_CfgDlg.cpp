@@ -182,6 +182,12 @@ void TCfgTreeDlg::ShowChapter(QTreeWidgetItem* Node) {
   if (shown) {
     PageHost()->setMinimumSize(shown->size());
     shown->show();
+    // A page wider than the room the dialog gives it widens the dialog, rather than hiding its
+    // right part behind a scroll bar.
+    if (QWidget* view = PageHost()->parentWidget(); view && view != this) {
+      const int missing = shown->width() - view->width();
+      if (missing > 0) resize(width() + missing + 4, height());
+    }
   }
 }
 

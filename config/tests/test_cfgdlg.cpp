@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QTimer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
@@ -137,6 +139,30 @@ TEST_F(CfgDlgTest, AChapterWithoutAPageOfItsOwnShowsItsFirstSubChapter) {
     if (auto* f = dynamic_cast<TCfgFrame*>(q)) {
       EXPECT_TRUE(f == page || !f->isVisible()) << f->Section();
     }
+}
+
+// A page of long captions in two columns, as the status bar's page: the dialog widens to show it
+// whole at its default size.
+TEST_F(CfgDlgTest, AWidePageWidensTheDialogInsteadOfHidingItsRightPart) {
+  class TWideOwner : public TParticipantDouble {
+  public:
+    void RegisterConfiguration(const Ref<ICfgReg>& Reg, const std::string&, const std::string&) override {
+      Reg->RegisterFrame("Environment\\Wide", "Prostředí\\Široká", "Široká", [](ICfgUniFrame* F) {
+        F->Check(0, 0, "A", "Cylindrické relativní souřadnice kurzoru", "", false);
+        F->Check(0, 1, "B", "Jméno aktivního aplikačního souboru a ještě delší text", "", false);
+      });
+    }
+  };
+  Registry->SetParticipant(cpSound, MakeRef<TWideOwner>());
+  auto dlg = Open({7}, "Environment\\Wide");
+  TCfgUniFrm* page = Page(*dlg, "Environment\\Wide");
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(page->isVisible());
+  auto* scroll = dlg->findChild<QScrollArea*>("ScrollBox");
+  ASSERT_TRUE(scroll);
+  QApplication::processEvents();
+  EXPECT_GE(scroll->viewport()->width(), page->width());
+  EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(CfgDlgTest, OkWithoutChangesKeepsTheRows) {
