@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -184,10 +185,11 @@ void TCfgTreeDlg::ShowChapter(QTreeWidgetItem* Node) {
     shown->show();
     // A page wider than the room the dialog gives it widens the dialog, rather than hiding its
     // right part behind a scroll bar.
-    if (QWidget* view = PageHost()->parentWidget(); view && view != this) {
-      const int missing = shown->width() - view->width();
-      if (missing > 0) resize(width() + missing + 4, height());
-    }
+    if (QWidget* view = PageHost()->parentWidget(); view && view != this)
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(view->parentWidget())) {
+        const int need = shown->width() + 2 * area->frameWidth() + area->verticalScrollBar()->sizeHint().width();
+        if (need > area->minimumWidth()) area->setMinimumWidth(need);
+      }
   }
 }
 
