@@ -112,7 +112,7 @@ TEST_F(UsersAdmin, ClearingAPasswordAsksAndThenOnlyANewOneLogsIn) {
   EXPECT_TRUE(Store.ReadLog().empty());
 
   {
-    TBoxAnswers yes({QStringLiteral("Ano"), QStringLiteral("Ok")});
+    TBoxAnswers yes({QStringLiteral("Ano"), QStringLiteral("OK")});
     admintest::Click(frame.actDeletePassword);
     EXPECT_EQ(yes.Answered, 2u);  // the question and the information
   }

@@ -137,7 +137,7 @@ TEST(ShortCutsEditor, AddingAKeyInUseAsksForEveryUserAndYesGivesItToBoth) {
   ClickNode(e.Dlg.Tree(), FindNode(e.Dlg.Tree(), "Režimy - Pohled - Lupa"));
   e.Answer = "Ctrl+Neexistuje";
   {
-    TKeyBoxAnswers ok({"Ok"});
+    TKeyBoxAnswers ok({"OK"});
     e.Dlg.A_Edit()->trigger();
     EXPECT_EQ(ok.Answered, 1u);
   }
