@@ -549,8 +549,15 @@ void TMapLogin::Init_User() {
   WriteLog(mtInf, "Přihlášen uživatel " + rec.LoginName + " (" + std::to_string(userId) + ")");
   // The application record comes with the log-in.
   if (asc->ServerIsDLL()) UseLocalSettingsDatabase(*asc);
+  // The name is shown as the account has it written, not as the log-in sent it (in capitals).
+  std::string shown = rec.LoginName;
+  TUserAccount account;
+  if (IAccountStore* store = LocalAccounts(); store && store->FindUser(userId, account) && !account.LoginName.empty())
+    shown = account.LoginName;
+  else if (std::string client = asc->FindClient(userId).UserName; AnsiSameText(client, rec.LoginName))
+    shown = client;
   auto reg = MapRegistry();
-  if (auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr) admin->Activate(userId, rec.LoginName);
+  if (auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr) admin->Activate(userId, shown);
 }
 
 void TMapLogin::Init_Managers() {

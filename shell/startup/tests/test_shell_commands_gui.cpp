@@ -616,10 +616,10 @@ TEST(ShellCommands, TemplateBrowserDeletesWhatTheRightsAllowAndTheUserChangesHis
 // registered with the rights the managers give it, so he keeps his own settings, templates,
 // toolbars and keys; what belongs to administrators stays theirs.
 TEST(ShellCommands, AnOrdinaryUserKeepsHisOwnSettings) {
-  const std::uint32_t eva = MakeAccountID(1, "KORVI", "EVA");
+  const std::uint32_t eva = MakeAccountID(1, "KORVI", "Eva");
   TShellRun run([&](IAccountStore& Store) {
     TUserAccount u;
-    u.LoginName = "EVA";
+    u.LoginName = "Eva";
     u.UserID = eva;
     Store.InsertUser(u);
     Store.SetGroupsOf(eva, {MakeAccountID(1, "KORVI", SystemGroupNames[sgUsers])});
@@ -631,7 +631,7 @@ TEST(ShellCommands, AnOrdinaryUserKeepsHisOwnSettings) {
   });
   SetCommandLineLoginName("eva");
   TModalSteps login;
-  login.Steps = {LoginAs(QStringLiteral("EVA"), QStringLiteral("eva-heslo"))};
+  login.Steps = {LoginAs(QStringLiteral("eva"), QStringLiteral("eva-heslo"))};
   TMapInit::MapInitialization();
   TMapMainForm* main = MapMainForm();
   ASSERT_NE(main, nullptr);
@@ -641,6 +641,8 @@ TEST(ShellCommands, AnOrdinaryUserKeepsHisOwnSettings) {
 
   auto admin = MapRegistry()->As<TShellSysAdmin>(msSysAdmin);
   ASSERT_TRUE(admin);
+  // Her name as her account has it, not in the capitals the log-in sends.
+  EXPECT_EQ(admin->ActiveUserName(), "Eva");
   auto* rights = dynamic_cast<TShellRightsMgr*>(admin->Rights().get());
   ASSERT_NE(rights, nullptr);
   ASSERT_NE(rights->Registry(), nullptr);
