@@ -153,6 +153,8 @@ void LoadEditorActions(QTreeWidget* FActions, const TEditorActions& Actions) {
   };
   sortLevel(FActions->invisibleRootItem());
   FActions->expandAll();
+  // The commands' names are read whole; the key column takes the rest.
+  FActions->resizeColumnToContents(0);
 }
 
 void TShortCutsEdi::LoadActions() { LoadEditorActions(FActions, FActionList); }
