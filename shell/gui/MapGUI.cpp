@@ -85,6 +85,9 @@ TMapGUI::TMapGUI(TMapMainForm* Main) : FMain(Main), FActions(MakeRef<TMapActions
 TEditorActions TMapGUI::EditorActions() const {
   TEditorActions out;
   for (QAction* a : RegisteredActions()) {
+    // A command the user is not offered (no right to it, or nothing behind it) is not offered
+    // for his toolbars and keys either.
+    if (!a->isVisible()) continue;
     TEditorAction e;
     e.Name = a->objectName().toStdString();
     e.Caption = a->text().toStdString();

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "base/R_GlobalFlags.h"
+#include "shell/gui/R_GuiEditors.h"
 #include "shell/gui/A_MapKernel.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
@@ -185,8 +186,17 @@ TEST(KernelActions, MenuEntriesByTagAndPositionAndTheDefinitionEditorsShorterMen
   // No graphic objects' cache: its commands are not offered, in the menu or anywhere else.
   EXPECT_EQ(desk.Entries("SettingsMnu"), (V{"Template:Šablony ...", "Messages:Zprávy"}));
   for (const char* n : {"A_GrfCacheEmpty", "A_GrfCacheInfo"}) EXPECT_FALSE(desk.Kernel->Action(n)->isVisible()) << n;
+  // Nor do the toolbar and key editors offer them.
+  auto offered = [](TKernelDesk& D, const std::string& Name) {
+    for (const TEditorAction& a : D.Gui->EditorActions())
+      if (a.Name == Name) return true;
+    return false;
+  };
+  EXPECT_FALSE(offered(desk, "A_GrfCacheInfo"));
+  EXPECT_TRUE(offered(desk, "A_Exit"));
   {
     TKernelDesk cached(false, true);
+    EXPECT_TRUE(offered(cached, "A_GrfCacheInfo"));
     EXPECT_EQ(cached.Entries("SettingsMnu"),
               (V{"Template:Šablony ...", "Messages:Zprávy", "GrfCache:Vyrovnávací paměť"}));
     for (const char* n : {"A_GrfCacheEmpty", "A_GrfCacheInfo"})
