@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -171,12 +172,24 @@ std::vector<QTreeWidgetItem*> TCfgTreeDlg::NodesInOrder() const {
 
 void TCfgTreeDlg::ShowChapter(QTreeWidgetItem* Node) {
   if (!Node) return;
-  TCfgFrame* shown = PageOf(Node);
+  // A chapter that only groups others ("Režimy") has no page of its own: its first sub-chapter's
+  // page stands for it instead of an empty one.
+  QTreeWidgetItem* pageNode = Node;
+  while (pageNode->childCount() > 0 && ChapterOf(pageNode) && !ChapterOf(pageNode)->HasRegistration)
+    pageNode = pageNode->child(0);
+  TCfgFrame* shown = PageOf(pageNode);
   for (const auto& c : FChapters)
     if (c->Page && c->Page != shown) c->Page->hide();
   if (shown) {
     PageHost()->setMinimumSize(shown->size());
     shown->show();
+    // A page wider than the room the dialog gives it widens the dialog, rather than hiding its
+    // right part behind a scroll bar.
+    if (QWidget* view = PageHost()->parentWidget(); view && view != this)
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(view->parentWidget())) {
+        const int need = shown->width() + 2 * area->frameWidth() + area->verticalScrollBar()->sizeHint().width();
+        if (need > area->minimumWidth()) area->setMinimumWidth(need);
+      }
   }
 }
 

@@ -20,6 +20,7 @@
 #include <QStylePainter>
 #include <QToolButton>
 
+#include <cctype>
 #include <cmath>
 
 #include "base/R_Cipher.h"
@@ -692,14 +693,21 @@ void TCfgUniFrm::Activate() {
   FMaxHeight = 0;
   TCfgFrame::Activate();
   resize(width(), FMaxHeight);
-  for (int row = 0; row < RowCount; ++row)
-    for (int col = 0; col < 2; ++col) {
+  // The columns are laid out by what they hold: the second one starts after the widest item of
+  // the first, so that no caption runs into a control or into the other column's caption.
+  int colLeft = 0, extent = 0;
+  for (int col = 0; col < 2; ++col) {
+    if (col == 1) colLeft = std::max(UniPageWidth / 2, extent + 12);
+    for (int row = 0; row < RowCount; ++row) {
       const TItem& item = FParams[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
       if (item.UniType == cutNone) continue;
       const int n = ItemNo(row, col);
-      const int colLeft = col * (width() / 2);
+      if (auto* vs = findChild<QWidget*>(UniQ(UniItemName("VS", n)))) vs->move(colLeft + 8, row * 26 + 26);
       int tab = std::min(FTab[static_cast<std::size_t>(col)], 180);
-      if (auto* cpt = findChild<QLabel*>(UniQ(UniItemName("CPT", n)))) tab = std::max(tab, cpt->width());
+      if (auto* cpt = findChild<QLabel*>(UniQ(UniItemName("CPT", n)))) {
+        cpt->move(colLeft + 28, row * 26 + 26);
+        tab = std::max(tab, cpt->width());
+      }
       const int left = colLeft + tab + 35, top = row * 26 + 23;
       QWidget* ed = ItemControl(row, col);
       if (ed) ed->move(left, top);
@@ -750,7 +758,22 @@ void TCfgUniFrm::Activate() {
         case cutPaletteColor: ItemControl(row, col, "b")->move(left + 55, top); break;
         default: break;
       }
+      // Everything of this item, wherever its kind put it, counts for the column's extent.
+      auto ofItem = [n](const std::string& Name, const char* Prefix) {
+        const std::string base = UniItemName(Prefix, n);
+        return Name.rfind(base, 0) == 0 &&
+               (Name.size() == base.size() || !std::isdigit(static_cast<unsigned char>(Name[base.size()])));
+      };
+      for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const std::string name = w->objectName().toStdString();
+        if ((ofItem(name, "ED") || ofItem(name, "CPT") || ofItem(name, "LB")) && !w->isHidden())
+          extent = std::max(extent, w->x() + w->width());
+      }
     }
+  }
+  // A page wider than designed grows, with its heading.
+  if (extent + 8 > width()) resize(extent + 8, height());
+  HeadPnl()->resize(width(), HeadPnl()->height());
   FUpdate = false;
 }
 

@@ -9,8 +9,10 @@
 
 #include <QToolBar>
 
+#include <functional>
 #include <string>
 
+#include "base/I_SysAdmin.h"
 #include "mapview/I_MapViewMgrs.h"
 #include "ui/I_MapCfg.h"
 #include "ui/I_MapToolBar.h"
@@ -60,7 +62,9 @@ public:
   virtual void RefreshCfg();
   virtual void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section);
   virtual void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section);
-  virtual void RegisterRights() {}
+  // One right for the rights registry: key path, caption path, the least system group holding it.
+  using TRightAdder = std::function<void(const std::string& Key, const std::string& Caption, TSystemGroup Group)>;
+  virtual void RegisterRights(const TRightAdder& Add) {}
   virtual void Activate() {}
   virtual void ActivateDependentMode() {}
   virtual void Deactivate() {}

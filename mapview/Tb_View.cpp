@@ -207,7 +207,10 @@ void TTBView::DoOnCreate() {
     QObject::connect(item, &QAction::triggered, this, [this, s] { ScaleClick(s); });
   }
   FOwnScale = new QLineEdit(FScaleMnu);
-  FOwnScale->setFixedWidth(40);
+  // The last line takes a scale of the user's own; it says so rather than ending the list in an
+  // empty box.
+  FOwnScale->setPlaceholderText(QString::fromUtf8("jiné"));
+  FOwnScale->setFixedWidth(70);
   FOwnScale->setToolTip(QString::fromUtf8("Zobrazit mapu v zadaném měřítku"));
   QObject::connect(FOwnScale, &QLineEdit::returnPressed, this, [this] { ScaleAccept(FOwnScale->text().toStdString()); });
   auto* scaleEdit = new QWidgetAction(FScaleMnu);
@@ -224,7 +227,8 @@ void TTBView::DoOnCreate() {
     QObject::connect(item, &QAction::triggered, this, [this, i] { RotationClick(i); });
   }
   FOwnRotation = new QLineEdit("0", FRotationMnu);
-  FOwnRotation->setFixedWidth(40);
+  FOwnRotation->setPlaceholderText(QString::fromUtf8("jiný"));
+  FOwnRotation->setFixedWidth(70);
   FOwnRotation->setToolTip(QString::fromUtf8("Natočit mapu podle zadaného úhlu"));
   QObject::connect(FOwnRotation, &QLineEdit::returnPressed, this,
                    [this] { RotationAccept(FOwnRotation->text().toUpper().toStdString()); });

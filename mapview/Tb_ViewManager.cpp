@@ -269,6 +269,10 @@ void TTBViewManager::RefreshRights() {
   FViewManagerAction->setVisible(cfg && cfg->HasRight("Settings\\ViewManager"));
 }
 
+void TTBViewManager::RegisterRights(const TRightAdder& Add) {
+  if (Add) Add("Settings\\ViewManager", "Nastavení\\Uložené pohledy", sgUsers);
+}
+
 void TTBViewManager::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
   TMapGUIToolBar::LoadConfiguration(Cfg, Section);
   if (!Cfg) return;

@@ -90,6 +90,7 @@ public:
   void Activate() override;
   void UpdateControls() override;
   void RefreshRights() override;
+  void RegisterRights(const TRightAdder& Add) override;
   void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
   void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
 

@@ -237,7 +237,7 @@ TAniDialog::TAniDialog(QWidget* Parent) : QDialog(Parent) {
 
   chbShowNext = new QCheckBox(QStringLiteral("Příště nezobrazovat"), this);
   chbShowNext->setVisible(false);
-  OKBtn = new QPushButton(QStringLiteral("Ok"), this);
+  OKBtn = new QPushButton(QStringLiteral("OK"), this);
   NoBtn = new QPushButton(QStringLiteral("Ne"), this);
   CancelBtn = new QPushButton(QStringLiteral("Zrušit"), this);
   for (QPushButton* b : {OKBtn, NoBtn, CancelBtn}) b->resize(ButtonWidth, ButtonHeight);
@@ -292,7 +292,7 @@ bool TAniDialog::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TAniDialog::SetOkCountDownCaption() {
-  OKBtn->setText(QStringLiteral("Ok - %1 s").arg(FCountDown));
+  OKBtn->setText(QStringLiteral("OK - %1 s").arg(FCountDown));
 }
 
 void TAniDialog::CountDownTick() {

@@ -1,7 +1,6 @@
 #include "appserver/admin/Ed_ConnectedClients.h"
 
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -11,6 +10,7 @@
 #include "appserver/client/T_ASC.h"
 #include "rtl/DateTime.h"
 #include "ui/T_AplikRes.h"
+#include "ui/R_InputQuery.h"
 
 namespace korvi {
 
@@ -223,7 +223,7 @@ void TfrmConnectedClients::SendMessageClick() {
   if (OnAskText) {
     ok = OnAskText(text);
   } else {
-    QString t = QInputDialog::getMultiLineText(this, QString::fromUtf8("Poslat zprávu"), QStringLiteral("Text"),
+    QString t = InputMultiLineText(this, QString::fromUtf8("Poslat zprávu"), QStringLiteral("Text"),
                                                QString(), &ok);
     text = t.toUtf8().toStdString();
   }

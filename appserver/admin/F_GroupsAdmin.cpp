@@ -90,6 +90,7 @@ void TGroupsAdminFrame::Refresh() {
     if (g.GroupID == keep) brwGroups->setCurrentItem(item);
   }
   brwGroups->sortItems(0, Qt::AscendingOrder);
+  FitAdminColumns(brwGroups);
   UpdateActions();
 }
 

@@ -62,6 +62,7 @@ void TUsersAdminFrame::Refresh() {
     if (u.UserID == keep) brwUsers->setCurrentItem(item);
   }
   brwUsers->sortItems(0, Qt::AscendingOrder);
+  FitAdminColumns(brwUsers);
   UpdateActions();
 }
 

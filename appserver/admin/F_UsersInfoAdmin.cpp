@@ -179,6 +179,7 @@ void TUsersInfoAdminFrame::Update() {
     item->setData(0, UsersInfoIDRole, QVariant::fromValue<qlonglong>(r.ID));
   }
   brwUsersInfo->sortItems(uicName, Qt::AscendingOrder);
+  FitAdminColumns(brwUsersInfo);
   if (had) FocusRecord(kind, id);
   UpdateActions();
 }

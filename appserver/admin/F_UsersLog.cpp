@@ -21,8 +21,6 @@ TfrmUsersLog::TfrmUsersLog(QWidget* aOwner, IAccountStore& aStore) : TxForm(aOwn
   brwLog->setRootIsDecorated(false);
   brwLog->setHeaderLabels({QString::fromUtf8("Datum a čas"), QString::fromUtf8("Zpráva"), QString::fromUtf8("Uživatel"),
                            QString::fromUtf8("IP adresa"), QString::fromUtf8("Počítač")});
-  brwLog->setColumnWidth(0, 120);
-  brwLog->setColumnWidth(2, 250);
   main->addWidget(brwLog);
   auto* row = new QHBoxLayout;
   row->addStretch();
@@ -46,6 +44,7 @@ TfrmUsersLog::TfrmUsersLog(QWidget* aOwner, IAccountStore& aStore) : TxForm(aOwn
     item->setText(3, AdminQ(l.IpAddress));
     item->setText(4, AdminQ(l.ComputerName));
   }
+  FitAdminColumns(brwLog);
 }
 
 void TfrmUsersLog::Execute(IAccountStore& aStore) {

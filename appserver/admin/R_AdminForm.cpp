@@ -7,6 +7,11 @@
 
 namespace korvi {
 
+void FitAdminColumns(QTreeWidget* aView) {
+  if (!aView) return;
+  for (int i = 0; i + 1 < aView->columnCount(); ++i) aView->resizeColumnToContents(i);
+}
+
 void AdminMoveItems(QListWidget* aFrom, QListWidget* aTo) {
   for (QListWidgetItem* item : aFrom->selectedItems()) {
     aFrom->takeItem(aFrom->row(item));

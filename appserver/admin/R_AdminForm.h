@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 #include <string>
 
@@ -32,6 +33,9 @@ TAdminPairLists MakeAdminPairLists(QWidget* aPage, const char* aAvailableName, c
                                    const char* aRemoveHint);
 // Moves the selected items of aFrom to aTo (unselected there).
 void AdminMoveItems(QListWidget* aFrom, QListWidget* aTo);
+// Every column but the last as wide as its widest text or its heading, after the list is filled:
+// no name, date or heading is cut; the last column takes the rest.
+void FitAdminColumns(QTreeWidget* aView);
 // The row of "OK" and "Návrat" at the bottom of aMain.
 void AddAdminButtons(QWidget* aForm, QBoxLayout* aMain, QPushButton*& aOK, QPushButton*& aCancel);
 // The warning of a failed check; the first page comes forward with aFocus focused. False.

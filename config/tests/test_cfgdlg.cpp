@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QTimer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
@@ -118,6 +120,49 @@ TEST_F(CfgDlgTest, TwoUsersShowWhatTheyShareAndOnlyChangesAreWritten) {
   EXPECT_EQ(Table->CfgOf(7)->ReadString("Modes\\Test", "N", ""), "40");
   EXPECT_EQ(Table->CfgOf(8)->ReadString("Modes\\Test", "N", ""), "60");
   EXPECT_EQ(Table->CfgOf(0)->ReadString("Modes\\Test", "N", ""), "77");  // the standard untouched
+}
+
+// "Režimy" only groups its pages: choosing it shows its first page, never an empty one.
+TEST_F(CfgDlgTest, AChapterWithoutAPageOfItsOwnShowsItsFirstSubChapter) {
+  auto dlg = Open({7}, "");
+  QTreeWidgetItem* modes = dlg->NodeOfSection("Modes");
+  ASSERT_TRUE(modes);
+  QTreeWidget* tree = dlg->Tree();
+  tree->scrollToItem(modes);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(modes).center());
+  EXPECT_EQ(tree->currentItem(), modes);
+  TCfgUniFrm* page = Page(*dlg, "Modes\\Test");
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_EQ(page->HeadPnl()->text(), "Zkouška");
+  for (QFrame* q : dlg->findChildren<QFrame*>())
+    if (auto* f = dynamic_cast<TCfgFrame*>(q)) {
+      EXPECT_TRUE(f == page || !f->isVisible()) << f->Section();
+    }
+}
+
+// A page of long captions in two columns, as the status bar's page: the dialog widens to show it
+// whole at its default size.
+TEST_F(CfgDlgTest, AWidePageWidensTheDialogInsteadOfHidingItsRightPart) {
+  class TWideOwner : public TParticipantDouble {
+  public:
+    void RegisterConfiguration(const Ref<ICfgReg>& Reg, const std::string&, const std::string&) override {
+      Reg->RegisterFrame("Environment\\Wide", "Prostředí\\Široká", "Široká", [](ICfgUniFrame* F) {
+        F->Check(0, 0, "A", "Cylindrické relativní souřadnice kurzoru", "", false);
+        F->Check(0, 1, "B", "Jméno aktivního aplikačního souboru a ještě delší text", "", false);
+      });
+    }
+  };
+  Registry->SetParticipant(cpSound, MakeRef<TWideOwner>());
+  auto dlg = Open({7}, "Environment\\Wide");
+  TCfgUniFrm* page = Page(*dlg, "Environment\\Wide");
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(page->isVisible());
+  auto* scroll = dlg->findChild<QScrollArea*>("ScrollBox");
+  ASSERT_TRUE(scroll);
+  QApplication::processEvents();
+  EXPECT_GE(scroll->viewport()->width(), page->width());
+  EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(CfgDlgTest, OkWithoutChangesKeepsTheRows) {

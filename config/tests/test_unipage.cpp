@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -267,4 +268,41 @@ TEST(UniPageStyles, StyleListsDrawTheirSamplesAndStoreTheIndex) {
   page.Save(out);
   EXPECT_EQ(out->ReadInteger("Modes\\Styles", "Hatch", -1), 2);
   EXPECT_EQ(out->ReadInteger("Modes\\Styles", "Dash", -1), -1);  // untouched, not saved
+}
+
+// Two columns of long captions, as the status bar's page has them, at the page's default size:
+// no caption runs into another item or out of the page, none is cut.
+TEST(UniPageLayout, LongCaptionsInTwoColumnsNeitherOverlapNorAreCut) {
+  TCfgUniFrm page;
+  page.SetCaption("Stavový řádek");
+  page.SetOnActivate([](ICfgFrame* F) {
+    auto* p = dynamic_cast<ICfgUniFrame*>(F);
+    p->Check(0, 0, "Visible", "Zobrazovat stavový řádek", "", true);
+    p->Check(1, 0, "Hints", "Rychlá nápověda", "", true);
+    p->Check(4, 0, "CylRelCoord", "Cylindrické relativní souřadnice kurzoru", "", false);
+    p->Check(6, 0, "Scale", "Měřítko aktivního mapového okna", "", true);
+    p->Check(1, 1, "Rotation", "Natočení aktivního mapového okna", "", true);
+    p->Check(3, 1, "ActiveTableName", "Jméno aktivního aplikačního souboru", "", false);
+    p->Check(4, 1, "UsedMemory", "Použitá paměť", "", false);
+    p->Combo(7, 0, "AngleFormat", "Formát úhlů", "", {"společný", "ve stupních"}, 100, 0);
+    p->Float(8, 0, "MessageInterval", "Trvání zprávy", "", 0.5, 10, 1, 1, 60, "s", 2);
+  });
+  page.Activate();
+  page.show();
+  QApplication::processEvents();
+  std::vector<QWidget*> items;
+  for (QWidget* w : page.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (w->isVisible() && w != page.HeadPnl()) items.push_back(w);
+  ASSERT_GE(items.size(), 20u);
+  for (QWidget* w : items) {
+    EXPECT_TRUE(page.rect().contains(w->geometry())) << w->objectName().toStdString();
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+      EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+    }
+  }
+  for (std::size_t i = 0; i < items.size(); ++i)
+    for (std::size_t j = i + 1; j < items.size(); ++j)
+      EXPECT_FALSE(items[i]->geometry().intersects(items[j]->geometry()))
+          << items[i]->objectName().toStdString() << " / " << items[j]->objectName().toStdString();
+  EXPECT_EQ(page.HeadPnl()->width(), page.width());
 }

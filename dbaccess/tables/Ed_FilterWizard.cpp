@@ -6,7 +6,6 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,6 +25,7 @@
 #include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
 #include "ui/T_AplikRes.h"
+#include "ui/R_InputQuery.h"
 
 namespace korvi {
 
@@ -572,7 +572,7 @@ bool TFilterWizardDlg::AskInteger(const std::string& Title, const std::string& P
                                   std::int64_t Max, std::int64_t& Value) {
   if (Min >= std::numeric_limits<int>::min() && Max <= std::numeric_limits<int>::max()) {
     bool ok = false;
-    const int v = QInputDialog::getInt(this, WizardQ(Title), WizardQ(Prompt), static_cast<int>(Value),
+    const int v = InputInt(this, WizardQ(Title), WizardQ(Prompt), static_cast<int>(Value),
                                        static_cast<int>(Min), static_cast<int>(Max), 1, &ok);
     if (ok) Value = v;
     return ok;
@@ -596,7 +596,7 @@ bool TFilterWizardDlg::AskInteger(const std::string& Title, const std::string& P
 bool TFilterWizardDlg::AskFloat(const std::string& Title, const std::string& Prompt, double Min, double Max,
                                 int Decimals, double& Value) {
   bool ok = false;
-  const double v = QInputDialog::getDouble(this, WizardQ(Title), WizardQ(Prompt), Value, Min, Max, Decimals, &ok);
+  const double v = InputDouble(this, WizardQ(Title), WizardQ(Prompt), Value, Min, Max, Decimals, &ok);
   if (ok) Value = v;
   return ok;
 }
@@ -606,7 +606,7 @@ bool TFilterWizardDlg::AskText(const std::string& Title, const std::string& Prom
   for (;;) {
     bool ok = false;
     const QString v =
-        QInputDialog::getText(this, WizardQ(Title), WizardQ(Prompt), QLineEdit::Normal, WizardQ(Value), &ok);
+        InputText(this, WizardQ(Title), WizardQ(Prompt), QLineEdit::Normal, WizardQ(Value), &ok);
     if (!ok) return false;
     Value = v.toStdString();
     if (Value.empty()) {

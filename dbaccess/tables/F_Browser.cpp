@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -34,6 +33,7 @@
 #include "rtl/SysUtils.h"
 #include "ui/I_MapInterface.h"
 #include "ui/R_Msg.h"
+#include "ui/R_InputQuery.h"
 
 namespace korvi {
 
@@ -1008,7 +1008,7 @@ void TBrowserDlg::ExportClick() {
 
 bool TBrowserDlg::AskText(const std::string& Title, const std::string& Prompt, std::string& Value) {
   bool ok = false;
-  const QString v = QInputDialog::getText(this, BrowserQ(Title), BrowserQ(Prompt), QLineEdit::Normal, BrowserQ(Value), &ok);
+  const QString v = InputText(this, BrowserQ(Title), BrowserQ(Prompt), QLineEdit::Normal, BrowserQ(Value), &ok);
   if (ok) Value = v.toStdString();
   return ok;
 }

@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +21,7 @@
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
+#include "ui/R_InputQuery.h"
 
 namespace korvi {
 
@@ -241,7 +241,7 @@ void TOpenTableDlg::TreeExpanding(QTreeWidgetItem* Item) {
 
 bool TOpenTableDlg::AskPassword(const std::string& TableName, std::string& Password) {
   bool ok = false;
-  const QString v = QInputDialog::getText(this, OpenQ("Tabulka " + TableName), OpenQ("Heslo"), QLineEdit::Password,
+  const QString v = InputText(this, OpenQ("Tabulka " + TableName), OpenQ("Heslo"), QLineEdit::Password,
                                           QString(), &ok);
   if (!ok || v.isEmpty()) return false;
   Password = v.toStdString();

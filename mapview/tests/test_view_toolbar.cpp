@@ -329,6 +329,12 @@ TEST_F(ViewToolBar, KeysZoomPanAndStepThroughTheHistory) {
 }
 
 TEST_F(ViewToolBar, TypedScalesAndAngles) {
+  // The lists end in the box for a value of the user's own, which says what it takes even when empty.
+  for (QLineEdit* own : {Tb->OwnScale(), Tb->OwnRotation()}) {
+    own->clear();
+    EXPECT_FALSE(own->placeholderText().isEmpty());
+    EXPECT_GE(own->width(), own->fontMetrics().horizontalAdvance(own->placeholderText()));
+  }
   Vc->Range = TMapScaleRange{50, 100000};
   Tb->ScaleAccept("250000");
   EXPECT_EQ(Tb->OwnScale()->text().toStdString(), "100000");

@@ -4,6 +4,7 @@
 
 #include "base/I_SysAdmin.h"
 #include "base/R_GlobalFlags.h"
+#include "dbaccess/tables/I_TableMgrs.h"
 #include "shell/gui/MapGUI.h"
 
 namespace korvi {
@@ -36,6 +37,13 @@ void TGuiActions::Activate() {
   settings->Add(mikItem, "", -1.0)->SetAction(A_ShortCuts);
   settings->Add(mikItem, "", -1.0)->SetAction(actStreetViewApiKey);
   settings->Add(mikSeparator, "", -1.0);
+}
+
+// Each user keeps his own toolbars and keys.
+void TGuiActions::RegisterRights(const Ref<IRightsReg>& Rights) {
+  if (!Rights) return;
+  Rights->RegisterRight("Settings\\CustomToolBars\\Edit", "Nastavení\\Uživatelské nástrojové panely\\Editace", sgUsers);
+  Rights->RegisterRight("Settings\\ShortCuts\\Edit", "Nastavení\\Horké klávesy\\Editace", sgUsers);
 }
 
 void TGuiActions::RefreshRights(const Ref<IRightsMgr>& Rights) {

@@ -19,6 +19,7 @@ public:
 
   void Activate() override;
   void UpdateActions() override;
+  void RegisterRights(const Ref<IRightsReg>& Rights) override;
   void RefreshRights(const Ref<IRightsMgr>& Rights) override;
 
   QAction* A_CustomToolBarsEdit;

@@ -322,10 +322,13 @@ void TMapKernelActions::Activate() {
       msgs->SetCaption("Zprávy");
       item(msgs, "RestoreMessages", -1, "A_RestoreMessages");
       item(msgs, "OptionalMessages", -1, "A_OptionalMessages");
-      auto cache = item(set, "GrfCache", -1, nullptr);
-      cache->SetCaption("Vyrovnávací paměť");
-      item(cache, "GrfCacheEmpty", -1, "A_GrfCacheEmpty");
-      item(cache, "GrfCacheInfo", -1, "A_GrfCacheInfo");
+      // The graphic objects' cache is offered only by a program that keeps one.
+      if (Hooks.GrfCacheEmpty && Hooks.GrfCacheInfo) {
+        auto cache = item(set, "GrfCache", -1, nullptr);
+        cache->SetCaption("Vyrovnávací paměť");
+        item(cache, "GrfCacheEmpty", -1, "A_GrfCacheEmpty");
+        item(cache, "GrfCacheInfo", -1, "A_GrfCacheInfo");
+      }
     }
     if (auto win = menu->GetItem("WindowsMnu")) {
       item(win, "", -1, "A_NewWindow");
@@ -392,6 +395,9 @@ void TMapKernelActions::RefreshRights(const Ref<IRightsMgr>&) {
   FByName["A_Template"]->setVisible(Hooks.ModuleEnabled && Hooks.ModuleEnabled(KernelTemplateModule) &&
                                     (!Hooks.HasRight || Hooks.HasRight("Settings\\Templates\\Brw")));
   FByName["actStreetViewAccess"]->setVisible(Hooks.UserAdministrator && Hooks.UserAdministrator());
+  // Without a cache its commands do nothing: no toolbar or key editor offers them either.
+  FByName["A_GrfCacheEmpty"]->setVisible(static_cast<bool>(Hooks.GrfCacheEmpty));
+  FByName["A_GrfCacheInfo"]->setVisible(static_cast<bool>(Hooks.GrfCacheInfo));
 }
 
 void TMapKernelActions::UpdateActions() {

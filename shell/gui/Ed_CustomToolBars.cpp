@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -15,6 +14,7 @@
 
 #include "ui/R_Msg.h"
 #include "ui/T_AplikRes.h"
+#include "ui/R_InputQuery.h"
 
 namespace korvi {
 
@@ -114,7 +114,7 @@ void TCustomToolBarsEdi::FormShow() {
 bool TCustomToolBarsEdi::Ask(const std::string& Title, const std::string& Field, bool Required, std::string& Text) {
   if (AskText) return AskText(Title, Field, Required, Text);
   bool ok = false;
-  QString t = QInputDialog::getText(this, CustomEdQ(Title), CustomEdQ(Field), QLineEdit::Normal, CustomEdQ(Text), &ok);
+  QString t = InputText(this, CustomEdQ(Title), CustomEdQ(Field), QLineEdit::Normal, CustomEdQ(Text), &ok);
   if (!ok || (Required && t.trimmed().isEmpty())) return false;
   Text = t.toStdString();
   return true;

@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -14,6 +13,7 @@
 
 #include "ui/R_Msg.h"
 #include "ui/T_AplikRes.h"
+#include "ui/R_InputQuery.h"
 
 namespace korvi {
 
@@ -153,6 +153,8 @@ void LoadEditorActions(QTreeWidget* FActions, const TEditorActions& Actions) {
   };
   sortLevel(FActions->invisibleRootItem());
   FActions->expandAll();
+  // The commands' names are read whole; the key column takes the rest.
+  FActions->resizeColumnToContents(0);
 }
 
 void TShortCutsEdi::LoadActions() { LoadEditorActions(FActions, FActionList); }
@@ -232,7 +234,7 @@ namespace {
 
 bool AskKeyDefault(QWidget* Owner, const std::string& Title, std::string& Text) {
   bool ok = false;
-  QString t = QInputDialog::getText(Owner, ShortCutQ(Title), QStringLiteral("klávesa"), QLineEdit::Normal,
+  QString t = InputText(Owner, ShortCutQ(Title), QStringLiteral("klávesa"), QLineEdit::Normal,
                                     ShortCutQ(Text), &ok);
   if (!ok || t.trimmed().isEmpty()) return false;  // the field is required
   Text = t.toStdString();

@@ -11,6 +11,7 @@
 
 #include "base/R_Log.h"
 #include "config/T_MapCfgStorage.h"
+#include "dbaccess/tables/I_TableMgrs.h"
 #include "shell/gui/R_GuiEditors.h"
 #include "shell/gui/Tb_Custom.h"
 #include "mapview/MapCanvasVcl.h"
@@ -84,6 +85,9 @@ TMapGUI::TMapGUI(TMapMainForm* Main) : FMain(Main), FActions(MakeRef<TMapActions
 TEditorActions TMapGUI::EditorActions() const {
   TEditorActions out;
   for (QAction* a : RegisteredActions()) {
+    // A command the user is not offered (no right to it, or nothing behind it) is not offered
+    // for his toolbars and keys either.
+    if (!a->isVisible()) continue;
     TEditorAction e;
     e.Name = a->objectName().toStdString();
     e.Caption = a->text().toStdString();
@@ -427,6 +431,27 @@ void TMapGUI::RefreshRights(const Ref<IRightsMgr>& Rights) {
   if (auto* menu = MainMenuBar()) menu->RefreshCfg();
 }
 
+namespace {
+// The action modules' registration contract over a plain adder.
+class TGuiRightsAdder : public virtual IRightsReg, public virtual TInterfacedObject {
+public:
+  explicit TGuiRightsAdder(const TMapGUIToolBar::TRightAdder& Add) : FAdd(Add) {}
+  void RegisterRight(const std::string& KeyPath, const std::string& CaptionPath, TSystemGroup Group) override {
+    FAdd(KeyPath, CaptionPath, Group);
+  }
+
+private:
+  const TMapGUIToolBar::TRightAdder& FAdd;
+};
+}  // namespace
+
+void TMapGUI::RegisterRights(const TMapGUIToolBar::TRightAdder& Add) {
+  if (!Add) return;
+  for (auto* t : FToolBars) t->RegisterRights(Add);
+  auto reg = MakeRef<TGuiRightsAdder>(Add);
+  for (auto* m : FModules) m->RegisterRights(reg);
+}
+
 void TMapGUI::RefreshCfg() { RefreshControls(); }
 
 void TMapGUI::CreateMenuVisibilityItems(QMenu* Menu) {
@@ -435,6 +460,13 @@ void TMapGUI::CreateMenuVisibilityItems(QMenu* Menu) {
     a->setText(t->ToolBar()->windowTitle());
     Menu->addAction(a);
   }
+  // The tool windows (the overview, the process control) are shown and hidden the same way.
+  for (auto* t : FToolWindows)
+    if (QDockWidget* d = t->ToolWin()) {
+      QAction* a = d->toggleViewAction();
+      a->setText(d->windowTitle());
+      Menu->addAction(a);
+    }
 }
 
 void TMapGUI::StatusMessage(const std::string& Text) {

@@ -167,6 +167,8 @@ public:
   // The visibility pass of every module and toolbar after a change of rights (none: no rights are
   // kept). Activate runs it with the rights manager last given.
   void RefreshRights(const Ref<IRightsMgr>& Rights);
+  // The rights of every toolbar and action module, for the rights manager's registration pass.
+  void RegisterRights(const TMapGUIToolBar::TRightAdder& Add);
   // IMapRefreshCfg
   void RefreshCfg() override;
 

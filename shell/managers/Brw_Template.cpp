@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QToolBar>
 
@@ -10,6 +12,7 @@
 #include "rtl/Format.h"
 #include "shell/managers/M_DbTools.h"
 #include "rtl/SysUtils.h"
+#include "ui/crTreeView.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -130,6 +133,22 @@ void TTemplateBrw::UpdateActions() {
   const bool focused = Grid()->IsSelected();
   FDeleteAction->setEnabled(focused);
   FDeletePopupAction->setEnabled(focused);
+}
+
+void TTemplateBrw::UpdateSetupStatus() {
+  TBrowserDlg::UpdateSetupStatus();
+  TcrTreeViewHeader& header = Grid()->Header();
+  const QAbstractItemView* view = Grid();  // the size hint is public on the base
+  const QFontMetrics fm(Grid()->font());
+  for (int i = 0; i < header.ColumnCount(); ++i) {
+    TcrTreeViewColumn* c = header.Column(i);
+    if (!c->Visible()) continue;
+    int need = std::max(Grid()->header()->sectionSizeHint(i), view->sizeHintForColumn(i));
+    if (SameText(c->Name(), "Mode"))
+      for (int m = 0; m < TemplateModeCount; ++m)
+        need = std::max(need, fm.horizontalAdvance(QString::fromStdString(TemplateModes[m].Title)) + 16);
+    if (c->Width() < need) c->SetWidth(need);
+  }
 }
 
 void TTemplateBrw::StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) {

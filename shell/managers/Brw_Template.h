@@ -64,6 +64,9 @@ public:
 
 protected:
   void UpdateActions() override;
+  // Every time the columns are set up they widen to their heading and their texts (the kinds'
+  // names are long), so that none is cut.
+  void UpdateSetupStatus() override;
   void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) override;
 
 private:

@@ -45,7 +45,8 @@ void TDbToolsMgr::Deactivate() {
 void TDbToolsMgr::RegisterRights(const Ref<IRightsReg>& Rights) {
   if (!Rights) return;
   if (FTemplate) FTemplate->RegisterRights(Rights);
-  Rights->RegisterRight("Settings\\Templates\\Brw", "Nastavení\\Šablony\\Seznam", sgAdministrators);
+  // The templates' browser shows each user only what his template rights allow: every user has it.
+  Rights->RegisterRight("Settings\\Templates\\Brw", "Nastavení\\Šablony\\Seznam", sgUsers);
   Rights->RegisterRight("Brw\\Export\\Csv", "Seznamy\\Export\\Csv", sgUsers);
   Rights->RegisterRight("Brw\\Export\\dBase", "Seznamy\\Export\\dBase", sgUsers);
   Rights->RegisterRight("Brw\\FastReportEdit", "Seznamy\\Editace tiskové sestavy", sgAdministrators);

@@ -235,9 +235,10 @@ void TPaintMgr::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string
   FLocation->RegisterConfiguration(Cfg, Section + "\\Location", Description + "\\Poloha");
   FDrawingReport->RegisterConfiguration(Cfg, Section + "\\DrawingReport", Description + "\\Zprávy");
   FNavigation->RegisterConfiguration(Cfg, Section, Description);
-  // The overview page offers the kinds active now, each switched on by default.
+  // The overview page offers the kinds active now, each switched on by default; without any such
+  // layer it would be an empty page, so it is left out.
   const TPaintLayerSet active = ActivePreviewLayers();
-  Cfg->RegisterFrame(Section + "\\PreviewLayers", Description + "\\Přehledová mapa",
+  if (active) Cfg->RegisterFrame(Section + "\\PreviewLayers", Description + "\\Přehledová mapa",
                      "Mapové vrstvy v přehledové mapě", TOnActivateCfgUniFrame([active](ICfgUniFrame* F) {
                        int row = 0;
                        for (int k = 0; k < 32; ++k) {

@@ -30,6 +30,7 @@
 #include "dbaccess/JIV.h"
 #include "mapview/Tb_View.h"
 #include "mapview/Tb_ViewManager.h"
+#include "mapview/Tw_Preview.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
@@ -556,13 +557,53 @@ void TMapLogin::Init_User() {
   WriteLog(mtInf, "Přihlášen uživatel " + LogEscapedText(rec.LoginName) + " (" + std::to_string(userId) + ")");
   // The application record comes with the log-in.
   if (asc->ServerIsDLL()) UseLocalSettingsDatabase(*asc);
+  // The name is shown as the account has it written, not as the log-in sent it (in capitals).
+  std::string shown = rec.LoginName;
+  TUserAccount account;
+  if (IAccountStore* store = LocalAccounts(); store && store->FindUser(userId, account) && !account.LoginName.empty())
+    shown = account.LoginName;
+  else if (std::string client = asc->FindClient(userId).UserName; AnsiSameText(client, rec.LoginName))
+    shown = client;
   auto reg = MapRegistry();
-  if (auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr) admin->Activate(userId, rec.LoginName);
+  if (auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr) admin->Activate(userId, shown);
 }
 
 void TMapLogin::Init_Managers() {
   auto reg = MapRegistry();
   if (auto tools = reg ? reg->As<TDbToolsMgr>(msDbTools) : nullptr) tools->Activate();
+}
+
+namespace {
+// The configuration manager's registration contract over the plain adder: path parts joined by "\".
+class TShellCfgRightsAdder : public virtual ICfgRightsReg, public virtual TInterfacedObject {
+public:
+  explicit TShellCfgRightsAdder(const TShellRightAdder& Add) : FAdd(Add) {}
+  void RegisterRight(const std::vector<std::string>& Path, const std::vector<std::string>& Description,
+                     TSystemGroup DefaultGroup) override {
+    auto join = [](const std::vector<std::string>& Parts) {
+      std::string s;
+      for (const std::string& p : Parts) s += (s.empty() ? "" : "\\") + p;
+      return s;
+    };
+    FAdd(join(Path), join(Description), DefaultGroup);
+  }
+
+private:
+  const TShellRightAdder& FAdd;
+};
+}  // namespace
+
+// The registration pass: every manager that keeps rights, in the order of the managers, then the
+// toolbars and action modules through the GUI manager. A right missing here would count as an
+// administrator's, so an ordinary user would lose the command it guards.
+void ShellRightRegistrations(const TShellRightAdder& Add) {
+  auto reg = MapRegistry();
+  if (!reg || !Add) return;
+  if (auto cfg = reg->As<TMapCfgMgr>(msCfg)) cfg->RegisterRights(MakeRef<TShellCfgRightsAdder>(Add));
+  if (auto tools = reg->As<TDbToolsMgr>(msDbTools)) tools->RegisterRights(Add);
+  Add(SysAdminUsersLogRight, SysAdminUsersLogRightCaption, sgAdministrators);
+  for (const TAscRightDef& r : AscActionRights()) Add(r.KeyPath, r.CaptionPath, sgAdministrators);
+  if (auto gui = reg->As<TMapGUI>(msGUI)) gui->RegisterRights(Add);
 }
 
 namespace {
@@ -576,17 +617,11 @@ void UpdateShellRights() {
   TAppServer* server = LocalAppServer();
   TAsc* asc = MapAsc();
   if (!admin || (!server && !asc)) return;
-  Ref<TDbToolsMgr> tools = reg->As<TDbToolsMgr>(msDbTools);
   const std::uint32_t owner = server ? server->Settings().AppOwner
                               : asc->App()  ? static_cast<std::uint32_t>(asc->App()->AppOwner())
                                             : static_cast<std::uint32_t>(asc->ServerId());
   auto rights = MakeRef<TShellRightsMgr>(owner, server ? server->Settings().AppName : asc->AppName(),
-                                         [tools](const TShellRightAdder& Add) {
-                                           if (tools) tools->RegisterRights(Add);
-                                           Add(SysAdminUsersLogRight, SysAdminUsersLogRightCaption, sgAdministrators);
-                                           for (const TAscRightDef& r : AscActionRights())
-                                             Add(r.KeyPath, r.CaptionPath, sgAdministrators);
-                                         });
+                                         ShellRightRegistrations);
   if (server) {
     rights->Update(admin->ActiveUser(), server->Store());
     IAccountStore* store = &server->Store();
@@ -830,6 +865,9 @@ void TMapLogin::Init_MapGUI() {
     return w;
   });
   gui->RegisterToolBar(TTbFind::StaticClassName, [g](QWidget* o) { return new TTbFind(o, g); });
+  // The overview of the working area, where every map window shows what it looks at; "Zobrazit"
+  // shows and hides it like the other tool windows.
+  gui->RegisterToolWindow(TTwPreview::StaticClassName, [](QMainWindow* o) -> TMapToolWindow* { return new TTwPreview(o); });
   TMapOMD* modes = omd.get();
   gui->RegisterActionModule(TMapKernelActions::StaticClassName, [g, modes](QObject* o) {
     auto* k = new TMapKernelActions(o, g);
@@ -922,7 +960,12 @@ void TMapLogin::Init_MapGUI() {
 void TMapLogin::Init_AppHooks() {
   auto reg = MapRegistry();
   auto gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
-  if (gui) gui->Activate();
+  if (gui) {
+    gui->Activate();
+    // The toolbars and action modules exist from the activation on: the registration pass runs
+    // again so that their rights count with the defaults they give, not as administrators' only.
+    UpdateShellRights();
+  }
   TAsc* asc = MapAsc();
   std::string title = asc && asc->App() ? asc->App()->AppTitle() : std::string();
   if (title.empty()) title = FAppName;

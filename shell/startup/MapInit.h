@@ -13,6 +13,7 @@
 #include "shell/dialogs/Ed_UserLogin.h"
 #include "shell/startup/MapInterface.h"
 #include "shell/startup/R_ShellPaths.h"
+#include "shell/startup/R_ShellRights.h"
 
 namespace korvi {
 
@@ -109,6 +110,9 @@ void SetRemoteEnd(TRemoteEnd End);
 // Whether a log-in shows by itself the release notes the user has not seen yet (on by default;
 // never in silent mode).
 void SetNewsAfterLogin(bool Value);
+// The rights registration pass over the managers of the running program: every right any of them
+// registers, with its default group.
+void ShellRightRegistrations(const TShellRightAdder& Add);
 
 // The program's exit codes besides 0 (an orderly end, or a log-in the user cancelled): a start or
 // a log-in that failed (after the box naming the cause and the log), and a start that ended

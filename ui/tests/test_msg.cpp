@@ -73,7 +73,7 @@ TEST_F(MsgTest, BoxesShowCaptionAndLogEveryLevel) {
     c.Show("Soubor <b>a.txt</b> nenalezen");
     EXPECT_TRUE(seen.Shown) << c.Caption;
     EXPECT_EQ(seen.Caption, c.Caption);
-    EXPECT_EQ(seen.OkText, "Ok");
+    EXPECT_EQ(seen.OkText, "OK");
     EXPECT_FALSE(seen.NoVisible);
     EXPECT_FALSE(seen.CancelVisible);
     EXPECT_NE(Log.Text().find(std::string(c.Level) + ": Soubor <b>a.txt</b> nenalezen"), std::string::npos)
@@ -226,9 +226,9 @@ TEST_F(MsgTest, CountDownShowsEverySecondThenCancels) {
   EXPECT_FALSE(chk);
   TAniDialog::CountDownInterval = old;
   ASSERT_GE(captions.size(), 3u);
-  EXPECT_EQ(captions[0], "Ok - 3 s");
-  EXPECT_EQ(captions[1], "Ok - 2 s");
-  EXPECT_EQ(captions[2], "Ok - 1 s");
+  EXPECT_EQ(captions[0], "OK - 3 s");
+  EXPECT_EQ(captions[1], "OK - 2 s");
+  EXPECT_EQ(captions[2], "OK - 1 s");
 }
 
 TEST_F(MsgTest, EmptyMessageShowsNothing) {
@@ -288,7 +288,7 @@ TEST_F(MsgTest, LayoutOfAShortWordAndOfTheButtons) {
   EXPECT_EQ(l.ClientW, 48 + 270 + 4);
   EXPECT_EQ(l.ClientH, 8 + 30 + l.Ok.height() + 9);
 
-  // An information box: "Ok" takes the cancel button's place.
+  // An information box: "OK" takes the cancel button's place.
   WhenModal([&](QWidget* w) {
     grab(w);
     QTest::keyClick(KeyTarget(w), Qt::Key_Escape);

@@ -352,6 +352,7 @@ TEST(UsersLog, LinesNewestFirstWithTheUsersName) {
   EXPECT_EQ(second->text(2), QStringLiteral("spravce"));
   EXPECT_EQ(second->text(3), QStringLiteral("10.0.0.5"));
   EXPECT_EQ(second->text(4), QStringLiteral("kancelar"));
+  admintest::ExpectNoColumnCut(dlg.brwLog);
 }
 
 }  // namespace

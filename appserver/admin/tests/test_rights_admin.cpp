@@ -369,7 +369,7 @@ TEST_F(RightsAdmin, ToolbarExportOfOneAccountAsksForAFileAndImportReplacesThePic
   };
   std::string done;
   {
-    TRightsModalSteps steps({pick("Petr Čech"), RightsPress("Ok", &done)});
+    TRightsModalSteps steps({pick("Petr Čech"), RightsPress("OK", &done)});
     frame.actExportRights->trigger();
     EXPECT_EQ(steps.Done, 2u);
   }
@@ -379,7 +379,7 @@ TEST_F(RightsAdmin, ToolbarExportOfOneAccountAsksForAFileAndImportReplacesThePic
   ASSERT_TRUE(std::filesystem::exists(dir / "petr-prava.rgt"));
 
   {
-    TRightsModalSteps steps({pick("Adam Zelený"), RightsPress("Ok", &done)});
+    TRightsModalSteps steps({pick("Adam Zelený"), RightsPress("OK", &done)});
     frame.actImportRights->trigger();
     EXPECT_EQ(steps.Done, 2u);
   }

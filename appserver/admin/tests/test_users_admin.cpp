@@ -77,6 +77,20 @@ protected:
 
 }  // namespace
 
+// A long name and the headings fit their columns at the page's default size.
+TEST_F(UsersAdmin, TheListsColumnsHoldTheirTextsAndHeadings) {
+  TUserAccount u;
+  u.LoginName = "zahradnice.vedouci.strediska";
+  u.FullName = "Mgr. Jaroslava Nováková-Dvořáčková";
+  u.UserID = MakeAccountID(1, "KORVI", u.LoginName);
+  Store.InsertUser(u);
+  TUsersAdminFrame frame(nullptr, Context);
+  frame.show();
+  QApplication::processEvents();
+  ASSERT_EQ(frame.brwUsers->topLevelItemCount(), 3);
+  admintest::ExpectNoColumnCut(frame.brwUsers);
+}
+
 TEST_F(UsersAdmin, ClearingAPasswordAsksAndThenOnlyANewOneLogsIn) {
   TUsersAdminFrame frame(nullptr, Context);
   frame.show();
@@ -98,7 +112,7 @@ TEST_F(UsersAdmin, ClearingAPasswordAsksAndThenOnlyANewOneLogsIn) {
   EXPECT_TRUE(Store.ReadLog().empty());
 
   {
-    TBoxAnswers yes({QStringLiteral("Ano"), QStringLiteral("Ok")});
+    TBoxAnswers yes({QStringLiteral("Ano"), QStringLiteral("OK")});
     admintest::Click(frame.actDeletePassword);
     EXPECT_EQ(yes.Answered, 2u);  // the question and the information
   }

@@ -136,8 +136,8 @@ TEST_F(UsersInfoAdmin, InsertedByHandThenDuplicateRefusedAndEditStampsByKind) {
 
   {
     // A bad number is refused and the dialog stays; then the firm is typed in properly.
-    TInfoModalSteps steps({InfoType(3, "12x", "Zahradnictví"), InfoPress("Ok"), InfoType(0, "1234", nullptr),
-                           InfoPress("Ok")});
+    TInfoModalSteps steps({InfoType(3, "12x", "Zahradnictví"), InfoPress("OK"), InfoType(0, "1234", nullptr),
+                           InfoPress("OK")});
     steps.Done = 0;
     frame.A_InsertUserInfo->trigger();
     EXPECT_GE(steps.Done, 3u);
@@ -155,7 +155,7 @@ TEST_F(UsersInfoAdmin, InsertedByHandThenDuplicateRefusedAndEditStampsByKind) {
   TInfoModalSteps other({InfoType(0, "77", "Jiná osoba")});
   frame.A_InsertUserInfo->trigger();
   {
-    TInfoModalSteps dup({InfoType(3, "1234", "Přepis"), InfoPress("Ok")});
+    TInfoModalSteps dup({InfoType(3, "1234", "Přepis"), InfoPress("OK")});
     frame.A_InsertUserInfo->trigger();
     ASSERT_EQ(dup.Texts.size(), 1u);
     EXPECT_EQ(dup.Texts[0], "Informační záznam už existuje!");
@@ -235,7 +235,7 @@ TEST_F(UsersInfoAdmin, RefreshFromAccountsAndTheFileRoundTrip) {
     return true;
   };
   {
-    TInfoModalSteps done({InfoPress("Ok")});
+    TInfoModalSteps done({InfoPress("OK")});
     frame.A_ExportUserInfo->trigger();
     ASSERT_EQ(done.Texts.size(), 1u);
     EXPECT_EQ(done.Texts[0], "Export uživatelů úspěšně dokončen.");
@@ -246,7 +246,7 @@ TEST_F(UsersInfoAdmin, RefreshFromAccountsAndTheFileRoundTrip) {
   second.OnOpenFile = frame.OnOpenFile;
   second.Activate();
   {
-    TInfoModalSteps done({InfoPress("Ok")});
+    TInfoModalSteps done({InfoPress("OK")});
     second.A_ImportUserInfo->trigger();
     ASSERT_EQ(done.Texts.size(), 1u);
     EXPECT_EQ(done.Texts[0], "Import souboru uživatelů úspěšně dokončen.");
@@ -263,7 +263,7 @@ TEST_F(UsersInfoAdmin, RefreshFromAccountsAndTheFileRoundTrip) {
   TUsersInfoAdminFrame refused(nullptr, Context, &third, 57);
   refused.OnOpenFile = frame.OnOpenFile;
   {
-    TInfoModalSteps error({InfoPress("Ok")});
+    TInfoModalSteps error({InfoPress("OK")});
     refused.A_ImportUserInfo->trigger();
     ASSERT_EQ(error.Texts.size(), 1u);
     EXPECT_EQ(error.Texts[0], "Nepodařilo se importovat soubor uživatelů!");

@@ -242,7 +242,7 @@ TEST_F(AnalyseWizard, OkChecksTheSubtotalsWithTheUser) {
     TTemplateCfg cfg{tacPrivate, "",
                      "<?xml version=\"1.0\"?><Analyse><Agregate><Kind Sort=\"1\"/><Id Sort=\"0\"/>"
                      "<Height Sort=\"2\" Sum=\"True\"/><Planted Sort=\"1\"/></Agregate><Sum/></Analyse>"};
-    TAnalyseBoxAnswers boxes({"Ok"});
+    TAnalyseBoxAnswers boxes({"OK"});
     bool stayed = false, third = false;
     WhenModal<TAnalyseWizardDlg>([&](TAnalyseWizardDlg& dd) {
       TAnalyseWizardDlg* d = &dd;

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "base/R_GlobalFlags.h"
+#include "shell/gui/R_GuiEditors.h"
 #include "shell/gui/A_MapKernel.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
@@ -138,14 +139,18 @@ struct TKernelDesk {
   bool MayEnd = true;
   int Logouts = 0;
 
-  explicit TKernelDesk(bool DefinitionEditor = false) {
+  explicit TKernelDesk(bool DefinitionEditor = false, bool WithCache = false) {
     Main.resize(900, 600);
     Gui = MakeRef<TMapGUI>(&Main);
     Gui->RegisterToolBar(TTbMainMenu::StaticClassName, [](QWidget* o) { return new TTbMainMenu(o); });
-    Gui->RegisterActionModule(TMapKernelActions::StaticClassName, [this, DefinitionEditor](QObject* o) {
+    Gui->RegisterActionModule(TMapKernelActions::StaticClassName, [this, DefinitionEditor, WithCache](QObject* o) {
       Kernel = new TMapKernelActions(o, Gui.get());
       Kernel->Modes = Omd->KernelModes();
       Kernel->DefinitionEditor = DefinitionEditor;
+      if (WithCache) {
+        Kernel->Hooks.GrfCacheEmpty = [] {};
+        Kernel->Hooks.GrfCacheInfo = [] {};
+      }
       Kernel->Hooks.Logout = [this] { ++Logouts; };
       return Kernel;
     });
@@ -179,8 +184,25 @@ TEST(KernelActions, MenuEntriesByTagAndPositionAndTheDefinitionEditorsShorterMen
                                         "Paste:Vložit", "Delete:Vymazat", "-",
                                         "ClipboardClear:Vyprázdnit schránku"}));
   EXPECT_EQ(desk.Entries("SelectMnu"), (V{":Vybrat vše", ":Invertovat výběr", ":Vyprázdnit výběr"}));
-  EXPECT_EQ(desk.Entries("SettingsMnu"),
-            (V{"Template:Šablony ...", "Messages:Zprávy", "GrfCache:Vyrovnávací paměť"}));
+  // No graphic objects' cache: its commands are not offered, in the menu or anywhere else.
+  EXPECT_EQ(desk.Entries("SettingsMnu"), (V{"Template:Šablony ...", "Messages:Zprávy"}));
+  for (const char* n : {"A_GrfCacheEmpty", "A_GrfCacheInfo"}) EXPECT_FALSE(desk.Kernel->Action(n)->isVisible()) << n;
+  // Nor do the toolbar and key editors offer them.
+  auto offered = [](TKernelDesk& D, const std::string& Name) {
+    for (const TEditorAction& a : D.Gui->EditorActions())
+      if (a.Name == Name) return true;
+    return false;
+  };
+  EXPECT_FALSE(offered(desk, "A_GrfCacheInfo"));
+  EXPECT_TRUE(offered(desk, "A_Exit"));
+  {
+    TKernelDesk cached(false, true);
+    EXPECT_TRUE(offered(cached, "A_GrfCacheInfo"));
+    EXPECT_EQ(cached.Entries("SettingsMnu"),
+              (V{"Template:Šablony ...", "Messages:Zprávy", "GrfCache:Vyrovnávací paměť"}));
+    for (const char* n : {"A_GrfCacheEmpty", "A_GrfCacheInfo"})
+      EXPECT_TRUE(cached.Kernel->Action(n)->isVisible()) << n;
+  }
   EXPECT_EQ(desk.Entries("OperatingModesMnu"), (V{"-", "ShiftMode:Rozšířené možnosti ", "CancelMode:Přerušit režim",
                                                   "AcceptMode:Ukončit režim", "A_ClearMode:Vyčistit režim"}));
   // The help menu is built as it opens: tips, news, the documents beside the program, about.

@@ -2,6 +2,7 @@
 // keyboard, answering its questions; what it writes is only the differences from the defaults.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -47,6 +48,7 @@ TEditorActions KeyActions() {
   return {{"A_Open", "Otevřít ...", "", "Soubor", "TFileActions", -1, 0},
           {"A_Save", "Uložit", "", "Soubor", "TFileActions", -1, 0},
           {"A_Zoom", "Lupa", "", "Režimy\\Pohled", "TModes", -1, 0},
+          {"A_ZoomSelected", "Výřez na vybrané objekty aktivní vrstvy", "", "Režimy\\Pohled", "TModes", -1, 0},
           {"A_Hidden", "Skrytá", "", "xLadění", "TDebug", -1, 0}};
 }
 
@@ -91,6 +93,9 @@ TEST(ShortCutsEditor, OffersCommandsByCategoryAndShowsTheTemplatesKeys) {
   EXPECT_EQ(actions->topLevelItem(0)->text(0), "Režimy");
   EXPECT_TRUE(FindNode(actions, "Otevřít"));
   EXPECT_FALSE(FindNode(actions, "Skrytá"));
+  // The commands' names are not cut.
+  const QAbstractItemView* view = actions;
+  EXPECT_GE(actions->columnWidth(0), std::max(view->sizeHintForColumn(0), actions->header()->sectionSizeHint(0)));
   // Ctrl+O by default, Ctrl+S removed by the template, F11 given by it.
   QTreeWidget* tree = e.Dlg.Tree();
   ASSERT_EQ(tree->topLevelItemCount(), 2);
@@ -137,7 +142,7 @@ TEST(ShortCutsEditor, AddingAKeyInUseAsksForEveryUserAndYesGivesItToBoth) {
   ClickNode(e.Dlg.Tree(), FindNode(e.Dlg.Tree(), "Režimy - Pohled - Lupa"));
   e.Answer = "Ctrl+Neexistuje";
   {
-    TKeyBoxAnswers ok({"Ok"});
+    TKeyBoxAnswers ok({"OK"});
     e.Dlg.A_Edit()->trigger();
     EXPECT_EQ(ok.Answered, 1u);
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -70,6 +71,13 @@ protected:
 TEST_F(TemplateBrowser, TheContentFollowsTheFocusAndTheOwnersNameShowsInExports) {
   Browse([](TTemplateBrw& D) {
     EXPECT_EQ(D.Grid()->model()->rowCount(), 3);
+    // Every shown column holds its heading and its texts at the browser's default size.
+    const QAbstractItemView* view = D.Grid();
+    for (int i = 0; i < D.Grid()->header()->count(); ++i) {
+      if (D.Grid()->header()->isSectionHidden(i)) continue;
+      const int need = std::max(D.Grid()->header()->sectionSizeHint(i), view->sizeHintForColumn(i));
+      EXPECT_GE(D.Grid()->header()->sectionSize(i), need) << i;
+    }
     Key(D, Qt::Key_Home);
     EXPECT_EQ(D.Memo()->toPlainText(), QStringLiteral("<Filter a=\"0\"/>"));
     EXPECT_TRUE(D.DeleteAction()->isEnabled());

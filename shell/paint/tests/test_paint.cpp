@@ -466,6 +466,8 @@ TEST_F(PaintMgrTest, DecorationPagesWriteWhatTheirManagersRead) {
   for (const TRegisterFrame& f : reg->RegFrames()) bySection[f.Section] = f;
   // Without a position source there is no own-position page.
   EXPECT_EQ(bySection.count("Paint\\Location"), 0u);
+  // Without a layer the overview can show there is no overview page, which would stay empty.
+  EXPECT_EQ(bySection.count("Paint\\PreviewLayers"), 0u);
   const std::pair<const char*, const char*> where[] = {{"Paint\\Grid", "Kreslení\\Mřížka|Mřížka"},
                                                        {"Paint\\DrawingReport", "Kreslení\\Zprávy|Zprávy"},
                                                        {"Paint\\Rose", "Kreslení\\Mapová růžice|Mapová růžice"},

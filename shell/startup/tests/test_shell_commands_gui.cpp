@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <QAbstractItemView>
+#include <QDockWidget>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -58,6 +59,8 @@
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
 #include "base/R_CoordText.h"
+#include "config/Ed_CfgDlg.h"
+#include "config/Fr_CfgUni.h"
 #include "config/M_Cfg.h"
 #include "config/T_CfgReg.h"
 #include "config/T_MapCfgStorage.h"
@@ -70,7 +73,10 @@
 #include "shell/paint/M_Paint.h"
 #include "shell/paint/M_StatusBar.h"
 #include "shell/startup/MapInit.h"
+#include "shell/startup/R_ShellCfg.h"
 #include "shell/startup/R_ShellPaths.h"
+#include "appserver/rights/T_Rights.h"
+#include "rtl/SysUtils.h"
 #include "shell/startup/tests/TemplateRowsKit.h"
 
 namespace korvi {
@@ -605,6 +611,141 @@ TEST(ShellCommands, TemplateBrowserDeletesWhatTheRightsAllowAndTheUserChangesHis
   EXPECT_FALSE(TestGlobalFlag(gfClosing));
 }
 
+
+// An ordinary user (a member of "Uživatelé", nothing of his own): every right the program asks is
+// registered with the rights the managers give it, so he keeps his own settings, templates,
+// toolbars and keys; what belongs to administrators stays theirs.
+TEST(ShellCommands, AnOrdinaryUserKeepsHisOwnSettings) {
+  const std::uint32_t eva = MakeAccountID(1, "KORVI", "Eva");
+  TShellRun run([&](IAccountStore& Store) {
+    TUserAccount u;
+    u.LoginName = "Eva";
+    u.UserID = eva;
+    Store.InsertUser(u);
+    Store.SetGroupsOf(eva, {MakeAccountID(1, "KORVI", SystemGroupNames[sgUsers])});
+    Store.WriteRights(eva, "");  // as the administration leaves a new account: nothing of her own
+    TUserSecret sec;
+    sec.UserID = eva;
+    sec.Hash = ScryptHash("eva-heslo");
+    Store.PutSecret(sec);
+  });
+  SetCommandLineLoginName("eva");
+  TModalSteps login;
+  login.Steps = {LoginAs(QStringLiteral("eva"), QStringLiteral("eva-heslo"))};
+  TMapInit::MapInitialization();
+  TMapMainForm* main = MapMainForm();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }));
+  ASSERT_TRUE(login.Finished());
+  login.Timer.stop();
+
+  auto admin = MapRegistry()->As<TShellSysAdmin>(msSysAdmin);
+  ASSERT_TRUE(admin);
+  // Her name as her account has it, not in the capitals the log-in sends.
+  EXPECT_EQ(admin->ActiveUserName(), "Eva");
+  auto* rights = dynamic_cast<TShellRightsMgr*>(admin->Rights().get());
+  ASSERT_NE(rights, nullptr);
+  ASSERT_NE(rights->Registry(), nullptr);
+  // Every right the commands, dialogs and toolbars ask, and whether a member of "Uživatelé" has it.
+  const struct {
+    const char* Key;
+    bool Held;
+  } asked[] = {
+      {"Settings\\Cfg\\Edit", true},
+      {"Settings\\Cfg\\SaveDefault", false},
+      {"Settings\\Templates\\Brw", true},
+      {"Settings\\CustomToolBars\\Edit", true},
+      {"Settings\\ShortCuts\\Edit", true},
+      {"Settings\\ViewManager", true},
+      {"Brw\\Export\\Csv", true},
+      {"Brw\\FastReportEdit", false},
+      {"SystemMnu\\UsersLog", false},
+      {"SystemMnu\\ConnectedClients\\Show", false},
+  };
+  for (const auto& a : asked) {
+    EXPECT_TRUE(rights->Registry()->RegRights().ExistAction(a.Key)) << a.Key;
+    EXPECT_EQ(admin->HasRight(a.Key), a.Held) << a.Key;
+  }
+  // The pass of the running program registers nothing twice and everything it names is in the tree.
+  std::set<std::string> keys;
+  ShellRightRegistrations([&](const std::string& Key, const std::string&, TSystemGroup) {
+    EXPECT_TRUE(keys.insert(AnsiUpperCase(Key)).second) << Key;
+    EXPECT_TRUE(rights->Registry()->RegRights().ExistAction(Key)) << Key;
+  });
+
+  auto gui = MapRegistry()->As<TMapGUI>(msGUI);
+  ASSERT_TRUE(gui);
+  QMenuBar* bar = gui->MainMenuBar()->MenuBar();
+  QMenu* settings = OpenMenu(bar, QStringLiteral("N&astavení"));
+  ASSERT_NE(settings, nullptr);
+  std::set<QString> offered;
+  for (QAction* a : settings->actions())
+    if (a->isVisible()) offered.insert(a->text());
+  for (const char* command : {"Konfigurace ...", "Šablony ...", "Vlastní nástrojové panely", "Horké klávesy"})
+    EXPECT_TRUE(offered.count(QString::fromUtf8(command))) << command;
+
+  // F10's dialog opens for her; saving the standard settings is not hers.
+  bool saveDefaultShown = true;
+  TModalSteps steps;
+  steps.Steps = {[&](QWidget* Dialog) {
+    if (auto* chk = Dialog->findChild<QWidget*>(QStringLiteral("SaveDefaultChk"))) saveDefaultShown = chk->isVisible();
+    QTest::keyClick(Dialog, Qt::Key_Escape);
+  }};
+  ASSERT_TRUE(ClickPath(settings, {QStringLiteral("Konfigurace ...")}));
+  ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 30000));
+  steps.Timer.stop();
+  ASSERT_EQ(steps.Titles.size(), 1u);
+  EXPECT_EQ(steps.Titles[0], "Nastavení uživatele");
+  EXPECT_FALSE(saveDefaultShown);
+}
+
+// What the menus offer does something: no graphic objects' cache, so no cache commands; the
+// overview is a tool window that "Zobrazit" shows and hides; no settings page stays empty.
+TEST(ShellCommands, TheMenusOfferNoCommandThatDoesNothing) {
+  TShellRun run;
+  TMapMainForm* main = nullptr;
+  StartAsTheOsAccount(main);
+  auto gui = MapRegistry()->As<TMapGUI>(msGUI);
+  ASSERT_TRUE(gui);
+  QMenuBar* bar = gui->MainMenuBar()->MenuBar();
+  QMenu* settings = OpenMenu(bar, QStringLiteral("N&astavení"));
+  ASSERT_NE(settings, nullptr);
+  for (QAction* a : settings->actions())
+    EXPECT_FALSE(a->isVisible() && a->text() == QStringLiteral("Vyrovnávací paměť"));
+  settings->close();
+
+  QDockWidget* overview = nullptr;
+  for (QDockWidget* d : main->findChildren<QDockWidget*>())
+    if (d->windowTitle() == QStringLiteral("Mapový přehled")) overview = d;
+  ASSERT_NE(overview, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return overview->isVisible(); }, 5000));
+  ASSERT_TRUE(Choose(bar, QStringLiteral("&Zobrazit"), {QStringLiteral("Mapový přehled")}));
+  EXPECT_TRUE(RunUntil([&] { return !overview->isVisible(); }, 5000));
+  ASSERT_TRUE(Choose(bar, QStringLiteral("&Zobrazit"), {QStringLiteral("Mapový přehled")}));
+  EXPECT_TRUE(RunUntil([&] { return overview->isVisible(); }, 5000));
+
+  // The settings tree: every chapter with a page of its own shows something.
+  std::vector<std::string> empty;
+  TModalSteps steps;
+  steps.Steps = {[&](QWidget* Dialog) {
+    auto* dlg = dynamic_cast<TCfgTreeDlg*>(Dialog);
+    ASSERT_NE(dlg, nullptr);
+    for (QTreeWidgetItem* n : dlg->NodesInOrder()) {
+      dlg->Tree()->setCurrentItem(n);
+      QApplication::processEvents();
+      // A universal page declares its items from its first row on.
+      auto* page = dynamic_cast<TCfgUniFrm*>(dlg->PageOf(n));
+      if (n->childCount() == 0 && page && !page->Indicator(0, 0)) empty.push_back(n->text(0).toStdString());
+    }
+    QTest::keyClick(Dialog, Qt::Key_Escape);
+  }};
+  ASSERT_TRUE(Choose(bar, QStringLiteral("N&astavení"), {QStringLiteral("Konfigurace ...")}));
+  ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 30000));
+  steps.Timer.stop();
+  std::string names;
+  for (const std::string& e : empty) names += e + " | ";
+  EXPECT_TRUE(empty.empty()) << names;
+}
 
 // Another client of the program's own server: it sees the program among the active sessions,
 // sends it a text (shown as the sender's message, as text and not as mark-up) and ends it; the end
