@@ -394,7 +394,7 @@ TEST_F(InProcessSqlServer, StoppingWithALongStatementRunningEndsSoonAndKeepsComm
   E.Engine->SetActive(false);
   E.Engine->SetActive(true);
   TnxServerSession* s = E.Session();
-  TnxAbstractDatabase* db = E.Database(s, Folder.Path);
+  TnxAbstractDatabase* db = E.Database(s, Folder.File("db"));
   TnxAbstractCursor* c = nullptr;
   ASSERT_EQ(db->CursorOpen(c, "Rady", "", omReadOnly, smShared, 10000, false), 0u);
   std::uint32_t count = 0;
