@@ -362,6 +362,7 @@ private:
   void ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* aTarget, const std::function<bool()>& aAccept,
                        const std::function<void(const std::uint8_t*)>& aRecord);
   TnxSqlRows ComputeRows(TnxSqlContext* Context);
+  void NumberSystemRows(TnxSqlRows& aRows);
   void EffectiveLimits(TnxSqlContext* Context);
   void ResolveOrder(TnxSqlContext* Context, std::vector<TnxSqlSortKey>& aKeys);
   TnxSqlRows ProducePlain(TnxSqlContext* Context, std::int64_t aStopAfter);
@@ -429,7 +430,6 @@ private:
   bool FExistenceOnly = false;
   bool FPartialRows = false;
   std::unique_ptr<TnxSqlUniqueVariantList> FInHash;
-  bool FInHashHasNull = false;
 };
 
 // ---- Table expression and set operations ---------------------------------------------------------

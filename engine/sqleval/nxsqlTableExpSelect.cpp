@@ -1126,6 +1126,15 @@ void TnxSqlSELECT::EffectiveLimits(TnxSqlContext* Context) {
     throw EnxInternalSQLException("The optional start value on TOP must be 1 or greater");
 }
 
+void TnxSqlSELECT::NumberSystemRows(TnxSqlRows& aRows) {
+  // SYSTEM_ROW# as the first result column numbers the rows as they stand; elsewhere it is Null.
+  if (FColumnList.Count() < 1 || aRows.empty()) return;
+  auto* e = dynamic_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(0)->Info());
+  auto* f = e ? dynamic_cast<TnxSqlFacFunc*>(e->SingleFactor()) : nullptr;
+  if (!f || !dynamic_cast<TnxSqlsfSystemRow*>(f->ScalarFunc())) return;
+  for (std::size_t i = 0; i < aRows.size(); ++i) aRows[i][0] = TVariant(static_cast<std::int32_t>(i + 1));
+}
+
 TnxSqlRows TnxSqlSELECT::ComputeRows(TnxSqlContext* Context) {
   FPartialRows = false;
   EffectiveLimits(Context);
@@ -1163,6 +1172,7 @@ TnxSqlRows TnxSqlSELECT::ComputeRows(TnxSqlContext* Context) {
     nxSqlSortRows(rows, FSortKeys);
   }
   ApplyTop(rows);
+  NumberSystemRows(rows);
   return rows;
 }
 
@@ -1307,24 +1317,21 @@ TnxSqlTriStateBool TnxSqlSELECT::InResult(TnxSqlContext* Context, const TVariant
   const bool integral = type == nxtByte || type == nxtWord16 || type == nxtWord32 || type == nxtInt8 ||
                         type == nxtInt16 || type == nxtInt32 || type == nxtInt64 || type == nxtAutoInc;
   const bool text = nxSqlIsTextType(type);
-  const bool isNull = aValue.IsNull() || aValue.IsEmpty();
-  if (FIsDependent || !(integral || text) || (!isNull && !(integral ? aValue.IsOrdinal() : aValue.IsString())))
-    return Quantified(Context, roEQ, aValue, false);
+  // A Null value is unknown; any other value is in the rows or not, whatever Null rows there are
+  // besides (a Null row equals nothing), so that NOT IN finds the values that no row holds.
+  if (aValue.IsNull() || aValue.IsEmpty()) return tsbUnknown;
+  if (FIsDependent || !(integral || text) || !(integral ? aValue.IsOrdinal() : aValue.IsString()))
+    return Quantified(Context, roEQ, aValue, false) == tsbTrue ? tsbTrue : tsbFalse;
   if (!FInHash) {
     FInHash = std::make_unique<TnxSqlUniqueVariantList>(f->GetLocaleDesc());
-    FInHashHasNull = false;
     std::int64_t n = 0;
     for (bool ok = t->First(); ok; ok = t->Next()) {
       if ((++n & 1023) == 0) nxCheckThreadTimeout();
       TVariant v = f->GetValue();
-      if (v.IsNull() || v.IsEmpty()) FInHashHasNull = true;
-      else FInHash->AddValue(text ? TVariant(nxSqlTrimRightSpaces(v.AsString())) : v);
+      if (!v.IsNull() && !v.IsEmpty()) FInHash->AddValue(text ? TVariant(nxSqlTrimRightSpaces(v.AsString())) : v);
     }
   }
-  // A Null value against rows, or a value found in none of them while a row is Null: unknown.
-  if (isNull) return FInHash->Count() > 0 || FInHashHasNull ? tsbUnknown : tsbFalse;
-  if (FInHash->Contains(text ? TVariant(nxSqlTrimRightSpaces(aValue.AsString())) : aValue)) return tsbTrue;
-  return FInHashHasNull ? tsbUnknown : tsbFalse;
+  return FInHash->Contains(text ? TVariant(nxSqlTrimRightSpaces(aValue.AsString())) : aValue) ? tsbTrue : tsbFalse;
 }
 
 TnxSqlTriStateBool TnxSqlSELECT::Quantified(TnxSqlContext* Context, TnxSqlRelOp aOp, const TVariant& aValue, bool aAll) {

@@ -111,8 +111,8 @@ std::string SqlOf(const PExpr& e) {
       static const char* names[] = {"COUNT", "MIN", "MAX", "SUM", "AVG"};
       std::string a = e->Arg ? (e->Distinct ? "DISTINCT " : "") + SqlOf(e->Arg) : "*";
       std::string s = std::string(names[e->Fn]) + "(" + a + ")";
-      // The evaluation's average of integers is an integer truncated toward zero.
-      if (e->Fn == agAvg) s = "CAST(" + s + " AS INTEGER)";
+      // The evaluation's average of integers is an integer truncated toward zero, 0 over no rows.
+      if (e->Fn == agAvg) s = "COALESCE(CAST(" + s + " AS INTEGER), 0)";
       // A text aggregate keeps the column's collation for ORDER BY.
       return e->Text ? s + " COLLATE CZ" : s;
     }
@@ -124,8 +124,10 @@ std::string SqlOf(const PCond& c) {
   switch (c->K) {
     case QCond::Compare: return SqlOf(c->A) + " " + OpText(c->Op) + " " + SqlOf(c->B);
     case QCond::IsNull: return SqlOf(c->A) + (c->Negated ? " IS NOT NULL" : " IS NULL");
-    case QCond::And: return "(" + SqlOf(c->L) + " AND " + SqlOf(c->R) + ")";
-    case QCond::Or: return "(" + SqlOf(c->L) + " OR " + SqlOf(c->R) + ")";
+    // The dialect's AND is its first operand that is not true, its OR true when an operand is true
+    // and else the last operand's value: spelled out for SQLite, whose logic is Kleene's.
+    case QCond::And: return "(CASE WHEN " + SqlOf(c->L) + " THEN " + SqlOf(c->R) + " ELSE " + SqlOf(c->L) + " END)";
+    case QCond::Or: return "(CASE WHEN " + SqlOf(c->L) + " THEN 1 ELSE " + SqlOf(c->R) + " END)";
     case QCond::Not: return "NOT (" + SqlOf(c->L) + ")";
   }
   return "";

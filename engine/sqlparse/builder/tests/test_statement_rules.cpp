@@ -73,4 +73,119 @@ TEST_F(StatementTimeout, AStatementRunsUnderItsOwnTimeoutNotTheDatabases) {
   EXPECT_EQ(engine->seExecutingStatements.load(), 0);
 }
 
+// ---- Queries on small tables, each with the dialect's answer ----------------------------------
+
+class DialectRules : public QueryFixture {
+protected:
+  void SetUp() override {
+    QueryFixture::SetUp();
+    nxSqlInstallBuilder();
+    MakeTable("L", {{"Id", nxtInt32}, {"A", nxtInt32}, {"B", nxtInt32}, {"S", nxtNullString, 20}}, {{0}}, true);
+    Fill("L", {{1, TVariant::Null(), 1, "Vinohradská"}, {2, TVariant::Null(), 9, "lípa"}, {3, 1, 1, "dub"},
+               {4, -1, 1, TVariant::Null()}});
+    MakeTable("V", {{"V", nxtInt32}});
+    Fill("V", {{1}, {TVariant::Null()}});
+    TnxAbstractStatement* st = nullptr;
+    ASSERT_EQ(Sql.ServerStatementAlloc(Db, st, 0), 0u) << LastMessage();
+    Stmt = static_cast<TnxSqlStatement*>(st);
+  }
+  void TearDown() override {
+    TnxAbstractServerObject::Free(Stmt);
+    QueryFixture::TearDown();
+  }
+  using TRows = std::vector<std::string>;
+  // The rows, or for an expected error whether the error text holds the expected one.
+  void ExpectRows(const std::string& aText, const TRows& aWant) {
+    TRows got = Rows(aText);
+    if (aWant.size() == 1 && aWant[0].rfind("error: ", 0) == 0 && got.size() == 1 &&
+        got[0].find(aWant[0].substr(7)) != std::string::npos)
+      return;
+    EXPECT_EQ(got, aWant) << aText;
+  }
+  // The rows of a query run through the SQL statement, or "error: " and its text.
+  TRows Rows(const std::string& aText) {
+    TnxMemoryStream s;
+    if (Stmt->Prepare(stQuery, Utf8ToUtf16(aText), &s) != 0) return {"error: " + StatementReplyText(s)};
+    TnxAbstractCursor* c = nullptr;
+    TnxMemoryStream reply;
+    TnxErrorCode r = Stmt->Exec(c, omReadOnly, &reply);
+    if (r != 0) {
+      if (c) TnxAbstractServerObject::Free(c);
+      return {"error: " + StatementReplyText(reply)};
+    }
+    if (!c) return {};
+    auto* rows = dynamic_cast<TnxSqlAbstractCursor*>(c);
+    if (!rows) {
+      TnxAbstractServerObject::Free(c);
+      return {"no cursor"};
+    }
+    TnxSqlTableProxy t(nullptr, Proxy, rows, "", "", somReadOnly, false);
+    return TableRows(&t);
+  }
+  TnxSqlEngine Sql;
+  TnxSqlStatement* Stmt = nullptr;
+};
+
+struct TRuleCase {
+  const char* Text;
+  std::vector<std::string> Rows;
+};
+
+// A term is its first factor that is not true; an expression is true when a term is true, else
+// the value of its last term. NOT over a Null predicate stays unknown.
+TEST_F(DialectRules, OrAndAndFollowTheDialectsLogic) {
+  const TRuleCase cases[] = {
+      {"SELECT Id FROM L WHERE NOT (A > 0 OR B > 5) ORDER BY Id", {"1", "4"}},
+      {"SELECT Id FROM L WHERE NOT (B > 5 OR A > 0) ORDER BY Id", {"4"}},
+      {"SELECT Id FROM L WHERE NOT (A > 0 AND B > 5) ORDER BY Id", {"3", "4"}},
+      {"SELECT Id FROM L WHERE NOT (B > 5 AND A > 0) ORDER BY Id", {"1", "3", "4"}},
+      {"SELECT Id, (A > 0 OR B > 5), (B > 5 OR A > 0), (A > 0 AND B > 5), (B > 5 AND A > 0) FROM L ORDER BY Id",
+       {"1|0|∅|∅|0", "2|1|1|∅|∅", "3|1|1|0|0", "4|0|0|0|0"}},
+      {"SELECT Id FROM L WHERE NOT A > 0 ORDER BY Id", {"4"}},
+      // The statement's rewrites leave a negated condition as written: distributing its AND over
+      // the OR would put B's false terms last and turn tree 1's unknown into false.
+      {"SELECT Id FROM L WHERE NOT (A > 0 AND (B > 5 OR B < 0)) ORDER BY Id", {"3", "4"}},
+  };
+  for (const TRuleCase& c : cases) ExpectRows(c.Text, c.Rows);
+}
+
+// NOT IN over a sub-query finds the values that no row holds, Null rows or not; a Null value
+// stays unknown.
+TEST_F(DialectRules, InOverASubqueryPassesOverNullRows) {
+  const TRuleCase cases[] = {
+      {"SELECT Id FROM L WHERE Id NOT IN (SELECT V FROM V) ORDER BY Id", {"2", "3", "4"}},
+      {"SELECT Id FROM L WHERE Id IN (SELECT V FROM V) ORDER BY Id", {"1"}},
+      {"SELECT Id FROM L WHERE A NOT IN (SELECT V FROM V) ORDER BY Id", {"4"}},
+      {"SELECT Id FROM L WHERE A IN (SELECT V FROM V) ORDER BY Id", {"3"}},
+      {"SELECT Id, Id NOT IN (SELECT V FROM V), A NOT IN (SELECT V FROM V) FROM L ORDER BY Id",
+       {"1|0|∅", "2|1|∅", "3|1|0", "4|1|1"}},
+      {"SELECT Id FROM L WHERE Id NOT IN (1, NULL) ORDER BY Id", {"2", "3", "4"}},
+  };
+  for (const TRuleCase& c : cases) ExpectRows(c.Text, c.Rows);
+}
+
+// The rows and values the dialect gives: row numbers, null filters of ORDER BY, EXCEPT, the case
+// of LIKE over UPPER, AVG over no rows, CASE types and a session's own table.
+TEST_F(DialectRules, RowsAsTheDialectGivesThem) {
+  const TRuleCase cases[] = {
+      {"SELECT SYSTEM_ROW#, Id FROM L WHERE Id > 1 ORDER BY Id DESC", {"1|4", "2|3", "3|2"}},
+      {"SELECT Id, SYSTEM_ROW# FROM L WHERE Id < 3 ORDER BY Id", {"1|∅", "2|∅"}},
+      {"SELECT Id FROM L ORDER BY A NO NULLS", {"4", "3"}},
+      {"SELECT Id FROM L ORDER BY A NULLS ONLY, Id", {"1", "2"}},
+      {"SELECT B FROM L EXCEPT SELECT 9 FROM V ORDER BY 1", {"1", "1", "1"}},
+      {"SELECT B FROM L EXCEPT ALL SELECT V FROM V ORDER BY 1", {"1", "1", "9"}},
+      {"SELECT Id FROM L WHERE UPPER(S) LIKE '%Á'", {"1"}},
+      {"SELECT AVG(A), AVG(CAST(A AS DOUBLE PRECISION)), SUM(A), COUNT(A) FROM L WHERE Id > 10", {"0|∅|∅|0"}},
+      {"SELECT CASE WHEN A > 0 THEN 1 ELSE 'x' END FROM L",
+       {"error: Error: Type mismatch between cases in CASE statement"}},
+  };
+  for (const TRuleCase& c : cases) ExpectRows(c.Text, c.Rows);
+}
+
+TEST_F(DialectRules, ALocalTemporaryTableServesItsSession) {
+  EXPECT_EQ(Rows("CREATE LOCAL TEMPORARY TABLE #t (X INT)"), TRows{});
+  EXPECT_EQ(Rows("INSERT INTO #t VALUES (1), (2)"), TRows{});
+  EXPECT_EQ(Rows("SELECT X FROM #t ORDER BY X"), (TRows{"1", "2"}));
+}
+
 }  // namespace
