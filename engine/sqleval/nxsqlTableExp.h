@@ -363,6 +363,9 @@ private:
                        const std::function<void(const std::uint8_t*)>& aRecord);
   TnxSqlRows ComputeRows(TnxSqlContext* Context);
   void NumberSystemRows(TnxSqlRows& aRows);
+  // The refusals of a grouped query: a grouping column named twice, SUM, AVG, MED or STD of a
+  // value that is no number, a result column neither grouped nor aggregated.
+  void CheckGrouping(TnxSqlContext* Context);
   void EffectiveLimits(TnxSqlContext* Context);
   void ResolveOrder(TnxSqlContext* Context, std::vector<TnxSqlSortKey>& aKeys);
   TnxSqlRows ProducePlain(TnxSqlContext* Context, std::int64_t aStopAfter);

@@ -151,6 +151,7 @@ void TnxSqlSELECT::Bind(bool, TnxSqlContext* Context) {
   FSelectionList->Traverse(collect, nullptr, false);
   FHaveAggregates = !FAggregates.empty();
   if (FCondExpHaving) FCondExpHaving->Traverse(collect, nullptr, false);
+  CheckGrouping(Context);
   if (FDistinct)
     for (std::int32_t i = 0; i < FColumnList.Count(); ++i) {
       TnxFieldType t = static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(i)->Info())->GetType(Context);
@@ -230,6 +231,51 @@ void TnxSqlSELECT::ExpandWildcardsFromWritten() {
   }
   Replace(this, FSelectionList, list.release());
   if (GetVerboseLogging()) LogVerbose("Expanded to :\r" + ToString());
+}
+
+void TnxSqlSELECT::CheckGrouping(TnxSqlContext* Context) {
+  // A grouping column named twice.
+  auto columnOf = [](TnxSqlSimpleExpression* e, std::string& aTable, std::string& aColumn) {
+    TnxSqlFac* f = e ? e->SingleFactor() : nullptr;
+    return f && f->IsColumn(aTable, aColumn);
+  };
+  for (std::int32_t i = 0; FGroupColumnList && i < FGroupColumnList->Count(); ++i) {
+    std::string ti, ci;
+    if (!columnOf(FGroupColumnList->Column(i), ti, ci)) continue;
+    for (std::int32_t j = 0; j < i; ++j) {
+      std::string tj, cj;
+      // The grouping table names its fields by the qualified names: a1.Id and a2.Id are two.
+      if (columnOf(FGroupColumnList->Column(j), tj, cj) && nxSqlSameText(nxSqlUnquote(ci), nxSqlUnquote(cj)) &&
+          nxSqlSameText(nxSqlUnquote(ti), nxSqlUnquote(tj)))
+        throw EnxInternalSQLException("Duplicate Group by item: " + nxSqlUnquote(ci));
+    }
+  }
+  // SUM, AVG, MED and STD add numbers only.
+  for (TnxSqlAggregate* a : FAggregates) {
+    TnxSQLAggFunction f = a->FAgFunction;
+    if ((f != agSum && f != agAvg && f != agMed && f != agSTD) || !a->SimpleExpression()) continue;
+    TnxFieldType t = a->SimpleExpression()->GetType(Context);
+    if (!((t >= nxtByte && t <= nxtCurrency) || t == nxtBCD || t == nxtFmtBCD))
+      throw EnxInternalSQLException(Format("The %s aggregate function requires a numeric expression as its argument.",
+                                           std::string(nxSqlAggFunctionName(f))));
+  }
+  // In a grouped query every result column is an aggregate or reads grouping columns only.
+  if (!FGroupColumnList && !FHaveAggregates) return;
+  for (std::int32_t i = 0; i < FColumnList.Count(); ++i) {
+    auto* e = static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(i)->Info());
+    if (e->IsAggregate(false)) continue;
+    e->Traverse(
+        [this](TnxSqlNode* aNode, void*) {
+          auto* c = dynamic_cast<TnxSqlFacColumn*>(aNode);
+          std::string t, n;
+          if (!c || !c->IsColumn(t, n) || n.empty()) return;
+          if (FGroupColumnList && FGroupColumnList->Contains(nxSqlUnquote(n))) return;
+          throw EnxInternalSQLException(
+              Format("The column reference \"%s\" must either appear in the grouping list or in an aggregate expression",
+                     t.empty() ? nxSqlUnquote(n) : nxSqlUnquote(t) + "." + nxSqlUnquote(n)));
+        },
+        nullptr, false);
+  }
 }
 
 TnxSqlFieldProxy* TnxSqlSELECT::BindColumn(TnxSqlContext* Context, bool aInAggregate, const std::string& DatabaseName,
@@ -1293,7 +1339,12 @@ TVariant TnxSqlSELECT::GetScalarValue(TnxSqlContext* Context) {
   TnxSqlTableProxy* t = GetResultTable(Context, true);
   if (!t->First()) return TVariant::Null();
   TVariant v = t->FieldNC(0)->GetValue();
-  if (t->Next()) throw EnxInternalSQLException("A sub-query used as a value gave more than one row");
+  if (t->Next()) {
+    auto text = [](const TVariant& a) { return a.IsNull() || a.IsEmpty() ? std::string("<null>") : VarToStr(a); };
+    throw EnxInternalSQLException(
+        Format("Scalar sub-query expected:\"%s\". First two row values in sub-query result were: (%s),(%s)",
+               Trim(ToString()), text(v), text(t->FieldNC(0)->GetValue())));
+  }
   return v;
 }
 

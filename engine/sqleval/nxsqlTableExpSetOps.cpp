@@ -121,9 +121,8 @@ void TnxSqlTableExp::Bind(bool, TnxSqlContext* Context) {
       TnxSqlTableProxy* other = SourceOf(t.Operand)->GetResultTable(Context, false);
       std::unique_ptr<TnxSqlFieldDefList> o = other->ExtractFieldDef();
       if (o->Count() != defs->Count())
-        throw EnxInternalSQLException(Format("The operands of %s have different numbers of columns (%d and %d)",
-                                             t.Op == soUnion ? "UNION" : t.Op == soExcept ? "EXCEPT" : "INTERSECT",
-                                             defs->Count(), o->Count()));
+        throw EnxInternalSQLException(
+            Format("Column number mismatch in UNION/EXCEPT/INTERCEPT statement:\"%s\"", ToString()));
       defs->CoerceTypes(*o);
     }
     // Read in the order the rows were written: nothing seeks in it by key.

@@ -523,7 +523,7 @@ TEST_F(QueryPlans, QueryAsValueAndAsTest) {
   auto* many = Select({{Col("Id"), ""}}, {TableRef("Trees")});
   Statement(many);
   EXPECT_TRUE(many->Exists(Context.get()));
-  EXPECT_EQ(ErrorOf([&] { many->GetScalarValue(Context.get()); }), "A sub-query used as a value gave more than one row");
+  EXPECT_NE(ErrorOf([&] { many->GetScalarValue(Context.get()); }).find("Scalar sub-query expected:"), std::string::npos);
 }
 
 TEST_F(QueryPlans, CorrelatedQueryRunsAgainForEveryOuterRow) {

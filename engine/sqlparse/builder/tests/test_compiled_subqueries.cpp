@@ -143,11 +143,11 @@ TEST_F(CompiledSubqueries, BeginsWithComparesTheTextsStart) {
 
 TEST_F(CompiledSubqueries, WrongShapesAreRefusedWhenRun) {
   EXPECT_EQ(ErrorOf([&] { Run("SELECT (SELECT Id FROM Trees) FROM Kinds"); }),
-            "A sub-query used as a value gave more than one row");
+            "Scalar sub-query expected:\"SELECT Id FROM Trees\". First two row values in sub-query result were: (1),(2)");
   EXPECT_EQ(ErrorOf([&] { Run("SELECT Id FROM Trees WHERE Kind IN (SELECT Kind, Title FROM Kinds)"); }),
-            "A sub-query compared with a value must give one column, not 2");
+            "Error in IN clause: Single-column query expected");
   EXPECT_EQ(ErrorOf([&] { Run("SELECT (SELECT * FROM Kinds WHERE Kind = 10) FROM Trees"); }),
-            "A sub-query used as a value must give one column, not 2");
+            "Single-value query expected:\"SELECT * FROM Kinds WHERE Kind = 10\"");
   EXPECT_NE(ErrorOf([&] { Run("SELECT Id FROM Trees WHERE Name = ANY (SELECT Kind FROM Kinds)"); }), "");
 }
 

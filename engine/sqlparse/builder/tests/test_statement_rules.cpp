@@ -188,4 +188,28 @@ TEST_F(DialectRules, ALocalTemporaryTableServesItsSession) {
   EXPECT_EQ(Rows("SELECT X FROM #t ORDER BY X"), (TRows{"1", "2"}));
 }
 
+// What the dialect refuses when a statement is built, and the texts of its errors.
+TEST_F(DialectRules, RefusalsAndTheirTexts) {
+  const TRuleCase cases[] = {
+      {"SELECT Id FROM L WHERE A = NULL", {"error: Comparing against literal NULL is not allowed ( at line 1, pos "}},
+      {"SELECT Id FROM L WHERE A <> NULL", {"error: ). Use an IS NULL test instead"}},
+      {"SELECT SUM(MAX(A)) FROM L", {"error: Aggregate functions may not be nested"}},
+      {"SELECT SUM(S) FROM L", {"error: The SUM aggregate function requires a numeric expression as its argument."}},
+      {"SELECT AVG(S) FROM L", {"error: The AVG aggregate function requires a numeric expression as its argument."}},
+      {"SELECT SUM(CAST(A AS BOOLEAN)) FROM L", {"error: The SUM aggregate function requires a numeric expression as its argument."}},
+      {"SELECT S, COUNT(*) FROM L",
+       {"error: must either appear in the grouping list or in an aggregate expression"}},
+      {"SELECT Id, COUNT(*) FROM L GROUP BY Id, Id", {"error: Duplicate Group by item: Id"}},
+      {"SELECT Id FROM L UNION SELECT Id, A FROM L", {"error: Column number mismatch in UNION/EXCEPT/INTERCEPT statement:\""}},
+      {"SELECT Id FROM L EXCEPT SELECT Id, A FROM L", {"error: Column number mismatch in UNION/EXCEPT/INTERCEPT statement:\""}},
+      {"SELECT (SELECT V FROM V) FROM L WHERE Id = 1",
+       {"error: First two row values in sub-query result were: (1),(<null>)"}},
+      {"SELECT (SELECT V FROM V) FROM L WHERE Id = 1", {"error: Scalar sub-query expected:\""}},
+      {"SELECT Id FROM L WHERE Id IN (SELECT V, V FROM V)", {"error: Error in IN clause: Single-column query expected"}},
+      // The refusals are of text only: NULL on the left and COUNT over an aggregate stand.
+      {"SELECT COUNT(*), SUM(A), AVG(B) FROM L", {"4|0|3"}},
+  };
+  for (const TRuleCase& c : cases) ExpectRows(c.Text, c.Rows);
+}
+
 }  // namespace
