@@ -165,7 +165,7 @@ TEST_F(DialectRules, InOverASubqueryPassesOverNullRows) {
 }
 
 // The rows and values the dialect gives: row numbers, null filters of ORDER BY, EXCEPT, the case
-// of LIKE over UPPER, AVG over no rows, CASE types and a session's own table.
+// of LIKE over UPPER, CHAR padding, AVG over no rows, CASE types and a session's own table.
 TEST_F(DialectRules, RowsAsTheDialectGivesThem) {
   const TRuleCase cases[] = {
       {"SELECT SYSTEM_ROW#, Id FROM L WHERE Id > 1 ORDER BY Id DESC", {"1|4", "2|3", "3|2"}},
@@ -175,11 +175,24 @@ TEST_F(DialectRules, RowsAsTheDialectGivesThem) {
       {"SELECT B FROM L EXCEPT SELECT 9 FROM V ORDER BY 1", {"1", "1", "1"}},
       {"SELECT B FROM L EXCEPT ALL SELECT V FROM V ORDER BY 1", {"1", "1", "9"}},
       {"SELECT Id FROM L WHERE UPPER(S) LIKE '%Á'", {"1"}},
+      {"SELECT CAST('ab' AS CHAR(5)) || '|', CHAR_LENGTH(CAST('ab' AS CHAR(5))), CAST('ab' AS VARCHAR(5)) || '|', "
+       "CAST('ab' AS CHAR VARYING(5)) || '|' FROM L WHERE Id = 1",
+       {"ab   ||5|ab||ab|"}},
       {"SELECT AVG(A), AVG(CAST(A AS DOUBLE PRECISION)), SUM(A), COUNT(A) FROM L WHERE Id > 10", {"0|∅|∅|0"}},
       {"SELECT CASE WHEN A > 0 THEN 1 ELSE 'x' END FROM L",
        {"error: Error: Type mismatch between cases in CASE statement"}},
   };
   for (const TRuleCase& c : cases) ExpectRows(c.Text, c.Rows);
+}
+
+// CHAR(n) pads in its text form too, so that a statement read back from its text pads alike.
+TEST_F(DialectRules, AFixedLengthCastKeepsItsLengthInItsText) {
+  std::unique_ptr<TnxSqlBlock> b = nxSqlCompile("SELECT CAST(S AS CHAR(5)), CAST(S AS VARCHAR(5)) FROM L");
+  const std::string text = b->StatementList().front()->ToString();
+  EXPECT_NE(text.find("AS CHAR(5)"), std::string::npos) << text;
+  EXPECT_NE(text.find("AS NULLSTRING(5)"), std::string::npos) << text;
+  std::unique_ptr<TnxSqlBlock> again = nxSqlCompile(text);
+  EXPECT_TRUE(again->StatementList().front()->Equals(b->StatementList().front())) << text;
 }
 
 TEST_F(DialectRules, ALocalTemporaryTableServesItsSession) {
