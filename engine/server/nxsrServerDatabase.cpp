@@ -10,6 +10,7 @@
 #include "engine/base/nxllConvertException.h"
 #include "engine/base/nxllStreams.h"
 #include "engine/server/nxsrServerEngine.h"
+#include "engine/server/nxsrServerStatement.h"
 #include "engine/server/nxsrObjectDisconnect.h"
 #include "engine/server/nxsrServerTasks.h"
 #include "engine/mappers/nxsdTableMapperDescriptor.h"
@@ -557,16 +558,25 @@ TnxErrorCode TnxServerDatabase::StatementExecDirect(std::uint32_t aTimeout, TnxS
     if (r != 0) return r;
     TnxServerObjectPtr<TnxAbstractStatement> hold(st);
     st->asExecDirect = true;
+    // A server statement's primitives run here directly: this frame already holds the deadline and
+    // the session lock, and the count below must not be made twice by the statement's own Exec.
+    auto* ss = dynamic_cast<TnxServerStatement*>(st);
     aPhase = sedPrepare;
-    r = st->Prepare(aStatementType, aQueryText, aPrepareStream);
+    r = ss ? ss->ssPrepare(aStatementType, aQueryText, aPrepareStream)
+           : st->Prepare(aStatementType, aQueryText, aPrepareStream);
     if (r != 0) return r;
     aPhase = sedSetParams;
-    r = st->SetParams(aParams, aSetParamsStream);
+    r = ss ? ss->ssSetParams(aParams, aSetParamsStream) : st->SetParams(aParams, aSetParamsStream);
     if (r != 0) return r;
     aPhase = sedExec;
     TnxSessionStats::Count(sscStatements);
     Engine()->seExecutingStatements.fetch_add(1);
-    r = st->Exec(aCursor, aOpenMode, aExecStream);
+    try {
+      r = ss ? ss->ssExec(aCursor, aOpenMode, aExecStream) : st->Exec(aCursor, aOpenMode, aExecStream);
+    } catch (...) {
+      Engine()->seExecutingStatements.fetch_sub(1);
+      throw;
+    }
     Engine()->seExecutingStatements.fetch_sub(1);
     Engine()->seExecutedStatements.fetch_add(1);
     if (r != 0) {
@@ -575,7 +585,7 @@ TnxErrorCode TnxServerDatabase::StatementExecDirect(std::uint32_t aTimeout, TnxS
       return r;
     }
     aPhase = sedGetParams;
-    if (aGetParamsStream) r = st->GetParams(aParams, aGetParamsStream);
+    if (aGetParamsStream) r = ss ? ss->ssGetParams(aParams, aGetParamsStream) : st->GetParams(aParams, aGetParamsStream);
     if (r != 0) {
       Free(aCursor);
       aCursor = nullptr;

@@ -5,6 +5,7 @@ namespace korvi {
 TnxErrorCode TnxServerStatement::ssFrame(const std::function<TnxErrorCode()>& aWork) {
   nxSetThreadTimeout(atoTimeout);
   TnxSimpleLock* lock = SessionLock();
+  if (!lock) return aWork();
   lock->Lock();
   TnxErrorCode r = 0;
   try {

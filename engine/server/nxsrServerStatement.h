@@ -26,6 +26,8 @@ protected:
   virtual TnxErrorCode ssGetParams(const TnxSqlParamList* aParams, TStream* aStream) = 0;
 
 private:
+  // The database's direct execution runs the primitives itself inside its own frame and counts.
+  friend class TnxServerDatabase;
   // The deadline and the session lock around aWork; exceptions pass to the caller.
   TnxErrorCode ssFrame(const std::function<TnxErrorCode()>& aWork);
 };

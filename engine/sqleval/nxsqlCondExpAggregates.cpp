@@ -471,10 +471,11 @@ TVariant TnxSqlAggregate::GetAggregateValue() {
     case agList: return TVariant(FCounter->List());
     case agAvg: {
       TVariant a = FCounter->Avg();
-      // The average of integers is an integer of the column's type, truncated toward zero.
+      // The average of integers is an integer of the column's type, truncated toward zero; over
+      // no rows it is 0 (the average of other numbers is Null there).
       TnxFieldType t = GetType(nullptr);
-      if (!a.IsNull() && t >= nxtByte && t <= nxtAutoInc)
-        return TVariant(static_cast<long long>(std::trunc(a.AsDouble())));
+      if (t >= nxtByte && t <= nxtAutoInc)
+        return TVariant(a.IsNull() ? 0LL : static_cast<long long>(std::trunc(a.AsDouble())));
       return a;
     }
   }

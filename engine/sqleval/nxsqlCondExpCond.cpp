@@ -52,15 +52,12 @@ TnxSqlTriStateBool TnxSqlCondExp::AsBoolean(TnxSqlContext* Context) {
   if (CondTermList.empty()) {
     r = tsbUnknown;
   } else {
-    // Kleene: true as soon as one term is true; unknown when a term is unknown and none is true.
-    r = tsbFalse;
+    // The dialect's OR: true as soon as one term is true, else the value of the last term (not
+    // Kleene's: a false last term makes the whole false even after an unknown one). The stored
+    // filters, selections and reports of the application count on it.
     for (auto* t : CondTermList) {
-      TnxSqlTriStateBool v = t->AsBoolean(Context);
-      if (v == tsbTrue) {
-        r = tsbTrue;
-        break;
-      }
-      if (v == tsbUnknown) r = tsbUnknown;
+      r = t->AsBoolean(Context);
+      if (r == tsbTrue) break;
     }
   }
   SetCachedValue(Context, r);
@@ -70,11 +67,10 @@ TnxSqlTriStateBool TnxSqlCondExp::AsBoolean(TnxSqlContext* Context) {
 TnxSqlTriStateBool TnxSqlCondExp::AsBooleanLevel(std::int32_t Level, TnxSqlContext* Context) {
   // Not cached: the same row gives other answers at other levels.
   if (CondTermList.empty()) return tsbUnknown;
-  TnxSqlTriStateBool r = tsbFalse;
+  TnxSqlTriStateBool r = tsbUnknown;
   for (auto* t : CondTermList) {
-    TnxSqlTriStateBool v = t->AsBooleanLevel(Level, Context);
-    if (v == tsbTrue) return tsbTrue;
-    if (v == tsbUnknown) r = tsbUnknown;
+    r = t->AsBooleanLevel(Level, Context);
+    if (r == tsbTrue) return tsbTrue;
   }
   return r;
 }
@@ -295,15 +291,12 @@ TnxSqlTriStateBool TnxSqlCondTerm::AsBoolean(TnxSqlContext* Context) {
   if (ctKnownValue == kvFalse) return tsbFalse;
   TnxSqlTriStateBool r;
   if (IsValueCached(Context, r)) return r;
-  // Kleene: false as soon as one factor is false; unknown when one is unknown and none is false.
+  // The dialect's AND: the first factor that is not true (unknown or false) is the term's value,
+  // and the factors after it are not evaluated; not Kleene's (unknown AND false is unknown).
   r = tsbTrue;
   for (auto* f : fCondFactorList) {
-    TnxSqlTriStateBool v = f->AsBoolean(Context);
-    if (v == tsbFalse) {
-      r = tsbFalse;
-      break;
-    }
-    if (v == tsbUnknown) r = tsbUnknown;
+    r = f->AsBoolean(Context);
+    if (r != tsbTrue) break;
   }
   SetCachedValue(Context, r);
   return r;
@@ -312,14 +305,12 @@ TnxSqlTriStateBool TnxSqlCondTerm::AsBoolean(TnxSqlContext* Context) {
 TnxSqlTriStateBool TnxSqlCondTerm::AsBooleanLevel(std::int32_t Level, TnxSqlContext* Context) {
   if (ctKnownValue == kvTrue) return tsbTrue;
   if (ctKnownValue == kvFalse) return tsbFalse;
-  TnxSqlTriStateBool r = tsbTrue;
   for (auto* f : fCondFactorList) {
     if (f->EvalLevel < Level) continue;
     TnxSqlTriStateBool v = f->AsBoolean(Context);
-    if (v == tsbFalse) return tsbFalse;
-    if (v == tsbUnknown) r = tsbUnknown;
+    if (v != tsbTrue) return v;
   }
-  return r;
+  return tsbTrue;
 }
 
 TVariant TnxSqlCondTerm::GetValue(TnxSqlContext* Context) {
@@ -684,6 +675,10 @@ bool TnxSqlCondFactor::Simplify(TnxSqlContext* Context) {
       FUnaryNot = neg;
       return true;
     }
+    // Under NOT an unknown and a false part ways, and with the dialect's left-to-right logic the
+    // rewrites of a condition (distributing AND over OR reorders its factors) keep only the rows
+    // it selects, not its unknowns: a negated condition is left as it was written.
+    if (FUnaryNot && inner) return false;
     changed = FCondPrimary->Simplify(Context);
     if (changed) return true;
   }

@@ -1062,6 +1062,8 @@ void TnxSqlNullIfExpression::LoadFromStream(TnxSqlPSMReader& Stream) {
 std::string nxSqlCastTypeText(TnxFieldType aType, std::int32_t aSize, std::int32_t aDecimals) {
   // BYTEARRAY is written only with its length, so the text must carry it to read back.
   if (aType == nxtByteArray) return " BYTEARRAY(" + std::to_string(aSize) + ")";
+  // A fixed-length text (the flag in the decimals) reads back only as CHAR(n).
+  if (aType == nxtNullString && aDecimals > 0 && aSize > 0) return " CHAR(" + std::to_string(aSize) + ")";
   return nxSqlFieldTypeText(aType, aDecimals, aSize);
 }
 

@@ -362,6 +362,10 @@ private:
   void ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* aTarget, const std::function<bool()>& aAccept,
                        const std::function<void(const std::uint8_t*)>& aRecord);
   TnxSqlRows ComputeRows(TnxSqlContext* Context);
+  void NumberSystemRows(TnxSqlRows& aRows);
+  // The refusals of a grouped query: a grouping column named twice, SUM, AVG, MED or STD of a
+  // value that is no number, a result column neither grouped nor aggregated.
+  void CheckGrouping(TnxSqlContext* Context);
   void EffectiveLimits(TnxSqlContext* Context);
   void ResolveOrder(TnxSqlContext* Context, std::vector<TnxSqlSortKey>& aKeys);
   TnxSqlRows ProducePlain(TnxSqlContext* Context, std::int64_t aStopAfter);
@@ -429,7 +433,6 @@ private:
   bool FExistenceOnly = false;
   bool FPartialRows = false;
   std::unique_ptr<TnxSqlUniqueVariantList> FInHash;
-  bool FInHashHasNull = false;
 };
 
 // ---- Table expression and set operations ---------------------------------------------------------

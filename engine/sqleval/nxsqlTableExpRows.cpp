@@ -165,7 +165,24 @@ int nxSqlCompareRows(const TnxSqlRow& A, const TnxSqlRow& B, const std::vector<T
   return 0;
 }
 
+namespace {
+
+// ORDER BY ... NO NULLS drops the rows whose key is Null, NULLS ONLY keeps only those.
+void FilterOrderNulls(TnxSqlRows& aRows, const std::vector<TnxSqlSortKey>& aKeys) {
+  for (const TnxSqlSortKey& k : aKeys) {
+    if (k.Nulls != nbFilterNull && k.Nulls != nbFilterNonNull) continue;
+    const bool keepNull = k.Nulls == nbFilterNonNull;
+    std::erase_if(aRows, [&](const TnxSqlRow& r) {
+      const TVariant& v = r[static_cast<std::size_t>(k.Column)];
+      return (v.IsNull() || v.IsEmpty()) != keepNull;
+    });
+  }
+}
+
+}  // namespace
+
 void nxSqlKeepFirstRows(TnxSqlRows& aRows, const std::vector<TnxSqlSortKey>& aKeys, std::size_t aKeep) {
+  FilterOrderNulls(aRows, aKeys);
   if (aRows.size() <= aKeep) return;
   nxCheckThreadTimeout();
   // Positions sorted by key, ties by position: the first aKeep positions are the rows kept.
@@ -185,6 +202,7 @@ void nxSqlKeepFirstRows(TnxSqlRows& aRows, const std::vector<TnxSqlSortKey>& aKe
 }
 
 void nxSqlSortRows(TnxSqlRows& aRows, const std::vector<TnxSqlSortKey>& aKeys) {
+  FilterOrderNulls(aRows, aKeys);
   if (aKeys.empty() || aRows.size() < 2) return;
   std::size_t calls = 0;
   std::stable_sort(aRows.begin(), aRows.end(), [&](const TnxSqlRow& A, const TnxSqlRow& B) {
@@ -251,16 +269,19 @@ TRows CombineByHash(TnxSqlSetOperator aOp, bool aAll, TRows aLeft, const TRows& 
       rightSet.Add(h, rightFirst.size() - 1);
     }
   }
-  // Left rows in their order; without ALL only the first of equal left rows counts.
+  // Left rows in their order; INTERSECT without ALL counts only the first of equal left rows.
+  // EXCEPT without ALL drops every left row that some right row matches and keeps the others as
+  // they are, duplicates included.
+  const bool distinct = !aAll && aOp == soIntersect;
   TRows result;
   result.reserve(aLeft.size());
   std::vector<const TRow*> seenRows;
-  TnxSqlRowIndex leftSeen(aAll ? 0 : aLeft.size());
+  TnxSqlRowIndex leftSeen(distinct ? aLeft.size() : 0);
   auto seenAt = [&](std::size_t k) { return seenRows[k]; };
   for (TRow& r : aLeft) {
     if ((++n & 4095) == 0) nxCheckThreadTimeout();
     const std::uint32_t h = aHash(r);
-    if (!aAll && leftSeen.Find(h, equalTo(r, seenAt)) >= 0) continue;
+    if (distinct && leftSeen.Find(h, equalTo(r, seenAt)) >= 0) continue;
     std::int64_t found = rightSet.Find(h, equalTo(r, rightAt));
     bool paired = false;
     if (found >= 0 && counts[static_cast<std::size_t>(found)] > 0) {
@@ -272,7 +293,7 @@ TRows CombineByHash(TnxSqlSetOperator aOp, bool aAll, TRows aLeft, const TRows& 
       result.push_back(std::move(r));
       kept = &result.back();
     }
-    if (!aAll) {
+    if (distinct) {
       seenRows.push_back(kept);
       leftSeen.Add(h, seenRows.size() - 1);
     }

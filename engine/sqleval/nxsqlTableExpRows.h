@@ -58,7 +58,8 @@ private:
 
 // Keeps the first of every group of equal rows (compared on the columns given), in their order.
 void nxSqlDistinctRows(TnxSqlRows& aRows, const std::vector<TnxSqlColumnCompare>& aColumns);
-// A stable sort by the keys; calls the thread's time-out check while it works.
+// Drops the rows that NO NULLS or NULLS ONLY keys leave out, then sorts stably by the keys;
+// calls the thread's time-out check while it works.
 void nxSqlSortRows(TnxSqlRows& aRows, const std::vector<TnxSqlSortKey>& aKeys);
 // -1, 0 or 1 as A stands before, with or after B under the keys.
 int nxSqlCompareRows(const TnxSqlRow& A, const TnxSqlRow& B, const std::vector<TnxSqlSortKey>& aKeys);

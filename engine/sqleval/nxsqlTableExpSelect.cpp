@@ -151,6 +151,7 @@ void TnxSqlSELECT::Bind(bool, TnxSqlContext* Context) {
   FSelectionList->Traverse(collect, nullptr, false);
   FHaveAggregates = !FAggregates.empty();
   if (FCondExpHaving) FCondExpHaving->Traverse(collect, nullptr, false);
+  CheckGrouping(Context);
   if (FDistinct)
     for (std::int32_t i = 0; i < FColumnList.Count(); ++i) {
       TnxFieldType t = static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(i)->Info())->GetType(Context);
@@ -230,6 +231,51 @@ void TnxSqlSELECT::ExpandWildcardsFromWritten() {
   }
   Replace(this, FSelectionList, list.release());
   if (GetVerboseLogging()) LogVerbose("Expanded to :\r" + ToString());
+}
+
+void TnxSqlSELECT::CheckGrouping(TnxSqlContext* Context) {
+  // A grouping column named twice.
+  auto columnOf = [](TnxSqlSimpleExpression* e, std::string& aTable, std::string& aColumn) {
+    TnxSqlFac* f = e ? e->SingleFactor() : nullptr;
+    return f && f->IsColumn(aTable, aColumn);
+  };
+  for (std::int32_t i = 0; FGroupColumnList && i < FGroupColumnList->Count(); ++i) {
+    std::string ti, ci;
+    if (!columnOf(FGroupColumnList->Column(i), ti, ci)) continue;
+    for (std::int32_t j = 0; j < i; ++j) {
+      std::string tj, cj;
+      // The grouping table names its fields by the qualified names: a1.Id and a2.Id are two.
+      if (columnOf(FGroupColumnList->Column(j), tj, cj) && nxSqlSameText(nxSqlUnquote(ci), nxSqlUnquote(cj)) &&
+          nxSqlSameText(nxSqlUnquote(ti), nxSqlUnquote(tj)))
+        throw EnxInternalSQLException("Duplicate Group by item: " + nxSqlUnquote(ci));
+    }
+  }
+  // SUM, AVG, MED and STD add numbers only.
+  for (TnxSqlAggregate* a : FAggregates) {
+    TnxSQLAggFunction f = a->FAgFunction;
+    if ((f != agSum && f != agAvg && f != agMed && f != agSTD) || !a->SimpleExpression()) continue;
+    TnxFieldType t = a->SimpleExpression()->GetType(Context);
+    if (!((t >= nxtByte && t <= nxtCurrency) || t == nxtBCD || t == nxtFmtBCD))
+      throw EnxInternalSQLException(Format("The %s aggregate function requires a numeric expression as its argument.",
+                                           std::string(nxSqlAggFunctionName(f))));
+  }
+  // In a grouped query every result column is an aggregate or reads grouping columns only.
+  if (!FGroupColumnList && !FHaveAggregates) return;
+  for (std::int32_t i = 0; i < FColumnList.Count(); ++i) {
+    auto* e = static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(i)->Info());
+    if (e->IsAggregate(false)) continue;
+    e->Traverse(
+        [this](TnxSqlNode* aNode, void*) {
+          auto* c = dynamic_cast<TnxSqlFacColumn*>(aNode);
+          std::string t, n;
+          if (!c || !c->IsColumn(t, n) || n.empty()) return;
+          if (FGroupColumnList && FGroupColumnList->Contains(nxSqlUnquote(n))) return;
+          throw EnxInternalSQLException(
+              Format("The column reference \"%s\" must either appear in the grouping list or in an aggregate expression",
+                     t.empty() ? nxSqlUnquote(n) : nxSqlUnquote(t) + "." + nxSqlUnquote(n)));
+        },
+        nullptr, false);
+  }
 }
 
 TnxSqlFieldProxy* TnxSqlSELECT::BindColumn(TnxSqlContext* Context, bool aInAggregate, const std::string& DatabaseName,
@@ -1126,6 +1172,15 @@ void TnxSqlSELECT::EffectiveLimits(TnxSqlContext* Context) {
     throw EnxInternalSQLException("The optional start value on TOP must be 1 or greater");
 }
 
+void TnxSqlSELECT::NumberSystemRows(TnxSqlRows& aRows) {
+  // SYSTEM_ROW# as the first result column numbers the rows as they stand; elsewhere it is Null.
+  if (FColumnList.Count() < 1 || aRows.empty()) return;
+  auto* e = dynamic_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(0)->Info());
+  auto* f = e ? dynamic_cast<TnxSqlFacFunc*>(e->SingleFactor()) : nullptr;
+  if (!f || !dynamic_cast<TnxSqlsfSystemRow*>(f->ScalarFunc())) return;
+  for (std::size_t i = 0; i < aRows.size(); ++i) aRows[i][0] = TVariant(static_cast<std::int32_t>(i + 1));
+}
+
 TnxSqlRows TnxSqlSELECT::ComputeRows(TnxSqlContext* Context) {
   FPartialRows = false;
   EffectiveLimits(Context);
@@ -1163,6 +1218,7 @@ TnxSqlRows TnxSqlSELECT::ComputeRows(TnxSqlContext* Context) {
     nxSqlSortRows(rows, FSortKeys);
   }
   ApplyTop(rows);
+  NumberSystemRows(rows);
   return rows;
 }
 
@@ -1283,7 +1339,12 @@ TVariant TnxSqlSELECT::GetScalarValue(TnxSqlContext* Context) {
   TnxSqlTableProxy* t = GetResultTable(Context, true);
   if (!t->First()) return TVariant::Null();
   TVariant v = t->FieldNC(0)->GetValue();
-  if (t->Next()) throw EnxInternalSQLException("A sub-query used as a value gave more than one row");
+  if (t->Next()) {
+    auto text = [](const TVariant& a) { return a.IsNull() || a.IsEmpty() ? std::string("<null>") : VarToStr(a); };
+    throw EnxInternalSQLException(
+        Format("Scalar sub-query expected:\"%s\". First two row values in sub-query result were: (%s),(%s)",
+               Trim(ToString()), text(v), text(t->FieldNC(0)->GetValue())));
+  }
   return v;
 }
 
@@ -1307,24 +1368,21 @@ TnxSqlTriStateBool TnxSqlSELECT::InResult(TnxSqlContext* Context, const TVariant
   const bool integral = type == nxtByte || type == nxtWord16 || type == nxtWord32 || type == nxtInt8 ||
                         type == nxtInt16 || type == nxtInt32 || type == nxtInt64 || type == nxtAutoInc;
   const bool text = nxSqlIsTextType(type);
-  const bool isNull = aValue.IsNull() || aValue.IsEmpty();
-  if (FIsDependent || !(integral || text) || (!isNull && !(integral ? aValue.IsOrdinal() : aValue.IsString())))
-    return Quantified(Context, roEQ, aValue, false);
+  // A Null value is unknown; any other value is in the rows or not, whatever Null rows there are
+  // besides (a Null row equals nothing), so that NOT IN finds the values that no row holds.
+  if (aValue.IsNull() || aValue.IsEmpty()) return tsbUnknown;
+  if (FIsDependent || !(integral || text) || !(integral ? aValue.IsOrdinal() : aValue.IsString()))
+    return Quantified(Context, roEQ, aValue, false) == tsbTrue ? tsbTrue : tsbFalse;
   if (!FInHash) {
     FInHash = std::make_unique<TnxSqlUniqueVariantList>(f->GetLocaleDesc());
-    FInHashHasNull = false;
     std::int64_t n = 0;
     for (bool ok = t->First(); ok; ok = t->Next()) {
       if ((++n & 1023) == 0) nxCheckThreadTimeout();
       TVariant v = f->GetValue();
-      if (v.IsNull() || v.IsEmpty()) FInHashHasNull = true;
-      else FInHash->AddValue(text ? TVariant(nxSqlTrimRightSpaces(v.AsString())) : v);
+      if (!v.IsNull() && !v.IsEmpty()) FInHash->AddValue(text ? TVariant(nxSqlTrimRightSpaces(v.AsString())) : v);
     }
   }
-  // A Null value against rows, or a value found in none of them while a row is Null: unknown.
-  if (isNull) return FInHash->Count() > 0 || FInHashHasNull ? tsbUnknown : tsbFalse;
-  if (FInHash->Contains(text ? TVariant(nxSqlTrimRightSpaces(aValue.AsString())) : aValue)) return tsbTrue;
-  return FInHashHasNull ? tsbUnknown : tsbFalse;
+  return FInHash->Contains(text ? TVariant(nxSqlTrimRightSpaces(aValue.AsString())) : aValue) ? tsbTrue : tsbFalse;
 }
 
 TnxSqlTriStateBool TnxSqlSELECT::Quantified(TnxSqlContext* Context, TnxSqlRelOp aOp, const TVariant& aValue, bool aAll) {

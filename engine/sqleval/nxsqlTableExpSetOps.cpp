@@ -121,9 +121,8 @@ void TnxSqlTableExp::Bind(bool, TnxSqlContext* Context) {
       TnxSqlTableProxy* other = SourceOf(t.Operand)->GetResultTable(Context, false);
       std::unique_ptr<TnxSqlFieldDefList> o = other->ExtractFieldDef();
       if (o->Count() != defs->Count())
-        throw EnxInternalSQLException(Format("The operands of %s have different numbers of columns (%d and %d)",
-                                             t.Op == soUnion ? "UNION" : t.Op == soExcept ? "EXCEPT" : "INTERSECT",
-                                             defs->Count(), o->Count()));
+        throw EnxInternalSQLException(
+            Format("Column number mismatch in UNION/EXCEPT/INTERCEPT statement:\"%s\"", ToString()));
       defs->CoerceTypes(*o);
     }
     // Read in the order the rows were written: nothing seeks in it by key.
@@ -231,10 +230,12 @@ bool TnxSqlTableExp::CombineRecords(TnxSqlContext* Context, const std::vector<Tn
   bool filters = true;
   for (const TTerm& t : FTerms) filters = filters && t.Op != soUnion && !t.All;
   if (filters) {
-    // Only EXCEPTs and INTERSECTs without ALL: the result is the first row of every key of the
-    // first operand that the keys of each later one let pass (absent for EXCEPT, present for
-    // INTERSECT). Those keys are gathered first, so the first operand's rows are kept or dropped
-    // as they are made, and no other row is held.
+    // Only EXCEPTs and INTERSECTs without ALL: the result is every row (with an INTERSECT the
+    // first row of every key) of the first operand that the keys of each later one let pass
+    // (absent for EXCEPT, present for INTERSECT). Those keys are gathered first, so the first
+    // operand's rows are kept or dropped as they are made, and no other row is held.
+    bool intersects = false;
+    for (const TTerm& t : FTerms) intersects = intersects || t.Op == soIntersect;
     std::vector<std::unique_ptr<TnxSqlKeySet>> later;
     for (std::size_t i = 1; i < operands.size(); ++i) {
       later.push_back(std::make_unique<TnxSqlKeySet>(ExpectedRows(operands[i])));
@@ -254,7 +255,7 @@ bool TnxSqlTableExp::CombineRecords(TnxSqlContext* Context, const std::vector<Tn
         [&](const std::string& aKey) {
           for (std::size_t i = 0; i < later.size(); ++i)
             if (later[i]->Contains(aKey) != (FTerms[i].Op == soIntersect)) return false;
-          return seen.Add(aKey);
+          return !intersects || seen.Add(aKey);
         },
         [&](const std::uint8_t* aRec) { out.Add(aRec); });
     nxSqlWriteRecords(target, out);

@@ -139,9 +139,11 @@ void TnxSqlCPQuery::LoadQuery(TnxSqlPSMReader& Stream) {
 }
 void TnxSqlCPQuery::CheckSingleColumn(TnxSqlContext* Context) {
   TnxSqlTableProxy* t = FQuery->GetResultTable(Context, false);
-  if (t->VisibleFieldCount() != 1)
-    throw EnxInternalSQLException(Format("A sub-query compared with a value must give one column, not %d",
-                                         t->VisibleFieldCount()));
+  if (t->VisibleFieldCount() != 1) {
+    if (dynamic_cast<TnxSqlCPInQuery*>(this))
+      throw EnxInternalSQLException("Error in IN clause: Single-column query expected");
+    throw EnxInternalSQLException("Single-column sub-query expected");
+  }
   if (FSimpleExp && !FSimpleExp->IsNullLiteral()) {
     TnxFieldType right = FQuery->GetType(Context);
     FSimpleExp->MatchType(Context, right);
@@ -387,8 +389,7 @@ bool TnxSqlFacSubQuery::AcceptsOperand(TnxSqlNode* aOperand) { return dynamic_ca
 void TnxSqlFacSubQuery::CheckType(TnxSqlContext* Context) {
   TnxSqlTableProxy* t = Query()->GetResultTable(Context, false);
   if (t->VisibleFieldCount() != 1)
-    throw EnxInternalSQLException(Format("A sub-query used as a value must give one column, not %d",
-                                         t->VisibleFieldCount()));
+    throw EnxSqlException("Single-value query expected:\"" + Trim(Query()->ToString()) + "\"");
   TnxSqlFac::CheckType(Context);
 }
 TVariant TnxSqlFacSubQuery::OperandValue(TnxSqlContext* Context) {

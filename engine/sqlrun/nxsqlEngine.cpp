@@ -98,10 +98,11 @@ TnxSqlEngine::~TnxSqlEngine() {
 TnxErrorCode TnxSqlEngine::ServerStatementAlloc(TnxAbstractDatabase* aDatabase, TnxAbstractStatement*& aStatement,
                                                 std::uint32_t aTimeout) {
   aStatement = nullptr;
-  if (!dynamic_cast<TnxSqlAbstractDatabase*>(aDatabase))
+  auto* database = dynamic_cast<TnxSqlAbstractDatabase*>(aDatabase);
+  if (!database)
     return EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED, "SQL statements need an SQL database");
   try {
-    aStatement = nxCreateServerObject<TnxSqlStatement>(this, aDatabase, aTimeout);
+    aStatement = nxCreateServerObject<TnxSqlStatement>(this, database, aTimeout);
     return 0;
   } catch (const std::exception& e) {
     return nxConvertException(e);
@@ -311,8 +312,8 @@ void TnxSqlEngine::LoadSettingsFromStream(TnxReader& aReader) {
 
 // ---- Statement ----------------------------------------------------------------------------------------
 
-TnxSqlStatement::TnxSqlStatement(TnxSqlEngine* aEngine, TnxAbstractDatabase* aDatabase, std::uint32_t aTimeout)
-    : TnxAbstractStatement(aDatabase, aTimeout), sqsSqlEngine(aEngine) {
+TnxSqlStatement::TnxSqlStatement(TnxSqlEngine* aEngine, TnxSqlAbstractDatabase* aDatabase, std::uint32_t aTimeout)
+    : TnxServerStatement(aDatabase, aTimeout), sqsSqlEngine(aEngine) {
   TnxPadlockGuard g(sqsSqlEngine->sqeStatementsPadlock);
   nxListAppend<TnxSqlStatement, &TnxSqlStatement::sqsSqlEnginePrev, &TnxSqlStatement::sqsSqlEngineNext>(
       sqsSqlEngine->sqeStatementsHead, sqsSqlEngine->sqeStatementsTail, this);
@@ -330,7 +331,7 @@ TnxSqlStatement::~TnxSqlStatement() {
 }
 
 void TnxSqlStatement::PrepareDestroy() {
-  TnxAbstractStatement::PrepareDestroy();
+  TnxServerStatement::PrepareDestroy();
   if (sqsRootNode) sqsRootNode->PrepareDestroy();
 }
 
@@ -362,7 +363,7 @@ void TnxSqlStatement::PrepareTree(TnxSqlBlock* aRoot, const std::u16string& aSou
   aRoot->BindDatabase(DatabaseProxy(), Session() ? Session()->ClientDefaultLocale() : nullptr);
 }
 
-TnxErrorCode TnxSqlStatement::Prepare(TnxStatementType aStatementType, const std::u16string& aQueryText,
+TnxErrorCode TnxSqlStatement::ssPrepare(TnxStatementType aStatementType, const std::u16string& aQueryText,
                                       TStream* aStream) {
   TnxErrorCode r = NotifyExtenders(eaStatementPrepare, true);
   if (r != 0) return r;
@@ -424,7 +425,7 @@ void TnxSqlStatement::WriteReply(TStream& aStream, TnxAbstractCursor* aCursor, b
   aStream.SetPosition(after);
 }
 
-TnxErrorCode TnxSqlStatement::Exec(TnxAbstractCursor*& aCursor, TnxOpenMode aOpenMode, TStream* aStream) {
+TnxErrorCode TnxSqlStatement::ssExec(TnxAbstractCursor*& aCursor, TnxOpenMode aOpenMode, TStream* aStream) {
   nxSqlResetNoProcessing();
   aCursor = nullptr;
   std::int64_t logRow = sqsSqlEngine->StmtLogging() ? sqsSqlEngine->LogStatement(*this) : 0;
@@ -490,7 +491,7 @@ TnxErrorCode TnxSqlStatement::Exec(TnxAbstractCursor*& aCursor, TnxOpenMode aOpe
   return r;
 }
 
-TnxErrorCode TnxSqlStatement::SetParams(const TnxSqlParamList* aParams, TStream*) {
+TnxErrorCode TnxSqlStatement::ssSetParams(const TnxSqlParamList* aParams, TStream*) {
   TnxErrorCode r = NotifyExtenders(eaStatementSetParams, true);
   if (r != 0) return r;
   try {
@@ -516,7 +517,7 @@ TnxErrorCode TnxSqlStatement::SetParams(const TnxSqlParamList* aParams, TStream*
   return NotifyExtenders(eaStatementSetParams, false);
 }
 
-TnxErrorCode TnxSqlStatement::GetParams(const TnxSqlParamList* aParams, TStream* aStream) {
+TnxErrorCode TnxSqlStatement::ssGetParams(const TnxSqlParamList* aParams, TStream* aStream) {
   TnxErrorCode r = NotifyExtenders(eaStatementGetParams, true);
   if (r != 0) return r;
   try {

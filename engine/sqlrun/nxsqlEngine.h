@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/nxllSync.h"
+#include "engine/server/nxsrServerStatement.h"
 #include "engine/sqlrun/nxsqlContext.h"
 #include "engine/storage/nxsrSqlEngineBase.h"
 
@@ -112,17 +113,14 @@ private:
   bool FAllowFolderPaths = false;
 };
 
-class TnxSqlStatement : public TnxAbstractStatement {
-  KORVI_NX_CLASS(TnxSqlStatement, TnxAbstractStatement)
+// The SQL engine's statement: the server statement's primitives. The server statement's call frame
+// runs them under the statement's own time-out and the session lock, and counts the executions.
+class TnxSqlStatement : public TnxServerStatement {
+  KORVI_NX_CLASS(TnxSqlStatement, TnxServerStatement)
 public:
-  TnxSqlStatement(TnxSqlEngine* aEngine, TnxAbstractDatabase* aDatabase, std::uint32_t aTimeout);
+  TnxSqlStatement(TnxSqlEngine* aEngine, TnxSqlAbstractDatabase* aDatabase, std::uint32_t aTimeout);
   ~TnxSqlStatement() override;
   void PrepareDestroy() override;
-
-  TnxErrorCode Prepare(TnxStatementType aStatementType, const std::u16string& aQueryText, TStream* aStream) override;
-  TnxErrorCode Exec(TnxAbstractCursor*& aCursor, TnxOpenMode aOpenMode, TStream* aStream) override;
-  TnxErrorCode SetParams(const TnxSqlParamList* aParams, TStream* aStream) override;
-  TnxErrorCode GetParams(const TnxSqlParamList* aParams, TStream* aStream) override;
 
   // Prepares the statement from a compiled tree (taken over): the leading SET PASSWORDS
   // statements run at once, then the tree is bound to the statement's database proxy.
@@ -134,6 +132,12 @@ public:
 
   TnxSqlStatement* sqsSqlEnginePrev = nullptr;
   TnxSqlStatement* sqsSqlEngineNext = nullptr;
+
+protected:
+  TnxErrorCode ssPrepare(TnxStatementType aStatementType, const std::u16string& aQueryText, TStream* aStream) override;
+  TnxErrorCode ssExec(TnxAbstractCursor*& aCursor, TnxOpenMode aOpenMode, TStream* aStream) override;
+  TnxErrorCode ssSetParams(const TnxSqlParamList* aParams, TStream* aStream) override;
+  TnxErrorCode ssGetParams(const TnxSqlParamList* aParams, TStream* aStream) override;
 
 private:
   void WriteErrorText(TStream* aStream, const std::string& aText);

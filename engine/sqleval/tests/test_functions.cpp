@@ -428,12 +428,23 @@ TEST_F(SqlEvalFunc, Aggregates) {
   EXPECT_EQ(agg(agCount, Col("Name"))->GetType(&c), nxtInt64);
   auto* list = agg(agList, Col("Big"));
   EXPECT_EQ(ErrorOf([&] { list->GetType(&c); }), "The LIST aggregate function expects an argument of character type");
-  // Over no rows: COUNT is 0, SUM and AVG are Null whatever the type.
-  for (auto [f, isNull] : {std::pair{agCount, false}, {agSum, true}, {agAvg, true}, {agMin, true}}) {
+  // Over no rows: COUNT is 0, SUM and MIN are Null, AVG of an integer column is 0 and AVG of a
+  // floating column Null.
+  for (auto [f, isNull] : {std::pair{agCount, false}, {agSum, true}, {agAvg, false}, {agMin, true}}) {
     auto* a = agg(f, Col("Big"));
     a->CreateCounter(a->SimpleExpression(), &c);
     a->ResetCounters();
-    EXPECT_EQ(a->GetAggregateValue().IsNull(), isNull) << nxSqlAggFunctionName(f);
+    TVariant v = a->GetAggregateValue();
+    EXPECT_EQ(v.IsNull(), isNull) << nxSqlAggFunctionName(f);
+    if (!isNull) {
+      EXPECT_EQ(v.AsInt64(), 0) << nxSqlAggFunctionName(f);
+    }
+  }
+  {
+    auto* a = agg(agAvg, Col("Height"));
+    a->CreateCounter(a->SimpleExpression(), &c);
+    a->ResetCounters();
+    EXPECT_TRUE(a->GetAggregateValue().IsNull()) << "AVG of a floating column";
   }
   // SUM of 2147483647 and 1 in a column of type Int64; beyond 64 bits the sum is exact.
   TnxSqlAggregate* big = agg(agSum, Col("Big"));

@@ -152,7 +152,8 @@ TEST_F(KeyedRows, ThreeOperandsAndTheRowsOfOneCase) {
 
 TEST_F(KeyedRows, ChainsOfExceptAndIntersectFilterTheFirstOperand) {
   // Without ALL each term lets a row of the first operand pass or not by its key alone; the
-  // rows come in the first operand's order, the first of every key.
+  // rows come in the first operand's order, the first of every key once an INTERSECT takes part
+  // (EXCEPT alone keeps the first operand's duplicates).
   auto ids = [](int aFrom, int aTo) {
     return Select({{Col("Bin"), ""}, {Col("I8"), ""}}, {TableRef("Vals")},
                   And(Cmp(Col("Id"), roGE, Int(aFrom)), Cmp(Col("Id"), roLE, Int(aTo))));
@@ -161,7 +162,7 @@ TEST_F(KeyedRows, ChainsOfExceptAndIntersectFilterTheFirstOperand) {
     std::vector<std::tuple<TnxSqlSetOperator, int, int>> Terms;
     std::vector<std::string> Expected;
   } cases[] = {
-      {{{soExcept, 6, 8}, {soExcept, 1, 1}}, {"a |127", "A|0", "ž|0", "Žluť|2", "Chata|1"}},
+      {{{soExcept, 6, 8}, {soExcept, 1, 1}}, {"a |127", "A|0", "ž|0", "Žluť|2", "ž|0", "Chata|1"}},
       {{{soIntersect, 2, 12}, {soExcept, 4, 4}}, {"a|-128", "a |127", "∅|∅", "ž|0", "|1", "chata|1", "Žluť|2", "Chata|1"}},
       {{{soExcept, 9, 9}, {soIntersect, 10, 12}}, {"a|-128", "ž|0", "Chata|1"}},
       {{{soIntersect, 11, 11}, {soIntersect, 5, 5}}, {"ž|0"}},

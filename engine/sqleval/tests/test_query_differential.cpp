@@ -111,8 +111,8 @@ std::string SqlOf(const PExpr& e) {
       static const char* names[] = {"COUNT", "MIN", "MAX", "SUM", "AVG"};
       std::string a = e->Arg ? (e->Distinct ? "DISTINCT " : "") + SqlOf(e->Arg) : "*";
       std::string s = std::string(names[e->Fn]) + "(" + a + ")";
-      // The evaluation's average of integers is an integer truncated toward zero.
-      if (e->Fn == agAvg) s = "CAST(" + s + " AS INTEGER)";
+      // The evaluation's average of integers is an integer truncated toward zero, 0 over no rows.
+      if (e->Fn == agAvg) s = "COALESCE(CAST(" + s + " AS INTEGER), 0)";
       // A text aggregate keeps the column's collation for ORDER BY.
       return e->Text ? s + " COLLATE CZ" : s;
     }
@@ -124,8 +124,10 @@ std::string SqlOf(const PCond& c) {
   switch (c->K) {
     case QCond::Compare: return SqlOf(c->A) + " " + OpText(c->Op) + " " + SqlOf(c->B);
     case QCond::IsNull: return SqlOf(c->A) + (c->Negated ? " IS NOT NULL" : " IS NULL");
-    case QCond::And: return "(" + SqlOf(c->L) + " AND " + SqlOf(c->R) + ")";
-    case QCond::Or: return "(" + SqlOf(c->L) + " OR " + SqlOf(c->R) + ")";
+    // The dialect's AND is its first operand that is not true, its OR true when an operand is true
+    // and else the last operand's value: spelled out for SQLite, whose logic is Kleene's.
+    case QCond::And: return "(CASE WHEN " + SqlOf(c->L) + " THEN " + SqlOf(c->R) + " ELSE " + SqlOf(c->L) + " END)";
+    case QCond::Or: return "(CASE WHEN " + SqlOf(c->L) + " THEN 1 ELSE " + SqlOf(c->R) + " END)";
     case QCond::Not: return "NOT (" + SqlOf(c->L) + ")";
   }
   return "";
@@ -540,7 +542,13 @@ public:
       int g = aShape ? 0 : Rand(3);
       std::vector<TVisible> keys;
       for (int i = 0; i < g; ++i) keys.push_back(named[static_cast<std::size_t>(Rand(static_cast<int>(named.size())))]);
-      for (const TVisible& k : keys) s->Group.push_back(Column(k));
+      // A grouping column named twice is refused by the dialect: each goes into GROUP BY once.
+      for (const TVisible& k : keys) {
+        PExpr c = Column(k);
+        bool twice = false;
+        for (const PExpr& e : s->Group) twice = twice || SqlOf(e) == SqlOf(c);
+        if (!twice) s->Group.push_back(c);
+      }
       std::size_t outputs = aShape ? aShape->size() : keys.size() + 1 + static_cast<std::size_t>(Rand(2));
       for (std::size_t i = 0; i < outputs; ++i) {
         if (!aShape && i < keys.size()) {
@@ -627,7 +635,9 @@ public:
         q.Terms.push_back({ops[Rand(3)], Chance(50), MakeSelect(&kinds, false, k2)});
       }
       bool anyAllOfExceptOrIntersect = false;
-      for (auto& t : q.Terms) anyAllOfExceptOrIntersect = anyAllOfExceptOrIntersect || (t.All && t.Op != soUnion);
+      // EXCEPT without ALL keeps the left operand's duplicates in the dialect: combined here as well.
+      for (auto& t : q.Terms)
+        anyAllOfExceptOrIntersect = anyAllOfExceptOrIntersect || (t.All && t.Op != soUnion) || t.Op == soExcept;
       if (!anyAllOfExceptOrIntersect && Chance(50)) {
         std::vector<std::int32_t> pos;
         for (std::size_t i = 0; i < kinds.size(); ++i) pos.push_back(static_cast<std::int32_t>(i + 1));
@@ -721,7 +731,8 @@ protected:
     return rows;
   }
 
-  // SQLite has no EXCEPT ALL and INTERSECT ALL: the operands' rows are combined here, as multisets.
+  // SQLite has no EXCEPT ALL and INTERSECT ALL, and its EXCEPT drops the left duplicates that the
+  // dialect keeps: the operands' rows are combined here, as multisets.
   std::vector<std::string> Combine(const QQuery& q) {
     std::vector<std::string> acc = LiteRows(SqlOf(q.First, ""));
     for (const auto& t : q.Terms) {
@@ -744,7 +755,9 @@ protected:
         }
       } else {
         for (const std::string& r : acc) {
-          if (!t.All && seen[r]) continue;
+          // INTERSECT without ALL gives each row once; EXCEPT without ALL keeps every left row
+          // that no right row matches, duplicates included.
+          if (!t.All && t.Op == soIntersect && seen[r]) continue;
           seen[r] = true;
           bool paired = counts[r] > 0;
           if (paired && t.All) --counts[r];
@@ -786,7 +799,7 @@ protected:
       QQuery q = gen.MakeQuery();
       bool ordered = !q.Order.empty() || (q.Terms.empty() && !q.First->Order.empty());
       bool combineHere = false;
-      for (const auto& t : q.Terms) combineHere = combineHere || (t.All && t.Op != soUnion);
+      for (const auto& t : q.Terms) combineHere = combineHere || (t.All && t.Op != soUnion) || t.Op == soExcept;
       std::vector<std::string> want;
       std::string text = SqliteText(q);
       try {

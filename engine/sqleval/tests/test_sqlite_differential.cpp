@@ -293,7 +293,11 @@ public:
       case 6: case 7: {
         TGen a = Cond(depth - 1), b = Cond(depth - 1);
         bool both = Pick(2);
-        return {nullptr, both ? And(a.C, b.C) : Or(a.C, b.C), "(" + a.Sql + (both ? " AND " : " OR ") + b.Sql + ")"};
+        // The dialect's AND is its first operand that is not true, its OR true when an operand is
+        // true and else the last operand's value; SQLite's Kleene logic is spelled out to match.
+        return {nullptr, both ? And(a.C, b.C) : Or(a.C, b.C),
+                both ? "(CASE WHEN " + a.Sql + " THEN " + b.Sql + " ELSE " + a.Sql + " END)"
+                     : "(CASE WHEN " + a.Sql + " THEN 1 ELSE " + b.Sql + " END)"};
       }
       case 8: {
         TGen a = Cond(depth - 1);

@@ -3,19 +3,22 @@
 
 #include "engine/sqlparse/builder/nxsqlBuilderBase.h"
 #include "engine/sqlparse/statements/nxsqlDDLTables.h"
+#include "engine/sqlrun/nxsqlExceptions.h"
 
 namespace korvi {
 
-void TnxSqlBuilderBase::CheckTemporaryTableName(int aScope, const std::string& aName, int aAt) const {
+void TnxSqlBuilderBase::CheckTemporaryTableName(int aScope, const std::string& aName, int) const {
   if (aScope == 0) return;
   // The prefix is what makes a table temporary; a TEMPORARY without it would make a lasting table.
+  // A wrong prefix is a build error with the dialect's own text, not a syntax error. Three "#"
+  // make a global temporary table whatever the statement says, so LOCAL refuses them too, and
+  // GLOBAL refuses a fourth.
   const bool global = aScope == tkGLOBAL;
   const bool fits = global ? aName.size() >= 4 && aName.compare(0, 3, "###") == 0 && aName[3] != '#'
                            : aName.size() >= 2 && aName[0] == '#' && !(aName.size() >= 3 && aName.compare(0, 3, "###") == 0);
-  if (!fits)
-    SyntaxError(global ? "the name of a global temporary table must start with ###"
-                       : "the name of a local temporary table must start with # or ##",
-                aAt);
+  if (fits) return;
+  if (global) throw EnxInternalSQLException("The name of a global temporary table must start with a ### prefix");
+  throw EnxInternalSQLException("The name of a local temporary table must start with either a # or a ## prefix");
 }
 
 TnxSqlCompareFlags* TnxSqlBuilderBase::NewCompareFlags(TnxSqlNode* aParent, const TnxSqlTypeSpec& aSpec) {

@@ -44,6 +44,8 @@ struct TnxSqlTypeSpec {
   bool UseStringSort = false;
   // AUTOINC's first value and step.
   std::int32_t IncStart = 1, IncStep = 1;
+  // CHAR(n) or CHARACTER(n) without VARYING: a fixed-length text, which CAST pads with blanks.
+  bool FixedLength = false;
 };
 
 class TnxSqlBuilderBase : public TnxSQLParser {

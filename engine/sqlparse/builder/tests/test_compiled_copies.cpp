@@ -309,6 +309,11 @@ TEST_F(CompiledCopies, TextAndStoredFormsGiveTheSameTree) {
   for (const char* wrong : {"CREATE LOCAL TEMPORARY TABLE Trvala (A INT)", "CREATE GLOBAL TEMPORARY TABLE ##T (A INT)",
                             "CREATE LOCAL TEMPORARY TABLE ###T (A INT)"})
     EXPECT_NE(ErrorOf([&] { nxSqlCompile(wrong); }).find("temporary table must start with"), std::string::npos) << wrong;
+  // The texts are the dialect's build errors, not syntax errors.
+  EXPECT_EQ(ErrorOf([&] { nxSqlCompile("CREATE LOCAL TEMPORARY TABLE Trvala (A INT)"); }),
+            "The name of a local temporary table must start with either a # or a ## prefix");
+  EXPECT_EQ(ErrorOf([&] { nxSqlCompile("CREATE GLOBAL TEMPORARY TABLE ##T (A INT)"); }),
+            "The name of a global temporary table must start with a ### prefix");
 }
 
 }  // namespace

@@ -383,9 +383,16 @@ TEST_F(CompiledDefinitions, CheckConstraintsRefuseBadRowsOnEveryWay) {
     t->FieldByName("Vyska")->SetValue(TVariant(500), false, false);
     EXPECT_THROW(t->Post(false), EnxBaseException);
 
+    // With no Druh the OR is the value of its last term (the dialect's logic): 50 < 50 is false.
     t->Insert();
     t->FieldByName("Id")->SetValue(TVariant(7), false, false);
     t->FieldByName("Vyska")->SetValue(TVariant(50), false, false);
+    EXPECT_THROW(t->Post(false), EnxBaseException);
+
+    t->Insert();
+    t->FieldByName("Id")->SetValue(TVariant(7), false, false);
+    t->FieldByName("Vyska")->SetValue(TVariant(50), false, false);
+    t->FieldByName("Druh")->SetValue(TVariant("dub"), false, false);
     EXPECT_EQ(t->Post(false), 0u) << LastMessage();
   }
   EXPECT_EQ(Run("SELECT Id FROM Sazenice ORDER BY Id"), (std::vector<std::string>{"1", "2", "3", "7"}));

@@ -69,7 +69,8 @@ TEST_F(CompiledQueries, ConditionsInThreeValuedLogic) {
       {"Kind = 10 OR Kind = 20 AND Name = 'dub'", {"1", "2", "3"}},
       {"(Kind = 10 OR Kind = 20) AND Name = 'dub'", {"2"}},
       {"NOT Kind = 10", {"2", "5", "6"}},
-      {"NOT (Kind = 10 OR Name = 'dub')", {}},
+      // Tree 4 has no kind: the OR is the value of its last term, false, and NOT makes it true.
+      {"NOT (Kind = 10 OR Name = 'dub')", {"4"}},
       {"NOT (Kind = 10 OR Kind = 30)", {"2", "5"}},
       {"Kind BETWEEN 15 AND 30", {"2", "5", "6"}},
       {"Kind NOT BETWEEN 15 AND 30", {"1", "3"}},

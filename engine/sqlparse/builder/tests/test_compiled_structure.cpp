@@ -33,7 +33,8 @@ TEST(CompiledStructure, ConditionsMatchTheHandBuiltTrees) {
          return Cmp(Add(Col("d"), aoPlus, Interval("'1'", iMonth)), roG, TimestampLit("'2024-01-01 10:00:00'"));
        }},
       {"h = TRUE", [] { return Cmp(Col("h"), roEQ, Bool(true)); }},
-      {"a = NULL", [] { return Cmp(Col("a"), roEQ, Null()); }},
+      // A literal NULL is refused on the right of a comparison only.
+      {"NULL = a", [] { return Cmp(Null(), roEQ, Col("a")); }},
   };
   for (const TCase& c : cases) {
     std::unique_ptr<TnxSqlBlock> b = nxSqlCompileCondition(c.Text);
@@ -43,6 +44,7 @@ TEST(CompiledStructure, ConditionsMatchTheHandBuiltTrees) {
     EXPECT_TRUE(got->Equals(want.get())) << c.Text << "\n  compiled:" << got->ToString() << "\n  by hand: "
                                          << want->ToString();
   }
+  EXPECT_THROW(nxSqlCompileCondition("a = NULL"), Exception);
 }
 
 }  // namespace

@@ -53,10 +53,10 @@ TEST_F(CompiledSubqueries, PredicatesOverQueriesFollowThreeValuedLogic) {
       {"Kind IN (SELECT Kind FROM Kinds)", {"1", "2", "3", "5"}},
       // 30 is in no kind; the Null kind is unknown.
       {"Kind NOT IN (SELECT Kind FROM Kinds)", {"6"}},
-      // A Null in the query makes every NOT IN unknown or false.
+      // Every kind is among the query's rows (a Null row matches nothing, a Null kind is unknown).
       {"Kind NOT IN (SELECT Kind FROM Trees)", {}},
-      // Against no rows NOT IN holds, a Null value included.
-      {"Kind NOT IN (SELECT Kind FROM Kinds WHERE Kind > 100)", {"1", "2", "3", "4", "5", "6"}},
+      // Against no rows NOT IN holds; a Null value stays unknown.
+      {"Kind NOT IN (SELECT Kind FROM Kinds WHERE Kind > 100)", {"1", "2", "3", "5", "6"}},
       // Trailing blanks do not count, whether the values are scanned or hashed.
       {"Name IN (SELECT 'dub  ' FROM Kinds)", {"2", "6"}},
       {"Name || ' ' IN (SELECT Name FROM Trees WHERE Id = 1)", {"1"}},
@@ -143,11 +143,11 @@ TEST_F(CompiledSubqueries, BeginsWithComparesTheTextsStart) {
 
 TEST_F(CompiledSubqueries, WrongShapesAreRefusedWhenRun) {
   EXPECT_EQ(ErrorOf([&] { Run("SELECT (SELECT Id FROM Trees) FROM Kinds"); }),
-            "A sub-query used as a value gave more than one row");
+            "Scalar sub-query expected:\"SELECT Id FROM Trees\". First two row values in sub-query result were: (1),(2)");
   EXPECT_EQ(ErrorOf([&] { Run("SELECT Id FROM Trees WHERE Kind IN (SELECT Kind, Title FROM Kinds)"); }),
-            "A sub-query compared with a value must give one column, not 2");
+            "Error in IN clause: Single-column query expected");
   EXPECT_EQ(ErrorOf([&] { Run("SELECT (SELECT * FROM Kinds WHERE Kind = 10) FROM Trees"); }),
-            "A sub-query used as a value must give one column, not 2");
+            "Single-value query expected:\"SELECT * FROM Kinds WHERE Kind = 10\"");
   EXPECT_NE(ErrorOf([&] { Run("SELECT Id FROM Trees WHERE Name = ANY (SELECT Kind FROM Kinds)"); }), "");
 }
 

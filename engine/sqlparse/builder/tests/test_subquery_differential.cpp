@@ -123,7 +123,11 @@ private:
       case 0: return SubqSame(no + " EXISTS (SELECT *" + from + WhereClause(w) + ")");
       case 1: {
         const std::string in = Pick(2) ? " NOT IN" : " IN";
-        return SubqSame(no + " " + left + in + " (SELECT " + col + from + WhereClause(w) + ")");
+        // The dialect's IN passes over Null rows and leaves a Null value unknown; SQLite is told
+        // so by dropping the Null rows and testing the value first.
+        return {no + " " + left + in + " (SELECT " + col + from + WhereClause(w) + ")",
+                no + " (CASE WHEN " + left + " IS NULL THEN NULL ELSE " + left + in + " (SELECT " + col + from +
+                    " WHERE " + AndPrefix(w) + col + " IS NOT NULL) END)"};
       }
       case 2: {
         const int q = Pick(3);
