@@ -534,7 +534,7 @@ void TTBView::UpdateControls() {
     const std::string old = Action("actStreetView")->toolTip().toStdString();
     const auto slash = old.rfind('\\');
     Action("actStreetView")->setToolTip(QString::fromStdString(
-        "%LOGTEXT: Není definován Google API Key, službu nelze spustit!\\" +
+        "%LOGTEXT: Není definován klíč Google API, službu nelze spustit!\\" +
         (slash == std::string::npos ? old : old.substr(slash + 1))));
   }
   Action("actPanorama")->setVisible(asc && asc->ModuleEnabled(36) && !defEdit);

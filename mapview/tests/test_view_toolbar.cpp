@@ -405,10 +405,10 @@ TEST_F(ViewToolBar, StreetViewNeedsAMapServiceKey) {
   EXPECT_TRUE(Tb->Action("actStreetView")->isVisible());
   EXPECT_FALSE(Tb->Action("actStreetView")->isEnabled()) << "no key without a server client";
   EXPECT_EQ(Tb->Action("actStreetView")->toolTip().toStdString(),
-            "%LOGTEXT: Není definován Google API Key, službu nelze spustit!\\Street View");
+            "%LOGTEXT: Není definován klíč Google API, službu nelze spustit!\\Street View");
   Tb->UpdateControls();
   EXPECT_EQ(Tb->Action("actStreetView")->toolTip().toStdString(),
-            "%LOGTEXT: Není definován Google API Key, službu nelze spustit!\\Street View")
+            "%LOGTEXT: Není definován klíč Google API, službu nelze spustit!\\Street View")
       << "the caption after the last backslash stays";
   Gui->DefinitionKind = 2;
   Tb->UpdateControls();

@@ -156,7 +156,7 @@ void TStatusBarMgr::Update() {
   else
     hint = StatusLongHint(OnGetHint ? OnGetHint() : std::string());
 
-  std::string coord = "pos: ", convergence = "V: ", rel = "dy: 0 m, dx: 0 m", cyl = "dist: 0 m, úhel: 0°";
+  std::string coord = "poloha: ", convergence = "V: ", rel = "dy: 0 m, dx: 0 m", cyl = "vzd.: 0 m, úhel: 0°";
   const Ref<IViewCfgMgr> viewCfg = ViewCfgMgr();
   const TMapAngleFormat angles = StatusAngleFormat(viewCfg, FCfg.AngleFormat);
 
@@ -171,7 +171,7 @@ void TStatusBarMgr::Update() {
   hint = decoded.Text;
   if (decoded.HasCoord) {
     const TMapCoordF p = decoded.Coord;
-    coord = "pos: " + CoordToText(p, StatusCoordFormat(viewCfg), "[%s, %s]");
+    coord = "poloha: " + CoordToText(p, StatusCoordFormat(viewCfg), "[%s, %s]");
     if (FCfg.MeridianConvergency) convergence = "V: " + AngleToStr(angles, 1, true, MeridianConvergence(p));
     if (FCfg.RelCoord || FCfg.CylRelCoord) {
       Ref<IMapOMD> omd = ViewOMD();
@@ -182,7 +182,7 @@ void TStatusBarMgr::Update() {
           rel = Format("dy: %.3f m, dx: %.3f m", p.Y - a.Y, p.X - a.X);
           double dist = std::hypot(p.Y - a.Y, p.X - a.X);
           if (dist < 0.0001) dist = 0;
-          cyl = Format("dist: %.3f m, úhel: %s", dist, AngleToStr(angles, 1, true, DirectionAngle(a, p, false)));
+          cyl = Format("vzd.: %.3f m, úhel: %s", dist, AngleToStr(angles, 1, true, DirectionAngle(a, p, false)));
         }
       }
     }

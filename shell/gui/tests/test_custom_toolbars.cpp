@@ -270,7 +270,7 @@ TEST(GuiActions, SettingsMenuEndsWithTheEditorsShownByRight) {
     if (a->isVisible() && !a->isSeparator()) shown << a->text();
   EXPECT_TRUE(shown.contains("Vlastní nástrojové panely")) << shown.join("|").toStdString();
   EXPECT_FALSE(shown.contains("Horké klávesy"));
-  EXPECT_FALSE(shown.contains("Nastavení Google API Key ..."));
+  EXPECT_FALSE(shown.contains("Nastavení klíče Google API ..."));
   EXPECT_TRUE(f.Settings->A_CustomToolBarsEdit->isEnabled());
   EXPECT_FALSE(f.Settings->A_ShortCuts->isEnabled());
 }

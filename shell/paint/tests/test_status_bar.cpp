@@ -102,10 +102,10 @@ TEST_F(StatusBarTest, CoordinatesInTheUsersFormatAndRelativeToTheModesPoint) {
   Hint = "%COORD:1 234,5678;2 345,6789";
   // No running mode: the relative panels keep their zeros.
   Mgr->Update();
-  EXPECT_EQ(PanelText(0), " pos: [Y 1 234,568 m, X 2 345,679 m]");
+  EXPECT_EQ(PanelText(0), " poloha: [Y 1 234,568 m, X 2 345,679 m]");
   EXPECT_EQ(PanelText(1).rfind(" V: ", 0), 0u);
   EXPECT_EQ(PanelText(2), " dy: 0 m, dx: 0 m");
-  EXPECT_EQ(PanelText(3), " dist: 0 m, úhel: 0°");
+  EXPECT_EQ(PanelText(3), " vzd.: 0 m, úhel: 0°");
 
   // A running mode with its reference point 3 m to the west and 4 m to the south.
   Omd->Active = omGrfSelect;
@@ -114,7 +114,7 @@ TEST_F(StatusBarTest, CoordinatesInTheUsersFormatAndRelativeToTheModesPoint) {
   Mgr->SetCfg(c);
   Mgr->Update();
   EXPECT_EQ(PanelText(2), " dy: 3,000 m, dx: 4,000 m");
-  EXPECT_EQ(PanelText(3).rfind(" dist: 5,000 m, úhel: ", 0), 0u) << PanelText(3);
+  EXPECT_EQ(PanelText(3).rfind(" vzd.: 5,000 m, úhel: ", 0), 0u) << PanelText(3);
   // Radians whatever the common setting is.
   EXPECT_NE(PanelText(3).find(" rad"), std::string::npos) << PanelText(3);
   EXPECT_NE(PanelText(1).find(" rad"), std::string::npos) << PanelText(1);
@@ -122,11 +122,11 @@ TEST_F(StatusBarTest, CoordinatesInTheUsersFormatAndRelativeToTheModesPoint) {
   // Unreadable numbers count as 0; the WGS84 form writes latitude and longitude.
   Hint = "%COORD:sever;jih";
   Mgr->Update();
-  EXPECT_EQ(PanelText(0), " pos: [Y 0 m, X 0 m]");
+  EXPECT_EQ(PanelText(0), " poloha: [Y 0 m, X 0 m]");
   Cfg->Coord = cfWGSdeg;
   Hint = "%COORD:-740000;-1045000";
   Mgr->Update();
-  EXPECT_EQ(PanelText(0).rfind(" pos: [N ", 0), 0u) << PanelText(0);
+  EXPECT_EQ(PanelText(0).rfind(" poloha: [N ", 0), 0u) << PanelText(0);
   EXPECT_NE(PanelText(0).find(", E "), std::string::npos) << PanelText(0);
 }
 
