@@ -114,7 +114,8 @@ void TTbFind::A_FindExecute() {
   while (FTextEdi->count() > MaxHistory) FTextEdi->removeItem(MaxHistory);
   FTextEdi->setEditText(text);
   if (DeactivateModes && !DeactivateModes()) return;
-  if (FindText) FindText(text.toStdString());
+  const bool found = FindText && FindText(text.toStdString());
+  if (!found && FGUI) FGUI->StatusMessage("Text \"" + text.toStdString() + "\" nebyl nalezen.");
 }
 
 std::vector<std::string> TTbFind::History() const {

@@ -23,12 +23,18 @@ struct TFindFixture {
   TTbFind* Find = nullptr;
   std::vector<std::string> Searched;
   bool Refuse = false;
+  bool Found = true;
+  std::string Status;
   TFindFixture() {
+    Main.SetStatusMessageHandler([this](const std::string& t) { Status = t; });
     Main.resize(900, 600);
     GUI = MakeRef<TMapGUI>(&Main);
     GUI->RegisterToolBar(TTbFind::StaticClassName, [this](QWidget* o) {
       Find = new TTbFind(o, GUI.get());
-      Find->FindText = [this](const std::string& t) { Searched.push_back(t); };
+      Find->FindText = [this](const std::string& t) {
+        Searched.push_back(t);
+        return Found;
+      };
       Find->DeactivateModes = [this] { return !Refuse; };
       return Find;
     });
@@ -73,6 +79,21 @@ TEST(FindToolBar, TypedSearchesGoToTheModeAndKeepAHistoryOfTwentyWithoutCaseDupl
   f.Type("jasan");
   EXPECT_EQ(f.Searched.size(), 29u);
   EXPECT_EQ(f.Find->History().front(), "jasan");
+}
+
+// A search that finds nothing says so in the status bar; one that finds something leaves it.
+TEST(FindToolBar, SearchThatFindsNothingSaysSoInTheStatusBar) {
+  TFindFixture f;
+  f.Type("buk");
+  EXPECT_EQ(f.Status, "");
+  f.Found = false;
+  f.Type("jilm");
+  EXPECT_EQ(f.Status, "Text \"jilm\" nebyl nalezen.");
+  // Without a search of the layers nothing can be found either.
+  f.Status.clear();
+  f.Find->FindText = nullptr;
+  f.Type("lípa");
+  EXPECT_EQ(f.Status, "Text \"lípa\" nebyl nalezen.");
 }
 
 TEST(FindToolBar, UsableOnlyWithAMapWindowAndNoExcludingMode) {
