@@ -64,6 +64,15 @@ void TTbFind::DoOnCreate() {
 bool TTbFind::eventFilter(QObject* Watched, QEvent* Event) {
   // The event's kind first: the box's own destruction sends events through here while the box is
   // no longer a combo box, and asking it for its line edit then is undefined.
+  // Enter in the box searches, even where a command of the window has Enter as its key (ending
+  // the operating mode): the box claims the key before the window's shortcuts see it.
+  if (Event->type() == QEvent::ShortcutOverride && FTextEdi && Watched == FTextEdi->lineEdit()) {
+    const int key = static_cast<QKeyEvent*>(Event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      Event->accept();
+      return true;
+    }
+  }
   if (Event->type() == QEvent::KeyPress && FTextEdi && Watched == FTextEdi->lineEdit()) {
     int key = static_cast<QKeyEvent*>(Event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {

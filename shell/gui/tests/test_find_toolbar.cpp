@@ -2,6 +2,8 @@
 // what it keeps in the settings; driven by keys typed into its box.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -79,6 +81,22 @@ TEST(FindToolBar, TypedSearchesGoToTheModeAndKeepAHistoryOfTwentyWithoutCaseDupl
   f.Type("jasan");
   EXPECT_EQ(f.Searched.size(), 29u);
   EXPECT_EQ(f.Find->History().front(), "jasan");
+}
+
+// Enter in the box searches although a command of the window has Enter as its key.
+TEST(FindToolBar, EnterSearchesEvenWhereACommandHasEnterAsItsKey) {
+  TFindFixture f;
+  QAction accept(QStringLiteral("Ukončit režim"));
+  accept.setShortcut(QKeySequence(Qt::Key_Return));
+  int accepted = 0;
+  QObject::connect(&accept, &QAction::triggered, [&] { ++accepted; });
+  f.Main.addAction(&accept);
+  QApplication::setActiveWindow(&f.Main);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f.Main));
+  f.Find->TextEdi()->lineEdit()->setFocus();
+  f.Type("habr");
+  EXPECT_EQ(f.Searched, (std::vector<std::string>{"habr"}));
+  EXPECT_EQ(accepted, 0);
 }
 
 // A search that finds nothing says so in the status bar; one that finds something leaves it.
