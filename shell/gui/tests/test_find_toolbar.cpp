@@ -46,11 +46,12 @@ struct TFindFixture {
   }
   ~TFindFixture() { GUI->Deactivate(); }
   void Type(const QString& Text) {
-    QLineEdit* edit = Find->TextEdi()->lineEdit();
-    edit->selectAll();
-    // Key by key, each carrying its character (the Czech letters have no key code of their own).
-    for (QChar c : Text) QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    QTest::keyClick(edit, Qt::Key_Return);
+    Find->TextEdi()->lineEdit()->selectAll();
+    // The keyboard's keys go to the box, which has the focus (its line is a focus proxy), key by
+    // key, each carrying its character (the Czech letters have no key code of their own).
+    QComboBox* box = Find->TextEdi();
+    for (QChar c : Text) QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::keyClick(box, Qt::Key_Return);
   }
 };
 
@@ -94,6 +95,7 @@ TEST(FindToolBar, EnterSearchesEvenWhereACommandHasEnterAsItsKey) {
   QApplication::setActiveWindow(&f.Main);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&f.Main));
   f.Find->TextEdi()->lineEdit()->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), f.Find->TextEdi()) << "the box takes the focus of its line";
   f.Type("habr");
   EXPECT_EQ(f.Searched, (std::vector<std::string>{"habr"}));
   EXPECT_EQ(accepted, 0);
