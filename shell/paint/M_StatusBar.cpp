@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QStatusTipEvent>
 #include <QToolTip>
 
 #include "base/R_CoordText.h"
@@ -33,6 +34,15 @@ namespace korvi {
 TStatusPanels::TStatusPanels(QWidget* Parent) : QWidget(Parent) {
   setFixedHeight(20);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+bool TStatusPanels::eventFilter(QObject* Watched, QEvent* Event) {
+  // The window would write the tip as a message of its status bar, under the panels' texts.
+  if (Event->type() == QEvent::StatusTip && OnStatusTip) {
+    OnStatusTip(static_cast<QStatusTipEvent*>(Event)->tip().toStdString());
+    return true;
+  }
+  return QWidget::eventFilter(Watched, Event);
 }
 
 int TStatusPanels::TextWidth(const std::string& Text) const {
@@ -92,6 +102,13 @@ void TStatusPanels::paintEvent(QPaintEvent*) {
 }
 
 bool TStatusPanels::event(QEvent* Event) {
+  // Placed into its window (the status bar of the main window): the window's tips come here.
+  if (Event->type() == QEvent::ParentChange || Event->type() == QEvent::Show) {
+    if (QWidget* w = window(); w && w != this) {
+      w->removeEventFilter(this);
+      w->installEventFilter(this);
+    }
+  }
   if (Event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(Event);
     const int i = PanelAt(help->pos().x());
@@ -114,6 +131,18 @@ std::string UsedMemoryText() {
 double TStatusBarMgr::Now() const {
   if (Clock) return Clock();
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+TStatusBarMgr::TStatusBarMgr(TStatusPanels* Control) : FControl(Control) {
+  if (FControl)
+    FControl->OnStatusTip = [this](const std::string& Tip) {
+      FStatusTip = Tip;
+      Update();
+    };
+}
+
+TStatusBarMgr::~TStatusBarMgr() {
+  if (FControl) FControl->OnStatusTip = nullptr;
 }
 
 void TStatusBarMgr::ShowMessage(const std::string& Text) {
@@ -151,7 +180,9 @@ void TStatusBarMgr::Update() {
   if (!FCfg.Visible) return;
 
   std::string hint;
-  if (Now() < FMessageValidity && !FMessage.empty())
+  if (!FStatusTip.empty())
+    hint = FStatusTip;
+  else if (Now() < FMessageValidity && !FMessage.empty())
     hint = FMessage;
   else
     hint = StatusLongHint(OnGetHint ? OnGetHint() : std::string());

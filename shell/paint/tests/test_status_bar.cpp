@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 
 #include "config/Fr_CfgUni.h"
@@ -239,6 +242,31 @@ TEST_F(StatusBarTest, ControlSizeSetsFontAndHeight) {
   Mgr->RefreshCfg();
   EXPECT_EQ(Bar.font().pointSize(), 12);
   EXPECT_EQ(Bar.height(), 30);
+}
+
+}  // namespace
+
+namespace {
+
+// The tips of the window's commands (a mode's button under the pointer) come in the hint panel
+// and go with an empty tip; the window's status bar writes nothing under the panels.
+TEST(StatusBarTips, CommandTipsReplaceTheHintInsteadOfLyingUnderThePanels) {
+  QMainWindow main;
+  auto* panels = new korvi::TStatusPanels;
+  main.statusBar()->insertWidget(0, panels, 1);
+  auto mgr = korvi::MakeRef<korvi::TStatusBarMgr>(panels);
+  main.resize(800, 300);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  for (const char* tip : {"Ruční režim lupy", "Ruční režim posunu výřezu mapy (Ctrl+myš)"}) {
+    QStatusTipEvent e(QString::fromUtf8(tip));
+    QApplication::sendEvent(&main, &e);
+    EXPECT_NE(panels->Panel(0).Text.find(tip), std::string::npos) << panels->Panel(0).Text;
+    EXPECT_TRUE(main.statusBar()->currentMessage().isEmpty()) << main.statusBar()->currentMessage().toStdString();
+  }
+  QStatusTipEvent none{QString()};
+  QApplication::sendEvent(&main, &none);
+  EXPECT_EQ(panels->Panel(0).Text.find("Ruční režim"), std::string::npos) << panels->Panel(0).Text;
 }
 
 }  // namespace
