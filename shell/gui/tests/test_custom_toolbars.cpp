@@ -159,6 +159,9 @@ TEST(CustomToolBars, ButtonsRunTheirCommandsUnderTheUsersCaptions) {
   QAction* zoom = ItemByText(bar, "Lupa");
   ASSERT_TRUE(zoom);
   EXPECT_EQ(zoom->toolTip(), "Zvětšit mapu");  // no hint of its own: the command's
+  // No picture of its own: the command's icon (from the icon theme), never an empty square.
+  EXPECT_FALSE(zoom->icon().isNull());
+  EXPECT_EQ(zoom->icon().cacheKey(), f.Zoom->A_Zoom->icon().cacheKey());
   QWidget* button = bar->ToolBar()->widgetForAction(zoom);
   ASSERT_TRUE(button);
   QTest::mouseClick(button, Qt::LeftButton);
