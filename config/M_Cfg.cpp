@@ -373,7 +373,7 @@ void TMapCfgMgr::RegisterConfiguration(const Ref<ICfgReg>& Cfg) {
     F->Numeric(1, 0, "MaxPictureSize", "Maximální velikost obrázku pro automatickou úpravu",
                "0 - velikost bez omezení", 0, 100000, 10, 80, "px", static_cast<int>(f.MaxPictureSize));
     // Only the player of this platform is offered.
-    F->Combo(2, 0, "VideoPlugin", "Video plugin", "", {"Přehrávač systému"}, 180, 0);
+    F->Combo(2, 0, "VideoPlugin", "Přehrávač videa", "", {"Přehrávač systému"}, 180, 0);
     F->Check(3, 0, "VideoAutoStart", "Automatické přehrávání video souborů", "", f.VideoAutoStart);
     F->Check(4, 0, "UseInternalFLVPlayer", "Použít interní přehrávač videosouborů FLV", "", f.UseInternalFLVPlayer);
   });

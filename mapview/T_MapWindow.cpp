@@ -443,7 +443,28 @@ void TMapWindow::paintEvent(QPaintEvent*) {
 }
 
 void TMapWindow::resizeEvent(QResizeEvent*) {
-  if (TestGlobalFlag(gfStarting) || TestGlobalFlag(gfClosing) || isMinimized()) return;
+  if (TestGlobalFlag(gfClosing) || isMinimized()) return;
+  if (TestGlobalFlag(gfStarting)) {
+    if (!FResizePending) {
+      FResizePending = true;
+      QTimer::singleShot(50, this, [this] { ApplyPendingResize(); });
+    }
+    return;
+  }
+  ApplyClientSize();
+}
+
+void TMapWindow::ApplyPendingResize() {
+  if (!FResizePending) return;
+  if (TestGlobalFlag(gfStarting)) {
+    QTimer::singleShot(50, this, [this] { ApplyPendingResize(); });
+    return;
+  }
+  FResizePending = false;
+  if (!TestGlobalFlag(gfClosing) && !isMinimized()) ApplyClientSize();
+}
+
+void TMapWindow::ApplyClientSize() {
   FPr->SetClientWidth(width());
   FPr->SetClientHeight(height());
   if (FPr->Assigned()) FPr->SetProjection(FPr->ClientDpi(), FPr->Center(), FPr->Scale(), FPr->Rotation());

@@ -263,6 +263,11 @@ private:
   TMapCoordF FWheelMove;
   TMapCoordF FWheelDown;
   bool FGesture = false;
+  // A size the window got while the program was starting (the windows laid out as the user left
+  // them), applied once the start is over: else the view and its corner marks keep the old size.
+  bool FResizePending = false;
+  void ApplyClientSize();
+  void ApplyPendingResize();
   QTimer FGestureTimer;
   TMapCoordF FGestureMove;
   double FGestureZoom = 1;

@@ -255,13 +255,11 @@ void TTBView::DoOnCreate() {
   tb->addAction(Action("A_ViewActive"));
   tb->addAction(Action("A_ViewRepaint"));
   tb->addSeparator();
-  for (const char* n : {"A_Move", "A_MoveL", "A_MoveU", "A_MoveD", "A_MoveR", "A_MoveLD", "A_MoveRD",
-                        "A_MoveLU", "A_MoveRU"})
-    tb->addAction(Action(n));
-  for (const char* n : {"A_MoveLD", "A_MoveRD", "A_MoveLU", "A_MoveRU"}) {
-    // Hidden on the toolbar, their shortcuts still work.
-    if (QWidget* w = tb->widgetForAction(Action(n))) w->setVisible(false);
-  }
+  for (const char* n : {"A_Move", "A_MoveL", "A_MoveU", "A_MoveD", "A_MoveR"}) tb->addAction(Action(n));
+  // The diagonal moves have no button: a hidden button comes back whenever the toolbar lays itself
+  // out again. They belong to the toolbar's window, so that their shortcuts work all the same.
+  for (const char* n : {"A_MoveLD", "A_MoveRD", "A_MoveLU", "A_MoveRU"})
+    if (QWidget* owner = tb->parentWidget()) owner->addAction(Action(n));
   tb->addAction(Action("A_SkewMode"));
   tb->addSeparator();
   tb->addAction(Action("actStreetView"));
@@ -538,7 +536,7 @@ void TTBView::UpdateControls() {
     const std::string old = Action("actStreetView")->toolTip().toStdString();
     const auto slash = old.rfind('\\');
     Action("actStreetView")->setToolTip(QString::fromStdString(
-        "%LOGTEXT: Není definován Google API Key, službu nelze spustit!\\" +
+        "%LOGTEXT: Není definován klíč Google API, službu nelze spustit!\\" +
         (slash == std::string::npos ? old : old.substr(slash + 1))));
   }
   Action("actPanorama")->setVisible(asc && asc->ModuleEnabled(36) && !defEdit);

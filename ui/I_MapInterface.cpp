@@ -4,6 +4,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "ui/R_ThemeIcons.h"
+
 namespace korvi {
 
 namespace {
@@ -49,6 +51,7 @@ void SetToolHintsMgr(const Ref<IToolHintsMgr>& Value) {
 void TMapActions::RegisterAction(QAction* Action) {
   if (!Action) return;
   std::string name = Action->objectName().toStdString();
+  ApplyCommandIcon(Action);
   // The guarded pointer turns empty when the action is destroyed: the registry then forgets it.
   FActions[name] = Action;
 }

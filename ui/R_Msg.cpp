@@ -18,6 +18,7 @@
 #include "base/R_Log.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_CommLib.h"
+#include "ui/R_Czech.h"
 #include "ui/R_Cursor.h"
 #include "ui/R_HtmlText.h"
 #include "ui/R_Res.h"
@@ -64,7 +65,9 @@ void ShowAndLog(TAniDialogType Typ, TMsgType Level, const char* CaptionSuffix, c
   const std::string text = FormatMessage(Format, Args);
   if (!SilentMode()) {
     bool chk = false;
-    ShowAniDialog(Typ, maLeft, ApplicationTitle() + CaptionSuffix, text, CountDown, false, false, chk);
+    // The user reads the engine's errors in Czech; the log keeps the engine's text and code.
+    ShowAniDialog(Typ, maLeft, ApplicationTitle() + CaptionSuffix, EngineErrorsInCzech(text), CountDown, false,
+                  false, chk);
   }
   WriteLog(Level, text);
   IncLogCounter(Level);

@@ -49,7 +49,7 @@ public:
   std::string OpenPictureDialogFilter;
   std::string SavePictureDialogFilter;
   std::string PictureDefaultExt = ".bmp";
-  std::string SavePictureFileName = "Picture";
+  std::string SavePictureFileName = "Obrázek";
 
   // The colour dialog with Color as the start colour; with OnlyStandard no custom colours. True
   // and the chosen colour when the user confirms.

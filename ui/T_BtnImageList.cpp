@@ -15,6 +15,7 @@
 #include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
 #include "ui/R_Res.h"
+#include "ui/R_ThemeIcons.h"
 
 namespace korvi {
 
@@ -133,6 +134,19 @@ void TBtnImageList::LoadImages() {
   const int cells = strip.width() / strip.height();
   QImage scaled = strip.scaled(FHeight * cells, FHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // Cells the icon map names take the icon theme's picture, drawn at the cell size.
+  {
+    QPainter p(&scaled);
+    for (int i = 0; i < cells; ++i) {
+      const QIcon icon = CellThemeIcon(i);
+      if (icon.isNull()) continue;
+      const QRect r(i * FHeight, 0, FHeight, FHeight);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.fillRect(r, Qt::transparent);
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      icon.paint(&p, r);
+    }
+  }
   FEnImages = ApplyColorMatrix(scaled, CmNormal);
   FDsImages = ApplyColorMatrix(scaled, CmDisabled);
   FHvImages = ApplyColorMatrix(scaled, CmHighlighted);
@@ -187,6 +201,9 @@ Ref<IStream> TBtnImageList::GetImage(int Index) const {
 QIcon TBtnImageList::Icon(int Index) const {
   QIcon icon;
   if (Index < 0 || Index >= ImageCount()) return icon;
+  // An empty cell gives no icon, so that a button shows its caption instead of an empty square.
+  const QImage normal = Cell(Index, true, false);
+  if (IconIsBlank(QIcon(QPixmap::fromImage(normal)), FWidth)) return icon;
   icon.addPixmap(QPixmap::fromImage(Cell(Index, true, false)), QIcon::Normal);
   icon.addPixmap(QPixmap::fromImage(Cell(Index, false, false)), QIcon::Disabled);
   icon.addPixmap(QPixmap::fromImage(Cell(Index, true, true)), QIcon::Active);

@@ -361,7 +361,7 @@ const std::string& THtmlReportDlg::CssBw() {
 }
 
 THtmlReportDlg::THtmlReportDlg(QWidget* Owner) : TxForm(Owner) {
-  setWindowTitle(QStringLiteral("Report"));
+  setWindowTitle(QStringLiteral("Sestava"));
   resize(700, 560);
   setSizeGripEnabled(true);
   WebBrw = new QTextBrowser(this);

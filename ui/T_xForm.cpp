@@ -19,6 +19,7 @@
 #include "ui/I_MapInterface.h"
 #include "ui/R_CommLib.h"
 #include "ui/T_AplikRes.h"
+#include "ui/R_ThemeIcons.h"
 
 namespace korvi {
 
@@ -291,6 +292,7 @@ QAction* TMapActionModule::AddAction(const std::string& Name, const std::string&
   if (ImageIndex >= 0) {
     if (TAplikRes* res = AplikRes()) action->setIcon(res->Images.Icon(ImageIndex));
   }
+  ApplyCommandIcon(action);
   FActions.push_back(action);
   return action;
 }

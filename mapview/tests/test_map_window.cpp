@@ -52,6 +52,26 @@ TEST_F(MapWindow, OpensOnTheWorkingRectangleAndRecordsTheView) {
   EXPECT_EQ(Gui->FList.Count(), 4);
 }
 
+// A window resized while the program starts (laid out as the user left the windows) takes its
+// size once the start is over: its view, and the corner marks placed in it, fit what it shows.
+TEST_F(MapWindow, SizeGotWhileStartingCountsAfterTheStart) {
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  TMapWindow* w = OpenWindow(400, 300);
+  w->show();
+  QApplication::processEvents();
+  auto pr = w->GetProjection();
+  SetGlobalFlag(gfStarting);
+  w->resize(w->width() / 2 + 10, w->height() / 2 + 10);
+  QApplication::sendPostedEvents();
+  QTest::qWait(80);
+  ASSERT_TRUE(w->isVisible());
+  EXPECT_NE(pr->ClientWidth(), w->width()) << "nothing is drawn while the program starts";
+  ClearGlobalFlag(gfStarting);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pr->ClientWidth() == w->width(); }, 5000));
+  EXPECT_EQ(pr->ClientHeight(), w->height());
+}
+
 TEST_F(MapWindow, StoredViewRoundTrip) {
   TMapWindow* w = OpenWindow();
   w->GetProjection()->SetProjection(96, TMapCoordF{736000.25, 1041000.5}, 2500, 0.25f);

@@ -322,6 +322,17 @@ TEST_F(ViewToolBar, KeysZoomPanAndStepThroughTheHistory) {
   Tb->UpdateControls();
   QTest::keyClick(W, Qt::Key_Backspace, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_NEAR(pr->Center().Y, leftMiddle.Y, pr->OnePixelSize());
+  // The diagonal moves have no button on the toolbar, also after it lays itself out again, and
+  // their keys work.
+  Main->resize(Main->width() + 40, Main->height());
+  QApplication::processEvents();
+  for (const char* n : {"A_MoveLD", "A_MoveRD", "A_MoveLU", "A_MoveRU"}) {
+    QWidget* button = Tb->ToolBar()->widgetForAction(Tb->Action(n));
+    EXPECT_TRUE(!button || !button->isVisible()) << n;
+  }
+  Tb->UpdateControls();
+  QTest::keyClick(W, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(W->MemoryItems().back().Caption, "posunout doleva dolu");
   // Holding Ctrl over the map offers dragging the view.
   QTest::keyPress(W, Qt::Key_Control, Qt::ControlModifier);
   EXPECT_EQ(W->HintText(), "Tažením posunout mapový výřez");
@@ -411,10 +422,10 @@ TEST_F(ViewToolBar, StreetViewNeedsAMapServiceKey) {
   EXPECT_TRUE(Tb->Action("actStreetView")->isVisible());
   EXPECT_FALSE(Tb->Action("actStreetView")->isEnabled()) << "no key without a server client";
   EXPECT_EQ(Tb->Action("actStreetView")->toolTip().toStdString(),
-            "%LOGTEXT: Není definován Google API Key, službu nelze spustit!\\Street View");
+            "%LOGTEXT: Není definován klíč Google API, službu nelze spustit!\\Street View");
   Tb->UpdateControls();
   EXPECT_EQ(Tb->Action("actStreetView")->toolTip().toStdString(),
-            "%LOGTEXT: Není definován Google API Key, službu nelze spustit!\\Street View")
+            "%LOGTEXT: Není definován klíč Google API, službu nelze spustit!\\Street View")
       << "the caption after the last backslash stays";
   Gui->DefinitionKind = 2;
   Tb->UpdateControls();

@@ -14,7 +14,7 @@ TGuiActions::TGuiActions(QObject* Owner, TMapGUI* GUI) : TMapActionModule(Owner)
   A_CustomToolBarsEdit = AddAction("A_CustomToolBarsEdit", "Vlastní nástrojové panely", 523);
   A_CustomToolBarsEdit->setToolTip(QStringLiteral("Dialog pro nastavení vlastních nástrojových panelů"));
   A_ShortCuts = AddAction("A_ShortCuts", "Horké klávesy", 532);
-  actStreetViewApiKey = AddAction("actStreetViewApiKey", "Nastavení Google API Key ...", 616);
+  actStreetViewApiKey = AddAction("actStreetViewApiKey", "Nastavení klíče Google API ...", 616);
   for (QAction* a : Actions()) a->setProperty("Category", QStringLiteral("Nastavení"));
   actStreetViewApiKey->setVisible(false);
   connect(A_CustomToolBarsEdit, &QAction::triggered, this, [this] {

@@ -188,7 +188,7 @@ TMapKernelActions::TMapKernelActions(QObject* Owner, TMapGUI* GUI) : TMapActionM
       QStringList parts = filter.split(QLatin1Char('|'), Qt::SkipEmptyParts);
       QStringList entries;
       for (int i = 0; i + 1 < parts.size(); i += 2) entries << parts[i];
-      QString chosen = QFileDialog::getSaveFileName(FGUI->Main(), QString(), QStringLiteral("Picture.bmp"),
+      QString chosen = QFileDialog::getSaveFileName(FGUI->Main(), QString(), QStringLiteral("Obrázek.bmp"),
                                                     entries.join(QStringLiteral(";;")));
       file = chosen.toStdString();
     }

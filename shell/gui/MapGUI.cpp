@@ -76,6 +76,10 @@ void TTbMainMenu::RefreshCfg() {
 // --- GUI manager -------------------------------------------------------------------------------
 
 TMapGUI::TMapGUI(TMapMainForm* Main) : FMain(Main), FActions(MakeRef<TMapActions>()) {
+  if (FMain)
+    FMain->OnResized = [this] {
+      if (FActive && ToolBarRowsOverflow()) ArrangeDocks();
+    };
   OnEditShortCuts = [this](TGuiTemplateCfg& Template) {
     return RunShortCutsEditor(EditorActions(), FDefaultShortCuts, Template);
   };
@@ -101,7 +105,10 @@ TEditorActions TMapGUI::EditorActions() const {
   return out;
 }
 
-TMapGUI::~TMapGUI() { FreeTools(); }
+TMapGUI::~TMapGUI() {
+  if (FMain) FMain->OnResized = nullptr;
+  FreeTools();
+}
 
 void TMapGUI::RegisterToolBar(const char* ClassName, TToolBarFactory Factory) {
   FToolBarRegs.push_back({ClassName, std::move(Factory)});
@@ -207,6 +214,7 @@ void TMapGUI::FreeTools() {
   }
   FToolBars.clear();
   FDockRows.clear();
+  FRowWidths.clear();
   for (auto* t : FToolWindows) {
     QDockWidget* host = t->ToolWin();
     if (FMain && host) FMain->removeDockWidget(host);
@@ -255,10 +263,16 @@ void TMapGUI::AddToolBar(TMapGUIToolBar* t) {
   Qt::ToolBarArea area = FMain->GetDock(t->CurrentDock());
   // A toolbar of a later row of its dock starts that row; the ones after it share it.
   int& row = FDockRows[area];
-  if (t->DockRow() > row) {
+  int& used = FRowWidths[area];
+  const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
+  const int width = t->DefaultVisible() && horizontal ? t->ToolBar()->sizeHint().width() : 0;
+  // A toolbar that would not fit beside the others of its row starts a new one.
+  if (t->DockRow() > row || (used > 0 && used + width > ToolBarRowWidth())) {
     FMain->addToolBarBreak(area);
-    row = t->DockRow();
+    row = std::max(row, t->DockRow());
+    used = 0;
   }
+  used += width;
   FMain->addToolBar(area, t->ToolBar());
   t->ToolBar()->setVisible(t->DefaultVisible());
   FToolBars.push_back(t);
@@ -273,19 +287,49 @@ void TMapGUI::ArrangeDocks() {
     if (!t->ToolBar()->isFloating() && FMain->toolBarArea(t->ToolBar()) != Qt::NoToolBarArea)
       docked.push_back({t, t->ToolBar()->isVisibleTo(FMain)});
   for (auto& [t, visible] : docked) FMain->removeToolBar(t->ToolBar());
-  std::map<int, int> rows;
+  std::map<int, int> rows, widths;
   std::map<int, bool> breakNext;
+  const int available = ToolBarRowWidth();
   for (auto& [t, visible] : docked) {
     const Qt::ToolBarArea area = FMain->GetDock(t->CurrentDock() < 0 ? 0 : t->CurrentDock());
     int& row = rows[area];
-    if (breakNext[area] || t->DockRow() > row) {
+    int& used = widths[area];
+    const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
+    const int width = visible && horizontal ? t->ToolBar()->sizeHint().width() : 0;
+    // A toolbar that would not fit beside the others of its row starts a new one, so that none
+    // hides its buttons behind the extension arrow.
+    if (breakNext[area] || t->DockRow() > row || (used > 0 && used + width > available)) {
       FMain->addToolBarBreak(area);
       row = std::max(row, t->DockRow());
+      used = 0;
     }
+    used += width;
     breakNext[area] = dynamic_cast<TTbMainMenu*>(t) != nullptr;
     FMain->addToolBar(area, t->ToolBar());
     t->ToolBar()->setVisible(visible);
   }
+}
+
+int TMapGUI::ToolBarRowWidth() const {
+  if (!FMain) return 0;
+  // The dock's layout keeps a few pixels of margin and handle around the toolbars.
+  return FMain->width() - 4;
+}
+
+bool TMapGUI::ToolBarRowsOverflow() const {
+  if (!FMain) return false;
+  std::map<std::pair<int, int>, int> rows;  // (area, top or left edge) -> width taken
+  for (auto* t : FToolBars) {
+    QToolBar* b = t->ToolBar();
+    const Qt::ToolBarArea area = FMain->toolBarArea(b);
+    if (b->isFloating() || !b->isVisibleTo(FMain) || (area != Qt::TopToolBarArea && area != Qt::BottomToolBarArea))
+      continue;
+    rows[{area, b->y()}] += b->sizeHint().width();
+  }
+  const int available = ToolBarRowWidth();
+  for (const auto& [key, width] : rows)
+    if (width > available) return true;
+  return false;
 }
 
 std::string TMapGUI::ToolBarName(TMapGUIToolBar* ToolBar) {

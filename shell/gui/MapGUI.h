@@ -227,8 +227,13 @@ private:
   Ref<IMapCfgStorage> FPendingCfg;
   Ref<IRightsMgr> FRights;
   std::map<int, int> FDockRows;  // the row each dock has reached
+  std::map<int, int> FRowWidths;  // the width the visible toolbars of that row take
   void AddToolBar(TMapGUIToolBar* ToolBar);
   void ArrangeDocks();
+  // Whether a row of the top or bottom dock is wider than the window (a toolbar behind a chevron).
+  bool ToolBarRowsOverflow() const;
+  // The width a row of toolbars may take.
+  int ToolBarRowWidth() const;
   // The configuration manager's current store (the desktop), or none.
   Ref<IMapCfgStorage> CurrentStore() const;
   void FollowViewScale();

@@ -65,6 +65,11 @@ void TMapMainForm::AfterLogin(const std::string& Title) {
   setWindowTitle(QString::fromStdString(Title));
 }
 
+void TMapMainForm::resizeEvent(QResizeEvent* Event) {
+  QMainWindow::resizeEvent(Event);
+  if (OnResized) OnResized();
+}
+
 void TMapMainForm::showEvent(QShowEvent* Event) {
   QMainWindow::showEvent(Event);
   if (FLoginStarted) return;

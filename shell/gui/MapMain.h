@@ -41,12 +41,15 @@ public:
   std::function<void(const std::string&)> OnLoginFailed;
   // The document area changed its size (the window maximized after the log-in, restored, resized).
   std::function<void()> OnClientResize;
+  // The window changed its size: the GUI manager wraps toolbars that no longer fit their row.
+  std::function<void()> OnResized;
   bool LoggedIn() const { return FLoggedIn; }
   // The log-in done: title and caption from the application record.
   void AfterLogin(const std::string& Title);
 
 protected:
   void showEvent(QShowEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
   void keyReleaseEvent(QKeyEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;

@@ -61,6 +61,8 @@ QAction* TTbCustom::ProxyOf(QAction* Target, const std::string& Caption, const s
   item->setToolTip(QString::fromStdString(Hint));
   item->setStatusTip(QString::fromStdString(Hint));
   item->setIcon(CustomToolIcon(Image));
+  // Without a picture of its own the button shows the command's, else its caption.
+  if (item->icon().isNull() && Target) item->setIcon(Target->icon());
   if (!Target) {
     item->setEnabled(false);
     return item;

@@ -48,7 +48,9 @@ void TTbFind::DoOnCreate() {
       QStringLiteral("Vyhledat text nebo číslo ve všech mapových vrstvách.\n"
                      "Pro omezení výběru oddělte jednotlivé parametry čárkou."));
   FToolBar->addWidget(FTextEdi);
-  // Enter is ours: the box's own acceptance would add and pick history entries of its own.
+  // Enter is ours: the box's own acceptance would add and pick history entries of its own. The
+  // keyboard's keys reach the box first (its line is a focus proxy of it), a typed line's too.
+  FTextEdi->installEventFilter(this);
   FTextEdi->lineEdit()->installEventFilter(this);
   QObject::connect(FTextEdi, &QComboBox::activated, this,
                    [this](int Index) { TextEdiAcceptText(FTextEdi->itemText(Index).toStdString()); });
@@ -64,7 +66,17 @@ void TTbFind::DoOnCreate() {
 bool TTbFind::eventFilter(QObject* Watched, QEvent* Event) {
   // The event's kind first: the box's own destruction sends events through here while the box is
   // no longer a combo box, and asking it for its line edit then is undefined.
-  if (Event->type() == QEvent::KeyPress && FTextEdi && Watched == FTextEdi->lineEdit()) {
+  // Enter in the box searches, even where a command of the window has Enter as its key (ending
+  // the operating mode): the box claims the key before the window's shortcuts see it.
+  const bool box = FTextEdi && (Watched == FTextEdi || Watched == FTextEdi->lineEdit());
+  if (Event->type() == QEvent::ShortcutOverride && box) {
+    const int key = static_cast<QKeyEvent*>(Event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      Event->accept();
+      return true;
+    }
+  }
+  if (Event->type() == QEvent::KeyPress && box) {
     int key = static_cast<QKeyEvent*>(Event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       TextEdiAcceptText(FTextEdi->currentText().toStdString());
@@ -114,7 +126,8 @@ void TTbFind::A_FindExecute() {
   while (FTextEdi->count() > MaxHistory) FTextEdi->removeItem(MaxHistory);
   FTextEdi->setEditText(text);
   if (DeactivateModes && !DeactivateModes()) return;
-  if (FindText) FindText(text.toStdString());
+  const bool found = FindText && FindText(text.toStdString());
+  if (!found && FGUI) FGUI->StatusMessage("Text \"" + text.toStdString() + "\" nebyl nalezen.");
 }
 
 std::vector<std::string> TTbFind::History() const {

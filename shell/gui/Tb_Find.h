@@ -36,10 +36,11 @@ public:
   // The operating modes, until their dispatcher is plugged in: whether a mode that excludes a
   // search runs (intersection, interpolation, monitoring) while identification does not; ending
   // the modes a search replaces (false: refused, no search); and the identification mode's search
-  // of the text (after it is activated when it was not the active mode).
+  // of the text (after it is activated when it was not the active mode), true when it found
+  // something. Without it (no layers to search) and when it finds nothing, the status bar says so.
   std::function<bool()> SearchBlocked;
   std::function<bool()> DeactivateModes;
-  std::function<void(const std::string& Text)> FindText;
+  std::function<bool(const std::string& Text)> FindText;
 
 protected:
   void DoOnCreate() override;

@@ -1,5 +1,14 @@
 // The program korvi: everything happens in the start-up library, so that the tests drive the
 // same code in their own process.
+#include <QCoreApplication>
+
 #include "shell/startup/MapInit.h"
+#include "ui/R_Czech.h"
+
+namespace {
+// Qt's own dialogs (file, print, input boxes) speak Czech from the moment the application exists.
+void LoadQtCzech() { korvi::InstallQtTranslation(); }
+}  // namespace
+Q_COREAPP_STARTUP_FUNCTION(LoadQtCzech)
 
 int main(int argc, char** argv) { return korvi::KorviMain(argc, argv); }

@@ -56,7 +56,7 @@ TToolHintsDlg::TToolHintsDlg(const TToolHintsMgr& Hints, QWidget* Owner) : TxFor
   root->addWidget(split);
   auto* buttons = new QHBoxLayout();
   buttons->addStretch();
-  FReport = new QPushButton(QStringLiteral("Report"), this);
+  FReport = new QPushButton(QStringLiteral("Sestava"), this);
   auto* close = new QPushButton(QStringLiteral("Zavřít"), this);
   buttons->addWidget(FReport);
   buttons->addWidget(close);

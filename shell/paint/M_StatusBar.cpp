@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QStatusTipEvent>
 #include <QToolTip>
 
 #include "base/R_CoordText.h"
@@ -33,6 +34,15 @@ namespace korvi {
 TStatusPanels::TStatusPanels(QWidget* Parent) : QWidget(Parent) {
   setFixedHeight(20);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+bool TStatusPanels::eventFilter(QObject* Watched, QEvent* Event) {
+  // The window would write the tip as a message of its status bar, under the panels' texts.
+  if (Event->type() == QEvent::StatusTip && OnStatusTip) {
+    OnStatusTip(static_cast<QStatusTipEvent*>(Event)->tip().toStdString());
+    return true;
+  }
+  return QWidget::eventFilter(Watched, Event);
 }
 
 int TStatusPanels::TextWidth(const std::string& Text) const {
@@ -92,6 +102,13 @@ void TStatusPanels::paintEvent(QPaintEvent*) {
 }
 
 bool TStatusPanels::event(QEvent* Event) {
+  // Placed into its window (the status bar of the main window): the window's tips come here.
+  if (Event->type() == QEvent::ParentChange || Event->type() == QEvent::Show) {
+    if (QWidget* w = window(); w && w != this) {
+      w->removeEventFilter(this);
+      w->installEventFilter(this);
+    }
+  }
   if (Event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(Event);
     const int i = PanelAt(help->pos().x());
@@ -114,6 +131,18 @@ std::string UsedMemoryText() {
 double TStatusBarMgr::Now() const {
   if (Clock) return Clock();
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+TStatusBarMgr::TStatusBarMgr(TStatusPanels* Control) : FControl(Control) {
+  if (FControl)
+    FControl->OnStatusTip = [this](const std::string& Tip) {
+      FStatusTip = Tip;
+      Update();
+    };
+}
+
+TStatusBarMgr::~TStatusBarMgr() {
+  if (FControl) FControl->OnStatusTip = nullptr;
 }
 
 void TStatusBarMgr::ShowMessage(const std::string& Text) {
@@ -151,12 +180,14 @@ void TStatusBarMgr::Update() {
   if (!FCfg.Visible) return;
 
   std::string hint;
-  if (Now() < FMessageValidity && !FMessage.empty())
+  if (!FStatusTip.empty())
+    hint = FStatusTip;
+  else if (Now() < FMessageValidity && !FMessage.empty())
     hint = FMessage;
   else
     hint = StatusLongHint(OnGetHint ? OnGetHint() : std::string());
 
-  std::string coord = "pos: ", convergence = "V: ", rel = "dy: 0 m, dx: 0 m", cyl = "dist: 0 m, úhel: 0°";
+  std::string coord = "poloha: ", convergence = "V: ", rel = "dy: 0 m, dx: 0 m", cyl = "vzd.: 0 m, úhel: 0°";
   const Ref<IViewCfgMgr> viewCfg = ViewCfgMgr();
   const TMapAngleFormat angles = StatusAngleFormat(viewCfg, FCfg.AngleFormat);
 
@@ -171,7 +202,7 @@ void TStatusBarMgr::Update() {
   hint = decoded.Text;
   if (decoded.HasCoord) {
     const TMapCoordF p = decoded.Coord;
-    coord = "pos: " + CoordToText(p, StatusCoordFormat(viewCfg), "[%s, %s]");
+    coord = "poloha: " + CoordToText(p, StatusCoordFormat(viewCfg), "[%s, %s]");
     if (FCfg.MeridianConvergency) convergence = "V: " + AngleToStr(angles, 1, true, MeridianConvergence(p));
     if (FCfg.RelCoord || FCfg.CylRelCoord) {
       Ref<IMapOMD> omd = ViewOMD();
@@ -182,7 +213,7 @@ void TStatusBarMgr::Update() {
           rel = Format("dy: %.3f m, dx: %.3f m", p.Y - a.Y, p.X - a.X);
           double dist = std::hypot(p.Y - a.Y, p.X - a.X);
           if (dist < 0.0001) dist = 0;
-          cyl = Format("dist: %.3f m, úhel: %s", dist, AngleToStr(angles, 1, true, DirectionAngle(a, p, false)));
+          cyl = Format("vzd.: %.3f m, úhel: %s", dist, AngleToStr(angles, 1, true, DirectionAngle(a, p, false)));
         }
       }
     }

@@ -61,11 +61,16 @@ public:
   int PanelTextWidth(int Index, const std::string& Text);
   // The panel under a point of the bar, or -1.
   int PanelAt(int X) const;
+  // The status tips of the window's commands (the pointer over a button or a menu item; an empty
+  // one when it leaves). The bar takes them from its window, so that they come in its hint panel
+  // instead of under the panels.
+  std::function<void(const std::string& Tip)> OnStatusTip;
 
 protected:
   void paintEvent(QPaintEvent* Event) override;
   bool event(QEvent* Event) override;
   void changeEvent(QEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
   struct TMeasured {
@@ -90,7 +95,8 @@ public:
 
 class TStatusBarMgr : public virtual IStatusBar, public virtual TInterfacedObject {
 public:
-  explicit TStatusBarMgr(TStatusPanels* Control) : FControl(Control) {}
+  explicit TStatusBarMgr(TStatusPanels* Control);
+  ~TStatusBarMgr() override;
 
   const TStatusBarCfg& Cfg() const { return FCfg; }
   void SetCfg(const TStatusBarCfg& Value) { FCfg = Value; }
@@ -120,6 +126,7 @@ private:
   std::string FShownScaleText, FShownRotationText;
   std::string FMessage;
   double FMessageValidity = 0;
+  std::string FStatusTip;
 };
 
 // The bytes the program has in use, as the memory panel shows them ("12 345 678 B").

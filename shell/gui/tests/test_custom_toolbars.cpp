@@ -160,6 +160,9 @@ TEST(CustomToolBars, ButtonsRunTheirCommandsUnderTheUsersCaptions) {
   QAction* zoom = ItemByText(bar, "Lupa");
   ASSERT_TRUE(zoom);
   EXPECT_EQ(zoom->toolTip(), "Zvětšit mapu");  // no hint of its own: the command's
+  // No picture of its own: the command's icon (from the icon theme), never an empty square.
+  EXPECT_FALSE(zoom->icon().isNull());
+  EXPECT_EQ(zoom->icon().cacheKey(), f.Zoom->A_Zoom->icon().cacheKey());
   QWidget* button = bar->ToolBar()->widgetForAction(zoom);
   ASSERT_TRUE(button);
   QTest::mouseClick(button, Qt::LeftButton);
@@ -286,6 +289,42 @@ TEST(CustomToolBars, TheBarsOwnSettingsButtonRebuildsItWhileItsClickRuns) {
   EXPECT_FALSE(button);
 }
 
+// Toolbars wrap into rows so that none hides its buttons behind the extension arrow, also after
+// the window narrows; a bar the user adds shows at once, whole.
+TEST(CustomToolBars, BarsWrapIntoRowsAndANewBarIsVisibleAtOnce) {
+  TCustomFixture f;
+  f.Main.resize(420, 500);
+  auto bar = [](const char* Name) {
+    return std::string("<toolbar Name='") + Name + "' Caption='" + Name +
+           "'><text Caption='Dlouhý štítek panelu nástrojů'/><action Name='A_Zoom' Caption='Lupa'/></toolbar>";
+  };
+  f.GUI->SetCustomToolBars({0, "", "<CustomToolbars>" + bar("TB1") + bar("TB2") + bar("TB3") + "</CustomToolbars>"});
+  f.GUI->Activate();
+  f.Main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Main));
+  auto expectWhole = [&](const char* When) {
+    QApplication::processEvents();
+    for (auto* t : f.GUI->CustomToolBarList()) {
+      QToolBar* b = t->ToolBar();
+      EXPECT_TRUE(b->isVisible()) << When << " " << TMapGUI::ToolBarName(t);
+      EXPECT_GE(b->width(), b->sizeHint().width()) << When << " " << b->windowTitle().toStdString();
+      EXPECT_LE(b->geometry().right(), f.Main.width()) << When << " " << b->windowTitle().toStdString();
+    }
+  };
+  ASSERT_GT(f.Bar(0)->ToolBar()->sizeHint().width() * 2, 420) << "two bars must not fit one row";
+  expectWhole("first shown");
+  f.GUI->OnEditCustomToolBars = [&](TGuiTemplateCfg& t) {
+    t.Data = "<CustomToolbars>" + bar("TB1") + bar("TB2") + bar("TB3") + bar("TB4") + "</CustomToolbars>";
+    return true;
+  };
+  ASSERT_TRUE(f.GUI->CustomToolBarsEdit());
+  ASSERT_EQ(f.GUI->CustomToolBarList().size(), 4u);
+  expectWhole("after the edit");
+  f.Main.resize(700, 500);
+  f.Main.resize(330, 500);
+  expectWhole("narrowed");
+}
+
 class TTestRights : public virtual IRightsMgr, public virtual TInterfacedObject {
 public:
   bool HasRight(const std::string& KeyPath) override { return KeyPath != "Settings\\ShortCuts\\Edit"; }
@@ -303,7 +342,7 @@ TEST(GuiActions, SettingsMenuEndsWithTheEditorsShownByRight) {
     if (a->isVisible() && !a->isSeparator()) shown << a->text();
   EXPECT_TRUE(shown.contains("Vlastní nástrojové panely")) << shown.join("|").toStdString();
   EXPECT_FALSE(shown.contains("Horké klávesy"));
-  EXPECT_FALSE(shown.contains("Nastavení Google API Key ..."));
+  EXPECT_FALSE(shown.contains("Nastavení klíče Google API ..."));
   EXPECT_TRUE(f.Settings->A_CustomToolBarsEdit->isEnabled());
   EXPECT_FALSE(f.Settings->A_ShortCuts->isEnabled());
 }

@@ -2,6 +2,8 @@
 // what it keeps in the settings; driven by keys typed into its box.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -23,12 +25,18 @@ struct TFindFixture {
   TTbFind* Find = nullptr;
   std::vector<std::string> Searched;
   bool Refuse = false;
+  bool Found = true;
+  std::string Status;
   TFindFixture() {
+    Main.SetStatusMessageHandler([this](const std::string& t) { Status = t; });
     Main.resize(900, 600);
     GUI = MakeRef<TMapGUI>(&Main);
     GUI->RegisterToolBar(TTbFind::StaticClassName, [this](QWidget* o) {
       Find = new TTbFind(o, GUI.get());
-      Find->FindText = [this](const std::string& t) { Searched.push_back(t); };
+      Find->FindText = [this](const std::string& t) {
+        Searched.push_back(t);
+        return Found;
+      };
       Find->DeactivateModes = [this] { return !Refuse; };
       return Find;
     });
@@ -38,11 +46,12 @@ struct TFindFixture {
   }
   ~TFindFixture() { GUI->Deactivate(); }
   void Type(const QString& Text) {
-    QLineEdit* edit = Find->TextEdi()->lineEdit();
-    edit->selectAll();
-    // Key by key, each carrying its character (the Czech letters have no key code of their own).
-    for (QChar c : Text) QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    QTest::keyClick(edit, Qt::Key_Return);
+    Find->TextEdi()->lineEdit()->selectAll();
+    // The keyboard's keys go to the box, which has the focus (its line is a focus proxy), key by
+    // key, each carrying its character (the Czech letters have no key code of their own).
+    QComboBox* box = Find->TextEdi();
+    for (QChar c : Text) QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::keyClick(box, Qt::Key_Return);
   }
 };
 
@@ -73,6 +82,38 @@ TEST(FindToolBar, TypedSearchesGoToTheModeAndKeepAHistoryOfTwentyWithoutCaseDupl
   f.Type("jasan");
   EXPECT_EQ(f.Searched.size(), 29u);
   EXPECT_EQ(f.Find->History().front(), "jasan");
+}
+
+// Enter in the box searches although a command of the window has Enter as its key.
+TEST(FindToolBar, EnterSearchesEvenWhereACommandHasEnterAsItsKey) {
+  TFindFixture f;
+  QAction accept(QStringLiteral("Ukončit režim"));
+  accept.setShortcut(QKeySequence(Qt::Key_Return));
+  int accepted = 0;
+  QObject::connect(&accept, &QAction::triggered, [&] { ++accepted; });
+  f.Main.addAction(&accept);
+  QApplication::setActiveWindow(&f.Main);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f.Main));
+  f.Find->TextEdi()->lineEdit()->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), f.Find->TextEdi()) << "the box takes the focus of its line";
+  f.Type("habr");
+  EXPECT_EQ(f.Searched, (std::vector<std::string>{"habr"}));
+  EXPECT_EQ(accepted, 0);
+}
+
+// A search that finds nothing says so in the status bar; one that finds something leaves it.
+TEST(FindToolBar, SearchThatFindsNothingSaysSoInTheStatusBar) {
+  TFindFixture f;
+  f.Type("buk");
+  EXPECT_EQ(f.Status, "");
+  f.Found = false;
+  f.Type("jilm");
+  EXPECT_EQ(f.Status, "Text \"jilm\" nebyl nalezen.");
+  // Without a search of the layers nothing can be found either.
+  f.Status.clear();
+  f.Find->FindText = nullptr;
+  f.Type("lípa");
+  EXPECT_EQ(f.Status, "Text \"lípa\" nebyl nalezen.");
 }
 
 TEST(FindToolBar, UsableOnlyWithAMapWindowAndNoExcludingMode) {

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 
 #include "config/Fr_CfgUni.h"
@@ -102,10 +105,10 @@ TEST_F(StatusBarTest, CoordinatesInTheUsersFormatAndRelativeToTheModesPoint) {
   Hint = "%COORD:1 234,5678;2 345,6789";
   // No running mode: the relative panels keep their zeros.
   Mgr->Update();
-  EXPECT_EQ(PanelText(0), " pos: [Y 1 234,568 m, X 2 345,679 m]");
+  EXPECT_EQ(PanelText(0), " poloha: [Y 1 234,568 m, X 2 345,679 m]");
   EXPECT_EQ(PanelText(1).rfind(" V: ", 0), 0u);
   EXPECT_EQ(PanelText(2), " dy: 0 m, dx: 0 m");
-  EXPECT_EQ(PanelText(3), " dist: 0 m, úhel: 0°");
+  EXPECT_EQ(PanelText(3), " vzd.: 0 m, úhel: 0°");
 
   // A running mode with its reference point 3 m to the west and 4 m to the south.
   Omd->Active = omGrfSelect;
@@ -114,7 +117,7 @@ TEST_F(StatusBarTest, CoordinatesInTheUsersFormatAndRelativeToTheModesPoint) {
   Mgr->SetCfg(c);
   Mgr->Update();
   EXPECT_EQ(PanelText(2), " dy: 3,000 m, dx: 4,000 m");
-  EXPECT_EQ(PanelText(3).rfind(" dist: 5,000 m, úhel: ", 0), 0u) << PanelText(3);
+  EXPECT_EQ(PanelText(3).rfind(" vzd.: 5,000 m, úhel: ", 0), 0u) << PanelText(3);
   // Radians whatever the common setting is.
   EXPECT_NE(PanelText(3).find(" rad"), std::string::npos) << PanelText(3);
   EXPECT_NE(PanelText(1).find(" rad"), std::string::npos) << PanelText(1);
@@ -122,11 +125,11 @@ TEST_F(StatusBarTest, CoordinatesInTheUsersFormatAndRelativeToTheModesPoint) {
   // Unreadable numbers count as 0; the WGS84 form writes latitude and longitude.
   Hint = "%COORD:sever;jih";
   Mgr->Update();
-  EXPECT_EQ(PanelText(0), " pos: [Y 0 m, X 0 m]");
+  EXPECT_EQ(PanelText(0), " poloha: [Y 0 m, X 0 m]");
   Cfg->Coord = cfWGSdeg;
   Hint = "%COORD:-740000;-1045000";
   Mgr->Update();
-  EXPECT_EQ(PanelText(0).rfind(" pos: [N ", 0), 0u) << PanelText(0);
+  EXPECT_EQ(PanelText(0).rfind(" poloha: [N ", 0), 0u) << PanelText(0);
   EXPECT_NE(PanelText(0).find(", E "), std::string::npos) << PanelText(0);
 }
 
@@ -239,6 +242,31 @@ TEST_F(StatusBarTest, ControlSizeSetsFontAndHeight) {
   Mgr->RefreshCfg();
   EXPECT_EQ(Bar.font().pointSize(), 12);
   EXPECT_EQ(Bar.height(), 30);
+}
+
+}  // namespace
+
+namespace {
+
+// The tips of the window's commands (a mode's button under the pointer) come in the hint panel
+// and go with an empty tip; the window's status bar writes nothing under the panels.
+TEST(StatusBarTips, CommandTipsReplaceTheHintInsteadOfLyingUnderThePanels) {
+  QMainWindow main;
+  auto* panels = new korvi::TStatusPanels;
+  main.statusBar()->insertWidget(0, panels, 1);
+  auto mgr = korvi::MakeRef<korvi::TStatusBarMgr>(panels);
+  main.resize(800, 300);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  for (const char* tip : {"Ruční režim lupy", "Ruční režim posunu výřezu mapy (Ctrl+myš)"}) {
+    QStatusTipEvent e(QString::fromUtf8(tip));
+    QApplication::sendEvent(&main, &e);
+    EXPECT_NE(panels->Panel(0).Text.find(tip), std::string::npos) << panels->Panel(0).Text;
+    EXPECT_TRUE(main.statusBar()->currentMessage().isEmpty()) << main.statusBar()->currentMessage().toStdString();
+  }
+  QStatusTipEvent none{QString()};
+  QApplication::sendEvent(&main, &none);
+  EXPECT_EQ(panels->Panel(0).Text.find("Ruční režim"), std::string::npos) << panels->Panel(0).Text;
 }
 
 }  // namespace

@@ -315,10 +315,10 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
       QApplication::sendEvent(map, &move);
     };
     moveTo(QPoint(map->width() / 3, map->height() / 3));
-    ASSERT_TRUE(RunUntil([&] { return panelText("pos: [").size() > 7; }, 10000)) << panelText("pos:");
-    const std::string first = panelText("pos: [");
+    ASSERT_TRUE(RunUntil([&] { return panelText("poloha: [").size() > 7; }, 10000)) << panelText("poloha:");
+    const std::string first = panelText("poloha: [");
     moveTo(QPoint(map->width() * 2 / 3, map->height() / 2));
-    ASSERT_TRUE(RunUntil([&] { return panelText("pos: [") != first; }, 10000)) << first;
+    ASSERT_TRUE(RunUntil([&] { return panelText("poloha: [") != first; }, 10000)) << first;
     EXPECT_EQ(panelText("M: "), "M: " + shownScale());
     EXPECT_NE(first.find(" m, X "), std::string::npos) << first;
   }
@@ -945,7 +945,7 @@ TEST(ShellCommands, TheMapShowsGridRoseScaleBarAndCoordinatesAndEscAbortsASlowLa
   ASSERT_NE(panels, nullptr);
   auto coordPanel = [&] {
     for (int i = 0; i < TStatusPanels::PanelCount; ++i)
-      if (panels->Panel(i).Text.rfind(" pos: ", 0) == 0) return i;
+      if (panels->Panel(i).Text.rfind(" poloha: ", 0) == 0) return i;
     return -1;
   };
   auto moveTo = [map](QPoint At) {
@@ -959,7 +959,7 @@ TEST(ShellCommands, TheMapShowsGridRoseScaleBarAndCoordinatesAndEscAbortsASlowLa
     TMapCoordF p = proj->TransformW2R(At);
     // The map window's hint carries the point to the millimetre.
     p = TMapCoordF{std::round(p.Y * 1000) / 1000, std::round(p.X * 1000) / 1000};
-    return " pos: " + CoordToText(p, coordFormat->CoordFormat(), "[%s, %s]");
+    return " poloha: " + CoordToText(p, coordFormat->CoordFormat(), "[%s, %s]");
   };
   for (const QPoint at : {QPoint(map->width() / 3, map->height() / 3), QPoint(map->width() * 3 / 4, map->height() / 5)}) {
     moveTo(at);

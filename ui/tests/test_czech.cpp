@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLibraryInfo>
+#include <QPushButton>
+#include <QTest>
+
+#include "ui/R_Czech.h"
+#include "ui/R_Msg.h"
+#include "ui/tests/UiTestUtils.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+// Qt's own dialogs speak Czech once the catalogue of the Debian package is installed.
+TEST(CzechTest, QtDialogsSpeakCzechAfterTheCatalogueIsInstalled) {
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  ASSERT_TRUE(InstallQtTranslation()) << "Qt's Czech catalogue missing in " << folder.toStdString()
+                                      << " (tools/install-deps installs it)";
+  EXPECT_TRUE(InstallQtTranslation());  // a second call keeps the one catalogue
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Hledat v:"));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Zrušit"));
+
+  QFileDialog d(nullptr, QString(), QString());
+  d.setOption(QFileDialog::DontUseNativeDialog);
+  d.setAcceptMode(QFileDialog::AcceptSave);
+  auto* box = d.findChild<QDialogButtonBox*>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Zrušit"));
+  EXPECT_EQ(box->button(QDialogButtonBox::Save)->text().remove(QLatin1Char('&')), QStringLiteral("Uložit"));
+  RemoveQtTranslation();
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+  EXPECT_FALSE(InstallQtTranslation(QStringLiteral("/nonexistent")));
+}
+
+TEST(CzechTest, EngineErrorsBecomeCzech) {
+  struct TCase {
+    const char* In;
+    const char* Out;
+  } cases[] = {
+      // the access layer's form: number text, then (code: engine text)
+      {"chyba při otevírání tabulky (9221: Cannot access file. File may be in use by another process.)",
+       "chyba při otevírání tabulky (Soubor není přístupný. Možná jej používá jiný proces.)"},
+      {"chyba (8962: Corrupt file - other than header.)", "chyba (Poškozený soubor (mimo hlavičku).)"},
+      // a bare engine text, e.g. an exception's message
+      {"Corrupt file - other than header.", "Poškozený soubor (mimo hlavičku)."},
+      {"<B>x</B><BR>Popis chyby: <I>Record locked by another user.</I>",
+       "<B>x</B><BR>Popis chyby: <I>Záznam je uzamčen jiným uživatelem.</I>"},
+      // no mapping: unchanged
+      {"chyba (15444: The filter timed out.)", "chyba (15444: The filter timed out.)"},
+      {"Tabulka neexistuje 100%", "Tabulka neexistuje 100%"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EngineErrorsInCzech(c.In), c.Out) << c.In;
+  EXPECT_EQ(EngineErrorCzechText(10024), "Tabulka neexistuje.");
+  EXPECT_EQ(EngineErrorCzechText(1), "");
+}
+
+// The box shows the Czech text; the log keeps the engine's code and English text.
+TEST(CzechTest, ErrorBoxShowsCzechAndLogKeepsEngineText) {
+  TTestLog log{"czech"};
+  std::string shown;
+  WhenModal([&](QWidget* w) {
+    if (auto* d = qobject_cast<TAniDialog*>(w)) shown = d->Text();
+    QTest::keyClick(KeyTarget(w), Qt::Key_Escape);
+  });
+  MessageJivOpenError("číselník", "DB1", "a.nx1",
+                      "chyba při otevírání tabulky (9221: Cannot access file. File may be in use by another process.)");
+  EXPECT_NE(shown.find("Popis chyby: <I>chyba při otevírání tabulky (Soubor není přístupný. Možná jej používá "
+                       "jiný proces.)</I>"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find("Cannot access"), std::string::npos) << shown;
+  EXPECT_NE(log.Text().find("(9221: Cannot access file. File may be in use by another process.)"), std::string::npos)
+      << log.Text();
+}
+
+}  // namespace
+
+#include "ui/T_HtmlReport.h"
+
+namespace {
+TEST(CzechTest, ReportWindowHasCzechCaption) {
+  korvi::THtmlReportDlg d(nullptr);
+  EXPECT_EQ(d.windowTitle(), QStringLiteral("Sestava"));
+}
+}  // namespace
