@@ -44,6 +44,18 @@ private:
 
 }  // namespace
 
+void TShellRightsMgr::Reset() {
+  FReady = false;
+  FAdministrator = false;
+  FMgr = std::make_unique<TRightsMgr>(FAppOwner, FAppName);
+  FMgr->OnRegister = [this](IRightsRegistry& Reg) {
+    if (FRegistrations)
+      FRegistrations([&Reg](const std::string& Key, const std::string& Caption, TSystemGroup Group) {
+        Reg.RegisterRight(Key, Caption, Group);
+      });
+  };
+}
+
 bool TShellRightsMgr::Fill(std::uint32_t UserID, IRightsSource& Source, bool Administrator, bool AutoGainRights) {
   FMgr->DoRegisterRights();
   FMgr->AutoGainRights = AutoGainRights;
@@ -54,15 +66,7 @@ bool TShellRightsMgr::Fill(std::uint32_t UserID, IRightsSource& Source, bool Adm
 }
 
 bool TShellRightsMgr::Update(std::uint32_t UserID, IAccountStore& Store) {
-  FReady = false;
-  FAdministrator = false;
-  FMgr = std::make_unique<TRightsMgr>(FAppOwner, FAppName);
-  FMgr->OnRegister = [this](IRightsRegistry& Reg) {
-    if (FRegistrations)
-      FRegistrations([&Reg](const std::string& Key, const std::string& Caption, TSystemGroup Group) {
-        Reg.RegisterRight(Key, Caption, Group);
-      });
-  };
+  Reset();
   try {
     TUserAccount user;
     if (!Store.FindUser(UserID, user)) {
@@ -78,15 +82,7 @@ bool TShellRightsMgr::Update(std::uint32_t UserID, IAccountStore& Store) {
 }
 
 bool TShellRightsMgr::Update(std::uint32_t UserID, TAsc& Asc) {
-  FReady = false;
-  FAdministrator = false;
-  FMgr = std::make_unique<TRightsMgr>(FAppOwner, FAppName);
-  FMgr->OnRegister = [this](IRightsRegistry& Reg) {
-    if (FRegistrations)
-      FRegistrations([&Reg](const std::string& Key, const std::string& Caption, TSystemGroup Group) {
-        Reg.RegisterRight(Key, Caption, Group);
-      });
-  };
+  Reset();
   TAscRightsSets sets;
   std::string error;
   if (!Asc.UserRightsSets(sets, error)) {

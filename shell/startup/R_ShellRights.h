@@ -42,6 +42,8 @@ public:
   TRightsMgr* Registry() const { return FMgr.get(); }
 
 private:
+  // Forgets the rights held so far and starts a new registry of the registered rights.
+  void Reset();
   bool Fill(std::uint32_t UserID, IRightsSource& Source, bool Administrator, bool AutoGainRights);
 
   std::uint32_t FAppOwner;
