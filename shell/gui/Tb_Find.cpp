@@ -68,15 +68,17 @@ bool TTbFind::eventFilter(QObject* Watched, QEvent* Event) {
   // no longer a combo box, and asking it for its line edit then is undefined.
   // Enter in the box searches, even where a command of the window has Enter as its key (ending
   // the operating mode): the box claims the key before the window's shortcuts see it.
+  const QEvent::Type type = Event->type();
+  if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return TMapGUIToolBar::eventFilter(Watched, Event);
   const bool box = FTextEdi && (Watched == FTextEdi || Watched == FTextEdi->lineEdit());
-  if (Event->type() == QEvent::ShortcutOverride && box) {
+  if (type == QEvent::ShortcutOverride && box) {
     const int key = static_cast<QKeyEvent*>(Event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       Event->accept();
       return true;
     }
   }
-  if (Event->type() == QEvent::KeyPress && box) {
+  if (type == QEvent::KeyPress && box) {
     int key = static_cast<QKeyEvent*>(Event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       TextEdiAcceptText(FTextEdi->currentText().toStdString());
