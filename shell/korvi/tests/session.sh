@@ -110,6 +110,18 @@ wait_window() {
   fail "the window \"$pattern\" did not come"
 }
 
+# Like wait_window, but a window that does not come within the seconds is no failure (status 1).
+try_window() {
+  local pattern=$1 seconds=${2:-5}
+  for _ in $(seq $((seconds * 5))); do
+    win=$(xdotool search --all --onlyvisible --pid "$korvi_pid" --name "$pattern" 2>/dev/null | tail -n1)
+    [ -n "$win" ] && return 0
+    alive "waiting for the window \"$pattern\""
+    sleep 0.2
+  done
+  return 1
+}
+
 # Waits until no visible window of the program matches the pattern; fails the session when one
 # stays.
 wait_gone() {
@@ -210,12 +222,11 @@ wait_window '^Administrace systému$'
 keys_to "$win" Escape
 wait_gone '^Administrace systému$'
 
-# A saved view: the toolbar of saved views shown from the view menu, its setting opened from the
-# toolbar's extension, a view of the first map window added and kept.
+# A saved view: the toolbar of saved views shown from the view menu (it fits its row beside the
+# view toolbar), its setting opened from its button, a view of the first map window added and kept.
 keys_to "$main" alt+z Down Return
 sleep 1
-click_in "$main" 1181 41
-click_in "$main" 1138 41
+click_in "$main" 805 41
 wait_window '^Nastavení uložených pohledů$'
 views=$win
 click_in "$views" 24 21
@@ -225,25 +236,31 @@ shot saved-view
 click_in "$views" 349 316
 wait_gone '^Nastavení uložených pohledů$'
 
-# The lock: the program asks for the user again; the operating-system account needs no password.
+# The lock: offered only where the account's own password can be checked (the menu then says
+# so); the unlock dialog is cancelled, which keeps the program locked no longer than the test.
+# A disabled command is passed over by the menu's keys, so the way to the map window's content
+# is one step shorter without it.
 keys_to "$main" ctrl+shift+z
-wait_window '^Odemknout program$'
-shot locked
-keys_to "$win" Return
-wait_gone '^Odemknout program$'
+content="Up Up Right"
+if try_window '^Odemknout program$' 5; then
+  shot locked
+  keys_to "$win" Escape
+  wait_gone '^Odemknout program$'
+  content="Up Up Up Right"
+fi
 
-# The active map window printed to a PDF file and exported as a picture.
-keys_to "$main" alt+s Up Up Up Right Up Return
-wait_window '^Print$'
+# The active map window printed to a PDF file and exported as a picture (Qt's dialogs speak Czech).
+keys_to "$main" alt+s $content Up Return
+wait_window '^Tisk$'
 print=$win
 shot print
 keys_to "$print" Return
-wait_gone '^Print$'
-keys_to "$main" alt+s Up Up Up Right Up Up Return
-wait_window '^Save As$'
+wait_gone '^Tisk$'
+keys_to "$main" alt+s $content Up Up Return
+wait_window '^Uložit jako$'
 xdotool type --delay 40 "$root/mapa.png"
 xdotool key Return
-wait_gone '^Save As$'
+wait_gone '^Uložit jako$'
 
 # A toolbar of the user's own with two commands.
 keys_to "$main" alt+a Up Up Return
