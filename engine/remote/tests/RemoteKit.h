@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -125,5 +126,21 @@ struct TRemoteClient {
   std::unique_ptr<TnxRemoteServerEngine> Engine;
   TnxAbstractSession* Session = nullptr;
 };
+
+// Runs SQL text on a database of a client (a time-out of aTimeout ms on the server); aPrepared
+// is called between the preparation and the execution, and the result is let go of at once.
+inline TnxErrorCode RunSql(TnxAbstractDatabase* aDb, const std::u16string& aText, std::uint32_t aTimeout,
+                           const std::function<void()>& aPrepared = nullptr) {
+  TnxAbstractStatement* st = nullptr;
+  if (TnxErrorCode r = aDb->StatementAlloc(st, aTimeout)) return r;
+  TnxMemoryStream out;
+  TnxErrorCode r = st->Prepare(stQuery, aText, &out);
+  if (aPrepared) aPrepared();
+  TnxAbstractCursor* result = nullptr;
+  if (r == 0) r = st->Exec(result, omReadOnly, nullptr);
+  if (result) TnxAbstractServerObject::Free(result);
+  TnxAbstractServerObject::Free(st);
+  return r;
+}
 
 }  // namespace korvi::test

@@ -130,16 +130,7 @@ protected:
   // is called between the preparation and the execution.
   static TnxErrorCode Sql_(TClient& aClient, const std::u16string& aText, std::uint32_t aTimeout = 10000,
                            const std::function<void()>& aPrepared = nullptr) {
-    TnxAbstractStatement* st = nullptr;
-    if (TnxErrorCode r = aClient.Db->StatementAlloc(st, aTimeout)) return r;
-    TnxMemoryStream out;
-    TnxErrorCode r = st->Prepare(stQuery, aText, &out);
-    if (aPrepared) aPrepared();
-    TnxAbstractCursor* result = nullptr;
-    if (r == 0) r = st->Exec(result, omReadOnly, nullptr);
-    if (result) TnxAbstractServerObject::Free(result);
-    TnxAbstractServerObject::Free(st);
-    return r;
+    return RunSql(aClient.Db, aText, aTimeout, aPrepared);
   }
   // A table of 2 048 rows, over which a join of four copies runs for hours unless it is cancelled.
   void MakeRows(TClient& aClient) {

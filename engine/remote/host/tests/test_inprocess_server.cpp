@@ -146,16 +146,7 @@ TEST(InProcessServer, StoppingCancelsARunningStatement) {
   std::filesystem::create_directories(f.Root + "/d/db");
   ASSERT_EQ(client->Session->DatabaseOpen(db, "Path", "db", nullptr, omReadWrite, smShared, 60000), 0u);
   auto sql = [&](const std::u16string& aText, const std::function<void()>& aPrepared = nullptr) {
-    TnxAbstractStatement* st = nullptr;
-    if (TnxErrorCode r = db->StatementAlloc(st, 60000)) return r;
-    TnxMemoryStream out;
-    TnxErrorCode r = st->Prepare(stQuery, aText, &out);
-    if (aPrepared) aPrepared();
-    TnxAbstractCursor* result = nullptr;
-    if (r == 0) r = st->Exec(result, omReadOnly, nullptr);
-    if (result) TnxAbstractServerObject::Free(result);
-    TnxAbstractServerObject::Free(st);
-    return r;
+    return RunSql(db, aText, 60000, aPrepared);
   };
   ASSERT_EQ(sql(u"CREATE TABLE Kere (Id INTEGER)"), 0u);
   ASSERT_EQ(sql(u"INSERT INTO Kere VALUES (1), (2), (3), (4)"), 0u);
