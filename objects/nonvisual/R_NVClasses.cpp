@@ -2,6 +2,7 @@
 
 #include "objects/R_ObjFactory.h"
 #include "objects/nonvisual/T_ObjIdtLock.h"
+#include "objects/nonvisual/T_ObjLevels.h"
 
 namespace korvi {
 
@@ -13,6 +14,7 @@ Ref<IMapObject> Make() {
 }  // namespace
 
 void RegisterNVObjectClasses() {
+  RegisterMapObjectClass(128, &Make<TObjLevels>);
   RegisterMapObjectClass(129, &Make<TObjIdtLock>);
 }
 
