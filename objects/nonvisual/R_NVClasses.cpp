@@ -3,6 +3,7 @@
 #include "objects/R_ObjFactory.h"
 #include "objects/nonvisual/T_ObjIdtLock.h"
 #include "objects/nonvisual/T_ObjLevels.h"
+#include "objects/nonvisual/T_ObjPalette.h"
 
 namespace korvi {
 
@@ -16,6 +17,7 @@ Ref<IMapObject> Make() {
 void RegisterNVObjectClasses() {
   RegisterMapObjectClass(128, &Make<TObjLevels>);
   RegisterMapObjectClass(129, &Make<TObjIdtLock>);
+  RegisterMapObjectClass(130, &Make<TObjPalette>);
 }
 
 }  // namespace korvi
