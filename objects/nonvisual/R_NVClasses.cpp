@@ -4,6 +4,7 @@
 #include "objects/nonvisual/T_ObjIdtLock.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "objects/nonvisual/T_ObjPalette.h"
+#include "objects/nonvisual/T_ObjStyles.h"
 
 namespace korvi {
 
@@ -18,6 +19,7 @@ void RegisterNVObjectClasses() {
   RegisterMapObjectClass(128, &Make<TObjLevels>);
   RegisterMapObjectClass(129, &Make<TObjIdtLock>);
   RegisterMapObjectClass(130, &Make<TObjPalette>);
+  RegisterMapObjectClass(132, &Make<tObjStyles>);
 }
 
 }  // namespace korvi
