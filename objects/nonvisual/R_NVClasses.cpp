@@ -3,6 +3,7 @@
 #include "objects/R_ObjFactory.h"
 #include "objects/nonvisual/T_ObjIdtLock.h"
 #include "objects/nonvisual/T_ObjLevels.h"
+#include "objects/nonvisual/T_ObjLinkTable.h"
 #include "objects/nonvisual/T_ObjPalette.h"
 #include "objects/nonvisual/T_ObjStyles.h"
 
@@ -20,6 +21,9 @@ void RegisterNVObjectClasses() {
   RegisterMapObjectClass(129, &Make<TObjIdtLock>);
   RegisterMapObjectClass(130, &Make<TObjPalette>);
   RegisterMapObjectClass(132, &Make<tObjStyles>);
+  RegisterMapObjectClass(133, &Make<tObjLinkTable>);
+  RegisterMapObjectClass(137, &Make<TObjLinkDbTable>);
+  RegisterMapObjectClass(142, &Make<TObjLinkDocSite>);
 }
 
 }  // namespace korvi
