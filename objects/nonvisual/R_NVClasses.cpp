@@ -1,6 +1,7 @@
 #include "objects/nonvisual/R_NVClasses.h"
 
 #include "objects/R_ObjFactory.h"
+#include "objects/nonvisual/T_ObjFileAccess.h"
 #include "objects/nonvisual/T_ObjIdtLock.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "objects/nonvisual/T_ObjLinkTable.h"
@@ -23,6 +24,7 @@ void RegisterNVObjectClasses() {
   RegisterMapObjectClass(132, &Make<tObjStyles>);
   RegisterMapObjectClass(133, &Make<tObjLinkTable>);
   RegisterMapObjectClass(137, &Make<TObjLinkDbTable>);
+  RegisterMapObjectClass(138, &Make<TObjFileAccess>);
   RegisterMapObjectClass(142, &Make<TObjLinkDocSite>);
 }
 

@@ -11,7 +11,7 @@ using namespace korvi::nvtest;
 
 namespace {
 
-Ref<TObjLevels> Sample() {
+Ref<TObjLevels> LevelsSample() {
   Ref<TObjLevels> l(new TObjLevels());
   l->SectionAdd("Zeleň");
   l->AddLevel(12, "Stromy\\Listnaté\\Duby");
@@ -81,13 +81,13 @@ TEST(Levels, OlderDataVersionsAreConverted) {
   LoadRow<TObjLevels>(PayloadRow(128, Ver(1, 4), {4}), ok, log);
   EXPECT_FALSE(ok);
   EXPECT_EQ(log, "chyba čtení: neznámá verze dat (4)");
-  Ref<TObjLevels> kept = Sample();
+  Ref<TObjLevels> kept = LevelsSample();
   EXPECT_FALSE(kept->LoadFromData(PayloadRow(128, Ver(1, 4), {3, 0, 0, 0, 0, 9, 0, 0, 0, 1, 0}), log));
   EXPECT_EQ(kept->LevelCount(), 2);  // nothing half filled
 }
 
 TEST(Levels, RoundTripsInEveryForm) {
-  Ref<TObjLevels> l = Sample();
+  Ref<TObjLevels> l = LevelsSample();
   l->SectionAdd("Cesty");
   l->AddGroup(40, "Samostatná");
   for (const Ref<TObjLevels>& back : {ThroughRow(l), ThroughStream(l), ThroughXml(l)}) {
@@ -217,7 +217,7 @@ TEST(Levels, Orders) {
 }
 
 TEST(Levels, InformationText) {
-  Ref<TObjLevels> l = Sample();
+  Ref<TObjLevels> l = LevelsSample();
   TStringList lines;
   l->InfoNVData(lines);
   ASSERT_EQ(lines.Count(), 7);

@@ -22,7 +22,7 @@ Ref<tObjLinkTable> Three() {
   return t;
 }
 
-std::vector<std::string> Names(const Ref<tObjLinkTable>& T) {
+std::vector<std::string> LinkNames(const Ref<tObjLinkTable>& T) {
   std::vector<std::string> n;
   for (int i = 0; i < T->LinkCount(); ++i) n.push_back(T->GetLinkName(i));
   return n;
@@ -54,7 +54,7 @@ TEST(LinkTable, NamesIgnoreCaseAndAnEmptyDatabaseIsTheOwnOne) {
   EXPECT_EQ(t->LinkCount(), 3);
 
   EXPECT_TRUE(t->LinkDelete("ext"));
-  EXPECT_EQ(Names(t), (std::vector<std::string>{"Defs", "Doc"}));
+  EXPECT_EQ(LinkNames(t), (std::vector<std::string>{"Defs", "Doc"}));
   EXPECT_FALSE(t->LinkDelete("ext"));
 
   // The copy takes the own database into the rows that had none.

@@ -27,7 +27,7 @@ Ref<IGrfObject> Area(int Colour) {
   return a;
 }
 
-std::vector<std::string> Names(const Ref<tObjStyles>& S) {
+std::vector<std::string> StyleNames(const Ref<tObjStyles>& S) {
   std::vector<std::string> n;
   for (int i = 0; i < S->StyleCount(); ++i)
     n.push_back(S->GetStyleRec(i).Name + "/" + std::to_string(S->GetStyleRec(i).StyleObj->Kind()));
@@ -54,7 +54,7 @@ TEST(Styles, KeptInOrderOfNameAndKind) {
   s->StyleWrite("b", "", Line(1));
   s->StyleWrite("A", "", Area(2));
   s->StyleWrite("a", "", Line(3));
-  EXPECT_EQ(Names(s), (std::vector<std::string>{"a/2", "A/3", "b/2"}));
+  EXPECT_EQ(StyleNames(s), (std::vector<std::string>{"a/2", "A/3", "b/2"}));
   EXPECT_TRUE(s->StyleExists("B", 2));
   EXPECT_FALSE(s->StyleExists("B", 3));
 
@@ -69,7 +69,7 @@ TEST(Styles, KeptInOrderOfNameAndKind) {
   EXPECT_EQ(other->Definition(), gdStyle);
 
   s->StyleDelete("A", 3);
-  EXPECT_EQ(Names(s), (std::vector<std::string>{"a/2", "b/2"}));
+  EXPECT_EQ(StyleNames(s), (std::vector<std::string>{"a/2", "b/2"}));
   EXPECT_FALSE(s->StyleFind("A", 3).StyleObj);
 }
 
