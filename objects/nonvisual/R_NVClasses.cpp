@@ -7,6 +7,7 @@
 #include "objects/nonvisual/T_ObjLinkTable.h"
 #include "objects/nonvisual/T_ObjPalette.h"
 #include "objects/nonvisual/T_ObjStyles.h"
+#include "objects/nonvisual/T_ObjThemes.h"
 
 namespace korvi {
 
@@ -25,6 +26,8 @@ void RegisterNVObjectClasses() {
   RegisterMapObjectClass(133, &Make<tObjLinkTable>);
   RegisterMapObjectClass(137, &Make<TObjLinkDbTable>);
   RegisterMapObjectClass(138, &Make<TObjFileAccess>);
+  RegisterMapObjectClass(140, &Make<TObjStyleThemes>);
+  RegisterMapObjectClass(141, &Make<TObjLabelThemes>);
   RegisterMapObjectClass(142, &Make<TObjLinkDocSite>);
 }
 
