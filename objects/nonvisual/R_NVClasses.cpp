@@ -6,6 +6,7 @@
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "objects/nonvisual/T_ObjLinkTable.h"
 #include "objects/nonvisual/T_ObjPalette.h"
+#include "objects/nonvisual/T_ObjPointDef.h"
 #include "objects/nonvisual/T_ObjStyles.h"
 #include "objects/nonvisual/T_ObjThemes.h"
 
@@ -24,6 +25,7 @@ void RegisterNVObjectClasses() {
   RegisterMapObjectClass(130, &Make<TObjPalette>);
   RegisterMapObjectClass(132, &Make<tObjStyles>);
   RegisterMapObjectClass(133, &Make<tObjLinkTable>);
+  RegisterMapObjectClass(134, &Make<tObjPointDef>);
   RegisterMapObjectClass(137, &Make<TObjLinkDbTable>);
   RegisterMapObjectClass(138, &Make<TObjFileAccess>);
   RegisterMapObjectClass(140, &Make<TObjStyleThemes>);
