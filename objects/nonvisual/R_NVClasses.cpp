@@ -4,6 +4,7 @@
 #include "objects/nonvisual/T_ObjFileAccess.h"
 #include "objects/nonvisual/T_ObjIdtLock.h"
 #include "objects/nonvisual/T_ObjLevels.h"
+#include "objects/nonvisual/T_ObjLineDef.h"
 #include "objects/nonvisual/T_ObjLinkTable.h"
 #include "objects/nonvisual/T_ObjPalette.h"
 #include "objects/nonvisual/T_ObjPointDef.h"
@@ -26,6 +27,7 @@ void RegisterNVObjectClasses() {
   RegisterMapObjectClass(132, &Make<tObjStyles>);
   RegisterMapObjectClass(133, &Make<tObjLinkTable>);
   RegisterMapObjectClass(134, &Make<tObjPointDef>);
+  RegisterMapObjectClass(135, &Make<TObjLineDef>);
   RegisterMapObjectClass(137, &Make<TObjLinkDbTable>);
   RegisterMapObjectClass(138, &Make<TObjFileAccess>);
   RegisterMapObjectClass(140, &Make<TObjStyleThemes>);
