@@ -2,6 +2,7 @@
 
 #include "objects/R_ObjFactory.h"
 #include "objects/nonvisual/T_ObjFileAccess.h"
+#include "objects/nonvisual/T_ObjHatchDef.h"
 #include "objects/nonvisual/T_ObjIdtLock.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "objects/nonvisual/T_ObjLineDef.h"
@@ -28,6 +29,7 @@ void RegisterNVObjectClasses() {
   RegisterMapObjectClass(133, &Make<tObjLinkTable>);
   RegisterMapObjectClass(134, &Make<tObjPointDef>);
   RegisterMapObjectClass(135, &Make<TObjLineDef>);
+  RegisterMapObjectClass(136, &Make<TObjHatchDef>);
   RegisterMapObjectClass(137, &Make<TObjLinkDbTable>);
   RegisterMapObjectClass(138, &Make<TObjFileAccess>);
   RegisterMapObjectClass(140, &Make<TObjStyleThemes>);
