@@ -4,7 +4,12 @@
 #include <vector>
 
 #include "objects/R_ObjFactory.h"
+#include "objects/T_ObjArea.h"
 #include "objects/nonvisual/T_ObjFileAccess.h"
+#include "objects/nonvisual/T_ObjHatchDef.h"
+#include "objects/nonvisual/T_ObjLineDef.h"
+#include "objects/nonvisual/T_ObjPointDef.h"
+#include "objects/nonvisual/tests/NVDefKit.h"
 #include "objects/nonvisual/T_ObjIdtLock.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "objects/nonvisual/T_ObjLinkTable.h"
@@ -47,6 +52,24 @@ inline std::vector<Ref<IMapObject>> Samples() {
   Ref<TObjLabelThemes> lt(new TObjLabelThemes());
   lt->ThemeAdd(2, "Druhé");
   v.emplace_back(lt);
+  Ref<tObjPointDef> pd(new tObjPointDef());
+  pd->PutName("Strom");
+  pd->ObjectAdd(nvtest::DefLine({{0, 0}, {1, 1}}));
+  Ref<IGrfObject> area = QueryInterface<IGrfObject>(CreateMapObjectByKind(3));
+  QueryInterface<IGrfArea>(area)->ElementAdd(TDynCoordFArray{
+      {DefinitionOrigin.Y, DefinitionOrigin.X}, {DefinitionOrigin.Y + 1, DefinitionOrigin.X},
+      {DefinitionOrigin.Y + 1, DefinitionOrigin.X + 1}, {DefinitionOrigin.Y, DefinitionOrigin.X}});
+  pd->ObjectAdd(area);
+  pd->AddParameterLine("Barva=0.LineFgColor");
+  v.emplace_back(pd);
+  Ref<TObjLineDef> ld(new TObjLineDef());
+  ld->ObjectAdd(nvtest::DefLine({{0, 0}, {1, 1}}));
+  ld->SetObjectPlacement(0, lopStart);
+  v.emplace_back(ld);
+  Ref<TObjHatchDef> hd(new TObjHatchDef());
+  hd->SetAngle(0.3f);
+  hd->ObjectAdd(nvtest::DefLine({{0, 0}, {1, 1}}));
+  v.emplace_back(hd);
   return v;
 }
 

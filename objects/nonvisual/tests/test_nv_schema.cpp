@@ -55,7 +55,7 @@ TEST(NVSchema, EveryKindWritesValidXml) {
     EXPECT_EQ(Validate(xml), "ok") << obj->ClassName() << "\n" << xml;
   }
   // An empty object of every kind too.
-  for (int kind : {128, 129, 130, 132, 133, 137, 138, 140, 141, 142}) {
+  for (int kind : {128, 129, 130, 132, 133, 134, 135, 136, 137, 138, 140, 141, 142}) {
     Ref<IMapObject> obj = CreateMapObjectByKind(static_cast<TGrfKind>(kind));
     ASSERT_TRUE(obj) << kind;
     EXPECT_EQ(Validate(XmlText(obj)), "ok") << kind;
