@@ -47,8 +47,15 @@ TDefElement TObjDef::NewElement(const Ref<IGrfObject>& Obj) {
   return e;
 }
 
+bool TObjDef::RoomForObject() {
+  if (FObjects.size() < MaxObjects()) return true;
+  WriteLogFmt(mtErr, "%s: definice má již %d objektů, další nelze uložit", ClassName(),
+              static_cast<std::int64_t>(FObjects.size()));
+  return false;
+}
+
 void TObjDef::ObjectAdd(const Ref<IGrfObject>& Obj) {
-  if (!Obj) return;
+  if (!Obj || !RoomForObject()) return;
   FObjects.push_back(NewElement(Obj));
 }
 
@@ -62,7 +69,7 @@ void TObjDef::ObjectInsert(const Ref<IGrfObject>& Obj, int Ind) {
     LogIndex("ObjectInsert", Ind);
     return;
   }
-  if (!Obj) return;
+  if (!Obj || !RoomForObject()) return;
   // Appended, then moved down to its place by swaps of neighbours, so that whatever follows the
   // places (the parameters of a point symbol) moves with them.
   FObjects.push_back(NewElement(Obj));

@@ -78,6 +78,10 @@ protected:
   virtual TGrfDefinition DefMark() = 0;
   // The prefix of the log line of an empty place removed when saving.
   virtual std::string SaveLogName() = 0;
+  // The most places the stored form can count (a point symbol's count is 16-bit); adding beyond
+  // is refused with a log line, never wrapped.
+  virtual std::size_t MaxObjects() { return 0x7FFFFFFF; }
+  bool RoomForObject();
   // Places Ind1 and Ind2 exchanged; a point definition renumbers its parameters.
   virtual void Swapped(int, int) {}
   // The last place (index Count) was removed after being moved there.

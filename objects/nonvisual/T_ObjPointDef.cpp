@@ -118,6 +118,15 @@ TPointParamDef tObjPointDef::GetParameter(const std::string& Name) {
   return result;
 }
 
+bool tObjPointDef::AddParameterLine(const std::string& Line) {
+  if (FParams.Count() >= 0xFFFF) {
+    WriteLog(mtErr, "tObjPointDef: definice má již 65535 parametrů, další nelze uložit");
+    return false;
+  }
+  FParams.Add(Line);
+  return true;
+}
+
 void tObjPointDef::SetParameter(const std::string& Name, const TPointParamDef& Value) {
   std::string text;
   for (std::size_t i = 0; i < Value.size(); ++i) {
@@ -130,7 +139,7 @@ void tObjPointDef::SetParameter(const std::string& Name, const TPointParamDef& V
   } else if (line >= 0) {
     FParams.SetStrings(line, FParams.Names(line) + "=" + text);
   } else {
-    FParams.Add(Name + "=" + text);
+    AddParameterLine(Name + "=" + text);
   }
 }
 

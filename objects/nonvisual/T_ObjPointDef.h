@@ -100,7 +100,8 @@ public:
   TMapRectF Rect() override;
   // The whole parameter line at Index (name=value).
   std::string ParameterLine(int Index) { return FParams[Index]; }
-  void AddParameterLine(const std::string& Line) { FParams.Add(Line); }
+  // False (logged) when the stored form's 16-bit count of lines is full.
+  bool AddParameterLine(const std::string& Line);
 
   // The object model's contract.
   Ref<IObjPointDef> DuplicateDef() override { return QueryInterface<IObjPointDef>(Duplicate()); }
@@ -121,6 +122,7 @@ protected:
   Ref<IMapObject> NewInstance() override { return Ref<IMapObject>(new tObjPointDef()); }
   TGrfDefinition DefMark() override { return gdPointDef; }
   std::string SaveLogName() override { return "tObjPointDef"; }
+  std::size_t MaxObjects() override { return 0xFFFF; }
   void Swapped(int Ind1, int Ind2) override;
   void DeletedLast(int Count) override;
 

@@ -360,3 +360,23 @@ TEST(PointDef, InformationText) {
   EXPECT_NE(info.find("\r\nParametry:\r\n   1: A=0.LineWidth\r\n"), std::string::npos);
   EXPECT_NE(info.find("   Počet objektů: 3\r\n\r\nObjekt č. 1 druh Linie\r\n"), std::string::npos);
 }
+
+TEST(PointDef, NoMoreObjectsOrParametersThanSixteenBitsCount) {
+  Ref<tObjPointDef> d(new tObjPointDef());
+  Ref<IGrfObject> line = DefLine({{0, 0}, {1, 1}});
+  for (int i = 0; i < 65535; ++i) d->ObjectAdd(line->DuplicateGrf());
+  testlog::TLogMark mark;
+  d->ObjectAdd(line->DuplicateGrf());
+  d->ObjectInsert(line->DuplicateGrf(), 0);
+  EXPECT_EQ(d->FetchObjectCount(), 65535);
+  EXPECT_EQ(mark.Lines(), 2);
+  for (int i = 0; i < 65535; ++i) ASSERT_TRUE(d->AddParameterLine("P" + std::to_string(i) + "=0.LineWidth"));
+  EXPECT_FALSE(d->AddParameterLine("navíc=0.LineWidth"));
+  d->SetParameter("jiný", {{0, akLineWidth}});
+  EXPECT_EQ(d->GetParametersCount(), 65535);
+  TGrfFileRec rec;
+  ASSERT_TRUE(d->SaveToData(rec));
+  Ref<tObjPointDef> back = LoadRowOk<tObjPointDef>(rec);
+  EXPECT_EQ(back->FetchObjectCount(), 65535);
+  EXPECT_EQ(back->GetParametersCount(), 65535);
+}
