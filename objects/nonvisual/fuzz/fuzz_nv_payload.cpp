@@ -1,7 +1,8 @@
 // libFuzzer target: the payload reader of every non-visual kind through a row. The first byte
 // picks the kind, the second the row's format version (0.0 reads payloads without their data
 // version byte); the rest is the payload between the payload tag and the end mark. What loads
-// is written again and must load again with the same bytes.
+// is written again and must load again; from the second writing on the bytes stay the same (the
+// first may differ where an empty payload reads back as a cleared object, as themes do).
 
 #include <cstddef>
 #include <cstdint>
@@ -26,12 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rec.Data = BytesToIStream(std::move(dyn));
   std::string log;
   if (!obj->LoadFromData(rec, log)) return 0;
-  TGrfFileRec once;
-  if (!obj->SaveToData(once)) return 0;  // a value the stored form cannot hold is refused, not cut
+  TGrfFileRec first;
+  if (!obj->SaveToData(first)) return 0;  // a value the stored form cannot hold is refused, not cut
   Ref<IMapObject> again = nvfuzz::NewObject(data[0]);
-  if (!again->LoadFromData(once, log)) __builtin_trap();
+  if (!again->LoadFromData(first, log)) __builtin_trap();
+  TGrfFileRec once;
+  if (!again->SaveToData(once)) __builtin_trap();
+  Ref<IMapObject> third = nvfuzz::NewObject(data[0]);
+  if (!third->LoadFromData(once, log)) __builtin_trap();
   TGrfFileRec twice;
-  if (!again->SaveToData(twice)) __builtin_trap();
+  if (!third->SaveToData(twice)) __builtin_trap();
   std::vector<std::uint8_t> b1, b2;
   GrfFileRecToBytes(once, b1);
   GrfFileRecToBytes(twice, b2);
