@@ -123,6 +123,11 @@ bool TNVObject::LoadFromData(const TGrfFileRec& Rec, std::string& LogText) {
 
 bool TNVObject::SaveToStreamData(TGrfWriter& Data) {
   const std::size_t start = Data.Size();
+  struct TStreamMark {
+    bool& Flag;
+    ~TStreamMark() { Flag = false; }
+  } mark{FWritingStream};
+  FWritingStream = true;
   try {
     Data.Idt(FIdt);
     Data.History(FHistory);

@@ -11,7 +11,8 @@
 // version 0.0, whose payload begins with its data. Readers accept every older data version and
 // refuse an unknown one with "neznámá verze dat (<n>)". A payload that cannot be read ends the
 // load with its reader's error and leaves the object's payload as it was before the load: no list
-// is half filled.
+// is half filled. No table password leaves the row: the stream form, the XML form, the information
+// text and the log lines carry none.
 
 #include <cstdint>
 #include <string>
@@ -57,6 +58,10 @@ protected:
   static std::string ReadLongAnsi(TGrfReader& Data) { return Data.Ansi(Data.I32()); }
   // A stored 16-bit count: a larger one is refused, never wrapped.
   void CheckCount16(std::size_t Count, const char* What);
+
+  // Set while the stream form is written: objects pass through streams (lists, the clipboard)
+  // into other hands, so a payload leaves out what only its own file may keep (passwords).
+  bool FWritingStream = false;
 };
 
 // The kind names of the XML form and the information texts.

@@ -111,7 +111,8 @@ void tObjLinkTable::SaveNVData(TGrfWriter& Data) {
     Data.Utf16(r.Name);
     Data.Utf16(r.Table.DatabaseName);
     Data.Utf16(r.Table.TableName);
-    Data.Utf16(r.Table.Password);
+    // The stream form carries no password; the row of the file keeps it.
+    Data.Utf16(FWritingStream ? std::string() : r.Table.Password);
   }
 }
 

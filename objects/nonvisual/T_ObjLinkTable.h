@@ -7,9 +7,10 @@
 //
 // Payload (data version 2): a 16-bit row count (so at most 65535 rows; an add beyond is refused)
 // and per row the name, database, table and password as wide text. Versions 0 (short ANSI, no
-// password) and 1 (long ANSI) are read. The password stays in the binary payload only: the XML
-// form writes "h-password" empty (its description tells whether there is one), the information
-// text and the log never show it.
+// password) and 1 (long ANSI) are read. The password stays in the payload of the row only: the
+// stream form (object lists, the clipboard) writes it empty, the XML form writes "h-password"
+// empty (its description tells whether there is one), the information text and the log never
+// show it.
 //
 // INVLinkTable is the full interface; it extends the object model's contract IObjLinkTable
 // (objects/T_GrfTypes.h).

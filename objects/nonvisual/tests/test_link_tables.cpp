@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "objects/R_ObjFactory.h"
 #include "objects/nonvisual/T_ObjLinkTable.h"
 #include "objects/nonvisual/tests/NVTestKit.h"
@@ -180,4 +182,28 @@ TEST(LinkTable, NoMoreRowsThanSixteenBitsCount) {
   EXPECT_EQ(t->LinkCount(), 65535);
   EXPECT_THROW(t->SetLinkCount(65536), EGrfDataError);
   EXPECT_EQ(ThroughRow(t)->LinkCount(), 65535);
+}
+
+TEST(LinkTable, StreamFormAndObjectListsCarryNoPassword) {
+  Ref<tObjLinkTable> t = Three();
+  std::vector<std::uint8_t> bytes;
+  TGrfWriter w(bytes);
+  ASSERT_TRUE(t->SaveToStreamData(w));
+  const std::string secret = Utf8ToUtf16LE("tajne");
+  EXPECT_EQ(std::search(bytes.begin(), bytes.end(), secret.begin(), secret.end()), bytes.end());
+  Ref<tObjLinkTable> back = ThroughStream(t);
+  ASSERT_EQ(back->LinkCount(), 3);
+  EXPECT_EQ(back->GetLinkTableName(0), "Definice");
+  EXPECT_EQ(back->GetLinkPassword(0), "");
+  // The row of the file keeps it, also after a stream was written.
+  EXPECT_EQ(ThroughRow(t)->GetLinkPassword(0), "tajne");
+  Ref<TMapObjects> list(new TMapObjects());
+  list->Add(Ref<IMapObject>(t));
+  Ref<IStreamAdapter> s = NewMemoryIStream();
+  ASSERT_TRUE(list->SaveToStream(Ref<IStream>(s)));
+  std::vector<std::uint8_t> buffer;
+  std::int64_t start = 0;
+  TGrfReader r = IStreamBytes(Ref<IStream>(s), buffer, true, start);
+  const std::vector<std::uint8_t> listBytes(r.Data(), r.Data() + r.Size());
+  EXPECT_EQ(std::search(listBytes.begin(), listBytes.end(), secret.begin(), secret.end()), listBytes.end());
 }
