@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "objects/I_ObjServices.h"
 #include "objects/R_ObjFactory.h"
+#include "rtl/DateTime.h"
 #include "objects/nonvisual/T_ObjIdtLock.h"
 #include "objects/nonvisual/tests/NVTestKit.h"
 
@@ -319,4 +321,41 @@ TEST(NVFactory, KindsCreateTheirClasses) {
   EXPECT_TRUE(QueryInterface<IObjIdtLock>(o));
   EXPECT_EQ(o->Kind(), 129);
   EXPECT_TRUE(CreateMapObjectByClassName("TObjIdtLock"));
+}
+
+namespace {
+class TAdminDouble : public virtual ISysAdminMgr, public virtual TInterfacedObject {
+public:
+  std::uint32_t ActiveUser() override { return 21; }
+  std::string GetUserName(std::uint32_t User) override { return "Uživatel " + std::to_string(User); }
+};
+}  // namespace
+
+TEST(NVObjectXml, UserNamesAndDefaultsComeFromTheUserAdministration) {
+  Ref<TObjServicesSlots> services = MakeRef<TObjServicesSlots>();
+  services->SetSysAdmin(Ref<ISysAdminMgr>(new TAdminDouble()));
+  SetMapInterface(Ref<IMapInterface>(services));
+  struct TUnregister {
+    ~TUnregister() { SetMapInterface(nullptr); }
+  } unregister;
+  Ref<TObjIdtLock> l(new TObjIdtLock());
+  THistoryRec h;
+  h.CreationUser = 4;
+  h.UpdateUser = 6;
+  l->SetHistory(h);
+  Ref<IXmlNode> node = l->SaveToXML();
+  EXPECT_EQ(node->Find("history", 0)->Find("create-user", 0)->Description(), "Uživatel 4");
+  TStringList lines;
+  l->Info(lines, true);
+  EXPECT_EQ(lines[4], "Vytvořeno uživatelem č.: Uživatel 4");
+  EXPECT_EQ(lines[6], "Aktualizováno uživatelem č.: Uživatel 6");
+  // A history without its children: the active user and the present time.
+  Ref<IXmlDocument> doc = TXmlDocument::CreateFromXml(
+      "<?xml version=\"1.0\"?>\r\n<nv-object><version>1.4</version><history/></nv-object>");
+  const TDateTime before = Now();
+  ASSERT_TRUE(l->LoadFromXML(doc->DocumentElement()));
+  EXPECT_EQ(l->History().CreationUser, 21u);
+  EXPECT_EQ(l->History().UpdateUser, 21u);
+  EXPECT_GE(l->History().CreationTime, before - 1.0 / 86400);
+  EXPECT_LE(l->History().UpdateTime, Now() + 1.0 / 86400);
 }
