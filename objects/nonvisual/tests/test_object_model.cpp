@@ -6,8 +6,11 @@
 
 #include "mapview/T_MapCanvasGdi.h"
 #include "objects/T_ObjArea.h"
+#include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
 #include "objects/nonvisual/T_ObjLevels.h"
+#include "objects/nonvisual/T_ObjLineDef.h"
+#include "objects/nonvisual/T_ObjLinkTable.h"
 #include "objects/nonvisual/T_ObjPalette.h"
 #include "objects/nonvisual/T_ObjPointDef.h"
 #include "objects/tests/ObjTestKit.h"
@@ -84,4 +87,53 @@ TEST(NVObjectModel, PaletteFillsAColourPickerButton) {
   EXPECT_EQ(button.GetPaletteColor(1), 0x80405060u);
   EXPECT_EQ(button.GetPaletteName(0), "první");
   EXPECT_EQ(button.ColumnCount(), 5);
+}
+
+TEST(NVObjectModel, CustomLineDrawsFromALineDefinitionFoundThroughTheLinkTable) {
+  TRegistry reg;
+  // A band 10 m long and 2 m across the axis, filled, repeated along the line.
+  Ref<TObjLineDef> def(new TObjLineDef());
+  def->SetWidth(2);
+  Ref<tObjArea> a(new tObjArea());
+  a->SetElements(TLines{{TMapCoordF{1000000, 999999}, TMapCoordF{1000010, 999999}, TMapCoordF{1000010, 1000001},
+                         TMapCoordF{1000000, 1000001}}});
+  TAreaDisplayRec ad = DefaultAreaDisplay();
+  ad.FillingMode = dmStandard;
+  ad.FillingFgColor = 9;
+  ad.OutlineMode = dmNone;
+  a->SetAreaDisplay(ad);
+  def->ObjectAdd(Ref<IGrfObject>(a));
+  reg.Cache->Defs[{135, 4}] = Ref<IInterface>(Ref<IObjLineDef>(def));
+
+  Ref<tObjLinkTable> links(new tObjLinkTable());
+  links->SetTable(TJivFullName{"db", "grf", ""});
+  links->LinkAdd("Defs", "", "", "Definice");
+  TGrfDrawCfg cfg = PaletteDrawCfg();
+  cfg.Table = TJivFullName{"db", "grf", ""};
+  cfg.LinkTable = links;
+
+  Ref<TObjLine> line(new TObjLine());
+  line->ElementAdd(TDynCoordFArray{At(20, 100), At(180, 100)});
+  TLineDisplayRec d = line->DisplayRec();
+  d.LineMode = dmCustom;
+  d.CustomDefLink = "Defs";
+  d.CustomDefNumber = 4;
+  line->SetDisplayRec(d);
+  QImage img = NewImage();
+  Ref<TMapCanvasGdi> canvas = MakeRef<TMapCanvasGdi>(img);
+  SetMetreProjection(canvas->Projection().get());
+  canvas->SetQuality(rqStandard);
+  line->DrawBody(canvas.get(), cfg, dmNormal);
+  EXPECT_EQ(reg.Cache->Asked, (std::vector<std::string>{"Definice/135/4"}));
+  EXPECT_NE(img.pixel(100, 100), 0u);
+  EXPECT_EQ(img.pixel(100, 130), 0u);
+  // The pixel comes from the definition: a number without one paints something else there.
+  d.CustomDefNumber = 5;
+  line->SetDisplayRec(d);
+  QImage none = NewImage();
+  Ref<TMapCanvasGdi> canvas2 = MakeRef<TMapCanvasGdi>(none);
+  SetMetreProjection(canvas2->Projection().get());
+  canvas2->SetQuality(rqStandard);
+  line->DrawBody(canvas2.get(), cfg, dmNormal);
+  EXPECT_NE(none.pixel(100, 101), img.pixel(100, 101));
 }
