@@ -568,69 +568,34 @@ private:
 // How a request carries the ID of the object it names: a typed integer, or four fixed bytes.
 enum class TIdForm { Typed, Fixed };
 
-// One request as its function sees it: the session, the body with its two readers (typed values
-// and fixed-size fields; each request reads the form its client writes), the look-up of the
-// objects it names with the checks of its arguments, and its reply.
-struct TRequest {
-  TRequest(TnxEngineCommandHandler& aHandler, TnxServerSession* aSession, std::uint32_t aMsg,
-           const std::vector<std::uint8_t>& aBody, TnxMemoryStream& aBatch, std::vector<std::uint8_t>& aReply)
-      : Handler(aHandler),
-        S(aSession),
-        Sid(aSession->HandleID()),
-        Version(aSession->MinVersion()),
-        Msg(aMsg),
-        Body(aBody),
-        Batch(aBatch),
-        Reply(aReply),
-        Stream(aBody.data(), aBody.size()),
-        R(Stream),
-        B(aBody) {}
-
-  // ---- Objects and arguments ----
-  // An object of this session of that kind, or the invalid handle (never a probe of memory).
-  template <class T>
-  T* Object(TIdForm aForm) {
-    return Lookup<T>(Sid, aForm == TIdForm::Typed ? ReadID(R) : B.U32());
-  }
-  // A value the engine takes only within [aLow, aHigh]: anything else is the invalid parameter.
-  template <class E>
-  static E InRange(std::int64_t aValue, std::int64_t aLow, std::int64_t aHigh) {
-    if (aValue < aLow || aValue > aHigh) BadParam();
-    return static_cast<E>(aValue);
-  }
-  static void Require(bool aCondition) {
-    if (!aCondition) BadParam();
-  }
-  // An open and a share mode of the typed form.
-  TnxOpenMode OpenMode() { return InRange<TnxOpenMode>(R.ReadInteger(), omReadOnly, omNotOpen); }
-  TnxShareMode ShareMode() { return InRange<TnxShareMode>(R.ReadInteger(), smExclusive, smShareRead); }
-  // A lock type of the fixed form.
-  TnxLockType LockType() { return InRange<TnxLockType>(B.U8(), nxltNoLock, nxltWriteLock); }
-
-  // ---- The reply ----
+// The reply of a request: the forms its answers take, written into the reply that goes back.
+struct TReply {
+  TReply(std::vector<std::uint8_t>& aOut, std::uint32_t aVersion) : Out(aOut), Version(aVersion) {}
   // aWrite fills the reply only when the call succeeded; the call's code is the request's.
   template <class F>
   static TnxErrorCode Answer(TnxErrorCode aResult, F&& aWrite) {
     if (aResult == 0) aWrite();
     return aResult;
   }
-  void U32(std::uint32_t aValue) { U32Reply(Reply, aValue); }
+  void U32(std::uint32_t aValue) { U32Reply(Out, aValue); }
   void I64(std::int64_t aValue) {
     TnxBlockWriter o;
     o.I64(aValue);
-    Reply = std::move(o.b);
+    Out = std::move(o.b);
   }
-  void Byte(std::uint8_t aValue) { Reply.assign(1, aValue); }
+  void Byte(std::uint8_t aValue) { Out.assign(1, aValue); }
   // A comparison's sign as one signed byte.
   void Sign(int aCompared) {
     Byte(static_cast<std::uint8_t>(static_cast<std::int8_t>(aCompared < 0 ? -1 : aCompared > 0 ? 1 : 0)));
   }
-  void Bytes(const std::uint8_t* aData, std::size_t aLen) { Reply.assign(aData, aData + aLen); }
+  void Bytes(const std::uint8_t* aData, std::size_t aLen) { Out.assign(aData, aData + aLen); }
   void Bytes(TnxCustomMemoryStream& aStream) { Bytes(aStream.Memory(), static_cast<std::size_t>(aStream.Size())); }
-  void Blocks(TnxBlockWriter& aWriter) { Reply = std::move(aWriter.b); }
+  void Blocks(TnxBlockWriter& aWriter) { Out = std::move(aWriter.b); }
+  // A reply made whole elsewhere.
+  void Take(std::vector<std::uint8_t> aWhole) { Out = std::move(aWhole); }
   template <class F>
   void Typed(F&& aWrite) {
-    TypedReply(Reply, std::forward<F>(aWrite));
+    TypedReply(Out, std::forward<F>(aWrite));
   }
   void String(const std::string& aValue) {
     Typed([&](TnxWriter& w) { w.WriteString(aValue); });
@@ -659,6 +624,50 @@ struct TRequest {
     });
   }
 
+  std::vector<std::uint8_t>& Out;
+  // The dictionaries' form the client reads.
+  const std::uint32_t Version;
+};
+
+// One request as its function sees it: the session, the body with its two readers (typed values
+// and fixed-size fields; each request reads the form its client writes), the look-up of the
+// objects it names with the checks of its arguments, and its reply (Out).
+struct TRequest {
+  TRequest(TnxEngineCommandHandler& aHandler, TnxServerSession* aSession, std::uint32_t aMsg,
+           const std::vector<std::uint8_t>& aBody, TnxMemoryStream& aBatch, std::vector<std::uint8_t>& aReply)
+      : Handler(aHandler),
+        S(aSession),
+        Sid(aSession->HandleID()),
+        Version(aSession->MinVersion()),
+        Msg(aMsg),
+        Body(aBody),
+        Batch(aBatch),
+        Out(aReply, Version),
+        Stream(aBody.data(), aBody.size()),
+        R(Stream),
+        B(aBody) {}
+
+  // ---- Objects and arguments ----
+  // An object of this session of that kind, or the invalid handle (never a probe of memory).
+  template <class T>
+  T* Object(TIdForm aForm) {
+    return Lookup<T>(Sid, aForm == TIdForm::Typed ? ReadID(R) : B.U32());
+  }
+  // A value the engine takes only within [aLow, aHigh]: anything else is the invalid parameter.
+  template <class E>
+  static E InRange(std::int64_t aValue, std::int64_t aLow, std::int64_t aHigh) {
+    if (aValue < aLow || aValue > aHigh) BadParam();
+    return static_cast<E>(aValue);
+  }
+  static void Require(bool aCondition) {
+    if (!aCondition) BadParam();
+  }
+  // An open and a share mode of the typed form.
+  TnxOpenMode OpenMode() { return InRange<TnxOpenMode>(R.ReadInteger(), omReadOnly, omNotOpen); }
+  TnxShareMode ShareMode() { return InRange<TnxShareMode>(R.ReadInteger(), smExclusive, smShareRead); }
+  // A lock type of the fixed form.
+  TnxLockType LockType() { return InRange<TnxLockType>(B.U8(), nxltNoLock, nxltWriteLock); }
+
   TnxEngineCommandHandler& Handler;
   TnxServerSession* S;
   const std::uint32_t Sid;
@@ -667,7 +676,7 @@ struct TRequest {
   const std::vector<std::uint8_t>& Body;
   // The session's batch stream (reads and inserts), kept from request to request.
   TnxMemoryStream& Batch;
-  std::vector<std::uint8_t>& Reply;
+  TReply Out;
   TRequestStream Stream;
   TnxReader R;
   TnxBlockReader B;
@@ -687,12 +696,14 @@ TnxErrorCode ServeOption(TRequest& q, TnxExtendableServerObject* o, std::uint32_
     case OptGet:
     case OptGetEffective: {
       std::string v, n = q.R.ReadString();
-      return q.Answer(aOffset == OptGet ? o->OptionGet(n, v) : o->OptionGetEffective(n, v), [&] { q.String(v); });
+      return q.Out.Answer(aOffset == OptGet ? o->OptionGet(n, v) : o->OptionGetEffective(n, v),
+                          [&] { q.Out.String(v); });
     }
     case OptList:
     case OptListEffective: {
       TStringList l;
-      return q.Answer(aOffset == OptList ? o->OptionList(l) : o->OptionListEffective(l), [&] { q.Strings(l); });
+      return q.Out.Answer(aOffset == OptList ? o->OptionList(l) : o->OptionListEffective(l),
+                          [&] { q.Out.Strings(l); });
     }
     default: return DBIERR_NX_MSGUNKNOWN;
   }
@@ -736,8 +747,8 @@ TnxErrorCode ServeSessionFailed(TRequest&) { return 0; }
 
 TnxErrorCode ServeAliasGetList(TRequest& q) {
   std::vector<TnxAliasDescriptor> l;
-  return q.Answer(q.S->AliasGetList(l), [&] {
-    q.Typed([&](TnxWriter& w) {
+  return q.Out.Answer(q.S->AliasGetList(l), [&] {
+    q.Out.Typed([&](TnxWriter& w) {
       w.WriteListBegin();
       for (auto& d : l) {
         w.WriteString(d.adAlias);
@@ -752,7 +763,8 @@ TnxErrorCode ServeAliasChange(TRequest& q) {
   // Aliases name folders of the server: only its administrator sets them, or the process that
   // runs an in-process server.
   if (!q.Handler.ClientAliases)
-    return EnxBaseException::nxSetMessage(DBIERR_NX_CAPABILITY, std::string("Aliasy serveru nastavuje jen jeho správce."));
+    return EnxBaseException::nxSetMessage(DBIERR_NX_CAPABILITY,
+                                          std::string("Aliasy serveru nastavuje jen jeho správce."));
   std::string alias = q.R.ReadString();
   if (q.Msg == AliasDelete) return q.S->AliasDelete(alias);
   std::string newName = q.Msg == AliasModify ? q.R.ReadString() : std::string();
@@ -765,7 +777,7 @@ TnxErrorCode ServeAliasChange(TRequest& q) {
 
 TnxErrorCode ServeAliasGetPath(TRequest& q) {
   std::string p;
-  return q.Answer(q.S->AliasGetPath(q.R.ReadString(), p), [&] { q.String(p); });
+  return q.Out.Answer(q.S->AliasGetPath(q.R.ReadString(), p), [&] { q.Out.String(p); });
 }
 
 TnxErrorCode ServeCloseInactiveFolders(TRequest& q) { return q.S->CloseInactiveFolders(); }
@@ -777,14 +789,14 @@ TnxErrorCode ServePasswordRemoveAll(TRequest& q) { return q.S->PasswordRemoveAll
 TnxErrorCode ServeGetRegisteredClassList(TRequest& q) {
   auto type = TRequest::InRange<TnxClassListType>(q.B.U8(), 0, setRIActionDescriptors);
   TStringList l;
-  return q.Answer(q.S->GetRegisteredClassList(type, l), [&] { q.StringList(l); });
+  return q.Out.Answer(q.S->GetRegisteredClassList(type, l), [&] { q.Out.StringList(l); });
 }
 
 // Objects made by server objects: the session's and those of each kind (their remote objects go
 // when the server object goes).
 TnxErrorCode ServeCreateInstance(TRequest& q) {
   const bool ownID = q.Msg != SessionCreateInstance;
-  q.Reply = nxServeCreateInstanceFor(
+  q.Out.Take(nxServeCreateInstanceFor(
       &q.Handler, q.Sid, ownID, q.Body,
       [&q](std::uint32_t aID, const std::string& aName, const TGUID& aClassID, const TGUID& aIID,
            Ref<IInterface>& aObject) -> TnxHResult {
@@ -801,13 +813,13 @@ TnxErrorCode ServeCreateInstance(TRequest& q) {
           default: break;
         }
         return o->CreateInstanceFor(aName, aClassID, nullptr, aIID, aObject);
-      });
+      }));
   return 0;
 }
 
 TnxErrorCode ServeTransContextCreate(TRequest& q) {
   TnxAbstractTransContext* c = nullptr;
-  return q.Answer(q.S->TransContextCreate(c, q.B.U32()), [&] { q.U32(c->HandleID()); });
+  return q.Out.Answer(q.S->TransContextCreate(c, q.B.U32()), [&] { q.Out.U32(c->HandleID()); });
 }
 
 TnxErrorCode ServeDatabaseOpen(TRequest& q) {
@@ -826,8 +838,8 @@ TnxErrorCode ServeDatabaseOpen(TRequest& q) {
     TRequest::Require(type == "Name");
   }
   TnxAbstractDatabase* db = nullptr;
-  return q.Answer(q.S->DatabaseOpen(db, type, alias, ctx, openMode, shareMode, timeout), [&] {
-    q.Typed([&](TnxWriter& w) {
+  return q.Out.Answer(q.S->DatabaseOpen(db, type, alias, ctx, openMode, shareMode, timeout), [&] {
+    q.Out.Typed([&](TnxWriter& w) {
       w.WriteBoolean(ctx == nullptr);
       if (!ctx) w.WriteInteger(static_cast<std::int64_t>(db->TransContext()->HandleID()));
       w.WriteInteger(static_cast<std::int64_t>(db->HandleID()));
@@ -864,7 +876,7 @@ TnxErrorCode ServeTransEnd(TRequest& q) {
 TnxErrorCode ServeTransGetLevel(TRequest& q) {
   auto* c = q.Object<TnxAbstractTransContext>(TIdForm::Fixed);
   std::int32_t level = 0;
-  return q.Answer(c->TransactionGetLevel(level), [&] { q.U32(static_cast<std::uint32_t>(level)); });
+  return q.Out.Answer(c->TransactionGetLevel(level), [&] { q.Out.U32(static_cast<std::uint32_t>(level)); });
 }
 
 // ---- Database ----
@@ -884,7 +896,8 @@ TnxErrorCode ServeTableBuild(TRequest& q) {
 TnxErrorCode ServeTableGetList(TRequest& q) {
   auto* db = q.Object<TnxAbstractDatabase>(TIdForm::Fixed);
   TStringList l;
-  return q.Answer(q.Msg == TableGetList ? db->TableGetList(l) : db->GetChangedTables(l), [&] { q.StringList(l); });
+  return q.Out.Answer(q.Msg == TableGetList ? db->TableGetList(l) : db->GetChangedTables(l),
+                      [&] { q.Out.StringList(l); });
 }
 
 TnxErrorCode ServeTableAutoIncGet(TRequest& q) {
@@ -892,7 +905,7 @@ TnxErrorCode ServeTableAutoIncGet(TRequest& q) {
   std::string pwd = q.R.ReadString();
   auto* db = q.Object<TnxAbstractDatabase>(TIdForm::Typed);
   std::uint32_t v = 0;
-  return q.Answer(db->TableAutoIncGet(q.R.ReadString(), pwd, v), [&] { q.U32(v); });
+  return q.Out.Answer(db->TableAutoIncGet(q.R.ReadString(), pwd, v), [&] { q.Out.U32(v); });
 }
 
 TnxErrorCode ServeTableChangePassword(TRequest& q) {
@@ -909,13 +922,14 @@ TnxErrorCode ServeCursorOpen(TRequest& q) {
   auto openMode = TRequest::InRange<TnxOpenMode>(open, omReadOnly, omNotOpen);
   auto shareMode = TRequest::InRange<TnxShareMode>(share, smExclusive, smShareRead);
   TnxAbstractCursor* c = nullptr;
-  return q.Answer(db->CursorOpen(c, name, pwd, openMode, shareMode, timeout, false), [&] { q.OpenedCursor(c); });
+  return q.Out.Answer(db->CursorOpen(c, name, pwd, openMode, shareMode, timeout, false),
+                      [&] { q.Out.OpenedCursor(c); });
 }
 
 TnxErrorCode ServeStatementAlloc(TRequest& q) {
   auto* db = q.Object<TnxAbstractDatabase>(TIdForm::Fixed);
   TnxAbstractStatement* st = nullptr;
-  return q.Answer(db->StatementAlloc(st, q.B.U32()), [&] { q.U32(st->HandleID()); });
+  return q.Out.Answer(db->StatementAlloc(st, q.B.U32()), [&] { q.Out.U32(st->HandleID()); });
 }
 
 // The reply carries the phases the statement reached, an error's too.
@@ -956,22 +970,22 @@ TnxErrorCode ServeStatementExecDirect(TRequest& q) {
     TypedReply(back, [&](TnxWriter& w) { nxWriteSqlParams(w, &params); });
     out.Raw(back.data(), back.size());
   }
-  q.Blocks(out);
+  q.Out.Blocks(out);
   return rr;
 }
 
 TnxErrorCode ServeGetFreespace(TRequest& q) {
   auto* db = q.Object<TnxAbstractDatabase>(TIdForm::Fixed);
   std::int64_t v = 0;
-  return q.Answer(db->GetFreespace(v), [&] { q.I64(v); });
+  return q.Out.Answer(db->GetFreespace(v), [&] { q.Out.I64(v); });
 }
 
 TnxErrorCode ServeGetPath(TRequest& q) {
   auto* db = q.Object<TnxAbstractDatabase>(TIdForm::Fixed);
   std::string p;
-  return q.Answer(db->GetPath(p), [&] {
+  return q.Out.Answer(db->GetPath(p), [&] {
     std::string u = Utf8ToUtf16LE(p);
-    q.Reply.assign(u.begin(), u.end());
+    q.Out.Bytes(reinterpret_cast<const std::uint8_t*>(u.data()), u.size());
   });
 }
 
@@ -991,20 +1005,20 @@ TnxErrorCode ServeTableDelete(TRequest& q) {
 TnxErrorCode ServeTableExists(TRequest& q) {
   TTableNamed t(q);
   bool exists = false;
-  return q.Answer(t.Db->TableExists(t.Name, t.Password, exists, false), [&] { q.Byte(exists ? 1 : 0); });
+  return q.Out.Answer(t.Db->TableExists(t.Name, t.Password, exists, false), [&] { q.Out.Byte(exists ? 1 : 0); });
 }
 
 TnxErrorCode ServeTablePack(TRequest& q) {
   TTableNamed t(q);
   TnxAbstractTaskInfo* task = nullptr;
-  return q.Answer(t.Db->TablePack(t.Name, t.Password, task), [&] { q.U32(task->HandleID()); });
+  return q.Out.Answer(t.Db->TablePack(t.Name, t.Password, task), [&] { q.Out.U32(task->HandleID()); });
 }
 
 TnxErrorCode ServeTableGetDictionary(TRequest& q) {
   TTableNamed t(q);
   TnxDataDictionary d;
-  return q.Answer(t.Db->TableGetDictionary(t.Name, t.Password, &d),
-                  [&] { q.Typed([&](TnxWriter& w) { d.WriteToWriter(w, q.Version); }); });
+  return q.Out.Answer(t.Db->TableGetDictionary(t.Name, t.Password, &d),
+                  [&] { q.Out.Typed([&](TnxWriter& w) { d.WriteToWriter(w, q.Version); }); });
 }
 
 TnxErrorCode ServeTableRename(TRequest& q) {
@@ -1023,8 +1037,8 @@ TnxErrorCode ServeTableRestructure(TRequest& q) {
   else mapper = TnxBaseTableMapperDescriptor::CreateFromReader(q.R);
   // A client never restructures the system's own tables.
   TnxAbstractTaskInfo* task = nullptr;
-  return q.Answer(t.Db->TableRestructure(t.Name, t.Password, dict.get(), mapper.get(), false, task),
-                  [&] { q.U32(task->HandleID()); });
+  return q.Out.Answer(t.Db->TableRestructure(t.Name, t.Password, dict.get(), mapper.get(), false, task),
+                  [&] { q.Out.U32(task->HandleID()); });
 }
 
 TnxErrorCode ServeTableIndex(TRequest& q) {
@@ -1033,7 +1047,8 @@ TnxErrorCode ServeTableIndex(TRequest& q) {
   std::int32_t id = q.R.ReadInteger();
   if (q.Msg == TableDropIndex) return t.Db->TableDropIndex(t.Name, t.Password, index, id);
   TnxAbstractTaskInfo* task = nullptr;
-  return q.Answer(t.Db->TableRebuildIndex(t.Name, t.Password, index, id, task), [&] { q.U32(task->HandleID()); });
+  return q.Out.Answer(t.Db->TableRebuildIndex(t.Name, t.Password, index, id, task),
+                      [&] { q.Out.U32(task->HandleID()); });
 }
 
 // ---- Statement and task ----
@@ -1045,7 +1060,7 @@ TnxErrorCode ServeStmtPrepare(TRequest& q) {
   TRequest::Require(type == stQuery || type == stStoredProcedure);
   TnxMemoryStream out;
   TnxErrorCode rr = st->Prepare(static_cast<TnxStatementType>(type), Utf8ToUtf16(q.R.ReadString()), &out);
-  q.Bytes(out);
+  q.Out.Bytes(out);
   return rr;
 }
 
@@ -1063,7 +1078,7 @@ TnxErrorCode ServeStmtExec(TRequest& q) {
   TnxBlockWriter o;
   ResultCursorSection(o, c, q.Version);
   o.Raw(out.Memory(), static_cast<std::size_t>(out.Size()));
-  q.Blocks(o);
+  q.Out.Blocks(o);
   return 0;
 }
 
@@ -1073,15 +1088,15 @@ TnxErrorCode ServeStmtParams(TRequest& q) {
   nxReadSqlParams(q.R, params);
   const TnxSqlParamList* given = params.empty() ? nullptr : &params;
   TnxMemoryStream out;
-  if (q.Msg == StmtSetParams) return q.Answer(st->SetParams(given, &out), [&] { q.Bytes(out); });
-  return q.Answer(st->GetParams(given, &out), [&] {
+  if (q.Msg == StmtSetParams) return q.Out.Answer(st->SetParams(given, &out), [&] { q.Out.Bytes(out); });
+  return q.Out.Answer(st->GetParams(given, &out), [&] {
     // The values (a 32-bit length and the list), then the statement's stream.
     std::vector<std::uint8_t> values;
     if (given) TypedReply(values, [&](TnxWriter& w) { nxWriteSqlParams(w, given); });
     TnxBlockWriter o;
     o.U32(static_cast<std::uint32_t>(values.size())).Raw(values.data(), values.size());
     o.Raw(out.Memory(), static_cast<std::size_t>(out.Size()));
-    q.Blocks(o);
+    q.Out.Blocks(o);
   });
 }
 
@@ -1089,8 +1104,8 @@ TnxErrorCode ServeTaskGetStatus(TRequest& q) {
   auto* t = q.Object<TnxAbstractTaskInfo>(TIdForm::Typed);
   bool done = false;
   TnxTaskStatus st;
-  return q.Answer(t->GetStatus(done, st), [&] {
-    q.Typed([&](TnxWriter& w) {
+  return q.Out.Answer(t->GetStatus(done, st), [&] {
+    q.Out.Typed([&](TnxWriter& w) {
       for (std::int64_t v : {std::int64_t(st.tsStartTime), std::int64_t(st.tsSnapshotTime),
                              std::int64_t(st.tsTotalRecs), std::int64_t(st.tsRecsRead), std::int64_t(st.tsRecsWritten),
                              std::int64_t(st.tsErrorCode), std::int64_t(st.tsPercentDone)})
@@ -1129,8 +1144,8 @@ struct TCursorRecords {
     return Key(b.Take(aLen), aLen, aDirect);
   }
   // The first aWanted bytes of a record read into aBuf.
-  void RecordReply(TRequest& q, std::uint32_t aWanted, const std::vector<std::uint8_t>& aBuf) const {
-    q.Bytes(aBuf.data(), std::min<std::uint32_t>(aWanted, RecLen));
+  void RecordReply(TReply& aOut, std::uint32_t aWanted, const std::vector<std::uint8_t>& aBuf) const {
+    aOut.Bytes(aBuf.data(), std::min<std::uint32_t>(aWanted, RecLen));
   }
   TnxAbstractCursor* C;
   std::uint32_t RecLen;
@@ -1155,7 +1170,7 @@ TnxErrorCode ServeGetBookmark(TRequest& q) {
   auto* c = FixedCursor(q);
   auto size = TRequest::InRange<std::uint32_t>(q.B.U32(), 0, kMaxBookmark);
   std::vector<std::uint8_t> bm(size + 16);
-  return q.Answer(c->GetBookmark(bm.data(), size), [&] { q.Bytes(bm.data(), size); });
+  return q.Out.Answer(c->GetBookmark(bm.data(), size), [&] { q.Out.Bytes(bm.data(), size); });
 }
 
 TnxErrorCode ServeCompareBookmarks(TRequest& q) {
@@ -1165,7 +1180,8 @@ TnxErrorCode ServeCompareBookmarks(TRequest& q) {
   ReadMarked(q.R, b1.data(), size);
   ReadMarked(q.R, b2.data(), size);
   int cmp = 0;
-  return q.Answer(c->CompareBookmarks(b1.data(), b2.data(), static_cast<std::uint32_t>(size), cmp), [&] { q.Sign(cmp); });
+  return q.Out.Answer(c->CompareBookmarks(b1.data(), b2.data(), static_cast<std::uint32_t>(size), cmp),
+                      [&] { q.Out.Sign(cmp); });
 }
 
 TnxErrorCode ServeSetToBookmark(TRequest& q) {
@@ -1180,7 +1196,7 @@ TnxErrorCode ServeRecNoGet(TRequest& q) {
   auto* c = FixedCursor(q);
   bool flip = q.B.U8() != 0;
   std::uint32_t n = 0;
-  return q.Answer(c->RecNoGet(n, flip), [&] { q.U32(n); });
+  return q.Out.Answer(c->RecNoGet(n, flip), [&] { q.Out.U32(n); });
 }
 
 TnxErrorCode ServeRecNoSet(TRequest& q) {
@@ -1197,7 +1213,7 @@ TnxErrorCode ServeRecordGet(TRequest& q) {
   TnxErrorCode rr = q.Msg == RecordGet       ? c.C->RecordGet(lock, buf.data())
                     : q.Msg == RecordGetNext ? c.C->RecordGetNext(lock, buf.data())
                                              : c.C->RecordGetPrior(lock, buf.data());
-  return q.Answer(rr, [&] { c.RecordReply(q, wanted, buf); });
+  return q.Out.Answer(rr, [&] { c.RecordReply(q.Out, wanted, buf); });
 }
 
 TnxErrorCode ServeRecordWrite(TRequest& q) {
@@ -1222,7 +1238,7 @@ TnxErrorCode ServeIsLocked(TRequest& q) {
   TnxLockType lock = q.LockType();
   TnxLockPresent lp = lpNotAtAll;
   TnxErrorCode rr = q.Msg == RecordIsLocked ? c->RecordIsLocked(lock, lp) : c->TableIsLocked(lock, lp);
-  return q.Answer(rr, [&] { q.Byte(static_cast<std::uint8_t>(lp)); });
+  return q.Out.Answer(rr, [&] { q.Out.Byte(static_cast<std::uint8_t>(lp)); });
 }
 
 TnxErrorCode ServeRecordLockRelease(TRequest& q) {
@@ -1240,7 +1256,7 @@ TnxErrorCode ServeTableLock(TRequest& q) {
 TnxErrorCode ServeAutoIncGet(TRequest& q) {
   auto* c = FixedCursor(q);
   std::uint32_t v = 0;
-  return q.Answer(c->AutoIncGet(v), [&] { q.U32(v); });
+  return q.Out.Answer(c->AutoIncGet(v), [&] { q.Out.U32(v); });
 }
 
 TnxErrorCode ServeAutoIncSet(TRequest& q) {
@@ -1261,8 +1277,8 @@ TnxErrorCode ServeFilterAdd(TRequest& q) {
     return c->SetToFilter(f.get(), nullptr, q.Body[at + static_cast<std::size_t>(pos)] != 0);
   }
   TnxFilterID id = 0;
-  return q.Answer(q.Msg == FilterAddCustom ? c->FilterAddCustom(f.get(), id) : c->KeyFilterAddCustom(f.get(), id),
-                  [&] { q.U32(id); });
+  return q.Out.Answer(q.Msg == FilterAddCustom ? c->FilterAddCustom(f.get(), id) : c->KeyFilterAddCustom(f.get(), id),
+                  [&] { q.Out.U32(id); });
 }
 
 // The requests that name a filter of the cursor (or a time-out) in four bytes.
@@ -1298,8 +1314,8 @@ TnxErrorCode ServeRecordGetForKey(TRequest& q) {
   bool direct = q.B.U8() != 0;
   std::vector<std::uint8_t> k = c.RestAsKey(q.B, direct);
   std::vector<std::uint8_t> buf(c.RecLen + 4);
-  return q.Answer(c.C->RecordGetForKey(fc, pl, direct, k.data(), buf.data(), matchFirst, firstCall),
-                  [&] { c.RecordReply(q, wanted, buf); });
+  return q.Out.Answer(c.C->RecordGetForKey(fc, pl, direct, k.data(), buf.data(), matchFirst, firstCall),
+                  [&] { c.RecordReply(q.Out, wanted, buf); });
 }
 
 TnxErrorCode ServeRangeReset(TRequest& q) { return FixedCursor(q)->RangeReset(); }
@@ -1330,17 +1346,18 @@ TnxErrorCode ServeCompareKeys(TRequest& q) {
   std::vector<std::uint8_t> k1 = c.SizedKey(q.B, l1, direct1);
   std::vector<std::uint8_t> k2 = c.SizedKey(q.B, l2, direct2);
   int cmp = 0;
-  return q.Answer(c.C->CompareKeys(fc, pl, direct1, k1.data(), direct2, k2.data(), cmp), [&] { q.Sign(cmp); });
+  return q.Out.Answer(c.C->CompareKeys(fc, pl, direct1, k1.data(), direct2, k2.data(), cmp),
+                      [&] { q.Out.Sign(cmp); });
 }
 
 TnxErrorCode ServeSwitchToIndex(TRequest& q) {
   auto* c = TypedCursor(q);
   std::string name = q.R.ReadString();
   std::int32_t id = q.R.ReadInteger();
-  return q.Answer(c->SwitchToIndex(name, id, q.R.ReadBoolean()), [&] {
+  return q.Out.Answer(c->SwitchToIndex(name, id, q.R.ReadBoolean()), [&] {
     std::int32_t now = 0;
     c->GetIndexID(now);
-    q.Typed([&](TnxWriter& w) { w.WriteInteger(now); });
+    q.Out.Typed([&](TnxWriter& w) { w.WriteInteger(now); });
   });
 }
 
@@ -1363,7 +1380,7 @@ TnxErrorCode ServeRecordGetBatch(TRequest& q) {
         cutoff, 8 + (4 + static_cast<std::int64_t>(c->FieldsDescriptor()->RecordLength())) * max));
   TnxMemoryStream& out = q.Batch;
   TnxErrorCode rr = c->RecordGetBatch(cutoff, opts, out, max, (opts & gboBackwards) == 0);
-  q.Bytes(out);
+  q.Out.Bytes(out);
   TrimBatch(out);
   return rr;
 }
@@ -1432,25 +1449,25 @@ TnxErrorCode ServeTableStreamDelete(TRequest& q) {
 TnxErrorCode ServeTableStreamRead(TRequest& q) {
   auto* c = TypedCursor(q);
   TnxMemoryStream ms;
-  return q.Answer(c->TableStreamRead(q.R.ReadString(), ms), [&] { q.Bytes(ms); });
+  return q.Out.Answer(c->TableStreamRead(q.R.ReadString(), ms), [&] { q.Out.Bytes(ms); });
 }
 
 TnxErrorCode ServeTableStreamGetList(TRequest& q) {
   auto* c = FixedCursor(q);
   TStringList l;
-  return q.Answer(c->TableStreamGetList(l), [&] { q.Strings(l); });
+  return q.Out.Answer(c->TableStreamGetList(l), [&] { q.Out.Strings(l); });
 }
 
 TnxErrorCode ServeDuplicate(TRequest& q) {
   auto* c = FixedCursor(q);
   auto open = TRequest::InRange<TnxOpenMode>(q.B.U8(), 0, omNotOpen);
   TnxAbstractCursor* nc = nullptr;
-  return q.Answer(c->Duplicate(open, nc), [&] {
+  return q.Out.Answer(c->Duplicate(open, nc), [&] {
     std::int32_t idx = 0;
     nc->GetIndexID(idx);
     TnxBlockWriter o;
     o.U32(nc->HandleID()).I32(idx);
-    q.Blocks(o);
+    q.Out.Blocks(o);
   });
 }
 
@@ -1462,7 +1479,7 @@ TnxErrorCode ServeChangePassword(TRequest& q) {
 TnxErrorCode ServeGetRecordCount(TRequest& q) {
   auto* c = FixedCursor(q);
   std::uint32_t n = 0;
-  return q.Answer(c->GetRecordCount(n, false), [&] { q.U32(n); });
+  return q.Out.Answer(c->GetRecordCount(n, false), [&] { q.Out.U32(n); });
 }
 
 TnxErrorCode ServeGetRecordCountEx(TRequest& q) {
@@ -1471,7 +1488,7 @@ TnxErrorCode ServeGetRecordCountEx(TRequest& q) {
   bool estimate = (opt & 0x80) != 0;
   auto option = TRequest::InRange<TnxRecordCountOption>(opt & 0x7F, 0, rcoClientFilteredKeyCount);
   std::uint32_t n = 0;
-  return q.Answer(c->GetRecordCountEx(option, n, estimate), [&] { q.U32(n); });
+  return q.Out.Answer(c->GetRecordCountEx(option, n, estimate), [&] { q.Out.U32(n); });
 }
 
 TnxErrorCode ServeGetRecordCountAsync(TRequest& q) {
@@ -1482,7 +1499,7 @@ TnxErrorCode ServeGetRecordCountAsync(TRequest& q) {
     rr = c->GetRecordCountExAsync(TRequest::InRange<TnxRecordCountOption>(q.B.U8(), 0, rcoClientFilteredKeyCount), t);
   else
     rr = c->GetRecordCountAsync(t);
-  return q.Answer(rr, [&] { q.U32(t->HandleID()); });
+  return q.Out.Answer(rr, [&] { q.Out.U32(t->HandleID()); });
 }
 
 // ---- BLOBs (of a cursor's record) ----
@@ -1490,7 +1507,7 @@ TnxErrorCode ServeGetRecordCountAsync(TRequest& q) {
 TnxErrorCode ServeBlobCreate(TRequest& q) {
   auto* c = TypedCursor(q);
   std::int64_t nr = 0;
-  return q.Answer(c->BlobCreate(q.R.ReadInteger(), nr), [&] { q.I64(nr); });
+  return q.Out.Answer(c->BlobCreate(q.R.ReadInteger(), nr), [&] { q.Out.I64(nr); });
 }
 
 TnxErrorCode ServeBlobCreateFile(TRequest& q) {
@@ -1502,7 +1519,7 @@ TnxErrorCode ServeBlobCreateFile(TRequest& q) {
   std::string name = q.R.ReadString();
   TRequest::Require(name.find('\0') == std::string::npos);
   std::int64_t nr = 0;
-  return q.Answer(c->BlobCreateFile(field, name, nr), [&] { q.I64(nr); });
+  return q.Out.Answer(c->BlobCreateFile(field, name, nr), [&] { q.Out.I64(nr); });
 }
 
 TnxErrorCode ServeBlobDelete(TRequest& q) {
@@ -1521,9 +1538,9 @@ TnxErrorCode ServeBlobRead(TRequest& q) {
   TRequest::Require(offset >= 0 && offset <= UINT32_MAX && len >= 0);
   len = std::min<std::int64_t>(len, q.Handler.MaxReply);
   TnxMemoryStream out;
-  return q.Answer(
+  return q.Out.Answer(
       c->BlobRead(field, nr, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(len), out, org),
-      [&] { q.Bytes(out); });
+      [&] { q.Out.Bytes(out); });
 }
 
 TnxErrorCode ServeBlobWrite(TRequest& q) {
@@ -1550,7 +1567,7 @@ TnxErrorCode ServeBlobGetLength(TRequest& q) {
   std::int32_t field = q.R.ReadInteger();
   std::int64_t nr = q.R.ReadInt64();
   std::uint32_t len = 0;
-  return q.Answer(c->BlobGetLength(field, nr, len, q.R.ReadBoolean()), [&] { q.U32(len); });
+  return q.Out.Answer(c->BlobGetLength(field, nr, len, q.R.ReadBoolean()), [&] { q.Out.U32(len); });
 }
 
 // A number the catalogue has no function for. One in a cursor's block, or among the BLOBs', still
@@ -1600,7 +1617,8 @@ const std::unordered_map<std::uint32_t, TCatalogueEntry>& Catalogue() {
     // The time-out, options and end of every other kind of object: the whole family block, so
     // that a number of it that is not served still looks at its object first.
     for (std::uint32_t block : {DatabaseBlock, CursorBlock, StatementBlock, TaskBlock, TransContextBlock})
-      for (std::uint32_t offset = 0; offset <= FreeOffset; ++offset) add({Timeout(block) + offset}, ServeObjectFamily);
+      for (std::uint32_t offset = 0; offset <= FreeOffset; ++offset)
+        add({Timeout(block) + offset}, ServeObjectFamily);
     // Transaction context.
     add({TransStartWith}, ServeTransStartWith);
     add({TransStart}, ServeTransStart);
