@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/SqlBenchKit.h"
-#include "engine/sqlparse/builder/nxsqlCompile.h"
+#include "engine/sqlbuilder/nxsqlCompile.h"
 #include "engine/sqlrun/nxsqlEngine.h"
 #include "rtl/CodePage.h"
 

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "bench/SqlBenchKit.h"
-#include "engine/sqlparse/builder/nxsqlCompile.h"
+#include "engine/sqlbuilder/nxsqlCompile.h"
 #include "engine/sqlrun/nxsqlEngine.h"
 #include "rtl/CodePage.h"
 

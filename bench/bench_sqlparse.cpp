@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "cmake/ProgramPaths.h"
-#include "engine/sqlparse/builder/nxsqlCompile.h"
+#include "engine/sqlbuilder/nxsqlCompile.h"
 #include "engine/sqlparse/nxsqlParser.h"
 #include "rtl/CodePage.h"
 

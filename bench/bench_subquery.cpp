@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/SqlBenchKit.h"
-#include "engine/sqlparse/builder/nxsqlCompile.h"
+#include "engine/sqlbuilder/nxsqlCompile.h"
 
 using namespace korvi;
 using namespace korvi::test;

@@ -33,7 +33,7 @@
 #include "engine/remote/transport/nxtrSharedMemory.h"
 #include "engine/remote/transport/nxtrTlsTcp.h"
 #include "engine/server/nxsrServerEngine.h"
-#include "engine/sqlparse/builder/nxsqlCompile.h"
+#include "engine/sqlbuilder/nxsqlCompile.h"
 #include "engine/sqlrun/nxsqlEngine.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"

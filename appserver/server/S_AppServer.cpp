@@ -788,15 +788,15 @@ TnxErrorCode TAppCommandHandler::bchRemoveSession(std::uint32_t aSessionID) {
 
 void TAppCommandHandler::bchSessionFailed(std::uint32_t aSessionID) { FInner->bchSessionFailed(aSessionID); }
 
+TnxErrorCode TAppCommandHandler::bchAdmit(const TnxDataMessage& aMessage) {
+  if (ascreq::IsAppRequest(aMessage.dmMsg) || FServer->EngineAllowed(aMessage.dmSessionID)) return 0;
+  return EnxBaseException::nxSetMessage(AppServerNoRight,
+                                        std::string("Relace není přihlášena do aplikace: k datům nemá přístup."));
+}
+
 void TAppCommandHandler::bchProcessMessage(const TnxDataMessage& aMessage) {
+  // Admitted already (bchAdmit): what is not the application's goes to the engine.
   if (!ascreq::IsAppRequest(aMessage.dmMsg)) {
-    // The data only for sessions of a logged-in application user.
-    if (!FServer->EngineAllowed(aMessage.dmSessionID)) {
-      TnxErrorCode r = EnxBaseException::nxSetMessage(
-          AppServerNoRight, std::string("Relace není přihlášena do aplikace: k datům nemá přístup."));
-      nxTransportReply(aMessage.dmMsg, r, nullptr, 0);
-      return;
-    }
     FInner->bchProcessMessage(aMessage);
     return;
   }

@@ -156,6 +156,9 @@ public:
                              std::uint32_t& aServerVersion) override;
   TnxErrorCode bchRemoveSession(std::uint32_t aSessionID) override;
   void bchSessionFailed(std::uint32_t aSessionID) override;
+  // The data only for sessions of a logged-in application user: every request that is not an
+  // application request (the remote objects' too) of another session is refused here.
+  TnxErrorCode bchAdmit(const TnxDataMessage& aMessage) override;
   void bchProcessMessage(const TnxDataMessage& aMessage) override;
 
 private:

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <unordered_map>
 
 #include "engine/base/nxllConvertException.h"
 #include "engine/base/nxllSync.h"
@@ -468,7 +470,6 @@ TnxErrorCode TnxEngineCommandHandler::Serve(std::uint32_t aSessionID, std::uint3
   TnxErrorCode r;
   try {
     r = Dispatch(*s, aMsgID, aBody, aReply);
-    if (r != 0 && aMsgID != nxmsg::StatementExecDirect && aMsgID != nxmsg::StmtPrepare) aReply.clear();
   } catch (...) {
     aReply.clear();
     r = nxConvertCurrentException();
@@ -525,902 +526,1193 @@ TnxErrorCode TnxEngineCommandHandler::CheckPath(const std::string& aPath, std::s
   return 0;
 }
 
-TnxErrorCode TnxEngineCommandHandler::Dispatch(TSession& aEntry, std::uint32_t aMsgID,
-                                               const std::vector<std::uint8_t>& aBodyIn,
-                                               std::vector<std::uint8_t>& aReply) {
-  TnxServerSession* S = aEntry.Session;
-  // Read through streams that never write: the body is not copied.
-  auto& aBody = const_cast<std::vector<std::uint8_t>&>(aBodyIn);
-  const std::uint32_t sid = S->HandleID();
-  const std::uint32_t version = S->MinVersion();
-  TnxStaticMemoryStream stream(aBody.data(), static_cast<std::int32_t>(aBody.size()));
-  TnxReader r(stream);
-  TnxBlockReader b(aBody);
-  using namespace nxmsg;
+// ---- The request catalogue ----------------------------------------------------------------------
+//
+// Every request number names one small function below (a family of alike requests shares one);
+// the table at the end maps the numbers to them. A function reads its arguments through the
+// request (TRequest: the object look-up and the argument checks) and answers through its reply
+// helpers, which write only for a call that succeeded.
 
-  // The option family and the time-out and free messages of every object kind.
-  std::uint32_t block = aMsgID & ~0xFFu, offset = aMsgID & 0xFFu;
-  if (block != SessionBlock && offset >= 0xF0 &&
-      (block == DatabaseBlock || block == CursorBlock || block == StatementBlock || block == TaskBlock ||
-       block == TransContextBlock)) {
-    TnxExtendableServerObject* o = nullptr;
-    bool typed = offset >= 0xF3 && offset <= 0xF8;
-    std::uint32_t id = typed ? ReadID(r) : b.U32();
-    switch (block) {
-      case DatabaseBlock: o = Lookup<TnxAbstractDatabase>(sid, id); break;
-      case CursorBlock: o = Lookup<TnxAbstractCursor>(sid, id); break;
-      case StatementBlock: o = Lookup<TnxAbstractStatement>(sid, id); break;
-      case TaskBlock: o = Lookup<TnxAbstractTaskInfo>(sid, id); break;
-      default: o = Lookup<TnxAbstractTransContext>(sid, id); break;
-    }
-    switch (offset - 0xF0) {
-      case 0:
-        if (auto* t = dynamic_cast<TnxAbstractTimeoutObject*>(o)) t->SetTimeout(b.U32());
-        return 0;
-      case OptClear: return o->OptionClear(r.ReadString());
-      case OptSet: {
-        std::string n = r.ReadString();
-        return o->OptionSet(n, r.ReadString());
-      }
-      case OptGet:
-      case OptGetEffective: {
-        std::string v;
-        std::string n = r.ReadString();
-        TnxErrorCode rr = offset - 0xF0 == OptGet ? o->OptionGet(n, v) : o->OptionGetEffective(n, v);
-        if (rr == 0) TypedReply(aReply, [&](TnxWriter& w) { w.WriteString(v); });
-        return rr;
-      }
-      case OptList:
-      case OptListEffective: {
-        TStringList l;
-        TnxErrorCode rr = offset - 0xF0 == OptList ? o->OptionList(l) : o->OptionListEffective(l);
-        if (rr == 0) TypedReply(aReply, [&](TnxWriter& w) { w.WriteStrings(l); });
-        return rr;
-      }
-      case FreeOffset:
-        TnxAbstractServerObject::Free(o);
-        return 0;
-      default: return DBIERR_NX_MSGUNKNOWN;
-    }
+// The catalogue's names live in a namespace of their own: the message numbers are used unqualified
+// here without reaching the other files of a unity batch.
+namespace nxserve {
+namespace {
+
+using namespace nxmsg;
+
+// The request's body as a stream for the typed readers: read in place, never written.
+class TRequestStream final : public TStream {
+public:
+  TRequestStream(const std::uint8_t* aData, std::size_t aSize)
+      : rsData(aData), rsSize(static_cast<std::int64_t>(aSize)) {}
+  std::int64_t Read(void* aBuffer, std::int64_t aCount) override {
+    if (rsPosition < 0 || aCount <= 0 || rsPosition >= rsSize) return 0;
+    const std::int64_t n = std::min(aCount, rsSize - rsPosition);
+    std::memcpy(aBuffer, rsData + rsPosition, static_cast<std::size_t>(n));
+    rsPosition += n;
+    return n;
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t aOffset, TSeekOrigin aOrigin) override {
+    rsPosition = aOrigin == soBeginning ? aOffset : aOrigin == soCurrent ? rsPosition + aOffset : rsSize + aOffset;
+    return rsPosition;
+  }
+  std::int64_t Size() override { return rsSize; }
+
+private:
+  const std::uint8_t* rsData;
+  std::int64_t rsSize;
+  std::int64_t rsPosition = 0;
+};
+
+// How a request carries the ID of the object it names: a typed integer, or four fixed bytes.
+enum class TIdForm { Typed, Fixed };
+
+// The reply of a request: the forms its answers take, written into the reply that goes back.
+struct TReply {
+  TReply(std::vector<std::uint8_t>& aOut, std::uint32_t aVersion) : Out(aOut), Version(aVersion) {}
+  // aWrite fills the reply only when the call succeeded; the call's code is the request's.
+  template <class F>
+  static TnxErrorCode Answer(TnxErrorCode aResult, F&& aWrite) {
+    if (aResult == 0) aWrite();
+    return aResult;
+  }
+  void U32(std::uint32_t aValue) { U32Reply(Out, aValue); }
+  void I64(std::int64_t aValue) {
+    TnxBlockWriter o;
+    o.I64(aValue);
+    Out = std::move(o.b);
+  }
+  void Byte(std::uint8_t aValue) { Out.assign(1, aValue); }
+  // A comparison's sign as one signed byte.
+  void Sign(int aCompared) {
+    Byte(static_cast<std::uint8_t>(static_cast<std::int8_t>(aCompared < 0 ? -1 : aCompared > 0 ? 1 : 0)));
+  }
+  void Bytes(const std::uint8_t* aData, std::size_t aLen) { Out.assign(aData, aData + aLen); }
+  void Bytes(TnxCustomMemoryStream& aStream) { Bytes(aStream.Memory(), static_cast<std::size_t>(aStream.Size())); }
+  void Blocks(TnxBlockWriter& aWriter) { Out = std::move(aWriter.b); }
+  // A reply made whole elsewhere.
+  void Take(std::vector<std::uint8_t> aWhole) { Out = std::move(aWhole); }
+  template <class F>
+  void Typed(F&& aWrite) {
+    TypedReply(Out, std::forward<F>(aWrite));
+  }
+  void String(const std::string& aValue) {
+    Typed([&](TnxWriter& w) { w.WriteString(aValue); });
+  }
+  // A string list in the strings' own form.
+  void Strings(TStringList& aList) {
+    Typed([&](TnxWriter& w) { w.WriteStrings(aList); });
+  }
+  // A string list as a marked list of strings.
+  void StringList(const TStringList& aList) {
+    Typed([&](TnxWriter& w) {
+      w.WriteListBegin();
+      for (int i = 0; i < aList.Count(); ++i) w.WriteString(aList[i]);
+      w.WriteListEnd();
+    });
+  }
+  // A cursor just opened: its handle, its index and its dictionary, which the client opens as a
+  // remote cursor.
+  void OpenedCursor(TnxAbstractCursor* aCursor) {
+    std::int32_t index = 0;
+    aCursor->GetIndexID(index);
+    Typed([&](TnxWriter& w) {
+      w.WriteInteger(static_cast<std::int64_t>(aCursor->HandleID()));
+      w.WriteInteger(index);
+      aCursor->Dictionary()->WriteToWriter(w, Version);
+    });
   }
 
-  switch (aMsgID) {
-    // ---- Session ----
-    case SessionTimeout: S->SetTimeout(b.U32()); return 0;
-    case Option(SessionBlock, OptClear): return S->OptionClear(r.ReadString());
-    case Option(SessionBlock, OptSet): {
-      std::string n = r.ReadString();
-      return S->OptionSet(n, r.ReadString());
+  std::vector<std::uint8_t>& Out;
+  // The dictionaries' form the client reads.
+  const std::uint32_t Version;
+};
+
+// One request as its function sees it: the session, the body with its two readers (typed values
+// and fixed-size fields; each request reads the form its client writes), the look-up of the
+// objects it names with the checks of its arguments, and its reply (Out).
+struct TRequest {
+  TRequest(TnxEngineCommandHandler& aHandler, TnxServerSession* aSession, std::uint32_t aMsg,
+           const std::vector<std::uint8_t>& aBody, TnxMemoryStream& aBatch, std::vector<std::uint8_t>& aReply)
+      : Handler(aHandler),
+        S(aSession),
+        Sid(aSession->HandleID()),
+        Version(aSession->MinVersion()),
+        Msg(aMsg),
+        Body(aBody),
+        Batch(aBatch),
+        Out(aReply, Version),
+        Stream(aBody.data(), aBody.size()),
+        R(Stream),
+        B(aBody) {}
+
+  // ---- Objects and arguments ----
+  // An object of this session of that kind, or the invalid handle (never a probe of memory).
+  template <class T>
+  T* Object(TIdForm aForm) {
+    return Lookup<T>(Sid, aForm == TIdForm::Typed ? ReadID(R) : B.U32());
+  }
+  // A value the engine takes only within [aLow, aHigh]: anything else is the invalid parameter.
+  template <class E>
+  static E InRange(std::int64_t aValue, std::int64_t aLow, std::int64_t aHigh) {
+    if (aValue < aLow || aValue > aHigh) BadParam();
+    return static_cast<E>(aValue);
+  }
+  static void Require(bool aCondition) {
+    if (!aCondition) BadParam();
+  }
+  // An open and a share mode of the typed form.
+  TnxOpenMode OpenMode() { return InRange<TnxOpenMode>(R.ReadInteger(), omReadOnly, omNotOpen); }
+  TnxShareMode ShareMode() { return InRange<TnxShareMode>(R.ReadInteger(), smExclusive, smShareRead); }
+  // A lock type of the fixed form.
+  TnxLockType LockType() { return InRange<TnxLockType>(B.U8(), nxltNoLock, nxltWriteLock); }
+
+  TnxEngineCommandHandler& Handler;
+  TnxServerSession* S;
+  const std::uint32_t Sid;
+  const std::uint32_t Version;
+  const std::uint32_t Msg;
+  const std::vector<std::uint8_t>& Body;
+  // The session's batch stream (reads and inserts), kept from request to request.
+  TnxMemoryStream& Batch;
+  TReply Out;
+  TRequestStream Stream;
+  TnxReader R;
+  TnxBlockReader B;
+};
+
+using TServe = TnxErrorCode (*)(TRequest&);
+
+// ---- Options, time-outs and the end of every kind of object ----
+
+TnxErrorCode ServeOption(TRequest& q, TnxExtendableServerObject* o, std::uint32_t aOffset) {
+  switch (aOffset) {
+    case OptClear: return o->OptionClear(q.R.ReadString());
+    case OptSet: {
+      std::string n = q.R.ReadString();
+      return o->OptionSet(n, q.R.ReadString());
     }
-    case Option(SessionBlock, OptGet):
-    case Option(SessionBlock, OptGetEffective): {
-      std::string v, n = r.ReadString();
-      TnxErrorCode rr = aMsgID == Option(SessionBlock, OptGet) ? S->OptionGet(n, v) : S->OptionGetEffective(n, v);
-      if (rr == 0) TypedReply(aReply, [&](TnxWriter& w) { w.WriteString(v); });
-      return rr;
+    case OptGet:
+    case OptGetEffective: {
+      std::string v, n = q.R.ReadString();
+      return q.Out.Answer(aOffset == OptGet ? o->OptionGet(n, v) : o->OptionGetEffective(n, v),
+                          [&] { q.Out.String(v); });
     }
-    case Option(SessionBlock, OptList):
-    case Option(SessionBlock, OptListEffective): {
+    case OptList:
+    case OptListEffective: {
       TStringList l;
-      TnxErrorCode rr = aMsgID == Option(SessionBlock, OptList) ? S->OptionList(l) : S->OptionListEffective(l);
-      if (rr == 0) TypedReply(aReply, [&](TnxWriter& w) { w.WriteStrings(l); });
-      return rr;
-    }
-    case SessionFailed:
-    case SessionFailedPermanent:
-      return 0;  // the client gave up a call; nothing of it runs here any more
-    case AliasGetList: {
-      std::vector<TnxAliasDescriptor> l;
-      TnxErrorCode rr = S->AliasGetList(l);
-      if (rr == 0)
-        TypedReply(aReply, [&](TnxWriter& w) {
-          w.WriteListBegin();
-          for (auto& d : l) {
-            w.WriteString(d.adAlias);
-            w.WriteString(d.adPath);
-          }
-          w.WriteListEnd();
-        });
-      return rr;
-    }
-    case AliasAdd:
-    case AliasDelete:
-    case AliasModify: {
-      // Aliases name folders of the server: only its administrator sets them, or the process
-      // that runs an in-process server.
-      if (!ClientAliases)
-        return EnxBaseException::nxSetMessage(DBIERR_NX_CAPABILITY,
-                                              std::string("Aliasy serveru nastavuje jen jeho správce."));
-      std::string alias = r.ReadString();
-      if (aMsgID == AliasDelete) return S->AliasDelete(alias);
-      std::string newName = aMsgID == AliasModify ? r.ReadString() : std::string();
-      std::string path = r.ReadString(), full;
-      bool enforce = r.ReadBoolean();
-      if (aMsgID == AliasModify && path.empty()) return S->AliasModify(alias, newName, path, enforce);
-      if (TnxErrorCode rr = CheckPath(path, full)) return rr;
-      return aMsgID == AliasAdd ? S->AliasAdd(alias, full, enforce) : S->AliasModify(alias, newName, full, enforce);
-    }
-    case AliasGetPath: {
-      std::string p;
-      TnxErrorCode rr = S->AliasGetPath(r.ReadString(), p);
-      if (rr == 0) TypedReply(aReply, [&](TnxWriter& w) { w.WriteString(p); });
-      return rr;
-    }
-    case CloseInactiveFolders: return S->CloseInactiveFolders();
-    case CloseInactiveTables: return S->CloseInactiveTables();
-    case PasswordAdd: return S->PasswordAdd(r.ReadString());
-    case PasswordRemove: return S->PasswordRemove(r.ReadString());
-    case PasswordRemoveAll: return S->PasswordRemoveAll();
-    case GetRegisteredClassList: {
-      std::uint8_t t = b.U8();
-      if (t > setRIActionDescriptors) BadParam();
-      TStringList l;
-      TnxErrorCode rr = S->GetRegisteredClassList(static_cast<TnxClassListType>(t), l);
-      if (rr == 0)
-        TypedReply(aReply, [&](TnxWriter& w) {
-          w.WriteListBegin();
-          for (int i = 0; i < l.Count(); ++i) w.WriteString(l[i]);
-          w.WriteListEnd();
-        });
-      return rr;
-    }
-    // ---- Objects made by server objects (their remote objects go when the server object goes) ----
-    case SessionCreateInstance:
-    case DatabaseCreateInstance:
-    case CursorCreateInstance:
-    case StatementCreateInstance:
-    case TaskCreateInstance:
-    case TransContextCreateInstance: {
-      const bool ownID = aMsgID != SessionCreateInstance;
-      aReply = nxServeCreateInstanceFor(
-          this, sid, ownID, aBody,
-          [&](std::uint32_t aID, const std::string& aName, const TGUID& aClassID, const TGUID& aIID,
-              Ref<IInterface>& aObject) -> TnxHResult {
-            // The alias handler changes what names which folder: only for clients allowed to.
-            if (!ClientAliases && AnsiUpperCase(aName).find("<ALIASHANDLER>") != std::string::npos)
-              return nxE_ACCESSDENIED;
-            TnxAbstractServerObject* o = S;
-            switch (aMsgID) {
-              case DatabaseCreateInstance: o = Lookup<TnxAbstractDatabase>(sid, aID); break;
-              case CursorCreateInstance: o = Lookup<TnxAbstractCursor>(sid, aID); break;
-              case StatementCreateInstance: o = Lookup<TnxAbstractStatement>(sid, aID); break;
-              case TaskCreateInstance: o = Lookup<TnxAbstractTaskInfo>(sid, aID); break;
-              case TransContextCreateInstance: o = Lookup<TnxAbstractTransContext>(sid, aID); break;
-              default: break;
-            }
-            return o->CreateInstanceFor(aName, aClassID, nullptr, aIID, aObject);
-          });
-      return 0;
-    }
-    case TransContextCreate: {
-      TnxAbstractTransContext* c = nullptr;
-      TnxErrorCode rr = S->TransContextCreate(c, b.U32());
-      if (rr == 0) U32Reply(aReply, c->HandleID());
-      return rr;
-    }
-    case DatabaseOpen: {
-      std::string type = r.ReadString(), alias = r.ReadString();
-      std::uint32_t ctxID = ReadID(r);
-      std::int32_t open = r.ReadInteger(), share = r.ReadInteger();
-      std::uint32_t timeout = static_cast<std::uint32_t>(r.ReadInt64());
-      if (open < omReadOnly || open > omNotOpen || share < smExclusive || share > smShareRead) BadParam();
-      TnxAbstractTransContext* ctx = ctxID ? Lookup<TnxAbstractTransContext>(sid, ctxID) : nullptr;
-      if (type == "Path") {
-        std::string full;
-        if (TnxErrorCode rr = CheckPath(alias, full)) return rr;
-        alias = full;
-      } else if (type != "Name") {
-        BadParam();
-      }
-      TnxAbstractDatabase* db = nullptr;
-      TnxErrorCode rr = S->DatabaseOpen(db, type, alias, ctx, static_cast<TnxOpenMode>(open),
-                                        static_cast<TnxShareMode>(share), timeout);
-      if (rr == 0)
-        TypedReply(aReply, [&](TnxWriter& w) {
-          w.WriteBoolean(ctx == nullptr);
-          if (!ctx) w.WriteInteger(static_cast<std::int64_t>(db->TransContext()->HandleID()));
-          w.WriteInteger(static_cast<std::int64_t>(db->HandleID()));
-        });
-      return rr;
-    }
-    default: break;
-  }
-
-  // ---- Transaction context ----
-  if (aMsgID >= TransStart && aMsgID <= TransGetLevel) {
-    if (aMsgID == TransStartWith) {
-      auto* c = Lookup<TnxAbstractTransContext>(sid, ReadID(r));
-      bool failSafe = r.ReadBoolean(), snapshot = r.ReadBoolean();
-      std::int32_t n = r.ReadInteger();
-      if (n < 0 || n > 4096) BadParam();
-      std::vector<TnxAbstractCursor*> cursors;
-      for (std::int32_t i = 0; i < n; ++i) cursors.push_back(Lookup<TnxAbstractCursor>(sid, ReadID(r)));
-      return c->TransactionStartWith(failSafe, snapshot, cursors);
-    }
-    auto* c = Lookup<TnxAbstractTransContext>(sid, b.U32());
-    switch (aMsgID) {
-      case TransStart: {
-        bool failSafe = b.Bool();
-        return c->TransactionStart(failSafe, b.Bool());
-      }
-      case TransCommit: return c->TransactionCommit();
-      case TransRollback: return c->TransactionRollback();
-      case TransCorrupted: return c->TransactionCorrupted();
-      case TransGetLevel: {
-        std::int32_t level = 0;
-        TnxErrorCode rr = c->TransactionGetLevel(level);
-        if (rr == 0) U32Reply(aReply, static_cast<std::uint32_t>(level));
-        return rr;
-      }
-      default: return DBIERR_NX_MSGUNKNOWN;
-    }
-  }
-
-  // ---- Database ----
-  switch (aMsgID) {
-    case TableBuild: {
-      auto* db = Lookup<TnxAbstractDatabase>(sid, ReadID(r));
-      bool overwrite = r.ReadBoolean();
-      std::int32_t scope = r.ReadInteger();
-      if (scope < tsPersistent || scope > tsTempUnnamed) BadParam();
-      std::string pwd = r.ReadString(), name = r.ReadString();
-      std::int64_t at = r.Position();
-      auto dict = std::make_unique<TnxDataDictionary>();
-      TnxStaticMemoryStream ds(aBody.data() + at, static_cast<std::int32_t>(aBody.size() - at));
-      dict->ReadFromStream(ds, name);
-      return db->TableBuild(overwrite, name, pwd, dict.get(), static_cast<TnxTableScope>(scope), false);
-    }
-    case TableGetList:
-    case GetChangedTables: {
-      auto* db = Lookup<TnxAbstractDatabase>(sid, b.U32());
-      TStringList l;
-      TnxErrorCode rr = aMsgID == TableGetList ? db->TableGetList(l) : db->GetChangedTables(l);
-      if (rr == 0)
-        TypedReply(aReply, [&](TnxWriter& w) {
-          w.WriteListBegin();
-          for (int i = 0; i < l.Count(); ++i) w.WriteString(l[i]);
-          w.WriteListEnd();
-        });
-      return rr;
-    }
-    case TableAutoIncGet: {
-      std::string pwd = r.ReadString();
-      auto* db = Lookup<TnxAbstractDatabase>(sid, ReadID(r));
-      std::uint32_t v = 0;
-      TnxErrorCode rr = db->TableAutoIncGet(r.ReadString(), pwd, v);
-      if (rr == 0) U32Reply(aReply, v);
-      return rr;
-    }
-    case TableChangePassword: {
-      auto* db = Lookup<TnxAbstractDatabase>(sid, ReadID(r));
-      std::string name = r.ReadString(), oldp = r.ReadString();
-      return db->TableChangePassword(name, oldp, r.ReadString());
-    }
-    case CursorOpen: {
-      auto* db = Lookup<TnxAbstractDatabase>(sid, ReadID(r));
-      std::string name = r.ReadString(), pwd = r.ReadString();
-      std::int32_t open = r.ReadInteger(), share = r.ReadInteger();
-      std::uint32_t timeout = static_cast<std::uint32_t>(r.ReadInt64());
-      if (open < omReadOnly || open > omNotOpen || share < smExclusive || share > smShareRead) BadParam();
-      TnxAbstractCursor* c = nullptr;
-      TnxErrorCode rr = db->CursorOpen(c, name, pwd, static_cast<TnxOpenMode>(open), static_cast<TnxShareMode>(share),
-                                       timeout, false);
-      if (rr != 0) return rr;
-      std::int32_t index = 0;
-      c->GetIndexID(index);
-      TypedReply(aReply, [&](TnxWriter& w) {
-        w.WriteInteger(static_cast<std::int64_t>(c->HandleID()));
-        w.WriteInteger(index);
-        c->Dictionary()->WriteToWriter(w, version);
-      });
-      return 0;
-    }
-    case StatementAlloc: {
-      auto* db = Lookup<TnxAbstractDatabase>(sid, b.U32());
-      TnxAbstractStatement* st = nullptr;
-      TnxErrorCode rr = db->StatementAlloc(st, b.U32());
-      if (rr == 0) U32Reply(aReply, st->HandleID());
-      return rr;
-    }
-    case StatementExecDirect: {
-      auto* db = Lookup<TnxAbstractDatabase>(sid, ReadID(r));
-      std::uint32_t timeout = static_cast<std::uint32_t>(r.ReadInt64());
-      std::int32_t type = r.ReadInteger();
-      if (type != stQuery && type != stStoredProcedure) BadParam();
-      std::u16string text = Utf8ToUtf16(r.ReadString());
-      TnxSqlParamList params;
-      nxReadSqlParams(r, params);
-      std::int32_t open = r.ReadInteger();
-      if (open < omReadOnly || open > omNotOpen) BadParam();
-      TnxMemoryStream prep, setp, exec, getp;
-      TnxAbstractCursor* cursor = nullptr;
-      TnxStatementExecDirectPhase phase = sedAlloc;
-      TnxErrorCode rr = db->StatementExecDirect(timeout, static_cast<TnxStatementType>(type), text, &prep,
-                                                params.empty() ? nullptr : &params, &setp, cursor,
-                                                static_cast<TnxOpenMode>(open), &exec, &getp, phase);
-      if (rr != 0 && cursor) TnxAbstractServerObject::Free(std::exchange(cursor, nullptr));
-      TnxBlockWriter out;
-      out.U8(static_cast<std::uint8_t>(phase));
-      TnxMemoryStream* sections[] = {&prep, &setp, &exec, &getp};
-      for (int p = sedPrepare; p <= sedGetParams && p <= phase; ++p) {
-        TnxMemoryStream* sct = sections[p - sedPrepare];
-        if (p == sedExec) {
-          // The exec section: the result set (see ResultCursorSection), then the exec stream.
-          TnxBlockWriter cs;
-          ResultCursorSection(cs, cursor, version);
-          cs.Raw(sct->Memory(), static_cast<std::size_t>(sct->Size()));
-          out.U32(static_cast<std::uint32_t>(cs.b.size())).Raw(cs.b.data(), cs.b.size());
-          continue;
-        }
-        out.U32(static_cast<std::uint32_t>(sct->Size())).Raw(sct->Memory(), static_cast<std::size_t>(sct->Size()));
-      }
-      // The parameters' values after the execution.
-      if (rr == 0 && !params.empty()) {
-        std::vector<std::uint8_t> back;
-        TypedReply(back, [&](TnxWriter& w) { nxWriteSqlParams(w, &params); });
-        out.Raw(back.data(), back.size());
-      }
-      aReply = std::move(out.b);
-      return rr;
-    }
-    case GetFreespace: {
-      auto* db = Lookup<TnxAbstractDatabase>(sid, b.U32());
-      std::int64_t v = 0;
-      TnxErrorCode rr = db->GetFreespace(v);
-      if (rr == 0) {
-        TnxBlockWriter o;
-        o.I64(v);
-        aReply = std::move(o.b);
-      }
-      return rr;
-    }
-    case GetPath: {
-      auto* db = Lookup<TnxAbstractDatabase>(sid, b.U32());
-      std::string p;
-      TnxErrorCode rr = db->GetPath(p);
-      if (rr == 0) {
-        std::string u = Utf8ToUtf16LE(p);
-        aReply.assign(u.begin(), u.end());
-      }
-      return rr;
-    }
-    case TableDelete:
-    case TableEmpty:
-    case TableExists:
-    case TableGetDictionary:
-    case TablePack: {
-      auto* db = Lookup<TnxAbstractDatabase>(sid, ReadID(r));
-      std::string name = r.ReadString(), pwd = r.ReadString();
-      if (aMsgID == TableDelete) return db->TableDelete(name, pwd);
-      if (aMsgID == TableEmpty) return db->TableEmpty(name, pwd);
-      if (aMsgID == TableExists) {
-        bool exists = false;
-        TnxErrorCode rr = db->TableExists(name, pwd, exists, false);
-        if (rr == 0) aReply.assign(1, exists ? 1 : 0);
-        return rr;
-      }
-      if (aMsgID == TablePack) {
-        TnxAbstractTaskInfo* t = nullptr;
-        TnxErrorCode rr = db->TablePack(name, pwd, t);
-        if (rr == 0) U32Reply(aReply, t->HandleID());
-        return rr;
-      }
-      TnxDataDictionary d;
-      TnxErrorCode rr = db->TableGetDictionary(name, pwd, &d);
-      if (rr == 0) TypedReply(aReply, [&](TnxWriter& w) { d.WriteToWriter(w, version); });
-      return rr;
-    }
-    case TableRename: {
-      auto* db = Lookup<TnxAbstractDatabase>(sid, ReadID(r));
-      std::string oldn = r.ReadString(), newn = r.ReadString();
-      return db->TableRename(oldn, newn, r.ReadString());
-    }
-    case TableRestructure: {
-      auto* db = Lookup<TnxAbstractDatabase>(sid, ReadID(r));
-      std::string name = r.ReadString(), pwd = r.ReadString();
-      auto dict = std::make_unique<TnxDataDictionary>();
-      dict->ReadFromReader(r);
-      dict->CheckValid(false);
-      std::unique_ptr<TnxBaseTableMapperDescriptor> mapper;
-      if (r.NextValue() == vaNil) r.ReadValue();
-      else mapper = TnxBaseTableMapperDescriptor::CreateFromReader(r);
-      // A client never restructures the system's own tables.
-      TnxAbstractTaskInfo* t = nullptr;
-      TnxErrorCode rr = db->TableRestructure(name, pwd, dict.get(), mapper.get(), false, t);
-      if (rr == 0) U32Reply(aReply, t->HandleID());
-      return rr;
-    }
-    case TableDropIndex:
-    case TableRebuildIndex: {
-      auto* db = Lookup<TnxAbstractDatabase>(sid, ReadID(r));
-      std::string name = r.ReadString(), pwd = r.ReadString(), index = r.ReadString();
-      std::int32_t id = r.ReadInteger();
-      if (aMsgID == TableDropIndex) return db->TableDropIndex(name, pwd, index, id);
-      TnxAbstractTaskInfo* t = nullptr;
-      TnxErrorCode rr = db->TableRebuildIndex(name, pwd, index, id, t);
-      if (rr == 0) U32Reply(aReply, t->HandleID());
-      return rr;
-    }
-    default: break;
-  }
-
-  // ---- Statement and task ----
-  switch (aMsgID) {
-    case StmtPrepare: {
-      auto* st = Lookup<TnxAbstractStatement>(sid, ReadID(r));
-      std::int32_t type = r.ReadInteger();
-      if (type != stQuery && type != stStoredProcedure) BadParam();
-      TnxMemoryStream out;
-      TnxErrorCode rr = st->Prepare(static_cast<TnxStatementType>(type), Utf8ToUtf16(r.ReadString()), &out);
-      aReply.assign(out.Memory(), out.Memory() + out.Size());
-      return rr;
-    }
-    case StmtExec: {
-      auto* st = Lookup<TnxAbstractStatement>(sid, b.U32());
-      std::uint8_t open = b.U8();
-      if (open > omNotOpen) BadParam();
-      TnxAbstractCursor* c = nullptr;
-      TnxMemoryStream out;
-      TnxErrorCode rr = st->Exec(c, static_cast<TnxOpenMode>(open), &out);
-      if (rr != 0) {
-        if (c) TnxAbstractServerObject::Free(c);
-        return rr;
-      }
-      // The result set, then the exec stream.
-      TnxBlockWriter o;
-      ResultCursorSection(o, c, version);
-      o.Raw(out.Memory(), static_cast<std::size_t>(out.Size()));
-      aReply = std::move(o.b);
-      return 0;
-    }
-    case StmtSetParams:
-    case StmtGetParams: {
-      auto* st = Lookup<TnxAbstractStatement>(sid, ReadID(r));
-      TnxSqlParamList params;
-      nxReadSqlParams(r, params);
-      const TnxSqlParamList* given = params.empty() ? nullptr : &params;
-      TnxMemoryStream out;
-      TnxErrorCode rr = aMsgID == StmtSetParams ? st->SetParams(given, &out) : st->GetParams(given, &out);
-      if (rr != 0) return rr;
-      if (aMsgID == StmtSetParams) {
-        aReply.assign(out.Memory(), out.Memory() + out.Size());
-        return 0;
-      }
-      // The values (a 32-bit length and the list), then the statement's stream.
-      std::vector<std::uint8_t> values;
-      if (given) TypedReply(values, [&](TnxWriter& w) { nxWriteSqlParams(w, given); });
-      TnxBlockWriter o;
-      o.U32(static_cast<std::uint32_t>(values.size())).Raw(values.data(), values.size());
-      o.Raw(out.Memory(), static_cast<std::size_t>(out.Size()));
-      aReply = std::move(o.b);
-      return 0;
-    }
-    case TaskGetStatus: {
-      auto* t = Lookup<TnxAbstractTaskInfo>(sid, ReadID(r));
-      bool done = false;
-      TnxTaskStatus st;
-      TnxErrorCode rr = t->GetStatus(done, st);
-      if (rr == 0)
-        TypedReply(aReply, [&](TnxWriter& w) {
-          for (std::int64_t v : {std::int64_t(st.tsStartTime), std::int64_t(st.tsSnapshotTime),
-                                 std::int64_t(st.tsTotalRecs), std::int64_t(st.tsRecsRead),
-                                 std::int64_t(st.tsRecsWritten), std::int64_t(st.tsErrorCode),
-                                 std::int64_t(st.tsPercentDone)})
-            w.WriteInteger(v);
-          w.WriteBoolean(st.tsFinished || done);
-          w.WriteString(st.tsErrorMessage);
-        });
-      return rr;
-    }
-    case TaskCancel: return Lookup<TnxAbstractTaskInfo>(sid, b.U32())->Cancel();
-    default: break;
-  }
-
-  // ---- Cursor ----
-  TnxAbstractCursor* c = nullptr;
-  bool typedCursor = aMsgID == CompareBookmarks || aMsgID == SetToBookmark || aMsgID == RecordInsert ||
-                     aMsgID == RecordModify || aMsgID == SwitchToIndex || aMsgID == TableStreamWrite ||
-                     aMsgID == TableStreamDelete || aMsgID == TableStreamRead || aMsgID == ChangePassword ||
-                     (aMsgID >= BlobCreate && aMsgID <= BlobGetLength);
-  if ((aMsgID & ~0xFFu) != CursorBlock && !(aMsgID >= BlobCreate && aMsgID <= BlobGetLength))
-    return DBIERR_NX_MSGUNKNOWN;
-  c = Lookup<TnxAbstractCursor>(sid, typedCursor ? ReadID(r) : b.U32());
-  const std::uint32_t recLen = static_cast<std::uint32_t>(c->FieldsDescriptor()->RecordLength());
-  std::int32_t indexID = 0;
-  c->GetIndexID(indexID);
-  auto keyLenOf = [&](bool aDirect) -> std::uint32_t {
-    return aDirect ? c->Dictionary()->tdGetKeyLen(indexID) : recLen;
-  };
-  // A key as the engine reads it: its full length, from what the client sent (padded with zeros).
-  auto keyFrom = [&](const std::uint8_t* aData, std::uint32_t aGiven, bool aDirect) {
-    std::vector<std::uint8_t> k(std::max<std::uint32_t>(keyLenOf(aDirect), aGiven) + 4, 0);
-    if (aGiven) std::memcpy(k.data(), aData, aGiven);
-    return k;
-  };
-  auto recordReply = [&](std::uint32_t aWanted, const std::vector<std::uint8_t>& aBuf) {
-    aReply.assign(aBuf.begin(), aBuf.begin() + std::min<std::uint32_t>(aWanted, recLen));
-  };
-
-  switch (aMsgID) {
-    case SetToBegin: return c->SetToBegin();
-    case SetToEnd: return c->SetToEnd();
-    case SetToCursor: return c->SetToCursor(Lookup<TnxAbstractCursor>(sid, b.U32()));
-    case GetBookmark: {
-      std::uint32_t size = b.U32();
-      if (size > 4096) BadParam();
-      std::vector<std::uint8_t> bm(size + 16);
-      TnxErrorCode rr = c->GetBookmark(bm.data(), size);
-      if (rr == 0) aReply.assign(bm.begin(), bm.begin() + size);
-      return rr;
-    }
-    case CompareBookmarks: {
-      std::int64_t size = r.ReadInt64();
-      if (size < 0 || size > 4096) BadParam();
-      std::vector<std::uint8_t> b1(static_cast<std::size_t>(size) + 16), b2(static_cast<std::size_t>(size) + 16);
-      ReadMarked(r, b1.data(), static_cast<std::size_t>(size));
-      ReadMarked(r, b2.data(), static_cast<std::size_t>(size));
-      int cmp = 0;
-      TnxErrorCode rr = c->CompareBookmarks(b1.data(), b2.data(), static_cast<std::uint32_t>(size), cmp);
-      if (rr == 0) aReply.assign(1, static_cast<std::uint8_t>(static_cast<std::int8_t>(cmp < 0 ? -1 : cmp > 0 ? 1 : 0)));
-      return rr;
-    }
-    case SetToBookmark: {
-      std::int64_t size = r.ReadInt64();
-      if (size < 0 || size > 4096) BadParam();
-      std::vector<std::uint8_t> bm(static_cast<std::size_t>(size) + 16);
-      ReadMarked(r, bm.data(), static_cast<std::size_t>(size));
-      return c->SetToBookmark(bm.data(), static_cast<std::uint32_t>(size));
-    }
-    case RecNoGet: {
-      bool flip = b.U8() != 0;
-      std::uint32_t n = 0;
-      TnxErrorCode rr = c->RecNoGet(n, flip);
-      if (rr == 0) U32Reply(aReply, n);
-      return rr;
-    }
-    case RecNoSet: {
-      std::uint32_t n = b.U32();
-      return c->RecNoSet(n, b.U8() != 0);
-    }
-    case RecordGet:
-    case RecordGetNext:
-    case RecordGetPrior: {
-      std::uint8_t lock = b.U8();
-      if (lock > nxltWriteLock) BadParam();
-      std::uint16_t wanted = b.U16();
-      std::vector<std::uint8_t> buf(recLen + 4);
-      TnxLockType lt = static_cast<TnxLockType>(lock);
-      TnxErrorCode rr = aMsgID == RecordGet ? c->RecordGet(lt, buf.data())
-                        : aMsgID == RecordGetNext ? c->RecordGetNext(lt, buf.data())
-                                                  : c->RecordGetPrior(lt, buf.data());
-      if (rr == 0) recordReply(wanted, buf);
-      return rr;
-    }
-    case RecordInsert:
-    case RecordModify: {
-      std::int32_t lockOrRelease = aMsgID == RecordInsert ? r.ReadInteger() : (r.ReadBoolean() ? 1 : 0);
-      std::int32_t len = r.ReadInteger();
-      if (len < 0 || static_cast<std::uint32_t>(len) != recLen) BadParam();
-      if (aMsgID == RecordInsert && (lockOrRelease < nxltNoLock || lockOrRelease > nxltWriteLock)) BadParam();
-      std::vector<std::uint8_t> buf(recLen + 4, 0);
-      ReadMarked(r, buf.data(), recLen);
-      if (aMsgID == RecordInsert) return c->RecordInsert(static_cast<TnxLockType>(lockOrRelease), buf.data());
-      return c->RecordModify(buf.data(), lockOrRelease != 0);
-    }
-    case RecordDelete:
-      // The embedded engine gives no image of the deleted record: the reply carries none, and the
-      // client's buffer stays as it was, as with the embedded engine.
-      return c->RecordDelete(nullptr);
-    case RecordIsLocked:
-    case TableIsLocked: {
-      std::uint8_t lock = b.U8();
-      if (lock > nxltWriteLock) BadParam();
-      TnxLockPresent lp = lpNotAtAll;
-      TnxErrorCode rr = aMsgID == RecordIsLocked ? c->RecordIsLocked(static_cast<TnxLockType>(lock), lp)
-                                                 : c->TableIsLocked(static_cast<TnxLockType>(lock), lp);
-      if (rr == 0) aReply.assign(1, static_cast<std::uint8_t>(lp));
-      return rr;
-    }
-    case RecordLockRelease: return c->RecordLockRelease(b.U8() != 0);
-    case TableLockAcquire:
-    case TableLockRelease: {
-      std::uint8_t lock = b.U8();
-      if (lock > nxltWriteLock) BadParam();
-      if (aMsgID == TableLockAcquire) return c->TableLockAcquire(static_cast<TnxLockType>(lock));
-      return c->TableLockRelease(static_cast<TnxLockType>(lock), b.U8() != 0);
-    }
-    case AutoIncGet: {
-      std::uint32_t v = 0;
-      TnxErrorCode rr = c->AutoIncGet(v);
-      if (rr == 0) U32Reply(aReply, v);
-      return rr;
-    }
-    case AutoIncSet: return c->AutoIncSet(b.U32());
-    case FilterAddCustom:
-    case KeyFilterAddCustom:
-    case SetToFilter: {
-      std::size_t at = b.Position();
-      TnxStaticMemoryStream fs(aBody.data() + at, static_cast<std::int32_t>(aBody.size() - at));
-      std::unique_ptr<TnxBaseFilterDescriptor> f;
-      if (TnxErrorCode rr = TnxBaseFilterDescriptor::CreateFromStream(fs, f)) return rr;
-      if (aMsgID == SetToFilter) {
-        std::int64_t pos = fs.Seek(0, soCurrent);
-        if (pos >= fs.Size()) BadParam();
-        std::uint8_t fwd = aBody[at + static_cast<std::size_t>(pos)];
-        return c->SetToFilter(f.get(), nullptr, fwd != 0);
-      }
-      TnxFilterID id = 0;
-      TnxErrorCode rr = aMsgID == FilterAddCustom ? c->FilterAddCustom(f.get(), id) : c->KeyFilterAddCustom(f.get(), id);
-      if (rr == 0) U32Reply(aReply, id);
-      return rr;
-    }
-    case FilterSetTimeout: return c->FilterSetTimeout(b.U32());
-    case FilterActivate: return c->FilterActivate(b.U32());
-    case FilterDeactivate: return c->FilterDeactivate(b.U32());
-    case FilterRemove: return c->FilterRemove(b.U32());
-    case KeyFilterActivate: return c->KeyFilterActivate(b.U32());
-    case KeyFilterDeactivate: return c->KeyFilterDeactivate(b.U32());
-    case KeyFilterRemove: return c->KeyFilterRemove(b.U32());
-    case SetToKey: {
-      std::int32_t fc = b.I32(), pl = b.I32();
-      std::uint8_t action = b.U8();
-      if (action > skaAnySmaller) BadParam();
-      bool direct = b.U8() != 0;
-      std::uint32_t len = keyLenOf(direct);
-      std::uint32_t given = static_cast<std::uint32_t>(std::min<std::size_t>(b.Left(), len));
-      std::vector<std::uint8_t> k = keyFrom(b.Take(given), given, direct);
-      return c->SetToKey(static_cast<TnxSearchKeyAction>(action), fc, pl, direct, k.data());
-    }
-    case RecordGetForKey: {
-      std::int32_t fc = b.I32(), pl = b.I32();
-      bool matchFirst = b.U8() != 0, firstCall = b.U8() != 0;
-      std::uint16_t wanted = b.U16();
-      b.U16();
-      bool direct = b.U8() != 0;
-      std::uint32_t len = keyLenOf(direct);
-      std::uint32_t given = static_cast<std::uint32_t>(std::min<std::size_t>(b.Left(), len));
-      std::vector<std::uint8_t> k = keyFrom(b.Take(given), given, direct);
-      std::vector<std::uint8_t> buf(recLen + 4);
-      TnxErrorCode rr = c->RecordGetForKey(fc, pl, direct, k.data(), buf.data(), matchFirst, firstCall);
-      if (rr == 0) recordReply(wanted, buf);
-      return rr;
-    }
-    case RangeReset: return c->RangeReset();
-    case RangeSet: {
-      std::int32_t fc1 = b.I32(), pl1 = b.I32();
-      std::uint32_t l1 = b.U32();
-      bool incl1 = b.U8() != 0, direct1 = b.U8() != 0;
-      std::int32_t fc2 = b.I32(), pl2 = b.I32();
-      std::uint32_t l2 = b.U32();
-      bool incl2 = b.U8() != 0, direct2 = b.U8() != 0;
-      if (l1 > keyLenOf(direct1) || l2 > keyLenOf(direct2)) BadParam();
-      std::vector<std::uint8_t> k1 = keyFrom(b.Take(l1), l1, direct1);
-      std::vector<std::uint8_t> k2 = keyFrom(b.Take(l2), l2, direct2);
-      return c->RangeSet(fc1, pl1, direct1, l1 ? k1.data() : nullptr, incl1, fc2, pl2, direct2,
-                         l2 ? k2.data() : nullptr, incl2);
-    }
-    case CompareKeys: {
-      std::int32_t fc = b.I32(), pl = b.I32();
-      std::uint32_t l1 = b.U32();
-      bool direct1 = b.U8() != 0;
-      std::uint32_t l2 = b.U32();
-      bool direct2 = b.U8() != 0;
-      if (l1 > keyLenOf(direct1) || l2 > keyLenOf(direct2)) BadParam();
-      std::vector<std::uint8_t> k1 = keyFrom(b.Take(l1), l1, direct1);
-      std::vector<std::uint8_t> k2 = keyFrom(b.Take(l2), l2, direct2);
-      int cmp = 0;
-      TnxErrorCode rr = c->CompareKeys(fc, pl, direct1, k1.data(), direct2, k2.data(), cmp);
-      if (rr == 0) aReply.assign(1, static_cast<std::uint8_t>(static_cast<std::int8_t>(cmp < 0 ? -1 : cmp > 0 ? 1 : 0)));
-      return rr;
-    }
-    case SwitchToIndex: {
-      std::string name = r.ReadString();
-      std::int32_t id = r.ReadInteger();
-      TnxErrorCode rr = c->SwitchToIndex(name, id, r.ReadBoolean());
-      if (rr == 0) {
-        std::int32_t now = 0;
-        c->GetIndexID(now);
-        TypedReply(aReply, [&](TnxWriter& w) { w.WriteInteger(now); });
-      }
-      return rr;
-    }
-    case RecordGetBatch:
-    case RecordGetBatchMax: {
-      std::int32_t cutoff = b.I32();
-      std::int32_t max = aMsgID == RecordGetBatchMax ? b.I32() : 0;
-      std::uint8_t opts = b.U8();
-      if (cutoff <= 0 || static_cast<std::uint32_t>(cutoff) > MaxReply) cutoff = static_cast<std::int32_t>(MaxReply);
-      // The engine makes room for the whole cut-off at once: a batch of a known number of records
-      // without BLOBs or bookmarks takes no more than those records (it ends at the count either way).
-      if (max > 0 && (opts & (gboBlobs | gboBookmarks)) == 0)
-        cutoff = static_cast<std::int32_t>(std::min<std::int64_t>(
-            cutoff, 8 + (4 + static_cast<std::int64_t>(c->FieldsDescriptor()->RecordLength())) * max));
-      TnxMemoryStream& out = aEntry.Batch;
-      TnxErrorCode rr = c->RecordGetBatch(cutoff, opts, out, max, (opts & gboBackwards) == 0);
-      aReply.assign(out.Memory(), out.Memory() + out.Size());
-      // A very large batch (BLOBs) does not stay mapped for the rest of the session.
-      if (out.Size() > static_cast<std::int64_t>(4 * 1048576)) out.Clear();
-      return rr;
-    }
-    case RecordInsertBatch:
-    case RecordInsertBatchInTrans: {
-      // The session's batch stream, as for the reads: its memory stays mapped from batch to batch.
-      TnxMemoryStream& in = aEntry.Batch;
-      struct TLetGo {
-        TnxMemoryStream& Stream;
-        ~TLetGo() {
-          if (Stream.Size() > static_cast<std::int64_t>(4 * 1048576)) Stream.Clear();
-        }
-      } letGo{in};
-      in.SetSize(0);
-      in.SetPosition(0);
-      in.Write(aBody.data(), static_cast<std::int64_t>(aBody.size()));
-      in.Seek(0, soBeginning);
-      if (aMsgID == RecordInsertBatch) return c->RecordInsertBatch(in);
-      // The batch in a transaction level of its own on the cursor's database, begun and ended
-      // here: what a client does around a batch with a start and a commit, in one round trip
-      // instead of three. A refused batch leaves nothing of itself behind.
-      TnxAbstractDatabase* db = c->Database();
-      if (!db) return DBIERR_INVALIDHNDL;
-      TnxErrorCode rr = db->TransactionStart(false, false);
-      if (rr != 0) return rr;
-      try {
-        rr = c->RecordInsertBatch(in);
-      } catch (...) {
-        db->TransactionRollback();
-        throw;
-      }
-      if (rr == 0) return db->TransactionCommit();
-      db->TransactionRollback();
-      return rr;
-    }
-    case CopyRecords:
-    case CopyRecordsEx: {
-      auto* dest = Lookup<TnxAbstractCursor>(sid, b.U32());
-      std::uint8_t mode = b.U8();
-      if (mode > nxbcmCopyFull) BadParam();  // links are made by the engine itself only
-      std::int32_t maxTrans = b.I32();
-      bool check = aMsgID == CopyRecordsEx && b.U8() != 0;
-      return c->CopyRecordsEx(dest, static_cast<TnxBlobCopyMode>(mode), maxTrans, check);
-    }
-    case DeleteRecords: return c->DeleteRecords();
-    case TableStreamWrite: {
-      std::string name = r.ReadString();
-      std::int64_t size = r.ReadInt64();
-      if (size < 0 || size > r.Available()) BadParam();
-      std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
-      if (size) r.Read(data.data(), size);
-      TnxMemoryStream ms;
-      if (size) ms.Write(data.data(), size);
-      ms.Seek(0, soBeginning);
-      return c->TableStreamWrite(name, ms);
-    }
-    case TableStreamDelete: return c->TableStreamDelete(r.ReadString());
-    case TableStreamRead: {
-      TnxMemoryStream ms;
-      TnxErrorCode rr = c->TableStreamRead(r.ReadString(), ms);
-      if (rr == 0) aReply.assign(ms.Memory(), ms.Memory() + ms.Size());
-      return rr;
-    }
-    case TableStreamGetList: {
-      TStringList l;
-      TnxErrorCode rr = c->TableStreamGetList(l);
-      if (rr == 0) TypedReply(aReply, [&](TnxWriter& w) { w.WriteStrings(l); });
-      return rr;
-    }
-    case Duplicate: {
-      std::uint8_t open = b.U8();
-      if (open > omNotOpen) BadParam();
-      TnxAbstractCursor* nc = nullptr;
-      TnxErrorCode rr = c->Duplicate(static_cast<TnxOpenMode>(open), nc);
-      if (rr == 0) {
-        std::int32_t idx = 0;
-        nc->GetIndexID(idx);
-        TnxBlockWriter o;
-        o.U32(nc->HandleID()).I32(idx);
-        aReply = std::move(o.b);
-      }
-      return rr;
-    }
-    case ChangePassword: return c->ChangePassword(r.ReadString());
-    case GetRecordCount: {
-      std::uint32_t n = 0;
-      TnxErrorCode rr = c->GetRecordCount(n, false);
-      if (rr == 0) U32Reply(aReply, n);
-      return rr;
-    }
-    case GetRecordCountEx: {
-      std::uint8_t opt = b.U8();
-      bool estimate = (opt & 0x80) != 0;
-      opt &= 0x7F;
-      if (opt > rcoClientFilteredKeyCount) BadParam();
-      std::uint32_t n = 0;
-      TnxErrorCode rr = c->GetRecordCountEx(static_cast<TnxRecordCountOption>(opt), n, estimate);
-      if (rr == 0) U32Reply(aReply, n);
-      return rr;
-    }
-    case GetRecordCountAsync: {
-      TnxAbstractTaskInfo* t = nullptr;
-      TnxErrorCode rr;
-      if (b.Left() >= 1) {
-        std::uint8_t opt = b.U8();
-        if (opt > rcoClientFilteredKeyCount) BadParam();
-        rr = c->GetRecordCountExAsync(static_cast<TnxRecordCountOption>(opt), t);
-      } else {
-        rr = c->GetRecordCountAsync(t);
-      }
-      if (rr == 0) U32Reply(aReply, t->HandleID());
-      return rr;
-    }
-    case BlobCreate: {
-      std::int64_t nr = 0;
-      TnxErrorCode rr = c->BlobCreate(r.ReadInteger(), nr);
-      if (rr == 0) {
-        TnxBlockWriter o;
-        o.I64(nr);
-        aReply = std::move(o.b);
-      }
-      return rr;
-    }
-    case BlobCreateFile: {
-      // The name reaches no file outside the table's own database folder: the BLOB engine refuses
-      // ".." parts and every name that does not resolve inside that folder, and a client's
-      // database folders lie inside the server's data folder.
-      std::int32_t field = r.ReadInteger();
-      std::string name = r.ReadString();
-      if (name.find('\0') != std::string::npos) BadParam();
-      std::int64_t nr = 0;
-      TnxErrorCode rr = c->BlobCreateFile(field, name, nr);
-      if (rr == 0) {
-        TnxBlockWriter o;
-        o.I64(nr);
-        aReply = std::move(o.b);
-      }
-      return rr;
-    }
-    case BlobDelete:
-    case BlobFree: {
-      std::int32_t field = r.ReadInteger();
-      std::int64_t nr = r.ReadInt64();
-      return aMsgID == BlobDelete ? c->BlobDelete(field, nr) : c->BlobFree(field, nr);
-    }
-    case BlobRead: {
-      std::int32_t field = r.ReadInteger();
-      std::int64_t nr = r.ReadInt64();
-      std::int64_t offset = r.ReadInt64(), len = r.ReadInt64();
-      bool org = r.ReadBoolean();
-      if (offset < 0 || offset > UINT32_MAX || len < 0) BadParam();
-      len = std::min<std::int64_t>(len, MaxReply);
-      TnxMemoryStream out;
-      TnxErrorCode rr = c->BlobRead(field, nr, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(len), out, org);
-      if (rr == 0) aReply.assign(out.Memory(), out.Memory() + out.Size());
-      return rr;
-    }
-    case BlobWrite: {
-      std::int32_t field = r.ReadInteger();
-      std::int64_t nr = r.ReadInt64();
-      std::int64_t offset = r.ReadInt64(), len = r.ReadInt64();
-      if (offset < 0 || offset > UINT32_MAX || len < 0 || len > r.Available()) BadParam();
-      std::vector<std::uint8_t> data(static_cast<std::size_t>(len));
-      if (len) r.Read(data.data(), len);
-      return c->BlobWrite(field, nr, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(len), data.data());
-    }
-    case BlobTruncate: {
-      std::int32_t field = r.ReadInteger();
-      std::int64_t nr = r.ReadInt64(), len = r.ReadInt64();
-      if (len < 0 || len > UINT32_MAX) BadParam();
-      return c->BlobTruncate(field, nr, static_cast<std::uint32_t>(len));
-    }
-    case BlobGetLength: {
-      std::int32_t field = r.ReadInteger();
-      std::int64_t nr = r.ReadInt64();
-      std::uint32_t len = 0;
-      TnxErrorCode rr = c->BlobGetLength(field, nr, len, r.ReadBoolean());
-      if (rr == 0) U32Reply(aReply, len);
-      return rr;
+      return q.Out.Answer(aOffset == OptList ? o->OptionList(l) : o->OptionListEffective(l),
+                          [&] { q.Out.Strings(l); });
     }
     default: return DBIERR_NX_MSGUNKNOWN;
   }
+}
+
+// The family of a database, cursor, statement, task or transaction context (its block's offsets
+// 0xF0 to 0xFF): the object first, so that a handle naming none is refused as such.
+TnxErrorCode ServeObjectFamily(TRequest& q) {
+  const std::uint32_t block = q.Msg & ~0xFFu, offset = (q.Msg & 0xFFu) - 0xF0;
+  const TIdForm form = offset >= OptClear && offset <= OptListEffective ? TIdForm::Typed : TIdForm::Fixed;
+  TnxExtendableServerObject* o = nullptr;
+  switch (block) {
+    case DatabaseBlock: o = q.Object<TnxAbstractDatabase>(form); break;
+    case CursorBlock: o = q.Object<TnxAbstractCursor>(form); break;
+    case StatementBlock: o = q.Object<TnxAbstractStatement>(form); break;
+    case TaskBlock: o = q.Object<TnxAbstractTaskInfo>(form); break;
+    default: o = q.Object<TnxAbstractTransContext>(form); break;
+  }
+  if (offset == 0) {
+    if (auto* t = dynamic_cast<TnxAbstractTimeoutObject*>(o)) t->SetTimeout(q.B.U32());
+    return 0;
+  }
+  if (offset == FreeOffset) {
+    TnxAbstractServerObject::Free(o);
+    return 0;
+  }
+  return ServeOption(q, o, offset);
+}
+
+// ---- Session ----
+
+TnxErrorCode ServeSessionTimeout(TRequest& q) {
+  q.S->SetTimeout(q.B.U32());
+  return 0;
+}
+
+TnxErrorCode ServeSessionOption(TRequest& q) { return ServeOption(q, q.S, q.Msg - Timeout(SessionBlock)); }
+
+// The client gave up a call; nothing of it runs here any more.
+TnxErrorCode ServeSessionFailed(TRequest&) { return 0; }
+
+TnxErrorCode ServeAliasGetList(TRequest& q) {
+  std::vector<TnxAliasDescriptor> l;
+  return q.Out.Answer(q.S->AliasGetList(l), [&] {
+    q.Out.Typed([&](TnxWriter& w) {
+      w.WriteListBegin();
+      for (auto& d : l) {
+        w.WriteString(d.adAlias);
+        w.WriteString(d.adPath);
+      }
+      w.WriteListEnd();
+    });
+  });
+}
+
+TnxErrorCode ServeAliasChange(TRequest& q) {
+  // Aliases name folders of the server: only its administrator sets them, or the process that
+  // runs an in-process server.
+  if (!q.Handler.ClientAliases)
+    return EnxBaseException::nxSetMessage(DBIERR_NX_CAPABILITY,
+                                          std::string("Aliasy serveru nastavuje jen jeho správce."));
+  std::string alias = q.R.ReadString();
+  if (q.Msg == AliasDelete) return q.S->AliasDelete(alias);
+  std::string newName = q.Msg == AliasModify ? q.R.ReadString() : std::string();
+  std::string path = q.R.ReadString(), full;
+  bool enforce = q.R.ReadBoolean();
+  if (q.Msg == AliasModify && path.empty()) return q.S->AliasModify(alias, newName, path, enforce);
+  if (TnxErrorCode rr = q.Handler.CheckPath(path, full)) return rr;
+  return q.Msg == AliasAdd ? q.S->AliasAdd(alias, full, enforce) : q.S->AliasModify(alias, newName, full, enforce);
+}
+
+TnxErrorCode ServeAliasGetPath(TRequest& q) {
+  std::string p;
+  return q.Out.Answer(q.S->AliasGetPath(q.R.ReadString(), p), [&] { q.Out.String(p); });
+}
+
+TnxErrorCode ServeCloseInactiveFolders(TRequest& q) { return q.S->CloseInactiveFolders(); }
+TnxErrorCode ServeCloseInactiveTables(TRequest& q) { return q.S->CloseInactiveTables(); }
+TnxErrorCode ServePasswordAdd(TRequest& q) { return q.S->PasswordAdd(q.R.ReadString()); }
+TnxErrorCode ServePasswordRemove(TRequest& q) { return q.S->PasswordRemove(q.R.ReadString()); }
+TnxErrorCode ServePasswordRemoveAll(TRequest& q) { return q.S->PasswordRemoveAll(); }
+
+TnxErrorCode ServeGetRegisteredClassList(TRequest& q) {
+  auto type = TRequest::InRange<TnxClassListType>(q.B.U8(), 0, setRIActionDescriptors);
+  TStringList l;
+  return q.Out.Answer(q.S->GetRegisteredClassList(type, l), [&] { q.Out.StringList(l); });
+}
+
+// Objects made by server objects: the session's and those of each kind (their remote objects go
+// when the server object goes).
+TnxErrorCode ServeCreateInstance(TRequest& q) {
+  const bool ownID = q.Msg != SessionCreateInstance;
+  q.Out.Take(nxServeCreateInstanceFor(
+      &q.Handler, q.Sid, ownID, q.Body,
+      [&q](std::uint32_t aID, const std::string& aName, const TGUID& aClassID, const TGUID& aIID,
+           Ref<IInterface>& aObject) -> TnxHResult {
+        // The alias handler changes what names which folder: only for clients allowed to.
+        if (!q.Handler.ClientAliases && AnsiUpperCase(aName).find("<ALIASHANDLER>") != std::string::npos)
+          return nxE_ACCESSDENIED;
+        TnxAbstractServerObject* o = q.S;
+        switch (q.Msg) {
+          case DatabaseCreateInstance: o = Lookup<TnxAbstractDatabase>(q.Sid, aID); break;
+          case CursorCreateInstance: o = Lookup<TnxAbstractCursor>(q.Sid, aID); break;
+          case StatementCreateInstance: o = Lookup<TnxAbstractStatement>(q.Sid, aID); break;
+          case TaskCreateInstance: o = Lookup<TnxAbstractTaskInfo>(q.Sid, aID); break;
+          case TransContextCreateInstance: o = Lookup<TnxAbstractTransContext>(q.Sid, aID); break;
+          default: break;
+        }
+        return o->CreateInstanceFor(aName, aClassID, nullptr, aIID, aObject);
+      }));
+  return 0;
+}
+
+TnxErrorCode ServeTransContextCreate(TRequest& q) {
+  TnxAbstractTransContext* c = nullptr;
+  return q.Out.Answer(q.S->TransContextCreate(c, q.B.U32()), [&] { q.Out.U32(c->HandleID()); });
+}
+
+TnxErrorCode ServeDatabaseOpen(TRequest& q) {
+  std::string type = q.R.ReadString(), alias = q.R.ReadString();
+  std::uint32_t ctxID = ReadID(q.R);
+  std::int32_t open = q.R.ReadInteger(), share = q.R.ReadInteger();
+  std::uint32_t timeout = static_cast<std::uint32_t>(q.R.ReadInt64());
+  auto openMode = TRequest::InRange<TnxOpenMode>(open, omReadOnly, omNotOpen);
+  auto shareMode = TRequest::InRange<TnxShareMode>(share, smExclusive, smShareRead);
+  TnxAbstractTransContext* ctx = ctxID ? Lookup<TnxAbstractTransContext>(q.Sid, ctxID) : nullptr;
+  if (type == "Path") {
+    std::string full;
+    if (TnxErrorCode rr = q.Handler.CheckPath(alias, full)) return rr;
+    alias = full;
+  } else {
+    TRequest::Require(type == "Name");
+  }
+  TnxAbstractDatabase* db = nullptr;
+  return q.Out.Answer(q.S->DatabaseOpen(db, type, alias, ctx, openMode, shareMode, timeout), [&] {
+    q.Out.Typed([&](TnxWriter& w) {
+      w.WriteBoolean(ctx == nullptr);
+      if (!ctx) w.WriteInteger(static_cast<std::int64_t>(db->TransContext()->HandleID()));
+      w.WriteInteger(static_cast<std::int64_t>(db->HandleID()));
+    });
+  });
+}
+
+// ---- Transaction context ----
+
+TnxErrorCode ServeTransStartWith(TRequest& q) {
+  auto* c = q.Object<TnxAbstractTransContext>(TIdForm::Typed);
+  bool failSafe = q.R.ReadBoolean(), snapshot = q.R.ReadBoolean();
+  const auto n = TRequest::InRange<std::int32_t>(q.R.ReadInteger(), 0, 4096);
+  std::vector<TnxAbstractCursor*> cursors;
+  for (std::int32_t i = 0; i < n; ++i) cursors.push_back(q.Object<TnxAbstractCursor>(TIdForm::Typed));
+  return c->TransactionStartWith(failSafe, snapshot, cursors);
+}
+
+TnxErrorCode ServeTransStart(TRequest& q) {
+  auto* c = q.Object<TnxAbstractTransContext>(TIdForm::Fixed);
+  bool failSafe = q.B.Bool();
+  return c->TransactionStart(failSafe, q.B.Bool());
+}
+
+TnxErrorCode ServeTransEnd(TRequest& q) {
+  auto* c = q.Object<TnxAbstractTransContext>(TIdForm::Fixed);
+  switch (q.Msg) {
+    case TransCommit: return c->TransactionCommit();
+    case TransRollback: return c->TransactionRollback();
+    default: return c->TransactionCorrupted();
+  }
+}
+
+TnxErrorCode ServeTransGetLevel(TRequest& q) {
+  auto* c = q.Object<TnxAbstractTransContext>(TIdForm::Fixed);
+  std::int32_t level = 0;
+  return q.Out.Answer(c->TransactionGetLevel(level), [&] { q.Out.U32(static_cast<std::uint32_t>(level)); });
+}
+
+// ---- Database ----
+
+TnxErrorCode ServeTableBuild(TRequest& q) {
+  auto* db = q.Object<TnxAbstractDatabase>(TIdForm::Typed);
+  bool overwrite = q.R.ReadBoolean();
+  auto scope = TRequest::InRange<TnxTableScope>(q.R.ReadInteger(), tsPersistent, tsTempUnnamed);
+  std::string pwd = q.R.ReadString(), name = q.R.ReadString();
+  const std::size_t at = static_cast<std::size_t>(q.R.Position());
+  auto dict = std::make_unique<TnxDataDictionary>();
+  TRequestStream ds(q.Body.data() + at, q.Body.size() - at);
+  dict->ReadFromStream(ds, name);
+  return db->TableBuild(overwrite, name, pwd, dict.get(), scope, false);
+}
+
+TnxErrorCode ServeTableGetList(TRequest& q) {
+  auto* db = q.Object<TnxAbstractDatabase>(TIdForm::Fixed);
+  TStringList l;
+  return q.Out.Answer(q.Msg == TableGetList ? db->TableGetList(l) : db->GetChangedTables(l),
+                      [&] { q.Out.StringList(l); });
+}
+
+TnxErrorCode ServeTableAutoIncGet(TRequest& q) {
+  // The password comes before the database here.
+  std::string pwd = q.R.ReadString();
+  auto* db = q.Object<TnxAbstractDatabase>(TIdForm::Typed);
+  std::uint32_t v = 0;
+  return q.Out.Answer(db->TableAutoIncGet(q.R.ReadString(), pwd, v), [&] { q.Out.U32(v); });
+}
+
+TnxErrorCode ServeTableChangePassword(TRequest& q) {
+  auto* db = q.Object<TnxAbstractDatabase>(TIdForm::Typed);
+  std::string name = q.R.ReadString(), oldp = q.R.ReadString();
+  return db->TableChangePassword(name, oldp, q.R.ReadString());
+}
+
+TnxErrorCode ServeCursorOpen(TRequest& q) {
+  auto* db = q.Object<TnxAbstractDatabase>(TIdForm::Typed);
+  std::string name = q.R.ReadString(), pwd = q.R.ReadString();
+  std::int32_t open = q.R.ReadInteger(), share = q.R.ReadInteger();
+  std::uint32_t timeout = static_cast<std::uint32_t>(q.R.ReadInt64());
+  auto openMode = TRequest::InRange<TnxOpenMode>(open, omReadOnly, omNotOpen);
+  auto shareMode = TRequest::InRange<TnxShareMode>(share, smExclusive, smShareRead);
+  TnxAbstractCursor* c = nullptr;
+  return q.Out.Answer(db->CursorOpen(c, name, pwd, openMode, shareMode, timeout, false),
+                      [&] { q.Out.OpenedCursor(c); });
+}
+
+TnxErrorCode ServeStatementAlloc(TRequest& q) {
+  auto* db = q.Object<TnxAbstractDatabase>(TIdForm::Fixed);
+  TnxAbstractStatement* st = nullptr;
+  return q.Out.Answer(db->StatementAlloc(st, q.B.U32()), [&] { q.Out.U32(st->HandleID()); });
+}
+
+// The reply carries the phases the statement reached, an error's too.
+TnxErrorCode ServeStatementExecDirect(TRequest& q) {
+  auto* db = q.Object<TnxAbstractDatabase>(TIdForm::Typed);
+  std::uint32_t timeout = static_cast<std::uint32_t>(q.R.ReadInt64());
+  std::int32_t type = q.R.ReadInteger();
+  TRequest::Require(type == stQuery || type == stStoredProcedure);
+  std::u16string text = Utf8ToUtf16(q.R.ReadString());
+  TnxSqlParamList params;
+  nxReadSqlParams(q.R, params);
+  TnxOpenMode open = q.OpenMode();
+  TnxMemoryStream prep, setp, exec, getp;
+  TnxAbstractCursor* cursor = nullptr;
+  TnxStatementExecDirectPhase phase = sedAlloc;
+  TnxErrorCode rr = db->StatementExecDirect(timeout, static_cast<TnxStatementType>(type), text, &prep,
+                                            params.empty() ? nullptr : &params, &setp, cursor, open, &exec, &getp,
+                                            phase);
+  if (rr != 0 && cursor) TnxAbstractServerObject::Free(std::exchange(cursor, nullptr));
+  TnxBlockWriter out;
+  out.U8(static_cast<std::uint8_t>(phase));
+  TnxMemoryStream* sections[] = {&prep, &setp, &exec, &getp};
+  for (int p = sedPrepare; p <= sedGetParams && p <= phase; ++p) {
+    TnxMemoryStream* sct = sections[p - sedPrepare];
+    if (p == sedExec) {
+      // The exec section: the result set (see ResultCursorSection), then the exec stream.
+      TnxBlockWriter cs;
+      ResultCursorSection(cs, cursor, q.Version);
+      cs.Raw(sct->Memory(), static_cast<std::size_t>(sct->Size()));
+      out.U32(static_cast<std::uint32_t>(cs.b.size())).Raw(cs.b.data(), cs.b.size());
+      continue;
+    }
+    out.U32(static_cast<std::uint32_t>(sct->Size())).Raw(sct->Memory(), static_cast<std::size_t>(sct->Size()));
+  }
+  // The parameters' values after the execution.
+  if (rr == 0 && !params.empty()) {
+    std::vector<std::uint8_t> back;
+    TypedReply(back, [&](TnxWriter& w) { nxWriteSqlParams(w, &params); });
+    out.Raw(back.data(), back.size());
+  }
+  q.Out.Blocks(out);
+  return rr;
+}
+
+TnxErrorCode ServeGetFreespace(TRequest& q) {
+  auto* db = q.Object<TnxAbstractDatabase>(TIdForm::Fixed);
+  std::int64_t v = 0;
+  return q.Out.Answer(db->GetFreespace(v), [&] { q.Out.I64(v); });
+}
+
+TnxErrorCode ServeGetPath(TRequest& q) {
+  auto* db = q.Object<TnxAbstractDatabase>(TIdForm::Fixed);
+  std::string p;
+  return q.Out.Answer(db->GetPath(p), [&] {
+    std::string u = Utf8ToUtf16LE(p);
+    q.Out.Bytes(reinterpret_cast<const std::uint8_t*>(u.data()), u.size());
+  });
+}
+
+// The requests about one table of a database, named with its password.
+struct TTableNamed {
+  explicit TTableNamed(TRequest& q)
+      : Db(q.Object<TnxAbstractDatabase>(TIdForm::Typed)), Name(q.R.ReadString()), Password(q.R.ReadString()) {}
+  TnxAbstractDatabase* Db;
+  std::string Name, Password;
+};
+
+TnxErrorCode ServeTableDelete(TRequest& q) {
+  TTableNamed t(q);
+  return q.Msg == TableDelete ? t.Db->TableDelete(t.Name, t.Password) : t.Db->TableEmpty(t.Name, t.Password);
+}
+
+TnxErrorCode ServeTableExists(TRequest& q) {
+  TTableNamed t(q);
+  bool exists = false;
+  return q.Out.Answer(t.Db->TableExists(t.Name, t.Password, exists, false), [&] { q.Out.Byte(exists ? 1 : 0); });
+}
+
+TnxErrorCode ServeTablePack(TRequest& q) {
+  TTableNamed t(q);
+  TnxAbstractTaskInfo* task = nullptr;
+  return q.Out.Answer(t.Db->TablePack(t.Name, t.Password, task), [&] { q.Out.U32(task->HandleID()); });
+}
+
+TnxErrorCode ServeTableGetDictionary(TRequest& q) {
+  TTableNamed t(q);
+  TnxDataDictionary d;
+  return q.Out.Answer(t.Db->TableGetDictionary(t.Name, t.Password, &d),
+                  [&] { q.Out.Typed([&](TnxWriter& w) { d.WriteToWriter(w, q.Version); }); });
+}
+
+TnxErrorCode ServeTableRename(TRequest& q) {
+  auto* db = q.Object<TnxAbstractDatabase>(TIdForm::Typed);
+  std::string oldn = q.R.ReadString(), newn = q.R.ReadString();
+  return db->TableRename(oldn, newn, q.R.ReadString());
+}
+
+TnxErrorCode ServeTableRestructure(TRequest& q) {
+  TTableNamed t(q);
+  auto dict = std::make_unique<TnxDataDictionary>();
+  dict->ReadFromReader(q.R);
+  dict->CheckValid(false);
+  std::unique_ptr<TnxBaseTableMapperDescriptor> mapper;
+  if (q.R.NextValue() == vaNil) q.R.ReadValue();
+  else mapper = TnxBaseTableMapperDescriptor::CreateFromReader(q.R);
+  // A client never restructures the system's own tables.
+  TnxAbstractTaskInfo* task = nullptr;
+  return q.Out.Answer(t.Db->TableRestructure(t.Name, t.Password, dict.get(), mapper.get(), false, task),
+                  [&] { q.Out.U32(task->HandleID()); });
+}
+
+TnxErrorCode ServeTableIndex(TRequest& q) {
+  TTableNamed t(q);
+  std::string index = q.R.ReadString();
+  std::int32_t id = q.R.ReadInteger();
+  if (q.Msg == TableDropIndex) return t.Db->TableDropIndex(t.Name, t.Password, index, id);
+  TnxAbstractTaskInfo* task = nullptr;
+  return q.Out.Answer(t.Db->TableRebuildIndex(t.Name, t.Password, index, id, task),
+                      [&] { q.Out.U32(task->HandleID()); });
+}
+
+// ---- Statement and task ----
+
+// The reply carries what the preparation wrote, an error's too.
+TnxErrorCode ServeStmtPrepare(TRequest& q) {
+  auto* st = q.Object<TnxAbstractStatement>(TIdForm::Typed);
+  std::int32_t type = q.R.ReadInteger();
+  TRequest::Require(type == stQuery || type == stStoredProcedure);
+  TnxMemoryStream out;
+  TnxErrorCode rr = st->Prepare(static_cast<TnxStatementType>(type), Utf8ToUtf16(q.R.ReadString()), &out);
+  q.Out.Bytes(out);
+  return rr;
+}
+
+TnxErrorCode ServeStmtExec(TRequest& q) {
+  auto* st = q.Object<TnxAbstractStatement>(TIdForm::Fixed);
+  auto open = TRequest::InRange<TnxOpenMode>(q.B.U8(), 0, omNotOpen);
+  TnxAbstractCursor* c = nullptr;
+  TnxMemoryStream out;
+  TnxErrorCode rr = st->Exec(c, open, &out);
+  if (rr != 0) {
+    if (c) TnxAbstractServerObject::Free(c);
+    return rr;
+  }
+  // The result set, then the exec stream.
+  TnxBlockWriter o;
+  ResultCursorSection(o, c, q.Version);
+  o.Raw(out.Memory(), static_cast<std::size_t>(out.Size()));
+  q.Out.Blocks(o);
+  return 0;
+}
+
+TnxErrorCode ServeStmtParams(TRequest& q) {
+  auto* st = q.Object<TnxAbstractStatement>(TIdForm::Typed);
+  TnxSqlParamList params;
+  nxReadSqlParams(q.R, params);
+  const TnxSqlParamList* given = params.empty() ? nullptr : &params;
+  TnxMemoryStream out;
+  if (q.Msg == StmtSetParams) return q.Out.Answer(st->SetParams(given, &out), [&] { q.Out.Bytes(out); });
+  return q.Out.Answer(st->GetParams(given, &out), [&] {
+    // The values (a 32-bit length and the list), then the statement's stream.
+    std::vector<std::uint8_t> values;
+    if (given) TypedReply(values, [&](TnxWriter& w) { nxWriteSqlParams(w, given); });
+    TnxBlockWriter o;
+    o.U32(static_cast<std::uint32_t>(values.size())).Raw(values.data(), values.size());
+    o.Raw(out.Memory(), static_cast<std::size_t>(out.Size()));
+    q.Out.Blocks(o);
+  });
+}
+
+TnxErrorCode ServeTaskGetStatus(TRequest& q) {
+  auto* t = q.Object<TnxAbstractTaskInfo>(TIdForm::Typed);
+  bool done = false;
+  TnxTaskStatus st;
+  return q.Out.Answer(t->GetStatus(done, st), [&] {
+    q.Out.Typed([&](TnxWriter& w) {
+      for (std::int64_t v : {std::int64_t(st.tsStartTime), std::int64_t(st.tsSnapshotTime),
+                             std::int64_t(st.tsTotalRecs), std::int64_t(st.tsRecsRead), std::int64_t(st.tsRecsWritten),
+                             std::int64_t(st.tsErrorCode), std::int64_t(st.tsPercentDone)})
+        w.WriteInteger(v);
+      w.WriteBoolean(st.tsFinished || done);
+      w.WriteString(st.tsErrorMessage);
+    });
+  });
+}
+
+TnxErrorCode ServeTaskCancel(TRequest& q) { return q.Object<TnxAbstractTaskInfo>(TIdForm::Fixed)->Cancel(); }
+
+// ---- Cursor ----
+
+// A cursor with what its record and key requests need: its record's length and the key length of
+// its index as the request found it.
+struct TCursorRecords {
+  explicit TCursorRecords(TnxAbstractCursor* aCursor)
+      : C(aCursor), RecLen(static_cast<std::uint32_t>(aCursor->FieldsDescriptor()->RecordLength())) {
+    C->GetIndexID(IndexID);
+  }
+  std::uint32_t KeyLen(bool aDirect) const { return aDirect ? C->Dictionary()->tdGetKeyLen(IndexID) : RecLen; }
+  // A key as the engine reads it: its full length, from what the client sent (padded with zeros).
+  std::vector<std::uint8_t> Key(const std::uint8_t* aData, std::uint32_t aGiven, bool aDirect) const {
+    std::vector<std::uint8_t> k(std::max<std::uint32_t>(KeyLen(aDirect), aGiven) + 4, 0);
+    if (aGiven) std::memcpy(k.data(), aData, aGiven);
+    return k;
+  }
+  // A key of at most the key's length, the rest of the request.
+  std::vector<std::uint8_t> RestAsKey(TnxBlockReader& b, bool aDirect) const {
+    std::uint32_t given = static_cast<std::uint32_t>(std::min<std::size_t>(b.Left(), KeyLen(aDirect)));
+    return Key(b.Take(given), given, aDirect);
+  }
+  // A key of a stated length, which the key's length bounds.
+  std::vector<std::uint8_t> SizedKey(TnxBlockReader& b, std::uint32_t aLen, bool aDirect) const {
+    return Key(b.Take(aLen), aLen, aDirect);
+  }
+  // The first aWanted bytes of a record read into aBuf.
+  void RecordReply(TReply& aOut, std::uint32_t aWanted, const std::vector<std::uint8_t>& aBuf) const {
+    aOut.Bytes(aBuf.data(), std::min<std::uint32_t>(aWanted, RecLen));
+  }
+  TnxAbstractCursor* C;
+  std::uint32_t RecLen;
+  std::int32_t IndexID = 0;
+};
+
+TnxAbstractCursor* FixedCursor(TRequest& q) { return q.Object<TnxAbstractCursor>(TIdForm::Fixed); }
+TnxAbstractCursor* TypedCursor(TRequest& q) { return q.Object<TnxAbstractCursor>(TIdForm::Typed); }
+
+TnxErrorCode ServeSetToBegin(TRequest& q) { return FixedCursor(q)->SetToBegin(); }
+TnxErrorCode ServeSetToEnd(TRequest& q) { return FixedCursor(q)->SetToEnd(); }
+
+TnxErrorCode ServeSetToCursor(TRequest& q) {
+  auto* c = FixedCursor(q);
+  return c->SetToCursor(FixedCursor(q));
+}
+
+// Bookmarks are at most 4096 bytes.
+constexpr std::int64_t kMaxBookmark = 4096;
+
+TnxErrorCode ServeGetBookmark(TRequest& q) {
+  auto* c = FixedCursor(q);
+  auto size = TRequest::InRange<std::uint32_t>(q.B.U32(), 0, kMaxBookmark);
+  std::vector<std::uint8_t> bm(size + 16);
+  return q.Out.Answer(c->GetBookmark(bm.data(), size), [&] { q.Out.Bytes(bm.data(), size); });
+}
+
+TnxErrorCode ServeCompareBookmarks(TRequest& q) {
+  auto* c = TypedCursor(q);
+  auto size = TRequest::InRange<std::size_t>(q.R.ReadInt64(), 0, kMaxBookmark);
+  std::vector<std::uint8_t> b1(size + 16), b2(size + 16);
+  ReadMarked(q.R, b1.data(), size);
+  ReadMarked(q.R, b2.data(), size);
+  int cmp = 0;
+  return q.Out.Answer(c->CompareBookmarks(b1.data(), b2.data(), static_cast<std::uint32_t>(size), cmp),
+                      [&] { q.Out.Sign(cmp); });
+}
+
+TnxErrorCode ServeSetToBookmark(TRequest& q) {
+  auto* c = TypedCursor(q);
+  auto size = TRequest::InRange<std::size_t>(q.R.ReadInt64(), 0, kMaxBookmark);
+  std::vector<std::uint8_t> bm(size + 16);
+  ReadMarked(q.R, bm.data(), size);
+  return c->SetToBookmark(bm.data(), static_cast<std::uint32_t>(size));
+}
+
+TnxErrorCode ServeRecNoGet(TRequest& q) {
+  auto* c = FixedCursor(q);
+  bool flip = q.B.U8() != 0;
+  std::uint32_t n = 0;
+  return q.Out.Answer(c->RecNoGet(n, flip), [&] { q.Out.U32(n); });
+}
+
+TnxErrorCode ServeRecNoSet(TRequest& q) {
+  auto* c = FixedCursor(q);
+  std::uint32_t n = q.B.U32();
+  return c->RecNoSet(n, q.B.U8() != 0);
+}
+
+TnxErrorCode ServeRecordGet(TRequest& q) {
+  TCursorRecords c(FixedCursor(q));
+  TnxLockType lock = q.LockType();
+  std::uint16_t wanted = q.B.U16();
+  std::vector<std::uint8_t> buf(c.RecLen + 4);
+  TnxErrorCode rr = q.Msg == RecordGet       ? c.C->RecordGet(lock, buf.data())
+                    : q.Msg == RecordGetNext ? c.C->RecordGetNext(lock, buf.data())
+                                             : c.C->RecordGetPrior(lock, buf.data());
+  return q.Out.Answer(rr, [&] { c.RecordReply(q.Out, wanted, buf); });
+}
+
+TnxErrorCode ServeRecordWrite(TRequest& q) {
+  TCursorRecords c(TypedCursor(q));
+  const bool insert = q.Msg == RecordInsert;
+  std::int32_t lockOrRelease = insert ? q.R.ReadInteger() : (q.R.ReadBoolean() ? 1 : 0);
+  std::int32_t len = q.R.ReadInteger();
+  TRequest::Require(len >= 0 && static_cast<std::uint32_t>(len) == c.RecLen);
+  if (insert) TRequest::InRange<TnxLockType>(lockOrRelease, nxltNoLock, nxltWriteLock);
+  std::vector<std::uint8_t> buf(c.RecLen + 4, 0);
+  ReadMarked(q.R, buf.data(), c.RecLen);
+  if (insert) return c.C->RecordInsert(static_cast<TnxLockType>(lockOrRelease), buf.data());
+  return c.C->RecordModify(buf.data(), lockOrRelease != 0);
+}
+
+// The embedded engine gives no image of the deleted record: the reply carries none, and the
+// client's buffer stays as it was, as with the embedded engine.
+TnxErrorCode ServeRecordDelete(TRequest& q) { return FixedCursor(q)->RecordDelete(nullptr); }
+
+TnxErrorCode ServeIsLocked(TRequest& q) {
+  auto* c = FixedCursor(q);
+  TnxLockType lock = q.LockType();
+  TnxLockPresent lp = lpNotAtAll;
+  TnxErrorCode rr = q.Msg == RecordIsLocked ? c->RecordIsLocked(lock, lp) : c->TableIsLocked(lock, lp);
+  return q.Out.Answer(rr, [&] { q.Out.Byte(static_cast<std::uint8_t>(lp)); });
+}
+
+TnxErrorCode ServeRecordLockRelease(TRequest& q) {
+  auto* c = FixedCursor(q);
+  return c->RecordLockRelease(q.B.U8() != 0);
+}
+
+TnxErrorCode ServeTableLock(TRequest& q) {
+  auto* c = FixedCursor(q);
+  TnxLockType lock = q.LockType();
+  if (q.Msg == TableLockAcquire) return c->TableLockAcquire(lock);
+  return c->TableLockRelease(lock, q.B.U8() != 0);
+}
+
+TnxErrorCode ServeAutoIncGet(TRequest& q) {
+  auto* c = FixedCursor(q);
+  std::uint32_t v = 0;
+  return q.Out.Answer(c->AutoIncGet(v), [&] { q.Out.U32(v); });
+}
+
+TnxErrorCode ServeAutoIncSet(TRequest& q) {
+  auto* c = FixedCursor(q);
+  return c->AutoIncSet(q.B.U32());
+}
+
+TnxErrorCode ServeFilterAdd(TRequest& q) {
+  auto* c = FixedCursor(q);
+  const std::size_t at = q.B.Position();
+  TRequestStream fs(q.Body.data() + at, q.Body.size() - at);
+  std::unique_ptr<TnxBaseFilterDescriptor> f;
+  if (TnxErrorCode rr = TnxBaseFilterDescriptor::CreateFromStream(fs, f)) return rr;
+  if (q.Msg == SetToFilter) {
+    // The direction follows the filter.
+    std::int64_t pos = fs.Position();
+    TRequest::Require(pos < fs.Size());
+    return c->SetToFilter(f.get(), nullptr, q.Body[at + static_cast<std::size_t>(pos)] != 0);
+  }
+  TnxFilterID id = 0;
+  return q.Out.Answer(q.Msg == FilterAddCustom ? c->FilterAddCustom(f.get(), id) : c->KeyFilterAddCustom(f.get(), id),
+                  [&] { q.Out.U32(id); });
+}
+
+// The requests that name a filter of the cursor (or a time-out) in four bytes.
+TnxErrorCode ServeFilter(TRequest& q) {
+  auto* c = FixedCursor(q);
+  const std::uint32_t v = q.B.U32();
+  switch (q.Msg) {
+    case FilterSetTimeout: return c->FilterSetTimeout(v);
+    case FilterActivate: return c->FilterActivate(v);
+    case FilterDeactivate: return c->FilterDeactivate(v);
+    case FilterRemove: return c->FilterRemove(v);
+    case KeyFilterActivate: return c->KeyFilterActivate(v);
+    case KeyFilterDeactivate: return c->KeyFilterDeactivate(v);
+    default: return c->KeyFilterRemove(v);
+  }
+}
+
+TnxErrorCode ServeSetToKey(TRequest& q) {
+  TCursorRecords c(FixedCursor(q));
+  std::int32_t fc = q.B.I32(), pl = q.B.I32();
+  auto action = TRequest::InRange<TnxSearchKeyAction>(q.B.U8(), 0, skaAnySmaller);
+  bool direct = q.B.U8() != 0;
+  std::vector<std::uint8_t> k = c.RestAsKey(q.B, direct);
+  return c.C->SetToKey(action, fc, pl, direct, k.data());
+}
+
+TnxErrorCode ServeRecordGetForKey(TRequest& q) {
+  TCursorRecords c(FixedCursor(q));
+  std::int32_t fc = q.B.I32(), pl = q.B.I32();
+  bool matchFirst = q.B.U8() != 0, firstCall = q.B.U8() != 0;
+  std::uint16_t wanted = q.B.U16();
+  q.B.U16();
+  bool direct = q.B.U8() != 0;
+  std::vector<std::uint8_t> k = c.RestAsKey(q.B, direct);
+  std::vector<std::uint8_t> buf(c.RecLen + 4);
+  return q.Out.Answer(c.C->RecordGetForKey(fc, pl, direct, k.data(), buf.data(), matchFirst, firstCall),
+                  [&] { c.RecordReply(q.Out, wanted, buf); });
+}
+
+TnxErrorCode ServeRangeReset(TRequest& q) { return FixedCursor(q)->RangeReset(); }
+
+TnxErrorCode ServeRangeSet(TRequest& q) {
+  TCursorRecords c(FixedCursor(q));
+  std::int32_t fc1 = q.B.I32(), pl1 = q.B.I32();
+  std::uint32_t l1 = q.B.U32();
+  bool incl1 = q.B.U8() != 0, direct1 = q.B.U8() != 0;
+  std::int32_t fc2 = q.B.I32(), pl2 = q.B.I32();
+  std::uint32_t l2 = q.B.U32();
+  bool incl2 = q.B.U8() != 0, direct2 = q.B.U8() != 0;
+  TRequest::Require(l1 <= c.KeyLen(direct1) && l2 <= c.KeyLen(direct2));
+  std::vector<std::uint8_t> k1 = c.SizedKey(q.B, l1, direct1);
+  std::vector<std::uint8_t> k2 = c.SizedKey(q.B, l2, direct2);
+  return c.C->RangeSet(fc1, pl1, direct1, l1 ? k1.data() : nullptr, incl1, fc2, pl2, direct2, l2 ? k2.data() : nullptr,
+                       incl2);
+}
+
+TnxErrorCode ServeCompareKeys(TRequest& q) {
+  TCursorRecords c(FixedCursor(q));
+  std::int32_t fc = q.B.I32(), pl = q.B.I32();
+  std::uint32_t l1 = q.B.U32();
+  bool direct1 = q.B.U8() != 0;
+  std::uint32_t l2 = q.B.U32();
+  bool direct2 = q.B.U8() != 0;
+  TRequest::Require(l1 <= c.KeyLen(direct1) && l2 <= c.KeyLen(direct2));
+  std::vector<std::uint8_t> k1 = c.SizedKey(q.B, l1, direct1);
+  std::vector<std::uint8_t> k2 = c.SizedKey(q.B, l2, direct2);
+  int cmp = 0;
+  return q.Out.Answer(c.C->CompareKeys(fc, pl, direct1, k1.data(), direct2, k2.data(), cmp),
+                      [&] { q.Out.Sign(cmp); });
+}
+
+TnxErrorCode ServeSwitchToIndex(TRequest& q) {
+  auto* c = TypedCursor(q);
+  std::string name = q.R.ReadString();
+  std::int32_t id = q.R.ReadInteger();
+  return q.Out.Answer(c->SwitchToIndex(name, id, q.R.ReadBoolean()), [&] {
+    std::int32_t now = 0;
+    c->GetIndexID(now);
+    q.Out.Typed([&](TnxWriter& w) { w.WriteInteger(now); });
+  });
+}
+
+// A batch stream that grew past 4 MiB (BLOBs) does not stay mapped for the rest of the session.
+void TrimBatch(TnxMemoryStream& aBatch) {
+  if (aBatch.Size() > static_cast<std::int64_t>(4 * 1048576)) aBatch.Clear();
+}
+
+TnxErrorCode ServeRecordGetBatch(TRequest& q) {
+  auto* c = FixedCursor(q);
+  std::int32_t cutoff = q.B.I32();
+  std::int32_t max = q.Msg == RecordGetBatchMax ? q.B.I32() : 0;
+  std::uint8_t opts = q.B.U8();
+  const std::uint32_t maxReply = q.Handler.MaxReply;
+  if (cutoff <= 0 || static_cast<std::uint32_t>(cutoff) > maxReply) cutoff = static_cast<std::int32_t>(maxReply);
+  // The engine makes room for the whole cut-off at once: a batch of a known number of records
+  // without BLOBs or bookmarks takes no more than those records (it ends at the count either way).
+  if (max > 0 && (opts & (gboBlobs | gboBookmarks)) == 0)
+    cutoff = static_cast<std::int32_t>(std::min<std::int64_t>(
+        cutoff, 8 + (4 + static_cast<std::int64_t>(c->FieldsDescriptor()->RecordLength())) * max));
+  TnxMemoryStream& out = q.Batch;
+  TnxErrorCode rr = c->RecordGetBatch(cutoff, opts, out, max, (opts & gboBackwards) == 0);
+  q.Out.Bytes(out);
+  TrimBatch(out);
+  return rr;
+}
+
+TnxErrorCode ServeRecordInsertBatch(TRequest& q) {
+  auto* c = FixedCursor(q);
+  // The session's batch stream, as for the reads: its memory stays mapped from batch to batch.
+  TnxMemoryStream& in = q.Batch;
+  struct TLetGo {
+    TnxMemoryStream& Stream;
+    ~TLetGo() { TrimBatch(Stream); }
+  } letGo{in};
+  in.SetSize(0);
+  in.SetPosition(0);
+  in.Write(q.Body.data(), static_cast<std::int64_t>(q.Body.size()));
+  in.Seek(0, soBeginning);
+  if (q.Msg == RecordInsertBatch) return c->RecordInsertBatch(in);
+  // The batch in a transaction level of its own on the cursor's database, begun and ended here:
+  // what a client does around a batch with a start and a commit, in one round trip instead of
+  // three. A refused batch leaves nothing of itself behind.
+  TnxAbstractDatabase* db = c->Database();
+  if (!db) return DBIERR_INVALIDHNDL;
+  TnxErrorCode rr = db->TransactionStart(false, false);
+  if (rr != 0) return rr;
+  try {
+    rr = c->RecordInsertBatch(in);
+  } catch (...) {
+    db->TransactionRollback();
+    throw;
+  }
+  if (rr == 0) return db->TransactionCommit();
+  db->TransactionRollback();
+  return rr;
+}
+
+TnxErrorCode ServeCopyRecords(TRequest& q) {
+  auto* c = FixedCursor(q);
+  auto* dest = FixedCursor(q);
+  // Links are made by the engine itself only.
+  auto mode = TRequest::InRange<TnxBlobCopyMode>(q.B.U8(), 0, nxbcmCopyFull);
+  std::int32_t maxTrans = q.B.I32();
+  bool check = q.Msg == CopyRecordsEx && q.B.U8() != 0;
+  return c->CopyRecordsEx(dest, mode, maxTrans, check);
+}
+
+TnxErrorCode ServeDeleteRecords(TRequest& q) { return FixedCursor(q)->DeleteRecords(); }
+
+TnxErrorCode ServeTableStreamWrite(TRequest& q) {
+  auto* c = TypedCursor(q);
+  std::string name = q.R.ReadString();
+  std::int64_t size = q.R.ReadInt64();
+  TRequest::Require(size >= 0 && size <= q.R.Available());
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+  if (size) q.R.Read(data.data(), size);
+  TnxMemoryStream ms;
+  if (size) ms.Write(data.data(), size);
+  ms.Seek(0, soBeginning);
+  return c->TableStreamWrite(name, ms);
+}
+
+TnxErrorCode ServeTableStreamDelete(TRequest& q) {
+  auto* c = TypedCursor(q);
+  return c->TableStreamDelete(q.R.ReadString());
+}
+
+TnxErrorCode ServeTableStreamRead(TRequest& q) {
+  auto* c = TypedCursor(q);
+  TnxMemoryStream ms;
+  return q.Out.Answer(c->TableStreamRead(q.R.ReadString(), ms), [&] { q.Out.Bytes(ms); });
+}
+
+TnxErrorCode ServeTableStreamGetList(TRequest& q) {
+  auto* c = FixedCursor(q);
+  TStringList l;
+  return q.Out.Answer(c->TableStreamGetList(l), [&] { q.Out.Strings(l); });
+}
+
+TnxErrorCode ServeDuplicate(TRequest& q) {
+  auto* c = FixedCursor(q);
+  auto open = TRequest::InRange<TnxOpenMode>(q.B.U8(), 0, omNotOpen);
+  TnxAbstractCursor* nc = nullptr;
+  return q.Out.Answer(c->Duplicate(open, nc), [&] {
+    std::int32_t idx = 0;
+    nc->GetIndexID(idx);
+    TnxBlockWriter o;
+    o.U32(nc->HandleID()).I32(idx);
+    q.Out.Blocks(o);
+  });
+}
+
+TnxErrorCode ServeChangePassword(TRequest& q) {
+  auto* c = TypedCursor(q);
+  return c->ChangePassword(q.R.ReadString());
+}
+
+TnxErrorCode ServeGetRecordCount(TRequest& q) {
+  auto* c = FixedCursor(q);
+  std::uint32_t n = 0;
+  return q.Out.Answer(c->GetRecordCount(n, false), [&] { q.Out.U32(n); });
+}
+
+TnxErrorCode ServeGetRecordCountEx(TRequest& q) {
+  auto* c = FixedCursor(q);
+  std::uint8_t opt = q.B.U8();
+  bool estimate = (opt & 0x80) != 0;
+  auto option = TRequest::InRange<TnxRecordCountOption>(opt & 0x7F, 0, rcoClientFilteredKeyCount);
+  std::uint32_t n = 0;
+  return q.Out.Answer(c->GetRecordCountEx(option, n, estimate), [&] { q.Out.U32(n); });
+}
+
+TnxErrorCode ServeGetRecordCountAsync(TRequest& q) {
+  auto* c = FixedCursor(q);
+  TnxAbstractTaskInfo* t = nullptr;
+  TnxErrorCode rr;
+  if (q.B.Left() >= 1)
+    rr = c->GetRecordCountExAsync(TRequest::InRange<TnxRecordCountOption>(q.B.U8(), 0, rcoClientFilteredKeyCount), t);
+  else
+    rr = c->GetRecordCountAsync(t);
+  return q.Out.Answer(rr, [&] { q.Out.U32(t->HandleID()); });
+}
+
+// ---- BLOBs (of a cursor's record) ----
+
+TnxErrorCode ServeBlobCreate(TRequest& q) {
+  auto* c = TypedCursor(q);
+  std::int64_t nr = 0;
+  return q.Out.Answer(c->BlobCreate(q.R.ReadInteger(), nr), [&] { q.Out.I64(nr); });
+}
+
+TnxErrorCode ServeBlobCreateFile(TRequest& q) {
+  // The name reaches no file outside the table's own database folder: the BLOB engine refuses
+  // ".." parts and every name that does not resolve inside that folder, and a client's database
+  // folders lie inside the server's data folder.
+  auto* c = TypedCursor(q);
+  std::int32_t field = q.R.ReadInteger();
+  std::string name = q.R.ReadString();
+  TRequest::Require(name.find('\0') == std::string::npos);
+  std::int64_t nr = 0;
+  return q.Out.Answer(c->BlobCreateFile(field, name, nr), [&] { q.Out.I64(nr); });
+}
+
+TnxErrorCode ServeBlobDelete(TRequest& q) {
+  auto* c = TypedCursor(q);
+  std::int32_t field = q.R.ReadInteger();
+  std::int64_t nr = q.R.ReadInt64();
+  return q.Msg == BlobDelete ? c->BlobDelete(field, nr) : c->BlobFree(field, nr);
+}
+
+TnxErrorCode ServeBlobRead(TRequest& q) {
+  auto* c = TypedCursor(q);
+  std::int32_t field = q.R.ReadInteger();
+  std::int64_t nr = q.R.ReadInt64();
+  std::int64_t offset = q.R.ReadInt64(), len = q.R.ReadInt64();
+  bool org = q.R.ReadBoolean();
+  TRequest::Require(offset >= 0 && offset <= UINT32_MAX && len >= 0);
+  len = std::min<std::int64_t>(len, q.Handler.MaxReply);
+  TnxMemoryStream out;
+  return q.Out.Answer(
+      c->BlobRead(field, nr, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(len), out, org),
+      [&] { q.Out.Bytes(out); });
+}
+
+TnxErrorCode ServeBlobWrite(TRequest& q) {
+  auto* c = TypedCursor(q);
+  std::int32_t field = q.R.ReadInteger();
+  std::int64_t nr = q.R.ReadInt64();
+  std::int64_t offset = q.R.ReadInt64(), len = q.R.ReadInt64();
+  TRequest::Require(offset >= 0 && offset <= UINT32_MAX && len >= 0 && len <= q.R.Available());
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(len));
+  if (len) q.R.Read(data.data(), len);
+  return c->BlobWrite(field, nr, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(len), data.data());
+}
+
+TnxErrorCode ServeBlobTruncate(TRequest& q) {
+  auto* c = TypedCursor(q);
+  std::int32_t field = q.R.ReadInteger();
+  std::int64_t nr = q.R.ReadInt64();
+  auto len = TRequest::InRange<std::uint32_t>(q.R.ReadInt64(), 0, UINT32_MAX);
+  return c->BlobTruncate(field, nr, len);
+}
+
+TnxErrorCode ServeBlobGetLength(TRequest& q) {
+  auto* c = TypedCursor(q);
+  std::int32_t field = q.R.ReadInteger();
+  std::int64_t nr = q.R.ReadInt64();
+  std::uint32_t len = 0;
+  return q.Out.Answer(c->BlobGetLength(field, nr, len, q.R.ReadBoolean()), [&] { q.Out.U32(len); });
+}
+
+// A number the catalogue has no function for. One in a cursor's block, or among the BLOBs', still
+// names its cursor: a handle that names none of the session's is refused as such first.
+TnxErrorCode ServeUnknown(TRequest& q) {
+  if ((q.Msg & ~0xFFu) == CursorBlock) FixedCursor(q);
+  else if (q.Msg >= BlobCreate && q.Msg <= BlobGetLength) TypedCursor(q);
+  return DBIERR_NX_MSGUNKNOWN;
+}
+
+// ---- The table ----
+
+struct TCatalogueEntry {
+  TServe Serve = nullptr;
+  // The reply of a failed call still goes to the client (what the statement wrote up to its
+  // error); every other failure answers with an empty reply.
+  bool ReplyOnError = false;
+};
+
+const std::unordered_map<std::uint32_t, TCatalogueEntry>& Catalogue() {
+  static const std::unordered_map<std::uint32_t, TCatalogueEntry> table = [] {
+    std::unordered_map<std::uint32_t, TCatalogueEntry> t;
+    auto add = [&t](std::initializer_list<std::uint32_t> aMsgs, TServe aServe, bool aReplyOnError = false) {
+      for (std::uint32_t m : aMsgs)
+        if (!t.emplace(m, TCatalogueEntry{aServe, aReplyOnError}).second) std::abort();  // a number twice
+    };
+    // Session.
+    add({SessionTimeout}, ServeSessionTimeout);
+    add({Option(SessionBlock, OptClear), Option(SessionBlock, OptSet), Option(SessionBlock, OptGet),
+         Option(SessionBlock, OptGetEffective), Option(SessionBlock, OptList), Option(SessionBlock, OptListEffective)},
+        ServeSessionOption);
+    add({SessionFailed, SessionFailedPermanent}, ServeSessionFailed);
+    add({AliasGetList}, ServeAliasGetList);
+    add({AliasAdd, AliasDelete, AliasModify}, ServeAliasChange);
+    add({AliasGetPath}, ServeAliasGetPath);
+    add({CloseInactiveFolders}, ServeCloseInactiveFolders);
+    add({CloseInactiveTables}, ServeCloseInactiveTables);
+    add({PasswordAdd}, ServePasswordAdd);
+    add({PasswordRemove}, ServePasswordRemove);
+    add({PasswordRemoveAll}, ServePasswordRemoveAll);
+    add({GetRegisteredClassList}, ServeGetRegisteredClassList);
+    add({TransContextCreate}, ServeTransContextCreate);
+    add({DatabaseOpen}, ServeDatabaseOpen);
+    add({SessionCreateInstance, DatabaseCreateInstance, CursorCreateInstance, StatementCreateInstance,
+         TaskCreateInstance, TransContextCreateInstance},
+        ServeCreateInstance);
+    // The time-out, options and end of every other kind of object: the whole family block, so
+    // that a number of it that is not served still looks at its object first.
+    for (std::uint32_t block : {DatabaseBlock, CursorBlock, StatementBlock, TaskBlock, TransContextBlock})
+      for (std::uint32_t offset = 0; offset <= FreeOffset; ++offset)
+        add({Timeout(block) + offset}, ServeObjectFamily);
+    // Transaction context.
+    add({TransStartWith}, ServeTransStartWith);
+    add({TransStart}, ServeTransStart);
+    add({TransCommit, TransRollback, TransCorrupted}, ServeTransEnd);
+    add({TransGetLevel}, ServeTransGetLevel);
+    // Database.
+    add({TableBuild}, ServeTableBuild);
+    add({TableGetList, GetChangedTables}, ServeTableGetList);
+    add({TableAutoIncGet}, ServeTableAutoIncGet);
+    add({TableChangePassword}, ServeTableChangePassword);
+    add({CursorOpen}, ServeCursorOpen);
+    add({StatementAlloc}, ServeStatementAlloc);
+    add({StatementExecDirect}, ServeStatementExecDirect, true);
+    add({GetFreespace}, ServeGetFreespace);
+    add({GetPath}, ServeGetPath);
+    add({TableDelete, TableEmpty}, ServeTableDelete);
+    add({TableExists}, ServeTableExists);
+    add({TablePack}, ServeTablePack);
+    add({TableGetDictionary}, ServeTableGetDictionary);
+    add({TableRename}, ServeTableRename);
+    add({TableRestructure}, ServeTableRestructure);
+    add({TableDropIndex, TableRebuildIndex}, ServeTableIndex);
+    // Statement and task.
+    add({StmtPrepare}, ServeStmtPrepare, true);
+    add({StmtExec}, ServeStmtExec);
+    add({StmtSetParams, StmtGetParams}, ServeStmtParams);
+    add({TaskGetStatus}, ServeTaskGetStatus);
+    add({TaskCancel}, ServeTaskCancel);
+    // Cursor.
+    add({SetToBegin}, ServeSetToBegin);
+    add({SetToEnd}, ServeSetToEnd);
+    add({SetToCursor}, ServeSetToCursor);
+    add({GetBookmark}, ServeGetBookmark);
+    add({CompareBookmarks}, ServeCompareBookmarks);
+    add({SetToBookmark}, ServeSetToBookmark);
+    add({RecNoGet}, ServeRecNoGet);
+    add({RecNoSet}, ServeRecNoSet);
+    add({RecordGet, RecordGetNext, RecordGetPrior}, ServeRecordGet);
+    add({RecordInsert, RecordModify}, ServeRecordWrite);
+    add({RecordDelete}, ServeRecordDelete);
+    add({RecordIsLocked, TableIsLocked}, ServeIsLocked);
+    add({RecordLockRelease}, ServeRecordLockRelease);
+    add({TableLockAcquire, TableLockRelease}, ServeTableLock);
+    add({AutoIncGet}, ServeAutoIncGet);
+    add({AutoIncSet}, ServeAutoIncSet);
+    add({FilterAddCustom, KeyFilterAddCustom, SetToFilter}, ServeFilterAdd);
+    add({FilterSetTimeout, FilterActivate, FilterDeactivate, FilterRemove, KeyFilterActivate, KeyFilterDeactivate,
+         KeyFilterRemove},
+        ServeFilter);
+    add({SetToKey}, ServeSetToKey);
+    add({RecordGetForKey}, ServeRecordGetForKey);
+    add({RangeReset}, ServeRangeReset);
+    add({RangeSet}, ServeRangeSet);
+    add({CompareKeys}, ServeCompareKeys);
+    add({SwitchToIndex}, ServeSwitchToIndex);
+    add({RecordGetBatch, RecordGetBatchMax}, ServeRecordGetBatch);
+    add({RecordInsertBatch, RecordInsertBatchInTrans}, ServeRecordInsertBatch);
+    add({CopyRecords, CopyRecordsEx}, ServeCopyRecords);
+    add({DeleteRecords}, ServeDeleteRecords);
+    add({TableStreamWrite}, ServeTableStreamWrite);
+    add({TableStreamDelete}, ServeTableStreamDelete);
+    add({TableStreamRead}, ServeTableStreamRead);
+    add({TableStreamGetList}, ServeTableStreamGetList);
+    add({Duplicate}, ServeDuplicate);
+    add({ChangePassword}, ServeChangePassword);
+    add({GetRecordCount}, ServeGetRecordCount);
+    add({GetRecordCountEx}, ServeGetRecordCountEx);
+    add({GetRecordCountAsync}, ServeGetRecordCountAsync);
+    // BLOBs.
+    add({BlobCreate}, ServeBlobCreate);
+    add({BlobCreateFile}, ServeBlobCreateFile);
+    add({BlobDelete, BlobFree}, ServeBlobDelete);
+    add({BlobRead}, ServeBlobRead);
+    add({BlobWrite}, ServeBlobWrite);
+    add({BlobTruncate}, ServeBlobTruncate);
+    add({BlobGetLength}, ServeBlobGetLength);
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+}  // namespace nxserve
+
+TnxErrorCode TnxEngineCommandHandler::Dispatch(TSession& aEntry, std::uint32_t aMsgID,
+                                               const std::vector<std::uint8_t>& aBody,
+                                               std::vector<std::uint8_t>& aReply) {
+  nxserve::TRequest q(*this, aEntry.Session, aMsgID, aBody, aEntry.Batch, aReply);
+  const auto& table = nxserve::Catalogue();
+  auto it = table.find(aMsgID);
+  if (it == table.end()) return nxserve::ServeUnknown(q);
+  TnxErrorCode r = it->second.Serve(q);
+  if (r != 0 && !it->second.ReplyOnError) aReply.clear();
+  return r;
 }
 
 }  // namespace korvi

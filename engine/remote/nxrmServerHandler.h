@@ -94,6 +94,9 @@ public:
   // goes to aReply, its code is the result.
   TnxErrorCode Serve(std::uint32_t aSessionID, std::uint32_t aMsgID, const std::vector<std::uint8_t>& aBody,
                      std::vector<std::uint8_t>& aReply);
+  // Whether a client may name aPath as a database folder: a folder inside the data folder, never
+  // the data folder itself (0); aFull is then its full form. Else the refusal with its Czech text.
+  TnxErrorCode CheckPath(const std::string& aPath, std::string& aFull);
 
 private:
   struct TSession {
@@ -135,9 +138,11 @@ private:
   // now, and ThrottleEnd must follow.
   std::uint64_t ThrottleBegin(const std::string& aName, const std::string& aAddress);
   void ThrottleEnd(const std::string& aName, const std::string& aAddress, bool aSucceeded);
+  // Serves one request of the catalogue: the table of the .cpp maps its number to the function
+  // that serves it (an unknown number is DBIERR_NX_MSGUNKNOWN); a failed call answers with an
+  // empty reply, except where the table keeps what the call wrote.
   TnxErrorCode Dispatch(TSession& aEntry, std::uint32_t aMsgID, const std::vector<std::uint8_t>& aBody,
                         std::vector<std::uint8_t>& aReply);
-  TnxErrorCode CheckPath(const std::string& aPath, std::string& aFull);
 
   TnxServerEngine* ehEngine;
   std::string ehDataFolder;

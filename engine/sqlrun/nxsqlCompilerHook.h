@@ -2,7 +2,7 @@
 // The hook through which the runtime and the evaluation turn SQL text into statement trees. The
 // front end's building pass lives above the evaluation (its nodes are the evaluation's), so it
 // cannot be called from here directly: a program installs it once at start
-// (nxSqlInstallBuilder() of engine/sqlparse/builder), and until then every request is refused
+// (nxSqlInstallBuilder() of engine/sqlbuilder), and until then every request is refused
 // with a clear error after the text has been checked for syntax.
 
 #include <memory>

@@ -74,23 +74,50 @@ TMapLoginFactory MapLoginClass = [] { return std::make_unique<TMapLogin>(); };
 std::string AppIdent = "KORVI";
 
 namespace {
-TMapMainForm* gMainForm = nullptr;
-std::string gCmdLoginName;
-// The command-line name counts for the first log-in only (once for the field, once for the step).
-bool gFirstLoginField = true;
-bool gFirstLoginUser = true;
-QTimer* gIdleTimer = nullptr;
-TInstanceQuestion gInstanceQuestion;
-// The log-out that cleans up after a failed log-in does not save the configuration.
-bool gLogoutAfterFailure = false;
-std::string gConnectionFileOverride;
-TEmbeddedServerInstaller gEmbeddedInstaller;
-TRemoteEnd gRemoteEnd;
-// The main window's status bar: its panels and their manager (not in the registry).
-Ref<TStatusBarMgr> gStatusBar;
-bool gNewsAfterLogin = true;
-// The exit code of the running program: set when a start-up or a log-in failed.
-int gExitCode = 0;
+// What the start-up, the log-ins, the log-outs and the program's end share while the program
+// runs, in the one object that holds it.
+struct TStartUpState {
+  // The main window while the program runs.
+  TMapMainForm* MainForm = nullptr;
+  // The main window's status bar: its panels and their manager (not in the registry).
+  Ref<TStatusBarMgr> StatusBar;
+  // The idle update of every command, made by the first log-in.
+  QTimer* IdleTimer = nullptr;
+  // The command-line name counts for the first log-in only (once for the field, once for the step).
+  std::string CmdLoginName;
+  bool FirstLoginField = true;
+  bool FirstLoginUser = true;
+  // The log-out that cleans up after a failed log-in does not save the configuration.
+  bool LogoutAfterFailure = false;
+  // The exit code of the running program: set when a start-up or a log-in failed.
+  int ExitCode = 0;
+  // What the program's caller may replace (the tests, an application of its own).
+  TInstanceQuestion InstanceQuestion;
+  std::string ConnectionFileOverride;
+  TEmbeddedServerInstaller EmbeddedInstaller;
+  TRemoteEnd RemoteEnd;
+  bool NewsAfterLogin = true;
+};
+
+TStartUpState& StartUp() {
+  static TStartUpState state;
+  return state;
+}
+
+// The registry's slots this unit asks for, one typed accessor each: null without a registry or
+// with the slot empty (a log-out releases some of them).
+template <class T>
+Ref<T> RegistrySlot(TMapSlot Slot) {
+  auto reg = MapRegistry();
+  return reg ? reg->As<T>(Slot) : nullptr;
+}
+Ref<TjivManager> JivSlot() { return RegistrySlot<TjivManager>(msJIV); }
+Ref<TShellSysAdmin> SysAdminSlot() { return RegistrySlot<TShellSysAdmin>(msSysAdmin); }
+Ref<IMapCfgMgr> CfgSlot() { return RegistrySlot<IMapCfgMgr>(msCfg); }
+Ref<TDbToolsMgr> DbToolsSlot() { return RegistrySlot<TDbToolsMgr>(msDbTools); }
+Ref<TLayerMgr> LayersSlot() { return RegistrySlot<TLayerMgr>(msLayers); }
+Ref<TMapGUI> GuiSlot() { return RegistrySlot<TMapGUI>(msGUI); }
+Ref<TProcessControlMgr> ProcessControlSlot() { return RegistrySlot<TProcessControlMgr>(msProcessControl); }
 
 const char* const UnexpectedFmt = "<B>Neočekávaná chyba v modulu %s!</B><BR>Zpráva : %s";
 
@@ -103,8 +130,7 @@ std::string PreviousRunKey(const std::string& Value) {
 // here with its table (and the users' private templates) in that database, whose session is the
 // database manager's default one.
 void UseLocalSettingsDatabase(TAsc& Asc) {
-  auto reg = MapRegistry();
-  auto jiv = reg ? reg->As<TjivManager>(msJIV) : nullptr;
+  auto jiv = JivSlot();
   TApplicationData* app = Asc.App();
   if (!jiv || !app || !EnsureShellSettingsSession(*jiv, EmbeddedDataFolder())) {
     WriteLog(mtWrn, "Místní databáze nastavení není k dispozici: šablony nebudou dostupné.");
@@ -132,8 +158,7 @@ IAccountStore* LocalAccounts() {
 
 // The logged-in user's record as the accounts hold it now.
 bool ActiveAccount(TUserAccount& User) {
-  auto reg = MapRegistry();
-  auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
+  auto admin = SysAdminSlot();
   IAccountStore* store = LocalAccounts();
   return admin && store && admin->ActiveUser() != 0 && store->FindUser(admin->ActiveUser(), User);
 }
@@ -148,35 +173,35 @@ bool ActiveIsSystemLogin() {
   return ActiveAccount(u) && u.SystemLogin;
 }
 bool ActiveHasRight(const std::string& Path) {
-  auto reg = MapRegistry();
-  auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
+  auto admin = SysAdminSlot();
   return admin && admin->HasRight(Path);
 }
 
 TShellRightsMgr* ActiveRights() {
-  auto reg = MapRegistry();
-  auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
+  auto admin = SysAdminSlot();
   return admin ? dynamic_cast<TShellRightsMgr*>(admin->Rights().get()) : nullptr;
 }
 
 std::string ThisComputerIp() { return ComputerIpv4(ThisComputerName()); }
 }  // namespace
 
-TMapMainForm* MapMainForm() { return gMainForm; }
-void SetCommandLineLoginName(const std::string& Name) { gCmdLoginName = Name; }
+TMapMainForm* MapMainForm() { return StartUp().MainForm; }
+void SetCommandLineLoginName(const std::string& Name) { StartUp().CmdLoginName = Name; }
 std::string EmbeddedDataFolder() { return LocalDataHome() + "/data"; }
-void SetInstanceQuestion(TInstanceQuestion Question) { gInstanceQuestion = std::move(Question); }
-void SetConnectionFileOverride(const std::string& FileName) { gConnectionFileOverride = FileName; }
-void SetEmbeddedServerInstaller(TEmbeddedServerInstaller Installer) { gEmbeddedInstaller = std::move(Installer); }
-void SetRemoteEnd(TRemoteEnd End) { gRemoteEnd = std::move(End); }
-void SetNewsAfterLogin(bool Value) { gNewsAfterLogin = Value; }
+void SetInstanceQuestion(TInstanceQuestion Question) { StartUp().InstanceQuestion = std::move(Question); }
+void SetConnectionFileOverride(const std::string& FileName) { StartUp().ConnectionFileOverride = FileName; }
+void SetEmbeddedServerInstaller(TEmbeddedServerInstaller Installer) {
+  StartUp().EmbeddedInstaller = std::move(Installer);
+}
+void SetRemoteEnd(TRemoteEnd End) { StartUp().RemoteEnd = std::move(End); }
+void SetNewsAfterLogin(bool Value) { StartUp().NewsAfterLogin = Value; }
 
 namespace {
 // The process ends through its own "/kill" path: a second process of the same executable asks it
 // to close, and the close runs in order from the event loop.
 void EndThisProcess() {
-  if (gRemoteEnd) {
-    gRemoteEnd();
+  if (StartUp().RemoteEnd) {
+    StartUp().RemoteEnd();
     return;
   }
   if (!QProcess::startDetached(QString::fromStdString(ExeFileName()),
@@ -204,7 +229,7 @@ std::string PlainMessageText(std::string Text) {
 // A start that failed is never silent: the box names the cause and the log with the details,
 // and the program ends with a non-zero code.
 void ReportStartFailure(const std::string& Cause) {
-  gExitCode = KorviExitStartFailed;
+  StartUp().ExitCode = KorviExitStartFailed;
   const std::string cause = Cause.empty() ? std::string("Neznámá chyba.") : Cause;
   const std::string log = LogFileName().empty() ? std::string("(záznam se nepíše)") : LogFileName();
   MessageError("<B>Program se nepodařilo spustit.</B><BR>Příčina: " + PlainMessageText(cause) +
@@ -282,7 +307,7 @@ void TMapInit::Init_Interfaces() {
   reg->Set(msSysAdmin, MakeRef<TShellSysAdmin>());
   TMapInterface* r = reg.get();
   auto cfgRegistry = MakeRef<TShellCfgRegistry>(r);
-  cfgRegistry->StatusBar = [] { return Ref<IStatusBar>(gStatusBar); };
+  cfgRegistry->StatusBar = [] { return Ref<IStatusBar>(StartUp().StatusBar); };
   reg->Set(msCfg, MakeRef<TMapCfgMgr>(cfgRegistry, ShellCfgFileOpener(r, EmbeddedDataFolder())));
   reg->Set(msIdent, MakeRef<TIdentMgr>());
   reg->Set(msLayers, MakeRef<TLayerMgr>());
@@ -302,8 +327,7 @@ void TMapInit::Init_Interfaces() {
   links.Asc = [] { return MapAsc(); };
   links.Rights = ActiveRights;
   links.ActiveUser = [] {
-    auto reg = MapRegistry();
-    auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
+    auto admin = SysAdminSlot();
     return admin ? admin->ActiveUser() : 0u;
   };
   links.AppName = AppIdent;
@@ -317,15 +341,14 @@ void TMapInit::Init_Interfaces() {
     return t > 0 ? t : Now();
   };
   links.EditUsersCfg = [](const std::vector<std::uint32_t>& Users) {
-    auto reg = MapRegistry();
-    if (auto cfg = reg ? reg->As<IMapCfgMgr>(msCfg) : nullptr) cfg->EditCfg(Users, "");
+    if (auto cfg = CfgSlot()) cfg->EditCfg(Users, "");
   };
   RegisterShellAdminFrames(std::move(links));
 }
 
 void TMapInit::Init_MainForm() {
   auto* form = new TMapMainForm();
-  gMainForm = form;
+  StartUp().MainForm = form;
   SetMainForm(form);
   SetMapMainDock(form);
   form->OnLogin = [] { return TMapLogin::Login(); };
@@ -337,37 +360,37 @@ void TMapInit::Init_MainForm() {
     ReportStartFailure(Error);
   };
   form->OnClientResize = [] {
-    auto reg = MapRegistry();
-    if (auto gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr) gui->FollowClientSize();
+    if (auto gui = GuiSlot()) gui->FollowClientSize();
   };
   InstallServerMessageHandlers();
   auto* panels = new TStatusPanels(form);
   panels->setObjectName(QStringLiteral("StatusBarPro"));
   form->statusBar()->insertWidget(0, panels, 1);
-  gStatusBar = MakeRef<TStatusBarMgr>(panels);
+  Ref<TStatusBarMgr> statusBar = MakeRef<TStatusBarMgr>(panels);
+  StartUp().StatusBar = statusBar;
   // The hint of the map window under work: the cursor's coordinates ride on it.
-  gStatusBar->OnGetHint = [] {
-    auto reg = MapRegistry();
-    auto gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
+  statusBar->OnGetHint = [] {
+    auto gui = GuiSlot();
     auto* w = gui ? dynamic_cast<TMapWindow*>(gui->Active()) : nullptr;
     return w ? w->HintText() : std::string();
   };
   form->SetStatusMessageHandler([](const std::string& Text) {
-    if (!gStatusBar) return;
-    gStatusBar->ShowMessage(Text);
-    gStatusBar->Update();
+    const Ref<TStatusBarMgr>& bar = StartUp().StatusBar;
+    if (!bar) return;
+    bar->ShowMessage(Text);
+    bar->Update();
   });
   form->showMaximized();
 }
 
 void TMapInit::Done_MainForm() {
   RemoveServerMessageHandlers();
-  gStatusBar = nullptr;
-  if (gMainForm) {
+  TStartUpState& state = StartUp();
+  state.StatusBar = nullptr;
+  if (state.MainForm) {
     SetMapMainDock(nullptr);
     SetMainForm(nullptr);
-    delete gMainForm;
-    gMainForm = nullptr;
+    delete std::exchange(state.MainForm, nullptr);
   }
 }
 
@@ -410,12 +433,13 @@ void TMapInit::MapFinalization() {
 
 TMapLogin::TMapLogin() {
   std::string exe = ExeFileName();
-  FAscFileName = gConnectionFileOverride.empty() ? ConnectionFileName(exe) : gConnectionFileOverride;
+  TStartUpState& state = StartUp();
+  FAscFileName = state.ConnectionFileOverride.empty() ? ConnectionFileName(exe) : state.ConnectionFileOverride;
   FAppName = AppIdent;
   FClientIp = ThisComputerIp();
-  if (gFirstLoginField) {
-    FLoginName = gCmdLoginName;
-    gFirstLoginField = false;
+  if (state.FirstLoginField) {
+    FLoginName = state.CmdLoginName;
+    state.FirstLoginField = false;
   }
 }
 
@@ -436,13 +460,14 @@ bool TMapLogin::Login() {
     l->Init_PreviousRun();
   } catch (...) {
     ClearGlobalFlag(gfStarting);
-    gLogoutAfterFailure = true;
+    StartUp().LogoutAfterFailure = true;
     Logout();
-    gLogoutAfterFailure = false;
+    StartUp().LogoutAfterFailure = false;
     throw;
   }
   ClearGlobalFlag(gfStarting);
-  WriteLog(mtInf, "Hlavní okno přihlášeno: " + (gMainForm ? gMainForm->windowTitle().toStdString() : std::string()));
+  TMapMainForm* form = StartUp().MainForm;
+  WriteLog(mtInf, "Hlavní okno přihlášeno: " + (form ? form->windowTitle().toStdString() : std::string()));
   return true;
 }
 
@@ -481,7 +506,7 @@ void TMapLogin::Init_Connection() {
     if (cfg.Port == ServicePort) cfg.Port = DefaultAppPort;
     bool oldPlacement = UseCfgFormPlacement();
     SetUseCfgFormPlacement(false);
-    TInputEditDlg dlg(gMainForm);
+    TInputEditDlg dlg(StartUp().MainForm);
     std::int32_t port = cfg.Port;
     dlg.AddString("Adresa serveru", 200, cfg.Address, 255, 0, "", ipRequired);
     dlg.AddInteger("Port", 50, port, 1024, 9999, 1, "", 0);
@@ -510,8 +535,8 @@ void TMapLogin::Init_Connection() {
     if (created) WriteLog(mtInf, "Založena místní datová složka " + LocalDataHome());
     bool dataCreated = false;
     EnsurePrivateFolder(EmbeddedDataFolder(), dataCreated);
-    if (gEmbeddedInstaller) {
-      gEmbeddedInstaller(EmbeddedDataFolder(), FAppName);
+    if (const TEmbeddedServerInstaller& install = StartUp().EmbeddedInstaller) {
+      install(EmbeddedDataFolder(), FAppName);
     } else {
       TAppServerSettings s;
       s.AppName = FAppName;
@@ -527,9 +552,9 @@ void TMapLogin::Init_Connection() {
 void TMapLogin::Init_User() {
   TAsc* asc = MapAsc();
   TUserLoginRec rec;
-  if (gFirstLoginUser) {
+  if (StartUp().FirstLoginUser) {
     rec.LoginName = AnsiUpperCase(FLoginName);
-    gFirstLoginUser = false;
+    StartUp().FirstLoginUser = false;
     // On the embedded server the program's first attempt without a name goes as the
     // operating-system account, which the server knows from the channel and made the first user
     // of an empty store: the first start logs in without a dialog.
@@ -564,13 +589,11 @@ void TMapLogin::Init_User() {
     shown = account.LoginName;
   else if (std::string client = asc->FindClient(userId).UserName; AnsiSameText(client, rec.LoginName))
     shown = client;
-  auto reg = MapRegistry();
-  if (auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr) admin->Activate(userId, shown);
+  if (auto admin = SysAdminSlot()) admin->Activate(userId, shown);
 }
 
 void TMapLogin::Init_Managers() {
-  auto reg = MapRegistry();
-  if (auto tools = reg ? reg->As<TDbToolsMgr>(msDbTools) : nullptr) tools->Activate();
+  if (auto tools = DbToolsSlot()) tools->Activate();
 }
 
 namespace {
@@ -597,21 +620,19 @@ private:
 // toolbars and action modules through the GUI manager. A right missing here would count as an
 // administrator's, so an ordinary user would lose the command it guards.
 void ShellRightRegistrations(const TShellRightAdder& Add) {
-  auto reg = MapRegistry();
-  if (!reg || !Add) return;
-  if (auto cfg = reg->As<TMapCfgMgr>(msCfg)) cfg->RegisterRights(MakeRef<TShellCfgRightsAdder>(Add));
-  if (auto tools = reg->As<TDbToolsMgr>(msDbTools)) tools->RegisterRights(Add);
+  if (!MapRegistry() || !Add) return;
+  if (auto cfg = CfgSlot()) cfg->RegisterRights(MakeRef<TShellCfgRightsAdder>(Add));
+  if (auto tools = DbToolsSlot()) tools->RegisterRights(Add);
   Add(SysAdminUsersLogRight, SysAdminUsersLogRightCaption, sgAdministrators);
   for (const TAscRightDef& r : AscActionRights()) Add(r.KeyPath, r.CaptionPath, sgAdministrators);
-  if (auto gui = reg->As<TMapGUI>(msGUI)) gui->RegisterRights(Add);
+  if (auto gui = GuiSlot()) gui->RegisterRights(Add);
 }
 
 namespace {
 // Reads the logged-in user's rights again (the managers' registrations, the user's set and the
 // sets of the user's groups) and hands them to the GUI manager.
 void UpdateShellRights() {
-  auto reg = MapRegistry();
-  auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
+  auto admin = SysAdminSlot();
   // The accounts are read where this program carries the server; a server elsewhere hands the
   // user's sets out over the connection.
   TAppServer* server = LocalAppServer();
@@ -633,7 +654,7 @@ void UpdateShellRights() {
     rights->Update(admin->ActiveUser(), *asc);
   }
   admin->SetRights(rights);
-  if (auto gui = reg->As<TMapGUI>(msGUI)) gui->RefreshRights(rights);
+  if (auto gui = GuiSlot()) gui->RefreshRights(rights);
   // The filter wizard offers the accounts for columns that hold users; the store is looked up
   // at each choice, so a server gone since offers nothing.
   InstallShellFilterSelect([] {
@@ -648,8 +669,7 @@ void UpdateShellRights() {
 // The active user's own password: the old one and the new one twice, until the server takes
 // them or the user gives up.
 void ChangePasswordExecute() {
-  auto reg = MapRegistry();
-  auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
+  auto admin = SysAdminSlot();
   TAsc* asc = MapAsc();
   if (!admin || !asc) return;
   TUserLoginRec rec;
@@ -676,8 +696,7 @@ void ChangePasswordExecute() {
 void TMapLogin::Init_Rights() { UpdateShellRights(); }
 
 void TMapLogin::Init_Configuration() {
-  auto reg = MapRegistry();
-  auto cfg = reg ? reg->As<IMapCfgMgr>(msCfg) : nullptr;
+  auto cfg = CfgSlot();
   if (!cfg) {
     // A log-out without a new log-in at once released it; this session keeps factory values.
     WriteLog(mtWrn, "Init_Configuration: není naalokováno rozhraní Map.Cfg!");
@@ -695,9 +714,8 @@ void TMapLogin::Init_Configuration() {
 }
 
 void TMapLogin::Done_Configuration() {
-  if (gLogoutAfterFailure) return;
-  auto reg = MapRegistry();
-  auto cfg = reg ? reg->As<IMapCfgMgr>(msCfg) : nullptr;
+  if (StartUp().LogoutAfterFailure) return;
+  auto cfg = CfgSlot();
   if (!cfg) return;
   cfg->SaveConfiguration(true);
   cfg->Deactivate();
@@ -709,16 +727,14 @@ void TMapLogin::Done_CfgManager() {
 }
 
 void TMapLogin::Init_Layers() {
-  auto reg = MapRegistry();
-  auto layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr;
+  auto layers = LayersSlot();
   TAsc* asc = MapAsc();
   if (layers && asc && asc->App()) layers->CreateLayers(TextToLayerSet(asc->App()->EnabledLayersText()));
 }
 
 void TMapLogin::Done_Managers() {
-  auto reg = MapRegistry();
-  if (auto layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr) layers->FreeLayers();
-  if (auto tools = reg ? reg->As<TDbToolsMgr>(msDbTools) : nullptr) tools->Deactivate();
+  if (auto layers = LayersSlot()) layers->FreeLayers();
+  if (auto tools = DbToolsSlot()) tools->Deactivate();
 }
 
 namespace {
@@ -731,19 +747,20 @@ void LogoutAndLoginAgain() {
     TMapLogin::Logout();
     ClearGlobalFlag(gfLoggingOut);
     ClearGlobalFlag(gfClosing);
+    TStartUpState& state = StartUp();
     try {
       TMapLogin::Login();
-      if (gMainForm) gMainForm->AfterLogin(gMainForm->windowTitle().toStdString());
+      if (state.MainForm) state.MainForm->AfterLogin(state.MainForm->windowTitle().toStdString());
     } catch (const EAbort&) {
-      if (gMainForm) gMainForm->close();
+      if (state.MainForm) state.MainForm->close();
     } catch (const EMsg& e) {
       e.Show();
-      gExitCode = KorviExitStartFailed;
-      if (gMainForm) gMainForm->close();
+      state.ExitCode = KorviExitStartFailed;
+      if (state.MainForm) state.MainForm->close();
     } catch (const std::exception& e) {
       MessageError(e.what());
-      gExitCode = KorviExitStartFailed;
-      if (gMainForm) gMainForm->close();
+      state.ExitCode = KorviExitStartFailed;
+      if (state.MainForm) state.MainForm->close();
     }
   });
 }
@@ -761,8 +778,7 @@ std::string SystemLockUnavailable() {
 // for an account that logs in through it); cancelling or a failure ends the program through its
 // own "/kill" path.
 void SystemLockExecute() {
-  auto reg = MapRegistry();
-  auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr;
+  auto admin = SysAdminSlot();
   TAsc* asc = MapAsc();
   TUserLoginRec rec;
   rec.LoginName = admin ? admin->ActiveUserName() : std::string();
@@ -845,10 +861,11 @@ void RegisterServerActions(TMapGUI& Gui) {
 
 void TMapLogin::Init_MapGUI() {
   auto reg = MapRegistry();
-  if (!reg || !gMainForm) return;
+  TMapMainForm* form = StartUp().MainForm;
+  if (!reg || !form) return;
   auto omd = MakeRef<TMapOMD>();
   reg->Set(msOMD, omd);
-  auto gui = MakeRef<TMapGUI>(gMainForm);
+  auto gui = MakeRef<TMapGUI>(form);
   reg->Set(msGUI, gui);
   gui->RegisterToolBar(TTbMainMenu::StaticClassName, [](QWidget* o) { return new TTbMainMenu(o); });
   gui->RegisterToolBar(TTBView::StaticClassName, [](QWidget* o) { return new TTBView(o); });
@@ -857,8 +874,7 @@ void TMapLogin::Init_MapGUI() {
   // Process control's window: the running drawing's layer and count, its abort (Esc) and the
   // timing table of the last run.
   gui->RegisterToolWindow("TTwProcessControl", [](QMainWindow* o) -> TMapToolWindow* {
-    auto reg = MapRegistry();
-    auto pc = reg ? reg->As<TProcessControlMgr>(msProcessControl) : nullptr;
+    auto pc = ProcessControlSlot();
     if (!pc) return nullptr;
     auto* w = new TTwProcessControl(o, pc);
     ConnectProcessControlWindow(*pc, w);
@@ -884,12 +900,11 @@ void TMapLogin::Init_MapGUI() {
     h.Template = OpenTemplateBrowser;
     // The remembered answers of the optional questions live in the user's current store.
     auto desktop = [] {
-      auto reg = MapRegistry();
-      auto cfg = reg ? reg->As<ICfgMgr>(msCfg) : nullptr;
+      auto cfg = CfgSlot();
       return cfg ? cfg->Dyn() : nullptr;
     };
     h.OptionalMessages = [desktop] {
-      if (auto store = desktop()) TfrmOptionalMsg::Execute(*store, gMainForm);
+      if (auto store = desktop()) TfrmOptionalMsg::Execute(*store, StartUp().MainForm);
     };
     h.RestoreMessages = [desktop] {
       auto store = desktop();
@@ -902,8 +917,7 @@ void TMapLogin::Init_MapGUI() {
     h.UserSystemLogin = ActiveIsSystemLogin;
     h.UserAdministrator = ActiveIsAdministrator;
     h.ToolHints = [] {
-      auto reg = MapRegistry();
-      auto tools = reg ? reg->As<TDbToolsMgr>(msDbTools) : nullptr;
+      auto tools = DbToolsSlot();
       if (tools && tools->ToolHints()) TToolHintsDlg::Execute(*tools->ToolHints());
     };
     // All the notes; the newest date shown goes to the user's store.
@@ -945,8 +959,7 @@ void TMapLogin::Init_MapGUI() {
   });
   // "Konfigurace ..." (F10): the active user's own settings, first in the settings menu.
   gui->RegisterActionModule("TCfgActions", [g](QObject* o) {
-    auto reg = MapRegistry();
-    auto* m = new TCfgActions(o, reg ? reg->As<IMapCfgMgr>(msCfg) : nullptr);
+    auto* m = new TCfgActions(o, CfgSlot());
     m->PlaceInMenu = [g](TCfgActions& M) {
       TTbMainMenu* menu = g->MainMenuBar();
       auto settings = menu ? menu->GetItem("SettingsMnu") : nullptr;
@@ -958,8 +971,8 @@ void TMapLogin::Init_MapGUI() {
 }
 
 void TMapLogin::Init_AppHooks() {
-  auto reg = MapRegistry();
-  auto gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
+  TStartUpState& state = StartUp();
+  auto gui = GuiSlot();
   if (gui) {
     gui->Activate();
     // The toolbars and action modules exist from the activation on: the registration pass runs
@@ -970,26 +983,25 @@ void TMapLogin::Init_AppHooks() {
   std::string title = asc && asc->App() ? asc->App()->AppTitle() : std::string();
   if (title.empty()) title = FAppName;
   SetApplicationTitle(title);
-  if (gMainForm) gMainForm->AfterLogin(title);
+  if (state.MainForm) state.MainForm->AfterLogin(title);
   // The release notes the user has not seen, by themselves once the log-in is over (they are
   // shown in the user's own store, so each appears once per user).
-  if (gNewsAfterLogin && !SilentMode())
+  if (state.NewsAfterLogin && !SilentMode())
     QTimer::singleShot(0, [] {
-      auto reg = MapRegistry();
-      auto cfg = reg ? reg->As<ICfgMgr>(msCfg) : nullptr;
+      auto cfg = CfgSlot();
       if (auto store = cfg ? cfg->Dyn() : nullptr) TNewsDlg::Execute(false, store.get());
     });
   // The idle update of every command.
-  if (!gIdleTimer) {
-    gIdleTimer = new QTimer();
-    gIdleTimer->setInterval(200);
-    QObject::connect(gIdleTimer, &QTimer::timeout, [] {
-      if (auto r = MapRegistry())
-        if (auto g = r->As<TMapGUI>(msGUI)) g->UpdateControls();
-      if (gStatusBar && !TestGlobalFlag(gfClosing)) gStatusBar->Update();
+  if (!state.IdleTimer) {
+    state.IdleTimer = new QTimer();
+    state.IdleTimer->setInterval(200);
+    QObject::connect(state.IdleTimer, &QTimer::timeout, [] {
+      if (auto g = GuiSlot()) g->UpdateControls();
+      const Ref<TStatusBarMgr>& bar = StartUp().StatusBar;
+      if (bar && !TestGlobalFlag(gfClosing)) bar->Update();
     });
   }
-  gIdleTimer->start();
+  state.IdleTimer->start();
 }
 
 void TMapLogin::Init_PreviousRun() {
@@ -1014,9 +1026,8 @@ void TMapLogin::Init_PreviousRun() {
 }
 
 void TMapLogin::Done_AppHooks() {
-  if (gIdleTimer) gIdleTimer->stop();
-  auto reg = MapRegistry();
-  auto gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
+  if (QTimer* idle = StartUp().IdleTimer) idle->stop();
+  auto gui = GuiSlot();
   if (!gui) return;
   try {
     gui->Deactivate();
@@ -1028,7 +1039,7 @@ void TMapLogin::Done_AppHooks() {
 void TMapLogin::Done_MapGUI() {
   auto reg = MapRegistry();
   if (!reg) return;
-  if (auto gui = reg->As<TMapGUI>(msGUI)) {
+  if (auto gui = GuiSlot()) {
     gui->CloseAll();
     gui->FreeTools();
   }
@@ -1038,8 +1049,7 @@ void TMapLogin::Done_MapGUI() {
 
 void TMapLogin::Done_User() {
   if (TAsc* asc = MapAsc()) asc->Logout();
-  auto reg = MapRegistry();
-  if (auto admin = reg ? reg->As<TShellSysAdmin>(msSysAdmin) : nullptr) admin->Deactivate();
+  if (auto admin = SysAdminSlot()) admin->Deactivate();
 }
 
 void TMapLogin::Done_TempDir() {
@@ -1062,6 +1072,8 @@ void TMapLogin::Done_Connection() {
 // --- program entry -----------------------------------------------------------------------------
 
 namespace {
+// Apart from the start-up state: the signal handler writes to it, and reaches it without the
+// guard of a function's static.
 int gTermPipe[2] = {-1, -1};
 
 void OnTermSignal(int) {
@@ -1080,9 +1092,9 @@ void InstallTermHandler(QApplication& App) {
     (void)r;
     n->setEnabled(false);
     WriteLog(mtInf, "Program ukončen na žádost jiného procesu.");
-    if (gMainForm) {
-      gMainForm->OnCloseQuery = [] { return true; };
-      gMainForm->close();
+    if (TMapMainForm* form = StartUp().MainForm) {
+      form->OnCloseQuery = [] { return true; };
+      form->close();
     }
     QApplication::quit();
   });
@@ -1130,8 +1142,8 @@ int KorviMain(int argc, char** argv) {
     pid_t other = lock.Holder();
     WriteLog(mtInf, "Nalezena další instance aplikace (proces " + std::to_string(other) + ").");
     TInstanceAnswer answer = iaCancel;
-    if (gInstanceQuestion) {
-      answer = gInstanceQuestion();
+    if (const TInstanceQuestion& question = StartUp().InstanceQuestion) {
+      answer = question();
     } else if (!SilentMode()) {
       bool yes = false;
       if (MessageQuestion("Byla nalezena další instance aplikace.<br>Zrušit ji?<br>(prováděné změny mohou být ztraceny)", yes))
@@ -1155,7 +1167,7 @@ int KorviMain(int argc, char** argv) {
 }
 
 int RunProgram() {
-  gExitCode = 0;
+  StartUp().ExitCode = 0;
   int rc = 0;
   try {
     TMapInit::MapInitialization();
@@ -1177,7 +1189,7 @@ int RunProgram() {
     WriteLog(mtErr, "Ukončení programu selhalo: neznámá výjimka.");
   }
   WriteLog(mtInf, "Program ukončen.");
-  return rc != 0 ? rc : gExitCode;
+  return rc != 0 ? rc : StartUp().ExitCode;
 }
 
 }  // namespace korvi

@@ -28,6 +28,7 @@
 #include "engine/remote/client/nxrcRemoteServer.h"
 #include "engine/remote/nxrmCatalogue.h"
 #include "engine/remote/nxrmServerHandler.h"
+#include "engine/remote/objects/nxroChannel.h"
 #include "engine/remote/transport/nxtrTlsTcp.h"
 
 using namespace korvi;
@@ -449,7 +450,11 @@ TEST_F(RemoteAppServer, AnOrdinaryUserIsRefusedTheAdministrationAndNobodyReaches
                 {nxmsg::RecordInsert, "insert"},
                 {nxmsg::RecordInsertBatch, "batch insert"},
                 {nxmsg::TransStart, "transaction"},
-                {nxmsg::DatabaseCreateInstance, "object"}};
+                {nxmsg::DatabaseCreateInstance, "object"},
+                // The remote objects' own requests are served before any command handler sees
+                // them: the session is refused them all the same.
+                {nxmsgRemotingCreateInstance, "remote object by class"},
+                {nxmsgRemotingChannelRequest, "remote object's call"}};
   for (const auto& route : routes)
     EXPECT_EQ(RemoteEngineRequest(bare, route.Msg, std::vector<std::uint8_t>(16, 1)), refused) << route.What;
   // A key that no log-in handed out opens nothing.

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "engine/remote/objects/nxroChannel.h"
-#include "engine/sqlparse/builder/nxsqlCompile.h"
+#include "engine/sqlbuilder/nxsqlCompile.h"
 #include "engine/sqlrun/nxsqlEngine.h"
 
 namespace korvi {

@@ -25,7 +25,7 @@
 #include "engine/remote/nxrmCatalogue.h"
 #include "engine/remote/tests/RemoteKit.h"
 #include "engine/server/tests/ServerKit.h"
-#include "engine/sqlparse/builder/nxsqlCompile.h"
+#include "engine/sqlbuilder/nxsqlCompile.h"
 #include "engine/sqlrun/nxsqlEngine.h"
 
 using namespace korvi;

@@ -1059,7 +1059,8 @@ std::atomic<const TnxRemotingHooks*>& RemotingHooksNow() {
 const TnxRemotingHooks* CurrentRemotingHooks() { return RemotingHooksNow().load(std::memory_order_acquire); }
 
 // Hands one message to the remoting's hook or the command handler, with the serving session
-// known to the thread (the remoting asks for it when it exports objects).
+// known to the thread (the remoting asks for it when it exports objects): the handler admits it
+// first.
 void HandToHandler(TnxBaseCommandHandler* aHandler, const TnxDataMessage& aMessage) {
   TnxBaseCommandHandler* savedHandler = tServingHandler;
   std::uint32_t savedSession = tServingSession;
@@ -1073,6 +1074,11 @@ void HandToHandler(TnxBaseCommandHandler* aHandler, const TnxDataMessage& aMessa
       tServingSession = s;
     }
   } restore{savedHandler, savedSession};
+  if (aHandler)
+    if (TnxErrorCode refused = aHandler->bchAdmit(aMessage)) {
+      nxTransportReply(aMessage.dmMsg, refused, nullptr, 0);
+      return;
+    }
   const TnxRemotingHooks* hooks = CurrentRemotingHooks();
   if (hooks && hooks->MessageHook && hooks->MessageHook(aHandler, aMessage)) return;
   if (aHandler) aHandler->bchProcessMessage(aMessage);

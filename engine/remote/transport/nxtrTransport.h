@@ -395,6 +395,11 @@ public:
                                      std::uint32_t& aServerVersion) = 0;
   virtual TnxErrorCode bchRemoveSession(std::uint32_t aSessionID) = 0;
   virtual void bchSessionFailed(std::uint32_t aSessionID) {}
+  // Asked for every message of a session before anything serves it, the remoting's own requests
+  // included: a refusal (not 0) is the message's answer. The one place where a handler decides
+  // what a session may ask at all (the application server admits the data only to sessions of a
+  // logged-in user).
+  virtual TnxErrorCode bchAdmit(const TnxDataMessage& aMessage) { return 0; }
   // Answers through nxTransportReply on the calling thread (requests only; posts get nothing).
   virtual void bchProcessMessage(const TnxDataMessage& aMessage) = 0;
 };

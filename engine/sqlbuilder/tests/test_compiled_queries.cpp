@@ -1,0 +1,245 @@
+// Compiled text runs as it reads: operator precedence, negation, predicates, literals, functions,
+// joins, grouping, ordering, TOP, set operations and parameters give the rows the text asks for,
+// on the server's own table cursor.
+
+#include <algorithm>
+
+#include "engine/sqleval/tests/QueryTestKit.h"
+#include "engine/sqlbuilder/nxsqlCompile.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+class CompiledQueries : public QueryFixture {
+protected:
+  void SetUp() override {
+    QueryFixture::SetUp();
+    nxSqlInstallBuilder();
+    MakeTable("Trees", {{"Id", nxtInt32}, {"Kind", nxtInt32}, {"Name", nxtNullString, 20}}, {{0}}, true);
+    Fill("Trees", {{1, 10, "buk"}, {2, 20, "dub"}, {3, 10, "Buk"}, {4, TVariant::Null(), "lípa"},
+                   {5, 20, TVariant::Null()}, {6, 30, "dub"}});
+    MakeTable("Kinds", {{"Kind", nxtInt32}, {"Title", nxtNullString, 20}}, {{0}});
+    Fill("Kinds", {{10, "listnatý"}, {20, "jehličnatý"}, {40, "keř"}});
+  }
+  // The rows of the script's only statement, a query.
+  std::vector<std::string> Run(const std::string& aText, const std::vector<TVariant>& aParams = {}) {
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(aText);
+    EXPECT_EQ(b->StatementList().size(), 1u) << aText;
+    auto* q = dynamic_cast<TnxSqlTableExp*>(b->StatementList().front());
+    EXPECT_NE(q, nullptr) << aText;
+    if (!q) return {};
+    b->BindDatabase(Proxy, nullptr);
+    for (std::size_t i = 0; i < aParams.size(); ++i)
+      b->SetParameter(static_cast<std::int32_t>(i), aParams[i], nullptr, aParams[i].IsOrdinal() ? nxtInt32 : nxtNullString);
+    ++Context->ContextID;
+    return TableRows(q->GetResultTable(Context.get(), true));
+  }
+  using TRows = std::vector<std::string>;
+};
+
+TEST_F(CompiledQueries, ExpressionsKeepPrecedenceSignAndAssociativity) {
+  struct TCase {
+    const char* Text;
+    TRows Rows;
+  } cases[] = {
+      {"SELECT 2 + 3 * 4, (2 + 3) * 4, 20 - 6 - 4, 20 - (6 - 4), 100 / 10 / 5, - 2 * 3 + 1, -(2 + 3) FROM Kinds WHERE Kind = 10",
+       {"14|20|10|18|2|-5|-5"}},
+      {"SELECT 'a' || 'b' || Title, Kind * 2 + 1 FROM Kinds WHERE Kind = 20", {"abjehličnatý|41"}},
+      {"SELECT CASE Kind WHEN 10 THEN 'deset' WHEN 20 THEN 'dvacet' ELSE NULL END FROM Kinds ORDER BY Kind",
+       {"deset", "dvacet", "∅"}},
+      {"SELECT CASE WHEN Kind > 15 THEN 1 ELSE 0 END, COALESCE(NULLIF(Kind, 10), 0), NULLIF(Kind, 10) FROM Kinds ORDER BY 1, 2",
+       {"0|0|∅", "1|20|20", "1|40|40"}},
+      {"SELECT SUBSTRING(Title FROM 2 FOR 3), POSITION('e' IN Title), CHAR_LENGTH(Title), TRIM(LEADING 'k' FROM Title), "
+       "CAST(Kind AS VARCHAR(5)) || '!' FROM Kinds WHERE Kind = 40",
+       {"eř|2|3|eř|40!"}},
+      {"SELECT EXTRACT(YEAR FROM DATE '2024-03-01'), EXTRACT(MONTH FROM DATE '2024-03-01' + INTERVAL '1' MONTH) FROM Kinds "
+       "WHERE Kind = 10",
+       {"2024|4"}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Run(c.Text), c.Rows) << c.Text;
+}
+
+TEST_F(CompiledQueries, ConditionsInThreeValuedLogic) {
+  struct TCase {
+    const char* Where;
+    TRows Ids;
+  } cases[] = {
+      {"Kind = 10 OR Kind = 20 AND Name = 'dub'", {"1", "2", "3"}},
+      {"(Kind = 10 OR Kind = 20) AND Name = 'dub'", {"2"}},
+      {"NOT Kind = 10", {"2", "5", "6"}},
+      // Tree 4 has no kind: the OR is the value of its last term, false, and NOT makes it true.
+      {"NOT (Kind = 10 OR Name = 'dub')", {"4"}},
+      {"NOT (Kind = 10 OR Kind = 30)", {"2", "5"}},
+      {"Kind BETWEEN 15 AND 30", {"2", "5", "6"}},
+      {"Kind NOT BETWEEN 15 AND 30", {"1", "3"}},
+      {"Kind IN (10, 30)", {"1", "3", "6"}},
+      {"Kind NOT IN (10, 30)", {"2", "5"}},
+      {"Name LIKE 'b%'", {"1"}},
+      {"Name LIKE 'b%' IGNORE CASE", {"1", "3"}},
+      {"Name NOT LIKE '%u%'", {"4"}},
+      {"Name LIKE 'x_%' ESCAPE 'x'", {}},
+      {"Name SIMILAR TO 'd.b'", {"2", "6"}},
+      {"Name IS NULL", {"5"}},
+      {"Kind IS NOT NULL AND Name IS NOT NULL", {"1", "2", "3", "6"}},
+      {"(Kind > 15) IS UNKNOWN", {"4"}},
+      {"Kind <> 10", {"2", "5", "6"}},
+      {"Kind >= 20 AND Kind <= 20", {"2", "5"}},
+      {"UPPER(Name) = 'BUK'", {"1", "3"}},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Run(std::string("SELECT Id FROM Trees WHERE ") + c.Where + " ORDER BY Id"), c.Ids) << c.Where;
+}
+
+TEST_F(CompiledQueries, JoinsGroupingOrderingAndTop) {
+  struct TCase {
+    const char* Text;
+    TRows Rows;
+  } cases[] = {
+      {"SELECT t.Id, k.Title FROM Trees t JOIN Kinds k ON k.Kind = t.Kind ORDER BY 1",
+       {"1|listnatý", "2|jehličnatý", "3|listnatý", "5|jehličnatý"}},
+      {"SELECT t.Id, k.Title FROM Trees t LEFT OUTER JOIN Kinds k ON k.Kind = t.Kind WHERE t.Id > 3 ORDER BY t.Id",
+       {"4|∅", "5|jehličnatý", "6|∅"}},
+      {"SELECT Id, Title FROM Trees t JOIN Kinds k USING (Kind) ORDER BY Id DESC", {"5|jehličnatý", "3|listnatý",
+                                                                                    "2|jehličnatý", "1|listnatý"}},
+      {"SELECT t.Id, k.Kind FROM Trees t, Kinds k WHERE t.Kind = k.Kind AND k.Kind = 20 ORDER BY 1", {"2|20", "5|20"}},
+      {"SELECT Kind, COUNT(*), COUNT(Name), MIN(Id), MAX(Name) FROM Trees GROUP BY Kind HAVING COUNT(*) > 1 ORDER BY Kind",
+       {"10|2|2|1|Buk", "20|2|1|2|dub"}},
+      {"SELECT COUNT(DISTINCT Name) FROM Trees", {"4"}},
+      {"SELECT DISTINCT Name FROM Trees ORDER BY 1 NULLS LAST", {"buk", "Buk", "dub", "lípa", "∅"}},
+      {"SELECT TOP 2, 3 Id FROM Trees ORDER BY Id DESC", {"4", "3"}},
+      {"SELECT TOP 50 PERCENT Id FROM Trees ORDER BY Id", {"1", "2", "3"}},
+      {"SELECT x.Id FROM (SELECT Id, Kind FROM Trees WHERE Kind = 10) x ORDER BY x.Id", {"1", "3"}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Run(c.Text), c.Rows) << c.Text;
+}
+
+TEST_F(CompiledQueries, SetOperationsOrderTheCombinedRows) {
+  struct TCase {
+    const char* Text;
+    TRows Rows;
+  } cases[] = {
+      // The ORDER BY after the last query orders the whole union.
+      {"SELECT Kind FROM Kinds UNION SELECT Kind FROM Trees WHERE Kind IS NOT NULL ORDER BY 1 DESC",
+       {"40", "30", "20", "10"}},
+      {"SELECT Kind FROM Trees WHERE Kind IS NOT NULL EXCEPT SELECT Kind FROM Kinds ORDER BY 1", {"30"}},
+      // INTERSECT binds first: 40 stays from the union's left side.
+      {"SELECT Kind FROM Kinds UNION SELECT Kind FROM Trees INTERSECT SELECT Kind FROM Trees WHERE Kind = 30 ORDER BY 1",
+       {"10", "20", "30", "40"}},
+      {"SELECT Kind FROM Trees WHERE Kind = 10 UNION ALL SELECT Kind FROM Kinds WHERE Kind = 10 ORDER BY 1", {"10", "10", "10"}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Run(c.Text), c.Rows) << c.Text;
+}
+
+TEST_F(CompiledQueries, ParametersAreNumberedInTextOrder) {
+  std::unique_ptr<TnxSqlBlock> b = nxSqlCompile("SELECT TOP ? Id FROM Trees WHERE Kind = ? AND Name <> ? ORDER BY Id");
+  EXPECT_EQ(b->ParmCount, 3);
+  EXPECT_EQ(Run("SELECT TOP ? Id FROM Trees WHERE Kind = ? AND Name <> ? ORDER BY Id",
+                {TVariant(1), TVariant(10), TVariant(std::string("buk"))}),
+            (TRows{"3"}));
+}
+
+// Comparisons and BETWEEN of an indexed integer column read an index range; the rows are those of
+// the same table without the index, also where a bound is null, not an integer, beyond the
+// column's range, on the left of the operator or under NOT.
+TEST_F(CompiledQueries, IndexRangesGiveTheRowsOfAScan) {
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 0; i < 40; ++i)
+    rows.push_back({i, i % 9 == 4 ? TVariant::Null() : TVariant((i * 37) % 50 - 25)});
+  MakeTable("Ranged", {{"Id", nxtInt32}, {"V", nxtInt32}}, {{1}});
+  MakeTable("Plain", {{"Id", nxtInt32}, {"V", nxtInt32}});
+  Fill("Ranged", rows);
+  Fill("Plain", rows);
+  struct TCase {
+    const char* Where;
+    std::vector<TVariant> Params;
+    std::size_t Count;  // rows expected (npos: only the same as the scan)
+  } cases[] = {
+      {"V < -10", {}, 11},
+      {"V <= -10 AND V > -20", {}, 7},
+      {"V >= 20", {}, 3},
+      {"-10 > V", {}, 11},
+      {"V BETWEEN -3 AND 3", {}, 5},
+      {"V BETWEEN 3 AND -3", {}, 0},
+      {"NOT (V < 0)", {}, 17},
+      {"V NOT BETWEEN -20 AND 20", {}, 5},
+      {"V < 5000000000", {}, 36},
+      {"V > -5000000000 AND V < 2.5", {}, 21},
+      {"V >= ? AND V < ?", {TVariant(-5), TVariant(5)}, 8},
+      {"V >= CAST(NULL AS INTEGER) AND V < ?", {TVariant(5)}, 0},
+      {"V > Id - 30", {}, std::string::npos},
+  };
+  for (const TCase& c : cases) {
+    TRows ranged = Run(std::string("SELECT Id, V FROM Ranged WHERE ") + c.Where, c.Params);
+    TRows plain = Run(std::string("SELECT Id, V FROM Plain WHERE ") + c.Where, c.Params);
+    std::sort(ranged.begin(), ranged.end());
+    std::sort(plain.begin(), plain.end());
+    EXPECT_EQ(ranged, plain) << c.Where;
+    if (c.Count != std::string::npos) {
+      EXPECT_EQ(plain.size(), c.Count) << c.Where;
+    }
+  }
+}
+
+TEST_F(CompiledQueries, NamedParametersTakeOneValueAtEveryPlaceOfTheirName) {
+  const char* text =
+      "SELECT TOP :n Id FROM Trees WHERE (Kind = :kind OR Id = :KIND) AND Id IN (SELECT Id FROM Trees WHERE Name <> :name) "
+      "ORDER BY Id";
+  std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(text);
+  EXPECT_EQ(b->ParmCount, 4);
+  // Names compare without case; places are counted in text order like "?".
+  EXPECT_EQ(nxSqlNamedParameterPlaces(b.get(), "kind"), (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(nxSqlNamedParameterPlaces(b.get(), "n"), (std::vector<std::int32_t>{0}));
+  EXPECT_EQ(nxSqlNamedParameterPlaces(b.get(), "Name"), (std::vector<std::int32_t>{3}));
+  EXPECT_TRUE(nxSqlNamedParameterPlaces(b.get(), "chybi").empty());
+  // Unbound, the text names them, and reads back to the same tree.
+  auto* q = dynamic_cast<TnxSqlTableExp*>(b->StatementList().front());
+  ASSERT_NE(q, nullptr);
+  std::string printed = q->ToString();
+  EXPECT_NE(printed.find(":kind"), std::string::npos) << printed;
+  std::unique_ptr<TnxSqlBlock> again = nxSqlCompile(printed);
+  EXPECT_TRUE(again->StatementList().front()->Equals(q)) << printed;
+  // 10 for both places of "kind", and the rows follow.
+  b->BindDatabase(Proxy, nullptr);
+  auto set = [&](const std::string& aName, const TVariant& v, TnxFieldType t) {
+    for (std::int32_t i : nxSqlNamedParameterPlaces(b.get(), aName)) b->SetParameter(i, v, nullptr, t);
+  };
+  set("n", TVariant(5), nxtInt32);
+  set("kind", TVariant(3), nxtInt32);
+  set("name", TVariant(std::string("dub")), nxtNullString);
+  ++Context->ContextID;
+  EXPECT_EQ(TableRows(q->GetResultTable(Context.get(), true)), (TRows{"3"}));
+  set("kind", TVariant(10), nxtInt32);
+  ++Context->ContextID;
+  EXPECT_EQ(TableRows(q->GetResultTable(Context.get(), true)), (TRows{"1", "3"}));
+}
+
+TEST_F(CompiledQueries, ScriptDirectivesAndSwitchesReachTheBlock) {
+  std::unique_ptr<TnxSqlBlock> b =
+      nxSqlCompile("#L+ #V+ #T 45 #OPT::Dotazy::Rezim = 'presny' #F Rychle - #I- #S- #B+ SELECT Id FROM Trees; SELECT 1 FROM Kinds");
+  EXPECT_TRUE(b->GetLogging());
+  EXPECT_TRUE(b->GetVerboseLogging());
+  EXPECT_EQ(b->TimeoutValue, 45);
+  EXPECT_FALSE(b->FeatureEnabled("Rychle", true));
+  EXPECT_TRUE(b->FeatureEnabled("Jine", true));
+  ASSERT_EQ(b->StatementList().size(), 2u);
+  TnxSqlRootNode* first = b->StatementList()[0];
+  EXPECT_FALSE(first->UseIndexes());
+  EXPECT_FALSE(first->AllowSimplification());
+  EXPECT_TRUE(first->CopyBlobs());
+  TnxSqlRootNode* second = b->StatementList()[1];
+  EXPECT_TRUE(second->UseIndexes());
+  EXPECT_TRUE(second->AllowSimplification());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CompiledQueries, TopOutsideItsRangeIsRefusedWhenRun) {
+  EXPECT_EQ(ErrorOf([&] { Run("SELECT TOP 2, 0 Id FROM Trees"); }), "The optional start value on TOP must be 1 or greater");
+  EXPECT_EQ(ErrorOf([&] { Run("SELECT TOP -1 Id FROM Trees"); }), "TOP must specify a value >= 0");
+}
+
+}  // namespace

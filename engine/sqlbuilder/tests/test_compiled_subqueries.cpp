@@ -1,0 +1,188 @@
+// Sub-queries written as text: EXISTS, IN, ANY/SOME/ALL, UNIQUE, MATCH and queries as values, plain
+// and correlated (also through joins and two levels deep), give the rows of three-valued logic and
+// survive their text and stored forms; the begins-with comparisons, parenthesised joins and
+// BYTEARRAY casts read as written.
+
+#include "engine/sqleval/tests/QueryTestKit.h"
+#include "engine/sqlbuilder/nxsqlCompile.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+class CompiledSubqueries : public QueryFixture {
+protected:
+  void SetUp() override {
+    QueryFixture::SetUp();
+    nxSqlInstallBuilder();
+    MakeTable("Trees", {{"Id", nxtInt32}, {"Kind", nxtInt32}, {"Name", nxtNullString, 20}}, {{0}}, true);
+    Fill("Trees", {{1, 10, "buk"}, {2, 20, "dub"}, {3, 10, "Buk"}, {4, TVariant::Null(), "lípa"},
+                   {5, 20, TVariant::Null()}, {6, 30, "dub"}});
+    MakeTable("Kinds", {{"Kind", nxtInt32}, {"Title", nxtNullString, 20}}, {{0}});
+    Fill("Kinds", {{10, "listnatý"}, {20, "jehličnatý"}, {40, "keř"}});
+  }
+  // The rows of the script's only statement, a query.
+  std::vector<std::string> Run(const std::string& aText) {
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(aText);
+    EXPECT_EQ(b->StatementList().size(), 1u) << aText;
+    auto* q = dynamic_cast<TnxSqlTableExp*>(b->StatementList().front());
+    EXPECT_NE(q, nullptr) << aText;
+    if (!q) return {};
+    b->BindDatabase(Proxy, nullptr);
+    ++Context->ContextID;
+    return TableRows(q->GetResultTable(Context.get(), true));
+  }
+  using TRows = std::vector<std::string>;
+};
+
+TEST_F(CompiledSubqueries, PredicatesOverQueriesFollowThreeValuedLogic) {
+  // Trees (Id, Kind, Name): 1 10 buk, 2 20 dub, 3 10 Buk, 4 ∅ lípa, 5 20 ∅, 6 30 dub.
+  // Kinds (Kind): 10, 20, 40.
+  struct TCase {
+    const char* Where;
+    TRows Ids;
+  } cases[] = {
+      {"EXISTS (SELECT * FROM Kinds k WHERE k.Kind = Trees.Kind)", {"1", "2", "3", "5"}},
+      {"NOT EXISTS (SELECT * FROM Kinds k WHERE k.Kind = Trees.Kind)", {"4", "6"}},
+      {"EXISTS (SELECT * FROM Kinds WHERE Kind > 100)", {}},
+      // TOP's start skips rows for EXISTS too (three kinds; after DISTINCT one value).
+      {"EXISTS (SELECT TOP 1, 3 Kind FROM Kinds ORDER BY Title)", {"1", "2", "3", "4", "5", "6"}},
+      {"EXISTS (SELECT TOP 1, 4 Kind FROM Kinds)", {}},
+      {"EXISTS (SELECT DISTINCT TOP 1, 2 Kind / 100 FROM Kinds)", {}},
+      {"Kind IN (SELECT Kind FROM Kinds)", {"1", "2", "3", "5"}},
+      // 30 is in no kind; the Null kind is unknown.
+      {"Kind NOT IN (SELECT Kind FROM Kinds)", {"6"}},
+      // Every kind is among the query's rows (a Null row matches nothing, a Null kind is unknown).
+      {"Kind NOT IN (SELECT Kind FROM Trees)", {}},
+      // Against no rows NOT IN holds; a Null value stays unknown.
+      {"Kind NOT IN (SELECT Kind FROM Kinds WHERE Kind > 100)", {"1", "2", "3", "5", "6"}},
+      // Trailing blanks do not count, whether the values are scanned or hashed.
+      {"Name IN (SELECT 'dub  ' FROM Kinds)", {"2", "6"}},
+      {"Name || ' ' IN (SELECT Name FROM Trees WHERE Id = 1)", {"1"}},
+      {"Kind > ALL (SELECT Kind FROM Kinds WHERE Kind < 30)", {"6"}},
+      {"Kind >= ANY (SELECT Kind FROM Kinds WHERE Kind > 15)", {"2", "5", "6"}},
+      {"Kind = SOME (SELECT Kind FROM Kinds)", {"1", "2", "3", "5"}},
+      {"Kind <> ALL (SELECT Kind FROM Kinds)", {"6"}},
+      {"Kind < ALL (SELECT Kind FROM Kinds WHERE Kind > 100)", {"1", "2", "3", "4", "5", "6"}},
+      {"NOT Kind = ALL (SELECT Kind FROM Trees WHERE Kind = 10)", {"2", "5", "6"}},
+      {"Kind = (SELECT MAX(Kind) FROM Kinds WHERE Kind < 30)", {"2", "5"}},
+      {"Id = (SELECT MIN(t2.Id) FROM Trees t2 WHERE t2.Kind = Trees.Kind)", {"1", "2", "6"}},
+      {"(SELECT COUNT(*) FROM Trees t2 WHERE t2.Kind = Trees.Kind) > 1", {"1", "2", "3", "5"}},
+      {"UNIQUE (SELECT Kind FROM Kinds)", {"1", "2", "3", "4", "5", "6"}},
+      {"NOT UNIQUE (SELECT Kind FROM Trees)", {"1", "2", "3", "4", "5", "6"}},
+      // Kinds written once (30) or not at all (the Null kind finds no row).
+      {"UNIQUE (SELECT t2.Kind FROM Trees t2 WHERE t2.Kind = Trees.Kind)", {"4", "6"}},
+      {"Kind MATCH (SELECT Kind FROM Kinds)", {"1", "2", "3", "4", "5"}},
+      {"Kind MATCH UNIQUE FULL (SELECT t2.Kind FROM Trees t2)", {"4", "6"}},
+      // Two levels: the inner query reads the outermost row.
+      {"EXISTS (SELECT * FROM Kinds k WHERE k.Kind = Trees.Kind AND EXISTS (SELECT * FROM Trees t2 WHERE "
+       "t2.Kind = k.Kind AND t2.Id <> Trees.Id))",
+       {"1", "2", "3", "5"}},
+      {"Kind IN (SELECT Kind FROM Kinds WHERE Title IN (SELECT Title FROM Kinds WHERE Kind < 30))", {"1", "2", "3", "5"}},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(Run(std::string("SELECT Id FROM Trees WHERE ") + c.Where + " ORDER BY Id"), c.Ids) << c.Where;
+  }
+}
+
+TEST_F(CompiledSubqueries, QueriesAsValuesAndInsideJoins) {
+  struct TCase {
+    const char* Text;
+    TRows Rows;
+  } cases[] = {
+      {"SELECT Id, (SELECT Title FROM Kinds k WHERE k.Kind = t.Kind) FROM Trees t ORDER BY Id",
+       {"1|listnatý", "2|jehličnatý", "3|listnatý", "4|∅", "5|jehličnatý", "6|∅"}},
+      {"SELECT (SELECT COUNT(*) FROM Trees) + 1, - (SELECT MIN(Kind) FROM Kinds) FROM Kinds WHERE Kind = 10", {"7|-10"}},
+      {"SELECT COUNT(*), (SELECT MAX(Kind) FROM Kinds) FROM Trees", {"6|40"}},
+      // The condition of an ON and a WHERE that reads both sides of the outer join.
+      {"SELECT t.Id, k.Title FROM Trees t JOIN Kinds k ON k.Kind = t.Kind AND t.Id IN (SELECT Id FROM Trees WHERE "
+       "Name = 'dub') ORDER BY t.Id",
+       {"2|jehličnatý"}},
+      {"SELECT t.Id FROM Trees t JOIN Kinds k ON k.Kind = t.Kind WHERE EXISTS (SELECT * FROM Trees t2 WHERE "
+       "t2.Kind = k.Kind AND t2.Id > t.Id) ORDER BY t.Id",
+       {"1", "2"}},
+      {"SELECT k.Kind FROM Kinds k WHERE k.Kind > ALL (SELECT t.Kind FROM Trees t WHERE t.Name = 'dub' AND t.Kind < k.Kind) "
+       "ORDER BY 1",
+       {"10", "20", "40"}},
+      // A sub-query of WHERE reads each row before grouping, whatever columns it names.
+      {"SELECT Kind, COUNT(*) FROM Trees t WHERE EXISTS (SELECT * FROM Kinds k WHERE k.Kind = t.Kind AND t.Id > 1) "
+       "GROUP BY Kind ORDER BY 1",
+       {"10|1", "20|2"}},
+      // In the select list of a grouped query it reads each group's grouping columns.
+      {"SELECT Kind, (SELECT Title FROM Kinds k WHERE k.Kind = t.Kind), COUNT(*) FROM Trees t GROUP BY Kind ORDER BY 1",
+       {"∅|∅|1", "10|listnatý|2", "20|jehličnatý|2", "30|∅|1"}},
+      {"SELECT Kind FROM Trees t GROUP BY Kind HAVING EXISTS (SELECT * FROM Kinds k WHERE k.Kind = t.Kind) ORDER BY 1",
+       {"10", "20"}},
+      // A parenthesised join without an alias is the join of its tables.
+      {"SELECT t.Id, k.Title FROM (Trees t JOIN Kinds k ON k.Kind = t.Kind) WHERE t.Id < 3 ORDER BY t.Id",
+       {"1|listnatý", "2|jehličnatý"}},
+      {"SELECT t.Id FROM Kinds k2 JOIN (Trees t JOIN Kinds k ON k.Kind = t.Kind) ON k2.Kind = t.Kind WHERE k2.Kind = 10 "
+       "ORDER BY 1",
+       {"1", "3"}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Run(c.Text), c.Rows) << c.Text;
+}
+
+TEST_F(CompiledSubqueries, BeginsWithComparesTheTextsStart) {
+  struct TCase {
+    const char* Where;
+    TRows Ids;
+  } cases[] = {
+      {"Name % 'b'", {"1"}},
+      {"Name % 'bu'", {"1"}},
+      {"Name % 'buky'", {}},
+      {"Name % 'lí'", {"4"}},
+      {"Name % ''", {"1", "2", "3", "4", "6"}},
+      {"Name %% 'd'", {"1", "3", "4"}},
+      {"NOT Name % 'd'", {"1", "3", "4"}},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Run(std::string("SELECT Id FROM Trees WHERE ") + c.Where + " ORDER BY Id"), c.Ids) << c.Where;
+}
+
+TEST_F(CompiledSubqueries, WrongShapesAreRefusedWhenRun) {
+  EXPECT_EQ(ErrorOf([&] { Run("SELECT (SELECT Id FROM Trees) FROM Kinds"); }),
+            "Scalar sub-query expected:\"SELECT Id FROM Trees\". First two row values in sub-query result were: (1),(2)");
+  EXPECT_EQ(ErrorOf([&] { Run("SELECT Id FROM Trees WHERE Kind IN (SELECT Kind, Title FROM Kinds)"); }),
+            "Error in IN clause: Single-column query expected");
+  EXPECT_EQ(ErrorOf([&] { Run("SELECT (SELECT * FROM Kinds WHERE Kind = 10) FROM Trees"); }),
+            "Single-value query expected:\"SELECT * FROM Kinds WHERE Kind = 10\"");
+  EXPECT_NE(ErrorOf([&] { Run("SELECT Id FROM Trees WHERE Name = ANY (SELECT Kind FROM Kinds)"); }), "");
+}
+
+TEST_F(CompiledSubqueries, TextAndStoredFormsGiveTheSameTree) {
+  const char* texts[] = {
+      "SELECT Id FROM Trees WHERE EXISTS (SELECT * FROM Kinds k WHERE k.Kind = Trees.Kind)",
+      "SELECT Id FROM Trees WHERE NOT Kind NOT IN (SELECT Kind FROM Kinds) OR Kind IN (1, 2)",
+      "SELECT Id FROM Trees WHERE Kind >= ALL (SELECT Kind FROM Kinds) AND Kind < ANY (SELECT Kind FROM Kinds) "
+      "AND Kind <> SOME (SELECT Kind FROM Kinds)",
+      "SELECT Id FROM Trees WHERE UNIQUE (SELECT Kind FROM Kinds) AND Kind MATCH UNIQUE PARTIAL (SELECT Kind FROM Kinds) "
+      "AND Kind MATCH (SELECT Kind FROM Kinds) AND Kind MATCH SIMPLE (SELECT Kind FROM Kinds)",
+      "SELECT - (SELECT MAX(Kind) FROM Kinds) * 2, (SELECT Title FROM Kinds k WHERE k.Kind = t.Kind) x FROM Trees t",
+      "SELECT Id FROM Trees WHERE Name % 'b' AND Name %% 'c'",
+      "SELECT CAST(Name AS BYTEARRAY(4)) FROM Trees",
+      "SELECT t.Id FROM Kinds k2 JOIN (Trees t JOIN Kinds k ON k.Kind = t.Kind) ON k2.Kind = t.Kind",
+  };
+  for (const char* text : texts) {
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(text);
+    const std::string printed = b->ToString();
+    std::unique_ptr<TnxSqlBlock> again = nxSqlCompile(printed);
+    EXPECT_TRUE(b->Equals(again.get())) << text << "\n" << printed;
+    EXPECT_EQ(again->ToString(), printed) << text;
+    TnxSqlRootNode* st = b->StatementList().front();
+    std::unique_ptr<TnxSqlNode> stored = RoundTrip(st, b.get());
+    ASSERT_NE(stored, nullptr) << text;
+    EXPECT_TRUE(st->Equals(stored.get())) << text;
+    EXPECT_EQ(stored->ToString(), st->ToString()) << text;
+  }
+  // The printed forms read as the statements were written.
+  EXPECT_NE(nxSqlCompile("SELECT CAST(Name AS BYTEARRAY(4)) FROM Trees")->ToString().find("BYTEARRAY(4)"), std::string::npos);
+  std::unique_ptr<TnxSqlBlock> a = nxSqlCompile("SELECT Id FROM Trees WHERE Kind = ANY (SELECT Kind FROM Kinds)");
+  std::unique_ptr<TnxSqlBlock> s = nxSqlCompile("SELECT Id FROM Trees WHERE Kind = SOME (SELECT Kind FROM Kinds)");
+  std::unique_ptr<TnxSqlBlock> l = nxSqlCompile("SELECT Id FROM Trees WHERE Kind = ALL (SELECT Kind FROM Kinds)");
+  EXPECT_FALSE(a->Equals(s.get()));
+  EXPECT_FALSE(a->Equals(l.get()));
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// The dialect's own rules, through SQL text on small tables: a statement's own time-out, the
+// logic of OR, AND and NOT IN, the rows the dialect gives, the refusals when a statement is built
+// and the texts of its errors.
+
+#include <algorithm>
+
+#include "engine/sqleval/tests/QueryTestKit.h"
+#include "engine/sqlbuilder/nxsqlCompile.h"
+#include "engine/sqlbuilder/tests/StatementTestKit.h"
+#include "rtl/CodePage.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+// ---- A statement's own time-out --------------------------------------------------------------
+
+class StatementTimeout : public QueryFixture {
+protected:
+  void SetUp() override {
+    nxSqlInstallBuilder();
+    E.Engine->SetActive(false);
+    E.Engine->SetSqlEngine(&Sql);
+    E.Engine->SetActive(true);
+    QueryFixture::SetUp();
+    // 60 rows: the cross product below visits 3 600 pairs, so the row builder looks at the
+    // deadline several times.
+    MakeTable("N", {{"Id", nxtInt32}});
+    std::vector<std::vector<TVariant>> rows;
+    for (int i = 0; i < 60; ++i) rows.push_back({i});
+    Fill("N", rows);
+  }
+  void TearDown() override {
+    QueryFixture::TearDown();
+    E.Engine->SetActive(false);
+    E.Engine->SetSqlEngine(nullptr);
+  }
+  // The code and the reply's text of the cross product counted by a statement with aTimeout,
+  // allocated by a database opened with aDatabaseTimeout. A time-out below 10 ms has run out at
+  // the first look at the deadline, so the outcome does not depend on the machine's speed.
+  std::pair<TnxErrorCode, std::string> CountUnder(std::uint32_t aDatabaseTimeout, std::uint32_t aTimeout) {
+    TnxServerDatabase* db = E.Database(Session, Folder.Path, nullptr, omReadWrite, smShared, aDatabaseTimeout);
+    TnxAbstractStatement* st = nullptr;
+    EXPECT_EQ(db->StatementAlloc(st, aTimeout), 0u) << LastMessage();
+    if (!st) return {~0u, ""};
+    TnxMemoryStream s;
+    EXPECT_EQ(st->Prepare(stQuery, u"SELECT COUNT(*) FROM N a, N b WHERE a.Id <> b.Id", &s), 0u)
+        << StatementReplyText(s);
+    TnxAbstractCursor* c = nullptr;
+    TnxMemoryStream reply;
+    TnxErrorCode r = st->Exec(c, omReadOnly, &reply);
+    std::string text = r != 0 ? StatementReplyText(reply) : "";
+    if (c) TnxAbstractServerObject::Free(c);
+    TnxAbstractServerObject::Free(st);
+    TnxAbstractServerObject::Close(db);
+    return {r, text};
+  }
+  TnxSqlEngine Sql;
+};
+
+TEST_F(StatementTimeout, AStatementRunsUnderItsOwnTimeoutNotTheDatabases) {
+  TnxServerEngine* engine = E.Engine.get();
+  const std::int32_t executed = engine->seExecutedStatements.load();
+  // The database's time-out has long run out; the statement's own one has not.
+  EXPECT_EQ(CountUnder(1, 600000).first, 0u);
+  EXPECT_EQ(CountUnder(1, 0).first, 0u) << "0 is no limit";
+  // The database would wait; the statement's own time-out ends the query.
+  auto over = CountUnder(600000, 1);
+  EXPECT_EQ(over.first, static_cast<TnxErrorCode>(DBIERR_NX_TIMEOUT)) << over.second;
+  // Every execution went through the statement's frame and was counted once.
+  EXPECT_EQ(engine->seExecutedStatements.load(), executed + 3);
+  EXPECT_EQ(engine->seExecutingStatements.load(), 0);
+}
+
+// ---- Queries on small tables, each with the dialect's answer ----------------------------------
+
+class DialectRules : public QueryFixture {
+protected:
+  void SetUp() override {
+    QueryFixture::SetUp();
+    nxSqlInstallBuilder();
+    MakeTable("L", {{"Id", nxtInt32}, {"A", nxtInt32}, {"B", nxtInt32}, {"S", nxtNullString, 20}}, {{0}}, true);
+    Fill("L", {{1, TVariant::Null(), 1, "Vinohradská"}, {2, TVariant::Null(), 9, "lípa"}, {3, 1, 1, "dub"},
+               {4, -1, 1, TVariant::Null()}});
+    MakeTable("V", {{"V", nxtInt32}});
+    Fill("V", {{1}, {TVariant::Null()}});
+    TnxAbstractStatement* st = nullptr;
+    ASSERT_EQ(Sql.ServerStatementAlloc(Db, st, 0), 0u) << LastMessage();
+    Stmt = static_cast<TnxSqlStatement*>(st);
+  }
+  void TearDown() override {
+    TnxAbstractServerObject::Free(Stmt);
+    QueryFixture::TearDown();
+  }
+  using TRows = std::vector<std::string>;
+  // The rows, or for an expected error whether the error text holds the expected one.
+  void ExpectRows(const std::string& aText, const TRows& aWant) {
+    TRows got = Rows(aText);
+    if (aWant.size() == 1 && aWant[0].rfind("error: ", 0) == 0 && got.size() == 1 &&
+        got[0].find(aWant[0].substr(7)) != std::string::npos)
+      return;
+    EXPECT_EQ(got, aWant) << aText;
+  }
+  // The rows of a query run through the SQL statement, or "error: " and its text.
+  TRows Rows(const std::string& aText) {
+    TnxMemoryStream s;
+    if (Stmt->Prepare(stQuery, Utf8ToUtf16(aText), &s) != 0) return {"error: " + StatementReplyText(s)};
+    TnxAbstractCursor* c = nullptr;
+    TnxMemoryStream reply;
+    TnxErrorCode r = Stmt->Exec(c, omReadOnly, &reply);
+    if (r != 0) {
+      if (c) TnxAbstractServerObject::Free(c);
+      return {"error: " + StatementReplyText(reply)};
+    }
+    if (!c) return {};
+    auto* rows = dynamic_cast<TnxSqlAbstractCursor*>(c);
+    if (!rows) {
+      TnxAbstractServerObject::Free(c);
+      return {"no cursor"};
+    }
+    TnxSqlTableProxy t(nullptr, Proxy, rows, "", "", somReadOnly, false);
+    return TableRows(&t);
+  }
+  TnxSqlEngine Sql;
+  TnxSqlStatement* Stmt = nullptr;
+};
+
+struct TRuleCase {
+  const char* Text;
+  std::vector<std::string> Rows;
+};
+
+// A term is its first factor that is not true; an expression is true when a term is true, else
+// the value of its last term. NOT over a Null predicate stays unknown.
+TEST_F(DialectRules, OrAndAndFollowTheDialectsLogic) {
+  const TRuleCase cases[] = {
+      {"SELECT Id FROM L WHERE NOT (A > 0 OR B > 5) ORDER BY Id", {"1", "4"}},
+      {"SELECT Id FROM L WHERE NOT (B > 5 OR A > 0) ORDER BY Id", {"4"}},
+      {"SELECT Id FROM L WHERE NOT (A > 0 AND B > 5) ORDER BY Id", {"3", "4"}},
+      {"SELECT Id FROM L WHERE NOT (B > 5 AND A > 0) ORDER BY Id", {"1", "3", "4"}},
+      {"SELECT Id, (A > 0 OR B > 5), (B > 5 OR A > 0), (A > 0 AND B > 5), (B > 5 AND A > 0) FROM L ORDER BY Id",
+       {"1|0|∅|∅|0", "2|1|1|∅|∅", "3|1|1|0|0", "4|0|0|0|0"}},
+      {"SELECT Id FROM L WHERE NOT A > 0 ORDER BY Id", {"4"}},
+      // The statement's rewrites leave a negated condition as written: distributing its AND over
+      // the OR would put B's false terms last and turn tree 1's unknown into false.
+      {"SELECT Id FROM L WHERE NOT (A > 0 AND (B > 5 OR B < 0)) ORDER BY Id", {"3", "4"}},
+  };
+  for (const TRuleCase& c : cases) ExpectRows(c.Text, c.Rows);
+}
+
+// NOT IN over a sub-query finds the values that no row holds, Null rows or not; a Null value
+// stays unknown.
+TEST_F(DialectRules, InOverASubqueryPassesOverNullRows) {
+  const TRuleCase cases[] = {
+      {"SELECT Id FROM L WHERE Id NOT IN (SELECT V FROM V) ORDER BY Id", {"2", "3", "4"}},
+      {"SELECT Id FROM L WHERE Id IN (SELECT V FROM V) ORDER BY Id", {"1"}},
+      {"SELECT Id FROM L WHERE A NOT IN (SELECT V FROM V) ORDER BY Id", {"4"}},
+      {"SELECT Id FROM L WHERE A IN (SELECT V FROM V) ORDER BY Id", {"3"}},
+      {"SELECT Id, Id NOT IN (SELECT V FROM V), A NOT IN (SELECT V FROM V) FROM L ORDER BY Id",
+       {"1|0|∅", "2|1|∅", "3|1|0", "4|1|1"}},
+      {"SELECT Id FROM L WHERE Id NOT IN (1, NULL) ORDER BY Id", {"2", "3", "4"}},
+  };
+  for (const TRuleCase& c : cases) ExpectRows(c.Text, c.Rows);
+}
+
+// The rows and values the dialect gives: row numbers, null filters of ORDER BY, EXCEPT, the case
+// of LIKE over UPPER, CHAR padding, AVG over no rows, CASE types and a session's own table.
+TEST_F(DialectRules, RowsAsTheDialectGivesThem) {
+  const TRuleCase cases[] = {
+      {"SELECT SYSTEM_ROW#, Id FROM L WHERE Id > 1 ORDER BY Id DESC", {"1|4", "2|3", "3|2"}},
+      {"SELECT Id, SYSTEM_ROW# FROM L WHERE Id < 3 ORDER BY Id", {"1|∅", "2|∅"}},
+      {"SELECT Id FROM L ORDER BY A NO NULLS", {"4", "3"}},
+      {"SELECT Id FROM L ORDER BY A NULLS ONLY, Id", {"1", "2"}},
+      {"SELECT B FROM L EXCEPT SELECT 9 FROM V ORDER BY 1", {"1", "1", "1"}},
+      {"SELECT B FROM L EXCEPT ALL SELECT V FROM V ORDER BY 1", {"1", "1", "9"}},
+      {"SELECT Id FROM L WHERE UPPER(S) LIKE '%Á'", {"1"}},
+      {"SELECT CAST('ab' AS CHAR(5)) || '|', CHAR_LENGTH(CAST('ab' AS CHAR(5))), CAST('ab' AS VARCHAR(5)) || '|', "
+       "CAST('ab' AS CHAR VARYING(5)) || '|' FROM L WHERE Id = 1",
+       {"ab   ||5|ab||ab|"}},
+      {"SELECT AVG(A), AVG(CAST(A AS DOUBLE PRECISION)), SUM(A), COUNT(A) FROM L WHERE Id > 10", {"0|∅|∅|0"}},
+      {"SELECT CASE WHEN A > 0 THEN 1 ELSE 'x' END FROM L",
+       {"error: Error: Type mismatch between cases in CASE statement"}},
+  };
+  for (const TRuleCase& c : cases) ExpectRows(c.Text, c.Rows);
+}
+
+// CHAR(n) pads in its text form too, so that a statement read back from its text pads alike.
+TEST_F(DialectRules, AFixedLengthCastKeepsItsLengthInItsText) {
+  std::unique_ptr<TnxSqlBlock> b = nxSqlCompile("SELECT CAST(S AS CHAR(5)), CAST(S AS VARCHAR(5)) FROM L");
+  const std::string text = b->StatementList().front()->ToString();
+  EXPECT_NE(text.find("AS CHAR(5)"), std::string::npos) << text;
+  EXPECT_NE(text.find("AS NULLSTRING(5)"), std::string::npos) << text;
+  std::unique_ptr<TnxSqlBlock> again = nxSqlCompile(text);
+  EXPECT_TRUE(again->StatementList().front()->Equals(b->StatementList().front())) << text;
+}
+
+TEST_F(DialectRules, ALocalTemporaryTableServesItsSession) {
+  EXPECT_EQ(Rows("CREATE LOCAL TEMPORARY TABLE #t (X INT)"), TRows{});
+  EXPECT_EQ(Rows("INSERT INTO #t VALUES (1), (2)"), TRows{});
+  EXPECT_EQ(Rows("SELECT X FROM #t ORDER BY X"), (TRows{"1", "2"}));
+}
+
+// What the dialect refuses when a statement is built, and the texts of its errors.
+TEST_F(DialectRules, RefusalsAndTheirTexts) {
+  const TRuleCase cases[] = {
+      {"SELECT Id FROM L WHERE A = NULL", {"error: Comparing against literal NULL is not allowed ( at line 1, pos "}},
+      {"SELECT Id FROM L WHERE A <> NULL", {"error: ). Use an IS NULL test instead"}},
+      {"SELECT SUM(MAX(A)) FROM L", {"error: Aggregate functions may not be nested"}},
+      {"SELECT SUM(S) FROM L", {"error: The SUM aggregate function requires a numeric expression as its argument."}},
+      {"SELECT AVG(S) FROM L", {"error: The AVG aggregate function requires a numeric expression as its argument."}},
+      {"SELECT SUM(CAST(A AS BOOLEAN)) FROM L", {"error: The SUM aggregate function requires a numeric expression as its argument."}},
+      {"SELECT S, COUNT(*) FROM L",
+       {"error: must either appear in the grouping list or in an aggregate expression"}},
+      {"SELECT Id, COUNT(*) FROM L GROUP BY Id, Id", {"error: Duplicate Group by item: Id"}},
+      {"SELECT Id FROM L UNION SELECT Id, A FROM L", {"error: Column number mismatch in UNION/EXCEPT/INTERCEPT statement:\""}},
+      {"SELECT Id FROM L EXCEPT SELECT Id, A FROM L", {"error: Column number mismatch in UNION/EXCEPT/INTERCEPT statement:\""}},
+      {"SELECT (SELECT V FROM V) FROM L WHERE Id = 1",
+       {"error: First two row values in sub-query result were: (1),(<null>)"}},
+      {"SELECT (SELECT V FROM V) FROM L WHERE Id = 1", {"error: Scalar sub-query expected:\""}},
+      {"SELECT Id FROM L WHERE Id IN (SELECT V, V FROM V)", {"error: Error in IN clause: Single-column query expected"}},
+      // The refusals are of text only: NULL on the left and COUNT over an aggregate stand.
+      {"SELECT COUNT(*), SUM(A), AVG(B) FROM L", {"4|0|3"}},
+  };
+  for (const TRuleCase& c : cases) ExpectRows(c.Text, c.Rows);
+}
+
+}  // namespace
