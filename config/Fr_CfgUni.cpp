@@ -80,6 +80,11 @@ TCfgFrame::TCfgFrame(QWidget* Parent) : QFrame(Parent) {
 
 TCfgFrame::~TCfgFrame() { Deactivate(); }
 
+void TCfgFrame::resizeEvent(QResizeEvent* Event) {
+  QFrame::resizeEvent(Event);
+  FHeadPnl->resize(width(), FHeadPnl->height());
+}
+
 void TCfgFrame::Activate() {
   if (FOnActivate) FOnActivate(this);
   FHeadPnl->setText(UniQ(FCaption));
