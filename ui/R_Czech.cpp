@@ -6,10 +6,12 @@
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QLibraryInfo>
+#include <QListView>
 #include <QLocale>
 #include <QPointer>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/R_Log.h"
@@ -124,14 +126,23 @@ public:
 };
 
 // Gives every file dialog of Qt's own (the static functions make theirs inside) the Czech view of
-// its list, before it is first shown. A dialog that has a view of its own keeps it.
+// its list, before it is first shown (a dialog that has a view of its own keeps it), and a list of
+// places wide enough for their Czech names ("Počítač"), which the dialog's default split cuts.
 class TCzechFileDialogs : public QObject {
 public:
   using QObject::QObject;
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     if (Event->type() == QEvent::Polish)
-      if (auto* d = qobject_cast<QFileDialog*>(Watched); d && !d->proxyModel())
-        d->setProxyModel(new TCzechFileListModel(d));
+      if (auto* d = qobject_cast<QFileDialog*>(Watched)) {
+        if (!d->proxyModel()) d->setProxyModel(new TCzechFileListModel(d));
+        if (auto* places = d->findChild<QListView*>(QStringLiteral("sidebar")); places && places->model()) {
+          int need = 0;
+          for (int r = 0; r < places->model()->rowCount(); ++r)
+            need = std::max(need, places->sizeHintForIndex(places->model()->index(r, 0)).width());
+          places->setMinimumWidth(std::max(places->minimumWidth(),
+                                           need + 2 * places->frameWidth() + places->spacing() * 2 + 4));
+        }
+      }
     return false;
   }
 };

@@ -3,12 +3,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLibraryInfo>
+#include <QListView>
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
@@ -45,7 +47,8 @@ TEST(CzechTest, QtDialogsSpeakCzechAfterTheCatalogueIsInstalled) {
 }
 
 // The file dialog's list, as the program's static calls show it: a folder's type, a file's size
-// and the dates are Czech, not in the operating system's locale (none is set for the tests).
+// and the dates are Czech, not in the operating system's locale (none is set for the tests); the
+// places beside it show their Czech names whole.
 TEST(CzechTest, FileDialogListsTypesSizesAndDatesInCzech) {
   const QLocale czech(QLocale::Czech, QLocale::CzechRepublic);
   const std::filesystem::path dir =
@@ -64,7 +67,17 @@ TEST(CzechTest, FileDialogListsTypesSizesAndDatesInCzech) {
   ASSERT_TRUE(InstallQtTranslation());
   EXPECT_EQ(QLocale().language(), QLocale::Czech);
   std::map<QString, QStringList> rows;
+  std::vector<std::string> cutPlaces;
   WhenDialog<QFileDialog>([&](QFileDialog* d) {
+    // The places at a narrow size of the dialog: their Czech names whole.
+    d->resize(420, d->height());
+    QCoreApplication::processEvents();
+    if (auto* places = d->findChild<QListView*>(QStringLiteral("sidebar")))
+      for (int r = 0; r < places->model()->rowCount(); ++r) {
+        const QModelIndex i = places->model()->index(r, 0);
+        if (places->visualRect(i).width() < places->sizeHintForIndex(i).width())
+          cutPlaces.push_back(i.data().toString().toStdString());
+      }
     auto* view = d->findChild<QTreeView*>();
     if (view) {
       QElapsedTimer clock;
@@ -84,6 +97,7 @@ TEST(CzechTest, FileDialogListsTypesSizesAndDatesInCzech) {
   QFileDialog::getSaveFileName(nullptr, QStringLiteral("Uložit jako"), QString::fromStdString(dir.string() + "/"));
   RemoveQtTranslation();
   std::filesystem::remove_all(dir);
+  EXPECT_TRUE(cutPlaces.empty()) << ::testing::PrintToString(cutPlaces);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows["podslozka"].value(1).toStdString(), "Složka");
   EXPECT_EQ(rows["mapa.png"].value(0).toStdString(), "2,93 KiB");

@@ -44,6 +44,9 @@ if [ ! -s "$display_file" ]; then
   exit 77
 fi
 export DISPLAY=":$(head -n1 "$display_file")"
+# The window manager's and Qt's own settings (the file dialog's) come from and stay in the run's
+# folder, not the user's.
+export XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/run"
 openbox >"$root/openbox.log" 2>&1 &
 wm_pid=$!
 # The window manager has taken the screen when it has named itself on the root window.
@@ -53,6 +56,4 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
-# Qt's own settings (the file dialog's) stay in the run's folder, not in the user's.
-XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/run" QT_QPA_PLATFORM=xcb \
-  "$program" "$@"
+QT_QPA_PLATFORM=xcb "$program" "$@"
