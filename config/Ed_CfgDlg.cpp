@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCollator>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -63,6 +64,11 @@ public:
 }  // namespace
 
 // --- the tree of chapters ----------------------------------------------------------------------
+
+namespace {
+// A page's own width (what its items need), kept while the page is stretched across the room.
+constexpr const char* PageNaturalWidth = "korviNaturalWidth";
+}  // namespace
 
 TCfgTreeDlg::TCfgTreeDlg(QWidget* Owner) : TxForm(Owner) {
   FTree = new QTreeWidget(this);
@@ -181,16 +187,33 @@ void TCfgTreeDlg::ShowChapter(QTreeWidgetItem* Node) {
   for (const auto& c : FChapters)
     if (c->Page && c->Page != shown) c->Page->hide();
   if (shown) {
-    PageHost()->setMinimumSize(shown->size());
+    // The width the page's items need, before it is first stretched across the room.
+    if (!shown->property(PageNaturalWidth).isValid()) shown->setProperty(PageNaturalWidth, shown->width());
+    const int natural = shown->property(PageNaturalWidth).toInt();
+    PageHost()->setMinimumSize(natural, shown->height());
+    PageHost()->installEventFilter(this);
+    FitPage(shown);
     shown->show();
     // A page wider than the room the dialog gives it widens the dialog, rather than hiding its
     // right part behind a scroll bar.
     if (QWidget* view = PageHost()->parentWidget(); view && view != this)
       if (auto* area = qobject_cast<QAbstractScrollArea*>(view->parentWidget())) {
-        const int need = shown->width() + 2 * area->frameWidth() + area->verticalScrollBar()->sizeHint().width();
+        const int need = natural + 2 * area->frameWidth() + area->verticalScrollBar()->sizeHint().width();
         if (need > area->minimumWidth()) area->setMinimumWidth(need);
       }
   }
+}
+
+void TCfgTreeDlg::FitPage(TCfgFrame* Page) {
+  const int natural = std::max(Page->property(PageNaturalWidth).toInt(), 0);
+  Page->resize(std::max(natural, PageHost()->width()), Page->height());
+}
+
+bool TCfgTreeDlg::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::Resize && Watched == PageHost())
+    for (const auto& c : FChapters)
+      if (c->Page && !c->Page->isHidden()) FitPage(c->Page);
+  return TxForm::eventFilter(Watched, Event);
 }
 
 bool TCfgTreeDlg::CollectChanges(const Ref<IMapCfgStore>& Changes) {

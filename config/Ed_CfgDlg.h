@@ -61,6 +61,10 @@ public:
 protected:
   void BuildTree(const TRegisterFrames& Reg);
   void ShowChapter(QTreeWidgetItem* Node);
+  // The shown page reaches across the room beside the tree (its heading with it), never narrower
+  // than its items need.
+  void FitPage(TCfgFrame* Page);
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
   // Validates and saves every page into Changes; false (the page shown, its control focused and
   // its message shown) at the first page that refuses its input.
   bool CollectChanges(const Ref<IMapCfgStore>& Changes);

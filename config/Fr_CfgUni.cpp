@@ -80,6 +80,11 @@ TCfgFrame::TCfgFrame(QWidget* Parent) : QFrame(Parent) {
 
 TCfgFrame::~TCfgFrame() { Deactivate(); }
 
+void TCfgFrame::resizeEvent(QResizeEvent* Event) {
+  QFrame::resizeEvent(Event);
+  FHeadPnl->resize(width(), FHeadPnl->height());
+}
+
 void TCfgFrame::Activate() {
   if (FOnActivate) FOnActivate(this);
   FHeadPnl->setText(UniQ(FCaption));
@@ -745,8 +750,11 @@ void TCfgUniFrm::Activate() {
           break;
         case cutMapSize: ItemControl(row, col, "b")->move(left + 80, top); break;
         case cutGpColor:
-          if (QWidget* o = ItemControl(row, col, "b")) o->move(left + 50, top);
-          if (units) units->move(left + 105, top + 3);
+          // The opacity's box, then its unit after it.
+          if (QWidget* o = ItemControl(row, col, "b")) {
+            o->move(left + 50, top);
+            if (units) units->move(o->x() + o->width() + 5, top + 3);
+          }
           break;
         case cutOpacity:
         case cutMapAngle:

@@ -58,6 +58,10 @@ public:
 
   QLabel* HeadPnl() const { return FHeadPnl; }
 
+protected:
+  // The heading spans the page, however wide it is made.
+  void resizeEvent(QResizeEvent* Event) override;
+
 private:
   std::string FSection, FDescription, FCaption;
   TOnActivateCfgFrame FOnActivate;

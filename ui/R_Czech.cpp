@@ -1,9 +1,18 @@
 #include "ui/R_Czech.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QLibraryInfo>
+#include <QListView>
+#include <QLocale>
 #include <QPointer>
 #include <QTranslator>
+
+#include <algorithm>
+#include <cstring>
 
 #include "base/R_Log.h"
 
@@ -71,20 +80,110 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to) 
     s.replace(p, from.size(), to);
 }
 
-}  // namespace
+// Words of Qt's own dialogs that its Czech catalogue does not have (the file dialog's type of a
+// folder). Installed before the catalogue, so that the catalogue's word wins where it has one.
+class TCzechFallbackTranslator : public QTranslator {
+public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* Context, const char* Source, const char* Disambiguation, int N) const override {
+    struct TWord {
+      const char* Context;
+      const char* Source;
+      const char* Czech;
+    };
+    static constexpr TWord Words[] = {
+        {"QAbstractFileIconProvider", "Folder", "Složka"},
+        {"QAbstractFileIconProvider", "File Folder", "Složka"},
+        {"QAbstractFileIconProvider", "Drive", "Jednotka"},
+        {"QAbstractFileIconProvider", "Shortcut", "Zástupce"},
+        {"QAbstractFileIconProvider", "Alias", "Zástupce"},
+        {"QAbstractFileIconProvider", "Unknown", "Neznámý"},
+    };
+    if (!Context || !Source) return {};
+    for (const TWord& w : Words)
+      if (std::strcmp(w.Context, Context) == 0 && std::strcmp(w.Source, Source) == 0) return QString::fromUtf8(w.Czech);
+    return {};
+  }
+};
 
-// Parented to the application: gone with it, so a later application loads it again.
-static QPointer<QTranslator>& InstalledTranslation() {
-  static QPointer<QTranslator> installed;
+// The file dialog's list writes sizes and dates in the operating system's locale (English
+// "16 Dec 2026" where none is set); this view of its model writes them in the application's,
+// which is Czech.
+class TCzechFileListModel : public QIdentityProxyModel {
+public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  enum { ColumnSize = 1, ColumnDate = 3 };
+  QVariant data(const QModelIndex& Index, int Role) const override {
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (files && Role == Qt::DisplayRole) {
+      const QModelIndex source = mapToSource(Index);
+      if (Index.column() == ColumnDate) return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+      if (Index.column() == ColumnSize && !files->isDir(source)) return QLocale().formattedDataSize(files->size(source));
+    }
+    return QIdentityProxyModel::data(Index, Role);
+  }
+};
+
+// Gives every file dialog of Qt's own (the static functions make theirs inside) the Czech view of
+// its list, before it is first shown (a dialog that has a view of its own keeps it), and a list of
+// places wide enough for their Czech names ("Počítač"), which the dialog's default split cuts.
+class TCzechFileDialogs : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Polish)
+      if (auto* d = qobject_cast<QFileDialog*>(Watched)) {
+        if (!d->proxyModel()) d->setProxyModel(new TCzechFileListModel(d));
+        if (auto* places = d->findChild<QListView*>(QStringLiteral("sidebar")); places && places->model()) {
+          int need = 0;
+          for (int r = 0; r < places->model()->rowCount(); ++r)
+            need = std::max(need, places->sizeHintForIndex(places->model()->index(r, 0)).width());
+          places->setMinimumWidth(std::max(places->minimumWidth(),
+                                           need + 2 * places->frameWidth() + places->spacing() * 2 + 4));
+        }
+      }
+    return false;
+  }
+};
+
+struct TQtCzech {
+  QPointer<QTranslator> Catalogue;
+  QPointer<QTranslator> Fallback;
+  QPointer<QObject> FileDialogs;
+  bool LocaleSet = false;
+  QLocale OldLocale;
+};
+
+// Parented to the application: gone with it, so a later application installs them again.
+TQtCzech& Installed() {
+  static TQtCzech installed;
   return installed;
 }
 
+}  // namespace
+
 bool InstallQtTranslation(const QString& Folder) {
-  QPointer<QTranslator>& installed = InstalledTranslation();
-  if (installed) return true;
-  if (!QCoreApplication::instance()) return false;
+  TQtCzech& installed = Installed();
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return false;
+  if (!installed.LocaleSet) {
+    // Qt's dialogs take their numbers, dates and the names of file types from the default locale.
+    installed.OldLocale = QLocale();
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    installed.LocaleSet = true;
+  }
+  if (!installed.Fallback) {
+    installed.Fallback = new TCzechFallbackTranslator(app);
+    QCoreApplication::installTranslator(installed.Fallback);
+  }
+  if (!installed.FileDialogs) {
+    installed.FileDialogs = new TCzechFileDialogs(app);
+    app->installEventFilter(installed.FileDialogs);
+  }
+  if (installed.Catalogue) return true;
   const QString folder = Folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : Folder;
-  auto* t = new QTranslator(QCoreApplication::instance());
+  auto* t = new QTranslator(app);
   if (!t->load(QStringLiteral("qt_cs"), folder) && !t->load(QStringLiteral("qtbase_cs"), folder)) {
     delete t;
     WriteLog(mtWrn, "Český překlad knihovny Qt nebyl nalezen ve složce " + folder.toStdString() +
@@ -92,15 +191,20 @@ bool InstallQtTranslation(const QString& Folder) {
     return false;
   }
   QCoreApplication::installTranslator(t);
-  installed = t;
+  installed.Catalogue = t;
   return true;
 }
 
 void RemoveQtTranslation() {
-  if (QTranslator* t = InstalledTranslation()) {
-    QCoreApplication::removeTranslator(t);
-    delete t;
-  }
+  TQtCzech& installed = Installed();
+  for (QPointer<QTranslator>* t : {&installed.Catalogue, &installed.Fallback})
+    if (QTranslator* p = *t) {
+      QCoreApplication::removeTranslator(p);
+      delete p;
+    }
+  delete installed.FileDialogs.data();
+  if (installed.LocaleSet) QLocale::setDefault(installed.OldLocale);
+  installed.LocaleSet = false;
 }
 
 std::string EngineErrorCzechText(int Code) {

@@ -12,10 +12,13 @@ namespace korvi {
 
 // Loads Qt's Czech catalogue ("qt_cs", else "qtbase_cs") from Folder, by default Qt's own
 // translations folder (QLibraryInfo::TranslationsPath), and installs it into the application.
+// Also, whether or not the catalogue is found: makes Czech the default locale (Qt's dialogs write
+// numbers and the names of file types in it), adds the few words of Qt's dialogs the catalogue
+// lacks, and has the file dialogs write sizes and dates in Czech.
 // Needs the application object; a second call does nothing more. False (and a log line) when
 // no catalogue was found.
 bool InstallQtTranslation(const QString& Folder = QString());
-// Takes the installed catalogue out again (tests).
+// Takes all of it out again (tests).
 void RemoveQtTranslation();
 
 // The Czech text of an engine error code, empty when the table has none.

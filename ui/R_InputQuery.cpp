@@ -15,6 +15,9 @@ namespace {
 constexpr int TitleBarRoom = 140;
 
 bool Run(QInputDialog& Dialog, bool* Ok) {
+  // Our own words, so that the box is Czech also where Qt's catalogue is missing or lacks them.
+  Dialog.setOkButtonText(QStringLiteral("OK"));
+  Dialog.setCancelButtonText(QString::fromUtf8("Zrušit"));
   FitInputTitle(Dialog);
   const bool ok = Dialog.exec() == QDialog::Accepted;
   if (Ok) *Ok = ok;

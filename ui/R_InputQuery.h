@@ -1,6 +1,7 @@
 #pragma once
 // Qt's small input boxes as the program asks with them: sized so that their whole title shows,
-// which the window manager would otherwise cut to the box's narrow width.
+// which the window manager would otherwise cut to the box's narrow width, and with Czech buttons
+// whether or not Qt's own catalogue is there.
 
 #include <QLineEdit>
 #include <QString>

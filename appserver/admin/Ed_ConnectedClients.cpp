@@ -1,6 +1,9 @@
 #include "appserver/admin/Ed_ConnectedClients.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -78,6 +81,9 @@ public:
   }
 };
 
+// What the window manager's frame and the screen's edges take beside a window.
+constexpr int ScreenFrameRoom = 40;
+
 }  // namespace
 
 TfrmConnectedClients::TfrmConnectedClients(QWidget* aOwner, TAsc& aAsc,
@@ -140,9 +146,17 @@ TfrmConnectedClients::TfrmConnectedClients(QWidget* aOwner, TAsc& aAsc,
   if (FAsc.Connected()) FAsc.UpdateClients();
   const bool restored = RestoreColumns();
   RefreshList();
-  // Without a layout of the user's the columns take their contents' width.
-  if (!restored)
+  // Without a layout of the user's the columns take their contents' width, and the window widens
+  // to show them all, as far as the screen lets it (the window manager's frame beside).
+  if (!restored) {
     for (int c = 0; c < ccCount; ++c) tvClients->resizeColumnToContents(c);
+    const QMargins m = main->contentsMargins();
+    int want = tvClients->header()->length() + 2 * tvClients->frameWidth() + m.left() + m.right() +
+               tvClients->verticalScrollBar()->sizeHint().width();
+    if (const QScreen* s = aOwner ? aOwner->screen() : QGuiApplication::primaryScreen())
+      want = std::min(want, s->availableGeometry().width() - ScreenFrameRoom);
+    if (want > width()) resize(want, height());
+  }
 }
 
 TfrmConnectedClients::~TfrmConnectedClients() {

@@ -165,6 +165,30 @@ TEST_F(CfgDlgTest, AWidePageWidensTheDialogInsteadOfHidingItsRightPart) {
   EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
 }
 
+// A narrow page and its heading reach across the room beside the tree, as the dialog is made
+// wider; made narrow again, the page keeps what its items need.
+TEST_F(CfgDlgTest, APageAndItsHeadingReachAcrossTheRoomBesideTheTree) {
+  auto dlg = Open({7}, "Modes\\Test");
+  TCfgUniFrm* page = Page(*dlg, "Modes\\Test");
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(page->isVisible());
+  auto* scroll = dlg->findChild<QScrollArea*>("ScrollBox");
+  ASSERT_TRUE(scroll);
+  // What the page's items need: the room never gets narrower.
+  const int natural = scroll->widget()->minimumWidth();
+  for (QWidget* w : page->findChildren<QWidget*>()) EXPECT_LE(w == page->HeadPnl() ? 0 : w->geometry().right(), natural);
+  for (int width : {dlg->width(), 1100, 600}) {
+    dlg->resize(width, dlg->height());
+    QApplication::processEvents();
+    const int room = scroll->widget()->width();
+    EXPECT_EQ(page->width(), std::max(room, natural)) << width;
+    EXPECT_EQ(page->HeadPnl()->width(), page->width()) << width;
+    if (width == 1100) {
+      EXPECT_GT(room, natural);  // there was room to fill
+    }
+  }
+}
+
 TEST_F(CfgDlgTest, OkWithoutChangesKeepsTheRows) {
   const std::string before = Table->Rows[8].CfgData;
   auto dlg = Open({8}, "");

@@ -284,6 +284,7 @@ TEST(UniPageLayout, LongCaptionsInTwoColumnsNeitherOverlapNorAreCut) {
     p->Check(1, 1, "Rotation", "Natočení aktivního mapového okna", "", true);
     p->Check(3, 1, "ActiveTableName", "Jméno aktivního aplikačního souboru", "", false);
     p->Check(4, 1, "UsedMemory", "Použitá paměť", "", false);
+    p->McColor(2, 1, "OutlineColor", "Barva obrysu", "", 0xFF00FF, true);  // with its opacity and unit
     p->Combo(7, 0, "AngleFormat", "Formát úhlů", "", {"společný", "ve stupních"}, 100, 0);
     p->Float(8, 0, "MessageInterval", "Trvání zprávy", "", 0.5, 10, 1, 1, 60, "s", 2);
   });

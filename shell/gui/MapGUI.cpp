@@ -18,6 +18,7 @@
 #include "mapview/T_MapWindow.h"
 #include "mapview/Tb_View.h"
 #include "shell/gui/MapMain.h"
+#include "ui/R_ThemeIcons.h"
 #include "ui/T_xForm.h"
 
 namespace korvi {
@@ -570,6 +571,7 @@ TMapWindow* TMapGUI::OpenWindow(int WinID, bool SetProjection, const TMapRectF* 
   QMdiSubWindow* sub = FMain->MdiArea()->addSubWindow(w);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->setWindowTitle(QString::fromStdString(w->GetCaption()));
+  sub->setWindowIcon(CommandIcon("TMapWindow"));  // not the style's own (Qt's logo)
   sub->show();
   Tile();
   FMain->MdiArea()->setActiveSubWindow(sub);

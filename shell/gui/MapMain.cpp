@@ -1,5 +1,6 @@
 #include "shell/gui/MapMain.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -13,12 +14,16 @@
 #include "mapview/T_MapWindow.h"
 #include "rtl/Exceptions.h"
 #include "ui/R_Msg.h"
+#include "ui/R_ThemeIcons.h"
 
 namespace korvi {
 
 TMapMainForm::TMapMainForm(QWidget* Parent) : QMainWindow(Parent) {
   setObjectName(QStringLiteral("MapMainForm"));
   setWindowTitle(QString());
+  // The program's icon, which its other windows take too; without one the window manager shows
+  // a blank one.
+  if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(CommandIcon("TMapMainForm"));
   FMdi = new QMdiArea(this);
   FMdi->setObjectName(QStringLiteral("MDIClient"));
   FMdi->setBackground(QColor(0xA0, 0xA0, 0xA0));

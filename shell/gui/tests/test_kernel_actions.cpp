@@ -358,3 +358,26 @@ TEST(KernelActions, MapWindowContentIsWrittenAsPicturesAndAOnePagePdfOfItsSize) 
 }
 
 }  // namespace
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "ui/R_ThemeIcons.h"
+
+namespace {
+
+// A map window's title bar shows the theme's map icon, not the style's own (Qt's logo), and the
+// program's windows get an icon of the program's own.
+TEST(MapWindowIcons, MapWindowsAndTheProgramShowTheThemesIcon) {
+  ASSERT_TRUE(CommandIconThemeInstalled()) << CommandIconTheme << " missing (tools/install-deps installs it)";
+  TMapMainForm main;
+  auto gui = MakeRef<TMapGUI>(&main);
+  gui->NewWindow(true);
+  QMdiSubWindow* sub = main.MdiArea()->activeSubWindow();
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->windowIcon().name(), QStringLiteral("globe"));
+  EXPECT_FALSE(IconIsBlank(sub->windowIcon()));
+  EXPECT_EQ(QApplication::windowIcon().name(), QStringLiteral("globe"));
+}
+
+}  // namespace

@@ -1,0 +1,493 @@
+// Every dialog of the main menu as a new user meets it: the running program, logged in on a fresh
+// data folder, opens each command of the main menu that shows a window, at the window's default
+// size, on a real X screen with a window manager (onscreen.sh starts them). Each window (and each
+// page of its tabs and page trees) is walked: no text of a label, check box, radio or push button
+// may run into another control or be cut, and no column header of a list may be narrower than
+// its text. A picture of each window, as the screen shows it with its frame, is kept in the
+// artifacts folder for a person to look at.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDockWidget>
+#include <QEventLoop>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyleOptionButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include "base/R_Log.h"
+#include "cmake/ProgramPaths.h"
+#include "config/Ed_CfgDlg.h"
+#include "shell/gui/MapGUI.h"
+#include "shell/gui/MapMain.h"
+#include "shell/startup/MapInit.h"
+#include "shell/startup/MapInterface.h"
+#include "shell/startup/R_ShellPaths.h"
+#include "ui/R_Czech.h"
+
+namespace korvi::onscreen {
+namespace {
+namespace fs = std::filesystem;
+
+bool RunUntil(const std::function<bool()>& Done, int Ms) {
+  QEventLoop loop;
+  QTimer tick;
+  tick.setInterval(20);
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    if (Done()) loop.quit();
+  });
+  QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
+  tick.start();
+  if (!Done()) loop.exec();
+  return Done();
+}
+
+void Settle(int Ms) {
+  RunUntil([] { return false; }, Ms);
+}
+
+std::string Q(const QString& S) { return S.toStdString(); }
+
+QString Plain(QString Text) { return Text.remove(QLatin1Char('&')); }
+
+// Where the pictures go: the folder the script names, else beside the program.
+fs::path Artifacts() {
+  if (const char* d = std::getenv("KORVI_SHOTS"); d && *d) return d;
+  return fs::path(KORVI_ARTIFACTS);
+}
+
+std::string Slug(const QString& Title) {
+  std::string s;
+  for (QChar c : Title.normalized(QString::NormalizationForm_D))
+    if (c.isLetterOrNumber() && c.unicode() < 128) s += static_cast<char>(c.toLower().unicode());
+    else if (!s.empty() && s.back() != '-' && (c.isSpace() || c == QLatin1Char('-'))) s += '-';
+  while (!s.empty() && s.back() == '-') s.pop_back();
+  return s.empty() ? "okno" : s;
+}
+
+// --- the checks of one window --------------------------------------------------------------------
+
+// The part of W the user sees, in Top's coordinates: its rectangle clipped by every parent's (a
+// scrolled page shows only what its scroll area shows); empty when W is hidden or clipped away.
+QRect Seen(QWidget* W, QWidget* Top) {
+  if (!W->isVisible()) return {};
+  QRect r(W->mapTo(Top, QPoint(0, 0)), W->size());
+  for (QWidget* p = W->parentWidget(); p && p != Top; p = p->parentWidget())
+    r &= QRect(p->mapTo(Top, QPoint(0, 0)), p->size());
+  return r & Top->rect();
+}
+
+bool IsTextWidget(QWidget* W) {
+  if (auto* l = qobject_cast<QLabel*>(W)) return !l->text().trimmed().isEmpty();
+  if (qobject_cast<QCheckBox*>(W) || qobject_cast<QRadioButton*>(W) || qobject_cast<QPushButton*>(W))
+    return !static_cast<QAbstractButton*>(W)->text().trimmed().isEmpty();
+  return false;
+}
+
+bool IsControl(QWidget* W) {
+  return IsTextWidget(W) || qobject_cast<QLineEdit*>(W) || qobject_cast<QComboBox*>(W) ||
+         qobject_cast<QAbstractSpinBox*>(W) || qobject_cast<QAbstractItemView*>(W) || qobject_cast<QTextEdit*>(W) ||
+         qobject_cast<QPlainTextEdit*>(W);
+}
+
+// Parts of a control that Qt lays out itself (a combo box's line edit, a spin box's buttons, the
+// editors inside a list) are the control's business.
+bool InsideControl(QWidget* W, QWidget* Top) {
+  for (QWidget* p = W->parentWidget(); p && p != Top; p = p->parentWidget())
+    if (qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QAbstractItemView*>(p) ||
+        qobject_cast<QLineEdit*>(p))
+      return true;
+  return false;
+}
+
+// Why the text of W does not show whole, or empty.
+std::string CutText(QWidget* W) {
+  if (auto* l = qobject_cast<QLabel*>(W)) {
+    if (l->wordWrap()) {
+      const int need = l->heightForWidth(l->width());
+      if (l->height() < need)
+        return "label \"" + Q(l->text()) + "\" is " + std::to_string(l->height()) + " px high, its text needs " +
+               std::to_string(need);
+      return {};
+    }
+    const QSize need = l->minimumSizeHint();
+    if (l->width() < need.width())
+      return "label \"" + Q(l->text()) + "\" is " + std::to_string(l->width()) + " px wide, its text needs " +
+             std::to_string(need.width());
+    return {};
+  }
+  if (auto* b = qobject_cast<QAbstractButton*>(W)) {
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    QStyle::SubElement part = QStyle::SE_PushButtonContents;
+    if (qobject_cast<QCheckBox*>(b)) part = QStyle::SE_CheckBoxContents;
+    if (qobject_cast<QRadioButton*>(b)) part = QStyle::SE_RadioButtonContents;
+    const QRect room = b->style()->subElementRect(part, &opt, b);
+    int need = b->fontMetrics().horizontalAdvance(Plain(b->text()));
+    if (part == QStyle::SE_PushButtonContents && !b->icon().isNull()) need += b->iconSize().width() + 4;
+    if (room.width() < need)
+      return "button \"" + Q(Plain(b->text())) + "\" has " + std::to_string(room.width()) + " px for its text, needs " +
+             std::to_string(need);
+  }
+  return {};
+}
+
+// Column headers narrower than their texts (a sort mark takes room only in its own column).
+std::vector<std::string> CutHeaders(QHeaderView* H) {
+  std::vector<std::string> out;
+  if (H->orientation() != Qt::Horizontal || !H->model()) return out;
+  const int margin = H->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, H);
+  for (int i = 0; i < H->count(); ++i) {
+    if (H->isSectionHidden(i) || H->sectionSize(i) == 0) continue;
+    const QString text = H->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (text.isEmpty()) continue;
+    int need = H->fontMetrics().horizontalAdvance(text) + 2 * margin;
+    if (H->isSortIndicatorShown() && H->sortIndicatorSection() == i) need += H->height() + margin;
+    // What of the section the view shows.
+    const int start = H->sectionViewportPosition(i);
+    const int shown = std::min(start + H->sectionSize(i), H->viewport()->width()) - std::max(start, 0);
+    if (shown < need)
+      out.push_back("column \"" + Q(text) + "\" shows " + std::to_string(std::max(shown, 0)) + " px, its title needs " +
+                    std::to_string(need));
+  }
+  return out;
+}
+
+// Cells of a list whose texts the view cuts: narrower than the delegate asks for, or running out
+// of the view (the rows the view shows, at most a few hundred).
+std::vector<std::string> CutCells(QAbstractItemView* V) {
+  std::vector<std::string> out;
+  QAbstractItemModel* m = V->model();
+  if (!m) return out;
+  auto* tree = qobject_cast<QTreeView*>(V);
+  const QRect port = V->viewport()->rect();
+  int budget = 300;
+  std::function<void(const QModelIndex&)> rows = [&](const QModelIndex& Parent) {
+    for (int r = 0; r < m->rowCount(Parent) && budget > 0; ++r, --budget) {
+      for (int c = 0; c < m->columnCount(Parent); ++c) {
+        const QModelIndex i = m->index(r, c, Parent);
+        const QRect rect = V->visualRect(i);
+        if (rect.isEmpty() || !rect.intersects(port)) continue;
+        const QString text = i.data(Qt::DisplayRole).toString();
+        if (text.isEmpty()) continue;
+        const int need = V->sizeHintForIndex(i).width();
+        const int shown = std::min(rect.right(), port.right()) - rect.left() + 1;
+        if (shown < need)
+          out.push_back("cell \"" + Q(text) + "\" shows " + std::to_string(shown) + " px, needs " + std::to_string(need));
+      }
+      const QModelIndex first = m->index(r, 0, Parent);
+      if (tree && tree->isExpanded(first)) rows(first);
+    }
+  };
+  rows(V->rootIndex());
+  return out;
+}
+
+// Everything wrong with the window as it is shown now.
+std::vector<std::string> LayoutFaults(QWidget* Top) {
+  std::vector<std::string> faults;
+  std::vector<std::pair<QWidget*, QRect>> controls;
+  for (QWidget* w : Top->findChildren<QWidget*>()) {
+    if (w->isWindow()) continue;
+    const QRect seen = Seen(w, Top);
+    if (seen.isEmpty()) continue;
+    if (auto* h = qobject_cast<QHeaderView*>(w)) {  // a list's own part, but its titles count
+      for (std::string& c : CutHeaders(h)) faults.push_back(c);
+      continue;
+    }
+    if (InsideControl(w, Top)) continue;
+    if (IsTextWidget(w))
+      if (std::string cut = CutText(w); !cut.empty()) faults.push_back(cut);
+    if (auto* v = qobject_cast<QAbstractItemView*>(w))
+      for (std::string& c : CutCells(v)) faults.push_back(c);
+    if (IsControl(w)) controls.emplace_back(w, seen);
+    // A line below the buttons, as a frame of its own.
+    if (auto* f = qobject_cast<QFrame*>(w); f && f->frameShape() == QFrame::HLine)
+      faults.push_back("a horizontal line at y " + std::to_string(seen.y()));
+  }
+  for (std::size_t i = 0; i < controls.size(); ++i)
+    for (std::size_t j = i + 1; j < controls.size(); ++j) {
+      auto [a, ra] = controls[i];
+      auto [b, rb] = controls[j];
+      if (!IsTextWidget(a) && !IsTextWidget(b)) continue;
+      if (a->isAncestorOf(b) || b->isAncestorOf(a)) continue;
+      if (ra.intersects(rb))
+        faults.push_back(std::string(a->metaObject()->className()) + " \"" +
+                         Q(IsTextWidget(a) ? Plain(a->property("text").toString()) : a->objectName()) + "\" overlaps " +
+                         b->metaObject()->className() + " \"" +
+                         Q(IsTextWidget(b) ? Plain(b->property("text").toString()) : b->objectName()) + "\"");
+    }
+  return faults;
+}
+
+// --- walking the windows -----------------------------------------------------------------------
+
+struct TReport {
+  std::vector<std::string> Windows;  // what was opened, with the pages walked
+  std::vector<std::string> Faults;
+  int Shot = 0;
+};
+
+void Picture(QWidget* Top, const std::string& Name, TReport& Report) {
+  QPixmap p;
+  if (QScreen* s = Top->screen()) p = s->grabWindow(0, Top->frameGeometry().x(), Top->frameGeometry().y(),
+                                                 Top->frameGeometry().width(), Top->frameGeometry().height());
+  if (p.isNull()) p = Top->grab();
+  char prefix[8];
+  std::snprintf(prefix, sizeof prefix, "%02d-", ++Report.Shot);
+  p.save(QString::fromStdString((Artifacts() / (prefix + Name + ".png")).string()));
+}
+
+void CheckState(QWidget* Top, const std::string& Name, TReport& Report) {
+  Settle(150);  // layouts that follow a page change
+  Report.Windows.push_back(Name);
+  for (std::string& f : LayoutFaults(Top)) Report.Faults.push_back(Name + ": " + f);
+  Picture(Top, Slug(QString::fromStdString(Name)), Report);
+}
+
+// The window, then every page of its tab widgets and of the settings dialog's tree.
+void Walk(QWidget* Top, TReport& Report) {
+  const std::string title = Q(Top->windowTitle().trimmed());
+  CheckState(Top, title, Report);
+  for (QTabWidget* tabs : Top->findChildren<QTabWidget*>()) {
+    if (!tabs->isVisible()) continue;
+    const int first = tabs->currentIndex();
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (i == first || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i)) continue;
+      tabs->setCurrentIndex(i);
+      CheckState(Top, title + " - " + Q(Plain(tabs->tabText(i))), Report);
+    }
+    tabs->setCurrentIndex(first);
+  }
+  // The settings dialog: every chapter of its tree.
+  if (auto* cfg = dynamic_cast<TCfgTreeDlg*>(Top))
+    for (QTreeWidgetItem* item : cfg->NodesInOrder()) {
+      if (item->isHidden() || item->isDisabled()) continue;
+      cfg->Tree()->setCurrentItem(item);
+      QStringList path;
+      for (QTreeWidgetItem* i = item; i; i = i->parent()) path.prepend(i->text(0));
+      CheckState(Top, title + " - " + Q(path.join(QStringLiteral(" - "))), Report);
+    }
+}
+
+std::set<QWidget*> ShownWindows() {
+  std::set<QWidget*> out;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && !qobject_cast<QMenu*>(w)) out.insert(w);
+  return out;
+}
+
+// Closes what the command left open, answering a question on the way out with Escape.
+void CloseAll(const std::set<QWidget*>& Before) {
+  for (int round = 0; round < 20; ++round) {
+    std::vector<QPointer<QWidget>> extra;
+    for (QWidget* w : ShownWindows())
+      if (!Before.count(w)) extra.emplace_back(w);
+    if (extra.empty()) return;
+    for (QPointer<QWidget>& w : extra) {
+      if (!w) continue;
+      if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != w.data()) continue;
+      if (auto* d = qobject_cast<QDialog*>(w.data())) d->reject();
+      else w->close();
+    }
+    Settle(100);
+  }
+}
+
+// A command of the menu with the path of captions that leads to it.
+struct TCommand {
+  QAction* Action;
+  std::string Path;
+};
+
+void Collect(QMenu* Menu, const std::string& Path, std::vector<TCommand>& Out) {
+  emit Menu->aboutToShow();  // menus that fill or update themselves when they open
+  for (QAction* a : Menu->actions()) {
+    if (a->isSeparator() || !a->isVisible()) continue;
+    const std::string path = Path + " > " + Q(Plain(a->text()));
+    if (a->menu()) Collect(a->menu(), path, Out);
+    else Out.push_back({a, path});
+  }
+}
+
+// Whether a command shows a window: an ellipsis says so; a few commands of the settings menu
+// and the map window's output to a file and a printer show one without it.
+bool OpensWindow(const TCommand& C) {
+  const QString text = C.Action->text().trimmed();
+  if (text.endsWith(QLatin1String("...")) || text.endsWith(QChar(0x2026))) return true;
+  static const std::set<std::string> others = {
+      "Nastavení > Vlastní nástrojové panely",
+      "Nastavení > Horké klávesy",
+      "Systém > Obsah mapového okna > do souboru",
+      "Systém > Obsah mapového okna > na tiskárnu",
+  };
+  return others.count(C.Path) > 0;
+}
+
+class MenuDialogsOnScreen : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+      GTEST_SKIP() << "needs a real X screen with a window manager (onscreen.sh)";
+    char tmpl[] = "/tmp/korvi-dialogs-XXXXXX";
+    FRoot = mkdtemp(tmpl);
+    ::setenv("XDG_DATA_HOME", (FRoot + "/data").c_str(), 1);
+    ::setenv("KORVI_CONFIG_HOME", (FRoot + "/config").c_str(), 1);
+    SetLogFileName(FRoot + "/korvi.log");
+    TConnectionCfg cfg;
+    cfg.Address = "<dll>";
+    WriteConnectionFile(FRoot + "/korvi.asc", cfg);
+    SetConnectionFileOverride(FRoot + "/korvi.asc");
+    SetNewsAfterLogin(false);
+    InstallQtTranslation();  // as the program does at its start
+    QApplication::setApplicationVersion(QStringLiteral("0.1"));
+    fs::create_directories(Artifacts());
+    for (const fs::directory_entry& e : fs::directory_iterator(Artifacts()))
+      if (e.path().extension() == ".png") fs::remove(e.path());
+  }
+  void TearDown() override {
+    if (TMapMainForm* main = MapMainForm()) {
+      main->OnCloseQuery = [] { return true; };
+      main->close();
+    }
+    TMapInit::MapFinalization();
+    SetConnectionFileOverride("");
+    std::error_code ec;
+    if (!FRoot.empty()) fs::remove_all(FRoot, ec);
+  }
+  std::string FRoot;
+};
+
+// The walk finds what it looks for: a window made with every kind of fault beside controls that
+// are whole, on the same screen.
+TEST(MenuDialogsChecks, FindCutTextsOverlapsAndCutColumnsAndNothingElse) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "runs with the on-screen test";
+  QDialog d;
+  d.resize(500, 300);
+  auto place = [&](QWidget* W, int X, int Y, int Width) {
+    W->setParent(&d);
+    W->move(X, Y);
+    W->resize(Width, W->sizeHint().height());
+  };
+  auto* cut = new QLabel(QString::fromUtf8("Jméno aktivního aplikačního souboru"));
+  place(cut, 10, 10, 60);
+  place(new QLabel(QString::fromUtf8("Měřítko")), 10, 40, 100);  // whole
+  place(new QLabel(QString::fromUtf8("Natočení")), 60, 42, 80);  // runs into "Měřítko"
+  place(new QCheckBox(QString::fromUtf8("Zobrazovat stavový řádek")), 10, 70, 50);
+  place(new QCheckBox(QString::fromUtf8("Rychlá nápověda")), 300, 70, 180);  // whole
+  auto* edit = new QLineEdit;
+  place(edit, 300, 10, 100);
+  place(new QLabel(QStringLiteral("%")), 390, 12, 20);  // over the box
+  auto* list = new QTreeWidget;
+  list->setHeaderLabels({QString::fromUtf8("Přihlašovací jméno"), QStringLiteral("Jméno")});
+  new QTreeWidgetItem(list, {QStringLiteral("root"), QString::fromUtf8("Správce systému s dlouhým jménem")});
+  list->setGeometry(10, 110, 300, 150);
+  list->setParent(&d);
+  list->header()->resizeSection(0, 40);
+  list->header()->setStretchLastSection(false);
+  list->header()->resizeSection(1, 120);
+  d.show();
+  ASSERT_TRUE(RunUntil([&] { return d.windowHandle() && d.windowHandle()->isExposed(); }, 10000));
+  Settle(200);
+  std::vector<std::string> faults = LayoutFaults(&d);
+  std::string all;
+  for (const std::string& f : faults) all += f + "\n";
+  auto found = [&](const std::string& Part) { return all.find(Part) != std::string::npos; };
+  EXPECT_TRUE(found("label \"Jméno aktivního aplikačního souboru\" is 60 px wide")) << all;
+  EXPECT_TRUE(found("\"Natočení\" overlaps") || found("overlaps QLabel \"Natočení\"")) << all;
+  EXPECT_TRUE(found("button \"Zobrazovat stavový řádek\"")) << all;
+  EXPECT_TRUE(found("QLineEdit \"\" overlaps QLabel \"%\"") || found("QLabel \"%\" overlaps QLineEdit")) << all;
+  EXPECT_TRUE(found("column \"Přihlašovací jméno\" shows 40 px")) << all;
+  EXPECT_TRUE(found("cell \"root\" shows 20 px")) << all;  // the column less the tree's indentation
+  EXPECT_TRUE(found("cell \"Správce systému s dlouhým jménem\"")) << all;
+  EXPECT_EQ(faults.size(), 7u) << all;  // nothing about the whole ones
+}
+
+TEST_F(MenuDialogsOnScreen, EveryDialogOfTheMainMenuShowsItsTextsWholeAtItsDefaultSize) {
+  TMapInit::MapInitialization();
+  TMapMainForm* main = MapMainForm();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }, 120000));
+  Settle(500);
+  TReport report;
+  Picture(main, "hlavni-okno", report);
+  auto gui = MapRegistry()->As<TMapGUI>(msGUI);
+  ASSERT_TRUE(gui);
+  QMenuBar* bar = gui->MainMenuBar()->MenuBar();
+  std::vector<TCommand> commands;
+  for (QAction* top : bar->actions())
+    if (top->menu() && top->isVisible()) Collect(top->menu(), Q(Plain(top->text())), commands);
+
+  std::vector<std::string> silent;
+  for (const TCommand& c : commands) {
+    if (!OpensWindow(c) || !c.Action->isEnabled()) continue;
+    const std::set<QWidget*> before = ShownWindows();
+    bool seen = false;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      for (QWidget* w : ShownWindows())
+        if (!before.count(w) && !seen) {
+          seen = true;
+          watch.stop();
+          // The window manager places and frames the window; its layout settles.
+          RunUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }, 5000);
+          RunUntil([w] { return w->frameGeometry() != w->geometry(); }, 3000);
+          Settle(400);
+          Walk(w, report);
+          CloseAll(before);
+          return;
+        }
+    });
+    watch.start();
+    c.Action->trigger();  // a modal window returns when the watch has closed it
+    RunUntil([&] { return seen; }, 30000);
+    watch.stop();
+    CloseAll(before);
+    if (!seen) silent.push_back(c.Path);
+  }
+
+  for (const std::string& w : report.Windows) std::printf("  %s\n", w.c_str());
+  std::printf("%zu windows and pages, pictures in %s\n", report.Windows.size(), Artifacts().string().c_str());
+  EXPECT_GE(report.Windows.size(), 10u);
+  EXPECT_TRUE(silent.empty()) << "commands that showed no window: " << ::testing::PrintToString(silent);
+  EXPECT_TRUE(report.Faults.empty()) << ::testing::PrintToString(report.Faults);
+  for (const std::string& f : report.Faults) std::printf("FAULT %s\n", f.c_str());
+}
+
+}  // namespace
+}  // namespace korvi::onscreen
