@@ -1,5 +1,7 @@
 #include "base/R_GridGeom.h"
 
+#include <numeric>
+
 #include "base/R_Geom.h"
 
 namespace korvi {
@@ -106,11 +108,29 @@ struct TRingScratch {
   TCellGrid Cells;
   std::vector<TRunPt> RunPts;
   std::vector<TRun> Runs;
+  // The edges' half-planes of the search for a kernel point: A·x + B·y <= C.
+  struct THalf {
+    double A, B, C;
+  };
+  std::vector<THalf> Halves, Taken;
 };
 
 TRingScratch& Scratch() {
   thread_local TRingScratch scratch;
   return scratch;
+}
+
+// The grid point ToGrid(RoundCoord(p)) gives, in one rounding, for coordinates below 2^38 mm:
+// there the millimetres rounded half to even (adding and taking away 1.5 · 2^52) are whole
+// numbers that RoundCoord's division by 1000 and ToGrid's multiplication by 1000 bring back to
+// within 2^-14 of themselves. False for the rest (larger, infinite, not a number), which the
+// general way takes.
+inline bool QuickGrid(const TMapCoordF& p, TGridPt& g) {
+  constexpr double Shift = 6755399441055744.0, Limit = 274877906944.0;  // 1.5 · 2^52, 2^38
+  const double y = p.Y * 1000.0, x = p.X * 1000.0;
+  if (!(std::fabs(y) < Limit && std::fabs(x) < Limit)) return false;
+  g = {static_cast<std::int64_t>((y + Shift) - Shift), static_cast<std::int64_t>((x + Shift) - Shift)};
+  return true;
 }
 
 // Whether edges a0-a1 and b0-b1 of one ring cross, or one of them meets the pixel of an end of
@@ -272,51 +292,189 @@ TRunsCheck MonotoneRunsCheck(const std::vector<TGridPt>& P) { return RunsCheck(P
 // linear in its last point, so a pixel's worst corner is its centre's orientation less half the
 // ray's length along both axes: 2·o > |a - c| + |b - c| per edge covers both its points' pixels.
 // False tells nothing: the cells decide.
-static bool StarRingArea(const std::vector<TGridPt>& P, TWide& Twice) {
+//
+// TInt holds the products: 64 bits where the ring's extent is below 2^30 mm (each product below
+// 2^61, the orientations summed while they keep one sign stay within a ring's doubled area, twice
+// at most before a second crossing of the ray stops the pass), 128 bits beyond.
+template <class TInt>
+static bool StarRingAreaIn(const std::vector<TGridPt>& P, const TGridPt& c, TWide& Twice) {
   const std::size_t n = P.size();
-  TWide sy = 0, sx = 0;
-  for (const TGridPt& p : P) sy += p.Y, sx += p.X;
-  const TGridPt c{static_cast<std::int64_t>(sy / static_cast<TWide>(n)), static_cast<std::int64_t>(sx / static_cast<TWide>(n))};
   // Edge k's orientation about c, made positive by the turn of the first edge, and whether it
   // keeps its points' pixels inside its wedge.
-  int sign = 0;
-  auto wedge = [&](std::size_t k, TWide& o) {
+  const bool negative = TInt(P[0].X - c.X) * (P[1].Y - c.Y) - TInt(P[0].Y - c.Y) * (P[1].X - c.X) < 0;
+  auto wedge = [&](std::size_t k, TInt& o) {
     const TGridPt& a = P[k];
     const TGridPt& b = P[k + 1 == n ? 0 : k + 1];
     const std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, by = b.Y - c.Y, bx = b.X - c.X;
-    o = TWide(ax) * by - TWide(ay) * bx;
-    if (sign == 0) sign = o > 0 ? 1 : -1;
-    const TWide t = sign < 0 ? -o : o;
-    const TWide la = TWide(std::llabs(ay)) + std::llabs(ax), lb = TWide(std::llabs(by)) + std::llabs(bx);
+    o = TInt(ax) * by - TInt(ay) * bx;
+    const TInt t = negative ? -o : o;
+    const TInt la = TInt(std::llabs(ay)) + std::llabs(ax), lb = TInt(std::llabs(by)) + std::llabs(bx);
     return 2 * t > std::max(la, lb);
   };
   // A ring that is no star mostly shows it on edges far apart (the inner side of a C turns the
   // other way about c): a few edges spread over the ring are tried first, so that such a ring
   // pays little more than the mean before the cells take it.
-  TWide o = 0;
+  TInt o = 0;
   const std::size_t step = n / 16 + 1;
   for (std::size_t k = 0; k < n; k += step)
     if (!wedge(k, o)) return false;
   int crossings = 0;
-  TWide twice = 0;
+  TInt twice = 0;
+  // Each point's offsets from c and the length of its ray, carried from one edge to the next.
+  std::int64_t ay = P[0].Y - c.Y, ax = P[0].X - c.X;
+  TInt la = TInt(std::llabs(ay)) + std::llabs(ax);
   for (std::size_t k = 0; k < n; ++k) {
-    if (!wedge(k, o)) return false;
+    const TGridPt& b = P[k + 1 == n ? 0 : k + 1];
+    const std::int64_t by = b.Y - c.Y, bx = b.X - c.X;
+    const TInt lb = TInt(std::llabs(by)) + std::llabs(bx);
+    o = TInt(ax) * by - TInt(ay) * bx;
+    if (!(2 * (negative ? -o : o) > std::max(la, lb))) return false;
     // The doubled area of the triangle in the shoelace about c.
     twice += o;
     // The ray from c towards +X, crossings counted half-open at the points on it.
-    const TGridPt& a = P[k];
-    const TGridPt& b = P[k + 1 == n ? 0 : k + 1];
-    const std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, by = b.Y - c.Y, bx = b.X - c.X;
     if ((ay > 0) != (by > 0)) {
       const bool up = by > ay;
-      const TWide side = up ? TWide(bx - ax) * (0 - ay) - TWide(by - ay) * (0 - ax)
-                            : TWide(ax - bx) * (0 - by) - TWide(ay - by) * (0 - bx);
+      const TInt side = up ? TInt(bx - ax) * (0 - ay) - TInt(by - ay) * (0 - ax)
+                           : TInt(ax - bx) * (0 - by) - TInt(ay - by) * (0 - bx);
       if (side > 0 && ++crossings > 1) return false;
     }
+    ay = by, ax = bx, la = lb;
   }
   if (crossings != 1) return false;
-  Twice = twice < 0 ? -twice : twice;
+  Twice = twice < 0 ? -TWide(twice) : TWide(twice);
   return true;
+}
+
+// The star test about a point found otherwise, in the width its extent allows.
+static bool StarRingAreaNear(const std::vector<TGridPt>& P, const TGridPt& c, TWide& Twice) {
+  std::int64_t y0 = c.Y, y1 = c.Y, x0 = c.X, x1 = c.X;
+  for (const TGridPt& p : P)
+    y0 = std::min(y0, p.Y), y1 = std::max(y1, p.Y), x0 = std::min(x0, p.X), x1 = std::max(x1, p.X);
+  constexpr std::int64_t kNarrow = std::int64_t(1) << 30;
+  if (y1 - y0 < kNarrow && x1 - x0 < kNarrow) return StarRingAreaIn<std::int64_t>(P, c, Twice);
+  return StarRingAreaIn<TWide>(P, c, Twice);
+}
+
+// A grid point from which a lone ring may be a star, when the mean of its points is not one:
+// a point of the ring's kernel (the points that see every edge from its inner side) with room to
+// spare, found by Seidel's incremental linear programme over the edges' half-planes, in doubles.
+// Each edge's half-plane is pulled in by what the star test asks of it about the mean (its
+// orientation twice over the longer ray, plus the edge's length for rounding the point to the
+// grid, plus a tenth): the exact test decides afterwards, so the doubles need only find a
+// candidate. The edges come in a scattered order (a stride of about 0.618 of the ring); the
+// programme gives up past a budget of work, so a ring with no kernel costs a few passes at most.
+static bool KernelPoint(const std::vector<TGridPt>& P, TRingScratch& S, TGridPt& Centre) {
+  const std::size_t n = P.size();
+  if (n < 3 || n > (std::size_t(1) << 26)) return false;
+  // Offsets from the mean, in doubles, and the sense of the ring (its signed area).
+  double my = 0, mx = 0;
+  for (const TGridPt& p : P) my += static_cast<double>(p.Y), mx += static_cast<double>(p.X);
+  my /= static_cast<double>(n), mx /= static_cast<double>(n);
+  const std::int64_t oy = static_cast<std::int64_t>(std::llround(my)), ox = static_cast<std::int64_t>(std::llround(mx));
+  auto Y = [&](std::size_t k) { return static_cast<double>(P[k].Y - oy); };
+  auto X = [&](std::size_t k) { return static_cast<double>(P[k].X - ox); };
+  double area = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t j = k + 1 == n ? 0 : k + 1;
+    area += X(k) * Y(j) - X(j) * Y(k);
+  }
+  const double sense = area < 0 ? -1 : 1;
+  // Edge k as A·x + B·y <= C over the point (x, y) = (X, Y) from the mean.
+  using THalf = TRingScratch::THalf;
+  auto half = [&](std::size_t k) {
+    const std::size_t j = k + 1 == n ? 0 : k + 1;
+    const double ax = X(k), ay = Y(k), dx = X(j) - ax, dy = Y(j) - ay;
+    const double la = std::fabs(ax) + std::fabs(ay), lb = std::fabs(X(j)) + std::fabs(Y(j));
+    const double need = 0.55 * std::max(la, lb) + std::fabs(dx) + std::fabs(dy) + 1;
+    // The orientation about p = (x, y), (ax - x)(by - y) - (ay - y)(bx - x), is
+    // ax·by - ay·bx - x·dy + y·dx; turned by the ring's sense it must reach need.
+    const double cr = ax * (ay + dy) - ay * (ax + dx);
+    return THalf{sense * dy, -sense * dx, sense * cr - need};
+  };
+  // The box of the ring bounds the programme; the objective is towards +X.
+  double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+  for (std::size_t k = 0; k < n; ++k) {
+    lo[0] = std::min(lo[0], X(k)), hi[0] = std::max(hi[0], X(k));
+    lo[1] = std::min(lo[1], Y(k)), hi[1] = std::max(hi[1], Y(k));
+  }
+  double px = hi[0], py = hi[1];
+  const std::size_t stride = [&] {
+    std::size_t st = static_cast<std::size_t>(0.6180339887 * static_cast<double>(n)) | 1;
+    while (std::gcd(st, n) != 1) st += 2;
+    return st % n == 0 ? 1 : st;
+  }();
+  // The halves in ring order, then in the order taken (so that each new best point scans the
+  // halves before it in one run of memory).
+  std::vector<THalf>& halves = S.Halves;
+  std::vector<THalf>& taken = S.Taken;
+  halves.resize(n);
+  for (std::size_t k = 0; k < n; ++k) halves[k] = half(k);
+  taken.clear();
+  taken.reserve(n);
+  std::size_t work = 0;
+  const std::size_t budget = 40 * n + 1024;
+  for (std::size_t i = 0, k = 0; i < n; ++i, k = (k + stride) % n) {
+    const THalf h = halves[k];
+    taken.push_back(h);
+    if (h.A * px + h.B * py <= h.C) continue;
+    // The best point on the line A·x + B·y = C within the halves taken so far and the box.
+    const double len = std::hypot(h.A, h.B);
+    if (!(len > 0)) return false;
+    const double ux = -h.B / len, uy = h.A / len;  // along the line
+    const double qx = h.A * h.C / (len * len), qy = h.B * h.C / (len * len);
+    double tlo = -1e300, thi = 1e300;
+    auto clip = [&](double a, double b, double c) {  // a·(q + t·u) <= c... as a·x + b·y <= c
+      const double num = c - (a * qx + b * qy), den = a * ux + b * uy;
+      if (std::fabs(den) < 1e-300) return num >= 0;
+      if (den > 0) thi = std::min(thi, num / den);
+      else tlo = std::max(tlo, num / den);
+      return true;
+    };
+    bool ok = clip(1, 0, hi[0]) && clip(-1, 0, -lo[0]) && clip(0, 1, hi[1]) && clip(0, -1, -lo[1]);
+    for (std::size_t m = 0; ok && m + 1 < taken.size(); ++m) ok = clip(taken[m].A, taken[m].B, taken[m].C);
+    work += taken.size();
+    if (!ok || tlo > thi || work > budget) return false;
+    const double t = ux > 0 ? thi : ux < 0 ? tlo : (uy > 0 ? thi : tlo);
+    if (!std::isfinite(t)) return false;
+    px = qx + t * ux, py = qy + t * uy;
+  }
+  Centre = {oy + static_cast<std::int64_t>(std::llround(py)), ox + static_cast<std::int64_t>(std::llround(px))};
+  return true;
+}
+
+// The star test about the mean of the points, of the sums and the extent given.
+static bool StarRingAreaAbout(const std::vector<TGridPt>& P, TWide sy, TWide sx, std::int64_t y0, std::int64_t y1,
+                              std::int64_t x0, std::int64_t x1, TWide& Twice) {
+  const TWide n = static_cast<TWide>(P.size());
+  const TGridPt c{static_cast<std::int64_t>(sy / n), static_cast<std::int64_t>(sx / n)};
+  constexpr std::int64_t kNarrow = std::int64_t(1) << 30;
+  if (y1 - y0 < kNarrow && x1 - x0 < kNarrow) return StarRingAreaIn<std::int64_t>(P, c, Twice);
+  return StarRingAreaIn<TWide>(P, c, Twice);
+}
+
+// The star test about the mean of the points.
+static bool StarRingArea(const std::vector<TGridPt>& P, TWide& Twice) {
+  const std::size_t n = P.size();
+  // Sums in 64 bits while they cannot leave them (points below 2^39 mm).
+  TWide sy = 0, sx = 0;
+  std::int64_t y0 = P[0].Y, y1 = y0, x0 = P[0].X, x1 = x0;
+  if (n < (std::size_t(1) << 23)) {
+    std::int64_t ny = 0, nx = 0;
+    for (const TGridPt& p : P) {
+      ny += p.Y, nx += p.X;
+      y0 = std::min(y0, p.Y), y1 = std::max(y1, p.Y), x0 = std::min(x0, p.X), x1 = std::max(x1, p.X);
+    }
+    sy = ny, sx = nx;
+  } else {
+    for (const TGridPt& p : P) {
+      sy += p.Y, sx += p.X;
+      y0 = std::min(y0, p.Y), y1 = std::max(y1, p.Y), x0 = std::min(x0, p.X), x1 = std::max(x1, p.X);
+    }
+  }
+  const TGridPt c{static_cast<std::int64_t>(sy / static_cast<TWide>(n)), static_cast<std::int64_t>(sx / static_cast<TWide>(n))};
+  constexpr std::int64_t kNarrow = std::int64_t(1) << 30;
+  if (y1 - y0 < kNarrow && x1 - x0 < kNarrow) return StarRingAreaIn<std::int64_t>(P, c, Twice);
+  return StarRingAreaIn<TWide>(P, c, Twice);
 }
 
 bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
@@ -327,17 +485,38 @@ bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
   std::vector<std::size_t>& first = S.First;  // per ring; one more at the end
   pts.clear();
   first.clear();
+  std::size_t points = 0;
+  for (const auto& c : Contours) points += c.size();
+  pts.reserve(points);
+  // The sums and the extent of the points, for the centre of a lone ring (see StarRingArea):
+  // taken on the way, as a pass of their own would cost as much again.
+  std::int64_t sumY = 0, sumX = 0, y0 = 0, y1 = 0, x0 = 0, x1 = 0;
+  bool allQuick = true;
+  if (!Contours.empty() && !Contours[0].empty()) {
+    TGridPt g;
+    if (QuickGrid(Contours[0][0], g)) y0 = y1 = g.Y, x0 = x1 = g.X;
+  }
   for (const auto& c : Contours) {
     const std::size_t start = pts.size();
     std::size_t finite = 0;
     for (const TMapCoordF& p : c) {
-      if (!std::isfinite(p.Y) || !std::isfinite(p.X)) continue;
-      ++finite;
       TGridPt g;
-      if (!ToGrid(RoundCoord(p), g)) return false;
-      if (pts.size() == start || pts.back() != g) pts.push_back(g);
+      if (!QuickGrid(p, g)) {
+        allQuick = false;
+        if (!std::isfinite(p.Y) || !std::isfinite(p.X)) continue;
+        if (!ToGrid(RoundCoord(p), g)) return false;
+      }
+      ++finite;
+      if (pts.size() == start || pts.back() != g) {
+        pts.push_back(g);
+        sumY += g.Y, sumX += g.X;
+        y0 = std::min(y0, g.Y), y1 = std::max(y1, g.Y), x0 = std::min(x0, g.X), x1 = std::max(x1, g.X);
+      }
     }
-    while (pts.size() > start + 1 && pts.back() == pts[start]) pts.pop_back();
+    while (pts.size() > start + 1 && pts.back() == pts[start]) {
+      sumY -= pts.back().Y, sumX -= pts.back().X;
+      pts.pop_back();
+    }
     if (finite <= 2) {
       pts.resize(start);  // the sweep keeps it as an empty contour
       continue;
@@ -350,7 +529,11 @@ bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
   if (rings == 0) return true;
   if (rings == 1 && !aCellsOnly) {
     TWide twice = 0;
-    if (StarRingArea(pts, twice)) {
+    // The sums and the extent hold for the lone ring when every point was taken the quick way
+    // (below 2^38 mm, so that a few million of them stay within 64 bits) and the ring is the
+    // first contour: the points of an emptied contour before it are counted in them.
+    const bool quick = allQuick && first[0] == 0 && points == Contours[0].size() && pts.size() < (std::size_t(1) << 24);
+    if (quick ? StarRingAreaAbout(pts, sumY, sumX, y0, y1, x0, x1, twice) : StarRingArea(pts, twice)) {
       Area = static_cast<double>(twice) / 2e6;
       return true;
     }
@@ -363,6 +546,13 @@ bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
         return false;
       case TRunsCheck::Undecided:
         break;
+    }
+    // A star about another point than the mean (a ring of long spikes: the mean of their ends
+    // strays further from the centre than the narrowest spike's wedge).
+    TGridPt c;
+    if (KernelPoint(pts, S, c) && StarRingAreaNear(pts, c, twice)) {
+      Area = static_cast<double>(twice) / 2e6;
+      return true;
     }
   }
   // Edge k runs from point k to the next point of its ring.
