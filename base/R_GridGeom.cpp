@@ -200,6 +200,19 @@ bool MergeCrossed(const TRunPt* a, std::uint32_t la, const TRunPt* b, std::uint3
 // The doubled area of a ring, exactly: the shoelace about its first point.
 TWide TwiceRingArea(const std::vector<TGridPt>& P) {
   const TGridPt o = P[0];
+  // In 64 bits while every offset from the first point stays below 2^30 mm (each product below
+  // 2^60) and the sum does not run over; else again in 128.
+  {
+    constexpr std::int64_t kNarrow = std::int64_t(1) << 30;
+    std::int64_t twice = 0;
+    bool fits = true;
+    for (std::size_t k = 1; fits && k + 1 < P.size(); ++k) {
+      const std::int64_t ay = P[k].Y - o.Y, ax = P[k].X - o.X, by = P[k + 1].Y - o.Y, bx = P[k + 1].X - o.X;
+      fits = std::llabs(ay) < kNarrow && std::llabs(ax) < kNarrow && std::llabs(by) < kNarrow && std::llabs(bx) < kNarrow &&
+             !__builtin_add_overflow(twice, ax * by - bx * ay, &twice);
+    }
+    if (fits) return twice < 0 ? -TWide(twice) : TWide(twice);
+  }
   TWide twice = 0;
   for (std::size_t k = 1; k + 1 < P.size(); ++k)
     twice += TWide(P[k].X - o.X) * (P[k + 1].Y - o.Y) - TWide(P[k + 1].X - o.X) * (P[k].Y - o.Y);
@@ -477,8 +490,85 @@ static bool StarRingArea(const std::vector<TGridPt>& P, TWide& Twice) {
   return StarRingAreaIn<TWide>(P, c, Twice);
 }
 
+// The star test of a lone ring straight from its coordinates, rounding each point as it comes and
+// keeping none: about the mean of the coordinates, in 64 bits, for rings whose points all round
+// the quick way and whose extent stays well within 2^30 mm. The points are taken as
+// DisjointRingsArea takes them (a point equal to the one before it left out, and so the closing
+// points equal to the first), so a ring it proves plain has the same doubled area. False tells
+// nothing: the general way decides.
+static bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
+  const std::size_t n = C.size();
+  if (n < 3) return false;
+  constexpr double Limit = 274877906944.0;  // 2^38 mm
+  double sy = 0, sx = 0, y0 = C[0].Y, y1 = y0, x0 = C[0].X, x1 = x0;
+  for (const TMapCoordF& p : C) {
+    sy += p.Y, sx += p.X;
+    y0 = std::min(y0, p.Y), y1 = std::max(y1, p.Y), x0 = std::min(x0, p.X), x1 = std::max(x1, p.X);
+  }
+  // Not finite, or too far out or too wide for the quick rounding and 64 bits.
+  if (!(std::fabs(y0) * 1000 < Limit && std::fabs(y1) * 1000 < Limit && std::fabs(x0) * 1000 < Limit &&
+        std::fabs(x1) * 1000 < Limit && (y1 - y0) * 1000 < 5e8 && (x1 - x0) * 1000 < 5e8))
+    return false;
+  TGridPt c;
+  if (!QuickGrid({sy / static_cast<double>(n), sx / static_cast<double>(n)}, c)) return false;
+  // Every coordinate is within the quick rounding's range (its extremes are): no test per point.
+  auto at = [&](std::size_t k) {
+    constexpr double Shift = 6755399441055744.0;  // 1.5 · 2^52, as QuickGrid
+    return TGridPt{static_cast<std::int64_t>((C[k].Y * 1000.0 + Shift) - Shift),
+                   static_cast<std::int64_t>((C[k].X * 1000.0 + Shift) - Shift)};
+  };
+  const TGridPt g0 = at(0), g1 = at(1);
+  if (g0 == g1) return false;
+  const std::int64_t sense = (g0.X - c.X) * (g1.Y - c.Y) - (g0.Y - c.Y) * (g1.X - c.X) < 0 ? -2 : 2;
+  auto holds = [&](const TGridPt& a, const TGridPt& b, std::int64_t& o) {
+    const std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, by = b.Y - c.Y, bx = b.X - c.X;
+    o = ax * by - ay * bx;
+    return sense * o > std::max(std::llabs(ay) + std::llabs(ax), std::llabs(by) + std::llabs(bx));
+  };
+  // A few edges spread over the ring first, as StarRingAreaIn does.
+  std::int64_t o = 0;
+  for (std::size_t k = 0; k < n; k += n / 16 + 1) {
+    const TGridPt a = at(k), b = at(k + 1 == n ? 0 : k + 1);
+    if (a != b && !holds(a, b, o)) return false;
+  }
+  std::int64_t twice = 0;
+  int crossings = 0, edges = 0;
+  TGridPt a = g0;
+  std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, la = std::llabs(ay) + std::llabs(ax);
+  auto edge = [&](const TGridPt& b) {
+    const std::int64_t by = b.Y - c.Y, bx = b.X - c.X, lb = std::llabs(by) + std::llabs(bx);
+    const std::int64_t e = ax * by - ay * bx;
+    if (!(sense * e > std::max(la, lb))) return false;
+    twice += e;
+    if ((ay > 0) != (by > 0)) {
+      const bool up = by > ay;
+      const std::int64_t side = up ? (bx - ax) * (0 - ay) - (by - ay) * (0 - ax) : (ax - bx) * (0 - by) - (ay - by) * (0 - bx);
+      if (side > 0 && ++crossings > 1) return false;
+    }
+    a = b, ay = by, ax = bx, la = lb;
+    ++edges;
+    return true;
+  };
+  for (std::size_t k = 1; k < n; ++k) {
+    const TGridPt b = at(k);
+    if (b != a && !edge(b)) return false;
+  }
+  if (a != g0 && !edge(g0)) return false;
+  if (edges < 3 || crossings != 1) return false;
+  Twice = twice < 0 ? -TWide(twice) : TWide(twice);
+  return true;
+}
+
 bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
   Area = 0;
+  // A lone ring that is a star about the mean of its points needs no tables at all.
+  if (Contours.size() == 1 && !aCellsOnly) {
+    TWide twice = 0;
+    if (StreamedStarRing(Contours[0], twice)) {
+      Area = static_cast<double>(twice) / 2e6;
+      return true;
+    }
+  }
   TRingScratch& S = Scratch();
   // The rings' points on the grid, without repeats of a point next to itself.
   std::vector<TGridPt>& pts = S.Pts;
