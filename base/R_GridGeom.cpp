@@ -110,7 +110,7 @@ struct TRingScratch {
   std::vector<TRun> Runs;
   // The edges' half-planes of the search for a kernel point: A·x + B·y <= C.
   struct THalf {
-    double A, B, C;
+    double A, B, C, Need;
   };
   std::vector<THalf> Halves, Taken;
 };
@@ -386,42 +386,39 @@ static bool KernelPoint(const std::vector<TGridPt>& P, TRingScratch& S, TGridPt&
   const std::int64_t oy = static_cast<std::int64_t>(std::llround(my)), ox = static_cast<std::int64_t>(std::llround(mx));
   auto Y = [&](std::size_t k) { return static_cast<double>(P[k].Y - oy); };
   auto X = [&](std::size_t k) { return static_cast<double>(P[k].X - ox); };
+  // Edge k as A·x + B·y <= C over the point (x, y) = (X, Y) from the mean, for a ring turning
+  // positively (its half-planes are turned round below when it turns the other way); on the same
+  // pass the ring's doubled area, for its sense, and its box, which bounds the programme.
+  using THalf = TRingScratch::THalf;
+  std::vector<THalf>& halves = S.Halves;
+  halves.resize(n);
   double area = 0;
+  double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t j = k + 1 == n ? 0 : k + 1;
-    area += X(k) * Y(j) - X(j) * Y(k);
-  }
-  const double sense = area < 0 ? -1 : 1;
-  // Edge k as A·x + B·y <= C over the point (x, y) = (X, Y) from the mean.
-  using THalf = TRingScratch::THalf;
-  auto half = [&](std::size_t k) {
-    const std::size_t j = k + 1 == n ? 0 : k + 1;
-    const double ax = X(k), ay = Y(k), dx = X(j) - ax, dy = Y(j) - ay;
-    const double la = std::fabs(ax) + std::fabs(ay), lb = std::fabs(X(j)) + std::fabs(Y(j));
+    const double ax = X(k), ay = Y(k), bx = X(j), by = Y(j), dx = bx - ax, dy = by - ay;
+    const double la = std::fabs(ax) + std::fabs(ay), lb = std::fabs(bx) + std::fabs(by);
+    // What the star test asks of the edge about the mean, with room for the point's rounding.
     const double need = 0.55 * std::max(la, lb) + std::fabs(dx) + std::fabs(dy) + 1;
     // The orientation about p = (x, y), (ax - x)(by - y) - (ay - y)(bx - x), is
     // ax·by - ay·bx - x·dy + y·dx; turned by the ring's sense it must reach need.
-    const double cr = ax * (ay + dy) - ay * (ax + dx);
-    return THalf{sense * dy, -sense * dx, sense * cr - need};
-  };
-  // The box of the ring bounds the programme; the objective is towards +X.
-  double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
-  for (std::size_t k = 0; k < n; ++k) {
-    lo[0] = std::min(lo[0], X(k)), hi[0] = std::max(hi[0], X(k));
-    lo[1] = std::min(lo[1], Y(k)), hi[1] = std::max(hi[1], Y(k));
+    const double cr = ax * by - ay * bx;
+    area += cr;
+    halves[k] = THalf{dy, -dx, cr - need, need};
+    lo[0] = std::min(lo[0], ax), hi[0] = std::max(hi[0], ax);
+    lo[1] = std::min(lo[1], ay), hi[1] = std::max(hi[1], ay);
   }
+  if (area < 0)
+    for (THalf& h : halves) h = THalf{-h.A, -h.B, -(h.C + h.Need) - h.Need, h.Need};
   double px = hi[0], py = hi[1];
   const std::size_t stride = [&] {
     std::size_t st = static_cast<std::size_t>(0.6180339887 * static_cast<double>(n)) | 1;
     while (std::gcd(st, n) != 1) st += 2;
     return st % n == 0 ? 1 : st;
   }();
-  // The halves in ring order, then in the order taken (so that each new best point scans the
-  // halves before it in one run of memory).
-  std::vector<THalf>& halves = S.Halves;
+  // The halves taken so far, in the order taken (so that each new best point scans them in one
+  // run of memory).
   std::vector<THalf>& taken = S.Taken;
-  halves.resize(n);
-  for (std::size_t k = 0; k < n; ++k) halves[k] = half(k);
   taken.clear();
   taken.reserve(n);
   std::size_t work = 0;
@@ -436,11 +433,17 @@ static bool KernelPoint(const std::vector<TGridPt>& P, TRingScratch& S, TGridPt&
     const double ux = -h.B / len, uy = h.A / len;  // along the line
     const double qx = h.A * h.C / (len * len), qy = h.B * h.C / (len * len);
     double tlo = -1e300, thi = 1e300;
-    auto clip = [&](double a, double b, double c) {  // a·(q + t·u) <= c... as a·x + b·y <= c
+    // a·x + b·y <= c on the line: t·(a·u) <= c - a·q. A bound is divided out only when it is
+    // tighter than the one held, which few of them are.
+    auto clip = [&](double a, double b, double c) {
       const double num = c - (a * qx + b * qy), den = a * ux + b * uy;
-      if (std::fabs(den) < 1e-300) return num >= 0;
-      if (den > 0) thi = std::min(thi, num / den);
-      else tlo = std::max(tlo, num / den);
+      if (den > 0) {
+        if (num < thi * den) thi = num / den;
+      } else if (den < 0) {
+        if (num < tlo * den) tlo = num / den;
+      } else {
+        return num >= 0;
+      }
       return true;
     };
     bool ok = clip(1, 0, hi[0]) && clip(-1, 0, -lo[0]) && clip(0, 1, hi[1]) && clip(0, -1, -lo[1]);
