@@ -7,8 +7,8 @@
 // folder, each with a page cache of kBenchCacheMB (our engine's RAM limit, SQLite's cache_size),
 // so that after the first run both read their pages from their own cache; both keep temporary
 // tables and sorts in memory (our engine without a temporary store, SQLite's temp_store MEMORY);
-// both write their commits durably (our journal with fsync, SQLite's rollback journal at
-// synchronous FULL).
+// neither syncs its commits: the statements' transactions on our side are plain ones (no
+// journal, nothing synced), so SQLite keeps its rollback journal at synchronous OFF.
 
 #include <benchmark/benchmark.h>
 
@@ -111,13 +111,14 @@ public:
 
 #ifdef KORVI_BENCH_SQLITE
 // A SQLite database in a file (in memory when none is named) with the same page cache as our
-// engine, temporary tables in memory and durable commits (SQLite's defaults: rollback journal,
-// synchronous FULL).
+// engine, temporary tables in memory and commits that are not synced (its rollback journal at
+// synchronous OFF), as our plain ones.
 class TSqlBenchLite {
 public:
   explicit TSqlBenchLite(const std::string& aFile = ":memory:") {
     if (sqlite3_open(aFile.c_str(), &Db) != SQLITE_OK) throw std::runtime_error("SQLite does not open " + aFile);
-    Exec("PRAGMA cache_size = -" + std::to_string(kBenchCacheMB * 1024) + "; PRAGMA temp_store = MEMORY");
+    Exec("PRAGMA cache_size = -" + std::to_string(kBenchCacheMB * 1024) +
+         "; PRAGMA temp_store = MEMORY; PRAGMA synchronous = OFF");
   }
   ~TSqlBenchLite() { sqlite3_close(Db); }
   TSqlBenchLite(const TSqlBenchLite&) = delete;

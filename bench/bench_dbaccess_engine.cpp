@@ -142,7 +142,7 @@ struct TSqliteSide {
 // The argument is the engine's memory limit in MB: 50 as the program's embedded connection
 // has it (the enciphered table does not fit and blocks are deciphered again on every pass), and
 // 1024 (the table stays in the cache).
-void BM_EngineRecordsAdd(benchmark::State& state) {
+void BM_RecordsAdd(benchmark::State& state) {
   TEngineSide side(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
@@ -152,9 +152,13 @@ void BM_EngineRecordsAdd(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_EngineRecordsAdd)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Both: 1 000 000 rows in batches of 1 000, one transaction per batch, not synced (ours the
+// layer's plain commit, SQLite synchronous=OFF with its journal in memory).
+// aim: 1.0
+BENCHMARK(BM_RecordsAdd)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_SqliteRecordsAdd(benchmark::State& state) {
+// The argument is our memory limit; SQLite runs alike under both, so that each has its twin.
+void BM_RecordsAdd_Sqlite(benchmark::State& state) {
   TSqliteSide side;
   for (auto _ : state) {
     state.PauseTiming();
@@ -164,9 +168,9 @@ void BM_SqliteRecordsAdd(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_SqliteRecordsAdd)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RecordsAdd_Sqlite)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_EngineRecordsRead(benchmark::State& state) {
+void BM_RecordsRead(benchmark::State& state) {
   TEngineSide side(static_cast<int>(state.range(0)));
   Ref<IjivTable> t = side.Open(true);
   side.Fill(t);
@@ -186,9 +190,11 @@ void BM_EngineRecordsRead(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_EngineRecordsRead)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Both: the whole table in key order, every column copied out, outside transactions.
+// aim: 1.0
+BENCHMARK(BM_RecordsRead)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SqliteRecordsRead(benchmark::State& state) {
+void BM_RecordsRead_Sqlite(benchmark::State& state) {
   TSqliteSide side;
   side.Fill();
   std::int64_t sum = 0;
@@ -217,7 +223,7 @@ void BM_SqliteRecordsRead(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_SqliteRecordsRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecordsRead_Sqlite)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The process's CPU time, not the thread's: the engine may hand work to threads of its own (the
 // server's timers and cleaners), which the thread's clock would leave out in its favour. SQLite

@@ -4,10 +4,12 @@
 // - 100 000 inserts in one transaction and 1 000 single ones: our plain commits (no journal, no
 //   sync) against SQLite with synchronous=OFF, our fail-safe commits (journal and files synced)
 //   against synchronous=FULL, both in rollback-journal mode;
-// - an index build over the 1 000 000 rows; deleting half the rows; a pack against VACUUM;
+// - an index build over the 1 000 000 rows and deleting half the rows: our plain commits there
+//   too, against SQLite with synchronous=OFF; a pack, which syncs the files it rebuilt, against
+//   VACUUM at synchronous=FULL;
 // - RecordGetBatch in MB/s; the cost of the cursor's call frame with and without the session
 //   statistics (seoKeepSessionStats).
-// Each pair is read off as a ratio (ours / SQLite, time per operation).
+// Each pair is BM_<Case> (ours) and BM_<Case>_Sqlite; tools/bench-ratios gives the ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -153,7 +155,7 @@ TnxTaskStatus Wait(TnxAbstractTaskInfo* aTask) {
 
 // ---- Ours ----------------------------------------------------------------------------------------------------
 
-void BM_Ours_ReadAll(benchmark::State& state) {
+void BM_ReadAll(benchmark::State& state) {
   TOurs& o = TOurs::Shared();
   TnxAbstractCursor* c = o.Main();
   std::vector<std::uint8_t> buf(c->FieldsDescriptor()->RecordLength() + 4);
@@ -166,7 +168,7 @@ void BM_Ours_ReadAll(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void BM_Ours_Filter1pct(benchmark::State& state) {
+void BM_Filter1pct(benchmark::State& state) {
   TOurs& o = TOurs::Shared();
   TnxAbstractCursor* c = o.Main();
   TnxFieldsDescriptor* f = c->FieldsDescriptor();
@@ -192,23 +194,25 @@ void BM_Ours_Filter1pct(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void BM_Ours_Seek100k(benchmark::State& state) {
+void BM_Seek100k(benchmark::State& state) {
   TOurs& o = TOurs::Shared();
   TnxAbstractCursor* c = o.Main();
   TnxFieldsDescriptor* f = c->FieldsDescriptor();
   std::vector<std::uint8_t> key(f->RecordLength() + 4), buf(key.size());
   std::mt19937 rng(5);
   for (auto _ : state) {
+    o.Db->TransactionStart(false, false);
     for (int i = 0; i < 100000; ++i) {
       std::int32_t id = static_cast<std::int32_t>(rng() % kRows);
       f->SetRecordField(0, key.data(), &id);
       if (c->RecordGetForKey(1, 0, false, key.data(), buf.data(), true, true) != 0) state.SkipWithError("seek");
     }
+    o.Db->TransactionCommit();
   }
   state.SetItemsProcessed(state.iterations() * 100000);
 }
 
-void BM_Ours_Range10pct(benchmark::State& state) {
+void BM_Range10pct(benchmark::State& state) {
   TOurs& o = TOurs::Shared();
   TnxAbstractCursor* c = o.Main();
   TnxFieldsDescriptor* f = c->FieldsDescriptor();
@@ -229,7 +233,7 @@ void BM_Ours_Range10pct(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows / 10);
 }
 
-void BM_Ours_RecordGetBatch(benchmark::State& state) {
+void BM_RecordGetBatch(benchmark::State& state) {
   TOurs& o = TOurs::Shared();
   TnxAbstractCursor* c = o.Main();
   std::int64_t bytes = 0;
@@ -247,7 +251,7 @@ void BM_Ours_RecordGetBatch(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 
-void BM_Ours_Insert100kOneTransaction(benchmark::State& state) {
+void BM_Insert100kOneTransaction(benchmark::State& state) {
   TOurs o;
   int round = 0;
   for (auto _ : state) {
@@ -290,10 +294,10 @@ void Insert1000Single(benchmark::State& state, TnxServerEngineOptions aOptions) 
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 // Plain commits (no journal), and fail-safe ones (journal written and synced) as SQLite's FULL.
-void BM_Ours_Insert1000Single(benchmark::State& state) { Insert1000Single(state, 0); }
-void BM_Ours_Insert1000SingleFailSafe(benchmark::State& state) { Insert1000Single(state, nxOption(seoForceFailSafe)); }
+void BM_Insert1000Single(benchmark::State& state) { Insert1000Single(state, 0); }
+void BM_Insert1000SingleFailSafe(benchmark::State& state) { Insert1000Single(state, nxOption(seoForceFailSafe)); }
 
-void BM_Ours_IndexBuild1M(benchmark::State& state) {
+void BM_IndexBuild1M(benchmark::State& state) {
   TOurs& o = TOurs::Shared();
   o.CloseCursor();
   for (auto _ : state) {
@@ -366,7 +370,7 @@ void RebuildSliced(TOurs& aOurs, const std::string& aTable, int aSlice) {
   TnxAbstractServerObject::Free(c);
 }
 
-void BM_Ours_IndexRebuildOneLevel(benchmark::State& state) {
+void BM_IndexRebuildOneLevel(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   TOurs& o = RebuildTable(rows);
   const std::string table = rows == kRows ? "T" : "T100k";
@@ -380,7 +384,7 @@ void BM_Ours_IndexRebuildOneLevel(benchmark::State& state) {
 
 // The two strategies in the same loop on the calling thread (no task, no progress reports), so
 // that only the levels differ: the second argument 0 is one level, 1 the slices.
-void BM_Ours_IndexRebuildLoop(benchmark::State& state) {
+void BM_IndexRebuildLoop(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   TOurs& o = RebuildTable(rows);
   const std::string table = rows == kRows ? "T" : "T100k";
@@ -390,7 +394,7 @@ void BM_Ours_IndexRebuildLoop(benchmark::State& state) {
 }
 
 // Deleting every second row of a 200 000-row table in one transaction, then packing it.
-void BM_Ours_DeleteHalf(benchmark::State& state) {
+void BM_DeleteHalf(benchmark::State& state) {
   TOurs o;
   for (auto _ : state) {
     state.PauseTiming();
@@ -416,7 +420,7 @@ void BM_Ours_DeleteHalf(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100000);
 }
 
-void BM_Ours_Pack(benchmark::State& state) {
+void BM_Pack(benchmark::State& state) {
   TOurs o;
   for (auto _ : state) {
     state.PauseTiming();
@@ -455,40 +459,67 @@ void FrameCall(benchmark::State& state, bool aStats) {
   TnxAbstractServerObject::Free(c);
   state.SetItemsProcessed(state.iterations());
 }
-void BM_Ours_FrameCall(benchmark::State& state) { FrameCall(state, false); }
-void BM_Ours_FrameCallWithSessionStats(benchmark::State& state) { FrameCall(state, true); }
+void BM_FrameCall(benchmark::State& state) { FrameCall(state, false); }
+void BM_FrameCallWithSessionStats(benchmark::State& state) { FrameCall(state, true); }
 
-BENCHMARK(BM_Ours_ReadAll)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Ours_Filter1pct)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Ours_Seek100k)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Ours_Range10pct)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Ours_RecordGetBatch)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Ours_Insert100kOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Ours_Insert1000Single)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Ours_Insert1000SingleFailSafe)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Ours_IndexBuild1M)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_Ours_IndexRebuildOneLevel)->Arg(100000)->Arg(kRows)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_Ours_IndexRebuildLoop)
+// Every row in key order, outside transactions (ours through the cursor on the Id index,
+// SQLite one SELECT ... ORDER BY id), each row's values read.
+// aim: 1.0
+BENCHMARK(BM_ReadAll)->Unit(benchmark::kMillisecond)->Iterations(5);
+// The same read keeping every hundredth Id (ours a filter on the cursor, SQLite a WHERE).
+// aim: 1.0
+BENCHMARK(BM_Filter1pct)->Unit(benchmark::kMillisecond)->Iterations(5);
+// 100 000 rows by a random Id inside one read transaction on both sides (outside, SQLite would
+// take and drop its file lock per statement, which ours does not do per seek).
+// aim: 1.0
+BENCHMARK(BM_Seek100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+// A range of 100 000 Ids through the index, outside transactions, each row read.
+// aim: 1.0
+BENCHMARK(BM_Range10pct)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RecordGetBatch)->Unit(benchmark::kMillisecond)->Iterations(5);
+// 100 000 rows in one transaction into an indexed table: our plain commit, SQLite with
+// synchronous=OFF (neither syncs).
+// aim: 1.0
+BENCHMARK(BM_Insert100kOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
+// 1 000 rows each in a transaction of its own: our plain commits, SQLite with synchronous=OFF.
+// aim: 1.0
+BENCHMARK(BM_Insert1000Single)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The same with every commit durable: ours fail-safe (journal and files synced), SQLite FULL.
+// aim: 1.0
+BENCHMARK(BM_Insert1000SingleFailSafe)->Unit(benchmark::kMillisecond)->Iterations(1);
+// An index on Grp built over the 1 000 000 rows and committed (SQLite synchronous=OFF).
+// aim: 1.0
+BENCHMARK(BM_IndexBuild1M)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_IndexRebuildOneLevel)->Arg(100000)->Arg(kRows)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_IndexRebuildLoop)
     ->Args({100000, 0})
     ->Args({100000, 1})
     ->Args({kRows, 0})
     ->Args({kRows, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
-BENCHMARK(BM_Ours_DeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_Ours_Pack)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_Ours_FrameCall);
-BENCHMARK(BM_Ours_FrameCallWithSessionStats);
+// 100 000 rows deleted one by one through the Id index in one transaction (ours a seek and a
+// delete on the cursor, SQLite a prepared DELETE ... WHERE id=?), plain commits on both sides.
+// aim: 1.0
+BENCHMARK(BM_DeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
+// The table of 200 000 rows with every second row deleted made compact again and synced: our pack
+// (which syncs the files it rebuilt), SQLite's VACUUM at synchronous=FULL (which rebuilds the
+// whole file).
+// aim: 1.0
+BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FrameCall);
+BENCHMARK(BM_FrameCallWithSessionStats);
 
 #ifdef KORVI_BENCH_SQLITE
 
 class TLite {
 public:
-  TLite() {
+  // Durable: synchronous=FULL, as our fail-safe commits; else OFF, as our plain ones.
+  explicit TLite(bool aDurable = false) {
     std::string path = Folder.Path + "/t.db";
     sqlite3_open(path.c_str(), &Db);
     Exec("PRAGMA journal_mode=DELETE");
-    Exec("PRAGMA synchronous=FULL");
+    Exec(aDurable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
     Exec("PRAGMA cache_size=-1048576");
   }
   ~TLite() { sqlite3_close(Db); }
@@ -550,7 +581,7 @@ int StepAll(sqlite3_stmt* s) {
   return n;
 }
 
-void BM_Sqlite_ReadAll(benchmark::State& state) {
+void BM_ReadAll_Sqlite(benchmark::State& state) {
   TLite& l = TLite::Shared();
   sqlite3_stmt* s = l.Prepare("SELECT id,grp,code,name FROM t ORDER BY id");
   for (auto _ : state)
@@ -559,7 +590,7 @@ void BM_Sqlite_ReadAll(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void BM_Sqlite_Filter1pct(benchmark::State& state) {
+void BM_Filter1pct_Sqlite(benchmark::State& state) {
   TLite& l = TLite::Shared();
   sqlite3_stmt* s = l.Prepare("SELECT id,grp,code,name FROM t WHERE id % 100 = 0 ORDER BY id");
   for (auto _ : state)
@@ -568,21 +599,23 @@ void BM_Sqlite_Filter1pct(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void BM_Sqlite_Seek100k(benchmark::State& state) {
+void BM_Seek100k_Sqlite(benchmark::State& state) {
   TLite& l = TLite::Shared();
   sqlite3_stmt* s = l.Prepare("SELECT id,grp,code,name FROM t WHERE id=?");
   std::mt19937 rng(5);
   for (auto _ : state) {
+    l.Exec("BEGIN");
     for (int i = 0; i < 100000; ++i) {
       sqlite3_bind_int(s, 1, static_cast<int>(rng() % kRows));
       if (StepAll(s) != 1) state.SkipWithError("seek");
     }
+    l.Exec("COMMIT");
   }
   sqlite3_finalize(s);
   state.SetItemsProcessed(state.iterations() * 100000);
 }
 
-void BM_Sqlite_Range10pct(benchmark::State& state) {
+void BM_Range10pct_Sqlite(benchmark::State& state) {
   TLite& l = TLite::Shared();
   sqlite3_stmt* s = l.Prepare("SELECT id,grp,code,name FROM t WHERE id BETWEEN 400000 AND 499999 ORDER BY id");
   for (auto _ : state)
@@ -591,7 +624,7 @@ void BM_Sqlite_Range10pct(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows / 10);
 }
 
-void BM_Sqlite_Insert100kOneTransaction(benchmark::State& state) {
+void BM_Insert100kOneTransaction_Sqlite(benchmark::State& state) {
   TLite l;
   int round = 0;
   for (auto _ : state) {
@@ -612,8 +645,7 @@ void BM_Sqlite_Insert100kOneTransaction(benchmark::State& state) {
 }
 
 void SqliteInsert1000Single(benchmark::State& state, bool aSync) {
-  TLite l;
-  if (!aSync) l.Exec("PRAGMA synchronous=OFF");
+  TLite l(aSync);
   l.Exec("CREATE TABLE s(id INTEGER NOT NULL, grp INTEGER, code INTEGER, name TEXT)");
   l.Exec("CREATE UNIQUE INDEX s_id ON s(id)");
   sqlite3_stmt* s = l.Prepare("INSERT INTO s VALUES(?,?,?,?)");
@@ -623,10 +655,10 @@ void SqliteInsert1000Single(benchmark::State& state, bool aSync) {
   sqlite3_finalize(s);
   state.SetItemsProcessed(state.iterations() * 1000);
 }
-void BM_Sqlite_Insert1000Single(benchmark::State& state) { SqliteInsert1000Single(state, true); }
-void BM_Sqlite_Insert1000SingleNoSync(benchmark::State& state) { SqliteInsert1000Single(state, false); }
+void BM_Insert1000SingleFailSafe_Sqlite(benchmark::State& state) { SqliteInsert1000Single(state, true); }
+void BM_Insert1000Single_Sqlite(benchmark::State& state) { SqliteInsert1000Single(state, false); }
 
-void BM_Sqlite_IndexBuild1M(benchmark::State& state) {
+void BM_IndexBuild1M_Sqlite(benchmark::State& state) {
   TLite& l = TLite::Shared();
   for (auto _ : state) {
     l.Exec("CREATE INDEX t_grp ON t(grp)");
@@ -637,7 +669,7 @@ void BM_Sqlite_IndexBuild1M(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void BM_Sqlite_DeleteHalf(benchmark::State& state) {
+void BM_DeleteHalf_Sqlite(benchmark::State& state) {
   TLite l;
   for (auto _ : state) {
     state.PauseTiming();
@@ -658,8 +690,8 @@ void BM_Sqlite_DeleteHalf(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100000);
 }
 
-void BM_Sqlite_Vacuum(benchmark::State& state) {
-  TLite l;
+void BM_Pack_Sqlite(benchmark::State& state) {
+  TLite l(true);
   for (auto _ : state) {
     state.PauseTiming();
     l.Build("p", 200000);
@@ -670,16 +702,16 @@ void BM_Sqlite_Vacuum(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100000);
 }
 
-BENCHMARK(BM_Sqlite_ReadAll)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Sqlite_Filter1pct)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Sqlite_Seek100k)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Sqlite_Range10pct)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Sqlite_Insert100kOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Sqlite_Insert1000Single)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Sqlite_Insert1000SingleNoSync)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Sqlite_IndexBuild1M)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_Sqlite_DeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_Sqlite_Vacuum)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReadAll_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Filter1pct_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Seek100k_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Range10pct_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Insert100kOneTransaction_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Insert1000SingleFailSafe_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Insert1000Single_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_IndexBuild1M_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DeleteHalf_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Pack_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 #endif
 

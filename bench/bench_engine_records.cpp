@@ -132,7 +132,7 @@ struct TOurs {
   }
 };
 
-void BM_OursInsert1M(benchmark::State& state) {
+void BM_Insert1M(benchmark::State& state) {
   for (auto _ : state) {
     TOurs o;
     o.Fill();
@@ -142,9 +142,12 @@ void BM_OursInsert1M(benchmark::State& state) {
   }
   state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_OursInsert1M)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+// Both put in 1 000 000 records with their two indices in one durable transaction (ours
+// fail-safe, SQLite synchronous=FULL, both with a rollback journal).
+// aim: 0.9
+BENCHMARK(BM_Insert1M)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-void BM_OursPointLookup(benchmark::State& state) {
+void BM_PointLookup(benchmark::State& state) {
   TOurs& o = TOurs::Shared();
   auto t = o.Db->Begin(false);
   TnxBaseIndexEngine* ix = o.Table->Indices->Index(1);
@@ -169,9 +172,11 @@ void BM_OursPointLookup(benchmark::State& state) {
   t->Commit();
   state.counters["lookups/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_OursPointLookup)->MinTime(2.0);
+// Both inside one read transaction: the key built from the Id, found, the record read.
+// aim: 0.8
+BENCHMARK(BM_PointLookup)->MinTime(2.0);
 
-void BM_OursRangeScan(benchmark::State& state) {
+void BM_RangeScan(benchmark::State& state) {
   TOurs& o = TOurs::Shared();
   auto t = o.Db->Begin(false);
   TnxBaseIndexEngine* ix = o.Table->Indices->Index(2);
@@ -200,13 +205,15 @@ void BM_OursRangeScan(benchmark::State& state) {
   state.counters["rows/scan"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
   state.counters["scans/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_OursRangeScan)->MinTime(2.0);
+// Both inside one read transaction: every record of a group through the group's index.
+// aim: 1.0
+BENCHMARK(BM_RangeScan)->MinTime(2.0);
 
 constexpr std::uint32_t kBlobBytes = 1u << 20;
 
 // One 1 MiB BLOB replaced per committed (fail-safe) transaction: the old one deleted, a new one
 // added and written.
-void BM_OursBlobWrite(benchmark::State& state, const char* aEngine) {
+void BlobWrite(benchmark::State& state, const char* aEngine) {
   TBlobTable b(aEngine);
   b.Db->BufMgr.SetMaxRAM(256);
   std::vector<std::uint8_t> data = Bytes(kBlobBytes, 1);
@@ -220,11 +227,15 @@ void BM_OursBlobWrite(benchmark::State& state, const char* aEngine) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBlobBytes);
 }
-BENCHMARK_CAPTURE(BM_OursBlobWrite, segmented, "nx1xDefault")->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK_CAPTURE(BM_OursBlobWrite, simple, "nx1xSimple")->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// The default (segmented) BLOB engine is paired with SQLite; the simple one has no twin.
+void BM_BlobWrite(benchmark::State& state) { BlobWrite(state, "nx1xDefault"); }
+void BM_BlobWriteSimple(benchmark::State& state) { BlobWrite(state, "nx1xSimple"); }
+// aim: 1.0
+BENCHMARK(BM_BlobWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BlobWriteSimple)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The whole 1 MiB BLOB read into memory, through the cache.
-void BM_OursBlobRead(benchmark::State& state, const char* aEngine) {
+void BlobRead(benchmark::State& state, const char* aEngine) {
   TBlobTable b(aEngine);
   b.Db->BufMgr.SetMaxRAM(256);
   std::vector<std::uint8_t> data = Bytes(kBlobBytes, 2);
@@ -246,8 +257,11 @@ void BM_OursBlobRead(benchmark::State& state, const char* aEngine) {
   t->Commit();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBlobBytes);
 }
-BENCHMARK_CAPTURE(BM_OursBlobRead, segmented, "nx1xDefault")->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_OursBlobRead, simple, "nx1xSimple")->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+void BM_BlobRead(benchmark::State& state) { BlobRead(state, "nx1xDefault"); }
+void BM_BlobReadSimple(benchmark::State& state) { BlobRead(state, "nx1xSimple"); }
+// aim: 1.0
+BENCHMARK(BM_BlobRead)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_BlobReadSimple)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 #ifdef KORVI_BENCH_SQLITE
 
@@ -324,7 +338,7 @@ struct TLite {
   }
 };
 
-void BM_SqliteInsert1M(benchmark::State& state) {
+void BM_Insert1M_Sqlite(benchmark::State& state) {
   for (auto _ : state) {
     TLite l;
     l.Fill();
@@ -334,9 +348,9 @@ void BM_SqliteInsert1M(benchmark::State& state) {
   }
   state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_SqliteInsert1M)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_Insert1M_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-void BM_SqlitePointLookup(benchmark::State& state) {
+void BM_PointLookup_Sqlite(benchmark::State& state) {
   TLite& l = TLite::Shared();
   sqlite3_stmt* s = LitePrepare(l.Db, "SELECT id, grp, code, name FROM t WHERE id=?");
   std::mt19937 rng(3);
@@ -354,9 +368,9 @@ void BM_SqlitePointLookup(benchmark::State& state) {
   sqlite3_finalize(s);
   state.counters["lookups/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SqlitePointLookup)->MinTime(2.0);
+BENCHMARK(BM_PointLookup_Sqlite)->MinTime(2.0);
 
-void BM_SqliteRangeScan(benchmark::State& state) {
+void BM_RangeScan_Sqlite(benchmark::State& state) {
   TLite& l = TLite::Shared();
   sqlite3_stmt* s = LitePrepare(l.Db, "SELECT id, grp, code, name FROM t WHERE grp=?");
   std::mt19937 rng(5);
@@ -375,7 +389,7 @@ void BM_SqliteRangeScan(benchmark::State& state) {
   state.counters["rows/scan"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
   state.counters["scans/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SqliteRangeScan)->MinTime(2.0);
+BENCHMARK(BM_RangeScan_Sqlite)->MinTime(2.0);
 
 struct TLiteBlobs {
   TTempFolder Dir;
@@ -392,7 +406,7 @@ struct TLiteBlobs {
   void Exec(const char* aSql) { LiteExec(Db, aSql); }
 };
 
-void BM_SqliteBlobWrite(benchmark::State& state) {
+void BM_BlobWrite_Sqlite(benchmark::State& state) {
   TLiteBlobs l;
   std::vector<std::uint8_t> data = Bytes(kBlobBytes, 1);
   sqlite3_stmt* del = LitePrepare(l.Db, "DELETE FROM b WHERE id=?");
@@ -415,9 +429,9 @@ void BM_SqliteBlobWrite(benchmark::State& state) {
   sqlite3_finalize(ins);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBlobBytes);
 }
-BENCHMARK(BM_SqliteBlobWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BlobWrite_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
-void BM_SqliteBlobRead(benchmark::State& state) {
+void BM_BlobRead_Sqlite(benchmark::State& state) {
   TLiteBlobs l;
   std::vector<std::uint8_t> data = Bytes(kBlobBytes, 2), out(kBlobBytes);
   sqlite3_stmt* ins = LitePrepare(l.Db, "INSERT INTO b(id, v) VALUES(1, ?)");
@@ -436,7 +450,7 @@ void BM_SqliteBlobRead(benchmark::State& state) {
   l.Exec("COMMIT");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBlobBytes);
 }
-BENCHMARK(BM_SqliteBlobRead)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_BlobRead_Sqlite)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 #endif  // KORVI_BENCH_SQLITE
 

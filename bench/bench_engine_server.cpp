@@ -2,15 +2,17 @@
 // - commits: one 100-byte change to a row of a 100-row table per transaction, through a session,
 //   its database and transaction context, an exclusive table lock and the table's record engine.
 //   Fail-safe (journal written and synced, table files synced, journal deleted) against SQLite in
-//   its rollback-journal mode with synchronous=FULL; plain commits against synchronous=NORMAL;
-//   SQLite in its normal and in its exclusive locking mode.
+//   its rollback-journal mode with synchronous=FULL; plain commits (nothing synced) against
+//   synchronous=OFF. SQLite in its exclusive locking mode: it holds its file as our server holds
+//   its table files, with no file lock taken per commit.
 // - reads of a cached table (10 000 rows of 100 bytes) by one session, each one as a cursor reads
 //   outside transactions (the table's content lock around the record engine's read), while another
 //   session on its own thread commits fail-safe in a loop: to another table of the folder, or to
 //   the table read. Latency per read: median, 99th and 99.9th percentile and the largest, in
 //   microseconds, and the number of reads that took over a millisecond (a read that waited for a
 //   disk sync), against the same reads with no commits running.
-// The counters give commits per second and read latencies; the comparisons are read off in pairs.
+// The counters give commits per second and read latencies; the commit pair is BM_ServerCommit and
+// BM_ServerCommit_Sqlite with the same argument (tools/bench-ratios).
 
 #include <benchmark/benchmark.h>
 
@@ -139,6 +141,9 @@ void BM_ServerCommit(benchmark::State& state) {
   state.counters["commits/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   c.Close();
 }
+// Both: one changed row per transaction, durable (journal and files synced) with failsafe:1,
+// nothing synced with failsafe:0.
+// aim: 1.0
 BENCHMARK(BM_ServerCommit)->ArgName("failsafe")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
 
 // Arg 0: no commits; 1: another session commits fail-safe to another table of the folder; 2: to
@@ -213,12 +218,10 @@ void LiteCheck(sqlite3* aDb, int aResult, const char* aWhat) {
     throw std::runtime_error(std::string(aWhat) + ": " + (aDb ? sqlite3_errmsg(aDb) : sqlite3_errstr(aResult)));
 }
 
-// Arg 0 "full": synchronous=FULL (1) or NORMAL (0). Arg 1 "exclusive": exclusive locking mode, in
-// which SQLite keeps its rollback journal and zeroes its header at the end of a commit (1), or the
-// normal mode, which makes and deletes the journal per commit (0).
-void BM_SqliteCommit(benchmark::State& state) {
-  bool full = state.range(0) != 0;
-  bool exclusive = state.range(1) != 0;
+// Arg "failsafe": synchronous=FULL (1) or OFF (0), in the exclusive locking mode, in which SQLite
+// keeps its rollback journal and zeroes its header at the end of a commit.
+void BM_ServerCommit_Sqlite(benchmark::State& state) {
+  const bool full = state.range(0) != 0;
   TTempFolder dir;
   sqlite3* db = nullptr;
   int r = sqlite3_open(dir.File("bench.db").c_str(), &db);
@@ -229,9 +232,9 @@ void BM_SqliteCommit(benchmark::State& state) {
     LiteCheck(db, sqlite3_prepare_v2(db, aSql, -1, &s, nullptr), aSql);
     return s;
   };
-  if (exclusive) exec("PRAGMA locking_mode=EXCLUSIVE");
+  exec("PRAGMA locking_mode=EXCLUSIVE");
   exec("PRAGMA journal_mode=DELETE");
-  exec(full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+  exec(full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
   exec("CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT)");
   exec("BEGIN");
   sqlite3_stmt* ins = prepare("INSERT INTO t VALUES(?, ?)");
@@ -258,12 +261,10 @@ void BM_SqliteCommit(benchmark::State& state) {
   sqlite3_close(db);
   state.counters["commits/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SqliteCommit)
-    ->ArgNames({"full", "exclusive"})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Args({0, 0})
-    ->Args({0, 1})
+BENCHMARK(BM_ServerCommit_Sqlite)
+    ->ArgName("failsafe")
+    ->Arg(1)
+    ->Arg(0)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(3.0)
     ->UseRealTime();

@@ -1,8 +1,8 @@
 // The engine storage against SQLite on comparable work:
 // - small committed transactions: one 100-byte change in a table of 100 blocks (rows), committed
 //   durably (our fail-safe commit with its rollback journal; SQLite in its rollback-journal mode
-//   with synchronous=FULL, in its normal locking mode, which makes and deletes the journal per
-//   commit, and in its exclusive locking mode, which keeps the journal and zeroes its header);
+//   with synchronous=FULL and its exclusive locking mode: it holds its file as our storage holds
+//   its table files, with no file lock taken per commit);
 // - cached random reads of a record by its reference: one random record of 10 000 (an Int32 and
 //   100 bytes of text) read through the record engine from a warm cache, against a prepared
 //   SELECT of one row by its rowid (SQLite's reference) on a warm page cache;
@@ -16,7 +16,7 @@
 // - 1 MiB BLOBs read from the cache and replaced and committed, both engines, ours and SQLite's
 //   in turns in one process.
 // For reads both hold their database file exclusively.
-// The counters give transactions and reads per second; the ratios are ours over SQLite's.
+// Pairs are BM_<Case> (ours) and BM_<Case>_Sqlite; tools/bench-ratios gives the ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -67,7 +67,7 @@ struct TStorageFixture {
   }
 };
 
-void BM_StorageCommit(benchmark::State& state) {
+void BM_Commit(benchmark::State& state) {
   TStorageFixture f(nxCommitBlocks, 64);
   std::uint32_t k = 0;
   for (auto _ : state) {
@@ -80,7 +80,9 @@ void BM_StorageCommit(benchmark::State& state) {
   }
   state.counters["commits/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_StorageCommit)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
+// Both: one changed row per durable transaction (journal written and synced, the file synced).
+// aim: 1.0
+BENCHMARK(BM_Commit)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
 
 void BM_StorageCachedBlockRead(benchmark::State& state) {
   TStorageFixture f(nxReadBlocks, 128);
@@ -183,7 +185,7 @@ void ValueLayout(TnxDataDictionary& aDict) {
   aDict.FieldsDescriptor()->AddField("Value", "", nxtNullString, nxValueBytes - 1, 0, false);
 }
 
-void BM_StorageCachedRecordRead(benchmark::State& state) {
+void BM_CachedRecordRead(benchmark::State& state) {
   nxSetThreadTimeout(0, true);
   TTempFolder dir;
   TTestDatabase db(dir.Path);
@@ -219,7 +221,9 @@ void BM_StorageCachedRecordRead(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
   state.counters["reads/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_StorageCachedRecordRead)->MinTime(2.0);
+// Both outside transactions, holding their file: one record by its reference from a warm cache.
+// aim: 1.0
+BENCHMARK(BM_CachedRecordRead)->MinTime(2.0);
 
 #ifdef KORVI_BENCH_SQLITE
 
@@ -265,9 +269,8 @@ struct TSqliteFixture {
   }
 };
 
-// Arg 1: exclusive locking mode, 0: normal.
-void BM_SqliteCommit(benchmark::State& state) {
-  TSqliteFixture f(nxCommitBlocks, 100, state.range(0) != 0);
+void BM_Commit_Sqlite(benchmark::State& state) {
+  TSqliteFixture f(nxCommitBlocks, 100, true);
   sqlite3_stmt* s = f.Prepare("UPDATE t SET v=? WHERE id=?");
   std::string v(100, 'y');
   std::uint32_t k = 0;
@@ -281,10 +284,10 @@ void BM_SqliteCommit(benchmark::State& state) {
   sqlite3_finalize(s);
   state.counters["commits/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SqliteCommit)->ArgName("exclusive")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_Commit_Sqlite)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
 
-// The peer of BM_StorageCachedRecordRead: the same rows, one read by its rowid.
-void BM_SqliteCachedRecordRead(benchmark::State& state) {
+// The same rows, one read by its rowid.
+void BM_CachedRecordRead_Sqlite(benchmark::State& state) {
   TSqliteFixture f(0, 0, true);
   {
     f.Exec("BEGIN");
@@ -320,7 +323,7 @@ void BM_SqliteCachedRecordRead(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
   state.counters["reads/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SqliteCachedRecordRead)->MinTime(2.0);
+BENCHMARK(BM_CachedRecordRead_Sqlite)->MinTime(2.0);
 
 // ---- 1 MiB BLOBs, ours and SQLite's alternating in one process -------------------------------
 // The separate BLOB benchmarks of bench_engine_records meet the machine's load at different

@@ -1,6 +1,8 @@
 // Map geometry against GEOS and PROJ on the same input: area and intersection of polygons of 100
-// to 100 000 vertices, simplification and offset lines of 10 000 points, and 1 000 000 point
-// conversions WGS84 → S-JTSK and back.
+// to 100 000 vertices, simplification of a line of 10 000 points, and 1 000 000 point conversions
+// WGS84 → S-JTSK and back. Each pair is BM_<Case> (ours) and BM_<Case>_Geos or _Proj (the peer)
+// with the same arguments; the offset line has no twin: GEOS's offset curve removes the loops it
+// makes and ours keeps them, so the two do not do the same work.
 //
 // Three kinds of polygon: "smooth" (a slightly wavy circle, few edges on any scan line), "spiky"
 // (a star whose every vertex has a random radius between half and all of the radius: a
@@ -93,30 +95,30 @@ TDynCoordFArray NoisyLine(int n) {
 }
 
 // Our input is in our form before the loop, as GEOS's geometries are in theirs.
-void BM_Area_Korvi(benchmark::State& st) {
+void BM_Area(benchmark::State& st) {
   const TLines a{Polygon(static_cast<int>(st.range(0)), st.range(1), 1)};
   for (auto _ : st) benchmark::DoNotOptimize(LinesAreaSize(a));
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 
-void BM_SignedArea_Korvi(benchmark::State& st) {
+void BM_SignedArea(benchmark::State& st) {
   const auto a = Polygon(static_cast<int>(st.range(0)), st.range(1), 1);
   for (auto _ : st) benchmark::DoNotOptimize(ContourSignedArea(a));
 }
 
-void BM_Intersection_Korvi(benchmark::State& st) {
+void BM_Intersection(benchmark::State& st) {
   const int n = static_cast<int>(st.range(0));
   const TLines a{Polygon(n, st.range(1), 1)};
   const TLines b{Polygon(n, st.range(1), 2, 300, 200)};
   for (auto _ : st) benchmark::DoNotOptimize(AreasCrossing(a, b, iaoIntersection));
 }
 
-void BM_Simplify_Korvi(benchmark::State& st) {
+void BM_Simplify(benchmark::State& st) {
   const auto l = NoisyLine(10000);
   for (auto _ : st) benchmark::DoNotOptimize(ReducePolyline(l, static_cast<double>(st.range(0)) / 10));
 }
 
-void BM_Offset_Korvi(benchmark::State& st) {
+void BM_Offset(benchmark::State& st) {
   const auto l = NoisyLine(10000);
   for (auto _ : st) benchmark::DoNotOptimize(ParallelLine(l, 5, ParallelMaxAngle));
 }
@@ -130,7 +132,7 @@ std::vector<std::pair<double, double>> LatLonGrid(int n) {
   return v;
 }
 
-void BM_WGS84ToJTSK_Korvi(benchmark::State& st) {
+void BM_WGS84ToJTSK(benchmark::State& st) {
   const auto pts = LatLonGrid(static_cast<int>(st.range(0)));
   for (auto _ : st)
     for (const auto& [la, lo] : pts) {
@@ -141,7 +143,7 @@ void BM_WGS84ToJTSK_Korvi(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * st.range(0));
 }
 
-void BM_JTSKToWGS84_Korvi(benchmark::State& st) {
+void BM_JTSKToWGS84(benchmark::State& st) {
   const auto ll = LatLonGrid(static_cast<int>(st.range(0)));
   std::vector<TMapCoordF> pts;
   for (const auto& [la, lo] : ll) {
@@ -220,17 +222,6 @@ void BM_Area_Geos(benchmark::State& st) {
   }
 }
 
-// The counterpart of an area that looks for crossings of the outline first.
-void BM_AreaValid_Geos(benchmark::State& st) {
-  const TGeosGeom g(GeosPolygon(Polygon(static_cast<int>(st.range(0)), st.range(1), 1)));
-  for (auto _ : st) {
-    double area = 0;
-    benchmark::DoNotOptimize(GEOSisValid_r(Geos(), g.G));
-    GEOSArea_r(Geos(), g.G, &area);
-    benchmark::DoNotOptimize(area);
-  }
-}
-
 void BM_Intersection_Geos(benchmark::State& st) {
   const int n = static_cast<int>(st.range(0));
   const TGeosGeom ga(GeosPolygon(Polygon(n, st.range(1), 1)));
@@ -246,15 +237,6 @@ void BM_Simplify_Geos(benchmark::State& st) {
   const TGeosGeom g(GeosLine(NoisyLine(10000)));
   for (auto _ : st) {
     GEOSGeometry* r = GEOSSimplify_r(Geos(), g.G, static_cast<double>(st.range(0)) / 10);
-    benchmark::DoNotOptimize(r);
-    GEOSGeom_destroy_r(Geos(), r);
-  }
-}
-
-void BM_Offset_Geos(benchmark::State& st) {
-  const TGeosGeom g(GeosLine(NoisyLine(10000)));
-  for (auto _ : st) {
-    GEOSGeometry* r = GEOSOffsetCurve_r(Geos(), g.G, 5, 8, GEOSBUF_JOIN_MITRE, 5.0);
     benchmark::DoNotOptimize(r);
     GEOSGeom_destroy_r(Geos(), r);
   }
@@ -323,29 +305,38 @@ void BM_JTSKToWGS84_Proj(benchmark::State& st) {
 #endif
 
 // Each of ours next to its counterpart, so that both meet the same load of the machine.
-BENCHMARK(BM_SignedArea_Korvi)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Area_Korvi)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
+// The shoelace sum alone, no peer: what the area costs without the rounding and the check.
+BENCHMARK(BM_SignedArea)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
+// The area of a polygon as a caller asks for it, on input both sides hold in their own form.
+// Ours: LinesAreaSize, the even-odd area of the ring rounded to millimetres, which makes sure no
+// edges cross (and sweeps them when they do). GEOS: GEOSArea, the shoelace sum, which takes the
+// ring as simple without looking. The rings here are simple, so both answer the same area.
+// aim: 1.5
+BENCHMARK(BM_Area)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
 #ifdef KORVI_BENCH_GEOS
 BENCHMARK(BM_Area_Geos)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AreaValid_Geos)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond);
 #endif
-BENCHMARK(BM_Intersection_Korvi)->Apply(IntersectionArgs)->Unit(benchmark::kMicrosecond);
+// Both make the outline of the intersection of two polygons (ours AreasCrossing, GEOS
+// GEOSIntersection) and free it.
+BENCHMARK(BM_Intersection)->Apply(IntersectionArgs)->Unit(benchmark::kMicrosecond);
 #ifdef KORVI_BENCH_GEOS
 BENCHMARK(BM_Intersection_Geos)->Apply(IntersectionArgs)->Unit(benchmark::kMicrosecond);
 #endif
-BENCHMARK(BM_Simplify_Korvi)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+// Both thin a line of 10 000 points to a tolerance, as a caller asks for a simpler line: ours
+// drops the point nearest the line of its neighbours first (ReducePolyline), GEOS splits the
+// line at the farthest point (Douglas and Peucker, GEOSSimplify); both return the new line.
+BENCHMARK(BM_Simplify)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 #ifdef KORVI_BENCH_GEOS
 BENCHMARK(BM_Simplify_Geos)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 #endif
-BENCHMARK(BM_Offset_Korvi)->Unit(benchmark::kMicrosecond);
-#ifdef KORVI_BENCH_GEOS
-BENCHMARK(BM_Offset_Geos)->Unit(benchmark::kMicrosecond);
-#endif
-BENCHMARK(BM_WGS84ToJTSK_Korvi)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// The line at a distance, ours only (see the top of the file).
+BENCHMARK(BM_Offset)->Unit(benchmark::kMicrosecond);
+// Both convert the same 1 000 000 points (ours one by one, PROJ in one call over arrays).
+BENCHMARK(BM_WGS84ToJTSK)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #ifdef KORVI_BENCH_PROJ
 BENCHMARK(BM_WGS84ToJTSK_Proj)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #endif
-BENCHMARK(BM_JTSKToWGS84_Korvi)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JTSKToWGS84)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #ifdef KORVI_BENCH_PROJ
 BENCHMARK(BM_JTSKToWGS84_Proj)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #endif

@@ -26,9 +26,11 @@
 // GEOS's area 0.044 ms: GEOS sums the rings of a polygon it trusts to be valid, ours first makes
 // sure that no two edges cross or come within a pixel (rings apart are then summed directly on
 // the grid; before, a sweep: 1.5 ms against 0.038 ms).
-// Measured again (release, two pinned cores, CPU time, medians of three, load average 30):
-// AreaSize 0.58 ms, GEOS's bare area 0.040 ms (14.6x), GEOS's validity check and area 4.86 ms
-// (ours 8.3x faster). The fair pair is the second: an area's rings are not trusted not to cross.
+// Each pair is BM_<Case> (ours) and BM_<Case>_Geos with what GEOS does for the same question:
+// the area against GEOSArea (the area a caller asks for; GEOS trusts the rings, ours makes sure
+// no edges cross), InArea against GEOS's intersection and the two areas, SaveToData and
+// LoadFromData against the WKB writer and reader. Overlap is InArea reached through the object's
+// interface and has no twin. tools/bench-ratios gives the ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -230,7 +232,7 @@ TGeosData& GeosData() {
   return g;
 }
 
-void BM_GeosWkbWrite(benchmark::State& state) {
+void BM_SaveToData_Geos(benchmark::State& state) {
   TGeosData& g = GeosData();
   GEOSWKBWriter* w = GEOSWKBWriter_create_r(Geos());
   std::size_t bytes = 0;
@@ -249,7 +251,7 @@ void BM_GeosWkbWrite(benchmark::State& state) {
   state.counters["MB"] = bytes / 1e6;
 }
 
-void BM_GeosWkbRead(benchmark::State& state) {
+void BM_LoadFromData_Geos(benchmark::State& state) {
   TGeosData& g = GeosData();
   if (g.Wkb[0].empty()) {
     GEOSWKBWriter* w = GEOSWKBWriter_create_r(Geos());
@@ -433,7 +435,7 @@ GEOSGeometry* NestedToGeos(const TLines& Rings) {
   return GEOSGeom_createCollection_r(Geos(), GEOS_MULTIPOLYGON, polys.data(), static_cast<unsigned>(polys.size()));
 }
 
-void BM_GeosArea(benchmark::State& state) {
+void BM_AreaSize_Geos(benchmark::State& state) {
   GEOSGeometry* a = NestedToGeos(Areas().A->Elements());
   double area = 0;
   for (auto _ : state) {
@@ -445,22 +447,8 @@ void BM_GeosArea(benchmark::State& state) {
   GEOSGeom_destroy_r(Geos(), a);
 }
 
-// GEOS's area of rings it has first checked (GEOSisValid): the work ours does on every call, since
-// an area's rings are not trusted not to cross.
-void BM_GeosValidArea(benchmark::State& state) {
-  GEOSGeometry* a = NestedToGeos(Areas().A->Elements());
-  double area = 0;
-  for (auto _ : state) {
-    if (GEOSisValid_r(Geos(), a) != 1) state.SkipWithError("the rings are not valid for GEOS");
-    GEOSArea_r(Geos(), a, &area);
-    benchmark::DoNotOptimize(area);
-  }
-  state.counters["area"] = area;
-  GEOSGeom_destroy_r(Geos(), a);
-}
-
 // InArea and Overlap in GEOS's terms: the area of the intersection over the own area.
-void BM_GeosIntersectionShare(benchmark::State& state) {
+void BM_InArea_Geos(benchmark::State& state) {
   GEOSGeometry* a = NestedToGeos(Areas().A->Elements());
   GEOSGeometry* b = NestedToGeos(Areas().B->Elements());
   double share = 0;
@@ -479,19 +467,32 @@ void BM_GeosIntersectionShare(benchmark::State& state) {
 }
 #endif
 
+// The area of the nested rings: ours AreaSize (even-odd, crossings looked for), GEOS GEOSArea of
+// the same rings as polygons with holes.
 BENCHMARK(BM_AreaSize)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InArea)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Overlap)->Unit(benchmark::kMillisecond);
 #ifdef KORVI_BENCH_GEOS
-BENCHMARK(BM_GeosArea)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GeosValidArea)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GeosIntersectionShare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AreaSize_Geos)->Unit(benchmark::kMillisecond);
 #endif
+// The share of one area inside the other: ours InArea (the crossing's area measured without its
+// outline, over the own area), GEOS the intersection made, its area and the own area.
+// aim: 1.0
+BENCHMARK(BM_InArea)->Unit(benchmark::kMillisecond);
+#ifdef KORVI_BENCH_GEOS
+BENCHMARK(BM_InArea_Geos)->Unit(benchmark::kMillisecond);
+#endif
+BENCHMARK(BM_Overlap)->Unit(benchmark::kMillisecond);
+// 1 000 000 objects written to their stored rows, against the same geometry written as WKB into
+// vectors that keep their memory from round to round, as the rows do.
+// aim: 1.0
 BENCHMARK(BM_SaveToData)->Unit(benchmark::kMillisecond)->Iterations(3);
+#ifdef KORVI_BENCH_GEOS
+BENCHMARK(BM_SaveToData_Geos)->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
+// The same rows read back into objects, against the WKB read back into GEOS geometries.
+// aim: 1.0
 BENCHMARK(BM_LoadFromData)->Unit(benchmark::kMillisecond)->Iterations(3);
 #ifdef KORVI_BENCH_GEOS
-BENCHMARK(BM_GeosWkbWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_GeosWkbRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadFromData_Geos)->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
 BENCHMARK(BM_PileRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -100,11 +100,15 @@ void BM_CreateIndexText(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * d.Rows);
 }
 
+// Both compile and run CREATE INDEX from its text and commit it, neither syncing (see
+// bench/SqlBenchKit.h); the index is dropped outside the timing.
+// aim: 1.0
 BENCHMARK(BM_CreateIndexInt)->Unit(benchmark::kMillisecond)->Iterations(2);
+// aim: 1.0
 BENCHMARK(BM_CreateIndexText)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 #ifdef KORVI_BENCH_SQLITE
-void BM_SqliteCreateIndexInt(benchmark::State& state) {
+void BM_CreateIndexInt_Sqlite(benchmark::State& state) {
   TDdlData& d = DdlData();
   for (auto _ : state) {
     d.Lite->Exec("CREATE INDEX ixK ON Trees (K)");
@@ -115,7 +119,7 @@ void BM_SqliteCreateIndexInt(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * d.Rows);
 }
 
-void BM_SqliteCreateIndexText(benchmark::State& state) {
+void BM_CreateIndexText_Sqlite(benchmark::State& state) {
   TDdlData& d = DdlData();
   for (auto _ : state) {
     d.Lite->Exec("CREATE INDEX ixName ON Trees (Name)");
@@ -126,8 +130,8 @@ void BM_SqliteCreateIndexText(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * d.Rows);
 }
 
-BENCHMARK(BM_SqliteCreateIndexInt)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SqliteCreateIndexText)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CreateIndexInt_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CreateIndexText_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
 #endif
 
 }  // namespace

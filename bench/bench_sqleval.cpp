@@ -183,13 +183,28 @@ void BM_Union(benchmark::State& state) { SetOp(state, soUnion); }
 void BM_Except(benchmark::State& state) { SetOp(state, soExcept); }
 void BM_Intersect(benchmark::State& state) { SetOp(state, soIntersect); }
 
+// Every pair: ours runs the query's tree (built in the loop, not parsed), SQLite prepares the
+// same query from its text and runs it; both read every row of the answer, outside transactions.
+// The join of Big with the small table on K, with an index on the small table's K and without.
+// aim: 1.0
 BENCHMARK(BM_JoinIndexed)->Unit(benchmark::kMillisecond)->Iterations(1);
+// aim: 1.0
 BENCHMARK(BM_JoinUnindexed)->Unit(benchmark::kMillisecond)->Iterations(1);
+// SUM and COUNT over Big in 1 000 groups.
+// aim: 1.0
 BENCHMARK(BM_GroupBySumCount)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The 10 rows of Big with the least V, no index on V.
+// aim: 1.0
 BENCHMARK(BM_OrderByTop10)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The distinct K of Big.
+// aim: 1.0
 BENCHMARK(BM_Distinct)->Unit(benchmark::kMillisecond)->Iterations(1);
+// UNION, EXCEPT and INTERSECT of two overlapping thirds of the small table.
+// aim: 1.0
 BENCHMARK(BM_Union)->Unit(benchmark::kMillisecond)->Iterations(1);
+// aim: 1.0
 BENCHMARK(BM_Except)->Unit(benchmark::kMillisecond)->Iterations(1);
+// aim: 1.0
 BENCHMARK(BM_Intersect)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #ifdef KORVI_BENCH_SQLITE
@@ -199,32 +214,32 @@ void Lite(benchmark::State& state, const std::string& aSql) {
   for (auto _ : state) n = d.LiteRows(aSql);
   Report(state, n);
 }
-void BM_SqliteJoinIndexed(benchmark::State& state) {
+void BM_JoinIndexed_Sqlite(benchmark::State& state) {
   Lite(state, "SELECT b.Id, s.Title FROM Big b, SmallIdx s WHERE b.K = s.K");
 }
-void BM_SqliteJoinUnindexed(benchmark::State& state) {
+void BM_JoinUnindexed_Sqlite(benchmark::State& state) {
   Lite(state, "SELECT b.Id, s.Title FROM Big b, SmallNoIdx s WHERE b.K = s.K");
 }
-void BM_SqliteGroupBySumCount(benchmark::State& state) { Lite(state, "SELECT V, SUM(K), COUNT(*) FROM Big GROUP BY V"); }
-void BM_SqliteOrderByTop10(benchmark::State& state) { Lite(state, "SELECT Id, V FROM Big ORDER BY V LIMIT 10"); }
-void BM_SqliteDistinct(benchmark::State& state) { Lite(state, "SELECT DISTINCT K FROM Big"); }
+void BM_GroupBySumCount_Sqlite(benchmark::State& state) { Lite(state, "SELECT V, SUM(K), COUNT(*) FROM Big GROUP BY V"); }
+void BM_OrderByTop10_Sqlite(benchmark::State& state) { Lite(state, "SELECT Id, V FROM Big ORDER BY V LIMIT 10"); }
+void BM_Distinct_Sqlite(benchmark::State& state) { Lite(state, "SELECT DISTINCT K FROM Big"); }
 void SetOpLite(benchmark::State& state, const char* aOp) {
   int s = Data().Small;
   Lite(state, "SELECT K, Title FROM SmallNoIdx WHERE K < " + std::to_string(s * 2 / 3) + " " + aOp +
                   " SELECT K, Title FROM SmallNoIdx WHERE K >= " + std::to_string(s / 3));
 }
-void BM_SqliteUnion(benchmark::State& state) { SetOpLite(state, "UNION"); }
-void BM_SqliteExcept(benchmark::State& state) { SetOpLite(state, "EXCEPT"); }
-void BM_SqliteIntersect(benchmark::State& state) { SetOpLite(state, "INTERSECT"); }
+void BM_Union_Sqlite(benchmark::State& state) { SetOpLite(state, "UNION"); }
+void BM_Except_Sqlite(benchmark::State& state) { SetOpLite(state, "EXCEPT"); }
+void BM_Intersect_Sqlite(benchmark::State& state) { SetOpLite(state, "INTERSECT"); }
 
-BENCHMARK(BM_SqliteJoinIndexed)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SqliteJoinUnindexed)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SqliteGroupBySumCount)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SqliteOrderByTop10)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SqliteDistinct)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SqliteUnion)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SqliteExcept)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SqliteIntersect)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_JoinIndexed_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_JoinUnindexed_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GroupBySumCount_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OrderByTop10_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Distinct_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Union_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Except_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Intersect_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
 }  // namespace

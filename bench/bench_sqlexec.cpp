@@ -230,14 +230,21 @@ void BM_DeleteHalf(benchmark::State& state) {
   RunHalf(state, d.Rows, [&] { d.FillBig(); }, [&] { d.Run("DELETE FROM Big WHERE K < 500"); });
 }
 
+// Each pair compiles and runs the same text and commits it once, neither side syncing (see
+// bench/SqlBenchKit.h): the INSERT script (ours merged into one statement in its own transaction,
+// SQLite the script between BEGIN and COMMIT).
+// aim: 1.0
 BENCHMARK(BM_InsertScript)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertScriptFromUtf8)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CompileInsertScript)->Unit(benchmark::kMillisecond)->Iterations(3);
+// UPDATE and DELETE of half of Big, each one statement in one transaction on both sides.
+// aim: 1.0
 BENCHMARK(BM_UpdateHalf)->Unit(benchmark::kMillisecond)->Iterations(1);
+// aim: 1.0
 BENCHMARK(BM_DeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #ifdef KORVI_BENCH_SQLITE
-void BM_SqliteInsertScript(benchmark::State& state) {
+void BM_InsertScript_Sqlite(benchmark::State& state) {
   TExecData& d = ExecData();
   TScriptCounts counts;
   for (auto _ : state) {
@@ -254,21 +261,21 @@ void BM_SqliteInsertScript(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * d.Inserts);
 }
 
-void BM_SqliteUpdateHalf(benchmark::State& state) {
+void BM_UpdateHalf_Sqlite(benchmark::State& state) {
   TExecData& d = ExecData();
   RunHalf(state, d.Rows, [&] { d.LiteFillBig(); },
           [&] { d.LiteExec("BEGIN; UPDATE Big SET V = V + 1 WHERE K < 500; COMMIT;"); });
 }
 
-void BM_SqliteDeleteHalf(benchmark::State& state) {
+void BM_DeleteHalf_Sqlite(benchmark::State& state) {
   TExecData& d = ExecData();
   RunHalf(state, d.Rows, [&] { d.LiteFillBig(); },
           [&] { d.LiteExec("BEGIN; DELETE FROM Big WHERE K < 500; COMMIT;"); });
 }
 
-BENCHMARK(BM_SqliteInsertScript)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SqliteUpdateHalf)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SqliteDeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_InsertScript_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UpdateHalf_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DeleteHalf_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
 }  // namespace

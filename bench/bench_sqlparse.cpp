@@ -2,11 +2,11 @@
 // - Corpus: every accepted text of the parser's test corpus through the calling protocol (UTF-8 to
 //   UTF-16, tokens without comments and white space, recognition), and the same with the walk
 //   that replays the decisions as the building pass will.
-// - Standard SQL against SQLite: the texts of the corpus that SQLite also prepares (against a
-//   schema of the same tables), through our recognition and through sqlite3_prepare_v2 and
-//   sqlite3_finalize. SQLite resolves names and writes its program as well, so the recognition's
-//   ratio is an upper bound of our lead; the compiled pair adds our building pass (statement
-//   trees) on the texts it takes.
+// - Standard SQL: the texts of the corpus that SQLite also prepares (against a schema of the same
+//   tables), through our recognition, and through our building pass (statement trees) on the
+//   texts it takes. No pair with SQLite: its prepare resolves names, plans and writes its program,
+//   which our recognition and building do not (names are resolved when a tree is bound to a
+//   database, plans made when it runs), so the two would not do the same work.
 // - Nesting 1 to 40: parentheses in expressions, derived tables in FROM, parenthesised queries,
 //   nested joins, and derived tables that miss their last parenthesis (a failure found at the
 //   very end). The same derived tables with remembering switched off show what it mends.
@@ -157,7 +157,7 @@ TSqlite& Sqlite() {
   return s;
 }
 
-void BM_StandardOurs(benchmark::State& state) {
+void BM_StandardRecognise(benchmark::State& state) {
   const std::vector<std::string>& texts = Sqlite().Standard;
   for (auto _ : state)
     for (const std::string& t : texts) {
@@ -167,24 +167,12 @@ void BM_StandardOurs(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
   state.counters["statements"] = static_cast<double>(texts.size());
 }
-BENCHMARK(BM_StandardOurs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StandardRecognise)->Unit(benchmark::kMicrosecond);
 
-void BM_StandardSqlitePrepare(benchmark::State& state) {
-  TSqlite& s = Sqlite();
-  for (auto _ : state)
-    for (const std::string& t : s.Standard) {
-      sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(s.Db, t.c_str(), static_cast<int>(t.size()), &st, nullptr);
-      sqlite3_finalize(st);
-    }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * s.Standard.size()));
-  state.counters["statements"] = static_cast<double>(s.Standard.size());
-}
-BENCHMARK(BM_StandardSqlitePrepare)->Unit(benchmark::kMicrosecond);
 
-// The whole front end against SQLite's prepare: our statement trees built from the texts (tokens,
-// recognition and the building pass; names are resolved when a tree is bound to a database),
-// over the texts of the standard part that our builder takes, and SQLite on the same texts.
+// The whole front end: our statement trees built from the texts (tokens, recognition and the
+// building pass; names are resolved when a tree is bound to a database), over the texts of the
+// standard part that our builder takes.
 const std::vector<std::string>& CompiledStandard() {
   static const std::vector<std::string> texts = [] {
     nxSqlInstallBuilder();
@@ -212,22 +200,6 @@ void BM_StandardCompiled(benchmark::State& state) {
 }
 BENCHMARK(BM_StandardCompiled)->Unit(benchmark::kMicrosecond);
 
-void BM_StandardCompiledSqlitePrepare(benchmark::State& state) {
-  TSqlite& s = Sqlite();
-  const std::vector<std::string>& texts = CompiledStandard();
-  for (auto _ : state)
-    for (const std::string& t : texts) {
-      sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v2(s.Db, t.c_str(), static_cast<int>(t.size()), &st, nullptr) != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(s.Db));
-        return;
-      }
-      sqlite3_finalize(st);
-    }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
-  state.counters["statements"] = static_cast<double>(texts.size());
-}
-BENCHMARK(BM_StandardCompiledSqlitePrepare)->Unit(benchmark::kMicrosecond);
 
 #endif
 

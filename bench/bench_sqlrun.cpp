@@ -10,7 +10,7 @@
 // The INSERT ... SELECT pair also counts the page faults of a row ("minflt/row": memory new to the
 // process costs far more than memory used again). Our DROP TABLE removes the table's file, so each
 // fill grows a new file; SQLite keeps the dropped table's pages free in its own file and its later
-// fills reuse them. BM_SqliteInsertSelectVacuumed cuts SQLite's file back by VACUUM before each
+// fills reuse them. BM_InsertSelectVacuumed_Sqlite (no twin of ours) cuts SQLite's file back by VACUUM before each
 // fill, so that it too grows its file anew: the pair that shows what file re-creation costs.
 
 #include <benchmark/benchmark.h>
@@ -151,9 +151,18 @@ void BM_FieldsOfManyTablesAgain(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(n);
 }
 
+// Each pair runs the same text (compiling included) in one transaction, neither side syncing its
+// commit (see bench/SqlBenchKit.h): every row of Src copied into the empty Dst.
+// aim: 1.0
 BENCHMARK(BM_InsertSelect)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Every row of Chk changed, its CHECK tested per row.
+// aim: 1.0
 BENCHMARK(BM_UpdateAllChecked)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The distinct triples of Src, every row of the answer read.
+// aim: 1.0
 BENCHMARK(BM_DistinctThree)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Every column of the 500 tables (SQLite: its schema joined with table_info), every row read.
+// aim: 1.0
 BENCHMARK(BM_FieldsOfManyTables)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FieldsOfManyTablesAgain)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -175,35 +184,35 @@ void SqliteInsertSelect(benchmark::State& state, bool aVacuum) {
   sqlbench::SameWork(state, n, d.RowCount);
 }
 
-void BM_SqliteInsertSelect(benchmark::State& state) { SqliteInsertSelect(state, false); }
-void BM_SqliteInsertSelectVacuumed(benchmark::State& state) { SqliteInsertSelect(state, true); }
+void BM_InsertSelect_Sqlite(benchmark::State& state) { SqliteInsertSelect(state, false); }
+void BM_InsertSelectVacuumed_Sqlite(benchmark::State& state) { SqliteInsertSelect(state, true); }
 
-void BM_SqliteUpdateAllChecked(benchmark::State& state) {
+void BM_UpdateAllChecked_Sqlite(benchmark::State& state) {
   TRunData& d = RunData();
   std::int64_t n = 0;
   for (auto _ : state) n = d.LiteRun(std::string("BEGIN; ") + kRunUpdateCheck + "; COMMIT");
   sqlbench::SameWork(state, n, d.RowCount);
 }
 
-void BM_SqliteDistinctThree(benchmark::State& state) {
+void BM_DistinctThree_Sqlite(benchmark::State& state) {
   TRunData& d = RunData();
   std::int64_t n = 0;
   for (auto _ : state) n = d.LiteRows(kRunDistinct);
   state.counters["rows"] = static_cast<double>(n);
 }
 
-void BM_SqliteFieldsOfManyTables(benchmark::State& state) {
+void BM_FieldsOfManyTables_Sqlite(benchmark::State& state) {
   TRunData& d = RunData();
   std::int64_t n = 0;
   for (auto _ : state) n = d.LiteRows(kRunFieldsLite);
   state.counters["rows"] = static_cast<double>(n);
 }
 
-BENCHMARK(BM_SqliteInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SqliteInsertSelectVacuumed)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SqliteUpdateAllChecked)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SqliteDistinctThree)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SqliteFieldsOfManyTables)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertSelect_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_InsertSelectVacuumed_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UpdateAllChecked_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DistinctThree_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FieldsOfManyTables_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
 
 }  // namespace

@@ -2,8 +2,9 @@
 // default) against SQLite on the same rows: filters that read every row (arithmetic, LIKE '%x%',
 // IN of 100 values), look-ups through an index (1 000 equalities, a range, a LIKE prefix a hundred
 // times), aggregates without GROUP BY, and ORDER BY with TOP 10 on an indexed column (a hundred times).
-// Each side compiles its text and reads every row of its result; the row counts of both sides must
-// agree.
+// Each side compiles its text and reads every row of its result, each statement outside
+// transactions; the row counts of both sides must agree. Each pair is BM_Scan/<query> (ours) and
+// BM_Scan_Sqlite/<query>; its aim is the counter "aim" of ours (1.0 for every query).
 //
 // Scan(Id, K, V, C, T, Name): K 0..99 999 (indexed), V 0..999, C 0..9 999, T 0..999 999 (indexed),
 // Name 't' and a number 0..99 999 (indexed), all at random with a fixed seed. SQLite compares LIKE
@@ -116,6 +117,8 @@ std::int64_t LiteCount(TScanData& d, const TScanQuery& aQuery) {
 }
 #endif
 
+constexpr double kAim = 1.0;
+
 void BM_Scan(benchmark::State& state, const TScanQuery* aQuery) {
   TScanData& d = ScanData();
   std::int64_t expected = -1;
@@ -128,10 +131,11 @@ void BM_Scan(benchmark::State& state, const TScanQuery* aQuery) {
     for (const std::string& s : aQuery->Ours) n += d.Rows(s);
   }
   sqlbench::SameWork(state, n, expected);
+  state.counters["aim"] = kAim;
 }
 
 #ifdef KORVI_BENCH_SQLITE
-void BM_SqliteScan(benchmark::State& state, const TScanQuery* aQuery) {
+void BM_Scan_Sqlite(benchmark::State& state, const TScanQuery* aQuery) {
   TScanData& d = ScanData();
   std::int64_t n = 0;
   for (auto _ : state) n = LiteCount(d, *aQuery);
@@ -141,11 +145,11 @@ void BM_SqliteScan(benchmark::State& state, const TScanQuery* aQuery) {
 
 int RegisterScanBenchmarks() {
   for (const TScanQuery& q : ScanQueries()) {
-    benchmark::RegisterBenchmark((std::string("Scan/") + q.Name).c_str(), BM_Scan, &q)
+    benchmark::RegisterBenchmark((std::string("BM_Scan/") + q.Name).c_str(), BM_Scan, &q)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
 #ifdef KORVI_BENCH_SQLITE
-    benchmark::RegisterBenchmark((std::string("SqliteScan/") + q.Name).c_str(), BM_SqliteScan, &q)
+    benchmark::RegisterBenchmark((std::string("BM_Scan_Sqlite/") + q.Name).c_str(), BM_Scan_Sqlite, &q)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
 #endif

@@ -174,7 +174,7 @@ TWizardFields CodedWizards() {
   return w;
 }
 
-void BM_TablesReadRecords(benchmark::State& state) {
+void BM_ReadRecords(benchmark::State& state) {
   Ref<IjivTable> t = Engine().Big;
   std::int64_t sum = 0;
   // One untimed run first, on both sides: the timed runs read from a warm cache.
@@ -191,9 +191,12 @@ void BM_TablesReadRecords(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kBig);
 }
-BENCHMARK(BM_TablesReadRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Every record of the big table read in key order and copied out (ours the batch reader, SQLite
+// one SELECT ... ORDER BY Id), outside transactions, from a warm cache.
+// aim: 1.0
+BENCHMARK(BM_ReadRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SqliteReadRecords(benchmark::State& state) {
+void BM_ReadRecords_Sqlite(benchmark::State& state) {
   sqlite3* db = Sqlite().Db;
   std::int64_t sum = 0;
   std::string name;
@@ -217,9 +220,9 @@ void BM_SqliteReadRecords(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kBig);
 }
-BENCHMARK(BM_SqliteReadRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadRecords_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_TablesDecodeCoded(benchmark::State& state) {
+void BM_DecodeCoded(benchmark::State& state) {
   Ref<IjivTable> t = Engine().Small;
   const TWizardFields wizards = CodedWizards();
   std::int64_t sum = 0;
@@ -241,9 +244,12 @@ void BM_TablesDecodeCoded(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kSmall);
 }
-BENCHMARK(BM_TablesDecodeCoded)->Unit(benchmark::kMillisecond)->Iterations(3);
+// 100 000 rows with their five coded columns turned into texts (ours the columns' code books,
+// SQLite a LEFT JOIN of the code table per column), every text copied out.
+// aim: 1.0
+BENCHMARK(BM_DecodeCoded)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SqliteDecodeCoded(benchmark::State& state) {
+void BM_DecodeCoded_Sqlite(benchmark::State& state) {
   sqlite3* db = Sqlite().Db;
   std::int64_t sum = 0;
   std::string text;
@@ -272,7 +278,7 @@ void BM_SqliteDecodeCoded(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kSmall);
 }
-BENCHMARK(BM_SqliteDecodeCoded)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DecodeCoded_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The minor page faults of the process so far: memory fresh from the system.
 long MinorFaults() {
@@ -292,7 +298,7 @@ struct TAnalyseCheck {
   }
 };
 
-void BM_TablesAnalyse(benchmark::State& state) {
+void BM_Analyse(benchmark::State& state) {
   Ref<IjivTable> t = Engine().Small;
   TWizardFields wizards(4 + kCoded);
   for (std::size_t i = 0; i < wizards.size(); ++i) wizards[i].Name = TablesBenchFields()[i].Name;
@@ -320,9 +326,11 @@ void BM_TablesAnalyse(benchmark::State& state) {
   benchmark::DoNotOptimize(check);
   state.SetItemsProcessed(state.iterations() * kSmall);
 }
-BENCHMARK(BM_TablesAnalyse)->Unit(benchmark::kMillisecond)->Iterations(3);
+// 100 000 keys grouped with a count and a sum and the grand total, every row of the answer read.
+// aim: 1.0
+BENCHMARK(BM_Analyse)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SqliteAnalyse(benchmark::State& state) {
+void BM_Analyse_Sqlite(benchmark::State& state) {
   sqlite3* db = Sqlite().Db;
   struct TLiteRow {
     std::string Key;
@@ -355,7 +363,7 @@ void BM_SqliteAnalyse(benchmark::State& state) {
   benchmark::DoNotOptimize(check);
   state.SetItemsProcessed(state.iterations() * kSmall);
 }
-BENCHMARK(BM_SqliteAnalyse)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Analyse_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -452,3 +452,69 @@ TEST(GeomGridGeom, CrescentsSumAsTheSweepUnlessTheyTouch) {
     }
   }
 }
+
+TEST(GeomGridGeom, LoneRingsSumAsTheSweepMeasuresAtEveryScale) {
+  // The ways a lone ring is summed directly depend on its size and place: points below 2^38 mm
+  // rounded in one step and their extent within 2^30 mm (products in 64 bits), an extent beyond
+  // that (products in 128 bits), points beyond 2^38 mm (rounded through the general way), and
+  // half millimetres, where the rounding goes to the even millimetre; and on its shape: a star of
+  // 40 000 long spikes is a star about its centre only, not about the mean of its points, which
+  // strays further from the centre than the narrowest spike's wedge. Each must answer, directly,
+  // what the sweep measures.
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> rad(0.6, 1.0);
+  auto star = [&](double y, double x, double r, int n) {
+    TDynCoordFArray c;
+    for (int i = 0; i < n; ++i) {
+      const double a = 2 * M_PI * i / n, rr = r * rad(rng);
+      c.push_back(GridP(y + rr * std::sin(a), x + rr * std::cos(a)));
+    }
+    return c;
+  };
+  TDynCoordFArray halves;
+  for (int i = 0; i < 64; ++i) {
+    const double a = 2 * M_PI * i / 64;
+    // Whole and half millimetres about (1000, 2000), a few centimetres across.
+    halves.push_back(GridP(1000.0 + std::round(60 * std::sin(a)) / 2000.0, 2000.0 + std::round(60 * std::cos(a)) / 2000.0));
+  }
+  struct TCase {
+    const char* Name;
+    TDynCoordFArray Ring;
+  } cases[] = {
+      {"a star of a few hundred metres", star(Cy, Cx, 300, 500)},
+      {"a star of 1 400 km across", star(Cy, Cx, 700000, 500)},
+      {"a star 300 000 km out", star(3.0e8, 3.0e8, 100, 500)},
+      {"a ring on half millimetres", halves},
+      {"a star of 40 000 spikes", StarRing(Cy, Cx, 500, 1000, 40000, 1, rng)},
+  };
+  for (const TCase& c : cases)
+    for (const TDynCoordFArray& ring : {c.Ring, Reversed(c.Ring)}) {
+      const double sweep = SweepArea({ring});
+      double direct = 0;
+      ASSERT_TRUE(DisjointRingsArea({ring}, direct)) << c.Name;
+      EXPECT_NEAR(direct, sweep, 1e-9 * sweep) << c.Name;
+      EXPECT_EQ(LinesAreaSize({ring}), direct) << c.Name;
+    }
+}
+
+TEST(GeomGridGeom, ManyRunsAndNoCentreAreLeftToTheCells) {
+  // A comb of a few hundred teeth (no point sees every edge, and its runs are too many to pair)
+  // and the same with one tooth bent across its neighbour: the search for a centre finds none,
+  // and the cells or the sweep answer, as the sweep measures.
+  TDynCoordFArray comb;
+  const int teeth = 300;
+  for (int t = 0; t < teeth; ++t) {
+    comb.push_back(GridP(Cy, Cx + 2.0 * t));
+    comb.push_back(GridP(Cy + 50, Cx + 2.0 * t + 0.5));
+    comb.push_back(GridP(Cy + 50, Cx + 2.0 * t + 1.0));
+    comb.push_back(GridP(Cy + 1, Cx + 2.0 * t + 1.5));
+  }
+  comb.push_back(GridP(Cy - 10, Cx + 2.0 * teeth));
+  comb.push_back(GridP(Cy - 10, Cx));
+  TDynCoordFArray bent = comb;
+  bent[4 * 100 + 1] = GridP(Cy + 50, Cx + 2.0 * 101 + 0.7);  // the tip over the next tooth
+  for (const TDynCoordFArray& ring : {comb, bent}) {
+    const double sweep = SweepArea({ring});
+    EXPECT_NEAR(LinesAreaSize({ring}), sweep, 1e-9 * sweep);
+  }
+}

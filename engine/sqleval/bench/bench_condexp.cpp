@@ -1,12 +1,11 @@
-// Speed of the expression and condition nodes against SQLite on one table of 1 000 000 rows: a
-// scan with a filter (arithmetic, LIKE '%x%', IN of 100 values) and aggregates without GROUP BY.
-// The nodes read the rows through the context's external-column hooks (the path of SQL filters
-// and CHECK conditions), so the figures are those of the evaluation itself; SQLite scans its
-// in-memory table with the same conditions. Index look-ups need the SELECT's row ranges and are
-// not measured here.
+// Speed of the expression and condition nodes over 1 000 000 rows of values: a filter (arithmetic,
+// LIKE '%x%', IN of 100 values) and aggregates without GROUP BY. The nodes read the values through
+// the context's external-column hooks (the path of SQL filters and CHECK conditions) from vectors
+// built beforehand, so the figures are those of the evaluation alone. No pair with SQLite here:
+// with no table behind our side the two would not do the same work. The same conditions and
+// aggregates over a real table on both sides are the pairs of bench/bench_sqlscan.cpp.
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <random>
 #include <string>
@@ -26,7 +25,6 @@ struct TData {
   std::vector<double> Height;
   std::vector<std::string> Name;
   std::vector<TVariant> IdV, BigV, HeightV, NameV;  // the values as the nodes read them
-  sqlite3* Db = nullptr;
 
   TData() {
     std::mt19937 r(7);
@@ -43,22 +41,6 @@ struct TData {
       HeightV.emplace_back(Height[i]);
       NameV.emplace_back(Name[i]);
     }
-    sqlite3_open(":memory:", &Db);
-    sqlite3_exec(Db, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
-    sqlite3_exec(Db, "CREATE TABLE t (Id INTEGER, Big INTEGER, Height REAL, Name TEXT)", nullptr, nullptr, nullptr);
-    sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(Db, "INSERT INTO t VALUES (?, ?, ?, ?)", -1, &ins, nullptr);
-    for (int i = 0; i < kRows; ++i) {
-      sqlite3_bind_int64(ins, 1, Id[i]);
-      sqlite3_bind_int64(ins, 2, Big[i]);
-      sqlite3_bind_double(ins, 3, Height[i]);
-      sqlite3_bind_text(ins, 4, Name[i].c_str(), -1, SQLITE_STATIC);
-      sqlite3_step(ins);
-      sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
   }
 };
 
@@ -105,15 +87,6 @@ std::int64_t CountOurs(TnxSqlCondExp* aCond) {
   return n;
 }
 
-std::int64_t CountSqlite(const char* aSql) {
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(Data().Db, aSql, -1, &st, nullptr);
-  sqlite3_step(st);
-  std::int64_t n = sqlite3_column_int64(st, 0);
-  sqlite3_finalize(st);
-  return n;
-}
-
 TnxSqlCondExp* Arithmetic() {
   return Cmp(Add(Mul(Col("Big"), moMul, Int(3)), aoPlus, Mul(Col("Height"), moMul, Flt("2.0"))), roG, Int(1500));
 }
@@ -130,7 +103,7 @@ TnxSqlCondExp* In100() {
   return Pred(p);
 }
 
-void BM_Ours(benchmark::State& st, TnxSqlCondExp* (*aMake)()) {
+void BM_Condition(benchmark::State& st, TnxSqlCondExp* (*aMake)()) {
   Data();
   std::unique_ptr<TnxSqlCondExp> c(aMake());
   std::int64_t n = 0;
@@ -139,21 +112,7 @@ void BM_Ours(benchmark::State& st, TnxSqlCondExp* (*aMake)()) {
   st.SetItemsProcessed(st.iterations() * kRows);
 }
 
-void BM_Sqlite(benchmark::State& st, const char* aSql) {
-  Data();
-  std::int64_t n = 0;
-  for (auto _ : st) benchmark::DoNotOptimize(n = CountSqlite(aSql));
-  st.counters["rows"] = static_cast<double>(n);
-  st.SetItemsProcessed(st.iterations() * kRows);
-}
-
-std::string InList() {
-  std::string s;
-  for (int i = 0; i < 100; ++i) s += (i ? "," : "") + std::to_string(i * 7);
-  return s;
-}
-
-void BM_OursAggregates(benchmark::State& st) {
+void BM_Aggregates(benchmark::State& st) {
   Data();
   std::vector<std::unique_ptr<TnxSqlAggregate>> aggs;
   auto add = [&](TnxSQLAggFunction f, TnxSqlSimpleExpression* e) {
@@ -182,26 +141,11 @@ void BM_OursAggregates(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * kRows);
 }
 
-void BM_SqliteAggregates(benchmark::State& st) {
-  Data();
-  for (auto _ : st)
-    benchmark::DoNotOptimize(CountSqlite("SELECT COUNT(*), SUM(Big), AVG(Height), MIN(Height), MAX(Big) FROM t"));
-  st.SetItemsProcessed(st.iterations() * kRows);
-}
-
-const std::string kInSql = "SELECT COUNT(*) FROM t WHERE Big IN (" + InList() + ")";
-
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_Ours, Arithmetic, Arithmetic)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sqlite, Arithmetic, "SELECT COUNT(*) FROM t WHERE Big * 3 + Height * 2.0 > 1500")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Ours, LikeContains, LikeX)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sqlite, LikeContains, "SELECT COUNT(*) FROM t WHERE Name LIKE '%a 7%'")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Ours, In100, In100)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Sqlite, In100, kInSql.c_str())->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursAggregates)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SqliteAggregates)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Condition, Arithmetic, Arithmetic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Condition, LikeContains, LikeX)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Condition, In100, In100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Aggregates)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
