@@ -349,4 +349,101 @@ TEST(ServerCommit, SessionsCommittingTogetherShareSyncsAndEveryCommitIsOnDisk) {
   TnxAbstractServerObject::Close(s);
 }
 
+// Group members, large fail-safe commits (which keep their own journal) and plain commits of one
+// table side by side: each kind waits for the others' flushes of the table's files where it must,
+// none waits for ever, and everything committed is there.
+TEST(ServerCommit, GroupedLargeAndPlainCommitsOfOneTableSideBySide) {
+  TTempFolder folder;
+  constexpr int kSmall = 3, kCommits = 15, kRows = 3, kLarge = 3, kBlobs = 400;
+  constexpr std::uint32_t kBlobSize = 16384;
+  std::vector<std::int64_t> blobs;
+  {
+    TEngine e;
+    TnxServerSession* owner = e.Session();
+    TnxServerDatabase* odb = e.Database(owner, folder.Path);
+    auto d = SampleDictionary(true);
+    ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+    std::vector<std::thread> threads;
+    std::vector<std::string> errors(kSmall + 2);
+    std::vector<TnxServerSession*> sessions;
+    std::vector<TnxServerDatabase*> dbs;
+    for (int i = 0; i < kSmall + 2; ++i) {
+      sessions.push_back(e.Session());
+      dbs.push_back(e.Database(sessions.back(), folder.Path));
+    }
+    auto small = [&](int aWho, bool aFailSafe) {
+      nxSetThreadTimeout(0, true);
+      TnxServerDatabase* db = dbs[aWho];
+      TnxAbstractCursor* c = nullptr;
+      if (db->CursorOpen(c, "Trees", "", omReadWrite, smShared, 1000, false) != 0) {
+        errors[aWho] = "no cursor";
+        return;
+      }
+      for (int k = 0; k < kCommits && errors[aWho].empty(); ++k) {
+        if (db->TransactionStart(aFailSafe, false) != 0) errors[aWho] = "no transaction";
+        for (int r = 0; r < kRows && errors[aWho].empty(); ++r) {
+          auto rec = SampleRecord(c->FieldsDescriptor(), (aWho * kCommits + k) * kRows + r, "side");
+          if (c->RecordInsert(nxltNoLock, rec.data()) != 0) errors[aWho] = "insert: " + LastMessage();
+        }
+        if (errors[aWho].empty() && db->TransactionCommit() != 0) errors[aWho] = "commit: " + LastMessage();
+      }
+      TnxAbstractServerObject::Close(c);
+    };
+    threads.emplace_back([&] {
+      nxSetThreadTimeout(0, true);
+      TnxServerDatabase* db = dbs[kSmall + 1];
+      TnxServerBaseTable* t = nullptr;
+      bool ro = false;
+      if (db->sdGetTable(t, "Trees", "", false, ro, false) != 0) {
+        errors[kSmall + 1] = "no table";
+        return;
+      }
+      for (int k = 0; k < kLarge; ++k) {
+        db->TransactionStart(true, false);
+        TnxServerTransaction* trans = db->ServerTransContext()->Transaction();
+        if (trans->stLockTable(t->Root(), true, false, nullptr, DBIERR_FILELOCKED) != 0) {
+          db->TransactionRollback();
+          errors[kSmall + 1] = "no table lock";
+          return;
+        }
+        std::string content(kBlobSize, char('a' + k));
+        for (int i = 0; i < kBlobs; ++i) {
+          if (blobs.size() < std::size_t(kBlobs)) {
+            std::int64_t n = 0;
+            t->BlobEngine()->AddBlob(trans, n);
+            blobs.push_back(n);
+          }
+          t->BlobEngine()->Write(trans, blobs[i], 0, kBlobSize, content.data());
+        }
+        if (db->TransactionCommit() != 0) {
+          errors[kSmall + 1] = "large commit: " + LastMessage();
+          return;
+        }
+      }
+    });
+    for (int i = 0; i < kSmall; ++i) threads.emplace_back(small, i, true);
+    threads.emplace_back(small, kSmall, false);
+    for (std::thread& t : threads) t.join();
+    for (std::size_t i = 0; i < errors.size(); ++i) EXPECT_EQ(errors[i], "") << "session " << i;
+    EXPECT_EQ(CountRecords(odb, "Trees"), (kSmall + 1) * kCommits * kRows);
+    EXPECT_TRUE(CompleteJournals(folder.Path).empty());
+    for (TnxServerSession* s : sessions) TnxAbstractServerObject::Close(s);
+    TnxAbstractServerObject::Close(owner);
+  }
+  // What the files hold: a fresh engine reads the rows and the last BLOB written.
+  TEngine again;
+  TnxServerSession* s = again.Session();
+  TnxServerDatabase* db = again.Database(s, folder.Path);
+  EXPECT_EQ(CountRecords(db, "Trees"), (kSmall + 1) * kCommits * kRows);
+  TnxServerBaseTable* t = nullptr;
+  bool ro = false;
+  ASSERT_EQ(db->sdGetTable(t, "Trees", "", false, ro, false), 0u);
+  ASSERT_EQ(blobs.size(), std::size_t(kBlobs));
+  TnxMemoryStream ms;
+  t->BlobEngine()->Read(nullptr, blobs.back(), 0, kBlobSize, nullptr, ms);
+  ASSERT_EQ(ms.Size(), std::int64_t(kBlobSize));
+  EXPECT_EQ(ms.Memory()[kBlobSize - 1], std::uint8_t('a' + kLarge - 1));
+  TnxAbstractServerObject::Close(s);
+}
+
 }  // namespace
