@@ -624,6 +624,9 @@ public:
   void srtBeginCommit();
   void srtEndCommit(TnxBaseTransaction* aTrans);
   void srtCommitDone();
+  // A group commit holds the table's files until its flush has ended: the table does not close.
+  void srtGroupFlushBegun() { srtGroupFlushes.fetch_add(1); }
+  void srtGroupFlushEnded() { srtGroupFlushes.fetch_sub(1); }
   // Readers of committed content outside a transaction take the read side.
   void srtBeginRead() { srtContentPortal.BeginRead(); }
   void srtEndRead() { srtContentPortal.EndRead(); }
@@ -664,6 +667,7 @@ private:
   TnxShareMode srtShareMode;
   std::int32_t srtCursorCount = 0;
   TnxPadlock srtCommitPadlock{false};
+  std::atomic<std::int32_t> srtGroupFlushes{0};
   TnxInternalReadWritePortal srtContentPortal;
   std::vector<std::unique_ptr<TnxBaseFile>> srtFiles;
   TnxBaseFile* srtMainFile = nullptr;

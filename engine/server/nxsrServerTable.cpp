@@ -753,6 +753,7 @@ bool TnxServerRootTable::srtCanClose(bool aIgnoreKeepInMemory, bool aRequestClos
   if (!sbtCloseCursors(aIgnoreKeepInMemory, aRequestClose, aExpectedPins)) return false;
   if (!srtCommitPadlock.TryLock()) return false;
   srtCommitPadlock.Unlock();
+  if (srtGroupFlushes.load() > 0) return false;
   return true;
 }
 

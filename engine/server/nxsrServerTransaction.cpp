@@ -442,9 +442,13 @@ void TnxServerTransaction::Commit() {
   }
   // A fail-safe commit's journal is written and synced before the tables' commit brackets open:
   // readers outside transactions wait for the committed blocks to be written, never for a disk.
+  // A commit that joins a group commit has its records gathered inside the brackets instead, and
+  // the group's flush writes and syncs the journal after them.
   std::exception_ptr failure;
+  bool grouped = false;
   try {
-    btBufferManager->JournalTransaction(this);
+    grouped = btBufferManager->ReadyForGroupCommit(this);
+    if (!grouped) btBufferManager->JournalTransaction(this);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -467,8 +471,12 @@ void TnxServerTransaction::Commit() {
     return std::less<TnxServerRootTable*>()(a->Table(), b->Table());
   });
   for (TnxServerTransactionLevelTableLink* l : kept) l->Table()->srtBeginCommit();
+  TnxGroupCommitTicket ticket;
   try {
-    btBufferManager->CommitTransaction(this, &flush, false);
+    if (grouped)
+      btBufferManager->JoinGroupCommit(this, ticket);
+    else
+      btBufferManager->CommitTransaction(this, &flush, false);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -481,6 +489,31 @@ void TnxServerTransaction::Commit() {
     TnxPadlockGuard g(l->Table()->srtTransLinksPadlock);
     l->ttlRemoveFromTable();
     l->Table()->srtProcessPendingLinks();
+  }
+  if (grouped) {
+    // The tables' next commits go into the cache while this group is written: the group's
+    // leader writes only the blocks of its members, and each member returns once they are on
+    // disk. The tables stay open until then.
+    const bool joined = ticket.Joined();
+    for (TnxServerTransactionLevelTableLink* l : kept) {
+      if (joined) l->Table()->srtGroupFlushBegun();
+      l->Table()->srtCommitDone();
+    }
+    if (joined) {
+      try {
+        btBufferManager->AwaitGroupCommit(ticket);
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+      }
+    }
+    for (TnxServerTransactionLevelTableLink* l : kept) {
+      if (joined) l->Table()->srtGroupFlushEnded();
+      delete l;
+    }
+    if (failure) std::rethrow_exception(failure);
+    TnxSessionStats::Count(sscTransCommit);
+    FreeLevel();
+    return;
   }
   if (!failure) {
     try {

@@ -268,7 +268,8 @@ Tnx1xJournalEngine::~Tnx1xJournalEngine() {
 }
 
 void Tnx1xJournalEngine::PrepareJournal() {
-  jePendingSize = 0;
+  // A group commit's records were gathered before the file was chosen.
+  if (!bjeGatheredAhead) jePendingSize = 0;
   jeCompleteOnDisk = false;
   jeHash = TnxJournalHash();
   std::string key = PoolKey(bjeFileName, JournalType());

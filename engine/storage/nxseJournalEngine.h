@@ -86,6 +86,7 @@ public:
   virtual std::uint32_t JournalType() const { return 0; }
 
   void PrepareJournal() override;
+  bool CanGatherAhead() const override { return JournalType() == 2; }
   // Gathers the block's records in memory; WritePending and FinalizeJournal write them.
   void AddBlock(TnxBaseTransaction* aTrans, TnxReadOnlyBlock* aBlock) override;
   std::size_t PendingBytes() const override { return jePendingSize; }

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,6 +52,8 @@ class TnxBaseTransaction;
 class TnxBaseTransactionLevel;
 class TnxFlushList;
 class TnxBaseJournalEngine;
+struct TnxCommitGroup;
+struct TnxCommitGroupQueue;
 class TnxBaseFileHeaderAccessFactory;
 class TnxBaseFileHeaderAccess;
 class TnxBlockAccess;
@@ -557,6 +560,19 @@ using TnxBlockIterator = std::function<TnxBlockIteratorResult(TnxBlockNumber aNu
 using TnxBlockCookieIterator = std::function<TnxBlockIteratorResult(
     TnxBlockNumber aNumber, PnxBlock aBlock, const std::vector<std::uint8_t>& aCookie)>;
 
+// The queued images of a file, coded as the file holds them, taken for a write after the cache
+// has moved on (TnxBaseFile::GatherQueued).
+struct TnxGatheredWrites {
+  struct TRun {
+    TnxBlockNumber Start = 0;
+    std::uint32_t Count = 0;
+    std::size_t Offset = 0;  // of its first block in Bytes
+  };
+  std::vector<std::uint8_t> Bytes;
+  std::vector<TRun> Runs;       // in the queue's write order
+  std::vector<TnxReadOnlyBlock*> Images;  // the images written, marked written once on disk
+};
+
 // Every file of the engine, table files as well as journals. The file layer itself (opening,
 // positional I/O, the write queue and its flush) is given by the file classes of the platform;
 // this class keeps what the cache, the header formats and transactions know of a file.
@@ -607,6 +623,14 @@ public:
   virtual void ReadBlock(TnxReadOnlyBlock* aBlock) = 0;
   virtual void WriteBlock(TnxReadOnlyBlock* aBlock) = 0;
   virtual void RollbackUnwritten() = 0;
+  // A group commit's flush in two steps, so that the next group's commits may go into the cache
+  // while this one's blocks go to disk: GatherQueued takes the write queue and codes its images
+  // as the file holds them (the caller holds the cache lock), WriteGathered writes those bytes
+  // (without the lock), and SyncData forces the file's data to disk without writing anything
+  // queued since.
+  virtual void GatherQueued(TnxGatheredWrites& aOut) = 0;
+  virtual void WriteGathered(const TnxGatheredWrites& aWrites) = 0;
+  virtual void SyncData() = 0;
   // Forces the file's folder entries to disk (after the file was made or deleted); raises when
   // the folder cannot be forced.
   virtual void SyncFolder() {}
@@ -778,6 +802,9 @@ private:
   // lock): a journal of the file is made only when none is left, so that no two complete journals
   // of one file stand side by side on disk.
   std::uint32_t fiCommitsInFlight = 0;
+  // Of those, the groups of a group commit that hold the file (counted in fiCommitsInFlight as
+  // well): a member of a group waits only for the others, which write the file by themselves.
+  std::uint32_t fiGroupCommits = 0;
 };
 
 // ---- Header formats: bases ------------------------------------------------------------------------
@@ -1151,6 +1178,10 @@ public:
   bool Written() const { return bjeWritten; }
   // The file stays on disk when the object goes (recovery needs it).
   void SetKeepFile(bool aValue) { bjeKeepFile = aValue; }
+  // The journal can hold the records of several transactions of a group commit, each block's
+  // record taken once, when the first of them commits it, and gathered before PrepareJournal:
+  // true for a journal of before images only (the first image of a block is the one to restore).
+  virtual bool CanGatherAhead() const { return false; }
 
 protected:
   friend class TnxBufferManager;
@@ -1162,6 +1193,20 @@ protected:
   bool bjeKeepFile = false;
   // The buffer manager whose commit ends the journal: an idle journal goes when it ends.
   const TnxBufferManager* bjeOwner = nullptr;
+  // Records were gathered before PrepareJournal (a group commit's): it keeps them.
+  bool bjeGatheredAhead = false;
+};
+
+// A member's place in a group commit (TnxBufferManager::JoinGroupCommit).
+class TnxGroupCommitTicket {
+public:
+  // The transaction's blocks went into the cache as part of a group: AwaitGroupCommit must follow.
+  bool Joined() const { return FGroup != nullptr; }
+
+private:
+  friend class TnxBufferManager;
+  std::shared_ptr<TnxCommitGroup> FGroup;
+  std::shared_ptr<TnxCommitGroupQueue> FQueue;
 };
 
 // A journal engine class as the server's setting names it.
@@ -1246,6 +1291,31 @@ public:
   void JournalTransaction(TnxBaseTransaction* aTrans);
   // Earlier commits of the files have ended their flush (TnxFlushList): waiting journals go on.
   void EndCommitsInFlight(const std::vector<TnxBaseFile*>& aFiles);
+
+  // Group commit: fail-safe commits of different sessions into one folder that reach their
+  // journal at nearly the same time share its syncs. A member's blocks are checked, their
+  // before images go into the group's journal (each block's once, as the first member found it)
+  // and the copies become the committed images, under the lock; the member then waits in
+  // AwaitGroupCommit until a flush that covers its records has ended: the first member to wait
+  // while no flush runs leads, gathers the group's blocks, writes and syncs the one journal,
+  // writes and syncs the table files and ends the journal, while the next group gathers in the
+  // cache. Each commit returns only once its blocks are on disk, as a lone commit does; a lone
+  // commit waits for nothing more than before.
+  // ReadyForGroupCommit: whether the transaction may join (the outermost level of a fail-safe
+  // transaction with a journal of before images, of a bounded size, on no write-through file);
+  // it waits, with the lock let go, for commits of its files that are not group members to end
+  // their flush. False: the transaction commits the ordinary way.
+  bool ReadyForGroupCommit(TnxBaseTransaction* aTrans);
+  // Joins the transaction to its folder's open group. Raises before anything is committed (the
+  // transaction is left as it was, for the caller to roll back); once it joined, a failure is the
+  // group's and AwaitGroupCommit raises it.
+  void JoinGroupCommit(TnxBaseTransaction* aTrans, TnxGroupCommitTicket& aTicket);
+  // Returns once the member's group is on disk; raises as a flush does when it failed (its files
+  // then take no further changes until the folder is recovered).
+  void AwaitGroupCommit(TnxGroupCommitTicket& aTicket);
+  // Transactions that joined a group, and groups flushed (counters for tests and statistics).
+  std::uint64_t GroupCommitMembers() const { return bmGroupMembers.load(); }
+  std::uint64_t GroupCommitFlushes() const { return bmGroupFlushes.load(); }
   void RollbackTransaction(TnxBaseTransaction* aTrans);
   void RollbackTransactionLevel(TnxBaseTransactionLevel* aTransLevel);
 
@@ -1448,6 +1518,18 @@ private:
   std::mutex bmFlushMutex;
   std::condition_variable bmFlushEnded;
   std::uint64_t bmFlushGeneration = 0;
+  // Waits, with the lock (held once) let go, until no file of the transaction has a commit in
+  // flight that is not a group's.
+  void WaitForUngroupedCommits(TnxBaseTransaction* aTrans);
+  // Waits likewise until no group commit holds a file of the transaction.
+  void WaitForGroupCommits(TnxBaseTransaction* aTrans);
+  // Flushes the queue's open group (the caller leads).
+  void FlushCommitGroup(TnxCommitGroupQueue& aQueue);
+  // The group commit queues, one per journal folder and type.
+  std::mutex bmGroupQueuesLock;
+  std::map<std::string, std::shared_ptr<TnxCommitGroupQueue>> bmGroupQueues;
+  std::atomic<std::uint64_t> bmGroupMembers{0};
+  std::atomic<std::uint64_t> bmGroupFlushes{0};
 };
 
 // Holds the buffer manager's lock for a scope.

@@ -2,9 +2,13 @@
 // committing and rolling back levels, and the outermost commit that journals, writes and forces
 // the table files in a crash-safe order.
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <new>
+#include <set>
+#include <utility>
 
 #include "engine/storage/nxsrBufferManager.h"
 
@@ -660,6 +664,9 @@ void TnxBufferManager::CommitTransaction(TnxBaseTransaction* aTrans, TnxFlushLis
       // The lock is let go only by a commit that holds it once: a caller that holds it (the
       // cache committing a transaction through) keeps it as it is.
       if (j && !j->Written()) WriteJournal(aTrans, bmLockDepth == 1 && !aIsWTCommit);
+      // A commit without a journal writes the files' whole queues: a group commit's blocks
+      // queued there must be the group's own to write, after its journal.
+      if (!j && bmLockDepth == 1 && !aIsWTCommit) WaitForGroupCommits(aTrans);
       bool manyFiles = aTrans->btTransFileListHead && aTrans->btTransFileListHead->fiTransNext;
       if (bmActiveSnapShotCount > 0 && manyFiles) ExtendSnapshotsAcrossFiles(aTrans);
       std::unique_ptr<TnxFlushList> own;
@@ -732,6 +739,294 @@ void TnxBufferManager::RollbackTransactionLevel(TnxBaseTransactionLevel* aLevel)
     }
   }
   if (aLevel->tlLevel == 0) bmRemoveExcessBlocks(true, true);
+}
+
+// ---- Group commit ---------------------------------------------------------------------------------------
+
+// One group: the journal gathers the before image of each block a member commits, once per block
+// (the image as the first member found it, which is what the disk holds once the group before
+// it has ended), and the files its members wrote.
+struct TnxCommitGroup {
+  std::unique_ptr<TnxBaseJournalEngine> Journal;
+  std::set<std::pair<const TnxBaseFile*, TnxBlockNumber>> Journaled;
+  std::vector<TnxBaseFile*> Files;  // each counted in flight once for the group
+  std::exception_ptr Error;         // set under the gate while members join, then by the leader
+  bool Done = false;                // under the queue's state lock
+};
+
+// The groups of one journal folder. Members join the open group under the gate; the leader
+// takes the open group and codes its blocks under the gate too, so that no member's blocks are
+// half in it. From then on the next group gathers while the leader writes and syncs.
+struct TnxCommitGroupQueue {
+  std::mutex Gate;
+  std::shared_ptr<TnxCommitGroup> Open;  // under Gate
+  std::mutex State;
+  std::condition_variable Changed;
+  bool Leading = false;  // under State: a flush of this folder's groups runs
+};
+
+namespace {
+// A larger transaction commits the ordinary way: a group's records and its blocks' copies for
+// the write are held in memory.
+constexpr std::uint32_t nxGroupCommitMaxBlocks = 1024;
+
+std::string GroupQueueKey(const std::string& aJournalName) {
+  std::string::size_type slash = aJournalName.find_last_of('/');
+  return slash == std::string::npos ? std::string() : aJournalName.substr(0, slash);
+}
+}  // namespace
+
+void TnxBufferManager::WaitForUngroupedCommits(TnxBaseTransaction* aTrans) {
+  // As WaitForCommitsInFlight, but a group's flush does not count: members of the next group
+  // commit into the cache while it writes, and its leader writes only what it gathered.
+  while (true) {
+    bool busy = false;
+    for (TnxBaseFile* f = aTrans->btTransFileListHead; f && !busy; f = f->fiTransNext)
+      busy = f->fiCommitsInFlight > f->fiGroupCommits;
+    if (!busy) return;
+    std::uint64_t seen;
+    {
+      std::lock_guard<std::mutex> l(bmFlushMutex);
+      seen = bmFlushGeneration;
+    }
+    Unlock();
+    {
+      std::unique_lock<std::mutex> l(bmFlushMutex);
+      bmFlushEnded.wait(l, [&] { return bmFlushGeneration != seen; });
+    }
+    Lock();
+  }
+}
+
+void TnxBufferManager::WaitForGroupCommits(TnxBaseTransaction* aTrans) {
+  while (true) {
+    bool busy = false;
+    for (TnxBaseFile* f = aTrans->btTransFileListHead; f && !busy; f = f->fiTransNext)
+      busy = f->fiGroupCommits > 0;
+    if (!busy) return;
+    std::uint64_t seen;
+    {
+      std::lock_guard<std::mutex> l(bmFlushMutex);
+      seen = bmFlushGeneration;
+    }
+    Unlock();
+    {
+      std::unique_lock<std::mutex> l(bmFlushMutex);
+      bmFlushEnded.wait(l, [&] { return bmFlushGeneration != seen; });
+    }
+    Lock();
+  }
+}
+
+bool TnxBufferManager::ReadyForGroupCommit(TnxBaseTransaction* aTrans) {
+  if (!aTrans || InRun()) return false;
+  TnxBufferManagerLock g(this);
+  if (bmLockDepth != 1) return false;
+  TnxBaseTransactionLevel* level = aTrans->TransLevel();
+  TnxBaseJournalEngine* j = aTrans->btJournal.get();
+  if (!level || level->tlLevel != 0 || aTrans->IsSnapshot() || !j || j->Written() || !j->CanGatherAhead() ||
+      GroupQueueKey(j->FileName()).empty())
+    return false;
+  if (aTrans->btBlockCount > nxGroupCommitMaxBlocks) return false;
+  bool tables = false;
+  for (TnxBaseFile* f = aTrans->btTransFileListHead; f; f = f->fiTransNext) {
+    // A write-through file's blocks may be written before the commit: it keeps its own way.
+    if (f->fiAttributes & nxfaTransWriteThrough) return false;
+    if (!f->IsTemporary()) tables = true;
+  }
+  if (!tables) return false;
+  // The transaction holds its files: no other commit of them can begin until it has joined.
+  WaitForUngroupedCommits(aTrans);
+  return true;
+}
+
+void TnxBufferManager::JoinGroupCommit(TnxBaseTransaction* aTrans, TnxGroupCommitTicket& aTicket) try {
+  aTicket = TnxGroupCommitTicket();
+  std::shared_ptr<TnxCommitGroupQueue> queue;
+  {
+    std::lock_guard<std::mutex> l(bmGroupQueuesLock);
+    std::shared_ptr<TnxCommitGroupQueue>& q = bmGroupQueues[GroupQueueKey(aTrans->btJournal->FileName())];
+    if (!q) q = std::make_shared<TnxCommitGroupQueue>();
+    queue = q;
+  }
+  {
+    std::lock_guard<std::mutex> gate(queue->Gate);
+    TnxBufferManagerLock g(this);
+    ValidateCommit(aTrans);
+    std::shared_ptr<TnxCommitGroup> group = queue->Open;
+    const bool made = !group;
+    if (made) group = std::make_shared<TnxCommitGroup>();
+    TnxBaseJournalEngine* j = made ? aTrans->btJournal.get() : group->Journal.get();
+    // The before images, taken while the copies are not yet committed. A failure here leaves the
+    // transaction as it was; records it added to an open group's journal restore blocks to what
+    // the disk holds before the group, which is harmless.
+    for (TnxReadOnlyBlock* b = aTrans->btTransBlockListHead; b; b = b->robTransNext) {
+      if (b->robFile->IsTemporary()) continue;
+      std::pair<const TnxBaseFile*, TnxBlockNumber> key(b->robFile, b->robBlockNum);
+      if (group->Journaled.count(key)) continue;
+      j->AddBlock(aTrans, b);
+      group->Journaled.insert(key);
+    }
+    if (made) {
+      j->bjeGatheredAhead = true;
+      group->Journal = std::move(aTrans->btJournal);
+      queue->Open = group;
+    } else {
+      aTrans->btJournal.reset();
+    }
+    aTicket.FGroup = group;
+    aTicket.FQueue = queue;
+    bmGroupMembers.fetch_add(1);
+    // From here the transaction's blocks are the group's: a failure is the group's.
+    try {
+      if (!aTrans->IsSnapshot()) bmTransCommitCount++;
+      bool manyFiles = aTrans->btTransFileListHead && aTrans->btTransFileListHead->fiTransNext;
+      if (bmActiveSnapShotCount > 0 && manyFiles) ExtendSnapshotsAcrossFiles(aTrans);
+      for (TnxReadOnlyBlock* b = aTrans->btTransBlockListHead; b;) {
+        TnxReadOnlyBlock* next = b->robTransNext;
+        bool newTemp = b->robNew && b->robFile->IsTemporary();
+        if (b->Commit(true, false) && newTemp && b->robRefCount.load() == 0) b->CheckedEvict(false);
+        b = next;
+      }
+      for (TnxBaseFile* f = aTrans->btTransFileListHead; f; f = f->fiTransNext) {
+        if (f->IsTemporary()) continue;
+        // Block 0 carries the LSN of the last transaction that committed into the file.
+        if (TnxReadOnlyBlock* z = f->fiBlockZero) {
+          if (z->LSN() < aTrans->btLSN) {
+            z->MakeDirty(aTrans);
+            z->Commit(false, false);
+          }
+        } else {
+          TnxReleaseMethod rel;
+          PnxBlock b = GetBlock(f, aTrans, 0, true, rel);
+          rel(b);
+          if (f->fiBlockZero) f->fiBlockZero->Commit(false, false);
+        }
+        f->PrepareFlushFile();
+        if (std::find(group->Files.begin(), group->Files.end(), f) == group->Files.end()) {
+          group->Files.push_back(f);
+          ++f->fiCommitsInFlight;
+          ++f->fiGroupCommits;
+        }
+      }
+    } catch (...) {
+      if (!group->Error) group->Error = std::current_exception();
+      for (TnxBaseFile* f = aTrans->btTransFileListHead; f; f = f->fiTransNext) f->fiFailed = true;
+    }
+    while (TnxBaseFile* f = aTrans->btTransFileListHead) aTrans->RemoveFileFromList(f);
+  }
+  bmRemoveExcessBlocks(true, true);
+} catch (const std::bad_alloc&) {
+  throw EnxServerException(DBIERR_NOMEMORY);
+}
+
+void TnxBufferManager::AwaitGroupCommit(TnxGroupCommitTicket& aTicket) {
+  if (!aTicket.Joined()) return;
+  std::shared_ptr<TnxCommitGroup> group = std::move(aTicket.FGroup);
+  std::shared_ptr<TnxCommitGroupQueue> queue = std::move(aTicket.FQueue);
+  aTicket = TnxGroupCommitTicket();
+  std::unique_lock<std::mutex> s(queue->State);
+  while (!group->Done) {
+    if (queue->Leading) {
+      queue->Changed.wait(s);
+      continue;
+    }
+    // No flush runs, so the member's group is still the open one: the member leads. It flushes
+    // its own group only; a member of the next one takes over.
+    queue->Leading = true;
+    s.unlock();
+    FlushCommitGroup(*queue);
+    s.lock();
+    queue->Leading = false;
+    queue->Changed.notify_all();
+  }
+  s.unlock();
+  if (group->Error) std::rethrow_exception(group->Error);
+}
+
+void TnxBufferManager::FlushCommitGroup(TnxCommitGroupQueue& aQueue) {
+  std::shared_ptr<TnxCommitGroup> group;
+  std::vector<TnxGatheredWrites> writes;
+  {
+    std::lock_guard<std::mutex> gate(aQueue.Gate);
+    group = std::move(aQueue.Open);
+    aQueue.Open.reset();
+    if (!group) return;
+    if (!group->Error) {
+      try {
+        TnxBufferManagerLock g(this);
+        for (TnxBaseFile* f : group->Files)
+          if (f->fiFailed) RaiseFileFailed(f);
+        writes.resize(group->Files.size());
+        for (std::size_t i = 0; i < group->Files.size(); ++i) group->Files[i]->GatherQueued(writes[i]);
+      } catch (...) {
+        group->Error = std::current_exception();
+      }
+    }
+  }
+  // The next group gathers in the cache from here on; this one writes what it took.
+  TnxBaseJournalEngine* j = group->Journal.get();
+  bool journaled = false;
+  if (!group->Error) {
+    try {
+      // The journal is complete and on disk before any block of the group is written, and the
+      // tables are on disk before it goes, as for one commit.
+      j->PrepareJournal();
+      j->FinalizeJournal();
+      j->bjeWritten = true;
+      journaled = true;
+      for (std::size_t i = 0; i < group->Files.size(); ++i) group->Files[i]->WriteGathered(writes[i]);
+      for (TnxBaseFile* f : group->Files) f->SyncData();
+      {
+        // An image a member of the next group committed again stays unwritten: its queue has it.
+        TnxBufferManagerLock g(this);
+        for (std::size_t i = 0; i < group->Files.size(); ++i) {
+          const std::vector<TnxReadOnlyBlock*>& q = group->Files[i]->fiWriteQueue;
+          std::set<const TnxReadOnlyBlock*> again(q.begin(), q.end());
+          for (TnxReadOnlyBlock* b : writes[i].Images)
+            if (!again.count(b)) b->SetUnwritten(false);
+        }
+      }
+      j->bjeOwner = this;
+      j->DeleteJournal();
+    } catch (...) {
+      group->Error = std::current_exception();
+    }
+  }
+  {
+    TnxBufferManagerLock g(this);
+    if (group->Error) {
+      // The members' blocks are committed in the cache but not all on disk: the files take no
+      // further changes until the folder is recovered, and a complete journal stays for that.
+      for (TnxBaseFile* f : group->Files) f->fiFailed = true;
+      if (journaled && j) j->bjeKeepFile = true;
+    }
+    for (TnxBaseFile* f : group->Files) {
+      if (f->fiCommitsInFlight > 0) --f->fiCommitsInFlight;
+      if (f->fiGroupCommits > 0) --f->fiGroupCommits;
+    }
+  }
+  try {
+    group->Journal.reset();
+  } catch (...) {
+  }
+  {
+    std::lock_guard<std::mutex> l(bmFlushMutex);
+    ++bmFlushGeneration;
+  }
+  bmFlushEnded.notify_all();
+  bmGroupFlushes.fetch_add(1);
+  {
+    std::lock_guard<std::mutex> l(aQueue.State);
+    group->Done = true;
+  }
+  if (!group->Error) {
+    {
+      TnxBufferManagerLock g(this);
+      for (auto& t : bmLastCheckFailed) t = 0;
+    }
+    bmRemoveExcessBlocks(false, false);
+  }
 }
 
 // ---- Flush list -----------------------------------------------------------------------------------------

@@ -556,6 +556,84 @@ private:
 
 }  // namespace
 
+void TnxBaseWin32File::CodeForWrite(TnxReadOnlyBlock* const* aBlocks, std::uint32_t aCount, std::uint8_t* aOut) {
+  const std::uint32_t size = BlockSizeBytes();
+  TGroupPins pins;
+  const void* codeIn[kCodeGroup];
+  void* codeOut[kCodeGroup];
+  std::uint32_t codeNumbers[kCodeGroup];
+  std::vector<std::uint8_t>* codeCookies[kCodeGroup];
+  std::uint32_t coded = 0;
+  for (std::uint32_t k = 0; k < aCount; ++k) {
+    TnxReadOnlyBlock* b = aBlocks[k];
+    std::uint8_t* out = aOut + static_cast<std::size_t>(k) * size;
+    pins.Add(b);
+    if (!b->CacheBlock()) b->NewCacheBlock(true);
+    PnxBlock bytes = b->CacheBlock()->Block();
+    fiBufMgr->CountBlockWritten();
+    if (fiHeaderAccessFactory) fiHeaderAccessFactory->ValidateBlock(bytes, b->BlockNumber());
+    if (fiEncryptionEngine && b->BlockNumber() == 0) {
+      if (fiCheckSumSize > 0) fiUpdateTableChecksum(bytes);
+      fiEncryptionEngine->UpdateHeaderChecksum(bytes, size);
+      std::memcpy(out, bytes, size);
+    } else if (fiEncryptionEngine) {
+      codeIn[coded] = bytes;
+      codeOut[coded] = out;
+      codeNumbers[coded] = b->BlockNumber();
+      codeCookies[coded] = &b->EncryptionCookie();
+      ++coded;
+    } else {
+      std::memcpy(out, bytes, size);
+    }
+  }
+  if (coded > 0) fiEncryptionEngine->CodeBlocksEx(coded, codeIn, codeOut, size, codeNumbers, codeCookies, fiChecksum);
+}
+
+void TnxBaseWin32File::GatherQueued(TnxGatheredWrites& aOut) {
+  aOut = TnxGatheredWrites();
+  if (IsTemporary()) return;
+  auto& q = fiWriteQueue;
+  std::erase(q, nullptr);
+  if (q.empty()) return;
+  const std::uint32_t size = BlockSizeBytes();
+  // The queue is in write order (PrepareFlushFile); an image queued twice is written once.
+  std::vector<TnxReadOnlyBlock*> blocks;
+  blocks.reserve(q.size());
+  TnxBlockNumber prevNum = nxNoBlock;
+  for (TnxReadOnlyBlock* b : q) {
+    if (b->BlockNumber() == prevNum) continue;
+    blocks.push_back(b);
+    prevNum = b->BlockNumber();
+  }
+  aOut.Bytes.resize(blocks.size() * static_cast<std::size_t>(size));
+  const std::uint32_t count = static_cast<std::uint32_t>(blocks.size());
+  const std::uint32_t groupSize = nxEvenPartSize(count, kCodeGroup);
+  for (std::uint32_t g = 0; g < count; g += groupSize)
+    CodeForWrite(blocks.data() + g, std::min<std::uint32_t>(groupSize, count - g),
+                 aOut.Bytes.data() + static_cast<std::size_t>(g) * size);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    TnxGatheredWrites::TRun* last = aOut.Runs.empty() ? nullptr : &aOut.Runs.back();
+    if (last && blocks[k]->BlockNumber() == last->Start + last->Count && last->Count * size < kFlushRunBytes) {
+      ++last->Count;
+    } else {
+      aOut.Runs.push_back({blocks[k]->BlockNumber(), 1, static_cast<std::size_t>(k) * size});
+    }
+  }
+  aOut.Images = std::move(blocks);
+  q.clear();
+}
+
+void TnxBaseWin32File::WriteGathered(const TnxGatheredWrites& aWrites) {
+  const std::uint32_t size = BlockSizeBytes();
+  for (const TnxGatheredWrites::TRun& r : aWrites.Runs)
+    WriteFileExactAt(std::int64_t(r.Start) << BlockShift(), r.Count * size, aWrites.Bytes.data() + r.Offset);
+}
+
+void TnxBaseWin32File::SyncData() {
+  CheckOpen();
+  if (::fdatasync(dfiHandle) != 0) RaiseOSFileError(DBIERR_WRITEERR, "Error when flushing file", errno);
+}
+
 void TnxBaseWin32File::FlushFile(bool aFailSafe) {
   if (IsTemporary()) return;
   auto& q = fiWriteQueue;
@@ -610,36 +688,7 @@ void TnxBaseWin32File::FlushFile(bool aFailSafe) {
           const std::uint32_t m = std::min<std::uint32_t>(groupSize, count - g);
           // The bytes are taken under the cache lock: a later commit may replace the image's memory.
           TnxBufferManagerLock lock(fiBufMgr);
-          TGroupPins pins;
-          const void* codeIn[kCodeGroup];
-          void* codeOut[kCodeGroup];
-          std::uint32_t codeNumbers[kCodeGroup];
-          std::vector<std::uint8_t>* codeCookies[kCodeGroup];
-          std::uint32_t coded = 0;
-          for (std::uint32_t k = 0; k < m; ++k) {
-            TnxReadOnlyBlock* b = batch[g + k];
-            std::uint8_t* out = buf + static_cast<std::size_t>(g + k) * size;
-            pins.Add(b);
-            if (!b->CacheBlock()) b->NewCacheBlock(true);
-            PnxBlock bytes = b->CacheBlock()->Block();
-            fiBufMgr->CountBlockWritten();
-            if (fiHeaderAccessFactory) fiHeaderAccessFactory->ValidateBlock(bytes, b->BlockNumber());
-            if (fiEncryptionEngine && b->BlockNumber() == 0) {
-              if (fiCheckSumSize > 0) fiUpdateTableChecksum(bytes);
-              fiEncryptionEngine->UpdateHeaderChecksum(bytes, size);
-              std::memcpy(out, bytes, size);
-            } else if (fiEncryptionEngine) {
-              codeIn[coded] = bytes;
-              codeOut[coded] = out;
-              codeNumbers[coded] = b->BlockNumber();
-              codeCookies[coded] = &b->EncryptionCookie();
-              ++coded;
-            } else {
-              std::memcpy(out, bytes, size);
-            }
-          }
-          if (coded > 0)
-            fiEncryptionEngine->CodeBlocksEx(coded, codeIn, codeOut, size, codeNumbers, codeCookies, fiChecksum);
+          CodeForWrite(batch.data() + g, m, buf + static_cast<std::size_t>(g) * size);
         }
         for (const TRun& r : runs) {
           if (r.Count > 0) {

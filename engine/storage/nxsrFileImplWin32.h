@@ -62,6 +62,9 @@ public:
   void ReadBlock(TnxReadOnlyBlock* aBlock) override;
   void WriteBlock(TnxReadOnlyBlock* aBlock) override;
   void RollbackUnwritten() override;
+  void GatherQueued(TnxGatheredWrites& aOut) override;
+  void WriteGathered(const TnxGatheredWrites& aWrites) override;
+  void SyncData() override;
   void SyncFolder() override;
 
   // Opens the descriptor with the share-mode locks: the descriptor, or an exception 9221. With
@@ -72,6 +75,10 @@ public:
   virtual void Reopen();
   // Sets the end of the file (growing or cutting it).
   void SetEndOfFile(std::int64_t aSize);
+
+  // Codes aCount queued images (up to eight) into aOut as the file holds them, each checked by
+  // the header format first; the caller holds the cache lock.
+  void CodeForWrite(TnxReadOnlyBlock* const* aBlocks, std::uint32_t aCount, std::uint8_t* aOut);
 
   int Handle() const { return dfiHandle; }
   int OpenError() const { return dfiOpenError; }

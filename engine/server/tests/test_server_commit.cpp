@@ -3,6 +3,9 @@
 // tables and commit to the other one meanwhile. Its order holds all the same: nothing of the
 // commit is in the table file until the journal is complete, and the journal goes once the file
 // is written.
+//
+// Sessions that commit to one table at the same time share the syncs of a group commit, and each
+// commit is on disk when it returns.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include <thread>
 
 #include "engine/server/tests/ServerKit.h"
+#include "engine/storage/nxsrFileImplWin32.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -157,7 +161,10 @@ TEST(ServerCommit, AJournalBeingSyncedHoldsNeitherTheCacheNorItsTable) {
   EXPECT_TRUE(done) << "the other session waited for the journal's disk work";
   if (done) {
     auto [trees, lawns, code] = work.get();
-    EXPECT_EQ(trees, 5) << "the commit in flight does not show";
+    // A fail-safe commit joins a group commit: its blocks are in the cache before the group's
+    // journal is written, so the commit in flight shows to others (it has not returned yet, and
+    // the table file has nothing of it until the journal is on disk).
+    EXPECT_EQ(trees, 6);
     EXPECT_EQ(lawns, 5);
     EXPECT_EQ(code, 0u);
   }
@@ -228,6 +235,214 @@ TEST(ServerCommit, ALargeJournalIsWrittenInPieces) {
   ASSERT_EQ(ms.Size(), std::int64_t(size));
   EXPECT_EQ(ms.Memory()[size - 1], std::uint8_t('b'));
   EXPECT_TRUE(CompleteJournals(folder.Path).empty());
+  TnxAbstractServerObject::Close(s);
+}
+
+// ---- Group commit ----------------------------------------------------------------------------------
+
+// File classes that count the data syncs of every file (table files and journals). A journal's
+// sync can be held until a number of commits have joined a group, so that the sessions that
+// commit beside a flush meet in the next group whatever the machine's speed.
+std::atomic<int> gSyncs{0};
+std::atomic<std::uint64_t> gHoldUntilMembers{0};
+TnxBufferManager* gHoldCache = nullptr;
+
+template <class TBase>
+class TCountingFile : public TBase {
+public:
+  static std::unique_ptr<TnxBaseFile> Make() { return std::make_unique<TCountingFile>(); }
+  void FlushFile(bool aFailSafe) override {
+    if (aFailSafe) Hold();
+    TBase::FlushFile(aFailSafe);
+    if (aFailSafe) ++gSyncs;
+  }
+  void SyncData() override {
+    TBase::SyncData();
+    ++gSyncs;
+  }
+
+private:
+  void Hold() {
+    std::uint64_t until = gHoldUntilMembers.exchange(0);
+    if (until == 0 || !gHoldCache) return;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (gHoldCache->GroupCommitMembers() < until && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+};
+
+struct TCountingScope {
+  TnxBaseFile::TnxFileFactory Table = TnxBaseFile::TableFileClass(), Plain = TnxBaseFile::PlainFileClass();
+  TCountingScope() {
+    TnxBaseFile::SetTableFileClass(&TCountingFile<TnxOverlappedWin32File>::Make);
+    TnxBaseFile::SetPlainFileClass(&TCountingFile<TnxBaseWin32File>::Make);
+  }
+  ~TCountingScope() {
+    gHoldCache = nullptr;
+    TnxBaseFile::SetTableFileClass(Table);
+    TnxBaseFile::SetPlainFileClass(Plain);
+  }
+};
+
+TEST(ServerCommit, SessionsCommittingTogetherShareSyncsAndEveryCommitIsOnDisk) {
+  TTempFolder folder;
+  TCountingScope counting;
+  constexpr int kSessions = 10, kRounds = 3, kRows = 3;
+  {
+    TEngine e;
+    gHoldCache = e.Engine->BufferManager();
+    TnxServerSession* owner = e.Session();
+    TnxServerDatabase* odb = e.Database(owner, folder.Path);
+    auto d = SampleDictionary(false);
+    ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+    struct TClient {
+      TnxServerSession* Session;
+      TnxServerDatabase* Db;
+      TnxAbstractCursor* Cursor = nullptr;
+    };
+    std::vector<TClient> clients;
+    for (int i = 0; i < kSessions; ++i) {
+      TnxServerSession* s = e.Session();
+      clients.push_back({s, e.Database(s, folder.Path)});
+      ASSERT_EQ(clients.back().Db->CursorOpen(clients.back().Cursor, "Trees", "", omReadWrite, smShared, 1000, false),
+                0u);
+    }
+    const int before = gSyncs.load();
+    for (int round = 0; round < kRounds; ++round) {
+      // The first commit of the round leads alone; its journal's sync waits until the others have
+      // joined the next group behind it.
+      gHoldUntilMembers = e.Engine->BufferManager()->GroupCommitMembers() + kSessions;
+      std::vector<std::thread> threads;
+      std::vector<TnxErrorCode> codes(kSessions, 1);
+      for (int i = 0; i < kSessions; ++i)
+        threads.emplace_back([&, i] {
+          nxSetThreadTimeout(0, true);
+          TClient& c = clients[i];
+          if (c.Db->TransactionStart(true, false) != 0) return;
+          for (int k = 0; k < kRows; ++k) {
+            auto r = SampleRecord(c.Cursor->FieldsDescriptor(), (round * kSessions + i) * kRows + k, "group");
+            if (c.Cursor->RecordInsert(nxltNoLock, r.data()) != 0) return;
+          }
+          codes[i] = c.Db->TransactionCommit();
+        });
+      for (std::thread& t : threads) t.join();
+      for (int i = 0; i < kSessions; ++i) ASSERT_EQ(codes[i], 0u) << "session " << i << ": " << LastMessage();
+    }
+    const int commits = kSessions * kRounds;
+    const int syncs = gSyncs.load() - before;
+    // Alone, every commit syncs its journal, its table file and its journal's end.
+    EXPECT_LT(syncs, commits) << "the commits did not share their syncs";
+    EXPECT_LT(e.Engine->BufferManager()->GroupCommitFlushes(), std::uint64_t(commits));
+    EXPECT_EQ(CountRecords(odb, "Trees"), commits * kRows);
+    EXPECT_TRUE(CompleteJournals(folder.Path).empty());
+    for (TClient& c : clients) {
+      TnxAbstractServerObject::Close(c.Cursor);
+      TnxAbstractServerObject::Close(c.Session);
+    }
+    TnxAbstractServerObject::Close(owner);
+  }
+  // What the file holds: a fresh engine reads every row.
+  TEngine e;
+  TnxServerSession* s = e.Session();
+  TnxServerDatabase* db = e.Database(s, folder.Path);
+  EXPECT_EQ(CountRecords(db, "Trees"), kSessions * kRounds * kRows);
+  TnxAbstractServerObject::Close(s);
+}
+
+// Group members, large fail-safe commits (which keep their own journal) and plain commits of one
+// table side by side: each kind waits for the others' flushes of the table's files where it must,
+// none waits for ever, and everything committed is there.
+TEST(ServerCommit, GroupedLargeAndPlainCommitsOfOneTableSideBySide) {
+  TTempFolder folder;
+  constexpr int kSmall = 3, kCommits = 15, kRows = 3, kLarge = 3, kBlobs = 400;
+  constexpr std::uint32_t kBlobSize = 16384;
+  std::vector<std::int64_t> blobs;
+  {
+    TEngine e;
+    TnxServerSession* owner = e.Session();
+    TnxServerDatabase* odb = e.Database(owner, folder.Path);
+    auto d = SampleDictionary(true);
+    ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+    std::vector<std::thread> threads;
+    std::vector<std::string> errors(kSmall + 2);
+    std::vector<TnxServerSession*> sessions;
+    std::vector<TnxServerDatabase*> dbs;
+    for (int i = 0; i < kSmall + 2; ++i) {
+      sessions.push_back(e.Session());
+      dbs.push_back(e.Database(sessions.back(), folder.Path));
+    }
+    auto small = [&](int aWho, bool aFailSafe) {
+      nxSetThreadTimeout(0, true);
+      TnxServerDatabase* db = dbs[aWho];
+      TnxAbstractCursor* c = nullptr;
+      if (db->CursorOpen(c, "Trees", "", omReadWrite, smShared, 1000, false) != 0) {
+        errors[aWho] = "no cursor";
+        return;
+      }
+      for (int k = 0; k < kCommits && errors[aWho].empty(); ++k) {
+        if (db->TransactionStart(aFailSafe, false) != 0) errors[aWho] = "no transaction";
+        for (int r = 0; r < kRows && errors[aWho].empty(); ++r) {
+          auto rec = SampleRecord(c->FieldsDescriptor(), (aWho * kCommits + k) * kRows + r, "side");
+          if (c->RecordInsert(nxltNoLock, rec.data()) != 0) errors[aWho] = "insert: " + LastMessage();
+        }
+        if (errors[aWho].empty() && db->TransactionCommit() != 0) errors[aWho] = "commit: " + LastMessage();
+      }
+      TnxAbstractServerObject::Close(c);
+    };
+    threads.emplace_back([&] {
+      nxSetThreadTimeout(0, true);
+      TnxServerDatabase* db = dbs[kSmall + 1];
+      TnxServerBaseTable* t = nullptr;
+      bool ro = false;
+      if (db->sdGetTable(t, "Trees", "", false, ro, false) != 0) {
+        errors[kSmall + 1] = "no table";
+        return;
+      }
+      for (int k = 0; k < kLarge; ++k) {
+        db->TransactionStart(true, false);
+        TnxServerTransaction* trans = db->ServerTransContext()->Transaction();
+        if (trans->stLockTable(t->Root(), true, false, nullptr, DBIERR_FILELOCKED) != 0) {
+          db->TransactionRollback();
+          errors[kSmall + 1] = "no table lock";
+          return;
+        }
+        std::string content(kBlobSize, char('a' + k));
+        for (int i = 0; i < kBlobs; ++i) {
+          if (blobs.size() < std::size_t(kBlobs)) {
+            std::int64_t n = 0;
+            t->BlobEngine()->AddBlob(trans, n);
+            blobs.push_back(n);
+          }
+          t->BlobEngine()->Write(trans, blobs[i], 0, kBlobSize, content.data());
+        }
+        if (db->TransactionCommit() != 0) {
+          errors[kSmall + 1] = "large commit: " + LastMessage();
+          return;
+        }
+      }
+    });
+    for (int i = 0; i < kSmall; ++i) threads.emplace_back(small, i, true);
+    threads.emplace_back(small, kSmall, false);
+    for (std::thread& t : threads) t.join();
+    for (std::size_t i = 0; i < errors.size(); ++i) EXPECT_EQ(errors[i], "") << "session " << i;
+    EXPECT_EQ(CountRecords(odb, "Trees"), (kSmall + 1) * kCommits * kRows);
+    EXPECT_TRUE(CompleteJournals(folder.Path).empty());
+    for (TnxServerSession* s : sessions) TnxAbstractServerObject::Close(s);
+    TnxAbstractServerObject::Close(owner);
+  }
+  // What the files hold: a fresh engine reads the rows and the last BLOB written.
+  TEngine again;
+  TnxServerSession* s = again.Session();
+  TnxServerDatabase* db = again.Database(s, folder.Path);
+  EXPECT_EQ(CountRecords(db, "Trees"), (kSmall + 1) * kCommits * kRows);
+  TnxServerBaseTable* t = nullptr;
+  bool ro = false;
+  ASSERT_EQ(db->sdGetTable(t, "Trees", "", false, ro, false), 0u);
+  ASSERT_EQ(blobs.size(), std::size_t(kBlobs));
+  TnxMemoryStream ms;
+  t->BlobEngine()->Read(nullptr, blobs.back(), 0, kBlobSize, nullptr, ms);
+  ASSERT_EQ(ms.Size(), std::int64_t(kBlobSize));
+  EXPECT_EQ(ms.Memory()[kBlobSize - 1], std::uint8_t('a' + kLarge - 1));
   TnxAbstractServerObject::Close(s);
 }
 

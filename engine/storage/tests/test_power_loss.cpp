@@ -21,6 +21,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <mutex>
+#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -159,6 +163,10 @@ class TPowerLossDisk {
 };
 
 TPowerLossDisk* gDisk = nullptr;
+// The log is kept by several threads where sessions commit side by side.
+std::mutex gDiskLock;
+// Called before a journal is forced to disk (a workload that lets commits meet in groups).
+std::function<void()> gBeforeJournalSync;
 
 // The engine's file classes, reporting to the disk.
 template <class TBase>
@@ -167,26 +175,40 @@ class TReportingFile : public TBase {
   static std::unique_ptr<TnxBaseFile> Make() { return std::make_unique<TReportingFile>(); }
   void OpenFile(TnxOpenMode aMode, TnxShareMode aShare, bool aWriteThru, bool aCreate) override {
     TBase::OpenFile(aMode, aShare, aWriteThru, aCreate);
+    std::lock_guard<std::mutex> l(gDiskLock);
     if (gDisk) gDisk->Scan();
   }
   void CreateNewFile(TnxOpenMode aMode, TnxShareMode aShare, bool aWriteThru) override {
     TBase::CreateNewFile(aMode, aShare, aWriteThru);
+    std::lock_guard<std::mutex> l(gDiskLock);
     if (gDisk) gDisk->Scan();
   }
   void WriteFileExactAt(std::int64_t aOffset, std::uint32_t aCount, const void* aBuffer) override {
-    if (gDisk && !this->IsTemporary()) gDisk->Write(this->Handle(), aOffset, aCount, aBuffer);
+    {
+      std::lock_guard<std::mutex> l(gDiskLock);
+      if (gDisk && !this->IsTemporary()) gDisk->Write(this->Handle(), aOffset, aCount, aBuffer);
+    }
     ++FWrites;
     TBase::WriteFileExactAt(aOffset, aCount, aBuffer);
   }
   void FlushFile(bool aFailSafe) override {
+    if (aFailSafe && gBeforeJournalSync && !this->IsTemporary() && this->fiName.find(".n$2") != std::string::npos)
+      gBeforeJournalSync();
     std::uint64_t before = FWrites;
     TBase::FlushFile(aFailSafe);
     // The base class forces the file to disk in exactly these cases.
+    std::lock_guard<std::mutex> l(gDiskLock);
     if (gDisk && !this->IsTemporary() && (aFailSafe || (this->fiWriteThru && FWrites != before)))
       gDisk->SyncFile(this->Handle());
   }
+  void SyncData() override {
+    TBase::SyncData();
+    std::lock_guard<std::mutex> l(gDiskLock);
+    if (gDisk && !this->IsTemporary()) gDisk->SyncFile(this->Handle());
+  }
   void SyncFolder() override {
     TBase::SyncFolder();
+    std::lock_guard<std::mutex> l(gDiskLock);
     if (gDisk && !this->IsTemporary()) gDisk->SyncFolder(this->fiPath);
   }
 
@@ -634,6 +656,110 @@ class TIndexWorkload : public TWorkload {
   std::vector<TState> FStates;
 };
 
+// Sessions committing side by side into one table, their commits sharing the syncs of group
+// commits: each thread takes the table in turn (as the server's table lock gives it), writes its
+// own stream and the sequence number of the commit, joins the group and waits for it on its own.
+// A commit reported durable means that its group and every group before it are on disk, so a cut
+// must leave the state after some commit at or beyond the last one reported, whole.
+class TGroupWorkload : public TWorkload {
+ public:
+  TGroupWorkload(int aThreads, int aPerThread) : FThreads(aThreads), FPerThread(aPerThread) {}
+  std::uint64_t Commits() const override { return std::uint64_t(FThreads) * FPerThread; }
+  void Setup(const std::string& aFolder) override {
+    TTestDatabase db(aFolder);
+    TTestTable t(db, "g.nx1");
+    t.Create();
+  }
+  void Run(const std::string& aFolder, TPowerLossDisk& aDisk) override {
+    TTestDatabase db(aFolder);
+    TTestTable t(db, "g.nx1");
+    if (t.Open() != 0) throw std::runtime_error("the table does not open");
+    FThreadOf.assign(Commits() + 1, -1);
+    std::mutex table, acks;
+    std::uint64_t seq = 0, acked = 0;
+    std::atomic<int> inFlight{0}, finished{0};
+    // A journal's sync waits (briefly) until every thread has joined a group: the others gather
+    // the next group while this one is written.
+    gBeforeJournalSync = [&] {
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (inFlight.load() + finished.load() < FThreads && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    };
+    std::vector<std::thread> threads;
+    std::vector<std::string> errors(static_cast<std::size_t>(FThreads));
+    for (int th = 0; th < FThreads; ++th)
+      threads.emplace_back([&, th] {
+        nxSetThreadTimeout(0, true);
+        try {
+          for (int n = 0; n < FPerThread; ++n) {
+            std::unique_ptr<TTestTransaction> tr;
+            TnxGroupCommitTicket ticket;
+            std::uint64_t mine;
+            {
+              std::lock_guard<std::mutex> l(table);
+              tr = db.Begin(true);
+              mine = ++seq;
+              FThreadOf[mine] = th;
+              t.WriteText(tr.get(), "T" + std::to_string(th), crash::Content(mine));
+              t.WriteText(tr.get(), "SEQ", std::to_string(mine));
+              if (!db.BufMgr.ReadyForGroupCommit(tr.get())) throw std::runtime_error("the commit cannot join a group");
+              db.BufMgr.JoinGroupCommit(tr.get(), ticket);
+              ++inFlight;
+            }
+            db.BufMgr.AwaitGroupCommit(ticket);
+            --inFlight;
+            tr->FreeLevel();
+            std::lock_guard<std::mutex> l(acks);
+            acked = std::max(acked, mine);
+            std::lock_guard<std::mutex> d(gDiskLock);
+            aDisk.Committed(acked);
+          }
+        } catch (const std::exception& e) {
+          errors[static_cast<std::size_t>(th)] = e.what();
+        }
+        ++finished;
+      });
+    for (std::thread& x : threads) x.join();
+    gBeforeJournalSync = nullptr;
+    for (const std::string& e : errors)
+      if (!e.empty()) throw std::runtime_error(e);
+    FFlushes = db.BufMgr.GroupCommitFlushes();
+  }
+  std::string Judge(const std::string& aFolder, std::uint64_t aCommitted, int& aWhich) override {
+    TTestDatabase db(aFolder);
+    TTestTable t(db, "g.nx1");
+    if (TnxErrorCode c = t.Open()) return "the table does not open (" + std::to_string(c) + ")";
+    TStringList names;
+    t.Streams->GetNamedStreamList(nullptr, names);
+    std::map<std::string, std::string> actual;
+    for (int i = 0; i < names.Count(); ++i) actual[names[i]] = t.ReadText(nullptr, names[i]);
+    t.Close();
+    aWhich = -1;
+    std::uint64_t found = actual.count("SEQ") ? std::stoull(actual["SEQ"]) : 0;
+    if (found < aCommitted)
+      return "commit " + std::to_string(aCommitted) + " was reported durable, the table holds " + std::to_string(found);
+    if (found > Commits()) return "the sequence number " + std::to_string(found) + " was never written";
+    if (actual != Expected(found)) return "the streams are not those after commit " + std::to_string(found);
+    aWhich = found == aCommitted ? 0 : 1;
+    TStructureReport rep = CheckTableStructure(aFolder + "/g.nx1");
+    return rep.Ok() ? std::string() : "structural check: " + rep.Text();
+  }
+  std::uint64_t Flushes() const { return FFlushes; }
+
+ private:
+  std::map<std::string, std::string> Expected(std::uint64_t aSeq) const {
+    std::map<std::string, std::string> m;
+    for (std::uint64_t i = 1; i <= aSeq; ++i) {
+      m["T" + std::to_string(FThreadOf[i])] = crash::Content(i);
+      m["SEQ"] = std::to_string(i);
+    }
+    return m;
+  }
+  int FThreads, FPerThread;
+  std::vector<int> FThreadOf;  // by sequence number
+  std::uint64_t FFlushes = 0;
+};
+
 // ---- The series ------------------------------------------------------------------------------------
 
 void ClearFolder(const std::string& aFolder) {
@@ -746,6 +872,13 @@ TEST(PowerLoss, BlobWritesSurviveEveryCut) {
 TEST(PowerLoss, SimpleBlobWritesSurviveEveryCut) {
   TBlobWorkload w("nx1xSimple", 30, 404);
   RunPowerLossSeries("simple BLOBs", w, 200, 404);
+}
+
+TEST(PowerLoss, GroupCommitsOfSessionsSideBySideSurviveEveryCut) {
+  TGroupWorkload w(4, 12);
+  RunPowerLossSeries("group commits", w, 300, 505);
+  // The cuts met shared syncs: the commits went to disk in fewer flushes than there were commits.
+  EXPECT_LT(w.Flushes(), w.Commits());
 }
 
 TEST(PowerLoss, IndexSplitsSurviveEveryCut) {
