@@ -1,5 +1,8 @@
 #include "engine/sqleval/nxsqlTableExpSubquery.h"
 
+#include <algorithm>
+
+#include "engine/sqleval/nxsqlRecordInts.h"
 #include "engine/storage/nxsrTypes.h"
 #include "rtl/Format.h"
 
@@ -23,6 +26,319 @@ bool SubqueryValuesEqual(const TVariant& a, const TVariant& b, TnxLocaleDescript
 }
 
 }  // namespace
+
+void nxSqlRaiseScalarRows(TnxSqlSELECT* aQuery, const TVariant& aFirst, const TVariant& aSecond) {
+  auto text = [](const TVariant& a) { return a.IsNull() || a.IsEmpty() ? std::string("<null>") : VarToStr(a); };
+  throw EnxInternalSQLException(
+      Format("Scalar sub-query expected:\"%s\". First two row values in sub-query result were: (%s),(%s)",
+             Trim(aQuery->ToString()), text(aFirst), text(aSecond)));
+}
+
+bool nxSqlRunConstantNumber(TnxSqlContext* Context, TnxSqlSimpleExpression* aExpr, TnxSqlNumber& aNumber) {
+  if (!Context || !aExpr) return false;
+  bool query = false;
+  for (std::int32_t i = 0; i < aExpr->TermCount(); ++i) {
+    TnxSqlTerm* t = aExpr->Term(i);
+    for (std::int32_t j = 0; j < t->FactorCount(); ++j) {
+      TnxSqlFac* f = t->Factor(j);
+      if (auto* q = dynamic_cast<TnxSqlFacSubQuery*>(f)) {
+        try {
+          // The run binds every name of the query: only then is it known whether it reads the outer row.
+          if (q->Query()->GetResultTable(Context, false) && q->Query()->IsDependent()) return false;
+          q->Query()->GetResultTable(Context, true);
+        } catch (const Exception&) {
+          return false;
+        }
+        if (q->Query()->IsDependent()) return false;
+        query = true;
+      } else if (f->HasStaticValue(Context) != hsvYes) {
+        return false;
+      }
+    }
+  }
+  if (!query) return false;
+  try {
+    return nxSqlNumberOf(aExpr->GetValue(Context), aNumber);
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+// ---- Index probe of a correlated query ------------------------------------------------------------
+
+namespace {
+
+// Whether the statement the query belongs to only reads: a query as a statement of its own (not
+// one that feeds INSERT, a cursor or SELECT INTO), so that no table changes while it runs.
+bool OnlyReads(TnxSqlNode* aQuery) {
+  TnxSqlNode* n = aQuery;
+  while (n->Parent() && !dynamic_cast<TnxSqlStatementBlock*>(n->Parent())) n = n->Parent();
+  if (auto* s = dynamic_cast<TnxSqlSELECT*>(n)) return s->FTargetTableStr.empty();
+  return dynamic_cast<TnxSqlTableExp*>(n) != nullptr;
+}
+
+// The memory the held records of one probe may take.
+constexpr std::size_t kHoldLimit = std::size_t(64) << 20;
+
+}  // namespace
+
+std::unique_ptr<TnxSqlSubqueryProbe> TnxSqlSubqueryProbe::For(TnxSqlSELECT* aQuery, TnxSqlContext* Context,
+                                                              bool aValue) {
+  if (!aQuery || !Context) return nullptr;
+  aQuery->GetResultTable(Context, false);
+  if (!aQuery->IsDependent() || !aQuery->FTargetTableStr.empty()) return nullptr;
+  TnxSqlTableRefList* from = aQuery->TableRefList();
+  if (!from || from->Count() != 1 || !from->Item(0)->IsNamedTable() || from->Item(0)->IsFunctionItem()) return nullptr;
+  // Grouped or aggregated rows are made of all the matching records, not handed out one by one.
+  if (aQuery->HaveAggregates() || aQuery->CondExpHaving() ||
+      (aQuery->GroupColumnList() && aQuery->GroupColumnList()->Count() > 0))
+    return nullptr;
+  // TOP picks and skips rows (an ordered TOP in its order); as a value, DISTINCT and ORDER BY decide
+  // which rows there are and which two an error names.
+  if (aQuery->FFixedLimitInt >= 0 || aQuery->FFixedLimitStart >= 0 || aQuery->LimitIntExp() || aQuery->LimitStartExp())
+    return nullptr;
+  if (aValue && (aQuery->FDistinct || (aQuery->OrderList() && aQuery->OrderList()->Count() > 0))) return nullptr;
+  TnxSqlCondExp* where = aQuery->CondExpWhere();
+  if (!where || where->CondTermCount() != 1) return nullptr;
+  auto probe = std::make_unique<TnxSqlSubqueryProbe>();
+  probe->FQuery = aQuery;
+  probe->FTable = from->Item(0)->ResultTable();
+  probe->FWhere = where;
+  if (!probe->FTable) return nullptr;
+  if (aValue) {
+    if (aQuery->Columns().Count() != 1) return nullptr;
+    auto* e = static_cast<TnxSqlSimpleExpression*>(aQuery->Columns().GetColumn(0)->Info());
+    TnxSqlFieldProxy* f = nullptr;
+    if (!e || !e->IsField(Context, f) || !f || f->OwnerTable() != probe->FTable || f->IsBlob()) return nullptr;
+    probe->FValue = f;
+  }
+  TnxSqlCondTerm* term = where->CondTerm(0);
+  for (std::int32_t i = 0; i < term->CondFactorCount(); ++i) {
+    TnxSqlFieldProxy* field = nullptr;
+    TnxSqlRelOp op = roNone;
+    TnxSqlNode* arg = nullptr;
+    bool isNullTest = false;
+    if (!term->CondFactor(i)->IsRelationTo(Context, probe->FTable, field, op, arg, isNullTest)) continue;
+    if (op != roEQ || isNullTest || !field || field->OwnerTable() != probe->FTable) continue;
+    auto* e = dynamic_cast<TnxSqlExprNode*>(arg);
+    // Integers only: their keys are equal exactly when the values are, where texts compare under a
+    // collation and floating values within a tolerance that an index key does not know.
+    if (!e || e->DependsOn(Context, probe->FTable) || nxSqlRecordIntSize(field->GetType()) == 0 ||
+        !nxIsIntegerFieldType(e->GetType(Context)))
+      continue;
+    std::vector<std::string> refs;
+    if (probe->FTable->IndexesOnField(field, false, false, false, refs) == 0 || refs.empty()) continue;
+    probe->FKeyField = field;
+    probe->FKeyArg = e;
+    probe->FIndex = refs[0];
+    probe->FMayHold = OnlyReads(aQuery) && field->Place();
+    for (std::int32_t f = 0; probe->FMayHold && f < probe->FTable->FieldCount(); ++f)
+      probe->FMayHold = !probe->FTable->FieldNC(f)->IsBlob();
+    return probe;
+  }
+  return nullptr;
+}
+
+TnxSqlSubqueryProbe* TnxSqlSubqueryProbe::Current(std::unique_ptr<TnxSqlSubqueryProbe>& aSlot, std::uint64_t& aStamp,
+                                                  TnxSqlSELECT* aQuery, TnxSqlContext* Context, bool aValue) {
+  if (!aQuery || !Context) return nullptr;
+  if (!aQuery->IsBound()) aQuery->GetResultTable(Context, false);
+  // A query learns that it reads the outer row when its outer names are first resolved, which may
+  // come after its binding: a query found plain is looked at again once it is correlated.
+  const std::uint64_t stamp = (static_cast<std::uint64_t>(aQuery->BindStamp()) << 1) | (aQuery->IsDependent() ? 1 : 0);
+  if (aStamp != stamp) {
+    aSlot = For(aQuery, Context, aValue);
+    aStamp = stamp;
+  }
+  return aSlot.get();
+}
+
+bool TnxSqlSubqueryProbe::Rows(TnxSqlContext* Context, const std::function<bool()>& aRow) {
+  TVariant v = FKeyArg->GetValue(Context);
+  // A Null equals no key.
+  if (v.IsNull() || v.IsEmpty()) return true;
+  if (!v.IsOrdinal() || v.VarType() == varBoolean) return false;
+  // An integer the column cannot hold equals none of its values.
+  if (!nxSqlRecordIntFits(FKeyField->GetType(), v.AsInt64())) return true;
+  if (FMayHold) {
+    if (FRunContext != Context->ContextID || FRunGeneration != Context->Generation) {
+      FRunContext = Context->ContextID;
+      FRunGeneration = Context->Generation;
+      FRunProbes = 0;
+      FHeld = FHoldFailed = false;
+      FRecords.clear();
+      FKeys.clear();
+      FHoldAfter = std::max<std::int64_t>(8, static_cast<std::int64_t>(FTable->GetRecordCount()) / 16);
+    }
+    if (!FHeld && !FHoldFailed && ++FRunProbes > FHoldAfter) {
+      FHeld = Hold(Context);
+      FHoldFailed = !FHeld;
+    }
+    if (FHeld) return HeldRows(Context, v.AsInt64(), aRow);
+  }
+  FTable->SetIndex(FIndex);
+  FTable->SetRange1(v);
+  // The range is the probe's alone: the query's own runs read the table whole or set their own.
+  struct TClear {
+    TnxSqlTableProxy* T;
+    ~TClear() { T->ClearRange(); }
+  } clear{FTable};
+  for (bool ok = FTable->First(); ok; ok = FTable->Next()) {
+    // A new row for the values cached per row, as the row builder counts it.
+    ++Context->RecordsRead;
+    if ((++FSteps & 1023) == 0) nxCheckThreadTimeout();
+    if (FWhere->AsBoolean(Context) != tsbTrue) continue;
+    if (!aRow()) break;
+  }
+  return true;
+}
+
+// ---- Integer values of a plain query -----------------------------------------------------------
+
+bool TnxSqlSubqueryInts::Ready(TnxSqlContext* Context, TnxSqlSELECT* aQuery, TnxSqlSimpleExpression* aLeft) {
+  // Grouped rows read their values from an iterated key, not from the record.
+  if (!Context || !aQuery || !aLeft || Context->fIteratorData) return false;
+  if (FContextID != Context->ContextID || FGeneration != Context->Generation || FStamp != aQuery->BindStamp() ||
+      FStamp == 0)
+    Read(Context, aQuery, aLeft);
+  return FUsable;
+}
+
+void TnxSqlSubqueryInts::Read(TnxSqlContext* Context, TnxSqlSELECT* aQuery, TnxSqlSimpleExpression* aLeft) {
+  FUsable = false;
+  HasRows = HasNull = HasValue = false;
+  FSlots.clear();
+  FUsed.clear();
+  FCount = 0;
+  // The run binds every name of the query: only then is it known whether it reads the outer row.
+  TnxSqlTableProxy* t = aQuery->GetResultTable(Context, true);
+  FContextID = Context->ContextID;
+  FGeneration = Context->Generation;
+  FStamp = aQuery->BindStamp();
+  if (aQuery->IsDependent() || !nxIsIntegerFieldType(t->FieldNC(0)->GetType())) return;
+  FLeft = nullptr;
+  if (!aLeft->IsField(Context, FLeft) || !FLeft) return;
+  FLeftType = FLeft->GetType();
+  FPlace = FLeft->Place();
+  if (!FPlace || nxSqlRecordIntSize(FLeftType) == 0 || FPlace->Length < nxSqlRecordIntSize(FLeftType)) return;
+  TnxSqlFieldProxy* f = t->FieldNC(0);
+  std::int64_t n = 0;
+  for (bool ok = t->First(); ok; ok = t->Next()) {
+    if ((++n & 1023) == 0) nxCheckThreadTimeout();
+    HasRows = true;
+    TVariant v = f->GetValue();
+    if (v.IsNull() || v.IsEmpty()) {
+      HasNull = true;
+      continue;
+    }
+    if (!v.IsOrdinal() || v.VarType() == varBoolean) return;
+    const std::int64_t i = v.AsInt64();
+    if (!HasValue || i < Least) Least = i;
+    if (!HasValue || i > Greatest) Greatest = i;
+    HasValue = true;
+    Add(i);
+  }
+  FUsable = true;
+}
+
+namespace {
+std::uint64_t IntSlot(std::int64_t v) {
+  // Fibonacci hashing: consecutive keys spread over the table.
+  return (static_cast<std::uint64_t>(v) * 0x9E3779B97F4A7C15ull) >> 20;
+}
+}  // namespace
+
+void TnxSqlSubqueryInts::Add(std::int64_t aValue) {
+  if ((FCount + 1) * 2 > FSlots.size()) {
+    std::vector<std::int64_t> old;
+    std::vector<std::uint8_t> oldUsed;
+    old.swap(FSlots);
+    oldUsed.swap(FUsed);
+    const std::size_t size = std::max<std::size_t>(16, old.size() * 2);
+    FSlots.assign(size, 0);
+    FUsed.assign(size, 0);
+    FMask = size - 1;
+    FCount = 0;
+    for (std::size_t i = 0; i < old.size(); ++i)
+      if (oldUsed[i]) Add(old[i]);
+  }
+  for (std::uint64_t i = IntSlot(aValue) & FMask;; i = (i + 1) & FMask) {
+    if (!FUsed[i]) {
+      FUsed[i] = 1;
+      FSlots[i] = aValue;
+      ++FCount;
+      return;
+    }
+    if (FSlots[i] == aValue) return;
+  }
+}
+
+bool TnxSqlSubqueryInts::Contains(std::int64_t aValue) const {
+  if (FCount == 0) return false;
+  for (std::uint64_t i = IntSlot(aValue) & FMask;; i = (i + 1) & FMask) {
+    if (!FUsed[i]) return false;
+    if (FSlots[i] == aValue) return true;
+  }
+}
+
+TnxSqlSubqueryInts::TLeft TnxSqlSubqueryInts::Left(std::int64_t& aValue) const {
+  const std::uint8_t* rec = *FPlace->Record;
+  if (!rec) return lfNone;
+  if ((rec[FPlace->NullByte] & FPlace->NullMask) != 0) return lfNull;
+  aValue = nxSqlRecordInt(FLeftType, rec + FPlace->Offset);
+  return lfValue;
+}
+
+bool TnxSqlSubqueryProbe::Hold(TnxSqlContext* Context) {
+  const TnxSqlFieldProxy::TRecordPlace* place = FKeyField->Place();
+  const TnxFieldType type = FKeyField->GetType();
+  if (!place || place->Length < nxSqlRecordIntSize(type)) return false;
+  FLen = static_cast<std::size_t>(FTable->RecordLen());
+  FRecords.clear();
+  FKeys.clear();
+  FTable->ClearRange();
+  // Read in the index's order, so that equal keys keep the order a look-up gives them.
+  FTable->SetIndex(FIndex);
+  for (bool ok = FTable->First(); ok; ok = FTable->Next()) {
+    ++Context->RecordsRead;
+    if ((++FSteps & 1023) == 0) nxCheckThreadTimeout();
+    const std::uint8_t* rec = *place->Record;
+    if (!rec || (rec[place->NullByte] & place->NullMask) != 0) continue;  // a Null key equals nothing
+    if (FRecords.size() + FLen > kHoldLimit || FKeys.size() >= UINT32_MAX) {
+      FRecords.clear();
+      FKeys.clear();
+      return false;
+    }
+    FKeys.emplace_back(nxSqlRecordInt(type, rec + place->Offset), static_cast<std::uint32_t>(FKeys.size()));
+    FRecords.insert(FRecords.end(), FTable->RecordBuffer(), FTable->RecordBuffer() + FLen);
+  }
+  std::stable_sort(FKeys.begin(), FKeys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return true;
+}
+
+bool TnxSqlSubqueryProbe::HeldRows(TnxSqlContext* Context, std::int64_t aKey, const std::function<bool()>& aRow) {
+  auto it = std::lower_bound(FKeys.begin(), FKeys.end(), aKey, [](const auto& a, std::int64_t k) { return a.first < k; });
+  if (it == FKeys.end() || it->first != aKey) return true;
+  // Each record is lent to the table while the WHERE and the caller read it; the table's own
+  // buffer comes back afterwards.
+  struct TLent {
+    TnxSqlTableProxy* T;
+    std::uint8_t* Own = nullptr;
+    ~TLent() {
+      if (Own) T->SwapRecordBuffer(Own);
+    }
+  } lent{FTable};
+  for (; it != FKeys.end() && it->first == aKey; ++it) {
+    std::uint8_t* was = FTable->SwapRecordBuffer(FRecords.data() + static_cast<std::size_t>(it->second) * FLen);
+    if (!lent.Own) lent.Own = was;
+    FTable->ClearNoRecordFlag();
+    ++Context->RecordsRead;
+    if ((++FSteps & 1023) == 0) nxCheckThreadTimeout();
+    if (FWhere->AsBoolean(Context) != tsbTrue) continue;
+    if (!aRow()) break;
+  }
+  return true;
+}
 
 // ---- Shared part -----------------------------------------------------------------------------------
 
@@ -110,6 +426,8 @@ bool TnxSqlCPQuery::IsCorrelatedSubquery(TnxSqlContext* Context) {
 void TnxSqlCPQuery::Unbind() {
   if (FSimpleExp) FSimpleExp->Unbind();
   if (FQuery) FQuery->Unbind();
+  FProbe.reset();
+  FProbeStamp = 0;
   TypeChecked = false;
 }
 void TnxSqlCPQuery::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
@@ -153,7 +471,13 @@ void TnxSqlCPQuery::CheckSingleColumn(TnxSqlContext* Context) {
 
 // ---- EXISTS ----------------------------------------------------------------------------------------
 
-TVariant TnxSqlCPExists::GetValue(TnxSqlContext* Context) { return TVariant(FQuery->Exists(Context)); }
+TVariant TnxSqlCPExists::GetValue(TnxSqlContext* Context) {
+  if (TnxSqlSubqueryProbe* p = TnxSqlSubqueryProbe::Current(FProbe, FProbeStamp, FQuery, Context, false)) {
+    bool found = false;
+    if (p->Rows(Context, [&] { return !(found = true); })) return TVariant(found);
+  }
+  return TVariant(FQuery->Exists(Context));
+}
 void TnxSqlCPExists::Assign(TnxSqlNode* Source) {
   auto* s = dynamic_cast<TnxSqlCPExists*>(Source);
   if (!s) RaiseNotCompatible(Source);
@@ -228,6 +552,15 @@ void TnxSqlCPInQuery::CheckType(TnxSqlContext* Context) {
 }
 TVariant TnxSqlCPInQuery::GetValue(TnxSqlContext* Context) {
   if (!TypeChecked) CheckType(Context);
+  std::int64_t x = 0;
+  if (FInts.Ready(Context, FQuery, FSimpleExp)) {
+    // A Null x is unknown; any other is among the values or not, Null rows besides.
+    switch (FInts.Left(x)) {
+      case TnxSqlSubqueryInts::lfNull: return TVariant::Null();
+      case TnxSqlSubqueryInts::lfValue: return TVariant(FInts.Contains(x) != FNegated);
+      default: break;
+    }
+  }
   TnxSqlTriStateBool r = FQuery->InResult(Context, FSimpleExp->GetValue(Context));
   if (r == tsbUnknown) return TVariant::Null();
   return TVariant((r == tsbTrue) != FNegated);
@@ -276,6 +609,24 @@ void TnxSqlCPQuantified::CheckType(TnxSqlContext* Context) {
 }
 TVariant TnxSqlCPQuantified::GetValue(TnxSqlContext* Context) {
   if (!TypeChecked) CheckType(Context);
+  std::int64_t x = 0;
+  if ((FRelOp == roL || FRelOp == roLE || FRelOp == roG || FRelOp == roGE) && FInts.Ready(Context, FQuery, FSimpleExp)) {
+    const bool all = FQuantifier == qtAll;
+    const TnxSqlSubqueryInts::TLeft left = FInts.Left(x);
+    // Against no rows ANY is false and ALL true, a Null x included.
+    if (left != TnxSqlSubqueryInts::lfNone && !FInts.HasRows) return TVariant(all);
+    if (left == TnxSqlSubqueryInts::lfNull || (left == TnxSqlSubqueryInts::lfValue && !FInts.HasValue))
+      return TVariant::Null();
+    if (left == TnxSqlSubqueryInts::lfValue) {
+      // Some row is below x exactly when the least one is; every row is below x when the greatest is.
+      const bool below = FRelOp == roG || FRelOp == roGE;
+      const bool holds = nxSqlIntRelationHolds(FRelOp, x, below == all ? FInts.Greatest : FInts.Least);
+      if (all && !holds) return TVariant(false);
+      if (!all && holds) return TVariant(true);
+      // A Null row could be the one that decides otherwise.
+      return FInts.HasNull ? TVariant::Null() : TVariant(all);
+    }
+  }
   TnxSqlTriStateBool r = FQuery->Quantified(Context, FRelOp, FSimpleExp->GetValue(Context), FQuantifier == qtAll);
   if (r == tsbUnknown) return TVariant::Null();
   return TVariant(r == tsbTrue);
@@ -394,6 +745,18 @@ void TnxSqlFacSubQuery::CheckType(TnxSqlContext* Context) {
 }
 TVariant TnxSqlFacSubQuery::OperandValue(TnxSqlContext* Context) {
   if (!TypeKnown) CheckType(Context);
+  if (TnxSqlSubqueryProbe* p = TnxSqlSubqueryProbe::Current(FProbe, FProbeStamp, Query(), Context, true)) {
+    TVariant first, second;
+    std::int32_t n = 0;
+    const bool done = p->Rows(Context, [&] {
+      (n == 0 ? first : second) = p->Value();
+      return ++n < 2;
+    });
+    if (done) {
+      if (n > 1) nxSqlRaiseScalarRows(Query(), first, second);
+      return n == 0 ? TVariant::Null() : first;
+    }
+  }
   return Query()->GetScalarValue(Context);
 }
 TnxLocaleDescriptor* TnxSqlFacSubQuery::GetLocaleDesc(TnxSqlContext* Context) {
@@ -423,6 +786,8 @@ bool TnxSqlFacSubQuery::IsCorrelatedSubquery(TnxSqlContext* Context) {
 }
 void TnxSqlFacSubQuery::Unbind() {
   if (Query()) Query()->Unbind();
+  FProbe.reset();
+  FProbeStamp = 0;
   TypeKnown = false;
 }
 TnxSqlNode* TnxSqlFacSubQuery::Clone(TnxSqlNode* AParent) {

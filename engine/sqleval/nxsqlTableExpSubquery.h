@@ -6,11 +6,98 @@
 // for every row the enclosing query reads, and a plain one runs once per execution.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/sqleval/nxsqlTableExp.h"
 
 namespace korvi {
+
+// A correlated query over one stored table that an equality ties to the outer row through an index
+// ("... FROM t WHERE t.k = outer.x AND ..." with an index led by the integer column k): for each
+// outer row it reads only the records of the outer value's key, as the row builder would, but
+// with the plan found once per binding instead of once per outer row. Every record it reads is
+// decided by the whole WHERE, so the index only narrows the candidates.
+class TnxSqlSubqueryProbe {
+public:
+  // The probe of aQuery for its bound shape, or nil when the query has another shape. aValue: the
+  // query is used as a value (its single column must be a column of the table; no DISTINCT, ORDER
+  // BY or TOP); else only whether it gives a row is asked (no TOP).
+  static std::unique_ptr<TnxSqlSubqueryProbe> For(TnxSqlSELECT* aQuery, TnxSqlContext* Context, bool aValue);
+  // The probe kept in aSlot for the query's binding now (made again after a new binding, nil
+  // when the shape does not fit); aStamp records the binding it was made for.
+  static TnxSqlSubqueryProbe* Current(std::unique_ptr<TnxSqlSubqueryProbe>& aSlot, std::uint64_t& aStamp,
+                                      TnxSqlSELECT* aQuery, TnxSqlContext* Context, bool aValue);
+  // Hands every row of the query for the outer row now to aRow (the table positioned on it) until
+  // aRow answers false. False, with nothing read, when the outer value is one the index cannot
+  // look up (the caller then runs the query itself).
+  bool Rows(TnxSqlContext* Context, const std::function<bool()>& aRow);
+  // The value of the query's single column on the row the table is positioned on.
+  TVariant Value() const { return FValue->GetValue(); }
+
+private:
+  // Reads the table's records with a key into FRecords (for the rest of the run); false when they
+  // would take too much memory.
+  bool Hold(TnxSqlContext* Context);
+  bool HeldRows(TnxSqlContext* Context, std::int64_t aKey, const std::function<bool()>& aRow);
+
+  TnxSqlSELECT* FQuery = nullptr;
+  TnxSqlTableProxy* FTable = nullptr;
+  TnxSqlFieldProxy* FKeyField = nullptr;
+  TnxSqlExprNode* FKeyArg = nullptr;
+  std::string FIndex;
+  TnxSqlCondExp* FWhere = nullptr;
+  TnxSqlFieldProxy* FValue = nullptr;
+  std::int64_t FSteps = 0;
+  // A statement that only reads (a query, not one that feeds a change) may hold the table's
+  // records for its run: once the outer rows of a run have looked up a share of the records one
+  // by one, the records with a key are read once into memory and the rest of the run finds its
+  // rows there (a hash semi-join that pays off only for many outer rows).
+  bool FMayHold = false;
+  std::int32_t FRunContext = -1, FRunGeneration = -1;
+  std::int64_t FRunProbes = 0, FHoldAfter = 0;
+  bool FHeld = false, FHoldFailed = false;
+  std::vector<std::uint8_t> FRecords;
+  std::size_t FLen = 0;
+  // The keys with the place of their records, in key order (equal keys in the index's order).
+  std::vector<std::pair<std::int64_t, std::uint32_t>> FKeys;
+};
+
+// x [NOT] IN (query) and x op ANY/ALL (query) over a query that reads nothing of the outer row, with
+// x a bare integer column and the query's column integral: the query's values as integers, read
+// once per run of the statement (a set for IN, the least and the greatest for <, <=, > and >=),
+// and x read from its record's bytes, so that an outer row costs a look-up without a value.
+class TnxSqlSubqueryInts {
+public:
+  enum TLeft : std::uint8_t { lfNone, lfNull, lfValue };
+  // Reads the query's values for the statement's run now when not read yet; false when this run
+  // must take the general path (a correlated query, a value that is no integer, x no such column,
+  // rows read from grouped keys).
+  bool Ready(TnxSqlContext* Context, TnxSqlSELECT* aQuery, TnxSqlSimpleExpression* aLeft);
+  // x on the outer row now: lfNone when its record is not at hand (the general path decides).
+  TLeft Left(std::int64_t& aValue) const;
+  bool Contains(std::int64_t aValue) const;
+
+  bool HasRows = false, HasNull = false, HasValue = false;
+  std::int64_t Least = 0, Greatest = 0;
+
+private:
+  void Read(TnxSqlContext* Context, TnxSqlSELECT* aQuery, TnxSqlSimpleExpression* aLeft);
+  void Add(std::int64_t aValue);
+  bool FUsable = false;
+  std::int32_t FContextID = -1, FGeneration = -1;
+  std::uint32_t FStamp = 0;
+  TnxSqlFieldProxy* FLeft = nullptr;
+  const TnxSqlFieldProxy::TRecordPlace* FPlace = nullptr;
+  TnxFieldType FLeftType = nxtBoolean;
+  // Open addressing over a power of two of slots; FUsed marks the slots taken.
+  std::vector<std::int64_t> FSlots;
+  std::vector<std::uint8_t> FUsed;
+  std::size_t FCount = 0;
+  std::uint64_t FMask = 0;
+};
 
 // The part every sub-query predicate shares: the query and, where the form has one, the value
 // on the left.
@@ -50,6 +137,10 @@ protected:
   void CheckSingleColumn(TnxSqlContext* Context);
   TnxSqlSELECT* FQuery = nullptr;
   TnxSqlSimpleExpression* FSimpleExp = nullptr;
+  TnxSqlSubqueryInts FInts;
+  // The index probe of a correlated query (see TnxSqlSubqueryProbe), for the binding FProbeStamp.
+  std::unique_ptr<TnxSqlSubqueryProbe> FProbe;
+  std::uint64_t FProbeStamp = 0;
 };
 
 // EXISTS (query): whether the query gives a row; never unknown.
@@ -142,7 +233,20 @@ public:
 
 protected:
   bool AcceptsOperand(TnxSqlNode* aOperand) override;
+
+private:
+  std::unique_ptr<TnxSqlSubqueryProbe> FProbe;
+  std::uint64_t FProbeStamp = 0;
 };
+
+// Whether aExpr is made of literals and of queries used as values that read nothing of the rows
+// around them (at least one), so that its value holds for the whole run of the statement; then
+// that value as a number (aNumber). False when a query of it fails: the rows that need the value
+// raise the failure when they are read.
+bool nxSqlRunConstantNumber(TnxSqlContext* Context, TnxSqlSimpleExpression* aExpr, TnxSqlNumber& aNumber);
+
+// Refuses a second row of a query used as a value, naming the query and its first two values.
+[[noreturn]] void nxSqlRaiseScalarRows(TnxSqlSELECT* aQuery, const TVariant& aFirst, const TVariant& aSecond);
 
 // Whether a field reference inside aQuery (an outer reference of a correlated query) reads a
 // column of Table. The query is bound first, so that its own names resolve to its own tables.
