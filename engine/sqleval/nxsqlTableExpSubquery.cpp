@@ -1,6 +1,7 @@
 #include "engine/sqleval/nxsqlTableExpSubquery.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/sqleval/nxsqlRecordInts.h"
 #include "engine/storage/nxsrTypes.h"
@@ -68,6 +69,9 @@ bool nxSqlRunConstantNumber(TnxSqlContext* Context, TnxSqlSimpleExpression* aExp
 
 namespace {
 
+// Fibonacci hashing: consecutive keys spread over the table.
+std::uint64_t IntSlot(std::int64_t v) { return (static_cast<std::uint64_t>(v) * 0x9E3779B97F4A7C15ull) >> 20; }
+
 // Whether the statement the query belongs to only reads: a query as a statement of its own (not
 // one that feeds INSERT, a cursor or SELECT INTO), so that no table changes while it runs.
 bool OnlyReads(TnxSqlNode* aQuery) {
@@ -103,7 +107,6 @@ std::unique_ptr<TnxSqlSubqueryProbe> TnxSqlSubqueryProbe::For(TnxSqlSELECT* aQue
   auto probe = std::make_unique<TnxSqlSubqueryProbe>();
   probe->FQuery = aQuery;
   probe->FTable = from->Item(0)->ResultTable();
-  probe->FWhere = where;
   if (!probe->FTable) return nullptr;
   if (aValue) {
     if (aQuery->Columns().Count() != 1) return nullptr;
@@ -127,16 +130,26 @@ std::unique_ptr<TnxSqlSubqueryProbe> TnxSqlSubqueryProbe::For(TnxSqlSELECT* aQue
         !nxIsIntegerFieldType(e->GetType(Context)))
       continue;
     std::vector<std::string> refs;
-    if (probe->FTable->IndexesOnField(field, false, false, false, refs) == 0 || refs.empty()) continue;
+    const bool indexed = probe->FTable->IndexesOnField(field, false, false, false, refs) > 0 && !refs.empty();
+    // Without an index the first equality will do for holding the records; one with an index wins.
+    if (!indexed && probe->FKeyField) continue;
     probe->FKeyField = field;
     probe->FKeyArg = e;
-    probe->FIndex = refs[0];
-    probe->FMayHold = OnlyReads(aQuery) && field->Place();
-    for (std::int32_t f = 0; probe->FMayHold && f < probe->FTable->FieldCount(); ++f)
-      probe->FMayHold = !probe->FTable->FieldNC(f)->IsBlob();
-    return probe;
+    probe->FChecks.clear();
+    for (std::int32_t j = 0; j < term->CondFactorCount(); ++j)
+      if (j != i) probe->FChecks.push_back(term->CondFactor(j));
+    if (indexed) {
+      probe->FIndex = refs[0];
+      break;
+    }
   }
-  return nullptr;
+  if (!probe->FKeyField) return nullptr;
+  probe->FMayHold = OnlyReads(aQuery) && probe->FKeyField->Place();
+  for (std::int32_t f = 0; probe->FMayHold && f < probe->FTable->FieldCount(); ++f)
+    probe->FMayHold = !probe->FTable->FieldNC(f)->IsBlob();
+  // Without an index only the held records serve: a look-up would read the whole table.
+  if (probe->FIndex.empty() && !probe->FMayHold) return nullptr;
+  return probe;
 }
 
 TnxSqlSubqueryProbe* TnxSqlSubqueryProbe::Current(std::unique_ptr<TnxSqlSubqueryProbe>& aSlot, std::uint64_t& aStamp,
@@ -153,7 +166,7 @@ TnxSqlSubqueryProbe* TnxSqlSubqueryProbe::Current(std::unique_ptr<TnxSqlSubquery
   return aSlot.get();
 }
 
-bool TnxSqlSubqueryProbe::Rows(TnxSqlContext* Context, const std::function<bool()>& aRow) {
+bool TnxSqlSubqueryProbe::RowsTo(TnxSqlContext* Context, TRowSink aRow) {
   TVariant v = FKeyArg->GetValue(Context);
   // A Null equals no key.
   if (v.IsNull() || v.IsEmpty()) return true;
@@ -167,8 +180,9 @@ bool TnxSqlSubqueryProbe::Rows(TnxSqlContext* Context, const std::function<bool(
       FRunProbes = 0;
       FHeld = FHoldFailed = false;
       FRecords.clear();
-      FKeys.clear();
-      FHoldAfter = std::max<std::int64_t>(8, static_cast<std::int64_t>(FTable->GetRecordCount()) / 16);
+      FSlots.clear();
+      // Without an index each outer row would read the whole table: the records are held at once.
+      FHoldAfter = FIndex.empty() ? 0 : std::max<std::int64_t>(8, static_cast<std::int64_t>(FTable->GetRecordCount()) / 16);
     }
     if (!FHeld && !FHoldFailed && ++FRunProbes > FHoldAfter) {
       FHeld = Hold(Context);
@@ -176,6 +190,7 @@ bool TnxSqlSubqueryProbe::Rows(TnxSqlContext* Context, const std::function<bool(
     }
     if (FHeld) return HeldRows(Context, v.AsInt64(), aRow);
   }
+  if (FIndex.empty()) return false;
   FTable->SetIndex(FIndex);
   FTable->SetRange1(v);
   // The range is the probe's alone: the query's own runs read the table whole or set their own.
@@ -187,7 +202,7 @@ bool TnxSqlSubqueryProbe::Rows(TnxSqlContext* Context, const std::function<bool(
     // A new row for the values cached per row, as the row builder counts it.
     ++Context->RecordsRead;
     if ((++FSteps & 1023) == 0) nxCheckThreadTimeout();
-    if (FWhere->AsBoolean(Context) != tsbTrue) continue;
+    if (!Satisfies(Context)) continue;
     if (!aRow()) break;
   }
   return true;
@@ -241,12 +256,6 @@ void TnxSqlSubqueryInts::Read(TnxSqlContext* Context, TnxSqlSELECT* aQuery, TnxS
   FUsable = true;
 }
 
-namespace {
-std::uint64_t IntSlot(std::int64_t v) {
-  // Fibonacci hashing: consecutive keys spread over the table.
-  return (static_cast<std::uint64_t>(v) * 0x9E3779B97F4A7C15ull) >> 20;
-}
-}  // namespace
 
 void TnxSqlSubqueryInts::Add(std::int64_t aValue) {
   if ((FCount + 1) * 2 > FSlots.size()) {
@@ -289,6 +298,12 @@ TnxSqlSubqueryInts::TLeft TnxSqlSubqueryInts::Left(std::int64_t& aValue) const {
   return lfValue;
 }
 
+bool TnxSqlSubqueryProbe::Satisfies(TnxSqlContext* Context) {
+  for (TnxSqlCondFactor* f : FChecks)
+    if (f->AsBoolean(Context) != tsbTrue) return false;
+  return true;
+}
+
 bool TnxSqlSubqueryProbe::Hold(TnxSqlContext* Context) {
   const TnxSqlFieldProxy::TRecordPlace* place = FKeyField->Place();
   const TnxFieldType type = FKeyField->GetType();
@@ -297,8 +312,13 @@ bool TnxSqlSubqueryProbe::Hold(TnxSqlContext* Context) {
   FRecords.clear();
   FKeys.clear();
   FTable->ClearRange();
-  // Read in the index's order, so that equal keys keep the order a look-up gives them.
-  FTable->SetIndex(FIndex);
+  // Read in the index's order, so that equal keys keep the order a look-up gives them (without
+  // an index, in the order the records are stored, as a scan of the query reads them).
+  try {
+    FTable->SetIndex(FIndex);
+  } catch (const EnxSqlDatabaseProxyException&) {
+    // A table that cannot leave its index is read through it.
+  }
   for (bool ok = FTable->First(); ok; ok = FTable->Next()) {
     ++Context->RecordsRead;
     if ((++FSteps & 1023) == 0) nxCheckThreadTimeout();
@@ -313,12 +333,34 @@ bool TnxSqlSubqueryProbe::Hold(TnxSqlContext* Context) {
     FRecords.insert(FRecords.end(), FTable->RecordBuffer(), FTable->RecordBuffer() + FLen);
   }
   std::stable_sort(FKeys.begin(), FKeys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The records laid out again in key order, so that a key's records lie side by side and its slot
+  // says where they start and how many there are.
+  std::vector<std::uint8_t> sorted(FRecords.size());
+  for (std::size_t k = 0; k < FKeys.size(); ++k)
+    std::memcpy(sorted.data() + k * FLen, FRecords.data() + static_cast<std::size_t>(FKeys[k].second) * FLen, FLen);
+  FRecords.swap(sorted);
+  std::size_t slots = 16;
+  while (slots < FKeys.size() * 2) slots <<= 1;
+  FSlots.assign(slots, TSlot{});
+  FSlotMask = slots - 1;
+  for (std::size_t k = 0; k < FKeys.size();) {
+    std::size_t end = k + 1;
+    while (end < FKeys.size() && FKeys[end].first == FKeys[k].first) ++end;
+    std::uint64_t i = IntSlot(FKeys[k].first) & FSlotMask;
+    while (FSlots[i].Count != 0) i = (i + 1) & FSlotMask;
+    FSlots[i] = TSlot{FKeys[k].first, static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(end - k)};
+    k = end;
+  }
+  FKeys.clear();
+  FKeys.shrink_to_fit();
   return true;
 }
 
-bool TnxSqlSubqueryProbe::HeldRows(TnxSqlContext* Context, std::int64_t aKey, const std::function<bool()>& aRow) {
-  auto it = std::lower_bound(FKeys.begin(), FKeys.end(), aKey, [](const auto& a, std::int64_t k) { return a.first < k; });
-  if (it == FKeys.end() || it->first != aKey) return true;
+bool TnxSqlSubqueryProbe::HeldRows(TnxSqlContext* Context, std::int64_t aKey, TRowSink aRow) {
+  std::uint64_t i = IntSlot(aKey) & FSlotMask;
+  while (FSlots[i].Count != 0 && FSlots[i].Key != aKey) i = (i + 1) & FSlotMask;
+  const TSlot slot = FSlots[i];
+  if (slot.Count == 0) return true;
   // Each record is lent to the table while the WHERE and the caller read it; the table's own
   // buffer comes back afterwards.
   struct TLent {
@@ -328,13 +370,13 @@ bool TnxSqlSubqueryProbe::HeldRows(TnxSqlContext* Context, std::int64_t aKey, co
       if (Own) T->SwapRecordBuffer(Own);
     }
   } lent{FTable};
-  for (; it != FKeys.end() && it->first == aKey; ++it) {
-    std::uint8_t* was = FTable->SwapRecordBuffer(FRecords.data() + static_cast<std::size_t>(it->second) * FLen);
+  for (std::uint32_t k = slot.First; k < slot.First + slot.Count; ++k) {
+    std::uint8_t* was = FTable->SwapRecordBuffer(FRecords.data() + static_cast<std::size_t>(k) * FLen);
     if (!lent.Own) lent.Own = was;
     FTable->ClearNoRecordFlag();
     ++Context->RecordsRead;
     if ((++FSteps & 1023) == 0) nxCheckThreadTimeout();
-    if (FWhere->AsBoolean(Context) != tsbTrue) continue;
+    if (!Satisfies(Context)) continue;
     if (!aRow()) break;
   }
   return true;
@@ -471,13 +513,14 @@ void TnxSqlCPQuery::CheckSingleColumn(TnxSqlContext* Context) {
 
 // ---- EXISTS ----------------------------------------------------------------------------------------
 
-TVariant TnxSqlCPExists::GetValue(TnxSqlContext* Context) {
+TnxSqlTriStateBool TnxSqlCPExists::TruthValue(TnxSqlContext* Context) {
   if (TnxSqlSubqueryProbe* p = TnxSqlSubqueryProbe::Current(FProbe, FProbeStamp, FQuery, Context, false)) {
     bool found = false;
-    if (p->Rows(Context, [&] { return !(found = true); })) return TVariant(found);
+    if (p->Rows(Context, [&] { return !(found = true); })) return found ? tsbTrue : tsbFalse;
   }
-  return TVariant(FQuery->Exists(Context));
+  return FQuery->Exists(Context) ? tsbTrue : tsbFalse;
 }
+TVariant TnxSqlCPExists::GetValue(TnxSqlContext* Context) { return TVariant(TruthValue(Context) == tsbTrue); }
 void TnxSqlCPExists::Assign(TnxSqlNode* Source) {
   auto* s = dynamic_cast<TnxSqlCPExists*>(Source);
   if (!s) RaiseNotCompatible(Source);
@@ -550,20 +593,24 @@ void TnxSqlCPInQuery::CheckType(TnxSqlContext* Context) {
   CheckSingleColumn(Context);
   TypeChecked = true;
 }
-TVariant TnxSqlCPInQuery::GetValue(TnxSqlContext* Context) {
+TnxSqlTriStateBool TnxSqlCPInQuery::TruthValue(TnxSqlContext* Context) {
   if (!TypeChecked) CheckType(Context);
   std::int64_t x = 0;
   if (FInts.Ready(Context, FQuery, FSimpleExp)) {
     // A Null x is unknown; any other is among the values or not, Null rows besides.
     switch (FInts.Left(x)) {
-      case TnxSqlSubqueryInts::lfNull: return TVariant::Null();
-      case TnxSqlSubqueryInts::lfValue: return TVariant(FInts.Contains(x) != FNegated);
+      case TnxSqlSubqueryInts::lfNull: return tsbUnknown;
+      case TnxSqlSubqueryInts::lfValue: return FInts.Contains(x) != FNegated ? tsbTrue : tsbFalse;
       default: break;
     }
   }
   TnxSqlTriStateBool r = FQuery->InResult(Context, FSimpleExp->GetValue(Context));
-  if (r == tsbUnknown) return TVariant::Null();
-  return TVariant((r == tsbTrue) != FNegated);
+  if (r == tsbUnknown) return tsbUnknown;
+  return (r == tsbTrue) != FNegated ? tsbTrue : tsbFalse;
+}
+TVariant TnxSqlCPInQuery::GetValue(TnxSqlContext* Context) {
+  const TnxSqlTriStateBool r = TruthValue(Context);
+  return r == tsbUnknown ? TVariant::Null() : TVariant(r == tsbTrue);
 }
 bool TnxSqlCPInQuery::IsNonNullFilterOn(const std::string& aTableName) {
   // x IN (...) is never true for a Null x; NOT IN may be true for an empty query.
@@ -607,29 +654,31 @@ void TnxSqlCPQuantified::CheckType(TnxSqlContext* Context) {
   CheckSingleColumn(Context);
   TypeChecked = true;
 }
-TVariant TnxSqlCPQuantified::GetValue(TnxSqlContext* Context) {
+TnxSqlTriStateBool TnxSqlCPQuantified::TruthValue(TnxSqlContext* Context) {
   if (!TypeChecked) CheckType(Context);
   std::int64_t x = 0;
   if ((FRelOp == roL || FRelOp == roLE || FRelOp == roG || FRelOp == roGE) && FInts.Ready(Context, FQuery, FSimpleExp)) {
     const bool all = FQuantifier == qtAll;
     const TnxSqlSubqueryInts::TLeft left = FInts.Left(x);
     // Against no rows ANY is false and ALL true, a Null x included.
-    if (left != TnxSqlSubqueryInts::lfNone && !FInts.HasRows) return TVariant(all);
+    if (left != TnxSqlSubqueryInts::lfNone && !FInts.HasRows) return all ? tsbTrue : tsbFalse;
     if (left == TnxSqlSubqueryInts::lfNull || (left == TnxSqlSubqueryInts::lfValue && !FInts.HasValue))
-      return TVariant::Null();
+      return tsbUnknown;
     if (left == TnxSqlSubqueryInts::lfValue) {
       // Some row is below x exactly when the least one is; every row is below x when the greatest is.
       const bool below = FRelOp == roG || FRelOp == roGE;
       const bool holds = nxSqlIntRelationHolds(FRelOp, x, below == all ? FInts.Greatest : FInts.Least);
-      if (all && !holds) return TVariant(false);
-      if (!all && holds) return TVariant(true);
+      if (all && !holds) return tsbFalse;
+      if (!all && holds) return tsbTrue;
       // A Null row could be the one that decides otherwise.
-      return FInts.HasNull ? TVariant::Null() : TVariant(all);
+      return FInts.HasNull ? tsbUnknown : all ? tsbTrue : tsbFalse;
     }
   }
-  TnxSqlTriStateBool r = FQuery->Quantified(Context, FRelOp, FSimpleExp->GetValue(Context), FQuantifier == qtAll);
-  if (r == tsbUnknown) return TVariant::Null();
-  return TVariant(r == tsbTrue);
+  return FQuery->Quantified(Context, FRelOp, FSimpleExp->GetValue(Context), FQuantifier == qtAll);
+}
+TVariant TnxSqlCPQuantified::GetValue(TnxSqlContext* Context) {
+  const TnxSqlTriStateBool r = TruthValue(Context);
+  return r == tsbUnknown ? TVariant::Null() : TVariant(r == tsbTrue);
 }
 void TnxSqlCPQuantified::Assign(TnxSqlNode* Source) {
   auto* s = dynamic_cast<TnxSqlCPQuantified*>(Source);

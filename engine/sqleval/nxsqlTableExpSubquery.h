@@ -9,17 +9,20 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/sqleval/nxsqlTableExp.h"
 
 namespace korvi {
 
-// A correlated query over one stored table that an equality ties to the outer row through an index
-// ("... FROM t WHERE t.k = outer.x AND ..." with an index led by the integer column k): for each
-// outer row it reads only the records of the outer value's key, as the row builder would, but
-// with the plan found once per binding instead of once per outer row. Every record it reads is
-// decided by the whole WHERE, so the index only narrows the candidates.
+// A correlated query over one stored table that an equality ties to the outer row ("... FROM t
+// WHERE t.k = outer.x AND ..." with k an integer column): for each outer row it reads only the
+// records of the outer value's key, through an index led by k as the row builder would, but with
+// the plan found once per binding instead of once per outer row; or from the table's keyed records
+// held in memory for the statement's run (see FMayHold), which is how a table without such an
+// index is read. Every record it reads is decided by the whole WHERE, so the key only narrows the
+// candidates.
 class TnxSqlSubqueryProbe {
 public:
   // The probe of aQuery for its bound shape, or nil when the query has another shape. aValue: the
@@ -33,22 +36,37 @@ public:
   // Hands every row of the query for the outer row now to aRow (the table positioned on it) until
   // aRow answers false. False, with nothing read, when the outer value is one the index cannot
   // look up (the caller then runs the query itself).
-  bool Rows(TnxSqlContext* Context, const std::function<bool()>& aRow);
+  template <class F>
+  bool Rows(TnxSqlContext* Context, F&& aRow) {
+    return RowsTo(Context, TRowSink{&aRow, [](void* f) { return (*static_cast<std::remove_reference_t<F>*>(f))(); }});
+  }
   // The value of the query's single column on the row the table is positioned on.
   TVariant Value() const { return FValue->GetValue(); }
 
 private:
+  // The caller's handler of a row, without the allocation a std::function of it could make per
+  // outer row.
+  struct TRowSink {
+    void* Data;
+    bool (*Call)(void*);
+    bool operator()() const { return Call(Data); }
+  };
+  bool RowsTo(TnxSqlContext* Context, TRowSink aRow);
   // Reads the table's records with a key into FRecords (for the rest of the run); false when they
   // would take too much memory.
   bool Hold(TnxSqlContext* Context);
-  bool HeldRows(TnxSqlContext* Context, std::int64_t aKey, const std::function<bool()>& aRow);
+  bool HeldRows(TnxSqlContext* Context, std::int64_t aKey, TRowSink aRow);
+  // Whether the record the table is positioned on, whose key equals the outer value, satisfies the
+  // WHERE: its factors but the key's equality (which holds), read from the left as the WHERE's AND
+  // reads them.
+  bool Satisfies(TnxSqlContext* Context);
 
   TnxSqlSELECT* FQuery = nullptr;
   TnxSqlTableProxy* FTable = nullptr;
   TnxSqlFieldProxy* FKeyField = nullptr;
   TnxSqlExprNode* FKeyArg = nullptr;
   std::string FIndex;
-  TnxSqlCondExp* FWhere = nullptr;
+  std::vector<TnxSqlCondFactor*> FChecks;
   TnxSqlFieldProxy* FValue = nullptr;
   std::int64_t FSteps = 0;
   // A statement that only reads (a query, not one that feeds a change) may hold the table's
@@ -61,8 +79,16 @@ private:
   bool FHeld = false, FHoldFailed = false;
   std::vector<std::uint8_t> FRecords;
   std::size_t FLen = 0;
-  // The keys with the place of their records, in key order (equal keys in the index's order).
+  // While the records are read: their keys with their places. Then the records lie in key order
+  // (equal keys in the index's order) and an open-addressing hash of the keys gives the first
+  // record of a key and their count (0: an empty slot).
   std::vector<std::pair<std::int64_t, std::uint32_t>> FKeys;
+  struct TSlot {
+    std::int64_t Key = 0;
+    std::uint32_t First = 0, Count = 0;
+  };
+  std::vector<TSlot> FSlots;
+  std::uint64_t FSlotMask = 0;
 };
 
 // x [NOT] IN (query) and x op ANY/ALL (query) over a query that reads nothing of the outer row, with
@@ -149,6 +175,7 @@ class TnxSqlCPExists : public TnxSqlCPQuery {
 public:
   using TnxSqlCPQuery::TnxSqlCPQuery;
   TVariant GetValue(TnxSqlContext* Context) override;
+  TnxSqlTriStateBool TruthValue(TnxSqlContext* Context) override;
   KORVI_NX_SQL_NODE_FORMS()
 };
 
@@ -168,6 +195,7 @@ public:
   using TnxSqlCPQuery::TnxSqlCPQuery;
   void CheckType(TnxSqlContext* Context) override;
   TVariant GetValue(TnxSqlContext* Context) override;
+  TnxSqlTriStateBool TruthValue(TnxSqlContext* Context) override;
   bool IsNonNullFilterOn(const std::string& aTableName) override;
   KORVI_NX_SQL_NODE_FORMS()
 
@@ -183,6 +211,7 @@ public:
   using TnxSqlCPQuery::TnxSqlCPQuery;
   void CheckType(TnxSqlContext* Context) override;
   TVariant GetValue(TnxSqlContext* Context) override;
+  TnxSqlTriStateBool TruthValue(TnxSqlContext* Context) override;
   KORVI_NX_SQL_NODE_FORMS()
 
   TnxSqlRelOp FRelOp = roEQ;

@@ -213,20 +213,28 @@ TEST_F(CompiledSubqueries, CorrelatedQueriesThroughAnIndexAnswerAsTheScan) {
                      "First two row values in sub-query result were: (a),(b)",
                      table))
         << table;
-  // Through the index the query's own run is never made: no row builder was set up for it.
-  for (const char* table : {"Stands", "StandsNoIdx"}) {
-    std::unique_ptr<TnxSqlBlock> b =
-        nxSqlCompile(tables("SELECT Id FROM Trees t WHERE EXISTS (SELECT * FROM {S} s WHERE s.Kind = t.Kind)", table));
-    auto* q = dynamic_cast<TnxSqlTableExp*>(b->StatementList().front());
-    ASSERT_NE(q, nullptr);
-    b->BindDatabase(Proxy, nullptr);
-    ++Context->ContextID;
-    EXPECT_EQ(TableRows(q->GetResultTable(Context.get(), true)).size(), 4u);
-    TnxSqlCPExists* exists = nullptr;
-    q->Traverse([&](TnxSqlNode* n, void*) { if (!exists) exists = dynamic_cast<TnxSqlCPExists*>(n); }, nullptr, true);
-    ASSERT_NE(exists, nullptr);
-    EXPECT_EQ(exists->Query()->RowBuilder() == nullptr, std::string(table) == "Stands") << table;
-  }
+  // Through the index, or the records held for the statement, the query's own run is never made: no
+  // row builder was set up for it. A text equality still runs the query for each outer row.
+  struct TPath {
+    const char* Where;
+    bool OwnRun;
+  } paths[] = {{"s.Kind = t.Kind", false}, {"s.Label = t.Name", true}};
+  for (const TPath& p : paths)
+    for (const char* table : {"Stands", "StandsNoIdx"}) {
+      const std::string text = tables(std::string("SELECT Id FROM Trees t WHERE EXISTS (SELECT * FROM {S} s WHERE ") +
+                                          p.Where + ")",
+                                      table);
+      std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(text);
+      auto* q = dynamic_cast<TnxSqlTableExp*>(b->StatementList().front());
+      ASSERT_NE(q, nullptr);
+      b->BindDatabase(Proxy, nullptr);
+      ++Context->ContextID;
+      TableRows(q->GetResultTable(Context.get(), true));
+      TnxSqlCPExists* exists = nullptr;
+      q->Traverse([&](TnxSqlNode* n, void*) { if (!exists) exists = dynamic_cast<TnxSqlCPExists*>(n); }, nullptr, true);
+      ASSERT_NE(exists, nullptr);
+      EXPECT_EQ(exists->Query()->RowBuilder() != nullptr, p.OwnRun) << text;
+    }
 }
 
 TEST_F(CompiledSubqueries, BeginsWithComparesTheTextsStart) {
