@@ -264,6 +264,9 @@ public:
   bool HaveAggregates() const { return FHaveAggregates; }
   bool IsDependent() const { return FIsDependent; }
   bool IsBound() const { return Bound >= 0; }
+  // Changes with every binding: what a caller found out about the bound query (its tables, fields
+  // and index) holds while this stays the same.
+  std::uint32_t BindStamp() const { return FBindStamp; }
   // The row builder of the last plain or grouped execution (nil before).
   TnxSqlRowBuilder* RowBuilder() const { return FRowBuilder.get(); }
 
@@ -414,6 +417,7 @@ private:
   // The result table was just made and nothing wrote into it yet.
   bool FResultFresh = false;
   std::int32_t Bound = -1;
+  std::uint32_t FBindStamp = 0;
   std::int32_t FLastContextID = -1;
   std::int32_t FLastGeneration = -1;
   std::int64_t FLastRecordsRead = -1;

@@ -15,6 +15,7 @@
 #include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/sqleval/nxsqlCondExpPredicates.h"
 #include "engine/sqleval/nxsqlRecordInts.h"
+#include "engine/sqleval/nxsqlTableExpSubquery.h"
 #include "engine/storage/nxsrTypes.h"
 #include "rtl/CodePage.h"
 #include "rtl/Format.h"
@@ -765,8 +766,10 @@ void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
       const TnxSqlFieldProxy::TRecordPlace* p = field->Place();
       TnxSqlNumber n;
       if (columnSide && columnSide->IsField(Context, bare) && bare == field && nxSqlRecordIntSize(t) > 0 && p &&
-          p->Length >= nxSqlRecordIntSize(t) && e && e->HasStaticValue(Context) == hsvYes && e->HasNumberPath(Context) &&
-          e->NumberValue(Context, n) && n.Kind == TnxSqlNumber::nkInt) {
+          p->Length >= nxSqlRecordIntSize(t) && e &&
+          ((e->HasStaticValue(Context) == hsvYes && e->HasNumberPath(Context) && e->NumberValue(Context, n)) ||
+           nxSqlRunConstantNumber(Context, e, n)) &&
+          n.Kind == TnxSqlNumber::nkInt) {
         c.Field = field;
         c.Type = t;
         c.Op = op;

@@ -11,6 +11,7 @@
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/sqleval/nxsqlTableExp.h"
 #include "engine/sqleval/nxsqlTableExpColumnCalc.h"
+#include "engine/sqleval/nxsqlTableExpSubquery.h"
 #include "engine/sqlrun/nxsqlSysTables.h"
 #include "engine/storage/nxsrTypes.h"
 #include "engine/sqleval/nxsqlTableExpUtil.h"
@@ -168,6 +169,7 @@ void TnxSqlSELECT::Bind(bool, TnxSqlContext* Context) {
   }
   BuildResultShape(Context);
   Bound = Context && Context->ContextID >= 0 ? Context->ContextID : 0;
+  ++FBindStamp;
 }
 
 void TnxSqlSELECT::ExpandWildcards() {
@@ -1339,12 +1341,7 @@ TVariant TnxSqlSELECT::GetScalarValue(TnxSqlContext* Context) {
   TnxSqlTableProxy* t = GetResultTable(Context, true);
   if (!t->First()) return TVariant::Null();
   TVariant v = t->FieldNC(0)->GetValue();
-  if (t->Next()) {
-    auto text = [](const TVariant& a) { return a.IsNull() || a.IsEmpty() ? std::string("<null>") : VarToStr(a); };
-    throw EnxInternalSQLException(
-        Format("Scalar sub-query expected:\"%s\". First two row values in sub-query result were: (%s),(%s)",
-               Trim(ToString()), text(v), text(t->FieldNC(0)->GetValue())));
-  }
+  if (t->Next()) nxSqlRaiseScalarRows(this, v, t->FieldNC(0)->GetValue());
   return v;
 }
 

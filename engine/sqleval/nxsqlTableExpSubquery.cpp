@@ -1,5 +1,9 @@
 #include "engine/sqleval/nxsqlTableExpSubquery.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "engine/sqleval/nxsqlRecordInts.h"
 #include "engine/storage/nxsrTypes.h"
 #include "rtl/Format.h"
 
@@ -23,6 +27,360 @@ bool SubqueryValuesEqual(const TVariant& a, const TVariant& b, TnxLocaleDescript
 }
 
 }  // namespace
+
+void nxSqlRaiseScalarRows(TnxSqlSELECT* aQuery, const TVariant& aFirst, const TVariant& aSecond) {
+  auto text = [](const TVariant& a) { return a.IsNull() || a.IsEmpty() ? std::string("<null>") : VarToStr(a); };
+  throw EnxInternalSQLException(
+      Format("Scalar sub-query expected:\"%s\". First two row values in sub-query result were: (%s),(%s)",
+             Trim(aQuery->ToString()), text(aFirst), text(aSecond)));
+}
+
+bool nxSqlRunConstantNumber(TnxSqlContext* Context, TnxSqlSimpleExpression* aExpr, TnxSqlNumber& aNumber) {
+  if (!Context || !aExpr) return false;
+  bool query = false;
+  for (std::int32_t i = 0; i < aExpr->TermCount(); ++i) {
+    TnxSqlTerm* t = aExpr->Term(i);
+    for (std::int32_t j = 0; j < t->FactorCount(); ++j) {
+      TnxSqlFac* f = t->Factor(j);
+      if (auto* q = dynamic_cast<TnxSqlFacSubQuery*>(f)) {
+        try {
+          // The run binds every name of the query: only then is it known whether it reads the outer row.
+          if (q->Query()->GetResultTable(Context, false) && q->Query()->IsDependent()) return false;
+          q->Query()->GetResultTable(Context, true);
+        } catch (const Exception&) {
+          return false;
+        }
+        if (q->Query()->IsDependent()) return false;
+        query = true;
+      } else if (f->HasStaticValue(Context) != hsvYes) {
+        return false;
+      }
+    }
+  }
+  if (!query) return false;
+  try {
+    return nxSqlNumberOf(aExpr->GetValue(Context), aNumber);
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+// ---- Index probe of a correlated query ------------------------------------------------------------
+
+namespace {
+
+// Fibonacci hashing: consecutive keys spread over the table.
+std::uint64_t IntSlot(std::int64_t v) { return (static_cast<std::uint64_t>(v) * 0x9E3779B97F4A7C15ull) >> 20; }
+
+// Whether the statement the query belongs to only reads: a query as a statement of its own (not
+// one that feeds INSERT, a cursor or SELECT INTO), so that no table changes while it runs.
+bool OnlyReads(TnxSqlNode* aQuery) {
+  TnxSqlNode* n = aQuery;
+  while (n->Parent() && !dynamic_cast<TnxSqlStatementBlock*>(n->Parent())) n = n->Parent();
+  if (auto* s = dynamic_cast<TnxSqlSELECT*>(n)) return s->FTargetTableStr.empty();
+  return dynamic_cast<TnxSqlTableExp*>(n) != nullptr;
+}
+
+// The memory the held records of one probe may take.
+constexpr std::size_t kHoldLimit = std::size_t(64) << 20;
+
+}  // namespace
+
+std::unique_ptr<TnxSqlSubqueryProbe> TnxSqlSubqueryProbe::For(TnxSqlSELECT* aQuery, TnxSqlContext* Context,
+                                                              bool aValue) {
+  if (!aQuery || !Context) return nullptr;
+  aQuery->GetResultTable(Context, false);
+  if (!aQuery->IsDependent() || !aQuery->FTargetTableStr.empty()) return nullptr;
+  TnxSqlTableRefList* from = aQuery->TableRefList();
+  if (!from || from->Count() != 1 || !from->Item(0)->IsNamedTable() || from->Item(0)->IsFunctionItem()) return nullptr;
+  // Grouped or aggregated rows are made of all the matching records, not handed out one by one.
+  if (aQuery->HaveAggregates() || aQuery->CondExpHaving() ||
+      (aQuery->GroupColumnList() && aQuery->GroupColumnList()->Count() > 0))
+    return nullptr;
+  // TOP picks and skips rows (an ordered TOP in its order); as a value, DISTINCT and ORDER BY decide
+  // which rows there are and which two an error names.
+  if (aQuery->FFixedLimitInt >= 0 || aQuery->FFixedLimitStart >= 0 || aQuery->LimitIntExp() || aQuery->LimitStartExp())
+    return nullptr;
+  if (aValue && (aQuery->FDistinct || (aQuery->OrderList() && aQuery->OrderList()->Count() > 0))) return nullptr;
+  TnxSqlCondExp* where = aQuery->CondExpWhere();
+  if (!where || where->CondTermCount() != 1) return nullptr;
+  auto probe = std::make_unique<TnxSqlSubqueryProbe>();
+  probe->FQuery = aQuery;
+  probe->FTable = from->Item(0)->ResultTable();
+  if (!probe->FTable) return nullptr;
+  if (aValue) {
+    if (aQuery->Columns().Count() != 1) return nullptr;
+    auto* e = static_cast<TnxSqlSimpleExpression*>(aQuery->Columns().GetColumn(0)->Info());
+    TnxSqlFieldProxy* f = nullptr;
+    if (!e || !e->IsField(Context, f) || !f || f->OwnerTable() != probe->FTable || f->IsBlob()) return nullptr;
+    probe->FValue = f;
+  }
+  TnxSqlCondTerm* term = where->CondTerm(0);
+  for (std::int32_t i = 0; i < term->CondFactorCount(); ++i) {
+    TnxSqlFieldProxy* field = nullptr;
+    TnxSqlRelOp op = roNone;
+    TnxSqlNode* arg = nullptr;
+    bool isNullTest = false;
+    if (!term->CondFactor(i)->IsRelationTo(Context, probe->FTable, field, op, arg, isNullTest)) continue;
+    if (op != roEQ || isNullTest || !field || field->OwnerTable() != probe->FTable) continue;
+    auto* e = dynamic_cast<TnxSqlExprNode*>(arg);
+    // Integers only: their keys are equal exactly when the values are, where texts compare under a
+    // collation and floating values within a tolerance that an index key does not know.
+    if (!e || e->DependsOn(Context, probe->FTable) || nxSqlRecordIntSize(field->GetType()) == 0 ||
+        !nxIsIntegerFieldType(e->GetType(Context)))
+      continue;
+    std::vector<std::string> refs;
+    const bool indexed = probe->FTable->IndexesOnField(field, false, false, false, refs) > 0 && !refs.empty();
+    // Without an index the first equality will do for holding the records; one with an index wins.
+    if (!indexed && probe->FKeyField) continue;
+    probe->FKeyField = field;
+    probe->FKeyArg = e;
+    probe->FChecks.clear();
+    for (std::int32_t j = 0; j < term->CondFactorCount(); ++j)
+      if (j != i) probe->FChecks.push_back(term->CondFactor(j));
+    if (indexed) {
+      probe->FIndex = refs[0];
+      break;
+    }
+  }
+  if (!probe->FKeyField) return nullptr;
+  probe->FMayHold = OnlyReads(aQuery) && probe->FKeyField->Place();
+  for (std::int32_t f = 0; probe->FMayHold && f < probe->FTable->FieldCount(); ++f)
+    probe->FMayHold = !probe->FTable->FieldNC(f)->IsBlob();
+  // Without an index only the held records serve: a look-up would read the whole table.
+  if (probe->FIndex.empty() && !probe->FMayHold) return nullptr;
+  return probe;
+}
+
+TnxSqlSubqueryProbe* TnxSqlSubqueryProbe::Current(std::unique_ptr<TnxSqlSubqueryProbe>& aSlot, std::uint64_t& aStamp,
+                                                  TnxSqlSELECT* aQuery, TnxSqlContext* Context, bool aValue) {
+  if (!aQuery || !Context) return nullptr;
+  if (!aQuery->IsBound()) aQuery->GetResultTable(Context, false);
+  // A query learns that it reads the outer row when its outer names are first resolved, which may
+  // come after its binding: a query found plain is looked at again once it is correlated.
+  const std::uint64_t stamp = (static_cast<std::uint64_t>(aQuery->BindStamp()) << 1) | (aQuery->IsDependent() ? 1 : 0);
+  if (aStamp != stamp) {
+    aSlot = For(aQuery, Context, aValue);
+    aStamp = stamp;
+  }
+  return aSlot.get();
+}
+
+bool TnxSqlSubqueryProbe::RowsTo(TnxSqlContext* Context, TRowSink aRow) {
+  TVariant v = FKeyArg->GetValue(Context);
+  // A Null equals no key.
+  if (v.IsNull() || v.IsEmpty()) return true;
+  if (!v.IsOrdinal() || v.VarType() == varBoolean) return false;
+  // An integer the column cannot hold equals none of its values.
+  if (!nxSqlRecordIntFits(FKeyField->GetType(), v.AsInt64())) return true;
+  if (FMayHold) {
+    if (FRunContext != Context->ContextID || FRunGeneration != Context->Generation) {
+      FRunContext = Context->ContextID;
+      FRunGeneration = Context->Generation;
+      FRunProbes = 0;
+      FHeld = FHoldFailed = false;
+      FRecords.clear();
+      FSlots.clear();
+      // Without an index each outer row would read the whole table: the records are held at once.
+      FHoldAfter = FIndex.empty() ? 0 : std::max<std::int64_t>(8, static_cast<std::int64_t>(FTable->GetRecordCount()) / 16);
+    }
+    if (!FHeld && !FHoldFailed && ++FRunProbes > FHoldAfter) {
+      FHeld = Hold(Context);
+      FHoldFailed = !FHeld;
+    }
+    if (FHeld) return HeldRows(Context, v.AsInt64(), aRow);
+  }
+  if (FIndex.empty()) return false;
+  FTable->SetIndex(FIndex);
+  FTable->SetRange1(v);
+  // The range is the probe's alone: the query's own runs read the table whole or set their own.
+  struct TClear {
+    TnxSqlTableProxy* T;
+    ~TClear() { T->ClearRange(); }
+  } clear{FTable};
+  for (bool ok = FTable->First(); ok; ok = FTable->Next()) {
+    // A new row for the values cached per row, as the row builder counts it.
+    ++Context->RecordsRead;
+    if ((++FSteps & 1023) == 0) nxCheckThreadTimeout();
+    if (!Satisfies(Context)) continue;
+    if (!aRow()) break;
+  }
+  return true;
+}
+
+// ---- Integer values of a plain query -----------------------------------------------------------
+
+bool TnxSqlSubqueryInts::Ready(TnxSqlContext* Context, TnxSqlSELECT* aQuery, TnxSqlSimpleExpression* aLeft) {
+  // Grouped rows read their values from an iterated key, not from the record.
+  if (!Context || !aQuery || !aLeft || Context->fIteratorData) return false;
+  if (FContextID != Context->ContextID || FGeneration != Context->Generation || FStamp != aQuery->BindStamp() ||
+      FStamp == 0)
+    Read(Context, aQuery, aLeft);
+  return FUsable;
+}
+
+void TnxSqlSubqueryInts::Read(TnxSqlContext* Context, TnxSqlSELECT* aQuery, TnxSqlSimpleExpression* aLeft) {
+  FUsable = false;
+  HasRows = HasNull = HasValue = false;
+  FSlots.clear();
+  FUsed.clear();
+  FCount = 0;
+  // The run binds every name of the query: only then is it known whether it reads the outer row.
+  TnxSqlTableProxy* t = aQuery->GetResultTable(Context, true);
+  FContextID = Context->ContextID;
+  FGeneration = Context->Generation;
+  FStamp = aQuery->BindStamp();
+  if (aQuery->IsDependent() || !nxIsIntegerFieldType(t->FieldNC(0)->GetType())) return;
+  FLeft = nullptr;
+  if (!aLeft->IsField(Context, FLeft) || !FLeft) return;
+  FLeftType = FLeft->GetType();
+  FPlace = FLeft->Place();
+  if (!FPlace || nxSqlRecordIntSize(FLeftType) == 0 || FPlace->Length < nxSqlRecordIntSize(FLeftType)) return;
+  TnxSqlFieldProxy* f = t->FieldNC(0);
+  std::int64_t n = 0;
+  for (bool ok = t->First(); ok; ok = t->Next()) {
+    if ((++n & 1023) == 0) nxCheckThreadTimeout();
+    HasRows = true;
+    TVariant v = f->GetValue();
+    if (v.IsNull() || v.IsEmpty()) {
+      HasNull = true;
+      continue;
+    }
+    if (!v.IsOrdinal() || v.VarType() == varBoolean) return;
+    const std::int64_t i = v.AsInt64();
+    if (!HasValue || i < Least) Least = i;
+    if (!HasValue || i > Greatest) Greatest = i;
+    HasValue = true;
+    Add(i);
+  }
+  FUsable = true;
+}
+
+
+void TnxSqlSubqueryInts::Add(std::int64_t aValue) {
+  if ((FCount + 1) * 2 > FSlots.size()) {
+    std::vector<std::int64_t> old;
+    std::vector<std::uint8_t> oldUsed;
+    old.swap(FSlots);
+    oldUsed.swap(FUsed);
+    const std::size_t size = std::max<std::size_t>(16, old.size() * 2);
+    FSlots.assign(size, 0);
+    FUsed.assign(size, 0);
+    FMask = size - 1;
+    FCount = 0;
+    for (std::size_t i = 0; i < old.size(); ++i)
+      if (oldUsed[i]) Add(old[i]);
+  }
+  for (std::uint64_t i = IntSlot(aValue) & FMask;; i = (i + 1) & FMask) {
+    if (!FUsed[i]) {
+      FUsed[i] = 1;
+      FSlots[i] = aValue;
+      ++FCount;
+      return;
+    }
+    if (FSlots[i] == aValue) return;
+  }
+}
+
+bool TnxSqlSubqueryInts::Contains(std::int64_t aValue) const {
+  if (FCount == 0) return false;
+  for (std::uint64_t i = IntSlot(aValue) & FMask;; i = (i + 1) & FMask) {
+    if (!FUsed[i]) return false;
+    if (FSlots[i] == aValue) return true;
+  }
+}
+
+TnxSqlSubqueryInts::TLeft TnxSqlSubqueryInts::Left(std::int64_t& aValue) const {
+  const std::uint8_t* rec = *FPlace->Record;
+  if (!rec) return lfNone;
+  if ((rec[FPlace->NullByte] & FPlace->NullMask) != 0) return lfNull;
+  aValue = nxSqlRecordInt(FLeftType, rec + FPlace->Offset);
+  return lfValue;
+}
+
+bool TnxSqlSubqueryProbe::Satisfies(TnxSqlContext* Context) {
+  for (TnxSqlCondFactor* f : FChecks)
+    if (f->AsBoolean(Context) != tsbTrue) return false;
+  return true;
+}
+
+bool TnxSqlSubqueryProbe::Hold(TnxSqlContext* Context) {
+  const TnxSqlFieldProxy::TRecordPlace* place = FKeyField->Place();
+  const TnxFieldType type = FKeyField->GetType();
+  if (!place || place->Length < nxSqlRecordIntSize(type)) return false;
+  FLen = static_cast<std::size_t>(FTable->RecordLen());
+  FRecords.clear();
+  FKeys.clear();
+  FTable->ClearRange();
+  // Read in the index's order, so that equal keys keep the order a look-up gives them (without
+  // an index, in the order the records are stored, as a scan of the query reads them).
+  try {
+    FTable->SetIndex(FIndex);
+  } catch (const EnxSqlDatabaseProxyException&) {
+    // A table that cannot leave its index is read through it.
+  }
+  for (bool ok = FTable->First(); ok; ok = FTable->Next()) {
+    ++Context->RecordsRead;
+    if ((++FSteps & 1023) == 0) nxCheckThreadTimeout();
+    const std::uint8_t* rec = *place->Record;
+    if (!rec || (rec[place->NullByte] & place->NullMask) != 0) continue;  // a Null key equals nothing
+    if (FRecords.size() + FLen > kHoldLimit || FKeys.size() >= UINT32_MAX) {
+      FRecords.clear();
+      FKeys.clear();
+      return false;
+    }
+    FKeys.emplace_back(nxSqlRecordInt(type, rec + place->Offset), static_cast<std::uint32_t>(FKeys.size()));
+    FRecords.insert(FRecords.end(), FTable->RecordBuffer(), FTable->RecordBuffer() + FLen);
+  }
+  std::stable_sort(FKeys.begin(), FKeys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The records laid out again in key order, so that a key's records lie side by side and its slot
+  // says where they start and how many there are.
+  std::vector<std::uint8_t> sorted(FRecords.size());
+  for (std::size_t k = 0; k < FKeys.size(); ++k)
+    std::memcpy(sorted.data() + k * FLen, FRecords.data() + static_cast<std::size_t>(FKeys[k].second) * FLen, FLen);
+  FRecords.swap(sorted);
+  std::size_t slots = 16;
+  while (slots < FKeys.size() * 2) slots <<= 1;
+  FSlots.assign(slots, TSlot{});
+  FSlotMask = slots - 1;
+  for (std::size_t k = 0; k < FKeys.size();) {
+    std::size_t end = k + 1;
+    while (end < FKeys.size() && FKeys[end].first == FKeys[k].first) ++end;
+    std::uint64_t i = IntSlot(FKeys[k].first) & FSlotMask;
+    while (FSlots[i].Count != 0) i = (i + 1) & FSlotMask;
+    FSlots[i] = TSlot{FKeys[k].first, static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(end - k)};
+    k = end;
+  }
+  FKeys.clear();
+  FKeys.shrink_to_fit();
+  return true;
+}
+
+bool TnxSqlSubqueryProbe::HeldRows(TnxSqlContext* Context, std::int64_t aKey, TRowSink aRow) {
+  std::uint64_t i = IntSlot(aKey) & FSlotMask;
+  while (FSlots[i].Count != 0 && FSlots[i].Key != aKey) i = (i + 1) & FSlotMask;
+  const TSlot slot = FSlots[i];
+  if (slot.Count == 0) return true;
+  // Each record is lent to the table while the WHERE and the caller read it; the table's own
+  // buffer comes back afterwards.
+  struct TLent {
+    TnxSqlTableProxy* T;
+    std::uint8_t* Own = nullptr;
+    ~TLent() {
+      if (Own) T->SwapRecordBuffer(Own);
+    }
+  } lent{FTable};
+  for (std::uint32_t k = slot.First; k < slot.First + slot.Count; ++k) {
+    std::uint8_t* was = FTable->SwapRecordBuffer(FRecords.data() + static_cast<std::size_t>(k) * FLen);
+    if (!lent.Own) lent.Own = was;
+    FTable->ClearNoRecordFlag();
+    ++Context->RecordsRead;
+    if ((++FSteps & 1023) == 0) nxCheckThreadTimeout();
+    if (!Satisfies(Context)) continue;
+    if (!aRow()) break;
+  }
+  return true;
+}
 
 // ---- Shared part -----------------------------------------------------------------------------------
 
@@ -110,6 +468,8 @@ bool TnxSqlCPQuery::IsCorrelatedSubquery(TnxSqlContext* Context) {
 void TnxSqlCPQuery::Unbind() {
   if (FSimpleExp) FSimpleExp->Unbind();
   if (FQuery) FQuery->Unbind();
+  FProbe.reset();
+  FProbeStamp = 0;
   TypeChecked = false;
 }
 void TnxSqlCPQuery::Traverse(const TnxSqlCallback& Callback, void* UserData, bool IncludeNested) {
@@ -153,7 +513,14 @@ void TnxSqlCPQuery::CheckSingleColumn(TnxSqlContext* Context) {
 
 // ---- EXISTS ----------------------------------------------------------------------------------------
 
-TVariant TnxSqlCPExists::GetValue(TnxSqlContext* Context) { return TVariant(FQuery->Exists(Context)); }
+TnxSqlTriStateBool TnxSqlCPExists::TruthValue(TnxSqlContext* Context) {
+  if (TnxSqlSubqueryProbe* p = TnxSqlSubqueryProbe::Current(FProbe, FProbeStamp, FQuery, Context, false)) {
+    bool found = false;
+    if (p->Rows(Context, [&] { return !(found = true); })) return found ? tsbTrue : tsbFalse;
+  }
+  return FQuery->Exists(Context) ? tsbTrue : tsbFalse;
+}
+TVariant TnxSqlCPExists::GetValue(TnxSqlContext* Context) { return TVariant(TruthValue(Context) == tsbTrue); }
 void TnxSqlCPExists::Assign(TnxSqlNode* Source) {
   auto* s = dynamic_cast<TnxSqlCPExists*>(Source);
   if (!s) RaiseNotCompatible(Source);
@@ -226,11 +593,24 @@ void TnxSqlCPInQuery::CheckType(TnxSqlContext* Context) {
   CheckSingleColumn(Context);
   TypeChecked = true;
 }
-TVariant TnxSqlCPInQuery::GetValue(TnxSqlContext* Context) {
+TnxSqlTriStateBool TnxSqlCPInQuery::TruthValue(TnxSqlContext* Context) {
   if (!TypeChecked) CheckType(Context);
+  std::int64_t x = 0;
+  if (FInts.Ready(Context, FQuery, FSimpleExp)) {
+    // A Null x is unknown; any other is among the values or not, Null rows besides.
+    switch (FInts.Left(x)) {
+      case TnxSqlSubqueryInts::lfNull: return tsbUnknown;
+      case TnxSqlSubqueryInts::lfValue: return FInts.Contains(x) != FNegated ? tsbTrue : tsbFalse;
+      default: break;
+    }
+  }
   TnxSqlTriStateBool r = FQuery->InResult(Context, FSimpleExp->GetValue(Context));
-  if (r == tsbUnknown) return TVariant::Null();
-  return TVariant((r == tsbTrue) != FNegated);
+  if (r == tsbUnknown) return tsbUnknown;
+  return (r == tsbTrue) != FNegated ? tsbTrue : tsbFalse;
+}
+TVariant TnxSqlCPInQuery::GetValue(TnxSqlContext* Context) {
+  const TnxSqlTriStateBool r = TruthValue(Context);
+  return r == tsbUnknown ? TVariant::Null() : TVariant(r == tsbTrue);
 }
 bool TnxSqlCPInQuery::IsNonNullFilterOn(const std::string& aTableName) {
   // x IN (...) is never true for a Null x; NOT IN may be true for an empty query.
@@ -274,11 +654,31 @@ void TnxSqlCPQuantified::CheckType(TnxSqlContext* Context) {
   CheckSingleColumn(Context);
   TypeChecked = true;
 }
-TVariant TnxSqlCPQuantified::GetValue(TnxSqlContext* Context) {
+TnxSqlTriStateBool TnxSqlCPQuantified::TruthValue(TnxSqlContext* Context) {
   if (!TypeChecked) CheckType(Context);
-  TnxSqlTriStateBool r = FQuery->Quantified(Context, FRelOp, FSimpleExp->GetValue(Context), FQuantifier == qtAll);
-  if (r == tsbUnknown) return TVariant::Null();
-  return TVariant(r == tsbTrue);
+  std::int64_t x = 0;
+  if ((FRelOp == roL || FRelOp == roLE || FRelOp == roG || FRelOp == roGE) && FInts.Ready(Context, FQuery, FSimpleExp)) {
+    const bool all = FQuantifier == qtAll;
+    const TnxSqlSubqueryInts::TLeft left = FInts.Left(x);
+    // Against no rows ANY is false and ALL true, a Null x included.
+    if (left != TnxSqlSubqueryInts::lfNone && !FInts.HasRows) return all ? tsbTrue : tsbFalse;
+    if (left == TnxSqlSubqueryInts::lfNull || (left == TnxSqlSubqueryInts::lfValue && !FInts.HasValue))
+      return tsbUnknown;
+    if (left == TnxSqlSubqueryInts::lfValue) {
+      // Some row is below x exactly when the least one is; every row is below x when the greatest is.
+      const bool below = FRelOp == roG || FRelOp == roGE;
+      const bool holds = nxSqlIntRelationHolds(FRelOp, x, below == all ? FInts.Greatest : FInts.Least);
+      if (all && !holds) return tsbFalse;
+      if (!all && holds) return tsbTrue;
+      // A Null row could be the one that decides otherwise.
+      return FInts.HasNull ? tsbUnknown : all ? tsbTrue : tsbFalse;
+    }
+  }
+  return FQuery->Quantified(Context, FRelOp, FSimpleExp->GetValue(Context), FQuantifier == qtAll);
+}
+TVariant TnxSqlCPQuantified::GetValue(TnxSqlContext* Context) {
+  const TnxSqlTriStateBool r = TruthValue(Context);
+  return r == tsbUnknown ? TVariant::Null() : TVariant(r == tsbTrue);
 }
 void TnxSqlCPQuantified::Assign(TnxSqlNode* Source) {
   auto* s = dynamic_cast<TnxSqlCPQuantified*>(Source);
@@ -394,6 +794,18 @@ void TnxSqlFacSubQuery::CheckType(TnxSqlContext* Context) {
 }
 TVariant TnxSqlFacSubQuery::OperandValue(TnxSqlContext* Context) {
   if (!TypeKnown) CheckType(Context);
+  if (TnxSqlSubqueryProbe* p = TnxSqlSubqueryProbe::Current(FProbe, FProbeStamp, Query(), Context, true)) {
+    TVariant first, second;
+    std::int32_t n = 0;
+    const bool done = p->Rows(Context, [&] {
+      (n == 0 ? first : second) = p->Value();
+      return ++n < 2;
+    });
+    if (done) {
+      if (n > 1) nxSqlRaiseScalarRows(Query(), first, second);
+      return n == 0 ? TVariant::Null() : first;
+    }
+  }
   return Query()->GetScalarValue(Context);
 }
 TnxLocaleDescriptor* TnxSqlFacSubQuery::GetLocaleDesc(TnxSqlContext* Context) {
@@ -423,6 +835,8 @@ bool TnxSqlFacSubQuery::IsCorrelatedSubquery(TnxSqlContext* Context) {
 }
 void TnxSqlFacSubQuery::Unbind() {
   if (Query()) Query()->Unbind();
+  FProbe.reset();
+  FProbeStamp = 0;
   TypeKnown = false;
 }
 TnxSqlNode* TnxSqlFacSubQuery::Clone(TnxSqlNode* AParent) {

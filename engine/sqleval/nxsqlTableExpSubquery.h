@@ -6,11 +6,124 @@
 // for every row the enclosing query reads, and a plain one runs once per execution.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "engine/sqleval/nxsqlTableExp.h"
 
 namespace korvi {
+
+// A correlated query over one stored table that an equality ties to the outer row ("... FROM t
+// WHERE t.k = outer.x AND ..." with k an integer column): for each outer row it reads only the
+// records of the outer value's key, through an index led by k as the row builder would, but with
+// the plan found once per binding instead of once per outer row; or from the table's keyed records
+// held in memory for the statement's run (see FMayHold), which is how a table without such an
+// index is read. Every record it reads is decided by the whole WHERE, so the key only narrows the
+// candidates.
+class TnxSqlSubqueryProbe {
+public:
+  // The probe of aQuery for its bound shape, or nil when the query has another shape. aValue: the
+  // query is used as a value (its single column must be a column of the table; no DISTINCT, ORDER
+  // BY or TOP); else only whether it gives a row is asked (no TOP).
+  static std::unique_ptr<TnxSqlSubqueryProbe> For(TnxSqlSELECT* aQuery, TnxSqlContext* Context, bool aValue);
+  // The probe kept in aSlot for the query's binding now (made again after a new binding, nil
+  // when the shape does not fit); aStamp records the binding it was made for.
+  static TnxSqlSubqueryProbe* Current(std::unique_ptr<TnxSqlSubqueryProbe>& aSlot, std::uint64_t& aStamp,
+                                      TnxSqlSELECT* aQuery, TnxSqlContext* Context, bool aValue);
+  // Hands every row of the query for the outer row now to aRow (the table positioned on it) until
+  // aRow answers false. False, with nothing read, when the outer value is one the index cannot
+  // look up (the caller then runs the query itself).
+  template <class F>
+  bool Rows(TnxSqlContext* Context, F&& aRow) {
+    return RowsTo(Context, TRowSink{&aRow, [](void* f) { return (*static_cast<std::remove_reference_t<F>*>(f))(); }});
+  }
+  // The value of the query's single column on the row the table is positioned on.
+  TVariant Value() const { return FValue->GetValue(); }
+
+private:
+  // The caller's handler of a row, without the allocation a std::function of it could make per
+  // outer row.
+  struct TRowSink {
+    void* Data;
+    bool (*Call)(void*);
+    bool operator()() const { return Call(Data); }
+  };
+  bool RowsTo(TnxSqlContext* Context, TRowSink aRow);
+  // Reads the table's records with a key into FRecords (for the rest of the run); false when they
+  // would take too much memory.
+  bool Hold(TnxSqlContext* Context);
+  bool HeldRows(TnxSqlContext* Context, std::int64_t aKey, TRowSink aRow);
+  // Whether the record the table is positioned on, whose key equals the outer value, satisfies the
+  // WHERE: its factors but the key's equality (which holds), read from the left as the WHERE's AND
+  // reads them.
+  bool Satisfies(TnxSqlContext* Context);
+
+  TnxSqlSELECT* FQuery = nullptr;
+  TnxSqlTableProxy* FTable = nullptr;
+  TnxSqlFieldProxy* FKeyField = nullptr;
+  TnxSqlExprNode* FKeyArg = nullptr;
+  std::string FIndex;
+  std::vector<TnxSqlCondFactor*> FChecks;
+  TnxSqlFieldProxy* FValue = nullptr;
+  std::int64_t FSteps = 0;
+  // A statement that only reads (a query, not one that feeds a change) may hold the table's
+  // records for its run: once the outer rows of a run have looked up a share of the records one
+  // by one, the records with a key are read once into memory and the rest of the run finds its
+  // rows there (a hash semi-join that pays off only for many outer rows).
+  bool FMayHold = false;
+  std::int32_t FRunContext = -1, FRunGeneration = -1;
+  std::int64_t FRunProbes = 0, FHoldAfter = 0;
+  bool FHeld = false, FHoldFailed = false;
+  std::vector<std::uint8_t> FRecords;
+  std::size_t FLen = 0;
+  // While the records are read: their keys with their places. Then the records lie in key order
+  // (equal keys in the index's order) and an open-addressing hash of the keys gives the first
+  // record of a key and their count (0: an empty slot).
+  std::vector<std::pair<std::int64_t, std::uint32_t>> FKeys;
+  struct TSlot {
+    std::int64_t Key = 0;
+    std::uint32_t First = 0, Count = 0;
+  };
+  std::vector<TSlot> FSlots;
+  std::uint64_t FSlotMask = 0;
+};
+
+// x [NOT] IN (query) and x op ANY/ALL (query) over a query that reads nothing of the outer row, with
+// x a bare integer column and the query's column integral: the query's values as integers, read
+// once per run of the statement (a set for IN, the least and the greatest for <, <=, > and >=),
+// and x read from its record's bytes, so that an outer row costs a look-up without a value.
+class TnxSqlSubqueryInts {
+public:
+  enum TLeft : std::uint8_t { lfNone, lfNull, lfValue };
+  // Reads the query's values for the statement's run now when not read yet; false when this run
+  // must take the general path (a correlated query, a value that is no integer, x no such column,
+  // rows read from grouped keys).
+  bool Ready(TnxSqlContext* Context, TnxSqlSELECT* aQuery, TnxSqlSimpleExpression* aLeft);
+  // x on the outer row now: lfNone when its record is not at hand (the general path decides).
+  TLeft Left(std::int64_t& aValue) const;
+  bool Contains(std::int64_t aValue) const;
+
+  bool HasRows = false, HasNull = false, HasValue = false;
+  std::int64_t Least = 0, Greatest = 0;
+
+private:
+  void Read(TnxSqlContext* Context, TnxSqlSELECT* aQuery, TnxSqlSimpleExpression* aLeft);
+  void Add(std::int64_t aValue);
+  bool FUsable = false;
+  std::int32_t FContextID = -1, FGeneration = -1;
+  std::uint32_t FStamp = 0;
+  TnxSqlFieldProxy* FLeft = nullptr;
+  const TnxSqlFieldProxy::TRecordPlace* FPlace = nullptr;
+  TnxFieldType FLeftType = nxtBoolean;
+  // Open addressing over a power of two of slots; FUsed marks the slots taken.
+  std::vector<std::int64_t> FSlots;
+  std::vector<std::uint8_t> FUsed;
+  std::size_t FCount = 0;
+  std::uint64_t FMask = 0;
+};
 
 // The part every sub-query predicate shares: the query and, where the form has one, the value
 // on the left.
@@ -50,6 +163,10 @@ protected:
   void CheckSingleColumn(TnxSqlContext* Context);
   TnxSqlSELECT* FQuery = nullptr;
   TnxSqlSimpleExpression* FSimpleExp = nullptr;
+  TnxSqlSubqueryInts FInts;
+  // The index probe of a correlated query (see TnxSqlSubqueryProbe), for the binding FProbeStamp.
+  std::unique_ptr<TnxSqlSubqueryProbe> FProbe;
+  std::uint64_t FProbeStamp = 0;
 };
 
 // EXISTS (query): whether the query gives a row; never unknown.
@@ -58,6 +175,7 @@ class TnxSqlCPExists : public TnxSqlCPQuery {
 public:
   using TnxSqlCPQuery::TnxSqlCPQuery;
   TVariant GetValue(TnxSqlContext* Context) override;
+  TnxSqlTriStateBool TruthValue(TnxSqlContext* Context) override;
   KORVI_NX_SQL_NODE_FORMS()
 };
 
@@ -77,6 +195,7 @@ public:
   using TnxSqlCPQuery::TnxSqlCPQuery;
   void CheckType(TnxSqlContext* Context) override;
   TVariant GetValue(TnxSqlContext* Context) override;
+  TnxSqlTriStateBool TruthValue(TnxSqlContext* Context) override;
   bool IsNonNullFilterOn(const std::string& aTableName) override;
   KORVI_NX_SQL_NODE_FORMS()
 
@@ -92,6 +211,7 @@ public:
   using TnxSqlCPQuery::TnxSqlCPQuery;
   void CheckType(TnxSqlContext* Context) override;
   TVariant GetValue(TnxSqlContext* Context) override;
+  TnxSqlTriStateBool TruthValue(TnxSqlContext* Context) override;
   KORVI_NX_SQL_NODE_FORMS()
 
   TnxSqlRelOp FRelOp = roEQ;
@@ -142,7 +262,20 @@ public:
 
 protected:
   bool AcceptsOperand(TnxSqlNode* aOperand) override;
+
+private:
+  std::unique_ptr<TnxSqlSubqueryProbe> FProbe;
+  std::uint64_t FProbeStamp = 0;
 };
+
+// Whether aExpr is made of literals and of queries used as values that read nothing of the rows
+// around them (at least one), so that its value holds for the whole run of the statement; then
+// that value as a number (aNumber). False when a query of it fails: the rows that need the value
+// raise the failure when they are read.
+bool nxSqlRunConstantNumber(TnxSqlContext* Context, TnxSqlSimpleExpression* aExpr, TnxSqlNumber& aNumber);
+
+// Refuses a second row of a query used as a value, naming the query and its first two values.
+[[noreturn]] void nxSqlRaiseScalarRows(TnxSqlSELECT* aQuery, const TVariant& aFirst, const TVariant& aSecond);
 
 // Whether a field reference inside aQuery (an outer reference of a correlated query) reads a
 // column of Table. The query is bound first, so that its own names resolve to its own tables.

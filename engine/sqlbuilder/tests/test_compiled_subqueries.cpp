@@ -3,6 +3,7 @@
 // survive their text and stored forms; the begins-with comparisons, parenthesised joins and
 // BYTEARRAY casts read as written.
 
+#include "engine/sqleval/nxsqlTableExpSubquery.h"
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/sqlbuilder/nxsqlCompile.h"
 
@@ -80,6 +81,17 @@ TEST_F(CompiledSubqueries, PredicatesOverQueriesFollowThreeValuedLogic) {
        "t2.Kind = k.Kind AND t2.Id <> Trees.Id))",
        {"1", "2", "3", "5"}},
       {"Kind IN (SELECT Kind FROM Kinds WHERE Title IN (SELECT Title FROM Kinds WHERE Kind < 30))", {"1", "2", "3", "5"}},
+      // Over rows with a Null (kinds ∅, 20, 30): IN and NOT IN pass over it, a quantified comparison
+      // that no other row decides is unknown.
+      {"Kind IN (SELECT Kind FROM Trees WHERE Id > 3)", {"2", "5", "6"}},
+      {"Kind NOT IN (SELECT Kind FROM Trees WHERE Id > 3)", {"1", "3"}},
+      {"Kind > ANY (SELECT Kind FROM Trees WHERE Id > 3)", {"6"}},
+      {"NOT Kind > ANY (SELECT Kind FROM Trees WHERE Id > 3)", {}},
+      {"NOT Kind < ALL (SELECT Kind FROM Trees WHERE Id > 3)", {"2", "5", "6"}},
+      {"Kind >= ALL (SELECT Kind FROM Trees WHERE Id = 4)", {}},
+      {"Kind > (SELECT MIN(Kind) FROM Kinds) + 5", {"2", "5", "6"}},
+      {"Kind > (SELECT MIN(Kind) FROM Kinds WHERE Kind > 100)", {}},
+      {"NOT Kind > (SELECT MIN(Kind) FROM Kinds WHERE Kind > 100)", {}},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(Run(std::string("SELECT Id FROM Trees WHERE ") + c.Where + " ORDER BY Id"), c.Ids) << c.Where;
@@ -124,6 +136,107 @@ TEST_F(CompiledSubqueries, QueriesAsValuesAndInsideJoins) {
   for (const TCase& c : cases) EXPECT_EQ(Run(c.Text), c.Rows) << c.Text;
 }
 
+// A correlated query tied to the outer row by an equality on an indexed integer column reads only
+// that key's records for each outer row; every answer, with Nulls on either side, is the one the
+// same query gives over the same rows without an index.
+TEST_F(CompiledSubqueries, CorrelatedQueriesThroughAnIndexAnswerAsTheScan) {
+  // Stands (Kind, Label): 10 a, 10 b, 20 c, ∅ d, 40 ∅; once with an index on Kind, once without.
+  const std::vector<std::vector<TVariant>> stands = {
+      {10, "a"}, {10, "b"}, {20, "c"}, {TVariant::Null(), "d"}, {40, TVariant::Null()}};
+  MakeTable("Stands", {{"Kind", nxtInt32}, {"Label", nxtNullString, 8}}, {{0}});
+  MakeTable("StandsNoIdx", {{"Kind", nxtInt32}, {"Label", nxtNullString, 8}});
+  Fill("Stands", stands);
+  Fill("StandsNoIdx", stands);
+  auto tables = [](std::string aText, const std::string& aTable) {
+    for (std::size_t p; (p = aText.find("{S}")) != std::string::npos;) aText.replace(p, 3, aTable);
+    return aText;
+  };
+  // Trees (Id, Kind, Name): 1 10 buk, 2 20 dub, 3 10 Buk, 4 ∅ lípa, 5 20 ∅, 6 30 dub.
+  struct TCase {
+    const char* Text;
+    TRows Rows;
+  } cases[] = {
+      {"SELECT Id FROM Trees t WHERE EXISTS (SELECT * FROM {S} s WHERE s.Kind = t.Kind) ORDER BY Id", {"1", "2", "3", "5"}},
+      {"SELECT Id FROM Trees t WHERE NOT EXISTS (SELECT * FROM {S} s WHERE s.Kind = t.Kind) ORDER BY Id", {"4", "6"}},
+      {"SELECT Id FROM Trees t WHERE EXISTS (SELECT * FROM {S} s WHERE t.Kind = s.Kind AND s.Label = 'a') ORDER BY Id",
+       {"1", "3"}},
+      {"SELECT Id FROM Trees t WHERE EXISTS (SELECT * FROM {S} s WHERE s.Kind = t.Kind AND s.Label IS NULL) ORDER BY Id",
+       {}},
+      // Read from the left: 'c' = Null is unknown and the OR goes on to its true operand; for kind 10
+      // both operands are false.
+      {"SELECT Id FROM Trees t WHERE EXISTS (SELECT * FROM {S} s WHERE s.Kind = t.Kind AND (s.Label = t.Name OR "
+       "s.Kind > 15)) ORDER BY Id",
+       {"2", "5"}},
+      {"SELECT Id FROM Trees t WHERE EXISTS (SELECT * FROM {S} s WHERE s.Kind = t.Kind + 10) ORDER BY Id", {"1", "3", "6"}},
+      // A key the column cannot hold finds nothing.
+      {"SELECT Id FROM Trees t WHERE EXISTS (SELECT * FROM {S} s WHERE s.Kind = t.Id * 3000000000) ORDER BY Id", {}},
+      {"SELECT Id, (SELECT s.Label FROM {S} s WHERE s.Kind = t.Kind AND s.Label <> 'a') FROM Trees t ORDER BY Id",
+       {"1|b", "2|c", "3|b", "4|∅", "5|c", "6|∅"}},
+      {"SELECT Id, (SELECT s.Kind FROM {S} s WHERE s.Kind = t.Kind + 20) FROM Trees t ORDER BY Id",
+       {"1|∅", "2|40", "3|∅", "4|∅", "5|40", "6|∅"}},
+      {"SELECT Id FROM Trees t WHERE (SELECT s.Label FROM {S} s WHERE s.Kind = t.Kind AND s.Label > 'a') > 'b' ORDER BY Id",
+       {"2", "5"}},
+      // Pairs of trees: enough outer rows for the records of the key to be held in memory for the
+      // rest of the run; u's Null name leaves the comparison unknown.
+      {"SELECT COUNT(*) FROM Trees t, Trees u WHERE EXISTS (SELECT * FROM {S} s WHERE s.Kind = t.Kind AND "
+       "s.Label <> u.Name)",
+       {"20"}},
+      {"SELECT COUNT(*) FROM Trees t, Trees u WHERE NOT EXISTS (SELECT * FROM {S} s WHERE s.Kind = t.Kind AND "
+       "s.Label <> u.Name)",
+       {"16"}},
+      {"SELECT COUNT(*) FROM Trees t, Trees u WHERE (SELECT s.Label FROM {S} s WHERE s.Kind = t.Kind + 10 AND "
+       "s.Label <> u.Name) IS NOT NULL",
+       {"10"}},
+      // In a grouped query's select list the query reads each group's grouping column.
+      {"SELECT Kind, (SELECT s.Label FROM {S} s WHERE s.Kind = t.Kind AND s.Label <> 'b'), COUNT(*) FROM Trees t "
+       "GROUP BY Kind ORDER BY 1",
+       {"∅|∅|1", "10|a|2", "20|c|2", "30|∅|1"}},
+  };
+  for (const TCase& c : cases)
+    for (const char* table : {"Stands", "StandsNoIdx"}) {
+      const std::string text = tables(c.Text, table);
+      EXPECT_EQ(Run(text), c.Rows) << text;
+    }
+  for (const char* table : {"Stands", "StandsNoIdx"})
+    EXPECT_EQ(ErrorOf([&] { Run(tables("SELECT Id, (SELECT s.Label FROM {S} s WHERE s.Kind = t.Kind) FROM Trees t", table)); }),
+              tables("Scalar sub-query expected:\"SELECT s.Label FROM {S} s WHERE s.Kind = t.Kind\". First two row values "
+                     "in sub-query result were: (a),(b)",
+                     table))
+        << table;
+  for (const char* table : {"Stands", "StandsNoIdx"})
+    EXPECT_EQ(ErrorOf([&] {
+                Run(tables("SELECT COUNT(*) FROM Trees t, Trees u WHERE (SELECT s.Label FROM {S} s WHERE s.Kind = t.Kind "
+                           "AND s.Label <> u.Name) IS NULL",
+                           table));
+              }),
+              tables("Scalar sub-query expected:\"SELECT s.Label FROM {S} s WHERE s.Kind = t.Kind AND s.Label <> u.Name\". "
+                     "First two row values in sub-query result were: (a),(b)",
+                     table))
+        << table;
+  // Through the index, or the records held for the statement, the query's own run is never made: no
+  // row builder was set up for it. A text equality still runs the query for each outer row.
+  struct TPath {
+    const char* Where;
+    bool OwnRun;
+  } paths[] = {{"s.Kind = t.Kind", false}, {"s.Label = t.Name", true}};
+  for (const TPath& p : paths)
+    for (const char* table : {"Stands", "StandsNoIdx"}) {
+      const std::string text = tables(std::string("SELECT Id FROM Trees t WHERE EXISTS (SELECT * FROM {S} s WHERE ") +
+                                          p.Where + ")",
+                                      table);
+      std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(text);
+      auto* q = dynamic_cast<TnxSqlTableExp*>(b->StatementList().front());
+      ASSERT_NE(q, nullptr);
+      b->BindDatabase(Proxy, nullptr);
+      ++Context->ContextID;
+      TableRows(q->GetResultTable(Context.get(), true));
+      TnxSqlCPExists* exists = nullptr;
+      q->Traverse([&](TnxSqlNode* n, void*) { if (!exists) exists = dynamic_cast<TnxSqlCPExists*>(n); }, nullptr, true);
+      ASSERT_NE(exists, nullptr);
+      EXPECT_EQ(exists->Query()->RowBuilder() != nullptr, p.OwnRun) << text;
+    }
+}
+
 TEST_F(CompiledSubqueries, BeginsWithComparesTheTextsStart) {
   struct TCase {
     const char* Where;
@@ -144,6 +257,8 @@ TEST_F(CompiledSubqueries, BeginsWithComparesTheTextsStart) {
 TEST_F(CompiledSubqueries, WrongShapesAreRefusedWhenRun) {
   EXPECT_EQ(ErrorOf([&] { Run("SELECT (SELECT Id FROM Trees) FROM Kinds"); }),
             "Scalar sub-query expected:\"SELECT Id FROM Trees\". First two row values in sub-query result were: (1),(2)");
+  EXPECT_EQ(ErrorOf([&] { Run("SELECT Id FROM Trees WHERE Kind > (SELECT Kind FROM Kinds) + 1"); }),
+            "Scalar sub-query expected:\"SELECT Kind FROM Kinds\". First two row values in sub-query result were: (10),(20)");
   EXPECT_EQ(ErrorOf([&] { Run("SELECT Id FROM Trees WHERE Kind IN (SELECT Kind, Title FROM Kinds)"); }),
             "Error in IN clause: Single-column query expected");
   EXPECT_EQ(ErrorOf([&] { Run("SELECT (SELECT * FROM Kinds WHERE Kind = 10) FROM Trees"); }),
