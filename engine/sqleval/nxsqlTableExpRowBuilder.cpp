@@ -258,7 +258,7 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
   }
   // The index whose leading key columns the most equalities bind, in whatever order the
   // condition names them.
-  bool constantKey = false;
+  bool passWins = false;
   if (UseIndex && !equalities.empty()) {
     std::vector<TnxSqlFieldProxy*> fields, leading;
     for (const TEquality& q : equalities)
@@ -268,12 +268,12 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
       L.Access = laIndexRange;
       L.IndexName = name;
       L.KeyParts.clear();
-      constantKey = true;
+      passWins = true;
       for (TnxSqlFieldProxy* lf : leading)
         for (const TEquality& q : equalities)
           if (q.Field == lf) {
             L.KeyParts.emplace_back(lf, q.Arg);
-            constantKey = constantKey && q.Constant;
+            passWins = passWins && q.Constant;
           }
       L.KeyField = L.KeyParts[0].first;
       L.KeyArg = L.KeyParts[0].second;
@@ -286,8 +286,15 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
   // With both at hand: a key range per outer row costs a search, a hash table or a merge one pass
   // over the table. The pass wins unless the table is larger than the outer rows it serves. Of the
   // two passes the merge needs no memory beyond the rows of one key. A key of constants only gives
-  // every outer row the same rows again: the pass wins.
-  if (L.Access == laIndexRange && (haveHash || mergeField) && !constantKey) {
+  // every outer row the same rows again: the pass wins (passWins).
+  // A hash on more of the outer rows' columns than the index's key binds finds fewer rows per
+  // outer row than the index does.
+  std::size_t outerKeyParts = 0;
+  for (const auto& part : L.KeyParts) outerKeyParts += outerDependent(part.second) ? 1 : 0;
+  if (L.Access == laIndexRange && haveHash && hashParts.size() > outerKeyParts) passWins = true;
+  // The merge walks one column: a hash on several finds the partners of each outer row alone.
+  if (haveHash && hashParts.size() > 1) mergeField = nullptr;
+  if (L.Access == laIndexRange && (haveHash || mergeField) && !passWins) {
     std::uint64_t outer = 1;
     for (std::size_t j = 0; j < aLevel; ++j)
       outer = std::min<std::uint64_t>(outer * std::max<std::uint64_t>(FLevels[j].Table->GetRecordCount(), 1), 1u << 30);
