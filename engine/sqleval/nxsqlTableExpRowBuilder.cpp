@@ -37,6 +37,10 @@ bool HasBlobs(TnxSqlTableProxy* T) {
   return false;
 }
 
+// Whether the rows of the table can be keyed in memory: copied, or (with BLOBs) found again by
+// their record numbers, which the system tables do not give.
+bool KeyableRows(TnxSqlTableProxy* T) { return !HasBlobs(T) || !T->IsMetaTable(); }
+
 // The key segments of an index that hands over every row of its table in ascending order of its
 // first key field (no key filter); false for any other index.
 bool AscendingIndexSegments(TnxSqlTableProxy* T, const std::string& Name, std::vector<TnxSqlIndexSegmentInfo>& Segments) {
@@ -240,12 +244,12 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
       mergeField = field;
       mergeArg = e;
     }
-    if (sortWanted && !sortField && !HasBlobs(L.Table) && nxIsIntegerFieldType(field->GetType()) &&
+    if (sortWanted && !sortField && KeyableRows(L.Table) && nxIsIntegerFieldType(field->GetType()) &&
         nxIsIntegerFieldType(e->GetType(Context))) {
       sortField = field;
       sortArg = e;
     }
-    if (!hashWanted || HasBlobs(L.Table)) continue;
+    if (!hashWanted || !KeyableRows(L.Table)) continue;
     // Equality with a tolerance (floating point, dates) has no hash: only integers and texts.
     TnxFieldType ft = field->GetType();
     TnxFieldType at = e->GetType(Context);
@@ -344,6 +348,7 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     L.KeyArg = hashParts[0].Arg;
     L.HashText = hashParts[0].Text;
     L.HashLocale = hashParts[0].Locale;
+    L.Refetch = HasBlobs(L.Table);
     keepBuildFilters();
     return;
   }
@@ -351,6 +356,7 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     L.Access = laSorted;
     L.KeyField = sortField;
     L.KeyArg = sortArg;
+    L.Refetch = HasBlobs(L.Table);
     keepBuildFilters();
     return;
   }
@@ -901,6 +907,12 @@ private:
   std::uint8_t* FOwn = nullptr;
 };
 
+void TnxSqlRowBuilder::Refetch(TLevel& L, std::size_t aRow) {
+  L.CurrentID = L.KeyedIDs[aRow];
+  L.Table->GetRecordByID(L.CurrentID, nxltNoLock);
+  L.Table->ClearNoRecordFlag();
+}
+
 bool TnxSqlRowBuilder::ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int64_t aBytesPerRow,
                                      const std::function<bool(std::size_t Row)>& AddKey) {
   ClearKeyedRows(L);
@@ -956,7 +968,7 @@ bool TnxSqlRowBuilder::ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int
       return false;
     }
     const std::uint8_t* rec = L.Table->RecordBuffer();
-    L.KeyedRecords.insert(L.KeyedRecords.end(), rec, rec + len);
+    if (!L.Refetch) L.KeyedRecords.insert(L.KeyedRecords.end(), rec, rec + len);
     L.KeyedIDs.push_back(L.Table->GetCurrentRecordID());
   }
   return true;
@@ -1175,7 +1187,8 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       TLentKeyedRow lent(L);
       for (std::uint32_t i = L.HashHeads[h & L.HashMask]; i != kNoKeyedRow && go; i = L.HashNext[i]) {
         if (L.KeyedHashes[i] != h) continue;
-        lent.Point(i);
+        if (L.Refetch) Refetch(L, i);
+        else lent.Point(i);
         go = onRow();
       }
       break;
@@ -1187,7 +1200,8 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
                                  [](const auto& a, std::int64_t k) { return a.first < k; });
       TLentKeyedRow lent(L);
       for (; it != L.SortedKeys.end() && it->first == key.Int && go; ++it) {
-        lent.Point(it->second);
+        if (L.Refetch) Refetch(L, it->second);
+        else lent.Point(it->second);
         go = onRow();
       }
       break;

@@ -151,6 +151,10 @@ private:
     std::vector<TnxSqlCondFactor*> BuildFilters;
     // laHash and laSorted: an index whose leading key columns equal constants, and those
     // equalities: the keyed rows are read from its range only.
+    // laHash and laSorted over a table with BLOBs: a keyed row is read again from the table by its
+    // record number when it is visited (a BLOB is read through the table's current record, which a
+    // copy of the record is not).
+    bool Refetch = false;
     std::string BuildIndex;
     std::vector<std::pair<TnxSqlFieldProxy*, TnxSqlExprNode*>> BuildKey;
     TnxSqlExprNode* LowArg = nullptr;   // laIndexInterval: the bounds (none: open)
@@ -234,6 +238,8 @@ private:
   bool ArgHash(TnxSqlContext* Context, const TLevel& L, std::uint32_t& aHash);
   std::string DescribeLevel(const TLevel& L) const;
   void ClearKeyedRows(TLevel& L);
+  // Reads keyed row aRow of a level that keeps no copies (Refetch) into its table.
+  void Refetch(TLevel& L, std::size_t aRow);
   // Whether level 1 may be read by a merge join with level 0 (both sides' indices chosen).
   bool MergeCandidate(TnxSqlContext* Context, TLevel& L, TnxSqlFieldProxy* aField, TnxSqlExprNode* aArg,
                       std::string& aInnerIndex, std::string& aOuterIndex);

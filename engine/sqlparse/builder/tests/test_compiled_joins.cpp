@@ -1,10 +1,10 @@
 // The application's join shapes written as text, on small tables with and without the indices
 // they are written for: each level of a join is read through an index that its equalities bind
-// (in any order, a constant among them) or through a hash table on every column they bind, never
-// by pairing every row with every row; the conditions of the WHERE that read one side filter it
-// before the join grows, and outer joins keep their rows; single tables read through an index for
-// a value computed from constants, a LIKE prefix and an IN list. The answers are those of the same
-// question written with a comma or derived by hand.
+// (in any order, a constant among them) or through a hash table on every column they bind (a table
+// with BLOBs too), never by pairing every row with every row; the conditions of the WHERE that
+// read one side filter it before the join grows, and outer joins keep their rows; single tables
+// read through an index for a value computed from constants, a LIKE prefix and an IN list. The
+// answers are those of the same question written with a comma or derived by hand.
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ protected:
     nxSqlInstallBuilder();
     Stmt = NewSqlStatement(Engine, Db);
     ASSERT_EQ(Exec("CREATE TABLE trees (id INTEGER, kind INTEGER, level INTEGER, specif INTEGER, number INTEGER,"
-                   " district_id INTEGER, street VARCHAR(30));"
+                   " district_id INTEGER, street VARCHAR(30), photo BLOB);"
                    "CREATE TABLE sel (id INTEGER, kind INTEGER, level INTEGER, specif INTEGER, number INTEGER);"
                    "CREATE TABLE codes (code_name VARCHAR(20), code INTEGER, title VARCHAR(30));"
                    "CREATE TABLE ops (id INTEGER, op_code INTEGER, tree_id INTEGER, op_date DATE)"),
@@ -80,6 +80,8 @@ protected:
     Fill("sel", sel);
     Fill("codes", codes);
     Fill("ops", ops);
+    // Photos of some trees: a table with BLOBs is joined like any other.
+    ASSERT_EQ(Exec("UPDATE trees SET photo = X'466F746F' WHERE id <= 60"), "");
   }
   void TearDown() override {
     FBlock.reset();
@@ -144,6 +146,10 @@ TEST_P(CompiledJoins, SelectionReadBackUsesTheKeyIndexOrAHashOnEveryKeyColumn) {
       "SELECT source.* FROM sel AS sel, trees AS source WHERE " + SelKeyOn("source", "sel", {0, 1, 2, 3}) + " ORDER BY sel.id";
   const TRun expected = Run(comma);
   ASSERT_EQ(expected.Rows.size(), 35u);
+  // Trees 3, 10, ..., 59 have photos: the rows read back carry them.
+  EXPECT_EQ(std::count_if(expected.Rows.begin(), expected.Rows.end(),
+                          [](const std::string& r) { return r.find("|Foto") != std::string::npos; }),
+            9);
   // The terms in the written order and in two others: the same plan, rows and reading.
   std::string firstPlan;
   std::int64_t firstRead = -1;
