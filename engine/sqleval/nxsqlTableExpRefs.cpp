@@ -720,7 +720,14 @@ void TnxSqlJoinTableExp::CollectGlobalFilters(TnxSqlContext* Context, std::vecto
   std::vector<TnxSqlFieldRef*> refs, copies;
   for (TnxSqlCondFactor* factor : candidates) {
     if (!factor->CondPrimary()) continue;
+    // A value that changes between evaluations (a random number, a sequence) is taken once per
+    // row, where it was written.
     if (!JoinFilterRefs(factor, refs)) continue;
+    try {
+      if (!factor->IsDeterministic(Context, true)) continue;
+    } catch (const EnxBaseException&) {
+      continue;
+    }
     // Each column of the WHERE followed down to this join's side.
     std::vector<TnxSqlFieldProxy*> fields;
     TnxSqlTableProxy* side = nullptr;

@@ -1146,14 +1146,27 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
     case laIndexList: {
       // Each value once, so that no row is read twice; a null or a value the column cannot hold
       // equals none of its values.
+      // A value that is no integer (a text, a fraction) may still equal some: the whole index is
+      // read then, and the IN decides.
       std::vector<std::int64_t> keys;
+      bool whole = false;
       for (TnxSqlExprNode* e : L.ListValues) {
         TVariant v = e->GetValue(FContext);
+        if (v.IsNull() || v.IsEmpty()) continue;
+        if (!v.IsOrdinal() || v.VarType() == varBoolean) whole = true;
         if (!IntervalBoundFits(L.KeyField->GetType(), v)) continue;
         keys.push_back(v.AsInt64());
       }
       std::sort(keys.begin(), keys.end());
       keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+      if (whole) {
+        L.Table->ClearRange();
+        for (bool ok = L.Table->First(); ok && go; ok = L.Table->Next()) {
+          if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
+          go = onRow();
+        }
+        break;
+      }
       for (std::size_t k = 0; k < keys.size() && go; ++k) {
         L.Table->SetRange1(TVariant(keys[k]));
         for (bool ok = L.Table->First(); ok && go; ok = L.Table->Next()) {

@@ -333,6 +333,8 @@ TEST_P(CompiledJoins, SingleTablesReadTheirIndexForComputedValuesPrefixesAndList
     EXPECT_TRUE(Has(in, "trees: index ix_trees_id at each value of a list on (id)")) << PlanText(in);
     EXPECT_LE(in.Read, 10) << PlanText(in);
   }
+  // A value that is no integer is compared as the IN compares it.
+  EXPECT_EQ(Run("SELECT id FROM trees WHERE id IN (11, 12.0, 12.5) ORDER BY id").Rows, (TRows{"11", "12"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Indices, CompiledJoins, ::testing::Bool(),
