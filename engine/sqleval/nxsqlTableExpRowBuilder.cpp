@@ -219,6 +219,7 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     TnxSqlFieldProxy* Field;
     TnxSqlExprNode* Arg;
     bool Constant;
+    TnxSqlCondFactor* Factor;
   };
   std::vector<TEquality> equalities;
   std::vector<TLevel::THashPart> hashParts;
@@ -238,7 +239,7 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     for (const TEquality& q : equalities) seen = seen || q.Field == field;
     if (seen) continue;
     const bool constant = !outerDependent(e);
-    equalities.push_back({field, e, constant});
+    equalities.push_back({field, e, constant, f});
     if (constant) continue;
     if (mergeWanted && !mergeField && MergeCandidate(Context, L, field, e, mergeInner, mergeOuter)) {
       mergeField = field;
@@ -272,11 +273,17 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
       L.Access = laIndexRange;
       L.IndexName = name;
       L.KeyParts.clear();
+      L.KeyPartInts.clear();
+      L.KeyFactors.clear();
       passWins = true;
       for (TnxSqlFieldProxy* lf : leading)
         for (const TEquality& q : equalities)
           if (q.Field == lf) {
             L.KeyParts.emplace_back(lf, q.Arg);
+            const bool ints = nxIsIntegerFieldType(lf->GetType()) && nxIsIntegerFieldType(q.Arg->GetType(Context)) &&
+                              q.Arg->HasNumberPath(Context);
+            L.KeyPartInts.push_back(ints);
+            if (ints && !q.Factor->FUnaryNot) L.KeyFactors.push_back(q.Factor);
             passWins = passWins && q.Constant;
           }
       L.KeyField = L.KeyParts[0].first;
@@ -1022,8 +1029,10 @@ void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
   L.Checks.clear();
   const bool keyed = L.Access == laHash || L.Access == laSorted;
   for (TnxSqlCondFactor* f : L.Filters) {
-    // Every keyed row passed these when it was keyed.
+    // Every keyed row passed these when it was keyed; every row of a key range equals its integers.
     if (keyed && std::find(L.BuildFilters.begin(), L.BuildFilters.end(), f) != L.BuildFilters.end()) continue;
+    if (L.Access == laIndexRange && std::find(L.KeyFactors.begin(), L.KeyFactors.end(), f) != L.KeyFactors.end())
+      continue;
     TLevel::TCheck c;
     c.Factor = f;
     TnxSqlFieldProxy* field = nullptr;
@@ -1118,7 +1127,18 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       std::vector<TVariant> key;
       key.reserve(L.KeyParts.size());
       bool none = false;
-      for (const auto& part : L.KeyParts) {
+      for (std::size_t p = 0; p < L.KeyParts.size(); ++p) {
+        const auto& part = L.KeyParts[p];
+        // An integer is taken on the typed path, without the expression's variants.
+        TJoinKey k;
+        if (L.KeyPartInts[p]) {
+          if (!ArgKey(FContext, part.second, true, k) || !nxSqlRecordIntFits(part.first->GetType(), k.Int)) {
+            none = true;
+            break;
+          }
+          key.emplace_back(k.Int);
+          continue;
+        }
         TVariant v = part.second->GetValue(FContext);
         // A null equals nothing; an integer outside an integer column's range equals none of its
         // values (as a key it would be refused as out of range).

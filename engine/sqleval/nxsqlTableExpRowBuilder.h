@@ -136,6 +136,11 @@ private:
     // laIndexRange: the leading key columns of the index with the values they must equal, in key
     // order (KeyField and KeyArg are the first); laIndexList: the column's values (KeyArg is none).
     std::vector<std::pair<TnxSqlFieldProxy*, TnxSqlExprNode*>> KeyParts;
+    // laIndexRange: per key part, whether both sides are integers (the key's equality is then the
+    // comparison's, exactly), and the factors such parts came from: every row of the range passes
+    // them, so they are not tested again.
+    std::vector<bool> KeyPartInts;
+    std::vector<TnxSqlCondFactor*> KeyFactors;
     std::vector<TnxSqlExprNode*> ListValues;
     // laHash: every column of the key with the value it must equal (the first is KeyField, KeyArg,
     // HashText and HashLocale); a key of several columns hashes them together.
