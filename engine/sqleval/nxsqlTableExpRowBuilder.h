@@ -2,12 +2,16 @@
 // The row builder: evaluates the FROM and WHERE (or ON) part of a query. Given its source tables
 // and a condition it produces every combination of source rows that satisfies the condition and
 // hands each to the caller's row handler. The sources are read in nested loops; each condition
-// factor is tested at the first loop level where all the tables it reads are positioned, and a
-// level whose table is tied to the outer levels by an equality reads only the matching rows:
-// through a key range of an index on the column, else through a hash table of its rows built once
-// per execution (the hash join), or, when the outer level can be read in the order of an index on
-// its side of the equality and the inner table has an index on its side, by walking both indices
-// side by side (the merge join). Left, right and full outer joins of two sources complete their
+// factor (a parenthesised conjunction counts as its factors) is tested at the first loop level
+// where all the tables it reads are positioned, and a level whose table is tied to the outer levels
+// by equalities reads only the matching rows: through a key range of the index whose leading
+// columns the equalities bind (to constants or outer columns, in whatever order they are written),
+// else through a hash table of its rows on every column bound to the outer rows, built once per
+// execution from the rows that pass the level's own filters (the hash join; constants filter, they
+// are never its key), or, when the outer level can be read in the order of an index on its side of
+// the equality and the inner table has an index on its side, by walking both indices side by side
+// (the merge join). Filters of one source (the WHERE's conditions on a join's kept side) are
+// tested where that source is read, before the join grows. Left, right and full outer joins of two sources complete their
 // rows with nulls. Every plan gives the same rows: index ranges and hash buckets only narrow the
 // candidates, and the condition decides every row.
 
