@@ -22,6 +22,7 @@ class TnxSqlSELECT;
 class TnxSqlTableExp;
 class TnxSqlJoinTableExp;
 class TnxSqlAbstractFunc;
+class TnxSqlJoinFilterScope;
 
 // A column a FROM item offers: its qualifier (the alias, else the table name), its name and the
 // field that holds it. A merged column is the single column USING or NATURAL makes of a pair;
@@ -200,6 +201,19 @@ public:
                                bool& aIsOuterReference, bool MustSucceed) override;
   KORVI_NX_SQL_NODE_FORMS()
 
+  // The conditions of the WHERE of the query that reads this join (through the joins around it,
+  // as far as each keeps the rows of the side this join is on) that read one side of this join
+  // alone, and whose rows are the join's rows of the side: copies of them bound to the side's
+  // columns, for the row builder to test before the side's rows join (a row they refuse would be
+  // refused by the WHERE in every row it joins into). Sub-queries and conditions that read other
+  // tables stay with the WHERE.
+  void CollectGlobalFilters(TnxSqlContext* Context, std::vector<TnxSqlCondFactor*>& aLeft,
+                            std::vector<TnxSqlCondFactor*>& aRight);
+  // The side's field a field of the result copies (nil for a merged column no side gives alone).
+  TnxSqlFieldProxy* SideFieldOf(TnxSqlFieldProxy* aResultField) const;
+  bool KeepsLeftRows() const { return FJoinType == jtInner || FJoinType == jtCross || FJoinType == jtLeftOuter; }
+  bool KeepsRightRows() const { return FJoinType == jtInner || FJoinType == jtCross || FJoinType == jtRightOuter; }
+
 private:
   void Fill(TnxSqlContext* Context);
   TnxSqlTableRef* FLeft = nullptr;
@@ -213,11 +227,18 @@ private:
   std::vector<TnxSqlSourceColumn> FColumns;
   std::vector<TnxSqlSourceColumn> FStar;
   std::unique_ptr<TnxSqlTableProxy> FResultTable;
+  // Per field of the result, the side's field it copies.
+  std::vector<TnxSqlFieldProxy*> FSideFields;
+  std::unique_ptr<TnxSqlJoinFilterScope> FFilterScope;
   std::unique_ptr<TnxSqlRowBuilder> FRowBuilder;
   bool FBound = false;
   std::int32_t FLastContextID = -1;
   std::int32_t FLastGeneration = -1;
 };
+
+// The plans the row builders of a query (its SELECTs and joins, sub-queries included) chose in
+// their last run, one line per builder: each level's table and how it was read (PlanText).
+std::vector<std::string> nxSqlQueryPlan(TnxSqlNode* aQuery);
 
 // ---- SELECT ----------------------------------------------------------------------------------------
 

@@ -1,4 +1,7 @@
 #include "engine/sqleval/nxsqlTableExp.h"
+
+#include <unordered_map>
+
 #include "engine/sqlrun/nxsqlFunctions.h"
 #include "engine/sqlrun/nxsqlPSMDictionary.h"
 #include "engine/sqleval/nxsqlTableExpUtil.h"
@@ -458,6 +461,24 @@ TnxSqlNode* TnxSqlTableRefList::Clone(TnxSqlNode* AParent) {
 
 // ---- Join ------------------------------------------------------------------------------------------
 
+// Holds the copies of WHERE conditions a join tests on one side's rows: their columns are bound to
+// the side's fields found for them beforehand, and to nothing else.
+class TnxSqlJoinFilterScope : public TnxSqlNode {
+public:
+  explicit TnxSqlJoinFilterScope(TnxSqlNode* aParent) : TnxSqlNode(aParent) {}
+  TnxSqlFieldProxy* BindColumn(TnxSqlContext*, bool, const std::string&, const std::string& TableName,
+                               const std::string& ColumnName, const std::string& SourceLoc, TnxSqlNode* BindingNode,
+                               TnxSqlBindingStyle, bool& aIsOuterReference, bool MustSucceed) override {
+    aIsOuterReference = false;
+    auto it = Fields.find(BindingNode);
+    if (it != Fields.end()) return it->second;
+    if (MustSucceed) throw EnxInternalSQLException("Unknown column " + TableName + "." + ColumnName + SourceLoc);
+    return nullptr;
+  }
+  std::unordered_map<TnxSqlNode*, TnxSqlFieldProxy*> Fields;
+  std::vector<std::unique_ptr<TnxSqlCondFactor>> Filters;
+};
+
 TnxSqlJoinTableExp::TnxSqlJoinTableExp(TnxSqlNode* AParent) : TnxSqlNode(AParent) {}
 
 TnxSqlJoinTableExp::~TnxSqlJoinTableExp() {
@@ -495,6 +516,8 @@ void TnxSqlJoinTableExp::SetUsingList(TnxSqlUsingList* v) {
 
 void TnxSqlJoinTableExp::Unbind() {
   FRowBuilder.reset();
+  FFilterScope.reset();
+  FSideFields.clear();
   FJoinColumnCond.reset();
   FJoinColumns.clear();
   FColumns.clear();
@@ -560,6 +583,13 @@ void TnxSqlJoinTableExp::Bind(TnxSqlContext* Context) {
   for (const TnxSqlSourceColumn& c : FLeft->Columns()) sides.push_back(&c);
   for (const TnxSqlSourceColumn& c : FRight->Columns()) sides.push_back(&c);
   for (const TnxSqlSourceColumn* c : sides) nxSqlAddFieldDefLike(defs, "J" + std::to_string(k++), c->Field);
+  FSideFields.clear();
+  for (const TnxSqlSourceColumn* c : sides) FSideFields.push_back(c->Field);
+  // A merged column is the left value, or the right one where the left has none: the left one
+  // wherever the left rows are kept (a left row without partner has no right value either), the
+  // right one where only the right rows are.
+  for (auto& jc : FJoinColumns)
+    FSideFields.push_back(FJoinType == jtFullOuter ? nullptr : FJoinType == jtRightOuter ? jc.second : jc.first);
   for (auto& jc : FJoinColumns) nxSqlAddFieldDefLike(defs, "J" + std::to_string(k++), jc.first);
   TnxSqlDatabaseProxy* db = nxSqlDatabaseOf(this);
   // The joined rows are read by scans only: no index, not even the record-number one.
@@ -624,14 +654,148 @@ TnxSqlTableProxy* TnxSqlJoinTableExp::GetResultTable(TnxSqlContext* Context, boo
   return FResultTable.get();
 }
 
+TnxSqlFieldProxy* TnxSqlJoinTableExp::SideFieldOf(TnxSqlFieldProxy* aResultField) const {
+  if (!aResultField || !FResultTable || aResultField->OwnerTable() != FResultTable.get()) return nullptr;
+  const auto i = static_cast<std::size_t>(aResultField->Index());
+  return i < FSideFields.size() ? FSideFields[i] : nullptr;
+}
+
+namespace {
+// The column references of a condition in the order Traverse meets them; false when it holds a
+// query or an aggregate, which stay where they were written.
+bool JoinFilterRefs(TnxSqlNode* aNode, std::vector<TnxSqlFieldRef*>& aRefs) {
+  bool plain = true;
+  aRefs.clear();
+  aNode->Traverse(
+      [&](TnxSqlNode* n, void*) {
+        if (n->IsSelectNode() || n->IsTableExpNode() || dynamic_cast<TnxSqlAggregate*>(n)) plain = false;
+        if (auto* r = dynamic_cast<TnxSqlFieldRef*>(n)) aRefs.push_back(r);
+      },
+      nullptr, true);
+  return plain;
+}
+}  // namespace
+
+void TnxSqlJoinTableExp::CollectGlobalFilters(TnxSqlContext* Context, std::vector<TnxSqlCondFactor*>& aLeft,
+                                              std::vector<TnxSqlCondFactor*>& aRight) {
+  aLeft.clear();
+  aRight.clear();
+  FFilterScope.reset();
+  // The joins from this one up to the FROM item of the query, each keeping the rows of the side
+  // that leads here.
+  std::vector<TnxSqlJoinTableExp*> chain{this};
+  TnxSqlSELECT* owner = nullptr;
+  for (TnxSqlNode* n = this;;) {
+    auto* ref = dynamic_cast<TnxSqlTableRef*>(n->Parent());
+    if (!ref) return;
+    if (auto* j = dynamic_cast<TnxSqlJoinTableExp*>(ref->Parent())) {
+      if (!(j->Left() == ref ? j->KeepsLeftRows() : j->KeepsRightRows())) return;
+      chain.push_back(j);
+      n = j;
+      continue;
+    }
+    if (auto* list = dynamic_cast<TnxSqlTableRefList*>(ref->Parent())) owner = dynamic_cast<TnxSqlSELECT*>(list->Parent());
+    break;
+  }
+  if (!owner || !owner->CondExpWhere()) return;
+  TnxSqlCondExp* where = owner->CondExpWhere();
+  if (where->CondTermCount() == 0) return;
+  // With several OR terms, the factors every term has.
+  std::vector<std::vector<TnxSqlCondFactor*>> terms(static_cast<std::size_t>(where->CondTermCount()));
+  for (std::int32_t t = 0; t < where->CondTermCount(); ++t)
+    for (std::int32_t f = 0; f < where->CondTerm(t)->CondFactorCount(); ++f)
+      nxSqlConjunctsOf(where->CondTerm(t)->CondFactor(f), terms[static_cast<std::size_t>(t)]);
+  std::vector<TnxSqlCondFactor*> candidates;
+  for (TnxSqlCondFactor* factor : terms[0]) {
+    bool everywhere = true;
+    for (std::size_t t = 1; t < terms.size() && everywhere; ++t) {
+      bool found = false;
+      for (TnxSqlCondFactor* g : terms[t]) found = found || factor->Equals(g);
+      everywhere = found;
+    }
+    if (everywhere) candidates.push_back(factor);
+  }
+  TnxSqlTableProxy* leftTable = FLeft->ResultTable();
+  TnxSqlTableProxy* rightTable = FRight->ResultTable();
+  std::vector<TnxSqlFieldRef*> refs, copies;
+  for (TnxSqlCondFactor* factor : candidates) {
+    if (!factor->CondPrimary()) continue;
+    // A value that changes between evaluations (a random number, a sequence) is taken once per
+    // row, where it was written.
+    if (!JoinFilterRefs(factor, refs)) continue;
+    try {
+      if (!factor->IsDeterministic(Context, true)) continue;
+    } catch (const EnxBaseException&) {
+      continue;
+    }
+    // Each column of the WHERE followed down to this join's side.
+    std::vector<TnxSqlFieldProxy*> fields;
+    TnxSqlTableProxy* side = nullptr;
+    bool fits = true;
+    try {
+      for (TnxSqlFieldRef* r : refs) {
+        r->GetType(Context);
+        TnxSqlFieldProxy* f = r->IsLocal() || r->FunctionRef() ? nullptr : r->GetField(Context, false);
+        if (!f) {
+          fits = r->IsLocal() || r->FunctionRef();
+          if (!fits) break;
+          fields.push_back(nullptr);
+          continue;
+        }
+        for (std::size_t k = chain.size(); k-- > 0 && f;) f = chain[k]->SideFieldOf(f);
+        TnxSqlTableProxy* t = f ? f->OwnerTable() : nullptr;
+        if (!t || (t != leftTable && t != rightTable) || (side && t != side)) {
+          fits = false;
+          break;
+        }
+        side = t;
+        fields.push_back(f);
+      }
+    } catch (const EnxBaseException&) {
+      fits = false;
+    }
+    if (!fits || !side || (side == leftTable ? !KeepsLeftRows() : !KeepsRightRows())) continue;
+    if (!FFilterScope) FFilterScope = std::make_unique<TnxSqlJoinFilterScope>(this);
+    auto* copy = static_cast<TnxSqlCondFactor*>(factor->Clone(FFilterScope.get()));
+    FFilterScope->Filters.emplace_back(copy);
+    JoinFilterRefs(copy, copies);
+    if (copies.size() != refs.size()) {
+      FFilterScope->Filters.pop_back();
+      continue;
+    }
+    for (std::size_t i = 0; i < copies.size(); ++i)
+      if (fields[i]) FFilterScope->Fields[copies[i]] = fields[i];
+    (side == leftTable ? aLeft : aRight).push_back(copy);
+  }
+}
+
+std::vector<std::string> nxSqlQueryPlan(TnxSqlNode* aQuery) {
+  std::vector<std::string> plan;
+  if (!aQuery) return plan;
+  aQuery->Traverse(
+      [&plan](TnxSqlNode* n, void*) {
+        TnxSqlRowBuilder* b = nullptr;
+        if (auto* s = dynamic_cast<TnxSqlSELECT*>(n)) b = s->RowBuilder();
+        else if (auto* j = dynamic_cast<TnxSqlJoinTableExp*>(n)) b = j->RowBuilder();
+        if (b && !b->LevelPlan.empty()) plan.push_back(b->PlanText());
+      },
+      nullptr, true);
+  return plan;
+}
+
 void TnxSqlJoinTableExp::Fill(TnxSqlContext* Context) {
   FLeft->Prepare(Context);
   FRight->Prepare(Context);
   TnxSqlCondExp* cond = FCondExp ? FCondExp : FJoinColumnCond.get();
+  FRowBuilder.reset();
   FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, cond);
   FRowBuilder->RecordOrderScans = true;
   FRowBuilder->AddSource(FLeft->ResultTable());
   FRowBuilder->AddSource(FRight->ResultTable());
+  std::vector<TnxSqlCondFactor*> leftFilters, rightFilters;
+  CollectGlobalFilters(Context, leftFilters, rightFilters);
+  for (TnxSqlCondFactor* f : leftFilters) FRowBuilder->AddSourceFilter(0, f);
+  for (TnxSqlCondFactor* f : rightFilters) FRowBuilder->AddSourceFilter(1, f);
   TnxSqlOuterJoinMode mode = FJoinType == jtLeftOuter    ? jmLeft
                              : FJoinType == jtRightOuter ? jmRight
                              : FJoinType == jtFullOuter  ? jmFull

@@ -38,6 +38,10 @@ bool HasBlobs(TnxSqlTableProxy* T) {
   return false;
 }
 
+// Whether the rows of the table can be keyed in memory: copied, or (with BLOBs) found again by
+// their record numbers, which the system tables do not give.
+bool KeyableRows(TnxSqlTableProxy* T) { return !HasBlobs(T) || !T->IsMetaTable(); }
+
 // The key segments of an index that hands over every row of its table in ascending order of its
 // first key field (no key filter); false for any other index.
 bool AscendingIndexSegments(TnxSqlTableProxy* T, const std::string& Name, std::vector<TnxSqlIndexSegmentInfo>& Segments) {
@@ -74,6 +78,20 @@ bool nxSqlContextSwitch(TnxSqlContext* Context, const std::string& aName) {
   }
 }
 
+void nxSqlConjunctsOf(TnxSqlCondFactor* aFactor, std::vector<TnxSqlCondFactor*>& aFactors) {
+  auto* s = dynamic_cast<TnxSqlCPSimple*>(aFactor->CondPrimary());
+  if (!aFactor->FUnaryNot && s && s->IsBareValue() && s->SimpleExp1()) {
+    auto* fc = dynamic_cast<TnxSqlFacCond*>(s->SimpleExp1()->SingleFactor());
+    TnxSqlCondExp* inner = fc && !fc->FUnaryMinus ? fc->CondExp() : nullptr;
+    if (inner && inner->CondTermCount() == 1) {
+      TnxSqlCondTerm* term = inner->CondTerm(0);
+      for (std::int32_t i = 0; i < term->CondFactorCount(); ++i) nxSqlConjunctsOf(term->CondFactor(i), aFactors);
+      return;
+    }
+  }
+  aFactors.push_back(aFactor);
+}
+
 TnxSqlRowBuilder::TnxSqlRowBuilder(TnxSqlNode* aOwner, TnxSqlCondExp* aCondition)
     : FOwner(aOwner), FCondition(aCondition) {}
 
@@ -95,11 +113,23 @@ void TnxSqlRowBuilder::Plan(TnxSqlContext* Context, bool UseIndex, const std::ve
   FLevels.clear();
   FLevels.resize(n);
   for (std::size_t i = 0; i < n; ++i) FLevels[i].Table = FSources[static_cast<std::size_t>(aOrder[i])];
+  for (const auto& [source, filter] : FSourceFilters) {
+    std::size_t level = 0;
+    while (level < n && FLevels[level].Table != FSources[static_cast<std::size_t>(source)]) ++level;
+    if (level == n) throw EnxInternalSQLException("A source filter names no source of the row builder");
+    // The inner source of an outer join completes its rows with nulls: a filter of its own
+    // would turn them into completed rows instead of leaving them out.
+    if (aAllAtLast && level + 1 == n) throw EnxInternalSQLException("An outer join's inner source takes no filter");
+    std::vector<TnxSqlCondFactor*> conjuncts;
+    nxSqlConjunctsOf(filter, conjuncts);
+    for (TnxSqlCondFactor* c : conjuncts) FLevels[level].Filters.push_back(c);
+  }
   if (FCondition && n > 0) {
     if (FCondition->CondTermCount() == 1) {
       TnxSqlCondTerm* term = FCondition->CondTerm(0);
-      for (std::int32_t f = 0; f < term->CondFactorCount(); ++f) {
-        TnxSqlCondFactor* factor = term->CondFactor(f);
+      std::vector<TnxSqlCondFactor*> conjuncts;
+      for (std::int32_t f = 0; f < term->CondFactorCount(); ++f) nxSqlConjunctsOf(term->CondFactor(f), conjuncts);
+      for (TnxSqlCondFactor* factor : conjuncts) {
         std::size_t level = 0;
         if (aAllAtLast) {
           level = n - 1;
@@ -120,6 +150,49 @@ void TnxSqlRowBuilder::Plan(TnxSqlContext* Context, bool UseIndex, const std::ve
   }
 }
 
+std::string TnxSqlRowBuilder::DescribeLevel(const TLevel& L) const {
+  auto names = [](const std::vector<TnxSqlFieldProxy*>& aFields) {
+    std::string r;
+    for (TnxSqlFieldProxy* f : aFields) r += (r.empty() ? "" : ", ") + f->Name();
+    return "(" + r + ")";
+  };
+  std::vector<TnxSqlFieldProxy*> fields;
+  std::string what;
+  switch (L.Access) {
+    case laScan: what = L.Ordered ? "scan through index " + OrderIndex : "scan"; break;
+    case laIndexRange:
+      for (const auto& p : L.KeyParts) fields.push_back(p.first);
+      what = "index " + L.IndexName + " on " + names(fields);
+      break;
+    case laIndexInterval: what = "index range " + L.IndexName + " on " + names({L.KeyField}); break;
+    case laIndexList: what = "index " + L.IndexName + " at each value of a list on " + names({L.KeyField}); break;
+    case laHash:
+      for (const TLevel::THashPart& p : L.HashParts) fields.push_back(p.Field);
+      what = "hash on " + names(fields);
+      break;
+    case laMerge: what = "merge through index " + L.IndexName + " on " + names({L.KeyField}); break;
+    case laSorted: what = "sorted on " + names({L.KeyField}); break;
+  }
+  if (L.MergeOuter) what += " through index " + L.MergeOuterIndex;
+  if ((L.Access == laHash || L.Access == laSorted) && !L.BuildKey.empty()) {
+    fields.clear();
+    for (const auto& p : L.BuildKey) fields.push_back(p.first);
+    what += " of index " + L.BuildIndex + " on " + names(fields);
+  }
+  // A table made for the rows of a FROM item (a join, a derived table) has a name of the moment.
+  auto momentary = [](const std::string& n) { return n.find_first_not_of(" ") == std::string::npos || n.find("UnnamedTable") != std::string::npos; };
+  const std::string name = momentary(L.Table->Name()) && momentary(L.Table->Alias())
+                               ? std::string("(rows of the FROM item)")
+                               : DisplayName(L.Table);
+  return name + ": " + what;
+}
+
+std::string TnxSqlRowBuilder::PlanText() const {
+  std::string r;
+  for (const std::string& l : LevelPlan) r += (r.empty() ? "" : "; ") + l;
+  return r;
+}
+
 void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, bool UseIndex) {
   TLevel& L = FLevels[aLevel];
   L.Access = laScan;
@@ -129,13 +202,28 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
                      FLevels[0].Access == laScan && !HasBlobs(L.Table);
   // With the hash join switched off, an integer equality may still be served by sorted keys.
   bool sortWanted = aLevel > 0 && UseIndex && !hashWanted;
-  TLevel hashCandidate;
-  bool haveHash = false;
   TnxSqlFieldProxy* sortField = nullptr;
   TnxSqlExprNode* sortArg = nullptr;
   TnxSqlFieldProxy* mergeField = nullptr;
   TnxSqlExprNode* mergeArg = nullptr;
   std::string mergeInner, mergeOuter;
+  auto outerDependent = [&](TnxSqlExprNode* e) {
+    for (std::size_t j = 0; j < aLevel; ++j)
+      if (e->DependsOn(Context, FLevels[j].Table)) return true;
+    return false;
+  };
+  // The equalities that bind a column of this level to a value known before the level is read
+  // (a constant, or columns of the outer levels), the first one of each column. All of them may
+  // make the key of an index; only those to the outer rows make a join key: a constant is the same
+  // for every outer row, a key on it would put every row in one bucket.
+  struct TEquality {
+    TnxSqlFieldProxy* Field;
+    TnxSqlExprNode* Arg;
+    bool Constant;
+    TnxSqlCondFactor* Factor;
+  };
+  std::vector<TEquality> equalities;
+  std::vector<TLevel::THashPart> hashParts;
   for (TnxSqlCondFactor* f : L.Filters) {
     TnxSqlFieldProxy* field = nullptr;
     TnxSqlRelOp op = roNone;
@@ -148,24 +236,22 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     bool inner = false;
     for (std::size_t j = aLevel; j < FLevels.size() && !inner; ++j) inner = e->DependsOn(Context, FLevels[j].Table);
     if (inner) continue;
-    std::vector<std::string> refs;
-    if (UseIndex && !field->IsBlob() && L.Table->IndexesOnField(field, false, false, false, refs) > 0 &&
-        L.Access != laIndexRange) {
-      L.Access = laIndexRange;
-      L.KeyField = field;
-      L.KeyArg = e;
-      L.IndexName = refs[0];
-    }
+    bool seen = false;
+    for (const TEquality& q : equalities) seen = seen || q.Field == field;
+    if (seen) continue;
+    const bool constant = !outerDependent(e);
+    equalities.push_back({field, e, constant, f});
+    if (constant) continue;
     if (mergeWanted && !mergeField && MergeCandidate(Context, L, field, e, mergeInner, mergeOuter)) {
       mergeField = field;
       mergeArg = e;
     }
-    if (sortWanted && !sortField && !HasBlobs(L.Table) && nxIsIntegerFieldType(field->GetType()) &&
+    if (sortWanted && !sortField && KeyableRows(L.Table) && nxIsIntegerFieldType(field->GetType()) &&
         nxIsIntegerFieldType(e->GetType(Context))) {
       sortField = field;
       sortArg = e;
     }
-    if (!hashWanted || haveHash || HasBlobs(L.Table)) continue;
+    if (!hashWanted || !KeyableRows(L.Table)) continue;
     // Equality with a tolerance (floating point, dates) has no hash: only integers and texts.
     TnxFieldType ft = field->GetType();
     TnxFieldType at = e->GetType(Context);
@@ -174,16 +260,53 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     if (!ints && !texts) continue;
     TnxLocaleDescriptor* use = nullptr;
     if (texts && !nxSqlComparableLocale(field->GetLocaleDesc(), e->GetLocaleDesc(Context), use)) continue;
-    hashCandidate.KeyField = field;
-    hashCandidate.KeyArg = e;
-    hashCandidate.HashText = texts;
-    hashCandidate.HashLocale = use;
-    haveHash = true;
+    hashParts.push_back({field, e, texts, use});
   }
+  // The index whose leading key columns the most equalities bind, in whatever order the
+  // condition names them.
+  bool passWins = false;
+  if (UseIndex && !equalities.empty()) {
+    std::vector<TnxSqlFieldProxy*> fields, leading;
+    for (const TEquality& q : equalities)
+      if (!q.Field->IsBlob()) fields.push_back(q.Field);
+    std::string name = L.Table->IndexOnLeadingFields(fields, leading);
+    if (!name.empty()) {
+      L.Access = laIndexRange;
+      L.IndexName = name;
+      L.KeyParts.clear();
+      L.KeyPartInts.clear();
+      L.KeyFactors.clear();
+      passWins = true;
+      for (TnxSqlFieldProxy* lf : leading)
+        for (const TEquality& q : equalities)
+          if (q.Field == lf) {
+            L.KeyParts.emplace_back(lf, q.Arg);
+            const bool ints = nxIsIntegerFieldType(lf->GetType()) && nxIsIntegerFieldType(q.Arg->GetType(Context)) &&
+                              q.Arg->HasNumberPath(Context);
+            L.KeyPartInts.push_back(ints);
+            if (ints && !q.Factor->FUnaryNot) L.KeyFactors.push_back(q.Factor);
+            passWins = passWins && q.Constant;
+          }
+      L.KeyField = L.KeyParts[0].first;
+      L.KeyArg = L.KeyParts[0].second;
+    }
+  }
+  // The key's columns in the table's order: the order the condition names them in changes nothing.
+  std::sort(hashParts.begin(), hashParts.end(),
+            [](const TLevel::THashPart& a, const TLevel::THashPart& b) { return a.Field->Index() < b.Field->Index(); });
+  bool haveHash = !hashParts.empty();
   // With both at hand: a key range per outer row costs a search, a hash table or a merge one pass
   // over the table. The pass wins unless the table is larger than the outer rows it serves. Of the
-  // two passes the merge needs no memory beyond the rows of one key.
-  if (L.Access == laIndexRange && (haveHash || mergeField)) {
+  // two passes the merge needs no memory beyond the rows of one key. A key of constants only gives
+  // every outer row the same rows again: the pass wins (passWins).
+  // A hash on more of the outer rows' columns than the index's key binds finds fewer rows per
+  // outer row than the index does.
+  std::size_t outerKeyParts = 0;
+  for (const auto& part : L.KeyParts) outerKeyParts += outerDependent(part.second) ? 1 : 0;
+  if (L.Access == laIndexRange && haveHash && hashParts.size() > outerKeyParts) passWins = true;
+  // The merge walks one column: a hash on several finds the partners of each outer row alone.
+  if (haveHash && hashParts.size() > 1) mergeField = nullptr;
+  if (L.Access == laIndexRange && (haveHash || mergeField) && !passWins) {
     std::uint64_t outer = 1;
     for (std::size_t j = 0; j < aLevel; ++j)
       outer = std::min<std::uint64_t>(outer * std::max<std::uint64_t>(FLevels[j].Table->GetRecordCount(), 1), 1u << 30);
@@ -192,6 +315,25 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
       mergeField = nullptr;
     }
   }
+  auto keepBuildFilters = [&]() {
+    L.BuildFilters.clear();
+    for (TnxSqlCondFactor* f : L.Filters) {
+      bool outer = false;
+      for (std::size_t j = 0; j < aLevel && !outer; ++j) outer = f->DependsOn(Context, FLevels[j].Table);
+      if (!outer) L.BuildFilters.push_back(f);
+    }
+    // The rows that equal the constants, through an index that begins with their columns.
+    L.BuildIndex.clear();
+    L.BuildKey.clear();
+    std::vector<TnxSqlFieldProxy*> fields, leading;
+    for (const TEquality& q : equalities)
+      if (q.Constant && !q.Field->IsBlob()) fields.push_back(q.Field);
+    if (fields.empty()) return;
+    L.BuildIndex = L.Table->IndexOnLeadingFields(fields, leading);
+    for (TnxSqlFieldProxy* lf : leading)
+      for (const TEquality& q : equalities)
+        if (q.Field == lf) L.BuildKey.emplace_back(lf, q.Arg);
+  };
   if (mergeField) {
     L.Access = laMerge;
     L.KeyField = mergeField;
@@ -209,24 +351,31 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
   }
   if (haveHash) {
     L.Access = laHash;
-    L.KeyField = hashCandidate.KeyField;
-    L.KeyArg = hashCandidate.KeyArg;
-    L.HashText = hashCandidate.HashText;
-    L.HashLocale = hashCandidate.HashLocale;
+    L.HashParts = hashParts;
+    L.KeyField = hashParts[0].Field;
+    L.KeyArg = hashParts[0].Arg;
+    L.HashText = hashParts[0].Text;
+    L.HashLocale = hashParts[0].Locale;
+    L.Refetch = HasBlobs(L.Table);
+    keepBuildFilters();
     return;
   }
   if (sortField && L.Access == laScan) {
     L.Access = laSorted;
     L.KeyField = sortField;
     L.KeyArg = sortArg;
+    L.Refetch = HasBlobs(L.Table);
+    keepBuildFilters();
     return;
   }
-  if (UseIndex) ChooseInterval(Context, aLevel);
+  if (UseIndex && !ChooseInList(Context, aLevel)) ChooseInterval(Context, aLevel);
 }
 
 namespace {
 // Integer columns whose index order is the order of the comparison, exactly.
 bool IntervalColumnType(TnxFieldType t) { return t >= nxtByte && t <= nxtInt64; }
+// Date and time columns, whose index order is the order of their values.
+bool IntervalDateType(TnxFieldType t) { return t == nxtDate || t == nxtTime || t == nxtDateTime; }
 
 // A bound a key of the column can hold exactly: an integer value inside the column's range.
 bool IntervalBoundFits(TnxFieldType t, const TVariant& v) {
@@ -237,6 +386,22 @@ bool IntervalBoundFits(TnxFieldType t, const TVariant& v) {
       return false;
   }
   return nxSqlRecordIntFits(t, v.AsInt64());
+}
+
+// The bound of an index interval over the column for a compared value: an integer column takes an
+// integer it can hold; a date or time column a date value, widened by two milliseconds (dates equal
+// within a millisecond compare equal, and the interval must hold every row the comparison lets
+// through). False: the bound stays open.
+bool IntervalBoundOf(TnxFieldType t, const TVariant& v, bool aLow, TVariant& aBound) {
+  if (IntervalColumnType(t)) {
+    if (!IntervalBoundFits(t, v)) return false;
+    aBound = v;
+    return true;
+  }
+  if (!IntervalDateType(t) || v.VarType() != varDate) return false;
+  constexpr double twoMilliseconds = 2.0 / 86400000.0;
+  aBound = TVariant::FromDate(v.AsDouble() + (aLow ? -twoMilliseconds : twoMilliseconds));
+  return true;
 }
 
 // The bounds a factor sets on a column of the table: "column < x" and its kin, and BETWEEN (not
@@ -440,7 +605,8 @@ void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel
     TnxSqlExprNode* lo = nullptr;
     TnxSqlExprNode* hi = nullptr;
     if (!IntervalOfFactor(Context, L.Table, f, field, lo, hi)) continue;
-    if (field->OwnerTable() != L.Table || !IntervalColumnType(field->GetType())) continue;
+    if (field->OwnerTable() != L.Table || !(IntervalColumnType(field->GetType()) || IntervalDateType(field->GetType())))
+      continue;
     if ((lo && !known(lo)) || (hi && !known(hi))) continue;
     if (column && field != column) continue;  // the bounds of one column
     if (!column) {
@@ -463,12 +629,50 @@ void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel
     ChoosePrefixRange(Context, aLevel);
     return;
   }
+  // An interval open on one side may hold most of the table; a LIKE prefix is narrower as a rule.
+  if (!low || !high) {
+    ChoosePrefixRange(Context, aLevel);
+    if (L.Access == laIndexInterval) return;
+  }
   L.Access = laIndexInterval;
   L.KeyField = column;
   L.LowArg = low;
   L.HighArg = high;
   L.IndexName = index;
   Log(Format("Using index %s for a range of table %s", index, DisplayName(L.Table)));
+}
+
+// "column IN (values known before the level is read)" on an integer column with an index reads
+// the index at each distinct value of the list, in ascending order; the IN stays among the level's
+// filters and decides every row.
+bool TnxSqlRowBuilder::ChooseInList(TnxSqlContext* Context, std::size_t aLevel) {
+  TLevel& L = FLevels[aLevel];
+  for (TnxSqlCondFactor* f : L.Filters) {
+    TnxSqlFieldProxy* field = nullptr;
+    TnxSqlRelOp op = roNone;
+    TnxSqlNode* arg = nullptr;
+    bool isNullTest = false;
+    if (!f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest)) continue;
+    auto* list = dynamic_cast<TnxSqlSimpleExpressionList*>(arg);
+    if (op != roInList || isNullTest || !list || list->Count() == 0 || !field || field->OwnerTable() != L.Table ||
+        !IntervalColumnType(field->GetType()))
+      continue;
+    bool known = true;
+    for (std::int32_t i = 0; i < list->Count() && known; ++i)
+      for (std::size_t j = aLevel; j < FLevels.size() && known; ++j)
+        known = !list->GetItem(i)->DependsOn(Context, FLevels[j].Table);
+    if (!known) continue;
+    std::vector<std::string> refs;
+    if (L.Table->IndexesOnField(field, false, false, false, refs) == 0) continue;
+    L.Access = laIndexList;
+    L.KeyField = field;
+    L.IndexName = refs[0];
+    L.ListValues.clear();
+    for (std::int32_t i = 0; i < list->Count(); ++i) L.ListValues.push_back(list->GetItem(i));
+    Log(Format("Using index %s for the values of a list of table %s", L.IndexName, DisplayName(L.Table)));
+    return true;
+  }
+  return false;
 }
 
 // "column LIKE 'prefix%'" (case-sensitive, the pattern known before the level is read) reads the
@@ -609,8 +813,7 @@ std::uint32_t TnxSqlRowBuilder::HashOf(const TLevel& L, const TJoinKey& K) const
   return HashOfJoinInt(K.Int);
 }
 
-bool TnxSqlRowBuilder::RowKey(TnxSqlContext* Context, const TLevel& L, bool aInt, TJoinKey& aKey) {
-  TnxSqlFieldProxy* f = L.KeyField;
+bool TnxSqlRowBuilder::RowKey(TnxSqlContext* Context, TnxSqlFieldProxy* f, bool aInt, TJoinKey& aKey) {
   // Grouped rows read the iterated key and system tables have no record buffer: the general path.
   if (aInt && !(Context && Context->fIteratorData) && !f->IsBlob() &&
       !(f->OwnerTable() && f->OwnerTable()->IsMetaTable())) {
@@ -629,10 +832,10 @@ bool TnxSqlRowBuilder::RowKey(TnxSqlContext* Context, const TLevel& L, bool aInt
   return true;
 }
 
-bool TnxSqlRowBuilder::ArgKey(TnxSqlContext* Context, const TLevel& L, bool aInt, TJoinKey& aKey) {
+bool TnxSqlRowBuilder::ArgKey(TnxSqlContext* Context, TnxSqlExprNode* aArg, bool aInt, TJoinKey& aKey) {
   if (aInt) {
     TnxSqlNumber n;
-    if (L.KeyArg->HasNumberPath(Context) && L.KeyArg->NumberValue(Context, n)) {
+    if (aArg->HasNumberPath(Context) && aArg->NumberValue(Context, n)) {
       if (n.Kind == TnxSqlNumber::nkNull) return false;
       if (n.Kind == TnxSqlNumber::nkInt) {
         aKey.Int = n.Int;
@@ -640,10 +843,41 @@ bool TnxSqlRowBuilder::ArgKey(TnxSqlContext* Context, const TLevel& L, bool aInt
       }
     }
   }
-  TVariant v = L.KeyArg->GetValue(Context);
+  TVariant v = aArg->GetValue(Context);
   if (v.IsNull() || v.IsEmpty()) return false;
   if (aInt) aKey.Int = v.AsInt64();
   else aKey.Text = TVariant(nxSqlTrimRightSpaces(v.AsString()));
+  return true;
+}
+
+namespace {
+// The hashes of the columns of a key of several columns folded into one.
+std::uint32_t HashOfJoinParts(std::uint32_t aSoFar, std::uint32_t aPart) {
+  return aSoFar ^ (aPart + 0x9e3779b9u + (aSoFar << 6) + (aSoFar >> 2));
+}
+}  // namespace
+
+bool TnxSqlRowBuilder::RowHash(TnxSqlContext* Context, const TLevel& L, std::uint32_t& aHash) {
+  TJoinKey key;
+  if (!RowKey(Context, L.KeyField, !L.HashText, key)) return false;
+  aHash = HashOf(L, key);
+  for (std::size_t i = 1; i < L.HashParts.size(); ++i) {
+    const TLevel::THashPart& p = L.HashParts[i];
+    if (!RowKey(Context, p.Field, !p.Text, key)) return false;
+    aHash = HashOfJoinParts(aHash, p.Text ? nxSqlHashVariant(key.Text, p.Locale) : HashOfJoinInt(key.Int));
+  }
+  return true;
+}
+
+bool TnxSqlRowBuilder::ArgHash(TnxSqlContext* Context, const TLevel& L, std::uint32_t& aHash) {
+  TJoinKey key;
+  if (!ArgKey(Context, L.KeyArg, !L.HashText, key)) return false;
+  aHash = HashOf(L, key);
+  for (std::size_t i = 1; i < L.HashParts.size(); ++i) {
+    const TLevel::THashPart& p = L.HashParts[i];
+    if (!ArgKey(Context, p.Arg, !p.Text, key)) return false;
+    aHash = HashOfJoinParts(aHash, p.Text ? nxSqlHashVariant(key.Text, p.Locale) : HashOfJoinInt(key.Int));
+  }
   return true;
 }
 
@@ -681,12 +915,17 @@ private:
   std::uint8_t* FOwn = nullptr;
 };
 
+void TnxSqlRowBuilder::Refetch(TLevel& L, std::size_t aRow) {
+  L.CurrentID = L.KeyedIDs[aRow];
+  L.Table->GetRecordByID(L.CurrentID, nxltNoLock);
+  L.Table->ClearNoRecordFlag();
+}
+
 bool TnxSqlRowBuilder::ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int64_t aBytesPerRow,
-                                     const std::function<void(const TJoinKey& Key, std::size_t Row)>& AddKey) {
+                                     const std::function<bool(std::size_t Row)>& AddKey) {
   ClearKeyedRows(L);
   const std::size_t len = static_cast<std::size_t>(L.Table->RecordLen());
   L.KeyedLen = len;
-  const bool ints = !L.HashText;
   // The table's count sizes the block once (a guess: rows with a null key are left out).
   const std::int64_t expected = std::max<std::int64_t>(L.Table->GetRecordCount(), 0);
   if (expected > 0 && expected * (static_cast<std::int64_t>(len) + aBytesPerRow) <= HashMemoryLimit) {
@@ -694,28 +933,63 @@ bool TnxSqlRowBuilder::ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int
     L.KeyedIDs.reserve(static_cast<std::size_t>(expected));
   }
   std::int64_t bytes = 0;
-  TJoinKey key;
+  if (!L.BuildKey.empty()) {
+    std::vector<TVariant> key;
+    for (const auto& part : L.BuildKey) {
+      TVariant v = part.second->GetValue(Context);
+      // A null or an integer the column cannot hold equals none of its values: no row.
+      if (v.IsNull() || v.IsEmpty() ||
+          (IntervalColumnType(part.first->GetType()) && v.IsOrdinal() && v.VarType() != varBoolean &&
+           !IntervalBoundFits(part.first->GetType(), v)))
+        return true;
+      key.push_back(std::move(v));
+    }
+    L.Table->SetIndex(L.BuildIndex);
+    const auto depth = static_cast<std::int32_t>(key.size());
+    L.Table->SetRange(key, key, depth, depth, true, true, 0);
+  }
+  struct TRangeEnd {
+    TLevel& L;
+    ~TRangeEnd() {
+      if (!L.BuildKey.empty()) L.Table->ClearRange();
+    }
+  } rangeEnd{L};
   for (bool ok = L.Table->First(); ok; ok = L.Table->Next()) {
     Visited();
-    if (!RowKey(Context, L, ints, key)) continue;  // a null key equals nothing
-    bytes += static_cast<std::int64_t>(len) + aBytesPerRow;
+    bool kept = true;
+    for (TnxSqlCondFactor* f : L.BuildFilters) {
+      if (f->AsBoolean(Context) != tsbTrue) {
+        kept = false;
+        break;
+      }
+    }
+    if (!kept) continue;
     // The chains number rows in 32 bits; the memory limit ends far below that.
-    if (bytes > HashMemoryLimit || L.KeyedIDs.size() >= kNoKeyedRow) {
+    if (L.KeyedIDs.size() >= kNoKeyedRow) {
+      ClearKeyedRows(L);
+      return false;
+    }
+    if (!AddKey(L.KeyedIDs.size())) continue;  // a null key equals nothing
+    bytes += static_cast<std::int64_t>(len) + aBytesPerRow;
+    if (bytes > HashMemoryLimit) {
       ClearKeyedRows(L);
       return false;
     }
     const std::uint8_t* rec = L.Table->RecordBuffer();
-    L.KeyedRecords.insert(L.KeyedRecords.end(), rec, rec + len);
+    if (!L.Refetch) L.KeyedRecords.insert(L.KeyedRecords.end(), rec, rec + len);
     L.KeyedIDs.push_back(L.Table->GetCurrentRecordID());
-    AddKey(key, L.KeyedIDs.size() - 1);
   }
   return true;
 }
 
 bool TnxSqlRowBuilder::BuildHash(TnxSqlContext* Context, TLevel& L) {
   // Per row: the record number, the hash, the chain link and about two bucket heads.
-  if (!ReadKeyedRows(Context, L, 8 + 4 + 4 + 8,
-                     [&](const TJoinKey& Key, std::size_t) { L.KeyedHashes.push_back(HashOf(L, Key)); }))
+  std::uint32_t h = 0;
+  if (!ReadKeyedRows(Context, L, 8 + 4 + 4 + 8, [&](std::size_t) {
+        if (!RowHash(Context, L, h)) return false;
+        L.KeyedHashes.push_back(h);
+        return true;
+      }))
     return false;
   const std::size_t n = L.KeyedIDs.size();
   std::size_t buckets = 16;
@@ -729,13 +1003,20 @@ bool TnxSqlRowBuilder::BuildHash(TnxSqlContext* Context, TLevel& L) {
     L.HashNext[i] = head;
     head = static_cast<std::uint32_t>(i);
   }
-  Log(Format("Hash join on table %s: %d rows hashed", DisplayName(L.Table), static_cast<std::int32_t>(n)));
+  std::string columns;
+  for (const TLevel::THashPart& p : L.HashParts) columns += (columns.empty() ? "" : ", ") + p.Field->Name();
+  Log(Format("Hash join on table %s: %d rows hashed on (%s)", DisplayName(L.Table), static_cast<std::int32_t>(n),
+             columns));
   return true;
 }
 
 bool TnxSqlRowBuilder::BuildSorted(TnxSqlContext* Context, TLevel& L) {
-  if (!ReadKeyedRows(Context, L, static_cast<std::int64_t>(8 + 2 * sizeof(std::int64_t)),
-                     [&](const TJoinKey& Key, std::size_t Row) { L.SortedKeys.emplace_back(Key.Int, Row); }))
+  TJoinKey key;
+  if (!ReadKeyedRows(Context, L, static_cast<std::int64_t>(8 + 2 * sizeof(std::int64_t)), [&](std::size_t Row) {
+        if (!RowKey(Context, L.KeyField, true, key)) return false;
+        L.SortedKeys.emplace_back(key.Int, Row);
+        return true;
+      }))
     return false;
   // Stable: rows of one key keep the table's order.
   std::stable_sort(L.SortedKeys.begin(), L.SortedKeys.end(),
@@ -747,7 +1028,12 @@ bool TnxSqlRowBuilder::BuildSorted(TnxSqlContext* Context, TLevel& L) {
 
 void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
   L.Checks.clear();
+  const bool keyed = L.Access == laHash || L.Access == laSorted;
   for (TnxSqlCondFactor* f : L.Filters) {
+    // Every keyed row passed these when it was keyed; every row of a key range equals its integers.
+    if (keyed && std::find(L.BuildFilters.begin(), L.BuildFilters.end(), f) != L.BuildFilters.end()) continue;
+    if (L.Access == laIndexRange && std::find(L.KeyFactors.begin(), L.KeyFactors.end(), f) != L.KeyFactors.end())
+      continue;
     TLevel::TCheck c;
     c.Factor = f;
     TnxSqlFieldProxy* field = nullptr;
@@ -841,17 +1127,75 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       }
       break;
     case laIndexRange: {
-      TVariant v = L.KeyArg->GetValue(FContext);
-      if (v.IsNull() || v.IsEmpty()) break;
-      // An integer outside an integer column's range equals none of its values (as a key it would
-      // be refused as out of range).
-      if (IntervalColumnType(L.KeyField->GetType()) && v.IsOrdinal() && v.VarType() != varBoolean &&
-          !IntervalBoundFits(L.KeyField->GetType(), v))
-        break;
-      L.Table->SetRange1(v);
+      std::vector<TVariant> key;
+      key.reserve(L.KeyParts.size());
+      bool none = false;
+      for (std::size_t p = 0; p < L.KeyParts.size(); ++p) {
+        const auto& part = L.KeyParts[p];
+        // An integer is taken on the typed path, without the expression's variants.
+        TJoinKey k;
+        if (L.KeyPartInts[p]) {
+          if (!ArgKey(FContext, part.second, true, k) || !nxSqlRecordIntFits(part.first->GetType(), k.Int)) {
+            none = true;
+            break;
+          }
+          key.emplace_back(k.Int);
+          continue;
+        }
+        TVariant v = part.second->GetValue(FContext);
+        // A null equals nothing; an integer outside an integer column's range equals none of its
+        // values (as a key it would be refused as out of range).
+        if (v.IsNull() || v.IsEmpty() ||
+            (IntervalColumnType(part.first->GetType()) && v.IsOrdinal() && v.VarType() != varBoolean &&
+             !IntervalBoundFits(part.first->GetType(), v))) {
+          none = true;
+          break;
+        }
+        key.push_back(std::move(v));
+      }
+      if (none) break;
+      if (key.size() == 1) {
+        L.Table->SetRange1(key[0]);
+      } else {
+        const auto depth = static_cast<std::int32_t>(key.size());
+        L.Table->SetRange(key, key, depth, depth, true, true, 0);
+      }
       for (bool ok = L.Table->First(); ok && go; ok = L.Table->Next()) {
         if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
         go = onRow();
+      }
+      break;
+    }
+    case laIndexList: {
+      // Each value once, so that no row is read twice; a null or a value the column cannot hold
+      // equals none of its values.
+      // A value that is no integer (a text, a fraction) may still equal some: the whole index is
+      // read then, and the IN decides.
+      std::vector<std::int64_t> keys;
+      bool whole = false;
+      for (TnxSqlExprNode* e : L.ListValues) {
+        TVariant v = e->GetValue(FContext);
+        if (v.IsNull() || v.IsEmpty()) continue;
+        if (!v.IsOrdinal() || v.VarType() == varBoolean) whole = true;
+        if (!IntervalBoundFits(L.KeyField->GetType(), v)) continue;
+        keys.push_back(v.AsInt64());
+      }
+      std::sort(keys.begin(), keys.end());
+      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+      if (whole) {
+        L.Table->ClearRange();
+        for (bool ok = L.Table->First(); ok && go; ok = L.Table->Next()) {
+          if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
+          go = onRow();
+        }
+        break;
+      }
+      for (std::size_t k = 0; k < keys.size() && go; ++k) {
+        L.Table->SetRange1(TVariant(keys[k]));
+        for (bool ok = L.Table->First(); ok && go; ok = L.Table->Next()) {
+          if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
+          go = onRow();
+        }
       }
       break;
     }
@@ -862,14 +1206,9 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
         low.emplace_back(L.TextLow);
         high.emplace_back(L.TextHigh);
       }
-      if (L.LowArg) {
-        TVariant v = L.LowArg->GetValue(FContext);
-        if (IntervalBoundFits(t, v)) low.push_back(v);
-      }
-      if (L.HighArg) {
-        TVariant v = L.HighArg->GetValue(FContext);
-        if (IntervalBoundFits(t, v)) high.push_back(v);
-      }
+      TVariant bound;
+      if (L.LowArg && IntervalBoundOf(t, L.LowArg->GetValue(FContext), true, bound)) low.push_back(bound);
+      if (L.HighArg && IntervalBoundOf(t, L.HighArg->GetValue(FContext), false, bound)) high.push_back(bound);
       L.Table->SetRange(low, high, static_cast<std::int32_t>(low.size()), static_cast<std::int32_t>(high.size()), true,
                         true, 0);
       for (bool ok = L.Table->First(); ok && go; ok = L.Table->Next()) {
@@ -879,25 +1218,26 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       break;
     }
     case laHash: {
-      TJoinKey key;
-      if (!ArgKey(FContext, L, !L.HashText, key)) break;
-      const std::uint32_t h = HashOf(L, key);
+      std::uint32_t h = 0;
+      if (!ArgHash(FContext, L, h)) break;
       TLentKeyedRow lent(L);
       for (std::uint32_t i = L.HashHeads[h & L.HashMask]; i != kNoKeyedRow && go; i = L.HashNext[i]) {
         if (L.KeyedHashes[i] != h) continue;
-        lent.Point(i);
+        if (L.Refetch) Refetch(L, i);
+        else lent.Point(i);
         go = onRow();
       }
       break;
     }
     case laSorted: {
       TJoinKey key;
-      if (!ArgKey(FContext, L, true, key)) break;
+      if (!ArgKey(FContext, L.KeyArg, true, key)) break;
       auto it = std::lower_bound(L.SortedKeys.begin(), L.SortedKeys.end(), key.Int,
                                  [](const auto& a, std::int64_t k) { return a.first < k; });
       TLentKeyedRow lent(L);
       for (; it != L.SortedKeys.end() && it->first == key.Int && go; ++it) {
-        lent.Point(it->second);
+        if (L.Refetch) Refetch(L, it->second);
+        else lent.Point(it->second);
         go = onRow();
       }
       break;
@@ -936,6 +1276,14 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   std::vector<std::int32_t> order;
   for (std::size_t i = 0; i < FSources.size(); ++i) order.push_back(static_cast<std::int32_t>(i));
   if (Mode == jmRight) std::swap(order[0], order[1]);
+  // Of the two sources of an inner join, one that has filters of its own and whose partner has
+  // none is read first: its few rows look up their partners, rather than every partner looking
+  // for them.
+  if (Mode == jmNone && FSources.size() == 2) {
+    bool filtered[2] = {false, false};
+    for (const auto& sf : FSourceFilters) filtered[sf.first == 0 ? 0 : 1] = true;
+    if (filtered[1] && !filtered[0]) std::swap(order[0], order[1]);
+  }
   if (GetLogging()) {
     Log("");
     Log("Participating tables:");
@@ -948,7 +1296,7 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   FTrackMatches = Mode == jmFull;
   for (std::size_t i = 0; i < FLevels.size(); ++i) {
     TLevel& L = FLevels[i];
-    if (L.Access == laIndexRange || L.Access == laIndexInterval || L.Access == laMerge)
+    if (L.Access == laIndexRange || L.Access == laIndexInterval || L.Access == laIndexList || L.Access == laMerge)
       L.Table->SetIndex(L.IndexName);
     if (L.MergeOuter) L.Table->SetIndex(L.MergeOuterIndex);
     bool built = true;
@@ -971,7 +1319,7 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   bool anyHash = false, anyIndex = false, anyMerge = false;
   for (const TLevel& L : FLevels) {
     anyHash = anyHash || L.Access == laHash;
-    anyIndex = anyIndex || L.Access == laIndexRange || L.Access == laIndexInterval || L.Access == laSorted;
+    anyIndex = anyIndex || L.Access == laIndexRange || L.Access == laIndexInterval || L.Access == laIndexList || L.Access == laSorted;
     anyMerge = anyMerge || L.Access == laMerge;
   }
   if (!anyHash) Log("Hash join deemed unsuitable");
@@ -1000,11 +1348,14 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     }
   }
   for (TLevel& L : FLevels) LayOutChecks(Context, L);
+  LevelPlan.clear();
+  for (const TLevel& L : FLevels) LevelPlan.push_back(DescribeLevel(L));
+  if (GetLogging()) Log("Plan: " + PlanText());
 }
 
 void TnxSqlRowBuilder::Finish() {
   for (TLevel& L : FLevels) {
-    if (L.Access == laIndexRange || L.Access == laIndexInterval) L.Table->ClearRange();
+    if (L.Access == laIndexRange || L.Access == laIndexInterval || L.Access == laIndexList) L.Table->ClearRange();
     ClearKeyedRows(L);
     L.MergeGroup.clear();
     L.MergeNext = THashEntry{};
@@ -1033,7 +1384,7 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     }
   } catch (...) {
     for (TLevel& L : FLevels)
-      if (L.Access == laIndexRange || L.Access == laIndexInterval) L.Table->ClearRange();
+      if (L.Access == laIndexRange || L.Access == laIndexInterval || L.Access == laIndexList) L.Table->ClearRange();
     throw;
   }
   Finish();
@@ -1191,7 +1542,7 @@ void TnxSqlRowBuilder::CollectRecordNumbers(TnxSqlContext* Context, bool UseInde
       RunLevel(0);
     }
   } catch (...) {
-    if (L.Access == laIndexRange || L.Access == laIndexInterval) t->ClearRange();
+    if (L.Access == laIndexRange || L.Access == laIndexInterval || L.Access == laIndexList) t->ClearRange();
     FRow = nullptr;
     throw;
   }

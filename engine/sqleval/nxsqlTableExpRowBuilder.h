@@ -2,12 +2,16 @@
 // The row builder: evaluates the FROM and WHERE (or ON) part of a query. Given its source tables
 // and a condition it produces every combination of source rows that satisfies the condition and
 // hands each to the caller's row handler. The sources are read in nested loops; each condition
-// factor is tested at the first loop level where all the tables it reads are positioned, and a
-// level whose table is tied to the outer levels by an equality reads only the matching rows:
-// through a key range of an index on the column, else through a hash table of its rows built once
-// per execution (the hash join), or, when the outer level can be read in the order of an index on
-// its side of the equality and the inner table has an index on its side, by walking both indices
-// side by side (the merge join). Left, right and full outer joins of two sources complete their
+// factor (a parenthesised conjunction counts as its factors) is tested at the first loop level
+// where all the tables it reads are positioned, and a level whose table is tied to the outer levels
+// by equalities reads only the matching rows: through a key range of the index whose leading
+// columns the equalities bind (to constants or outer columns, in whatever order they are written),
+// else through a hash table of its rows on every column bound to the outer rows, built once per
+// execution from the rows that pass the level's own filters (the hash join; constants filter, they
+// are never its key), or, when the outer level can be read in the order of an index on its side of
+// the equality and the inner table has an index on its side, by walking both indices side by side
+// (the merge join). Filters of one source (the WHERE's conditions on a join's kept side) are
+// tested where that source is read, before the join grows. Left, right and full outer joins of two sources complete their
 // rows with nulls. Every plan gives the same rows: index ranges and hash buckets only narrow the
 // candidates, and the condition decides every row.
 
@@ -51,11 +55,14 @@ private:
 };
 
 // How one loop level reads its table.
-// laIndexInterval: an ascending index from a lower to an upper bound of one integer column, or of a
-// text column holding every text that begins with a LIKE prefix.
+// laIndexRange: the index whose leading key columns the level's equalities bind (to constants or to
+// columns of the outer levels), read at the key they give.
+// laIndexInterval: an ascending index from a lower to an upper bound of one integer or date column,
+// or of a text column holding every text that begins with a LIKE prefix.
 // laSorted: with the hash join switched off, the rows of a table without a usable index sorted once
 // by an integer key and found by a binary search per outer row (an automatic join index).
-enum TnxSqlLevelAccess : std::uint8_t { laScan, laIndexRange, laHash, laMerge, laIndexInterval, laSorted };
+// laIndexList: an index on a column read at each value of an IN list of known values.
+enum TnxSqlLevelAccess : std::uint8_t { laScan, laIndexRange, laHash, laMerge, laIndexInterval, laSorted, laIndexList };
 
 class TnxSqlRowBuilder {
 public:
@@ -103,6 +110,17 @@ public:
   std::int64_t RecordsVisited = 0;
   // The access chosen per loop level by the last Execute (for the tests and the log).
   std::vector<TnxSqlLevelAccess> LevelAccess;
+  // The same in words, a line per level ("trees source: index ix_key on (kind, level)", "codes c:
+  // hash on (code)"), for the statement log, the tests and the benches.
+  std::vector<std::string> LevelPlan;
+  std::string PlanText() const;
+  // Filters of one source that decide its rows alone, outside the condition (the conditions of
+  // the statement's WHERE that only read that source): tested where the source's level is read, so
+  // that a row they refuse never joins; of an outer join only the preserved source may have them.
+  // Not owned.
+  void AddSourceFilter(std::int32_t aSource, TnxSqlCondFactor* aFilter) {
+    FSourceFilters.emplace_back(aSource, aFilter);
+  }
 
 private:
   struct THashEntry {
@@ -119,6 +137,35 @@ private:
     TnxSqlLevelAccess Access = laScan;
     TnxSqlFieldProxy* KeyField = nullptr;
     TnxSqlExprNode* KeyArg = nullptr;
+    // laIndexRange: the leading key columns of the index with the values they must equal, in key
+    // order (KeyField and KeyArg are the first); laIndexList: the column's values (KeyArg is none).
+    std::vector<std::pair<TnxSqlFieldProxy*, TnxSqlExprNode*>> KeyParts;
+    // laIndexRange: per key part, whether both sides are integers (the key's equality is then the
+    // comparison's, exactly), and the factors such parts came from: every row of the range passes
+    // them, so they are not tested again.
+    std::vector<bool> KeyPartInts;
+    std::vector<TnxSqlCondFactor*> KeyFactors;
+    std::vector<TnxSqlExprNode*> ListValues;
+    // laHash: every column of the key with the value it must equal (the first is KeyField, KeyArg,
+    // HashText and HashLocale); a key of several columns hashes them together.
+    struct THashPart {
+      TnxSqlFieldProxy* Field = nullptr;
+      TnxSqlExprNode* Arg = nullptr;
+      bool Text = false;
+      TnxLocaleDescriptor* Locale = nullptr;
+    };
+    std::vector<THashPart> HashParts;
+    // laHash and laSorted: the filters that read this level's table alone, decided once while its
+    // keyed rows are read (a row they refuse is never keyed) rather than for every partner.
+    std::vector<TnxSqlCondFactor*> BuildFilters;
+    // laHash and laSorted: an index whose leading key columns equal constants, and those
+    // equalities: the keyed rows are read from its range only.
+    // laHash and laSorted over a table with BLOBs: a keyed row is read again from the table by its
+    // record number when it is visited (a BLOB is read through the table's current record, which a
+    // copy of the record is not).
+    bool Refetch = false;
+    std::string BuildIndex;
+    std::vector<std::pair<TnxSqlFieldProxy*, TnxSqlExprNode*>> BuildKey;
     TnxSqlExprNode* LowArg = nullptr;   // laIndexInterval: the bounds (none: open)
     TnxSqlExprNode* HighArg = nullptr;
     // laIndexInterval over a text index for a LIKE prefix: the bounds' texts.
@@ -176,6 +223,7 @@ private:
   void ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, bool UseIndex);
   void ChooseInterval(TnxSqlContext* Context, std::size_t aLevel);
   void ChoosePrefixRange(TnxSqlContext* Context, std::size_t aLevel);
+  bool ChooseInList(TnxSqlContext* Context, std::size_t aLevel);
   bool BuildHash(TnxSqlContext* Context, TLevel& L);
   bool BuildSorted(TnxSqlContext* Context, TLevel& L);
   // The join key of a row: an integer (IntKey) or a text's value (TextKey).
@@ -186,13 +234,21 @@ private:
   // Copies the level's rows with a key into its keyed rows and hands each key with its row's
   // place to AddKey; false (rows cleared) once the rows with aBytesPerRow beside each record
   // would pass the memory limit.
+  // AddKey keys the current row (false: a null key, the row is left out).
   bool ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int64_t aBytesPerRow,
-                     const std::function<void(const TJoinKey& Key, std::size_t Row)>& AddKey);
+                     const std::function<bool(std::size_t Row)>& AddKey);
   // The key of the level's current row (from KeyField), or of the outer rows (from KeyArg); false
   // for a null, which equals nothing. Integer keys are read without variants where they can be.
-  bool RowKey(TnxSqlContext* Context, const TLevel& L, bool aInt, TJoinKey& aKey);
-  bool ArgKey(TnxSqlContext* Context, const TLevel& L, bool aInt, TJoinKey& aKey);
+  bool RowKey(TnxSqlContext* Context, TnxSqlFieldProxy* f, bool aInt, TJoinKey& aKey);
+  bool ArgKey(TnxSqlContext* Context, TnxSqlExprNode* aArg, bool aInt, TJoinKey& aKey);
+  // The hash of the whole key of a hash level: of the current row, or of the outer rows; false
+  // when a part is null.
+  bool RowHash(TnxSqlContext* Context, const TLevel& L, std::uint32_t& aHash);
+  bool ArgHash(TnxSqlContext* Context, const TLevel& L, std::uint32_t& aHash);
+  std::string DescribeLevel(const TLevel& L) const;
   void ClearKeyedRows(TLevel& L);
+  // Reads keyed row aRow of a level that keeps no copies (Refetch) into its table.
+  void Refetch(TLevel& L, std::size_t aRow);
   // Whether level 1 may be read by a merge join with level 0 (both sides' indices chosen).
   bool MergeCandidate(TnxSqlContext* Context, TLevel& L, TnxSqlFieldProxy* aField, TnxSqlExprNode* aArg,
                       std::string& aInnerIndex, std::string& aOuterIndex);
@@ -214,6 +270,7 @@ private:
   TnxSqlCondExp* FCondition;
   std::vector<TnxSqlTableProxy*> FSources;
   std::vector<TLevel> FLevels;
+  std::vector<std::pair<std::int32_t, TnxSqlCondFactor*>> FSourceFilters;
   TnxSqlContext* FContext = nullptr;
   std::function<bool()> FRow;
   bool FStopped = false;
@@ -222,6 +279,11 @@ private:
   bool FTrackMatches = false;
   bool FOuterCompletion = false;
 };
+
+// The factors whose conjunction a condition factor is: a parenthesised condition of one term, not
+// negated, stands for the factors of that term (and theirs in turn); any other factor for itself.
+// The row builder places and serves each of them on its own.
+void nxSqlConjunctsOf(TnxSqlCondFactor* aFactor, std::vector<TnxSqlCondFactor*>& aFactors);
 
 // Whether the context switches a strategy off ("$SQL$NO_HASH_JOIN", "$SQL$NO_MERGE_JOIN").
 bool nxSqlContextSwitch(TnxSqlContext* Context, const std::string& aName);

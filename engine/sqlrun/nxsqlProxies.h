@@ -600,6 +600,12 @@ public:
   std::string IndexOnFields(const std::vector<TnxSqlFieldProxy*>& FieldList, bool MustBeCaseInsensitive,
                             bool MustHaveNulls, bool MustSupportRangeIntervals, std::vector<std::string>& IndexRefs,
                             bool MustBeCaseSensitive);
+  // The index whose leading key fields are the most of aFields, in any order (every one compared
+  // under the column's own collation, none an index of nulls only, no key filter): its name and, in
+  // aLeading, those fields in key order; empty when no index begins with one of them. Of equally
+  // deep indices the first one.
+  std::string IndexOnLeadingFields(const std::vector<TnxSqlFieldProxy*>& aFields,
+                                   std::vector<TnxSqlFieldProxy*>& aLeading);
   bool HasUniqueKeyOn(const std::vector<TnxSqlFieldProxy*>& FieldList, bool AcceptNulls);
   bool HasKeyOn(const std::vector<TnxSqlFieldProxy*>& FieldList, std::int32_t StopAt);
   bool AnyKeyRefersTo(const std::string& ColumnName, std::string& RefKey);

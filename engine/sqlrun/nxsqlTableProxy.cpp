@@ -746,6 +746,32 @@ std::string TnxSqlTableProxy::IndexOnFields(const std::vector<TnxSqlFieldProxy*>
   return std::string();
 }
 
+std::string TnxSqlTableProxy::IndexOnLeadingFields(const std::vector<TnxSqlFieldProxy*>& aFields,
+                                                   std::vector<TnxSqlFieldProxy*>& aLeading) {
+  aLeading.clear();
+  std::string best;
+  TnxMainIndicesDescriptor* ind = Indices();
+  for (std::int32_t i = 0; ind && i < ind->IndexCount(); ++i) {
+    TnxIndexDescriptor* idx = ind->IndexDescriptor(i);
+    auto* key = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+    if (!key || idx->HasKeyFilter()) continue;
+    std::vector<TnxSqlFieldProxy*> leading;
+    for (std::int32_t k = 0; k < key->KeyFieldCount(); ++k) {
+      TnxKeyFieldDescriptor* kf = key->ckdGetKeyField(k);
+      TnxSqlFieldProxy* found = nullptr;
+      for (TnxSqlFieldProxy* f : aFields)
+        if (f && kf->FieldNumber() == f->Index()) found = f;
+      if (!found || KeyCollationDiffers(kf, found) || kf->NullBehaviour() == nbFilterNonNull) break;
+      leading.push_back(found);
+    }
+    if (leading.size() > aLeading.size()) {
+      aLeading = std::move(leading);
+      best = idx->Name();
+    }
+  }
+  return best;
+}
+
 void TnxSqlTableProxy::TransplantCursorFrom(TnxSqlTableProxy* SourceTable) {
   std::string sourceIndex = SourceTable->CurIndex;
   // The rows this table held go with its storage; the source's rows come with theirs.

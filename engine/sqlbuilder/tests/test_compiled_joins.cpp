@@ -1,0 +1,342 @@
+// The application's join shapes written as text, on small tables with and without the indices
+// they are written for: each level of a join is read through an index that its equalities bind
+// (in any order, a constant among them) or through a hash table on every column they bind (a table
+// with BLOBs too), never by pairing every row with every row; the conditions of the WHERE that
+// read one side filter it before the join grows, and outer joins keep their rows; single tables
+// read through an index for a value computed from constants, a LIKE prefix and an IN list. The
+// answers are those of the same question written with a comma or derived by hand.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "engine/sqleval/tests/QueryTestKit.h"
+#include "engine/sqlbuilder/nxsqlCompile.h"
+#include "engine/sqlbuilder/tests/StatementTestKit.h"
+#include "engine/sqlrun/nxsqlEngine.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+using TRows = std::vector<std::string>;
+
+// The rows of the fixture, as the tests derive their answers from them.
+struct TTreeRow {
+  int Id, Kind, Level, Specif, Number, District;
+  std::string Street;
+};
+
+class CompiledJoins : public QueryFixture, public ::testing::WithParamInterface<bool> {
+protected:
+  static constexpr int kTrees = 400, kSel = 40, kOps = 600;
+  static bool Indexed() { return GetParam(); }
+
+  void SetUp() override {
+    QueryFixture::SetUp();
+    nxSqlInstallBuilder();
+    Stmt = NewSqlStatement(Engine, Db);
+    ASSERT_EQ(Exec("CREATE TABLE trees (id INTEGER, kind INTEGER, level INTEGER, specif INTEGER, number INTEGER,"
+                   " district_id INTEGER, street VARCHAR(30), photo BLOB);"
+                   "CREATE TABLE sel (id INTEGER, kind INTEGER, level INTEGER, specif INTEGER, number INTEGER);"
+                   "CREATE TABLE codes (code_name VARCHAR(20), code INTEGER, title VARCHAR(30));"
+                   "CREATE TABLE ops (id INTEGER, op_code INTEGER, tree_id INTEGER, op_date DATE)"),
+              "");
+    if (Indexed()) {
+      ASSERT_EQ(Exec("CREATE INDEX ix_trees_key ON trees (kind, level, specif, number);"
+                     "CREATE INDEX ix_codes_key ON codes (code_name, code);"
+                     "CREATE INDEX ix_trees_id ON trees (id);"
+                     "CREATE INDEX ix_trees_street ON trees (street);"
+                     "CREATE INDEX ix_ops_tree ON ops (tree_id);"
+                     "CREATE INDEX ix_ops_date ON ops (op_date)"),
+                "");
+    }
+    const char* streets[] = {"na Bělidle", "Na Příkopě", "nad Lesem", "na Slupi", "Karlova", "náměstí Míru", "naproti"};
+    std::vector<std::vector<TVariant>> trees, sel, codes, ops;
+    for (int i = 1; i <= kTrees; ++i) {
+      TTreeRow t{i, i % 5 + 1, i % 3, i % 4, i / 7, i % 10, streets[i % 7]};
+      Trees.push_back(t);
+      trees.push_back({t.Id, t.Kind, t.Level, t.Specif, t.Number, t.District, t.Street});
+    }
+    // A selection: 35 trees by their key, and 5 keys no tree has.
+    for (int j = 0; j < kSel; ++j) {
+      if (j < 35) {
+        const TTreeRow& t = Trees[static_cast<std::size_t>(7 * j + 2)];
+        sel.push_back({j + 1, t.Kind, t.Level, t.Specif, t.Number});
+      } else {
+        sel.push_back({j + 1, 99, j % 3, 0, j});
+      }
+    }
+    const char* books[] = {"DRUH", "OPERACE", "STAV"};
+    for (const char* b : books)
+      for (int c = 1; c <= 30; ++c) codes.push_back({b, c, std::string(b) + " " + std::to_string(c)});
+    // Operations: codes 1 to 35 (31 to 35 are in no code book), on trees 1 to 400, in March 2023.
+    for (int i = 1; i <= kOps; ++i)
+      ops.push_back({i, i % 35 + 1, i % kTrees + 1, TVariant::FromDate(44986 + i % 30)});
+    Fill("trees", trees);
+    Fill("sel", sel);
+    Fill("codes", codes);
+    Fill("ops", ops);
+    // Photos of some trees: a table with BLOBs is joined like any other.
+    ASSERT_EQ(Exec("UPDATE trees SET photo = X'466F746F' WHERE id <= 60"), "");
+  }
+  void TearDown() override {
+    FBlock.reset();
+    TnxAbstractServerObject::Free(Stmt);
+    QueryFixture::TearDown();
+  }
+  std::string Exec(const std::string& aText) { return StatementExec(Stmt, aText); }
+
+  // Runs a query; its rows, the records it read and the plans its row builders chose.
+  struct TRun {
+    TRows Rows;
+    std::int64_t Read = 0;
+    std::vector<std::string> Plan;
+  };
+  TRun Run(const std::string& aText) {
+    TRun r;
+    FBlock = nxSqlCompile(aText);
+    auto* q = dynamic_cast<TnxSqlTableExp*>(FBlock->StatementList().front());
+    if (!q) {
+      ADD_FAILURE() << "no query: " << aText;
+      return r;
+    }
+    FBlock->BindDatabase(Proxy, nullptr);
+    ++Context->ContextID;
+    const std::int64_t before = Context->RecordsRead;
+    r.Rows = TableRows(q->GetResultTable(Context.get(), true));
+    r.Read = Context->RecordsRead - before;
+    r.Plan = nxSqlQueryPlan(q);
+    return r;
+  }
+  static std::string PlanText(const TRun& r) {
+    std::string s;
+    for (const std::string& l : r.Plan) s += l + "\n";
+    return s;
+  }
+  static bool Has(const TRun& r, const std::string& aText) { return PlanText(r).find(aText) != std::string::npos; }
+  // No level of any builder is read by a scan, but the first (the outer rows) of each.
+  static bool NoInnerScan(const TRun& r) {
+    for (const std::string& l : r.Plan) {
+      const std::size_t first = l.find("; ");
+      if (first != std::string::npos && l.find(": scan", first) != std::string::npos) return false;
+    }
+    return true;
+  }
+
+  std::vector<TTreeRow> Trees;
+  TnxSqlEngine Engine;
+  TnxSqlStatement* Stmt = nullptr;
+  std::unique_ptr<TnxSqlBlock> FBlock;
+};
+
+std::string SelKeyOn(const char* aTrees, const char* aSel, const std::vector<int>& aOrder) {
+  const char* cols[] = {"kind", "level", "specif", "number"};
+  std::string s;
+  for (int i : aOrder)
+    s += std::string(s.empty() ? "" : " AND ") + "(" + aTrees + "." + cols[i] + " = " + aSel + "." + cols[i] + ")";
+  return s;
+}
+
+TEST_P(CompiledJoins, SelectionReadBackUsesTheKeyIndexOrAHashOnEveryKeyColumn) {
+  const std::string comma =
+      "SELECT source.* FROM sel AS sel, trees AS source WHERE " + SelKeyOn("source", "sel", {0, 1, 2, 3}) + " ORDER BY sel.id";
+  const TRun expected = Run(comma);
+  ASSERT_EQ(expected.Rows.size(), 35u);
+  // Trees 3, 10, ..., 59 have photos: the rows read back carry them.
+  EXPECT_EQ(std::count_if(expected.Rows.begin(), expected.Rows.end(),
+                          [](const std::string& r) { return r.find("|Foto") != std::string::npos; }),
+            9);
+  // The terms in the written order and in two others: the same plan, rows and reading.
+  std::string firstPlan;
+  std::int64_t firstRead = -1;
+  for (const std::vector<int>& order : {std::vector<int>{0, 1, 2, 3}, {3, 1, 0, 2}, {2, 3, 1, 0}}) {
+    const std::string on = SelKeyOn("source", "sel", order);
+    const TRun outer = Run("SELECT source.* FROM sel AS sel LEFT JOIN trees AS source ON " + on +
+                           " WHERE (not source.kind is null) ORDER BY sel.id");
+    const TRun inner = Run("SELECT COUNT(*) FROM sel AS sel JOIN trees AS source ON " + on);
+    EXPECT_EQ(outer.Rows, expected.Rows) << on;
+    EXPECT_EQ(inner.Rows, TRows{"35"}) << on;
+    for (const TRun* r : {&outer, &inner}) {
+      EXPECT_TRUE(NoInnerScan(*r)) << PlanText(*r);
+      EXPECT_TRUE(Has(*r, Indexed() ? "trees source: index ix_trees_key on (kind, level, specif, number)"
+                                    : "trees source: hash on (kind, level, specif, number)"))
+          << PlanText(*r);
+    }
+    if (firstRead < 0) {
+      firstPlan = PlanText(outer);
+      firstRead = outer.Read;
+    }
+    EXPECT_EQ(PlanText(outer), firstPlan) << on;
+    EXPECT_EQ(outer.Read, firstRead) << on;
+    // Reading the join costs about what the comma form costs, far below pairing every row.
+    EXPECT_LE(outer.Read, 2 * expected.Read + 100) << PlanText(outer);
+    EXPECT_LT(outer.Read, kSel * kTrees / 10) << PlanText(outer);
+  }
+}
+
+TEST_P(CompiledJoins, CodeBookJoinFiltersByItsConstantAndHashesOnTheCode) {
+  // Operations whose code is one of the OPERACE book (codes 1 to 30 of 35).
+  int expected = 0;
+  for (int i = 1; i <= kOps; ++i) expected += i % 35 + 1 <= 30;
+  std::string firstPlan;
+  for (const char* on : {"c.code_name = 'OPERACE' AND c.code = o.op_code", "c.code = o.op_code AND c.code_name = 'OPERACE'",
+                         "o.op_code = c.code AND 'OPERACE' = c.code_name"}) {
+    const TRun r = Run(std::string("SELECT o.id, c.title FROM ops o JOIN codes c ON ") + on);
+    EXPECT_EQ(static_cast<int>(r.Rows.size()), expected) << on;
+    for (const std::string& row : r.Rows) EXPECT_EQ(row.find("|OPERACE "), row.find('|')) << row;
+    // The constant is never the hash key: the code is, and the constant narrows the rows hashed
+    // (through the index that begins with its column, where there is one).
+    EXPECT_TRUE(Has(r, "codes c: hash on (code)")) << PlanText(r);
+    if (Indexed()) {
+      EXPECT_TRUE(Has(r, "of index ix_codes_key on (code_name)")) << PlanText(r);
+    }
+    EXPECT_LT(r.Read, 3 * kOps) << PlanText(r);
+    if (firstPlan.empty()) firstPlan = PlanText(r);
+    EXPECT_EQ(PlanText(r), firstPlan) << on;
+  }
+  // A LEFT join keeps every operation; those outside the book get no title.
+  const TRun left = Run("SELECT COUNT(*), COUNT(c.title) FROM ops o LEFT JOIN codes c ON c.code_name = 'OPERACE' AND "
+                        "c.code = o.op_code");
+  EXPECT_EQ(left.Rows, TRows{std::to_string(kOps) + "|" + std::to_string(expected)});
+  EXPECT_TRUE(Has(left, "codes c: hash on (code)")) << PlanText(left);
+}
+
+TEST_P(CompiledJoins, WhereFiltersTheSidesBeforeTheJoinGrows) {
+  // Trees 1 and 2 have the operations numbered like them, and those 400 further on.
+  const TRun comma = Run("SELECT a.id, o.id FROM trees a, ops o WHERE o.tree_id = a.id AND a.id <= 2 ORDER BY o.id");
+  const TRun join = Run("SELECT a.id, o.id FROM trees a JOIN ops o ON o.tree_id = a.id WHERE a.id <= 2 ORDER BY o.id");
+  const TRows expected{"2|1", "1|400", "2|401"};
+  EXPECT_EQ(comma.Rows, expected);
+  EXPECT_EQ(join.Rows, expected);
+  EXPECT_LE(join.Read, 2 * comma.Read + 10) << PlanText(join) << " against " << PlanText(comma);
+  if (Indexed()) {
+    EXPECT_TRUE(Has(join, "trees a: index range ix_trees_id on (id)")) << PlanText(join);
+  }
+  // The same filter written on the right side of an inner join, and under OR terms that all have it.
+  const TRun right = Run("SELECT a.id, o.id FROM ops o JOIN trees a ON o.tree_id = a.id WHERE a.id <= 2 ORDER BY o.id");
+  EXPECT_EQ(right.Rows, expected);
+  EXPECT_LE(right.Read, 2 * comma.Read + 10 + kOps) << PlanText(right);
+  const TRun terms = Run("SELECT a.id, o.id FROM trees a JOIN ops o ON o.tree_id = a.id WHERE (a.id <= 2 AND o.id < 100) "
+                         "OR (a.id <= 2 AND o.id > 300) ORDER BY o.id");
+  EXPECT_EQ(terms.Rows, expected);
+  EXPECT_LE(terms.Read, 2 * comma.Read + 10) << PlanText(terms);
+}
+
+TEST_P(CompiledJoins, OuterJoinsKeepTheirRowsUnderTheWhere) {
+  // sel 1 to 35 found trees 3, 10, 17, ... (7j + 3); sel 36 to 40 none.
+  auto treeOf = [](int aSel) { return aSel <= 35 ? std::to_string(7 * (aSel - 1) + 3) : std::string("∅"); };
+  const std::string on = SelKeyOn("source", "sel", {0, 1, 2, 3});
+  // A filter on the left table: only its rows, each with its partner or completed with nulls.
+  TRows leftRows;
+  for (int s : {1, 2, 3, 36, 37}) leftRows.push_back(std::to_string(s) + "|" + treeOf(s));
+  const TRun left = Run("SELECT sel.id, source.id FROM sel LEFT JOIN trees source ON " + on +
+                        " WHERE sel.id IN (1, 2, 3, 36, 37) ORDER BY sel.id");
+  EXPECT_EQ(left.Rows, leftRows);
+  // A filter on the right table is applied to the completed rows: nulls pass IS NULL ...
+  TRows unmatched;
+  for (int s = 36; s <= 40; ++s) unmatched.push_back(std::to_string(s));
+  EXPECT_EQ(Run("SELECT sel.id FROM sel LEFT JOIN trees source ON " + on + " WHERE source.kind IS NULL ORDER BY sel.id").Rows,
+            unmatched);
+  // ... and fail a comparison; in ON the same comparison completes the rows instead.
+  TRows district3, completed;
+  for (int s = 1; s <= kSel; ++s) {
+    const bool match = s <= 35 && Trees[static_cast<std::size_t>(7 * (s - 1) + 2)].District == 3;
+    if (match) district3.push_back(std::to_string(s));
+    completed.push_back(std::to_string(s) + "|" + (match ? treeOf(s) : "∅"));
+  }
+  ASSERT_FALSE(district3.empty());
+  EXPECT_EQ(Run("SELECT sel.id FROM sel LEFT JOIN trees source ON " + on +
+                " WHERE source.district_id = 3 ORDER BY sel.id")
+                .Rows,
+            district3);
+  EXPECT_EQ(Run("SELECT sel.id, source.id FROM sel LEFT JOIN trees source ON " + on +
+                " AND source.district_id = 3 ORDER BY sel.id")
+                .Rows,
+            completed);
+  // RIGHT join: the WHERE on its kept side filters it, the other side completes with nulls.
+  EXPECT_EQ(Run("SELECT sel.id, source.id FROM trees source RIGHT JOIN sel ON " + on +
+                " WHERE sel.id <= 3 OR sel.id IN (36, 37) ORDER BY sel.id")
+                .Rows,
+            leftRows);
+}
+
+TEST_P(CompiledJoins, StreetNetworkAntiJoinFindsTheTreesNoSelectionHolds) {
+  // Trees of district 7 whose (kind, number) no selection row has.
+  std::set<std::pair<int, int>> selected;
+  for (int j = 0; j < 35; ++j) {
+    const TTreeRow& t = Trees[static_cast<std::size_t>(7 * j + 2)];
+    selected.insert({t.Kind, t.Number});
+  }
+  for (int j = 35; j < kSel; ++j) selected.insert({99, j});
+  TRows expected;
+  for (const TTreeRow& t : Trees)
+    if (t.District == 7 && !selected.count({t.Kind, t.Number})) expected.push_back(std::to_string(t.Id));
+  ASSERT_FALSE(expected.empty());
+  ASSERT_LT(expected.size(), static_cast<std::size_t>(kTrees / 10));
+  const TRun r = Run("SELECT a.id FROM trees a LEFT JOIN sel ON (a.kind=sel.kind) and (a.number=sel.number) "
+                     "WHERE (a.district_id=7) AND (sel.kind is null) ORDER BY a.id");
+  EXPECT_EQ(r.Rows, expected);
+  EXPECT_TRUE(Has(r, "sel: hash on (kind, number)")) << PlanText(r);
+  EXPECT_TRUE(NoInnerScan(r)) << PlanText(r);
+  // The district filter leaves a tenth of the trees to join.
+  EXPECT_LT(r.Read, kTrees + kSel + kTrees / 5 + 2 * static_cast<int>(expected.size())) << PlanText(r);
+}
+
+TEST_P(CompiledJoins, SingleTablesReadTheirIndexForComputedValuesPrefixesAndLists) {
+  struct TCase {
+    std::string Where;       // through the index where there is one
+    std::string Same;        // the same rows by a condition no index serves
+    std::string PlanLine;    // the plan with the indices
+  } cases[] = {
+      {"op_date >= Current_Date + interval '2' day", "op_date + interval '0' day >= Current_Date + interval '2' day",
+       "ops: index range ix_ops_date on (op_date)"},
+      {"(op_date >= Current_Date + interval '2' day) AND (op_code < 30)",
+       "op_date + interval '0' day >= Current_Date + interval '2' day AND op_code + 0 < 30",
+       "ops: index range ix_ops_date on (op_date)"},
+      {"op_date BETWEEN Current_Date - interval '3' day AND Current_Date", "op_date + interval '0' day BETWEEN "
+       "Current_Date - interval '3' day AND Current_Date", "ops: index range ix_ops_date on (op_date)"},
+  };
+  for (const TCase& c : cases) {
+    const TRun r = Run("SELECT id FROM ops WHERE " + c.Where + " ORDER BY id");
+    const TRun same = Run("SELECT id FROM ops WHERE " + c.Same + " ORDER BY id");
+    EXPECT_EQ(r.Rows, same.Rows) << c.Where;
+    EXPECT_FALSE(r.Rows.empty()) << c.Where;
+    EXPECT_LT(r.Rows.size(), static_cast<std::size_t>(kOps)) << c.Where;
+    if (Indexed()) {
+      EXPECT_TRUE(Has(r, c.PlanLine)) << PlanText(r);
+      EXPECT_LE(r.Read, 2 * static_cast<std::int64_t>(r.Rows.size()) + 2) << c.Where;
+    }
+  }
+  // A LIKE with a fixed prefix: the trees of the streets that begin with "na " (case counts).
+  TRows na;
+  for (const TTreeRow& t : Trees)
+    if (t.Street.rfind("na ", 0) == 0) na.push_back(std::to_string(t.Id));
+  for (const char* where : {"street LIKE 'na %'", "(street LIKE 'na %') AND (id > 0)"}) {
+    const TRun like = Run(std::string("SELECT id FROM trees WHERE ") + where + " ORDER BY id");
+    EXPECT_EQ(like.Rows, na) << where;
+    // The range holds the texts that begin with "na" in any case and accent ("Na Příkopě",
+    // "náměstí Míru", "nad Lesem"): the LIKE decides each.
+    if (Indexed()) {
+      EXPECT_TRUE(Has(like, "trees: index range ix_trees_street on (street)")) << PlanText(like);
+      EXPECT_LT(like.Read, kTrees * 5 / 7) << PlanText(like);
+    }
+  }
+  // An IN list: each value once, nulls and values the column cannot hold find nothing.
+  const TRun in = Run("SELECT id FROM trees WHERE (id IN (11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 12, NULL, "
+                      "99999999999)) ORDER BY id");
+  EXPECT_EQ(in.Rows, (TRows{"11", "12", "13", "14", "15", "16", "17", "18", "19", "20"}));
+  if (Indexed()) {
+    EXPECT_TRUE(Has(in, "trees: index ix_trees_id at each value of a list on (id)")) << PlanText(in);
+    EXPECT_LE(in.Read, 10) << PlanText(in);
+  }
+  // A value that is no integer is compared as the IN compares it.
+  EXPECT_EQ(Run("SELECT id FROM trees WHERE id IN (11, 12.0, 12.5) ORDER BY id").Rows, (TRows{"11", "12"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Indices, CompiledJoins, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Indexed" : "Bare"; });
+
+}  // namespace
