@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "ui/R_Msg.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/T_ObjArc.h"
@@ -154,6 +155,14 @@ std::int64_t Th(double M) { return std::llround(std::nearbyint(M * 1000)); }
 
 class GrfFile : public tablestest::TablesFixture {
 protected:
+  void SetUp() override {
+    TablesFixture::SetUp();
+    SetSilentMode(true);
+  }
+  void TearDown() override {
+    SetSilentMode(false);
+    TablesFixture::TearDown();
+  }
   Ref<IGrfFile> OpenFile(const std::string& Name = "Zelen") {
     TJivError e;
     Ref<IGrfFile> f = TGrfFile::Open("DATA", Name, "", true, e);
@@ -243,6 +252,7 @@ protected:
     std::mt19937 rng(Seed);
     std::uniform_real_distribution<double> pos(-200, 5200), size(1, 800), spread(0, 20);
     std::bernoulli_distribution coin;
+    std::size_t handedOut = 0, emptyRects = 0;
     for (int i = 0; i < Rects; ++i) {
       const double y = GY0 + pos(rng), x = GX0 + pos(rng);
       const TMapRectF r{TMapCoordF{y, x}, TMapCoordF{y + size(rng), x + size(rng)}, 0};
@@ -255,10 +265,17 @@ protected:
       levels.resize(1 + i % 4);
       const TGrfReadingOrder order = coin(rng) ? roLevel : roKind;
       const TjivTableReadingDirection dir = coin(rng) ? rdForward : rdBackward;
-      Same(ReadRect(F, kinds, levels, order, r, s, dir), Expected(O, kinds, levels, order, r, s), dir,
-           "rectangle " + std::to_string(i));
+      const auto got = ReadRect(F, kinds, levels, order, r, s, dir);
+      std::size_t n = 0;
+      for (const auto& p : got) n += p.second.size();
+      handedOut += n;
+      emptyRects += n == 0;
+      Same(got, Expected(O, kinds, levels, order, r, s), dir, "rectangle " + std::to_string(i));
       if (::testing::Test::HasFatalFailure()) return;
     }
+    // The rectangles find objects, and some find none: neither side of the comparison is idle.
+    EXPECT_GT(handedOut, static_cast<std::size_t>(Rects) * 3);
+    EXPECT_GT(emptyRects, 0u);
   }
 
   static void CheckSummary(const Ref<IGrfSystemInfo>& Info, TOracle& O) {
@@ -488,6 +505,29 @@ TEST(GrfSystemInfo, TheStreamReadsBackAndADamagedOneIsRefused) {
   huge[26] = 0xFF;  // the level count's high byte
   TGrfSystemInfo e;
   EXPECT_FALSE(e.LoadFromBytes(huge.data(), huge.size()));
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+TEST_F(GrfFile, AFileWithAPasswordIsSummedAndReadBySql) {
+  TJivError e;
+  Ref<IGrfFile> f = TGrfFile::Open("DATA", "Tajny", "heslo", true, e);
+  ASSERT_TRUE(f) << e.ToString();
+  std::mt19937 rng(8);
+  Ref<IGrfObject> o = MakeObject(2, rng, 10, false);
+  o->SetIdt(TGrfIdt::Make(2, 1, 0, 1));
+  ASSERT_TRUE(f->ObjectInsert(o, false));
+  // The statements run with the file's password from their preparation on.
+  f->CalcSystemInfo();
+  ASSERT_TRUE(f->SystemInfo());
+  EXPECT_EQ(f->SystemInfo()->GlobalCount(), 1);
+  int n = 0;
+  EXPECT_EQ(f->ReadRecordsSQL(pmNone, "", "", 0, 60000, [&](void*) { ++n; }), lrOK);
+  EXPECT_EQ(n, 1);
 }
 
 }  // namespace

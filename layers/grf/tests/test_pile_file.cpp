@@ -18,6 +18,7 @@
 #include "base/R_Geom.h"
 #include "base/R_Polyline.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "ui/R_Msg.h"
 #include "layers/grf/S_PileFile.h"
 
 const char* const korvi::vizertest::kVizerServerProgram = "";
@@ -74,6 +75,14 @@ TMapRectF Everything() { return TMapRectF{P(-5000, -5000), P(5000, 5000), 0}; }
 
 class PileFile : public tablestest::TablesFixture {
 protected:
+  void SetUp() override {
+    TablesFixture::SetUp();
+    SetSilentMode(true);
+  }
+  void TearDown() override {
+    SetSilentMode(false);
+    TablesFixture::TearDown();
+  }
   Ref<IPileFile> OpenStore(const std::string& Name = "Green_Pile") {
     TJivError e;
     Ref<IPileFile> f = TPileFile::Open(Session, "DATA", Name, "", true, e);
