@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <random>
 #include <set>
 
 #include "base/R_Geom.h"
@@ -11,6 +12,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/R_ObjFactory.h"
+#include "objects/nonvisual/T_ObjIdtLock.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
 #include "ui/R_Msg.h"
@@ -227,8 +229,7 @@ TGrfFile::TGrfFile(TLayerType LayerType, const Ref<IjivSession>& Session, TJivOp
                    TjivTableOpenOptions Options, std::uint32_t Owner, const std::string& AppName,
                    const TJivFullName& FullName)
     : TJivFile(Session, OpenMode, Options, GrfTableInfo(Owner, AppName), GrfFileFields, GrfFileIndices, FullName),
-      FLayerType(LayerType),
-      FRandom(std::random_device{}()) {
+      FLayerType(LayerType) {
   FDocFile = AttachDocumentLinkFile(Session ? Session->GetName() : std::string(), FullName.DatabaseName,
                                     FullName.Password, FullName.TableName + "_Doc");
 }
@@ -712,10 +713,70 @@ std::int32_t TGrfFile::FreeIdtNumber(const TGrfIdt& Idt) {
   return n;
 }
 
+std::int32_t TGrfFile::UniqueIdtNumber(const TGrfIdt& Idt, std::string& LogText) {
+  LogText.clear();
+  TWork w(*this);
+  if (!Table()) {
+    LogText = "Soubor nejde otevřít";
+    return 0;
+  }
+  // The table lock makes the read, the raise and the write one step for every client; another
+  // client holding it is waited for up to IdtLockWait.
+  const int timeout = Table()->GetTimeout();
+  Table()->SetTimeout(IdtLockWait);
+  const bool locked = Table()->TableLockAcquire();
+  Table()->SetTimeout(timeout);
+  if (!locked) {
+    LogText = "Soubor je uzamčen jiným klientem";
+    return 0;
+  }
+  struct TUnlock {
+    const Ref<IjivTable>& T;
+    ~TUnlock() { T->TableLockRelease(); }
+  } unlock{Table()};
+  const std::int32_t b = FreeIdtNumber(Idt);
+  Ref<TObjIdtLock> lock = MakeRef<TObjIdtLock>();
+  TGrfRecHolder stored;
+  const bool found = FindRecord(TGrfIdt::Make(129, 0, 0, 0), stored, true);
+  if (found) {
+    std::string err;
+    if (!lock->LoadFromData(GrfBufToRec(stored.R), err)) lock->Clear();
+  }
+  lock->SetIdt(TGrfIdt::Make(129, 0, 0, 0));
+  if (OnIdtLockRead) OnIdtLockRead();
+  const std::int32_t n = lock->GetLastUsedNumber(Idt.Kind, Idt.Level, Idt.Specif);
+  const std::int32_t number = b < 0 ? n + 1 : std::max(n + 1, b);
+  lock->SetLastUsedNumber(Idt.Kind, Idt.Level, Idt.Specif, number);
+  TGrfRecHolder rec;
+  if (!BuildRecord(lock, rec)) {
+    LogText = found ? "Objekt nvoIdtLock nejde zapsat" : "Objekt nvoIdtLock nejde založit";
+    return 0;
+  }
+  if (found) {
+    TGrfRecHolder again;
+    if (!FindRecord(TGrfIdt::Make(129, 0, 0, 0), again, false) || !Table()->RecordModify(&rec.R, true)) {
+      LogText = "Objekt nvoIdtLock nejde zapsat";
+      return 0;
+    }
+  } else if (!Table()->RecordAdd(&rec.R)) {
+    LogText = "Objekt nvoIdtLock nejde založit";
+    return 0;
+  }
+  return number;
+}
+
 std::int32_t TGrfFile::RandomIdtNumber(const TGrfIdt& Idt, bool Negative) {
+  // One generator for the process, seeded once from the system's random source: generators
+  // seeded from the clock give two files, or two calls in one tick, the same numbers.
+  static std::mutex lock;
+  static std::mt19937 random{std::random_device{}()};
   std::uniform_int_distribution<std::int32_t> d(1, IdtMax);
   for (;;) {
-    std::int32_t n = d(FRandom);
+    std::int32_t n;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      n = d(random);
+    }
     if (Negative) n = -n;
     if (!ObjectExists(TGrfIdt::Make(Idt.Kind, Idt.Level, Idt.Specif, n))) return n;
   }

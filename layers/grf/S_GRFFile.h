@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "dbaccess/tables/S_JIVFile.h"
@@ -143,6 +142,7 @@ public:
   virtual int Count(const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt, const std::string& Filter) = 0;
   virtual int CountSpecif(std::int32_t Specif, std::uint16_t Level) = 0;
   virtual std::int32_t FreeIdtNumber(const TGrfIdt& Idt) = 0;
+  virtual std::int32_t UniqueIdtNumber(const TGrfIdt& Idt, std::string& LogText) = 0;
   virtual std::int32_t RandomIdtNumber(const TGrfIdt& Idt, bool Negative) = 0;
   virtual void CalcSystemInfo() = 0;
   virtual bool LoadSystemInfo() = 0;
@@ -219,6 +219,9 @@ public:
   int Count(const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt, const std::string& Filter) override;
   int CountSpecif(std::int32_t Specif, std::uint16_t Level) override;
   std::int32_t FreeIdtNumber(const TGrfIdt& Idt) override;
+  // A number no other client gets: read, raised and written back in the identity lock object
+  // (129/0/0/0) while the whole table is locked, so that two clients never take one number.
+  std::int32_t UniqueIdtNumber(const TGrfIdt& Idt, std::string& LogText) override;
   std::int32_t RandomIdtNumber(const TGrfIdt& Idt, bool Negative) override;
   void CalcSystemInfo() override;
   bool LoadSystemInfo() override;
@@ -229,6 +232,10 @@ public:
   Ref<IDocumentLinkFile> DocFile() const { return FDocFile; }
   // The statements the SQL readers ran (for the readers' tests), and the warned files of the run.
   std::function<void(const std::string&)> OnSqlStatement;
+  // How long UniqueIdtNumber waits for another client's table lock, in milliseconds.
+  int IdtLockWait = 10000;
+  // Between reading the identity lock object and writing it back (the number tests' hook).
+  std::function<void()> OnIdtLockRead;
   static void ForgetWarnedFiles();
 
 protected:
@@ -260,7 +267,6 @@ private:
   TDateTime FSysReaded = 0;
   bool FUpdated = false;
   Ref<IDocumentLinkFile> FDocFile;
-  std::mt19937 FRandom;
 };
 
 }  // namespace korvi

@@ -24,6 +24,8 @@
 #include "objects/T_ObjPicture.h"
 #include "objects/T_ObjPoint.h"
 #include "objects/T_ObjText.h"
+#include "objects/nonvisual/T_ObjIdtLock.h"
+#include <set>
 
 namespace korvi {
 namespace {
@@ -528,6 +530,86 @@ TEST_F(GrfFile, AFileWithAPasswordIsSummedAndReadBySql) {
   int n = 0;
   EXPECT_EQ(f->ReadRecordsSQL(pmNone, "", "", 0, 60000, [&](void*) { ++n; }), lrOK);
   EXPECT_EQ(n, 1);
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// Two clients of one in-process server: the second session is another client's.
+class GrfFileTwoClients : public GrfFile {
+protected:
+  GrfFileTwoClients() {
+    Route = vizertest::kVizerRoutes[1];
+    InMemoryFolder = false;
+  }
+  void SetUp() override {
+    GrfFile::SetUp();
+    TjivSessionConfig cfg;
+    cfg.Name = "other";
+    Server.Fill(cfg);
+    ASSERT_TRUE(Mgr->SessionAdd(cfg));
+    ASSERT_TRUE(Mgr->SessionOpen("other"));
+  }
+  Ref<IGrfFile> OtherClient() {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::FreeOpen(ltGrf, "other", "DATA", "Zelen", "", 77, "Zeleň",
+                                         TGrfFile::PublicOptions(ltGrf), e);
+    EXPECT_TRUE(f) << e.ToString();
+    return f;
+  }
+};
+
+TEST_F(GrfFileTwoClients, UniqueNumbersRaiseTheIdentityLockAndTwoClientsNeverShareOne) {
+  ASSERT_EQ(Route.Conn, ctLocalCOM);
+  Ref<IGrfFile> a = OpenFile();
+  std::mt19937 rng(9);
+  Ref<IGrfObject> o = MakeObject(2, rng, 10, false);
+  o->SetIdt(TGrfIdt::Make(2, 3, 1, 120));
+  ASSERT_TRUE(a->ObjectInsert(o, false));
+  {
+    Ref<TObjIdtLock> lock = MakeRef<TObjIdtLock>();
+    lock->SetIdt(TGrfIdt::Make(129, 0, 0, 0));
+    lock->SetLastUsedNumber(2, 3, 1, 100);
+    ASSERT_TRUE(a->ObjectInsert(lock, false));
+  }
+  std::string log;
+  EXPECT_EQ(a->UniqueIdtNumber(TGrfIdt::Make(2, 3, 1, 0), log), 121) << log;
+  EXPECT_EQ(a->UniqueIdtNumber(TGrfIdt::Make(2, 3, 1, 0), log), 122) << log;
+  // Another combination starts from its own highest number.
+  EXPECT_EQ(a->UniqueIdtNumber(TGrfIdt::Make(2, 3, 2, 0), log), 1) << log;
+
+  // The other client asks while this one holds the identity lock read: it never gets the same
+  // number; it waits, and gets its answer only when the table is free.
+  Ref<IGrfFile> b = OtherClient();
+  dynamic_cast<TGrfFile&>(*b).IdtLockWait = 200;
+  std::int32_t inside = -1;
+  std::string insideLog;
+  dynamic_cast<TGrfFile&>(*a).OnIdtLockRead = [&] { inside = b->UniqueIdtNumber(TGrfIdt::Make(2, 3, 1, 0), insideLog); };
+  const std::int32_t mine = a->UniqueIdtNumber(TGrfIdt::Make(2, 3, 1, 0), log);
+  dynamic_cast<TGrfFile&>(*a).OnIdtLockRead = nullptr;
+  EXPECT_EQ(mine, 123) << log;
+  EXPECT_NE(inside, mine);
+  EXPECT_EQ(inside, 0);
+  EXPECT_EQ(insideLog, "Soubor je uzamčen jiným klientem");
+  EXPECT_EQ(b->UniqueIdtNumber(TGrfIdt::Make(2, 3, 1, 0), log), 124) << log;
+  EXPECT_EQ(a->UniqueIdtNumber(TGrfIdt::Make(2, 3, 1, 0), log), 125) << log;
+}
+
+TEST_F(GrfFile, RandomNumbersOfTwoFilesDoNotRepeatEachOther) {
+  Ref<IGrfFile> a = OpenFile("A1"), b = OpenFile("B1");
+  std::set<std::int32_t> seen;
+  for (int i = 0; i < 20; ++i) {
+    const std::int32_t x = a->RandomIdtNumber(TGrfIdt::Make(2, 1, 0, 0), false);
+    const std::int32_t y = b->RandomIdtNumber(TGrfIdt::Make(2, 1, 0, 0), true);
+    EXPECT_GT(x, 0);
+    EXPECT_LT(y, 0);
+    seen.insert(x);
+    seen.insert(-y);
+  }
+  EXPECT_EQ(seen.size(), 40u);
 }
 
 }  // namespace
