@@ -12,6 +12,9 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/R_ObjFactory.h"
+#include "objects/T_ObjText.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Locale.h"
 #include "objects/nonvisual/T_ObjIdtLock.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
@@ -149,6 +152,66 @@ const TjivIndices GrfFileIndices = MakeJivIndices({
     TjivIndex::Make("Rect", "Kind;Level;RectY1", "Meze", false, false, false, false),
     TjivIndex::Make("Specif", "Specif;Level", "Specifikace", false, false, false, false),
 });
+
+const TWizardFields GrfFileWizards = [] {
+  struct TCol {
+    const char* Name;
+    TWizardDataType Type;
+    TWizardVisible Visible;
+    int Width;
+    TWizardAlignment Alignment;
+    TAgregationType Agregation;
+    int Position;
+    bool ReadOnly;
+    bool Clip;
+  };
+  const TCol cols[] = {
+      {"Kind", wtGrfKind, wvShow, 24, waLeftJustify, agCase, 4, false, false},
+      {"Level", wtGrfLevel, wvHide, 0, waLeftJustify, agCase, 0, false, false},
+      {"Specif", wtGrfSpecif, wvHide, 0, waDefault, agList, 0, false, false},
+      {"Number", wtGrfNumber, wvHide, 0, waDefault, agList, 0, false, false},
+      {"RectY1", wtRectY1, wvHide, 100, waDefault, agMin, 0, false, false},
+      {"RectX1", wtRectX1, wvHide, 100, waDefault, agMin, 0, false, false},
+      {"RectY2", wtRectY2, wvHide, 100, waDefault, agMax, 0, false, false},
+      {"RectX2", wtRectX2, wvHide, 100, waDefault, agMax, 0, false, false},
+      {"CreationTime", wtCreationTime, wvShow, 150, waLeftJustify, agInterval, 0, false, false},
+      {"CreationUser", wtCreationUser, wvShow, 100, waLeftJustify, agCase, 0, false, false},
+      {"UpdateTime", wtUpdateTime, wvShow, 150, waLeftJustify, agInterval, 0, false, false},
+      {"UpdateUser", wtUpdateUser, wvShow, 100, waLeftJustify, agCase, 0, false, false},
+      {"ExpireTime", wtUnchanged, wvHide, 120, waDefault, agCase, 0, false, false},
+      {"Version", wtUnchanged, wvHide, 0, waDefault, agCase, 0, false, false},
+      {"Store1", wtUnchanged, wvHide, 0, waDefault, agList, 0, false, false},
+      {"Store2", wtUnchanged, wvHide, 0, waDefault, agList, 0, false, false},
+      {"Data", wtUnchanged, wvHide, 0, waDefault, agList, 0, false, false},
+      {"Select", wtSelect, wvShow, 24, waDefault, agCase, 1, true, false},
+      {"Lock", wtLock, wvShow, 24, waDefault, agCase, 2, true, false},
+      {"Documents", wtDocuments, wvShow, 24, waDefault, agSum, 3, true, false},
+      {"DocumentsName", wtDocumentsName, wvHide, 100, waDefault, agList, 0, true, false},
+      {"ObjectName", wtUnchanged, wvShow, 150, waDefault, agList, 5, false, false},
+      {"Gid", wtUnchanged, wvHide, 100, waDefault, agList, 0, true, false},
+      {"Text", wtUnchanged, wvHide, 100, waDefault, agList, 0, true, false},
+      {"Position", wtUnchanged, wvHide, 200, waDefault, agList, 0, true, false},
+      {"LineLength", wtUnchanged, wvHide, 80, waDefault, agSum, 0, true, true},
+      {"AreaSize", wtUnchanged, wvHide, 80, waDefault, agSum, 0, true, true},
+      {"Clip", wtClip, wvHide, 60, waDefault, agList, 0, true, false},
+  };
+  TWizardFields w;
+  for (const TCol& c : cols) {
+    TWizardField f;
+    f.Name = c.Name;
+    f.DataType = c.Type;
+    f.Visible = c.Visible;
+    f.Width = c.Width;
+    f.Alignment = c.Alignment;
+    f.Agregation = c.Agregation;
+    f.Position = c.Position;
+    f.ReadOnly = c.ReadOnly;
+    f.Clip = c.Clip;
+    if (f.Name == "Number") f.LinkIndex = "Idt";
+    w.push_back(f);
+  }
+  return w;
+}();
 
 void GrfRecToBuf(const TGrfFileRec& Rec, TGrfFileRecBuf& Buf) {
   Buf.SetIdt(Rec.Idt);
@@ -322,6 +385,64 @@ void TGrfFile::Close() {
   // reader of the next opening must not skip the objects written now.
   if (IsOpen() && FUpdated) CalcSystemInfo();
   TJivFile::Close();
+}
+
+// --- display values ---
+
+void TGrfFile::StoredProcedure(const void* Rec, int, const std::string& FieldName, TjivValue& Value) {
+  const TGrfFileRecBuf& r = *static_cast<const TGrfFileRecBuf*>(Rec);
+  const auto is = [&](const char* Name) { return SameText(FieldName, Name); };
+  // The object itself, for the fields that need it: drawable kinds only.
+  std::string err;
+  const auto object = [&]() -> Ref<IGrfObject> {
+    if (r.Kind < 1 || r.Kind > 9) return nullptr;
+    return QueryInterface<IGrfObject>(LoadObject(r, err));
+  };
+  if (is("Kind")) {
+    Value = TjivValue(GrfKindName(r.Kind));
+  } else if (is("RectY1") || is("RectX1") || is("RectY2") || is("RectX2")) {
+    const std::uint32_t v = is("RectY1") ? r.RectY1 : is("RectX1") ? r.RectX1 : is("RectY2") ? r.RectY2 : r.RectX2;
+    Value = TjivValue(v / 1000.0);
+  } else if (is("CreationUser") || is("UpdateUser")) {
+    if (const Ref<ISysAdminMgr> admin = TablesSysAdmin())
+      Value = TjivValue(admin->GetUserName(is("CreationUser") ? r.CreationUser : r.UpdateUser));
+  } else if (is("ExpireTime")) {
+    // The last day of the year 2999 and later: no end.
+    if (r.ExpireTime >= 401768) {
+      Value = TjivValue(std::string("neomezeně"));
+    } else if (const Ref<IAsc> asc = TablesASC(); asc && r.ExpireTime < asc->ServerTime()) {
+      Value = TjivValue("x " + DateTimeToStr(r.ExpireTime, DefaultFormatSettings()));
+    }
+  } else if (is("Version")) {
+    const TVersion v(r.Version);
+    Value = TjivValue(Format("%d.%d", int(v.Major), int(v.Minor)));
+  } else if (is("ObjectName")) {
+    if (r.Kind >= 1 && r.Kind <= 9) {
+      if (Ref<IGrfObject> o = object())
+        Value = TjivValue(o->ObjectName());
+      else
+        Value = TjivValue(GrfIdtText(r.Idt()) + " " + err);
+    } else {
+      Value = TjivValue(GrfIdtText(r.Idt()) + " ");
+    }
+  } else if (is("Gid")) {
+    if (Ref<IGrfObject> o = object()) Value = TjivValue(static_cast<std::int64_t>(o->Gid()));
+  } else if (is("Text")) {
+    if (Ref<IGrfObject> o = object()) {
+      if (auto t = QueryInterface<IGrfText>(o)) Value = TjivValue(t->Text());
+    }
+  } else if (is("LineLength")) {
+    if (Ref<IGrfObject> o = object()) Value = TjivValue(o->LineLength());
+  } else if (is("AreaSize")) {
+    if (Ref<IGrfObject> o = object()) Value = TjivValue(o->AreaSize());
+  } else if (is("Documents")) {
+    Value = TjivValue(static_cast<std::int32_t>(FDocFile ? FDocFile->CountDocs(r.Idt()) : 0));
+  } else if (is("DocumentsName")) {
+    std::string names;
+    if (FDocFile)
+      for (const std::string& c : FDocFile->DocCaptions(r.Idt())) names += (names.empty() ? "" : "; ") + c;
+    Value = TjivValue(names);
+  }
 }
 
 // --- system information ---

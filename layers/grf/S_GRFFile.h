@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "base/T_Wizard.h"
 #include "dbaccess/tables/S_JIVFile.h"
 #include "layers/grf/GrfSystemInfo.h"
 #include "layers/grf/I_DocumentLinks.h"
@@ -73,6 +74,8 @@ TGrfFileRec GrfBufToRec(const TGrfFileRecBuf& Buf);
 enum TGrfReadingOrder : std::uint8_t { roLevel, roKind };
 
 extern const TjivFields GrfFileFields;
+// The columns of the browsers of graphic files, one per field.
+extern const TWizardFields GrfFileWizards;
 extern const TjivIndices GrfFileIndices;
 extern const TVersion GrfFileVersion;
 // The newest object version the program writes and knows.
@@ -242,6 +245,8 @@ protected:
   void AfterOpen() override;
   bool BeforeRestructure(const std::string& SessionName, const std::string& DatabaseName, const std::string& TableName,
                          const std::string& Password, TVersion Version) override;
+  // The display values of the fields (the browsers', exports' and analyses' view of a row).
+  void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) override;
 
 private:
   Ref<IMapObject> LoadObject(const TGrfFileRecBuf& Rec, std::string& LogText);

@@ -32,6 +32,18 @@ namespace {
 
 constexpr double GY0 = 700000, GX0 = 1000000;
 
+class TTestDocLinksForGrf : public virtual IDocumentLinkFile, public virtual TInterfacedObject {
+public:
+  bool AnyDoc(const TGrfIdt& Idt) override { return CountDocs(Idt) > 0; }
+  int CountDocs(const TGrfIdt& Idt) override { return static_cast<int>(DocCaptions(Idt).size()); }
+  std::vector<std::string> DocCaptions(const TGrfIdt& Idt) override {
+    const auto it = Docs.find(Idt.Number);
+    return it == Docs.end() ? std::vector<std::string>{} : it->second;
+  }
+  bool DeleteDocLinks(const TGrfIdt& Idt) override { return Docs.erase(Idt.Number) > 0; }
+  std::map<std::int32_t, std::vector<std::string>> Docs;
+};
+
 Ref<IGrfObject> MakeObject(TGrfKind Kind, std::mt19937& Rng, double Size, bool Tall) {
   std::uniform_real_distribution<double> pos(0, 5000), ext(0.5, Size);
   const TMapCoordF o{GY0 + pos(Rng), GX0 + pos(Rng)};
@@ -610,6 +622,59 @@ TEST_F(GrfFile, RandomNumbersOfTwoFilesDoNotRepeatEachOther) {
     seen.insert(-y);
   }
   EXPECT_EQ(seen.size(), 40u);
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+TEST_F(GrfFile, TheRowsShowNamesMetresUsersAndDocuments) {
+  auto links = MakeRef<TTestDocLinksForGrf>();
+  links->Docs[2] = {"Foto", "Posudek"};
+  SetDocumentLinkAttach([&](const std::string&, const std::string&, const std::string&, const std::string& T)
+                            -> Ref<IDocumentLinkFile> { return T == "Zelen_Doc" ? links : nullptr; });
+  Ref<IGrfFile> f = OpenFile();
+  SetDocumentLinkAttach(nullptr);
+  ASSERT_TRUE(dynamic_cast<TGrfFile&>(*f).DocFile());
+  auto text = MakeRef<TObjText>();
+  text->SetOrigin(TMapCoordF{GY0 + 10, GX0 + 20});
+  text->SetText("Dub letní");
+  text->SetIdt(TGrfIdt::Make(4, 1, 0, 2));
+  text->SetCreationUser(2);
+  ASSERT_TRUE(f->ObjectInsert(text, false));
+  const Ref<IjivDataSource> t = f->FetchDataSource();
+  ASSERT_EQ(f->ReadRecords(pmNone, "", "", true, rdForward, [&](void* p) {
+    const auto v = [&](const char* F) { return t->GetValue(p, F); };
+    EXPECT_EQ(v("Kind").AsString(), GrfKindName(4));
+    EXPECT_EQ(v("Text").AsString(), "Dub letní");
+    EXPECT_EQ(v("CreationUser").AsString(), "Dvořák");
+    EXPECT_EQ(v("Version").AsString(), "1.4");
+    EXPECT_EQ(v("Documents").AsInteger(), 2);
+    EXPECT_EQ(v("DocumentsName").AsString(), "Foto; Posudek");
+    EXPECT_NEAR(v("RectY1").AsDouble(), GY0 + 10, 0.0005);
+  }), lrOK);
+
+  // Values that need no stored object: a definition's row and the validity's end.
+  TGrfFileRecBuf r{};
+  r.SetIdt(TGrfIdt::Make(128, 0, 0, 0));
+  EXPECT_EQ(t->GetValue(&r, "Kind").AsString(), "Vrstvy");
+  EXPECT_EQ(t->GetValue(&r, "ObjectName").AsString(), GrfIdtText(r.Idt()) + " ");
+  EXPECT_TRUE(t->GetValue(&r, "Gid").IsEmpty() || t->GetValue(&r, "Gid").IsNull());
+  const struct {
+    double Expire;
+    const char* Shown;  // the beginning of the text, or nothing for the date unchanged
+  } expiry[] = {{401768, "neomezeně"}, {402000, "neomezeně"}, {Asc->Time - 1, "x "}, {Asc->Time + 365, nullptr}};
+  for (const auto& c : expiry) {
+    r.ExpireTime = c.Expire;
+    const TjivValue v = t->GetValue(&r, "ExpireTime");
+    if (c.Shown)
+      EXPECT_EQ(v.AsString().rfind(c.Shown, 0), 0u) << c.Expire << " " << v.AsString();
+    else
+      EXPECT_EQ(v.AsDouble(), c.Expire);
+  }
+  EXPECT_EQ(GrfFileWizards.size(), GrfFileFields.size());
 }
 
 }  // namespace
