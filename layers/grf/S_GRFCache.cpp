@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "appserver/client/M_Asc.h"
 #include "base/R_Log.h"
 #include "base/R_Timers.h"
 #include "objects/R_ObjFactory.h"
@@ -17,7 +18,24 @@ constexpr double SecondsPerDay = 86400.0;
 
 bool SameName(const std::string& A, const std::string& B) { return AnsiCompareText(A, B) == 0; }
 
+class TAscCacheMessenger : public virtual IGrfCacheMessenger, public virtual TInterfacedObject {
+public:
+  explicit TAscCacheMessenger(TAsc& Asc) : FAsc(Asc) {}
+  void PostToAll(std::uint8_t MsgType, const std::string& MsgData) override { FAsc.PostMessage(0, MsgType, MsgData); }
+  void SetReceiver(std::uint8_t MsgType, std::function<void(const std::string&)> Handler) override {
+    if (Handler)
+      FAsc.SetReceiveMessage(MsgType, [Handler](std::uint32_t, const std::string& Text) { Handler(Text); });
+    else
+      FAsc.SetReceiveMessage(MsgType, nullptr);
+  }
+
+private:
+  TAsc& FAsc;
+};
+
 }  // namespace
+
+Ref<IGrfCacheMessenger> AscCacheMessenger(TAsc& Asc) { return MakeRef<TAscCacheMessenger>(Asc); }
 
 std::string GrfCacheMessageText(const std::string& DatabaseName, const std::string& TableName, std::uint8_t Kind,
                                 std::int32_t Specif, std::int32_t Number) {

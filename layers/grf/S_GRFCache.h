@@ -34,6 +34,12 @@ public:
   virtual void SetReceiver(std::uint8_t MsgType, std::function<void(const std::string& MsgData)> Handler) = 0;
 };
 
+class TAsc;
+
+// The messenger over the application-server client: posts to every client (recipient 0) and
+// receives the kind through the client's poll. The client must outlive the messenger.
+Ref<IGrfCacheMessenger> AscCacheMessenger(TAsc& Asc);
+
 // The text of the message that a definition changed, and its reading (false for a text that
 // names no table).
 std::string GrfCacheMessageText(const std::string& DatabaseName, const std::string& TableName, std::uint8_t Kind,

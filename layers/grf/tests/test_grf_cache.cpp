@@ -303,3 +303,70 @@ TEST(GrfCacheMessage, TheTextNamesTheDefinitionAndReadsBack) {
 
 }  // namespace
 }  // namespace korvi
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <filesystem>
+
+#include "appserver/accounts/T_Accounts.h"
+#include "appserver/client/M_Asc.h"
+#include "appserver/server/S_AppServer.h"
+
+namespace korvi {
+namespace {
+
+// Two clients of the in-process application server, each with its own cache.
+class GrfCacheServer : public GrfCache {
+protected:
+  void SetUp() override {
+    GrfCache::SetUp();
+    char tmpl[] = "/tmp/korvi-grfcache-XXXXXX";
+    AppFolder = mkdtemp(tmpl);
+    TAppServerSettings s;
+    s.AppName = "KORVI";
+    s.AppTitle = "Zeleň";
+    InstallAppServerLibrary(AppFolder, s, [] { return std::make_unique<TMemoryAccountStore>(); });
+  }
+  void TearDown() override {
+    A.reset();
+    B.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(AppFolder, ec);
+    GrfCache::TearDown();
+  }
+  std::unique_ptr<TAsc> Client() {
+    auto c = std::make_unique<TAsc>();
+    std::string error;
+    EXPECT_TRUE(c->Connect(apMap, "applic", "local", "<dll>", 0, "KORVI", "", error)) << error;
+    std::uint32_t id = 0;
+    std::uint8_t type = 0;
+    std::string msg;
+    bool change = false;
+    c->Login(OsUserOfUid(::geteuid()), "", "", id, type, msg, change);
+    EXPECT_NE(id, 0u) << msg;
+    return c;
+  }
+  std::string AppFolder;
+  std::unique_ptr<TAsc> A, B;
+};
+
+TEST_F(GrfCacheServer, ASecondClientDropsItsCopyAfterTheServersMessage) {
+  MakeFile("Zelen");
+  A = Client();
+  B = Client();
+  A->PollMessages();
+  B->PollMessages();
+  Ref<TGrfCache> ca = NewCache(AscCacheMessenger(*A)), cb = NewCache(AscCacheMessenger(*B));
+  EXPECT_EQ(ValueOf(ca->CreateDefinition(ltGrf, Name("Zelen"), 128, 0, 0, false)), 1);
+  EXPECT_EQ(ValueOf(cb->CreateDefinition(ltGrf, Name("Zelen"), 128, 0, 0, false)), 1);
+  ca->UpdateDefinition("DATA", "Zelen", 128, 0, 0);
+  EXPECT_EQ(cb->IndexOf("DATA", "Zelen", 128, 0, 0), 0) << "nothing arrives before the poll";
+  B->PollMessages();
+  EXPECT_EQ(cb->IndexOf("DATA", "Zelen", 128, 0, 0), -1);
+  ca->Deactivate();
+  cb->Deactivate();
+}
+
+}  // namespace
+}  // namespace korvi
