@@ -679,3 +679,23 @@ TEST_F(GrfFile, TheRowsShowNamesMetresUsersAndDocuments) {
 
 }  // namespace
 }  // namespace korvi
+
+namespace korvi {
+namespace {
+
+TEST_F(GrfFile, AnAttachedFileClosedForIdlenessReopensForItsNextNumber) {
+  OpenFile()->Close();
+  Ref<IGrfFile> f = TGrfFile::PublicAttach(ltGrf, "DATA", "Zelen", "");
+  ASSERT_TRUE(f);
+  std::string log;
+  EXPECT_EQ(f->UniqueIdtNumber(TGrfIdt::Make(1, 1, 0, 0), log), 1) << log;
+  auto& impl = dynamic_cast<TGrfFile&>(*f);
+  ASSERT_TRUE(impl.IdleTimerEnabled());
+  impl.OnTimerIntervalElapsed();
+  ASSERT_FALSE(impl.IsOpen());
+  EXPECT_EQ(f->UniqueIdtNumber(TGrfIdt::Make(1, 1, 0, 0), log), 2) << log;
+  EXPECT_TRUE(f->ObjectExists(TGrfIdt::Make(129, 0, 0, 0)));
+}
+
+}  // namespace
+}  // namespace korvi
