@@ -285,6 +285,23 @@ void TGrfCache::EmptyFiles() {
   FFileMiss = 0;
 }
 
+void TGrfCache::LoadConfiguration(const Ref<ICfgStorage>& Cfg, const std::string& Section) {
+  if (!Cfg) return;
+  SetMaxObjects(Cfg->ReadInteger(Section, "MaxObjects", 500));
+  // Clamped as its writer does: a pool of no file would open and close a file per lookup.
+  FMaxOpenFiles = std::max(1, Cfg->ReadInteger(Section, "MaxOpenFiles", 20));
+  FActualTime = Cfg->ReadInteger(Section, "ActualTime", 300);
+  FReleaseFileTime = Cfg->ReadInteger(Section, "ReleaseFileTime", 5);
+}
+
+void TGrfCache::SaveConfiguration(const Ref<ICfgStorage>& Cfg, const std::string& Section) {
+  if (!Cfg) return;
+  Cfg->WriteInteger(Section, "MaxObjects", FMaxObjects);
+  Cfg->WriteInteger(Section, "MaxOpenFiles", FMaxOpenFiles);
+  Cfg->WriteInteger(Section, "ActualTime", FActualTime);
+  Cfg->WriteInteger(Section, "ReleaseFileTime", FReleaseFileTime);
+}
+
 void TGrfCache::Clear() {
   EmptyCache();
   EmptyFiles();

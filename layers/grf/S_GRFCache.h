@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/T_CfgStorage.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/I_ObjServices.h"
 
@@ -82,6 +83,9 @@ public:
   virtual void EmptyFiles() = 0;
   virtual void EmptyCache() = 0;
   virtual void Clear() = 0;
+  // The four limits under a section: "MaxObjects", "MaxOpenFiles", "ActualTime", "ReleaseFileTime".
+  virtual void LoadConfiguration(const Ref<ICfgStorage>& Cfg, const std::string& Section) = 0;
+  virtual void SaveConfiguration(const Ref<ICfgStorage>& Cfg, const std::string& Section) = 0;
 };
 
 class TGrfCache : public virtual IGrfObjectCache, public virtual TInterfacedObject {
@@ -120,6 +124,8 @@ public:
   void EmptyFiles() override;
   void EmptyCache() override;
   void Clear() override;
+  void LoadConfiguration(const Ref<ICfgStorage>& Cfg, const std::string& Section) override;
+  void SaveConfiguration(const Ref<ICfgStorage>& Cfg, const std::string& Section) override;
 
   // The housekeeping step the timer runs every 10 s (public so that tests fire it).
   void OnTimer();

@@ -275,6 +275,24 @@ TEST_F(GrfCache, AChangedDefinitionIsDroppedByEveryOtherClient) {
   EXPECT_EQ(b->IndexOf("DATA", "Zelen", 128, 0, 0), 0);
 }
 
+TEST(GrfCacheSettings, TheLimitsAreStoredAndAPoolOfNoFileIsRefused) {
+  Ref<TCfgStorage> cfg = MakeRef<TCfgStorage>();
+  TGrfCache c;
+  c.LoadConfiguration(cfg, "Cache");
+  EXPECT_EQ((std::vector<int>{c.MaxObjects(), c.MaxOpenFiles(), c.ActualTime(), c.ReleaseFileTime()}),
+            (std::vector<int>{500, 20, 300, 5}));
+  cfg->WriteInteger("Cache", "MaxObjects", -4);
+  cfg->WriteInteger("Cache", "MaxOpenFiles", 0);
+  cfg->WriteInteger("Cache", "ActualTime", 60);
+  c.LoadConfiguration(cfg, "Cache");
+  EXPECT_EQ((std::vector<int>{c.MaxObjects(), c.MaxOpenFiles(), c.ActualTime(), c.ReleaseFileTime()}),
+            (std::vector<int>{0, 1, 60, 5}));
+  Ref<TCfgStorage> out = MakeRef<TCfgStorage>();
+  c.SaveConfiguration(out, "Cache");
+  EXPECT_EQ(out->ReadInteger("Cache", "MaxOpenFiles", -1), 1);
+  EXPECT_EQ(out->ReadInteger("Cache", "ActualTime", -1), 60);
+}
+
 TEST(GrfCacheMessage, TheTextNamesTheDefinitionAndReadsBack) {
   const std::string t = GrfCacheMessageText("DATA", "Zeleň města", 134, -3, 70);
   EXPECT_EQ(t, "DatabaseName=DATA,\"TableName=Zeleň města\",Kind=134,Specif=-3,Number=70");
