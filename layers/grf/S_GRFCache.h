@@ -17,15 +17,13 @@
 #include <vector>
 
 #include "base/T_CfgStorage.h"
+#include "layers/grf/R_GrfCacheMessage.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/I_ObjServices.h"
 
 namespace korvi {
 
 class TTimerEx;
-
-// The server message of a changed definition.
-inline constexpr std::uint8_t GrfMsgUpdateCache = 5;
 
 // What the cache uses of the application-server client: posting to every other client and
 // receiving a kind of message (an empty handler removes it).
@@ -40,19 +38,6 @@ class TAsc;
 // The messenger over the application-server client: posts to every client (recipient 0) and
 // receives the kind through the client's poll. The client must outlive the messenger.
 Ref<IGrfCacheMessenger> AscCacheMessenger(TAsc& Asc);
-
-// The text of the message that a definition changed, and its reading (false for a text that
-// names no table).
-std::string GrfCacheMessageText(const std::string& DatabaseName, const std::string& TableName, std::uint8_t Kind,
-                                 std::int32_t Specif, std::int32_t Number);
-struct TGrfCacheMessage {
-  std::string DatabaseName;
-  std::string TableName;
-  std::uint8_t Kind = 0;
-  std::int32_t Specif = 0;
-  std::int32_t Number = 0;
-};
-bool ReadGrfCacheMessage(const std::string& Text, TGrfCacheMessage& Msg);
 
 class IGrfObjectCache : public virtual IGRFCache {
 public:

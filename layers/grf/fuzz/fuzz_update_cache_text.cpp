@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "layers/grf/S_GRFCache.h"
+#include "layers/grf/R_GrfCacheMessage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   if (Size > 4096) return 0;
