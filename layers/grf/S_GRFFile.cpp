@@ -567,6 +567,7 @@ bool TGrfFile::ObjectExists(const TGrfIdt& Idt) {
   if (!Table()) return false;
   TGrfRecHolder rec;
   rec.R.SetIdt(Idt);
+  Table()->ActivatePrimaryIndex();
   return Table()->Seek(&rec.R, true, 4, rdForward);
 }
 
