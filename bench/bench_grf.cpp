@@ -11,6 +11,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -316,7 +317,8 @@ TPileReducedLevels WebLevels() {
   return l;
 }
 
-// Lines of 3 to 8 points within the area, fixed by their seed.
+// Lines of 3 to 8 points within the area, fixed by their seed, in the order of a bulk import:
+// by cells of 1 km, row after row (both sides get them in this order).
 std::vector<TDynCoordFArray> BenchLines() {
   std::vector<TDynCoordFArray> out;
   std::mt19937 rng(11);
@@ -326,8 +328,34 @@ std::vector<TDynCoordFArray> BenchLines() {
     for (int k = 0; k < 2 + i % 6; ++k) l.push_back(TMapCoordF{l.back().Y + step(rng), l.back().X + step(rng)});
     out.push_back(l);
   }
+  const auto cell = [](const TDynCoordFArray& L) {
+    return std::make_pair(static_cast<int>((L[0].Y - kY0) / 1000), static_cast<int>((L[0].X - kX0) / 1000));
+  };
+  std::stable_sort(out.begin(), out.end(),
+                   [&](const TDynCoordFArray& A, const TDynCoordFArray& B) { return cell(A) < cell(B); });
   return out;
 }
+
+// An engine of its own for the tiled stores.
+struct TPileEngine {
+  std::string Folder = GrfBenchFolder("pile");
+  Ref<TjivManager> Mgr = MakeRef<TjivManager>();
+  TPileEngine() {
+    RegisterJivVizer4();
+    TjivSessionConfig cfg;
+    cfg.Name = "pile";
+    cfg.DBType = stVizer4;
+    cfg.ConnType = ctLocalServer;
+    cfg.Params = "MaxRAM=1024";
+    Mgr->SessionAdd(cfg);
+    Mgr->SessionOpen("pile")->DatabaseCreate("DATA", {TVariant(Folder)});
+  }
+  ~TPileEngine() {
+    Mgr = nullptr;
+    std::error_code ec;
+    fs::remove_all(Folder, ec);
+  }
+};
 
 void BM_PileWrite(benchmark::State& State) {
   const std::vector<TDynCoordFArray> lines = BenchLines();
@@ -338,11 +366,12 @@ void BM_PileWrite(benchmark::State& State) {
     l->SetIdt(TGrfIdt::Make(2, 1, 0, static_cast<std::int32_t>(i + 1)));
     elements.push_back(l);
   }
-  TGrfEngine& e = Engine();
+  SetSilentMode(true);
+  TPileEngine e;
   int run = 0;
   for (auto _ : State) {
     TJivError err;
-    Ref<IPileFile> p = TPileFile::Open(e.Mgr->SessionOpen("eng"), "DATA", "Bench_Pile" + std::to_string(run++), "", true, err);
+    Ref<IPileFile> p = TPileFile::Open(e.Mgr->SessionOpen("pile"), "DATA", "Bench_Pile" + std::to_string(run++), "", true, err);
     if (!p || !p->Clear(WebLevels())) std::abort();
     for (const auto& el : elements) p->Write(el);
     if (!p->Flush()) std::abort();
