@@ -211,10 +211,13 @@ protected:
                                                               const TMapSpread& S, TjivTableReadingDirection D) {
     std::vector<std::pair<std::pair<int, int>, TBand>> out;
     EXPECT_EQ(F->ReadRecordsRect(pmNone, "", Kinds, Levels, Order, R, "", S, D, [&](void* p) {
+      // Copied out of the packed record: nothing may bind a reference to its fields.
       const TGrfFileRecBuf& r = *static_cast<const TGrfFileRecBuf*>(p);
-      const std::pair<int, int> pair{r.Kind, r.Level};
+      const std::int64_t y1 = r.RectY1;
+      const int kind = r.Kind, level = r.Level, specif = r.Specif, number = r.Number;
+      const std::pair<int, int> pair{kind, level};
       if (out.empty() || out.back().first != pair) out.push_back({pair, {}});
-      out.back().second.push_back({r.RectY1, r.Kind, r.Level, r.Specif, r.Number});
+      out.back().second.push_back({y1, kind, level, specif, number});
     }), lrOK);
     return out;
   }
