@@ -271,7 +271,8 @@ protected:
     std::bernoulli_distribution coin;
     std::size_t handedOut = 0, emptyRects = 0;
     for (int i = 0; i < Rects; ++i) {
-      const double y = GY0 + pos(rng), x = GX0 + pos(rng);
+      // Every tenth rectangle lies beside the data, where neither side may find anything.
+      const double y = GY0 + pos(rng) + (i % 10 == 9 ? 8000 : 0), x = GX0 + pos(rng);
       const TMapRectF r{TMapCoordF{y, x}, TMapCoordF{y + size(rng), x + size(rng)}, 0};
       const TMapSpread s{spread(rng), spread(rng), spread(rng)};
       TGrfKinds kinds{1, 2, 3, 4, 5, 6, 7, 8, 9};
