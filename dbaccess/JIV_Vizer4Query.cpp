@@ -37,14 +37,18 @@ TjivVizerQuery::TjivVizerQuery(const Ref<IjivDatabase>& Database, int Timeout, c
     TnxErrorCode r = edb->StatementAlloc(FStatement, static_cast<std::uint32_t>(std::max(0, Timeout)));
     if (r != 0) VizerRaiseError(jivSqlCannotAlloc, r);
     TnxMemoryStream ms;
+    // The statement's passwords are in force from its preparation, which opens its tables, to
+    // the end of its execution; then the session's own are again, whatever happened.
+    IjivVizerSession* session = db->VizerSession();
+    struct TPasswordsBack {
+      IjivVizerSession* S;
+      ~TPasswordsBack() { S->ResetPasswords(); }
+    } back{session};
+    for (const std::string& p : SplitPasswords(Passwords)) session->GetEngineSession()->PasswordAdd(p);
     r = FStatement->Prepare(stQuery, Utf8ToUtf16(Query), &ms);
     if (r != 0) VizerRaiseError(jivSqlCannotPrepare, r);
-    IjivVizerSession* session = db->VizerSession();
-    for (const std::string& p : SplitPasswords(Passwords)) session->GetEngineSession()->PasswordAdd(p);
     ms.Clear();
     r = FStatement->Exec(FCursor, omReadOnly, &ms);
-    // The passwords of a statement are its own: the session's are in force again at once.
-    session->ResetPasswords();
     if (r != 0) VizerRaiseError(jivSqlCannotExec, r);
     ms.SetPosition(0);
     if (ms.Size() < 4) throw EjivException(jivError, 0, "Poškozený výstup příkazu");

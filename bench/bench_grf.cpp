@@ -1,0 +1,431 @@
+// Graphic files against their yardsticks on the same data:
+// - the rectangle reader over 1 000 000 objects of nine kinds on three levels, a 1920 x 1080 view
+//   at 1:500, 1:5 000 and 1:50 000 (96 dpi), against SQLite with an R*Tree index over the same
+//   extents (both hand out every row with its data);
+// - the system information's calculation against SQLite's GROUP BY of the same rows;
+// - 100 000 lines written into the tiled store at the six levels of web tiles 13 to 18, against
+//   ogr2ogr writing the same lines as Mapbox vector tiles at the zooms 13 to 18.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/grf/S_GRFFile.h"
+#include "layers/grf/S_PileFile.h"
+#include "ui/R_Msg.h"
+
+using namespace korvi;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kObjects = 1000000;
+constexpr int kLines = 100000;
+constexpr int kBatch = 1000;
+constexpr double kY0 = 700000, kX0 = 1000000, kSpan = 20000;
+const double kScales[] = {500, 5000, 50000};
+
+std::string GrfBenchFolder(const char* Tag) {
+  std::string base = fs::temp_directory_path().string() + "/korvi_bench_grf_" + Tag + "_XXXXXX";
+  std::vector<char> buf(base.begin(), base.end());
+  buf.push_back('\0');
+  const char* dir = mkdtemp(buf.data());
+  return dir ? std::string(dir) : std::string();
+}
+
+class TBenchAsc : public virtual IAsc, public virtual TInterfacedObject {
+public:
+  std::uint32_t AppOwner() override { return 1; }
+  std::string AppName() override { return "Zeleň"; }
+  std::string CfgDbName() override { return "DATA"; }
+  TDateTime ServerTime() override { return 46000.5; }
+  std::string GetDbProxy(TAscLayerType) override { return "DATA"; }
+  std::string GetAppModuleProxy(int) override { return "DATA"; }
+  TMapRectF WorkingRect() override { return {}; }
+  bool GetEnabledModule(int) override { return true; }
+  void SetReceiveMessage(int, std::function<void()>) override {}
+};
+
+// One object row: kind, level, identity and extent in thousandths.
+struct TRow {
+  std::uint8_t Kind;
+  std::uint16_t Level;
+  std::int32_t Number;
+  std::uint32_t Y1, X1, Y2, X2;
+};
+
+std::vector<TRow> MakeRows() {
+  std::vector<TRow> rows;
+  rows.reserve(kObjects);
+  std::mt19937 rng(20261216);
+  std::uniform_real_distribution<double> pos(0, kSpan), size(0.5, 40);
+  for (int i = 0; i < kObjects; ++i) {
+    const std::uint8_t kind = static_cast<std::uint8_t>(1 + i % 9);
+    const double y = kY0 + pos(rng), x = kX0 + pos(rng);
+    // Points and texts have no extent of their own; a few lines are tall.
+    const double h = kind == 1 || kind == 4 ? 0 : (i % 997 == 0 ? 1500 : size(rng));
+    const double w = kind == 1 || kind == 4 ? 0 : size(rng);
+    rows.push_back({kind, static_cast<std::uint16_t>(5 * (i % 3)), i + 1, static_cast<std::uint32_t>(std::llround(y * 1000)),
+                    static_cast<std::uint32_t>(std::llround(x * 1000)),
+                    static_cast<std::uint32_t>(std::llround((y + h) * 1000)),
+                    static_cast<std::uint32_t>(std::llround((x + w) * 1000))});
+  }
+  return rows;
+}
+
+const std::vector<std::uint8_t>& Payload() {
+  static const std::vector<std::uint8_t> p(24, 7);
+  return p;
+}
+
+struct TGrfEngine {
+  std::string Folder = GrfBenchFolder("engine");
+  Ref<TjivManager> Mgr = MakeRef<TjivManager>();
+  Ref<TTableMgrsSlots> Registry = MakeRef<TTableMgrsSlots>();
+  Ref<IGrfFile> File;
+  TGrfEngine(const std::vector<TRow>& Rows) {
+    SetSilentMode(true);
+    RegisterJivVizer4();
+    TjivSessionConfig cfg;
+    cfg.Name = "eng";
+    cfg.DBType = stVizer4;
+    cfg.ConnType = ctLocalServer;
+    cfg.Params = "MaxRAM=1024";
+    Mgr->SessionAdd(cfg);
+    Mgr->SetDefaultSession("eng");
+    Mgr->SessionOpen("eng")->DatabaseCreate("DATA", {TVariant(Folder)});
+    Registry->SetJIV(Mgr);
+    Registry->SetASC(MakeRef<TBenchAsc>());
+    SetMapInterface(Registry);
+    TJivError e;
+    File = TGrfFile::Open("DATA", "Zelen", "", true, e);
+    if (!File) std::abort();
+    Ref<IjivTable> t = QueryInterface<IjivTable>(File->FetchDataSource());
+    std::vector<TGrfFileRecBuf> recs(kBatch);
+    for (std::size_t from = 0; from < Rows.size(); from += kBatch) {
+      for (int i = 0; i < kBatch; ++i) {
+        const TRow& r = Rows[from + static_cast<std::size_t>(i)];
+        TGrfFileRecBuf& b = recs[static_cast<std::size_t>(i)];
+        b.SetIdt(TGrfIdt::Make(r.Kind, r.Level, 0, r.Number));
+        b.RectY1 = r.Y1;
+        b.RectX1 = r.X1;
+        b.RectY2 = r.Y2;
+        b.RectX2 = r.X2;
+        b.Version = 0x0104;
+        b.Data.SetStream(BytesToIStream(Payload().data(), Payload().size()));
+      }
+      if (!t->RecordsAdd(recs.data(), kBatch)) std::abort();
+    }
+    for (auto& b : recs) b.Data.Clear();
+    File->CalcSystemInfo();
+  }
+  ~TGrfEngine() {
+    File->Close();
+    File = nullptr;
+    SetMapInterface(nullptr);
+    Registry = nullptr;
+    Mgr = nullptr;
+    std::error_code ec;
+    fs::remove_all(Folder, ec);
+  }
+};
+
+struct TGrfSqlite {
+  std::string Folder = GrfBenchFolder("sqlite");
+  sqlite3* Db = nullptr;
+  explicit TGrfSqlite(const std::vector<TRow>& Rows) {
+    sqlite3_open((Folder + "/g.db").c_str(), &Db);
+    Exec("PRAGMA journal_mode=OFF");
+    Exec("PRAGMA synchronous=OFF");
+    Exec("CREATE TABLE g (id INTEGER PRIMARY KEY, kind INT, level INT, specif INT, number INT, y1 INT, x1 INT, y2 INT, "
+         "x2 INT, version INT, data BLOB)");
+    Exec("CREATE VIRTUAL TABLE r USING rtree(id, y1, y2, x1, x2)");
+    Exec("BEGIN");
+    sqlite3_stmt* g = nullptr;
+    sqlite3_stmt* r = nullptr;
+    sqlite3_prepare_v2(Db, "INSERT INTO g VALUES (?,?,?,0,?,?,?,?,?,260,?)", -1, &g, nullptr);
+    sqlite3_prepare_v2(Db, "INSERT INTO r VALUES (?,?,?,?,?)", -1, &r, nullptr);
+    std::int64_t id = 0;
+    for (const TRow& row : Rows) {
+      ++id;
+      sqlite3_bind_int64(g, 1, id);
+      sqlite3_bind_int(g, 2, row.Kind);
+      sqlite3_bind_int(g, 3, row.Level);
+      sqlite3_bind_int(g, 4, row.Number);
+      sqlite3_bind_int64(g, 5, row.Y1);
+      sqlite3_bind_int64(g, 6, row.X1);
+      sqlite3_bind_int64(g, 7, row.Y2);
+      sqlite3_bind_int64(g, 8, row.X2);
+      sqlite3_bind_blob(g, 9, Payload().data(), static_cast<int>(Payload().size()), SQLITE_STATIC);
+      sqlite3_step(g);
+      sqlite3_reset(g);
+      sqlite3_bind_int64(r, 1, id);
+      sqlite3_bind_double(r, 2, row.Y1 / 1000.0);
+      sqlite3_bind_double(r, 3, row.Y2 / 1000.0);
+      sqlite3_bind_double(r, 4, row.X1 / 1000.0);
+      sqlite3_bind_double(r, 5, row.X2 / 1000.0);
+      sqlite3_step(r);
+      sqlite3_reset(r);
+    }
+    sqlite3_finalize(g);
+    sqlite3_finalize(r);
+    Exec("COMMIT");
+  }
+  ~TGrfSqlite() {
+    sqlite3_close(Db);
+    std::error_code ec;
+    fs::remove_all(Folder, ec);
+  }
+  void Exec(const char* Sql) {
+    if (sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+  }
+};
+
+const std::vector<TRow>& Rows() {
+  static const std::vector<TRow> rows = MakeRows();
+  return rows;
+}
+std::unique_ptr<TGrfEngine>& EngineSlot() {
+  static std::unique_ptr<TGrfEngine> e;
+  return e;
+}
+TGrfEngine& Engine() {
+  if (!EngineSlot()) EngineSlot() = std::make_unique<TGrfEngine>(Rows());
+  return *EngineSlot();
+}
+std::unique_ptr<TGrfSqlite>& SqliteSlot() {
+  static std::unique_ptr<TGrfSqlite> s;
+  return s;
+}
+TGrfSqlite& Sqlite() {
+  if (!SqliteSlot()) SqliteSlot() = std::make_unique<TGrfSqlite>(Rows());
+  return *SqliteSlot();
+}
+
+// The view of 1920 x 1080 pixels of 96 dpi at a scale, centred in the data.
+TMapRectF View(double Scale) {
+  const double pixel = Scale * 0.0254 / 96;
+  const double cy = kY0 + kSpan / 2, cx = kX0 + kSpan / 2;
+  return TMapRectF{TMapCoordF{cy - 540 * pixel, cx - 960 * pixel}, TMapCoordF{cy + 540 * pixel, cx + 960 * pixel}, 0};
+}
+
+void BM_ReadRecordsRect(benchmark::State& State) {
+  TGrfEngine& e = Engine();
+  const TMapRectF v = View(kScales[State.range(0)]);
+  const TGrfKinds kinds{1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const std::vector<std::uint16_t> levels{0, 5, 10};
+  std::int64_t rows = 0;
+  for (auto _ : State) {
+    std::int64_t n = 0, bytes = 0;
+    e.File->ReadRecordsRect(pmNone, "", kinds, levels, roLevel, v, "", TMapSpread{}, rdForward, [&](void* p) {
+      const TGrfFileRecBuf& r = *static_cast<const TGrfFileRecBuf*>(p);
+      ++n;
+      if (Ref<IStream> s = r.Data.Stream()) bytes += GetStreamSize(s);
+    });
+    benchmark::DoNotOptimize(bytes);
+    rows = n;
+  }
+  State.counters["rows"] = static_cast<double>(rows);
+}
+// aim: 1.5
+BENCHMARK(BM_ReadRecordsRect)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_ReadRecordsRect_Sqlite(benchmark::State& State) {
+  TGrfSqlite& s = Sqlite();
+  const TMapRectF v = View(kScales[State.range(0)]);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(s.Db,
+                     "SELECT g.kind, g.level, g.specif, g.number, g.y1, g.x1, g.y2, g.x2, g.data FROM r JOIN g ON "
+                     "g.id = r.id WHERE r.y2 >= ? AND r.y1 <= ? AND r.x2 >= ? AND r.x1 <= ? AND g.kind BETWEEN 1 AND 9 "
+                     "AND g.level IN (0, 5, 10) AND g.y2 >= ? AND g.y1 <= ? AND g.x2 >= ? AND g.x1 <= ? "
+                     "ORDER BY g.level, g.kind, g.y1",
+                     -1, &st, nullptr);
+  std::int64_t rows = 0;
+  for (auto _ : State) {
+    sqlite3_bind_double(st, 1, v.P1.Y);
+    sqlite3_bind_double(st, 2, v.P2.Y);
+    sqlite3_bind_double(st, 3, v.P1.X);
+    sqlite3_bind_double(st, 4, v.P2.X);
+    sqlite3_bind_int64(st, 5, std::llround(v.P1.Y * 1000));
+    sqlite3_bind_int64(st, 6, std::llround(v.P2.Y * 1000));
+    sqlite3_bind_int64(st, 7, std::llround(v.P1.X * 1000));
+    sqlite3_bind_int64(st, 8, std::llround(v.P2.X * 1000));
+    std::int64_t n = 0, bytes = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      ++n;
+      bytes += sqlite3_column_bytes(st, 8) + sqlite3_column_int64(st, 4);
+    }
+    sqlite3_reset(st);
+    benchmark::DoNotOptimize(bytes);
+    rows = n;
+  }
+  sqlite3_finalize(st);
+  State.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_ReadRecordsRect_Sqlite)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_CalcSystemInfo(benchmark::State& State) {
+  TGrfEngine& e = Engine();
+  for (auto _ : State) {
+    e.File->CalcSystemInfo();
+    benchmark::DoNotOptimize(e.File->SystemInfo()->GlobalCount());
+  }
+}
+// aim: 2.0
+BENCHMARK(BM_CalcSystemInfo)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CalcSystemInfo_Sqlite(benchmark::State& State) {
+  TGrfSqlite& s = Sqlite();
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(s.Db,
+                     "SELECT kind, level, MAX(y2-y1), MIN(y1), MIN(x1), MAX(y2), MAX(x2), MIN(version), MAX(version), "
+                     "COUNT(level) FROM g WHERE kind < 128 AND x1 > 0 AND x2 > 0 AND y1 > 0 AND y2 > 0 GROUP BY kind, level",
+                     -1, &st, nullptr);
+  for (auto _ : State) {
+    std::int64_t n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) n += sqlite3_column_int64(st, 9);
+    sqlite3_reset(st);
+    benchmark::DoNotOptimize(n);
+  }
+  sqlite3_finalize(st);
+}
+BENCHMARK(BM_CalcSystemInfo_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// --- the tiled store against vector tiles ---
+
+// Web tiles of the zooms 18 down to 13 in metres, each with 256 pixels.
+TPileReducedLevels WebLevels() {
+  TPileReducedLevels l;
+  for (int z = 18; z >= 13; --z) {
+    const double tile = 40075016.686 / std::pow(2.0, z);
+    l.push_back(TPileReducedLevel{static_cast<std::uint32_t>(std::llround(tile)), 0, z == 18 ? 0.0 : tile / 256});
+  }
+  return l;
+}
+
+// Lines of 3 to 8 points within the area, fixed by their seed, in the order of a bulk import:
+// by cells of 1 km, row after row (both sides get them in this order).
+std::vector<TDynCoordFArray> BenchLines() {
+  std::vector<TDynCoordFArray> out;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> pos(0, kSpan), step(-60, 60);
+  for (int i = 0; i < kLines; ++i) {
+    TDynCoordFArray l{TMapCoordF{kY0 + pos(rng), kX0 + pos(rng)}};
+    for (int k = 0; k < 2 + i % 6; ++k) l.push_back(TMapCoordF{l.back().Y + step(rng), l.back().X + step(rng)});
+    out.push_back(l);
+  }
+  const auto cell = [](const TDynCoordFArray& L) {
+    return std::make_pair(static_cast<int>((L[0].Y - kY0) / 1000), static_cast<int>((L[0].X - kX0) / 1000));
+  };
+  std::stable_sort(out.begin(), out.end(),
+                   [&](const TDynCoordFArray& A, const TDynCoordFArray& B) { return cell(A) < cell(B); });
+  return out;
+}
+
+// An engine of its own for the tiled stores.
+struct TPileEngine {
+  std::string Folder = GrfBenchFolder("pile");
+  Ref<TjivManager> Mgr = MakeRef<TjivManager>();
+  TPileEngine() {
+    RegisterJivVizer4();
+    TjivSessionConfig cfg;
+    cfg.Name = "pile";
+    cfg.DBType = stVizer4;
+    cfg.ConnType = ctLocalServer;
+    cfg.Params = "MaxRAM=1024";
+    Mgr->SessionAdd(cfg);
+    Mgr->SessionOpen("pile")->DatabaseCreate("DATA", {TVariant(Folder)});
+  }
+  ~TPileEngine() {
+    Mgr = nullptr;
+    std::error_code ec;
+    fs::remove_all(Folder, ec);
+  }
+};
+
+void BM_PileWrite(benchmark::State& State) {
+  const std::vector<TDynCoordFArray> lines = BenchLines();
+  std::vector<Ref<IPileElement>> elements;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Ref<IPileLine> l = QueryInterface<IPileLine>(CreatePileElement(pkLine));
+    l->SetDescription(lines[i]);
+    l->SetIdt(TGrfIdt::Make(2, 1, 0, static_cast<std::int32_t>(i + 1)));
+    elements.push_back(l);
+  }
+  SetSilentMode(true);
+  TPileEngine e;
+  int run = 0;
+  for (auto _ : State) {
+    TJivError err;
+    Ref<IPileFile> p = TPileFile::Open(e.Mgr->SessionOpen("pile"), "DATA", "Bench_Pile" + std::to_string(run++), "", true, err);
+    if (!p || !p->Clear(WebLevels())) std::abort();
+    for (const auto& el : elements) p->Write(el);
+    if (!p->Flush()) std::abort();
+    State.counters["elements"] = static_cast<double>(p->GlobalInfo().Count);
+    p->Close();
+  }
+}
+// aim: 1.0
+BENCHMARK(BM_PileWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_PileWrite_Mvt(benchmark::State& State) {
+  if (std::system("command -v ogr2ogr >/dev/null 2>&1") != 0) {
+    State.SkipWithError("ogr2ogr is missing");
+    return;
+  }
+  const std::string dir = GrfBenchFolder("mvt");
+  {
+    // The same lines in web-mercator metres, moved near the equator so that tiles are metres.
+    std::ofstream o(dir + "/lines.csv");
+    o << "id,WKT\n";
+    const std::vector<TDynCoordFArray> lines = BenchLines();
+    o.precision(12);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      o << i + 1 << ",\"LINESTRING (";
+      for (std::size_t k = 0; k < lines[i].size(); ++k)
+        o << (k ? ", " : "") << lines[i][k].X - kX0 << ' ' << lines[i][k].Y - kY0;
+      o << ")\"\n";
+    }
+  }
+  int run = 0;
+  for (auto _ : State) {
+    const std::string out = dir + "/tiles" + std::to_string(run++);
+    const std::string cmd = "ogr2ogr -q -f MVT -a_srs EPSG:3857 -dsco MINZOOM=13 -dsco MAXZOOM=18 '" + out + "' '" + dir +
+                            "/lines.csv' -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) {
+      State.SkipWithError("ogr2ogr failed");
+      break;
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_PileWrite_Mvt)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  EngineSlot().reset();
+  SqliteSlot().reset();
+  return 0;
+}

@@ -1,0 +1,1342 @@
+#include "layers/grf/S_GRFFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <random>
+#include <set>
+
+#include "base/R_Geom.h"
+#include "base/R_Log.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "objects/R_GrfAttr.h"
+#include "objects/R_ObjFactory.h"
+#include "objects/T_ObjText.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Locale.h"
+#include "objects/nonvisual/T_ObjIdtLock.h"
+#include "rtl/DateTime.h"
+#include "rtl/Format.h"
+#include "ui/R_Msg.h"
+#include "ui/R_Progress.h"
+
+namespace korvi {
+
+namespace {
+
+constexpr int GrfBatch = 1000;
+const char* const GrfInterruptQuestion = "Chcete skutečně přerušit průběh?";
+const char* const SystemInfoStream = "SystemInfo";
+constexpr std::int32_t IdtMin = -2147483647;
+constexpr std::int32_t IdtMax = 2147483647;
+constexpr std::int32_t GrfRecordSize = 73;
+
+TjivTableInfo GrfTableInfo(std::uint32_t Owner, const std::string& AppName) {
+  TjivTableInfo info = EmptyJivTableInfo;
+  info.FileType = ftGrf;
+  info.Version = GrfFileVersion;
+  info.Owner = Owner;
+  info.AppName = AppName;
+  info.RecordSize = GrfRecordSize;
+  return info;
+}
+
+TjivTableOpenOptions TestOptions() {
+  return TjivTableOpenOptions{ooTestType, ooTestVersion, ooTestRecordSize, ooTestFields, ooTestIndices};
+}
+
+// The run's files warned about for objects of a newer version, each once.
+std::mutex& WarnedLock() {
+  static std::mutex m;
+  return m;
+}
+std::set<std::string>& WarnedFiles() {
+  static std::set<std::string> s;
+  return s;
+}
+
+std::int64_t RoundThousandths(double Metres) {
+  const double t = std::nearbyint(Metres * 1000.0);
+  if (!(t > 0)) return 0;
+  if (t >= 4294967295.0) return 4294967295;
+  return static_cast<std::int64_t>(t);
+}
+
+// Closes the shared progress however a read ends.
+struct TGrfProgressEnd {
+  bool Started = false;
+  ~TGrfProgressEnd() {
+    if (Started) ProgressDone();
+  }
+};
+
+// A batch of record buffers that gives back what its slots hold.
+struct TGrfBatch {
+  std::vector<TGrfFileRecBuf> B;
+  explicit TGrfBatch(int N) : B(static_cast<std::size_t>(N)) {}
+  ~TGrfBatch() {
+    for (auto& r : B) r.Data.Clear();
+  }
+  void ClearData(int From, int To) {
+    for (int i = From; i < To; ++i) B[static_cast<std::size_t>(i)].Data.Clear();
+  }
+};
+
+struct TDocLinkRegistry {
+  std::mutex Lock;
+  TDocumentLinkAttach Attach;
+};
+TDocLinkRegistry& DocLinks() {
+  static TDocLinkRegistry r;
+  return r;
+}
+
+}  // namespace
+
+// --- document links ---
+
+void SetDocumentLinkAttach(TDocumentLinkAttach Attach) {
+  std::lock_guard<std::mutex> g(DocLinks().Lock);
+  DocLinks().Attach = std::move(Attach);
+}
+
+Ref<IDocumentLinkFile> AttachDocumentLinkFile(const std::string& SessionName, const std::string& DatabaseName,
+                                              const std::string& Password, const std::string& TableName) {
+  TDocumentLinkAttach attach;
+  {
+    std::lock_guard<std::mutex> g(DocLinks().Lock);
+    attach = DocLinks().Attach;
+  }
+  return attach ? attach(SessionName, DatabaseName, Password, TableName) : nullptr;
+}
+
+// --- schema ---
+
+const TVersion GrfFileVersion = TVersion(0x0402);
+const TVersion GrfObjectVersion = TVersion(0x0104);
+
+const TjivFields GrfFileFields = MakeJivFields({
+    TjivField::Make("Kind", "", jivByte, 0, fmData, "Druh"),
+    TjivField::Make("Level", "", jivWord16, 0, fmData, "Vrstva"),
+    TjivField::Make("Specif", "", jivInt32, 0, fmData, "Specifikace"),
+    TjivField::Make("Number", "", jivInt32, 0, fmData, "Číslo"),
+    TjivField::Make("RectY1", "", jivWord32, 0, fmData, "Mez Y1"),
+    TjivField::Make("RectX1", "", jivWord32, 0, fmData, "Mez X1"),
+    TjivField::Make("RectY2", "", jivWord32, 0, fmData, "Mez Y2"),
+    TjivField::Make("RectX2", "", jivWord32, 0, fmData, "Mez X2"),
+    TjivField::Make("CreationTime", "", jivDateTime, 0, fmData, "Datum založení"),
+    TjivField::Make("CreationUser", "", jivWord32, 0, fmData, "Založil"),
+    TjivField::Make("UpdateTime", "", jivDateTime, 0, fmData, "Datum aktualizace"),
+    TjivField::Make("UpdateUser", "", jivWord32, 0, fmData, "Aktualizoval"),
+    TjivField::Make("ExpireTime", "", jivDateTime, 0, fmData, "Datum vypršení platnosti"),
+    TjivField::Make("Version", "", jivWord16, 0, fmData, "Verze"),
+    TjivField::Make("Store1", "Unused1", jivInt32, 0, fmData, "Rezerva 1"),
+    TjivField::Make("Store2", "Unused2", jivInt32, 0, fmData, "Rezerva 2"),
+    TjivField::Make("Data", "", jivBlob, 0, fmData, "Data objektu"),
+    TjivField::Make("Select", "", jivBoolean, 0, fmCalculated, "Výběr"),
+    TjivField::Make("Lock", "", jivUniString, 0, fmCalculated, "Zámek"),
+    TjivField::Make("Documents", "", jivInt32, 0, fmCalculated, "Připojené dokumenty"),
+    TjivField::Make("DocumentsName", "", jivAnsiString, 0, fmCalculated, "Názvy připojených dokumentů"),
+    TjivField::Make("ObjectName", "", jivUniText, 0, fmCalculated, "Název objektu"),
+    TjivField::Make("Gid", "", jivInt64, 0, fmCalculated, "Grafický identifikátor"),
+    TjivField::Make("Text", "", jivUniText, 0, fmCalculated, "Text"),
+    TjivField::Make("Position", "", jivUniText, 0, fmCalculated, "Souřadnice"),
+    TjivField::Make("LineLength", "", jivDouble, 0, fmCalculated, "Délka"),
+    TjivField::Make("AreaSize", "", jivDouble, 0, fmCalculated, "Výměra"),
+    TjivField::Make("Clip", "", jivUniText, 0, fmCalculated, "Ořez"),
+});
+
+const TjivIndices GrfFileIndices = MakeJivIndices({
+    TjivIndex::Make("Idt", "Kind;Level;Specif;Number", "Číslo", true, true, false, false),
+    TjivIndex::Make("Rect", "Kind;Level;RectY1", "Meze", false, false, false, false),
+    TjivIndex::Make("Specif", "Specif;Level", "Specifikace", false, false, false, false),
+});
+
+const TWizardFields GrfFileWizards = [] {
+  struct TCol {
+    const char* Name;
+    TWizardDataType Type;
+    TWizardVisible Visible;
+    int Width;
+    TWizardAlignment Alignment;
+    TAgregationType Agregation;
+    int Position;
+    bool ReadOnly;
+    bool Clip;
+  };
+  const TCol cols[] = {
+      {"Kind", wtGrfKind, wvShow, 24, waLeftJustify, agCase, 4, false, false},
+      {"Level", wtGrfLevel, wvHide, 0, waLeftJustify, agCase, 0, false, false},
+      {"Specif", wtGrfSpecif, wvHide, 0, waDefault, agList, 0, false, false},
+      {"Number", wtGrfNumber, wvHide, 0, waDefault, agList, 0, false, false},
+      {"RectY1", wtRectY1, wvHide, 100, waDefault, agMin, 0, false, false},
+      {"RectX1", wtRectX1, wvHide, 100, waDefault, agMin, 0, false, false},
+      {"RectY2", wtRectY2, wvHide, 100, waDefault, agMax, 0, false, false},
+      {"RectX2", wtRectX2, wvHide, 100, waDefault, agMax, 0, false, false},
+      {"CreationTime", wtCreationTime, wvShow, 150, waLeftJustify, agInterval, 0, false, false},
+      {"CreationUser", wtCreationUser, wvShow, 100, waLeftJustify, agCase, 0, false, false},
+      {"UpdateTime", wtUpdateTime, wvShow, 150, waLeftJustify, agInterval, 0, false, false},
+      {"UpdateUser", wtUpdateUser, wvShow, 100, waLeftJustify, agCase, 0, false, false},
+      {"ExpireTime", wtUnchanged, wvHide, 120, waDefault, agCase, 0, false, false},
+      {"Version", wtUnchanged, wvHide, 0, waDefault, agCase, 0, false, false},
+      {"Store1", wtUnchanged, wvHide, 0, waDefault, agList, 0, false, false},
+      {"Store2", wtUnchanged, wvHide, 0, waDefault, agList, 0, false, false},
+      {"Data", wtUnchanged, wvHide, 0, waDefault, agList, 0, false, false},
+      {"Select", wtSelect, wvShow, 24, waDefault, agCase, 1, true, false},
+      {"Lock", wtLock, wvShow, 24, waDefault, agCase, 2, true, false},
+      {"Documents", wtDocuments, wvShow, 24, waDefault, agSum, 3, true, false},
+      {"DocumentsName", wtDocumentsName, wvHide, 100, waDefault, agList, 0, true, false},
+      {"ObjectName", wtUnchanged, wvShow, 150, waDefault, agList, 5, false, false},
+      {"Gid", wtUnchanged, wvHide, 100, waDefault, agList, 0, true, false},
+      {"Text", wtUnchanged, wvHide, 100, waDefault, agList, 0, true, false},
+      {"Position", wtUnchanged, wvHide, 200, waDefault, agList, 0, true, false},
+      {"LineLength", wtUnchanged, wvHide, 80, waDefault, agSum, 0, true, true},
+      {"AreaSize", wtUnchanged, wvHide, 80, waDefault, agSum, 0, true, true},
+      {"Clip", wtClip, wvHide, 60, waDefault, agList, 0, true, false},
+  };
+  TWizardFields w;
+  for (const TCol& c : cols) {
+    TWizardField f;
+    f.Name = c.Name;
+    f.DataType = c.Type;
+    f.Visible = c.Visible;
+    f.Width = c.Width;
+    f.Alignment = c.Alignment;
+    f.Agregation = c.Agregation;
+    f.Position = c.Position;
+    f.ReadOnly = c.ReadOnly;
+    f.Clip = c.Clip;
+    if (f.Name == "Number") f.LinkIndex = "Idt";
+    w.push_back(f);
+  }
+  return w;
+}();
+
+void GrfRecToBuf(const TGrfFileRec& Rec, TGrfFileRecBuf& Buf) {
+  Buf.SetIdt(Rec.Idt);
+  Buf.RectY1 = Rec.Rect.P1.Y;
+  Buf.RectX1 = Rec.Rect.P1.X;
+  Buf.RectY2 = Rec.Rect.P2.Y;
+  Buf.RectX2 = Rec.Rect.P2.X;
+  Buf.CreationTime = Rec.History.CreationTime;
+  Buf.CreationUser = Rec.History.CreationUser;
+  Buf.UpdateTime = Rec.History.UpdateTime;
+  Buf.UpdateUser = Rec.History.UpdateUser;
+  Buf.ExpireTime = Rec.ExpireTime;
+  Buf.Version = VersionWord(Rec.Version);
+  Buf.Store1 = Rec.Store1;
+  Buf.Store2 = Rec.Store2;
+  if (Rec.Data) {
+    Rec.Data->SetPosition(0);
+    Buf.Data.SetStream(Ref<IStream>(Rec.Data));
+  } else {
+    Buf.Data.Clear();
+  }
+}
+
+TGrfFileRec GrfBufToRec(const TGrfFileRecBuf& Buf) {
+  TGrfFileRec r;
+  r.Idt = Buf.Idt();
+  r.Rect = Buf.Rect();
+  r.History.CreationTime = Buf.CreationTime;
+  r.History.CreationUser = Buf.CreationUser;
+  r.History.UpdateTime = Buf.UpdateTime;
+  r.History.UpdateUser = Buf.UpdateUser;
+  r.ExpireTime = Buf.ExpireTime;
+  r.Version = TVersion(Buf.Version);
+  r.Store1 = Buf.Store1;
+  r.Store2 = Buf.Store2;
+  if (Ref<IStream> s = Buf.Data.Stream()) {
+    std::vector<std::uint8_t> buffer;
+    std::int64_t start = 0;
+    TGrfReader bytes = IStreamBytes(s, buffer, true, start);
+    r.Data = BytesToIStream(bytes.Data(), bytes.Size());
+    r.Data->SetPosition(0);
+  }
+  return r;
+}
+
+std::string GrfSqlReadStatement(const std::string& TableName, const std::string& SQLCondition, int Limit) {
+  // One statement only: a ";" outside literals, quoted names and comments would start another.
+  const std::string& c = SQLCondition;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    const char ch = c[i];
+    if (ch == '\'' || ch == '"') {
+      for (++i; i < c.size(); ++i) {
+        if (c[i] != ch) continue;
+        if (i + 1 < c.size() && c[i + 1] == ch) {
+          ++i;
+          continue;
+        }
+        break;
+      }
+      if (i >= c.size()) return {};  // an open literal would swallow what follows
+    } else if (ch == '-' && i + 1 < c.size() && c[i + 1] == '-') {
+      while (i < c.size() && c[i] != '\n') ++i;
+    } else if (ch == '/' && i + 1 < c.size() && c[i + 1] == '*') {
+      const std::size_t end = c.find("*/", i + 2);
+      if (end == std::string::npos) return {};
+      i = end + 1;
+    } else if (ch == ';') {
+      return {};
+    }
+  }
+  const std::string limit = Limit >= 1 ? "TOP " + std::to_string(Limit) : std::string();
+  return "SELECT " + limit + " source.* FROM \"" + TableName + "\" AS source " + SQLCondition;
+}
+
+// --- TGrfFile ---
+
+TGrfFile::TGrfFile(TLayerType LayerType, const Ref<IjivSession>& Session, TJivOpenMode OpenMode,
+                   TjivTableOpenOptions Options, std::uint32_t Owner, const std::string& AppName,
+                   const TJivFullName& FullName)
+    : TJivFile(Session, OpenMode, Options, GrfTableInfo(Owner, AppName), GrfFileFields, GrfFileIndices, FullName),
+      FLayerType(LayerType) {
+  FDocFile = AttachDocumentLinkFile(Session ? Session->GetName() : std::string(), FullName.DatabaseName,
+                                    FullName.Password, FullName.TableName + "_Doc");
+}
+
+TGrfFile::~TGrfFile() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+void TGrfFile::ForgetWarnedFiles() {
+  std::lock_guard<std::mutex> g(WarnedLock());
+  WarnedFiles().clear();
+}
+
+TjivTableOpenOptions TGrfFile::PublicOptions(TLayerType LayerType) {
+  TjivTableOpenOptions o = TestOptions();
+  if (LayerType != ltSgf) o.Include(ooCanRestructure);
+  return o;
+}
+
+Ref<IGrfFile> TGrfFile::Open(const std::string& Database, const std::string& Table, const std::string& Password,
+                             bool CanCreate, TJivError& Error) {
+  Error = TJivError(jivNotImplemented);
+  if (!CheckTableInterfaces("TGrfFile.Open", cmiAsc | cmiJiv)) return nullptr;
+  const Ref<IAsc> asc = TablesASC();
+  TjivTableOpenOptions o = TestOptions() + TjivTableOpenOptions{ooCanRestructure, ooTestApp};
+  if (CanCreate) o.Include(ooCanCreate);
+  return FreeOpen(ltGrf, TablesJIV()->DefaultSession(), Database, Table, Password, asc->AppOwner(), asc->AppName(), o,
+                  Error);
+}
+
+Ref<IGrfFile> TGrfFile::PublicOpen(TLayerType LayerType, const std::string& Database, const std::string& Table,
+                                   const std::string& Password, TJivError& Error) {
+  Error = TJivError(jivNotImplemented);
+  if (!CheckTableInterfaces("TGrfFile.Open", cmiAsc | cmiJiv)) return nullptr;
+  const Ref<IAsc> asc = TablesASC();
+  return FreeOpen(LayerType, TablesJIV()->DefaultSession(), Database, Table, Password, asc->AppOwner(), asc->AppName(),
+                  PublicOptions(LayerType), Error);
+}
+
+Ref<IGrfFile> TGrfFile::FreeOpen(TLayerType LayerType, const std::string& Session, const std::string& Database,
+                                 const std::string& Table, const std::string& Password, std::uint32_t Owner,
+                                 const std::string& AppName, TjivTableOpenOptions OpenOptions, TJivError& Error) {
+  Error = TJivError(jivNotImplemented);
+  if (!CheckTableInterfaces("TGrfFile.FreeOpen", cmiJiv)) return nullptr;
+  return OpenAs<TGrfFile>(Error, LayerType, TablesJIV()->SessionOpen(Session), omOpen, OpenOptions, Owner, AppName,
+                          TJivFullName::Make(Database, Table, Password));
+}
+
+Ref<IGrfFile> TGrfFile::PublicAttach(TLayerType LayerType, const std::string& Database, const std::string& Table,
+                                     const std::string& Password) {
+  if (!CheckTableInterfaces("TGrfFile.PublicAttach", cmiJiv)) return nullptr;
+  const Ref<IjivManager> jiv = TablesJIV();
+  return AttachAs<TGrfFile>(LayerType, jiv->SessionOpen(jiv->DefaultSession()), omAttach, PublicOptions(LayerType), 0u,
+                            std::string(), TJivFullName::Make(Database, Table, Password));
+}
+
+bool TGrfFile::Exists(const std::string& Database, const std::string& Table) {
+  const Ref<IjivManager> jiv = TablesJIV();
+  return jiv && jiv->TableExists(jiv->DefaultSession(), Database, Table);
+}
+
+bool TGrfFile::BeforeRestructure(const std::string&, const std::string& DatabaseName, const std::string& TableName,
+                                 const std::string&, TVersion Version) {
+  std::string q = "Zkonvertovat grafický soubor " + JivTableText(DatabaseName, TableName) + " z verze " +
+                  Format("%d.%d", int(Version.Major), int(Version.Minor)) + " na " +
+                  Format("%d.%d", int(GrfFileVersion.Major), int(GrfFileVersion.Minor)) + "?";
+  if (VersionLess(Version, TVersion(0x0401))) q += "<br>(Oblouky nebudou převedeny korektně)";
+  return MessageQuestion(q);
+}
+
+void TGrfFile::AfterOpen() {
+  Ref<IGrfSystemInfo> info = SystemInfo();
+  if (!info || !VersionLess(GrfObjectVersion, info->GlobalMaxVersion())) return;
+  const std::string key = FDatabaseName + "\\" + FTableName;
+  {
+    std::lock_guard<std::mutex> g(WarnedLock());
+    if (!WarnedFiles().insert(key).second) return;
+  }
+  const TVersion v = info->GlobalMaxVersion();
+  MessageWarning(JivTableText(FDatabaseName, FTableName) + ": soubor obsahuje objekty neznámé verze (" +
+                 Format("%d.%d", int(v.Major), int(v.Minor)) + ")<br>" + "Zaktualizujte si verzi programu od dodavatele");
+}
+
+void TGrfFile::Close() {
+  FDocFile = nullptr;
+  // A changed file writes its summary before it closes, whatever the session: the rectangle
+  // reader of the next opening must not skip the objects written now.
+  if (IsOpen() && FUpdated) CalcSystemInfo();
+  TJivFile::Close();
+}
+
+// --- display values ---
+
+void TGrfFile::StoredProcedure(const void* Rec, int, const std::string& FieldName, TjivValue& Value) {
+  const TGrfFileRecBuf& r = *static_cast<const TGrfFileRecBuf*>(Rec);
+  const auto is = [&](const char* Name) { return SameText(FieldName, Name); };
+  // The object itself, for the fields that need it: drawable kinds only.
+  std::string err;
+  const auto object = [&]() -> Ref<IGrfObject> {
+    if (r.Kind < 1 || r.Kind > 9) return nullptr;
+    return QueryInterface<IGrfObject>(LoadObject(r, err));
+  };
+  if (is("Kind")) {
+    Value = TjivValue(GrfKindName(r.Kind));
+  } else if (is("RectY1") || is("RectX1") || is("RectY2") || is("RectX2")) {
+    const std::uint32_t v = is("RectY1") ? r.RectY1 : is("RectX1") ? r.RectX1 : is("RectY2") ? r.RectY2 : r.RectX2;
+    Value = TjivValue(v / 1000.0);
+  } else if (is("CreationUser") || is("UpdateUser")) {
+    if (const Ref<ISysAdminMgr> admin = TablesSysAdmin())
+      Value = TjivValue(admin->GetUserName(is("CreationUser") ? r.CreationUser : r.UpdateUser));
+  } else if (is("ExpireTime")) {
+    // The last day of the year 2999 and later: no end.
+    if (r.ExpireTime >= 401768) {
+      Value = TjivValue(std::string("neomezeně"));
+    } else if (const Ref<IAsc> asc = TablesASC(); asc && r.ExpireTime < asc->ServerTime()) {
+      Value = TjivValue("x " + DateTimeToStr(r.ExpireTime, DefaultFormatSettings()));
+    }
+  } else if (is("Version")) {
+    const TVersion v(r.Version);
+    Value = TjivValue(Format("%d.%d", int(v.Major), int(v.Minor)));
+  } else if (is("ObjectName")) {
+    if (r.Kind >= 1 && r.Kind <= 9) {
+      if (Ref<IGrfObject> o = object())
+        Value = TjivValue(o->ObjectName());
+      else
+        Value = TjivValue(GrfIdtText(r.Idt()) + " " + err);
+    } else {
+      Value = TjivValue(GrfIdtText(r.Idt()) + " ");
+    }
+  } else if (is("Gid")) {
+    if (Ref<IGrfObject> o = object()) Value = TjivValue(static_cast<std::int64_t>(o->Gid()));
+  } else if (is("Text")) {
+    if (Ref<IGrfObject> o = object()) {
+      if (auto t = QueryInterface<IGrfText>(o)) Value = TjivValue(t->Text());
+    }
+  } else if (is("LineLength")) {
+    if (Ref<IGrfObject> o = object()) Value = TjivValue(o->LineLength());
+  } else if (is("AreaSize")) {
+    if (Ref<IGrfObject> o = object()) Value = TjivValue(o->AreaSize());
+  } else if (is("Documents")) {
+    Value = TjivValue(static_cast<std::int32_t>(FDocFile ? FDocFile->CountDocs(r.Idt()) : 0));
+  } else if (is("DocumentsName")) {
+    std::string names;
+    if (FDocFile)
+      for (const std::string& c : FDocFile->DocCaptions(r.Idt())) names += (names.empty() ? "" : "; ") + c;
+    Value = TjivValue(names);
+  }
+}
+
+// --- system information ---
+
+Ref<IGrfSystemInfo> TGrfFile::SystemInfo() {
+  // Written since: the summary in memory is newer than the stored one (every write widened it).
+  if (FUpdated && FSysInfo) return FSysInfo;
+  double maxAge;
+  switch (FLayerType) {
+    case ltGrf: maxAge = 0; break;
+    case ltSgf: maxAge = 1.0 / 1440; break;
+    case ltRef: maxAge = 10.0 / 1440; break;
+    default: maxAge = 1.0 / 24; break;
+  }
+  if (!FSysInfo || FUpdated || Now() - FSysReaded > maxAge || maxAge == 0) LoadSystemInfo();
+  return FSysInfo;
+}
+
+bool TGrfFile::LoadSystemInfo() {
+  FSysInfo = nullptr;
+  FSysReaded = 0;
+  TWork w(*this);
+  if (!Table()) return false;
+  Ref<IStreamAdapter> s = NewMemoryIStream();
+  if (!Table()->TableStreamRead(SystemInfoStream, s)) return false;
+  s->SetPosition(0);
+  Ref<TGrfSystemInfo> info = MakeRef<TGrfSystemInfo>();
+  info->LoadFromStream(Ref<IStream>(s));
+  FSysInfo = info;
+  FSysReaded = Now();
+  FUpdated = false;
+  return true;
+}
+
+void TGrfFile::CalcSystemInfo() {
+  Ref<TGrfSystemInfo> info = MakeRef<TGrfSystemInfo>();
+  FSysInfo = info;
+  TWork w(*this);
+  ProgressStart(pmCursor, 0, "", GrfInterruptQuestion);
+  TGrfProgressEnd end{true};
+  if (!Table()) return;
+  const std::string sql = Format(
+      "SELECT Kind, Level, CAST(MAX(RectY2-RectY1) AS DWORD) AS MaxWidth, CAST(MIN(RectY1) AS DWORD) AS RectY1, "
+      "CAST(MIN(RectX1) AS DWORD) AS RectX1, CAST(MAX(RectY2) AS DWORD) AS RectY2, CAST(MAX(RectX2) AS DWORD) AS RectX2, "
+      "CAST(MIN(Version) AS WORD) AS MinVesrion, CAST(MAX(Version) AS WORD) AS MaxVesrion, "
+      "CAST(COUNT(Level) AS BIGINT) AS ObjCount FROM \"%0:s\" WHERE (Kind<128) and (RectX1 > 0) and (RectX2 > 0) and "
+      "(RectY1 > 0) and (RectY2 > 0) GROUP BY Kind, Level",
+      FTableName);
+  Ref<IjivQuery> q;
+  if (Ref<IjivManager> jiv = TablesJIV()) q = jiv->ExecQuery(FetchSessionName(), FDatabaseName, FPassword, sql, 300000);
+  if (!q) {
+    MessageError(Format("TGrfFile.CalcSystemInfo: Chyba při vykonávání SQL dotazu (\"%s\")", FTableName));
+    return;
+  }
+  TGrfSystemInfoItems items;
+  TVersion minV(0xFFFF), maxV(0);
+  const int size = q->GetRecordSize();
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size) * GrfBatch, 0);
+  q->First();
+  int got = 0;
+  while (q->RecordsRead(buffer.data(), GrfBatch, got, false, rdForward)) {
+    for (int i = 0; i < got; ++i) {
+      const void* rec = buffer.data() + static_cast<std::size_t>(i) * size;
+      auto v = [&](int f) { return q->GetTrueValue(rec, f).AsInt64(); };
+      TGrfSystemInfoItem it;
+      it.Kind = static_cast<std::uint8_t>(v(0));
+      it.Level = static_cast<std::uint16_t>(v(1));
+      it.MaxWidth = static_cast<std::uint32_t>(v(2));
+      it.Rect = TMapRectI{TMapCoordI{static_cast<std::uint32_t>(v(3)), static_cast<std::uint32_t>(v(4))},
+                          TMapCoordI{static_cast<std::uint32_t>(v(5)), static_cast<std::uint32_t>(v(6))}};
+      const TVersion lo(static_cast<std::uint16_t>(v(7))), hi(static_cast<std::uint16_t>(v(8)));
+      it.Count = static_cast<std::int32_t>(static_cast<std::uint32_t>(v(9)));
+      if (VersionLess(lo, minV)) minV = lo;
+      if (VersionLess(maxV, hi)) maxV = hi;
+      items.push_back(it);
+      q->RecordNull(const_cast<void*>(rec));
+    }
+    if (got < GrfBatch) break;
+  }
+  q->Close();
+  info->Calculate(items, minV, maxV);
+  Ref<IStreamAdapter> s = NewMemoryIStream();
+  info->SaveToStream(Ref<IStream>(s));
+  s->SetPosition(0);
+  if (!Table()->TableStreamWrite(SystemInfoStream, s)) {
+    MessageError("TGrfFile.CalcSystemInfo: Chyba při zapsání systémové entity");
+    return;
+  }
+  // The older form of the summary, an object of its own.
+  TGrfRecHolder old;
+  if (FindRecord(TGrfIdt::Make(139, 0, 0, 0), old, false)) Table()->RecordDelete();
+  FSysReaded = Now();
+  FUpdated = false;
+}
+
+// --- single objects ---
+
+bool TGrfFile::FindRecord(const TGrfIdt& Idt, TGrfRecHolder& Rec, bool WithBlobs) {
+  Table()->ActivatePrimaryIndex();
+  Rec.R.SetIdt(Idt);
+  return Table()->RecordFind(&Rec.R, WithBlobs, 4);
+}
+
+Ref<IMapObject> TGrfFile::LoadObject(const TGrfFileRecBuf& Rec, std::string& LogText) {
+  Ref<IMapObject> obj = CreateMapObjectByKind(Rec.Kind);
+  if (!obj) {
+    LogText = "neznámý druh objektu";
+    return nullptr;
+  }
+  std::string err;
+  if (!obj->LoadFromData(GrfBufToRec(Rec), err)) {
+    LogText = err;
+    return nullptr;
+  }
+  obj->SetLayerType(FLayerType);
+  obj->SetTable(FetchFullName());
+  return obj;
+}
+
+bool TGrfFile::ObjectExists(const TGrfIdt& Idt) {
+  TWork w(*this);
+  if (!Table()) return false;
+  TGrfRecHolder rec;
+  rec.R.SetIdt(Idt);
+  Table()->ActivatePrimaryIndex();
+  return Table()->Seek(&rec.R, true, 4, rdForward);
+}
+
+bool TGrfFile::ObjectExists(std::uint8_t Kind, std::uint16_t Level, std::int32_t Specif, std::int32_t Number) {
+  if (Kind == 0 && Level == 0 && Specif == 0 && Number == 0) return false;
+  TWork w(*this);
+  if (!Table()) return false;
+  const bool k = Kind != 0, l = Level != 0, s = Specif >= 1, n = Number >= 1;
+  // The given parts as a prefix of the key: the omitted ones after it must be exactly 0.
+  int prefix = 0;
+  if (k) {
+    prefix = 1;
+    if (l) {
+      prefix = 2;
+      if (s) {
+        prefix = 3;
+        if (n) prefix = 4;
+      }
+    }
+  }
+  const bool restZero = (prefix >= 2 || Level == 0) && (prefix >= 3 || Specif == 0) && (prefix >= 4 || Number == 0);
+  if (k && restZero) {
+    Table()->ActivatePrimaryIndex();
+    TGrfRecHolder rec;
+    rec.R.SetIdt(TGrfIdt::Make(Kind, Level, Specif, Number));
+    if (prefix == 4) return Table()->Seek(&rec.R, true, 4, rdForward);
+    Table()->Seek(&rec.R, false, 4, rdForward);
+    TGrfRecHolder at;
+    if (!Table()->RecordRead(&at.R, false)) return false;
+    return at.R.Kind == Kind && (!l || at.R.Level == Level) && (!s || at.R.Specif == Specif);
+  }
+  if (Specif < 1) {
+    std::vector<std::string> c;
+    if (Kind != 0) c.push_back(Format("(kind=%d)", int(Kind)));
+    if (Level != 0) c.push_back(Format("(level=%d)", int(Level)));
+    if (Number >= 1) c.push_back(Format("(number=%d)", Number));
+    std::string where;
+    for (std::size_t i = 0; i < c.size(); ++i) where += (i ? " and " : "") + c[i];
+    Ref<IjivQuery> q;
+    if (Ref<IjivManager> jiv = TablesJIV())
+      q = jiv->ExecQuery(FetchSessionName(), FDatabaseName, FPassword,
+                         Format("SELECT count(*) FROM %s WHERE %s", FTableName, where), 60000);
+    if (!q) return false;
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(q->GetRecordSize()), 0);
+    q->First();
+    bool any = false;
+    if (q->RecordRead(rec.data(), false)) any = q->GetTrueValue(rec.data(), 0).AsInt64() > 0;
+    q->RecordNull(rec.data());
+    q->Close();
+    return any;
+  }
+  Table()->SetActiveIndex("Specif");
+  struct TBack {
+    const Ref<IjivTable>& T;
+    ~TBack() { T->ActivatePrimaryIndex(); }
+  } back{Table()};
+  TGrfRecHolder rec;
+  rec.R.Specif = Specif;
+  rec.R.Level = Level;
+  if (Level != 0) return Table()->Seek(&rec.R, true, 2, rdForward);
+  Table()->Seek(&rec.R, false, 2, rdForward);
+  TGrfRecHolder at;
+  if (!Table()->RecordRead(&at.R, false)) return false;
+  return at.R.Specif == Specif;
+}
+
+Ref<IMapObject> TGrfFile::ObjectRead(const TGrfIdt& Idt) {
+  std::string t;
+  return ObjectRead(Idt, t);
+}
+
+Ref<IMapObject> TGrfFile::ObjectRead(const TGrfIdt& Idt, std::string& LogText) {
+  LogText.clear();
+  if (Idt.IsNull()) {
+    LogText = GrfIdtText(Idt) + " prázdný identifikátor";
+    return nullptr;
+  }
+  TWork w(*this);
+  if (!Table()) {
+    LogText = GrfIdtText(Idt) + " soubor nenalezen";
+    return nullptr;
+  }
+  TGrfRecHolder rec;
+  if (!FindRecord(Idt, rec, true)) {
+    LogText = GrfIdtText(Idt) + " objekt nenalezen";
+    return nullptr;
+  }
+  std::string err;
+  Ref<IMapObject> obj = LoadObject(rec.R, err);
+  if (!obj) LogText = GrfIdtText(Idt) + " " + err;
+  return obj;
+}
+
+bool TGrfFile::ObjectRead(const TGrfIdt& Idt, const Ref<IMapObject>& Obj) {
+  std::string t;
+  return ObjectRead(Idt, Obj, t);
+}
+
+bool TGrfFile::ObjectRead(const TGrfIdt& Idt, const Ref<IMapObject>& Obj, std::string& LogText) {
+  LogText.clear();
+  if (Idt.IsNull()) {
+    LogText = GrfIdtText(Idt) + " prázdný identifikátor";
+    return false;
+  }
+  TWork w(*this);
+  if (!Table()) {
+    LogText = GrfIdtText(Idt) + " soubor nenalezen";
+    return false;
+  }
+  TGrfRecHolder rec;
+  if (!FindRecord(Idt, rec, true)) {
+    LogText = GrfIdtText(Idt) + " objekt nenalezen";
+    return false;
+  }
+  std::string err;
+  if (!Obj || !Obj->LoadFromData(GrfBufToRec(rec.R), err)) {
+    LogText = GrfIdtText(Idt) + " " + err;
+    return false;
+  }
+  Obj->SetLayerType(FLayerType);
+  Obj->SetTable(FetchFullName());
+  return true;
+}
+
+Ref<IGrfObject> TGrfFile::ObjectReadGrf(const TGrfIdt& Idt) {
+  if (Idt.Kind < 1 || Idt.Kind > 9) {
+    MessageError("ObjectReadGrf: Pokus o načtení negrafického objektu");
+    return nullptr;
+  }
+  std::string t;
+  return ObjectReadGrf(Idt, t);
+}
+
+Ref<IGrfObject> TGrfFile::ObjectReadGrf(const TGrfIdt& Idt, std::string& LogText) {
+  if (Idt.Kind < 1 || Idt.Kind > 9) {
+    LogText = GrfIdtText(Idt) + " pokus o načtení negrafického objektu";
+    return nullptr;
+  }
+  return QueryInterface<IGrfObject>(ObjectRead(Idt, LogText));
+}
+
+void TGrfFile::Stamp(const Ref<IMapObject>& Obj, bool Updated, bool Creation) {
+  if (!Updated) return;
+  const Ref<IAsc> asc = TablesASC();
+  Obj->SetUpdateTime(asc ? asc->ServerTime() : Now());
+  if (const Ref<ISysAdminMgr> admin = TablesSysAdmin()) Obj->SetUpdateUser(admin->ActiveUser());
+  if (Creation) {
+    if (Obj->CreationTime() == 0) Obj->SetCreationTime(Obj->UpdateTime());
+    if (Obj->CreationUser() == 0) Obj->SetCreationUser(Obj->UpdateUser());
+  }
+}
+
+bool TGrfFile::BuildRecord(const Ref<IMapObject>& Obj, TGrfRecHolder& Rec) {
+  TGrfFileRec r;
+  if (!Obj->SaveToData(r)) return false;
+  GrfRecToBuf(r, Rec.R);
+  return true;
+}
+
+void TGrfFile::Archive(const TGrfIdt& Idt, const void* NewRec, const void* OldRec) {
+  if (const Ref<IArchiveMgr> archive = TablesArchive()) archive->MemoryDb(Table(), Idt, NewRec, OldRec);
+}
+
+void TGrfFile::Written(TsiUpdateType Type, const TGrfFileRecBuf& Rec) {
+  // The summary of the last calculation, loaded before the first write, is kept current from here
+  // on: a reader by rectangle must find what was written before the file closes.
+  if (!FUpdated && !FSysInfo) LoadSystemInfo();
+  FUpdated = true;
+  if (!FSysInfo || Type == utDelete) return;  // a delete only ever leaves a summary too wide
+  if (Rec.Kind >= 128 || Rec.RectY1 == 0 || Rec.RectX1 == 0 || Rec.RectY2 == 0 || Rec.RectX2 == 0) return;
+  FSysInfo->Update(Type, Rec.Idt(), Rec.Rect(), TVersion(Rec.Version));
+}
+
+bool TGrfFile::ObjectAdd(const Ref<IMapObject>& Obj, bool Updated) {
+  TWork w(*this);
+  if (!Table() || !Obj) return false;
+  Stamp(Obj, Updated, true);
+  if (Obj->Idt().IsNull()) return false;
+  Obj->SetNumber(FreeIdtNumber(Obj->Idt()));
+  TGrfRecHolder rec;
+  bool ok = BuildRecord(Obj, rec) && Table()->RecordAdd(&rec.R);
+  if (ok) {
+    Archive(Obj->Idt(), &rec.R, nullptr);
+    Written(utInsert, rec.R);
+  } else {
+    WriteLogFmt(mtErr, "TGrfFile.ObjectAdd: %s [Table: %s Idt: %s]", Table()->LastErrorStr(), FTableName,
+                GrfIdtText(Obj->Idt()));
+    FUpdated = true;
+  }
+  return ok;
+}
+
+bool TGrfFile::ObjectInsert(const Ref<IMapObject>& Obj, bool Updated) {
+  if (!Obj || Obj->Idt().IsNull()) return false;
+  TWork w(*this);
+  if (!Table()) return false;
+  Stamp(Obj, Updated, true);
+  TGrfRecHolder rec;
+  const bool ok = BuildRecord(Obj, rec) && Table()->RecordAdd(&rec.R);
+  if (ok) {
+    Archive(Obj->Idt(), &rec.R, nullptr);
+    Written(utInsert, rec.R);
+  } else {
+    WriteLogFmt(mtErr, "TGrfFile.ObjectInsert: %s [Table: %s Idt: %s]", Table()->LastErrorStr(), FTableName,
+                GrfIdtText(Obj->Idt()));
+    FUpdated = true;
+  }
+  return ok;
+}
+
+bool TGrfFile::ObjectReplace(const Ref<IMapObject>& Obj, bool Updated) {
+  if (!Obj || Obj->Idt().IsNull()) return false;
+  TWork w(*this);
+  if (!Table()) return false;
+  Stamp(Obj, Updated, false);
+  TGrfRecHolder rec, old;
+  bool ok = BuildRecord(Obj, rec) && FindRecord(Obj->Idt(), old, true) && Table()->RecordModify(&rec.R, true);
+  if (ok) {
+    Archive(Obj->Idt(), &rec.R, &old.R);
+    Written(utModify, rec.R);
+  } else {
+    WriteLogFmt(mtErr, "TGrfFile.ObjectReplace: %s [Table: %s Idt: %s]", Table()->LastErrorStr(), FTableName,
+                GrfIdtText(Obj->Idt()));
+    FUpdated = true;
+  }
+  return ok;
+}
+
+bool TGrfFile::ObjectWrite(const Ref<IMapObject>& Obj, bool Updated) {
+  if (!Obj) return false;
+  return ObjectExists(Obj->Idt()) ? ObjectReplace(Obj, Updated) : ObjectInsert(Obj, Updated);
+}
+
+bool TGrfFile::ObjectDelete(const TGrfIdt& Idt) {
+  TWork w(*this);
+  if (!Table()) return false;
+  TGrfRecHolder old;
+  const bool ok = FindRecord(Idt, old, true) && Table()->RecordDelete();
+  if (!ok) {
+    WriteLogFmt(mtErr, "TGrfFile.ObjectDelete: %s [table: %s Idt: %s]", Table()->LastErrorStr(), FTableName,
+                GrfIdtText(Idt));
+  } else {
+    Archive(Idt, nullptr, &old.R);
+    Written(utDelete, old.R);
+  }
+  FUpdated = true;
+  return ok;
+}
+
+// --- numbers and counts ---
+
+std::int32_t TGrfFile::FreeIdtNumber(const TGrfIdt& Idt) {
+  TWork w(*this);
+  if (!Table()) return 0;
+  Table()->ActivatePrimaryIndex();
+  TGrfRecHolder lo, hi;
+  lo.R.SetIdt(TGrfIdt::Make(Idt.Kind, Idt.Level, Idt.Specif, IdtMin));
+  hi.R.SetIdt(TGrfIdt::Make(Idt.Kind, Idt.Level, Idt.Specif, IdtMax));
+  if (!Table()->RangeApply(&lo.R, &hi.R, 4, 4)) return 0;
+  std::int32_t n = 1;
+  Table()->Last();
+  TGrfRecHolder at;
+  if (Table()->RecordRead(&at.R, false)) n = at.R.Number + 1;
+  Table()->RangeClear();
+  return n;
+}
+
+std::int32_t TGrfFile::UniqueIdtNumber(const TGrfIdt& Idt, std::string& LogText) {
+  LogText.clear();
+  TWork w(*this);
+  if (!Table()) {
+    LogText = "Soubor nejde otevřít";
+    return 0;
+  }
+  // The table lock makes the read, the raise and the write one step for every client; another
+  // client holding it is waited for up to IdtLockWait.
+  const int timeout = Table()->GetTimeout();
+  Table()->SetTimeout(IdtLockWait);
+  const bool locked = Table()->TableLockAcquire();
+  Table()->SetTimeout(timeout);
+  if (!locked) {
+    LogText = "Soubor je uzamčen jiným klientem";
+    return 0;
+  }
+  struct TUnlock {
+    const Ref<IjivTable>& T;
+    ~TUnlock() { T->TableLockRelease(); }
+  } unlock{Table()};
+  const std::int32_t b = FreeIdtNumber(Idt);
+  Ref<TObjIdtLock> lock = MakeRef<TObjIdtLock>();
+  TGrfRecHolder stored;
+  const bool found = FindRecord(TGrfIdt::Make(129, 0, 0, 0), stored, true);
+  if (found) {
+    std::string err;
+    if (!lock->LoadFromData(GrfBufToRec(stored.R), err)) lock->Clear();
+  }
+  lock->SetIdt(TGrfIdt::Make(129, 0, 0, 0));
+  if (OnIdtLockRead) OnIdtLockRead();
+  const std::int32_t n = lock->GetLastUsedNumber(Idt.Kind, Idt.Level, Idt.Specif);
+  const std::int32_t number = b < 0 ? n + 1 : std::max(n + 1, b);
+  lock->SetLastUsedNumber(Idt.Kind, Idt.Level, Idt.Specif, number);
+  TGrfRecHolder rec;
+  if (!BuildRecord(lock, rec)) {
+    LogText = found ? "Objekt nvoIdtLock nejde zapsat" : "Objekt nvoIdtLock nejde založit";
+    return 0;
+  }
+  if (found) {
+    TGrfRecHolder again;
+    if (!FindRecord(TGrfIdt::Make(129, 0, 0, 0), again, false) || !Table()->RecordModify(&rec.R, true)) {
+      LogText = "Objekt nvoIdtLock nejde zapsat";
+      return 0;
+    }
+  } else if (!Table()->RecordAdd(&rec.R)) {
+    LogText = "Objekt nvoIdtLock nejde založit";
+    return 0;
+  }
+  return number;
+}
+
+std::int32_t TGrfFile::RandomIdtNumber(const TGrfIdt& Idt, bool Negative) {
+  // One generator for the process, seeded once from the system's random source: generators
+  // seeded from the clock give two files, or two calls in one tick, the same numbers.
+  static std::mutex lock;
+  static std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<std::int32_t> d(1, IdtMax);
+  for (;;) {
+    std::int32_t n;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      n = d(random);
+    }
+    if (Negative) n = -n;
+    if (!ObjectExists(TGrfIdt::Make(Idt.Kind, Idt.Level, Idt.Specif, n))) return n;
+  }
+}
+
+int TGrfFile::CountRange(const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt, const std::string& Filter) {
+  if (!Filter.empty() && !Table()->FilterApply("Filter", Filter)) return 0;
+  Table()->ActivatePrimaryIndex();
+  TGrfRecHolder lo, hi;
+  lo.R.SetIdt(MinIdt);
+  hi.R.SetIdt(MaxIdt);
+  int n = 0;
+  if (Table()->RangeApply(&lo.R, &hi.R, 4, 4)) n = Table()->GetRecordCount();
+  Table()->RangeClear();
+  if (!Filter.empty()) Table()->FilterRemove("Filter");
+  return n;
+}
+
+int TGrfFile::Count(const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt, const std::string& Filter) {
+  TWork w(*this);
+  if (!Table()) return 0;
+  return CountRange(MinIdt, MaxIdt, Filter);
+}
+
+int TGrfFile::ObjCount() {
+  TWork w(*this);
+  return Table() ? Table()->GetRecordCount() : 0;
+}
+
+int TGrfFile::NvoCount() {
+  return Count(TGrfIdt::Make(128, 0, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()),
+               TGrfIdt::Make(141, 65535, IdtMax, IdtMax), "");
+}
+
+int TGrfFile::DefCount() {
+  return Count(TGrfIdt::Make(134, 0, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()),
+               TGrfIdt::Make(136, 65535, IdtMax, IdtMax), "");
+}
+
+int TGrfFile::DroCount() {
+  const int all = ObjCount();
+  return all <= 0 ? all : all - NvoCount();
+}
+
+int TGrfFile::CountSpecif(std::int32_t Specif, std::uint16_t Level) {
+  TWork w(*this);
+  if (!Table()) return 0;
+  Table()->SetActiveIndex("Specif");
+  TGrfRecHolder lo, hi;
+  lo.R.Specif = Specif;
+  lo.R.Level = Level;
+  hi.R.Specif = Specif;
+  hi.R.Level = Level == 0 ? 65535 : Level;
+  int n = 0;
+  if (Table()->RangeApply(&lo.R, &hi.R, 2, 2)) n = Table()->GetRecordCount();
+  Table()->RangeClear();
+  Table()->ActivatePrimaryIndex();
+  return n;
+}
+
+bool TGrfFile::TableLock() {
+  TWork w(*this);
+  return Table() && Table()->TableLockAcquire();
+}
+
+bool TGrfFile::TableUnlock() {
+  TWork w(*this);
+  return Table() && Table()->TableLockRelease();
+}
+
+// --- set readers ---
+
+TReadResult TGrfFile::RangeRead(const Ref<IjivDataSource>& Source, TProgressMode Progress,
+                                const std::string& ProgressCaption, const TGrfIdt& Idt1, const TGrfIdt& Idt2,
+                                const std::string& Filter, const TRecReadProc& RecProc, const TMapReadProc& MapProc,
+                                const TGrfReadProc& GrfProc) {
+  const bool ranged = !(Idt1.IsNull() && Idt2.IsNull());
+  TGrfProgressEnd end;
+  struct TUndo {
+    const Ref<IjivDataSource>& S;
+    bool Ranged, Filtered;
+    ~TUndo() {
+      try {
+        S->SetExceptionOnError(false);
+        if (Ranged) S->RangeClear();
+        if (Filtered) S->FilterRemove("ReadRecordsInternal_A");
+      } catch (...) {
+      }
+    }
+  } undo{Source, false, false};
+  try {
+    Source->SetExceptionOnError(true);
+    if (ranged) {
+      TGrfRecHolder lo, hi;
+      lo.R.SetIdt(Idt1);
+      hi.R.SetIdt(Idt2);
+      undo.Ranged = true;
+      if (!Source->RangeApply(&lo.R, &hi.R, 4, 4)) return lrError;
+    }
+    if (!Filter.empty()) {
+      undo.Filtered = true;
+      if (!Source->FilterApply("ReadRecordsInternal_A", Filter)) return lrError;
+    }
+    Source->SetExceptionOnError(false);
+    ProgressStart(Progress, Source->GetRecordCount(), ProgressCaption, GrfInterruptQuestion);
+    end.Started = true;
+    TGrfBatch batch(GrfBatch);
+    Source->First();
+    int got = 0;
+    while (Source->RecordsRead(batch.B.data(), GrfBatch, got, true, rdForward) && got > 0) {
+      for (int i = 0; i < got; ++i) {
+        TGrfFileRecBuf& rec = batch.B[static_cast<std::size_t>(i)];
+        if (RecProc) RecProc(&rec);
+        if (MapProc || GrfProc) {
+          std::string err;
+          if (Ref<IMapObject> obj = CreateMapObjectByKind(rec.Kind)) {
+            if (obj->LoadFromData(GrfBufToRec(rec), err)) {
+              obj->SetLayerType(FLayerType);
+              obj->SetTable(FetchFullName());
+              if (MapProc) MapProc(obj);
+              if (GrfProc && rec.Kind >= 1 && rec.Kind <= 9)
+                if (auto g = QueryInterface<IGrfObject>(obj)) GrfProc(g);
+            } else {
+              ProgressError(GrfIdtText(rec.Idt()) + ": " + err);
+            }
+          }
+        }
+        ProgressIncrement(1);
+        if (ProgressInterrupted()) return lrAbort;
+      }
+      batch.ClearData(0, got);
+      if (got < GrfBatch) break;
+    }
+    return lrOK;
+  } catch (const std::exception& e) {
+    WriteLogFmt(mtErr, "%s: Error in ReadRecordsInternal_A (NX: %s) [%s]", std::string("TGrfFile"), std::string(e.what()),
+                FTableName);
+    return lrError;
+  }
+}
+
+TReadResult TGrfFile::ReadObjects(TProgressMode Progress, const std::string& ProgressCaption,
+                                  const TMapReadProc& ReadProc) {
+  return ReadObjects(Progress, ProgressCaption, TGrfIdt{}, TGrfIdt{}, "", ReadProc);
+}
+
+TReadResult TGrfFile::ReadObjects(TProgressMode Progress, const std::string& ProgressCaption, const TGrfIdt& Idt1,
+                                  const TGrfIdt& Idt2, const std::string& Filter, const TMapReadProc& ReadProc) {
+  TWork w(*this);
+  if (!Table()) return lrError;
+  Table()->ActivatePrimaryIndex();
+  return RangeRead(Table(), Progress, ProgressCaption, Idt1, Idt2, Filter, nullptr, ReadProc, nullptr);
+}
+
+TReadResult TGrfFile::ReadObjects(TProgressMode Progress, const std::string& ProgressCaption,
+                                  const TGrfReadProc& ReadProc) {
+  return ReadObjects(Progress, ProgressCaption, TGrfIdt{}, TGrfIdt{}, "", ReadProc);
+}
+
+TReadResult TGrfFile::ReadObjects(TProgressMode Progress, const std::string& ProgressCaption, const TGrfIdt& Idt1,
+                                  const TGrfIdt& Idt2, const std::string& Filter, const TGrfReadProc& ReadProc) {
+  TWork w(*this);
+  if (!Table()) return lrError;
+  Table()->ActivatePrimaryIndex();
+  return RangeRead(Table(), Progress, ProgressCaption, Idt1, Idt2, Filter, nullptr, nullptr, ReadProc);
+}
+
+TReadResult TGrfFile::ReadObjectsSpecif(TProgressMode Progress, const std::string& ProgressCaption, std::int32_t Specif,
+                                        std::uint16_t Level, const std::string& Filter, const TGrfReadProc& ReadProc) {
+  TWork w(*this);
+  if (!Table()) return lrError;
+  const Ref<IjivTable>& t = Table();
+  TGrfProgressEnd end;
+  struct TUndo {
+    const Ref<IjivTable>& T;
+    bool Filtered = false;
+    ~TUndo() {
+      try {
+        T->RangeClear();
+        if (Filtered) T->FilterRemove("ReadObjectsSpecif");
+        T->ActivatePrimaryIndex();
+      } catch (...) {
+      }
+    }
+  } undo{t};
+  try {
+    t->SetActiveIndex("Specif");
+    TGrfRecHolder lo, hi;
+    lo.R.Specif = Specif;
+    lo.R.Level = Level;
+    hi.R.Specif = Specif;
+    hi.R.Level = Level == 0 ? 65535 : Level;
+    if (!t->RangeApply(&lo.R, &hi.R, 2, 2)) return lrError;
+    if (!Filter.empty()) {
+      undo.Filtered = true;
+      if (!t->FilterApply("ReadObjectsSpecif", Filter)) return lrError;
+    }
+    ProgressStart(Progress, t->GetRecordCount(), ProgressCaption, GrfInterruptQuestion);
+    end.Started = true;
+    TGrfBatch batch(GrfBatch);
+    t->First();
+    int got = 0;
+    while (t->RecordsRead(batch.B.data(), GrfBatch, got, true, rdForward) && got > 0) {
+      for (int i = 0; i < got; ++i) {
+        const TGrfFileRecBuf& rec = batch.B[static_cast<std::size_t>(i)];
+        if (rec.Kind >= 1 && rec.Kind <= 9) {
+          std::string err;
+          if (Ref<IMapObject> obj = LoadObject(rec, err)) {
+            if (auto g = QueryInterface<IGrfObject>(obj); g && ReadProc) ReadProc(g);
+          } else {
+            ProgressError(GrfIdtText(rec.Idt()) + ": " + err);
+          }
+        }
+        ProgressIncrement(1);
+        if (ProgressInterrupted()) return lrAbort;
+      }
+      batch.ClearData(0, got);
+      if (got < GrfBatch) break;
+    }
+    return lrOK;
+  } catch (const std::exception& e) {
+    WriteLogFmt(mtErr, "TGrfFile.ReadObjectsSpecif: Error %s [%s]", std::string(e.what()), FTableName);
+    return lrError;
+  }
+}
+
+TReadResult TGrfFile::SqlRead(TProgressMode Progress, const std::string& ProgressCaption,
+                              const std::string& SQLCondition, int Limit, int TimeOut, const TRecReadProc& RecProc,
+                              const TMapReadProc& MapProc, const TGrfReadProc& GrfProc) {
+  const std::string sql = GrfSqlReadStatement(FTableName, SQLCondition, Limit);
+  if (sql.empty()) {
+    WriteLogFmt(mtErr, "%s: Error in ReadObjectsSQL (Jiv: %s; Table: %s)", std::string("TGrfFile"),
+                std::string("podmínka přidává další příkaz"), FTableName);
+    return lrError;
+  }
+  if (OnSqlStatement) OnSqlStatement(sql);
+  Ref<IjivQuery> q;
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (jiv) q = jiv->ExecQuery(FetchSessionName(), FDatabaseName, FPassword, sql, TimeOut);
+  if (!q) {
+    WriteLogFmt(mtErr, "%s: Error in ReadObjectsSQL (Jiv: %s; Table: %s)", std::string("TGrfFile"),
+                jiv ? jiv->LastErrorStr() : std::string(), FTableName);
+    return lrError;
+  }
+  const TReadResult r =
+      RangeRead(Ref<IjivDataSource>(q), Progress, ProgressCaption, TGrfIdt{}, TGrfIdt{}, "", RecProc, MapProc, GrfProc);
+  q->Close();
+  return r;
+}
+
+TReadResult TGrfFile::ReadRecordsSQL(TProgressMode Progress, const std::string& ProgressCaption,
+                                     const std::string& SQLCondition, int Limit, int TimeOut,
+                                     const TRecReadProc& ReadProc) {
+  return SqlRead(Progress, ProgressCaption, SQLCondition, Limit, TimeOut, ReadProc, nullptr, nullptr);
+}
+
+TReadResult TGrfFile::ReadObjectsSQL(TProgressMode Progress, const std::string& ProgressCaption,
+                                     const std::string& SQLCondition, int Limit, int TimeOut,
+                                     const TMapReadProc& ReadProc) {
+  return SqlRead(Progress, ProgressCaption, SQLCondition, Limit, TimeOut, nullptr, ReadProc, nullptr);
+}
+
+TReadResult TGrfFile::ReadObjectsSQL(TProgressMode Progress, const std::string& ProgressCaption,
+                                     const std::string& SQLCondition, int Limit, int TimeOut,
+                                     const TGrfReadProc& ReadProc) {
+  return SqlRead(Progress, ProgressCaption, SQLCondition, Limit, TimeOut, nullptr, nullptr, ReadProc);
+}
+
+TReadResult TGrfFile::BandRead(std::uint8_t Kind, std::uint16_t Level, const TMapRectF& R, double W,
+                               const std::string& Caption, TProgressMode Progress, const std::string& Filter,
+                               TjivTableReadingDirection Direction, const TRecReadProc& ReadProc) {
+  if (!Table()) return lrError;
+  const Ref<IjivTable>& t = Table();
+  TGrfProgressEnd end;
+  struct TUndo {
+    const Ref<IjivTable>& T;
+    ~TUndo() {
+      try {
+        T->SetExceptionOnError(false);
+        T->ActivatePrimaryIndex();
+        T->RangeClear();
+        T->FilterRemove("Rect");
+      } catch (...) {
+      }
+    }
+  } undo{t};
+  try {
+    t->SetExceptionOnError(true);
+    t->SetActiveIndex("Rect");
+    TGrfRecHolder lo, hi;
+    lo.R.Kind = hi.R.Kind = Kind;
+    lo.R.Level = hi.R.Level = Level;
+    lo.R.RectY1 = static_cast<std::uint32_t>(RoundThousandths(std::max(R.P1.Y - W, 0.0)));
+    hi.R.RectY1 = static_cast<std::uint32_t>(RoundThousandths(R.P2.Y));
+    if (!t->RangeApply(&lo.R, &hi.R, 3, 3)) return lrError;
+    std::string f = "(RectY2>=" + std::to_string(RoundThousandths(R.P1.Y)) + ") and (RectY1<=" +
+                    std::to_string(RoundThousandths(R.P2.Y)) + ") and (RectX2>=" +
+                    std::to_string(RoundThousandths(R.P1.X)) + ") and (RectX1<=" +
+                    std::to_string(RoundThousandths(R.P2.X)) + ")";
+    if (!Filter.empty()) f += " and (" + Filter + ")";
+    if (!t->FilterApply("Rect", f)) return lrError;
+    t->SetExceptionOnError(false);
+    ProgressStart(Progress, Progress == pmProgress ? t->GetRecordCount() : 0, Caption, GrfInterruptQuestion);
+    end.Started = true;
+    TGrfBatch batch(GrfBatch);
+    if (Direction == rdForward)
+      t->First();
+    else
+      t->Last();
+    int got = 0;
+    while (t->RecordsRead(batch.B.data(), GrfBatch, got, true, Direction) && got > 0) {
+      for (int i = 0; i < got; ++i) {
+        if (ReadProc) ReadProc(&batch.B[static_cast<std::size_t>(i)]);
+        ProgressIncrement(1);
+        if (ProgressInterrupted()) return lrAbort;
+      }
+      batch.ClearData(0, got);
+      if (got < GrfBatch) break;
+    }
+    return lrOK;
+  } catch (const std::exception& e) {
+    WriteLogFmt(mtErr, "%s: Error in ReadRecordsInternal_B (NX: %s; Exception: %s) [%s]", std::string("TGrfFile"),
+                t->LastErrorStr(), std::string(e.what()), FTableName);
+    return lrError;
+  }
+}
+
+TReadResult TGrfFile::ReadRecordsRect(TProgressMode Progress, const std::string& ProgressCaption,
+                                      const TGrfKinds& Kinds, const std::vector<std::uint16_t>& Levels,
+                                      TGrfReadingOrder ReadingOrder, const TMapRectF& Rect, const std::string& Filter,
+                                      const TMapSpread& Spread, TjivTableReadingDirection Direction,
+                                      const TRecReadProc& ReadProc) {
+  TWork w(*this);
+  try {
+    Ref<IGrfSystemInfo> info = SystemInfo();
+    if (!info) return lrError;
+    if (Kinds.empty() || Levels.empty()) return lrOK;
+    if (std::fabs(Rect.P1.Y) < 0.0001 && std::fabs(Rect.P1.X) < 0.0001 && std::fabs(Rect.P2.Y) < 0.0001 &&
+        std::fabs(Rect.P2.X) < 0.0001)
+      return lrOK;
+    const double s = std::max({Spread.Point, Spread.Text, Spread.LineStyle});
+    if (!RectIntersect(MapRectInflate(Rect, s, s), info->GlobalRect())) return lrOK;
+    ProgressStart(Progress, static_cast<int>(Kinds.size() * Levels.size()), ProgressCaption, GrfInterruptQuestion);
+    TGrfProgressEnd end{true};
+    const auto step = [&](std::uint8_t k, std::uint16_t l) {
+      const double sp = k == 1 ? Spread.Point : (k == 4 ? Spread.Text : Spread.LineStyle);
+      const TMapRectF r = MapRectInflate(Rect, sp, sp);
+      const std::string kind = GrfKindName(k);
+      const std::string caption = ReadingOrder == roLevel ? "vrstva č. " + std::to_string(l) + " / " + kind
+                                                          : kind + " / vrstva č. " + std::to_string(l);
+      if (!RectIntersect(r, info->GetObjRect(k, l))) return lrOK;
+      return BandRead(k, l, r, info->GetObjWidth(k, l), caption, Progress, Filter, Direction, ReadProc);
+    };
+    const std::size_t outer = ReadingOrder == roLevel ? Levels.size() : Kinds.size();
+    const std::size_t inner = ReadingOrder == roLevel ? Kinds.size() : Levels.size();
+    for (std::size_t i = 0; i < outer; ++i)
+      for (std::size_t j = 0; j < inner; ++j) {
+        const std::uint8_t k = ReadingOrder == roLevel ? Kinds[j] : Kinds[i];
+        const std::uint16_t l = ReadingOrder == roLevel ? Levels[i] : Levels[j];
+        const TReadResult r = step(k, l);
+        if (r != lrOK) return r;
+        ProgressIncrement(1);
+        if (ProgressInterrupted()) return lrAbort;
+      }
+    return lrOK;
+  } catch (const std::exception& e) {
+    WriteLogFmt(mtErr, "%s: Exception in Read (text: %s) [%s]", std::string("TGrfFile"), std::string(e.what()),
+                FTableName);
+    return lrError;
+  }
+}
+
+TReadResult TGrfFile::ReadObjectsRect(TProgressMode Progress, const std::string& ProgressCaption,
+                                      const TGrfKinds& Kinds, const std::vector<std::uint16_t>& Levels,
+                                      TGrfReadingOrder ReadingOrder, const TMapRectF& Rect, const std::string& Filter,
+                                      const TMapSpread& Spread, const TGrfReadProc& ReadProc) {
+  return ReadRecordsRect(Progress, ProgressCaption, Kinds, Levels, ReadingOrder, Rect, Filter, Spread, rdForward,
+                         [&](void* p) {
+                           const TGrfFileRecBuf& rec = *static_cast<const TGrfFileRecBuf*>(p);
+                           if (rec.Kind < 1 || rec.Kind > 9) return;
+                           std::string err;
+                           if (Ref<IMapObject> obj = LoadObject(rec, err)) {
+                             if (auto g = QueryInterface<IGrfObject>(obj); g && ReadProc) ReadProc(g);
+                           } else {
+                             ProgressError(GrfIdtText(rec.Idt()) + ": " + err);
+                           }
+                         });
+}
+
+// --- deletes ---
+
+bool TGrfFile::DeleteRecords(const TGrfIdt& Idt1, const TGrfIdt& Idt2, const std::string& Filter) {
+  TWork w(*this);
+  if (!Table()) return false;
+  const Ref<IjivTable>& t = Table();
+  struct TUndo {
+    const Ref<IjivTable>& T;
+    ~TUndo() {
+      try {
+        T->FilterRemove("TGrfFile.DeleteRecordsInternal");
+        T->RangeClear();
+        T->SetExceptionOnError(false);
+      } catch (...) {
+      }
+    }
+  } undo{t};
+  try {
+    t->SetExceptionOnError(true);
+    t->ActivatePrimaryIndex();
+    if (!(Idt1.IsNull() && Idt2.IsNull())) {
+      TGrfRecHolder lo, hi;
+      lo.R.SetIdt(Idt1);
+      hi.R.SetIdt(Idt2);
+      if (!t->RangeApply(&lo.R, &hi.R, 4, 4)) return false;
+    }
+    if (!Filter.empty() && !t->FilterApply("TGrfFile.DeleteRecordsInternal", Filter)) return false;
+    // Deleted objects leave a summary that is too wide at worst; the file recalculates it when it
+    // closes, as after any other write.
+    if (!FUpdated && !FSysInfo) LoadSystemInfo();
+    FUpdated = true;
+    return t->Clear();
+  } catch (const std::exception& e) {
+    WriteLogFmt(mtErr, "%s: Error in DeleteRecordsInternal (NX: %s) [%s]", std::string("TGrfFile"),
+                std::string(e.what()), FTableName);
+    return false;
+  }
+}
+
+bool TGrfFile::DeleteObjects() { return DeleteRecords(TGrfIdt{}, TGrfIdt{}, ""); }
+
+bool TGrfFile::DeleteObjects(const TGrfIdt& Idt1, const TGrfIdt& Idt2, const std::string& Filter) {
+  return DeleteRecords(Idt1, Idt2, Filter);
+}
+
+bool TGrfFile::DeleteDroObjects() {
+  return DeleteRecords(
+      TGrfIdt::Make(1, 0, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()),
+      TGrfIdt::Make(9, 65535, IdtMax, IdtMax), "");
+}
+
+}  // namespace korvi

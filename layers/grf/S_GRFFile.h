@@ -1,0 +1,277 @@
+#pragma once
+// TGrfFile: the table of a graphic file. One row per object: the drawable kinds 1 to 9 and the
+// non-visual definitions from kind 128 up, keyed by the identity (kind, level, specif, number),
+// with the object's extent in thousandths of a metre, its history stamps, version and stored
+// form. The table opens, creates and converts itself, reads objects into the object model and
+// writes them back with their stamps and change-archive steps, hands out free numbers, counts,
+// reads sets by identity range, specif, SQL and rectangle, deletes sets, and keeps the file's
+// system information (GrfSystemInfo.h) for the rectangle reader.
+//
+// The system information of a file that was written is kept current in memory (each single
+// write widens it), so the rectangle reader never skips an object written since the last
+// calculation; a changed file recalculates the stored summary when it closes.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/T_Wizard.h"
+#include "dbaccess/tables/S_JIVFile.h"
+#include "layers/grf/GrfSystemInfo.h"
+#include "layers/grf/I_DocumentLinks.h"
+#include "mapview/I_MapServices.h"
+#include "objects/T_GrfObject.h"
+
+namespace korvi {
+
+#pragma pack(push, 1)
+// The table's record buffer (73 bytes), the stored fields in schema order.
+struct TGrfFileRecBuf {
+  std::uint8_t Kind = 0;
+  std::uint16_t Level = 0;
+  std::int32_t Specif = 0;
+  std::int32_t Number = 0;
+  std::uint32_t RectY1 = 0;
+  std::uint32_t RectX1 = 0;
+  std::uint32_t RectY2 = 0;
+  std::uint32_t RectX2 = 0;
+  double CreationTime = 0;
+  std::uint32_t CreationUser = 0;
+  double UpdateTime = 0;
+  std::uint32_t UpdateUser = 0;
+  double ExpireTime = 0;
+  std::uint16_t Version = 0;
+  std::int32_t Store1 = 0;
+  std::int32_t Store2 = 0;
+  TjivRefSlot Data;
+
+  TGrfIdt Idt() const { return TGrfIdt::Make(Kind, Level, Specif, Number); }
+  void SetIdt(const TGrfIdt& I) {
+    Kind = I.Kind;
+    Level = I.Level;
+    Specif = I.Specif;
+    Number = I.Number;
+  }
+  TMapRectI Rect() const { return TMapRectI{TMapCoordI{RectY1, RectX1}, TMapCoordI{RectY2, RectX2}}; }
+};
+#pragma pack(pop)
+static_assert(sizeof(TGrfFileRecBuf) == 73);
+
+// A record buffer that gives its data stream back when it goes.
+struct TGrfRecHolder {
+  TGrfFileRecBuf R{};
+  TGrfRecHolder() = default;
+  ~TGrfRecHolder() { R.Data.Clear(); }
+  TGrfRecHolder(const TGrfRecHolder&) = delete;
+  TGrfRecHolder& operator=(const TGrfRecHolder&) = delete;
+};
+
+// The row of the object model and the record buffer, both ways (the buffer's stream is shared).
+void GrfRecToBuf(const TGrfFileRec& Rec, TGrfFileRecBuf& Buf);
+TGrfFileRec GrfBufToRec(const TGrfFileRecBuf& Buf);
+
+enum TGrfReadingOrder : std::uint8_t { roLevel, roKind };
+
+extern const TjivFields GrfFileFields;
+// The columns of the browsers of graphic files, one per field.
+extern const TWizardFields GrfFileWizards;
+extern const TjivIndices GrfFileIndices;
+extern const TVersion GrfFileVersion;
+// The newest object version the program writes and knows.
+extern const TVersion GrfObjectVersion;
+
+// The statement of the SQL readers: one SELECT over the table as "source", the condition as the
+// caller wrote it. A condition that would add a statement of its own (a ";" outside literals,
+// quoted names and comments) is refused: empty text.
+std::string GrfSqlReadStatement(const std::string& TableName, const std::string& SQLCondition, int Limit);
+
+class IGrfFile : public virtual IjivFile {
+public:
+  virtual TLayerType LayerType() = 0;
+  virtual int ObjCount() = 0;
+  virtual int NvoCount() = 0;
+  virtual int DefCount() = 0;
+  virtual int DroCount() = 0;
+  virtual Ref<IGrfSystemInfo> SystemInfo() = 0;
+  virtual bool ObjectExists(const TGrfIdt& Idt) = 0;
+  virtual bool ObjectExists(std::uint8_t Kind, std::uint16_t Level, std::int32_t Specif, std::int32_t Number) = 0;
+  virtual Ref<IMapObject> ObjectRead(const TGrfIdt& Idt) = 0;
+  virtual Ref<IMapObject> ObjectRead(const TGrfIdt& Idt, std::string& LogText) = 0;
+  virtual bool ObjectRead(const TGrfIdt& Idt, const Ref<IMapObject>& Obj) = 0;
+  virtual bool ObjectRead(const TGrfIdt& Idt, const Ref<IMapObject>& Obj, std::string& LogText) = 0;
+  virtual Ref<IGrfObject> ObjectReadGrf(const TGrfIdt& Idt) = 0;
+  virtual Ref<IGrfObject> ObjectReadGrf(const TGrfIdt& Idt, std::string& LogText) = 0;
+  virtual bool ObjectAdd(const Ref<IMapObject>& Obj, bool Updated) = 0;
+  virtual bool ObjectInsert(const Ref<IMapObject>& Obj, bool Updated) = 0;
+  virtual bool ObjectReplace(const Ref<IMapObject>& Obj, bool Updated) = 0;
+  virtual bool ObjectWrite(const Ref<IMapObject>& Obj, bool Updated) = 0;
+  virtual bool ObjectDelete(const TGrfIdt& Idt) = 0;
+  virtual TReadResult ReadObjects(TProgressMode Progress, const std::string& ProgressCaption,
+                                  const TMapReadProc& ReadProc) = 0;
+  virtual TReadResult ReadObjects(TProgressMode Progress, const std::string& ProgressCaption, const TGrfIdt& Idt1,
+                                  const TGrfIdt& Idt2, const std::string& Filter, const TMapReadProc& ReadProc) = 0;
+  virtual TReadResult ReadObjects(TProgressMode Progress, const std::string& ProgressCaption,
+                                  const TGrfReadProc& ReadProc) = 0;
+  virtual TReadResult ReadObjects(TProgressMode Progress, const std::string& ProgressCaption, const TGrfIdt& Idt1,
+                                  const TGrfIdt& Idt2, const std::string& Filter, const TGrfReadProc& ReadProc) = 0;
+  virtual TReadResult ReadObjectsSpecif(TProgressMode Progress, const std::string& ProgressCaption, std::int32_t Specif,
+                                        std::uint16_t Level, const std::string& Filter,
+                                        const TGrfReadProc& ReadProc) = 0;
+  virtual TReadResult ReadRecordsSQL(TProgressMode Progress, const std::string& ProgressCaption,
+                                     const std::string& SQLCondition, int Limit, int TimeOut,
+                                     const TRecReadProc& ReadProc) = 0;
+  virtual TReadResult ReadObjectsSQL(TProgressMode Progress, const std::string& ProgressCaption,
+                                     const std::string& SQLCondition, int Limit, int TimeOut,
+                                     const TMapReadProc& ReadProc) = 0;
+  virtual TReadResult ReadObjectsSQL(TProgressMode Progress, const std::string& ProgressCaption,
+                                     const std::string& SQLCondition, int Limit, int TimeOut,
+                                     const TGrfReadProc& ReadProc) = 0;
+  virtual TReadResult ReadObjectsRect(TProgressMode Progress, const std::string& ProgressCaption,
+                                      const TGrfKinds& Kinds, const std::vector<std::uint16_t>& Levels,
+                                      TGrfReadingOrder ReadingOrder, const TMapRectF& Rect,
+                                      const std::string& Filter, const TMapSpread& Spread,
+                                      const TGrfReadProc& ReadProc) = 0;
+  virtual TReadResult ReadRecordsRect(TProgressMode Progress, const std::string& ProgressCaption,
+                                      const TGrfKinds& Kinds, const std::vector<std::uint16_t>& Levels,
+                                      TGrfReadingOrder ReadingOrder, const TMapRectF& Rect,
+                                      const std::string& Filter, const TMapSpread& Spread,
+                                      TjivTableReadingDirection Direction, const TRecReadProc& ReadProc) = 0;
+  virtual bool DeleteObjects() = 0;
+  virtual bool DeleteObjects(const TGrfIdt& Idt1, const TGrfIdt& Idt2, const std::string& Filter) = 0;
+  virtual bool DeleteDroObjects() = 0;
+  virtual bool TableLock() = 0;
+  virtual bool TableUnlock() = 0;
+  virtual int Count(const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt, const std::string& Filter) = 0;
+  virtual int CountSpecif(std::int32_t Specif, std::uint16_t Level) = 0;
+  virtual std::int32_t FreeIdtNumber(const TGrfIdt& Idt) = 0;
+  virtual std::int32_t UniqueIdtNumber(const TGrfIdt& Idt, std::string& LogText) = 0;
+  virtual std::int32_t RandomIdtNumber(const TGrfIdt& Idt, bool Negative) = 0;
+  virtual void CalcSystemInfo() = 0;
+  virtual bool LoadSystemInfo() = 0;
+};
+
+class TGrfFile : public TJivFile, public virtual IGrfFile {
+public:
+  TGrfFile(TLayerType LayerType, const Ref<IjivSession>& Session, TJivOpenMode OpenMode,
+           TjivTableOpenOptions Options, std::uint32_t Owner, const std::string& AppName,
+           const TJivFullName& FullName);
+  ~TGrfFile() override;
+
+  static Ref<IGrfFile> Open(const std::string& Database, const std::string& Table, const std::string& Password,
+                            bool CanCreate, TJivError& Error);
+  static Ref<IGrfFile> PublicOpen(TLayerType LayerType, const std::string& Database, const std::string& Table,
+                                  const std::string& Password, TJivError& Error);
+  static Ref<IGrfFile> FreeOpen(TLayerType LayerType, const std::string& Session, const std::string& Database,
+                                const std::string& Table, const std::string& Password, std::uint32_t Owner,
+                                const std::string& AppName, TjivTableOpenOptions OpenOptions, TJivError& Error);
+  static Ref<IGrfFile> PublicAttach(TLayerType LayerType, const std::string& Database, const std::string& Table,
+                                    const std::string& Password);
+  static bool Exists(const std::string& Database, const std::string& Table);
+  static TjivTableOpenOptions PublicOptions(TLayerType LayerType);
+
+  // --- IGrfFile ---
+  TLayerType LayerType() override { return FLayerType; }
+  int ObjCount() override;
+  int NvoCount() override;
+  int DefCount() override;
+  int DroCount() override;
+  Ref<IGrfSystemInfo> SystemInfo() override;
+  bool ObjectExists(const TGrfIdt& Idt) override;
+  bool ObjectExists(std::uint8_t Kind, std::uint16_t Level, std::int32_t Specif, std::int32_t Number) override;
+  Ref<IMapObject> ObjectRead(const TGrfIdt& Idt) override;
+  Ref<IMapObject> ObjectRead(const TGrfIdt& Idt, std::string& LogText) override;
+  bool ObjectRead(const TGrfIdt& Idt, const Ref<IMapObject>& Obj) override;
+  bool ObjectRead(const TGrfIdt& Idt, const Ref<IMapObject>& Obj, std::string& LogText) override;
+  Ref<IGrfObject> ObjectReadGrf(const TGrfIdt& Idt) override;
+  Ref<IGrfObject> ObjectReadGrf(const TGrfIdt& Idt, std::string& LogText) override;
+  bool ObjectAdd(const Ref<IMapObject>& Obj, bool Updated) override;
+  bool ObjectInsert(const Ref<IMapObject>& Obj, bool Updated) override;
+  bool ObjectReplace(const Ref<IMapObject>& Obj, bool Updated) override;
+  bool ObjectWrite(const Ref<IMapObject>& Obj, bool Updated) override;
+  bool ObjectDelete(const TGrfIdt& Idt) override;
+  TReadResult ReadObjects(TProgressMode Progress, const std::string& ProgressCaption,
+                          const TMapReadProc& ReadProc) override;
+  TReadResult ReadObjects(TProgressMode Progress, const std::string& ProgressCaption, const TGrfIdt& Idt1,
+                          const TGrfIdt& Idt2, const std::string& Filter, const TMapReadProc& ReadProc) override;
+  TReadResult ReadObjects(TProgressMode Progress, const std::string& ProgressCaption,
+                          const TGrfReadProc& ReadProc) override;
+  TReadResult ReadObjects(TProgressMode Progress, const std::string& ProgressCaption, const TGrfIdt& Idt1,
+                          const TGrfIdt& Idt2, const std::string& Filter, const TGrfReadProc& ReadProc) override;
+  TReadResult ReadObjectsSpecif(TProgressMode Progress, const std::string& ProgressCaption, std::int32_t Specif,
+                                std::uint16_t Level, const std::string& Filter, const TGrfReadProc& ReadProc) override;
+  TReadResult ReadRecordsSQL(TProgressMode Progress, const std::string& ProgressCaption, const std::string& SQLCondition,
+                             int Limit, int TimeOut, const TRecReadProc& ReadProc) override;
+  TReadResult ReadObjectsSQL(TProgressMode Progress, const std::string& ProgressCaption, const std::string& SQLCondition,
+                             int Limit, int TimeOut, const TMapReadProc& ReadProc) override;
+  TReadResult ReadObjectsSQL(TProgressMode Progress, const std::string& ProgressCaption, const std::string& SQLCondition,
+                             int Limit, int TimeOut, const TGrfReadProc& ReadProc) override;
+  TReadResult ReadObjectsRect(TProgressMode Progress, const std::string& ProgressCaption, const TGrfKinds& Kinds,
+                              const std::vector<std::uint16_t>& Levels, TGrfReadingOrder ReadingOrder,
+                              const TMapRectF& Rect, const std::string& Filter, const TMapSpread& Spread,
+                              const TGrfReadProc& ReadProc) override;
+  TReadResult ReadRecordsRect(TProgressMode Progress, const std::string& ProgressCaption, const TGrfKinds& Kinds,
+                              const std::vector<std::uint16_t>& Levels, TGrfReadingOrder ReadingOrder,
+                              const TMapRectF& Rect, const std::string& Filter, const TMapSpread& Spread,
+                              TjivTableReadingDirection Direction, const TRecReadProc& ReadProc) override;
+  bool DeleteObjects() override;
+  bool DeleteObjects(const TGrfIdt& Idt1, const TGrfIdt& Idt2, const std::string& Filter) override;
+  bool DeleteDroObjects() override;
+  bool TableLock() override;
+  bool TableUnlock() override;
+  int Count(const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt, const std::string& Filter) override;
+  int CountSpecif(std::int32_t Specif, std::uint16_t Level) override;
+  std::int32_t FreeIdtNumber(const TGrfIdt& Idt) override;
+  // A number no other client gets: read, raised and written back in the identity lock object
+  // (129/0/0/0) while the whole table is locked, so that two clients never take one number.
+  std::int32_t UniqueIdtNumber(const TGrfIdt& Idt, std::string& LogText) override;
+  std::int32_t RandomIdtNumber(const TGrfIdt& Idt, bool Negative) override;
+  void CalcSystemInfo() override;
+  bool LoadSystemInfo() override;
+  void Close() override;
+
+  // Whether objects were written since the summary was loaded or calculated.
+  bool Updated() const { return FUpdated; }
+  Ref<IDocumentLinkFile> DocFile() const { return FDocFile; }
+  // The statements the SQL readers ran (for the readers' tests), and the warned files of the run.
+  std::function<void(const std::string&)> OnSqlStatement;
+  // How long UniqueIdtNumber waits for another client's table lock, in milliseconds.
+  int IdtLockWait = 10000;
+  // Between reading the identity lock object and writing it back (the number tests' hook).
+  std::function<void()> OnIdtLockRead;
+  static void ForgetWarnedFiles();
+
+protected:
+  void AfterOpen() override;
+  bool BeforeRestructure(const std::string& SessionName, const std::string& DatabaseName, const std::string& TableName,
+                         const std::string& Password, TVersion Version) override;
+  // The display values of the fields (the browsers', exports' and analyses' view of a row).
+  void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) override;
+
+private:
+  Ref<IMapObject> LoadObject(const TGrfFileRecBuf& Rec, std::string& LogText);
+  void Stamp(const Ref<IMapObject>& Obj, bool Updated, bool Creation);
+  bool BuildRecord(const Ref<IMapObject>& Obj, TGrfRecHolder& Rec);
+  void Archive(const TGrfIdt& Idt, const void* NewRec, const void* OldRec);
+  void Written(TsiUpdateType Type, const TGrfFileRecBuf& Rec);
+  bool FindRecord(const TGrfIdt& Idt, TGrfRecHolder& Rec, bool WithBlobs);
+  TReadResult RangeRead(const Ref<IjivDataSource>& Source, TProgressMode Progress, const std::string& ProgressCaption,
+                        const TGrfIdt& Idt1, const TGrfIdt& Idt2, const std::string& Filter,
+                        const TRecReadProc& RecProc, const TMapReadProc& MapProc, const TGrfReadProc& GrfProc);
+  TReadResult SqlRead(TProgressMode Progress, const std::string& ProgressCaption, const std::string& SQLCondition,
+                      int Limit, int TimeOut, const TRecReadProc& RecProc, const TMapReadProc& MapProc,
+                      const TGrfReadProc& GrfProc);
+  TReadResult BandRead(std::uint8_t Kind, std::uint16_t Level, const TMapRectF& R, double W,
+                       const std::string& Caption, TProgressMode Progress, const std::string& Filter,
+                       TjivTableReadingDirection Direction, const TRecReadProc& ReadProc);
+  bool DeleteRecords(const TGrfIdt& Idt1, const TGrfIdt& Idt2, const std::string& Filter);
+  int CountRange(const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt, const std::string& Filter);
+
+  TLayerType FLayerType;
+  Ref<IGrfSystemInfo> FSysInfo;
+  TDateTime FSysReaded = 0;
+  bool FUpdated = false;
+  Ref<IDocumentLinkFile> FDocFile;
+};
+
+}  // namespace korvi

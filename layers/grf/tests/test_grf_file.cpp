@@ -1,0 +1,705 @@
+// The graphic-object table on the embedded engine: objects written and read back, numbers, counts,
+// the SQL readers' one statement, the deletes, and the rectangle reader and the system information
+// against SQLite holding the same rows.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <tuple>
+
+#include "dbaccess/tables/tests/TablesTestKit.h"
+#include "ui/R_Msg.h"
+#include "layers/grf/S_GRFFile.h"
+#include "objects/R_GrfAttr.h"
+#include "objects/T_ObjArc.h"
+#include "objects/T_ObjArea.h"
+#include "objects/T_ObjDimension.h"
+#include "objects/T_ObjEllipse.h"
+#include "objects/T_ObjGroup.h"
+#include "objects/T_ObjLine.h"
+#include "objects/T_ObjPicture.h"
+#include "objects/T_ObjPoint.h"
+#include "objects/T_ObjText.h"
+#include "objects/nonvisual/T_ObjIdtLock.h"
+#include <set>
+
+namespace korvi {
+namespace {
+
+constexpr double GY0 = 700000, GX0 = 1000000;
+
+class TTestDocLinksForGrf : public virtual IDocumentLinkFile, public virtual TInterfacedObject {
+public:
+  bool AnyDoc(const TGrfIdt& Idt) override { return CountDocs(Idt) > 0; }
+  int CountDocs(const TGrfIdt& Idt) override { return static_cast<int>(DocCaptions(Idt).size()); }
+  std::vector<std::string> DocCaptions(const TGrfIdt& Idt) override {
+    const auto it = Docs.find(Idt.Number);
+    return it == Docs.end() ? std::vector<std::string>{} : it->second;
+  }
+  bool DeleteDocLinks(const TGrfIdt& Idt) override { return Docs.erase(Idt.Number) > 0; }
+  std::map<std::int32_t, std::vector<std::string>> Docs;
+};
+
+Ref<IGrfObject> MakeObject(TGrfKind Kind, std::mt19937& Rng, double Size, bool Tall) {
+  std::uniform_real_distribution<double> pos(0, 5000), ext(0.5, Size);
+  const TMapCoordF o{GY0 + pos(Rng), GX0 + pos(Rng)};
+  const double h = Tall ? 1500 + ext(Rng) : ext(Rng), w = ext(Rng);
+  Ref<IGrfObject> r;
+  switch (Kind) {
+    case 1: {
+      auto p = MakeRef<TObjPoint>();
+      p->SetOrigin(o);
+      r = p;
+      break;
+    }
+    case 2: {
+      auto l = MakeRef<TObjLine>();
+      l->SetElementCount(1);
+      l->SetElementCoords(0, {o, TMapCoordF{o.Y + h, o.X + w / 2}, TMapCoordF{o.Y + h / 3, o.X + w}});
+      r = l;
+      break;
+    }
+    case 3: {
+      auto a = MakeRef<tObjArea>();
+      a->SetElementCount(1);
+      a->SetElementCoords(0, {o, TMapCoordF{o.Y + h, o.X}, TMapCoordF{o.Y + h, o.X + w}, TMapCoordF{o.Y, o.X + w}});
+      r = a;
+      break;
+    }
+    case 4: {
+      auto t = MakeRef<TObjText>();
+      t->SetOrigin(o);
+      t->SetText("Lípa malolistá");
+      r = t;
+      break;
+    }
+    case 5: {
+      auto e = MakeRef<tObjEllipse>();
+      e->SetOrigin(o);
+      e->SetAxisA(w / 2 + 0.1);
+      e->SetAxisB(h / 2 + 0.1);
+      r = e;
+      break;
+    }
+    case 6: {
+      auto d = MakeRef<TObjDimension>();
+      d->SetPointA(o);
+      d->SetPointB(TMapCoordF{o.Y + h, o.X + w});
+      r = d;
+      break;
+    }
+    case 7: {
+      auto p = MakeRef<TObjPicture>();
+      TPictureDescriptionRec d;
+      d.Origin = o;
+      d.Width = static_cast<float>(w);
+      d.Height = static_cast<float>(h);
+      p->SetDescription(d);
+      r = p;
+      break;
+    }
+    case 8: {
+      auto g = MakeRef<tObjGroup>();
+      g->SetMembers({MakeObject(1, Rng, Size, false), MakeObject(2, Rng, Size, Tall)});
+      r = g;
+      break;
+    }
+    default: {
+      auto a = MakeRef<tObjArc>();
+      a->SetOrigin(o);
+      a->SetAxisA(w / 2 + 0.1);
+      a->SetAxisB(h / 2 + 0.1);
+      a->SetStartAngle(0.3);
+      a->SetEndAngle(2.5);
+      r = a;
+      break;
+    }
+  }
+  return r;
+}
+
+// The rows of the table as SQLite holds them, and the queries the file's answers are checked by.
+class TOracle {
+public:
+  TOracle() {
+    sqlite3_open(":memory:", &FDb);
+    Exec("CREATE TABLE g(kind INT, level INT, specif INT, number INT, y1 INT, x1 INT, y2 INT, x2 INT, version INT)");
+  }
+  ~TOracle() { sqlite3_close(FDb); }
+  void Exec(const std::string& Sql) { ASSERT_EQ(sqlite3_exec(FDb, Sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << Sql; }
+  // Mirrors every record of the file.
+  void Load(const Ref<IGrfFile>& F) {
+    Exec("DELETE FROM g");
+    Exec("BEGIN");
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(FDb, "INSERT INTO g VALUES(?,?,?,?,?,?,?,?,?)", -1, &st, nullptr);
+    ASSERT_EQ(F->ReadRecordsSQL(pmNone, "", "", 0, 60000, [&](void* p) {
+      const TGrfFileRecBuf& r = *static_cast<const TGrfFileRecBuf*>(p);
+      const std::int64_t v[] = {r.Kind, r.Level, r.Specif, r.Number, r.RectY1, r.RectX1, r.RectY2, r.RectX2, r.Version};
+      for (int i = 0; i < 9; ++i) sqlite3_bind_int64(st, i + 1, v[i]);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }), lrOK);
+    sqlite3_finalize(st);
+    Exec("COMMIT");
+  }
+  using TRow = std::vector<std::int64_t>;
+  std::vector<TRow> Query(const std::string& Sql) {
+    std::vector<TRow> out;
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(FDb, Sql.c_str(), -1, &st, nullptr), SQLITE_OK) << Sql;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      TRow r;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) r.push_back(sqlite3_column_int64(st, i));
+      out.push_back(r);
+    }
+    sqlite3_finalize(st);
+    return out;
+  }
+
+private:
+  sqlite3* FDb = nullptr;
+};
+
+std::int64_t Th(double M) { return std::llround(std::nearbyint(M * 1000)); }
+
+class GrfFile : public tablestest::TablesFixture {
+protected:
+  void SetUp() override {
+    TablesFixture::SetUp();
+    SetSilentMode(true);
+  }
+  void TearDown() override {
+    SetSilentMode(false);
+    TablesFixture::TearDown();
+  }
+  Ref<IGrfFile> OpenFile(const std::string& Name = "Zelen") {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", Name, "", true, e);
+    EXPECT_TRUE(f) << e.ToString();
+    return f;
+  }
+
+  // Random objects of every drawable kind on several levels: some tall, some points and texts
+  // (no height), a few without any position; numbers given by the file.
+  void Fill(const Ref<IGrfFile>& F, int Count, unsigned Seed) {
+    std::mt19937 rng(Seed);
+    std::uniform_int_distribution<int> kind(1, 9), level(0, 3), tall(0, 40);
+    for (int i = 0; i < Count; ++i) {
+      const TGrfKind k = static_cast<TGrfKind>(kind(rng));
+      Ref<IGrfObject> o = MakeObject(k, rng, 60, tall(rng) == 0);
+      o->SetIdt(TGrfIdt::Make(k, static_cast<std::uint16_t>(level(rng) * 5), i % 3, 1));
+      ASSERT_TRUE(F->ObjectAdd(o, true)) << i;
+    }
+    // Objects without a position: all four extents 0.
+    for (int i = 0; i < 3; ++i) {
+      auto l = MakeRef<TObjLine>();
+      l->SetIdt(TGrfIdt::Make(2, 5, 99, 1));
+      ASSERT_TRUE(F->ObjectAdd(l, true));
+    }
+  }
+
+  // What the rectangle reader hands out, per pair of kind and level in its order: (y1, identity).
+  using TBand = std::vector<std::tuple<std::int64_t, int, int, int, int>>;
+  std::vector<std::pair<std::pair<int, int>, TBand>> ReadRect(const Ref<IGrfFile>& F, const TGrfKinds& Kinds,
+                                                              const std::vector<std::uint16_t>& Levels,
+                                                              TGrfReadingOrder Order, const TMapRectF& R,
+                                                              const TMapSpread& S, TjivTableReadingDirection D) {
+    std::vector<std::pair<std::pair<int, int>, TBand>> out;
+    EXPECT_EQ(F->ReadRecordsRect(pmNone, "", Kinds, Levels, Order, R, "", S, D, [&](void* p) {
+      // Copied out of the packed record: nothing may bind a reference to its fields.
+      const TGrfFileRecBuf& r = *static_cast<const TGrfFileRecBuf*>(p);
+      const std::int64_t y1 = r.RectY1;
+      const int kind = r.Kind, level = r.Level, specif = r.Specif, number = r.Number;
+      const std::pair<int, int> pair{kind, level};
+      if (out.empty() || out.back().first != pair) out.push_back({pair, {}});
+      out.back().second.push_back({y1, kind, level, specif, number});
+    }), lrOK);
+    return out;
+  }
+
+  // The same from SQLite: the rows of each pair that meet the rectangle grown by the kind's spread.
+  std::vector<std::pair<std::pair<int, int>, TBand>> Expected(TOracle& O, const TGrfKinds& Kinds,
+                                                              const std::vector<std::uint16_t>& Levels,
+                                                              TGrfReadingOrder Order, const TMapRectF& R,
+                                                              const TMapSpread& S) {
+    std::vector<std::pair<std::pair<int, int>, TBand>> out;
+    const std::size_t outer = Order == roLevel ? Levels.size() : Kinds.size();
+    const std::size_t inner = Order == roLevel ? Kinds.size() : Levels.size();
+    for (std::size_t i = 0; i < outer; ++i)
+      for (std::size_t j = 0; j < inner; ++j) {
+        const int k = Order == roLevel ? Kinds[j] : Kinds[i];
+        const int l = Order == roLevel ? Levels[i] : Levels[j];
+        const double sp = k == 1 ? S.Point : (k == 4 ? S.Text : S.LineStyle);
+        const std::string sql =
+            "SELECT y1, kind, level, specif, number FROM g WHERE kind=" + std::to_string(k) + " AND level=" +
+            std::to_string(l) + " AND y2>=" + std::to_string(Th(R.P1.Y - sp)) + " AND y1<=" +
+            std::to_string(Th(R.P2.Y + sp)) + " AND x2>=" + std::to_string(Th(R.P1.X - sp)) + " AND x1<=" +
+            std::to_string(Th(R.P2.X + sp));
+        TBand band;
+        for (const auto& r : O.Query(sql)) band.push_back({r[0], int(r[1]), int(r[2]), int(r[3]), int(r[4])});
+        if (!band.empty()) out.push_back({{k, l}, band});
+      }
+    return out;
+  }
+
+  // Compares in the reader's order, each band as a set, and checks that each band came in its
+  // index order.
+  static void Same(std::vector<std::pair<std::pair<int, int>, TBand>> Got,
+                   std::vector<std::pair<std::pair<int, int>, TBand>> Want, TjivTableReadingDirection D,
+                   const std::string& What) {
+    for (auto& [pair, band] : Got) {
+      for (std::size_t i = 1; i < band.size(); ++i) {
+        if (D == rdForward)
+          ASSERT_LE(std::get<0>(band[i - 1]), std::get<0>(band[i])) << What;
+        else
+          ASSERT_GE(std::get<0>(band[i - 1]), std::get<0>(band[i])) << What;
+      }
+      std::sort(band.begin(), band.end());
+    }
+    for (auto& [pair, band] : Want) std::sort(band.begin(), band.end());
+    ASSERT_EQ(Got, Want) << What;
+  }
+
+  void CheckRects(const Ref<IGrfFile>& F, TOracle& O, int Rects, unsigned Seed) {
+    std::mt19937 rng(Seed);
+    std::uniform_real_distribution<double> pos(-200, 5200), size(1, 800), spread(0, 20);
+    std::bernoulli_distribution coin;
+    std::size_t handedOut = 0, emptyRects = 0;
+    for (int i = 0; i < Rects; ++i) {
+      // Every tenth rectangle lies beside the data, where neither side may find anything.
+      const double y = GY0 + pos(rng) + (i % 10 == 9 ? 8000 : 0), x = GX0 + pos(rng);
+      const TMapRectF r{TMapCoordF{y, x}, TMapCoordF{y + size(rng), x + size(rng)}, 0};
+      const TMapSpread s{spread(rng), spread(rng), spread(rng)};
+      TGrfKinds kinds{1, 2, 3, 4, 5, 6, 7, 8, 9};
+      std::vector<std::uint16_t> levels{0, 5, 10, 15};
+      std::shuffle(kinds.begin(), kinds.end(), rng);
+      std::shuffle(levels.begin(), levels.end(), rng);
+      kinds.resize(3 + i % 7);
+      levels.resize(1 + i % 4);
+      const TGrfReadingOrder order = coin(rng) ? roLevel : roKind;
+      const TjivTableReadingDirection dir = coin(rng) ? rdForward : rdBackward;
+      const auto got = ReadRect(F, kinds, levels, order, r, s, dir);
+      std::size_t n = 0;
+      for (const auto& p : got) n += p.second.size();
+      handedOut += n;
+      emptyRects += n == 0;
+      Same(got, Expected(O, kinds, levels, order, r, s), dir, "rectangle " + std::to_string(i));
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+    // The rectangles find objects, and some find none: neither side of the comparison is idle.
+    EXPECT_GT(handedOut, static_cast<std::size_t>(Rects) * 3);
+    EXPECT_GT(emptyRects, 0u);
+  }
+
+  static void CheckSummary(const Ref<IGrfSystemInfo>& Info, TOracle& O) {
+    ASSERT_TRUE(Info);
+    const auto rows = O.Query(
+        "SELECT kind, level, MAX(y2-y1), MIN(y1), MIN(x1), MAX(y2), MAX(x2), MIN(version), MAX(version), COUNT(*) "
+        "FROM g WHERE kind<128 AND x1>0 AND x2>0 AND y1>0 AND y2>0 GROUP BY kind, level ORDER BY kind, level");
+    TGrfSystemInfoItems items = Info->InfoItems();
+    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+      return std::tie(a.Kind, a.Level) < std::tie(b.Kind, b.Level);
+    });
+    ASSERT_EQ(items.size(), rows.size());
+    std::int64_t minV = 0xFFFF, maxV = 0, count = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const auto& r = rows[i];
+      const TGrfSystemInfoItem& it = items[i];
+      EXPECT_EQ((std::vector<std::int64_t>{it.Kind, it.Level, it.MaxWidth, it.Rect.P1.Y, it.Rect.P1.X, it.Rect.P2.Y,
+                                           it.Rect.P2.X, it.Count}),
+                (std::vector<std::int64_t>{r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[9]}));
+      minV = std::min(minV, r[7]);
+      maxV = std::max(maxV, r[8]);
+      count += r[9];
+    }
+    EXPECT_EQ(VersionWord(Info->GlobalMinVersion()), minV);
+    EXPECT_EQ(VersionWord(Info->GlobalMaxVersion()), maxV);
+    EXPECT_EQ(Info->GlobalCount(), count);
+  }
+
+  void Oracle(int Objects, int Rects) {
+    Ref<IGrfFile> f = OpenFile();
+    Fill(f, Objects, 4711);
+    f->CalcSystemInfo();
+    TOracle o;
+    o.Load(f);
+    CheckSummary(f->SystemInfo(), o);
+    CheckRects(f, o, Rects, 1);
+    if (HasFatalFailure()) return;
+
+    // Writes and deletes: the reader finds what was written before any recalculation.
+    std::mt19937 rng(99);
+    for (int i = 0; i < Objects / 10; ++i) {
+      const TGrfKind k = static_cast<TGrfKind>(1 + i % 9);
+      Ref<IGrfObject> obj = MakeObject(k, rng, 300, i % 7 == 0);
+      obj->SetIdt(TGrfIdt::Make(k, static_cast<std::uint16_t>(5 * (i % 4)), 7, 1));
+      ASSERT_TRUE(f->ObjectAdd(obj, true));
+    }
+    std::vector<TGrfIdt> some;
+    ASSERT_EQ(f->ReadRecordsSQL(pmNone, "", "WHERE Kind < 128 AND Specif = 1", 0, 60000, [&](void* p) {
+      some.push_back(static_cast<TGrfFileRecBuf*>(p)->Idt());
+    }), lrOK);
+    for (std::size_t i = 0; i < some.size(); i += 3) ASSERT_TRUE(f->ObjectDelete(some[i]));
+    o.Load(f);
+    CheckRects(f, o, Rects / 2, 2);
+    if (HasFatalFailure()) return;
+    f->CalcSystemInfo();
+    CheckSummary(f->SystemInfo(), o);
+
+    // Reopened after more writes: the summary written when the file closed.
+    Ref<IGrfObject> tall = MakeObject(2, rng, 50, true);
+    tall->SetIdt(TGrfIdt::Make(2, 10, 8, 1));
+    ASSERT_TRUE(f->ObjectAdd(tall, true));
+    ASSERT_TRUE(f->DeleteObjects(TGrfIdt::Make(3, 0, 0, 0), TGrfIdt::Make(3, 0, 2, 2147483647), ""));
+    f->Close();
+    f = nullptr;
+    f = OpenFile();
+    o.Load(f);
+    CheckSummary(f->SystemInfo(), o);
+    CheckRects(f, o, Rects / 2, 3);
+  }
+};
+
+TEST_F(GrfFile, RectangleReaderAndSummaryAgreeWithSqlite) { Oracle(3000, 120); }
+
+TEST_F(GrfFile, HeavyRectangleReaderAndSummaryAgreeWithSqlite) { Oracle(100000, 400); }
+
+TEST_F(GrfFile, ObjectsAreNumberedWrittenReadAndDeleted) {
+  Ref<IGrfFile> f = OpenFile();
+  std::mt19937 rng(5);
+  auto line = [&](std::int32_t Specif, std::int32_t Number) {
+    Ref<IGrfObject> o = MakeObject(2, rng, 20, false);
+    o->SetIdt(TGrfIdt::Make(2, 4, Specif, Number));
+    return o;
+  };
+  // The next free number: the highest of the specif plus one, 1 in an empty one.
+  ASSERT_TRUE(f->ObjectInsert(line(3, 41), false));
+  Ref<IGrfObject> added = line(3, 7);
+  ASSERT_TRUE(f->ObjectAdd(added, true));
+  EXPECT_EQ(added->Number(), 42);
+  Ref<IGrfObject> first = line(4, 9);
+  ASSERT_TRUE(f->ObjectAdd(first, true));
+  EXPECT_EQ(first->Number(), 1);
+  ASSERT_TRUE(f->ObjectInsert(line(5, -10), false));
+  EXPECT_EQ(f->FreeIdtNumber(TGrfIdt::Make(2, 4, 5, 0)), -9);
+  // The stamps: server time and active user, creation from the update.
+  EXPECT_EQ(added->UpdateTime(), Asc->Time);
+  EXPECT_EQ(added->CreationUser(), SysAdmin->User);
+
+  // An existing identity refuses an insert; a write replaces it.
+  Ref<IGrfObject> again = line(3, 41);
+  EXPECT_FALSE(f->ObjectInsert(again, false));
+  EXPECT_TRUE(f->ObjectWrite(again, false));
+  std::string log;
+  Ref<IMapObject> read = f->ObjectRead(TGrfIdt::Make(2, 4, 3, 41), log);
+  ASSERT_TRUE(read) << log;
+  EXPECT_EQ(read->Table().TableName, "Zelen");
+  EXPECT_EQ(read->LayerType(), ltGrf);
+  // Stored in whole millimetres.
+  EXPECT_NEAR(QueryInterface<IGrfObject>(read)->Rect(0).P1.Y, again->Rect(0).P1.Y, 0.0005);
+  EXPECT_NEAR(QueryInterface<IGrfObject>(read)->Rect(0).P2.X, again->Rect(0).P2.X, 0.0005);
+
+  EXPECT_FALSE(f->ObjectRead(TGrfIdt::Make(2, 4, 3, 40), log));
+  EXPECT_EQ(log, GrfIdtText(TGrfIdt::Make(2, 4, 3, 40)) + " objekt nenalezen");
+  EXPECT_FALSE(f->ObjectReadGrf(TGrfIdt::Make(128, 0, 0, 0), log));
+  EXPECT_EQ(log, GrfIdtText(TGrfIdt::Make(128, 0, 0, 0)) + " pokus o načtení negrafického objektu");
+
+  // Existence by parts.
+  EXPECT_TRUE(f->ObjectExists(2, 4, 0, 0));
+  EXPECT_FALSE(f->ObjectExists(1, 4, 0, 0));
+  EXPECT_TRUE(f->ObjectExists(0, 0, 0, 42));
+  EXPECT_FALSE(f->ObjectExists(0, 0, 0, 43));
+  EXPECT_TRUE(f->ObjectExists(0, 4, 5, 0));
+  EXPECT_FALSE(f->ObjectExists(0, 3, 5, 0));
+  EXPECT_FALSE(f->ObjectExists(0, 0, 0, 0));
+
+  EXPECT_EQ(f->CountSpecif(3, 0), 2);
+  EXPECT_EQ(f->ObjCount(), 4);
+  EXPECT_EQ(f->DroCount(), 4);
+  const std::int32_t r = f->RandomIdtNumber(TGrfIdt::Make(2, 4, 3, 0), true);
+  EXPECT_LT(r, 0);
+
+  EXPECT_TRUE(f->ObjectDelete(TGrfIdt::Make(2, 4, 3, 41)));
+  EXPECT_FALSE(f->ObjectDelete(TGrfIdt::Make(2, 4, 3, 41)));
+  EXPECT_EQ(f->ObjCount(), 3);
+  // Every write went to the change archive.
+  EXPECT_EQ(Archive->Entries.size(), 6u);
+}
+
+TEST_F(GrfFile, TheSqlReadersRunOneSelectAndRefuseAnotherStatement) {
+  Ref<IGrfFile> f = OpenFile();
+  std::mt19937 rng(6);
+  for (int i = 1; i <= 12; ++i) {
+    Ref<IGrfObject> o = MakeObject(1, rng, 10, false);
+    o->SetIdt(TGrfIdt::Make(1, 2, 0, i));
+    ASSERT_TRUE(f->ObjectInsert(o, false));
+  }
+  std::vector<std::string> ran;
+  dynamic_cast<TGrfFile&>(*f).OnSqlStatement = [&](const std::string& S) { ran.push_back(S); };
+  int n = 0;
+  EXPECT_EQ(f->ReadObjectsSQL(pmNone, "", "WHERE source.Number > 2 ORDER BY Number", 5, 60000,
+                              TGrfReadProc([&](const Ref<IGrfObject>& o) {
+                                EXPECT_EQ(o->Number(), 3 + n);
+                                ++n;
+                              })),
+            lrOK);
+  EXPECT_EQ(n, 5);
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_EQ(ran[0].rfind("SELECT TOP 5 source.* FROM \"Zelen\" AS source WHERE", 0), 0u) << ran[0];
+  // A ";" inside a literal, a quoted name or a comment is no statement of its own.
+  n = 0;
+  EXPECT_EQ(f->ReadRecordsSQL(pmNone, "", "WHERE 'a;b' <> '' /* ; */ AND Number = 1", 0, 60000, [&](void*) { ++n; }),
+            lrOK);
+  EXPECT_EQ(n, 1);
+  const struct {
+    const char* Condition;
+  } refused[] = {{"WHERE Number = 1; DELETE FROM \"Zelen\""}, {"; DROP TABLE \"Zelen\""},
+                 {"WHERE Number = 1 ;"}, {"WHERE 'x' = 'x;"}, {"WHERE Number = 1 /* ; "}};
+  for (const auto& c : refused) {
+    ran.clear();
+    EXPECT_EQ(f->ReadRecordsSQL(pmNone, "", c.Condition, 0, 60000, [](void*) {}), lrError) << c.Condition;
+    EXPECT_TRUE(ran.empty()) << c.Condition;
+  }
+  EXPECT_EQ(f->ObjCount(), 12);
+}
+
+TEST_F(GrfFile, SetDeletesMarkTheFileChangedAndItsSummaryIsRecalculatedOnClose) {
+  Ref<IGrfFile> f = OpenFile();
+  std::mt19937 rng(7);
+  for (int i = 1; i <= 6; ++i) {
+    Ref<IGrfObject> o = MakeObject(2, rng, 10, false);
+    o->SetIdt(TGrfIdt::Make(2, 1, 0, i));
+    ASSERT_TRUE(f->ObjectInsert(o, false));
+  }
+  f->CalcSystemInfo();
+  ASSERT_FALSE(dynamic_cast<TGrfFile&>(*f).Updated());
+  ASSERT_TRUE(f->DeleteObjects(TGrfIdt::Make(2, 1, 0, 1), TGrfIdt::Make(2, 1, 0, 3), ""));
+  EXPECT_TRUE(dynamic_cast<TGrfFile&>(*f).Updated());
+  EXPECT_EQ(f->ObjCount(), 3);
+  f->Close();
+  f = OpenFile();
+  ASSERT_TRUE(f->SystemInfo());
+  EXPECT_EQ(f->SystemInfo()->GlobalCount(), 3);
+  ASSERT_TRUE(f->DeleteDroObjects());
+  f->Close();
+  f = OpenFile();
+  EXPECT_EQ(f->SystemInfo()->GlobalCount(), 0);
+}
+
+TEST(GrfSystemInfo, TheStreamReadsBackAndADamagedOneIsRefused) {
+  TGrfSystemInfo a;
+  a.Update(utInsert, TGrfIdt::Make(1, 5, 0, 1), TMapRectI{{100, 200}, {100, 200}}, TVersion(0x0104));
+  a.Update(utInsert, TGrfIdt::Make(2, 3, 0, 1), TMapRectI{{50, 60}, {550, 90}}, TVersion(0x0103));
+  EXPECT_EQ(a.IncludedLevels(), (std::vector<std::uint16_t>{3, 5}));
+  EXPECT_EQ(a.IncludedKinds(), 0b110);
+  EXPECT_EQ(a.GetObjWidth(2, 3), 0.5);
+  EXPECT_EQ(a.GetObjWidth(2, 4), 0.0);
+  const std::vector<std::uint8_t> bytes = a.SaveToBytes();
+  TGrfSystemInfo b;
+  ASSERT_TRUE(b.LoadFromBytes(bytes.data(), bytes.size()));
+  EXPECT_EQ(b.SaveToBytes(), bytes);
+  // Deleting the last object of a pair removes the pair; of the file empties the globals.
+  b.Update(utDelete, TGrfIdt::Make(1, 5, 0, 1), TMapRectI{}, TVersion(0x0104));
+  EXPECT_EQ(b.InfoItems().size(), 1u);
+  b.Update(utDelete, TGrfIdt::Make(2, 3, 0, 1), TMapRectI{}, TVersion(0x0104));
+  EXPECT_TRUE(b.InfoItems().empty());
+  EXPECT_TRUE(b.IncludedLevels().empty());
+
+  // Another format, and counts beyond the bytes: refused, nothing read past the stream.
+  std::vector<std::uint8_t> other = bytes;
+  other[0] = 1;
+  TGrfSystemInfo c;
+  EXPECT_FALSE(c.LoadFromBytes(other.data(), other.size()));
+  for (std::size_t cut : {std::size_t(1), std::size_t(20), bytes.size() - 1}) {
+    TGrfSystemInfo d;
+    EXPECT_FALSE(d.LoadFromBytes(bytes.data(), cut)) << cut;
+  }
+  std::vector<std::uint8_t> huge = bytes;
+  huge[26] = 0xFF;  // the level count's high byte
+  TGrfSystemInfo e;
+  EXPECT_FALSE(e.LoadFromBytes(huge.data(), huge.size()));
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+TEST_F(GrfFile, AFileWithAPasswordIsSummedAndReadBySql) {
+  TJivError e;
+  Ref<IGrfFile> f = TGrfFile::Open("DATA", "Tajny", "heslo", true, e);
+  ASSERT_TRUE(f) << e.ToString();
+  std::mt19937 rng(8);
+  Ref<IGrfObject> o = MakeObject(2, rng, 10, false);
+  o->SetIdt(TGrfIdt::Make(2, 1, 0, 1));
+  ASSERT_TRUE(f->ObjectInsert(o, false));
+  // The statements run with the file's password from their preparation on.
+  f->CalcSystemInfo();
+  ASSERT_TRUE(f->SystemInfo());
+  EXPECT_EQ(f->SystemInfo()->GlobalCount(), 1);
+  int n = 0;
+  EXPECT_EQ(f->ReadRecordsSQL(pmNone, "", "", 0, 60000, [&](void*) { ++n; }), lrOK);
+  EXPECT_EQ(n, 1);
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// Two clients of one in-process server: the second session is another client's.
+class GrfFileTwoClients : public GrfFile {
+protected:
+  GrfFileTwoClients() {
+    Route = vizertest::kVizerRoutes[1];
+    InMemoryFolder = false;
+  }
+  void SetUp() override {
+    GrfFile::SetUp();
+    TjivSessionConfig cfg;
+    cfg.Name = "other";
+    Server.Fill(cfg);
+    ASSERT_TRUE(Mgr->SessionAdd(cfg));
+    ASSERT_TRUE(Mgr->SessionOpen("other"));
+  }
+  Ref<IGrfFile> OtherClient() {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::FreeOpen(ltGrf, "other", "DATA", "Zelen", "", 77, "Zeleň",
+                                         TGrfFile::PublicOptions(ltGrf), e);
+    EXPECT_TRUE(f) << e.ToString();
+    return f;
+  }
+};
+
+TEST_F(GrfFileTwoClients, UniqueNumbersRaiseTheIdentityLockAndTwoClientsNeverShareOne) {
+  ASSERT_EQ(Route.Conn, ctLocalCOM);
+  Ref<IGrfFile> a = OpenFile();
+  std::mt19937 rng(9);
+  Ref<IGrfObject> o = MakeObject(2, rng, 10, false);
+  o->SetIdt(TGrfIdt::Make(2, 3, 1, 120));
+  ASSERT_TRUE(a->ObjectInsert(o, false));
+  {
+    Ref<TObjIdtLock> lock = MakeRef<TObjIdtLock>();
+    lock->SetIdt(TGrfIdt::Make(129, 0, 0, 0));
+    lock->SetLastUsedNumber(2, 3, 1, 100);
+    ASSERT_TRUE(a->ObjectInsert(lock, false));
+  }
+  std::string log;
+  EXPECT_EQ(a->UniqueIdtNumber(TGrfIdt::Make(2, 3, 1, 0), log), 121) << log;
+  EXPECT_EQ(a->UniqueIdtNumber(TGrfIdt::Make(2, 3, 1, 0), log), 122) << log;
+  // Another combination starts from its own highest number.
+  EXPECT_EQ(a->UniqueIdtNumber(TGrfIdt::Make(2, 3, 2, 0), log), 1) << log;
+
+  // The other client asks while this one holds the identity lock read: it never gets the same
+  // number; it waits, and gets its answer only when the table is free.
+  Ref<IGrfFile> b = OtherClient();
+  dynamic_cast<TGrfFile&>(*b).IdtLockWait = 200;
+  std::int32_t inside = -1;
+  std::string insideLog;
+  dynamic_cast<TGrfFile&>(*a).OnIdtLockRead = [&] { inside = b->UniqueIdtNumber(TGrfIdt::Make(2, 3, 1, 0), insideLog); };
+  const std::int32_t mine = a->UniqueIdtNumber(TGrfIdt::Make(2, 3, 1, 0), log);
+  dynamic_cast<TGrfFile&>(*a).OnIdtLockRead = nullptr;
+  EXPECT_EQ(mine, 123) << log;
+  EXPECT_NE(inside, mine);
+  EXPECT_EQ(inside, 0);
+  EXPECT_EQ(insideLog, "Soubor je uzamčen jiným klientem");
+  EXPECT_EQ(b->UniqueIdtNumber(TGrfIdt::Make(2, 3, 1, 0), log), 124) << log;
+  EXPECT_EQ(a->UniqueIdtNumber(TGrfIdt::Make(2, 3, 1, 0), log), 125) << log;
+}
+
+TEST_F(GrfFile, RandomNumbersOfTwoFilesDoNotRepeatEachOther) {
+  Ref<IGrfFile> a = OpenFile("A1"), b = OpenFile("B1");
+  std::set<std::int32_t> seen;
+  for (int i = 0; i < 20; ++i) {
+    const std::int32_t x = a->RandomIdtNumber(TGrfIdt::Make(2, 1, 0, 0), false);
+    const std::int32_t y = b->RandomIdtNumber(TGrfIdt::Make(2, 1, 0, 0), true);
+    EXPECT_GT(x, 0);
+    EXPECT_LT(y, 0);
+    seen.insert(x);
+    seen.insert(-y);
+  }
+  EXPECT_EQ(seen.size(), 40u);
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+TEST_F(GrfFile, TheRowsShowNamesMetresUsersAndDocuments) {
+  auto links = MakeRef<TTestDocLinksForGrf>();
+  links->Docs[2] = {"Foto", "Posudek"};
+  SetDocumentLinkAttach([&](const std::string&, const std::string&, const std::string&, const std::string& T)
+                            -> Ref<IDocumentLinkFile> { return T == "Zelen_Doc" ? links : nullptr; });
+  Ref<IGrfFile> f = OpenFile();
+  SetDocumentLinkAttach(nullptr);
+  ASSERT_TRUE(dynamic_cast<TGrfFile&>(*f).DocFile());
+  auto text = MakeRef<TObjText>();
+  text->SetOrigin(TMapCoordF{GY0 + 10, GX0 + 20});
+  text->SetText("Dub letní");
+  text->SetIdt(TGrfIdt::Make(4, 1, 0, 2));
+  text->SetCreationUser(2);
+  ASSERT_TRUE(f->ObjectInsert(text, false));
+  const Ref<IjivDataSource> t = f->FetchDataSource();
+  ASSERT_EQ(f->ReadRecords(pmNone, "", "", true, rdForward, [&](void* p) {
+    const auto v = [&](const char* F) { return t->GetValue(p, F); };
+    EXPECT_EQ(v("Kind").AsString(), GrfKindName(4));
+    EXPECT_EQ(v("Text").AsString(), "Dub letní");
+    EXPECT_EQ(v("CreationUser").AsString(), "Dvořák");
+    EXPECT_EQ(v("Version").AsString(), "1.4");
+    EXPECT_EQ(v("Documents").AsInteger(), 2);
+    EXPECT_EQ(v("DocumentsName").AsString(), "Foto; Posudek");
+    EXPECT_NEAR(v("RectY1").AsDouble(), GY0 + 10, 0.0005);
+  }), lrOK);
+
+  // Values that need no stored object: a definition's row and the validity's end.
+  TGrfFileRecBuf r{};
+  r.SetIdt(TGrfIdt::Make(128, 0, 0, 0));
+  EXPECT_EQ(t->GetValue(&r, "Kind").AsString(), "Vrstvy");
+  EXPECT_EQ(t->GetValue(&r, "ObjectName").AsString(), GrfIdtText(r.Idt()) + " ");
+  EXPECT_TRUE(t->GetValue(&r, "Gid").IsEmpty() || t->GetValue(&r, "Gid").IsNull());
+  const struct {
+    double Expire;
+    const char* Shown;  // the beginning of the text, or nothing for the date unchanged
+  } expiry[] = {{401768, "neomezeně"}, {402000, "neomezeně"}, {Asc->Time - 1, "x "}, {Asc->Time + 365, nullptr}};
+  for (const auto& c : expiry) {
+    r.ExpireTime = c.Expire;
+    const TjivValue v = t->GetValue(&r, "ExpireTime");
+    if (c.Shown)
+      EXPECT_EQ(v.AsString().rfind(c.Shown, 0), 0u) << c.Expire << " " << v.AsString();
+    else
+      EXPECT_EQ(v.AsDouble(), c.Expire);
+  }
+  EXPECT_EQ(GrfFileWizards.size(), GrfFileFields.size());
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+TEST_F(GrfFile, AnAttachedFileClosedForIdlenessReopensForItsNextNumber) {
+  OpenFile()->Close();
+  Ref<IGrfFile> f = TGrfFile::PublicAttach(ltGrf, "DATA", "Zelen", "");
+  ASSERT_TRUE(f);
+  std::string log;
+  EXPECT_EQ(f->UniqueIdtNumber(TGrfIdt::Make(1, 1, 0, 0), log), 1) << log;
+  auto& impl = dynamic_cast<TGrfFile&>(*f);
+  ASSERT_TRUE(impl.IdleTimerEnabled());
+  impl.OnTimerIntervalElapsed();
+  ASSERT_FALSE(impl.IsOpen());
+  EXPECT_EQ(f->UniqueIdtNumber(TGrfIdt::Make(1, 1, 0, 0), log), 2) << log;
+  EXPECT_TRUE(f->ObjectExists(TGrfIdt::Make(129, 0, 0, 0)));
+}
+
+}  // namespace
+}  // namespace korvi
