@@ -39,6 +39,10 @@ const std::vector<std::string>& BuiltInNews() {
       "15.12.2026=Moduly serveru s jejich stavem a statistikou (Systém).",
       "15.12.2026=Správa skupin: odebrání skupiny; informační soubor uživatelů v administraci.",
       "15.12.2026=Nové novinky se po přihlášení zobrazí samy.",
+      "16.12.2026=Dialogy v češtině včetně výběru souborů a tisku; ikony u příkazů a nástrojových panelů.",
+      "16.12.2026=Nástrojové panely se zalamují do řádků a vlastní panel se ukáže hned.",
+      "16.12.2026=Spojení tabulek přes složené indexy a rychlejší poddotazy v dotazech SQL.",
+      "16.12.2026=Potvrzení transakcí více klientů najednou sdílejí zápis na disk.",
   };
   return notes;
 }
