@@ -881,15 +881,19 @@ void TnxStaticKeyBstarTreeIndexEngine::Revalidate(TnxBaseIndexHeaderAccess& aHea
       throw EnxStaticKeyBstarTreeIndexEngineException(c);
     aPath->KeyValid = true;
   }
+  // A path on a leaf unchanged since it was set (change counter and LSN) stands as it is, as for
+  // NextKey: the index header is not read at all. A cursor's change of its current record
+  // revalidates its path first, and the header's fetch was a fifth of that.
+  auto* bp = AsTreePath(aPath);
+  TnxBlockHold h;
+  if (HoldUnchangedPathLeaf(aHeader, aPath, h)) return;
   if (aHeader.IndexRoot() == nxNoBlock) {
     aPath->SetToBof();
     return;
   }
-  auto* bp = AsTreePath(aPath);
   TSearch s = MakeSearch(aPath->Key, aPath->RefNr, 0, 0, false);
   const TnxIndexPathPosition before = aPath->Position;
   // The leaf the path points into, when it is still a leaf of this index.
-  TnxBlockHold h;
   if (HoldPathLeaf(aHeader, aPath, h)) {
     {
       std::int64_t counter = nxGetInt64(h.Block + nxinChangeCounter);
@@ -1302,8 +1306,13 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   // nodes still lead to that leaf; and only for a key found there, which (an entry being unique
   // by its key, or by its key and reference number) is the entry a descent would reach.
   TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::For(bieIndicesEngine, aTrans);
+  // Only a run that keeps ways between its changes makes one (not the scope of one record's keys).
+  const bool keepsWay = run && run->KeepsIndexStates();
   std::unique_ptr<TKeptWay> way;
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = TakeRunWay(aTrans, run, way);
+  // Outside such a run, a cursor deleting the entry its path stands on finds it on the leaf the
+  // path names when that leaf has not changed since: without a descent from the root.
+  if (aPath && !way && !keepsWay && RemoveAtUnchangedPath(*ha, aKey, aPath, aRefNr)) return true;
   const std::uint64_t shape = ieShape.load(std::memory_order_relaxed);
   // A way unchanged in shape whose leaf the run keeps as the transaction's copy leads to a leaf
   // of a tree that has entries: the root need not be looked up for each removal of a run.
@@ -1431,7 +1440,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
       removedRef = LeafRefNr(h.Block, slot);
     }
   }
-  if (run) {
+  if (keepsWay) {
     if (!way) way = std::make_unique<TKeptWay>(this);
     way->Levels = levels;
   }
@@ -1439,11 +1448,11 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   TnxBlockHold changed;
   std::uint32_t next = 0;
   const TRemoval how =
-      RemoveFromLeaf(*ha, levels, leafNo, slot, &mergedInto, &h, copy, run ? &changed : nullptr, &next);
+      RemoveFromLeaf(*ha, levels, leafNo, slot, &mergedInto, &h, copy, way ? &changed : nullptr, &next);
   std::uint32_t kc = ha->IndexKeyCount();
   ha->SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
   leavePath();
-  if (run && how != TRemoval::Changed) {
+  if (way && how != TRemoval::Changed) {
     // A removal may change the separators above the leaf, and a merge its range.
     way->Bounded = false;
     way->Leaf = how == TRemoval::MergedLeft ? mergedInto : leafNo;
@@ -1456,6 +1465,47 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
     if (ha->Shared() == run) way->Header = std::move(ha);
     run->PutIndexState(this, std::move(way));
   }
+  return true;
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::RemoveAtUnchangedPath(TnxBaseIndexHeaderAccess& aHeader,
+                                                             const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
+                                                             std::int64_t aRefNr) {
+  if (!aPath->IsOnKey() || aPath->Deleted || aPath->RefNr != aRefNr) return false;
+  TnxBlockHold h;
+  if (!HoldUnchangedPathLeaf(aHeader, aPath, h)) return false;
+  auto* bp = static_cast<TnxStaticKeyBstarTreeIndexPath*>(aPath);
+  const TnxBlockNumber leafNo = bp->bpipPage;
+  const std::uint32_t first = nxGetWord(h.Block + nxinFirstSlot), count = nxGetWord(h.Block + nxinSlotCount);
+  if (bp->bpipItem < 0) return false;
+  const std::uint32_t slot = static_cast<std::uint32_t>(bp->bpipItem);
+  // Only what touches the leaf alone: not its last entry (a separator above copies it), and the
+  // leaf keeps at least half; the rest goes the general way, which knows the nodes above.
+  if (slot < first || slot + 1 >= first + count || count - 1 < (ieMaxLeafNodeKeyCount + 1u) / 2u) return false;
+  // The entry is the path's own: its key and number, as a descent would find it.
+  if (bieKeyEngine->CompareKey(aKey, h.Block + ieLeafNodeKeyOffset[slot], 0, 0) != 0 ||
+      LeafRefNr(h.Block, slot) != aRefNr)
+    return false;
+  std::uint8_t* removed = ieRemovedKey.data();
+  bieKeyEngine->CopyKey(h.Block + ieLeafNodeKeyOffset[slot], removed);
+  // The read's hold goes before the fetch for change, so that a leaf nobody else holds lends its
+  // memory to the transaction's copy; the copy is the leaf this transaction just saw.
+  h.Release();
+  TnxBlockHold c;
+  c.Block = ReadNode(aHeader, leafNo, true, c.Method);
+  if (c.Block[nxinNodeKind] != nxnkLeaf || nxGetWord(c.Block + nxinFirstSlot) != first ||
+      nxGetWord(c.Block + nxinSlotCount) != count)
+    RaiseNotIndexBlock(leafNo, "the leaf changed while it was fetched for change");
+  RemoveFromWindow(c.Block, slot);
+  const std::uint32_t kc = aHeader.IndexKeyCount();
+  aHeader.SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
+  // The crack where the entry was, as DeleteKey leaves it.
+  aPath->Clear();
+  bieKeyEngine->CopyKey(removed, aPath->Key);
+  aPath->KeyValid = true;
+  aPath->RefNr = aRefNr;
+  aPath->Position = ippOnCrackBefore;
+  aPath->Deleted = true;
   return true;
 }
 

@@ -241,6 +241,11 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   bool Search(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey, std::int64_t aRefNr, TnxBaseIndexPath* aPath,
               TnxSearchKeyAction aAction, TnxBaseFilterEngine* aKeyFilter);
   void Revalidate(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath);
+  // DeleteKey of the entry a path stands on, on the path's leaf unchanged since the path was set,
+  // where the removal changes that leaf alone (neither its last entry nor below half); false
+  // (nothing changed) where the general way must go.
+  bool RemoveAtUnchangedPath(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
+                             std::int64_t aRefNr);
   // Insertion into a leaf's window; the leaf has room.
   void InsertIntoWindow(PnxBlock aNode, std::uint32_t& aSlot, const std::uint8_t* aKey, std::int64_t aRefNr);
   void WriteLeafEntry(PnxBlock aNode, std::uint32_t aSlot, const std::uint8_t* aKey, std::int64_t aRefNr);
