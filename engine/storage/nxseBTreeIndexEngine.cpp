@@ -1036,6 +1036,10 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   std::unique_ptr<TKeptWay> way;
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = TakeRunWay(aTrans, run, way);
   if (way && !way->Pending.empty()) SettleWay(*way);
+  // Outside a run that keeps ways, a cursor's next record whose key follows the one its path
+  // stands on (the next of an ascending fill) goes beside it on that leaf, unchanged since.
+  if (aPath && !way && !(run && run->KeepsIndexStates()) && InsertAtUnchangedPath(*ha, aKey, aPath, aRefNr))
+    return true;
   if (ha->IndexRoot() == nxNoBlock) {
     // A new root changes the shape: the way taken above is of no use any more.
     way.reset();
@@ -1190,6 +1194,56 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
     InsertSeparator(*ha, levels, leafNo, newNo, ieTempInsertKey, append);
   }
   ha->SetIndexKeyCount(ha->IndexKeyCount() + 1);
+  return true;
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::LeafForChange(TnxBaseIndexHeaderAccess& aHeader, TnxBlockNumber aLeaf,
+                                                     TnxBlockHold& aRead, TnxBlockHold& aChange, std::uint32_t aFirst,
+                                                     std::uint32_t aCount) {
+  // The leaf the read holds becomes the transaction's copy, as after a descent in InsertKey: its
+  // number and owner were checked by that fetch (and a copy made already is only handed out).
+  PnxBlock changed = nullptr;
+  bieIndexFile->DirtyBlock(aLeaf, aHeader.Transaction(), changed);
+  if (changed) {
+    std::swap(aChange.Block, aRead.Block);
+    std::swap(aChange.Method, aRead.Method);
+    aChange.Block = changed;
+    nxPutInt64(changed + nxinChangeCounter, nxGetInt64(changed + nxinChangeCounter) + 1);
+  } else {
+    aRead.Release();
+    aChange.Block = ReadNode(aHeader, aLeaf, true, aChange.Method);
+  }
+  if (aChange.Block[nxinNodeKind] != nxnkLeaf || nxGetWord(aChange.Block + nxinFirstSlot) != aFirst ||
+      nxGetWord(aChange.Block + nxinSlotCount) != aCount)
+    RaiseNotIndexBlock(aLeaf, "the leaf changed while it was fetched for change");
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::InsertAtUnchangedPath(TnxBaseIndexHeaderAccess& aHeader,
+                                                             const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
+                                                             std::int64_t aRefNr) {
+  if (!aPath->IsOnKey() || aPath->Deleted || bieDupsNullOnly) return false;
+  TnxBlockHold h;
+  if (!HoldUnchangedPathLeaf(aHeader, aPath, h)) return false;
+  auto* bp = static_cast<TnxStaticKeyBstarTreeIndexPath*>(aPath);
+  const TnxBlockNumber leafNo = bp->bpipPage;
+  const std::uint32_t first = nxGetWord(h.Block + nxinFirstSlot), count = nxGetWord(h.Block + nxinSlotCount);
+  if (bp->bpipItem < 0 || count >= ieMaxLeafNodeKeyCount) return false;
+  const std::uint32_t slot = static_cast<std::uint32_t>(bp->bpipItem);
+  if (slot < first || slot >= first + count) return false;
+  // The new entry lies strictly between the path's entry and the next one of the leaf, or beyond
+  // the last entry of the tree's last leaf: where a descent would put it. An equal entry (a key
+  // the index refuses) goes the general way, which says so.
+  const TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
+  if (CompareLeaf(s, h.Block, slot) <= 0) return false;
+  if (slot + 1 < first + count ? CompareLeaf(s, h.Block, slot + 1) >= 0
+                               : nxGetCardinal(h.Block + nxinNextLeaf) != nxNoBlock)
+    return false;
+  TnxBlockHold c;
+  LeafForChange(aHeader, leafNo, h, c, first, count);
+  std::uint32_t at = slot + 1;
+  InsertIntoWindow(c.Block, at, aKey, aRefNr);
+  SetPathOn(aPath, leafNo, c.Block, at, ippOnKey);
+  aHeader.SetIndexKeyCount(aHeader.IndexKeyCount() + 1);
   return true;
 }
 
@@ -1488,14 +1542,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::RemoveAtUnchangedPath(TnxBaseIndexHeaderA
     return false;
   std::uint8_t* removed = ieRemovedKey.data();
   bieKeyEngine->CopyKey(h.Block + ieLeafNodeKeyOffset[slot], removed);
-  // The read's hold goes before the fetch for change, so that a leaf nobody else holds lends its
-  // memory to the transaction's copy; the copy is the leaf this transaction just saw.
-  h.Release();
   TnxBlockHold c;
-  c.Block = ReadNode(aHeader, leafNo, true, c.Method);
-  if (c.Block[nxinNodeKind] != nxnkLeaf || nxGetWord(c.Block + nxinFirstSlot) != first ||
-      nxGetWord(c.Block + nxinSlotCount) != count)
-    RaiseNotIndexBlock(leafNo, "the leaf changed while it was fetched for change");
+  LeafForChange(aHeader, leafNo, h, c, first, count);
   RemoveFromWindow(c.Block, slot);
   const std::uint32_t kc = aHeader.IndexKeyCount();
   aHeader.SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
