@@ -125,7 +125,18 @@ void TnxKeyContainer::Sort() {
     const std::uint8_t* e = kcScratchPointer + i * size;
     items[i] = {b.OrderPrefix(e), nxGetInt64(e + size - 8), std::uint32_t(i)};
   }
-  if (exact && n >= 4096) {
+  if (b.IndexEngine()->KeysAreRefs()) {
+    // The key is the reference number (its engine orders the numbers as signed ones): the
+    // numbers alone order the entries, and two entries are equal only with equal numbers. A
+    // table's records come in their numbers' order, so that a pack's or rebuild's container is
+    // mostly in order already and then stays as it is.
+    const bool inOrder = std::is_sorted(items, items + n, BulkByRefNr);
+    if (!inOrder) std::sort(items, items + n, BulkByRefNr);
+    for (std::size_t i = 1; i < n; ++i)
+      if (items[i - 1].RefNr == items[i].RefNr)
+        b.CompareEntries(kcGetKey(std::int32_t(items[i - 1].Index)), kcGetKey(std::int32_t(items[i].Index)));
+    if (inOrder) return;
+  } else if (exact && n >= 4096) {
     // Equal prefixes are equal keys: a stable radix sort by the prefix (passes whose digit is
     // the same in every entry left out), then each run of equal keys in reference order.
     items = BulkRadixByPrefix(items, b.bsibbSortSpare, n);
@@ -149,9 +160,11 @@ void TnxKeyContainer::Sort() {
   }
   // Neighbours in order show every pair of equal keys the index does not allow; neighbours
   // whose prefixes differ cannot be equal.
-  for (std::size_t i = 1; i < n; ++i)
-    if (items[i - 1].Prefix.High == items[i].Prefix.High && items[i - 1].Prefix.Low == items[i].Prefix.Low)
-      b.CompareEntries(kcGetKey(std::int32_t(items[i - 1].Index)), kcGetKey(std::int32_t(items[i].Index)));
+  if (!b.IndexEngine()->KeysAreRefs()) {
+    for (std::size_t i = 1; i < n; ++i)
+      if (items[i - 1].Prefix.High == items[i].Prefix.High && items[i - 1].Prefix.Low == items[i].Prefix.Low)
+        b.CompareEntries(kcGetKey(std::int32_t(items[i - 1].Index)), kcGetKey(std::int32_t(items[i].Index)));
+  }
   // The entries in their order into the copy, and back: two sequential passes over the block.
   std::uint8_t* copy = b.bsibbSortCopy;
   for (std::size_t i = 0; i < n; ++i) std::memcpy(copy + i * size, kcGetKey(std::int32_t(items[i].Index)), size);

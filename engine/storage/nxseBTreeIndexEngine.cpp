@@ -881,15 +881,19 @@ void TnxStaticKeyBstarTreeIndexEngine::Revalidate(TnxBaseIndexHeaderAccess& aHea
       throw EnxStaticKeyBstarTreeIndexEngineException(c);
     aPath->KeyValid = true;
   }
+  // A path on a leaf unchanged since it was set (change counter and LSN) stands as it is, as for
+  // NextKey: the index header is not read at all. A cursor's change of its current record
+  // revalidates its path first, and the header's fetch was a fifth of that.
+  auto* bp = AsTreePath(aPath);
+  TnxBlockHold h;
+  if (HoldUnchangedPathLeaf(aHeader, aPath, h)) return;
   if (aHeader.IndexRoot() == nxNoBlock) {
     aPath->SetToBof();
     return;
   }
-  auto* bp = AsTreePath(aPath);
   TSearch s = MakeSearch(aPath->Key, aPath->RefNr, 0, 0, false);
   const TnxIndexPathPosition before = aPath->Position;
   // The leaf the path points into, when it is still a leaf of this index.
-  TnxBlockHold h;
   if (HoldPathLeaf(aHeader, aPath, h)) {
     {
       std::int64_t counter = nxGetInt64(h.Block + nxinChangeCounter);
@@ -1032,6 +1036,10 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   std::unique_ptr<TKeptWay> way;
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = TakeRunWay(aTrans, run, way);
   if (way && !way->Pending.empty()) SettleWay(*way);
+  // Outside a run that keeps ways, a cursor's next record whose key follows the one its path
+  // stands on (the next of an ascending fill) goes beside it on that leaf, unchanged since.
+  if (aPath && !way && !(run && run->KeepsIndexStates()) && InsertAtUnchangedPath(*ha, aKey, aPath, aRefNr))
+    return true;
   if (ha->IndexRoot() == nxNoBlock) {
     // A new root changes the shape: the way taken above is of no use any more.
     way.reset();
@@ -1189,6 +1197,56 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   return true;
 }
 
+void TnxStaticKeyBstarTreeIndexEngine::LeafForChange(TnxBaseIndexHeaderAccess& aHeader, TnxBlockNumber aLeaf,
+                                                     TnxBlockHold& aRead, TnxBlockHold& aChange, std::uint32_t aFirst,
+                                                     std::uint32_t aCount) {
+  // The leaf the read holds becomes the transaction's copy, as after a descent in InsertKey: its
+  // number and owner were checked by that fetch (and a copy made already is only handed out).
+  PnxBlock changed = nullptr;
+  bieIndexFile->DirtyBlock(aLeaf, aHeader.Transaction(), changed);
+  if (changed) {
+    std::swap(aChange.Block, aRead.Block);
+    std::swap(aChange.Method, aRead.Method);
+    aChange.Block = changed;
+    nxPutInt64(changed + nxinChangeCounter, nxGetInt64(changed + nxinChangeCounter) + 1);
+  } else {
+    aRead.Release();
+    aChange.Block = ReadNode(aHeader, aLeaf, true, aChange.Method);
+  }
+  if (aChange.Block[nxinNodeKind] != nxnkLeaf || nxGetWord(aChange.Block + nxinFirstSlot) != aFirst ||
+      nxGetWord(aChange.Block + nxinSlotCount) != aCount)
+    RaiseNotIndexBlock(aLeaf, "the leaf changed while it was fetched for change");
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::InsertAtUnchangedPath(TnxBaseIndexHeaderAccess& aHeader,
+                                                             const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
+                                                             std::int64_t aRefNr) {
+  if (!aPath->IsOnKey() || aPath->Deleted || bieDupsNullOnly) return false;
+  TnxBlockHold h;
+  if (!HoldUnchangedPathLeaf(aHeader, aPath, h)) return false;
+  auto* bp = static_cast<TnxStaticKeyBstarTreeIndexPath*>(aPath);
+  const TnxBlockNumber leafNo = bp->bpipPage;
+  const std::uint32_t first = nxGetWord(h.Block + nxinFirstSlot), count = nxGetWord(h.Block + nxinSlotCount);
+  if (bp->bpipItem < 0 || count >= ieMaxLeafNodeKeyCount) return false;
+  const std::uint32_t slot = static_cast<std::uint32_t>(bp->bpipItem);
+  if (slot < first || slot >= first + count) return false;
+  // The new entry lies strictly between the path's entry and the next one of the leaf, or beyond
+  // the last entry of the tree's last leaf: where a descent would put it. An equal entry (a key
+  // the index refuses) goes the general way, which says so.
+  const TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
+  if (CompareLeaf(s, h.Block, slot) <= 0) return false;
+  if (slot + 1 < first + count ? CompareLeaf(s, h.Block, slot + 1) >= 0
+                               : nxGetCardinal(h.Block + nxinNextLeaf) != nxNoBlock)
+    return false;
+  TnxBlockHold c;
+  LeafForChange(aHeader, leafNo, h, c, first, count);
+  std::uint32_t at = slot + 1;
+  InsertIntoWindow(c.Block, at, aKey, aRefNr);
+  SetPathOn(aPath, leafNo, c.Block, at, ippOnKey);
+  aHeader.SetIndexKeyCount(aHeader.IndexKeyCount() + 1);
+  return true;
+}
+
 std::size_t TnxStaticKeyBstarTreeIndexEngine::AppendKeys(TnxBaseTransaction* aTrans, const std::uint8_t* aKeys,
                                                          std::size_t aStride, const std::int64_t* aRefNrs,
                                                          std::size_t aCount, bool aAscending) {
@@ -1302,8 +1360,13 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   // nodes still lead to that leaf; and only for a key found there, which (an entry being unique
   // by its key, or by its key and reference number) is the entry a descent would reach.
   TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::For(bieIndicesEngine, aTrans);
+  // Only a run that keeps ways between its changes makes one (not the scope of one record's keys).
+  const bool keepsWay = run && run->KeepsIndexStates();
   std::unique_ptr<TKeptWay> way;
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = TakeRunWay(aTrans, run, way);
+  // Outside such a run, a cursor deleting the entry its path stands on finds it on the leaf the
+  // path names when that leaf has not changed since: without a descent from the root.
+  if (aPath && !way && !keepsWay && RemoveAtUnchangedPath(*ha, aKey, aPath, aRefNr)) return true;
   const std::uint64_t shape = ieShape.load(std::memory_order_relaxed);
   // A way unchanged in shape whose leaf the run keeps as the transaction's copy leads to a leaf
   // of a tree that has entries: the root need not be looked up for each removal of a run.
@@ -1431,7 +1494,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
       removedRef = LeafRefNr(h.Block, slot);
     }
   }
-  if (run) {
+  if (keepsWay) {
     if (!way) way = std::make_unique<TKeptWay>(this);
     way->Levels = levels;
   }
@@ -1439,11 +1502,11 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   TnxBlockHold changed;
   std::uint32_t next = 0;
   const TRemoval how =
-      RemoveFromLeaf(*ha, levels, leafNo, slot, &mergedInto, &h, copy, run ? &changed : nullptr, &next);
+      RemoveFromLeaf(*ha, levels, leafNo, slot, &mergedInto, &h, copy, way ? &changed : nullptr, &next);
   std::uint32_t kc = ha->IndexKeyCount();
   ha->SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
   leavePath();
-  if (run && how != TRemoval::Changed) {
+  if (way && how != TRemoval::Changed) {
     // A removal may change the separators above the leaf, and a merge its range.
     way->Bounded = false;
     way->Leaf = how == TRemoval::MergedLeft ? mergedInto : leafNo;
@@ -1456,6 +1519,41 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
     if (ha->Shared() == run) way->Header = std::move(ha);
     run->PutIndexState(this, std::move(way));
   }
+  return true;
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::RemoveAtUnchangedPath(TnxBaseIndexHeaderAccess& aHeader,
+                                                             const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
+                                                             std::int64_t aRefNr) {
+  if (!aPath->IsOnKey() || aPath->Deleted || aPath->RefNr != aRefNr) return false;
+  TnxBlockHold h;
+  if (!HoldUnchangedPathLeaf(aHeader, aPath, h)) return false;
+  auto* bp = static_cast<TnxStaticKeyBstarTreeIndexPath*>(aPath);
+  const TnxBlockNumber leafNo = bp->bpipPage;
+  const std::uint32_t first = nxGetWord(h.Block + nxinFirstSlot), count = nxGetWord(h.Block + nxinSlotCount);
+  if (bp->bpipItem < 0) return false;
+  const std::uint32_t slot = static_cast<std::uint32_t>(bp->bpipItem);
+  // Only what touches the leaf alone: not its last entry (a separator above copies it), and the
+  // leaf keeps at least half; the rest goes the general way, which knows the nodes above.
+  if (slot < first || slot + 1 >= first + count || count - 1 < (ieMaxLeafNodeKeyCount + 1u) / 2u) return false;
+  // The entry is the path's own: its key and number, as a descent would find it.
+  if (bieKeyEngine->CompareKey(aKey, h.Block + ieLeafNodeKeyOffset[slot], 0, 0) != 0 ||
+      LeafRefNr(h.Block, slot) != aRefNr)
+    return false;
+  std::uint8_t* removed = ieRemovedKey.data();
+  bieKeyEngine->CopyKey(h.Block + ieLeafNodeKeyOffset[slot], removed);
+  TnxBlockHold c;
+  LeafForChange(aHeader, leafNo, h, c, first, count);
+  RemoveFromWindow(c.Block, slot);
+  const std::uint32_t kc = aHeader.IndexKeyCount();
+  aHeader.SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
+  // The crack where the entry was, as DeleteKey leaves it.
+  aPath->Clear();
+  bieKeyEngine->CopyKey(removed, aPath->Key);
+  aPath->KeyValid = true;
+  aPath->RefNr = aRefNr;
+  aPath->Position = ippOnCrackBefore;
+  aPath->Deleted = true;
   return true;
 }
 

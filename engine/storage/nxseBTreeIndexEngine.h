@@ -241,6 +241,20 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   bool Search(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey, std::int64_t aRefNr, TnxBaseIndexPath* aPath,
               TnxSearchKeyAction aAction, TnxBaseFilterEngine* aKeyFilter);
   void Revalidate(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath);
+  // DeleteKey of the entry a path stands on, on the path's leaf unchanged since the path was set,
+  // where the removal changes that leaf alone (neither its last entry nor below half); false
+  // (nothing changed) where the general way must go.
+  // InsertKey of an entry that follows the one a path stands on, on the path's leaf unchanged since
+  // the path was set, where the leaf has room and a descent would reach that leaf; false (nothing
+  // changed) where the general way must go. The path stands on the new entry after.
+  bool InsertAtUnchangedPath(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
+                             std::int64_t aRefNr);
+  // The leaf aRead holds (read, checked, unchanged) as the transaction's copy into aChange, which
+  // takes over the read's hold; 15409 where its window is no longer aFirst and aCount.
+  void LeafForChange(TnxBaseIndexHeaderAccess& aHeader, TnxBlockNumber aLeaf, TnxBlockHold& aRead,
+                     TnxBlockHold& aChange, std::uint32_t aFirst, std::uint32_t aCount);
+  bool RemoveAtUnchangedPath(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
+                             std::int64_t aRefNr);
   // Insertion into a leaf's window; the leaf has room.
   void InsertIntoWindow(PnxBlock aNode, std::uint32_t& aSlot, const std::uint8_t* aKey, std::int64_t aRefNr);
   void WriteLeafEntry(PnxBlock aNode, std::uint32_t aSlot, const std::uint8_t* aKey, std::int64_t aRefNr);

@@ -32,6 +32,7 @@ TnxSimpleIndicesEngine::TnxSimpleIndicesEngine(TnxBaseIndicesDescriptor* aDescri
                                                TnxBaseTransaction* aTrans, TnxBaseRecordEngine* aRecordEngine,
                                                const TnxBlockAccessList& aFiles)
     : TnxBaseIndicesEngine(aDescriptor, aTrans, aRecordEngine, aFiles) {
+  ForgetHeaderBlocks();
   ineHeaderSection.assign(static_cast<std::size_t>(IndexCount()), 0);
   const std::string& name = aDescriptor->HeaderSection();
   if (aTrans) {
@@ -109,6 +110,7 @@ void TnxSimpleIndicesEngine::IndexAdded(TnxBaseTransaction* aTrans, std::int32_t
     throw EnxSimpleIndicesEngineException(DBIERR_NX_INDEXOUTOFRANGE,
                                           std::string("Index number passed to routine is out of range [%d]"),
                                           TVarRecs{aIndex});
+  ForgetHeaderBlocks();
   if (static_cast<std::size_t>(aIndex) >= ineHeaderSection.size()) ineHeaderSection.resize(std::size_t(aIndex) + 1, 0);
   TnxBaseIndexEngine* e = biseGetIndex(aIndex);
   TnxBlockAccess* f = e->IndexFile();
@@ -137,6 +139,7 @@ void TnxSimpleIndicesEngine::IndexAdded(TnxBaseTransaction* aTrans, std::int32_t
 }
 
 void TnxSimpleIndicesEngine::IndexRemoved(TnxBaseTransaction* aTrans, std::int32_t aIndex) {
+  ForgetHeaderBlocks();
   std::uint32_t n = static_cast<std::uint32_t>(aIndex);
   std::vector<TnxBlockAccess*> done;
   for (TnxBlockAccess* f : biseFiles) {
@@ -191,19 +194,39 @@ TnxSimpleIndicesHeaderAccess::~TnxSimpleIndicesHeaderAccess() {
 
 PnxBlock TnxSimpleIndicesHeaderAccess::InxBlock() {
   if (!haInxBlock) {
-    TnxBlockNumber blk = nxGetCardinal(FileHeader()->Header() + haHeaderSection);
-    if (blk == nxNoBlock) RaiseHeaderCorrupt("The file holds no indices header");
+    const std::uint32_t n = static_cast<std::uint32_t>(bhaIndex->IndexNumber());
     TnxBlockAccess* f = bhaIndex->IndexFile();
+    const TnxBlockNumber known = haEngine->KnownHeaderBlock(n);
+    auto fromFileHeader = [&] {
+      const TnxBlockNumber blk = nxGetCardinal(FileHeader()->Header() + haHeaderSection);
+      if (blk == nxNoBlock) RaiseHeaderCorrupt("The file holds no indices header");
+      return blk;
+    };
+    TnxBlockNumber blk = known != nxNoBlock ? known : fromFileHeader();
+    if (bhaShared)
+      if (PnxBlock kept = bhaShared->Kept(f, blk)) return haInxBlock = kept;
+    TnxBlockHold h;
+    try {
+      h.Block = haEngine->ReadHeaderBlock(bhaTrans, f, blk, bhaIndexMarkDirty, h.Method);
+    } catch (const EnxSimpleIndicesEngineException&) {
+      // A number known from before that no longer names the header block (a header made in a
+      // level since rolled back) is looked up again; anything else is the file's fault.
+      if (known == nxNoBlock) throw;
+      haEngine->NoteHeaderBlock(n, nxNoBlock);
+      blk = fromFileHeader();
+      h.Block = haEngine->ReadHeaderBlock(bhaTrans, f, blk, bhaIndexMarkDirty, h.Method);
+    }
+    if (known != blk) haEngine->NoteHeaderBlock(n, blk);
     if (bhaShared) {
       // Borrowed from the record's scope: the scope holds it and lets it go.
-      if (PnxBlock kept = bhaShared->Kept(f, blk)) return haInxBlock = kept;
-      TnxBlockHold h;
-      h.Block = haEngine->ReadHeaderBlock(bhaTrans, f, blk, bhaIndexMarkDirty, h.Method);
       bhaShared->Keep(f, blk, h.Block, h.Method);
       h.Method = TnxReleaseMethod();
       return haInxBlock = h.Block;
     }
-    haInxBlock = haEngine->ReadHeaderBlock(bhaTrans, f, blk, bhaIndexMarkDirty, haInxRelease);
+    haInxBlock = h.Block;
+    haInxRelease = h.Method;
+    h.Method = TnxReleaseMethod();
+    h.Block = nullptr;
   }
   return haInxBlock;
 }

@@ -8,6 +8,8 @@
 // from 1576 the roots ($FFFFFFFF for an empty index) and from 2600 the page counts (256 Cardinals
 // each). The file header's section named by the indices descriptor holds the block's number.
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -49,12 +51,29 @@ class TnxSimpleIndicesEngine : public TnxBaseIndicesEngine {
   // Reads the indices header block of a file, checked (15409 / 15424).
   PnxBlock ReadHeaderBlock(TnxBaseTransaction* aTrans, TnxBlockAccess* aFile, TnxBlockNumber aBlock, bool aMarkDirty,
                            TnxReleaseMethod& aRelease);
+  // The number of the header block of index aIndex's file as a header access last read it from the
+  // file's header, $FFFFFFFF when not known (yet, or since an index was added or removed).
+  TnxBlockNumber KnownHeaderBlock(std::uint32_t aIndex) const {
+    return aIndex < nxMaxIndexNumbers ? ineHeaderBlock[aIndex].load(std::memory_order_relaxed) : nxNoBlock;
+  }
+  void NoteHeaderBlock(std::uint32_t aIndex, TnxBlockNumber aBlock) {
+    if (aIndex < nxMaxIndexNumbers) ineHeaderBlock[aIndex].store(aBlock, std::memory_order_relaxed);
+  }
 
  private:
   // The header block's number in a file's header, $FFFFFFFF when the file has none.
   std::uint16_t LookupSection(TnxBaseFileHeaderAccess& aHeader);
 
+  void ForgetHeaderBlocks() {
+    for (auto& b : ineHeaderBlock) b.store(nxNoBlock, std::memory_order_relaxed);
+  }
+
   std::vector<std::uint16_t> ineHeaderSection;
+  // The file header names the header block once, when the first index of the file is made, and
+  // never again: a header access takes the number from here instead of fetching and checking the
+  // file's header block for it (that fetch was as dear as the header block's own). The block
+  // read is checked as ever (signature, own number, kind).
+  std::array<std::atomic<TnxBlockNumber>, nxMaxIndexNumbers> ineHeaderBlock;
 };
 
 class TnxSimpleIndicesHeaderAccess : public TnxBaseIndexHeaderAccess {

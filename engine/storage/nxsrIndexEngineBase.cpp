@@ -521,6 +521,8 @@ TnxErrorCode TnxBaseIndicesEngine::DeleteKeys(TnxBaseTransaction* aTrans, const 
   if (aTrans && IndexCount() > 1 && !TnxSharedIndexHeaders::For(this, aTrans)) {
     std::optional<TnxSharedIndexHeaders> shared;
     shared.emplace(this, aTrans);
+    // Each index loses one key: no way is kept for a next change (made and freed per key and index).
+    shared->SetOneChangeEach();
     return DeleteKeysIn(aTrans, aRecord, aRefNr, aPath, &shared);
   }
   return DeleteKeysIn(aTrans, aRecord, aRefNr, aPath, nullptr);

@@ -1079,6 +1079,192 @@ TEST_F(BTree, PathsFollowChangesOfTheirLeaf) {
   EXPECT_EQ(tree.KeyEngine()->CompareKey(r->Key, IdKey(690).data()), 0);
 }
 
+// A deletion given a path that stands on its entry (a cursor's delete of its current record) may
+// change the path's leaf without a descent from the root. Whatever the leaf (its last entry, a
+// leaf at half, a root leaf), and with paths on a leaf changed since they were set or on another
+// entry than the key given, the tree must end as deletions by key leave it, the entry given gone
+// and the path in its gap.
+TEST_F(BTree, DeletionsThroughAPathOnTheirEntryLeaveTheTreeAsDeletionsByKey) {
+  enum TOrder { EveryOtherAscending, AllDescending, TwoThirdsAtRandom };
+  struct TCase {
+    const char* Name;
+    std::int32_t Index;
+    std::int32_t Count;
+    TOrder Order;
+  };
+  const TCase cases[] = {
+      {"unique ids, every other", test::kiById, 2000, EveryOtherAscending},
+      {"unique ids, all backwards", test::kiById, 2000, AllDescending},
+      {"duplicate groups, at random", test::kiByGrp, 2000, TwoThirdsAtRandom},
+      {"duplicate groups, all backwards", test::kiByGrp, 1500, AllDescending},
+      {"deep names, every other", test::kiByName, 600, EveryOtherAscending},
+      {"deep names, at random", test::kiByName, 600, TwoThirdsAtRandom},
+      {"a root leaf, at random", test::kiById, 40, TwoThirdsAtRandom},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TnxStaticKeyBstarTreeIndexEngine& tree = Tree(c.Index);
+    tree.DeleteAllKeys(T.get());
+    for (std::int32_t i = 0; i < c.Count; ++i) {
+      std::vector<std::uint8_t> key = c.Index == test::kiById    ? IdKey(3 * i)
+                                      : c.Index == test::kiByGrp ? GrpKey(i % 7)
+                                                                 : NameKey("n" + std::to_string(i % 50));
+      ASSERT_TRUE(tree.InsertKey(T.get(), key.data(), nullptr, i + 1));
+    }
+    const test::TBTreeCheckResult full = Check(c.Index);
+    ASSERT_TRUE(full.Ok()) << full.Text();
+    const std::vector<test::TBTreeEntry>& entries = full.Entries;
+    std::vector<std::size_t> picks;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (c.Order != EveryOtherAscending || i % 2 == 0) picks.push_back(i);
+    if (c.Order == AllDescending) std::reverse(picks.begin(), picks.end());
+    if (c.Order == TwoThirdsAtRandom) {
+      std::shuffle(picks.begin(), picks.end(), std::mt19937(11));
+      picks.resize(picks.size() * 2 / 3);
+    }
+    std::vector<bool> gone(entries.size(), false);
+    auto nextLeft = [&](std::size_t aFrom) {
+      for (std::size_t j = aFrom + 1; j < entries.size(); ++j)
+        if (!gone[j]) return j;
+      return entries.size();
+    };
+    for (std::size_t n = 0; n < picks.size(); ++n) {
+      const std::size_t pick = picks[n];
+      if (gone[pick]) continue;
+      const test::TBTreeEntry& e = entries[pick];
+      // Usually the path stands on the entry itself; now and then on the next entry left instead.
+      std::size_t on = pick;
+      if (n % 7 == 4 && nextLeft(pick) < entries.size()) on = nextLeft(pick);
+      auto path = tree.CreateIndexPath();
+      ASSERT_TRUE(tree.FindKey(T.get(), entries[on].Key.data(), 0, 0, entries[on].RefNr, path.get(), skaEqualFirst,
+                               nullptr))
+          << n;
+      ASSERT_EQ(path->RefNr, entries[on].RefNr) << n;
+      // Now and then the path's leaf changes after the path was set: the next entry goes by key.
+      if (n % 5 == 3) {
+        const std::size_t other = nextLeft(on);
+        if (other < entries.size()) {
+          ASSERT_TRUE(tree.DeleteKey(T.get(), entries[other].Key.data(), nullptr, entries[other].RefNr)) << n;
+          gone[other] = true;
+        }
+      }
+      ASSERT_TRUE(tree.DeleteKey(T.get(), e.Key.data(), path.get(), e.RefNr)) << n;
+      gone[pick] = true;
+      // (The last entry's deletion leaves the path at the beginning of an empty index.)
+      if (std::find(gone.begin(), gone.end(), false) != gone.end()) {
+        EXPECT_TRUE(path->IsDeleted()) << n;
+        EXPECT_EQ(path->RefNr, e.RefNr) << n;
+        EXPECT_EQ(tree.KeyEngine()->CompareKey(path->Key, e.Key.data()), 0) << n;
+      }
+      // The entry is gone for a second deletion too.
+      if (n % 13 == 0) {
+        EXPECT_FALSE(tree.DeleteKey(T.get(), e.Key.data(), nullptr, e.RefNr)) << n;
+      }
+      if (n % 40 == 0 || n + 1 == picks.size()) {
+        const test::TBTreeCheckResult r = Check(c.Index);
+        ASSERT_TRUE(r.Ok()) << "after " << n + 1 << " deletions:\n" << r.Text();
+        ASSERT_EQ(r.Entries, Left(entries, gone)) << "after " << n + 1 << " deletions";
+      }
+    }
+    T->Commit();
+    T = Db->Begin(false);
+    const test::TBTreeCheckResult after = Check(c.Index);
+    ASSERT_TRUE(after.Ok()) << after.Text();
+    EXPECT_EQ(after.Entries, Left(entries, gone));
+  }
+}
+
+// An insertion given a path (a cursor's new record, the path on its last one) may go beside the
+// path's entry on the path's leaf without a descent. Whichever way the keys come (each after the
+// last, into gaps after the path, before it, equal to it, onto full leaves and the tree's last
+// leaf), the tree must hold what insertions without a path make of them, refuse what they
+// refuse, and leave the path on the new entry.
+TEST_F(BTree, InsertionsBesideAPathGoWhereADescentWould) {
+  enum TOrder { Ascending, GapsAfterThePath, AtRandom, BehindEveryEntry };
+  struct TCase {
+    const char* Name;
+    std::int32_t Index;
+    TOrder Order;
+  };
+  const TCase cases[] = {
+      {"unique ids ascending", test::kiById, Ascending},
+      {"unique ids into gaps", test::kiById, GapsAfterThePath},
+      {"unique ids at random", test::kiById, AtRandom},
+      {"duplicate groups ascending", test::kiByGrp, Ascending},
+      {"duplicate groups at random", test::kiByGrp, AtRandom},
+      {"deep names into gaps", test::kiByName, GapsAfterThePath},
+      {"unique ids behind every entry", test::kiById, BehindEveryEntry},
+      {"deep names behind every entry", test::kiByName, BehindEveryEntry},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TnxStaticKeyBstarTreeIndexEngine& tree = Tree(c.Index);
+    tree.DeleteAllKeys(T.get());
+    const std::int32_t count = c.Index == test::kiByName ? 500 : 1500;
+    // The values in the order they go in: ascending; pairs of a value and a smaller one after it
+    // (into the gap the first left behind the path, or before it); or shuffled. Values repeat, so
+    // that a unique index refuses some and one with duplicates takes them.
+    std::vector<std::int32_t> values;
+    // Behind every entry: tens ascending, then each ten and five with the path put on the ten
+    // first, so that the path stands on the last entry of every leaf once.
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (c.Order == GapsAfterThePath) values.push_back(i % 2 ? 4 * i - 6 : 4 * i);
+      else if (c.Order == BehindEveryEntry) values.push_back(10 * i);
+      else values.push_back(c.Index == test::kiByGrp ? i / 3 : i);
+    }
+    if (c.Order == BehindEveryEntry)
+      for (std::int32_t i = 0; i < count; ++i) values.push_back(10 * i + 5);
+    for (std::int32_t i = 0; i < count; i += 37) values.push_back(values[static_cast<std::size_t>(i)]);
+    if (c.Order == AtRandom) std::shuffle(values.begin(), values.end(), std::mt19937(3));
+    auto keyOf = [&](std::int32_t v) {
+      return c.Index == test::kiById    ? IdKey(v)
+             : c.Index == test::kiByGrp ? GrpKey(v)
+                                        : NameKey("n" + std::to_string(2000000 + v));
+    };
+    const bool unique = c.Index == test::kiById;
+    std::multiset<std::pair<std::int32_t, std::int64_t>> model;
+    auto path = tree.CreateIndexPath();
+    for (std::size_t n = 0; n < values.size(); ++n) {
+      const std::int32_t v = values[n];
+      const std::int64_t ref = static_cast<std::int64_t>(n) + 1;
+      const std::vector<std::uint8_t> key = keyOf(v);
+      if (c.Order == BehindEveryEntry && v % 10 == 5) {
+        ASSERT_TRUE(tree.FindKey(T.get(), keyOf(v - 5).data(), 0, 0, 0, path.get(), skaEqualFirst, nullptr)) << n;
+      }
+      const bool taken = !unique || std::none_of(model.begin(), model.end(), [&](const auto& e) { return e.first == v; });
+      ASSERT_EQ(tree.InsertKey(T.get(), key.data(), path.get(), ref), taken) << n;
+      if (!taken) continue;
+      model.insert({v, ref});
+      ASSERT_TRUE(path->IsOnKey()) << n;
+      EXPECT_EQ(path->RefNr, ref) << n;
+      EXPECT_EQ(tree.KeyEngine()->CompareKey(path->Key, key.data()), 0) << n;
+      if (n % 50 == 0 || n + 1 == values.size()) {
+        const test::TBTreeCheckResult r = Check(c.Index, false);
+        ASSERT_TRUE(r.Ok()) << "after " << n + 1 << " insertions:\n" << r.Text();
+        std::vector<test::TBTreeEntry> want;
+        for (const auto& [value, number] : model) want.push_back({keyOf(value), unique ? 0 : number});
+        if (!unique) {
+          // Equal keys stand in their numbers' order.
+          std::vector<test::TBTreeEntry> got = r.Entries;
+          ASSERT_EQ(got.size(), want.size());
+          for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(tree.KeyEngine()->CompareKey(got[i].Key.data(), want[i].Key.data()), 0) << i;
+            EXPECT_EQ(got[i].RefNr, want[i].RefNr) << i;
+          }
+        } else {
+          ASSERT_EQ(r.Entries.size(), want.size());
+          std::size_t i = 0;
+          for (const auto& [value, number] : model) {
+            EXPECT_EQ(tree.KeyEngine()->CompareKey(r.Entries[i].Key.data(), keyOf(value).data()), 0) << i;
+            EXPECT_EQ(r.Entries[i].RefNr, number) << i;
+            ++i;
+          }
+        }
+      }
+    }
+  }
+}
+
 // Counts the entries an iteration hands out.
 TEST_F(BTree, IterationOverRangesAndRecordNumbers) {
   // Records with Grp 0..19 twice each: ByGrp holds 40 entries.

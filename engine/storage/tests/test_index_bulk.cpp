@@ -209,6 +209,46 @@ TEST_F(Bulk, MoreRunsThanOnePassAreMergedInPairsFirst) {
   EXPECT_EQ(at, n);
 }
 
+// The reference-number index's key is the number itself: a container is ordered by the numbers
+// alone, whether they come in order (a table's records read in their order), shuffled, or with a
+// number twice, which the build refuses as any duplicate.
+TEST_F(Bulk, TheReferenceIndexIsOrderedByItsNumbersInWhateverOrderTheyCome) {
+  TIndexTable& t = Make("r.nx1", 20);
+  struct TCase {
+    const char* What;
+    bool Shuffled;
+    bool Repeated;
+  };
+  const std::uint32_t count = 20000;
+  for (const TCase& c : {TCase{"in order", false, false}, TCase{"shuffled", true, false},
+                         TCase{"in order, one number twice", false, true}, TCase{"shuffled, one number twice", true, true}}) {
+    SCOPED_TRACE(c.What);
+    TnxStaticKeyBstarTreeIndexEngine& seq = t.Tree(test::kiSeq);
+    seq.DeleteAllKeys(T.get());
+    std::vector<std::int64_t> refs;
+    for (std::uint32_t i = 0; i < count; ++i) refs.push_back(3 * std::int64_t(i) + 1);
+    if (c.Repeated) refs[count / 2 + 1] = refs[count / 2];
+    if (c.Shuffled) std::shuffle(refs.begin(), refs.end(), std::mt19937(5));
+    auto b = seq.CreateBulkBuilder(T.get());
+    const std::vector<std::uint8_t> record = t.Record(TRow{1, {}, {}, ""});
+    TnxErrorCode code = 0;
+    try {
+      for (std::int64_t r : refs) ASSERT_EQ(b->InsertKey(r, record.data(), T.get()), 0u);
+      code = b->Finalize(T.get());
+    } catch (const EnxBaseBulkBuilder& x) {
+      code = x.ErrorCode();
+    }
+    if (c.Repeated) {
+      EXPECT_EQ(code, DBIERR_KEYVIOL);
+      continue;
+    }
+    ASSERT_EQ(code, 0u);
+    const test::TBTreeCheckResult r = Check(t, test::kiSeq);
+    ASSERT_EQ(r.Entries.size(), count);
+    for (std::uint32_t i = 0; i < count; ++i) ASSERT_EQ(r.Entries[i].RefNr, 3 * std::int64_t(i) + 1) << i;
+  }
+}
+
 TEST_F(Bulk, DuplicatesTheIndexForbidsFailTheBuild) {
   TIndexTable& t = Make("d.nx1", 170);
   struct Case {
