@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "engine/server/tests/ServerKit.h"
 
@@ -295,17 +297,21 @@ TEST_F(ServerBatch, ReadOnlyCursorRefusesWritesBeforeLocking) {
   ASSERT_EQ(Db->CursorOpen(c, "Trees", "", omReadOnly, smShared, 1000, false), 0u);
   // Another thread inside the session would make any locking call fail with 8455: the refusal
   // comes first.
+  // The other thread holds the lock until the checks are done, however slow the machine is.
   std::int64_t nr = 0;
+  std::promise<void> locked, checked;
   std::thread t([&] {
     Session->Lock()->Lock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    locked.set_value();
+    checked.get_future().wait();
     TnxErrorCode dummy = 0;
     Session->Lock()->Unlock(dummy);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  locked.get_future().wait();
   EXPECT_EQ(c->BlobWrite(2, 1, 0, 1, "x"), DBIERR_TABLEREADONLY);
   EXPECT_EQ(c->BlobCreate(2, nr), DBIERR_TABLEREADONLY);
   EXPECT_EQ(c->RecordGetBatch(INT32_MAX, 0, *std::make_unique<TnxMemoryStream>(), 0, true), DBIERR_REENTERED);
+  checked.set_value();
   t.join();
   TnxAbstractServerObject::Close(c);
 }
