@@ -229,6 +229,43 @@ TEST_F(KeyedRows, CombinedResultsHeldInMemoryGoOnThroughTheirTable) {
   }
 }
 
+TEST_F(KeyedRows, ManyRowsGiveTheRowsOfTheValuePath) {
+  // Rows are looked up a few dozen at a time: duplicates within one batch, across batches and
+  // across operands, and operands whose rows end in the middle of a batch, must keep the first
+  // row of every key in order as the value path does.
+  MakeTable("Many", {{"N", nxtInt32}, {"Name", nxtNullString, 12}});
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 0; i < 1000; ++i) {
+    const int n = (i * 37) % 211;
+    rows.push_back({n, i % 13 == 0 ? TVariant::Null() : TVariant("n" + std::to_string(n % 4))});
+  }
+  Fill("Many", rows);
+  auto part = [](int aFrom, int aTo) {
+    return Select({{Col("N"), ""}, {Col("Name"), ""}}, {TableRef("Many")},
+                  And(Cmp(Col("N"), roGE, Int(aFrom)), Cmp(Col("N"), roLE, Int(aTo))));
+  };
+  const std::pair<TnxSqlSetOperator, const char*> ops[] = {{soUnion, "UNION"}, {soExcept, "EXCEPT"}, {soIntersect, "INTERSECT"}};
+  for (const auto& [op, name] : ops) {
+    auto [keyed, values] = BothWays([&, op = op] {
+      auto* q = new TnxSqlTableExp(nullptr);
+      q->SetOperand(part(0, 150));
+      q->AddTerm(op, false, part(60, 210));
+      q->AddTerm(op, false, part(50, 200));
+      return q;
+    });
+    EXPECT_GT(values.size(), 32u) << name;
+    EXPECT_EQ(keyed, values) << name;
+  }
+  auto [keyed, values] = BothWays([&] {
+    auto* s = part(0, 210);
+    s->FDistinct = true;
+    return s;
+  });
+  EXPECT_GT(values.size(), 32u);
+  EXPECT_LT(values.size(), 1000u);
+  EXPECT_EQ(keyed, values);
+}
+
 TEST(KeySet, KeepsEveryDistinctKeyAcrossGrowthAndChunks) {
   // Keys of every length up to one longer than a chunk, keys that are prefixes of others, the
   // empty key, and enough of them to grow the table many times.
