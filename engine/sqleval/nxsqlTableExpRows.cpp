@@ -552,9 +552,11 @@ std::string_view TnxSqlKeyArena::Add(std::string_view aKey) {
 }
 
 namespace {
-// A key's place: the chunk in the upper bits, the 8-byte word in it in the lower ones. A chunk
-// holds kKeyChunkWords words; a key longer than that gets a chunk of its own.
-constexpr unsigned kKeyWordBits = 13;
+// A key's place: the chunk in the upper bits, the 4-byte word in it in the lower ones. A chunk
+// (64 KiB) holds kKeyChunkWords words; a key longer than that gets a chunk of its own. Keys of a
+// few bytes are the common case: 4-byte words waste less of every key than 8-byte ones, and a set
+// of many keys is mostly fresh memory, each page of it paid for at its first write.
+constexpr unsigned kKeyWordBits = 14;
 constexpr std::size_t kKeyChunkWords = std::size_t(1) << kKeyWordBits;
 constexpr std::size_t kKeyChunks = (std::size_t(1) << (32 - kKeyWordBits)) - 1;
 }  // namespace
@@ -606,18 +608,18 @@ public:
     }
     std::free(aTable);
   }
-  std::unique_ptr<std::uint64_t[]> TakeChunk(std::size_t aWords) {
+  std::unique_ptr<std::uint32_t[]> TakeChunk(std::size_t aWords) {
     {
       std::lock_guard<std::mutex> lock(FLock);
       if (!FChunks.empty()) {
-        std::unique_ptr<std::uint64_t[]> c = std::move(FChunks.back());
+        std::unique_ptr<std::uint32_t[]> c = std::move(FChunks.back());
         FChunks.pop_back();
         return c;
       }
     }
-    return std::make_unique_for_overwrite<std::uint64_t[]>(aWords);
+    return std::make_unique_for_overwrite<std::uint32_t[]>(aWords);
   }
-  void GiveChunk(std::unique_ptr<std::uint64_t[]> aChunk) {
+  void GiveChunk(std::unique_ptr<std::uint32_t[]> aChunk) {
     std::lock_guard<std::mutex> lock(FLock);
     if (FChunks.size() < kChunks) FChunks.push_back(std::move(aChunk));
   }
@@ -658,7 +660,7 @@ private:
   std::mutex FLock;
   std::vector<std::pair<void*, std::size_t>> FTables;
   std::size_t FTableBytes = 0;
-  std::vector<std::unique_ptr<std::uint64_t[]>> FChunks;
+  std::vector<std::unique_ptr<std::uint32_t[]>> FChunks;
   static constexpr std::size_t kSlabs = 8;
   std::vector<void*> FSlabs;
 };
@@ -694,30 +696,30 @@ TnxSqlKeySet::~TnxSqlKeySet() {
 
 std::uint32_t TnxSqlKeySet::Keep(std::string_view aKey) {
   // The length in the first word, the bytes from the next one.
-  const std::size_t words = 1 + (aKey.size() + 7) / 8;
+  const std::size_t words = 1 + (aKey.size() + 3) / 4;
   if (FChunks.empty() || FUsed + words > kKeyChunkWords) {
     if (FChunks.size() >= kKeyChunks) throw EnxInternalSQLException("Too many rows to compare");
     if (words > kKeyChunkWords) {
-      FLongChunks.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(words));
+      FLongChunks.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(words));
       FChunks.push_back(FLongChunks.back().get());
     } else if (!FFirstChunk) {
       // A set of a few keys needs no more than this one.
       FFirstChunk = KeyMemoryPool().TakeChunk(kKeyChunkWords);
       FChunks.push_back(FFirstChunk.get());
     } else {
-      constexpr std::size_t perSlab = TKeyMemoryPool::kSlabBytes / (kKeyChunkWords * sizeof(std::uint64_t));
+      constexpr std::size_t perSlab = TKeyMemoryPool::kSlabBytes / (kKeyChunkWords * sizeof(std::uint32_t));
       if (FSlabs.empty() || FSlabCut == perSlab) {
         FSlabs.reserve(FSlabs.size() + 1);  // the slab taken is never lost to a failed push
         FSlabs.push_back(KeyMemoryPool().TakeSlab());
         FSlabCut = 0;
       }
-      FChunks.push_back(static_cast<std::uint64_t*>(FSlabs.back()) + FSlabCut * kKeyChunkWords);
+      FChunks.push_back(static_cast<std::uint32_t*>(FSlabs.back()) + FSlabCut * kKeyChunkWords);
       ++FSlabCut;
     }
     FUsed = 0;
   }
-  std::uint64_t* at = FChunks.back() + FUsed;
-  at[0] = aKey.size();
+  std::uint32_t* at = FChunks.back() + FUsed;
+  at[0] = static_cast<std::uint32_t>(aKey.size());
   if (!aKey.empty()) std::memcpy(at + 1, aKey.data(), aKey.size());
   const std::uint32_t ref = static_cast<std::uint32_t>(((FChunks.size() - 1) << kKeyWordBits) | FUsed) + 1;
   // A key of its own chunk fills it.
@@ -727,7 +729,7 @@ std::uint32_t TnxSqlKeySet::Keep(std::string_view aKey) {
 
 std::string_view TnxSqlKeySet::KeyAt(std::uint32_t aRef) const {
   const std::uint32_t r = aRef - 1;
-  const std::uint64_t* at = FChunks[r >> kKeyWordBits] + (r & (kKeyChunkWords - 1));
+  const std::uint32_t* at = FChunks[r >> kKeyWordBits] + (r & (kKeyChunkWords - 1));
   return std::string_view(reinterpret_cast<const char*>(at + 1), static_cast<std::size_t>(at[0]));
 }
 
@@ -740,7 +742,7 @@ void TnxSqlKeySet::Grow() {
   for (std::size_t k = 0; k < oldCount; ++k) {
     const TSlot& s = old[k];
     if (s.Ref == 0) continue;
-    std::size_t i = static_cast<std::size_t>((static_cast<std::uint64_t>(s.Hash) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    std::size_t i = SlotOf(s.Hash);
     while (FSlots[i].Ref != 0) i = (i + 1) & mask;
     FSlots[i] = s;
   }
@@ -749,26 +751,28 @@ void TnxSqlKeySet::Grow() {
 
 std::size_t TnxSqlKeySet::Probe(std::string_view aKey, std::uint32_t aHash) const {
   const std::size_t mask = FSlotCount - 1;
-  std::size_t i = static_cast<std::size_t>((static_cast<std::uint64_t>(aHash) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-  for (;; i = (i + 1) & mask) {
+  for (std::size_t i = SlotOf(aHash);; i = (i + 1) & mask) {
     const TSlot& s = FSlots[i];
     if (s.Ref == 0 || (s.Hash == aHash && KeyAt(s.Ref) == aKey)) return i;
   }
 }
 
-bool TnxSqlKeySet::Add(std::string_view aKey) {
+bool TnxSqlKeySet::Add(std::string_view aKey) { return Add(aKey, nxSqlByteKeyHash(aKey)); }
+
+bool TnxSqlKeySet::Add(std::string_view aKey, std::uint32_t aHash) {
   // At most three quarters full: short probes.
   if ((FCount + 1) * 4 > FSlotCount * 3) Grow();
-  const std::uint32_t h = nxSqlByteKeyHash(aKey);
-  TSlot& s = FSlots[Probe(aKey, h)];
+  TSlot& s = FSlots[Probe(aKey, aHash)];
   if (s.Ref != 0) return false;
-  s = TSlot{h, Keep(aKey)};
+  s = TSlot{aHash, Keep(aKey)};
   ++FCount;
   return true;
 }
 
-bool TnxSqlKeySet::Contains(std::string_view aKey) const {
-  return FSlots[Probe(aKey, nxSqlByteKeyHash(aKey))].Ref != 0;
+bool TnxSqlKeySet::Contains(std::string_view aKey) const { return Contains(aKey, nxSqlByteKeyHash(aKey)); }
+
+bool TnxSqlKeySet::Contains(std::string_view aKey, std::uint32_t aHash) const {
+  return FSlots[Probe(aKey, aHash)].Ref != 0;
 }
 
 TnxSqlKeyedRows nxSqlCombineKeyed(TnxSqlSetOperator aOp, bool aAll, TnxSqlKeyedRows aLeft, const TnxSqlKeyedRows& aRight) {

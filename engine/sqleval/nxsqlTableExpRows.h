@@ -149,6 +149,13 @@ public:
   TnxSqlKeySet& operator=(const TnxSqlKeySet&) = delete;
   bool Add(std::string_view aKey);
   bool Contains(std::string_view aKey) const;
+  // The same with the key's hash (nxSqlByteKeyHash) at hand.
+  bool Add(std::string_view aKey, std::uint32_t aHash);
+  bool Contains(std::string_view aKey, std::uint32_t aHash) const;
+  // Asks the processor for the slot where a key of this hash is looked for first: a table of many
+  // keys is probed all over, and a batch of keys whose slots are fetched together waits for the
+  // memory once instead of once per key.
+  void Prefetch(std::uint32_t aHash) const { __builtin_prefetch(FSlots + SlotOf(aHash)); }
   std::size_t Count() const { return FCount; }
 
 private:
@@ -156,6 +163,9 @@ private:
     std::uint32_t Hash = 0;
     std::uint32_t Ref = 0;  // where the key lies, + 1; 0: empty
   };
+  std::size_t SlotOf(std::uint32_t aHash) const {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(aHash) * 0x9E3779B97F4A7C15ull) >> 32) & (FSlotCount - 1);
+  }
   std::uint32_t Keep(std::string_view aKey);
   std::string_view KeyAt(std::uint32_t aRef) const;
   // The slot of the key, or the empty slot where it would go.
@@ -165,12 +175,60 @@ private:
   TSlot* FSlots = nullptr;
   std::size_t FSlotCount = 0;
   std::size_t FCount = 0;
-  std::vector<std::uint64_t*> FChunks;  // every chunk in order: a key's place names one
-  std::unique_ptr<std::uint64_t[]> FFirstChunk;  // the first chunk of the common size
-  std::vector<std::unique_ptr<std::uint64_t[]>> FLongChunks;  // chunks of one long key each
+  std::vector<std::uint32_t*> FChunks;  // every chunk in order: a key's place names one
+  std::unique_ptr<std::uint32_t[]> FFirstChunk;  // the first chunk of the common size
+  std::vector<std::unique_ptr<std::uint32_t[]>> FLongChunks;  // chunks of one long key each
   std::vector<void*> FSlabs;  // the pool's slabs the later chunks are cut from
   std::size_t FSlabCut = 0;   // chunks cut from the last slab
   std::size_t FUsed = 0;      // words of the last chunk in use
+};
+
+// Rows gathered a few at a time (their keys, and their records when they have them) before their
+// keys are looked up: the sets of many keys are probed all over their memory, and a batch whose
+// slots are fetched together waits for that memory about once instead of once per row.
+class TnxSqlKeyedBatch {
+public:
+  static constexpr std::size_t kRows = 32;
+  explicit TnxSqlKeyedBatch(std::size_t aRecordLen) : FLen(aRecordLen) {
+    FEnds.reserve(kRows);
+    FHashes.reserve(kRows);
+    FRecords.reserve(kRows * aRecordLen);
+  }
+  void AddKey(const std::string& aKey) {
+    FKeys.append(aKey);
+    FEnds.push_back(FKeys.size());
+  }
+  void AddRecord(const std::uint8_t* aRecord) { FRecords.insert(FRecords.end(), aRecord, aRecord + FLen); }
+  std::size_t Count() const { return FEnds.size(); }
+  bool Full() const { return FEnds.size() == kRows; }
+  // Hashes every key and has the sets fetch their slots for them.
+  template <typename TSets>
+  void Prefetch(const TSets& aSets) {
+    FHashes.clear();
+    for (std::size_t i = 0; i < FEnds.size(); ++i) {
+      FHashes.push_back(nxSqlByteKeyHash(Key(i)));
+      for (const TnxSqlKeySet* set : aSets) set->Prefetch(FHashes.back());
+    }
+  }
+  std::string_view Key(std::size_t i) const {
+    const std::size_t from = i == 0 ? 0 : FEnds[i - 1];
+    return std::string_view(FKeys).substr(from, FEnds[i] - from);
+  }
+  std::uint32_t Hash(std::size_t i) const { return FHashes[i]; }
+  const std::uint8_t* Record(std::size_t i) const { return FRecords.data() + i * FLen; }
+  void Clear() {
+    FKeys.clear();
+    FEnds.clear();
+    FHashes.clear();
+    FRecords.clear();
+  }
+
+private:
+  std::size_t FLen;
+  std::string FKeys;
+  std::vector<std::size_t> FEnds;
+  std::vector<std::uint32_t> FHashes;
+  std::vector<std::uint8_t> FRecords;
 };
 
 // A row of a set operation on records: the record in the result's layout and the key of its values.

@@ -1028,8 +1028,27 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context, bool aFresh) {
   TnxSqlRecordBlocks records(static_cast<std::size_t>(t->RecordLen()));
   auto add = [&](const std::uint8_t* aRec) { records.Add(aRec); };
   if (FDistinct) {
+    // Every row is made, and kept when its key is new, a batch at a time.
     TnxSqlKeySet seen;
-    ProduceKeyed(Context, t, compare, kinds, [&](const std::string& aKey) { return seen.Add(aKey); }, add);
+    TnxSqlKeyedBatch batch(records.RecordLen());
+    const TnxSqlKeySet* sets[] = {&seen};
+    auto flush = [&] {
+      batch.Prefetch(sets);
+      for (std::size_t i = 0; i < batch.Count(); ++i)
+        if (seen.Add(batch.Key(i), batch.Hash(i))) records.Add(batch.Record(i));
+      batch.Clear();
+    };
+    ProduceKeyed(
+        Context, t, compare, kinds,
+        [&](const std::string& aKey) {
+          batch.AddKey(aKey);
+          return true;
+        },
+        [&](const std::uint8_t* aRec) {
+          batch.AddRecord(aRec);
+          if (batch.Full()) flush();
+        });
+    flush();
   } else {
     ProduceStraight(Context, t, nullptr, add);
   }

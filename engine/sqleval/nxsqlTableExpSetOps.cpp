@@ -125,8 +125,9 @@ void TnxSqlTableExp::Bind(bool, TnxSqlContext* Context) {
             Format("Column number mismatch in UNION/EXCEPT/INTERCEPT statement:\"%s\"", ToString()));
       defs->CoerceTypes(*o);
     }
-    // Read in the order the rows were written: nothing seeks in it by key.
-    FResultTable.reset(FDatabase->CreateTemporaryTableWithoutIndex(nullptr, *defs, true));
+    // Read in the order the rows were written: nothing seeks in it by key. Made only when its
+    // cursor is first needed: a result held in memory (HoldCombined) and read forwards makes none.
+    FResultTable.reset(FDatabase->CreateResultTableOnDemand(nullptr, *defs));
   }
   FColumnList.Clear();
   TnxSqlTableProxy* shape = FResultTable ? FResultTable.get() : SourceOf(FOperand)->GetResultTable(Context, false);
@@ -192,6 +193,37 @@ TnxSqlTableProxy* TnxSqlTableExp::GetResultTable(TnxSqlContext* Context, bool aN
 }
 
 namespace {
+// A combined result of at most this many bytes of records is held in memory instead of written
+// into its table, as a query's own result is: the table lives in the engine's cache, which may hand
+// it to the temporary store, while rows held here stay in the process.
+constexpr std::size_t kHeldCombinedBytes = std::size_t(4) << 20;
+
+// The records a combination made, handed to its result table as they lie.
+class TCombinedHeldRecords final : public TnxSqlTableProxy::THeldRecords {
+public:
+  explicit TCombinedHeldRecords(std::unique_ptr<TnxSqlRecordBlocks> aRecords) : FRecords(std::move(aRecords)) {}
+  std::size_t Count() const override { return FRecords->Count(); }
+  const std::uint8_t* At(std::size_t i) const override { return FRecords->At(i); }
+  void WriteInto(TnxSqlTableProxy* aTable) override { nxSqlWriteRecords(aTable, *FRecords, true); }
+
+private:
+  std::unique_ptr<TnxSqlRecordBlocks> FRecords;
+};
+
+// Gives the result table its records: held when it was never written (rows it only held were
+// never written) and they are few enough, else written into it.
+void HoldCombined(TnxSqlTableProxy* aTable, std::unique_ptr<TnxSqlRecordBlocks> aRecords) {
+  aTable->Empty();
+  const bool fresh = !aTable->TableMade();
+  const std::size_t len = aRecords->RecordLen();
+  if (fresh && aRecords->Count() <= kHeldCombinedBytes / len && aTable->CanHoldRecords() &&
+      len == static_cast<std::size_t>(aTable->RecordLen())) {
+    aTable->HoldRecords(std::make_unique<TCombinedHeldRecords>(std::move(aRecords)));
+    return;
+  }
+  nxSqlWriteRecords(aTable, *aRecords, true);
+}
+
 // About how many rows an operand gives: the records of its only table (a filter keeps fewer);
 // nothing known for a join.
 std::size_t ExpectedRows(TnxSqlSELECT* aOperand) {
@@ -214,17 +246,38 @@ bool TnxSqlTableExp::CombineRecords(TnxSqlContext* Context, const std::vector<Tn
   for (const TTerm& t : FTerms) unions = unions && t.Op == soUnion && !t.All;
   if (unions) {
     // Only UNIONs without ALL: the first row of every key, in the operands' order, made while read.
-    // Sized for the largest operand: the operands mostly overlap, and a table sized for their
-    // sum would be probed over twice the memory when they do.
-    std::size_t expected = 0;
-    for (TnxSqlSELECT* s : operands) expected = std::max(expected, ExpectedRows(s));
+    // Sized for the largest operand and half of the others: a table sized for their sum would be
+    // probed over twice the memory when they overlap much, and one sized for the largest alone
+    // grows (every key placed again, in a new table) when they overlap little.
+    std::size_t largest = 0, sum = 0;
+    for (TnxSqlSELECT* s : operands) {
+      largest = std::max(largest, ExpectedRows(s));
+      sum += ExpectedRows(s);
+    }
+    const std::size_t expected = largest + (sum - largest) / 2;
     TnxSqlKeySet seen(expected);
-    TnxSqlRecordBlocks out(len);
+    auto out = std::make_unique<TnxSqlRecordBlocks>(len);
+    TnxSqlKeyedBatch batch(len);
+    const TnxSqlKeySet* sets[] = {&seen};
+    auto flush = [&] {
+      batch.Prefetch(sets);
+      for (std::size_t i = 0; i < batch.Count(); ++i)
+        if (seen.Add(batch.Key(i), batch.Hash(i))) out->Add(batch.Record(i));
+      batch.Clear();
+    };
     for (TnxSqlSELECT* s : operands)
       s->ProduceKeyed(
-          Context, target, aCompare, kinds, [&](const std::string& aKey) { return seen.Add(aKey); },
-          [&](const std::uint8_t* aRec) { out.Add(aRec); });
-    nxSqlWriteRecords(target, out);
+          Context, target, aCompare, kinds,
+          [&](const std::string& aKey) {
+            batch.AddKey(aKey);
+            return true;
+          },
+          [&](const std::uint8_t* aRec) {
+            batch.AddRecord(aRec);
+            if (batch.Full()) flush();
+          });
+    flush();
+    HoldCombined(target, std::move(out));
     return true;
   }
   bool filters = true;
@@ -237,28 +290,54 @@ bool TnxSqlTableExp::CombineRecords(TnxSqlContext* Context, const std::vector<Tn
     bool intersects = false;
     for (const TTerm& t : FTerms) intersects = intersects || t.Op == soIntersect;
     std::vector<std::unique_ptr<TnxSqlKeySet>> later;
+    TnxSqlKeyedBatch batch(len);
     for (std::size_t i = 1; i < operands.size(); ++i) {
       later.push_back(std::make_unique<TnxSqlKeySet>(ExpectedRows(operands[i])));
       TnxSqlKeySet& set = *later.back();
+      const TnxSqlKeySet* sets[] = {&set};
+      auto flush = [&] {
+        batch.Prefetch(sets);
+        for (std::size_t k = 0; k < batch.Count(); ++k) set.Add(batch.Key(k), batch.Hash(k));
+        batch.Clear();
+      };
       operands[i]->ProduceKeyed(
           Context, target, aCompare, kinds,
           [&](const std::string& aKey) {
-            set.Add(aKey);
+            batch.AddKey(aKey);
+            if (batch.Full()) flush();
             return false;
           },
           [](const std::uint8_t*) {});
+      flush();
     }
     TnxSqlKeySet seen(ExpectedRows(operands.front()));
-    TnxSqlRecordBlocks out(len);
+    auto out = std::make_unique<TnxSqlRecordBlocks>(len);
+    // Every row of the first operand is made and kept or dropped by the batch.
+    std::vector<const TnxSqlKeySet*> sets;
+    for (const auto& set : later) sets.push_back(set.get());
+    if (intersects) sets.push_back(&seen);
+    auto flush = [&] {
+      batch.Prefetch(sets);
+      for (std::size_t k = 0; k < batch.Count(); ++k) {
+        bool keep = true;
+        for (std::size_t i = 0; i < later.size() && keep; ++i)
+          keep = later[i]->Contains(batch.Key(k), batch.Hash(k)) == (FTerms[i].Op == soIntersect);
+        if (keep && (!intersects || seen.Add(batch.Key(k), batch.Hash(k)))) out->Add(batch.Record(k));
+      }
+      batch.Clear();
+    };
     operands.front()->ProduceKeyed(
         Context, target, aCompare, kinds,
         [&](const std::string& aKey) {
-          for (std::size_t i = 0; i < later.size(); ++i)
-            if (later[i]->Contains(aKey) != (FTerms[i].Op == soIntersect)) return false;
-          return !intersects || seen.Add(aKey);
+          batch.AddKey(aKey);
+          return true;
         },
-        [&](const std::uint8_t* aRec) { out.Add(aRec); });
-    nxSqlWriteRecords(target, out);
+        [&](const std::uint8_t* aRec) {
+          batch.AddRecord(aRec);
+          if (batch.Full()) flush();
+        });
+    flush();
+    HoldCombined(target, std::move(out));
     return true;
   }
   // Every operand's records stay where they were made until the result is written. EXCEPT and

@@ -5,6 +5,8 @@
 // Czech letters in either storage code page, integers of different widths across the operands,
 // padded and collated texts, -0.0, dates and decimals.
 
+#include <algorithm>
+
 #include "engine/sqleval/tests/QueryTestKit.h"
 
 using namespace korvi;
@@ -181,12 +183,95 @@ TEST_F(KeyedRows, ChainsOfExceptAndIntersectFilterTheFirstOperand) {
   }
 }
 
+TEST_F(KeyedRows, CombinedResultsHeldInMemoryGoOnThroughTheirTable) {
+  // A small combined result is held in memory until something needs its table's cursor: then its
+  // rows are written and the reading goes on from the row it had reached. A second run writes
+  // into the table made, and must give the same rows again (as plain rows, in any order), not
+  // twice as many.
+  const std::pair<TnxSqlSetOperator, const char*> ops[] = {{soUnion, "UNION"}, {soExcept, "EXCEPT"}, {soIntersect, "INTERSECT"}};
+  for (const auto& [op, name] : ops) {
+    SCOPED_TRACE(name);
+    auto make = [&, op = op] {
+      auto* q = new TnxSqlTableExp(nullptr);
+      q->SetOperand(Part({"Bin", "I8"}, true));
+      q->AddTerm(op, false, Part({"Bin", "I8"}, false));
+      return q;
+    };
+    const std::vector<std::string> expected = BothWays(make).second;
+    ASSERT_FALSE(expected.empty());
+    auto* q = make();
+    TnxSqlTableExp* te = Statement(q);
+    ++Context->ContextID;
+    TnxSqlTableProxy* t = te->GetResultTable(Context.get(), true);
+    ASSERT_TRUE(t->HoldsRecords());
+    EXPECT_FALSE(t->TableMade());
+    EXPECT_EQ(t->GetRecordCount(), static_cast<std::uint32_t>(expected.size()));
+    std::vector<std::string> got;
+    auto text = [&] {
+      std::string r;
+      for (std::int32_t i = 0; i < t->FieldCount(); ++i) r += (i ? "|" : "") + CellText(t->FieldNC(i)->GetValue());
+      return r;
+    };
+    ASSERT_TRUE(t->First());
+    got.push_back(text());
+    ASSERT_NE(t->Cursor(), nullptr);
+    EXPECT_TRUE(t->TableMade());
+    EXPECT_FALSE(t->HoldsRecords());
+    while (t->Next()) got.push_back(text());
+    EXPECT_EQ(got, expected);
+    std::vector<std::string> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    for (int run = 0; run < 2; ++run) {
+      std::vector<std::string> again = Rows(te);
+      std::sort(again.begin(), again.end());
+      EXPECT_EQ(again, sorted) << "run " << run;
+    }
+  }
+}
+
+TEST_F(KeyedRows, ManyRowsGiveTheRowsOfTheValuePath) {
+  // Rows are looked up a few dozen at a time: duplicates within one batch, across batches and
+  // across operands, and operands whose rows end in the middle of a batch, must keep the first
+  // row of every key in order as the value path does.
+  MakeTable("Many", {{"N", nxtInt32}, {"Name", nxtNullString, 12}});
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 0; i < 1000; ++i) {
+    const int n = (i * 37) % 211;
+    rows.push_back({n, i % 13 == 0 ? TVariant::Null() : TVariant("n" + std::to_string(n % 4))});
+  }
+  Fill("Many", rows);
+  auto part = [](int aFrom, int aTo) {
+    return Select({{Col("N"), ""}, {Col("Name"), ""}}, {TableRef("Many")},
+                  And(Cmp(Col("N"), roGE, Int(aFrom)), Cmp(Col("N"), roLE, Int(aTo))));
+  };
+  const std::pair<TnxSqlSetOperator, const char*> ops[] = {{soUnion, "UNION"}, {soExcept, "EXCEPT"}, {soIntersect, "INTERSECT"}};
+  for (const auto& [op, name] : ops) {
+    auto [keyed, values] = BothWays([&, op = op] {
+      auto* q = new TnxSqlTableExp(nullptr);
+      q->SetOperand(part(0, 150));
+      q->AddTerm(op, false, part(60, 210));
+      q->AddTerm(op, false, part(50, 200));
+      return q;
+    });
+    EXPECT_GT(values.size(), 32u) << name;
+    EXPECT_EQ(keyed, values) << name;
+  }
+  auto [keyed, values] = BothWays([&] {
+    auto* s = part(0, 210);
+    s->FDistinct = true;
+    return s;
+  });
+  EXPECT_GT(values.size(), 32u);
+  EXPECT_LT(values.size(), 1000u);
+  EXPECT_EQ(keyed, values);
+}
+
 TEST(KeySet, KeepsEveryDistinctKeyAcrossGrowthAndChunks) {
   // Keys of every length up to one longer than a chunk, keys that are prefixes of others, the
   // empty key, and enough of them to grow the table many times.
   std::vector<std::string> keys{"", std::string(1, '\0'), std::string(2, '\0')};
   for (int i = 0; i < 20000; ++i) keys.push_back("k" + std::to_string(i));
-  for (std::size_t n : {7u, 8u, 9u, 65527u, 65528u, 65536u, 70000u, 200000u}) keys.push_back(std::string(n, 'x'));
+  for (std::size_t n : {3u, 4u, 5u, 7u, 8u, 9u, 65527u, 65528u, 65532u, 65533u, 65536u, 70000u, 200000u}) keys.push_back(std::string(n, 'x'));
   // Sized by guesses from none to far too many; each set after the first takes the memory the
   // ones before gave back, which must hold none of their keys.
   for (std::size_t expected : {std::size_t(0), std::size_t(10), keys.size(), std::size_t(1) << 24, std::size_t(0)}) {
