@@ -1496,6 +1496,9 @@ private:
   // Waits, with the lock (held once) let go, until no file of the transaction has a commit in
   // flight.
   void WaitForCommitsInFlight(TnxBaseTransaction* aTrans);
+  // Waits, with the lock (held once) let go, while aBusy holds for a file of the transaction;
+  // looks again each time a commit ends its flush.
+  void WaitWhileAnyFile(TnxBaseTransaction* aTrans, const std::function<bool(const TnxBaseFile*)>& aBusy);
   // Makes, writes and syncs the journal, with the lock (held once by the caller) let go around
   // the disk work when aLetLockGo.
   void WriteJournal(TnxBaseTransaction* aTrans, bool aLetLockGo);

@@ -568,10 +568,15 @@ void TnxBufferManager::WaitForCommitsInFlight(TnxBaseTransaction* aTrans) {
   // transaction starts, not when it commits: two complete journals of one file side by side
   // could be applied in the wrong order. So this journal is begun only once they have gone. No
   // new commit of the files can start meanwhile: the transaction holds them.
+  WaitWhileAnyFile(aTrans, [](const TnxBaseFile* f) { return f->fiCommitsInFlight > 0; });
+}
+
+void TnxBufferManager::WaitWhileAnyFile(TnxBaseTransaction* aTrans,
+                                        const std::function<bool(const TnxBaseFile*)>& aBusy) {
   while (true) {
     bool busy = false;
     for (TnxBaseFile* f = aTrans->btTransFileListHead; f && !busy; f = f->fiTransNext)
-      busy = f->fiCommitsInFlight > 0;
+      busy = aBusy(f);
     if (!busy) return;
     std::uint64_t seen;
     {
@@ -779,43 +784,11 @@ std::string GroupQueueKey(const std::string& aJournalName) {
 void TnxBufferManager::WaitForUngroupedCommits(TnxBaseTransaction* aTrans) {
   // As WaitForCommitsInFlight, but a group's flush does not count: members of the next group
   // commit into the cache while it writes, and its leader writes only what it gathered.
-  while (true) {
-    bool busy = false;
-    for (TnxBaseFile* f = aTrans->btTransFileListHead; f && !busy; f = f->fiTransNext)
-      busy = f->fiCommitsInFlight > f->fiGroupCommits;
-    if (!busy) return;
-    std::uint64_t seen;
-    {
-      std::lock_guard<std::mutex> l(bmFlushMutex);
-      seen = bmFlushGeneration;
-    }
-    Unlock();
-    {
-      std::unique_lock<std::mutex> l(bmFlushMutex);
-      bmFlushEnded.wait(l, [&] { return bmFlushGeneration != seen; });
-    }
-    Lock();
-  }
+  WaitWhileAnyFile(aTrans, [](const TnxBaseFile* f) { return f->fiCommitsInFlight > f->fiGroupCommits; });
 }
 
 void TnxBufferManager::WaitForGroupCommits(TnxBaseTransaction* aTrans) {
-  while (true) {
-    bool busy = false;
-    for (TnxBaseFile* f = aTrans->btTransFileListHead; f && !busy; f = f->fiTransNext)
-      busy = f->fiGroupCommits > 0;
-    if (!busy) return;
-    std::uint64_t seen;
-    {
-      std::lock_guard<std::mutex> l(bmFlushMutex);
-      seen = bmFlushGeneration;
-    }
-    Unlock();
-    {
-      std::unique_lock<std::mutex> l(bmFlushMutex);
-      bmFlushEnded.wait(l, [&] { return bmFlushGeneration != seen; });
-    }
-    Lock();
-  }
+  WaitWhileAnyFile(aTrans, [](const TnxBaseFile* f) { return f->fiGroupCommits > 0; });
 }
 
 bool TnxBufferManager::ReadyForGroupCommit(TnxBaseTransaction* aTrans) {

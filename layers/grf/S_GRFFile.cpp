@@ -639,6 +639,18 @@ Ref<IMapObject> TGrfFile::ObjectRead(const TGrfIdt& Idt) {
   return ObjectRead(Idt, t);
 }
 
+bool TGrfFile::FindObjectRow(const TGrfIdt& Idt, TGrfRecHolder& Rec, std::string& LogText) {
+  if (!Table()) {
+    LogText = GrfIdtText(Idt) + " soubor nenalezen";
+    return false;
+  }
+  if (!FindRecord(Idt, Rec, true)) {
+    LogText = GrfIdtText(Idt) + " objekt nenalezen";
+    return false;
+  }
+  return true;
+}
+
 Ref<IMapObject> TGrfFile::ObjectRead(const TGrfIdt& Idt, std::string& LogText) {
   LogText.clear();
   if (Idt.IsNull()) {
@@ -646,15 +658,8 @@ Ref<IMapObject> TGrfFile::ObjectRead(const TGrfIdt& Idt, std::string& LogText) {
     return nullptr;
   }
   TWork w(*this);
-  if (!Table()) {
-    LogText = GrfIdtText(Idt) + " soubor nenalezen";
-    return nullptr;
-  }
   TGrfRecHolder rec;
-  if (!FindRecord(Idt, rec, true)) {
-    LogText = GrfIdtText(Idt) + " objekt nenalezen";
-    return nullptr;
-  }
+  if (!FindObjectRow(Idt, rec, LogText)) return nullptr;
   std::string err;
   Ref<IMapObject> obj = LoadObject(rec.R, err);
   if (!obj) LogText = GrfIdtText(Idt) + " " + err;
@@ -673,15 +678,8 @@ bool TGrfFile::ObjectRead(const TGrfIdt& Idt, const Ref<IMapObject>& Obj, std::s
     return false;
   }
   TWork w(*this);
-  if (!Table()) {
-    LogText = GrfIdtText(Idt) + " soubor nenalezen";
-    return false;
-  }
   TGrfRecHolder rec;
-  if (!FindRecord(Idt, rec, true)) {
-    LogText = GrfIdtText(Idt) + " objekt nenalezen";
-    return false;
-  }
+  if (!FindObjectRow(Idt, rec, LogText)) return false;
   std::string err;
   if (!Obj || !Obj->LoadFromData(GrfBufToRec(rec.R), err)) {
     LogText = GrfIdtText(Idt) + " " + err;

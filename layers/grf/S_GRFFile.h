@@ -255,6 +255,8 @@ private:
   void Archive(const TGrfIdt& Idt, const void* NewRec, const void* OldRec);
   void Written(TsiUpdateType Type, const TGrfFileRecBuf& Rec);
   bool FindRecord(const TGrfIdt& Idt, TGrfRecHolder& Rec, bool WithBlobs);
+  // The object's row with its BLOBs; false with the reason in LogText when there is no table or row.
+  bool FindObjectRow(const TGrfIdt& Idt, TGrfRecHolder& Rec, std::string& LogText);
   TReadResult RangeRead(const Ref<IjivDataSource>& Source, TProgressMode Progress, const std::string& ProgressCaption,
                         const TGrfIdt& Idt1, const TGrfIdt& Idt2, const std::string& Filter,
                         const TRecReadProc& RecProc, const TMapReadProc& MapProc, const TGrfReadProc& GrfProc);
