@@ -1,7 +1,7 @@
 #pragma once
 // TObjIdtLock (kind 129): the last object number handed out for each combination of kind, level
-// and specification of a graphic file, so that the numbers of deleted objects are not handed out
-// again. A file keeps one under the identity (129, 0, 0, 0); the graphic-file table reads it,
+// and specif (the third part of an identity) of a graphic file, so that the numbers of deleted
+// objects are not handed out again. A file keeps one under the identity (129, 0, 0, 0); the graphic-file table reads it,
 // raises the number of the combination with SetLastUsedNumber and writes it back.
 //
 // Payload: data version 0 (always present, whatever the object's stored version), a 32-bit
