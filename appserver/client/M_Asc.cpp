@@ -7,6 +7,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 
@@ -117,7 +118,18 @@ private:
   TnxAbstractSession* FSession = nullptr;
 };
 
-std::string AscBuildTimeText() { return __DATE__ " " __TIME__; }
+// The build's date and time as people here write them ("16.12.2026 20:41:05"); the compiler's
+// __DATE__ is "Dec 16 2026", which the server's sessions dialog would show as it stands.
+std::string AscBuildTimeText() {
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::string date = __DATE__;  // "Mmm dd yyyy", the day padded with a blank
+  int month = 0;
+  for (int m = 0; m < 12; ++m)
+    if (date.compare(0, 3, kMonths[m]) == 0) month = m + 1;
+  const int day = std::atoi(date.c_str() + 4);
+  return Format("%.2d.%.2d.%s %s", day, month, date.substr(7), std::string(__TIME__));
+}
 
 std::string OperatingSystemText() {
   utsname u{};

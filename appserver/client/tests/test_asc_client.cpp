@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <regex>
 
 #include "appserver/client/M_Asc.h"
 
@@ -332,4 +333,14 @@ TEST_F(AscClient, PluginCodesAndTheApplicationList) {
   EXPECT_EQ(Asc.GetTableSize("Data", "Stromy"), 0);  // no handler: a failure, shown
   ASSERT_EQ(Errors.size(), 1u);
   EXPECT_EQ(Errors[0], "GetTableSize: Spojení přerušeno");
+}
+
+TEST(AscVersionInfo, NamesTheBuildTimeAsPeopleHereWriteIt) {
+  TAsc asc;
+  const std::string v = asc.VersionInfo();
+  // The server's sessions dialog shows this text to an administrator as it stands.
+  EXPECT_TRUE(std::regex_match(v, std::regex(R"(KORVI: \d\d\.\d\d\.20\d\d \d\d:\d\d:\d\d / AppClient: \d+\.\d+ / .*)"))) << v;
+  const int month = std::stoi(v.substr(10, 2));
+  EXPECT_GE(month, 1);
+  EXPECT_LE(month, 12);
 }
