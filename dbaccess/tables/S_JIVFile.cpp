@@ -342,8 +342,9 @@ TReadResult TJivFile::ReadRecordsSql(const std::string& SQLCondition, int Limit,
   {
     TWork w(*this);
     if (!FTable) return lrError;
+    // The statement opens the table anew: a protected table needs its password there too.
     if (Ref<IjivDatabase> db = FTable->GetDatabase())
-      query = db->ExecQuery("", SqlReadStatement(FTableName, SQLCondition, Limit), TimeOut);
+      query = db->ExecQuery(FPassword, SqlReadStatement(FTableName, SQLCondition, Limit), TimeOut);
   }
   if (!query) return lrError;
   const int size = query->GetRecordSize();

@@ -364,6 +364,17 @@ TEST_F(JivFile, FindTextSearchesEveryColumnWithTheTextAsALiteral) {
   f->Close();
 }
 
+TEST_F(JivFile, AnSqlReadOfAPasswordProtectedTableUsesTheTablesPassword) {
+  Ref<TPlantFile> f = TJivFile::AttachAs<TPlantFile>(Session, omAttach, TjivTableOpenOptions{ooCanCreate}, PlantInfo(), PlantFields(),
+                                                     PlantIndices(), TJivFullName::Make("DATA", "Secret", "Hes1o"));
+  ASSERT_TRUE(f->Add(1, "Lípa", 12));
+  ASSERT_TRUE(f->Add(2, "Dub", 20));
+  std::vector<int> ids;
+  EXPECT_EQ(f->ReadRecordsSql("Height > 15", 0, 10000, [&](void* b) { ids.push_back(static_cast<TPlantRec*>(b)->Id); }),
+            lrOK);
+  EXPECT_EQ(ids, std::vector<int>{2});
+}
+
 TEST(JivFileTexts, StatementsAndConditionsQuoteNamesAndLiterals) {
   struct TCase {
     std::string Table, Cond;
