@@ -322,8 +322,14 @@ TCfgDlg::TCfgDlg(QWidget* Owner, Ref<IMapCfgMgr> Mgr, Ref<IMapCfgFile> CfgFile)
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(FSaveDefaultChk);
   bottom->addStretch(1);
-  bottom->addWidget(FLoadDefaultBtn);
-  bottom->addWidget(FLoadDefaultEnh);
+  // "Standard" and its drop-down arrow read as one split button: the arrow stays narrow and
+  // touches the button whose command it widens.
+  auto* standardPair = new QHBoxLayout;
+  standardPair->setSpacing(0);
+  FLoadDefaultEnh->setFixedWidth(FLoadDefaultEnh->fontMetrics().height() + 12);
+  standardPair->addWidget(FLoadDefaultBtn);
+  standardPair->addWidget(FLoadDefaultEnh);
+  bottom->addLayout(standardPair);
   bottom->addWidget(FOKBtn);
   bottom->addWidget(FCancelBtn);
   rightLayout->addLayout(bottom);
