@@ -317,6 +317,34 @@ TEST_F(GrfDisplay, OwnersWordingAndTheFilesOfOtherLayers) {
   EXPECT_EQ(Text(Column(ref, "Text")[0]), "");
 }
 
+// A table derived from the graphic-object table that adds the position in degrees.
+class TGrfFileWithDegrees : public TGrfFile {
+public:
+  using TGrfFile::TGrfFile;
+  using TGrfFile::StoredProcedure;
+};
+
+TEST_F(GrfDisplay, DegreesAreTheCentreOfTheExtentInTheWorldsCoordinates) {
+  TGrfFileWithDegrees f(ltGrf, Mgr->SessionOpen("eng"), omAttach, {}, 0, "", TJivFullName::Make("DATA", "Zelen", ""));
+  // An extent whose corners lie whole degrees away from its centre (a point in Prague).
+  TGrfFileRecBuf r{};
+  r.Kind = 2;
+  r.RectY1 = 600000000;
+  r.RectY2 = 886000000;
+  r.RectX1 = 943000000;
+  r.RectX2 = 1143000000;
+  const struct {
+    const char* Field;
+    const char* Degrees;
+  } cases[] = {{"Latitude", "50° "}, {"Longitude", "14° "}};
+  for (const auto& c : cases) {
+    TjivValue v;
+    f.StoredProcedure(&r, 0, c.Field, v);
+    EXPECT_EQ(Text(v).rfind(c.Degrees, 0), 0u) << c.Field << ": " << Text(v);
+    EXPECT_NE(Text(v).find("''"), std::string::npos) << "degrees, minutes and seconds: " << Text(v);
+  }
+}
+
 TEST_F(GrfDisplay, TheAdapterStopsTheReadRightAfterTheObjectThatAsksIt) {
   Ref<IGrfFile> f = OpenFile();
   for (int i = 1; i <= 5; ++i) {
