@@ -426,6 +426,11 @@ void TGrfFile::StoredProcedure(const void* Rec, int, const std::string& FieldNam
   };
   // Selection, clip and specif belong to the vector layer: files of other layers show none.
   const auto layerState = [&]() -> Ref<ILayerGrfState> { return FLayerType == ltGrf ? GrfLayerState() : nullptr; };
+  // The selection holds identities of the active file only: another file's objects that share
+  // an identity with a selected one are not selected.
+  const auto activeSelection = [&](const Ref<ILayerGrfState>& Layer) -> Ref<ISelectFile> {
+    return SameText(Layer->ActiveTableName(), FTableName) ? Layer->SelectFile() : nullptr;
+  };
   if (is("Kind")) {
     Value = TjivValue(GrfKindName(r.Kind));
   } else if (is("Level")) {
@@ -499,13 +504,11 @@ void TGrfFile::StoredProcedure(const void* Rec, int, const std::string& FieldNam
   } else if (is("AreaSize")) {
     if (Ref<IGrfObject> o = object()) Value = TjivValue(o->AreaSize());
   } else if (is("Select")) {
-    if (const Ref<ILayerGrfState> layer = layerState()) {
-      const Ref<ISelectFile> sel = layer->SelectFile();
-      Value = TjivValue(sel ? sel->Exists(r.Idt()) : false);
-    }
+    if (const Ref<ILayerGrfState> layer = layerState())
+      Value = TjivValue(activeSelection(layer) ? activeSelection(layer)->Exists(r.Idt()) : false);
   } else if (is("Clip")) {
     if (const Ref<ILayerGrfState> layer = layerState())
-      if (const Ref<ISelectFile> sel = layer->SelectFile())
+      if (const Ref<ISelectFile> sel = activeSelection(layer))
         Value = TjivValue(FormatNumber(sel->Clip(r.Idt()) * 100, 1, true) + " %");
   } else if (is("Lock")) {
     std::string text;

@@ -305,6 +305,11 @@ TEST_F(GrfDisplay, OwnersWordingAndTheFilesOfOtherLayers) {
   }
   // The selection and the clip belong to the active file of the vector layer only.
   EXPECT_EQ(Flag(Column(f, "Select")[1]), "False");
+  Layer->Active = "Jine";
+  EXPECT_EQ(Flag(Column(f, "Select")[0]), "False") << "the same identity selected in another file";
+  EXPECT_TRUE(Column(f, "Clip")[0].IsNull() || Column(f, "Clip")[0].IsEmpty());
+  Layer->Active = "ZELEN";
+  EXPECT_EQ(Flag(Column(f, "Select")[0]), "True") << "table names are compared without regard to case";
   f->Close();
   f = nullptr;
 
