@@ -1,11 +1,15 @@
 #include "layers/grf/S_DbFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/R_ColumnValues.h"
+#include "objects/I_ObjServices.h"
+#include "objects/nonvisual/T_ObjLevels.h"
 #include "rtl/Format.h"
+#include "rtl/SysUtils.h"
 
 namespace korvi {
 
@@ -164,6 +168,22 @@ int TDbFile::RecordCountSel(const std::string& SelName) {
   return n;
 }
 
+TReadResult TDbFile::ReadRecordsSel(TProgressMode Progress, const std::string& ProgressCaption,
+                                    const Ref<ISelectFile>& SeleF, const std::string& Filter, bool WithBlobs,
+                                    const TRecReadProc& ReadProc) {
+  TWork w(*this);
+  if (!Table() || !SeleF) return lrError;
+  Table()->ActivatePrimaryIndex();
+  TDbRecBuf b(Table());
+  return SeleF->ReadIdts(Progress, ProgressCaption, Filter, [&](const TGrfIdt& Idt, double) {
+    // The buffer is reused: what the last record's texts and streams hold goes back first.
+    Table()->RecordNullDynFields(b.B.data());
+    std::fill(b.B.begin(), b.B.end(), std::uint8_t{0});
+    SetDbRecIdt(b.B.data(), Idt);
+    if (Table()->RecordFind(b.B.data(), WithBlobs, 4) && ReadProc) ReadProc(b.B.data());
+  });
+}
+
 std::int32_t TDbFile::RecordStreet(const void* Rec) {
   std::int32_t street = 0;
   TWork w(*this);
@@ -180,14 +200,43 @@ void TDbFile::StoredProcedure(const void* Rec, int FieldIndex, const std::string
   if (FWizards.empty() || FieldIndex < 0 || static_cast<std::size_t>(FieldIndex) >= FWizards.size()) return;
   try {
     const TWizardField& w = FWizards[static_cast<std::size_t>(FieldIndex)];
+    const TGrfIdt idt = DbRecIdt(Rec);
     switch (w.DataType) {
+      case wtGrfLevel: {
+        const Ref<IMapObjServices> services = ObjServices();
+        const Ref<IGRFCache> cache = services ? services->GRFCache() : nullptr;
+        if (!cache) break;
+        const Ref<IInterface> def =
+            cache->CreateDefinition(ltGrf, TJivFullName::Make(FDatabaseName, FGrfTableName, FPassword), 128);
+        const auto level = static_cast<std::uint16_t>(Value.AsInteger());
+        if (const Ref<INVLevels> levels = QueryInterface<INVLevels>(def))
+          Value = TjivValue(levels->GetLevelShortName(level, "", false));
+        else if (const Ref<IObjLevels> plain = QueryInterface<IObjLevels>(def))
+          Value = TjivValue(plain->GetLevelShortName(level, ""));
+        break;
+      }
       case wtDocuments:
-        Value = TjivValue(static_cast<std::int32_t>(FDocFile ? FDocFile->CountDocs(DbRecIdt(Rec)) : 0));
+        Value = TjivValue(static_cast<std::int32_t>(FDocFile ? FDocFile->CountDocs(idt) : 0));
+        break;
+      case wtLock: {
+        std::string text;
+        if (GrfLockText(FDatabaseName, FGrfTableName, idt, text)) Value = TjivValue(text);
+        break;
+      }
+      case wtSelect: {
+        const Ref<ILayerGrfState> layer = GrfLayerState();
+        const Ref<ISelectFile> sel = layer && SameText(layer->ActiveTableName(), FGrfTableName) ? layer->SelectFile()
+                                                                                                : nullptr;
+        Value = TjivValue(sel ? sel->Exists(idt) : false);
+        break;
+      }
+      case wtObjectName:
+        if (const Ref<ILayerGrfState> layer = GrfLayerState()) Value = TjivValue(layer->ObjectName(FGrfTableName, idt));
         break;
       case wtDocumentsName: {
         std::string names;
         if (FDocFile)
-          for (const std::string& c : FDocFile->DocCaptions(DbRecIdt(Rec))) names += (names.empty() ? "" : "; ") + c;
+          for (const std::string& c : FDocFile->DocCaptions(idt)) names += (names.empty() ? "" : "; ") + c;
         Value = TjivValue(names);
         break;
       }

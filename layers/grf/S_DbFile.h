@@ -12,6 +12,7 @@
 #include "base/T_Wizard.h"
 #include "dbaccess/tables/S_JIVFile.h"
 #include "layers/grf/I_DocumentLinks.h"
+#include "layers/grf/I_GrfLayerState.h"
 
 namespace korvi {
 
@@ -26,6 +27,11 @@ public:
   virtual void BeforeCallingDbBrowser(std::uint16_t Level) = 0;
   // The records of the objects that a selection table (same database) holds.
   virtual int RecordCountSel(const std::string& SelName) = 0;
+  // The records of the objects of a selection in the selection's order; selected objects without
+  // a record are passed over. The answer is the selection reader's.
+  virtual TReadResult ReadRecordsSel(TProgressMode Progress, const std::string& ProgressCaption,
+                                     const Ref<ISelectFile>& SeleF, const std::string& Filter, bool WithBlobs,
+                                     const TRecReadProc& ReadProc) = 0;
 };
 
 class TDbFile : public TJivFile, public virtual IDbFile {
@@ -53,6 +59,8 @@ public:
   std::string ReadXml(const TGrfIdt& Idt) override;
   void BeforeCallingDbBrowser(std::uint16_t) override {}
   int RecordCountSel(const std::string& SelName) override;
+  TReadResult ReadRecordsSel(TProgressMode Progress, const std::string& ProgressCaption, const Ref<ISelectFile>& SeleF,
+                             const std::string& Filter, bool WithBlobs, const TRecReadProc& ReadProc) override;
 
   // The street of a record: the value of the last street column; 0 without one.
   virtual std::int32_t RecordStreet(const void* Rec);

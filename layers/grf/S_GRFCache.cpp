@@ -278,6 +278,21 @@ void TGrfCache::SaveConfiguration(const Ref<ICfgStorage>& Cfg, const std::string
   Cfg->WriteInteger(Section, "ReleaseFileTime", FReleaseFileTime);
 }
 
+void TGrfCache::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                                      const std::string& Description) {
+  if (!Cfg) return;
+  Cfg->RegisterFrame(Section, Description, "Vyrovnávací paměť", TOnActivateCfgUniFrame([](ICfgUniFrame* F) {
+                       F->Numeric(0, 0, "MaxObjects", "Max. počet objektů v paměti",
+                                  "Maximální počet objektů ve vyrovnávací paměti", 0, 10000, 100, 80, "", 500);
+                       F->Numeric(1, 0, "MaxOpenFiles", "Max. počet otevřených souborů",
+                                  "Maximální počet otevřených souborů", 1, 100, 1, 80, "", 20);
+                       F->Numeric(2, 0, "ActualTime", "Doba zestárnutí objektu",
+                                  "Doba, po které se objekt z vyrovnávací paměti vymaže", 0, 10000, 1, 80, "s", 300);
+                       F->Numeric(3, 0, "ReleaseFileTime", "Doba uvolnění souboru",
+                                  "Doba, po které se otevřený soubor uzavře", 0, 1000, 1, 80, "s", 5);
+                     }));
+}
+
 void TGrfCache::Clear() {
   EmptyCache();
   EmptyFiles();

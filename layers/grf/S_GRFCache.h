@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/T_CfgStorage.h"
+#include "config/T_CfgReg.h"
 #include "layers/grf/R_GrfCacheMessage.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/I_ObjServices.h"
@@ -71,6 +72,9 @@ public:
   // The four limits under a section: "MaxObjects", "MaxOpenFiles", "ActualTime", "ReleaseFileTime".
   virtual void LoadConfiguration(const Ref<ICfgStorage>& Cfg, const std::string& Section) = 0;
   virtual void SaveConfiguration(const Ref<ICfgStorage>& Cfg, const std::string& Section) = 0;
+  // The settings page "Vyrovnávací paměť" over the same four keys.
+  virtual void RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                                     const std::string& Description) = 0;
 };
 
 class TGrfCache : public virtual IGrfObjectCache, public virtual TInterfacedObject {
@@ -111,6 +115,8 @@ public:
   void Clear() override;
   void LoadConfiguration(const Ref<ICfgStorage>& Cfg, const std::string& Section) override;
   void SaveConfiguration(const Ref<ICfgStorage>& Cfg, const std::string& Section) override;
+  void RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                             const std::string& Description) override;
 
   // The housekeeping step the timer runs every 10 s (public so that tests fire it).
   void OnTimer();

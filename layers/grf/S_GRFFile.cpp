@@ -7,7 +7,10 @@
 #include <random>
 #include <set>
 
+#include "base/R_Conv.h"
+#include "base/R_CoordText.h"
 #include "base/R_Geom.h"
+#include "base/R_Jtsk.h"
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "objects/R_GrfAttr.h"
@@ -15,7 +18,9 @@
 #include "objects/T_ObjText.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Locale.h"
+#include "objects/I_ObjServices.h"
 #include "objects/nonvisual/T_ObjIdtLock.h"
+#include "objects/nonvisual/T_ObjLevels.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
 #include "ui/R_Msg.h"
@@ -286,6 +291,27 @@ std::string GrfSqlReadStatement(const std::string& TableName, const std::string&
   return "SELECT " + limit + " source.* FROM \"" + TableName + "\" AS source " + SQLCondition;
 }
 
+TMapReadProc MapReadAdapter(TAdapterMapCallBack CallBack, void* Cookie) {
+  return [CallBack = std::move(CallBack), Cookie](const Ref<IMapObject>& Obj) {
+    bool abort = false;
+    std::string log;
+    CallBack(Obj, Cookie, abort, log);
+    ProgressMessage(log);
+    // The reader sees the stop as an interruption right after this object.
+    if (abort) ProgressStop();
+  };
+}
+
+TGrfReadProc GrfReadAdapter(TAdapterGrfCallBack CallBack, void* Cookie) {
+  return [CallBack = std::move(CallBack), Cookie](const Ref<IGrfObject>& Obj) {
+    bool abort = false;
+    std::string log;
+    CallBack(Obj, Cookie, abort, log);
+    ProgressMessage(log);
+    if (abort) ProgressStop();
+  };
+}
+
 // --- TGrfFile ---
 
 TGrfFile::TGrfFile(TLayerType LayerType, const Ref<IjivSession>& Session, TJivOpenMode OpenMode,
@@ -392,17 +418,46 @@ void TGrfFile::Close() {
 void TGrfFile::StoredProcedure(const void* Rec, int, const std::string& FieldName, TjivValue& Value) {
   const TGrfFileRecBuf& r = *static_cast<const TGrfFileRecBuf*>(Rec);
   const auto is = [&](const char* Name) { return SameText(FieldName, Name); };
-  // The object itself, for the fields that need it: drawable kinds only.
+  // The object itself, for the fields that need it: drawable kinds only, loaded anew per field.
   std::string err;
   const auto object = [&]() -> Ref<IGrfObject> {
     if (r.Kind < 1 || r.Kind > 9) return nullptr;
     return QueryInterface<IGrfObject>(LoadObject(r, err));
   };
+  // Selection, clip and specif belong to the vector layer: files of other layers show none.
+  const auto layerState = [&]() -> Ref<ILayerGrfState> { return FLayerType == ltGrf ? GrfLayerState() : nullptr; };
+  // The selection holds identities of the active file only: another file's objects that share
+  // an identity with a selected one are not selected.
+  const auto activeSelection = [&](const Ref<ILayerGrfState>& Layer) -> Ref<ISelectFile> {
+    return SameText(Layer->ActiveTableName(), FTableName) ? Layer->SelectFile() : nullptr;
+  };
   if (is("Kind")) {
     Value = TjivValue(GrfKindName(r.Kind));
+  } else if (is("Level")) {
+    const Ref<IMapObjServices> services = ObjServices();
+    if (const Ref<IGRFCache> cache = services ? services->GRFCache() : nullptr) {
+      const Ref<IInterface> def = cache->CreateDefinition(FLayerType, FetchFullName(), 128);
+      if (const Ref<INVLevels> levels = QueryInterface<INVLevels>(def))
+        Value = TjivValue(levels->GetLevelShortName(r.Level, "???", true));
+      else if (const Ref<IObjLevels> plain = QueryInterface<IObjLevels>(def))
+        Value = TjivValue(Format("%d %s", int(r.Level), plain->GetLevelShortName(r.Level, "???")));
+    }
+  } else if (is("Specif")) {
+    if (const Ref<ILayerGrfState> layer = layerState()) {
+      switch (layer->GrfSpecifMode()) {
+        case gsmHide: Value = TjivValue(std::string()); break;
+        case gsmNumber: Value = TjivValue(std::to_string(r.Specif)); break;
+        case gsmText: Value = TjivValue(layer->GrfSpecifAsText(r.Specif)); break;
+      }
+    }
   } else if (is("RectY1") || is("RectX1") || is("RectY2") || is("RectX2")) {
     const std::uint32_t v = is("RectY1") ? r.RectY1 : is("RectX1") ? r.RectX1 : is("RectY2") ? r.RectY2 : r.RectX2;
     Value = TjivValue(v / 1000.0);
+  } else if (is("Latitude") || is("Longitude")) {
+    const TMapCoordF centre{(double(r.RectY1) + double(r.RectY2)) / 2000.0, (double(r.RectX1) + double(r.RectX2)) / 2000.0};
+    double lat = 0, lon = 0;
+    JTSKToWGS84(centre, lat, lon);
+    Value = TjivValue(DegreesToStr(2, is("Latitude") ? lat : lon));
   } else if (is("CreationUser") || is("UpdateUser")) {
     if (const Ref<ISysAdminMgr> admin = TablesSysAdmin())
       Value = TjivValue(admin->GetUserName(is("CreationUser") ? r.CreationUser : r.UpdateUser));
@@ -418,10 +473,13 @@ void TGrfFile::StoredProcedure(const void* Rec, int, const std::string& FieldNam
     Value = TjivValue(Format("%d.%d", int(v.Major), int(v.Minor)));
   } else if (is("ObjectName")) {
     if (r.Kind >= 1 && r.Kind <= 9) {
-      if (Ref<IGrfObject> o = object())
-        Value = TjivValue(o->ObjectName());
-      else
+      if (Ref<IGrfObject> o = object()) {
+        const Ref<ILayerMgr> layers = ObjLayerMgr();
+        const Ref<ILayerComm> layer = layers ? layers->GetLayer(FLayerType) : nullptr;
+        Value = TjivValue(layer ? layer->ObjectName(o) : o->ObjectName());
+      } else {
         Value = TjivValue(GrfIdtText(r.Idt()) + " " + err);
+      }
     } else {
       Value = TjivValue(GrfIdtText(r.Idt()) + " ");
     }
@@ -429,12 +487,32 @@ void TGrfFile::StoredProcedure(const void* Rec, int, const std::string& FieldNam
     if (Ref<IGrfObject> o = object()) Value = TjivValue(static_cast<std::int64_t>(o->Gid()));
   } else if (is("Text")) {
     if (Ref<IGrfObject> o = object()) {
-      if (auto t = QueryInterface<IGrfText>(o)) Value = TjivValue(t->Text());
+      if (auto t = QueryInterface<IGrfText>(o)) {
+        Value = TjivValue(t->Text());
+      } else {
+        std::int32_t theme = 0;
+        if (FLayerType == ltGrf)
+          if (const Ref<ILayerGRF> grf = ObjLayerGrf())
+            if (const Ref<ILayerGrfCfg> cfg = grf->Cfg()) theme = cfg->ActiveLabelTheme();
+        Value = TjivValue(o->GetLabelText(theme));
+      }
     }
+  } else if (is("Position")) {
+    if (Ref<IGrfObject> o = object()) Value = TjivValue(CoordToText(o->Origin(), ObjCoordFormat(), "[%s, %s]"));
   } else if (is("LineLength")) {
     if (Ref<IGrfObject> o = object()) Value = TjivValue(o->LineLength());
   } else if (is("AreaSize")) {
     if (Ref<IGrfObject> o = object()) Value = TjivValue(o->AreaSize());
+  } else if (is("Select")) {
+    if (const Ref<ILayerGrfState> layer = layerState())
+      Value = TjivValue(activeSelection(layer) ? activeSelection(layer)->Exists(r.Idt()) : false);
+  } else if (is("Clip")) {
+    if (const Ref<ILayerGrfState> layer = layerState())
+      if (const Ref<ISelectFile> sel = activeSelection(layer))
+        Value = TjivValue(FormatNumber(sel->Clip(r.Idt()) * 100, 1, true) + " %");
+  } else if (is("Lock")) {
+    std::string text;
+    if (GrfLockText(FDatabaseName, FTableName, r.Idt(), text)) Value = TjivValue(text);
   } else if (is("Documents")) {
     Value = TjivValue(static_cast<std::int32_t>(FDocFile ? FDocFile->CountDocs(r.Idt()) : 0));
   } else if (is("DocumentsName")) {
@@ -815,6 +893,13 @@ bool TGrfFile::ObjectDelete(const TGrfIdt& Idt) {
   return ok;
 }
 
+TPalette TGrfFile::GetPalette() {
+  std::string log;
+  if (const Ref<IObjPalette> palette = QueryInterface<IObjPalette>(ObjectRead(TGrfIdt::Make(130, 0, 0, 0), log)))
+    return palette->Colors();
+  return {};
+}
+
 // --- numbers and counts ---
 
 std::int32_t TGrfFile::FreeIdtNumber(const TGrfIdt& Idt) {
@@ -839,6 +924,11 @@ std::int32_t TGrfFile::UniqueIdtNumber(const TGrfIdt& Idt, std::string& LogText)
   if (!Table()) {
     LogText = "Soubor nejde otevřít";
     return 0;
+  }
+  if (const Ref<IAscSyncNumbers> sync = GrfSyncNumbers()) {
+    bool synchronised = false;
+    if (!sync->SyncTableExists(FDatabaseName, FTableName, synchronised, LogText)) return 0;
+    if (synchronised) return SyncIdtNumber(*sync, Idt, LogText);
   }
   // The table lock makes the read, the raise and the write one step for every client; another
   // client holding it is waited for up to IdtLockWait.
@@ -883,6 +973,25 @@ std::int32_t TGrfFile::UniqueIdtNumber(const TGrfIdt& Idt, std::string& LogText)
     return 0;
   }
   return number;
+}
+
+std::int32_t TGrfFile::SyncIdtNumber(IAscSyncNumbers& Sync, const TGrfIdt& Idt, std::string& LogText) {
+  // The one-letter codes of the kinds 1 to 12 in the server's keys.
+  static const std::string KindLetters = "BLPTEKOSAPLH";
+  if (Idt.Kind < 1 || Idt.Kind > KindLetters.size()) {
+    LogText = GrfIdtText(Idt) + " druh objektu nemá klíč synchronizace";
+    return 0;
+  }
+  if (!Sync.SyncTableAccess(FDatabaseName, FTableName, false, LogText)) return 0;
+  const std::int32_t min = FreeIdtNumber(Idt);
+  const std::string key = FTableName + "\\" + KindLetters[Idt.Kind - 1u] + "\\" + std::to_string(Idt.Level) + "\\" +
+                          std::to_string(Idt.Specif);
+  std::int32_t number = 0;
+  std::string message;
+  if (Sync.SyncUniqueNumber(FDatabaseName, key, min, 1, number, message)) return number;
+  if (Sync.SyncKeyMode() == smOffline) return RandomIdtNumber(Idt, true);
+  LogText = message;
+  return 0;
 }
 
 std::int32_t TGrfFile::RandomIdtNumber(const TGrfIdt& Idt, bool Negative) {

@@ -20,6 +20,7 @@
 #include "dbaccess/tables/S_JIVFile.h"
 #include "layers/grf/GrfSystemInfo.h"
 #include "layers/grf/I_DocumentLinks.h"
+#include "layers/grf/I_GrfLayerState.h"
 #include "mapview/I_MapServices.h"
 #include "objects/T_GrfObject.h"
 
@@ -86,6 +87,15 @@ extern const TVersion GrfObjectVersion;
 // quoted names and comments) is refused: empty text.
 std::string GrfSqlReadStatement(const std::string& TableName, const std::string& SQLCondition, int Limit);
 
+// A callback with the caller's cookie that may stop the read (Abort) and add a line to the
+// progress log (LogText); the adapters turn it into a reader's callback.
+using TAdapterMapCallBack =
+    std::function<void(const Ref<IMapObject>& MapObj, void* Cookie, bool& Abort, std::string& LogText)>;
+using TAdapterGrfCallBack =
+    std::function<void(const Ref<IGrfObject>& GrfObj, void* Cookie, bool& Abort, std::string& LogText)>;
+TMapReadProc MapReadAdapter(TAdapterMapCallBack CallBack, void* Cookie);
+TGrfReadProc GrfReadAdapter(TAdapterGrfCallBack CallBack, void* Cookie);
+
 class IGrfFile : public virtual IjivFile {
 public:
   virtual TLayerType LayerType() = 0;
@@ -149,6 +159,8 @@ public:
   virtual std::int32_t RandomIdtNumber(const TGrfIdt& Idt, bool Negative) = 0;
   virtual void CalcSystemInfo() = 0;
   virtual bool LoadSystemInfo() = 0;
+  // The colours of the file's palette object (130/0/0/0); empty without one.
+  virtual TPalette GetPalette() = 0;
 };
 
 class TGrfFile : public TJivFile, public virtual IGrfFile {
@@ -222,12 +234,16 @@ public:
   int Count(const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt, const std::string& Filter) override;
   int CountSpecif(std::int32_t Specif, std::uint16_t Level) override;
   std::int32_t FreeIdtNumber(const TGrfIdt& Idt) override;
-  // A number no other client gets: read, raised and written back in the identity lock object
-  // (129/0/0/0) while the whole table is locked, so that two clients never take one number.
+  // A number no other client gets. A file that the application server synchronises between
+  // databases takes it from the server under the key "table\kind letter\level\specif" (offline
+  // clients draw a random negative one); in any other file it is read, raised and written back in
+  // the identity lock object (129/0/0/0) while the whole table is locked, so that two clients
+  // never take one number.
   std::int32_t UniqueIdtNumber(const TGrfIdt& Idt, std::string& LogText) override;
   std::int32_t RandomIdtNumber(const TGrfIdt& Idt, bool Negative) override;
   void CalcSystemInfo() override;
   bool LoadSystemInfo() override;
+  TPalette GetPalette() override;
   void Close() override;
 
   // Whether objects were written since the summary was loaded or calculated.
@@ -267,6 +283,7 @@ private:
                        const std::string& Caption, TProgressMode Progress, const std::string& Filter,
                        TjivTableReadingDirection Direction, const TRecReadProc& ReadProc);
   bool DeleteRecords(const TGrfIdt& Idt1, const TGrfIdt& Idt2, const std::string& Filter);
+  std::int32_t SyncIdtNumber(IAscSyncNumbers& Sync, const TGrfIdt& Idt, std::string& LogText);
   int CountRange(const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt, const std::string& Filter);
 
   TLayerType FLayerType;

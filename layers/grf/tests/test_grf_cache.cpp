@@ -7,6 +7,10 @@
 
 #include <map>
 
+#include <QSpinBox>
+
+#include "config/Fr_CfgUni.h"
+#include "config/T_MapCfgStorage.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/S_GRFCache.h"
 #include "objects/R_GrfStream.h"
@@ -291,6 +295,40 @@ TEST(GrfCacheSettings, TheLimitsAreStoredAndAPoolOfNoFileIsRefused) {
   c.SaveConfiguration(out, "Cache");
   EXPECT_EQ(out->ReadInteger("Cache", "MaxOpenFiles", -1), 1);
   EXPECT_EQ(out->ReadInteger("Cache", "ActualTime", -1), 60);
+}
+
+TEST(GrfCacheSettings, ThePageOffersTheFourLimitsWithinTheirBoundsUnderTheCachesKeys) {
+  qttest::EnsureApp();
+  auto reg = MakeRef<TCfgReg>(NewMapCfgStorage());
+  TGrfCache c;
+  c.RegisterConfiguration(reg, "Environment\\GrfCache", "Prostředí\\Vyrovnávací paměť");
+  ASSERT_EQ(reg->RegFrames().size(), 1u);
+  const TRegisterFrame frame = reg->RegFrames()[0];
+  EXPECT_EQ(frame.Caption, "Vyrovnávací paměť");
+  EXPECT_EQ(frame.FrameType, cftUni);
+  TCfgUniFrm page;
+  page.SetSection(frame.Section);
+  page.SetOnActivate(frame.OnActivate);
+  page.Activate();
+  page.Load(NewMapCfgStorage());
+  const struct {
+    int Min, Max, Step, Default, Typed;
+  } rows[] = {{0, 10000, 100, 500, 1200}, {1, 100, 1, 20, 7}, {0, 10000, 1, 300, 45}, {0, 1000, 1, 5, 9}};
+  for (int row = 0; row < 4; ++row) {
+    auto* box = qobject_cast<QSpinBox*>(page.ItemControl(row, 0));
+    ASSERT_TRUE(box) << row;
+    const auto& r = rows[row];
+    EXPECT_EQ((std::vector<int>{box->minimum(), box->maximum(), box->singleStep(), box->value()}),
+              (std::vector<int>{r.Min, r.Max, r.Step, r.Default}))
+        << row;
+    box->setValue(r.Typed);
+  }
+  // What the page saves is what the cache reads.
+  Ref<IMapCfgStore> out = NewMapCfgStorage();
+  page.Save(out);
+  c.LoadConfiguration(out, frame.Section);
+  EXPECT_EQ((std::vector<int>{c.MaxObjects(), c.MaxOpenFiles(), c.ActualTime(), c.ReleaseFileTime()}),
+            (std::vector<int>{1200, 7, 45, 9}));
 }
 
 TEST(GrfCacheMessage, TheTextNamesTheDefinitionAndReadsBack) {
