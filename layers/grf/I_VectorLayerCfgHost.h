@@ -14,6 +14,7 @@
 #include "dbaccess/T_JIV.h"
 #include "mapview/I_MapServices.h"
 #include "mapview/MapCanvasVcl.h"
+#include "objects/T_MapObject.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "rtl/Interfaces.h"
 
@@ -58,6 +59,14 @@ public:
   virtual std::string UserName() = 0;
   // The installation's setting that the key of the stored file passwords is made from.
   virtual std::string FilePasswordConstant() = 0;
+  // The application server's configuration database (private styles live there) and the number
+  // of the user logged in.
+  virtual std::string CfgDatabaseName() = 0;
+  virtual std::uint32_t UserNumber() = 0;
+  // A definition object of the table through the graphic-object cache, created when missing
+  // (130 palette, 132 styles, 133 link table), or none.
+  virtual Ref<IMapObject> Definition(const TJivFullName& Table, TGrfKind Kind, std::int32_t Specif,
+                                     std::int32_t Number) = 0;
   // The file's graphic-object table attached for reading, or none.
   virtual Ref<IGrfFile> AttachReadCache(const std::string& Database, const std::string& Table,
                                         const std::string& Password) = 0;

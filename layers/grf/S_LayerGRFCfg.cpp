@@ -64,15 +64,29 @@ bool TLayerGrfCfg::Blocked(const std::string& Key, const std::string& Text) {
 TGrfDrawCfg TLayerGrfCfg::GetDrawCfg(const std::string& SharingName, const TJivFullName& Table) {
   TGrfDrawCfg cfg = EmptyGrfDrawCfg();
   cfg.Table = Table;
+  const TJivFullName styles{FHost.LayerDatabaseName(), "Styles", ""};
+  cfg.Palette = QueryInterface<IObjPalette>(FHost.Definition(Table, 130, 0, 0));
+  cfg.LinkTable = QueryInterface<IObjLinkTable>(FHost.Definition(Table, 133, 0, 0));
+  cfg.StylesPalette = QueryInterface<IObjPalette>(FHost.Definition(styles, 130, 0, 0));
+  cfg.StylesLinkTable = QueryInterface<IObjLinkTable>(FHost.Definition(styles, 133, 0, 0));
+  const TJivFullName privateStyles{FHost.CfgDatabaseName(), "PrivateStyles", ""};
   const int i = GetFileIndex(Table.TableName);
+  std::int32_t theme = 0;
   if (i >= 0) {
     const Ref<IGrfFileCfg>& f = FFiles[static_cast<std::size_t>(i)].Cfg;
     cfg.LabelTheme = f->ActiveLabelTheme();
-    cfg.StyleTheme = f->ActiveStyleTheme();
+    cfg.StyleTheme = theme = f->ActiveStyleTheme();
     cfg.Obj = f->ObjectCfg();
   } else {
     cfg.Obj = DefaultGrfObjectCfg();
   }
+  // The user's own styles of the theme, drawn with the shared style table's definitions, and the
+  // shared styles of the same theme.
+  const Ref<IMapObject> own =
+      FHost.Definition(privateStyles, 132, theme, static_cast<std::int32_t>(FHost.UserNumber()));
+  if (own) own->SetTable(styles);
+  cfg.Styles = QueryInterface<IObjStyles>(own);
+  cfg.DefaultStyles = QueryInterface<IObjStyles>(FHost.Definition(styles, 132, theme, 0));
   return cfg;
 }
 

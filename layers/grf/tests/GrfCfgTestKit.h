@@ -2,6 +2,7 @@
 // A stand-in for the layer and the managers around the vector layer's configuration: it answers
 // what a test sets and writes down, in order, every call that tells the world of a change.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ public:
     LevelsAsked.push_back(Table.TableName + (CanCreate ? "+" : ""));
     return Levels;
   }
-  TGrfDefinitionKind DefinitionKind() override { return Definition; }
+  TGrfDefinitionKind DefinitionKind() override { return DefinitionEdited; }
   bool RegisteredLevelKinds(std::uint16_t Level, TDroKinds& Kinds) override {
     for (const auto& [level, kinds] : LevelKinds)
       if (level == Level) {
@@ -34,6 +35,14 @@ public:
   std::string LayerDatabaseName() override { return "GRFDB"; }
   std::string UserName() override { return User; }
   std::string FilePasswordConstant() override { return Constant; }
+  std::string CfgDatabaseName() override { return "CFGDB"; }
+  std::uint32_t UserNumber() override { return 12; }
+  Ref<IMapObject> Definition(const TJivFullName& Table, TGrfKind Kind, std::int32_t Specif,
+                             std::int32_t Number) override {
+    Definitions.push_back(Table.DatabaseName + "/" + Table.TableName + "/" + std::to_string(Kind) + "/" +
+                          std::to_string(Specif) + "/" + std::to_string(Number));
+    return DefinitionOf ? DefinitionOf(Table, Kind) : nullptr;
+  }
   Ref<IGrfFile> AttachReadCache(const std::string&, const std::string& Table, const std::string&) override {
     Attached.push_back(Table);
     return nullptr;
@@ -67,7 +76,7 @@ public:
   void LabelThemeToolbarUpdate() override { Calls.push_back("LabelThemeToolbar"); }
 
   Ref<INVLevels> Levels;
-  TGrfDefinitionKind Definition = gdkNone;
+  TGrfDefinitionKind DefinitionEdited = gdkNone;
   std::vector<std::pair<std::uint16_t, TDroKinds>> LevelKinds;
   bool GroupEdit = false;
   bool Enabled = true;
@@ -81,7 +90,8 @@ public:
   // The configuration whose active file the double reports as the layer would.
   TLayerGrfCfg* Cfg = nullptr;
 
-  std::vector<std::string> LevelsAsked, Attached, Calls, Notices;
+  std::function<Ref<IMapObject>(const TJivFullName&, TGrfKind)> DefinitionOf;
+  std::vector<std::string> LevelsAsked, Definitions, Attached, Calls, Notices;
 };
 
 // A levels object with the levels given as number and path.

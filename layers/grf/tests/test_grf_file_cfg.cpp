@@ -306,14 +306,14 @@ TEST(GrfFileCfg, EnabledKindsAndTheActiveKindsFallback) {
   cfg->SetActiveKind(4);
   EXPECT_EQ(cfg->ActiveKind(), 4);
 
-  host.Definition = gdkPoint;
+  host.DefinitionEdited = gdkPoint;
   EXPECT_EQ(cfg->EnableKinds(), (1 << 2) | (1 << 3) | (1 << 4) | (1 << 5) | (1 << 7) | (1 << 9));
   cfg->SetActiveKind(1);
   EXPECT_EQ(cfg->ActiveKind(), 2) << "points cannot be drawn into a point definition";
-  host.Definition = gdkHatch;
+  host.DefinitionEdited = gdkHatch;
   EXPECT_EQ(cfg->EnableKinds(), (1 << 2) | (1 << 3) | (1 << 4) | (1 << 5) | (1 << 9));
 
-  host.Definition = gdkNone;
+  host.DefinitionEdited = gdkNone;
   host.LevelKinds = {{40, static_cast<TDroKinds>((1 << 3) | (1 << 7))}};
   cfg->SetActiveLevel(40);
   cfg->SetActiveKind(1);

@@ -10,6 +10,8 @@
 #include "layers/grf/R_GrfCfgText.h"
 #include "layers/grf/S_LayerGRFCfg.h"
 #include "layers/grf/tests/GrfCfgTestKit.h"
+#include "objects/nonvisual/T_ObjPalette.h"
+#include "objects/nonvisual/T_ObjStyles.h"
 
 namespace korvi {
 namespace {
@@ -282,21 +284,44 @@ TEST_F(LayerFixture, WithConfigurationDisabledOnlyTheApplicationLoadsAndSaves) {
   EXPECT_EQ(host.Calls, (std::vector<std::string>{"AppLoad L\\App", "AppSave L\\App"}));
 }
 
-TEST_F(LayerFixture, DrawingConfigurationCarriesTheFilesThemesAndOptions) {
+TEST_F(LayerFixture, DrawingConfigurationCarriesTheFilesThemesStylesAndOptions) {
   AddABC();
+  std::vector<Ref<IMapObject>> made;
+  host.DefinitionOf = [&](const TJivFullName&, TGrfKind Kind) -> Ref<IMapObject> {
+    Ref<IMapObject> o;
+    if (Kind == 130) o = MakeRef<TObjPalette>();
+    if (Kind == 132) o = MakeRef<tObjStyles>();
+    if (o) made.push_back(o);
+    return o;
+  };
   cfg->SetActiveFileIndex(2);
   cfg->SetActiveStyleTheme(3);
   cfg->SetActiveLabelTheme(8);
   TGrfObjectCfg o = cfg->GetFileCfg(2)->ObjectCfg();
   o.PointZoom = 2;
   cfg->GetFileCfg(2)->SetObjectCfg(o);
+  host.Definitions.clear();
   const TGrfDrawCfg d = cfg->GetDrawCfg("", TJivFullName{"GRFDB", "c", ""});
   EXPECT_EQ(d.StyleTheme, 3);
   EXPECT_EQ(d.LabelTheme, 8);
   EXPECT_EQ(d.Obj.PointZoom, 2);
+  // The file's and the style table's palettes and link tables, the user's own styles of the theme
+  // from the private styles and the shared styles of the same theme.
+  EXPECT_EQ(host.Definitions, (std::vector<std::string>{"GRFDB/c/130/0/0", "GRFDB/c/133/0/0", "GRFDB/Styles/130/0/0",
+                                                        "GRFDB/Styles/133/0/0", "CFGDB/PrivateStyles/132/3/12",
+                                                        "GRFDB/Styles/132/3/0"}));
+  ASSERT_TRUE(d.Palette && d.StylesPalette && d.Styles && d.DefaultStyles);
+  EXPECT_FALSE(d.LinkTable);
+  ASSERT_EQ(made.size(), 4u);
+  EXPECT_EQ(made[2]->Table().TableName, "Styles") << "the user's styles draw with the shared table's definitions";
+  EXPECT_EQ(made[2]->Table().DatabaseName, "GRFDB");
+
+  host.Definitions.clear();
   const TGrfDrawCfg other = cfg->GetDrawCfg("", TJivFullName{"GRFDB", "X", ""});
   EXPECT_EQ(other.StyleTheme, 0);
   EXPECT_EQ(other.Obj.LineLabelStep, 1000);
+  EXPECT_EQ(host.Definitions[4], "CFGDB/PrivateStyles/132/0/12");
+  EXPECT_EQ(host.Definitions[5], "GRFDB/Styles/132/0/0");
 }
 
 }  // namespace
