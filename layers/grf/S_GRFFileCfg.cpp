@@ -518,10 +518,9 @@ void TGrfFileCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Sectio
   FStatCfg->SaveConfiguration(Cfg, S + "\\Stat");
 }
 
-void TGrfFileCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
-                                        const std::string& Description) {
-  FLabelCfg->RegisterConfiguration(Cfg, Section + "\\LabelStyle", Description + "\\Popisky", "Popisky");
-  FStatCfg->RegisterConfiguration(Cfg, Section + "\\Stat", Description + "\\Staničení", "Staničení");
+void TGrfFileCfg::RegisterConfiguration(const Ref<ICfgReg>&, const std::string&, const std::string&) {
+  // The file's pages are pages of the layer's settings: the layer registers them with their
+  // activation handlers, over the keys this object loads and saves.
 }
 
 }  // namespace korvi

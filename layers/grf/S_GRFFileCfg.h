@@ -227,8 +227,7 @@ public:
   void SetVerticesDraw(int WinId, bool Value) override { if (WinOk(WinId)) FVertices.Draw[Win(WinId)] = Value; }
   void LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
   void SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
-  // The pages of the file's settings belong to the layer's settings pages; here only the label
-  // and stationing text sets register theirs.
+  // The file's settings pages are registered by the layer's settings pages.
   void RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
                              const std::string& Description) override;
   void Update() override;

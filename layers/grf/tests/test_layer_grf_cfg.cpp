@@ -18,10 +18,10 @@ namespace {
 
 using testkit::TCfgHostDouble;
 
-struct LayerFixture : ::testing::Test {
+struct LayerGrfCfg : ::testing::Test {
   TCfgHostDouble host;
   Ref<TLayerGrfCfg> cfg{new TLayerGrfCfg(host)};
-  LayerFixture() { host.Cfg = cfg.get(); }
+  LayerGrfCfg() { host.Cfg = cfg.get(); }
   // Files A (in use), B (not in use), C (in use).
   void AddABC() {
     cfg->FileAdd(true, "A", "heslo A");
@@ -30,7 +30,7 @@ struct LayerFixture : ::testing::Test {
   }
 };
 
-TEST_F(LayerFixture, WindowOrderListsEachFileInUseOnce) {
+TEST_F(LayerGrfCfg, WindowOrderListsEachFileInUseOnce) {
   AddABC();
   cfg->SetWindowFileOrder(0, {2, 1, 7, 2});
   EXPECT_EQ(cfg->GetWindowFileOrder(0), (TIntegerDynArray{2, 0}));
@@ -40,7 +40,7 @@ TEST_F(LayerFixture, WindowOrderListsEachFileInUseOnce) {
   EXPECT_TRUE(cfg->GetWindowFileOrder(4).empty());
 }
 
-TEST_F(LayerFixture, UpdateActiveFilePicksTheFirstFileInUse) {
+TEST_F(LayerGrfCfg, UpdateActiveFilePicksTheFirstFileInUse) {
   cfg->FileAdd(false, "A", "");
   cfg->FileAdd(false, "B", "");
   cfg->UpdateActiveFile();
@@ -57,7 +57,7 @@ TEST_F(LayerFixture, UpdateActiveFilePicksTheFirstFileInUse) {
   EXPECT_EQ(host.Calls.back(), "AfterActiveFileChange");
 }
 
-TEST_F(LayerFixture, FileIndexIgnoresTheCaseOfLettersAndTheFirstWins) {
+TEST_F(LayerGrfCfg, FileIndexIgnoresTheCaseOfLettersAndTheFirstWins) {
   cfg->FileAdd(true, "Stromy", "1");
   cfg->FileAdd(true, "STROMY", "2");
   EXPECT_EQ(cfg->GetFileIndex("sTrOmY"), 0);
@@ -67,7 +67,7 @@ TEST_F(LayerFixture, FileIndexIgnoresTheCaseOfLettersAndTheFirstWins) {
   EXPECT_FALSE(cfg->FileExists("Keře"));
 }
 
-TEST_F(LayerFixture, ChangingTheActiveFileAsksTheApplicationAndTellsEveryone) {
+TEST_F(LayerGrfCfg, ChangingTheActiveFileAsksTheApplicationAndTellsEveryone) {
   AddABC();
   cfg->SetActiveFileIndex(0);
   host.Calls.clear();
@@ -96,7 +96,7 @@ TEST_F(LayerFixture, ChangingTheActiveFileAsksTheApplicationAndTellsEveryone) {
             (std::vector<std::string>{"Aktivní soubor nelze měnit|Aktivní soubor nelze měnit během režimu Editace linie!"}));
 }
 
-TEST_F(LayerFixture, BlockingModesGuardTheActiveLevelKindAndThemes) {
+TEST_F(LayerGrfCfg, BlockingModesGuardTheActiveLevelKindAndThemes) {
   AddABC();
   cfg->SetActiveFileIndex(0);
   cfg->SetActiveLevel(3);
@@ -138,7 +138,7 @@ TEST_F(LayerFixture, BlockingModesGuardTheActiveLevelKindAndThemes) {
   EXPECT_EQ(cfg->GetFileCfg(1)->ActiveLevel(), 0);
 }
 
-TEST_F(LayerFixture, SavedLayerLoadsBackWithItsFilesPasswordsOrdersAndActiveFile) {
+TEST_F(LayerGrfCfg, SavedLayerLoadsBackWithItsFilesPasswordsOrdersAndActiveFile) {
   // Added in an order that the store does not keep: it lists sections by name.
   cfg->FileAdd(true, "Zelen", "z-heslo");
   cfg->FileAdd(false, "Aleje", "");
@@ -190,7 +190,7 @@ TEST_F(LayerFixture, SavedLayerLoadsBackWithItsFilesPasswordsOrdersAndActiveFile
   EXPECT_EQ(host2.Calls, (std::vector<std::string>{"AppLoad Layers\\GRF\\App", "WorkUpdate"}));
 }
 
-TEST_F(LayerFixture, StoredPasswordIsTiedToTheUserAndTheTable) {
+TEST_F(LayerGrfCfg, StoredPasswordIsTiedToTheUserAndTheTable) {
   cfg->FileAdd(true, "Stromy", "tajné");
   const Ref<IMapCfgStore> store = NewMapCfgStorage();
   cfg->SaveConfiguration(*store, "L");
@@ -221,7 +221,7 @@ TEST_F(LayerFixture, StoredPasswordIsTiedToTheUserAndTheTable) {
   EXPECT_FALSE(log.Has("%%%nic%%%")) << "the stored text stays out of the log";
 }
 
-TEST_F(LayerFixture, LegacyPlainPasswordIsReadButNeverWritten) {
+TEST_F(LayerGrfCfg, LegacyPlainPasswordIsReadButNeverWritten) {
   const Ref<IMapCfgStore> store = NewMapCfgStorage();
   store->WriteBoolean("L\\File-Stromy", "Use", true);
   store->WriteString("L\\File-Stromy", "Password", "staré");
@@ -236,7 +236,7 @@ TEST_F(LayerFixture, LegacyPlainPasswordIsReadButNeverWritten) {
   EXPECT_EQ(again->FilePassword("Stromy"), "nové") << "the changed password, not the legacy one";
 }
 
-TEST_F(LayerFixture, DeletedFileLeavesTheWindowOrdersAndTheActiveIndexWithTheirFiles) {
+TEST_F(LayerGrfCfg, DeletedFileLeavesTheWindowOrdersAndTheActiveIndexWithTheirFiles) {
   AddABC();
   cfg->FileAdd(true, "D", "");
   cfg->SetWindowFileOrder(0, {3, 1, 2, 0});
@@ -257,7 +257,7 @@ TEST_F(LayerFixture, DeletedFileLeavesTheWindowOrdersAndTheActiveIndexWithTheirF
   EXPECT_EQ(cfg->FileCount(), 2);
 }
 
-TEST_F(LayerFixture, DeletedFileDoesNotComeBackFromTheSameStore) {
+TEST_F(LayerGrfCfg, DeletedFileDoesNotComeBackFromTheSameStore) {
   AddABC();
   const Ref<IMapCfgStore> store = NewMapCfgStorage();
   cfg->SaveConfiguration(*store, "L");
@@ -269,7 +269,7 @@ TEST_F(LayerFixture, DeletedFileDoesNotComeBackFromTheSameStore) {
   EXPECT_FALSE(again->FileExists("B"));
 }
 
-TEST_F(LayerFixture, WithConfigurationDisabledOnlyTheApplicationLoadsAndSaves) {
+TEST_F(LayerGrfCfg, WithConfigurationDisabledOnlyTheApplicationLoadsAndSaves) {
   AddABC();
   cfg->SetIgnoreOwnLock(false);
   const Ref<IMapCfgStore> store = NewMapCfgStorage();
@@ -284,7 +284,7 @@ TEST_F(LayerFixture, WithConfigurationDisabledOnlyTheApplicationLoadsAndSaves) {
   EXPECT_EQ(host.Calls, (std::vector<std::string>{"AppLoad L\\App", "AppSave L\\App"}));
 }
 
-TEST_F(LayerFixture, DrawingConfigurationCarriesTheFilesThemesStylesAndOptions) {
+TEST_F(LayerGrfCfg, DrawingConfigurationCarriesTheFilesThemesStylesAndOptions) {
   AddABC();
   std::vector<Ref<IMapObject>> made;
   host.DefinitionOf = [&](const TJivFullName&, TGrfKind Kind) -> Ref<IMapObject> {
