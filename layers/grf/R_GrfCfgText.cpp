@@ -88,6 +88,14 @@ TIntegerDynArray FileOrderWithout(const TIntegerDynArray& Stored, std::int32_t I
   return result;
 }
 
+bool SameGrfTableName(const std::string& A, const std::string& B) {
+  if (A.size() != B.size()) return false;
+  auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < A.size(); ++i)
+    if (low(A[i]) != low(B[i])) return false;
+  return true;
+}
+
 std::string FilePasswordKey(const std::string& Constant, const std::string& TableName, const std::string& UserName) {
   return StrToMD5(Constant + TableName + UserName);
 }

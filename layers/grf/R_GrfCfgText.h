@@ -42,6 +42,10 @@ TIntegerDynArray EffectiveFileOrder(const TIntegerDynArray& Stored, const std::v
 // positions behind it move one forward, so every other position still names the same file.
 TIntegerDynArray FileOrderWithout(const TIntegerDynArray& Stored, std::int32_t Index);
 
+// Table names of attached files are the same when they differ only in the case of the ASCII
+// letters (never by the collation's rules for other letters).
+bool SameGrfTableName(const std::string& A, const std::string& B);
+
 // The key of a file's stored password: the lower-case hexadecimal MD5 of the installation's
 // constant, the table name and the user's name, so that only the same user reads it back for
 // the same table.

@@ -3,6 +3,7 @@
 #include "base/R_Geom.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/grf/I_DocumentLinks.h"
+#include "layers/grf/R_GrfCfgText.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
@@ -68,8 +69,8 @@ void TGrfWork::WorkRefresh() {
     return;
   }
   const Ref<IGrfWorkSelection> peek = FHost.Selection();
-  const bool stale = w.ForceUpdate || !AnsiSameText(w.TableName, FHost.ActiveTableName()) ||
-                     (peek && !AnsiSameText(w.TableName, peek->GrfTableName())) ||
+  const bool stale = w.ForceUpdate || !SameGrfTableName(w.TableName, FHost.ActiveTableName()) ||
+                     (peek && !SameGrfTableName(w.TableName, peek->GrfTableName())) ||
                      (peek && peek->LastUpdated() > w.LastUpdated);
   if (!stale) return;
   const Ref<IGrfWorkSelection> sel = FHost.SelectFile();

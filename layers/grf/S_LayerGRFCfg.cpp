@@ -14,16 +14,6 @@ namespace {
 const std::string WinDigits[4] = {"0", "1", "2", "3"};
 const std::string FileSectionPrefix = "File-";
 
-// ASCII letters only: table names are plain names of the database.
-bool SameTableName(const std::string& A, const std::string& B) {
-  if (A.size() != B.size()) return false;
-  for (std::size_t i = 0; i < A.size(); ++i) {
-    auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (low(A[i]) != low(B[i])) return false;
-  }
-  return true;
-}
-
 // Removes the key, or every key of the section and its subsections when Ident is empty. Only
 // the base library's store can forget keys; other stores keep them.
 void ForgetKeys(IMapCfgStore& Cfg, const std::string& Section, const std::string& Ident) {
@@ -333,7 +323,7 @@ TIntegerDynArray TLayerGrfCfg::StoredWindowFileOrder(int WinId) const {
 
 int TLayerGrfCfg::GetFileIndex(const std::string& Name) {
   for (std::size_t i = 0; i < FFiles.size(); ++i)
-    if (SameTableName(FFiles[i].Cfg->TableName(), Name)) return static_cast<int>(i);
+    if (SameGrfTableName(FFiles[i].Cfg->TableName(), Name)) return static_cast<int>(i);
   return -1;
 }
 

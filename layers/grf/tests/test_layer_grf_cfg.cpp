@@ -63,8 +63,12 @@ TEST_F(LayerGrfCfg, FileIndexIgnoresTheCaseOfLettersAndTheFirstWins) {
   EXPECT_EQ(cfg->GetFileIndex("sTrOmY"), 0);
   EXPECT_EQ(cfg->FilePassword("stromy"), "1");
   EXPECT_EQ(cfg->GetFileIndex("Stromy2"), -1);
-  EXPECT_EQ(cfg->FilePassword("Keře"), "");
-  EXPECT_FALSE(cfg->FileExists("Keře"));
+  // Only the ASCII letters' case is ignored.
+  cfg->FileAdd(true, "Keře", "");
+  EXPECT_EQ(cfg->GetFileIndex("kEře"), 2);
+  EXPECT_EQ(cfg->GetFileIndex("KEŘE"), -1);
+  EXPECT_EQ(cfg->FilePassword("Lípy"), "");
+  EXPECT_FALSE(cfg->FileExists("Lípy"));
 }
 
 TEST_F(LayerGrfCfg, ChangingTheActiveFileAsksTheApplicationAndTellsEveryone) {
