@@ -1,0 +1,382 @@
+#include "layers/grf/S_LayerGRFCfg.h"
+
+#include <algorithm>
+#include <map>
+
+#include "dbaccess/R_JIV.h"
+#include "layers/grf/R_GrfCfgText.h"
+#include "rtl/SysUtils.h"
+
+namespace korvi {
+
+namespace {
+
+const std::string WinDigits[4] = {"0", "1", "2", "3"};
+const std::string FileSectionPrefix = "File-";
+
+// Removes the key, or every key of the section and its subsections when Ident is empty. Only
+// the base library's store can forget keys; other stores keep them.
+void ForgetKeys(IMapCfgStore& Cfg, const std::string& Section, const std::string& Ident) {
+  auto* store = dynamic_cast<TCfgStorage*>(&Cfg);
+  if (!store) return;
+  for (int i = store->Count() - 1; i >= 0; --i) {
+    const std::string name = store->GetNames(i);
+    const std::size_t bar = name.find('|');
+    if (bar == std::string::npos) continue;
+    const std::string section = name.substr(0, bar);
+    const bool match = Ident.empty()
+                           ? AnsiSameText(section, Section) ||
+                                 (section.size() > Section.size() && section[Section.size()] == '\\' &&
+                                  AnsiSameText(section.substr(0, Section.size()), Section))
+                           : AnsiSameText(section, Section) && AnsiSameText(name.substr(bar + 1), Ident);
+    if (match) store->Delete(i);
+  }
+}
+
+}  // namespace
+
+TLayerGrfCfg::TLayerGrfCfg(IVectorLayerCfgHost& Host) : TLayerConfig(ltGrf), FHost(Host) {}
+
+TLayerGrfCfg::~TLayerGrfCfg() = default;
+
+Ref<IGrfFileCfg> TLayerGrfCfg::NewFileCfg(const std::string& TableName, const std::string& Password) {
+  const std::string db = FHost.LayerDatabaseName();
+  return Ref<IGrfFileCfg>(new TGrfFileCfg(ltGrf, db, TableName, Password, db, "Styles", "", &FHost));
+}
+
+bool TLayerGrfCfg::Blocked(const std::string& Key, const std::string& Text) {
+  const std::string modes = FHost.RunningBlockingModes();
+  if (modes.empty()) return false;
+  FHost.Notice(Key, Text + modes + "!");
+  return true;
+}
+
+TGrfDrawCfg TLayerGrfCfg::GetDrawCfg(const std::string& SharingName, const TJivFullName& Table) {
+  TGrfDrawCfg cfg = EmptyGrfDrawCfg();
+  cfg.Table = Table;
+  const TJivFullName styles{FHost.LayerDatabaseName(), "Styles", ""};
+  cfg.Palette = QueryInterface<IObjPalette>(FHost.Definition(Table, 130, 0, 0));
+  cfg.LinkTable = QueryInterface<IObjLinkTable>(FHost.Definition(Table, 133, 0, 0));
+  cfg.StylesPalette = QueryInterface<IObjPalette>(FHost.Definition(styles, 130, 0, 0));
+  cfg.StylesLinkTable = QueryInterface<IObjLinkTable>(FHost.Definition(styles, 133, 0, 0));
+  const TJivFullName privateStyles{FHost.CfgDatabaseName(), "PrivateStyles", ""};
+  const int i = GetFileIndex(Table.TableName);
+  std::int32_t theme = 0;
+  if (i >= 0) {
+    const Ref<IGrfFileCfg>& f = FFiles[static_cast<std::size_t>(i)].Cfg;
+    cfg.LabelTheme = f->ActiveLabelTheme();
+    cfg.StyleTheme = theme = f->ActiveStyleTheme();
+    cfg.Obj = f->ObjectCfg();
+  } else {
+    cfg.Obj = DefaultGrfObjectCfg();
+  }
+  // The user's own styles of the theme, drawn with the shared style table's definitions, and the
+  // shared styles of the same theme.
+  const Ref<IMapObject> own =
+      FHost.Definition(privateStyles, 132, theme, static_cast<std::int32_t>(FHost.UserNumber()));
+  if (own) own->SetTable(styles);
+  cfg.Styles = QueryInterface<IObjStyles>(own);
+  cfg.DefaultStyles = QueryInterface<IObjStyles>(FHost.Definition(styles, 132, theme, 0));
+  return cfg;
+}
+
+void TLayerGrfCfg::GetDrawCfg(const std::string& SharingName, const TJivFullName& Table, int, TGrfDrawCfg& Cfg) {
+  Cfg = GetDrawCfg(SharingName, Table);
+}
+
+void TLayerGrfCfg::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
+  if (!FHost.ConfigurationEnabled()) {
+    FHost.AppLoadConfiguration(Cfg, Section + "\\App");
+    return;
+  }
+  FScaleRange = Cfg.ReadMapScaleRange(Section, "ScaleRange", TMapScaleRange{0, 20000});
+  FDraw = Cfg.ReadMapWindowCheck(Section, "Draw", true);
+  FIdent = Cfg.ReadMapWindowCheck(Section, "Ident", true);
+  for (int w = 0; w < 4; ++w)
+    FFileOrder[static_cast<std::size_t>(w)] = Cfg.ReadLongintArray(Section, "FileOrder" + WinDigits[w], {});
+  const std::uint8_t quality = Cfg.ReadByte(Section, "RenderQuality", lrqCommon);
+  FRenderQuality = quality <= lrqBest ? static_cast<TLayerRenderQuality>(quality) : lrqCommon;
+  FIgnoreOwnLock = Cfg.ReadBoolean(Section, "IgnoreOwnLock", true);
+  FAutoActiveFileChange = Cfg.ReadBoolean(Section, "AutoActiveFileChange", true);
+  const std::uint8_t edited = Cfg.ReadByte(Section, "DrawEditedObject", deoBasic);
+  FDrawEditedObject = edited <= deoHide ? static_cast<TDrawEditedObject>(edited) : deoBasic;
+  FMaxDrawEditedCount = Cfg.ReadInteger(Section, "MaxDrawEditedCount", 100);
+
+  for (TLayerGrfFileRec& f : FFiles) CloseAndNil(f.ReadCache);
+  FFiles.clear();
+  const std::string db = FHost.LayerDatabaseName();
+  const std::string constant = FHost.FilePasswordConstant();
+  const std::string user = FHost.UserName();
+  // The position each file had when saved: the store lists the files in its own order, and the
+  // window orders, kept as positions, must go on naming the same files.
+  std::map<std::int32_t, std::int32_t> savedToNow;
+  bool positionsKnown = true;
+  for (const std::string& sub : Cfg.GetSubSections(Section, FileSectionPrefix, false)) {
+    const std::string table = sub.substr(FileSectionPrefix.size());
+    const std::string F = Section + "\\" + sub;
+    std::string password;
+    if (Cfg.KeyExists(F, "Password"))
+      password = Cfg.ReadString(F, "Password", "");
+    else
+      password = DecryptFilePassword(FilePasswordKey(constant, table, user), Cfg.ReadString(F, "BPassword", ""),
+                                     table);
+    TLayerGrfFileRec rec;
+    rec.Use = Cfg.ReadBoolean(F, "Use", false);
+    rec.Cfg = NewFileCfg(table, password);
+    rec.Cfg->LoadConfiguration(Cfg, F);
+    rec.ReadCache = FHost.AttachReadCache(db, table, password);
+    if (rec.Use) rec.Cfg->Update();
+    const std::int32_t saved = Cfg.ReadInteger(F, "Index", -1);
+    if (saved < 0 || savedToNow.count(saved)) positionsKnown = false;
+    savedToNow[saved] = static_cast<std::int32_t>(FFiles.size());
+    FFiles.push_back(std::move(rec));
+  }
+  if (positionsKnown && !FFiles.empty()) {
+    for (TIntegerDynArray& order : FFileOrder) {
+      TIntegerDynArray moved;
+      for (const std::int32_t p : order) {
+        const auto it = savedToNow.find(p);
+        if (it != savedToNow.end()) moved.push_back(it->second);
+      }
+      order = std::move(moved);
+    }
+  }
+  FActiveFileIndex = Cfg.KeyExists(Section, "ActiveFile") ? GetFileIndex(Cfg.ReadString(Section, "ActiveFile", ""))
+                                                          : -1;
+  FHost.AppLoadConfiguration(Cfg, Section + "\\App");
+  FHost.WorkUpdate();
+}
+
+void TLayerGrfCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
+  if (!FHost.ConfigurationEnabled()) {
+    FHost.AppSaveConfiguration(Cfg, Section + "\\App");
+    return;
+  }
+  Cfg.WriteMapScaleRange(Section, "ScaleRange", FScaleRange);
+  Cfg.WriteMapWindowCheck(Section, "Draw", FDraw);
+  Cfg.WriteMapWindowCheck(Section, "Ident", FIdent);
+  for (int w = 0; w < 4; ++w)
+    Cfg.WriteLongintArray(Section, "FileOrder" + WinDigits[w], FFileOrder[static_cast<std::size_t>(w)]);
+  Cfg.WriteByte(Section, "RenderQuality", FRenderQuality);
+  Cfg.WriteBoolean(Section, "IgnoreOwnLock", FIgnoreOwnLock);
+  Cfg.WriteBoolean(Section, "AutoActiveFileChange", FAutoActiveFileChange);
+  Cfg.WriteByte(Section, "DrawEditedObject", FDrawEditedObject);
+  Cfg.WriteInteger(Section, "MaxDrawEditedCount", FMaxDrawEditedCount);
+
+  // A file taken off the list must not come back with the next load from the same store.
+  for (const std::string& sub : Cfg.GetSubSections(Section, FileSectionPrefix, false))
+    if (GetFileIndex(sub.substr(FileSectionPrefix.size())) < 0) ForgetKeys(Cfg, Section + "\\" + sub, "");
+
+  const std::string constant = FHost.FilePasswordConstant();
+  const std::string user = FHost.UserName();
+  for (std::size_t i = 0; i < FFiles.size(); ++i) {
+    const TLayerGrfFileRec& f = FFiles[i];
+    const std::string table = f.Cfg->TableName();
+    const std::string F = Section + "\\" + FileSectionPrefix + table;
+    Cfg.WriteBoolean(F, "Use", f.Use);
+    Cfg.WriteString(F, "BPassword", EncryptFilePassword(FilePasswordKey(constant, table, user), f.Cfg->Password()));
+    Cfg.WriteInteger(F, "Index", static_cast<std::int32_t>(i));
+    // The legacy plain password is read once and never kept: left in place it would also win
+    // over a password changed since.
+    ForgetKeys(Cfg, F, "Password");
+    f.Cfg->SaveConfiguration(Cfg, F);
+  }
+  FHost.AppSaveConfiguration(Cfg, Section + "\\App");
+  if (FHost.IsActiveFile()) Cfg.WriteString(Section, "ActiveFile", FHost.ActiveTableName());
+}
+
+std::int32_t TLayerGrfCfg::ActiveStyleTheme() {
+  const Ref<IGrfFileCfg> f = FHost.IsActiveFile() ? ActiveFileCfg() : nullptr;
+  return f ? f->ActiveStyleTheme() : 0;
+}
+
+std::int32_t TLayerGrfCfg::ActiveLabelTheme() {
+  const Ref<IGrfFileCfg> f = FHost.IsActiveFile() ? ActiveFileCfg() : nullptr;
+  return f ? f->ActiveLabelTheme() : 0;
+}
+
+std::uint8_t TLayerGrfCfg::ActiveKind() {
+  const Ref<IGrfFileCfg> f = FHost.IsActiveFile() ? ActiveFileCfg() : nullptr;
+  return f ? f->ActiveKind() : 1;
+}
+
+std::uint16_t TLayerGrfCfg::ActiveLevel() {
+  const Ref<IGrfFileCfg> f = FHost.IsActiveFile() ? ActiveFileCfg() : nullptr;
+  return f ? f->ActiveLevel() : 0;
+}
+
+TDroKinds TLayerGrfCfg::EnableKinds() {
+  const Ref<IGrfFileCfg> f = FHost.IsActiveFile() ? ActiveFileCfg() : nullptr;
+  return f ? f->EnableKinds() : 0;
+}
+
+void TLayerGrfCfg::SetActiveLevel(std::uint16_t Value) {
+  const Ref<IGrfFileCfg> f = FHost.IsActiveFile() ? ActiveFileCfg() : nullptr;
+  if (!f || f->ActiveLevel() == Value) return;
+  if (Blocked("Aktivní vrstvu nelze měnit", "Aktivní vrstvu nelze měnit během režimu ")) return;
+  f->SetActiveLevel(Value);
+  FHost.RefreshControls();
+}
+
+void TLayerGrfCfg::SetActiveKind(std::uint8_t Value) {
+  const Ref<IGrfFileCfg> f = FHost.IsActiveFile() ? ActiveFileCfg() : nullptr;
+  if (!f || f->ActiveKind() == Value) return;
+  if (Blocked("Aktivní druh nelze měnit", "Aktivní druh nelze měnit během režimu ")) return;
+  f->SetActiveKind(Value);
+  FHost.RefreshControls();
+}
+
+void TLayerGrfCfg::SetActiveStyleTheme(std::int32_t Value) {
+  const Ref<IGrfFileCfg> f = FHost.IsActiveFile() ? ActiveFileCfg() : nullptr;
+  if (!f) return;
+  if (Blocked("Aktivní téma stylu nelze měnit", "Aktivní téma stylu nelze měnit během režimu ")) return;
+  f->SetActiveStyleTheme(Value);
+  FHost.StyleThemeToolbarUpdate();
+}
+
+void TLayerGrfCfg::SetActiveLabelTheme(std::int32_t Value) {
+  const Ref<IGrfFileCfg> f = FHost.IsActiveFile() ? ActiveFileCfg() : nullptr;
+  if (!f) return;
+  if (Blocked("Aktivní téma popisky nelze měnit", "Aktivní téma popisky nelze měnit během režimu ")) return;
+  f->SetActiveLabelTheme(Value);
+  FHost.LabelThemeToolbarUpdate();
+}
+
+void TLayerGrfCfg::UpdateActiveStyleTheme() {
+  if (!FHost.IsActiveFile()) {
+    SetActiveStyleTheme(0);
+    return;
+  }
+  const std::vector<std::int32_t> themes = FHost.StyleThemeNumbers();
+  if (std::find(themes.begin(), themes.end(), ActiveStyleTheme()) == themes.end())
+    SetActiveStyleTheme(themes.empty() ? 0 : themes.front());
+}
+
+void TLayerGrfCfg::UpdateActiveLabelTheme() {
+  if (!FHost.IsActiveFile()) {
+    SetActiveLabelTheme(0);
+    return;
+  }
+  const std::vector<std::int32_t> themes = FHost.LabelThemeNumbers();
+  if (std::find(themes.begin(), themes.end(), ActiveLabelTheme()) == themes.end())
+    SetActiveLabelTheme(themes.empty() ? 0 : themes.front());
+}
+
+void TLayerGrfCfg::UpdateActiveLevel() {
+  if (!FHost.IsActiveFile()) return;
+  const std::vector<std::uint16_t> levels = FHost.ActiveFileLevels();
+  if (std::find(levels.begin(), levels.end(), ActiveLevel()) == levels.end())
+    SetActiveLevel(levels.empty() ? 0 : levels.front());
+}
+
+Ref<IGrfFileCfg> TLayerGrfCfg::GetFileCfg(int Index) {
+  return IndexOk(Index) ? FFiles[static_cast<std::size_t>(Index)].Cfg : nullptr;
+}
+
+bool TLayerGrfCfg::GetFileUse(int Index) { return IndexOk(Index) && FFiles[static_cast<std::size_t>(Index)].Use; }
+
+void TLayerGrfCfg::SetFileUse(int Index, bool Value) {
+  if (!IndexOk(Index)) return;
+  TLayerGrfFileRec& f = FFiles[static_cast<std::size_t>(Index)];
+  f.Use = Value;
+  if (Value) f.Cfg->Update();
+  FHost.WorkUpdate();
+}
+
+Ref<IGrfFileCfg> TLayerGrfCfg::ActiveFileCfg() { return GetFileCfg(FActiveFileIndex); }
+
+Ref<IGrfFile> TLayerGrfCfg::GetFileReadCache(int Index) {
+  return IndexOk(Index) ? FFiles[static_cast<std::size_t>(Index)].ReadCache : nullptr;
+}
+
+void TLayerGrfCfg::SetActiveFileIndex(int Value) {
+  if (Value == FActiveFileIndex || !IndexOk(Value)) return;
+  if (Blocked("Aktivní soubor nelze měnit", "Aktivní soubor nelze měnit během režimu ")) return;
+  std::string text;
+  if (!FHost.AcceptActiveFileChange(GetFileCfg(Value), text) && !text.empty()) {
+    FHost.Notice("Aktivní soubor nelze měnit", text);
+    return;
+  }
+  FActiveFileIndex = Value;
+  FHost.WorkUpdate();
+  FHost.MainMenuUpdateVisibility();
+  FHost.RedrawSelect();
+  FHost.AfterActiveFileChange();
+  FHost.LayerDisplayUpdate();
+  FHost.ActiveToolbarsUpdate();
+}
+
+TIntegerDynArray TLayerGrfCfg::GetWindowFileOrder(int Index) {
+  if (!WinOk(Index)) return {};
+  std::vector<bool> use(FFiles.size());
+  for (std::size_t i = 0; i < FFiles.size(); ++i) use[i] = FFiles[i].Use;
+  return EffectiveFileOrder(FFileOrder[static_cast<std::size_t>(Index)], use);
+}
+
+void TLayerGrfCfg::SetWindowFileOrder(int WinId, const TIntegerDynArray& Value) {
+  if (WinOk(WinId)) FFileOrder[static_cast<std::size_t>(WinId)] = Value;
+}
+
+TIntegerDynArray TLayerGrfCfg::StoredWindowFileOrder(int WinId) const {
+  return WinOk(WinId) ? FFileOrder[static_cast<std::size_t>(WinId)] : TIntegerDynArray{};
+}
+
+int TLayerGrfCfg::GetFileIndex(const std::string& Name) {
+  for (std::size_t i = 0; i < FFiles.size(); ++i)
+    if (SameGrfTableName(FFiles[i].Cfg->TableName(), Name)) return static_cast<int>(i);
+  return -1;
+}
+
+void TLayerGrfCfg::Deactivate() {
+  for (TLayerGrfFileRec& f : FFiles) CloseAndNil(f.ReadCache);
+  FFiles.clear();
+}
+
+void TLayerGrfCfg::FileClear() {
+  FFiles.clear();
+  FHost.WorkUpdate();
+}
+
+void TLayerGrfCfg::FileAdd(bool Use, const std::string& TableName, const std::string& Password) {
+  TLayerGrfFileRec rec;
+  rec.Use = Use;
+  rec.Cfg = NewFileCfg(TableName, Password);
+  rec.ReadCache = FHost.AttachReadCache(FHost.LayerDatabaseName(), TableName, Password);
+  if (Use) rec.Cfg->Update();
+  FFiles.push_back(std::move(rec));
+  FHost.WorkUpdate();
+}
+
+void TLayerGrfCfg::FileDelete(const std::string& TableName) {
+  const int i = GetFileIndex(TableName);
+  if (i < 0) return;
+  FFiles.erase(FFiles.begin() + i);
+  // The positions behind the file move forward with their files, so no window draws another
+  // file's place and the active index keeps its file; a deleted active file leaves none active
+  // until the layer picks one (UpdateActiveFile).
+  for (TIntegerDynArray& order : FFileOrder) order = FileOrderWithout(order, i);
+  if (FActiveFileIndex == i)
+    FActiveFileIndex = -1;
+  else if (FActiveFileIndex > i)
+    --FActiveFileIndex;
+  FHost.WorkUpdate();
+}
+
+std::string TLayerGrfCfg::FilePassword(const std::string& TableName) {
+  const int i = GetFileIndex(TableName);
+  return i < 0 ? std::string() : FFiles[static_cast<std::size_t>(i)].Cfg->Password();
+}
+
+void TLayerGrfCfg::UpdateActiveFile() {
+  if (!IndexOk(FActiveFileIndex) || !FFiles[static_cast<std::size_t>(FActiveFileIndex)].Use) {
+    FActiveFileIndex = -1;
+    for (std::size_t i = 0; i < FFiles.size(); ++i)
+      if (FFiles[i].Use) {
+        FActiveFileIndex = static_cast<std::int32_t>(i);
+        break;
+      }
+  }
+  FHost.AfterActiveFileChange();
+}
+
+}  // namespace korvi
