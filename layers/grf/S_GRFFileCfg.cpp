@@ -10,7 +10,6 @@ namespace korvi {
 
 namespace {
 
-const std::string WinDigits[4] = {"0", "1", "2", "3"};
 
 // A deeper chain of groups than this is a damaged list, not a tree of levels.
 constexpr int MaxGroupDepth = 256;
@@ -353,7 +352,7 @@ void TGrfFileCfg::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Sectio
     FCfg.Levels.push_back(std::move(e));
   }
   for (int w = 0; w < 4; ++w)
-    FCfg.LevelOrder[Win(w)] = Cfg.ReadLongintArray(levelsS, "Order" + WinDigits[w], {});
+    FCfg.LevelOrder[Win(w)] = Cfg.ReadLongintArray(levelsS, "Order" + std::to_string(w), {});
 
   const TWindowCheckArray kindDraw = ReadChecks(Cfg, kindsS, "Draw");
   const TWindowCheckArray kindIdent = ReadChecks(Cfg, kindsS, "Ident");
@@ -362,7 +361,7 @@ void TGrfFileCfg::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Sectio
     FCfg.Kinds[static_cast<std::size_t>(k - 1)].Ident = WindowCheckValue(kindIdent, k, true);
   }
   for (int w = 0; w < 4; ++w)
-    FCfg.KindOrder[Win(w)] = Cfg.ReadByteArray(kindsS, "Order" + WinDigits[w], {});
+    FCfg.KindOrder[Win(w)] = Cfg.ReadByteArray(kindsS, "Order" + std::to_string(w), {});
 
   FCfg.ActiveStyleTheme = Cfg.ReadInteger(S + "\\Style", "ActiveStyleTheme", 0);
   FCfg.ActiveLabelTheme = Cfg.ReadInteger(S + "\\Style", "ActiveLabelTheme", 0);
@@ -448,7 +447,7 @@ void TGrfFileCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Sectio
   Cfg.WriteString(levelsS, "Draw", WindowCheckToStr(EntriesChecks(FCfg.Levels, lcDraw)));
   Cfg.WriteString(levelsS, "Ident", WindowCheckToStr(EntriesChecks(FCfg.Levels, lcIdent)));
   Cfg.WriteString(labelsS, "Draw", WindowCheckToStr(EntriesChecks(FCfg.Levels, lcLabelDraw)));
-  for (int w = 0; w < 4; ++w) Cfg.WriteLongintArray(levelsS, "Order" + WinDigits[w], FCfg.LevelOrder[Win(w)]);
+  for (int w = 0; w < 4; ++w) Cfg.WriteLongintArray(levelsS, "Order" + std::to_string(w), FCfg.LevelOrder[Win(w)]);
 
   TWindowCheckArray kindDraw, kindIdent;
   for (int k = 1; k <= GrfKindCount; ++k) {
@@ -457,7 +456,7 @@ void TGrfFileCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Sectio
   }
   Cfg.WriteString(kindsS, "Draw", WindowCheckToStr(kindDraw));
   Cfg.WriteString(kindsS, "Ident", WindowCheckToStr(kindIdent));
-  for (int w = 0; w < 4; ++w) Cfg.WriteByteArray(kindsS, "Order" + WinDigits[w], FCfg.KindOrder[Win(w)]);
+  for (int w = 0; w < 4; ++w) Cfg.WriteByteArray(kindsS, "Order" + std::to_string(w), FCfg.KindOrder[Win(w)]);
 
   Cfg.WriteInteger(S + "\\Style", "ActiveStyleTheme", FCfg.ActiveStyleTheme);
   Cfg.WriteInteger(S + "\\Style", "ActiveLabelTheme", FCfg.ActiveLabelTheme);

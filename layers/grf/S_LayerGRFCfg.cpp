@@ -11,7 +11,6 @@ namespace korvi {
 
 namespace {
 
-const std::string WinDigits[4] = {"0", "1", "2", "3"};
 const std::string FileSectionPrefix = "File-";
 
 // Removes the key, or every key of the section and its subsections when Ident is empty. Only
@@ -93,7 +92,7 @@ void TLayerGrfCfg::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Secti
   FDraw = Cfg.ReadMapWindowCheck(Section, "Draw", true);
   FIdent = Cfg.ReadMapWindowCheck(Section, "Ident", true);
   for (int w = 0; w < 4; ++w)
-    FFileOrder[static_cast<std::size_t>(w)] = Cfg.ReadLongintArray(Section, "FileOrder" + WinDigits[w], {});
+    FFileOrder[static_cast<std::size_t>(w)] = Cfg.ReadLongintArray(Section, "FileOrder" + std::to_string(w), {});
   const std::uint8_t quality = Cfg.ReadByte(Section, "RenderQuality", lrqCommon);
   FRenderQuality = quality <= lrqBest ? static_cast<TLayerRenderQuality>(quality) : lrqCommon;
   FIgnoreOwnLock = Cfg.ReadBoolean(Section, "IgnoreOwnLock", true);
@@ -156,7 +155,7 @@ void TLayerGrfCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Secti
   Cfg.WriteMapWindowCheck(Section, "Draw", FDraw);
   Cfg.WriteMapWindowCheck(Section, "Ident", FIdent);
   for (int w = 0; w < 4; ++w)
-    Cfg.WriteLongintArray(Section, "FileOrder" + WinDigits[w], FFileOrder[static_cast<std::size_t>(w)]);
+    Cfg.WriteLongintArray(Section, "FileOrder" + std::to_string(w), FFileOrder[static_cast<std::size_t>(w)]);
   Cfg.WriteByte(Section, "RenderQuality", FRenderQuality);
   Cfg.WriteBoolean(Section, "IgnoreOwnLock", FIgnoreOwnLock);
   Cfg.WriteBoolean(Section, "AutoActiveFileChange", FAutoActiveFileChange);
