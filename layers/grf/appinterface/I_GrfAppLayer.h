@@ -168,6 +168,9 @@ public:
   virtual Ref<IArchiveMgr> Archive() = 0;
   // The action modules of asset economics, the asset register, reminders and parcels.
   virtual void ModuleActionExecute(TDBAction Action) = 0;
+  // The levels of the active file changed: the layer display tool window is built again and the
+  // active-level toolbar refreshed.
+  virtual void ActiveLevelsChanged() = 0;
 };
 
 }  // namespace korvi

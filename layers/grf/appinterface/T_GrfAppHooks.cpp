@@ -56,8 +56,8 @@ void TGrfAppInterface::AfterActivateApp() {
 }
 
 void TGrfAppInterface::AfterActiveFileChange() {
-  // The synchronisation of the registered levels into the active file is not built yet (see the
-  // vector layer's issue); the configuration re-checks what depends on the file.
+  UpdateActiveFileLevels();
+  // The layer is asked anew for every step: a step may replace it.
   for (int Step = 0; Step < 3; ++Step) {
     Ref<ILayerGrfApp> L = FEnv ? FEnv->LayerGrf() : nullptr;
     Ref<ILayerGrfCfgApp> Cfg = L ? L->AppCfg() : nullptr;

@@ -375,6 +375,13 @@ protected:
   // An error box of a registration or of a hook the application did not implement; the
   // application (or a test) may route it elsewhere.
   virtual void ErrorBox(const std::string& Text);
+  // The question before the registered levels are written into the active file.
+  virtual bool Question(const std::string& Text);
+  // The sections a file without sections takes: Ticked comes with one entry per registered
+  // section (none ticked); false when the user cancels.
+  virtual bool SelectLevelSections(std::vector<bool>& Ticked);
+  // The registered levels with LevelSync into the active file, after the question.
+  virtual void UpdateActiveFileLevels();
   // Theme synchronisation into the stored themes objects (style then label themes).
   virtual void UpdateStyleThemes();
   virtual void UpdateLabelThemes();

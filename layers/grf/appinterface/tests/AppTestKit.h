@@ -293,8 +293,11 @@ public:
     auto It = Companies.find(Name);
     return It == Companies.end() ? TAppCompanyItems{} : It->second;
   }
-  Ref<IArchiveMgr> Archive() override { return nullptr; }
+  Ref<IArchiveMgr> ArchiveD;
+  Ref<IArchiveMgr> Archive() override { return ArchiveD; }
   void ModuleActionExecute(TDBAction Action) override { ModuleActions.push_back(Action); }
+  int LevelsChanged = 0;
+  void ActiveLevelsChanged() override { ++LevelsChanged; }
 };
 
 // The application's class as a test sees it: error boxes are collected, not shown.
@@ -302,9 +305,24 @@ class TTestApp : public TGrfAppInterface {
 public:
   explicit TTestApp(Ref<IGrfAppEnv> Env) : TGrfAppInterface(std::move(Env)) {}
   std::vector<std::string> Boxes;
+  std::vector<std::string> Questions;
+  bool Answer = true;
+  int SectionDialogs = 0;
+  std::vector<bool> Ticks;  // the user's ticks; empty: the dialog is cancelled
+  using TGrfAppInterface::UpdateActiveFileLevels;
 
 protected:
   void ErrorBox(const std::string& Text) override { Boxes.push_back(Text); }
+  bool Question(const std::string& Text) override {
+    Questions.push_back(Text);
+    return Answer;
+  }
+  bool SelectLevelSections(std::vector<bool>& Ticked) override {
+    ++SectionDialogs;
+    if (Ticks.empty()) return false;
+    Ticked = Ticks;
+    return true;
+  }
 };
 
 // A section "ZEL" and a level record of it.
