@@ -396,6 +396,11 @@ private:
     TGrfAppStyleRecs Styles;  // a buffer with spare room beyond Count
     std::int32_t Count = 0;
     bool Sorted = false;
+    // Built by the sort: the names folded to upper case, one after another, and where each
+    // begins (Count + 1 offsets), so that a look-up reads one small block instead of a string
+    // per step.
+    std::string Keys;
+    std::vector<std::uint32_t> KeyOffsets;
   };
   struct TFileAccessRight {
     std::int32_t Number = 0;

@@ -2,6 +2,7 @@
 // code books, the style queries that merge registered, common and private styles, and the
 // synchronisation of the registered themes into the stored themes objects.
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
@@ -23,6 +24,8 @@ int CompareRegStyle(const TGrfAppStyleRec& A, const std::string& Name, TGrfKind 
   if (C != 0) return C;
   return static_cast<int>(A.Kind) - static_cast<int>(Kind);
 }
+
+inline char FoldUpper(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 32) : C; }
 
 std::string JoinPath(const std::string& A, const std::string& B) {
   if (A.empty()) return B;
@@ -128,6 +131,12 @@ void TGrfAppInterface::SortStyles(TStyleThemeEntry& E) {
   std::sort(E.Styles.begin(), E.Styles.begin() + E.Count, [](const TGrfAppStyleRec& A, const TGrfAppStyleRec& B) {
     return CompareRegStyle(A, B.Name, B.Kind) < 0;
   });
+  E.Keys.clear();
+  E.KeyOffsets.assign(1, 0);
+  for (int I = 0; I < E.Count; ++I) {
+    for (char C : E.Styles[static_cast<std::size_t>(I)].Name) E.Keys.push_back(FoldUpper(C));
+    E.KeyOffsets.push_back(static_cast<std::uint32_t>(E.Keys.size()));
+  }
   E.Sorted = true;
 }
 
@@ -177,10 +186,27 @@ int TGrfAppInterface::GetRegStyleIndex(std::int32_t Theme, const std::string& Na
   TStyleThemeEntry* E = FindStyleTheme(Theme);
   if (!E) return -1;
   if (!E->Sorted) SortStyles(*E);
+  // The folded name compares byte for byte with the folded keys: the order of CompareText.
+  char Small[128];
+  std::string Large;
+  const char* Key = Small;
+  if (Name.size() <= sizeof(Small)) {
+    for (std::size_t I = 0; I < Name.size(); ++I) Small[I] = FoldUpper(Name[I]);
+  } else {
+    Large.resize(Name.size());
+    for (std::size_t I = 0; I < Name.size(); ++I) Large[I] = FoldUpper(Name[I]);
+    Key = Large.data();
+  }
+  const std::size_t KeyLen = Name.size();
+  const char* Keys = E->Keys.data();
+  const std::uint32_t* Offs = E->KeyOffsets.data();
   int Lo = 0, Hi = E->Count - 1;
   while (Lo <= Hi) {
     const int Mid = Lo + (Hi - Lo) / 2;
-    const int C = CompareRegStyle(E->Styles[static_cast<std::size_t>(Mid)], Name, Kind);
+    const std::size_t Begin = Offs[Mid], Len = Offs[Mid + 1] - Begin;
+    int C = std::memcmp(Keys + Begin, Key, std::min(Len, KeyLen));
+    if (C == 0) C = Len < KeyLen ? -1 : Len > KeyLen ? 1 : 0;
+    if (C == 0) C = static_cast<int>(E->Styles[static_cast<std::size_t>(Mid)].Kind) - static_cast<int>(Kind);
     if (C == 0) return Mid;
     if (C < 0)
       Lo = Mid + 1;

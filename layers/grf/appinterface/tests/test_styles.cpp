@@ -68,6 +68,15 @@ TEST(RegisteredStyles, LookupSortsByNameIgnoringCaseThenKind) {
   F.App->RegisterStyle(1, "0", "nula", 1);
   EXPECT_EQ(F.App->GetRegStyleIndex(1, "0", 1), 0);
   EXPECT_EQ(F.App->GetRegStyleIndex(1, "B", 2), 4);
+  // Long names, and names that are prefixes of others, are found in any case.
+  const std::string Long = "5\\" + std::string(300, 'x') + "\\Dub";
+  F.App->RegisterStyles(1, {{Long, "dlouhý", 1}, {"Ab", "delší", 1}});
+  std::string Upper = Long;
+  for (char& C : Upper) C = C == 'x' ? 'X' : C;
+  EXPECT_EQ(F.App->GetRegStyleRec(1, F.App->GetRegStyleIndex(1, Upper, 1)).Description, "dlouhý");
+  EXPECT_EQ(F.App->GetRegStyleRec(1, F.App->GetRegStyleIndex(1, "AB", 1)).Description, "delší");
+  EXPECT_EQ(F.App->GetRegStyleRec(1, F.App->GetRegStyleIndex(1, "A", 1)).Description, "á");
+  EXPECT_EQ(F.App->GetRegStyleIndex(1, Upper.substr(0, 200), 1), -1);
 }
 
 // Three code books: DRUH with a second level under code 1, STAV and VEK; a company code book
