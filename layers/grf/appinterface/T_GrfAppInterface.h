@@ -21,6 +21,7 @@
 
 #include "appserver/rights/T_Rights.h"
 #include "base/T_SharedRecords.h"
+#include "layers/grf/S_DbFile.h"
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "layers/grf/appinterface/T_GrfAppTypes.h"
 #include "objects/nonvisual/T_ObjFileAccess.h"
@@ -53,6 +54,15 @@ public:
   virtual void RegisterDatabase(std::uint16_t LevelNumber, const std::string& SuffixName, TVersion Version,
                                 std::int32_t RecordSize, const TjivFields& FieldDef, const TjivIndices& IndexDef,
                                 const TWizardFields& WizardDef, const std::string& ShortCut) = 0;
+  // The primary database of a level for a graphic table (the table's name and the suffix), in the
+  // vector layer's work database; none when the level has none or it does not open.
+  virtual Ref<IDbFile> PrimaryDatabase(const std::string& GrfTableName, const std::string& Password,
+                                       std::uint16_t Level, bool CanCreate, bool ShowMsg) = 0;
+  virtual Ref<IDbFile> PrimaryDatabaseAttach(const std::string& GrfTableName, const std::string& Password,
+                                             std::uint16_t Level) = 0;
+  virtual Ref<IDbFile> PrimaryActiveDatabase(std::uint16_t Level, bool CanCreate, bool ShowMsg) = 0;
+  virtual Ref<IDbFile> PrimaryActiveDatabaseAttach(std::uint16_t Level) = 0;
+  virtual Ref<IDbFile> PrimaryWorkDatabase(std::uint16_t Level, bool CanCreate, bool ShowMsg) = 0;
   // --- code books and companies ---
   virtual void RegisterCodeBooks(const TGrfAppCodeBookRecs& CodeBooks) = 0;
   virtual int CompanyCount() = 0;
@@ -213,6 +223,20 @@ public:
   void RegisterDatabase(std::uint16_t LevelNumber, const std::string& SuffixName, TVersion Version,
                         std::int32_t RecordSize, const TjivFields& FieldDef, const TjivIndices& IndexDef,
                         const TWizardFields& WizardDef, const std::string& ShortCut) override;
+  Ref<IDbFile> PrimaryDatabase(const std::string& GrfTableName, const std::string& Password, std::uint16_t Level,
+                               bool CanCreate, bool ShowMsg) override;
+  Ref<IDbFile> PrimaryDatabaseAttach(const std::string& GrfTableName, const std::string& Password,
+                                     std::uint16_t Level) override;
+  Ref<IDbFile> PrimaryActiveDatabase(std::uint16_t Level, bool CanCreate, bool ShowMsg) override;
+  Ref<IDbFile> PrimaryActiveDatabaseAttach(std::uint16_t Level) override;
+  Ref<IDbFile> PrimaryWorkDatabase(std::uint16_t Level, bool CanCreate, bool ShowMsg) override;
+  // The class that opens the databases of levels: TDbFile's opening, or an application's own
+  // class's (session, database, graphic table, database table, password, definitions, version,
+  // record size, open options, out error).
+  using TDbFileOpener = std::function<Ref<IDbFile>(
+      const std::string&, const std::string&, const std::string&, const std::string&, const std::string&,
+      const TjivFields&, const TjivIndices&, const TWizardFields&, TVersion, int, TjivTableOpenOptions, TJivError&)>;
+  TDbFileOpener CDbFile;
   // --- code books and companies ---
   int CodeBookCount() override { return static_cast<int>(FCodeBooks.size()); }
   TGrfAppCodeBookRec GetCodeBook(int Index) override;
@@ -375,6 +399,9 @@ protected:
   // An error box of a registration or of a hook the application did not implement; the
   // application (or a test) may route it elsewhere.
   virtual void ErrorBox(const std::string& Text);
+  virtual void WarningBox(const std::string& Text);
+  // The box of a database that did not open.
+  virtual void OpenErrorBox(const std::string& Database, const std::string& Table, const TJivError& Error);
   // The question before the registered levels are written into the active file.
   virtual bool Question(const std::string& Text);
   // The sections a file without sections takes: Ticked comes with one entry per registered

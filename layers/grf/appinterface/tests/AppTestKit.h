@@ -92,7 +92,8 @@ public:
   bool WorkFile(bool, Ref<IGrfFile>& F) override { F = File; return F != nullptr; }
   bool StylesFile(bool, Ref<IGrfFile>& F) override { F = File; return F != nullptr; }
   bool IsWorkFile() override { return HasWorkFile; }
-  std::string WorkDatabaseName() override { return "grfdb"; }
+  std::string WorkDb = "grfdb";
+  std::string WorkDatabaseName() override { return WorkDb; }
   std::string WorkTableName() override { return "PARK"; }
   std::string WorkPassword() override { return ""; }
   TJivFullName WorkTable() override { return TJivFullName::Make("grfdb", "PARK", ""); }
@@ -305,6 +306,8 @@ class TTestApp : public TGrfAppInterface {
 public:
   explicit TTestApp(Ref<IGrfAppEnv> Env) : TGrfAppInterface(std::move(Env)) {}
   std::vector<std::string> Boxes;
+  std::vector<std::string> Warnings;
+  std::vector<std::string> OpenErrors;
   std::vector<std::string> Questions;
   bool Answer = true;
   int SectionDialogs = 0;
@@ -313,6 +316,10 @@ public:
 
 protected:
   void ErrorBox(const std::string& Text) override { Boxes.push_back(Text); }
+  void WarningBox(const std::string& Text) override { Warnings.push_back(Text); }
+  void OpenErrorBox(const std::string& Database, const std::string& Table, const TJivError&) override {
+    OpenErrors.push_back(Database + "/" + Table);
+  }
   bool Question(const std::string& Text) override {
     Questions.push_back(Text);
     return Answer;

@@ -121,3 +121,63 @@ TEST_F(LevelSync, CancelledSectionsOrRefusedSynchronisationWriteNothing) {
 
 }  // namespace
 }  // namespace korvi::apptest
+
+namespace korvi::apptest {
+namespace {
+
+// The primary databases of levels on the same engine.
+class PrimaryDatabases : public tablestest::TablesFixture {
+protected:
+  void SetUp() override {
+    TablesFixture::SetUp();
+    SetSilentMode(true);
+    F.Env->Layer->WorkDb = "DATA";
+    TjivFields Fields = {TjivField::Make("Kind", "", jivByte, 1, fmData, ""),
+                         TjivField::Make("Level", "", jivWord16, 2, fmData, ""),
+                         TjivField::Make("Specif", "", jivInt32, 4, fmData, ""),
+                         TjivField::Make("Number", "", jivInt32, 4, fmData, ""),
+                         TjivField::Make("Vyska", "", jivInt32, 4, fmData, "")};
+    TjivIndex Idt;
+    Idt.Name = "Idt";
+    Idt.Definition = "Kind;Level;Specif;Number";
+    Idt.Primary = true;
+    Idt.Unique = true;
+    F.App->RegisterDatabase(5, "_STR", TVersion(0x0102), 15, Fields, {Idt}, TWizardFields(5), "");
+  }
+  void TearDown() override {
+    SetSilentMode(false);
+    TablesFixture::TearDown();
+  }
+  TAppFixture F;
+};
+
+TEST_F(PrimaryDatabases, OpenCreateAndMissing) {
+  EXPECT_FALSE(F.App->PrimaryDatabase("PARK", "", 6, true, false));
+  EXPECT_TRUE(F.App->Boxes.empty());
+  EXPECT_FALSE(F.App->PrimaryDatabase("PARK", "", 6, true, true));
+  EXPECT_EQ(F.App->Boxes, (std::vector<std::string>{"Databáze k vrstvě 6 není registrována!"}));
+
+  EXPECT_FALSE(F.App->PrimaryDatabase("PARK", "", 5, false, true));  // missing, not to be created
+  EXPECT_EQ(F.App->OpenErrors, (std::vector<std::string>{"DATA/PARK_STR"}));
+  EXPECT_FALSE(F.App->PrimaryDatabaseAttach("PARK", "", 5));
+
+  Ref<IDbFile> Db = F.App->PrimaryWorkDatabase(5, true, true);
+  ASSERT_TRUE(Db);
+  EXPECT_TRUE(F.App->Warnings.empty());
+  Db = nullptr;
+  EXPECT_TRUE(F.App->PrimaryDatabase("PARK", "", 5, false, false));
+  EXPECT_FALSE(F.App->PrimaryDatabaseAttach("PARK", "", 6));
+
+  // A newer definition of the level's database restructures the table and says so.
+  TAppFixture G;
+  G.Env->Layer->WorkDb = "DATA";
+  TGrfAppDatabaseRec D = F.App->GetDatabaseRec(0);
+  D.FieldDef.push_back(TjivField::Make("Obvod", "", jivInt32, 4, fmData, ""));
+  D.WizardDef.resize(6);
+  G.App->RegisterDatabase(5, "_STR", TVersion(0x0103), 19, D.FieldDef, D.IndexDef, D.WizardDef, "");
+  EXPECT_TRUE(G.App->PrimaryDatabase("PARK", "", 5, false, true));
+  EXPECT_EQ(G.App->Warnings, (std::vector<std::string>{"Databáze PARK_STR byla zrestruktualizována na verzi 1.3"}));
+}
+
+}  // namespace
+}  // namespace korvi::apptest
