@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dbaccess/tables/M_CodeBook.h"
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/appinterface/T_GrfAppTypes.h"
 #include "objects/I_ObjServices.h"
@@ -163,6 +164,8 @@ public:
   // The code-book manager (none without a code-book database) and the companies of a company
   // code book.
   virtual Ref<ICodeBookMgr> CodeBooks() = 0;
+  // The code-book table of the database tools manager (none without a code-book database).
+  virtual Ref<ICodeBookTableMgr> CodeBookTable() = 0;
   virtual TAppCompanyItems ReadCompanies(const std::string& CompanyCodeBook) = 0;
   // The change archive, none when absent.
   virtual Ref<IArchiveMgr> Archive() = 0;

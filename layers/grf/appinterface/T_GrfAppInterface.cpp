@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rtl/DateTime.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
 
@@ -205,6 +206,52 @@ int TGrfAppInterface::GetCompanyIndex(const std::string& Name) {
   for (std::size_t I = 0; I < FCompanies.size(); ++I)
     if (SameText(FCompanies[I].Name, Name)) return static_cast<int>(I);
   return -1;
+}
+
+}  // namespace korvi
+
+namespace korvi {
+
+void TGrfAppInterface::RegisterCodeFixItems(const TGrfAppCodeFixedItemRecs& Items) {
+  Ref<ICodeBookTableMgr> Cb = FEnv ? FEnv->CodeBookTable() : nullptr;
+  if (!Cb) throw EMsg("Není otevřený databázový číselník");
+  std::string LogText;
+  if (!FEnv->SyncTableAccess(Cb->FetchDatabaseName(), Cb->FetchTableName(), true, LogText)) return;
+  Ref<IArchiveMgr> Archive = FEnv->Archive();
+  if (Archive) Archive->MemoryBegin("Fixní položky číselníku", Cb->FetchDatabaseName());
+  try {
+    // From the last item to the first, as the application's order of fixed items expects.
+    for (auto It = Items.rbegin(); It != Items.rend(); ++It) {
+      const int Book = GetCodeBookIndex(It->CodeBookName);
+      if (Book < 0) {
+        ErrorBox("RegisterCodeFixItems: " + It->CodeBookName + " není zaregistrovaný číselník!");
+        break;
+      }
+      TCodeBookRec Stored;
+      if (Cb->Read(It->CodeBookName, It->Code, Stored) && Stored.ParentCode == It->ParentCode &&
+          Stored.Text == It->Text && Stored.Active && Stored.Fixed && (!It->Data || *It->Data == Stored.Data))
+        continue;
+      TCodeBookRec R;
+      R.CodeBookName = It->CodeBookName;
+      R.CodeBookCaption = FCodeBooks[static_cast<std::size_t>(Book)].Caption;
+      R.Order = Cb->FreeOrder(It->CodeBookName, It->ParentCode, true);
+      R.ParentCode = It->ParentCode;
+      R.Code = It->Code;
+      R.Text = It->Text;
+      R.Fixed = true;
+      R.Active = true;
+      if (It->Data) R.Data = *It->Data;
+      R.History.CreationTime = R.History.UpdateTime = Now();
+      R.History.CreationUser = R.History.UpdateUser = FEnv->ActiveUser();
+      if (!Cb->Write(R))
+        WarningBox("Fixní položka číselníku " + It->CodeBookName + " / " + std::to_string(It->Code) + " - " +
+                   It->Text + " nelze zapsat!");
+    }
+  } catch (...) {
+    if (Archive) Archive->MemoryEnd();
+    throw;
+  }
+  if (Archive) Archive->MemoryEnd();
 }
 
 }  // namespace korvi

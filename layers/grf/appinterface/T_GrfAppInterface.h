@@ -65,6 +65,7 @@ public:
   virtual Ref<IDbFile> PrimaryWorkDatabase(std::uint16_t Level, bool CanCreate, bool ShowMsg) = 0;
   // --- code books and companies ---
   virtual void RegisterCodeBooks(const TGrfAppCodeBookRecs& CodeBooks) = 0;
+  virtual void RegisterCodeFixItems(const TGrfAppCodeFixedItemRecs& Items) = 0;
   virtual int CompanyCount() = 0;
   virtual TAppCompanyRec GetCompany(int Index) = 0;
   virtual int GetCompanyIndex(const std::string& Name) = 0;
@@ -243,6 +244,7 @@ public:
   int GetCodeBookIndex(const std::string& Name) override;
   std::string CodeBookDataText(const std::string&, const Ref<IStream>&) override { return ""; }
   void RegisterCodeBooks(const TGrfAppCodeBookRecs& CodeBooks) override;
+  void RegisterCodeFixItems(const TGrfAppCodeFixedItemRecs& Items) override;
   int CompanyCount() override { return static_cast<int>(FCompanies.size()); }
   TAppCompanyRec GetCompany(int Index) override;
   int GetCompanyIndex(const std::string& Name) override;

@@ -222,7 +222,15 @@ std::vector<TGrfAppInterface::TCodeItem> TGrfAppInterface::FullCodeItems(const s
   std::vector<TCodeItem> R;
   Ref<ICodeBookMgr> Cb = FEnv ? FEnv->CodeBooks() : nullptr;
   if (!Cb) return R;
-  // The manager names no parent of a code: the tree is walked from the top once to find them.
+  if (auto* Full = dynamic_cast<IReadCodeBookMgr*>(Cb.get())) {
+    const std::int32_t Total = Cb->GetTotalCount(CodeBook);
+    for (std::int32_t I = 0; I < Total; ++I) {
+      const std::int64_t C = Cb->GetCodeAtTotalPos(CodeBook, I);
+      R.push_back(TCodeItem{Full->GetFullCode(CodeBook, C), Full->GetFullText(CodeBook, "\\", C)});
+    }
+    return R;
+  }
+  // A manager that names no parent of a code: the tree is walked from the top once to find them.
   std::map<std::int64_t, std::int64_t> Parent;
   std::vector<std::int64_t> Stack{0};
   while (!Stack.empty()) {

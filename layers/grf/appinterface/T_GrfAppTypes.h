@@ -8,6 +8,7 @@
 #include <bitset>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,16 @@ struct TGrfAppDatabaseRec {
 using TGrfAppDatabaseRecs = std::vector<TGrfAppDatabaseRec>;
 
 using TGrfAppCodeBookRecs = std::vector<TGrfAppCodeBookRec>;
+
+// An item the application keeps fixed in a code book; Data absent: the item brings no data.
+struct TGrfAppCodeFixedItemRec {
+  std::string CodeBookName;
+  std::int64_t ParentCode = 0;
+  std::int64_t Code = 0;
+  std::string Text;
+  std::optional<std::string> Data;
+};
+using TGrfAppCodeFixedItemRecs = std::vector<TGrfAppCodeFixedItemRec>;
 
 struct TCanBeDuplicateFieldsRec {
   bool Name = false;

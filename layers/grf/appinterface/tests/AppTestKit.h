@@ -289,7 +289,10 @@ public:
     HasRight = SectorRight;
     return InSector;
   }
-  Ref<ICodeBookMgr> CodeBooks() override { return CodeBooksD; }
+  Ref<ICodeBookMgr> CodeBookMgr;  // the generators' manager when set, else the double
+  Ref<ICodeBookMgr> CodeBooks() override { return CodeBookMgr ? CodeBookMgr : Ref<ICodeBookMgr>(CodeBooksD); }
+  Ref<ICodeBookTableMgr> CodeBookTableD;
+  Ref<ICodeBookTableMgr> CodeBookTable() override { return CodeBookTableD; }
   TAppCompanyItems ReadCompanies(const std::string& Name) override {
     auto It = Companies.find(Name);
     return It == Companies.end() ? TAppCompanyItems{} : It->second;

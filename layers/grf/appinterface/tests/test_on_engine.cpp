@@ -1,6 +1,8 @@
-// The registered levels marked for synchronisation written into the active file, on a graphic
-// file of the embedded engine: the question, the sections of a file without any, additions,
-// renames and removals, one archive step, and the cache's notice.
+// What the application interface writes and opens on the embedded engine: the registered levels
+// marked for synchronisation written into the active file (the question, the sections of a file
+// without any, additions, renames and removals, one archive step, the cache's notice), the
+// primary databases of levels, the fixed items of code books, and registered styles generated
+// from stored code books.
 #include <gtest/gtest.h>
 
 #include "dbaccess/tables/tests/TablesTestKit.h"
@@ -177,6 +179,108 @@ TEST_F(PrimaryDatabases, OpenCreateAndMissing) {
   G.App->RegisterDatabase(5, "_STR", TVersion(0x0103), 19, D.FieldDef, D.IndexDef, D.WizardDef, "");
   EXPECT_TRUE(G.App->PrimaryDatabase("PARK", "", 5, false, true));
   EXPECT_EQ(G.App->Warnings, (std::vector<std::string>{"Databáze PARK_STR byla zrestruktualizována na verzi 1.3"}));
+}
+
+}  // namespace
+}  // namespace korvi::apptest
+
+namespace korvi::apptest {
+namespace {
+
+// The code-book table of the engine: fixed items and registered styles over its code books.
+class CodeBookTable : public tablestest::TablesFixture {
+protected:
+  void SetUp() override {
+    TablesFixture::SetUp();
+    SetSilentMode(true);
+    TJivError E;
+    Mgr = TCodeBookMgr::Open("DATA", "CodeBook", "", true, E);
+    ASSERT_TRUE(Mgr) << E.ToString();
+    F.Env->CodeBookTableD = Mgr;
+    F.Env->ArchiveD = Archive;
+    F.Env->AscD->Modules = {amCodebook};
+    TGrfAppCodeBookRec Druh;
+    Druh.Name = "DRUH";
+    Druh.Caption = "Zeleň\\Druh";
+    F.App->RegisterCodeBooks({Druh});
+  }
+  void TearDown() override {
+    F.Env->CodeBookTableD = nullptr;
+    F.Env->CodeBookMgr = nullptr;
+    Mgr = nullptr;
+    SetSilentMode(false);
+    TablesFixture::TearDown();
+  }
+  TCodeBookRec Stored(std::int64_t Code) {
+    TCodeBookRec R;
+    Mgr->Read("DRUH", Code, R);
+    return R;
+  }
+  TAppFixture F;
+  Ref<ICodeBookTableMgr> Mgr;
+};
+
+TEST_F(CodeBookTable, FixedItemsFromTheLastStopAtAnUnregisteredCodeBook) {
+  F.App->RegisterCodeFixItems({{"DRUH", 0, 1, "Listnatý", std::nullopt},
+                               {"CIZI", 0, 1, "Cizí", std::nullopt},
+                               {"DRUH", 1, 11, "Dub", std::string("data")}});
+  EXPECT_EQ(F.App->Boxes, (std::vector<std::string>{"RegisterCodeFixItems: CIZI není zaregistrovaný číselník!"}));
+  EXPECT_EQ(Stored(11).Text, "Dub");  // after the bad one in the array: written before it
+  EXPECT_TRUE(Stored(11).Fixed && Stored(11).Active);
+  EXPECT_EQ(Stored(11).Data, "data");
+  EXPECT_EQ(Stored(11).CodeBookCaption, "Zeleň\\Druh");
+  EXPECT_FALSE(Mgr->GetCodeExists("DRUH", 1));
+  EXPECT_EQ(Archive->Steps, (std::vector<std::string>{"Fixní položky číselníku"}));
+  EXPECT_EQ(Archive->Ended, 1);
+
+  const TGrfAppCodeFixedItemRecs Good = {{"DRUH", 0, 1, "Listnatý", std::nullopt},
+                                         {"DRUH", 1, 11, "Dub", std::string("data")}};
+  F.App->RegisterCodeFixItems(Good);
+  EXPECT_EQ(Stored(1).Text, "Listnatý");
+  const THistoryRec Before = Stored(11).History;
+  // Items already stored as they are stay untouched; a changed text or data is written again.
+  F.App->RegisterCodeFixItems(Good);
+  EXPECT_EQ(Stored(11).History.UpdateTime, Before.UpdateTime);
+  F.App->RegisterCodeFixItems({{"DRUH", 1, 11, "Dub letní", std::string("data")}});
+  EXPECT_EQ(Stored(11).Text, "Dub letní");
+  F.App->RegisterCodeFixItems({{"DRUH", 1, 11, "Dub letní", std::string("jiná")}});
+  EXPECT_EQ(Stored(11).Data, "jiná");
+
+  // A refused synchronisation writes nothing; no code-book table is an error.
+  F.Env->SyncRefused = {"CodeBook"};
+  F.App->RegisterCodeFixItems({{"DRUH", 0, 2, "Jehličnatý", std::nullopt}});
+  EXPECT_FALSE(Mgr->GetCodeExists("DRUH", 2));
+  F.Env->CodeBookTableD = nullptr;
+  EXPECT_THROW(F.App->RegisterCodeFixItems({}), EMsg);
+}
+
+TEST_F(CodeBookTable, RegisteredStylesOverThreeStoredCodeBooks) {
+  auto Put = [&](const std::string& Book, const std::string& Caption, std::int64_t Parent, std::int64_t Code,
+                 const std::string& Text) {
+    TCodeBookRec R;
+    R.CodeBookName = Book;
+    R.CodeBookCaption = Caption;
+    R.Order = Mgr->FreeOrder(Book, Parent, true);
+    R.ParentCode = Parent;
+    R.Code = Code;
+    R.Text = Text;
+    ASSERT_TRUE(Mgr->Write(R));
+  };
+  Put("DRUH", "Zeleň\\Druh", 0, 1, "Listnatý");
+  Put("DRUH", "Zeleň\\Druh", 1, 11, "Dub");
+  Put("STAV", "Stav", 0, 3, "Dobrý");
+  Put("VEK", "Věk", 0, 5, "Mladý");
+  Put("VEK", "Věk", 0, 6, "Starý");
+  F.Env->CodeBookMgr = Mgr;
+  F.App->RegisterLevel(Level(5, "Zeleň\\Stromy"));
+  F.App->RegisterStyleTheme(1, "Stromy");
+  F.App->RegisterStyles(1, 5, "DRUH", "STAV", "VEK", 1);
+  ASSERT_EQ(F.App->GetRegStyleCount(1), 4);
+  const int I = F.App->GetRegStyleIndex(1, "5\\1\\11\\3\\6", 1);
+  ASSERT_GE(I, 0);
+  EXPECT_EQ(F.App->GetRegStyleRec(1, I).Description, "Stromy\\Listnatý\\Dub (Druh)\\Dobrý (Stav)\\Starý (Věk)");
+  EXPECT_GE(F.App->GetRegStyleIndex(1, "5\\1\\3\\5", 1), 0);
+  EXPECT_EQ(F.App->GetRegStyleIndex(1, "5\\11\\3\\5", 1), -1);  // the full code, not the plain one
 }
 
 }  // namespace
