@@ -171,6 +171,10 @@ public:
   virtual Ref<IArchiveMgr> Archive() = 0;
   // The action modules of asset economics, the asset register, reminders and parcels.
   virtual void ModuleActionExecute(TDBAction Action) = 0;
+  // The session configuration store: the attributes of new objects under a section (false when
+  // none are stored) and one value of a section (empty when absent).
+  virtual bool CreationAttributes(const std::string& Section, TGrfAttrs& Attrs) = 0;
+  virtual std::string SessionValue(const std::string& Section, const std::string& Name) = 0;
   // The levels of the active file changed: the layer display tool window is built again and the
   // active-level toolbar refreshed.
   virtual void ActiveLevelsChanged() = 0;

@@ -150,6 +150,8 @@ public:
   virtual void EndAction(TDBAction Action) = 0;
   virtual void ActionObjectsSort(const Ref<IMapObjects>& Objects) = 0;
   virtual void ActionExecute(TDBAction Action) = 0;
+  // The new object that creation starts from; none for a kind without a class.
+  virtual Ref<IGrfObject> ObjectForCreation(TDBAction Action, TGrfKind Kind, std::uint16_t Level) = 0;
   virtual bool MakeNewIdt(TDBAction Action, const Ref<IGrfObject>& Obj, std::string& LogText) = 0;
   // --- other hooks ---
   virtual void Activate() = 0;
@@ -339,6 +341,7 @@ public:
   void EndAction(TDBAction) override {}
   void ActionObjectsSort(const Ref<IMapObjects>& Objects) override;
   void ActionExecute(TDBAction Action) override;
+  Ref<IGrfObject> ObjectForCreation(TDBAction Action, TGrfKind Kind, std::uint16_t Level) override;
   bool MakeNewIdt(TDBAction Action, const Ref<IGrfObject>& Obj, std::string& LogText) override;
   // The area-of-influence test of an object.
   virtual bool SectorCheck(const Ref<IGrfObject>& Obj, std::string& LogText);
@@ -476,6 +479,10 @@ private:
   std::vector<TFileAccessRight> FFileAccess;
   bool FActive = false;
 };
+
+// The caption of the last preset creation as the configuration keeps it: Base64 of UTF-16LE bytes.
+// A damaged value gives an empty caption.
+std::string PresetCaptionFromText(const std::string& Text);
 
 // The server message that empties the file-access cache of the application interface.
 constexpr int mtUpdateFileAccess = 11;

@@ -4,7 +4,9 @@
 // get their numbers.
 #include "base/R_GlobalFlags.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
+#include "base/R_Conv.h"
 #include "objects/R_GrfAttr.h"
+#include "objects/R_ObjFactory.h"
 
 namespace korvi {
 
@@ -312,6 +314,32 @@ void TGrfAppInterface::ActionExecute(TDBAction Action) {
     case dbaEditREM: FEnv->ModuleActionExecute(Action); break;
     default: break;  // the application's own actions are its override's
   }
+}
+
+std::string PresetCaptionFromText(const std::string& Text) {
+  try {
+    return DecodeTextToUniStr(Text);
+  } catch (const Exception&) {
+    return "";
+  }
+}
+
+Ref<IGrfObject> TGrfAppInterface::ObjectForCreation(TDBAction Action, TGrfKind Kind, std::uint16_t Level) {
+  Ref<IMapObject> M = CreateMapObjectByKind(Kind);
+  Ref<IGrfObject> Obj(dynamic_cast<IGrfObject*>(M.get()));
+  if (!Obj) return nullptr;
+  Ref<ILayerGrfApp> L = FEnv ? FEnv->LayerGrf() : nullptr;
+  Obj->SetLayerType(ltGrf);
+  if (L) Obj->SetTable(L->WorkTable());
+  Obj->SetLevel(Level);
+  TGrfAttrs Attrs;
+  if (FEnv && FEnv->CreationAttributes("GrfCreationAttribs\\Map\\" + DroKindName(Kind), Attrs)) Obj->SetAttributes(Attrs);
+  Obj->SetLabels({});
+  if (Action == dbaPresetCreate && FEnv)
+    Obj->SetAppData("PresetCreation",
+                    PresetCaptionFromText(FEnv->SessionValue("GrfCreationAttribs\\Map", "LastPresetCaption")));
+  if (GetLevelExists(Level) && L && L->AppCfg()) Obj->SetStyle(L->AppCfg()->ActiveStyleTheme(), GetLevel(Level).Style);
+  return Obj;
 }
 
 bool TGrfAppInterface::MakeNewIdt(TDBAction, const Ref<IGrfObject>& Obj, std::string& LogText) {

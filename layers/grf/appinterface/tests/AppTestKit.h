@@ -300,6 +300,18 @@ public:
   Ref<IArchiveMgr> ArchiveD;
   Ref<IArchiveMgr> Archive() override { return ArchiveD; }
   void ModuleActionExecute(TDBAction Action) override { ModuleActions.push_back(Action); }
+  std::map<std::string, TGrfAttrs> Attributes;
+  std::map<std::string, std::string> Session;  // "section|name" → value
+  bool CreationAttributes(const std::string& Section, TGrfAttrs& Attrs) override {
+    auto It = Attributes.find(Section);
+    if (It == Attributes.end()) return false;
+    Attrs = It->second;
+    return true;
+  }
+  std::string SessionValue(const std::string& Section, const std::string& Name) override {
+    auto It = Session.find(Section + "|" + Name);
+    return It == Session.end() ? "" : It->second;
+  }
   int LevelsChanged = 0;
   void ActiveLevelsChanged() override { ++LevelsChanged; }
 };

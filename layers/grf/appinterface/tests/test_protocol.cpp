@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "base/R_Conv.h"
 #include "base/R_GlobalFlags.h"
 #include "layers/grf/appinterface/tests/AppTestKit.h"
 #include "objects/R_GrfAttr.h"
@@ -334,6 +335,42 @@ TEST(MakeNewIdt, WithoutWorkFileRefuses) {
   std::string Log;
   EXPECT_FALSE(F.App->MakeNewIdt(dbaCreate, NewObject(1, 5), Log));
   EXPECT_EQ(Log, "Není zvolen pracovní soubor!");
+}
+
+}  // namespace
+}  // namespace korvi::apptest
+
+namespace korvi::apptest {
+namespace {
+
+TEST(ObjectForCreation, KindTableLevelStyleAttributesAndPresetCaption) {
+  TProtocolFixture F;
+  TGrfAppLevelRec Trees = Level(12, "Zeleň\\Stromy");
+  Trees.Style = "Strom";
+  F.App->RegisterLevel(Trees);
+  F.Env->Attributes["GrfCreationAttribs\\Map\\Bod"] = {TGrfAttr{akPointRotation, TVariant(0.5)}};
+  F.Env->Session["GrfCreationAttribs\\Map|LastPresetCaption"] = EncodeUniStrToText("Lípa řada");
+
+  Ref<IGrfObject> P = F.App->ObjectForCreation(dbaPresetCreate, 1, 12);
+  ASSERT_TRUE(P);
+  EXPECT_EQ(P->Kind(), 1);
+  EXPECT_EQ(P->Level(), 12);
+  EXPECT_EQ(P->LayerType(), ltGrf);
+  EXPECT_EQ(P->Table().TableName, "PARK");
+  EXPECT_EQ(P->GetStyle(1), "Strom");
+  EXPECT_DOUBLE_EQ(P->GetAttributeByKind(akPointRotation).AsDouble(), 0.5);
+  EXPECT_EQ(P->GetAppData("PresetCreation"), "Lípa řada");
+  EXPECT_TRUE(P->Labels().empty());
+
+  // Plain creation keeps no preset caption; an unregistered level sets no style.
+  Ref<IGrfObject> L = F.App->ObjectForCreation(dbaCreate, 2, 300);
+  ASSERT_TRUE(L);
+  EXPECT_EQ(L->GetAppData("PresetCreation"), "");
+  EXPECT_EQ(L->GetStyle(1), "");
+  // A damaged stored caption gives an empty one, not an error.
+  F.Env->Session["GrfCreationAttribs\\Map|LastPresetCaption"] = "*** není Base64 ***";
+  EXPECT_EQ(F.App->ObjectForCreation(dbaPresetCreate, 1, 12)->GetAppData("PresetCreation"), "");
+  EXPECT_FALSE(F.App->ObjectForCreation(dbaCreate, 0, 12));
 }
 
 }  // namespace
