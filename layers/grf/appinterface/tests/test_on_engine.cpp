@@ -285,3 +285,58 @@ TEST_F(CodeBookTable, RegisteredStylesOverThreeStoredCodeBooks) {
 
 }  // namespace
 }  // namespace korvi::apptest
+
+namespace korvi::apptest {
+namespace {
+
+// The registered themes stored into the styles file when the application activates.
+class ThemeStore : public tablestest::TablesFixture {
+protected:
+  void SetUp() override {
+    TablesFixture::SetUp();
+    SetSilentMode(true);
+    RegisterNVObjectClasses();
+    TJivError E;
+    File = TGrfFile::Open("DATA", "Styles", "", true, E);
+    ASSERT_TRUE(File) << E.ToString();
+    F.Env->Layer->File = File;
+    F.Env->ArchiveD = Archive;
+  }
+  void TearDown() override {
+    F.Env->Layer->File = nullptr;
+    File = nullptr;
+    SetSilentMode(false);
+    TablesFixture::TearDown();
+  }
+  TAppFixture F;
+  Ref<IGrfFile> File;
+};
+
+TEST_F(ThemeStore, ChangedThemesAreStoredOnceEach) {
+  auto Styles = MakeRef<TObjStyleThemes>();
+  Styles->ThemeAdd(9, "Staré");
+  F.Env->Put("grfdb", "Styles", 140, 0, 0, Styles);
+  F.Env->Put("grfdb", "Styles", 141, 0, 0, MakeRef<TObjLabelThemes>());
+  F.App->RegisterStyleThemes({{1, "Stromy"}});
+  F.App->RegisterLabelThemes({{2, "Čísla"}});
+  F.App->AfterActivateApp();
+  EXPECT_EQ(Archive->Steps, (std::vector<std::string>{"Automatiká aktualizace témat stylů",
+                                                      "Automatiká aktualizace témat popisek"}));
+  EXPECT_EQ(Archive->Ended, 2);
+  EXPECT_EQ(F.Env->Updated, (std::vector<std::string>{"grfdb/Styles/140", "grfdb/Styles/141"}));
+  Ref<IMapObject> Read = File->ObjectRead(TGrfIdt::Make(140, 0, 0, 0));
+  auto* Stored = dynamic_cast<IObjStyleThemes*>(Read.get());
+  ASSERT_TRUE(Stored);
+  EXPECT_EQ(Stored->ThemeName(1), "Stromy");
+  EXPECT_EQ(Stored->ThemeName(9), "Staré");
+  Read = File->ObjectRead(TGrfIdt::Make(141, 0, 0, 0));
+  ASSERT_TRUE(dynamic_cast<IObjStyleThemes*>(Read.get()));
+  EXPECT_EQ(dynamic_cast<IObjStyleThemes*>(Read.get())->ThemeName(2), "Čísla");
+
+  // In step: the next activation writes nothing.
+  F.App->AfterActivateApp();
+  EXPECT_EQ(Archive->Steps.size(), 2u);
+}
+
+}  // namespace
+}  // namespace korvi::apptest
