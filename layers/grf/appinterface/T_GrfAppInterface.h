@@ -66,6 +66,8 @@ public:
   // --- code books and companies ---
   virtual void RegisterCodeBooks(const TGrfAppCodeBookRecs& CodeBooks) = 0;
   virtual void RegisterCodeFixItems(const TGrfAppCodeFixedItemRecs& Items) = 0;
+  // Edits a code-book item in the input dialog (code, text, active); true when confirmed.
+  virtual bool CodeBookEdit(TDBAction Action, TCodeBookRec& Rec, const std::string& Caption) = 0;
   virtual int CompanyCount() = 0;
   virtual TAppCompanyRec GetCompany(int Index) = 0;
   virtual int GetCompanyIndex(const std::string& Name) = 0;
@@ -247,6 +249,7 @@ public:
   std::string CodeBookDataText(const std::string&, const Ref<IStream>&) override { return ""; }
   void RegisterCodeBooks(const TGrfAppCodeBookRecs& CodeBooks) override;
   void RegisterCodeFixItems(const TGrfAppCodeFixedItemRecs& Items) override;
+  bool CodeBookEdit(TDBAction Action, TCodeBookRec& Rec, const std::string& Caption) override;
   int CompanyCount() override { return static_cast<int>(FCompanies.size()); }
   TAppCompanyRec GetCompany(int Index) override;
   int GetCompanyIndex(const std::string& Name) override;

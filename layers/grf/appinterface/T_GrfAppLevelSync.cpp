@@ -1,10 +1,10 @@
 // The registered levels marked for synchronisation are written into the active file when it
 // changes: missing ones added, renamed ones renamed, and those whose section the file does not
 // include removed; a file without sections first takes the sections the user ticks.
-#include <QCheckBox>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QVBoxLayout>
+#include <limits>
+#include <memory>
+
+#include "config/Ed_InputEdit.h"
 
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "ui/R_Msg.h"
@@ -15,23 +15,25 @@ bool TGrfAppInterface::Question(const std::string& Text) { return MessageQuestio
 
 bool TGrfAppInterface::SelectLevelSections(std::vector<bool>& Ticked) {
   if (SilentMode()) return false;
-  QDialog Dlg;
-  Dlg.setWindowTitle(QString::fromUtf8("Vyberte oddíly vrstev"));
-  auto* Lay = new QVBoxLayout(&Dlg);
-  std::vector<QCheckBox*> Boxes;
+  TInputEditDlg Dlg;
+  std::vector<std::unique_ptr<bool>> Boxes;
   for (const auto& S : FSections) {
-    auto* B = new QCheckBox(QString::fromStdString(S.Name), &Dlg);
-    Lay->addWidget(B);
-    Boxes.push_back(B);
+    Boxes.push_back(std::make_unique<bool>(false));
+    Dlg.AddCheck(S.Name, *Boxes.back(), 0);
   }
-  auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &Dlg);
-  QObject::connect(Buttons, &QDialogButtonBox::accepted, &Dlg, &QDialog::accept);
-  QObject::connect(Buttons, &QDialogButtonBox::rejected, &Dlg, &QDialog::reject);
-  Lay->addWidget(Buttons);
-  if (Dlg.exec() != QDialog::Accepted) return false;
+  if (!Dlg.Execute("Vyberte oddíly vrstev")) return false;
   Ticked.assign(Boxes.size(), false);
-  for (std::size_t I = 0; I < Boxes.size(); ++I) Ticked[I] = Boxes[I]->isChecked();
+  for (std::size_t I = 0; I < Boxes.size(); ++I) Ticked[I] = *Boxes[I];
   return true;
+}
+
+bool TGrfAppInterface::CodeBookEdit(TDBAction, TCodeBookRec& Rec, const std::string&) {
+  TInputEditDlg Dlg(MainForm());
+  Dlg.AddInt64("Kód", 80, Rec.Code, std::numeric_limits<std::int64_t>::min(),
+               std::numeric_limits<std::int64_t>::max(), 1, "", 0);
+  Dlg.AddString("Název", 250, Rec.Text, 64, 0, "", 0);
+  Dlg.AddCheck("Aktivní", Rec.Active, 0);
+  return Dlg.Execute(Dlg.windowTitle().toStdString());
 }
 
 void TGrfAppInterface::UpdateActiveFileLevels() {
