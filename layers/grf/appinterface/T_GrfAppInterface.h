@@ -483,10 +483,6 @@ private:
   bool FActive = false;
 };
 
-// The caption of the last preset creation as the configuration keeps it: Base64 of UTF-16LE bytes.
-// A damaged value gives an empty caption.
-std::string PresetCaptionFromText(const std::string& Text);
-
 // The server message that empties the file-access cache of the application interface.
 constexpr int mtUpdateFileAccess = 11;
 

@@ -3,8 +3,8 @@
 // (AcceptChanges), the area-of-influence test, how built-in actions start and how new objects
 // get their numbers.
 #include "base/R_GlobalFlags.h"
+#include "layers/grf/appinterface/R_PresetCaption.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
-#include "base/R_Conv.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/R_ObjFactory.h"
 
@@ -313,14 +313,6 @@ void TGrfAppInterface::ActionExecute(TDBAction Action) {
     case dbaShowREM:
     case dbaEditREM: FEnv->ModuleActionExecute(Action); break;
     default: break;  // the application's own actions are its override's
-  }
-}
-
-std::string PresetCaptionFromText(const std::string& Text) {
-  try {
-    return DecodeTextToUniStr(Text);
-  } catch (const Exception&) {
-    return "";
   }
 }
 
