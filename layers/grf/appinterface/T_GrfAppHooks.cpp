@@ -170,6 +170,28 @@ std::string TGrfAppInterface::DgnCellName(const Ref<IGrfObject>& Obj) {
   return L.empty() ? L : L + std::to_string(Obj->Number());
 }
 
+void TGrfAppInterface::DgnAddStructTable(TjivFields&, TGrfKind, std::uint16_t, const std::string&) {}
+
+TGetTblName TGrfAppInterface::TblDgnName() {
+  return [this](TGrfKind Kind, std::uint16_t Level, const TMSCatlog& Catalog) {
+    return DgnTableName(Kind, Level, Catalog);
+  };
+}
+
+TAddStructTbl TGrfAppInterface::AddStructTbl() {
+  return [this](TjivFields& Fields, TGrfKind Kind, std::uint16_t Level, const std::string& TblName) {
+    DgnAddStructTable(Fields, Kind, Level, TblName);
+  };
+}
+
+TGetEntityNum TGrfAppInterface::EntityNum() {
+  return [this](const Ref<IGrfObject>& Obj, const TMSCatlog& Catalog) { return DgnEntityNumber(Obj, Catalog); };
+}
+
+TGetNameCell TGrfAppInterface::NameCell() {
+  return [this](const Ref<IGrfObject>& Obj) { return DgnCellName(Obj); };
+}
+
 // --- sharing ------------------------------------------------------------------------------------
 
 bool TGrfAppInterface::ShareAppMethod(const std::string& MethodName, std::string&) {

@@ -26,7 +26,10 @@
 #include "layers/grf/appinterface/T_GrfAppTypes.h"
 #include "objects/nonvisual/T_ObjFileAccess.h"
 #include "objects/nonvisual/T_ObjStyles.h"
+#include "config/T_CfgReg.h"
+#include "objects/R_StreetLap.h"
 #include "rtl/StringList.h"
+#include "ui/I_MapCfg.h"
 
 namespace korvi {
 
@@ -192,6 +195,43 @@ public:
   virtual bool GetDrawIdentObject(const Ref<IGrfObject>& Obj, int WinID, int SequenceType) = 0;
   virtual TGrfIdt ExportGrfModifyIdt(const TGrfIdt& Idt) = 0;
   virtual bool CanFinish() = 0;
+  // The DGN export's callbacks, bound to this object's (virtual) methods.
+  virtual TGetTblName TblDgnName() = 0;
+  virtual TAddStructTbl AddStructTbl() = 0;
+  virtual TGetEntityNum EntityNum() = 0;
+  virtual TGetNameCell NameCell() = 0;
+  virtual bool AcceptPointingDevice(std::uint8_t PDAction, const Ref<IGrfObject>& Obj, int WinID, const TMapCoordF& P,
+                                    TShiftState Shift) = 0;
+  virtual bool AcceptSnap(const Ref<IGrfObject>& Obj, int WinID, const TSnapInfo& Info, const TMapCoordF& P) = 0;
+  virtual std::string GetSQLQueryForCBS(const TGrfIdt& Idt, const TStreetLapInfo& LapsInfo) = 0;
+  virtual std::uint8_t ObjectCountForCBS() = 0;
+  virtual bool UseAppSeparationForCBS() = 0;
+  virtual bool GetUseSelectDeletingCBS(const std::vector<TGrfIdt>& Idts) = 0;
+  virtual bool AppSeparationForCBS(const TStreetLapInfo& LapInfo, std::vector<TMapCoordF>& Dest) = 0;
+  virtual bool ValidExportLevel(std::uint16_t Level, const std::string& SuffixName) = 0;
+  virtual TjivFields ExportShpDbDefFields(int ShpKind, std::uint16_t Level, bool ExportByLevels) = 0;
+  virtual bool ExportFieldAccept(const Ref<IDbFile>& DbFile, int Kind, const TjivField& Field, std::uint16_t Level) = 0;
+  virtual void ExportGrfChangedIdt(const TGrfIdt& OldIdt, const TGrfIdt& NewIdt) = 0;
+  virtual bool ExportGrfModifyDbRec(const TGrfIdt& OldIdt, void* Rec) = 0;
+  virtual void ImportChangedIdt(const TGrfIdt& OldIdt, const TGrfIdt& NewIdt) = 0;
+  virtual bool ImportDbRec(const TGrfIdt& OldIdt, void* Rec) = 0;
+  virtual bool GetDataForWCEFromDbRec(const void* Rec, std::string& ValuesCodebook, std::string& UnitMeasure,
+                                      double& CountUnitsMeasure) = 0;
+  virtual std::string GetInvCisForPE(const TGrfIdt& Idt) = 0;
+  virtual void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) = 0;
+  virtual void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) = 0;
+  virtual void RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                                     const std::string& Description) = 0;
+  virtual Ref<IObjLinkTable> SetDefaultLinkTable() = 0;
+  virtual std::string StyleFromDb(const TGrfIdt& Idt, std::int32_t Theme, const void* DbRec) = 0;
+  virtual std::string LabelFromDb(const TGrfIdt& Idt, std::int32_t Theme, const void* DbRec) = 0;
+  virtual void SpecialFilter(const std::string& FieldName, const std::string& Params, const std::string& Value,
+                             const std::string& Symbol, std::string& Filter) = 0;
+  virtual void RegisterNews(TStringList& List) = 0;
+  virtual void ManageApplicationDb(const std::string& GrfTableName, bool CanCreate, bool CanRestructure) = 0;
+  virtual std::string ShareAllowLocalize(const std::string& GrfTableName, const std::string& Password) = 0;
+  virtual Ref<IMapObject> ShareLocalize(const std::string& GrfTableName, const std::string& Password,
+                                        std::int32_t Number) = 0;
   virtual bool ShareAppMethod(const std::string& MethodName, std::string& Params) = 0;
   virtual bool ShareAllowLevel(const std::string& GrfTableName, const std::string& Password, std::uint16_t Level) = 0;
 };
@@ -398,6 +438,46 @@ public:
   bool GetDrawIdentObject(const Ref<IGrfObject>&, int, int) override { return true; }
   TGrfIdt ExportGrfModifyIdt(const TGrfIdt& Idt) override { return Idt; }
   bool CanFinish() override { return true; }
+  TGetTblName TblDgnName() override;
+  TAddStructTbl AddStructTbl() override;
+  TGetEntityNum EntityNum() override;
+  TGetNameCell NameCell() override;
+  // The DGN table structure of a level: the base adds nothing (the fields of the level's database
+  // are the application's to choose through its override).
+  virtual void DgnAddStructTable(TjivFields& Fields, TGrfKind Kind, std::uint16_t Level, const std::string& TblName);
+  bool AcceptPointingDevice(std::uint8_t, const Ref<IGrfObject>&, int, const TMapCoordF&, TShiftState) override {
+    return true;
+  }
+  bool AcceptSnap(const Ref<IGrfObject>&, int, const TSnapInfo&, const TMapCoordF&) override { return true; }
+  std::string GetSQLQueryForCBS(const TGrfIdt&, const TStreetLapInfo&) override { return ""; }
+  std::uint8_t ObjectCountForCBS() override { return 1; }
+  bool UseAppSeparationForCBS() override { return false; }
+  bool GetUseSelectDeletingCBS(const std::vector<TGrfIdt>&) override { return false; }
+  bool AppSeparationForCBS(const TStreetLapInfo&, std::vector<TMapCoordF>& Dest) override {
+    Dest.clear();
+    return true;
+  }
+  bool ValidExportLevel(std::uint16_t, const std::string&) override { return true; }
+  TjivFields ExportShpDbDefFields(int, std::uint16_t, bool) override { return {}; }
+  bool ExportFieldAccept(const Ref<IDbFile>&, int, const TjivField&, std::uint16_t) override { return true; }
+  void ExportGrfChangedIdt(const TGrfIdt&, const TGrfIdt&) override {}
+  bool ExportGrfModifyDbRec(const TGrfIdt&, void*) override { return true; }
+  void ImportChangedIdt(const TGrfIdt&, const TGrfIdt&) override {}
+  bool ImportDbRec(const TGrfIdt&, void*) override { return true; }
+  bool GetDataForWCEFromDbRec(const void*, std::string&, std::string&, double&) override { return false; }
+  std::string GetInvCisForPE(const TGrfIdt&) override { return ""; }
+  void LoadConfiguration(const Ref<IMapCfgStorage>&, const std::string&) override {}
+  void SaveConfiguration(const Ref<IMapCfgStorage>&, const std::string&) override {}
+  void RegisterConfiguration(const Ref<ICfgReg>&, const std::string&, const std::string&) override {}
+  Ref<IObjLinkTable> SetDefaultLinkTable() override { return nullptr; }
+  std::string StyleFromDb(const TGrfIdt&, std::int32_t, const void*) override { return ""; }
+  std::string LabelFromDb(const TGrfIdt&, std::int32_t, const void*) override { return ""; }
+  void SpecialFilter(const std::string&, const std::string&, const std::string&, const std::string&,
+                     std::string&) override {}
+  void RegisterNews(TStringList&) override {}
+  void ManageApplicationDb(const std::string&, bool, bool) override {}
+  std::string ShareAllowLocalize(const std::string&, const std::string&) override { return ""; }
+  Ref<IMapObject> ShareLocalize(const std::string&, const std::string&, std::int32_t) override { return nullptr; }
   bool ShareAppMethod(const std::string& MethodName, std::string& Params) override;
   bool ShareAllowLevel(const std::string& GrfTableName, const std::string& Password, std::uint16_t Level) override;
 

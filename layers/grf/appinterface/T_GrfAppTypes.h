@@ -7,6 +7,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -215,6 +216,14 @@ struct TMSCatlogRec {
   std::int32_t DbLink = 0;
 };
 using TMSCatlog = std::vector<TMSCatlogRec>;
+
+class IGrfObject;
+// The DGN export's callbacks into the application interface.
+using TGetTblName = std::function<std::string(TGrfKind Kind, std::uint16_t Level, const TMSCatlog& Catalog)>;
+using TAddStructTbl =
+    std::function<void(TjivFields& Fields, TGrfKind Kind, std::uint16_t Level, const std::string& TblName)>;
+using TGetEntityNum = std::function<std::uint16_t(const Ref<IGrfObject>& Obj, const TMSCatlog& Catalog)>;
+using TGetNameCell = std::function<std::string(const Ref<IGrfObject>& Obj)>;
 
 // A filter of the database browser's special filters.
 struct TSpecialFilter {

@@ -134,6 +134,15 @@ TEST(DgnExport, TableNamesEntityNumbersAndCellNames) {
   EXPECT_EQ(F.App->DgnCellName(Obj(8, 1, 125)), "S125");
   EXPECT_EQ(F.App->DgnCellName(Obj(2, 1, 3)), "L3");
   EXPECT_EQ(F.App->DgnCellName(nullptr), "");
+
+  // The export calls back through the references, which reach the application's overrides.
+  EXPECT_EQ(Dgn->TblDgnName()(2, 12, Catalog), "STROMY.DBF");
+  EXPECT_EQ(F.App->TblDgnName()(2, 12, Catalog), "");
+  EXPECT_EQ(Dgn->EntityNum()(Obj(2, 12, 1), Catalog), 121);
+  EXPECT_EQ(Dgn->NameCell()(Obj(2, 1, 3)), "L3");
+  TjivFields Fields;
+  Dgn->AddStructTbl()(Fields, 2, 12, "STROMY");
+  EXPECT_TRUE(Fields.empty());
 }
 
 }  // namespace
