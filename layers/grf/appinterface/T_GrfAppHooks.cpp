@@ -3,6 +3,7 @@
 // messages), theme and level synchronisation, database records, connections, labels and names,
 // specifications, special filters, the DGN export's callbacks and sharing.
 #include <cmath>
+#include <cstdio>
 
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "objects/R_GrfAttr.h"
@@ -170,7 +171,36 @@ std::string TGrfAppInterface::DgnCellName(const Ref<IGrfObject>& Obj) {
   return L.empty() ? L : L + std::to_string(Obj->Number());
 }
 
-void TGrfAppInterface::DgnAddStructTable(TjivFields&, TGrfKind, std::uint16_t, const std::string&) {}
+std::string DbfFieldName(const std::string& Name, int Index) {
+  std::string R = Name;
+  if (R.size() > 10) {
+    char Digits[16];
+    std::snprintf(Digits, sizeof(Digits), "%02d", Index);
+    R = R.substr(0, 8) + Digits;
+  }
+  return UpperCase(R);
+}
+
+void TGrfAppInterface::DgnAddStructTable(TjivFields& Fields, TGrfKind Kind, std::uint16_t Level, const std::string&) {
+  if (!MakeDbLink() || !GetPrimaryDatabaseExists(Level)) return;
+  Ref<IDbFile> Db = PrimaryActiveDatabase(Level, false, true);
+  Ref<IjivDataSource> Source = Db ? Db->FetchDataSource() : nullptr;
+  if (!Source) return;
+  for (int I = 0; I < Source->GetFieldCount(); ++I) {
+    TjivField F = Source->GetField(I);
+    switch (F.DataType) {
+      case jivByteArray:
+      case jivBlob:
+      case jivPicture:
+      case jivUniText:
+      case jivAnsiText: continue;
+      default: break;
+    }
+    if (!ExportFieldAccept(Db, Kind, F, Level)) continue;
+    F.Name = DbfFieldName(F.Name, I);
+    Fields.push_back(std::move(F));
+  }
+}
 
 TGetTblName TGrfAppInterface::TblDgnName() {
   return [this](TGrfKind Kind, std::uint16_t Level, const TMSCatlog& Catalog) {

@@ -442,8 +442,8 @@ public:
   TAddStructTbl AddStructTbl() override;
   TGetEntityNum EntityNum() override;
   TGetNameCell NameCell() override;
-  // The DGN table structure of a level: the base adds nothing (the fields of the level's database
-  // are the application's to choose through its override).
+  // The DGN table structure of a level: the fields of the level's primary database in the active
+  // file that the export accepts, under their dBase names; nothing without a database link.
   virtual void DgnAddStructTable(TjivFields& Fields, TGrfKind Kind, std::uint16_t Level, const std::string& TblName);
   bool AcceptPointingDevice(std::uint8_t, const Ref<IGrfObject>&, int, const TMapCoordF&, TShiftState) override {
     return true;
@@ -562,6 +562,10 @@ private:
   std::vector<TFileAccessRight> FFileAccess;
   bool FActive = false;
 };
+
+// A field's name in a dBase table: a name longer than 10 characters becomes its first 8 and the
+// field's index in two digits; upper case.
+std::string DbfFieldName(const std::string& Name, int Index);
 
 // The server message that empties the file-access cache of the application interface.
 constexpr int mtUpdateFileAccess = 11;

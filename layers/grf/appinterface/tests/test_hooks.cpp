@@ -142,7 +142,7 @@ TEST(DgnExport, TableNamesEntityNumbersAndCellNames) {
   EXPECT_EQ(Dgn->NameCell()(Obj(2, 1, 3)), "L3");
   TjivFields Fields;
   Dgn->AddStructTbl()(Fields, 2, 12, "STROMY");
-  EXPECT_TRUE(Fields.empty());
+  EXPECT_TRUE(Fields.empty());  // no database of the level
 }
 
 }  // namespace

@@ -181,6 +181,31 @@ TEST_F(PrimaryDatabases, OpenCreateAndMissing) {
   EXPECT_EQ(G.App->Warnings, (std::vector<std::string>{"Databáze PARK_STR byla zrestruktualizována na verzi 1.3"}));
 }
 
+// An application whose DGN export links databases and leaves out one field.
+class TDgnDbApp : public TTestApp {
+public:
+  using TTestApp::TTestApp;
+  bool MakeDbLink() override { return true; }
+  bool ExportFieldAccept(const Ref<IDbFile>&, int, const TjivField& Field, std::uint16_t) override {
+    return Field.Name != "Specif";
+  }
+};
+
+TEST_F(PrimaryDatabases, DgnTableStructureFromTheLevelDatabase) {
+  auto Dgn = MakeRef<TDgnDbApp>(F.Env);
+  TGrfAppDatabaseRec D = F.App->GetDatabaseRec(0);
+  D.FieldDef.push_back(TjivField::Make("ObvodKmeneVCm", "", jivInt32, 4, fmData, ""));
+  D.FieldDef.push_back(TjivField::Make("Kod", "", jivByteArray, 4, fmData, ""));
+  D.WizardDef.resize(7);
+  Dgn->RegisterDatabase(5, "_STR", TVersion(0x0102), 23, D.FieldDef, D.IndexDef, D.WizardDef, "");
+  ASSERT_TRUE(Dgn->PrimaryActiveDatabase(5, true, true));
+  TjivFields Fields;
+  Dgn->AddStructTbl()(Fields, 1, 5, "00005B");
+  std::vector<std::string> Names;
+  for (const auto& Fd : Fields) Names.push_back(Fd.Name);
+  EXPECT_EQ(Names, (std::vector<std::string>{"KIND", "LEVEL", "NUMBER", "VYSKA", "OBVODKME05"}));
+}
+
 }  // namespace
 }  // namespace korvi::apptest
 
