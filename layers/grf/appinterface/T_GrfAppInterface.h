@@ -211,6 +211,9 @@ public:
   virtual bool ValidExportLevel(std::uint16_t Level, const std::string& SuffixName) = 0;
   virtual TjivFields ExportShpDbDefFields(int ShpKind, std::uint16_t Level, bool ExportByLevels) = 0;
   virtual bool ExportFieldAccept(const Ref<IDbFile>& DbFile, int Kind, const TjivField& Field, std::uint16_t Level) = 0;
+  // The value an export writes for a field of an object's record (the base: the record's own).
+  virtual TjivValue ExportFieldValue(const Ref<IGrfObject>& Obj, const Ref<IDbFile>& SourceDb, const void* Rec,
+                                     const std::string& FieldName) = 0;
   virtual void ExportGrfChangedIdt(const TGrfIdt& OldIdt, const TGrfIdt& NewIdt) = 0;
   virtual bool ExportGrfModifyDbRec(const TGrfIdt& OldIdt, void* Rec) = 0;
   virtual void ImportChangedIdt(const TGrfIdt& OldIdt, const TGrfIdt& NewIdt) = 0;
@@ -460,6 +463,11 @@ public:
   bool ValidExportLevel(std::uint16_t, const std::string&) override { return true; }
   TjivFields ExportShpDbDefFields(int, std::uint16_t, bool) override { return {}; }
   bool ExportFieldAccept(const Ref<IDbFile>&, int, const TjivField&, std::uint16_t) override { return true; }
+  TjivValue ExportFieldValue(const Ref<IGrfObject>&, const Ref<IDbFile>& SourceDb, const void* Rec,
+                             const std::string& FieldName) override {
+    Ref<IjivDataSource> Source = SourceDb ? SourceDb->FetchDataSource() : nullptr;
+    return Source && Rec ? Source->GetValue(Rec, FieldName) : TjivValue();
+  }
   void ExportGrfChangedIdt(const TGrfIdt&, const TGrfIdt&) override {}
   bool ExportGrfModifyDbRec(const TGrfIdt&, void*) override { return true; }
   void ImportChangedIdt(const TGrfIdt&, const TGrfIdt&) override {}

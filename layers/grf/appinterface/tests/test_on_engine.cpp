@@ -204,6 +204,15 @@ TEST_F(PrimaryDatabases, DgnTableStructureFromTheLevelDatabase) {
   std::vector<std::string> Names;
   for (const auto& Fd : Fields) Names.push_back(Fd.Name);
   EXPECT_EQ(Names, (std::vector<std::string>{"KIND", "LEVEL", "NUMBER", "VYSKA", "OBVODKME05"}));
+
+  // The export's value of a field is the record's own.
+  Ref<IDbFile> Db = Dgn->PrimaryActiveDatabase(5, false, false);
+  ASSERT_TRUE(Db);
+  std::vector<std::uint8_t> Rec(23, 0);
+  SetDbRecIdt(Rec.data(), TGrfIdt::Make(1, 5, 0, 9));
+  Rec[11] = 42;  // "Vyska", a little-endian 32-bit integer after the identity
+  EXPECT_EQ(Dgn->ExportFieldValue(nullptr, Db, Rec.data(), "Vyska").AsInteger(), 42);
+  EXPECT_EQ(Dgn->ExportFieldValue(nullptr, Db, Rec.data(), "Number").AsInteger(), 9);
 }
 
 }  // namespace
