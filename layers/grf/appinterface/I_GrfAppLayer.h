@@ -178,6 +178,9 @@ public:
   // The levels of the active file changed: the layer display tool window is built again and the
   // active-level toolbar refreshed.
   virtual void ActiveLevelsChanged() = 0;
+  // The stored style themes (or label themes) changed: the layer display tool window is built
+  // again and the active style-theme (label-theme) toolbar refreshed.
+  virtual void ThemesChanged(bool Labels) = 0;
 };
 
 }  // namespace korvi

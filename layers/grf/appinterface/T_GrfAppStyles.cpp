@@ -501,6 +501,7 @@ void TGrfAppInterface::UpdateThemes(bool Labels) {
   }
   if (Archive) Archive->MemoryEnd();
   FEnv->UpdateDefinition(Db, StylesTable, Kind, 0, 0);
+  FEnv->ThemesChanged(Labels);
 }
 
 }  // namespace korvi

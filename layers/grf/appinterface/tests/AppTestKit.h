@@ -314,6 +314,8 @@ public:
   }
   int LevelsChanged = 0;
   void ActiveLevelsChanged() override { ++LevelsChanged; }
+  std::vector<bool> ThemeChanges;  // false: style themes, true: label themes
+  void ThemesChanged(bool Labels) override { ThemeChanges.push_back(Labels); }
 };
 
 // The application's class as a test sees it: error boxes are collected, not shown.

@@ -358,6 +358,7 @@ TEST_F(ThemeStore, ChangedThemesAreStoredOnceEach) {
                                                       "Automatiká aktualizace témat popisek"}));
   EXPECT_EQ(Archive->Ended, 2);
   EXPECT_EQ(F.Env->Updated, (std::vector<std::string>{"grfdb/Styles/140", "grfdb/Styles/141"}));
+  EXPECT_EQ(F.Env->ThemeChanges, (std::vector<bool>{false, true}));
   Ref<IMapObject> Read = File->ObjectRead(TGrfIdt::Make(140, 0, 0, 0));
   auto* Stored = dynamic_cast<IObjStyleThemes*>(Read.get());
   ASSERT_TRUE(Stored);
@@ -370,6 +371,7 @@ TEST_F(ThemeStore, ChangedThemesAreStoredOnceEach) {
   // In step: the next activation writes nothing.
   F.App->AfterActivateApp();
   EXPECT_EQ(Archive->Steps.size(), 2u);
+  EXPECT_EQ(F.Env->ThemeChanges.size(), 2u);
 }
 
 }  // namespace
