@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "appserver/client/T_ASC.h"  // mtUpdateFileAccess empties the file-access cache
 #include "appserver/rights/T_Rights.h"
 #include "base/T_SharedRecords.h"
 #include "layers/grf/S_DbFile.h"
@@ -574,8 +575,5 @@ private:
 // A field's name in a dBase table: a name longer than 10 characters becomes its first 8 and the
 // field's index in two digits; upper case.
 std::string DbfFieldName(const std::string& Name, int Index);
-
-// The server message that empties the file-access cache of the application interface.
-constexpr int mtUpdateFileAccess = 11;
 
 }  // namespace korvi

@@ -18,6 +18,7 @@
 #include "base/T_JIV.h"
 #include "base/T_Wizard.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/grf/I_GrfLayerState.h"  // TGrfSpecifMode, shared with the tables' display values
 #include "mapview/I_MapViewMgrs.h"
 #include "mapview/T_MapTypes.h"
 #include "objects/nonvisual/T_ObjThemes.h"
@@ -193,8 +194,6 @@ struct TGrfAppStyleRec {
   TGrfKind Kind = 0;
 };
 using TGrfAppStyleRecs = std::vector<TGrfAppStyleRec>;
-
-enum TGrfSpecifMode : std::uint8_t { gsmHide, gsmNumber, gsmText };
 
 // One company of a company code book as the style generators read it.
 struct TAppCompanyItem {
