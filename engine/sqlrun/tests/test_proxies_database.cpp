@@ -471,22 +471,28 @@ TEST_F(SqlDatabaseProxy, ResultTableOnDemandTakesOnlyASpareDictionaryOfItsOwnCol
   Column plainLocale = base;
   plainLocale.Locale = &plain;
   cases.push_back(plainLocale);
-  std::string baseDescription;
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    auto own = defsOf(cases[i]);
-    std::unique_ptr<TnxSqlTableProxy> fresh(Proxy->CreateResultTableOnDemand(nullptr, *own));
-    const std::string expected = describe(*fresh);
-    if (i == 0) baseDescription = expected;
-    fresh.reset();
-    // Every other shape leaves its spare behind first: this one must not take any of them.
-    for (std::size_t j = 0; j < cases.size(); ++j)
-      if (j != i) delete Proxy->CreateResultTableOnDemand(nullptr, *defsOf(cases[j]));
-    std::unique_ptr<TnxSqlTableProxy> again(Proxy->CreateResultTableOnDemand(nullptr, *own));
-    EXPECT_EQ(describe(*again), expected) << "case " << i;
-    again->Insert();
-    again->FieldC(0)->SetValue(TVariant(static_cast<std::int32_t>(i)), false, false);
-    EXPECT_TRUE(again->FieldC(1)->IsNull()) << "case " << i;
+  // Each built while all the others are alive: none of them can come from a spare.
+  std::vector<std::string> expected;
+  {
+    std::vector<std::unique_ptr<TnxSqlTableProxy>> all;
+    for (const Column& c : cases) {
+      all.emplace_back(Proxy->CreateResultTableOnDemand(nullptr, *defsOf(c)));
+      expected.push_back(describe(*all.back()));
+    }
   }
+  const std::string baseDescription = expected[0];
+  // With the other shape's spare at hand (and all others left behind by earlier rounds), a result
+  // must still be described by its own columns, and start with an empty row.
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    for (std::size_t j = 0; j < cases.size(); ++j) {
+      if (j == i) continue;
+      delete Proxy->CreateResultTableOnDemand(nullptr, *defsOf(cases[j]));
+      std::unique_ptr<TnxSqlTableProxy> t(Proxy->CreateResultTableOnDemand(nullptr, *defsOf(cases[i])));
+      EXPECT_EQ(describe(*t), expected[i]) << "case " << i << " after " << j;
+      t->Insert();
+      t->FieldC(0)->SetValue(TVariant(static_cast<std::int32_t>(i)), false, false);
+      EXPECT_TRUE(t->FieldC(1)->IsNull()) << "case " << i << " after " << j;
+    }
 
   // A spare dictionary serves rows as a fresh one: posted into the made table and read back.
   auto defs = defsOf(base);
