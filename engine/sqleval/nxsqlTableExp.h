@@ -63,7 +63,7 @@ public:
 
 // One FROM item: a named table (with an optional alias), a derived table (a query with its alias),
 // a join, or the rows of a table function (TABLE(f(...)) with its alias).
-class TnxSqlTableRef : public TnxSqlNode {
+class TnxSqlTableRef final : public TnxSqlNode {
   KORVI_NX_CLASS(TnxSqlTableRef, TnxSqlNode)
 public:
   using TnxSqlNode::TnxSqlNode;

@@ -1,5 +1,7 @@
 #include "engine/sqleval/nxsqlTableExp.h"
 
+#include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "engine/sqlrun/nxsqlFunctions.h"
@@ -282,9 +284,14 @@ TnxSqlFieldProxy* TnxSqlTableRef::BindColumn(TnxSqlContext* Context, bool aInAgg
 
 bool nxSqlReadsTableFunction(TnxSqlNode* aNode) {
   bool found = false;
+  // Every node of the statement is visited at each binding: a failed dynamic_cast walks the whole
+  // class tree of the node, while the exact type is one comparison (no class derives from a
+  // FROM item).
+  static_assert(std::is_final_v<TnxSqlTableRef>);
   aNode->Traverse(
       [&found](TnxSqlNode* n, void*) {
-        if (auto* r = dynamic_cast<TnxSqlTableRef*>(n); r && r->IsFunctionItem()) found = true;
+        if (!found && typeid(*n) == typeid(TnxSqlTableRef) && static_cast<TnxSqlTableRef*>(n)->IsFunctionItem())
+          found = true;
       },
       nullptr, true);
   return found;

@@ -949,6 +949,9 @@ void TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     // A column of the same stored form: its bytes are copied as they stand, straight from the
     // source's record to the result's where the source knows its place.
     TnxSqlFieldProxy* Same;
+    // The source field a plain column reference reads (as EvaluateOutput does): its value is taken
+    // without the expression layers that only pass it on.
+    TnxSqlFieldProxy* Direct;
     std::int32_t ToOffset, ToLength, ToNullByte;
     std::uint8_t ToNullMask;
   };
@@ -966,7 +969,8 @@ void TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     TnxSqlFieldProxy* same = fields && static_cast<std::size_t>(i) < sources.size() && SameStoredForm(sources[static_cast<std::size_t>(i)], f, Context)
                                  ? sources[static_cast<std::size_t>(i)]
                                  : nullptr;
-    outs.push_back({e, f, fields && StraightIntType(f->GetType()) && e->HasNumberPath(Context), same,
+    TnxSqlFieldProxy* direct = static_cast<std::size_t>(i) < sources.size() ? sources[static_cast<std::size_t>(i)] : nullptr;
+    outs.push_back({e, f, fields && StraightIntType(f->GetType()) && e->HasNumberPath(Context), same, direct,
                     f->FieldBufferOffset(), f->FieldBufferLength(), fields ? fields->NullFlagByte(f->Index()) : 0,
                     TnxFieldsDescriptor::NullFlagMask(f->Index())});
   }
@@ -1006,7 +1010,7 @@ void TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
         }
       }
       // The value as the general path writes it (conversions, range errors and all).
-      TVariant v = o.Expr->GetValue(Context);
+      TVariant v = o.Direct ? o.Direct->GetValue(Context, false, nxtBoolean, true) : o.Expr->GetValue(Context);
       if (v.IsNull() || v.IsEmpty()) o.Field->SetFieldToNull();
       else o.Field->SetValue(v, true, false);
     }

@@ -862,7 +862,67 @@ TnxSqlTableProxy* TnxSqlDatabaseProxy::CreateTemporaryTableWithoutIndex(TnxObjec
   return t;
 }
 
+std::string TnxSqlDatabaseProxy::ResultShapeOf(const TnxSqlFieldDefList& aFieldDef) {
+  // What AddFields reads of each column without defaults, each part closed by a separator that no
+  // number and no name holds.
+  std::string s;
+  auto num = [&s](std::int64_t v) {
+    s += std::to_string(v);
+    s += '\x1f';
+  };
+  auto text = [&s, &num](const std::string& v) {
+    num(static_cast<std::int64_t>(v.size()));
+    s += v;
+  };
+  for (std::int32_t i = 0; i < aFieldDef.Count(); ++i) {
+    const TnxSqlFieldDefProxyRec* fd = aFieldDef.GetField(i);
+    text(fd->fdName);
+    text(fd->fdDescription);
+    num(fd->fdType);
+    num(fd->fdUnits);
+    num(fd->fdDecimals);
+    num(fd->fdRequired);
+    num(fd->fdInternalField);
+    const TnxLocaleDescriptor* l = fd->fdLocaleDesc.get();
+    num(l != nullptr);
+    if (l) {
+      // The field's locale is a copy through the descriptor's stored form: these are all it holds
+      // (the build version is recorded anew when the dictionary is checked for building).
+      num(l->Locale());
+      num(l->IgnoreKanaType());
+      num(l->IgnoreNonSpace());
+      num(l->IgnoreSymbols());
+      num(l->IgnoreWidth());
+      num(l->UseStringSort());
+      num(l->OverrideStorageCodepage());
+    }
+  }
+  return s;
+}
+
+void TnxSqlDatabaseProxy::KeepSpareResultDictionary(std::unique_ptr<TnxServerDataDict> aDictionary, std::string aShape) {
+  constexpr std::size_t kSpareResults = 8;
+  std::lock_guard<std::mutex> g(FSpareResultsLock);
+  if (FSpareResults.size() >= kSpareResults) FSpareResults.erase(FSpareResults.begin());
+  FSpareResults.push_back({std::move(aDictionary), std::move(aShape)});
+}
+
 TnxSqlTableProxy* TnxSqlDatabaseProxy::CreateResultTableOnDemand(TnxObject* aOwner, TnxSqlFieldDefList& FieldDef) {
+  std::string shape = ResultShapeOf(FieldDef);
+  std::unique_ptr<TnxServerDataDict> spare;
+  {
+    std::lock_guard<std::mutex> g(FSpareResultsLock);
+    for (std::size_t i = FSpareResults.size(); i-- > 0 && !spare;)
+      if (FSpareResults[i].Shape == shape) {
+        spare = std::move(FSpareResults[i].Dictionary);
+        FSpareResults.erase(FSpareResults.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+  }
+  if (spare) {
+    auto* t = new TnxSqlTableProxy(aOwner, this, std::move(spare), std::move(shape));
+    t->SetIsTemp(true);
+    return t;
+  }
   auto dict = std::make_unique<TnxServerDataDict>();
   AddFields(*dict, FieldDef, false);
   dict->RemoveIndicesDescriptor();
@@ -874,7 +934,7 @@ TnxSqlTableProxy* TnxSqlDatabaseProxy::CreateResultTableOnDemand(TnxObject* aOwn
   } catch (const std::exception&) {
     throw EnxSqlDatabaseProxyException(DBIERR_NOTSUPPORTED, "A result table could not be created");
   }
-  auto* t = new TnxSqlTableProxy(aOwner, this, std::move(dict));
+  auto* t = new TnxSqlTableProxy(aOwner, this, std::move(dict), std::move(shape));
   t->SetIsTemp(true);
   return t;
 }

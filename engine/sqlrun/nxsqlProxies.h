@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,12 @@ public:
   // that its rows are held for (TnxSqlTableProxy::HoldRecords) and that is read forwards never
   // makes a table at all.
   TnxSqlTableProxy* CreateResultTableOnDemand(TnxObject* aOwner, TnxSqlFieldDefList& FieldDef);
+  // Takes back the dictionary of a result table on demand that was never made, for the next result
+  // of the same columns (a statement of a few rows spent a tenth of its time building one).
+  // aShape is what ResultShapeOf gave for its columns.
+  void KeepSpareResultDictionary(std::unique_ptr<TnxServerDataDict> aDictionary, std::string aShape);
+  // Everything of a column list that a result dictionary is built from, as one text.
+  static std::string ResultShapeOf(const TnxSqlFieldDefList& aFieldDef);
   void DeleteTable(const std::string& aTableName);
   TnxErrorCode DeleteTableEx(const std::string& aTableName);
   // The key of the referenced table a foreign key points to.
@@ -397,6 +404,15 @@ private:
                       const std::vector<TnxSqlForeignKeyConstraint*>& aConstraints);
   TnxSqlTableProxy* OpenTempTable(TnxObject* aOwner, const std::string& aName, const std::string& aAlias);
 
+  // Result dictionaries not in use, each with the shape of the columns it was built from; the most
+  // recent last. A result table may be freed on another thread than the one that made it.
+  struct TSpareResultDictionary {
+    std::unique_ptr<TnxServerDataDict> Dictionary;
+    std::string Shape;
+  };
+  std::mutex FSpareResultsLock;
+  std::vector<TSpareResultDictionary> FSpareResults;
+
   std::string fDefaultDatabaseStr;
   bool sdpDestroyPrepared = false;
   std::string sdpAliasName;
@@ -464,7 +480,10 @@ public:
                    bool aOwnDatabase);
   // An unnamed result table of aDataBase that is made from aDictionary when its cursor is first
   // needed (CursorAsIs, Cursor); until then the dictionary describes its fields and records.
-  TnxSqlTableProxy(TnxObject* aOwner, TnxSqlDatabaseProxy* aDataBase, std::unique_ptr<TnxServerDataDict> aDictionary);
+  // aShape: the shape the dictionary was built from, when the database proxy may reuse it once
+  // this table goes without having been made.
+  TnxSqlTableProxy(TnxObject* aOwner, TnxSqlDatabaseProxy* aDataBase, std::unique_ptr<TnxServerDataDict> aDictionary,
+                   std::string aShape = std::string());
   ~TnxSqlTableProxy() override;
   TnxSqlTableProxy(const TnxSqlTableProxy&) = delete;
   TnxSqlTableProxy& operator=(const TnxSqlTableProxy&) = delete;
@@ -745,6 +764,10 @@ protected:
   // The dictionary of a table made on demand until it is made; kept after Close (the fields still
   // point into it), when the table is never made any more.
   std::unique_ptr<TnxServerDataDict> FPendingTable;
+  // An attempt to make the table may have changed the dictionary: it is not given back for reuse.
+  bool FPendingTried = false;
+  // The shape the pending dictionary was built from (ResultShapeOf); empty: it is not reused.
+  std::string FPendingShape;
   bool FClosed = false;
 };
 

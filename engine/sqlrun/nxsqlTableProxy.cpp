@@ -37,9 +37,10 @@ TnxSqlTableProxy::TnxSqlTableProxy(TnxObject* aOwner, TnxSqlDatabaseProxy* aData
 }
 
 TnxSqlTableProxy::TnxSqlTableProxy(TnxObject* aOwner, TnxSqlDatabaseProxy* aDataBase,
-                                   std::unique_ptr<TnxServerDataDict> aDictionary)
+                                   std::unique_ptr<TnxServerDataDict> aDictionary, std::string aShape)
     : stpCursor(nullptr), FDataBase(aDataBase), CurIndex(nxSqlUnknownIndexName), FOwner(aOwner),
-      fOwnDatabase(false), stpOpenMode(somWriteShared), FPendingTable(std::move(aDictionary)) {
+      fOwnDatabase(false), stpOpenMode(somWriteShared), FPendingTable(std::move(aDictionary)),
+      FPendingShape(std::move(aShape)) {
   TakeShape(FPendingTable->FieldsDescriptor());
 }
 
@@ -61,6 +62,7 @@ void TnxSqlTableProxy::TakeShape(TnxFieldsDescriptor* aFields) {
 void TnxSqlTableProxy::MakeTable() {
   TnxSqlAbstractDatabase* db = FDataBase ? FDataBase->ServerDatabase() : nullptr;
   // A table that cannot be made leaves the dictionary here: the fields keep their description.
+  FPendingTried = true;
   TnxSqlAbstractCursor* c = db ? db->sadCreateResultSet(FPendingTable, nxThreadTimeoutRemaining()) : nullptr;
   if (!c) throw EnxSqlDatabaseProxyException(DBIERR_NOTSUPPORTED, "A result table could not be created");
   stpCursor = c;
@@ -82,6 +84,10 @@ TnxSqlTableProxy::~TnxSqlTableProxy() {
   auto notifications = std::move(fDestroyNotification);
   for (auto& n : notifications) n.second(this);
   FFields.clear();
+  // A result never made leaves its dictionary as it was built: the next result of the same columns
+  // takes it instead of building one.
+  if (FPendingTable && !FPendingTried && !FPendingShape.empty() && FDataBase && !FDataBase->DestroyPrepared())
+    FDataBase->KeepSpareResultDictionary(std::move(FPendingTable), std::move(FPendingShape));
   if (stpCursor && FDataBase && !FDataBase->DestroyPrepared() && FDataBase->IsTempTableCursor(stpCursor)) {
     // The stored cursor of a temporary table belongs to the database proxy.
     stpCursor = nullptr;

@@ -12,6 +12,7 @@
 #include "engine/base/nxsdValidationDescriptors.h"
 #include "engine/sqlrun/tests/SqlTestKit.h"
 #include "engine/storage/nxsrServerDataDict.h"
+#include "rtl/Format.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -428,6 +429,89 @@ TEST_F(SqlDatabaseProxy, ResultTableOnDemandIsMadeWhenItsCursorIsFirstNeeded) {
   TnxServerDataDict* const given = empty.get();
   EXPECT_EQ(Proxy->ServerDatabase()->sadCreateResultSet(empty, 1000), nullptr);
   EXPECT_EQ(empty.get(), given);
+}
+
+TEST_F(SqlDatabaseProxy, ResultTableOnDemandTakesOnlyASpareDictionaryOfItsOwnColumns) {
+  // A result never made gives its dictionary back for the next result of the same columns; one that
+  // differs in anything its dictionary is built from (name, type, size, decimals, required, hidden,
+  // locale) gets its own, and a result that was made keeps the table's.
+  TnxLocaleDescriptor plain(nullptr), noAccents(nullptr);
+  noAccents.SetIgnoreNonSpace(true);
+  struct Column {
+    std::string Name = "Name";
+    TnxFieldType Type = nxtNullString;
+    std::int32_t Units = 10, Decimals = 0;
+    bool Required = false, Hidden = false;
+    const TnxLocaleDescriptor* Locale = nullptr;
+  };
+  auto defsOf = [](const Column& c) {
+    auto d = std::make_unique<TnxSqlFieldDefList>();
+    d->AddField("N", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+    d->AddField(c.Name, "", c.Type, c.Units, c.Decimals, 1, 1, c.Required, dtNull, TVariant(), c.Hidden, c.Locale,
+                nullptr);
+    return d;
+  };
+  auto describe = [](TnxSqlTableProxy& t) {
+    TnxFieldsDescriptor* f = t.FieldsDescriptor();
+    TnxFieldDescriptor* d = f->FieldDescriptor(1);
+    TnxLocaleDescriptor* l = d->LocaleDescriptor();
+    return Format("%s %d %d %d %d %d %d|%d", d->Name(), static_cast<int>(d->FieldType()), d->Units(), d->DecPl(),
+                  d->Required() ? 1 : 0, d->NoClientAccess() ? 1 : 0, l ? (l->IgnoreNonSpace() ? 2 : 1) : 0,
+                  f->RecordLength());
+  };
+  const Column base;
+  std::vector<Column> cases(8, base);
+  cases[1].Name = "Nazev";
+  cases[2].Type = nxtWideString;
+  cases[3].Units = 40;
+  cases[4].Type = nxtBCD, cases[4].Units = 12, cases[4].Decimals = 2;
+  cases[5].Required = true;
+  cases[6].Hidden = true;
+  cases[7].Locale = &noAccents;
+  Column plainLocale = base;
+  plainLocale.Locale = &plain;
+  cases.push_back(plainLocale);
+  // Each built while all the others are alive: none of them can come from a spare.
+  std::vector<std::string> expected;
+  {
+    std::vector<std::unique_ptr<TnxSqlTableProxy>> all;
+    for (const Column& c : cases) {
+      all.emplace_back(Proxy->CreateResultTableOnDemand(nullptr, *defsOf(c)));
+      expected.push_back(describe(*all.back()));
+    }
+  }
+  const std::string baseDescription = expected[0];
+  // With the other shape's spare at hand (and all others left behind by earlier rounds), a result
+  // must still be described by its own columns, and start with an empty row.
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    for (std::size_t j = 0; j < cases.size(); ++j) {
+      if (j == i) continue;
+      delete Proxy->CreateResultTableOnDemand(nullptr, *defsOf(cases[j]));
+      std::unique_ptr<TnxSqlTableProxy> t(Proxy->CreateResultTableOnDemand(nullptr, *defsOf(cases[i])));
+      EXPECT_EQ(describe(*t), expected[i]) << "case " << i << " after " << j;
+      t->Insert();
+      t->FieldC(0)->SetValue(TVariant(static_cast<std::int32_t>(i)), false, false);
+      EXPECT_TRUE(t->FieldC(1)->IsNull()) << "case " << i << " after " << j;
+    }
+
+  // A spare dictionary serves rows as a fresh one: posted into the made table and read back.
+  auto defs = defsOf(base);
+  delete Proxy->CreateResultTableOnDemand(nullptr, *defs);
+  std::unique_ptr<TnxSqlTableProxy> t(Proxy->CreateResultTableOnDemand(nullptr, *defs));
+  Start();
+  t->Insert();
+  t->FieldC(0)->SetValue(TVariant(5), false, false);
+  t->FieldC(1)->SetValue(TVariant("javor"), false, false);
+  ASSERT_EQ(t->Post(false), 0u) << LastMessage();
+  Commit();
+  ASSERT_TRUE(t->TableMade());
+  ASSERT_TRUE(t->First());
+  EXPECT_EQ(t->FieldC(1)->GetValue().AsString(), "javor");
+  t.reset();
+  // The made table's dictionary went with the table: the next result builds another.
+  std::unique_ptr<TnxSqlTableProxy> next(Proxy->CreateResultTableOnDemand(nullptr, *defs));
+  EXPECT_FALSE(next->TableMade());
+  EXPECT_EQ(describe(*next), baseDescription);
 }
 
 TEST_F(SqlDatabaseProxy, OpeningTablesAndFailures) {
