@@ -193,7 +193,7 @@ void TArchiveMgr::Record(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, b
 }
 
 void TArchiveMgr::RecordText(TAction& A, const std::string& TableName, const TGrfIdt& Idt, bool GrfObject,
-                             TArchiveState State, const std::string& OldRec, const std::string& NewRec) {
+                             TArchiveState State, const std::string& OldRec, const std::string& NewRec, bool Defer) {
   TArchiveDbRec r{};
   r.GroupId = A.Rec.GroupId;
   r.Id = A.NextId;
@@ -206,6 +206,13 @@ void TArchiveMgr::RecordText(TAction& A, const std::string& TableName, const TGr
   r.State = State;
   if (!OldRec.empty()) r.OldRec.SetText(OldRec);
   if (!NewRec.empty()) r.NewRec.SetText(NewRec);
+  if (Defer) {
+    A.Pending.push_back(r);
+    ++A.NextId;
+    ++(GrfObject ? A.Rec.GrfCount : A.Rec.DbCount);
+    if (A.Pending.size() >= 1000) FlushPending(A);
+    return;
+  }
   const bool ok = A.Recs->RecordsAdd(&r, 1);
   ArchiveRecNull(r);
   if (!ok) {
@@ -214,6 +221,14 @@ void TArchiveMgr::RecordText(TAction& A, const std::string& TableName, const TGr
   }
   ++A.NextId;
   ++(GrfObject ? A.Rec.GrfCount : A.Rec.DbCount);
+}
+
+void TArchiveMgr::FlushPending(TAction& A) {
+  if (A.Pending.empty()) return;
+  if (!A.Recs->RecordsAdd(A.Pending.data(), static_cast<int>(A.Pending.size())))
+    WriteLog(mtErr, Format("Archiv změn: záznamy akce %d nelze archivovat", A.Rec.GroupId));
+  for (TArchiveDbRec& r : A.Pending) ArchiveRecNull(r);
+  A.Pending.clear();
 }
 
 void TArchiveMgr::MemoryObj(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, const std::string& ObjectName,
@@ -295,6 +310,7 @@ void TArchiveMgr::CloseStep() {
   TStep step;
   step.Caption = FStepCaption;
   for (TAction& a : FActions) {
+    FlushPending(a);
     if (a.NextId == 1 && !a.Touched) {
       // A step that changed nothing in this database leaves nothing to undo there.
       a.Acts->Delete(a.Rec.GroupId);
@@ -468,6 +484,8 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
   auto rollback = [&] {
     for (const Ref<IjivDatabase>& d : dbs)
       if (d->TransactionInProgress()) d->TransactionRollback();
+    for (TAction& a : FActions)
+      for (TArchiveDbRec& r : a.Pending) ArchiveRecNull(r);
     FActions.clear();
     FDepth = 0;
     FRecording = false;
@@ -503,7 +521,7 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
         rollback();
         return Refuse(Format("Akci \"%s\" nelze vrátit: %s.", step.Caption, error));
       }
-      if (a) RecordText(*a, r->TableName, r->Idt, r->GrfObject, Reversed(r->State), r->NewRec, r->OldRec);
+      if (a) RecordText(*a, r->TableName, r->Idt, r->GrfObject, Reversed(r->State), r->NewRec, r->OldRec, true);
     }
     if (a) {
       a->Rec.ObjectName = p->Act.ObjectName;

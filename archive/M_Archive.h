@@ -97,6 +97,8 @@ private:
     // MemoryMark's place.
     std::int32_t MarkId = 1;
     std::int32_t MarkGrf = 0, MarkDb = 0;
+    // Records of a replay not yet written: a reversal is written in batches.
+    std::vector<TArchiveDbRec> Pending;
   };
   // A step that can be undone or redone: its caption and its actions (database, GroupId).
   struct TStep {
@@ -118,7 +120,8 @@ private:
   void Record(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, bool GrfObject, const std::string& ObjectName,
               const void* OldRec, const void* NewRec);
   void RecordText(TAction& A, const std::string& TableName, const TGrfIdt& Idt, bool GrfObject,
-                  TArchiveState State, const std::string& OldRec, const std::string& NewRec);
+                  TArchiveState State, const std::string& OldRec, const std::string& NewRec, bool Defer = false);
+  void FlushPending(TAction& A);
   void CloseStep();
   bool Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKind Kind);
   bool Refuse(const std::string& Text);
