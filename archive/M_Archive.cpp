@@ -512,7 +512,8 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
   FActive = wasActive;
   TReplayTables tables(jiv, session->GetName(), FPasswords);
   for (auto p = parts.rbegin(); p != parts.rend(); ++p) {
-    TAction* a = ActionOf(p->Database, true);
+    // With the module switched off since the step, the step is undone but nothing is archived.
+    TAction* a = FRecording ? ActionOf(p->Database, true) : nullptr;
     for (auto r = p->Recs.rbegin(); r != p->Recs.rend(); ++r) {
       const Ref<IjivTable> t = tables.Table(p->Database, r->TableName);
       std::string error = t ? Revert(t, r->TableName, r->Idt, r->OldRec, r->NewRec)
@@ -543,7 +544,7 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
     }
   From.pop_back();
   reversal.Caption = step.Caption;
-  To.push_back(std::move(reversal));
+  if (!reversal.Actions.empty()) To.push_back(std::move(reversal));
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QTableWidget>
+#include <algorithm>
 #include <cstdlib>
 
 #include "archive/D_ArchiveAct.h"

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "archive/R_ArchiveXml.h"
 #include "archive/tests/ArchiveTestKit.h"
 
@@ -253,6 +255,19 @@ TEST_F(ArchiveMgr, UndoRefusesARecordChangedAfterTheStepAndChangesNothing) {
   EXPECT_FALSE(Mgr_->Undo());
   EXPECT_NE(Mgr_->LastError().find("Stromy: záznam [2] byl po této akci znovu založen"), std::string::npos)
       << Mgr_->LastError();
+}
+
+TEST_F(ArchiveMgr, WithTheModuleSwitchedOffAfterAStepUndoRestoresButArchivesNothing) {
+  PutTree(1, "Dub", 10);
+  const auto before = State();
+  Mgr_->MemoryBegin("úprava", "DATA");
+  PutTree(1, "Dub letní", 12);
+  Mgr_->MemoryEnd();
+  Asc->DisabledModules[AppModuleArchive] = true;
+  ASSERT_TRUE(Mgr_->Undo()) << Mgr_->LastError();
+  EXPECT_EQ(State(), before);
+  EXPECT_FALSE(Mgr_->CanRedo());
+  EXPECT_EQ(ActionIds(), std::vector<std::int32_t>{1});
 }
 
 TEST_F(ArchiveMgr, TheUndoDepthKeepsTheNewestStepsAndTheApplicationMayStopAStep) {
