@@ -224,7 +224,7 @@ void TBrwCodeFile::ArchiveStep(const std::string& Caption, const TCodeFileRec* N
   std::unique_ptr<TCodeListBuf> n, o;
   if (NewRec) n = std::make_unique<TCodeListBuf>(source, *NewRec);
   if (OldRec) o = std::make_unique<TCodeListBuf>(source, *OldRec);
-  archive->MemoryDb(source, TGrfIdt{}, n ? n->Data.data() : nullptr, o ? o->Data.data() : nullptr);
+  archive->MemoryDb(source, TGrfIdt{}, o ? o->Data.data() : nullptr, n ? n->Data.data() : nullptr);
   archive->MemoryEnd();
 }
 

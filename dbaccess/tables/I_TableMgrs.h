@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/I_SysAdmin.h"
 #include "base/T_Common.h"
@@ -57,15 +58,54 @@ public:
 };
 
 
+class IRightsReg;
+
+// The change archive: every change of map objects and records made between MemoryBegin and the
+// outermost MemoryEnd is one step that can be undone and redone as a whole.
 class IArchiveMgr : public virtual IInterface {
 public:
-  // Opens a step of the change archive with its Czech caption.
-  virtual void MemoryBegin(const std::string& Caption, const std::string& DatabaseName) = 0;
+  virtual void Activate() = 0;
+  virtual void Deactivate() = 0;
+  // The archive has no right of its own: what may be changed is decided by the changed tables.
+  virtual void RegisterRights(const Ref<IRightsReg>& Rights) = 0;
+
+  // Opens (or nests) a step of the change archive with its Czech caption over the named
+  // databases; User 0 is the active user, StartTime 0 the server's time. Nothing is recorded
+  // while the application module of the archive is disabled.
+  virtual void MemoryBegin(const std::string& Caption, const std::vector<std::string>& DatabaseNames,
+                           std::uint32_t User, TDateTime StartTime) = 0;
+  void MemoryBegin(const std::string& Caption, const std::string& DatabaseName) {
+    MemoryBegin(Caption, std::vector<std::string>{DatabaseName}, 0, 0);
+  }
+  // Closes the innermost step; the outermost completes the step's actions.
+  virtual void MemoryEnd() = 0;
+  // One change of a graphic object's record.
+  virtual void MemoryObj(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, const std::string& ObjectName,
+                         const void* OldRec, const void* NewRec) = 0;
   // One record change of a table within the current step: no old record for an insert, no new
   // record for a delete; the null identity for tables that hold no map objects.
-  virtual void MemoryDb(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, const void* NewRec,
-                        const void* OldRec) = 0;
-  virtual void MemoryEnd() = 0;
+  virtual void MemoryDb(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, const void* OldRec,
+                        const void* NewRec) = 0;
+  // The rows OldRecs (OldCount record buffers one after another) replaced by NewRecs.
+  virtual void MemoryDbArray(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, const void* OldRecs,
+                             int OldCount, const void* NewRecs, int NewCount) = 0;
+  // An object the step touched without changing its graphic form.
+  virtual void MemoryObjInfo(const std::string& DatabaseName, const std::string& ObjectName,
+                             const TMapRectF& Rect) = 0;
+  // The step changed data of a street.
+  virtual void MemoryStreet(const std::string& DatabaseName, std::int32_t Street) = 0;
+  // MemoryBackToMark withdraws the changes recorded since the last MemoryMark (the caller
+  // restores its tables itself).
+  virtual void MemoryMark() = 0;
+  virtual void MemoryBackToMark() = 0;
+
+  virtual bool CanUndo() = 0;
+  virtual bool CanRedo() = 0;
+  virtual std::string UndoCaption() = 0;
+  virtual std::string RedoCaption() = 0;
+  // False when the step was refused (the reason has been shown) or there is none.
+  virtual bool Undo() = 0;
+  virtual bool Redo() = 0;
 };
 
 class ITemplateMgr;  // the template store (dbaccess/tables/S_Template.h)

@@ -562,7 +562,7 @@ bool TCodeBookMgr::Read(const std::string& CodeBookName, std::int64_t Code, TCod
 }
 
 void TCodeBookMgr::RecordChange(const TCodeBookBuf* NewRec, const TCodeBookBuf* OldRec) {
-  if (Ref<IArchiveMgr> archive = TablesArchive()) archive->MemoryDb(Table(), TGrfIdt{}, NewRec, OldRec);
+  if (Ref<IArchiveMgr> archive = TablesArchive()) archive->MemoryDb(Table(), TGrfIdt{}, OldRec, NewRec);
 }
 
 bool TCodeBookMgr::Write(const TCodeBookRec& Rec) {

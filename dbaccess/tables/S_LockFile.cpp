@@ -159,7 +159,7 @@ bool TLockFile::Read(const std::string& TableName, const TGrfIdt& Idt, TLockRec&
 void TLockFile::Archive(const TLockRec* NewRec, const TLockRec* OldRec) {
   if (Table()->GetStateOptions().Contains(soInMemory)) return;
   if (Ref<IArchiveMgr> archive = TablesArchive())
-    archive->MemoryDb(Table(), NewRec ? NewRec->Idt() : OldRec->Idt(), NewRec, OldRec);
+    archive->MemoryDb(Table(), NewRec ? NewRec->Idt() : OldRec->Idt(), OldRec, NewRec);
 }
 
 bool TLockFile::WriteLocked(const TLockRec& Rec, bool Checked, const TLockRec* Expected) {

@@ -160,7 +160,7 @@ bool TTemplateFile::Write(TTemplateMode Mode, const std::string& GroupName, std:
       Table()->RecordCopy(&old.B, &rec.B, true);
       rec.B.Default = 0;
       if (!Table()->RecordModify(&rec.B, true)) return false;
-      if (archive) archive->MemoryDb(Table(), TGrfIdt{}, &rec.B, &old.B);
+      if (archive) archive->MemoryDb(Table(), TGrfIdt{}, &old.B, &rec.B);
     }
   }
   Table()->ActivatePrimaryIndex();
@@ -169,7 +169,7 @@ bool TTemplateFile::Write(TTemplateMode Mode, const std::string& GroupName, std:
   rec.B.Data.SetText(Template);
   const bool exists = Table()->RecordFind(&old.B, true, 4);
   const bool ok = exists ? Table()->RecordModify(&rec.B, true) : Table()->RecordAdd(&rec.B);
-  if (ok && archive) archive->MemoryDb(Table(), TGrfIdt{}, &rec.B, exists ? &old.B : nullptr);
+  if (ok && archive) archive->MemoryDb(Table(), TGrfIdt{}, exists ? &old.B : nullptr, &rec.B);
   return ok;
 }
 
@@ -182,7 +182,7 @@ bool TTemplateFile::Delete(TTemplateMode Mode, const std::string& GroupName, std
   if (ArchiveStep()) {
     const Ref<IArchiveMgr> archive = TablesArchive();
     archive->MemoryBegin("Odebrat šablonu", FDatabaseName);
-    archive->MemoryDb(Table(), TGrfIdt{}, nullptr, &old.B);
+    archive->MemoryDb(Table(), TGrfIdt{}, &old.B, nullptr);
     archive->MemoryEnd();
   }
   return true;

@@ -120,7 +120,7 @@ bool TDbFile::Write(const void* Rec) {
   const bool exists = Find(DbRecIdt(Rec), old.B, true);
   const bool ok = exists ? Table()->RecordModify(Rec, true) : Table()->RecordAdd(Rec);
   if (ok)
-    if (const Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(Table(), DbRecIdt(Rec), Rec, exists ? old.B.data() : nullptr);
+    if (const Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(Table(), DbRecIdt(Rec), exists ? old.B.data() : nullptr, Rec);
   return ok;
 }
 
@@ -130,7 +130,7 @@ bool TDbFile::Delete(const TGrfIdt& Idt) {
   TDbRecBuf old(Table());
   const bool ok = Find(Idt, old.B, true) && Table()->RecordDelete();
   if (ok)
-    if (const Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(Table(), Idt, nullptr, old.B.data());
+    if (const Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(Table(), Idt, old.B.data(), nullptr);
   return ok;
 }
 

@@ -804,7 +804,7 @@ bool TGrfFile::BuildRecord(const Ref<IMapObject>& Obj, TGrfRecHolder& Rec) {
 }
 
 void TGrfFile::Archive(const TGrfIdt& Idt, const void* NewRec, const void* OldRec) {
-  if (const Ref<IArchiveMgr> archive = TablesArchive()) archive->MemoryDb(Table(), Idt, NewRec, OldRec);
+  if (const Ref<IArchiveMgr> archive = TablesArchive()) archive->MemoryDb(Table(), Idt, OldRec, NewRec);
 }
 
 void TGrfFile::Written(TsiUpdateType Type, const TGrfFileRecBuf& Rec) {

@@ -91,8 +91,13 @@ public:
     bool HasOld = false;
     std::string NewXml, OldXml;  // the records as the table writes them in XML
   };
-  void MemoryBegin(const std::string& Caption, const std::string&) override { Steps.push_back(Caption); }
-  void MemoryDb(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, const void* NewRec, const void* OldRec) override {
+  void Activate() override {}
+  void Deactivate() override {}
+  void RegisterRights(const Ref<IRightsReg>&) override {}
+  void MemoryBegin(const std::string& Caption, const std::vector<std::string>&, std::uint32_t, TDateTime) override {
+    Steps.push_back(Caption);
+  }
+  void MemoryDb(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, const void* OldRec, const void* NewRec) override {
     TEntry e;
     e.Table = Table ? Table->GetName() : std::string();
     e.Idt = Idt;
@@ -102,6 +107,21 @@ public:
     if (Table && OldRec) e.OldXml = Table->RecordToXMLText(OldRec, false, false);
     Entries.push_back(e);
   }
+  void MemoryObj(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, const std::string&, const void* OldRec,
+                 const void* NewRec) override {
+    MemoryDb(Table, Idt, OldRec, NewRec);
+  }
+  void MemoryDbArray(const Ref<IjivDataSource>&, const TGrfIdt&, const void*, int, const void*, int) override {}
+  void MemoryObjInfo(const std::string&, const std::string&, const TMapRectF&) override {}
+  void MemoryStreet(const std::string&, std::int32_t) override {}
+  void MemoryMark() override {}
+  void MemoryBackToMark() override {}
+  bool CanUndo() override { return false; }
+  bool CanRedo() override { return false; }
+  std::string UndoCaption() override { return {}; }
+  std::string RedoCaption() override { return {}; }
+  bool Undo() override { return false; }
+  bool Redo() override { return false; }
   void MemoryEnd() override { ++Ended; }
   std::vector<std::string> Steps;
   std::vector<TEntry> Entries;

@@ -1,0 +1,551 @@
+#include "archive/M_Archive.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "archive/R_ArchiveXml.h"
+#include "base/R_Log.h"
+#include "config/T_CfgReg.h"
+#include "rtl/DateTime.h"
+#include "rtl/Format.h"
+#include "rtl/SysUtils.h"
+#include "ui/R_Msg.h"
+#include "ui/R_Progress.h"
+
+namespace korvi {
+
+namespace {
+
+// A record buffer of a data source that gives its texts and streams back when it goes.
+class TRecBuf {
+public:
+  explicit TRecBuf(Ref<IjivDataSource> Source)
+      : FSource(std::move(Source)), FData(static_cast<std::size_t>(FSource->GetRecordSize()), 0) {}
+  ~TRecBuf() { FSource->RecordNull(FData.data()); }
+  TRecBuf(const TRecBuf&) = delete;
+  TRecBuf& operator=(const TRecBuf&) = delete;
+  std::uint8_t* data() { return FData.data(); }
+
+private:
+  Ref<IjivDataSource> FSource;
+  std::vector<std::uint8_t> FData;
+};
+
+bool IdtIsNull(const TGrfIdt& Idt) { return Idt.Kind == 0 && Idt.Level == 0 && Idt.Specif == 0 && Idt.Number == 0; }
+
+std::string PasswordKey(const std::string& Database, const std::string& Table) {
+  return AnsiUpperCase(Database + "\\" + Table);
+}
+
+std::uint32_t Thousandths(double Metres) {
+  const double v = std::round(Metres * 1000.0);
+  return v <= 0 ? 0u : v >= 4294967295.0 ? 4294967295u : static_cast<std::uint32_t>(v);
+}
+
+TArchiveState Reversed(TArchiveState State) {
+  switch (State) {
+    case asCreate: return asDelete;
+    case asDelete: return asCreate;
+    default: return State;
+  }
+}
+
+}  // namespace
+
+TArchiveMgr::TArchiveMgr() = default;
+
+TArchiveMgr::~TArchiveMgr() = default;
+
+// --- life and settings ---------------------------------------------------------------------------
+
+void TArchiveMgr::Activate() {
+  FActive = true;
+  FUndo.clear();
+  FRedo.clear();
+  LoadHistory();
+}
+
+void TArchiveMgr::Deactivate() {
+  FActive = false;
+  FUndo.clear();
+  FRedo.clear();
+}
+
+void TArchiveMgr::RegisterRights(const Ref<IRightsReg>& /*Rights*/) {}
+
+void TArchiveMgr::SetUndoDepth(std::int32_t Value) {
+  FCfg.UndoDepth = std::clamp<std::int32_t>(Value, 1, ArchiveUndoDepthMax);
+  while (static_cast<std::int32_t>(FUndo.size()) > FCfg.UndoDepth) FUndo.pop_front();
+}
+
+void TArchiveMgr::LoadConfiguration(const Ref<IMapCfgStore>& Cfg, const std::string& Section) {
+  SetUndoDepth(Cfg->ReadInteger(Section, "UndoDepth", TArchiveCfg{}.UndoDepth));
+}
+
+void TArchiveMgr::SaveConfiguration(const Ref<IMapCfgStore>& Cfg, const std::string& Section) {
+  Cfg->WriteInteger(Section, "UndoDepth", FCfg.UndoDepth);
+}
+
+void TArchiveMgr::RegisterConfiguration(const Ref<ICfgReg>& Reg, const std::string& Section,
+                                        const std::string& Description) {
+  Reg->RegisterFrame(Section, Description, "Krok zpět", TOnActivateCfgUniFrame(&TArchiveMgr::ConfigurationActivated));
+}
+
+void TArchiveMgr::ConfigurationActivated(ICfgUniFrame* UniFrame) {
+  UniFrame->Numeric(0, 0, "UndoDepth", "Počet kroků zpět", "Kolik posledních akcí lze vrátit", 1, ArchiveUndoDepthMax,
+                    1, 60, "", TArchiveCfg{}.UndoDepth);
+}
+
+// --- the managers around -------------------------------------------------------------------------
+
+Ref<IjivSession> TArchiveMgr::Session() {
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv) return nullptr;
+  const std::string name = jiv->DefaultSession();
+  Ref<IjivSession> s = jiv->Session(name);
+  return s ? s : jiv->SessionOpen(name);
+}
+
+std::string TArchiveMgr::AppName() {
+  const Ref<IAsc> asc = TablesASC();
+  return asc ? asc->AppName() : std::string();
+}
+
+std::uint32_t TArchiveMgr::AppOwner() {
+  const Ref<IAsc> asc = TablesASC();
+  return asc ? asc->AppOwner() : 0;
+}
+
+// --- recording -----------------------------------------------------------------------------------
+
+void TArchiveMgr::MemoryBegin(const std::string& Caption, const std::vector<std::string>& DatabaseNames,
+                              std::uint32_t User, TDateTime StartTime) {
+  if (Caption.empty()) WriteLog(mtErr, "MemoryBegin: Nepojmenovaná akce!");
+  if (FDepth == 0) {
+    const Ref<IAsc> asc = TablesASC();
+    FRecording = FActive && (!asc || asc->GetEnabledModule(AppModuleArchive)) && Session();
+    FCaption = Caption;
+    if (FStepKind == skNormal) FStepCaption = Caption;
+    const Ref<ISysAdminMgr> admin = TablesSysAdmin();
+    FUser = User != 0 ? User : admin ? admin->ActiveUser() : 0;
+    FStartTime = StartTime != 0 ? StartTime : asc ? asc->ServerTime() : Now();
+    FActions.clear();
+  }
+  ++FDepth;
+  if (!FRecording) return;
+  for (const std::string& db : DatabaseNames)
+    if (!db.empty()) ActionOf(db, true);
+}
+
+TArchiveMgr::TAction* TArchiveMgr::ActionOf(const std::string& Database, bool Open) {
+  for (TAction& a : FActions)
+    if (AnsiSameText(a.Database, Database)) return &a;
+  if (!Open) return nullptr;
+  TAction a;
+  a.Database = Database;
+  const Ref<IjivSession> session = Session();
+  TJivError e;
+  if (session) a.Acts = TArchiveActFile::Open(session, Database, ActTableName, AppName(), AppOwner(), false, &e);
+  if (a.Acts) a.Recs = TArchiveDbFile::Open(session, Database, DbTableName, AppName(), AppOwner(), false, &e);
+  if (!a.Acts || !a.Recs) {
+    WriteLog(mtErr, Format("Archiv změn: databázi %s nelze archivovat: %s", Database, JivErrorText(e)));
+    return nullptr;
+  }
+  a.Rec.GroupId = a.Acts->FreeGroupId();
+  a.Rec.User = FUser;
+  a.Rec.GroupName = FCaption;
+  a.Rec.UpdateTime = FStartTime;
+  // Set until the outermost MemoryEnd: an action that never got there (the process died) shows
+  // as unfinished and is not undone.
+  a.Rec.Lock = Now();
+  if (!a.Acts->Write(a.Rec)) {
+    WriteLog(mtErr, Format("Archiv změn: akci v databázi %s nelze zapsat", Database));
+    return nullptr;
+  }
+  FActions.push_back(std::move(a));
+  return &FActions.back();
+}
+
+void TArchiveMgr::Record(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, bool GrfObject,
+                         const std::string& ObjectName, const void* OldRec, const void* NewRec) {
+  if (!OldRec && !NewRec) {
+    WriteLog(mtErr, "MemoryDb: Musí být zadán alespoň jeden záznam!");
+    return;
+  }
+  if (!Table) return;
+  if (FDepth == 0) {
+    WriteLog(mtErr, "MemoryDb: změna záznamu mimo akci archivu (" + Table->GetName() + ")");
+    return;
+  }
+  if (!FRecording) return;
+  const Ref<IjivDatabase> db = Table->GetDatabase();
+  if (!db) return;
+  TAction* a = ActionOf(db->GetName(), true);
+  if (!a) return;
+  FPasswords[PasswordKey(a->Database, Table->GetName())] = Table->GetPassword();
+  const TArchiveState state = !OldRec ? asCreate : !NewRec ? asDelete : asEdit;
+  RecordText(*a, Table->GetName(), Idt, GrfObject, state, OldRec ? Table->RecordToXMLText(OldRec, true, false) : "",
+             NewRec ? Table->RecordToXMLText(NewRec, true, false) : "");
+  if (GrfObject) {
+    if (a->Rec.ObjectName.empty()) a->Rec.ObjectName = ObjectName;
+    if (a->Rec.GrfTableName.empty()) a->Rec.GrfTableName = Table->GetName();
+  }
+}
+
+void TArchiveMgr::RecordText(TAction& A, const std::string& TableName, const TGrfIdt& Idt, bool GrfObject,
+                             TArchiveState State, const std::string& OldRec, const std::string& NewRec, bool Defer) {
+  TArchiveDbRec r{};
+  r.GroupId = A.Rec.GroupId;
+  r.Id = A.NextId;
+  r.TableName.SetText(TableName);
+  r.Kind = Idt.Kind;
+  r.Level = Idt.Level;
+  r.Specif = Idt.Specif;
+  r.Number = Idt.Number;
+  r.GrfObject = GrfObject ? 1 : 0;
+  r.State = State;
+  if (!OldRec.empty()) r.OldRec.SetText(OldRec);
+  if (!NewRec.empty()) r.NewRec.SetText(NewRec);
+  if (Defer) {
+    A.Pending.push_back(r);
+    ++A.NextId;
+    ++(GrfObject ? A.Rec.GrfCount : A.Rec.DbCount);
+    if (A.Pending.size() >= 1000) FlushPending(A);
+    return;
+  }
+  const bool ok = A.Recs->RecordsAdd(&r, 1);
+  ArchiveRecNull(r);
+  if (!ok) {
+    WriteLog(mtErr, Format("Archiv změn: záznam tabulky %s nelze archivovat", TableName));
+    return;
+  }
+  ++A.NextId;
+  ++(GrfObject ? A.Rec.GrfCount : A.Rec.DbCount);
+}
+
+void TArchiveMgr::FlushPending(TAction& A) {
+  if (A.Pending.empty()) return;
+  if (!A.Recs->RecordsAdd(A.Pending.data(), static_cast<int>(A.Pending.size())))
+    WriteLog(mtErr, Format("Archiv změn: záznamy akce %d nelze archivovat", A.Rec.GroupId));
+  for (TArchiveDbRec& r : A.Pending) ArchiveRecNull(r);
+  A.Pending.clear();
+}
+
+void TArchiveMgr::MemoryObj(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, const std::string& ObjectName,
+                            const void* OldRec, const void* NewRec) {
+  Record(Table, Idt, true, ObjectName, OldRec, NewRec);
+}
+
+void TArchiveMgr::MemoryDb(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, const void* OldRec,
+                           const void* NewRec) {
+  Record(Table, Idt, false, "", OldRec, NewRec);
+}
+
+void TArchiveMgr::MemoryDbArray(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, const void* OldRecs,
+                                int OldCount, const void* NewRecs, int NewCount) {
+  if (!Table) return;
+  // The old rows go first and the new come after, so that undo (backwards) removes the new rows
+  // before the old ones return, whatever keys they share.
+  const std::size_t size = static_cast<std::size_t>(Table->GetRecordSize());
+  for (int i = 0; OldRecs && i < OldCount; ++i)
+    Record(Table, Idt, false, "", static_cast<const std::uint8_t*>(OldRecs) + i * size, nullptr);
+  for (int i = 0; NewRecs && i < NewCount; ++i)
+    Record(Table, Idt, false, "", nullptr, static_cast<const std::uint8_t*>(NewRecs) + i * size);
+}
+
+void TArchiveMgr::MemoryObjInfo(const std::string& DatabaseName, const std::string& ObjectName,
+                                const TMapRectF& Rect) {
+  if (!Recording()) return;
+  TAction* a = ActionOf(DatabaseName, true);
+  if (!a) return;
+  if (!ObjectName.empty()) a->Rec.ObjectName = ObjectName;
+  const std::uint32_t y1 = Thousandths(std::min(Rect.P1.Y, Rect.P2.Y)), y2 = Thousandths(std::max(Rect.P1.Y, Rect.P2.Y));
+  const std::uint32_t x1 = Thousandths(std::min(Rect.P1.X, Rect.P2.X)), x2 = Thousandths(std::max(Rect.P1.X, Rect.P2.X));
+  TMapRectI& r = a->Rec.Rect;
+  if (!a->Touched && r.P1.Y == 0 && r.P1.X == 0 && r.P2.Y == 0 && r.P2.X == 0) {
+    r.P1.Y = y1, r.P1.X = x1, r.P2.Y = y2, r.P2.X = x2;
+  } else {
+    r.P1.Y = std::min(r.P1.Y, y1), r.P1.X = std::min(r.P1.X, x1);
+    r.P2.Y = std::max(r.P2.Y, y2), r.P2.X = std::max(r.P2.X, x2);
+  }
+  a->Touched = true;
+}
+
+void TArchiveMgr::MemoryStreet(const std::string& DatabaseName, std::int32_t Street) {
+  if (!Recording()) return;
+  if (TAction* a = ActionOf(DatabaseName, true)) {
+    a->Rec.Street = Street;
+    a->Touched = true;
+  }
+}
+
+void TArchiveMgr::MemoryMark() {
+  for (TAction& a : FActions) {
+    a.MarkId = a.NextId;
+    a.MarkGrf = a.Rec.GrfCount;
+    a.MarkDb = a.Rec.DbCount;
+  }
+}
+
+void TArchiveMgr::MemoryBackToMark() {
+  for (TAction& a : FActions) {
+    if (a.NextId > a.MarkId && !a.Recs->Delete(a.Rec.GroupId, a.MarkId))
+      WriteLog(mtErr, Format("Archiv změn: záznamy akce %d nelze odvolat", a.Rec.GroupId));
+    a.NextId = a.MarkId;
+    a.Rec.GrfCount = a.MarkGrf;
+    a.Rec.DbCount = a.MarkDb;
+  }
+}
+
+void TArchiveMgr::MemoryEnd() {
+  if (FDepth == 0) {
+    WriteLog(mtErr, "MemoryEnd: není otevřena žádná akce");
+    return;
+  }
+  if (--FDepth > 0) return;
+  CloseStep();
+}
+
+void TArchiveMgr::CloseStep() {
+  TStep step;
+  step.Caption = FStepCaption;
+  for (TAction& a : FActions) {
+    FlushPending(a);
+    if (a.NextId == 1 && !a.Touched) {
+      // A step that changed nothing in this database leaves nothing to undo there.
+      a.Acts->Delete(a.Rec.GroupId);
+      continue;
+    }
+    a.Rec.Lock = 0;
+    if (!a.Acts->Write(a.Rec)) WriteLog(mtErr, Format("Archiv změn: akci %d nelze dokončit", a.Rec.GroupId));
+    step.Actions.emplace_back(a.Database, a.Rec.GroupId);
+  }
+  FActions.clear();
+  const bool normal = FStepKind == skNormal;
+  if (FRecording && normal && !step.Actions.empty()) {
+    FUndo.push_back(std::move(step));
+    FRedo.clear();
+    while (static_cast<std::int32_t>(FUndo.size()) > FCfg.UndoDepth) FUndo.pop_front();
+  } else if (!normal) {
+    FUndo.push_back(std::move(step));  // taken by Replay
+  }
+  FRecording = false;
+}
+
+// --- undo and redo -------------------------------------------------------------------------------
+
+void TArchiveMgr::LoadHistory() {
+  // The user's last actions in the archive's database can be undone after a new start too; an
+  // action a killed process left unfinished stands among them and is refused.
+  const Ref<IAsc> asc = TablesASC();
+  const Ref<IjivSession> session = Session();
+  if (!asc || !session || !asc->GetEnabledModule(AppModuleArchive)) return;
+  const std::string db = asc->GetAppModuleProxy(AppModuleArchive);
+  if (db.empty()) return;
+  const Ref<IArchiveActFile> acts = TArchiveActFile::Open(session, db, ActTableName, AppName(), AppOwner(), false);
+  if (!acts) return;
+  const Ref<ISysAdminMgr> admin = TablesSysAdmin();
+  const std::uint32_t user = admin ? admin->ActiveUser() : 0;
+  TArchiveActRec rec;
+  int scanned = 0;
+  for (std::int32_t id = acts->FreeGroupId() - 1;
+       id > 0 && static_cast<std::int32_t>(FUndo.size()) < FCfg.UndoDepth && scanned < 10000; --id, ++scanned)
+    if (acts->Read(id, rec) && rec.User == user) FUndo.push_front(TStep{rec.GroupName, {{db, id}}});
+}
+
+bool TArchiveMgr::CanUndo() { return !FUndo.empty(); }
+bool TArchiveMgr::CanRedo() { return !FRedo.empty(); }
+std::string TArchiveMgr::UndoCaption() { return FUndo.empty() ? std::string() : FUndo.back().Caption; }
+std::string TArchiveMgr::RedoCaption() { return FRedo.empty() ? std::string() : FRedo.back().Caption; }
+bool TArchiveMgr::Undo() { return Replay(FUndo, FRedo, skUndo); }
+bool TArchiveMgr::Redo() { return Replay(FRedo, FUndo, skRedo); }
+
+bool TArchiveMgr::Refuse(const std::string& Text) {
+  FLastError = Text;
+  WriteLog(mtWrn, Text);
+  MessageError("%s", {Text});
+  return false;
+}
+
+namespace {
+
+// Opens the changed tables once per replay and writes the records before back.
+class TReplayTables {
+public:
+  TReplayTables(Ref<IjivManager> Jiv, std::string Session, const std::map<std::string, std::string>& Passwords)
+      : FJiv(std::move(Jiv)), FSession(std::move(Session)), FPasswords(Passwords) {}
+
+  Ref<IjivTable> Table(const std::string& Database, const std::string& Name) {
+    const std::string key = PasswordKey(Database, Name);
+    auto it = FTables.find(key);
+    if (it != FTables.end()) return it->second;
+    const auto pw = FPasswords.find(key);
+    Ref<IjivTable> t = FJiv->TableOpen(FSession, Database, Name, pw == FPasswords.end() ? std::string() : pw->second);
+    FTables[key] = t;
+    return t;
+  }
+
+private:
+  Ref<IjivManager> FJiv;
+  std::string FSession;
+  const std::map<std::string, std::string>& FPasswords;
+  std::map<std::string, Ref<IjivTable>> FTables;
+};
+
+// How a record is named to the user: its object, else its table and key.
+std::string RecordName(const Ref<IjivTable>& T, std::uint8_t* Rec, const std::string& TableName, const TGrfIdt& Idt) {
+  if (!IdtIsNull(Idt))
+    return Format("%s: objekt %d/%d/%d/%d", TableName, static_cast<int>(Idt.Kind), static_cast<int>(Idt.Level),
+                                             Idt.Specif, Idt.Number);
+  std::string key;
+  const int index = T->IndexIndex(T->GetPrimaryIndex());
+  for (int i = 0; index >= 0 && i < T->GetIndexFieldCount(index); ++i) {
+    if (i) key += ", ";
+    key += T->GetValueAsString(Rec, T->GetIndexField(index, i));
+  }
+  return Format("%s: záznam [%s]", TableName, key);
+}
+
+// Writes back the record before one archived change; empty when done, else why not.
+std::string Revert(const Ref<IjivTable>& T, const std::string& TableName, const TGrfIdt& Idt,
+                   const std::string& OldText, const std::string& NewText) {
+  T->ActivatePrimaryIndex();
+  const int index = T->IndexIndex(T->GetPrimaryIndex());
+  if (index < 0) return Format("tabulka %s nemá primární index", TableName);
+  const int keys = T->GetIndexFieldCount(index);
+  std::string error;
+  TRecBuf before(T), after(T), found(T);
+  Ref<IXmlDocument> oldDoc, newDoc;
+  if (!OldText.empty() && !(oldDoc = ReadArchivedRecord(OldText, error))) return TableName + ": " + error;
+  if (!NewText.empty() && !(newDoc = ReadArchivedRecord(NewText, error))) return TableName + ": " + error;
+  if (oldDoc) T->RecordFromXML(before.data(), oldDoc);
+  if (newDoc) T->RecordFromXML(after.data(), newDoc);
+  if (newDoc) {
+    // The row must still be what the step left: a later change is not overwritten.
+    T->RecordCopy(after.data(), found.data(), false);
+    if (!T->RecordFind(found.data(), true, keys) || T->RecordToXMLText(found.data(), true, false) != NewText)
+      return RecordName(T, after.data(), TableName, Idt) + " byl po této akci změněn";
+    const bool ok = oldDoc ? T->RecordModify(before.data(), true) : T->RecordDelete();
+    return ok ? std::string() : RecordName(T, after.data(), TableName, Idt) + ": " + T->LastErrorStr();
+  }
+  T->RecordCopy(before.data(), found.data(), false);
+  if (T->RecordFind(found.data(), false, keys))
+    return RecordName(T, before.data(), TableName, Idt) + " byl po této akci znovu založen";
+  return T->RecordAdd(before.data()) ? std::string() : RecordName(T, before.data(), TableName, Idt) + ": " + T->LastErrorStr();
+}
+
+}  // namespace
+
+bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKind Kind) {
+  FLastError.clear();
+  if (From.empty()) return false;
+  if (FDepth > 0) return Refuse("Krok zpět nelze provést, dokud se zapisuje akce archivu.");
+  const Ref<IjivManager> jiv = TablesJIV();
+  const Ref<IjivSession> session = Session();
+  if (!jiv || !session) return Refuse("Archiv změn nemá databáze.");
+  const TStep step = From.back();
+
+  // Read the actions and their records before anything is written.
+  struct TPart {
+    std::string Database;
+    TArchiveActRec Act;
+    std::vector<TArchivedRec> Recs;
+  };
+  std::vector<TPart> parts;
+  for (const auto& [database, groupId] : step.Actions) {
+    TPart p;
+    p.Database = database;
+    const Ref<IArchiveActFile> acts = TArchiveActFile::Open(session, database, ActTableName, AppName(), AppOwner(), false);
+    const Ref<IArchiveDbFile> recs = TArchiveDbFile::Open(session, database, DbTableName, AppName(), AppOwner(), false);
+    if (!acts || !recs || !acts->Read(groupId, p.Act))
+      return Refuse(Format("Akce %d není v archivu změn databáze %s.", groupId, database));
+    if (p.Act.Lock > 0)
+      return Refuse(Format("Akci \"%s\" nelze vrátit: %s.", p.Act.GroupName, std::string(ArchiveUnfinishedAction)));
+    if (OnAcceptArchiveAction && !OnAcceptArchiveAction(p.Act)) {
+      FLastError = "akce nebyla přijata";
+      return false;
+    }
+    recs->ReadActionRecs(pmNone, "", groupId, rdForward, [&](void* b) {
+      const auto* r = static_cast<const TArchiveDbRec*>(b);
+      TArchivedRec a;
+      a.TableName = r->TableName.Text();
+      a.Idt = TGrfIdt::Make(r->Kind, r->Level, r->Specif, r->Number);
+      a.GrfObject = r->GrfObject != 0;
+      a.State = static_cast<TArchiveState>(r->State);
+      a.OldRec = r->OldRec.Text();
+      a.NewRec = r->NewRec.Text();
+      p.Recs.push_back(std::move(a));
+    });
+    parts.push_back(std::move(p));
+  }
+
+  // One transaction per database holds the written records and the archived reversal.
+  std::vector<Ref<IjivDatabase>> dbs;
+  auto rollback = [&] {
+    for (const Ref<IjivDatabase>& d : dbs)
+      if (d->TransactionInProgress()) d->TransactionRollback();
+    for (TAction& a : FActions)
+      for (TArchiveDbRec& r : a.Pending) ArchiveRecNull(r);
+    FActions.clear();
+    FDepth = 0;
+    FRecording = false;
+    FStepKind = skNormal;
+  };
+  for (const TPart& p : parts) {
+    Ref<IjivDatabase> d = session->GetDatabase(p.Database);
+    if (!d) d = session->DatabaseOpen(p.Database);
+    if (!d || !d->TransactionStart(false)) {
+      rollback();
+      return Refuse(Format("Krok zpět: v databázi %s nelze zahájit transakci.", p.Database));
+    }
+    dbs.push_back(d);
+  }
+
+  FStepKind = Kind;
+  FStepCaption = step.Caption;
+  std::vector<std::string> names;
+  for (const TPart& p : parts) names.push_back(p.Database);
+  const std::string prefix = Kind == skUndo ? "Zpět: " : "Znovu: ";
+  const bool wasActive = FActive;
+  FActive = true;  // the reversal is archived even where the application switched recording off
+  MemoryBegin(prefix + step.Caption, names, 0, 0);
+  FActive = wasActive;
+  TReplayTables tables(jiv, session->GetName(), FPasswords);
+  for (auto p = parts.rbegin(); p != parts.rend(); ++p) {
+    // With the module switched off since the step, the step is undone but nothing is archived.
+    TAction* a = FRecording ? ActionOf(p->Database, true) : nullptr;
+    for (auto r = p->Recs.rbegin(); r != p->Recs.rend(); ++r) {
+      const Ref<IjivTable> t = tables.Table(p->Database, r->TableName);
+      std::string error = t ? Revert(t, r->TableName, r->Idt, r->OldRec, r->NewRec)
+                            : Format("Tabulku %s nelze otevřít.", r->TableName);
+      if (!error.empty()) {
+        rollback();
+        return Refuse(Format("Akci \"%s\" nelze vrátit: %s.", step.Caption, error));
+      }
+      if (a) RecordText(*a, r->TableName, r->Idt, r->GrfObject, Reversed(r->State), r->NewRec, r->OldRec, true);
+    }
+    if (a) {
+      a->Rec.ObjectName = p->Act.ObjectName;
+      a->Rec.GrfTableName = p->Act.GrfTableName;
+      a->Rec.Street = p->Act.Street;
+      a->Rec.Rect = p->Act.Rect;
+      a->Touched = true;
+    }
+  }
+  FDepth = 0;
+  CloseStep();
+  TStep reversal = std::move(FUndo.back());
+  FUndo.pop_back();
+  FStepKind = skNormal;
+  for (const Ref<IjivDatabase>& d : dbs)
+    if (!d->TransactionCommit()) {
+      rollback();
+      return Refuse(Format("Krok zpět: transakci databáze %s nelze potvrdit.", d->GetName()));
+    }
+  From.pop_back();
+  reversal.Caption = step.Caption;
+  if (!reversal.Actions.empty()) To.push_back(std::move(reversal));
+  return true;
+}
+
+}  // namespace korvi

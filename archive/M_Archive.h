@@ -1,0 +1,151 @@
+#pragma once
+// The change archive: every change of map objects and records made between the outermost
+// MemoryBegin and MemoryEnd is one step. Each step is one action per database in "Archive_Act"
+// (written at the start with its lock set, completed at the end) and its changed records in
+// "Archive_Db" (written as they come), the records before and after in their record XML. Undo
+// writes the records before back in one transaction and archives that reversal as an action of
+// its own; redo undoes the reversal.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "config/I_CfgServices.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/S_ArchiveFile.h"
+
+namespace korvi {
+
+// The application module of the change archive.
+constexpr int AppModuleArchive = 1;
+
+// The settings of the archive ("Environment\Archive").
+struct TArchiveCfg {
+  // How many steps can be undone.
+  std::int32_t UndoDepth = 20;
+};
+constexpr std::int32_t ArchiveUndoDepthMax = 1000;
+
+// The caption of an action a killed process left unfinished.
+inline constexpr const char* ArchiveUnfinishedAction = "nedokončená akce";
+
+// Gives the action to the application before it is undone or redone; false stops the step.
+using TAcceptArchiveAction = std::function<bool(const TArchiveActRec& Act)>;
+
+class TArchiveMgr : public virtual IArchiveMgr, public virtual ICfgParticipant, public virtual TInterfacedObject {
+public:
+  TArchiveMgr();
+  ~TArchiveMgr() override;
+
+  void Activate() override;
+  void Deactivate() override;
+  void RegisterRights(const Ref<IRightsReg>& Rights) override;
+
+  void LoadConfiguration(const Ref<IMapCfgStore>& Cfg, const std::string& Section) override;
+  void SaveConfiguration(const Ref<IMapCfgStore>& Cfg, const std::string& Section) override;
+  void RegisterConfiguration(const Ref<ICfgReg>& Reg, const std::string& Section,
+                             const std::string& Description) override;
+  static void ConfigurationActivated(ICfgUniFrame* UniFrame);
+
+  using IArchiveMgr::MemoryBegin;
+  void MemoryBegin(const std::string& Caption, const std::vector<std::string>& DatabaseNames, std::uint32_t User,
+                   TDateTime StartTime) override;
+  void MemoryEnd() override;
+  void MemoryObj(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, const std::string& ObjectName,
+                 const void* OldRec, const void* NewRec) override;
+  void MemoryDb(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, const void* OldRec,
+                const void* NewRec) override;
+  void MemoryDbArray(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, const void* OldRecs, int OldCount,
+                     const void* NewRecs, int NewCount) override;
+  void MemoryObjInfo(const std::string& DatabaseName, const std::string& ObjectName, const TMapRectF& Rect) override;
+  void MemoryStreet(const std::string& DatabaseName, std::int32_t Street) override;
+  void MemoryMark() override;
+  void MemoryBackToMark() override;
+
+  bool CanUndo() override;
+  bool CanRedo() override;
+  std::string UndoCaption() override;
+  std::string RedoCaption() override;
+  bool Undo() override;
+  bool Redo() override;
+
+  const TArchiveCfg& Cfg() const { return FCfg; }
+  void SetUndoDepth(std::int32_t Value);
+  // The reason the last undo or redo was refused (shown to the user as well).
+  const std::string& LastError() const { return FLastError; }
+  // The depth of open steps.
+  int Depth() const { return FDepth; }
+
+  TAcceptArchiveAction OnAcceptArchiveAction;
+
+  // The archive tables' names in a database.
+  static constexpr const char* ActTableName = "Archive_Act";
+  static constexpr const char* DbTableName = "Archive_Db";
+
+private:
+  // The action of the open step in one database.
+  struct TAction {
+    std::string Database;
+    Ref<IArchiveActFile> Acts;
+    Ref<IArchiveDbFile> Recs;
+    TArchiveActRec Rec;
+    std::int32_t NextId = 1;
+    bool Touched = false;  // an object was named without a change of its records
+    // MemoryMark's place.
+    std::int32_t MarkId = 1;
+    std::int32_t MarkGrf = 0, MarkDb = 0;
+    // Records of a replay not yet written: a reversal is written in batches.
+    std::vector<TArchiveDbRec> Pending;
+  };
+  // A step that can be undone or redone: its caption and its actions (database, GroupId).
+  struct TStep {
+    std::string Caption;
+    std::vector<std::pair<std::string, std::int32_t>> Actions;
+  };
+  // One archived record as read back.
+  struct TArchivedRec {
+    std::string TableName;
+    TGrfIdt Idt;
+    bool GrfObject = false;
+    TArchiveState State = asNone;
+    std::string OldRec, NewRec;
+  };
+  enum TStepKind : std::uint8_t { skNormal, skUndo, skRedo };
+
+  bool Recording() const { return FDepth > 0 && FRecording; }
+  TAction* ActionOf(const std::string& Database, bool Open);
+  void Record(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, bool GrfObject, const std::string& ObjectName,
+              const void* OldRec, const void* NewRec);
+  void RecordText(TAction& A, const std::string& TableName, const TGrfIdt& Idt, bool GrfObject,
+                  TArchiveState State, const std::string& OldRec, const std::string& NewRec, bool Defer = false);
+  void FlushPending(TAction& A);
+  void CloseStep();
+  bool Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKind Kind);
+  bool Refuse(const std::string& Text);
+  void LoadHistory();
+  Ref<IjivSession> Session();
+  std::string AppName();
+  std::uint32_t AppOwner();
+
+  TArchiveCfg FCfg;
+  bool FActive = false;
+  int FDepth = 0;
+  bool FRecording = false;
+  TStepKind FStepKind = skNormal;
+  std::string FCaption;
+  std::string FStepCaption;  // the caption kept for the undo list (the original step's)
+  std::uint32_t FUser = 0;
+  TDateTime FStartTime = 0;
+  std::vector<std::string> FDatabases;
+  std::vector<TAction> FActions;
+  std::deque<TStep> FUndo, FRedo;
+  // The passwords of the tables recorded, by "database\table" in upper case: undo opens them
+  // again (the archive never stores a password).
+  std::map<std::string, std::string> FPasswords;
+  std::string FLastError;
+};
+
+}  // namespace korvi

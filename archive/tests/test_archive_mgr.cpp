@@ -1,0 +1,341 @@
+// The change archive on the embedded engine: what each recording call writes, nesting, the
+// module switched off, withdrawing to a mark, undo and redo of mixed steps, refusals.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "archive/R_ArchiveXml.h"
+#include "archive/tests/ArchiveTestKit.h"
+
+// The archive runs on the embedded engine only: this program starts no korvi-server.
+const char* const korvi::vizertest::kVizerServerProgram = "";
+
+namespace korvi {
+namespace {
+
+using archivetest::ArchiveFixture;
+
+class ArchiveMgr : public ArchiveFixture {};
+
+TEST_F(ArchiveMgr, AStepWritesItsActionAtOnceAndCompletesItAtTheOutermostEnd) {
+  PutTree(1, "Lípa", 12.5);
+  Mgr_->MemoryBegin("sázení", {"DATA"}, 0, 0);
+  TArchiveActRec act;
+  ASSERT_TRUE(Acts()->Read(1, act));
+  EXPECT_EQ(act.GroupName, "sázení");
+  EXPECT_GT(act.Lock, 0);  // written at the start, locked while the step runs
+  EXPECT_EQ(act.User, 1u);
+  EXPECT_DOUBLE_EQ(act.UpdateTime, Asc->Time);
+
+  Mgr_->MemoryBegin("vnořená", {"DATA"}, 0, 0);
+  PutTree(2, "Šťovík Ášť", 3);
+  Mgr_->MemoryEnd();
+  ASSERT_TRUE(Acts()->Read(1, act));
+  EXPECT_GT(act.Lock, 0) << "an inner end completes nothing";
+  EXPECT_FALSE(Mgr_->CanUndo());
+  PutTree(1, "Lípa srdčitá", 13);
+  DropTree(2);
+  PutObject(7, "kruh");
+  Mgr_->MemoryObjInfo("DATA", "lípa 7", TMapRectF{{1000.5, 2000.25}, {1001, 2003}});
+  Mgr_->MemoryStreet("DATA", 42);
+  Mgr_->MemoryEnd();
+
+  EXPECT_EQ(ActionIds(), std::vector<std::int32_t>{1});
+  ASSERT_TRUE(Acts()->Read(1, act));
+  EXPECT_EQ(act.GroupName, "sázení");
+  EXPECT_EQ(act.Lock, 0);
+  EXPECT_EQ(act.DbCount, 3);
+  EXPECT_EQ(act.GrfCount, 1);
+  EXPECT_EQ(act.ObjectName, "lípa 7");
+  EXPECT_EQ(act.GrfTableName, "Objekty");
+  EXPECT_EQ(act.Street, 42);
+  EXPECT_EQ(act.Rect.P1.Y, 1000500u);
+  EXPECT_EQ(act.Rect.P1.X, 2000250u);
+  EXPECT_EQ(act.Rect.P2.Y, 1001000u);
+  EXPECT_EQ(act.Rect.P2.X, 2003000u);
+
+  // Records come in order, by meaning: an insert has no record before, a deletion none after.
+  const auto seen = Archived(1);
+  ASSERT_EQ(seen.size(), 4u);
+  struct TCase {
+    const char* Table;
+    int State;
+    bool HasOld, HasNew, Grf;
+    const char* NewHas;
+  } cases[] = {{"Stromy", asCreate, false, true, false, "Šťovík Ášť"},
+               {"Stromy", asEdit, true, true, false, "Lípa srdčitá"},
+               {"Stromy", asDelete, true, false, false, ""},
+               {"Objekty", asCreate, false, true, true, "<number>7</number>"}};
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].Id, static_cast<std::int32_t>(i + 1));
+    EXPECT_EQ(seen[i].Table, cases[i].Table);
+    EXPECT_EQ(seen[i].State, cases[i].State);
+    EXPECT_EQ(!seen[i].Old.empty(), cases[i].HasOld);
+    EXPECT_EQ(!seen[i].New.empty(), cases[i].HasNew);
+    EXPECT_EQ(seen[i].Grf, cases[i].Grf);
+    for (const std::string* text : {&seen[i].Old, &seen[i].New}) {
+      if (text->empty()) continue;
+      std::string error;
+      EXPECT_TRUE(ReadArchivedRecord(*text, error)) << error;
+      EXPECT_EQ(tablestest::XmllintComplaints(Utf8ToCp1250(*text)), "");
+    }
+    if (*cases[i].NewHas) {
+      EXPECT_NE(Utf8ToCp1250(seen[i].New).find(cases[i].NewHas), std::string::npos) << seen[i].New;
+    }
+  }
+  EXPECT_EQ(seen[3].Number, 7);
+  EXPECT_NE(Utf8ToCp1250(seen[1].Old).find("<name>Lípa</name>"), std::string::npos);
+  EXPECT_TRUE(Mgr_->CanUndo());
+  EXPECT_EQ(Mgr_->UndoCaption(), "sázení");
+}
+
+TEST_F(ArchiveMgr, NothingIsWrittenWithoutAStepWithTheModuleOffOrWhenInactive) {
+  struct TCase {
+    const char* Name;
+    bool ModuleOff;
+    bool Inactive;
+  } cases[] = {{"module off", true, false}, {"inactive", false, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Asc->DisabledModules.clear();
+    if (c.ModuleOff) Asc->DisabledModules[AppModuleArchive] = true;
+    if (c.Inactive) {
+      Mgr_->Deactivate();
+    } else {
+      Mgr_->Activate();
+    }
+    Mgr_->MemoryBegin("kácení", "DATA");
+    PutTree(1, "Bříza", 8);
+    Mgr_->MemoryBegin("vnořená", "DATA");
+    DropTree(1);
+    Mgr_->MemoryEnd();
+    Mgr_->MemoryEnd();
+    EXPECT_EQ(Mgr_->Depth(), 0);
+    EXPECT_FALSE(Mgr_->CanUndo());
+  }
+  // Outside a step, and with no record at all, a change is only logged.
+  Asc->DisabledModules.clear();
+  Mgr_->Activate();
+  PutTree(2, "Jasan", 20);
+  Mgr_->MemoryBegin("prázdná", "DATA");
+  Mgr_->MemoryDb(Trees, TGrfIdt{}, nullptr, nullptr);
+  Mgr_->MemoryEnd();
+  EXPECT_TRUE(ActionIds().empty()) << "an empty step leaves no action";
+  EXPECT_FALSE(Mgr_->CanUndo());
+}
+
+TEST_F(ArchiveMgr, BackToMarkWithdrawsExactlyTheRecordsSinceTheMark) {
+  Mgr_->MemoryBegin("úprava", "DATA");
+  PutTree(1, "Dub", 10);
+  PutObject(1, "bod");
+  Mgr_->MemoryMark();
+  PutTree(2, "Buk", 11);
+  PutObject(2, "čára");
+  PutTree(3, "Habr", 12);
+  Mgr_->MemoryBackToMark();
+  // The caller restores its tables itself.
+  DropTree(3);
+  PutTree(4, "Javor", 9);
+  Mgr_->MemoryEnd();
+  const auto seen = Archived(1);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].Table, "Stromy");
+  EXPECT_EQ(seen[1].Table, "Objekty");
+  EXPECT_EQ(seen[2].State, asDelete);
+  EXPECT_EQ(seen[3].State, asCreate);
+  EXPECT_NE(Utf8ToCp1250(seen[3].New).find("Javor"), std::string::npos);
+  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].Id, static_cast<std::int32_t>(i + 1));
+  TArchiveActRec act;
+  ASSERT_TRUE(Acts()->Read(1, act));
+  EXPECT_EQ(act.DbCount, 3);
+  EXPECT_EQ(act.GrfCount, 1);
+}
+
+TEST_F(ArchiveMgr, UndoAndRedoOfAMixedStepRestoreTheTablesRowForRow) {
+  for (int i = 1; i <= 5; ++i) PutTree(i, "strom " + std::to_string(i), i * 1.5, i % 2 ? "poznámka" : "");
+  PutObject(1, "bod");
+  PutObject(2, "čára");
+  const auto before = State();
+
+  Mgr_->MemoryBegin("mix", "DATA");
+  PutTree(6, "Ášť nový", 2.25, "dlouhá poznámka");
+  PutTree(2, "Čárka", 7.75);
+  DropTree(3);
+  PutTree(3, "znovu", 1);  // a key deleted and created again in one step
+  PutObject(2, "oblouk");
+  PutObject(3, "plocha");
+  std::vector<std::uint8_t> olds, news;
+  {
+    // Two rows replaced by three at once, one key shared.
+    vizertest::TRec o(Trees, 2), n(Trees, 3);
+    for (int i = 0; i < 2; ++i) {
+      o.Set("Id", TjivValue(4 + i), i);
+      Trees->ActivatePrimaryIndex();
+      ASSERT_TRUE(Trees->RecordFind(o.At(i), true, 1));
+      ASSERT_TRUE(Trees->RecordDelete());
+    }
+    for (int i = 0; i < 3; ++i) {
+      n.Set("Id", TjivValue(i == 0 ? 5 : 6 + i), i);
+      n.Set("Name", TjivValue("pole " + std::to_string(i)), i);
+      ASSERT_TRUE(Trees->RecordAdd(n.At(i)));
+    }
+    Mgr_->MemoryDbArray(Trees, TGrfIdt{}, o.data(), 2, n.data(), 3);
+  }
+  Mgr_->MemoryEnd();
+  const auto after = State();
+  ASSERT_NE(before, after);
+
+  ASSERT_TRUE(Mgr_->CanUndo());
+  EXPECT_FALSE(Mgr_->CanRedo());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(Mgr_->Undo()) << Mgr_->LastError();
+    EXPECT_EQ(State(), before);
+    EXPECT_TRUE(Mgr_->CanRedo());
+    EXPECT_EQ(Mgr_->RedoCaption(), "mix");
+    ASSERT_TRUE(Mgr_->Redo()) << Mgr_->LastError();
+    EXPECT_EQ(State(), after);
+    EXPECT_EQ(Mgr_->UndoCaption(), "mix");
+  }
+  // Each reversal is an action of its own, finished.
+  const auto ids = ActionIds();
+  ASSERT_EQ(ids.size(), 5u);
+  TArchiveActRec act;
+  ASSERT_TRUE(Acts()->Read(ids[1], act));
+  EXPECT_EQ(act.GroupName, "Zpět: mix");
+  EXPECT_EQ(act.Lock, 0);
+  ASSERT_TRUE(Acts()->Read(ids[2], act));
+  EXPECT_EQ(act.GroupName, "Znovu: mix");
+  EXPECT_EQ(Archived(ids[1]).size(), Archived(ids[0]).size());
+  // A new step after an undo drops what could be redone.
+  ASSERT_TRUE(Mgr_->Undo());
+  Mgr_->MemoryBegin("jiná", "DATA");
+  PutTree(9, "Tis", 1);
+  Mgr_->MemoryEnd();
+  EXPECT_FALSE(Mgr_->CanRedo());
+  EXPECT_EQ(Mgr_->UndoCaption(), "jiná");
+}
+
+TEST_F(ArchiveMgr, UndoRefusesARecordChangedAfterTheStepAndChangesNothing) {
+  PutTree(1, "Dub", 10);
+  PutTree(2, "Buk", 11);
+  Mgr_->MemoryBegin("úprava", "DATA");
+  PutTree(1, "Dub letní", 12);
+  PutTree(2, "Buk lesní", 13);
+  PutTree(3, "Habr", 14);
+  Mgr_->MemoryEnd();
+
+  struct TCase {
+    const char* Name;
+    std::function<void()> Later;
+    const char* Names;
+  } cases[] = {
+      {"changed", [&] { PutTree(1, "Dub zimní", 12); }, "Stromy: záznam [1] byl po této akci změněn"},
+      {"deleted", [&] { DropTree(1); }, "Stromy: záznam [1] byl po této akci změněn"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Later();  // outside any step: not archived
+    const auto state = State();
+    EXPECT_FALSE(Mgr_->Undo());
+    EXPECT_NE(Mgr_->LastError().find(c.Names), std::string::npos) << Mgr_->LastError();
+    // Records 3 and 2 were written back before record 1 refused: the transaction took them back.
+    EXPECT_EQ(State(), state);
+    EXPECT_TRUE(Mgr_->CanUndo());
+    EXPECT_EQ(Mgr_->Depth(), 0);
+  }
+  EXPECT_EQ(ActionIds(), std::vector<std::int32_t>{1}) << "a refused undo archives nothing";
+  // A record created again where the step had deleted it.
+  Mgr_->MemoryBegin("kácení", "DATA");
+  DropTree(2);
+  Mgr_->MemoryEnd();
+  PutTree(2, "Buk nový", 1);
+  EXPECT_FALSE(Mgr_->Undo());
+  EXPECT_NE(Mgr_->LastError().find("Stromy: záznam [2] byl po této akci znovu založen"), std::string::npos)
+      << Mgr_->LastError();
+}
+
+TEST_F(ArchiveMgr, WithTheModuleSwitchedOffAfterAStepUndoRestoresButArchivesNothing) {
+  PutTree(1, "Dub", 10);
+  const auto before = State();
+  Mgr_->MemoryBegin("úprava", "DATA");
+  PutTree(1, "Dub letní", 12);
+  Mgr_->MemoryEnd();
+  Asc->DisabledModules[AppModuleArchive] = true;
+  ASSERT_TRUE(Mgr_->Undo()) << Mgr_->LastError();
+  EXPECT_EQ(State(), before);
+  EXPECT_FALSE(Mgr_->CanRedo());
+  EXPECT_EQ(ActionIds(), std::vector<std::int32_t>{1});
+}
+
+TEST_F(ArchiveMgr, TheUndoDepthKeepsTheNewestStepsAndTheApplicationMayStopAStep) {
+  Mgr_->SetUndoDepth(2);
+  for (int i = 1; i <= 3; ++i) {
+    Mgr_->MemoryBegin("krok " + std::to_string(i), "DATA");
+    PutTree(i, "strom", i);
+    Mgr_->MemoryEnd();
+  }
+  std::vector<std::string> offered;
+  Mgr_->OnAcceptArchiveAction = [&](const TArchiveActRec& a) {
+    offered.push_back(a.GroupName);
+    return a.GroupName != "krok 2";
+  };
+  EXPECT_EQ(Mgr_->UndoCaption(), "krok 3");
+  EXPECT_TRUE(Mgr_->Undo());
+  EXPECT_EQ(Mgr_->UndoCaption(), "krok 2");
+  EXPECT_FALSE(Mgr_->Undo());
+  EXPECT_EQ(offered, (std::vector<std::string>{"krok 3", "krok 2"}));
+  EXPECT_EQ(Rows(Trees).size(), 2u);
+  Mgr_->OnAcceptArchiveAction = nullptr;
+  EXPECT_TRUE(Mgr_->Undo());
+  EXPECT_FALSE(Mgr_->CanUndo()) << "step 1 lies beyond the depth";
+  EXPECT_EQ(Rows(Trees).size(), 1u);
+
+  // A new start finds the user's finished actions again, newest first, up to the depth.
+  auto again = MakeRef<TArchiveMgr>();
+  again->SetUndoDepth(3);
+  Registry->SetArchive(again);
+  again->Activate();
+  EXPECT_EQ(again->UndoCaption(), "Zpět: krok 2");
+  ASSERT_TRUE(again->Undo()) << again->LastError();
+  EXPECT_EQ(Rows(Trees).size(), 2u);
+  Registry->SetArchive(Mgr_);
+}
+
+struct TXmlCase {
+  const char* Name;
+  const char* Text;
+  const char* Error;  // empty: accepted
+};
+
+TEST(ArchivedRecordXml, OnlyARecordOfLeafFieldsIsAccepted) {
+  const TXmlCase cases[] = {
+      {"record", "<record><id>1</id><name>Lípa</name><note code=\"3to4\">AAAA</note></record>", ""},
+      {"empty record", "<record/>", ""},
+      {"other root", "<Record><id>1</id></Record>", "není záznam"},
+      {"nested", "<record><id><x>1</x></id></record>", "není hodnota"},
+      {"twice", "<record><id>1</id><id>2</id></record>", "vícekrát"},
+      {"coding", "<record><id code=\"rot13\">1</id></record>", "neznámé kódování"},
+      {"not xml", "strom", "není záznam"},
+      {"nothing", "", ""},
+  };
+  for (const TXmlCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string error;
+    const std::string text = *c.Text ? std::string("<?xml version=\"1.0\"?>") + c.Text : std::string();
+    const Ref<IXmlDocument> doc = ReadArchivedRecord(Cp1250ToUtf8(text), error);
+    if (*c.Error) {
+      EXPECT_FALSE(doc);
+      EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+    } else if (std::string(c.Name) != "nothing") {
+      EXPECT_TRUE(doc) << error;
+    } else {
+      EXPECT_FALSE(doc);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvi
