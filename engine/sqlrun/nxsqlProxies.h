@@ -328,6 +328,12 @@ public:
   // that its rows are held for (TnxSqlTableProxy::HoldRecords) and that is read forwards never
   // makes a table at all.
   TnxSqlTableProxy* CreateResultTableOnDemand(TnxObject* aOwner, TnxSqlFieldDefList& FieldDef);
+  // An unnamed result table with one more index, aIndexName over the fields aKeyFields (ascending,
+  // nulls first, duplicates allowed), kept up to date as rows are written: the table of an external
+  // index.
+  TnxSqlTableProxy* CreateTemporaryTableWithIndex(TnxObject* aOwner, TnxSqlFieldDefList& FieldDef,
+                                                  const std::string& aIndexName,
+                                                  const std::vector<std::int32_t>& aKeyFields);
   void DeleteTable(const std::string& aTableName);
   TnxErrorCode DeleteTableEx(const std::string& aTableName);
   // The key of the referenced table a foreign key points to.
@@ -621,6 +627,23 @@ public:
   void SetRange1(const TVariant& Value);
   void ClearRange();
 
+  // External indices: an index of this proxy alone, kept in a result table of its own that holds
+  // the indexed columns and each row's record number ("$$REC#"). The table's file and dictionary
+  // never change; the index shows the rows as they were when it was built, so whoever builds one
+  // removes it once the rows it was built for are read. SetIndex selects one by its name (ranges,
+  // First, Next, Iterate then go through it and read each record by its number), IndexExists and
+  // IndexOnLeadingFields know them; the numbered index list does not hold them.
+  // False, with nothing built, when an index of the table already begins with the first two
+  // columns, when the first column alone has a unique key that accepts nulls, or for four or more
+  // columns. A name in use raises.
+  bool AddExternalIndex(const std::string& aName, const std::vector<std::string>& aColumns);
+  bool HasExternalIndices() const { return !FExternalIndices.empty(); }
+  bool IsExternalIndex(const std::string& aName) const;
+  // The columns of an external index, in key order (empty for another name).
+  std::vector<TnxSqlFieldProxy*> ExternalIndexFields(const std::string& aName) const;
+  void RemoveExternalIndex(const std::string& aName);
+  void RemoveExternalIndices();
+
   // Derived tables and indices (the copies belong to aOwner; the caller frees them).
   std::unique_ptr<TnxSqlFieldDefList> ExtractFieldDef();
   TnxSqlTableProxy* CopyLimited(TnxObject* aOwner, std::int64_t RecordCount, std::int64_t LimitBegin, bool aCopyBlobs,
@@ -746,6 +769,21 @@ protected:
   // point into it), when the table is never made any more.
   std::unique_ptr<TnxServerDataDict> FPendingTable;
   bool FClosed = false;
+
+private:
+  struct TExternalIndex {
+    std::string Name;
+    std::vector<std::int32_t> Fields;        // this table's field numbers, in key order
+    std::unique_ptr<TnxSqlTableProxy> Table;  // its columns, then "$$REC#"
+  };
+  TExternalIndex* ExternalByName(const std::string& aName) const;
+  // Reads the record the current row of the selected external index names (aFound false: none).
+  bool ReadExternal(bool aFound);
+  void LeaveExternal();
+  std::vector<std::unique_ptr<TExternalIndex>> FExternalIndices;
+  TExternalIndex* FCurExternal = nullptr;
+  std::string FIndexBeforeExternal;
+  std::int64_t FExternalID = 0;
 };
 
 // The trigger rows' proxies never get a request-close handler.
