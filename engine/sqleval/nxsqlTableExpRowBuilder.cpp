@@ -1463,7 +1463,16 @@ bool TnxSqlRowBuilder::SuggestJoinIndices(TnxSqlContext* Context) {
       if (op == roEQ) names.insert(names.begin(), field->Name());
       else names.push_back(field->Name());
     }
-    if (!names.empty() && AddAutoJoinIndices(t, names)) added = true;
+    if (names.empty()) continue;
+    // Outer rows of at most one read the table once by a scan: an index costs more to make.
+    std::uint64_t outer = 1;
+    for (std::size_t j = 0; j < i && outer > 0; ++j)
+      outer = std::min<std::uint64_t>(outer * FLevels[j].Table->GetRecordCount(), 1u << 30);
+    if (outer <= 1) {
+      LogVerbose("  Too few outer rows");
+      continue;
+    }
+    if (AddAutoJoinIndices(t, names)) added = true;
   }
   LogVerbose("");
   return added;

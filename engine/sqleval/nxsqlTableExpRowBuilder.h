@@ -10,9 +10,11 @@
 // execution from the rows that pass the level's own filters (the hash join; constants filter, they
 // are never its key), or, when the outer level can be read in the order of an index on its side of
 // the equality and the inner table has an index on its side, by walking both indices side by side
-// (the merge join). Filters of one source (the WHERE's conditions on a join's kept side) are
-// tested where that source is read, before the join grows. Left, right and full outer joins of two sources complete their
-// rows with nulls. Every plan gives the same rows: index ranges and hash buckets only narrow the
+// (the merge join). A level none of these serve, tied to the outer levels by equalities all the same
+// (dates, which no hash takes; texts with the hash join switched off), gets indices over those
+// columns made for the run (automatic join indices, below). Filters of one source (the WHERE's
+// conditions on a join's kept side) are tested where that source is read, before the join grows.
+// Left, right and full outer joins of two sources complete their rows with nulls. Every plan gives the same rows: index ranges and hash buckets only narrow the
 // candidates, and the condition decides every row.
 
 #include <cstdint>

@@ -398,14 +398,19 @@ protected:
     std::vector<std::string> Added;
   };
   TRun Run(const std::string& aText, TnxSqlContext* aContext) {
-    TRun r;
     FBlock = nxSqlCompile(aText);
-    auto* q = dynamic_cast<TnxSqlTableExp*>(FBlock->StatementList().front());
-    if (!q) {
+    FQuery = dynamic_cast<TnxSqlTableExp*>(FBlock->StatementList().front());
+    if (!FQuery) {
       ADD_FAILURE() << "no query: " << aText;
-      return r;
+      return TRun{};
     }
     FBlock->BindDatabase(Proxy, nullptr);
+    return Again(aContext);
+  }
+  // The last query once more, on the tables it has open.
+  TRun Again(TnxSqlContext* aContext) {
+    TRun r;
+    TnxSqlTableExp* q = FQuery;
     ++aContext->ContextID;
     const std::int64_t before = aContext->RecordsRead;
     r.Rows = TableRows(q->GetResultTable(aContext, true));
@@ -439,6 +444,7 @@ protected:
   }
 
   std::vector<TRow> Plan, Work;
+  TnxSqlTableExp* FQuery = nullptr;
   std::unique_ptr<TnxSqlContext> NoHash;
   TnxSqlEngine Engine;
   TnxSqlStatement* Stmt = nullptr;
@@ -500,9 +506,10 @@ TEST_F(AutoJoinIndices, UnkeyedInnerTablesAreIndexedForTheRunOnTheColumnsTheirEq
     }
     ASSERT_FALSE(inner.empty()) << c.On;
     const std::string text = "SELECT p.id, w.id FROM plan p JOIN work w ON " + c.On + " ORDER BY p.id, w.id";
-    // Twice: what the first run added it removed again, the second adds the same names.
+    // Twice on the same open tables: what the first run added it removed again, the second adds
+    // the same names.
     for (int pass = 0; pass < 2; ++pass) {
-      const TRun r = Run(text, ctx);
+      const TRun r = pass == 0 ? Run(text, ctx) : Again(ctx);
       EXPECT_EQ(r.Rows, inner) << c.On;
       EXPECT_EQ(r.Added, c.Added) << c.On;
       EXPECT_NE(r.Plan.find(c.PlanLine), std::string::npos) << c.On << "\n" << r.Plan;
@@ -537,11 +544,23 @@ TEST_F(AutoJoinIndices, NamesInUseTooSmallTablesAndIndexedTablesAreLeftAlone) {
                                                    "named w: $AUTO_JOIN_INDEX#3 (work_day, due_day)"}));
   EXPECT_NE(named.Plan.find("named w: index $AUTO_JOIN_INDEX#2 on (due_day, work_day)"), std::string::npos) << named.Plan;
   EXPECT_EQ(StoredIndices("named").size(), 2u);
-  // A table of one row is read as it is.
+  // A table of one row is read as it is; so is a table that one outer row reads once.
   const TRun one = Run(both("one"), Context.get());
   EXPECT_TRUE(one.Added.empty());
   EXPECT_NE(one.Plan.find("one w: scan"), std::string::npos) << one.Plan;
-  // An index of the table's own that begins with the columns serves; none is added.
+  const TRun once = Run("SELECT w.id FROM one p JOIN work w ON w.work_day = p.work_day AND w.due_day = p.due_day "
+                        "ORDER BY w.id",
+                        Context.get());
+  TRows onceRows;
+  for (const TRow& w : Work)
+    if (w.WorkDay == 1 && w.DueDay == 11) onceRows.push_back(std::to_string(w.Id));
+  ASSERT_FALSE(onceRows.empty());
+  EXPECT_EQ(once.Rows, onceRows);
+  EXPECT_TRUE(once.Added.empty());
+  EXPECT_NE(once.Plan.find("work w: scan"), std::string::npos) << once.Plan;
+  // An index of the table's own that begins with the columns serves; none is added. (The last
+  // query's tables are closed first: a table in use takes no index.)
+  FBlock.reset();
   ASSERT_EQ(Exec("CREATE INDEX ix_work_days ON work (work_day, due_day)"), "");
   const TRun indexed = Run(both("work"), Context.get());
   EXPECT_EQ(indexed.Rows, TRows{std::to_string(matches)});
