@@ -481,6 +481,11 @@ TEST_F(AutoJoinIndices, UnkeyedInnerTablesAreIndexedForTheRunOnTheColumnsTheirEq
        [](const TRow& p, const TRow& w) { return p.WorkDay == w.WorkDay && w.Area == "a1"; },
        {"work w: $AUTO_JOIN_INDEX#1 (area, work_day)", "work w: $AUTO_JOIN_INDEX#2 (work_day, area)"},
        "work w: index $AUTO_JOIN_INDEX#1 on (area, work_day)"},
+      // An IN list follows the equalities; the key is the equality's column.
+      {"w.due_day = p.due_day AND w.work_day IN (p.work_day, p.due_day)", false,
+       [](const TRow& p, const TRow& w) { return p.DueDay == w.DueDay && (w.WorkDay == p.WorkDay || w.WorkDay == p.DueDay); },
+       {"work w: $AUTO_JOIN_INDEX#1 (due_day, work_day)", "work w: $AUTO_JOIN_INDEX#2 (work_day, due_day)"},
+       "work w: index $AUTO_JOIN_INDEX#1 on (due_day)"},
       // Four columns or more: each alone.
       {"w.crew = p.crew AND w.area = p.area AND w.work_day = p.work_day AND w.due_day = p.due_day", true,
        [](const TRow& p, const TRow& w) {
