@@ -638,9 +638,6 @@ public:
   // columns. A name in use raises.
   bool AddExternalIndex(const std::string& aName, const std::vector<std::string>& aColumns);
   bool HasExternalIndices() const { return !FExternalIndices.empty(); }
-  bool IsExternalIndex(const std::string& aName) const;
-  // The columns of an external index, in key order (empty for another name).
-  std::vector<TnxSqlFieldProxy*> ExternalIndexFields(const std::string& aName) const;
   void RemoveExternalIndex(const std::string& aName);
   void RemoveExternalIndices();
 

@@ -998,15 +998,6 @@ TnxSqlTableProxy::TExternalIndex* TnxSqlTableProxy::ExternalByName(const std::st
   return nullptr;
 }
 
-bool TnxSqlTableProxy::IsExternalIndex(const std::string& aName) const { return ExternalByName(aName) != nullptr; }
-
-std::vector<TnxSqlFieldProxy*> TnxSqlTableProxy::ExternalIndexFields(const std::string& aName) const {
-  std::vector<TnxSqlFieldProxy*> r;
-  if (TExternalIndex* x = ExternalByName(aName))
-    for (std::int32_t number : x->Fields) r.push_back(FieldNC(number));
-  return r;
-}
-
 bool TnxSqlTableProxy::ReadExternal(bool aFound) {
   if (!aFound) {
     NoRecord = true;
@@ -1054,7 +1045,7 @@ bool TnxSqlTableProxy::AddExternalIndex(const std::string& aName, const std::vec
   for (TnxSqlFieldProxy* f : fields) x->Fields.push_back(f->Index());
   x->Table.reset(FDataBase->CreateTemporaryTableWithIndex(nullptr, defs, aName, key));
   TnxSqlTableProxy* target = x->Table.get();
-  // Read through the table's own order: an external index selected now would read itself.
+  // The rows are read from the table itself, not through an external index selected before.
   LeaveExternal();
   TnxSqlRecordCopier copier(false, false);
   for (std::size_t i = 0; i < fields.size(); ++i) copier.Add(fields[i], target->FieldNC(static_cast<std::int32_t>(i)));
