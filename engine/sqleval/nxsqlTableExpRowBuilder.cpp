@@ -5,6 +5,7 @@
 #include <unicode/uset.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -1292,6 +1293,8 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     Log(line);
   }
   Plan(Context, UseIndex, order, Mode != jmNone);
+  AutoJoinIndices.clear();
+  if (UseIndex && FSources.size() > 1 && SuggestJoinIndices(Context)) Plan(Context, UseIndex, order, Mode != jmNone);
   FOuterCompletion = Mode != jmNone;
   FTrackMatches = Mode == jmFull;
   for (std::size_t i = 0; i < FLevels.size(); ++i) {
@@ -1360,13 +1363,19 @@ void TnxSqlRowBuilder::Finish() {
     L.MergeGroup.clear();
     L.MergeNext = THashEntry{};
   }
+  RemoveAutoJoinIndices();
   if (GetLogging()) Log(Format("Rows read: %d", static_cast<std::int32_t>(RecordsVisited)));
 }
 
 void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOuterJoinMode Mode,
                                const std::function<bool()>& aRow) {
   FRow = aRow;
-  Prepare(Context, UseIndex, Mode);
+  try {
+    Prepare(Context, UseIndex, Mode);
+  } catch (...) {
+    RemoveAutoJoinIndices();
+    throw;
+  }
   bool ok = true;
   try {
     if (!FLevels.empty()) ok = RunLevel(0);
@@ -1385,9 +1394,151 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   } catch (...) {
     for (TLevel& L : FLevels)
       if (L.Access == laIndexRange || L.Access == laIndexInterval || L.Access == laIndexList) L.Table->ClearRange();
+    RemoveAutoJoinIndices();
     throw;
   }
   Finish();
+}
+
+// ---- Automatic join indices -----------------------------------------------------------------------
+
+namespace {
+// Column types an automatic join index is made on: those whose keys order as their values do.
+bool AutoJoinIndexType(TnxFieldType t) {
+  return (t >= nxtChar && t <= nxtAutoInc) || t == nxtDate || t == nxtTime || t == nxtDateTime ||
+         (t >= nxtShortString && t <= nxtGuid);
+}
+const char* const OpNames[] = {"none", "=", "<=", "<", ">", ">=", "<>", "begins with", "does not begin with", "in", "not in"};
+}  // namespace
+
+void TnxSqlRowBuilder::LogVerbose(const std::string& S) {
+  if (FOwner && FOwner->GetVerboseLogging()) FOwner->LogVerbose(S);
+}
+
+bool TnxSqlRowBuilder::SuggestJoinIndices(TnxSqlContext* Context) {
+  if (FLevels.size() < 2) return false;
+  LogVerbose("");
+  LogVerbose("Looking for possible index additions");
+  bool added = false;
+  // The outer level is read once whatever it has: only the inner ones gain by a key.
+  for (std::size_t i = 1; i < FLevels.size(); ++i) {
+    TLevel& L = FLevels[i];
+    TnxSqlTableProxy* t = L.Table;
+    // A condition of several OR terms is tested whole at the last level: no equality binds a key.
+    if (L.Access != laScan || L.WholeCondition) continue;
+    LogVerbose("  Table: " + DisplayName(t));
+    // Rows that are no table's records (system tables, a result still held in memory) have no
+    // record numbers to index.
+    if (t->IsMetaTable() || t->HoldsRecords() || !t->TableMade() || !t->MadeCursor()) continue;
+    if (t->GetRecordCount() < 2) {
+      LogVerbose("  Table too small");
+      continue;
+    }
+    std::vector<std::string> names;
+    auto listed = [&](const std::string& n) {
+      return std::any_of(names.begin(), names.end(), [&](const std::string& m) { return nxSqlSameText(m, n); });
+    };
+    std::int32_t number = 0;
+    for (TnxSqlCondFactor* f : L.Filters) {
+      ++number;
+      TnxSqlFieldProxy* field = nullptr;
+      TnxSqlRelOp op = roNone;
+      TnxSqlNode* arg = nullptr;
+      bool isNullTest = false;
+      if (!f->IsRelationTo(Context, t, field, op, arg, isNullTest)) continue;
+      if (!field || field->OwnerTable() != t || !AutoJoinIndexType(field->GetType())) continue;
+      if (isNullTest || (op != roEQ && op != roInList)) continue;
+      // A key is a value known before the level is read: not one of its own row or of a level inside.
+      if (auto* e = dynamic_cast<TnxSqlExprNode*>(arg)) {
+        bool inner = false;
+        for (std::size_t j = i; j < FLevels.size() && !inner; ++j) inner = e->DependsOn(Context, FLevels[j].Table);
+        if (inner) continue;
+      }
+      LogVerbose(Format("  Factor: %d : %s", number, f->ToString()));
+      LogVerbose("  Relation: Column name, operator, arg expression, same case");
+      LogVerbose("  " + field->Name() + ", " + OpNames[op] + ", " + (arg ? arg->ToString() : std::string()) + ", " +
+                 (isNullTest ? "FALSE" : "TRUE"));
+      if (listed(field->Name())) continue;
+      // Equalities lead: IN lists only narrow what an equality found.
+      if (op == roEQ) names.insert(names.begin(), field->Name());
+      else names.push_back(field->Name());
+    }
+    if (names.empty()) continue;
+    // Outer rows of at most one read the table once by a scan: an index costs more to make.
+    std::uint64_t outer = 1;
+    for (std::size_t j = 0; j < i && outer > 0; ++j)
+      outer = std::min<std::uint64_t>(outer * FLevels[j].Table->GetRecordCount(), 1u << 30);
+    if (outer <= 1) {
+      LogVerbose("  Too few outer rows");
+      continue;
+    }
+    if (AddAutoJoinIndices(t, names)) added = true;
+  }
+  LogVerbose("");
+  return added;
+}
+
+bool TnxSqlRowBuilder::AddAutoJoinIndices(TnxSqlTableProxy* aTable, const std::vector<std::string>& aNames) {
+  bool added = false;
+  if (aNames.size() < 4) {
+    for (std::size_t i = 0; i < aNames.size(); ++i)
+      for (std::size_t j = 0; j < aNames.size(); ++j)
+        if (i != j && AddAutoJoinIndex(aTable, {aNames[i], aNames[j]})) added = true;
+  } else {
+    for (std::size_t i = 0; i < aNames.size() && i < 6; ++i)
+      if (AddAutoJoinIndex(aTable, {aNames[i]})) added = true;
+  }
+  return added;
+}
+
+bool TnxSqlRowBuilder::AddAutoJoinIndex(TnxSqlTableProxy* aTable, std::vector<std::string> aNames) {
+  LogVerbose("Suggested key:");
+  for (std::size_t i = 0; i < aNames.size(); ++i) LogVerbose(Format("  %d:%s", static_cast<std::int32_t>(i), aNames[i]));
+  auto joined = [&]() {
+    std::string r;
+    for (const std::string& n : aNames) r += (r.empty() ? "" : ", ") + n;
+    return r;
+  };
+  if (GetLogging()) LogVerbose(" Adding index to table " + DisplayName(aTable) + " (" + joined() + ")");
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    const std::string name = NewAutoJoinIndexName(aTable);
+    try {
+      const bool built = aTable->AddExternalIndex(name, aNames);
+      if (built) {
+        FAutoIndices.emplace_back(aTable, name);
+        AutoJoinIndices.push_back(DisplayName(aTable) + ": " + name + " (" + joined() + ")");
+        Log(Format("Automatic join index %s on table %s (%s)", name, DisplayName(aTable), joined()));
+      } else {
+        LogVerbose(" rejected as redundant or sub-optimal");
+      }
+      if (GetLogging())
+        LogVerbose(Format(" elapsed: %d", static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                         std::chrono::steady_clock::now() - start)
+                                                                         .count())));
+      return built;
+    } catch (const std::exception& e) {
+      // A dictionary that takes no index of this width may take a narrower one.
+      if (std::string(e.what()).find("data dictionary is read only") != std::string::npos && aNames.size() >= 2) {
+        aNames.pop_back();
+        continue;
+      }
+      if (GetLogging()) LogVerbose("add index failed");
+      throw;
+    }
+  }
+}
+
+std::string TnxSqlRowBuilder::NewAutoJoinIndexName(TnxSqlTableProxy* aTable) {
+  for (std::int32_t n = 1;; ++n) {
+    std::string name = "$AUTO_JOIN_INDEX#" + std::to_string(n);
+    if (!aTable->IndexExists(name)) return name;
+  }
+}
+
+void TnxSqlRowBuilder::RemoveAutoJoinIndices() {
+  for (const auto& [table, name] : FAutoIndices) table->RemoveExternalIndex(name);
+  FAutoIndices.clear();
 }
 
 namespace {

@@ -10,9 +10,11 @@
 // execution from the rows that pass the level's own filters (the hash join; constants filter, they
 // are never its key), or, when the outer level can be read in the order of an index on its side of
 // the equality and the inner table has an index on its side, by walking both indices side by side
-// (the merge join). Filters of one source (the WHERE's conditions on a join's kept side) are
-// tested where that source is read, before the join grows. Left, right and full outer joins of two sources complete their
-// rows with nulls. Every plan gives the same rows: index ranges and hash buckets only narrow the
+// (the merge join). A level none of these serve, tied to the outer levels by equalities all the same
+// (dates, which no hash takes; texts with the hash join switched off), gets indices over those
+// columns made for the run (automatic join indices, below). Filters of one source (the WHERE's
+// conditions on a join's kept side) are tested where that source is read, before the join grows.
+// Left, right and full outer joins of two sources complete their rows with nulls. Every plan gives the same rows: index ranges and hash buckets only narrow the
 // candidates, and the condition decides every row.
 
 #include <cstdint>
@@ -121,6 +123,14 @@ public:
   void AddSourceFilter(std::int32_t aSource, TnxSqlCondFactor* aFilter) {
     FSourceFilters.emplace_back(aSource, aFilter);
   }
+  // Automatic join indices: an inner level that nothing reads by key (no index of its table, no
+  // hash and no merge serve its equalities) would read its whole table for every outer row. The
+  // columns that its equalities and IN lists bind to values known before it is read are indexed for
+  // the run instead (external indices of the table proxy, named "$AUTO_JOIN_INDEX#<n>"; the
+  // table's file and dictionary never change) and the levels are planned again. Every index the
+  // run added is removed when it ends: the index shows the rows as they were when it was built.
+  // The names of those the last Execute added, as "table: index (columns)".
+  std::vector<std::string> AutoJoinIndices;
 
 private:
   struct THashEntry {
@@ -220,6 +230,16 @@ private:
   // for any other condition or a table without such records.
   bool CollectByBytes(TnxSqlTableProxy* t, const TLevel& L, TnxSqlRowNumbers& aIDs);
   void Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder, bool aAllAtLast);
+  // True when automatic join indices were added (the plan is to be made again).
+  bool SuggestJoinIndices(TnxSqlContext* Context);
+  // Fewer than four names: an index on every ordered pair of two of them (one name adds none);
+  // four or more: one on each of the first six alone. True when one was added.
+  bool AddAutoJoinIndices(TnxSqlTableProxy* aTable, const std::vector<std::string>& aNames);
+  // True when the table took it; a read-only dictionary makes the key one column shorter.
+  bool AddAutoJoinIndex(TnxSqlTableProxy* aTable, std::vector<std::string> aNames);
+  static std::string NewAutoJoinIndexName(TnxSqlTableProxy* aTable);
+  void RemoveAutoJoinIndices();
+  void LogVerbose(const std::string& S);
   void ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, bool UseIndex);
   void ChooseInterval(TnxSqlContext* Context, std::size_t aLevel);
   void ChoosePrefixRange(TnxSqlContext* Context, std::size_t aLevel);
@@ -271,6 +291,8 @@ private:
   std::vector<TnxSqlTableProxy*> FSources;
   std::vector<TLevel> FLevels;
   std::vector<std::pair<std::int32_t, TnxSqlCondFactor*>> FSourceFilters;
+  // The automatic join indices of the current run, with their tables.
+  std::vector<std::pair<TnxSqlTableProxy*, std::string>> FAutoIndices;
   TnxSqlContext* FContext = nullptr;
   std::function<bool()> FRow;
   bool FStopped = false;

@@ -905,6 +905,28 @@ void TnxSqlDatabaseProxy::KeepSpareResultDictionary(std::unique_ptr<TnxServerDat
   std::lock_guard<std::mutex> g(FSpareResultsLock);
   if (FSpareResults.size() >= kSpareResults) FSpareResults.erase(FSpareResults.begin());
   FSpareResults.push_back({std::move(aDictionary), std::move(aShape)});
+
+TnxSqlTableProxy* TnxSqlDatabaseProxy::CreateTemporaryTableWithIndex(TnxObject* aOwner, TnxSqlFieldDefList& FieldDef,
+                                                                      const std::string& aIndexName,
+                                                                      const std::vector<std::int32_t>& aKeyFields) {
+  auto dict = std::make_unique<TnxServerDataDict>();
+  AddFields(*dict, FieldDef, false);
+  TnxIndexDescriptor* idx = dict->EnsureIndicesDescriptor()->AddIndex(aIndexName, 0, idAll, "",
+                                                                      &TnxCompKeyDescriptor::ItemClass());
+  auto* key = static_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+  for (std::int32_t field : aKeyFields) {
+    if (field < 0 || field >= FieldDef.Count() || nxIsBlobFieldType(FieldDef.GetField(field)->fdType))
+      throw EnxInternalSQLException("Invalid key column");
+    TnxKeyFieldDescriptor* kf = key->Add(field);
+    kf->SetAscend(true);
+    kf->SetNullBehaviour(nbTop);
+  }
+  TnxSqlAbstractDatabase* db = ServerDatabase();
+  TnxSqlAbstractCursor* c = db ? db->sadCreateResultSet(dict, nxThreadTimeoutRemaining()) : nullptr;
+  if (!c) throw EnxSqlDatabaseProxyException(DBIERR_NOTSUPPORTED, "A result table could not be created");
+  auto* t = new TnxSqlTableProxy(aOwner, this, c, c->RootName(), "", somWriteShared, false);
+  t->SetIsTemp(true);
+  return t;
 }
 
 TnxSqlTableProxy* TnxSqlDatabaseProxy::CreateResultTableOnDemand(TnxObject* aOwner, TnxSqlFieldDefList& FieldDef) {

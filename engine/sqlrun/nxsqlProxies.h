@@ -335,6 +335,12 @@ public:
   void KeepSpareResultDictionary(std::unique_ptr<TnxServerDataDict> aDictionary, std::string aShape);
   // Everything of a column list that a result dictionary is built from, as one text.
   static std::string ResultShapeOf(const TnxSqlFieldDefList& aFieldDef);
+  // An unnamed result table with one more index, aIndexName over the fields aKeyFields (ascending,
+  // nulls first, duplicates allowed), kept up to date as rows are written: the table of an external
+  // index.
+  TnxSqlTableProxy* CreateTemporaryTableWithIndex(TnxObject* aOwner, TnxSqlFieldDefList& FieldDef,
+                                                  const std::string& aIndexName,
+                                                  const std::vector<std::int32_t>& aKeyFields);
   void DeleteTable(const std::string& aTableName);
   TnxErrorCode DeleteTableEx(const std::string& aTableName);
   // The key of the referenced table a foreign key points to.
@@ -640,6 +646,20 @@ public:
   void SetRange1(const TVariant& Value);
   void ClearRange();
 
+  // External indices: an index of this proxy alone, kept in a result table of its own that holds
+  // the indexed columns and each row's record number ("$$REC#"). The table's file and dictionary
+  // never change; the index shows the rows as they were when it was built, so whoever builds one
+  // removes it once the rows it was built for are read. SetIndex selects one by its name (ranges,
+  // First, Next, Iterate then go through it and read each record by its number), IndexExists and
+  // IndexOnLeadingFields know them; the numbered index list does not hold them.
+  // False, with nothing built, when an index of the table already begins with the first two
+  // columns, when the first column alone has a unique key that accepts nulls, or for four or more
+  // columns. A name in use raises.
+  bool AddExternalIndex(const std::string& aName, const std::vector<std::string>& aColumns);
+  bool HasExternalIndices() const { return !FExternalIndices.empty(); }
+  void RemoveExternalIndex(const std::string& aName);
+  void RemoveExternalIndices();
+
   // Derived tables and indices (the copies belong to aOwner; the caller frees them).
   std::unique_ptr<TnxSqlFieldDefList> ExtractFieldDef();
   TnxSqlTableProxy* CopyLimited(TnxObject* aOwner, std::int64_t RecordCount, std::int64_t LimitBegin, bool aCopyBlobs,
@@ -769,6 +789,21 @@ protected:
   // The shape the pending dictionary was built from (ResultShapeOf); empty: it is not reused.
   std::string FPendingShape;
   bool FClosed = false;
+
+private:
+  struct TExternalIndex {
+    std::string Name;
+    std::vector<std::int32_t> Fields;        // this table's field numbers, in key order
+    std::unique_ptr<TnxSqlTableProxy> Table;  // its columns, then "$$REC#"
+  };
+  TExternalIndex* ExternalByName(const std::string& aName) const;
+  // Reads the record the current row of the selected external index names (aFound false: none).
+  bool ReadExternal(bool aFound);
+  void LeaveExternal();
+  std::vector<std::unique_ptr<TExternalIndex>> FExternalIndices;
+  TExternalIndex* FCurExternal = nullptr;
+  std::string FIndexBeforeExternal;
+  std::int64_t FExternalID = 0;
 };
 
 // The trigger rows' proxies never get a request-close handler.

@@ -123,6 +123,7 @@ TnxSqlAbstractCursor* TnxSqlTableProxy::Cursor() {
 
 void TnxSqlTableProxy::Close() {
   // The table goes with its cursor, and the rows it held with it; one on demand is never made now.
+  RemoveExternalIndices();
   FHeld.reset();
   FHeldPos = -1;
   FClosed = true;
@@ -187,6 +188,7 @@ TnxSqlFieldProxy* TnxSqlTableProxy::FirstVisibleField() const {
 // ---- Navigation -----------------------------------------------------------------------------------
 
 bool TnxSqlTableProxy::First() {
+  if (FCurExternal) return ReadExternal(FCurExternal->Table->First());
   if (FHeld) {
     FHeldPos = 0;
     return ReadHeld();
@@ -204,6 +206,7 @@ void TnxSqlTableProxy::LimitReadAhead(std::int64_t aRows) {
 }
 
 bool TnxSqlTableProxy::Last() {
+  if (FCurExternal) return ReadExternal(FCurExternal->Table->Last());
   if (FHeld) {
     FHeldPos = static_cast<std::int64_t>(FHeld->Count()) - 1;
     return ReadHeld();
@@ -215,6 +218,7 @@ bool TnxSqlTableProxy::Last() {
 }
 
 bool TnxSqlTableProxy::Next() {
+  if (FCurExternal) return ReadExternal(FCurExternal->Table->Next());
   if (FHeld) {
     if (FHeldPos < static_cast<std::int64_t>(FHeld->Count())) ++FHeldPos;
     return ReadHeld();
@@ -226,6 +230,7 @@ bool TnxSqlTableProxy::Next() {
 }
 
 bool TnxSqlTableProxy::Prior() {
+  if (FCurExternal) return ReadExternal(FCurExternal->Table->Prior());
   if (FHeld) {
     if (FHeldPos >= 0) --FHeldPos;
     return ReadHeld();
@@ -237,12 +242,15 @@ bool TnxSqlTableProxy::Prior() {
 }
 
 bool TnxSqlTableProxy::Eof() {
+  if (FCurExternal) return FCurExternal->Table->Eof();
   if (FHeld) return FHeldPos >= static_cast<std::int64_t>(FHeld->Count());
   TnxSqlAbstractCursor* c = Cursor();
   return !c || c->Position() == ippEof;
 }
 
 std::uint32_t TnxSqlTableProxy::GetRecordCount() {
+  // Through an external index: the rows of its range.
+  if (FCurExternal) return FCurExternal->Table->GetRecordCount();
   if (FHeld) return static_cast<std::uint32_t>(std::min<std::size_t>(FHeld->Count(), UINT32_MAX));
   std::uint32_t n = 0;
   TnxSqlAbstractCursor* c = Cursor();
@@ -256,6 +264,7 @@ std::uint32_t TnxSqlTableProxy::GetRecordCount() {
 std::int64_t TnxSqlTableProxy::GetCurrentRecordID() {
   if (NoRecord) return 0;
   if (FIterating) return FIteratedID;
+  if (FCurExternal) return FExternalID;
   TnxSqlAbstractCursor* c = Cursor();
   return c ? c->sacGetRefNr() : 0;
 }
@@ -290,6 +299,14 @@ std::uint8_t* TnxSqlTableProxy::SwapRecordBuffer(std::uint8_t* NewBuffer) {
 }
 
 void TnxSqlTableProxy::Iterate(const TnxSqlTableIterator& Iterator, void* Cookie, bool Backward, bool CopyData) {
+  if (FCurExternal) {
+    // Each record is read by its number into the record buffer: there is no cursor order to hand
+    // records over in.
+    for (bool ok = Backward ? Last() : First(); ok; ok = Backward ? Prior() : Next())
+      if (!Iterator(this, Cookie)) break;
+    NoRecord = true;
+    return;
+  }
   TnxSqlAbstractCursor* c = Cursor();
   if (!c) return;
   NoRecord = false;
@@ -327,6 +344,7 @@ void TnxSqlTableProxy::Iterate(const TnxSqlTableIterator& Iterator, void* Cookie
 }
 
 bool TnxSqlTableProxy::IterateStored(const TnxRecordIterator& aIterator) {
+  if (FCurExternal) return false;
   TnxSqlAbstractCursor* c = Cursor();
   if (c) c->sbcIterate(nullptr, nullptr, aIterator, false, nullptr);
   NoRecord = true;
@@ -335,6 +353,7 @@ bool TnxSqlTableProxy::IterateStored(const TnxRecordIterator& aIterator) {
 
 std::int32_t TnxSqlTableProxy::ReadStoredRun(std::int64_t aAfter, std::int64_t* aRefs, std::uint8_t* aRecords,
                                             std::size_t aStride, std::int32_t aMost) {
+  if (FCurExternal) return -1;
   TnxSqlAbstractCursor* c = Cursor();
   if (!c) return 0;
   if (aStride < static_cast<std::size_t>(FRecordLen)) return -1;
@@ -683,7 +702,9 @@ void TnxSqlTableProxy::GetIndexProperties(const std::string& aIndexName, TnxInde
   }
 }
 
-bool TnxSqlTableProxy::IndexExists(const std::string& IndexName) { return IndexDescriptorByName(IndexName) != nullptr; }
+bool TnxSqlTableProxy::IndexExists(const std::string& IndexName) {
+  return IndexDescriptorByName(IndexName) != nullptr || ExternalByName(IndexName) != nullptr;
+}
 
 namespace {
 // A key field that is a localized, case-sensitive text key cannot serve ranges of intervals.
@@ -775,10 +796,29 @@ std::string TnxSqlTableProxy::IndexOnLeadingFields(const std::vector<TnxSqlField
       best = idx->Name();
     }
   }
+  // External indices serve where the table's own do not go as deep (their keys compare as the
+  // keys an index made by SQL does: plain, nulls first).
+  for (const auto& x : FExternalIndices) {
+    std::vector<TnxSqlFieldProxy*> leading;
+    for (std::int32_t number : x->Fields) {
+      TnxSqlFieldProxy* found = nullptr;
+      for (TnxSqlFieldProxy* f : aFields)
+        if (f && f->Index() == number) found = f;
+      if (!found) break;
+      leading.push_back(found);
+    }
+    if (leading.size() > aLeading.size()) {
+      aLeading = std::move(leading);
+      best = x->Name;
+    }
+  }
   return best;
 }
 
 void TnxSqlTableProxy::TransplantCursorFrom(TnxSqlTableProxy* SourceTable) {
+  // External indices name records of the storage that goes.
+  RemoveExternalIndices();
+  SourceTable->RemoveExternalIndices();
   std::string sourceIndex = SourceTable->CurIndex;
   // The rows this table held go with its storage; the source's rows come with theirs.
   FHeld.reset();
@@ -880,6 +920,15 @@ bool TnxSqlTableProxy::HasDefaultIndex() {
 
 void TnxSqlTableProxy::SetIndex(const std::string& aIndexName) {
   if (aIndexName == CurIndex) return;
+  if (TExternalIndex* x = ExternalByName(aIndexName)) {
+    if (!FCurExternal) FIndexBeforeExternal = CurIndex;
+    FCurExternal = x;
+    CurIndex = aIndexName;
+    NoRecord = true;
+    return;
+  }
+  LeaveExternal();
+  if (aIndexName == CurIndex) return;
   TnxSqlAbstractCursor* c = Cursor();
   TnxErrorCode r = c ? c->sbcSwitchToIndex(aIndexName, -1, false) : DBIERR_NOTSUPPORTED;
   if (r != 0)
@@ -891,6 +940,11 @@ void TnxSqlTableProxy::SetIndex(const std::string& aIndexName) {
 void TnxSqlTableProxy::SetRange(const std::vector<TVariant>& StartValues, const std::vector<TVariant>& EndValues,
                                 std::int32_t LowCount, std::int32_t HighCount, bool IncludeLowLimit,
                                 bool IncludeHighLimit, std::int32_t PartialLength) {
+  if (FCurExternal) {
+    FCurExternal->Table->SetRange(StartValues, EndValues, LowCount, HighCount, IncludeLowLimit, IncludeHighLimit,
+                                  PartialLength);
+    return;
+  }
   TnxCompKeyDescriptor* key = CurrentCompKey();
   std::int32_t segments = key ? key->KeyFieldCount() : 0;
   std::int32_t low = std::min(segments, LowCount), high = std::min(segments, HighCount);
@@ -935,7 +989,106 @@ void TnxSqlTableProxy::SetRange(const std::vector<TVariant>& StartValues, const 
 void TnxSqlTableProxy::SetRange1(const TVariant& Value) { SetRange({Value}, {Value}, 1, 1, true, true, 0); }
 
 void TnxSqlTableProxy::ClearRange() {
+  if (FCurExternal) {
+    FCurExternal->Table->ClearRange();
+    return;
+  }
   if (TnxSqlAbstractCursor* c = Cursor()) c->sbcRangeReset();
+}
+
+// ---- External indices ---------------------------------------------------------------------------
+
+TnxSqlTableProxy::TExternalIndex* TnxSqlTableProxy::ExternalByName(const std::string& aName) const {
+  for (const auto& x : FExternalIndices)
+    if (nxSqlSameText(x->Name, aName)) return x.get();
+  return nullptr;
+}
+
+bool TnxSqlTableProxy::ReadExternal(bool aFound) {
+  if (!aFound) {
+    NoRecord = true;
+    return false;
+  }
+  TnxSqlTableProxy* t = FCurExternal->Table.get();
+  const TVariant id = t->FieldNC(t->FieldCount() - 1)->GetValue();
+  FExternalID = id.AsInt64();
+  GetRecordByIDDirect(FExternalID);
+  return true;
+}
+
+void TnxSqlTableProxy::LeaveExternal() {
+  if (!FCurExternal) return;
+  FCurExternal = nullptr;
+  // The cursor stayed on the index it had: SetIndex switches it only when asked for another.
+  CurIndex = FIndexBeforeExternal;
+  NoRecord = true;
+}
+
+bool TnxSqlTableProxy::AddExternalIndex(const std::string& aName, const std::vector<std::string>& aColumns) {
+  if (IndexExists(aName))
+    throw EnxInternalSQLException(Format("An index named %s already exists on this table", aName));
+  std::vector<TnxSqlFieldProxy*> fields;
+  for (const std::string& n : aColumns) {
+    TnxSqlFieldProxy* f = FieldByName(n);
+    if (!f) throw EnxInternalSQLException(Format("Error in AddIndex list. Unknown column:%s", n));
+    if (f->IsBlob()) throw EnxSqlTableProxyException(
+        Format("Columns of large object type are not allowed in contexts where ordering is required: %s.", n));
+    fields.push_back(f);
+  }
+  // An index of the table that already serves, or a key too wide to pay for itself.
+  if (fields.empty() || fields.size() >= 4) return false;
+  if (HasKeyOn(fields, 2) || HasUniqueKeyOn({fields[0]}, true)) return false;
+  TnxSqlFieldDefList defs;
+  std::vector<std::int32_t> key;
+  for (TnxSqlFieldProxy* f : fields) {
+    key.push_back(defs.Count());
+    defs.AddField(f->Name(), "", f->GetType(), f->GetSize(), f->GetDecimals(), 1, 1, false, dtNull, TVariant(), false,
+                  f->Descriptor() ? f->Descriptor()->LocaleDescriptor() : nullptr, nullptr);
+  }
+  defs.AddField("$$REC#", "", nxtInt64, 8, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  auto x = std::make_unique<TExternalIndex>();
+  x->Name = aName;
+  for (TnxSqlFieldProxy* f : fields) x->Fields.push_back(f->Index());
+  x->Table.reset(FDataBase->CreateTemporaryTableWithIndex(nullptr, defs, aName, key));
+  TnxSqlTableProxy* target = x->Table.get();
+  // The rows are read from the table itself, not through an external index selected before.
+  LeaveExternal();
+  TnxSqlRecordCopier copier(false, false);
+  for (std::size_t i = 0; i < fields.size(); ++i) copier.Add(fields[i], target->FieldNC(static_cast<std::int32_t>(i)));
+  TnxSqlFieldProxy* rec = target->FieldNC(static_cast<std::int32_t>(fields.size()));
+  target->BeginBatchPostMode();
+  FDataBase->StartTransaction(std::vector<TnxSqlTableProxy*>{}, false, true, false, true);
+  try {
+    for (bool ok = First(); ok; ok = Next()) {
+      target->Insert();
+      copier.Execute();
+      rec->SetValue(TVariant(GetCurrentRecordID()), false, false);
+      target->Post(false);
+    }
+    target->EndBatchPostMode(false);
+    FDataBase->Commit();
+  } catch (...) {
+    target->EndBatchPostMode(true);
+    FDataBase->AbortTransaction();
+    throw;
+  }
+  target->SetIndex(aName);
+  FExternalIndices.push_back(std::move(x));
+  return true;
+}
+
+void TnxSqlTableProxy::RemoveExternalIndex(const std::string& aName) {
+  for (auto it = FExternalIndices.begin(); it != FExternalIndices.end(); ++it)
+    if (nxSqlSameText((*it)->Name, aName)) {
+      if (FCurExternal == it->get()) LeaveExternal();
+      FExternalIndices.erase(it);
+      return;
+    }
+}
+
+void TnxSqlTableProxy::RemoveExternalIndices() {
+  LeaveExternal();
+  FExternalIndices.clear();
 }
 
 // ---- Notifications and other ------------------------------------------------------------------------

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 
 #include "engine/sqleval/tests/QueryTestKit.h"
@@ -338,5 +341,236 @@ TEST_P(CompiledJoins, SingleTablesReadTheirIndexForComputedValuesPrefixesAndList
 
 INSTANTIATE_TEST_SUITE_P(Indices, CompiledJoins, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Indexed" : "Bare"; });
+
+// Joins whose inner table has no index and no hash serves its equalities (dates compare with a
+// tolerance; texts when the hash join is switched off): the run indexes the columns they bind for
+// itself, reads the table by key, and leaves the table as it found it.
+class AutoJoinIndices : public QueryFixture {
+protected:
+  struct TRow {
+    int Id, WorkDay, DueDay;
+    std::string Crew, Area;
+  };
+  static constexpr int kDay = 44986;
+
+  void SetUp() override {
+    QueryFixture::SetUp();
+    nxSqlInstallBuilder();
+    Stmt = NewSqlStatement(Engine, Db);
+    ASSERT_EQ(Exec("CREATE TABLE plan (id INTEGER, work_day DATE, due_day DATE, crew VARCHAR(10), area VARCHAR(10));"
+                   "CREATE TABLE work (id INTEGER, work_day DATE, due_day DATE, crew VARCHAR(10), area VARCHAR(10));"
+                   "CREATE TABLE one (id INTEGER, work_day DATE, due_day DATE);"
+                   "CREATE TABLE named (id INTEGER, work_day DATE, due_day DATE)"),
+              "");
+    std::vector<std::vector<TVariant>> plan, work, named;
+    for (int i = 1; i <= 20; ++i) {
+      Plan.push_back({i, i % 5, 10 + i % 4, "c" + std::to_string(i % 3), "a" + std::to_string(i % 2)});
+      plan.push_back(Values(Plan.back()));
+    }
+    for (int k = 1; k <= 300; ++k) {
+      Work.push_back({k, k % 7, 10 + k % 6, "c" + std::to_string(k % 4), "a" + std::to_string(k % 3)});
+      work.push_back(Values(Work.back()));
+      named.push_back({k, TVariant::FromDate(kDay + k % 7), TVariant::FromDate(kDay + 10 + k % 6)});
+    }
+    Fill("plan", plan);
+    Fill("work", work);
+    Fill("named", named);
+    Fill("one", {{1, TVariant::FromDate(kDay + 1), TVariant::FromDate(kDay + 11)}});
+    NoHash = std::make_unique<TnxSqlContext>(Proxy, 45000.5, nullptr);
+    NoHash->DefineLocals({});
+    NoHash->SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
+  }
+  void TearDown() override {
+    FBlock.reset();
+    NoHash.reset();
+    TnxAbstractServerObject::Free(Stmt);
+    QueryFixture::TearDown();
+  }
+  static std::vector<TVariant> Values(const TRow& r) {
+    return {r.Id, TVariant::FromDate(kDay + r.WorkDay), TVariant::FromDate(kDay + r.DueDay), r.Crew, r.Area};
+  }
+  std::string Exec(const std::string& aText) { return StatementExec(Stmt, aText); }
+
+  struct TRun {
+    TRows Rows;
+    std::int64_t Read = 0;
+    std::string Plan;
+    std::vector<std::string> Added;
+  };
+  TRun Run(const std::string& aText, TnxSqlContext* aContext) {
+    FBlock = nxSqlCompile(aText);
+    FQuery = dynamic_cast<TnxSqlTableExp*>(FBlock->StatementList().front());
+    if (!FQuery) {
+      ADD_FAILURE() << "no query: " << aText;
+      return TRun{};
+    }
+    FBlock->BindDatabase(Proxy, nullptr);
+    return Again(aContext);
+  }
+  // The last query once more, on the tables it has open.
+  TRun Again(TnxSqlContext* aContext) {
+    TRun r;
+    TnxSqlTableExp* q = FQuery;
+    ++aContext->ContextID;
+    const std::int64_t before = aContext->RecordsRead;
+    r.Rows = TableRows(q->GetResultTable(aContext, true));
+    r.Read = aContext->RecordsRead - before;
+    for (const std::string& l : nxSqlQueryPlan(q)) r.Plan += l + "\n";
+    q->Traverse(
+        [&r](TnxSqlNode* n, void*) {
+          TnxSqlRowBuilder* b = nullptr;
+          if (auto* s = dynamic_cast<TnxSqlSELECT*>(n)) b = s->RowBuilder();
+          else if (auto* j = dynamic_cast<TnxSqlJoinTableExp*>(n)) b = j->RowBuilder();
+          if (b) r.Added.insert(r.Added.end(), b->AutoJoinIndices.begin(), b->AutoJoinIndices.end());
+        },
+        nullptr, true);
+    return r;
+  }
+  // Every file of the database's folder with its bytes.
+  std::map<std::string, std::string> FolderFiles() const {
+    std::map<std::string, std::string> r;
+    for (const auto& e : std::filesystem::directory_iterator(Folder.Path)) {
+      std::ifstream in(e.path(), std::ios::binary);
+      r[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return r;
+  }
+  // The index names, as the dictionary of the table on disk has them.
+  std::vector<std::string> StoredIndices(const std::string& aTable) {
+    std::unique_ptr<TnxSqlTableProxy> t(Proxy->TableByName(nullptr, "", aTable, "", somReadOnly, true, ""));
+    std::vector<std::string> r;
+    for (std::int32_t i = 0; i < t->GetIndexCount(); ++i) r.push_back(t->IndexName(i));
+    return r;
+  }
+
+  std::vector<TRow> Plan, Work;
+  TnxSqlTableExp* FQuery = nullptr;
+  std::unique_ptr<TnxSqlContext> NoHash;
+  TnxSqlEngine Engine;
+  TnxSqlStatement* Stmt = nullptr;
+  std::unique_ptr<TnxSqlBlock> FBlock;
+};
+
+TEST_F(AutoJoinIndices, UnkeyedInnerTablesAreIndexedForTheRunOnTheColumnsTheirEqualitiesBind) {
+  using TMatch = bool (*)(const TRow&, const TRow&);
+  struct TCase {
+    std::string On;
+    bool NoHashJoin;
+    TMatch Match;
+    std::vector<std::string> Added;  // the automatic indices, in the order they were made
+    std::string PlanLine;            // how the work table is read
+  } cases[] = {
+      // One column: an index on it alone is not made; the table is scanned.
+      {"w.work_day = p.work_day", false, [](const TRow& p, const TRow& w) { return p.WorkDay == w.WorkDay; }, {},
+       "work w: scan"},
+      // Two: both orders, the second named with the number 2; the first serves the key.
+      {"w.work_day = p.work_day AND w.due_day = p.due_day", false,
+       [](const TRow& p, const TRow& w) { return p.WorkDay == w.WorkDay && p.DueDay == w.DueDay; },
+       {"work w: $AUTO_JOIN_INDEX#1 (due_day, work_day)", "work w: $AUTO_JOIN_INDEX#2 (work_day, due_day)"},
+       "work w: index $AUTO_JOIN_INDEX#1 on (due_day, work_day)"},
+      {"p.due_day = w.due_day AND w.work_day = p.work_day", false,
+       [](const TRow& p, const TRow& w) { return p.WorkDay == w.WorkDay && p.DueDay == w.DueDay; },
+       {"work w: $AUTO_JOIN_INDEX#1 (work_day, due_day)", "work w: $AUTO_JOIN_INDEX#2 (due_day, work_day)"},
+       "work w: index $AUTO_JOIN_INDEX#1 on (work_day, due_day)"},
+      // Texts without the hash join; a constant binds its column as well as an outer row does.
+      {"w.crew = p.crew AND w.work_day = p.work_day", true,
+       [](const TRow& p, const TRow& w) { return p.Crew == w.Crew && p.WorkDay == w.WorkDay; },
+       {"work w: $AUTO_JOIN_INDEX#1 (work_day, crew)", "work w: $AUTO_JOIN_INDEX#2 (crew, work_day)"},
+       "work w: index $AUTO_JOIN_INDEX#1 on (work_day, crew)"},
+      {"w.work_day = p.work_day AND w.area = 'a1'", true,
+       [](const TRow& p, const TRow& w) { return p.WorkDay == w.WorkDay && w.Area == "a1"; },
+       {"work w: $AUTO_JOIN_INDEX#1 (area, work_day)", "work w: $AUTO_JOIN_INDEX#2 (work_day, area)"},
+       "work w: index $AUTO_JOIN_INDEX#1 on (area, work_day)"},
+      // An IN list follows the equalities; the key is the equality's column.
+      {"w.due_day = p.due_day AND w.work_day IN (p.work_day, p.due_day)", false,
+       [](const TRow& p, const TRow& w) { return p.DueDay == w.DueDay && (w.WorkDay == p.WorkDay || w.WorkDay == p.DueDay); },
+       {"work w: $AUTO_JOIN_INDEX#1 (due_day, work_day)", "work w: $AUTO_JOIN_INDEX#2 (work_day, due_day)"},
+       "work w: index $AUTO_JOIN_INDEX#1 on (due_day)"},
+      // Four columns or more: each alone.
+      {"w.crew = p.crew AND w.area = p.area AND w.work_day = p.work_day AND w.due_day = p.due_day", true,
+       [](const TRow& p, const TRow& w) {
+         return p.Crew == w.Crew && p.Area == w.Area && p.WorkDay == w.WorkDay && p.DueDay == w.DueDay;
+       },
+       {"work w: $AUTO_JOIN_INDEX#1 (due_day)", "work w: $AUTO_JOIN_INDEX#2 (work_day)",
+        "work w: $AUTO_JOIN_INDEX#3 (area)", "work w: $AUTO_JOIN_INDEX#4 (crew)"},
+       "work w: index $AUTO_JOIN_INDEX#1 on (due_day)"},
+  };
+  const std::vector<std::string> stored = StoredIndices("work");
+  const std::map<std::string, std::string> files = FolderFiles();
+  for (const TCase& c : cases) {
+    TnxSqlContext* ctx = c.NoHashJoin ? NoHash.get() : Context.get();
+    TRows inner, left;
+    for (const TRow& p : Plan) {
+      int partners = 0;
+      for (const TRow& w : Work)
+        if (c.Match(p, w)) {
+          inner.push_back(std::to_string(p.Id) + "|" + std::to_string(w.Id));
+          ++partners;
+        }
+      left.push_back(std::to_string(p.Id) + "|" + std::to_string(partners));
+    }
+    ASSERT_FALSE(inner.empty()) << c.On;
+    const std::string text = "SELECT p.id, w.id FROM plan p JOIN work w ON " + c.On + " ORDER BY p.id, w.id";
+    // Twice on the same open tables: what the first run added it removed again, the second adds
+    // the same names.
+    for (int pass = 0; pass < 2; ++pass) {
+      const TRun r = pass == 0 ? Run(text, ctx) : Again(ctx);
+      EXPECT_EQ(r.Rows, inner) << c.On;
+      EXPECT_EQ(r.Added, c.Added) << c.On;
+      EXPECT_NE(r.Plan.find(c.PlanLine), std::string::npos) << c.On << "\n" << r.Plan;
+      // A key per plan row reads its partners, not the 300 rows of the table each time.
+      if (!c.Added.empty()) {
+        EXPECT_LT(r.Read, static_cast<std::int64_t>(Plan.size() * Work.size() / 4)) << c.On;
+      }
+    }
+    // A LEFT join completes the plan rows that found no work.
+    const TRun l =
+        Run("SELECT p.id, COUNT(w.id) FROM plan p LEFT JOIN work w ON " + c.On + " GROUP BY p.id ORDER BY p.id", ctx);
+    EXPECT_EQ(l.Rows, left) << c.On;
+    EXPECT_EQ(l.Added, c.Added) << c.On;
+  }
+  // Nothing of it reached the table's dictionary or any file.
+  EXPECT_EQ(StoredIndices("work"), stored);
+  EXPECT_TRUE(FolderFiles() == files);
+}
+
+TEST_F(AutoJoinIndices, NamesInUseTooSmallTablesAndIndexedTablesAreLeftAlone) {
+  const auto both = [](const std::string& aInner) {
+    return "SELECT COUNT(*) FROM plan p JOIN " + aInner + " w ON w.work_day = p.work_day AND w.due_day = p.due_day";
+  };
+  int matches = 0;
+  for (const TRow& p : Plan)
+    for (const TRow& w : Work) matches += p.WorkDay == w.WorkDay && p.DueDay == w.DueDay;
+  // A name the table already has is skipped: the automatic ones take the next free numbers.
+  ASSERT_EQ(Exec("CREATE INDEX \"$AUTO_JOIN_INDEX#1\" ON named (id)"), "");
+  const TRun named = Run(both("named"), Context.get());
+  EXPECT_EQ(named.Rows, TRows{std::to_string(matches)});
+  EXPECT_EQ(named.Added, (std::vector<std::string>{"named w: $AUTO_JOIN_INDEX#2 (due_day, work_day)",
+                                                   "named w: $AUTO_JOIN_INDEX#3 (work_day, due_day)"}));
+  EXPECT_NE(named.Plan.find("named w: index $AUTO_JOIN_INDEX#2 on (due_day, work_day)"), std::string::npos) << named.Plan;
+  EXPECT_EQ(StoredIndices("named").size(), 2u);
+  // A table of one row is read as it is; so is a table that one outer row reads once.
+  const TRun one = Run(both("one"), Context.get());
+  EXPECT_TRUE(one.Added.empty());
+  EXPECT_NE(one.Plan.find("one w: scan"), std::string::npos) << one.Plan;
+  const TRun once = Run("SELECT w.id FROM one p JOIN work w ON w.work_day = p.work_day AND w.due_day = p.due_day "
+                        "ORDER BY w.id",
+                        Context.get());
+  TRows onceRows;
+  for (const TRow& w : Work)
+    if (w.WorkDay == 1 && w.DueDay == 11) onceRows.push_back(std::to_string(w.Id));
+  ASSERT_FALSE(onceRows.empty());
+  EXPECT_EQ(once.Rows, onceRows);
+  EXPECT_TRUE(once.Added.empty());
+  EXPECT_NE(once.Plan.find("work w: scan"), std::string::npos) << once.Plan;
+  // An index of the table's own that begins with the columns serves; none is added. (The last
+  // query's tables are closed first: a table in use takes no index.)
+  FBlock.reset();
+  ASSERT_EQ(Exec("CREATE INDEX ix_work_days ON work (work_day, due_day)"), "");
+  const TRun indexed = Run(both("work"), Context.get());
+  EXPECT_EQ(indexed.Rows, TRows{std::to_string(matches)});
+  EXPECT_TRUE(indexed.Added.empty());
+  EXPECT_NE(indexed.Plan.find("work w: index ix_work_days on (work_day, due_day)"), std::string::npos) << indexed.Plan;
+}
 
 }  // namespace

@@ -346,6 +346,80 @@ TEST_F(SqlTableProxyCalls, IterateWithAndWithoutCopy) {
   EXPECT_EQ(t->RecordBuffer(), own);  // the proxy's buffer is back
 }
 
+// An external index: made from the rows as they are, it ranges and orders the table through it and
+// reads each record by its number; the table's dictionary never hears of it.
+TEST_F(SqlTableProxy, ExternalIndicesRangeTheTableWithoutChangingIt) {
+  TnxSqlFieldDefList defs;
+  defs.AddField("Id", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Name", "", nxtNullString, 20, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Kind", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Level", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  // One index of duplicates on (Kind, Level).
+  Proxy->CreateTable(nullptr, "Items", defs, {1, 0, -1, 2, 0, 3, 0, -1, -1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {},
+                     {}, tsPersistent, false, false, false, false, false);
+  auto t = Open("Items");
+  const struct {
+    int Id;
+    const char* Name;
+    int Kind;
+  } rows[] = {{1, "Lipa", 3}, {2, "Dub", 1}, {3, "Lipa", 1}, {4, nullptr, 2}, {5, "Dub", 2}, {6, "Lipa", 2}};
+  Start();
+  for (const auto& r : rows) {
+    t->Insert();
+    t->FieldC(0)->SetValue(TVariant(r.Id), false, false);
+    if (r.Name) t->FieldC(1)->SetValue(TVariant(r.Name), false, false);
+    t->FieldC(2)->SetValue(TVariant(r.Kind), false, false);
+    ASSERT_EQ(t->Post(false), 0u) << LastMessage();
+  }
+  Commit();
+  const std::int32_t stored = t->GetIndexCount();
+  // Refused: what an index of the table already serves, four columns; a name in use or an
+  // unknown column raises.
+  const struct {
+    const char* Name;
+    std::vector<std::string> Columns;
+  } refused[] = {{"kl", {"Kind", "Level"}}, {"k", {"kind"}}, {"wide", {"Id", "Name", "Kind", "Level"}}};
+  for (const auto& r : refused) {
+    EXPECT_FALSE(t->AddExternalIndex(r.Name, r.Columns)) << r.Name;
+    EXPECT_FALSE(t->IndexExists(r.Name)) << r.Name;
+  }
+  EXPECT_FALSE(t->HasExternalIndices());
+  ASSERT_TRUE(t->AddExternalIndex("nk", {"Name", "Kind"}));
+  EXPECT_TRUE(t->HasExternalIndices());
+  EXPECT_THROW(t->AddExternalIndex("NK", {"Id"}), EnxInternalSQLException);
+  EXPECT_THROW(t->AddExternalIndex("other", {"Nothing"}), EnxInternalSQLException);
+  EXPECT_TRUE(t->IndexExists("nk"));
+  EXPECT_EQ(t->GetIndexCount(), stored);
+  std::vector<TnxSqlFieldProxy*> leading;
+  EXPECT_EQ(t->IndexOnLeadingFields({t->FieldC(2), t->FieldC(1)}, leading), "nk");
+  EXPECT_EQ(leading, (std::vector<TnxSqlFieldProxy*>{t->FieldC(1), t->FieldC(2)}));
+  // Through it: the key's order (nulls first), a range on one and on both columns, and each
+  // record's own number.
+  t->SetIndex("nk");
+  EXPECT_EQ(Ids(*t), (std::vector<std::int32_t>{4, 2, 5, 3, 6, 1}));
+  t->SetRange1(TVariant("Lipa"));
+  EXPECT_EQ(Ids(*t), (std::vector<std::int32_t>{3, 6, 1}));
+  EXPECT_EQ(t->GetRecordCount(), 3u);
+  t->SetRange({TVariant("Dub"), TVariant(2)}, {TVariant("Dub"), TVariant(2)}, 2, 2, true, true, 0);
+  ASSERT_TRUE(t->First());
+  EXPECT_EQ(t->FieldC(0)->GetValue().AsInteger(), 5);
+  const std::int64_t id5 = t->GetCurrentRecordID();
+  EXPECT_FALSE(t->Next());
+  t->ClearRange();
+  t->SetIndex("");
+  std::vector<std::int64_t> byNumber;
+  for (bool ok = t->First(); ok; ok = t->Next()) byNumber.push_back(t->GetCurrentRecordID());
+  EXPECT_EQ(byNumber.size(), 6u);
+  EXPECT_EQ(byNumber[4], id5);
+  EXPECT_EQ(Ids(*t), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6}));
+  t->RemoveExternalIndices();
+  EXPECT_FALSE(t->HasExternalIndices());
+  EXPECT_FALSE(t->IndexExists("nk"));
+  EXPECT_THROW(t->SetIndex("nk"), EnxSqlDatabaseProxyException);
+  EXPECT_FALSE(Open("Items")->IndexExists("nk"));
+  EXPECT_EQ(Open("Items")->GetIndexCount(), stored);
+}
+
 TEST_F(SqlTableProxy, DestroyNotificationsAndDuplicate) {
   MakeTrees();
   int calls = 0;
