@@ -1408,12 +1408,9 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   // A caller without a path (an index other than the cursor's) looks on the leaf of the engine's
   // hint first: a removal in key order (record numbers of deleted rows) then takes no descent.
   std::unique_lock<std::mutex> hint;
-  if (!aPath && !way && !keepsWay) {
-    hint = std::unique_lock<std::mutex>(ieHintLock, std::try_to_lock);
-    if (hint.owns_lock() && ieHintPath && ieHintShape == shape && RemoveNearHint(*ha, aKey, aRefNr)) return true;
-  }
-  // Where the hint is held and the general way changes the tree, the hint is left on the leaf the
-  // entry left (set below) or on nothing, also when the removal fails on the way.
+  if (!aPath && !way && !keepsWay) hint = std::unique_lock<std::mutex>(ieHintLock, std::try_to_lock);
+  // Where the hint is held, it is left on the leaf the entry left (set by the removal) or on
+  // nothing, also when the removal fails or throws on the way.
   struct THintEnd {
     TnxStaticKeyBstarTreeIndexEngine* Engine;
     bool Used;
@@ -1422,6 +1419,10 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
       if (Used && !Set) Engine->DropHint();
     }
   } hintEnd{this, hint.owns_lock() && ieHintPath != nullptr};
+  if (hintEnd.Used && ieHintShape == shape && RemoveNearHint(*ha, aKey, aRefNr)) {
+    hintEnd.Set = true;
+    return true;
+  }
   // A way unchanged in shape whose leaf the run keeps as the transaction's copy leads to a leaf
   // of a tree that has entries: the root need not be looked up for each removal of a run.
   if (!(way && way->Shape == shape && way->Copy.Get(aTrans, bieIndexFile, way->Leaf)) &&
