@@ -1036,10 +1036,44 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   std::unique_ptr<TKeptWay> way;
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = TakeRunWay(aTrans, run, way);
   if (way && !way->Pending.empty()) SettleWay(*way);
+  const bool inRun = way || (run && run->KeepsIndexStates());
+  // A caller without a path (an index other than the cursor's) has the engine's hint instead:
+  // record numbers and other ascending keys of a fill then go beside the last one as a cursor's
+  // do. The hint stands only while the tree's shape does, so that its leaf is still one of the
+  // tree's (a freed block reused keeps no stale standing), and the general way below leaves it
+  // on the new entry.
+  std::unique_lock<std::mutex> hint;
+  bool hintStands = false;
+  if (!aPath && !inRun) {
+    hint = std::unique_lock<std::mutex>(ieHintLock, std::try_to_lock);
+    if (hint.owns_lock()) {
+      if (!ieHintPath) ieHintPath = CreateIndexPath();
+      aPath = ieHintPath.get();
+      hintStands = ieHintShape == ieShape.load(std::memory_order_relaxed);
+    }
+  }
+  // Where the hint is taken, it is left on the entry added or nowhere, whatever way the key goes.
+  struct THintEnd {
+    TnxStaticKeyBstarTreeIndexEngine* Engine;
+    TnxBaseIndexPath* Path;
+    bool Used;
+    bool Done = false;
+    ~THintEnd() {
+      if (!Used) return;
+      if (Done) {
+        Engine->ieHintShape = Engine->ieShape.load(std::memory_order_relaxed);
+      } else {
+        Path->Clear();
+        Engine->ieHintShape = 0;
+      }
+    }
+  } hintEnd{this, aPath, hint.owns_lock()};
   // Outside a run that keeps ways, a cursor's next record whose key follows the one its path
   // stands on (the next of an ascending fill) goes beside it on that leaf, unchanged since.
-  if (aPath && !way && !(run && run->KeepsIndexStates()) && InsertAtUnchangedPath(*ha, aKey, aPath, aRefNr))
+  if (aPath && !inRun && (!hintEnd.Used || hintStands) && InsertAtUnchangedPath(*ha, aKey, aPath, aRefNr)) {
+    hintEnd.Done = true;
     return true;
+  }
   if (ha->IndexRoot() == nxNoBlock) {
     // A new root changes the shape: the way taken above is of no use any more.
     way.reset();
@@ -1053,6 +1087,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
     ha->SetIndexRoot(n);
     ha->SetIndexKeyCount(1);
     SetPathOn(aPath, n, h.Block, slot, ippOnKey);
+    hintEnd.Done = true;
     return true;
   }
   // The path of internal nodes is kept from one insert to the next, as the split's scratch key
@@ -1141,6 +1176,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
     // The leaf is the transaction's copy now: the run keeps it for the next insertion.
     if (way && !copy) way->Copy.Keep(aTrans, bieIndexFile, leafNo, leaf);
     keepWay();
+    hintEnd.Done = true;
     return true;
   } else {
     // A full leaf (first slot 0): split it.
@@ -1194,6 +1230,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
     InsertSeparator(*ha, levels, leafNo, newNo, ieTempInsertKey, append);
   }
   ha->SetIndexKeyCount(ha->IndexKeyCount() + 1);
+  hintEnd.Done = true;
   return true;
 }
 
@@ -1368,6 +1405,24 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   // path names when that leaf has not changed since: without a descent from the root.
   if (aPath && !way && !keepsWay && RemoveAtUnchangedPath(*ha, aKey, aPath, aRefNr)) return true;
   const std::uint64_t shape = ieShape.load(std::memory_order_relaxed);
+  // A caller without a path (an index other than the cursor's) looks on the leaf of the engine's
+  // hint first: a removal in key order (record numbers of deleted rows) then takes no descent.
+  std::unique_lock<std::mutex> hint;
+  if (!aPath && !way && !keepsWay) hint = std::unique_lock<std::mutex>(ieHintLock, std::try_to_lock);
+  // Where the hint is held, it is left on the leaf the entry left (set by the removal) or on
+  // nothing, also when the removal fails or throws on the way.
+  struct THintEnd {
+    TnxStaticKeyBstarTreeIndexEngine* Engine;
+    bool Used;
+    bool Set = false;
+    ~THintEnd() {
+      if (Used && !Set) Engine->DropHint();
+    }
+  } hintEnd{this, hint.owns_lock() && ieHintPath != nullptr};
+  if (hintEnd.Used && ieHintShape == shape && RemoveNearHint(*ha, aKey, aRefNr)) {
+    hintEnd.Set = true;
+    return true;
+  }
   // A way unchanged in shape whose leaf the run keeps as the transaction's copy leads to a leaf
   // of a tree that has entries: the root need not be looked up for each removal of a run.
   if (!(way && way->Shape == shape && way->Copy.Get(aTrans, bieIndexFile, way->Leaf)) &&
@@ -1501,11 +1556,19 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   TnxBlockNumber mergedInto = nxNoBlock;
   TnxBlockHold changed;
   std::uint32_t next = 0;
-  const TRemoval how =
-      RemoveFromLeaf(*ha, levels, leafNo, slot, &mergedInto, &h, copy, way ? &changed : nullptr, &next);
+  const bool hinting = !way && hint.owns_lock();
+  const TRemoval how = RemoveFromLeaf(*ha, levels, leafNo, slot, &mergedInto, &h, copy,
+                                      (way || hinting) ? &changed : nullptr, &next);
   std::uint32_t kc = ha->IndexKeyCount();
   ha->SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
   leavePath();
+  // A leaf that kept the rest of its entries (no merge, no node freed) is where the next removal
+  // in key order looks first.
+  if (hinting && how == TRemoval::Kept && changed.Block) {
+    if (!ieHintPath) ieHintPath = CreateIndexPath();
+    SetHint(leafNo, changed.Block, next);
+    hintEnd.Set = true;
+  }
   if (way && how != TRemoval::Changed) {
     // A removal may change the separators above the leaf, and a merge its range.
     way->Bounded = false;
@@ -1520,6 +1583,52 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
     run->PutIndexState(this, std::move(way));
   }
   return true;
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::RemoveNearHint(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey,
+                                                      std::int64_t aRefNr) {
+  TnxBaseIndexPath* p = ieHintPath.get();
+  const TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
+  // An entry found by its key alone is the one a descent would reach only where keys are unique.
+  if (bieDups && !bieKeysAreRefs && !s.Exact) return false;
+  TnxBlockHold h;
+  if (!HoldUnchangedPathLeaf(aHeader, p, h)) return false;
+  auto* bp = static_cast<TnxStaticKeyBstarTreeIndexPath*>(p);
+  const TnxBlockNumber leafNo = bp->bpipPage;
+  const std::uint32_t first = nxGetWord(h.Block + nxinFirstSlot), count = nxGetWord(h.Block + nxinSlotCount);
+  if (count == 0 || bp->bpipItem < 0) return false;
+  const std::uint32_t near = std::clamp(static_cast<std::uint32_t>(bp->bpipItem), first, first + count - 1);
+  bool equal = false;
+  const std::uint32_t slot = SearchLeafNear(s, h.Block, near, equal);
+  // As RemoveAtUnchangedPath: not the leaf's last entry (a separator above copies it), and the
+  // leaf keeps at least half; the rest goes the general way, which knows the nodes above.
+  if (!equal || slot < first || slot + 1 >= first + count || count - 1 < (ieMaxLeafNodeKeyCount + 1u) / 2u)
+    return false;
+  if (bieKeyEngine->CompareKey(aKey, h.Block + ieLeafNodeKeyOffset[slot], 0, 0) != 0 ||
+      LeafRefNr(h.Block, slot) != aRefNr)
+    return false;
+  TnxBlockHold c;
+  LeafForChange(aHeader, leafNo, h, c, first, count);
+  const std::uint32_t next = RemoveFromWindow(c.Block, slot);
+  const std::uint32_t kc = aHeader.IndexKeyCount();
+  aHeader.SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
+  SetHint(leafNo, c.Block, next);
+  return true;
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::SetHint(TnxBlockNumber aLeaf, const std::uint8_t* aNode, std::uint32_t aSlot) {
+  const std::uint32_t first = nxGetWord(aNode + nxinFirstSlot), count = nxGetWord(aNode + nxinSlotCount);
+  if (count == 0) {
+    DropHint();
+    return;
+  }
+  SetPathOn(ieHintPath.get(), aLeaf, aNode, std::clamp(aSlot, first, first + count - 1), ippOnKey);
+  ieHintShape = ieShape.load(std::memory_order_relaxed);
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::DropHint() {
+  if (ieHintPath) ieHintPath->Clear();
+  ieHintShape = 0;
 }
 
 bool TnxStaticKeyBstarTreeIndexEngine::RemoveAtUnchangedPath(TnxBaseIndexHeaderAccess& aHeader,

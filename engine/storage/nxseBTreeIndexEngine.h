@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/storage/nxsrIndexEngineBase.h"
@@ -253,6 +254,13 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // takes over the read's hold; 15409 where its window is no longer aFirst and aCount.
   void LeafForChange(TnxBaseIndexHeaderAccess& aHeader, TnxBlockNumber aLeaf, TnxBlockHold& aRead,
                      TnxBlockHold& aChange, std::uint32_t aFirst, std::uint32_t aCount);
+  // A caller without a path removes a unique entry from the leaf of the engine's hint, unchanged
+  // since and still of the tree's shape, where the entry is found there and the leaf changes
+  // alone (as RemoveAtUnchangedPath); the hint then stands on the leaf as changed.
+  bool RemoveNearHint(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey, std::int64_t aRefNr);
+  // The hint on an entry of a leaf (the slot taken into the leaf's entries) or on nothing.
+  void SetHint(TnxBlockNumber aLeaf, const std::uint8_t* aNode, std::uint32_t aSlot);
+  void DropHint();
   bool RemoveAtUnchangedPath(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
                              std::int64_t aRefNr);
   // Insertion into a leaf's window; the leaf has room.
@@ -316,6 +324,13 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   std::vector<TLevel> ieDeleteLevels;
   // The key of the entry a deletion removes (the path is left on its crack).
   std::vector<std::uint8_t> ieRemovedKey;
+  // The entry this engine added last for a caller without a path of its own (the table's other
+  // indices when a cursor adds a record), and the tree's shape then: the next such key that
+  // follows it on that leaf, unchanged since, goes beside it without a descent. Taken only when
+  // the lock is free; a thread that finds it held goes the general way.
+  std::mutex ieHintLock;
+  std::unique_ptr<TnxBaseIndexPath> ieHintPath;
+  std::uint64_t ieHintShape = 0;
   // Counts the changes of the tree's shape (see ShapeChanged); each engine starts at its own
   // multiple of 2^32, so that a kept way never matches an engine made later at the same address.
   std::atomic<std::uint64_t> ieShape;

@@ -876,9 +876,12 @@ std::uint32_t TnxBufferManager::ProbationAge(TnxBlockSizeAll aSize) const {
 }
 
 bool TnxBufferManager::TierHasExcess(int aTier) {
-  bool excess = TierLivePages(aTier) > bmMaxPages[aTier][0] + bmMaxPages[aTier][1];
-  bool pressure = (aTier == cbsMapped && AddressSpaceIsShort()) || MemoryIsShort();
-  return excess || pressure;
+  // One look at the system's figures answers both questions of pressure: this runs after nearly
+  // every block fetch, and each look costs a thread-local count and a clock comparison.
+  CheckMemoryPressure();
+  if (bmMemoryShort.load(std::memory_order_relaxed)) return true;
+  if (aTier == cbsMapped && bmAddressSpaceShort.load(std::memory_order_relaxed)) return true;
+  return TierLivePages(aTier) > bmMaxPages[aTier][0] + bmMaxPages[aTier][1];
 }
 
 bool TnxBufferManager::HasExcess() {

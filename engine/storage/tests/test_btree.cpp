@@ -1265,6 +1265,146 @@ TEST_F(BTree, InsertionsBesideAPathGoWhereADescentWould) {
   }
 }
 
+// Changes without a path (the table's other indices when a cursor adds or deletes a record) look
+// first at the leaf of the engine's last such change. Whatever the order (a fill and removals in
+// key order, backwards, inserts and removals taking turns on one leaf, removals of a nested level
+// that is rolled back, keys equal to others), the tree must stay sound and hold exactly what
+// descents would leave, refuse what they refuse, and find an entry gone.
+TEST_F(BTree, ChangesWithoutAPathGoWhereADescentWould) {
+  enum TOrder { EveryOtherAscending, AllBackwards, TakingTurns, NestedRolledBack, InterleavedIndices };
+  struct TCase {
+    const char* Name;
+    std::int32_t Index;
+    std::int32_t Count;
+    TOrder Order;
+  };
+  const TCase cases[] = {
+      {"reference numbers, every other", test::kiSeq, 3000, EveryOtherAscending},
+      {"reference numbers, backwards", test::kiSeq, 2000, AllBackwards},
+      {"reference numbers, taking turns", test::kiSeq, 3000, TakingTurns},
+      {"reference numbers, nested level rolled back", test::kiSeq, 3000, NestedRolledBack},
+      {"unique ids, every other", test::kiById, 2000, EveryOtherAscending},
+      {"unique ids, taking turns", test::kiById, 2000, TakingTurns},
+      {"duplicate groups, every other", test::kiByGrp, 2000, EveryOtherAscending},
+      {"duplicate groups, taking turns", test::kiByGrp, 2000, TakingTurns},
+      {"deep names, nested level rolled back", test::kiByName, 600, NestedRolledBack},
+      {"two indices changed in turn", test::kiSeq, 2000, InterleavedIndices},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TnxStaticKeyBstarTreeIndexEngine& tree = Tree(c.Index);
+    TnxStaticKeyBstarTreeIndexEngine& other = Tree(test::kiById);
+    tree.DeleteAllKeys(T.get());
+    if (c.Order == InterleavedIndices) other.DeleteAllKeys(T.get());
+    // Entry i: its value and number; the value decides the key (a group of three for ByGrp).
+    auto keyOf = [&](std::int32_t i) {
+      if (c.Index == test::kiSeq) {
+        std::vector<std::uint8_t> k(8);
+        nxPutInt64(k.data(), i + 1);
+        return k;
+      }
+      return c.Index == test::kiById    ? IdKey(2 * i)
+             : c.Index == test::kiByGrp ? GrpKey(i / 3)
+                                        : NameKey("n" + std::to_string(100000 + i));
+    };
+    std::set<std::int32_t> model;
+    auto insert = [&](std::int32_t i) {
+      ASSERT_TRUE(tree.InsertKey(T.get(), keyOf(i).data(), nullptr, i + 1)) << i;
+      model.insert(i);
+      if (c.Order == InterleavedIndices) {
+        ASSERT_TRUE(other.InsertKey(T.get(), IdKey(5 * i).data(), nullptr, i + 1)) << i;
+      }
+    };
+    auto remove = [&](std::int32_t i) {
+      ASSERT_TRUE(tree.DeleteKey(T.get(), keyOf(i).data(), nullptr, i + 1)) << i;
+      model.erase(i);
+      // Gone for a second removal too, also where the leaf still holds an equal key.
+      if (i % 11 == 0) {
+        EXPECT_FALSE(tree.DeleteKey(T.get(), keyOf(i).data(), nullptr, i + 1)) << i;
+      }
+      if (c.Order == InterleavedIndices) {
+        ASSERT_TRUE(other.DeleteKey(T.get(), IdKey(5 * i).data(), nullptr, i + 1)) << i;
+      }
+    };
+    auto check = [&](const char* aWhen) {
+      SCOPED_TRACE(aWhen);
+      const test::TBTreeCheckResult r = Check(c.Index, false);
+      ASSERT_TRUE(r.Ok()) << r.Text();
+      ASSERT_EQ(r.Entries.size(), model.size());
+      std::size_t n = 0;
+      for (std::int32_t i : model) {
+        EXPECT_EQ(tree.KeyEngine()->CompareKey(r.Entries[n].Key.data(), keyOf(i).data()), 0) << i;
+        EXPECT_EQ(r.Entries[n].RefNr, i + 1) << i;
+        ++n;
+      }
+      if (c.Order == InterleavedIndices) {
+        const test::TBTreeCheckResult o = Check(test::kiById, false);
+        ASSERT_TRUE(o.Ok()) << o.Text();
+        EXPECT_EQ(o.Entries.size(), model.size());
+      }
+    };
+    if (c.Order == TakingTurns) {
+      // Each insert is followed by the removal of an entry a few behind it, on the same leaf or
+      // the one before; every fifth step a key is refused as taken (unique indices).
+      for (std::int32_t i = 0; i < c.Count; ++i) {
+        insert(i);
+        if (HasFatalFailure()) return;
+        if (i >= 4 && i % 3 != 0) remove(i - 4);
+        if (HasFatalFailure()) return;
+        if (c.Index != test::kiByGrp && i % 5 == 0) {
+          EXPECT_FALSE(tree.InsertKey(T.get(), keyOf(i).data(), nullptr, i + 1)) << i;
+        }
+      }
+      check("taking turns");
+      if (HasFatalFailure()) return;
+    } else {
+      for (std::int32_t i = 0; i < c.Count; ++i) insert(i);
+      if (HasFatalFailure()) return;
+      check("filled");
+      if (HasFatalFailure()) return;
+      std::vector<std::int32_t> picks;
+      for (std::int32_t i = 0; i < c.Count; ++i)
+        if (c.Order != EveryOtherAscending && c.Order != InterleavedIndices ? true : i % 2 == 0) picks.push_back(i);
+      if (c.Order == AllBackwards) std::reverse(picks.begin(), picks.end());
+      std::set<std::int32_t> beforeNested;
+      for (std::size_t n = 0; n < picks.size(); ++n) {
+        if (c.Order == NestedRolledBack && n == picks.size() / 3) {
+          beforeNested = model;
+          T->StartNested(true);
+        }
+        if (c.Order == NestedRolledBack && n == 2 * picks.size() / 3) {
+          // The leaves the nested removals changed (and the hint on one of them) go back.
+          T->Rollback();
+          model = beforeNested;
+          check("rolled back");
+          if (HasFatalFailure()) return;
+        }
+        if (c.Order == NestedRolledBack && n >= picks.size() / 3 && n % 4 == 0 && n < 2 * picks.size() / 3) {
+          // A few fresh keys beyond the last in the nested level: a new leaf that the rollback takes.
+          insert(c.Count + static_cast<std::int32_t>(n));
+          if (HasFatalFailure()) return;
+        }
+        remove(picks[n]);
+        if (HasFatalFailure()) return;
+        if (n % 250 == 0) {
+          check("removing");
+          if (HasFatalFailure()) return;
+        }
+      }
+      // The entries of the rolled-back level's stretch are back: they go now, in key order.
+      for (std::int32_t i : std::vector<std::int32_t>(model.begin(), model.end()))
+        if (c.Order == NestedRolledBack && i % 2 == 1) remove(i);
+      if (HasFatalFailure()) return;
+      check("removed");
+      if (HasFatalFailure()) return;
+    }
+    T->Commit();
+    T = Db->Begin(false);
+    check("committed");
+    if (HasFatalFailure()) return;
+  }
+}
+
 // Counts the entries an iteration hands out.
 TEST_F(BTree, IterationOverRangesAndRecordNumbers) {
   // Records with Grp 0..19 twice each: ByGrp holds 40 entries.
