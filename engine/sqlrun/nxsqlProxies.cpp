@@ -905,6 +905,7 @@ void TnxSqlDatabaseProxy::KeepSpareResultDictionary(std::unique_ptr<TnxServerDat
   std::lock_guard<std::mutex> g(FSpareResultsLock);
   if (FSpareResults.size() >= kSpareResults) FSpareResults.erase(FSpareResults.begin());
   FSpareResults.push_back({std::move(aDictionary), std::move(aShape)});
+}
 
 TnxSqlTableProxy* TnxSqlDatabaseProxy::CreateTemporaryTableWithIndex(TnxObject* aOwner, TnxSqlFieldDefList& FieldDef,
                                                                       const std::string& aIndexName,
