@@ -1300,8 +1300,17 @@ TReadResult TGrfFile::BandRead(std::uint8_t Kind, std::uint16_t Level, const TMa
                     std::to_string(x1) + ") and (RectX1<=" + std::to_string(x2) + ")";
     if (!Filter.empty()) f += " and (" + Filter + ")";
     if (!t->FilterApply("Rect", f)) return lrError;
+    // The nested progress counts the records of every range.
+    int total = 0;
+    if (Progress == pmProgress) {
+      for (std::size_t i = 0; i < ranges.size(); ++i) {
+        if (i > 0 && !apply(ranges[i].first, ranges[i].second)) return lrError;
+        total += t->GetRecordCount();
+      }
+      if (ranges.size() > 1 && !apply(ranges.front().first, ranges.front().second)) return lrError;
+    }
     t->SetExceptionOnError(false);
-    ProgressStart(Progress, Progress == pmProgress ? t->GetRecordCount() : 0, Caption, GrfInterruptQuestion);
+    ProgressStart(Progress, total, Caption, GrfInterruptQuestion);
     end.Started = true;
     TGrfBatch batch(GrfBatch);
     for (std::size_t i = 0; i < ranges.size(); ++i) {

@@ -434,6 +434,18 @@ TEST_F(GrfFile, TallObjectsAreListedAndTheReaderStillAgreesWithSqlite) {
   // Written after the calculation: found before any recalculation.
   ASSERT_TRUE(f->ObjectAdd(line(GY0 + 1000, GX0 + 2500, 40), true));
   EXPECT_TRUE(findsTop(f, GY0 + 1000, GX0 + 2500, 40));
+  // Counting the records for the progress bar walks the ranges first and must read the same.
+  {
+    const TMapRectF r{TMapCoordF{GY0 + 1790, GX0 + 2000}, TMapCoordF{GY0 + 1795, GX0 + 3000}, 0};
+    std::vector<std::pair<std::int32_t, std::int32_t>> quiet, counted;
+    for (auto [mode, out] : {std::pair{pmNone, &quiet}, std::pair{pmProgress, &counted}})
+      ASSERT_EQ(f->ReadRecordsRect(mode, "", {2}, {0}, roLevel, r, "", TMapSpread{}, rdForward, [out](void* p) {
+        const TGrfFileRecBuf& rec = *static_cast<const TGrfFileRecBuf*>(p);
+        out->push_back({rec.Specif, rec.Number});
+      }), lrOK);
+    EXPECT_EQ(counted, quiet);
+    EXPECT_TRUE(std::any_of(quiet.begin(), quiet.end(), [](const auto& I) { return I.first == 40; }));
+  }
   for (int i = 0; i < 300; ++i) {
     const TGrfKind k = i % 2 ? 2 : 3;
     Ref<IGrfObject> obj = MakeObject(k, rng, 20, i % 11 == 0);
