@@ -223,6 +223,11 @@ TMapRectF View(double Scale) {
   return TMapRectF{TMapCoordF{cy - 540 * pixel, cx - 960 * pixel}, TMapCoordF{cy + 540 * pixel, cx + 960 * pixel}, 0};
 }
 
+// Both sides hand out the same rows of the view (every kind on the three levels, no spread), each
+// consumed whole: its identity, its four extents and its data's bytes. Ours reads through the
+// summary and the table's index `Rect` (Kind, Level, RectY1) with the file's list of tall objects;
+// SQLite through its R*Tree over the same extents joined to the rows, in the same order of level,
+// kind and RectY1. Neither side writes.
 void BM_ReadRecordsRect(benchmark::State& State) {
   TGrfEngine& e = Engine();
   const TMapRectF v = View(kScales[State.range(0)]);
@@ -234,6 +239,7 @@ void BM_ReadRecordsRect(benchmark::State& State) {
     e.File->ReadRecordsRect(pmNone, "", kinds, levels, roLevel, v, "", TMapSpread{}, rdForward, [&](void* p) {
       const TGrfFileRecBuf& r = *static_cast<const TGrfFileRecBuf*>(p);
       ++n;
+      bytes += r.Kind + r.Level + r.Specif + r.Number + std::int64_t{r.RectY1} + r.RectX1 + r.RectY2 + r.RectX2;
       if (Ref<IStream> s = r.Data.Stream()) bytes += GetStreamSize(s);
     });
     benchmark::DoNotOptimize(bytes);
@@ -267,7 +273,8 @@ void BM_ReadRecordsRect_Sqlite(benchmark::State& State) {
     std::int64_t n = 0, bytes = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
       ++n;
-      bytes += sqlite3_column_bytes(st, 8) + sqlite3_column_int64(st, 4);
+      for (int c = 0; c < 8; ++c) bytes += sqlite3_column_int64(st, c);
+      if (sqlite3_column_blob(st, 8)) bytes += sqlite3_column_bytes(st, 8);
     }
     sqlite3_reset(st);
     benchmark::DoNotOptimize(bytes);
@@ -278,6 +285,9 @@ void BM_ReadRecordsRect_Sqlite(benchmark::State& State) {
 }
 BENCHMARK(BM_ReadRecordsRect_Sqlite)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// Both sides group the same drawable rows with a position by kind and level (count, extent,
+// tallest, versions) and read every group. Ours also stores the summary and lists each pair's tall
+// objects for the rectangle reader, which SQLite's side does not do: ours does more, never less.
 void BM_CalcSystemInfo(benchmark::State& State) {
   TGrfEngine& e = Engine();
   for (auto _ : State) {

@@ -33,6 +33,7 @@ namespace {
 constexpr int GrfBatch = 1000;
 const char* const GrfInterruptQuestion = "Chcete skutečně přerušit průběh?";
 const char* const SystemInfoStream = "SystemInfo";
+const char* const TallObjectsStream = "SystemInfoTall";
 constexpr std::int32_t IdtMin = -2147483647;
 constexpr std::int32_t IdtMax = 2147483647;
 constexpr std::int32_t GrfRecordSize = 73;
@@ -614,6 +615,82 @@ void TGrfFile::CalcSystemInfo() {
   if (FindRecord(TGrfIdt::Make(139, 0, 0, 0), old, false)) Table()->RecordDelete();
   FSysReaded = Now();
   FUpdated = false;
+  CalcTallObjects(*info);
+}
+
+const TGrfTallObjects* TGrfFile::TallObjects(IGrfSystemInfo& Info) {
+  const TGrfTallStamp stamp = GrfTallStampOf(Info);
+  if (FTall && FTall->Stamp == stamp) return FTall.get();
+  // The stored list is read once per summary: a file without one (or with one of an earlier
+  // calculation) is read the old way without asking the table again at every read.
+  if (FTallSought && FTallSoughtFor == stamp) return nullptr;
+  FTallSought = true;
+  FTallSoughtFor = stamp;
+  FTall.reset();
+  if (!Table()) return nullptr;
+  Ref<IStreamAdapter> s = NewMemoryIStream();
+  if (!Table()->TableStreamRead(TallObjectsStream, s)) return nullptr;
+  std::vector<std::uint8_t> buffer;
+  std::int64_t start = 0;
+  const TGrfReader bytes = IStreamBytes(Ref<IStream>(s), buffer, true, start);
+  auto tall = std::make_unique<TGrfTallObjects>();
+  if (!tall->LoadFromBytes(bytes.Data(), bytes.Size()) || !(tall->Stamp == stamp)) return nullptr;
+  FTall = std::move(tall);
+  return FTall.get();
+}
+
+void TGrfFile::CalcTallObjects(IGrfSystemInfo& Info) {
+  FTall.reset();
+  FTallSought = false;
+  if (!Table()) return;
+  const Ref<IjivTable>& t = Table();
+  auto tall = std::make_unique<TGrfTallObjects>();
+  tall->Stamp = GrfTallStampOf(Info);
+  struct TUndo {
+    const Ref<IjivTable>& T;
+    ~TUndo() {
+      try {
+        T->SetExceptionOnError(false);
+        T->RangeClear();
+        T->ActivatePrimaryIndex();
+      } catch (...) {
+      }
+    }
+  } undo{t};
+  try {
+    t->SetExceptionOnError(false);
+    t->SetActiveIndex("Rect");
+    TGrfBatch batch(GrfBatch);
+    for (const TGrfSystemInfoItem& it : Info.InfoItems()) {
+      // Only a pair whose tallest object widens its band by many rows is worth a list.
+      const std::uint32_t rangeY = it.Rect.P2.Y >= it.Rect.P1.Y ? it.Rect.P2.Y - it.Rect.P1.Y : 0;
+      if (it.Count <= 0 || static_cast<double>(it.MaxWidth) * it.Count < 64.0 * std::max<double>(rangeY, 1)) continue;
+      TGrfRecHolder lo, hi;
+      lo.R.Kind = hi.R.Kind = it.Kind;
+      lo.R.Level = hi.R.Level = it.Level;
+      if (!t->RangeApply(&lo.R, &hi.R, 2, 2)) return;
+      std::vector<TGrfTallCandidate> objects;
+      objects.reserve(static_cast<std::size_t>(it.Count));
+      t->First();
+      int got = 0;
+      while (t->RecordsRead(batch.B.data(), GrfBatch, got, false, rdForward) && got > 0) {
+        for (int i = 0; i < got; ++i) objects.push_back(TGrfTallCandidate{batch.B[static_cast<std::size_t>(i)].Rect()});
+        if (got < GrfBatch) break;
+      }
+      tall->AddPair(it.Kind, it.Level, std::move(objects), rangeY);
+    }
+  } catch (const std::exception& e) {
+    WriteLogFmt(mtErr, "TGrfFile.CalcSystemInfo: %s [%s]", std::string(e.what()), FTableName);
+    return;
+  }
+  const std::vector<std::uint8_t> bytes = tall->SaveToBytes();
+  Ref<IStreamAdapter> s = NewMemoryIStream();
+  IStreamWriteBytes(Ref<IStream>(s), bytes);
+  s->SetPosition(0);
+  // Without the stored list the next opening reads the old way; this one keeps it.
+  if (!t->TableStreamWrite(TallObjectsStream, s))
+    WriteLogFmt(mtWrn, "TGrfFile.CalcSystemInfo: seznam vysokých objektů nezapsán [%s]", FTableName);
+  FTall = std::move(tall);
 }
 
 // --- single objects ---
@@ -813,8 +890,14 @@ void TGrfFile::Written(TsiUpdateType Type, const TGrfFileRecBuf& Rec) {
   if (!FUpdated && !FSysInfo) LoadSystemInfo();
   FUpdated = true;
   if (!FSysInfo || Type == utDelete) return;  // a delete only ever leaves a summary too wide
+  // The list of tall objects follows the summary it belongs to: an object taller than the band
+  // of its pair joins the list, whatever its extent, since the reader reads below the band only
+  // what the list names.
+  const bool tallInStep = FTall && FTall->Stamp == GrfTallStampOf(*FSysInfo);
+  if (tallInStep) FTall->Written(Rec.Kind, Rec.Level, Rec.Rect());
   if (Rec.Kind >= 128 || Rec.RectY1 == 0 || Rec.RectX1 == 0 || Rec.RectY2 == 0 || Rec.RectX2 == 0) return;
   FSysInfo->Update(Type, Rec.Idt(), Rec.Rect(), TVersion(Rec.Version));
+  if (tallInStep) FTall->Stamp = GrfTallStampOf(*FSysInfo);
 }
 
 bool TGrfFile::ObjectAdd(const Ref<IMapObject>& Obj, bool Updated) {
@@ -1275,8 +1358,9 @@ TReadResult TGrfFile::ReadObjectsSQL(TProgressMode Progress, const std::string& 
 }
 
 TReadResult TGrfFile::BandRead(std::uint8_t Kind, std::uint16_t Level, const TMapRectF& R, double W,
-                               const std::string& Caption, TProgressMode Progress, const std::string& Filter,
-                               TjivTableReadingDirection Direction, const TRecReadProc& ReadProc) {
+                               const TGrfTallPair* Tall, const std::string& Caption, TProgressMode Progress,
+                               const std::string& Filter, TjivTableReadingDirection Direction,
+                               const TRecReadProc& ReadProc) {
   if (!Table()) return lrError;
   const Ref<IjivTable>& t = Table();
   TGrfProgressEnd end;
@@ -1295,35 +1379,69 @@ TReadResult TGrfFile::BandRead(std::uint8_t Kind, std::uint16_t Level, const TMa
   try {
     t->SetExceptionOnError(true);
     t->SetActiveIndex("Rect");
-    TGrfRecHolder lo, hi;
-    lo.R.Kind = hi.R.Kind = Kind;
-    lo.R.Level = hi.R.Level = Level;
-    lo.R.RectY1 = static_cast<std::uint32_t>(RoundThousandths(std::max(R.P1.Y - W, 0.0)));
-    hi.R.RectY1 = static_cast<std::uint32_t>(RoundThousandths(R.P2.Y));
-    if (!t->RangeApply(&lo.R, &hi.R, 3, 3)) return lrError;
-    std::string f = "(RectY2>=" + std::to_string(RoundThousandths(R.P1.Y)) + ") and (RectY1<=" +
-                    std::to_string(RoundThousandths(R.P2.Y)) + ") and (RectX2>=" +
-                    std::to_string(RoundThousandths(R.P1.X)) + ") and (RectX1<=" +
-                    std::to_string(RoundThousandths(R.P2.X)) + ")";
+    const std::int64_t y1 = RoundThousandths(R.P1.Y), y2 = RoundThousandths(R.P2.Y);
+    const std::int64_t x1 = RoundThousandths(R.P1.X), x2 = RoundThousandths(R.P2.X);
+    // Every object that can meet R starts no lower than R.Y1 - W, W being the pair's tallest.
+    const std::int64_t lo = RoundThousandths(std::max(R.P1.Y - W, 0.0));
+    // The ranges of the index to read, ascending: with a list of the pair's tall objects the band
+    // only needs the height of the others, and each listed object that meets R below the band is
+    // read at its own RectY1. Nothing is read below the band of the pair's tallest object, so a
+    // list never hands out more than the whole band would.
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    std::int64_t from = lo;
+    if (Tall) {
+      from = std::max(lo, y1 - static_cast<std::int64_t>(Tall->Width));
+      for (std::uint32_t s : GrfTallStarts(*Tall, y1, x1, y2, x2, from))
+        if (s >= lo) ranges.emplace_back(s, s);
+    }
+    ranges.emplace_back(from, y2);
+    if (Direction != rdForward) std::reverse(ranges.begin(), ranges.end());
+    const auto apply = [&](std::int64_t Lo, std::int64_t Hi) {
+      TGrfRecHolder l, h;
+      l.R.Kind = h.R.Kind = Kind;
+      l.R.Level = h.R.Level = Level;
+      l.R.RectY1 = static_cast<std::uint32_t>(Lo);
+      h.R.RectY1 = static_cast<std::uint32_t>(Hi);
+      return t->RangeApply(&l.R, &h.R, 3, 3);
+    };
+    if (!apply(ranges.front().first, ranges.front().second)) return lrError;
+    std::string f = "(RectY2>=" + std::to_string(y1) + ") and (RectY1<=" + std::to_string(y2) + ") and (RectX2>=" +
+                    std::to_string(x1) + ") and (RectX1<=" + std::to_string(x2) + ")";
     if (!Filter.empty()) f += " and (" + Filter + ")";
     if (!t->FilterApply("Rect", f)) return lrError;
+    // The nested progress counts the records of every range.
+    int total = 0;
+    if (Progress == pmProgress) {
+      for (std::size_t i = 0; i < ranges.size(); ++i) {
+        if (i > 0 && !apply(ranges[i].first, ranges[i].second)) return lrError;
+        total += t->GetRecordCount();
+      }
+      if (ranges.size() > 1 && !apply(ranges.front().first, ranges.front().second)) return lrError;
+    }
     t->SetExceptionOnError(false);
-    ProgressStart(Progress, Progress == pmProgress ? t->GetRecordCount() : 0, Caption, GrfInterruptQuestion);
+    ProgressStart(Progress, total, Caption, GrfInterruptQuestion);
     end.Started = true;
     TGrfBatch batch(GrfBatch);
-    if (Direction == rdForward)
-      t->First();
-    else
-      t->Last();
-    int got = 0;
-    while (t->RecordsRead(batch.B.data(), GrfBatch, got, true, Direction) && got > 0) {
-      for (int i = 0; i < got; ++i) {
-        if (ReadProc) ReadProc(&batch.B[static_cast<std::size_t>(i)]);
-        ProgressIncrement(1);
-        if (ProgressInterrupted()) return lrAbort;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+      if (i > 0) {
+        t->SetExceptionOnError(true);
+        if (!apply(ranges[i].first, ranges[i].second)) return lrError;
+        t->SetExceptionOnError(false);
       }
-      batch.ClearData(0, got);
-      if (got < GrfBatch) break;
+      if (Direction == rdForward)
+        t->First();
+      else
+        t->Last();
+      int got = 0;
+      while (t->RecordsRead(batch.B.data(), GrfBatch, got, true, Direction) && got > 0) {
+        for (int j = 0; j < got; ++j) {
+          if (ReadProc) ReadProc(&batch.B[static_cast<std::size_t>(j)]);
+          ProgressIncrement(1);
+          if (ProgressInterrupted()) return lrAbort;
+        }
+        batch.ClearData(0, got);
+        if (got < GrfBatch) break;
+      }
     }
     return lrOK;
   } catch (const std::exception& e) {
@@ -1348,6 +1466,7 @@ TReadResult TGrfFile::ReadRecordsRect(TProgressMode Progress, const std::string&
       return lrOK;
     const double s = std::max({Spread.Point, Spread.Text, Spread.LineStyle});
     if (!RectIntersect(MapRectInflate(Rect, s, s), info->GlobalRect())) return lrOK;
+    const TGrfTallObjects* tall = TallObjects(*info);
     ProgressStart(Progress, static_cast<int>(Kinds.size() * Levels.size()), ProgressCaption, GrfInterruptQuestion);
     TGrfProgressEnd end{true};
     const auto step = [&](std::uint8_t k, std::uint16_t l) {
@@ -1357,7 +1476,8 @@ TReadResult TGrfFile::ReadRecordsRect(TProgressMode Progress, const std::string&
       const std::string caption = ReadingOrder == roLevel ? "vrstva č. " + std::to_string(l) + " / " + kind
                                                           : kind + " / vrstva č. " + std::to_string(l);
       if (!RectIntersect(r, info->GetObjRect(k, l))) return lrOK;
-      return BandRead(k, l, r, info->GetObjWidth(k, l), caption, Progress, Filter, Direction, ReadProc);
+      return BandRead(k, l, r, info->GetObjWidth(k, l), tall ? tall->Find(k, l) : nullptr, caption, Progress, Filter,
+                      Direction, ReadProc);
     };
     const std::size_t outer = ReadingOrder == roLevel ? Levels.size() : Kinds.size();
     const std::size_t inner = ReadingOrder == roLevel ? Kinds.size() : Levels.size();

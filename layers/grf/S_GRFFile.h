@@ -19,6 +19,7 @@
 #include "base/T_Wizard.h"
 #include "dbaccess/tables/S_JIVFile.h"
 #include "layers/grf/GrfSystemInfo.h"
+#include "layers/grf/GrfTallObjects.h"
 #include "layers/grf/I_DocumentLinks.h"
 #include "layers/grf/I_GrfLayerState.h"
 #include "mapview/I_MapServices.h"
@@ -279,9 +280,13 @@ private:
   TReadResult SqlRead(TProgressMode Progress, const std::string& ProgressCaption, const std::string& SQLCondition,
                       int Limit, int TimeOut, const TRecReadProc& RecProc, const TMapReadProc& MapProc,
                       const TGrfReadProc& GrfProc);
-  TReadResult BandRead(std::uint8_t Kind, std::uint16_t Level, const TMapRectF& R, double W,
+  TReadResult BandRead(std::uint8_t Kind, std::uint16_t Level, const TMapRectF& R, double W, const TGrfTallPair* Tall,
                        const std::string& Caption, TProgressMode Progress, const std::string& Filter,
                        TjivTableReadingDirection Direction, const TRecReadProc& ReadProc);
+  // The tall objects of the summary Info, when the stored list belongs to it (nothing otherwise).
+  const TGrfTallObjects* TallObjects(IGrfSystemInfo& Info);
+  // Lists the tall objects of the summary just calculated and stores them beside it.
+  void CalcTallObjects(IGrfSystemInfo& Info);
   bool DeleteRecords(const TGrfIdt& Idt1, const TGrfIdt& Idt2, const std::string& Filter);
   std::int32_t SyncIdtNumber(IAscSyncNumbers& Sync, const TGrfIdt& Idt, std::string& LogText);
   int CountRange(const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt, const std::string& Filter);
@@ -291,6 +296,10 @@ private:
   TDateTime FSysReaded = 0;
   bool FUpdated = false;
   Ref<IDocumentLinkFile> FDocFile;
+  // The tall objects in step with FSysInfo, and the summary they were last looked for.
+  std::unique_ptr<TGrfTallObjects> FTall;
+  bool FTallSought = false;
+  TGrfTallStamp FTallSoughtFor;
 };
 
 }  // namespace korvi

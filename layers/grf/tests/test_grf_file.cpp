@@ -15,6 +15,7 @@
 #include "ui/R_Msg.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/R_GrfAttr.h"
+#include "objects/R_GrfStream.h"
 #include "objects/T_ObjArc.h"
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjDimension.h"
@@ -368,6 +369,135 @@ protected:
 TEST_F(GrfFile, RectangleReaderAndSummaryAgreeWithSqlite) { Oracle(3000, 120); }
 
 TEST_F(GrfFile, HeavyRectangleReaderAndSummaryAgreeWithSqlite) { Oracle(100000, 400); }
+
+// A pair with a few tall objects among many small ones keeps a list of them beside the summary and
+// reads only the band of the small ones: the answers stay those of the whole band, after writes of
+// tall objects, with a list left behind by a calculation elsewhere, and without any list.
+TEST_F(GrfFile, TallObjectsAreListedAndTheReaderStillAgreesWithSqlite) {
+  Ref<IGrfFile> f = OpenFile("Tall");
+  std::mt19937 rng(31);
+  for (int i = 0; i < 4000; ++i) {
+    const TGrfKind k = i % 2 ? 2 : 3;
+    Ref<IGrfObject> o = MakeObject(k, rng, 20, i % 151 == 0);
+    o->SetIdt(TGrfIdt::Make(k, static_cast<std::uint16_t>(i % 4 < 2 ? 0 : 5), 1, 1));
+    ASSERT_TRUE(f->ObjectAdd(o, true));
+  }
+  for (int i = 0; i < 3; ++i) {
+    auto l = MakeRef<TObjLine>();  // no position: all extents 0
+    l->SetIdt(TGrfIdt::Make(2, 5, 2, 1));
+    ASSERT_TRUE(f->ObjectAdd(l, true));
+  }
+  f->CalcSystemInfo();
+  const auto table = [](const Ref<IGrfFile>& F) { return QueryInterface<IjivTable>(F->FetchDataSource()); };
+  const auto storedList = [&](const Ref<IGrfFile>& F) {
+    Ref<IStreamAdapter> s = NewMemoryIStream();
+    std::vector<std::uint8_t> bytes;
+    if (!table(F)->TableStreamRead("SystemInfoTall", s)) return bytes;
+    std::vector<std::uint8_t> buffer;
+    std::int64_t start = 0;
+    const TGrfReader r = IStreamBytes(Ref<IStream>(s), buffer, true, start);
+    bytes.assign(r.Data(), r.Data() + r.Size());
+    return bytes;
+  };
+  {
+    const std::vector<std::uint8_t> bytes = storedList(f);
+    TGrfTallObjects list;
+    ASSERT_TRUE(list.LoadFromBytes(bytes.data(), bytes.size()));
+    ASSERT_EQ(list.Pairs.size(), 4u);
+    for (const TGrfTallPair& p : list.Pairs) {
+      EXPECT_LE(p.Width, 20000u) << int(p.Kind) << "/" << p.Level;
+      EXPECT_GE(p.Tall.size(), 3u) << int(p.Kind) << "/" << p.Level;
+    }
+  }
+  TOracle o;
+  o.Load(f);
+  CheckRects(f, o, 150, 5);
+  if (HasFatalFailure()) return;
+
+  // Whether a view just below the top of an object of 800 m, far above the small objects' band,
+  // hands it out.
+  const auto findsTop = [&](const Ref<IGrfFile>& F, double Y1, double X1, int Specif) {
+    const TMapRectF r{TMapCoordF{Y1 + 790, X1 - 5}, TMapCoordF{Y1 + 795, X1 + 5}, 0};
+    bool found = false;
+    EXPECT_EQ(F->ReadRecordsRect(pmNone, "", {2}, {0}, roLevel, r, "", TMapSpread{}, rdForward, [&](void* p) {
+      found = found || static_cast<const TGrfFileRecBuf*>(p)->Specif == Specif;
+    }), lrOK);
+    return found;
+  };
+  const auto line = [](double Y1, double X1, int Specif) {
+    auto l = MakeRef<TObjLine>();
+    l->SetElementCount(1);
+    l->SetElementCoords(0, {TMapCoordF{Y1, X1}, TMapCoordF{Y1 + 800, X1 + 1}});
+    l->SetIdt(TGrfIdt::Make(2, 0, Specif, 1));
+    return l;
+  };
+  // Written after the calculation: found before any recalculation.
+  ASSERT_TRUE(f->ObjectAdd(line(GY0 + 1000, GX0 + 2500, 40), true));
+  EXPECT_TRUE(findsTop(f, GY0 + 1000, GX0 + 2500, 40));
+  // Counting the records for the progress bar walks the ranges first and must read the same.
+  {
+    const TMapRectF r{TMapCoordF{GY0 + 1790, GX0 + 2000}, TMapCoordF{GY0 + 1795, GX0 + 3000}, 0};
+    std::vector<std::pair<std::int32_t, std::int32_t>> quiet, counted;
+    for (auto [mode, out] : {std::pair{pmNone, &quiet}, std::pair{pmProgress, &counted}})
+      ASSERT_EQ(f->ReadRecordsRect(mode, "", {2}, {0}, roLevel, r, "", TMapSpread{}, rdForward, [out](void* p) {
+        const TGrfFileRecBuf& rec = *static_cast<const TGrfFileRecBuf*>(p);
+        out->push_back({rec.Specif, rec.Number});
+      }), lrOK);
+    EXPECT_EQ(counted, quiet);
+    EXPECT_TRUE(std::any_of(quiet.begin(), quiet.end(), [](const auto& I) { return I.first == 40; }));
+  }
+  for (int i = 0; i < 300; ++i) {
+    const TGrfKind k = i % 2 ? 2 : 3;
+    Ref<IGrfObject> obj = MakeObject(k, rng, 20, i % 11 == 0);
+    obj->SetIdt(TGrfIdt::Make(k, static_cast<std::uint16_t>(i % 4 < 2 ? 0 : 5), 3, 1));
+    ASSERT_TRUE(f->ObjectAdd(obj, true));
+  }
+  std::vector<TGrfIdt> some;
+  ASSERT_EQ(f->ReadRecordsSQL(pmNone, "", "WHERE Kind < 128 AND Specif = 1", 0, 60000, [&](void* p) {
+    some.push_back(static_cast<TGrfFileRecBuf*>(p)->Idt());
+  }), lrOK);
+  for (std::size_t i = 0; i < some.size(); i += 5) ASSERT_TRUE(f->ObjectDelete(some[i]));
+  o.Load(f);
+  CheckRects(f, o, 100, 6);
+  if (HasFatalFailure()) return;
+  f->Close();
+  f = OpenFile("Tall");
+  EXPECT_TRUE(findsTop(f, GY0 + 1000, GX0 + 2500, 40));
+  const std::vector<std::uint8_t> before = storedList(f);
+  ASSERT_FALSE(before.empty());
+
+  // A program that knows no list writes a tall object straight into the table and calculates the
+  // summary: the list left from before no longer belongs to it and is not used.
+  {
+    TGrfRecHolder rec;
+    rec.R.SetIdt(TGrfIdt::Make(2, 0, 41, 1));
+    rec.R.RectY1 = static_cast<std::uint32_t>(Th(GY0 + 3000));
+    rec.R.RectX1 = static_cast<std::uint32_t>(Th(GX0 + 1200));
+    rec.R.RectY2 = static_cast<std::uint32_t>(Th(GY0 + 3800));
+    rec.R.RectX2 = static_cast<std::uint32_t>(Th(GX0 + 1201));
+    rec.R.Version = 0x0104;
+    ASSERT_TRUE(table(f)->RecordAdd(&rec.R));
+  }
+  f->CalcSystemInfo();
+  Ref<IStreamAdapter> old = NewMemoryIStream();
+  IStreamWriteBytes(Ref<IStream>(old), before);
+  old->SetPosition(0);
+  ASSERT_TRUE(table(f)->TableStreamWrite("SystemInfoTall", old));
+  f->Close();
+  f = OpenFile("Tall");
+  EXPECT_TRUE(findsTop(f, GY0 + 3000, GX0 + 1200, 41));
+  o.Load(f);
+  CheckRects(f, o, 60, 7);
+  if (HasFatalFailure()) return;
+
+  // A file without any list (written by a program that knows none) is read the old way.
+  ASSERT_TRUE(table(f)->TableStreamDelete("SystemInfoTall"));
+  f->Close();
+  f = OpenFile("Tall");
+  EXPECT_TRUE(storedList(f).empty());
+  EXPECT_TRUE(findsTop(f, GY0 + 3000, GX0 + 1200, 41));
+  CheckRects(f, o, 60, 8);
+}
 
 TEST_F(GrfFile, ObjectsAreNumberedWrittenReadAndDeleted) {
   Ref<IGrfFile> f = OpenFile();
