@@ -2,8 +2,8 @@
 // Transactions as the block cache sees them: the transaction with its nested levels and its
 // snapshot state, the flush list of an outermost commit, the base of the journal engines with
 // their registry, and the ticket of a member of a group commit. The commit, the rollback and
-// the group commit themselves are operations of the buffer manager (nxsrBufferManager.h); the
-// lists and counters a transaction keeps of its blocks and files are its, under its lock.
+// the group commit themselves are operations of the buffer manager (nxsrBufferManager.h), and
+// the lists and counters a transaction keeps of its blocks and files change only under its lock.
 
 #include <cstdint>
 #include <memory>
