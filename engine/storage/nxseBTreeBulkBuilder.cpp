@@ -10,6 +10,7 @@
 
 #include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/base/nxsdKeyEngine.h"
+#include "engine/storage/nxsrBufferManager.h"
 
 namespace korvi {
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/storage/nxseBTreeIndexEngine.h"
+#include "engine/storage/nxsrCacheBlocks.h"
 
 namespace korvi {
 

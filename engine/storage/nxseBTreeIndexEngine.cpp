@@ -12,6 +12,7 @@
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/storage/nxseBTreeBulkBuilder.h"
 #include "engine/storage/nxseStaticRecordEngine.h"
+#include "engine/storage/nxsrBufferManager.h"
 #include "rtl/Format.h"
 
 namespace korvi {

@@ -5,6 +5,7 @@
 
 #include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdDataDictionary.h"
+#include "engine/storage/nxsrBufferManager.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {

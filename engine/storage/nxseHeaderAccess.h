@@ -18,9 +18,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/storage/nxsrBufferManager.h"
+#include "engine/storage/nxsrBlockAccess.h"
+#include "engine/storage/nxsrBlocks.h"
 
 namespace korvi {
+
+class TnxBaseTransaction;
 
 KORVI_NX_EXCEPTION(Enx1xFileHeaderAccessException, EnxFileHeaderAccessException)
 KORVI_NX_EXCEPTION(Enx2xFileHeaderAccessException, EnxFileHeaderAccessException)

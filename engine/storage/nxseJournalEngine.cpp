@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "engine/storage/nxseHeaderAccess.h"
+#include "engine/storage/nxsrCacheBlocks.h"
 #include "engine/storage/nxsrFileHandling.h"
 #include "engine/storage/nxsrFileImplWin32.h"
 #include "rtl/SysUtils.h"

@@ -34,9 +34,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/nxsrBufferManager.h"
+#include "engine/storage/nxsrBaseFile.h"
+#include "engine/storage/nxsrTransactions.h"
 
 namespace korvi {
+
+class TnxBufferManager;
+class TnxReadOnlyBlock;
 
 KORVI_NX_EXCEPTION(Enx1xJournalEngineException, EnxBaseJournalEngineException)
 

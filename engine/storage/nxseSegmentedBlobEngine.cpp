@@ -7,6 +7,7 @@
 
 #include "engine/base/nxllMemoryStream.h"
 #include "engine/base/nxsdStorageDescriptors.h"
+#include "engine/storage/nxsrBufferManager.h"
 #include "rtl/CodePage.h"
 
 namespace korvi {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "engine/base/nxsdStorageDescriptors.h"
+#include "engine/storage/nxsrBufferManager.h"
 #include "rtl/CodePage.h"
 
 namespace korvi {

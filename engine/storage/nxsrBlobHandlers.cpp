@@ -7,6 +7,7 @@
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/storage/nxsrTransactions.h"
 
 namespace korvi {
 

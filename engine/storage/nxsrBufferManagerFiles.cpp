@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "engine/base/nxllUtils.h"
+#include "engine/base/nxsdDataDictionary.h"
 #include "engine/storage/nxseHeaderAccess.h"
 #include "engine/storage/nxsrBufferManager.h"
 #include "engine/storage/nxsrFileImplWin32.h"

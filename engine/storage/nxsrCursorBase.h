@@ -35,7 +35,7 @@
 #include "engine/base/nxsdDefaultValueEngine.h"
 #include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/mappers/nxsdMapperCursor.h"
-#include "engine/storage/nxsrBufferManager.h"
+#include "engine/storage/nxsrBaseFile.h"
 #include "engine/storage/nxsrRecordEngineBase.h"
 #include "engine/storage/nxsrTypes.h"
 

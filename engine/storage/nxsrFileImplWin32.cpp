@@ -1,4 +1,7 @@
 #include "engine/storage/nxsrFileImplWin32.h"
+#include "engine/storage/nxsrBufferManager.h"
+#include "engine/storage/nxsrBlockAccess.h"
+#include "engine/storage/nxsrCacheBlocks.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/storage/nxsrBufferManager.h"
+#include "engine/storage/nxsrBaseFile.h"
 
 namespace korvi {
 

@@ -20,6 +20,7 @@
 #include "engine/base/nxsdKeyEngine.h"
 #include "engine/storage/nxsrRecordEngineBase.h"
 #include "engine/storage/nxsrSubEngines.h"
+#include "engine/storage/nxsrTransactions.h"
 
 namespace korvi {
 

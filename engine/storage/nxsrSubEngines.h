@@ -13,11 +13,13 @@
 #include "engine/base/nxllComponent.h"
 #include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdEngineRegistry.h"
-#include "engine/storage/nxsrBufferManager.h"
+#include "engine/storage/nxsrBlockAccess.h"
 #include "rtl/Stream.h"
 #include "rtl/StringList.h"
 
 namespace korvi {
+
+class TnxBaseTransaction;
 
 KORVI_NX_EXCEPTION(EnxBaseSubEngineException, EnxServerException)
 KORVI_NX_EXCEPTION(EnxStreamEngineException, EnxBaseSubEngineException)

@@ -1,4 +1,5 @@
 #include "engine/storage/nxsrTableLockContainer.h"
+#include "engine/storage/nxsrTransactions.h"
 
 #include <algorithm>
 #include <functional>

@@ -12,10 +12,11 @@
 
 #include "engine/base/nxllExceptionData.h"
 #include "engine/base/nxllSync.h"
-#include "engine/storage/nxsrBufferManager.h"
 #include "engine/storage/nxsrTypes.h"
 
 namespace korvi {
+
+class TnxBaseTransaction;
 
 enum TnxLockResult : std::uint8_t {
   lrGrantedNew,

@@ -1,0 +1,314 @@
+#pragma once
+// Transactions as the block cache sees them: the transaction with its nested levels and its
+// snapshot state, the flush list of an outermost commit, the base of the journal engines with
+// their registry, and the ticket of a member of a group commit. The commit, the rollback and
+// the group commit themselves are operations of the buffer manager (nxsrBufferManager.h), and
+// the lists and counters a transaction keeps of its blocks and files change only under its lock.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/nxllComponent.h"
+#include "engine/base/nxllSync.h"
+#include "engine/base/nxllTypes.h"
+#include "engine/storage/nxsrBlocks.h"
+#include "engine/storage/nxsrTypes.h"
+
+namespace korvi {
+
+class TnxBufferManager;
+class TnxBaseFile;
+class TnxReadOnlyBlock;
+class TnxModifiedBlock;
+class TnxBlockSnapShot;
+class TnxBlockSnapShotLink;
+class TnxFileSnapShotLink;
+class TnxBaseTransaction;
+class TnxFlushList;
+class TnxBlockAccess;
+class TnxBaseJournalEngine;
+struct TnxCommitGroup;
+struct TnxCommitGroupQueue;
+// The storage tests' narrow view of the cache's internals (defined by the tests only).
+struct TnxBufferManagerTestAccess;
+
+// Journal errors.
+KORVI_NX_EXCEPTION(EnxBaseJournalEngineException, EnxServerException)
+
+
+// Transaction level states and transaction states as bit flags.
+using TnxTransactionLevelStates = std::uint8_t;
+constexpr TnxTransactionLevelStates tlsCorrupted = 1;
+constexpr TnxTransactionLevelStates tlsDeadlocked = 2;
+constexpr TnxTransactionLevelStates tlsNoMoreNested = 4;
+using TnxTransactionStates = std::uint8_t;
+constexpr TnxTransactionStates tsFailsafe = 1;
+constexpr TnxTransactionStates tsSnapshot = 2;
+
+// ---- Transactions ---------------------------------------------------------------------------------
+
+class TnxBaseTransactionMgr : public TnxObject {
+  KORVI_NX_CLASS(TnxBaseTransactionMgr, TnxObject)
+public:
+  explicit TnxBaseTransactionMgr(TnxBufferManager* aBufferManager) : btmBufferManager(aBufferManager) {}
+
+protected:
+  TnxBufferManager* btmBufferManager;
+
+private:
+  TnxPadlock btmPadlock{true};
+  TnxBaseTransaction* btmSnapShotListHead = nullptr;
+  TnxBaseTransaction* btmSnapShotListTail = nullptr;
+};
+
+class TnxBaseTransactionLevel : public TnxObject {
+  KORVI_NX_CLASS(TnxBaseTransactionLevel, TnxObject)
+public:
+  explicit TnxBaseTransactionLevel(TnxBaseTransaction* aTransaction);
+  ~TnxBaseTransactionLevel() override;
+
+  std::int32_t Level() const { return tlLevel + tlNestingCount; }
+  std::uint32_t BlockCount() const { return tlBlockCount; }
+  std::uint32_t LockCount() const { return tlLockCount; }
+  TnxTransactionLevelStates State() const { return tlState; }
+  void MarkCorrupted();
+  void MarkDeadlock();
+  void MarkNoMoreNested() { tlState |= tlsNoMoreNested; }
+  // False while absorbed nested starts remain (one is counted down); true when the level ends.
+  bool StopNested();
+
+  // The level below (nil for the outermost).
+  TnxBaseTransactionLevel* Prev() const { return tlPrev; }
+  TnxBaseTransaction* Transaction() const { return tlTransaction; }
+  // The level's own number (0: the outermost), without the nested starts it absorbed.
+  std::int32_t BaseLevel() const { return tlLevel; }
+  // Nested starts the level absorbed and has not stopped yet.
+  std::uint32_t NestingCount() const { return tlNestingCount; }
+
+private:
+  friend class TnxBufferManager;
+  friend class TnxBaseTransaction;
+  friend class TnxReadOnlyBlock;
+  friend class TnxModifiedBlock;
+  TnxBaseTransactionLevel* tlPrev;
+  std::int32_t tlLevel;
+  TnxBaseTransaction* tlTransaction;
+  TnxModifiedBlock* tlModifiedBlocksHead = nullptr;
+  TnxModifiedBlock* tlModifiedBlocksTail = nullptr;
+  std::uint32_t tlBlockCount = 0;
+  std::uint32_t tlLockCount = 0;
+  TnxTransactionLevelStates tlState = 0;
+  std::uint32_t tlNestingCount = 0;
+};
+
+class TnxBaseTransaction : public TnxObject {
+  KORVI_NX_CLASS(TnxBaseTransaction, TnxObject)
+public:
+  TnxBaseTransaction(TnxBufferManager* aBufferManager, TnxObject* aOwningSession, bool aIsSnapshot, bool aFailSafe);
+  ~TnxBaseTransaction() override;
+
+  // The level class: the server answers its own.
+  virtual std::unique_ptr<TnxBaseTransactionLevel> CreateLevel();
+  // No commit may take place any more.
+  virtual void Failed() { btFailed = true; }
+  virtual void StartNested(bool aForce);
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+
+  // Frees the current level (the one below becomes current).
+  void FreeLevel();
+  bool Nested() const;
+  bool IsLocked() const;
+  void Lock();
+  void Unlock();
+  TnxErrorCode CheckState() const;
+  void MarkCorrupted();
+  void MarkDeadlock();
+  void MarkNoMoreNested();
+  // Hands the transaction its journal (a fail-safe transaction).
+  void SetJournal(std::unique_ptr<TnxBaseJournalEngine> aJournal);
+  // Runs under the cache lock before the transaction changes the first block of a file it has not
+  // changed yet, before anything is changed: the server's fail-safe transaction takes its journal
+  // from the file's folder here. It may raise to refuse the change.
+  virtual void BeforeFileJoins(TnxBaseFile* aFile) {}
+
+  TnxBufferManager* TransBufferManager() const { return btBufferManager; }
+  TnxObject* OwningSession() const { return btOwningSession; }
+  TnxTransactionStates State() const { return btState; }
+  bool IsSnapshot() const { return (btState & tsSnapshot) != 0; }
+  TnxLSN LSN() const { return btLSN; }
+  TnxBaseJournalEngine* Journal() const { return btJournal.get(); }
+  TnxBaseTransactionLevel* TransLevel() const { return btTransLevelsTail; }
+  std::uint32_t BlockCount() const { return btBlockCount; }
+
+  // The snapshot's identifier: its bit in the snapshot flags of the files it has looked at.
+  std::uint32_t SnapshotID() const { return btSnapshotID; }
+
+protected:
+  // The server's transaction commits, journals and rolls back with these.
+  TnxBufferManager* btBufferManager;
+  TnxLSN btLSN = 0;
+  std::unique_ptr<TnxBaseJournalEngine> btJournal;
+  bool btWriteThroughCommit = false;
+
+private:
+  friend class TnxBufferManager;
+  friend class TnxBaseFile;
+  friend class TnxReadOnlyBlock;
+  friend class TnxModifiedBlock;
+  friend class TnxBlockSnapShot;
+  friend class TnxBlockSnapShotLink;
+  friend class TnxFileSnapShotLink;
+  friend class TnxBaseTransactionLevel;
+  friend class TnxFlushList;
+  friend class TnxBlockAccess;
+  friend struct TnxBufferManagerTestAccess;
+  TnxObject* btOwningSession;
+  bool btFailed = false;
+  TnxTransactionStates btState = 0;
+  std::uint32_t btSnapshotID = 0;
+  TnxBlockSnapShotLink* btBlockSnapShotLinksHead = nullptr;
+  TnxBlockSnapShotLink* btBlockSnapShotLinksTail = nullptr;
+  TnxFileSnapShotLink* btFileSnapShotLinksHead = nullptr;
+  TnxFileSnapShotLink* btFileSnapShotLinksTail = nullptr;
+  TnxBaseTransactionLevel* btTransLevelsTail = nullptr;
+  TnxReadOnlyBlock* btTransBlockListHead = nullptr;
+  TnxReadOnlyBlock* btTransBlockListTail = nullptr;
+  TnxBaseFile* btTransFileListHead = nullptr;
+  TnxBaseFile* btTransFileListTail = nullptr;
+  std::uint32_t btBlockCount = 0;
+  // The transaction's own copies it fetched, by file and number, with their bytes: a fetch of
+  // one of them again (the nodes of a descent, the leaf it changes, the headers, the block a
+  // record engine fills) skips the file's block index and the image's way to its copy. An entry
+  // counts only while the cache's count of copy changes (TnxBufferManager::CopiesChanged) is the
+  // one it was made at and the transaction is at the level it was made at: any copy dropped,
+  // moved to another level, discarded, evicted or given other memory, any image destroyed,
+  // makes every entry of every transaction stale at once. One entry a slot (a later copy of the
+  // same slot takes it); the slots grow with the transaction's blocks, up to nxOwnCopiesMax.
+  // Made on the first fetch of an own copy; used and changed under the cache lock only.
+  struct TOwnCopy {
+    const TnxBaseFile* File = nullptr;
+    TnxReadOnlyBlock* Image = nullptr;
+    PnxBlock Bytes = nullptr;
+    const TnxBaseTransactionLevel* Level = nullptr;
+    std::uint64_t Epoch = 0;
+    // The cache's count of list moves when the copy was last counted as used (see
+    // TnxBufferManager::bmListMoves).
+    std::uint32_t Moves = 0;
+    TnxBlockNumber Number = 0;
+  };
+  static constexpr std::uint32_t nxOwnCopiesMin = 256;
+  static constexpr std::uint32_t nxOwnCopiesMax = 1u << 16;
+  std::unique_ptr<TOwnCopy[]> btOwnCopies;
+  std::uint32_t btOwnCopiesMask = 0;
+  // Set while the commit writes its journal with the buffer manager's lock let go: the cache
+  // leaves the transaction's blocks alone (no write-through commit) until it is back.
+  bool btJournaling = false;
+
+  // Block list and file list bookkeeping (under the cache lock).
+  void AddBlockToList(TnxReadOnlyBlock* aBlock);
+  void RemoveBlockFromList(TnxReadOnlyBlock* aBlock);
+  void AddFileToList(TnxBaseFile* aFile);
+  void RemoveFileFromList(TnxBaseFile* aFile);
+
+protected:
+  std::vector<std::unique_ptr<TnxBaseTransactionLevel>> btLevels;
+};
+
+// The files of an outermost commit to be written, and the journal that guards them.
+class TnxFlushList : public TnxObject {
+  KORVI_NX_CLASS(TnxFlushList, TnxObject)
+public:
+  TnxFlushList();
+  ~TnxFlushList() override;
+  // Queues the files and counts the commit in flight for each of them until Flush ends or the
+  // list goes.
+  void Prepare(TnxBaseTransaction* aTrans, bool aIsWTCommit);
+  // Writes every file (forced to disk when asked or when a journal guards them), then frees the
+  // journal, which deletes its file.
+  void Flush(bool aForceFailSafe);
+  std::int32_t Count() const { return static_cast<std::int32_t>(flList.size()); }
+  TnxBaseJournalEngine* Journal() const { return flJournal.get(); }
+
+private:
+  friend class TnxBufferManager;
+  std::vector<TnxBaseFile*> flList;
+  std::unique_ptr<TnxBaseJournalEngine> flJournal;
+  // The commit is no longer in flight for the listed files (once; nothing when not counted).
+  void EndInFlight();
+  TnxBufferManager* flBufMgr = nullptr;
+  bool flInFlight = false;
+};
+
+// ---- Journal engine base ------------------------------------------------------------------------
+
+class TnxBaseJournalEngine : public TnxPersistent {
+  KORVI_NX_CLASS(TnxBaseJournalEngine, TnxPersistent)
+public:
+  explicit TnxBaseJournalEngine(const std::string& aFileName) : bjeFileName(aFileName) {}
+  // The buffer manager calls PrepareJournal and FinalizeJournal without its lock, AddBlock with
+  // it. A journal that gathers its records in memory in AddBlock writes them in WritePending
+  // (called without the lock when PendingBytes has grown) and at the latest in FinalizeJournal.
+  virtual void PrepareJournal() {}
+  virtual void AddBlock(TnxBaseTransaction* aTrans, TnxReadOnlyBlock* aBlock) {}
+  virtual std::size_t PendingBytes() const { return 0; }
+  virtual void WritePending() {}
+  virtual void FinalizeJournal() = 0;
+  // Once every table file of the commit is on disk: the journal goes, and its going is on disk
+  // before the commit counts as done (a journal that came back after a power cut would take the
+  // commit back). Raises when that cannot be made sure.
+  virtual void DeleteJournal() {}
+  const std::string& FileName() const { return bjeFileName; }
+  // Complete and on disk: the commit that made it writes no journal again.
+  bool Written() const { return bjeWritten; }
+  // The file stays on disk when the object goes (recovery needs it).
+  void SetKeepFile(bool aValue) { bjeKeepFile = aValue; }
+  // The journal can hold the records of several transactions of a group commit, each block's
+  // record taken once, when the first of them commits it, and gathered before PrepareJournal:
+  // true for a journal of before images only (the first image of a block is the one to restore).
+  virtual bool CanGatherAhead() const { return false; }
+
+protected:
+  friend class TnxBufferManager;
+  friend class TnxFlushList;
+  std::string bjeFileName;
+  bool bjeWritten = false;
+  // Set when the journal must outlive the engine object (a flush failed): the file stays on disk
+  // for recovery.
+  bool bjeKeepFile = false;
+  // The buffer manager whose commit ends the journal: an idle journal goes when it ends.
+  const TnxBufferManager* bjeOwner = nullptr;
+  // Records were gathered before PrepareJournal (a group commit's): it keeps them.
+  bool bjeGatheredAhead = false;
+};
+
+// A member's place in a group commit (TnxBufferManager::JoinGroupCommit).
+class TnxGroupCommitTicket {
+public:
+  // The transaction's blocks went into the cache as part of a group: AwaitGroupCommit must follow.
+  bool Joined() const { return FGroup != nullptr; }
+
+private:
+  friend class TnxBufferManager;
+  std::shared_ptr<TnxCommitGroup> FGroup;
+  std::shared_ptr<TnxCommitGroupQueue> FQueue;
+};
+
+// A journal engine class as the server's setting names it.
+struct TnxJournalEngineClass {
+  const char* Name;
+  std::unique_ptr<TnxBaseJournalEngine> (*Create)(const std::string& aFileName);
+  // Recovery of a database folder (aAlias names the database in messages).
+  void (*Check)(const std::string& aAlias, const std::string& aPath);
+};
+
+void nxRegisterJournalEngineClass(const TnxJournalEngineClass& aClass);
+void nxUnregisterJournalEngineClass(const TnxJournalEngineClass& aClass);
+const TnxJournalEngineClass* nxFindJournalEngineClass(const std::string& aName);
+// The engine-wide journal class (the rollback journal unless set).
+const TnxJournalEngineClass* nxJournalEngineClass();
+void nxSetJournalEngineClass(const TnxJournalEngineClass* aClass);
+
+}  // namespace korvi
