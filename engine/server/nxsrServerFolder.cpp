@@ -793,6 +793,35 @@ TnxErrorCode TnxServerFolder::sfTableRename(const std::string& aOldName, const s
   }
 }
 
+TnxErrorCode TnxServerFolder::sfTableSyncFiles(const std::string& aTableName, const TnxUnicodeStrings& aPasswords) {
+  try {
+    std::string name = sfStripExtension(aTableName);
+    TnxPadlockGuard g(sfTablesPadlock);
+    if (TnxServerRootTable* open = sfFindTable(name)) {
+      for (const std::unique_ptr<TnxBaseFile>& f : open->Files())
+        if (f) f->FlushFile(true);
+      return 0;
+    }
+    if (sfInMemOnly) return 0;
+    TnxDataDictionary dict;
+    TnxErrorCode r = sfTableGetDictionary(name, aPasswords, true, &dict);
+    if (r != 0) return r;
+    std::string disk;
+    if (sfFindTableFile(name, disk) == 0) name = disk;
+    TnxFilesDescriptor* files = dict.FilesDescriptor();
+    for (std::int32_t i = 0; i < files->FileCount(); ++i) {
+      std::string ext = i == 0 ? sfServerEngine->TableExtension() : files->FileDescriptor(i)->Extension();
+      std::unique_ptr<TnxBaseFile> f = TnxBaseFile::Alloc(false, sfFilePath(name, ext), nullptr);
+      f->OpenFile(omReadOnly, smShareRead, false, false);
+      f->SyncData();
+      f->CloseFile();
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    return asoConvertException(e);
+  }
+}
+
 TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName, const TnxUnicodeStrings& aPasswords,
                                                    bool aForServer, TnxDataDictionary* aDict, bool* aFileIsLink,
                                                    std::string* aPassword,

@@ -527,8 +527,16 @@ TnxErrorCode TnxServerRestructureTaskInfo::Swap(TnxErrorCode aResult) {
     if (r == 0) r = folder->sfTableRename(rtiTargetName, rtiSourceName, pw, false);
     return r;
   }
+  // The copy was committed without syncing its files: they go to disk before anything points at
+  // them, or a power cut after the swap (with the backup gone) would leave the name on a table
+  // whose blocks never reached the disk.
+  TnxErrorCode r = folder->sfTableSyncFiles(rtiTargetName, pw);
+  if (r != 0) {
+    folder->sfTableDelete(rtiTargetName, pw, false);
+    return r;
+  }
   std::string backup;
-  TnxErrorCode r = folder->sfTableMakeUniqueName(rtiSourceName + "_Backup", backup);
+  r = folder->sfTableMakeUniqueName(rtiSourceName + "_Backup", backup);
   TnxRestructureMarker marker{rtiSourceName, backup, rtiTargetName};
   if (r == 0 && !marker.Save(folder->Path())) r = DBIERR_OSUNKNOWN;
   if (r == 0) r = folder->sfTableRename(rtiSourceName, backup, pw, false);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <filesystem>
@@ -24,7 +25,9 @@
 #include "engine/server/nxsrServerStatement.h"
 #include "engine/server/nxsrServerTasks.h"
 #include "engine/server/tests/ServerKit.h"
+#include "engine/storage/nxsrFileImplWin32.h"
 #include "engine/storage/tests/IndexKit.h"
+#include "rtl/SysUtils.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -2075,6 +2078,67 @@ TEST(ServerTasks, InterruptedSwapIsFinishedOrUndone) {
 }  // namespace
 
 namespace {
+
+// File classes that note the name of every file whose data is forced to disk.
+std::mutex gSyncedNamesLock;
+std::vector<std::string> gSyncedNames;
+
+template <class TBase>
+class TSyncNotingFile : public TBase {
+public:
+  static std::unique_ptr<TnxBaseFile> Make() { return std::make_unique<TSyncNotingFile>(); }
+  void FlushFile(bool aFailSafe) override {
+    TBase::FlushFile(aFailSafe);
+    if (aFailSafe) Note();
+  }
+  void SyncData() override {
+    TBase::SyncData();
+    Note();
+  }
+
+private:
+  void Note() {
+    std::lock_guard<std::mutex> g(gSyncedNamesLock);
+    gSyncedNames.push_back(this->FileName());
+  }
+};
+
+TEST_F(TableCursor, APackedTableIsOnDiskBeforeItTakesTheTablesName) {
+  for (int i = 1; i <= 30; ++i) {
+    ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+    auto rec = Record({i, i % 4, i, "p" + std::to_string(i)});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, rec.data()), 0u);
+    ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
+  }
+  TnxAbstractServerObject::Free(Cursor);
+  Cursor = nullptr;
+  struct TScope {
+    TnxBaseFile::TnxFileFactory Table = TnxBaseFile::TableFileClass(), Plain = TnxBaseFile::PlainFileClass();
+    TScope() {
+      gSyncedNames.clear();
+      TnxBaseFile::SetTableFileClass(&TSyncNotingFile<TnxOverlappedWin32File>::Make);
+      TnxBaseFile::SetPlainFileClass(&TSyncNotingFile<TnxBaseWin32File>::Make);
+    }
+    ~TScope() {
+      TnxBaseFile::SetTableFileClass(Table);
+      TnxBaseFile::SetPlainFileClass(Plain);
+    }
+  } scope;
+  TnxAbstractTaskInfo* task = nullptr;
+  ASSERT_EQ(Db->TablePack("Trees", "", task), 0u) << LastMessage();
+  TnxTaskStatus st = WaitFor(task);
+  TnxAbstractServerObject::Free(task);
+  ASSERT_EQ(st.tsErrorCode, 0u) << st.tsErrorMessage;
+  // The copy's files were forced to disk while they still had the copy's name: a power cut after
+  // the swap finds every block of the table that now bears the name.
+  std::lock_guard<std::mutex> g(gSyncedNamesLock);
+  const bool copySynced = std::any_of(gSyncedNames.begin(), gSyncedNames.end(), [](const std::string& n) {
+    return UpperCase(n).find("_PACK") != std::string::npos;
+  });
+  EXPECT_TRUE(copySynced);
+  Cursor = Open();
+  EXPECT_EQ(ReadAll(Cursor).size(), 30u);
+}
 
 class TCountingStatement : public TnxServerStatement {
 public:
