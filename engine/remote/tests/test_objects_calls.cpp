@@ -471,6 +471,17 @@ TEST(RemoteObjectsServer, AClosedSessionOrAKilledClientFreesTheServersObjects) {
   Ref<ITreeRegister> watcher;
   ASSERT_EQ(watcherRemoting.Create<ITreeRegister>(CLSID_TreeRegister, watcher), 0);
   TServerCounts base = CountsOf(*watcher);
+  // The server lets go of a session's objects on its own threads, after the client has gone: the
+  // counts are read until they are back where they began, for ten seconds at the most.
+  auto settled = [&] {
+    TServerCounts now;
+    for (int i = 0; i < 100; ++i) {
+      now = CountsOf(*watcher);
+      if (now.Objects == base.Objects && now.Exits == base.Exits && now.Stubs == base.Stubs) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return now;
+  };
 
   {
     // A client that ends its session while it still holds objects.
@@ -492,7 +503,7 @@ TEST(RemoteObjectsServer, AClosedSessionOrAKilledClientFreesTheServersObjects) {
     EXPECT_EQ(static_cast<std::uint32_t>(reg->Ping()), 0x80010108u);
     EXPECT_THROW(reg->Describe(id), EnxRemotingError);
   }
-  TServerCounts closed = CountsOf(*watcher);
+  TServerCounts closed = settled();
   EXPECT_EQ(closed.Objects, base.Objects);
   EXPECT_EQ(closed.Stubs, base.Stubs);
   EXPECT_EQ(closed.Exits, base.Exits);
@@ -532,12 +543,7 @@ TEST(RemoteObjectsServer, AClosedSessionOrAKilledClientFreesTheServersObjects) {
   kill(pid, SIGKILL);
   int st = 0;
   waitpid(pid, &st, 0);
-  TServerCounts now;
-  for (int i = 0; i < 100; ++i) {
-    now = CountsOf(*watcher);
-    if (now.Objects == base.Objects && now.Exits == base.Exits && now.Stubs == base.Stubs) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  TServerCounts now = settled();
   EXPECT_EQ(now.Objects, base.Objects);
   EXPECT_EQ(now.Stubs, base.Stubs);
   EXPECT_EQ(now.Exits, base.Exits);
