@@ -43,6 +43,8 @@ const std::vector<std::string>& BuiltInNews() {
       "16.12.2026=Nástrojové panely se zalamují do řádků a vlastní panel se ukáže hned.",
       "16.12.2026=Spojení tabulek přes složené indexy a rychlejší poddotazy v dotazech SQL.",
       "16.12.2026=Potvrzení transakcí více klientů najednou sdílejí zápis na disk.",
+      "16.12.2026=Spojení tabulek bez vhodného indexu si index vytvoří na dobu dotazu.",
+      "16.12.2026=Zhuštění tabulky uloží novou tabulku na disk dřív, než nahradí starou.",
   };
   return notes;
 }
