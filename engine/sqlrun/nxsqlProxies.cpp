@@ -848,18 +848,22 @@ std::string TnxSqlDatabaseProxy::IndexNameFromColumnList(const std::string& Tabl
   return def->Name();
 }
 
+TnxSqlTableProxy* TnxSqlDatabaseProxy::ResultTableOf(TnxObject* aOwner, std::unique_ptr<TnxServerDataDict> aDict) {
+  TnxSqlAbstractDatabase* db = ServerDatabase();
+  TnxSqlAbstractCursor* c = db ? db->sadCreateResultSet(aDict, nxThreadTimeoutRemaining()) : nullptr;
+  if (!c) throw EnxSqlDatabaseProxyException(DBIERR_NOTSUPPORTED, "A result table could not be created");
+  auto* t = new TnxSqlTableProxy(aOwner, this, c, c->RootName(), "", somWriteShared, false);
+  t->SetIsTemp(true);
+  return t;
+}
+
 TnxSqlTableProxy* TnxSqlDatabaseProxy::CreateTemporaryTableWithoutIndex(TnxObject* aOwner, TnxSqlFieldDefList& FieldDef,
                                                                          bool aRecordOrder) {
   // Built as the table keeps it, so that the table takes it over instead of copying it.
   auto dict = std::make_unique<TnxServerDataDict>();
   AddFields(*dict, FieldDef, false);
   if (aRecordOrder) dict->RemoveIndicesDescriptor();
-  TnxSqlAbstractDatabase* db = ServerDatabase();
-  TnxSqlAbstractCursor* c = db ? db->sadCreateResultSet(dict, nxThreadTimeoutRemaining()) : nullptr;
-  if (!c) throw EnxSqlDatabaseProxyException(DBIERR_NOTSUPPORTED, "A result table could not be created");
-  auto* t = new TnxSqlTableProxy(aOwner, this, c, c->RootName(), "", somWriteShared, false);
-  t->SetIsTemp(true);
-  return t;
+  return ResultTableOf(aOwner, std::move(dict));
 }
 
 std::string TnxSqlDatabaseProxy::ResultShapeOf(const TnxSqlFieldDefList& aFieldDef) {
@@ -922,12 +926,7 @@ TnxSqlTableProxy* TnxSqlDatabaseProxy::CreateTemporaryTableWithIndex(TnxObject* 
     kf->SetAscend(true);
     kf->SetNullBehaviour(nbTop);
   }
-  TnxSqlAbstractDatabase* db = ServerDatabase();
-  TnxSqlAbstractCursor* c = db ? db->sadCreateResultSet(dict, nxThreadTimeoutRemaining()) : nullptr;
-  if (!c) throw EnxSqlDatabaseProxyException(DBIERR_NOTSUPPORTED, "A result table could not be created");
-  auto* t = new TnxSqlTableProxy(aOwner, this, c, c->RootName(), "", somWriteShared, false);
-  t->SetIsTemp(true);
-  return t;
+  return ResultTableOf(aOwner, std::move(dict));
 }
 
 TnxSqlTableProxy* TnxSqlDatabaseProxy::CreateResultTableOnDemand(TnxObject* aOwner, TnxSqlFieldDefList& FieldDef) {

@@ -409,6 +409,8 @@ private:
   void AddForeignKeys(TnxDataDictionary& aDict, TnxSqlFieldDefList& aFieldDef, const std::string& aTableName,
                       const std::vector<TnxSqlForeignKeyConstraint*>& aConstraints);
   TnxSqlTableProxy* OpenTempTable(TnxObject* aOwner, const std::string& aName, const std::string& aAlias);
+  // A temporary result table of the database made over aDict (the table keeps it).
+  TnxSqlTableProxy* ResultTableOf(TnxObject* aOwner, std::unique_ptr<TnxServerDataDict> aDict);
 
   // Result dictionaries not in use, each with the shape of the columns it was built from; the most
   // recent last. A result table may be freed on another thread than the one that made it.
