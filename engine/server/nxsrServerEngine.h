@@ -356,7 +356,7 @@ public:
   // Forces every file of the table to disk: a table still open writes what its cache holds for
   // it first. A table written without a fail-safe commit (a pack's or restructure's copy) is on
   // disk only after this, and must be before it replaces another under that name.
-  TnxErrorCode sfTableSyncFiles(const std::string& aTableName, const TnxUnicodeStrings& aPasswords);
+  TnxErrorCode sfTableSyncFiles(const std::string& aTableName);
   // 0 when the table exists, 8712 when not.
   TnxErrorCode sfTableExists(const std::string& aTableName);
   // With aShared the dictionary comes back shared and not copied when the folder keeps it (aDict

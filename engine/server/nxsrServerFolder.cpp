@@ -793,7 +793,7 @@ TnxErrorCode TnxServerFolder::sfTableRename(const std::string& aOldName, const s
   }
 }
 
-TnxErrorCode TnxServerFolder::sfTableSyncFiles(const std::string& aTableName, const TnxUnicodeStrings& aPasswords) {
+TnxErrorCode TnxServerFolder::sfTableSyncFiles(const std::string& aTableName) {
   try {
     std::string name = sfStripExtension(aTableName);
     TnxPadlockGuard g(sfTablesPadlock);
@@ -803,15 +803,23 @@ TnxErrorCode TnxServerFolder::sfTableSyncFiles(const std::string& aTableName, co
       return 0;
     }
     if (sfInMemOnly) return 0;
-    TnxDataDictionary dict;
-    TnxErrorCode r = sfTableGetDictionary(name, aPasswords, true, &dict);
-    if (r != 0) return r;
     std::string disk;
-    if (sfFindTableFile(name, disk) == 0) name = disk;
-    TnxFilesDescriptor* files = dict.FilesDescriptor();
-    for (std::int32_t i = 0; i < files->FileCount(); ++i) {
-      std::string ext = i == 0 ? sfServerEngine->TableExtension() : files->FileDescriptor(i)->Extension();
-      std::unique_ptr<TnxBaseFile> f = TnxBaseFile::Alloc(false, sfFilePath(name, ext), nullptr);
+    TnxErrorCode r = sfFindTableFile(name, disk);
+    if (r != 0) return r;
+    // Every file of the table bears its name with an extension of its own. They are found in the
+    // folder rather than through the dictionary, which a protected table opens only with its
+    // password (a copy may have been made under another).
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(sfPath.c_str())) {
+      while (dirent* e = ::readdir(dir)) {
+        const std::string entry = e->d_name;
+        const std::size_t dot = entry.rfind('.');
+        if (dot != std::string::npos && dot > 0 && SameAsciiText(entry.substr(0, dot), disk)) names.push_back(entry);
+      }
+      ::closedir(dir);
+    }
+    for (const std::string& entry : names) {
+      std::unique_ptr<TnxBaseFile> f = TnxBaseFile::Alloc(false, nxJoinPath(sfPath, entry), nullptr);
       f->OpenFile(omReadOnly, smShareRead, false, false);
       f->SyncData();
       f->CloseFile();

@@ -530,7 +530,7 @@ TnxErrorCode TnxServerRestructureTaskInfo::Swap(TnxErrorCode aResult) {
   // The copy was committed without syncing its files: they go to disk before anything points at
   // them, or a power cut after the swap (with the backup gone) would leave the name on a table
   // whose blocks never reached the disk.
-  TnxErrorCode r = folder->sfTableSyncFiles(rtiTargetName, pw);
+  TnxErrorCode r = folder->sfTableSyncFiles(rtiTargetName);
   if (r != 0) {
     folder->sfTableDelete(rtiTargetName, pw, false);
     return r;
