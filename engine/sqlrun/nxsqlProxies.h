@@ -747,6 +747,9 @@ protected:
 
   TnxSqlAbstractCursor* stpCursor;
   Ref<InxLifetimeMonitorRef> stpCursorMonitor;
+  // Whether the database proxy still lives when a result that was never made gives its dictionary
+  // back: a statement may be freed after the database proxy it was bound to.
+  Ref<InxLifetimeMonitorRef> FPendingDataBaseMonitor;
   std::string FName;
   std::string FAlias;
   std::vector<std::uint8_t> KeyBuffer1, KeyBuffer2;

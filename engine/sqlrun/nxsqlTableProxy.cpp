@@ -41,6 +41,7 @@ TnxSqlTableProxy::TnxSqlTableProxy(TnxObject* aOwner, TnxSqlDatabaseProxy* aData
     : stpCursor(nullptr), FDataBase(aDataBase), CurIndex(nxSqlUnknownIndexName), FOwner(aOwner),
       fOwnDatabase(false), stpOpenMode(somWriteShared), FPendingTable(std::move(aDictionary)),
       FPendingShape(std::move(aShape)) {
+  if (FDataBase) FPendingDataBaseMonitor = FDataBase->GetLifetimeMontior();
   TakeShape(FPendingTable->FieldsDescriptor());
 }
 
@@ -86,7 +87,8 @@ TnxSqlTableProxy::~TnxSqlTableProxy() {
   FFields.clear();
   // A result never made leaves its dictionary as it was built: the next result of the same columns
   // takes it instead of building one.
-  if (FPendingTable && !FPendingTried && !FPendingShape.empty() && FDataBase && !FDataBase->DestroyPrepared())
+  if (FPendingTable && !FPendingTried && !FPendingShape.empty() && FDataBase && FPendingDataBaseMonitor &&
+      FPendingDataBaseMonitor->IsAlive() && !FDataBase->DestroyPrepared())
     FDataBase->KeepSpareResultDictionary(std::move(FPendingTable), std::move(FPendingShape));
   if (stpCursor && FDataBase && !FDataBase->DestroyPrepared() && FDataBase->IsTempTableCursor(stpCursor)) {
     // The stored cursor of a temporary table belongs to the database proxy.

@@ -441,7 +441,9 @@ TEST_F(GrfFile, TallObjectsAreListedAndTheReaderStillAgreesWithSqlite) {
     for (auto [mode, out] : {std::pair{pmNone, &quiet}, std::pair{pmProgress, &counted}})
       ASSERT_EQ(f->ReadRecordsRect(mode, "", {2}, {0}, roLevel, r, "", TMapSpread{}, rdForward, [out](void* p) {
         const TGrfFileRecBuf& rec = *static_cast<const TGrfFileRecBuf*>(p);
-        out->push_back({rec.Specif, rec.Number});
+        // The record is packed: its fields are copied, never bound by reference.
+        const std::int32_t specif = rec.Specif, number = rec.Number;
+        out->push_back({specif, number});
       }), lrOK);
     EXPECT_EQ(counted, quiet);
     EXPECT_TRUE(std::any_of(quiet.begin(), quiet.end(), [](const auto& I) { return I.first == 40; }));
