@@ -1,7 +1,7 @@
 // The hooks the vector layer calls at fixed moments, with the base behaviour that holds wherever
 // the application leaves them alone: activation (the file-access cache follows the server's
 // messages), theme and level synchronisation, database records, connections, labels and names,
-// specifications, special filters, the DGN export's callbacks and sharing.
+// specifs, special filters, the DGN export's callbacks and sharing.
 #include <cmath>
 #include <cstdio>
 
@@ -84,7 +84,7 @@ bool TGrfAppInterface::BeforeStnConnect(const Ref<IGrfObject>&, TStreetLap& Lap)
   return true;
 }
 
-// --- labels, names and specifications -------------------------------------------------------
+// --- labels, names and specifs ---------------------------------------------------------------
 
 void TGrfAppInterface::BeforeLabelPaint(const Ref<IGrfObject>& Obj, const TGrfDrawCfg& Cfg, std::string& Text) {
   Text = LabelText(Obj, Cfg);
