@@ -900,23 +900,27 @@ void TGrfFile::Written(TsiUpdateType Type, const TGrfFileRecBuf& Rec) {
   if (tallInStep) FTall->Stamp = GrfTallStampOf(*FSysInfo);
 }
 
+bool TGrfFile::AddRecordOf(const Ref<IMapObject>& Obj, const char* aCaller) {
+  TGrfRecHolder rec;
+  const bool ok = BuildRecord(Obj, rec) && Table()->RecordAdd(&rec.R);
+  if (ok) {
+    Archive(Obj->Idt(), &rec.R, nullptr);
+    Written(utInsert, rec.R);
+  } else {
+    WriteLogFmt(mtErr, "TGrfFile.%s: %s [Table: %s Idt: %s]", std::string(aCaller), Table()->LastErrorStr(),
+                FTableName, GrfIdtText(Obj->Idt()));
+    FUpdated = true;
+  }
+  return ok;
+}
+
 bool TGrfFile::ObjectAdd(const Ref<IMapObject>& Obj, bool Updated) {
   TWork w(*this);
   if (!Table() || !Obj) return false;
   Stamp(Obj, Updated, true);
   if (Obj->Idt().IsNull()) return false;
   Obj->SetNumber(FreeIdtNumber(Obj->Idt()));
-  TGrfRecHolder rec;
-  bool ok = BuildRecord(Obj, rec) && Table()->RecordAdd(&rec.R);
-  if (ok) {
-    Archive(Obj->Idt(), &rec.R, nullptr);
-    Written(utInsert, rec.R);
-  } else {
-    WriteLogFmt(mtErr, "TGrfFile.ObjectAdd: %s [Table: %s Idt: %s]", Table()->LastErrorStr(), FTableName,
-                GrfIdtText(Obj->Idt()));
-    FUpdated = true;
-  }
-  return ok;
+  return AddRecordOf(Obj, "ObjectAdd");
 }
 
 bool TGrfFile::ObjectInsert(const Ref<IMapObject>& Obj, bool Updated) {
@@ -924,17 +928,7 @@ bool TGrfFile::ObjectInsert(const Ref<IMapObject>& Obj, bool Updated) {
   TWork w(*this);
   if (!Table()) return false;
   Stamp(Obj, Updated, true);
-  TGrfRecHolder rec;
-  const bool ok = BuildRecord(Obj, rec) && Table()->RecordAdd(&rec.R);
-  if (ok) {
-    Archive(Obj->Idt(), &rec.R, nullptr);
-    Written(utInsert, rec.R);
-  } else {
-    WriteLogFmt(mtErr, "TGrfFile.ObjectInsert: %s [Table: %s Idt: %s]", Table()->LastErrorStr(), FTableName,
-                GrfIdtText(Obj->Idt()));
-    FUpdated = true;
-  }
-  return ok;
+  return AddRecordOf(Obj, "ObjectInsert");
 }
 
 bool TGrfFile::ObjectReplace(const Ref<IMapObject>& Obj, bool Updated) {

@@ -269,6 +269,9 @@ private:
   Ref<IMapObject> LoadObject(const TGrfFileRecBuf& Rec, std::string& LogText);
   void Stamp(const Ref<IMapObject>& Obj, bool Updated, bool Creation);
   bool BuildRecord(const Ref<IMapObject>& Obj, TGrfRecHolder& Rec);
+  // Adds the record of a new object (the work and the table taken by the caller), archives it and
+  // widens the summary; a failure is logged under the caller's name and marks the file changed.
+  bool AddRecordOf(const Ref<IMapObject>& Obj, const char* aCaller);
   void Archive(const TGrfIdt& Idt, const void* NewRec, const void* OldRec);
   void Written(TsiUpdateType Type, const TGrfFileRecBuf& Rec);
   bool FindRecord(const TGrfIdt& Idt, TGrfRecHolder& Rec, bool WithBlobs);
