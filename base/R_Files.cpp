@@ -125,6 +125,12 @@ std::string GetAppTempDir() {
   return folder + PathDelim;
 }
 
+std::string GetUniqueTempFolder(const std::string& Folder, const std::string& Prefix) {
+  std::string name = WithDelim(Folder) + Prefix + "XXXXXX";
+  if (!mkdtemp(name.data())) TempDirError(name, errno);
+  return name + PathDelim;
+}
+
 std::string GetUniqueTempFileName(const std::string& Folder, const std::string& Prefix,
                                   const std::string& Extension) {
   const std::string folder = WithDelim(Folder);

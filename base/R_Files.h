@@ -32,6 +32,11 @@ std::string GetAppTempDir();
 std::string GetUniqueTempFileName(const std::string& Folder, const std::string& Prefix,
                                   const std::string& Extension);
 
+// Creates a new empty folder named Prefix + six random characters in Folder, atomically and
+// with mode 0700, and returns its full name with a trailing delimiter. Raises EOSError when the
+// folder refuses it.
+std::string GetUniqueTempFolder(const std::string& Folder, const std::string& Prefix);
+
 // The folder part of FileName shortened for display to at most MaxLength characters by
 // replacing leading folder levels with "..". "/" and "\" both count as delimiters, so stored
 // Windows paths shorten too.

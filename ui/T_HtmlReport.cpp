@@ -331,19 +331,26 @@ void THtmlReport::Show() {
     MessageInfo("Sestava je prázdná");
     return;
   }
-  const std::string folder = GetAppTempDir();
+  // Each showing writes into a folder of its own: the file names follow the title, so two
+  // programs (or two windows) showing the same report must not overwrite or delete each other's.
+  const std::string folder = GetUniqueTempFolder(GetAppTempDir(), "Report-");
+  const std::string own = folder.substr(0, folder.size() - 1);
   std::vector<std::string> written = {folder + BaseName() + ".htm", folder + BaseName() + ".css"};
   for (const auto& f : FFiles) written.push_back(folder + QFileInfo(QString::fromStdString(f.first)).fileName().toStdString());
   struct TRemove {
     const std::vector<std::string>& Files;
+    const std::string& Folder;
     ~TRemove() {
       for (const auto& f : Files) {
         std::error_code ec;
         if (std::filesystem::exists(f, ec) && !std::filesystem::remove(f, ec))
           WriteLogFmt(mtWrn, "Metod: %s.Show, Msg: Nepodařilo se smazat dočasný soubor \"%s\"!", "THtmlReport", f);
       }
+      std::error_code ec;
+      if (!std::filesystem::remove(Folder, ec) && ec)
+        WriteLogFmt(mtWrn, "Metod: %s.Show, Msg: Nepodařilo se smazat dočasný adresář \"%s\"!", "THtmlReport", Folder);
     }
-  } remove{written};
+  } remove{written, own};
   const std::string page = WriteFiles(folder);
   ShowPage(FTitle, page);
 }
@@ -397,7 +404,8 @@ void THtmlReportDlg::Execute(const std::string& Title, const std::string& FileNa
 void THtmlReportDlg::LoadPage(const std::string& FileName) {
   FFileName = FileName;
   QFile f(QString::fromStdString(FileName));
-  if (!f.open(QIODevice::ReadOnly)) return;
+  if (!f.open(QIODevice::ReadOnly))
+    throw Exception("Sestavu nelze načíst ze souboru " + FileName + ": " + f.errorString().toStdString());
   const QByteArray bytes = f.readAll();
   const QString folder = QFileInfo(f).absolutePath();
   WebBrw->setSearchPaths({folder});

@@ -64,12 +64,14 @@ TEST_F(ReportTest, PageIsWindows1250WithItsFilesAndIsRemovedAfterwards) {
   ASSERT_EQ(r->Files().size(), 1u) << "names differing only in case are one file";
   std::string page, css, picture;
   fs::path folder;
+  fs::perms perms = fs::perms::unknown;
   THtmlReport::ShowPage = [&](const std::string& title, const std::string& file) {
     EXPECT_EQ(title, "Stromy <a&b>");
     folder = fs::path(file).parent_path();
     page = ReadFile(file);
     css = ReadFile(folder / (r->BaseName() + ".css"));
     picture = ReadFile(folder / "Obr.PNG");
+    perms = fs::status(folder).permissions();
   };
   r->Show();
   EXPECT_EQ(picture, "second");
@@ -81,10 +83,35 @@ TEST_F(ReportTest, PageIsWindows1250WithItsFilesAndIsRemovedAfterwards) {
   // Czech letters in Windows-1250, a character the code page lacks as a numeric reference.
   EXPECT_NE(page.find(Utf8ToCp1250("Lípa srdčitá – 3 ks ") + "&#8721;"), std::string::npos);
   // The private folder is closed to others, and the files are gone after the window.
-  EXPECT_EQ(fs::status(folder).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
   EXPECT_FALSE(fs::exists(folder / (r->BaseName() + ".htm")));
   EXPECT_FALSE(fs::exists(folder / (r->BaseName() + ".css")));
   EXPECT_FALSE(fs::exists(folder / "Obr.PNG"));
+  EXPECT_FALSE(fs::exists(folder)) << "the showing's own folder goes too";
+}
+
+// Two showings of one title (two windows, or two programs of one user) write the same file
+// names; each has its own folder, so the one that closes first leaves the other's page whole.
+TEST_F(ReportTest, TwoShowingsOfOneTitleKeepTheirOwnFiles) {
+  auto outer = MakeRef<THtmlReport>("Časový průběh");
+  outer->Add("<p>první</p>");
+  auto inner = MakeRef<THtmlReport>("Časový průběh");
+  inner->Add("<p>druhá</p>");
+  std::string outerFile, innerFile, outerAfterInner;
+  THtmlReport::ShowPage = [&](const std::string&, const std::string& file) {
+    if (outerFile.empty()) {
+      outerFile = file;
+      inner->Show();
+      outerAfterInner = Cp1250ToUtf8(ReadFile(file));
+    } else {
+      innerFile = file;
+    }
+  };
+  outer->Show();
+  EXPECT_NE(outerFile, innerFile);
+  EXPECT_EQ(fs::path(outerFile).filename(), fs::path(innerFile).filename());
+  EXPECT_NE(outerAfterInner.find("první"), std::string::npos);
+  EXPECT_FALSE(fs::exists(outerFile));
 }
 
 TEST_F(ReportTest, SameTitleSameFileNames) {
@@ -188,6 +215,7 @@ TEST_F(ReportTest, WindowShowsPrintsAndSaves) {
   bool checked = false;
   THtmlReport::ShowPage = [&](const std::string& title, const std::string& file) {
     THtmlReportDlg dlg;
+    EXPECT_THROW(dlg.LoadPage(file + ".chybi"), Exception) << "a page that cannot be read is not shown empty";
     dlg.LoadPage(file);
     EXPECT_NE(dlg.WebBrw->toPlainText().toStdString().find("Žluťoučký kůň"), std::string::npos);
     ASSERT_TRUE(dlg.SaveAs((out / "kopie.htm").string()));

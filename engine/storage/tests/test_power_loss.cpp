@@ -163,8 +163,13 @@ class TPowerLossDisk {
 };
 
 TPowerLossDisk* gDisk = nullptr;
-// The log is kept by several threads where sessions commit side by side.
-std::mutex gDiskLock;
+// The log is kept by several threads where sessions commit side by side. Each operation is done
+// and logged under this lock, so that the log's order is the order the file system saw: were a
+// write logged before it was done, another thread's look at the folder in between would see the
+// file's old size and log a shrink after the write. Recursive, as a base class may write from
+// inside its flush.
+std::recursive_mutex gDiskLock;
+using TDiskGuard = std::lock_guard<std::recursive_mutex>;
 // Called before a journal is forced to disk (a workload that lets commits meet in groups).
 std::function<void()> gBeforeJournalSync;
 
@@ -174,41 +179,40 @@ class TReportingFile : public TBase {
  public:
   static std::unique_ptr<TnxBaseFile> Make() { return std::make_unique<TReportingFile>(); }
   void OpenFile(TnxOpenMode aMode, TnxShareMode aShare, bool aWriteThru, bool aCreate) override {
+    TDiskGuard l(gDiskLock);
     TBase::OpenFile(aMode, aShare, aWriteThru, aCreate);
-    std::lock_guard<std::mutex> l(gDiskLock);
     if (gDisk) gDisk->Scan();
   }
   void CreateNewFile(TnxOpenMode aMode, TnxShareMode aShare, bool aWriteThru) override {
+    TDiskGuard l(gDiskLock);
     TBase::CreateNewFile(aMode, aShare, aWriteThru);
-    std::lock_guard<std::mutex> l(gDiskLock);
     if (gDisk) gDisk->Scan();
   }
   void WriteFileExactAt(std::int64_t aOffset, std::uint32_t aCount, const void* aBuffer) override {
-    {
-      std::lock_guard<std::mutex> l(gDiskLock);
-      if (gDisk && !this->IsTemporary()) gDisk->Write(this->Handle(), aOffset, aCount, aBuffer);
-    }
+    TDiskGuard l(gDiskLock);
+    if (gDisk && !this->IsTemporary()) gDisk->Write(this->Handle(), aOffset, aCount, aBuffer);
     ++FWrites;
     TBase::WriteFileExactAt(aOffset, aCount, aBuffer);
   }
   void FlushFile(bool aFailSafe) override {
+    // The wait lets other sessions join the group; it must not hold the disk.
     if (aFailSafe && gBeforeJournalSync && !this->IsTemporary() && this->fiName.find(".n$2") != std::string::npos)
       gBeforeJournalSync();
+    TDiskGuard l(gDiskLock);
     std::uint64_t before = FWrites;
     TBase::FlushFile(aFailSafe);
     // The base class forces the file to disk in exactly these cases.
-    std::lock_guard<std::mutex> l(gDiskLock);
     if (gDisk && !this->IsTemporary() && (aFailSafe || (this->fiWriteThru && FWrites != before)))
       gDisk->SyncFile(this->Handle());
   }
   void SyncData() override {
+    TDiskGuard l(gDiskLock);
     TBase::SyncData();
-    std::lock_guard<std::mutex> l(gDiskLock);
     if (gDisk && !this->IsTemporary()) gDisk->SyncFile(this->Handle());
   }
   void SyncFolder() override {
+    TDiskGuard l(gDiskLock);
     TBase::SyncFolder();
-    std::lock_guard<std::mutex> l(gDiskLock);
     if (gDisk && !this->IsTemporary()) gDisk->SyncFolder(this->fiPath);
   }
 
@@ -711,7 +715,7 @@ class TGroupWorkload : public TWorkload {
             tr->FreeLevel();
             std::lock_guard<std::mutex> l(acks);
             acked = std::max(acked, mine);
-            std::lock_guard<std::mutex> d(gDiskLock);
+            TDiskGuard d(gDiskLock);
             aDisk.Committed(acked);
           }
         } catch (const std::exception& e) {
