@@ -1,7 +1,8 @@
-// The program korvi: everything happens in the start-up library, so that the tests drive the
-// same code in their own process.
+// The program korvi: everything happens in the start-up library and the modules it carries (the
+// vector layer), so that the tests drive the same code in their own process.
 #include <QCoreApplication>
 
+#include "layers/grf/R_GrfModule.h"
 #include "shell/startup/MapInit.h"
 #include "ui/R_Czech.h"
 
@@ -11,4 +12,7 @@ void LoadQtCzech() { korvi::InstallQtTranslation(); }
 }  // namespace
 Q_COREAPP_STARTUP_FUNCTION(LoadQtCzech)
 
-int main(int argc, char** argv) { return korvi::KorviMain(argc, argv); }
+int main(int argc, char** argv) {
+  korvi::InstallGrfModule();
+  return korvi::KorviMain(argc, argv);
+}

@@ -23,6 +23,7 @@
 #include "appserver/admin/F_SysAdmin.h"
 #include "appserver/admin/F_UsersLog.h"
 #include "appserver/server/S_AppServer.h"
+#include "archive/M_Archive.h"
 #include "base/R_Files.h"
 #include "base/R_GlobalFlags.h"
 #include "base/R_Log.h"
@@ -116,6 +117,7 @@ Ref<TShellSysAdmin> SysAdminSlot() { return RegistrySlot<TShellSysAdmin>(msSysAd
 Ref<IMapCfgMgr> CfgSlot() { return RegistrySlot<IMapCfgMgr>(msCfg); }
 Ref<TDbToolsMgr> DbToolsSlot() { return RegistrySlot<TDbToolsMgr>(msDbTools); }
 Ref<TLayerMgr> LayersSlot() { return RegistrySlot<TLayerMgr>(msLayers); }
+Ref<TArchiveMgr> ArchiveSlot() { return RegistrySlot<TArchiveMgr>(msArchive); }
 Ref<TMapGUI> GuiSlot() { return RegistrySlot<TMapGUI>(msGUI); }
 Ref<TProcessControlMgr> ProcessControlSlot() { return RegistrySlot<TProcessControlMgr>(msProcessControl); }
 
@@ -319,6 +321,7 @@ void TMapInit::Init_Interfaces() {
     return asc && Module > 0 && Module < 40 && asc->GetEnabledModule(static_cast<TAppModule>(Module));
   };
   reg->Set(msDbTools, MakeRef<TDbToolsMgr>(std::move(tools)));
+  reg->Set(msArchive, MakeRef<TArchiveMgr>());
   reg->Set(msProcessControl, MakeRef<TProcessControlMgr>());
   reg->Set(msViewControl, MakeRef<TViewControlMgr>());
   // The pages of the administration dialog.
@@ -594,6 +597,8 @@ void TMapLogin::Init_User() {
 
 void TMapLogin::Init_Managers() {
   if (auto tools = DbToolsSlot()) tools->Activate();
+  // The change archive reads the user's last actions for undo; it needs the connection.
+  if (auto archive = ArchiveSlot()) archive->Activate();
 }
 
 namespace {
@@ -734,6 +739,7 @@ void TMapLogin::Init_Layers() {
 
 void TMapLogin::Done_Managers() {
   if (auto layers = LayersSlot()) layers->FreeLayers();
+  if (auto archive = ArchiveSlot()) archive->Deactivate();
   if (auto tools = DbToolsSlot()) tools->Deactivate();
 }
 

@@ -131,6 +131,12 @@ Ref<ICfgParticipant> TShellCfgRegistry::Participant(TCfgParticipantKind Kind) {
     case cpMainForm:
       if (Ref<IStatusBar> bar = StatusBar ? StatusBar() : nullptr) return MakeRef<TShellCfgMainForm>(bar);
       return nullptr;
+    // Managers that take part themselves, among them those a module above the shell puts into
+    // the registry (the graphic-object cache of the vector layer).
+    case cpArchive:
+      return FRegistry->As<ICfgParticipant>(msArchive);
+    case cpGRFCache:
+      return FRegistry->As<ICfgParticipant>(msGRFCache);
     case cpDbTools:
       if (auto m = FRegistry->As<TDbToolsMgr>(msDbTools)) return MakeRef<TShellCfgParticipant<TDbToolsMgr>>(m);
       return nullptr;

@@ -51,6 +51,7 @@
 #include "config/Ed_CfgDlg.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
+#include "layers/grf/R_GrfModule.h"
 #include "shell/startup/MapInit.h"
 #include "shell/startup/MapInterface.h"
 #include "shell/startup/R_ShellPaths.h"
@@ -438,6 +439,7 @@ TEST(MenuDialogsChecks, FindCutTextsOverlapsAndCutColumnsAndNothingElse) {
 }
 
 TEST_F(MenuDialogsOnScreen, EveryDialogOfTheMainMenuShowsItsTextsWholeAtItsDefaultSize) {
+  InstallGrfModule();  // as the program does
   TMapInit::MapInitialization();
   TMapMainForm* main = MapMainForm();
   ASSERT_NE(main, nullptr);

@@ -1,0 +1,29 @@
+#pragma once
+// The vector layer's part of the program: what the shell's start-up and log-in do for it. The
+// program calls InstallGrfModule once before it starts; the start-up then puts the
+// graphic-object cache into the registry (where the settings find its page "Vyrovnávací paměť"),
+// and every log-in activates the cache and every log-out ends it. An application that adds steps
+// of its own derives from TGrfMapInit and TGrfMapLogin.
+
+#include "shell/startup/MapInit.h"
+
+namespace korvi {
+
+class TGrfMapInit : public TMapInit {
+public:
+  void Init_Interfaces() override;
+  const char* ClassName() const override { return "TGrfMapInit"; }
+};
+
+class TGrfMapLogin : public TMapLogin {
+public:
+  void Init_Managers() override;
+  void Done_Managers() override;
+  const char* ClassName() const override { return "TGrfMapLogin"; }
+};
+
+// Registers the non-visual object classes and the canvases' object factory, and makes the
+// start-up and log-in classes those above.
+void InstallGrfModule();
+
+}  // namespace korvi
