@@ -158,7 +158,7 @@ TArchiveMgr::TAction* TArchiveMgr::ActionOf(const std::string& Database, bool Op
   // Set until the outermost MemoryEnd: an action that never got there (the process died) shows
   // as unfinished and is not undone.
   a.Rec.Lock = Now();
-  if (!a.Acts->Write(a.Rec)) {
+  if (!a.Acts->Add(a.Rec)) {
     WriteLog(mtErr, Format("Archiv změn: akci v databázi %s nelze zapsat", Database));
     return nullptr;
   }

@@ -243,6 +243,27 @@ bool TArchiveActFile::Write(const TArchiveActRec& Rec) {
   return exists ? Table()->RecordModify(b.At(0), true) : Table()->RecordAdd(b.At(0));
 }
 
+bool TArchiveActFile::Add(TArchiveActRec& Rec) {
+  // Two clients may find the same free number; the unique index refuses the second add, which
+  // then takes the number after the other's. A failure that a new number does not change (the
+  // table refuses the row itself) ends the tries.
+  if (Rec.GroupId <= 0) Rec.GroupId = FreeGroupId();
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    TWork w(*this);
+    if (!Table()) return false;
+    TArchiveBuf b(Table());
+    if (Old())
+      ArchiveActToBuf(Rec, *reinterpret_cast<TArchiveActBuf4*>(b.At(0)));
+    else
+      ArchiveActToBuf(Rec, *reinterpret_cast<TArchiveActBuf*>(b.At(0)));
+    if (Table()->RecordAdd(b.At(0))) return true;
+    const std::int32_t next = FreeGroupId();
+    if (next <= Rec.GroupId) return false;
+    Rec.GroupId = next;
+  }
+  return false;
+}
+
 void TArchiveActFile::Delete(std::int32_t GroupId) {
   TWork w(*this);
   if (!Table()) return;

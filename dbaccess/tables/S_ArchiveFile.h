@@ -91,7 +91,12 @@ extern const TjivIndices ArchiveDbIndices;
 
 class IArchiveActFile : public virtual IjivFile {
 public:
+  // Writes the action of Rec.GroupId: adds it or replaces the row of that number.
   virtual bool Write(const TArchiveActRec& Rec) = 0;
+  // Adds a new action, never replacing one: Rec.GroupId is the first number tried (a free number
+  // when 0 or less); a number another client took meanwhile is passed over for the next free one,
+  // which Rec.GroupId then holds.
+  virtual bool Add(TArchiveActRec& Rec) = 0;
   virtual void Delete(std::int32_t GroupId) = 0;
   virtual bool Read(std::int32_t GroupId, TArchiveActRec& Rec) = 0;
   virtual bool Find(std::uint32_t OriginalServerId, std::uint32_t OriginalId, TArchiveActRec& Rec) = 0;
@@ -126,6 +131,7 @@ public:
                                          const std::string& TableName, const std::string& AppName,
                                          std::uint32_t AppOwner, TJivError& Error);
   bool Write(const TArchiveActRec& Rec) override;
+  bool Add(TArchiveActRec& Rec) override;
   void Delete(std::int32_t GroupId) override;
   bool Read(std::int32_t GroupId, TArchiveActRec& Rec) override;
   bool Find(std::uint32_t OriginalServerId, std::uint32_t OriginalId, TArchiveActRec& Rec) override;

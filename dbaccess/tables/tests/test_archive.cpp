@@ -101,6 +101,33 @@ TEST_F(ArchiveTables, ActionsNumberReadFindAndDelete) {
   a->Close();
 }
 
+// Two clients that found the same free number both add their action: the second gets the next
+// number, and neither action replaces the other.
+TEST_F(ArchiveTables, AnAddedActionNeverReplacesAnotherClientsAction) {
+  Ref<IArchiveActFile> first = Acts();
+  Ref<IArchiveActFile> second = Acts();
+  ASSERT_TRUE(first->Write(Act(4, "dřívější")));
+  TArchiveActRec a = Act(first->FreeGroupId(), "první klient");
+  TArchiveActRec b = Act(second->FreeGroupId(), "druhý klient");
+  ASSERT_EQ(a.GroupId, 5);
+  ASSERT_EQ(b.GroupId, 5);
+  ASSERT_TRUE(first->Add(a));
+  ASSERT_TRUE(second->Add(b));
+  EXPECT_EQ(a.GroupId, 5);
+  EXPECT_EQ(b.GroupId, 6);
+  TArchiveActRec r;
+  ASSERT_TRUE(first->Read(5, r));
+  EXPECT_EQ(r.GroupName, "první klient");
+  ASSERT_TRUE(first->Read(6, r));
+  EXPECT_EQ(r.GroupName, "druhý klient");
+  // Without a number the next free one is taken.
+  TArchiveActRec c = Act(0, "třetí");
+  ASSERT_TRUE(first->Add(c));
+  EXPECT_EQ(c.GroupId, 7);
+  first->Close();
+  second->Close();
+}
+
 TEST_F(ArchiveTables, AnOlderActionTableIsReadAndWrittenInItsOwnLayout) {
   TjivFields old;
   for (const TjivField& f : ArchiveActFields)
