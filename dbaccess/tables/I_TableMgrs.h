@@ -55,6 +55,10 @@ public:
   // Whether a table of a module's database may be read or written now (the server's
   // synchronisation of shared tables). A client without synchronisation sets no limit.
   virtual bool SyncTableAccess(int /*Module*/, const std::string& /*TableName*/, bool /*Write*/) { return true; }
+  // The application file the application record names as its default (empty for none).
+  virtual std::string DefaultAppTableName() { return {}; }
+  // A variable of the application record (empty when it is not set).
+  virtual std::string AppVariable(const std::string& /*Name*/) { return {}; }
 };
 
 

@@ -141,7 +141,7 @@ bool TGrfWork::WorkFileIsActive() {
 Ref<IGrfFileCfg> TGrfWork::WorkFileCfg() { return FHost.FileCfg(WorkTableName()); }
 
 bool TGrfWork::WorkAnyDocumelnt() {
-  if (!FHost.ModuleEnabled(amDocuments)) return false;
+  if (!FHost.ModuleEnabled(GrfWorkDocumentsModule)) return false;
   WorkRefresh();
   if (FWork.empty()) return false;
   const TWorkRec& w = FWork.back();

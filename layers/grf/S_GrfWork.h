@@ -74,7 +74,8 @@ using TWorkArray = std::vector<TWorkRec>;
 
 // The name of the base entry.
 inline const std::string WorkSelectName = "select";
-constexpr int amDocuments = 3;
+// The application module of documents, whose tables a work file may have.
+constexpr int GrfWorkDocumentsModule = 3;
 
 class TGrfWork {
 public:

@@ -2,7 +2,7 @@
 // vector layer), so that the tests drive the same code in their own process.
 #include <QCoreApplication>
 
-#include "layers/grf/R_GrfModule.h"
+#include "layers/grf/layer/R_GrfModule.h"
 #include "shell/startup/MapInit.h"
 #include "ui/R_Czech.h"
 

@@ -78,7 +78,14 @@ void TLayerMgr::CreateLayers(TLayerSet Enabled) {
   }
 }
 
+void TLayerMgr::InitLayers() {
+  for (auto& [kind, layer] : FLayers)
+    if (Ref<IViewLayerLife> life = QueryInterface<IViewLayerLife>(layer)) life->Activate();
+}
+
 void TLayerMgr::FreeLayers() {
+  for (auto& [kind, layer] : FLayers)
+    if (Ref<IViewLayerLife> life = QueryInterface<IViewLayerLife>(layer)) life->Deactivate();
   FLayers.clear();
   FLayerSet = 0;
 }
@@ -112,6 +119,9 @@ std::vector<TLayerType> TLayerMgr::GetDrawOrder(int WinID) {
 }
 
 void TLayerMgr::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg) {
+  for (auto& [kind, layer] : FLayers)
+    if (Ref<IViewLayerLife> life = QueryInterface<IViewLayerLife>(layer))
+      life->LoadLayerConfiguration(Cfg, "Layers\\" + LayerTypeCode(kind));
   for (int n = 0; n < 4; ++n) {
     FDrawOrder[n].clear();
     std::string key = "DrawOrder" + std::to_string(n);
@@ -129,6 +139,9 @@ void TLayerMgr::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg) {
 }
 
 void TLayerMgr::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg) {
+  for (auto& [kind, layer] : FLayers)
+    if (Ref<IViewLayerLife> life = QueryInterface<IViewLayerLife>(layer))
+      life->SaveLayerConfiguration(Cfg, "Layers\\" + LayerTypeCode(kind));
   for (int n = 0; n < 4; ++n) {
     std::string text;
     for (std::size_t i = 0; i < FDrawOrder[n].size(); ++i) {

@@ -38,10 +38,23 @@ using TLayerFactory = std::function<Ref<IViewLayer>()>;
 void RegisterLayerClass(TLayerType Kind, TLayerFactory Factory);
 void UnregisterLayerClass(TLayerType Kind);
 
+// What a layer does beside drawing at log-in and log-out: the manager activates every layer once
+// all exist and deactivates them before they go; the layer's own settings go with the manager's,
+// under "Layers\" and the kind's sign.
+class IViewLayerLife : public virtual IInterface {
+public:
+  virtual void Activate() = 0;
+  virtual void Deactivate() = 0;
+  virtual void LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) = 0;
+  virtual void SaveLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) = 0;
+};
+
 class TLayerMgr : public virtual IViewLayerMgr, public virtual TInterfacedObject {
 public:
   // Creates the layers of the enabled kinds that have a registered class.
   void CreateLayers(TLayerSet Enabled);
+  // Activates every layer (in kind order); FreeLayers deactivates them first.
+  void InitLayers();
   void FreeLayers();
   TLayerSet LayerSet() const { return FLayerSet; }
 
@@ -50,6 +63,7 @@ public:
   void SetDrawOrder(int WinID, const TLayerArray& Order);
   // Stored as "Layers" / "DrawOrder<n>": the signs of the stored order joined by ",", ltNone as
   // "XXX"; read back entry by entry, an entry that is no sign (compared with case) as ltNone.
+  // Each layer's own settings follow under "Layers\<sign>".
   void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg);
   void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg);
 

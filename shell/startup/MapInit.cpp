@@ -3,6 +3,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <random>
 #include <set>
@@ -131,6 +133,9 @@ std::string PreviousRunKey(const std::string& Value) {
 // of the in-process server names no databases of modules, so the templates' module is enabled
 // here with its table (and the users' private templates) in that database, whose session is the
 // database manager's default one.
+// The database of the map's data on the embedded default.
+const char* const LocalMapDatabase = "DATA";
+
 void UseLocalSettingsDatabase(TAsc& Asc) {
   auto jiv = JivSlot();
   TApplicationData* app = Asc.App();
@@ -142,6 +147,20 @@ void UseLocalSettingsDatabase(TAsc& Asc) {
   if (app->CfgDbName().empty()) app->SetCfgDbName(ShellSettingsDatabase);
   if (app->GetAppModuleProxy(amTemplate).empty()) app->SetAppModuleProxy(amTemplate, ShellSettingsDatabase);
   app->SetEnabledAppModule(amTemplate, true);
+  // The map's own data (the application files of the vector layer) go into a database of their
+  // own beside the settings, unless the application record names one.
+  if (app->GrfProxy().empty()) {
+    const std::string folder = EmbeddedDataFolder() + "/data";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    ::chmod(folder.c_str(), 0700);
+    Ref<IjivSession> s = jiv->SessionOpen(ShellSettingsSession);
+    if (s && (s->DatabaseExists(LocalMapDatabase) || s->DatabaseCreate(LocalMapDatabase, {TVariant(folder)})))
+      app->SetGrfProxy(LocalMapDatabase);
+    else
+      WriteLog(mtWrn, "Místní databáze mapy není k dispozici: aplikační soubory nebudou dostupné.");
+  }
+  if (app->EnabledLayersText().empty()) app->SetEnabledLayersText("GRF");
 }
 
 // The application server this program carries; none when the server is elsewhere, whose
@@ -734,7 +753,10 @@ void TMapLogin::Done_CfgManager() {
 void TMapLogin::Init_Layers() {
   auto layers = LayersSlot();
   TAsc* asc = MapAsc();
-  if (layers && asc && asc->App()) layers->CreateLayers(TextToLayerSet(asc->App()->EnabledLayersText()));
+  if (layers && asc && asc->App()) {
+    layers->CreateLayers(TextToLayerSet(asc->App()->EnabledLayersText()));
+    layers->InitLayers();
+  }
 }
 
 void TMapLogin::Done_Managers() {

@@ -101,6 +101,8 @@ public:
   std::string CfgDbName() override { return App() ? App()->CfgDbName() : std::string(); }
   TDateTime ServerTime() override { return FClient->Asc().Connected() ? FClient->Asc().ServerTime() : Now(); }
   std::string GetDbProxy(TAscLayerType) override { return App() ? App()->GrfProxy() : std::string(); }
+  std::string DefaultAppTableName() override { return App() ? App()->DefaultAppTableName() : std::string(); }
+  std::string AppVariable(const std::string& Name) override { return FClient->Asc().GetAppvar(Name); }
   std::string GetAppModuleProxy(int Module) override {
     if (!App()) return {};
     std::string db = Module > 0 && Module < AppModuleCount ? App()->GetAppModuleProxy(static_cast<TAppModule>(Module))

@@ -30,6 +30,7 @@ public:
   std::string CfgDbName() override { return "DATA"; }
   TDateTime ServerTime() override { return Time; }
   std::string GetDbProxy(TAscLayerType) override { return GrfDb; }
+  std::string DefaultAppTableName() override { return DefaultTable; }
   std::string GetAppModuleProxy(int Module) override {
     const auto it = ModuleDb.find(Module);
     return it == ModuleDb.end() ? GrfDb : it->second;
@@ -55,6 +56,7 @@ public:
   std::string Name = "Zeleň";
   TDateTime Time = 46000.5;
   std::string GrfDb = "DATA";
+  std::string DefaultTable;
   TMapRectF Working;
   std::map<int, std::string> ModuleDb;
   std::map<int, bool> DisabledModules;

@@ -14,6 +14,7 @@
 
 #include "dbaccess/tables/M_CodeBook.h"
 #include "layers/grf/S_GRFFile.h"
+#include "layers/grf/S_GRFFileCfg.h"
 #include "layers/grf/appinterface/T_GrfAppTypes.h"
 #include "objects/I_ObjServices.h"
 #include "objects/T_MapObject.h"
@@ -23,13 +24,6 @@
 namespace korvi {
 
 class IGrfAppInterfaceEx;
-
-// The configuration of one attached file, as far as the application interface reads it.
-class IGrfFileCfg : public virtual IInterface {
-public:
-  virtual std::uint16_t ActiveLevel() = 0;
-  virtual std::string TableName() = 0;
-};
 
 // The vector layer's configuration with what the application interface calls of it.
 class ILayerGrfCfgApp : public virtual ILayerGrfCfg {

@@ -38,7 +38,7 @@ std::string FileAccessToolName(TFileAccessTools Tool) {
 namespace {
 
 constexpr TDbActionAddTo MOP = atMenu | atObjects | atPopup;
-constexpr TDbActionAddTo MOIBP = atMenu | atObjects | atIdent | atBrowser | atPopup;
+constexpr TDbActionAddTo MOIBP = atMenu | atObjects | atIdentWindow | atBrowser | atPopup;
 constexpr TDbActionAddTo MOBP = atMenu | atObjects | atBrowser | atPopup;
 
 TDbActionRec Def(const char* Name, const char* Caption, int Icon, int IconCheck, const char* ShortCut,
@@ -82,7 +82,7 @@ std::array<TDbActionRec, DbActionCount> BuiltInDefs() {
   T[dbaRdnConnect] = Def("A_RdnConnect", "Přesměrovat na jiný silniční úsek", 152, 291, "Shift+Ctrl+S", dacMore, dalWork, Any, RW, MOP);
   T[dbaLgtConnect] = Def("A_LgtConnect", "Přesměrovat na jiné světelné zařízení", 492, 493, "Shift+Ctrl+L", dacMore, dalWork, Any, RW, MOP);
   T[dbaCut] = Def("A_GrfCut", "Vyjmout", 77, 0, "Ctrl+X", dacMore, dalWork, Any, RW, atPopup);
-  T[dbaCopy] = Def("A_GrfCopy", "Kopírovat", 78, 0, "Ctrl+C", dacMore, dalWork, Any, R, atIdent | atPopup);
+  T[dbaCopy] = Def("A_GrfCopy", "Kopírovat", 78, 0, "Ctrl+C", dacMore, dalWork, Any, R, atIdentWindow | atPopup);
   T[dbaAppPaste] = Def("A_AppPaste", "Vložit", 79, 0, "Ctrl+V", dacNone, dalNone, Any, RW, atPopup);
   T[dbaGrfPaste] = Def("A_GrfPaste", "Vložit do aktivní vrstvy", 79, 0, "Shift+Ctrl+V", dacNone, dalActive, Any, RW, atPopup);
   T[dbaDelete] = Def("A_GrfDelete", "Vymazat", 155, 0, "Del", dacMore, dalWork, Any, RW, atObjects | atBrowser | atPopup, false, true);

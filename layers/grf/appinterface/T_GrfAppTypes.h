@@ -50,8 +50,9 @@ enum TDBActionLevelTest : std::uint8_t { dalNone, dalActive, dalWork, dalAll };
 enum TDBActionLevelCountTest : std::uint8_t { dalcNone, dalcOneLevel };
 enum TDBActionKindCountTest : std::uint8_t { dakcNone, dakcOneKind };
 enum TDbActionFileAcces : std::uint8_t { dafReadOnly, dafReadWrite };
-// Where a command is offered (bits).
-enum : std::uint8_t { atMenu = 1, atMain = 2, atObjects = 4, atIdent = 8, atBrowser = 16, atPopup = 32 };
+// Where a command is offered (bits); the identification window is atIdentWindow, apart from the
+// display tree's switch of the same name.
+enum : std::uint8_t { atMenu = 1, atMain = 2, atObjects = 4, atIdentWindow = 8, atBrowser = 16, atPopup = 32 };
 using TDbActionAddTo = std::uint8_t;
 
 struct TDbActionRec {

@@ -202,7 +202,7 @@ TEST(GrfWork, AnyDocumentAsksTheLinkTableOnlyForOneObject) {
   EXPECT_FALSE(work.WorkAnyDocumelnt());
   EXPECT_EQ(attached, 2);
 
-  host.DisabledModule = amDocuments;
+  host.DisabledModule = GrfWorkDocumentsModule;
   work.WorkActivate("Br_Grf", "Keře", "k", TGrfIdt::Make(1, 1, 0, 7));
   EXPECT_FALSE(work.WorkAnyDocumelnt());
   EXPECT_EQ(attached, 2);

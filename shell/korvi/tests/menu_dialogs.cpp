@@ -51,7 +51,7 @@
 #include "config/Ed_CfgDlg.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
-#include "layers/grf/R_GrfModule.h"
+#include "layers/grf/layer/R_GrfModule.h"
 #include "shell/startup/MapInit.h"
 #include "shell/startup/MapInterface.h"
 #include "shell/startup/R_ShellPaths.h"
@@ -440,12 +440,35 @@ TEST(MenuDialogsChecks, FindCutTextsOverlapsAndCutColumnsAndNothingElse) {
 
 TEST_F(MenuDialogsOnScreen, EveryDialogOfTheMainMenuShowsItsTextsWholeAtItsDefaultSize) {
   InstallGrfModule();  // as the program does
+  // The first log-in on a fresh data folder asks to create the application's file; the new user
+  // agrees, and the question is one of the windows looked at.
+  TReport report;
+  bool answered = false;
+  QTimer answer;
+  answer.setInterval(50);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible() || !qobject_cast<QDialog*>(w)) continue;
+      for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+        if (b->isVisible() && Plain(b->text()) == "Ano") {
+          answer.stop();
+          RunUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }, 5000);
+          Settle(300);
+          Walk(w, report);
+          answered = true;
+          b->click();
+          return;
+        }
+    }
+  });
+  answer.start();
   TMapInit::MapInitialization();
   TMapMainForm* main = MapMainForm();
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }, 120000));
+  answer.stop();
+  EXPECT_TRUE(answered) << "the first log-in did not ask to create the application file";
   Settle(500);
-  TReport report;
   Picture(main, "hlavni-okno", report);
   auto gui = MapRegistry()->As<TMapGUI>(msGUI);
   ASSERT_TRUE(gui);

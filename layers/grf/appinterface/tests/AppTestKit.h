@@ -39,11 +39,12 @@ public:
   }
 };
 
-class TFileCfgDouble : public virtual IGrfFileCfg, public virtual TInterfacedObject {
+// A file's configuration whose active level a test sets directly.
+class TFileCfgDouble : public TGrfFileCfg {
 public:
+  TFileCfgDouble() : TGrfFileCfg(ltGrf, "", "PARK", "", "", "", "") {}
   std::uint16_t Level = 0;
   std::uint16_t ActiveLevel() override { return Level; }
-  std::string TableName() override { return "PARK"; }
 };
 
 class TLayerCfgDouble : public virtual ILayerGrfCfgApp, public virtual TInterfacedObject {

@@ -18,12 +18,15 @@ public:
 class TGrfMapLogin : public TMapLogin {
 public:
   void Init_Managers() override;
+  // The application starts on the loaded settings: the vector layer attaches or creates its
+  // default file.
+  void Init_AppHooks() override;
   void Done_Managers() override;
   const char* ClassName() const override { return "TGrfMapLogin"; }
 };
 
-// Registers the non-visual object classes and the canvases' object factory, and makes the
-// start-up and log-in classes those above.
+// Registers the non-visual object classes, the canvases' object factory and the vector layer, and
+// makes the start-up and log-in classes those above.
 void InstallGrfModule();
 
 }  // namespace korvi

@@ -8,7 +8,7 @@
 #include "config/T_CfgReg.h"
 #include "config/T_MapCfgStorage.h"
 #include "dbaccess/tests/QtTestEnv.h"
-#include "layers/grf/R_GrfModule.h"
+#include "layers/grf/layer/R_GrfModule.h"
 #include "layers/grf/S_GRFCache.h"
 #include "objects/R_ObjFactory.h"
 #include "shell/startup/MapInterface.h"

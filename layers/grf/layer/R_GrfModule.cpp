@@ -1,9 +1,11 @@
-#include "layers/grf/R_GrfModule.h"
+#include "layers/grf/layer/R_GrfModule.h"
 
 #include "appserver/client/M_Asc.h"
 #include "config/I_CfgServices.h"
 #include "config/T_MapCfgStorage.h"
 #include "layers/grf/S_GRFCache.h"
+#include "layers/grf/layer/S_LayerGRF.h"
+#include "shell/layers/MapLayerMgr.h"
 #include "objects/R_ObjFactory.h"
 #include "objects/nonvisual/R_NVClasses.h"
 
@@ -82,6 +84,14 @@ void TGrfMapLogin::Init_Managers() {
   if (Ref<IGrfObjectCache> cache = CacheSlot()) cache->Activate();
 }
 
+void TGrfMapLogin::Init_AppHooks() {
+  TMapLogin::Init_AppHooks();
+  Ref<TMapInterface> reg = MapRegistry();
+  Ref<TLayerMgr> layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr;
+  if (Ref<TLayerGRF> grf = layers ? Ref<TLayerGRF>(dynamic_cast<TLayerGRF*>(layers->GetLayer(ltGrf).get())) : nullptr)
+    grf->ActivateApp();
+}
+
 void TGrfMapLogin::Done_Managers() {
   if (Ref<IGrfObjectCache> cache = CacheSlot()) cache->Deactivate();
   TMapLogin::Done_Managers();
@@ -90,6 +100,7 @@ void TGrfMapLogin::Done_Managers() {
 void InstallGrfModule() {
   RegisterNVObjectClasses();
   InstallGrfObjectFactory();
+  RegisterGrfLayer();
   MapInitClass = [] { return std::unique_ptr<TMapInit>(new TGrfMapInit); };
   MapLoginClass = [] { return std::unique_ptr<TMapLogin>(new TGrfMapLogin); };
 }

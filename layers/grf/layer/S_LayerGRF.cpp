@@ -1,0 +1,691 @@
+#include "layers/grf/layer/S_LayerGRF.h"
+
+#include <algorithm>
+
+#include "base/R_Log.h"
+#include "base/T_Common.h"
+#include "dbaccess/R_JIV.h"
+#include "mapview/MapCanvasVcl.h"
+#include "mapview/T_MapCanvasWindow.h"
+#include "objects/R_ObjFactory.h"
+#include "objects/T_ObjLine.h"
+#include "objects/nonvisual/T_ObjLevels.h"
+#include "objects/nonvisual/T_ObjPalette.h"
+#include "layers/grf/S_GRFCache.h"
+#include "rtl/SysUtils.h"
+#include "shell/layers/MapLayerMgr.h"
+#include "shell/startup/MapInterface.h"
+#include "ui/R_Msg.h"
+
+namespace korvi {
+
+TSelectFileOpener SelectFileOpener;
+
+namespace {
+
+bool InScaleRange(const TMapScaleRange& Range, double Scale) {
+  return Range.Min <= Scale && (Range.Max == 0 || Scale <= Range.Max);
+}
+
+// Two empty names are the same file; one empty name never matches.
+bool SameTableName(const std::string& A, const std::string& B) { return A.empty() ? B.empty() : AnsiSameText(A, B); }
+
+Ref<IGrfObjectCache> Cache() {
+  Ref<IMapObjServices> s = ObjServices();
+  return s ? QueryInterface<IGrfObjectCache>(s->GRFCache()) : nullptr;
+}
+
+Ref<ISysAdminMgr> SysAdmin() {
+  Ref<IMapObjServices> s = ObjServices();
+  return s ? s->SysAdmin() : nullptr;
+}
+
+}  // namespace
+
+// --- the executor ---------------------------------------------------------------------------------
+
+Ref<IGrfObject> TGrfExecutive::GetObj(std::uint8_t Kind) {
+  if (Kind < 1 || Kind > 9) return nullptr;
+  if (!FObj[Kind]) FObj[Kind] = QueryInterface<IGrfObject>(CreateMapObjectByKind(Kind));
+  return FObj[Kind];
+}
+
+// --- the work files' view of the layer ------------------------------------------------------------
+
+class TLayerGRF::TWorkHost : public IGrfWorkHost {
+public:
+  explicit TWorkHost(TLayerGRF& Layer) : FLayer(Layer) {}
+  bool IsActiveFile() override { return FLayer.IsActiveFile(); }
+  std::string ActiveTableName() override { return FLayer.ActiveTableName(); }
+  // Selections of files come with the selection mode; until then the base work has no objects.
+  Ref<IGrfWorkSelection> Selection() override { return nullptr; }
+  Ref<IGrfWorkSelection> SelectFile() override { return nullptr; }
+  std::string FilePassword(const std::string& TableName) override { return FLayer.FilePassword(TableName); }
+  Ref<IGrfFileCfg> FileCfg(const std::string& TableName) override {
+    const Ref<TLayerGrfCfg>& cfg = FLayer.FGrfCfg;
+    return cfg ? cfg->GetFileCfg(cfg->GetFileIndex(TableName)) : nullptr;
+  }
+  std::string LayerDatabaseName() override { return FLayer.LayerDatabaseName(); }
+  Ref<IInterface> Definition(const TJivFullName& Table, TGrfKind Kind) override {
+    return FLayer.Definition(Table, Kind, 0, 0);
+  }
+  void RefreshControls() override { FLayer.RefreshControls(); }
+  bool ModuleEnabled(int Module) override { return FLayer.ModuleEnabled(Module); }
+
+private:
+  TLayerGRF& FLayer;
+};
+
+// --- the layer ------------------------------------------------------------------------------------
+
+namespace {
+
+// The shell's services for the base application interface.
+class TLayerAppEnv : public virtual IGrfAppEnv, public virtual TInterfacedObject {
+public:
+  Ref<ILayerGrfApp> LayerGrf() override { return QueryInterface<ILayerGrfApp>(ObjLayerGrf()); }
+  Ref<IAsc> Asc() override { return TablesASC(); }
+  bool LayerEnabled(TLayerType Layer) override { return LayerExists(Layer); }
+  bool SyncTableAccess(const std::string& DatabaseName, const std::string& TableName, bool Write,
+                       std::string& LogText) override {
+    TAsc* asc = MapAsc();
+    if (!asc) return true;
+    if (!Write) return true;
+    return asc->SyncTableAccess(DatabaseName, TableName, LogText, true);
+  }
+  int MapWindowCount() override {
+    Ref<IViewGUI> gui = ViewGUIMgr();
+    IMapWindows* w = gui ? gui->MapWindows() : nullptr;
+    return w ? w->Count() : 0;
+  }
+  int GUIKind() override { return 0; }
+  TOperatingModeTypes RunningModes() override { return 0; }
+  TOperatingModeType ActiveMode() override { return omNone; }
+  std::uint32_t ActiveUser() override {
+    Ref<ISysAdminMgr> admin = SysAdmin();
+    return admin ? admin->ActiveUser() : 0;
+  }
+  std::vector<std::uint32_t> UserGroups(std::uint32_t) override { return {}; }
+  bool HasRight(const std::string& KeyPath) override {
+    Ref<ISysAdminMgr> admin = SysAdmin();
+    Ref<IRightsMgr> rights = admin ? admin->Rights() : nullptr;
+    return rights && rights->HasRight(KeyPath);
+  }
+  TDateTime RightsUpdateTime() override { return 0; }
+  Ref<IMapObject> Definition(TLayerType Layer, const TJivFullName& Table, std::uint8_t Kind, std::int32_t Specif,
+                             std::int32_t Number) override {
+    Ref<IGrfObjectCache> cache = Cache();
+    return cache ? cache->CreateDefinition(Layer, Table, Kind, Specif, Number, true) : nullptr;
+  }
+  void UpdateDefinition(const std::string& DatabaseName, const std::string& TableName, std::uint8_t Kind,
+                        std::int32_t Specif, std::int32_t Number) override {
+    if (Ref<IGrfObjectCache> cache = Cache()) cache->UpdateDefinition(DatabaseName, TableName, Kind, Specif, Number);
+  }
+  bool ClipboardHasFormat(const std::string&) override { return false; }
+  bool ClipboardHasGrfObjects() override { return false; }
+  int LockState(const std::string&, const std::string&, const TGrfIdt&) override { return 0; }
+  bool SectorLayerExists() override { return false; }
+  bool SectorLocate(const TMapCoordF&, std::string&, bool&) override { return false; }
+  Ref<ICodeBookMgr> CodeBooks() override { return nullptr; }
+  Ref<ICodeBookTableMgr> CodeBookTable() override { return nullptr; }
+  TAppCompanyItems ReadCompanies(const std::string&) override { return {}; }
+  Ref<IArchiveMgr> Archive() override { return TablesArchive(); }
+  void ModuleActionExecute(TDBAction) override {}
+  bool CreationAttributes(const std::string&, TGrfAttrs&) override { return false; }
+  std::string SessionValue(const std::string&, const std::string&) override { return {}; }
+  void ActiveLevelsChanged() override {}
+  void ThemesChanged(bool) override {}
+};
+
+}  // namespace
+
+TLayerGRF::TLayerGRF()
+    : TLayerComm(ltGrf),
+      Question([](const std::string& Text) { return MessageQuestion(Text); }),
+      FAppInterface(MakeRef<TGrfAppInterface>(MakeRef<TLayerAppEnv>())),
+      FWorkHost(std::make_unique<TWorkHost>(*this)),
+      FWork(std::make_unique<TGrfWork>(*FWorkHost)) {}
+
+TLayerGRF::~TLayerGRF() = default;
+
+Ref<TLayerGRF> TLayerGRF::CreateWithCfg() {
+  Ref<TLayerGRF> layer = MakeRef<TLayerGRF>();
+  layer->SetGrfCfg(MakeRef<TLayerGrfCfg>(*layer));
+  return layer;
+}
+
+void TLayerGRF::SetGrfCfg(const Ref<TLayerGrfCfg>& Value) {
+  FGrfCfg = Value;
+  SetLayerCfg(Value);
+}
+
+Ref<ILayerGrfCfg> TLayerGRF::Cfg() { return FGrfCfg; }
+
+namespace {
+// The configuration as the application interface calls it.
+class TAppCfgView : public virtual ILayerGrfCfgApp, public virtual TInterfacedObject {
+public:
+  explicit TAppCfgView(Ref<TLayerGrfCfg> Cfg) : FCfg(std::move(Cfg)) {}
+  std::int32_t ActiveStyleTheme() override { return FCfg->ActiveStyleTheme(); }
+  std::int32_t ActiveLabelTheme() override { return FCfg->ActiveLabelTheme(); }
+  void GetDrawCfg(const std::string& SharingName, const TJivFullName& Table, int WinID, TGrfDrawCfg& Cfg) override {
+    FCfg->GetDrawCfg(SharingName, Table, WinID, Cfg);
+  }
+  std::string FilePassword(const std::string& TableName) override { return FCfg->FilePassword(TableName); }
+  void UpdateActiveLevel() override { FCfg->UpdateActiveLevel(); }
+  void UpdateActiveStyleTheme() override { FCfg->UpdateActiveStyleTheme(); }
+  void UpdateActiveLabelTheme() override { FCfg->UpdateActiveLabelTheme(); }
+
+private:
+  Ref<TLayerGrfCfg> FCfg;
+};
+}  // namespace
+
+Ref<ILayerGrfCfgApp> TLayerGRF::AppCfg() { return FGrfCfg ? MakeRef<TAppCfgView>(FGrfCfg) : nullptr; }
+
+void TLayerGRF::Activate() {
+  // The base work of the stack follows the selection of the active file. The tool windows,
+  // toolbars and modes of the layer register themselves with the modules that bring them.
+  FWork->WorkActivate("select", "", "", TGrfIdt{});
+}
+
+void TLayerGRF::Deactivate() {
+  FSelectFile = nullptr;
+  if (FGrfCfg) FGrfCfg->Deactivate();
+}
+
+void TLayerGRF::ActivateApp() {
+  EnsureDefaultFile();
+  if (FGrfCfg) FGrfCfg->UpdateActiveFile();
+  if (FAppInterface) {
+    FAppInterface->DoRegisterStyles();
+    FAppInterface->DoRegisterLabels();
+    FAppInterface->AfterActivateApp();
+  }
+  RefreshControls();
+}
+
+void TLayerGRF::EnsureDefaultFile() {
+  if (!FGrfCfg || FGrfCfg->FileCount() > 0) return;
+  Ref<IAsc> asc = TablesASC();
+  const std::string name = asc ? asc->DefaultAppTableName() : std::string();
+  if (name.empty() || FGrfCfg->FileExists(name)) return;
+  Ref<IjivManager> jiv = TablesJIV();
+  const std::string db = LayerDatabaseName();
+  if (jiv && jiv->TableExists(jiv->DefaultSession(), db, name)) {
+    if (Question("Připojit aplikační soubor " + name + "?")) FGrfCfg->FileAdd(true, name, "");
+    return;
+  }
+  if (!Question("Založit aplikační soubor " + name + "?")) return;
+  std::vector<std::string> sections;
+  if (FAppInterface)
+    for (const TGrfAppLevelSectionRec& s : FAppInterface->LevelSections()) sections.push_back(s.Section);
+  if (CreateGrfFile(name, "", sections)) FGrfCfg->FileAdd(true, name, "");
+}
+
+Ref<IGrfFile> TLayerGRF::CreateGrfFile(const std::string& TableName, const std::string& Password,
+                                       const std::vector<std::string>& LevelSections) {
+  Ref<IGrfFile> file = OpenFile("aplikační soubor", TableName, Password, true, true);
+  if (!file) return nullptr;
+  const TJivFullName full{LayerDatabaseName(), TableName, Password};
+  auto insert = [&](const Ref<IMapObject>& Obj) {
+    Obj->SetLayerType(ltGrf);
+    Obj->SetTable(full);
+    if (!file->ObjectInsert(Obj, true))
+      WriteLog(mtErr, "TLayerGRF.CreateGrfFile: " + TableName + ": " + file->FetchLastErrorStr());
+  };
+  if (!file->ObjectExists(128, 0, 0, 0)) {
+    Ref<TObjLevels> levels = MakeRef<TObjLevels>();
+    for (const std::string& s : LevelSections) levels->SectionAdd(s);
+    if (FAppInterface)
+      for (int i = 0; i < FAppInterface->LevelCount(); ++i) {
+        const TGrfAppLevelRec rec = FAppInterface->GetLevelRec(i);
+        if (levels->SectionExists(rec.Section)) levels->AddLevel(rec.Number, rec.Name);
+      }
+    insert(levels);
+  }
+  if (!file->ObjectExists(130, 0, 0, 0)) {
+    Ref<TObjPalette> palette = MakeRef<TObjPalette>();
+    palette->LoadDefault();
+    insert(palette);
+  }
+  if (FAppInterface)
+    if (Ref<IObjLinkTable> link = FAppInterface->SetDefaultLinkTable())
+      if (Ref<IMapObject> obj = QueryInterface<IMapObject>(link)) insert(obj);
+  file->CalcSystemInfo();
+  if (Ref<IGrfObjectCache> cache = Cache()) cache->Clear();
+  return file;
+}
+
+Ref<IGrfFile> TLayerGRF::OpenFile(const std::string& What, const std::string& TableName, const std::string& Password,
+                                  bool CanCreate, bool ShowMsg) {
+  TJivError error;
+  const std::string db = LayerDatabaseName();
+  Ref<IGrfFile> file = TGrfFile::Open(db, TableName, Password, CanCreate, error);
+  if (!file) {
+    if (ShowMsg) MessageJivOpenError(What, db, TableName, JivErrorText(error));
+    return nullptr;
+  }
+  if (ShowMsg && file->FetchStateOptions().Contains(soRestructured)) {
+    const TVersion v = file->FetchAuthenticVersion();
+    MessageInfo("Grafický soubor " + TableName + " byl zrestruktualizován na verzi " +
+                std::to_string(v.Major) + "." + std::to_string(v.Minor));
+  }
+  return file;
+}
+
+bool TLayerGRF::IsActiveFile() {
+  if (!FGrfCfg) return false;
+  const int i = FGrfCfg->ActiveFileIndex();
+  return i >= 0 && i < FGrfCfg->FileCount() && FGrfCfg->GetFileUse(i);
+}
+
+std::string TLayerGRF::ActiveDatabaseName() { return IsActiveFile() ? LayerDatabaseName() : std::string(); }
+
+std::string TLayerGRF::ActiveTableName() {
+  if (!IsActiveFile()) return {};
+  Ref<IGrfFileCfg> f = FGrfCfg->GetFileCfg(FGrfCfg->ActiveFileIndex());
+  return f ? f->TableName() : std::string();
+}
+
+std::string TLayerGRF::ActivePassword() {
+  if (!IsActiveFile()) return {};
+  Ref<IGrfFileCfg> f = FGrfCfg->GetFileCfg(FGrfCfg->ActiveFileIndex());
+  return f ? f->Password() : std::string();
+}
+
+TJivFullName TLayerGRF::ActiveTable() { return TJivFullName{ActiveDatabaseName(), ActiveTableName(), ActivePassword()}; }
+
+Ref<IGrfFile> TLayerGRF::ActiveFile(bool ShowMsg) {
+  if (!IsActiveFile()) {
+    if (ShowMsg) MessageError("Není připojen žádný aplikační soubor!");
+    return nullptr;
+  }
+  return OpenFile("aktivní aplikační soubor", ActiveTableName(), ActivePassword(), false, ShowMsg);
+}
+
+bool TLayerGRF::ActiveFile(bool ShowMsg, Ref<IGrfFile>& File) {
+  File = ActiveFile(ShowMsg);
+  return File != nullptr;
+}
+
+Ref<IGrfFile> TLayerGRF::StylesFile(bool ShowMsg) {
+  TJivError error;
+  const std::string db = LayerDatabaseName();
+  Ref<IGrfFile> file = TGrfFile::Open(db, "Styles", "", true, error);
+  if (!file && ShowMsg) MessageJivOpenError("soubor stylů", db, "Styles", JivErrorText(error));
+  return file;
+}
+
+bool TLayerGRF::StylesFile(bool ShowMsg, Ref<IGrfFile>& File) {
+  File = StylesFile(ShowMsg);
+  return File != nullptr;
+}
+
+bool TLayerGRF::WorkFile(bool ShowMsg, Ref<IGrfFile>& File) {
+  File = FWork->WorkFile(ShowMsg);
+  return File != nullptr;
+}
+
+Ref<INVLevels> TLayerGRF::WorkLevelObj() { return QueryInterface<INVLevels>(FWork->WorkLevelObj()); }
+
+bool TLayerGRF::ValidGrfTableName(const std::string& TableName, std::string& LogText) {
+  LogText.clear();
+  Ref<IjivManager> jiv = TablesJIV();
+  Ref<IjivSession> session = jiv ? jiv->SessionOpen(jiv->DefaultSession()) : nullptr;
+  if (TableName.empty() || (session && !session->ValidTableName(TableName))) {
+    LogText = "Název aplikačního souboru obsahuje nepovolené znaky!";
+    return false;
+  }
+  if (TableName.find(' ') != std::string::npos) {
+    LogText = "Název grafického souboru nesmí obsahovat mezeru!";
+    return false;
+  }
+  if (TableName.find('_') != std::string::npos) {
+    LogText = "Název grafického souboru nesmí obsahovat podtržítko!";
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> TLayerGRF::AttachedDatabases(const std::string& TableName) {
+  std::vector<std::string> out;
+  Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv || TableName.empty()) return out;
+  TStringList list;
+  jiv->TableList(jiv->DefaultSession(), LayerDatabaseName(), list);
+  const std::string prefix = AnsiUpperCase(TableName) + "_";
+  for (int i = 0; i < list.Count(); ++i)
+    if (AnsiUpperCase(list[i]).rfind(prefix, 0) == 0) out.push_back(list[i]);
+  return out;
+}
+
+// --- styles and just-edited objects ---
+
+namespace {
+std::int32_t ActiveTheme(const Ref<TLayerGrfCfg>& Cfg) { return Cfg ? Cfg->ActiveStyleTheme() : 0; }
+}  // namespace
+
+void TLayerGRF::StyleList(TStringList& List, TGrfKind Kind) {
+  if (FAppInterface) FAppInterface->StyleList(ActiveTheme(FGrfCfg), List, Kind);
+}
+bool TLayerGRF::StyleApply(const std::string& StyleName, const Ref<IGrfObject>& Obj) {
+  return FAppInterface && FAppInterface->StyleApply(ActiveTheme(FGrfCfg), StyleName, Obj);
+}
+TStyleRec TLayerGRF::StyleFind(const std::string& StyleName, TGrfKind Kind) {
+  return FAppInterface ? FAppInterface->StyleFind(ActiveTheme(FGrfCfg), StyleName, Kind) : TStyleRec{};
+}
+bool TLayerGRF::StyleExists(const std::string& StyleName, TGrfKind Kind) {
+  return FAppInterface && FAppInterface->StyleExists(ActiveTheme(FGrfCfg), StyleName, Kind);
+}
+bool TLayerGRF::StyleDefined(const std::string& StyleName, TGrfKind Kind) {
+  return FAppInterface && FAppInterface->StyleDefined(ActiveTheme(FGrfCfg), StyleName, Kind);
+}
+
+void TLayerGRF::JustEditedObjectAdd(const TGrfIdt& Idt) {
+  if (FJustEditedCount >= static_cast<int>(FJustEditedObject.size()))
+    FJustEditedObject.resize(std::max<std::size_t>(16, FJustEditedObject.size() * 2));
+  FJustEditedObject[static_cast<std::size_t>(FJustEditedCount++)] = Idt;
+}
+
+void TLayerGRF::JustEditedObjectClear() {
+  FJustEditedObject.clear();
+  FJustEditedObject.shrink_to_fit();
+  FJustEditedCount = 0;
+}
+
+bool TLayerGRF::IsJustEditedObject(const TGrfIdt& Idt) const {
+  for (int i = 0; i < FJustEditedCount; ++i)
+    if (SameGrfIdt(FJustEditedObject[static_cast<std::size_t>(i)], Idt)) return true;
+  return false;
+}
+
+TGrfSpecifMode TLayerGRF::GrfSpecifMode() { return FAppInterface ? FAppInterface->GrfSpecifMode() : gsmNumber; }
+
+std::string TLayerGRF::GrfSpecifAsText(std::int32_t Specif) {
+  return FAppInterface ? FAppInterface->GrfSpecifAsText(Specif) : std::to_string(Specif);
+}
+
+std::string TLayerGRF::ObjectName(const std::string& TableName, const TGrfIdt& Idt) {
+  if (FAppInterface) {
+    const std::string name = FAppInterface->ObjectNameFictive(Idt);
+    if (!name.empty()) return name;
+  }
+  return TLayerComm::ObjectName(TableName, Idt);
+}
+
+std::string TLayerGRF::ObjectName(const Ref<IGrfObject>& Obj) {
+  if (FAppInterface && Obj) {
+    const std::string name = FAppInterface->ObjectName(Obj);
+    if (!name.empty()) return name;
+  }
+  return TLayerComm::ObjectName(Obj);
+}
+
+int TLayerGRF::ExternalDbCount(const std::string&, const TGrfIdt&) { return 0; }
+
+std::string TLayerGRF::ClipFormat() {
+  if (FClipFormat.empty()) {
+    Ref<IAsc> asc = TablesASC();
+    FClipFormat = "Qeld application " + (asc ? asc->AppName() : std::string());
+  }
+  return FClipFormat;
+}
+
+void TLayerGRF::NotYet(const std::string& Caption) {
+  MessageWarning("Příkaz „" + Caption + "“ tato verze programu ještě neumí.");
+}
+
+void TLayerGRF::DatabaseCreation(TDBAction, bool, const Ref<IGrfObject>&) { NotYet("Vytvoření záznamu"); }
+void TLayerGRF::DatabaseUpdate(TDBAction, bool, const Ref<IGrfObject>&) { NotYet("Aktualizace záznamu"); }
+void TLayerGRF::GrfCreation(bool) { NotYet("Vytvoření objektu"); }
+
+// --- drawing ---
+
+TReadResult TLayerGRF::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) {
+  if (!FGrfCfg || !Canvas || !FGrfCfg->GetDraw(WinID)) return lrOK;
+  Ref<IMapProjection> pr = Canvas->Projection();
+  if (!pr) return lrOK;
+  const double scale = pr->Scale();
+  if (!InScaleRange(FGrfCfg->ScaleRange(), scale)) return lrOK;
+  const TIntegerDynArray order = FGrfCfg->GetWindowFileOrder(WinID);
+  TGrfExecutive ex;
+  ex.SetTargetId(MakeTargetID(Target, static_cast<std::uint8_t>(WinID)));
+  ex.SetMapCanvas(Canvas);
+  ex.SetOnLoadData([this](TCommExecutive& E, TTargetID Id, Ref<IGrfObject>& Obj, void* Data) {
+    LoadDrawObject(E, Id, Obj, Data);
+  });
+  Ref<IMapCanvasWindow> window = QueryInterface<IMapCanvasWindow>(Canvas);
+  bool failed = false;
+  for (int index : order) {
+    Ref<IGrfFileCfg> fc = FGrfCfg->GetFileCfg(index);
+    ex.SetCfg(fc);
+    if (!fc || !FGrfCfg->GetFileUse(index) || !fc->GetDraw(WinID)) continue;
+    if (!InScaleRange(fc->ScaleRange(), scale)) continue;
+    const TJivFullName table = fc->Table();
+    ex.SetDrawCfg(FGrfCfg->GetDrawCfg("", table));
+    ex.SetMaskFile(nullptr);
+    if (const std::string mask = fc->ActiveDrawMask(); !mask.empty()) {
+      const std::string selectTable = "_SAVE_" + fc->TableName() + "_" + mask;
+      Ref<ISelectFile> sel = SelectFileOpener ? SelectFileOpener(fc->DatabaseName(), selectTable, fc->TableName(),
+                                                                 fc->Password())
+                                              : nullptr;
+      // A mask that cannot be opened is reported; the file is drawn whole rather than not at all.
+      if (!sel) LayerDrawingReportAdd(fc->TableName() + ": maska kreslení " + mask + " nejde otevřít");
+      ex.SetMaskFile(sel);
+    }
+    const TWordDynArray levels = fc->GetLevelSequence(stDraw, WinID);
+    const TGrfKinds kinds = fc->GetKindSequence(stDraw, WinID);
+    std::string expiry;
+    if (!fc->AcceptExpiried()) {
+      // The server's time, as identification uses: a client's clock must not show expired objects.
+      Ref<IAsc> asc = TablesASC();
+      const TDateTime now = asc ? asc->ServerTime() : Now();
+      expiry = "ExpireTime > " + SqlTimestampLiteral(now > 0 ? now : Now());
+    }
+    const std::string appFilter = FAppInterface ? FAppInterface->GetDrawIdentFilter(fc->TableName(), WinID, stDraw) : "";
+    std::string filter = !expiry.empty() && !appFilter.empty() ? "(" + expiry + ")AND(" + appFilter + ")"
+                                                               : expiry + appFilter;
+    Ref<IGrfFile> file = FGrfCfg->GetFileReadCache(index);
+    if (!file) {
+      LayerDrawingReportAdd(fc->TableName() + ": aplikační soubor nejde otevřít");
+      failed = true;
+      continue;
+    }
+    const TGrfVerticesCfgRec vertices = fc->Vertices();
+    if (window && fc->GetVerticesDraw(WinID) && InScaleRange(vertices.ScaleRange, scale)) {
+      TPalette palette;
+      if (ex.DrawCfg().Palette) palette = ex.DrawCfg().Palette->Colors();
+      window->VerticesBegin(vertices.Symbol, vertices.Size,
+                            PaletteColorAlpha(Canvas.get(), palette, vertices.Color, vertices.Opacity));
+    }
+    const TSpreadCfg spreadCfg = fc->Spread();
+    std::array<double, 3> spreadMax{};
+    MapSizesMax({{{spreadCfg.Point.Meters, spreadCfg.Point.Points},
+                  {spreadCfg.Text.Meters, spreadCfg.Text.Points},
+                  {spreadCfg.LineStyle.Meters, spreadCfg.LineStyle.Points}}},
+                pr.get(), spreadMax);
+    const TMapSpread spread{spreadMax[0], spreadMax[1], spreadMax[2]};
+    TReadResult r = file->ReadRecordsRect(pmNone, "", kinds, std::vector<std::uint16_t>(levels.begin(), levels.end()),
+                                          fc->ReadingOrder(), pr->BoundingRect(), filter, spread, rdForward, ex.Proc());
+    if (window) window->VerticesEnd();
+    if (r == lrAbort) return lrAbort;
+    if (r == lrError) {
+      LayerDrawingReportAdd(fc->TableName() + ": " + file->FetchLastErrorStr());
+      failed = true;
+    }
+  }
+  return failed ? lrError : lrOK;
+}
+
+void TLayerGRF::LoadDrawObject(TCommExecutive& Executive, TTargetID TargetId, Ref<IGrfObject>& Obj, void* Data) {
+  auto& ex = static_cast<TGrfExecutive&>(Executive);
+  Obj = nullptr;
+  const auto& rec = *static_cast<const TGrfFileRecBuf*>(Data);
+  const TGrfIdt idt = rec.Idt();
+  Ref<IGrfFileCfg> fc = ex.Cfg();
+  const std::string table = fc ? fc->TableName() : std::string();
+  if (SameTableName(table, ActiveTableName()) && IsJustEditedObject(idt)) return;
+  if (Ref<ISelectFile> mask = ex.MaskFile()) {
+    const bool inMask = mask->Exists(idt);
+    const bool masked = fc && fc->DrawMasked();
+    if (inMask) {
+      if (masked) ex.SetMonostyleUse(false);
+    } else {
+      if (!masked) return;
+      ex.SetMonostyleUse(true);
+    }
+  }
+  Obj = ex.GetObj(rec.Kind);
+  if (!Obj) return;
+  std::string why;
+  if (!Obj->LoadFromData(GrfBufToRec(rec), why)) {
+    // The reused object still holds the previous record: it must not be drawn in its place.
+    LayerDrawingReportAdd(table + ": " + GrfIdtText(idt) + " " + why);
+    Obj = nullptr;
+    return;
+  }
+  Obj->SetLayerType(ltGrf);
+  if (fc) Obj->SetTable(fc->Table());
+  const int win = TargetId.WinID;
+  Ref<IMapCanvas> canvas = ex.MapCanvas();
+  Ref<IMapProjection> pr = canvas ? canvas->Projection() : nullptr;
+  const bool labels = fc && fc->GetLabelDraw(win) && fc->GetLevelCfg(Obj->Level(), win, lcLabelDraw) &&
+                      (!pr || InScaleRange(fc->LabelScaleRange(), pr->Scale()));
+  Obj->SetLabelDraw(labels);
+  if (rec.Kind == 2)
+    if (Ref<IGrfLine> line = QueryInterface<IGrfLine>(Obj))
+      line->SetStatDraw(FAppInterface && FAppInterface->UseStationing() && labels);
+  const int seq = TargetId.Target == twIdent || TargetId.Target == twFind ? stIdent : stDraw;
+  if (FAppInterface && !FAppInterface->GetDrawIdentObject(Obj, win, seq)) Obj = nullptr;
+}
+
+TPalette TLayerGRF::DrawPalette(const std::string& TableName) {
+  TJivError error;
+  Ref<IGrfFile> file =
+      TGrfFile::Open(LayerDatabaseName(), TableName, FGrfCfg ? FGrfCfg->FilePassword(TableName) : "", false, error);
+  if (!file) return {};
+  Ref<IMapObject> obj = file->ObjectRead(TGrfIdt::Make(130, 0, 0, 0));
+  Ref<IObjPalette> palette = QueryInterface<IObjPalette>(obj);
+  return palette ? palette->Colors() : TPalette{};
+}
+
+// --- what the configuration asks ---
+
+Ref<INVLevels> TLayerGRF::LevelsObject(TLayerType LayerType, const TJivFullName& Table, bool CanCreate) {
+  Ref<IGrfObjectCache> cache = Cache();
+  return cache ? QueryInterface<INVLevels>(cache->CreateDefinition(LayerType, Table, 128, 0, 0, CanCreate)) : nullptr;
+}
+
+bool TLayerGRF::RegisteredLevelKinds(std::uint16_t Level, TDroKinds& Kinds) {
+  if (!FAppInterface) return false;
+  for (int i = 0; i < FAppInterface->LevelCount(); ++i) {
+    const TGrfAppLevelRec rec = FAppInterface->GetLevelRec(i);
+    if (rec.Number == Level) {
+      Kinds = rec.Kinds;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string TLayerGRF::LayerDatabaseName() {
+  Ref<IAsc> asc = TablesASC();
+  return asc ? asc->GetDbProxy(altGrf) : std::string();
+}
+
+std::string TLayerGRF::UserName() {
+  Ref<ISysAdminMgr> admin = SysAdmin();
+  return admin ? admin->GetUserName(admin->ActiveUser()) : std::string();
+}
+
+std::string TLayerGRF::FilePasswordConstant() {
+  Ref<IAsc> asc = TablesASC();
+  const std::string v = asc ? asc->AppVariable("GrfPasswordConstant") : std::string();
+  return v.empty() ? "k7R" : v;
+}
+
+std::string TLayerGRF::CfgDatabaseName() {
+  Ref<IAsc> asc = TablesASC();
+  return asc ? asc->CfgDbName() : std::string();
+}
+
+std::uint32_t TLayerGRF::UserNumber() {
+  Ref<ISysAdminMgr> admin = SysAdmin();
+  return admin ? admin->ActiveUser() : 0;
+}
+
+Ref<IMapObject> TLayerGRF::Definition(const TJivFullName& Table, TGrfKind Kind, std::int32_t Specif,
+                                      std::int32_t Number) {
+  Ref<IGrfObjectCache> cache = Cache();
+  return cache ? cache->CreateDefinition(ltGrf, Table, Kind, Specif, Number, true) : nullptr;
+}
+
+Ref<IGrfFile> TLayerGRF::AttachReadCache(const std::string& Database, const std::string& Table,
+                                         const std::string& Password) {
+  return TGrfFile::PublicAttach(ltGrf, Database, Table, Password);
+}
+
+void TLayerGRF::AppLoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
+  if (FAppInterface) FAppInterface->LoadConfiguration(Ref<IMapCfgStorage>(&Cfg), Section);
+}
+
+void TLayerGRF::AppSaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
+  if (FAppInterface) FAppInterface->SaveConfiguration(Ref<IMapCfgStorage>(&Cfg), Section);
+}
+
+bool TLayerGRF::AcceptActiveFileChange(const Ref<IGrfFileCfg>& FileCfg, std::string& Text) {
+  return !FAppInterface || FAppInterface->AcceptActiveFileChange(FileCfg, Text);
+}
+
+void TLayerGRF::AfterActiveFileChange() {
+  if (FAppInterface) FAppInterface->AfterActiveFileChange();
+}
+
+void TLayerGRF::Notice(const std::string& Key, const std::string& Text) {
+  WriteLog(mtInf, Key + ": " + Text);
+  MessageInfo(Text);
+}
+
+std::vector<std::int32_t> TLayerGRF::StyleThemeNumbers() {
+  std::vector<std::int32_t> out;
+  if (FAppInterface)
+    for (int i = 0; i < FAppInterface->StyleThemeCount(); ++i) out.push_back(FAppInterface->GetStyleThemeRec(i).Number);
+  return out;
+}
+
+std::vector<std::int32_t> TLayerGRF::LabelThemeNumbers() {
+  std::vector<std::int32_t> out;
+  if (FAppInterface)
+    for (int i = 0; i < FAppInterface->LabelThemeCount(); ++i) out.push_back(FAppInterface->GetLabelThemeRec(i).Number);
+  return out;
+}
+
+std::vector<std::uint16_t> TLayerGRF::ActiveFileLevels() {
+  std::vector<std::uint16_t> out;
+  if (!IsActiveFile()) return out;
+  if (Ref<INVLevels> levels = LevelsObject(ltGrf, ActiveTable(), false))
+    for (std::uint16_t level : levels->AllLevels()) out.push_back(level);
+  return out;
+}
+
+void TLayerGRF::RedrawSelect() {}
+
+void TLayerGRF::RefreshControls() {
+  if (Ref<IViewGUI> gui = ViewGUIMgr()) gui->RefreshControls();
+}
+
+std::string TLayerGRF::FilePassword(const std::string& TableName) {
+  return FGrfCfg ? FGrfCfg->FilePassword(TableName) : std::string();
+}
+
+bool TLayerGRF::ModuleEnabled(int Module) {
+  Ref<IAsc> asc = TablesASC();
+  return asc && asc->GetEnabledModule(Module);
+}
+
+void RegisterGrfLayer() {
+  RegisterLayerClass(ltGrf, [] { return Ref<IViewLayer>(TLayerGRF::CreateWithCfg()); });
+}
+
+}  // namespace korvi

@@ -1,0 +1,238 @@
+#pragma once
+// TLayerGRF: the vector layer of application files ("Aplikační soubory", sign "GRF"). Its
+// configuration lists the attached graphic files; one of them is the active file into which new
+// objects go. The layer draws the attached files in every map window (each in the window's file
+// order, through the file's rectangle reader and the layer's record loader), attaches or creates
+// the application's default file when the application starts, opens the active and styles files,
+// keeps the list of objects an editing mode is showing in their edited form and the stack of work
+// files. An application plugs in by replacing the application interface (App), which is asked
+// for filters and vetoes while drawing.
+//
+// The commands on objects (creation, editing, clipboard, database records, connections, labels,
+// locks and the rest) are not in this program yet; each says so when it is started.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "layers/grf/S_GrfWork.h"
+#include "layers/grf/S_LayerComm.h"
+#include "layers/grf/S_LayerGRFCfg.h"
+#include "layers/grf/appinterface/I_GrfAppLayer.h"
+#include "layers/grf/appinterface/T_GrfAppInterface.h"
+
+namespace korvi {
+
+// Opens a saved selection of a file for the draw mask: the selection table's name and the file's
+// table and password; none when it cannot be opened (the selection subsystem sets it).
+using TSelectFileOpener = std::function<Ref<ISelectFile>(const std::string& DatabaseName, const std::string& SelectTable,
+                                                         const std::string& TableName, const std::string& Password)>;
+extern TSelectFileOpener SelectFileOpener;
+
+// The per-pass executor of the vector layer: one reused object per kind, the settings of the file
+// being read and its draw mask.
+class TGrfExecutive : public TCommExecutive {
+public:
+  TGrfExecutive() : TCommExecutive(ltGrf) {}
+  // The object of a kind (1 to 9), made on the first call; none for any other kind.
+  Ref<IGrfObject> GetObj(std::uint8_t Kind);
+  Ref<IGrfFileCfg> Cfg() const { return FCfg; }
+  void SetCfg(const Ref<IGrfFileCfg>& Value) { FCfg = Value; }
+  Ref<ISelectFile> MaskFile() const { return FMaskFile; }
+  void SetMaskFile(const Ref<ISelectFile>& Value) { FMaskFile = Value; }
+
+private:
+  std::array<Ref<IGrfObject>, 10> FObj;
+  Ref<IGrfFileCfg> FCfg;
+  Ref<ISelectFile> FMaskFile;
+};
+
+class TLayerGRF : public TLayerComm,
+                  public virtual ILayerGrfApp,
+                  public virtual ILayerGrfState,
+                  public IVectorLayerCfgHost {
+public:
+  TLayerGRF();
+  ~TLayerGRF() override;
+
+  // The layer with its configuration, as the layer manager makes it.
+  static Ref<TLayerGRF> CreateWithCfg();
+
+  // --- the layer's life ---
+  void Activate() override;
+  void Deactivate() override;
+  // Attaches or creates the application's default file, makes the configured file active and
+  // lets the application register its styles and labels.
+  void ActivateApp();
+
+  // --- drawing ---
+  TReadResult Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) override;
+  TPalette DrawPalette(const std::string& TableName) override;
+  // The record loader of drawing and identification passes.
+  void LoadDrawObject(TCommExecutive& Executive, TTargetID TargetId, Ref<IGrfObject>& Obj, void* Data);
+  std::string ObjectName(const std::string& TableName, const TGrfIdt& Idt) override;
+  std::string ObjectName(const Ref<IGrfObject>& Obj) override;
+  using TLayerComm::ObjectName;
+
+  // --- configuration and application ---
+  Ref<TLayerGrfCfg> GrfCfg() const { return FGrfCfg; }
+  void SetGrfCfg(const Ref<TLayerGrfCfg>& Value);
+  Ref<ILayerGrfCfg> Cfg() override;
+  Ref<ILayerGrfCfgApp> AppCfg() override;
+  Ref<IGrfAppInterface> App() override { return FAppInterface; }
+  Ref<IGrfAppInterfaceEx> AppEx() const { return FAppInterface; }
+  void SetApp(const Ref<IGrfAppInterfaceEx>& Value) { FAppInterface = Value; }
+  // The questions of the default file (yes/no); the message box unless a test replaces it.
+  std::function<bool(const std::string& Text)> Question;
+
+  // --- the active file ---
+  bool IsActiveFile() override;
+  TJivFullName ActiveTable();
+  std::string ActiveDatabaseName() override;
+  std::string ActiveTableName() override;
+  std::string ActivePassword() override;
+  // The active file opened; none (after a message when asked) without one.
+  Ref<IGrfFile> ActiveFile(bool ShowMsg);
+  bool ActiveFile(bool ShowMsg, Ref<IGrfFile>& File) override;
+  // The styles file "Styles" of the layer's database, created when missing.
+  Ref<IGrfFile> StylesFile(bool ShowMsg);
+  bool StylesFile(bool ShowMsg, Ref<IGrfFile>& File) override;
+  // Opens (creating) a graphic file with the levels, palette and link table of the application.
+  Ref<IGrfFile> CreateGrfFile(const std::string& TableName, const std::string& Password,
+                              const std::vector<std::string>& LevelSections);
+  void EnsureDefaultFile();
+  // False with the reason in LogText for a name a new file may not have.
+  bool ValidGrfTableName(const std::string& TableName, std::string& LogText);
+  // The tables of the layer's database attached to the file (its name and "_" begin theirs).
+  std::vector<std::string> AttachedDatabases(const std::string& TableName);
+
+  // --- selection, styles, just-edited objects ---
+  Ref<ISelectFile> SelectFile() override { return FSelectFile; }
+  void SetSelectFile(const Ref<ISelectFile>& Value) { FSelectFile = Value; }
+  void StyleList(TStringList& List, TGrfKind Kind);
+  bool StyleApply(const std::string& StyleName, const Ref<IGrfObject>& Obj);
+  TStyleRec StyleFind(const std::string& StyleName, TGrfKind Kind);
+  bool StyleExists(const std::string& StyleName, TGrfKind Kind);
+  bool StyleDefined(const std::string& StyleName, TGrfKind Kind);
+  void JustEditedObjectAdd(const TGrfIdt& Idt);
+  void JustEditedObjectClear();
+  bool IsJustEditedObject(const TGrfIdt& Idt) const;
+  int JustEditedCapacity() const { return static_cast<int>(FJustEditedObject.size()); }
+  TGrfSpecifMode GrfSpecifMode() override;
+  std::string GrfSpecifAsText(std::int32_t Specif) override;
+
+  // --- work files ---
+  TGrfWork& Work() { return *FWork; }
+  bool WorkFile(bool ShowMsg, Ref<IGrfFile>& File) override;
+  bool IsWorkFile() override { return FWork->IsWorkFile(); }
+  std::string WorkDatabaseName() override { return FWork->WorkDatabaseName(); }
+  std::string WorkTableName() override { return FWork->WorkTableName(); }
+  std::string WorkPassword() override { return FWork->WorkPassword(); }
+  TJivFullName WorkTable() override { return FWork->WorkTable(); }
+  int WorkCount() override { return FWork->WorkCount(); }
+  TGrfIdt WorkFirstIdt() override { return FWork->WorkFirstIdt(); }
+  TDroKinds WorkKinds() override { return FWork->WorkKinds(); }
+  std::vector<std::uint16_t> WorkLevels() override { return FWork->WorkLevels(); }
+  bool WorkFileIsActive() override { return FWork->WorkFileIsActive(); }
+  Ref<IGrfFileCfg> WorkFileCfg() override { return FWork->WorkFileCfg(); }
+  Ref<INVLevels> WorkLevelObj() override;
+  bool WorkAnyDocumelnt() override { return FWork->WorkAnyDocumelnt(); }
+  int ExternalDbCount(const std::string& TableName, const TGrfIdt& Idt) override;
+  std::string ClipFormat() override;
+
+  // --- the commands on objects (not in this program yet) ---
+  void DatabaseCreation(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj) override;
+  void DatabaseUpdate(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj) override;
+  void GrfCreation(bool ShowMsg) override;
+  void AutoCreation() override { NotYet("Automatické vytvoření"); }
+  void CreationByStn() override { NotYet("Vytvoření podle ulic"); }
+  void Dropper() override { NotYet("Kapátko"); }
+  void GrfEditation() override { NotYet("Editace grafiky"); }
+  void Equidistant() override { NotYet("Ekvidistanta"); }
+  void Duplicate() override { NotYet("Duplikace"); }
+  void Transformation() override { NotYet("Transformace"); }
+  void Align() override { NotYet("Zarovnání"); }
+  void PlaceLabel() override { NotYet("Umístění popisu"); }
+  void StnConnect() override { NotYet("Připojení k ulici"); }
+  void AdrConnect() override { NotYet("Připojení k adrese"); }
+  void RdnConnect() override { NotYet("Připojení k silnici"); }
+  void LgtConnect() override { NotYet("Připojení k osvětlení"); }
+  void Cut() override { NotYet("Vyjmout"); }
+  void Copy() override { NotYet("Kopírovat"); }
+  void AppPaste() override { NotYet("Vložit"); }
+  void GrfPaste() override { NotYet("Vložit grafiku"); }
+  void Delete() override { NotYet("Smazat"); }
+  void Group() override { NotYet("Seskupit"); }
+  void Ungroup() override { NotYet("Zrušit skupinu"); }
+  void Convert() override { NotYet("Převod"); }
+  void Reduce() override { NotYet("Redukce"); }
+  void Archive() override { NotYet("Archiv akcí"); }
+  void Info() override { NotYet("Informace"); }
+  void DbShow() override { NotYet("Zobrazit záznam"); }
+  void DbHistory() override { NotYet("Historie záznamu"); }
+  void DbEditation() override { NotYet("Editace záznamu"); }
+  void DbUpdate() override { NotYet("Aktualizace záznamu"); }
+  void DocumentsShow() override { NotYet("Zobrazit dokumenty"); }
+  void DocumentsEdit() override { NotYet("Editace dokumentů"); }
+  void Situation() override { NotYet("Situace"); }
+  void Lock() override { NotYet("Zamknout"); }
+  void Unlock() override { NotYet("Odemknout"); }
+
+  // --- IVectorLayerCfgHost ---
+  Ref<INVLevels> LevelsObject(TLayerType LayerType, const TJivFullName& Table, bool CanCreate) override;
+  TGrfDefinitionKind DefinitionKind() override { return gdkNone; }
+  bool RegisteredLevelKinds(std::uint16_t Level, TDroKinds& Kinds) override;
+  bool GroupEditing() override { return false; }
+  bool ConfigurationEnabled() override { return true; }
+  std::string LayerDatabaseName() override;
+  std::string UserName() override;
+  std::string FilePasswordConstant() override;
+  std::string CfgDatabaseName() override;
+  std::uint32_t UserNumber() override;
+  Ref<IMapObject> Definition(const TJivFullName& Table, TGrfKind Kind, std::int32_t Specif,
+                             std::int32_t Number) override;
+  Ref<IGrfFile> AttachReadCache(const std::string& Database, const std::string& Table,
+                                const std::string& Password) override;
+  void AppLoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
+  void AppSaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
+  bool AcceptActiveFileChange(const Ref<IGrfFileCfg>& FileCfg, std::string& Text) override;
+  void AfterActiveFileChange() override;
+  std::string RunningBlockingModes() override { return {}; }
+  void Notice(const std::string& Key, const std::string& Text) override;
+  void WorkUpdate() override { FWork->WorkUpdate(); }
+  std::vector<std::int32_t> StyleThemeNumbers() override;
+  std::vector<std::int32_t> LabelThemeNumbers() override;
+  std::vector<std::uint16_t> ActiveFileLevels() override;
+  void MainMenuUpdateVisibility() override {}
+  void RedrawSelect() override;
+  void LayerDisplayUpdate() override {}
+  void ActiveToolbarsUpdate() override {}
+  void RefreshControls() override;
+  void StyleThemeToolbarUpdate() override {}
+  void LabelThemeToolbarUpdate() override {}
+  std::string FilePassword(const std::string& TableName);
+  bool ModuleEnabled(int Module);
+
+private:
+  class TWorkHost;
+  void NotYet(const std::string& Caption);
+  // Opens a file of the layer's database with the messages of opening; none on failure.
+  Ref<IGrfFile> OpenFile(const std::string& What, const std::string& TableName, const std::string& Password,
+                         bool CanCreate, bool ShowMsg);
+
+  Ref<TLayerGrfCfg> FGrfCfg;
+  Ref<IGrfAppInterfaceEx> FAppInterface;
+  Ref<ISelectFile> FSelectFile;
+  std::unique_ptr<TWorkHost> FWorkHost;
+  std::unique_ptr<TGrfWork> FWork;
+  std::vector<TGrfIdt> FJustEditedObject;
+  int FJustEditedCount = 0;
+  std::string FClipFormat;
+};
+
+// Registers the vector layer with the layer manager (the layer of the kind "GRF").
+void RegisterGrfLayer();
+
+}  // namespace korvi
