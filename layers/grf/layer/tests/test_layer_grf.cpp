@@ -1,0 +1,515 @@
+// The vector layer on the embedded engine: the default file attached or created after its
+// question, the active file and its names, the just-edited list, file names and attached tables,
+// and drawing: what a pass draws, recorded by a canvas, against SQLite holding the same rows, and
+// the switches, scale ranges, masks, filters and failures that change it.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "dbaccess/tables/tests/TablesTestKit.h"
+#include "layers/grf/S_GRFCache.h"
+#include "layers/grf/layer/S_LayerGRF.h"
+#include "mapview/MapCanvasVcl.h"
+#include "mapview/T_MapCanvas.h"
+#include "objects/R_GrfAttr.h"
+#include "objects/T_ObjArea.h"
+#include "objects/T_ObjLine.h"
+#include "objects/nonvisual/R_NVClasses.h"
+#include "objects/nonvisual/T_ObjLevels.h"
+#include "ui/R_Msg.h"
+
+// The in-memory engine serves these tests; no server program is started.
+const char* const korvi::vizertest::kVizerServerProgram = "";
+
+namespace korvi {
+namespace {
+
+constexpr double GY0 = 700000, GX0 = 1000000;
+
+// --- the registry the layer reaches its managers through ---------------------------------------
+
+// The paint manager as drawing reaches it: the object model's highlights, the map view's colours
+// and the drawing report.
+class TReportPaint : public virtual IViewPaintMgr,
+                     public virtual IPaintMgr,
+                     public virtual IViewDrawingReport,
+                     public virtual TInterfacedObject {
+public:
+  THighLightedCfg DisplaySelected() override { return {}; }
+  THighLightedCfg DisplayIdent() override { return {}; }
+  THighLightedCfg DisplayLocalization() override { return {}; }
+  TARGB BackgroundColor() override { return 0xFFFFFFFF; }
+  TARGB ErrorColor() override { return 0xFFFF0000; }
+  TARGB ConflictColor() override { return 0xFFFFFFFF; }
+  bool ResolveConflict() override { return false; }
+  TRenderQuality RenderQuality() override { return rqStandard; }
+  double PixelZoom() override { return 1; }
+  double PointZoom() override { return 1; }
+  double MonitorResolution() override { return 96; }
+  std::uint32_t PreviewLayers() override { return 0; }
+  void DrawMap(int, const Ref<IMapCanvas>&) override {}
+  void DrawPreview(const Ref<IMapCanvas>&, std::uint32_t) override {}
+  void DrawOverlays(int, const Ref<IMapCanvas>&) override {}
+  void DrawingReportClear() override { Lines.clear(); }
+  void DrawingReportAdd(const std::string& Message) override { Lines.push_back(Message); }
+  std::vector<std::string> Lines;
+};
+
+class TLayerRegistry : public TTableMgrsSlots,
+                       public virtual IMapObjServices,
+                       public virtual IMapViewMgrs {
+public:
+  Ref<ILayerMgr> Layers() override { return nullptr; }
+  Ref<IPaintMgr> Paint() override { return Report; }
+  Ref<IGRFCache> GRFCache() override { return Cache; }
+  Ref<ISysAdminMgr> SysAdmin() override { return TTableMgrsSlots::SysAdmin(); }
+  Ref<IProcessControlMgr> ProcessControl() override { return nullptr; }
+  Ref<IViewAsc> ViewAsc() override { return nullptr; }
+  Ref<IViewPaintMgr> ViewPaint() override { return Report; }
+  Ref<IViewLayerMgr> ViewLayers() override { return nullptr; }
+  Ref<IViewGUI> ViewGUI() override { return nullptr; }
+  Ref<IViewCfgMgr> ViewCfg() override { return nullptr; }
+  Ref<IViewControlMgr> ViewControl() override { return nullptr; }
+  Ref<ILocalizationMgr> Localization() override { return nullptr; }
+  Ref<ILocationMgr> Location() override { return nullptr; }
+  Ref<ISoundMgr> Sound() override { return nullptr; }
+  Ref<IMapOMD> OMD() override { return nullptr; }
+  Ref<IIdentMgr> Ident() override { return nullptr; }
+  Ref<ISnapMgr> Snap() override { return nullptr; }
+  Ref<IViewTemplates> Templates() override { return nullptr; }
+  Ref<IViewDocuments> Documents() override { return nullptr; }
+
+  Ref<TGrfCache> Cache = MakeRef<TGrfCache>();
+  Ref<TReportPaint> Report = MakeRef<TReportPaint>();
+};
+
+// A canvas of a 1920 x 1080 window that lists what reaches its primitives: the first vertex of
+// each line and polygon, in thousandths of a metre, so that each drawn object is known by it.
+class TRecordingCanvas : public TMapCanvas {
+public:
+  TRecordingCanvas(const TMapCoordF& Centre, double Scale) : TMapCanvas(1920, 1080) {
+    FPr->SetProjection(96, Centre, Scale, 0);
+  }
+  using TMapCanvas::DrawLine;
+  void DrawLine(const TDynCoordFArray& Line) override { Note(Line); }
+  void DrawPolygon(const TDynCoordFArray& Line) override { Note(Line); }
+  using TMapCanvas::FillPolygons;
+  void FillPolygons(const TLines& L) override {
+    if (!L.empty()) Note(L[0]);
+  }
+  void DrawString(const TMapCoordF&, float, float, float, const std::string&) override {}
+  using TMapCanvas::DrawImage;
+  void DrawImage(const Ref<IPicture>&, const TMapCoordF&, const TMapCoordF&, const TMapCoordF&, TARGB, float, float,
+                 float, std::uint8_t) override {}
+  void DrawImage(const Ref<IPicture>&, const TMapCoordF&) override {}
+  void DrawPoint(const TMapCoordF&, TARGB, TPointType, TPointSize, int, int) override {}
+
+  std::set<std::pair<std::int64_t, std::int64_t>> Drawn;
+
+private:
+  void Note(const TDynCoordFArray& Line) {
+    if (!Line.empty()) Drawn.insert({std::llround(Line[0].Y * 1000), std::llround(Line[0].X * 1000)});
+  }
+};
+
+// An application that filters what is drawn by a condition of its own and lists what it saw.
+class TFilterApp : public TGrfAppInterface {
+public:
+  TFilterApp() : TGrfAppInterface(nullptr) {}
+  std::string GetDrawIdentFilter(const std::string&, int, int) override { return Filter; }
+  std::string Filter;
+};
+
+// A saved selection holding a set of identities.
+class TMaskDouble : public virtual ISelectFile, public virtual TInterfacedObject {
+public:
+  bool Exists(const TGrfIdt& Idt) override {
+    return std::any_of(Idts.begin(), Idts.end(), [&](const TGrfIdt& I) { return SameGrfIdt(I, Idt); });
+  }
+  double Clip(const TGrfIdt&) override { return 1; }
+  TReadResult ReadIdts(TProgressMode, const std::string&, const std::string&, const TIdtReadProc&) override { return lrOK; }
+  std::vector<TGrfIdt> Idts;
+};
+
+class LayerGrf : public tablestest::TablesFixture {
+protected:
+  void SetUp() override {
+    TablesFixture::SetUp();
+    RegisterNVObjectClasses();
+    SetSilentMode(true);
+    Reg = MakeRef<TLayerRegistry>();
+    Reg->SetJIV(Mgr);
+    Reg->SetASC(Asc);
+    Reg->SetSysAdmin(SysAdmin);
+    Reg->SetArchive(Archive);
+    Reg->Cache->Activate();
+    SetMapInterface(Reg);
+    Layer = TLayerGRF::CreateWithCfg();
+    Layer->Activate();
+  }
+  void TearDown() override {
+    Layer->Deactivate();
+    Layer = nullptr;
+    Reg->Cache->Deactivate();
+    SelectFileOpener = nullptr;
+    SetMapInterface(nullptr);
+    Reg = nullptr;
+    SetSilentMode(false);
+    TablesFixture::TearDown();
+  }
+
+  // A file with the levels 1 to 4 and its palette, as the layer creates files.
+  Ref<IGrfFile> NewFile(const std::string& Name) {
+    Ref<IGrfFile> f = Layer->CreateGrfFile(Name, "", {});
+    EXPECT_TRUE(f);
+    Ref<INVLevels> levels = QueryInterface<INVLevels>(f->ObjectRead(TGrfIdt::Make(128, 0, 0, 0)));
+    EXPECT_TRUE(levels);
+    for (std::uint16_t l = 1; l <= 4; ++l) levels->AddLevel(l, "Vrstva " + std::to_string(l));
+    EXPECT_TRUE(f->ObjectWrite(levels, true));
+    Reg->Cache->Clear();
+    return f;
+  }
+  // A line (kind 2) or an area (kind 3) whose first vertex is P.
+  static Ref<IGrfObject> Shape(TGrfKind Kind, const TMapCoordF& P, double Size, std::uint16_t Level, std::int32_t Specif,
+                               std::int32_t Number) {
+    Ref<IGrfObject> r;
+    if (Kind == 2) {
+      auto l = MakeRef<TObjLine>();
+      l->SetElementCount(1);
+      l->SetElementCoords(0, {P, TMapCoordF{P.Y + Size, P.X + Size / 2}, TMapCoordF{P.Y + Size / 3, P.X + Size}});
+      r = l;
+    } else {
+      auto a = MakeRef<tObjArea>();
+      a->SetElementCount(1);
+      a->SetElementCoords(0, {P, TMapCoordF{P.Y + Size, P.X}, TMapCoordF{P.Y + Size, P.X + Size}, TMapCoordF{P.Y, P.X + Size}});
+      r = a;
+    }
+    r->SetIdt(TGrfIdt::Make(Kind, Level, Specif, Number));
+    return r;
+  }
+  static std::pair<std::int64_t, std::int64_t> Key(const TMapCoordF& P) {
+    return {std::llround(P.Y * 1000), std::llround(P.X * 1000)};
+  }
+  void Exec(const std::string& Sql) { ASSERT_TRUE(Mgr->ExecQuery("eng", "DATA", "", Sql, 60000)) << Sql << ": " << Mgr->LastErrorStr(); }
+  Ref<TRecordingCanvas> Canvas(double Scale = 5000) {
+    return MakeRef<TRecordingCanvas>(TMapCoordF{GY0 + 250, GX0 + 250}, Scale);
+  }
+
+  Ref<TLayerRegistry> Reg;
+  Ref<TLayerGRF> Layer;
+};
+
+// --- the default file ------------------------------------------------------------------------
+
+TEST_F(LayerGrf, TheDefaultFileIsCreatedOrAttachedAfterItsQuestionAndNothingHappensOnNo) {
+  Asc->DefaultTable = "Zelen";
+  std::vector<std::string> asked;
+  bool answer = false;
+  Layer->Question = [&](const std::string& Text) {
+    asked.push_back(Text);
+    return answer;
+  };
+  // The file does not exist: the question is to create it; "Ne" leaves the layer without files.
+  Layer->ActivateApp();
+  ASSERT_EQ(asked, std::vector<std::string>{"Založit aplikační soubor Zelen?"});
+  EXPECT_EQ(Layer->GrfCfg()->FileCount(), 0);
+  EXPECT_FALSE(TGrfFile::Exists("DATA", "Zelen"));
+  EXPECT_FALSE(Layer->IsActiveFile());
+  EXPECT_FALSE(Layer->ActiveFile(false));
+
+  // "Ano": the file is made with its levels object and palette, attached and active.
+  answer = true;
+  Layer->ActivateApp();
+  ASSERT_EQ(Layer->GrfCfg()->FileCount(), 1);
+  EXPECT_TRUE(Layer->IsActiveFile());
+  EXPECT_EQ(Layer->ActiveTableName(), "Zelen");
+  EXPECT_EQ(Layer->ActiveDatabaseName(), "DATA");
+  Ref<IGrfFile> f = Layer->ActiveFile(true);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->ObjectExists(128, 0, 0, 0));
+  EXPECT_TRUE(f->ObjectExists(130, 0, 0, 0));
+  EXPECT_FALSE(Layer->DrawPalette("Zelen").empty());
+  EXPECT_TRUE(Layer->DrawPalette("Neni").empty());
+  f = nullptr;
+
+  // A listed file: no question at all.
+  asked.clear();
+  Layer->ActivateApp();
+  EXPECT_TRUE(asked.empty());
+
+  // An existing file that is not listed: the question is to attach it.
+  Layer->GrfCfg()->FileClear();
+  Layer->ActivateApp();
+  ASSERT_EQ(asked, std::vector<std::string>{"Připojit aplikační soubor Zelen?"});
+  EXPECT_EQ(Layer->GrfCfg()->FileCount(), 1);
+
+  // No default named: nothing asked.
+  Layer->GrfCfg()->FileClear();
+  Asc->DefaultTable.clear();
+  asked.clear();
+  Layer->ActivateApp();
+  EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(LayerGrf, TheActiveFileNeedsAnIndexInRangeOfAFileSwitchedOn) {
+  NewFile("Park");
+  NewFile("Ulice");
+  Ref<TLayerGrfCfg> cfg = Layer->GrfCfg();
+  cfg->FileAdd(true, "Park", "");
+  cfg->FileAdd(false, "Ulice", "");
+  cfg->SetActiveFileIndex(0);
+  EXPECT_TRUE(Layer->IsActiveFile());
+  EXPECT_EQ(Layer->ActiveTable().TableName, "Park");
+  cfg->SetActiveFileIndex(1);  // switched off
+  EXPECT_FALSE(Layer->IsActiveFile());
+  EXPECT_EQ(Layer->ActiveTableName(), "");
+  EXPECT_EQ(Layer->ActiveDatabaseName(), "");
+  EXPECT_EQ(Layer->ActivePassword(), "");
+  EXPECT_FALSE(Layer->ActiveFile(true));  // the error box, silent here, and no file
+}
+
+TEST_F(LayerGrf, JustEditedObjectsGrowByDoublingFromSixteen) {
+  EXPECT_EQ(Layer->JustEditedCapacity(), 0);
+  for (int i = 1; i <= 16; ++i) Layer->JustEditedObjectAdd(TGrfIdt::Make(1, 1, 0, i));
+  EXPECT_EQ(Layer->JustEditedCapacity(), 16);
+  Layer->JustEditedObjectAdd(TGrfIdt::Make(1, 1, 0, 17));
+  EXPECT_EQ(Layer->JustEditedCapacity(), 32);
+  EXPECT_TRUE(Layer->IsJustEditedObject(TGrfIdt::Make(1, 1, 0, 17)));
+  EXPECT_FALSE(Layer->IsJustEditedObject(TGrfIdt::Make(1, 1, 0, 18)));
+  Layer->JustEditedObjectClear();
+  EXPECT_FALSE(Layer->IsJustEditedObject(TGrfIdt::Make(1, 1, 0, 1)));
+  EXPECT_EQ(Layer->JustEditedCapacity(), 0);
+}
+
+TEST_F(LayerGrf, NewFileNamesAndTheTablesAttachedToAFile) {
+  struct TCase {
+    std::string Name;
+    bool Ok;
+    std::string Text;
+  };
+  const TCase cases[] = {
+      {"Park", true, ""},
+      {"Park les", false, "Název grafického souboru nesmí obsahovat mezeru!"},
+      {"Park_les", false, "Název grafického souboru nesmí obsahovat podtržítko!"},
+      // The blank is reported before the underscore.
+      {"Park _les", false, "Název grafického souboru nesmí obsahovat mezeru!"},
+      {"", false, "Název aplikačního souboru obsahuje nepovolené znaky!"},
+  };
+  for (const TCase& c : cases) {
+    std::string text = "-";
+    EXPECT_EQ(Layer->ValidGrfTableName(c.Name, text), c.Ok) << c.Name;
+    EXPECT_EQ(text, c.Text) << c.Name;
+  }
+  for (const char* t : {"Park_DOC", "park_x", "ParkX_y", "Parky"})
+    ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", t, "", MakeJivFields({TjivField::Make("A", "", jivInt32, 0, fmData, "A")}),
+                                 {}, {}, true, ""));
+  NewFile("Park");
+  std::vector<std::string> got = Layer->AttachedDatabases("Park");
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"Park_DOC", "park_x"}));
+}
+
+// --- drawing ---------------------------------------------------------------------------------
+
+// What a pass draws for a window equals what SQLite finds for the view: the objects of the kinds
+// and levels switched on whose extents meet the view grown by the file's spread.
+TEST_F(LayerGrf, APassDrawsWhatSqliteFindsInTheView) {
+  Ref<IGrfFile> f = NewFile("Park");
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  sqlite3_exec(db, "CREATE TABLE g(kind INT, level INT, y1 INT, x1 INT, y2 INT, x2 INT, fy INT, fx INT)", nullptr,
+               nullptr, nullptr);
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> pos(-600, 1100), size(0.5, 40);
+  std::uniform_int_distribution<int> level(1, 4), kind(2, 3);
+  for (int i = 0; i < 1500; ++i) {
+    const TMapCoordF p{GY0 + pos(rng), GX0 + pos(rng)};
+    Ref<IGrfObject> o = Shape(static_cast<TGrfKind>(kind(rng)), p, size(rng), static_cast<std::uint16_t>(level(rng)), 0, i + 1);
+    ASSERT_TRUE(f->ObjectInsert(o, true));
+    const TMapRectF r = o->Rect(0);
+    char sql[256];
+    std::snprintf(sql, sizeof sql, "INSERT INTO g VALUES(%d,%d,%lld,%lld,%lld,%lld,%lld,%lld)", int(o->Kind()),
+                  int(o->Level()), std::llround(r.P1.Y * 1000), std::llround(r.P1.X * 1000), std::llround(r.P2.Y * 1000),
+                  std::llround(r.P2.X * 1000), static_cast<long long>(Key(p).first), static_cast<long long>(Key(p).second));
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  }
+  f = nullptr;
+  Ref<TLayerGrfCfg> cfg = Layer->GrfCfg();
+  cfg->FileAdd(true, "Park", "");
+  Ref<IGrfFileCfg> fc = cfg->GetFileCfg(0);
+  fc->SetLevelCfg(3, 0, lcDraw, false);  // a level switched off in the first window only
+  fc->SetKindDraw(3, 1, false);          // areas switched off in the second
+
+  for (int win : {0, 1}) {
+    Ref<TRecordingCanvas> c = Canvas();
+    ASSERT_EQ(Layer->Draw(twPaint, win, c), lrOK);
+    const TMapRectF view = c->Projection()->BoundingRect();
+    const TSpreadCfg s = fc->Spread();
+    std::array<double, 3> spread{};
+    MapSizesMax({{{s.Point.Meters, s.Point.Points}, {s.Text.Meters, s.Text.Points}, {s.LineStyle.Meters, s.LineStyle.Points}}},
+                c->Projection().get(), spread);
+    const double sp = spread[2];
+    std::string sql = "SELECT fy, fx FROM g WHERE y2>=" + std::to_string(std::llround((view.P1.Y - sp) * 1000)) +
+                      " AND y1<=" + std::to_string(std::llround((view.P2.Y + sp) * 1000)) +
+                      " AND x2>=" + std::to_string(std::llround((view.P1.X - sp) * 1000)) +
+                      " AND x1<=" + std::to_string(std::llround((view.P2.X + sp) * 1000)) +
+                      (win == 0 ? " AND level<>3" : " AND kind<>3");
+    std::set<std::pair<std::int64_t, std::int64_t>> want;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) want.insert({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1)});
+    sqlite3_finalize(st);
+    EXPECT_GT(want.size(), 100u) << "window " << win;
+    EXPECT_LT(want.size(), 1400u) << "window " << win;
+    EXPECT_EQ(c->Drawn, want) << "window " << win;
+  }
+  sqlite3_close(db);
+  EXPECT_TRUE(Reg->Report->Lines.empty()) << ::testing::PrintToString(Reg->Report->Lines);
+}
+
+TEST_F(LayerGrf, SwitchesAndScaleRangesOfTheLayerAndTheFileHideEverything) {
+  Ref<IGrfFile> f = NewFile("Park");
+  ASSERT_TRUE(f->ObjectInsert(Shape(2, {GY0 + 200, GX0 + 200}, 10, 1, 0, 1), true));
+  f = nullptr;
+  Ref<TLayerGrfCfg> cfg = Layer->GrfCfg();
+  cfg->FileAdd(true, "Park", "");
+  auto drawn = [&](double Scale) {
+    Ref<TRecordingCanvas> c = Canvas(Scale);
+    EXPECT_EQ(Layer->Draw(twPaint, 0, c), lrOK);
+    return c->Drawn.size();
+  };
+  EXPECT_EQ(drawn(5000), 1u);
+  // The layer's range is 0 to 20000 by default: its upper bound is inside, beyond it nothing.
+  EXPECT_EQ(drawn(20000), 1u);
+  EXPECT_EQ(drawn(20001), 0u);
+  cfg->SetDraw(0, false);
+  EXPECT_EQ(drawn(5000), 0u);
+  cfg->SetDraw(0, true);
+  cfg->GetFileCfg(0)->SetDraw(0, false);
+  EXPECT_EQ(drawn(5000), 0u);
+  cfg->GetFileCfg(0)->SetDraw(0, true);
+  cfg->SetFileUse(0, false);
+  EXPECT_EQ(drawn(5000), 0u);
+}
+
+TEST_F(LayerGrf, AFileThatFailsIsReportedAndTheOthersAreStillDrawn) {
+  Ref<IGrfFile> f = NewFile("Park");
+  ASSERT_TRUE(f->ObjectInsert(Shape(2, {GY0 + 200, GX0 + 200}, 10, 1, 0, 1), true));
+  f = nullptr;
+  Ref<TLayerGrfCfg> cfg = Layer->GrfCfg();
+  // A listed file whose table is gone, before and after the good one: either way the pass says
+  // lrError, reports one line and draws the good file.
+  for (bool failingFirst : {true, false}) {
+    cfg->FileClear();
+    if (failingFirst) cfg->FileAdd(true, "Zmizely", "");
+    cfg->FileAdd(true, "Park", "");
+    if (!failingFirst) cfg->FileAdd(true, "Zmizely", "");
+    Reg->Report->Lines.clear();
+    Ref<TRecordingCanvas> c = Canvas();
+    EXPECT_EQ(Layer->Draw(twPaint, 0, c), lrError);
+    EXPECT_EQ(c->Drawn.size(), 1u);
+    ASSERT_EQ(Reg->Report->Lines.size(), 1u);
+    EXPECT_EQ(Reg->Report->Lines[0].rfind("Zmizely: ", 0), 0u) << Reg->Report->Lines[0];
+  }
+}
+
+TEST_F(LayerGrf, JustEditedObjectsOfTheActiveFileAreLeftOutAndThoseOfOtherFilesDrawn) {
+  for (const char* name : {"Park", "Ulice"}) {
+    Ref<IGrfFile> f = NewFile(name);
+    const double dx = std::string(name) == "Park" ? 0 : 100;
+    ASSERT_TRUE(f->ObjectInsert(Shape(2, {GY0 + 200, GX0 + 200 + dx}, 10, 1, 0, 5), true));
+  }
+  Ref<TLayerGrfCfg> cfg = Layer->GrfCfg();
+  cfg->FileAdd(true, "Park", "");
+  cfg->FileAdd(true, "Ulice", "");
+  cfg->SetActiveFileIndex(0);
+  Layer->JustEditedObjectAdd(TGrfIdt::Make(2, 1, 0, 5));
+  Ref<TRecordingCanvas> c = Canvas();
+  EXPECT_EQ(Layer->Draw(twPaint, 0, c), lrOK);
+  EXPECT_EQ(c->Drawn, (std::set<std::pair<std::int64_t, std::int64_t>>{Key({GY0 + 200, GX0 + 300})}));
+}
+
+TEST_F(LayerGrf, ADrawMaskLimitsTheFileOrDrawsItAllAndTheExpiryAndTheApplicationFilterJoin) {
+  Ref<IGrfFile> f = NewFile("Park");
+  for (int i = 0; i < 4; ++i) {
+    Ref<IGrfObject> o = Shape(2, {GY0 + 100 + 20 * i, GX0 + 200}, 10, 1, i < 2 ? 7 : 8, i + 1);
+    ASSERT_TRUE(f->ObjectInsert(o, true));
+  }
+  // One object expired yesterday.
+  Ref<IGrfObject> old = Shape(2, {GY0 + 300, GX0 + 300}, 10, 1, 7, 9);
+  ASSERT_TRUE(f->ObjectInsert(old, true));
+  f = nullptr;
+  Exec("UPDATE \"Park\" SET ExpireTime = " + SqlTimestampLiteral(Now() - 1) + " WHERE Number = 9");
+  f = nullptr;
+  Ref<TLayerGrfCfg> cfg = Layer->GrfCfg();
+  cfg->FileAdd(true, "Park", "");
+  Ref<IGrfFileCfg> fc = cfg->GetFileCfg(0);
+  auto count = [&] {
+    Ref<TRecordingCanvas> c = Canvas();
+    EXPECT_NE(Layer->Draw(twPaint, 0, c), lrAbort);
+    return c->Drawn.size();
+  };
+  fc->SetAcceptExpiried(true);
+  EXPECT_EQ(count(), 5u);
+  // Expiry is judged by the server's clock, not the client's.
+  Asc->Time = Now();
+  fc->SetAcceptExpiried(false);
+  EXPECT_EQ(count(), 4u);
+  Asc->Time = Now() - 2;
+  EXPECT_EQ(count(), 5u);
+  Asc->Time = Now();
+  // The application's filter joins the expiry filter: both must hold.
+  auto app = MakeRef<TFilterApp>();
+  app->Filter = "Specif = 7";
+  Layer->SetApp(app);
+  EXPECT_EQ(count(), 2u);
+  fc->SetAcceptExpiried(true);
+  EXPECT_EQ(count(), 3u);
+  app->Filter.clear();
+
+  auto mask = MakeRef<TMaskDouble>();
+  mask->Idts = {TGrfIdt::Make(2, 1, 7, 1)};
+  std::vector<std::string> opened;
+  SelectFileOpener = [&](const std::string& Db, const std::string& Select, const std::string& Table,
+                         const std::string&) -> Ref<ISelectFile> {
+    opened.push_back(Db + "/" + Select + "/" + Table);
+    return mask;
+  };
+  fc->SetActiveDrawMask("stromy");
+  fc->SetDrawMasked(false);
+  EXPECT_EQ(count(), 1u);
+  EXPECT_EQ(opened.back(), "DATA/_SAVE_Park_stromy/Park");
+  fc->SetDrawMasked(true);  // everything, the rest in the single style
+  EXPECT_EQ(count(), 5u);
+  mask->Idts.clear();
+  fc->SetDrawMasked(false);
+  EXPECT_EQ(count(), 0u);
+  // A mask that cannot be opened is reported; the file is drawn whole.
+  SelectFileOpener = nullptr;
+  Reg->Report->Lines.clear();
+  EXPECT_EQ(count(), 5u);
+  ASSERT_EQ(Reg->Report->Lines.size(), 1u);
+  EXPECT_EQ(Reg->Report->Lines[0], "Park: maska kreslení stromy nejde otevřít");
+}
+
+TEST_F(LayerGrf, ARecordThatDoesNotLoadIsReportedAndNeverDrawnAsThePreviousObject) {
+  Ref<IGrfFile> f = NewFile("Park");
+  ASSERT_TRUE(f->ObjectInsert(Shape(2, {GY0 + 100, GX0 + 100}, 10, 1, 0, 1), true));
+  ASSERT_TRUE(f->ObjectInsert(Shape(2, {GY0 + 200, GX0 + 200}, 10, 1, 0, 2), true));
+  // The second object's stored form broken: its data stream cut short.
+  f = nullptr;
+  Exec("UPDATE \"Park\" SET Version = 4000 WHERE Number = 2");
+  f = nullptr;
+  Layer->GrfCfg()->FileAdd(true, "Park", "");
+  Ref<TRecordingCanvas> c = Canvas();
+  Layer->Draw(twPaint, 0, c);
+  EXPECT_EQ(c->Drawn, (std::set<std::pair<std::int64_t, std::int64_t>>{Key({GY0 + 100, GX0 + 100})}));
+  ASSERT_EQ(Reg->Report->Lines.size(), 1u) << ::testing::PrintToString(Reg->Report->Lines);
+  EXPECT_EQ(Reg->Report->Lines[0].rfind("Park: ", 0), 0u) << Reg->Report->Lines[0];
+}
+
+}  // namespace
+}  // namespace korvi
