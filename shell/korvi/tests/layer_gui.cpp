@@ -1,0 +1,307 @@
+// The vector layer in the running program: logged in on a fresh data folder, the program asks to
+// create the application's default file and makes it; objects of every drawable kind written
+// into it are drawn in the map window, and switching their level, their kind or the file off, or
+// leaving the scale range, hides them. The picture of the window with every kind is kept in the
+// artifacts folder.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QColor>
+#include <QImage>
+#include <QTimer>
+
+#include "base/R_Log.h"
+#include "cmake/ProgramPaths.h"
+#include "layers/grf/S_GRFCache.h"
+#include "layers/grf/layer/R_GrfModule.h"
+#include "layers/grf/layer/S_LayerGRF.h"
+#include "mapview/T_MapWindow.h"
+#include "objects/T_ObjArc.h"
+#include "objects/T_ObjArea.h"
+#include "objects/T_ObjDimension.h"
+#include "objects/T_ObjEllipse.h"
+#include "objects/T_ObjGroup.h"
+#include "objects/T_ObjLine.h"
+#include "objects/T_ObjPicture.h"
+#include "objects/T_ObjPoint.h"
+#include "objects/T_ObjText.h"
+#include "objects/nonvisual/T_ObjLevels.h"
+#include "shell/gui/MapGUI.h"
+#include "shell/gui/MapMain.h"
+#include "shell/layers/MapLayerMgr.h"
+#include "shell/startup/MapInit.h"
+#include "shell/startup/MapInterface.h"
+#include "shell/startup/R_ShellPaths.h"
+#include "shell/paint/M_Paint.h"
+
+namespace fs = std::filesystem;
+
+namespace korvi {
+namespace {
+
+fs::path Artifacts() { return fs::path(KORVI_ARTIFACTS); }
+
+bool RunUntil(const std::function<bool()>& Done, int Ms) {
+  QEventLoop loop;
+  QTimer tick;
+  tick.setInterval(20);
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    if (Done()) loop.quit();
+  });
+  QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
+  tick.start();
+  if (!Done()) loop.exec();
+  return Done();
+}
+
+constexpr double CY = 740000, CX = 1045000;  // the view's centre, national grid metres
+
+// The objects, one of each kind, each in its own cell of a 4 x 3 grid of 20 m cells around the
+// centre; the area is on level 2, everything else on level 1.
+struct TPlaced {
+  Ref<IGrfObject> Obj;
+  TMapCoordF Centre;
+};
+
+std::vector<TPlaced> MakeObjects() {
+  std::vector<TPlaced> out;
+  auto cell = [](int i) { return TMapCoordF{CY - 40 + 20.0 * (i % 4) + 10, CX - 30 + 20.0 * (i / 4) + 10}; };
+  for (int k = 1; k <= 9; ++k) {
+    const TMapCoordF c = cell(k - 1);
+    Ref<IGrfObject> r;
+    switch (k) {
+      case 1: {
+        auto p = MakeRef<TObjPoint>();
+        p->SetOrigin(c);
+        r = p;
+        break;
+      }
+      case 2: {
+        auto l = MakeRef<TObjLine>();
+        l->SetElementCount(1);
+        l->SetElementCoords(0, {TMapCoordF{c.Y - 8, c.X - 8}, TMapCoordF{c.Y + 8, c.X + 8}});
+        r = l;
+        break;
+      }
+      case 3: {
+        auto a = MakeRef<tObjArea>();
+        a->SetElementCount(1);
+        a->SetElementCoords(0, {TMapCoordF{c.Y - 8, c.X - 8}, TMapCoordF{c.Y + 8, c.X - 8}, TMapCoordF{c.Y + 8, c.X + 8},
+                                TMapCoordF{c.Y - 8, c.X + 8}});
+        r = a;
+        break;
+      }
+      case 4: {
+        auto t = MakeRef<TObjText>();
+        t->SetOrigin(c);
+        t->SetText("Lípa");
+        r = t;
+        break;
+      }
+      case 5: {
+        auto e = MakeRef<tObjEllipse>();
+        e->SetOrigin(c);
+        e->SetAxisA(8);
+        e->SetAxisB(5);
+        r = e;
+        break;
+      }
+      case 6: {
+        auto d = MakeRef<TObjDimension>();
+        d->SetPointA(TMapCoordF{c.Y - 8, c.X});
+        d->SetPointB(TMapCoordF{c.Y + 8, c.X});
+        r = d;
+        break;
+      }
+      case 7: {
+        auto p = MakeRef<TObjPicture>();
+        TPictureDescriptionRec d;
+        d.Origin = c;  // the picture's centre
+        d.Width = 16;
+        d.Height = 16;
+        p->SetDescription(d);
+        QImage green(16, 16, QImage::Format_ARGB32);
+        green.fill(QColor(30, 140, 60));
+        if (Ref<IGdiPicture> pic = QueryInterface<IGdiPicture>(p->Picture())) pic->LoadFromBitmap(green);
+        r = p;
+        break;
+      }
+      case 8: {
+        auto line = MakeRef<TObjLine>();
+        line->SetElementCount(1);
+        line->SetElementCoords(0, {TMapCoordF{c.Y - 8, c.X + 8}, TMapCoordF{c.Y + 8, c.X - 8}});
+        line->SetIdt(TGrfIdt::Make(2, 1, 0, 100));
+        auto g = MakeRef<tObjGroup>();
+        g->SetMembers({line});
+        r = g;
+        break;
+      }
+      default: {
+        auto a = MakeRef<tObjArc>();
+        a->SetOrigin(c);
+        a->SetAxisA(8);
+        a->SetAxisB(8);
+        a->SetStartAngle(0.2);
+        a->SetEndAngle(3.0);
+        r = a;
+        break;
+      }
+    }
+    r->SetIdt(TGrfIdt::Make(static_cast<TGrfKind>(k), k == 3 ? 2 : 1, 0, k));
+    out.push_back({r, c});
+  }
+  return out;
+}
+
+class LayerInProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/korvi-layer-XXXXXX";
+    FRoot = mkdtemp(tmpl);
+    ::setenv("XDG_DATA_HOME", (FRoot + "/data").c_str(), 1);
+    ::setenv("KORVI_CONFIG_HOME", (FRoot + "/config").c_str(), 1);
+    SetLogFileName(FRoot + "/korvi.log");
+    TConnectionCfg cfg;
+    cfg.Address = "<dll>";
+    WriteConnectionFile(FRoot + "/korvi.asc", cfg);
+    SetConnectionFileOverride(FRoot + "/korvi.asc");
+    SetNewsAfterLogin(false);
+    fs::create_directories(Artifacts());
+  }
+  void TearDown() override {
+    if (TMapMainForm* main = MapMainForm()) {
+      main->OnCloseQuery = [] { return true; };
+      main->close();
+    }
+    TMapInit::MapFinalization();
+    SetConnectionFileOverride("");
+    std::error_code ec;
+    if (!FRoot.empty()) fs::remove_all(FRoot, ec);
+  }
+  std::string FRoot;
+};
+
+TEST_F(LayerInProgram, TheDefaultFileIsCreatedAfterItsQuestionAndEveryKindIsDrawnAndHidden) {
+  InstallGrfModule();  // as the program does
+  // The first log-in asks to create the application's file; the user says yes.
+  std::string question;
+  QTimer answer;
+  answer.setInterval(50);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible() || !qobject_cast<QDialog*>(w)) continue;
+      for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->text().remove('&') == QStringLiteral("Ano")) {
+          answer.stop();
+          question = w->windowTitle().toStdString();
+          b->click();
+          return;
+        }
+    }
+  });
+  answer.start();
+  TMapInit::MapInitialization();
+  TMapMainForm* main = MapMainForm();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }, 120000));
+  answer.stop();
+  EXPECT_NE(question.find("Korvi - Potvrzení"), std::string::npos) << question;
+
+  Ref<TMapInterface> reg = MapRegistry();
+  Ref<TLayerMgr> layers = reg->As<TLayerMgr>(msLayers);
+  ASSERT_TRUE(layers);
+  auto* layer = dynamic_cast<TLayerGRF*>(layers->GetLayer(ltGrf).get());
+  ASSERT_NE(layer, nullptr) << "the vector layer is not among the program's layers";
+  ASSERT_EQ(layer->GrfCfg()->FileCount(), 1);
+  EXPECT_EQ(layer->ActiveTableName(), AppIdent);
+
+  // The objects written into the new file, its levels named.
+  {
+    Ref<IGrfFile> f = layer->ActiveFile(false);
+    ASSERT_TRUE(f);
+    Ref<INVLevels> levels = QueryInterface<INVLevels>(f->ObjectRead(TGrfIdt::Make(128, 0, 0, 0)));
+    ASSERT_TRUE(levels);
+    levels->AddLevel(1, "Stromy");
+    levels->AddLevel(2, "Trávníky");
+    ASSERT_TRUE(f->ObjectWrite(levels, true));
+    for (const TPlaced& p : MakeObjects()) ASSERT_TRUE(f->ObjectInsert(p.Obj, true)) << int(p.Obj->Kind());
+  }
+  reg->As<IGrfObjectCache>(msGRFCache)->Clear();
+  Ref<TLayerGrfCfg> cfg = layer->GrfCfg();
+  Ref<IGrfFileCfg> fc = cfg->GetFileCfg(0);
+  fc->Update();
+  // A point without a symbol shows the mark of an unknown symbol.
+  TGrfObjectCfg oc = fc->ObjectCfg();
+  oc.ShowUnknownPointDef = true;
+  fc->SetObjectCfg(oc);
+
+  auto gui = reg->As<TMapGUI>(msGUI);
+  ASSERT_TRUE(gui);
+  IMapWindow* w = gui->MapWindows()->Active();
+  ASSERT_NE(w, nullptr);
+  auto show = [&](double Scale) {
+    w->GetProjection()->SetProjection(96, TMapCoordF{CY, CX}, Scale, 0);
+    w->RedrawMap();
+    return w->CreateCachedBitmap();
+  };
+  const std::vector<TPlaced> objects = MakeObjects();
+  // Pixels of a cell that differ from the background: the object of that cell is drawn.
+  auto inked = [&](const QImage& Img, const TMapCoordF& Centre) {
+    Ref<IMapProjection> pr = w->GetProjection();
+    const QPoint c = pr->TransformR2W(Centre);
+    const int half = static_cast<int>(9 / pr->OnePixelSize());
+    const QRgb bg = Img.pixel(2, 2);
+    int n = 0;
+    for (int y = c.y() - half; y <= c.y() + half; ++y)
+      for (int x = c.x() - half; x <= c.x() + half; ++x)
+        if (Img.rect().contains(x, y) && Img.pixel(x, y) != bg) ++n;
+    return n;
+  };
+
+  QImage all = show(1000);
+  ASSERT_FALSE(all.isNull());
+  all.save(QString::fromStdString((Artifacts() / "vrstva-vsechny-druhy.png").string()));
+  for (const TPlaced& p : objects) EXPECT_GT(inked(all, p.Centre), 3) << "kind " << int(p.Obj->Kind()) << " not drawn";
+  // The drawing report holds nothing: every object read and drawn.
+  EXPECT_TRUE(reg->As<TPaintMgr>(msPaint)->DrawingReport()->Lines().empty());
+
+  const TMapCoordF areaAt = objects[2].Centre, lineAt = objects[1].Centre;
+  fc->SetLevelCfg(2, 0, lcDraw, false);
+  QImage img = show(1000);
+  EXPECT_EQ(inked(img, areaAt), 0) << "the area's level is off";
+  EXPECT_GT(inked(img, lineAt), 3);
+  fc->SetLevelCfg(2, 0, lcDraw, true);
+  fc->SetKindDraw(2, 0, false);
+  img = show(1000);
+  EXPECT_EQ(inked(img, lineAt), 0) << "lines are off";
+  EXPECT_GT(inked(img, areaAt), 3);
+  fc->SetKindDraw(2, 0, true);
+  cfg->SetFileUse(0, false);
+  img = show(1000);
+  for (const TPlaced& p : objects) EXPECT_EQ(inked(img, p.Centre), 0) << "the file is off, kind " << int(p.Obj->Kind());
+  cfg->SetFileUse(0, true);
+  // Beyond the layer's scale range (to 1:20 000) nothing of the layer is drawn.
+  img = show(25000);
+  Ref<IMapProjection> pr = w->GetProjection();
+  const QPoint centre = pr->TransformR2W(TMapCoordF{CY, CX});
+  int inkedFar = 0;
+  for (int y = centre.y() - 10; y <= centre.y() + 10; ++y)
+    for (int x = centre.x() - 10; x <= centre.x() + 10; ++x)
+      if (img.pixel(x, y) != img.pixel(2, 2)) ++inkedFar;
+  EXPECT_EQ(inkedFar, 0);
+  img = show(1000);
+  EXPECT_GT(inked(img, areaAt), 3);
+}
+
+}  // namespace
+}  // namespace korvi
