@@ -22,6 +22,28 @@ namespace korvi {
 TSelectFileOpener SelectFileOpener;
 
 namespace {
+std::vector<std::pair<std::string, TGrfLayerRegistration>>& Registrations() {
+  static std::vector<std::pair<std::string, TGrfLayerRegistration>> r;
+  return r;
+}
+}  // namespace
+
+void AddGrfLayerRegistration(const std::string& Name, TGrfLayerRegistration Registration) {
+  for (auto& r : Registrations())
+    if (r.first == Name) {
+      r.second = std::move(Registration);
+      return;
+    }
+  Registrations().emplace_back(Name, std::move(Registration));
+}
+
+std::vector<std::string> GrfLayerRegistrations() {
+  std::vector<std::string> out;
+  for (const auto& r : Registrations()) out.push_back(r.first);
+  return out;
+}
+
+namespace {
 
 bool InScaleRange(const TMapScaleRange& Range, double Scale) {
   return Range.Min <= Scale && (Range.Max == 0 || Scale <= Range.Max);
@@ -184,9 +206,17 @@ private:
 Ref<ILayerGrfCfgApp> TLayerGRF::AppCfg() { return FGrfCfg ? MakeRef<TAppCfgView>(FGrfCfg) : nullptr; }
 
 void TLayerGRF::Activate() {
-  // The base work of the stack follows the selection of the active file. The tool windows,
-  // toolbars and modes of the layer register themselves with the modules that bring them.
+  // The base work of the stack follows the selection of the active file.
   FWork->WorkActivate("select", "", "", TGrfIdt{});
+  // The tool windows, action modules, toolbars and modes of the layer, as their modules added
+  // them; one that fails is logged and the others still register.
+  for (const auto& [name, registration] : Registrations()) {
+    try {
+      registration(*this);
+    } catch (const std::exception& e) {
+      WriteLog(mtErr, "TLayerGRF.Activate: " + name + ": " + e.what());
+    }
+  }
 }
 
 void TLayerGRF::Deactivate() {

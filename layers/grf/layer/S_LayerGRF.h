@@ -235,4 +235,12 @@ private:
 // Registers the vector layer with the layer manager (the layer of the kind "GRF").
 void RegisterGrfLayer();
 
+// What the modules of the layer's tool windows, action modules, toolbars and operating modes do
+// when the layer is activated at log-in: each registers its part with the GUI manager or the
+// operating-mode dispatcher. Called in the order added.
+using TGrfLayerRegistration = std::function<void(TLayerGRF& Layer)>;
+void AddGrfLayerRegistration(const std::string& Name, TGrfLayerRegistration Registration);
+// The names of the registrations, in their order.
+std::vector<std::string> GrfLayerRegistrations();
+
 }  // namespace korvi

@@ -254,6 +254,24 @@ TEST_F(LayerGrf, TheDefaultFileIsCreatedOrAttachedAfterItsQuestionAndNothingHapp
   EXPECT_TRUE(asked.empty());
 }
 
+TEST_F(LayerGrf, ActivationRunsTheRegistrationsOfTheLayersModulesInTheirOrder) {
+  std::vector<std::string> calls;
+  AddGrfLayerRegistration("TTbObjectTool", [&](TLayerGRF&) { calls.push_back("TTbObjectTool"); });
+  AddGrfLayerRegistration("omGrfSelect", [&](TLayerGRF&) { throw Exception("režim chybí"); });
+  AddGrfLayerRegistration("TTbActiveLevel", [&](TLayerGRF& L) { calls.push_back(L.LayerSign()); });
+  Layer->Activate();
+  // The one that failed is logged; the others ran, in the order added.
+  EXPECT_EQ(calls, (std::vector<std::string>{"TTbObjectTool", "GRF"}));
+  // Added again under its name, a registration replaces the former one in its place.
+  AddGrfLayerRegistration("omGrfSelect", [&](TLayerGRF&) { calls.push_back("omGrfSelect"); });
+  calls.clear();
+  Layer->Activate();
+  EXPECT_EQ(calls, (std::vector<std::string>{"TTbObjectTool", "omGrfSelect", "GRF"}));
+  const std::vector<std::string> names = GrfLayerRegistrations();
+  EXPECT_EQ(names, (std::vector<std::string>{"TTbObjectTool", "omGrfSelect", "TTbActiveLevel"}));
+  for (const std::string& n : names) AddGrfLayerRegistration(n, [](TLayerGRF&) {});
+}
+
 TEST_F(LayerGrf, TheActiveFileNeedsAnIndexInRangeOfAFileSwitchedOn) {
   NewFile("Park");
   NewFile("Ulice");
