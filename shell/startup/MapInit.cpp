@@ -998,6 +998,20 @@ void TMapLogin::Init_MapGUI() {
   RegisterServerActions(*gui);
 }
 
+namespace {
+// The news wait while the log-in still runs or a window waits for the user's answer (a question
+// of a module's start): a modal window over an unanswered question would leave the question
+// unreachable.
+void ShowNewsWhenFree() {
+  if (TestGlobalFlag(gfStarting) || QApplication::activeModalWidget()) {
+    QTimer::singleShot(200, ShowNewsWhenFree);
+    return;
+  }
+  auto cfg = CfgSlot();
+  if (auto store = cfg ? cfg->Dyn() : nullptr) TNewsDlg::Execute(false, store.get());
+}
+}  // namespace
+
 void TMapLogin::Init_AppHooks() {
   TStartUpState& state = StartUp();
   auto gui = GuiSlot();
@@ -1014,11 +1028,7 @@ void TMapLogin::Init_AppHooks() {
   if (state.MainForm) state.MainForm->AfterLogin(title);
   // The release notes the user has not seen, by themselves once the log-in is over (they are
   // shown in the user's own store, so each appears once per user).
-  if (state.NewsAfterLogin && !SilentMode())
-    QTimer::singleShot(0, [] {
-      auto cfg = CfgSlot();
-      if (auto store = cfg ? cfg->Dyn() : nullptr) TNewsDlg::Execute(false, store.get());
-    });
+  if (state.NewsAfterLogin && !SilentMode()) QTimer::singleShot(0, ShowNewsWhenFree);
   // The idle update of every command.
   if (!state.IdleTimer) {
     state.IdleTimer = new QTimer();
