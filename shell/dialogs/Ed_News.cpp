@@ -45,6 +45,9 @@ const std::vector<std::string>& BuiltInNews() {
       "16.12.2026=Potvrzení transakcí více klientů najednou sdílejí zápis na disk.",
       "16.12.2026=Spojení tabulek bez vhodného indexu si index vytvoří na dobu dotazu.",
       "16.12.2026=Zhuštění tabulky uloží novou tabulku na disk dřív, než nahradí starou.",
+      "17.12.2026=Vrstva aplikačních souborů: po přihlášení připojí nebo po dotazu založí výchozí aplikační soubor.",
+      "17.12.2026=Objekty připojených aplikačních souborů se kreslí v mapových oknech podle vrstev, druhů a rozsahů měřítek.",
+      "17.12.2026=Nastavení vyrovnávací paměti objektů a kroku zpět v Prostředí.",
   };
   return notes;
 }
