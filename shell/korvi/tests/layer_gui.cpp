@@ -5,22 +5,15 @@
 // artifacts folder.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QDialog>
-#include <QEventLoop>
 #include <QColor>
 #include <QImage>
-#include <QTimer>
 
 #include "base/R_Log.h"
+#include "shell/korvi/tests/ProgramTestKit.h"
 #include "cmake/ProgramPaths.h"
 #include "layers/grf/S_GRFCache.h"
 #include "layers/grf/layer/R_GrfModule.h"
@@ -50,19 +43,6 @@ namespace korvi {
 namespace {
 
 fs::path Artifacts() { return fs::path(KORVI_ARTIFACTS); }
-
-bool RunUntil(const std::function<bool()>& Done, int Ms) {
-  QEventLoop loop;
-  QTimer tick;
-  tick.setInterval(20);
-  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-    if (Done()) loop.quit();
-  });
-  QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
-  tick.start();
-  if (!Done()) loop.exec();
-  return Done();
-}
 
 constexpr double CY = 740000, CX = 1045000;  // the view's centre, national grid metres
 
@@ -163,58 +143,24 @@ std::vector<TPlaced> MakeObjects() {
   return out;
 }
 
-class LayerInProgram : public ::testing::Test {
+class LayerInProgram : public programtest::TFreshProgram {
 protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/korvi-layer-XXXXXX";
-    FRoot = mkdtemp(tmpl);
-    ::setenv("XDG_DATA_HOME", (FRoot + "/data").c_str(), 1);
-    ::setenv("KORVI_CONFIG_HOME", (FRoot + "/config").c_str(), 1);
-    SetLogFileName(FRoot + "/korvi.log");
-    TConnectionCfg cfg;
-    cfg.Address = "<dll>";
-    WriteConnectionFile(FRoot + "/korvi.asc", cfg);
-    SetConnectionFileOverride(FRoot + "/korvi.asc");
-    SetNewsAfterLogin(false);
+    TFreshProgram::SetUp();
     fs::create_directories(Artifacts());
   }
-  void TearDown() override {
-    if (TMapMainForm* main = MapMainForm()) {
-      main->OnCloseQuery = [] { return true; };
-      main->close();
-    }
-    TMapInit::MapFinalization();
-    SetConnectionFileOverride("");
-    std::error_code ec;
-    if (!FRoot.empty()) fs::remove_all(FRoot, ec);
-  }
-  std::string FRoot;
 };
 
 TEST_F(LayerInProgram, TheDefaultFileIsCreatedAfterItsQuestionAndEveryKindIsDrawnAndHidden) {
   InstallGrfModule();  // as the program does
   // The first log-in asks to create the application's file; the user says yes.
   std::string question;
-  QTimer answer;
-  answer.setInterval(50);
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (!w->isVisible() || !qobject_cast<QDialog*>(w)) continue;
-      for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
-        if (b->isVisible() && b->text().remove('&') == QStringLiteral("Ano")) {
-          answer.stop();
-          question = w->windowTitle().toStdString();
-          b->click();
-          return;
-        }
-    }
-  });
-  answer.start();
+  programtest::TAnswerYes answer([&](QWidget* Box) { question = Box->windowTitle().toStdString(); });
   TMapInit::MapInitialization();
   TMapMainForm* main = MapMainForm();
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }, 120000));
-  answer.stop();
+  ASSERT_TRUE(programtest::RunUntil([&] { return main->LoggedIn(); }, 120000));
+  answer.Stop();
   EXPECT_NE(question.find("Korvi - Potvrzení"), std::string::npos) << question;
 
   Ref<TMapInterface> reg = MapRegistry();

@@ -47,6 +47,7 @@
 #include <QWindow>
 
 #include "base/R_Log.h"
+#include "shell/korvi/tests/ProgramTestKit.h"
 #include "cmake/ProgramPaths.h"
 #include "config/Ed_CfgDlg.h"
 #include "shell/gui/MapGUI.h"
@@ -61,22 +62,8 @@ namespace korvi::onscreen {
 namespace {
 namespace fs = std::filesystem;
 
-bool RunUntil(const std::function<bool()>& Done, int Ms) {
-  QEventLoop loop;
-  QTimer tick;
-  tick.setInterval(20);
-  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-    if (Done()) loop.quit();
-  });
-  QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
-  tick.start();
-  if (!Done()) loop.exec();
-  return Done();
-}
-
-void Settle(int Ms) {
-  RunUntil([] { return false; }, Ms);
-}
+using programtest::RunUntil;
+using programtest::Settle;
 
 std::string Q(const QString& S) { return S.toStdString(); }
 
@@ -359,38 +346,18 @@ bool OpensWindow(const TCommand& C) {
   return others.count(C.Path) > 0;
 }
 
-class MenuDialogsOnScreen : public ::testing::Test {
+class MenuDialogsOnScreen : public programtest::TFreshProgram {
 protected:
   void SetUp() override {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
       GTEST_SKIP() << "needs a real X screen with a window manager (onscreen.sh)";
-    char tmpl[] = "/tmp/korvi-dialogs-XXXXXX";
-    FRoot = mkdtemp(tmpl);
-    ::setenv("XDG_DATA_HOME", (FRoot + "/data").c_str(), 1);
-    ::setenv("KORVI_CONFIG_HOME", (FRoot + "/config").c_str(), 1);
-    SetLogFileName(FRoot + "/korvi.log");
-    TConnectionCfg cfg;
-    cfg.Address = "<dll>";
-    WriteConnectionFile(FRoot + "/korvi.asc", cfg);
-    SetConnectionFileOverride(FRoot + "/korvi.asc");
-    SetNewsAfterLogin(false);
+    TFreshProgram::SetUp();
     InstallQtTranslation();  // as the program does at its start
     QApplication::setApplicationVersion(QStringLiteral("0.1"));
     fs::create_directories(Artifacts());
     for (const fs::directory_entry& e : fs::directory_iterator(Artifacts()))
       if (e.path().extension() == ".png") fs::remove(e.path());
   }
-  void TearDown() override {
-    if (TMapMainForm* main = MapMainForm()) {
-      main->OnCloseQuery = [] { return true; };
-      main->close();
-    }
-    TMapInit::MapFinalization();
-    SetConnectionFileOverride("");
-    std::error_code ec;
-    if (!FRoot.empty()) fs::remove_all(FRoot, ec);
-  }
-  std::string FRoot;
 };
 
 // The walk finds what it looks for: a window made with every kind of fault beside controls that
@@ -443,31 +410,17 @@ TEST_F(MenuDialogsOnScreen, EveryDialogOfTheMainMenuShowsItsTextsWholeAtItsDefau
   // The first log-in on a fresh data folder asks to create the application's file; the new user
   // agrees, and the question is one of the windows looked at.
   TReport report;
-  bool answered = false;
-  QTimer answer;
-  answer.setInterval(50);
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (!w->isVisible() || !qobject_cast<QDialog*>(w)) continue;
-      for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
-        if (b->isVisible() && Plain(b->text()) == "Ano") {
-          answer.stop();
-          RunUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }, 5000);
-          Settle(300);
-          Walk(w, report);
-          answered = true;
-          b->click();
-          return;
-        }
-    }
+  programtest::TAnswerYes answer([&](QWidget* Box) {
+    RunUntil([Box] { return Box->windowHandle() && Box->windowHandle()->isExposed(); }, 5000);
+    Settle(300);
+    Walk(Box, report);
   });
-  answer.start();
   TMapInit::MapInitialization();
   TMapMainForm* main = MapMainForm();
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }, 120000));
-  answer.stop();
-  EXPECT_TRUE(answered) << "the first log-in did not ask to create the application file";
+  answer.Stop();
+  EXPECT_TRUE(answer.Answered()) << "the first log-in did not ask to create the application file";
   Settle(500);
   Picture(main, "hlavni-okno", report);
   auto gui = MapRegistry()->As<TMapGUI>(msGUI);

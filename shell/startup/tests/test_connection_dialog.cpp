@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "dbaccess/tests/QtTestEnv.h"
 #include "base/R_GlobalFlags.h"
 #include "base/R_Log.h"
 #include "config/Ed_InputEdit.h"
@@ -28,18 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool ConnectionRunUntil(const std::function<bool()>& Done, int Ms = 60000) {
-  QEventLoop loop;
-  QTimer tick;
-  tick.setInterval(20);
-  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-    if (Done()) loop.quit();
-  });
-  QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
-  tick.start();
-  if (!Done()) loop.exec();
-  return Done();
-}
 
 // A start-up in a fresh folder with the given connection file; Answer handles each modal window
 // (the dialog first) and says whether it handled it.
@@ -117,7 +106,7 @@ TEST(ConnectionDialog, ARemoteServiceAddressIsAskedForAndTheAnswerWrittenAndUsed
   TMapInit::MapInitialization();
   TMapMainForm* main = MapMainForm();
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(ConnectionRunUntil([&] { return main->LoggedIn(); }));
+  ASSERT_TRUE(qttest::RunUntil([&] { return main->LoggedIn(); }));
   ASSERT_GE(proposed.size(), 2);
   EXPECT_EQ(proposed[0], QStringLiteral("server.mesto"));
   QString port = proposed[1];
@@ -142,7 +131,7 @@ TEST(ConnectionDialog, CancelledLeavesTheFileAndLogsNobodyIn) {
   TMapInit::MapInitialization();
   TMapMainForm* main = MapMainForm();
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(ConnectionRunUntil([&] { return !main->isVisible(); }, 30000));
+  ASSERT_TRUE(qttest::RunUntil([&] { return !main->isVisible(); }, 30000));
   EXPECT_FALSE(main->LoggedIn());
   EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
   EXPECT_EQ(start.FileNow().Address, "");

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "dbaccess/tests/QtTestEnv.h"
 #include "cmake/ProgramPaths.h"
 #include "appserver/accounts/R_Password.h"
 #include "appserver/accounts/T_Accounts.h"
@@ -53,18 +54,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs the event loop until Done holds or the time is up; false on time-out.
-bool RunUntil(const std::function<bool()>& Done, int Ms = 60000) {
-  QEventLoop loop;
-  QTimer tick;
-  tick.setInterval(20);
-  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-    if (Done()) loop.quit();
-  });
-  QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
-  tick.start();
-  if (!Done()) loop.exec();
-  return Done();
-}
 
 // Answers the modal windows as they appear, one step each, from inside their own loops.
 struct TModalScript {
@@ -123,7 +112,7 @@ bool ChooseFromMenu(QMenuBar* Bar, const QString& Entry, const QString& Command)
     if (a->text() == Entry) top = a;
   if (!top) return false;
   QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->actionGeometry(top).center());
-  if (!RunUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 5000)) return false;
+  if (!qttest::RunUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 5000)) return false;
   auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
   for (QAction* a : menu->actions())
     if (a->text() == Command) {
@@ -235,7 +224,7 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
   TMapInit::MapInitialization();
   TMapMainForm* main = MapMainForm();
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); })) << script.Next;
+  ASSERT_TRUE(qttest::RunUntil([&] { return main->LoggedIn(); })) << script.Next;
   EXPECT_TRUE(script.Finished());
   script.Timer.stop();
   ASSERT_EQ(states.size(), 3u);
@@ -297,7 +286,7 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
 
   // A second map window by the mouse through the menu "Okna".
   ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("O&kna"), QStringLiteral("Nové okno")));
-  ASSERT_TRUE(RunUntil([&] { return gui->Count() == 2; }, 5000));
+  ASSERT_TRUE(qttest::RunUntil([&] { return gui->Count() == 2; }, 5000));
   EXPECT_EQ(main->MdiArea()->subWindowList().size(), 2);
   QApplication::processEvents();
 
@@ -372,7 +361,7 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
   TMapGUI* before = gui.get();
   gui = nullptr;
   ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("&Systém"), QStringLiteral("Odhlášení uživatele")));
-  const bool again = RunUntil([&] {
+  const bool again = qttest::RunUntil([&] {
     auto g = MapRegistry() ? MapRegistry()->As<TMapGUI>(msGUI) : nullptr;
     return relogin.Finished() && g && g.get() != before && g->Active();
   });
@@ -444,7 +433,7 @@ TEST(StartUp, UserToolbarsAndKeysAreKeptBetweenTwoStartsOnOneDataFolder) {
   TMapInit::MapInitialization();
   TMapMainForm* main = MapMainForm();
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }));
+  ASSERT_TRUE(qttest::RunUntil([&] { return main->LoggedIn(); }));
   {
     auto gui = MapRegistry()->As<TMapGUI>(msGUI);
     ASSERT_TRUE(gui);
@@ -463,9 +452,9 @@ TEST(StartUp, UserToolbarsAndKeysAreKeptBetweenTwoStartsOnOneDataFolder) {
     QApplication::processEvents();
     QMenuBar* bar = gui->MainMenuBar()->MenuBar();
     ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("N&astavení"), QStringLiteral("Vlastní nástrojové panely")));
-    ASSERT_TRUE(RunUntil([&] { return gui->CustomToolBarList().size() == 1; }, 5000));
+    ASSERT_TRUE(qttest::RunUntil([&] { return gui->CustomToolBarList().size() == 1; }, 5000));
     ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("N&astavení"), QStringLiteral("Horké klávesy")));
-    ASSERT_TRUE(RunUntil([&] { return gui->FindAction("A_NewWindow")->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_M); },
+    ASSERT_TRUE(qttest::RunUntil([&] { return gui->FindAction("A_NewWindow")->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_M); },
                          5000));
   }
   main->OnCloseQuery = [] { return true; };
@@ -487,7 +476,7 @@ TEST(StartUp, UserToolbarsAndKeysAreKeptBetweenTwoStartsOnOneDataFolder) {
   TMapInit::MapInitialization();
   main = MapMainForm();
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }));
+  ASSERT_TRUE(qttest::RunUntil([&] { return main->LoggedIn(); }));
   EXPECT_TRUE(script.Finished());
   script.Timer.stop();
   auto gui = MapRegistry()->As<TMapGUI>(msGUI);
@@ -511,7 +500,7 @@ TEST(StartUp, UserToolbarsAndKeysAreKeptBetweenTwoStartsOnOneDataFolder) {
   QWidget* map = gui->Active()->Widget();
   map->setFocus();
   QTest::keyClick(map, Qt::Key_M, Qt::ControlModifier);
-  EXPECT_TRUE(RunUntil([&] { return gui->Count() == 2; }, 5000));
+  EXPECT_TRUE(qttest::RunUntil([&] { return gui->Count() == 2; }, 5000));
   gui = nullptr;
 
   main->OnCloseQuery = [] { return true; };

@@ -36,6 +36,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include "dbaccess/tests/QtTestEnv.h"
 #include "cmake/ProgramPaths.h"
 #include "appserver/accounts/R_Password.h"
 #include "appserver/accounts/T_Accounts.h"
@@ -83,18 +84,6 @@ namespace korvi {
 namespace shellcmds {
 namespace fs = std::filesystem;
 
-bool RunUntil(const std::function<bool()>& Done, int Ms = 60000) {
-  QEventLoop loop;
-  QTimer tick;
-  tick.setInterval(20);
-  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-    if (Done()) loop.quit();
-  });
-  QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
-  tick.start();
-  if (!Done()) loop.exec();
-  return Done();
-}
 
 // Answers each modal window that comes up with the next step, from inside its own loop; a window
 // no step expects fails the test and is closed. A window is answered once: when a box over it
@@ -135,7 +124,7 @@ QMenu* OpenMenu(QMenuBar* Bar, const QString& Entry) {
   for (QAction* a : Bar->actions())
     if (a->text() == Entry) {
       QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->actionGeometry(a).center());
-      if (!RunUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 5000))
+      if (!qttest::RunUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 5000))
         return nullptr;
       return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     }
@@ -152,7 +141,7 @@ bool ClickPath(QMenu* Menu, const std::vector<QString>& Path) {
     QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(found).center());
     if (i + 1 == Path.size()) return true;
     QMenu* sub = found->menu();
-    if (!sub || !RunUntil([sub] { return sub->isVisible(); }, 5000)) return false;
+    if (!sub || !qttest::RunUntil([sub] { return sub->isVisible(); }, 5000)) return false;
     Menu = sub;
   }
   return false;
@@ -235,7 +224,7 @@ void StartAsTheOsAccount(TMapMainForm*& Main) {
   TMapInit::MapInitialization();
   Main = MapMainForm();
   ASSERT_NE(Main, nullptr);
-  ASSERT_TRUE(RunUntil([&] { return Main->LoggedIn(); }));
+  ASSERT_TRUE(qttest::RunUntil([&] { return Main->LoggedIn(); }));
 }
 
 QAbstractItemView* GridOf(QWidget* Browser) {
@@ -261,7 +250,7 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
   // a later one asks, and then the account's name with its empty password is typed.
   TMapMainForm* main = nullptr;
   ASSERT_NO_FATAL_FAILURE(StartAsTheOsAccount(main));
-  ASSERT_TRUE(RunUntil([&] { return afterLogin.Finished() && !QApplication::activeModalWidget(); }, 20000));
+  ASSERT_TRUE(qttest::RunUntil([&] { return afterLogin.Finished() && !QApplication::activeModalWidget(); }, 20000));
   ASSERT_EQ(afterLogin.Titles.size(), 1u);
   EXPECT_NE(afterLogin.Titles[0].find("Novinky"), std::string::npos) << afterLogin.Titles[0];
   EXPECT_NE(firstNews.find(BuiltInNews().back().substr(BuiltInNews().back().find('=') + 1)), std::string::npos)
@@ -278,7 +267,7 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
   IMapWindow* w = gui->Active();
   ASSERT_NE(w, nullptr);
   auto shownScale = [&] { return ScaleToText(w->GetProjection()->Scale()); };
-  ASSERT_TRUE(RunUntil([&] { return scaleBox->text().toStdString() == shownScale(); }, 10000))
+  ASSERT_TRUE(qttest::RunUntil([&] { return scaleBox->text().toStdString() == shownScale(); }, 10000))
       << scaleBox->text().toStdString() << " / " << shownScale();
   EXPECT_NE(scaleBox->text().toStdString(), ScaleToText(2000));
   // A click on "zoom in" of the view toolbar: the view changes and the box follows.
@@ -290,8 +279,8 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
   ASSERT_NE(zoomButton, nullptr);
   ASSERT_TRUE(zoomIn->isEnabled());
   QTest::mouseClick(zoomButton, Qt::LeftButton);
-  ASSERT_TRUE(RunUntil([&] { return w->GetProjection()->Scale() < before; }, 10000));
-  EXPECT_TRUE(RunUntil([&] { return scaleBox->text().toStdString() == shownScale(); }, 10000))
+  ASSERT_TRUE(qttest::RunUntil([&] { return w->GetProjection()->Scale() < before; }, 10000));
+  EXPECT_TRUE(qttest::RunUntil([&] { return scaleBox->text().toStdString() == shownScale(); }, 10000))
       << scaleBox->text().toStdString() << " / " << shownScale();
 
   // The status bar shows where the mouse is on the map: two moves, two positions, and the scale.
@@ -315,10 +304,10 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
       QApplication::sendEvent(map, &move);
     };
     moveTo(QPoint(map->width() / 3, map->height() / 3));
-    ASSERT_TRUE(RunUntil([&] { return panelText("poloha: [").size() > 7; }, 10000)) << panelText("poloha:");
+    ASSERT_TRUE(qttest::RunUntil([&] { return panelText("poloha: [").size() > 7; }, 10000)) << panelText("poloha:");
     const std::string first = panelText("poloha: [");
     moveTo(QPoint(map->width() * 2 / 3, map->height() / 2));
-    ASSERT_TRUE(RunUntil([&] { return panelText("poloha: [") != first; }, 10000)) << first;
+    ASSERT_TRUE(qttest::RunUntil([&] { return panelText("poloha: [") != first; }, 10000)) << first;
     EXPECT_EQ(panelText("M: "), "M: " + shownScale());
     EXPECT_NE(first.find(" m, X "), std::string::npos) << first;
   }
@@ -344,7 +333,7 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
       QTest::keyClick(Dlg, Qt::Key_Escape);
     }};
     ASSERT_TRUE(Choose(bar, QStringLiteral("Nápo&věda"), {QStringLiteral("Rady a tipy ...")}));
-    ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
+    ASSERT_TRUE(qttest::RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
     EXPECT_TRUE(seen);
     EXPECT_EQ(steps.Titles, (std::vector<std::string>{"Rady a tipy"}));
   }
@@ -369,7 +358,7 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
       QTest::keyClick(Dlg, Qt::Key_Escape);
     }};
     ASSERT_TRUE(Choose(bar, QStringLiteral("Nápo&věda"), {QStringLiteral("Rady a tipy ...")}));
-    ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
+    ASSERT_TRUE(qttest::RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
     EXPECT_TRUE(seen);
   }
 
@@ -384,7 +373,7 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
       QTest::keyClick(Report, Qt::Key_Escape);
     }};
     ASSERT_TRUE(Choose(bar, QStringLiteral("Nápo&věda"), {QStringLiteral("Novinky ...")}));
-    ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
+    ASSERT_TRUE(qttest::RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
     ASSERT_EQ(steps.Titles.size(), 1u);
     EXPECT_NE(steps.Titles[0].find("Novinky"), std::string::npos) << steps.Titles[0];
     Ref<IMapCfgStorage> dyn = MapCfgDyn();
@@ -425,7 +414,7 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
       QTest::keyClick(Dlg, Qt::Key_Escape);
     }};
     ASSERT_TRUE(ClickPath(sys, {QStringLiteral("Administrace ...")}));
-    ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
+    ASSERT_TRUE(qttest::RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
     EXPECT_EQ(pages, (std::vector<std::string>{"Správa uživatelů", "Správa skupin uživatelů", "Nastavení práv",
                                                "Informační soubor"}));
     // The first user and the three system groups, kept in the accounts' own table.
@@ -448,7 +437,7 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
     steps.Steps = {[](QWidget* Box) { QTest::keyClick(Box, Qt::Key_Return); }};
     ASSERT_TRUE(Choose(bar, QStringLiteral("N&astavení"),
                        {QStringLiteral("Zprávy"), QStringLiteral("Znovu zobrazovat nepovinné zprávy")}));
-    ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
+    ASSERT_TRUE(qttest::RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
     EXPECT_NE(steps.Titles.at(0).find("Potvrzení"), std::string::npos) << steps.Titles[0];
     EXPECT_EQ(dyn->ReadInteger("MapMessages", "Count", -1), 0);
   }
@@ -471,7 +460,7 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
       QTest::keyClick(Dlg, Qt::Key_Escape);
     }};
     ASSERT_TRUE(Choose(bar, QStringLiteral("N&astavení"), {QStringLiteral("Konfigurace ...")}));
-    ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
+    ASSERT_TRUE(qttest::RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
     EXPECT_EQ(steps.Titles, (std::vector<std::string>{"Nastavení uživatele"}));
     EXPECT_TRUE(chapters.contains(QStringLiteral("Prostředí"))) << chapters.join(',').toStdString();
   }
@@ -499,7 +488,7 @@ TEST(ShellCommands, TemplateBrowserDeletesWhatTheRightsAllowAndTheUserChangesHis
   TMapInit::MapInitialization();
   TMapMainForm* main = MapMainForm();
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }));
+  ASSERT_TRUE(qttest::RunUntil([&] { return main->LoggedIn(); }));
   ASSERT_TRUE(login.Finished());
   login.Timer.stop();
   auto gui = MapRegistry()->As<TMapGUI>(msGUI);
@@ -529,9 +518,9 @@ TEST(ShellCommands, TemplateBrowserDeletesWhatTheRightsAllowAndTheUserChangesHis
         rowsAfterCommon = grid->model()->rowCount();
         // The other user's private template: refused (the warning, closed by the step after).
         // The browser is the active window again before its key goes in.
-        RunUntil([&] { return QApplication::activeModalWidget() == Browser; }, 5000);
+        qttest::RunUntil([&] { return QApplication::activeModalWidget() == Browser; }, 5000);
         QApplication::setActiveWindow(Browser);
-        RunUntil([&] { return Browser->isActiveWindow(); }, 5000);
+        qttest::RunUntil([&] { return Browser->isActiveWindow(); }, 5000);
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_Home);
         QApplication::processEvents();
@@ -543,7 +532,7 @@ TEST(ShellCommands, TemplateBrowserDeletesWhatTheRightsAllowAndTheUserChangesHis
       [](QWidget* Warning) { QTest::keyClick(Warning, Qt::Key_Return); },
   };
   ASSERT_TRUE(Choose(bar, QStringLiteral("N&astavení"), {QStringLiteral("Šablony ...")}));
-  const bool closed = RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 30000);
+  const bool closed = qttest::RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 30000);
   std::string seen;
   for (const std::string& t : steps.Titles) seen += t + " | ";
   steps.Timer.stop();
@@ -582,7 +571,7 @@ TEST(ShellCommands, TemplateBrowserDeletesWhatTheRightsAllowAndTheUserChangesHis
       [](QWidget* Info) { QTest::keyClick(Info, Qt::Key_Return); },
   };
   ASSERT_TRUE(ClickPath(sys, {QStringLiteral("Změna hesla ...")}));
-  const bool changed = RunUntil([&] { return change.Finished() && !QApplication::activeModalWidget(); }, 30000);
+  const bool changed = qttest::RunUntil([&] { return change.Finished() && !QApplication::activeModalWidget(); }, 30000);
   std::string changeSeen;
   for (const std::string& t : change.Titles) changeSeen += t + " | ";
   ASSERT_TRUE(changed) << changeSeen;
@@ -602,7 +591,7 @@ TEST(ShellCommands, TemplateBrowserDeletesWhatTheRightsAllowAndTheUserChangesHis
   sys = OpenMenu(bar, QStringLiteral("&Systém"));
   ASSERT_NE(sys, nullptr);
   ASSERT_TRUE(ClickPath(sys, {QStringLiteral("Zamknout")}));
-  const bool unlocked = RunUntil([&] { return lock.Finished() && !QApplication::activeModalWidget(); }, 30000);
+  const bool unlocked = qttest::RunUntil([&] { return lock.Finished() && !QApplication::activeModalWidget(); }, 30000);
   std::string lockSeen;
   for (const std::string& t : lock.Titles) lockSeen += t + " | ";
   ASSERT_TRUE(unlocked) << lockSeen;
@@ -635,7 +624,7 @@ TEST(ShellCommands, AnOrdinaryUserKeepsHisOwnSettings) {
   TMapInit::MapInitialization();
   TMapMainForm* main = MapMainForm();
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }));
+  ASSERT_TRUE(qttest::RunUntil([&] { return main->LoggedIn(); }));
   ASSERT_TRUE(login.Finished());
   login.Timer.stop();
 
@@ -692,7 +681,7 @@ TEST(ShellCommands, AnOrdinaryUserKeepsHisOwnSettings) {
     QTest::keyClick(Dialog, Qt::Key_Escape);
   }};
   ASSERT_TRUE(ClickPath(settings, {QStringLiteral("Konfigurace ...")}));
-  ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 30000));
+  ASSERT_TRUE(qttest::RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 30000));
   steps.Timer.stop();
   ASSERT_EQ(steps.Titles.size(), 1u);
   EXPECT_EQ(steps.Titles[0], "Nastavení uživatele");
@@ -718,11 +707,11 @@ TEST(ShellCommands, TheMenusOfferNoCommandThatDoesNothing) {
   for (QDockWidget* d : main->findChildren<QDockWidget*>())
     if (d->windowTitle() == QStringLiteral("Mapový přehled")) overview = d;
   ASSERT_NE(overview, nullptr);
-  ASSERT_TRUE(RunUntil([&] { return overview->isVisible(); }, 5000));
+  ASSERT_TRUE(qttest::RunUntil([&] { return overview->isVisible(); }, 5000));
   ASSERT_TRUE(Choose(bar, QStringLiteral("&Zobrazit"), {QStringLiteral("Mapový přehled")}));
-  EXPECT_TRUE(RunUntil([&] { return !overview->isVisible(); }, 5000));
+  EXPECT_TRUE(qttest::RunUntil([&] { return !overview->isVisible(); }, 5000));
   ASSERT_TRUE(Choose(bar, QStringLiteral("&Zobrazit"), {QStringLiteral("Mapový přehled")}));
-  EXPECT_TRUE(RunUntil([&] { return overview->isVisible(); }, 5000));
+  EXPECT_TRUE(qttest::RunUntil([&] { return overview->isVisible(); }, 5000));
 
   // The settings tree: every chapter with a page of its own shows something.
   std::vector<std::string> empty;
@@ -740,7 +729,7 @@ TEST(ShellCommands, TheMenusOfferNoCommandThatDoesNothing) {
     QTest::keyClick(Dialog, Qt::Key_Escape);
   }};
   ASSERT_TRUE(Choose(bar, QStringLiteral("N&astavení"), {QStringLiteral("Konfigurace ...")}));
-  ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 30000));
+  ASSERT_TRUE(qttest::RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 30000));
   steps.Timer.stop();
   std::string names;
   for (const std::string& e : empty) names += e + " | ";
@@ -769,7 +758,7 @@ TEST(ShellCommands, TextsAndAHaltFromAnotherClientReachTheRunningProgram) {
   TMapInit::MapInitialization();
   TMapMainForm* main = MapMainForm();
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }));
+  ASSERT_TRUE(qttest::RunUntil([&] { return main->LoggedIn(); }));
   loginAnswer.stop();
   TAsc* program = MapAsc();
   ASSERT_NE(program, nullptr);
@@ -800,7 +789,7 @@ TEST(ShellCommands, TextsAndAHaltFromAnotherClientReachTheRunningProgram) {
       QTest::keyClick(Dlg, Qt::Key_Escape);
     }};
     ASSERT_TRUE(Choose(bar, QStringLiteral("&Systém"), {QStringLiteral("Aktivní relace ...")}));
-    ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
+    ASSERT_TRUE(qttest::RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(pictured, 1);
     EXPECT_EQ(status, " Počet aktivních relací : 2");
@@ -815,12 +804,12 @@ TEST(ShellCommands, TextsAndAHaltFromAnotherClientReachTheRunningProgram) {
   };
   steps.Steps = {answer, answer};
   other.PostMessage(program->OwnCID(), mtDialog, "Zalévání <b>dnes</b>");
-  ASSERT_TRUE(RunUntil([&] { return boxes.size() == 1 && !QApplication::activeModalWidget(); }, 20000));
+  ASSERT_TRUE(qttest::RunUntil([&] { return boxes.size() == 1 && !QApplication::activeModalWidget(); }, 20000));
   EXPECT_NE(boxes[0].find("Zpráva od uživatele <plaintext>" + me + "</plaintext> ("), std::string::npos) << boxes[0];
   EXPECT_NE(boxes[0].find("<plaintext>Zalévání <b>dnes</b></plaintext>"), std::string::npos) << boxes[0];
   EXPECT_EQ(ended, 0);
   other.PostMessage(program->OwnCID(), mtHalt, "");
-  ASSERT_TRUE(RunUntil([&] { return ended == 1 && !QApplication::activeModalWidget(); }, 20000));
+  ASSERT_TRUE(qttest::RunUntil([&] { return ended == 1 && !QApplication::activeModalWidget(); }, 20000));
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_NE(boxes[1].find("Aplikace bude vzdáleně ukončena uživatelem"), std::string::npos) << boxes[1];
   const std::string key = "Software/Qeld/" + ExeStem(ExeFileName()) + "/Terminated-";
@@ -899,14 +888,14 @@ TEST(ShellCommands, TheMapShowsGridRoseScaleBarAndCoordinatesAndEscAbortsASlowLa
   ASSERT_TRUE(gui);
   IMapWindow* w = gui->Active();
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(RunUntil([&] { return raster.Calls > 0 && green.Calls > 0; }, 10000));
+  ASSERT_TRUE(qttest::RunUntil([&] { return raster.Calls > 0 && green.Calls > 0; }, 10000));
   QWidget* map = w->Widget();
   Ref<IMapProjection> proj = w->GetProjection();
   ASSERT_TRUE(proj->Assigned());
   // The window maximized after the log-in: the map window follows the document area and its
   // view the map window.
   QWidget* area = main->MdiArea()->viewport();
-  ASSERT_TRUE(RunUntil([&] {
+  ASSERT_TRUE(qttest::RunUntil([&] {
     return QRect(QPoint(0, 0), area->size()).contains(QRect(map->mapTo(area, QPoint(0, 0)), map->size())) &&
            proj->ClientWidth() == map->width() && proj->ClientHeight() == map->height();
   }, 10000)) << map->width() << "x" << map->height() << " in " << area->width() << "x" << area->height();
@@ -937,7 +926,7 @@ TEST(ShellCommands, TheMapShowsGridRoseScaleBarAndCoordinatesAndEscAbortsASlowLa
       }
     return false;
   };
-  ASSERT_TRUE(RunUntil([&] { return markedNear(shotOfMap(), middle); }, 10000));
+  ASSERT_TRUE(qttest::RunUntil([&] { return markedNear(shotOfMap(), middle); }, 10000));
 
   // The mouse over the map: the status bar's coordinates are the point under it in the user's
   // format, and follow a second move.
@@ -964,7 +953,7 @@ TEST(ShellCommands, TheMapShowsGridRoseScaleBarAndCoordinatesAndEscAbortsASlowLa
   for (const QPoint at : {QPoint(map->width() / 3, map->height() / 3), QPoint(map->width() * 3 / 4, map->height() / 5)}) {
     moveTo(at);
     const std::string want = expectedText(at);
-    ASSERT_TRUE(RunUntil([&] { return coordPanel() >= 0 && panels->Panel(coordPanel()).Text == want; }, 10000))
+    ASSERT_TRUE(qttest::RunUntil([&] { return coordPanel() >= 0 && panels->Panel(coordPanel()).Text == want; }, 10000))
         << (coordPanel() >= 0 ? panels->Panel(coordPanel()).Text : std::string("no panel")) << " / " << want;
   }
 
@@ -1089,7 +1078,7 @@ TEST(ShellCommands, TheMapShowsGridRoseScaleBarAndCoordinatesAndEscAbortsASlowLa
   }};
   ASSERT_TRUE(tw->A_ProcessInfo()->isEnabled());
   tw->A_ProcessInfo()->trigger();
-  ASSERT_TRUE(RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
+  ASSERT_TRUE(qttest::RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
   EXPECT_NE(table.find(rasterName), std::string::npos) << table;
   EXPECT_NE(table.find(std::to_string(raster.Drawn)), std::string::npos) << table;
   EXPECT_NE(table.find(ProcessTimeText(timed->Time)), std::string::npos) << table;

@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "dbaccess/tests/QtTestEnv.h"
 #include "appserver/server/S_AppServer.h"
 #include "base/R_GlobalFlags.h"
 #include "base/R_Log.h"
@@ -44,18 +45,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool FailRunUntil(const std::function<bool()>& Done, int Ms = 60000) {
-  QEventLoop loop;
-  QTimer tick;
-  tick.setInterval(20);
-  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-    if (Done()) loop.quit();
-  });
-  QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
-  tick.start();
-  if (!Done()) loop.exec();
-  return Done();
-}
 
 // Answers each modal window that comes up with the next step, from inside its own loop; a window
 // no step expects fails the test and is closed.
@@ -278,7 +267,7 @@ TEST(StartFailure, ADamagedSettingsTableIsOfferedToBeSetAsideAndLaterStartsWork)
   TFailSandbox box;
   const std::string me = OsUserOfUid(::geteuid());
   TMapInit::MapInitialization();
-  ASSERT_TRUE(FailRunUntil([] { return MapMainForm() && MapMainForm()->LoggedIn(); }));
+  ASSERT_TRUE(qttest::RunUntil([] { return MapMainForm() && MapMainForm()->LoggedIn(); }));
   TFailSandbox::CloseProgram();
   const std::string table = box.SettingsFolder() + "/Config.nx3";
   ASSERT_TRUE(fs::is_regular_file(table));
@@ -316,7 +305,7 @@ TEST(StartFailure, ADamagedSettingsTableIsOfferedToBeSetAsideAndLaterStartsWork)
     TMapInit::MapInitialization();
     TMapMainForm* main = MapMainForm();
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(FailRunUntil([&] { return steps.Finished() && !main->isVisible(); }));
+    ASSERT_TRUE(qttest::RunUntil([&] { return steps.Finished() && !main->isVisible(); }));
     EXPECT_FALSE(main->LoggedIn());
     EXPECT_NE(question.find(table), std::string::npos) << question;
     EXPECT_NE(question.find("Odložit ji stranou"), std::string::npos) << question;
@@ -336,7 +325,7 @@ TEST(StartFailure, ADamagedSettingsTableIsOfferedToBeSetAsideAndLaterStartsWork)
     TMapInit::MapInitialization();
     TMapMainForm* main = MapMainForm();
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(FailRunUntil([&] { return main->LoggedIn(); }));
+    ASSERT_TRUE(qttest::RunUntil([&] { return main->LoggedIn(); }));
     EXPECT_TRUE(steps.Finished());
     const std::vector<fs::path> kept = copies();
     ASSERT_EQ(kept.size(), 1u);
@@ -354,7 +343,7 @@ TEST(StartFailure, ADamagedSettingsTableIsOfferedToBeSetAsideAndLaterStartsWork)
     TMapInit::MapInitialization();
     TMapMainForm* main = MapMainForm();
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(FailRunUntil([&] { return main->LoggedIn(); }));
+    ASSERT_TRUE(qttest::RunUntil([&] { return main->LoggedIn(); }));
     EXPECT_TRUE(steps.Finished());
     EXPECT_EQ(copies().size(), 1u);
   }
@@ -400,7 +389,7 @@ public:
 // dialog) and gives the GUI manager.
 Ref<TMapGUI> StartAsOsAccount() {
   TMapInit::MapInitialization();
-  if (!FailRunUntil([] { return MapMainForm() && MapMainForm()->LoggedIn(); })) return nullptr;
+  if (!qttest::RunUntil([] { return MapMainForm() && MapMainForm()->LoggedIn(); })) return nullptr;
   auto gui = MapRegistry()->As<TMapGUI>(msGUI);
   if (gui) gui->UpdateControls();
   return gui;

@@ -14,6 +14,7 @@
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvas.h"
+#include "mapview/tests/ViewTestKit.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjLine.h"
@@ -31,28 +32,13 @@ constexpr double GY0 = 700000, GX0 = 1000000;
 
 // --- the registry the layer reaches its managers through ---------------------------------------
 
-// The paint manager as drawing reaches it: the object model's highlights, the map view's colours
+// The paint manager as drawing reaches it: the map view's colours, the object model's highlights
 // and the drawing report.
-class TReportPaint : public virtual IViewPaintMgr,
-                     public virtual IPaintMgr,
-                     public virtual IViewDrawingReport,
-                     public virtual TInterfacedObject {
+class TReportPaint : public viewkit::TPaintDouble, public virtual IPaintMgr, public virtual IViewDrawingReport {
 public:
   THighLightedCfg DisplaySelected() override { return {}; }
   THighLightedCfg DisplayIdent() override { return {}; }
   THighLightedCfg DisplayLocalization() override { return {}; }
-  TARGB BackgroundColor() override { return 0xFFFFFFFF; }
-  TARGB ErrorColor() override { return 0xFFFF0000; }
-  TARGB ConflictColor() override { return 0xFFFFFFFF; }
-  bool ResolveConflict() override { return false; }
-  TRenderQuality RenderQuality() override { return rqStandard; }
-  double PixelZoom() override { return 1; }
-  double PointZoom() override { return 1; }
-  double MonitorResolution() override { return 96; }
-  std::uint32_t PreviewLayers() override { return 0; }
-  void DrawMap(int, const Ref<IMapCanvas>&) override {}
-  void DrawPreview(const Ref<IMapCanvas>&, std::uint32_t) override {}
-  void DrawOverlays(int, const Ref<IMapCanvas>&) override {}
   void DrawingReportClear() override { Lines.clear(); }
   void DrawingReportAdd(const std::string& Message) override { Lines.push_back(Message); }
   std::vector<std::string> Lines;
