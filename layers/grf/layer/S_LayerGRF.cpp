@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/R_Geom.h"
 #include "base/R_Log.h"
 #include "base/T_Common.h"
 #include "dbaccess/R_JIV.h"
@@ -102,10 +103,12 @@ private:
 
 namespace {
 
-// The shell's services for the base application interface.
+// The shell's services for the base application interface. The layer owns the interface, which
+// owns these services: the layer outlives them.
 class TLayerAppEnv : public virtual IGrfAppEnv, public virtual TInterfacedObject {
 public:
-  Ref<ILayerGrfApp> LayerGrf() override { return QueryInterface<ILayerGrfApp>(ObjLayerGrf()); }
+  explicit TLayerAppEnv(TLayerGRF* Layer) : FLayer(Layer) {}
+  Ref<ILayerGrfApp> LayerGrf() override { return Ref<ILayerGrfApp>(FLayer); }
   Ref<IAsc> Asc() override { return TablesASC(); }
   bool LayerEnabled(TLayerType Layer) override { return LayerExists(Layer); }
   bool SyncTableAccess(const std::string& DatabaseName, const std::string& TableName, bool Write,
@@ -157,6 +160,9 @@ public:
   std::string SessionValue(const std::string&, const std::string&) override { return {}; }
   void ActiveLevelsChanged() override {}
   void ThemesChanged(bool) override {}
+
+private:
+  TLayerGRF* FLayer;
 };
 
 }  // namespace
@@ -164,7 +170,7 @@ public:
 TLayerGRF::TLayerGRF()
     : TLayerComm(ltGrf),
       Question([](const std::string& Text) { return MessageQuestion(Text); }),
-      FAppInterface(MakeRef<TGrfAppInterface>(MakeRef<TLayerAppEnv>())),
+      FAppInterface(MakeRef<TGrfAppInterface>(MakeRef<TLayerAppEnv>(this))),
       FWorkHost(std::make_unique<TWorkHost>(*this)),
       FWork(std::make_unique<TGrfWork>(*FWorkHost)) {}
 
@@ -473,24 +479,46 @@ void TLayerGRF::GrfCreation(bool) { NotYet("Vytvoření objektu"); }
 // --- drawing ---
 
 TReadResult TLayerGRF::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) {
-  if (!FGrfCfg || !Canvas || !FGrfCfg->GetDraw(WinID)) return lrOK;
+  return Pass(Target, WinID, Canvas, nullptr, nullptr);
+}
+
+TReadResult TLayerGRF::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
+                             const Ref<IMapObjects>& Objects) {
+  return Pass(twIdent, WinID, Canvas, &Rect, Objects);
+}
+
+// Drawing and identification walk the same files with the same loader. Identification takes the
+// identify switches, the files from the topmost drawn down, the bounding rectangle of Rect, the
+// backward reading and no vertex marks.
+TReadResult TLayerGRF::Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF* Rect,
+                            const Ref<IMapObjects>& Objects) {
+  const bool ident = Target == twIdent;
+  if (!FGrfCfg || !Canvas || !(ident ? FGrfCfg->GetIdent(WinID) : FGrfCfg->GetDraw(WinID))) return lrOK;
   Ref<IMapProjection> pr = Canvas->Projection();
   if (!pr) return lrOK;
   const double scale = pr->Scale();
   if (!InScaleRange(FGrfCfg->ScaleRange(), scale)) return lrOK;
-  const TIntegerDynArray order = FGrfCfg->GetWindowFileOrder(WinID);
+  TIntegerDynArray order = FGrfCfg->GetWindowFileOrder(WinID);
+  if (ident) std::reverse(order.begin(), order.end());
+  const TGrfSequenceType seq = ident ? stIdent : stDraw;
   TGrfExecutive ex;
   ex.SetTargetId(MakeTargetID(Target, static_cast<std::uint8_t>(WinID)));
   ex.SetMapCanvas(Canvas);
+  if (ident) {
+    ex.SetRect(*Rect);
+    ex.SetObjects(Objects);
+  }
   ex.SetOnLoadData([this](TCommExecutive& E, TTargetID Id, Ref<IGrfObject>& Obj, void* Data) {
     LoadDrawObject(E, Id, Obj, Data);
   });
-  Ref<IMapCanvasWindow> window = QueryInterface<IMapCanvasWindow>(Canvas);
+  Ref<IMapCanvasWindow> window = ident ? nullptr : QueryInterface<IMapCanvasWindow>(Canvas);
+  const TMapRectF query = ident ? MapRectBounds(*Rect) : pr->BoundingRect();
   bool failed = false;
   for (int index : order) {
+    if (ident && FSelect && index != FGrfCfg->ActiveFileIndex()) continue;
     Ref<IGrfFileCfg> fc = FGrfCfg->GetFileCfg(index);
     ex.SetCfg(fc);
-    if (!fc || !FGrfCfg->GetFileUse(index) || !fc->GetDraw(WinID)) continue;
+    if (!fc || !FGrfCfg->GetFileUse(index) || !(ident ? fc->GetIdent(WinID) : fc->GetDraw(WinID))) continue;
     if (!InScaleRange(fc->ScaleRange(), scale)) continue;
     const TJivFullName table = fc->Table();
     ex.SetDrawCfg(FGrfCfg->GetDrawCfg("", table));
@@ -504,16 +532,16 @@ TReadResult TLayerGRF::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
       if (!sel) LayerDrawingReportAdd(fc->TableName() + ": maska kreslení " + mask + " nejde otevřít");
       ex.SetMaskFile(sel);
     }
-    const TWordDynArray levels = fc->GetLevelSequence(stDraw, WinID);
-    const TGrfKinds kinds = fc->GetKindSequence(stDraw, WinID);
+    const TWordDynArray levels = fc->GetLevelSequence(seq, WinID);
+    const TGrfKinds kinds = fc->GetKindSequence(seq, WinID);
     std::string expiry;
     if (!fc->AcceptExpiried()) {
-      // The server's time, as identification uses: a client's clock must not show expired objects.
+      // The server's time: a client's clock must not show or find expired objects.
       Ref<IAsc> asc = TablesASC();
       const TDateTime now = asc ? asc->ServerTime() : Now();
       expiry = "ExpireTime > " + SqlTimestampLiteral(now > 0 ? now : Now());
     }
-    const std::string appFilter = FAppInterface ? FAppInterface->GetDrawIdentFilter(fc->TableName(), WinID, stDraw) : "";
+    const std::string appFilter = FAppInterface ? FAppInterface->GetDrawIdentFilter(fc->TableName(), WinID, seq) : "";
     std::string filter = !expiry.empty() && !appFilter.empty() ? "(" + expiry + ")AND(" + appFilter + ")"
                                                                : expiry + appFilter;
     Ref<IGrfFile> file = FGrfCfg->GetFileReadCache(index);
@@ -537,7 +565,8 @@ TReadResult TLayerGRF::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
                 pr.get(), spreadMax);
     const TMapSpread spread{spreadMax[0], spreadMax[1], spreadMax[2]};
     TReadResult r = file->ReadRecordsRect(pmNone, "", kinds, std::vector<std::uint16_t>(levels.begin(), levels.end()),
-                                          fc->ReadingOrder(), pr->BoundingRect(), filter, spread, rdForward, ex.Proc());
+                                          fc->ReadingOrder(), query, filter, spread, ident ? rdBackward : rdForward,
+                                          ex.Proc());
     if (window) window->VerticesEnd();
     if (r == lrAbort) return lrAbort;
     if (r == lrError) {
@@ -546,6 +575,95 @@ TReadResult TLayerGRF::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
     }
   }
   return failed ? lrError : lrOK;
+}
+
+bool TLayerGRF::IsIdent(int WinID, const TSnapInfo& Info) {
+  if (!FGrfCfg || !FGrfCfg->GetIdent(WinID)) return false;
+  const int index = FGrfCfg->GetFileIndex(Info.TableName);
+  if (index < 0 || !FGrfCfg->GetFileUse(index)) return false;
+  Ref<IGrfFileCfg> fc = FGrfCfg->GetFileCfg(index);
+  return fc && fc->GetIdent(WinID) && fc->GetKindIdent(Info.Idt.Kind, WinID) &&
+         fc->GetLevelCfg(Info.Idt.Level, WinID, lcIdent);
+}
+
+namespace {
+
+// The number a search text names: its decimal value, or Default when it is empty, no decimal whole
+// number, or holds "$", "x" or "X" (so that no hexadecimal notation counts).
+std::int64_t SearchTextToNumber(const std::string& Text, std::int64_t Default) {
+  if (Text.empty() || Text.find_first_of("$xX") != std::string::npos) return Default;
+  std::size_t i = Text[0] == '-' || Text[0] == '+' ? 1 : 0;
+  if (i == Text.size() || Text.size() - i > 18) return Default;
+  std::int64_t v = 0;
+  for (std::size_t k = i; k < Text.size(); ++k) {
+    if (Text[k] < '0' || Text[k] > '9') return Default;
+    v = v * 10 + (Text[k] - '0');
+  }
+  return Text[0] == '-' ? -v : v;
+}
+
+}  // namespace
+
+TReadResult TLayerGRF::FindText(const std::string& Text, const Ref<IMapObjects>& Objects) {
+  TReadResult result = lrOK;
+  if (Text.empty() || !Objects || !IsActiveFile()) return result;
+  TIntegerDynArray order = FGrfCfg->GetWindowFileOrder(0);
+  std::reverse(order.begin(), order.end());
+  const std::int64_t n = SearchTextToNumber(Text, 0);
+  const bool byNumber = n > 0 && n <= 2147483647 && Text[0] >= '0' && Text[0] <= '9';
+  int findMax = 20;
+  {
+    TCommExecutive probe(ltGrf);  // the localisation manager's setting, as every find pass reads it
+    findMax = probe.FindTextMax();
+  }
+  for (int index : order) {
+    Ref<IGrfFile> file = FGrfCfg->GetFileReadCache(index);
+    Ref<IGrfFileCfg> fc = FGrfCfg->GetFileCfg(index);
+    if (!file || !fc) continue;
+    if (byNumber) {
+      Ref<INVLevels> levels = LevelsObject(ltGrf, fc->Table(), false);
+      Ref<IGrfSystemInfo> info = file->SystemInfo();
+      if (levels && info)
+        for (int l = 0; l < levels->LevelCount(); ++l) {
+          const std::uint16_t level = levels->GetLevelRec(l).Number;
+          for (std::uint8_t kind = 1; kind <= 9; ++kind) {
+            if (info->GetObjCount(kind, level) <= 0) continue;
+            const TGrfIdt idt = TGrfIdt::Make(kind, level, 0, static_cast<std::int32_t>(n));
+            if (Objects->IndexOf(idt) >= 0) continue;
+            if (Ref<IGrfObject> obj = file->ObjectReadGrf(idt)) Objects->Add(obj);
+          }
+        }
+    }
+    if (!FAppInterface) continue;
+    for (int d = 0; d < FAppInterface->DatabaseCount(); ++d) {
+      const TGrfAppDatabaseRec reg = FAppInterface->GetDatabaseRec(d);
+      if (std::none_of(reg.WizardDef.begin(), reg.WizardDef.end(), [](const TWizardField& W) { return W.Find != wfNone; }))
+        continue;
+      Ref<IDbFile> db = FAppInterface->PrimaryDatabase(fc->TableName(), fc->Password(), reg.LevelNumber, false, false);
+      if (!db) continue;
+      result = db->FindText(Text, reg.WizardDef, findMax, false, [&](void* Rec) {
+        const TGrfIdt idt = DbRecIdt(Rec);
+        if (Objects->IndexOf(idt) >= 0) return;
+        if (Ref<IGrfObject> obj = file->ObjectReadGrf(idt)) Objects->Add(obj);
+      });
+      if (result == lrAbort) break;
+      if (result == lrError) LayerDrawingReportAdd(db->FetchTableName() + ": " + db->FetchLastErrorStr());
+    }
+  }
+  return result;
+}
+
+std::vector<std::string> TLayerGRF::ActiveSavedSele() {
+  std::vector<std::string> out;
+  const std::string db = ActiveDatabaseName();
+  Ref<IjivManager> jiv = TablesJIV();
+  if (db.empty() || !jiv) return out;
+  TStringList list;
+  jiv->TableList(jiv->DefaultSession(), db, list);
+  const std::string prefix = AnsiUpperCase("_SAVE_" + ActiveTableName() + "_");
+  for (int i = 0; i < list.Count(); ++i)
+    if (AnsiUpperCase(list[i]).rfind(prefix, 0) == 0) out.push_back(list[i].substr(prefix.size()));
+  return out;
 }
 
 void TLayerGRF::LoadDrawObject(TCommExecutive& Executive, TTargetID TargetId, Ref<IGrfObject>& Obj, void* Data) {

@@ -67,8 +67,19 @@ public:
   // lets the application register its styles and labels.
   void ActivateApp();
 
-  // --- drawing ---
+  // --- drawing, identification and search ---
   TReadResult Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) override;
+  // The objects of the files of the window that Rect meets, topmost drawn file first.
+  TReadResult Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
+                    const Ref<IMapObjects>& Objects) override;
+  // Whether the object under the pointer may be identified in the window: the layer, its file,
+  // the file's kind and level all let it.
+  bool IsIdent(int WinID, const TSnapInfo& Info) override;
+  // The objects of the attached files whose number is Text (digits) or whose records the
+  // application's databases find by Text; nothing without an active file.
+  TReadResult FindText(const std::string& Text, const Ref<IMapObjects>& Objects) override;
+  // The names of the saved selections of the active file.
+  std::vector<std::string> ActiveSavedSele();
   TPalette DrawPalette(const std::string& TableName) override;
   // The record loader of drawing and identification passes.
   void LoadDrawObject(TCommExecutive& Executive, TTargetID TargetId, Ref<IGrfObject>& Obj, void* Data);
@@ -217,6 +228,8 @@ public:
 
 private:
   class TWorkHost;
+  TReadResult Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF* Rect,
+                   const Ref<IMapObjects>& Objects);
   void NotYet(const std::string& Caption);
   // Opens a file of the layer's database with the messages of opening; none on failure.
   Ref<IGrfFile> OpenFile(const std::string& What, const std::string& TableName, const std::string& Password,
@@ -225,6 +238,8 @@ private:
   Ref<TLayerGrfCfg> FGrfCfg;
   Ref<IGrfAppInterfaceEx> FAppInterface;
   Ref<ISelectFile> FSelectFile;
+  // While set, identification reads the active file only (the selection mode's first try).
+  bool FSelect = false;
   std::unique_ptr<TWorkHost> FWorkHost;
   std::unique_ptr<TGrfWork> FWork;
   std::vector<TGrfIdt> FJustEditedObject;

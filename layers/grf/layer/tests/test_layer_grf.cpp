@@ -20,7 +20,9 @@
 #include "objects/T_ObjLine.h"
 #include "objects/nonvisual/R_NVClasses.h"
 #include "objects/nonvisual/T_ObjLevels.h"
+#include "layers/grf/S_DbFile.h"
 #include "ui/R_Msg.h"
+#include <cstring>
 
 // The in-memory engine serves these tests; no server program is started.
 const char* const korvi::vizertest::kVizerServerProgram = "";
@@ -513,6 +515,139 @@ TEST_F(LayerGrf, ARecordThatDoesNotLoadIsReportedAndNeverDrawnAsThePreviousObjec
   EXPECT_EQ(c->Drawn, (std::set<std::pair<std::int64_t, std::int64_t>>{Key({GY0 + 100, GX0 + 100})}));
   ASSERT_EQ(Reg->Report->Lines.size(), 1u) << ::testing::PrintToString(Reg->Report->Lines);
   EXPECT_EQ(Reg->Report->Lines[0].rfind("Park: ", 0), 0u) << Reg->Report->Lines[0];
+}
+
+// --- identification and search -----------------------------------------------------------------
+
+// An identification canvas that says whether the masked drawing hit the rectangle.
+class TIdentCanvas : public TRecordingCanvas {
+public:
+  using TRecordingCanvas::TRecordingCanvas;
+  bool TestIdent(const TMapRectF&) override { return Hit; }
+  bool Hit = false;
+};
+
+std::vector<TGrfIdt> IdtsOf(const Ref<IMapObjects>& Objects) {
+  std::vector<TGrfIdt> out;
+  for (int i = 0; i < Objects->Count(); ++i) out.push_back(Objects->GetObject(i)->Idt());
+  return out;
+}
+
+TEST_F(LayerGrf, IdentificationFindsTheTopmostFileFirstByItsIdentifySwitches) {
+  for (const char* name : {"Park", "Ulice"}) {
+    Ref<IGrfFile> f = NewFile(name);
+    ASSERT_TRUE(f->ObjectInsert(Shape(3, {GY0 + 200, GX0 + 200}, 10, 1, 0, std::string(name) == "Park" ? 1 : 2), true));
+    ASSERT_TRUE(f->ObjectInsert(Shape(3, {GY0 + 400, GX0 + 400}, 10, 2, 0, 3), true));
+  }
+  Ref<TLayerGrfCfg> cfg = Layer->GrfCfg();
+  cfg->FileAdd(true, "Park", "");
+  cfg->FileAdd(true, "Ulice", "");
+  auto ident = [&](const TMapRectF& R, bool Hit = false) {
+    auto c = MakeRef<TIdentCanvas>(TMapCoordF{GY0 + 250, GX0 + 250}, 5000);
+    c->Hit = Hit;
+    Ref<IMapObjects> found = MakeRef<TMapObjects>();
+    EXPECT_EQ(Layer->Ident(0, c, R, found), lrOK);
+    return IdtsOf(found);
+  };
+  // A rectangle inside both areas: the file drawn last (Ulice) comes first.
+  const TMapRectF inside{{GY0 + 203, GX0 + 203}, {GY0 + 205, GX0 + 205}, 0};
+  EXPECT_EQ(ident(inside), (std::vector<TGrfIdt>{TGrfIdt::Make(3, 1, 0, 2), TGrfIdt::Make(3, 1, 0, 1)}));
+  // Beside every object: the masked drawing decides.
+  const TMapRectF beside{{GY0 + 300, GX0 + 300}, {GY0 + 301, GX0 + 301}, 0};
+  EXPECT_TRUE(ident(beside).empty());
+  // A file or a level whose identify switch is off takes no part, nor a layer switched off.
+  cfg->GetFileCfg(1)->SetIdent(0, false);
+  EXPECT_EQ(ident(inside), (std::vector<TGrfIdt>{TGrfIdt::Make(3, 1, 0, 1)}));
+  cfg->GetFileCfg(0)->SetLevelCfg(1, 0, lcIdent, false);
+  EXPECT_TRUE(ident(inside).empty());
+  cfg->GetFileCfg(0)->SetLevelCfg(1, 0, lcIdent, true);
+  cfg->SetIdent(0, false);
+  EXPECT_TRUE(ident(inside).empty());
+  cfg->SetIdent(0, true);
+
+  // The quick information may be identified only where every switch lets it.
+  TSnapInfo info;
+  info.Layer = ltGrf;
+  info.TableName = "Park";
+  info.Idt = TGrfIdt::Make(3, 1, 0, 1);
+  EXPECT_TRUE(Layer->IsIdent(0, info));
+  cfg->GetFileCfg(0)->SetKindIdent(3, 0, false);
+  EXPECT_FALSE(Layer->IsIdent(0, info));
+  cfg->GetFileCfg(0)->SetKindIdent(3, 0, true);
+  info.TableName = "Neni";
+  EXPECT_FALSE(Layer->IsIdent(0, info));
+  info.TableName = "Ulice";  // its identify switch is off
+  EXPECT_FALSE(Layer->IsIdent(0, info));
+}
+
+TEST_F(LayerGrf, FindTextSearchesNumbersWithoutSignsOrLettersAndTheApplicationsDatabases) {
+  Ref<IGrfFile> f = NewFile("Park");
+  ASSERT_TRUE(f->ObjectInsert(Shape(2, {GY0 + 10, GX0 + 10}, 5, 1, 0, 12), true));
+  ASSERT_TRUE(f->ObjectInsert(Shape(3, {GY0 + 20, GX0 + 20}, 5, 1, 0, 12), true));
+  ASSERT_TRUE(f->ObjectInsert(Shape(3, {GY0 + 30, GX0 + 30}, 5, 2, 0, 40), true));
+  ASSERT_TRUE(f->ObjectInsert(Shape(3, {GY0 + 40, GX0 + 40}, 5, 2, 7, 12), true));  // specif 7: not by number
+  f->CalcSystemInfo();
+  f = nullptr;
+  auto find = [&](const std::string& Text) {
+    Ref<IMapObjects> found = MakeRef<TMapObjects>();
+    EXPECT_EQ(Layer->FindText(Text, found), lrOK) << Text;
+    return IdtsOf(found);
+  };
+  // Without an active file nothing is searched.
+  EXPECT_TRUE(find("12").empty());
+  Layer->GrfCfg()->FileAdd(true, "Park", "");
+  ASSERT_TRUE(Layer->IsActiveFile());
+  const std::vector<TGrfIdt> twelve{TGrfIdt::Make(2, 1, 0, 12), TGrfIdt::Make(3, 1, 0, 12)};
+  EXPECT_EQ(find("12"), twelve);
+  EXPECT_EQ(find("0012"), twelve);
+  for (const char* no : {"12x", "$12", "0x0C", "-12", "0", "+12", "1 2", ""}) EXPECT_TRUE(find(no).empty()) << no;
+
+  // An application's database of level 2 searched by a column: its records name objects; one
+  // found by number too is listed once.
+  TjivFields fields = {TjivField::Make("Kind", "", jivByte, 1, fmData, ""),
+                       TjivField::Make("Level", "", jivWord16, 2, fmData, ""),
+                       TjivField::Make("Specif", "", jivInt32, 4, fmData, ""),
+                       TjivField::Make("Number", "", jivInt32, 4, fmData, ""),
+                       TjivField::Make("Strom", "", jivInt32, 4, fmData, "")};
+  TjivIndex idx;
+  idx.Name = "Idt";
+  idx.Definition = "Kind;Level;Specif;Number";
+  idx.Primary = true;
+  idx.Unique = true;
+  TWizardFields wizards(5);
+  wizards[4].Name = "Strom";
+  wizards[4].Find = wfEqualNumber;
+  Layer->AppEx()->RegisterDatabase(2, "_STR", TVersion(0x0100), 15, fields, {idx}, wizards, "");
+  Ref<IDbFile> db = Layer->AppEx()->PrimaryDatabase("Park", "", 2, true, false);
+  ASSERT_TRUE(db);
+  std::vector<std::uint8_t> rec(15, 0);
+  auto write = [&](const TGrfIdt& Idt, std::int32_t Tree) {
+    SetDbRecIdt(rec.data(), Idt);
+    std::memcpy(rec.data() + 11, &Tree, 4);
+    ASSERT_TRUE(db->RecordWrite(rec.data()));
+  };
+  write(TGrfIdt::Make(3, 2, 0, 40), 12);
+  write(TGrfIdt::Make(3, 2, 7, 12), 12);
+  write(TGrfIdt::Make(3, 2, 0, 99), 12);  // a record without its object
+  db = nullptr;
+  std::vector<TGrfIdt> want = twelve;
+  want.push_back(TGrfIdt::Make(3, 2, 0, 40));
+  want.push_back(TGrfIdt::Make(3, 2, 7, 12));
+  std::vector<TGrfIdt> got = find("12");
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(LayerGrf, TheSavedSelectionsOfTheActiveFileKeepTheirStoredCase) {
+  NewFile("Park");
+  NewFile("ParkX");
+  for (const char* t : {"_SAVE_Park_Stromy", "_save_PARK_lipy", "_SAVE_ParkX_jine", "_SAVE_Parky"})
+    ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", t, "", MakeJivFields({TjivField::Make("A", "", jivInt32, 0, fmData, "A")}),
+                                 {}, {}, true, ""));
+  EXPECT_TRUE(Layer->ActiveSavedSele().empty());  // no active file
+  Layer->GrfCfg()->FileAdd(true, "Park", "");
+  std::vector<std::string> got = Layer->ActiveSavedSele();
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"Stromy", "lipy"}));
 }
 
 }  // namespace
