@@ -11,6 +11,7 @@
 
 #include "base/T_Common.h"
 #include "config/T_MapCfgStorage.h"
+#include "config/T_ldItem.h"
 #include "dbaccess/T_JIV.h"
 #include "mapview/I_MapServices.h"
 #include "mapview/MapCanvasVcl.h"
@@ -101,6 +102,15 @@ public:
   virtual void RefreshControls() = 0;
   virtual void StyleThemeToolbarUpdate() = 0;
   virtual void LabelThemeToolbarUpdate() = 0;
+
+  // The display tree: the name of a style (or label) theme, the saved selections of the active
+  // file, the application's own items and the refresh of the draw-mask toolbar.
+  virtual std::string ThemeName(bool Labels, std::int32_t Number) { return std::to_string(Number); }
+  virtual std::vector<std::string> SavedSelections() { return {}; }
+  virtual void AppDisplayDefine(const Ref<IldItem>& RootItem) {}
+  virtual void AppDisplayLoadValue(TWdaActionType ActionType, IldItem* Item, int WinId) {}
+  virtual void AppDisplaySaveValue(TWdaActionType ActionType, IldItem* Item, int WinId, bool Value) {}
+  virtual void DrawMaskToolbarUpdate() {}
 };
 
 }  // namespace korvi

@@ -129,6 +129,12 @@ Ref<IGrfFile> TGrfCache::TakeFile(TLayerType LayerType, const TJivFullName& Tabl
   return file;
 }
 
+Ref<IInterface> TGrfCache::CreateNumberedDefinition(TLayerType Layer, const TJivFullName& Table, std::int32_t Number,
+                                                    TGrfKind Kind) {
+  if (Kind < 134 || Kind > 136) return nullptr;
+  return CreateDefinition(Layer, Table, Kind, 0, Number, false);
+}
+
 Ref<IInterface> TGrfCache::CreateDefinition(TLayerType Layer, const TJivFullName& Table, TGrfKind Kind) {
   return CreateDefinition(Layer, Table, Kind, 0, 0, false);
 }

@@ -84,6 +84,10 @@ public:
 
   // --- IGRFCache (the object model's view: the definitions of number 0) ---
   Ref<IInterface> CreateDefinition(TLayerType Layer, const TJivFullName& Table, TGrfKind Kind) override;
+  // A point, line or hatch definition (kind 134, 135, 136; level 0, specif 0) of that number,
+  // never made when the table has none; none for any other kind.
+  Ref<IInterface> CreateNumberedDefinition(TLayerType Layer, const TJivFullName& Table, std::int32_t Number,
+                                           TGrfKind Kind) override;
 
   // --- IGrfObjectCache ---
   int MaxObjects() override { return FMaxObjects; }

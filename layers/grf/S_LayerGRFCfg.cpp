@@ -1,10 +1,13 @@
 #include "layers/grf/S_LayerGRFCfg.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <set>
 
 #include "dbaccess/R_JIV.h"
 #include "layers/grf/R_GrfCfgText.h"
+#include "objects/nonvisual/T_ObjLevels.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {
@@ -376,6 +379,335 @@ void TLayerGrfCfg::UpdateActiveFile() {
       }
   }
   FHost.AfterActiveFileChange();
+}
+
+}  // namespace korvi
+
+// --- the display tree -------------------------------------------------------------------------
+
+namespace korvi {
+
+namespace {
+
+constexpr std::int32_t GroupTagBase = 100000;
+
+std::int32_t TagInt(IldItem* Item) {
+  try {
+    return Item->Tag().AsInteger();
+  } catch (...) {
+    return -1;
+  }
+}
+
+// Adds the levels of a levels object under Top, each inside the group items of its path.
+void AddLevelTree(const Ref<IldItem>& Top, const Ref<INVLevels>& Levels, const std::string& GroupName,
+                  const std::string& LevelName, bool Ident, const std::function<void(const Ref<IldItem>&, bool)>& Handlers) {
+  for (std::uint16_t number : Levels->LevelOrder(lsGroupeNumber)) {
+    std::string name = Levels->GetLevelName(number);
+    std::string path;
+    Ref<IldItem> at = Top;
+    for (std::size_t cut = name.find('\\'); cut != std::string::npos; cut = name.find('\\')) {
+      const std::string part = name.substr(0, cut);
+      name = name.substr(cut + 1);
+      path = path.empty() ? part : path + "\\" + part;
+      Ref<IldItem> group;
+      for (int i = at->ItemCount() - 1; i >= 0 && !group; --i)
+        if (Ref<IldItem> c = at->Items(i); c->Name() == GroupName && AnsiSameText(c->Text(), part)) group = c;
+      if (!group) {
+        group = at->AddItem(GroupName, TVariant(GroupTagBase + static_cast<int>(Levels->GetGroupNumber(path))));
+        group->SetText(part);
+        group->SetDrawVisible(true);
+        group->SetIdentVisible(Ident);
+        group->SetChangeOrderEnabled(Ident);
+        Handlers(group, Ident);
+      }
+      at = group;
+    }
+    Ref<IldItem> level = at->AddItem(LevelName, TVariant(static_cast<int>(number)));
+    level->SetText(std::to_string(number) + " " + name);
+    level->SetDrawVisible(true);
+    level->SetIdentVisible(Ident);
+    level->SetActiveVisible(Ident);
+    level->SetChangeOrderEnabled(Ident);
+    Handlers(level, false);
+  }
+}
+
+}  // namespace
+
+void TLayerGrfCfg::SetItemHandlers(const Ref<IldItem>& Item, bool Values, bool Orders) {
+  if (Values) {
+    Item->SetOnLoadValue([this](TWdaActionType A, IldItem* I, TWinID W) { return WDALoadValue(A, I, W); });
+    Item->SetOnSaveValue([this](TWdaActionType A, IldItem* I, TWinID W, bool V) { WDASaveValue(A, I, W, V); });
+  }
+  if (Orders) {
+    Item->SetOnLoadOrder([this](IldItem* I, TWinID W, TWdaOrder& O) { O = WDALoadOrder(I, W); });
+    Item->SetOnSaveOrder([this](IldItem* I, TWinID W, const TWdaOrder& V) { WDASaveOrder(I, W, V); });
+  }
+}
+
+void TLayerGrfCfg::WDADefine(const Ref<IldItem>& RootItem) {
+  if (!RootItem) return;
+  Ref<IldItem> layer = RootItem->AddItem("Layer", TVariant(std::string("GRF")));
+  layer->SetText("Aplikační soubory");
+  layer->SetTextStyle(TMapFontStyles{fsBold});
+  layer->SetDrawVisible(true);
+  layer->SetIdentVisible(true);
+  layer->SetChangeOrderEnabled(true);
+  layer->SetCfgFrame(LayerSection());
+  SetItemHandlers(layer, true, true);
+  const std::vector<std::int32_t> styleThemes = FHost.StyleThemeNumbers();
+  const std::vector<std::int32_t> labelThemes = FHost.LabelThemeNumbers();
+  const std::vector<std::string> masks = FHost.SavedSelections();
+  for (const TLayerGrfFileRec& rec : FFiles) {
+    if (!rec.Use || !rec.Cfg) continue;
+    const std::string table = rec.Cfg->TableName();
+    Ref<IldItem> file = layer->AddItem("File", TVariant(table));
+    file->SetText(table);
+    file->SetCfgFrame(LayerSection() + "\\file-" + table);
+    Ref<INVLevels> levels;
+    if (rec.ReadCache) levels = QueryInterface<INVLevels>(rec.ReadCache->ObjectRead(TGrfIdt::Make(128, 0, 0, 0)));
+    if (!levels) {
+      // Why the file has no levels: the open error of its read handle, or that none are stored.
+      std::string why = "chybí vrstvy!";
+      if (!rec.ReadCache)
+        why = "aplikační soubor nejde otevřít!";
+      else if (const TJivError e = rec.ReadCache->FetchOpenResult(); !(e == jivNone))
+        why = JivErrorText(e);
+      file->SetStaticText(why);
+      file->SetStaticTextColor(0xFFFF0000);
+      continue;
+    }
+    file->SetDrawVisible(true);
+    file->SetIdentVisible(true);
+    file->SetActiveVisible(true);
+    file->SetChangeOrderEnabled(true);
+    SetItemHandlers(file, true, false);
+    Ref<IldItem> vertices = file->AddItem("Vertices", TVariant());
+    vertices->SetText("Vrcholy");
+    vertices->SetDrawVisible(true);
+    SetItemHandlers(vertices, true, false);
+    auto themes = [&](const char* Group, const char* Item, const char* Text, const std::vector<std::int32_t>& Numbers,
+                      bool Labels) {
+      if (Numbers.size() <= 1) return;
+      Ref<IldItem> g = file->AddItem(Group, TVariant());
+      g->SetText(Text);
+      for (std::int32_t n : Numbers) {
+        Ref<IldItem> t = g->AddItem(Item, TVariant(static_cast<int>(n)));
+        t->SetText(std::to_string(n) + " " + FHost.ThemeName(Labels, n));
+        t->SetActiveVisible(true);
+        SetItemHandlers(t, true, false);
+      }
+    };
+    themes("StyleThemes", "StyleTheme", "Témata stylů", styleThemes, false);
+    themes("LabelThemes", "LabelTheme", "Témata popisek", labelThemes, true);
+    if (!masks.empty()) {
+      Ref<IldItem> m = file->AddItem("DrawMask", TVariant());
+      m->SetText("Maska kresby");
+      Ref<IldItem> clear = m->AddItem("ClearMask", TVariant());
+      clear->SetText("vypnuto");
+      clear->SetActiveVisible(true);
+      SetItemHandlers(clear, true, false);
+      for (const std::string& name : masks) {
+        Ref<IldItem> mask = m->AddItem("Mask", TVariant());
+        mask->SetText(name);
+        mask->SetActiveVisible(true);
+        SetItemHandlers(mask, true, false);
+      }
+    }
+    Ref<IldItem> labels = file->AddItem("Labels", TVariant());
+    labels->SetText("Popisky");
+    labels->SetDrawVisible(true);
+    SetItemHandlers(labels, true, false);
+    AddLevelTree(labels, levels, "LabelGroupe", "Label", false,
+                 [&](const Ref<IldItem>& I, bool) { SetItemHandlers(I, true, false); });
+    Ref<IldItem> levelTop = file->AddItem("Levels", TVariant());
+    levelTop->SetText("Vrstvy");
+    SetItemHandlers(levelTop, false, true);
+    AddLevelTree(levelTop, levels, "Groupe", "Level", true,
+                 [&](const Ref<IldItem>& I, bool IsGroup) { SetItemHandlers(I, true, IsGroup); });
+    Ref<IldItem> kinds = file->AddItem("Kinds", TVariant());
+    kinds->SetText("Druhy");
+    SetItemHandlers(kinds, false, true);
+    for (int k = 1; k <= 9; ++k) {
+      Ref<IldItem> kind = kinds->AddItem("Kind", TVariant(k));
+      kind->SetText(GrfKindName(static_cast<TGrfKind>(k)));
+      kind->SetDrawVisible(true);
+      kind->SetIdentVisible(true);
+      kind->SetActiveVisible(true);
+      kind->SetChangeOrderEnabled(true);
+      SetItemHandlers(kind, true, false);
+    }
+  }
+  FHost.AppDisplayDefine(RootItem);
+}
+
+int TLayerGrfCfg::ItemFileIndex(IldItem* Item) {
+  for (IldItem* i = Item; i; i = i->Parent()) {
+    if (i->Name() == "File") return GetFileIndex(VarToStr(i->Tag()));
+    if (i->Name() == "Root") return -1;
+  }
+  return -1;
+}
+
+bool TLayerGrfCfg::WDALoadValue(TWdaActionType ActionType, IldItem* Item, int WinId) {
+  bool r = false;
+  const std::string name = Item ? Item->Name() : std::string();
+  const int index = Item ? ItemFileIndex(Item) : -1;
+  Ref<IGrfFileCfg> f = GetFileCfg(index);
+  const std::int32_t tag = Item ? TagInt(Item) : -1;
+  if (name == "Layer") {
+    r = ActionType == atDraw ? GetDraw(WinId) : ActionType == atIdent ? GetIdent(WinId) : false;
+  } else if (f) {
+    if (name == "File")
+      r = ActionType == atDraw ? f->GetDraw(WinId) : ActionType == atIdent ? f->GetIdent(WinId) : index == FActiveFileIndex;
+    else if (name == "StyleTheme" && ActionType == atActive)
+      r = tag == f->ActiveStyleTheme();
+    else if (name == "LabelTheme" && ActionType == atActive)
+      r = tag == f->ActiveLabelTheme();
+    else if (name == "Mask" && ActionType == atActive)
+      r = AnsiSameText(Item->Text(), f->ActiveDrawMask());
+    else if (name == "ClearMask" && ActionType == atActive)
+      r = f->ActiveDrawMask().empty();
+    else if (name == "Labels" && ActionType == atDraw)
+      r = f->GetLabelDraw(WinId);
+    else if ((name == "Label" || name == "LabelGroupe") && ActionType == atDraw)
+      r = f->GetGroupeCfg(tag, WinId, lcLabelDraw);
+    else if (name == "Level" || name == "Groupe")
+      r = ActionType == atDraw    ? f->GetGroupeCfg(tag, WinId, lcDraw)
+          : ActionType == atIdent ? f->GetGroupeCfg(tag, WinId, lcIdent)
+                                  : f->ActiveLevel() == tag;
+    else if (name == "Kind")
+      r = ActionType == atDraw    ? f->GetKindDraw(static_cast<std::uint8_t>(tag), WinId)
+          : ActionType == atIdent ? f->GetKindIdent(static_cast<std::uint8_t>(tag), WinId)
+                                  : f->ActiveKind() == tag;
+    else if (name == "Vertices" && ActionType == atDraw)
+      r = f->GetVerticesDraw(WinId);
+  }
+  if (Item) FHost.AppDisplayLoadValue(ActionType, Item, WinId);
+  return r;
+}
+
+void TLayerGrfCfg::WDASaveValue(TWdaActionType ActionType, IldItem* Item, int WinId, bool Value) {
+  if (!Item) return;
+  const std::string name = Item->Name();
+  const int index = ItemFileIndex(Item);
+  Ref<IGrfFileCfg> f = GetFileCfg(index);
+  const std::int32_t tag = TagInt(Item);
+  const bool active = index >= 0 && index == FActiveFileIndex;
+  if (name == "Layer") {
+    if (ActionType == atDraw) SetDraw(WinId, Value);
+    if (ActionType == atIdent) SetIdent(WinId, Value);
+  } else if (f) {
+    if (name == "File") {
+      if (ActionType == atDraw) f->SetDraw(WinId, Value);
+      if (ActionType == atIdent) f->SetIdent(WinId, Value);
+      if (ActionType == atActive) SetActiveFileIndex(index);
+    } else if (name == "StyleTheme" && ActionType == atActive) {
+      if (active)
+        SetActiveStyleTheme(tag);
+      else
+        f->SetActiveStyleTheme(tag);
+    } else if (name == "LabelTheme" && ActionType == atActive) {
+      if (active)
+        SetActiveLabelTheme(tag);
+      else
+        f->SetActiveLabelTheme(tag);
+    } else if ((name == "Mask" || name == "ClearMask") && ActionType == atActive) {
+      f->SetActiveDrawMask(name == "Mask" ? Item->Text() : std::string());
+      FHost.DrawMaskToolbarUpdate();
+    } else if (name == "Labels" && ActionType == atDraw) {
+      f->SetLabelDraw(WinId, Value);
+    } else if ((name == "Label" || name == "LabelGroupe") && ActionType == atDraw) {
+      f->SetGroupeCfg(tag, WinId, lcLabelDraw, Value);
+    } else if (name == "Level" || name == "Groupe") {
+      if (ActionType == atDraw) f->SetGroupeCfg(tag, WinId, lcDraw, Value);
+      if (ActionType == atIdent) f->SetGroupeCfg(tag, WinId, lcIdent, Value);
+      if (ActionType == atActive && name == "Level") {
+        if (active)
+          SetActiveLevel(static_cast<std::uint16_t>(tag));
+        else
+          f->SetActiveLevel(static_cast<std::uint16_t>(tag));
+      }
+    } else if (name == "Kind") {
+      const auto kind = static_cast<std::uint8_t>(tag);
+      if (ActionType == atDraw) f->SetKindDraw(kind, WinId, Value);
+      if (ActionType == atIdent) f->SetKindIdent(kind, WinId, Value);
+      if (ActionType == atActive) {
+        if (active)
+          SetActiveKind(kind);
+        else
+          f->SetActiveKind(kind);
+      }
+    } else if (name == "Vertices" && ActionType == atDraw) {
+      f->SetVerticesDraw(WinId, Value);
+    }
+  }
+  FHost.AppDisplaySaveValue(ActionType, Item, WinId, Value);
+}
+
+TWdaOrder TLayerGrfCfg::WDALoadOrder(IldItem* Item, int WinId) {
+  TWdaOrder out;
+  if (!Item) return out;
+  const std::string name = Item->Name();
+  if (name == "Layer") {
+    for (int i : GetWindowFileOrder(WinId))
+      if (Ref<IGrfFileCfg> f = GetFileCfg(i)) out.emplace_back(f->TableName());
+    return out;
+  }
+  Ref<IGrfFileCfg> f = GetFileCfg(ItemFileIndex(Item));
+  if (!f) return out;
+  if (name == "Kinds") {
+    for (std::uint8_t k : f->GetKindOrder(WinId)) out.emplace_back(static_cast<int>(k));
+  } else if (name == "Levels" || name == "Groupe") {
+    for (std::int32_t n : f->GetLevelOrder(WinId)) {
+      bool child = false;
+      for (int i = 0; i < Item->ItemCount() && !child; ++i) {
+        Ref<IldItem> c = Item->Items(i);
+        child = (c->Name() == "Level" || c->Name() == "Groupe") && TagInt(c.get()) == n;
+      }
+      if (child) out.emplace_back(static_cast<int>(n));
+    }
+  }
+  return out;
+}
+
+void TLayerGrfCfg::WDASaveOrder(IldItem* Item, int WinId, const TWdaOrder& Value) {
+  if (!Item) return;
+  const std::string name = Item->Name();
+  if (name == "Layer") {
+    TIntegerDynArray order;
+    for (const TVariant& v : Value) order.push_back(GetFileIndex(VarToStr(v)));
+    SetWindowFileOrder(WinId, order);
+    return;
+  }
+  Ref<IGrfFileCfg> f = GetFileCfg(ItemFileIndex(Item));
+  if (!f) return;
+  if (name == "Kinds") {
+    TGrfKinds kinds;
+    for (const TVariant& v : Value) kinds.push_back(static_cast<std::uint8_t>(v.AsInteger()));
+    f->SetKindOrder(WinId, kinds);
+  } else if (name == "Levels" || name == "Groupe") {
+    Item->SortByOrder(Value);
+    if (Value.empty()) {
+      f->SetLevelOrder(WinId, {});
+      return;
+    }
+    IldItem* top = Item;
+    while (top->Name() == "Groupe" && top->Parent()) top = top->Parent();
+    TIntegerDynArray order;
+    std::set<std::int32_t> seen;
+    std::function<void(IldItem*)> walk = [&](IldItem* I) {
+      for (int i = 0; i < I->ItemCount(); ++i) {
+        Ref<IldItem> c = I->Items(i);
+        const std::int32_t t = TagInt(c.get());
+        if (seen.insert(t).second) order.push_back(t);
+        if (c->Name() == "Groupe") walk(c.get());
+      }
+    };
+    walk(top);
+    f->SetLevelOrder(WinId, order);
+  }
 }
 
 }  // namespace korvi

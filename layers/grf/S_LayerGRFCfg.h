@@ -87,9 +87,16 @@ public:
   TGrfDrawCfg GetDrawCfg(const std::string& SharingName, const TJivFullName& Table) override;
   void LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
   void SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
-  // The settings pages and the display tree of the layer come with their own units.
+  // The settings pages of the layer come with their own unit.
   void RegisterConfiguration(const Ref<ICfgReg>&, const std::string&, const std::string&) override {}
-  void WDADefine(const Ref<IldItem>&) override {}
+  // The layer's branch of the display tree: the layer, each file in use with its vertices,
+  // themes, draw masks, label levels, levels and kinds.
+  void WDADefine(const Ref<IldItem>& RootItem) override;
+  // The tree's questions of an item of the branch, for a map window.
+  bool WDALoadValue(TWdaActionType ActionType, IldItem* Item, int WinId);
+  void WDASaveValue(TWdaActionType ActionType, IldItem* Item, int WinId, bool Value);
+  TWdaOrder WDALoadOrder(IldItem* Item, int WinId);
+  void WDASaveOrder(IldItem* Item, int WinId, const TWdaOrder& Value);
 
   // --- the object model's view ---
   std::int32_t ActiveStyleTheme() override;
@@ -140,6 +147,9 @@ private:
   static bool WinOk(int WinId) { return WinId >= 0 && WinId < 4; }
   bool IndexOk(int Index) const { return Index >= 0 && Index < static_cast<int>(FFiles.size()); }
   Ref<IGrfFileCfg> NewFileCfg(const std::string& TableName, const std::string& Password);
+  // The file index of a display item (walking up to its "File" item), -1 for none.
+  int ItemFileIndex(IldItem* Item);
+  void SetItemHandlers(const Ref<IldItem>& Item, bool Values, bool Orders);
   // True (after the notice) when a blocking mode runs.
   bool Blocked(const std::string& Key, const std::string& Text);
 

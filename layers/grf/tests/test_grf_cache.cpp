@@ -195,6 +195,29 @@ TEST_F(GrfCache, HitsMoveTowardsTheFrontAndMissesAreKeptToo) {
   EXPECT_EQ(ValueOf(c->CreateDefinition(ltGrf, Name("Jinde"), 128, 0, 0, false)), 9);
 }
 
+// Point, line and hatch definitions are found by their number, as drawing asks for a symbol; a
+// number the table lacks gives none and makes nothing.
+TEST_F(GrfCache, NumberedDefinitionsAreFoundByNumberAndNeverMade) {
+  RegisterMapObjectClass(134, &NewTestDef);
+  MakeFile("Symboly", "", false);
+  {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", "Symboly", "", false, e);
+    ASSERT_TRUE(f);
+    Ref<TTestDef> d = MakeRef<TTestDef>();
+    d->SetIdt(TGrfIdt::Make(134, 0, 0, 17));
+    d->Value = 5;
+    ASSERT_TRUE(f->ObjectWrite(d, false));
+    f->Close();
+  }
+  Ref<TGrfCache> c = NewCache();
+  Ref<IGRFCache> model = c;  // as the object model asks
+  EXPECT_EQ(ValueOf(QueryInterface<IMapObject>(model->CreateNumberedDefinition(ltGrf, Name("Symboly"), 17, 134))), 5);
+  EXPECT_FALSE(model->CreateNumberedDefinition(ltGrf, Name("Symboly"), 18, 134));
+  EXPECT_FALSE(model->CreateNumberedDefinition(ltGrf, Name("Symboly"), 0, 128)) << "the levels are no numbered definition";
+  RegisterMapObjectClass(134, nullptr);
+}
+
 TEST_F(GrfCache, TheTimerDropsOldDefinitionsAndClosesIdleFiles) {
   MakeFile("Zelen");
   Ref<TGrfCache> c = NewCache();

@@ -20,6 +20,7 @@
 #include "objects/T_ObjLine.h"
 #include "objects/nonvisual/R_NVClasses.h"
 #include "objects/nonvisual/T_ObjLevels.h"
+#include "config/T_ldItem.h"
 #include "layers/grf/S_DbFile.h"
 #include "ui/R_Msg.h"
 #include <cstring>
@@ -648,6 +649,116 @@ TEST_F(LayerGrf, TheSavedSelectionsOfTheActiveFileKeepTheirStoredCase) {
   std::vector<std::string> got = Layer->ActiveSavedSele();
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::string>{"Stromy", "lipy"}));
+}
+
+// --- the display tree ----------------------------------------------------------------------------
+
+// "Name:text" of each item under Item, depth-first, indented by depth.
+void TreeLines(IldItem* Item, int Depth, std::vector<std::string>& Out) {
+  for (int i = 0; i < Item->ItemCount(); ++i) {
+    Ref<IldItem> c = Item->Items(i);
+    Out.push_back(std::string(static_cast<std::size_t>(Depth) * 2, ' ') + c->Name() + ":" + c->Text() +
+                  (c->StaticText().empty() ? "" : " [" + c->StaticText() + "]"));
+    TreeLines(c.get(), Depth + 1, Out);
+  }
+}
+
+Ref<IldItem> Child(const Ref<IldItem>& Item, const std::string& Name, const TVariant& Tag = TVariant()) {
+  for (int i = 0; i < Item->ItemCount(); ++i)
+    if (Ref<IldItem> c = Item->Items(i); c->Name() == Name && (Tag.IsEmpty() || LdTagText(c->Tag()) == LdTagText(Tag)))
+      return c;
+  return nullptr;
+}
+
+TEST_F(LayerGrf, TheDisplayTreeListsEachFileInUseWithItsGroupsLevelsAndKindsAndSwitchesThem) {
+  {
+    Ref<IGrfFile> f = Layer->CreateGrfFile("Park", "", {});
+    Ref<INVLevels> levels = QueryInterface<INVLevels>(f->ObjectRead(TGrfIdt::Make(128, 0, 0, 0)));
+    ASSERT_TRUE(levels);
+    levels->AddGroup(1, "Zeleň");
+    levels->AddGroup(2, "Zeleň\\Keře");
+    levels->AddLevel(1, "Stromy");
+    levels->AddLevel(2, "Zeleň\\Keře\\Živé ploty");
+    levels->AddLevel(3, "Zeleň\\Trávníky");
+    ASSERT_TRUE(f->ObjectWrite(levels, true));
+  }
+  Layer->CreateGrfFile("Vypnuty", "", {});
+  Reg->Cache->Clear();
+  Ref<TLayerGrfCfg> cfg = Layer->GrfCfg();
+  cfg->FileAdd(true, "Park", "");
+  cfg->FileAdd(false, "Vypnuty", "");  // switched off: no item
+  cfg->FileAdd(true, "Zmizely", "");   // its table is gone
+  Ref<IldItem> root = TldItem::CreateRoot();
+  cfg->WDADefine(root);
+  std::vector<std::string> lines;
+  TreeLines(root.get(), 0, lines);
+  const std::vector<std::string> want{
+      "Layer:Aplikační soubory",
+      "  File:Park",
+      "    Vertices:Vrcholy",
+      "    Labels:Popisky",
+      "      Label:1 Stromy",
+      "      LabelGroupe:Zeleň",
+      "        Label:3 Trávníky",
+      "        LabelGroupe:Keře",
+      "          Label:2 Živé ploty",
+      "    Levels:Vrstvy",
+      "      Level:1 Stromy",
+      "      Groupe:Zeleň",
+      "        Level:3 Trávníky",
+      "        Groupe:Keře",
+      "          Level:2 Živé ploty",
+      "    Kinds:Druhy",
+      "      Kind:Bod",
+      "      Kind:Linie",
+      "      Kind:Plocha",
+      "      Kind:Text",
+      "      Kind:Elipsa",
+      "      Kind:Kóta",
+      "      Kind:Obrázek",
+      "      Kind:Skupina",
+      "      Kind:Oblouk",
+      "  File:Zmizely [" + JivErrorText(Layer->GrfCfg()->GetFileReadCache(2)->FetchOpenResult()) + "]",
+  };
+  EXPECT_EQ(lines, want);
+
+  // Values go to the file's configuration and come back for the same window only.
+  Ref<IldItem> park = Child(Child(root, "Layer"), "File", TVariant(std::string("Park")));
+  ASSERT_TRUE(park);
+  Ref<IldItem> levelsItem = Child(park, "Levels");
+  Ref<IldItem> green = Child(levelsItem, "Groupe");
+  ASSERT_TRUE(green);
+  Ref<IGrfFileCfg> fc = cfg->GetFileCfg(0);
+  green->OnSaveValue()(atDraw, green.get(), 1, false);
+  EXPECT_FALSE(fc->GetLevelCfg(3, 1, lcDraw)) << "a group switches its levels";
+  EXPECT_TRUE(fc->GetLevelCfg(3, 0, lcDraw));
+  EXPECT_FALSE(green->OnLoadValue()(atDraw, green.get(), 1));
+  EXPECT_TRUE(green->OnLoadValue()(atDraw, green.get(), 0));
+  Ref<IldItem> area = Child(Child(park, "Kinds"), "Kind", TVariant(3));
+  area->OnSaveValue()(atIdent, area.get(), 0, false);
+  EXPECT_FALSE(fc->GetKindIdent(3, 0));
+  area->OnSaveValue()(atActive, area.get(), 0, true);
+  EXPECT_EQ(cfg->ActiveKind(), 3);
+  EXPECT_TRUE(area->OnLoadValue()(atActive, area.get(), 0));
+  Ref<IldItem> layerItem = Child(root, "Layer");
+  layerItem->OnSaveValue()(atDraw, layerItem.get(), 2, false);
+  EXPECT_FALSE(cfg->GetDraw(2));
+
+  // Orders: the layer's file order by table names (an unknown name keeps its place as -1, which
+  // the window's order passes over), the level tree's pre-order after a move inside a group.
+  layerItem->OnSaveOrder()(layerItem.get(), 0, TWdaOrder{TVariant(std::string("Zmizely")), TVariant(std::string("Nikde")),
+                                                         TVariant(std::string("Park"))});
+  EXPECT_EQ(cfg->StoredWindowFileOrder(0), (TIntegerDynArray{2, -1, 0}));
+  TWdaOrder files;
+  layerItem->OnLoadOrder()(layerItem.get(), 0, files);
+  ASSERT_GE(files.size(), 2u);
+  EXPECT_EQ(VarToStr(files[0]), "Zmizely");
+  green->OnSaveOrder()(green.get(), 0, TWdaOrder{TVariant(3), TVariant(100002)});
+  EXPECT_EQ(fc->GetLevelOrder(0), (TIntegerDynArray{1, 100001, 3, 100002, 2}));
+  TWdaOrder inGreen;
+  green->OnLoadOrder()(green.get(), 0, inGreen);
+  ASSERT_EQ(inGreen.size(), 2u);
+  EXPECT_EQ(inGreen[0].AsInteger(), 3);
 }
 
 }  // namespace
