@@ -318,6 +318,7 @@ void TTwLayerDisplay::DropOn(QTreeWidgetItem* Target, bool Above) {
   for (int i = 0; i < count; ++i) order.push_back(ItemOf(parent ? parent->child(i) : FTree->topLevelItem(i))->Tag());
   IldItem* owner = parent ? ItemOf(parent) : FRoot.get();
   owner->DoChangeOrder(order, FApplyToAll->isChecked());
+  if (OnSwitched) OnSwitched(FWinID, FApplyToAll->isChecked());
 }
 
 void TTwLayerDisplay::UpdateControls() {
@@ -361,6 +362,28 @@ bool TTwLayerDisplay::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == FTree->viewport()) {
     if (Event->type() == QEvent::MouseMove) {
       HoverOver(FTree->itemAt(static_cast<QMouseEvent*>(Event)->position().toPoint()));
+    } else if (Event->type() == QEvent::MouseButtonPress &&
+               static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
+      // The branch mark opens and closes a node. The view's own handling misses it once the
+      // active marker's column stands first, so the mark's place is taken from the tree column.
+      const QPoint p = static_cast<QMouseEvent*>(Event)->position().toPoint();
+      if (QTreeWidgetItem* n = FTree->itemAt(p); n && n->childCount() > 0) {
+        int depth = 0;
+        for (QTreeWidgetItem* q = n->parent(); q; q = q->parent()) ++depth;
+        const int left = FTree->header()->sectionViewportPosition(0) + FTree->indentation() * depth;
+        if (p.x() >= left && p.x() < left + FTree->indentation()) {
+          n->setExpanded(!n->isExpanded());
+          return true;
+        }
+      }
+    } else if (Event->type() == QEvent::MouseButtonDblClick) {
+      // A double click on a node's text opens or closes it.
+      const QPoint p = static_cast<QMouseEvent*>(Event)->position().toPoint();
+      if (QTreeWidgetItem* n = FTree->itemAt(p); n && n->childCount() > 0 && FTree->columnAt(p.x()) == 0 &&
+                                                   !StateImageRect(n, 0).contains(p) && !StateImageRect(n, 1).contains(p)) {
+        n->setExpanded(!n->isExpanded());
+        return true;
+      }
     } else if (Event->type() == QEvent::MouseButtonRelease) {
       auto* e = static_cast<QMouseEvent*>(Event);
       if (e->button() != Qt::LeftButton) return false;
@@ -378,6 +401,7 @@ bool TTwLayerDisplay::eventFilter(QObject* Watched, QEvent* Event) {
       }
       if (FRoot) FRoot->UpdateGrayed();
       Repaint();
+      if (OnSwitched) OnSwitched(FWinID, FApplyToAll->isChecked());
     }
   }
   if (Watched == FTree && Event->type() == QEvent::KeyPress) {
@@ -391,6 +415,7 @@ bool TTwLayerDisplay::eventFilter(QObject* Watched, QEvent* Event) {
       }
       if (FRoot) FRoot->UpdateGrayed();
       Repaint();
+      if (OnSwitched) OnSwitched(FWinID, FApplyToAll->isChecked());
       return true;
     }
   }

@@ -30,6 +30,9 @@ public:
   // builder is handed in), whether a drawing runs, and the configuration manager.
   std::function<Ref<IldItem>(int WinID)> BuildDisplaySettings;
   std::function<bool()> DrawingRunning;
+  // A switch, an active item or an order changed by the user: the window's map (or, with
+  // AllWindows, every map) shows it.
+  std::function<void(int WinID, bool AllWindows)> OnSwitched;
   void SetCfgMgr(Ref<IMapCfgMgr> Mgr) { FCfgMgr = std::move(Mgr); }
 
   int WinID() const { return FWinID; }

@@ -85,6 +85,7 @@ public:
   // The configuration's settings under the section.
   void LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
   void SaveLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
+  Ref<IInterface> Settings() override { return FCfg; }
   TReadResult Draw(TTarget, int, const Ref<IMapCanvas>&) override { return lrOK; }
   TReadResult Preview(const Ref<IMapCanvas>&) override { return lrOK; }
   TReadResult Ident(int, const Ref<IMapCanvas>&, const TMapRectF&, const Ref<IMapObjects>&) override { return lrOK; }

@@ -450,7 +450,7 @@ void TLayerGrfCfg::WDADefine(const Ref<IldItem>& RootItem) {
   if (!RootItem) return;
   Ref<IldItem> layer = RootItem->AddItem("Layer", TVariant(std::string("GRF")));
   layer->SetText("Aplikační soubory");
-  layer->SetTextStyle(TMapFontStyles{fsBold});
+  layer->SetTextStyle(FontStyleBit(fsBold));
   layer->SetDrawVisible(true);
   layer->SetIdentVisible(true);
   layer->SetChangeOrderEnabled(true);

@@ -47,6 +47,8 @@ public:
   virtual void Deactivate() = 0;
   virtual void LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) = 0;
   virtual void SaveLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) = 0;
+  // The layer's configuration object (its branch of the display tree comes from it); none without.
+  virtual Ref<IInterface> Settings() = 0;
 };
 
 class TLayerMgr : public virtual IViewLayerMgr, public virtual TInterfacedObject {

@@ -34,6 +34,9 @@
 #include "mapview/Tb_View.h"
 #include "mapview/Tb_ViewManager.h"
 #include "mapview/Tw_Preview.h"
+#include "config/Tw_LayerDisplay.h"
+#include "config/T_ldItem.h"
+#include "shell/paint/M_LayerConfig.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
@@ -912,6 +915,32 @@ void TMapLogin::Init_MapGUI() {
   // The overview of the working area, where every map window shows what it looks at; "Zobrazit"
   // shows and hides it like the other tool windows.
   gui->RegisterToolWindow(TTwPreview::StaticClassName, [](QMainWindow* o) -> TMapToolWindow* { return new TTwPreview(o); });
+  // "Zobrazení a identifikace": each layer's branch of the display tree for the chosen map window,
+  // in the window's draw order; a switch redraws the window (or every window).
+  gui->RegisterToolWindow(TTwLayerDisplay::StaticClassName, [g](QMainWindow* o) -> TMapToolWindow* {
+    auto* w = new TTwLayerDisplay(o);
+    w->SetCfgMgr(CfgSlot());
+    w->BuildDisplaySettings = [](int WinID) -> Ref<IldItem> {
+      Ref<IldItem> root = TldItem::CreateRoot();
+      if (auto layers = LayersSlot())
+        for (TLayerType kind : layers->GetDrawOrder(WinID))
+          if (auto life = QueryInterface<IViewLayerLife>(layers->GetLayer(kind)))
+            if (auto cfg = QueryInterface<ILayerConfig>(life->Settings())) cfg->WDADefine(root);
+      return root;
+    };
+    w->DrawingRunning = [] {
+      auto pc = ProcessControlSlot();
+      return pc && pc->Running();
+    };
+    w->OnSwitched = [g](int WinID, bool AllWindows) {
+      IMapWindows* windows = g->MapWindows();
+      if (!windows) return;
+      for (int i = 0; i < 4; ++i)
+        if (IMapWindow* mw = windows->Window(i); mw && (AllWindows || i == WinID)) mw->RedrawMap();
+    };
+    w->Redefine();
+    return w;
+  });
   TMapOMD* modes = omd.get();
   gui->RegisterActionModule(TMapKernelActions::StaticClassName, [g, modes](QObject* o) {
     auto* k = new TMapKernelActions(o, g);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/R_Geom.h"
+#include "config/Tw_LayerDisplay.h"
 #include "base/R_Log.h"
 #include "base/T_Common.h"
 #include "dbaccess/R_JIV.h"
@@ -238,6 +239,7 @@ void TLayerGRF::ActivateApp() {
     FAppInterface->DoRegisterLabels();
     FAppInterface->AfterActivateApp();
   }
+  LayerDisplayUpdate();
   RefreshControls();
 }
 
@@ -818,6 +820,17 @@ std::vector<std::uint16_t> TLayerGRF::ActiveFileLevels() {
 }
 
 void TLayerGRF::RedrawSelect() {}
+
+std::string TLayerGRF::ThemeName(bool Labels, std::int32_t Number) {
+  if (!FAppInterface) return std::to_string(Number);
+  return Labels ? FAppInterface->GetLabelThemeName(Number) : FAppInterface->GetStyleThemeName(Number);
+}
+
+void TLayerGRF::LayerDisplayUpdate() {
+  Ref<IViewGUI> gui = ViewGUIMgr();
+  if (auto* w = gui ? dynamic_cast<TTwLayerDisplay*>(gui->FindToolWindow(TTwLayerDisplay::StaticClassName)) : nullptr)
+    w->Redefine();
+}
 
 void TLayerGRF::RefreshControls() {
   if (Ref<IViewGUI> gui = ViewGUIMgr()) gui->RefreshControls();

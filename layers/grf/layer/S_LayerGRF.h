@@ -218,9 +218,12 @@ public:
   std::vector<std::uint16_t> ActiveFileLevels() override;
   void MainMenuUpdateVisibility() override {}
   void RedrawSelect() override;
-  void LayerDisplayUpdate() override {}
+  // The tool window "Zobrazení a identifikace" builds its tree again.
+  void LayerDisplayUpdate() override;
   void ActiveToolbarsUpdate() override {}
   void RefreshControls() override;
+  std::string ThemeName(bool Labels, std::int32_t Number) override;
+  std::vector<std::string> SavedSelections() override { return ActiveSavedSele(); }
   void StyleThemeToolbarUpdate() override {}
   void LabelThemeToolbarUpdate() override {}
   std::string FilePassword(const std::string& TableName);

@@ -18,7 +18,11 @@
 #include "layers/grf/S_GRFCache.h"
 #include "layers/grf/layer/R_GrfModule.h"
 #include "layers/grf/layer/S_LayerGRF.h"
+#include "config/Tw_LayerDisplay.h"
 #include "mapview/T_MapWindow.h"
+#include <QTreeWidget>
+#include <QHeaderView>
+#include <QTest>
 #include "objects/T_ObjArc.h"
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjDimension.h"
@@ -171,6 +175,28 @@ TEST_F(LayerInProgram, TheDefaultFileIsCreatedAfterItsQuestionAndEveryKindIsDraw
   ASSERT_EQ(layer->GrfCfg()->FileCount(), 1);
   EXPECT_EQ(layer->ActiveTableName(), AppIdent);
 
+  // The display tree lists the new file under the layer.
+  auto gui = reg->As<TMapGUI>(msGUI);
+  ASSERT_TRUE(gui);
+  auto* display = dynamic_cast<TTwLayerDisplay*>(gui->FindToolWindow(TTwLayerDisplay::StaticClassName));
+  ASSERT_NE(display, nullptr);
+  QTreeWidgetItem* layerNode = display->Tree()->topLevelItemCount() ? display->Tree()->topLevelItem(0) : nullptr;
+  ASSERT_NE(layerNode, nullptr);
+  EXPECT_EQ(layerNode->text(0).toStdString(), "Aplikační soubory");
+  ASSERT_EQ(layerNode->childCount(), 1);
+  EXPECT_EQ(layerNode->child(0)->text(0).toStdString(), AppIdent);
+  // A click on the node's branch mark opens it and a second closes it.
+  {
+    QTreeWidget* t = display->Tree();
+    t->resize(300, 200);
+    const int y = t->visualItemRect(layerNode).center().y();
+    const QPoint mark(t->header()->sectionViewportPosition(0) + t->indentation() / 2, y);
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, mark);
+    EXPECT_TRUE(layerNode->isExpanded());
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, mark);
+    EXPECT_FALSE(layerNode->isExpanded());
+  }
+
   // The objects written into the new file, its levels named.
   {
     Ref<IGrfFile> f = layer->ActiveFile(false);
@@ -191,8 +217,6 @@ TEST_F(LayerInProgram, TheDefaultFileIsCreatedAfterItsQuestionAndEveryKindIsDraw
   oc.ShowUnknownPointDef = true;
   fc->SetObjectCfg(oc);
 
-  auto gui = reg->As<TMapGUI>(msGUI);
-  ASSERT_TRUE(gui);
   IMapWindow* w = gui->MapWindows()->Active();
   ASSERT_NE(w, nullptr);
   auto show = [&](double Scale) {

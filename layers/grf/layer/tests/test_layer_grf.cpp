@@ -721,6 +721,7 @@ TEST_F(LayerGrf, TheDisplayTreeListsEachFileInUseWithItsGroupsLevelsAndKindsAndS
       "  File:Zmizely [" + JivErrorText(Layer->GrfCfg()->GetFileReadCache(2)->FetchOpenResult()) + "]",
   };
   EXPECT_EQ(lines, want);
+  EXPECT_EQ(Child(root, "Layer")->TextStyle(), FontStyleBit(fsBold)) << "the layer's name stands out";
 
   // Values go to the file's configuration and come back for the same window only.
   Ref<IldItem> park = Child(Child(root, "Layer"), "File", TVariant(std::string("Park")));
