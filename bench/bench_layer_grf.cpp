@@ -404,7 +404,7 @@ void BM_LayerRedraw100k(benchmark::State& State) {
   Dump(img, "layer");
 }
 // aim: 2.0
-BENCHMARK(BM_LayerRedraw100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerRedraw100k)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1)->MinTime(3);
 
 void BM_LayerRedraw100k_Sqlite(benchmark::State& State) {
   if (!SqliteSlot()) SqliteSlot() = std::make_unique<TSqliteSide>();
@@ -489,7 +489,7 @@ void BM_LayerRedraw100k_Sqlite(benchmark::State& State) {
   State.counters["ink"] = Ink(img);
   Dump(img, "sqlite");
 }
-BENCHMARK(BM_LayerRedraw100k_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerRedraw100k_Sqlite)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1)->MinTime(3);
 
 }  // namespace
 
