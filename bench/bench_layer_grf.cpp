@@ -381,10 +381,10 @@ void Dump(const QImage& Image, const char* Name) {
 // every one of them into a 1920 x 1080 bitmap cleared to white: lines as polylines with their
 // pen, areas filled and outlined, texts in Arial of the same pixel height, points as a small
 // mark (the layer's mark of a tree without a point definition is a square of 7 x 10 pixels with
-// its diagonals, bare QPainter's a circle of 8 pixels). Ours reads each record with its stored form through the file's rectangle reader, loads
-// the object and draws it through the painting canvas with its display attributes and the file's
-// palette; SQLite's side reads the rows through its R*Tree joined to the table, decodes the
-// vertex blob and paints with QPainter directly.
+// its diagonals, bare QPainter's a circle of 8 pixels). Ours reads each record with its stored
+// form through the file's rectangle reader, loads the object and draws it through the painting
+// canvas with its display attributes and the file's palette; SQLite's side reads the rows through
+// its R*Tree joined to the table, decodes the vertex blob and paints with QPainter directly.
 void BM_LayerRedraw100k(benchmark::State& State) {
   if (!LayerSlot()) LayerSlot() = std::make_unique<TLayerSide>();
   TLayerSide& side = *LayerSlot();
