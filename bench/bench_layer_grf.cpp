@@ -1,0 +1,506 @@
+// A full redraw of the vector layer against bare QPainter over SQLite on the same objects:
+// 100 000 objects of a town district's register (hedge and path lines, lawn areas, tree points,
+// labels) on three levels, all inside a 1920 x 1080 view at 1:5 000 (96 dpi).
+//
+//   BM_LayerRedraw100k         the layer with its configuration and the file attached draws the
+//                              view into the painting canvas over a bitmap (clear + Draw)
+//   BM_LayerRedraw100k_Sqlite  the same shapes from SQLite (geometry as blobs, an R*Tree over the
+//                              extents) drawn by QPainter into a QImage of the same size
+//
+// KORVI_BENCH_DUMP=<folder> writes both pictures after the runs, to see what each side drew.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/grf/S_GRFCache.h"
+#include "layers/grf/S_GRFFile.h"
+#include "layers/grf/layer/S_LayerGRF.h"
+#include "mapview/MapCanvasVcl.h"
+#include "mapview/T_MapCanvasGdi.h"
+#include "objects/R_ObjFactory.h"
+#include "objects/T_ObjArea.h"
+#include "objects/T_ObjLine.h"
+#include "objects/T_ObjPoint.h"
+#include "objects/T_ObjText.h"
+#include "objects/nonvisual/R_NVClasses.h"
+#include "objects/nonvisual/T_ObjLevels.h"
+#include "objects/nonvisual/T_ObjPalette.h"
+#include "ui/R_Msg.h"
+
+using namespace korvi;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080, kObjects = 100000, kBatch = 1000;
+constexpr double kScale = 5000, kDpi = 96;
+const TMapCoordF kCentre{740000, 1045000};
+// Metres per pixel and the view's half sizes in metres.
+constexpr double kPixel = kScale * 0.0254 / kDpi;
+constexpr double kHalfY = kWidth / 2.0 * kPixel, kHalfX = kHeight / 2.0 * kPixel;
+// Line widths, the text height and the tree mark in the units the objects store them.
+constexpr double kLineWidthPt = 1.5, kOutlineWidthPt = 0.6, kTextHeightM = 12;
+constexpr double kPtToPx = kDpi / 72;
+// The time the server gives the expiry filter; every object is valid long after it.
+constexpr TDateTime kNow = 46000.5;
+const std::vector<std::uint16_t> kLevels{1, 2, 3};
+
+std::string BenchFolder(const char* Tag) {
+  std::string base = fs::temp_directory_path().string() + "/korvi_bench_layer_grf_" + Tag + "_XXXXXX";
+  std::vector<char> buf(base.begin(), base.end());
+  buf.push_back('\0');
+  const char* dir = mkdtemp(buf.data());
+  return dir ? std::string(dir) : std::string();
+}
+
+// One object of the scene as both sides store it.
+struct TShape {
+  std::uint8_t Kind;  // 1 point, 2 line, 3 area, 4 text
+  std::uint16_t Level;
+  std::uint16_t Color;  // palette index
+  TDynCoordFArray Points;
+  std::string Text;
+};
+
+// Four lines, three areas, two trees and a label in every ten objects, spread over the view with
+// a margin of 60 m: lines of five vertices in steps of up to 12 m, areas of six vertices around a
+// centre (5 to 18 m), labels like "Lípa 4711".
+const std::vector<TShape>& Scene() {
+  static const std::vector<TShape> scene = [] {
+    std::vector<TShape> out;
+    out.reserve(kObjects);
+    std::mt19937 rng(20261217);
+    std::uniform_real_distribution<double> py(-kHalfY + 60, kHalfY - 60), px(-kHalfX + 60, kHalfX - 60);
+    std::uniform_real_distribution<double> step(-12, 12), radius(5, 18), turn(0.6, 1.4);
+    std::uniform_int_distribution<int> colour(1, 15);
+    static const char* const names[] = {"Lípa", "Javor", "Dub", "Jírovec", "Bříza", "Buk", "Habr", "Jasan"};
+    for (int i = 0; i < kObjects; ++i) {
+      TShape s;
+      const int k = i % 10;
+      s.Kind = k < 4 ? 2 : k < 7 ? 3 : k < 9 ? 1 : 4;
+      s.Level = static_cast<std::uint16_t>(1 + i % 3);
+      s.Color = static_cast<std::uint16_t>(colour(rng));
+      TMapCoordF p{kCentre.Y + py(rng), kCentre.X + px(rng)};
+      if (s.Kind == 2) {
+        for (int j = 0; j < 5; ++j) {
+          s.Points.push_back(p);
+          p = TMapCoordF{p.Y + step(rng), p.X + step(rng)};
+        }
+      } else if (s.Kind == 3) {
+        double a = 0;
+        for (int j = 0; j < 6; ++j) {
+          const double r = radius(rng);
+          s.Points.push_back(TMapCoordF{p.Y + r * std::cos(a), p.X + r * std::sin(a)});
+          a += turn(rng);
+        }
+      } else {
+        s.Points.push_back(p);
+      }
+      if (s.Kind == 4) s.Text = std::string(names[i % 8]) + " " + std::to_string(i % 10000);
+      out.push_back(std::move(s));
+    }
+    return out;
+  }();
+  return scene;
+}
+
+Ref<IGrfObject> MakeObject(const TShape& S, std::int32_t Number) {
+  Ref<IGrfObject> o;
+  switch (S.Kind) {
+    case 1: {
+      // A tree without a point definition of its own: the layer draws the mark of an unknown one.
+      auto p = MakeRef<TObjPoint>();
+      p->SetOrigin(S.Points[0]);
+      o = p;
+      break;
+    }
+    case 2: {
+      auto l = MakeRef<TObjLine>();
+      TLineDisplayRec d = l->DisplayRec();
+      d.LineWidth = TMapSize{kLineWidthPt, muPoint};
+      d.LineColor = S.Color;
+      l->SetDisplayRec(d);
+      l->SetElementCount(1);
+      l->SetElementCoords(0, S.Points);
+      o = l;
+      break;
+    }
+    case 3: {
+      auto a = MakeRef<tObjArea>();
+      TAreaDisplayRec d = a->AreaDisplay();
+      d.OutlineWidth = TMapSize{kOutlineWidthPt, muPoint};
+      d.OutlineColor = 0;
+      d.FillingMode = dmStandard;
+      d.FillingHatchStyle = hsSolid;
+      d.FillingFgColor = S.Color;
+      a->SetAreaDisplay(d);
+      a->SetElementCount(1);
+      a->SetElementCoords(0, S.Points);
+      o = a;
+      break;
+    }
+    default: {
+      auto t = MakeRef<TObjText>();
+      TTextDisplay d = t->TextDisplay();
+      d.Height = TMapSize{kTextHeightM, muMeter};
+      d.FillingColor = 0;
+      t->SetTextDisplay(d);
+      t->SetOrigin(S.Points[0]);
+      t->SetText(S.Text);
+      o = t;
+      break;
+    }
+  }
+  o->SetIdt(TGrfIdt::Make(S.Kind, S.Level, 0, Number));
+  return o;
+}
+
+class TBenchAsc : public virtual IAsc, public virtual TInterfacedObject {
+public:
+  std::uint32_t AppOwner() override { return 1; }
+  std::string AppName() override { return "Zeleň"; }
+  std::string CfgDbName() override { return "DATA"; }
+  TDateTime ServerTime() override { return kNow; }
+  std::string GetDbProxy(TAscLayerType) override { return "DATA"; }
+  std::string GetAppModuleProxy(int) override { return "DATA"; }
+  TMapRectF WorkingRect() override { return {}; }
+  bool GetEnabledModule(int) override { return true; }
+  void SetReceiveMessage(int, std::function<void()>) override {}
+};
+
+// The highlight looks the objects ask for; a redraw in the normal mode uses none of them.
+class TBenchPaint : public virtual IPaintMgr, public virtual TInterfacedObject {
+public:
+  THighLightedCfg DisplaySelected() override { return {}; }
+  THighLightedCfg DisplayIdent() override { return {}; }
+  THighLightedCfg DisplayLocalization() override { return {}; }
+};
+
+// The tables' registry with the object model's services: the layer finds its database through
+// the first and its levels, palette and styles through the graphic-object cache of the second.
+class TBenchRegistry : public TTableMgrsSlots, public virtual IMapObjServices {
+public:
+  Ref<ILayerMgr> Layers() override { return nullptr; }
+  Ref<IPaintMgr> Paint() override { return PaintMgr; }
+  Ref<IGRFCache> GRFCache() override { return Cache; }
+  Ref<ISysAdminMgr> SysAdmin() override { return TTableMgrsSlots::SysAdmin(); }
+  Ref<TGrfCache> Cache = MakeRef<TGrfCache>();
+  Ref<TBenchPaint> PaintMgr = MakeRef<TBenchPaint>();
+};
+
+// The engine's database with the file "Zelen": its levels and palette, and the scene's objects
+// written in batches; the layer with its configuration and the file attached.
+struct TLayerSide {
+  std::string Folder = BenchFolder("engine");
+  Ref<TjivManager> Mgr = MakeRef<TjivManager>();
+  Ref<TBenchRegistry> Registry = MakeRef<TBenchRegistry>();
+  Ref<TLayerGRF> Layer;
+  TLayerSide() {
+    SetSilentMode(true);
+    RegisterNVObjectClasses();
+    InstallGrfObjectFactory();
+    RegisterJivVizer4();
+    TjivSessionConfig cfg;
+    cfg.Name = "eng";
+    cfg.DBType = stVizer4;
+    cfg.ConnType = ctLocalServer;
+    cfg.Params = "MaxRAM=1024";
+    Mgr->SessionAdd(cfg);
+    Mgr->SetDefaultSession("eng");
+    Mgr->SessionOpen("eng")->DatabaseCreate("DATA", {TVariant(Folder)});
+    Registry->SetJIV(Mgr);
+    Registry->SetASC(MakeRef<TBenchAsc>());
+    SetMapInterface(Registry);
+    Registry->Cache->Activate();
+    Fill();
+    Layer = TLayerGRF::CreateWithCfg();
+    Layer->GrfCfg()->FileAdd(true, "Zelen", "");
+  }
+  ~TLayerSide() {
+    if (Layer && Layer->GrfCfg()) Layer->GrfCfg()->Deactivate();
+    Layer = nullptr;
+    Registry->Cache->Deactivate();
+    SetMapInterface(nullptr);
+    Registry = nullptr;
+    Mgr = nullptr;
+    std::error_code ec;
+    fs::remove_all(Folder, ec);
+  }
+  // The records the layer's reader hands out for the view, as the layer asks for them (outside
+  // the timed runs): every object of the scene.
+  std::int64_t RowsInView() {
+    Ref<TLayerGrfCfg> cfg = Layer->GrfCfg();
+    Ref<IGrfFileCfg> fc = cfg->GetFileCfg(0);
+    Ref<IGrfFile> file = cfg->GetFileReadCache(0);
+    const TWordDynArray levels = fc->GetLevelSequence(stDraw, 0);
+    const TMapRectF view{TMapCoordF{kCentre.Y - kHalfY, kCentre.X - kHalfX},
+                         TMapCoordF{kCentre.Y + kHalfY, kCentre.X + kHalfX}, 0};
+    std::int64_t n = 0;
+    file->ReadRecordsRect(pmNone, "", fc->GetKindSequence(stDraw, 0),
+                          std::vector<std::uint16_t>(levels.begin(), levels.end()), fc->ReadingOrder(), view, "",
+                          TMapSpread{}, rdForward, [&](void*) { ++n; });
+    return n;
+  }
+  void Fill() {
+    TJivError e;
+    Ref<IGrfFile> file = TGrfFile::Open("DATA", "Zelen", "", true, e);
+    if (!file) std::abort();
+    auto levels = MakeRef<TObjLevels>();
+    levels->AddLevel(1, "Živé ploty a cesty");
+    levels->AddLevel(2, "Trávníky");
+    levels->AddLevel(3, "Stromy a popisy");
+    auto palette = MakeRef<TObjPalette>();
+    palette->LoadDefault();
+    if (!file->ObjectInsert(levels, true) || !file->ObjectInsert(palette, true)) std::abort();
+    Ref<IjivTable> t = QueryInterface<IjivTable>(file->FetchDataSource());
+    const std::vector<TShape>& scene = Scene();
+    std::vector<TGrfFileRecBuf> recs(kBatch);
+    for (std::size_t from = 0; from < scene.size(); from += kBatch) {
+      for (int i = 0; i < kBatch; ++i) {
+        const std::size_t n = from + static_cast<std::size_t>(i);
+        TGrfFileRec r;
+        if (!MakeObject(scene[n], static_cast<std::int32_t>(n + 1))->SaveToData(r)) std::abort();
+        r.ExpireTime = GrfExpireNever;
+        GrfRecToBuf(r, recs[static_cast<std::size_t>(i)]);
+      }
+      if (!t->RecordsAdd(recs.data(), kBatch)) std::abort();
+      for (auto& b : recs) b.Data.Clear();
+    }
+    file->CalcSystemInfo();
+    file->Close();
+  }
+};
+
+// The same shapes in SQLite: one row per object with its kind, level, palette index, expiry,
+// vertices as a blob of (Y, X) doubles and text, and an R*Tree over the extents.
+struct TSqliteSide {
+  std::string Folder = BenchFolder("sqlite");
+  sqlite3* Db = nullptr;
+  TSqliteSide() {
+    sqlite3_open((Folder + "/g.db").c_str(), &Db);
+    Exec("PRAGMA journal_mode=OFF");
+    Exec("PRAGMA synchronous=OFF");
+    Exec("CREATE TABLE g (id INTEGER PRIMARY KEY, kind INT, level INT, color INT, expire REAL, geom BLOB, txt TEXT)");
+    Exec("CREATE VIRTUAL TABLE r USING rtree(id, y1, y2, x1, x2)");
+    Exec("BEGIN");
+    sqlite3_stmt* g = nullptr;
+    sqlite3_stmt* r = nullptr;
+    sqlite3_prepare_v2(Db, "INSERT INTO g VALUES (?,?,?,?,?,?,?)", -1, &g, nullptr);
+    sqlite3_prepare_v2(Db, "INSERT INTO r VALUES (?,?,?,?,?)", -1, &r, nullptr);
+    std::int64_t id = 0;
+    std::vector<double> blob;
+    for (const TShape& s : Scene()) {
+      ++id;
+      blob.clear();
+      double y1 = s.Points[0].Y, y2 = y1, x1 = s.Points[0].X, x2 = x1;
+      for (const TMapCoordF& p : s.Points) {
+        blob.push_back(p.Y);
+        blob.push_back(p.X);
+        y1 = std::min(y1, p.Y);
+        y2 = std::max(y2, p.Y);
+        x1 = std::min(x1, p.X);
+        x2 = std::max(x2, p.X);
+      }
+      sqlite3_bind_int64(g, 1, id);
+      sqlite3_bind_int(g, 2, s.Kind);
+      sqlite3_bind_int(g, 3, s.Level);
+      sqlite3_bind_int(g, 4, s.Color);
+      sqlite3_bind_double(g, 5, GrfExpireNever);
+      sqlite3_bind_blob(g, 6, blob.data(), static_cast<int>(blob.size() * sizeof(double)), SQLITE_TRANSIENT);
+      if (s.Text.empty())
+        sqlite3_bind_null(g, 7);
+      else
+        sqlite3_bind_text(g, 7, s.Text.c_str(), static_cast<int>(s.Text.size()), SQLITE_TRANSIENT);
+      sqlite3_step(g);
+      sqlite3_reset(g);
+      sqlite3_bind_int64(r, 1, id);
+      sqlite3_bind_double(r, 2, y1);
+      sqlite3_bind_double(r, 3, y2);
+      sqlite3_bind_double(r, 4, x1);
+      sqlite3_bind_double(r, 5, x2);
+      sqlite3_step(r);
+      sqlite3_reset(r);
+    }
+    sqlite3_finalize(g);
+    sqlite3_finalize(r);
+    Exec("COMMIT");
+  }
+  ~TSqliteSide() {
+    sqlite3_close(Db);
+    std::error_code ec;
+    fs::remove_all(Folder, ec);
+  }
+  void Exec(const char* Sql) {
+    if (sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+  }
+};
+
+std::unique_ptr<TLayerSide>& LayerSlot() {
+  static std::unique_ptr<TLayerSide> s;
+  return s;
+}
+std::unique_ptr<TSqliteSide>& SqliteSlot() {
+  static std::unique_ptr<TSqliteSide> s;
+  return s;
+}
+
+// The share of pixels that are not the white background: a side that drew nothing shows 0.
+double Ink(const QImage& Image) {
+  std::int64_t n = 0;
+  for (int y = 0; y < Image.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(Image.constScanLine(y));
+    for (int x = 0; x < Image.width(); ++x) n += (row[x] & 0xFFFFFFu) != 0xFFFFFFu;
+  }
+  return static_cast<double>(n) / (static_cast<double>(Image.width()) * Image.height());
+}
+
+void Dump(const QImage& Image, const char* Name) {
+  const char* dir = std::getenv("KORVI_BENCH_DUMP");
+  if (dir && *dir) Image.save(QString("%1/%2.png").arg(QString::fromLocal8Bit(dir), QString::fromLatin1(Name)));
+}
+
+// Both sides read the same 100 000 objects for the same rectangle (the view), with the same
+// conditions (the three levels, the drawable kinds, an expiry after the server's time), in the
+// same order (level, then areas, lines, texts, points: the file's default kind order), and draw
+// every one of them into a 1920 x 1080 bitmap cleared to white: lines as polylines with their
+// pen, areas filled and outlined, texts in Arial of the same pixel height, points as a small
+// mark (the layer's mark of a tree without a point definition is a square of 7 x 10 pixels with
+// its diagonals, bare QPainter's a circle of 8 pixels). Ours reads each record with its stored
+// form through the file's rectangle reader, loads the object and draws it through the painting
+// canvas with its display attributes and the file's palette; SQLite's side reads the rows through
+// its R*Tree joined to the table, decodes the vertex blob and paints with QPainter directly.
+void BM_LayerRedraw100k(benchmark::State& State) {
+  if (!LayerSlot()) LayerSlot() = std::make_unique<TLayerSide>();
+  TLayerSide& side = *LayerSlot();
+  QImage img(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  Ref<TMapCanvasGdi> canvas = MakeRef<TMapCanvasGdi>(img);
+  canvas->Projection()->SetProjection(kDpi, kCentre, kScale, 0);
+  for (auto _ : State) {
+    canvas->Clear(0xFFFFFFFFu);
+    if (side.Layer->Draw(twPaint, 0, canvas) != lrOK) {
+      State.SkipWithError("the layer's drawing failed");
+      break;
+    }
+  }
+  canvas = nullptr;
+  State.counters["rows"] = static_cast<double>(side.RowsInView());
+  State.counters["ink"] = Ink(img);
+  Dump(img, "layer");
+}
+// aim: 2.0
+BENCHMARK(BM_LayerRedraw100k)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1)->MinTime(3);
+
+void BM_LayerRedraw100k_Sqlite(benchmark::State& State) {
+  if (!SqliteSlot()) SqliteSlot() = std::make_unique<TSqliteSide>();
+  TSqliteSide& side = *SqliteSlot();
+  TPalette palette;
+  DefaultPalette(palette);
+  std::vector<QColor> colours;
+  for (const TPaletteRec& c : palette) colours.push_back(QColor::fromRgba(c.Color));
+  QImage img(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  const double k = 1 / kPixel;  // pixels per metre
+  auto px = [&](double Y, double X) {
+    return QPoint(static_cast<int>(std::nearbyint(kWidth / 2.0 - 0.5 - (Y - kCentre.Y) * k)),
+                  static_cast<int>(std::nearbyint(kHeight / 2.0 - 0.5 + (X - kCentre.X) * k)));
+  };
+  QFont font("Arial");
+  font.setPixelSize(static_cast<int>(std::lround(kTextHeightM * k)));
+  // The layer anchors a text at the top left of its line box, QPainter at its baseline.
+  const QPoint baseline(0, QFontMetrics(font).ascent());
+  const QPen outline(colours[0], kOutlineWidthPt * kPtToPx, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  const QPen treeMark(QColor(255, 0, 0), kOutlineWidthPt * kPtToPx);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(side.Db,
+                     "SELECT g.kind, g.color, g.geom, g.txt FROM r JOIN g ON g.id = r.id "
+                     "WHERE r.y2 >= ? AND r.y1 <= ? AND r.x2 >= ? AND r.x1 <= ? AND g.kind BETWEEN 1 AND 9 "
+                     "AND g.level IN (1, 2, 3) AND g.expire > ? "
+                     "ORDER BY g.level, CASE g.kind WHEN 8 THEN 0 WHEN 7 THEN 1 WHEN 3 THEN 2 WHEN 5 THEN 3 "
+                     "WHEN 2 THEN 4 WHEN 9 THEN 5 WHEN 6 THEN 6 WHEN 4 THEN 7 ELSE 8 END",
+                     -1, &st, nullptr);
+  QPolygon poly;
+  std::int64_t drawn = 0;
+  for (auto _ : State) {
+    img.fill(0xFFFFFFFFu);
+    QPainter p(&img);
+    p.setFont(font);
+    sqlite3_bind_double(st, 1, kCentre.Y - kHalfY);
+    sqlite3_bind_double(st, 2, kCentre.Y + kHalfY);
+    sqlite3_bind_double(st, 3, kCentre.X - kHalfX);
+    sqlite3_bind_double(st, 4, kCentre.X + kHalfX);
+    sqlite3_bind_double(st, 5, kNow);
+    std::int64_t n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      ++n;
+      const int kind = sqlite3_column_int(st, 0);
+      const QColor& c = colours[static_cast<std::size_t>(sqlite3_column_int(st, 1)) % colours.size()];
+      const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(st, 2));
+      const int count = sqlite3_column_bytes(st, 2) / static_cast<int>(2 * sizeof(double));
+      poly.resize(count);
+      for (int i = 0; i < count; ++i) {
+        double v[2];
+        std::memcpy(v, blob + static_cast<std::size_t>(i) * sizeof v, sizeof v);
+        poly[i] = px(v[0], v[1]);
+      }
+      switch (kind) {
+        case 2:
+          p.setPen(QPen(c, kLineWidthPt * kPtToPx, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+          p.setBrush(Qt::NoBrush);
+          p.drawPolyline(poly);
+          break;
+        case 3:
+          p.setPen(outline);
+          p.setBrush(c);
+          p.drawPolygon(poly, Qt::OddEvenFill);
+          break;
+        case 4: {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+          p.setPen(colours[0]);
+          p.drawText(poly[0] + baseline, QString::fromUtf8(text, sqlite3_column_bytes(st, 3)));
+          break;
+        }
+        default:
+          p.setPen(treeMark);
+          p.setBrush(Qt::NoBrush);
+          p.drawEllipse(poly[0], 4, 4);
+          break;
+      }
+    }
+    sqlite3_reset(st);
+    drawn = n;
+  }
+  sqlite3_finalize(st);
+  State.counters["rows"] = static_cast<double>(drawn);
+  State.counters["ink"] = Ink(img);
+  Dump(img, "sqlite");
+}
+BENCHMARK(BM_LayerRedraw100k_Sqlite)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1)->MinTime(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  LayerSlot().reset();
+  SqliteSlot().reset();
+  return 0;
+}
