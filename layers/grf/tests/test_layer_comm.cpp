@@ -1,5 +1,6 @@
 // The layers' common base: the per-record worker of their reading passes against a recording
-// canvas and the registry's doubles.
+// canvas and the registry's doubles, and the area operations of the thematic layers against GEOS
+// (geosop) on random areas written into a graphic file and a tiled store.
 
 #include <gtest/gtest.h>
 
@@ -329,6 +330,14 @@ protected:
     e->SetDrawCfg(cfg);
     return e;
   }
+  // The numbers of the areas of the level the rectangle reader hands out for Rect, in its order.
+  static std::vector<std::int32_t> ReadOrder(const Ref<IGrfFile>& F, std::uint16_t Level, const TMapRectF& Rect) {
+    std::vector<std::int32_t> r;
+    EXPECT_EQ(F->ReadObjectsRect(pmNone, "", {3}, {Level}, roLevel, Rect, "", TMapSpread{},
+                                 [&](const Ref<IGrfObject>& A) { r.push_back(A->Number()); }),
+              lrOK);
+    return r;
+  }
   static std::vector<std::int32_t> Numbers(const Ref<IMapObjects>& Objects) {
     std::vector<std::int32_t> r;
     for (int i = 0; i < Objects->Count(); ++i) r.push_back(Objects->GetObject(i)->Idt().Number);
@@ -594,6 +603,659 @@ TEST_F(LayerComm, TheUsersAbortStopsTheReader) {
     EXPECT_EQ(Process->Steps, c.Steps);
     EXPECT_EQ(ProgressInterrupted(), c.Result == lrAbort);
   }
+}
+
+// --- the area operations against GEOS ----------------------------------------------------------
+
+bool HaveGeosop() { return std::system("command -v geosop >/dev/null 2>&1") == 0; }
+
+// Well-known text with X first, relative to the base point (GEOS then works with small numbers;
+// areas, lengths and containment do not change by the shift).
+void WktPoints(std::ostringstream& S, const TDynCoordFArray& Points, bool Close) {
+  S << '(';
+  const std::size_t n = Points.size() + (Close ? 1 : 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const TMapCoordF& p = Points[i % Points.size()];
+    S << (i ? ", " : "") << p.X - BaseX << ' ' << p.Y - BaseY;
+  }
+  S << ')';
+}
+
+std::string PolygonWkt(const TLines& Rings) {
+  std::ostringstream s;
+  s << std::fixed << std::setprecision(6) << "POLYGON (";
+  for (std::size_t r = 0; r < Rings.size(); ++r) {
+    if (r) s << ", ";
+    WktPoints(s, Rings[r], true);
+  }
+  s << ')';
+  return s.str();
+}
+
+std::string LinesWkt(const TLines& Lines) {
+  std::ostringstream s;
+  s << std::fixed << std::setprecision(6) << "MULTILINESTRING (";
+  for (std::size_t r = 0; r < Lines.size(); ++r) {
+    if (r) s << ", ";
+    WktPoints(s, Lines[r], false);
+  }
+  s << ')';
+  return s.str();
+}
+
+std::string PointWkt(const TMapCoordF& P) {
+  std::ostringstream s;
+  s << std::fixed << std::setprecision(6) << "POINT (" << P.X - BaseX << ' ' << P.Y - BaseY << ')';
+  return s.str();
+}
+
+// The area and the length of a geometry in well-known text (geosop prints its own measures with six
+// digits only, so they are taken from the coordinates it writes in full): polygons give area,
+// lines length, points nothing.
+class TWktMeasure {
+public:
+  explicit TWktMeasure(const std::string& Wkt) : FText(Wkt) { Geometry(); }
+  double Area = 0, Length = 0;
+  bool Failed = false;
+
+private:
+  void Skip() {
+    while (FPos < FText.size() && (FText[FPos] == ' ' || FText[FPos] == ',')) ++FPos;
+  }
+  std::string Word() {
+    Skip();
+    const std::size_t start = FPos;
+    while (FPos < FText.size() && std::isalpha(static_cast<unsigned char>(FText[FPos]))) ++FPos;
+    return FText.substr(start, FPos - start);
+  }
+  bool Open() {
+    Skip();
+    if (FPos < FText.size() && FText[FPos] == '(') {
+      ++FPos;
+      return true;
+    }
+    return false;
+  }
+  bool Close() {
+    Skip();
+    if (FPos < FText.size() && FText[FPos] == ')') {
+      ++FPos;
+      return true;
+    }
+    return false;
+  }
+  // "(x y, x y, ...)"
+  std::vector<std::pair<double, double>> Sequence() {
+    std::vector<std::pair<double, double>> r;
+    if (!Open()) {
+      Failed = true;
+      return r;
+    }
+    while (!Close()) {
+      if (FPos >= FText.size()) {
+        Failed = true;
+        return r;
+      }
+      char* end = nullptr;
+      const double x = std::strtod(FText.c_str() + FPos, &end);
+      const double y = std::strtod(end, &end);
+      FPos = static_cast<std::size_t>(end - FText.c_str());
+      r.push_back({x, y});
+    }
+    return r;
+  }
+  static double RingArea(const std::vector<std::pair<double, double>>& R) {
+    double a = 0;
+    for (std::size_t i = 0; i + 1 < R.size(); ++i) a += R[i].first * R[i + 1].second - R[i + 1].first * R[i].second;
+    return std::fabs(a) / 2;
+  }
+  void Polygon() {
+    if (!Open()) return;
+    bool outer = true;
+    while (!Close()) {
+      const auto ring = Sequence();
+      if (Failed) return;
+      Area += outer ? RingArea(ring) : -RingArea(ring);
+      outer = false;
+    }
+  }
+  void LineString() {
+    const auto l = Sequence();
+    for (std::size_t i = 0; i + 1 < l.size(); ++i)
+      Length += std::hypot(l[i + 1].first - l[i].first, l[i + 1].second - l[i].second);
+  }
+  // Only the geometries the intersections of polygons with polygons and lines give.
+  void Geometry() {
+    const std::string tag = Word();
+    Skip();
+    if (FText.compare(FPos, 5, "EMPTY") == 0) {
+      FPos += 5;
+      return;
+    }
+    if (tag == "POINT") {
+      Sequence();
+    } else if (tag == "LINESTRING") {
+      LineString();
+    } else if (tag == "POLYGON") {
+      Polygon();
+    } else if (tag == "MULTIPOINT" || tag == "MULTILINESTRING" || tag == "MULTIPOLYGON" ||
+               tag == "GEOMETRYCOLLECTION") {
+      if (!Open()) {
+        Failed = true;
+        return;
+      }
+      while (!Close() && !Failed) {
+        if (FPos >= FText.size()) {
+          Failed = true;
+          return;
+        }
+        if (tag == "MULTIPOINT") {
+          Sequence();
+        } else if (tag == "MULTILINESTRING") {
+          LineString();
+        } else if (tag == "MULTIPOLYGON") {
+          Polygon();
+        } else {
+          Geometry();
+        }
+      }
+    } else {
+      Failed = true;
+    }
+  }
+  std::string FText;
+  std::size_t FPos = 0;
+};
+
+double WktArea(const std::string& Wkt) { return TWktMeasure(Wkt).Area; }
+double WktLength(const std::string& Wkt) { return TWktMeasure(Wkt).Length; }
+
+// geosop over files of geometries: one answer per pair, each geometry of A with each of B in turn.
+class TGeos {
+public:
+  TGeos() : FDir(std::filesystem::temp_directory_path() / ("korvi_layer_comm_geos_" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(FDir);
+  }
+  ~TGeos() {
+    std::error_code ec;
+    std::filesystem::remove_all(FDir, ec);
+  }
+  // The area or the length of each pair's intersection.
+  std::vector<double> IntersectionMeasure(const std::vector<std::string>& A, const std::vector<std::string>& B,
+                                          double (*Measure)(const std::string&)) {
+    std::vector<double> r;
+    for (const auto& w : Run("geosop -a " + File("a", A) + " -b " + File("b", B) + " -f txt intersection")) {
+      const TWktMeasure m(w);
+      EXPECT_FALSE(m.Failed) << w;
+      r.push_back(Measure(w));
+    }
+    return r;
+  }
+  // Whether A covers B, per pair.
+  std::vector<bool> Covers(const std::vector<std::string>& A, const std::vector<std::string>& B) {
+    std::vector<bool> r;
+    for (const auto& l : Run("geosop -a " + File("a", A) + " -b " + File("b", B) + " -f txt covers"))
+      r.push_back(l == "true");
+    return r;
+  }
+
+private:
+  std::string File(const std::string& Name, const std::vector<std::string>& Wkts) {
+    const std::string path = (FDir / (Name + ".wkt")).string();
+    std::ofstream o(path);
+    for (const auto& w : Wkts) o << w << '\n';
+    return path;
+  }
+  static std::vector<std::string> Run(const std::string& Command) {
+    std::vector<std::string> out;
+    if (FILE* p = ::popen(Command.c_str(), "r")) {
+      char buf[1 << 16];
+      std::string line;
+      while (std::fgets(buf, sizeof buf, p)) {
+        line += buf;
+        if (line.back() != '\n') continue;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        out.push_back(line);
+        line.clear();
+      }
+      if (!line.empty()) out.push_back(line);
+      ::pclose(p);
+    }
+    return out;
+  }
+  std::filesystem::path FDir;
+};
+
+bool Near(double A, double B) { return std::fabs(A - B) <= 1e-6 * std::max({1.0, std::fabs(A), std::fabs(B)}); }
+
+// Random geometry in whole millimetres. Areas have their vertices on multiples of 8 mm and their
+// edges along the axes, objects' areas lie 4 mm off that lattice, and lines and points start at
+// 1 mm and 3 mm off it and run along the axes or diagonally by multiples of 8 mm: every crossing
+// of a line or an edge with an area's edge is a whole millimetre, so the millimetre grid of the
+// area queries answers exactly, and nothing runs along or ends on an area's edge.
+class TRandomGeometry {
+public:
+  explicit TRandomGeometry(unsigned Seed) : FRng(Seed) {}
+
+  // A polygon of 1 to 4 columns along Y, each a range of X overlapping its neighbours', at a
+  // lattice offset; every third one has a rectangular hole in a column.
+  TLines Polygon(double Span, double MinSize, double MaxSize, int Offset) {
+    const std::int64_t g = 125;  // lattice points per metre
+    std::uniform_int_distribution<int> columns(1, 4), hole(0, 2);
+    std::uniform_int_distribution<std::int64_t> pos(0, static_cast<std::int64_t>(Span * g)),
+        width(static_cast<std::int64_t>(MinSize * g), static_cast<std::int64_t>(MaxSize * g));
+    const int n = columns(FRng);
+    std::vector<std::int64_t> y{pos(FRng)}, lo, hi;
+    for (int i = 0; i < n; ++i) y.push_back(y.back() + std::max<std::int64_t>(5 * g, width(FRng) / n));
+    lo.push_back(pos(FRng));
+    hi.push_back(lo.back() + width(FRng));
+    for (int i = 1; i < n; ++i) {
+      std::int64_t a, b;
+      do {
+        a = lo.back() + std::uniform_int_distribution<std::int64_t>(-10 * g, 10 * g)(FRng);
+        b = hi.back() + std::uniform_int_distribution<std::int64_t>(-10 * g, 10 * g)(FRng);
+      } while (a == lo.back() || b == hi.back() || b - a < 5 * g || a > hi.back() - g || b < lo.back() + g);
+      lo.push_back(a);
+      hi.push_back(b);
+    }
+    auto p = [&](std::int64_t Y, std::int64_t X) { return At((Y * 8 + Offset) / 1000.0, (X * 8 + Offset) / 1000.0); };
+    TDynCoordFArray ring;
+    for (int i = 0; i < n; ++i) {
+      ring.push_back(p(y[i], lo[i]));
+      ring.push_back(p(y[i + 1], lo[i]));
+    }
+    for (int i = n - 1; i >= 0; --i) {
+      ring.push_back(p(y[i + 1], hi[i]));
+      ring.push_back(p(y[i], hi[i]));
+    }
+    TLines rings{ring};
+    if (hole(FRng) == 0) {
+      const int i = std::uniform_int_distribution<int>(0, n - 1)(FRng);
+      // Within the column's rectangle, a metre from its sides.
+      const std::int64_t y1 = y[i] + g, y2 = y[i + 1] - g, x1 = lo[i] + g, x2 = hi[i] - g;
+      if (y2 - y1 > g && x2 - x1 > g) {
+        const std::int64_t a = std::uniform_int_distribution<std::int64_t>(y1, y2 - g)(FRng);
+        const std::int64_t b = std::uniform_int_distribution<std::int64_t>(a + g / 2, y2)(FRng);
+        const std::int64_t c = std::uniform_int_distribution<std::int64_t>(x1, x2 - g)(FRng);
+        const std::int64_t d = std::uniform_int_distribution<std::int64_t>(c + g / 2, x2)(FRng);
+        rings.push_back({p(a, c), p(b, c), p(b, d), p(a, d)});
+      }
+    }
+    return rings;
+  }
+
+  // A polyline of 1 to 3 segments along the axes or the diagonals, never turning back.
+  TDynCoordFArray Line(double Span) {
+    static const int dirs[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    std::uniform_int_distribution<int> segments(1, 3), dir(0, 7);
+    std::uniform_int_distribution<std::int64_t> length(5 * 125, 60 * 125);
+    std::int64_t y = Lattice(Span), x = Lattice(Span);
+    TDynCoordFArray line{At((y * 8 + 1) / 1000.0, (x * 8 + 3) / 1000.0)};
+    int last = -1;
+    for (int s = segments(FRng); s > 0; --s) {
+      int d;
+      do d = dir(FRng);
+      while (last >= 0 && (d == last || d == (last + 4) % 8));
+      last = d;
+      const std::int64_t l = length(FRng);
+      y += dirs[d][0] * l;
+      x += dirs[d][1] * l;
+      line.push_back(At((y * 8 + 1) / 1000.0, (x * 8 + 3) / 1000.0));
+    }
+    return line;
+  }
+
+  TMapCoordF Point(double Span) { return At((Lattice(Span) * 8 + 1) / 1000.0, (Lattice(Span) * 8 + 3) / 1000.0); }
+
+private:
+  std::int64_t Lattice(double Span) {
+    return std::uniform_int_distribution<std::int64_t>(0, static_cast<std::int64_t>(Span * 125))(FRng);
+  }
+  std::mt19937 FRng;
+};
+
+class LayerCommAreas : public LayerComm {
+protected:
+  void SetUp() override {
+    LayerComm::SetUp();
+    if (!HaveGeosop()) GTEST_SKIP() << "geosop (package geos-bin) is missing: the areas are checked against GEOS";
+  }
+
+  // Areas at Level numbered from 1, and decoys: areas of the levels beside it and lines of the
+  // level, which the operations must not take for areas.
+  std::map<std::int32_t, TLines> WriteAreas(const Ref<IGrfFile>& F, TRandomGeometry& G, std::uint16_t Level,
+                                            int Count, double Span) {
+    std::map<std::int32_t, TLines> areas;
+    for (int n = 1; n <= Count; ++n) {
+      areas[n] = G.Polygon(Span, 15, 90, 0);
+      Insert(F, AreaObj(areas[n]), Level, n);
+    }
+    for (int n = 1; n <= Count / 2; ++n)
+      Insert(F, AreaObj(G.Polygon(Span, 15, 90, 0)), static_cast<std::uint16_t>(Level + (n % 2 ? 1 : -1)), 500 + n);
+    for (int n = 1; n <= 5; ++n) Insert(F, LineObj(G.Line(Span)), Level, n);
+    return areas;
+  }
+
+  TGeos Geos;
+};
+
+// The area of the level holding the largest share of an object (area, line or point) is the one
+// with the largest share of GEOS's intersection, when the shares sum to more than the limit.
+TEST_F(LayerCommAreas, LocateArea1AgreesWithGeos) {
+  Ref<IGrfFile> f = OpenFile("Thema");
+  TRandomGeometry g(20261217);
+  const std::uint16_t level = 5;
+  const auto areas = WriteAreas(f, g, level, 24, 250);
+  std::vector<std::string> areaWkts;
+  std::vector<std::int32_t> numbers;
+  for (const auto& [n, rings] : areas) {
+    numbers.push_back(n);
+    areaWkts.push_back(PolygonWkt(rings));
+  }
+
+  std::vector<Ref<IGrfObject>> objects;
+  std::vector<std::string> areaObjs, lineObjs, pointObjs;
+  for (int i = 0; i < 30; ++i) {
+    const TLines rings = g.Polygon(250, 5, 40, 4);
+    objects.push_back(AreaObj(rings));
+    areaObjs.push_back(PolygonWkt(rings));
+  }
+  for (int i = 0; i < 30; ++i) {
+    const TDynCoordFArray l = g.Line(250);
+    objects.push_back(LineObj(l));
+    lineObjs.push_back(LinesWkt({l}));
+  }
+  for (int i = 0; i < 40; ++i) {
+    const TMapCoordF p = g.Point(250);
+    objects.push_back(PointObj(p));
+    pointObjs.push_back(PointWkt(p));
+  }
+  // Shares per object and area: the intersection's measure over the object's own.
+  const std::size_t na = areaWkts.size();
+  std::vector<std::vector<double>> shares;
+  {
+    const auto ia = Geos.IntersectionMeasure(areaObjs, areaWkts, WktArea);
+    std::vector<double> oa, ol;
+    for (const auto& w : areaObjs) oa.push_back(WktArea(w));
+    const auto il = Geos.IntersectionMeasure(lineObjs, areaWkts, WktLength);
+    for (const auto& w : lineObjs) ol.push_back(WktLength(w));
+    const auto cp = Geos.Covers(areaWkts, pointObjs);
+    ASSERT_EQ(ia.size(), areaObjs.size() * na);
+    ASSERT_EQ(oa.size(), areaObjs.size());
+    ASSERT_EQ(il.size(), lineObjs.size() * na);
+    ASSERT_EQ(ol.size(), lineObjs.size());
+    ASSERT_EQ(cp.size(), pointObjs.size() * na);
+    for (std::size_t i = 0; i < areaObjs.size(); ++i) {
+      shares.emplace_back();
+      for (std::size_t a = 0; a < na; ++a) shares.back().push_back(ia[i * na + a] / oa[i]);
+    }
+    for (std::size_t i = 0; i < lineObjs.size(); ++i) {
+      shares.emplace_back();
+      for (std::size_t a = 0; a < na; ++a) shares.back().push_back(il[i * na + a] / ol[i]);
+    }
+    for (std::size_t i = 0; i < pointObjs.size(); ++i) {
+      shares.emplace_back();
+      for (std::size_t a = 0; a < na; ++a) shares.back().push_back(cp[a * pointObjs.size() + i] ? 1.0 : 0.0);
+    }
+  }
+
+  int winners = 0, zeros = 0, ties = 0;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    SCOPED_TRACE("object " + std::to_string(i));
+    const std::vector<std::int32_t> order = ReadOrder(f, level, MapRectBounds(objects[i]->Rect(0)));
+    std::map<std::int32_t, double> share;
+    double total = 0;
+    for (std::size_t a = 0; a < na; ++a) {
+      share[numbers[a]] = shares[i][a];
+      total += shares[i][a];
+      // Areas whose extents miss the object's have nothing of it.
+      if (std::find(order.begin(), order.end(), numbers[a]) == order.end()) {
+        EXPECT_LT(shares[i][a], 1e-9);
+      }
+    }
+    double best = 0;
+    for (std::int32_t n : order) best = std::max(best, share[n]);
+    std::int32_t first = 0;
+    int tied = 0;
+    for (std::int32_t n : order)
+      if (best > 0 && Near(share[n], best)) {
+        if (!first) first = n;
+        ++tied;
+      }
+    ties += tied > 1;
+    for (double sum : {0.0, 0.3, 0.6, 0.999}) {
+      if (Near(total, sum)) continue;  // on the limit itself either answer stands
+      const std::uint32_t got = TLayerComm::LocateArea1(f, level, sum, objects[i]);
+      if (total > sum) {
+        EXPECT_EQ(got, static_cast<std::uint32_t>(first)) << "sum " << sum << " total " << total;
+        ++winners;
+      } else {
+        EXPECT_EQ(got, 0u) << "sum " << sum << " total " << total;
+        ++zeros;
+      }
+    }
+  }
+  // Both answers and ties occur: the comparison is not idle.
+  EXPECT_GT(winners, 50);
+  EXPECT_GT(zeros, 50);
+  EXPECT_GT(ties, 3);
+}
+
+// The limit, ties and touching, on areas small enough to reckon by hand.
+TEST_F(LayerComm, LocateArea1EdgeCases) {
+  Ref<IGrfFile> f = OpenFile("Thema");
+  const std::uint16_t level = 2;
+  // Two areas side by side, each half of the object below; a copy of the first; one far away.
+  const TDynCoordFArray left = Box(0, 0, 20, 10), right = Box(2, 10, 18, 10);
+  Insert(f, AreaObj({left}), level, 7);
+  Insert(f, AreaObj({right}), level, 3);
+  Insert(f, AreaObj({Box(500, 500, 10, 10)}), level, 9);
+  Insert(f, AreaObj({Box(40, 0, 20, 20)}), level, 11);
+  Insert(f, AreaObj({Box(40, 0, 20, 20)}), level, 12);
+  const Ref<IGrfObject> half = AreaObj({Box(5, 5, 10, 10)});
+  const auto firstOf = [&](const Ref<IGrfObject>& Obj, std::set<std::int32_t> Among) {
+    for (std::int32_t n : ReadOrder(f, level, MapRectBounds(Obj->Rect(0))))
+      if (Among.count(n)) return static_cast<std::uint32_t>(n);
+    return 0u;
+  };
+  const Ref<IGrfObject> inCopies = AreaObj({Box(45, 5, 5, 5)});
+  const struct {
+    const char* What;
+    Ref<IGrfObject> Obj;
+    double Sum;
+    std::uint32_t Want;
+  } cases[] = {
+      // Shares 0.5 and 0.5: the first read keeps the tie.
+      {"tie of halves", half, 0.9, firstOf(half, {3, 7})},
+      {"halves sum to the limit", half, 1.0, 0},
+      {"tie of equal areas", inCopies, 0.5, firstOf(inCopies, {11, 12})},
+      // One area holds all of it, yet the shares sum to no more than the limit.
+      {"point wholly in one area, limit 1", PointObj(At(3, 3)), 1.0, 0},
+      {"area wholly in one area, limit 1", AreaObj({Box(1.234, 2.345, 3.456, 4.567)}), 1.0, 0},
+      {"area wholly in one area, limit below", AreaObj({Box(1.234, 2.345, 3.456, 4.567)}), 0.99, 7},
+      {"line wholly in one area, limit 1", LineObj({At(1.5, 1.5), At(17.25, 8.75), At(3, 9)}), 1.0, 0},
+      {"point wholly in one area, limit below", PointObj(At(3, 3)), 0.99, 7},
+      {"point in two equal areas", PointObj(At(50, 10)), 1.5, firstOf(PointObj(At(50, 10)), {11, 12})},
+      {"point in two equal areas, limit 2", PointObj(At(50, 10)), 2.0, 0},
+      {"point in no area", PointObj(At(300, 300)), 0.0, 0},
+      {"line in the right area", LineObj({At(4, 12), At(18, 18)}), 0.5, 3},
+      {"line touching the corner from outside", LineObj({At(25, 15), At(15, 25)}), 0.0, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TLayerComm::LocateArea1(f, level, c.Sum, c.Obj), c.Want) << c.What;
+  // The tied ones are read in different orders, so "first read" is not "lowest number".
+  EXPECT_EQ(firstOf(half, {3, 7}), 7u) << "the area of the lower extent is read first";
+  EXPECT_EQ(TLayerComm::LocateArea1(nullptr, level, 0, half), 0u);
+  EXPECT_EQ(TLayerComm::LocateArea1(f, level, 0, nullptr), 0u);
+}
+
+// The pieces of a line inside each area of the level, against GEOS's intersections.
+TEST_F(LayerCommAreas, LineIntersectionAgreesWithGeos) {
+  Ref<IGrfFile> f = OpenFile("Thema");
+  TRandomGeometry g(777);
+  const std::uint16_t level = 8;
+  const auto areas = WriteAreas(f, g, level, 24, 250);
+  std::vector<std::string> areaWkts;
+  std::vector<std::int32_t> numbers;
+  for (const auto& [n, rings] : areas) {
+    numbers.push_back(n);
+    areaWkts.push_back(PolygonWkt(rings));
+  }
+  std::vector<TDynCoordFArray> lines;
+  std::vector<std::string> lineWkts;
+  for (int i = 0; i < 60; ++i) {
+    lines.push_back(g.Line(250));
+    lineWkts.push_back(LinesWkt({lines.back()}));
+  }
+  const auto lengths = Geos.IntersectionMeasure(lineWkts, areaWkts, WktLength);
+  ASSERT_EQ(lengths.size(), lines.size() * areaWkts.size());
+
+  std::map<std::int32_t, std::vector<std::string>> piecesOf;  // per area, for the check below
+  std::map<std::int32_t, std::vector<double>> sizesOf;
+  std::size_t entries = 0, missed = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i));
+    std::map<std::int32_t, double> inside;
+    for (std::size_t a = 0; a < areaWkts.size(); ++a) inside[numbers[a]] = lengths[i * areaWkts.size() + a];
+    std::vector<std::pair<std::int32_t, double>> want;
+    for (std::int32_t n : ReadOrder(f, level, LinesRect({lines[i]}, 0)))
+      if (inside[n] > 1e-9) want.push_back({n, inside[n]});
+    TIntersections got{TIntersection{99, 1, {}}};  // the list is refilled, not appended to
+    TLayerComm::LineIntersectionInternall(f, level, got, {lines[i]});
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].Number, want[k].first);
+      EXPECT_TRUE(Near(got[k].Size, want[k].second)) << got[k].Size << " " << want[k].second;
+      EXPECT_TRUE(Near(LinesLength(got[k].Lines), got[k].Size));
+      piecesOf[got[k].Number].push_back(LinesWkt(got[k].Lines));
+      sizesOf[got[k].Number].push_back(got[k].Size);
+    }
+    entries += got.size();
+    missed += got.empty();
+  }
+  EXPECT_GT(entries, 40u);
+  EXPECT_GT(missed, 3u);
+  // The pieces lie in their area: all of their length is inside it.
+  for (std::size_t a = 0; a < areaWkts.size(); ++a) {
+    const auto& pieces = piecesOf[numbers[a]];
+    if (pieces.empty()) continue;
+    const auto in = Geos.IntersectionMeasure(pieces, {areaWkts[a]}, WktLength);
+    ASSERT_EQ(in.size(), pieces.size());
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+      EXPECT_TRUE(Near(in[k], sizesOf[numbers[a]][k])) << "area " << numbers[a] << ": " << pieces[k];
+  }
+}
+
+TEST_F(LayerCommAreas, LineIntersectionLeavesOutAreasTheLineOnlyTouches) {
+  Ref<IGrfFile> f = OpenFile("Thema");
+  const std::uint16_t level = 3;
+  Insert(f, AreaObj({Box(0, 0, 10, 10)}), level, 1);
+  Insert(f, AreaObj({Box(0, 20, 10, 10)}), level, 2);
+  Insert(f, AreaObj({Box(0, 40, 10, 10)}), level, 3);
+  // Ends on the first area's edge and turns away, touches the second's corner, crosses the third.
+  const TDynCoordFArray line{At(5, -5), At(5, 0),   At(15, -5), At(15, 15), At(10, 20),
+                             At(15, 25), At(15, 38), At(5, 48),  At(5, 60)};
+  TIntersections got;
+  TLayerComm::LineIntersectionInternall(f, level, got, {line});
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].Number, 3);
+  const std::vector<std::string> geos = {LinesWkt({line})};
+  const auto want = Geos.IntersectionMeasure(geos, {PolygonWkt({Box(0, 40, 10, 10)})}, WktLength);
+  ASSERT_EQ(want.size(), 1u);
+  EXPECT_TRUE(Near(got[0].Size, want[0])) << got[0].Size << " " << want[0];
+  const auto touched = Geos.IntersectionMeasure(geos, {PolygonWkt({Box(0, 0, 10, 10)}), PolygonWkt({Box(0, 20, 10, 10)})},
+                                                WktLength);
+  EXPECT_EQ(touched, (std::vector<double>{0, 0})) << "GEOS finds no length in the touched areas either";
+}
+
+// The last area element of the tiled store that contains a point, against GEOS's covers.
+TEST_F(LayerCommAreas, LocateArea2AgreesWithGeos) {
+  TJivError err;
+  Ref<IPileFile> pile = TPileFile::Open(Session, "DATA", "Thema_Pile", "", true, err);
+  ASSERT_TRUE(pile) << err.ToString();
+  ASSERT_TRUE(pile->Clear({TPileReducedLevel{100, 0, 0.0}}));
+  std::mt19937 rng(4242);
+  std::uniform_real_distribution<double> pos(0, 400), jit(0, 0.8), unit(0, 1);
+  const std::uint16_t level = 4;
+  auto mm = [](double V) { return std::nearbyint(V * 1000) / 1000; };
+  // Star-shaped areas (some with a square hole about their centre) at the level, decoys beside it.
+  std::map<std::int32_t, TLines> areas;
+  std::vector<TLines> all;
+  for (int n = 1; n <= 60; ++n) {
+    const int k = 6 + n % 9;
+    const double cy = pos(rng), cx = pos(rng), rmin = 10 + 10 * unit(rng), rmax = rmin + 60 * unit(rng);
+    TDynCoordFArray ring;
+    for (int i = 0; i < k; ++i) {
+      const double v = (i + jit(rng)) * TwoPi / k, d = rmin + (rmax - rmin) * unit(rng);
+      ring.push_back(At(mm(cy + d * std::sin(v)), mm(cx + d * std::cos(v))));
+    }
+    TLines rings{ring};
+    if (n % 3 == 0) {
+      const double h = mm(0.3 * rmin);
+      rings.push_back(Box(mm(cy) - h, mm(cx) - h, 2 * h, 2 * h));
+    }
+    const std::uint16_t l = n <= 40 ? level : static_cast<std::uint16_t>(n % 2 ? level + 1 : level - 1);
+    Ref<IPileArea> a = QueryInterface<IPileArea>(CreatePileElement(pkArea));
+    a->SetDescription(rings);
+    a->SetIdt(TGrfIdt::Make(3, l, 0, n));
+    a->SetLevel(l);
+    ASSERT_TRUE(pile->Write(a));
+    if (l == level) areas[n] = rings;
+    all.push_back(rings);
+  }
+  ASSERT_TRUE(pile->Flush());
+
+  // Points a centimetre or more from every outline and tile border, where the rounding of the
+  // tiles' pieces to the millimetre grid cannot decide.
+  auto clear = [&](const TMapCoordF& P) {
+    const double ty = std::fmod(P.Y, 100), tx = std::fmod(P.X, 100);
+    if (std::min({ty, 100 - ty, tx, 100 - tx}) < 0.01) return false;
+    for (const auto& rings : all)
+      for (const auto& r : rings)
+        for (std::size_t i = 0; i < r.size(); ++i)
+          if (DistanceToPolyline(P, {r[i], r[(i + 1) % r.size()]}) < 0.01) return false;
+    return true;
+  };
+  std::vector<TMapCoordF> points;
+  while (points.size() < 150) {
+    const TMapCoordF p = At(mm(pos(rng) - 20 + 40 * unit(rng)), mm(pos(rng)));
+    if (clear(p)) points.push_back(p);
+  }
+  std::vector<std::string> areaWkts, pointWkts;
+  std::vector<std::int32_t> numbers;
+  for (const auto& [n, rings] : areas) {
+    numbers.push_back(n);
+    areaWkts.push_back(PolygonWkt(rings));
+  }
+  for (const auto& p : points) pointWkts.push_back(PointWkt(p));
+  const auto covers = Geos.Covers(areaWkts, pointWkts);
+  ASSERT_EQ(covers.size(), areaWkts.size() * points.size());
+
+  int found = 0, none = 0, several = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    SCOPED_TRACE("point " + std::to_string(i));
+    std::set<std::int32_t> holding;
+    for (std::size_t a = 0; a < areaWkts.size(); ++a)
+      if (covers[a * points.size() + i]) holding.insert(numbers[a]);
+    // The elements the store hands out at the point, in its order: each area once at most.
+    std::vector<std::int32_t> order;
+    ASSERT_EQ(pile->ReadRect(pmNone, "", {level}, TPileKindArray{pkArea}, 0, TMapRectF{points[i], points[i], 0}, nullptr,
+                             [&](const Ref<IPileElement>& e) { order.push_back(e->Number()); }, nullptr, true),
+              lrOK);
+    ASSERT_EQ(std::set<std::int32_t>(order.begin(), order.end()).size(), order.size());
+    std::int32_t want = 0;
+    for (std::int32_t n : order)
+      if (holding.count(n)) want = n;
+    for (std::int32_t n : holding) EXPECT_TRUE(std::find(order.begin(), order.end(), n) != order.end()) << n;
+    EXPECT_EQ(TLayerComm::LocateArea2(pile, level, points[i]), static_cast<std::uint32_t>(want));
+    found += want != 0;
+    none += holding.empty();
+    several += holding.size() > 1;
+  }
+  EXPECT_GT(found, 30);
+  EXPECT_GT(none, 10);
+  EXPECT_GT(several, 5);
+  EXPECT_EQ(TLayerComm::LocateArea2(pile, level, At(5000, 5000)), 0u) << "far from every area";
+  EXPECT_EQ(TLayerComm::LocateArea2(nullptr, level, points[0]), 0u);
 }
 
 }  // namespace layer_comm_test
