@@ -447,6 +447,15 @@ TEST_F(LayerComm, IdentificationByMeasureOrByTheMaskedDrawing) {
       EXPECT_TRUE(canvas->Events.empty());
     }
   }
+  // Without a canvas only the measure identifies: level 1 is the area a third inside, level 2 the
+  // line the bitmap would have hit.
+  for (std::uint16_t l : {1, 2}) {
+    Ref<IMapObjects> found = MakeRef<TMapObjects>();
+    auto e = l == 1 ? Worker<tObjArea>(twIdent, nullptr, found) : Worker<TObjLine>(twIdent, nullptr, found);
+    e->SetRect(rect);
+    ASSERT_EQ(ReadLevel(f, l, *e), lrOK);
+    EXPECT_EQ(found->Count(), l == 1 ? 1 : 0) << l;
+  }
 }
 
 // A record that does not load is named in the drawing report and skipped: the object that still
@@ -486,6 +495,15 @@ TEST_F(LayerComm, ARecordThatDoesNotLoadIsReportedAndSkipped) {
     }
     EXPECT_EQ(Process->Steps, 4) << "records that do not load are counted too";
   }
+  // Without a drawing report the records are skipped all the same.
+  Reg->ViewPaintMgr = nullptr;
+  Report->Report.clear();
+  auto canvas = MakeRef<TRecCanvas>();
+  auto e = Worker<tObjArea>(twPaint, Ref<IMapCanvas>(canvas), nullptr);
+  ASSERT_EQ(ReadLevel(f, 1, *e), lrOK);
+  e->RecExecute(&bare.R);
+  EXPECT_EQ(canvas->Begun(), (std::vector<std::int32_t>{1, 3}));
+  EXPECT_TRUE(Report->Report.empty());
 }
 
 // The loading callback fills the object, replaces it by another or clears it to skip the record.
