@@ -674,6 +674,7 @@ class TWktMeasure {
 public:
   explicit TWktMeasure(const std::string& Wkt) : FText(Wkt) { Geometry(); }
   double Area = 0, Length = 0;
+  int Lines = 0;  // line strings
   bool Failed = false;
 
 private:
@@ -738,6 +739,7 @@ private:
     }
   }
   void LineString() {
+    ++Lines;
     const auto l = Sequence();
     for (std::size_t i = 0; i + 1 < l.size(); ++i)
       Length += std::hypot(l[i + 1].first - l[i].first, l[i + 1].second - l[i].second);
@@ -802,12 +804,16 @@ public:
   std::vector<double> IntersectionMeasure(const std::vector<std::string>& A, const std::vector<std::string>& B,
                                           double (*Measure)(const std::string&)) {
     std::vector<double> r;
-    for (const auto& w : Run("geosop -a " + File("a", A) + " -b " + File("b", B) + " -f txt intersection")) {
+    for (const auto& w : Intersections(A, B)) {
       const TWktMeasure m(w);
       EXPECT_FALSE(m.Failed) << w;
       r.push_back(Measure(w));
     }
     return r;
+  }
+  // Each pair's intersection in well-known text.
+  std::vector<std::string> Intersections(const std::vector<std::string>& A, const std::vector<std::string>& B) {
+    return Run("geosop -a " + File("a", A) + " -b " + File("b", B) + " -f txt intersection");
   }
   // Whether A covers B, per pair.
   std::vector<bool> Covers(const std::vector<std::string>& A, const std::vector<std::string>& B) {
@@ -1185,6 +1191,81 @@ TEST_F(LayerCommAreas, LineIntersectionLeavesOutAreasTheLineOnlyTouches) {
   EXPECT_EQ(touched, (std::vector<double>{0, 0})) << "GEOS finds no length in the touched areas either";
 }
 
+// A star-shaped area about a centre in whole millimetres, with a square hole about the centre when
+// asked (the star holds the disc of 0.69 of its least radius).
+TLines Star(std::mt19937& Rng, int Corners, double Cy, double Cx, double RMin, double RMax, bool Hole) {
+  std::uniform_real_distribution<double> jit(0, 0.8), unit(0, 1);
+  auto mm = [](double V) { return std::nearbyint(V * 1000) / 1000; };
+  TDynCoordFArray ring;
+  for (int i = 0; i < Corners; ++i) {
+    const double v = (i + jit(Rng)) * TwoPi / Corners, d = RMin + (RMax - RMin) * unit(Rng);
+    ring.push_back(At(mm(Cy + d * std::sin(v)), mm(Cx + d * std::cos(v))));
+  }
+  TLines rings{ring};
+  if (Hole) {
+    const double h = mm(0.3 * RMin);
+    rings.push_back(Box(mm(Cy) - h, mm(Cx) - h, 2 * h, 2 * h));
+  }
+  return rings;
+}
+
+// On slanted edges the crossings fall between the millimetres of the area queries' grid: each end
+// of a piece may then lie up to a millimetre from GEOS's (the grid's bound), and nothing more.
+TEST_F(LayerCommAreas, LineIntersectionOnSlantedAreasStaysWithinTheGrid) {
+  Ref<IGrfFile> f = OpenFile("Slant");
+  std::mt19937 rng(9001);
+  std::uniform_real_distribution<double> pos(0, 300), unit(0, 1);
+  auto mm = [](double V) { return std::nearbyint(V * 1000) / 1000; };
+  const std::uint16_t level = 6;
+  std::vector<std::string> areaWkts;
+  std::vector<std::int32_t> numbers;
+  for (int n = 1; n <= 30; ++n) {
+    const double rmin = 8 + 10 * unit(rng);
+    const TLines rings = Star(rng, 5 + n % 8, pos(rng), pos(rng), rmin, rmin + 50 * unit(rng), n % 4 == 0);
+    Insert(f, AreaObj(rings), level, n);
+    numbers.push_back(n);
+    areaWkts.push_back(PolygonWkt(rings));
+  }
+  std::vector<TDynCoordFArray> lines;
+  std::vector<std::string> lineWkts;
+  for (int i = 0; i < 60; ++i) {
+    TDynCoordFArray l;
+    for (int k = 0; k < 2 + i % 3; ++k) l.push_back(At(mm(pos(rng)), mm(pos(rng))));
+    lines.push_back(l);
+    lineWkts.push_back(LinesWkt({l}));
+  }
+  const auto inter = Geos.Intersections(lineWkts, areaWkts);
+  ASSERT_EQ(inter.size(), lines.size() * areaWkts.size());
+
+  int compared = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i));
+    TIntersections got;
+    TLayerComm::LineIntersectionInternall(f, level, got, {lines[i]});
+    // In reading order, each area once, none empty.
+    const std::vector<std::int32_t> order = ReadOrder(f, level, LinesRect({lines[i]}, 0));
+    std::size_t at = 0;
+    std::map<std::int32_t, const TIntersection*> ours;
+    for (const auto& e : got) {
+      while (at < order.size() && order[at] != e.Number) ++at;
+      ASSERT_LT(at, order.size()) << "area " << e.Number << " out of the reading order";
+      ++at;
+      EXPECT_GT(e.Size, 0);
+      ours[e.Number] = &e;
+    }
+    for (std::size_t a = 0; a < areaWkts.size(); ++a) {
+      const TWktMeasure m(inter[i * areaWkts.size() + a]);
+      ASSERT_FALSE(m.Failed) << inter[i * areaWkts.size() + a];
+      const auto it = ours.find(numbers[a]);
+      const double size = it == ours.end() ? 0 : it->second->Size;
+      const int pieces = std::max({1, m.Lines, it == ours.end() ? 0 : static_cast<int>(it->second->Lines.size())});
+      EXPECT_NEAR(size, m.Length, 2 * pieces * 0.001 + 1e-6 * m.Length) << "area " << numbers[a];
+      compared += m.Length > 0;
+    }
+  }
+  EXPECT_GT(compared, 40);
+}
+
 // The last area element of the tiled store that contains a point, against GEOS's covers.
 TEST_F(LayerCommAreas, LocateArea2AgreesWithGeos) {
   TJivError err;
@@ -1192,25 +1273,15 @@ TEST_F(LayerCommAreas, LocateArea2AgreesWithGeos) {
   ASSERT_TRUE(pile) << err.ToString();
   ASSERT_TRUE(pile->Clear({TPileReducedLevel{100, 0, 0.0}}));
   std::mt19937 rng(4242);
-  std::uniform_real_distribution<double> pos(0, 400), jit(0, 0.8), unit(0, 1);
+  std::uniform_real_distribution<double> pos(0, 400), unit(0, 1);
   const std::uint16_t level = 4;
   auto mm = [](double V) { return std::nearbyint(V * 1000) / 1000; };
-  // Star-shaped areas (some with a square hole about their centre) at the level, decoys beside it.
+  // Star-shaped areas (every third with a hole) at the level, decoys beside it.
   std::map<std::int32_t, TLines> areas;
   std::vector<TLines> all;
   for (int n = 1; n <= 60; ++n) {
-    const int k = 6 + n % 9;
-    const double cy = pos(rng), cx = pos(rng), rmin = 10 + 10 * unit(rng), rmax = rmin + 60 * unit(rng);
-    TDynCoordFArray ring;
-    for (int i = 0; i < k; ++i) {
-      const double v = (i + jit(rng)) * TwoPi / k, d = rmin + (rmax - rmin) * unit(rng);
-      ring.push_back(At(mm(cy + d * std::sin(v)), mm(cx + d * std::cos(v))));
-    }
-    TLines rings{ring};
-    if (n % 3 == 0) {
-      const double h = mm(0.3 * rmin);
-      rings.push_back(Box(mm(cy) - h, mm(cx) - h, 2 * h, 2 * h));
-    }
+    const double rmin = 10 + 10 * unit(rng);
+    const TLines rings = Star(rng, 6 + n % 9, pos(rng), pos(rng), rmin, rmin + 60 * unit(rng), n % 3 == 0);
     const std::uint16_t l = n <= 40 ? level : static_cast<std::uint16_t>(n % 2 ? level + 1 : level - 1);
     Ref<IPileArea> a = QueryInterface<IPileArea>(CreatePileElement(pkArea));
     a->SetDescription(rings);
