@@ -537,6 +537,9 @@ Ref<IGrfSystemInfo> TGrfFile::SystemInfo() {
     default: maxAge = 1.0 / 24; break;
   }
   if (!FSysInfo || FUpdated || Now() - FSysReaded > maxAge || maxAge == 0) LoadSystemInfo();
+  // A file that has never been summed (new, or stored before it kept a summary) is summed now and
+  // keeps it: without a summary the rectangle reader could not read it at all.
+  if (!FSysInfo && Table()) CalcSystemInfo();
   return FSysInfo;
 }
 

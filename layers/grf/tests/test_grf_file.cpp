@@ -600,6 +600,27 @@ TEST_F(GrfFile, TheSqlReadersRunOneSelectAndRefuseAnotherStatement) {
   EXPECT_EQ(f->ObjCount(), 12);
 }
 
+// A file never summed (made here, written without a calculation) is summed by its first
+// rectangle read, which finds what was written, and keeps the summary it made.
+TEST_F(GrfFile, AFileWithoutASummaryIsSummedByItsFirstRead) {
+  Ref<IGrfFile> f = OpenFile("Novy");
+  std::mt19937 rng(5);
+  for (int i = 0; i < 20; ++i) {
+    Ref<IGrfObject> o = MakeObject(3, rng, 30, false);
+    o->SetIdt(TGrfIdt::Make(3, 1, 0, i + 1));
+    ASSERT_TRUE(f->ObjectInsert(o, true));
+  }
+  int n = 0;
+  const TMapRectF all{TMapCoordF{GY0 - 100, GX0 - 100}, TMapCoordF{GY0 + 5200, GX0 + 5200}, 0};
+  EXPECT_EQ(f->ReadRecordsRect(pmNone, "", {3}, {1}, roLevel, all, "", TMapSpread{}, rdForward, [&](void*) { ++n; }), lrOK);
+  EXPECT_EQ(n, 20);
+  ASSERT_TRUE(f->SystemInfo());
+  EXPECT_EQ(f->SystemInfo()->GlobalCount(), 20);
+  f->Close();
+  f = OpenFile("Novy");
+  EXPECT_TRUE(f->LoadSystemInfo()) << "the summary made by the read is stored";
+}
+
 TEST_F(GrfFile, SetDeletesMarkTheFileChangedAndItsSummaryIsRecalculatedOnClose) {
   Ref<IGrfFile> f = OpenFile();
   std::mt19937 rng(7);
