@@ -47,6 +47,14 @@ public:
   virtual bool RegisteredLevelKinds(std::uint16_t Level, TDroKinds& Kinds) = 0;
   // Whether the group editing mode is the active operating mode.
   virtual bool GroupEditing() = 0;
+
+  // What the settings pages of a file show: the colours of its palette, the "number=name" lines
+  // of the style (or label) themes of its style table, the names of its saved selections, and
+  // whether the application draws the stationing of lines.
+  virtual TPalette FilePalette(const TJivFullName& Table) { return {}; }
+  virtual std::vector<std::string> ThemeLines(const TJivFullName& StyleTable, bool Labels) { return {}; }
+  virtual std::vector<std::string> FileSavedSelections(const TJivFullName& Table) { return {}; }
+  virtual bool UseStationing() { return false; }
 };
 
 // What the configuration of the vector layer asks besides.
@@ -111,6 +119,8 @@ public:
   virtual void AppDisplayLoadValue(TWdaActionType ActionType, IldItem* Item, int WinId) {}
   virtual void AppDisplaySaveValue(TWdaActionType ActionType, IldItem* Item, int WinId, bool Value) {}
   virtual void DrawMaskToolbarUpdate() {}
+  // Whether the application module of object locks is enabled (its option is offered only then).
+  virtual bool LocksEnabled() { return false; }
 };
 
 }  // namespace korvi

@@ -1,5 +1,8 @@
 #include "layers/grf/S_GRFFileCfg.h"
 
+#include "config/I_CfgFrame.h"
+#include "objects/nonvisual/T_ObjLevels.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -517,9 +520,164 @@ void TGrfFileCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Sectio
   FStatCfg->SaveConfiguration(Cfg, S + "\\Stat");
 }
 
-void TGrfFileCfg::RegisterConfiguration(const Ref<ICfgReg>&, const std::string&, const std::string&) {
-  // The file's pages are pages of the layer's settings: the layer registers them with their
-  // activation handlers, over the keys this object loads and saves.
+void TGrfFileCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                                        const std::string& Description) {
+  if (!Cfg) return;
+  const std::string T = FTable.TableName;
+  const std::string S = Section, D = Description;
+  const TGrfFileCfgRec def;
+  Cfg->RegisterFrame(S, D, "Nastavení parametrů souboru " + T, TOnActivateCfgUniFrame([def](ICfgUniFrame* F) {
+    F->WindowCheck(0, 0, "Draw", "Kreslení", "", true);
+    F->WindowCheck(0, 1, "Ident", "Identifikace", "", true);
+    F->WindowCheck(1, 0, "LabelDraw", "Kreslení popisek", "", true);
+    F->ScaleRange(2, 0, "ScaleRange", "Zobrazovat v rozsahu", "", def.ScaleRange);
+    F->ScaleRange(3, 0, "LabelScaleRange", "Zobrazovat popisky v rozsahu", "", def.LabelScaleRange);
+    F->Combo(4, 0, "ReadingOrder", "Vykreslovací priorita",
+             "Vykreslovat v pořadí podle vrstev a druhů nebo podle druhů a vrstev", {"Vrstvy, druhy", "Druhy, vrstvy"}, 110,
+             0);
+    auto extent = [F](int Row, int Col, const char* Key, const char* Caption, const char* Hint, bool Metres, double Default) {
+      F->Float(Row, Col, Key, Caption, Hint, 0, Metres ? 1000 : 100, 1, 0, 55, "", Default);
+    };
+    extent(5, 0, "PointSpreadMeters", "Velikost bodů [m]", "Maximální velikost bodových objektů v metrech", true,
+           def.Spread.Point.Meters);
+    extent(5, 1, "PointSpreadPoints", "Velikost bodů [pt]", "Maximální velikost bodových objektů v bodech", false,
+           def.Spread.Point.Points);
+    extent(6, 0, "TextSpreadMeters", "Velikost textů [m]", "", true, def.Spread.Text.Meters);
+    extent(6, 1, "TextSpreadPoints", "Velikost textů [pt]", "", false, def.Spread.Text.Points);
+    extent(7, 0, "LineStyleSpreadMeters", "Velikost vzorku čáry [m]",
+           "Maximální velikost vzorku čáry v metrech (pro linii, plochu ...)", true, def.Spread.LineStyle.Meters);
+    extent(7, 1, "LineStyleSpreadPoints", "Velikost vzorku čáry [pt]",
+           "Maximální velikost vzorku čáry v bodech (pro linii, plochu ...)", false, def.Spread.LineStyle.Points);
+    F->Check(8, 0, "AcceptExpiried", "Akceptovat neplatné", "Kreslit i objekty s vypršelou dobou platnosti",
+             def.AcceptExpiried);
+  }));
+
+  IGrfFileCfgHost* host = FHost;
+  const TJivFullName table = FTable, style = FStyle;
+  const TLayerType layer = FLayerType;
+  auto palette = [host, table] { return host ? host->FilePalette(table) : TPalette{}; };
+  const TGrfObjectCfg od = DefaultGrfObjectCfg();
+  Cfg->RegisterFrame(S + "\\Monostyle", D + "\\Jednotný styl", "Atributy jednotného stylu souboru " + T,
+                     TOnActivateCfgUniFrame([od, palette](ICfgUniFrame* F) {
+                       const TOwnAttribs& a = od.Monostyle.OwnAttribs;
+                       const TPalette p = palette();
+                       F->Check(0, 0, "Use", "Použít", "", od.Monostyle.Use);
+                       F->Check(1, 0, "UseOutlineWidth", "Tloušťka obrysu", "", a.UseOutlineWidth);
+                       F->MapSize(1, 1, "OutlineWidth", "", "", msrPositive, a.OutlineWidth);
+                       F->Check(2, 0, "UseOutlineColor", "Barva obrysu", "", a.UseOutlineColor);
+                       F->PaletteColor(2, 1, "OutlineColorIndex", "", "", p, a.OutlineColor);
+                       F->Check(3, 0, "UseOutlineOpacity", "Sytost obrysu", "", a.UseOutlineOpacity);
+                       F->Opacity(3, 1, "OutlineOpacity", "", "", a.OutlineOpacity);
+                       F->Check(4, 0, "UseFillingColor", "Barva výplně", "", a.UseFillingColor);
+                       F->PaletteColor(4, 1, "FillingColorIndex", "", "", p, a.FillingColor);
+                       F->Check(5, 0, "UseFillingOpacity", "Sytost výplně", "", a.UseFillingOpacity);
+                       F->Opacity(5, 1, "FillingOpacity", "", "", a.FillingOpacity);
+                       F->Combo(6, 0, "TextAdaptation", "Text", "",
+                                {"pouze výplň (barvou obrysu)", "obrys a výplň"}, 250, a.TextAdaptation);
+                     }));
+  Cfg->RegisterFrame(
+      S + "\\ObjectCfg", D + "\\Kreslení objektů", "Způsob kreslení objektů souboru " + T,
+      TOnActivateCfgUniFrame([od, host, layer](ICfgUniFrame* F) {
+        auto zoom = [F](int Row, const char* Key, const char* Caption, const char* Hint, double Default) {
+          F->Float(Row, 0, Key, Caption, Hint, 0.01, 100, 0.1, 1, 80, "x", Default);
+        };
+        zoom(0, "PointZoom", "Zvětšení bodů", "Zvětšení bodových objektů", od.PointZoom);
+        zoom(1, "LineZoom", "Zvětšení tloušťky čar", "Zvětšení tloušťky čar všech objektů", od.LineZoom);
+        zoom(2, "HatchZoom", "Zvětšení velikosti šraf", "Zvětšení velikosti šraf všech objektů", od.HatchZoom);
+        F->Combo(3, 0, "SymbolRotation", "Natočení značek v pohledu",
+                 "Způsob natočení bodových objektů a textů v natočeném pohledu mapy",
+                 {"podle natočení objektu", "natočené podle objektu / nenatočené vodorovně", "vodorovně podle výřezu"}, 285,
+                 od.SymbolRotation);
+        F->Combo(4, 0, "LabelMode", "Text popisky", "Mód zobrazení obsahu popisky",
+                 {"z objektu", "názvy objektů", "identifikátory", "zkr. identifikátory + z objektu"}, 200, od.LabelMode);
+        F->Radio(5, 0, "LabelDisplayMode", "Atributy popisky", "Způsob barvení popisky",
+                 {"z konfigurace", "z objektu a stylu"}, od.LabelDisplayMode);
+        F->Radio(6, 0, "LineLabel", "Popiska linie", "Způsob kresby popisky u objektu linie",
+                 {"normálně", "podle čáry", "podle čáry když je místo"}, od.LineLabel);
+        F->Float(7, 0, "LineLabelStep", "Rozestup popisek linie", "Maximální rozestup popisky u objektu linie", 10,
+                 1000000, 50, 1, 80, "m", od.LineLabelStep);
+        F->Float(8, 0, "LineDirectionArrowStep", "Rozestup směrových šipek",
+                 "Maximální rozestup šipek pro směrovou orientaci linií", 10, 1000000, 50, 1, 80, "m",
+                 od.LineDirectionArrowStep);
+        F->MapSize(9, 0, "LineDirectionArrowSize", "Velikost šipek", "Velikost šipek pro směrovou orientaci linií",
+                   msrPositive, od.LineDirectionArrowSize);
+        F->Check(10, 0, "ShowUnknownPointDef", "Kreslit nenalezené definice",
+                 "Kreslit nenalezené definice pomocí symbolické značky (přeškrtnutý čtvereček)", od.ShowUnknownPointDef);
+        if (layer == ltGrf && host && host->UseStationing())
+          F->Float(11, 0, "LineStationingDist", "Vzdálenost staničení", "Vzdálenost pro staničení linie", 1, 100000, 50,
+                   0, 60, "m", od.LineStationingDist);
+      }));
+  Cfg->RegisterFrame(S + "\\Vertices", D + "\\Vrcholy", "Způsob zvýraznění vrcholů objektů " + T,
+                     TOnActivateCfgUniFrame([palette](ICfgUniFrame* F) {
+                       const TGrfVerticesCfgRec v;
+                       F->WindowCheck(0, 0, "Draw", "Zobrazovat vrcholy", "", false);
+                       F->ScaleRange(1, 0, "ScaleRange", "Rozsah", "", v.ScaleRange);
+                       F->Combo(2, 0, "Symbol", "Symbol", "",
+                                {"čtverec", "kostka", "křížek", "hvězda", "kosočtverec", "diamant", "kruh", "kolečko"}, 120,
+                                v.Symbol);
+                       F->Combo(3, 0, "Size", "Velikost", "", {"1", "3", "5", "7", "9", "11", "13", "15", "17", "19"}, 120,
+                                v.Size);
+                       F->PaletteColor(4, 0, "Color", "Barva", "", palette(), v.Color);
+                       F->Opacity(4, 1, "Opacity", "Krytí", "", v.Opacity);
+                     }));
+  // The levels and the groups of the file's levels object, as "number=name" lines.
+  auto levelLines = [host, table, layer] {
+    std::vector<std::string> out;
+    Ref<INVLevels> levels = host ? host->LevelsObject(layer, table, true) : nullptr;
+    if (!levels) return out;
+    for (int i = 0; i < levels->LevelCount(); ++i) {
+      const tGrfLevelRec r = levels->GetLevelRec(i);
+      out.push_back(std::to_string(r.Number) + "=" + r.Name);
+    }
+    for (int i = 0; i < levels->GroupCount(); ++i) {
+      const tGrfLevelRec r = levels->GetGroupRec(i);
+      out.push_back(std::to_string(GrfGroupIdBase + r.Number) + "=" + r.Name);
+    }
+    return out;
+  };
+  Cfg->RegisterFrame(S + "\\Levels", D + "\\Vrstvy", "Nastavení vrstev souboru " + T,
+                     TOnActivateDrawIdentTreeFrame([levelLines, layer](ICfgDrawIdentTreeFrame* F) {
+                       F->Items() = levelLines();
+                       F->SetDefaultDraw(true);
+                       F->SetDefaultIdent(true);
+                       F->SetActiveEnabled(layer == ltGrf);
+                       F->SetOrderEnabled(true);
+                     }));
+  Cfg->RegisterFrame(S + "\\Kinds", D + "\\Druhy", "Nastavení druhů souboru " + T,
+                     TOnActivateDrawIdentTreeFrame([layer](ICfgDrawIdentTreeFrame* F) {
+                       F->Items().clear();
+                       for (std::uint8_t k : DefaultGrfKindOrder) F->Items().push_back(std::to_string(k) + "=" + GrfKindName(k));
+                       F->SetDefaultDraw(true);
+                       F->SetDefaultIdent(true);
+                       F->SetActiveEnabled(layer == ltGrf);
+                       F->SetOrderEnabled(true);
+                     }));
+  Cfg->RegisterFrame(S + "\\Labels", D + "\\Popisky", "Nastavení popisek souboru " + T,
+                     TOnActivateDrawIdentTreeFrame([levelLines](ICfgDrawIdentTreeFrame* F) {
+                       F->Items() = levelLines();
+                       F->SetDefaultDraw(true);
+                       F->SetIdentEnabled(false);
+                       F->SetActiveEnabled(false);
+                       F->SetOrderEnabled(false);
+                     }));
+  FLabelCfg->RegisterConfiguration(Cfg, S + "\\LabelStyle", D + "\\Atributy popisky", "Atributy popisek objektů souboru " + T);
+  if (layer == ltGrf && host && host->UseStationing())
+    FStatCfg->RegisterConfiguration(Cfg, S + "\\Stat", D + "\\Atributy staničení", "Atributy staničení " + T);
+  if (layer == ltGrf || layer == ltSgf || layer == ltSap)
+    Cfg->RegisterFrame(S + "\\Style", D + "\\Styl", "Styly " + T,
+                       TOnActivateCfgUniFrame([host, style, table, layer](ICfgUniFrame* F) {
+                         F->ComboList(0, 0, "ActiveStyleTheme", "Aktivní téma stylů", "",
+                                      host ? host->ThemeLines(style, false) : std::vector<std::string>{}, 120, "0");
+                         F->ComboList(1, 0, "ActiveLabelTheme", "Aktivní téma popisek", "",
+                                      host ? host->ThemeLines(style, true) : std::vector<std::string>{}, 120, "0");
+                         if (layer != ltGrf) return;
+                         std::vector<std::string> masks{"="};
+                         if (host)
+                           for (const std::string& m : host->FileSavedSelections(table)) masks.push_back(m + "=" + m);
+                         F->ComboList(2, 0, "ActiveDrawMask", "Aktivní maska kreslení", "", masks, 120, "");
+                         F->Check(3, 0, "DrawMasked", "Kreslit maskované", "Kreslit zamaskované objekty jednotným stylem",
+                                  true);
+                       }));
 }
 
 }  // namespace korvi

@@ -7,6 +7,7 @@
 
 #include "dbaccess/R_JIV.h"
 #include "layers/grf/R_GrfCfgText.h"
+#include "config/I_CfgFrame.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "rtl/SysUtils.h"
 
@@ -386,6 +387,31 @@ void TLayerGrfCfg::UpdateActiveFile() {
 // --- the display tree -------------------------------------------------------------------------
 
 namespace korvi {
+
+void TLayerGrfCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                                         const std::string& Description) {
+  if (!Cfg) return;
+  IVectorLayerCfgHost* host = &FHost;
+  Cfg->RegisterFrame(Section, Description, "Aplikační soubory", TOnActivateCfgUniFrame([host](ICfgUniFrame* F) {
+    // While the log-in shows its server connection, the layer offers nothing to set.
+    if (!host->ConfigurationEnabled()) return;
+    F->WindowCheck(0, 0, "Draw", "Kreslení", "", true);
+    F->WindowCheck(0, 1, "Ident", "Identifikace", "", true);
+    F->ScaleRange(1, 0, "ScaleRange", "Zobrazovat v rozsahu", "", TMapScaleRange{0, 20000});
+    F->Combo(2, 0, "RenderQuality", "Kvalita kresby", "", {"společná", "standardní", "vysoká"}, 80, 0);
+    F->Check(3, 0, "AutoActiveFileChange", "Automatická změna aktivního souboru", "", true);
+    F->Combo(4, 0, "DrawEditedObject", "Zobrazovat editovaný objekt", "",
+             {"plná kresba", "průhledná kresba", "kreslit pouze tvar"}, 250, 0);
+    F->Numeric(5, 0, "MaxDrawEditedCount", "Max. zobrazeno při transformaci",
+               "Maximální počet zobrazovaných objektů při transformaci, duplikaci a zarovnání", 1, 10000, 10, 60, "obj",
+               100);
+    if (host->LocksEnabled()) F->Check(6, 0, "IgnoreOwnLock", "Ignorovat vlastní zámky", "", true);
+  }));
+  for (const TLayerGrfFileRec& rec : FFiles)
+    if (rec.Use && rec.Cfg)
+      rec.Cfg->RegisterConfiguration(Cfg, Section + "\\File-" + rec.Cfg->TableName(),
+                                     Description + "\\Soubor " + rec.Cfg->TableName());
+}
 
 namespace {
 

@@ -87,8 +87,9 @@ public:
   TGrfDrawCfg GetDrawCfg(const std::string& SharingName, const TJivFullName& Table) override;
   void LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
   void SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
-  // The settings pages of the layer come with their own unit.
-  void RegisterConfiguration(const Ref<ICfgReg>&, const std::string&, const std::string&) override {}
+  // The layer's settings page, then the pages of each file in use.
+  void RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                             const std::string& Description) override;
   // The layer's branch of the display tree: the layer, each file in use with its vertices,
   // themes, draw masks, label levels, levels and kinds.
   void WDADefine(const Ref<IldItem>& RootItem) override;

@@ -49,6 +49,8 @@ public:
   virtual void SaveLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) = 0;
   // The layer's configuration object (its branch of the display tree comes from it); none without.
   virtual Ref<IInterface> Settings() = 0;
+  // The layer's name where the user meets it (the settings' tree, the display tree).
+  virtual std::string LayerCaption() = 0;
 };
 
 class TLayerMgr : public virtual IViewLayerMgr, public virtual TInterfacedObject {

@@ -1,5 +1,7 @@
 #include "shell/startup/R_ShellCfg.h"
 
+#include "shell/paint/M_LayerConfig.h"
+
 #include <filesystem>
 #include <mutex>
 
@@ -67,7 +69,13 @@ public:
   void SaveConfiguration(const Ref<IMapCfgStore>& Cfg, const std::string&) override {
     FLayers->SaveConfiguration(Ref<IMapCfgStorage>(Cfg));
   }
-  void RegisterConfiguration(const Ref<ICfgReg>&, const std::string&, const std::string&) override {}
+  // Each layer's pages under its own section and "Mapové vrstvy\" and its name.
+  void RegisterConfiguration(const Ref<ICfgReg>& Reg, const std::string&, const std::string&) override {
+    for (TLayerType kind : FLayers->GetDrawOrder(0))
+      if (auto life = QueryInterface<IViewLayerLife>(FLayers->GetLayer(kind)))
+        if (auto cfg = QueryInterface<ILayerConfig>(life->Settings()))
+          cfg->RegisterConfiguration(Reg, "Layers\\" + LayerTypeCode(kind), "Mapové vrstvy\\" + life->LayerCaption());
+  }
 
 private:
   Ref<TLayerMgr> FLayers;

@@ -13,6 +13,7 @@
 #include "objects/T_ObjLine.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "objects/nonvisual/T_ObjPalette.h"
+#include "objects/nonvisual/T_ObjThemes.h"
 #include "layers/grf/S_GRFCache.h"
 #include "rtl/SysUtils.h"
 #include "shell/layers/MapLayerMgr.h"
@@ -656,16 +657,8 @@ TReadResult TLayerGRF::FindText(const std::string& Text, const Ref<IMapObjects>&
 }
 
 std::vector<std::string> TLayerGRF::ActiveSavedSele() {
-  std::vector<std::string> out;
-  const std::string db = ActiveDatabaseName();
-  Ref<IjivManager> jiv = TablesJIV();
-  if (db.empty() || !jiv) return out;
-  TStringList list;
-  jiv->TableList(jiv->DefaultSession(), db, list);
-  const std::string prefix = AnsiUpperCase("_SAVE_" + ActiveTableName() + "_");
-  for (int i = 0; i < list.Count(); ++i)
-    if (AnsiUpperCase(list[i]).rfind(prefix, 0) == 0) out.push_back(list[i].substr(prefix.size()));
-  return out;
+  if (ActiveDatabaseName().empty()) return {};
+  return FileSavedSelections(TJivFullName{ActiveDatabaseName(), ActiveTableName(), ActivePassword()});
 }
 
 void TLayerGRF::LoadDrawObject(TCommExecutive& Executive, TTargetID TargetId, Ref<IGrfObject>& Obj, void* Data) {
@@ -820,6 +813,38 @@ std::vector<std::uint16_t> TLayerGRF::ActiveFileLevels() {
 }
 
 void TLayerGRF::RedrawSelect() {}
+
+TPalette TLayerGRF::FilePalette(const TJivFullName& Table) {
+  Ref<IObjPalette> p = QueryInterface<IObjPalette>(Definition(Table, 130, 0, 0));
+  return p ? p->Colors() : TPalette{};
+}
+
+std::vector<std::string> TLayerGRF::ThemeLines(const TJivFullName& StyleTable, bool Labels) {
+  // The themes kept in the style table (kind 140 of style themes, 141 of label themes), by number.
+  std::vector<std::string> out;
+  Ref<IObjStyleThemes> themes = QueryInterface<IObjStyleThemes>(Definition(StyleTable, Labels ? 141 : 140, 0, 0));
+  if (!themes) return out;
+  std::vector<std::int32_t> numbers = themes->ThemeNumbers();
+  std::sort(numbers.begin(), numbers.end());
+  for (std::int32_t n : numbers) out.push_back(std::to_string(n) + "=" + themes->ThemeName(n));
+  return out;
+}
+
+std::vector<std::string> TLayerGRF::FileSavedSelections(const TJivFullName& Table) {
+  std::vector<std::string> out;
+  Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv || Table.TableName.empty()) return out;
+  TStringList list;
+  jiv->TableList(jiv->DefaultSession(), Table.DatabaseName, list);
+  const std::string prefix = AnsiUpperCase("_SAVE_" + Table.TableName + "_");
+  for (int i = 0; i < list.Count(); ++i)
+    if (AnsiUpperCase(list[i]).rfind(prefix, 0) == 0) out.push_back(list[i].substr(prefix.size()));
+  return out;
+}
+
+bool TLayerGRF::UseStationing() { return FAppInterface && FAppInterface->UseStationing(); }
+
+bool TLayerGRF::LocksEnabled() { return ModuleEnabled(4); }
 
 std::string TLayerGRF::ThemeName(bool Labels, std::int32_t Number) {
   if (!FAppInterface) return std::to_string(Number);

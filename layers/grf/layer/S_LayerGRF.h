@@ -67,6 +67,8 @@ public:
   // lets the application register its styles and labels.
   void ActivateApp();
 
+  std::string LayerCaption() override { return "Aplikační soubory"; }
+
   // --- drawing, identification and search ---
   TReadResult Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) override;
   // The objects of the files of the window that Rect meets, topmost drawn file first.
@@ -223,6 +225,11 @@ public:
   void ActiveToolbarsUpdate() override {}
   void RefreshControls() override;
   std::string ThemeName(bool Labels, std::int32_t Number) override;
+  TPalette FilePalette(const TJivFullName& Table) override;
+  std::vector<std::string> ThemeLines(const TJivFullName& StyleTable, bool Labels) override;
+  std::vector<std::string> FileSavedSelections(const TJivFullName& Table) override;
+  bool UseStationing() override;
+  bool LocksEnabled() override;
   std::vector<std::string> SavedSelections() override { return ActiveSavedSele(); }
   void StyleThemeToolbarUpdate() override {}
   void LabelThemeToolbarUpdate() override {}

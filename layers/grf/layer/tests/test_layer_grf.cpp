@@ -20,7 +20,11 @@
 #include "objects/T_ObjLine.h"
 #include "objects/nonvisual/R_NVClasses.h"
 #include "objects/nonvisual/T_ObjLevels.h"
+#include "config/Fr_CfgDrawIdentTree.h"
+#include "config/Fr_CfgUni.h"
+#include "config/T_CfgReg.h"
 #include "config/T_ldItem.h"
+#include <QCheckBox>
 #include "layers/grf/S_DbFile.h"
 #include "ui/R_Msg.h"
 #include <cstring>
@@ -760,6 +764,60 @@ TEST_F(LayerGrf, TheDisplayTreeListsEachFileInUseWithItsGroupsLevelsAndKindsAndS
   green->OnLoadOrder()(green.get(), 0, inGreen);
   ASSERT_EQ(inGreen.size(), 2u);
   EXPECT_EQ(inGreen[0].AsInteger(), 3);
+}
+
+// --- the settings pages ----------------------------------------------------------------------
+
+TEST_F(LayerGrf, ThePagesOfTheLayerAndOfEachFileInUseWriteTheKeysTheConfigurationsRead) {
+  NewFile("Park");
+  NewFile("Ulice");
+  Ref<TLayerGrfCfg> cfg = Layer->GrfCfg();
+  cfg->FileAdd(true, "Park", "");
+  cfg->FileAdd(false, "Ulice", "");  // switched off: no pages
+  auto reg = MakeRef<TCfgReg>(NewMapCfgStorage());
+  cfg->RegisterConfiguration(reg, "Layers\\GRF", "Mapové vrstvy\\Aplikační soubory");
+  std::vector<std::string> pages;
+  for (const TRegisterFrame& f : reg->RegFrames()) pages.push_back(f.Section + " | " + f.Description + " | " + f.Caption);
+  ASSERT_GE(pages.size(), 9u);
+  EXPECT_EQ(pages[0], "Layers\\GRF | Mapové vrstvy\\Aplikační soubory | Aplikační soubory");
+  EXPECT_EQ(pages[1], "Layers\\GRF\\File-Park | Mapové vrstvy\\Aplikační soubory\\Soubor Park | Nastavení parametrů souboru Park");
+  EXPECT_EQ(pages[2], "Layers\\GRF\\File-Park\\Monostyle | Mapové vrstvy\\Aplikační soubory\\Soubor Park\\Jednotný styl | "
+                      "Atributy jednotného stylu souboru Park");
+  for (const std::string& p : pages) EXPECT_EQ(p.find("Ulice"), std::string::npos) << p;
+  EXPECT_EQ(pages.back(), "Layers\\GRF\\File-Park\\Style | Mapové vrstvy\\Aplikační soubory\\Soubor Park\\Styl | Styly Park");
+
+  // The file page: what it saves is what the file's configuration reads back.
+  const TRegisterFrame file = reg->RegFrames()[1];
+  TCfgUniFrm page;
+  page.SetSection(file.Section);
+  page.SetOnActivate(file.OnActivate);
+  page.Activate();
+  page.Load(NewMapCfgStorage());
+  auto* expired = qobject_cast<QCheckBox*>(page.ItemControl(8, 0));
+  ASSERT_TRUE(expired);
+  EXPECT_FALSE(expired->isChecked());
+  expired->setChecked(true);
+  Ref<IMapCfgStore> out = NewMapCfgStorage();
+  page.Save(out);
+  Ref<IGrfFileCfg> fc = cfg->GetFileCfg(0);
+  fc->LoadConfiguration(*out, file.Section);
+  EXPECT_TRUE(fc->AcceptExpiried());
+
+  // The kinds page lists the nine kinds, the group kind first; the levels page the file's levels.
+  for (const TRegisterFrame& f : reg->RegFrames()) {
+    if (f.Caption != "Nastavení druhů souboru Park" && f.Caption != "Nastavení vrstev souboru Park") continue;
+    TCfgDrawIdentTreeFrm tree;
+    tree.SetSection(f.Section);
+    tree.SetOnActivate(f.OnActivate);
+    tree.Activate();
+    if (f.Caption == "Nastavení druhů souboru Park") {
+      ASSERT_EQ(tree.Items().size(), 9u);
+      EXPECT_EQ(tree.Items().front(), "8=Skupina");
+      EXPECT_EQ(tree.Items().back(), "1=Bod");
+    } else {
+      EXPECT_EQ(tree.Items(), (std::vector<std::string>{"1=Vrstva 1", "2=Vrstva 2", "3=Vrstva 3", "4=Vrstva 4"}));
+    }
+  }
 }
 
 }  // namespace
