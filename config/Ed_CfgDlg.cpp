@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTreeWidgetItemIterator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -83,6 +84,25 @@ TCfgTreeDlg::TCfgTreeDlg(QWidget* Owner) : TxForm(Owner) {
   FCancelBtn->setObjectName("CancelBtn");
   connect(FCancelBtn, &QPushButton::clicked, this, [this] { reject(); });
   connect(FTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* Node) { ShowChapter(Node); });
+  // The tree keeps the width its open chapters need: a wide page must not squeeze it until the
+  // names of deep chapters are cut.
+  auto fit = [this] {
+    int need = 0;
+    for (QTreeWidgetItemIterator it(FTree); *it; ++it) {
+      bool shown = true;
+      int depth = 0;
+      for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) {
+        ++depth;
+        shown = shown && p->isExpanded();
+      }
+      if (!shown) continue;
+      need = std::max(need, FTree->indentation() * (depth + 1) + FTree->fontMetrics().horizontalAdvance((*it)->text(0)) + 12);
+    }
+    FTree->setMinimumWidth(need + 2 * FTree->frameWidth());
+  };
+  connect(FTree, &QTreeWidget::itemExpanded, this, fit);
+  connect(FTree, &QTreeWidget::itemCollapsed, this, fit);
+  FFitTree = fit;
 }
 
 TCfgTreeDlg::~TCfgTreeDlg() = default;
@@ -244,6 +264,7 @@ void TCfgTreeDlg::RestoreTreeState() {
       if (QTreeWidgetItem* n = NodeOfSection(expanded.substr(start, i - start))) n->setExpanded(true);
       start = i + 1;
     }
+  if (FFitTree) FFitTree();
 }
 
 void TCfgTreeDlg::SaveTreeState() {

@@ -12,6 +12,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,8 @@ protected:
   QPushButton* FOKBtn = nullptr;
   QPushButton* FCancelBtn = nullptr;
   std::vector<std::unique_ptr<TChapter>> FChapters;
+  // Widens the tree to its open chapters' names.
+  std::function<void()> FFitTree;
 };
 
 class TCfgDlg : public TCfgTreeDlg {

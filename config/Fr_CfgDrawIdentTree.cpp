@@ -66,8 +66,9 @@ TCfgDrawIdentTreeFrm::TCfgDrawIdentTreeFrm(QWidget* Parent) : TCfgFrame(Parent) 
   FTree->headerItem()->setToolTip(2, QString::fromUtf8("Nastavení identifikace"));
   FTree->header()->moveSection(0, 2);  // shown: draw, identify, name
   FTree->setColumnWidth(0, 377);
-  FTree->setColumnWidth(1, 35);
-  FTree->setColumnWidth(2, 35);
+  // The switch columns are as wide as their titles, so that neither title is cut.
+  for (int c = 1; c <= 2; ++c)
+    FTree->setColumnWidth(c, std::max(35, FTree->header()->fontMetrics().horizontalAdvance(FTree->headerItem()->text(c)) + 16));
   FTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
   FTree->setSelectionBehavior(QAbstractItemView::SelectRows);
   QFont f("Verdana");

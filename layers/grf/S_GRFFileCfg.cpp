@@ -536,7 +536,7 @@ void TGrfFileCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::stri
              "Vykreslovat v pořadí podle vrstev a druhů nebo podle druhů a vrstev", {"Vrstvy, druhy", "Druhy, vrstvy"}, 110,
              0);
     auto extent = [F](int Row, int Col, const char* Key, const char* Caption, const char* Hint, bool Metres, double Default) {
-      F->Float(Row, Col, Key, Caption, Hint, 0, Metres ? 1000 : 100, 1, 0, 55, "", Default);
+      F->Float(Row, Col, Key, Caption, Hint, 0, Metres ? 1000 : 100, 1, 1, 55, "", Default);
     };
     extent(5, 0, "PointSpreadMeters", "Velikost bodů [m]", "Maximální velikost bodových objektů v metrech", true,
            def.Spread.Point.Meters);
