@@ -48,6 +48,8 @@ const std::vector<std::string>& BuiltInNews() {
       "17.12.2026=Vrstva aplikačních souborů: po přihlášení připojí nebo po dotazu založí výchozí aplikační soubor.",
       "17.12.2026=Objekty připojených aplikačních souborů se kreslí v mapových oknech podle vrstev, druhů a rozsahů měřítek.",
       "17.12.2026=Nastavení vyrovnávací paměti objektů a kroku zpět v Prostředí.",
+      "17.12.2026=Okno Zobrazení a identifikace zapíná soubory, vrstvy a druhy objektů v každém mapovém okně.",
+      "17.12.2026=Stránky nastavení vrstvy aplikačních souborů a každého připojeného souboru.",
   };
   return notes;
 }
