@@ -487,6 +487,18 @@ bool JournalRecords(TnxBaseFile& aJournal, std::int64_t aSize, std::int64_t& aSt
   if (aSize < std::int64_t(nxJournalHeaderSize)) return false;
   aJournal.ReadFileExactAt(0, nxJournalHeaderSize, h);
   if ((nxGetCardinal(h + 8) & nxJournalChecked) == 0) {
+    // A journal of the old form has its first record (or its end record) right behind its
+    // header: its records were on disk before its flag was set. The header of a new journal
+    // goes to disk with its records in one sync, and a power cut may leave only the first bytes
+    // of its last write: the complete flag without the type's high byte, over the zeros of the
+    // header's first write that never reached the disk. That is a commit cut short, not an
+    // old journal: its records begin 16 bytes further on.
+    if (aSize > std::int64_t(nxJournalHeaderSize)) {
+      std::uint8_t sig[4] = {};
+      if (aSize < std::int64_t(nxJournalHeaderSize + sizeof sig)) return false;
+      aJournal.ReadFileExactAt(nxJournalHeaderSize, sizeof sig, sig);
+      if (!nxHasSignature(sig, "NXJR") && !nxHasSignature(sig, "NXJE")) return false;
+    }
     aStart = nxJournalHeaderSize;
     aEnd = aSize;
     return true;

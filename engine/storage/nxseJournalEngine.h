@@ -13,7 +13,8 @@
 //     sync: a complete flag whose records do not all match the hash is a commit cut short before
 //     it touched any table file, and recovery discards it. Journals written before the hash
 //     (type without 256) have a 12-byte header ("NXJH", flag, type), records right behind it,
-//     and were forced to disk before their flag was set; recovery applies them as before;
+//     and were forced to disk before their flag was set; recovery applies them as before (a
+//     record or the end record must follow their header: else it is a new header torn short);
 //   block records, each a 268-byte header: "NXJR", block number, block size code, image kind
 //     (255 before, 0 after), a flag byte (1: a before image of a block that was new in the commit,
 //     no data follows), a zero byte, the table file's full name (length byte and up to 255

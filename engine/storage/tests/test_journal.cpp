@@ -205,6 +205,11 @@ TEST(Journal, ACompleteFlagWhoseRecordsDidNotAllReachTheDiskIsDiscarded) {
       {"the records of the commit before", later.substr(0, 28) + earlier.substr(28)},
       {"records cut short", later.substr(0, later.size() - 100)},
       {"no records at all", later.substr(0, 28)},
+      // A new journal whose first header never reached the disk, and of whose last header only
+      // the first bytes did: the complete flag without the type's high byte (or the type at all)
+      // reads as a journal of the old form, whose records would begin at byte 12.
+      {"a torn header over zeros, 9 bytes of it", later.substr(0, 9) + std::string(19, '\0') + later.substr(28)},
+      {"a torn header over zeros, 8 bytes of it", later.substr(0, 8) + std::string(20, '\0') + later.substr(28)},
   };
   cases[0].Journal[28 + 268 + 100] ^= 1;
   for (const Case& c : cases) {

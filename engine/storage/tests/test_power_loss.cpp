@@ -12,6 +12,10 @@
 // commit reported durable before the cut, or after the commit under way, whole, and pass the
 // structural check.
 //
+// Beside the cuts, each run's log is checked for the order the cuts rely on: no table write
+// outside a complete journal that holds the block's durable image. KORVI_POWER_JITTER=<us> pauses
+// at random around every file operation, to shake the order in which threads meet.
+//
 // The test cases are named PowerLoss.* so that they can be scheduled apart from the quick tests.
 
 #include <gtest/gtest.h>
@@ -27,6 +31,8 @@
 #include <functional>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <random>
@@ -173,28 +179,59 @@ using TDiskGuard = std::lock_guard<std::recursive_mutex>;
 // Called before a journal is forced to disk (a workload that lets commits meet in groups).
 std::function<void()> gBeforeJournalSync;
 
+// KORVI_POWER_JITTER=<us>: a random pause of up to that many microseconds before and after each
+// file operation, so that threads meet in orders a quiet machine seldom shows.
+int JitterMicroseconds() {
+  static const int us = [] {
+    const char* v = std::getenv("KORVI_POWER_JITTER");
+    return v ? std::atoi(v) : 0;
+  }();
+  return us;
+}
+std::mt19937& JitterRng() {
+  thread_local std::mt19937 rng(std::random_device{}());
+  return rng;
+}
+bool JitterCoin() { return JitterRng()() & 1; }
+void Jitter() {
+  const int us = JitterMicroseconds();
+  if (us <= 0) return;
+  unsigned r = JitterRng()() % 4;
+  if (r == 0) return;
+  if (r == 1) std::this_thread::yield();
+  else std::this_thread::sleep_for(std::chrono::microseconds(JitterRng()() % (us + 1)));
+}
+struct TJitter {
+  TJitter() { Jitter(); }
+  ~TJitter() { Jitter(); }
+};
+
 // The engine's file classes, reporting to the disk.
 template <class TBase>
 class TReportingFile : public TBase {
  public:
   static std::unique_ptr<TnxBaseFile> Make() { return std::make_unique<TReportingFile>(); }
   void OpenFile(TnxOpenMode aMode, TnxShareMode aShare, bool aWriteThru, bool aCreate) override {
+    TJitter j;
     TDiskGuard l(gDiskLock);
     TBase::OpenFile(aMode, aShare, aWriteThru, aCreate);
     if (gDisk) gDisk->Scan();
   }
   void CreateNewFile(TnxOpenMode aMode, TnxShareMode aShare, bool aWriteThru) override {
+    TJitter j;
     TDiskGuard l(gDiskLock);
     TBase::CreateNewFile(aMode, aShare, aWriteThru);
     if (gDisk) gDisk->Scan();
   }
   void WriteFileExactAt(std::int64_t aOffset, std::uint32_t aCount, const void* aBuffer) override {
+    TJitter j;
     TDiskGuard l(gDiskLock);
     if (gDisk && !this->IsTemporary()) gDisk->Write(this->Handle(), aOffset, aCount, aBuffer);
     ++FWrites;
     TBase::WriteFileExactAt(aOffset, aCount, aBuffer);
   }
   void FlushFile(bool aFailSafe) override {
+    TJitter j;
     // The wait lets other sessions join the group; it must not hold the disk.
     if (aFailSafe && gBeforeJournalSync && !this->IsTemporary() && this->fiName.find(".n$2") != std::string::npos)
       gBeforeJournalSync();
@@ -205,12 +242,21 @@ class TReportingFile : public TBase {
     if (gDisk && !this->IsTemporary() && (aFailSafe || (this->fiWriteThru && FWrites != before)))
       gDisk->SyncFile(this->Handle());
   }
+  // The file grows here, under the cache's lock, and the disk's next look logs it; a grow logged
+  // late is harmless, as no write lies beyond the size it gives. Taking the disk's lock here would
+  // turn the order of a flush (the disk, then the cache) around.
+  void PrepareFlushFile() override {
+    TJitter j;
+    TBase::PrepareFlushFile();
+  }
   void SyncData() override {
+    TJitter j;
     TDiskGuard l(gDiskLock);
     TBase::SyncData();
     if (gDisk && !this->IsTemporary()) gDisk->SyncFile(this->Handle());
   }
   void SyncFolder() override {
+    TJitter j;
     TDiskGuard l(gDiskLock);
     TBase::SyncFolder();
     if (gDisk && !this->IsTemporary()) gDisk->SyncFolder(this->fiPath);
@@ -685,6 +731,8 @@ class TGroupWorkload : public TWorkload {
     // A journal's sync waits (briefly) until every thread has joined a group: the others gather
     // the next group while this one is written.
     gBeforeJournalSync = [&] {
+      // Under the jitter every other leader does not wait: members then join during its writes.
+      if (JitterMicroseconds() > 0 && JitterCoin()) return;
       auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
       while (inFlight.load() + finished.load() < FThreads && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -802,6 +850,107 @@ class TWorkFolder {
   std::string Path;
 };
 
+// ---- What every run must show ------------------------------------------------------------------------
+
+// The order a run's log must keep, whatever the cuts: a table file is written only while a journal
+// is complete on disk, that journal holds the before image of every block written (or says that
+// the block was new), and each image it holds is what the table file held durably when the
+// journal became complete. A cut misses an order fault unless it falls in its window and keeps
+// the write; this check finds it in every run. Block 0 may be written without an image when only
+// its LSN changed.
+std::vector<std::string> JournalOrderFaults(const TPowerLossDisk& aDisk) {
+  std::vector<std::string> out;
+  std::map<std::uint32_t, std::string> names;
+  for (const auto& [n, id] : aDisk.BaselineDir) names[id] = n;
+  std::map<std::uint32_t, std::vector<std::uint8_t>> now = aDisk.BaselineFiles, durable = aDisk.BaselineFiles;
+  auto isJournal = [&](std::uint32_t f) { return names[f].find(std::string(".") + nxJournalExtension) != std::string::npos; };
+  auto block = [](const std::vector<std::uint8_t>& aBytes, std::uint64_t aAt, std::uint32_t aSize) {
+    std::vector<std::uint8_t> b(aSize, 0);
+    for (std::uint64_t i = aAt; i < aAt + aSize && i < aBytes.size(); ++i) b[i - aAt] = aBytes[i];
+    return b;
+  };
+  struct TImage {
+    bool NoData;
+    std::vector<std::uint8_t> Bytes;
+  };
+  // The complete journal on disk: its file, where it became complete, its images by table and block.
+  std::uint32_t journal = 0;
+  std::size_t completeAt = 0;
+  std::map<std::pair<std::string, std::uint32_t>, TImage> images;
+  for (std::size_t i = 0; i < aDisk.Ops.size(); ++i) {
+    const TDiskOp& o = aDisk.Ops[i];
+    const std::string at = "log entry " + std::to_string(i) + ": ";
+    if (o.Kind == TDiskOp::okCreate) {
+      names[o.File] = o.Name;
+    } else if (o.Kind == TDiskOp::okResize) {
+      now[o.File].resize(static_cast<std::size_t>(o.Offset));
+    } else if (o.Kind == TDiskOp::okWrite) {
+      std::vector<std::uint8_t>& f = now[o.File];
+      if (!isJournal(o.File) && f.size() > nxfhBlockSize) {
+        const std::uint32_t size = nxBlockSizeAllBytes(static_cast<TnxBlockSizeAll>(f[nxfhBlockSize]));
+        for (std::uint64_t b = std::uint64_t(o.Offset) / size; b * size < std::uint64_t(o.Offset) + o.Data.size(); ++b) {
+          const std::string what = names[o.File] + " block " + std::to_string(b);
+          auto it = images.find({names[o.File], std::uint32_t(b)});
+          if (journal == 0) {
+            out.push_back(at + what + " is written while no journal is complete");
+          } else if (it == images.end()) {
+            std::vector<std::uint8_t> mine = block(durable[o.File], b * size, size), theirs(size, 0);
+            for (std::size_t k = 0; k < size; ++k) {
+              std::uint64_t p = b * size + k;
+              theirs[k] = p >= std::uint64_t(o.Offset) && p < std::uint64_t(o.Offset) + o.Data.size()
+                              ? o.Data[p - std::uint64_t(o.Offset)]
+                              : mine[k];
+            }
+            std::fill_n(mine.begin() + nxbhLSN, 8, 0);
+            std::fill_n(theirs.begin() + nxbhLSN, 8, 0);
+            if (b != 0 || mine != theirs)
+              out.push_back(at + what + " is written without an image in the journal complete since entry " +
+                            std::to_string(completeAt));
+          }
+        }
+      }
+      const std::size_t end = static_cast<std::size_t>(o.Offset) + o.Data.size();
+      if (f.size() < end) f.resize(end);
+      std::copy(o.Data.begin(), o.Data.end(), f.begin() + o.Offset);
+    } else if (o.Kind == TDiskOp::okSyncFile) {
+      durable[o.File] = now[o.File];
+      if (!isJournal(o.File)) continue;
+      const std::vector<std::uint8_t>& j = now[o.File];
+      const bool complete = j.size() >= nxJournalCheckedHeaderSize && nxGetCardinal(j.data() + 4) == nxJournalComplete;
+      if (!complete) {
+        if (journal == o.File) journal = 0;
+        continue;
+      }
+      journal = o.File;
+      completeAt = i;
+      images.clear();
+      std::map<std::string, std::uint32_t> tables;
+      for (const auto& [id, n] : names)
+        if (!isJournal(id)) tables[n] = id;
+      const std::size_t end = nxJournalCheckedHeaderSize + static_cast<std::size_t>(nxGetInt64(j.data() + 12));
+      for (std::size_t pos = nxJournalCheckedHeaderSize; pos + nxJournalRecordSize <= std::min(end, j.size()) &&
+                                                          std::memcmp(j.data() + pos, "NXJR", 4) == 0;) {
+        const std::uint8_t* r = j.data() + pos;
+        const std::uint32_t size = nxBlockSizeAllBytes(static_cast<TnxBlockSizeAll>(r[8]));
+        const bool noData = r[10] == nxJournalNoData;
+        const std::string table = std::filesystem::path(std::string(reinterpret_cast<const char*>(r + 13), r[12])).filename();
+        const std::uint32_t b = nxGetCardinal(r + 4);
+        TImage& img = images[{table, b}];
+        img.NoData = noData;
+        if (!noData) {
+          img.Bytes.assign(r + nxJournalRecordSize, r + nxJournalRecordSize + size);
+          auto t = tables.find(table);
+          if (t == tables.end() || block(durable[t->second], std::uint64_t(b) * size, size) != img.Bytes)
+            out.push_back(at + "the journal's image of " + table + " block " + std::to_string(b) +
+                          " is not what the table holds on disk");
+        }
+        pos += nxJournalRecordSize + (noData ? 0 : size);
+      }
+    }
+  }
+  return out;
+}
+
 // Runs the workload once under the reporting file classes, then plays aCuts cuts back at random
 // places of its log (each with its own random loss), judging each.
 void RunPowerLossSeries(const char* aName, TWorkload& aWork, int aCuts, std::uint32_t aSeed) {
@@ -815,6 +964,9 @@ void RunPowerLossSeries(const char* aName, TWorkload& aWork, int aCuts, std::uin
     aWork.Run(dir.Path, disk);
   }
   ASSERT_FALSE(disk.Ops.empty());
+  std::vector<std::string> order = JournalOrderFaults(disk);
+  for (std::size_t i = 0; i < order.size() && i < 10; ++i) ADD_FAILURE() << order[i];
+  EXPECT_TRUE(order.empty()) << order.size() << " writes out of the journal's order";
   // The cuts, in log order: a cut after entry n keeps entries 0 .. n-1.
   std::mt19937 rng(aSeed);
   std::vector<std::size_t> at(static_cast<std::size_t>(aCuts));
