@@ -271,6 +271,20 @@ TEST_F(LayerInProgram, TheDefaultFileIsCreatedAfterItsQuestionAndEveryKindIsDraw
   EXPECT_EQ(inkedFar, 0);
   img = show(1000);
   EXPECT_GT(inked(img, areaAt), 3);
+
+  // A click on the layer's draw switch in "Zobrazení a identifikace" switches the layer off in the
+  // window, whose map is drawn again without it.
+  display->SetWinId(0);
+  display->Redefine();
+  layerNode = display->Tree()->topLevelItem(0);
+  ASSERT_NE(layerNode, nullptr);
+  QTest::mouseClick(display->Tree()->viewport(), Qt::LeftButton, {}, display->StateImageRect(layerNode, 0).center());
+  EXPECT_FALSE(cfg->GetDraw(0));
+  img = w->CreateCachedBitmap();
+  EXPECT_EQ(inked(img, areaAt), 0) << "the window was not drawn again without the layer";
+  QTest::mouseClick(display->Tree()->viewport(), Qt::LeftButton, {}, display->StateImageRect(layerNode, 0).center());
+  EXPECT_TRUE(cfg->GetDraw(0));
+  EXPECT_GT(inked(w->CreateCachedBitmap(), areaAt), 3);
 }
 
 }  // namespace
