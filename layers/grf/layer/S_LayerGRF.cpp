@@ -348,6 +348,22 @@ bool TLayerGRF::ActiveFile(bool ShowMsg, Ref<IGrfFile>& File) {
   return File != nullptr;
 }
 
+Ref<INVLevels> TLayerGRF::ActiveLevelObj() {
+  return IsActiveFile() ? QueryInterface<INVLevels>(Definition(ActiveTable(), 128, 0, 0)) : nullptr;
+}
+
+Ref<IObjPalette> TLayerGRF::ActivePaletteObj() {
+  return IsActiveFile() ? QueryInterface<IObjPalette>(Definition(ActiveTable(), 130, 0, 0)) : nullptr;
+}
+
+Ref<IInterface> TLayerGRF::StyleThemeObj() {
+  return Ref<IInterface>(Definition(TJivFullName{LayerDatabaseName(), "Styles", ""}, 140, 0, 0));
+}
+
+Ref<IInterface> TLayerGRF::LabelThemeObj() {
+  return Ref<IInterface>(Definition(TJivFullName{LayerDatabaseName(), "Styles", ""}, 141, 0, 0));
+}
+
 Ref<IGrfFile> TLayerGRF::StylesFile(bool ShowMsg) {
   TJivError error;
   const std::string db = LayerDatabaseName();

@@ -121,6 +121,14 @@ public:
   // The tables of the layer's database attached to the file (its name and "_" begin theirs).
   std::vector<std::string> AttachedDatabases(const std::string& TableName);
 
+  // The definition objects of the active file (levels, palette) and of the layer's style table
+  // "Styles" (style and label themes), an empty one when the table holds none; none without an
+  // active file.
+  Ref<INVLevels> ActiveLevelObj();
+  Ref<IObjPalette> ActivePaletteObj();
+  Ref<IInterface> StyleThemeObj();
+  Ref<IInterface> LabelThemeObj();
+
   // --- selection, styles, just-edited objects ---
   Ref<ISelectFile> SelectFile() override { return FSelectFile; }
   void SetSelectFile(const Ref<ISelectFile>& Value) { FSelectFile = Value; }

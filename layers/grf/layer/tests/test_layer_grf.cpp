@@ -20,6 +20,7 @@
 #include "objects/T_ObjLine.h"
 #include "objects/nonvisual/R_NVClasses.h"
 #include "objects/nonvisual/T_ObjLevels.h"
+#include "objects/nonvisual/T_ObjThemes.h"
 #include "config/Fr_CfgDrawIdentTree.h"
 #include "config/Fr_CfgUni.h"
 #include "config/T_CfgReg.h"
@@ -280,6 +281,21 @@ TEST_F(LayerGrf, TheActiveFileNeedsAnIndexInRangeOfAFileSwitchedOn) {
   EXPECT_EQ(Layer->ActiveDatabaseName(), "");
   EXPECT_EQ(Layer->ActivePassword(), "");
   EXPECT_FALSE(Layer->ActiveFile(true));  // the error box, silent here, and no file
+}
+
+TEST_F(LayerGrf, TheActiveFilesDefinitionObjectsAreEmptyOnesWhenTheFileHasNone) {
+  EXPECT_FALSE(Layer->ActiveLevelObj()) << "no active file";
+  {
+    TJivError e;
+    ASSERT_TRUE(TGrfFile::Open("DATA", "Holy", "", true, e));  // a file with no definitions at all
+  }
+  Layer->GrfCfg()->FileAdd(true, "Holy", "");
+  Ref<INVLevels> levels = Layer->ActiveLevelObj();
+  ASSERT_TRUE(levels);
+  EXPECT_EQ(levels->LevelCount(), 0);
+  EXPECT_TRUE(Layer->ActivePaletteObj());
+  EXPECT_TRUE(QueryInterface<IObjStyleThemes>(Layer->StyleThemeObj()));
+  EXPECT_TRUE(QueryInterface<IObjLabelThemes>(Layer->LabelThemeObj()));
 }
 
 TEST_F(LayerGrf, JustEditedObjectsGrowByDoublingFromSixteen) {
