@@ -24,6 +24,7 @@
 #include "base/R_Polyline.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/S_LayerComm.h"
+#include "layers/grf/tests/LayerRegistryKit.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/T_MapObject.h"
@@ -157,32 +158,12 @@ public:
 };
 
 // The tables' registry that also offers what the objects draw with and what the worker calls.
-class TLayerRegistry : public TTableMgrsSlots, public virtual IMapObjServices, public virtual IMapViewMgrs {
+class TLayerRegistry : public layertest::TLayerTestRegistry {
 public:
-  Ref<ILayerMgr> Layers() override { return nullptr; }
-  Ref<IPaintMgr> Paint() override { return ObjPaint; }
-  Ref<IGRFCache> GRFCache() override { return Cache; }
-  Ref<ISysAdminMgr> SysAdmin() override { return TTableMgrsSlots::SysAdmin(); }
-  Ref<IProcessControlMgr> ProcessControl() override { return Process; }
-  Ref<IViewAsc> ViewAsc() override { return nullptr; }
-  Ref<IViewPaintMgr> ViewPaint() override { return ViewPaintMgr; }
-  Ref<IViewLayerMgr> ViewLayers() override { return nullptr; }
-  Ref<IViewGUI> ViewGUI() override { return nullptr; }
-  Ref<IViewCfgMgr> ViewCfg() override { return nullptr; }
-  Ref<IViewControlMgr> ViewControl() override { return nullptr; }
-  Ref<ILocalizationMgr> Localization() override { return nullptr; }
-  Ref<ILocationMgr> Location() override { return nullptr; }
-  Ref<ISoundMgr> Sound() override { return nullptr; }
-  Ref<IMapOMD> OMD() override { return nullptr; }
-  Ref<IIdentMgr> Ident() override { return nullptr; }
-  Ref<ISnapMgr> Snap() override { return nullptr; }
-  Ref<IViewTemplates> Templates() override { return nullptr; }
-  Ref<IViewDocuments> Documents() override { return nullptr; }
-
-  Ref<IPaintMgr> ObjPaint = MakeRef<TObjPaintDouble>();
-  Ref<IGRFCache> Cache = MakeRef<TCacheDouble>();
-  Ref<IProcessControlMgr> Process;
-  Ref<IViewPaintMgr> ViewPaintMgr;
+  TLayerRegistry() {
+    ObjPaint = MakeRef<TObjPaintDouble>();
+    Cache = MakeRef<TCacheDouble>();
+  }
 };
 
 // An object list that refuses one addition.

@@ -12,6 +12,7 @@
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/S_GRFCache.h"
 #include "layers/grf/layer/S_LayerGRF.h"
+#include "layers/grf/tests/LayerRegistryKit.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvas.h"
 #include "mapview/tests/ViewTestKit.h"
@@ -52,31 +53,14 @@ public:
   std::vector<std::string> Lines;
 };
 
-class TLayerRegistry : public TTableMgrsSlots,
-                       public virtual IMapObjServices,
-                       public virtual IMapViewMgrs {
+class TLayerRegistry : public layertest::TLayerTestRegistry {
 public:
-  Ref<ILayerMgr> Layers() override { return nullptr; }
-  Ref<IPaintMgr> Paint() override { return Report; }
-  Ref<IGRFCache> GRFCache() override { return Cache; }
-  Ref<ISysAdminMgr> SysAdmin() override { return TTableMgrsSlots::SysAdmin(); }
-  Ref<IProcessControlMgr> ProcessControl() override { return nullptr; }
-  Ref<IViewAsc> ViewAsc() override { return nullptr; }
-  Ref<IViewPaintMgr> ViewPaint() override { return Report; }
-  Ref<IViewLayerMgr> ViewLayers() override { return nullptr; }
-  Ref<IViewGUI> ViewGUI() override { return nullptr; }
-  Ref<IViewCfgMgr> ViewCfg() override { return nullptr; }
-  Ref<IViewControlMgr> ViewControl() override { return nullptr; }
-  Ref<ILocalizationMgr> Localization() override { return nullptr; }
-  Ref<ILocationMgr> Location() override { return nullptr; }
-  Ref<ISoundMgr> Sound() override { return nullptr; }
-  Ref<IMapOMD> OMD() override { return nullptr; }
-  Ref<IIdentMgr> Ident() override { return nullptr; }
-  Ref<ISnapMgr> Snap() override { return nullptr; }
-  Ref<IViewTemplates> Templates() override { return nullptr; }
-  Ref<IViewDocuments> Documents() override { return nullptr; }
-
-  Ref<TGrfCache> Cache = MakeRef<TGrfCache>();
+  TLayerRegistry() {
+    Cache = GrfCache;
+    ObjPaint = Report;
+    ViewPaintMgr = Report;
+  }
+  Ref<TGrfCache> GrfCache = MakeRef<TGrfCache>();
   Ref<TReportPaint> Report = MakeRef<TReportPaint>();
 };
 
@@ -139,7 +123,7 @@ protected:
     Reg->SetASC(Asc);
     Reg->SetSysAdmin(SysAdmin);
     Reg->SetArchive(Archive);
-    Reg->Cache->Activate();
+    Reg->GrfCache->Activate();
     SetMapInterface(Reg);
     Layer = TLayerGRF::CreateWithCfg();
     Layer->Activate();
@@ -147,7 +131,7 @@ protected:
   void TearDown() override {
     Layer->Deactivate();
     Layer = nullptr;
-    Reg->Cache->Deactivate();
+    Reg->GrfCache->Deactivate();
     SelectFileOpener = nullptr;
     SetMapInterface(nullptr);
     Reg = nullptr;
@@ -163,7 +147,7 @@ protected:
     EXPECT_TRUE(levels);
     for (std::uint16_t l = 1; l <= 4; ++l) levels->AddLevel(l, "Vrstva " + std::to_string(l));
     EXPECT_TRUE(f->ObjectWrite(levels, true));
-    Reg->Cache->Clear();
+    Reg->GrfCache->Clear();
     return f;
   }
   // A line (kind 2) or an area (kind 3) whose first vertex is P.
@@ -703,7 +687,7 @@ TEST_F(LayerGrf, TheDisplayTreeListsEachFileInUseWithItsGroupsLevelsAndKindsAndS
     ASSERT_TRUE(f->ObjectWrite(levels, true));
   }
   Layer->CreateGrfFile("Vypnuty", "", {});
-  Reg->Cache->Clear();
+  Reg->GrfCache->Clear();
   Ref<TLayerGrfCfg> cfg = Layer->GrfCfg();
   cfg->FileAdd(true, "Park", "");
   cfg->FileAdd(false, "Vypnuty", "");  // switched off: no item
