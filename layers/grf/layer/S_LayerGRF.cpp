@@ -462,11 +462,20 @@ std::string TLayerGRF::GrfSpecifAsText(std::int32_t Specif) {
 }
 
 std::string TLayerGRF::ObjectName(const std::string& TableName, const TGrfIdt& Idt) {
-  if (FAppInterface) {
-    const std::string name = FAppInterface->ObjectNameFictive(Idt);
-    if (!name.empty()) return name;
+  // Messages name one object several times in a row: the last name is kept.
+  if (FLastNameValid && SameGrfIdt(Idt, FLastIdtToName) && AnsiSameText(TableName, FLastTableToName)) return FLastName;
+  FLastTableToName = TableName;
+  FLastIdtToName = Idt;
+  FLastNameValid = true;
+  Ref<IGrfFile> file = FGrfCfg ? FGrfCfg->GetFileReadCache(FGrfCfg->GetFileIndex(TableName)) : nullptr;
+  if (file && file->ObjectExists(Idt)) {
+    std::string why;
+    Ref<IMapObject> obj = file->ObjectRead(Idt, why);
+    FLastName = obj ? (FAppInterface ? FAppInterface->ObjectName(obj) : std::string()) : why;
+  } else {
+    FLastName = FAppInterface ? FAppInterface->ObjectNameFictive(Idt) : TLayerComm::ObjectName(TableName, Idt);
   }
-  return TLayerComm::ObjectName(TableName, Idt);
+  return FLastName;
 }
 
 std::string TLayerGRF::ObjectName(const Ref<IGrfObject>& Obj) {

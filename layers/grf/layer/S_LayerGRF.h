@@ -263,6 +263,11 @@ private:
   std::vector<TGrfIdt> FJustEditedObject;
   int FJustEditedCount = 0;
   std::string FClipFormat;
+  // The last name ObjectName gave by table and identity.
+  bool FLastNameValid = false;
+  std::string FLastTableToName;
+  TGrfIdt FLastIdtToName;
+  std::string FLastName;
 };
 
 // Registers the vector layer with the layer manager (the layer of the kind "GRF").

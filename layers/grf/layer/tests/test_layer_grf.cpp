@@ -101,6 +101,18 @@ public:
   std::string Filter;
 };
 
+// An application that names objects by their number and counts how often it is asked.
+class TNamingApp : public TGrfAppInterface {
+public:
+  TNamingApp() : TGrfAppInterface(nullptr) {}
+  std::string ObjectName(const Ref<IMapObject>& Obj) override {
+    ++Asked;
+    return "strom č. " + std::to_string(Obj->Number());
+  }
+  std::string ObjectNameFictive(const TGrfIdt& Idt) override { return "neuložený " + std::to_string(Idt.Number); }
+  int Asked = 0;
+};
+
 // A saved selection holding a set of identities.
 class TMaskDouble : public virtual ISelectFile, public virtual TInterfacedObject {
 public:
@@ -280,6 +292,23 @@ TEST_F(LayerGrf, TheActiveFilesDefinitionObjectsAreEmptyOnesWhenTheFileHasNone) 
   EXPECT_TRUE(Layer->ActivePaletteObj());
   EXPECT_TRUE(QueryInterface<IObjStyleThemes>(Layer->StyleThemeObj()));
   EXPECT_TRUE(QueryInterface<IObjLabelThemes>(Layer->LabelThemeObj()));
+}
+
+TEST_F(LayerGrf, ObjectNamesComeFromTheApplicationAndTheLastIsKept) {
+  Ref<IGrfFile> f = NewFile("Park");
+  ASSERT_TRUE(f->ObjectInsert(Shape(2, {GY0 + 10, GX0 + 10}, 5, 1, 0, 7), true));
+  f = nullptr;
+  Layer->GrfCfg()->FileAdd(true, "Park", "");
+  auto app = MakeRef<TNamingApp>();
+  Layer->SetApp(app);
+  const TGrfIdt tree = TGrfIdt::Make(2, 1, 0, 7);
+  EXPECT_EQ(Layer->ObjectName("Park", tree), "strom č. 7");
+  EXPECT_EQ(Layer->ObjectName("PARK", tree), "strom č. 7");
+  EXPECT_EQ(app->Asked, 1) << "the same table and identity again: the name kept";
+  EXPECT_EQ(Layer->ObjectName("Park", TGrfIdt::Make(2, 1, 0, 8)), "neuložený 8") << "no such object";
+  EXPECT_EQ(Layer->ObjectName("Jinde", tree), "neuložený 7") << "a file that is not attached";
+  EXPECT_EQ(Layer->ObjectName("Park", tree), "strom č. 7");
+  EXPECT_EQ(app->Asked, 2);
 }
 
 TEST_F(LayerGrf, JustEditedObjectsGrowByDoublingFromSixteen) {
