@@ -547,6 +547,30 @@ TnxSimpleExpressionFilterEngine::TnxSimpleExpressionFilterEngine(TnxBaseFilterDe
   if (!sfeExpression.empty()) {
     FNodeStart = Header(sfeExpression, 3);
     FLiteralStart = Header(sfeExpression, 4);
+    FFieldNameOf.assign(sfeExpression.size() - FNodeStart, 0);
+    NoteFieldNames(0);
+  }
+}
+
+void TnxSimpleExpressionFilterEngine::NoteFieldNames(std::uint16_t aNode) {
+  // The expression was checked whole: every node and name lies inside it, and it is a tree.
+  const std::uint8_t* n = NodeAt(aNode);
+  auto operand = [&](int i) { return GetSimpleExpressionFilter<std::uint16_t>(n + 8 + 2 * i); };
+  switch (GetSimpleExpressionFilter<std::uint32_t>(n)) {
+    case nxcnUnary: NoteFieldNames(operand(0)); break;
+    case nxcnBinary:
+      NoteFieldNames(operand(0));
+      NoteFieldNames(operand(1));
+      break;
+    case nxcnCompare:
+      NoteFieldNames(operand(2));
+      NoteFieldNames(operand(3));
+      break;
+    case nxcnField:
+      FFieldNames.push_back(Cp1250ToUtf8(reinterpret_cast<const char*>(sfeExpression.data() + FLiteralStart + operand(1))));
+      FFieldNameOf[aNode] = static_cast<std::uint16_t>(FFieldNames.size());
+      break;
+    default: break;
   }
 }
 
@@ -586,12 +610,12 @@ bool TnxSimpleExpressionFilterEngine::EvalValue(std::uint16_t aNode, const std::
   switch (cls) {
     case nxcnField: {
       std::uint16_t number = operand(0);
-      const char* name = reinterpret_cast<const char*>(sfeExpression.data() + FLiteralStart + operand(1));
+      const std::string& name = FFieldNames[FFieldNameOf[aNode] - 1];
       std::uint16_t type = 0, size = 0, cp = 0;
       bool isNull = true;
       const std::uint8_t* value = nullptr;
       if (!bfFieldsSource ||
-          !bfFieldsSource->GetFieldForFilter(number - 1, Cp1250ToUtf8(name), aBuffer, type, size, isNull, value, cp))
+          !bfFieldsSource->GetFieldForFilter(number - 1, name, aBuffer, type, size, isNull, value, cp))
         throw EnxSimpleExpressionFilterEngineException(DBIERR_INVALIDPARAM,
                                                        Format("The filter names field %d, which the record does not have", number));
       aValue.Type = type;

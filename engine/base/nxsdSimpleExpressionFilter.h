@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/nxsdFilterEngine.h"
 #include "engine/base/nxsdKeyFieldEngine.h"
@@ -116,6 +117,8 @@ private:
   int CompareTexts(const TValue& a, const TValue& b, TnxCANOperator aOp, std::uint16_t aPartialLen, bool aIgnoreCase);
   const std::uint8_t* NodeAt(std::uint16_t aNode) const;
   const TnxCollator& LocaleCollator(bool aIgnoreCase);
+  // Collects the names of the field nodes below aNode, in the form the fields source takes.
+  void NoteFieldNames(std::uint16_t aNode);
 
   TnxCANExpr sfeExpression;
   std::string sfeFilterText;
@@ -125,6 +128,11 @@ private:
   std::uint16_t FLiteralStart = 0;
   std::unique_ptr<TnxCollator> FCollator;
   std::unique_ptr<TnxCollator> FCollatorIC;
+  // The field nodes' names, converted once: a filter is evaluated for every record a read passes,
+  // and converting the name each time cost more than the comparison. FFieldNameOf maps a node's
+  // offset in the node area to its name's place in FFieldNames plus one (0: no field node).
+  std::vector<std::string> FFieldNames;
+  std::vector<std::uint16_t> FFieldNameOf;
 };
 
 }  // namespace korvi

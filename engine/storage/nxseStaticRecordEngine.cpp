@@ -1,11 +1,13 @@
 #include "engine/storage/nxseStaticRecordEngine.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/base/nxsdTableDescriptors.h"
+#include "engine/storage/nxsrBufferManager.h"
 #include "engine/storage/nxsrIndexEngineBase.h"
 
 namespace korvi {
@@ -465,22 +467,54 @@ void TnxStaticRecordEngine::ReadRecord(TnxBaseTransaction* aTrans, std::int64_t 
 
 void TnxStaticRecordEngine::ReadRecords(TnxBaseTransaction* aTrans, const std::int64_t* aRefNrs, std::int32_t aCount,
                                         std::uint8_t* aOut, std::size_t aStride) {
-  // Records read in index order mostly lie side by side: one fetch serves every record of a block.
-  TnxBlockHold h;
-  TnxBlockNumber held = nxNoBlock;
-  for (std::int32_t i = 0; i < aCount; ++i) {
-    const std::int64_t ref = aRefNrs[i];
+  // The records of an index's run mostly lie in blocks of their own (a spatial band's rows were
+  // written in any order): a fetch with a hold of its own for each cost more than everything else
+  // a filtered read does per record. So the blocks are peeked at inside read runs of the cache,
+  // one hold of its lock for a stretch of records, each slot copied before the next block is
+  // asked for. The checks and errors are ReadDataBlock's. The blocks of the records a few places
+  // ahead are asked of the memory meanwhile, a link of their chain (image, cache block, bytes) at
+  // a time, so that the waits for them overlap instead of following one another.
+  constexpr std::int32_t kStretch = TnxBlockRun::nxMax;
+  constexpr std::int32_t kAhead[3] = {6, 4, 2};
+  TnxBufferManager* cache = breDataFile->BufferManager();
+  const TnxBaseFile* file = breDataFile->File();
+  const auto prefetch = [&](std::int32_t aAt, int aStage) {
+    if (aAt >= aCount) return;
+    const std::int64_t ref = aRefNrs[aAt];
     const std::uint32_t slot = nxRefSlot(ref);
-    if (slot < 1 || slot > reRecsPerBlock) CheckRefNr(aTrans, ref);
-    const TnxBlockNumber block = nxRefBlock(ref);
-    if (block != held || !h.Block) {
-      h.Release();
-      held = nxNoBlock;
-      h.Block = ReadDataBlock(aTrans, block, false, h.Method);
-      held = block;
+    cache->PrefetchForPeek(file, nxRefBlock(ref), aStage,
+                           slot >= 1 ? reFirstRecordOffset + (slot - 1) * std::uint32_t(reRecordLength) : 0);
+  };
+  for (std::int32_t from = 0; from < aCount; from += kStretch) {
+    const std::int32_t to = std::min(aCount, from + kStretch);
+    TnxBufferManagerRun g(cache);
+    TnxBlockRun blocks(*breDataFile, aTrans);
+    if (from == 0)
+      for (int stage = 0; stage < 3; ++stage)
+        for (std::int32_t k = 0; k < kAhead[stage]; ++k) prefetch(k, stage);
+    for (std::int32_t i = from; i < to; ++i) {
+      for (int stage = 0; stage < 3; ++stage) prefetch(i + kAhead[stage], stage);
+      const std::int64_t ref = aRefNrs[i];
+      const std::uint32_t slot = nxRefSlot(ref);
+      if (slot < 1 || slot > reRecsPerBlock) CheckRefNr(aTrans, ref);
+      const TnxBlockNumber block = nxRefBlock(ref);
+      if (!blocks.Valid(block))
+        throw EnxStaticRecordEngineException(
+            DBIERR_NX_BADBLOCKNUMBER,
+            std::string("Block number is either < 0, or >= number of blocks in file [%s, block %d]"),
+            TVarRecs{breDataFile->fiName(), block});
+      PnxBlock b = nullptr;
+      try {
+        b = blocks.Peek(block, ID(), 1);
+      } catch (const EnxFileHeaderAccessException&) {
+        RaiseCorrupt(block);
+      }
+      if (!nxHasSignature(b, "NXDH") || nxGetCardinal(b + nxbhThisBlock) != block ||
+          nxGetWord(b + nxdbFirstFree) > reRecsPerBlock || nxGetWord(b + nxdbLiveCount) > reRecsPerBlock)
+        RaiseCorrupt(block);
+      if (!InUse(b, slot)) RaiseDeleted(ref);
+      std::memcpy(aOut + i * aStride, Slot(b, slot), breRecordLength);
     }
-    if (!InUse(h.Block, slot)) RaiseDeleted(ref);
-    std::memcpy(aOut + i * aStride, Slot(h.Block, slot), breRecordLength);
   }
 }
 

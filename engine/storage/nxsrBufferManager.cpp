@@ -1210,6 +1210,32 @@ std::uint32_t TnxBufferManager::FindRun(TnxBaseFile* aFile, TnxBaseTransaction* 
   return n;
 }
 
+void TnxBufferManager::PrefetchForPeek(const TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, int aStage,
+                                       std::uint32_t aOffset) const {
+  // Only the run's holder reads the index and the images: the lock keeps them as they are.
+  if (!InRun() || aBlockNumber == 0) return;
+  const TnxBlockContainer* level = aFile->BlockLevel(aBlockNumber);
+  if (!level) return;
+  const auto* b = static_cast<const TnxReadOnlyBlock*>(level->bcBlocks[aBlockNumber & 255]);
+  if (!b) return;
+  if (aStage <= 0) {
+    __builtin_prefetch(b);
+    return;
+  }
+  const TnxCacheBlock* cb = b->robLoading ? nullptr : b->boCacheBlock.get();
+  if (!cb) return;
+  if (aStage == 1) {
+    __builtin_prefetch(cb);
+    return;
+  }
+  const std::uint8_t* bytes = cb->State() == cbsMapped ? cb->MappedBytes() : nullptr;
+  if (!bytes) return;
+  const std::uint32_t size = aFile->fiBlockSizeBytes;
+  __builtin_prefetch(bytes);
+  __builtin_prefetch(bytes + size - 1);
+  if (aOffset < size) __builtin_prefetch(bytes + aOffset);
+}
+
 void TnxBufferManager::TouchRun(TnxReadOnlyBlock* const* aImages, std::uint32_t aCount) {
   // The usual case: images read again in the order they were last read, each a hit in the mapped
   // tier that neither changes its list nor leaves a tracked list. Fetched one by one, each is

@@ -82,6 +82,13 @@ public:
   // copy of aTrans's own, a snapshot's reader). Nothing is counted as used: TouchRun does that.
   std::uint32_t FindRun(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aFirst, std::uint32_t aCount,
                         TnxReadOnlyBlock** aImages, PnxBlock* aBytes);
+  // Inside a read run only, a hint and nothing else: asks the memory for what a peek at aFile's
+  // block aBlockNumber will read, one link of the chain per stage, so that a reader of scattered
+  // blocks overlaps the waits for several blocks. Stage 0 asks for the block's image, stage 1 for
+  // its cache block (the image is in the processor's cache by then), stage 2 for the block's first
+  // line, its tail (the owner's tag) and the line at aOffset. A block not cached, not mapped or
+  // being read is left to the peek.
+  void PrefetchForPeek(const TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, int aStage, std::uint32_t aOffset) const;
   // The use of images FindRun gave, in their order: counted and moved in the cache's lists as the
   // same fetches one by one count and move them.
   void TouchRun(TnxReadOnlyBlock* const* aImages, std::uint32_t aCount);

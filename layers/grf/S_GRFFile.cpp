@@ -1354,26 +1354,29 @@ TReadResult TGrfFile::ReadObjectsSQL(TProgressMode Progress, const std::string& 
   return SqlRead(Progress, ProgressCaption, SQLCondition, Limit, TimeOut, nullptr, nullptr, ReadProc);
 }
 
-TReadResult TGrfFile::BandRead(std::uint8_t Kind, std::uint16_t Level, const TMapRectF& R, double W,
-                               const TGrfTallPair* Tall, const std::string& Caption, TProgressMode Progress,
+// What the bands of one rectangle read share. The table stands on the index Rect from the first
+// band read to the end of the call instead of switching back and forth at every band; the
+// rectangle filter, parsed and compiled by the engine when it is applied, stays while the next
+// band's rectangle and the caller's filter give the same text (the kinds of one spread do); the
+// record buffers are made once.
+struct TGrfFile::TBandState {
+  bool Used = false;
+  std::string Filter;
+  std::vector<TGrfFileRecBuf> Batch;
+  ~TBandState() {
+    for (auto& r : Batch) r.Data.Clear();
+  }
+};
+
+TReadResult TGrfFile::BandRead(TBandState& State, std::uint8_t Kind, std::uint16_t Level, const TMapRectF& R,
+                               double W, const TGrfTallPair* Tall, const std::string& Caption, TProgressMode Progress,
                                const std::string& Filter, TjivTableReadingDirection Direction,
                                const TRecReadProc& ReadProc) {
   if (!Table()) return lrError;
   const Ref<IjivTable>& t = Table();
   TGrfProgressEnd end;
-  struct TUndo {
-    const Ref<IjivTable>& T;
-    ~TUndo() {
-      try {
-        T->SetExceptionOnError(false);
-        T->ActivatePrimaryIndex();
-        T->RangeClear();
-        T->FilterRemove("Rect");
-      } catch (...) {
-      }
-    }
-  } undo{t};
   try {
+    State.Used = true;
     t->SetExceptionOnError(true);
     t->SetActiveIndex("Rect");
     const std::int64_t y1 = RoundThousandths(R.P1.Y), y2 = RoundThousandths(R.P2.Y);
@@ -1402,10 +1405,15 @@ TReadResult TGrfFile::BandRead(std::uint8_t Kind, std::uint16_t Level, const TMa
       return t->RangeApply(&l.R, &h.R, 3, 3);
     };
     if (!apply(ranges.front().first, ranges.front().second)) return lrError;
-    std::string f = "(RectY2>=" + std::to_string(y1) + ") and (RectY1<=" + std::to_string(y2) + ") and (RectX2>=" +
-                    std::to_string(x1) + ") and (RectX1<=" + std::to_string(x2) + ")";
+    // The band is a band of Y: nearly every row in it that fails, fails on X, so X is tested first.
+    std::string f = "(RectX2>=" + std::to_string(x1) + ") and (RectX1<=" + std::to_string(x2) + ") and (RectY2>=" +
+                    std::to_string(y1) + ") and (RectY1<=" + std::to_string(y2) + ")";
     if (!Filter.empty()) f += " and (" + Filter + ")";
-    if (!t->FilterApply("Rect", f)) return lrError;
+    if (f != State.Filter) {
+      State.Filter.clear();
+      if (!t->FilterApply("Rect", f)) return lrError;
+      State.Filter = std::move(f);
+    }
     // The nested progress counts the records of every range.
     int total = 0;
     if (Progress == pmProgress) {
@@ -1418,7 +1426,11 @@ TReadResult TGrfFile::BandRead(std::uint8_t Kind, std::uint16_t Level, const TMa
     t->SetExceptionOnError(false);
     ProgressStart(Progress, total, Caption, GrfInterruptQuestion);
     end.Started = true;
-    TGrfBatch batch(GrfBatch);
+    if (State.Batch.empty()) State.Batch.resize(GrfBatch);
+    std::vector<TGrfFileRecBuf>& batch = State.Batch;
+    const auto clear = [&](int Got) {
+      for (int j = 0; j < Got; ++j) batch[static_cast<std::size_t>(j)].Data.Clear();
+    };
     for (std::size_t i = 0; i < ranges.size(); ++i) {
       if (i > 0) {
         t->SetExceptionOnError(true);
@@ -1430,13 +1442,16 @@ TReadResult TGrfFile::BandRead(std::uint8_t Kind, std::uint16_t Level, const TMa
       else
         t->Last();
       int got = 0;
-      while (t->RecordsRead(batch.B.data(), GrfBatch, got, true, Direction) && got > 0) {
+      while (t->RecordsRead(batch.data(), GrfBatch, got, true, Direction) && got > 0) {
         for (int j = 0; j < got; ++j) {
-          if (ReadProc) ReadProc(&batch.B[static_cast<std::size_t>(j)]);
+          if (ReadProc) ReadProc(&batch[static_cast<std::size_t>(j)]);
           ProgressIncrement(1);
-          if (ProgressInterrupted()) return lrAbort;
+          if (ProgressInterrupted()) {
+            clear(got);
+            return lrAbort;
+          }
         }
-        batch.ClearData(0, got);
+        clear(got);
         if (got < GrfBatch) break;
       }
     }
@@ -1454,6 +1469,24 @@ TReadResult TGrfFile::ReadRecordsRect(TProgressMode Progress, const std::string&
                                       const TMapSpread& Spread, TjivTableReadingDirection Direction,
                                       const TRecReadProc& ReadProc) {
   TWork w(*this);
+  TBandState band;
+  // However the read ends, the table is left as the other readers expect it: on its primary
+  // index, with neither a range nor the rectangle filter.
+  struct TUndo {
+    TGrfFile& F;
+    const TBandState& S;
+    ~TUndo() {
+      if (!S.Used || !F.Table()) return;
+      try {
+        const Ref<IjivTable>& t = F.Table();
+        t->SetExceptionOnError(false);
+        t->ActivatePrimaryIndex();
+        t->RangeClear();
+        t->FilterRemove("Rect");
+      } catch (...) {
+      }
+    }
+  } undo{*this, band};
   try {
     Ref<IGrfSystemInfo> info = SystemInfo();
     if (!info) return lrError;
@@ -1469,12 +1502,12 @@ TReadResult TGrfFile::ReadRecordsRect(TProgressMode Progress, const std::string&
     const auto step = [&](std::uint8_t k, std::uint16_t l) {
       const double sp = k == 1 ? Spread.Point : (k == 4 ? Spread.Text : Spread.LineStyle);
       const TMapRectF r = MapRectInflate(Rect, sp, sp);
+      if (!RectIntersect(r, info->GetObjRect(k, l))) return lrOK;
       const std::string kind = GrfKindName(k);
       const std::string caption = ReadingOrder == roLevel ? "vrstva č. " + std::to_string(l) + " / " + kind
                                                           : kind + " / vrstva č. " + std::to_string(l);
-      if (!RectIntersect(r, info->GetObjRect(k, l))) return lrOK;
-      return BandRead(k, l, r, info->GetObjWidth(k, l), tall ? tall->Find(k, l) : nullptr, caption, Progress, Filter,
-                      Direction, ReadProc);
+      return BandRead(band, k, l, r, info->GetObjWidth(k, l), tall ? tall->Find(k, l) : nullptr, caption, Progress,
+                      Filter, Direction, ReadProc);
     };
     const std::size_t outer = ReadingOrder == roLevel ? Levels.size() : Kinds.size();
     const std::size_t inner = ReadingOrder == roLevel ? Kinds.size() : Levels.size();

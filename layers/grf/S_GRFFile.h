@@ -283,9 +283,10 @@ private:
   TReadResult SqlRead(TProgressMode Progress, const std::string& ProgressCaption, const std::string& SQLCondition,
                       int Limit, int TimeOut, const TRecReadProc& RecProc, const TMapReadProc& MapProc,
                       const TGrfReadProc& GrfProc);
-  TReadResult BandRead(std::uint8_t Kind, std::uint16_t Level, const TMapRectF& R, double W, const TGrfTallPair* Tall,
-                       const std::string& Caption, TProgressMode Progress, const std::string& Filter,
-                       TjivTableReadingDirection Direction, const TRecReadProc& ReadProc);
+  struct TBandState;
+  TReadResult BandRead(TBandState& State, std::uint8_t Kind, std::uint16_t Level, const TMapRectF& R, double W,
+                       const TGrfTallPair* Tall, const std::string& Caption, TProgressMode Progress,
+                       const std::string& Filter, TjivTableReadingDirection Direction, const TRecReadProc& ReadProc);
   // The tall objects of the summary Info, when the stored list belongs to it (nothing otherwise).
   const TGrfTallObjects* TallObjects(IGrfSystemInfo& Info);
   // Lists the tall objects of the summary just calculated and stores them beside it.

@@ -328,3 +328,35 @@ TEST(DictSimpleExpressionFilter, KeyFiltersTravelWithTheDictionary) {
   // Old clients cannot receive a key filter.
   EXPECT_EQ(ErrorOf([&] { DictBytes(fx.Dict, 19999); }), 12039u);
 }
+
+// A key engine picks a filter's fields by their names, whatever numbers the expression gives: each
+// field node of an expression evaluated many times keeps its own name.
+TEST(DictSimpleExpressionFilter, KeyFieldsArePickedByEachNodesName) {
+  FilterFixture fx;
+  TnxIndexDescriptor* idx = fx.Dict.IndicesDescriptor()->AddIndex("ByBigN", 0, idAll, "");
+  auto* key = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+  key->Add(7);  // key field 1: Big
+  key->Add(2);  // key field 2: N
+  auto engine = TnxBaseKeyEngine::CreateFor(key);
+  TnxCANExprBuilder b;
+  // The numbers name the record's fields 1 and 2 (Name, Code); the key has Big and N there.
+  const std::uint16_t nPositive = b.Compare(nxcoGt, false, 0, b.Field(1, "N"), b.ConstInt32(0));
+  const std::uint16_t bigSmall = b.Compare(nxcoLt, false, 0, b.Field(2, "Big"), b.ConstInt32(5));
+  TnxSimpleExpressionFilterDescriptor d(b.Build(b.Binary(nxcoAnd, nPositive, bigSmall)), -1);
+  auto filter = TnxBaseFilterEngine::CreateFor(&d, engine.get());
+  filter->ActivateFilter(0);
+  struct TCase {
+    std::int32_t N;
+    std::int64_t Big;
+    bool Passes;
+  };
+  const TCase cases[] = {{1, 3, true}, {1, 7, false}, {-1, 3, false}, {-1, 7, false}, {4, 4, true}};
+  for (int round = 0; round < 2; ++round)
+    for (const TCase& c : cases) {
+      std::vector<std::uint8_t> rec =
+          fx.Record({TVariant(), TVariant(), TVariant(c.N), TVariant(), TVariant(), TVariant(), TVariant(), TVariant(c.Big)});
+      std::vector<std::uint8_t> k(engine->KeyLength());
+      engine->BuildKey(rec.data(), k.data(), false, 0);
+      EXPECT_EQ(filter->MatchesBuffer(k.data()), c.Passes) << "N=" << c.N << " Big=" << c.Big << " round " << round;
+    }
+}

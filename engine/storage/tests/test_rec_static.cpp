@@ -443,6 +443,75 @@ TEST_F(StaticRecordEngine, BadReferencesAndDamagedBlocksAreRefused) {
   t->Rollback();
 }
 
+// Records read by a list of references (an index's run, scattered over the blocks, some in one
+// block, some repeated, more than one stretch of the cache's lock) are the records single reads
+// give, the transaction's own changes included; a bad reference anywhere in the list is refused
+// as a single read refuses it.
+TEST_F(StaticRecordEngine, ListedReadsGiveTheRecordsOfSingleReads) {
+  auto t = Db->Begin();
+  std::vector<std::int64_t> refs;
+  for (std::uint32_t v = 0; v < 400; ++v) refs.push_back(Add(t.get(), v));
+  Engine->DeleteRecord(t.get(), refs[17]);
+  t->Commit();
+  std::vector<std::int64_t> list;
+  std::mt19937 rng(7);
+  for (int i = 0; i < 150; ++i) {
+    const std::size_t k = rng() % refs.size();
+    if (k != 17) list.push_back(refs[k]);
+  }
+  list.push_back(list.front());
+  list.push_back(refs[18]);
+  list.push_back(refs[19]);
+  constexpr std::size_t kStride = kLen + 5;
+  auto check = [&](TnxBaseTransaction* aTrans, const std::vector<std::int64_t>& aList) {
+    std::vector<std::uint8_t> out(aList.size() * kStride, 0xEE);
+    Engine->ReadRecords(aTrans, aList.data(), static_cast<std::int32_t>(aList.size()), out.data(), kStride);
+    std::vector<std::uint8_t> one(kLen);
+    for (std::size_t i = 0; i < aList.size(); ++i) {
+      Engine->ReadRecord(aTrans, aList[i], one.data());
+      ASSERT_EQ(std::vector<std::uint8_t>(out.begin() + i * kStride, out.begin() + i * kStride + kLen), one) << i;
+      // The bytes between the records are the caller's.
+      EXPECT_EQ(out[i * kStride + kLen], 0xEE);
+    }
+  };
+  t = Db->Begin();
+  check(t.get(), list);
+  // The transaction's own changes: a changed record and records in a block of its own.
+  Engine->UpdateRecord(t.get(), list[3], Rec(9999).data(), nullptr);
+  std::vector<std::int64_t> mine = list;
+  for (std::uint32_t v = 1000; v < 1050; ++v) mine.insert(mine.begin() + (v % 40), Add(t.get(), v));
+  check(t.get(), mine);
+  t->Rollback();
+
+  t = Db->Begin();
+  std::vector<std::uint8_t> out(list.size() * kLen);
+  const TnxBlockNumber blk = nxRefBlock(refs[0]);
+  const std::pair<std::int64_t, TnxErrorCode> bad[] = {{refs[17], DBIERR_RECDELETED},
+                                                      {nxMakeRef(blk, 0), DBIERR_NX_BADREFNR},
+                                                      {nxMakeRef(blk, 41), DBIERR_NX_BADREFNR},
+                                                      {nxMakeRef(100000, 1), DBIERR_NX_BADBLOCKNUMBER},
+                                                      {nxMakeRef(0, 1), DBIERR_NX_BADBLOCKNUMBER}};
+  for (const auto& [ref, code] : bad)
+    for (std::size_t at : {std::size_t{0}, std::size_t{40}, list.size() - 1}) {
+      std::vector<std::int64_t> l = list;
+      l[at] = ref;
+      EXPECT_EQ(CodeOfRecStatic([&] {
+                  Engine->ReadRecords(t.get(), l.data(), static_cast<std::int32_t>(l.size()), out.data(), kLen);
+                }),
+                code)
+          << ref << " at " << at;
+    }
+  t->Rollback();
+  // A damaged block in the list.
+  Patch(nxRefBlock(list[50]), 0, {'X', 'X', 'X', 'X'});
+  t = Db->Begin();
+  EXPECT_EQ(CodeOfRecStatic([&] {
+              Engine->ReadRecords(t.get(), list.data(), static_cast<std::int32_t>(list.size()), out.data(), kLen);
+            }),
+            DBIERR_NX_NOTDATABLOCK);
+  t->Rollback();
+}
+
 TEST_F(StaticRecordEngine, RecoverIterateReadsRawBlocks) {
   auto t = Db->Begin();
   std::vector<std::int64_t> refs;

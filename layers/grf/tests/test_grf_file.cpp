@@ -209,9 +209,10 @@ protected:
   std::vector<std::pair<std::pair<int, int>, TBand>> ReadRect(const Ref<IGrfFile>& F, const TGrfKinds& Kinds,
                                                               const std::vector<std::uint16_t>& Levels,
                                                               TGrfReadingOrder Order, const TMapRectF& R,
-                                                              const TMapSpread& S, TjivTableReadingDirection D) {
+                                                              const TMapSpread& S, TjivTableReadingDirection D,
+                                                              const std::string& Filter = "") {
     std::vector<std::pair<std::pair<int, int>, TBand>> out;
-    EXPECT_EQ(F->ReadRecordsRect(pmNone, "", Kinds, Levels, Order, R, "", S, D, [&](void* p) {
+    EXPECT_EQ(F->ReadRecordsRect(pmNone, "", Kinds, Levels, Order, R, Filter, S, D, [&](void* p) {
       // Copied out of the packed record: nothing may bind a reference to its fields.
       const TGrfFileRecBuf& r = *static_cast<const TGrfFileRecBuf*>(p);
       const std::int64_t y1 = r.RectY1;
@@ -227,7 +228,7 @@ protected:
   std::vector<std::pair<std::pair<int, int>, TBand>> Expected(TOracle& O, const TGrfKinds& Kinds,
                                                               const std::vector<std::uint16_t>& Levels,
                                                               TGrfReadingOrder Order, const TMapRectF& R,
-                                                              const TMapSpread& S) {
+                                                              const TMapSpread& S, const std::string& Where = "") {
     std::vector<std::pair<std::pair<int, int>, TBand>> out;
     const std::size_t outer = Order == roLevel ? Levels.size() : Kinds.size();
     const std::size_t inner = Order == roLevel ? Kinds.size() : Levels.size();
@@ -240,7 +241,7 @@ protected:
             "SELECT y1, kind, level, specif, number FROM g WHERE kind=" + std::to_string(k) + " AND level=" +
             std::to_string(l) + " AND y2>=" + std::to_string(Th(R.P1.Y - sp)) + " AND y1<=" +
             std::to_string(Th(R.P2.Y + sp)) + " AND x2>=" + std::to_string(Th(R.P1.X - sp)) + " AND x1<=" +
-            std::to_string(Th(R.P2.X + sp));
+            std::to_string(Th(R.P2.X + sp)) + (Where.empty() ? "" : " AND " + Where);
         TBand band;
         for (const auto& r : O.Query(sql)) band.push_back({r[0], int(r[1]), int(r[2]), int(r[3]), int(r[4])});
         if (!band.empty()) out.push_back({{k, l}, band});
@@ -499,6 +500,42 @@ TEST_F(GrfFile, TallObjectsAreListedAndTheReaderStillAgreesWithSqlite) {
   EXPECT_TRUE(storedList(f).empty());
   EXPECT_TRUE(findsTop(f, GY0 + 3000, GX0 + 1200, 41));
   CheckRects(f, o, 60, 8);
+}
+
+// A caller's filter applies in every band, whether the bands share the rectangle's filter text
+// (kinds of one spread) or not, and changing from call to call; whatever a call read, the table is
+// left on its primary index with neither a range nor a filter for the next reader.
+TEST_F(GrfFile, TheCallersFilterAppliesInEveryBandAndTheTableIsLeftAsFound) {
+  Ref<IGrfFile> f = OpenFile();
+  Fill(f, 1500, 31);
+  f->CalcSystemInfo();
+  TOracle o;
+  o.Load(f);
+  Ref<IjivTable> t = QueryInterface<IjivTable>(f->FetchDataSource());
+  const TGrfKinds kinds{1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const std::vector<std::uint16_t> levels{0, 5, 10, 15};
+  const TMapRectF r{TMapCoordF{GY0 + 500, GX0 + 400}, TMapCoordF{GY0 + 2900, GX0 + 3100}, 0};
+  struct TCase {
+    std::string Filter, Where;
+    TMapSpread Spread;
+  };
+  const TCase cases[] = {{"Specif=1", "specif=1", TMapSpread{}},
+                         {"Specif<>1", "specif<>1", TMapSpread{3, 8, 15}},
+                         {"", "1=1", TMapSpread{3, 8, 15}},
+                         {"Specif=2", "specif=2", TMapSpread{5, 5, 5}}};
+  std::size_t handedOut = 0;
+  for (const TCase& c : cases)
+    for (TjivTableReadingDirection d : {rdForward, rdBackward}) {
+      const auto got = ReadRect(f, kinds, levels, roKind, r, c.Spread, d, c.Filter);
+      for (const auto& p : got) handedOut += p.second.size();
+      Same(got, Expected(o, kinds, levels, roKind, r, c.Spread, c.Where), d, "filter " + c.Filter);
+      if (HasFatalFailure()) return;
+      EXPECT_EQ(t->GetFilterCount(), 0) << c.Filter;
+      EXPECT_TRUE(t->GetActiveIndex().empty() || t->GetActiveIndex() == t->GetPrimaryIndex()) << c.Filter;
+      // The next reader sees every row: no range or filter is left behind.
+      EXPECT_EQ(f->ObjCount(), 1503) << c.Filter;
+    }
+  EXPECT_GT(handedOut, 100u);
 }
 
 TEST_F(GrfFile, ObjectsAreNumberedWrittenReadAndDeleted) {
