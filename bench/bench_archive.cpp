@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive/M_Archive.h"
+#include "bench/EngineBenchKit.h"
 #include "dbaccess/JIV_Vizer4.h"
 #include "rtl/Format.h"
 
@@ -42,16 +43,7 @@ struct TArchiveEngine {
   Ref<IjivDatabase> Db;
 
   TArchiveEngine() {
-    RegisterJivVizer4();
-    TjivSessionConfig cfg;
-    cfg.Name = "eng";
-    cfg.DBType = stVizer4;
-    cfg.ConnType = ctLocalServer;
-    cfg.Params = "MaxRAM=256";
-    Mgr->SessionAdd(cfg);
-    Mgr->SetDefaultSession("eng");
-    Ref<IjivSession> s = Mgr->SessionOpen("eng");
-    s->DatabaseCreate("DATA", {TVariant(Folder)});
+    Ref<IjivSession> s = benchkit::OpenBenchEngine(*Mgr, Folder, 256);
     Db = s->DatabaseOpen("DATA");
     Trees = Mgr->TableOpen("eng", "DATA", "Stromy", "",
                            MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "dbaccess/JIV_Vizer4.h"
+#include "bench/EngineBenchKit.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/S_PileFile.h"
@@ -99,15 +100,7 @@ struct TGrfEngine {
   Ref<IGrfFile> File;
   TGrfEngine(const std::vector<TRow>& Rows) {
     SetSilentMode(true);
-    RegisterJivVizer4();
-    TjivSessionConfig cfg;
-    cfg.Name = "eng";
-    cfg.DBType = stVizer4;
-    cfg.ConnType = ctLocalServer;
-    cfg.Params = "MaxRAM=1024";
-    Mgr->SessionAdd(cfg);
-    Mgr->SetDefaultSession("eng");
-    Mgr->SessionOpen("eng")->DatabaseCreate("DATA", {TVariant(Folder)});
+    benchkit::OpenBenchEngine(*Mgr, Folder, 1024);
     Registry->SetJIV(Mgr);
     Registry->SetASC(MakeRef<TBenchAsc>());
     SetMapInterface(Registry);

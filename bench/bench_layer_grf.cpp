@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "dbaccess/JIV_Vizer4.h"
+#include "bench/EngineBenchKit.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/grf/S_GRFCache.h"
 #include "layers/grf/S_GRFFile.h"
@@ -215,15 +216,7 @@ struct TLayerSide {
     SetSilentMode(true);
     RegisterNVObjectClasses();
     InstallGrfObjectFactory();
-    RegisterJivVizer4();
-    TjivSessionConfig cfg;
-    cfg.Name = "eng";
-    cfg.DBType = stVizer4;
-    cfg.ConnType = ctLocalServer;
-    cfg.Params = "MaxRAM=1024";
-    Mgr->SessionAdd(cfg);
-    Mgr->SetDefaultSession("eng");
-    Mgr->SessionOpen("eng")->DatabaseCreate("DATA", {TVariant(Folder)});
+    benchkit::OpenBenchEngine(*Mgr, Folder, 1024);
     Registry->SetJIV(Mgr);
     Registry->SetASC(MakeRef<TBenchAsc>());
     SetMapInterface(Registry);

@@ -107,8 +107,13 @@ TCommExecutive::TCommExecutive(TLayerType Layer, const std::function<Ref<IGrfObj
     FGrfObj = ObjClass();
     if (FGrfObj) FGrfObj->SetLayerType(Layer);
   }
-  if (Ref<TMapInterface> reg = MapRegistry())
-    if (Ref<TLocalizationMgr> loc = reg->As<TLocalizationMgr>(msLocalization)) FFindTextMax = loc->FindTextMax();
+  FFindTextMax = LayerFindTextMax();
+}
+
+int LayerFindTextMax() {
+  Ref<TMapInterface> reg = MapRegistry();
+  Ref<TLocalizationMgr> loc = reg ? reg->As<TLocalizationMgr>(msLocalization) : nullptr;
+  return loc ? loc->FindTextMax() : 20;
 }
 
 void TCommExecutive::AddObject(const Ref<IMapObject>& Obj) {

@@ -190,5 +190,7 @@ private:
 
 // A line of the paint manager's drawing report (nothing without one).
 void LayerDrawingReportAdd(const std::string& Text);
+// How many objects a text search collects: the localisation manager's setting, 20 without it.
+int LayerFindTextMax();
 
 }  // namespace korvi

@@ -403,16 +403,25 @@ bool TLayerGRF::ValidGrfTableName(const std::string& TableName, std::string& Log
   return true;
 }
 
-std::vector<std::string> TLayerGRF::AttachedDatabases(const std::string& TableName) {
+namespace {
+// The tables of a database (the default session) whose names begin with Prefix, without regard to
+// case, in list order.
+std::vector<std::string> TablesBeginningWith(const std::string& Database, const std::string& Prefix) {
   std::vector<std::string> out;
   Ref<IjivManager> jiv = TablesJIV();
-  if (!jiv || TableName.empty()) return out;
+  if (!jiv) return out;
   TStringList list;
-  jiv->TableList(jiv->DefaultSession(), LayerDatabaseName(), list);
-  const std::string prefix = AnsiUpperCase(TableName) + "_";
+  jiv->TableList(jiv->DefaultSession(), Database, list);
+  const std::string prefix = AnsiUpperCase(Prefix);
   for (int i = 0; i < list.Count(); ++i)
     if (AnsiUpperCase(list[i]).rfind(prefix, 0) == 0) out.push_back(list[i]);
   return out;
+}
+}  // namespace
+
+std::vector<std::string> TLayerGRF::AttachedDatabases(const std::string& TableName) {
+  if (TableName.empty()) return {};
+  return TablesBeginningWith(LayerDatabaseName(), TableName + "_");
 }
 
 // --- styles and just-edited objects ---
@@ -542,6 +551,7 @@ TReadResult TLayerGRF::Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
   Ref<IMapCanvasWindow> window = ident ? nullptr : QueryInterface<IMapCanvasWindow>(Canvas);
   const TMapRectF query = ident ? MapRectBounds(*Rect) : pr->BoundingRect();
   bool failed = false;
+  std::string expiryOfPass;
   for (int index : order) {
     if (ident && FSelect && index != FGrfCfg->ActiveFileIndex()) continue;
     Ref<IGrfFileCfg> fc = FGrfCfg->GetFileCfg(index);
@@ -562,13 +572,14 @@ TReadResult TLayerGRF::Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
     }
     const TWordDynArray levels = fc->GetLevelSequence(seq, WinID);
     const TGrfKinds kinds = fc->GetKindSequence(seq, WinID);
-    std::string expiry;
-    if (!fc->AcceptExpiried()) {
-      // The server's time: a client's clock must not show or find expired objects.
+    if (!fc->AcceptExpiried() && expiryOfPass.empty()) {
+      // The server's time (a client's clock must not show or find expired objects), asked once a
+      // pass: it is a request to the server.
       Ref<IAsc> asc = TablesASC();
       const TDateTime now = asc ? asc->ServerTime() : Now();
-      expiry = "ExpireTime > " + SqlTimestampLiteral(now > 0 ? now : Now());
+      expiryOfPass = "ExpireTime > " + SqlTimestampLiteral(now > 0 ? now : Now());
     }
+    const std::string expiry = fc->AcceptExpiried() ? std::string() : expiryOfPass;
     const std::string appFilter = FAppInterface ? FAppInterface->GetDrawIdentFilter(fc->TableName(), WinID, seq) : "";
     std::string filter = !expiry.empty() && !appFilter.empty() ? "(" + expiry + ")AND(" + appFilter + ")"
                                                                : expiry + appFilter;
@@ -639,11 +650,7 @@ TReadResult TLayerGRF::FindText(const std::string& Text, const Ref<IMapObjects>&
   std::reverse(order.begin(), order.end());
   const std::int64_t n = SearchTextToNumber(Text, 0);
   const bool byNumber = n > 0 && n <= 2147483647 && Text[0] >= '0' && Text[0] <= '9';
-  int findMax = 20;
-  {
-    TCommExecutive probe(ltGrf);  // the localisation manager's setting, as every find pass reads it
-    findMax = probe.FindTextMax();
-  }
+  const int findMax = LayerFindTextMax();
   for (int index : order) {
     Ref<IGrfFile> file = FGrfCfg->GetFileReadCache(index);
     Ref<IGrfFileCfg> fc = FGrfCfg->GetFileCfg(index);
@@ -857,13 +864,9 @@ std::vector<std::string> TLayerGRF::ThemeLines(const TJivFullName& StyleTable, b
 
 std::vector<std::string> TLayerGRF::FileSavedSelections(const TJivFullName& Table) {
   std::vector<std::string> out;
-  Ref<IjivManager> jiv = TablesJIV();
-  if (!jiv || Table.TableName.empty()) return out;
-  TStringList list;
-  jiv->TableList(jiv->DefaultSession(), Table.DatabaseName, list);
-  const std::string prefix = AnsiUpperCase("_SAVE_" + Table.TableName + "_");
-  for (int i = 0; i < list.Count(); ++i)
-    if (AnsiUpperCase(list[i]).rfind(prefix, 0) == 0) out.push_back(list[i].substr(prefix.size()));
+  if (Table.TableName.empty()) return out;
+  const std::string prefix = "_SAVE_" + Table.TableName + "_";
+  for (const std::string& t : TablesBeginningWith(Table.DatabaseName, prefix)) out.push_back(t.substr(prefix.size()));
   return out;
 }
 
