@@ -387,6 +387,8 @@ private:
                        const std::function<void(const std::uint8_t*)>& aRecord);
   TnxSqlRows ComputeRows(TnxSqlContext* Context);
   void NumberSystemRows(TnxSqlRows& aRows);
+  // The first result column is SYSTEM_ROW#.
+  bool NumbersSystemRows();
   // The refusals of a grouped query: a grouping column named twice, SUM, AVG, MED or STD of a
   // value that is no number, a result column neither grouped nor aggregated.
   void CheckGrouping(TnxSqlContext* Context);

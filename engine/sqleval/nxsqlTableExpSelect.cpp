@@ -914,6 +914,8 @@ bool TnxSqlSELECT::IsStraight(TnxSqlContext* Context, TnxSqlTableProxy* aTarget)
   if (!FTargetTableStr.empty() || FGroupColumnList || FHaveAggregates || FCondExpHaving || !FSortKeys.empty() ||
       !FHiddenOrder.empty() || FTableRefList->Count() == 0 || FExistenceOnly || !Context)
     return false;
+  // Rows written straight into a table are never numbered: SYSTEM_ROW# needs them made first.
+  if (NumbersSystemRows()) return false;
   // BLOB values are written into the table's BLOB file as they are set: only inside the write.
   for (std::int32_t i = 0; i < aTarget->FieldCount(); ++i)
     if (aTarget->FieldNC(i)->IsBlob()) return false;
@@ -1115,7 +1117,7 @@ TnxSqlRows TnxSqlSELECT::GetRows(TnxSqlContext* Context) {
 bool TnxSqlSELECT::StreamRows(TnxSqlContext* Context, const std::function<bool(const TnxSqlRow&)>& aRow) {
   if (!IsBound() || !FResultTable) Bind(false, Context);
   if (!NeedsRun(Context) || !FTargetTableStr.empty() || FGroupColumnList || FHaveAggregates || FCondExpHaving ||
-      FDistinct || !FSortKeys.empty() || FTableRefList->Count() == 0)
+      FDistinct || !FSortKeys.empty() || FTableRefList->Count() == 0 || NumbersSystemRows())
     return false;
   EffectiveLimits(Context);
   if (FLimitInt != -1 || FLimitStart != -1 || FLimitPercent) return false;
@@ -1197,12 +1199,16 @@ void TnxSqlSELECT::EffectiveLimits(TnxSqlContext* Context) {
     throw EnxInternalSQLException("The optional start value on TOP must be 1 or greater");
 }
 
-void TnxSqlSELECT::NumberSystemRows(TnxSqlRows& aRows) {
-  // SYSTEM_ROW# as the first result column numbers the rows as they stand; elsewhere it is Null.
-  if (FColumnList.Count() < 1 || aRows.empty()) return;
+bool TnxSqlSELECT::NumbersSystemRows() {
+  if (FColumnList.Count() < 1) return false;
   auto* e = dynamic_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(0)->Info());
   auto* f = e ? dynamic_cast<TnxSqlFacFunc*>(e->SingleFactor()) : nullptr;
-  if (!f || !dynamic_cast<TnxSqlsfSystemRow*>(f->ScalarFunc())) return;
+  return f && dynamic_cast<TnxSqlsfSystemRow*>(f->ScalarFunc());
+}
+
+void TnxSqlSELECT::NumberSystemRows(TnxSqlRows& aRows) {
+  // SYSTEM_ROW# as the first result column numbers the rows as they stand; elsewhere it is Null.
+  if (aRows.empty() || !NumbersSystemRows()) return;
   for (std::size_t i = 0; i < aRows.size(); ++i) aRows[i][0] = TVariant(static_cast<std::int32_t>(i + 1));
 }
 
@@ -1292,6 +1298,8 @@ std::unique_ptr<TnxSqlTableProxy> TnxSqlSELECT::TryLiveResult(TnxSqlContext* Con
   if (FGroupColumnList || FCondExpHaving) return refuse("Query is grouped");
   if (FFixedLimitInt >= 0 || fLimitIntExp) return refuse("Request is limited");
   if (FDistinct) return refuse("Request is for distinct values");
+  // The table's own cursor has no row numbers: the rows are made and numbered instead.
+  if (NumbersSystemRows()) return refuse("Request numbers its rows");
   // The cursor handed out reads the base table in an index's order: an ordered query is served
   // only by an index of that order (found once the table is open).
   std::string star;

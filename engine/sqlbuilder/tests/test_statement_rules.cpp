@@ -185,6 +185,16 @@ TEST_F(DialectRules, RowsAsTheDialectGivesThem) {
   for (const TRuleCase& c : cases) ExpectRows(c.Text, c.Rows);
 }
 
+// Row numbers come with rows that are written straight into a table or read without a sort as
+// well: the straight paths left SYSTEM_ROW# Null, and a query's rows copied into a table keyed
+// by their number broke its key.
+TEST_F(DialectRules, RowNumbersOfPlainScansAndOfInsertedRows) {
+  ExpectRows("SELECT SYSTEM_ROW#, Id FROM L", {"1|1", "2|2", "3|3", "4|4"});
+  EXPECT_EQ(Rows("CREATE TABLE N (R INTEGER, I INTEGER)"), TRows{});
+  EXPECT_EQ(Rows("INSERT INTO N SELECT SYSTEM_ROW#, Id FROM L WHERE Id > 1"), TRows{});
+  ExpectRows("SELECT R, I FROM N ORDER BY R", {"1|2", "2|3", "3|4"});
+}
+
 // CHAR(n) pads in its text form too, so that a statement read back from its text pads alike.
 TEST_F(DialectRules, AFixedLengthCastKeepsItsLengthInItsText) {
   std::unique_ptr<TnxSqlBlock> b = nxSqlCompile("SELECT CAST(S AS CHAR(5)), CAST(S AS VARCHAR(5)) FROM L");
