@@ -74,6 +74,9 @@ struct TFieldStep {
   std::uint16_t DataSize;  // the field's declared size (texts: characters)
   // 4 or 8: a number of that width in both records, copied as it stands; 0: the general way.
   std::uint8_t Copy;
+  // A text the engine keeps ended by a zero byte (the SQL's VARCHAR) instead of after a length
+  // byte (the layer's own text fields).
+  bool ZeroTerminated;
 };
 
 // The number types whose bytes the layer's buffer and the engine record share.
@@ -105,6 +108,7 @@ std::vector<TFieldStep> FieldSteps(TnxFieldsDescriptor* Fields, const TjivFields
     s.LogOffset = f.LogOffset;
     s.LogSize = f.LogSize;
     s.DataSize = f.Def.DataSize;
+    s.ZeroTerminated = fd->FieldType() == nxtNullString;
     // A Boolean is made 0 or 1 on the way in: the general way.
     const bool plain = CopiedAsItStands(s.Type) && s.Type != jivBoolean;
     s.Copy = plain && s.LogSize == s.Length && (s.Length == 4 || s.Length == 8) ? static_cast<std::uint8_t>(s.Length) : 0;
@@ -230,7 +234,12 @@ void ReadOne(const TFieldStep& F, const std::uint8_t* PhyRec, std::uint8_t* Out,
     }
     case jivAnsiString: {
       std::string text;
-      if (!isNull) {
+      if (!isNull && F.ZeroTerminated) {
+        const char* c = reinterpret_cast<const char*>(v);
+        std::size_t len = ::strnlen(c, static_cast<std::size_t>(std::max(0, F.Length)));
+        if (F.DataSize > 0) len = std::min<std::size_t>(len, F.DataSize);
+        text = Cp1250ToUtf8(std::string_view(c, len));
+      } else if (!isNull) {
         std::size_t len = std::min<std::size_t>(v[0], static_cast<std::size_t>(std::max(0, F.Length - 1)));
         if (F.DataSize > 0) len = std::min<std::size_t>(len, F.DataSize);
         text = Cp1250ToUtf8(std::string_view(reinterpret_cast<const char*>(v + 1), len));
@@ -359,6 +368,16 @@ void WriteOne(const TFieldStep& F, const std::uint8_t* In, std::uint8_t* PhyRec,
         present(0);
         break;
       }
+      if (F.ZeroTerminated) {
+        const std::size_t room = len - 1;
+        const std::size_t limit = F.DataSize > 0 ? std::min<std::size_t>(F.DataSize, room) : room;
+        const std::string bytes = Utf8ToCp1250(FirstChars(Hold.Text(In), limit));
+        // A zero byte ends the text: one inside it would cut it short.
+        const std::size_t n = std::min({bytes.size(), limit, bytes.find('\0')});
+        std::memcpy(dst, bytes.data(), n);
+        present(n);
+        break;
+      }
       const std::size_t room = std::min<std::size_t>(255, len - 1);
       const std::size_t limit = F.DataSize > 0 ? std::min<std::size_t>(F.DataSize, room) : room;
       const std::string bytes = Utf8ToCp1250(FirstChars(Hold.Text(In), limit));
@@ -445,7 +464,7 @@ bool VizerFieldTypeOf(TnxFieldType EngineType, TjivFieldType& Type) {
     case nxtBlobMemo: Type = jivAnsiText; return true;
     case nxtBlobGraphic: Type = jivPicture; return true;
     case nxtByteArray: Type = jivByteArray; return true;
-    case nxtShortString: Type = jivAnsiString; return true;
+    case nxtShortString: case nxtNullString: Type = jivAnsiString; return true;
     case nxtWideString: Type = jivUniString; return true;
     case nxtBlobWideMemo: Type = jivUniText; return true;
     default: return false;

@@ -1081,6 +1081,52 @@ TEST_P(Vizer4, SelectResultsReadAsATable) {
   EXPECT_EQ(r.Get("Druh", 1).AsString(), "lípa");
 }
 
+// Texts that SQL made (VARCHAR columns, text literals) are fields of the result like the layer's
+// own: they were left out of the field list, so a query's rows had fewer columns than its text.
+TEST_P(Vizer4, TextsMadeBySqlAreFieldsOfTheResultAndOfTheTable) {
+  ASSERT_TRUE(Mgr->ExecQuery("eng", "DATA", "", "CREATE TABLE Druhy (Id INTEGER, Nazev VARCHAR(12), Pozn VARCHAR(40))",
+                             10000))
+      << Mgr->LastErrorStr();
+  ASSERT_TRUE(Mgr->ExecQuery("eng", "DATA", "", "INSERT INTO Druhy VALUES (1, 'Lípa', NULL)", 10000));
+  ASSERT_TRUE(Mgr->ExecQuery("eng", "DATA", "", "INSERT INTO Druhy VALUES (2, 'Javor mléč', 'u školy')", 10000));
+  Ref<IjivQuery> q =
+      Mgr->ExecQuery("eng", "DATA", "", "SELECT Nazev, Id, 'pevný' AS Stav, Pozn FROM Druhy ORDER BY Id", 10000);
+  ASSERT_TRUE(q) << Mgr->LastErrorStr();
+  ASSERT_EQ(q->GetFieldCount(), 4);
+  EXPECT_EQ(q->GetField(0).Name, "Nazev");
+  EXPECT_EQ(q->GetField(0).DataType, jivAnsiString);
+  EXPECT_EQ(q->GetField(3).Name, "Pozn");
+  TRec r(q, 2);
+  int got = 0;
+  q->First();
+  ASSERT_TRUE(q->RecordsRead(r.data(), 2, got, false, rdForward)) << q->LastErrorStr();
+  ASSERT_EQ(got, 2);
+  EXPECT_EQ(r.Get("Nazev", 0).AsString(), "Lípa");
+  EXPECT_EQ(r.Get("Pozn", 0).AsString(), "");  // the layer reads a missing text as an empty one
+  EXPECT_EQ(r.Get("Nazev", 1).AsString(), "Javor mléč");
+  EXPECT_EQ(r.Get("Stav", 1).AsString(), "pevný");
+  EXPECT_EQ(r.Get("Pozn", 1).AsString(), "u školy");
+  q = nullptr;
+
+  // The same table opened by the layer: a text written through it is cut to its field and read
+  // back by SQL.
+  Ref<IjivTable> t = Mgr->TableOpen("eng", "DATA", "Druhy", "");
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  TRec w(t, 1);
+  w.Set("Id", TjivValue(3));
+  w.Set("Nazev", TjivValue(std::string("Jírovec maďal dlouhý")));
+  w.Set("Pozn", TjivValue(std::string("")));
+  ASSERT_TRUE(t->RecordAdd(w.data())) << t->LastErrorStr();
+  t = nullptr;
+  q = Mgr->ExecQuery("eng", "DATA", "", "SELECT Nazev FROM Druhy WHERE Id = 3", 10000);
+  ASSERT_TRUE(q) << Mgr->LastErrorStr();
+  TRec back(q, 1);
+  q->First();
+  ASSERT_TRUE(q->RecordsRead(back.data(), 1, got, false, rdForward));
+  ASSERT_EQ(got, 1);
+  EXPECT_EQ(back.Get("Nazev", 0).AsString(), "Jírovec maďa");
+}
+
 // Requests of the application server go through sessions on a server only; a server that does
 // not serve the application answers the request as unknown, with an empty reply.
 TEST_P(Vizer4, ApplicationRequestsTravelOnServerSessionsOnly) {
