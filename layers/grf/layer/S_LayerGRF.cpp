@@ -82,9 +82,9 @@ public:
   explicit TWorkHost(TLayerGRF& Layer) : FLayer(Layer) {}
   bool IsActiveFile() override { return FLayer.IsActiveFile(); }
   std::string ActiveTableName() override { return FLayer.ActiveTableName(); }
-  // Selections of files come with the selection mode; until then the base work has no objects.
-  Ref<IGrfWorkSelection> Selection() override { return nullptr; }
-  Ref<IGrfWorkSelection> SelectFile() override { return nullptr; }
+  // The selection as it stands, and bound to the active file.
+  Ref<ISelectFile> Selection() override { return FLayer.FSelectFile; }
+  Ref<ISelectFile> SelectFile() override { return FLayer.SelectFile(); }
   std::string FilePassword(const std::string& TableName) override { return FLayer.FilePassword(TableName); }
   Ref<IGrfFileCfg> FileCfg(const std::string& TableName) override {
     const Ref<TLayerGrfCfg>& cfg = FLayer.FGrfCfg;

@@ -13,6 +13,7 @@
 #include "layers/grf/S_GRFCache.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "layers/grf/tests/LayerRegistryKit.h"
+#include "layers/grf/tests/SelectFileDouble.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvas.h"
 #include "mapview/tests/ViewTestKit.h"
@@ -114,13 +115,12 @@ public:
 };
 
 // A saved selection holding a set of identities.
-class TMaskDouble : public virtual ISelectFile, public virtual TInterfacedObject {
+class TMaskDouble : public TSelectFileDouble {
 public:
   bool Exists(const TGrfIdt& Idt) override {
     return std::any_of(Idts.begin(), Idts.end(), [&](const TGrfIdt& I) { return SameGrfIdt(I, Idt); });
   }
   double Clip(const TGrfIdt&) override { return 1; }
-  TReadResult ReadIdts(TProgressMode, const std::string&, const std::string&, const TIdtReadProc&) override { return lrOK; }
   std::vector<TGrfIdt> Idts;
 };
 
