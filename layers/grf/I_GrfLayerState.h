@@ -28,7 +28,7 @@ enum TGrfSpecifMode : std::uint8_t { gsmHide, gsmNumber, gsmText };
 class ILayerGrfState : public virtual IInterface {
 public:
   virtual std::string ActiveTableName() = 0;
-  // The selection of the active file; none while nothing is selected.
+  // The current selection of the map, bound to the active file when it is handed out.
   virtual Ref<ISelectFile> SelectFile() = 0;
   // The user-facing name of an object of a file of the layer, given by its identity.
   virtual std::string ObjectName(const std::string& TableName, const TGrfIdt& Idt) = 0;

@@ -16,6 +16,7 @@
 #include "objects/nonvisual/T_ObjThemes.h"
 #include "layers/grf/S_GRFCache.h"
 #include "rtl/SysUtils.h"
+#include "selection/S_SelectFile.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "shell/startup/MapInterface.h"
 #include "ui/R_Msg.h"
@@ -317,6 +318,15 @@ bool TLayerGRF::IsActiveFile() {
   if (!FGrfCfg) return false;
   const int i = FGrfCfg->ActiveFileIndex();
   return i >= 0 && i < FGrfCfg->FileCount() && FGrfCfg->GetFileUse(i);
+}
+
+Ref<ISelectFile> TLayerGRF::SelectFile() {
+  if (!FSelectFile) FSelectFile = TSelectFile::Create();
+  const Ref<IjivManager> jiv = TablesJIV();
+  const std::string table = ActiveTableName();
+  FSelectFile->Assign(jiv ? jiv->DefaultSession() : std::string(), ActiveDatabaseName(), table,
+                      table.empty() ? std::string() : FilePassword(table), false);
+  return FSelectFile;
 }
 
 std::string TLayerGRF::ActiveDatabaseName() { return IsActiveFile() ? LayerDatabaseName() : std::string(); }

@@ -279,6 +279,32 @@ TEST_F(LayerGrf, TheActiveFileNeedsAnIndexInRangeOfAFileSwitchedOn) {
   EXPECT_FALSE(Layer->ActiveFile(true));  // the error box, silent here, and no file
 }
 
+TEST_F(LayerGrf, TheSelectionIsBoundToTheActiveFileEachTimeItIsHandedOut) {
+  NewFile("Park");
+  NewFile("Ulice");
+  Ref<TLayerGrfCfg> cfg = Layer->GrfCfg();
+  cfg->FileAdd(true, "Park", "");
+  cfg->FileAdd(true, "Ulice", "");
+  cfg->SetActiveFileIndex(0);
+  Ref<ISelectFile> sel = Layer->SelectFile();
+  ASSERT_TRUE(sel);
+  EXPECT_EQ(sel->SessionName(), Mgr->DefaultSession());
+  EXPECT_EQ(sel->DatabaseName(), "DATA");
+  EXPECT_EQ(sel->GrfTableName(), "Park");
+  EXPECT_TRUE(sel->TableName().empty()) << "handing out creates no table";
+  sel->Insert(TGrfIdt::Make(2, 1, 0, 5), 1);
+  ASSERT_EQ(sel->Count(), 1);
+  // The same selection again, still holding its member while the active file stays.
+  EXPECT_EQ(Layer->SelectFile().get(), sel.get());
+  EXPECT_TRUE(sel->Exists(TGrfIdt::Make(2, 1, 0, 5)));
+  // Another active file: the same object, rebound, and its members dropped.
+  cfg->SetActiveFileIndex(1);
+  EXPECT_EQ(Layer->SelectFile().get(), sel.get());
+  EXPECT_EQ(sel->GrfTableName(), "Ulice");
+  EXPECT_EQ(sel->Count(), 0);
+  EXPECT_FALSE(sel->Exists(TGrfIdt::Make(2, 1, 0, 5)));
+}
+
 TEST_F(LayerGrf, TheActiveFilesDefinitionObjectsAreEmptyOnesWhenTheFileHasNone) {
   EXPECT_FALSE(Layer->ActiveLevelObj()) << "no active file";
   {
