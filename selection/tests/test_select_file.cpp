@@ -23,8 +23,10 @@
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
 #include "objects/T_ObjText.h"
+#include "rtl/SysUtils.h"
 #include "selection/S_SelectFile.h"
 #include "ui/R_Msg.h"
+#include "ui/R_Progress.h"
 
 // The tests run on the embedded engine alone: no server program.
 const char* const korvi::vizertest::kVizerServerProgram = "";
@@ -611,6 +613,82 @@ TEST_F(SelectFile, OutOfBoundsAndRect) {
   const TMapRectF r = s->Rect(0);
   EXPECT_NEAR(r.P1.Y, minY, 0.01);
   EXPECT_NEAR(r.P2.Y, maxY, 0.01);
+}
+
+TEST_F(SelectFile, TheDataSourceShowsNamesAndTheObjectsAttributes) {
+  TJivError e;
+  Grf = TGrfFile::Open("DATA", "Zelen", "", true, e);
+  ASSERT_TRUE(Grf) << e.ToString();
+  auto text = MakeRef<TObjText>();
+  text->SetOrigin(TMapCoordF{SY0 + 10, SX0 + 20});
+  text->SetText("Lípa srdčitá");
+  text->SetIdt(TGrfIdt::Make(4, 2, 0, 1));
+  text->SetExpireTime(401768);  // 31 December 2999
+  text->SetStore1(17);
+  ASSERT_TRUE(Grf->ObjectInsert(text, true));
+  auto point = MakeRef<TObjPoint>();
+  point->SetOrigin(TMapCoordF{SY0 + 30, SX0 + 40});
+  point->SetIdt(TGrfIdt::Make(1, 2, 0, 2));
+  point->SetExpireTime(Asc->Time - 10);  // expired
+  ASSERT_TRUE(Grf->ObjectInsert(point, true));
+
+  Ref<ISelectFile> s = Bound();
+  s->Insert(text->Idt(), 0.5);
+  s->Insert(point->Idt(), 1);
+  s->Insert(TGrfIdt::Make(2, 2, 0, 99), 1);  // no such object
+  const Ref<IjivDataSource> ds = s->DataSource();
+  ASSERT_TRUE(ds);
+  ASSERT_EQ(ds->GetFieldCount(), 27);
+  ASSERT_EQ(ds->GetRecordSize(), 23);
+  ds->SetActiveIndex("Id");
+  ds->First();
+  std::vector<std::map<std::string, std::string>> rows;
+  for (int i = 0; i < 3; ++i) {
+    TSelectRec rec;
+    ASSERT_TRUE(ds->RecordRead(&rec, false));
+    std::map<std::string, std::string> row;
+    for (const char* f : {"Kind", "Clip", "ExpireTime", "Text", "Store1", "Position", "ObjectName", "RectY1", "Version"}) {
+      const TjivValue v = ds->GetValue(&rec, f);
+      row[f] = v.IsNull() || v.IsEmpty() ? std::string() : v.AsString();
+    }
+    rows.push_back(row);
+    ds->Next();
+  }
+  EXPECT_EQ(rows[0]["Kind"], "Text");
+  EXPECT_EQ(rows[0]["Clip"], "0,5 %");
+  EXPECT_EQ(rows[0]["ExpireTime"], "neomezeně");
+  EXPECT_EQ(rows[0]["Text"], "Lípa srdčitá");
+  EXPECT_EQ(rows[0]["Store1"], "17");
+  EXPECT_NE(rows[0]["Position"].find("["), std::string::npos);
+  EXPECT_FALSE(rows[0]["ObjectName"].empty());
+  EXPECT_EQ(rows[1]["Kind"], "Bod");
+  EXPECT_EQ(rows[1]["Clip"], "1 %");
+  EXPECT_EQ(rows[1]["ExpireTime"].substr(0, 2), "x ") << "an expiry in the past";
+  EXPECT_EQ(rows[1]["RectY1"], FloatToStr(SY0 + 30));
+  EXPECT_EQ(rows[2]["Kind"], "Linie");
+  EXPECT_TRUE(rows[2]["Text"].empty()) << "no object: the calculated fields stay empty";
+  EXPECT_TRUE(rows[2]["Version"].empty());
+}
+
+TEST_F(SelectFile, ReadIdtsFiltersTheSelectionsTableAndStopsOnInterrupt) {
+  Ref<ISelectFile> s = Bound();
+  for (int n = 1; n <= 1200; ++n) s->Insert(TGrfIdt::Make(static_cast<TGrfKind>(1 + n % 3), static_cast<std::uint16_t>(n % 4), 0, n), 1);
+  std::vector<int> numbers;
+  EXPECT_EQ(s->ReadIdts(pmNone, "", "(Level=2)", [&](const TGrfIdt& I, double) {
+    EXPECT_EQ(I.Level, 2);
+    numbers.push_back(I.Number);
+  }), lrOK);
+  EXPECT_EQ(numbers.size(), 300u);
+  EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << "in order of insertion, across batches";
+  // The filter goes with the reading.
+  int all = 0;
+  EXPECT_EQ(s->ReadIdts(pmNone, "", "", [&](const TGrfIdt&, double) { ++all; }), lrOK);
+  EXPECT_EQ(all, 1200);
+  int handed = 0;
+  EXPECT_EQ(s->ReadIdts(pmCursor, "", "", [&](const TGrfIdt&, double) {
+    if (++handed == 700) ProgressInterrupt();
+  }), lrAbort);
+  EXPECT_EQ(handed, 700);
 }
 
 TEST_F(SelectFile, NamesInStatementsAreQuoted) {
