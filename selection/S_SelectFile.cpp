@@ -135,6 +135,7 @@ Ref<ISelectFile> TSelectFile::Open(const std::string& SessionName, const std::st
       WriteLogFmt(mtDbg, "TSelectFile.Open: %s", std::string(e.what()));
       s->FFile = nullptr;
     }
+    if (s->FFile) s->FFile->SetExceptionOnError(false);
   }
   s->FLastUpdated = Now();
   return s;
@@ -837,14 +838,17 @@ Ref<ISelectFile> TSelectFile::Duplicate() {
 // --- display ---
 
 Ref<IGrfObject> TSelectFile::StoredObject(const TGrfIdt& Idt, std::string& LogText) {
-  if (FStoredValid && FStoredIdt == Idt) {
-    LogText = FStoredLogText;
-    return FStoredObject;
-  }
+  // The selection was bound to another graphic file since: its objects are another file's.
   if (FStoredFile && (!SameText(FStoredFile->FetchDatabaseName(), FDatabaseName) ||
                       !SameText(FStoredFile->FetchTableName(), FGrfTableName))) {
     FStoredFile->Close();
     FStoredFile = nullptr;
+    FStoredValid = false;
+    FStoredObject = nullptr;
+  }
+  if (FStoredValid && FStoredIdt == Idt) {
+    LogText = FStoredLogText;
+    return FStoredObject;
   }
   if (!FStoredFile) {
     TJivError e;
