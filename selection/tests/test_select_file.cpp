@@ -670,6 +670,36 @@ TEST_F(SelectFile, TheDataSourceShowsNamesAndTheObjectsAttributes) {
   EXPECT_TRUE(rows[2]["Version"].empty());
 }
 
+TEST_F(SelectFile, TheDisplayReadsTheObjectOfTheFileTheSelectionIsBoundTo) {
+  // Two files hold an object of the same identity with different texts.
+  for (const char* file : {"Zelen", "Park"}) {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", file, "", true, e);
+    ASSERT_TRUE(f) << e.ToString();
+    auto t = MakeRef<TObjText>();
+    t->SetOrigin(TMapCoordF{SY0 + 1, SX0 + 1});
+    t->SetText(std::string("text ") + file);
+    t->SetIdt(TGrfIdt::Make(4, 1, 0, 1));
+    ASSERT_TRUE(f->ObjectInsert(t, true));
+    f->Close();
+  }
+  const auto shown = [](const Ref<ISelectFile>& S) {
+    const Ref<IjivDataSource> ds = S->DataSource();
+    ds->First();
+    TSelectRec rec;
+    EXPECT_TRUE(ds->RecordRead(&rec, false));
+    return ds->GetValue(&rec, "Text").AsString();
+  };
+  Ref<ISelectFile> s = Bound();
+  s->Insert(TGrfIdt::Make(4, 1, 0, 1), 1);
+  EXPECT_EQ(shown(s), "text Zelen");
+  s->Assign("eng", "DATA", "Park", "", false);
+  s->Insert(TGrfIdt::Make(4, 1, 0, 1), 1);
+  EXPECT_EQ(shown(s), "text Park");
+  // A stored selection of one file opened on a table of another kind is refused: empty.
+  EXPECT_TRUE(TSelectFile::Open("eng", "DATA", "Zelen", "Park", "")->TableName().empty());
+}
+
 TEST_F(SelectFile, ReadIdtsFiltersTheSelectionsTableAndStopsOnInterrupt) {
   Ref<ISelectFile> s = Bound();
   for (int n = 1; n <= 1200; ++n) s->Insert(TGrfIdt::Make(static_cast<TGrfKind>(1 + n % 3), static_cast<std::uint16_t>(n % 4), 0, n), 1);
