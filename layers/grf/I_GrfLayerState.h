@@ -14,24 +14,12 @@
 
 #include "appserver/client/M_Asc.h"
 #include "base/T_Common.h"
+#include "layers/grf/I_SelectFile.h"
 #include "rtl/Interfaces.h"
 
 namespace korvi {
 
 class ILockMgr;
-
-// The selection of the vector layer: the identities of the selected objects of the active file,
-// each with its share inside the selection's clip (1 for an object selected whole).
-class ISelectFile : public virtual IInterface {
-public:
-  using TIdtReadProc = std::function<void(const TGrfIdt& Idt, double Clip)>;
-  virtual bool Exists(const TGrfIdt& Idt) = 0;
-  virtual double Clip(const TGrfIdt& Idt) = 0;
-  // Hands out the selected identities in their order under the shared progress, filtered by a
-  // filter of the selection's table; lrAbort when the user stopped it.
-  virtual TReadResult ReadIdts(TProgressMode Progress, const std::string& ProgressCaption,
-                               const std::string& Filter, const TIdtReadProc& ReadProc) = 0;
-};
 
 // How the application shows the specif of an object in the lists.
 enum TGrfSpecifMode : std::uint8_t { gsmHide, gsmNumber, gsmText };
@@ -40,7 +28,7 @@ enum TGrfSpecifMode : std::uint8_t { gsmHide, gsmNumber, gsmText };
 class ILayerGrfState : public virtual IInterface {
 public:
   virtual std::string ActiveTableName() = 0;
-  // The selection of the active file; none while nothing is selected.
+  // The current selection of the map, bound to the active file when it is handed out.
   virtual Ref<ISelectFile> SelectFile() = 0;
   // The user-facing name of an object of a file of the layer, given by its identity.
   virtual std::string ObjectName(const std::string& TableName, const TGrfIdt& Idt) = 0;

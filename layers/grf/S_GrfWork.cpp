@@ -68,12 +68,12 @@ void TGrfWork::WorkRefresh() {
     w.PaletteObj = nullptr;
     return;
   }
-  const Ref<IGrfWorkSelection> peek = FHost.Selection();
+  const Ref<ISelectFile> peek = FHost.Selection();
   const bool stale = w.ForceUpdate || !SameGrfTableName(w.TableName, FHost.ActiveTableName()) ||
                      (peek && !SameGrfTableName(w.TableName, peek->GrfTableName())) ||
                      (peek && peek->LastUpdated() > w.LastUpdated);
   if (!stale) return;
-  const Ref<IGrfWorkSelection> sel = FHost.SelectFile();
+  const Ref<ISelectFile> sel = FHost.SelectFile();
   w.ForceUpdate = false;
   if (!sel) return;
   w.TableName = sel->GrfTableName();
@@ -94,7 +94,7 @@ void TGrfWork::WorkClear() {
     w.Levels.clear();
     w.Kinds = 0;
   }
-  if (const Ref<IGrfWorkSelection> sel = FHost.Selection()) sel->Clear();
+  if (const Ref<ISelectFile> sel = FHost.Selection()) sel->Clear();
 }
 
 std::int32_t TGrfWork::WorkCount() {
@@ -207,8 +207,12 @@ TReadResult TGrfWork::WorkObjects(TProgressMode Progress, const std::string& Pro
     if (obj) Proc(obj);
     return lrOK;
   }
-  const Ref<IGrfWorkSelection> sel = FHost.Selection();
-  if (sel && sel->Count() > 0) return sel->ReadObjectsDuplicate(Progress, ProgressCaption, Proc);
+  const Ref<ISelectFile> sel = FHost.Selection();
+  if (sel && sel->Count() > 0) {
+    // A second cursor on the selection's table: the caller's procedure may move the layer's own.
+    const Ref<ISelectFile> copy = sel->Duplicate();
+    return copy ? copy->ReadObjects(Progress, ProgressCaption, "", Proc) : lrError;
+  }
   if (!AllIfNothing) return lrOK;
   const Ref<IGrfFile> f = WorkFile(true);
   if (!f) return lrError;
@@ -220,7 +224,7 @@ TReadResult TGrfWork::WorkObjects(TProgressMode Progress, const std::string& Pro
 int TGrfWork::WorkOutOfBounds(const TMapRectF& BoundRect) {
   if (FWork.empty()) return 0;
   if (FWork.back().Name == WorkSelectName) {
-    const Ref<IGrfWorkSelection> sel = FHost.Selection();
+    const Ref<ISelectFile> sel = FHost.Selection();
     return sel ? sel->OutOfBounds(BoundRect) : 0;
   }
   bool failed = false;

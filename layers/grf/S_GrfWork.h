@@ -14,28 +14,12 @@
 #include "dbaccess/I_JIV.h"
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/S_GRFFileCfg.h"
+#include "layers/grf/I_SelectFile.h"
 #include "objects/I_ObjServices.h"
 #include "objects/T_GrfObject.h"
 #include "rtl/DateTime.h"
 
 namespace korvi {
-
-// The selection of the layer as the work stack reads it (the selection subsystem gives it).
-class IGrfWorkSelection : public virtual IInterface {
-public:
-  virtual std::string GrfTableName() = 0;
-  virtual int Count() = 0;
-  virtual TGrfIdt ReadFirstIdt() = 0;
-  virtual std::vector<std::uint16_t> GetIncludedLevels() = 0;
-  virtual TDroKinds GetIncludedKinds() = 0;
-  virtual TDateTime LastUpdated() = 0;
-  virtual void Clear() = 0;
-  // Reads the selected objects through a second handle of the selection table, closed after.
-  virtual TReadResult ReadObjectsDuplicate(TProgressMode Progress, const std::string& ProgressCaption,
-                                           const TGrfReadProc& Proc) = 0;
-  // Whether selected objects lie outside the rectangle (1) or not (0).
-  virtual int OutOfBounds(const TMapRectF& BoundRect) = 0;
-};
 
 class IGrfWorkHost {
 public:
@@ -44,8 +28,8 @@ public:
   virtual bool IsActiveFile() = 0;
   virtual std::string ActiveTableName() = 0;
   // The layer's selection as it stands, and the same bound to the active file first.
-  virtual Ref<IGrfWorkSelection> Selection() = 0;
-  virtual Ref<IGrfWorkSelection> SelectFile() = 0;
+  virtual Ref<ISelectFile> Selection() = 0;
+  virtual Ref<ISelectFile> SelectFile() = 0;
   // The layer configuration's password and settings of an attached file (none when unlisted).
   virtual std::string FilePassword(const std::string& TableName) = 0;
   virtual Ref<IGrfFileCfg> FileCfg(const std::string& TableName) = 0;

@@ -16,6 +16,7 @@
 #include "objects/nonvisual/T_ObjThemes.h"
 #include "layers/grf/S_GRFCache.h"
 #include "rtl/SysUtils.h"
+#include "selection/S_SelectFile.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "shell/startup/MapInterface.h"
 #include "ui/R_Msg.h"
@@ -82,9 +83,9 @@ public:
   explicit TWorkHost(TLayerGRF& Layer) : FLayer(Layer) {}
   bool IsActiveFile() override { return FLayer.IsActiveFile(); }
   std::string ActiveTableName() override { return FLayer.ActiveTableName(); }
-  // Selections of files come with the selection mode; until then the base work has no objects.
-  Ref<IGrfWorkSelection> Selection() override { return nullptr; }
-  Ref<IGrfWorkSelection> SelectFile() override { return nullptr; }
+  // The selection as it stands, and bound to the active file.
+  Ref<ISelectFile> Selection() override { return FLayer.FSelectFile; }
+  Ref<ISelectFile> SelectFile() override { return FLayer.SelectFile(); }
   std::string FilePassword(const std::string& TableName) override { return FLayer.FilePassword(TableName); }
   Ref<IGrfFileCfg> FileCfg(const std::string& TableName) override {
     const Ref<TLayerGrfCfg>& cfg = FLayer.FGrfCfg;
@@ -317,6 +318,15 @@ bool TLayerGRF::IsActiveFile() {
   if (!FGrfCfg) return false;
   const int i = FGrfCfg->ActiveFileIndex();
   return i >= 0 && i < FGrfCfg->FileCount() && FGrfCfg->GetFileUse(i);
+}
+
+Ref<ISelectFile> TLayerGRF::SelectFile() {
+  if (!FSelectFile) FSelectFile = TSelectFile::Create();
+  const Ref<IjivManager> jiv = TablesJIV();
+  const std::string table = ActiveTableName();
+  FSelectFile->Assign(jiv ? jiv->DefaultSession() : std::string(), ActiveDatabaseName(), table,
+                      table.empty() ? std::string() : FilePassword(table), false);
+  return FSelectFile;
 }
 
 std::string TLayerGRF::ActiveDatabaseName() { return IsActiveFile() ? LayerDatabaseName() : std::string(); }

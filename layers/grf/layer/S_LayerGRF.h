@@ -130,7 +130,9 @@ public:
   Ref<IInterface> LabelThemeObj();
 
   // --- selection, styles, just-edited objects ---
-  Ref<ISelectFile> SelectFile() override { return FSelectFile; }
+  // The current selection of the map, made on the first request and bound to the active file
+  // each time it is handed out (another file drops the members).
+  Ref<ISelectFile> SelectFile() override;
   void SetSelectFile(const Ref<ISelectFile>& Value) { FSelectFile = Value; }
   void StyleList(TStringList& List, TGrfKind Kind);
   bool StyleApply(const std::string& StyleName, const Ref<IGrfObject>& Obj);

@@ -12,6 +12,7 @@
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/S_DbFile.h"
 #include "layers/grf/S_GRFFile.h"
+#include "layers/grf/tests/SelectFileDouble.h"
 #include "objects/I_ObjServices.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
@@ -28,7 +29,7 @@ namespace {
 
 constexpr double DY0 = 700000, DX0 = 1000000;
 
-class TSelectDouble : public virtual ISelectFile, public virtual TInterfacedObject {
+class TSelectDouble : public TSelectFileDouble {
 public:
   bool Exists(const TGrfIdt& Idt) override { return Find(Idt) != nullptr; }
   double Clip(const TGrfIdt& Idt) override {

@@ -8,6 +8,7 @@
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/I_DocumentLinks.h"
 #include "layers/grf/S_GrfWork.h"
+#include "layers/grf/tests/SelectFileDouble.h"
 #include "objects/T_ObjPoint.h"
 #include "objects/T_ObjLine.h"
 #include "ui/R_Msg.h"
@@ -17,9 +18,9 @@ namespace {
 
 constexpr double WY = 700000, WX = 1000000;
 
-class TSelectionDouble : public virtual IGrfWorkSelection, public virtual TInterfacedObject {
+class TSelectionDouble : public TSelectFileDouble {
 public:
-  std::string GrfTableName() override { return Table; }
+  std::string FetchGrfTableName() override { return Table; }
   int Count() override { return static_cast<int>(Idts.size()); }
   TGrfIdt ReadFirstIdt() override { return Idts.empty() ? TGrfIdt{} : Idts.front(); }
   std::vector<std::uint16_t> GetIncludedLevels() override {
@@ -32,13 +33,17 @@ public:
     for (const TGrfIdt& i : Idts) k = static_cast<TDroKinds>(k | (1u << i.Kind));
     return k;
   }
-  TDateTime LastUpdated() override { return Stamp; }
+  TDateTime FetchLastUpdated() override { return Stamp; }
   void Clear() override {
     Idts.clear();
     ++Cleared;
   }
-  TReadResult ReadObjectsDuplicate(TProgressMode, const std::string&, const TGrfReadProc& Proc) override {
+  // The work stack reads through a second selection on the same table.
+  Ref<ISelectFile> Duplicate() override {
     ++DuplicateReads;
+    return Ref<ISelectFile>(this);
+  }
+  TReadResult ReadObjects(TProgressMode, const std::string&, const std::string&, const TGrfReadProc& Proc) override {
     for (const TGrfIdt& i : Idts) {
       auto p = MakeRef<TObjPoint>();
       p->SetIdt(i);
@@ -58,8 +63,8 @@ class TWorkHostDouble : public IGrfWorkHost {
 public:
   bool IsActiveFile() override { return !Active.empty(); }
   std::string ActiveTableName() override { return Active; }
-  Ref<IGrfWorkSelection> Selection() override { return Sel; }
-  Ref<IGrfWorkSelection> SelectFile() override {
+  Ref<ISelectFile> Selection() override { return Sel; }
+  Ref<ISelectFile> SelectFile() override {
     ++SelectFileCalls;
     Sel->Table = Active;
     return Sel;

@@ -13,6 +13,7 @@
 #include "layers/grf/S_GRFCache.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "layers/grf/tests/LayerRegistryKit.h"
+#include "layers/grf/tests/SelectFileDouble.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvas.h"
 #include "mapview/tests/ViewTestKit.h"
@@ -114,13 +115,12 @@ public:
 };
 
 // A saved selection holding a set of identities.
-class TMaskDouble : public virtual ISelectFile, public virtual TInterfacedObject {
+class TMaskDouble : public TSelectFileDouble {
 public:
   bool Exists(const TGrfIdt& Idt) override {
     return std::any_of(Idts.begin(), Idts.end(), [&](const TGrfIdt& I) { return SameGrfIdt(I, Idt); });
   }
   double Clip(const TGrfIdt&) override { return 1; }
-  TReadResult ReadIdts(TProgressMode, const std::string&, const std::string&, const TIdtReadProc&) override { return lrOK; }
   std::vector<TGrfIdt> Idts;
 };
 
@@ -277,6 +277,32 @@ TEST_F(LayerGrf, TheActiveFileNeedsAnIndexInRangeOfAFileSwitchedOn) {
   EXPECT_EQ(Layer->ActiveDatabaseName(), "");
   EXPECT_EQ(Layer->ActivePassword(), "");
   EXPECT_FALSE(Layer->ActiveFile(true));  // the error box, silent here, and no file
+}
+
+TEST_F(LayerGrf, TheSelectionIsBoundToTheActiveFileEachTimeItIsHandedOut) {
+  NewFile("Park");
+  NewFile("Ulice");
+  Ref<TLayerGrfCfg> cfg = Layer->GrfCfg();
+  cfg->FileAdd(true, "Park", "");
+  cfg->FileAdd(true, "Ulice", "");
+  cfg->SetActiveFileIndex(0);
+  Ref<ISelectFile> sel = Layer->SelectFile();
+  ASSERT_TRUE(sel);
+  EXPECT_EQ(sel->SessionName(), Mgr->DefaultSession());
+  EXPECT_EQ(sel->DatabaseName(), "DATA");
+  EXPECT_EQ(sel->GrfTableName(), "Park");
+  EXPECT_TRUE(sel->TableName().empty()) << "handing out creates no table";
+  sel->Insert(TGrfIdt::Make(2, 1, 0, 5), 1);
+  ASSERT_EQ(sel->Count(), 1);
+  // The same selection again, still holding its member while the active file stays.
+  EXPECT_EQ(Layer->SelectFile().get(), sel.get());
+  EXPECT_TRUE(sel->Exists(TGrfIdt::Make(2, 1, 0, 5)));
+  // Another active file: the same object, rebound, and its members dropped.
+  cfg->SetActiveFileIndex(1);
+  EXPECT_EQ(Layer->SelectFile().get(), sel.get());
+  EXPECT_EQ(sel->GrfTableName(), "Ulice");
+  EXPECT_EQ(sel->Count(), 0);
+  EXPECT_FALSE(sel->Exists(TGrfIdt::Make(2, 1, 0, 5)));
 }
 
 TEST_F(LayerGrf, TheActiveFilesDefinitionObjectsAreEmptyOnesWhenTheFileHasNone) {
