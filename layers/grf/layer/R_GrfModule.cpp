@@ -3,7 +3,19 @@
 #include "appserver/client/M_Asc.h"
 #include "config/I_CfgServices.h"
 #include "config/T_MapCfgStorage.h"
+#include "base/R_GlobalFlags.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/S_Template.h"
+#include "layers/grf/I_GrfLayerState.h"
 #include "layers/grf/S_GRFCache.h"
+#include "layers/grf/actions/A_LayerGrf.h"
+#include "objects/T_ObjGroup.h"
+#include "shell/gui/MapGUI.h"
+#include "shell/gui/MapMenu.h"
+#include "shell/managers/M_Localization.h"
+#include "shell/startup/MapInterface.h"
+#include "ui/R_Cursor.h"
+#include "ui/R_Msg.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "objects/R_ObjFactory.h"
@@ -90,6 +102,92 @@ void TGrfMapLogin::Init_AppHooks() {
   Ref<TLayerMgr> layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr;
   if (Ref<TLayerGRF> grf = layers ? Ref<TLayerGRF>(dynamic_cast<TLayerGRF*>(layers->GetLayer(ltGrf).get())) : nullptr)
     grf->ActivateApp();
+}
+
+namespace {
+
+Ref<TLayerGRF> CurrentGrfLayer() {
+  Ref<TMapInterface> reg = MapRegistry();
+  Ref<TLayerMgr> layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr;
+  return layers ? Ref<TLayerGRF>(dynamic_cast<TLayerGRF*>(layers->GetLayer(ltGrf).get())) : nullptr;
+}
+
+// The layer's commands over the program's managers. Commands whose dialogs belong to parts not
+// in the program yet get no opener and stay hidden.
+TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
+  Ref<TLayerGRF> layer = CurrentGrfLayer();
+  auto* m = new TLayerGrfActions(Owner, layer ? layer->NewAppEnv() : nullptr);
+  TLayerGrfActionHooks& h = m->Hooks;
+  h.Busy = [] { return TestGlobalFlag(gfProcessRunning); };
+  h.ModuleEnabled = [](int Module) {
+    Ref<IAsc> asc = TablesASC();
+    return asc && asc->GetEnabledModule(Module);
+  };
+  h.AppName = [] {
+    Ref<IAsc> asc = TablesASC();
+    return asc ? asc->AppName() : std::string();
+  };
+  h.LayerDatabase = [] {
+    Ref<IAsc> asc = TablesASC();
+    return asc ? asc->GetDbProxy(altGrf) : std::string();
+  };
+  h.CfgDatabase = [] {
+    Ref<IAsc> asc = TablesASC();
+    return asc ? asc->CfgDbName() : std::string();
+  };
+  h.SyncTableExists = [](const std::string& Db, const std::string& Table, bool& Exists, std::string& Msg) {
+    Ref<IAscSyncNumbers> sync = GrfSyncNumbers();
+    if (!sync) {
+      Exists = false;
+      return true;
+    }
+    return sync->SyncTableExists(Db, Table, Exists, Msg);
+  };
+  h.Templates = [] {
+    Ref<ITableMgrs> t = TableMgrs();
+    return t ? t->Template() : nullptr;
+  };
+  h.SelectCount = h.SelectFileCount = [] {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    Ref<ISelectFile> sel = l ? l->SelectFile() : nullptr;
+    return sel ? sel->Count() : 0;
+  };
+  h.MainMenu = [Gui]() -> Ref<TMapMenuItem> {
+    TTbMainMenu* menu = Gui ? Gui->MainMenuBar() : nullptr;
+    return menu ? menu->Root() : nullptr;
+  };
+  h.RegisterAction = [Gui](QAction* Action) {
+    if (Gui && Gui->Actions()) Gui->Actions()->RegisterAction(Action);
+  };
+  h.Warning = [](const std::string& Text) { MessageWarning(Text); };
+  h.Error = [](const std::string& Text) { MessageError(Text); };
+  h.WaitCursor = [](bool Wait) { SetScreenCursorValue(Wait ? crSQLWait : crDefault); };
+  if (Ref<IjivManager> jiv = TablesJIV()) SetEngineSqlHooks(h, jiv);
+  // The selected objects of the active file, found together on the map.
+  h.Openers["A_GrfFindSelected"] = [] {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    Ref<ISelectFile> sel = l ? l->SelectFile() : nullptr;
+    Ref<TMapInterface> reg = MapRegistry();
+    Ref<TLocalizationMgr> loc = reg ? reg->As<TLocalizationMgr>(msLocalization) : nullptr;
+    if (!sel || !loc) return;
+    auto group = MakeRef<tObjGroup>();
+    group->SetLayerType(ltGrf);
+    group->SetTable(TJivFullName::Make(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword()));
+    sel->ReadObjects(pmProgress, "Vyhledat vybrané", "", [&](const Ref<IGrfObject>& Obj) { group->ObjectAdd(Obj); });
+    if (group->ObjectCount() > 0) loc->Localize(Ref<IGrfObject>(group));
+  };
+  return m;
+}
+
+}  // namespace
+
+void TGrfMapLogin::Init_MapGUI() {
+  TMapLogin::Init_MapGUI();
+  Ref<TMapInterface> reg = MapRegistry();
+  Ref<TMapGUI> gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
+  if (!gui || !CurrentGrfLayer()) return;
+  TMapGUI* g = gui.get();
+  gui->RegisterActionModule(TLayerGrfActions::StaticClassName, [g](QObject* Owner) { return NewGrfActions(Owner, g); });
 }
 
 void TGrfMapLogin::Done_Managers() {

@@ -18,6 +18,8 @@ public:
 class TGrfMapLogin : public TMapLogin {
 public:
   void Init_Managers() override;
+  // The layer's commands join the GUI manager's action modules.
+  void Init_MapGUI() override;
   // The application starts on the loaded settings: the vector layer attaches or creates its
   // default file.
   void Init_AppHooks() override;

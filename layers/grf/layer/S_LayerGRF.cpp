@@ -233,6 +233,8 @@ void TLayerGRF::Deactivate() {
   if (FGrfCfg) FGrfCfg->Deactivate();
 }
 
+Ref<IGrfAppEnv> TLayerGRF::NewAppEnv() { return MakeRef<TLayerAppEnv>(this); }
+
 void TLayerGRF::ActivateApp() {
   EnsureDefaultFile();
   if (FGrfCfg) FGrfCfg->UpdateActiveFile();

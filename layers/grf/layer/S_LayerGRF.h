@@ -66,6 +66,8 @@ public:
   // Attaches or creates the application's default file, makes the configured file active and
   // lets the application register its styles and labels.
   void ActivateApp();
+  // The shell's services as the layer's commands and its application see them.
+  Ref<IGrfAppEnv> NewAppEnv();
 
   std::string LayerCaption() override { return "Aplikační soubory"; }
 
