@@ -186,6 +186,7 @@ void TMapGUI::Activate() {
     FPendingCfg = nullptr;
     FDesktop = cfg;
     for (auto* t : FToolBars) t->LoadConfiguration(cfg, "ToolBars\\Map\\" + ToolBarName(t));
+    for (auto* m : FModules) m->LoadConfiguration(cfg, "ActionModules\\Map\\" + ClassNameOf(m));
     ArrangeDocks();
   }
   if (auto* menu = MainMenuBar()) menu->Build();
@@ -426,6 +427,8 @@ void TMapGUI::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg) {
   ApplyShortCuts();
   RebuildCustomToolBars();
   for (auto* t : FToolBars) t->LoadConfiguration(Cfg, "ToolBars\\Map\\" + ToolBarName(t));
+  // Each action module keeps its own settings (the vector layer's last SQL query).
+  for (auto* m : FModules) m->LoadConfiguration(Cfg, "ActionModules\\Map\\" + ClassNameOf(m));
   ArrangeDocks();
 }
 
@@ -434,6 +437,7 @@ void TMapGUI::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg) {
   SaveGuiTemplateCfg(*Cfg, "CustomToolBars", FCustomToolBars);
   SaveGuiTemplateCfg(*Cfg, "ShortCuts", FShortCuts);
   for (auto* t : FToolBars) t->SaveConfiguration(Cfg, "ToolBars\\Map\\" + ToolBarName(t));
+  for (auto* m : FModules) m->SaveConfiguration(Cfg, "ActionModules\\Map\\" + ClassNameOf(m));
   SaveWindows(Cfg);
 }
 

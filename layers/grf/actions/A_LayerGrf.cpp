@@ -647,9 +647,13 @@ void TLayerGrfActions::UpdateActions() {
 // ---- menus --------------------------------------------------------------------------------------
 
 void TLayerGrfActions::SetProperties() {
+  if (FBuilt) return;
+  FBuilt = true;
   BuildMenus();
   MigrateUserStyles();
 }
+
+void TLayerGrfActions::Activate() { SetProperties(); }
 
 void TLayerGrfActions::BuildMenus() {
   Ref<TMapMenuItem> root = Hooks.MainMenu ? Hooks.MainMenu() : nullptr;

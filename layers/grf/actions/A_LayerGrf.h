@@ -129,6 +129,8 @@ public:
   ~TLayerGrfActions() override;
 
   void SetProperties() override;
+  // The GUI manager activates its modules before it builds the menu: the menus are built then.
+  void Activate() override;
   void UpdateActions() override;
   void RegisterRights(const Ref<IRightsReg>& Rights) override;
   void RefreshRights(const Ref<IRightsMgr>& Rights) override;
@@ -183,6 +185,7 @@ private:
   TTemplateCfg FSqlQuery;
   Ref<IRightsMgr> FRights;
   std::vector<QAction*> FSqlItems;  // the stored queries' items of the last popup
+  bool FBuilt = false;
 };
 
 // The query runner's rewriting, exposed for its tests: the query with a row number first; with
