@@ -152,6 +152,20 @@ void TLayerMgr::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg) {
   }
 }
 
+bool TLayerMgr::GrfIsActiveFile() {
+  Ref<IViewLayerSelection> s = QueryInterface<IViewLayerSelection>(GetLayer(ltGrf));
+  return s && s->SelectionActiveFile();
+}
+
+int TLayerMgr::GrfSelectionCount() {
+  Ref<IViewLayerSelection> s = QueryInterface<IViewLayerSelection>(GetLayer(ltGrf));
+  return s ? s->SelectionCount() : 0;
+}
+
+void TLayerMgr::GrfDrawSelect(int WinID, const Ref<IMapCanvas>& Canvas) {
+  if (Ref<IViewLayerSelection> s = QueryInterface<IViewLayerSelection>(GetLayer(ltGrf))) s->DrawSelect(WinID, Canvas);
+}
+
 Ref<IViewObject> TLayerMgr::GrfReadObject(const std::string& IdtText, std::string& Error) {
   Error = "Chyba při otevření grafického souboru!";
   return nullptr;

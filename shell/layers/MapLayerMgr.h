@@ -41,6 +41,15 @@ void UnregisterLayerClass(TLayerType Kind);
 // What a layer does beside drawing at log-in and log-out: the manager activates every layer once
 // all exist and deactivates them before they go; the layer's own settings go with the manager's,
 // under "Layers\" and the kind's sign.
+// What the map windows ask of the vector layer about its selection: whether it has an active
+// file, how many of its objects are selected, and to draw them in the selection's style.
+class IViewLayerSelection : public virtual IInterface {
+public:
+  virtual bool SelectionActiveFile() = 0;
+  virtual int SelectionCount() = 0;
+  virtual TReadResult DrawSelect(int WinID, const Ref<IMapCanvas>& Canvas) = 0;
+};
+
 class IViewLayerLife : public virtual IInterface {
 public:
   virtual void Activate() = 0;
@@ -77,9 +86,9 @@ public:
   std::vector<TLayerType> GetDrawOrder(int WinID) override;
   std::uint32_t ValidActiveLayers() override { return FLayerSet; }
   Ref<IViewDisplaySettings> DisplaySettings() override { return nullptr; }
-  bool GrfIsActiveFile() override { return false; }
-  int GrfSelectionCount() override { return 0; }
-  void GrfDrawSelect(int WinID, const Ref<IMapCanvas>& Canvas) override {}
+  bool GrfIsActiveFile() override;
+  int GrfSelectionCount() override;
+  void GrfDrawSelect(int WinID, const Ref<IMapCanvas>& Canvas) override;
   Ref<IViewObject> GrfReadObject(const std::string& IdtText, std::string& Error) override;
 
 private:

@@ -9,7 +9,9 @@
 #include "dbaccess/R_JIV.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
+#include "objects/I_ObjServices.h"
 #include "objects/R_ObjFactory.h"
+#include "ui/R_Progress.h"
 #include "objects/T_ObjLine.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "objects/nonvisual/T_ObjPalette.h"
@@ -745,6 +747,48 @@ void TLayerGRF::LoadDrawObject(TCommExecutive& Executive, TTargetID TargetId, Re
       line->SetStatDraw(FAppInterface && FAppInterface->UseStationing() && labels);
   const int seq = TargetId.Target == twIdent || TargetId.Target == twFind ? stIdent : stDraw;
   if (FAppInterface && !FAppInterface->GetDrawIdentObject(Obj, win, seq)) Obj = nullptr;
+}
+
+int TLayerGRF::SelectionCount() {
+  Ref<ISelectFile> sel = IsActiveFile() ? SelectFile() : nullptr;
+  return sel ? sel->Count() : 0;
+}
+
+TReadResult TLayerGRF::DrawSelect(int WinID, const Ref<IMapCanvas>& Canvas) {
+  Ref<IGrfFileCfg> fc = FGrfCfg ? FGrfCfg->ActiveFileCfg() : nullptr;
+  Ref<IMapProjection> pr = Canvas ? Canvas->Projection() : nullptr;
+  Ref<ISelectFile> sel = fc && pr ? SelectFile() : nullptr;
+  if (!sel) return lrOK;
+  const TGrfDrawCfg drawCfg = FGrfCfg->GetDrawCfg("", ActiveTable());
+  const TJivFullName table = TJivFullName::Make(sel->FetchDatabaseName(), sel->FetchGrfTableName(), sel->FetchGrfPassword());
+  auto drawRecord = [&](void* Data) {
+    const auto& rec = *static_cast<const TGrfFileRecBuf*>(Data);
+    if (rec.Kind < 1 || rec.Kind > 9) return;
+    Ref<IGrfObject> obj = QueryInterface<IGrfObject>(CreateMapObjectByKind(rec.Kind));
+    if (!obj) return;
+    std::string why;
+    // An object that does not load is reported and drawn as far as it came.
+    if (!obj->LoadFromData(GrfBufToRec(rec), why)) LayerDrawingReportAdd("Select: " + GrfIdtText(rec.Idt()) + " " + why);
+    obj->SetLayerType(ltGrf);
+    obj->SetTable(table);
+    obj->SetLabelDraw(fc->GetLabelDraw(WinID) && fc->GetLevelCfg(obj->Level(), WinID, lcLabelDraw));
+    obj->Draw(Canvas.get(), drawCfg, dmSelect);
+    if (ProcessControlStep()) ProgressInterrupt();
+  };
+  if (sel->Count() <= 100) return sel->ReadRecords(pmNone, "", "", drawRecord);
+  // Points and texts last, on top of the rest.
+  const TGrfKinds kinds{8, 7, 3, 5, 2, 9, 6, 4, 1};
+  std::vector<std::uint16_t> levels;
+  if (Ref<INVLevels> l = ActiveLevelObj())
+    for (std::uint16_t level : l->AllLevels()) levels.push_back(level);
+  const TSpreadCfg spreadCfg = fc->Spread();
+  std::array<double, 3> spreadMax{};
+  MapSizesMax({{{spreadCfg.Point.Meters, spreadCfg.Point.Points},
+                {spreadCfg.Text.Meters, spreadCfg.Text.Points},
+                {spreadCfg.LineStyle.Meters, spreadCfg.LineStyle.Points}}},
+              pr.get(), spreadMax);
+  return sel->ReadRecordsRect(pmNone, "", kinds, levels, pr->BoundingRect(), TMapSpread{spreadMax[0], spreadMax[1], spreadMax[2]},
+                              drawRecord);
 }
 
 TPalette TLayerGRF::DrawPalette(const std::string& TableName) {

@@ -52,6 +52,7 @@ private:
 class TLayerGRF : public TLayerComm,
                   public virtual ILayerGrfApp,
                   public virtual ILayerGrfState,
+                  public virtual IViewLayerSelection,
                   public IVectorLayerCfgHost {
 public:
   TLayerGRF();
@@ -135,6 +136,12 @@ public:
   // The current selection of the map, made on the first request and bound to the active file
   // each time it is handed out (another file drops the members).
   Ref<ISelectFile> SelectFile() override;
+
+  // The selection as the map windows draw it: the active file's selected objects in the
+  // selection's style, all of them up to 100, beyond that only those in the window's view.
+  bool SelectionActiveFile() override { return IsActiveFile(); }
+  int SelectionCount() override;
+  TReadResult DrawSelect(int WinID, const Ref<IMapCanvas>& Canvas) override;
   void SetSelectFile(const Ref<ISelectFile>& Value) { FSelectFile = Value; }
   void StyleList(TStringList& List, TGrfKind Kind);
   bool StyleApply(const std::string& StyleName, const Ref<IGrfObject>& Obj);

@@ -436,6 +436,46 @@ TEST_F(LayerGrf, APassDrawsWhatSqliteFindsInTheView) {
   EXPECT_TRUE(Reg->Report->Lines.empty()) << ::testing::PrintToString(Reg->Report->Lines);
 }
 
+// A selection of up to a hundred objects is drawn whole, a larger one only within the view: 60
+// selected lines lie 50 km away, the rest in the view.
+TEST_F(LayerGrf, TheSelectionIsDrawnWholeUpToAHundredAndWithinTheViewBeyond) {
+  Ref<IGrfFile> f = NewFile("Park");
+  std::vector<TMapCoordF> first;
+  for (int i = 0; i < 150; ++i) {
+    const TMapCoordF p = i < 60 ? TMapCoordF{GY0 + 50000 + i * 10.0, GX0 + 50000} : TMapCoordF{GY0 + 100 + i, GX0 + 100 + i};
+    ASSERT_TRUE(f->ObjectInsert(Shape(2, p, 5, 1, 0, i + 1), true));
+    first.push_back(p);
+  }
+  f = nullptr;
+  Ref<TLayerGrfCfg> cfg = Layer->GrfCfg();
+  cfg->FileAdd(true, "Park", "");
+  cfg->SetActiveFileIndex(0);
+  Ref<ISelectFile> sel = Layer->SelectFile();
+  ASSERT_TRUE(sel);
+  struct TCase {
+    int Count;
+    bool Whole;
+  };
+  for (const TCase& c : {TCase{100, true}, TCase{101, false}, TCase{150, false}}) {
+    SCOPED_TRACE(c.Count);
+    sel->Clear();
+    for (int i = 0; i < c.Count; ++i) sel->Insert(TGrfIdt::Make(2, 1, 0, i + 1), 1);
+    EXPECT_EQ(Layer->SelectionCount(), c.Count);
+    Ref<TRecordingCanvas> canvas = Canvas();
+    ASSERT_EQ(Layer->DrawSelect(0, canvas), lrOK);
+    std::set<std::pair<std::int64_t, std::int64_t>> want;
+    for (int i = 0; i < c.Count; ++i)
+      if (c.Whole || i >= 60) want.insert(Key(first[i]));
+    EXPECT_EQ(canvas->Drawn, want);
+  }
+  // No selection, nothing drawn.
+  sel->Clear();
+  Ref<TRecordingCanvas> canvas = Canvas();
+  EXPECT_EQ(Layer->DrawSelect(0, canvas), lrOK);
+  EXPECT_TRUE(canvas->Drawn.empty());
+  EXPECT_TRUE(Reg->Report->Lines.empty()) << ::testing::PrintToString(Reg->Report->Lines);
+}
+
 TEST_F(LayerGrf, SwitchesAndScaleRangesOfTheLayerAndTheFileHideEverything) {
   Ref<IGrfFile> f = NewFile("Park");
   ASSERT_TRUE(f->ObjectInsert(Shape(2, {GY0 + 200, GX0 + 200}, 10, 1, 0, 1), true));
