@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "engine/sqleval/tests/QueryTestKit.h"
@@ -571,6 +572,156 @@ TEST_F(AutoJoinIndices, NamesInUseTooSmallTablesAndIndexedTablesAreLeftAlone) {
   EXPECT_EQ(indexed.Rows, TRows{std::to_string(matches)});
   EXPECT_TRUE(indexed.Added.empty());
   EXPECT_NE(indexed.Plan.find("work w: index ix_work_days on (work_day, due_day)"), std::string::npos) << indexed.Plan;
+}
+
+// The rows an automatic index finds are those a scan finds: nulls in the key columns (which no
+// equality matches, and which the index sorts first), keys repeated many times and whole rows
+// repeated, in the JOIN form, the comma form and a LEFT join.
+TEST_F(AutoJoinIndices, AnswersThroughAnAutomaticIndexAreThoseOfAScan) {
+  using TKey = std::optional<int>;
+  struct TNullRow {
+    int Id;
+    TKey D1, D2;
+  };
+  const auto day = [](const TKey& k) { return k ? TVariant::FromDate(kDay + *k) : TVariant(); };
+  const auto make = [&](const std::string& aName, int aCount, int aMod1, int aMod2, bool aRepeat,
+                        std::vector<TNullRow>& aRows) {
+    ASSERT_EQ(Exec("CREATE TABLE " + aName + " (id INTEGER, d1 DATE, d2 DATE)"), "");
+    std::vector<std::vector<TVariant>> values;
+    for (int k = 1; k <= aCount; ++k) {
+      TNullRow r{k, k % aMod1, k % aMod2};
+      if (k % 5 == 0) r.D1.reset();
+      if (k % 7 == 3) r.D2.reset();
+      // Every tenth row twice, id and all.
+      for (int copy = 0; copy < (aRepeat && k % 10 == 0 ? 2 : 1); ++copy) {
+        aRows.push_back(r);
+        values.push_back({r.Id, day(r.D1), day(r.D2)});
+      }
+    }
+    Fill(aName, values);
+  };
+  std::vector<TNullRow> outer, inner;
+  make("pn", 40, 4, 3, false, outer);
+  make("wn", 250, 4, 3, true, inner);
+  const auto same = [](const TKey& a, const TKey& b) { return a && b && *a == *b; };
+  TRows joined, left;
+  for (const TNullRow& p : outer) {
+    int partners = 0;
+    for (const TNullRow& w : inner)
+      if (same(p.D1, w.D1) && same(p.D2, w.D2)) {
+        joined.push_back(std::to_string(p.Id) + "|" + std::to_string(w.Id));
+        ++partners;
+      }
+    left.push_back(std::to_string(p.Id) + "|" + std::to_string(partners));
+  }
+  std::sort(joined.begin(), joined.end());
+  std::sort(left.begin(), left.end());
+  ASSERT_GT(joined.size(), outer.size());
+  const std::vector<std::string> added{"wn w: $AUTO_JOIN_INDEX#1 (d2, d1)", "wn w: $AUTO_JOIN_INDEX#2 (d1, d2)"};
+  const struct {
+    std::string Text;
+    const TRows* Expected;
+  } queries[] = {
+      {"SELECT p.id, w.id FROM pn p JOIN wn w ON w.d1 = p.d1 AND w.d2 = p.d2", &joined},
+      {"SELECT p.id, w.id FROM pn p, wn w WHERE w.d1 = p.d1 AND w.d2 = p.d2", &joined},
+      {"SELECT p.id, COUNT(w.id) FROM pn p LEFT JOIN wn w ON w.d1 = p.d1 AND w.d2 = p.d2 GROUP BY p.id",
+       &left},
+  };
+  for (const auto& q : queries) {
+    TRun r = Run(q.Text, Context.get());
+    std::sort(r.Rows.begin(), r.Rows.end());
+    EXPECT_EQ(r.Rows, *q.Expected) << q.Text;
+    EXPECT_EQ(r.Added, added) << q.Text << "\n" << r.Plan;
+  }
+}
+
+// A local temporary table is this session's alone: it takes real indices, which its writes keep up
+// to date and the next statement reads by as it finds them; nothing of them reaches a file.
+TEST_F(AutoJoinIndices, LocalTemporaryTablesTakeRealIndicesThatLaterStatementsUse) {
+  const std::map<std::string, std::string> files = FolderFiles();
+  ASSERT_EQ(Exec("CREATE LOCAL TEMPORARY TABLE ##work (id INTEGER, work_day DATE, due_day DATE, crew VARCHAR(10), "
+                 "area VARCHAR(10)); INSERT INTO ##work SELECT * FROM work"),
+            "");
+  const auto expected = [&](const std::vector<TRow>& aWork) {
+    TRows r;
+    for (const TRow& p : Plan)
+      for (const TRow& w : aWork)
+        if (p.WorkDay == w.WorkDay && p.DueDay == w.DueDay)
+          r.push_back(std::to_string(p.Id) + "|" + std::to_string(w.Id));
+    return r;
+  };
+  const std::string text = "SELECT p.id, w.id FROM plan p JOIN ##work w ON w.work_day = p.work_day AND "
+                           "w.due_day = p.due_day ORDER BY p.id, w.id";
+  const TRun first = Run(text, Context.get());
+  EXPECT_EQ(first.Rows, expected(Work));
+  EXPECT_EQ(first.Added, (std::vector<std::string>{"##work w: $AUTO_JOIN_INDEX#1 (due_day, work_day)",
+                                                   "##work w: $AUTO_JOIN_INDEX#2 (work_day, due_day)"}));
+  EXPECT_NE(first.Plan.find("##work w: index $AUTO_JOIN_INDEX#1 on (due_day, work_day)"), std::string::npos)
+      << first.Plan;
+  // The table keeps them after the run; the next run adds none and reads by the first.
+  const std::vector<std::string> indices{"Sequential Access Index", "$AUTO_JOIN_INDEX#1", "$AUTO_JOIN_INDEX#2"};
+  EXPECT_EQ(StoredIndices("##work"), indices);
+  const TRun again = Again(Context.get());
+  EXPECT_EQ(again.Rows, first.Rows);
+  EXPECT_TRUE(again.Added.empty());
+  EXPECT_NE(again.Plan.find("##work w: index $AUTO_JOIN_INDEX#1 on (due_day, work_day)"), std::string::npos)
+      << again.Plan;
+  // Rows written since are found through them, rows deleted are not.
+  FBlock.reset();
+  std::vector<TRow> work = Work;
+  work.push_back({1001, 1, 11, "c1", "a1"});
+  work.push_back({1002, 1, 11, "c2", "a2"});
+  ASSERT_EQ(Exec("INSERT INTO ##work VALUES (1001, DATE '2023-03-02', DATE '2023-03-12', 'c1', 'a1');"
+                 "INSERT INTO ##work VALUES (1002, DATE '2023-03-02', DATE '2023-03-12', 'c2', 'a2');"
+                 "DELETE FROM ##work WHERE id < 20"),
+            "");
+  std::erase_if(work, [](const TRow& w) { return w.Id < 20; });
+  const TRun changed = Run(text, Context.get());
+  EXPECT_EQ(changed.Rows, expected(work));
+  EXPECT_TRUE(changed.Added.empty());
+  EXPECT_NE(changed.Plan.find("##work w: index $AUTO_JOIN_INDEX#1"), std::string::npos) << changed.Plan;
+  FBlock.reset();
+  ASSERT_EQ(Exec("DROP TABLE ##work"), "");
+  EXPECT_TRUE(FolderFiles() == files);
+}
+
+// A transaction rolled back, or a statement that fails after the index was made, leaves the table
+// either with a sound index or without one, and every later answer right.
+TEST_F(AutoJoinIndices, TemporaryTableIndicesSurviveRollbacksAndFailedStatements) {
+  const std::string join = "FROM plan p JOIN ##work w ON w.work_day = p.work_day AND w.due_day = p.due_day";
+  std::int64_t count = 0;
+  for (const TRow& p : Plan)
+    for (const TRow& w : Work)
+      if (p.WorkDay == w.WorkDay && p.DueDay == w.DueDay) ++count;
+  ASSERT_EQ(Exec("CREATE LOCAL TEMPORARY TABLE ##work (id INTEGER, work_day DATE, due_day DATE, crew VARCHAR(10), "
+                 "area VARCHAR(10)); INSERT INTO ##work SELECT * FROM work"),
+            "");
+  // Inside a transaction the run indexes the table for itself alone; a statement that fails after
+  // its run added real indices leaves them, whole.
+  const std::vector<std::string> seq{"Sequential Access Index"},
+      added{"Sequential Access Index", "$AUTO_JOIN_INDEX#1", "$AUTO_JOIN_INDEX#2"};
+  const struct {
+    std::string Script;
+    const std::vector<std::string>* Indices;
+  } scripts[] = {
+      {"START TRANSACTION; SELECT COUNT(*) " + join + "; ROLLBACK", &seq},
+      {"START TRANSACTION; SELECT COUNT(*) " + join + "; COMMIT", &seq},
+      {"SELECT p.id / (p.id - 7) " + join, &added},
+  };
+  for (const auto& [script, indices] : scripts) {
+    Exec(script);
+    EXPECT_EQ(StoredIndices("##work"), *indices) << script;
+    EXPECT_EQ(Run("SELECT COUNT(*) " + join, Context.get()).Rows, TRows{std::to_string(count)}) << script;
+    FBlock.reset();
+    ASSERT_EQ(Exec("INSERT INTO ##work VALUES (2000, DATE '2023-03-02', DATE '2023-03-12', 'c1', 'a1')"), "");
+    ++count;
+    EXPECT_EQ(Run("SELECT COUNT(*) " + join, Context.get()).Rows, TRows{std::to_string(count)}) << script;
+    FBlock.reset();
+    ASSERT_EQ(Exec("DROP TABLE ##work; CREATE LOCAL TEMPORARY TABLE ##work (id INTEGER, work_day DATE, due_day DATE, "
+                   "crew VARCHAR(10), area VARCHAR(10)); INSERT INTO ##work SELECT * FROM work"),
+              "");
+    --count;
+  }
 }
 
 }  // namespace
