@@ -724,4 +724,38 @@ TEST_F(AutoJoinIndices, TemporaryTableIndicesSurviveRollbacksAndFailedStatements
   }
 }
 
+// The statement's verbose log tells what the planner looked at, what it suggested and what it
+// added, in that order; a table too small for an index says so.
+TEST_F(AutoJoinIndices, TheVerboseLogNamesEveryIndexSuggestedAndAdded) {
+  const auto log = [&](const std::string& aText) {
+    Run("#L+ #V+ " + aText, Context.get());
+    std::vector<std::string> r;
+    if (FBlock->LogList())
+      for (const std::string& l : FBlock->LogList()->Lines()) r.push_back(l.size() > 9 ? l.substr(9) : std::string());
+    return r;
+  };
+  // Each expected line is found after the one before it (as a part of the line: the log indents).
+  const auto inOrder = [](const std::vector<std::string>& aLog, const std::vector<std::string>& aExpected) {
+    std::size_t at = 0;
+    for (const std::string& e : aExpected) {
+      while (at < aLog.size() && aLog[at].find(e) == std::string::npos) ++at;
+      if (at == aLog.size()) return ::testing::AssertionFailure() << "missing in order: " << e;
+      ++at;
+    }
+    return ::testing::AssertionSuccess();
+  };
+  const std::vector<std::string> added =
+      log("SELECT COUNT(*) FROM plan p JOIN work w ON w.work_day = p.work_day AND w.due_day = p.due_day");
+  EXPECT_TRUE(inOrder(added, {"Looking for possible index additions", "Table: work w", "Suggested key:", "0:due_day",
+                              "1:work_day", " Adding index to table work w (due_day, work_day)", " elapsed:",
+                              "Suggested key:", "0:work_day", "1:due_day",
+                              " Adding index to table work w (work_day, due_day)", " elapsed:"}))
+      << ::testing::PrintToString(added);
+  const std::vector<std::string> small =
+      log("SELECT COUNT(*) FROM plan p JOIN one w ON w.work_day = p.work_day AND w.due_day = p.due_day");
+  EXPECT_TRUE(inOrder(small, {"Looking for possible index additions", "Table: one w", "Table too small"}))
+      << ::testing::PrintToString(small);
+  for (const std::string& l : small) EXPECT_EQ(l.find("Adding index"), std::string::npos) << l;
+}
+
 }  // namespace
