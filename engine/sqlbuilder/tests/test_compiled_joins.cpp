@@ -680,6 +680,34 @@ TEST_F(AutoJoinIndices, LocalTemporaryTablesTakeRealIndicesThatLaterStatementsUs
   EXPECT_EQ(changed.Rows, expected(work));
   EXPECT_TRUE(changed.Added.empty());
   EXPECT_NE(changed.Plan.find("##work w: index $AUTO_JOIN_INDEX#1"), std::string::npos) << changed.Plan;
+  // Indexed while the same table is being read: by itself in a join, and by an outer query
+  // whose sub-query joins it.
+  FBlock.reset();
+  ASSERT_EQ(Exec("DROP TABLE ##work; CREATE LOCAL TEMPORARY TABLE ##work (id INTEGER, work_day DATE, due_day DATE, "
+                 "crew VARCHAR(10), area VARCHAR(10)); INSERT INTO ##work SELECT * FROM work"),
+            "");
+  std::int64_t pairs = 0, outer = 0;
+  for (const TRow& a : Work) {
+    bool any = false;
+    for (const TRow& b : Work) pairs += a.WorkDay == b.WorkDay && a.DueDay == b.DueDay;
+    for (const TRow& p : Plan) any = any || (p.WorkDay == a.WorkDay && p.DueDay == a.DueDay);
+    outer += any;
+  }
+  const TRun self = Run("SELECT COUNT(*) FROM ##work a JOIN ##work b ON b.work_day = a.work_day AND "
+                        "b.due_day = a.due_day",
+                        Context.get());
+  EXPECT_EQ(self.Rows, TRows{std::to_string(pairs)}) << self.Plan;
+  EXPECT_EQ(StoredIndices("##work"), indices);
+  FBlock.reset();
+  ASSERT_EQ(Exec("DROP TABLE ##work; CREATE LOCAL TEMPORARY TABLE ##work (id INTEGER, work_day DATE, due_day DATE, "
+                 "crew VARCHAR(10), area VARCHAR(10)); INSERT INTO ##work SELECT * FROM work"),
+            "");
+  const TRun nested = Run("SELECT COUNT(*) FROM ##work x WHERE EXISTS (SELECT 1 FROM plan p JOIN ##work w ON "
+                          "w.work_day = p.work_day AND w.due_day = p.due_day WHERE w.id = x.id)",
+                          Context.get());
+  EXPECT_EQ(nested.Rows, TRows{std::to_string(outer)}) << nested.Plan;
+  EXPECT_NE(nested.Plan.find("##work w: index $AUTO_JOIN_INDEX#1"), std::string::npos) << nested.Plan;
+  EXPECT_EQ(StoredIndices("##work"), indices);
   FBlock.reset();
   ASSERT_EQ(Exec("DROP TABLE ##work"), "");
   EXPECT_TRUE(FolderFiles() == files);
