@@ -680,6 +680,38 @@ TEST_F(AutoJoinIndices, LocalTemporaryTablesTakeRealIndicesThatLaterStatementsUs
   EXPECT_EQ(changed.Rows, expected(work));
   EXPECT_TRUE(changed.Added.empty());
   EXPECT_NE(changed.Plan.find("##work w: index $AUTO_JOIN_INDEX#1"), std::string::npos) << changed.Plan;
+  // Texts (without the hash join) that differ by case and accents only: the index's keys compare
+  // as the column's equality does, so the answer is that of the same query read without indices.
+  FBlock.reset();
+  std::string texts =
+      "DROP TABLE ##work; CREATE LOCAL TEMPORARY TABLE ##work (id INTEGER, work_day DATE, due_day DATE, "
+      "crew VARCHAR(10), area VARCHAR(10)); INSERT INTO ##work SELECT * FROM work;"
+      "CREATE LOCAL TEMPORARY TABLE ##crews (crew VARCHAR(10), area VARCHAR(10))";
+  const char* const words[] = {"ch", "Ch", "CH", "c", "h", "\u010c\u00e1p", "\u010d\u00e1p", "cap", "Cap", "c1"};
+  int n = 0;
+  for (const char* crew : words)
+    for (const char* area : {"a1", "A1", "\u00e11"}) {
+      const std::string row = std::string("'") + crew + "', '" + area + "'";
+      texts += "; INSERT INTO ##crews VALUES (" + row + ")";
+      if (++n % 3 == 0)
+        texts += "; INSERT INTO ##work VALUES (" + std::to_string(5000 + n) + ", NULL, NULL, " + row + ")";
+    }
+  ASSERT_EQ(Exec(texts), "");
+  // The same equalities on expressions of the inner columns bind no key: the table is scanned.
+  const TRun bare = Run("SELECT p.crew, p.area, w.id FROM ##crews p JOIN ##work w ON w.crew || '' = p.crew AND "
+                        "w.area || '' = p.area ORDER BY 1, 2, 3",
+                        NoHash.get());
+  EXPECT_NE(bare.Plan.find("##work w: scan"), std::string::npos) << bare.Plan;
+  const TRun indexed = Run("SELECT p.crew, p.area, w.id FROM ##crews p JOIN ##work w ON w.crew = p.crew AND "
+                           "w.area = p.area ORDER BY 1, 2, 3",
+                           NoHash.get());
+  EXPECT_EQ(indexed.Rows, bare.Rows);
+  EXPECT_GT(indexed.Rows.size(), 10u);
+  EXPECT_NE(indexed.Plan.find("##work w: index $AUTO_JOIN_INDEX#1 on (area, crew)"), std::string::npos)
+      << indexed.Plan;
+  EXPECT_EQ(Again(NoHash.get()).Rows, bare.Rows);
+  FBlock.reset();
+  ASSERT_EQ(Exec("DROP TABLE ##crews"), "");
   // Indexed while the same table is being read: by itself in a join, and by an outer query
   // whose sub-query joins it.
   FBlock.reset();
