@@ -721,6 +721,12 @@ public:
     return -1;
   }
   virtual bool sacHasKey(std::int32_t aIndex, const TVariant& aValue) = 0;
+  // Adds an index to the open table, for this session's own use while it plans a query (a
+  // temporary table's index): DBIERR_NOTSUPPORTED where the cursor reads no table of its own.
+  virtual TnxErrorCode sacAddIndex(TnxIndexDescriptor* aIndexDesc) {
+    (void)aIndexDesc;
+    return DBIERR_NOTSUPPORTED;
+  }
   virtual TnxOpenMode sacGetOpenMode() { return omReadOnly; }
   virtual std::int64_t sacGetRefNr() = 0;
   virtual void sacSetRefNr(std::int64_t aRefNr) = 0;

@@ -203,6 +203,7 @@ public:
   void sacSetRefNr(std::int64_t aRefNr) override;
   TnxErrorCode sacGetRecordByID(std::int64_t aRefNr, std::uint8_t* aRecordBuffer) override;
   bool sacHasKey(std::int32_t aIndex, const TVariant& aValue) override;
+  TnxErrorCode sacAddIndex(TnxIndexDescriptor* aIndexDesc) override { return stcAddIndex(aIndexDesc, false); }
 
   // ---- Record writes ----
   TnxErrorCode sbcRecordInsert(TnxLockType aLockType, TnxInsertOptions aInsertOptions, std::uint8_t* aData) override;

@@ -1499,23 +1499,32 @@ bool TnxSqlRowBuilder::AddAutoJoinIndex(TnxSqlTableProxy* aTable, std::vector<st
     for (const std::string& n : aNames) r += (r.empty() ? "" : ", ") + n;
     return r;
   };
-  if (GetLogging()) LogVerbose(" Adding index to table " + DisplayName(aTable) + " (" + joined() + ")");
+  LogVerbose(" Adding index to table " + DisplayName(aTable) + " (" + joined() + ")");
+  // A local temporary table ("##name", or one of the statements' own "#name") is this session's
+  // alone and never written to a file: outside a transaction (whose rollback would take the
+  // index's keys and leave its name) it takes a real index, kept up to date by its writes and gone
+  // with the table, which later statements find like any other. Any other table (a global
+  // temporary one too, which other sessions share) gets one for this run only, which its file and
+  // dictionary never hear of.
+  const std::string& tableName = aTable->Name();
+  const bool temporary =
+      (nxIsDoubleHashPrefixedName(tableName) || (aTable->IsTemp() && nxIsHashPrefixedName(tableName))) &&
+      !aTable->Database()->TransactionActive();
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     const std::string name = NewAutoJoinIndexName(aTable);
     try {
-      const bool built = aTable->AddExternalIndex(name, aNames);
+      const bool built = temporary ? aTable->AddIndex(name, aNames) : aTable->AddExternalIndex(name, aNames);
       if (built) {
-        FAutoIndices.emplace_back(aTable, name);
+        if (!temporary) FAutoIndices.emplace_back(aTable, name);
         AutoJoinIndices.push_back(DisplayName(aTable) + ": " + name + " (" + joined() + ")");
         Log(Format("Automatic join index %s on table %s (%s)", name, DisplayName(aTable), joined()));
       } else {
         LogVerbose(" rejected as redundant or sub-optimal");
       }
-      if (GetLogging())
-        LogVerbose(Format(" elapsed: %d", static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                                         std::chrono::steady_clock::now() - start)
-                                                                         .count())));
+      const auto elapsed =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+      LogVerbose(Format(" elapsed: %d", static_cast<std::int32_t>(elapsed)));
       return built;
     } catch (const std::exception& e) {
       // A dictionary that takes no index of this width may take a narrower one.
@@ -1523,7 +1532,7 @@ bool TnxSqlRowBuilder::AddAutoJoinIndex(TnxSqlTableProxy* aTable, std::vector<st
         aNames.pop_back();
         continue;
       }
-      if (GetLogging()) LogVerbose("add index failed");
+      LogVerbose("add index failed");
       throw;
     }
   }

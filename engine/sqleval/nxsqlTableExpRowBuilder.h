@@ -129,6 +129,8 @@ public:
   // the run instead (external indices of the table proxy, named "$AUTO_JOIN_INDEX#<n>"; the
   // table's file and dictionary never change) and the levels are planned again. Every index the
   // run added is removed when it ends: the index shows the rows as they were when it was built.
+  // A local temporary table ("##name", this session's alone) takes a real index instead, which its
+  // writes keep up to date and later statements use as they find it.
   // The names of those the last Execute added, as "table: index (columns)".
   std::vector<std::string> AutoJoinIndices;
 

@@ -1016,6 +1016,12 @@ void TnxSqlDatabaseProxy::Commit() {
   if (r != 0) throw EnxSqlDatabaseProxyException(r, nxOriginalMessageMarker());
 }
 
+bool TnxSqlDatabaseProxy::TransactionActive() {
+  TnxSqlAbstractDatabase* db = ServerDatabase();
+  std::int32_t level = 0;
+  return db && db->TransactionGetLevel(level) == 0;
+}
+
 void TnxSqlDatabaseProxy::AbortTransaction() {
   TnxSqlAbstractDatabase* db = ServerDatabase();
   if (!db) return;

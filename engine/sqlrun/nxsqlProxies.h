@@ -355,6 +355,8 @@ public:
   TnxErrorCode StartTransaction(bool aSnapShot, bool aNoMoreNested, bool aForceNested);
   void Commit();
   void AbortTransaction();
+  // Whether the database has a transaction open (the caller's, or a statement's own).
+  bool TransactionActive();
 
   // Other databases and the session.
   TnxSqlDatabaseProxy* GetDatabase(const std::string& AliasName);
@@ -658,6 +660,13 @@ public:
   // columns, when the first column alone has a unique key that accepts nulls, or for four or more
   // columns. A name in use raises.
   bool AddExternalIndex(const std::string& aName, const std::vector<std::string>& aColumns);
+  // A real index of the open table over aColumns (ascending, nulls first, duplicates allowed, texts
+  // under the column's collation), as CREATE INDEX makes it: for a temporary table, whose
+  // dictionary is this session's alone and whose indices go with it. False, with nothing added, for
+  // the same keys AddExternalIndex refuses; a name in use, an unknown column, a cursor that takes
+  // no index or an open transaction raises (one rolled back would take the index's keys with it
+  // and leave the dictionary naming it).
+  bool AddIndex(const std::string& aName, const std::vector<std::string>& aColumns);
   bool HasExternalIndices() const { return !FExternalIndices.empty(); }
   void RemoveExternalIndex(const std::string& aName);
   void RemoveExternalIndices();
@@ -802,8 +811,11 @@ private:
     std::unique_ptr<TnxSqlTableProxy> Table;  // its columns, then "$$REC#"
   };
   TExternalIndex* ExternalByName(const std::string& aName) const;
-  // Reads the record the current row of the selected external index names (aFound false: none).
-  bool ReadExternal(bool aFound);
+  // The columns of a new index by their names: empty when such a key would not pay for itself.
+  std::vector<TnxSqlFieldProxy*> NewIndexFields(const std::string& aName, const std::vector<std::string>& aColumns);
+  // Reads the record the current row of the selected external index names (aFound false: none),
+  // moving on in the index's direction (aBackward) past records deleted since it was built.
+  bool ReadExternal(bool aFound, bool aBackward);
   void LeaveExternal();
   std::vector<std::unique_ptr<TExternalIndex>> FExternalIndices;
   TExternalIndex* FCurExternal = nullptr;

@@ -13,6 +13,7 @@
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/server/nxsrBaseServerEngine.h"
 #include "engine/sqlrun/nxsqlProxies.h"
+#include "engine/storage/nxsrRecordEngineBase.h"
 #include "engine/storage/nxsrServerDataDict.h"
 #include "engine/storage/nxsrTypes.h"
 #include "rtl/Format.h"
@@ -190,7 +191,7 @@ TnxSqlFieldProxy* TnxSqlTableProxy::FirstVisibleField() const {
 // ---- Navigation -----------------------------------------------------------------------------------
 
 bool TnxSqlTableProxy::First() {
-  if (FCurExternal) return ReadExternal(FCurExternal->Table->First());
+  if (FCurExternal) return ReadExternal(FCurExternal->Table->First(), false);
   if (FHeld) {
     FHeldPos = 0;
     return ReadHeld();
@@ -208,7 +209,7 @@ void TnxSqlTableProxy::LimitReadAhead(std::int64_t aRows) {
 }
 
 bool TnxSqlTableProxy::Last() {
-  if (FCurExternal) return ReadExternal(FCurExternal->Table->Last());
+  if (FCurExternal) return ReadExternal(FCurExternal->Table->Last(), true);
   if (FHeld) {
     FHeldPos = static_cast<std::int64_t>(FHeld->Count()) - 1;
     return ReadHeld();
@@ -220,7 +221,7 @@ bool TnxSqlTableProxy::Last() {
 }
 
 bool TnxSqlTableProxy::Next() {
-  if (FCurExternal) return ReadExternal(FCurExternal->Table->Next());
+  if (FCurExternal) return ReadExternal(FCurExternal->Table->Next(), false);
   if (FHeld) {
     if (FHeldPos < static_cast<std::int64_t>(FHeld->Count())) ++FHeldPos;
     return ReadHeld();
@@ -232,7 +233,7 @@ bool TnxSqlTableProxy::Next() {
 }
 
 bool TnxSqlTableProxy::Prior() {
-  if (FCurExternal) return ReadExternal(FCurExternal->Table->Prior());
+  if (FCurExternal) return ReadExternal(FCurExternal->Table->Prior(), true);
   if (FHeld) {
     if (FHeldPos >= 0) --FHeldPos;
     return ReadHeld();
@@ -1006,16 +1007,28 @@ TnxSqlTableProxy::TExternalIndex* TnxSqlTableProxy::ExternalByName(const std::st
   return nullptr;
 }
 
-bool TnxSqlTableProxy::ReadExternal(bool aFound) {
-  if (!aFound) {
-    NoRecord = true;
-    return false;
-  }
+bool TnxSqlTableProxy::ReadExternal(bool aFound, bool aBackward) {
   TnxSqlTableProxy* t = FCurExternal->Table.get();
-  const TVariant id = t->FieldNC(t->FieldCount() - 1)->GetValue();
-  FExternalID = id.AsInt64();
-  GetRecordByIDDirect(FExternalID);
-  return true;
+  for (; aFound; aFound = aBackward ? t->Prior() : t->Next()) {
+    FExternalID = t->FieldNC(t->FieldCount() - 1)->GetValue().AsInt64();
+    // A record deleted since the index was built (by this session's writes or another's) is no
+    // row of the table any more: it is passed over as a scan would not meet it. One changed since
+    // is read as it is now, and the query's condition decides it.
+    TnxErrorCode r = 0;
+    try {
+      TnxSqlAbstractCursor* c = Cursor();
+      r = c ? c->sacGetRecordByID(FExternalID, FRecordBuffer) : DBIERR_NOTSUPPORTED;
+    } catch (const EnxBaseException& e) {
+      if (e.ErrorCode() != DBIERR_RECDELETED) throw;
+      r = DBIERR_RECDELETED;
+    }
+    if (r == DBIERR_RECDELETED) continue;
+    NoRecord = r != 0;
+    if (r != 0) throw EnxSqlDatabaseProxyException(r, nxOriginalMessageMarker());
+    return true;
+  }
+  NoRecord = true;
+  return false;
 }
 
 void TnxSqlTableProxy::LeaveExternal() {
@@ -1026,7 +1039,8 @@ void TnxSqlTableProxy::LeaveExternal() {
   NoRecord = true;
 }
 
-bool TnxSqlTableProxy::AddExternalIndex(const std::string& aName, const std::vector<std::string>& aColumns) {
+std::vector<TnxSqlFieldProxy*> TnxSqlTableProxy::NewIndexFields(const std::string& aName,
+                                                                 const std::vector<std::string>& aColumns) {
   if (IndexExists(aName))
     throw EnxInternalSQLException(Format("An index named %s already exists on this table", aName));
   std::vector<TnxSqlFieldProxy*> fields;
@@ -1038,8 +1052,39 @@ bool TnxSqlTableProxy::AddExternalIndex(const std::string& aName, const std::vec
     fields.push_back(f);
   }
   // An index of the table that already serves, or a key too wide to pay for itself.
-  if (fields.empty() || fields.size() >= 4) return false;
-  if (HasKeyOn(fields, 2) || HasUniqueKeyOn({fields[0]}, true)) return false;
+  if (fields.empty() || fields.size() >= 4) return {};
+  if (HasKeyOn(fields, 2) || HasUniqueKeyOn({fields[0]}, true)) return {};
+  return fields;
+}
+
+bool TnxSqlTableProxy::AddIndex(const std::string& aName, const std::vector<std::string>& aColumns) {
+  if (FDataBase->TransactionActive())
+    throw EnxSqlTableProxyException(DBIERR_NOTSUPPORTED, "An index is not added to a table inside a transaction");
+  const std::vector<TnxSqlFieldProxy*> fields = NewIndexFields(aName, aColumns);
+  if (fields.empty()) return false;
+  std::unique_ptr<TnxIndexDescriptor> desc =
+      TnxIndexDescriptor::CreateStandalone(GetIndexCount(), aName, 0, &TnxCompKeyDescriptor::ItemClass());
+  desc->SetDups(idAll);
+  auto* key = static_cast<TnxCompKeyDescriptor*>(desc->KeyDescriptor());
+  for (TnxSqlFieldProxy* f : fields) {
+    const TnxFieldType t = f->GetRealType();
+    const bool text =
+        t == nxtChar || t == nxtWideChar || t == nxtShortString || t == nxtNullString || t == nxtWideString;
+    TnxKeyFieldDescriptor* kf = key->Add(f->Index(), text ? &TnxTextKeyFieldDescriptor::ItemClass() : nullptr);
+    kf->SetAscend(true);
+    kf->SetNullBehaviour(nbTop);
+  }
+  // The cursor stays on the index it reads by; the new one is chosen by name like any other.
+  LeaveExternal();
+  TnxSqlAbstractCursor* c = Cursor();
+  const TnxErrorCode r = c ? c->sacAddIndex(desc.get()) : DBIERR_NOTSUPPORTED;
+  if (r != 0) throw EnxSqlTableProxyException(r, nxOriginalMessageMarker());
+  return true;
+}
+
+bool TnxSqlTableProxy::AddExternalIndex(const std::string& aName, const std::vector<std::string>& aColumns) {
+  const std::vector<TnxSqlFieldProxy*> fields = NewIndexFields(aName, aColumns);
+  if (fields.empty()) return false;
   TnxSqlFieldDefList defs;
   std::vector<std::int32_t> key;
   for (TnxSqlFieldProxy* f : fields) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "engine/sqleval/tests/QueryTestKit.h"
@@ -571,6 +572,250 @@ TEST_F(AutoJoinIndices, NamesInUseTooSmallTablesAndIndexedTablesAreLeftAlone) {
   EXPECT_EQ(indexed.Rows, TRows{std::to_string(matches)});
   EXPECT_TRUE(indexed.Added.empty());
   EXPECT_NE(indexed.Plan.find("work w: index ix_work_days on (work_day, due_day)"), std::string::npos) << indexed.Plan;
+}
+
+// The rows an automatic index finds are those a scan finds: nulls in the key columns (which no
+// equality matches, and which the index sorts first), keys repeated many times and whole rows
+// repeated, in the JOIN form, the comma form and a LEFT join.
+TEST_F(AutoJoinIndices, AnswersThroughAnAutomaticIndexAreThoseOfAScan) {
+  using TKey = std::optional<int>;
+  struct TNullRow {
+    int Id;
+    TKey D1, D2;
+  };
+  const auto day = [](const TKey& k) { return k ? TVariant::FromDate(kDay + *k) : TVariant(); };
+  const auto make = [&](const std::string& aName, int aCount, int aMod1, int aMod2, bool aRepeat,
+                        std::vector<TNullRow>& aRows) {
+    ASSERT_EQ(Exec("CREATE TABLE " + aName + " (id INTEGER, d1 DATE, d2 DATE)"), "");
+    std::vector<std::vector<TVariant>> values;
+    for (int k = 1; k <= aCount; ++k) {
+      TNullRow r{k, k % aMod1, k % aMod2};
+      if (k % 5 == 0) r.D1.reset();
+      if (k % 7 == 3) r.D2.reset();
+      // Every tenth row twice, id and all.
+      for (int copy = 0; copy < (aRepeat && k % 10 == 0 ? 2 : 1); ++copy) {
+        aRows.push_back(r);
+        values.push_back({r.Id, day(r.D1), day(r.D2)});
+      }
+    }
+    Fill(aName, values);
+  };
+  std::vector<TNullRow> outer, inner;
+  make("pn", 40, 4, 3, false, outer);
+  make("wn", 250, 4, 3, true, inner);
+  const auto same = [](const TKey& a, const TKey& b) { return a && b && *a == *b; };
+  TRows joined, left;
+  for (const TNullRow& p : outer) {
+    int partners = 0;
+    for (const TNullRow& w : inner)
+      if (same(p.D1, w.D1) && same(p.D2, w.D2)) {
+        joined.push_back(std::to_string(p.Id) + "|" + std::to_string(w.Id));
+        ++partners;
+      }
+    left.push_back(std::to_string(p.Id) + "|" + std::to_string(partners));
+  }
+  std::sort(joined.begin(), joined.end());
+  std::sort(left.begin(), left.end());
+  ASSERT_GT(joined.size(), outer.size());
+  const std::vector<std::string> added{"wn w: $AUTO_JOIN_INDEX#1 (d2, d1)", "wn w: $AUTO_JOIN_INDEX#2 (d1, d2)"};
+  const struct {
+    std::string Text;
+    const TRows* Expected;
+  } queries[] = {
+      {"SELECT p.id, w.id FROM pn p JOIN wn w ON w.d1 = p.d1 AND w.d2 = p.d2", &joined},
+      {"SELECT p.id, w.id FROM pn p, wn w WHERE w.d1 = p.d1 AND w.d2 = p.d2", &joined},
+      {"SELECT p.id, COUNT(w.id) FROM pn p LEFT JOIN wn w ON w.d1 = p.d1 AND w.d2 = p.d2 GROUP BY p.id",
+       &left},
+  };
+  for (const auto& q : queries) {
+    TRun r = Run(q.Text, Context.get());
+    std::sort(r.Rows.begin(), r.Rows.end());
+    EXPECT_EQ(r.Rows, *q.Expected) << q.Text;
+    EXPECT_EQ(r.Added, added) << q.Text << "\n" << r.Plan;
+  }
+}
+
+// A local temporary table is this session's alone: it takes real indices, which its writes keep up
+// to date and the next statement reads by as it finds them; nothing of them reaches a file.
+TEST_F(AutoJoinIndices, LocalTemporaryTablesTakeRealIndicesThatLaterStatementsUse) {
+  const std::map<std::string, std::string> files = FolderFiles();
+  ASSERT_EQ(Exec("CREATE LOCAL TEMPORARY TABLE ##work (id INTEGER, work_day DATE, due_day DATE, crew VARCHAR(10), "
+                 "area VARCHAR(10)); INSERT INTO ##work SELECT * FROM work"),
+            "");
+  const auto expected = [&](const std::vector<TRow>& aWork) {
+    TRows r;
+    for (const TRow& p : Plan)
+      for (const TRow& w : aWork)
+        if (p.WorkDay == w.WorkDay && p.DueDay == w.DueDay)
+          r.push_back(std::to_string(p.Id) + "|" + std::to_string(w.Id));
+    return r;
+  };
+  const std::string text = "SELECT p.id, w.id FROM plan p JOIN ##work w ON w.work_day = p.work_day AND "
+                           "w.due_day = p.due_day ORDER BY p.id, w.id";
+  const TRun first = Run(text, Context.get());
+  EXPECT_EQ(first.Rows, expected(Work));
+  EXPECT_EQ(first.Added, (std::vector<std::string>{"##work w: $AUTO_JOIN_INDEX#1 (due_day, work_day)",
+                                                   "##work w: $AUTO_JOIN_INDEX#2 (work_day, due_day)"}));
+  EXPECT_NE(first.Plan.find("##work w: index $AUTO_JOIN_INDEX#1 on (due_day, work_day)"), std::string::npos)
+      << first.Plan;
+  // The table keeps them after the run; the next run adds none and reads by the first.
+  const std::vector<std::string> indices{"Sequential Access Index", "$AUTO_JOIN_INDEX#1", "$AUTO_JOIN_INDEX#2"};
+  EXPECT_EQ(StoredIndices("##work"), indices);
+  const TRun again = Again(Context.get());
+  EXPECT_EQ(again.Rows, first.Rows);
+  EXPECT_TRUE(again.Added.empty());
+  EXPECT_NE(again.Plan.find("##work w: index $AUTO_JOIN_INDEX#1 on (due_day, work_day)"), std::string::npos)
+      << again.Plan;
+  // Rows written since are found through them, rows deleted are not.
+  FBlock.reset();
+  std::vector<TRow> work = Work;
+  work.push_back({1001, 1, 11, "c1", "a1"});
+  work.push_back({1002, 1, 11, "c2", "a2"});
+  ASSERT_EQ(Exec("INSERT INTO ##work VALUES (1001, DATE '2023-03-02', DATE '2023-03-12', 'c1', 'a1');"
+                 "INSERT INTO ##work VALUES (1002, DATE '2023-03-02', DATE '2023-03-12', 'c2', 'a2');"
+                 "DELETE FROM ##work WHERE id < 20"),
+            "");
+  std::erase_if(work, [](const TRow& w) { return w.Id < 20; });
+  const TRun changed = Run(text, Context.get());
+  EXPECT_EQ(changed.Rows, expected(work));
+  EXPECT_TRUE(changed.Added.empty());
+  EXPECT_NE(changed.Plan.find("##work w: index $AUTO_JOIN_INDEX#1"), std::string::npos) << changed.Plan;
+  // Texts (without the hash join) that differ by case and accents only: the index's keys compare
+  // as the column's equality does, so the answer is that of the same query read without indices.
+  FBlock.reset();
+  std::string texts =
+      "DROP TABLE ##work; CREATE LOCAL TEMPORARY TABLE ##work (id INTEGER, work_day DATE, due_day DATE, "
+      "crew VARCHAR(10), area VARCHAR(10)); INSERT INTO ##work SELECT * FROM work;"
+      "CREATE LOCAL TEMPORARY TABLE ##crews (crew VARCHAR(10), area VARCHAR(10))";
+  const char* const words[] = {"ch", "Ch", "CH", "c", "h", "\u010c\u00e1p", "\u010d\u00e1p", "cap", "Cap", "c1"};
+  int n = 0;
+  for (const char* crew : words)
+    for (const char* area : {"a1", "A1", "\u00e11"}) {
+      const std::string row = std::string("'") + crew + "', '" + area + "'";
+      texts += "; INSERT INTO ##crews VALUES (" + row + ")";
+      if (++n % 3 == 0)
+        texts += "; INSERT INTO ##work VALUES (" + std::to_string(5000 + n) + ", NULL, NULL, " + row + ")";
+    }
+  ASSERT_EQ(Exec(texts), "");
+  // The same equalities on expressions of the inner columns bind no key: the table is scanned.
+  const TRun bare = Run("SELECT p.crew, p.area, w.id FROM ##crews p JOIN ##work w ON w.crew || '' = p.crew AND "
+                        "w.area || '' = p.area ORDER BY 1, 2, 3",
+                        NoHash.get());
+  EXPECT_NE(bare.Plan.find("##work w: scan"), std::string::npos) << bare.Plan;
+  const TRun indexed = Run("SELECT p.crew, p.area, w.id FROM ##crews p JOIN ##work w ON w.crew = p.crew AND "
+                           "w.area = p.area ORDER BY 1, 2, 3",
+                           NoHash.get());
+  EXPECT_EQ(indexed.Rows, bare.Rows);
+  EXPECT_GT(indexed.Rows.size(), 10u);
+  EXPECT_NE(indexed.Plan.find("##work w: index $AUTO_JOIN_INDEX#1 on (area, crew)"), std::string::npos)
+      << indexed.Plan;
+  EXPECT_EQ(Again(NoHash.get()).Rows, bare.Rows);
+  FBlock.reset();
+  ASSERT_EQ(Exec("DROP TABLE ##crews"), "");
+  // Indexed while the same table is being read: by itself in a join, and by an outer query
+  // whose sub-query joins it.
+  FBlock.reset();
+  ASSERT_EQ(Exec("DROP TABLE ##work; CREATE LOCAL TEMPORARY TABLE ##work (id INTEGER, work_day DATE, due_day DATE, "
+                 "crew VARCHAR(10), area VARCHAR(10)); INSERT INTO ##work SELECT * FROM work"),
+            "");
+  std::int64_t pairs = 0, outer = 0;
+  for (const TRow& a : Work) {
+    bool any = false;
+    for (const TRow& b : Work) pairs += a.WorkDay == b.WorkDay && a.DueDay == b.DueDay;
+    for (const TRow& p : Plan) any = any || (p.WorkDay == a.WorkDay && p.DueDay == a.DueDay);
+    outer += any;
+  }
+  const TRun self = Run("SELECT COUNT(*) FROM ##work a JOIN ##work b ON b.work_day = a.work_day AND "
+                        "b.due_day = a.due_day",
+                        Context.get());
+  EXPECT_EQ(self.Rows, TRows{std::to_string(pairs)}) << self.Plan;
+  EXPECT_EQ(StoredIndices("##work"), indices);
+  FBlock.reset();
+  ASSERT_EQ(Exec("DROP TABLE ##work; CREATE LOCAL TEMPORARY TABLE ##work (id INTEGER, work_day DATE, due_day DATE, "
+                 "crew VARCHAR(10), area VARCHAR(10)); INSERT INTO ##work SELECT * FROM work"),
+            "");
+  const TRun nested = Run("SELECT COUNT(*) FROM ##work x WHERE EXISTS (SELECT 1 FROM plan p JOIN ##work w ON "
+                          "w.work_day = p.work_day AND w.due_day = p.due_day WHERE w.id = x.id)",
+                          Context.get());
+  EXPECT_EQ(nested.Rows, TRows{std::to_string(outer)}) << nested.Plan;
+  EXPECT_NE(nested.Plan.find("##work w: index $AUTO_JOIN_INDEX#1"), std::string::npos) << nested.Plan;
+  EXPECT_EQ(StoredIndices("##work"), indices);
+  FBlock.reset();
+  ASSERT_EQ(Exec("DROP TABLE ##work"), "");
+  EXPECT_TRUE(FolderFiles() == files);
+}
+
+// A transaction rolled back, or a statement that fails after the index was made, leaves the table
+// either with a sound index or without one, and every later answer right.
+TEST_F(AutoJoinIndices, TemporaryTableIndicesSurviveRollbacksAndFailedStatements) {
+  const std::string join = "FROM plan p JOIN ##work w ON w.work_day = p.work_day AND w.due_day = p.due_day";
+  std::int64_t count = 0;
+  for (const TRow& p : Plan)
+    for (const TRow& w : Work)
+      if (p.WorkDay == w.WorkDay && p.DueDay == w.DueDay) ++count;
+  ASSERT_EQ(Exec("CREATE LOCAL TEMPORARY TABLE ##work (id INTEGER, work_day DATE, due_day DATE, crew VARCHAR(10), "
+                 "area VARCHAR(10)); INSERT INTO ##work SELECT * FROM work"),
+            "");
+  // Inside a transaction the run indexes the table for itself alone; a statement that fails after
+  // its run added real indices leaves them, whole.
+  const std::vector<std::string> seq{"Sequential Access Index"},
+      added{"Sequential Access Index", "$AUTO_JOIN_INDEX#1", "$AUTO_JOIN_INDEX#2"};
+  const struct {
+    std::string Script;
+    const std::vector<std::string>* Indices;
+  } scripts[] = {
+      {"START TRANSACTION; SELECT COUNT(*) " + join + "; ROLLBACK", &seq},
+      {"START TRANSACTION; SELECT COUNT(*) " + join + "; COMMIT", &seq},
+      {"SELECT p.id / (p.id - 7) " + join, &added},
+  };
+  for (const auto& [script, indices] : scripts) {
+    Exec(script);
+    EXPECT_EQ(StoredIndices("##work"), *indices) << script;
+    EXPECT_EQ(Run("SELECT COUNT(*) " + join, Context.get()).Rows, TRows{std::to_string(count)}) << script;
+    FBlock.reset();
+    ASSERT_EQ(Exec("INSERT INTO ##work VALUES (2000, DATE '2023-03-02', DATE '2023-03-12', 'c1', 'a1')"), "");
+    ++count;
+    EXPECT_EQ(Run("SELECT COUNT(*) " + join, Context.get()).Rows, TRows{std::to_string(count)}) << script;
+    FBlock.reset();
+    ASSERT_EQ(Exec("DROP TABLE ##work; CREATE LOCAL TEMPORARY TABLE ##work (id INTEGER, work_day DATE, due_day DATE, "
+                   "crew VARCHAR(10), area VARCHAR(10)); INSERT INTO ##work SELECT * FROM work"),
+              "");
+    --count;
+  }
+}
+
+// The statement's verbose log tells what the planner looked at, what it suggested and what it
+// added, in that order; a table too small for an index says so.
+TEST_F(AutoJoinIndices, TheVerboseLogNamesEveryIndexSuggestedAndAdded) {
+  const auto log = [&](const std::string& aText) {
+    Run("#L+ #V+ " + aText, Context.get());
+    std::vector<std::string> r;
+    if (FBlock->LogList())
+      for (const std::string& l : FBlock->LogList()->Lines()) r.push_back(l.size() > 9 ? l.substr(9) : std::string());
+    return r;
+  };
+  // Each expected line is found after the one before it (as a part of the line: the log indents).
+  const auto inOrder = [](const std::vector<std::string>& aLog, const std::vector<std::string>& aExpected) {
+    std::size_t at = 0;
+    for (const std::string& e : aExpected) {
+      while (at < aLog.size() && aLog[at].find(e) == std::string::npos) ++at;
+      if (at == aLog.size()) return ::testing::AssertionFailure() << "missing in order: " << e;
+      ++at;
+    }
+    return ::testing::AssertionSuccess();
+  };
+  const std::vector<std::string> added =
+      log("SELECT COUNT(*) FROM plan p JOIN work w ON w.work_day = p.work_day AND w.due_day = p.due_day");
+  EXPECT_TRUE(inOrder(added, {"Looking for possible index additions", "Table: work w", "Suggested key:", "0:due_day",
+                              "1:work_day", " Adding index to table work w (due_day, work_day)", " elapsed:",
+                              "Suggested key:", "0:work_day", "1:due_day",
+                              " Adding index to table work w (work_day, due_day)", " elapsed:"}))
+      << ::testing::PrintToString(added);
+  const std::vector<std::string> small =
+      log("SELECT COUNT(*) FROM plan p JOIN one w ON w.work_day = p.work_day AND w.due_day = p.due_day");
+  EXPECT_TRUE(inOrder(small, {"Looking for possible index additions", "Table: one w", "Table too small"}))
+      << ::testing::PrintToString(small);
+  for (const std::string& l : small) EXPECT_EQ(l.find("Adding index"), std::string::npos) << l;
 }
 
 }  // namespace

@@ -420,6 +420,49 @@ TEST_F(SqlTableProxy, ExternalIndicesRangeTheTableWithoutChangingIt) {
   EXPECT_EQ(Open("Items")->GetIndexCount(), stored);
 }
 
+// Records deleted through another cursor after the external index was built are passed over, not
+// read (their slots may hold nothing or another record); a record changed since is read as it is now.
+TEST_F(SqlTableProxy, ExternalIndicesPassOverRecordsDeletedSince) {
+  TnxSqlFieldDefList defs;
+  defs.AddField("Id", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Kind", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  Proxy->CreateTable(nullptr, "Items", defs, {}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent, false,
+                     false, false, false, false);
+  auto t = Open("Items");
+  Start();
+  for (int id = 1; id <= 8; ++id) {
+    t->Insert();
+    t->FieldC(0)->SetValue(TVariant(id), false, false);
+    t->FieldC(1)->SetValue(TVariant(id % 2), false, false);
+    ASSERT_EQ(t->Post(false), 0u) << LastMessage();
+  }
+  Commit();
+  ASSERT_TRUE(t->AddExternalIndex("k", {"Kind", "Id"}));
+  auto other = Open("Items");
+  std::map<int, std::int64_t> ids;
+  for (bool ok = other->First(); ok; ok = other->Next())
+    ids[other->FieldC(0)->GetValue().AsInteger()] = other->GetCurrentRecordID();
+  Start();
+  for (int id : {1, 2, 8}) ASSERT_EQ(other->DeleteAt(ids[id]), 0u) << LastMessage();
+  ASSERT_EQ(other->GetRecordForChange(ids[3]), 0u) << LastMessage();
+  other->FieldC(1)->SetValue(TVariant(7), false, false);
+  ASSERT_EQ(other->UpdateAt(ids[3]), 0u) << LastMessage();
+  Commit();
+  t->SetIndex("k");
+  // Key order (0: 2 4 6 8, 1: 1 3 5 7) without the deleted ones, in both directions and in a range.
+  EXPECT_EQ(Ids(*t), (std::vector<std::int32_t>{4, 6, 3, 5, 7}));
+  std::vector<std::int32_t> backward;
+  for (bool ok = t->Last(); ok; ok = t->Prior()) backward.push_back(t->FieldC(0)->GetValue().AsInteger());
+  EXPECT_EQ(backward, (std::vector<std::int32_t>{7, 5, 3, 6, 4}));
+  t->SetRange1(TVariant(1));
+  EXPECT_EQ(Ids(*t), (std::vector<std::int32_t>{3, 5, 7}));
+  ASSERT_TRUE(t->First());
+  EXPECT_EQ(t->FieldC(1)->GetValue().AsInteger(), 7);
+  t->ClearRange();
+  t->SetIndex("");
+  t->RemoveExternalIndices();
+}
+
 TEST_F(SqlTableProxy, DestroyNotificationsAndDuplicate) {
   MakeTrees();
   int calls = 0;
