@@ -9,6 +9,7 @@
 #include "dbaccess/R_JIV.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
+#include "dbaccess/tables/S_LockFile.h"
 #include "objects/I_ObjServices.h"
 #include "objects/R_ObjFactory.h"
 #include "ui/R_Progress.h"
@@ -900,7 +901,134 @@ std::vector<std::uint16_t> TLayerGRF::ActiveFileLevels() {
   return out;
 }
 
-void TLayerGRF::RedrawSelect() {}
+void TLayerGRF::RedrawSelect() {
+  Ref<IViewGUI> gui = ViewGUIMgr();
+  IMapWindows* w = gui ? gui->MapWindows() : nullptr;
+  for (int i = 0; w && i < 4; ++i)
+    if (IMapWindow* win = w->Window(i)) win->RedrawSelect();
+}
+
+// --- deletion ---
+
+namespace {
+constexpr int DocumentsModule = 3;
+}
+
+Ref<IDocumentLinkFile> TLayerGRF::WorkDocumentLinkFile() {
+  Ref<IAsc> asc = TablesASC();
+  if (!asc || !asc->GetEnabledModule(DocumentsModule)) return nullptr;
+  const std::string table = WorkTableName() + "_Doc";
+  Ref<IDocumentLinkFile> f = AttachDocumentLinkFile("applic", WorkDatabaseName(), WorkPassword(), table);
+  return f;
+}
+
+bool TLayerGRF::DeleteWorkObject(const Ref<IGrfObject>& GrfObj) {
+  if (!GrfObj) return false;
+  const std::string name = ObjectName(GrfObj);
+  if (!FTranGrf) {
+    ProgressError(name + " není k dispozici grafický soubor");
+    ProgressInterrupt();
+    return false;
+  }
+  std::string why;
+  if (FAppInterface && !FAppInterface->AcceptObject(dbaDelete, GrfObj, why)) {
+    ProgressWarning(why);
+    return false;
+  }
+  const TGrfIdt idt = GrfObj->Idt();
+  if (FAppInterface && FAppInterface->DeleteSkipUnexistsObjects() && !FTranGrf->ObjectExists(idt)) return false;
+  if (Ref<ILockMgr> locks = GrfLockMgr())
+    if (!locks->Unlocked(FTranGrf->FetchDatabaseName(), FTranGrf->FetchTableName(), idt,
+                         FGrfCfg && FGrfCfg->IgnoreOwnLock())) {
+      ProgressWarning(name + " " + locks->LastMsg());
+      return false;
+    }
+  // The records, the links and the object go together or not at all: a step that fails leaves
+  // the object whole (a transaction of the caller's is joined as it is).
+  Ref<IjivDatabase> db = FWork->WorkDatabase();
+  const bool own = db && !db->TransactionInProgress() && db->TransactionStart(false);
+  auto fail = [&](const std::string& Line, bool Error) {
+    if (own) db->TransactionRollback();
+    if (Error) ProgressError(Line);
+    else ProgressWarning(Line);
+    return false;
+  };
+  Ref<IGrfObject> copy = QueryInterface<IGrfObject>(GrfObj->Duplicate());
+  if (FAppInterface && !FAppInterface->DbAdmin(dbaDelete, copy, why)) return fail(why, false);
+  if (FTranDoc && !FTranDoc->DeleteDocLinks(idt)) return fail(name + " chyba při mazání dokumentace!", true);
+  if (!FTranGrf->ObjectDelete(idt)) return fail(name + " se nepodařilo smazat!", true);
+  if (own && !db->TransactionCommit()) {
+    ProgressError(name + " se nepodařilo smazat!");
+    return false;
+  }
+  return true;
+}
+
+bool TLayerGRF::DeleteOneObject(const Ref<IGrfObject>& GrfObj) {
+  // An operation under way keeps its own tables: they are put back afterwards.
+  Ref<IGrfFile> keptGrf = FTranGrf;
+  Ref<IDocumentLinkFile> keptDoc = FTranDoc;
+  bool done = false;
+  if (WorkFile(true, FTranGrf) && FTranGrf) {
+    FTranDoc = WorkDocumentLinkFile();
+    done = DeleteWorkObject(GrfObj);
+    if (done)
+      if (Ref<ISelectFile> sel = SelectFile()) sel->Delete(GrfObj->Idt());
+  }
+  FTranGrf = keptGrf;
+  FTranDoc = keptDoc;
+  if (done) RedrawMapWindows();
+  return done;
+}
+
+void TLayerGRF::Delete() {
+  std::string why;
+  if (FAppInterface && !FAppInterface->PrepareAction(dbaDelete, why)) {
+    MessageWarning(why);
+    return;
+  }
+  const int count = WorkCount();
+  if (count <= 0) return;
+  const TGrfIdt first = WorkFirstIdt();
+  const std::string firstName = ObjectName(WorkTableName(), first);
+  if (count == 1)
+    if (Ref<ILockMgr> locks = GrfLockMgr())
+      if (!locks->Unlocked(WorkDatabaseName(), WorkTableName(), first, FGrfCfg && FGrfCfg->IgnoreOwnLock())) {
+        MessageWarning(firstName + " " + locks->LastMsg());
+        return;
+      }
+  int outside = 0;
+  TMapRectF view;
+  if (Ref<ITableMgrs> t = TableMgrs(); t && t->ActiveMapRect(view)) outside = FWork->WorkOutOfBounds(view);
+  const std::string question =
+      count == 1 ? "Vymazat objekt " + firstName + (outside > 0 ? "<br>nalézající se mimo mapový výřez" : "") + "?"
+                 : "Vymazat vybrané objekty (" + FormatNumber(count, 0, false) + ") " +
+                       (outside > 0 ? "<br>z toho " + FormatNumber(outside, 0, false) + " mimo mapový výřez" : "") + "?";
+  if (!Question(question)) return;
+  if (!WorkFile(true, FTranGrf) || !FTranGrf) return;
+  FTranDoc = WorkDocumentLinkFile();
+  Ref<IArchiveMgr> archive = TablesArchive();
+  if (archive) archive->MemoryBegin("vymazat", WorkDatabaseName());
+  if (FAppInterface) FAppInterface->BeginAction(dbaDelete);
+  const TReadResult r = FWork->WorkObjects(pmProgress, "Vymazat objekty", [this](const Ref<IGrfObject>& Obj) { DeleteWorkObject(Obj); },
+                                    false);
+  if (r == lrError) MessageError("Chyba při mazání objektů!");
+  if (FAppInterface) FAppInterface->EndAction(dbaDelete);
+  if (archive) archive->MemoryEnd();
+  FTranGrf = nullptr;
+  FTranDoc = nullptr;
+  FWork->WorkClear();
+  RedrawMapWindows();
+  RedrawSelect();
+}
+
+void TLayerGRF::RedrawMapWindows() {
+  // The windows draw themselves again: the deleted objects are gone from their pictures.
+  Ref<IViewGUI> gui = ViewGUIMgr();
+  IMapWindows* w = gui ? gui->MapWindows() : nullptr;
+  for (int i = 0; w && i < 4; ++i)
+    if (IMapWindow* win = w->Window(i)) win->RedrawMap();
+}
 
 TPalette TLayerGRF::FilePalette(const TJivFullName& Table) {
   Ref<IObjPalette> p = QueryInterface<IObjPalette>(Definition(Table, 130, 0, 0));

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "layers/grf/I_DocumentLinks.h"
 #include "layers/grf/S_GrfWork.h"
 #include "layers/grf/S_LayerComm.h"
 #include "layers/grf/S_LayerGRFCfg.h"
@@ -195,7 +196,17 @@ public:
   void Copy() override { NotYet("Kopírovat"); }
   void AppPaste() override { NotYet("Vložit"); }
   void GrfPaste() override { NotYet("Vložit grafiku"); }
-  void Delete() override { NotYet("Smazat"); }
+  // Deletes the work objects after the user's answer, each with its records and links.
+  void Delete() override;
+  // Deletes one given object (the caller brackets it with its own archive step); true when done.
+  bool DeleteOneObject(const Ref<IGrfObject>& GrfObj);
+  // One object of the open work file: the application's records, document links and the object,
+  // in one transaction of the work database; false (after a progress line) when it stays.
+  bool DeleteWorkObject(const Ref<IGrfObject>& GrfObj);
+  // The work file's document links ("<table>_Doc") while the documents module is on; none
+  // otherwise or when they cannot be opened (after the open-error box).
+  Ref<IDocumentLinkFile> WorkDocumentLinkFile();
+  void RedrawMapWindows();
   void Group() override { NotYet("Seskupit"); }
   void Ungroup() override { NotYet("Zrušit skupinu"); }
   void Convert() override { NotYet("Převod"); }
@@ -267,6 +278,9 @@ private:
   Ref<TLayerGrfCfg> FGrfCfg;
   Ref<IGrfAppInterfaceEx> FAppInterface;
   Ref<ISelectFile> FSelectFile;
+  // The work file and its document links while a deletion runs.
+  Ref<IGrfFile> FTranGrf;
+  Ref<IDocumentLinkFile> FTranDoc;
   // While set, identification reads the active file only (the selection mode's first try).
   bool FSelect = false;
   std::unique_ptr<TWorkHost> FWorkHost;

@@ -476,6 +476,97 @@ TEST_F(LayerGrf, TheSelectionIsDrawnWholeUpToAHundredAndWithinTheViewBeyond) {
   EXPECT_TRUE(Reg->Report->Lines.empty()) << ::testing::PrintToString(Reg->Report->Lines);
 }
 
+// An application whose records of an object are rows of a table "Attr" in the file's database:
+// its deletion removes them, inside the layer's transaction.
+class TRecordApp : public TGrfAppInterface {
+public:
+  explicit TRecordApp(Ref<IjivManager> Mgr) : TGrfAppInterface(nullptr), FMgr(std::move(Mgr)) {}
+  // No map window here: the deletion is allowed as such.
+  bool PrepareAction(TDBAction, std::string&) override { return true; }
+  bool AcceptObject(TDBAction, const Ref<IGrfObject>&, std::string&) override { return true; }
+  bool DbAdmin(TDBAction, Ref<IGrfObject>& Obj, std::string&) override {
+    return static_cast<bool>(
+        FMgr->ExecQuery("eng", "DATA", "", "DELETE FROM Attr WHERE N = " + std::to_string(Obj->Number()), 10000));
+  }
+
+private:
+  Ref<IjivManager> FMgr;
+};
+
+// Document links whose deletion fails for one object.
+class TFailingLinks : public virtual IDocumentLinkFile, public virtual TInterfacedObject {
+public:
+  bool AnyDoc(const TGrfIdt&) override { return true; }
+  int CountDocs(const TGrfIdt&) override { return 1; }
+  std::vector<std::string> DocCaptions(const TGrfIdt&) override { return {}; }
+  bool DeleteDocLinks(const TGrfIdt& Idt) override { return Idt.Number != FailOn; }
+  std::int32_t FailOn = 0;
+};
+
+// The selection is deleted after its question, each object with its records and document links
+// in one transaction: an object whose links cannot be deleted stays whole with its records.
+TEST_F(LayerGrf, DeletingTheSelectionAsksAndDeletesEachObjectWithItsRecordsOrLeavesItWhole) {
+  Ref<IGrfFile> f = NewFile("Park");
+  Exec("CREATE TABLE Attr (N INTEGER)");
+  for (int i = 1; i <= 4; ++i) {
+    ASSERT_TRUE(f->ObjectInsert(Shape(2, TMapCoordF{GY0 + 10.0 * i, GX0}, 5, 1, 0, i), true));
+    Exec("INSERT INTO Attr VALUES (" + std::to_string(i) + ")");
+  }
+  f = nullptr;
+  Ref<TLayerGrfCfg> cfg = Layer->GrfCfg();
+  cfg->FileAdd(true, "Park", "");
+  cfg->SetActiveFileIndex(0);
+  Layer->SetApp(MakeRef<TRecordApp>(Mgr));
+  auto links = MakeRef<TFailingLinks>();
+  links->FailOn = 3;
+  SetDocumentLinkAttach([links](const std::string&, const std::string&, const std::string&, const std::string&) {
+    return Ref<IDocumentLinkFile>(links);
+  });
+  std::vector<std::string> asked;
+  bool answer = false;
+  Layer->Question = [&](const std::string& Text) {
+    asked.push_back(Text);
+    return answer;
+  };
+  auto attrCount = [&] {
+    Ref<IjivQuery> q = Mgr->ExecQuery("eng", "DATA", "", "SELECT N FROM Attr", 10000);
+    return q ? q->GetRecordCount() : -1;
+  };
+  auto exists = [&](std::int32_t n) {
+    Ref<IGrfFile> file = Layer->GrfCfg()->GetFileReadCache(0);
+    return file && file->ObjectExists(TGrfIdt::Make(2, 1, 0, n));
+  };
+  Ref<ISelectFile> sel = Layer->SelectFile();
+  for (int n : {2, 3, 4}) sel->Insert(TGrfIdt::Make(2, 1, 0, n), 1);
+
+  ASSERT_EQ(Layer->WorkCount(), 3);
+  Layer->Delete();  // the user says no
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "Vymazat vybrané objekty (3) ?");
+  EXPECT_EQ(Layer->SelectFile()->Count(), 3);
+  EXPECT_EQ(attrCount(), 4);
+
+  answer = true;
+  Layer->Delete();
+  EXPECT_TRUE(exists(1));
+  EXPECT_FALSE(exists(2));
+  EXPECT_TRUE(exists(3)) << "its links could not be deleted: it stays";
+  EXPECT_FALSE(exists(4));
+  EXPECT_EQ(attrCount(), 2) << "the records of 1 and 3 stay";
+  EXPECT_EQ(Layer->SelectFile()->Count(), 0);
+  EXPECT_EQ(Archive->Steps.back(), "vymazat");
+
+  // One object: asked by its name; deleted with its records.
+  links->FailOn = 0;
+  Layer->SelectFile()->Insert(TGrfIdt::Make(2, 1, 0, 3), 1);
+  Layer->Delete();
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[2].rfind("Vymazat objekt ", 0), 0u) << asked[2];
+  EXPECT_FALSE(exists(3));
+  EXPECT_EQ(attrCount(), 1);
+  SetDocumentLinkAttach(nullptr);
+}
+
 TEST_F(LayerGrf, SwitchesAndScaleRangesOfTheLayerAndTheFileHideEverything) {
   Ref<IGrfFile> f = NewFile("Park");
   ASSERT_TRUE(f->ObjectInsert(Shape(2, {GY0 + 200, GX0 + 200}, 10, 1, 0, 1), true));
