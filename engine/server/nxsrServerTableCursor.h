@@ -360,7 +360,9 @@ private:
   TnxBaseFilterEngine* ActiveFilter() const { return FilterOn() ? sbcFilter.get() : nullptr; }
   bool RecordPassesFilter(const std::uint8_t* aData);
   // One step forward or backward in the current order (no filters); 0, 8706 or 8705.
-  TnxErrorCode stcStep(bool aForward, std::uint8_t* aData);
+  // aFillAhead: a forward step that starts a range reads the read-ahead's entries in its search
+  // (stcAheadFound), for stcAheadFill to take.
+  TnxErrorCode stcStep(bool aForward, std::uint8_t* aData, bool aFillAhead = false);
   TnxErrorCode stcMove(bool aForward, TnxLockType aLockType, std::uint8_t* aData);
   // stcMove forward, without a lock, outside a transaction, in an index without a key filter or
   // in record order: served from the read-ahead while it holds.
@@ -373,6 +375,12 @@ private:
   TnxErrorCode stcAheadStep(const std::uint8_t*& aRecord, bool aGoingOn);
   // Under the content lock, the cursor on the key just reached: reads ahead from there.
   void stcAheadFill();
+  // The number of entries a fill reads ahead from here, with that many paths ready; 0: none.
+  std::int32_t stcAheadWant();
+  // The most entries one fill reads ahead.
+  std::int32_t stcAheadMost();
+  // The entries a range's first search read ahead into the read-ahead's paths; -1: no such search.
+  std::int32_t stcAheadFound = -1;
   // stcAheadStep and stcAheadFill in record order: a run of the records that follow in storage
   // order, read block by block.
   TnxErrorCode stcRunStep(const std::uint8_t*& aRecord, bool aGoingOn);

@@ -620,7 +620,11 @@ TnxErrorCode TnxServerTableCursor::sbcRangeSet(std::int32_t aFieldCount1, std::i
     aBound.riValid = false;
     if (!aData) return 0;
     TnxErrorCode r = stcCheckKeyShape(aCount, aPartial);
-    if (r == 0) r = stcFillKey(aDirect, aData, aBound.riKey);
+    // An equality's two bounds come from one buffer: its key is built once and copied.
+    if (r == 0 && &aBound == &stcRangeEnd && stcRangeStart.riValid && aData == aKeyData1 && aDirect == aDirectKey1)
+      KeyEngine()->CopyKey(stcRangeStart.riKey, aBound.riKey);
+    else if (r == 0)
+      r = stcFillKey(aDirect, aData, aBound.riKey);
     if (r != 0) return r;
     aBound.riFieldCount = aCount;
     aBound.riPartitial = aPartial;
@@ -680,23 +684,41 @@ TnxErrorCode TnxServerTableCursor::sbcRecordGet(TnxLockType aLockType, std::uint
   return r;
 }
 
-TnxErrorCode TnxServerTableCursor::stcStep(bool aForward, std::uint8_t* aData) {
+TnxErrorCode TnxServerTableCursor::stcStep(bool aForward, std::uint8_t* aData, bool aFillAhead) {
   TnxBaseIndexPath* p = stcIndexPath.get();
   if (stcIndexEngine) {
     TnxBaseKeyEngine* k = KeyEngine();
     if (aForward) {
+      // The search for the range's start leaves the path on the range's first key: that key is
+      // the step's, without fetching its leaf again for a step from the crack before it (a fifth
+      // of a look-up of one row). A key filter is asked again by the step, as it always was.
+      bool onFirst = false;
       if (p->IsBof() && stcRangeStart.riValid) {
-        bool found = stcIndexEngine->FindKey(Trans(), stcRangeStart.riKey, stcRangeStart.riFieldCount,
-                                             stcRangeStart.riPartitial, 0, p, 
-                                             stcRangeStart.riExclusive ? skaGreater : skaGreaterEqual,
-                                             ActiveKeyFilter());
+        TnxBaseFilterEngine* filter = ActiveKeyFilter();
+        const TnxSearchKeyAction action = stcRangeStart.riExclusive ? skaGreater : skaGreaterEqual;
+        const std::int32_t want = aFillAhead && !filter ? stcAheadWant() : 0;
+        bool found;
+        if (want > 0) {
+          std::int32_t following = 0;
+          found = stcIndexEngine->FindKeyAndFollowing(Trans(), stcRangeStart.riKey, stcRangeStart.riFieldCount,
+                                                      stcRangeStart.riPartitial, p, action,
+                                                      stcAhead->PathPtrs.data(), want, following);
+          stcAheadFound = following;
+        } else {
+          found = stcIndexEngine->FindKey(Trans(), stcRangeStart.riKey, stcRangeStart.riFieldCount,
+                                          stcRangeStart.riPartitial, 0, p, action, filter);
+        }
         if (!found || p->IsEof()) {
           p->SetToEof();
           return DBIERR_EOF;
         }
-        p->SetToCrackBefore();
+        onFirst = !filter && p->IsOnKey() && p->KeyValid && !p->Deleted;
+        if (!onFirst) {
+          stcAheadFound = -1;
+          p->SetToCrackBefore();
+        }
       }
-      if (!stcIndexEngine->NextKey(Trans(), p, ActiveKeyFilter())) {
+      if (!onFirst && !stcIndexEngine->NextKey(Trans(), p, ActiveKeyFilter())) {
         p->SetToEof();
         return DBIERR_EOF;
       }
@@ -708,18 +730,21 @@ TnxErrorCode TnxServerTableCursor::stcStep(bool aForward, std::uint8_t* aData) {
         }
       }
     } else {
+      // As forward: the search for the range's end leaves the path on the range's last key.
+      bool onLast = false;
       if (p->IsEof() && stcRangeEnd.riValid) {
+        TnxBaseFilterEngine* filter = ActiveKeyFilter();
         bool found = stcIndexEngine->FindKey(Trans(), stcRangeEnd.riKey, stcRangeEnd.riFieldCount,
                                              stcRangeEnd.riPartitial, 0, p,
-                                             stcRangeEnd.riExclusive ? skaSmaller : skaSmallerEqual,
-                                             ActiveKeyFilter());
+                                             stcRangeEnd.riExclusive ? skaSmaller : skaSmallerEqual, filter);
         if (!found || p->IsBof()) {
           p->SetToBof();
           return DBIERR_BOF;
         }
-        p->SetToCrackAfter();
+        onLast = !filter && p->IsOnKey() && p->KeyValid && !p->Deleted;
+        if (!onLast) p->SetToCrackAfter();
       }
-      if (!stcIndexEngine->PrevKey(Trans(), p, ActiveKeyFilter())) {
+      if (!onLast && !stcIndexEngine->PrevKey(Trans(), p, ActiveKeyFilter())) {
         p->SetToBof();
         return DBIERR_BOF;
       }
@@ -831,37 +856,54 @@ bool TnxServerTableCursor::stcAheadUsable() const {
   return !KeyFilterOn() && !ActiveTrans();
 }
 
+std::int32_t TnxServerTableCursor::stcAheadMost() {
+  // Entries of long records or keys are fewer, so that a cursor keeps about 64 KiB at most.
+  const std::size_t entry = stcTable->RecordEngine()->RecordLength() + KeyEngine()->KeyLength() +
+                            sizeof(TnxStaticKeyBstarTreeIndexPath);
+  return static_cast<std::int32_t>(
+      std::max<std::size_t>(1, std::min<std::size_t>(kCursorAheadMost, kCursorAheadBytes / entry)));
+}
+
+std::int32_t TnxServerTableCursor::stcAheadWant() {
+  TnxCursorReadAhead& a = *stcAhead;
+  if (a.Want <= 0 || a.Left == 0 || Root()->srtWritesThrough()) return 0;
+  if (a.Index != stcIndexEngine) {
+    a.Paths.clear();
+    a.PathPtrs.clear();
+    a.Anchor = stcIndexPath->Duplicate();
+    a.Index = stcIndexEngine;
+    a.RecordLength = stcTable->RecordEngine()->RecordLength();
+  }
+  const std::int32_t most = stcAheadMost();
+  const std::int32_t want = a.Left > 0 ? std::min({a.Want, most, a.Left}) : std::min(a.Want, most);
+  while (static_cast<std::int32_t>(a.Paths.size()) < want) {
+    a.Paths.push_back(stcIndexPath->Duplicate());
+    a.PathPtrs.push_back(a.Paths.back().get());
+  }
+  return want;
+}
+
 void TnxServerTableCursor::stcAheadFill() {
   TnxCursorReadAhead& a = *stcAhead;
+  const std::int32_t found = stcAheadFound;
+  stcAheadFound = -1;
   a.Count = 0;
   a.Loaded = 0;
   a.Next = 0;
   if (a.Want <= 0 || !stcIndexPath->IsOnKey() || Root()->srtWritesThrough()) return;
   try {
-    if (a.Index != stcIndexEngine) {
-      a.Paths.clear();
-      a.PathPtrs.clear();
-      a.Anchor = stcIndexPath->Duplicate();
-      a.Index = stcIndexEngine;
-      a.RecordLength = stcTable->RecordEngine()->RecordLength();
-    }
-    // Entries of long records or keys are fewer, so that a cursor keeps about 64 KiB at most.
-    const std::size_t entry = a.RecordLength + KeyEngine()->KeyLength() + sizeof(TnxStaticKeyBstarTreeIndexPath);
-    const std::int32_t most = static_cast<std::int32_t>(
-        std::max<std::size_t>(1, std::min<std::size_t>(kCursorAheadMost, kCursorAheadBytes / entry)));
     if (a.Left == 0) {
       // The reader has what it asked for: nothing is read ahead for it.
       a.Left = -1;
       return;
     }
-    const std::int32_t want = a.Left > 0 ? std::min({a.Want, most, a.Left}) : std::min(a.Want, most);
-    while (static_cast<std::int32_t>(a.Paths.size()) < want) {
-      a.Paths.push_back(stcIndexPath->Duplicate());
-      a.PathPtrs.push_back(a.Paths.back().get());
-    }
+    const std::int32_t most = stcAheadMost();
+    const std::int32_t want = stcAheadWant();
     a.Want = std::min(a.Want * 2, most);
     a.Anchor->AssignPosition(*stcIndexPath);
-    std::int32_t n = stcIndexEngine->NextKeysOnLeaf(Trans(), stcIndexPath.get(), a.PathPtrs.data(), want);
+    // The entries the range's first search left ready are those NextKeysOnLeaf would give here.
+    std::int32_t n = found >= 0 ? std::min(found, want)
+                                : stcIndexEngine->NextKeysOnLeaf(Trans(), stcIndexPath.get(), a.PathPtrs.data(), want);
     if (n <= 0) return;
     // A look-up of a few rows ends inside the run: the records past the range's end would be read
     // for nothing (a sixth of an equality's time). The keys ascend, so the end is the first key
@@ -941,7 +983,8 @@ TnxErrorCode TnxServerTableCursor::stcStepAndReadAhead(const std::uint8_t*& aRec
   TnxErrorCode r = sbcBeginContentLock(false, false);
   if (r != 0) return r;
   try {
-    r = stcStep(true, sbcRecordBuffer.data());
+    stcAheadFound = -1;
+    r = stcStep(true, sbcRecordBuffer.data(), !aRecordOrder);
     if (r == 0) {
       aRecord = sbcRecordBuffer.data();
       if (a.Left > 0) --a.Left;
@@ -951,6 +994,7 @@ TnxErrorCode TnxServerTableCursor::stcStepAndReadAhead(const std::uint8_t*& aRec
   } catch (const std::exception& e) {
     r = asoConvertException(e);
   }
+  stcAheadFound = -1;
   sbcEndContentLock();
   return r;
 }

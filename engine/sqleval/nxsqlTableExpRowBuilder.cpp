@@ -1128,8 +1128,8 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       }
       break;
     case laIndexRange: {
-      std::vector<TVariant> key;
-      key.reserve(L.KeyParts.size());
+      std::vector<TVariant>& key = L.ProbeKey;
+      key.clear();
       bool none = false;
       for (std::size_t p = 0; p < L.KeyParts.size(); ++p) {
         const auto& part = L.KeyParts[p];

@@ -156,6 +156,8 @@ private:
     // comparison's, exactly), and the factors such parts came from: every row of the range passes
     // them, so they are not tested again.
     std::vector<bool> KeyPartInts;
+    // laIndexRange: the values of one look-up, kept between look-ups so that none allocates them.
+    std::vector<TVariant> ProbeKey;
     std::vector<TnxSqlCondFactor*> KeyFactors;
     std::vector<TnxSqlExprNode*> ListValues;
     // laHash: every column of the key with the value it must equal (the first is KeyField, KeyArg,

@@ -762,6 +762,8 @@ protected:
   std::string FName;
   std::string FAlias;
   std::vector<std::uint8_t> KeyBuffer1, KeyBuffer2;
+  // The one value of SetRange1, kept so that a look-up per row allocates no list.
+  std::vector<TVariant> FRangeValues;
   std::vector<std::uint8_t> FRecordBufferOwn;
   std::uint8_t* FRecordBuffer = nullptr;
   std::uint8_t* FRecordBufferOrg = nullptr;

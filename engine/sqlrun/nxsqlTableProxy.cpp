@@ -971,9 +971,12 @@ void TnxSqlTableProxy::SetRange(const std::vector<TVariant>& StartValues, const 
     return n;
   };
   std::int32_t n1 = 0, n2 = 0;
+  bool same = false;
   try {
     n1 = fill(StartValues, low, KeyBuffer1);
-    n2 = fill(EndValues, high, KeyBuffer2);
+    // An equality's bounds are one list: its record is filled once and both bounds point to it.
+    same = &StartValues == &EndValues && low == high;
+    n2 = same ? n1 : fill(EndValues, high, KeyBuffer2);
   } catch (...) {
     FInSetRange = false;
     FRecordBuffer = saved;
@@ -984,12 +987,17 @@ void TnxSqlTableProxy::SetRange(const std::vector<TVariant>& StartValues, const 
   TnxSqlAbstractCursor* c = Cursor();
   TnxErrorCode r = c ? c->sbcRangeSet(n1 > 0 ? low : 0, PartialLength, false, n1 > 0 ? KeyBuffer1.data() : nullptr,
                                       IncludeLowLimit, n2 > 0 ? high : 0, PartialLength, false,
-                                      n2 > 0 ? KeyBuffer2.data() : nullptr, IncludeHighLimit)
+                                      n2 > 0 ? (same ? KeyBuffer1.data() : KeyBuffer2.data()) : nullptr,
+                                      IncludeHighLimit)
                      : DBIERR_NOTSUPPORTED;
   if (r != 0) throw EnxSqlTableProxyException(r, nxOriginalMessageMarker());
 }
 
-void TnxSqlTableProxy::SetRange1(const TVariant& Value) { SetRange({Value}, {Value}, 1, 1, true, true, 0); }
+void TnxSqlTableProxy::SetRange1(const TVariant& Value) {
+  FRangeValues.resize(1);
+  FRangeValues[0] = Value;
+  SetRange(FRangeValues, FRangeValues, 1, 1, true, true, 0);
+}
 
 void TnxSqlTableProxy::ClearRange() {
   if (FCurExternal) {

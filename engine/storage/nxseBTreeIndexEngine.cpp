@@ -697,7 +697,9 @@ bool TnxStaticKeyBstarTreeIndexEngine::PrevKey(TnxBaseTransaction* aTrans, TnxBa
 
 bool TnxStaticKeyBstarTreeIndexEngine::Search(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey,
                                               std::int64_t aRefNr, TnxBaseIndexPath* aPath, TnxSearchKeyAction aAction,
-                                              TnxBaseFilterEngine* aKeyFilter) {
+                                              TnxBaseFilterEngine* aKeyFilter, TnxBaseIndexPath* const* aOut,
+                                              std::int32_t aMax, std::int32_t* aFollowing) {
+  if (aFollowing) *aFollowing = 0;
   aPath->Clear();
   const bool upper = aAction == skaGreater || aAction == skaAnyGreater || aAction == skaEqualLast ||
                      aAction == skaSmallerEqual || aAction == skaAnySmallerEqual;
@@ -762,6 +764,17 @@ bool TnxStaticKeyBstarTreeIndexEngine::Search(TnxBaseIndexHeaderAccess& aHeader,
       }
       SetPathOn(aPath, leaf.Number, leaf.Hold.Block, slot, ippOnKey);
       stepOnFilter(true);
+      if (aOut && aFollowing && aPath->IsOnKey()) {
+        // The entries after the one found, from the leaf still held (a key filter may have moved
+        // the path on: then from where it stands, as NextKeysOnLeaf goes on from a path).
+        auto* bp = AsTreePath(aPath);
+        if (bp && bp->bpipPage == leaf.Number) {
+          std::uint32_t next = static_cast<std::uint32_t>(std::max(bp->bpipItem, 0)) + 1;
+          std::int32_t n = 0;
+          for (; n < aMax && next < leaf.End(); ++n, ++next) SetPathOn(aOut[n], leaf.Number, leaf.Hold.Block, next, ippOnKey);
+          *aFollowing = n;
+        }
+      }
       return true;
     case skaSmallerEqual:
     case skaAnySmallerEqual:
@@ -794,6 +807,24 @@ bool TnxStaticKeyBstarTreeIndexEngine::FindKey(TnxBaseTransaction* aTrans, const
                                                std::int32_t aFieldCount, std::int32_t aPartialLen, std::int64_t aRefNr,
                                                TnxBaseIndexPath* aPath, TnxSearchKeyAction aAction,
                                                TnxBaseFilterEngine* aKeyFilter) {
+  return FindKeyIn(aTrans, aKey, aFieldCount, aPartialLen, aRefNr, aPath, aAction, aKeyFilter, nullptr, 0, nullptr);
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::FindKeyAndFollowing(TnxBaseTransaction* aTrans, const std::uint8_t* aKey,
+                                                           std::int32_t aFieldCount, std::int32_t aPartialLen,
+                                                           TnxBaseIndexPath* aPath, TnxSearchKeyAction aAction,
+                                                           TnxBaseIndexPath* const* aOut, std::int32_t aMax,
+                                                           std::int32_t& aFollowing) {
+  aFollowing = 0;
+  return FindKeyIn(aTrans, aKey, aFieldCount, aPartialLen, 0, aPath, aAction, nullptr, aOut, aMax, &aFollowing);
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::FindKeyIn(TnxBaseTransaction* aTrans, const std::uint8_t* aKey,
+                                                 std::int32_t aFieldCount, std::int32_t aPartialLen,
+                                                 std::int64_t aRefNr, TnxBaseIndexPath* aPath,
+                                                 TnxSearchKeyAction aAction, TnxBaseFilterEngine* aKeyFilter,
+                                                 TnxBaseIndexPath* const* aOut, std::int32_t aMax,
+                                                 std::int32_t* aFollowing) {
   // A look-up reads the header blocks and one node a level: under one hold of the cache's lock.
   // A key filter is the caller's code and runs with the lock let go: then only the header and the
   // descent take their runs.
@@ -818,7 +849,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::FindKey(TnxBaseTransaction* aTrans, const
     return false;
   }
   try {
-    return Search(*ha, aKey, aRefNr, aPath, aAction, aKeyFilter);
+    return Search(*ha, aKey, aRefNr, aPath, aAction, aKeyFilter, aOut, aMax, aFollowing);
   } catch (...) {
     if (aAction == skaGreaterEqual || aAction == skaGreater || aAction == skaEqualLast ||
         aAction == skaAnyGreaterEqual || aAction == skaAnyGreater)

@@ -95,6 +95,9 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   bool NextKey(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter) override;
   std::int32_t NextKeysOnLeaf(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseIndexPath* const* aOut,
                               std::int32_t aMax) override;
+  bool FindKeyAndFollowing(TnxBaseTransaction* aTrans, const std::uint8_t* aKey, std::int32_t aFieldCount,
+                           std::int32_t aPartialLen, TnxBaseIndexPath* aPath, TnxSearchKeyAction aAction,
+                           TnxBaseIndexPath* const* aOut, std::int32_t aMax, std::int32_t& aFollowing) override;
   bool PrevKey(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter) override;
   void GetKeyCount(TnxBaseTransaction* aTrans, std::uint32_t& aCount) override;
   void Iterate(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter,
@@ -239,8 +242,16 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // since the path was set (change counter and LSN): such a path needs no revalidation.
   bool HoldUnchangedPathLeaf(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf);
   // The search of FindKey on a non-empty index.
+  // With aOut, a search for a greater key hands the entries after the one found on its leaf, up to
+  // aMax, as NextKeysOnLeaf would (their number in *aFollowing).
   bool Search(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey, std::int64_t aRefNr, TnxBaseIndexPath* aPath,
-              TnxSearchKeyAction aAction, TnxBaseFilterEngine* aKeyFilter);
+              TnxSearchKeyAction aAction, TnxBaseFilterEngine* aKeyFilter, TnxBaseIndexPath* const* aOut = nullptr,
+              std::int32_t aMax = 0, std::int32_t* aFollowing = nullptr);
+  // FindKey, and FindKeyAndFollowing with aOut.
+  bool FindKeyIn(TnxBaseTransaction* aTrans, const std::uint8_t* aKey, std::int32_t aFieldCount,
+                 std::int32_t aPartialLen, std::int64_t aRefNr, TnxBaseIndexPath* aPath, TnxSearchKeyAction aAction,
+                 TnxBaseFilterEngine* aKeyFilter, TnxBaseIndexPath* const* aOut, std::int32_t aMax,
+                 std::int32_t* aFollowing);
   void Revalidate(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath);
   // DeleteKey of the entry a path stands on, on the path's leaf unchanged since the path was set,
   // where the removal changes that leaf alone (neither its last entry nor below half); false

@@ -716,4 +716,15 @@ TnxErrorCode TnxBaseIndexEngine::GetKeyError(TnxKeyErrorType aErrorType, const s
   return EnxBaseException::nxSetMessage(DBIERR_KEYVIOL, msg);
 }
 
+bool TnxBaseIndexEngine::FindKeyAndFollowing(TnxBaseTransaction* aTrans, const std::uint8_t* aKey,
+                                             std::int32_t aFieldCount, std::int32_t aPartialLen,
+                                             TnxBaseIndexPath* aPath, TnxSearchKeyAction aAction,
+                                             TnxBaseIndexPath* const* aOut, std::int32_t aMax,
+                                             std::int32_t& aFollowing) {
+  aFollowing = 0;
+  const bool found = FindKey(aTrans, aKey, aFieldCount, aPartialLen, 0, aPath, aAction, nullptr);
+  if (found && aPath->IsOnKey()) aFollowing = NextKeysOnLeaf(aTrans, aPath, aOut, aMax);
+  return found;
+}
+
 }  // namespace korvi

@@ -462,6 +462,12 @@ class TnxBaseIndexEngine : public TnxBaseSubEngine {
     (void)aTrans, (void)aPath, (void)aOut, (void)aMax;
     return 0;
   }
+  // A range's first read ahead: FindKey without a key filter that leaves in aOut the entries
+  // following the one it found, as NextKeysOnLeaf would (aFollowing of them, 0 where the path is
+  // not on a key), from the leaf the search itself holds: a look-up fetches its leaf once.
+  virtual bool FindKeyAndFollowing(TnxBaseTransaction* aTrans, const std::uint8_t* aKey, std::int32_t aFieldCount,
+                                   std::int32_t aPartialLen, TnxBaseIndexPath* aPath, TnxSearchKeyAction aAction,
+                                   TnxBaseIndexPath* const* aOut, std::int32_t aMax, std::int32_t& aFollowing);
   virtual void GetKeyCount(TnxBaseTransaction* aTrans, std::uint32_t& aCount) = 0;
   virtual void Iterate(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter,
                        TnxBaseFilterEngine* aFilter, const TnxRangeInfo& aRangeStart, const TnxRangeInfo& aRangeEnd,

@@ -1750,6 +1750,87 @@ TEST_F(TableCursor, DeletesARunAsSingleDeletionsDo) {
   }
 }
 
+// A range's first row comes from the search for its start, its last (read backwards) from the
+// search for its end: every start and end over a table of many leaves (on each row, between rows,
+// on deleted rows, before the first and past the last), as an equality of one buffer and as an
+// interval of either inclusion, forwards and backwards, outside a transaction (read ahead) and in
+// one (step by step), and on runs of one key that span leaves, gives the model's rows.
+TEST_F(TableCursor, ARangeReadsTheRowsOfItsBoundsWhereverTheyFall) {
+  constexpr std::int32_t kRows = 6000;
+  std::vector<TModelRow> all;
+  for (std::int32_t id = 1; id <= kRows; ++id) all.push_back({id, id % 3, {}, "r" + std::to_string(id)});
+  for (std::size_t i = 0; i < all.size(); i += 1000)
+    ASSERT_EQ(InsertBatch({all.begin() + i, all.begin() + std::min(all.size(), i + 1000)}), 0u) << LastMessage();
+  // Deleted entries: every fifth row, and a whole stretch of leaves in the middle.
+  std::map<std::int32_t, TModelRow> model;
+  for (const TModelRow& r : all) model[r.Id] = r;
+  for (std::int32_t id = 1; id <= kRows; ++id) {
+    if (id % 5 != 0 && !(id > 2000 && id <= 2600)) continue;
+    ASSERT_EQ(SeekId(id), 0u);
+    ASSERT_EQ(Cursor->RecordDelete(nullptr), 0u) << LastMessage();
+    model.erase(id);
+  }
+  auto ids = [](const std::vector<TModelRow>& aRows) {
+    std::vector<std::int32_t> v;
+    for (const TModelRow& r : aRows) v.push_back(r.Id);
+    return v;
+  };
+  auto want = [&](std::int32_t aLow, bool aLowIn, std::int32_t aHigh, bool aHighIn) {
+    std::vector<std::int32_t> v;
+    for (const auto& [id, r] : model)
+      if ((aLowIn ? id >= aLow : id > aLow) && (aHighIn ? id <= aHigh : id < aHigh)) v.push_back(id);
+    return v;
+  };
+  auto pass = [&](bool aInTransaction) {
+    SCOPED_TRACE(aInTransaction ? "in a transaction" : "outside transactions");
+    if (aInTransaction) {
+      ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+    }
+    ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+    for (std::int32_t v = -1; v <= kRows + 2; v += (v > 40 && v < kRows - 40 && v % 97 != 0) ? 3 : 1) {
+      SCOPED_TRACE(v);
+      auto key = Record({v, {}, {}, ""});
+      ASSERT_EQ(Cursor->RangeSet(1, 0, false, key.data(), true, 1, 0, false, key.data(), true), 0u);
+      const std::vector<std::int32_t> one = want(v, true, v, true);
+      ASSERT_EQ(ids(ReadAll(Cursor)), one);
+      ASSERT_EQ(ids(ReadAll(Cursor, true, true)), one);
+      // The same equality after a step: the range set again starts at its own start.
+      ASSERT_EQ(Cursor->RangeSet(1, 0, false, key.data(), true, 1, 0, false, key.data(), true), 0u);
+      ASSERT_EQ(ids(ReadAll(Cursor)), one);
+      auto high = Record({v + 7, {}, {}, ""});
+      for (int incl = 0; incl < 4; ++incl) {
+        const bool lowIn = (incl & 1) != 0, highIn = (incl & 2) != 0;
+        ASSERT_EQ(Cursor->RangeSet(1, 0, false, key.data(), lowIn, 1, 0, false, high.data(), highIn), 0u);
+        std::vector<std::int32_t> fwd = want(v, lowIn, v + 7, highIn);
+        ASSERT_EQ(ids(ReadAll(Cursor)), fwd) << incl;
+        std::vector<TModelRow> back = ReadAll(Cursor, true, true);
+        std::reverse(back.begin(), back.end());
+        ASSERT_EQ(ids(back), fwd) << incl;
+      }
+    }
+    // Runs of one key over many leaves: each group forwards and backwards, and the empty group.
+    ASSERT_EQ(Cursor->SwitchToIndex("ByGrp", 0, false), 0u);
+    for (std::int32_t g = 0; g <= 3; ++g) {
+      SCOPED_TRACE(testing::Message() << "group " << g);
+      auto key = Record({0, g, {}, ""});
+      ASSERT_EQ(Cursor->RangeSet(1, 0, false, key.data(), true, 1, 0, false, key.data(), true), 0u);
+      std::vector<std::int32_t> group;
+      for (const auto& [id, r] : model)
+        if (r.Grp == g) group.push_back(id);
+      std::vector<std::int32_t> fwd = ids(ReadAll(Cursor)), back = ids(ReadAll(Cursor, true, true));
+      std::sort(fwd.begin(), fwd.end());
+      std::sort(back.begin(), back.end());
+      EXPECT_EQ(fwd, group);
+      EXPECT_EQ(back, group);
+    }
+    if (aInTransaction) {
+      ASSERT_EQ(Db->TransContext()->TransactionRollback(), 0u);
+    }
+  };
+  pass(false);
+  pass(true);
+}
+
 TEST_F(TableCursor, RangesSwitchesAndEdges) {
   for (int i = 1; i <= 10; ++i) {
     auto r = Record({i, i % 3, {}, "x"});
