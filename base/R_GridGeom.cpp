@@ -85,29 +85,30 @@ namespace korvi {
 
 namespace {
 
-// The arrays of one computation, kept by each thread for the next: fresh blocks of this size
-// come from the system and cost a trap per page on first touch, more than the sum itself.
-// A point of a monotone run and its number in the ring.
-struct TRunPt {
-  TGridPt P;
-  std::uint32_t K;
-};
-
-// A run's points in Pts[Off .. Off + Len], ascending along its axis, and its extent.
+// A run of a lone ring: its edges Off .. Off + Len - 1 (points Off .. Off + Len, the ring's first
+// point repeated after its last), strictly monotone along its axis, rising (Up) or falling in the
+// ring's order; its extent, and the extents of its blocks from Boxes[Block] on.
 struct TRun {
-  std::uint32_t Off, Len;
-  bool AlongY;
+  std::uint32_t Off, Len, Block;
+  bool AlongY, Up;
   std::int64_t Y0, Y1, X0, X1;
 };
 
+// The closed extent of a block of a run's edges.
+struct TBox {
+  std::int64_t Y0, Y1, X0, X1;
+};
+
+// The arrays of one computation, kept by each thread for the next: fresh blocks of this size
+// come from the system and cost a trap per page on first touch, more than the sum itself.
 struct TRingScratch {
   std::vector<TGridPt> Pts, B;
   std::vector<std::size_t> First;
   std::vector<std::uint32_t> RingOf, Seen, PrevEdge;
   std::vector<int> CellOf, POff, PIds, Fill;
   TCellGrid Cells;
-  std::vector<TRunPt> RunPts;
   std::vector<TRun> Runs;
+  std::vector<TBox> Boxes;
   // The edges' half-planes of the search for a kernel point: A·x + B·y <= C.
   struct THalf {
     double A, B, C, Need;
@@ -133,69 +134,267 @@ inline bool QuickGrid(const TMapCoordF& p, TGridPt& g) {
   return true;
 }
 
-// Whether edges a0-a1 and b0-b1 of one ring cross, or one of them meets the pixel of an end of
-// the other that is not its own end: the cells' tests of a pair of edges and of a point against
-// an edge, with the same predicates.
-inline bool EdgesMeet(const TRunPt& a0, const TRunPt& a1, const TRunPt& b0, const TRunPt& b1) {
-  // Edges whose closed extents lie apart do neither: a whole point's pixel meets an edge only if
-  // the point lies within the edge's extent.
-  if (std::max(a0.P.X, a1.P.X) < std::min(b0.P.X, b1.P.X) || std::max(b0.P.X, b1.P.X) < std::min(a0.P.X, a1.P.X) ||
-      std::max(a0.P.Y, a1.P.Y) < std::min(b0.P.Y, b1.P.Y) || std::max(b0.P.Y, b1.P.Y) < std::min(a0.P.Y, a1.P.Y))
+inline bool BoxesApart(std::int64_t ay0, std::int64_t ay1, std::int64_t ax0, std::int64_t ax1, std::int64_t by0,
+                       std::int64_t by1, std::int64_t bx0, std::int64_t bx1) {
+  return ax1 < bx0 || bx1 < ax0 || ay1 < by0 || by1 < ay0;
+}
+
+// A point's coordinates (Y, X) side by side, in doubles (whole millimetres are exact in them).
+using TPair = double __attribute__((vector_size(16)));
+
+inline TPair PairOf(const TGridPt& g) { return TPair{static_cast<double>(g.Y), static_cast<double>(g.X)}; }
+
+// Edges a block of a run holds: few enough that a block whose extent meets another's costs
+// little to search edge by edge, enough that the blocks of a long outline are few (a ring of few
+// points has few blocks anyway, and smaller ones meet others less often).
+inline std::uint32_t BlockEdgesFor(std::size_t n) { return n < 4096 ? 4 : 8; }
+
+// The runs of a ring, each as long as it stays strictly monotone along X or along Y, found edge
+// by edge, with the extents of their blocks (BlockEdges edges, in the ring's order from the run's
+// first point) and their own. Their pairs are tested by their extents, so a ring of more runs
+// than about the root of its points is left to the cells before it costs more than they would:
+// Edge and Close say false once the runs' pairs pass Limit.
+class TRunSplitter {
+public:
+  TRunSplitter(TRingScratch& S, std::uint32_t aBlockEdges, std::size_t aLimit)
+      : Runs(S.Runs), Boxes(S.Boxes), BlockEdges(aBlockEdges), Limit(aLimit) {
+    Runs.clear();
+    Boxes.clear();
+  }
+
+  // Edge k from a to b, two different points, b also as doubles. Most edges go on the way of
+  // the run.
+  [[gnu::always_inline]] bool Edge(std::size_t k, const TGridPt& a, const TGridPt& b, const TPair& bd) {
+    const bool x = (b.X - a.X) * Sx > 0, y = (b.Y - a.Y) * Sy > 0;
+    if (x || y) [[likely]] {
+      Sx = x ? Sx : 0;
+      Sy = y ? Sy : 0;
+      Add(bd);
+      return true;
+    }
+    return Turn(k, a, b, bd);
+  }
+
+  // Ends the run before edge k, if one is open, and starts one with it.
+  [[gnu::noinline]] bool Turn(std::size_t k, const TGridPt& a, const TGridPt& b, const TPair& bd) {
+    if (k > Start) {
+      if (!Close(k)) return false;
+      Start = k;
+    }
+    Sx = (b.X > a.X) - (b.X < a.X);
+    Sy = (b.Y > a.Y) - (b.Y < a.Y);
+    Lo = Hi = PairOf(a);
+    Count = 0;
+    Add(bd);
+    return true;
+  }
+
+  // Ends the run at edge End - 1 (the ring's last edge at the end).
+  bool Close(std::size_t End) {
+    if ((Runs.size() + 1) * (Runs.size() + 1) > Limit) return false;
+    if (Count > 0) Emit();
+    TRun r{};
+    r.Off = static_cast<std::uint32_t>(Start);
+    r.Len = static_cast<std::uint32_t>(End - Start);
+    r.AlongY = Sx == 0;
+    r.Up = (r.AlongY ? Sy : Sx) > 0;
+    r.Block = First;
+    r.Y0 = Boxes[First].Y0, r.Y1 = Boxes[First].Y1, r.X0 = Boxes[First].X0, r.X1 = Boxes[First].X1;
+    for (std::size_t j = First + 1; j < Boxes.size(); ++j) {
+      const TBox& b = Boxes[j];
+      r.Y0 = std::min(r.Y0, b.Y0), r.Y1 = std::max(r.Y1, b.Y1), r.X0 = std::min(r.X0, b.X0), r.X1 = std::max(r.X1, b.X1);
+    }
+    First = static_cast<std::uint32_t>(Boxes.size());
+    Runs.push_back(r);
+    return true;
+  }
+
+private:
+  // The point b ends the block being made, which is handed over when it holds BlockEdges edges.
+  [[gnu::always_inline]] void Add(const TPair& b) {
+    Lo = b < Lo ? b : Lo;
+    Hi = b > Hi ? b : Hi;
+    if (++Count == BlockEdges) [[unlikely]] {
+      Emit();
+      Lo = Hi = b;
+      Count = 0;
+    }
+  }
+
+  void Emit() {
+    Boxes.push_back(TBox{static_cast<std::int64_t>(Lo[0]), static_cast<std::int64_t>(Hi[0]),
+                         static_cast<std::int64_t>(Lo[1]), static_cast<std::int64_t>(Hi[1])});
+  }
+
+  std::vector<TRun>& Runs;
+  std::vector<TBox>& Boxes;
+  const std::uint32_t BlockEdges;
+  std::size_t Limit, Start = 0;
+  std::int64_t Sx = 0, Sy = 0;  // the run's way along X and Y, 0 where it is not monotone
+  TPair Lo{}, Hi{};             // the extent of the block being made
+  std::uint32_t Count = 0, First = 0;
+};
+
+// The edges a runs check looks at: edge e of a ring of n points P[0 .. n], P[n] = P[0], runs
+// from P[e] to P[e + 1].
+class TRingRuns {
+public:
+  TRingRuns(const TGridPt* aP, std::size_t aN, TRingScratch& S, std::uint32_t aBlockEdges)
+      : P(aP), N(aN), S(S), Runs(S.Runs), Boxes(S.Boxes), BlockEdges(aBlockEdges) {}
+
+  // With aRunsMade the scratch's runs are the ring's already, made by a TRunSplitter with the
+  // same BlockEdges (a ring of more than 4 · n + 256 of their pairs is left to the cells).
+  TRunsCheck Check(bool aRunsMade = false) {
+    if (aRunsMade ? Runs.size() * Runs.size() > 4 * N + 256 : !MakeRuns()) return TRunsCheck::Undecided;
+    std::int64_t y0 = Runs[0].Y0, y1 = Runs[0].Y1, x0 = Runs[0].X0, x1 = Runs[0].X1;
+    for (const TRun& r : Runs) y0 = std::min(y0, r.Y0), y1 = std::max(y1, r.Y1), x0 = std::min(x0, r.X0), x1 = std::max(x1, r.X1);
+    constexpr std::int64_t kNarrow = std::int64_t(1) << 30;
+    Narrow = y1 - y0 < kNarrow && x1 - x0 < kNarrow;
+    // Each pair of runs whose extents overlap, the one of fewer blocks searched in the other.
+    Work = 0;
+    Budget = 8 * N + 1024;
+    for (std::size_t c = 0; c < Runs.size(); ++c)
+      for (std::size_t d = c + 1; d < Runs.size(); ++d) {
+        const TRun& a = Runs[c];
+        const TRun& b = Runs[d];
+        if (BoxesApart(a.Y0, a.Y1, a.X0, a.X1, b.Y0, b.Y1, b.X0, b.X1)) continue;
+        if (a.Len <= b.Len ? PairMeets(a, b) : PairMeets(b, a)) return TRunsCheck::Meets;
+        if (Work > Budget) return TRunsCheck::Undecided;
+      }
+    return TRunsCheck::Plain;
+  }
+
+private:
+  std::uint32_t Blocks(const TRun& r) const { return (r.Len + BlockEdges - 1) / BlockEdges; }
+  std::int64_t Along(std::size_t i, bool y) const { return y ? P[i].Y : P[i].X; }
+  std::size_t Index(std::size_t i) const { return i == N ? 0 : i; }
+
+  bool MakeRuns() {
+    TRunSplitter split(S, BlockEdges, 4 * N + 256);
+    for (std::size_t k = 0; k < N; ++k)
+      if (!split.Edge(k, P[k], P[k + 1], PairOf(P[k + 1]))) return false;
+    return split.Close(N);
+  }
+
+  // Whether edges e and f cross, or one of them meets the pixel of an end of the other that is
+  // not its own end: the cells' tests of a pair of edges and of a point against an edge, with
+  // the same predicates. Edges whose closed extents lie apart do neither: a whole point's pixel
+  // meets an edge only if the point lies within the edge's extent.
+  bool EdgesMeet(std::size_t e, std::size_t f) const {
+    const TGridPt &a0 = P[e], &a1 = P[e + 1], &b0 = P[f], &b1 = P[f + 1];
+    if (std::max(a0.X, a1.X) < std::min(b0.X, b1.X) || std::max(b0.X, b1.X) < std::min(a0.X, a1.X) ||
+        std::max(a0.Y, a1.Y) < std::min(b0.Y, b1.Y) || std::max(b0.Y, b1.Y) < std::min(a0.Y, a1.Y))
+      return false;
+    if (Narrow) {
+      // CrossPixel's test without its pixel, in 64 bits: each product below 2^60.
+      auto orient = [](const TGridPt& a, const TGridPt& b, const TGridPt& c) {
+        const std::int64_t o = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+        return (o > 0) - (o < 0);
+      };
+      if (orient(a0, a1, b0) * orient(a0, a1, b1) < 0 && orient(b0, b1, a0) * orient(b0, b1, a1) < 0) return true;
+    } else {
+      TGridPt pixel;
+      if (CrossPixel(a0, a1, b0, b1, pixel)) return true;
+    }
+    auto nearEnd = [&](std::size_t p, std::size_t g) {
+      const std::size_t k = Index(p);
+      return k != Index(g) && k != Index(g + 1) && NearLine(P[g], P[g + 1], P[p]) && PassesPixel(P[g], P[g + 1], P[p]);
+    };
+    return nearEnd(e, f) || nearEnd(e + 1, f) || nearEnd(f, e) || nearEnd(f + 1, e);
+  }
+
+  // The blocks of run b (in the ring's order) whose span along b's axis meets [lo, hi], j0 up
+  // to j1: the spans follow one another along the axis. Found by halving the first time
+  // (Hint past the blocks), else by walking from the blocks found for the block before, whose
+  // extent shares a point with this one; the steps count as work.
+  void BlocksWithin(const TRun& b, std::int64_t lo, std::int64_t hi, std::uint32_t& Hint, std::uint32_t& j1) {
+    const std::uint32_t nb = Blocks(b);
+    const TBox* box = Boxes.data() + b.Block;
+    const bool y = b.AlongY;
+    auto low = [&](std::uint32_t j) { return y ? box[j].Y0 : box[j].X0; };
+    auto high = [&](std::uint32_t j) { return y ? box[j].Y1 : box[j].X1; };
+    // Rising: the blocks from the first whose span reaches lo to the last that starts by hi;
+    // falling, the other way round.
+    auto before = [&](std::uint32_t j) { return b.Up ? high(j) < lo : low(j) > hi; };
+    auto within = [&](std::uint32_t j) { return b.Up ? low(j) <= hi : high(j) >= lo; };
+    std::uint32_t j0 = Hint;
+    if (j0 >= nb) {
+      std::uint32_t l = 0, h = nb;
+      while (l < h) {
+        const std::uint32_t m = l + (h - l) / 2;
+        if (before(m)) l = m + 1; else h = m;
+      }
+      j0 = l;
+    } else {
+      while (j0 > 0 && !before(j0 - 1)) --j0, ++Work;
+      while (j0 < nb && before(j0)) ++j0, ++Work;
+    }
+    j1 = j0;
+    while (j1 < nb && within(j1)) ++j1;
+    Hint = j0;
+  }
+
+  // Each edge of block i of run a against the edges of block j of run b whose span along b's
+  // axis meets the edge's extent along it, found by walking b's edges along the axis.
+  bool BlocksMeet(const TRun& a, std::uint32_t i, const TRun& b, std::uint32_t j) {
+    const bool y = b.AlongY;
+    const std::size_t e0 = a.Off + static_cast<std::size_t>(i) * BlockEdges;
+    const std::size_t e1 = a.Off + std::min(static_cast<std::size_t>(i + 1) * BlockEdges, static_cast<std::size_t>(a.Len));
+    const std::size_t f0 = b.Off + static_cast<std::size_t>(j) * BlockEdges;
+    const std::size_t f1 = b.Off + std::min(static_cast<std::size_t>(j + 1) * BlockEdges, static_cast<std::size_t>(b.Len));
+    for (std::size_t e = e0; e < e1; ++e) {
+      const std::int64_t u = Along(e, y), v = Along(e + 1, y);
+      const std::int64_t lo = std::min(u, v), hi = std::max(u, v);
+      if (b.Up) {
+        for (std::size_t f = f0; f < f1; ++f) {
+          if (Along(f + 1, y) < lo) continue;
+          if (Along(f, y) > hi) break;
+          ++Work;
+          if (EdgesMeet(e, f)) return true;
+        }
+      } else {
+        for (std::size_t f = f1; f-- > f0;) {
+          if (Along(f, y) < lo) continue;
+          if (Along(f + 1, y) > hi) break;
+          ++Work;
+          if (EdgesMeet(e, f)) return true;
+        }
+      }
+    }
     return false;
-  TGridPt pixel;
-  if (CrossPixel(a0.P, a1.P, b0.P, b1.P, pixel)) return true;
-  auto nearEnd = [](const TRunPt& p, const TRunPt& e0, const TRunPt& e1) {
-    return p.K != e0.K && p.K != e1.K && NearLine(e0.P, e1.P, p.P) && PassesPixel(e0.P, e1.P, p.P);
-  };
-  return nearEnd(a0, b0, b1) || nearEnd(a1, b0, b1) || nearEnd(b0, a0, a1) || nearEnd(b1, a0, a1);
-}
-
-inline std::int64_t Along(const TRunPt& p, bool y) { return y ? p.P.Y : p.P.X; }
-
-// The first edge of a run (points q[0 .. len]) whose far end along the axis reaches v.
-inline std::uint32_t FirstReaching(const TRunPt* q, std::uint32_t len, bool y, std::int64_t v) {
-  return static_cast<std::uint32_t>(
-      std::partition_point(q + 1, q + len + 1, [&](const TRunPt& p) { return Along(p, y) < v; }) - (q + 1));
-}
-
-// The pairs of edges of two runs along the same axis whose spans along it overlap (each run's
-// spans follow one another), merged in one pass. True when a pair meets; Work counts the pairs,
-// and the merge stops once it passes Budget.
-bool MergeAlike(const TRunPt* a, std::uint32_t la, const TRunPt* b, std::uint32_t lb, bool y,
-                std::size_t& Work, std::size_t Budget) {
-  std::uint32_t i = FirstReaching(a, la, y, Along(b[0], y));
-  std::uint32_t lo = FirstReaching(b, lb, y, Along(a[i], y));
-  const std::int64_t bEnd = Along(b[lb], y);
-  for (; i < la; ++i) {
-    const std::int64_t u0 = Along(a[i], y), u1 = Along(a[i + 1], y);
-    if (u0 > bEnd || Work > Budget) break;
-    while (lo < lb && Along(b[lo + 1], y) < u0) ++lo;
-    for (std::uint32_t j = lo; j < lb && Along(b[j], y) <= u1; ++j) {
-      ++Work;
-      if (EdgesMeet(a[i], a[i + 1], b[j], b[j + 1])) return true;
-    }
   }
-  return false;
-}
 
-// The same for a run along X (a) and one along Y (b): the edges of a within b's extent along X,
-// each against the edges of b that its extent along Y reaches (found by halving, b's spans along
-// Y following one another).
-bool MergeCrossed(const TRunPt* a, std::uint32_t la, const TRunPt* b, std::uint32_t lb, const TRun& ra,
-                  const TRun& rb, std::size_t& Work, std::size_t Budget) {
-  std::uint32_t i = FirstReaching(a, la, false, rb.X0);
-  const std::uint32_t j0 = FirstReaching(b, lb, true, ra.Y0);
-  for (; i < la && a[i].P.X <= rb.X1 && Work <= Budget; ++i) {
-    const std::int64_t y0 = std::min(a[i].P.Y, a[i + 1].P.Y), y1 = std::max(a[i].P.Y, a[i + 1].P.Y);
-    if (y1 < rb.Y0 || y0 > rb.Y1) continue;
-    const std::uint32_t from = j0 + FirstReaching(b + j0, lb - j0, true, y0);
-    for (std::uint32_t j = from; j < lb && b[j].P.Y <= y1; ++j) {
-      ++Work;
-      if (EdgesMeet(a[i], a[i + 1], b[j], b[j + 1])) return true;
+  // Whether an edge of run a meets one of run b: each block of a that reaches b's extent against
+  // the blocks of b along b's axis within its own extent, and their edges where the blocks'
+  // extents overlap.
+  bool PairMeets(const TRun& a, const TRun& b) {
+    const std::uint32_t na = Blocks(a);
+    std::uint32_t hint = ~std::uint32_t(0);
+    for (std::uint32_t i = 0; i < na && Work <= Budget; ++i) {
+      const TBox& ba = Boxes[a.Block + i];
+      if (BoxesApart(ba.Y0, ba.Y1, ba.X0, ba.X1, b.Y0, b.Y1, b.X0, b.X1)) continue;
+      std::uint32_t j1 = 0;
+      BlocksWithin(b, b.AlongY ? ba.Y0 : ba.X0, b.AlongY ? ba.Y1 : ba.X1, hint, j1);
+      const std::uint32_t j0 = hint;
+      Work += 1 + (j1 > j0 ? j1 - j0 : 0);
+      for (std::uint32_t j = j0; j < j1; ++j) {
+        const TBox& bb = Boxes[b.Block + j];
+        if (BoxesApart(ba.Y0, ba.Y1, ba.X0, ba.X1, bb.Y0, bb.Y1, bb.X0, bb.X1)) continue;
+        if (BlocksMeet(a, i, b, j)) return true;
+      }
     }
+    return false;
   }
-  return false;
-}
+
+  const TGridPt* P;
+  std::size_t N;
+  TRingScratch& S;
+  std::vector<TRun>& Runs;
+  std::vector<TBox>& Boxes;
+  const std::uint32_t BlockEdges;
+  std::size_t Work = 0, Budget = 0;
+  bool Narrow = false;  // the ring's extent below 2^30 mm
+};
 
 // The doubled area of a ring, exactly: the shoelace about its first point.
 TWide TwiceRingArea(const std::vector<TGridPt>& P) {
@@ -219,84 +418,20 @@ TWide TwiceRingArea(const std::vector<TGridPt>& P) {
   return twice < 0 ? -twice : twice;
 }
 
-TRunsCheck RunsCheck(const std::vector<TGridPt>& P, TRingScratch& S) {
-  const std::size_t n = P.size();
-  // The runs, each as long as it stays strictly monotone along X or along Y. Their pairs are
-  // tested by their extents, so a ring of more runs than about the root of its points is left to
-  // the cells before it costs more than they would.
-  std::vector<TRun>& runs = S.Runs;
-  std::vector<TRunPt>& q = S.RunPts;
-  runs.clear();
-  q.resize(n + static_cast<std::size_t>(std::sqrt(4.0 * static_cast<double>(n) + 256)) + 2);
-  auto sign = [](std::int64_t v) { return (v > 0) - (v < 0); };
-  std::size_t start = 0;
-  int sx = 0, sy = 0;
-  auto close = [&](std::size_t end) {  // the run of edges start .. end - 1
-    if ((runs.size() + 1) * (runs.size() + 1) > 4 * n + 256) return false;
-    TRun r;
-    r.Off = runs.empty() ? 0 : runs.back().Off + runs.back().Len + 1;
-    r.Len = static_cast<std::uint32_t>(end - start);
-    r.AlongY = sx == 0;
-    const bool up = (r.AlongY ? sy : sx) > 0;
-    r.Y0 = r.Y1 = P[start].Y;
-    r.X0 = r.X1 = P[start].X;
-    for (std::size_t k = 0; k <= r.Len; ++k) {
-      std::size_t i = start + (up ? k : r.Len - k);
-      if (i >= n) i -= n;
-      const TGridPt& p = P[i];
-      q[r.Off + k] = {p, static_cast<std::uint32_t>(i)};
-      r.Y0 = std::min(r.Y0, p.Y);
-      r.Y1 = std::max(r.Y1, p.Y);
-      r.X0 = std::min(r.X0, p.X);
-      r.X1 = std::max(r.X1, p.X);
-    }
-    runs.push_back(r);
-    return true;
-  };
-  for (std::size_t k = 0; k < n; ++k) {
-    const TGridPt& a = P[k];
-    const TGridPt& b = P[k + 1 == n ? 0 : k + 1];
-    const int dx = sign(b.X - a.X), dy = sign(b.Y - a.Y);
-    if (k > start) {
-      const bool x = sx != 0 && dx == sx, y = sy != 0 && dy == sy;
-      if (x || y) {
-        if (!x) sx = 0;
-        if (!y) sy = 0;
-        continue;
-      }
-      if (!close(k)) return TRunsCheck::Undecided;
-      start = k;
-    }
-    sx = dx;
-    sy = dy;
-  }
-  if (!close(n)) return TRunsCheck::Undecided;
-  // Each pair of runs whose extents overlap; the work on their edges is bounded alike.
-  std::size_t work = 0;
-  const std::size_t budget = 8 * n + 1024;
-  for (std::size_t c = 0; c < runs.size(); ++c)
-    for (std::size_t d = c + 1; d < runs.size(); ++d) {
-      const TRun& a = runs[c];
-      const TRun& b = runs[d];
-      if (a.X1 < b.X0 || b.X1 < a.X0 || a.Y1 < b.Y0 || b.Y1 < a.Y0) continue;
-      const TRunPt* qa = q.data() + a.Off;
-      const TRunPt* qb = q.data() + b.Off;
-      bool meets;
-      if (a.AlongY == b.AlongY)
-        meets = MergeAlike(qa, a.Len, qb, b.Len, a.AlongY, work, budget);
-      else if (b.AlongY)
-        meets = MergeCrossed(qa, a.Len, qb, b.Len, a, b, work, budget);
-      else
-        meets = MergeCrossed(qb, b.Len, qa, a.Len, b, a, work, budget);
-      if (meets) return TRunsCheck::Meets;
-      if (work > budget) return TRunsCheck::Undecided;
-    }
-  return TRunsCheck::Plain;
+// The runs check of a ring of n points held in P[0 .. n - 1], P[n] free for a copy of P[0].
+TRunsCheck RunsCheck(std::vector<TGridPt>& P, std::size_t n, TRingScratch& S) {
+  P.resize(n + 1);
+  P[n] = P[0];
+  return TRingRuns(P.data(), n, S, BlockEdgesFor(n)).Check();
 }
 
 }  // namespace
 
-TRunsCheck MonotoneRunsCheck(const std::vector<TGridPt>& P) { return RunsCheck(P, Scratch()); }
+TRunsCheck MonotoneRunsCheck(const std::vector<TGridPt>& P) {
+  if (P.size() < 3) return TRunsCheck::Undecided;
+  std::vector<TGridPt> q(P);
+  return RunsCheck(q, P.size(), Scratch());
+}
 
 // A lone ring that winds once around a point c, every edge turning the same way about it, is
 // simple: each ray from c meets it once. Each point's pixel must also lie strictly inside the
@@ -493,27 +628,50 @@ static bool StarRingArea(const std::vector<TGridPt>& P, TWide& Twice) {
   return StarRingAreaIn<TWide>(P, c, Twice);
 }
 
-// The star test of a lone ring straight from its coordinates, rounding each point as it comes and
-// keeping none: about the mean of the coordinates, in 64 bits, for rings whose points all round
-// the quick way and whose extent stays well within 2^30 mm. The points are taken as
-// DisjointRingsArea takes them (a point equal to the one before it left out, and so the closing
-// points equal to the first), so a ring it proves plain has the same doubled area. False tells
-// nothing: the general way decides.
-static bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
+// A lone ring straight from its coordinates, rounding each point as it comes, for rings whose
+// points all round the quick way and whose extent stays well within 2^30 mm (so that every
+// product below fits in 64 bits). The points are taken as DisjointRingsArea takes them (a point
+// equal to the one before it left out, and so the closing points equal to the first), so a ring
+// found plain has the same doubled area.
+//
+// First the star test, keeping no points: about the mean of the coordinates, then about the
+// centre of their extent (a ring of long spikes: the mean of their tips strays further from the
+// centre than the narrowest spike's wedge, the middle of the tips' extent much less). A ring
+// that is no star (a C, a bean) is rounded into the scratch points with its doubled area and
+// its monotone runs in one pass, and the runs decide it. Undecided, or a ring the quick way does
+// not take, goes the general way.
+static TRunsCheck StreamedLoneRing(const TDynCoordFArray& C, TRingScratch& S, TWide& Twice, bool& RunsTried) {
+  RunsTried = false;
   const std::size_t n = C.size();
-  if (n < 3) return false;
+  if (n < 3) return TRunsCheck::Undecided;
   constexpr double Limit = 274877906944.0;  // 2^38 mm
-  double sy = 0, sx = 0, y0 = C[0].Y, y1 = y0, x0 = C[0].X, x1 = x0;
-  for (const TMapCoordF& p : C) {
-    sy += p.Y, sx += p.X;
-    y0 = std::min(y0, p.Y), y1 = std::max(y1, p.Y), x0 = std::min(x0, p.X), x1 = std::max(x1, p.X);
+  // The sums and the extent, a point's two coordinates side by side in one vector, and every
+  // other point in a second one, so that each sum waits on the one before it only every other
+  // point (the centre needs no particular rounding: the exact tests decide about it).
+  using TPair = double __attribute__((vector_size(16)));
+  auto load = [&](std::size_t k) { return TPair{C[k].Y, C[k].X}; };
+  TPair sum[2] = {TPair{0, 0}, TPair{0, 0}}, lo[2] = {load(0), load(0)}, hi[2] = {load(0), load(0)};
+  for (std::size_t k = 0; k + 1 < n; k += 2)
+    for (int l = 0; l < 2; ++l) {
+      const TPair p = load(k + l);
+      sum[l] += p;
+      lo[l] = p < lo[l] ? p : lo[l];
+      hi[l] = p > hi[l] ? p : hi[l];
+    }
+  if (n % 2) {
+    const TPair p = load(n - 1);
+    sum[0] += p;
+    lo[0] = p < lo[0] ? p : lo[0];
+    hi[0] = p > hi[0] ? p : hi[0];
   }
-  // Not finite, or too far out or too wide for the quick rounding and 64 bits.
+  const TPair total = sum[0] + sum[1];
+  const TPair low = lo[0] < lo[1] ? lo[0] : lo[1], high = hi[0] > hi[1] ? hi[0] : hi[1];
+  const double y0 = low[0], x0 = low[1], y1 = high[0], x1 = high[1];
+  // Not finite, or too far out or too wide for the quick rounding and 64 bits (a coordinate not
+  // a number leaves the sums not a number).
   if (!(std::fabs(y0) * 1000 < Limit && std::fabs(y1) * 1000 < Limit && std::fabs(x0) * 1000 < Limit &&
         std::fabs(x1) * 1000 < Limit && (y1 - y0) * 1000 < 5e8 && (x1 - x0) * 1000 < 5e8))
-    return false;
-  TGridPt c;
-  if (!QuickGrid({sy / static_cast<double>(n), sx / static_cast<double>(n)}, c)) return false;
+    return TRunsCheck::Undecided;
   // Every coordinate is within the quick rounding's range (its extremes are): no test per point.
   auto at = [&](std::size_t k) {
     constexpr double Shift = 6755399441055744.0;  // 1.5 · 2^52, as QuickGrid
@@ -521,58 +679,116 @@ static bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
                    static_cast<std::int64_t>((C[k].X * 1000.0 + Shift) - Shift)};
   };
   const TGridPt g0 = at(0), g1 = at(1);
-  if (g0 == g1) return false;
-  const std::int64_t sense = (g0.X - c.X) * (g1.Y - c.Y) - (g0.Y - c.Y) * (g1.X - c.X) < 0 ? -2 : 2;
-  auto holds = [&](const TGridPt& a, const TGridPt& b, std::int64_t& o) {
-    const std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, by = b.Y - c.Y, bx = b.X - c.X;
-    o = ax * by - ay * bx;
-    return sense * o > std::max(std::llabs(ay) + std::llabs(ax), std::llabs(by) + std::llabs(bx));
-  };
-  // A few edges spread over the ring first, as StarRingAreaIn does.
-  std::int64_t o = 0;
-  for (std::size_t k = 0; k < n; k += n / 16 + 1) {
-    const TGridPt a = at(k), b = at(k + 1 == n ? 0 : k + 1);
-    if (a != b && !holds(a, b, o)) return false;
-  }
-  std::int64_t twice = 0;
-  int crossings = 0, edges = 0;
-  TGridPt a = g0;
-  std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, la = std::llabs(ay) + std::llabs(ax);
-  auto edge = [&](const TGridPt& b) {
-    const std::int64_t by = b.Y - c.Y, bx = b.X - c.X, lb = std::llabs(by) + std::llabs(bx);
-    const std::int64_t e = ax * by - ay * bx;
-    if (!(sense * e > std::max(la, lb))) return false;
-    twice += e;
-    if ((ay > 0) != (by > 0)) {
-      const bool up = by > ay;
-      const std::int64_t side = up ? (bx - ax) * (0 - ay) - (by - ay) * (0 - ax) : (ax - bx) * (0 - by) - (ay - by) * (0 - bx);
-      if (side > 0 && ++crossings > 1) return false;
+  if (g0 == g1) return TRunsCheck::Undecided;
+  auto star = [&](const TGridPt& c) {
+    const std::int64_t sense = (g0.X - c.X) * (g1.Y - c.Y) - (g0.Y - c.Y) * (g1.X - c.X) < 0 ? -2 : 2;
+    auto holds = [&](const TGridPt& a, const TGridPt& b, std::int64_t& o) {
+      const std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, by = b.Y - c.Y, bx = b.X - c.X;
+      o = ax * by - ay * bx;
+      return sense * o > std::max(std::llabs(ay) + std::llabs(ax), std::llabs(by) + std::llabs(bx));
+    };
+    // A few edges spread over the ring first, as StarRingAreaIn does.
+    std::int64_t o = 0;
+    for (std::size_t k = 0; k < n; k += n / 16 + 1) {
+      const TGridPt a = at(k), b = at(k + 1 == n ? 0 : k + 1);
+      if (a != b && !holds(a, b, o)) return false;
     }
-    a = b, ay = by, ax = bx, la = lb;
-    ++edges;
+    std::int64_t twice = 0;
+    int crossings = 0, edges = 0;
+    TGridPt a = g0;
+    std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, la = std::llabs(ay) + std::llabs(ax);
+    auto edge = [&](const TGridPt& b) {
+      const std::int64_t by = b.Y - c.Y, bx = b.X - c.X, lb = std::llabs(by) + std::llabs(bx);
+      const std::int64_t e = ax * by - ay * bx;
+      if (!(sense * e > std::max(la, lb))) return false;
+      twice += e;
+      if ((ay > 0) != (by > 0)) {
+        const bool up = by > ay;
+        const std::int64_t side = up ? (bx - ax) * (0 - ay) - (by - ay) * (0 - ax) : (ax - bx) * (0 - by) - (ay - by) * (0 - bx);
+        if (side > 0 && ++crossings > 1) return false;
+      }
+      a = b, ay = by, ax = bx, la = lb;
+      ++edges;
+      return true;
+    };
+    for (std::size_t k = 1; k < n; ++k) {
+      const TGridPt b = at(k);
+      if (b != a && !edge(b)) return false;
+    }
+    if (a != g0 && !edge(g0)) return false;
+    if (edges < 3 || crossings != 1) return false;
+    Twice = twice < 0 ? -TWide(twice) : TWide(twice);
     return true;
   };
-  for (std::size_t k = 1; k < n; ++k) {
-    const TGridPt b = at(k);
-    if (b != a && !edge(b)) return false;
+  TGridPt mean, middle;
+  if (!QuickGrid({total[0] / static_cast<double>(n), total[1] / static_cast<double>(n)}, mean) ||
+      !QuickGrid({(y0 + y1) / 2, (x0 + x1) / 2}, middle))
+    return TRunsCheck::Undecided;
+  if (star(mean) || (middle != mean && star(middle))) return TRunsCheck::Plain;
+  // The points without repeats, the last points equal to the first left out; P[m] = P[0].
+  std::size_t end = n;
+  while (end > 1 && at(end - 1) == g0) --end;
+  std::vector<TGridPt>& P = S.Pts;
+  P.resize(end + 1);
+  TGridPt* q = P.data();
+  q[0] = g0;
+  std::size_t m = 1;
+  const std::uint32_t blockEdges = BlockEdgesFor(end);
+  TRunSplitter runs(S, blockEdges, 4 * n + 256);
+  // The shoelace sum wraps round in 64 bits: a ring found plain has a doubled area within its
+  // extent's (below 2^59 mm²), which the sum then holds exactly whatever its way.
+  std::uint64_t twice = 0;
+  // Each edge m - 1, from the last point kept a to b: its part of the shoelace about the first
+  // point and its way along the axes. The rounding as at(), both coordinates at once.
+  TGridPt a = g0;
+  std::int64_t ay = 0, ax = 0;  // a's offsets from the first point
+  auto step = [&](const TGridPt& b, const TPair& bd) {
+    const std::int64_t by = b.Y - g0.Y, bx = b.X - g0.X;
+    twice += static_cast<std::uint64_t>(ax * by - bx * ay);
+    if (!runs.Edge(m - 1, a, b, bd)) return false;
+    q[m++] = b;
+    a = b, ay = by, ax = bx;
+    return true;
+  };
+  const TPair scale{1000.0, 1000.0}, shift{6755399441055744.0, 6755399441055744.0};
+  for (std::size_t k = 1; k < end; ++k) {
+    const TPair r = (TPair{C[k].Y, C[k].X} * scale + shift) - shift;
+    const TGridPt b{static_cast<std::int64_t>(r[0]), static_cast<std::int64_t>(r[1])};
+    if (b == a) continue;
+    if (!step(b, r)) return TRunsCheck::Undecided;
   }
-  if (a != g0 && !edge(g0)) return false;
-  if (edges < 3 || crossings != 1) return false;
-  Twice = twice < 0 ? -TWide(twice) : TWide(twice);
-  return true;
+  // The closing edge back to the first point (a differs from it unless every point is the first).
+  if (m < 3 || !step(g0, PairOf(g0))) return TRunsCheck::Undecided;
+  // The first point was kept again by the closing edge: P[m] = P[0].
+  --m;
+  if (m < 3 || !runs.Close(m)) return TRunsCheck::Undecided;
+  P.resize(m + 1);
+  RunsTried = true;
+  const TRunsCheck result = TRingRuns(q, m, S, blockEdges).Check(true);
+  if (result == TRunsCheck::Plain) {
+    const std::int64_t t = static_cast<std::int64_t>(twice);
+    Twice = t < 0 ? -TWide(t) : TWide(t);
+  }
+  return result;
 }
 
 bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
   Area = 0;
-  // A lone ring that is a star about the mean of its points needs no tables at all.
+  TRingScratch& S = Scratch();
+  // A lone ring that is a star, or a few monotone runs, is decided as its points are rounded.
+  bool runsTried = false;
   if (Contours.size() == 1 && !aCellsOnly) {
     TWide twice = 0;
-    if (StreamedStarRing(Contours[0], twice)) {
-      Area = static_cast<double>(twice) / 2e6;
-      return true;
+    switch (StreamedLoneRing(Contours[0], S, twice, runsTried)) {
+      case TRunsCheck::Plain:
+        Area = static_cast<double>(twice) / 2e6;
+        return true;
+      case TRunsCheck::Meets:
+        return false;
+      case TRunsCheck::Undecided:
+        break;
     }
   }
-  TRingScratch& S = Scratch();
   // The rings' points on the grid, without repeats of a point next to itself.
   std::vector<TGridPt>& pts = S.Pts;
   std::vector<std::size_t>& first = S.First;  // per ring; one more at the end
@@ -631,7 +847,10 @@ bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
       return true;
     }
     // A smooth ring that is no star (a C, a bean) is a few monotone runs.
-    switch (RunsCheck(pts, S)) {
+    const std::size_t n = pts.size();
+    const TRunsCheck runs = runsTried ? TRunsCheck::Undecided : RunsCheck(pts, n, S);
+    pts.resize(n);
+    switch (runs) {
       case TRunsCheck::Plain:
         Area = static_cast<double>(TwiceRingArea(pts)) / 2e6;
         return true;
