@@ -147,105 +147,122 @@ inline TPair PairOf(const TGridPt& g) { return TPair{static_cast<double>(g.Y), s
 // Edges a block of a run holds: few enough that a block whose extent meets another's costs
 // little to search edge by edge, enough that the blocks of a long outline are few (a ring of few
 // points has few blocks anyway, and smaller ones meet others less often).
-inline std::uint32_t BlockEdgesFor(std::size_t n) { return n < 4096 ? 4 : 8; }
+inline std::uint32_t BlockEdgesFor(std::size_t n) { return n < 4096 ? 4 : 16; }
 
-// The runs of a ring, each as long as it stays strictly monotone along X or along Y, found edge
-// by edge, with the extents of their blocks (BlockEdges edges, in the ring's order from the run's
-// first point) and their own. Their pairs are tested by their extents, so a ring of more runs
-// than about the root of its points is left to the cells before it costs more than they would:
-// Edge and Close say false once the runs' pairs pass Limit.
-class TRunSplitter {
-public:
-  TRunSplitter(TRingScratch& S, std::uint32_t aBlockEdges, std::size_t aLimit)
-      : Runs(S.Runs), Boxes(S.Boxes), BlockEdges(aBlockEdges), Limit(aLimit) {
-    Runs.clear();
-    Boxes.clear();
+inline TBox BoxOf(const TPair& Lo, const TPair& Hi) {
+  return TBox{static_cast<std::int64_t>(Lo[0]), static_cast<std::int64_t>(Hi[0]), static_cast<std::int64_t>(Lo[1]),
+              static_cast<std::int64_t>(Hi[1])};
+}
+
+// Ends the run of edges Start .. End - 1 going the ways (Sx, Sy) (0 where it is not monotone), its
+// last block (Count edges, extent Lo to Hi) not yet handed over; its extent is its blocks'. False
+// when the runs would be more than Limit allows for their pairs. Called once a run, out of the
+// way of the edges' loop.
+[[gnu::noinline]] bool CloseRun(TRingScratch& S, std::uint32_t BlockEdges, std::size_t Limit, std::size_t Start,
+                                std::size_t End, std::int64_t Sx, std::int64_t Sy, TPair Lo, TPair Hi,
+                                std::uint32_t Count) {
+  std::vector<TRun>& runs = S.Runs;
+  std::vector<TBox>& boxes = S.Boxes;
+  if ((runs.size() + 1) * (runs.size() + 1) > Limit) return false;
+  if (Count > 0) boxes.push_back(BoxOf(Lo, Hi));
+  TRun r{};
+  r.Off = static_cast<std::uint32_t>(Start);
+  r.Len = static_cast<std::uint32_t>(End - Start);
+  r.AlongY = Sx == 0;
+  r.Up = (r.AlongY ? Sy : Sx) > 0;
+  r.Block = static_cast<std::uint32_t>(boxes.size() - (r.Len + BlockEdges - 1) / BlockEdges);
+  r.Y0 = boxes[r.Block].Y0, r.Y1 = boxes[r.Block].Y1, r.X0 = boxes[r.Block].X0, r.X1 = boxes[r.Block].X1;
+  for (std::size_t j = r.Block + 1; j < boxes.size(); ++j) {
+    const TBox& b = boxes[j];
+    r.Y0 = std::min(r.Y0, b.Y0), r.Y1 = std::max(r.Y1, b.Y1), r.X0 = std::min(r.X0, b.X0), r.X1 = std::max(r.X1, b.X1);
   }
+  runs.push_back(r);
+  return true;
+}
 
-  // Edge k from a to b, two different points, b also as doubles. Most edges go on the way of
-  // the run.
-  [[gnu::always_inline]] bool Edge(std::size_t k, const TGridPt& a, const TGridPt& b, const TPair& bd) {
-    const bool x = (b.X - a.X) * Sx > 0, y = (b.Y - a.Y) * Sy > 0;
+// One pass over a ring: its points without repeats of a point next to itself into Q (Q[0] =
+// First, the other points Source(1 .. Count - 1), given as doubles of whole millimetres below
+// 2^53; Q[m] = First again after the m points kept), its signed doubled area (wrapping round in
+// 64 bits, exact where the true sum fits them), and its runs, each as long as it stays strictly
+// monotone along X or along Y, with the extents of their blocks (BlockEdges edges, in the ring's
+// order from the run's first point) and their own, into S.Runs and S.Boxes. The runs' pairs are
+// tested by their extents, so a ring of more runs than about the root of its points is left to
+// the cells before it costs more than they would: false once the runs' pairs pass Limit, or when
+// fewer than three points are left. Q may be where Source reads from.
+template <class TSource>
+bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::uint32_t BlockEdges, std::size_t Limit,
+              TRingScratch& S, TGridPt* Q, std::size_t& M, std::uint64_t& Twice) {
+  S.Runs.clear();
+  S.Boxes.clear();
+  std::vector<TBox>& boxes = S.Boxes;
+  std::size_t m = 1, start = 0;
+  std::uint32_t count = 0;
+  std::int64_t sx = 0, sy = 0;             // the run's ways along X and Y, 0 where it is not monotone
+  std::int64_t py = First.Y, px = First.X;  // the last point kept
+  TPair pd = PairOf(First), lo = pd, hi = pd;
+  std::uint64_t twice = 0;
+  Q[0] = First;
+  // Edge m - 1 to (by, bx): most go on the way of their run.
+  auto edge = [&](std::int64_t by, std::int64_t bx, const TPair& bd) __attribute__((always_inline)) {
+    const std::int64_t dy = by - py, dx = bx - px;
+    // About the origin: the products wrap round, but the ring's sum is the same as about any
+    // other point, so it comes out whole where it fits.
+    twice += static_cast<std::uint64_t>(px) * static_cast<std::uint64_t>(by) -
+             static_cast<std::uint64_t>(bx) * static_cast<std::uint64_t>(py);
+    const bool x = dx * sx > 0, y = dy * sy > 0;
     if (x || y) [[likely]] {
-      Sx = x ? Sx : 0;
-      Sy = y ? Sy : 0;
-      Add(bd);
-      return true;
+      sx = x ? sx : 0;
+      sy = y ? sy : 0;
+    } else {
+      if (m - 1 > start) {
+        if (!CloseRun(S, BlockEdges, Limit, start, m - 1, sx, sy, lo, hi, count)) return false;
+        start = m - 1;
+      }
+      sx = (dx > 0) - (dx < 0);
+      sy = (dy > 0) - (dy < 0);
+      lo = hi = pd;
+      count = 0;
     }
-    return Turn(k, a, b, bd);
-  }
-
-  // Ends the run before edge k, if one is open, and starts one with it.
-  [[gnu::noinline]] bool Turn(std::size_t k, const TGridPt& a, const TGridPt& b, const TPair& bd) {
-    if (k > Start) {
-      if (!Close(k)) return false;
-      Start = k;
+    lo = bd < lo ? bd : lo;
+    hi = bd > hi ? bd : hi;
+    if (++count == BlockEdges) [[unlikely]] {
+      boxes.push_back(BoxOf(lo, hi));
+      lo = hi = bd;
+      count = 0;
     }
-    Sx = (b.X > a.X) - (b.X < a.X);
-    Sy = (b.Y > a.Y) - (b.Y < a.Y);
-    Lo = Hi = PairOf(a);
-    Count = 0;
-    Add(bd);
+    Q[m].Y = by;
+    Q[m].X = bx;
+    ++m;
+    py = by, px = bx, pd = bd;
     return true;
+  };
+  for (std::size_t k = 1; k < Count; ++k) {
+    const TPair r = Source(k);
+    const std::int64_t by = static_cast<std::int64_t>(r[0]), bx = static_cast<std::int64_t>(r[1]);
+    if (((by - py) | (bx - px)) == 0) continue;
+    if (!edge(by, bx, r)) return false;
   }
-
-  // Ends the run at edge End - 1 (the ring's last edge at the end).
-  bool Close(std::size_t End) {
-    if ((Runs.size() + 1) * (Runs.size() + 1) > Limit) return false;
-    if (Count > 0) Emit();
-    TRun r{};
-    r.Off = static_cast<std::uint32_t>(Start);
-    r.Len = static_cast<std::uint32_t>(End - Start);
-    r.AlongY = Sx == 0;
-    r.Up = (r.AlongY ? Sy : Sx) > 0;
-    r.Block = First;
-    r.Y0 = Boxes[First].Y0, r.Y1 = Boxes[First].Y1, r.X0 = Boxes[First].X0, r.X1 = Boxes[First].X1;
-    for (std::size_t j = First + 1; j < Boxes.size(); ++j) {
-      const TBox& b = Boxes[j];
-      r.Y0 = std::min(r.Y0, b.Y0), r.Y1 = std::max(r.Y1, b.Y1), r.X0 = std::min(r.X0, b.X0), r.X1 = std::max(r.X1, b.X1);
-    }
-    First = static_cast<std::uint32_t>(Boxes.size());
-    Runs.push_back(r);
-    return true;
-  }
-
-private:
-  // The point b ends the block being made, which is handed over when it holds BlockEdges edges.
-  [[gnu::always_inline]] void Add(const TPair& b) {
-    Lo = b < Lo ? b : Lo;
-    Hi = b > Hi ? b : Hi;
-    if (++Count == BlockEdges) [[unlikely]] {
-      Emit();
-      Lo = Hi = b;
-      Count = 0;
-    }
-  }
-
-  void Emit() {
-    Boxes.push_back(TBox{static_cast<std::int64_t>(Lo[0]), static_cast<std::int64_t>(Hi[0]),
-                         static_cast<std::int64_t>(Lo[1]), static_cast<std::int64_t>(Hi[1])});
-  }
-
-  std::vector<TRun>& Runs;
-  std::vector<TBox>& Boxes;
-  const std::uint32_t BlockEdges;
-  std::size_t Limit, Start = 0;
-  std::int64_t Sx = 0, Sy = 0;  // the run's way along X and Y, 0 where it is not monotone
-  TPair Lo{}, Hi{};             // the extent of the block being made
-  std::uint32_t Count = 0, First = 0;
-};
+  // The closing edge back to the first point (the last point kept differs from it when three or
+  // more are kept).
+  if (m < 3 || !edge(First.Y, First.X, PairOf(First))) return false;
+  --m;
+  if (!CloseRun(S, BlockEdges, Limit, start, m, sx, sy, lo, hi, count)) return false;
+  M = m;
+  Twice = twice;
+  return true;
+}
 
 // The edges a runs check looks at: edge e of a ring of n points P[0 .. n], P[n] = P[0], runs
 // from P[e] to P[e + 1].
 class TRingRuns {
 public:
   TRingRuns(const TGridPt* aP, std::size_t aN, TRingScratch& S, std::uint32_t aBlockEdges)
-      : P(aP), N(aN), S(S), Runs(S.Runs), Boxes(S.Boxes), BlockEdges(aBlockEdges) {}
+      : P(aP), N(aN), Runs(S.Runs), Boxes(S.Boxes), BlockEdges(aBlockEdges) {}
 
-  // With aRunsMade the scratch's runs are the ring's already, made by a TRunSplitter with the
-  // same BlockEdges (a ring of more than 4 · n + 256 of their pairs is left to the cells).
-  TRunsCheck Check(bool aRunsMade = false) {
-    if (aRunsMade ? Runs.size() * Runs.size() > 4 * N + 256 : !MakeRuns()) return TRunsCheck::Undecided;
+  // The scratch's runs are the ring's, made by ScanRing with the same BlockEdges (a ring of more
+  // than 4 · n + 256 of their pairs is left to the cells).
+  TRunsCheck Check() {
+    if (Runs.size() * Runs.size() > 4 * N + 256) return TRunsCheck::Undecided;
     std::int64_t y0 = Runs[0].Y0, y1 = Runs[0].Y1, x0 = Runs[0].X0, x1 = Runs[0].X1;
     for (const TRun& r : Runs) y0 = std::min(y0, r.Y0), y1 = std::max(y1, r.Y1), x0 = std::min(x0, r.X0), x1 = std::max(x1, r.X1);
     constexpr std::int64_t kNarrow = std::int64_t(1) << 30;
@@ -268,13 +285,6 @@ private:
   std::uint32_t Blocks(const TRun& r) const { return (r.Len + BlockEdges - 1) / BlockEdges; }
   std::int64_t Along(std::size_t i, bool y) const { return y ? P[i].Y : P[i].X; }
   std::size_t Index(std::size_t i) const { return i == N ? 0 : i; }
-
-  bool MakeRuns() {
-    TRunSplitter split(S, BlockEdges, 4 * N + 256);
-    for (std::size_t k = 0; k < N; ++k)
-      if (!split.Edge(k, P[k], P[k + 1], PairOf(P[k + 1]))) return false;
-    return split.Close(N);
-  }
 
   // Whether edges e and f cross, or one of them meets the pixel of an end of the other that is
   // not its own end: the cells' tests of a pair of edges and of a point against an edge, with
@@ -368,9 +378,11 @@ private:
   // the blocks of b along b's axis within its own extent, and their edges where the blocks'
   // extents overlap.
   bool PairMeets(const TRun& a, const TRun& b) {
-    const std::uint32_t na = Blocks(a);
+    // Only the blocks of a whose span along a's axis meets b's extent along it.
+    std::uint32_t i0 = ~std::uint32_t(0), i1 = 0;
+    BlocksWithin(a, a.AlongY ? b.Y0 : b.X0, a.AlongY ? b.Y1 : b.X1, i0, i1);
     std::uint32_t hint = ~std::uint32_t(0);
-    for (std::uint32_t i = 0; i < na && Work <= Budget; ++i) {
+    for (std::uint32_t i = i0; i < i1 && Work <= Budget; ++i) {
       const TBox& ba = Boxes[a.Block + i];
       if (BoxesApart(ba.Y0, ba.Y1, ba.X0, ba.X1, b.Y0, b.Y1, b.X0, b.X1)) continue;
       std::uint32_t j1 = 0;
@@ -388,7 +400,6 @@ private:
 
   const TGridPt* P;
   std::size_t N;
-  TRingScratch& S;
   std::vector<TRun>& Runs;
   std::vector<TBox>& Boxes;
   const std::uint32_t BlockEdges;
@@ -418,11 +429,18 @@ TWide TwiceRingArea(const std::vector<TGridPt>& P) {
   return twice < 0 ? -twice : twice;
 }
 
-// The runs check of a ring of n points held in P[0 .. n - 1], P[n] free for a copy of P[0].
+// The runs check of a ring of n points held in P[0 .. n - 1] (none next to an equal one, the
+// last not equal to the first), P[n] free for a copy of P[0].
 TRunsCheck RunsCheck(std::vector<TGridPt>& P, std::size_t n, TRingScratch& S) {
   P.resize(n + 1);
-  P[n] = P[0];
-  return TRingRuns(P.data(), n, S, BlockEdgesFor(n)).Check();
+  const std::uint32_t blockEdges = BlockEdgesFor(n);
+  std::size_t m = 0;
+  std::uint64_t twice = 0;
+  const TGridPt* p = P.data();
+  if (!ScanRing(P[0], n, [p](std::size_t k) { return PairOf(p[k]); }, blockEdges, 4 * n + 256, S, P.data(), m, twice) ||
+      m != n)
+    return TRunsCheck::Undecided;
+  return TRingRuns(P.data(), n, S, blockEdges).Check();
 }
 
 }  // namespace
@@ -731,40 +749,21 @@ static TRunsCheck StreamedLoneRing(const TDynCoordFArray& C, TRingScratch& S, TW
   std::vector<TGridPt>& P = S.Pts;
   P.resize(end + 1);
   TGridPt* q = P.data();
-  q[0] = g0;
-  std::size_t m = 1;
   const std::uint32_t blockEdges = BlockEdgesFor(end);
-  TRunSplitter runs(S, blockEdges, 4 * n + 256);
   // The shoelace sum wraps round in 64 bits: a ring found plain has a doubled area within its
-  // extent's (below 2^59 mm²), which the sum then holds exactly whatever its way.
+  // extent's (below 2^59 mm²), which the sum then holds exactly.
   std::uint64_t twice = 0;
-  // Each edge m - 1, from the last point kept a to b: its part of the shoelace about the first
-  // point and its way along the axes. The rounding as at(), both coordinates at once.
-  TGridPt a = g0;
-  std::int64_t ay = 0, ax = 0;  // a's offsets from the first point
-  auto step = [&](const TGridPt& b, const TPair& bd) {
-    const std::int64_t by = b.Y - g0.Y, bx = b.X - g0.X;
-    twice += static_cast<std::uint64_t>(ax * by - bx * ay);
-    if (!runs.Edge(m - 1, a, b, bd)) return false;
-    q[m++] = b;
-    a = b, ay = by, ax = bx;
-    return true;
-  };
+  std::size_t m = 0;
+  // The rounding as at(), both coordinates at once.
   const TPair scale{1000.0, 1000.0}, shift{6755399441055744.0, 6755399441055744.0};
-  for (std::size_t k = 1; k < end; ++k) {
-    const TPair r = (TPair{C[k].Y, C[k].X} * scale + shift) - shift;
-    const TGridPt b{static_cast<std::int64_t>(r[0]), static_cast<std::int64_t>(r[1])};
-    if (b == a) continue;
-    if (!step(b, r)) return TRunsCheck::Undecided;
-  }
-  // The closing edge back to the first point (a differs from it unless every point is the first).
-  if (m < 3 || !step(g0, PairOf(g0))) return TRunsCheck::Undecided;
-  // The first point was kept again by the closing edge: P[m] = P[0].
-  --m;
-  if (m < 3 || !runs.Close(m)) return TRunsCheck::Undecided;
+  const TMapCoordF* c = C.data();
+  auto source = [c, scale, shift](std::size_t k) __attribute__((always_inline)) {
+    return (TPair{c[k].Y, c[k].X} * scale + shift) - shift;
+  };
+  if (!ScanRing(g0, end, source, blockEdges, 4 * n + 256, S, q, m, twice)) return TRunsCheck::Undecided;
   P.resize(m + 1);
   RunsTried = true;
-  const TRunsCheck result = TRingRuns(q, m, S, blockEdges).Check(true);
+  const TRunsCheck result = TRingRuns(q, m, S, blockEdges).Check();
   if (result == TRunsCheck::Plain) {
     const std::int64_t t = static_cast<std::int64_t>(twice);
     Twice = t < 0 ? -TWide(t) : TWide(t);
