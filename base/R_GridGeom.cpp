@@ -147,7 +147,7 @@ inline TPair PairOf(const TGridPt& g) { return TPair{static_cast<double>(g.Y), s
 // Edges a block of a run holds: few enough that a block whose extent meets another's costs
 // little to search edge by edge, enough that the blocks of a long outline are few (a ring of few
 // points has few blocks anyway, and smaller ones meet others less often).
-inline std::uint32_t BlockEdgesFor(std::size_t n) { return n < 4096 ? 4 : 16; }
+inline std::uint32_t BlockEdgesFor(std::size_t n) { return n < 512 ? 4 : n < 4096 ? 8 : 16; }
 
 inline TBox BoxOf(const TPair& Lo, const TPair& Hi) {
   return TBox{static_cast<std::int64_t>(Lo[0]), static_cast<std::int64_t>(Hi[0]), static_cast<std::int64_t>(Lo[1]),

@@ -575,7 +575,7 @@ TEST(GeomGridGeom, RingShapesAnswerExactlyOrAsTheSweep) {
   both("smooth", mm(Circle(Cy, Cx, 1000, 5000, 0.2, rng)), exExact);
   both("spiky", mm(StarRing(Cy, Cx, 500, 1000, 3000, 1, rng)), exExact);
   both("long spikes", mm(StarRing(Cy, Cx, 100, 1000, 20000, 1, rng)), exExact);
-  for (int n : {100, 1000, 4095, 4096, 10000, 100000}) both("crescent of " + std::to_string(n), Crescent(1000, n, 0.2, rng), exExact);
+  for (int n : {100, 511, 512, 1000, 4095, 4096, 10000, 100000}) both("crescent of " + std::to_string(n), Crescent(1000, n, 0.2, rng), exExact);
   both("crescent of 8 points", Crescent(1000, 8, 0, rng), exExact);
   {
     // A point of the inner arc on a point of the outer one, near an edge of it, and across it.
@@ -646,15 +646,16 @@ TEST(GeomGridGeom, RingShapesAnswerExactlyOrAsTheSweep) {
 }
 
 TEST(GeomGridGeom, CrescentsMeetingThemselvesAnywhereAreLeftToTheSweep) {
-  // A long crescent (blocks of eight edges) and a short one (blocks of four) with one point of
-  // the inner arc moved onto an edge of the outer arc, or just across it, at each place along a
-  // few blocks: wherever the meeting falls in the blocks, the quick way must see it.
+  // Crescents of a few hundred, a thousand and several thousand points (the quick way cuts their
+  // runs into blocks of more edges the longer the ring) with one point of the inner arc moved onto
+  // a point of the outer arc, next to one of its edges, or just across it, at each place along a
+  // block and a half: wherever the meeting falls in the blocks, the quick way must see it.
   std::mt19937 rng(23);
-  for (int n : {1200, 9000}) {
+  for (int n : {300, 1200, 9000}) {
     const TDynCoordFArray c = Crescent(100, n, 0.1, rng);
     const std::size_t outer = static_cast<std::size_t>(n * 0.42);  // along the outer arc
     const std::size_t inner = static_cast<std::size_t>(n * 0.8);   // along the inner arc
-    for (std::size_t k = outer; k < outer + 17; ++k)
+    for (std::size_t k = outer; k < outer + 25; ++k)
       for (const int way : {0, 1, 2}) {
         // 0: on the outer arc's point k; 1: on the whole millimetre nearest the middle of its
         // edge k; 2: two millimetres outside that middle, so that the inner arc crosses it.
