@@ -527,8 +527,9 @@ static bool StarRingAreaNear(const std::vector<TGridPt>& P, const TGridPt& c, TW
 // Each edge's half-plane is pulled in by what the star test asks of it about the mean (its
 // orientation twice over the longer ray, plus the edge's length for rounding the point to the
 // grid, plus a tenth): the exact test decides afterwards, so the doubles need only find a
-// candidate. The edges come in a scattered order (a stride of about 0.618 of the ring); the
-// programme gives up past a budget of work, so a ring with no kernel costs a few passes at most.
+// candidate. The edges come in a scattered order (one of each of 64 pieces of the ring in turn);
+// the programme gives up past a budget of work, so a ring with no kernel costs a few passes at
+// most.
 static bool KernelPoint(const std::vector<TGridPt>& P, TRingScratch& S, TGridPt& Centre) {
   const std::size_t n = P.size();
   if (n < 3 || n > (std::size_t(1) << 26)) return false;
@@ -564,11 +565,6 @@ static bool KernelPoint(const std::vector<TGridPt>& P, TRingScratch& S, TGridPt&
   if (area < 0)
     for (THalf& h : halves) h = THalf{-h.A, -h.B, -(h.C + h.Need) - h.Need, h.Need};
   double px = hi[0], py = hi[1];
-  const std::size_t stride = [&] {
-    std::size_t st = static_cast<std::size_t>(0.6180339887 * static_cast<double>(n)) | 1;
-    while (std::gcd(st, n) != 1) st += 2;
-    return st % n == 0 ? 1 : st;
-  }();
   // The halves taken so far, in the order taken (so that each new best point scans them in one
   // run of memory).
   std::vector<THalf>& taken = S.Taken;
@@ -576,7 +572,14 @@ static bool KernelPoint(const std::vector<TGridPt>& P, TRingScratch& S, TGridPt&
   taken.reserve(n);
   std::size_t work = 0;
   const std::size_t budget = 40 * n + 1024;
-  for (std::size_t i = 0, k = 0; i < n; ++i, k = (k + stride) % n) {
+  // The edges in a scattered order that still reads memory in a few runs: the ring cut into
+  // pieces, one edge of each piece in turn. The first round spreads over the whole ring; later
+  // ones add neighbours of edges already taken, which seldom move the point.
+  constexpr std::size_t pieces = 64;
+  const std::size_t piece = (n + pieces - 1) / pieces;
+  for (std::size_t i = 0; i < pieces * piece; ++i) {
+    const std::size_t k = (i % pieces) * piece + i / pieces;
+    if (k >= n) continue;
     const THalf h = halves[k];
     taken.push_back(h);
     if (h.A * px + h.B * py <= h.C) continue;
