@@ -649,27 +649,21 @@ static bool StarRingArea(const std::vector<TGridPt>& P, TWide& Twice) {
   return StarRingAreaIn<TWide>(P, c, Twice);
 }
 
-// A lone ring straight from its coordinates, rounding each point as it comes, for rings whose
-// points all round the quick way and whose extent stays well within 2^30 mm (so that every
-// product below fits in 64 bits). The points are taken as DisjointRingsArea takes them (a point
-// equal to the one before it left out, and so the closing points equal to the first), so a ring
-// found plain has the same doubled area.
-//
-// First the star test, keeping no points: about the mean of the coordinates, then about the
-// centre of their extent (a ring of long spikes: the mean of their tips strays further from the
-// centre than the narrowest spike's wedge, the middle of the tips' extent much less). A ring
-// that is no star (a C, a bean) is rounded into the scratch points with its doubled area and
-// its monotone runs in one pass, and the runs decide it. Undecided, or a ring the quick way does
-// not take, goes the general way.
-static TRunsCheck StreamedLoneRing(const TDynCoordFArray& C, TRingScratch& S, TWide& Twice, bool& RunsTried) {
-  RunsTried = false;
+// The star test of a lone ring straight from its coordinates, rounding each point as it comes and
+// keeping none, for rings whose points all round the quick way and whose extent stays well within
+// 2^30 mm (so that every product fits in 64 bits): about the mean of the coordinates, then about
+// the centre of their extent (a ring of long spikes: the mean of their tips strays further from
+// the centre than the narrowest spike's wedge, the middle of the tips' extent less). The points
+// are taken as DisjointRingsArea takes them (a point equal to the one before it left out, and so
+// the closing points equal to the first), so a ring it proves plain has the same doubled area.
+// False tells nothing: the general way decides.
+static bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
   const std::size_t n = C.size();
-  if (n < 3) return TRunsCheck::Undecided;
+  if (n < 3) return false;
   constexpr double Limit = 274877906944.0;  // 2^38 mm
   // The sums and the extent, a point's two coordinates side by side in one vector, and every
   // other point in a second one, so that each sum waits on the one before it only every other
   // point (the centre needs no particular rounding: the exact tests decide about it).
-  using TPair = double __attribute__((vector_size(16)));
   auto load = [&](std::size_t k) { return TPair{C[k].Y, C[k].X}; };
   TPair sum[2] = {TPair{0, 0}, TPair{0, 0}}, lo[2] = {load(0), load(0)}, hi[2] = {load(0), load(0)};
   for (std::size_t k = 0; k + 1 < n; k += 2)
@@ -692,7 +686,7 @@ static TRunsCheck StreamedLoneRing(const TDynCoordFArray& C, TRingScratch& S, TW
   // a number leaves the sums not a number).
   if (!(std::fabs(y0) * 1000 < Limit && std::fabs(y1) * 1000 < Limit && std::fabs(x0) * 1000 < Limit &&
         std::fabs(x1) * 1000 < Limit && (y1 - y0) * 1000 < 5e8 && (x1 - x0) * 1000 < 5e8))
-    return TRunsCheck::Undecided;
+    return false;
   // Every coordinate is within the quick rounding's range (its extremes are): no test per point.
   auto at = [&](std::size_t k) {
     constexpr double Shift = 6755399441055744.0;  // 1.5 · 2^52, as QuickGrid
@@ -700,7 +694,7 @@ static TRunsCheck StreamedLoneRing(const TDynCoordFArray& C, TRingScratch& S, TW
                    static_cast<std::int64_t>((C[k].X * 1000.0 + Shift) - Shift)};
   };
   const TGridPt g0 = at(0), g1 = at(1);
-  if (g0 == g1) return TRunsCheck::Undecided;
+  if (g0 == g1) return false;
   auto star = [&](const TGridPt& c) {
     const std::int64_t sense = (g0.X - c.X) * (g1.Y - c.Y) - (g0.Y - c.Y) * (g1.X - c.X) < 0 ? -2 : 2;
     auto holds = [&](const TGridPt& a, const TGridPt& b, std::int64_t& o) {
@@ -744,32 +738,59 @@ static TRunsCheck StreamedLoneRing(const TDynCoordFArray& C, TRingScratch& S, TW
   TGridPt mean, middle;
   if (!QuickGrid({total[0] / static_cast<double>(n), total[1] / static_cast<double>(n)}, mean) ||
       !QuickGrid({(y0 + y1) / 2, (x0 + x1) / 2}, middle))
-    return TRunsCheck::Undecided;
-  if (star(mean) || (middle != mean && star(middle))) return TRunsCheck::Plain;
-  // The points without repeats, the last points equal to the first left out; P[m] = P[0].
+    return false;
+  return star(mean) || (middle != mean && star(middle));
+}
+
+// The runs check of a lone ring straight from its coordinates: one pass rounds each point the
+// quick way into the scratch points (leaving out a point equal to the one before it and the last
+// points equal to the first, as DisjointRingsArea does), sums its doubled area and finds its
+// monotone runs and their blocks, which then decide it. A point the quick way does not take (not
+// finite, or beyond 2^38 mm) is held at 2^40 mm, where the extent of the runs shows it: such a
+// ring is Undecided, as one of too many runs, and goes the general way. RunsTried says whether
+// the runs were checked.
+static TRunsCheck StreamedRunsRing(const TDynCoordFArray& C, TRingScratch& S, TWide& Twice, bool& RunsTried) {
+  RunsTried = false;
+  const std::size_t n = C.size();
+  TGridPt g0, g;
+  if (n < 3 || !QuickGrid(C[0], g0)) return TRunsCheck::Undecided;
   std::size_t end = n;
-  while (end > 1 && at(end - 1) == g0) --end;
+  while (end > 1 && QuickGrid(C[end - 1], g) && g == g0) --end;
   std::vector<TGridPt>& P = S.Pts;
   P.resize(end + 1);
   TGridPt* q = P.data();
   const std::uint32_t blockEdges = BlockEdgesFor(end);
-  // The shoelace sum wraps round in 64 bits: a ring found plain has a doubled area within its
-  // extent's (below 2^59 mm²), which the sum then holds exactly.
   std::uint64_t twice = 0;
   std::size_t m = 0;
-  // The rounding as at(), both coordinates at once.
-  const TPair scale{1000.0, 1000.0}, shift{6755399441055744.0, 6755399441055744.0};
+  // The rounding as QuickGrid, both coordinates at once.
+  constexpr double Limit = 274877906944.0, Held = 4 * Limit;  // 2^38 mm, 2^40 mm
+  const TPair scale{1000.0, 1000.0}, shift{6755399441055744.0, 6755399441055744.0}, high{Held, Held}, low{-Held, -Held};
   const TMapCoordF* c = C.data();
-  auto source = [c, scale, shift](std::size_t k) __attribute__((always_inline)) {
-    return (TPair{c[k].Y, c[k].X} * scale + shift) - shift;
+  auto source = [c, scale, shift, high, low](std::size_t k) __attribute__((always_inline)) {
+    const TPair r = (TPair{c[k].Y, c[k].X} * scale + shift) - shift;
+    const TPair h = r < high ? r : high;  // not a number goes to the top as well
+    return h > low ? h : low;
   };
-  if (!ScanRing(g0, end, source, blockEdges, 4 * n + 256, S, q, m, twice)) return TRunsCheck::Undecided;
+  // A ring of more runs than about the root of its points (a star of many spikes) is left
+  // after its first few hundred points.
+  if (!ScanRing(g0, end, source, blockEdges, n + 256, S, q, m, twice)) return TRunsCheck::Undecided;
+  std::int64_t y0 = g0.Y, y1 = g0.Y, x0 = g0.X, x1 = g0.X;
+  for (const TRun& r : S.Runs) y0 = std::min(y0, r.Y0), y1 = std::max(y1, r.Y1), x0 = std::min(x0, r.X0), x1 = std::max(x1, r.X1);
+  constexpr std::int64_t kLimit = std::int64_t(1) << 38, kNarrow = std::int64_t(1) << 30;
+  if (!(-kLimit < y0 && y1 < kLimit && -kLimit < x0 && x1 < kLimit)) return TRunsCheck::Undecided;
   P.resize(m + 1);
   RunsTried = true;
   const TRunsCheck result = TRingRuns(q, m, S, blockEdges).Check();
   if (result == TRunsCheck::Plain) {
-    const std::int64_t t = static_cast<std::int64_t>(twice);
-    Twice = t < 0 ? -TWide(t) : TWide(t);
+    // The sum wrapped round in 64 bits is the doubled area where the extent keeps that below
+    // 2^61 mm²; a wider ring is summed again in 128 bits.
+    if (y1 - y0 < kNarrow && x1 - x0 < kNarrow) {
+      const std::int64_t t = static_cast<std::int64_t>(twice);
+      Twice = t < 0 ? -TWide(t) : TWide(t);
+    } else {
+      P.resize(m);
+      Twice = TwiceRingArea(P);
+    }
   }
   return result;
 }
@@ -777,11 +798,20 @@ static TRunsCheck StreamedLoneRing(const TDynCoordFArray& C, TRingScratch& S, TW
 bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
   Area = 0;
   TRingScratch& S = Scratch();
-  // A lone ring that is a star, or a few monotone runs, is decided as its points are rounded.
+  // A lone ring that is a star needs no tables at all, and one of a few monotone runs is decided
+  // as its points are rounded. The star test comes first on a short ring, where the runs' pairs
+  // cost more than the pass it makes for its centre; on a long one the runs come first, which
+  // save that pass (a star of many spikes leaves them after its first few hundred points).
   bool runsTried = false;
   if (Contours.size() == 1 && !aCellsOnly) {
+    const TDynCoordFArray& ring = Contours[0];
+    const bool starFirst = ring.size() < 1024;
     TWide twice = 0;
-    switch (StreamedLoneRing(Contours[0], S, twice, runsTried)) {
+    if (starFirst && StreamedStarRing(ring, twice)) {
+      Area = static_cast<double>(twice) / 2e6;
+      return true;
+    }
+    switch (StreamedRunsRing(ring, S, twice, runsTried)) {
       case TRunsCheck::Plain:
         Area = static_cast<double>(twice) / 2e6;
         return true;
@@ -789,6 +819,10 @@ bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
         return false;
       case TRunsCheck::Undecided:
         break;
+    }
+    if (!starFirst && StreamedStarRing(ring, twice)) {
+      Area = static_cast<double>(twice) / 2e6;
+      return true;
     }
   }
   // The rings' points on the grid, without repeats of a point next to itself.

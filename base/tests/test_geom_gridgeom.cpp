@@ -577,6 +577,8 @@ TEST(GeomGridGeom, RingShapesAnswerExactlyOrAsTheSweep) {
   both("long spikes", mm(StarRing(Cy, Cx, 100, 1000, 20000, 1, rng)), exExact);
   for (int n : {100, 511, 512, 1000, 4095, 4096, 10000, 100000}) both("crescent of " + std::to_string(n), Crescent(1000, n, 0.2, rng), exExact);
   both("crescent of 8 points", Crescent(1000, 8, 0, rng), exExact);
+  // Its doubled area needs more than 64 bits.
+  both("crescent of 8 000 km across", Crescent(4000000, 3000, 0.2, rng), exExact);
   {
     // A point of the inner arc on a point of the outer one, near an edge of it, and across it.
     const TDynCoordFArray c = Crescent(100, 6000, 0.1, rng);
