@@ -85,29 +85,30 @@ namespace korvi {
 
 namespace {
 
-// The arrays of one computation, kept by each thread for the next: fresh blocks of this size
-// come from the system and cost a trap per page on first touch, more than the sum itself.
-// A point of a monotone run and its number in the ring.
-struct TRunPt {
-  TGridPt P;
-  std::uint32_t K;
-};
-
-// A run's points in Pts[Off .. Off + Len], ascending along its axis, and its extent.
+// A run of a lone ring: its edges Off .. Off + Len - 1 (points Off .. Off + Len, the ring's first
+// point repeated after its last), strictly monotone along its axis, rising (Up) or falling in the
+// ring's order; its extent, and the extents of its blocks from Boxes[Block] on.
 struct TRun {
-  std::uint32_t Off, Len;
-  bool AlongY;
+  std::uint32_t Off, Len, Block;
+  bool AlongY, Up;
   std::int64_t Y0, Y1, X0, X1;
 };
 
+// The closed extent of a block of a run's edges.
+struct TBox {
+  std::int64_t Y0, Y1, X0, X1;
+};
+
+// The arrays of one computation, kept by each thread for the next: fresh blocks of this size
+// come from the system and cost a trap per page on first touch, more than the sum itself.
 struct TRingScratch {
   std::vector<TGridPt> Pts, B;
   std::vector<std::size_t> First;
   std::vector<std::uint32_t> RingOf, Seen, PrevEdge;
   std::vector<int> CellOf, POff, PIds, Fill;
   TCellGrid Cells;
-  std::vector<TRunPt> RunPts;
   std::vector<TRun> Runs;
+  std::vector<TBox> Boxes;
   // The edges' half-planes of the search for a kernel point: A·x + B·y <= C.
   struct THalf {
     double A, B, C, Need;
@@ -133,69 +134,278 @@ inline bool QuickGrid(const TMapCoordF& p, TGridPt& g) {
   return true;
 }
 
-// Whether edges a0-a1 and b0-b1 of one ring cross, or one of them meets the pixel of an end of
-// the other that is not its own end: the cells' tests of a pair of edges and of a point against
-// an edge, with the same predicates.
-inline bool EdgesMeet(const TRunPt& a0, const TRunPt& a1, const TRunPt& b0, const TRunPt& b1) {
-  // Edges whose closed extents lie apart do neither: a whole point's pixel meets an edge only if
-  // the point lies within the edge's extent.
-  if (std::max(a0.P.X, a1.P.X) < std::min(b0.P.X, b1.P.X) || std::max(b0.P.X, b1.P.X) < std::min(a0.P.X, a1.P.X) ||
-      std::max(a0.P.Y, a1.P.Y) < std::min(b0.P.Y, b1.P.Y) || std::max(b0.P.Y, b1.P.Y) < std::min(a0.P.Y, a1.P.Y))
-    return false;
-  TGridPt pixel;
-  if (CrossPixel(a0.P, a1.P, b0.P, b1.P, pixel)) return true;
-  auto nearEnd = [](const TRunPt& p, const TRunPt& e0, const TRunPt& e1) {
-    return p.K != e0.K && p.K != e1.K && NearLine(e0.P, e1.P, p.P) && PassesPixel(e0.P, e1.P, p.P);
+inline bool BoxesApart(std::int64_t ay0, std::int64_t ay1, std::int64_t ax0, std::int64_t ax1, std::int64_t by0,
+                       std::int64_t by1, std::int64_t bx0, std::int64_t bx1) {
+  return ax1 < bx0 || bx1 < ax0 || ay1 < by0 || by1 < ay0;
+}
+
+// A point's coordinates (Y, X) side by side, in doubles (whole millimetres are exact in them).
+using TPair = double __attribute__((vector_size(16)));
+
+inline TPair PairOf(const TGridPt& g) { return TPair{static_cast<double>(g.Y), static_cast<double>(g.X)}; }
+
+// Edges a block of a run holds: few enough that a block whose extent meets another's costs
+// little to search edge by edge, enough that the blocks of a long outline are few (a ring of few
+// points has few blocks anyway, and smaller ones meet others less often).
+inline std::uint32_t BlockEdgesFor(std::size_t n) { return n < 512 ? 4 : n < 4096 ? 8 : 16; }
+
+inline TBox BoxOf(const TPair& Lo, const TPair& Hi) {
+  return TBox{static_cast<std::int64_t>(Lo[0]), static_cast<std::int64_t>(Hi[0]), static_cast<std::int64_t>(Lo[1]),
+              static_cast<std::int64_t>(Hi[1])};
+}
+
+// Ends the run of edges Start .. End - 1 going the ways (Sx, Sy) (0 where it is not monotone), its
+// last block (Count edges, extent Lo to Hi) not yet handed over; its extent is its blocks'. False
+// when the runs would be more than Limit allows for their pairs. Called once a run, out of the
+// way of the edges' loop.
+[[gnu::noinline]] bool CloseRun(TRingScratch& S, std::uint32_t BlockEdges, std::size_t Limit, std::size_t Start,
+                                std::size_t End, std::int64_t Sx, std::int64_t Sy, TPair Lo, TPair Hi,
+                                std::uint32_t Count) {
+  std::vector<TRun>& runs = S.Runs;
+  std::vector<TBox>& boxes = S.Boxes;
+  if ((runs.size() + 1) * (runs.size() + 1) > Limit) return false;
+  if (Count > 0) boxes.push_back(BoxOf(Lo, Hi));
+  TRun r{};
+  r.Off = static_cast<std::uint32_t>(Start);
+  r.Len = static_cast<std::uint32_t>(End - Start);
+  r.AlongY = Sx == 0;
+  r.Up = (r.AlongY ? Sy : Sx) > 0;
+  r.Block = static_cast<std::uint32_t>(boxes.size() - (r.Len + BlockEdges - 1) / BlockEdges);
+  r.Y0 = boxes[r.Block].Y0, r.Y1 = boxes[r.Block].Y1, r.X0 = boxes[r.Block].X0, r.X1 = boxes[r.Block].X1;
+  for (std::size_t j = r.Block + 1; j < boxes.size(); ++j) {
+    const TBox& b = boxes[j];
+    r.Y0 = std::min(r.Y0, b.Y0), r.Y1 = std::max(r.Y1, b.Y1), r.X0 = std::min(r.X0, b.X0), r.X1 = std::max(r.X1, b.X1);
+  }
+  runs.push_back(r);
+  return true;
+}
+
+// One pass over a ring: its points without repeats of a point next to itself into Q (Q[0] =
+// First, the other points Source(1 .. Count - 1), given as doubles of whole millimetres below
+// 2^53; Q[m] = First again after the m points kept), its signed doubled area (wrapping round in
+// 64 bits, exact where the true sum fits them), and its runs, each as long as it stays strictly
+// monotone along X or along Y, with the extents of their blocks (BlockEdges edges, in the ring's
+// order from the run's first point) and their own, into S.Runs and S.Boxes. The runs' pairs are
+// tested by their extents, so a ring of more runs than about the root of its points is left to
+// the cells before it costs more than they would: false once the runs' pairs pass Limit, or when
+// fewer than three points are left. Q may be where Source reads from.
+template <class TSource>
+bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::uint32_t BlockEdges, std::size_t Limit,
+              TRingScratch& S, TGridPt* Q, std::size_t& M, std::uint64_t& Twice) {
+  S.Runs.clear();
+  S.Boxes.clear();
+  std::vector<TBox>& boxes = S.Boxes;
+  std::size_t m = 1, start = 0;
+  std::uint32_t count = 0;
+  std::int64_t sx = 0, sy = 0;             // the run's ways along X and Y, 0 where it is not monotone
+  std::int64_t py = First.Y, px = First.X;  // the last point kept
+  TPair pd = PairOf(First), lo = pd, hi = pd;
+  std::uint64_t twice = 0;
+  Q[0] = First;
+  // Edge m - 1 to (by, bx): most go on the way of their run.
+  auto edge = [&](std::int64_t by, std::int64_t bx, const TPair& bd) __attribute__((always_inline)) {
+    const std::int64_t dy = by - py, dx = bx - px;
+    // About the origin: the products wrap round, but the ring's sum is the same as about any
+    // other point, so it comes out whole where it fits.
+    twice += static_cast<std::uint64_t>(px) * static_cast<std::uint64_t>(by) -
+             static_cast<std::uint64_t>(bx) * static_cast<std::uint64_t>(py);
+    const bool x = dx * sx > 0, y = dy * sy > 0;
+    if (x || y) [[likely]] {
+      sx = x ? sx : 0;
+      sy = y ? sy : 0;
+    } else {
+      if (m - 1 > start) {
+        if (!CloseRun(S, BlockEdges, Limit, start, m - 1, sx, sy, lo, hi, count)) return false;
+        start = m - 1;
+      }
+      sx = (dx > 0) - (dx < 0);
+      sy = (dy > 0) - (dy < 0);
+      lo = hi = pd;
+      count = 0;
+    }
+    lo = bd < lo ? bd : lo;
+    hi = bd > hi ? bd : hi;
+    if (++count == BlockEdges) [[unlikely]] {
+      boxes.push_back(BoxOf(lo, hi));
+      lo = hi = bd;
+      count = 0;
+    }
+    Q[m].Y = by;
+    Q[m].X = bx;
+    ++m;
+    py = by, px = bx, pd = bd;
+    return true;
   };
-  return nearEnd(a0, b0, b1) || nearEnd(a1, b0, b1) || nearEnd(b0, a0, a1) || nearEnd(b1, a0, a1);
-}
-
-inline std::int64_t Along(const TRunPt& p, bool y) { return y ? p.P.Y : p.P.X; }
-
-// The first edge of a run (points q[0 .. len]) whose far end along the axis reaches v.
-inline std::uint32_t FirstReaching(const TRunPt* q, std::uint32_t len, bool y, std::int64_t v) {
-  return static_cast<std::uint32_t>(
-      std::partition_point(q + 1, q + len + 1, [&](const TRunPt& p) { return Along(p, y) < v; }) - (q + 1));
-}
-
-// The pairs of edges of two runs along the same axis whose spans along it overlap (each run's
-// spans follow one another), merged in one pass. True when a pair meets; Work counts the pairs,
-// and the merge stops once it passes Budget.
-bool MergeAlike(const TRunPt* a, std::uint32_t la, const TRunPt* b, std::uint32_t lb, bool y,
-                std::size_t& Work, std::size_t Budget) {
-  std::uint32_t i = FirstReaching(a, la, y, Along(b[0], y));
-  std::uint32_t lo = FirstReaching(b, lb, y, Along(a[i], y));
-  const std::int64_t bEnd = Along(b[lb], y);
-  for (; i < la; ++i) {
-    const std::int64_t u0 = Along(a[i], y), u1 = Along(a[i + 1], y);
-    if (u0 > bEnd || Work > Budget) break;
-    while (lo < lb && Along(b[lo + 1], y) < u0) ++lo;
-    for (std::uint32_t j = lo; j < lb && Along(b[j], y) <= u1; ++j) {
-      ++Work;
-      if (EdgesMeet(a[i], a[i + 1], b[j], b[j + 1])) return true;
-    }
+  for (std::size_t k = 1; k < Count; ++k) {
+    const TPair r = Source(k);
+    const std::int64_t by = static_cast<std::int64_t>(r[0]), bx = static_cast<std::int64_t>(r[1]);
+    if (((by - py) | (bx - px)) == 0) continue;
+    if (!edge(by, bx, r)) return false;
   }
-  return false;
+  // The closing edge back to the first point (the last point kept differs from it when three or
+  // more are kept).
+  if (m < 3 || !edge(First.Y, First.X, PairOf(First))) return false;
+  --m;
+  if (!CloseRun(S, BlockEdges, Limit, start, m, sx, sy, lo, hi, count)) return false;
+  M = m;
+  Twice = twice;
+  return true;
 }
 
-// The same for a run along X (a) and one along Y (b): the edges of a within b's extent along X,
-// each against the edges of b that its extent along Y reaches (found by halving, b's spans along
-// Y following one another).
-bool MergeCrossed(const TRunPt* a, std::uint32_t la, const TRunPt* b, std::uint32_t lb, const TRun& ra,
-                  const TRun& rb, std::size_t& Work, std::size_t Budget) {
-  std::uint32_t i = FirstReaching(a, la, false, rb.X0);
-  const std::uint32_t j0 = FirstReaching(b, lb, true, ra.Y0);
-  for (; i < la && a[i].P.X <= rb.X1 && Work <= Budget; ++i) {
-    const std::int64_t y0 = std::min(a[i].P.Y, a[i + 1].P.Y), y1 = std::max(a[i].P.Y, a[i + 1].P.Y);
-    if (y1 < rb.Y0 || y0 > rb.Y1) continue;
-    const std::uint32_t from = j0 + FirstReaching(b + j0, lb - j0, true, y0);
-    for (std::uint32_t j = from; j < lb && b[j].P.Y <= y1; ++j) {
-      ++Work;
-      if (EdgesMeet(a[i], a[i + 1], b[j], b[j + 1])) return true;
-    }
+// The edges a runs check looks at: edge e of a ring of n points P[0 .. n], P[n] = P[0], runs
+// from P[e] to P[e + 1].
+class TRingRuns {
+public:
+  TRingRuns(const TGridPt* aP, std::size_t aN, TRingScratch& S, std::uint32_t aBlockEdges)
+      : P(aP), N(aN), Runs(S.Runs), Boxes(S.Boxes), BlockEdges(aBlockEdges) {}
+
+  // The scratch's runs are the ring's, made by ScanRing with the same BlockEdges (a ring of more
+  // than 4 · n + 256 of their pairs is left to the cells).
+  TRunsCheck Check() {
+    if (Runs.size() * Runs.size() > 4 * N + 256) return TRunsCheck::Undecided;
+    std::int64_t y0 = Runs[0].Y0, y1 = Runs[0].Y1, x0 = Runs[0].X0, x1 = Runs[0].X1;
+    for (const TRun& r : Runs) y0 = std::min(y0, r.Y0), y1 = std::max(y1, r.Y1), x0 = std::min(x0, r.X0), x1 = std::max(x1, r.X1);
+    constexpr std::int64_t kNarrow = std::int64_t(1) << 30;
+    Narrow = y1 - y0 < kNarrow && x1 - x0 < kNarrow;
+    // Each pair of runs whose extents overlap, the one of fewer blocks searched in the other.
+    Work = 0;
+    Budget = 8 * N + 1024;
+    for (std::size_t c = 0; c < Runs.size(); ++c)
+      for (std::size_t d = c + 1; d < Runs.size(); ++d) {
+        const TRun& a = Runs[c];
+        const TRun& b = Runs[d];
+        if (BoxesApart(a.Y0, a.Y1, a.X0, a.X1, b.Y0, b.Y1, b.X0, b.X1)) continue;
+        if (a.Len <= b.Len ? PairMeets(a, b) : PairMeets(b, a)) return TRunsCheck::Meets;
+        if (Work > Budget) return TRunsCheck::Undecided;
+      }
+    return TRunsCheck::Plain;
   }
-  return false;
-}
+
+private:
+  std::uint32_t Blocks(const TRun& r) const { return (r.Len + BlockEdges - 1) / BlockEdges; }
+  std::int64_t Along(std::size_t i, bool y) const { return y ? P[i].Y : P[i].X; }
+  std::size_t Index(std::size_t i) const { return i == N ? 0 : i; }
+
+  // Whether edges e and f cross, or one of them meets the pixel of an end of the other that is
+  // not its own end: the cells' tests of a pair of edges and of a point against an edge, with
+  // the same predicates. Edges whose closed extents lie apart do neither: a whole point's pixel
+  // meets an edge only if the point lies within the edge's extent.
+  bool EdgesMeet(std::size_t e, std::size_t f) const {
+    const TGridPt &a0 = P[e], &a1 = P[e + 1], &b0 = P[f], &b1 = P[f + 1];
+    if (std::max(a0.X, a1.X) < std::min(b0.X, b1.X) || std::max(b0.X, b1.X) < std::min(a0.X, a1.X) ||
+        std::max(a0.Y, a1.Y) < std::min(b0.Y, b1.Y) || std::max(b0.Y, b1.Y) < std::min(a0.Y, a1.Y))
+      return false;
+    if (Narrow) {
+      // CrossPixel's test without its pixel, in 64 bits: each product below 2^60.
+      auto orient = [](const TGridPt& a, const TGridPt& b, const TGridPt& c) {
+        const std::int64_t o = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+        return (o > 0) - (o < 0);
+      };
+      if (orient(a0, a1, b0) * orient(a0, a1, b1) < 0 && orient(b0, b1, a0) * orient(b0, b1, a1) < 0) return true;
+    } else {
+      TGridPt pixel;
+      if (CrossPixel(a0, a1, b0, b1, pixel)) return true;
+    }
+    auto nearEnd = [&](std::size_t p, std::size_t g) {
+      const std::size_t k = Index(p);
+      return k != Index(g) && k != Index(g + 1) && NearLine(P[g], P[g + 1], P[p]) && PassesPixel(P[g], P[g + 1], P[p]);
+    };
+    return nearEnd(e, f) || nearEnd(e + 1, f) || nearEnd(f, e) || nearEnd(f + 1, e);
+  }
+
+  // The blocks of run b (in the ring's order) whose span along b's axis meets [lo, hi], j0 up
+  // to j1: the spans follow one another along the axis. Found by halving the first time
+  // (Hint past the blocks), else by walking from the blocks found for the block before, whose
+  // extent shares a point with this one; the steps count as work.
+  void BlocksWithin(const TRun& b, std::int64_t lo, std::int64_t hi, std::uint32_t& Hint, std::uint32_t& j1) {
+    const std::uint32_t nb = Blocks(b);
+    const TBox* box = Boxes.data() + b.Block;
+    const bool y = b.AlongY;
+    auto low = [&](std::uint32_t j) { return y ? box[j].Y0 : box[j].X0; };
+    auto high = [&](std::uint32_t j) { return y ? box[j].Y1 : box[j].X1; };
+    // Rising: the blocks from the first whose span reaches lo to the last that starts by hi;
+    // falling, the other way round.
+    auto before = [&](std::uint32_t j) { return b.Up ? high(j) < lo : low(j) > hi; };
+    auto within = [&](std::uint32_t j) { return b.Up ? low(j) <= hi : high(j) >= lo; };
+    std::uint32_t j0 = Hint;
+    if (j0 >= nb) {
+      std::uint32_t l = 0, h = nb;
+      while (l < h) {
+        const std::uint32_t m = l + (h - l) / 2;
+        if (before(m)) l = m + 1; else h = m;
+      }
+      j0 = l;
+    } else {
+      while (j0 > 0 && !before(j0 - 1)) --j0, ++Work;
+      while (j0 < nb && before(j0)) ++j0, ++Work;
+    }
+    j1 = j0;
+    while (j1 < nb && within(j1)) ++j1;
+    Hint = j0;
+  }
+
+  // Each edge of block i of run a against the edges of block j of run b whose span along b's
+  // axis meets the edge's extent along it, found by walking b's edges along the axis.
+  bool BlocksMeet(const TRun& a, std::uint32_t i, const TRun& b, std::uint32_t j) {
+    const bool y = b.AlongY;
+    const std::size_t e0 = a.Off + static_cast<std::size_t>(i) * BlockEdges;
+    const std::size_t e1 = a.Off + std::min(static_cast<std::size_t>(i + 1) * BlockEdges, static_cast<std::size_t>(a.Len));
+    const std::size_t f0 = b.Off + static_cast<std::size_t>(j) * BlockEdges;
+    const std::size_t f1 = b.Off + std::min(static_cast<std::size_t>(j + 1) * BlockEdges, static_cast<std::size_t>(b.Len));
+    for (std::size_t e = e0; e < e1; ++e) {
+      const std::int64_t u = Along(e, y), v = Along(e + 1, y);
+      const std::int64_t lo = std::min(u, v), hi = std::max(u, v);
+      if (b.Up) {
+        for (std::size_t f = f0; f < f1; ++f) {
+          if (Along(f + 1, y) < lo) continue;
+          if (Along(f, y) > hi) break;
+          ++Work;
+          if (EdgesMeet(e, f)) return true;
+        }
+      } else {
+        for (std::size_t f = f1; f-- > f0;) {
+          if (Along(f, y) < lo) continue;
+          if (Along(f + 1, y) > hi) break;
+          ++Work;
+          if (EdgesMeet(e, f)) return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  // Whether an edge of run a meets one of run b: each block of a that reaches b's extent against
+  // the blocks of b along b's axis within its own extent, and their edges where the blocks'
+  // extents overlap.
+  bool PairMeets(const TRun& a, const TRun& b) {
+    // Only the blocks of a whose span along a's axis meets b's extent along it.
+    std::uint32_t i0 = ~std::uint32_t(0), i1 = 0;
+    BlocksWithin(a, a.AlongY ? b.Y0 : b.X0, a.AlongY ? b.Y1 : b.X1, i0, i1);
+    std::uint32_t hint = ~std::uint32_t(0);
+    for (std::uint32_t i = i0; i < i1 && Work <= Budget; ++i) {
+      const TBox& ba = Boxes[a.Block + i];
+      if (BoxesApart(ba.Y0, ba.Y1, ba.X0, ba.X1, b.Y0, b.Y1, b.X0, b.X1)) continue;
+      std::uint32_t j1 = 0;
+      BlocksWithin(b, b.AlongY ? ba.Y0 : ba.X0, b.AlongY ? ba.Y1 : ba.X1, hint, j1);
+      const std::uint32_t j0 = hint;
+      Work += 1 + (j1 > j0 ? j1 - j0 : 0);
+      for (std::uint32_t j = j0; j < j1; ++j) {
+        const TBox& bb = Boxes[b.Block + j];
+        if (BoxesApart(ba.Y0, ba.Y1, ba.X0, ba.X1, bb.Y0, bb.Y1, bb.X0, bb.X1)) continue;
+        if (BlocksMeet(a, i, b, j)) return true;
+      }
+    }
+    return false;
+  }
+
+  const TGridPt* P;
+  std::size_t N;
+  std::vector<TRun>& Runs;
+  std::vector<TBox>& Boxes;
+  const std::uint32_t BlockEdges;
+  std::size_t Work = 0, Budget = 0;
+  bool Narrow = false;  // the ring's extent below 2^30 mm
+};
 
 // The doubled area of a ring, exactly: the shoelace about its first point.
 TWide TwiceRingArea(const std::vector<TGridPt>& P) {
@@ -219,84 +429,27 @@ TWide TwiceRingArea(const std::vector<TGridPt>& P) {
   return twice < 0 ? -twice : twice;
 }
 
-TRunsCheck RunsCheck(const std::vector<TGridPt>& P, TRingScratch& S) {
-  const std::size_t n = P.size();
-  // The runs, each as long as it stays strictly monotone along X or along Y. Their pairs are
-  // tested by their extents, so a ring of more runs than about the root of its points is left to
-  // the cells before it costs more than they would.
-  std::vector<TRun>& runs = S.Runs;
-  std::vector<TRunPt>& q = S.RunPts;
-  runs.clear();
-  q.resize(n + static_cast<std::size_t>(std::sqrt(4.0 * static_cast<double>(n) + 256)) + 2);
-  auto sign = [](std::int64_t v) { return (v > 0) - (v < 0); };
-  std::size_t start = 0;
-  int sx = 0, sy = 0;
-  auto close = [&](std::size_t end) {  // the run of edges start .. end - 1
-    if ((runs.size() + 1) * (runs.size() + 1) > 4 * n + 256) return false;
-    TRun r;
-    r.Off = runs.empty() ? 0 : runs.back().Off + runs.back().Len + 1;
-    r.Len = static_cast<std::uint32_t>(end - start);
-    r.AlongY = sx == 0;
-    const bool up = (r.AlongY ? sy : sx) > 0;
-    r.Y0 = r.Y1 = P[start].Y;
-    r.X0 = r.X1 = P[start].X;
-    for (std::size_t k = 0; k <= r.Len; ++k) {
-      std::size_t i = start + (up ? k : r.Len - k);
-      if (i >= n) i -= n;
-      const TGridPt& p = P[i];
-      q[r.Off + k] = {p, static_cast<std::uint32_t>(i)};
-      r.Y0 = std::min(r.Y0, p.Y);
-      r.Y1 = std::max(r.Y1, p.Y);
-      r.X0 = std::min(r.X0, p.X);
-      r.X1 = std::max(r.X1, p.X);
-    }
-    runs.push_back(r);
-    return true;
-  };
-  for (std::size_t k = 0; k < n; ++k) {
-    const TGridPt& a = P[k];
-    const TGridPt& b = P[k + 1 == n ? 0 : k + 1];
-    const int dx = sign(b.X - a.X), dy = sign(b.Y - a.Y);
-    if (k > start) {
-      const bool x = sx != 0 && dx == sx, y = sy != 0 && dy == sy;
-      if (x || y) {
-        if (!x) sx = 0;
-        if (!y) sy = 0;
-        continue;
-      }
-      if (!close(k)) return TRunsCheck::Undecided;
-      start = k;
-    }
-    sx = dx;
-    sy = dy;
-  }
-  if (!close(n)) return TRunsCheck::Undecided;
-  // Each pair of runs whose extents overlap; the work on their edges is bounded alike.
-  std::size_t work = 0;
-  const std::size_t budget = 8 * n + 1024;
-  for (std::size_t c = 0; c < runs.size(); ++c)
-    for (std::size_t d = c + 1; d < runs.size(); ++d) {
-      const TRun& a = runs[c];
-      const TRun& b = runs[d];
-      if (a.X1 < b.X0 || b.X1 < a.X0 || a.Y1 < b.Y0 || b.Y1 < a.Y0) continue;
-      const TRunPt* qa = q.data() + a.Off;
-      const TRunPt* qb = q.data() + b.Off;
-      bool meets;
-      if (a.AlongY == b.AlongY)
-        meets = MergeAlike(qa, a.Len, qb, b.Len, a.AlongY, work, budget);
-      else if (b.AlongY)
-        meets = MergeCrossed(qa, a.Len, qb, b.Len, a, b, work, budget);
-      else
-        meets = MergeCrossed(qb, b.Len, qa, a.Len, b, a, work, budget);
-      if (meets) return TRunsCheck::Meets;
-      if (work > budget) return TRunsCheck::Undecided;
-    }
-  return TRunsCheck::Plain;
+// The runs check of a ring of n points held in P[0 .. n - 1] (none next to an equal one, the
+// last not equal to the first), P[n] free for a copy of P[0].
+TRunsCheck RunsCheck(std::vector<TGridPt>& P, std::size_t n, TRingScratch& S) {
+  P.resize(n + 1);
+  const std::uint32_t blockEdges = BlockEdgesFor(n);
+  std::size_t m = 0;
+  std::uint64_t twice = 0;
+  const TGridPt* p = P.data();
+  if (!ScanRing(P[0], n, [p](std::size_t k) { return PairOf(p[k]); }, blockEdges, 4 * n + 256, S, P.data(), m, twice) ||
+      m != n)
+    return TRunsCheck::Undecided;
+  return TRingRuns(P.data(), n, S, blockEdges).Check();
 }
 
 }  // namespace
 
-TRunsCheck MonotoneRunsCheck(const std::vector<TGridPt>& P) { return RunsCheck(P, Scratch()); }
+TRunsCheck MonotoneRunsCheck(const std::vector<TGridPt>& P) {
+  if (P.size() < 3) return TRunsCheck::Undecided;
+  std::vector<TGridPt> q(P);
+  return RunsCheck(q, P.size(), Scratch());
+}
 
 // A lone ring that winds once around a point c, every edge turning the same way about it, is
 // simple: each ray from c meets it once. Each point's pixel must also lie strictly inside the
@@ -374,8 +527,9 @@ static bool StarRingAreaNear(const std::vector<TGridPt>& P, const TGridPt& c, TW
 // Each edge's half-plane is pulled in by what the star test asks of it about the mean (its
 // orientation twice over the longer ray, plus the edge's length for rounding the point to the
 // grid, plus a tenth): the exact test decides afterwards, so the doubles need only find a
-// candidate. The edges come in a scattered order (a stride of about 0.618 of the ring); the
-// programme gives up past a budget of work, so a ring with no kernel costs a few passes at most.
+// candidate. The edges come in a scattered order (one of each of 64 pieces of the ring in turn);
+// the programme gives up past a budget of work, so a ring with no kernel costs a few passes at
+// most.
 static bool KernelPoint(const std::vector<TGridPt>& P, TRingScratch& S, TGridPt& Centre) {
   const std::size_t n = P.size();
   if (n < 3 || n > (std::size_t(1) << 26)) return false;
@@ -411,11 +565,6 @@ static bool KernelPoint(const std::vector<TGridPt>& P, TRingScratch& S, TGridPt&
   if (area < 0)
     for (THalf& h : halves) h = THalf{-h.A, -h.B, -(h.C + h.Need) - h.Need, h.Need};
   double px = hi[0], py = hi[1];
-  const std::size_t stride = [&] {
-    std::size_t st = static_cast<std::size_t>(0.6180339887 * static_cast<double>(n)) | 1;
-    while (std::gcd(st, n) != 1) st += 2;
-    return st % n == 0 ? 1 : st;
-  }();
   // The halves taken so far, in the order taken (so that each new best point scans them in one
   // run of memory).
   std::vector<THalf>& taken = S.Taken;
@@ -423,7 +572,14 @@ static bool KernelPoint(const std::vector<TGridPt>& P, TRingScratch& S, TGridPt&
   taken.reserve(n);
   std::size_t work = 0;
   const std::size_t budget = 40 * n + 1024;
-  for (std::size_t i = 0, k = 0; i < n; ++i, k = (k + stride) % n) {
+  // The edges in a scattered order that still reads memory in a few runs: the ring cut into
+  // pieces, one edge of each piece in turn. The first round spreads over the whole ring; later
+  // ones add neighbours of edges already taken, which seldom move the point.
+  constexpr std::size_t pieces = 64;
+  const std::size_t piece = (n + pieces - 1) / pieces;
+  for (std::size_t i = 0; i < pieces * piece; ++i) {
+    const std::size_t k = (i % pieces) * piece + i / pieces;
+    if (k >= n) continue;
     const THalf h = halves[k];
     taken.push_back(h);
     if (h.A * px + h.B * py <= h.C) continue;
@@ -494,26 +650,43 @@ static bool StarRingArea(const std::vector<TGridPt>& P, TWide& Twice) {
 }
 
 // The star test of a lone ring straight from its coordinates, rounding each point as it comes and
-// keeping none: about the mean of the coordinates, in 64 bits, for rings whose points all round
-// the quick way and whose extent stays well within 2^30 mm. The points are taken as
-// DisjointRingsArea takes them (a point equal to the one before it left out, and so the closing
-// points equal to the first), so a ring it proves plain has the same doubled area. False tells
-// nothing: the general way decides.
+// keeping none, for rings whose points all round the quick way and whose extent stays well within
+// 2^30 mm (so that every product fits in 64 bits): about the mean of the coordinates, then about
+// the centre of their extent (a ring of long spikes: the mean of their tips strays further from
+// the centre than the narrowest spike's wedge, the middle of the tips' extent less). The points
+// are taken as DisjointRingsArea takes them (a point equal to the one before it left out, and so
+// the closing points equal to the first), so a ring it proves plain has the same doubled area.
+// False tells nothing: the general way decides.
 static bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
   const std::size_t n = C.size();
   if (n < 3) return false;
   constexpr double Limit = 274877906944.0;  // 2^38 mm
-  double sy = 0, sx = 0, y0 = C[0].Y, y1 = y0, x0 = C[0].X, x1 = x0;
-  for (const TMapCoordF& p : C) {
-    sy += p.Y, sx += p.X;
-    y0 = std::min(y0, p.Y), y1 = std::max(y1, p.Y), x0 = std::min(x0, p.X), x1 = std::max(x1, p.X);
+  // The sums and the extent, a point's two coordinates side by side in one vector, and every
+  // other point in a second one, so that each sum waits on the one before it only every other
+  // point (the centre needs no particular rounding: the exact tests decide about it).
+  auto load = [&](std::size_t k) { return TPair{C[k].Y, C[k].X}; };
+  TPair sum[2] = {TPair{0, 0}, TPair{0, 0}}, lo[2] = {load(0), load(0)}, hi[2] = {load(0), load(0)};
+  for (std::size_t k = 0; k + 1 < n; k += 2)
+    for (int l = 0; l < 2; ++l) {
+      const TPair p = load(k + l);
+      sum[l] += p;
+      lo[l] = p < lo[l] ? p : lo[l];
+      hi[l] = p > hi[l] ? p : hi[l];
+    }
+  if (n % 2) {
+    const TPair p = load(n - 1);
+    sum[0] += p;
+    lo[0] = p < lo[0] ? p : lo[0];
+    hi[0] = p > hi[0] ? p : hi[0];
   }
-  // Not finite, or too far out or too wide for the quick rounding and 64 bits.
+  const TPair total = sum[0] + sum[1];
+  const TPair low = lo[0] < lo[1] ? lo[0] : lo[1], high = hi[0] > hi[1] ? hi[0] : hi[1];
+  const double y0 = low[0], x0 = low[1], y1 = high[0], x1 = high[1];
+  // Not finite, or too far out or too wide for the quick rounding and 64 bits (a coordinate not
+  // a number leaves the sums not a number).
   if (!(std::fabs(y0) * 1000 < Limit && std::fabs(y1) * 1000 < Limit && std::fabs(x0) * 1000 < Limit &&
         std::fabs(x1) * 1000 < Limit && (y1 - y0) * 1000 < 5e8 && (x1 - x0) * 1000 < 5e8))
     return false;
-  TGridPt c;
-  if (!QuickGrid({sy / static_cast<double>(n), sx / static_cast<double>(n)}, c)) return false;
   // Every coordinate is within the quick rounding's range (its extremes are): no test per point.
   auto at = [&](std::size_t k) {
     constexpr double Shift = 6755399441055744.0;  // 1.5 · 2^52, as QuickGrid
@@ -522,57 +695,136 @@ static bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
   };
   const TGridPt g0 = at(0), g1 = at(1);
   if (g0 == g1) return false;
-  const std::int64_t sense = (g0.X - c.X) * (g1.Y - c.Y) - (g0.Y - c.Y) * (g1.X - c.X) < 0 ? -2 : 2;
-  auto holds = [&](const TGridPt& a, const TGridPt& b, std::int64_t& o) {
-    const std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, by = b.Y - c.Y, bx = b.X - c.X;
-    o = ax * by - ay * bx;
-    return sense * o > std::max(std::llabs(ay) + std::llabs(ax), std::llabs(by) + std::llabs(bx));
-  };
-  // A few edges spread over the ring first, as StarRingAreaIn does.
-  std::int64_t o = 0;
-  for (std::size_t k = 0; k < n; k += n / 16 + 1) {
-    const TGridPt a = at(k), b = at(k + 1 == n ? 0 : k + 1);
-    if (a != b && !holds(a, b, o)) return false;
-  }
-  std::int64_t twice = 0;
-  int crossings = 0, edges = 0;
-  TGridPt a = g0;
-  std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, la = std::llabs(ay) + std::llabs(ax);
-  auto edge = [&](const TGridPt& b) {
-    const std::int64_t by = b.Y - c.Y, bx = b.X - c.X, lb = std::llabs(by) + std::llabs(bx);
-    const std::int64_t e = ax * by - ay * bx;
-    if (!(sense * e > std::max(la, lb))) return false;
-    twice += e;
-    if ((ay > 0) != (by > 0)) {
-      const bool up = by > ay;
-      const std::int64_t side = up ? (bx - ax) * (0 - ay) - (by - ay) * (0 - ax) : (ax - bx) * (0 - by) - (ay - by) * (0 - bx);
-      if (side > 0 && ++crossings > 1) return false;
+  auto star = [&](const TGridPt& c) {
+    const std::int64_t sense = (g0.X - c.X) * (g1.Y - c.Y) - (g0.Y - c.Y) * (g1.X - c.X) < 0 ? -2 : 2;
+    auto holds = [&](const TGridPt& a, const TGridPt& b, std::int64_t& o) {
+      const std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, by = b.Y - c.Y, bx = b.X - c.X;
+      o = ax * by - ay * bx;
+      return sense * o > std::max(std::llabs(ay) + std::llabs(ax), std::llabs(by) + std::llabs(bx));
+    };
+    // A few edges spread over the ring first, as StarRingAreaIn does.
+    std::int64_t o = 0;
+    for (std::size_t k = 0; k < n; k += n / 16 + 1) {
+      const TGridPt a = at(k), b = at(k + 1 == n ? 0 : k + 1);
+      if (a != b && !holds(a, b, o)) return false;
     }
-    a = b, ay = by, ax = bx, la = lb;
-    ++edges;
+    std::int64_t twice = 0;
+    int crossings = 0, edges = 0;
+    TGridPt a = g0;
+    std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, la = std::llabs(ay) + std::llabs(ax);
+    auto edge = [&](const TGridPt& b) {
+      const std::int64_t by = b.Y - c.Y, bx = b.X - c.X, lb = std::llabs(by) + std::llabs(bx);
+      const std::int64_t e = ax * by - ay * bx;
+      if (!(sense * e > std::max(la, lb))) return false;
+      twice += e;
+      if ((ay > 0) != (by > 0)) {
+        const bool up = by > ay;
+        const std::int64_t side = up ? (bx - ax) * (0 - ay) - (by - ay) * (0 - ax) : (ax - bx) * (0 - by) - (ay - by) * (0 - bx);
+        if (side > 0 && ++crossings > 1) return false;
+      }
+      a = b, ay = by, ax = bx, la = lb;
+      ++edges;
+      return true;
+    };
+    for (std::size_t k = 1; k < n; ++k) {
+      const TGridPt b = at(k);
+      if (b != a && !edge(b)) return false;
+    }
+    if (a != g0 && !edge(g0)) return false;
+    if (edges < 3 || crossings != 1) return false;
+    Twice = twice < 0 ? -TWide(twice) : TWide(twice);
     return true;
   };
-  for (std::size_t k = 1; k < n; ++k) {
-    const TGridPt b = at(k);
-    if (b != a && !edge(b)) return false;
+  TGridPt mean, middle;
+  if (!QuickGrid({total[0] / static_cast<double>(n), total[1] / static_cast<double>(n)}, mean) ||
+      !QuickGrid({(y0 + y1) / 2, (x0 + x1) / 2}, middle))
+    return false;
+  return star(mean) || (middle != mean && star(middle));
+}
+
+// The runs check of a lone ring straight from its coordinates: one pass rounds each point the
+// quick way into the scratch points (leaving out a point equal to the one before it and the last
+// points equal to the first, as DisjointRingsArea does), sums its doubled area and finds its
+// monotone runs and their blocks, which then decide it. A point the quick way does not take (not
+// finite, or beyond 2^38 mm) is held at 2^40 mm, where the extent of the runs shows it: such a
+// ring is Undecided, as one of too many runs, and goes the general way. RunsTried says whether
+// the runs were checked.
+static TRunsCheck StreamedRunsRing(const TDynCoordFArray& C, TRingScratch& S, TWide& Twice, bool& RunsTried) {
+  RunsTried = false;
+  const std::size_t n = C.size();
+  TGridPt g0, g;
+  if (n < 3 || !QuickGrid(C[0], g0)) return TRunsCheck::Undecided;
+  std::size_t end = n;
+  while (end > 1 && QuickGrid(C[end - 1], g) && g == g0) --end;
+  std::vector<TGridPt>& P = S.Pts;
+  P.resize(end + 1);
+  TGridPt* q = P.data();
+  const std::uint32_t blockEdges = BlockEdgesFor(end);
+  std::uint64_t twice = 0;
+  std::size_t m = 0;
+  // The rounding as QuickGrid, both coordinates at once.
+  constexpr double Limit = 274877906944.0, Held = 4 * Limit;  // 2^38 mm, 2^40 mm
+  const TPair scale{1000.0, 1000.0}, shift{6755399441055744.0, 6755399441055744.0}, high{Held, Held}, low{-Held, -Held};
+  const TMapCoordF* c = C.data();
+  auto source = [c, scale, shift, high, low](std::size_t k) __attribute__((always_inline)) {
+    const TPair r = (TPair{c[k].Y, c[k].X} * scale + shift) - shift;
+    const TPair h = r < high ? r : high;  // not a number goes to the top as well
+    return h > low ? h : low;
+  };
+  // A ring of more runs than about the root of its points (a star of many spikes) is left
+  // after its first few hundred points.
+  if (!ScanRing(g0, end, source, blockEdges, n + 256, S, q, m, twice)) return TRunsCheck::Undecided;
+  std::int64_t y0 = g0.Y, y1 = g0.Y, x0 = g0.X, x1 = g0.X;
+  for (const TRun& r : S.Runs) y0 = std::min(y0, r.Y0), y1 = std::max(y1, r.Y1), x0 = std::min(x0, r.X0), x1 = std::max(x1, r.X1);
+  constexpr std::int64_t kLimit = std::int64_t(1) << 38, kNarrow = std::int64_t(1) << 30;
+  if (!(-kLimit < y0 && y1 < kLimit && -kLimit < x0 && x1 < kLimit)) return TRunsCheck::Undecided;
+  P.resize(m + 1);
+  RunsTried = true;
+  const TRunsCheck result = TRingRuns(q, m, S, blockEdges).Check();
+  if (result == TRunsCheck::Plain) {
+    // The sum wrapped round in 64 bits is the doubled area where the extent keeps that below
+    // 2^61 mm²; a wider ring is summed again in 128 bits.
+    if (y1 - y0 < kNarrow && x1 - x0 < kNarrow) {
+      const std::int64_t t = static_cast<std::int64_t>(twice);
+      Twice = t < 0 ? -TWide(t) : TWide(t);
+    } else {
+      P.resize(m);
+      Twice = TwiceRingArea(P);
+    }
   }
-  if (a != g0 && !edge(g0)) return false;
-  if (edges < 3 || crossings != 1) return false;
-  Twice = twice < 0 ? -TWide(twice) : TWide(twice);
-  return true;
+  return result;
 }
 
 bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
   Area = 0;
-  // A lone ring that is a star about the mean of its points needs no tables at all.
+  TRingScratch& S = Scratch();
+  // A lone ring that is a star needs no tables at all, and one of a few monotone runs is decided
+  // as its points are rounded. The star test comes first on a short ring, where the runs' pairs
+  // cost more than the pass it makes for its centre; on a long one the runs come first, which
+  // save that pass (a star of many spikes leaves them after its first few hundred points).
+  bool runsTried = false;
   if (Contours.size() == 1 && !aCellsOnly) {
+    const TDynCoordFArray& ring = Contours[0];
+    const bool starFirst = ring.size() < 1024;
     TWide twice = 0;
-    if (StreamedStarRing(Contours[0], twice)) {
+    if (starFirst && StreamedStarRing(ring, twice)) {
+      Area = static_cast<double>(twice) / 2e6;
+      return true;
+    }
+    switch (StreamedRunsRing(ring, S, twice, runsTried)) {
+      case TRunsCheck::Plain:
+        Area = static_cast<double>(twice) / 2e6;
+        return true;
+      case TRunsCheck::Meets:
+        return false;
+      case TRunsCheck::Undecided:
+        break;
+    }
+    if (!starFirst && StreamedStarRing(ring, twice)) {
       Area = static_cast<double>(twice) / 2e6;
       return true;
     }
   }
-  TRingScratch& S = Scratch();
   // The rings' points on the grid, without repeats of a point next to itself.
   std::vector<TGridPt>& pts = S.Pts;
   std::vector<std::size_t>& first = S.First;  // per ring; one more at the end
@@ -631,7 +883,10 @@ bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
       return true;
     }
     // A smooth ring that is no star (a C, a bean) is a few monotone runs.
-    switch (RunsCheck(pts, S)) {
+    const std::size_t n = pts.size();
+    const TRunsCheck runs = runsTried ? TRunsCheck::Undecided : RunsCheck(pts, n, S);
+    pts.resize(n);
+    switch (runs) {
       case TRunsCheck::Plain:
         Area = static_cast<double>(TwiceRingArea(pts)) / 2e6;
         return true;

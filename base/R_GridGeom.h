@@ -235,10 +235,13 @@ enum class TRunsCheck { Plain, Meets, Undecided };
 // run that are not neighbours span apart along its axis, and neighbours reach back over neither
 // point beyond their shared one, so only edges of different runs can meet: those whose closed
 // extents overlap (the pixel of a whole point meets an edge only if the point lies within the
-// edge's extent) are found by merging the two runs along their axes. Plain when no two edges
-// cross and no edge meets the pixel of a point other than its own ends, which is exactly what the
-// cells check; Meets when some do; Undecided when the ring has too many runs for their pairs or
-// their edges overlap too often, and the cells must decide.
+// edge's extent). Each run is cut into blocks of a few edges with their extents; of two runs
+// whose extents overlap, the blocks of one that reach the other are looked up along the other's
+// axis (its blocks' spans follow one another along it), and only blocks whose extents overlap
+// are searched edge by edge. Plain when no two edges cross and no edge meets the pixel of a point
+// other than its own ends, which is exactly what the cells check; Meets when some do; Undecided
+// when the ring has too many runs for their pairs or their blocks overlap too often, and the
+// cells must decide.
 TRunsCheck MonotoneRunsCheck(const std::vector<TGridPt>& P);
 
 }  // namespace korvi

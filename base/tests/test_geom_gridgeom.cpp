@@ -518,3 +518,164 @@ TEST(GeomGridGeom, ManyRunsAndNoCentreAreLeftToTheCells) {
     EXPECT_NEAR(LinesAreaSize({ring}), sweep, 1e-9 * sweep);
   }
 }
+
+namespace {
+
+// A C as the area benchmarks draw it, on whole millimetres about (740 km, 1 040 km): an outer arc
+// of radius r and an inner one of 0.6 r from -150 to 150 degrees joined by half circles, n points
+// evenly along it, each moved off the outline by up to `wobble` of their spacing.
+TDynCoordFArray Crescent(double r, int n, double wobble, std::mt19937& rng) {
+  std::uniform_real_distribution<double> w(-1, 1);
+  const double a0 = 5 * M_PI / 6, r2 = 0.6 * r, half = (r - r2) / 2, rm = (r + r2) / 2;
+  const double outer = 2 * a0 * r, cap = M_PI * half, inner = 2 * a0 * r2;
+  const double spacing = (outer + cap + inner + cap) / n;
+  TDynCoordFArray c;
+  for (int i = 0; i < n; ++i) {
+    double s = i * spacing, y, x;
+    const double d = wobble * spacing * w(rng);
+    if (s < outer) {
+      y = (r + d) * std::sin(-a0 + s / r), x = (r + d) * std::cos(-a0 + s / r);
+    } else if ((s -= outer) < cap) {
+      y = rm * std::sin(a0) + (half + d) * std::sin(a0 + s / half), x = rm * std::cos(a0) + (half + d) * std::cos(a0 + s / half);
+    } else if ((s -= cap) < inner) {
+      y = (r2 - d) * std::sin(a0 - s / r2), x = (r2 - d) * std::cos(a0 - s / r2);
+    } else {
+      s -= inner;
+      y = rm * std::sin(-a0) + (half + d) * std::sin(-a0 + M_PI + s / half);
+      x = rm * std::cos(-a0) + (half + d) * std::cos(-a0 + M_PI + s / half);
+    }
+    c.push_back(GridP(740000 + std::round(y * 1000) / 1000, 1040000 + std::round(x * 1000) / 1000));
+  }
+  return c;
+}
+
+}  // namespace
+
+TEST(GeomGridGeom, RingShapesAnswerExactlyOrAsTheSweep) {
+  // Every shape the area takes a quick way for, and the ones it must not. A simple ring on whole
+  // millimetres is answered with its exact doubled area on the grid halved, to the last bit, which
+  // is GEOS's shoelace area of the same ring; a ring that meets itself (or is no ring) with the
+  // sweep's answer, to the last bit; whatever the cells take, the quick ways take alike.
+  std::mt19937 rng(17);
+  enum TExpect { exExact, exSweep, exEither };
+  struct TCase {
+    std::string Name;
+    TLines Lines;
+    TExpect Expect;
+  };
+  std::vector<TCase> cases;
+  auto mm = [](TDynCoordFArray c) {
+    for (TMapCoordF& p : c) p = GridP(std::round(p.Y * 1000) / 1000, std::round(p.X * 1000) / 1000);
+    return c;
+  };
+  auto both = [&](const std::string& name, const TDynCoordFArray& c, TExpect expect) {
+    cases.push_back({name, {c}, expect});
+    cases.push_back({name + ", reversed", {Reversed(c)}, expect});
+  };
+  both("smooth", mm(Circle(Cy, Cx, 1000, 5000, 0.2, rng)), exExact);
+  both("spiky", mm(StarRing(Cy, Cx, 500, 1000, 3000, 1, rng)), exExact);
+  both("long spikes", mm(StarRing(Cy, Cx, 100, 1000, 20000, 1, rng)), exExact);
+  for (int n : {100, 511, 512, 1000, 4095, 4096, 10000, 100000}) both("crescent of " + std::to_string(n), Crescent(1000, n, 0.2, rng), exExact);
+  both("crescent of 8 points", Crescent(1000, 8, 0, rng), exExact);
+  // Its doubled area needs more than 64 bits.
+  both("crescent of 8 000 km across", Crescent(4000000, 3000, 0.2, rng), exExact);
+  {
+    // A point of the inner arc on a point of the outer one, near an edge of it, and across it.
+    const TDynCoordFArray c = Crescent(100, 6000, 0.1, rng);
+    const std::size_t k = 1500, inner = 4800;
+    TDynCoordFArray touching = c, near = c, crossing = c;
+    touching[inner] = c[k];
+    near[inner] = mm(TDynCoordFArray{GridP((c[k].Y + c[k + 1].Y) / 2, (c[k].X + c[k + 1].X) / 2)})[0];
+    crossing[inner] = GridP(2 * c[k].Y - c[inner].Y, 2 * c[k].X - c[inner].X);
+    both("crescent touching itself", touching, exSweep);
+    both("crescent near itself", near, exEither);
+    both("crescent crossing itself", crossing, exSweep);
+  }
+  cases.push_back({"crescent with a hole", {Crescent(1000, 3000, 0.2, rng), mm(Circle(Cy, Cx + 800, 50, 300, 0.1, rng))}, exEither});
+  both("bow tie", {GridP(Cy, Cx), GridP(Cy + 10, Cx + 10), GridP(Cy + 10, Cx), GridP(Cy, Cx + 10)}, exSweep);
+  both("star drawn twice round", mm(StarRing(Cy, Cx, 50, 100, 201, 2, rng)), exSweep);
+  {
+    TDynCoordFArray c = Crescent(1000, 2000, 0.2, rng), repeated;
+    for (std::size_t k = 0; k < c.size(); ++k) {
+      repeated.push_back(c[k]);
+      if (k % 7 == 0) repeated.push_back(c[k]);
+    }
+    repeated.push_back(c[0]);
+    repeated.push_back(c[0]);
+    both("crescent with repeated points and its first point again at the end", repeated, exExact);
+  }
+  both("all points equal", {GridP(Cy, Cx), GridP(Cy, Cx), GridP(Cy, Cx), GridP(Cy, Cx)}, exSweep);
+  both("two points", {GridP(Cy, Cx), GridP(Cy + 5, Cx + 5)}, exSweep);
+  both("there and back", {GridP(Cy, Cx), GridP(Cy + 5, Cx + 5), GridP(Cy + 10, Cx + 10), GridP(Cy + 5, Cx + 5)}, exSweep);
+  both("a point not a number", {GridP(Cy, Cx), GridP(Cy + 5, Cx), GridP(std::nan(""), Cx), GridP(Cy, Cx + 5)}, exEither);
+  for (const TCase& c : cases) {
+    const double area = LinesAreaSize(c.Lines);
+    double cells = 0, direct = 0;
+    const bool cellsPlain = DisjointRingsArea(c.Lines, cells, true);
+    const bool plain = DisjointRingsArea(c.Lines, direct);
+    if (cellsPlain) {
+      EXPECT_TRUE(plain) << c.Name;
+      EXPECT_EQ(direct, cells) << c.Name;
+    }
+    if (plain) {
+      EXPECT_EQ(area, direct) << c.Name;
+    }
+    switch (c.Expect) {
+      case exExact: {
+        ASSERT_EQ(c.Lines.size(), 1u);
+        TWide twice = 0;
+        const TDynCoordFArray& r = c.Lines[0];
+        for (std::size_t k = 0; k < r.size(); ++k) {
+          TGridPt p, q;
+          ASSERT_TRUE(ToGrid(r[k], p) && ToGrid(r[(k + 1) % r.size()], q));
+          twice += TWide(p.X) * q.Y - TWide(q.X) * p.Y;
+        }
+        EXPECT_TRUE(plain) << c.Name;
+        EXPECT_EQ(area, static_cast<double>(twice < 0 ? -twice : twice) / 2e6) << c.Name;
+        const double geos = std::fabs(ContourSignedArea(r));
+        EXPECT_NEAR(area, geos, 1e-9 * geos) << c.Name;
+        break;
+      }
+      case exSweep:
+        EXPECT_EQ(area, SweepArea(c.Lines)) << c.Name;
+        break;
+      case exEither:
+        EXPECT_EQ(area, plain ? direct : SweepArea(c.Lines)) << c.Name;
+        EXPECT_EQ(plain, cellsPlain) << c.Name;
+        break;
+    }
+  }
+}
+
+TEST(GeomGridGeom, CrescentsMeetingThemselvesAnywhereAreLeftToTheSweep) {
+  // Crescents of a few hundred, a thousand and several thousand points (the quick way cuts their
+  // runs into blocks of more edges the longer the ring) with one point of the inner arc moved onto
+  // a point of the outer arc, next to one of its edges, or just across it, at each place along a
+  // block and a half: wherever the meeting falls in the blocks, the quick way must see it.
+  std::mt19937 rng(23);
+  for (int n : {300, 1200, 9000}) {
+    const TDynCoordFArray c = Crescent(100, n, 0.1, rng);
+    const std::size_t outer = static_cast<std::size_t>(n * 0.42);  // along the outer arc
+    const std::size_t inner = static_cast<std::size_t>(n * 0.8);   // along the inner arc
+    for (std::size_t k = outer; k < outer + 25; ++k)
+      for (const int way : {0, 1, 2}) {
+        // 0: on the outer arc's point k; 1: on the whole millimetre nearest the middle of its
+        // edge k; 2: two millimetres outside that middle, so that the inner arc crosses it.
+        TDynCoordFArray r = c;
+        const TMapCoordF a = c[k], b = c[k + 1];
+        const double my = (a.Y + b.Y) / 2 - 740000, mx = (a.X + b.X) / 2 - 1040000, len = std::hypot(my, mx);
+        const double out = way == 2 ? 0.002 / len : 0;
+        r[inner] = way == 0 ? a
+                            : GridP(740000 + std::round(my * (1 + out) * 1000) / 1000,
+                                    1040000 + std::round(mx * (1 + out) * 1000) / 1000);
+        double direct = 0, cells = 0;
+        const bool plain = DisjointRingsArea({r}, cells, true);
+        if (way != 1) {
+          EXPECT_FALSE(plain) << n << " " << k << " " << way;
+        }
+        EXPECT_EQ(DisjointRingsArea({r}, direct), plain) << n << " " << k << " " << way;
+        const double area = LinesAreaSize({r});
+        EXPECT_EQ(area, plain ? cells : SweepArea({r})) << n << " " << k << " " << way;
+      }
+  }
+}
