@@ -18,6 +18,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
@@ -859,6 +860,56 @@ TEST_F(TableCursor, ARefusedInsertLeavesTheCursorOnTheRecordItStoodOn) {
     ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, again.data()), DBIERR_KEYVIOL);
     ASSERT_EQ(Cursor->RecordGet(nxltNoLock, buf.data()), 0u);
     EXPECT_EQ(Row(buf.data()).Id, added);
+  }
+}
+
+TEST_F(TableCursor, ARefusedDeleteLeavesTheCursorOnTheRecordItStoodOn) {
+  // A deletion refused after its keys went (here by an extender, told after the record went) is
+  // rolled back and the cursor stands where it stood. The cursor keeps the path it saves for that
+  // from one deletion to the next: it must be the path of this deletion, not of an earlier one.
+  struct TRefuseAfterDelete : TnxBaseEngineExtender {
+    using TnxBaseEngineExtender::TnxBaseEngineExtender;
+    TnxErrorCode Notify(TnxEngineAction aAction, bool aBefore, const TVarRecs&) override {
+      return aAction == eaRecordDelete && !aBefore && Refuse ? 4321 : 0;
+    }
+    bool Refuse = false;
+  };
+  auto* refuse = new TRefuseAfterDelete(nullptr, Cursor, {eaRecordDelete});
+  for (std::int32_t i = 1; i <= 8; ++i) {
+    auto rec = Record({i, i % 3, 10 + i, "n"});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, rec.data()), 0u);
+  }
+  std::vector<std::uint8_t> buf(Fields()->RecordLength() + 4);
+  std::set<std::int32_t> left = {1, 2, 3, 4, 5, 6, 7, 8};
+  // (index, how many records to step over from the start, whether the deletion is refused)
+  const std::vector<std::tuple<const char*, int, bool>> steps = {
+      {"ById", 2, true}, {"ById", 4, true}, {"ById", 1, false}, {"ById", 3, true},
+      {"ByGrp", 1, true}, {"ByGrp", 5, true}, {"ByGrp", 2, false}, {"ById", 1, true}};
+  std::string current;
+  for (const auto& [index, steps_, refused] : steps) {
+    SCOPED_TRACE(std::string(index) + " " + std::to_string(steps_) + (refused ? " refused" : " deleted"));
+    // The index is switched only where it changes: a switch lets the kept path go.
+    if (index != current) {
+      ASSERT_EQ(Cursor->SwitchToIndex(index, 0, false), 0u);
+    }
+    current = index;
+    ASSERT_EQ(Cursor->SetToBegin(), 0u);
+    for (int k = 0; k < steps_; ++k) ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u);
+    const std::int32_t at = Row(buf.data()).Id;
+    refuse->Refuse = refused;
+    if (refused) {
+      ASSERT_EQ(Cursor->RecordDelete(nullptr), 4321u);
+      ASSERT_EQ(Cursor->RecordGet(nxltNoLock, buf.data()), 0u) << LastMessage();
+      EXPECT_EQ(Row(buf.data()).Id, at);
+      ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u);
+      EXPECT_NE(Row(buf.data()).Id, at) << "the cursor goes on from the record it stood on";
+    } else {
+      ASSERT_EQ(Cursor->RecordDelete(nullptr), 0u) << LastMessage();
+      left.erase(at);
+    }
+    std::set<std::int32_t> ids;
+    for (const TModelRow& r : ReadAll(Cursor)) ids.insert(r.Id);
+    EXPECT_EQ(ids, left);
   }
 }
 
