@@ -181,7 +181,7 @@ TnxErrorCode TnxFieldMapperEngine::MapField(const std::uint8_t* aSource, std::ui
   TnxErrorCode r = 0;
   // A mapped field's numbers were checked when the engine was made: its null flags are read and
   // cleared in place, without the descriptor's check of the number on every field of every record
-  // (a fifth of a pack's copy).
+  // (a third of the mapping in a pack).
   if (!fmeFieldMapperMethod.Assigned() || !aSource ||
       fmeSourceFieldsDescriptor->IsRecordFieldNullFast(fmeSourceFieldNumber, aSource)) {
     // A null source value never reaches a converter.

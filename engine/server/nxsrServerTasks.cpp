@@ -453,7 +453,7 @@ TnxErrorCode TnxServerRestructureTaskInfo::CopyRecords() {
       std::uint8_t* data = source.data();
       // The records go in as one run of changes, as a batch of inserts does: the file header and
       // the data block the record before went to are fetched once for the run, not once a record
-      // (a third of the copy). The run ends before the keys are built, the content lock and the
+      // (a quarter of the copy). The run ends before the keys are built, the content lock and the
       // transaction do.
       struct TRun {
         TnxServerTableCursor* Cursor;

@@ -723,7 +723,7 @@ void TnxTreeBuilder::InsertKey(const std::uint8_t* aEntry) {
   nxPutWord(tbCurrentLeaf.Block + nxinSlotCount, static_cast<std::uint16_t>(count + 1));
   ++tbCurrentLeafKeys;
   // The header's key count is raised once at the end for every key added (see Finalize): a
-  // read and a write of the header entry for each key were a twentieth of a pack.
+  // read and a write of the header entry for each key were a thirtieth of a pack.
   ++tbKeysAdded;
   tbCurrentLeafKeysPerPage = double(tbCurrentLeafKeys) / tbCurrentLeafNodes;
 }
