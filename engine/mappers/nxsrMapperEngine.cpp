@@ -179,7 +179,11 @@ void TnxFieldMapperEngine::ApplyDefaultOrNull(std::uint8_t* aTarget) {
 
 TnxErrorCode TnxFieldMapperEngine::MapField(const std::uint8_t* aSource, std::uint8_t* aTarget) {
   TnxErrorCode r = 0;
-  if (!fmeFieldMapperMethod.Assigned() || fmeSourceFieldsDescriptor->IsRecordFieldNull(fmeSourceFieldNumber, aSource)) {
+  // A mapped field's numbers were checked when the engine was made: its null flags are read and
+  // cleared in place, without the descriptor's check of the number on every field of every record
+  // (a third of the mapping in a pack).
+  if (!fmeFieldMapperMethod.Assigned() || !aSource ||
+      fmeSourceFieldsDescriptor->IsRecordFieldNullFast(fmeSourceFieldNumber, aSource)) {
     // A null source value never reaches a converter.
     if (fmeDefaultValueEngine) {
       bool written = fmeDefaultValueEngine->SetDefaultValue(aTarget + fmeTargetFieldOffset);
@@ -188,7 +192,8 @@ TnxErrorCode TnxFieldMapperEngine::MapField(const std::uint8_t* aSource, std::ui
   } else {
     r = fmeFieldMapperMethod(aSource + fmeSourceFieldOffset, aTarget + fmeTargetFieldOffset);
     if (r == 0) {
-      fmeTargetFieldsDescriptor->SetRecordFieldNull(fmeTargetFieldNumber, aTarget, false);
+      aTarget[fmeTargetFieldsDescriptor->NullFlagByte(fmeTargetFieldNumber)] &=
+          static_cast<std::uint8_t>(~TnxFieldsDescriptor::NullFlagMask(fmeTargetFieldNumber));
     } else if (fmeDataLossAction == dlaNull || r == nxMapUseDefault) {
       ApplyDefaultOrNull(aTarget);
       r = 0;

@@ -451,6 +451,22 @@ TnxErrorCode TnxServerRestructureTaskInfo::CopyRecords() {
       std::vector<std::uint8_t> target(rtiTarget->RecordBuffer().size());
       std::vector<std::uint8_t> source(rtiSource->RecordBuffer().size());
       std::uint8_t* data = source.data();
+      // The records go in as one run of changes, as a batch of inserts does: the file header and
+      // the data block the record before went to are fetched once for the run, not once a record
+      // (a quarter of the copy). The run ends before the keys are built, the content lock and the
+      // transaction do.
+      struct TRun {
+        TnxServerTableCursor* Cursor;
+        bool Own = false;
+        void End() {
+          if (Own) Cursor->sacChangeRun(false);
+          Own = false;
+        }
+        ~TRun() { End(); }
+      } run{rtiTarget};
+      // The target is the task's own cursor: no run of anybody else's to keep.
+      rtiTarget->sacChangeRun(true);
+      run.Own = true;
       rtiSource->sbcSetToBegin();
       rtiSource->sbcIterate(
           &data, nullptr,
@@ -472,6 +488,7 @@ TnxErrorCode TnxServerRestructureTaskInfo::CopyRecords() {
           },
           false, nullptr);
       if (r == DBIERR_EOF) r = 0;
+      run.End();
       if (r == 0 && bulk) r = bulk->Finalize(tc->Transaction());
       if (r == 0) mapper->BeforeCommit();
     }

@@ -914,7 +914,16 @@ TnxErrorCode TnxServerTableCursor::stcDeleteRecord(std::int64_t aByNumber) {
   // Whether the keys or the record may have begun to change: a failure before (a record deleted
   // since, refused by the read) leaves the transaction as it was.
   bool changing = false;
-  std::unique_ptr<TnxBaseIndexPath> saved;
+  // The path as it stood, for a failed deletion: the cursor's kept copy, assigned (a copy made
+  // and freed for every record was a twentieth of a deletion), unless a nested change holds it.
+  TnxBaseIndexPath* saved = nullptr;
+  std::unique_ptr<TnxBaseIndexPath> savedOwn;
+  struct TSavedRelease {
+    bool* Busy = nullptr;
+    ~TSavedRelease() {
+      if (Busy) *Busy = false;
+    }
+  } savedRelease;
   std::vector<std::uint8_t>& old = sbcRecordBuffer;
   r = stcChooseTransaction(false, started);
   try {
@@ -922,8 +931,16 @@ TnxErrorCode TnxServerTableCursor::stcDeleteRecord(std::int64_t aByNumber) {
     if (r == 0) r = stcNotifyRecord(eaRecordDelete, true, TnxEngineActionArgs::Delete(old.data(), ref));
     if (r == 0) {
       changing = true;
-      if (byNumber) (void)stcIndexPath->SetToRecord(old.data(), ref);
-      else saved = stcIndexPath->Duplicate();
+      if (byNumber) {
+        (void)stcIndexPath->SetToRecord(old.data(), ref);
+      } else if (stcSavedIndexPathBusy) {
+        savedOwn = stcIndexPath->Duplicate();
+        saved = savedOwn.get();
+      } else {
+        saved = stcSaveIndexPath();
+        stcSavedIndexPathBusy = true;
+        savedRelease.Busy = &stcSavedIndexPathBusy;
+      }
       if (stcTable->IndicesEngine())
         r = stcTable->IndicesEngine()->DeleteKeys(Trans(), old.data(), ref, byNumber ? nullptr : stcIndexPath.get());
       if (r == 0) {

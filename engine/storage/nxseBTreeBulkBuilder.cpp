@@ -722,12 +722,17 @@ void TnxTreeBuilder::InsertKey(const std::uint8_t* aEntry) {
   if (!e.KeysAreRefs()) nxPutInt64(p + e.DescKeyLength(), nxGetInt64(aEntry + tbBulkIndexer->EntrySize() - 8));
   nxPutWord(tbCurrentLeaf.Block + nxinSlotCount, static_cast<std::uint16_t>(count + 1));
   ++tbCurrentLeafKeys;
+  // The header's key count is raised once at the end for every key added (see Finalize): a
+  // read and a write of the header entry for each key were a thirtieth of a pack.
   ++tbKeysAdded;
-  tbIndexHeaderAccess->SetIndexKeyCount(tbIndexHeaderAccess->IndexKeyCount() + 1);
   tbCurrentLeafKeysPerPage = double(tbCurrentLeafKeys) / tbCurrentLeafNodes;
 }
 
 void TnxTreeBuilder::Finalize() {
+  if (tbKeysAdded != 0) {
+    tbIndexHeaderAccess->SetIndexKeyCount(tbIndexHeaderAccess->IndexKeyCount() + tbKeysAdded);
+    tbKeysAdded = 0;
+  }
   if (tbCurrentLeafNumber == nxNoBlock) return;
   TnxBlockNumber root = tbCurrentLeafNumber;
   for (std::size_t i = tbCurrentInternal.size(); i-- > 0;)

@@ -204,7 +204,12 @@ PnxBlock TnxSimpleIndicesHeaderAccess::InxBlock() {
     };
     TnxBlockNumber blk = known != nxNoBlock ? known : fromFileHeader();
     if (bhaShared)
-      if (PnxBlock kept = bhaShared->Kept(f, blk)) return haInxBlock = kept;
+      if (PnxBlock kept = bhaShared->Kept(f, blk)) {
+        // Noted here too: the later indices of a record always find the block kept by the first,
+        // and without the note each of their accesses fetched the file header again.
+        if (known != blk) haEngine->NoteHeaderBlock(n, blk);
+        return haInxBlock = kept;
+      }
     TnxBlockHold h;
     try {
       h.Block = haEngine->ReadHeaderBlock(bhaTrans, f, blk, bhaIndexMarkDirty, h.Method);

@@ -18,6 +18,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
@@ -26,6 +27,7 @@
 #include "engine/server/nxsrServerTasks.h"
 #include "engine/server/tests/ServerKit.h"
 #include "engine/storage/nxsrFileImplWin32.h"
+#include "engine/storage/tests/BTreeCheck.h"
 #include "engine/storage/tests/IndexKit.h"
 #include "rtl/SysUtils.h"
 
@@ -859,6 +861,56 @@ TEST_F(TableCursor, ARefusedInsertLeavesTheCursorOnTheRecordItStoodOn) {
     ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, again.data()), DBIERR_KEYVIOL);
     ASSERT_EQ(Cursor->RecordGet(nxltNoLock, buf.data()), 0u);
     EXPECT_EQ(Row(buf.data()).Id, added);
+  }
+}
+
+TEST_F(TableCursor, ARefusedDeleteLeavesTheCursorOnTheRecordItStoodOn) {
+  // A deletion refused after its keys went (here by an extender, told after the record went) is
+  // rolled back and the cursor stands where it stood. The cursor keeps the path it saves for that
+  // from one deletion to the next: it must be the path of this deletion, not of an earlier one.
+  struct TRefuseAfterDelete : TnxBaseEngineExtender {
+    using TnxBaseEngineExtender::TnxBaseEngineExtender;
+    TnxErrorCode Notify(TnxEngineAction aAction, bool aBefore, const TVarRecs&) override {
+      return aAction == eaRecordDelete && !aBefore && Refuse ? 4321 : 0;
+    }
+    bool Refuse = false;
+  };
+  auto* refuse = new TRefuseAfterDelete(nullptr, Cursor, {eaRecordDelete});
+  for (std::int32_t i = 1; i <= 8; ++i) {
+    auto rec = Record({i, i % 3, 10 + i, "n"});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, rec.data()), 0u);
+  }
+  std::vector<std::uint8_t> buf(Fields()->RecordLength() + 4);
+  std::set<std::int32_t> left = {1, 2, 3, 4, 5, 6, 7, 8};
+  // (index, how many records to step over from the start, whether the deletion is refused)
+  const std::vector<std::tuple<const char*, int, bool>> steps = {
+      {"ById", 2, true}, {"ById", 4, true}, {"ById", 1, false}, {"ById", 3, true},
+      {"ByGrp", 1, true}, {"ByGrp", 5, true}, {"ByGrp", 2, false}, {"ById", 1, true}};
+  std::string current;
+  for (const auto& [index, steps_, refused] : steps) {
+    SCOPED_TRACE(std::string(index) + " " + std::to_string(steps_) + (refused ? " refused" : " deleted"));
+    // The index is switched only where it changes: a switch lets the kept path go.
+    if (index != current) {
+      ASSERT_EQ(Cursor->SwitchToIndex(index, 0, false), 0u);
+    }
+    current = index;
+    ASSERT_EQ(Cursor->SetToBegin(), 0u);
+    for (int k = 0; k < steps_; ++k) ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u);
+    const std::int32_t at = Row(buf.data()).Id;
+    refuse->Refuse = refused;
+    if (refused) {
+      ASSERT_EQ(Cursor->RecordDelete(nullptr), 4321u);
+      ASSERT_EQ(Cursor->RecordGet(nxltNoLock, buf.data()), 0u) << LastMessage();
+      EXPECT_EQ(Row(buf.data()).Id, at);
+      ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u);
+      EXPECT_NE(Row(buf.data()).Id, at) << "the cursor goes on from the record it stood on";
+    } else {
+      ASSERT_EQ(Cursor->RecordDelete(nullptr), 0u) << LastMessage();
+      left.erase(at);
+    }
+    std::set<std::int32_t> ids;
+    for (const TModelRow& r : ReadAll(Cursor)) ids.insert(r.Id);
+    EXPECT_EQ(ids, left);
   }
 }
 
@@ -2103,6 +2155,102 @@ TEST_F(TableCursor, PackKeepsEveryRecordAndBlob) {
     ASSERT_EQ(Cursor->BlobRead(4, nr, 0, static_cast<std::uint32_t>(text.size()), ms, false), 0u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(ms.Memory()), ms.Size()), text) << id;
   }
+}
+
+// Every second record deleted one by one through the cursor in one transaction, then the table
+// packed: enough records for many data blocks and leaves in each of the six indices (the
+// sequential one, unique, duplicate, null-keeping and null-filtering ones), so that removals
+// cross leaves and the pack copies whole blocks of records in one run. After each step every
+// index is structurally sound with the header's counts, holds exactly the live records and reads
+// them in its order, and the record count agrees.
+TEST_F(TableCursor, DeletingEverySecondRecordThenPackingKeepsEveryIndexSound) {
+  constexpr std::int32_t kN = 3000;
+  auto code = [](std::int32_t aId) -> std::optional<std::int32_t> {
+    if (aId % 10 == 0) return std::nullopt;
+    return aId * 3;
+  };
+  auto name = [](std::int32_t aId) {
+    char b[16];
+    std::snprintf(b, sizeof b, "n%05d", static_cast<int>(aId));
+    return std::string(b);
+  };
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  for (std::int32_t i = 1; i <= kN; ++i) {
+    auto rec = Record({i, i % 7, code(i), name(i)});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+  }
+  ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
+  std::set<std::int32_t> live;
+  for (std::int32_t i = 1; i <= kN; ++i) live.insert(i);
+
+  auto check = [&](const char* aWhen) {
+    SCOPED_TRACE(aWhen);
+    // Each index in its own order, as the live records sort by it.
+    std::vector<TModelRow> rows;
+    for (std::int32_t id : live) rows.push_back({id, id % 7, code(id), name(id)});
+    auto sortedBy = [&](auto aKey) {
+      std::vector<TModelRow> v = rows;
+      std::stable_sort(v.begin(), v.end(), [&](const TModelRow& a, const TModelRow& b) { return aKey(a) < aKey(b); });
+      return v;
+    };
+    auto ids = [](const std::vector<TModelRow>& aRows) {
+      std::vector<std::int32_t> v;
+      for (const TModelRow& r : aRows) v.push_back(r.Id);
+      return v;
+    };
+    ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+    EXPECT_EQ(ids(ReadAll(Cursor)), ids(rows));
+    ASSERT_EQ(Cursor->SwitchToIndex("ByName", 0, false), 0u);
+    EXPECT_EQ(ids(ReadAll(Cursor)), ids(sortedBy([](const TModelRow& r) { return r.Name; })));
+    ASSERT_EQ(Cursor->SwitchToIndex("ByCodeSet", 0, false), 0u);
+    std::vector<TModelRow> coded;
+    for (const TModelRow& r : rows)
+      if (r.Code) coded.push_back(r);
+    EXPECT_EQ(ids(ReadAll(Cursor)), ids(coded));
+    // Duplicate keys: the same records, each key's group in some order of its own.
+    for (const char* index : {"ByGrp", "ByCode", ""}) {
+      ASSERT_EQ(Cursor->SwitchToIndex(index, *index ? 0 : -1, false), 0u);
+      std::vector<std::int32_t> got = ids(ReadAll(Cursor));
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, ids(rows)) << index;
+    }
+    std::uint32_t count = 0;
+    ASSERT_EQ(Cursor->GetRecordCount(count, false), 0u);
+    EXPECT_EQ(count, live.size());
+    // The trees themselves, through a transaction of the cursor's own.
+    TnxServerTransContext* ctx = Cursor->TransContext();
+    ASSERT_EQ(ctx->stcTransactionStart(false, false, false, false, false), 0u);
+    TnxBaseIndicesEngine* indices = Cursor->Table()->IndicesEngine();
+    ASSERT_EQ(indices->IndexCount(), 6);
+    for (std::int32_t i = 0; i < indices->IndexCount(); ++i) {
+      auto* tree = dynamic_cast<TnxStaticKeyBstarTreeIndexEngine*>(indices->Index(i));
+      ASSERT_NE(tree, nullptr);
+      TBTreeCheckResult c = CheckBTreeStructure(*tree, ctx->Transaction());
+      EXPECT_TRUE(c.Ok()) << "index " << i << ": " << c.Text();
+      EXPECT_EQ(c.Entries.size(), i == 5 ? coded.size() : live.size()) << "index " << i;
+    }
+    ctx->stcTransactionRollback();
+  };
+
+  ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  for (std::int32_t i = 2; i <= kN; i += 2) {
+    ASSERT_EQ(SeekId(i), 0u);
+    ASSERT_EQ(Cursor->RecordDelete(nullptr), 0u) << LastMessage();
+    live.erase(i);
+  }
+  ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
+  check("deleted");
+
+  TnxAbstractServerObject::Free(Cursor);
+  Cursor = nullptr;
+  TnxAbstractTaskInfo* task = nullptr;
+  ASSERT_EQ(Db->TablePack("Trees", "", task), 0u) << LastMessage();
+  TnxTaskStatus st = WaitFor(task);
+  TnxAbstractServerObject::Free(task);
+  ASSERT_EQ(st.tsErrorCode, 0u) << st.tsErrorMessage;
+  Cursor = Open();
+  check("packed");
 }
 
 TEST(ServerTasks, PercentAndTransactionSize) {

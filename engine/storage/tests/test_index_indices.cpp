@@ -110,6 +110,21 @@ TEST_F(Indices, ANewTableHasOneHeaderBlockWithEveryIndexEmpty) {
   }
 }
 
+TEST_F(Indices, EveryIndexLearnsItsHeaderBlockAlsoWhenItsRecordsScopeKeepsTheBlock) {
+  // The keys of one record share the header block: the first index reads it, the later ones
+  // take it from the record's scope. Each of them must still note the block's number, or every
+  // later access of theirs fetches the file header again to find it.
+  Make();
+  auto* e = static_cast<TnxSimpleIndicesEngine*>(Table->Indices.get());
+  std::int64_t ref = 0;
+  for (std::int32_t i = 1; i <= 3; ++i) ASSERT_EQ(Table->Insert(T.get(), TRow{i, i, i, "a"}, ref), 0u);
+  auto fh = Table->Table->Main->HeaderAccess(T.get(), false);
+  const TnxBlockNumber blk = nxGetCardinal(fh->Header() + e->HeaderSection(0));
+  ASSERT_NE(blk, nxNoBlock);
+  for (std::uint32_t i = 0; i < 6; ++i) EXPECT_EQ(e->KnownHeaderBlock(i), blk) << i;
+  EXPECT_EQ(AllEntries()[1].size(), 3u);
+}
+
 TEST_F(Indices, ADuplicateInTheThirdUniqueIndexUndoesTheFirstTwo) {
   Make(ThreeUnique);
   std::int64_t a = 0, b = 0;
