@@ -426,7 +426,41 @@ bool TnxServerFolder::sfIsRegularTableFile(const std::string& aFolder, const Tnx
   return ::stat(nxJoinPath(aFolder, aEntry.LinkName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+TnxServerFolder::TnxTableFilesPin::TnxTableFilesPin(TnxServerFolder* aFolder) : FFolder(aFolder) {
+  std::lock_guard<std::mutex> g(FFolder->sfTableFilesMutex);
+  const std::thread::id me = std::this_thread::get_id();
+  if (FFolder->sfTableFilesPinDepth > 0 && FFolder->sfTableFilesPinnedBy != me) return;
+  FFolder->sfTableFilesPinnedBy = me;
+  ++FFolder->sfTableFilesPinDepth;
+  FActive = true;
+}
+
+TnxServerFolder::TnxTableFilesPin::~TnxTableFilesPin() {
+  if (!FActive) return;
+  std::lock_guard<std::mutex> g(FFolder->sfTableFilesMutex);
+  if (--FFolder->sfTableFilesPinDepth > 0) return;
+  FFolder->sfTableFilesPinnedBy = std::thread::id();
+  FFolder->sfTableFilesPinned.reset();
+}
+
 std::shared_ptr<const TnxServerFolder::TnxTableFileListing> TnxServerFolder::sfTableFiles() {
+  const bool pinned = [&] {
+    std::lock_guard<std::mutex> g(sfTableFilesMutex);
+    return sfTableFilesPinDepth > 0 && sfTableFilesPinnedBy == std::this_thread::get_id();
+  }();
+  if (pinned) {
+    std::lock_guard<std::mutex> g(sfTableFilesMutex);
+    if (sfTableFilesPinned) return sfTableFilesPinned;
+  }
+  std::shared_ptr<const TnxTableFileListing> listing = sfTableFilesNow();
+  if (pinned) {
+    std::lock_guard<std::mutex> g(sfTableFilesMutex);
+    sfTableFilesPinned = listing;
+  }
+  return listing;
+}
+
+std::shared_ptr<const TnxServerFolder::TnxTableFileListing> TnxServerFolder::sfTableFilesNow() {
   std::int64_t seenAt = RealTimeNanoseconds();
   struct stat st {};
   bool known = ::stat(sfPath.c_str(), &st) == 0;
@@ -480,6 +514,7 @@ std::shared_ptr<const TnxServerFolder::TnxTableFileListing> TnxServerFolder::sfT
 void TnxServerFolder::sfForgetTableFiles() {
   std::lock_guard<std::mutex> g(sfTableFilesMutex);
   sfTableFilesKept.reset();
+  sfTableFilesPinned.reset();
   sfDictionariesKept.clear();
 }
 
