@@ -944,8 +944,12 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
           if (aFileIsLink) *aFileIsLink = table->FileIsLink();
           if (stamped && table->MainFile() && !table->MainFile()->EncryptionEngine()) {
             stamp.FileIsLink = table->FileIsLink();
-            stamp.Dictionary = std::make_shared<TnxDataDictionary>();
-            stamp.Dictionary->Assign(table->Dictionary());
+            // The table was opened for its dictionary alone and goes now: the dictionary it read
+            // is kept as it is rather than copied (a copy writes it out and reads it back).
+            table->srtCloseFiles();
+            std::unique_ptr<TnxServerDataDict> own = table->srtReleaseDictionary();
+            own->ForceOffReadOnly();
+            stamp.Dictionary = std::shared_ptr<TnxDataDictionary>(std::move(own));
             if (aShared) *aShared = stamp.Dictionary;
             std::lock_guard<std::mutex> kg(sfTableFilesMutex);
             sfDictionariesKept[nxTableKey(disk)] = std::move(stamp);
