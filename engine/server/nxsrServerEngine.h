@@ -626,8 +626,10 @@ public:
   // Gives the table's dictionary up (an empty one takes its place): a table that could not be made
   // hands back the dictionary it adopted.
   std::unique_ptr<TnxServerDataDict> srtReleaseDictionary();
+  // aDictionaryOnly opens the files for the dictionary alone: no engines and no child tables are
+  // made, and the table is only good for reading its dictionary and closing.
   TnxErrorCode srtOpenFiles(TnxBaseTransaction* aTrans, const TnxUnicodeStrings& aPasswords, bool& aIsReadOnly,
-                            TnxFileAttributes aAttributes, bool aForServer);
+                            TnxFileAttributes aAttributes, bool aForServer, bool aDictionaryOnly = false);
   TnxErrorCode srtCloseFiles();
   void srtDeleteFiles();
   TnxErrorCode srtChangePassword(TnxBaseTransaction* aTrans, const std::string& aNewPassword);

@@ -936,7 +936,7 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
             nxCreateServerObject<TnxServerRootTable>(this, disk, omReadOnly, smShareRead, tsPersistent);
         TnxServerObjectPtr<TnxServerRootTable> hold(table);
         bool ro = false;
-        r = table->srtOpenFiles(nullptr, aPasswords, ro, 0, aForServer);
+        r = table->srtOpenFiles(nullptr, aPasswords, ro, 0, aForServer, true);
         if (r == 0) {
           if (aDict) aDict->Assign(table->Dictionary());
           std::string password = table->ExtractPassword();
