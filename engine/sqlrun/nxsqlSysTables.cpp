@@ -5,7 +5,6 @@
 #include "engine/sqlrun/nxsqlSysTables.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -603,22 +602,16 @@ public:
   }
   TVariant InnerGetValue(std::int32_t col) override {
     TnxDataDictionary* d = Dictionary();
-    if (!d || col < 0 || col >= kColumns) return TVariant::Null();
-    // A query reads every column of a row, and several of them ask the field's locale, which is
-    // looked for up the dictionary: each value is worked out once per row.
+    if (!d) return TVariant::Null();
+    // A query reads every column of a row, and twelve of them ask the field's locale, which is
+    // looked for up the dictionary: it is found once per row.
     if (Row.Dictionary != d || Row.Table != dtTableIndex || Row.Field != FieldIx) {
       Row.Dictionary = d;
       Row.Table = dtTableIndex;
       Row.Field = FieldIx;
-      Row.Done = 0;
       Row.LocaleDone = false;
     }
-    const std::uint32_t bit = 1u << col;
-    if ((Row.Done & bit) == 0) {
-      Row.Values[static_cast<std::size_t>(col)] = Compute(d, col);
-      Row.Done |= bit;
-    }
-    return Row.Values[static_cast<std::size_t>(col)];
+    return Compute(d, col);
   }
   std::int32_t FieldIx = 0;
 
@@ -684,13 +677,12 @@ private:
     }
   }
 
+  // The row whose field's locale is known.
   struct TRow {
     TnxDataDictionary* Dictionary = nullptr;
     std::int32_t Table = -1, Field = -1;
-    std::uint32_t Done = 0;  // a bit per column whose value is in Values
     bool LocaleDone = false;
     TnxLocaleDescriptor* Locale = nullptr;
-    std::array<TVariant, kColumns> Values;
   } Row;
   std::string Alias;
   bool LocaleNameKnown = false, CodePageNameKnown = false;

@@ -128,7 +128,7 @@ TEST_F(SqlSystemTables, TablesFieldsIndicesAndFilesFollowTheDictionaries) {
 // The catalogues of collations and code pages list the system's entries, in their order, also in
 // an empty database; #INDICES is the same table as #INDEXES.
 // Every column of every row as the dictionaries give it, whatever order the columns are read in and
-// however often: a row's values are worked out once, and must not be those of the row before. The
+// however often: a row's locale is looked up once, and must not be that of the row before. The
 // texts fit their columns: the names of the tables listed are never cut.
 TEST_F(SqlSystemTables, FieldsShowEveryColumnOfEveryTableWhole) {
   TnxSqlFieldDefList kinds;
