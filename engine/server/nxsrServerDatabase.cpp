@@ -789,6 +789,35 @@ TnxErrorCode TnxServerDatabase::TableGetSharedDictionary(const std::string& aTab
   });
 }
 
+void TnxServerDatabase::TableGetSharedDictionaries(const std::vector<std::string>& aTableNames,
+                                                   const std::string& aPassword,
+                                                   std::vector<std::shared_ptr<TnxDataDictionary>>& aDictionaries) {
+  aDictionaries.assign(aTableNames.size(), nullptr);
+  if (ExtendersWant(eaTableGetDictionary)) {
+    for (std::size_t i = 0; i < aTableNames.size(); ++i)
+      (void)TableGetSharedDictionary(aTableNames[i], aPassword, aDictionaries[i]);
+    return;
+  }
+  (void)sdFramed(atoTimeout, [&]() -> TnxErrorCode {
+    TnxServerFolder::TnxTableFilesPin pin(sdFolder);
+    for (std::size_t i = 0; i < aTableNames.size(); ++i) {
+      const std::string& name = aTableNames[i];
+      if (nxCheckTableName(name, true, ExplicitAllowSystem()) != 0) continue;
+      if (TnxServerRootTable* mapped = sdMappedTable(name)) {
+        auto d = std::make_shared<TnxDataDictionary>();
+        d->Assign(mapped->Dictionary());
+        aDictionaries[i] = std::move(d);
+        continue;
+      }
+      TnxUnicodeStrings passwords;
+      ServerSession()->ssBuildPasswords(sdAlias, name, passwords, aPassword);
+      if (sdFolder->sfTableGetDictionary(name, passwords, false, nullptr, nullptr, nullptr, &aDictionaries[i]) != 0)
+        aDictionaries[i].reset();
+    }
+    return 0;
+  });
+}
+
 TnxErrorCode TnxServerDatabase::sdTableGetList(TStringList& aList, bool aAllowSystem) {
   TnxErrorCode r = sdFolder->sfTableGetList(aList);
   if (r != 0) return r;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -372,6 +373,21 @@ public:
   // case: 0 with the disk spelling of the table name, 8712 when there is none, 10024 when two
   // files differ only in case.
   TnxErrorCode sfFindTableFile(const std::string& aTableName, std::string& aDiskName);
+  // While one lives, the look-ups of its thread share one listing of the folder's table files: a
+  // walk over many tables (the columns of all of them) looks up each name, and a listing taken
+  // too soon after the folder's last change to be kept would otherwise be taken again for each.
+  // The listing is as current as the walk's start. A pin of another thread meanwhile pins nothing.
+  class TnxTableFilesPin {
+  public:
+    explicit TnxTableFilesPin(TnxServerFolder* aFolder);
+    ~TnxTableFilesPin();
+    TnxTableFilesPin(const TnxTableFilesPin&) = delete;
+    TnxTableFilesPin& operator=(const TnxTableFilesPin&) = delete;
+
+  private:
+    TnxServerFolder* FFolder;
+    bool FActive = false;
+  };
   // Drops the kept listing of the folder's table files: the next look-up lists the folder again.
   // Called after this process made, deleted or renamed table files (a change of the folder by
   // anyone else is seen from its times).
@@ -421,6 +437,8 @@ private:
   // stay the same and the listing was taken well after the last change (a change within the file
   // system's time granularity of the one before carries the same time).
   std::shared_ptr<const TnxTableFileListing> sfTableFiles();
+  // The same without regard to a pin.
+  std::shared_ptr<const TnxTableFileListing> sfTableFilesNow();
   static bool sfIsRegularTableFile(const std::string& aFolder, const TnxTableFileListing::TEntry& aEntry);
 
   // Frees an open table when nothing holds it (pins it while it asks).
@@ -438,6 +456,11 @@ private:
   std::atomic<std::int32_t> sfStructureGeneration{0};
   std::mutex sfTableFilesMutex;
   std::shared_ptr<const TnxTableFileListing> sfTableFilesKept;
+  // The pinned listing (see TnxTableFilesPin), under sfTableFilesMutex: its thread, how many pins
+  // it holds, and the listing once taken.
+  std::thread::id sfTableFilesPinnedBy;
+  std::int32_t sfTableFilesPinDepth = 0;
+  std::shared_ptr<const TnxTableFileListing> sfTableFilesPinned;
   // Dictionaries read from the main files of tables that were not open, files without encryption, by
   // upper-case disk name: used again while the file's identity, size and times stay the same and
   // it was read well after the file's last change, so that listing the columns of many tables does
@@ -603,8 +626,10 @@ public:
   // Gives the table's dictionary up (an empty one takes its place): a table that could not be made
   // hands back the dictionary it adopted.
   std::unique_ptr<TnxServerDataDict> srtReleaseDictionary();
+  // aDictionaryOnly opens the files for the dictionary alone: no engines and no child tables are
+  // made, and the table is only good for reading its dictionary and closing.
   TnxErrorCode srtOpenFiles(TnxBaseTransaction* aTrans, const TnxUnicodeStrings& aPasswords, bool& aIsReadOnly,
-                            TnxFileAttributes aAttributes, bool aForServer);
+                            TnxFileAttributes aAttributes, bool aForServer, bool aDictionaryOnly = false);
   TnxErrorCode srtCloseFiles();
   void srtDeleteFiles();
   TnxErrorCode srtChangePassword(TnxBaseTransaction* aTrans, const std::string& aNewPassword);
@@ -1252,6 +1277,10 @@ public:
   // handed out shared rather than copied (listing the columns of many tables copied each one).
   TnxErrorCode TableGetSharedDictionary(const std::string& aTableName, const std::string& aPassword,
                                         std::shared_ptr<TnxDataDictionary>& aDictionary);
+  // The same for many tables at once, one listing of the folder for all: aDictionaries[i] is the
+  // dictionary of aTableNames[i], nil where it cannot be had (TableGetSharedDictionary tells why).
+  void TableGetSharedDictionaries(const std::vector<std::string>& aTableNames, const std::string& aPassword,
+                                  std::vector<std::shared_ptr<TnxDataDictionary>>& aDictionaries);
   TnxErrorCode TableGetList(TStringList& aList) override;
   TnxErrorCode TableAutoIncGet(const std::string& aTableName, const std::string& aPassword,
                                std::uint32_t& aValue) override;

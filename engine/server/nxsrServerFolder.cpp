@@ -426,7 +426,41 @@ bool TnxServerFolder::sfIsRegularTableFile(const std::string& aFolder, const Tnx
   return ::stat(nxJoinPath(aFolder, aEntry.LinkName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+TnxServerFolder::TnxTableFilesPin::TnxTableFilesPin(TnxServerFolder* aFolder) : FFolder(aFolder) {
+  std::lock_guard<std::mutex> g(FFolder->sfTableFilesMutex);
+  const std::thread::id me = std::this_thread::get_id();
+  if (FFolder->sfTableFilesPinDepth > 0 && FFolder->sfTableFilesPinnedBy != me) return;
+  FFolder->sfTableFilesPinnedBy = me;
+  ++FFolder->sfTableFilesPinDepth;
+  FActive = true;
+}
+
+TnxServerFolder::TnxTableFilesPin::~TnxTableFilesPin() {
+  if (!FActive) return;
+  std::lock_guard<std::mutex> g(FFolder->sfTableFilesMutex);
+  if (--FFolder->sfTableFilesPinDepth > 0) return;
+  FFolder->sfTableFilesPinnedBy = std::thread::id();
+  FFolder->sfTableFilesPinned.reset();
+}
+
 std::shared_ptr<const TnxServerFolder::TnxTableFileListing> TnxServerFolder::sfTableFiles() {
+  const bool pinned = [&] {
+    std::lock_guard<std::mutex> g(sfTableFilesMutex);
+    return sfTableFilesPinDepth > 0 && sfTableFilesPinnedBy == std::this_thread::get_id();
+  }();
+  if (pinned) {
+    std::lock_guard<std::mutex> g(sfTableFilesMutex);
+    if (sfTableFilesPinned) return sfTableFilesPinned;
+  }
+  std::shared_ptr<const TnxTableFileListing> listing = sfTableFilesNow();
+  if (pinned) {
+    std::lock_guard<std::mutex> g(sfTableFilesMutex);
+    sfTableFilesPinned = listing;
+  }
+  return listing;
+}
+
+std::shared_ptr<const TnxServerFolder::TnxTableFileListing> TnxServerFolder::sfTableFilesNow() {
   std::int64_t seenAt = RealTimeNanoseconds();
   struct stat st {};
   bool known = ::stat(sfPath.c_str(), &st) == 0;
@@ -480,6 +514,7 @@ std::shared_ptr<const TnxServerFolder::TnxTableFileListing> TnxServerFolder::sfT
 void TnxServerFolder::sfForgetTableFiles() {
   std::lock_guard<std::mutex> g(sfTableFilesMutex);
   sfTableFilesKept.reset();
+  sfTableFilesPinned.reset();
   sfDictionariesKept.clear();
 }
 
@@ -901,7 +936,7 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
             nxCreateServerObject<TnxServerRootTable>(this, disk, omReadOnly, smShareRead, tsPersistent);
         TnxServerObjectPtr<TnxServerRootTable> hold(table);
         bool ro = false;
-        r = table->srtOpenFiles(nullptr, aPasswords, ro, 0, aForServer);
+        r = table->srtOpenFiles(nullptr, aPasswords, ro, 0, aForServer, true);
         if (r == 0) {
           if (aDict) aDict->Assign(table->Dictionary());
           std::string password = table->ExtractPassword();
@@ -909,8 +944,12 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
           if (aFileIsLink) *aFileIsLink = table->FileIsLink();
           if (stamped && table->MainFile() && !table->MainFile()->EncryptionEngine()) {
             stamp.FileIsLink = table->FileIsLink();
-            stamp.Dictionary = std::make_shared<TnxDataDictionary>();
-            stamp.Dictionary->Assign(table->Dictionary());
+            // The table was opened for its dictionary alone and goes now: the dictionary it read
+            // is kept as it is rather than copied (a copy writes it out and reads it back).
+            table->srtCloseFiles();
+            std::unique_ptr<TnxServerDataDict> own = table->srtReleaseDictionary();
+            own->ForceOffReadOnly();
+            stamp.Dictionary = std::shared_ptr<TnxDataDictionary>(std::move(own));
             if (aShared) *aShared = stamp.Dictionary;
             std::lock_guard<std::mutex> kg(sfTableFilesMutex);
             sfDictionariesKept[nxTableKey(disk)] = std::move(stamp);

@@ -585,7 +585,8 @@ void TnxServerRootTable::srtOpenOneFile(std::unique_ptr<TnxBaseFile>& aFile, con
 }
 
 TnxErrorCode TnxServerRootTable::srtOpenFiles(TnxBaseTransaction* aTrans, const TnxUnicodeStrings& aPasswords,
-                                              bool& aIsReadOnly, TnxFileAttributes aAttributes, bool aForServer) {
+                                              bool& aIsReadOnly, TnxFileAttributes aAttributes, bool aForServer,
+                                              bool aDictionaryOnly) {
   aIsReadOnly = false;
   srtFileIsLink = false;
   TnxErrorCode r = srtCloseFiles();
@@ -629,9 +630,11 @@ TnxErrorCode TnxServerRootTable::srtOpenFiles(TnxBaseTransaction* aTrans, const 
     }
     sbtCreateBlockAccess();
     sbtSetTableDescriptor(srtDictionary.get());
-    sbtCreateEngines(nullptr);
-    sbtCreateChildTables(nullptr);
-    NotifyExtenders(eaOpenFiles, false);
+    if (!aDictionaryOnly) {
+      sbtCreateEngines(nullptr);
+      sbtCreateChildTables(nullptr);
+      NotifyExtenders(eaOpenFiles, false);
+    }
   } catch (const std::exception& e) {
     r = asoConvertException(e);
   }

@@ -401,6 +401,19 @@ TnxDataDictionary* TnxSqlDictionaryCache::GetDictionary(const std::string& aTabl
   return r;
 }
 
+void TnxSqlDictionaryCache::Prefetch(const std::vector<std::string>& aTableNames) {
+  auto* server = dynamic_cast<TnxServerDatabase*>(FDatabase);
+  if (!server) return;
+  std::vector<std::string> missing;
+  for (const std::string& n : aTableNames)
+    if (FDictionaryList.find(n) == FDictionaryList.end()) missing.push_back(n);
+  if (missing.size() < 2) return;
+  std::vector<std::shared_ptr<TnxDataDictionary>> found;
+  server->TableGetSharedDictionaries(missing, "", found);
+  for (std::size_t i = 0; i < missing.size(); ++i)
+    if (found[i]) FDictionaryList.emplace(missing[i], std::move(found[i]));
+}
+
 // ---- Database proxy -----------------------------------------------------------------------------
 
 TnxSqlDatabaseProxy::TnxSqlDatabaseProxy(const std::string& aAliasName, TnxSqlDatabaseProxy* aPrimary,
@@ -1110,6 +1123,10 @@ void TnxSqlDatabaseProxy::ReleaseDictCache() {
 
 TnxDataDictionary* TnxSqlDatabaseProxy::GetDictionary(const std::string& aTableName) {
   return FDictionaryCache ? FDictionaryCache->GetDictionary(aTableName) : nullptr;
+}
+
+void TnxSqlDatabaseProxy::PrefetchDictionaries(const std::vector<std::string>& aTableNames) {
+  if (FDictionaryCache) FDictionaryCache->Prefetch(aTableNames);
 }
 
 // ---- Factory --------------------------------------------------------------------------------------

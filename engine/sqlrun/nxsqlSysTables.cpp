@@ -4,7 +4,9 @@
 
 #include "engine/sqlrun/nxsqlSysTables.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <mutex>
 
@@ -183,6 +185,14 @@ std::string TnxSqlDicTable::CurrentTableName() const {
 
 TnxDataDictionary* TnxSqlDicTable::Dictionary() {
   if (dtTableIndex != dtLastTableIndex || !dtDictionary) {
+    // A walk over the whole list asks for every table's dictionary: they are read in one go.
+    if (!dtPrefetched && dtTableFilter.empty() && TableListCount() > 1) {
+      dtPrefetched = true;
+      std::vector<std::string> names;
+      names.reserve(dtTableList.size());
+      for (const TEntry& e : dtTableList) names.push_back(e.Name);
+      FDataBase->PrefetchDictionaries(names);
+    }
     dtDictionary = dtTableIndex >= 0 && dtTableIndex < TableListCount() ? FDataBase->GetDictionary(CurrentTableName())
                                                                           : nullptr;
     dtLastTableIndex = dtTableIndex;
@@ -515,24 +525,51 @@ std::string DefaultValueText(TnxFieldDescriptor* f) {
   return "<Unknown>";
 }
 
+// The longest name, in UTF-16 units, of a catalogue and of the words that stand for a missing one:
+// the width of a column that shows such names.
+std::int32_t LongestCatalogueName(const TnxCatalogue& aCatalogue) {
+  std::int32_t n = static_cast<std::int32_t>(std::string("<Unknown>").size());
+  for (const auto& [name, id] : aCatalogue) n = std::max(n, static_cast<std::int32_t>(Utf8ToUtf16(name).size()));
+  return n;
+}
+
+std::int32_t LongestTypeName(const char* const* aNames, std::int32_t aCount) {
+  std::int32_t n = static_cast<std::int32_t>(SqlTypeName(nxtWideString, 0).size());
+  for (std::int32_t i = 0; i < aCount; ++i) n = std::max(n, static_cast<std::int32_t>(std::strlen(aNames[i])));
+  return n;
+}
+
 class TnxSqlDicTableFields : public TnxSqlDicTable {
 public:
   TnxSqlDicTableFields(TnxObject* o, TnxSqlDatabaseProxy* d) : TnxSqlDicTable(o, d, "#FIELDS") {
     LoadTableList();
+    // Every row is written in full into the query's result: texts whose values are known to be
+    // short (the table names of the list, type names, catalogue names, the alias) get columns as
+    // wide as their longest value instead of 128 characters of padding.
+    std::int32_t longest = 1;
+    for (const std::string& n : dtFullTableList)
+      longest = std::max(longest, static_cast<std::int32_t>(Utf8ToUtf16(n).size()));
+    Alias = Cut128(DatabaseAlias());
+    static const std::int32_t sqlType = LongestTypeName(SqlTypeNames, nxFieldTypeCount);
+    static const std::int32_t engineType = LongestTypeName(EngineTypeNames, nxFieldTypeCount);
+    static const std::int32_t collation = LongestCatalogueName(nxSystemLocales());
+    static const std::int32_t characterSet = LongestCatalogueName(nxSystemCodePages());
+    const std::int32_t alias = std::max<std::int32_t>(1, static_cast<std::int32_t>(Utf8ToUtf16(Alias).size()));
     struct C {
       TnxFieldType T;
       std::int32_t S;
       const char* N;
-    } cols[] = {{nxtWord32, 4, "TABLE_INDEX"}, {nxtWideString, 128, "TABLE_NAME"}, {nxtWord32, 4, "FIELD_INDEX"},
-                {nxtWideString, 128, "FIELD_NAME"}, {nxtWideString, 64, "FIELD_TYPE_SQL"},
-                {nxtWideString, 64, "FIELD_TYPE_VIZER"}, {nxtWord32, 4, "FIELD_LENGTH"}, {nxtWord32, 4, "FIELD_UNITS"},
+    } cols[] = {{nxtWord32, 4, "TABLE_INDEX"}, {nxtWideString, longest, "TABLE_NAME"}, {nxtWord32, 4, "FIELD_INDEX"},
+                {nxtWideString, 128, "FIELD_NAME"}, {nxtWideString, sqlType, "FIELD_TYPE_SQL"},
+                {nxtWideString, engineType, "FIELD_TYPE_VIZER"}, {nxtWord32, 4, "FIELD_LENGTH"}, {nxtWord32, 4, "FIELD_UNITS"},
                 {nxtWord32, 4, "FIELD_DECIMALS"}, {nxtWord32, 4, "FIELD_OFFSET"}, {nxtBoolean, 1, "FIELD_REQUIRED"},
                 {nxtWideString, 128, "FIELD_DESC"}, {nxtBoolean, 1, "FIELD_HASDEFAULT"}, {nxtWord32, 4, "FIELD_LOCALE"},
-                {nxtWideString, 128, "FIELD_COLLATION"}, {nxtWord32, 4, "FIELD_CODEPAGE"},
-                {nxtWideString, 128, "FIELD_CHARACTERSET"}, {nxtWideString, 128, "FIELD_DATABASEALIAS"},
+                {nxtWideString, collation, "FIELD_COLLATION"}, {nxtWord32, 4, "FIELD_CODEPAGE"},
+                {nxtWideString, characterSet, "FIELD_CHARACTERSET"}, {nxtWideString, alias, "FIELD_DATABASEALIAS"},
                 {nxtWideString, 128, "FIELD_DEFAULTVALUE"}, {nxtBoolean, 1, "IGNORE_KANA_TYPE"},
                 {nxtBoolean, 1, "IGNORE_NONSPACE"}, {nxtBoolean, 1, "IGNORE_SYMBOLS"}, {nxtBoolean, 1, "IGNORE_WIDTH"},
                 {nxtBoolean, 1, "USE_STRING_SORT"}, {nxtWideString, 6, "LOCALE_DEFINED_AT"}};
+    static_assert(sizeof cols / sizeof cols[0] == kColumns);
     for (const C& c : cols) AddColumn(c.T, c.S, c.N);
   }
   bool First() override {
@@ -566,8 +603,51 @@ public:
   TVariant InnerGetValue(std::int32_t col) override {
     TnxDataDictionary* d = Dictionary();
     if (!d) return TVariant::Null();
+    // A query reads every column of a row, and twelve of them ask the field's locale, which is
+    // looked for up the dictionary: it is found once per row.
+    if (Row.Dictionary != d || Row.Table != dtTableIndex || Row.Field != FieldIx) {
+      Row.Dictionary = d;
+      Row.Table = dtTableIndex;
+      Row.Field = FieldIx;
+      Row.LocaleDone = false;
+    }
+    return Compute(d, col);
+  }
+  std::int32_t FieldIx = 0;
+
+private:
+  static constexpr std::int32_t kColumns = 25;
+
+  TnxLocaleDescriptor* RowLocale(TnxFieldDescriptor* f) {
+    if (!Row.LocaleDone) {
+      Row.Locale = f->UsedLocaleDescriptor();
+      Row.LocaleDone = true;
+    }
+    return Row.Locale;
+  }
+
+  // The names of the last locale and code page shown: the fields of a table mostly share them,
+  // and the catalogues are searched name by name.
+  const std::string& LocaleName(std::uint32_t aLocale) {
+    if (!LocaleNameKnown || aLocale != LastLocale) {
+      LastLocaleName = nxLocaleToName(static_cast<std::int32_t>(aLocale));
+      LastLocale = aLocale;
+      LocaleNameKnown = true;
+    }
+    return LastLocaleName;
+  }
+  const std::string& CodePageName(std::uint32_t aCodePage) {
+    if (!CodePageNameKnown || aCodePage != LastCodePage) {
+      LastCodePageName = nxCodePageToName(static_cast<std::int32_t>(aCodePage));
+      LastCodePage = aCodePage;
+      CodePageNameKnown = true;
+    }
+    return LastCodePageName;
+  }
+
+  TVariant Compute(TnxDataDictionary* d, std::int32_t col) {
     TnxFieldDescriptor* f = d->FieldsDescriptor()->FieldDescriptor(FieldIx);
-    TnxLocaleDescriptor* loc = col >= 13 ? f->UsedLocaleDescriptor() : nullptr;
+    TnxLocaleDescriptor* loc = col >= 13 ? RowLocale(f) : nullptr;
     switch (col) {
       case 0: return U32(static_cast<std::uint32_t>(GetTableIndex()));
       case 1: return TVariant(CurrentTableName());
@@ -580,13 +660,13 @@ public:
       case 8: return U32(static_cast<std::uint32_t>(f->DecPl()));
       case 9: return U32(static_cast<std::uint32_t>(f->Offset()));
       case 10: return TVariant(f->Required());
-      case 11: return TVariant(Cut128(f->Desc()));
+      case 11: return TVariant(f->Desc().empty() ? std::string() : Cut128(f->Desc()));
       case 12: return TVariant(f->DefaultValue() != nullptr);
       case 13: return U32(loc ? loc->Locale() : 0u);
-      case 14: return TVariant(loc ? nxLocaleToName(static_cast<std::int32_t>(loc->Locale())) : std::string("<Default>"));
+      case 14: return TVariant(loc ? LocaleName(loc->Locale()) : std::string("<Default>"));
       case 15: return U32(loc ? loc->StorageCodepage() : 0u);
-      case 16: return TVariant(loc ? nxCodePageToName(loc->StorageCodepage()) : std::string("<Default>"));
-      case 17: return TVariant(Cut128(DatabaseAlias()));
+      case 16: return TVariant(loc ? CodePageName(loc->StorageCodepage()) : std::string("<Default>"));
+      case 17: return TVariant(Alias);
       case 18: return f->DefaultValue() ? TVariant(DefaultValueText(f)) : TVariant::Null();
       case 19: return loc ? TVariant(loc->IgnoreKanaType()) : TVariant::Null();
       case 20: return loc ? TVariant(loc->IgnoreNonSpace()) : TVariant::Null();
@@ -596,7 +676,18 @@ public:
       default: return TVariant(std::string(f->LocaleDescriptor() ? "COLUMN" : "TABLE"));
     }
   }
-  std::int32_t FieldIx = 0;
+
+  // The row whose field's locale is known.
+  struct TRow {
+    TnxDataDictionary* Dictionary = nullptr;
+    std::int32_t Table = -1, Field = -1;
+    bool LocaleDone = false;
+    TnxLocaleDescriptor* Locale = nullptr;
+  } Row;
+  std::string Alias;
+  bool LocaleNameKnown = false, CodePageNameKnown = false;
+  std::uint32_t LastLocale = 0, LastCodePage = 0;
+  std::string LastLocaleName, LastCodePageName;
 };
 
 // ---- #INDICES / #INDEXES and #INDEXFIELDS -----------------------------------------------------------

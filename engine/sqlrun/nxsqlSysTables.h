@@ -85,6 +85,8 @@ protected:
   bool fCached = false;
   // Whether the whole table was walked once already (see Iterate).
   bool dtWalked = false;
+  // Whether the dictionaries of the whole list were asked for at once (see Dictionary).
+  bool dtPrefetched = false;
   std::int32_t dtLastTableIndex = -1;
   std::int32_t dtTableFilterCount = 0;
   std::string dtTableFilter;

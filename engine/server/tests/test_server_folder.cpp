@@ -459,4 +459,52 @@ TEST_F(ServerFolderTables, DictionariesOfClosedTablesFollowTheirFiles) {
   EXPECT_EQ(fields("Secret"), refused);
 }
 
+// The dictionaries of many tables asked at once come as each one asked alone: tables open or
+// closed, names in another case, tables that are not there or need a password; a table file made
+// behind the engine's back just before is found (the folder is listed as the walk starts), and
+// after the walk the folder's changes show again at once.
+TEST_F(ServerFolderTables, DictionariesOfManyTablesAtOnceAreThoseOfEachAlone) {
+  auto names = [](const TnxDataDictionary* d) -> std::string {
+    if (!d) return "<none>";
+    std::string r;
+    for (std::int32_t i = 0; i < d->FieldsDescriptor()->FieldCount(); ++i)
+      r += d->FieldsDescriptor()->FieldDescriptor(i)->Name() + ";";
+    return r;
+  };
+  auto two = SampleDictionary(false);
+  ASSERT_EQ(Db->TableBuild(false, "Two", "", two.get(), tsPersistent, false), 0u) << LastMessage();
+  ASSERT_EQ(Db->TableBuild(false, "Secret", "tajne", two.get(), tsPersistent, false), 0u) << LastMessage();
+  auto three = SampleDictionary(false);
+  three->FieldsDescriptor()->AddField("Height", "", nxtInt32, 0, 0, false);
+  ASSERT_EQ(Db->TableBuild(false, "Three", "", three.get(), tsPersistent, false), 0u) << LastMessage();
+  E.Engine->seCloseInactiveTables();
+  TnxAbstractCursor* open = nullptr;
+  ASSERT_EQ(Db->CursorOpen(open, "Three", "", omReadOnly, smShared, 0, false), 0u) << LastMessage();
+  fs::copy_file(Folder.File("Two.nx1"), Folder.File("Copied.nx1"));
+  const std::vector<std::string> asked = {"Trees", "two", "Three", "Secret", "Missing", "Copied", "Bad/Name", "TWO"};
+  std::vector<std::shared_ptr<TnxDataDictionary>> many;
+  Db->TableGetSharedDictionaries(asked, "", many);
+  ASSERT_EQ(many.size(), asked.size());
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    std::shared_ptr<TnxDataDictionary> one;
+    const TnxErrorCode r = Db->TableGetSharedDictionary(asked[i], "", one);
+    EXPECT_EQ(names(many[i].get()), r == 0 ? names(one.get()) : "<none>") << asked[i];
+  }
+  EXPECT_EQ(names(many[2].get()), "Id;Name;Height;");
+  EXPECT_EQ(names(many[3].get()), "<none>");
+  EXPECT_EQ(names(many[5].get()), "Id;Name;");
+  TnxAbstractServerObject::Free(open);
+  // The walk's listing is gone with it.
+  TnxServerFolder* f = Db->Folder();
+  fs::copy_file(Folder.File("Two.nx1"), Folder.File("Later.nx1"));
+  std::string disk;
+  EXPECT_EQ(f->sfFindTableFile("later", disk), 0u);
+  EXPECT_EQ(disk, "Later");
+  fs::remove(Folder.File("Copied.nx1"));
+  EXPECT_EQ(f->sfFindTableFile("Copied", disk), DBIERR_OBJNOTFOUND);
+  Db->TableGetSharedDictionaries({"Copied", "Later"}, "", many);
+  EXPECT_EQ(names(many[0].get()), "<none>");
+  EXPECT_EQ(names(many[1].get()), "Id;Name;");
+}
+
 }  // namespace

@@ -3,12 +3,14 @@
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/base/nxsdLocaleDescriptors.h"
 #include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdRefIntegrityDescriptors.h"
 #include "engine/server/nxsrBaseServerEngine.h"
 #include "engine/sqlrun/nxsqlSysTables.h"
 #include "engine/sqlrun/tests/SqlTestKit.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -125,6 +127,136 @@ TEST_F(SqlSystemTables, TablesFieldsIndicesAndFilesFollowTheDictionaries) {
 
 // The catalogues of collations and code pages list the system's entries, in their order, also in
 // an empty database; #INDICES is the same table as #INDEXES.
+// Every column of every row as the dictionaries give it, whatever order the columns are read in and
+// however often: a row's locale is looked up once, and must not be that of the row before. The
+// texts fit their columns: the names of the tables listed are never cut.
+TEST_F(SqlSystemTables, FieldsShowEveryColumnOfEveryTableWhole) {
+  TnxSqlFieldDefList kinds;
+  kinds.AddField("Hotovo", "", nxtBoolean, 0, 0, 1, 1, true, dtLiteral, TVariant(true), false, nullptr, nullptr);
+  kinds.AddField("Pocet", "Počet kusů", nxtInt16, 0, 0, 1, 1, false, dtLiteral, TVariant(7), false, nullptr, nullptr);
+  kinds.AddField("Id", "", nxtInt64, 0, 0, 1, 1, true, dtNull, TVariant(), false, nullptr, nullptr);
+  kinds.AddField("Vyska", "", nxtDouble, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  kinds.AddField("Cena", "", nxtBCD, 12, 2, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  kinds.AddField("Zasazeno", "", nxtDate, 0, 0, 1, 1, false, dtDate, TVariant(), false, nullptr, nullptr);
+  kinds.AddField("Kdy", "", nxtDateTime, 0, 0, 1, 1, false, dtDateTime, TVariant(), false, nullptr, nullptr);
+  kinds.AddField("Nazev", "", nxtNullString, 40, 0, 1, 1, false, dtLiteral, TVariant(std::string("it's")), false, nullptr,
+                 nullptr);
+  auto czech = std::make_unique<TnxLocaleDescriptor>(nullptr);
+  czech->SetLocale(1029);
+  czech->SetIgnoreNonSpace(true);
+  kinds.AddField("Poznamka", "", nxtWideString, 30, 0, 1, 1, false, dtNull, TVariant(), false, std::move(czech), nullptr,
+                 false);
+  kinds.AddField("Foto", "", nxtBlobGraphic, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  kinds.AddField("Klic", "", nxtGuid, 0, 0, 1, 1, false, dtNewGuid, TVariant(), false, nullptr, nullptr);
+  Proxy->CreateTable(nullptr, "Druhy", kinds, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent, false,
+                     false, false, false, false);
+  MakeTrees(true, "Trees");  // with rows
+  {
+    auto t = Open("Trees");
+    Start();
+    Insert(*t, 1, "Dub");
+    Commit();
+  }
+  const std::string longName = "Kere" + std::string(100, 'x');
+  MakeTrees(false, longName);  // without rows, and the longest name
+
+  const std::vector<std::string> cols = {
+      "TABLE_INDEX", "TABLE_NAME", "FIELD_INDEX", "FIELD_NAME", "FIELD_TYPE_SQL", "FIELD_TYPE_VIZER",
+      "FIELD_LENGTH", "FIELD_UNITS", "FIELD_DECIMALS", "FIELD_OFFSET", "FIELD_REQUIRED", "FIELD_DESC",
+      "FIELD_HASDEFAULT", "FIELD_LOCALE", "FIELD_COLLATION", "FIELD_CODEPAGE", "FIELD_CHARACTERSET",
+      "FIELD_DATABASEALIAS", "FIELD_DEFAULTVALUE", "IGNORE_KANA_TYPE", "IGNORE_NONSPACE", "IGNORE_SYMBOLS",
+      "IGNORE_WIDTH", "USE_STRING_SORT", "LOCALE_DEFINED_AT"};
+  std::vector<std::string> reversed(cols.rbegin(), cols.rend());
+  auto fields = OpenSys(Proxy, "#FIELDS");
+  ASSERT_EQ(fields->FieldCount(), static_cast<std::int32_t>(cols.size()));
+  const auto forward = AllRows(*fields, cols);
+  auto backward = AllRows(*fields, reversed);
+  for (auto& r : backward) std::reverse(r.begin(), r.end());
+  EXPECT_EQ(backward, forward);
+  // Only some columns, every other row: what a row shows does not depend on what was read before.
+  {
+    std::size_t i = 0;
+    for (bool ok = fields->First(); ok; ok = fields->Next(), ++i) {
+      if (i % 2) continue;
+      EXPECT_EQ(VarToStr(fields->FieldByName("FIELD_COLLATION")->GetValue()), forward[i][14]) << i;
+      EXPECT_EQ(VarToStr(fields->FieldByName("FIELD_NAME")->GetValue()), forward[i][3]) << i;
+    }
+  }
+  // A table walked again is served from its copy: the same rows.
+  std::vector<std::vector<std::string>> walked;
+  for (int pass = 0; pass < 2; ++pass) {
+    walked.clear();
+    fields->Iterate([&](TnxSqlTableProxy* x, void*) {
+      std::vector<std::string> r;
+      for (const std::string& c : cols) r.push_back(x->FieldByName(c)->IsNull() ? "<null>" : VarToStr(x->FieldByName(c)->GetValue()));
+      walked.push_back(r);
+      return true;
+    }, nullptr, false, true);
+    EXPECT_EQ(walked, forward) << pass;
+  }
+
+  // The expected rows, table by table from the dictionaries.
+  TStringList names;
+  ASSERT_EQ(Db->TableGetList(names), 0u);
+  std::vector<std::vector<std::string>> expected;
+  std::set<std::string> tablesWithRows;
+  for (int i = 0; i < names.Count(); ++i) {
+    TnxDataDictionary d;
+    ASSERT_EQ(Db->TableGetDictionary(names.Strings(i), "", &d), 0u);
+    for (int f = 0; f < d.FieldsDescriptor()->FieldCount(); ++f) {
+      TnxFieldDescriptor* fd = d.FieldsDescriptor()->FieldDescriptor(f);
+      TnxLocaleDescriptor* loc = fd->UsedLocaleDescriptor();
+      expected.push_back({std::to_string(i), names.Strings(i), std::to_string(f), fd->Name(),
+                          nxSqlTypeNameOf(fd->FieldType(), fd->DecPl()), std::to_string(fd->Length()),
+                          std::to_string(fd->Units()), std::to_string(fd->DecPl()), std::to_string(fd->Offset()),
+                          fd->Required() ? "True" : "False", fd->Desc(), fd->DefaultValue() ? "True" : "False",
+                          loc ? nxLocaleToName(static_cast<std::int32_t>(loc->Locale())) : "<Default>",
+                          loc ? (loc->IgnoreNonSpace() ? "True" : "False") : "<null>",
+                          fd->LocaleDescriptor() ? "COLUMN" : "TABLE"});
+    }
+  }
+  ASSERT_EQ(forward.size(), expected.size());
+  for (std::size_t i = 0; i < forward.size(); ++i) {
+    const auto& r = forward[i];
+    EXPECT_EQ((std::vector<std::string>{r[0], r[1], r[2], r[3], r[4], r[6], r[7], r[8], r[9], r[10], r[11], r[12],
+                                        r[14], r[20], r[24]}),
+              expected[i])
+        << i;
+  }
+  std::map<std::string, std::string> defaults, types;
+  for (const auto& r : forward) {
+    if (r[1] == "Druhy") {
+      defaults[r[3]] = r[18];
+      types[r[3]] = r[5];
+    }
+  }
+  EXPECT_EQ(defaults["Hotovo"], "TRUE");
+  EXPECT_EQ(defaults["Pocet"], "7");
+  EXPECT_EQ(defaults["Nazev"], "'it''s'");
+  EXPECT_EQ(defaults["Zasazeno"], "CURRENT_DATE");
+  EXPECT_EQ(defaults["Klic"], "NEWGUID");
+  EXPECT_EQ(defaults["Id"], "<null>");
+  EXPECT_EQ(types["Foto"], "nxtBLOBGraphic");
+  EXPECT_EQ(types["Poznamka"], "nxtWideString");
+  // Every text fits its column.
+  for (const auto& r : forward) {
+    for (std::size_t c = 0; c < cols.size(); ++c) {
+      TnxSqlFieldProxy* f = fields->FieldByName(cols[c]);
+      if (f->GetType() == nxtWideString && r[c] != "<null>") {
+        EXPECT_LE(static_cast<std::int32_t>(Utf8ToUtf16(r[c]).size()), f->GetSize()) << cols[c] << ": " << r[c];
+      }
+    }
+  }
+  EXPECT_TRUE(std::any_of(forward.begin(), forward.end(), [&](const auto& r) { return r[1] == longName; }));
+
+  // A table made afterwards in the same session is in the next list.
+  MakeTrees(false, "Krovi");
+  auto again = OpenSys(Proxy, "#FIELDS");
+  const auto rows = AllRows(*again, {"TABLE_NAME", "FIELD_NAME"});
+  EXPECT_EQ(rows.size(), forward.size() + 3);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), std::vector<std::string>{"Krovi", "Note"}), 1);
+}
+
 TEST_F(SqlSystemTables, CollationsCodePagesAndBothIndexTableNames) {
   struct TCase {
     const char* Table;
