@@ -62,6 +62,7 @@ TEST_F(CompiledRebinding, ARunAgainGivesTheRowsOfAFreshCompileAndKeepsTheText) {
       "SELECT DISTINCT Name FROM Trees WHERE Kind <= ? ORDER BY 1",
       "SELECT Id, (SELECT Title FROM Kinds k WHERE k.Kind = t.Kind) FROM Trees t WHERE t.Kind = ? ORDER BY Id",
       "SELECT TOP 2 Id, COALESCE(Name, 'x') FROM Trees WHERE Kind <> ? ORDER BY Id DESC",
+      "SELECT Id, CASE WHEN Name = 'dub' THEN 1 WHEN Kind > 15 THEN 2.5 ELSE Kind END FROM Trees WHERE Kind <> ?",
       "SELECT * FROM Trees WHERE Kind = ?",
       "SELECT t.*, Id FROM Trees t WHERE Kind = ?",
   };
