@@ -36,8 +36,8 @@ void TnxSqlFac::SetOperand(TnxSqlNode* aOperand) {
   if (aOperand && !AcceptsOperand(aOperand)) nxSqlRaiseInvalidCast(aOperand);
   ClearOperand();
   FOperand = aOperand;
-  FOperandLiteral = dynamic_cast<TnxSqlLiteral*>(aOperand);
-  FOperandExpr = dynamic_cast<TnxSqlExpressionNode*>(aOperand);
+  FOperandLiteral = nxSqlNodeAs<TnxSqlLiteral>(aOperand);
+  FOperandExpr = nxSqlNodeAs<TnxSqlExpressionNode>(aOperand);
   if (FOperand) FOperand->SetParent(this);
   TypeKnown = false;
 }
@@ -79,8 +79,8 @@ std::int32_t TnxSqlFac::GetSize(TnxSqlContext* Context) { return FOperand ? FOpe
 std::int32_t TnxSqlFac::GetDecimals(TnxSqlContext* Context) { return FOperand ? FOperand->GetDecimals(Context) : 0; }
 
 TnxLocaleDescriptor* TnxSqlFac::GetLocaleDesc(TnxSqlContext* Context) {
-  if (auto* l = dynamic_cast<TnxSqlLiteral*>(FOperand)) return l->GetLocaleDesc(Context);
-  if (auto* e = dynamic_cast<TnxSqlExpressionNode*>(FOperand)) return e->GetLocaleDesc(Context);
+  if (FOperandLiteral) return FOperandLiteral->GetLocaleDesc(Context);
+  if (FOperandExpr) return FOperandExpr->GetLocaleDesc(Context);
   return nullptr;
 }
 
@@ -98,13 +98,11 @@ TVariant TnxSqlFac::GetValue(TnxSqlContext* Context) {
 void TnxSqlFac::CheckIfStatic(TnxSqlContext*) { senHasStaticValue = hsvNo; }
 
 bool TnxSqlFac::IsAggregate(bool Strict) {
-  auto* e = dynamic_cast<TnxSqlExpressionNode*>(FOperand);
-  return e && e->IsAggregate(Strict);
+  return FOperandExpr && FOperandExpr->IsAggregate(Strict);
 }
 
 bool TnxSqlFac::IsDeterministic(TnxSqlContext* Context, bool aWithinRow) {
-  auto* e = dynamic_cast<TnxSqlExpressionNode*>(FOperand);
-  return e && e->IsDeterministic(Context, aWithinRow);
+  return FOperandExpr && FOperandExpr->IsDeterministic(Context, aWithinRow);
 }
 
 bool TnxSqlFac::RefersTo(const std::string& aTableName) {
@@ -147,7 +145,7 @@ std::string TnxSqlFac::GetTitle(bool Qualified) {
 }
 
 void TnxSqlFac::Unbind() {
-  if (auto* e = dynamic_cast<TnxSqlExpressionNode*>(FOperand)) e->Unbind();
+  if (FOperandExpr) FOperandExpr->Unbind();
   TypeKnown = false;
   ForgetNumberPath();
 }
@@ -203,7 +201,7 @@ void TnxSqlFac::LoadFromStream(TnxSqlPSMReader& Stream) {
 }
 
 // Column.
-bool TnxSqlFacColumn::AcceptsOperand(TnxSqlNode* aOperand) { return dynamic_cast<TnxSqlFieldRef*>(aOperand); }
+bool TnxSqlFacColumn::AcceptsOperand(TnxSqlNode* aOperand) { return nxSqlNodeAs<TnxSqlFieldRef>(aOperand); }
 
 bool TnxSqlFacColumn::IsColumn(std::string& aTableName, std::string& aColumnName) {
   TnxSqlFieldRef* f = FieldRef();
@@ -312,11 +310,13 @@ bool TnxSqlFacLit::CheckNumberPath(TnxSqlContext* Context) {
   return !FUnaryMinus || nxSqlNumberNegate(FNumber);
 }
 
-bool TnxSqlFacLit::AcceptsOperand(TnxSqlNode* aOperand) { return dynamic_cast<TnxSqlLiteral*>(aOperand); }
+bool TnxSqlFacLit::AcceptsOperand(TnxSqlNode* aOperand) { return nxSqlNodeAs<TnxSqlLiteral>(aOperand); }
 void TnxSqlFacLit::CheckIfStatic(TnxSqlContext*) {
   senHasStaticValue = dynamic_cast<TnxSqlIntervalLiteral*>(FOperand) ? hsvNo : hsvYes;
 }
-bool TnxSqlFacLit::IsNullLiteral() { return dynamic_cast<TnxSqlNullLiteral*>(FOperand) != nullptr; }
+bool TnxSqlFacLit::IsNullLiteral() {
+  return nxSqlNodeAs<TnxSqlNullLiteral>(FOperandLiteral) != nullptr;
+}
 TDateTime TnxSqlFacLit::AddIntervalTo(TnxSqlContext* Context, TDateTime Target) {
   return Literal()->AddIntervalTo(Context, Target);
 }

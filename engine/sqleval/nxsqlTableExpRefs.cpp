@@ -15,7 +15,7 @@ namespace korvi {
 
 TnxSqlDatabaseProxy* nxSqlDatabaseOf(TnxSqlNode* aNode) {
   for (TnxSqlNode* n = aNode; n; n = n->Parent())
-    if (auto* r = dynamic_cast<TnxSqlRootNode*>(n))
+    if (auto* r = nxSqlNodeAs<TnxSqlRootNode>(n))
       if (TnxSqlDatabaseProxy* db = r->Database() ? r->Database() : r->BindingDatabase()) return db;
   throw EnxInternalSQLException("No database to open the tables of the query in");
 }

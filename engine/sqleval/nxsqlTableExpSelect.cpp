@@ -146,7 +146,7 @@ void TnxSqlSELECT::Bind(bool, TnxSqlContext* Context) {
   // The aggregates of this query (those of the select list decide whether it is aggregated).
   FAggregates.clear();
   auto collect = [this](TnxSqlNode* aNode, void*) {
-    if (auto* a = dynamic_cast<TnxSqlAggregate*>(aNode))
+    if (auto* a = nxSqlNodeAs<TnxSqlAggregate>(aNode))
       if (std::find(FAggregates.begin(), FAggregates.end(), a) == FAggregates.end()) FAggregates.push_back(a);
   };
   FSelectionList->Traverse(collect, nullptr, false);
@@ -177,6 +177,14 @@ void TnxSqlSELECT::ExpandWildcards() {
   // bound list is made from it: at the first binding the written list itself is kept (it is never
   // evaluated again), which spares a copy of it per statement.
   const bool took = !fOrigSelectionList;
+  if (took) {
+    // A list without a star binds as it is written: the bound list would be a copy of it, made
+    // and freed again for every statement. Binding leaves nothing in it that Unbind does not clear.
+    std::string table;
+    bool star = false;
+    for (std::int32_t i = 0; !star && i < FSelectionList->Count(); ++i) star = FSelectionList->Selection(i)->IsWildcard(table);
+    if (!star) return;
+  }
   if (took) {
     fOrigSelectionList = FSelectionList;
     FSelectionList = nullptr;

@@ -106,7 +106,7 @@ void TnxSqlTableExp::Bind(bool, TnxSqlContext* Context) {
   if (FBound) return;
   // A table function's columns are known only by running it: a statement that reads one is bound
   // when it runs, not when it is prepared (the function may not exist yet, or change data).
-  if (Context && Context->Preparing && dynamic_cast<TnxSqlStatementBlock*>(Parent()) && nxSqlReadsTableFunction(this))
+  if (Context && Context->Preparing && nxSqlNodeAs<TnxSqlStatementBlock>(Parent()) && nxSqlReadsTableFunction(this))
     return;
   if (!FOperand) throw EnxInternalSQLException("A query expression needs an operand");
   if (!FDatabase) FDatabase = nxSqlDatabaseOf(this);
@@ -114,7 +114,7 @@ void TnxSqlTableExp::Bind(bool, TnxSqlContext* Context) {
   for (TTerm& t : FTerms) BindOperand(t.Operand, Context);
   // A lone SELECT or nested expression answers with its own table; a combination, an ORDER BY of
   // its own or a join makes a table here with the first operand's column names.
-  if (!FTerms.empty() || FOrderList || dynamic_cast<TnxSqlJoinTableExp*>(FOperand)) {
+  if (!FTerms.empty() || FOrderList || nxSqlNodeAs<TnxSqlJoinTableExp>(FOperand)) {
     TnxSqlTableProxy* first = SourceOf(FOperand)->GetResultTable(Context, false);
     std::unique_ptr<TnxSqlFieldDefList> defs = first->ExtractFieldDef();
     for (TTerm& t : FTerms) {

@@ -5,6 +5,7 @@
 // lists of statements that produce columns; with the small routines all node classes use.
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -416,5 +417,15 @@ bool nxSqlNeedsQuoting(const std::string& S);
 std::string nxSqlQuotedName(const std::string& S);
 void nxSqlCheckGlobalTempTableName(const std::string& aName);
 void nxSqlCheckLocalTempTableName(const std::string& aName);
+
+// The node as a T, or nullptr: asked of the class record, which answers in a few steps up the
+// chain where a failing dynamic_cast searches the whole hierarchy. T must declare its own class
+// record (KORVI_NX_CLASS) and be reached from the node without a virtual base.
+template <class T>
+T* nxSqlNodeAs(TnxSqlNode* aNode) {
+  T* r = aNode && aNode->ClassType().InheritsFrom(T::StaticClass()) ? static_cast<T*>(aNode) : nullptr;
+  assert(r == dynamic_cast<T*>(aNode));
+  return r;
+}
 
 }  // namespace korvi
