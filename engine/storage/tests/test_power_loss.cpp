@@ -357,6 +357,22 @@ class TReplay {
     return out;
   }
 
+  // The files after a power cut now that keeps every write, size change and folder change not
+  // yet synced whole (aKeep), or loses every one of them: the two ends of what a cut may leave.
+  std::map<std::string, std::vector<std::uint8_t>> CutWhole(bool aKeep) const {
+    std::map<std::string, std::uint32_t> dir = FDir;
+    if (aKeep)
+      for (std::size_t i : FPendingDir) ApplyFolder(dir, FOps[i]);
+    std::map<std::string, std::vector<std::uint8_t>> out;
+    for (const auto& [name, file] : dir) {
+      std::vector<std::uint8_t> bytes = Durable(file);
+      if (auto it = FPending.find(file); aKeep && it != FPending.end())
+        for (std::size_t i : it->second) Apply(bytes, FOps[i], nullptr);
+      out[name] = std::move(bytes);
+    }
+    return out;
+  }
+
   std::uint64_t Committed = 0;
 
  private:
@@ -1013,7 +1029,63 @@ void RunPowerLossSeries(const char* aName, TWorkload& aWork, int aCuts, std::uin
   EXPECT_GT(next, 0) << "no cut found the commit under way durable";
 }
 
+// Runs the workload once under the reporting file classes, then cuts the power right where each
+// commit was reported durable, twice: once losing everything not yet synced and once keeping all
+// of it. Either way the folder must hold the state after that commit (or after a later one whose
+// group reached the disk with it, whole): a commit that
+// returned owes nothing to a sync still to come (a journal's end left to a later sync, a table
+// file synced late), and a random cut meets that window only by chance.
+void RunReturnedCommitCuts(const char* aName, TWorkload& aWork) {
+  nxSetThreadTimeout(0, true);
+  TWorkFolder dir;
+  aWork.Setup(dir.Path);
+  TPowerLossDisk disk(dir.Path);
+  {
+    TReportingScope scope(disk);
+    aWork.Run(dir.Path, disk);
+  }
+  TReplay replay(disk);
+  std::vector<std::string> failures;
+  int cuts = 0;
+  for (std::size_t n = 0; n < disk.Ops.size(); ++n) {
+    replay.Advance(n);
+    if (disk.Ops[n].Kind != TDiskOp::okCommitted) continue;
+    for (bool keep : {false, true}) {
+      ++cuts;
+      WriteFolder(dir.Path, replay.CutWhole(keep));
+      int which = -1;
+      std::string problem;
+      try {
+        { TTestDatabase recover(dir.Path); }
+        problem = aWork.Judge(dir.Path, replay.Committed, which);
+      } catch (const std::exception& e) {
+        problem = std::string("recovery or opening failed: ") + e.what();
+      }
+      if (!problem.empty())
+        failures.push_back("cut where commit " + std::to_string(replay.Committed) + " returned (log entry " +
+                           std::to_string(n) + "), unsynced changes " + (keep ? "kept" : "lost") + ": " + problem);
+    }
+  }
+  std::printf("[returned commits %s] cuts %d, failures %zu, log entries %zu\n", aName, cuts, failures.size(),
+              disk.Ops.size());
+  for (std::size_t i = 0; i < failures.size() && i < 10; ++i) ADD_FAILURE() << failures[i];
+  EXPECT_EQ(failures.size(), 0u);
+  EXPECT_EQ(cuts, 2 * static_cast<int>(aWork.Commits())) << "every commit is reported once";
+}
+
 }  // namespace
+
+TEST(PowerLoss, ReturnedCommitsSurviveACutRightAfterThem) {
+  TStreamWorkload streams(30);
+  RunReturnedCommitCuts("streams", streams);
+  TBlobWorkload blobs("nx1xDefault", 20, 606);
+  RunReturnedCommitCuts("segmented BLOBs", blobs);
+}
+
+TEST(PowerLoss, ReturnedGroupCommitsSurviveACutRightAfterThem) {
+  TGroupWorkload w(3, 8);
+  RunReturnedCommitCuts("group commits", w);
+}
 
 TEST(PowerLoss, CommitsOfStreamsSurviveEveryCut) {
   TStreamWorkload w(45);
