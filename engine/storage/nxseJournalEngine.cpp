@@ -89,7 +89,85 @@ bool StillNamed(const TIdleJournal& aJournal) {
   return nxFileIdentityOf(aJournal.Name, device, inode) == 0 && device == aJournal.Device && inode == aJournal.Inode;
 }
 
+void CloseAndDelete(TIdleJournal& aJournal, bool aDelete);
+
+}  // namespace
+
+// ---- Journals of gathered images whose end is pending ----
+// Such a journal stays complete on disk after its group returned. Its file is idle (or taken by
+// the next journal of its folder, which writes over it); File points to the file's object until
+// the end is on disk or a complete journal replaced it.
+struct TnxPendingJournalEnd {
+  TnxBaseFile* File = nullptr;
+  std::vector<std::string> Tables;
+  bool Done = false;
+};
+
+std::atomic<int> gnxPendingJournalEnds{0};
+
+namespace {
+std::atomic<bool> gGroupJournalsEndLater{false};
+}  // namespace
+
+void nxSetGroupJournalsEndLater(bool aValue) { gGroupJournalsEndLater.store(aValue); }
+bool nxGroupJournalsEndLater() { return gGroupJournalsEndLater.load(); }
+
+namespace {
+
+std::mutex& PendingLock() {
+  static std::mutex m;
+  return m;
+}
+std::vector<std::shared_ptr<TnxPendingJournalEnd>>& Pending() {
+  static std::vector<std::shared_ptr<TnxPendingJournalEnd>> p;
+  return p;
+}
+
+// Under PendingLock: the end on disk (flag, size and hash zeroed, synced), or raises and stays
+// pending.
+void EndPendingLocked(TnxPendingJournalEnd& aEnd) {
+  if (aEnd.Done) return;
+  std::uint8_t h[nxJournalCheckedHeaderSize] = {};
+  std::memcpy(h, "NXJH", 4);
+  nxPutCardinal(h + 8, 1 | nxJournalChecked);
+  aEnd.File->WriteFileExactAt(0, nxJournalCheckedHeaderSize, h);
+  aEnd.File->FlushFile(true);
+  aEnd.Done = true;
+}
+
+// Under PendingLock: drops the records that are done.
+void PrunePendingLocked() {
+  auto& list = Pending();
+  const auto gone = std::erase_if(list, [](const std::shared_ptr<TnxPendingJournalEnd>& e) { return e->Done; });
+  if (gone > 0) gnxPendingJournalEnds.fetch_sub(static_cast<int>(gone), std::memory_order_release);
+}
+
+std::shared_ptr<TnxPendingJournalEnd> PendingOf(const TnxBaseFile* aFile) {
+  if (!aFile || gnxPendingJournalEnds.load(std::memory_order_acquire) == 0) return nullptr;
+  std::lock_guard<std::mutex> g(PendingLock());
+  for (const auto& e : Pending())
+    if (e->File == aFile && !e->Done) return e;
+  return nullptr;
+}
+
+// Before a journal's file object goes (closed, deleted, or given up): a pending end reaches the
+// disk first, since a journal that came back complete would write over later commits.
+void EndPendingOf(const TnxBaseFile* aFile) {
+  if (!aFile || gnxPendingJournalEnds.load(std::memory_order_acquire) == 0) return;
+  std::lock_guard<std::mutex> g(PendingLock());
+  for (const auto& e : Pending())
+    if (e->File == aFile) EndPendingLocked(*e);
+  PrunePendingLocked();
+}
+
 void CloseAndDelete(TIdleJournal& aJournal, bool aDelete) {
+  try {
+    EndPendingOf(aJournal.File.get());
+  } catch (...) {
+    // Its end could not be forced: the file stays for recovery, which applies it again.
+    aJournal.File.release();
+    return;
+  }
   try {
     if (aJournal.File && aJournal.File->FileIsOpen()) aJournal.File->CloseFile();
   } catch (...) {
@@ -149,6 +227,14 @@ void nxReleaseIdleJournals(const TnxBufferManager* aOwner) {
     }
   }
   for (TIdleJournal& j : gone) CloseAndDelete(j, StillNamed(j));
+}
+
+void nxEndPendingJournals(const std::string* aTable) {
+  if (gnxPendingJournalEnds.load(std::memory_order_acquire) == 0) return;
+  std::lock_guard<std::mutex> g(PendingLock());
+  for (const auto& e : Pending())
+    if (!aTable || std::find(e->Tables.begin(), e->Tables.end(), *aTable) != e->Tables.end()) EndPendingLocked(*e);
+  PrunePendingLocked();
 }
 
 const TnxJournalRecoveryReport& nxLastJournalRecovery() { return tlReport; }
@@ -240,9 +326,20 @@ void nxRegisterStandardJournalEngines() {
 
 // ---- Writing a journal ----------------------------------------------------------------------------------
 
-Tnx1xJournalEngine::Tnx1xJournalEngine(const std::string& aFileName) : TnxBaseJournalEngine(aFileName) {}
+Tnx1xJournalEngine::Tnx1xJournalEngine(const std::string& aFileName)
+    : TnxBaseJournalEngine(aFileName), jeTakesGathered(nxGroupJournalsEndLater()) {}
 
 Tnx1xJournalEngine::~Tnx1xJournalEngine() {
+  // A file taken while the journal it held was still complete on disk, given up before this
+  // journal replaced it: that journal ends first.
+  if (jeReplacing) {
+    try {
+      EndPendingOf(jeJournalFile.get());
+    } catch (...) {
+      jeJournalFile.release();  // stays on disk for recovery
+      return;
+    }
+  }
   // A journal that became complete but whose commit went no further (nothing of it reached a
   // table file) is ended before it goes: a deletion lost to a power cut must not bring back
   // images that later commits have overwritten.
@@ -273,12 +370,17 @@ void Tnx1xJournalEngine::PrepareJournal() {
   if (!bjeGatheredAhead) jePendingSize = 0;
   jeCompleteOnDisk = false;
   jeHash = TnxJournalHash();
+  jeGatheredImages = false;
+  jeTables.clear();
+  jeReplacing.reset();
   std::string key = PoolKey(bjeFileName, JournalType());
   TIdleJournal idle;
   if (TakeIdle(key, idle)) {
-    // Its flag is zero on disk: the records are written over the old ones.
+    // Its flag is zero on disk, or it holds a group's gathered images whose end is pending: the
+    // records are written over the old ones, and this journal's sync replaces that one.
     bjeFileName = idle.Name;
     jeJournalFile = std::move(idle.File);
+    jeReplacing = PendingOf(jeJournalFile.get());
     if (jePending.empty()) jePending = std::move(idle.Buffer);
     jeDevice = idle.Device;
     jeInode = idle.Inode;
@@ -318,7 +420,7 @@ void Tnx1xJournalEngine::WriteJournalHeader(bool aComplete) {
   std::uint8_t h[nxJournalCheckedHeaderSize];
   std::memcpy(h, "NXJH", 4);
   nxPutCardinal(h + 4, aComplete ? nxJournalComplete : 0);
-  nxPutCardinal(h + 8, JournalType() | nxJournalChecked);
+  nxPutCardinal(h + 8, (jeGatheredImages ? 1 : JournalType()) | nxJournalChecked);
   // An ended journal keeps no hash: a flag torn back to complete matches nothing.
   nxPutInt64(h + 12, aComplete ? static_cast<std::int64_t>(jeHash.Bytes()) : 0);
   nxPutInt64(h + 20, aComplete ? static_cast<std::int64_t>(jeHash.Digest()) : 0);
@@ -330,6 +432,35 @@ void Tnx1xJournalEngine::AddBlock(TnxBaseTransaction* aTrans, TnxReadOnlyBlock* 
   std::uint32_t type = JournalType();
   if (type == 0 || type == 2) WriteBlockRecord(aBlock, aTrans, size, true);
   if (type == 0 || type == 1) WriteBlockRecord(aBlock, aTrans, size, false);
+}
+
+void Tnx1xJournalEngine::AddGathered(TnxBaseFile* aTable, const TnxGatheredWrites& aWrites) {
+  // After images only: a journal that holds before images as well would be applied one way.
+  if (!jeGatheredImages && (jePendingSize > 0 || jePosition > std::int64_t(nxJournalCheckedHeaderSize)))
+    throw Enx1xJournalEngineException(DBIERR_WRITEERR,
+                                      std::string("INTERNAL: The journal %s holds before images already"),
+                                      TVarRecs{QuotedJournalEngine(bjeFileName)});
+  jeGatheredImages = true;
+  if (aWrites.Runs.empty()) return;
+  const std::string name = aTable->FileName();
+  if (name.size() > 255)
+    throw Enx1xJournalEngineException(DBIERR_WRITEERR,
+                                      std::string("The name of table file %s is too long for the journal"),
+                                      TVarRecs{QuotedJournalEngine(name)});
+  if (std::find(jeTables.begin(), jeTables.end(), name) == jeTables.end()) jeTables.push_back(name);
+  const std::uint32_t size = nxBlockSizeAllBytes(aTable->BlockSize());
+  for (const TnxGatheredWrites::TRun& r : aWrites.Runs)
+    for (std::uint32_t k = 0; k < r.Count; ++k) {
+      std::uint8_t* rec = PendingSpace(nxJournalRecordSize + size);
+      std::memset(rec, 0, nxJournalRecordSize);
+      std::memcpy(rec, "NXJR", 4);
+      nxPutCardinal(rec + 4, r.Start + k);
+      rec[8] = static_cast<std::uint8_t>(aTable->BlockSize());
+      rec[9] = nxJournalAfterImage;
+      rec[12] = static_cast<std::uint8_t>(name.size());
+      std::memcpy(rec + 13, name.data(), name.size());
+      std::memcpy(rec + nxJournalRecordSize, aWrites.Bytes.data() + r.Offset + std::size_t(k) * size, size);
+    }
 }
 
 void Tnx1xJournalEngine::WriteBlockRecord(TnxReadOnlyBlock* aBlock, TnxBaseTransaction* aTrans,
@@ -420,8 +551,21 @@ void Tnx1xJournalEngine::FinalizeJournal() {
   // file's folder entry after them. The flag may reach the disk before the records: its hash then
   // tells recovery that the commit was cut short while no table file had been touched yet.
   WritePending();
-  WriteJournalHeader(true);
-  jeJournalFile->FlushFile(true);
+  if (gnxPendingJournalEnds.load(std::memory_order_acquire) > 0) {
+    // Two complete journals of one file never stand side by side: a pending end in another
+    // file reaches the disk first; one in this file is replaced by this sync.
+    std::lock_guard<std::mutex> g(PendingLock());
+    for (const auto& e : Pending())
+      if (e != jeReplacing) EndPendingLocked(*e);
+    WriteJournalHeader(true);
+    jeJournalFile->FlushFile(true);
+    if (jeReplacing) jeReplacing->Done = true;
+    PrunePendingLocked();
+  } else {
+    WriteJournalHeader(true);
+    jeJournalFile->FlushFile(true);
+  }
+  jeReplacing.reset();
   jeCompleteOnDisk = true;
   if (jeNewFile) jeJournalFile->SyncFolder();
   jeNewFile = false;
@@ -430,12 +574,26 @@ void Tnx1xJournalEngine::FinalizeJournal() {
 void Tnx1xJournalEngine::DeleteJournal() {
   if (!jeCreated) return;
   if (jeJournalFile && jeJournalFile->FileIsOpen() && jeInode != 0) {
-    // The commit ends with the complete flag zeroed on disk; the file waits for the next commit.
-    WriteJournalHeader(false);
-    jeJournalFile->FlushFile(true);
+    const bool large = jeJournalFile->FileSize() > nxIdleJournalMaxBytes;
+    if (jeGatheredImages && !large) {
+      // A group's images, all on disk in its table files: applied again, the journal writes
+      // what they hold. Its end waits for the next change of those files (nxEndPendingJournals).
+      auto pending = std::make_shared<TnxPendingJournalEnd>();
+      pending->File = jeJournalFile.get();
+      pending->Tables = jeTables;
+      {
+        std::lock_guard<std::mutex> g(PendingLock());
+        Pending().push_back(std::move(pending));
+        gnxPendingJournalEnds.fetch_add(1, std::memory_order_release);
+      }
+    } else {
+      // The commit ends with the complete flag zeroed on disk; the file waits for the next commit.
+      WriteJournalHeader(false);
+      jeJournalFile->FlushFile(true);
+    }
     jeCompleteOnDisk = false;
     jeCreated = false;  // nothing left for the destructor
-    if (jeJournalFile->FileSize() > nxIdleJournalMaxBytes) {
+    if (large) {
       // A large journal does not keep its disk space while idle. Its flag is zero on disk, so
       // a deletion lost to a power cut leaves nothing to apply: the folder need not be forced.
       try {

@@ -3,8 +3,8 @@
 //
 // A journal ("<folder>/<number>.n$2") is written before any table file of a commit is touched and
 // ended once every table file was written and forced to disk: its complete flag is zeroed and
-// forced to disk, and the file stays open, idle, for the next commit of the folder, which writes
-// over it (at most four idle journals of up to 16 MiB per folder and type; the engine deletes them
+// forced to disk (for a group's journal of gathered after images, later: nxEndPendingJournals),
+// and the file stays open, idle, for the next commit of the folder, which writes over it (at most four idle journals of up to 16 MiB per folder and type; the engine deletes them
 // when its buffer manager ends). Its form (little-endian):
 //   file header, 28 bytes: "NXJH", complete flag (0 while written and once ended, 4294967295
 //     while complete), journal type (0 both images, 1 after images, 2 before images) plus 256
@@ -30,6 +30,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -74,6 +75,20 @@ private:
   std::uint64_t FTotal = 0;
 };
 
+// A journal of a group's gathered images stays complete on disk once its group's table files are
+// synced: recovery applying it again writes what the files already hold. Its end is forced to
+// disk before anything else changes one of those files (a write, a size change, a close), before
+// another journal becomes complete, or when its buffer manager ends, unless the next journal
+// written into the same file replaces it first. Called by the file layer before a table file
+// (aTable) changes; nil ends every pending one.
+void nxEndPendingJournals(const std::string* aTable = nullptr);
+// Journals of gathered images complete on disk whose end is still to be forced (a fast test).
+extern std::atomic<int> gnxPendingJournalEnds;
+// Whether group journals of the rollback class made from now on take the gathered images and end
+// later (off unless set: a commit then leaves no complete journal behind, as callers expect).
+void nxSetGroupJournalsEndLater(bool aValue);
+bool nxGroupJournalsEndLater();
+
 // Registers the three journal classes (done on first use of the setting).
 void nxRegisterStandardJournalEngines();
 // Closes and deletes the idle journals that aOwner's commits ended, every one for nil (a buffer
@@ -92,6 +107,8 @@ public:
 
   void PrepareJournal() override;
   bool CanGatherAhead() const override { return JournalType() == 2; }
+  bool TakesGatheredImages() const override { return jeTakesGathered && JournalType() == 2; }
+  void AddGathered(TnxBaseFile* aTable, const TnxGatheredWrites& aWrites) override;
   // Gathers the block's records in memory; WritePending and FinalizeJournal write them.
   void AddBlock(TnxBaseTransaction* aTrans, TnxReadOnlyBlock* aBlock) override;
   std::size_t PendingBytes() const override { return jePendingSize; }
@@ -121,6 +138,14 @@ protected:
   std::vector<std::uint8_t> jePending;  // the record buffer
   std::size_t jePendingSize = 0;        // bytes of records gathered, not written yet
   TnxJournalHash jeHash;                // of the records written so far
+  // A journal of a group's gathered images only (after images: written as type 1), and the
+  // table files they belong to.
+  bool jeGatheredImages = false;
+  bool jeTakesGathered;  // nxGroupJournalsEndLater when the engine was made
+  std::vector<std::string> jeTables;
+  // The file was taken idle while a journal of gathered images it held was still complete on
+  // disk: this journal's complete flag replaces that one in its sync.
+  std::shared_ptr<struct TnxPendingJournalEnd> jeReplacing;
 
 private:
   // aBytes more of the buffer, not cleared.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "engine/storage/nxsrBufferManager.h"
+#include "engine/storage/nxseJournalEngine.h"
 
 namespace korvi {
 
@@ -832,8 +833,9 @@ void TnxBufferManager::JoinGroupCommit(TnxBaseTransaction* aTrans, TnxGroupCommi
     TnxBaseJournalEngine* j = made ? aTrans->btJournal.get() : group->Journal.get();
     // The before images, taken while the copies are not yet committed. A failure here leaves the
     // transaction as it was; records it added to an open group's journal restore blocks to what
-    // the disk holds before the group, which is harmless.
-    for (TnxReadOnlyBlock* b = aTrans->btTransBlockListHead; b; b = b->robTransNext) {
+    // the disk holds before the group, which is harmless. A journal of the gathered images takes
+    // them at the flush instead.
+    for (TnxReadOnlyBlock* b = aTrans->btTransBlockListHead; b && !j->TakesGatheredImages(); b = b->robTransNext) {
       if (b->robFile->IsTemporary()) continue;
       std::pair<const TnxBaseFile*, TnxBlockNumber> key(b->robFile, b->robBlockNum);
       if (group->Journaled.count(key)) continue;
@@ -943,8 +945,11 @@ void TnxBufferManager::FlushCommitGroup(TnxCommitGroupQueue& aQueue) {
   if (!group->Error) {
     try {
       // The journal is complete and on disk before any block of the group is written, and the
-      // tables are on disk before it goes, as for one commit.
+      // tables are on disk before it goes, as for one commit. A journal of the gathered images
+      // stays complete on disk when it goes: its end waits for the next change of the files.
       j->PrepareJournal();
+      if (j->TakesGatheredImages())
+        for (std::size_t i = 0; i < group->Files.size(); ++i) j->AddGathered(group->Files[i], writes[i]);
       j->FinalizeJournal();
       j->bjeWritten = true;
       journaled = true;
@@ -1056,6 +1061,14 @@ void TnxFlushList::Prepare(TnxBaseTransaction* aTrans, bool aIsWTCommit) {
 void TnxFlushList::Flush(bool aForceFailSafe) {
   bool failSafe = aForceFailSafe || flJournal != nullptr;
   try {
+    // A group's journal still complete on disk ends before these files change (a journal of this
+    // commit ended it already when it became complete).
+    if (gnxPendingJournalEnds.load(std::memory_order_acquire) > 0)
+      for (TnxBaseFile* f : flList)
+        if (!f->IsTemporary()) {
+          const std::string name = f->FileName();
+          nxEndPendingJournals(&name);
+        }
     for (TnxBaseFile* f : flList) f->FlushFile(failSafe);
     if (flJournal) {
       flJournal->bjeOwner = flBufMgr;

@@ -2,6 +2,7 @@
 #include "engine/storage/nxsrBufferManager.h"
 #include "engine/storage/nxsrBlockAccess.h"
 #include "engine/storage/nxsrCacheBlocks.h"
+#include "engine/storage/nxseJournalEngine.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -22,6 +23,19 @@
 #include "engine/base/nxllUtils.h"
 
 namespace korvi {
+
+namespace {
+// A table file is about to change outside a group's own flush: a journal of gathered images that
+// names it and is still complete on disk ends first (applied again after a power cut, it would
+// write over the change).
+void EndJournalsNaming(const TnxBaseFile& aFile) {
+  if (gnxPendingJournalEnds.load(std::memory_order_acquire) == 0 || aFile.IsTemporary() || !aFile.BufferManager())
+    return;
+  const std::string name = aFile.FileName();
+  nxEndPendingJournals(&name);
+}
+}  // namespace
+
 
 namespace {
 
@@ -245,6 +259,8 @@ void TnxBaseWin32File::CloseFile() {
     return;
   }
   CheckOpen();
+  // Once closed, the file may be replaced or rewritten by anyone.
+  EndJournalsNaming(*this);
   if (!dfiTemporaryOpen) {
     if (::close(dfiHandle) != 0) {
       int e = errno;
@@ -330,6 +346,11 @@ std::int64_t TnxOverlappedWin32File::PositionFileEOF() {
 
 void TnxBaseWin32File::SetEndOfFile(std::int64_t aSize) {
   CheckOpen();
+  // A file that grows keeps every block a journal could write again; one that shrinks does not.
+  if (gnxPendingJournalEnds.load(std::memory_order_acquire) > 0) {
+    std::int64_t now = 0;
+    if (nxFileSizeOf(dfiHandle, now) != 0 || aSize < now) EndJournalsNaming(*this);
+  }
   if (::ftruncate(dfiHandle, aSize) != 0) {
     int e = errno;
     RaiseFileError(DBIERR_WRITEERR, "INTERNAL: Error when setting end-of-file [%s, error %d, %s]",
@@ -643,6 +664,7 @@ void TnxBaseWin32File::FlushFile(bool aFailSafe) {
   const std::uint32_t size = BlockSizeBytes();
   bool wrote = false;
   if (!q.empty()) {
+    EndJournalsNaming(*this);
     // Neighbouring blocks of the queue (its order is the write order) go to the file in one
     // write of up to 256 KiB: the order of the writes stays that of the queue. Several such runs
     // are gathered into the buffer before any is coded, so that blocks of different runs (an

@@ -20,6 +20,7 @@ namespace korvi {
 
 class TnxBufferManager;
 class TnxBaseFile;
+struct TnxGatheredWrites;
 class TnxReadOnlyBlock;
 class TnxModifiedBlock;
 class TnxBlockSnapShot;
@@ -269,6 +270,12 @@ public:
   // record taken once, when the first of them commits it, and gathered before PrepareJournal:
   // true for a journal of before images only (the first image of a block is the one to restore).
   virtual bool CanGatherAhead() const { return false; }
+  // The journal takes a group's blocks as the table files will hold them, once the group's leader
+  // has gathered them (AddGathered, before FinalizeJournal): recovery then completes the group
+  // instead of taking it back, and the journal's end need not reach the disk before the members
+  // return (DeleteJournal leaves it to whatever next changes the table files).
+  virtual bool TakesGatheredImages() const { return false; }
+  virtual void AddGathered(TnxBaseFile* aTable, const TnxGatheredWrites& aWrites) {}
 
 protected:
   friend class TnxBufferManager;

@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <fstream>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -621,4 +624,129 @@ TEST(JournalClass, ThreadsRacingToTheFirstUseAllGetTheClass) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (int round = 0; round < 5; ++round)
     EXPECT_EXIT(RaceToTheFirstJournalClass(), ::testing::ExitedWithCode(0), "") << "round " << round;
+}
+
+namespace {
+
+// The folder's files as a crash of the process leaves them (what the page cache holds), taken
+// while the engine still runs, and put back in place of whatever the engine left when it ended.
+std::map<std::string, std::string> JournalTestTakeAsCrashed(const std::string& aFolder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(aFolder))
+    if (e.is_regular_file()) out[e.path().filename().string()] = ReadRawJournal(e.path().string());
+  return out;
+}
+void JournalTestPutBack(const std::string& aFolder, const std::map<std::string, std::string>& aFiles) {
+  for (const auto& e : std::filesystem::directory_iterator(aFolder))
+    if (e.is_regular_file()) std::filesystem::remove(e.path());
+  for (const auto& [name, bytes] : aFiles) WriteRaw(aFolder + "/" + name, bytes);
+}
+
+// Group journals that end later for a scope (and as they were after it).
+struct TJournalTestEndLater {
+  TJournalTestEndLater() : FOld(nxGroupJournalsEndLater()) { nxSetGroupJournalsEndLater(true); }
+  ~TJournalTestEndLater() { nxSetGroupJournalsEndLater(FOld); }
+  bool FOld;
+};
+
+void JournalTestGroupCommit(TTestDatabase& aDb, TTestTable& aTable, const std::string& aStream, const std::string& aText) {
+  auto tr = aDb.Begin(true);
+  aTable.WriteText(tr.get(), aStream, aText);
+  TnxGroupCommitTicket ticket;
+  ASSERT_TRUE(aDb.BufMgr.ReadyForGroupCommit(tr.get()));
+  aDb.BufMgr.JoinGroupCommit(tr.get(), ticket);
+  aDb.BufMgr.AwaitGroupCommit(ticket);
+  tr->FreeLevel();
+}
+
+}  // namespace
+
+// With group journals that end later, a group commit returns with its journal of after images
+// still complete on disk; whatever next changes its table file ends that journal first, or
+// recovery would write the group's images over the change. Each case changes the table after a
+// group commit and takes the folder as a crash leaves it: recovery must keep the change.
+TEST(Journal, AGroupsJournalEndsBeforeTheNextChangeOfItsTable) {
+  TJournalTestEndLater later;
+  struct TCase {
+    const char* Name;
+    std::function<void(TTestDatabase&, std::unique_ptr<TTestTable>&)> Change;
+    const char* Expected;
+  };
+  const std::vector<TCase> cases = {
+      {"a commit without a journal",
+       [](TTestDatabase& db, std::unique_ptr<TTestTable>& t) {
+         auto p = db.Begin(false);
+         t->WriteText(p.get(), "A", "plain");
+         p->Commit();
+       },
+       "plain"},
+      {"a commit with a journal of its own",
+       [](TTestDatabase& db, std::unique_ptr<TTestTable>& t) {
+         auto p = db.Begin(true);
+         t->WriteText(p.get(), "A", "journaled");
+         p->Commit();
+       },
+       "journaled"},
+      {"the table closed and written by another opening",
+       [](TTestDatabase& db, std::unique_ptr<TTestTable>& t) {
+         t->Close();
+         t = std::make_unique<TTestTable>(db, "p.nx1");
+         ASSERT_EQ(t->Open(), 0);
+         auto p = db.Begin(false);
+         t->WriteText(p.get(), "A", "reopened");
+         p->Commit();
+       },
+       "reopened"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempFolder dir;
+    std::map<std::string, std::string> crashed;
+    {
+      TTestDatabase db(dir.Path);
+      auto t = std::make_unique<TTestTable>(db, "p.nx1");
+      t->Create();
+      JournalTestGroupCommit(db, *t, "A", "group");
+      // The group's journal is what is at stake: it is still complete on disk.
+      EXPECT_EQ(CompleteJournals(dir.Path).size(), 1u);
+      c.Change(db, t);
+      crashed = JournalTestTakeAsCrashed(dir.Path);
+    }
+    JournalTestPutBack(dir.Path, crashed);
+    TTestDatabase rec(dir.Path);
+    TTestTable t(rec, "p.nx1");
+    ASSERT_EQ(t.Open(), 0);
+    EXPECT_EQ(t.ReadText(nullptr, "A"), c.Expected);
+    t.Close();
+    TStructureReport rep = CheckTableStructure(dir.Path + "/p.nx1");
+    EXPECT_TRUE(rep.Ok()) << rep.Text();
+  }
+}
+
+// A group's journal left complete on disk is applied again by recovery after a crash: it holds
+// what the table file holds already, so nothing changes.
+TEST(Journal, AGroupsJournalLeftCompleteIsAppliedAgainHarmlessly) {
+  TJournalTestEndLater later;
+  TTempFolder dir;
+  std::map<std::string, std::string> crashed;
+  {
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "p.nx1");
+    t.Create();
+    JournalTestGroupCommit(db, t, "A", std::string(9000, 'a'));
+    JournalTestGroupCommit(db, t, "B", "second");
+    ASSERT_EQ(CompleteJournals(dir.Path).size(), 1u);
+    crashed = JournalTestTakeAsCrashed(dir.Path);
+  }
+  JournalTestPutBack(dir.Path, crashed);
+  TTestDatabase rec(dir.Path);
+  EXPECT_EQ(nxLastJournalRecovery().Applied.size(), 1u);
+  EXPECT_TRUE(CompleteJournals(dir.Path).empty());
+  TTestTable t(rec, "p.nx1");
+  ASSERT_EQ(t.Open(), 0);
+  EXPECT_EQ(t.ReadText(nullptr, "A"), std::string(9000, 'a'));
+  EXPECT_EQ(t.ReadText(nullptr, "B"), "second");
+  t.Close();
+  TStructureReport rep = CheckTableStructure(dir.Path + "/p.nx1");
+  EXPECT_TRUE(rep.Ok()) << rep.Text();
 }

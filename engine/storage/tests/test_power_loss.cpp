@@ -357,6 +357,22 @@ class TReplay {
     return out;
   }
 
+  // The files after a power cut now that keeps every write, size change and folder change not
+  // yet synced whole (aKeep), or loses every one of them: the two ends of what a cut may leave.
+  std::map<std::string, std::vector<std::uint8_t>> CutWhole(bool aKeep) const {
+    std::map<std::string, std::uint32_t> dir = FDir;
+    if (aKeep)
+      for (std::size_t i : FPendingDir) ApplyFolder(dir, FOps[i]);
+    std::map<std::string, std::vector<std::uint8_t>> out;
+    for (const auto& [name, file] : dir) {
+      std::vector<std::uint8_t> bytes = Durable(file);
+      if (auto it = FPending.find(file); aKeep && it != FPending.end())
+        for (std::size_t i : it->second) Apply(bytes, FOps[i], nullptr);
+      out[name] = std::move(bytes);
+    }
+    return out;
+  }
+
   std::uint64_t Committed = 0;
 
  private:
@@ -850,14 +866,131 @@ class TWorkFolder {
   std::string Path;
 };
 
+// One session's commits into two tables that take every way to the disk in turn: group commits,
+// whose journal of gathered images stays complete on disk after they return, followed by a
+// commit with a journal of its own (in the file the group's journal left, or in another one while
+// the group's waits idle behind it), and by the table closed and opened again with the idle
+// journals released. Whatever follows a group commit must end (or replace) the journal it left.
+class TMixedWorkload : public TWorkload {
+ public:
+  explicit TMixedWorkload(std::uint64_t aRounds) : FRounds(aRounds) {}
+  std::uint64_t Commits() const override { return FRounds * 5; }
+  void Setup(const std::string& aFolder) override {
+    TTestDatabase db(aFolder);
+    TTestTable m(db, "m.nx1"), n(db, "n.nx1");
+    m.Create();
+    n.Create();
+  }
+  void Run(const std::string& aFolder, TPowerLossDisk& aDisk) override {
+    TTestDatabase db(aFolder);
+    std::map<std::string, std::unique_ptr<TTestTable>> tables;
+    for (const char* name : {"m.nx1", "n.nx1"}) {
+      tables[name] = std::make_unique<TTestTable>(db, name);
+      if (tables[name]->Open() != 0) throw std::runtime_error("the tables do not open");
+    }
+    FChanges.clear();
+    // Each commit's change: a stream of one table set to a text.
+    auto change = [&](TTestTransaction& aTrans, const std::string& aTable, const std::string& aStream) {
+      const std::string text = crash::Content(FChanges.size() + 1) + aStream;
+      tables[aTable]->WriteText(&aTrans, aStream, text);
+      return TChange{aTable, aStream, text};
+    };
+    auto committed = [&](const TChange& aChange) {
+      FChanges.push_back(aChange);
+      aDisk.Committed(FChanges.size());
+    };
+    auto group = [&](const std::string& aTable, const std::string& aStream) {
+      auto tr = db.Begin(true);
+      TChange c = change(*tr, aTable, aStream);
+      TnxGroupCommitTicket ticket;
+      if (!db.BufMgr.ReadyForGroupCommit(tr.get())) throw std::runtime_error("the commit cannot join a group");
+      db.BufMgr.JoinGroupCommit(tr.get(), ticket);
+      db.BufMgr.AwaitGroupCommit(ticket);
+      tr->FreeLevel();
+      committed(c);
+    };
+    for (std::uint64_t r = 0; r < FRounds; ++r) {
+      const std::string t = r % 2 ? "m.nx1" : "n.nx1", other = r % 2 ? "n.nx1" : "m.nx1";
+      // A group commit, then a commit with its own journal: it takes the file the group's
+      // journal left idle.
+      group(t, "G" + std::to_string(r % 3));
+      {
+        auto tr = db.Begin(true);
+        TChange c = change(*tr, t, "J");
+        tr->Commit();
+        committed(c);
+      }
+      // The other table's commit holds a journal file, written ahead, while a group commit of
+      // this table takes another; the file comes back idle in front of the group's, and this
+      // table's next commit journals into it while the group's journal is still complete.
+      {
+        auto x = db.Begin(true);
+        TChange cx = change(*x, other, "X");
+        db.BufMgr.JournalTransaction(x.get());
+        group(t, "H");
+        x->Commit();
+        committed(cx);
+        auto y = db.Begin(true);
+        TChange cy = change(*y, t, "Y");
+        y->Commit();
+        committed(cy);
+      }
+      // The table closes after a group commit; the idle journals go.
+      if (r % 2 == 0) {
+        tables[t]->Close();
+        nxReleaseIdleJournals(&db.BufMgr);
+        tables[t] = std::make_unique<TTestTable>(db, t);
+        if (tables[t]->Open() != 0) throw std::runtime_error("the table does not open again");
+      }
+    }
+  }
+  std::string Judge(const std::string& aFolder, std::uint64_t aCommitted, int& aWhich) override {
+    TTestDatabase db(aFolder);
+    std::map<std::string, std::string> actual;
+    for (const char* name : {"m.nx1", "n.nx1"}) {
+      TTestTable t(db, name);
+      if (TnxErrorCode c = t.Open()) return std::string(name) + " does not open (" + std::to_string(c) + ")";
+      TStringList names;
+      t.Streams->GetNamedStreamList(nullptr, names);
+      for (int i = 0; i < names.Count(); ++i) actual[std::string(name) + ":" + names[i]] = t.ReadText(nullptr, names[i]);
+    }
+    aWhich = -1;
+    for (std::uint64_t k : {aCommitted, aCommitted + 1})
+      if (k <= FChanges.size() && actual == Expected(k)) aWhich = int(k - aCommitted);
+    if (aWhich < 0)
+      return "the tables are neither those after commit " + std::to_string(aCommitted) + " nor after the next";
+    for (const char* name : {"m.nx1", "n.nx1"}) {
+      TStructureReport rep = CheckTableStructure(aFolder + "/" + name);
+      if (!rep.Ok()) return std::string("structural check of ") + name + ": " + rep.Text();
+    }
+    return "";
+  }
+
+ private:
+  struct TChange {
+    std::string Table, Stream, Text;
+  };
+  std::map<std::string, std::string> Expected(std::uint64_t aLast) const {
+    std::map<std::string, std::string> e;
+    for (std::uint64_t k = 0; k < aLast; ++k) e[FChanges[k].Table + ":" + FChanges[k].Stream] = FChanges[k].Text;
+    return e;
+  }
+  std::uint64_t FRounds;
+  std::vector<TChange> FChanges;  // by commit, in the order they returned
+};
+
 // ---- What every run must show ------------------------------------------------------------------------
 
 // The order a run's log must keep, whatever the cuts: a table file is written only while a journal
-// is complete on disk, that journal holds the before image of every block written (or says that
-// the block was new), and each image it holds is what the table file held durably when the
-// journal became complete. A cut misses an order fault unless it falls in its window and keeps
-// the write; this check finds it in every run. Block 0 may be written without an image when only
-// its LSN changed.
+// is complete on disk, and that journal holds an image of every block written. A before image
+// (or the note that the block was new) must be what the table file held durably when the journal
+// became complete; an after image must be exactly what is written over the block, for as long as
+// the journal stays complete: a journal of after images left complete once its commit returned
+// is applied again by recovery, and a later write it does not hold would be undone. A cut misses
+// an order fault unless it falls in its window and keeps the write; this check finds it in every
+// run. Block 0 may be written without a before image when only its LSN changed. Two journals
+// complete on disk at once never name the same table file: recovery could not tell which to
+// apply last.
 std::vector<std::string> JournalOrderFaults(const TPowerLossDisk& aDisk) {
   std::vector<std::string> out;
   std::map<std::uint32_t, std::string> names;
@@ -871,12 +1004,16 @@ std::vector<std::string> JournalOrderFaults(const TPowerLossDisk& aDisk) {
   };
   struct TImage {
     bool NoData;
+    bool After;
     std::vector<std::uint8_t> Bytes;
   };
-  // The complete journal on disk: its file, where it became complete, its images by table and block.
-  std::uint32_t journal = 0;
+  // Where the last complete journal became complete, and its images by table and block.
   std::size_t completeAt = 0;
   std::map<std::pair<std::string, std::uint32_t>, TImage> images;
+  // The images of every journal complete on disk.
+  std::map<std::uint32_t, std::map<std::pair<std::string, std::uint32_t>, TImage>> imagesOf;
+  // Every journal complete on disk, with the tables it names.
+  std::map<std::uint32_t, std::set<std::string>> completeJournals;
   for (std::size_t i = 0; i < aDisk.Ops.size(); ++i) {
     const TDiskOp& o = aDisk.Ops[i];
     const std::string at = "log entry " + std::to_string(i) + ": ";
@@ -890,10 +1027,22 @@ std::vector<std::string> JournalOrderFaults(const TPowerLossDisk& aDisk) {
         const std::uint32_t size = nxBlockSizeAllBytes(static_cast<TnxBlockSizeAll>(f[nxfhBlockSize]));
         for (std::uint64_t b = std::uint64_t(o.Offset) / size; b * size < std::uint64_t(o.Offset) + o.Data.size(); ++b) {
           const std::string what = names[o.File] + " block " + std::to_string(b);
-          auto it = images.find({names[o.File], std::uint32_t(b)});
-          if (journal == 0) {
+          // An after image, where a journal holds one, must be what is written.
+          const TImage* it = nullptr;
+          for (const auto& [jf, held] : imagesOf)
+            if (auto h = held.find({names[o.File], std::uint32_t(b)}); h != held.end() && (!it || h->second.After))
+              it = &h->second;
+          if (imagesOf.empty()) {
             out.push_back(at + what + " is written while no journal is complete");
-          } else if (it == images.end()) {
+          } else if (it && it->After) {
+            bool same = true;
+            for (std::uint64_t p = std::max<std::uint64_t>(b * size, std::uint64_t(o.Offset));
+                 p < std::min<std::uint64_t>((b + 1) * size, std::uint64_t(o.Offset) + o.Data.size()); ++p)
+              same = same && o.Data[p - std::uint64_t(o.Offset)] == it->Bytes[p - b * size];
+            if (!same)
+              out.push_back(at + what + " is written over its after image in the journal complete since entry " +
+                            std::to_string(completeAt));
+          } else if (!it) {
             std::vector<std::uint8_t> mine = block(durable[o.File], b * size, size), theirs(size, 0);
             for (std::size_t k = 0; k < size; ++k) {
               std::uint64_t p = b * size + k;
@@ -918,10 +1067,10 @@ std::vector<std::string> JournalOrderFaults(const TPowerLossDisk& aDisk) {
       const std::vector<std::uint8_t>& j = now[o.File];
       const bool complete = j.size() >= nxJournalCheckedHeaderSize && nxGetCardinal(j.data() + 4) == nxJournalComplete;
       if (!complete) {
-        if (journal == o.File) journal = 0;
+        completeJournals.erase(o.File);
+        imagesOf.erase(o.File);
         continue;
       }
-      journal = o.File;
       completeAt = i;
       images.clear();
       std::map<std::string, std::uint32_t> tables;
@@ -937,15 +1086,28 @@ std::vector<std::string> JournalOrderFaults(const TPowerLossDisk& aDisk) {
         const std::uint32_t b = nxGetCardinal(r + 4);
         TImage& img = images[{table, b}];
         img.NoData = noData;
+        img.After = r[9] == nxJournalAfterImage;
         if (!noData) {
           img.Bytes.assign(r + nxJournalRecordSize, r + nxJournalRecordSize + size);
           auto t = tables.find(table);
+          if (img.After) {
+            pos += nxJournalRecordSize + size;
+            continue;
+          }
           if (t == tables.end() || block(durable[t->second], std::uint64_t(b) * size, size) != img.Bytes)
             out.push_back(at + "the journal's image of " + table + " block " + std::to_string(b) +
                           " is not what the table holds on disk");
         }
         pos += nxJournalRecordSize + (noData ? 0 : size);
       }
+      imagesOf[o.File] = images;
+      std::set<std::string>& mine = completeJournals[o.File];
+      mine.clear();
+      for (const auto& [key, img] : images) mine.insert(key.first);
+      for (const auto& [other, named] : completeJournals)
+        for (const std::string& t : mine)
+          if (other != o.File && named.count(t))
+            out.push_back(at + "two complete journals name " + t + ": " + names[other] + " and " + names[o.File]);
     }
   }
   return out;
@@ -1013,7 +1175,92 @@ void RunPowerLossSeries(const char* aName, TWorkload& aWork, int aCuts, std::uin
   EXPECT_GT(next, 0) << "no cut found the commit under way durable";
 }
 
+// Runs the workload once under the reporting file classes, then cuts the power right where each
+// commit was reported durable, twice: once losing everything not yet synced and once keeping all
+// of it. Either way the folder must hold the state after that commit (or after a later one whose
+// group reached the disk with it, whole): a commit that
+// returned owes nothing to a sync still to come (a journal's end left to a later sync, a table
+// file synced late), and a random cut meets that window only by chance.
+void RunReturnedCommitCuts(const char* aName, TWorkload& aWork) {
+  nxSetThreadTimeout(0, true);
+  TWorkFolder dir;
+  aWork.Setup(dir.Path);
+  TPowerLossDisk disk(dir.Path);
+  {
+    TReportingScope scope(disk);
+    aWork.Run(dir.Path, disk);
+  }
+  TReplay replay(disk);
+  std::vector<std::string> failures;
+  int cuts = 0;
+  for (std::size_t n = 0; n < disk.Ops.size(); ++n) {
+    replay.Advance(n);
+    if (disk.Ops[n].Kind != TDiskOp::okCommitted) continue;
+    for (bool keep : {false, true}) {
+      ++cuts;
+      WriteFolder(dir.Path, replay.CutWhole(keep));
+      int which = -1;
+      std::string problem;
+      try {
+        { TTestDatabase recover(dir.Path); }
+        problem = aWork.Judge(dir.Path, replay.Committed, which);
+      } catch (const std::exception& e) {
+        problem = std::string("recovery or opening failed: ") + e.what();
+      }
+      if (!problem.empty())
+        failures.push_back("cut where commit " + std::to_string(replay.Committed) + " returned (log entry " +
+                           std::to_string(n) + "), unsynced changes " + (keep ? "kept" : "lost") + ": " + problem);
+    }
+  }
+  std::printf("[returned commits %s] cuts %d, failures %zu, log entries %zu\n", aName, cuts, failures.size(),
+              disk.Ops.size());
+  for (std::size_t i = 0; i < failures.size() && i < 10; ++i) ADD_FAILURE() << failures[i];
+  EXPECT_EQ(failures.size(), 0u);
+  EXPECT_EQ(cuts, 2 * static_cast<int>(aWork.Commits())) << "every commit is reported once";
+}
+
 }  // namespace
+
+TEST(PowerLoss, ReturnedCommitsSurviveACutRightAfterThem) {
+  TStreamWorkload streams(30);
+  RunReturnedCommitCuts("streams", streams);
+  TBlobWorkload blobs("nx1xDefault", 20, 606);
+  RunReturnedCommitCuts("segmented BLOBs", blobs);
+}
+
+// Group journals that end later for a scope (and as they were after it).
+struct TEndLater {
+  explicit TEndLater(bool aValue) : FOld(nxGroupJournalsEndLater()) { nxSetGroupJournalsEndLater(aValue); }
+  ~TEndLater() { nxSetGroupJournalsEndLater(FOld); }
+  bool FOld;
+};
+
+TEST(PowerLoss, ReturnedGroupCommitsSurviveACutRightAfterThem) {
+  for (bool later : {false, true}) {
+    TEndLater scope(later);
+    SCOPED_TRACE(later ? "journals of gathered images that end later" : "journals of before images");
+    TGroupWorkload w(3, 8);
+    RunReturnedCommitCuts("group commits", w);
+    TMixedWorkload mixed(8);
+    RunReturnedCommitCuts("group commits and others", mixed);
+  }
+}
+
+TEST(PowerLoss, ChangesAfterAGroupCommitSurviveEveryCut) {
+  for (bool later : {false, true}) {
+    TEndLater scope(later);
+    SCOPED_TRACE(later ? "journals of gathered images that end later" : "journals of before images");
+    TMixedWorkload w(10);
+    RunPowerLossSeries(later ? "group commits ending later and others" : "group commits and others", w, 300, 707);
+  }
+}
+
+TEST(PowerLoss, GroupCommitsWhoseJournalsEndLaterSurviveEveryCut) {
+  TEndLater scope(true);
+  TGroupWorkload w(4, 12);
+  RunPowerLossSeries("group commits ending later", w, 300, 808);
+  EXPECT_LT(w.Flushes(), w.Commits());
+}
 
 TEST(PowerLoss, CommitsOfStreamsSurviveEveryCut) {
   TStreamWorkload w(45);
