@@ -20,6 +20,17 @@
 namespace korvi {
 
 namespace {
+// Gives the cursor's kept path copy back when a change that borrowed it ends, however it ends.
+struct TSavedPathRelease {
+  bool* Busy = nullptr;
+  ~TSavedPathRelease() {
+    if (Busy) *Busy = false;
+  }
+};
+}  // namespace
+
+
+namespace {
 constexpr std::uint32_t nxAllBlob = 4294967295u;
 constexpr std::uint32_t nxBlobChunk = 1048576u;
 
@@ -54,12 +65,7 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsert(TnxLockType aLockType, TnxIns
   std::int64_t ref = 0;
   TnxBaseIndexPath* saved = nullptr;
   std::unique_ptr<TnxBaseIndexPath> savedOwn;
-  struct TSavedRelease {
-    bool* Busy = nullptr;
-    ~TSavedRelease() {
-      if (Busy) *Busy = false;
-    }
-  } savedRelease;
+  TSavedPathRelease savedRelease;
   TnxFieldsDescriptor* fields = FieldsDescriptor();
   const std::int32_t autoField = stcTable->AutoIncField();
   r = stcChooseTransaction(true, started);
@@ -918,12 +924,7 @@ TnxErrorCode TnxServerTableCursor::stcDeleteRecord(std::int64_t aByNumber) {
   // and freed for every record was a twentieth of a deletion), unless a nested change holds it.
   TnxBaseIndexPath* saved = nullptr;
   std::unique_ptr<TnxBaseIndexPath> savedOwn;
-  struct TSavedRelease {
-    bool* Busy = nullptr;
-    ~TSavedRelease() {
-      if (Busy) *Busy = false;
-    }
-  } savedRelease;
+  TSavedPathRelease savedRelease;
   std::vector<std::uint8_t>& old = sbcRecordBuffer;
   r = stcChooseTransaction(false, started);
   try {

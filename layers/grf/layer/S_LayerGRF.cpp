@@ -530,6 +530,20 @@ void TLayerGRF::GrfCreation(bool) { NotYet("Vytvoření objektu"); }
 
 // --- drawing ---
 
+namespace {
+
+// A file's spread of each kind (points, texts, line styles) in metres at the projection's scale,
+// the larger of its metres and its points: how far beyond the view an object may still show.
+TMapSpread FileSpread(IGrfFileCfg& File, IMapProjection* Projection) {
+  const TSpreadCfg s = File.Spread();
+  std::array<double, 3> m{};
+  MapSizesMax({{{s.Point.Meters, s.Point.Points}, {s.Text.Meters, s.Text.Points}, {s.LineStyle.Meters, s.LineStyle.Points}}},
+              Projection, m);
+  return TMapSpread{m[0], m[1], m[2]};
+}
+
+}  // namespace
+
 TReadResult TLayerGRF::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) {
   return Pass(Target, WinID, Canvas, nullptr, nullptr);
 }
@@ -611,13 +625,7 @@ TReadResult TLayerGRF::Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
       window->VerticesBegin(vertices.Symbol, vertices.Size,
                             PaletteColorAlpha(Canvas.get(), palette, vertices.Color, vertices.Opacity));
     }
-    const TSpreadCfg spreadCfg = fc->Spread();
-    std::array<double, 3> spreadMax{};
-    MapSizesMax({{{spreadCfg.Point.Meters, spreadCfg.Point.Points},
-                  {spreadCfg.Text.Meters, spreadCfg.Text.Points},
-                  {spreadCfg.LineStyle.Meters, spreadCfg.LineStyle.Points}}},
-                pr.get(), spreadMax);
-    const TMapSpread spread{spreadMax[0], spreadMax[1], spreadMax[2]};
+    const TMapSpread spread = FileSpread(*fc, pr.get());
     TReadResult r = file->ReadRecordsRect(pmNone, "", kinds, std::vector<std::uint16_t>(levels.begin(), levels.end()),
                                           fc->ReadingOrder(), query, filter, spread, ident ? rdBackward : rdForward,
                                           ex.Proc());
@@ -782,14 +790,7 @@ TReadResult TLayerGRF::DrawSelect(int WinID, const Ref<IMapCanvas>& Canvas) {
   std::vector<std::uint16_t> levels;
   if (Ref<INVLevels> l = ActiveLevelObj())
     for (std::uint16_t level : l->AllLevels()) levels.push_back(level);
-  const TSpreadCfg spreadCfg = fc->Spread();
-  std::array<double, 3> spreadMax{};
-  MapSizesMax({{{spreadCfg.Point.Meters, spreadCfg.Point.Points},
-                {spreadCfg.Text.Meters, spreadCfg.Text.Points},
-                {spreadCfg.LineStyle.Meters, spreadCfg.LineStyle.Points}}},
-              pr.get(), spreadMax);
-  return sel->ReadRecordsRect(pmNone, "", kinds, levels, pr->BoundingRect(), TMapSpread{spreadMax[0], spreadMax[1], spreadMax[2]},
-                              drawRecord);
+  return sel->ReadRecordsRect(pmNone, "", kinds, levels, pr->BoundingRect(), FileSpread(*fc, pr.get()), drawRecord);
 }
 
 TPalette TLayerGRF::DrawPalette(const std::string& TableName) {
