@@ -1,4 +1,5 @@
 #include "layers/grf/actions/A_LayerGrf.h"
+#include "layers/grf/actions/R_SqlQueryDoc.h"
 
 #include <QAction>
 
@@ -24,12 +25,6 @@ TOperatingModeTypes GrfEditModes() {
                                omRdnConnect, omLgtConnect, omGrfLabel, omCreateByStn, omConnect, omDbUpdate})
     m |= ModeBit(t);
   return m;
-}
-
-std::string HintWithReason(const std::string& Hint, const std::string& Reason) {
-  const std::size_t slash = Hint.rfind('\\');
-  const std::string tail = slash == std::string::npos ? Hint : Hint.substr(slash + 1);
-  return "%LOGTEXT:" + Reason + "\\" + tail;
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/T_TemplateCfg.h"
+#include "layers/grf/actions/R_SqlQueryDoc.h"
 #include "layers/grf/appinterface/T_GrfAppTypes.h"
 #include "mapview/I_MapViewMgrs.h"
 #include "rtl/Interfaces.h"
@@ -188,19 +189,9 @@ private:
   bool FBuilt = false;
 };
 
-// The query runner's rewriting, exposed for its tests: the query with a row number first; with
-// Graphic set (the first four result columns are Kind, Level, Specif, Number and no column is
-// named exactly "Select"), also a false "Select" column after it.
-std::string SqlQueryWithRowNumber(const std::string& Query);
-std::string SqlQueryWithSelect(const std::string& NumberedQuery);
 // The SQL hooks over the database layer's default session of Jiv: statements, unique names,
 // temporary result tables and statements in one transaction.
 void SetEngineSqlHooks(TLayerGrfActionHooks& Hooks, const Ref<IjivManager>& Jiv);
 
-// Whether a query is one SELECT statement: its first word is SELECT and no second statement
-// follows a ";" (quotes and comments skipped).
-bool IsSingleSelect(const std::string& Query);
-// The hint with its reason: "%LOGTEXT:" + Reason + "\" + the part of Hint after its last "\".
-std::string HintWithReason(const std::string& Hint, const std::string& Reason);
 
 }  // namespace korvi

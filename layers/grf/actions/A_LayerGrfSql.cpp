@@ -17,13 +17,6 @@ namespace korvi {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-
 bool IEquals(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -55,56 +48,6 @@ constexpr int SqlQueryTimeOutMs = 60000;
 constexpr const char* RowNumber = "SYSTEM_ROW#";
 
 }  // namespace
-
-bool IsSingleSelect(const std::string& Query) {
-  const std::string q = Trim(Query);
-  if (q.size() < 6 || !IEquals(q.substr(0, 6), "SELECT")) return false;
-  if (q.size() > 6) {
-    const unsigned char next = static_cast<unsigned char>(q[6]);
-    if (std::isalnum(next) || next == '_' || next == '#' || next == '$') return false;
-  }
-  // Past the first ";" outside quotes and comments only blanks and comments may follow.
-  bool ended = false;
-  for (std::size_t i = 0; i < q.size(); ++i) {
-    const char c = q[i];
-    if (c == '\'' || c == '"') {
-      for (++i; i < q.size(); ++i)
-        if (q[i] == c) {
-          if (i + 1 < q.size() && q[i + 1] == c) ++i;
-          else break;
-        }
-      if (ended) return false;
-      continue;
-    }
-    if (c == '-' && i + 1 < q.size() && q[i + 1] == '-') {
-      while (i < q.size() && q[i] != '\n') ++i;
-      continue;
-    }
-    if (c == '/' && i + 1 < q.size() && q[i + 1] == '*') {
-      const std::size_t end = q.find("*/", i + 2);
-      if (end == std::string::npos) return !ended;
-      i = end + 1;
-      continue;
-    }
-    if (c == ';') {
-      if (ended) return false;
-      ended = true;
-      continue;
-    }
-    if (ended && static_cast<unsigned char>(c) > ' ') return false;
-  }
-  return true;
-}
-
-std::string SqlQueryWithRowNumber(const std::string& Query) {
-  const std::string q = Trim(Query);
-  return std::string("SELECT ") + RowNumber + "," + (q.size() > 6 ? q.substr(6) : std::string());
-}
-
-std::string SqlQueryWithSelect(const std::string& NumberedQuery) {
-  return std::string("SELECT ") + RowNumber + ", False AS \"Select\"," +
-         (NumberedQuery.size() > 19 ? NumberedQuery.substr(19) : std::string());
-}
 
 void SetEngineSqlHooks(TLayerGrfActionHooks& Hooks, const Ref<IjivManager>& Jiv) {
   Hooks.ExecSql = [Jiv](const std::string& Database, const std::string& Sql, const std::string& Passwords,
@@ -242,12 +185,12 @@ bool TLayerGrfActions::RunSqlQuery(const std::string& Title, const std::string& 
     }
   } cursor(Hooks);
 
-  Ref<IXmlDocument> doc = TXmlDocument::CreateFromXml(QueryXml);
-  Ref<IXmlNode> root = doc ? doc->DocumentElement() : nullptr;
-  std::string database = root ? root->ReadStr("DatabaseName", 0, "") : std::string();
+  TSqlQueryDoc doc;
+  ReadSqlQueryDocument(QueryXml, doc);
+  std::string database = doc.DatabaseName;
   if (database.empty() && Hooks.LayerDatabase) database = Hooks.LayerDatabase();
-  const std::string query = root ? Trim(root->ReadStr("Query", 0, "")) : std::string();
-  const std::string passwords = root ? root->ReadStr("Passwords", 0, "") : std::string();
+  const std::string query = doc.Query;
+  const std::string passwords = doc.Passwords;
   if (!Hooks.ExecSql || !Hooks.UniqueTableName || !Hooks.CreateResultTable || !Hooks.ShowSqlBrowser) return false;
 
   // One SELECT and nothing else: the text goes into an INSERT below, so a second statement
@@ -260,16 +203,9 @@ bool TLayerGrfActions::RunSqlQuery(const std::string& Title, const std::string& 
 
   TjivFields fields;
   std::string error;
-  if (Ref<IXmlNode> f = root->Find("Fields")) {
+  if (doc.HasFields) {
     fields.push_back(TjivField::Make(RowNumber, "", jivInt32, 0, fmData, "SYSTEM_ROW"));
-    for (int i = 0; i < f->ChildCount(); ++i) {
-      Ref<IXmlNode> c = f->GetChildNodes(i);
-      fields.push_back(TjivField::Make(
-          c->ReadStr("Name", 0, "Field" + std::to_string(i)), c->ReadStr("OldName", 0, ""),
-          static_cast<TjivFieldType>(c->ReadInteger("DataType", 0, jivAnsiString)),
-          static_cast<std::uint16_t>(c->ReadInteger("DataSize", 0, 0)),
-          static_cast<TjivFieldMode>(c->ReadInteger("Mode", 0, fmData)), c->ReadStr("Caption", 0, "")));
-    }
+    fields.insert(fields.end(), doc.Fields.begin(), doc.Fields.end());
   } else {
     if (!Hooks.ExecSql(database, q, passwords, SqlQueryTimeOutMs, &fields, error)) {
       Fail(QueryErrorText(database, q, error));
@@ -299,31 +235,12 @@ bool TLayerGrfActions::RunSqlQuery(const std::string& Title, const std::string& 
     w.ReadOnly = true;
     return w;
   };
-  if (Ref<IXmlNode> wz = root->Find("Wizards")) {
+  if (doc.HasWizards) {
     TWizardField row;
     row.Name = RowNumber;
     columns.push_back(row);
     if (addSelect) columns.push_back(selectColumn());
-    for (int i = 0; i < wz->ChildCount(); ++i) {
-      Ref<IXmlNode> c = wz->GetChildNodes(i);
-      TWizardField w;
-      w.Name = c->ReadStr("Name", 0, "Wizard" + std::to_string(i));
-      w.DataType = static_cast<TWizardDataType>(c->ReadInteger("DataType", 0, wtUnchanged));
-      w.Params = c->ReadStr("Params", 0, "");
-      w.Visible = static_cast<TWizardVisible>(c->ReadInteger("Visible", 0, wvShow));
-      w.LinkIndex = c->ReadStr("LinkIndex", 0, "");
-      w.DefaultIndex = c->ReadBoolean("DefaultIndex", 0, false);
-      w.SearchConst = c->ReadStr("SearchConst", 0, "");
-      w.Width = static_cast<std::int32_t>(c->ReadInteger("Width", 0, 0));
-      w.Alignment = static_cast<TWizardAlignment>(c->ReadInteger("Alignment", 0, waDefault));
-      w.Agregation = static_cast<TAgregationType>(c->ReadInteger("Agregation", 0, agList));
-      w.Position = static_cast<std::int32_t>(c->ReadInteger("Position", 0, 0));
-      w.ReadOnly = c->ReadBoolean("ReadOnly", 0, false);
-      w.Find = static_cast<TWizardFind>(c->ReadInteger("Find", 0, wfNone));
-      w.Clip = c->ReadBoolean("Clip", 0, false);
-      w.TablePrefix = c->ReadStr("TablePrefix", 0, "");
-      columns.push_back(w);
-    }
+    columns.insert(columns.end(), doc.Wizards.begin(), doc.Wizards.end());
   } else {
     for (const TjivField& fd : fields) {
       if (addSelect && fd.Name == "Select" && columns.size() == 1) {
