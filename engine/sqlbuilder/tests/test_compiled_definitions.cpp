@@ -284,6 +284,20 @@ TEST_F(CompiledDefinitions, IndexDefinitionsInsideATransactionAreRefusedAndTheIn
     ASSERT_EQ(Exec("DROP INDEX " + table + ".ixStare"), "");
     EXPECT_EQ(IndexNames(table), (std::vector<std::string>{"Sequential Access Index", "ixNovy"}));
     agree("outside a transaction");
+    // A routine that makes and drops an index works outside a transaction and is refused inside one.
+    const std::string routine = table[0] == '#' ? "IndexyT" : "Indexy";
+    ASSERT_EQ(Exec("CREATE PROCEDURE " + routine + "() MODIFIES SQL DATA BEGIN CREATE INDEX ixRutina ON " + table +
+                   " (Id); DROP INDEX " + table + ".ixRutina; END"),
+              "");
+    EXPECT_EQ(Exec("CALL " + routine + "()"), "");
+    ASSERT_EQ(Exec("START TRANSACTION"), "");
+    EXPECT_NE(Exec("CALL " + routine + "()").find("DDL statements cannot execute while a transaction is active"),
+              std::string::npos);
+    if (Proxy->TransactionActive()) {
+      EXPECT_EQ(Exec("ROLLBACK"), "");
+    }
+    EXPECT_EQ(IndexNames(table), (std::vector<std::string>{"Sequential Access Index", "ixNovy"}));
+    agree("a routine");
     // A missing index is no change, so IF EXISTS stays quiet inside a transaction.
     ASSERT_EQ(Exec("START TRANSACTION"), "");
     EXPECT_EQ(Exec("BEGIN DROP INDEX IF EXISTS " + table + ".ixNic; END"), "");
