@@ -105,8 +105,11 @@ TnxErrorCode TnxServerTableCursor::stcWriteDictionary() {
 }
 
 TnxErrorCode TnxServerTableCursor::stcAddIndex(TnxIndexDescriptor* aIndexDesc, bool aIsNewDefault) {
-  TnxErrorCode r = sbcCheckTransactionState();
-  if (r != 0) return r;
+  // The caller's rollback would take back the index's files but not the dictionary in memory,
+  // which would go on naming an index without keys.
+  if (ActiveTrans())
+    return EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED, "An index is not added to a table inside a transaction");
+  TnxErrorCode r = 0;
   TnxServerDataDict* dict = Root()->Dictionary();
   TnxBaseTableDescriptor* td = stcTable->TableDescriptor();
   if (dict->Version() < 3) return DBIERR_TABLELEVEL;
@@ -210,8 +213,10 @@ TnxErrorCode TnxServerTableCursor::stcAddIndex(TnxIndexDescriptor* aIndexDesc, b
 }
 
 TnxErrorCode TnxServerTableCursor::stcDropIndex(const std::string& aIndexName, std::int32_t aIndexID) {
-  TnxErrorCode r = sbcCheckTransactionState();
-  if (r != 0) return r;
+  // The caller's rollback would bring the index's keys back but not its place in the dictionary.
+  if (ActiveTrans())
+    return EnxBaseException::nxSetMessage(DBIERR_NOTSUPPORTED, "An index is not dropped from a table inside a transaction");
+  TnxErrorCode r = 0;
   TnxServerDataDict* dict = Root()->Dictionary();
   TnxBaseTableDescriptor* td = stcTable->TableDescriptor();
   TnxMainIndicesDescriptor* id = td->IndicesDescriptor();

@@ -290,6 +290,15 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
 
 // ---- CREATE INDEX -------------------------------------------------------------------------------------------
 
+// A rollback takes back the files of an added or dropped index but not the table's dictionary,
+// which would then name an index without keys (or lose one whose keys are back). The script
+// refuses definitions after its own START TRANSACTION; this catches the ones procedural code
+// or a routine runs inside a transaction.
+static void CheckIndexOutsideTransaction(TnxSqlDatabaseProxy* aDb) {
+  if (aDb->TransactionActive())
+    throw EnxInternalSQLException("DDL statements cannot execute while a transaction is active");
+}
+
 TnxErrorCode TnxSqlCREATEINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&,
                                         std::int32_t& RowsAffected) {
   CheckNotInAtomicBlock();
@@ -325,6 +334,7 @@ TnxErrorCode TnxSqlCREATEINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstra
       kf->SetNullBehaviour(e->FNullBehaviour);
     }
   }
+  CheckIndexOutsideTransaction(db);
   TnxSqlAbstractDatabase* server = db->ServerDatabase();
   if (!server) throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, "The database of the statement is gone");
   if (FPrimary) {
@@ -382,6 +392,7 @@ TnxErrorCode TnxSqlDROPINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstract
       throw EnxInternalSQLException(DBIERR_NOSUCHINDEX, Format("Index \"%s\" tabulky \"%s\" neexistuje", index, table));
     }
   }
+  CheckIndexOutsideTransaction(db);
   TnxSqlAbstractDatabase* server = db->ServerDatabase();
   if (!server) throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, "The database of the statement is gone");
   const TnxErrorCode r = server->TableDropIndex(table, "", index, -1);

@@ -910,6 +910,26 @@ TEST(TableTasks, AddedIndexHoldsEveryRecordInItsOrder) {
     ASSERT_EQ(db->TableAddIndex("Trees", "", ids.get(), false), 0u) << LastMessage();
     std::vector<TRowKey> reversed(byId.rbegin(), byId.rend());
     EXPECT_EQ(RowsByIndex(db, "IdDesc"), reversed);
+    // Inside the caller's transaction an index is neither added nor dropped: its rollback would
+    // take back the index's blocks but leave the dictionary naming it (or forgetting it).
+    ASSERT_EQ(db->TableGetDictionary("Trees", "", &before), 0u);
+    for (const bool commit : {false, true}) {
+      SCOPED_TRACE(commit ? "commit" : "rollback");
+      ASSERT_EQ(db->TransContext()->TransactionStart(false, false), 0u);
+      auto late = TnxIndexDescriptor::CreateStandalone(1, "Late", 0, &TnxCompKeyDescriptor::ItemClass());
+      late->SetDups(idAll);
+      dynamic_cast<TnxCompKeyDescriptor*>(late->KeyDescriptor())->Add(0);
+      EXPECT_EQ(db->TableAddIndex("Trees", "", late.get(), false), DBIERR_NOTSUPPORTED);
+      EXPECT_NE(LastMessage().find("inside a transaction"), std::string::npos) << LastMessage();
+      EXPECT_EQ(db->TableDropIndex("Trees", "", "IdDesc", -1), DBIERR_NOTSUPPORTED);
+      EXPECT_NE(LastMessage().find("inside a transaction"), std::string::npos) << LastMessage();
+      ASSERT_EQ(commit ? db->TransContext()->TransactionCommit() : db->TransContext()->TransactionRollback(), 0u);
+      TnxDataDictionary after;
+      ASSERT_EQ(db->TableGetDictionary("Trees", "", &after), 0u);
+      EXPECT_EQ(after.IndicesDescriptor()->IndexCount(), before.IndicesDescriptor()->IndexCount());
+      EXPECT_EQ(after.IndicesDescriptor()->GetIndexFromName("Late"), -1);
+      EXPECT_EQ(RowsByIndex(db, "IdDesc"), reversed);
+    }
     IdsById(db, keyLengths, blobs);
     TnxAbstractServerObject::Close(s);
   }

@@ -210,6 +210,111 @@ TEST_F(CompiledDefinitions, CreatedIndicesOrderAndGuardTheRows) {
   EXPECT_EQ(Rows("Kmeny").size(), 6u);
 }
 
+TEST_F(CompiledDefinitions, IndexDefinitionsInsideATransactionAreRefusedAndTheIndicesStayWhole) {
+  // A rollback takes back the files of a new or dropped index but not the table's dictionary in
+  // memory, so the definitions are refused inside a transaction, however they are reached; every
+  // index the dictionary names then answers as a scan does, after ROLLBACK and after COMMIT.
+  for (const std::string table : {"Kmeny", "##Kmeny"}) {
+    SCOPED_TRACE(table);
+    ASSERT_EQ(Exec("CREATE TABLE " + table + " (Id INT, Obvod INT)"), "");
+    ASSERT_EQ(Exec("INSERT INTO " + table + " VALUES (1, 120), (2, 80), (3, 120), (4, NULL), (5, 120)"), "");
+    ASSERT_EQ(Exec("CREATE INDEX ixStare ON " + table + " (Obvod)"), "");
+    // Obvod = 120 is read through an index on Obvod when there is one, Obvod + 0 = 120 by a scan;
+    // a walk along each index meets every row.
+    auto agree = [&](const std::string& aWhen) {
+      const std::vector<std::string> scan = Run("SELECT COUNT(*) FROM " + table + " WHERE Obvod + 0 = 120");
+      EXPECT_EQ(Run("SELECT COUNT(*) FROM " + table + " WHERE Obvod = 120"), scan) << aWhen;
+      EXPECT_EQ(Run("SELECT COUNT(*) FROM " + table + " WHERE Obvod BETWEEN 100 AND 130"), scan) << aWhen;
+      const std::size_t rows = Rows(table).size();
+      for (const std::string& name : IndexNames(table)) {
+        auto t = Open(table);
+        t->SetIndex(name);
+        std::size_t n = 0;
+        for (bool ok = t->First(); ok; ok = t->Next()) ++n;
+        EXPECT_EQ(n, rows) << aWhen << ", index " << name;
+      }
+    };
+    const std::vector<std::string> before = IndexNames(table);
+    const std::string definitions[] = {
+        "CREATE INDEX ixNovy ON " + table + " (Obvod)",
+        "CREATE UNIQUE INDEX ixNovy ON " + table + " (Id)",
+        "DROP INDEX " + table + ".ixStare",
+    };
+    // The statement alone, and inside procedural code, where the script's look ahead for
+    // definitions after its START TRANSACTION does not reach.
+    const std::pair<const char*, const char*> wraps[] = {
+        {"", ""}, {"BEGIN ", "; END"}, {"BEGIN IF TRUE THEN ", "; END IF; END"}};
+    std::int32_t id = 10;
+    for (const std::string& d : definitions) {
+      for (const char* end : {"ROLLBACK", "COMMIT"}) {
+        for (const auto& [head, tail] : wraps) {
+          const std::string definition = head + d + tail;
+          const std::string when = definition + "; " + end;
+          ASSERT_EQ(Exec("START TRANSACTION"), "") << when;
+          ASSERT_EQ(Exec("INSERT INTO " + table + " VALUES (" + std::to_string(id++) + ", 120)"), "") << when;
+          const std::size_t rows = Rows(table).size();
+          const std::string m = Exec(definition);
+          EXPECT_NE(m.find("DDL statements cannot execute while a transaction is active"), std::string::npos)
+              << when << ": " << m;
+          // A failure inside the script's statements ends the transaction with it; a refusal of
+          // the script as a whole leaves it to its end.
+          if (Proxy->TransactionActive()) {
+            EXPECT_EQ(Exec(end), "") << when;
+            EXPECT_EQ(Rows(table).size(), std::string(end) == "COMMIT" ? rows : rows - 1) << when;
+          } else {
+            EXPECT_EQ(Rows(table).size(), rows - 1) << when;
+          }
+          EXPECT_EQ(IndexNames(table), before) << when;
+          agree(when);
+        }
+        // In one script the definition is refused before the transaction starts.
+        const std::string script = "START TRANSACTION; INSERT INTO " + table + " VALUES (" + std::to_string(id++) +
+                                   ", 120); " + d + "; " + end;
+        const std::size_t rows = Rows(table).size();
+        EXPECT_NE(Exec(script).find("DDL statements cannot execute while a transaction is active"), std::string::npos)
+            << script;
+        EXPECT_FALSE(Proxy->TransactionActive()) << script;
+        EXPECT_EQ(Rows(table).size(), rows) << script;
+        EXPECT_EQ(IndexNames(table), before) << script;
+        agree(script);
+      }
+    }
+    // Outside a transaction both definitions do what they say.
+    ASSERT_EQ(Exec("CREATE INDEX ixNovy ON " + table + " (Obvod DESC)"), "");
+    ASSERT_EQ(Exec("DROP INDEX " + table + ".ixStare"), "");
+    EXPECT_EQ(IndexNames(table), (std::vector<std::string>{"Sequential Access Index", "ixNovy"}));
+    agree("outside a transaction");
+    // A routine that makes and drops an index works outside a transaction and is refused inside one.
+    const std::string routine = table[0] == '#' ? "IndexyT" : "Indexy";
+    ASSERT_EQ(Exec("CREATE PROCEDURE " + routine + "() MODIFIES SQL DATA BEGIN CREATE INDEX ixRutina ON " + table +
+                   " (Id); DROP INDEX " + table + ".ixRutina; END"),
+              "");
+    EXPECT_EQ(Exec("CALL " + routine + "()"), "");
+    ASSERT_EQ(Exec("START TRANSACTION"), "");
+    EXPECT_NE(Exec("CALL " + routine + "()").find("DDL statements cannot execute while a transaction is active"),
+              std::string::npos);
+    if (Proxy->TransactionActive()) {
+      EXPECT_EQ(Exec("ROLLBACK"), "");
+    }
+    EXPECT_EQ(IndexNames(table), (std::vector<std::string>{"Sequential Access Index", "ixNovy"}));
+    agree("a routine");
+    // A missing index is no change, so IF EXISTS stays quiet inside a transaction.
+    ASSERT_EQ(Exec("START TRANSACTION"), "");
+    EXPECT_EQ(Exec("BEGIN DROP INDEX IF EXISTS " + table + ".ixNic; END"), "");
+    EXPECT_EQ(Exec("COMMIT"), "");
+  }
+  const std::vector<std::string> count = Run("SELECT COUNT(*) FROM Kmeny WHERE Obvod + 0 = 120");
+  // Opened again, the lasting table has the indices as they were left, whole.
+  nxSqlReleaseDatabaseProxy(Views);
+  TnxAbstractServerObject::Free(Stmt);
+  ReopenDatabase();
+  Views = nxSqlDatabaseProxyFor(Db, 1029, dmPersistant);
+  AllocStatement();
+  EXPECT_EQ(IndexNames("Kmeny"), (std::vector<std::string>{"Sequential Access Index", "ixNovy"}));
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM Kmeny WHERE Obvod = 120"), count);
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM Kmeny WHERE Obvod + 0 = 120"), count);
+}
+
 TEST_F(CompiledDefinitions, TableOptionsReachTheTablesDictionary) {
   // A character set is named as the system's code page list names it.
   ASSERT_EQ(Exec("CREATE TABLE Volne STORAGE ENGINE 'variable' DEFAULT CHARACTER SET '" + nxCodePageToName(1250) +
