@@ -602,7 +602,8 @@ TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& In
         if (Fields->IsRecordFieldNull(f, Data + start)) continue;
         std::int64_t offset = 0;
         std::memcpy(&offset, Data + start + Fields->FieldDescriptor(f)->Offset(), 8);
-        if (offset < start + recLen || offset + 4 > start + len) damaged("poloha obsahu BLOB");
+        // Compared without adding to the stored offset, which may be any 64-bit number.
+        if (offset < start + recLen || offset > start + len - 4) damaged("poloha obsahu BLOB");
         const std::int64_t blen = GetU32(Data + offset);
         if (offset + 4 + blen > start + len) damaged("délka obsahu BLOB");
       }
