@@ -84,6 +84,11 @@ struct TActionsFixture : TAppFixture {
     M->Hooks.FindByDatabase = [this](std::uint16_t l) { Opened.push_back("L" + std::to_string(l)); };
     M->Hooks.EditCompany = [this](int i, bool e) { Opened.push_back("company " + std::to_string(i) + (e ? " edit" : " view")); };
   }
+  // The layer hands out the application, whose services hold the layer: the cycle is broken here.
+  ~TActionsFixture() {
+    M.reset();
+    Layer->AppRef = nullptr;
+  }
   // Every command gets an opener that records its name.
   void OpenAll() {
     for (QAction* a : M->Actions()) {
