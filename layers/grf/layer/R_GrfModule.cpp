@@ -149,8 +149,7 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
   };
   h.SelectCount = h.SelectFileCount = [] {
     Ref<TLayerGRF> l = CurrentGrfLayer();
-    Ref<ISelectFile> sel = l ? l->SelectFile() : nullptr;
-    return sel ? sel->Count() : 0;
+    return l ? l->SelectionCount() : 0;
   };
   h.MainMenu = [Gui]() -> Ref<TMapMenuItem> {
     TTbMainMenu* menu = Gui ? Gui->MainMenuBar() : nullptr;

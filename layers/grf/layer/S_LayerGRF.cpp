@@ -760,7 +760,15 @@ void TLayerGRF::LoadDrawObject(TCommExecutive& Executive, TTargetID TargetId, Re
 
 int TLayerGRF::SelectionCount() {
   Ref<ISelectFile> sel = IsActiveFile() ? SelectFile() : nullptr;
-  return sel ? sel->Count() : 0;
+  if (!sel) return 0;
+  // Asked on every idle pass and every redraw of the selection: the table is counted again only
+  // when the selection changed since.
+  if (!FSelectCountKnown || sel->LastUpdated() != FSelectCountStamp) {
+    FSelectCount = sel->Count();
+    FSelectCountStamp = sel->LastUpdated();
+    FSelectCountKnown = true;
+  }
+  return FSelectCount;
 }
 
 TReadResult TLayerGRF::DrawSelect(int WinID, const Ref<IMapCanvas>& Canvas) {

@@ -280,6 +280,10 @@ private:
   Ref<ISelectFile> FSelectFile;
   // The work file and its document links while a deletion runs.
   Ref<IGrfFile> FTranGrf;
+  // The selection's count as of its last change.
+  int FSelectCount = 0;
+  TDateTime FSelectCountStamp = 0;
+  bool FSelectCountKnown = false;
   Ref<IDocumentLinkFile> FTranDoc;
   // While set, identification reads the active file only (the selection mode's first try).
   bool FSelect = false;
