@@ -157,8 +157,12 @@ public:
   int LockState(const std::string&, const std::string&, const TGrfIdt&) override { return 0; }
   bool SectorLayerExists() override { return false; }
   bool SectorLocate(const TMapCoordF&, std::string&, bool&) override { return false; }
-  Ref<ICodeBookMgr> CodeBooks() override { return nullptr; }
-  Ref<ICodeBookTableMgr> CodeBookTable() override { return nullptr; }
+  // The code books of the log-in: the database tools manager's, while it is active.
+  Ref<ICodeBookMgr> CodeBooks() override { return CurrentCodeBookMgr(); }
+  Ref<ICodeBookTableMgr> CodeBookTable() override {
+    Ref<ICodeBookMgr> books = CurrentCodeBookMgr();
+    return Ref<ICodeBookTableMgr>(dynamic_cast<ICodeBookTableMgr*>(books.get()));
+  }
   TAppCompanyItems ReadCompanies(const std::string&) override { return {}; }
   Ref<IArchiveMgr> Archive() override { return TablesArchive(); }
   void ModuleActionExecute(TDBAction) override {}

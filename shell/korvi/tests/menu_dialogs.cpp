@@ -52,7 +52,7 @@
 #include "config/Ed_CfgDlg.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
-#include "layers/grf/layer/R_GrfModule.h"
+#include "greenery/Korvi_MapLogin.h"
 #include "shell/startup/MapInit.h"
 #include "shell/startup/MapInterface.h"
 #include "shell/startup/R_ShellPaths.h"
@@ -406,7 +406,7 @@ TEST(MenuDialogsChecks, FindCutTextsOverlapsAndCutColumnsAndNothingElse) {
 }
 
 TEST_F(MenuDialogsOnScreen, EveryDialogOfTheMainMenuShowsItsTextsWholeAtItsDefaultSize) {
-  InstallGrfModule();  // as the program does
+  InstallKorviModule();  // as the program does
   // The first log-in on a fresh data folder asks to create the application's file; the new user
   // agrees, and the question is one of the windows looked at.
   TReport report;
