@@ -59,7 +59,11 @@ public:
 class TEditApp : public TGrfAppInterface {
 public:
   TEditApp() : TGrfAppInterface(nullptr) {}
-  bool PrepareAction(TDBAction, std::string&) override { return true; }
+  bool PrepareAction(TDBAction Action, std::string& LogText) override {
+    if (Action != RefusedAction) return true;
+    LogText = "Akce není povolena";
+    return false;
+  }
   bool AcceptObject(TDBAction Action, const Ref<IGrfObject>& Obj, std::string& LogText) override {
     if (Obj->Number() != RefusedNumber) return true;
     LogText = "strom č. " + std::to_string(Obj->Number()) + " akci nepřijímá";
@@ -78,6 +82,7 @@ public:
   std::vector<std::string> Actions;
   std::vector<TDBAction> Admin;
   std::int32_t RefusedNumber = -1;
+  TDBAction RefusedAction = dbaNone;
 };
 
 // One client of the server: its database manager, user, registry, lock manager and layer with
@@ -521,6 +526,37 @@ TEST_F(GrfRecordsOfTwoClients, ShowingARecordAsksTheApplicationAndLocksAndWrites
   A.Layer->DbShow();
   EXPECT_EQ(A.Boxes, std::vector<std::string>{"W: strom č. 5 akci nepřijímá"});
   EXPECT_EQ(A.App->Admin.size(), 1u);
+}
+
+TEST_F(GrfRecordsOfTwoClients, TheBulkUpdateOpensItsDialogOnlyWhenTheApplicationPreparedIt) {
+  As(A);
+  A.Select({1, 2});
+  int opened = 0;
+  A.Layer->DbUpdateDialog = [&] { ++opened; };
+  A.Layer->DbUpdate();
+  EXPECT_EQ(opened, 1);
+  A.App->RefusedAction = dbaDbUpdate;
+  A.Layer->DbUpdate();
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(A.Boxes, std::vector<std::string>{"E: Akce není povolena"});
+  // The refusals of the other commands: an error box for the edit, warnings for the rest.
+  A.Forget();
+  for (TDBAction a : {dbaDbEdit, dbaDbShow, dbaLock, dbaUnlock}) {
+    A.App->RefusedAction = a;
+    A.Select({1});
+    switch (a) {
+      case dbaDbEdit: EXPECT_FALSE(A.Layer->EditRecord()); break;
+      case dbaDbShow: A.Layer->DbShow(); break;
+      case dbaLock: A.Layer->Lock(); break;
+      default: A.Layer->Unlock(); break;
+    }
+  }
+  EXPECT_EQ(A.Boxes, (std::vector<std::string>{"E: Akce není povolena", "W: Akce není povolena", "W: Akce není povolena",
+                                               "W: Akce není povolena"}));
+  EXPECT_TRUE(A.App->Admin.empty());
+  EXPECT_TRUE(A.Dialogs.empty());
+  EXPECT_TRUE(A.Questions.empty());
+  EXPECT_EQ(LockOf(B, 1), ltUnlocked);
 }
 
 }  // namespace
