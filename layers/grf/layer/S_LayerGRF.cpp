@@ -517,7 +517,7 @@ std::string TLayerGRF::ObjectName(const std::string& TableName, const TGrfIdt& I
     Ref<IMapObject> obj = file->ObjectRead(Idt, why);
     FLastName = obj ? (FAppInterface ? FAppInterface->ObjectName(obj) : std::string()) : why;
   } else {
-    FLastName = FAppInterface ? FAppInterface->ObjectNameFictive(Idt) : TLayerComm::ObjectName(TableName, Idt);
+    FLastName = FAppInterface ? ObjectNameFictive(Idt) : TLayerComm::ObjectName(TableName, Idt);
   }
   return FLastName;
 }

@@ -528,6 +528,25 @@ TEST_F(GrfRecordsOfTwoClients, ShowingARecordAsksTheApplicationAndLocksAndWrites
   EXPECT_EQ(A.App->Admin.size(), 1u);
 }
 
+// The object the application gets draws its labels as the work file and its level draw them.
+TEST_F(GrfRecordsOfTwoClients, TheEditedAndShownObjectDrawsLabelsByTheFileAndItsLevel) {
+  As(A);
+  A.Select({3});
+  std::vector<bool> labels;
+  A.App->Edit = [&](Ref<IGrfObject>& Obj, std::string&) {
+    labels.push_back(Obj->LabelDraw());
+    return true;
+  };
+  Ref<IGrfFileCfg> fc = A.Layer->GrfCfg()->GetFileCfg(0);
+  for (auto [file, level] : {std::pair{true, true}, std::pair{true, false}, std::pair{false, true}}) {
+    fc->SetLabelDraw(0, file);
+    fc->SetLevelCfg(1, 0, lcLabelDraw, level);
+    A.Layer->EditRecord();
+    A.Layer->DbShow();
+  }
+  EXPECT_EQ(labels, (std::vector<bool>{true, true, false, false, false, false}));
+}
+
 TEST_F(GrfRecordsOfTwoClients, TheBulkUpdateOpensItsDialogOnlyWhenTheApplicationPreparedIt) {
   As(A);
   A.Select({1, 2});
