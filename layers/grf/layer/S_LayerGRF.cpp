@@ -192,7 +192,8 @@ TLayerGRF::TLayerGRF()
       }),
       LockDialog([](const std::string& Caption, std::string& Description, TDateTime& Expire) {
         TInputEditDlg dlg(MainForm());
-        dlg.AddString("Popis", 150, Description, 0, 0, "", 0);
+        // The lock table keeps 64 characters of the description.
+        dlg.AddString("Popis", 150, Description, 64, 0, "", 0);
         dlg.AddDate("Datum vypršení", Expire, 0);
         return dlg.Execute(Caption);
       }),
