@@ -420,7 +420,12 @@ TEST_F(GrfRecordsOfTwoClients, TheGraphicObjectIsWrittenBackOnlyWhenTheApplicati
 TEST_F(GrfRecordsOfTwoClients, ANewIdentityFromTheApplicationMovesTheObjectWithItsSelectionAndHistory) {
   As(A);
   A.Select({2});
-  A.App->Edit = [](Ref<IGrfObject>& Obj, std::string&) {
+  std::string whileEdited;
+  A.App->Edit = [&](Ref<IGrfObject>& Obj, std::string&) {
+    // While the mask is open the object is locked for everybody else.
+    As(B);
+    if (!B.Tools->Locks->Acquire("DATA", "Park", Idt(2), "", false)) whileEdited = B.Tools->Locks->LastMsg();
+    As(A);
     Obj->SetSpecif(40);
     return true;
   };
@@ -428,6 +433,8 @@ TEST_F(GrfRecordsOfTwoClients, ANewIdentityFromTheApplicationMovesTheObjectWithI
   As(A);
   EXPECT_TRUE(A.Layer->EditRecord());
   EXPECT_TRUE(A.Boxes.empty()) << A.Boxes[0];
+  EXPECT_TRUE(Begins(whileEdited, "dočasně uzamčeno uživatelem Novák")) << whileEdited;
+  EXPECT_NE(whileEdited.find("editace databáze"), std::string::npos) << whileEdited;
   EXPECT_FALSE(Stored(B, Idt(2)));
   Ref<IGrfObject> moved = Stored(B, Idt(2, 40));
   ASSERT_TRUE(moved);
@@ -503,6 +510,29 @@ TEST_F(GrfRecordsReferredTo, WhenTheOldObjectCannotBeDeletedTheNewOneIsRemovedAg
   EXPECT_TRUE(A.Layer->SelectFile()->Exists(Idt(4)));
   EXPECT_FALSE(A.Layer->SelectFile()->Exists(Idt(9)));
   EXPECT_EQ(LockOf(B, 4), ltUnlocked);
+}
+
+// Another client deleted the object after it was selected here: the reading's reason is an
+// error, and nothing is locked or begun.
+TEST_F(GrfRecordsOfTwoClients, AnObjectGoneMeanwhileIsAnErrorAndNothingIsLocked) {
+  As(A);
+  A.Select({5});
+  ASSERT_EQ(A.Layer->WorkCount(), 1);
+  As(B);
+  {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", "Park", "", false, e);
+    ASSERT_TRUE(f && f->ObjectDelete(Idt(5)));
+  }
+  As(A);
+  EXPECT_FALSE(A.Layer->EditRecord());
+  ASSERT_EQ(A.Boxes.size(), 1u);
+  EXPECT_TRUE(Begins(A.Boxes[0], "E: ")) << A.Boxes[0];
+  EXPECT_GT(A.Boxes[0].size(), 3u) << "the reading's reason";
+  EXPECT_TRUE(A.App->Admin.empty());
+  EXPECT_TRUE(A.App->Actions.empty());
+  EXPECT_TRUE(A.Archive->Steps.empty());
+  EXPECT_EQ(LockOf(B, 5), ltUnlocked);
 }
 
 TEST_F(GrfRecordsOfTwoClients, ShowingARecordAsksTheApplicationAndLocksAndWritesNothing) {
