@@ -175,6 +175,12 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     sel->ReadObjects(pmProgress, "Vyhledat vybrané", "", [&](const Ref<IGrfObject>& Obj) { group->ObjectAdd(Obj); });
     if (group->ObjectCount() > 0) loc->Localize(Ref<IGrfObject>(group));
   };
+  // The bulk update of the work objects' records goes through the layer, which asks the
+  // application first; it is offered where the program carries its dialog.
+  if (layer && layer->DbUpdateDialog)
+    h.Openers["A_GrfUpdateDb"] = [] {
+      if (Ref<TLayerGRF> l = CurrentGrfLayer()) l->DbUpdate();
+    };
   return m;
 }
 
