@@ -46,6 +46,7 @@ void TGrfSelectActions::UpdateActions() {
   const TOperatingModeTypes running = omd ? omd->RunningModes() : 0;
   const bool selectable = Selectable();
   const bool controlled = Hooks.ControlledProcess && Hooks.ControlledProcess();
+  FSelectMode->setVisible(Hooks.SelectModeAvailable && Hooks.SelectModeAvailable());
   FSelectMode->setChecked((running & ModeBit(omGrfSelect)) != 0);
   FSelectMode->setEnabled(!controlled && selectable && (running & GrfEditModes()) == 0);
   if (!omd) return;

@@ -26,6 +26,8 @@ struct TGrfSelectHooks {
   std::function<bool()> ProcessRunning;
   std::function<bool()> ControlledProcess;
   std::function<Ref<TMapMenuItem>()> MainMenu;
+  // The dispatcher has the selection mode's class; without it the command stays hidden.
+  std::function<bool()> SelectModeAvailable;
 };
 
 // The modes the command ends before it starts selection (they only look at the map).

@@ -1,6 +1,9 @@
 #include "layers/grf/browser/Br_Grf.h"
 
 #include <QAction>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QMenu>
 #include <QShowEvent>
 #include <QToolBar>
@@ -77,7 +80,8 @@ TGrfBrw::TGrfBrw(QWidget* Owner) : TBrowserDlg(Owner) {
   connect(FDeselectAllMnu, &QAction::triggered, this, [this] { DeselectAllClick(); });
   Grid()->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(Grid(), &QWidget::customContextMenuRequested, this, [this](const QPoint& P) {
-    if (FSelectMnu) FSelectMnu->popup(Grid()->viewport()->mapToGlobal(P));
+    // Choosing one object offers no selection commands.
+    if (!FSelectMode) FSelectMnu->popup(Grid()->viewport()->mapToGlobal(P));
   });
 
   Grid()->OnInitNode = [this](TcrCustomTreeView*, PVirtualNode Node) { ApplyCheck(Node); };
@@ -146,8 +150,6 @@ bool TGrfBrw::Select(const Ref<IjivDataSource>& DataSource, const TWizardFields&
                      const std::string& BrowserName, const std::string& BrowserCaption, void* Rec) {
   TGrfBrw dlg(MainForm());
   if (!dlg.Prepare(false, false)) return false;
-  delete dlg.FSelectMnu;
-  dlg.FSelectMnu = nullptr;
   const bool ok = dlg.InternalSelect(DataSource, SelectWizards(Wizards), BrowserName, "", BrowserCaption, Rec);
   dlg.FGrfFile = nullptr;
   return ok;
@@ -190,6 +192,20 @@ void TGrfBrw::GrfFormShow() {
   UpdateActions();
   UpdateSelectionStatus();
   if (FMakeSelect && FSelectBtn->isEnabled() && !OnlySelected()) SelectOn();
+  FitColumns();
+}
+
+void TGrfBrw::FitColumns() {
+  // The table has many columns shown at once: the window widens to hold them all, as far as the
+  // screen lets it.
+  int need = 2 * Grid()->frameWidth() + Grid()->verticalScrollBar()->sizeHint().width();
+  TcrTreeViewHeader& header = Grid()->Header();
+  for (int i = 0; i < header.ColumnCount(); ++i)
+    if (header.Column(i)->Visible()) need += header.Column(i)->Width();
+  need += width() - Grid()->width();
+  const QScreen* screen = this->screen();
+  const int room = screen ? screen->availableGeometry().width() - 40 : need;
+  if (width() < need) resize(std::min(need, room), height());
 }
 
 std::string TGrfBrw::Caption() const {
@@ -286,6 +302,14 @@ bool TGrfBrw::NodeIdt(PVirtualNode Node, TGrfIdt& Idt) {
 bool TGrfBrw::FocusedIdt(TGrfIdt& Idt) { return NodeIdt(Grid()->FocusedNode(), Idt); }
 
 void TGrfBrw::SetupSelectColumn() {
+  // Columns that are never shown stay hidden also where no stored setup was applied (the check
+  // and lock columns of the choice of one object).
+  TcrTreeViewHeader& header = Grid()->Header();
+  for (std::size_t i = 0; i < FWizards.size() && static_cast<int>(i) < header.ColumnCount(); ++i)
+    if (FWizards[i].Visible == wvNever) {
+      TcrTreeViewColumn* c = header.Column(static_cast<int>(i));
+      c->SetOptions(c->Options() & ~coVisible);
+    }
   FSelectFieldColumn = -1;
   if (!FSelectMode)
     for (std::size_t i = 0; i < FWizards.size(); ++i)
@@ -523,6 +547,20 @@ void TGrfBrw::UpdateActions() {
     std::string text;
     a->setEnabled(app && app->AcceptAction(static_cast<TDBAction>(i), text));
     a->setStatusTip(Q("%LOGTEXT:" + text + "\\" + DbActionDef(static_cast<TDBAction>(i)).Caption));
+  }
+}
+
+void TGrfBrw::UpdateSetupStatus() {
+  TBrowserDlg::UpdateSetupStatus();
+  // The table's columns are narrow by their definition (the kind and check columns 24 px): each
+  // shown column widens to its heading and its texts, so that none is cut.
+  TcrTreeViewHeader& header = Grid()->Header();
+  const QAbstractItemView* view = Grid();
+  for (int i = 0; i < header.ColumnCount(); ++i) {
+    TcrTreeViewColumn* c = header.Column(i);
+    if (!c->Visible()) continue;
+    const int need = std::max(Grid()->header()->sectionSizeHint(i), view->sizeHintForColumn(i));
+    if (c->Width() < need) c->SetWidth(need);
   }
 }
 

@@ -102,6 +102,7 @@ public:
 
 protected:
   void UpdateSelectionStatus() override;
+  void UpdateSetupStatus() override;
   void RestartRecordCounter() override;
   void RangeApply(const Ref<IjivDataSource>& DataSource) override;
   void showEvent(QShowEvent* Event) override;
@@ -112,6 +113,7 @@ protected:
 private:
   bool Prepare(bool CanEdit, bool MakeSelect);
   void GrfFormShow();
+  void FitColumns();
   void CreateDbActions();
   void SetupSelectColumn();
   void ApplyChecks();

@@ -81,6 +81,7 @@ struct GrfSelectActions : ::testing::Test {
     M->Hooks.ProcessRunning = [this] { return Process; };
     M->Hooks.ControlledProcess = [this] { return Controlled; };
     M->Hooks.MainMenu = [this] { return Root; };
+    M->Hooks.SelectModeAvailable = [] { return true; };
   }
   QAction* A() { return M->SelectModeAction(); }
 };
@@ -223,6 +224,20 @@ TEST_F(GrfSelectActions, RunningTheCommandEndsTheViewModesFirstAndStartsSelectio
   EXPECT_TRUE(Omd->Started.empty());
   EXPECT_EQ(Omd->Active, omGrfSelect);
   EXPECT_TRUE(A()->isChecked());
+}
+
+TEST_F(GrfSelectActions, WithoutTheSelectionModeTheCommandIsHiddenButTheDefaultModeIsStillAskedFor) {
+  M->Hooks.SelectModeAvailable = nullptr;
+  ActiveFile = true;
+  M->UpdateActions();
+  EXPECT_FALSE(A()->isVisible());
+  EXPECT_EQ(Omd->Started, std::vector<TOperatingModeType>{omGrfSelect});
+  M->Hooks.SelectModeAvailable = [] { return false; };
+  M->UpdateActions();
+  EXPECT_FALSE(A()->isVisible());
+  M->Hooks.SelectModeAvailable = [] { return true; };
+  M->UpdateActions();
+  EXPECT_TRUE(A()->isVisible());
 }
 
 TEST_F(GrfSelectActions, WithoutADispatcherNothingStartsAndNothingFails) {

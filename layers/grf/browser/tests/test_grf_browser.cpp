@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 
 #include <random>
 #include <set>
@@ -386,6 +389,50 @@ TEST_F(GrfBrowser, ChoosingOneObjectNeverShowsTheCheckAndLockColumns) {
   }
 }
 
+TEST_F(GrfBrowser, ChoosingOneObjectReturnsTheFocusedRowWithoutCheckOrSelectionCommands) {
+  Ref<IjivDataSource> source = File->FetchDataSource();
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(source->GetRecordSize()));
+  TGrfIdt chosen;
+  bool seen = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dlg = dynamic_cast<TGrfBrw*>(QApplication::activeModalWidget());
+    if (!dlg || seen) return;
+    seen = true;
+    poll.stop();
+    TcrTreeViewHeader& header = dlg->Grid()->Header();
+    for (std::size_t i = 0; i < GrfFileWizards.size(); ++i) {
+      const TWizardDataType t = GrfFileWizards[i].DataType;
+      if (t == wtSelect || t == wtLock) {
+        EXPECT_FALSE(header.Column(static_cast<int>(i))->Visible()) << GrfFileWizards[i].Name;
+      }
+    }
+    EXPECT_EQ(dlg->SelectFieldColumn(), -1);
+    EXPECT_FALSE(dlg->SelectBtn()->isVisible());
+    EXPECT_FALSE(dlg->ViewBtn()->isVisible());
+    std::vector<PVirtualNode> nodes;
+    for (PVirtualNode n = dlg->Grid()->GetFirst(); n; n = dlg->Grid()->GetNext(n)) {
+      EXPECT_EQ(n->CheckType, ctNone);
+      nodes.push_back(n);
+    }
+    if (nodes.size() < 3) return dlg->CancelButton()->click();
+    dlg->Grid()->SetFocusedNode(nodes[2]);
+    dlg->UpdateActions();
+    ASSERT_TRUE(dlg->FocusedIdt(chosen));
+    dlg->OkBtnClick();
+  });
+  poll.start();
+  ASSERT_TRUE(TGrfBrw::Select(source, GrfFileWizards, "GRF", "Grafický soubor", rec.data()));
+  ASSERT_TRUE(seen);
+  const TGrfIdt got = reinterpret_cast<const TGrfFileRecBuf*>(rec.data())->Idt();
+  source->RecordNull(rec.data());
+  EXPECT_FALSE(chosen.IsNull());
+  EXPECT_TRUE(SameGrfIdt(got, chosen));
+  // The choice left the selection alone.
+  EXPECT_TRUE(Selected().empty());
+}
+
 TEST_F(GrfBrowser, EditingActionsAreOfferedOnlyWithEditingAndWhereTheLayerCarriesThem) {
   OpenBrowser(false);
   EXPECT_EQ(Brw->DbAction(dbaDelete), nullptr);
@@ -393,12 +440,17 @@ TEST_F(GrfBrowser, EditingActionsAreOfferedOnlyWithEditingAndWhereTheLayerCarrie
   OpenBrowser(true);
   Ref<IGrfAppInterfaceEx> app = Layer->AppEx();
   ASSERT_TRUE(app);
-  if (app->ActionExists(dbaDelete)) {
-    QAction* del = Brw->DbAction(dbaDelete);
-    ASSERT_NE(del, nullptr);
-    EXPECT_EQ(del->objectName().toStdString(), "BtnA_GrfDelete");
-    EXPECT_EQ(del->text().toStdString(), "Vymazat");
-  }
+  ASSERT_TRUE(app->ActionExists(dbaDelete));
+  QAction* del = Brw->DbAction(dbaDelete);
+  ASSERT_NE(del, nullptr);
+  EXPECT_EQ(del->objectName().toStdString(), "BtnA_GrfDelete");
+  EXPECT_EQ(del->text().toStdString(), "Vymazat");
+  // Its state is the application's answer for the focused object, with the reason in the hint.
+  Brw->Grid()->SetFocusedNode(Nodes().front());
+  Brw->UpdateActions();
+  std::string reason;
+  EXPECT_EQ(del->isEnabled(), app->AcceptAction(dbaDelete, reason));
+  EXPECT_EQ(del->statusTip().toStdString(), "%LOGTEXT:" + reason + "\\Vymazat");
   // The actions whose commands the layer does not carry are not offered.
   for (TDBAction a : {dbaInfo, dbaDbShow, dbaDbEdit, dbaLock, dbaDocumentsShow}) EXPECT_EQ(Brw->DbAction(a), nullptr);
 }
