@@ -58,6 +58,25 @@ public:
   Ref<TPaint> Paint = MakeRef<TPaint>();
 };
 
+// An application that offers the actions it is told to, accepts those it is told to and records
+// what it runs; deleting takes the layer's work object out of the file, as the layer's command does.
+class TActionApp : public TGrfAppInterface {
+public:
+  explicit TActionApp(Ref<IGrfAppEnv> Env) : TGrfAppInterface(std::move(Env)) {}
+  bool ActionExists(TDBAction A) override { return Exists.count(A) > 0; }
+  bool AcceptAction(TDBAction A, std::string& LogText) override {
+    LogText = Accepted.count(A) ? "" : "nelze";
+    return Accepted.count(A) > 0;
+  }
+  void ActionExecute(TDBAction A) override {
+    Executed.push_back(A);
+    if (A == dbaDelete && OnDelete) OnDelete();
+  }
+  std::set<TDBAction> Exists, Accepted;
+  std::vector<TDBAction> Executed;
+  std::function<void()> OnDelete;
+};
+
 using TKey = std::tuple<int, int, int, int>;
 TKey Key(const TGrfIdt& I) { return {I.Kind, I.Level, I.Specif, I.Number}; }
 using TKeys = std::set<TKey>;
@@ -90,6 +109,9 @@ protected:
   }
   void TearDown() override {
     Brw.reset();
+    // The application holds the layer's services: the default one comes back.
+    if (Actions) Layer->SetApp(MakeRef<TGrfAppInterface>(Layer->NewAppEnv()));
+    Actions = nullptr;
     GrfBrwHooks() = TGrfBrwHooks{};
     File = nullptr;
     Localized.clear();
@@ -182,8 +204,16 @@ protected:
     return Key(i);
   }
 
+  // The application double in place of the layer's own one.
+  Ref<TActionApp> UseActionApp() {
+    Actions = MakeRef<TActionApp>(Layer->NewAppEnv());
+    Layer->SetApp(Actions);
+    return Actions;
+  }
+
   Ref<TRegistry> Reg;
   Ref<TLayerGRF> Layer;
+  Ref<TActionApp> Actions;
   Ref<IGrfFile> File;
   TKeys All;
   std::unique_ptr<TGrfBrw> Brw;
@@ -453,6 +483,101 @@ TEST_F(GrfBrowser, EditingActionsAreOfferedOnlyWithEditingAndWhereTheLayerCarrie
   EXPECT_EQ(del->statusTip().toStdString(), "%LOGTEXT:" + reason + "\\Vymazat");
   // The actions whose commands the layer does not carry are not offered.
   for (TDBAction a : {dbaInfo, dbaDbShow, dbaDbEdit, dbaLock, dbaDocumentsShow}) EXPECT_EQ(Brw->DbAction(a), nullptr);
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+TEST_F(GrfBrowser, ADoubleClickRunsTheDefaultActionElseDatabaseEditElseDatabaseView) {
+  Ref<TActionApp> app = UseActionApp();
+  app->Exists = {dbaDbShow, dbaDbEdit};
+  GrfBrwHooks().LayerAction = [](TDBAction A) { return A == dbaDbShow || A == dbaDbEdit; };
+  struct TCase {
+    const char* Name;
+    bool CanEdit;
+    std::set<TDBAction> Accepted;
+    std::vector<TDBAction> Run;
+  } const cases[] = {
+      {"both enabled: editing", true, {dbaDbShow, dbaDbEdit}, {dbaDbEdit}},
+      {"editing refused: view", true, {dbaDbShow}, {dbaDbShow}},
+      {"no editing offered: view", false, {dbaDbShow, dbaDbEdit}, {dbaDbShow}},
+      {"neither: nothing", true, {}, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    app->Accepted = c.Accepted;
+    app->Executed.clear();
+    OpenBrowser(c.CanEdit);
+    EXPECT_EQ(Brw->DbAction(dbaDbEdit) != nullptr, c.CanEdit);
+    ASSERT_NE(Brw->DbAction(dbaDbShow), nullptr);
+    Brw->Grid()->SetFocusedNode(Nodes().front());
+    Brw->UpdateActions();
+    Brw->DblClick();
+    EXPECT_EQ(app->Executed, c.Run);
+    Brw->Close();
+  }
+}
+
+TEST_F(GrfBrowser, WithoutEditingNoEditingActionIsOfferedAndTheGroupsStayMarked) {
+  Ref<TActionApp> app = UseActionApp();
+  app->Exists = {dbaDelete, dbaInfo, dbaLock, dbaShowWCEWorking};
+  GrfBrwHooks().LayerAction = [](TDBAction) { return true; };
+  OpenBrowser(false);
+  EXPECT_EQ(Brw->DbAction(dbaDelete), nullptr);
+  EXPECT_EQ(Brw->DbAction(dbaLock), nullptr);
+  EXPECT_NE(Brw->DbAction(dbaInfo), nullptr);
+  EXPECT_NE(Brw->DbAction(dbaShowWCEWorking), nullptr);
+  // Defined actions that the application does not offer are not on the toolbar.
+  EXPECT_EQ(Brw->DbAction(dbaDbShow), nullptr);
+  for (int group : {16, 21, 28, 47, 55})
+    EXPECT_NE(Brw->findChild<QAction*>(QString::fromStdString("GroupSep" + std::to_string(group))), nullptr) << group;
+  Brw->Close();
+  OpenBrowser(true);
+  EXPECT_NE(Brw->DbAction(dbaDelete), nullptr);
+  EXPECT_NE(Brw->DbAction(dbaLock), nullptr);
+}
+
+TEST_F(GrfBrowser, DeletingTheLastSelectedObjectSwitchesBackToTheWholeList) {
+  Ref<TActionApp> app = UseActionApp();
+  app->Exists = app->Accepted = {dbaDelete};
+  // The layer's deletion of its work object (the browser's focused one).
+  app->OnDelete = [this] {
+    const TGrfIdt idt = Layer->WorkFirstIdt();
+    ASSERT_FALSE(idt.IsNull());
+    ASSERT_TRUE(File->ObjectDelete(idt));
+    Layer->SelectFile()->Delete(idt);
+  };
+  std::vector<TKey> two(All.begin(), std::next(All.begin(), 2));
+  for (const TKey& k : two)
+    Layer->SelectFile()->Insert(TGrfIdt::Make(std::get<0>(k), std::get<1>(k), std::get<2>(k), std::get<3>(k)), 1);
+  OpenBrowser();
+  Brw->SelectBtnClick();
+  ASSERT_TRUE(Brw->OnlySelected());
+  ASSERT_EQ(Rows(Brw->Grid()->DataSource()).size(), 2u);
+  QAction* del = Brw->DbAction(dbaDelete);
+  ASSERT_NE(del, nullptr);
+
+  Brw->Grid()->SetFocusedNode(Nodes().front());
+  const TKey first = NodeKey(Nodes().front());
+  Brw->UpdateActions();
+  ASSERT_TRUE(del->isEnabled());
+  del->trigger();
+  ASSERT_TRUE(Brw->OnlySelected());
+  TKeys left = Rows(Brw->Grid()->DataSource());
+  EXPECT_EQ(left.size(), 1u);
+  EXPECT_FALSE(left.count(first));
+
+  Brw->Grid()->SetFocusedNode(Nodes().front());
+  Brw->UpdateActions();
+  del->trigger();
+  EXPECT_FALSE(Brw->OnlySelected());
+  TKeys rest = All;
+  for (const TKey& k : two) rest.erase(k);
+  EXPECT_EQ(Rows(Brw->Grid()->DataSource()), rest);
+  EXPECT_EQ(app->Executed, (std::vector<TDBAction>{dbaDelete, dbaDelete}));
 }
 
 }  // namespace
