@@ -54,7 +54,8 @@ TGrfBrw::TGrfBrw(QWidget* Owner) : TBrowserDlg(Owner) {
   setObjectName("GrfBrw");
   setWindowTitle(Q("Grafické objekty"));
   QToolBar* tb = Toolbar();
-  tb->addSeparator()->setObjectName("Grf2Sep");
+  FGrf2Sep = tb->addSeparator();
+  FGrf2Sep->setObjectName("Grf2Sep");
   FSelectBtn = tb->addAction(Q("Jen vybrané"));
   FSelectBtn->setObjectName("SelectBtn");
   FSelectBtn->setToolTip(Q("Zobrazovat jen vybrané"));
@@ -528,6 +529,9 @@ void TGrfBrw::UpdateActions() {
   FSelectBtn->setEnabled(count > 0);
   FSelectBtn->setChecked(FSelect != nullptr);
   FSelectBtn->setVisible(!FSelectMode);
+  // Choosing one object offers none of the toolbar's own commands: their separators go too.
+  FGrf2Sep->setVisible(!FSelectMode);
+  FGrfNextSep->setVisible(!FSelectMode);
   setWindowTitle(Q(Caption()));
   FViewBtn->setVisible(!FSelectMode && GrfBrwHooks().Localize != nullptr);
   FSelectAllMnu->setEnabled(!FSelect && sel);

@@ -139,6 +139,7 @@ private:
   std::array<QAction*, DbActionCount> FDbActions{};
   QAction* FSelectBtn = nullptr;
   QAction* FViewBtn = nullptr;
+  QAction* FGrf2Sep = nullptr;
   QAction* FGrfNextSep = nullptr;
   QMenu* FSelectMnu = nullptr;
   QAction* FSelectAllMnu = nullptr;

@@ -441,6 +441,11 @@ TEST_F(GrfBrowser, ChoosingOneObjectReturnsTheFocusedRowWithoutCheckOrSelectionC
     EXPECT_EQ(dlg->SelectFieldColumn(), -1);
     EXPECT_FALSE(dlg->SelectBtn()->isVisible());
     EXPECT_FALSE(dlg->ViewBtn()->isVisible());
+    for (const char* sep : {"Grf2Sep", "GrfNextSep"}) {
+      QAction* a = dlg->findChild<QAction*>(sep);
+      ASSERT_NE(a, nullptr) << sep;
+      EXPECT_FALSE(a->isVisible()) << sep;
+    }
     std::vector<PVirtualNode> nodes;
     for (PVirtualNode n = dlg->Grid()->GetFirst(); n; n = dlg->Grid()->GetNext(n)) {
       EXPECT_EQ(n->CheckType, ctNone);
