@@ -12,7 +12,6 @@
 
 #include "base/R_Conv.h"
 #include "dbaccess/I_JIV.h"
-#include "dbaccess/tables/R_FilterConditions.h"
 #include "rtl/SysUtils.h"
 #include "dbaccess/tables/R_RecordCounter.h"
 #include "layers/grf/S_GRFFile.h"
@@ -24,7 +23,6 @@ namespace korvi {
 namespace {
 
 constexpr const char* WorkName = "Br_Grf";
-constexpr const char* BrowserFilterName = "BrBase";
 constexpr int SqlTimeOutMs = 60000;
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
@@ -339,6 +337,7 @@ bool TGrfBrw::DeleteSelectRow(const TGrfIdt& Idt) {
     MessageError("Chyba SQL při mazání záznamu");
     return false;
   }
+  if (FSelectTotal > 0) --FSelectTotal;
   return true;
 }
 
@@ -472,6 +471,7 @@ void TGrfBrw::SelectOn() {
     MessageInfo("Není vybrán žádný objekt!");
     return;
   }
+  FSelectTotal = table->GetRecordCount();
   FSelect = table;
   Rebind(FSelect);
 }
@@ -498,23 +498,12 @@ void TGrfBrw::RestartRecordCounter() {
 void TGrfBrw::UpdateSelectionStatus() {
   auto number = [](int N) { return FormatNumber(N, 0, false); };
   if (FSelect) {
-    int all = 0, shown = 0;
-    try {
-      FSelect->FilterRemove(BrowserFilterName);
-    } catch (...) {
-    }
-    all = FSelect->GetRecordCount();
-    shown = all;
-    if (!FFilterJiv.empty()) {
-      const TFilterPrecompiled pre = FilterPrecompile(FFilterJiv);
-      if (pre.Ok && !Trim(pre.Text).empty() && FSelect->FilterApply(BrowserFilterName, pre.Text))
-        shown = FSelect->GetRecordCount();
-      else
-        ApplyFilter(FFilterName, FFilterJiv, FFilterDescription);
-    }
-    if (all == 0) return SetStatusPanel(1, "");
-    SetStatusPanel(1, FFilterJiv.empty() ? " Vybrané: " + number(all) + "  "
-                                         : " Vybrané: " + number(shown) + "/" + number(all) + "  ");
+    // The rows of the temporary table leave it only through DeleteSelectRow, which keeps the
+    // total; the table itself answers with the browser's filter applied.
+    if (FSelectTotal == 0) return SetStatusPanel(1, "");
+    const int shown = FSelect->GetRecordCount();
+    SetStatusPanel(1, FFilterJiv.empty() ? " Vybrané: " + number(FSelectTotal) + "  "
+                                         : " Vybrané: " + number(shown) + "/" + number(FSelectTotal) + "  ");
     return;
   }
   Ref<ISelectFile> sel = Selection();

@@ -133,6 +133,7 @@ private:
   std::string FPassword;
   Ref<IGrfFile> FGrfFile;
   Ref<IjivTable> FSelect;
+  int FSelectTotal = 0;  // rows of FSelect without the browser's filter
   bool FMakeSelect = false;
   int FSelectFieldColumn = -1;
   bool FWorkActivated = false;

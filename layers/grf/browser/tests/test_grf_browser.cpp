@@ -293,6 +293,17 @@ TEST_F(GrfBrowser, OnlyTheSelectedListsExactlyTheSelectedObjectsOfTheFile) {
   EXPECT_EQ(Brw->StatusText(1), " Vybrané: " + std::to_string(expected.size()) + "  ");
   for (PVirtualNode n : Nodes()) EXPECT_TRUE(IsChecked(n->CheckState));
 
+  // The list's filter narrows the selected rows; the status counts them against all selected.
+  Brw->ApplyFilter("", "Level = 2", "vrstva 2");
+  TKeys level2;
+  for (const TKey& k : expected)
+    if (std::get<1>(k) == 2) level2.insert(k);
+  EXPECT_EQ(Rows(Brw->Grid()->DataSource()), level2);
+  EXPECT_EQ(Brw->StatusText(1),
+            " Vybrané: " + std::to_string(level2.size()) + "/" + std::to_string(expected.size()) + "  ");
+  Brw->ApplyFilter("", "", "");
+  EXPECT_EQ(Rows(Brw->Grid()->DataSource()), expected);
+
   // Unchecking a row takes it out of the selection and of the list.
   PVirtualNode first = Nodes().front();
   const TKey gone = NodeKey(first);
