@@ -16,6 +16,8 @@
 #include "dbaccess/tables/R_RecordCounter.h"
 #include "layers/grf/S_GRFFile.h"
 #include "ui/R_Cursor.h"
+#include "ui/T_AplikRes.h"
+#include "ui/T_BtnImageList.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -83,6 +85,11 @@ TGrfBrw::TGrfBrw(QWidget* Owner) : TBrowserDlg(Owner) {
     if (!FSelectMode) FSelectMnu->popup(Grid()->viewport()->mapToGlobal(P));
   });
 
+  if (TAplikRes* res = AplikRes()) Grid()->SetImages(&res->Images);
+  Grid()->OnGetImageIndex = [this](TcrCustomTreeView*, PVirtualNode Node, TVTImageKind Kind, int Column, bool&,
+                                   int& ImageIndex) {
+    if (Kind == ikNormal || Kind == ikSelected) ImageIndex = CellImage(Node, Column);
+  };
   Grid()->OnInitNode = [this](TcrCustomTreeView*, PVirtualNode Node) { ApplyCheck(Node); };
   Grid()->OnChecked = [this](TcrCustomTreeView*, PVirtualNode Node) {
     if (!FApplying) RowChecked(Node);
@@ -245,6 +252,7 @@ void TGrfBrw::CreateDbActions() {
     a->setToolTip(Q(def.Caption));
     a->setStatusTip(Q(def.Caption));
     a->setData(i);
+    if (TAplikRes* res = AplikRes(); res && def.Icon > 0) a->setIcon(res->Images.Icon(def.Icon));
     if (!def.ShortCut.empty()) a->setShortcut(QKeySequence(Q(def.ShortCut)));
     connect(a, &QAction::triggered, this, [this, a] { DbActionExecute(a); });
     Toolbar()->insertAction(FGrfNextSep, a);
@@ -287,6 +295,27 @@ void TGrfBrw::DblClick() {
     if (DbActionDef(static_cast<TDBAction>(i)).DefaultForDblClick && usable(i)) return DbActionExecute(DbAction(i));
   if (usable(dbaDbEdit)) return DbActionExecute(DbAction(dbaDbEdit));
   if (usable(dbaDbShow)) return DbActionExecute(DbAction(dbaDbShow));
+}
+
+int TGrfBrw::CellImage(PVirtualNode Node, int Column) {
+  if (Column < 0 || Column >= static_cast<int>(FWizards.size())) return -1;
+  switch (FWizards[static_cast<std::size_t>(Column)].DataType) {
+    case wtGrfKind: {
+      TGrfIdt idt;
+      if (!NodeIdt(Node, idt)) return -1;
+      static constexpr int KindImages[10] = {-1, 165, 166, 167, 168, 169, 170, 171, 563, 172};
+      return idt.Kind <= 9 ? KindImages[idt.Kind] : -1;
+    }
+    case wtLock: {
+      const std::string text = Grid()->Text(Node, Column);
+      if (Trim(text).empty()) return -1;
+      return text == "dočasný" ? 253 : text == "vlastní" ? 254 : 252;
+    }
+    case wtDocuments:
+      return Trim(Grid()->Text(Node, Column)) != "0" ? 137 : 0;
+    default:
+      return -1;
+  }
 }
 
 // ---- the check column and the selection ---------------------------------------------------------
@@ -517,6 +546,7 @@ void TGrfBrw::UpdateActions() {
   const int count = sel ? sel->Count() : 0;
   FSelectBtn->setEnabled(count > 0);
   FSelectBtn->setChecked(FSelect != nullptr);
+  if (TAplikRes* res = AplikRes()) FSelectBtn->setIcon(res->Images.Icon(FSelect ? 330 : 23));
   FSelectBtn->setVisible(!FSelectMode);
   // Choosing one object offers none of the toolbar's own commands: their separators go too.
   FGrf2Sep->setVisible(!FSelectMode);

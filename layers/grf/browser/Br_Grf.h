@@ -84,6 +84,9 @@ public:
   // The row's object, read from its record.
   bool NodeIdt(PVirtualNode Node, TGrfIdt& Idt);
   void DblClick();
+  // The picture of a cell: the object's kind, the lock's state, whether documents are linked;
+  // -1 for none.
+  int CellImage(PVirtualNode Node, int Column);
   // The toolbar's and the popup menu's states, the caption and the focused object as the work.
   void UpdateActions() override;
 

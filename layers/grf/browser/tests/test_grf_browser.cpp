@@ -598,3 +598,36 @@ TEST_F(GrfBrowser, DeletingTheLastSelectedObjectSwitchesBackToTheWholeList) {
 
 }  // namespace
 }  // namespace korvi
+
+namespace korvi {
+namespace {
+
+TEST_F(GrfBrowser, TheKindColumnShowsEachObjectsKindAsAPicture) {
+  OpenBrowser();
+  int kindColumn = -1, nameColumn = -1, lockColumn = -1;
+  for (std::size_t i = 0; i < GrfFileWizards.size(); ++i) {
+    if (GrfFileWizards[i].DataType == wtGrfKind) kindColumn = static_cast<int>(i);
+    if (GrfFileWizards[i].Name == "ObjectName") nameColumn = static_cast<int>(i);
+    if (GrfFileWizards[i].DataType == wtLock) lockColumn = static_cast<int>(i);
+  }
+  ASSERT_GE(kindColumn, 0);
+  ASSERT_GE(nameColumn, 0);
+  ASSERT_GE(lockColumn, 0);
+  std::set<int> seen;
+  // Listed by identity the lines come first; the areas are listed by a filter.
+  for (const char* filter : {"", "Kind = 3"}) {
+    Brw->ApplyFilter("", filter, "");
+    for (PVirtualNode n : Nodes()) {
+      const int kind = std::get<0>(NodeKey(n));
+      seen.insert(kind);
+      EXPECT_EQ(Brw->Grid()->GetNodeImageIndex(n, kindColumn, ikNormal), kind == 2 ? 166 : kind == 3 ? 167 : -2);
+      EXPECT_EQ(Brw->Grid()->GetNodeImageIndex(n, nameColumn, ikNormal), -1);
+      // No object is locked.
+      EXPECT_EQ(Brw->Grid()->GetNodeImageIndex(n, lockColumn, ikNormal), -1);
+    }
+  }
+  EXPECT_EQ(seen, (std::set<int>{2, 3}));
+}
+
+}  // namespace
+}  // namespace korvi
