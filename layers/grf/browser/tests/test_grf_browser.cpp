@@ -631,3 +631,25 @@ TEST_F(GrfBrowser, TheKindColumnShowsEachObjectsKindAsAPicture) {
 
 }  // namespace
 }  // namespace korvi
+
+namespace korvi {
+namespace {
+
+TEST_F(GrfBrowser, OpenedToShowTheSelectedItStartsWithThemOnlyWhenThereAreSome) {
+  Brw = std::make_unique<TGrfBrw>();
+  ASSERT_TRUE(Brw->Open(File->FetchDataSource(), GrfFileWizards, "GRF", "Grafický soubor", true, true));
+  EXPECT_FALSE(Brw->OnlySelected());
+  Brw->Close();
+  const TKey k = *All.rbegin();
+  Layer->SelectFile()->Insert(TGrfIdt::Make(std::get<0>(k), std::get<1>(k), std::get<2>(k), std::get<3>(k)), 1);
+  Brw = std::make_unique<TGrfBrw>();
+  ASSERT_TRUE(Brw->Open(File->FetchDataSource(), GrfFileWizards, "GRF", "Grafický soubor", true, true));
+  EXPECT_TRUE(Brw->OnlySelected());
+  EXPECT_EQ(Rows(Brw->Grid()->DataSource()), TKeys{k});
+  // Closed, the list's own table is bound again and the temporary one is gone.
+  Brw->Close();
+  EXPECT_FALSE(Brw->OnlySelected());
+}
+
+}  // namespace
+}  // namespace korvi
