@@ -226,12 +226,18 @@ QAction* TGrfBrw::DbAction(int Number) const {
 // ---- object actions ---------------------------------------------------------------------------
 
 void TGrfBrw::CreateDbActions() {
+  // A list shown again builds its buttons again.
   for (QAction*& a : FDbActions)
     if (a) {
       Toolbar()->removeAction(a);
       delete a;
       a = nullptr;
     }
+  for (QAction* sep : FGroupSeps) {
+    Toolbar()->removeAction(sep);
+    delete sep;
+  }
+  FGroupSeps.clear();
   if (FSelectMode) return;
   Ref<IGrfAppInterfaceEx> app = App();
   const auto& layerAction = GrfBrwHooks().LayerAction;
@@ -240,6 +246,7 @@ void TGrfBrw::CreateDbActions() {
     if (i == 16 || i == 21 || i == 28 || i == 47 || i == 55) {
       QAction* sep = Toolbar()->insertSeparator(FGrfNextSep);
       sep->setObjectName(Q("GroupSep" + std::to_string(i)));
+      FGroupSeps.push_back(sep);
     }
     const auto action = static_cast<TDBAction>(i);
     const TDbActionRec& def = DbActionDef(action);

@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dbaccess/tables/F_Browser.h"
 #include "layers/grf/I_SelectFile.h"
@@ -141,6 +142,7 @@ private:
   int FSelectFieldColumn = -1;
   bool FWorkActivated = false;
   std::array<QAction*, DbActionCount> FDbActions{};
+  std::vector<QAction*> FGroupSeps;
   QAction* FSelectBtn = nullptr;
   QAction* FViewBtn = nullptr;
   QAction* FGrf2Sep = nullptr;

@@ -548,8 +548,19 @@ TEST_F(GrfBrowser, WithoutEditingNoEditingActionIsOfferedAndTheGroupsStayMarked)
   EXPECT_NE(Brw->DbAction(dbaShowWCEWorking), nullptr);
   // Defined actions that the application does not offer are not on the toolbar.
   EXPECT_EQ(Brw->DbAction(dbaDbShow), nullptr);
-  for (int group : {16, 21, 28, 47, 55})
-    EXPECT_NE(Brw->findChild<QAction*>(QString::fromStdString("GroupSep" + std::to_string(group))), nullptr) << group;
+  auto groups = [this] {
+    std::vector<int> r;
+    for (int group : {16, 21, 28, 47, 55})
+      r.push_back(static_cast<int>(
+          Brw->findChildren<QAction*>(QString::fromStdString("GroupSep" + std::to_string(group))).size()));
+    return r;
+  };
+  EXPECT_EQ(groups(), (std::vector<int>{1, 1, 1, 1, 1}));
+  // Shown again, the toolbar is built again, not added to.
+  Brw->Close();
+  Brw->Show(File->FetchDataSource(), GrfFileWizards, "GRF", "", "Grafický soubor");
+  EXPECT_EQ(groups(), (std::vector<int>{1, 1, 1, 1, 1}));
+  EXPECT_NE(Brw->DbAction(dbaInfo), nullptr);
   Brw->Close();
   OpenBrowser(true);
   EXPECT_NE(Brw->DbAction(dbaDelete), nullptr);
