@@ -501,11 +501,6 @@ TEST_F(GrfBrowser, EditingActionsAreOfferedOnlyWithEditingAndWhereTheLayerCarrie
   for (TDBAction a : {dbaInfo, dbaDbShow, dbaDbEdit, dbaLock, dbaDocumentsShow}) EXPECT_EQ(Brw->DbAction(a), nullptr);
 }
 
-}  // namespace
-}  // namespace korvi
-
-namespace korvi {
-namespace {
 
 TEST_F(GrfBrowser, ADoubleClickRunsTheDefaultActionElseDatabaseEditElseDatabaseView) {
   Ref<TActionApp> app = UseActionApp();
@@ -607,11 +602,6 @@ TEST_F(GrfBrowser, DeletingTheLastSelectedObjectSwitchesBackToTheWholeList) {
   EXPECT_EQ(app->Executed, (std::vector<TDBAction>{dbaDelete, dbaDelete}));
 }
 
-}  // namespace
-}  // namespace korvi
-
-namespace korvi {
-namespace {
 
 TEST_F(GrfBrowser, TheKindColumnShowsEachObjectsKindAsAPicture) {
   OpenBrowser();
@@ -640,11 +630,6 @@ TEST_F(GrfBrowser, TheKindColumnShowsEachObjectsKindAsAPicture) {
   EXPECT_EQ(seen, (std::set<int>{2, 3}));
 }
 
-}  // namespace
-}  // namespace korvi
-
-namespace korvi {
-namespace {
 
 TEST_F(GrfBrowser, OpenedToShowTheSelectedItStartsWithThemOnlyWhenThereAreSome) {
   Brw = std::make_unique<TGrfBrw>();
