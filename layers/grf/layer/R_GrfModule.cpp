@@ -285,14 +285,13 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
   h.Openers["A_GrfFindSelected"] = [] {
     Ref<TLayerGRF> l = CurrentGrfLayer();
     Ref<ISelectFile> sel = l ? l->SelectFile() : nullptr;
-    Ref<TMapInterface> reg = MapRegistry();
-    Ref<TLocalizationMgr> loc = reg ? reg->As<TLocalizationMgr>(msLocalization) : nullptr;
-    if (!sel || !loc) return;
+    if (!sel) return;
     auto group = MakeRef<tObjGroup>();
     group->SetLayerType(ltGrf);
     group->SetTable(TJivFullName::Make(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword()));
     sel->ReadObjects(pmProgress, "Vyhledat vybrané", "", [&](const Ref<IGrfObject>& Obj) { group->ObjectAdd(Obj); });
-    if (group->ObjectCount() > 0) loc->Localize(Ref<IGrfObject>(group));
+    // The program may carry no localisation manager: the view is then centred alone.
+    if (group->ObjectCount() > 0) CentreOn(Ref<IGrfObject>(group));
   };
   // The list of the active file's objects, and the choice of one that the map is centred on.
   h.Openers["A_GrfBrwObject"] = [] { BrowseGrfObjects(); };
