@@ -151,9 +151,11 @@ TnxBaseIndexPath* TnxServerTableCursor::stcSaveIndexPath() {
   // A copy made and freed for every record (its key allocated and cleared) cost a fifth of a
   // single-row insertion; the kept one is only assigned.
   TnxBaseIndexPath* p = stcIndexPath.get();
+  // Of the same class over the same index, checked here: the position is copied without an
+  // assignment's two class checks (dynamic casts on every record).
   if (stcSavedIndexPath && stcSavedIndexPath->IndexEngine() == p->IndexEngine() &&
       typeid(*stcSavedIndexPath) == typeid(*p))
-    stcSavedIndexPath->Assign(*p);
+    stcSavedIndexPath->AssignPosition(*p);
   else
     stcSavedIndexPath = p->Duplicate();
   return stcSavedIndexPath.get();
