@@ -860,15 +860,15 @@ bool TnxStaticKeyBstarTreeIndexEngine::FindKeyIn(TnxBaseTransaction* aTrans, con
   }
 }
 
-bool TnxStaticKeyBstarTreeIndexEngine::HoldPathLeaf(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath,
-                                                    TnxBlockHold& aLeaf) {
+bool TnxStaticKeyBstarTreeIndexEngine::HoldPathLeaf(TnxBaseTransaction* aTrans, std::int32_t aID,
+                                                    TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf) {
   auto* bp = AsTreePath(aPath);
-  TnxBaseTransaction* t = aHeader.Transaction();
+  TnxBaseTransaction* t = aTrans;
   if (!bp || bp->bpipPage == 0) return false;
   SettleRunBeforeRead(t);
   try {
     // The number check and the fetch under one hold of the cache's lock.
-    aLeaf.Block = bieIndexFile->GetValidBlock(t, bp->bpipPage, aHeader.ID(), false, aLeaf.Method);
+    aLeaf.Block = bieIndexFile->GetValidBlock(t, bp->bpipPage, aID, false, aLeaf.Method);
   } catch (const EnxFileHeaderAccessException&) {
     aLeaf.Block = nullptr;
   }
@@ -882,10 +882,10 @@ bool TnxStaticKeyBstarTreeIndexEngine::HoldPathLeaf(TnxBaseIndexHeaderAccess& aH
   return false;
 }
 
-bool TnxStaticKeyBstarTreeIndexEngine::HoldUnchangedPathLeaf(TnxBaseIndexHeaderAccess& aHeader,
+bool TnxStaticKeyBstarTreeIndexEngine::HoldUnchangedPathLeaf(TnxBaseTransaction* aTrans, std::int32_t aID,
                                                              TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf) {
   if (!(aPath->IsOnKey() || aPath->IsOnCrack()) || !aPath->KeyValid) return false;
-  if (!HoldPathLeaf(aHeader, aPath, aLeaf)) return false;
+  if (!HoldPathLeaf(aTrans, aID, aPath, aLeaf)) return false;
   auto* bp = static_cast<TnxStaticKeyBstarTreeIndexPath*>(aPath);
   if (nxGetInt64(aLeaf.Block + nxinChangeCounter) == bp->bpipIdentCounter &&
       nxGetInt64(aLeaf.Block + nxbhLSN) == bp->bpipLSN)
@@ -895,6 +895,12 @@ bool TnxStaticKeyBstarTreeIndexEngine::HoldUnchangedPathLeaf(TnxBaseIndexHeaderA
 }
 
 void TnxStaticKeyBstarTreeIndexEngine::ValidateIndexPath(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath) {
+  // A path on a leaf unchanged since it was set stands as it is (Revalidate's first answer)
+  // without a header access, made and freed for every change of a cursor's current record.
+  {
+    TnxBlockHold h;
+    if (HoldUnchangedPathLeaf(aTrans, bieIndicesEngine->ID(), aPath, h)) return;
+  }
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
   Revalidate(*ha, aPath);
 }

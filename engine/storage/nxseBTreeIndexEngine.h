@@ -237,10 +237,18 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
             TnxBlockHold* aHeldLeaf = nullptr);
   // Holds the leaf a path points into when it is still a leaf of this index (number in the file,
   // owner, signature, kind, index number, window); false (nothing held) otherwise.
-  bool HoldPathLeaf(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf);
+  bool HoldPathLeaf(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf) {
+    return HoldPathLeaf(aHeader.Transaction(), aHeader.ID(), aPath, aLeaf);
+  }
+  // The same for a caller without a header access: aID is the one the indices' header access gives.
+  bool HoldPathLeaf(TnxBaseTransaction* aTrans, std::int32_t aID, TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf);
   // As HoldPathLeaf, for a path on a key or crack with a valid key whose leaf has not changed
   // since the path was set (change counter and LSN): such a path needs no revalidation.
-  bool HoldUnchangedPathLeaf(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf);
+  bool HoldUnchangedPathLeaf(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf) {
+    return HoldUnchangedPathLeaf(aHeader.Transaction(), aHeader.ID(), aPath, aLeaf);
+  }
+  bool HoldUnchangedPathLeaf(TnxBaseTransaction* aTrans, std::int32_t aID, TnxBaseIndexPath* aPath,
+                             TnxBlockHold& aLeaf);
   // The search of FindKey on a non-empty index.
   // With aOut, a search for a greater key hands the entries after the one found on its leaf, up to
   // aMax, as NextKeysOnLeaf would (their number in *aFollowing).
