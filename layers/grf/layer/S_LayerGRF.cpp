@@ -900,6 +900,11 @@ void TLayerGRF::AppSaveConfiguration(IMapCfgStore& Cfg, const std::string& Secti
   if (FAppInterface) FAppInterface->SaveConfiguration(Ref<IMapCfgStorage>(&Cfg), Section);
 }
 
+void TLayerGRF::AppRegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                                         const std::string& Description) {
+  if (FAppInterface) FAppInterface->RegisterConfiguration(Cfg, Section, Description);
+}
+
 bool TLayerGRF::AcceptActiveFileChange(const Ref<IGrfFileCfg>& FileCfg, std::string& Text) {
   return !FAppInterface || FAppInterface->AcceptActiveFileChange(FileCfg, Text);
 }

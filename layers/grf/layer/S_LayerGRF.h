@@ -264,6 +264,8 @@ public:
                                 const std::string& Password) override;
   void AppLoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
   void AppSaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
+  void AppRegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                                const std::string& Description) override;
   bool AcceptActiveFileChange(const Ref<IGrfFileCfg>& FileCfg, std::string& Text) override;
   void AfterActiveFileChange() override;
   std::string RunningBlockingModes() override { return {}; }
