@@ -4,6 +4,7 @@
 
 #include "dbaccess/T_JIV.h"
 #include "dbaccess/tables/M_CodeBook.h"
+#include "greenery/Korvi_S_DbFile.h"
 #include "greenery/Korvi_T_Db.h"
 #include "layers/grf/S_DbFile.h"
 #include "objects/R_GrfAttr.h"
@@ -111,6 +112,7 @@ void TKorviGrfAppInterface::Activate() {
   RegisterLevels(KorviLevels());
   RegisterDatabases();
   SetGrfSpecifMode(gsmNumber);
+  CDbFile = &TKorviGrfDbFile::Open;
   RegisterCodeBooks(KorviCodeBooks());
   if (Env() && Env()->CodeBookTable()) {
     WriteFixedCodeBooks();

@@ -1,6 +1,8 @@
 #include "greenery/Korvi_MapLogin.h"
 
+#include "config/M_Cfg.h"
 #include "greenery/Korvi_GrfAppInterface.h"
+#include "greenery/Korvi_S_DbFile.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "shell/startup/MapInterface.h"
@@ -21,6 +23,17 @@ void TKorviMapLogin::Init_AppSpecifics() {
   TGrfMapLogin::Init_AppSpecifics();
   Ref<TLayerGRF> layer = GrfLayer();
   if (!layer) return;
+  // The records' coordinates come from the layer's work file, in the user's format.
+  TKorviGrfDbFile::WorkFileOfLayer = []() -> Ref<IGrfFile> {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IGrfFile> file;
+    return l && l->WorkFile(true, file) ? file : nullptr;
+  };
+  TKorviGrfDbFile::UserCoordFormat = [] {
+    Ref<TMapInterface> reg = MapRegistry();
+    Ref<IMapCfgMgr> cfg = reg ? reg->As<IMapCfgMgr>(msCfg) : nullptr;
+    return cfg ? cfg->CoordFormat() : cfJTSKcm;
+  };
   auto app = MakeRef<TKorviGrfAppInterface>(layer->NewAppEnv());
   layer->SetApp(app);
   app->Activate();
@@ -31,6 +44,8 @@ void TKorviMapLogin::Done_AppSpecifics() {
     if (Ref<IGrfAppInterfaceEx> app = layer->AppEx()) app->Deactivate();
     layer->SetApp(nullptr);
   }
+  TKorviGrfDbFile::WorkFileOfLayer = nullptr;
+  TKorviGrfDbFile::UserCoordFormat = nullptr;
   TGrfMapLogin::Done_AppSpecifics();
 }
 
