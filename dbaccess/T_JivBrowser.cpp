@@ -1,5 +1,8 @@
 #include "dbaccess/T_JivBrowser.h"
 
+#include <QHeaderView>
+#include <QStyle>
+
 #include <QActionGroup>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -979,6 +982,11 @@ void TjivBrowser::RestoreDefaultHeaderLayout() {
         width = 60;
       }
     }
+    // A column is never narrower than its title, with room for the sort mark: the stored widths
+    // of narrow columns (a check mark, a number) would cut their Czech titles.
+    const QString title = QString::fromUtf8(c->Text().c_str());
+    const int margin = header()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header());
+    width = std::max(width, header()->fontMetrics().horizontalAdvance(title) + 3 * margin + header()->sizeHint().height());
     c->SetWidth(width);
     c->SetPosition(i);
   }

@@ -1,5 +1,7 @@
 #include "dbaccess/tables/F_Browser.h"
 
+#include <QStyle>
+
 #include "dbaccess/tables/Ed_AnalyseWizard.h"
 #include "dbaccess/tables/Ed_FilterWizard.h"
 #include "dbaccess/tables/F_BrowserSetupWizard.h"
@@ -397,6 +399,12 @@ void TBrowserDlg::SaveConfiguration(IMapCfgStorage& Cfg, const std::string& Sect
   TemplateSaveCfg(Cfg, Section + "\\Setup", FSetup);
 }
 
+int TBrowserDlg::TitleWidth(const std::string& Caption) const {
+  QHeaderView* h = FGrid->header();
+  const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+  return h->fontMetrics().horizontalAdvance(QString::fromUtf8(Caption.c_str())) + 3 * margin + h->sizeHint().height();
+}
+
 void TBrowserDlg::ApplySetup(const TTemplateCfg& Setup) {
   if (!FDataSource) return;
   FSetup = Setup;
@@ -426,7 +434,9 @@ void TBrowserDlg::ApplySetup(const TTemplateCfg& Setup) {
     c->SetName(fields[static_cast<std::size_t>(r.Field)].Name);
     c->SetText(r.Caption);
     c->SetHint(r.Caption);
-    c->SetWidth(r.Width);
+    // A definition's width never cuts the column's title (with room for the sort mark); a width
+    // the user set is his.
+    c->SetWidth(r.StoredWidth ? r.Width : std::max(r.Width, TitleWidth(r.Caption)));
     c->SetAlignment(static_cast<TAlignment>(r.Alignment));
     // A stored value shown instead of the decoded one means something only for coded kinds.
     FUncoded[static_cast<std::size_t>(r.Field)] =

@@ -197,9 +197,11 @@ Ref<IDbFile> LevelDatabase(std::uint16_t Level, TGrfAppDatabaseRec& Rec, std::st
   const int i = app->GetPrimaryDatabaseIndex(Level);
   if (i < 0) return nullptr;
   Rec = app->GetDatabaseRec(i);
-  const int k = app->GetLevelIndex(Level);
-  Caption = k >= 0 ? app->GetLevelRec(k).Name : std::to_string(Level);
-  return app->PrimaryDatabase(l->ActiveTableName(), l->ActivePassword(), Level, false, true);
+  Caption = app->GetLevelShortName(Level);
+  // The list of an empty register opens too: the level's table is made when it is missing.
+  Ref<IDbFile> db = app->PrimaryActiveDatabase(Level, true, true);
+  if (db) db->BeforeCallingDbBrowser(Level);
+  return db;
 }
 
 void BrowseLevelDatabase(std::uint16_t Level) {
@@ -207,7 +209,7 @@ void BrowseLevelDatabase(std::uint16_t Level) {
   std::string caption;
   Ref<IDbFile> db = LevelDatabase(Level, rec, caption);
   Ref<IjivDataSource> source = db ? db->FetchDataSource() : nullptr;
-  if (source) TBrowserDlg::Execute(source, rec.WizardDef, "DB" + rec.SuffixName, "", caption);
+  if (source) TBrowserDlg::Execute(source, rec.WizardDef, "Db" + rec.SuffixName, "", caption);
 }
 
 // A record of the level's database chosen in its list, the map centred on its object.
@@ -218,7 +220,7 @@ void FindByLevelDatabase(std::uint16_t Level) {
   Ref<IjivDataSource> source = db ? db->FetchDataSource() : nullptr;
   if (!source) return;
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(source->GetRecordSize()));
-  if (!TBrowserDlg::Select(source, rec.WizardDef, "DB" + rec.SuffixName, "", caption, buf.data())) return;
+  if (!TBrowserDlg::Select(source, rec.WizardDef, "Db" + rec.SuffixName, "", caption, buf.data())) return;
   const TGrfIdt idt = DbRecIdt(buf.data());
   source->RecordNull(buf.data());
   Ref<IGrfFile> f = ActiveGrfFile();
