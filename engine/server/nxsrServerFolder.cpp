@@ -11,12 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
-#include <string_view>
 #include <system_error>
 
 #include "engine/base/nxllConvertException.h"
@@ -420,6 +422,30 @@ constexpr std::int64_t nxCoarseListingMargin = 2'100'000'000;  // ns
 // (a new table's file is a few blocks).
 constexpr std::int64_t nxHashedTableFileLimit = 256 * 1024;
 
+// A hash of a file's bytes, to tell whether the file still holds them: four lanes of 64-bit words
+// mixed by multiplication (a few gigabytes a second), the tail bytes and the length folded in.
+std::uint64_t HashFileBytes(const char* aBytes, std::size_t aCount) {
+  constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+  std::uint64_t a = 0x243F6A8885A308D3ull, b = 0x13198A2E03707344ull, c = 0xA4093822299F31D0ull,
+                d = 0x082EFA98EC4E6C89ull;
+  auto word = [&](std::size_t aAt) {
+    std::uint64_t w;
+    std::memcpy(&w, aBytes + aAt, sizeof w);
+    return w;
+  };
+  std::size_t i = 0;
+  for (; i + 32 <= aCount; i += 32) {
+    a = std::rotl((a ^ word(i)) * k, 29);
+    b = std::rotl((b ^ word(i + 8)) * k, 29);
+    c = std::rotl((c ^ word(i + 16)) * k, 29);
+    d = std::rotl((d ^ word(i + 24)) * k, 29);
+  }
+  std::uint64_t h = static_cast<std::uint64_t>(aCount) * k;
+  for (; i < aCount; ++i) h = (h ^ static_cast<std::uint8_t>(aBytes[i])) * 0x100000001B3ull;
+  for (std::uint64_t l : {a, b, c, d}) h = std::rotl((h ^ l) * k, 31);
+  return h ^ (h >> 29);
+}
+
 std::int64_t TimespecNanoseconds(const struct timespec& aTime) {
   return static_cast<std::int64_t>(aTime.tv_sec) * 1'000'000'000 + aTime.tv_nsec;
 }
@@ -554,18 +580,21 @@ bool TnxServerFolder::sfHashTableFile(const std::string& aDiskName, std::int64_t
     fd = ::open(sfFilePath(aDiskName, sfServerEngine->TableExtension()).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   // One byte more than there is room for tells a file that grew.
-  std::string bytes(static_cast<std::size_t>(room) + 1, '\0');
+  const std::size_t size = static_cast<std::size_t>(room) + 1;
+  std::unique_ptr<char[]> bytes(new char[size]);
   std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+  while (got < size) {
+    const ssize_t n = ::pread(fd, bytes.get() + got, size - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
+    // A regular file reads short only at its end: no call more to hear it.
+    if (static_cast<std::size_t>(n) < size - (got - static_cast<std::size_t>(n))) break;
   }
   ::close(fd);
   if (got > static_cast<std::size_t>(room) || (aExpectedSize >= 0 && got != static_cast<std::size_t>(aExpectedSize)))
     return false;
-  aHash = std::hash<std::string_view>{}(std::string_view(bytes.data(), got));
+  aHash = HashFileBytes(bytes.get(), got);
   return true;
 }
 
