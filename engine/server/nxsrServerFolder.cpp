@@ -421,6 +421,9 @@ constexpr std::int64_t nxCoarseListingMargin = 2'100'000'000;  // ns
 // The largest main file of a table just built whose bytes are hashed to check a kept dictionary
 // (a new table's file is a few blocks).
 constexpr std::int64_t nxHashedTableFileLimit = 256 * 1024;
+// How many dictionaries a folder keeps before it stops keeping those of the tables it builds: a
+// build keeps one whether or not its columns are ever listed.
+constexpr std::size_t nxKeptBuiltDictionaryLimit = 8192;
 
 // A hash of a file's bytes, to tell whether the file still holds them: four lanes of 64-bit words
 // mixed by multiplication (a few gigabytes a second), the tail bytes and the length folded in.
@@ -612,6 +615,7 @@ void TnxServerFolder::sfKeepBuiltDictionary(const std::string& aDiskName, bool a
   stamp.FileIsLink = false;
   stamp.Dictionary = std::shared_ptr<TnxDataDictionary>(std::move(aDictionary));
   std::lock_guard<std::mutex> kg(sfTableFilesMutex);
+  if (sfDictionariesKept.size() >= nxKeptBuiltDictionaryLimit) return;
   sfDictionariesKept[nxTableKey(aDiskName)] = std::move(stamp);
 }
 
