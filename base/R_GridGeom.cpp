@@ -2,6 +2,10 @@
 
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/R_Geom.h"
 
 namespace korvi {
@@ -649,15 +653,141 @@ static bool StarRingArea(const std::vector<TGridPt>& P, TWide& Twice) {
   return StarRingAreaIn<TWide>(P, c, Twice);
 }
 
+#if defined(__SSE2__)
+// The star pass of a ring narrow enough for doubles: each point rounded the quick way (its
+// coordinates side by side), two edges at a time, with no branch but the check for a failed edge
+// after every block of them. Offsets from c stay below 2^25 mm, so every product, orientation and
+// ray length is a whole number that doubles hold exactly, and so is each partial sum of the
+// orientations while they keep one sign (it stays within the doubled area, below 2^51 mm²): the
+// edges and the sum are those of the 64-bit pass, to the last bit. Negative turns the
+// orientations round for a ring that turns clockwise about c. A repeated point makes an edge of
+// no length, which neither tests nor counts (the edge of the ring past it is the next one). Each
+// edge turning the same way about c by less than a half turn, the sign of Y changes twice for
+// each time the ring winds round c, and three edges at least make one winding.
+template <bool Negative>
+static bool StarPassPairs(const TMapCoordF* C, std::size_t n, const TGridPt& c, TWide& Twice) {
+  const __m128d scale = _mm_set1_pd(1000.0), shift = _mm_set1_pd(6755399441055744.0);
+  // The rounding's shift and c together: both sides of the last subtraction are whole numbers
+  // of [2^52, 2^53), where it is exact.
+  const __m128d shiftCentre = _mm_add_pd(shift, _mm_set_pd(static_cast<double>(c.X), static_cast<double>(c.Y)));
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+  // Point k as (Y, X) offsets from c in whole millimetres.
+  auto point = [&](std::size_t k) __attribute__((always_inline)) {
+    return _mm_sub_pd(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(&C[k].Y), scale), shift), shiftCentre);
+  };
+  // The ray length and the side of Y of each point, carried from the pair before.
+  auto length = [&](const __m128d y, const __m128d x) __attribute__((always_inline)) {
+    return _mm_add_pd(_mm_and_pd(y, magnitude), _mm_and_pd(x, magnitude));
+  };
+  __m128d good = _mm_castsi128_pd(_mm_set1_epi32(-1)), twice = zero;
+  __m128i changes = _mm_setzero_si128();
+  __m128d a = point(0);
+  __m128d la = length(_mm_unpacklo_pd(a, a), _mm_unpackhi_pd(a, a)), upA = _mm_cmpgt_pd(_mm_unpacklo_pd(a, a), zero);
+  // Edges a → b and b → d, one a lane.
+  auto pair = [&](const __m128d b, const __m128d d) __attribute__((always_inline)) {
+    const __m128d y1 = _mm_unpacklo_pd(a, b), x1 = _mm_unpackhi_pd(a, b);
+    const __m128d y2 = _mm_unpacklo_pd(b, d), x2 = _mm_unpackhi_pd(b, d);
+    const __m128d o = Negative ? _mm_sub_pd(_mm_mul_pd(y1, x2), _mm_mul_pd(x1, y2))
+                               : _mm_sub_pd(_mm_mul_pd(x1, y2), _mm_mul_pd(y1, x2));
+    const __m128d l2 = length(y2, x2), l1 = _mm_shuffle_pd(la, l2, 1);
+    const __m128d up2 = _mm_cmpgt_pd(y2, zero), up1 = _mm_shuffle_pd(upA, up2, 1);
+    const __m128d same = _mm_and_pd(_mm_cmpeq_pd(y1, y2), _mm_cmpeq_pd(x1, x2));
+    good = _mm_and_pd(good, _mm_or_pd(_mm_cmpgt_pd(_mm_add_pd(o, o), _mm_max_pd(l1, l2)), same));
+    twice = _mm_add_pd(twice, o);
+    changes = _mm_sub_epi64(changes, _mm_castpd_si128(_mm_xor_pd(up1, up2)));
+    a = d, la = l2, upA = up2;
+  };
+  std::size_t k = 1;
+  while (k + 1 < n) {
+    // Blocks of 32 edges between the checks.
+    for (const std::size_t stop = k + 32; k + 1 < n && k < stop; k += 2) pair(point(k), point(k + 1));
+    if (_mm_movemask_pd(good) != 3) return false;
+  }
+  // The last point if one is left, and the closing edge back to the first.
+  const __m128d first = point(0);
+  if (k < n) {
+    pair(point(k), first);
+  } else {
+    pair(first, first);
+  }
+  if (_mm_movemask_pd(good) != 3) return false;
+  alignas(16) std::int64_t count[2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(count), changes);
+  if (count[0] + count[1] != 2) return false;
+  const double t = _mm_cvtsd_f64(twice) + _mm_cvtsd_f64(_mm_unpackhi_pd(twice, twice));
+  Twice = static_cast<TWide>(static_cast<std::int64_t>(t < 0 ? -t : t));
+  return true;
+}
+#endif
+
+// The point nearest every edge's line in the least squares, each line's distance weighted by its
+// edge's length squared (which makes it the edge's orientation about the point): a circle's
+// centre, and where the long edges of a ring of spikes point to, within the width of their
+// narrowest wedge. The sums run over the coordinates as offsets from the first point, two edges
+// at a time. False when the edges leave it undecided (all along one line) or it is not finite.
+static bool LeastSquaresCentre(const TMapCoordF* C, std::size_t n, TMapCoordF& Centre) {
+  // Edge a → b has the direction (ey, ex) and h = ex·ay - ey·ax, so that its orientation about
+  // (y, x) is ex·y - ey·x - h.
+  double Syy, Sxx, Sxy, Hy, Hx;
+#if defined(__SSE2__)
+  const __m128d p0 = _mm_loadu_pd(&C[0].Y);
+  auto point = [&](std::size_t k) __attribute__((always_inline)) { return _mm_sub_pd(_mm_loadu_pd(&C[k].Y), p0); };
+  __m128d syy = _mm_setzero_pd(), sxx = syy, sxy = syy, hy = syy, hx = syy;
+  // Edges a → b and b → d, one a lane.
+  auto pair = [&](const __m128d a, const __m128d b, const __m128d d) __attribute__((always_inline)) {
+    const __m128d e1 = _mm_sub_pd(b, a), e2 = _mm_sub_pd(d, b);
+    const __m128d ey = _mm_unpacklo_pd(e1, e2), ex = _mm_unpackhi_pd(e1, e2);
+    const __m128d ay = _mm_unpacklo_pd(a, b), ax = _mm_unpackhi_pd(a, b);
+    const __m128d h = _mm_sub_pd(_mm_mul_pd(ex, ay), _mm_mul_pd(ey, ax));
+    syy = _mm_add_pd(syy, _mm_mul_pd(ey, ey));
+    sxx = _mm_add_pd(sxx, _mm_mul_pd(ex, ex));
+    sxy = _mm_add_pd(sxy, _mm_mul_pd(ey, ex));
+    hy = _mm_add_pd(hy, _mm_mul_pd(ey, h));
+    hx = _mm_add_pd(hx, _mm_mul_pd(ex, h));
+  };
+  __m128d a = _mm_setzero_pd();
+  std::size_t k = 1;
+  for (; k + 1 < n; k += 2) {
+    const __m128d b = point(k), d = point(k + 1);
+    pair(a, b, d);
+    a = d;
+  }
+  const __m128d first = _mm_setzero_pd();
+  if (k < n) {
+    pair(a, point(k), first);
+  } else {
+    pair(a, first, first);
+  }
+  auto both = [](const __m128d v) { return _mm_cvtsd_f64(v) + _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); };
+  Syy = both(syy), Sxx = both(sxx), Sxy = both(sxy), Hy = both(hy), Hx = both(hx);
+#else
+  Syy = Sxx = Sxy = Hy = Hx = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const TMapCoordF& p = C[k];
+    const TMapCoordF& q = C[k + 1 == n ? 0 : k + 1];
+    const double ay = p.Y - C[0].Y, ax = p.X - C[0].X, ey = q.Y - p.Y, ex = q.X - p.X;
+    const double h = ex * ay - ey * ax;
+    Syy += ey * ey, Sxx += ex * ex, Sxy += ey * ex, Hy += ey * h, Hx += ex * h;
+  }
+#endif
+  // The least sum of (ex·y - ey·x - h)² is where
+  //   Sxx·y - Sxy·x = Hx,  Sxy·y - Syy·x = Hy.
+  const double det = Sxy * Sxy - Sxx * Syy;
+  if (!(std::fabs(det) > 1e-9 * Sxx * Syy)) return false;
+  Centre = {C[0].Y + (Sxy * Hy - Syy * Hx) / det, C[0].X + (Sxx * Hy - Sxy * Hx) / det};
+  return std::isfinite(Centre.Y) && std::isfinite(Centre.X);
+}
+
 // The star test of a lone ring straight from its coordinates, rounding each point as it comes and
 // keeping none, for rings whose points all round the quick way and whose extent stays well within
 // 2^30 mm (so that every product fits in 64 bits): about the mean of the coordinates, then about
-// the centre of their extent (a ring of long spikes: the mean of their tips strays further from
-// the centre than the narrowest spike's wedge, the middle of the tips' extent less). The points
+// the point nearest the edges' lines (a ring of spikes: the mean of their tips strays further from
+// the centre than the narrowest spike's wedge), then about the centre of their extent. The points
 // are taken as DisjointRingsArea takes them (a point equal to the one before it left out, and so
 // the closing points equal to the first), so a ring it proves plain has the same doubled area.
 // False tells nothing: the general way decides.
-static bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
+bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
   const std::size_t n = C.size();
   if (n < 3) return false;
   constexpr double Limit = 274877906944.0;  // 2^38 mm
@@ -683,7 +813,7 @@ static bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
   const TPair low = lo[0] < lo[1] ? lo[0] : lo[1], high = hi[0] > hi[1] ? hi[0] : hi[1];
   const double y0 = low[0], x0 = low[1], y1 = high[0], x1 = high[1];
   // Not finite, or too far out or too wide for the quick rounding and 64 bits (a coordinate not
-  // a number leaves the sums not a number).
+  // a number leaves the sums not a number, and the centres with them).
   if (!(std::fabs(y0) * 1000 < Limit && std::fabs(y1) * 1000 < Limit && std::fabs(x0) * 1000 < Limit &&
         std::fabs(x1) * 1000 < Limit && (y1 - y0) * 1000 < 5e8 && (x1 - x0) * 1000 < 5e8))
     return false;
@@ -693,9 +823,22 @@ static bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
     return TGridPt{static_cast<std::int64_t>((C[k].Y * 1000.0 + Shift) - Shift),
                    static_cast<std::int64_t>((C[k].X * 1000.0 + Shift) - Shift)};
   };
-  const TGridPt g0 = at(0), g1 = at(1);
+  // The first edge of the ring (past the points equal to the first) gives its sense about a
+  // centre.
+  const TGridPt g0 = at(0);
+  TGridPt g1 = g0;
+  for (std::size_t k = 1; k < n && g1 == g0; ++k) g1 = at(k);
   if (g0 == g1) return false;
-  auto star = [&](const TGridPt& c) {
+  // The extent on the grid holds every rounded point; a centre is taken within it.
+  TGridPt gLo, gHi;
+  if (!QuickGrid({y0, x0}, gLo) || !QuickGrid({y1, x1}, gHi)) return false;
+#if defined(__SSE2__)
+  // Rings below 2^25 mm across take the pass in doubles.
+  constexpr std::int64_t kPairs = std::int64_t(1) << 25;
+  const bool pairs = gHi.Y - gLo.Y < kPairs - 2 && gHi.X - gLo.X < kPairs - 2;
+#endif
+  auto star = [&](TGridPt c) {
+    c = {std::clamp(c.Y, gLo.Y, gHi.Y), std::clamp(c.X, gLo.X, gHi.X)};
     const std::int64_t sense = (g0.X - c.X) * (g1.Y - c.Y) - (g0.Y - c.Y) * (g1.X - c.X) < 0 ? -2 : 2;
     auto holds = [&](const TGridPt& a, const TGridPt& b, std::int64_t& o) {
       const std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, by = b.Y - c.Y, bx = b.X - c.X;
@@ -708,6 +851,9 @@ static bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
       const TGridPt a = at(k), b = at(k + 1 == n ? 0 : k + 1);
       if (a != b && !holds(a, b, o)) return false;
     }
+#if defined(__SSE2__)
+    if (pairs) return sense < 0 ? StarPassPairs<true>(C.data(), n, c, Twice) : StarPassPairs<false>(C.data(), n, c, Twice);
+#endif
     std::int64_t twice = 0;
     int crossings = 0, edges = 0;
     TGridPt a = g0;
@@ -739,7 +885,11 @@ static bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
   if (!QuickGrid({total[0] / static_cast<double>(n), total[1] / static_cast<double>(n)}, mean) ||
       !QuickGrid({(y0 + y1) / 2, (x0 + x1) / 2}, middle))
     return false;
-  return star(mean) || (middle != mean && star(middle));
+  if (star(mean)) return true;
+  TGridPt fit = mean;
+  TMapCoordF nearest;
+  if (LeastSquaresCentre(C.data(), n, nearest) && QuickGrid(nearest, fit) && fit != mean && star(fit)) return true;
+  return middle != mean && middle != fit && star(middle);
 }
 
 // The runs check of a lone ring straight from its coordinates: one pass rounds each point the
