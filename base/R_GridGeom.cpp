@@ -886,9 +886,13 @@ bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
       !QuickGrid({(y0 + y1) / 2, (x0 + x1) / 2}, middle))
     return false;
   if (star(mean)) return true;
+  // A short ring whose mean is no centre is seldom a star (a C, a bean: the runs decide them,
+  // and the search for a centre takes the rest); a long one reaches here only when its runs
+  // are too many to pair, as a star of many spikes has.
   TGridPt fit = mean;
   TMapCoordF nearest;
-  if (LeastSquaresCentre(C.data(), n, nearest) && QuickGrid(nearest, fit) && fit != mean && star(fit)) return true;
+  if (n >= 1024 && LeastSquaresCentre(C.data(), n, nearest) && QuickGrid(nearest, fit) && fit != mean && star(fit))
+    return true;
   return middle != mean && middle != fit && star(middle);
 }
 
