@@ -241,6 +241,44 @@ bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::ui
     return true;
   };
   for (std::size_t k = 1; k < Count; ++k) {
+#if defined(__SSE2__)
+    // At the start of a block of a run whose ways are known, the whole block ahead at once: when
+    // every edge of it keeps one of the run's ways, the run goes on through it (the other way is
+    // dropped as the edge that breaks it would drop it), and its extent, area and points are
+    // taken with no test per edge. A block with a repeated point, or one where the run may end,
+    // goes edge by edge below.
+    if (count == 0 && (sx | sy) != 0 && k + BlockEdges <= Count) {
+      const __m128d ways = _mm_set_pd(static_cast<double>(sx), static_cast<double>(sy)), zero = _mm_setzero_pd();
+      __m128d ahead[16], prev = pd, keep = _mm_castsi128_pd(_mm_set1_epi32(-1)), blo = lo, bhi = hi;
+      for (std::uint32_t i = 0; i < BlockEdges; ++i) {
+        const __m128d r = Source(k + i);
+        ahead[i] = r;
+        keep = _mm_and_pd(keep, _mm_cmpgt_pd(_mm_mul_pd(_mm_sub_pd(r, prev), ways), zero));
+        blo = _mm_min_pd(blo, r);
+        bhi = _mm_max_pd(bhi, r);
+        prev = r;
+      }
+      const int kept = _mm_movemask_pd(keep);
+      if (kept != 0) {
+        sy = kept & 1 ? sy : 0;
+        sx = kept & 2 ? sx : 0;
+        for (std::uint32_t i = 0; i < BlockEdges; ++i) {
+          const std::int64_t by = static_cast<std::int64_t>(ahead[i][0]), bx = static_cast<std::int64_t>(ahead[i][1]);
+          twice += static_cast<std::uint64_t>(px) * static_cast<std::uint64_t>(by) -
+                   static_cast<std::uint64_t>(bx) * static_cast<std::uint64_t>(py);
+          Q[m].Y = by;
+          Q[m].X = bx;
+          ++m;
+          py = by, px = bx;
+        }
+        pd = ahead[BlockEdges - 1];
+        boxes.push_back(BoxOf(blo, bhi));
+        lo = hi = pd;
+        k += BlockEdges - 1;
+        continue;
+      }
+    }
+#endif
     const TPair r = Source(k);
     const std::int64_t by = static_cast<std::int64_t>(r[0]), bx = static_cast<std::int64_t>(r[1]);
     if (((by - py) | (bx - px)) == 0) continue;
