@@ -694,7 +694,7 @@ static bool StarRingArea(const std::vector<TGridPt>& P, TWide& Twice) {
 #if defined(__SSE2__)
 // The star pass of a ring narrow enough for doubles: each point rounded the quick way (its
 // coordinates side by side), two edges at a time, with no branch but the check for a failed edge
-// after every block of them. Offsets from c stay below 2^25 mm, so every product, orientation and
+// after every block of them. Offsets from c below 2^25 mm (checked on the way), so every product, orientation and
 // ray length is a whole number that doubles hold exactly, and so is each partial sum of the
 // orientations while they keep one sign (it stays within the doubled area, below 2^51 mm²): the
 // edges and the sum are those of the 64-bit pass, to the last bit. Negative turns the
@@ -718,7 +718,7 @@ static bool StarPassPairs(const TMapCoordF* C, std::size_t n, const TGridPt& c, 
   auto length = [&](const __m128d y, const __m128d x) __attribute__((always_inline)) {
     return _mm_add_pd(_mm_and_pd(y, magnitude), _mm_and_pd(x, magnitude));
   };
-  __m128d good = _mm_castsi128_pd(_mm_set1_epi32(-1)), twice = zero;
+  __m128d good = _mm_castsi128_pd(_mm_set1_epi32(-1)), twice = zero, farthest = zero;
   __m128i changes = _mm_setzero_si128();
   __m128d a = point(0);
   __m128d la = length(_mm_unpacklo_pd(a, a), _mm_unpackhi_pd(a, a)), upA = _mm_cmpgt_pd(_mm_unpacklo_pd(a, a), zero);
@@ -728,7 +728,9 @@ static bool StarPassPairs(const TMapCoordF* C, std::size_t n, const TGridPt& c, 
     const __m128d y2 = _mm_unpacklo_pd(b, d), x2 = _mm_unpackhi_pd(b, d);
     const __m128d o = Negative ? _mm_sub_pd(_mm_mul_pd(y1, x2), _mm_mul_pd(x1, y2))
                                : _mm_sub_pd(_mm_mul_pd(x1, y2), _mm_mul_pd(y1, x2));
-    const __m128d l2 = length(y2, x2), l1 = _mm_shuffle_pd(la, l2, 1);
+    const __m128d ay2 = _mm_and_pd(y2, magnitude), ax2 = _mm_and_pd(x2, magnitude);
+    const __m128d l2 = _mm_add_pd(ay2, ax2), l1 = _mm_shuffle_pd(la, l2, 1);
+    farthest = _mm_max_pd(farthest, _mm_max_pd(ay2, ax2));
     const __m128d up2 = _mm_cmpgt_pd(y2, zero), up1 = _mm_shuffle_pd(upA, up2, 1);
     const __m128d same = _mm_and_pd(_mm_cmpeq_pd(y1, y2), _mm_cmpeq_pd(x1, x2));
     good = _mm_and_pd(good, _mm_or_pd(_mm_cmpgt_pd(_mm_add_pd(o, o), _mm_max_pd(l1, l2)), same));
@@ -750,6 +752,9 @@ static bool StarPassPairs(const TMapCoordF* C, std::size_t n, const TGridPt& c, 
     pair(first, first);
   }
   if (_mm_movemask_pd(good) != 3) return false;
+  // Offsets of 2^25 mm or more (a centre not taken within a known extent) make the products
+  // inexact: the ring is left to the general way (a coordinate not a number has failed above).
+  if (_mm_movemask_pd(_mm_cmplt_pd(farthest, _mm_set1_pd(33554432.0))) != 3) return false;
   alignas(16) std::int64_t count[2];
   _mm_store_si128(reinterpret_cast<__m128i*>(count), changes);
   if (count[0] + count[1] != 2) return false;
@@ -815,6 +820,45 @@ static bool LeastSquaresCentre(const TMapCoordF* C, std::size_t n, TMapCoordF& C
   if (!(std::fabs(det) > 1e-9 * Sxx * Syy)) return false;
   Centre = {C[0].Y + (Sxy * Hy - Syy * Hx) / det, C[0].X + (Sxx * Hy - Sxy * Hx) / det};
   return std::isfinite(Centre.Y) && std::isfinite(Centre.X);
+}
+
+// The star test of a lone ring in one pass over its points, about the mean of at most 64 points
+// spread over it (near enough the centre of a smooth ring, and the pass needs no extent): the
+// pass in doubles checks that no offset from the centre reaches 2^25 mm, and the centre lies
+// within 2^38 - 2^25 mm, so that every point it proves is one the quick rounding takes. False
+// tells nothing: the general way decides.
+bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice) {
+#if defined(__SSE2__)
+  const std::size_t n = C.size();
+  if (n < 3) return false;
+  const std::size_t step = n / 64 + 1;
+  double sy = 0, sx = 0, count = 0;
+  for (std::size_t k = 0; k < n; k += step) sy += C[k].Y, sx += C[k].X, ++count;
+  constexpr std::int64_t kRoom = (std::int64_t(1) << 38) - (std::int64_t(1) << 25);
+  TGridPt c, g0, g1;
+  if (!QuickGrid({sy / count, sx / count}, c) || std::llabs(c.Y) >= kRoom || std::llabs(c.X) >= kRoom ||
+      !QuickGrid(C[0], g0))
+    return false;
+  // The sense from the first edge, past points equal to the first; a few edges spread over the
+  // ring before the pass, as the other star tests.
+  g1 = g0;
+  for (std::size_t k = 1; k < n && g1 == g0; ++k)
+    if (!QuickGrid(C[k], g1)) return false;
+  if (g1 == g0) return false;
+  const bool negative = (g0.X - c.X) * (g1.Y - c.Y) - (g0.Y - c.Y) * (g1.X - c.X) < 0;
+  for (std::size_t k = 0; k < n; k += n / 16 + 1) {
+    TGridPt a, b;
+    if (!QuickGrid(C[k], a) || !QuickGrid(C[k + 1 == n ? 0 : k + 1], b)) return false;
+    if (a == b) continue;
+    const std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, by = b.Y - c.Y, bx = b.X - c.X;
+    const std::int64_t o = (ax * by - ay * bx) * (negative ? -2 : 2);
+    if (!(o > std::max(std::llabs(ay) + std::llabs(ax), std::llabs(by) + std::llabs(bx)))) return false;
+  }
+  return negative ? StarPassPairs<true>(C.data(), n, c, Twice) : StarPassPairs<false>(C.data(), n, c, Twice);
+#else
+  (void)C, (void)Twice;
+  return false;
+#endif
 }
 
 // The star test of a lone ring straight from its coordinates, rounding each point as it comes and
@@ -924,13 +968,11 @@ bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
       !QuickGrid({(y0 + y1) / 2, (x0 + x1) / 2}, middle))
     return false;
   if (star(mean)) return true;
-  // A short ring whose mean is no centre is seldom a star (a C, a bean: the runs decide them,
-  // and the search for a centre takes the rest); a long one reaches here only when its runs
-  // are too many to pair, as a star of many spikes has.
+  // The area query comes here only for a ring of runs too many to pair, as a star of many spikes
+  // has.
   TGridPt fit = mean;
   TMapCoordF nearest;
-  if (n >= 1024 && LeastSquaresCentre(C.data(), n, nearest) && QuickGrid(nearest, fit) && fit != mean && star(fit))
-    return true;
+  if (LeastSquaresCentre(C.data(), n, nearest) && QuickGrid(nearest, fit) && fit != mean && star(fit)) return true;
   return middle != mean && middle != fit && star(middle);
 }
 
@@ -991,15 +1033,14 @@ bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
   Area = 0;
   TRingScratch& S = Scratch();
   // A lone ring that is a star needs no tables at all, and one of a few monotone runs is decided
-  // as its points are rounded. The star test comes first on a short ring, where the runs' pairs
-  // cost more than the pass it makes for its centre; on a long one the runs come first, which
-  // save that pass (a star of many spikes leaves them after its first few hundred points).
+  // as its points are rounded. A smooth star is a star about the mean of a few of its points, tried
+  // first in one pass; then the runs (a star of many spikes leaves them after its first few
+  // hundred points), then the star test about centres found from all the points.
   bool runsTried = false;
   if (Contours.size() == 1 && !aCellsOnly) {
     const TDynCoordFArray& ring = Contours[0];
-    const bool starFirst = ring.size() < 1024;
     TWide twice = 0;
-    if (starFirst && StreamedStarRing(ring, twice)) {
+    if (SampledStarRing(ring, twice)) {
       Area = static_cast<double>(twice) / 2e6;
       return true;
     }
@@ -1012,7 +1053,7 @@ bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
       case TRunsCheck::Undecided:
         break;
     }
-    if (!starFirst && StreamedStarRing(ring, twice)) {
+    if (StreamedStarRing(ring, twice)) {
       Area = static_cast<double>(twice) / 2e6;
       return true;
     }

@@ -251,5 +251,9 @@ TRunsCheck MonotoneRunsCheck(const std::vector<TGridPt>& P);
 // tells nothing about the ring (it may be no star, or a star about no centre tried, or too large
 // for the quick rounding): the general way decides.
 bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice);
+// The same proof in one pass, about the mean of at most 64 points spread over the ring (a smooth
+// star's centre, near enough), with no pass for the extent: the ring is left when a point lies
+// 2^25 mm or more from that centre along either axis. False tells nothing.
+bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice);
 
 }  // namespace korvi

@@ -752,9 +752,38 @@ TEST(GeomGridGeom, StarsProvedInOnePassAnswerAsTheCells) {
   both("there and back", {GridP(Cy, Cx), GridP(Cy + 5, Cx + 5), GridP(Cy + 10, Cx + 10), GridP(Cy + 5, Cx + 5)}, exRefused);
   both("a point not a number", {GridP(Cy, Cx), GridP(Cy + 5, Cx), GridP(std::nan(""), Cx), GridP(Cy, Cx + 5)}, exRefused);
   both("a point at infinity", {GridP(Cy, Cx), GridP(Cy + 5, Cx), GridP(HUGE_VAL, Cx), GridP(Cy, Cx + 5)}, exRefused);
+  {
+    // Points off a smooth ring among many that the mean of a few leaves out (every 16th of 1000
+    // points is taken): far out (a spike of 150 km, whose edge between its two far points has an
+    // orientation beyond what doubles hold exactly), beyond the quick rounding, not a number,
+    // infinite.
+    const TDynCoordFArray c = Circle(Cy, Cx, 1000, 1000, 0.2, rng);
+    TDynCoordFArray far = c, farther = c, nan = c, inf = c;
+    for (int k : {503, 504}) far[k] = GridP(Cy + 150000 * std::sin(2 * M_PI * k / 1000), Cx + 150000 * std::cos(2 * M_PI * k / 1000));
+    farther[503] = GridP(Cy + 5e8 * std::sin(2 * M_PI * 503 / 1000), Cx + 5e8 * std::cos(2 * M_PI * 503 / 1000));
+    nan[503].X = std::nan("");
+    inf[503].Y = HUGE_VAL;
+    both("smooth with a spike of 150 km", far, exEither);
+    both("smooth with a spike beyond the quick rounding", farther, exRefused);
+    both("smooth with a point not a number", nan, exRefused);
+    both("smooth with a point at infinity", inf, exRefused);
+  }
   for (const TCase& c : cases) {
-    TWide twice = -1;
+    // The one-pass test about the mean of a few points is held to the same: what it proves is
+    // what the general star test proves; it proves every smooth ring.
+    TWide sampledTwice = -1, twice = -1;
+    const bool sampled = SampledStarRing(c.Ring, sampledTwice);
     const bool proved = StreamedStarRing(c.Ring, twice);
+    if (sampled) {
+      EXPECT_TRUE(proved) << c.Name;
+      EXPECT_TRUE(sampledTwice == twice) << c.Name;
+    }
+    if (c.Expect == exRefused) {
+      EXPECT_FALSE(sampled) << c.Name;
+    }
+    if (c.Name.rfind("smooth of", 0) == 0 || c.Name.rfind("square", 0) == 0) {
+      EXPECT_TRUE(sampled) << c.Name;
+    }
     double cells = 0;
     // The cells refuse rings they would list too often as well (the long stars): there the
     // sweep's measure stands for them.
