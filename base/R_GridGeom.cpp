@@ -841,14 +841,17 @@ bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice) {
     return false;
   // The sense from the first edge, past points equal to the first; a few edges spread over the
   // ring before the pass, as the other star tests.
+  // Points 2^25 mm or more from the centre are left before their products could overflow.
+  constexpr std::int64_t kFar = std::int64_t(1) << 25;
+  auto near = [&](const TGridPt& p) { return std::llabs(p.Y - c.Y) < kFar && std::llabs(p.X - c.X) < kFar; };
   g1 = g0;
   for (std::size_t k = 1; k < n && g1 == g0; ++k)
     if (!QuickGrid(C[k], g1)) return false;
-  if (g1 == g0) return false;
+  if (g1 == g0 || !near(g0) || !near(g1)) return false;
   const bool negative = (g0.X - c.X) * (g1.Y - c.Y) - (g0.Y - c.Y) * (g1.X - c.X) < 0;
   for (std::size_t k = 0; k < n; k += n / 16 + 1) {
     TGridPt a, b;
-    if (!QuickGrid(C[k], a) || !QuickGrid(C[k + 1 == n ? 0 : k + 1], b)) return false;
+    if (!QuickGrid(C[k], a) || !QuickGrid(C[k + 1 == n ? 0 : k + 1], b) || !near(a) || !near(b)) return false;
     if (a == b) continue;
     const std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, by = b.Y - c.Y, bx = b.X - c.X;
     const std::int64_t o = (ax * by - ay * bx) * (negative ? -2 : 2);
