@@ -694,14 +694,14 @@ static bool StarRingArea(const std::vector<TGridPt>& P, TWide& Twice) {
 #if defined(__SSE2__)
 // The star pass of a ring narrow enough for doubles: each point rounded the quick way (its
 // coordinates side by side), two edges at a time, with no branch but the check for a failed edge
-// after every block of them. Offsets from c below 2^25 mm (checked on the way), so every product, orientation and
-// ray length is a whole number that doubles hold exactly, and so is each partial sum of the
-// orientations while they keep one sign (it stays within the doubled area, below 2^51 mm²): the
-// edges and the sum are those of the 64-bit pass, to the last bit. Negative turns the
-// orientations round for a ring that turns clockwise about c. A repeated point makes an edge of
-// no length, which neither tests nor counts (the edge of the ring past it is the next one). Each
-// edge turning the same way about c by less than a half turn, the sign of Y changes twice for
-// each time the ring winds round c, and three edges at least make one winding.
+// after every block of them. With offsets from c below 2^25 mm (checked on the way) every
+// product, orientation and ray length is a whole number that doubles hold exactly, and so is each
+// partial sum of the orientations while they keep one sign (it stays within the doubled area,
+// below 2^51 mm²): the edges and the sum are those of the 64-bit pass, to the last bit. Negative
+// turns the orientations round for a ring that turns clockwise about c. A repeated point makes an
+// edge of no length, which neither tests nor counts (the edge of the ring past it is the next
+// one). Each edge turning the same way about c by less than a half turn, the sign of Y changes
+// twice for each time the ring winds round c, and three edges at least make one winding.
 template <bool Negative>
 static bool StarPassPairs(const TMapCoordF* C, std::size_t n, const TGridPt& c, TWide& Twice) {
   const __m128d scale = _mm_set1_pd(1000.0), shift = _mm_set1_pd(6755399441055744.0);

@@ -245,7 +245,7 @@ enum class TRunsCheck { Plain, Meets, Undecided };
 TRunsCheck MonotoneRunsCheck(const std::vector<TGridPt>& P);
 
 // The doubled area of a lone ring (as DisjointRingsArea takes its points) that is a star about a
-// centre found from its coordinates in one pass (the point nearest every edge's line, the mean,
+// centre found from its coordinates in one pass (the mean, the point nearest every edge's line,
 // the middle of the extent), proved and summed in a second pass about it: each edge turning the
 // same way about the centre with its points' pixels inside its wedge, the ring winding once. False
 // tells nothing about the ring (it may be no star, or a star about no centre tried, or too large
