@@ -764,33 +764,21 @@ static bool StarPassPairs(const TMapCoordF* C, std::size_t n, const TGridPt& c, 
 }
 #endif
 
-// What the star test about centres found from all of a ring's points needs, in one pass over
-// its coordinates: their sum and extent, and the point nearest every edge's line in the least
-// squares, each line's distance weighted by its edge's length squared (which makes it the edge's
-// orientation about the point): a circle's centre, and where the long edges of a ring of spikes
-// point to, within the width of their narrowest wedge. Two edges at a time, the least squares
-// over offsets from the first point. Fitted is false when the edges leave that point undecided
-// (all along one line) or it is not finite; a coordinate not a number leaves the sum not a number.
-struct TRingSums {
-  TPair Total, Low, High;
-  TMapCoordF Fit;
-  bool Fitted = false;
-};
-
-static void RingSums(const TMapCoordF* C, std::size_t n, TRingSums& R) {
+// The point nearest every edge's line in the least squares, each line's distance weighted by its
+// edge's length squared (which makes it the edge's orientation about the point): a circle's
+// centre, and where the long edges of a ring of spikes point to, within the width of their
+// narrowest wedge. The sums run over the coordinates as offsets from the first point, two edges
+// at a time. False when the edges leave it undecided (all along one line) or it is not finite.
+static bool LeastSquaresCentre(const TMapCoordF* C, std::size_t n, TMapCoordF& Centre) {
   // Edge a → b has the direction (ey, ex) and h = ex·ay - ey·ax, so that its orientation about
   // (y, x) is ex·y - ey·x - h.
   double Syy, Sxx, Sxy, Hy, Hx;
 #if defined(__SSE2__)
   const __m128d p0 = _mm_loadu_pd(&C[0].Y);
-  __m128d syy = _mm_setzero_pd(), sxx = syy, sxy = syy, hy = syy, hx = syy, sum = syy, lo = p0, hi = p0;
-  // Points b and d as read (for the sum and the extent) and edges a → b and b → d as offsets
-  // from the first point, one a lane.
-  auto pair = [&](const __m128d a, const __m128d rb, const __m128d rd) __attribute__((always_inline)) {
-    sum = _mm_add_pd(sum, _mm_add_pd(rb, rd));
-    lo = _mm_min_pd(lo, _mm_min_pd(rb, rd));
-    hi = _mm_max_pd(hi, _mm_max_pd(rb, rd));
-    const __m128d b = _mm_sub_pd(rb, p0), d = _mm_sub_pd(rd, p0);
+  auto point = [&](std::size_t k) __attribute__((always_inline)) { return _mm_sub_pd(_mm_loadu_pd(&C[k].Y), p0); };
+  __m128d syy = _mm_setzero_pd(), sxx = syy, sxy = syy, hy = syy, hx = syy;
+  // Edges a → b and b → d, one a lane.
+  auto pair = [&](const __m128d a, const __m128d b, const __m128d d) __attribute__((always_inline)) {
     const __m128d e1 = _mm_sub_pd(b, a), e2 = _mm_sub_pd(d, b);
     const __m128d ey = _mm_unpacklo_pd(e1, e2), ex = _mm_unpackhi_pd(e1, e2);
     const __m128d ay = _mm_unpacklo_pd(a, b), ax = _mm_unpackhi_pd(a, b);
@@ -800,45 +788,38 @@ static void RingSums(const TMapCoordF* C, std::size_t n, TRingSums& R) {
     sxy = _mm_add_pd(sxy, _mm_mul_pd(ey, ex));
     hy = _mm_add_pd(hy, _mm_mul_pd(ey, h));
     hx = _mm_add_pd(hx, _mm_mul_pd(ex, h));
-    return d;
   };
   __m128d a = _mm_setzero_pd();
   std::size_t k = 1;
-  for (; k + 1 < n; k += 2) a = pair(a, _mm_loadu_pd(&C[k].Y), _mm_loadu_pd(&C[k + 1].Y));
-  // The last point if one is left, and the closing edge back to the first, which is counted in
-  // the sum here (the closing edge's end counts it when no point is left over).
+  for (; k + 1 < n; k += 2) {
+    const __m128d b = point(k), d = point(k + 1);
+    pair(a, b, d);
+    a = d;
+  }
+  const __m128d first = _mm_setzero_pd();
   if (k < n) {
-    pair(a, _mm_loadu_pd(&C[k].Y), p0);
+    pair(a, point(k), first);
   } else {
-    pair(a, p0, p0);
-    sum = _mm_sub_pd(sum, p0);
+    pair(a, first, first);
   }
   auto both = [](const __m128d v) { return _mm_cvtsd_f64(v) + _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); };
   Syy = both(syy), Sxx = both(sxx), Sxy = both(sxy), Hy = both(hy), Hx = both(hx);
-  R.Total = sum, R.Low = lo, R.High = hi;
 #else
-  TPair sum{0, 0}, lo{C[0].Y, C[0].X}, hi = lo;
   Syy = Sxx = Sxy = Hy = Hx = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const TMapCoordF& p = C[k];
     const TMapCoordF& q = C[k + 1 == n ? 0 : k + 1];
-    const TPair r{p.Y, p.X};
-    sum += r;
-    lo = r < lo ? r : lo;
-    hi = r > hi ? r : hi;
     const double ay = p.Y - C[0].Y, ax = p.X - C[0].X, ey = q.Y - p.Y, ex = q.X - p.X;
     const double h = ex * ay - ey * ax;
     Syy += ey * ey, Sxx += ex * ex, Sxy += ey * ex, Hy += ey * h, Hx += ex * h;
   }
-  R.Total = sum, R.Low = lo, R.High = hi;
 #endif
   // The least sum of (ex·y - ey·x - h)² is where
   //   Sxx·y - Sxy·x = Hx,  Sxy·y - Syy·x = Hy.
   const double det = Sxy * Sxy - Sxx * Syy;
-  R.Fitted = false;
-  if (!(std::fabs(det) > 1e-9 * Sxx * Syy)) return;
-  R.Fit = {C[0].Y + (Sxy * Hy - Syy * Hx) / det, C[0].X + (Sxx * Hy - Sxy * Hx) / det};
-  R.Fitted = std::isfinite(R.Fit.Y) && std::isfinite(R.Fit.X);
+  if (!(std::fabs(det) > 1e-9 * Sxx * Syy)) return false;
+  Centre = {C[0].Y + (Sxy * Hy - Syy * Hx) / det, C[0].X + (Sxx * Hy - Sxy * Hx) / det};
+  return std::isfinite(Centre.Y) && std::isfinite(Centre.X);
 }
 
 // The star test of a lone ring in one pass over its points, about the mean of at most 64 points
@@ -895,11 +876,26 @@ bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
   const std::size_t n = C.size();
   if (n < 3) return false;
   constexpr double Limit = 274877906944.0;  // 2^38 mm
-  // The sums, the extent and the point nearest the edges' lines in one pass (the centres need no
-  // particular rounding: the exact tests decide about them).
-  TRingSums sums;
-  RingSums(C.data(), n, sums);
-  const TPair total = sums.Total, low = sums.Low, high = sums.High;
+  // The sums and the extent, a point's two coordinates side by side in one vector, and every
+  // other point in a second one, so that each sum waits on the one before it only every other
+  // point (the centre needs no particular rounding: the exact tests decide about it).
+  auto load = [&](std::size_t k) { return TPair{C[k].Y, C[k].X}; };
+  TPair sum[2] = {TPair{0, 0}, TPair{0, 0}}, lo[2] = {load(0), load(0)}, hi[2] = {load(0), load(0)};
+  for (std::size_t k = 0; k + 1 < n; k += 2)
+    for (int l = 0; l < 2; ++l) {
+      const TPair p = load(k + l);
+      sum[l] += p;
+      lo[l] = p < lo[l] ? p : lo[l];
+      hi[l] = p > hi[l] ? p : hi[l];
+    }
+  if (n % 2) {
+    const TPair p = load(n - 1);
+    sum[0] += p;
+    lo[0] = p < lo[0] ? p : lo[0];
+    hi[0] = p > hi[0] ? p : hi[0];
+  }
+  const TPair total = sum[0] + sum[1];
+  const TPair low = lo[0] < lo[1] ? lo[0] : lo[1], high = hi[0] > hi[1] ? hi[0] : hi[1];
   const double y0 = low[0], x0 = low[1], y1 = high[0], x1 = high[1];
   // Not finite, or too far out or too wide for the quick rounding and 64 bits (a coordinate not
   // a number leaves the sums not a number, and the centres with them).
@@ -978,7 +974,8 @@ bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
   // The area query comes here only for a ring of runs too many to pair, as a star of many spikes
   // has.
   TGridPt fit = mean;
-  if (sums.Fitted && QuickGrid(sums.Fit, fit) && fit != mean && star(fit)) return true;
+  TMapCoordF nearest;
+  if (LeastSquaresCentre(C.data(), n, nearest) && QuickGrid(nearest, fit) && fit != mean && star(fit)) return true;
   return middle != mean && middle != fit && star(middle);
 }
 
