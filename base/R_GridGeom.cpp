@@ -789,18 +789,18 @@ static bool LeastSquaresCentre(const TMapCoordF* C, std::size_t n, TMapCoordF& C
     hy = _mm_add_pd(hy, _mm_mul_pd(ey, h));
     hx = _mm_add_pd(hx, _mm_mul_pd(ex, h));
   };
-  __m128d a = _mm_setzero_pd();
+  // A long ring places the point as well by a quarter of its edges, two neighbours in every eight
+  // (the point is only a candidate: the exact test decides).
+  const std::size_t stride = n >= 4096 ? 8 : 2;
   std::size_t k = 1;
-  for (; k + 1 < n; k += 2) {
-    const __m128d b = point(k), d = point(k + 1);
-    pair(a, b, d);
-    a = d;
-  }
-  const __m128d first = _mm_setzero_pd();
-  if (k < n) {
-    pair(a, point(k), first);
-  } else {
-    pair(a, first, first);
+  for (; k + 1 < n; k += stride) pair(point(k - 1), point(k), point(k + 1));
+  if (stride == 2) {
+    const __m128d first = _mm_setzero_pd();
+    if (k < n) {
+      pair(point(k - 1), point(k), first);
+    } else {
+      pair(point(k - 1), first, first);
+    }
   }
   auto both = [](const __m128d v) { return _mm_cvtsd_f64(v) + _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); };
   Syy = both(syy), Sxx = both(sxx), Sxy = both(sxy), Hy = both(hy), Hx = both(hx);
