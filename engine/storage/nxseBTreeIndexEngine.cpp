@@ -360,20 +360,19 @@ int TnxStaticKeyBstarTreeIndexEngine::CompareBoundByValue(const TSearch& aSearch
   return CompareBound(aSearch, aSeparator);
 }
 
-int TnxStaticKeyBstarTreeIndexEngine::CompareIntParts(const TSearch& aSearch, const std::uint8_t* aEntry) const {
+bool TnxStaticKeyBstarTreeIndexEngine::ReadIntKey(const TSearch& aSearch, TIntKey& aKey) const {
   const std::size_t compared = aSearch.FieldCount > 0 && aSearch.FieldCount < ieKeyFieldCount
                                    ? static_cast<std::size_t>(aSearch.FieldCount)
                                    : static_cast<std::size_t>(ieKeyFieldCount);
-  const std::size_t n = std::min(compared, ieIntOrderParts.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    // A null on either side: the key engine knows where nulls sort.
-    if (ieIntOrderMarksNulls && (((aSearch.Key[i >> 3] >> (i & 7)) & 1) || ((aEntry[i >> 3] >> (i & 7)) & 1)))
-      return 2;
-    const TIntOrderPart& part = ieIntOrderParts[i];
-    const std::uint64_t a = IntPartValue(part, aSearch.Key), b = IntPartValue(part, aEntry);
-    if (a != b) return (a < b) == part.Ascend ? -1 : 1;
-  }
-  return n == compared ? 0 : 2;
+  const std::size_t n = std::min({compared, ieIntOrderParts.size(), std::size_t(8)});
+  if (n == 0) return false;
+  aKey.Count = n;
+  aKey.Whole = n == compared;
+  aKey.NullMarks = ieIntOrderMarksNulls ? static_cast<std::uint8_t>((1u << n) - 1) : 0;
+  // A null in the searched key: the key engine knows where nulls sort.
+  if ((aSearch.Key[0] & aKey.NullMarks) != 0) return false;
+  for (std::size_t i = 0; i < n; ++i) aKey.Values[i] = IntPartValue(ieIntOrderParts[i], aSearch.Key);
+  return true;
 }
 
 std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchNode(const TSearch& aSearch, const std::uint8_t* aNode,
@@ -387,8 +386,9 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchNode(const TSearch& aSearc
   const bool byValue = ieIntOrderBytes != 0 && aSearch.PartialLen == 0 && !IntOrderNull(aSearch.Key);
   const std::uint64_t value = byValue ? IntOrderValue(aSearch.Key) : 0;
   // A key of several integer fields: each of them by its value.
+  TIntKey intKey;
   const bool parts = aSearch.PartialLen == 0 && ieIntOrderParts.size() > 1 && !ieIntOrderWholeKey &&
-                     (aSearch.FieldCount == 0 || aSearch.FieldCount > 1);
+                     (aSearch.FieldCount == 0 || aSearch.FieldCount > 1) && ReadIntKey(aSearch, intKey);
   const TnxDynWord32Array& offsets = leaf ? ieLeafNodeKeyOffset : ieInternalNodeKeyOffset;
   while (lo < hi) {
     std::uint32_t mid = (lo + hi) / 2;
@@ -401,7 +401,7 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchNode(const TSearch& aSearc
     int c = 0;
     const std::uint8_t* e = aNode + offsets[mid];
     if (parts) {
-      c = CompareIntParts(aSearch, e);
+      c = CompareIntParts(intKey, e);
       // Equal keys of a search for one entry are told apart by their reference numbers.
       if (c == 2 || (c == 0 && aSearch.Exact)) c = leaf ? CompareLeaf(aSearch, aNode, mid) : CompareSeparator(aSearch, aNode, mid);
     } else {

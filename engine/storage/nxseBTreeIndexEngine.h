@@ -423,9 +423,28 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
     if (aPart.Signed) v ^= std::uint64_t(1) << (8 * aPart.Bytes - 1);
     return v;
   }
+  // The searched key's leading integer fields, read once for a node's binary search: their values,
+  // how many of them (at most the eight whose null marks share the key's first byte), the null
+  // marks of those fields, and whether they are all the fields the search compares.
+  struct TIntKey {
+    std::uint64_t Values[8];
+    std::size_t Count = 0;
+    std::uint8_t NullMarks = 0;
+    bool Whole = false;
+  };
+  // False where the key has a null among those fields or has none of them.
+  bool ReadIntKey(const TSearch& aSearch, TIntKey& aKey) const;
   // -1 or 1 where a leading integer field decides between the searched key and the entry, 0
   // where those fields are all the search compares and are equal, 2 where the key engine decides.
-  int CompareIntParts(const TSearch& aSearch, const std::uint8_t* aEntry) const;
+  int CompareIntParts(const TIntKey& aKey, const std::uint8_t* aEntry) const {
+    if ((aEntry[0] & aKey.NullMarks) != 0) return 2;
+    for (std::size_t i = 0; i < aKey.Count; ++i) {
+      const TIntOrderPart& part = ieIntOrderParts[i];
+      const std::uint64_t v = IntPartValue(part, aEntry);
+      if (v != aKey.Values[i]) return (aKey.Values[i] < v) == part.Ascend ? -1 : 1;
+    }
+    return aKey.Whole ? 0 : 2;
+  }
 };
 
 }  // namespace korvi
