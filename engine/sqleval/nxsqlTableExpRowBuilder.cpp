@@ -160,7 +160,7 @@ std::string TnxSqlRowBuilder::DescribeLevel(const TLevel& L) const {
   std::vector<TnxSqlFieldProxy*> fields;
   std::string what;
   switch (L.Access) {
-    case laScan: what = L.Ordered ? "scan through index " + OrderIndex : "scan"; break;
+    case laScan: what = FStream ? "rows as the join makes them" : L.Ordered ? "scan through index " + OrderIndex : "scan"; break;
     case laIndexRange:
       for (const auto& p : L.KeyParts) fields.push_back(p.first);
       what = "index " + L.IndexName + " on " + names(fields);
@@ -1115,7 +1115,9 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
   if (bounded) L.Table->LimitReadAhead(RowLimitInOrder && SortedState == ssUnordered ? -1 : RowLimit);
   switch (L.Access) {
     case laScan:
-      if (L.Ordered && OrderReversed) {
+      if (FStream) {
+        FStream(FContext, [&]() { return go = onRow(); });
+      } else if (L.Ordered && OrderReversed) {
         for (bool ok = L.Table->Last(); ok && go; ok = L.Table->Prior()) go = onRow();
       } else if ((FTrackMatches && last) || L.Ordered || L.MergeOuter) {
         for (bool ok = L.Table->First(); ok && go; ok = L.Table->Next()) {
@@ -1295,6 +1297,12 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   Plan(Context, UseIndex, order, Mode != jmNone);
   AutoJoinIndices.clear();
   if (UseIndex && FSources.size() > 1 && SuggestJoinIndices(Context)) Plan(Context, UseIndex, order, Mode != jmNone);
+  if (FStream) {
+    if (FLevels.size() != 1 || Mode != jmNone) throw EnxInternalSQLException("Only a single source may be streamed");
+    // The rows exist only as they are made: nothing reads them by key or in an index's order.
+    FLevels[0].Access = laScan;
+    if (!LevelAccess.empty()) LevelAccess[0] = laScan;
+  }
   FOuterCompletion = Mode != jmNone;
   FTrackMatches = Mode == jmFull;
   for (std::size_t i = 0; i < FLevels.size(); ++i) {
@@ -1331,7 +1339,7 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   if (FOwner && FOwner->GetVerboseLogging())
     FOwner->LogVerbose(anyIndex || anyHash || anyMerge ? "Was optimized" : "Was not optimized");
   SortedState = ssUnordered;
-  if (!OrderIndex.empty() && Mode == jmNone && FLevels.size() == 1 && FLevels[0].Access == laScan) {
+  if (!OrderIndex.empty() && !FStream && Mode == jmNone && FLevels.size() == 1 && FLevels[0].Access == laScan) {
     FLevels[0].Table->SetIndex(OrderIndex);
     FLevels[0].Ordered = true;
     SortedState = OrderReversed ? ssReversed : ssOrdered;

@@ -123,6 +123,13 @@ public:
   void AddSourceFilter(std::int32_t aSource, TnxSqlCondFactor* aFilter) {
     FSourceFilters.emplace_back(aSource, aFilter);
   }
+  // A single source whose rows are made while they are read (the join that is a query's only FROM
+  // item): its level runs aStream, which puts each row into the table's record buffer and calls the
+  // function it is given (false from it: stop making rows), instead of reading the table. Such a
+  // source is read by a scan of the rows as they come; its table holds none of them.
+  using TRowStream = std::function<void(TnxSqlContext*, const std::function<bool()>&)>;
+  void SetSourceStream(TRowStream aStream) { FStream = std::move(aStream); }
+  bool Streamed() const { return static_cast<bool>(FStream); }
   // Automatic join indices: an inner level that nothing reads by key (no index of its table, no
   // hash and no merge serve its equalities) would read its whole table for every outer row. The
   // columns that its equalities and IN lists bind to values known before it is read are indexed for
@@ -299,6 +306,7 @@ private:
   std::vector<std::pair<TnxSqlTableProxy*, std::string>> FAutoIndices;
   TnxSqlContext* FContext = nullptr;
   std::function<bool()> FRow;
+  TRowStream FStream;
   bool FStopped = false;
   // Full outer join: the inner rows that found a partner.
   std::vector<std::int64_t> FMatched;

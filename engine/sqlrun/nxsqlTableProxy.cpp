@@ -940,6 +940,34 @@ void TnxSqlTableProxy::SetIndex(const std::string& aIndexName) {
   CurIndex = aIndexName;
 }
 
+namespace {
+
+// Stores an integer value into the buffer of an integer field when it lies in the field's range;
+// false (nothing stored) for any other value or field.
+bool StoreRangeInt(TnxSqlFieldProxy* aField, const TVariant& aValue) {
+  if (!aValue.IsOrdinal() || aValue.VarType() == varBoolean || aValue.VarType() == varUInt64) return false;
+  const std::int64_t x = aValue.AsInt64();
+  std::uint8_t* b = aField->GetFieldBuffer();
+  const std::int32_t len = aField->FieldBufferLength();
+  auto store = [&](auto aSample, std::int64_t aLow, std::int64_t aHigh) {
+    if (x < aLow || x > aHigh || len < static_cast<std::int32_t>(sizeof aSample)) return false;
+    const auto v = static_cast<decltype(aSample)>(x);
+    std::memcpy(b, &v, sizeof v);
+    return true;
+  };
+  switch (aField->GetType()) {
+    case nxtByte: return store(std::uint8_t(), 0, 255);
+    case nxtInt8: return store(std::int8_t(), -128, 127);
+    case nxtWord16: return store(std::uint16_t(), 0, 65535);
+    case nxtInt16: return store(std::int16_t(), -32768, 32767);
+    case nxtInt32: return store(std::int32_t(), INT32_MIN, INT32_MAX);
+    case nxtInt64: return store(std::int64_t(), INT64_MIN, INT64_MAX);
+    default: return false;
+  }
+}
+
+}  // namespace
+
 void TnxSqlTableProxy::SetRange(const std::vector<TVariant>& StartValues, const std::vector<TVariant>& EndValues,
                                 std::int32_t LowCount, std::int32_t HighCount, bool IncludeLowLimit,
                                 bool IncludeHighLimit, std::int32_t PartialLength) {
@@ -963,7 +991,14 @@ void TnxSqlTableProxy::SetRange(const std::vector<TVariant>& StartValues, const 
     FFieldsDescriptor->InitRecord(FRecordBuffer);
     for (std::int32_t i = n - 1; i >= 0; --i) {
       const TVariant& v = aValues[static_cast<std::size_t>(i)];
-      FieldNC(key->ckdGetKeyField(i)->FieldNumber())->SetValue(v, true, false);
+      TnxSqlFieldProxy* f = FieldNC(key->ckdGetKeyField(i)->FieldNumber());
+      // A join looks up every outer row's key: an integer into an integer column is stored as it
+      // stands, without the general conversion (one out of the column's range takes it, and fails).
+      if (StoreRangeInt(f, v)) {
+        FFieldsDescriptor->SetRecordFieldNull(f->Index(), FRecordBuffer, false);
+        continue;
+      }
+      f->SetValue(v, true, false);
     }
     const TVariant& last = aValues[static_cast<std::size_t>(n - 1)];
     if (last.IsEmpty() || (last.IsNull() && n > 1)) --n;

@@ -400,6 +400,59 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
     return v;
   }
   bool IntOrderNull(const std::uint8_t* aKey) const { return ieIntOrderMarksNulls && (aKey[0] & 1); }
+  // The leading key fields of a plain composite key that are plain integers (the first of them is
+  // the one above), each with its place, width, sign and direction; a key of several such fields
+  // (a join's look-up on all of them) is compared by their values, field after field, and goes to
+  // the key engine only where a field is null or the key has other fields to compare.
+  struct TIntOrderPart {
+    std::uint16_t Offset = 0;
+    std::uint8_t Bytes = 0;
+    bool Signed = false;
+    bool Ascend = true;
+  };
+  std::vector<TIntOrderPart> ieIntOrderParts;
+  std::int32_t ieKeyFieldCount = 0;
+  static std::uint64_t IntPartValue(const TIntOrderPart& aPart, const std::uint8_t* aKey) {
+    const std::uint8_t* p = aKey + aPart.Offset;
+    std::uint64_t v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      if (aPart.Bytes == 4) {
+        std::uint32_t w;
+        std::memcpy(&w, p, 4);
+        v = w;
+      } else if (aPart.Bytes == 8) {
+        std::memcpy(&v, p, 8);
+      } else {
+        for (std::uint32_t i = aPart.Bytes; i-- > 0;) v = (v << 8) | p[i];
+      }
+    } else {
+      for (std::uint32_t i = aPart.Bytes; i-- > 0;) v = (v << 8) | p[i];
+    }
+    if (aPart.Signed) v ^= std::uint64_t(1) << (8 * aPart.Bytes - 1);
+    return v;
+  }
+  // The searched key's leading integer fields, read once for a node's binary search: their values,
+  // how many of them (at most the eight whose null marks share the key's first byte), the null
+  // marks of those fields, and whether they are all the fields the search compares.
+  struct TIntKey {
+    std::uint64_t Values[8];
+    std::size_t Count = 0;
+    std::uint8_t NullMarks = 0;
+    bool Whole = false;
+  };
+  // False where the key has a null among those fields or has none of them.
+  bool ReadIntKey(const TSearch& aSearch, TIntKey& aKey) const;
+  // -1 or 1 where a leading integer field decides between the searched key and the entry, 0
+  // where those fields are all the search compares and are equal, 2 where the key engine decides.
+  int CompareIntParts(const TIntKey& aKey, const std::uint8_t* aEntry) const {
+    if ((aEntry[0] & aKey.NullMarks) != 0) return 2;
+    for (std::size_t i = 0; i < aKey.Count; ++i) {
+      const TIntOrderPart& part = ieIntOrderParts[i];
+      const std::uint64_t v = IntPartValue(part, aEntry);
+      if (v != aKey.Values[i]) return (aKey.Values[i] < v) == part.Ascend ? -1 : 1;
+    }
+    return aKey.Whole ? 0 : 2;
+  }
 };
 
 }  // namespace korvi
