@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 #include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdCustomDescriptors.h"
@@ -882,9 +883,14 @@ TnxSqlTableProxy* TnxSqlDatabaseProxy::CreateTemporaryTableWithoutIndex(TnxObjec
 std::string TnxSqlDatabaseProxy::ResultShapeOf(const TnxSqlFieldDefList& aFieldDef) {
   // What AddFields reads of each column without defaults, each part closed by a separator that no
   // number and no name holds.
+  // Made for every query's result: its numbers go in without a string of their own, into room
+  // taken once.
   std::string s;
+  s.reserve(static_cast<std::size_t>(aFieldDef.Count()) * 64);
   auto num = [&s](std::int64_t v) {
-    s += std::to_string(v);
+    char buf[24];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    s.append(buf, static_cast<std::size_t>(end - buf));
     s += '\x1f';
   };
   auto text = [&s, &num](const std::string& v) {

@@ -953,6 +953,8 @@ private:
 // The process-wide, replaceable factory of field proxies (table proxies use it).
 using TnxSqlFieldProxyFactory = std::function<TnxSqlFieldProxy*(TnxSqlTableProxy* aOwnerTable, std::int32_t aIndex)>;
 TnxSqlFieldProxy* nxSqlCreateFieldProxy(TnxSqlTableProxy* aOwnerTable, std::int32_t aIndex);
+// The factory as it stands (none: plain field proxies), for a table that makes all its fields at once.
+TnxSqlFieldProxyFactory nxSqlFieldProxyFactory();
 void nxSqlSetFieldProxyFactory(TnxSqlFieldProxyFactory aFactory);
 
 // ---- Record copiers -----------------------------------------------------------------------------
