@@ -1112,7 +1112,14 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
   const bool bounded = FLevels.size() == 1 && L.Checks.empty() && !L.WholeCondition &&
                        (L.Access == laScan ? L.Ordered && !OrderReversed
                                            : L.Access == laIndexRange || L.Access == laIndexInterval);
-  if (bounded) L.Table->LimitReadAhead(RowLimitInOrder && SortedState == ssUnordered ? -1 : RowLimit);
+  if (bounded) {
+    std::int64_t limit = RowLimitInOrder && SortedState == ssUnordered ? -1 : RowLimit;
+    // An equality on every column of a unique index finds one record at most: nothing is read
+    // ahead past it.
+    if (L.Access == laIndexRange && (limit < 0 || limit > 1) && L.Table->IndexFindsOneRecord(L.IndexName, L.KeyParts.size()))
+      limit = 1;
+    L.Table->LimitReadAhead(limit);
+  }
   // A row the owner stopped at is the last one read: the step past it would cost a read of the
   // index (and a read-ahead) for a record nobody takes.
   switch (L.Access) {

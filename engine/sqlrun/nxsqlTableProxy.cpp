@@ -637,6 +637,13 @@ TnxIndexDescriptor* TnxSqlTableProxy::IndexDescriptorByName(const std::string& a
   return nullptr;
 }
 
+bool TnxSqlTableProxy::IndexFindsOneRecord(const std::string& aIndexName, std::size_t aFields) {
+  TnxIndexDescriptor* idx = aIndexName.empty() ? nullptr : IndexDescriptorByName(aIndexName);
+  if (!idx || idx->Dups() == idAll || idx->HasKeyFilter()) return false;
+  auto* key = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+  return key && static_cast<std::size_t>(key->KeyFieldCount()) == aFields;
+}
+
 TnxCompKeyDescriptor* TnxSqlTableProxy::CurrentCompKey() {
   TnxMainIndicesDescriptor* ind = Indices();
   if (!ind) return nullptr;
