@@ -249,7 +249,6 @@ void TnxSqlFieldDefList::InsertField(std::int32_t aIndex, const std::string& aNa
     if (aIncStart == 0) throw Exception("AutoInc start needs to be larger than 0");
     if (aIncStep == 0) throw Exception("AutoInc step needs to be larger than 0");
   }
-  if (FieldNames.count(aName)) throw EnxInternalSQLException(Format("Duplicate column name:\"%s\"", aName));
   auto rec = std::make_unique<TnxSqlFieldDefProxyRec>();
   rec->fdName = aName;
   rec->fdDescription = aDescription;
@@ -266,9 +265,17 @@ void TnxSqlFieldDefList::InsertField(std::int32_t aIndex, const std::string& aNa
   rec->fdLocaleDesc = std::move(aLocaleDesc);
   rec->fdAggregate = aAggregate;
   rec->fdExpression = Expression;
-  FieldNames[aName] = rec.get();
+  // One look-up of the name (under the case-insensitive order) both refuses a repeated one and
+  // places the new one.
+  const auto [named, added] = FieldNames.try_emplace(aName, rec.get());
+  if (!added) throw EnxInternalSQLException(Format("Duplicate column name:\"%s\"", aName));
   std::size_t at = static_cast<std::size_t>(std::clamp(aIndex, 0, Count()));
-  FieldList.insert(FieldList.begin() + static_cast<std::ptrdiff_t>(at), std::move(rec));
+  try {
+    FieldList.insert(FieldList.begin() + static_cast<std::ptrdiff_t>(at), std::move(rec));
+  } catch (...) {
+    FieldNames.erase(named);
+    throw;
+  }
 }
 
 // Whether two types may meet in one column of a set operation, and the type they meet in.
