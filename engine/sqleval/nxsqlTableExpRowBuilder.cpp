@@ -188,9 +188,15 @@ std::string TnxSqlRowBuilder::DescribeLevel(const TLevel& L) const {
   return name + ": " + what;
 }
 
+std::vector<std::string> TnxSqlRowBuilder::LevelPlan() const {
+  std::vector<std::string> plan;
+  for (const TLevel& L : FLevels) plan.push_back(DescribeLevel(L));
+  return plan;
+}
+
 std::string TnxSqlRowBuilder::PlanText() const {
   std::string r;
-  for (const std::string& l : LevelPlan) r += (r.empty() ? "" : "; ") + l;
+  for (const std::string& l : LevelPlan()) r += (r.empty() ? "" : "; ") + l;
   return r;
 }
 
@@ -1362,8 +1368,6 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     }
   }
   for (TLevel& L : FLevels) LayOutChecks(Context, L);
-  LevelPlan.clear();
-  for (const TLevel& L : FLevels) LevelPlan.push_back(DescribeLevel(L));
   if (GetLogging()) Log("Plan: " + PlanText());
 }
 
