@@ -376,7 +376,8 @@ private:
   // Under the content lock, the cursor on the key just reached: reads ahead from there.
   void stcAheadFill();
   // The number of entries a fill reads ahead from here, with that many paths ready; 0: none.
-  std::int32_t stcAheadWant();
+  // aBefore: records the reader takes before those entries (the one a search lands on).
+  std::int32_t stcAheadWant(std::int32_t aBefore = 0);
   // The most entries one fill reads ahead.
   std::int32_t stcAheadMost();
   // The entries a range's first search read ahead into the read-ahead's paths; -1: no such search.

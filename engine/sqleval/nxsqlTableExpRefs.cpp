@@ -787,7 +787,7 @@ std::vector<std::string> nxSqlQueryPlan(TnxSqlNode* aQuery) {
         TnxSqlRowBuilder* b = nullptr;
         if (auto* s = dynamic_cast<TnxSqlSELECT*>(n)) b = s->RowBuilder();
         else if (auto* j = dynamic_cast<TnxSqlJoinTableExp*>(n)) b = j->RowBuilder();
-        if (b && !b->LevelPlan.empty()) plan.push_back(b->PlanText());
+        if (b && !b->LevelAccess.empty()) plan.push_back(b->PlanText());
       },
       nullptr, true);
   return plan;

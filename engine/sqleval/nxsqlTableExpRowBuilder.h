@@ -113,8 +113,9 @@ public:
   // The access chosen per loop level by the last Execute (for the tests and the log).
   std::vector<TnxSqlLevelAccess> LevelAccess;
   // The same in words, a line per level ("trees source: index ix_key on (kind, level)", "codes c:
-  // hash on (code)"), for the statement log, the tests and the benches.
-  std::vector<std::string> LevelPlan;
+  // hash on (code)"), for the statement log, the tests and the benches: made when asked for, not
+  // by every run (empty before the first run is planned).
+  std::vector<std::string> LevelPlan() const;
   std::string PlanText() const;
   // Filters of one source that decide its rows alone, outside the condition (the conditions of
   // the statement's WHERE that only read that source): tested where the source's level is read, so

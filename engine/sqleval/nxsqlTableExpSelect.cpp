@@ -561,6 +561,8 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
     stopAfter = static_cast<std::int64_t>(FLimitInt) + std::max(0, FLimitStart - 1);
   FRowBuilder->RowLimit = stopAfter;
   FRowBuilder->RowLimitInOrder = aStopAfter < 0;
+  // The rows of a statement that stops after a few are kept without growing their list row by row.
+  if (stopAfter > 0) rows.reserve(static_cast<std::size_t>(std::min<std::int64_t>(stopAfter, 1024)));
   // ORDER BY with TOP from rows in no order: only the first rows of the sorted order are kept.
   std::size_t keep = 0;
   if (!FDistinct && !FSortKeys.empty() && FLimitInt > 0 && !FLimitPercent)

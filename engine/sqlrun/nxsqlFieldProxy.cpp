@@ -41,6 +41,11 @@ TnxSqlFieldProxy* nxSqlCreateFieldProxy(TnxSqlTableProxy* aOwnerTable, std::int3
   return f ? f(aOwnerTable, aIndex) : new TnxSqlFieldProxy(aOwnerTable, aIndex);
 }
 
+TnxSqlFieldProxyFactory nxSqlFieldProxyFactory() {
+  std::lock_guard<std::mutex> g(FactoryLock());
+  return Factory();
+}
+
 void nxSqlSetFieldProxyFactory(TnxSqlFieldProxyFactory aFactory) {
   std::lock_guard<std::mutex> g(FactoryLock());
   Factory() = std::move(aFactory);

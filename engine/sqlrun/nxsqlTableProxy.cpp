@@ -50,14 +50,18 @@ void TnxSqlTableProxy::TakeShape(TnxFieldsDescriptor* aFields) {
   FFieldsDescriptor = aFields;
   FRecordLen = aFields ? aFields->RecordLength() : 0;
   FRecordBufferOwn.assign(static_cast<std::size_t>(FRecordLen) + 4, 0);
-  KeyBuffer1.assign(static_cast<std::size_t>(FRecordLen) + 4, 0);
-  KeyBuffer2.assign(static_cast<std::size_t>(FRecordLen) + 4, 0);
+  // The bounds of a range take their room when a range is set: most tables of a statement have none.
+  KeyBuffer1.clear();
+  KeyBuffer2.clear();
   FRecordBuffer = FRecordBufferOwn.data();
   FRecordBufferOrg = FRecordBuffer;
   if (FFieldsDescriptor) {
     FFieldsDescriptor->InitRecord(FRecordBuffer);
+    // Every statement makes the fields of its tables: the factory is asked once for all of them.
+    const TnxSqlFieldProxyFactory make = nxSqlFieldProxyFactory();
+    FFields.reserve(FFields.size() + static_cast<std::size_t>(FFieldsDescriptor->FieldCount()));
     for (std::int32_t i = 0; i < FFieldsDescriptor->FieldCount(); ++i)
-      FFields.emplace_back(nxSqlCreateFieldProxy(this, i));
+      FFields.emplace_back(make ? make(this, i) : new TnxSqlFieldProxy(this, i));
   }
 }
 
@@ -633,6 +637,13 @@ TnxIndexDescriptor* TnxSqlTableProxy::IndexDescriptorByName(const std::string& a
   return nullptr;
 }
 
+bool TnxSqlTableProxy::IndexFindsOneRecord(const std::string& aIndexName, std::size_t aFields) {
+  TnxIndexDescriptor* idx = aIndexName.empty() ? nullptr : IndexDescriptorByName(aIndexName);
+  if (!idx || idx->Dups() == idAll || idx->HasKeyFilter()) return false;
+  auto* key = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+  return key && static_cast<std::size_t>(key->KeyFieldCount()) == aFields;
+}
+
 TnxCompKeyDescriptor* TnxSqlTableProxy::CurrentCompKey() {
   TnxMainIndicesDescriptor* ind = Indices();
   if (!ind) return nullptr;
@@ -1002,7 +1013,10 @@ void TnxSqlTableProxy::SetRange(const std::vector<TVariant>& StartValues, const 
     }
     const TVariant& last = aValues[static_cast<std::size_t>(n - 1)];
     if (last.IsEmpty() || (last.IsNull() && n > 1)) --n;
-    if (n > 0) std::memcpy(aBuffer.data(), FRecordBuffer, static_cast<std::size_t>(FRecordLen));
+    if (n > 0) {
+      if (aBuffer.size() < static_cast<std::size_t>(FRecordLen) + 4) aBuffer.assign(static_cast<std::size_t>(FRecordLen) + 4, 0);
+      std::memcpy(aBuffer.data(), FRecordBuffer, static_cast<std::size_t>(FRecordLen));
+    }
     return n;
   };
   std::int32_t n1 = 0, n2 = 0;

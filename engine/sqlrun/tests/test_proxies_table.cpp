@@ -278,6 +278,21 @@ TEST_F(SqlTableProxyCalls, IndicesAndSetIndex) {
   EXPECT_TRUE(t->HasUniqueKeyOn({t->FieldC(0), t->FieldC(1)}, false));
   EXPECT_FALSE(t->HasUniqueKeyOn({t->FieldC(1)}, false));
   EXPECT_TRUE(t->HasKeyOn({t->FieldC(0)}, 1));
+  // One record at most for an equality on every column of a unique index, and only then.
+  EXPECT_TRUE(t->IndexFindsOneRecord("$sql$primarykey$index#0", 1));
+  EXPECT_FALSE(t->IndexFindsOneRecord("$SQL$PRIMARYKEY$INDEX#0", 0));
+  EXPECT_FALSE(t->IndexFindsOneRecord("$SQL$PRIMARYKEY$INDEX#0", 2));
+  EXPECT_FALSE(t->IndexFindsOneRecord("Nope", 1));
+  EXPECT_FALSE(t->IndexFindsOneRecord("", 0));
+  {
+    TnxSqlFieldDefList defs;
+    defs.AddField("Id", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+    Proxy->CreateTable(nullptr, "Dups", defs, {1, 0, -1, 0, 0, -1, -1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {},
+                       tsPersistent, false, false, false, false, false);
+    auto d = Open("Dups");
+    ASSERT_FALSE(d->DefaultIndex().empty());
+    EXPECT_FALSE(d->IndexFindsOneRecord(d->DefaultIndex(), 1));
+  }
   std::string ref;
   EXPECT_TRUE(t->AnyKeyRefersTo("id", ref));
   EXPECT_EQ(ref, "Index: $SQL$PRIMARYKEY$INDEX#0 - Constraint: $SQL$PRIMARYKEY$INDEX#0");
