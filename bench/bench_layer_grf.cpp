@@ -93,6 +93,35 @@ struct TShape {
   std::string Text;
 };
 
+// Four lines, three areas, two trees and a label in every ten objects.
+int ShapeKind(int I) {
+  const int k = I % 10;
+  return k < 4 ? 2 : k < 7 ? 3 : k < 9 ? 1 : 4;
+}
+
+// The vertices (and the label's text) of a shape whose first vertex is P: lines of five vertices in
+// steps of up to 12 m, areas of six vertices around P (5 to 18 m), labels like "Lípa 4711".
+void ShapeBody(TShape& S, TMapCoordF P, std::mt19937& Rng, int I) {
+  std::uniform_real_distribution<double> step(-12, 12), radius(5, 18), turn(0.6, 1.4);
+  static const char* const names[] = {"Lípa", "Javor", "Dub", "Jírovec", "Bříza", "Buk", "Habr", "Jasan"};
+  if (S.Kind == 2) {
+    for (int j = 0; j < 5; ++j) {
+      S.Points.push_back(P);
+      P = TMapCoordF{P.Y + step(Rng), P.X + step(Rng)};
+    }
+  } else if (S.Kind == 3) {
+    double a = 0;
+    for (int j = 0; j < 6; ++j) {
+      const double r = radius(Rng);
+      S.Points.push_back(TMapCoordF{P.Y + r * std::cos(a), P.X + r * std::sin(a)});
+      a += turn(Rng);
+    }
+  } else {
+    S.Points.push_back(P);
+  }
+  if (S.Kind == 4) S.Text = std::string(names[I % 8]) + " " + std::to_string(I % 10000);
+}
+
 // Four lines, three areas, two trees and a label in every ten objects, spread over the view with
 // a margin of 60 m: lines of five vertices in steps of up to 12 m, areas of six vertices around a
 // centre (5 to 18 m), labels like "Lípa 4711".
@@ -102,32 +131,14 @@ const std::vector<TShape>& Scene() {
     out.reserve(kObjects);
     std::mt19937 rng(20261217);
     std::uniform_real_distribution<double> py(-kHalfY + 60, kHalfY - 60), px(-kHalfX + 60, kHalfX - 60);
-    std::uniform_real_distribution<double> step(-12, 12), radius(5, 18), turn(0.6, 1.4);
     std::uniform_int_distribution<int> colour(1, 15);
-    static const char* const names[] = {"Lípa", "Javor", "Dub", "Jírovec", "Bříza", "Buk", "Habr", "Jasan"};
     for (int i = 0; i < kObjects; ++i) {
       TShape s;
-      const int k = i % 10;
-      s.Kind = k < 4 ? 2 : k < 7 ? 3 : k < 9 ? 1 : 4;
+      s.Kind = ShapeKind(i);
       s.Level = static_cast<std::uint16_t>(1 + i % 3);
       s.Color = static_cast<std::uint16_t>(colour(rng));
-      TMapCoordF p{kCentre.Y + py(rng), kCentre.X + px(rng)};
-      if (s.Kind == 2) {
-        for (int j = 0; j < 5; ++j) {
-          s.Points.push_back(p);
-          p = TMapCoordF{p.Y + step(rng), p.X + step(rng)};
-        }
-      } else if (s.Kind == 3) {
-        double a = 0;
-        for (int j = 0; j < 6; ++j) {
-          const double r = radius(rng);
-          s.Points.push_back(TMapCoordF{p.Y + r * std::cos(a), p.X + r * std::sin(a)});
-          a += turn(rng);
-        }
-      } else {
-        s.Points.push_back(p);
-      }
-      if (s.Kind == 4) s.Text = std::string(names[i % 8]) + " " + std::to_string(i % 10000);
+      const double y = py(rng);
+      ShapeBody(s, TMapCoordF{kCentre.Y + y, kCentre.X + px(rng)}, rng, i);
       out.push_back(std::move(s));
     }
     return out;
@@ -511,30 +522,12 @@ constexpr int kClickPoints = 64;
 // vertex of every object whose number is a multiple of kIdentObjects / kClickPoints is a click.
 TShape DistrictShape(std::mt19937& Rng, int I) {
   std::uniform_real_distribution<double> pos(-kDistrictHalf, kDistrictHalf);
-  std::uniform_real_distribution<double> step(-12, 12), radius(5, 18), turn(0.6, 1.4);
-  static const char* const names[] = {"Lípa", "Javor", "Dub", "Jírovec", "Bříza", "Buk", "Habr", "Jasan"};
   TShape s;
-  const int k = I % 10;
-  s.Kind = k < 4 ? 2 : k < 7 ? 3 : k < 9 ? 1 : 4;
+  s.Kind = ShapeKind(I);
   s.Level = static_cast<std::uint16_t>(1 + I % 3);
   s.Color = static_cast<std::uint16_t>(1 + I % 15);
-  TMapCoordF p{kCentre.Y + pos(Rng), kCentre.X + pos(Rng)};
-  if (s.Kind == 2) {
-    for (int j = 0; j < 5; ++j) {
-      s.Points.push_back(p);
-      p = TMapCoordF{p.Y + step(Rng), p.X + step(Rng)};
-    }
-  } else if (s.Kind == 3) {
-    double a = 0;
-    for (int j = 0; j < 6; ++j) {
-      const double r = radius(Rng);
-      s.Points.push_back(TMapCoordF{p.Y + r * std::cos(a), p.X + r * std::sin(a)});
-      a += turn(Rng);
-    }
-  } else {
-    s.Points.push_back(p);
-  }
-  if (s.Kind == 4) s.Text = std::string(names[I % 8]) + " " + std::to_string(I % 10000);
+  const double y = pos(Rng);
+  ShapeBody(s, TMapCoordF{kCentre.Y + y, kCentre.X + pos(Rng)}, Rng, I);
   return s;
 }
 
