@@ -241,12 +241,17 @@ void TGrfBrw::CreateDbActions() {
   if (FSelectMode) return;
   Ref<IGrfAppInterfaceEx> app = App();
   const auto& layerAction = GrfBrwHooks().LayerAction;
+  // A group's separator shows only between buttons: groups offering none leave no run of them.
+  bool anyButton = false;
+  QAction* pending = nullptr;
   for (int i = 0; i < DbActionCount; ++i) {
     // The groups of the vector layer's actions and the application's own ones stay apart.
     if (i == 16 || i == 21 || i == 28 || i == 47 || i == 55) {
       QAction* sep = Toolbar()->insertSeparator(FGrfNextSep);
       sep->setObjectName(Q("GroupSep" + std::to_string(i)));
+      sep->setVisible(false);
       FGroupSeps.push_back(sep);
+      if (anyButton) pending = sep;
     }
     const auto action = static_cast<TDBAction>(i);
     const TDbActionRec& def = DbActionDef(action);
@@ -264,6 +269,9 @@ void TGrfBrw::CreateDbActions() {
     connect(a, &QAction::triggered, this, [this, a] { DbActionExecute(a); });
     Toolbar()->insertAction(FGrfNextSep, a);
     FDbActions[static_cast<std::size_t>(i)] = a;
+    if (pending) pending->setVisible(true);
+    pending = nullptr;
+    anyButton = true;
   }
 }
 

@@ -551,6 +551,11 @@ TEST_F(GrfBrowser, WithoutEditingNoEditingActionIsOfferedAndTheGroupsStayMarked)
     return r;
   };
   EXPECT_EQ(groups(), (std::vector<int>{1, 1, 1, 1, 1}));
+  // Only a separator between two buttons shows: none before the first, none in a run of empty groups.
+  std::vector<bool> shown;
+  for (int group : {16, 21, 28, 47, 55})
+    shown.push_back(Brw->findChild<QAction*>(QString::fromStdString("GroupSep" + std::to_string(group)))->isVisible());
+  EXPECT_EQ(shown, (std::vector<bool>{false, false, false, true, false}));
   // Shown again, the toolbar is built again, not added to.
   Brw->Close();
   Brw->Show(File->FetchDataSource(), GrfFileWizards, "GRF", "", "Grafický soubor");
