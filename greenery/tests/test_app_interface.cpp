@@ -49,6 +49,8 @@ protected:
     App = MakeRef<TKorviTestApp>(Env);
   }
   void TearDown() override {
+    // As the log-out does: the server client gives back the handler that holds the application.
+    if (App) App->Deactivate();
     App = nullptr;
     Env->CodeBookTableD = nullptr;
     Env->CodeBookMgr = nullptr;
