@@ -232,12 +232,14 @@ public:
 
 // The engine's database with the file "Zelen": its levels and palette, and the scene's objects
 // written in batches; the layer with its configuration and the file attached.
-struct TLayerSide {
-  std::string Folder = BenchFolder("engine");
+// The embedded engine in a folder of its own, the registry with the graphic-object cache, and the
+// vector layer over the one file a side fills.
+struct TEngineSide {
+  std::string Folder;
   Ref<TjivManager> Mgr = MakeRef<TjivManager>();
   Ref<TBenchRegistry> Registry = MakeRef<TBenchRegistry>();
   Ref<TLayerGRF> Layer;
-  TLayerSide() {
+  explicit TEngineSide(const char* Name) : Folder(BenchFolder(Name)) {
     SetSilentMode(true);
     RegisterNVObjectClasses();
     InstallGrfObjectFactory();
@@ -246,11 +248,13 @@ struct TLayerSide {
     Registry->SetASC(MakeRef<TBenchAsc>());
     SetMapInterface(Registry);
     Registry->Cache->Activate();
-    Fill();
-    Layer = TLayerGRF::CreateWithCfg();
-    Layer->GrfCfg()->FileAdd(true, "Zelen", "");
   }
-  ~TLayerSide() {
+  void AttachLayer(const char* Table) {
+    Layer = TLayerGRF::CreateWithCfg();
+    Layer->GrfCfg()->FileAdd(true, Table, "");
+  }
+  ~TEngineSide() {
+    SetMapInterface(Registry);
     if (Layer && Layer->GrfCfg()) Layer->GrfCfg()->Deactivate();
     Layer = nullptr;
     Registry->Cache->Deactivate();
@@ -259,6 +263,13 @@ struct TLayerSide {
     Mgr = nullptr;
     std::error_code ec;
     fs::remove_all(Folder, ec);
+  }
+};
+
+struct TLayerSide : TEngineSide {
+  TLayerSide() : TEngineSide("engine") {
+    Fill();
+    AttachLayer("Zelen");
   }
   // The records the layer's reader hands out for the view, as the layer asks for them (outside
   // the timed runs): every object of the scene.
@@ -532,35 +543,11 @@ TShape DistrictShape(std::mt19937& Rng, int I) {
 }
 
 // The district's file "Obvod" on the embedded engine and the layer over it.
-struct TIdentSide {
-  std::string Folder = BenchFolder("ident");
-  Ref<TjivManager> Mgr = MakeRef<TjivManager>();
-  Ref<TBenchRegistry> Registry = MakeRef<TBenchRegistry>();
-  Ref<TLayerGRF> Layer;
+struct TIdentSide : TEngineSide {
   std::vector<TMapCoordF> Clicks;
-  TIdentSide() {
-    SetSilentMode(true);
-    RegisterNVObjectClasses();
-    InstallGrfObjectFactory();
-    benchkit::OpenBenchEngine(*Mgr, Folder, 1024);
-    Registry->SetJIV(Mgr);
-    Registry->SetASC(MakeRef<TBenchAsc>());
-    SetMapInterface(Registry);
-    Registry->Cache->Activate();
+  TIdentSide() : TEngineSide("ident") {
     Fill();
-    Layer = TLayerGRF::CreateWithCfg();
-    Layer->GrfCfg()->FileAdd(true, "Obvod", "");
-  }
-  ~TIdentSide() {
-    SetMapInterface(Registry);
-    if (Layer && Layer->GrfCfg()) Layer->GrfCfg()->Deactivate();
-    Layer = nullptr;
-    Registry->Cache->Deactivate();
-    SetMapInterface(nullptr);
-    Registry = nullptr;
-    Mgr = nullptr;
-    std::error_code ec;
-    fs::remove_all(Folder, ec);
+    AttachLayer("Obvod");
   }
   void Fill() {
     TJivError e;
