@@ -1,8 +1,5 @@
 #include "greenery/Korvi_GrfAppInterface.h"
 
-#include <cctype>
-
-#include "dbaccess/T_JIV.h"
 #include "dbaccess/tables/M_CodeBook.h"
 #include "greenery/Korvi_S_DbFile.h"
 #include "greenery/Korvi_T_Db.h"
@@ -10,18 +7,12 @@
 #include "objects/R_GrfAttr.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "rtl/DateTime.h"
+#include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
 
 namespace {
-
-std::string Upper(std::string S) {
-  for (char& c : S) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return S;
-}
-
-bool SameText(const std::string& A, const std::string& B) { return Upper(A) == Upper(B); }
 
 // The code books whose first items the application prescribes. An "open" book keeps items after
 // the prescribed ones and counts as equal when it holds more than those and they lead it; a
@@ -202,15 +193,12 @@ std::string TKorviGrfAppInterface::ObjectName(const Ref<IMapObject>& Obj) {
 
 std::string TKorviGrfAppInterface::AreaName(std::int32_t Number) {
   if (!FDbOblast) FDbOblast = PrimaryWorkDatabase(10, false, true);
-  const TKorviDatabaseDef* areas = KorviDatabase(10);
-  if (!FDbOblast || !areas) return "";
-  std::vector<std::uint8_t> rec(static_cast<std::size_t>(areas->Rec.RecordSize), 0);
-  if (!FDbOblast->Read(TGrfIdt::Make(3, 10, 0, Number), rec.data(), false)) return "";
-  const int at = KorviRecordOffset(areas->Rec, "Nazev");
-  std::string name = at >= 0 ? JivSlotText(rec.data() + at) : std::string();
-  // The record's texts are counted references until the record gives them back.
-  FDbOblast->RecordNull(rec.data());
-  return name;
+  auto* areas = dynamic_cast<IKorviGrfDbFile*>(FDbOblast.get());
+  if (!areas) return "";
+  std::string name;
+  areas->DodejNazevOblasti(Number, name);
+  // An area without a record is named "???"; its field then shows the number.
+  return name == "???" ? std::string() : name;
 }
 
 std::string TKorviGrfAppInterface::SpecialDescription(const std::string& FieldName, const std::string&,
@@ -268,7 +256,7 @@ void TKorviGrfAppInterface::RegisterNews(TStringList& List) {
 bool TKorviGrfAppInterface::IsUdrzbaFileActive() {
   if (!FCfg.UseUdrzba) return false;
   Ref<ILayerGrfApp> layer = Env() ? Env()->LayerGrf() : nullptr;
-  return layer && Upper(layer->WorkTableName()) == Upper(FCfg.UdrzbaName);
+  return layer && AnsiSameText(layer->WorkTableName(), FCfg.UdrzbaName);
 }
 
 bool TKorviGrfAppInterface::AcceptAction(TDBAction Action, std::string& LogText) {

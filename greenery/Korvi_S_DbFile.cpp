@@ -1,12 +1,12 @@
 #include "greenery/Korvi_S_DbFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "base/R_CoordText.h"
 #include "greenery/Korvi_T_Db.h"
 #include "layers/grf/S_GRFFile.h"
+#include "rtl/SysUtils.h"
 
 namespace korvi {
 
@@ -15,14 +15,6 @@ std::function<Ref<IGrfFile>()> TKorviGrfDbFile::WorkFileOfLayer;
 std::function<TCoordFormat()> TKorviGrfDbFile::UserCoordFormat;
 
 namespace {
-
-bool SameText(const std::string& A, const char* B) {
-  const std::size_t n = std::strlen(B);
-  if (A.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (std::toupper(static_cast<unsigned char>(A[i])) != std::toupper(static_cast<unsigned char>(B[i]))) return false;
-  return true;
-}
 
 std::int32_t I32(const std::uint8_t* P) {
   std::int32_t v;
@@ -46,15 +38,7 @@ Ref<IDbFile> TKorviGrfDbFile::Open(const std::string& SessionName, const std::st
   Error = TJivError(jivNotImplemented);
   const Ref<IjivManager> jiv = TablesJIV();
   if (!jiv) return nullptr;
-  TjivTableInfo info = EmptyJivTableInfo;
-  info.FileType = ftAppDatabase;
-  info.Version = Version;
-  info.RecordSize = RecordSize;
-  if (const Ref<IAsc> asc = TablesASC()) {
-    info.Owner = asc->AppOwner();
-    info.AppName = asc->AppName();
-    info.Created = asc->ServerTime();
-  }
+  const TjivTableInfo info = AppDatabaseInfo(Version, RecordSize);
   Ref<TKorviGrfDbFile> f =
       OpenAs<TKorviGrfDbFile>(Error, jiv->SessionOpen(SessionName), OpenOptions, info, Fields, Indices,
                               TJivFullName::Make(Database, DbTableName, Password), GrfTableName, Wizards);

@@ -1,9 +1,9 @@
 #include "greenery/Korvi_T_Db.h"
 
-#include <cctype>
 
 #include "dbaccess/T_JIV.h"
 #include "greenery/Korvi_T_GrfAppInterface.h"
+#include "rtl/SysUtils.h"
 
 namespace korvi {
 
@@ -459,13 +459,6 @@ TKorviDatabaseDef Build(const TLevelTable& T) {
   return d;
 }
 
-bool SameName(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (std::size_t i = 0; i < A.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(A[i])) != std::toupper(static_cast<unsigned char>(B[i]))) return false;
-  return true;
-}
-
 }  // namespace
 
 const std::vector<TKorviDatabaseDef>& KorviDatabases() {
@@ -487,7 +480,7 @@ int KorviRecordOffset(const TGrfAppDatabaseRec& Table, std::string_view Field) {
   int offset = 0;
   for (const TjivField& f : Table.FieldDef) {
     const int size = JivFieldDataSize(f);
-    if (SameName(f.Name, Field)) return f.Mode == fmData ? offset : -1;
+    if (SameText(f.Name, Field)) return f.Mode == fmData ? offset : -1;
     offset += size;
   }
   return -1;
