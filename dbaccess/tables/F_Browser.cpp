@@ -1,7 +1,5 @@
 #include "dbaccess/tables/F_Browser.h"
 
-#include <QStyle>
-
 #include "dbaccess/tables/Ed_AnalyseWizard.h"
 #include "dbaccess/tables/Ed_FilterWizard.h"
 #include "dbaccess/tables/F_BrowserSetupWizard.h"
@@ -399,11 +397,7 @@ void TBrowserDlg::SaveConfiguration(IMapCfgStorage& Cfg, const std::string& Sect
   TemplateSaveCfg(Cfg, Section + "\\Setup", FSetup);
 }
 
-int TBrowserDlg::TitleWidth(const std::string& Caption) const {
-  QHeaderView* h = FGrid->header();
-  const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
-  return h->fontMetrics().horizontalAdvance(QString::fromUtf8(Caption.c_str())) + 3 * margin + h->sizeHint().height();
-}
+int TBrowserDlg::TitleWidth(const std::string& Caption) const { return FGrid->TitleWidth(Caption); }
 
 void TBrowserDlg::ApplySetup(const TTemplateCfg& Setup) {
   if (!FDataSource) return;
