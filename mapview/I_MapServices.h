@@ -14,6 +14,8 @@
 
 namespace korvi {
 
+class IMapProjection;
+
 // The layer kinds, in the order of their stored numbers.
 enum TLayerType : std::uint8_t {
   ltNone, ltDig, ltPar, ltAdr, ltStn, ltRdn, ltGrf, ltSgf, ltRef, ltRas, ltDst, ltCad, ltMsh,
@@ -43,6 +45,14 @@ public:
   virtual void OutlineClear(int WinID) = 0;
   // Whether snapping works inside definitions of that kind (134 point, 135 line, 136 hatch).
   virtual bool GetDismountDef(std::uint8_t Kind) = 0;
+  // A precise point of the drawing near Mouse by the chosen snap algorithm: the object it lies on
+  // and the point; false when nothing lies within the dispatcher's tolerance.
+  virtual bool Snap(int WinID, const Ref<IMapProjection>& Projection, const TMapCoordF& Mouse,
+                    TSnapInfo& SnapInfo, TMapCoordF& SnapCoord) {
+    return false;
+  }
+  // The number of outlines the window's cache holds.
+  virtual int OutlineCount(int WinID) { return 0; }
 };
 
 }  // namespace korvi

@@ -24,6 +24,7 @@
 #include "base/T_Xml.h"
 #include "mapview/I_GrfObjects.h"
 #include "mapview/I_MapServices.h"
+#include "mapview/I_OperatingMode.h"
 #include "mapview/I_ProcessControl.h"
 #include "mapview/T_MapCanvas.h"
 #include "ui/I_MapInterface.h"
@@ -39,17 +40,6 @@ class IMapWindow;
 class TMapGUIToolBar;
 class TMapToolWindow;
 
-// The operating-mode kinds that the map window family names. The dispatcher's full table has
-// more; these keep their own numbers so that a set fits one 64-bit word.
-enum TOperatingModeType : std::uint8_t {
-  omNone, omZoom, omMoveView, omRotateView, omScaleView, omSkewView, omStreetView, omPanorama,
-  omGrfSelect, omIdent, omFollowContour, omIntersection, omInterpolation, omGeodetic,
-  omEditPoint, omEditLine, omEditArea, omEditText, omEditGroup, omDropper, omGrfTran,
-  omGrfAlign, omStnConnect, omAdrConnect, omRdnConnect, omLgtConnect, omGrfLabel,
-  omCreateByStn, omConnect, omViewCurve, omDbUpdate
-};
-using TOperatingModeTypes = std::uint64_t;
-constexpr TOperatingModeTypes ModeBit(TOperatingModeType M) { return TOperatingModeTypes{1} << M; }
 // The modes during which selected objects are not drawn over the map (they edit them).
 TOperatingModeTypes EditingModes();
 
@@ -211,6 +201,8 @@ public:
 // --- operating modes --------------------------------------------------------------------------
 class IMapOMD : public virtual IInterface {
 public:
+  // Pointer events of a map window (mouse, pen and touch arrive as the same events), routed to
+  // the top running mode; right-button presses snap for a mode that takes clicked snaps.
   virtual void PointingDeviceEnter(IMapWindow* Window) = 0;
   virtual void PointingDeviceLeave(IMapWindow* Window) = 0;
   virtual void PointingDeviceDown(IMapWindow* Window, const TMapCoordF& P, TMouseButton Button,
@@ -222,22 +214,86 @@ public:
                                 TShiftState Shift) = 0;
   virtual void PointingDeviceClick(IMapWindow* Window, const TMapCoordF& P,
                                    TMouseButton Button, TShiftState Shift) = 0;
+  // The top mode's hint; empty with no mode running.
   virtual std::string Hint() = 0;
   // 0 to 4; see SensitivityPixels.
   virtual int Sensitivity() = 0;
+  // Whether modes snap angles and sizes to their starting and whole values.
   virtual bool Trim() = 0;
+  // The top mode's kind; omNone with no mode running.
   virtual TOperatingModeType ActiveMode() = 0;
+  // The kinds of every running mode.
   virtual TOperatingModeTypes RunningModes() = 0;
   virtual TWindowHintCfg WindowHint() = 0;
-  virtual bool ModeActivate(TOperatingModeType Mode) = 0;
+  // Creates a mode of the registered class and puts it on top; false (with the dispatcher's
+  // message) when the kind has no class.
+  virtual bool ModeActivate(TOperatingModeType Mode, TDBAction Action = ModeNoAction) = 0;
+  // Removes the top mode when it is of the kind and lets itself finish.
   virtual bool ModeDeactivate(TOperatingModeType Mode) = 0;
+  // Removes top modes while their kinds are in the set; the last removal's result.
   virtual bool ModesDeactivate(TOperatingModeTypes Modes) = 0;
+  // Paints every running mode into the window, bottom first, and marks the top mode's point.
   virtual void WindowPaint(IMapWindow* Window, const Ref<IMapCanvas>& Canvas) = 0;
   virtual bool GetGestureUse(TMapGesture Gesture) = 0;
   // The skew-view mode takes the wheel while it is the active mode.
   virtual void SkewWheel(bool Up) = 0;
   // Whether the active mode can show its objects (the view toolbar's "Výřez na vybrané objekty").
   virtual bool CanViewActive() = 0;
+
+  // --- the stack ------------------------------------------------------------------------------
+  // A later registration of the kind with another class replaces the earlier one.
+  virtual void RegisterMode(TOperatingModeType Mode, const TOperatingModeClass& Class) {}
+  // The bottom running mode is of the kind.
+  virtual bool GetIsFirst(TOperatingModeType Mode) { return false; }
+  // A mode of the kind runs anywhere in the stack.
+  virtual bool GetIsRunning(TOperatingModeType Mode) { return (RunningModes() & ModeBit(Mode)) != 0; }
+  // The kind directly above / beneath the lowest running mode of the kind; omNone otherwise.
+  virtual TOperatingModeType GetNextMode(TOperatingModeType Mode) { return omNone; }
+  virtual TOperatingModeType GetPreviousMode(TOperatingModeType Mode) { return omNone; }
+  // The instance directly beneath the given one; none when it is the bottom or does not run.
+  virtual Ref<IOperatingMode> GetRunningPreviousMode(IOperatingMode* Mode) { return nullptr; }
+  // The topmost running instance of the kind; none when none runs.
+  virtual Ref<IOperatingMode> GetRunningMode(TOperatingModeType Mode) { return nullptr; }
+  // The top mode; none with an empty stack.
+  virtual Ref<IOperatingMode> RunningActiveMode() { return nullptr; }
+  // The action of the topmost running mode of the kind / of the topmost mode with an action.
+  virtual TDBAction GetActionMode(TOperatingModeType Mode) { return ModeNoAction; }
+  virtual TDBAction ActiveAction() { return ModeNoAction; }
+  // The top mode's shift state (false with an empty stack).
+  virtual bool ActiveModeShift() { return false; }
+  virtual void SetActiveModeShift(bool Value) {}
+
+  // --- the top mode's commands (false, empty or nothing with an empty stack) -------------------
+  virtual bool CanDeleteSelect() { return false; }
+  virtual bool CanCutSelect() { return false; }
+  virtual bool CanCopySelect() { return false; }
+  virtual bool CanPasteSelect() { return false; }
+  virtual bool CanUndo() { return false; }
+  virtual bool CanRedo() { return false; }
+  virtual bool CanSelectAll() { return false; }
+  virtual bool CanUnselectAll() { return false; }
+  virtual bool CanInvertSelect() { return false; }
+  virtual bool CanAccept() { return false; }
+  virtual bool CanClear() { return false; }
+  virtual void DeleteSelect() {}
+  // Cut and copy put what the top mode gives on the clipboard; paste hands it what was there.
+  virtual void CutSelect() {}
+  virtual void CopySelect() {}
+  virtual void PasteSelect() {}
+  virtual void Undo() {}
+  virtual void Redo() {}
+  virtual std::string UndoCaption() { return {}; }
+  virtual std::string RedoCaption() { return {}; }
+  virtual void SelectAll() {}
+  virtual void UnselectAll() {}
+  virtual void InvertSelect() {}
+  // The top mode accepts its work and ends; Clear discards its unfinished work and it stays.
+  virtual void Accept() {}
+  virtual void Clear() {}
+  // Outlines of what the running modes construct, offered to snapping (none while it snaps itself).
+  virtual TLines SnapOutline() { return {}; }
+  // Snaps the top mode's working point in the active window as a right-button press would.
+  virtual void MakeMouseSnap() {}
 };
 
 // What the status bar and the view control ask of the operating-mode dispatcher beside IMapOMD:

@@ -189,7 +189,7 @@ public:
   TOperatingModeType ActiveMode() override { return Active; }
   TOperatingModeTypes RunningModes() override { return Active == omNone ? 0 : ModeBit(Active); }
   TWindowHintCfg WindowHint() override { return HintCfg; }
-  bool ModeActivate(TOperatingModeType Mode) override { Active = Mode; ++Activations; return true; }
+  bool ModeActivate(TOperatingModeType Mode, TDBAction) override { Active = Mode; ++Activations; return true; }
   bool ModeDeactivate(TOperatingModeType Mode) override {
     if (Active == Mode) Active = omNone;
     return true;

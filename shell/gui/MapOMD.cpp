@@ -5,7 +5,7 @@ namespace korvi {
 TMapOMD::~TMapOMD() {
   // The modes end top first, as the log-out ends them.
   while (!FRunning.empty()) {
-    Ref<IOperatingMode> m = FRunning.back().Mode;
+    Ref<IKernelOperatingMode> m = FRunning.back().Mode;
     FRunning.pop_back();
     if (m) m->Deactivate();
   }
@@ -15,7 +15,7 @@ void TMapOMD::RegisterMode(int Number, TOperatingModeFactory Factory) { FClasses
 
 int TMapOMD::ActiveNumber() const { return FRunning.empty() ? 0 : FRunning.back().Number; }
 
-Ref<IOperatingMode> TMapOMD::RunningActiveMode() const { return FRunning.empty() ? nullptr : FRunning.back().Mode; }
+Ref<IKernelOperatingMode> TMapOMD::RunningKernelMode() const { return FRunning.empty() ? nullptr : FRunning.back().Mode; }
 
 std::vector<int> TMapOMD::RunningNumbers() const {
   std::vector<int> out;
@@ -29,7 +29,7 @@ bool TMapOMD::ModeActivateNumber(int Number) {
   const int active = ActiveNumber();
   if (active == Number) return true;
   if (active > omdBasicMode && !ModeDeactivateNumber(active)) return false;
-  Ref<IOperatingMode> mode = it->second();
+  Ref<IKernelOperatingMode> mode = it->second();
   if (!mode) return false;
   FRunning.push_back({Number, mode});
   FShift = false;
@@ -39,7 +39,7 @@ bool TMapOMD::ModeActivateNumber(int Number) {
 
 bool TMapOMD::ModeDeactivateNumber(int Number) {
   if (FRunning.empty() || FRunning.back().Number != Number) return true;
-  Ref<IOperatingMode> mode = FRunning.back().Mode;
+  Ref<IKernelOperatingMode> mode = FRunning.back().Mode;
   if (mode && !mode->CanDeactivate()) return false;
   FRunning.pop_back();
   FShift = false;
@@ -49,37 +49,37 @@ bool TMapOMD::ModeDeactivateNumber(int Number) {
 }
 
 bool TMapOMD::Can(const std::string& Query) {
-  Ref<IOperatingMode> m = RunningActiveMode();
+  Ref<IKernelOperatingMode> m = RunningKernelMode();
   return m && m->Can(Query);
 }
 
 std::string TMapOMD::UndoCaption() {
-  Ref<IOperatingMode> m = RunningActiveMode();
+  Ref<IKernelOperatingMode> m = RunningKernelMode();
   return m ? m->UndoCaption() : std::string();
 }
 
 std::string TMapOMD::RedoCaption() {
-  Ref<IOperatingMode> m = RunningActiveMode();
+  Ref<IKernelOperatingMode> m = RunningKernelMode();
   return m ? m->RedoCaption() : std::string();
 }
 
 void TMapOMD::Run(const std::string& Command) {
-  if (Ref<IOperatingMode> m = RunningActiveMode()) m->Run(Command);
+  if (Ref<IKernelOperatingMode> m = RunningKernelMode()) m->Run(Command);
 }
 
 void TMapOMD::Accept() {
-  Ref<IOperatingMode> m = RunningActiveMode();
+  Ref<IKernelOperatingMode> m = RunningKernelMode();
   if (!m) return;
   m->Accept();
   ModeDeactivateNumber(ActiveNumber());
 }
 
 void TMapOMD::Clear() {
-  if (Ref<IOperatingMode> m = RunningActiveMode()) m->Clear();
+  if (Ref<IKernelOperatingMode> m = RunningKernelMode()) m->Clear();
 }
 
 std::string TMapOMD::Hint() {
-  Ref<IOperatingMode> m = RunningActiveMode();
+  Ref<IKernelOperatingMode> m = RunningKernelMode();
   return m ? m->Hint() : std::string();
 }
 

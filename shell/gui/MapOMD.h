@@ -21,7 +21,7 @@ namespace korvi {
 inline constexpr int omdBasicMode = 1;
 
 // One running operating mode as the dispatcher reaches it.
-class IOperatingMode : public virtual IInterface {
+class IKernelOperatingMode : public virtual IInterface {
 public:
   // False when the mode refuses to end now (unfinished work the user keeps).
   virtual bool CanDeactivate() { return true; }
@@ -40,7 +40,7 @@ public:
   virtual std::string Hint() { return {}; }
 };
 
-using TOperatingModeFactory = std::function<Ref<IOperatingMode>()>;
+using TOperatingModeFactory = std::function<Ref<IKernelOperatingMode>()>;
 
 class TMapOMD : public virtual IMapOMD,
                 public virtual IViewModeStatus,
@@ -62,7 +62,7 @@ public:
   bool ModeDeactivateNumber(int Number);
   // The chain of running modes, bottom first (numbers).
   std::vector<int> RunningNumbers() const;
-  Ref<IOperatingMode> RunningActiveMode() const;
+  Ref<IKernelOperatingMode> RunningKernelMode() const;
   // The GUI manager's tools that depend on a mode are shown and hidden through these.
   std::function<void(int Mode)> OnShowDependedTools;
   std::function<void(int Mode)> OnHideDependedTools;
@@ -99,7 +99,7 @@ public:
   TOperatingModeType ActiveMode() override { return omNone; }
   TOperatingModeTypes RunningModes() override { return 0; }
   TWindowHintCfg WindowHint() override { return {}; }
-  bool ModeActivate(TOperatingModeType) override { return false; }
+  bool ModeActivate(TOperatingModeType, TDBAction) override { return false; }
   bool ModeDeactivate(TOperatingModeType) override { return true; }
   bool ModesDeactivate(TOperatingModeTypes) override { return true; }
   void WindowPaint(IMapWindow* Window, const Ref<IMapCanvas>& Canvas) override;
@@ -134,7 +134,7 @@ private:
 
   struct TRunning {
     int Number;
-    Ref<IOperatingMode> Mode;
+    Ref<IKernelOperatingMode> Mode;
   };
   std::map<int, TOperatingModeFactory> FClasses;
   std::vector<TRunning> FRunning;

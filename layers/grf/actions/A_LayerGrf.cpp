@@ -18,13 +18,8 @@
 namespace korvi {
 
 TOperatingModeTypes GrfEditModes() {
-  // The editing modes the dispatcher knows today; the others join as their modes arrive.
-  TOperatingModeTypes m = 0;
-  for (TOperatingModeType t : {omEditPoint, omEditLine, omEditArea, omEditText, omEditGroup, omIntersection,
-                               omInterpolation, omDropper, omGrfTran, omGrfAlign, omStnConnect, omAdrConnect,
-                               omRdnConnect, omLgtConnect, omGrfLabel, omCreateByStn, omConnect, omDbUpdate})
-    m |= ModeBit(t);
-  return m;
+  // The editing modes that hide the selection's own look also disable the edits of the lists.
+  return EditingModes();
 }
 
 namespace {

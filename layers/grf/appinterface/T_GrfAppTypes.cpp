@@ -162,14 +162,14 @@ TGrfAppLevelRec DefaultLevelRec(std::uint16_t Number) {
 }
 
 TOperatingModeTypes BusyOperatingModes() {
-  // The modes of the dispatcher's table that the map window family names; the others of the busy
-  // set join as the dispatcher's table grows.
   TOperatingModeTypes S = 0;
   for (TOperatingModeType M :
-       {omIdent, omEditPoint, omEditLine, omEditArea, omEditText, omEditGroup, omIntersection, omInterpolation,
-        omDropper, omGrfTran, omGrfAlign, omStnConnect, omAdrConnect, omRdnConnect, omLgtConnect, omGrfLabel,
-        omCreateByStn, omConnect, omViewCurve, omDbUpdate})
+       {omMeasureDistance, omIdent, omEquidistantLine, omIntersection, omInterpolation, omDropper, omPrint,
+        omCutOut, omGrfTran, omGrfAlign, omStnConnect, omAdrConnect, omRdnConnect, omLgtConnect, omGrfLabel,
+        omCreateByStn, omSelectArea, omDbUpdate})
     S |= ModeBit(M);
+  for (int M = omEditPoint; M <= omEditGroup; ++M) S |= ModeBit(static_cast<TOperatingModeType>(M));
+  for (int M = omConnect; M <= omViewCurve; ++M) S |= ModeBit(static_cast<TOperatingModeType>(M));
   return S;
 }
 

@@ -117,7 +117,7 @@ TEST(KernelActions, EnablingFollowsWindowsProcessAndModes) {
 namespace {
 
 // A mode that answers every question yes, records what it is asked to do and ends only when let.
-class TRecordingMode : public IOperatingMode, public virtual TInterfacedObject {
+class TRecordingMode : public IKernelOperatingMode, public virtual TInterfacedObject {
 public:
   std::vector<std::string>* Log = nullptr;
   bool* MayEnd = nullptr;
@@ -158,7 +158,7 @@ struct TKernelDesk {
       auto m = MakeRef<TRecordingMode>();
       m->Log = &Log;
       m->MayEnd = &MayEnd;
-      return Ref<IOperatingMode>(m);
+      return Ref<IKernelOperatingMode>(m);
     });
     Main.show();
     Gui->Activate();

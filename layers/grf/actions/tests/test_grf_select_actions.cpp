@@ -35,7 +35,7 @@ public:
   TOperatingModeType ActiveMode() override { return Active; }
   TOperatingModeTypes RunningModes() override { return Running; }
   TWindowHintCfg WindowHint() override { return {}; }
-  bool ModeActivate(TOperatingModeType Mode) override {
+  bool ModeActivate(TOperatingModeType Mode, TDBAction) override {
     Started.push_back(Mode);
     if (!AcceptStart) return false;
     Active = Mode;
