@@ -47,6 +47,8 @@
 #include "shell/gui/A_Gui.h"
 #include "shell/gui/A_MapKernel.h"
 #include "shell/gui/MapGUI.h"
+#include "modes/M_OMD.h"
+#include "modes/R_LoginModes.h"
 #include "shell/gui/MapOMD.h"
 #include "shell/gui/Tb_Find.h"
 #include "shell/gui/MapMain.h"
@@ -387,6 +389,13 @@ void TMapInit::Init_MainForm() {
   SetMapMainDock(form);
   form->OnLogin = [] { return TMapLogin::Login(); };
   form->OnLogout = [] { TMapLogin::Logout(); };
+  // The end of the program ends the running modes first; a mode that keeps its work ("Zrušit" of
+  // an edit's question) keeps the program running.
+  form->OnCloseQuery = [] {
+    if (!MessageQuestion("Ukončit program?")) return false;
+    Ref<IMapOMD> omd = ViewOMD();
+    return !omd || omd->ModesDeactivate(AllOperatingModes);
+  };
   // A log-in the user cancelled ends the program quietly; any other failure is reported.
   form->OnLoginFailed = [](const std::string& Error) {
     if (Error.empty()) return;
@@ -903,8 +912,10 @@ void TMapLogin::Init_MapGUI() {
   auto reg = MapRegistry();
   TMapMainForm* form = StartUp().MainForm;
   if (!reg || !form) return;
+  // The dispatcher comes first: the log-in's modes are registered with it at once.
   auto omd = MakeRef<TMapOMD>();
   reg->Set(msOMD, omd);
+  RegisterLoginModes(*omd);
   auto gui = MakeRef<TMapGUI>(form);
   reg->Set(msGUI, gui);
   gui->RegisterToolBar(TTbMainMenu::StaticClassName, [](QWidget* o) { return new TTbMainMenu(o); });
@@ -950,10 +961,11 @@ void TMapLogin::Init_MapGUI() {
     w->Redefine();
     return w;
   });
-  TMapOMD* modes = omd.get();
-  gui->RegisterActionModule(TMapKernelActions::StaticClassName, [g, modes](QObject* o) {
+  // The kernel's commands ask the registry's dispatcher of the moment.
+  static TKernelModesOMD kernelModes;
+  gui->RegisterActionModule(TMapKernelActions::StaticClassName, [g](QObject* o) {
     auto* k = new TMapKernelActions(o, g);
-    k->Modes = modes->KernelModes();
+    k->Modes = &kernelModes;
     TKernelHooks& h = k->Hooks;
     h.Logout = LogoutAndLoginAgain;
     h.SystemLock = SystemLockExecute;
@@ -1103,6 +1115,15 @@ void TMapLogin::Init_PreviousRun() {
 
 void TMapLogin::Done_AppHooks() {
   if (QTimer* idle = StartUp().IdleTimer) idle->stop();
+  // The running modes end top-down while the settings and the GUI are still there: each saves its
+  // own settings, and an open edit asks its question rather than being dropped.
+  if (Ref<IMapOMD> omd = ViewOMD()) {
+    try {
+      omd->ModesDeactivate(AllOperatingModes);
+    } catch (const std::exception& e) {
+      WriteLog(mtErr, e.what());
+    }
+  }
   auto gui = GuiSlot();
   if (!gui) return;
   try {

@@ -145,6 +145,9 @@ Ref<ICfgParticipant> TShellCfgRegistry::Participant(TCfgParticipantKind Kind) {
       return FRegistry->As<ICfgParticipant>(msArchive);
     case cpGRFCache:
       return FRegistry->As<ICfgParticipant>(msGRFCache);
+    // The operating-mode dispatcher keeps its own keys ("Modes", "Modes\WindowHint", ...).
+    case cpOMD:
+      return FRegistry->As<ICfgParticipant>(msOMD);
     case cpDbTools:
       if (auto m = FRegistry->As<TDbToolsMgr>(msDbTools)) return MakeRef<TShellCfgParticipant<TDbToolsMgr>>(m);
       return nullptr;
