@@ -11,6 +11,8 @@
 
 #include "config/M_Sound.h"
 #include "modes/tests/OmdTestKit.h"
+#include "shell/gui/MapGUI.h"
+#include "shell/gui/MapMain.h"
 #include "objects/T_MapObject.h"
 #include "objects/T_ObjLine.h"
 
@@ -456,6 +458,49 @@ TEST_F(TOmdFixture, TheActiveModesShiftAndTheWheelOfTheSkew) {
   EXPECT_EQ(Take(), (V{"Naklopení výřezu do prostoru: wheel down"}));
   Dispatcher->RefreshCfg();
   EXPECT_EQ(Take(), (V{"Naklopení výřezu do prostoru: refresh"}));
+}
+
+}  // namespace
+}  // namespace korvi::omdtest
+
+namespace korvi::omdtest {
+namespace {
+
+// The GUI manager's tool windows that depend on a mode come with it and go with it.
+TEST(OmdTools, TheToolWindowsOfAModeComeAndGoWithIt) {
+  TMapMainForm main;
+  main.resize(900, 600);
+  auto gui = MakeRef<TMapGUI>(&main);
+  TMapToolWindow* ident = nullptr;
+  TMapToolWindow* manual = nullptr;
+  TMapToolWindow* zoom = nullptr;
+  auto window = [](QMainWindow* Owner, TOperatingModeType Mode, bool AutoShow) {
+    auto* t = new TMapToolWindow(Owner);
+    t->SetDependentModes(ModeBit(Mode));
+    t->SetAutoShow(AutoShow);
+    t->SetHidden(true);
+    return t;
+  };
+  gui->RegisterToolWindow("TTwIdent", [&](QMainWindow* o) { return ident = window(o, omIdent, true); });
+  gui->RegisterToolWindow("TTwManual", [&](QMainWindow* o) { return manual = window(o, omIdent, false); });
+  gui->RegisterToolWindow("TTwZoom", [&](QMainWindow* o) { return zoom = window(o, omZoom, true); });
+  main.show();
+  gui->Activate();
+  ASSERT_TRUE(ident && manual && zoom);
+  auto omd = MakeRef<TMapOMD>();
+  omd->OnShowDependedTools = [&](TOperatingModeType M) { gui->ShowDependedTools(M); };
+  omd->OnHideDependedTools = [&](TOperatingModeType M) { gui->HideDependedTools(M); };
+  omd->RegisterMode(omIdent, ModeClass<TOperatingMode>("TOMIdent"));
+  EXPECT_FALSE(ident->ToolWin()->isVisible());
+  ASSERT_TRUE(omd->ModeActivate(omIdent));
+  EXPECT_TRUE(ident->ToolWin()->isVisible());
+  EXPECT_FALSE(manual->ToolWin()->isVisible()) << "a window that does not show itself";
+  EXPECT_FALSE(zoom->ToolWin()->isVisible()) << "another mode's window";
+  manual->ToolWin()->show();
+  ASSERT_TRUE(omd->ModeDeactivate(omIdent));
+  EXPECT_FALSE(ident->ToolWin()->isVisible());
+  EXPECT_FALSE(manual->ToolWin()->isVisible()) << "it hides itself by default";
+  gui->FreeTools();
 }
 
 }  // namespace

@@ -915,6 +915,13 @@ void TMapLogin::Init_MapGUI() {
   // The dispatcher comes first: the log-in's modes are registered with it at once.
   auto omd = MakeRef<TMapOMD>();
   reg->Set(msOMD, omd);
+  // The tool windows of a mode come and go with it (the GUI manager of the moment).
+  omd->OnShowDependedTools = [](TOperatingModeType Mode) {
+    if (auto gui = GuiSlot()) gui->ShowDependedTools(Mode);
+  };
+  omd->OnHideDependedTools = [](TOperatingModeType Mode) {
+    if (auto gui = GuiSlot()) gui->HideDependedTools(Mode);
+  };
   RegisterLoginModes(*omd);
   auto gui = MakeRef<TMapGUI>(form);
   reg->Set(msGUI, gui);
