@@ -576,7 +576,8 @@ void TMapOMD::Accept() {
   Ref<IOperatingMode> top = Top();
   if (!top) return;
   top->Accept();
-  ModeDeactivate(ActiveMode());
+  // A mode that ended itself while accepting leaves the one beneath running.
+  if (Top() == top) ModeDeactivate(ActiveMode());
 }
 
 TLines TMapOMD::SnapOutline() {

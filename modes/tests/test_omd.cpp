@@ -155,6 +155,18 @@ TEST_F(TOmdFixture, EndingModesUnwindsTheTopAndStopsAtARefusal) {
   EXPECT_EQ(Take(), (V{"Editace čáry: clear", "Editace čáry: accept", "Editace čáry: deactivate finished",
                        "Editace čáry: save OperatingModes\\TOMEditLine", "Editace čáry: destroyed"}));
   EXPECT_EQ(Dispatcher->ActiveMode(), omNone);
+
+  // A mode that ends itself as it accepts leaves the mode beneath it running.
+  class TSelfEnding : public TRecMode {
+  public:
+    using TRecMode::TRecMode;
+    void Accept() override { ViewOMD()->ModeDeactivate(FModeType); }
+  };
+  Dispatcher->RegisterMode(omIdent, ModeClass<TSelfEnding>("TOMIdent"));
+  ASSERT_TRUE(Dispatcher->ModeActivate(omEditLine));
+  ASSERT_TRUE(Dispatcher->ModeActivate(omIdent));
+  Dispatcher->Accept();
+  EXPECT_EQ(Dispatcher->RunningModes(), ModeBit(omEditLine));
 }
 
 // One pointer event of the map window and what the top mode gets of it.
