@@ -136,9 +136,10 @@ void BM_IdleUpdateOfEveryCommand(benchmark::State& State) {
   gui->RegisterToolBar(TTbMainMenu::StaticClassName, [](QWidget* o) { return new TTbMainMenu(o); });
   gui->RegisterToolBar(TTBView::StaticClassName, [](QWidget* o) { return new TTBView(o); });
   gui->RegisterToolBar(TTBViewManager::StaticClassName, [](QWidget* o) { return new TTBViewManager(o); });
-  // The kernel asks the registry's dispatcher, as in the program; no mode runs.
-  reg->Set(msOMD, MakeRef<TMapOMD>());
-  TKernelModesOMD modes;
+  // The kernel asks the session's dispatcher, as in the program; no mode runs.
+  Ref<IMapOMD> omd = MakeRef<TMapOMD>();
+  reg->Set(msOMD, omd);
+  TKernelModesOMD modes(omd);
   gui->RegisterActionModule(TMapKernelActions::StaticClassName, [g, &modes](QObject* o) {
     auto* k = new TMapKernelActions(o, g);
     k->Modes = &modes;

@@ -33,57 +33,57 @@ const std::map<std::string, TOmdCommand>& Commands() {
 }  // namespace
 
 int TKernelModesOMD::ActiveMode() {
-  Ref<IMapOMD> omd = FOmd();
+  Ref<IMapOMD> omd = Omd();
   return omd ? static_cast<int>(omd->ActiveMode()) : 0;
 }
 
 bool TKernelModesOMD::ActiveModeShift() {
-  Ref<IMapOMD> omd = FOmd();
+  Ref<IMapOMD> omd = Omd();
   return omd && omd->ActiveModeShift();
 }
 
 void TKernelModesOMD::SetActiveModeShift(bool Value) {
-  if (Ref<IMapOMD> omd = FOmd()) omd->SetActiveModeShift(Value);
+  if (Ref<IMapOMD> omd = Omd()) omd->SetActiveModeShift(Value);
 }
 
 bool TKernelModesOMD::Can(const std::string& Query) {
-  Ref<IMapOMD> omd = FOmd();
+  Ref<IMapOMD> omd = Omd();
   auto it = Queries().find(Query);
   return omd && it != Queries().end() && (omd.get()->*(it->second))();
 }
 
 std::string TKernelModesOMD::UndoCaption() {
-  Ref<IMapOMD> omd = FOmd();
+  Ref<IMapOMD> omd = Omd();
   return omd ? omd->UndoCaption() : std::string();
 }
 
 std::string TKernelModesOMD::RedoCaption() {
-  Ref<IMapOMD> omd = FOmd();
+  Ref<IMapOMD> omd = Omd();
   return omd ? omd->RedoCaption() : std::string();
 }
 
 void TKernelModesOMD::Run(const std::string& Command) {
-  Ref<IMapOMD> omd = FOmd();
+  Ref<IMapOMD> omd = Omd();
   auto it = Commands().find(Command);
   if (omd && it != Commands().end()) (omd.get()->*(it->second))();
 }
 
 void TKernelModesOMD::Accept() {
-  if (Ref<IMapOMD> omd = FOmd()) omd->Accept();
+  if (Ref<IMapOMD> omd = Omd()) omd->Accept();
 }
 
 void TKernelModesOMD::Clear() {
-  if (Ref<IMapOMD> omd = FOmd()) omd->Clear();
+  if (Ref<IMapOMD> omd = Omd()) omd->Clear();
 }
 
 bool TKernelModesOMD::ModeDeactivate(int Mode) {
-  Ref<IMapOMD> omd = FOmd();
+  Ref<IMapOMD> omd = Omd();
   if (!omd || Mode <= omNone || Mode >= OperatingModeCount) return true;
   return omd->ModeDeactivate(static_cast<TOperatingModeType>(Mode));
 }
 
 bool TKernelModesOMD::EndRunningModes() {
-  Ref<IMapOMD> omd = FOmd();
+  Ref<IMapOMD> omd = Omd();
   return !omd || omd->ModesDeactivate(AllOperatingModes);
 }
 

@@ -19,6 +19,9 @@ class TKernelModesOMD : public IKernelModes {
 public:
   // The dispatcher as it is at each call (the registry's by default): a log-out replaces it.
   explicit TKernelModesOMD(std::function<Ref<IMapOMD>()> Omd = ViewOMD) : FOmd(std::move(Omd)) {}
+  // One dispatcher for the adapter's life: the kernel of a session asks that session's, without
+  // a look-up in the registry for each of the questions of every enabling pass.
+  explicit TKernelModesOMD(Ref<IMapOMD> Omd) : FBound(std::move(Omd)) {}
 
   int ActiveMode() override;
   bool ActiveModeShift() override;
@@ -33,6 +36,8 @@ public:
   bool EndRunningModes() override;
 
 private:
+  Ref<IMapOMD> Omd() { return FBound ? FBound : FOmd ? FOmd() : nullptr; }
+  Ref<IMapOMD> FBound;
   std::function<Ref<IMapOMD>()> FOmd;
 };
 

@@ -968,11 +968,14 @@ void TMapLogin::Init_MapGUI() {
     w->Redefine();
     return w;
   });
-  // The kernel's commands ask the registry's dispatcher of the moment.
-  static TKernelModesOMD kernelModes;
-  gui->RegisterActionModule(TMapKernelActions::StaticClassName, [g](QObject* o) {
+  // The kernel's commands ask this session's dispatcher: the GUI manager that creates them goes
+  // at the same log-out.
+  Ref<IMapOMD> sessionModes = omd;
+  gui->RegisterActionModule(TMapKernelActions::StaticClassName, [g, sessionModes](QObject* o) {
     auto* k = new TMapKernelActions(o, g);
-    k->Modes = &kernelModes;
+    auto* modes = new TKernelModesOMD(sessionModes);
+    QObject::connect(k, &QObject::destroyed, [modes] { delete modes; });
+    k->Modes = modes;
     TKernelHooks& h = k->Hooks;
     h.Logout = LogoutAndLoginAgain;
     h.SystemLock = SystemLockExecute;
