@@ -441,6 +441,15 @@ TEST_F(TOmdFixture, CutAndCopyPutTheModesObjectsOnTheClipboardAndPasteHandsThemB
   EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(QString::fromStdString(TMapObjects::ClipFormat())));
   Dispatcher->PasteSelect();
   EXPECT_EQ(Take(), (V{"Editace skupiny: cut nothing", "Editace skupiny: paste 1 41"}));
+
+  // Damaged objects on the clipboard: the read's own text in the error box, nothing pasted.
+  auto* damaged = new QMimeData();
+  damaged->setData(QString::fromStdString(TMapObjects::ClipFormat()), QByteArray("\x05\x00", 2));
+  QGuiApplication::clipboard()->setMimeData(damaged);
+  test::TTestLog log("omd-paste");
+  Dispatcher->PasteSelect();
+  EXPECT_TRUE(Take().empty());
+  EXPECT_NE(log.Text().find("Chyba čtení objektů"), std::string::npos) << log.Text();
 }
 
 TEST_F(TOmdFixture, TheActiveModesShiftAndTheWheelOfTheSkew) {
