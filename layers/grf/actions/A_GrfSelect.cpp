@@ -4,6 +4,7 @@
 
 #include "layers/grf/actions/A_LayerGrf.h"
 #include "shell/gui/MapMenu.h"
+#include "ui/R_Msg.h"
 
 namespace korvi {
 
@@ -56,6 +57,8 @@ void TGrfSelectActions::UpdateActions() {
   }
   const TOperatingModeType wanted = selectable ? omGrfSelect : omIdent;
   if (wanted == FRefused) return;
+  // Nobody asked for this start: a dispatcher without the mode's class logs it, shows no box.
+  TSilentModeScope silent;
   FRefused = omd->ModeActivate(wanted) ? omNone : wanted;
 }
 
