@@ -390,6 +390,29 @@ TEST_F(TOmdFixture, EveryModePaintsBottomFirstAndTheTopModesPointIsMarked) {
   EXPECT_FLOAT_EQ(Dispatcher->ActiveRect(0.5f).Angle, 0.5f);
 }
 
+// The map window composes the modes' layer through the dispatcher: the active point's navy star
+// shows on the window where the point lies.
+TEST_F(TOmdFixture, TheMapWindowShowsTheActivePointWhereItLies) {
+  TMapWindow* w = OpenWindow(400, 300);
+  Register(omMeasureDistance, "TOmMeasureDistance");
+  const QPoint at = w->GetProjection()->TransformR2WF(TMapCoordF{737510, 1042505}).toPoint();
+  ASSERT_TRUE(QRect(20, 20, 360, 260).contains(at));
+  auto navyNear = [&](const QImage& Shot) {
+    int n = 0;
+    for (int dy = -7; dy <= 7; ++dy)
+      for (int dx = -7; dx <= 7; ++dx) n += Shot.pixel(at + QPoint(dx, dy)) == qRgb(0, 0, 0x80);
+    return n;
+  };
+  ASSERT_EQ(navyNear(w->grab().toImage().convertToFormat(QImage::Format_RGB32)), 0);
+  Behaviour()[omMeasureDistance].Coord = TMapCoordF{737510, 1042505};
+  ASSERT_TRUE(Dispatcher->ModeActivate(omMeasureDistance));  // repaints the modes' layer
+  QApplication::processEvents();
+  EXPECT_GE(navyNear(w->grab().toImage().convertToFormat(QImage::Format_RGB32)), 6);
+  ASSERT_TRUE(Dispatcher->ModeDeactivate(omMeasureDistance));
+  QApplication::processEvents();
+  EXPECT_EQ(navyNear(w->grab().toImage().convertToFormat(QImage::Format_RGB32)), 0) << "gone with the mode";
+}
+
 TEST_F(TOmdFixture, ModeOutlinesAreOfferedExceptWhileTheDispatcherSnapsItsOwnPoint) {
   TMapWindow* w = OpenWindow();
   Gui->FList.SetActive(w->WinID());
