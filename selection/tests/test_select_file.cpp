@@ -17,6 +17,8 @@
 #include <thread>
 #include <tuple>
 
+#include "base/R_Geom.h"
+#include "base/R_Log.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/R_GrfAttr.h"
@@ -50,6 +52,50 @@ struct TStored {
   TGrfIdt Idt;
   std::int64_t Y1, X1, Y2, X2;
 };
+
+// The corners of a turned rectangle in map coordinates.
+TDynCoordFArray MapRectToPolygonInMap(const TMapRectF& R) {
+  const TMapCoordF c = MapRectCentre(R);
+  const TMapRectF own = MapRectRotateAtCentre(R, 0);
+  TTransformation back;
+  back.Rotation(c, R.Angle);
+  return {back.T(own.P1), back.T(TMapCoordF{own.P1.Y, own.P2.X}), back.T(own.P2), back.T(TMapCoordF{own.P2.Y, own.P1.X})};
+}
+
+double Cross(const TMapCoordF& O, const TMapCoordF& A, const TMapCoordF& B) {
+  return (A.X - O.X) * (B.Y - O.Y) - (A.Y - O.Y) * (B.X - O.X);
+}
+
+// Whether a point lies in a convex quadrilateral (either orientation), border included. A quad
+// without area (the extent of a point, or of a level line) holds no point of another quad: what
+// meets it is found by its corners and edges.
+bool InQuad(const TDynCoordFArray& Q, const TMapCoordF& P) {
+  if (std::fabs(Cross(Q[0], Q[1], Q[2])) + std::fabs(Cross(Q[0], Q[2], Q[3])) < 1e-9) return false;
+  int pos = 0, neg = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const double c = Cross(Q[i], Q[(i + 1) % 4], P);
+    pos += c > 1e-9;
+    neg += c < -1e-9;
+  }
+  return pos == 0 || neg == 0;
+}
+
+bool SegmentsCross(const TMapCoordF& A, const TMapCoordF& B, const TMapCoordF& C, const TMapCoordF& D) {
+  const double d1 = Cross(C, D, A), d2 = Cross(C, D, B), d3 = Cross(A, B, C), d4 = Cross(A, B, D);
+  return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0));
+}
+
+// Two convex quadrilaterals meet: a corner of one in the other, or two edges crossing.
+bool QuadsMeet(const TDynCoordFArray& A, const TDynCoordFArray& B) {
+  for (const TMapCoordF& p : A)
+    if (InQuad(B, p)) return true;
+  for (const TMapCoordF& p : B)
+    if (InQuad(A, p)) return true;
+  for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t j = 0; j < 4; ++j)
+      if (SegmentsCross(A[i], A[(i + 1) % 4], B[j], B[(j + 1) % 4])) return true;
+  return false;
+}
 
 class SelectFile : public tablestest::TablesFixture {
 protected:
@@ -262,6 +308,10 @@ TEST_F(SelectFile, SingleMembers) {
   EXPECT_EQ(InOrder(s), (std::vector<TKey>{KeyOf(c), KeyOf(b)}));
   s->Make({});
   EXPECT_EQ(s->Count(), 2);
+  // An identity given twice is a member once, at its first place; the members before are gone.
+  s->Make({a, c, a, b, c});
+  EXPECT_EQ(InOrder(s), (std::vector<TKey>{KeyOf(a), KeyOf(c), KeyOf(b)}));
+  s->Make({c, b});
 
   // A selection whose members are all gone drops its table; the next insert makes a new one.
   const std::string first = s->TableName();
@@ -284,10 +334,11 @@ TEST_F(SelectFile, LevelCountKindsAndLevels) {
   EXPECT_TRUE(s->GetIncludedLevels().empty());
   s->Make({TGrfIdt::Make(1, 3, 0, 1), TGrfIdt::Make(2, 3, 5, 2), TGrfIdt::Make(9, 3, -7, 3),
            TGrfIdt::Make(128, 3, 0, 4),               // no drawable kind
-           // The range of a level starts at specif and number -2147483647: below it nothing counts.
+           // The lowest specification and number count like any other.
            TGrfIdt::Make(2, 3, INT32_MIN, 5), TGrfIdt::Make(2, 3, -2147483647, INT32_MIN),
+           TGrfIdt::Make(2, 3, INT32_MAX, INT32_MAX),
            TGrfIdt::Make(4, 0, 0, 6), TGrfIdt::Make(4, 7, 0, 7)});
-  EXPECT_EQ(s->LevelCount(3), 3);
+  EXPECT_EQ(s->LevelCount(3), 6);
   EXPECT_EQ(s->LevelCount(7), 1);
   EXPECT_EQ(s->LevelCount(0), 1);
   EXPECT_EQ(s->LevelCount(8), 0);
@@ -297,7 +348,7 @@ TEST_F(SelectFile, LevelCountKindsAndLevels) {
   EXPECT_EQ(levels, (std::vector<std::uint16_t>{3, 7})) << "level 0 is never reported";
   // The reader hands out the drawable kinds only.
   EXPECT_EQ(Members(s).count({128, 3, 0, 4}), 0u);
-  EXPECT_EQ(Members(s).size(), 7u);
+  EXPECT_EQ(Members(s).size(), 8u);
 }
 
 TEST_F(SelectFile, WithoutATableItReadsAsEmptyAndCreatesNothing) {
@@ -608,8 +659,22 @@ TEST_F(SelectFile, OutOfBoundsAndRect) {
   }
   ASSERT_GT(want, 0);
   EXPECT_EQ(s->OutOfBounds(bound), want);
-  // A rotated rectangle is not tested: every member away from the origin counts.
-  EXPECT_EQ(s->OutOfBounds(TMapRectF{bound.P1, bound.P2, 0.3f}), s->Count());
+  // A turned view counts the members whose extent does not meet the turned rectangle, checked
+  // here by corners inside each other and crossing edges.
+  for (const float angle : {0.3f, 1.1f, -0.7f}) {
+    const TMapRectF turned = MapRectRotateAtCentre(bound, angle);
+    const TDynCoordFArray view = MapRectToPolygonInMap(turned);
+    int wantTurned = 0;
+    for (std::size_t i = 0; i < Objects.size(); i += 2) {
+      const TStored& o = Objects[i];
+      const TDynCoordFArray ext{{o.Y1 / 1000.0, o.X1 / 1000.0}, {o.Y1 / 1000.0, o.X2 / 1000.0},
+                                {o.Y2 / 1000.0, o.X2 / 1000.0}, {o.Y2 / 1000.0, o.X1 / 1000.0}};
+      wantTurned += !QuadsMeet(view, ext);
+    }
+    ASSERT_GT(wantTurned, 0);
+    ASSERT_LT(wantTurned, s->Count());
+    EXPECT_EQ(s->OutOfBounds(turned), wantTurned) << angle;
+  }
   const TMapRectF r = s->Rect(0);
   EXPECT_NEAR(r.P1.Y, minY, 0.01);
   EXPECT_NEAR(r.P2.Y, maxY, 0.01);
@@ -734,6 +799,12 @@ TEST_F(SelectFile, NamesInStatementsAreQuoted) {
   int n = 0;
   Grf->ReadRecordsSQL(pmNone, "", "", 0, 60000, [&](void*) { ++n; });
   EXPECT_EQ(n, 10);
+  // A name the session refuses selects nothing and says so; the members before are gone.
+  s->Insert(Objects[1].Idt, 1);
+  const int errors = LogCounter(mtErr);
+  s->SetFilter(TJivFullName::Make("DATA", "", ""), "");
+  EXPECT_EQ(s->Count(), 0);
+  EXPECT_GT(LogCounter(mtErr), errors);
 }
 
 }  // namespace
