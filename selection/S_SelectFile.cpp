@@ -406,6 +406,19 @@ void TSelectFile::StatementError() {
   MessageError(StatementErrorText + (jiv ? jiv->LastErrorStr() : std::string()));
 }
 
+void TSelectFile::FollowOrder() {
+  // The statements copy members with their order numbers; a member added later must still come
+  // after them, so the counter of new numbers starts after the largest copied.
+  if (!FFile) return;
+  FFile->SetActiveIndex("Id");
+  FFile->Last();
+  TSelectRec rec;
+  const std::uint32_t last = FFile->RecordRead(&rec, false) ? rec.Id : 0;
+  FFile->SetActiveIndex("Idt");
+  if (last > 0 && !FFile->AutoIncSet(last))
+    WriteLogFmt(mtErr, "TSelectFile: pořadí nových členů nelze nastavit (%s)", FFile->LastError().ToString());
+}
+
 bool TSelectFile::ExecStatement(const std::string& Statement, const std::string& Passwords) {
   const Ref<IjivManager> jiv = TablesJIV();
   if (!jiv) return false;
@@ -536,6 +549,7 @@ void TSelectFile::Conjunction(const Ref<ISelectFile>& SelectFile) {
     StatementError();
   ProgressDone();
   CloseAndNil(old);
+  FollowOrder();
   FLastUpdated = Now();
 }
 
@@ -568,6 +582,7 @@ void TSelectFile::Supplement(const Ref<ISelectFile>& SelectFile) {
     StatementError();
   ProgressDone();
   CloseAndNil(old);
+  FollowOrder();
   FLastUpdated = Now();
 }
 
@@ -590,6 +605,7 @@ void TSelectFile::Negate(const Ref<ISelectFile>& SelectFile) {
   if (!ExecStatement(Format(NegateStatement, n, t, o), "")) StatementError();
   ProgressDone();
   CloseAndNil(old);
+  FollowOrder();
   FLastUpdated = Now();
 }
 
@@ -600,7 +616,14 @@ TReadResult TSelectFile::ReadIdts(TProgressMode Progress, const std::string& Pro
   if (!FFile) return lrError;
   const Ref<IjivTable> t = FFile;
   t->SetActiveIndex("Id");
-  if (!Filter.empty()) t->FilterApply("Filter", Filter);
+  // A filter the table refuses reads nothing: reading every member instead would hand out objects
+  // the caller did not ask for.
+  if (!Filter.empty() && !t->FilterApply("Filter", Filter)) {
+    WriteLogFmt(mtErr, "TSelectFile.ReadIdts: filtr nelze použít (%s)", Filter);
+    t->FilterRemove("Filter");
+    t->SetActiveIndex("Idt");
+    return lrError;
+  }
   TReadResult r = lrOK;
   try {
     ProgressStart(Progress, t->GetRecordCount(), ProgressCaption, InterruptQuestion);
