@@ -134,6 +134,19 @@ TEST_F(SlopeAreas, LawnInTwoSlopeClasses) {
   ExpectSplit(o[2], {0, 0, 0});
 }
 
+TEST_F(SlopeAreas, LawnAroundABed) {
+  // A lawn of 84 m² around a bed of 16 m²; the slope area of 32 m² covers the bed and 16 m² of
+  // grass.
+  Ref<IGrfObject> lawn = Add(80, TLines{Box(0, 0, 10, 10), Box(3, 3, 4, 4)});
+  Add(20, Box(3, 1, 4, 8), "2");
+  ExpectSplit(Slope(lawn), {68, 0, 16});
+  // A tree group over half the bed and half the lawn around it: only the grass under it counts.
+  Add(40, Box(0, 0, 5, 10));
+  const auto o = Overlaps(lawn);
+  ExpectSplit(o[1], {34, 0, 8});
+  ExpectSplit(o[0], {34, 0, 8});
+}
+
 TEST_F(SlopeAreas, OverlappingSlopeAreasAndOtherClasses) {
   Ref<IGrfObject> lawn = Add(80, Box(0, 0, 10, 10));
   // Two class-1 areas over the same place are both counted; class 0 cannot go below 0.
@@ -340,6 +353,8 @@ struct TExpected {
   }
 };
 
+double Total(const TSplit& S) { return S[0] + S[1] + S[2]; }
+
 TSplit Sum(std::initializer_list<TSplit> Plus, std::initializer_list<TSplit> Minus, bool Clamp) {
   TSplit r{};
   for (const TSplit& s : Plus)
@@ -376,9 +391,9 @@ TEST_F(SlopeAreas, RandomPlantingsAgainstGeos) {
   if (!HaveGeosop()) GTEST_SKIP() << "geosop is not installed (apt-get install geos-bin): the GEOS comparison is skipped";
   TGeos geos;
   std::mt19937 rng(20261217);
-  std::uniform_real_distribution<double> at(0, 30), size(3, 12);
+  std::uniform_real_distribution<double> at(0, 24), size(3, 12);
   const std::uint16_t kinds[] = {80, 40, 60, 61};
-  int overlapping = 0, sloped = 0;
+  int overlapping = 0, sloped = 0, doubled = 0;
   for (int round = 0; round < 6; ++round) {
     File->DeleteDroObjects();
     Numbers.clear();
@@ -397,26 +412,37 @@ TEST_F(SlopeAreas, RandomPlantingsAgainstGeos) {
         want.Levels[level].push_back(PolygonWkt(r));
       }
     for (std::uint16_t level : kinds) {
-      const TDynCoordFArray r = RandomPolygon(rng, at(rng), at(rng), size(rng));
+      const double cx = at(rng), cy = at(rng), radius = size(rng);
+      TLines rings{RandomPolygon(rng, cx, cy, radius)};
+      // Every other round the object has a hole (a bed in the lawn): a ring well inside the
+      // outline, whose vertices lie at least 0.4 of the radius from the centre.
+      if (round % 2 == 1) rings.push_back(RandomPolygon(rng, cx, cy, 0.3 * radius));
       // The measured object itself is not stored: it would overlap itself.
-      Ref<IGrfObject> obj = AreaObject(TLines{r});
+      Ref<IGrfObject> obj = AreaObject(rings);
       obj->SetIdt(TGrfIdt::Make(3, level, 0, 999));
-      const std::string g = PolygonWkt(r);
+      std::string g = "POLYGON(" + RingWkt(rings[0]) + (rings.size() > 1 ? "," + RingWkt(rings[1]) : "") + ")";
       SCOPED_TRACE("round " + std::to_string(round) + ", level " + std::to_string(level) + ": " + g);
       const double area = geos.Areas({g}).at(0);
       const TSplit slope = want.SlopeSplit(g, area);
       TSplit first{}, second{}, extra{};
       switch (level) {
-        case 40:
+        case 40: {
+          const TSplit d60 = want.DoubleOverlap(g, 80, 60), d61 = want.DoubleOverlap(g, 80, 61);
+          doubled += Total(d60) > 0.5;
+          doubled += Total(d61) > 0.5;
           first = Sum({want.Overlap(g, 60), want.Overlap(g, 61)}, {}, false);
-          second = Sum({want.Overlap(g, 80)}, {want.DoubleOverlap(g, 80, 60), want.DoubleOverlap(g, 80, 61)}, true);
+          second = Sum({want.Overlap(g, 80)}, {d60, d61}, true);
           break;
+        }
         case 60: first = want.Overlap(g, 40); break;
-        case 80:
-          first = Sum({want.Overlap(g, 60), want.Overlap(g, 40), want.Overlap(g, 61)},
-                      {want.DoubleOverlap(g, 40, 60), want.DoubleOverlap(g, 40, 61)}, true);
+        case 80: {
+          const TSplit d60 = want.DoubleOverlap(g, 40, 60), d61 = want.DoubleOverlap(g, 40, 61);
+          doubled += Total(d60) > 0.5;
+          doubled += Total(d61) > 0.5;
+          first = Sum({want.Overlap(g, 60), want.Overlap(g, 40), want.Overlap(g, 61)}, {d60, d61}, true);
           extra = want.Overlap(g, 70);
           break;
+        }
         default: break;
       }
       const TSplit rest = TVymeryRun::OverlapLevel(level) ? Sum({slope}, {first, extra, second}, true) : slope;
@@ -437,6 +463,7 @@ TEST_F(SlopeAreas, RandomPlantingsAgainstGeos) {
   // The layouts must give the splits something to do.
   EXPECT_GE(sloped, 8);
   EXPECT_GE(overlapping, 6);
+  EXPECT_GE(doubled, 3);
 }
 
 }  // namespace korvi::slopetest
