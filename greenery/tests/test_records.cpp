@@ -397,7 +397,11 @@ TEST_F(Records, DeletingATreeMayKeepItAsFelled) {
   App->ConfirmAnswer = true;
   Ref<IGrfObject> second = storeTree(2);
   Env->User = 5;
+  Table(126);  // the felled trees' table open before the count of texts
+  const std::size_t texts = JivRefLiveCount();
   EXPECT_TRUE(Admin(dbaDelete, second));
+  // The copy's record buffers gave back the texts they held.
+  EXPECT_EQ(JivRefLiveCount(), texts);
   EXPECT_TRUE(App->Errors.empty()) << App->Errors.front();
   EXPECT_FALSE(trees->Exists(second->Idt()));
   std::vector<Ref<IGrfObject>> felledObjects;
