@@ -14,6 +14,7 @@
 #include <random>
 
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "base/R_Polyline.h"
 #include "greenery/Korvi_VymeryRun.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/T_ObjArea.h"
@@ -118,6 +119,38 @@ TEST(AreaRounding, SlopeTexts) {
   EXPECT_EQ(SklonOfText("1,5"), 0);
   EXPECT_EQ(SklonOfText("x"), 0);
   EXPECT_EQ(SklonOfText("99999999999999"), 0);
+}
+
+TEST(AreaRounding, DegenerateSlopeOutlines) {
+  // Outlines as damaged files may hold them: a bow tie and an edge running back over another
+  // count by the even-odd rule, the others hold no area; none of them may stop the computation.
+  // Outlines come closed, as the objects' basic contours are.
+  const TLines lawn{CloseContour(Box(0, 0, 10, 10))};
+  const auto P = [](double X, double Y) { return TMapCoordF{X0 + X, Y0 + Y}; };  // as Box
+  struct TCase {
+    const char* Name;
+    TLines Outline;
+    double Inside;
+  };
+  const TCase cases[] = {
+      {"bow tie", {{P(0, 0), P(10, 10), P(10, 0), P(0, 10)}}, 50},
+      {"collinear", {{P(1, 1), P(5, 5), P(9, 9)}}, 0},
+      {"two points", {{P(1, 1), P(5, 5)}}, 0},
+      {"one point", {{P(1, 1)}}, 0},
+      {"repeated points", {{P(1, 1), P(1, 1), P(2, 2), P(1, 1)}}, 0},
+      {"retraced edge", {{P(-5, 5), P(15, 5), P(5, 5.0000001), P(5, 20)}}, 25},
+      {"no points", {TDynCoordFArray{}}, 0},
+      {"nothing", {}, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TLines outline;
+    for (const TDynCoordFArray& r : c.Outline) outline.push_back(r.empty() ? r : CloseContour(r));
+    std::vector<TSlopeArea> slopes{{outline, OutlineRect(outline), 1}};
+    TSplit s{};
+    EXPECT_NO_THROW(AddSlopeSplit(lawn, 100, OutlineRect(lawn), slopes, s));
+    EXPECT_NEAR(s[1], c.Inside, 0.01);
+  }
 }
 
 TEST_F(SlopeAreas, LawnInTwoSlopeClasses) {
