@@ -5,6 +5,17 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/R_Log.h"
+#include "rtl/CodePage.h"
+#include "rtl/StringList.h"
+
+#include "modes/Fr_IdentInfo.h"
 #include "modes/O_Ident.h"
 #include "modes/Tw_Ident.h"
 #include "modes/tests/test_ident_kit.h"
@@ -300,6 +311,75 @@ TEST_F(IdentMode, TheHintNamesTheObjectKindTheTableAndTheName) {
   EXPECT_EQ(Omd->Hint(), "identifikovat objekty v bodě");
 }
 
+TEST_F(IdentMode, AClickOnNothingLeavesAnEmptyTreeWithTheClickedPoint) {
+  TMapWindow* w = OpenActiveWindow();
+  Omd->ModeActivate(omIdent, ModeNoAction);
+  Omd->GetRunningMode(omIdent)->PointingDeviceClick(w, TMapCoordF{737500.25, 1042500.125}, false);
+  EXPECT_EQ(Mode()->ObjCount(), 0);
+  EXPECT_EQ(Tree()->TotalCount(), 0u);
+  EXPECT_EQ(Window->StatusBar->Panel(0)->Text(), " Objektů: 0 ");
+  EXPECT_EQ(Window->StatusBar->Panel(1)->Text(), " Souřadnice [Y 737 500,25 m, X 1 042 500,125 m] ");
+  EXPECT_EQ(Window->lblIdentInfo->text().toStdString(), "Nic neidentifikováno");
+  EXPECT_FALSE(Omd->GetRunningMode(omIdent)->CanCopySelect());
+  EXPECT_EQ(Sound->Beeps, std::vector<TBeepType>{btOK});
+}
+
+TEST_F(IdentMode, ADoubleClickOnAnObjectShowsItInTheMap) {
+  OpenActiveWindow();
+  Omd->ModeActivate(omIdent, ModeNoAction);
+  std::vector<Ref<IGrfObject>> localized;
+  IdentHooks().Localize = [&](const Ref<IGrfObject>& Obj) { localized.push_back(Obj); };
+  auto second = IdentObject(ltGrf, TGrfIdt::Make(2, 1, 0, 2), Centre);
+  FindObjects({IdentObject(ltGrf, TGrfIdt::Make(2, 1, 0, 1), Centre), second});
+  Window->ToolWin()->show();
+  Window->ToolWin()->resize(480, 200);
+  QApplication::processEvents();
+  PVirtualNode node = Tree()->GetFirst()->LastChild();
+  const QPoint at = Tree()->visualRect(Tree()->IndexOf(node)).center();
+  QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseDClick(Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_EQ(localized.size(), 1u);
+  EXPECT_EQ(localized[0].get(), second.get());
+  EXPECT_EQ(Mode()->ActiveObjIndex(), 1);
+  // A layer node localises nothing.
+  Tree()->SetFocusedNode(Tree()->GetFirst());
+  Window->trvLayerElementsDblClick();
+  EXPECT_EQ(localized.size(), 1u);
+}
+
+TEST_F(IdentMode, CopyingAsksBeforeJoiningWhatTheClipboardHolds) {
+  OpenActiveWindow();
+  Omd->ModeActivate(omIdent, ModeNoAction);
+  auto active = IdentObject(ltGrf, TGrfIdt::Make(2, 1, 0, 99), Centre);
+  FindObjects({active});
+  Ref<IMapObjects> held = MakeRef<TMapObjects>();
+  for (int i = 1; i <= 3; ++i) held->Add(IdentObject(ltGrf, TGrfIdt::Make(2, 1, 0, i), Centre));
+  ASSERT_TRUE(held->CopyToClipBoard());
+
+  const auto log = std::filesystem::temp_directory_path() / ("korvi-ident-" + std::to_string(getpid()) + ".log");
+  const std::string oldLog = LogFileName();
+  SetLogFileName(log.string());
+  Ref<IMapObjects> list = MakeRef<TMapObjects>();
+  Omd->GetRunningMode(omIdent)->CopySelect(list);
+  SetLogFileName(oldLog);
+  std::stringstream text;
+  text << std::ifstream(log).rdbuf();
+  std::filesystem::remove(log);
+  // The log is written in the stored code page.
+  EXPECT_NE(Cp1250ToUtf8(text.str()).find("Přidat k stávajícím objektům ve schránce (3)?"), std::string::npos);
+  ASSERT_EQ(list->Count(), 1) << "answered no: only the active object";
+  EXPECT_EQ(list->GetObject(0)->Idt().Number, 99);
+
+  // The answer remembered as yes joins them.
+  MapCfgDyn()->WriteInteger("MapMessages", "Count", 1);
+  MapCfgDyn()->WriteString("MapMessages", "MSG0", "Identifikace\\Připojit k vybraným objektům");
+  MapCfgDyn()->WriteBool("MapMessages", "MSG0-value", true);
+  list = MakeRef<TMapObjects>();
+  Omd->GetRunningMode(omIdent)->CopySelect(list);
+  ASSERT_EQ(list->Count(), 4);
+  EXPECT_EQ(list->GetObject(3)->Idt().Number, 99);
+}
+
 TEST_F(IdentMode, TypedPointsIdentifyButRightButtonSnapsDoNot) {
   TMapWindow* w = OpenActiveWindow();
   Layer[ltGrf]->Found = {IdentObject(ltGrf, TGrfIdt::Make(2, 1, 0, 1), Centre)};
@@ -395,6 +475,27 @@ TEST_F(IdentMode, FramesAreMadeOncePerClassAndTheSettingsRoundTrip) {
   Window->LoadConfiguration(store, "ToolWins\\TTWIdent");
   EXPECT_FALSE(Window->mniShowOnInfo->isChecked());
   EXPECT_FALSE(Window->mniDeactivateOnHide->isChecked());
+}
+
+TEST_F(IdentMode, TheCommonPageShowsTheKindAndTheObjectsOwnLines) {
+  OpenActiveWindow();
+  auto fresh = std::make_unique<TTWIdent>(Main.get());
+  fresh->Init();
+  fresh->SetLayerFrame(ltAdr, &IdentFrameClass<TFrIdentInfo>);
+  Gui->ToolWindows.insert(Gui->ToolWindows.begin(), fresh.get());
+  Omd->ModeActivate(omIdent, ModeNoAction);
+  auto obj = IdentObject(ltAdr, TGrfIdt::Make(2, 4, 5, 6), Centre);
+  FindObjects({obj});
+  auto* page = dynamic_cast<TFrIdentInfo*>(fresh->LayerFrame(ltAdr));
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(page->isVisibleTo(fresh->pnlDocklLayerFrame));
+  EXPECT_EQ(page->HeadPnl->text().toStdString(), "Adresa");
+  TStringList lines;
+  obj->Info(lines, true);
+  ASSERT_GT(lines.Count(), 0);
+  EXPECT_EQ(page->InfoMemo->toPlainText().split('\n').first().toStdString(), lines[0]);
+  Gui->ToolWindows.erase(Gui->ToolWindows.begin());
+  Omd->Chain.clear();
 }
 
 TEST(IdentNames, NodeNamesAndTheirCommonDepth) {
