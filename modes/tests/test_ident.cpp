@@ -305,10 +305,16 @@ TEST_F(IdentMode, TheHintNamesTheObjectKindTheTableAndTheName) {
   w->RedrawMap();
   Omd->ModeActivate(omIdent, ModeNoAction);
   EXPECT_EQ(Omd->Hint(), "identifikovat objekty v bodě");
+  EXPECT_EQ(w->cursor().shape(), Qt::BitmapCursor) << "the identification's own cross";
   Omd->PointingDeviceMove(w, Centre, 0);
   EXPECT_EQ(Omd->Hint(), "Aplikační objekt DB1: OBJEKTY Lípa srdčitá");
+  EXPECT_EQ(w->cursor().shape(), Qt::BitmapCursor) << "over an object that may be identified";
+  Layer[ltGrf]->TLayerDouble::Ident = false;
+  Omd->PointingDeviceMove(w, Centre, 0);
+  EXPECT_EQ(w->cursor().shape(), Qt::CrossCursor) << "the layer does not identify here";
   Omd->PointingDeviceMove(w, TMapCoordF{Centre.Y + 40, Centre.X + 40}, 0);
   EXPECT_EQ(Omd->Hint(), "identifikovat objekty v bodě");
+  EXPECT_EQ(w->cursor().shape(), Qt::CrossCursor);
 }
 
 TEST_F(IdentMode, AClickOnNothingLeavesAnEmptyTreeWithTheClickedPoint) {
@@ -378,6 +384,37 @@ TEST_F(IdentMode, CopyingAsksBeforeJoiningWhatTheClipboardHolds) {
   Omd->GetRunningMode(omIdent)->CopySelect(list);
   ASSERT_EQ(list->Count(), 4);
   EXPECT_EQ(list->GetObject(3)->Idt().Number, 99);
+}
+
+// A line that records how it is drawn.
+class TDrawnLine : public TObjLine {
+public:
+  void Draw(IMapCanvas*, TDrawMode Mode) override { Modes.push_back(Mode); }
+  std::vector<TDrawMode> Modes;
+};
+
+TEST_F(IdentMode, TheActiveObjectIsPaintedHighlightedAndTheWindowMayStayHidden) {
+  TMapWindow* w = OpenActiveWindow();
+  Window->mniShowOnInfo->setChecked(false);
+  Omd->ModeActivate(omIdent, ModeNoAction);
+  Ref<TDrawnLine> first(new TDrawnLine), second(new TDrawnLine);
+  for (auto& l : {first, second}) {
+    l->SetLayerType(ltGrf);
+    l->SetElements(TLines{TDynCoordFArray{Centre, TMapCoordF{Centre.Y + 1, Centre.X}}});
+  }
+  second->SetIdt(TGrfIdt::Make(2, 1, 0, 2));
+  FindObjects({first, second});
+  EXPECT_FALSE(Window->ToolWin()->isVisible()) << "\"Zobrazit okno při identifikaci\" is off";
+  // The map window paints its mode layer on its own too: count this paint's drawings.
+  std::size_t before = first->Modes.size();
+  Omd->WindowPaint(w, nullptr);
+  ASSERT_EQ(first->Modes.size(), before + 1);
+  EXPECT_EQ(first->Modes.back(), dmIdent);
+  EXPECT_TRUE(second->Modes.empty()) << "only the active object is highlighted";
+  Tree()->SetFocusedNode(Tree()->GetFirst());
+  before = first->Modes.size();
+  Omd->WindowPaint(w, nullptr);
+  EXPECT_EQ(first->Modes.size(), before) << "no active object, no highlight";
 }
 
 TEST_F(IdentMode, TypedPointsIdentifyButRightButtonSnapsDoNot) {

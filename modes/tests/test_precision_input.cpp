@@ -466,6 +466,20 @@ TEST_F(PrecisionInput, ATypedPointIdentifiesInTheIdentificationMode) {
   EXPECT_EQ(ident->FetchLastActionName().rfind("Souřadnice [Y 737", 0), 0u) << ident->FetchLastActionName();
 }
 
+TEST_F(PrecisionInput, TheControlSizeScalesTheRows) {
+  EXPECT_EQ(Window->edtA->width(), 90);
+  EXPECT_EQ(Window->edtLatitude->width(), 110);
+  ViewCfg->Size = 150;
+  Window->RefreshCfg();
+  EXPECT_EQ(Window->edtA->width(), 135);
+  EXPECT_EQ(Window->edtA->height(), 28);
+  EXPECT_EQ(Window->ModeEdi->width(), 165);
+  EXPECT_EQ(Window->edtA->font().pointSize(), 12);
+  ViewCfg->Size = 100;
+  Window->RefreshCfg();
+  EXPECT_EQ(Window->edtA->width(), 90) << "back from the base size, not from the scaled one";
+}
+
 TEST_F(PrecisionInput, TheKindAndValuesRoundTripAndHidingEndsADependentMode) {
   ChooseKind(pikRelative);
   Type(Window->edtA, "12,5");
