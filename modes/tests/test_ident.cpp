@@ -138,6 +138,52 @@ TEST_F(IdentMode, AClickListsEachLayerTopDownWithItsObjectsAndShowsTheFirst) {
   ASSERT_EQ(Layer[ltCad]->Asked.size(), 1u);
 }
 
+// Pixels of text inside a rectangle of a picture: those far from the colour at its right end.
+int TextPixels(const QImage& Image, const QRect& R) {
+  const int background = qGray(Image.pixel(std::min(Image.width() - 1, R.right() - 1), R.center().y()));
+  int n = 0;
+  for (int y = std::max(0, R.top()); y <= std::min(Image.height() - 1, R.bottom()); ++y)
+    for (int x = std::max(0, R.left()); x <= std::min(Image.width() - 1, R.right()); ++x)
+      n += std::abs(qGray(Image.pixel(x, y)) - background) > 90;
+  return n;
+}
+
+TEST_F(IdentMode, TheWindowAfterAnIdentificationAsAPicture) {
+  TMapWindow* w = OpenActiveWindow();
+  Layer[ltGrf]->Found = {IdentObject(ltGrf, TGrfIdt::Make(2, 12, 3, 4711), Centre),
+                         IdentObject(ltGrf, TGrfIdt::Make(2, 12, 3, 4712), Centre)};
+  Layer[ltGrf]->Names = {{4711, "Lípa srdčitá"}, {4712, "Javor mléč"}};
+  Layer[ltAdr]->Found = {IdentObject(ltAdr, TGrfIdt::Make(1, 0, 0, 9), Centre)};
+  Layer[ltAdr]->Names = {{9, "Husova 12"}};
+  Window->A_IdentExecute();
+  Window->ToolWin()->resize(480, 200);
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
+  QApplication::processEvents();
+  const QImage picture = Window->ToolWin()->grab().toImage();
+  // Kept beside the test program for a look at the result.
+  picture.save(QCoreApplication::applicationDirPath() + "/ident_window.png");
+  ASSERT_FALSE(picture.isNull());
+
+  auto inPicture = [&](QWidget* W, QRect R) { return QRect(W->mapTo(Window->ToolWin(), R.topLeft()), R.size()); };
+  // The rows: a bold layer, its two objects, the next layer and its object, each with text.
+  std::vector<int> dark;
+  for (PVirtualNode n = Tree()->GetFirst(); n; n = Tree()->GetNext(n))
+    dark.push_back(TextPixels(picture, inPicture(Tree()->viewport(), Tree()->visualRect(Tree()->IndexOf(n)))));
+  ASSERT_EQ(dark.size(), 5u);
+  for (int d : dark) EXPECT_GT(d, 20);
+  // The page's heading strip: the shadow colour at its right end, behind no text.
+  TIdentFrame* page = Frame(ltGrf);
+  ASSERT_TRUE(page->isVisible());
+  EXPECT_EQ(page->HeadPnl->text().toStdString(), Frame(ltGrf)->Shown.back()->ObjectName());
+  const QRect head = inPicture(page->HeadPnl, page->HeadPnl->rect());
+  EXPECT_EQ(QColor(picture.pixel(head.right() - 2, head.center().y())).rgb(),
+            page->HeadPnl->palette().color(QPalette::Window).rgb());
+  EXPECT_GT(TextPixels(picture, head), 20) << "the white heading";
+  // The status bar with the count and the clicked point.
+  EXPECT_EQ(Window->StatusBar->Panel(0)->Text(), " Objektů: 3 ");
+  EXPECT_GT(TextPixels(picture, inPicture(Window->StatusBar, Window->StatusBar->rect())), 30);
+}
+
 TEST_F(IdentMode, TheSearchSquareIsTheSnapRadiusOfTheSensitivityInTheWindowsMetres) {
   TMapWindow* w = OpenActiveWindow();  // 1 : 1000 at 96 dots per inch
   Omd->ModeActivate(omIdent, ModeNoAction);
