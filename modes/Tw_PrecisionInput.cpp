@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QMainWindow>
+#include <QMenu>
 #include <QToolBar>
 #include <QVBoxLayout>
 
