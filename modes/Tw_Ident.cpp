@@ -299,7 +299,7 @@ Ref<IOMIdent> TTWIdent::RunningIdent() const {
 }
 
 void TTWIdent::UpdateIdent() {
-  OMI = RunningIdent();
+  const Ref<IOMIdent> OMI = RunningIdent();
   if (OMI) OMI->PutActiveObjIndex(-1);
   FillTree();
   auto omd = ViewOMD();
@@ -331,6 +331,7 @@ void TTWIdent::FillTree() {
   } bracket(this);
 
   TcrTreeView* tree = trvLayerElements;
+  const Ref<IOMIdent> OMI = RunningIdent();
   // The page of the node that goes with the old tree.
   if (FFocused) FocusChanging(FFocused, nullptr);
   FFocused = nullptr;
@@ -377,6 +378,7 @@ std::string TTWIdent::trvLayerElementsGetNodeName(PVirtualNode Node) const {
   const auto* d = trvLayerElements->GetNodeData<TIdentNodeData>(Node);
   if (!d) return {};
   if (d->Index < 0) return IdentLayerNodeName(d->Layer);
+  const Ref<IOMIdent> OMI = RunningIdent();
   Ref<IGrfObject> obj = OMI ? OMI->GetObj(d->Index) : nullptr;
   return IdentObjectNodeName(d->Layer, obj ? obj->Idt() : TGrfIdt{});
 }
@@ -384,6 +386,7 @@ std::string TTWIdent::trvLayerElementsGetNodeName(PVirtualNode Node) const {
 void TTWIdent::FocusChanging(PVirtualNode OldNode, PVirtualNode NewNode) {
   const auto* oldData = trvLayerElements->GetNodeData<TIdentNodeData>(OldNode);
   const auto* newData = trvLayerElements->GetNodeData<TIdentNodeData>(NewNode);
+  const Ref<IOMIdent> OMI = RunningIdent();
   auto hideOld = [&] {
     if (oldData && oldData->Index >= 0)
       if (TIdentFrame* f = LayerFrame(oldData->Layer)) f->hide();
@@ -424,6 +427,7 @@ std::string TTWIdent::NodeText(PVirtualNode Node) const {
   const auto* d = trvLayerElements->GetNodeData<TIdentNodeData>(Node);
   if (!d) return {};
   if (d->Index < 0) return IdentLayerDisplayName(d->Layer);
+  const Ref<IOMIdent> OMI = RunningIdent();
   Ref<IGrfObject> obj = OMI ? OMI->GetObj(d->Index) : nullptr;
   if (!obj) return IdentObjectKindName(d->Layer);
   auto mgrs = ViewMgrs();
@@ -436,6 +440,7 @@ std::string TTWIdent::NodeText(PVirtualNode Node) const {
 std::string TTWIdent::NodeHint(PVirtualNode Node) const {
   const auto* d = trvLayerElements->GetNodeData<TIdentNodeData>(Node);
   if (!d || d->Index < 0) return {};
+  const Ref<IOMIdent> OMI = RunningIdent();
   Ref<IGrfObject> obj = OMI ? OMI->GetObj(d->Index) : nullptr;
   return IdentObjectNodeHint(d->Layer, obj ? obj->Table().TableName : std::string(), NodeText(Node));
 }

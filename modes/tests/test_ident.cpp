@@ -310,6 +310,13 @@ TEST_F(IdentMode, FocusChangesSwitchPagesAndTheVectorLayersIdentifiedObject) {
   EXPECT_EQ(Deactivated, std::vector<std::string>{"ident"}) << "the work entry closes with the mode";
   EXPECT_EQ(Tree()->TotalCount(), 0u) << "the tree empties when the mode ends";
   EXPECT_EQ(Window->StatusBar->Panel(0)->Text(), " Objektů: 0 ");
+  Deactivated.clear();
+  // A dispatcher dropping a running mode without a word (at log-out): the window keeps no hold
+  // on it, so the mode closes its work entry there and then, while the layer still exists.
+  Omd->ModeActivate(omIdent, ModeNoAction);
+  FindObjects({grf});
+  Omd->Chain.clear();
+  EXPECT_EQ(Deactivated, std::vector<std::string>{"ident"});
 }
 
 TEST_F(IdentMode, DeletingTheActiveObjectMovesTheIndexAndEmptiesTheTreeAtTheEnd) {
