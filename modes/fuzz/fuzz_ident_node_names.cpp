@@ -4,14 +4,11 @@
 // name shares its layer's sign with the layer's name; names and tables from data come out of the
 // mark-up as text, never as tags.
 
-#include <QGuiApplication>
 #include <QString>
-#include <QTextDocumentFragment>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -19,26 +16,15 @@
 
 using namespace korvi;
 
-// Font look-ups of the platform keep caches that fontconfig never frees; they are not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
-
 namespace {
 
-// Reading mark-up lays out text, which wants the application's fonts.
-void IdentFuzzApp() {
-  static int argc = 1;
-  static char name[] = "fuzz_ident_node_names";
-  static char* argv[] = {name, nullptr};
-  if (!QGuiApplication::instance()) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QGuiApplication app(argc, argv);
-  }
-}
-
-// Text whose every character stands for itself in mark-up (no white space, which mark-up folds,
-// and no control or unpaired characters).
-bool IdentFuzzPrintable(const QString& Text) {
-  return std::all_of(Text.begin(), Text.end(), [](QChar c) { return c.isPrint() && !c.isSpace(); });
+// The entities of mark-up read back as their characters ("&amp;" last).
+std::string IdentFuzzUnescape(std::string Text) {
+  for (const auto& [entity, plain] : {std::pair<const char*, const char*>{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"},
+                                      {"&amp;", "&"}})
+    for (std::size_t at = 0; (at = Text.find(entity, at)) != std::string::npos; at += std::strlen(plain))
+      Text.replace(at, std::strlen(entity), plain);
+  return Text;
 }
 
 int IdentFuzzComponents(const std::string& Name) { return 1 + static_cast<int>(std::count(Name.begin(), Name.end(), '\\')); }
@@ -54,7 +40,6 @@ bool IdentFuzzOnlyOwnTags(std::string Hint) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 11) return 0;
-  IdentFuzzApp();
   const auto layer = static_cast<TLayerType>(data[0] % IdentLayerKinds);
   TGrfIdt idt;
   std::memcpy(&idt.Level, data + 1, sizeof idt.Level);
@@ -76,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string hint = IdentObjectNodeHint(layer, stored, other);
   if (!IdentFuzzOnlyOwnTags(hint)) __builtin_trap();
-  // The escaped text reads back as the text itself (as far as it is valid UTF-8).
-  const QString plain = QString::fromStdString(stored);
-  const QString back = QTextDocumentFragment::fromHtml(QString::fromStdString(IdentMarkupEscape(stored))).toPlainText();
-  if (IdentFuzzPrintable(plain) && back != plain) __builtin_trap();
+  // The escaped text holds no mark-up and reads back as the text itself (as UTF-8 makes it).
+  const std::string escaped = IdentMarkupEscape(stored);
+  if (escaped.find_first_of("<>\"") != std::string::npos) __builtin_trap();
+  if (IdentFuzzUnescape(escaped) != QString::fromStdString(stored).toStdString()) __builtin_trap();
   return 0;
 }
