@@ -328,10 +328,7 @@ bool TTwPrecissionInput::NewPoint(TMapCoordF& Point, std::string& Error) const {
   const bool wgs = Kind() == pikWgs84;
   const std::string first = (wgs ? edtLatitude : edtA)->text().toStdString();
   const std::string second = (wgs ? edtLongitude : edtB)->text().toStdString();
-  if (!PrecisionInputPoint(Kind(), first, second, FAC, AngleFormat(), Point, Error)) return false;
-  // Typed WGS84 positions are on the national grid itself, never in the editor's local axes.
-  if (wgs && InEditor()) Point = Point - PrecisionLocalOrigin;
-  return true;
+  return PrecisionInputPoint(Kind(), first, second, FAC, AngleFormat(), Point, Error);
 }
 
 void TTwPrecissionInput::UpdateControls() {
