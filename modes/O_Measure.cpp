@@ -49,6 +49,28 @@ constexpr TPointSize SelectedSize[5] = {ps9, ps9, ps9, ps13, ps17};
 
 }  // namespace
 
+TMeasureInfo MeasureInfo(const TDynCoordFArray& Points) {
+  TMeasureInfo info;
+  const int n = static_cast<int>(Points.size());
+  info.Count = n;
+  if (n > 1) info.LastSegment = MeasureLength(Points[n - 2], Points[n - 1]);
+  info.Length = PolylineLength(Points);
+  if (n > 2) {
+    // The surveyor's formula about the first point, so that the coordinates' millions of metres
+    // cost no digits; a contour that crosses itself counts its loops with their own signs, as
+    // GEOS measures such a ring.
+    double twice = 0;
+    const TMapCoordF o = Points[0];
+    for (int i = 1; i + 1 < n; ++i) {
+      const TMapCoordF a = Points[i] - o, b = Points[i + 1] - o;
+      twice += a.Y * b.X - b.Y * a.X;
+    }
+    info.Area = std::fabs(twice) / 2;
+    info.Perimeter = info.Length + MeasureLength(Points[n - 1], Points[0]);
+  }
+  return info;
+}
+
 void TOmMeasureDistance::DoOnCreate() {
   FPoints.clear();
   FSelect.clear();

@@ -25,6 +25,17 @@ using TModeCallBack = std::function<void(TDBAction Action, bool Ok, const Ref<IG
 // Scoped: the zoom mode's drag states share the names.
 enum class TMDMovingMode : std::uint8_t { mmNone, mmInsert, mmCreate, mmMove, mmSelect, mmSnap };
 
+// What the measuring toolbar tells of a polyline: its points, its last segment, its length, and
+// of the contour it closes the area and the perimeter (the closing segment added).
+struct TMeasureInfo {
+  int Count = 0;
+  double LastSegment = 0;
+  double Length = 0;
+  double Area = 0;
+  double Perimeter = 0;
+};
+TMeasureInfo MeasureInfo(const TDynCoordFArray& Points);
+
 class IOMMeasureDistance : public virtual IOperatingMode {
 public:
   virtual TDynCoordFArray GetPoints() = 0;
