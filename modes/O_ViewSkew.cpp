@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -35,21 +36,51 @@ bool SamePixels(IMapWindow* MapWin, const Ref<IMapCanvas>& MC, int W, int H) {
   return true;
 }
 
-}  // namespace
+// The picture's corners (0, 0), (w, 0), (0, h) and (w, h) on the window, on whole pixels.
+struct TSkewCorners {
+  QPoint C00, Cw0, C0h, Cwh;
+};
 
-void PaintSkewFrame(QPainter& Painter, const QImage& Picture, int Width, int Height, TARGB Background,
-                    double Angle, double Zenit, double Scale) {
-  Painter.fillRect(0, 0, Width, Height, QColor::fromRgba(Background));
+TSkewCorners SkewCorners(int Width, int Height, double Angle, double Zenit, double Scale) {
   // Window pixels held as map points: Y the pixel x, X the pixel y.
   const TMapCoordF centre{Width / 2.0, Height / 2.0};
   TTransformation t;
   t.Rotation(centre, -Angle);
   t.Zoom(centre, Scale, Scale * std::cos(Zenit));
-  const QPoint c00 = RoundPixel(t.T(0, 0)), cw0 = RoundPixel(t.T(Width, 0));
-  const QPoint c0h = RoundPixel(t.T(0, Height)), cwh = RoundPixel(t.T(Width, Height));
-  const QPen edge(QColor::fromRgba(LightGrey), 1);
+  return {RoundPixel(t.T(0, 0)), RoundPixel(t.T(Width, 0)), RoundPixel(t.T(0, Height)),
+          RoundPixel(t.T(Width, Height))};
+}
+
+QTransform PictureOnto(const QImage& Picture, const TSkewCorners& C) {
+  const double w = Picture.width(), h = Picture.height();
+  return QTransform((C.Cw0.x() - C.C00.x()) / w, (C.Cw0.y() - C.C00.y()) / w, (C.C0h.x() - C.C00.x()) / h,
+                    (C.C0h.y() - C.C00.y()) / h, C.C00.x(), C.C00.y());
+}
+
+}  // namespace
+
+QTransform SkewPictureTransform(const QImage& Picture, int Width, int Height, double Angle, double Zenit,
+                                double Scale) {
+  if (Picture.isNull()) return QTransform();
+  return PictureOnto(Picture, SkewCorners(Width, Height, Angle, Zenit, Scale));
+}
+
+void PaintSkewFrame(QPainter& Painter, const QImage& Picture, int Width, int Height, TARGB Background,
+                    double Angle, double Zenit, double Scale) {
+  Painter.fillRect(0, 0, Width, Height, QColor::fromRgba(Background));
+  const TSkewCorners corners = SkewCorners(Width, Height, Angle, Zenit, Scale);
+  const QPoint c00 = corners.C00, cw0 = corners.Cw0, c0h = corners.C0h, cwh = corners.Cwh;
+  if (!Picture.isNull()) {
+    Painter.setTransform(PictureOnto(Picture, corners));
+    Painter.drawImage(0, 0, Picture);
+    Painter.resetTransform();
+  }
+  // A cosmetic pen of one pixel: the painter draws it without widening the lines.
+  QPen edge(QColor::fromRgba(LightGrey), 1);
+  edge.setCosmetic(true);
   // The faces hang below the edges whose start lies right of their end going round the picture:
-  // the edges nearest to the viewer.
+  // the edges nearest to the viewer. The picture keeps its sense of turning, so those are its
+  // lower edges and the faces lie outside it, whatever the order of painting.
   const int depth = static_cast<int>(std::lround(std::sin(Zenit) * Scale * 100));
   const QPoint down(0, depth);
   const QPoint around[5] = {c00, cw0, cwh, c0h, c00};
@@ -60,22 +91,13 @@ void PaintSkewFrame(QPainter& Painter, const QImage& Picture, int Width, int Hei
     Painter.setPen(Qt::NoPen);
     Painter.setBrush(QColor::fromRgba(i % 2 == 0 ? LightGrey : DarkGrey));
     Painter.drawPolygon(face, 4);
+    const QPoint sides[4] = {e, e + down, s + down, s};
     Painter.setPen(edge);
-    Painter.drawLine(e, e + down);
-    Painter.drawLine(e + down, s + down);
-    Painter.drawLine(s + down, s);
+    Painter.drawPolyline(sides, 4);
   }
-  if (!Picture.isNull()) {
-    const double w = Picture.width(), h = Picture.height();
-    Painter.setTransform(QTransform((cw0.x() - c00.x()) / w, (cw0.y() - c00.y()) / w, (c0h.x() - c00.x()) / h,
-                                    (c0h.y() - c00.y()) / h, c00.x(), c00.y()));
-    Painter.drawImage(0, 0, Picture);
-    Painter.resetTransform();
-  }
-  const QPoint outline[4] = {c00, cw0, cwh, c0h};
+  const QPoint outline[5] = {c00, cw0, cwh, c0h, c00};
   Painter.setPen(edge);
-  Painter.setBrush(Qt::NoBrush);
-  Painter.drawPolygon(outline, 4);
+  Painter.drawPolyline(outline, 5);
 }
 
 TOMSkewView::~TOMSkewView() = default;

@@ -14,6 +14,7 @@
 #include "modes/T_OperatingMode.h"
 
 class QPainter;
+class QTransform;
 
 namespace korvi {
 
@@ -24,6 +25,12 @@ public:
   virtual void WheelUp() = 0;
   virtual void WheelDown() = 0;
 };
+
+// The transformation that lays the picture onto the window's Width × Height pixels turned by
+// -Angle about the middle, shortened by cos(Zenit) vertically and enlarged by Scale, its corners
+// on whole pixels.
+QTransform SkewPictureTransform(const QImage& Picture, int Width, int Height, double Angle, double Zenit,
+                                double Scale);
 
 // One frame of the tilted picture on a painter whose device is Width × Height pixels: the
 // background, the side faces below the near edges, the picture turned by -Angle about the middle
