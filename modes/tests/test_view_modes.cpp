@@ -46,6 +46,28 @@ protected:
   Ref<IMapProjection> Pr;
 };
 
+// The log-in registers the modes in its order; the class names are the configuration sections.
+TEST(ViewModeRegistration, KindsClassesAndOrderOfTheLogIn) {
+  class TRecording : public TModeOMD {
+  public:
+    void RegisterMode(TOperatingModeType Mode, const TOperatingModeClass& Class) override {
+      Order.emplace_back(Mode, Class.ClassName);
+      TModeOMD::RegisterMode(Mode, Class);
+    }
+    std::vector<std::pair<TOperatingModeType, std::string>> Order;
+  };
+  auto omd = MakeRef<TRecording>();
+  RegisterViewModes(*omd);
+  const std::vector<std::pair<TOperatingModeType, std::string>> want = {
+      {omZoom, "TOMZoom"},           {omMoveView, "TOMMoveView"}, {omScaleView, "TOMScaleView"},
+      {omRotateView, "TOMRotateView"}, {omSkewView, "TOMSkewView"}, {omMeasureDistance, "TOmMeasureDistance"}};
+  EXPECT_EQ(omd->Order, want);
+  for (const auto& [kind, name] : want) {
+    Ref<IOperatingMode> m = omd->Classes[kind].Create(kind, ModeNoAction);
+    EXPECT_EQ(m->GetModeType(), kind) << name;
+  }
+}
+
 TEST_F(ViewModes, EveryViewModeHandsEditCommandsToTheModeBeneath) {
   for (TOperatingModeType kind : {omZoom, omMoveView, omScaleView, omRotateView, omSkewView}) {
     ASSERT_TRUE(Modes->ModeActivate(kind));
