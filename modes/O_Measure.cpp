@@ -32,13 +32,6 @@ int SensitivityLevel() {
   return std::clamp(omd ? omd->Sensitivity() : 2, 0, 4);
 }
 
-// The measuring cursors: a cross with a sign of what a press does; until the program's cursor
-// set carries them the nearest standard shapes stand in.
-QCursor CrossCursor() { return QCursor(Qt::CrossCursor); }
-QCursor InsertCursor() { return QCursor(Qt::UpArrowCursor); }
-QCursor MoveCursor() { return QCursor(Qt::SizeAllCursor); }
-QCursor SelectCursor() { return QCursor(Qt::PointingHandCursor); }
-
 double SteadyMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -124,7 +117,7 @@ void TOmMeasureDistance::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const
 
 void TOmMeasureDistance::SignalActivate(bool) {
   FActive = true;
-  SetMapCursor(CrossCursor(), false);
+  SetMapCursor(ViewModeCursor("CUR_CROSS"), false);
 }
 
 void TOmMeasureDistance::SignalDeactivate(bool Finished) {
@@ -296,7 +289,7 @@ void TOmMeasureDistance::PointingDeviceMove(IMapWindow* MapWin, const TMapCoordF
           SPI = i;
           break;
         }
-      SetMapCursor(SPI >= 0 ? SelectCursor() : MoveCursor(), false);
+      SetMapCursor(SPI >= 0 ? ViewModeCursor("CUR_CROSSSELECT") : ViewModeCursor("CUR_CROSSMOVE"), false);
       M2 = SPI >= 0 ? FPoints[SPI] : RP;
       // The selected vertices follow the pointer in the active window's picture only; they move
       // for good when the button is released.
@@ -310,7 +303,7 @@ void TOmMeasureDistance::PointingDeviceMove(IMapWindow* MapWin, const TMapCoordF
     }
     case Drag::mmSelect:
       if (ClockMs() - MT < FrameDelayMs) break;
-      SetMapCursor(SelectCursor(), false);
+      SetMapCursor(ViewModeCursor("CUR_CROSSSELECT"), false);
       DrawSelectFrame(MapWin);
       M2 = RP;
       DrawSelectFrame(MapWin);
@@ -318,10 +311,10 @@ void TOmMeasureDistance::PointingDeviceMove(IMapWindow* MapWin, const TMapCoordF
     default: {
       int index = -1;
       switch (HitTest(MapWin, RP, index)) {
-        case hInsert: SetMapCursor(InsertCursor(), false); break;
-        case hAdd: SetMapCursor(CrossCursor(), false); break;
-        case hMove: SetMapCursor(MoveCursor(), false); break;
-        case hSelect: SetMapCursor(SelectCursor(), false); break;
+        case hInsert: SetMapCursor(ViewModeCursor("CUR_CROSSINSERT"), false); break;
+        case hAdd: SetMapCursor(ViewModeCursor("CUR_CROSS"), false); break;
+        case hMove: SetMapCursor(ViewModeCursor("CUR_CROSSMOVE"), false); break;
+        case hSelect: SetMapCursor(ViewModeCursor("CUR_CROSSSELECT"), false); break;
         default: SetMapCursor(QCursor(Qt::ArrowCursor), false); break;
       }
       break;

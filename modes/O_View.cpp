@@ -26,14 +26,19 @@ void ViewModeStatus(const std::string& Text) {
   if (Ref<IViewGUI> gui = ViewGUIMgr()) gui->StatusMessage(Text);
 }
 
-namespace {
+QCursor ViewModeCursor(const std::string& Name) {
+  // The standard shapes nearest to the program's own pictures of the map cursors.
+  static const std::pair<const char*, Qt::CursorShape> Shapes[] = {
+      {"CUR_ZOOM", Qt::CrossCursor},        {"CUR_ZOOMIN", Qt::CrossCursor},
+      {"CUR_ZOOMOUT", Qt::SizeAllCursor},   {"CUR_HANDPOINT", Qt::PointingHandCursor},
+      {"CUR_CROSS", Qt::CrossCursor},       {"CUR_CROSSINSERT", Qt::UpArrowCursor},
+      {"CUR_CROSSMOVE", Qt::SizeAllCursor}, {"CUR_CROSSSELECT", Qt::PointingHandCursor}};
+  for (const auto& [name, shape] : Shapes)
+    if (Name == name) return QCursor(shape);
+  return QCursor(Qt::ArrowCursor);
+}
 
-// The map cursors of the view modes. The zoom cursors are a magnifier in the system's own
-// pictures; until the program's cursor set carries them the nearest standard shapes stand in.
-QCursor ZoomCursor() { return QCursor(Qt::CrossCursor); }
-QCursor ZoomInCursor() { return QCursor(Qt::CrossCursor); }
-QCursor ZoomOutCursor() { return QCursor(Qt::SizeAllCursor); }
-QCursor HandCursor() { return QCursor(Qt::PointingHandCursor); }
+namespace {
 
 double ViewLength(const TMapCoordF& A, const TMapCoordF& B) {
   double d = std::hypot(A.Y - B.Y, A.X - B.X);
@@ -72,7 +77,7 @@ void SetView(IMapWindow* MapWin, const TMapCoordF& Center, double Scale, float R
 // --- zoom ---------------------------------------------------------------------------------------
 
 void TOMZoom::SignalActivate(bool) {
-  SetMapCursor(ZoomCursor(), false);
+  SetMapCursor(ViewModeCursor("CUR_ZOOM"), false);
   FMovingMode = mmNone;
   FInheritedActions = true;
 }
@@ -89,10 +94,10 @@ void TOMZoom::PointingDeviceMove(IMapWindow* MapWin, const TMapCoordF& RP, bool)
   switch (FMovingMode) {
     case mmNone:
       FHint = "kliknutím nebo tažením myši určit výřez; pravým tl. zvětšit";
-      SetMapCursor(ZoomCursor(), false);
+      SetMapCursor(ViewModeCursor("CUR_ZOOM"), false);
       break;
     case mmZoomIn:
-      SetMapCursor(ZoomInCursor(), false);
+      SetMapCursor(ViewModeCursor("CUR_ZOOMIN"), false);
       DrawZoomRect(MapWin);
       P2 = RP;
       DrawZoomRect(MapWin);
@@ -101,7 +106,7 @@ void TOMZoom::PointingDeviceMove(IMapWindow* MapWin, const TMapCoordF& RP, bool)
       FHint = "určit mapové okno pro aplikaci výřezu";
       break;
     case mmZoomOut:
-      SetMapCursor(ZoomOutCursor(), false);
+      SetMapCursor(ViewModeCursor("CUR_ZOOMOUT"), false);
       FHint = "zvětšit výřez";
       break;
   }
@@ -110,10 +115,10 @@ void TOMZoom::PointingDeviceMove(IMapWindow* MapWin, const TMapCoordF& RP, bool)
 void TOMZoom::PointingDeviceDown(IMapWindow*, const TMapCoordF& RP, bool Shift) {
   if (FMovingMode != mmNone) return;
   if (Shift) {
-    SetMapCursor(ZoomOutCursor(), true);
+    SetMapCursor(ViewModeCursor("CUR_ZOOMOUT"), true);
     FMovingMode = mmZoomOut;
   } else {
-    SetMapCursor(ZoomInCursor(), true);
+    SetMapCursor(ViewModeCursor("CUR_ZOOMIN"), true);
     FMovingMode = mmZoomIn;
     P1 = P2 = RP;
   }
@@ -179,13 +184,13 @@ void TOMZoom::PointingDeviceUp(IMapWindow* MapWin, const TMapCoordF& RP, bool) {
       break;
     }
   }
-  if (!destination) SetMapCursor(ZoomCursor(), false);
+  if (!destination) SetMapCursor(ViewModeCursor("CUR_ZOOM"), false);
 }
 
 // --- pan ----------------------------------------------------------------------------------------
 
 void TOMMoveView::SignalActivate(bool) {
-  SetMapCursor(HandCursor(), true);
+  SetMapCursor(ViewModeCursor("CUR_HANDPOINT"), true);
   FInheritedActions = true;
 }
 
@@ -196,7 +201,7 @@ void TOMMoveView::PointingDeviceDown(IMapWindow*, const TMapCoordF& RP, bool) {
 
 void TOMMoveView::PointingDeviceMove(IMapWindow* MapWin, const TMapCoordF& RP, bool) {
   FHint = "tažením myši posunout výřez";
-  SetMapCursor(HandCursor(), false);
+  SetMapCursor(ViewModeCursor("CUR_HANDPOINT"), false);
   if (FDown.IsNull() || !MapWin) return;
   TMapCoordF c = RP;
   if (DispatcherTrim()) {
@@ -230,7 +235,7 @@ void TOMMoveView::PointingDeviceUp(IMapWindow* MapWin, const TMapCoordF&, bool) 
 // --- scale --------------------------------------------------------------------------------------
 
 void TOMScaleView::SignalActivate(bool) {
-  SetMapCursor(HandCursor(), true);
+  SetMapCursor(ViewModeCursor("CUR_HANDPOINT"), true);
   FInheritedActions = true;
 }
 
@@ -246,7 +251,7 @@ void TOMScaleView::PointingDeviceDown(IMapWindow* MapWin, const TMapCoordF& RP, 
 
 void TOMScaleView::PointingDeviceMove(IMapWindow* MapWin, const TMapCoordF& RP, bool) {
   FHint = "tažením myši změnit měřítko";
-  SetMapCursor(HandCursor(), false);
+  SetMapCursor(ViewModeCursor("CUR_HANDPOINT"), false);
   if (!FDown || !MapWin) return;
   FP2 = RP;
   PaintWindow(MapWin);
@@ -281,7 +286,7 @@ void TOMScaleView::PointingDeviceUp(IMapWindow* MapWin, const TMapCoordF&, bool)
 // --- rotation -----------------------------------------------------------------------------------
 
 void TOMRotateView::SignalActivate(bool) {
-  SetMapCursor(HandCursor(), true);
+  SetMapCursor(ViewModeCursor("CUR_HANDPOINT"), true);
   FInheritedActions = true;
 }
 
@@ -294,7 +299,7 @@ void TOMRotateView::PointingDeviceDown(IMapWindow* MapWin, const TMapCoordF& RP,
 
 void TOMRotateView::PointingDeviceMove(IMapWindow* MapWin, const TMapCoordF& RP, bool) {
   FHint = "tažením myši natočit výřez";
-  SetMapCursor(HandCursor(), false);
+  SetMapCursor(ViewModeCursor("CUR_HANDPOINT"), false);
   if (!FDown || !MapWin) return;
   FP2 = RP;
   PaintWindow(MapWin);

@@ -15,6 +15,8 @@
 // Every drag previews by stretching the window's cached picture and ends with one projection, one
 // redraw and one entry in the window's view history.
 
+#include <QCursor>
+
 #include <string>
 
 #include "mapview/T_MapWindow.h"
@@ -26,6 +28,8 @@ namespace korvi {
 // in map units (the dispatcher's snap radius times the window's pixel size), the status line.
 double ViewModeTolerance(IMapWindow* MapWin);
 void ViewModeStatus(const std::string& Text);
+// A map cursor by its resource name ("CUR_ZOOM", "CUR_CROSS", ...; "CUR_HANDPOINT" is the hand).
+QCursor ViewModeCursor(const std::string& Name);
 
 enum TZMovingMode : std::uint8_t { mmNone, mmZoomIn, mmDestination, mmZoomOut };
 

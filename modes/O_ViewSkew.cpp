@@ -12,6 +12,7 @@
 #include "mapview/I_Picture.h"
 #include "mapview/T_MapCanvasGdi.h"
 #include "mapview/T_MapWindow.h"
+#include "modes/O_View.h"
 
 namespace korvi {
 
@@ -111,7 +112,7 @@ void TOMSkewView::DoOnCreate() {
 }
 
 void TOMSkewView::SignalActivate(bool) {
-  SetMapCursor(QCursor(Qt::PointingHandCursor), true);
+  SetMapCursor(ViewModeCursor("CUR_HANDPOINT"), true);
   FInheritedActions = true;
   FAngle = 0;
   FZenit = 0;
@@ -139,7 +140,7 @@ void TOMSkewView::PointingDeviceUp(IMapWindow*, const TMapCoordF&, bool) { FDown
 
 void TOMSkewView::PointingDeviceMove(IMapWindow* MapWin, const TMapCoordF& RP, bool Shift) {
   FHint = "tažením myši natočit, naklopit nebo zvětšit";
-  SetMapCursor(QCursor(Qt::PointingHandCursor), false);
+  SetMapCursor(ViewModeCursor("CUR_HANDPOINT"), false);
   if (!FDown || !MapWin) return;
   Ref<IMapProjection> pr = MapWin->GetProjection();
   const QPoint before = pr->TransformR2W(FP), now = pr->TransformR2W(RP);

@@ -68,10 +68,11 @@ TEST(ViewModeRegistration, KindsClassesAndOrderOfTheLogIn) {
   }
 }
 
-TEST_F(ViewModes, EveryViewModeHandsEditCommandsToTheModeBeneath) {
+TEST_F(ViewModes, EveryViewModeHandsEditCommandsToTheModeBeneathAndSetsItsCursor) {
   for (TOperatingModeType kind : {omZoom, omMoveView, omScaleView, omRotateView, omSkewView}) {
     ASSERT_TRUE(Modes->ModeActivate(kind));
     EXPECT_TRUE(Modes->Top()->GetInheritedActions()) << OperatingModeName(kind);
+    EXPECT_EQ(W->cursor().shape(), ViewModeCursor(kind == omZoom ? "CUR_ZOOM" : "CUR_HANDPOINT").shape());
     EXPECT_TRUE(Modes->ModeDeactivate(kind));
   }
 }
