@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "ViewModeKit.h"
+#include "base/R_Conv.h"
 #include "config/M_Sound.h"
 #include "mapview/T_MapCanvasGdi.h"
 #include "modes/O_Measure.h"
@@ -123,6 +124,24 @@ TEST_F(Measure, APressOnASegmentInsertsTheFootAndADragMovesIt) {
   MoveTo(W, {302, 101});
   Release(W, {302, 101});
   EXPECT_EQ(M->GetPoints()[1], M->GetPoints()[2]);
+}
+
+TEST_F(Measure, ADoubleClickOnAVertexDeletesItInOneStep) {
+  Click({100, 100});
+  Click({200, 100});
+  Click({300, 200});
+  const int steps = M->MemoryIndex();
+  // The first click of the double click selects the vertex, the second press deletes it.
+  Press(W, {200, 100});
+  Release(W, {200, 100});
+  viewkit::Mouse(W, QEvent::MouseButtonDblClick, {200, 100}, Qt::LeftButton, Qt::LeftButton);
+  Release(W, {200, 100});
+  ASSERT_EQ(M->GetPoints().size(), 2u);
+  EXPECT_NEAR(M->GetPoints()[1].Y, At({300, 200}).Y, 1e-9);
+  EXPECT_EQ(M->MemoryIndex(), steps + 1) << "the selecting click's step was replaced";
+  EXPECT_EQ(M->UndoCaption(), "vymazat vybrané body");
+  Modes->Undo();
+  EXPECT_EQ(M->GetPoints().size(), 3u);
 }
 
 TEST_F(Measure, AClickOnEmptyMapWithASelectionOnlyClearsIt) {
@@ -257,6 +276,40 @@ TEST_F(Measure, LabelsFollowTheChosenSizeAndNoneDrawsOnlyTheLine) {
   const int small = paint();
   EXPECT_GT(small, 0);
   EXPECT_GT(large, small);
+}
+
+// A canvas that notes the texts drawn and the colour each was drawn in.
+class TTextCanvas : public TMapCanvasGdi {
+public:
+  using TMapCanvasGdi::TMapCanvasGdi;
+  void DrawString(const TMapCoordF& P, float Rotation, float Proportion, float Skew, const std::string& Text) override {
+    Texts.push_back(Text);
+    Colors.push_back(GetFont()->FillingColor());
+    TMapCanvasGdi::DrawString(P, Rotation, Proportion, Skew, Text);
+  }
+  std::vector<std::string> Texts;
+  std::vector<TARGB> Colors;
+};
+
+TEST_F(Measure, ShortSegmentsGoWithoutTheirLabelsAndTheLastTotalIsRed) {
+  // Segments of 300, 15 and 30 pixels along the window's x axis.
+  const TDynCoordFArray pts = {At({40, 150}), At({340, 150}), At({355, 150}), At({385, 150})};
+  M->SetPoints(pts);
+  QImage img(400, 300, QImage::Format_ARGB32_Premultiplied);
+  img.fill(0xFFFFFFFF);
+  auto c = MakeRef<TTextCanvas>(img);
+  c->Projection()->SetProjection(Pr);
+  M->WindowPaint(W, c);
+  const double px = Pr->OnePixelSize();
+  const auto metres = [](double V) { return FormatNumber(V, 1, true) + " m"; };
+  const std::vector<std::string> want = {
+      metres(300 * px), metres(300 * px),  // the first segment and the total at its end
+      metres(345 * px),                    // 30 px: too short for its label, long enough for the total
+  };
+  EXPECT_EQ(c->Texts, want) << "15 px: no label at all";
+  ASSERT_EQ(c->Colors.size(), 3u);
+  EXPECT_EQ(c->Colors[1], 0xFF000000u);
+  EXPECT_EQ(c->Colors[2], 0xFFFF0000u) << "the total at the last point";
 }
 
 TEST_F(Measure, ShowSizeIsKeptInTheModesSection) {
