@@ -27,18 +27,18 @@ double MeasureLength(const TMapCoordF& A, const TMapCoordF& B) {
   return d < 0.0001 ? 0 : d;
 }
 
-int SensitivityLevel() {
+int MeasureSensitivity() {
   Ref<IMapOMD> omd = ViewOMD();
   return std::clamp(omd ? omd->Sensitivity() : 2, 0, 4);
 }
 
-double SteadyMs() {
+double MeasureSteadyMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-constexpr TPointSize VertexSize[5] = {ps3, ps3, ps3, ps5, ps7};
-constexpr TPointSize FirstVertexSize[5] = {ps5, ps5, ps5, ps7, ps11};
-constexpr TPointSize SelectedSize[5] = {ps9, ps9, ps9, ps13, ps17};
+constexpr TPointSize MeasureVertexSize[5] = {ps3, ps3, ps3, ps5, ps7};
+constexpr TPointSize MeasureFirstSize[5] = {ps5, ps5, ps5, ps7, ps11};
+constexpr TPointSize MeasureSelectedSize[5] = {ps9, ps9, ps9, ps13, ps17};
 
 }  // namespace
 
@@ -71,7 +71,7 @@ void TOmMeasureDistance::DoOnCreate() {
   FMemoryIndex = 0;
   SPI = -1;
   FAllowAccept = false;
-  ClockMs = SteadyMs;
+  ClockMs = MeasureSteadyMs;
 }
 
 // --- properties ---------------------------------------------------------------------------------
@@ -264,7 +264,7 @@ TOmMeasureDistance::THit TOmMeasureDistance::HitTest(IMapWindow* MapWin, const T
 void TOmMeasureDistance::DrawSnapMark(IMapWindow* MapWin) {
   if (!MapWin || SPI < 0 || SPI >= static_cast<int>(FPoints.size())) return;
   if (Ref<IXORCanvas> x = MapWin->GetXorCanvas()) {
-    x->DrawPoint(FPoints[SPI], ptRect, SelectedSize[SensitivityLevel()]);
+    x->DrawPoint(FPoints[SPI], ptRect, MeasureSelectedSize[MeasureSensitivity()]);
     if (QWidget* w = MapWin->Widget()) w->update();
   }
 }
@@ -450,7 +450,7 @@ void TOmMeasureDistance::WindowPaint(IMapWindow*, const Ref<IMapCanvas>& MC) {
   if (!MC || FPoints.empty()) return;
   // Under another mode the measurement shows half-transparent.
   const auto colour = [this](TARGB C) { return FActive ? C : (C & 0x00FFFFFFu) | 0x50000000u; };
-  const int level = SensitivityLevel();
+  const int level = MeasureSensitivity();
   IMCPen* pen = MC->GetPen();
   pen->SetDashStyle(dsSolid);
   pen->SetWidth(TMapSize{0.6, muPoint});
@@ -458,9 +458,9 @@ void TOmMeasureDistance::WindowPaint(IMapWindow*, const Ref<IMapCanvas>& MC) {
   pen->SetStartCap(lcNone);
   pen->SetEndCap(lcNone);
   if (FPoints.size() > 1) MC->DrawLine(FPoints);
-  MC->DrawPoints(FPoints, colour(0xFFFF0000), ptFullRect, VertexSize[level], 0, 0);
-  MC->DrawPoint(FPoints.front(), colour(0xFFFF0000), ptFullRect, FirstVertexSize[level], 0, 0);
-  for (int i : FSelect) MC->DrawPoint(FPoints[i], colour(0xFF808080), ptRect, SelectedSize[level], 0, 0);
+  MC->DrawPoints(FPoints, colour(0xFFFF0000), ptFullRect, MeasureVertexSize[level], 0, 0);
+  MC->DrawPoint(FPoints.front(), colour(0xFFFF0000), ptFullRect, MeasureFirstSize[level], 0, 0);
+  for (int i : FSelect) MC->DrawPoint(FPoints[i], colour(0xFF808080), ptRect, MeasureSelectedSize[level], 0, 0);
   if (FShowSize != ssNone) PaintLabels(MC);
 }
 

@@ -45,29 +45,29 @@ double ViewLength(const TMapCoordF& A, const TMapCoordF& B) {
   return d < 0.0001 ? 0 : d;
 }
 
-Ref<IViewControlMgr> ViewControlMgr() {
+Ref<IViewControlMgr> ViewControlOf() {
   Ref<IMapViewMgrs> m = ViewMgrs();
   return m ? m->ViewControl() : nullptr;
 }
 
-double ZoomKoef() {
-  Ref<IViewControlMgr> vc = ViewControlMgr();
+double ViewZoomKoef() {
+  Ref<IViewControlMgr> vc = ViewControlOf();
   return vc ? vc->ZoomKoef() : 2;
 }
 
-TMapScaleRange ZoomScaleRange() {
-  Ref<IViewControlMgr> vc = ViewControlMgr();
+TMapScaleRange ViewZoomRange() {
+  Ref<IViewControlMgr> vc = ViewControlOf();
   return vc ? vc->ZoomScaleRange() : TMapScaleRange{};
 }
 
 // Going back in the history instead of zooming out is a setting of the shell's view control.
-bool IntelligentUnzoom() {
-  Ref<IViewControlMgr> vc = ViewControlMgr();
+bool ViewIntelligentUnzoom() {
+  Ref<IViewControlMgr> vc = ViewControlOf();
   auto* shell = dynamic_cast<TViewControlMgr*>(vc.get());
   return shell && shell->IntelligentUnzoom();
 }
 
-void SetView(IMapWindow* MapWin, const TMapCoordF& Center, double Scale, float Rotation) {
+void ViewSetProjection(IMapWindow* MapWin, const TMapCoordF& Center, double Scale, float Rotation) {
   MapWin->GetProjection()->SetProjection(ViewMonitorResolution(), Center, Scale, Rotation);
   MapWin->RedrawMap();
 }
@@ -131,7 +131,7 @@ void TOMZoom::ApplyZoomRect(IMapWindow* MapWin) {
     DrawZoomRect(FRectWin.get());
     FRectWin = nullptr;
   }
-  MapWin->GetProjection()->SetProjection(ViewMonitorResolution(), TMapRectF{P1, P2, R}, ZoomScaleRange());
+  MapWin->GetProjection()->SetProjection(ViewMonitorResolution(), TMapRectF{P1, P2, R}, ViewZoomRange());
   MapWin->RedrawMap();
   MapWin->Memory("zvětšit lupou", 4, wzMark);
 }
@@ -149,13 +149,13 @@ void TOMZoom::PointingDeviceUp(IMapWindow* MapWin, const TMapCoordF& RP, bool) {
       P2 = RP;
       if (ViewLength(P1, P2) < t) {
         FMovingMode = mmNone;
-        const double k = ZoomKoef();
-        const double scale = ScaleRangeLimit(ZoomScaleRange(), pr->Scale() / k);
-        SetView(MapWin, P2, scale, pr->Rotation());
+        const double k = ViewZoomKoef();
+        const double scale = ScaleRangeLimit(ViewZoomRange(), pr->Scale() / k);
+        ViewSetProjection(MapWin, P2, scale, pr->Rotation());
         MapWin->Memory("zvěšit lupou " + FloatToStr(k) + " x ", 5, wzClear);
       } else {
         R = pr->Rotation();
-        Ref<IViewControlMgr> vc = ViewControlMgr();
+        Ref<IViewControlMgr> vc = ViewControlOf();
         if (vc && vc->ZoomDestination()) {
           FMovingMode = mmDestination;
           FRectWin = MapWin;
@@ -174,11 +174,11 @@ void TOMZoom::PointingDeviceUp(IMapWindow* MapWin, const TMapCoordF& RP, bool) {
     case mmZoomOut: {
       FMovingMode = mmNone;
       const int back = MapWin->LastZoomIndex();
-      if (IntelligentUnzoom() && back != 0) {
+      if (ViewIntelligentUnzoom() && back != 0) {
         MapWin->ViewTo(back);
       } else {
-        const double k = ZoomKoef();
-        SetView(MapWin, RP, pr->Scale() * k, pr->Rotation());
+        const double k = ViewZoomKoef();
+        ViewSetProjection(MapWin, RP, pr->Scale() * k, pr->Rotation());
         MapWin->Memory("zmenšit lupou " + FloatToStr(k) + " x ", 6, wzClear);
       }
       break;
@@ -227,7 +227,7 @@ void TOMMoveView::PointingDeviceUp(IMapWindow* MapWin, const TMapCoordF&, bool) 
   FDown = TMapCoordF{};
   if (FMove.IsNull() || !MapWin) return;
   Ref<IMapProjection> pr = MapWin->GetProjection();
-  SetView(MapWin, pr->Center() - FMove, pr->Scale(), pr->Rotation());
+  ViewSetProjection(MapWin, pr->Center() - FMove, pr->Scale(), pr->Rotation());
   MapWin->Memory("posun myší", 32, wzIgnore);
   FMove = TMapCoordF{};
 }
@@ -279,7 +279,7 @@ void TOMScaleView::PointingDeviceUp(IMapWindow* MapWin, const TMapCoordF&, bool)
   FDown = false;
   Ref<IMapProjection> pr = MapWin->GetProjection();
   if (std::fabs(FScale - pr->Scale()) <= 0.0001) return;
-  SetView(MapWin, pr->Center(), FScale, pr->Rotation());
+  ViewSetProjection(MapWin, pr->Center(), FScale, pr->Rotation());
   MapWin->Memory("měřítko myší", 32, wzIgnore);
 }
 
@@ -319,7 +319,7 @@ void TOMRotateView::PointingDeviceUp(IMapWindow* MapWin, const TMapCoordF&, bool
   FDown = false;
   Ref<IMapProjection> pr = MapWin->GetProjection();
   if (std::fabs(FAngle - pr->Rotation()) <= 0.0001) return;
-  SetView(MapWin, pr->Center(), pr->Scale(), FAngle);
+  ViewSetProjection(MapWin, pr->Center(), pr->Scale(), FAngle);
   MapWin->Memory("natočení myší", 32, wzIgnore);
 }
 

@@ -18,16 +18,16 @@ namespace korvi {
 
 namespace {
 
-constexpr TARGB LightGrey = 0xFFD3D3D3;
-constexpr TARGB DarkGrey = 0xFFA9A9A9;
+constexpr TARGB SkewLightGrey = 0xFFD3D3D3;
+constexpr TARGB SkewDarkGrey = 0xFFA9A9A9;
 
-QPoint RoundPixel(const TMapCoordF& P) {
+QPoint SkewPixel(const TMapCoordF& P) {
   return QPoint(static_cast<int>(std::lround(P.Y)), static_cast<int>(std::lround(P.X)));
 }
 
 // Whether the canvas lays the window's pixels onto its own pixels one to one: then the frame is
 // painted straight onto the canvas instead of through a picture of the window's size.
-bool SamePixels(IMapWindow* MapWin, const Ref<IMapCanvas>& MC, int W, int H) {
+bool SkewSamePixels(IMapWindow* MapWin, const Ref<IMapCanvas>& MC, int W, int H) {
   Ref<IMapProjection> win = MapWin->GetProjection();
   Ref<IMapProjection> canvas = MC->Projection();
   for (const QPointF& p : {QPointF(0, 0), QPointF(W, 0), QPointF(0, H)}) {
@@ -48,11 +48,11 @@ TSkewCorners SkewCorners(int Width, int Height, double Angle, double Zenit, doub
   TTransformation t;
   t.Rotation(centre, -Angle);
   t.Zoom(centre, Scale, Scale * std::cos(Zenit));
-  return {RoundPixel(t.T(0, 0)), RoundPixel(t.T(Width, 0)), RoundPixel(t.T(0, Height)),
-          RoundPixel(t.T(Width, Height))};
+  return {SkewPixel(t.T(0, 0)), SkewPixel(t.T(Width, 0)), SkewPixel(t.T(0, Height)),
+          SkewPixel(t.T(Width, Height))};
 }
 
-QTransform PictureOnto(const QImage& Picture, const TSkewCorners& C) {
+QTransform SkewPictureOnto(const QImage& Picture, const TSkewCorners& C) {
   const double w = Picture.width(), h = Picture.height();
   return QTransform((C.Cw0.x() - C.C00.x()) / w, (C.Cw0.y() - C.C00.y()) / w, (C.C0h.x() - C.C00.x()) / h,
                     (C.C0h.y() - C.C00.y()) / h, C.C00.x(), C.C00.y());
@@ -63,7 +63,7 @@ QTransform PictureOnto(const QImage& Picture, const TSkewCorners& C) {
 QTransform SkewPictureTransform(const QImage& Picture, int Width, int Height, double Angle, double Zenit,
                                 double Scale) {
   if (Picture.isNull()) return QTransform();
-  return PictureOnto(Picture, SkewCorners(Width, Height, Angle, Zenit, Scale));
+  return SkewPictureOnto(Picture, SkewCorners(Width, Height, Angle, Zenit, Scale));
 }
 
 void PaintSkewFrame(QPainter& Painter, const QImage& Picture, int Width, int Height, TARGB Background,
@@ -72,12 +72,12 @@ void PaintSkewFrame(QPainter& Painter, const QImage& Picture, int Width, int Hei
   const TSkewCorners corners = SkewCorners(Width, Height, Angle, Zenit, Scale);
   const QPoint c00 = corners.C00, cw0 = corners.Cw0, c0h = corners.C0h, cwh = corners.Cwh;
   if (!Picture.isNull()) {
-    Painter.setTransform(PictureOnto(Picture, corners));
+    Painter.setTransform(SkewPictureOnto(Picture, corners));
     Painter.drawImage(0, 0, Picture);
     Painter.resetTransform();
   }
   // A cosmetic pen of one pixel: the painter draws it without widening the lines.
-  QPen edge(QColor::fromRgba(LightGrey), 1);
+  QPen edge(QColor::fromRgba(SkewLightGrey), 1);
   edge.setCosmetic(true);
   // The faces hang below the edges whose start lies right of their end going round the picture:
   // the edges nearest to the viewer. The picture keeps its sense of turning, so those are its
@@ -90,7 +90,7 @@ void PaintSkewFrame(QPainter& Painter, const QImage& Picture, int Width, int Hei
     if (s.x() < e.x()) continue;
     const QPoint face[4] = {s, e, e + down, s + down};
     Painter.setPen(Qt::NoPen);
-    Painter.setBrush(QColor::fromRgba(i % 2 == 0 ? LightGrey : DarkGrey));
+    Painter.setBrush(QColor::fromRgba(i % 2 == 0 ? SkewLightGrey : SkewDarkGrey));
     Painter.drawPolygon(face, 4);
     const QPoint sides[4] = {e, e + down, s + down, s};
     Painter.setPen(edge);
@@ -182,7 +182,7 @@ void TOMSkewView::WindowPaint(IMapWindow* MapWin, const Ref<IMapCanvas>& MC) {
   Ref<IViewPaintMgr> paint = ViewPaintMgr();
   const TARGB background = paint ? paint->BackgroundColor() : 0xFFFFFFFF;
   auto* gdi = dynamic_cast<TMapCanvasGdi*>(MC.get());
-  if (gdi && gdi->Graphics() && SamePixels(MapWin, MC, w, h)) {
+  if (gdi && gdi->Graphics() && SkewSamePixels(MapWin, MC, w, h)) {
     QPainter& p = *gdi->Graphics();
     p.save();
     p.resetTransform();

@@ -15,12 +15,12 @@ namespace {
 
 // The modes that measuring replaces when it starts: the view, selection, identification and
 // construction modes that may run above the mode beneath.
-constexpr TOperatingModeTypes OtherModes =
+constexpr TOperatingModeTypes MeasureOtherModes =
     ModeBit(omGrfSelect) | ModeBit(omZoom) | ModeBit(omMoveView) | ModeBit(omRotateView) | ModeBit(omScaleView) |
     ModeBit(omSkewView) | ModeBit(omIdent) | ModeBit(omFollowContour) | ModeBit(omIntersection) |
     ModeBit(omInterpolation) | ModeBit(omGeodetic) | ModeBit(omStreetView) | ModeBit(omPanorama);
 
-constexpr const char* ShowSizeCaptions[4] = {"nezobrazovat", "malé", "střední", "velké"};
+constexpr const char* MeasureShowSizeCaptions[4] = {"nezobrazovat", "malé", "střední", "velké"};
 
 }  // namespace
 
@@ -83,7 +83,7 @@ void TtbMeasureDistance::DoOnCreate() {
   FInfoMenu->addSeparator();
   FShowSizeMenu = FInfoMenu->addMenu(QString::fromUtf8("Zobrazit rozměry"));
   for (int tag = 0; tag < 4; ++tag) {
-    QAction* item = FShowSizeMenu->addAction(QString::fromUtf8(ShowSizeCaptions[tag]));
+    QAction* item = FShowSizeMenu->addAction(QString::fromUtf8(MeasureShowSizeCaptions[tag]));
     const std::string name = "ShowSize" + std::to_string(tag);
     item->setObjectName(QString::fromStdString(name));
     item->setCheckable(true);
@@ -136,7 +136,7 @@ Ref<IOMMeasureDistance> TtbMeasureDistance::Measuring() const {
 
 bool TtbMeasureDistance::EndOtherModes() const {
   Ref<IMapOMD> omd = ViewOMD();
-  return omd && omd->ModesDeactivate(OtherModes);
+  return omd && omd->ModesDeactivate(MeasureOtherModes);
 }
 
 void TtbMeasureDistance::RunKernelAction(const char* Name) {

@@ -22,10 +22,10 @@ namespace {
 
 using namespace modekit;
 
-const TMapCoordF Middle{737500, 1042500};
+const TMapCoordF MeasureMiddle{737500, 1042500};
 
 // The output of geosop, trimmed; empty when the tool is missing.
-std::string Geosop(const std::string& Args) {
+std::string MeasureGeosop(const std::string& Args) {
   if (std::system("command -v geosop > /dev/null 2>&1") != 0) return {};
   std::string out;
   if (FILE* p = ::popen(("geosop " + Args + " 2>/dev/null").c_str(), "r")) {
@@ -37,7 +37,7 @@ std::string Geosop(const std::string& Args) {
   return out;
 }
 
-std::string Wkt(const TDynCoordFArray& P, bool Ring) {
+std::string MeasureWkt(const TDynCoordFArray& P, bool Ring) {
   std::string s = Ring ? "POLYGON((" : "LINESTRING(";
   char buf[80];
   for (size_t i = 0; i <= P.size(); ++i) {
@@ -51,7 +51,7 @@ std::string Wkt(const TDynCoordFArray& P, bool Ring) {
 
 // geosop prints six significant digits: its figure is checked to 1 mm (1 mm²) or to the last of
 // those digits, whichever is coarser.
-double PrintedTolerance(double Value, double Least) {
+double GeosPrintedTolerance(double Value, double Least) {
   const double digit = std::pow(10.0, std::floor(std::log10(std::fabs(Value))) - 5);
   return std::max(Least, digit / 2);
 }
@@ -183,7 +183,7 @@ TEST_F(Measure, AQuickPressAndReleaseWithMovementAddsAPointASlowDragSelectsByFra
 }
 
 TEST_F(Measure, SnappingTheSamePointTwiceAddsItOnceAndNamesHowItCame) {
-  const TMapCoordF p{Middle.Y + 3.25, Middle.X - 7.5};
+  const TMapCoordF p{MeasureMiddle.Y + 3.25, MeasureMiddle.X - 7.5};
   M->SnapTo(W, p, stClick, {});
   M->SnapTo(W, p, stClick, {});
   EXPECT_EQ(M->GetPoints().size(), 1u);
@@ -213,7 +213,7 @@ TEST_F(Measure, EndingHandsTheLineToTheCallbackAcceptedOrNot) {
     });
     M->SetAllowAccept(true);
     EXPECT_FALSE(M->CanAccept()) << "nothing to hand over yet";
-    M->SetPoints({{Middle.Y, Middle.X}, {Middle.Y + 10, Middle.X + 5}});
+    M->SetPoints({{MeasureMiddle.Y, MeasureMiddle.X}, {MeasureMiddle.Y + 10, MeasureMiddle.X + 5}});
     EXPECT_FALSE(M->CanUndo()) << "given points start the memory";
     ASSERT_TRUE(M->CanAccept());
     if (accept)
@@ -279,7 +279,7 @@ TEST_F(Measure, LabelsFollowTheChosenSizeAndNoneDrawsOnlyTheLine) {
 }
 
 // A canvas that notes the texts drawn and the colour each was drawn in.
-class TTextCanvas : public TMapCanvasGdi {
+class TLabelCanvas : public TMapCanvasGdi {
 public:
   using TMapCanvasGdi::TMapCanvasGdi;
   void DrawString(const TMapCoordF& P, float Rotation, float Proportion, float Skew, const std::string& Text) override {
@@ -297,7 +297,7 @@ TEST_F(Measure, ShortSegmentsGoWithoutTheirLabelsAndTheLastTotalIsRed) {
   M->SetPoints(pts);
   QImage img(400, 300, QImage::Format_ARGB32_Premultiplied);
   img.fill(0xFFFFFFFF);
-  auto c = MakeRef<TTextCanvas>(img);
+  auto c = MakeRef<TLabelCanvas>(img);
   c->Projection()->SetProjection(Pr);
   M->WindowPaint(W, c);
   const double px = Pr->OnePixelSize();
@@ -346,7 +346,7 @@ TEST(MeasureFigures, FixedCases) {
 }
 
 TEST_F(Measure, ClickedPolylinesAndPolygonsAgreeWithGeos) {
-  if (Geosop("-a \"POINT(1 1)\" -f txt area").empty()) GTEST_SKIP() << "geosop is missing";
+  if (MeasureGeosop("-a \"POINT(1 1)\" -f txt area").empty()) GTEST_SKIP() << "geosop is missing";
   // Clicked at three view scales: a tree pit (under a square metre), a lawn, a park.
   struct Case {
     double Scale;
@@ -357,7 +357,7 @@ TEST_F(Measure, ClickedPolylinesAndPolygonsAgreeWithGeos) {
       {2000, {{20, 200}, {100, 20}, {380, 60}, {300, 290}, {150, 150}, {90, 280}}},
   };
   for (const Case& c : cases) {
-    Pr->SetProjection(96, Middle, c.Scale, 0.3f);
+    Pr->SetProjection(96, MeasureMiddle, c.Scale, 0.3f);
     W->RedrawMap();
     M->SetPoints({});
     for (QPoint p : c.Clicks) Click(p);
@@ -367,12 +367,12 @@ TEST_F(Measure, ClickedPolylinesAndPolygonsAgreeWithGeos) {
       const TDynCoordFArray pts = M->GetPoints();
       ASSERT_EQ(pts.size(), c.Clicks.size() - (undone ? 1 : 0));
       const TMeasureInfo info = MeasureInfo(pts);
-      const double length = std::stod(Geosop("-a \"" + Wkt(pts, false) + "\" -f txt length"));
-      const double area = std::stod(Geosop("-a \"" + Wkt(pts, true) + "\" -f txt area"));
-      const double perimeter = std::stod(Geosop("-a \"" + Wkt(pts, true) + "\" -f txt length"));
-      EXPECT_NEAR(info.Length, length, PrintedTolerance(length, 0.001)) << c.Scale;
-      EXPECT_NEAR(info.Area, area, PrintedTolerance(area, 1e-6)) << c.Scale;
-      EXPECT_NEAR(info.Perimeter, perimeter, PrintedTolerance(perimeter, 0.001)) << c.Scale;
+      const double length = std::stod(MeasureGeosop("-a \"" + MeasureWkt(pts, false) + "\" -f txt length"));
+      const double area = std::stod(MeasureGeosop("-a \"" + MeasureWkt(pts, true) + "\" -f txt area"));
+      const double perimeter = std::stod(MeasureGeosop("-a \"" + MeasureWkt(pts, true) + "\" -f txt length"));
+      EXPECT_NEAR(info.Length, length, GeosPrintedTolerance(length, 0.001)) << c.Scale;
+      EXPECT_NEAR(info.Area, area, GeosPrintedTolerance(area, 1e-6)) << c.Scale;
+      EXPECT_NEAR(info.Perimeter, perimeter, GeosPrintedTolerance(perimeter, 0.001)) << c.Scale;
     }
     Modes->Redo();
     EXPECT_EQ(M->GetPoints().size(), c.Clicks.size());

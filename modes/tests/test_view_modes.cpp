@@ -24,7 +24,7 @@ namespace {
 using namespace modekit;
 using viewkit::Square;
 
-const TMapCoordF Centre{737500, 1042500};
+const TMapCoordF ViewCentre{737500, 1042500};
 
 class ViewModes : public TModeFixture {
 protected:
@@ -32,10 +32,10 @@ protected:
     TModeFixture::SetUp();
     RegisterViewModes(*Modes);
     // Four squares of distinct colours around the centre, 20 m across.
-    Paint->Areas = {Square(ltGrf, 1, {Centre.Y + 25, Centre.X - 20}, 10, 0xFFFF0000),
-                    Square(ltGrf, 2, {Centre.Y - 25, Centre.X - 20}, 10, 0xFF00C000),
-                    Square(ltGrf, 3, {Centre.Y - 25, Centre.X + 20}, 10, 0xFF0000FF),
-                    Square(ltGrf, 4, {Centre.Y + 25, Centre.X + 20}, 10, 0xFFFFC000)};
+    Paint->Areas = {Square(ltGrf, 1, {ViewCentre.Y + 25, ViewCentre.X - 20}, 10, 0xFFFF0000),
+                    Square(ltGrf, 2, {ViewCentre.Y - 25, ViewCentre.X - 20}, 10, 0xFF00C000),
+                    Square(ltGrf, 3, {ViewCentre.Y - 25, ViewCentre.X + 20}, 10, 0xFF0000FF),
+                    Square(ltGrf, 4, {ViewCentre.Y + 25, ViewCentre.X + 20}, 10, 0xFFFFC000)};
     W = OpenWindow(400, 300);
     Pr = W->GetProjection();
   }
@@ -84,7 +84,7 @@ TEST_F(ViewModes, ZoomClickZoomsInAboutThePointAndADragOneStepLongerShowsTheFram
     bool Frame;
   } const cases[] = {{0, false}, {4, false}, {6, true}, {80, true}};
   for (const Case& c : cases) {
-    Pr->SetProjection(96, Centre, 1000, 0);
+    Pr->SetProjection(96, ViewCentre, 1000, 0);
     W->RedrawMap();
     ASSERT_TRUE(Modes->ModeActivate(omZoom));
     const QPoint from(120, 100), to(120 + c.Dx, 100 + c.Dx / 2);
@@ -134,12 +134,12 @@ TEST_F(ViewModes, TheFrameLeavesNoRubberBandOnTheWindow) {
 
 TEST_F(ViewModes, ZoomInStopsAtTheRangeAndZoomOutDoesNot) {
   // The view control's range starts at 1 : 1.
-  Pr->SetProjection(96, Centre, 1.5, 0);
+  Pr->SetProjection(96, ViewCentre, 1.5, 0);
   W->RedrawMap();
   ASSERT_TRUE(Modes->ModeActivate(omZoom));
   Drag(W, QPoint(200, 150), QPoint(200, 150));
   EXPECT_DOUBLE_EQ(Pr->Scale(), 1);
-  Pr->SetProjection(96, Centre, 400000, 0);
+  Pr->SetProjection(96, ViewCentre, 400000, 0);
   W->RedrawMap();
   Drag(W, QPoint(200, 150), QPoint(200, 150), Qt::RightButton);
   EXPECT_DOUBLE_EQ(Pr->Scale(), 800000) << "zooming out has no bound";
@@ -150,7 +150,7 @@ TEST_F(ViewModes, ZoomInStopsAtTheRangeAndZoomOutDoesNot) {
 TEST_F(ViewModes, RightClickZoomsOutAboutThePointOrGoesBackBeforeTheLastZoom) {
   for (bool intelligent : {false, true}) {
     View->SetIntelligentUnzoom(intelligent);
-    Pr->SetProjection(96, Centre, 1000, 0);
+    Pr->SetProjection(96, ViewCentre, 1000, 0);
     W->RedrawMap();
     W->Memory("start", 0, wzClear);
     ASSERT_TRUE(Modes->ModeActivate(omZoom));
@@ -161,7 +161,7 @@ TEST_F(ViewModes, RightClickZoomsOutAboutThePointOrGoesBackBeforeTheLastZoom) {
     Drag(W, QPoint(300, 60), QPoint(300, 60), Qt::RightButton);
     if (intelligent) {
       EXPECT_DOUBLE_EQ(Pr->Scale(), 1000) << "back to the view before the zoom";
-      EXPECT_NEAR(Pr->Center().Y, Centre.Y, 1e-6);
+      EXPECT_NEAR(Pr->Center().Y, ViewCentre.Y, 1e-6);
     } else {
       EXPECT_DOUBLE_EQ(Pr->Scale(), zoomed * 2);
       EXPECT_NEAR(Pr->Center().Y, p.Y, 1e-6);
@@ -209,7 +209,7 @@ TEST_F(ViewModes, PanFollowsTheDragHeldToTheWindowAxesInATurnedViewToo) {
   };
   for (const Case& c : cases) {
     Modes->TrimOn = c.Trim;
-    Pr->SetProjection(96, Centre, 1000, c.Rotation);
+    Pr->SetProjection(96, ViewCentre, 1000, c.Rotation);
     W->RedrawMap();
     ASSERT_TRUE(Modes->ModeActivate(omMoveView));
     const QPoint from(100, 100);
@@ -237,7 +237,7 @@ TEST_F(ViewModes, APanThatEndsNearThePressPointMovesNothingAndRecordsNothing) {
     Drag(W, QPoint(100, 100), to);
     EXPECT_EQ(W->MemoryItems().size(), history);
     EXPECT_EQ(Paint->MapDraws, draws);
-    EXPECT_EQ(Pr->Center().Y, Centre.Y);
+    EXPECT_EQ(Pr->Center().Y, ViewCentre.Y);
   }
 }
 
@@ -257,7 +257,7 @@ TEST_F(ViewModes, ScaleDragChangesTheScaleAboutTheCentre) {
   };
   for (const Case& c : cases) {
     Modes->TrimOn = c.Trim;
-    Pr->SetProjection(96, Centre, c.Start, 0);
+    Pr->SetProjection(96, ViewCentre, c.Start, 0);
     W->RedrawMap();
     ASSERT_TRUE(Modes->ModeActivate(omScaleView));
     const TMapCoordF from = At(c.From), to = At(c.To);
@@ -272,10 +272,10 @@ TEST_F(ViewModes, ScaleDragChangesTheScaleAboutTheCentre) {
       EXPECT_EQ(Gui->Status, "změnit měřítko na " + ScaleToText(c.Expected));
     } else {
       // The ratio of the map distances from the centre, as dragged.
-      const double k = std::hypot(to.Y - Centre.Y, to.X - Centre.X) / std::hypot(from.Y - Centre.Y, from.X - Centre.X);
+      const double k = std::hypot(to.Y - ViewCentre.Y, to.X - ViewCentre.X) / std::hypot(from.Y - ViewCentre.Y, from.X - ViewCentre.X);
       EXPECT_NEAR(Pr->Scale(), c.Start / k, 1e-6);
     }
-    EXPECT_NEAR(Pr->Center().Y, Centre.Y, 1e-9);
+    EXPECT_NEAR(Pr->Center().Y, ViewCentre.Y, 1e-9);
     Modes->ModeDeactivate(omScaleView);
   }
 }
@@ -297,7 +297,7 @@ TEST_F(ViewModes, RotationDragTurnsTheViewSoThatThePressPointFollowsThePointer) 
   } const cases[] = {{false, {200, 50}}, {true, {202, 50}}, {false, {270, 80}}, {true, {130, 220}}};
   for (const Case& c : cases) {
     Modes->TrimOn = c.Trim;
-    Pr->SetProjection(96, Centre, 1000, 0);
+    Pr->SetProjection(96, ViewCentre, 1000, 0);
     W->RedrawMap();
     ASSERT_TRUE(Modes->ModeActivate(omRotateView));
     const QPoint from(300, 150);
@@ -322,7 +322,7 @@ TEST_F(ViewModes, TrimmedRotationSticksToQuarterTurnsAndToTheStart) {
   } const cases[] = {{true, {202, 50}, -2}, {false, {202, 50}, -1}, {true, {303, 148}, -3}};
   for (const Case& c : cases) {
     Modes->TrimOn = c.Trim;
-    Pr->SetProjection(96, Centre, 1000, 0);
+    Pr->SetProjection(96, ViewCentre, 1000, 0);
     W->RedrawMap();
     ASSERT_TRUE(Modes->ModeActivate(omRotateView));
     const size_t history = W->MemoryItems().size();
@@ -352,7 +352,7 @@ TEST_F(ViewModes, TheDragPreviewShowsWhatTheRedrawShows) {
                      {omMoveView, {100, 100}, {150, 130}}};
   for (const Case& c : cases) {
     Modes->TrimOn = true;
-    Pr->SetProjection(96, Centre, 1000, 0);
+    Pr->SetProjection(96, ViewCentre, 1000, 0);
     W->RedrawMap();
     ASSERT_TRUE(Modes->ModeActivate(c.Mode));
     Press(W, c.From);
@@ -485,7 +485,7 @@ TEST_F(SkewView, AFlatFrameIsThePictureAndBothPaintPathsAgree) {
   shifted.fill(0);
   {
     auto canvas = MakeRef<TMapCanvasGdi>(shifted);
-    canvas->Projection()->SetProjection(96, Centre, 1000, 0);
+    canvas->Projection()->SetProjection(96, ViewCentre, 1000, 0);
     s->WindowPaint(W, canvas);
   }
   EXPECT_EQ(shifted.copy(10, 0, 400, 300).convertToFormat(QImage::Format_RGB32),
