@@ -5,6 +5,7 @@
 
 #include <QAction>
 
+#include "base/R_GlobalFlags.h"
 #include "dbaccess/tests/QtTestEnv.h"
 #include "layers/grf/actions/A_GrfSelect.h"
 #include "shell/gui/MapMenu.h"
@@ -136,6 +137,19 @@ TEST_F(GrfSelectActions, CheckedAndEnabledFollowTheDispatcherTheMapAndTheProcess
     // A mode runs: the update starts none.
     EXPECT_TRUE(Omd->Started.empty());
   }
+}
+
+// The log-out and the program's end end the running modes and refresh the controls: the update
+// then starts no mode again, which would outlive its dispatcher.
+TEST_F(GrfSelectActions, NoDefaultModeStartsWhileTheProgramLogsOutOrEnds) {
+  for (std::uint8_t flag : {gfClosing, gfLoggingOut}) {
+    SetGlobalFlag(flag);
+    M->UpdateActions();
+    ClearGlobalFlag(flag);
+    EXPECT_TRUE(Omd->Started.empty()) << int(flag);
+  }
+  M->UpdateActions();
+  EXPECT_EQ(Omd->Started, std::vector<TOperatingModeType>{omIdent});
 }
 
 TEST_F(GrfSelectActions, WithNoModeTheUpdateStartsIdentificationThenSelectionOnceAFileIsUsable) {
