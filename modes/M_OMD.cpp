@@ -7,6 +7,7 @@
 #include "base/R_Log.h"
 #include "config/M_Sound.h"
 #include "mapview/T_MapWindow.h"
+#include "modes/O_ViewSkew.h"
 #include "objects/T_MapObject.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
@@ -17,12 +18,12 @@ namespace korvi {
 
 namespace {
 
-const char* const SensitivityCaptions[SensitivityCount] = {"velmi přesná", "přesná", "normální", "široká",
+const char* const OmdSensitivityCaptions[SensitivityCount] = {"velmi přesná", "přesná", "normální", "široká",
                                                            "nejširší"};
-constexpr TPointSize SensitivityMarks[SensitivityCount] = {ps13, ps13, ps13, ps15, ps19};
-const char* const GestureCaptions[3] = {"tažení", "zvětšování", "natáčení"};
+constexpr TPointSize OmdSensitivityMarks[SensitivityCount] = {ps13, ps13, ps13, ps15, ps19};
+const char* const OmdGestureCaptions[3] = {"tažení", "zvětšování", "natáčení"};
 
-TModeActionCaption& ActionCaptionHook() {
+TModeActionCaption& OmdActionCaptionHook() {
   static TModeActionCaption hook;
   return hook;
 }
@@ -30,7 +31,7 @@ TModeActionCaption& ActionCaptionHook() {
 // Runs a routed event or a paint: what a mode raises is logged behind the operation's name and
 // never reaches the map window; the stack stays as it was.
 template <class F>
-void Guarded(const char* Prefix, F&& Body) {
+void OmdGuarded(const char* Prefix, F&& Body) {
   try {
     Body();
   } catch (const std::exception& e) {
@@ -40,46 +41,46 @@ void Guarded(const char* Prefix, F&& Body) {
   }
 }
 
-bool IsNullPoint(const TMapCoordF& P) { return std::fabs(P.Y) < 0.0001 && std::fabs(P.X) < 0.0001; }
+bool OmdIsNullPoint(const TMapCoordF& P) { return std::fabs(P.Y) < 0.0001 && std::fabs(P.X) < 0.0001; }
 
-constexpr const char* ModesSection = "Modes";
-constexpr const char* HintSection = "Modes\\WindowHint";
-constexpr const char* GesturesSection = "Modes\\Gestures";
+constexpr const char* OmdModesSection = "Modes";
+constexpr const char* OmdHintSection = "Modes\\WindowHint";
+constexpr const char* OmdGesturesSection = "Modes\\Gestures";
 
-bool ModuleEnabled(int Module) {
+bool OmdModuleEnabled(int Module) {
   Ref<IMapViewMgrs> m = ViewMgrs();
   Ref<IViewAsc> asc = m ? m->ViewAsc() : nullptr;
   return asc && asc->ModuleEnabled(Module);
 }
 
 // The status message of a snap; a definition's own editor shows none.
-void SnapStatus(const std::string& Text) {
+void OmdSnapStatus(const std::string& Text) {
   Ref<IViewGUI> gui = ViewGUIMgr();
   if (gui && gui->EditedDefinition() == 0) gui->StatusMessage(Text);
 }
 
-void Beep(TBeepType Type) {
+void OmdBeep(TBeepType Type) {
   Ref<IMapViewMgrs> m = ViewMgrs();
   if (Ref<ISoundMgr> s = m ? m->Sound() : nullptr) s->Beep(Type);
 }
 
-Ref<IMapCfgStorage> ModeCfgStore() {
+Ref<IMapCfgStorage> OmdModeCfgStore() {
   Ref<IMapInterface> reg = MapInterface();
   Ref<ICfgMgr> cfg = reg ? reg->Cfg() : nullptr;
   return cfg ? cfg->Dyn() : nullptr;
 }
 
 // The hourglass while the dispatcher snaps, put back on every path.
-class TWaitCursor {
+class TOmdWaitCursor {
 public:
-  TWaitCursor() : FOn(qApp != nullptr) {
+  TOmdWaitCursor() : FOn(qApp != nullptr) {
     if (FOn) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
   }
-  ~TWaitCursor() {
+  ~TOmdWaitCursor() {
     if (FOn) QApplication::restoreOverrideCursor();
   }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
+  TOmdWaitCursor(const TOmdWaitCursor&) = delete;
+  TOmdWaitCursor& operator=(const TOmdWaitCursor&) = delete;
 
 private:
   bool FOn;
@@ -88,18 +89,18 @@ private:
 }  // namespace
 
 const char* SensitivityCaption(int Sensitivity) {
-  return Sensitivity >= 0 && Sensitivity < SensitivityCount ? SensitivityCaptions[Sensitivity] : "";
+  return Sensitivity >= 0 && Sensitivity < SensitivityCount ? OmdSensitivityCaptions[Sensitivity] : "";
 }
 
 TPointSize SensitivityMarkSize(int Sensitivity) {
   if (Sensitivity < 0) Sensitivity = 0;
   if (Sensitivity >= SensitivityCount) Sensitivity = SensitivityCount - 1;
-  return SensitivityMarks[Sensitivity];
+  return OmdSensitivityMarks[Sensitivity];
 }
 
-const char* GestureCaption(TMapGesture Gesture) { return Gesture <= mgRotate ? GestureCaptions[Gesture] : ""; }
+const char* GestureCaption(TMapGesture Gesture) { return Gesture <= mgRotate ? OmdGestureCaptions[Gesture] : ""; }
 
-void SetModeActionCaption(TModeActionCaption Hook) { ActionCaptionHook() = std::move(Hook); }
+void SetModeActionCaption(TModeActionCaption Hook) { OmdActionCaptionHook() = std::move(Hook); }
 
 TMapOMD::TMapOMD() {
   // Until the settings are read the quick hint is empty and no gesture is obeyed.
@@ -124,69 +125,69 @@ void TMapOMD::LoadConfiguration(const Ref<IMapCfgStore>& Cfg, const std::string&
   FCfg.WindowHint = TWindowHintCfg{false, false, "", 0, false, 0, false, 0};
   for (bool& g : FCfg.GestureUse) g = false;
   if (!Cfg) return;
-  int s = Cfg->ReadInteger(ModesSection, "Sensitivity", isNormal);
+  int s = Cfg->ReadInteger(OmdModesSection, "Sensitivity", isNormal);
   FCfg.Sensitivity = static_cast<TSensitivity>(s < 0 || s >= SensitivityCount ? isNormal : s);
-  FCfg.Trim = Cfg->ReadBool(ModesSection, "Trim", true);
+  FCfg.Trim = Cfg->ReadBool(OmdModesSection, "Trim", true);
   TWindowHintCfg& h = FCfg.WindowHint;
-  h.UseInSelect = Cfg->ReadBool(HintSection, "UseInSelect", true);
-  h.UseInIdent = Cfg->ReadBool(HintSection, "UseInIdent", true);
-  h.FontName = Cfg->ReadString(HintSection, "FontName", "Tahoma");
-  h.FontSize = Cfg->ReadInteger(HintSection, "FontSize", 10);
-  if (ModuleEnabled(ModuleDocuments)) {
-    h.ShowPicture = Cfg->ReadBool(HintSection, "ShowPicture", true);
-    h.MaxWidth = Cfg->ReadInteger(HintSection, "MaxWidth", 400);
-    h.SlideShow = Cfg->ReadBool(HintSection, "SlideShow", true);
-    h.SlideShowInterval = Cfg->ReadFloat(HintSection, "SlideShowInterval", 3.0);
+  h.UseInSelect = Cfg->ReadBool(OmdHintSection, "UseInSelect", true);
+  h.UseInIdent = Cfg->ReadBool(OmdHintSection, "UseInIdent", true);
+  h.FontName = Cfg->ReadString(OmdHintSection, "FontName", "Tahoma");
+  h.FontSize = Cfg->ReadInteger(OmdHintSection, "FontSize", 10);
+  if (OmdModuleEnabled(ModuleDocuments)) {
+    h.ShowPicture = Cfg->ReadBool(OmdHintSection, "ShowPicture", true);
+    h.MaxWidth = Cfg->ReadInteger(OmdHintSection, "MaxWidth", 400);
+    h.SlideShow = Cfg->ReadBool(OmdHintSection, "SlideShow", true);
+    h.SlideShowInterval = Cfg->ReadFloat(OmdHintSection, "SlideShowInterval", 3.0);
   }
-  if (ModuleEnabled(ModuleGestures))
-    for (int g = 0; g < 3; ++g) FCfg.GestureUse[g] = Cfg->ReadBool(GesturesSection, "GestureUse" + std::to_string(g), true);
+  if (OmdModuleEnabled(ModuleGestures))
+    for (int g = 0; g < 3; ++g) FCfg.GestureUse[g] = Cfg->ReadBool(OmdGesturesSection, "GestureUse" + std::to_string(g), true);
 }
 
 void TMapOMD::SaveConfiguration(const Ref<IMapCfgStore>& Cfg, const std::string&) {
   if (!Cfg) return;
-  Cfg->WriteInteger(ModesSection, "Sensitivity", FCfg.Sensitivity);
-  Cfg->WriteBool(ModesSection, "Trim", FCfg.Trim);
+  Cfg->WriteInteger(OmdModesSection, "Sensitivity", FCfg.Sensitivity);
+  Cfg->WriteBool(OmdModesSection, "Trim", FCfg.Trim);
   const TWindowHintCfg& h = FCfg.WindowHint;
-  Cfg->WriteBool(HintSection, "UseInSelect", h.UseInSelect);
-  Cfg->WriteBool(HintSection, "UseInIdent", h.UseInIdent);
-  Cfg->WriteString(HintSection, "FontName", h.FontName);
-  Cfg->WriteInteger(HintSection, "FontSize", h.FontSize);
-  if (ModuleEnabled(ModuleDocuments)) {
-    Cfg->WriteBool(HintSection, "ShowPicture", h.ShowPicture);
-    Cfg->WriteInteger(HintSection, "MaxWidth", h.MaxWidth);
-    Cfg->WriteBool(HintSection, "SlideShow", h.SlideShow);
-    Cfg->WriteFloat(HintSection, "SlideShowInterval", h.SlideShowInterval);
+  Cfg->WriteBool(OmdHintSection, "UseInSelect", h.UseInSelect);
+  Cfg->WriteBool(OmdHintSection, "UseInIdent", h.UseInIdent);
+  Cfg->WriteString(OmdHintSection, "FontName", h.FontName);
+  Cfg->WriteInteger(OmdHintSection, "FontSize", h.FontSize);
+  if (OmdModuleEnabled(ModuleDocuments)) {
+    Cfg->WriteBool(OmdHintSection, "ShowPicture", h.ShowPicture);
+    Cfg->WriteInteger(OmdHintSection, "MaxWidth", h.MaxWidth);
+    Cfg->WriteBool(OmdHintSection, "SlideShow", h.SlideShow);
+    Cfg->WriteFloat(OmdHintSection, "SlideShowInterval", h.SlideShowInterval);
   }
-  if (ModuleEnabled(ModuleGestures))
-    for (int g = 0; g < 3; ++g) Cfg->WriteBool(GesturesSection, "GestureUse" + std::to_string(g), FCfg.GestureUse[g]);
+  if (OmdModuleEnabled(ModuleGestures))
+    for (int g = 0; g < 3; ++g) Cfg->WriteBool(OmdGesturesSection, "GestureUse" + std::to_string(g), FCfg.GestureUse[g]);
 }
 
 void TMapOMD::RegisterConfiguration(const Ref<ICfgReg>& Reg, const std::string&, const std::string&) {
   if (!Reg) return;
-  Reg->RegisterFrame(ModesSection, "Režimy", "Režimy", TOnActivateCfgUniFrame([](ICfgUniFrame* F) {
+  Reg->RegisterFrame(OmdModesSection, "Režimy", "Režimy", TOnActivateCfgUniFrame([](ICfgUniFrame* F) {
                        F->Radio(0, 0, "Sensitivity", "Citlivost", "Citlivost ukazovátka (myš, dotykové zažízení) v režimech",
-                                {SensitivityCaptions, SensitivityCaptions + SensitivityCount}, isNormal);
+                                {OmdSensitivityCaptions, OmdSensitivityCaptions + SensitivityCount}, isNormal);
                        F->Check(1, 0, "Trim", "Automaticky přichytit",
                                 "Automatické přichytávání k výchozím hodnotám v režimech", true);
                      }));
   // The documents module is asked when the page is built, as the keys are read.
-  Reg->RegisterFrame(HintSection, "Režimy\\Rychlá nápověda", "Rychlá nápověda mapového okna",
+  Reg->RegisterFrame(OmdHintSection, "Režimy\\Rychlá nápověda", "Rychlá nápověda mapového okna",
                      TOnActivateCfgUniFrame([](ICfgUniFrame* F) {
                        F->Check(0, 0, "UseInSelect", "Použít v režimu výběru", "", true);
                        F->Check(1, 0, "UseInIdent", "Použít v režimu identifikace", "", true);
                        F->FontName(2, 0, "FontName", "Font", "", "Tahoma");
                        F->Numeric(3, 0, "FontSize", "Velikost", "", 4, 20, 1, 60, "px", 10);
-                       if (!ModuleEnabled(ModuleDocuments)) return;
+                       if (!OmdModuleEnabled(ModuleDocuments)) return;
                        F->Check(5, 0, "ShowPicture", "Zobrazit obrázky", "", true);
                        F->Numeric(6, 0, "MaxWidth", "Max velikost", "", 100, 1000, 10, 80, "px", 400);
                        F->Check(7, 0, "SlideShow", "Automaticky načítat další obrázky", "", true);
                        F->Float(8, 0, "SlideShowInterval", "Interval načítání", "", 1, 60, 1, 1, 80, "s", 3.0);
                      }));
-  if (ModuleEnabled(ModuleGestures))
-    Reg->RegisterFrame(GesturesSection, "Režimy\\Gesta", "Gesta dotytkového zařízení",
+  if (OmdModuleEnabled(ModuleGestures))
+    Reg->RegisterFrame(OmdGesturesSection, "Režimy\\Gesta", "Gesta dotytkového zařízení",
                        TOnActivateCfgUniFrame([](ICfgUniFrame* F) {
                          for (int g = 0; g < 3; ++g)
-                           F->Check(g, 0, "GestureUse" + std::to_string(g), GestureCaptions[g], "", true);
+                           F->Check(g, 0, "GestureUse" + std::to_string(g), OmdGestureCaptions[g], "", true);
                        }));
 }
 
@@ -228,7 +229,7 @@ bool TMapOMD::ModeActivate(TOperatingModeType Mode, TDBAction Action) {
   Ref<IOperatingMode> mode = cls->Create(Mode, Action);
   if (!mode) return false;
   FOMChain.push_back(mode);
-  mode->LoadConfiguration(ModeCfgStore(), "OperatingModes\\" + cls->ClassName);
+  mode->LoadConfiguration(OmdModeCfgStore(), "OperatingModes\\" + cls->ClassName);
   mode->SignalActivate(true);
   if (IMapWindows* windows = ViewMapWindows()) windows->RedrawModes();
   if (OnShowDependedTools) OnShowDependedTools(Mode);
@@ -245,7 +246,7 @@ bool TMapOMD::ModeDeactivate(TOperatingModeType Mode) {
   if (!top->CanFinish()) return false;
   FOMChain.pop_back();
   top->SignalDeactivate(true);
-  top->SaveConfiguration(ModeCfgStore(), SectionOf(Mode));
+  top->SaveConfiguration(OmdModeCfgStore(), SectionOf(Mode));
   top = nullptr;
   if (OnHideDependedTools) OnHideDependedTools(Mode);
   if (Ref<IOperatingMode> next = Top())
@@ -345,7 +346,7 @@ IMapWindow* TMapOMD::ActiveWindowOr(IMapWindow* Window) {
 void TMapOMD::PointingDeviceMove(IMapWindow* Window, const TMapCoordF& P, TShiftState Shift) {
   Ref<IOperatingMode> top = Top();
   if (!top) return;
-  Guarded("TMapOMD.PointingDeviceMove: ", [&] {
+  OmdGuarded("TMapOMD.PointingDeviceMove: ", [&] {
     if (Shift & ssRight) {
       // A mode with its own menu opens it on the click; one that snaps drops the drag.
       if (top->CanPopup() || (top->CanSnap() & SnapBit(stClick))) return;
@@ -359,7 +360,7 @@ void TMapOMD::PointingDeviceMove(IMapWindow* Window, const TMapCoordF& P, TShift
 void TMapOMD::PointingDeviceDown(IMapWindow* Window, const TMapCoordF& P, TMouseButton Button, TShiftState Shift) {
   Ref<IOperatingMode> top = Top();
   if (!top) return;
-  Guarded("TMapOMD.PointingDeviceDown: ", [&] {
+  OmdGuarded("TMapOMD.PointingDeviceDown: ", [&] {
     if (Button == mbRight) {
       if (top->CanPopup()) return;
       if (top->CanSnap() & SnapBit(stClick))
@@ -375,7 +376,7 @@ void TMapOMD::PointingDeviceDown(IMapWindow* Window, const TMapCoordF& P, TMouse
 void TMapOMD::PointingDeviceUp(IMapWindow* Window, const TMapCoordF& P, TMouseButton Button, TShiftState Shift) {
   Ref<IOperatingMode> top = Top();
   if (!top) return;
-  Guarded("TMapOMD.PointingDeviceUp: ", [&] {
+  OmdGuarded("TMapOMD.PointingDeviceUp: ", [&] {
     if (Button == mbRight) {
       if (top->CanPopup() || (top->CanSnap() & SnapBit(stClick))) return;
       top->PointingDeviceUp(Window, P, true);
@@ -388,7 +389,7 @@ void TMapOMD::PointingDeviceUp(IMapWindow* Window, const TMapCoordF& P, TMouseBu
 void TMapOMD::PointingDeviceClick(IMapWindow* Window, const TMapCoordF& P, TMouseButton Button, TShiftState Shift) {
   Ref<IOperatingMode> top = Top();
   if (!top || Button == mbMiddle) return;
-  Guarded("TMapOMD.PointingDeviceClick: ", [&] {
+  OmdGuarded("TMapOMD.PointingDeviceClick: ", [&] {
     if (Button == mbRight) {
       IMapWindow* active = ActiveWindowOr(Window);
       if (top->CanPopup())
@@ -405,7 +406,7 @@ void TMapOMD::PointingDeviceDblClick(IMapWindow* Window, const TMapCoordF& P, TM
                                      TShiftState Shift) {
   Ref<IOperatingMode> top = Top();
   if (!top || Button == mbMiddle) return;
-  Guarded("TMapOMD.PointingDblClic: ", [&] {
+  OmdGuarded("TMapOMD.PointingDblClic: ", [&] {
     if (Button == mbRight) {
       if (!top->CanPopup() && !(top->CanSnap() & SnapBit(stClick)))
         top->PointingDeviceDblClick(ActiveWindowOr(Window), P, true);
@@ -418,18 +419,18 @@ void TMapOMD::PointingDeviceDblClick(IMapWindow* Window, const TMapCoordF& P, TM
 void TMapOMD::PointingDeviceEnter(IMapWindow* Window) {
   Ref<IOperatingMode> top = Top();
   if (!top) return;
-  Guarded("TMapOMD.PointingDeviceEnter: ", [&] { top->PointingDeviceEnter(ActiveWindowOr(Window)); });
+  OmdGuarded("TMapOMD.PointingDeviceEnter: ", [&] { top->PointingDeviceEnter(ActiveWindowOr(Window)); });
 }
 
 void TMapOMD::PointingDeviceLeave(IMapWindow* Window) {
   Ref<IOperatingMode> top = Top();
   if (!top) return;
-  Guarded("TMapOMD.PointingDeviceLeave: ", [&] { top->PointingDeviceLeave(ActiveWindowOr(Window)); });
+  OmdGuarded("TMapOMD.PointingDeviceLeave: ", [&] { top->PointingDeviceLeave(ActiveWindowOr(Window)); });
 }
 
 void TMapOMD::SnapClick(IMapWindow* Window, const TMapCoordF& P) {
   if (!Window) return;
-  TWaitCursor wait;
+  TOmdWaitCursor wait;
   const int winID = Window->FetchWinID();
   Ref<IMapProjection> projection = Window->GetProjection();
   Ref<IMapViewMgrs> mgrs = ViewMgrs();
@@ -437,8 +438,8 @@ void TMapOMD::SnapClick(IMapWindow* Window, const TMapCoordF& P) {
   TSnapInfo info;
   TMapCoordF snapped;
   if (snap && snap->Snap(winID, projection, P, info, snapped)) {
-    SnapStatus("Příchyt k vrstvě " + LayerTypeName(info.Layer, false));
-    Beep(btSnap);
+    OmdSnapStatus("Příchyt k vrstvě " + LayerTypeName(info.Layer, false));
+    OmdBeep(btSnap);
     if (Ref<IOperatingMode> top = Top()) top->SnapTo(Window, snapped, stClick, info);
     return;
   }
@@ -448,12 +449,12 @@ void TMapOMD::SnapClick(IMapWindow* Window, const TMapCoordF& P) {
     double d = std::hypot(node.Y - P.Y, node.X - P.X);
     if (d < 0.0001) d = 0;
     if (d < SnapRadiusPixels() * projection->OnePixelSize()) {
-      SnapStatus("Příchyt k mřížce");
+      OmdSnapStatus("Příchyt k mřížce");
       if (Ref<IOperatingMode> top = Top()) top->SnapTo(Window, node, stGrid, TSnapInfo{});
       return;
     }
   }
-  Beep(btError);
+  OmdBeep(btError);
 }
 
 void TMapOMD::MakeMouseSnap() {
@@ -472,14 +473,14 @@ void TMapOMD::MakeMouseSnap() {
 
 void TMapOMD::WindowPaint(IMapWindow* Window, const Ref<IMapCanvas>& Canvas) {
   if (FOMChain.empty() || !Canvas) return;
-  Guarded("TMapOMD.PointingDevicePaint: ", [&] {
+  OmdGuarded("TMapOMD.PointingDevicePaint: ", [&] {
     // Bottom first, so that the top mode's drawing lies over the others'.
     const std::vector<Ref<IOperatingMode>> chain = FOMChain;
     for (const Ref<IOperatingMode>& m : chain) m->WindowPaint(Window, Canvas);
     Ref<IOperatingMode> top = Top();
     if (!top) return;
     const TMapCoordF p = top->ActiveCoord();
-    if (IsNullPoint(p)) return;
+    if (OmdIsNullPoint(p)) return;
     const TPointSize size = SensitivityMarkSize(FCfg.Sensitivity);
     Canvas->DrawPoint(p, 0xFFFFFFFFu, ptStar, size, 1, 0);
     Canvas->DrawPoint(p, 0xFF000080u, ptStar, size, 0, 0);
@@ -488,7 +489,12 @@ void TMapOMD::WindowPaint(IMapWindow* Window, const Ref<IMapCanvas>& Canvas) {
 }
 
 void TMapOMD::SkewWheel(bool Up) {
-  if (auto wheel = QueryInterface<IOperatingModeWheel>(Top())) wheel->Wheel(Up);
+  auto skew = QueryInterface<IOMSkewView>(Top());
+  if (!skew) return;
+  if (Up)
+    skew->WheelUp();
+  else
+    skew->WheelDown();
 }
 
 bool TMapOMD::CanViewActive() {
@@ -595,7 +601,7 @@ TLines TMapOMD::SnapOutline() {
 
 std::string TMapOMD::RunningModesStr() {
   std::string out;
-  const TModeActionCaption& caption = ActionCaptionHook();
+  const TModeActionCaption& caption = OmdActionCaptionHook();
   for (const Ref<IOperatingMode>& m : FOMChain) {
     std::string text;
     if (m->GetAction() != ModeNoAction && caption) text = caption(m->GetAction());

@@ -40,12 +40,6 @@ const char* GestureCaption(TMapGesture Gesture);
 using TModeActionCaption = std::function<std::string(TDBAction Action)>;
 void SetModeActionCaption(TModeActionCaption Hook);
 
-// A mode that takes the wheel while it is the active mode (the skew of the view).
-class IOperatingModeWheel : public virtual IInterface {
-public:
-  virtual void Wheel(bool Up) = 0;
-};
-
 struct TOMRegistrationItem {
   TOperatingModeType ModeName = omNone;
   TOperatingModeClass ImplementingClass;

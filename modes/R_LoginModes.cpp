@@ -1,11 +1,14 @@
 #include "modes/R_LoginModes.h"
 
+#include "modes/O_Ident.h"
+#include "modes/O_View.h"
+
 namespace korvi {
 
 void RegisterLoginModes(IMapOMD& Omd) {
-  // Each family of modes registers its own classes here as it comes, in the log-in's order:
-  // view modes, measuring, constructions, identification, cut-out.
-  (void)Omd;
+  // In the log-in's order: the view modes and measuring, then identification.
+  RegisterViewModes(Omd);
+  RegisterIdentModes(Omd);
 }
 
 }  // namespace korvi

@@ -11,10 +11,10 @@ namespace korvi {
 
 namespace {
 
-constexpr int Size = 32;
+constexpr int CursorSize = 32;
 
 // A figure drawn twice: a wide white stroke under a thin black one.
-void Outlined(QPainter& P, const QPainterPath& Path, bool Fill = false) {
+void CursorOutlined(QPainter& P, const QPainterPath& Path, bool Fill = false) {
   P.setBrush(Qt::NoBrush);
   P.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
   P.drawPath(Path);
@@ -24,7 +24,7 @@ void Outlined(QPainter& P, const QPainterPath& Path, bool Fill = false) {
 }
 
 // The cross of the drawing modes, its centre (15, 15) left open so that the point shows.
-void Cross(QPainter& P) {
+void CursorCross(QPainter& P) {
   QPainterPath path;
   path.moveTo(15.5, 1.5);
   path.lineTo(15.5, 12.5);
@@ -34,14 +34,14 @@ void Cross(QPainter& P) {
   path.lineTo(12.5, 15.5);
   path.moveTo(18.5, 15.5);
   path.lineTo(29.5, 15.5);
-  Outlined(P, path);
+  CursorOutlined(P, path);
   // The centre itself, one pixel.
   P.setPen(Qt::NoPen);
   P.fillRect(QRect(14, 14, 3, 3), Qt::white);
   P.fillRect(QRect(15, 15, 1, 1), Qt::black);
 }
 
-void Arrow(QPainterPath& Path, QPointF From, QPointF To) {
+void CursorArrow(QPainterPath& Path, QPointF From, QPointF To) {
   Path.moveTo(From);
   Path.lineTo(To);
   const QPointF d = To - From;
@@ -54,17 +54,17 @@ void Arrow(QPainterPath& Path, QPointF From, QPointF To) {
 }
 
 // The badges in the lower right quarter, beside the cross.
-void BadgeMove(QPainter& P) {
+void CursorBadgeMove(QPainter& P) {
   QPainterPath path;
   const QPointF c(25, 25);
-  Arrow(path, c, c + QPointF(5, 0));
-  Arrow(path, c, c + QPointF(-5, 0));
-  Arrow(path, c, c + QPointF(0, 5));
-  Arrow(path, c, c + QPointF(0, -5));
-  Outlined(P, path);
+  CursorArrow(path, c, c + QPointF(5, 0));
+  CursorArrow(path, c, c + QPointF(-5, 0));
+  CursorArrow(path, c, c + QPointF(0, 5));
+  CursorArrow(path, c, c + QPointF(0, -5));
+  CursorOutlined(P, path);
 }
 
-void BadgeRotate(QPainter& P) {
+void CursorBadgeRotate(QPainter& P) {
   QPainterPath path;
   path.arcMoveTo(QRectF(20, 20, 10, 10), 90);
   path.arcTo(QRectF(20, 20, 10, 10), 90, -270);
@@ -72,42 +72,42 @@ void BadgeRotate(QPainter& P) {
   path.moveTo(end + QPointF(-3, -2));
   path.lineTo(end);
   path.lineTo(end + QPointF(-3, 2));
-  Outlined(P, path);
+  CursorOutlined(P, path);
 }
 
-void BadgePlus(QPainter& P) {
+void CursorBadgePlus(QPainter& P) {
   QPainterPath path;
   path.moveTo(25.5, 20.5);
   path.lineTo(25.5, 29.5);
   path.moveTo(20.5, 25.5);
   path.lineTo(29.5, 25.5);
-  Outlined(P, path);
+  CursorOutlined(P, path);
 }
 
-void BadgeSquare(QPainter& P) {
+void CursorBadgeSquare(QPainter& P) {
   QPainterPath path;
   path.addRect(QRectF(20.5, 20.5, 8, 8));
-  Outlined(P, path);
+  CursorOutlined(P, path);
 }
 
-void BadgeIdent(QPainter& P) {
+void CursorBadgeIdent(QPainter& P) {
   QPainterPath path;
   path.moveTo(25.5, 23.5);
   path.lineTo(25.5, 29.5);
   path.moveTo(25.5, 20.5);
   path.lineTo(25.5, 20.5);
-  Outlined(P, path);
+  CursorOutlined(P, path);
 }
 
-void BadgeLeftRight(QPainter& P) {
+void CursorBadgeLeftRight(QPainter& P) {
   QPainterPath path;
-  Arrow(path, QPointF(25, 25), QPointF(30, 25));
-  Arrow(path, QPointF(25, 25), QPointF(20, 25));
-  Outlined(P, path);
+  CursorArrow(path, QPointF(25, 25), QPointF(30, 25));
+  CursorArrow(path, QPointF(25, 25), QPointF(20, 25));
+  CursorOutlined(P, path);
 }
 
 // The lens of the zoom cursors: its centre (12, 12) is the hot spot.
-void Lens(QPainter& P, int Sign) {
+void CursorLens(QPainter& P, int Sign) {
   QPainterPath path;
   path.addEllipse(QPointF(12.5, 12.5), 8, 8);
   path.moveTo(18.5, 18.5);
@@ -132,18 +132,18 @@ struct TCursorDef {
   std::function<void(QPainter&)> Draw;
 };
 
-const std::map<std::string, TCursorDef>& Defs() {
+const std::map<std::string, TCursorDef>& CursorDefs() {
   static const std::map<std::string, TCursorDef> defs = {
-      {"CUR_CROSS", {{15, 15}, [](QPainter& p) { Cross(p); }}},
-      {"CUR_CROSSMOVE", {{15, 15}, [](QPainter& p) { Cross(p), BadgeMove(p); }}},
-      {"CUR_CROSSROT", {{15, 15}, [](QPainter& p) { Cross(p), BadgeRotate(p); }}},
-      {"CUR_CROSSINSERT", {{15, 15}, [](QPainter& p) { Cross(p), BadgePlus(p); }}},
-      {"CUR_CROSSSELECT", {{15, 15}, [](QPainter& p) { Cross(p), BadgeSquare(p); }}},
-      {"CUR_CROSSIDENT", {{15, 15}, [](QPainter& p) { Cross(p), BadgeIdent(p); }}},
-      {"CUR_CROSSLR", {{15, 15}, [](QPainter& p) { Cross(p), BadgeLeftRight(p); }}},
-      {"CUR_ZOOM", {{12, 12}, [](QPainter& p) { Lens(p, 0); }}},
-      {"CUR_ZOOMIN", {{12, 12}, [](QPainter& p) { Lens(p, 1); }}},
-      {"CUR_ZOOMOUT", {{12, 12}, [](QPainter& p) { Lens(p, -1); }}},
+      {"CUR_CROSS", {{15, 15}, [](QPainter& p) { CursorCross(p); }}},
+      {"CUR_CROSSMOVE", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeMove(p); }}},
+      {"CUR_CROSSROT", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeRotate(p); }}},
+      {"CUR_CROSSINSERT", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgePlus(p); }}},
+      {"CUR_CROSSSELECT", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeSquare(p); }}},
+      {"CUR_CROSSIDENT", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeIdent(p); }}},
+      {"CUR_CROSSLR", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeLeftRight(p); }}},
+      {"CUR_ZOOM", {{12, 12}, [](QPainter& p) { CursorLens(p, 0); }}},
+      {"CUR_ZOOMIN", {{12, 12}, [](QPainter& p) { CursorLens(p, 1); }}},
+      {"CUR_ZOOMOUT", {{12, 12}, [](QPainter& p) { CursorLens(p, -1); }}},
   };
   return defs;
 }
@@ -153,16 +153,16 @@ const std::map<std::string, TCursorDef>& Defs() {
 const std::vector<std::string>& MapCursorNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> out;
-    for (const auto& [name, def] : Defs()) out.push_back(name);
+    for (const auto& [name, def] : CursorDefs()) out.push_back(name);
     return out;
   }();
   return names;
 }
 
 QImage MapCursorImage(const std::string& Name) {
-  auto it = Defs().find(Name);
-  if (it == Defs().end()) return {};
-  QImage img(Size, Size, QImage::Format_ARGB32_Premultiplied);
+  auto it = CursorDefs().find(Name);
+  if (it == CursorDefs().end()) return {};
+  QImage img(CursorSize, CursorSize, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing, Name.rfind("CUR_ZOOM", 0) == 0);
@@ -171,8 +171,8 @@ QImage MapCursorImage(const std::string& Name) {
 }
 
 QPoint MapCursorHotSpot(const std::string& Name) {
-  auto it = Defs().find(Name);
-  return it == Defs().end() ? QPoint() : it->second.HotSpot;
+  auto it = CursorDefs().find(Name);
+  return it == CursorDefs().end() ? QPoint() : it->second.HotSpot;
 }
 
 QCursor MapCursor(const std::string& Name) {

@@ -10,6 +10,8 @@
 #include <cmath>
 
 #include "config/M_Sound.h"
+#include "modes/O_ViewSkew.h"
+#include "modes/R_LoginModes.h"
 #include "modes/tests/OmdTestKit.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
@@ -476,10 +478,11 @@ TEST_F(TOmdFixture, CutAndCopyPutTheModesObjectsOnTheClipboardAndPasteHandsThemB
 }
 
 TEST_F(TOmdFixture, TheActiveModesShiftAndTheWheelOfTheSkew) {
-  class TSkewMode : public TRecMode, public virtual IOperatingModeWheel {
+  class TSkewMode : public TRecMode, public virtual IOMSkewView {
   public:
     using TRecMode::TRecMode;
-    void Wheel(bool Up) override { Rec(Up ? "wheel up" : "wheel down"); }
+    void WheelUp() override { Rec("wheel up"); }
+    void WheelDown() override { Rec("wheel down"); }
   };
   Dispatcher->RegisterMode(omSkewView, ModeClass<TSkewMode>("TOMSkewView"));
   Register(omZoom, "TOMZoom");
@@ -545,6 +548,24 @@ TEST(OmdTools, TheToolWindowsOfAModeComeAndGoWithIt) {
   EXPECT_FALSE(ident->ToolWin()->isVisible());
   EXPECT_FALSE(manual->ToolWin()->isVisible()) << "it hides itself by default";
   gui->FreeTools();
+}
+
+}  // namespace
+}  // namespace korvi::omdtest
+
+namespace korvi::omdtest {
+namespace {
+
+TEST(LoginModes, TheLogInRegistersItsModesInItsOrderUnderTheirClassNames) {
+  auto omd = MakeRef<TMapOMD>();
+  RegisterLoginModes(*omd);
+  std::vector<std::pair<TOperatingModeType, std::string>> got;
+  for (const TOMRegistrationItem& r : omd->Registrations()) got.emplace_back(r.ModeName, r.ImplementingClass.ClassName);
+  const std::vector<std::pair<TOperatingModeType, std::string>> want = {
+      {omZoom, "TOMZoom"},           {omMoveView, "TOMMoveView"},     {omScaleView, "TOMScaleView"},
+      {omRotateView, "TOMRotateView"}, {omSkewView, "TOMSkewView"},   {omMeasureDistance, "TOmMeasureDistance"},
+      {omIdent, "TOMIdent"}};
+  EXPECT_EQ(got, want);
 }
 
 }  // namespace

@@ -1187,8 +1187,8 @@ TEST(ShellCommands, RunningModesEndBeforeTheLogOutAndTheEndAndAnEditThatKeepsIts
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(qttest::RunUntil([&] { return main->LoggedIn(); }));
   auto startEdit = [](const Ref<TMapOMD>& Omd) {
+    // The log-in registered the zoom; the edit comes as the vector layer would register it.
     Omd->RegisterMode(omEditLine, ModeClass<TKeptEdit>("TOMEditLine"));
-    Omd->RegisterMode(omZoom, ModeClass<TOperatingMode>("TOMZoom"));
     ASSERT_TRUE(Omd->ModeActivate(omEditLine));
     ASSERT_TRUE(Omd->ModeActivate(omZoom));
   };
