@@ -1,5 +1,7 @@
 #include "modes/O_Ident.h"
 
+#include "modes/R_MapCursors.h"
+
 #include <QCursor>
 #include <QPainter>
 #include <QPixmap>
@@ -37,27 +39,8 @@ void UpdateIdentWindow() {
   if (TTWIdent* w = IdentWindow()) w->UpdateIdent();
 }
 
-// The cross with the identification mark ("CUR_CROSSIDENT"): hot spot in the crossing.
-QCursor IdentCursor() {
-  static const QCursor cursor = [] {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setPen(QPen(Qt::white, 3));
-    p.drawLine(15, 2, 15, 28);
-    p.drawLine(2, 15, 28, 15);
-    p.setPen(QPen(Qt::black, 1));
-    p.drawLine(15, 2, 15, 28);
-    p.drawLine(2, 15, 28, 15);
-    p.fillRect(20, 4, 8, 8, Qt::white);
-    p.drawRect(20, 4, 8, 8);
-    p.drawLine(24, 6, 24, 6);
-    p.drawLine(24, 8, 24, 10);
-    p.end();
-    return QCursor(pm, 15, 15);
-  }();
-  return cursor;
-}
+// The cross with the identification mark.
+QCursor IdentCursor() { return MapCursor("CUR_CROSSIDENT"); }
 
 void Beep(TBeepType Type) {
   auto mgrs = ViewMgrs();

@@ -1,5 +1,7 @@
 #include "modes/O_View.h"
 
+#include "modes/R_MapCursors.h"
+
 #include <QCursor>
 
 #include <cmath>
@@ -26,17 +28,7 @@ void ViewModeStatus(const std::string& Text) {
   if (Ref<IViewGUI> gui = ViewGUIMgr()) gui->StatusMessage(Text);
 }
 
-QCursor ViewModeCursor(const std::string& Name) {
-  // The standard shapes nearest to the program's own pictures of the map cursors.
-  static const std::pair<const char*, Qt::CursorShape> Shapes[] = {
-      {"CUR_ZOOM", Qt::CrossCursor},        {"CUR_ZOOMIN", Qt::CrossCursor},
-      {"CUR_ZOOMOUT", Qt::SizeAllCursor},   {"CUR_HANDPOINT", Qt::PointingHandCursor},
-      {"CUR_CROSS", Qt::CrossCursor},       {"CUR_CROSSINSERT", Qt::UpArrowCursor},
-      {"CUR_CROSSMOVE", Qt::SizeAllCursor}, {"CUR_CROSSSELECT", Qt::PointingHandCursor}};
-  for (const auto& [name, shape] : Shapes)
-    if (Name == name) return QCursor(shape);
-  return QCursor(Qt::ArrowCursor);
-}
+QCursor ViewModeCursor(const std::string& Name) { return MapCursor(Name); }
 
 namespace {
 

@@ -49,6 +49,10 @@
 #include "shell/gui/MapGUI.h"
 #include "modes/M_OMD.h"
 #include "modes/R_LoginModes.h"
+#include "modes/Tb_Measure.h"
+#include "modes/Fr_IdentInfo.h"
+#include "modes/Tw_Ident.h"
+#include "modes/Tw_PrecisionInput.h"
 #include "shell/gui/MapOMD.h"
 #include "shell/gui/Tb_Find.h"
 #include "shell/gui/MapMain.h"
@@ -942,6 +946,18 @@ void TMapLogin::Init_MapGUI() {
   // The overview of the working area, where every map window shows what it looks at; "Zobrazit"
   // shows and hides it like the other tool windows.
   gui->RegisterToolWindow(TTwPreview::StaticClassName, [](QMainWindow* o) -> TMapToolWindow* { return new TTwPreview(o); });
+  // The operating modes' own windows and toolbar: the identification's tree of what a click found,
+  // the typed coordinates handed to the running mode, and the measuring toolbar.
+  gui->RegisterToolWindow(TTWIdent::StaticClassName, [](QMainWindow* o) -> TMapToolWindow* {
+    auto* w = new TTWIdent(o);
+    // The vector layer's objects show the common page of an object's kind and information until
+    // the layer brings a page of its own.
+    w->SetLayerFrame(ltGrf, &IdentFrameClass<TFrIdentInfo>);
+    return w;
+  });
+  gui->RegisterToolWindow(TTwPrecissionInput::StaticClassName,
+                          [](QMainWindow* o) -> TMapToolWindow* { return new TTwPrecissionInput(o); });
+  gui->RegisterToolBar(TtbMeasureDistance::StaticClassName, [](QWidget* o) { return new TtbMeasureDistance(o); });
   // "Zobrazení a identifikace": each layer's branch of the display tree for the chosen map window,
   // in the window's draw order; a switch redraws the window (or every window).
   gui->RegisterToolWindow(TTwLayerDisplay::StaticClassName, [g](QMainWindow* o) -> TMapToolWindow* {
