@@ -239,6 +239,9 @@ protected:
     Taxa = std::make_shared<TTaxa>();
     SetKorviTaxa(Taxa);
     TStromDlg::Clipboard() = TStromClip{};
+    // The common items outlive every mask; a test starts with none given (a new mask would
+    // otherwise open their dialog at once). Before its first use the store does not exist.
+    if (TfrmAplClib::Exists()) TfrmAplClib::FillApplClib(tApplClibRec{}, 0);
   }
   void TearDown() override {
     SetKorviTaxa(nullptr);
@@ -689,6 +692,68 @@ TEST_F(Masks, CarryWritesTheCarriedValuesWithoutTheDialog) {
   EXPECT_EQ(r->Int("Cadaster"), 9);
   EXPECT_EQ(r->Int("Street"), 33);
   EXPECT_EQ(r->Int("District"), 0);  // the district comes with new records and carried ones, not repaired ones
+}
+
+TEST_F(Masks, CarriedValuesByMode) {
+  // What the mask shows of a carry: the area only for a new record or an edited one without an
+  // area, the administration only for a new record, the district for a new record.
+  struct TCase {
+    const char* Title;
+    TMaskActionType Action;
+    std::int32_t StoredOblast;  // -1: no record yet
+    std::string Oblast, Spravce, District;
+  } cases[] = {
+      {"create", matCreate, -1, "4", "5", "66"},
+      {"edit without an area", matEdit, 0, "4", "1", ""},
+      {"edit with an area", matEdit, 2, "2", "1", ""},
+  };
+  std::int32_t number = 40;
+  TMaskDlg::DistrictName = [](std::int32_t D) { return D == 66 ? std::string("Střed") : std::string(); };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    Ref<IGrfObject> tree = Tree(++number);
+    if (c.StoredOblast >= 0)
+      Store(number, [&](std::uint8_t* R) {
+        KorviSetRecInt32(R, 30, "Oblast", c.StoredOblast);
+        KorviSetRecInt32(R, 30, "Spravce", 1);
+      });
+    TCarryRec carry;
+    carry.Oblast = 4;
+    carry.Spravce = 5;
+    carry.District = 66;
+    EXPECT_FALSE(Run(c.Action, tree, carry, [&](TTestStromDlg* d) {
+      EXPECT_EQ(d->edtOblast->Text(), c.Oblast);
+      EXPECT_EQ(d->Spravce.Num->Text(), c.Spravce);
+      EXPECT_EQ(d->edtDistrict->Text(), c.District.empty() ? "" : "Střed");
+      Click(d->CancelBtn);
+    }));
+  }
+  TMaskDlg::DistrictName = nullptr;
+}
+
+TEST_F(Masks, TaxonLink) {
+  Ref<IGrfObject> tree = Tree(50);
+  Store(50, [](std::uint8_t* R) { KorviSetRecInt32(R, 30, "Taxon", 777); });
+  ASSERT_TRUE(Run(matEdit, tree, TCarryRec{}, [](TTestStromDlg* d) {
+    // A number the catalogue does not hold: no name, no buttons, and the number stays.
+    EXPECT_EQ(d->cbTaxon->Text(), "");
+    EXPECT_EQ(d->edtTaxon->Text(), "777");
+    EXPECT_FALSE(d->InfoTaxonBtn->isEnabled());
+    EXPECT_FALSE(d->DeleteTaxonBtn->isEnabled());
+    Click(d->OKBtn);
+  }));
+  EXPECT_EQ(Stored(50)->Int("Taxon"), 777);
+  Taxa->Chosen = 12;
+  ASSERT_TRUE(Run(matEdit, tree, TCarryRec{}, [](TTestStromDlg* d) {
+    Click(d->cbTaxonBtn);
+    EXPECT_EQ(d->edtTaxon->Text(), "12");
+    EXPECT_TRUE(d->DeleteTaxonBtn->isEnabled());
+    Click(d->DeleteTaxonBtn);
+    EXPECT_EQ(d->edtTaxon->Text(), "0");
+    EXPECT_EQ(d->cbTaxon->Text(), "nezadáno");
+    Click(d->OKBtn);
+  }));
+  EXPECT_EQ(Stored(50)->Int("Taxon"), 0);
 }
 
 // --- common items -----------------------------------------------------------------------------
