@@ -526,8 +526,6 @@ TObjMaskDlg::TObjMaskDlg(TKorviGrfAppInterface* App, std::uint16_t Level) : TUsc
   udrzba->addWidget(new QLabel(QString::fromUtf8("Údržba objektu není v této verzi k dispozici.")));
   const int at = pgcData->addTab(pgeUdrzba, QString::fromUtf8("Údržba"));
   pgcData->setTabVisible(at, false);
-
-  FPairs = {&Spravce, &Udrzovatel, &Trida, &Stav, &Zamereni, &Porizeni};
 }
 
 const char* TObjMaskDlg::DateOriginField() const {
@@ -615,7 +613,6 @@ TBioMaskDlg::TBioMaskDlg(TKorviGrfAppInterface* App, std::uint16_t Level) : TObj
   Kontakt = AddPair(FMainGrid, "Kontakt s okolím: ", "KONTAKT", "Kontakt", "Kontakt");
   edtDistrict = ReadOnlyEdit();
   AddRow(FMainGrid, "Městská část :", edtDistrict);
-  FPairs.push_back(&Kontakt);
 
   pgeKonflikty = new QWidget;
   auto* layout = new QVBoxLayout(pgeKonflikty);

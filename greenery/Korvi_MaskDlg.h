@@ -208,7 +208,6 @@ protected:
   void sbtLoadClipClick() override;
   // The record's field of the date of origin: the planting date of the planted kinds.
   const char* DateOriginField() const;
-  std::vector<TCodePair*> FPairs;  // the pairs of every level, for the common behaviour
 };
 
 class TBioMaskDlg : public TObjMaskDlg {
