@@ -1,6 +1,7 @@
 #include "greenery/Korvi_GrfAppInterface.h"
 
 #include "dbaccess/tables/M_CodeBook.h"
+#include "greenery/Korvi_MaskRuns.h"
 #include "greenery/Korvi_S_DbFile.h"
 #include "greenery/Korvi_T_Db.h"
 #include "layers/grf/S_DbFile.h"
@@ -260,6 +261,29 @@ bool TKorviGrfAppInterface::IsUdrzbaFileActive() {
   if (!FCfg.UseUdrzba) return false;
   Ref<ILayerGrfApp> layer = Env() ? Env()->LayerGrf() : nullptr;
   return layer && AnsiSameText(layer->WorkTableName(), FCfg.UdrzbaName);
+}
+
+void TKorviGrfAppInterface::RegisterRights(const Ref<IRightsReg>& Rights) {
+  TGrfAppInterface::RegisterRights(Rights);
+  if (!Rights) return;
+  for (const TGrfAppLevelRec& l : KorviLevels())
+    if (std::unique_ptr<TMaskRun> run = MaskRunForLevel(l.Number)) {
+      run->Rights = Rights;
+      run->App = this;
+      run->RegisterRights();
+    }
+}
+
+std::string TKorviGrfAppInterface::StyleFromDb(const TGrfIdt& Idt, std::int32_t Theme, const void* DbRec) {
+  std::string text;
+  if (std::unique_ptr<TMaskRun> run = MaskRunForLevel(Idt.Level)) run->StyleFromDb(Theme, DbRec, text);
+  return text;
+}
+
+std::string TKorviGrfAppInterface::LabelFromDb(const TGrfIdt& Idt, std::int32_t Theme, const void* DbRec) {
+  std::string text;
+  if (std::unique_ptr<TMaskRun> run = MaskRunForLevel(Idt.Level)) run->LabelFromDb(Theme, DbRec, text);
+  return text;
 }
 
 bool TKorviGrfAppInterface::AcceptAction(TDBAction Action, std::string& LogText) {

@@ -67,6 +67,11 @@ public:
   void RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
                              const std::string& Description) override;
   void RegisterNews(TStringList& List) override;
+  // The rights of the layer's actions and of the record items of every level with a mask.
+  void RegisterRights(const Ref<IRightsReg>& Rights) override;
+  // A greenery object's style key and label text from its record, by its level's mask runner.
+  std::string StyleFromDb(const TGrfIdt& Idt, std::int32_t Theme, const void* DbRec) override;
+  std::string LabelFromDb(const TGrfIdt& Idt, std::int32_t Theme, const void* DbRec) override;
   bool AcceptAction(TDBAction Action, std::string& LogText) override;
   void ActionExecute(TDBAction Action) override;
   // The attribute record of a greenery object around the vector layer's object actions: the
@@ -95,7 +100,7 @@ public:
 
   // What the application reaches in other parts of the program; each unset while that part is not
   // in the program, and the step that needs it is skipped.
-  // The level's record mask (none: no level has a mask).
+  // The level's record mask (none: no level has a mask; the log-in sets the masks of the program).
   TMaskDlgForLevel MaskDlgForLevel;
   // The cadastral area and the city district an object lies in (Locate on their layers with the
   // share 0.5); unset while the layer is absent, and the carry field stays 0.

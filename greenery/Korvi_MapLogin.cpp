@@ -2,6 +2,7 @@
 
 #include "config/M_Cfg.h"
 #include "greenery/Korvi_GrfAppInterface.h"
+#include "greenery/Korvi_MaskDlg.h"
 #include "greenery/Korvi_S_DbFile.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "shell/layers/MapLayerMgr.h"
@@ -39,6 +40,8 @@ void TKorviMapLogin::Init_AppSpecifics() {
   app->RedrawObject = [](const Ref<IGrfObject>&) {
     if (Ref<TLayerGRF> l = GrfLayer()) l->RedrawMapWindows();
   };
+  // The masks of the levels the program carries; the application outlives its hook.
+  app->MaskDlgForLevel = [a = app.get()](std::uint16_t Level) { return KorviMaskDlgForLevel(a, Level); };
   layer->SetApp(app);
   app->Activate();
 }
