@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/R_Geom.h"
 #include "mapview/T_MapWindow.h"
 
 namespace korvi {
@@ -109,9 +110,6 @@ bool TOperatingMode::DispatcherTrim() {
 }
 
 namespace {
-
-constexpr double Pi = std::numbers::pi;
-constexpr double TwoPi = 2 * std::numbers::pi;
 
 double Distance(const TMapCoordF& A, const TMapCoordF& B) { return std::hypot(A.Y - B.Y, A.X - B.X); }
 
