@@ -9,6 +9,7 @@
 #include "base/R_Log.h"
 #include "config/T_CfgReg.h"
 #include "config/T_MapCfgStorage.h"
+#include "mapview/T_MapCanvasWindow.h"
 #include "modes/tests/SnapTestKit.h"
 
 namespace korvi {
@@ -329,6 +330,40 @@ TEST_F(TSnapFixture, FollowingAContourGoesOnAtTheJunction) {
   EXPECT_EQ(a.P1, (TMapCoordF{1010, 2000}));
   EXPECT_EQ(a.P2, (TMapCoordF{1020, 2000}));
   EXPECT_FALSE(Snap->NearOutline(1, {1015, 2001}, a));
+}
+
+TEST_F(TSnapFixture, TheWindowCanvasFillsTheCacheWithLinesOfTheirOwn) {
+  QImage map(200, 200, QImage::Format_ARGB32_Premultiplied), ident(200, 200, QImage::Format_ARGB32_Premultiplied);
+  map.fill(0xFFFFFFFF);
+  ident.fill(0xFF000000);
+  int entries = 0;
+  auto canvas = MakeRef<TMapCanvasWindow>(TTargetID{twPaint, 0}, map, ident,
+                                          [&](const TSnapInfo&) { return entries++; }, Ref<ISnapMgr>(Snap));
+  canvas->Projection()->SetProjection(96, Centre, 0.1 / 0.0254 * 96, 0);
+  // Two lines of one object and a closed area of another: the canvas converts each line into
+  // thousandths, and every entry must keep its own points after the next line is converted.
+  canvas->ObjectBegin(ltGrf, "data.grf", Idt(1), {1000, 2000});
+  canvas->DrawLine(TDynCoordFArray{{1000, 2000}, {1004, 2000}});
+  canvas->DrawLine(TDynCoordFArray{{1000, 2003}, {1004, 2003}, {1004, 2006}});
+  canvas->ObjectEnd();
+  canvas->ObjectBegin(ltGrf, "data.grf", Idt(2), {995, 1995});
+  canvas->DrawPolygon(TDynCoordFArray{{995, 1995}, {997, 1995}, {997, 1997}});
+  canvas->ObjectEnd();
+  canvas = nullptr;
+  EXPECT_EQ(Snap->OutlineCount(0), 3);
+  struct TCase {
+    TMapCoordF Mouse, Expected;
+    int Object;
+  } cases[] = {{{1000.1, 2000}, {1000, 2000}, 1}, {{1004, 2000.1}, {1004, 2000}, 1},
+               {{1004.1, 2006}, {1004, 2006}, 1}, {{997, 1997.1}, {997, 1997}, 2}};
+  for (const TCase& c : cases) {
+    TSnapInfo info;
+    TMapCoordF p;
+    ASSERT_TRUE(SnapAt(smPoint, c.Mouse, info, p)) << c.Mouse.Y << ", " << c.Mouse.X;
+    EXPECT_EQ(p, c.Expected);
+    EXPECT_EQ(info.Idt, Idt(c.Object));
+    EXPECT_EQ(info.TableName, "data.grf");
+  }
 }
 
 TEST(SnapSettings, KeysRoundTripAndTheNextModeStartsAsTheChosenOne) {
