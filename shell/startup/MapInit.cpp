@@ -34,6 +34,7 @@
 #include "mapview/Tb_View.h"
 #include "mapview/Tb_ViewManager.h"
 #include "mapview/Tw_Preview.h"
+#include "modes/M_Snap.h"
 #include "config/Tw_LayerDisplay.h"
 #include "config/T_ldItem.h"
 #include "shell/paint/M_LayerConfig.h"
@@ -355,6 +356,8 @@ void TMapInit::Init_Interfaces() {
   reg->Set(msArchive, MakeRef<TArchiveMgr>());
   reg->Set(msProcessControl, MakeRef<TProcessControlMgr>());
   reg->Set(msViewControl, MakeRef<TViewControlMgr>());
+  // The snap manager: the map windows' canvases fill its caches while they draw.
+  reg->Set(msSnap, MakeRef<TSnapMgr>());
   // The pages of the administration dialog.
   TShellAdminLinks links;
   links.Store = LocalAccounts;

@@ -145,6 +145,8 @@ Ref<ICfgParticipant> TShellCfgRegistry::Participant(TCfgParticipantKind Kind) {
       return FRegistry->As<ICfgParticipant>(msArchive);
     case cpGRFCache:
       return FRegistry->As<ICfgParticipant>(msGRFCache);
+    case cpSnap:
+      return FRegistry->As<ICfgParticipant>(msSnap);
     case cpDbTools:
       if (auto m = FRegistry->As<TDbToolsMgr>(msDbTools)) return MakeRef<TShellCfgParticipant<TDbToolsMgr>>(m);
       return nullptr;
