@@ -81,6 +81,8 @@ public:
     return nullptr;
   }
   TLines SnapOutline() override { return Outlines; }
+  int MakeSnaps = 0;
+  void MakeMouseSnap() override { ++MakeSnaps; }
 };
 
 // The working mode beneath the constructions: takes clicked snaps and records them.

@@ -47,6 +47,7 @@
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapWindow.h"
 #include "modes/M_Snap.h"
+#include "modes/Tb_Snap.h"
 #include "appserver/admin/Ed_ConnectedClients.h"
 #include "appserver/admin/Ed_PluginInfo.h"
 #include "appserver/admin/F_SysAdmin.h"
@@ -1032,6 +1033,12 @@ TEST(ShellCommands, TheMapShowsGridRoseScaleBarAndCoordinatesAndEscAbortsASlowLa
     EXPECT_TRUE(std::any_of(frames.begin(), frames.end(),
                             [](const TRegisterFrame& f) { return f.Section == "Modes\\Snap" && f.Caption == "Příchyt"; }));
     ASSERT_TRUE(cfg->Registry()->Participant(cpSnap));
+    // Its toolbars are the GUI manager's, hidden until the user shows them.
+    for (const char* name : {TTbSnap::StaticClassName, TTbGrid::StaticClassName}) {
+      TMapGUIToolBar* bar = gui->FindToolBar(name);
+      ASSERT_NE(bar, nullptr) << name;
+      EXPECT_FALSE(bar->ToolBar()->isVisible()) << name;
+    }
     Ref<ICfgParticipant> bar = cfg->Registry()->Participant(cpMainForm);
     ASSERT_TRUE(bar);
     Ref<IMapCfgStore> store = NewMapCfgStorage();
