@@ -494,8 +494,13 @@ bool TSnapMgr::FollowEdge(int WinID, const TAbscissa& A, double& Len, TAbscisses
   auto add = [&](const TEntry& e, const TMapCoordF& From, const TMapCoordF& To) {
     if (Dist(From, To) > Tol && accept(e)) Lines.push_back(TAbscissa{From, To});
   };
+  // Every candidate starts on A (or within the tolerance of its end): entries beside A's extent
+  // offer none.
+  const double minY = (std::min(A.P1.Y, A.P2.Y) - 2 * Tol) * 1000, maxY = (std::max(A.P1.Y, A.P2.Y) + 2 * Tol) * 1000;
+  const double minX = (std::min(A.P1.X, A.P2.X) - 2 * Tol) * 1000, maxX = (std::max(A.P1.X, A.P2.X) + 2 * Tol) * 1000;
   for (const TEntry& e : c->Entries) {
     if (e.Count < 2) continue;
+    if (e.MaxY < minY || e.MinY > maxY || e.MaxX < minX || e.MinX > maxX) continue;
     const std::uint32_t segments = e.AutoClose ? e.Count : e.Count - 1;
     for (std::uint32_t k = 0; k < segments; ++k) {
       const TMapCoordF cp = ToF(e.Points[k]);
