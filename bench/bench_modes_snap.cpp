@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -238,7 +239,8 @@ BENCHMARK_CAPTURE(BM_Snap, Cross, smCross)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Snap, Intersection, smIntersection)->Unit(benchmark::kMillisecond);
 // aim: 2.0
 BENCHMARK_CAPTURE(BM_Snap, Interpolation, smInterpolation)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SnapOnly)->DenseRange(smPoint, smInterpolation)->Unit(benchmark::kMicrosecond);
+// Every kind but the object origin, which asks the window's identification table, not the cache.
+BENCHMARK(BM_SnapOnly)->DenseRange(smPoint, smCross)->DenseRange(smIntersection, smInterpolation)->Unit(benchmark::kMicrosecond);
 
 #ifdef KORVI_BENCH_GEOS
 GEOSContextHandle_t Geos() {
@@ -419,6 +421,7 @@ BENCHMARK_CAPTURE(BM_Snap_Geos, Interpolation, smInterpolation)->Unit(benchmark:
 // --- a redraw with and without the cache -------------------------------------------------------
 
 void EnsureApp() {
+  if (!std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char arg0[] = "bench_modes_snap";
   static char* argv[] = {arg0, nullptr};

@@ -177,7 +177,11 @@ void TSnapMgr::OutlineClear(int WinID) {
   if (!c) return;
   // The room is taken once and kept: clearing releases the lines and objects, not the room.
   c->Entries.clear();
-  if (c->Entries.capacity() < static_cast<std::size_t>(MaxOutlines)) c->Entries.reserve(MaxOutlines);
+  c->Boxes.clear();
+  if (c->Entries.capacity() < static_cast<std::size_t>(MaxOutlines)) {
+    c->Entries.reserve(MaxOutlines);
+    c->Boxes.reserve(MaxOutlines);
+  }
   c->Reduced = false;
 }
 
@@ -196,18 +200,20 @@ void TSnapMgr::AddEntry(TWinCache& C, TSharedCoordsI Line, bool AutoClose) {
   e.Points = Line->data();
   e.Count = static_cast<std::uint32_t>(Line->size());
   e.AutoClose = AutoClose;
+  TBox b;
   if (e.Count > 0) {
-    e.MinY = e.MaxY = e.Points[0].Y;
-    e.MinX = e.MaxX = e.Points[0].X;
+    b.MinY = b.MaxY = e.Points[0].Y;
+    b.MinX = b.MaxX = e.Points[0].X;
     for (std::uint32_t i = 1; i < e.Count; ++i) {
-      e.MinY = std::min(e.MinY, e.Points[i].Y);
-      e.MaxY = std::max(e.MaxY, e.Points[i].Y);
-      e.MinX = std::min(e.MinX, e.Points[i].X);
-      e.MaxX = std::max(e.MaxX, e.Points[i].X);
+      b.MinY = std::min(b.MinY, e.Points[i].Y);
+      b.MaxY = std::max(b.MaxY, e.Points[i].Y);
+      b.MinX = std::min(b.MinX, e.Points[i].X);
+      b.MaxX = std::max(b.MaxX, e.Points[i].X);
     }
   }
   e.Line = std::move(Line);
   C.Entries.push_back(std::move(e));
+  C.Boxes.push_back(b);
 }
 
 void TSnapMgr::OutlineAdd(int WinID, const TDynCoordIArray& Line, bool AutoClose) {
@@ -230,11 +236,16 @@ int TSnapMgr::OutlineCount(int WinID) {
 void TSnapMgr::ObjectDelete(int WinID, const TSnapInfo& Info) {
   if (TWinCache* c = Cache(WinID)) {
     auto& e = c->Entries;
+    auto& b = c->Boxes;
     for (std::size_t i = e.size(); i-- > 0;) {
       if (!e[i].Info || !SameObject(*e[i].Info, Info)) continue;
       // The last used entry takes the freed place; the freed last one lets go of its line.
-      if (i + 1 != e.size()) e[i] = std::move(e.back());
+      if (i + 1 != e.size()) {
+        e[i] = std::move(e.back());
+        b[i] = b.back();
+      }
       e.pop_back();
+      b.pop_back();
     }
   }
   FActiveInfo = nullptr;
@@ -255,9 +266,11 @@ TSnapMgr::TFound TSnapMgr::NearestVertex(int WinID, const TMapCoordF& P, double 
   const TReach r(P, T);
   double best = T;
   const auto& entries = c->Entries;
+  const TBox* boxes = c->Boxes.data();
   for (std::size_t i = 0; i < entries.size(); ++i) {
+    const TBox& x = boxes[i];
+    if (x.MaxY < r.MinY || x.MinY > r.MaxY || x.MaxX < r.MinX || x.MinX > r.MaxX) continue;
     const TEntry& e = entries[i];
-    if (e.MaxY < r.MinY || e.MinY > r.MaxY || e.MaxX < r.MinX || e.MinX > r.MaxX) continue;
     for (std::uint32_t k = 0; k < e.Count; ++k) {
       const TMapCoordF v = ToF(e.Points[k]);
       const double d = Dist(P, v);
@@ -279,10 +292,12 @@ TSnapMgr::TFound TSnapMgr::NearestSegment(int WinID, const TMapCoordF& P, double
   const TReach r(P, T);
   double best = T, bestEnd = 0;
   const auto& entries = c->Entries;
+  const TBox* boxes = c->Boxes.data();
   for (std::size_t i = 0; i < entries.size(); ++i) {
+    const TBox& x = boxes[i];
+    if (x.MaxY < r.MinY || x.MinY > r.MaxY || x.MaxX < r.MinX || x.MinX > r.MaxX) continue;
     const TEntry& e = entries[i];
     if (e.Count < 2) continue;
-    if (e.MaxY < r.MinY || e.MinY > r.MaxY || e.MaxX < r.MinX || e.MinX > r.MaxX) continue;
     const std::uint32_t segments = e.AutoClose ? e.Count : e.Count - 1;
     for (std::uint32_t k = 0; k < segments; ++k) {
       const TMapCoordF a = ToF(e.Points[k]);
@@ -313,9 +328,12 @@ bool TSnapMgr::NearestCrossing(int WinID, const TAbscissa& S, const TMapCoordF& 
   const TReach r(P, T);
   double best = T;
   bool found = false;
-  for (const TEntry& e : c->Entries) {
+  const TBox* boxes = c->Boxes.data();
+  for (std::size_t i = 0; i < c->Entries.size(); ++i) {
+    const TBox& b = boxes[i];
+    if (b.MaxY < r.MinY || b.MinY > r.MaxY || b.MaxX < r.MinX || b.MinX > r.MaxX) continue;
+    const TEntry& e = c->Entries[i];
     if (e.Count < 2) continue;
-    if (e.MaxY < r.MinY || e.MinY > r.MaxY || e.MaxX < r.MinX || e.MinX > r.MaxX) continue;
     const std::uint32_t segments = e.AutoClose ? e.Count : e.Count - 1;
     for (std::uint32_t k = 0; k < segments; ++k) {
       const TAbscissa s{ToF(e.Points[k]), ToF(e.Points[k + 1 == e.Count ? 0 : k + 1])};
@@ -498,9 +516,11 @@ bool TSnapMgr::FollowEdge(int WinID, const TAbscissa& A, double& Len, TAbscisses
   // offer none.
   const double minY = (std::min(A.P1.Y, A.P2.Y) - 2 * Tol) * 1000, maxY = (std::max(A.P1.Y, A.P2.Y) + 2 * Tol) * 1000;
   const double minX = (std::min(A.P1.X, A.P2.X) - 2 * Tol) * 1000, maxX = (std::max(A.P1.X, A.P2.X) + 2 * Tol) * 1000;
-  for (const TEntry& e : c->Entries) {
+  for (std::size_t i = 0; i < c->Entries.size(); ++i) {
+    const TBox& b = c->Boxes[i];
+    if (b.MaxY < minY || b.MinY > maxY || b.MaxX < minX || b.MinX > maxX) continue;
+    const TEntry& e = c->Entries[i];
     if (e.Count < 2) continue;
-    if (e.MaxY < minY || e.MinY > maxY || e.MaxX < minX || e.MinX > maxX) continue;
     const std::uint32_t segments = e.AutoClose ? e.Count : e.Count - 1;
     for (std::uint32_t k = 0; k < segments; ++k) {
       const TMapCoordF cp = ToF(e.Points[k]);

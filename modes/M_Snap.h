@@ -83,11 +83,15 @@ private:
     const TMapCoordI* Points = nullptr;
     std::uint32_t Count = 0;
     bool AutoClose = false;
-    // The vertices' extent in thousandths, to pass by entries far from the point.
+  };
+  // An entry's vertices' extent in thousandths, kept apart from the entries so that a search
+  // passes by the entries far from the point reading a third of the memory.
+  struct TBox {
     std::uint32_t MinY = 0, MinX = 0, MaxY = 0, MaxX = 0;
   };
   struct TWinCache {
     std::vector<TEntry> Entries;
+    std::vector<TBox> Boxes;
     bool Reduced = false;
   };
   class TAcceptance;
