@@ -9,6 +9,7 @@
 #include "base/R_Log.h"
 #include "config/T_CfgReg.h"
 #include "config/T_MapCfgStorage.h"
+#include "mapview/T_MapCanvasOutline.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "modes/tests/SnapTestKit.h"
 
@@ -300,6 +301,49 @@ TEST_F(TSnapScene, TheInterpolationCrossFollowsThePointerButNotOnTheFirstPoint) 
   Omd->PointingDeviceMove(Window.get(), {1000, 2000}, 0);
   EXPECT_EQ(Window->Strokes.size(), 4u) << "the old cross is erased, no new one drawn";
   EXPECT_EQ(Window->Strokes[2].P1, Window->Strokes[0].P1);
+}
+
+// A canvas that keeps every line with the pen it was drawn with.
+class TPenRecorder : public TMapCanvasOutline {
+public:
+  TPenRecorder() : TMapCanvasOutline(800, 600) {}
+  struct TStroke {
+    TDynCoordFArray Line;
+    TARGB Color;
+    TMapSize Width;
+  };
+  std::vector<TStroke> Strokes;
+  using TMapCanvasOutline::DrawLine;
+  void DrawLine(const TDynCoordFArray& Line) override {
+    Strokes.push_back({Line, GetPen()->Color(), GetPen()->Width()});
+  }
+};
+
+TEST_F(TSnapScene, TheIntersectionShowsItsFirstLineLongAndItsSegmentWide) {
+  TSnapInfo info;
+  TMapCoordF p;
+  EXPECT_FALSE(SnapAt(smIntersection, {1005.1, 2003}, info, p));
+  EXPECT_GE(Window->ModeRedraws, 1) << "the first line is shown at once";
+  auto canvas = MakeRef<TPenRecorder>();
+  Omd->RunningActiveMode()->WindowPaint(Window.get(), canvas);
+  ASSERT_EQ(canvas->Strokes.size(), 2u);
+  const auto& line = canvas->Strokes[0];
+  EXPECT_EQ(line.Color, 0xFFFFFF00u);
+  EXPECT_NEAR(line.Width.Size, 0.6, 1e-9);
+  EXPECT_EQ(line.Width.Units, muPoint);
+  // 10 km before the first point and after it, along the segment (1005, 1995) -> (1005, 2005).
+  ASSERT_EQ(line.Line.size(), 2u);
+  EXPECT_NEAR(line.Line[0].X, 1995 - 10000, 1e-6);
+  EXPECT_NEAR(line.Line[1].X, 1995 + 10000, 1e-6);
+  EXPECT_NEAR(line.Line[0].Y, 1005, 1e-6);
+  const auto& seg = canvas->Strokes[1];
+  EXPECT_EQ(seg.Color, 0xFFFFFFFFu);
+  EXPECT_NEAR(seg.Width.Size, 1.8, 1e-9);
+  EXPECT_EQ(seg.Line, (TDynCoordFArray{{1005, 1995}, {1005, 2005}}));
+
+  const int cursors = Window->Cursors;
+  Omd->PointingDeviceMove(Window.get(), {1000, 2000}, 0);
+  EXPECT_EQ(Window->Cursors, cursors + 1) << "the selecting cross at once";
 }
 
 TEST_F(TSnapFixture, FollowingAContourGoesOnAtTheJunction) {
