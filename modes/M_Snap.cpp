@@ -68,11 +68,11 @@ struct TReach {
 // for entries that would be taken.
 class TSnapMgr::TAcceptance {
 public:
-  explicit TAcceptance(int WinID) : FWinID(WinID) {
+  TAcceptance(int WinID, const std::vector<TSnapInfo>& Infos) : FWinID(WinID), FInfos(Infos) {
     if (Ref<IMapViewMgrs> mgrs = ViewMgrs()) FLayers = mgrs->ViewLayers();
   }
   bool operator()(const TEntry& E) {
-    const TSnapInfo* info = E.Info.get();
+    const TSnapInfo* info = &FInfos[E.Info];
     if (info == FLast) return FLastResult;
     FLast = info;
     FLastResult = Ask(*info);
@@ -93,6 +93,7 @@ private:
   }
 
   int FWinID;
+  const std::vector<TSnapInfo>& FInfos;
   Ref<IViewLayerMgr> FLayers;
   std::array<Ref<IViewLayer>, 256> FLayer;
   std::array<bool, 256> FAsked{};
@@ -178,6 +179,8 @@ void TSnapMgr::OutlineClear(int WinID) {
   // The room is taken once and kept: clearing releases the lines and objects, not the room.
   c->Entries.clear();
   c->Boxes.clear();
+  c->InfoCount = 0;
+  c->InfoOf = 0;
   if (c->Entries.capacity() < static_cast<std::size_t>(MaxOutlines)) {
     c->Entries.reserve(MaxOutlines);
     c->Boxes.reserve(MaxOutlines);
@@ -186,17 +189,31 @@ void TSnapMgr::OutlineClear(int WinID) {
 }
 
 void TSnapMgr::ObjectAdd(int, const TSnapInfo& Info) {
-  // The canvas reuses its record from object to object: the first outline of an object shares
-  // one copy of it among all the object's entries.
-  if (FActiveInfo && FActiveInfo->Layer == Info.Layer && FActiveInfo->Idt == Info.Idt &&
-      FActiveInfo->TableName == Info.TableName && FActiveInfo->Origin == Info.Origin)
+  // The same object begun again goes on with its record.
+  if (FActive && FActiveInfo.Layer == Info.Layer && FActiveInfo.Idt == Info.Idt &&
+      FActiveInfo.TableName == Info.TableName && FActiveInfo.Origin == Info.Origin)
     return;
-  FActiveInfo = EmptyInfo(Info) ? nullptr : std::make_shared<const TSnapInfo>(Info);
+  FActive = !EmptyInfo(Info);
+  FActiveInfo = Info;
+  ++FActiveNumber;
+}
+
+std::uint32_t TSnapMgr::ActiveInfo(TWinCache& C) {
+  if (C.InfoCount == 0 || C.InfoOf != FActiveNumber) {
+    // Assigned into a kept record, its table name reuses the memory of the last redraw's.
+    if (C.InfoCount < C.Infos.size())
+      C.Infos[C.InfoCount] = FActiveInfo;
+    else
+      C.Infos.push_back(FActiveInfo);
+    ++C.InfoCount;
+    C.InfoOf = FActiveNumber;
+  }
+  return static_cast<std::uint32_t>(C.InfoCount - 1);
 }
 
 void TSnapMgr::AddEntry(TWinCache& C, TSharedCoordsI Line, bool AutoClose) {
   TEntry e;
-  e.Info = FActiveInfo;
+  e.Info = ActiveInfo(C);
   e.Points = Line->data();
   e.Count = static_cast<std::uint32_t>(Line->size());
   e.AutoClose = AutoClose;
@@ -218,13 +235,13 @@ void TSnapMgr::AddEntry(TWinCache& C, TSharedCoordsI Line, bool AutoClose) {
 
 void TSnapMgr::OutlineAdd(int WinID, const TDynCoordIArray& Line, bool AutoClose) {
   TWinCache* c = Cache(WinID);
-  if (!c || !FActiveInfo || c->Entries.size() >= static_cast<std::size_t>(MaxOutlines)) return;
+  if (!c || !FActive || c->Entries.size() >= static_cast<std::size_t>(MaxOutlines)) return;
   AddEntry(*c, std::make_shared<const TDynCoordIArray>(Line), AutoClose);
 }
 
 void TSnapMgr::OutlineAddShared(int WinID, const TSharedCoordsI& Line, bool AutoClose) {
   TWinCache* c = Cache(WinID);
-  if (!c || !Line || !FActiveInfo || c->Entries.size() >= static_cast<std::size_t>(MaxOutlines)) return;
+  if (!c || !Line || !FActive || c->Entries.size() >= static_cast<std::size_t>(MaxOutlines)) return;
   AddEntry(*c, Line, AutoClose);
 }
 
@@ -238,7 +255,7 @@ void TSnapMgr::ObjectDelete(int WinID, const TSnapInfo& Info) {
     auto& e = c->Entries;
     auto& b = c->Boxes;
     for (std::size_t i = e.size(); i-- > 0;) {
-      if (!e[i].Info || !SameObject(*e[i].Info, Info)) continue;
+      if (!SameObject(c->Infos[e[i].Info], Info)) continue;
       // The last used entry takes the freed place; the freed last one lets go of its line.
       if (i + 1 != e.size()) {
         e[i] = std::move(e.back());
@@ -247,8 +264,13 @@ void TSnapMgr::ObjectDelete(int WinID, const TSnapInfo& Info) {
       e.pop_back();
       b.pop_back();
     }
+    // The object's record is given back when it is the last one (the modes' outlines of a snap).
+    if (c->InfoCount > 0 && SameObject(c->Infos[c->InfoCount - 1], Info)) {
+      --c->InfoCount;
+      c->InfoOf = 0;
+    }
   }
-  FActiveInfo = nullptr;
+  FActive = false;
 }
 
 // --- searches ---------------------------------------------------------------------------------
@@ -387,9 +409,9 @@ bool TSnapMgr::Snap(int WinID, const Ref<IMapProjection>& Projection, const TMap
 
 bool TSnapMgr::SnapBy(int WinID, const Ref<IMapProjection>& Projection, const TMapCoordF& Mouse, double T,
                       TSnapInfo& SnapInfo, TMapCoordF& SnapCoord) {
-  TAcceptance accept(WinID);
-  const auto& entries = FOutline[WinID].Entries;
-  auto infoOf = [&](const TFound& f) { return entries[f.Entry].Info ? *entries[f.Entry].Info : TSnapInfo{}; };
+  TWinCache& cache = FOutline[WinID];
+  TAcceptance accept(WinID, cache.Infos);
+  auto infoOf = [&](const TFound& f) { return cache.Infos[cache.Entries[f.Entry].Info]; };
   Ref<IMapOMD> omd = ViewOMD();
   Ref<IViewGUI> gui = ViewGUIMgr();
   switch (FCfg.SnapOnce) {
@@ -494,7 +516,7 @@ bool TSnapMgr::SnapBy(int WinID, const Ref<IMapProjection>& Projection, const TM
 
 bool TSnapMgr::NearOutline(int WinID, const TMapCoordF& P, TAbscissa& A) {
   if (!Cache(WinID)) return false;
-  TAcceptance accept(WinID);
+  TAcceptance accept(WinID, Cache(WinID)->Infos);
   const TFound f = NearestSegment(WinID, P, 1000000, accept);
   if (f.Entry < 0) return false;
   A = TAbscissa{f.A, f.B};
@@ -507,7 +529,7 @@ bool TSnapMgr::FollowEdge(int WinID, const TAbscissa& A, double& Len, TAbscisses
   Len = Dist(A.P1, A.P2);
   TWinCache* c = Cache(WinID);
   if (!c) return true;
-  TAcceptance accept(WinID);
+  TAcceptance accept(WinID, Cache(WinID)->Infos);
   const double lenA = Len;
   auto add = [&](const TEntry& e, const TMapCoordF& From, const TMapCoordF& To) {
     if (Dist(From, To) > Tol && accept(e)) Lines.push_back(TAbscissa{From, To});

@@ -6,8 +6,9 @@
 // database, and offers the cache to the contour following (NearOutline, FollowEdge).
 //
 // Each window's cache takes at most MaxOutlines entries; its room is reserved at the first clear
-// and reused by every redraw. An entry holds its line and its object shared, so neither can go
-// away while the entry lies in the cache.
+// and reused by every redraw. An entry holds its line shared, so the line cannot go away while
+// the entry lies in the cache; the objects are the cache's own records, one per object drawn,
+// whose memory the next redraw reuses.
 
 #include <array>
 #include <memory>
@@ -77,7 +78,8 @@ public:
 
 private:
   struct TEntry {
-    std::shared_ptr<const TSnapInfo> Info;
+    // The object: its record in the window's Infos.
+    std::uint32_t Info = 0;
     TSharedCoordsI Line;
     // The line's vertices and their count, read without going through the shared pointer.
     const TMapCoordI* Points = nullptr;
@@ -92,6 +94,11 @@ private:
   struct TWinCache {
     std::vector<TEntry> Entries;
     std::vector<TBox> Boxes;
+    // The objects of the entries: the first InfoCount records are used, the rest keep their
+    // memory for the next redraw. InfoOf is the active object's number whose record is last.
+    std::vector<TSnapInfo> Infos;
+    std::size_t InfoCount = 0;
+    std::uint64_t InfoOf = 0;
     bool Reduced = false;
   };
   class TAcceptance;
@@ -109,9 +116,15 @@ private:
   bool SnapBy(int WinID, const Ref<IMapProjection>& Projection, const TMapCoordF& Mouse, double T,
               TSnapInfo& SnapInfo, TMapCoordF& SnapCoord);
   void AddEntry(TWinCache& C, TSharedCoordsI Line, bool AutoClose);
+  // The record of the active object in the window's cache, made at its first outline there.
+  std::uint32_t ActiveInfo(TWinCache& C);
 
   TSnapCfg FCfg;
-  std::shared_ptr<const TSnapInfo> FActiveInfo;
+  // The object whose outlines follow (none after a delete), and its number: every object begun
+  // gets a new one.
+  TSnapInfo FActiveInfo;
+  bool FActive = false;
+  std::uint64_t FActiveNumber = 0;
   std::array<TWinCache, WindowCount> FOutline;
 };
 

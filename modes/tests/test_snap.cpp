@@ -49,6 +49,34 @@ TEST_F(TSnapCache, OutlinesBelongToTheObjectBegunAndLeaveWithIt) {
   EXPECT_FALSE(SnapAt(smPoint, {1000.1, 2000}, info, p)) << "the deleted object offers nothing";
 }
 
+TEST_F(TSnapCache, EveryWindowNamesTheObjectsOfItsOwnRedraw) {
+  // One object's outlines in two windows, then a redraw of window 0 with other objects: each
+  // snap names the object as it was drawn there, with nothing left of the earlier records.
+  Snap->OutlineClear(1);
+  Snap->ObjectAdd(0, TSnapInfo{ltGrf, "a-rather-long-table-name-of-the-first-file", Idt(1), {1000, 2000}});
+  Snap->OutlineAdd(0, TDynCoordIArray{{1000000, 2000000}}, false);
+  Snap->OutlineAdd(1, TDynCoordIArray{{1000000, 2000000}}, false);
+  Snap->OutlineAdd(0, TDynCoordIArray{{1001000, 2000000}}, false);
+  TSnapInfo info;
+  TMapCoordF p;
+  for (int win : {0, 1}) {
+    ASSERT_TRUE(Snap->Snap(win, Window->GetProjection(), {1000.1, 2000}, info, p)) << win;
+    EXPECT_EQ(info.TableName, "a-rather-long-table-name-of-the-first-file");
+    EXPECT_EQ(info.Origin, (TMapCoordF{1000, 2000}));
+  }
+  Snap->OutlineClear(0);
+  AddObject(2, {{{1000, 2000}}}, false, 0, ltCad, "b");
+  AddObject(3, {{{1001, 2000}}}, false, 0, ltGrf, "c");
+  ASSERT_TRUE(SnapAt(smPoint, {1000.1, 2000}, info, p));
+  EXPECT_EQ(info.TableName, "b");
+  EXPECT_EQ(info.Layer, ltCad);
+  EXPECT_EQ(info.Idt, Idt(2));
+  ASSERT_TRUE(SnapAt(smPoint, {1001.1, 2000}, info, p));
+  EXPECT_EQ(info.TableName, "c");
+  ASSERT_TRUE(Snap->Snap(1, Window->GetProjection(), {1000.1, 2000}, info, p));
+  EXPECT_EQ(info.TableName, "a-rather-long-table-name-of-the-first-file") << "window 1 was not redrawn";
+}
+
 TEST_F(TSnapCache, TheRoomIsReservedOnceAndTheLinesAreHeldWhileCached) {
   EXPECT_EQ(Snap->OutlineCapacity(0), static_cast<std::size_t>(TSnapMgr::MaxOutlines));
   EXPECT_EQ(Snap->OutlineCapacity(2), 0u) << "a window's room is taken at its first clear";
