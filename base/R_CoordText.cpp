@@ -75,38 +75,46 @@ std::string DegreesToStr(int Kind, double Degrees) {
       return Format("%d° %0.7f'", d, m);
     }
     case 2: {
-      std::int64_t d = WholePart(Degrees);
-      std::int64_t m = WholePart(Frac(Degrees) * 60);
-      double sec = Frac(Degrees * 60) * 60;
-      if (std::fabs(std::nearbyint(sec * 1e5) / 1e5) >= 60) {
-        sec -= sign * 60;
-        m += static_cast<std::int64_t>(sign);
-      }
-      if (m >= 60 || m <= -60) {
-        m -= static_cast<std::int64_t>(sign) * 60;
-        d += static_cast<std::int64_t>(sign);
-      }
-      return Format("%d° %2d' %2.5f''", d, m, sec);
+      if (!std::isfinite(Degrees)) return Format("%d° %2d' %2.5f''", std::int64_t{0}, std::int64_t{0}, Degrees);
+      // Degrees, minutes and seconds from one count of the shown unit (a hundred-thousandth of a
+      // second), so that a value just below a whole minute and one just above it both read
+      // as that minute (48.9 is 48° 54' 0'', never 48° 53' 0'').
+      const std::int64_t units = std::llround(std::fabs(Degrees) * 3600e5);
+      const auto s = static_cast<std::int64_t>(sign);
+      const std::int64_t d = units / 360000000, m = units % 360000000 / 6000000;
+      const double sec = static_cast<double>(units % 6000000) / 1e5;
+      return Format("%d° %2d' %2.5f''", s * d, s * m, sign * sec);
     }
     default:
       return {};
   }
 }
 
-double StrToDegrees(const std::string& Text) {
+bool TryStrToDegrees(const std::string& Text, double& Degrees) {
+  Degrees = 0;
   const std::string text = StringReplaceAll(Text, ".", ",");
   double deg = 0, min = 0, sec = 0;
   const std::size_t degMark = text.find("°");
-  if (degMark == std::string::npos) return ReadNumber(text, deg) ? deg : 0;
-  if (!ReadNumber(text.substr(0, degMark), deg)) return 0;
+  if (degMark == std::string::npos) {
+    if (!ReadNumber(text, deg)) return false;
+    Degrees = deg;
+    return true;
+  }
+  if (!ReadNumber(text.substr(0, degMark), deg)) return false;
   std::string rest = text.substr(degMark + std::string("°").size());
   const std::size_t minMark = rest.find('\'');
-  if (minMark == std::string::npos) return deg;
-  if (!ReadNumber(rest.substr(0, minMark), min)) return 0;
+  if (minMark == std::string::npos) {
+    Degrees = deg;
+    return true;
+  }
+  if (!ReadNumber(rest.substr(0, minMark), min)) return false;
   rest = rest.substr(minMark + 1);
   const std::size_t twoQuotes = rest.find("''");
   const std::size_t dquote = rest.find('"');
-  if (twoQuotes == std::string::npos && dquote == std::string::npos) return deg + min / 60;
+  if (twoQuotes == std::string::npos && dquote == std::string::npos) {
+    Degrees = deg + min / 60;
+    return true;
+  }
   // The later of the two marks when both occur.
   std::size_t mark, markLen;
   if (dquote == std::string::npos || (twoQuotes != std::string::npos && twoQuotes > dquote)) {
@@ -116,9 +124,16 @@ double StrToDegrees(const std::string& Text) {
     mark = dquote;
     markLen = 1;
   }
-  if (!ReadNumber(rest.substr(0, mark), sec)) return 0;
-  if (!OnlyBlanks(rest.substr(mark + markLen))) return 0;
-  return deg + min / 60 + sec / 3600;
+  if (!ReadNumber(rest.substr(0, mark), sec)) return false;
+  if (!OnlyBlanks(rest.substr(mark + markLen))) return false;
+  Degrees = deg + min / 60 + sec / 3600;
+  return true;
+}
+
+double StrToDegrees(const std::string& Text) {
+  double degrees = 0;
+  TryStrToDegrees(Text, degrees);
+  return degrees;
 }
 
 void DegreesToDegMin(double Degrees, double& Deg, double& Min) {

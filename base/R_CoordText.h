@@ -20,6 +20,8 @@ std::string DegreesToStr(int Kind, double Degrees);
 // The angle in degrees written as a number or with "°", "'" and "''" (or the double quote) marks;
 // "." and "," both serve as the decimal separator. 0 for text that cannot be read.
 double StrToDegrees(const std::string& Text);
+// The same reading that tells an unreadable text (false, Degrees 0) from a typed zero.
+bool TryStrToDegrees(const std::string& Text, double& Degrees);
 void DegreesToDegMin(double Degrees, double& Deg, double& Min);
 void DegreesToDegMinSec(double Degrees, double& Deg, double& Min, double& Sec);
 std::string WGS84ToText(int Kind, const std::string& Template, double Lat, double Lon);

@@ -139,6 +139,7 @@ public:
   bool RecordModify(const void*, bool) override { return Fail(jivNotSupported); }
   bool RecordDelete() override { return Fail(jivNotSupported); }
   bool Clear() override { return Fail(jivNotSupported); }
+  bool AutoIncSet(std::uint32_t) override { return Fail(jivNotSupported); }
   void TableStreamList(TStringList& List) override { List.Clear(); }
   bool TableStreamRead(const std::string&, const Ref<IStream>&) override { return false; }
   bool TableStreamWrite(const std::string&, const Ref<IStream>&) override { return false; }

@@ -294,6 +294,9 @@ public:
   virtual bool RecordWrite(const void* Rec) = 0;
   virtual bool RecordDelete() = 0;
   virtual bool Clear() = 0;
+  // Sets the counter that the next record added without its own auto-increment value follows
+  // (it gets Value + 1); for tables whose records were written with values of their own.
+  virtual bool AutoIncSet(std::uint32_t Value) = 0;
   virtual void TableStreamList(TStringList& List) = 0;
   virtual bool TableStreamRead(const std::string& Name, const Ref<IStream>& Stream) = 0;
   virtual bool TableStreamWrite(const std::string& Name, const Ref<IStream>& Stream) = 0;

@@ -166,6 +166,9 @@ public:
   bool RecordModify(const void* Rec, bool WithBlobs) override;
   bool RecordDelete() override;
   bool Clear() override;
+  // A dBase table numbers a new record after the largest value its records hold: it follows
+  // records written with values of their own already.
+  bool AutoIncSet(std::uint32_t) override { return true; }
   void TableStreamList(TStringList& List) override;
   bool TableStreamRead(const std::string& Name, const Ref<IStream>& Stream) override;
   bool TableStreamWrite(const std::string& Name, const Ref<IStream>& Stream) override;

@@ -272,6 +272,7 @@ public:
   bool RecordModify(const void* Rec, bool WithBlobs) override;
   bool RecordDelete() override;
   bool Clear() override;
+  bool AutoIncSet(std::uint32_t Value) override;
   void TableStreamList(TStringList& List) override;
   bool TableStreamRead(const std::string& Name, const Ref<IStream>& Stream) override;
   bool TableStreamWrite(const std::string& Name, const Ref<IStream>& Stream) override;

@@ -754,6 +754,17 @@ bool TjivVizerTable::Clear() {
   return OperationResult();
 }
 
+bool TjivVizerTable::AutoIncSet(std::uint32_t Value) {
+  FLastError = EmptyJivError;
+  try {
+    NeedCursor();
+    VizerCheckResult(FCursor->AutoIncSet(Value));
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
 bool TjivVizerTable::Locate(const std::vector<std::string>& Fields, const TjivValues& Values, bool CaseSensitive) {
   FLastError = EmptyJivError;
   try {

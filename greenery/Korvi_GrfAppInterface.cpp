@@ -113,6 +113,9 @@ void TKorviGrfAppInterface::Activate() {
   std::vector<TDbActionRec> actions;
   for (const TKorviActionRec& a : KorviActions()) actions.push_back(a.Def);
   RegisterActions(actions);
+  // The asset economics and the maintenance learn the register's levels only with module 7.
+  Ref<IAsc> asc = Env() ? Env()->Asc() : nullptr;
+  if (asc && asc->GetEnabledModule(amWCE)) SetUpWCE();
 }
 
 void TKorviGrfAppInterface::Deactivate() {

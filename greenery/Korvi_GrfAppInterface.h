@@ -8,7 +8,11 @@
 #include <functional>
 #include <string>
 
+#include "greenery/Korvi_MaskRun.h"
+#include "greenery/Korvi_S_DbFile.h"
 #include "greenery/Korvi_T_GrfAppInterface.h"
+#include "greenery/Korvi_VymeryRun.h"
+#include "greenery/Korvi_WCEData.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 
 namespace korvi {
@@ -26,6 +30,13 @@ public:
   virtual bool IsUdrzbaFileActive() = 0;
   // Whether a maintenance area is set active for new surfaces.
   virtual bool IsActiveUdrzbaSet() = 0;
+  // The object's areas by slope class and over other planted kinds into the carry (levels with
+  // such areas only), rounded as they are stored.
+  virtual void VypocetVymer(const Ref<IGrfObject>& GrfObj, TCarryRec& Carry) = 0;
+  // The greenery area the object lies in, with its administrator, maintainer and class, into the
+  // carry (greenery objects only). Without an area the carry's area becomes 0 and the answer is
+  // false, or true after a warning when Msg is set.
+  virtual bool DohledaniOblasti(const Ref<IGrfObject>& GrfObj, TCarryRec& Carry, bool Msg) = 0;
 };
 
 class TKorviGrfAppInterface : public TGrfAppInterface, public virtual IKorviGrfAppInterface {
@@ -58,6 +69,22 @@ public:
   void RegisterNews(TStringList& List) override;
   bool AcceptAction(TDBAction Action, std::string& LogText) override;
   void ActionExecute(TDBAction Action) override;
+  // The attribute record of a greenery object around the vector layer's object actions: the
+  // carried values and the level's mask on creation, geometry and record edits, street
+  // reconnection and display; the record's deletion (a solitary tree may be kept as felled).
+  bool DbAdmin(TDBAction Action, Ref<IGrfObject>& Obj, std::string& LogText) override;
+  // The street lap the level's mask proposes from the object's record; false without a mask.
+  bool BeforeStnConnect(const Ref<IGrfObject>& Obj, TStreetLap& Lap) override;
+  void VypocetVymer(const Ref<IGrfObject>& GrfObj, TCarryRec& Carry) override;
+  bool DohledaniOblasti(const Ref<IGrfObject>& GrfObj, TCarryRec& Carry, bool Msg) override;
+  // The area fields of the record buffer of the object's level recomputed from its geometry
+  // (after a split or a join); a record stays as it was when its areas cannot be computed.
+  void RecomputeRecordAreas(const Ref<IGrfObject>& GrfObj, void* Rec);
+  // An object's asset-event data from its attribute record: the code values of its level's
+  // linkage, the quantity (per slope class for the kinds split by slope) and its unit. False for a
+  // level without asset events, and nothing is written; entries a level does not name are left.
+  bool GetDataForWCEFromDbRec(const void* Rec, tWCE_ValuesCodebook* ValuesCodebook,
+                              TWCE_CountUnitsMeasure* CountUnitsMeasure, tWCE_UnitMeasure* UnitMeasure);
 
   // The prescribed items of SVAZITOST, EXISTUJE, TRIDA and PRISLUSNOSTSTROMU written where the
   // stored ones differ (activation runs it).
@@ -66,14 +93,56 @@ public:
   // not in the program.
   std::function<std::int32_t()> ActiveUdrzbaArea;
 
+  // What the application reaches in other parts of the program; each unset while that part is not
+  // in the program, and the step that needs it is skipped.
+  // The level's record mask (none: no level has a mask).
+  TMaskDlgForLevel MaskDlgForLevel;
+  // The cadastral area and the city district an object lies in (Locate on their layers with the
+  // share 0.5); unset while the layer is absent, and the carry field stays 0.
+  std::function<std::int32_t(const Ref<IGrfObject>&, double)> LocateCadaster;
+  std::function<std::int32_t(const Ref<IGrfObject>&, double)> LocateDistrict;
+  // Copies an object's document links to another key in the document-link table of the
+  // application "applic" (database, password, table name, from, to).
+  std::function<void(const std::string&, const std::string&, const std::string&, const TGrfIdt&, const TGrfIdt&)>
+      CopyDocumentLinks;
+  // Draws an object again in every map window.
+  std::function<void(const Ref<IGrfObject>&)> RedrawObject;
+  // The asset economics' end of the asset-event set-up: its own code books' prescribed items and
+  // its action module registered with the GUI manager.
+  std::function<void()> RegisterWCEActions;
+
+  // Carries the last area look-up found: the area's object number and the measure of the object
+  // inside it.
+  std::int32_t LocOblast() const { return FLocOblast; }
+  double OblSize() const { return FOblSize; }
+
 protected:
   // Information and warning boxes of the own actions; tests route them elsewhere.
   virtual void InfoBox(const std::string& Text);
   virtual void WarnBox(const std::string& Text);
+  // The map message log's warning and remembered-answer question.
+  virtual void MapWarning(const std::string& Key, const std::string& Text);
+  virtual bool MapConfirm(const std::string& Key, const std::string& Text);
+  // The work file's opener for the area computation: the vector layer's work file, anew each time.
+  virtual TVymeryWorkFile AreasWorkFile();
 
 private:
   std::string AreaName(std::int32_t Number);
+  // The asset-event set-up of activation (module 7 only).
+  void SetUpWCE();
+  void FillWCELinkage();
+  // The carry's street lap from the object's application data.
+  static void CarryStreet(const Ref<IGrfObject>& Obj, TCarryRec& Carry);
+  void CarryPlace(const Ref<IGrfObject>& Obj, TCarryRec& Carry, bool Cadaster, bool District);
+  // The three splits of the object, unrounded; false when the work file could not be opened.
+  bool ComputeSplits(const Ref<IGrfObject>& Obj, TCarryRec& Carry);
+  bool RunMask(TMaskActionType Action, Ref<IGrfObject>& Obj, const TCarryRec& Carry, bool& Result);
+  void DeleteRecord(const Ref<IGrfObject>& Obj);
+  // Keeps a deleted solitary tree as a felled one; false when the copy failed.
+  bool CopyToFelled(const Ref<IGrfObject>& Tree, const Ref<IKorviGrfDbFile>& Trees);
 
+  std::int32_t FLocOblast = 0;     // the area found by the last look-up
+  double FOblSize = 0;             // the measure of the object inside it
   TKorviCfgRec FCfg;
   std::string FActiveFilter;
   Ref<IDbFile> FDbOblast;          // the areas' attribute table, opened on first use

@@ -35,6 +35,10 @@ void TKorviMapLogin::Init_AppSpecifics() {
     return cfg ? cfg->CoordFormat() : cfJTSKcm;
   };
   auto app = MakeRef<TKorviGrfAppInterface>(layer->NewAppEnv());
+  // A felled tree kept from a deleted one appears when the map windows draw again.
+  app->RedrawObject = [](const Ref<IGrfObject>&) {
+    if (Ref<TLayerGRF> l = GrfLayer()) l->RedrawMapWindows();
+  };
   layer->SetApp(app);
   app->Activate();
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "layers/grf/S_DbFile.h"
+#include "layers/grf/S_GRFFile.h"
 #include "objects/T_GrfObject.h"
 
 namespace korvi {

@@ -1,6 +1,8 @@
 #include "greenery/Korvi_T_Db.h"
 
 
+#include <cstring>
+
 #include "dbaccess/T_JIV.h"
 #include "greenery/Korvi_T_GrfAppInterface.h"
 #include "rtl/SysUtils.h"
@@ -484,6 +486,39 @@ int KorviRecordOffset(const TGrfAppDatabaseRec& Table, std::string_view Field) {
     offset += size;
   }
   return -1;
+}
+
+namespace {
+
+int FieldAt(std::uint16_t Level, std::string_view Field) {
+  const TKorviDatabaseDef* def = KorviDatabase(Level);
+  return def ? KorviRecordOffset(def->Rec, Field) : -1;
+}
+
+}  // namespace
+
+std::int32_t KorviRecInt32(const void* Rec, std::uint16_t Level, std::string_view Field) {
+  std::int32_t v = 0;
+  const int at = FieldAt(Level, Field);
+  if (at >= 0) std::memcpy(&v, static_cast<const std::uint8_t*>(Rec) + at, sizeof v);
+  return v;
+}
+
+double KorviRecDouble(const void* Rec, std::uint16_t Level, std::string_view Field) {
+  double v = 0;
+  const int at = FieldAt(Level, Field);
+  if (at >= 0) std::memcpy(&v, static_cast<const std::uint8_t*>(Rec) + at, sizeof v);
+  return v;
+}
+
+void KorviSetRecInt32(void* Rec, std::uint16_t Level, std::string_view Field, std::int32_t Value) {
+  const int at = FieldAt(Level, Field);
+  if (at >= 0) std::memcpy(static_cast<std::uint8_t*>(Rec) + at, &Value, sizeof Value);
+}
+
+void KorviSetRecDouble(void* Rec, std::uint16_t Level, std::string_view Field, double Value) {
+  const int at = FieldAt(Level, Field);
+  if (at >= 0) std::memcpy(static_cast<std::uint8_t*>(Rec) + at, &Value, sizeof Value);
 }
 
 }  // namespace korvi

@@ -39,4 +39,11 @@ const TKorviDatabaseDef* KorviDatabase(std::uint16_t Level);
 // field. Names are compared as the engine compares them (without regard to letter case).
 int KorviRecordOffset(const TGrfAppDatabaseRec& Table, std::string_view Field);
 
+// A stored field of a packed record of the level's table, read or written at its place; a level
+// without a table or a field the table does not store reads 0 and is not written.
+std::int32_t KorviRecInt32(const void* Rec, std::uint16_t Level, std::string_view Field);
+double KorviRecDouble(const void* Rec, std::uint16_t Level, std::string_view Field);
+void KorviSetRecInt32(void* Rec, std::uint16_t Level, std::string_view Field, std::int32_t Value);
+void KorviSetRecDouble(void* Rec, std::uint16_t Level, std::string_view Field, double Value);
+
 }  // namespace korvi

@@ -2,7 +2,6 @@
 
 #include <QCursor>
 #include <cmath>
-#include <numbers>
 
 #include "base/R_Geom.h"
 #include "mapview/T_MapWindow.h"

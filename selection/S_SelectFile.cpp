@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "base/R_Conv.h"
@@ -216,8 +218,8 @@ int TSelectFile::LevelCount(std::uint16_t Level) {
   if (!FFile) return 0;
   FFile->SetActiveIndex("Idt");
   int n = 0;
-  // The lowest integer is left out of the range: such a specif or number is not counted.
-  constexpr std::int32_t lo = -2147483647, hi = 2147483647;
+  // The whole range of specifications and numbers, the lowest integer included.
+  constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
   for (int kind = 1; kind <= 9; ++kind) {
     if (FFile->RangeApplyF({TjivValue(kind), TjivValue(int(Level)), TjivValue(lo), TjivValue(lo)},
                            {TjivValue(kind), TjivValue(int(Level)), TjivValue(hi), TjivValue(hi)}))
@@ -291,16 +293,38 @@ void TSelectFile::Invert(const TGrfIdt& Idt) {
 
 void TSelectFile::Make(const TGrfIdts& Idt) {
   if (Idt.empty()) return;
-  if (!FFile && !OpenInternal()) return;
+  // Each identity once, in the order first given: the table's identity index is unique.
   std::vector<TSelectRec> recs;
   recs.reserve(Idt.size());
+  std::set<std::tuple<int, int, int, int>> seen;
   for (const TGrfIdt& i : Idt) {
+    if (!seen.insert({i.Kind, i.Level, i.Specif, i.Number}).second) continue;
     TSelectRec r = KeyOf(i);
     r.Clip = 1.0;
     recs.push_back(r);
   }
+  if (!FFile && !OpenInternal()) return;
+  // The table stays the same (a stored selection keeps its name); a failed write puts the
+  // previous members back.
+  std::vector<TSelectRec> previous;
+  if (FFile->GetRecordCount() > 0) {
+    FFile->SetActiveIndex("Id");
+    FFile->First();
+    std::vector<TSelectRec> batch(SelectBatch);
+    int got = 0;
+    while (FFile->RecordsRead(batch.data(), SelectBatch, got, false, rdForward) && got > 0)
+      previous.insert(previous.end(), batch.begin(), batch.begin() + got);
+    FFile->SetActiveIndex("Idt");
+  }
   FFile->Clear();
-  FFile->RecordsAdd(recs.data(), static_cast<int>(recs.size()));
+  if (!FFile->RecordsAdd(recs.data(), static_cast<int>(recs.size()))) {
+    const Ref<IjivManager> jiv = TablesJIV();
+    const std::string why = jiv ? jiv->LastErrorStr() : std::string();
+    FFile->Clear();
+    if (!previous.empty()) FFile->RecordsAdd(previous.data(), static_cast<int>(previous.size()));
+    MessageError(Format("Výběr objektů se nepodařilo naplnit: %s", why));
+    return;
+  }
   FLastUpdated = Now();
 }
 
@@ -382,6 +406,19 @@ void TSelectFile::StatementError() {
   MessageError(StatementErrorText + (jiv ? jiv->LastErrorStr() : std::string()));
 }
 
+void TSelectFile::FollowOrder() {
+  // The statements copy members with their order numbers; a member added later must still come
+  // after them, so the counter of new numbers starts after the largest copied.
+  if (!FFile) return;
+  FFile->SetActiveIndex("Id");
+  FFile->Last();
+  TSelectRec rec;
+  const std::uint32_t last = FFile->RecordRead(&rec, false) ? rec.Id : 0;
+  FFile->SetActiveIndex("Idt");
+  if (last > 0 && !FFile->AutoIncSet(last))
+    WriteLogFmt(mtErr, "TSelectFile: pořadí nových členů nelze nastavit (%s)", FFile->LastError().ToString());
+}
+
 bool TSelectFile::ExecStatement(const std::string& Statement, const std::string& Passwords) {
   const Ref<IjivManager> jiv = TablesJIV();
   if (!jiv) return false;
@@ -403,6 +440,16 @@ void TSelectFile::SetFilter(const TJivFullName& Table, const std::string& Filter
       const TFilterPrecompiled p = FilterPrecompile(Filter);
       ok = p.Ok;
       condition = p.Text;
+    }
+    // A table name the session would not accept selects nothing.
+    if (const Ref<IjivManager> jiv = TablesJIV()) {
+      const Ref<IjivSession> session = jiv->Session(FSessionName);
+      if (session && !session->ValidTableName(Table.TableName)) {
+        MessageError(Format("Neplatný název tabulky „%s“.", Table.TableName));
+        ProgressDone();
+        FLastUpdated = Now();
+        return;
+      }
     }
     // The table and database come from the caller's names: always quoted. The condition is the
     // user's own over their table.
@@ -502,6 +549,7 @@ void TSelectFile::Conjunction(const Ref<ISelectFile>& SelectFile) {
     StatementError();
   ProgressDone();
   CloseAndNil(old);
+  FollowOrder();
   FLastUpdated = Now();
 }
 
@@ -534,6 +582,7 @@ void TSelectFile::Supplement(const Ref<ISelectFile>& SelectFile) {
     StatementError();
   ProgressDone();
   CloseAndNil(old);
+  FollowOrder();
   FLastUpdated = Now();
 }
 
@@ -556,6 +605,7 @@ void TSelectFile::Negate(const Ref<ISelectFile>& SelectFile) {
   if (!ExecStatement(Format(NegateStatement, n, t, o), "")) StatementError();
   ProgressDone();
   CloseAndNil(old);
+  FollowOrder();
   FLastUpdated = Now();
 }
 
@@ -566,7 +616,14 @@ TReadResult TSelectFile::ReadIdts(TProgressMode Progress, const std::string& Pro
   if (!FFile) return lrError;
   const Ref<IjivTable> t = FFile;
   t->SetActiveIndex("Id");
-  if (!Filter.empty()) t->FilterApply("Filter", Filter);
+  // A filter the table refuses reads nothing: reading every member instead would hand out objects
+  // the caller did not ask for.
+  if (!Filter.empty() && !t->FilterApply("Filter", Filter)) {
+    WriteLogFmt(mtErr, "TSelectFile.ReadIdts: filtr nelze použít (%s)", Filter);
+    t->FilterRemove("Filter");
+    t->SetActiveIndex("Idt");
+    return lrError;
+  }
   TReadResult r = lrOK;
   try {
     ProgressStart(Progress, t->GetRecordCount(), ProgressCaption, InterruptQuestion);
@@ -776,13 +833,30 @@ Ref<IjivDataSource> TSelectFile::DataSource() { return FFile; }
 
 int TSelectFile::OutOfBounds(const TMapRectF& BoundRect) {
   if (Count() == 0) return 0;
-  std::int64_t y1 = 0, x1 = 0, y2 = 0, x2 = 0;
-  if (AngleIsNull(BoundRect.Angle)) {
-    y1 = Thousandths(BoundRect.P1.Y);
-    x1 = Thousandths(BoundRect.P1.X);
-    y2 = Thousandths(BoundRect.P2.Y);
-    x2 = Thousandths(BoundRect.P2.X);
-  }
+  // A member is out of bounds when its extent does not meet the view. A turned view is tested in
+  // its own axes as well as in the map's (two rectangles meet unless one of their four axes
+  // separates them).
+  const bool turned = !AngleIsNull(BoundRect.Angle);
+  const TMapRectF bounds = turned ? MapRectBounds(BoundRect) : BoundRect;
+  const std::int64_t y1 = Thousandths(std::min(bounds.P1.Y, bounds.P2.Y)), x1 = Thousandths(std::min(bounds.P1.X, bounds.P2.X));
+  const std::int64_t y2 = Thousandths(std::max(bounds.P1.Y, bounds.P2.Y)), x2 = Thousandths(std::max(bounds.P1.X, bounds.P2.X));
+  const TMapCoordF centre = MapRectCentre(BoundRect);
+  const TMapRectF own = MapRectRotateAtCentre(BoundRect, 0);
+  TTransformation toOwn;
+  toOwn.Rotation(centre, -static_cast<double>(BoundRect.Angle));
+  const auto outside = [&](const TGrfFileRecBuf& R) {
+    if (R.RectY1 > y2 || R.RectX1 > x2 || std::int64_t(R.RectY2) < y1 || std::int64_t(R.RectX2) < x1) return true;
+    if (!turned) return false;
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (const std::uint32_t y : {R.RectY1, R.RectY2})
+      for (const std::uint32_t x : {R.RectX1, R.RectX2}) {
+        const TMapCoordF p = toOwn.T(TMapCoordF{y / 1000.0, x / 1000.0});
+        lo[0] = std::min(lo[0], p.Y), hi[0] = std::max(hi[0], p.Y);
+        lo[1] = std::min(lo[1], p.X), hi[1] = std::max(hi[1], p.X);
+      }
+    return lo[0] > std::max(own.P1.Y, own.P2.Y) || hi[0] < std::min(own.P1.Y, own.P2.Y) ||
+           lo[1] > std::max(own.P1.X, own.P2.X) || hi[1] < std::min(own.P1.X, own.P2.X);
+  };
   TJivError e;
   const Ref<IGrfFile> f = OpenGrfFile(e);
   if (!f) return 0;
@@ -803,9 +877,7 @@ int TSelectFile::OutOfBounds(const TMapRectF& BoundRect) {
           if (!DrawableKind(m.Kind)) continue;
           TGrfRecHolder h;
           h.R.SetIdt(m.Idt());
-          if (src->RecordFind(&h.R, false, 4) &&
-              (h.R.RectY1 > y2 || h.R.RectX1 > x2 || std::int64_t(h.R.RectY2) < y1 || std::int64_t(h.R.RectX2) < x1))
-            ++n;
+          if (src->RecordFind(&h.R, false, 4) && outside(h.R)) ++n;
         }
         if (got < GrfBatch) break;
       }

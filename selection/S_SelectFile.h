@@ -117,6 +117,8 @@ private:
   TjivStoredProcedure StoredProcedure();
   // Runs a statement in the selection's database; false when the engine refused it or failed.
   bool ExecStatement(const std::string& Statement, const std::string& Passwords);
+  // Sets the counter of order numbers after the largest the table holds.
+  void FollowOrder();
   // The statement's error box with the database manager's last error.
   static void StatementError();
   // The object of an identity for the display procedure, kept for the next field of the record.

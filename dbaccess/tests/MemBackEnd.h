@@ -578,6 +578,10 @@ public:
     FPos = std::min(keep, static_cast<int>(FOrder.size()));
     return true;
   }
+  bool AutoIncSet(std::uint32_t Value) override {
+    FData->NextAutoInc = Value + 1;
+    return true;
+  }
   bool Clear() override {
     for (auto& r : FData->Rows) RecordNullDynFields(r.Data.data());
     FData->Rows.clear();

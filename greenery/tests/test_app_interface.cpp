@@ -9,6 +9,7 @@
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "greenery/Korvi_GrfAppInterface.h"
 #include "greenery/Korvi_T_Db.h"
+#include "greenery/Korvi_WCEData.h"
 #include "layers/grf/appinterface/tests/AppTestKit.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/R_ObjFactory.h"
@@ -259,6 +260,121 @@ TEST_F(KorviApp, NamesOfObjectsAndSpecialFields) {
   std::string v = "1";
   EXPECT_FALSE(App->SelectSpecial("Neznámé", "", v, ""));
   EXPECT_EQ(v, "1");
+}
+
+// The asset economics' and the maintenance's structures as activation leaves them, filled only
+// with application module 7 and afresh at every activation.
+TEST_F(KorviApp, AssetEventSetUp) {
+  const auto clear = [] {
+    WCELevels.reset();
+    WCESlopePriceLevels.reset();
+    UdrzbaLevels.reset();
+    WCELevelTable.clear();
+    UdrzbaLevelTable.clear();
+    WCELinkageTable.clear();
+  };
+  clear();
+  int registered = 0;
+  // Module 7 off: nothing is touched.
+  WCELevelTable = {{999, "stopa"}};
+  App->RegisterWCEActions = [&] { ++registered; };
+  App->Activate();
+  EXPECT_EQ(App->CodeBookCount(), 80);
+  EXPECT_EQ(WCELevelTable, (std::vector<tWCE_LevelRec>{{999, "stopa"}}));
+  EXPECT_TRUE(UdrzbaLevels.none());
+  EXPECT_TRUE(UdrzbaLevelTable.empty());
+  EXPECT_TRUE(WCELinkageTable.empty());
+  EXPECT_EQ(registered, 0);
+  App->Deactivate();
+
+  // Module 7 on, twice in a row: the same content, not twice of it.
+  Env->AscD->Modules = {amCodebook, amWCE};
+  const auto numbers = [](const std::vector<tWCE_LevelRec>& T) {
+    std::vector<std::uint16_t> r;
+    for (const tWCE_LevelRec& l : T) r.push_back(l.Number);
+    return r;
+  };
+  for (int login = 0; login < 2; ++login) {
+    SCOPED_TRACE(login);
+    App = MakeRef<TKorviTestApp>(Env);
+    App->RegisterWCEActions = [&] { ++registered; };
+    App->Activate();
+    EXPECT_EQ(registered, login + 1);
+    ASSERT_EQ(App->CodeBookCount(), 140);
+    EXPECT_EQ(App->GetCodeBook(79).Name, KorviCodeBooks().back().Name);
+    EXPECT_EQ(App->GetCodeBook(80).Name, "PRO_30");
+    EXPECT_EQ(App->GetCodeBook(80).Caption, "PKU\\\"Biologické\\Solitérní strom\" - provozní události");
+    EXPECT_EQ(App->GetCodeBook(81).Name, "KAP_30");
+    EXPECT_EQ(App->GetCodeBook(81).Caption, "PKU\\\"Biologické\\Solitérní strom\" - kapitálové události");
+    EXPECT_EQ(App->GetCodeBook(82).Name, "PRO_40");
+    EXPECT_EQ(App->GetCodeBook(138).Name, "PKUZDROJFINANCOVANI");
+    EXPECT_EQ(App->GetCodeBook(138).Caption, "PKU\\Zdroj financování PKU");
+    EXPECT_EQ(App->GetCodeBook(139).Name, "PKUTYPLEGISLATIV");
+    EXPECT_EQ(App->GetCodeBook(139).Caption, "PKU\\Typ legislativního dokumentu");
+    EXPECT_EQ(numbers(WCELevelTable),
+              (std::vector<std::uint16_t>{30, 40, 50, 60, 61, 62, 70, 73, 80, 90, 100, 111, 112, 113, 114, 115, 116,
+                                          117, 118, 122, 123, 124, 125, 130, 140, 141, 142, 150, 161}));
+    EXPECT_EQ(WCELevelTable[0].Name, "Biologické\\Solitérní strom");
+    EXPECT_EQ(numbers(UdrzbaLevelTable),
+              (std::vector<std::uint16_t>{30, 40, 50, 60, 61, 62, 70, 73, 80, 90, 140, 141, 142}));
+    EXPECT_EQ(WCELevels.count(), 29u);
+    EXPECT_FALSE(LevelInSet(WCELevels, 126));
+    EXPECT_FALSE(LevelInSet(WCELevels, 300));
+    EXPECT_EQ(WCESlopePriceLevels.count(), 10u);
+    EXPECT_TRUE(LevelInSet(WCESlopePriceLevels, 161));
+    EXPECT_EQ(UdrzbaLevels.count(), 13u);
+    ASSERT_EQ(WCELinkageTable.size(), 29u);
+    EXPECT_EQ(WCELinkageTable[3].Level, 60);
+    EXPECT_EQ(WCELinkageTable[3].CodeBookNames, (std::vector<std::string>{"TYPSKPKERU", "SPECSKPKERU", "FYZIO"}));
+    EXPECT_EQ(WCELinkageTable[16].Level, 112);
+    EXPECT_TRUE(WCELinkageTable[16].CodeBookNames.empty());
+    EXPECT_EQ(WCELinkageTable[28].Level, 161);
+    App->Deactivate();
+  }
+  clear();
+}
+
+TEST_F(KorviApp, AssetEventDataOfRecords) {
+  struct TCase {
+    std::uint16_t Level;
+    std::vector<std::pair<const char*, std::int32_t>> Codes;  // fields set in the record
+    std::vector<std::pair<const char*, double>> Numbers;
+    bool Result;
+    tWCE_ValuesCodebook Values;
+    TWCE_CountUnitsMeasure Quantity;
+    tWCE_UnitMeasure Unit;
+  };
+  // -1 and 9 are what the caller had: a level leaves what it does not name.
+  const TCase cases[] = {
+      {30, {{"Typ", 1}, {"Fyzio", 2}, {"Tvarovani", 3}}, {{"Vyska", 20}}, true, {1, 2, 3, -1}, {1, 9, 9}, twceUM_Item},
+      {60, {{"Typ", 1}, {"Spec", 2}, {"Fyzio", 3}, {"Zahon", 4}}, {{"Svaz1", 5.5}, {"Svaz2", 6}, {"Svaz3", 7}},
+       true, {1, 2, 3, 4}, {5.5, 6, 7}, twceUM_SquareMeter},
+      {80, {{"Typ", 8}, {"Lista", 9}}, {{"Svaz1", 1}, {"Vymera", 50}}, true, {8, 9, -1, -1}, {1, 0, 0}, twceUM_SquareMeter},
+      {100, {{"Typ", 4}}, {{"Vymera", 3}}, true, {4, -1, -1, -1}, {1, 9, 9}, twceUM_Item},
+      {112, {}, {{"Vymera", 12.5}}, true, {-1, -1, -1, -1}, {12.5, 9, 9}, twceUM_SquareMeter},
+      {115, {{"Typ", 2}}, {{"Delka", 3}, {"DelkaMer", 4.25}}, true, {2, -1, -1, -1}, {4.25, 9, 9}, twceUM_Meter},
+      {125, {{"Vyuziti", 1}, {"Zavlaha", 2}, {"TypHrana", 3}, {"TypMriz", 4}}, {{"Vymera", 2}}, true, {1, 2, 3, 4}, {2, 9, 9},
+       twceUM_SquareMeter},
+      {142, {{"Typ", 1}, {"Okoli", 4}}, {{"VymeraGr", 10}, {"VymeraMer", 11}}, true, {1, 0, 0, 4}, {11, 9, 9},
+       twceUM_SquareMeter},
+      {161, {{"ZpSberu", 6}}, {{"Svaz3", 2}}, true, {6, -1, -1, -1}, {0, 0, 2}, twceUM_SquareMeter},
+      {10, {}, {}, false, {-1, -1, -1, -1}, {9, 9, 9}, twceUM_Minute},
+      {126, {}, {}, false, {-1, -1, -1, -1}, {9, 9, 9}, twceUM_Minute},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Level);
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(KorviDatabase(c.Level)->Rec.RecordSize), 0);
+    SetDbRecIdt(rec.data(), TGrfIdt::Make(3, c.Level, 0, 1));
+    for (const auto& [f, v] : c.Codes) KorviSetRecInt32(rec.data(), c.Level, f, v);
+    for (const auto& [f, v] : c.Numbers) KorviSetRecDouble(rec.data(), c.Level, f, v);
+    tWCE_ValuesCodebook values{-1, -1, -1, -1};
+    TWCE_CountUnitsMeasure quantity{9, 9, 9};
+    tWCE_UnitMeasure unit = twceUM_Minute;
+    EXPECT_EQ(App->GetDataForWCEFromDbRec(rec.data(), &values, &quantity, &unit), c.Result);
+    EXPECT_EQ(values, c.Values);
+    EXPECT_EQ(quantity, c.Quantity);
+    EXPECT_EQ(unit, c.Unit);
+  }
 }
 
 }  // namespace

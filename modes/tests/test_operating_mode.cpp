@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
+#include "base/R_Geom.h"
 #include "modes/T_OperatingMode.h"
 
 namespace korvi {
 namespace {
-
-constexpr double Pi = std::numbers::pi;
 
 // A dispatcher that only knows which mode lies beneath which.
 class TStackOMD : public virtual IMapOMD, public virtual TInterfacedObject {

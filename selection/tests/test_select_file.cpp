@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <climits>
 #include <map>
 #include <random>
@@ -17,6 +19,8 @@
 #include <thread>
 #include <tuple>
 
+#include "base/R_Geom.h"
+#include "base/R_Log.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/R_GrfAttr.h"
@@ -50,6 +54,50 @@ struct TStored {
   TGrfIdt Idt;
   std::int64_t Y1, X1, Y2, X2;
 };
+
+// The corners of a turned rectangle in map coordinates.
+TDynCoordFArray MapRectToPolygonInMap(const TMapRectF& R) {
+  const TMapCoordF c = MapRectCentre(R);
+  const TMapRectF own = MapRectRotateAtCentre(R, 0);
+  TTransformation back;
+  back.Rotation(c, R.Angle);
+  return {back.T(own.P1), back.T(TMapCoordF{own.P1.Y, own.P2.X}), back.T(own.P2), back.T(TMapCoordF{own.P2.Y, own.P1.X})};
+}
+
+double Cross(const TMapCoordF& O, const TMapCoordF& A, const TMapCoordF& B) {
+  return (A.X - O.X) * (B.Y - O.Y) - (A.Y - O.Y) * (B.X - O.X);
+}
+
+// Whether a point lies in a convex quadrilateral (either orientation), border included. A quad
+// without area (the extent of a point, or of a level line) holds no point of another quad: what
+// meets it is found by its corners and edges.
+bool InQuad(const TDynCoordFArray& Q, const TMapCoordF& P) {
+  if (std::fabs(Cross(Q[0], Q[1], Q[2])) + std::fabs(Cross(Q[0], Q[2], Q[3])) < 1e-9) return false;
+  int pos = 0, neg = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const double c = Cross(Q[i], Q[(i + 1) % 4], P);
+    pos += c > 1e-9;
+    neg += c < -1e-9;
+  }
+  return pos == 0 || neg == 0;
+}
+
+bool SegmentsCross(const TMapCoordF& A, const TMapCoordF& B, const TMapCoordF& C, const TMapCoordF& D) {
+  const double d1 = Cross(C, D, A), d2 = Cross(C, D, B), d3 = Cross(A, B, C), d4 = Cross(A, B, D);
+  return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0));
+}
+
+// Two convex quadrilaterals meet: a corner of one in the other, or two edges crossing.
+bool QuadsMeet(const TDynCoordFArray& A, const TDynCoordFArray& B) {
+  for (const TMapCoordF& p : A)
+    if (InQuad(B, p)) return true;
+  for (const TMapCoordF& p : B)
+    if (InQuad(A, p)) return true;
+  for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t j = 0; j < 4; ++j)
+      if (SegmentsCross(A[i], A[(i + 1) % 4], B[j], B[(j + 1) % 4])) return true;
+  return false;
+}
 
 class SelectFile : public tablestest::TablesFixture {
 protected:
@@ -228,8 +276,18 @@ TEST_F(SelectFile, SetOperationsKeepTheOrderOfInsertion) {
   for (int n : {9, 4}) b->Insert(TGrfIdt::Make(1, 1, 0, n), 1);
   a->Supplement(b);
   EXPECT_EQ(InOrder(a), (std::vector<TKey>{{1, 1, 0, 5}, {1, 1, 0, 3}, {1, 1, 0, 1}}));
+  // A member added after a set operation that copied the members comes after them.
+  a->Insert(TGrfIdt::Make(1, 1, 0, 7), 1);
+  EXPECT_EQ(InOrder(a), (std::vector<TKey>{{1, 1, 0, 5}, {1, 1, 0, 3}, {1, 1, 0, 1}, {1, 1, 0, 7}}));
   a->Disjunction(b);
-  EXPECT_EQ(Members(a), (TKeySet{{1, 1, 0, 5}, {1, 1, 0, 3}, {1, 1, 0, 1}, {1, 1, 0, 4}, {1, 1, 0, 9}}));
+  const std::vector<TKey> all = InOrder(a);
+  ASSERT_EQ(all.size(), 6u);
+  EXPECT_EQ(std::vector<TKey>(all.begin(), all.begin() + 4),
+            (std::vector<TKey>{{1, 1, 0, 5}, {1, 1, 0, 3}, {1, 1, 0, 1}, {1, 1, 0, 7}}));
+  EXPECT_EQ(Members(a), (TKeySet{{1, 1, 0, 5}, {1, 1, 0, 3}, {1, 1, 0, 1}, {1, 1, 0, 7}, {1, 1, 0, 4}, {1, 1, 0, 9}}));
+  a->Conjunction(b);
+  a->Invert(TGrfIdt::Make(1, 1, 0, 2));
+  EXPECT_EQ(InOrder(a).back(), (TKey{1, 1, 0, 2}));
 }
 
 // --- single members ---
@@ -262,6 +320,10 @@ TEST_F(SelectFile, SingleMembers) {
   EXPECT_EQ(InOrder(s), (std::vector<TKey>{KeyOf(c), KeyOf(b)}));
   s->Make({});
   EXPECT_EQ(s->Count(), 2);
+  // An identity given twice is a member once, at its first place; the members before are gone.
+  s->Make({a, c, a, b, c});
+  EXPECT_EQ(InOrder(s), (std::vector<TKey>{KeyOf(a), KeyOf(c), KeyOf(b)}));
+  s->Make({c, b});
 
   // A selection whose members are all gone drops its table; the next insert makes a new one.
   const std::string first = s->TableName();
@@ -284,10 +346,11 @@ TEST_F(SelectFile, LevelCountKindsAndLevels) {
   EXPECT_TRUE(s->GetIncludedLevels().empty());
   s->Make({TGrfIdt::Make(1, 3, 0, 1), TGrfIdt::Make(2, 3, 5, 2), TGrfIdt::Make(9, 3, -7, 3),
            TGrfIdt::Make(128, 3, 0, 4),               // no drawable kind
-           // The range of a level starts at specif and number -2147483647: below it nothing counts.
+           // The lowest specification and number count like any other.
            TGrfIdt::Make(2, 3, INT32_MIN, 5), TGrfIdt::Make(2, 3, -2147483647, INT32_MIN),
+           TGrfIdt::Make(2, 3, INT32_MAX, INT32_MAX),
            TGrfIdt::Make(4, 0, 0, 6), TGrfIdt::Make(4, 7, 0, 7)});
-  EXPECT_EQ(s->LevelCount(3), 3);
+  EXPECT_EQ(s->LevelCount(3), 6);
   EXPECT_EQ(s->LevelCount(7), 1);
   EXPECT_EQ(s->LevelCount(0), 1);
   EXPECT_EQ(s->LevelCount(8), 0);
@@ -297,7 +360,7 @@ TEST_F(SelectFile, LevelCountKindsAndLevels) {
   EXPECT_EQ(levels, (std::vector<std::uint16_t>{3, 7})) << "level 0 is never reported";
   // The reader hands out the drawable kinds only.
   EXPECT_EQ(Members(s).count({128, 3, 0, 4}), 0u);
-  EXPECT_EQ(Members(s).size(), 7u);
+  EXPECT_EQ(Members(s).size(), 8u);
 }
 
 TEST_F(SelectFile, WithoutATableItReadsAsEmptyAndCreatesNothing) {
@@ -497,6 +560,335 @@ TEST_F(SelectFile, FillersFromAConditionMatchSQLite) {
   }
 }
 
+// --- every statement against SQLite -------------------------------------------------------------
+
+// The same selections kept in SQLite, changed by the same statements in SQLite's dialect: each
+// selection is a table of the selection's layout with the unique index on the identity, beside
+// the graphic table "g". Set operations that make a new table in the engine make one here too.
+class TSqliteSelections {
+public:
+  TSqliteSelections(const std::vector<TStored>& Objects, int Slots) {
+    sqlite3_open(":memory:", &FDb);
+    Exec("CREATE TABLE g(Kind INT, Level INT, Specif INT, Number INT, RectY1 INT, RectX1 INT, RectY2 INT, RectX2 INT)");
+    for (const TStored& o : Objects)
+      Exec("INSERT INTO g VALUES(" + std::to_string(o.Idt.Kind) + "," + std::to_string(o.Idt.Level) + "," +
+           std::to_string(o.Idt.Specif) + "," + std::to_string(o.Idt.Number) + "," + std::to_string(o.Y1) + "," +
+           std::to_string(o.X1) + "," + std::to_string(o.Y2) + "," + std::to_string(o.X2) + ")");
+    for (int i = 0; i < Slots; ++i) Make(Name(i));
+  }
+  ~TSqliteSelections() { sqlite3_close(FDb); }
+  static std::string Name(int Slot) { return "s" + std::to_string(Slot); }
+
+  void Insert(int S, const TKey& K, double Clip) {
+    Exec("INSERT OR IGNORE INTO " + Name(S) + " (Kind, Level, Specif, Number, Clip) VALUES(" + Values(K) + "," +
+         std::to_string(Clip) + ")");
+  }
+  void Delete(int S, const TKey& K) { Exec("DELETE FROM " + Name(S) + " WHERE " + Is(K)); }
+  void Invert(int S, const TKey& K) {
+    if (Clip(S, K) > 0) Delete(S, K);
+    else Insert(S, K, 1.0);
+  }
+  void MakeOf(int S, const std::vector<TKey>& Keys) {
+    Exec("DELETE FROM " + Name(S));
+    for (const TKey& k : Keys) Insert(S, k, 1.0);
+  }
+  void SetFilter(int S, const std::string& Condition) {
+    Exec("DELETE FROM " + Name(S));
+    Fill(Name(S), Condition);
+  }
+  // Into a selection with members, the condition's objects are another selection combined with it.
+  void InsertAll(int S, const std::string& Condition) {
+    Fill("f", Condition, true);
+    Disjunction(S, "f");
+  }
+  void DeleteAll(int S, const std::string& Condition) {
+    Fill("f", Condition, true);
+    Supplement(S, "f");
+  }
+  void InvertAll(int S, const std::string& Condition) {
+    Fill("f", Condition, true);
+    Negate(S, "f");
+  }
+  void Disjunction(int S, const std::string& O) {
+    const std::string s = Name(S);
+    Exec("INSERT INTO " + s + " SELECT NULL, A.Kind, A.Level, A.Specif, A.Number, 1 FROM " + O + " AS A LEFT JOIN " + s +
+         " AS B ON A.Kind=B.Kind AND A.Level=B.Level AND A.Specif=B.Specif AND A.Number=B.Number WHERE B.Kind IS NULL");
+  }
+  void Conjunction(int S, const std::string& O) {
+    Replace(S, "INSERT INTO n SELECT A.Id, A.Kind, A.Level, A.Specif, A.Number, 1 FROM " + Name(S) + " AS A INNER JOIN " +
+                   O + " AS B USING (Kind, Level, Specif, Number)");
+  }
+  void Supplement(int S, const std::string& O) { Replace(S, SupplementSql(S, O)); }
+  void Negate(int S, const std::string& O) {
+    Replace(S, SupplementSql(S, O) + "; INSERT INTO n SELECT B.* FROM " + Name(S) + " AS A RIGHT JOIN " + O +
+                   " AS B ON A.Kind=B.Kind AND A.Level=B.Level AND A.Specif=B.Specif AND A.Number=B.Number WHERE "
+                   "A.Kind IS NULL");
+  }
+
+  // Members with their clip values.
+  std::map<TKey, double> Members(int S, const std::string& Condition = "1") {
+    std::map<TKey, double> r;
+    Query("SELECT Kind, Level, Specif, Number, Clip FROM " + Name(S) + " WHERE Kind BETWEEN 1 AND 9 AND (" + Condition + ")",
+          [&](sqlite3_stmt* st) {
+            r[{sqlite3_column_int(st, 0), sqlite3_column_int(st, 1), sqlite3_column_int(st, 2), sqlite3_column_int(st, 3)}] =
+                sqlite3_column_double(st, 4);
+          });
+    return r;
+  }
+  int Count(int S, const std::string& Condition = "1") {
+    int n = 0;
+    Query("SELECT COUNT(*) FROM " + Name(S) + " WHERE " + Condition, [&](sqlite3_stmt* st) { n = sqlite3_column_int(st, 0); });
+    return n;
+  }
+  std::vector<int> Distinct(int S, const std::string& Column, const std::string& Condition) {
+    std::vector<int> r;
+    Query("SELECT DISTINCT " + Column + " FROM " + Name(S) + " WHERE " + Condition + " ORDER BY 1",
+          [&](sqlite3_stmt* st) { r.push_back(sqlite3_column_int(st, 0)); });
+    return r;
+  }
+  double Clip(int S, const TKey& K) {
+    double c = 0;
+    Query("SELECT Clip FROM " + Name(S) + " WHERE " + Is(K), [&](sqlite3_stmt* st) { c = sqlite3_column_double(st, 0); });
+    return c;
+  }
+  void Copy(int From, const std::string& To) {
+    Exec("DROP TABLE IF EXISTS " + To);
+    Make(To);
+    Exec("INSERT INTO " + To + " SELECT * FROM " + Name(From));
+  }
+
+private:
+  void Exec(const std::string& Sql) {
+    char* err = nullptr;
+    ASSERT_EQ(sqlite3_exec(FDb, Sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << Sql << ": " << (err ? err : "");
+  }
+  void Query(const std::string& Sql, const std::function<void(sqlite3_stmt*)>& Row) {
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(FDb, Sql.c_str(), -1, &st, nullptr), SQLITE_OK) << Sql;
+    while (sqlite3_step(st) == SQLITE_ROW) Row(st);
+    sqlite3_finalize(st);
+  }
+  void Make(const std::string& T) {
+    Exec("CREATE TABLE " + T + "(Id INTEGER, Kind INT, Level INT, Specif INT, Number INT, Clip REAL)");
+    Exec("CREATE UNIQUE INDEX " + T + "_Idt ON " + T + "(Kind, Level, Specif, Number)");
+  }
+  void Fill(const std::string& T, const std::string& Condition, bool Fresh = false) {
+    if (Fresh) {
+      Exec("DROP TABLE IF EXISTS " + T);
+      Make(T);
+    }
+    Exec("INSERT INTO " + T + " (Kind, Level, Specif, Number, Clip) SELECT Kind, Level, Specif, Number, 1 FROM g WHERE (" +
+         Condition + ")");
+  }
+  std::string SupplementSql(int S, const std::string& O) {
+    return "INSERT INTO n SELECT A.* FROM " + Name(S) + " AS A LEFT JOIN " + O +
+           " AS B ON A.Kind=B.Kind AND A.Level=B.Level AND A.Specif=B.Specif AND A.Number=B.Number WHERE B.Kind IS NULL";
+  }
+  // A new table "n" filled by the statements, then put in the selection's place.
+  void Replace(int S, const std::string& Statements) {
+    Exec("DROP TABLE IF EXISTS n");
+    Make("n");
+    Exec(Statements);
+    Exec("DROP TABLE " + Name(S));
+    Exec("ALTER TABLE n RENAME TO " + Name(S));
+    Exec("DROP INDEX n_Idt");
+    Exec("CREATE UNIQUE INDEX " + Name(S) + "_Idt ON " + Name(S) + "(Kind, Level, Specif, Number)");
+  }
+  static std::string Values(const TKey& K) {
+    return std::to_string(std::get<0>(K)) + "," + std::to_string(std::get<1>(K)) + "," + std::to_string(std::get<2>(K)) +
+           "," + std::to_string(std::get<3>(K));
+  }
+  static std::string Is(const TKey& K) {
+    return "Kind=" + std::to_string(std::get<0>(K)) + " AND Level=" + std::to_string(std::get<1>(K)) +
+           " AND Specif=" + std::to_string(std::get<2>(K)) + " AND Number=" + std::to_string(std::get<3>(K));
+  }
+
+  sqlite3* FDb = nullptr;
+};
+
+// Random sequences of every operation on four selections of one graphic table (fixed seeds),
+// run on the engine and on SQLite: after each operation the changed selection's members and
+// clip values agree, and the order of insertion is what the operation promises (members kept
+// keep their order; appended members follow the old ones; Make gives its list's order).
+TEST_F(SelectFile, EveryStatementAgreesWithSQLiteOnRandomSelections) {
+  ASSERT_NO_FATAL_FAILURE(MakeGrf(400, 29));
+  const TJivFullName table = TJivFullName::Make("DATA", "Zelen", "");
+  const std::vector<std::string> conditions = {
+      "(Level = 2)", "(Kind = 4) AND (Specif <> 1)", "(RectY1 > 702500000) OR (Level = 1)", "(Number > 1000000)",
+      "(Number BETWEEN 50 AND 250) AND (Kind <> 2)", "(Level IN (1, 3)) AND (RectX1 < 1002000000)"};
+  constexpr int kSlots = 4;
+  int compared = 0;
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    TSqliteSelections lite(Objects, kSlots);
+    std::vector<Ref<ISelectFile>> sel;
+    for (int i = 0; i < kSlots; ++i) sel.push_back(Bound());
+    const auto key = [&] {
+      // Mostly objects of the file, some identities it does not hold.
+      if (rng() % 5 == 0) return TKey{std::array<int, 3>{1, 2, 4}[rng() % 3], 1 + int(rng() % 4), int(rng() % 3), 5000 + int(rng() % 50)};
+      return KeyOf(Objects[rng() % Objects.size()].Idt);
+    };
+    const auto condition = [&] { return conditions[rng() % conditions.size()]; };
+    for (int step = 0; step < 150; ++step) {
+      const int s = int(rng() % kSlots), o = int((s + 1 + rng() % (kSlots - 1)) % kSlots);
+      const std::vector<TKey> before = InOrder(sel[static_cast<std::size_t>(s)]);
+      Ref<ISelectFile>& me = sel[static_cast<std::size_t>(s)];
+      const int op = int(rng() % 12);
+      enum TOrder { keep, append, none } order = keep;
+      std::vector<TKey> made;
+      switch (op) {
+        case 0: {
+          const TKey k = key();
+          const double clip = std::array<double, 3>{1.0, 0.5, 0.25}[rng() % 3];
+          me->Insert(IdtOf(k), clip);
+          lite.Insert(s, k, clip);
+          order = append;
+          break;
+        }
+        case 1: {
+          const TKey k = rng() % 2 && !before.empty() ? before[rng() % before.size()] : key();
+          me->Delete(IdtOf(k));
+          lite.Delete(s, k);
+          break;
+        }
+        case 2: {
+          const TKey k = rng() % 2 && !before.empty() ? before[rng() % before.size()] : key();
+          me->Invert(IdtOf(k));
+          lite.Invert(s, k);
+          order = append;
+          break;
+        }
+        case 3: {
+          TGrfIdts idts;
+          const int n = int(rng() % 30);
+          for (int i = 0; i < n; ++i) {
+            const TKey k = key();
+            made.push_back(k);
+            if (rng() % 4 == 0) made.push_back(k);  // given twice
+          }
+          for (const TKey& k : made) idts.push_back(IdtOf(k));
+          me->Make(idts);
+          if (!made.empty()) lite.MakeOf(s, made);
+          order = made.empty() ? keep : none;
+          break;
+        }
+        case 4: {
+          const std::string c = condition();
+          me->SetFilter(table, c);
+          lite.SetFilter(s, c);
+          order = none;
+          break;
+        }
+        case 5: {
+          const std::string c = condition();
+          const bool empty = before.empty();
+          me->InsertAll(table, c);
+          if (empty) lite.SetFilter(s, c);
+          else lite.InsertAll(s, c);
+          order = empty ? none : append;
+          break;
+        }
+        case 6: {
+          const std::string c = condition();
+          me->DeleteAll(table, c);
+          lite.DeleteAll(s, c);
+          break;
+        }
+        case 7: {
+          const std::string c = condition();
+          me->InvertAll(table, c);
+          lite.InvertAll(s, c);
+          order = none;
+          break;
+        }
+        case 8:
+          me->Disjunction(sel[static_cast<std::size_t>(o)]);
+          lite.Copy(o, "f");
+          lite.Disjunction(s, "f");
+          order = append;
+          break;
+        case 9:
+          me->Conjunction(sel[static_cast<std::size_t>(o)]);
+          lite.Copy(o, "f");
+          lite.Conjunction(s, "f");
+          break;
+        case 10:
+          me->Supplement(sel[static_cast<std::size_t>(o)]);
+          lite.Copy(o, "f");
+          lite.Supplement(s, "f");
+          break;
+        default:
+          me->Negate(sel[static_cast<std::size_t>(o)]);
+          lite.Copy(o, "f");
+          lite.Negate(s, "f");
+          order = none;
+          break;
+      }
+      SCOPED_TRACE("step " + std::to_string(step) + " op " + std::to_string(op));
+      // Members and clip values.
+      const std::vector<TKey> after = InOrder(me);
+      const std::map<TKey, double> want = lite.Members(s);
+      std::map<TKey, double> got;
+      me->ReadIdts(pmNone, "", "", [&](const TGrfIdt& I, double Clip) { got[KeyOf(I)] = Clip; });
+      ASSERT_EQ(got, want);
+      ASSERT_EQ(me->Count(), lite.Count(s));
+      // The order of insertion.
+      const std::set<TKey> was(before.begin(), before.end());
+      std::vector<TKey> kept, keptBefore;
+      for (const TKey& k : after)
+        if (was.count(k)) kept.push_back(k);
+      const std::set<TKey> now(after.begin(), after.end());
+      for (const TKey& k : before)
+        if (now.count(k)) keptBefore.push_back(k);
+      if (order != none) {
+        EXPECT_EQ(kept, keptBefore) << "members kept keep their order";
+      }
+      if (order == append) {
+        for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(after[i], kept[i]) << "appended members follow the old";
+      }
+      if (op == 3 && !made.empty()) {
+        std::vector<TKey> once;
+        std::set<TKey> seen;
+        for (const TKey& k : made)
+          if (seen.insert(k).second) once.push_back(k);
+        EXPECT_EQ(after, once) << "Make gives its list's order, each identity once";
+      }
+      // The readers over the same selection.
+      const int level = 1 + int(rng() % 4);
+      EXPECT_EQ(me->LevelCount(static_cast<std::uint16_t>(level)),
+                lite.Count(s, "Kind BETWEEN 1 AND 9 AND Level = " + std::to_string(level)));
+      std::vector<std::uint16_t> levels = me->GetIncludedLevels();
+      std::sort(levels.begin(), levels.end());
+      const std::vector<int> wantLevels = lite.Distinct(s, "Level", "Level > 0");
+      EXPECT_EQ(std::vector<int>(levels.begin(), levels.end()), wantLevels);
+      TDroKinds wantKinds = 0;
+      for (int k : lite.Distinct(s, "Kind", "Kind BETWEEN 1 AND 9")) wantKinds = static_cast<TDroKinds>(wantKinds | KindBit(k));
+      EXPECT_EQ(me->GetIncludedKinds(), wantKinds);
+      // The reader's filter is the table's own filter language over the selection's fields; a
+      // filter it refuses reads nothing.
+      const std::vector<std::string> readerFilters = {"(Level = 2)", "(Kind = 4) AND (Specif <> 1)",
+                                                      "(Number > 200) AND (Level <> 3)", "(Clip < 1)"};
+      const std::string rf = readerFilters[rng() % readerFilters.size()];
+      std::map<TKey, double> filtered;
+      const TReadResult read = me->ReadIdts(pmNone, "", rf, [&](const TGrfIdt& I, double Clip) { filtered[KeyOf(I)] = Clip; });
+      if (me->Count() > 0) {
+        EXPECT_EQ(read, lrOK) << rf;
+        EXPECT_EQ(filtered, lite.Members(s, rf)) << rf;
+        int refused = 0;
+        EXPECT_EQ(me->ReadIdts(pmNone, "", "(Number BETWEEN 1 AND 5)", [&](const TGrfIdt&, double) { ++refused; }), lrError);
+        EXPECT_EQ(refused, 0);
+      }
+      const TKey probe = key();
+      EXPECT_EQ(me->Exists(IdtOf(probe)), lite.Clip(s, probe) > 0);
+      EXPECT_EQ(me->Clip(IdtOf(probe)), lite.Clip(s, probe));
+      compared += 7;
+    }
+  }
+  std::printf("selection statements compared with SQLite: %d\n", compared);
+  RecordProperty("compared", compared);
+}
+
 TEST_F(SelectFile, ReadRecordsByIndexAndBySqlInOrderOfInsertion) {
   ASSERT_NO_FATAL_FAILURE(MakeGrf(120, 11));
   std::mt19937 rng(3);
@@ -608,8 +1000,22 @@ TEST_F(SelectFile, OutOfBoundsAndRect) {
   }
   ASSERT_GT(want, 0);
   EXPECT_EQ(s->OutOfBounds(bound), want);
-  // A rotated rectangle is not tested: every member away from the origin counts.
-  EXPECT_EQ(s->OutOfBounds(TMapRectF{bound.P1, bound.P2, 0.3f}), s->Count());
+  // A turned view counts the members whose extent does not meet the turned rectangle, checked
+  // here by corners inside each other and crossing edges.
+  for (const float angle : {0.3f, 1.1f, -0.7f}) {
+    const TMapRectF turned = MapRectRotateAtCentre(bound, angle);
+    const TDynCoordFArray view = MapRectToPolygonInMap(turned);
+    int wantTurned = 0;
+    for (std::size_t i = 0; i < Objects.size(); i += 2) {
+      const TStored& o = Objects[i];
+      const TDynCoordFArray ext{{o.Y1 / 1000.0, o.X1 / 1000.0}, {o.Y1 / 1000.0, o.X2 / 1000.0},
+                                {o.Y2 / 1000.0, o.X2 / 1000.0}, {o.Y2 / 1000.0, o.X1 / 1000.0}};
+      wantTurned += !QuadsMeet(view, ext);
+    }
+    ASSERT_GT(wantTurned, 0);
+    ASSERT_LT(wantTurned, s->Count());
+    EXPECT_EQ(s->OutOfBounds(turned), wantTurned) << angle;
+  }
   const TMapRectF r = s->Rect(0);
   EXPECT_NEAR(r.P1.Y, minY, 0.01);
   EXPECT_NEAR(r.P2.Y, maxY, 0.01);
@@ -734,6 +1140,12 @@ TEST_F(SelectFile, NamesInStatementsAreQuoted) {
   int n = 0;
   Grf->ReadRecordsSQL(pmNone, "", "", 0, 60000, [&](void*) { ++n; });
   EXPECT_EQ(n, 10);
+  // A name the session refuses selects nothing and says so; the members before are gone.
+  s->Insert(Objects[1].Idt, 1);
+  const int errors = LogCounter(mtErr);
+  s->SetFilter(TJivFullName::Make("DATA", "", ""), "");
+  EXPECT_EQ(s->Count(), 0);
+  EXPECT_GT(LogCounter(mtErr), errors);
 }
 
 }  // namespace
