@@ -19,6 +19,16 @@
 //                          with the snap manager filling its cache
 //
 // Aims: each pair within 2x of GEOS, and a snap under 16 ms.
+//
+// Measured (release, pinned to two cores shared with other helpers' builds and benchmarks, load
+// average 12-19 on eight cores, tools/bench-ratios with five interleaved process runs a side,
+// medians): the pairs 0.02x-0.04x of GEOS (ours 17-68 ms wall, 17-21 ms processor; GEOS 0.46-3.1 s
+// wall, mostly building its tree). A snap alone on the full cache 1.1-1.7 ms (vertex, ends,
+// midpoint, line) and 2.2-3.2 ms (crossing and the two-step constructions, which search twice).
+// The extents kept apart from the entries halved the snap alone (2.5-2.9 -> 1.2-1.4 ms, the
+// crossing 5.1 -> 2.6 ms, three interleaved runs of each build), and the cache's own reused
+// object records halved the cost of filling it: a redraw of the 199 999 lines without the cache
+// 367-379 ms, with it 465 -> 428 ms (processor time, medians of five interleaved runs).
 
 #include <benchmark/benchmark.h>
 
