@@ -77,6 +77,25 @@ TEST_F(TSnapCache, EveryWindowNamesTheObjectsOfItsOwnRedraw) {
   EXPECT_EQ(info.TableName, "a-rather-long-table-name-of-the-first-file") << "window 1 was not redrawn";
 }
 
+TEST_F(TSnapCache, AnObjectDrawnInPartsIsDeletedWholeAndTheOthersKeepTheirNames) {
+  // A, B, then A again (a second part of A after B), A deleted, C drawn after.
+  AddObject(1, {{{1000, 2000}, {1001, 2000}}});
+  AddObject(2, {{{1010, 2000}, {1011, 2000}}}, false, 0, ltGrf, "other");
+  AddObject(1, {{{1020, 2000}, {1021, 2000}}});
+  Snap->ObjectDelete(0, TSnapInfo{ltGrf, "Data.Grf", Idt(1), {}});
+  EXPECT_EQ(Snap->OutlineCount(0), 1);
+  AddObject(3, {{{1030, 2000}, {1031, 2000}}}, false, 0, ltGrf, "third");
+  TSnapInfo info;
+  TMapCoordF p;
+  for (double y : {1000.1, 1020.1}) EXPECT_FALSE(SnapAt(smPoint, {y, 2000}, info, p)) << y;
+  ASSERT_TRUE(SnapAt(smPoint, {1010.1, 2000}, info, p));
+  EXPECT_EQ(info.TableName, "other");
+  EXPECT_EQ(info.Idt, Idt(2));
+  ASSERT_TRUE(SnapAt(smPoint, {1031.1, 2000}, info, p));
+  EXPECT_EQ(info.TableName, "third");
+  EXPECT_EQ(info.Idt, Idt(3));
+}
+
 TEST_F(TSnapCache, TheRoomIsReservedOnceAndTheLinesAreHeldWhileCached) {
   EXPECT_EQ(Snap->OutlineCapacity(0), static_cast<std::size_t>(TSnapMgr::MaxOutlines));
   EXPECT_EQ(Snap->OutlineCapacity(2), 0u) << "a window's room is taken at its first clear";
