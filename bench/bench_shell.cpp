@@ -26,6 +26,7 @@
 #include "cmake/ProgramPaths.h"
 #include "mapview/Tb_View.h"
 #include "mapview/Tb_ViewManager.h"
+#include "modes/M_OMD.h"
 #include "shell/gui/A_Gui.h"
 #include "shell/gui/A_MapKernel.h"
 #include "shell/gui/MapOMD.h"
@@ -135,11 +136,13 @@ void BM_IdleUpdateOfEveryCommand(benchmark::State& State) {
   gui->RegisterToolBar(TTbMainMenu::StaticClassName, [](QWidget* o) { return new TTbMainMenu(o); });
   gui->RegisterToolBar(TTBView::StaticClassName, [](QWidget* o) { return new TTBView(o); });
   gui->RegisterToolBar(TTBViewManager::StaticClassName, [](QWidget* o) { return new TTBViewManager(o); });
-  auto omd = MakeRef<TMapOMD>();
-  TMapOMD* modes = omd.get();
-  gui->RegisterActionModule(TMapKernelActions::StaticClassName, [g, modes](QObject* o) {
+  // The kernel asks the session's dispatcher, as in the program; no mode runs.
+  Ref<IMapOMD> omd = MakeRef<TMapOMD>();
+  reg->Set(msOMD, omd);
+  TKernelModesOMD modes(omd);
+  gui->RegisterActionModule(TMapKernelActions::StaticClassName, [g, &modes](QObject* o) {
     auto* k = new TMapKernelActions(o, g);
-    k->Modes = modes->KernelModes();
+    k->Modes = &modes;
     return k;
   });
   gui->RegisterActionModule(TGuiActions::StaticClassName, [g](QObject* o) { return new TGuiActions(o, g); });
@@ -148,6 +151,7 @@ void BM_IdleUpdateOfEveryCommand(benchmark::State& State) {
   State.counters["commands"] = static_cast<double>(gui->RegisteredActions().size());
   gui->Deactivate();
   reg->Set(msGUI, nullptr);
+  reg->Set(msOMD, nullptr);
   gui = nullptr;
   delete main;
   SetMapInterface(nullptr);

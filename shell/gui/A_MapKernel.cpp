@@ -217,11 +217,7 @@ QAction* TMapKernelActions::Action(const std::string& Name) const {
 
 void TMapKernelActions::LogoutExecute() {
   // A mode that keeps unfinished work refuses to end, and then nobody is logged out.
-  while (Modes && Modes->ActiveMode() != 0) {
-    const int mode = Modes->ActiveMode();
-    Modes->ModeDeactivate(mode);
-    if (Modes->ActiveMode() == mode) return;
-  }
+  if (Modes && !Modes->EndRunningModes()) return;
   if (Hooks.Logout) Hooks.Logout();
 }
 

@@ -3,7 +3,7 @@
 // editing and selection (routed to the operating modes), messages, templates, the cache, the map
 // window's content, the lock, log-out, end and help. This module holds the commands with their
 // categories, captions, hints and keys, and their enabling pass; what the operating modes answer
-// comes through IKernelModes until their dispatcher is plugged in.
+// comes through IKernelModes (shell/gui/MapOMD.h puts it over the dispatcher).
 
 #include <functional>
 #include <map>
@@ -33,6 +33,16 @@ public:
   virtual void Clear() {}
   // Ends the active mode of that kind when it lets itself end; true when it no longer runs.
   virtual bool ModeDeactivate(int) { return true; }
+  // Ends the running modes top-down (an open edit asks its question first); false when one of
+  // them stays, and with it every mode beneath.
+  virtual bool EndRunningModes() {
+    while (ActiveMode() != 0) {
+      const int mode = ActiveMode();
+      ModeDeactivate(mode);
+      if (ActiveMode() == mode) return false;
+    }
+    return true;
+  }
 };
 
 struct TKernelActionRec {

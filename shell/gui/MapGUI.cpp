@@ -455,6 +455,22 @@ void TMapGUI::RefreshControls() {
   UpdateControls();
 }
 
+void TMapGUI::ShowDependedTools(TOperatingModeType Mode) {
+  for (auto* t : FToolWindows)
+    if (t->DependentModes() & ModeBit(Mode)) {
+      if (t->AutoShow() && t->ToolWin()) t->ToolWin()->show();
+      t->ActivateDependentMode();
+    }
+}
+
+void TMapGUI::HideDependedTools(TOperatingModeType Mode) {
+  for (auto* t : FToolWindows)
+    if (t->DependentModes() & ModeBit(Mode)) {
+      t->DeactivateDependentMode();
+      if (t->AutoHide() && t->ToolWin()) t->ToolWin()->hide();
+    }
+}
+
 void TMapGUI::UpdateControls() {
   FollowViewScale();
   for (auto* m : FModules) m->UpdateActions();

@@ -155,6 +155,10 @@ public:
   QMainWindow* MainWindow() override;
   TMapGUIToolBar* FindToolBar(const char* ClassName) override;
   TMapToolWindow* FindToolWindow(const char* ClassName) override;
+  // The tool windows that depend on a mode kind, as the mode starts and ends: those set to show
+  // (hide) themselves do, and each is told.
+  void ShowDependedTools(TOperatingModeType Mode);
+  void HideDependedTools(TOperatingModeType Mode);
   void RefreshControls() override;
   void UpdateControls() override;
   void CreateMenuVisibilityItems(QMenu* Menu) override;

@@ -1,102 +1,90 @@
 #include "shell/gui/MapOMD.h"
 
+#include <map>
+
 namespace korvi {
 
-TMapOMD::~TMapOMD() {
-  // The modes end top first, as the log-out ends them.
-  while (!FRunning.empty()) {
-    Ref<IKernelOperatingMode> m = FRunning.back().Mode;
-    FRunning.pop_back();
-    if (m) m->Deactivate();
-  }
+namespace {
+
+using TOmdQuery = bool (IMapOMD::*)();
+using TOmdCommand = void (IMapOMD::*)();
+
+const std::map<std::string, TOmdQuery>& Queries() {
+  static const std::map<std::string, TOmdQuery> q = {
+      {"CanUndo", &IMapOMD::CanUndo},           {"CanRedo", &IMapOMD::CanRedo},
+      {"CanCutSelect", &IMapOMD::CanCutSelect}, {"CanCopySelect", &IMapOMD::CanCopySelect},
+      {"CanPasteSelect", &IMapOMD::CanPasteSelect}, {"CanDeleteSelect", &IMapOMD::CanDeleteSelect},
+      {"CanSelectAll", &IMapOMD::CanSelectAll}, {"CanUnselectAll", &IMapOMD::CanUnselectAll},
+      {"CanInvertSelect", &IMapOMD::CanInvertSelect}, {"CanAccept", &IMapOMD::CanAccept},
+      {"CanClear", &IMapOMD::CanClear}};
+  return q;
 }
 
-void TMapOMD::RegisterMode(int Number, TOperatingModeFactory Factory) { FClasses[Number] = std::move(Factory); }
-
-int TMapOMD::ActiveNumber() const { return FRunning.empty() ? 0 : FRunning.back().Number; }
-
-Ref<IKernelOperatingMode> TMapOMD::RunningKernelMode() const { return FRunning.empty() ? nullptr : FRunning.back().Mode; }
-
-std::vector<int> TMapOMD::RunningNumbers() const {
-  std::vector<int> out;
-  for (const TRunning& r : FRunning) out.push_back(r.Number);
-  return out;
+const std::map<std::string, TOmdCommand>& Commands() {
+  static const std::map<std::string, TOmdCommand> c = {
+      {"Undo", &IMapOMD::Undo},           {"Redo", &IMapOMD::Redo},
+      {"CutSelect", &IMapOMD::CutSelect}, {"CopySelect", &IMapOMD::CopySelect},
+      {"PasteSelect", &IMapOMD::PasteSelect}, {"DeleteSelect", &IMapOMD::DeleteSelect},
+      {"SelectAll", &IMapOMD::SelectAll}, {"UnselectAll", &IMapOMD::UnselectAll},
+      {"InvertSelect", &IMapOMD::InvertSelect}};
+  return c;
 }
 
-bool TMapOMD::ModeActivateNumber(int Number) {
-  auto it = FClasses.find(Number);
-  if (it == FClasses.end() || !it->second) return false;
-  const int active = ActiveNumber();
-  if (active == Number) return true;
-  if (active > omdBasicMode && !ModeDeactivateNumber(active)) return false;
-  Ref<IKernelOperatingMode> mode = it->second();
-  if (!mode) return false;
-  FRunning.push_back({Number, mode});
-  FShift = false;
-  if (OnShowDependedTools) OnShowDependedTools(Number);
-  return true;
+}  // namespace
+
+int TKernelModesOMD::ActiveMode() {
+  Ref<IMapOMD> omd = Omd();
+  return omd ? static_cast<int>(omd->ActiveMode()) : 0;
 }
 
-bool TMapOMD::ModeDeactivateNumber(int Number) {
-  if (FRunning.empty() || FRunning.back().Number != Number) return true;
-  Ref<IKernelOperatingMode> mode = FRunning.back().Mode;
-  if (mode && !mode->CanDeactivate()) return false;
-  FRunning.pop_back();
-  FShift = false;
-  if (mode) mode->Deactivate();
-  if (OnHideDependedTools) OnHideDependedTools(Number);
-  return true;
+bool TKernelModesOMD::ActiveModeShift() {
+  Ref<IMapOMD> omd = Omd();
+  return omd && omd->ActiveModeShift();
 }
 
-bool TMapOMD::Can(const std::string& Query) {
-  Ref<IKernelOperatingMode> m = RunningKernelMode();
-  return m && m->Can(Query);
+void TKernelModesOMD::SetActiveModeShift(bool Value) {
+  if (Ref<IMapOMD> omd = Omd()) omd->SetActiveModeShift(Value);
 }
 
-std::string TMapOMD::UndoCaption() {
-  Ref<IKernelOperatingMode> m = RunningKernelMode();
-  return m ? m->UndoCaption() : std::string();
+bool TKernelModesOMD::Can(const std::string& Query) {
+  Ref<IMapOMD> omd = Omd();
+  auto it = Queries().find(Query);
+  return omd && it != Queries().end() && (omd.get()->*(it->second))();
 }
 
-std::string TMapOMD::RedoCaption() {
-  Ref<IKernelOperatingMode> m = RunningKernelMode();
-  return m ? m->RedoCaption() : std::string();
+std::string TKernelModesOMD::UndoCaption() {
+  Ref<IMapOMD> omd = Omd();
+  return omd ? omd->UndoCaption() : std::string();
 }
 
-void TMapOMD::Run(const std::string& Command) {
-  if (Ref<IKernelOperatingMode> m = RunningKernelMode()) m->Run(Command);
+std::string TKernelModesOMD::RedoCaption() {
+  Ref<IMapOMD> omd = Omd();
+  return omd ? omd->RedoCaption() : std::string();
 }
 
-void TMapOMD::Accept() {
-  Ref<IKernelOperatingMode> m = RunningKernelMode();
-  if (!m) return;
-  m->Accept();
-  ModeDeactivateNumber(ActiveNumber());
+void TKernelModesOMD::Run(const std::string& Command) {
+  Ref<IMapOMD> omd = Omd();
+  auto it = Commands().find(Command);
+  if (omd && it != Commands().end()) (omd.get()->*(it->second))();
 }
 
-void TMapOMD::Clear() {
-  if (Ref<IKernelOperatingMode> m = RunningKernelMode()) m->Clear();
+void TKernelModesOMD::Accept() {
+  if (Ref<IMapOMD> omd = Omd()) omd->Accept();
 }
 
-std::string TMapOMD::Hint() {
-  Ref<IKernelOperatingMode> m = RunningKernelMode();
-  return m ? m->Hint() : std::string();
+void TKernelModesOMD::Clear() {
+  if (Ref<IMapOMD> omd = Omd()) omd->Clear();
 }
 
-void TMapOMD::WindowPaint(IMapWindow* Window, const Ref<IMapCanvas>& Canvas) {
-  // Bottom first: the active mode draws over those beneath it.
-  std::vector<TRunning> running = FRunning;
-  for (const TRunning& r : running)
-    if (r.Mode) r.Mode->WindowPaint(Window, Canvas);
+bool TKernelModesOMD::ModeDeactivate(int Mode) {
+  Ref<IMapOMD> omd = Omd();
+  if (!omd || Mode <= omNone || Mode >= OperatingModeCount) return true;
+  return omd->ModeDeactivate(static_cast<TOperatingModeType>(Mode));
 }
 
-std::string TMapOMD::RunningModesStr() {
-  std::string out;
-  for (const TRunning& r : FRunning) {
-    if (!out.empty()) out += " > ";
-    out += std::to_string(r.Number);
-  }
-  return out;
+bool TKernelModesOMD::EndRunningModes() {
+  Ref<IMapOMD> omd = Omd();
+  return !omd || omd->ModesDeactivate(AllOperatingModes);
 }
 
 }  // namespace korvi

@@ -49,6 +49,8 @@
 #include "shell/gui/A_Gui.h"
 #include "shell/gui/A_MapKernel.h"
 #include "shell/gui/MapGUI.h"
+#include "modes/M_OMD.h"
+#include "modes/R_LoginModes.h"
 #include "shell/gui/MapOMD.h"
 #include "shell/gui/Tb_Find.h"
 #include "shell/gui/MapMain.h"
@@ -391,6 +393,13 @@ void TMapInit::Init_MainForm() {
   SetMapMainDock(form);
   form->OnLogin = [] { return TMapLogin::Login(); };
   form->OnLogout = [] { TMapLogin::Logout(); };
+  // The end of the program ends the running modes first; a mode that keeps its work ("Zrušit" of
+  // an edit's question) keeps the program running.
+  form->OnCloseQuery = [] {
+    if (!MessageQuestion("Ukončit program?")) return false;
+    Ref<IMapOMD> omd = ViewOMD();
+    return !omd || omd->ModesDeactivate(AllOperatingModes);
+  };
   // A log-in the user cancelled ends the program quietly; any other failure is reported.
   form->OnLoginFailed = [](const std::string& Error) {
     if (Error.empty()) return;
@@ -907,8 +916,17 @@ void TMapLogin::Init_MapGUI() {
   auto reg = MapRegistry();
   TMapMainForm* form = StartUp().MainForm;
   if (!reg || !form) return;
+  // The dispatcher comes first: the log-in's modes are registered with it at once.
   auto omd = MakeRef<TMapOMD>();
   reg->Set(msOMD, omd);
+  // The tool windows of a mode come and go with it (the GUI manager of the moment).
+  omd->OnShowDependedTools = [](TOperatingModeType Mode) {
+    if (auto gui = GuiSlot()) gui->ShowDependedTools(Mode);
+  };
+  omd->OnHideDependedTools = [](TOperatingModeType Mode) {
+    if (auto gui = GuiSlot()) gui->HideDependedTools(Mode);
+  };
+  RegisterLoginModes(*omd);
   auto gui = MakeRef<TMapGUI>(form);
   reg->Set(msGUI, gui);
   gui->RegisterToolBar(TTbMainMenu::StaticClassName, [](QWidget* o) { return new TTbMainMenu(o); });
@@ -955,10 +973,14 @@ void TMapLogin::Init_MapGUI() {
     w->Redefine();
     return w;
   });
-  TMapOMD* modes = omd.get();
-  gui->RegisterActionModule(TMapKernelActions::StaticClassName, [g, modes](QObject* o) {
+  // The kernel's commands ask this session's dispatcher: the GUI manager that creates them goes
+  // at the same log-out.
+  Ref<IMapOMD> sessionModes = omd;
+  gui->RegisterActionModule(TMapKernelActions::StaticClassName, [g, sessionModes](QObject* o) {
     auto* k = new TMapKernelActions(o, g);
-    k->Modes = modes->KernelModes();
+    auto* modes = new TKernelModesOMD(sessionModes);
+    QObject::connect(k, &QObject::destroyed, [modes] { delete modes; });
+    k->Modes = modes;
     TKernelHooks& h = k->Hooks;
     h.Logout = LogoutAndLoginAgain;
     h.SystemLock = SystemLockExecute;
@@ -1108,6 +1130,15 @@ void TMapLogin::Init_PreviousRun() {
 
 void TMapLogin::Done_AppHooks() {
   if (QTimer* idle = StartUp().IdleTimer) idle->stop();
+  // The running modes end top-down while the settings and the GUI are still there: each saves its
+  // own settings, and an open edit asks its question rather than being dropped.
+  if (Ref<IMapOMD> omd = ViewOMD()) {
+    try {
+      omd->ModesDeactivate(AllOperatingModes);
+    } catch (const std::exception& e) {
+      WriteLog(mtErr, e.what());
+    }
+  }
   auto gui = GuiSlot();
   if (!gui) return;
   try {

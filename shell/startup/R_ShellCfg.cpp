@@ -147,6 +147,9 @@ Ref<ICfgParticipant> TShellCfgRegistry::Participant(TCfgParticipantKind Kind) {
       return FRegistry->As<ICfgParticipant>(msGRFCache);
     case cpSnap:
       return FRegistry->As<ICfgParticipant>(msSnap);
+    // The operating-mode dispatcher keeps its own keys ("Modes", "Modes\WindowHint", ...).
+    case cpOMD:
+      return FRegistry->As<ICfgParticipant>(msOMD);
     case cpDbTools:
       if (auto m = FRegistry->As<TDbToolsMgr>(msDbTools)) return MakeRef<TShellCfgParticipant<TDbToolsMgr>>(m);
       return nullptr;

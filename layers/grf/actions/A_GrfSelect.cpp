@@ -2,8 +2,10 @@
 
 #include <QAction>
 
+#include "base/R_GlobalFlags.h"
 #include "layers/grf/actions/A_LayerGrf.h"
 #include "shell/gui/MapMenu.h"
+#include "ui/R_Msg.h"
 
 namespace korvi {
 
@@ -54,8 +56,12 @@ void TGrfSelectActions::UpdateActions() {
     if (omd->ActiveMode() != omNone) FRefused = omNone;
     return;
   }
+  // A log-out or the program's end has just ended the modes: none is started again.
+  if (TestGlobalFlag(gfClosing) || TestGlobalFlag(gfLoggingOut)) return;
   const TOperatingModeType wanted = selectable ? omGrfSelect : omIdent;
   if (wanted == FRefused) return;
+  // Nobody asked for this start: a dispatcher without the mode's class logs it, shows no box.
+  TSilentModeScope silent;
   FRefused = omd->ModeActivate(wanted) ? omNone : wanted;
 }
 

@@ -116,24 +116,79 @@ TEST(KernelActions, EnablingFollowsWindowsProcessAndModes) {
 
 namespace {
 
-// A mode that answers every question yes, records what it is asked to do and ends only when let.
-class TRecordingMode : public IKernelOperatingMode, public virtual TInterfacedObject {
+// A dispatcher with one mode class (identification): its mode answers every question yes, the
+// dispatcher records what the mode is asked to do, and the mode ends only when let.
+class TRecordingOmd : public virtual IMapOMD, public virtual TInterfacedObject {
 public:
   std::vector<std::string>* Log = nullptr;
   bool* MayEnd = nullptr;
-  bool CanDeactivate() override { return !MayEnd || *MayEnd; }
-  void Deactivate() override { Log->push_back("end"); }
-  bool Can(const std::string&) override { return true; }
-  void Run(const std::string& Command) override { Log->push_back(Command); }
-  void Accept() override { Log->push_back("accept"); }
-  void Clear() override { Log->push_back("clear"); }
-  std::string UndoCaption() override { return "posun"; }
+  std::vector<TOperatingModeType> Stack;
+  bool Shift = false;
+
+  void PointingDeviceEnter(IMapWindow*) override {}
+  void PointingDeviceLeave(IMapWindow*) override {}
+  void PointingDeviceDown(IMapWindow*, const TMapCoordF&, TMouseButton, TShiftState) override {}
+  void PointingDeviceDblClick(IMapWindow*, const TMapCoordF&, TMouseButton, TShiftState) override {}
+  void PointingDeviceMove(IMapWindow*, const TMapCoordF&, TShiftState) override {}
+  void PointingDeviceUp(IMapWindow*, const TMapCoordF&, TMouseButton, TShiftState) override {}
+  void PointingDeviceClick(IMapWindow*, const TMapCoordF&, TMouseButton, TShiftState) override {}
+  std::string Hint() override { return {}; }
+  int Sensitivity() override { return 2; }
+  bool Trim() override { return true; }
+  TOperatingModeType ActiveMode() override { return Stack.empty() ? omNone : Stack.back(); }
+  TOperatingModeTypes RunningModes() override {
+    TOperatingModeTypes out = 0;
+    for (TOperatingModeType m : Stack) out |= ModeBit(m);
+    return out;
+  }
+  TWindowHintCfg WindowHint() override { return {}; }
+  bool ModeActivate(TOperatingModeType Mode, TDBAction) override {
+    if (Mode != omIdent) return false;  // the only registered class
+    Stack.push_back(Mode);
+    Shift = false;
+    return true;
+  }
+  bool ModeDeactivate(TOperatingModeType Mode) override {
+    if (Stack.empty() || Stack.back() != Mode || (MayEnd && !*MayEnd)) return false;
+    Stack.pop_back();
+    Log->push_back("end");
+    return true;
+  }
+  bool ModesDeactivate(TOperatingModeTypes Modes) override {
+    bool ok = true;
+    while (ok && !Stack.empty() && (Modes & ModeBit(Stack.back()))) ok = ModeDeactivate(Stack.back());
+    return ok;
+  }
+  void WindowPaint(IMapWindow*, const Ref<IMapCanvas>&) override {}
+  bool GetGestureUse(TMapGesture) override { return true; }
+  void SkewWheel(bool) override {}
+  bool CanViewActive() override { return false; }
+  bool ActiveModeShift() override { return !Stack.empty() && Shift; }
+  void SetActiveModeShift(bool Value) override { Shift = !Stack.empty() && Value; }
+  bool CanCopySelect() override { return !Stack.empty(); }
+  bool CanUndo() override { return !Stack.empty(); }
+  bool CanAccept() override { return !Stack.empty(); }
+  void CopySelect() override { Record("CopySelect"); }
+  void Undo() override { Record("Undo"); }
+  std::string UndoCaption() override { return Stack.empty() ? "" : "posun"; }
+  void Accept() override {
+    if (Stack.empty()) return;
+    Record("accept");
+    ModeDeactivate(Stack.back());
+  }
+  void Clear() override { Record("clear"); }
+
+private:
+  void Record(const char* What) {
+    if (!Stack.empty()) Log->push_back(What);
+  }
 };
 
 struct TKernelDesk {
   TMapMainForm Main;
   Ref<TMapGUI> Gui;
-  Ref<TMapOMD> Omd = MakeRef<TMapOMD>();
+  Ref<TRecordingOmd> Omd = MakeRef<TRecordingOmd>();
+  TKernelModesOMD Modes{[this]() -> Ref<IMapOMD> { return Omd; }};
   TMapKernelActions* Kernel = nullptr;
   std::vector<std::string> Log;
   bool MayEnd = true;
@@ -145,7 +200,7 @@ struct TKernelDesk {
     Gui->RegisterToolBar(TTbMainMenu::StaticClassName, [](QWidget* o) { return new TTbMainMenu(o); });
     Gui->RegisterActionModule(TMapKernelActions::StaticClassName, [this, DefinitionEditor, WithCache](QObject* o) {
       Kernel = new TMapKernelActions(o, Gui.get());
-      Kernel->Modes = Omd->KernelModes();
+      Kernel->Modes = &Modes;
       Kernel->DefinitionEditor = DefinitionEditor;
       if (WithCache) {
         Kernel->Hooks.GrfCacheEmpty = [] {};
@@ -154,12 +209,8 @@ struct TKernelDesk {
       Kernel->Hooks.Logout = [this] { ++Logouts; };
       return Kernel;
     });
-    Omd->RegisterMode(8, [this] {
-      auto m = MakeRef<TRecordingMode>();
-      m->Log = &Log;
-      m->MayEnd = &MayEnd;
-      return Ref<IKernelOperatingMode>(m);
-    });
+    Omd->Log = &Log;
+    Omd->MayEnd = &MayEnd;
     Main.show();
     Gui->Activate();
   }
@@ -228,9 +279,9 @@ TEST(KernelActions, KeysAndMenuCommandsReachTheRunningModeAndARefusingModeStopsT
   ASSERT_EQ(desk.Gui->Count(), 1);
   desk.Kernel->UpdateActions();
   EXPECT_FALSE(desk.Kernel->Action("A_Copy")->isEnabled());  // no mode runs: nothing to copy
-  ASSERT_TRUE(desk.Omd->ModeActivateNumber(8));
-  EXPECT_EQ(desk.Omd->ActiveNumber(), 8);
-  EXPECT_FALSE(desk.Omd->ModeActivateNumber(9));  // a number without a class
+  ASSERT_TRUE(desk.Omd->ModeActivate(omIdent, ModeNoAction));
+  EXPECT_EQ(desk.Omd->ActiveMode(), omIdent);
+  EXPECT_FALSE(desk.Omd->ModeActivate(omEditPoint, ModeNoAction));  // a kind without a class
   desk.Kernel->UpdateActions();
   EXPECT_TRUE(desk.Kernel->Action("A_Copy")->isEnabled());
   EXPECT_TRUE(desk.Kernel->Action("A_CancelMode")->isEnabled());
@@ -253,23 +304,23 @@ TEST(KernelActions, KeysAndMenuCommandsReachTheRunningModeAndARefusingModeStopsT
   desk.MayEnd = false;
   desk.Kernel->Action("A_Logout")->trigger();
   EXPECT_EQ(desk.Logouts, 0);
-  EXPECT_EQ(desk.Omd->ActiveNumber(), 8);
+  EXPECT_EQ(desk.Omd->ActiveMode(), omIdent);
   // Now it lets itself end: the mode ends, then the log-out runs.
   desk.MayEnd = true;
   desk.Kernel->Action("A_Logout")->trigger();
   EXPECT_EQ(desk.Logouts, 1);
-  EXPECT_EQ(desk.Omd->ActiveNumber(), 0);
+  EXPECT_EQ(desk.Omd->ActiveMode(), omNone);
   EXPECT_EQ(desk.Log, (std::vector<std::string>{"end"}));
 
   // Accept: the mode accepts its work and ends; Escape cancels a mode.
   desk.Log.clear();
-  ASSERT_TRUE(desk.Omd->ModeActivateNumber(8));
+  ASSERT_TRUE(desk.Omd->ModeActivate(omIdent, ModeNoAction));
   desk.Kernel->Action("A_AcceptMode")->trigger();
   EXPECT_EQ(desk.Log, (std::vector<std::string>{"accept", "end"}));
-  ASSERT_TRUE(desk.Omd->ModeActivateNumber(8));
+  ASSERT_TRUE(desk.Omd->ModeActivate(omIdent, ModeNoAction));
   desk.Kernel->UpdateActions();
   QTest::keyClick(map, Qt::Key_Escape);
-  EXPECT_EQ(desk.Omd->ActiveNumber(), 0);
+  EXPECT_EQ(desk.Omd->ActiveMode(), omNone);
 }
 
 // "Konec" chosen in the system menu: closing the main window logs out, and the log-out frees the

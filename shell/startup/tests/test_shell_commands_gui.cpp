@@ -81,6 +81,8 @@
 #include "appserver/rights/T_Rights.h"
 #include "rtl/SysUtils.h"
 #include "shell/startup/tests/TemplateRowsKit.h"
+#include "modes/M_OMD.h"
+#include "modes/T_OperatingMode.h"
 
 namespace korvi {
 namespace shellcmds {
@@ -1150,6 +1152,116 @@ TEST(ShellAdminPages, AServerElsewhereGivesTheUsersInfoPageThroughItsRequests) {
   }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
+}
+
+// The running modes end top-down before a log-out and before the program's end, each saving its
+// settings; an edit that keeps its work ("Zrušit" of its question) keeps the session and the
+// program.
+struct TKeptEditLog {
+  std::vector<std::string> Calls;
+  int Refusals = 0;
+};
+TKeptEditLog& KeptEdit() {
+  static TKeptEditLog log;
+  return log;
+}
+class TKeptEdit : public TOperatingMode {
+public:
+  using TOperatingMode::TOperatingMode;
+  ~TKeptEdit() override { KeptEdit().Calls.push_back("end"); }
+  bool CanFinish() override {
+    KeptEdit().Calls.push_back("question");
+    if (KeptEdit().Refusals == 0) return true;
+    --KeptEdit().Refusals;
+    return false;
+  }
+  void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override {
+    KeptEdit().Calls.push_back(std::string("save ") + Section + (Cfg ? "" : " without a store"));
+  }
+};
+
+TEST(ShellCommands, RunningModesEndBeforeTheLogOutAndTheEndAndAnEditThatKeepsItsWorkKeepsTheSession) {
+  using V = std::vector<std::string>;
+  // A user with a password, who can log out and in again.
+  const std::uint32_t eva = MakeAccountID(1, "KORVI", "Eva");
+  TShellRun run([&](IAccountStore& Store) {
+    TUserAccount u;
+    u.LoginName = "Eva";
+    u.UserID = eva;
+    Store.InsertUser(u);
+    Store.SetGroupsOf(eva, {MakeAccountID(1, "KORVI", SystemGroupNames[sgUsers])});
+    TUserSecret sec;
+    sec.UserID = eva;
+    sec.Hash = ScryptHash("eva-heslo");
+    Store.PutSecret(sec);
+  });
+  SetCommandLineLoginName("eva");
+  TModalSteps logins;
+  logins.Steps = {LoginAs(QStringLiteral("eva"), QStringLiteral("eva-heslo")),
+                  LoginAs(QStringLiteral("eva"), QStringLiteral("eva-heslo"))};
+  TMapInit::MapInitialization();
+  TMapMainForm* main = MapMainForm();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(qttest::RunUntil([&] { return main->LoggedIn(); }));
+  auto startEdit = [](const Ref<TMapOMD>& Omd) {
+    // The log-in registered the zoom; the edit comes as the vector layer would register it.
+    Omd->RegisterMode(omEditLine, ModeClass<TKeptEdit>("TOMEditLine"));
+    ASSERT_TRUE(Omd->ModeActivate(omEditLine));
+    ASSERT_TRUE(Omd->ModeActivate(omZoom));
+  };
+  Ref<TMapOMD> omd = MapRegistry()->As<TMapOMD>(msOMD);
+  ASSERT_TRUE(omd) << "the program's dispatcher is the real one";
+  startEdit(omd);
+  auto gui = MapRegistry()->As<TMapGUI>(msGUI);
+  QAction* logout = gui->Actions()->Find("A_Logout");
+  ASSERT_NE(logout, nullptr);
+
+  // "Zrušit": the zoom over the edit has ended, the edit and the session stay.
+  KeptEdit() = {};
+  KeptEdit().Refusals = 1;
+  gui->UpdateControls();
+  ASSERT_TRUE(logout->isEnabled()) << logout->isVisible();
+  logout->trigger();
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  EXPECT_EQ(KeptEdit().Calls, (V{"question"}));
+  EXPECT_EQ(omd->Chain().size(), 1u);
+  EXPECT_EQ(omd->ActiveMode(), omEditLine);
+  EXPECT_TRUE(main->LoggedIn());
+  EXPECT_EQ(MapRegistry()->As<TMapOMD>(msOMD), omd) << "the same session";
+
+  // Now the edit lets itself end: it saves its settings and goes, then the log-out and a new log-in.
+  logout->trigger();
+  ASSERT_TRUE(qttest::RunUntil([&] {
+    auto now = MapRegistry()->As<TMapOMD>(msOMD);
+    return now && now != omd && main->LoggedIn();
+  }, 30000));
+  EXPECT_EQ(KeptEdit().Calls, (V{"question", "question", "save OperatingModes\\TOMEditLine", "end"}));
+  EXPECT_TRUE(omd->Chain().empty());
+  EXPECT_TRUE(logins.Finished());
+  logins.Timer.stop();
+
+  // The program's end: "Ano" to the question, then the edit's "Zrušit" keeps the program running.
+  omd = MapRegistry()->As<TMapOMD>(msOMD);
+  startEdit(omd);
+  KeptEdit() = {};
+  KeptEdit().Refusals = 1;
+  {
+    TModalSteps steps;
+    steps.Steps = {[](QWidget* Box) { QTest::keyClick(Box, Qt::Key_Return); }};
+    main->close();
+    ASSERT_TRUE(qttest::RunUntil([&] { return steps.Finished() && !QApplication::activeModalWidget(); }, 20000));
+  }
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_TRUE(main->LoggedIn());
+  EXPECT_EQ(omd->ActiveMode(), omEditLine);
+  EXPECT_EQ(KeptEdit().Calls, (V{"question"}));
+  {
+    TModalSteps steps;
+    steps.Steps = {[](QWidget* Box) { QTest::keyClick(Box, Qt::Key_Return); }};
+    main->close();
+    ASSERT_TRUE(qttest::RunUntil([&] { return steps.Finished() && !main->LoggedIn(); }, 20000));
+  }
+  EXPECT_EQ(KeptEdit().Calls, (V{"question", "question", "save OperatingModes\\TOMEditLine", "end"}));
 }
 
 }  // namespace shellcmds

@@ -5,9 +5,11 @@
 
 #include <QAction>
 
+#include "base/R_GlobalFlags.h"
 #include "dbaccess/tests/QtTestEnv.h"
 #include "layers/grf/actions/A_GrfSelect.h"
 #include "shell/gui/MapMenu.h"
+#include "ui/R_Msg.h"
 
 using namespace korvi;
 
@@ -20,6 +22,7 @@ public:
   bool AcceptStart = true;  // false: no class for the mode (the program's dispatcher today)
   bool AcceptEnd = true;
   std::vector<TOperatingModeType> Started;
+  std::vector<bool> StartedSilently;
   std::vector<TOperatingModeTypes> EndAsked;
 
   void PointingDeviceEnter(IMapWindow*) override {}
@@ -37,6 +40,7 @@ public:
   TWindowHintCfg WindowHint() override { return {}; }
   bool ModeActivate(TOperatingModeType Mode, TDBAction) override {
     Started.push_back(Mode);
+    StartedSilently.push_back(SilentMode());
     if (!AcceptStart) return false;
     Active = Mode;
     Running |= ModeBit(Mode);
@@ -135,6 +139,19 @@ TEST_F(GrfSelectActions, CheckedAndEnabledFollowTheDispatcherTheMapAndTheProcess
   }
 }
 
+// The log-out and the program's end end the running modes and refresh the controls: the update
+// then starts no mode again, which would outlive its dispatcher.
+TEST_F(GrfSelectActions, NoDefaultModeStartsWhileTheProgramLogsOutOrEnds) {
+  for (std::uint8_t flag : {gfClosing, gfLoggingOut}) {
+    SetGlobalFlag(flag);
+    M->UpdateActions();
+    ClearGlobalFlag(flag);
+    EXPECT_TRUE(Omd->Started.empty()) << int(flag);
+  }
+  M->UpdateActions();
+  EXPECT_EQ(Omd->Started, std::vector<TOperatingModeType>{omIdent});
+}
+
 TEST_F(GrfSelectActions, WithNoModeTheUpdateStartsIdentificationThenSelectionOnceAFileIsUsable) {
   M->UpdateActions();
   ASSERT_EQ(Omd->Started, std::vector<TOperatingModeType>{omIdent});
@@ -179,6 +196,9 @@ TEST_F(GrfSelectActions, ADispatcherWithoutTheModeIsNotAskedAgainOnEveryIdlePass
   ActiveFile = false;
   for (int i = 0; i < 50; ++i) M->UpdateActions();
   EXPECT_EQ(Omd->Started, (std::vector<TOperatingModeType>{omGrfSelect, omIdent}));
+  // Nobody asked for these starts: the dispatcher's refusal shows no box.
+  EXPECT_EQ(Omd->StartedSilently, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(SilentMode());
   // A mode ran in between: the next idle pass with no mode asks again.
   Omd->Run(omZoom);
   M->UpdateActions();

@@ -1,0 +1,14 @@
+#include "modes/R_LoginModes.h"
+
+#include "modes/O_Ident.h"
+#include "modes/O_View.h"
+
+namespace korvi {
+
+void RegisterLoginModes(IMapOMD& Omd) {
+  // In the log-in's order: the view modes and measuring, then identification.
+  RegisterViewModes(Omd);
+  RegisterIdentModes(Omd);
+}
+
+}  // namespace korvi

@@ -1,0 +1,189 @@
+#include "modes/R_MapCursors.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace korvi {
+
+namespace {
+
+constexpr int CursorSize = 32;
+
+// A figure drawn twice: a wide white stroke under a thin black one.
+void CursorOutlined(QPainter& P, const QPainterPath& Path, bool Fill = false) {
+  P.setBrush(Qt::NoBrush);
+  P.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  P.drawPath(Path);
+  P.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  if (Fill) P.setBrush(Qt::black);
+  P.drawPath(Path);
+}
+
+// The cross of the drawing modes, its centre (15, 15) left open so that the point shows.
+void CursorCross(QPainter& P) {
+  QPainterPath path;
+  path.moveTo(15.5, 1.5);
+  path.lineTo(15.5, 12.5);
+  path.moveTo(15.5, 18.5);
+  path.lineTo(15.5, 29.5);
+  path.moveTo(1.5, 15.5);
+  path.lineTo(12.5, 15.5);
+  path.moveTo(18.5, 15.5);
+  path.lineTo(29.5, 15.5);
+  CursorOutlined(P, path);
+  // The centre itself, one pixel.
+  P.setPen(Qt::NoPen);
+  P.fillRect(QRect(14, 14, 3, 3), Qt::white);
+  P.fillRect(QRect(15, 15, 1, 1), Qt::black);
+}
+
+void CursorArrow(QPainterPath& Path, QPointF From, QPointF To) {
+  Path.moveTo(From);
+  Path.lineTo(To);
+  const QPointF d = To - From;
+  const double len = std::hypot(d.x(), d.y());
+  if (len <= 0) return;
+  const QPointF u = d / len, n(-u.y(), u.x());
+  Path.moveTo(To - 2.5 * u + 2 * n);
+  Path.lineTo(To);
+  Path.lineTo(To - 2.5 * u - 2 * n);
+}
+
+// The badges in the lower right quarter, beside the cross.
+void CursorBadgeMove(QPainter& P) {
+  QPainterPath path;
+  const QPointF c(25, 25);
+  CursorArrow(path, c, c + QPointF(5, 0));
+  CursorArrow(path, c, c + QPointF(-5, 0));
+  CursorArrow(path, c, c + QPointF(0, 5));
+  CursorArrow(path, c, c + QPointF(0, -5));
+  CursorOutlined(P, path);
+}
+
+void CursorBadgeRotate(QPainter& P) {
+  QPainterPath path;
+  path.arcMoveTo(QRectF(20, 20, 10, 10), 90);
+  path.arcTo(QRectF(20, 20, 10, 10), 90, -270);
+  const QPointF end = path.currentPosition();
+  path.moveTo(end + QPointF(-3, -2));
+  path.lineTo(end);
+  path.lineTo(end + QPointF(-3, 2));
+  CursorOutlined(P, path);
+}
+
+void CursorBadgePlus(QPainter& P) {
+  QPainterPath path;
+  path.moveTo(25.5, 20.5);
+  path.lineTo(25.5, 29.5);
+  path.moveTo(20.5, 25.5);
+  path.lineTo(29.5, 25.5);
+  CursorOutlined(P, path);
+}
+
+void CursorBadgeSquare(QPainter& P) {
+  QPainterPath path;
+  path.addRect(QRectF(20.5, 20.5, 8, 8));
+  CursorOutlined(P, path);
+}
+
+void CursorBadgeIdent(QPainter& P) {
+  QPainterPath path;
+  path.moveTo(25.5, 23.5);
+  path.lineTo(25.5, 29.5);
+  path.moveTo(25.5, 20.5);
+  path.lineTo(25.5, 20.5);
+  CursorOutlined(P, path);
+}
+
+void CursorBadgeLeftRight(QPainter& P) {
+  QPainterPath path;
+  CursorArrow(path, QPointF(25, 25), QPointF(30, 25));
+  CursorArrow(path, QPointF(25, 25), QPointF(20, 25));
+  CursorOutlined(P, path);
+}
+
+// The lens of the zoom cursors: its centre (12, 12) is the hot spot.
+void CursorLens(QPainter& P, int Sign) {
+  QPainterPath path;
+  path.addEllipse(QPointF(12.5, 12.5), 8, 8);
+  path.moveTo(18.5, 18.5);
+  path.lineTo(28.5, 28.5);
+  if (Sign != 0) {
+    path.moveTo(8.5, 12.5);
+    path.lineTo(16.5, 12.5);
+  }
+  if (Sign > 0) {
+    path.moveTo(12.5, 8.5);
+    path.lineTo(12.5, 16.5);
+  }
+  P.setBrush(Qt::NoBrush);
+  P.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
+  P.drawPath(path);
+  P.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap));
+  P.drawPath(path);
+}
+
+struct TCursorDef {
+  QPoint HotSpot;
+  std::function<void(QPainter&)> Draw;
+};
+
+const std::map<std::string, TCursorDef>& CursorDefs() {
+  static const std::map<std::string, TCursorDef> defs = {
+      {"CUR_CROSS", {{15, 15}, [](QPainter& p) { CursorCross(p); }}},
+      {"CUR_CROSSMOVE", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeMove(p); }}},
+      {"CUR_CROSSROT", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeRotate(p); }}},
+      {"CUR_CROSSINSERT", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgePlus(p); }}},
+      {"CUR_CROSSSELECT", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeSquare(p); }}},
+      {"CUR_CROSSIDENT", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeIdent(p); }}},
+      {"CUR_CROSSLR", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeLeftRight(p); }}},
+      {"CUR_ZOOM", {{12, 12}, [](QPainter& p) { CursorLens(p, 0); }}},
+      {"CUR_ZOOMIN", {{12, 12}, [](QPainter& p) { CursorLens(p, 1); }}},
+      {"CUR_ZOOMOUT", {{12, 12}, [](QPainter& p) { CursorLens(p, -1); }}},
+  };
+  return defs;
+}
+
+}  // namespace
+
+const std::vector<std::string>& MapCursorNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const auto& [name, def] : CursorDefs()) out.push_back(name);
+    return out;
+  }();
+  return names;
+}
+
+QImage MapCursorImage(const std::string& Name) {
+  auto it = CursorDefs().find(Name);
+  if (it == CursorDefs().end()) return {};
+  QImage img(CursorSize, CursorSize, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, Name.rfind("CUR_ZOOM", 0) == 0);
+  it->second.Draw(p);
+  return img;
+}
+
+QPoint MapCursorHotSpot(const std::string& Name) {
+  auto it = CursorDefs().find(Name);
+  return it == CursorDefs().end() ? QPoint() : it->second.HotSpot;
+}
+
+QCursor MapCursor(const std::string& Name) {
+  // Drawn once per name and kept for the process.
+  static std::map<std::string, QCursor> cache;
+  auto it = cache.find(Name);
+  if (it != cache.end()) return it->second;
+  const QImage img = MapCursorImage(Name);
+  if (img.isNull()) return QCursor(Qt::ArrowCursor);
+  const QPoint hot = MapCursorHotSpot(Name);
+  return cache.emplace(Name, QCursor(QPixmap::fromImage(img), hot.x(), hot.y())).first->second;
+}
+
+}  // namespace korvi
