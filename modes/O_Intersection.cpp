@@ -4,13 +4,14 @@
 
 #include "base/R_Geom.h"
 #include "mapview/T_MapWindow.h"
+#include "modes/R_MapCursors.h"
 
 namespace korvi {
 
 namespace {
 
 // The selecting cross of both construction modes.
-QCursor SelectCursor() { return QCursor(Qt::CrossCursor); }
+QCursor SelectCursor() { return MapCursor("CUR_CROSSSELECT"); }
 
 // How far the first line of an intersection is drawn on either side of its first point.
 constexpr double LineReach = 10000;
