@@ -25,12 +25,13 @@ inline std::int64_t OutlineRound(double V) {
   return static_cast<std::int64_t>((V + Shift) - Shift);
 }
 
-// Into the canvas's buffer, which keeps its size from object to object.
-const TDynCoordIArray& ToOutline(const TDynCoordFArray& Line, TDynCoordIArray& r) {
-  r.resize(Line.size());
+// A line of its own for the snap cache, which keeps it for as long as its entry lives (a buffer
+// reused from object to object would change under the entries that point at it).
+TSharedCoordsI ToOutline(const TDynCoordFArray& Line) {
+  auto r = std::make_shared<TDynCoordIArray>(Line.size());
   for (std::size_t i = 0; i < Line.size(); ++i)
-    r[i] = TMapCoordI{static_cast<std::uint32_t>(OutlineRound(Line[i].Y * 1000)),
-                      static_cast<std::uint32_t>(OutlineRound(Line[i].X * 1000))};
+    (*r)[i] = TMapCoordI{static_cast<std::uint32_t>(OutlineRound(Line[i].Y * 1000)),
+                         static_cast<std::uint32_t>(OutlineRound(Line[i].X * 1000))};
   return r;
 }
 
@@ -296,13 +297,13 @@ bool TMapCanvasWindow::SnapPermitted() {
 
 void TMapCanvasWindow::Outline(const TDynCoordFArray& Line, bool AutoClose) {
   if (!FBegin || !SnapPermitted()) return;
-  FSnapMgr->OutlineAdd(FTargetId.WinID, ToOutline(Line, FOutlineBuf), AutoClose);
+  FSnapMgr->OutlineAddShared(FTargetId.WinID, ToOutline(Line), AutoClose);
   if (FVertices.Draw) DrawPoints(Line, FVertices.Color, FVertices.Symbol, FVertices.Size, 0, 0);
 }
 
 void TMapCanvasWindow::SnapPoint(const TMapCoordI& Point) {
   if (!FBegin || !SnapPermitted()) return;
-  FSnapMgr->OutlineAdd(FTargetId.WinID, TDynCoordIArray{Point}, false);
+  FSnapMgr->OutlineAddShared(FTargetId.WinID, std::make_shared<const TDynCoordIArray>(1, Point), false);
   if (FVertices.Draw)
     DrawPoint(TMapCoordF{Point.Y / 1000.0, Point.X / 1000.0}, FVertices.Color, FVertices.Symbol,
               FVertices.Size, 0, 0);
@@ -354,7 +355,7 @@ void TMapCanvasWindow::DrawLine(const TDynCoordIArray& Line) {
   if (Line.size() < 2) return;
   if (IdentActive()) IdentStroke(false);
   if (!FBegin || !SnapPermitted()) return;
-  FSnapMgr->OutlineAdd(FTargetId.WinID, Line, false);
+  FSnapMgr->OutlineAddShared(FTargetId.WinID, std::make_shared<const TDynCoordIArray>(Line), false);
   if (FVertices.Draw) {
     TDynCoordFArray f;
     for (const auto& p : Line) f.push_back(TMapCoordF{p.Y / 1000.0, p.X / 1000.0});

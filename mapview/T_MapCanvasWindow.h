@@ -124,7 +124,6 @@ private:
   std::unique_ptr<TIdentRaster> FRaster;
   QPolygon FRingPoints;
   std::vector<int> FRingStarts;
-  TDynCoordIArray FOutlineBuf;
   // The entry of the object being begun, reused from object to object (its table name keeps its
   // memory).
   TSnapInfo FBeginInfo;

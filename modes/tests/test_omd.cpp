@@ -564,7 +564,7 @@ TEST(LoginModes, TheLogInRegistersItsModesInItsOrderUnderTheirClassNames) {
   const std::vector<std::pair<TOperatingModeType, std::string>> want = {
       {omZoom, "TOMZoom"},           {omMoveView, "TOMMoveView"},     {omScaleView, "TOMScaleView"},
       {omRotateView, "TOMRotateView"}, {omSkewView, "TOMSkewView"},   {omMeasureDistance, "TOmMeasureDistance"},
-      {omIdent, "TOMIdent"}};
+      {omIntersection, "TOMIntersection"}, {omInterpolation, "TOMInterpolation"}, {omIdent, "TOMIdent"}};
   EXPECT_EQ(got, want);
 }
 

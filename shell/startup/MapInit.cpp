@@ -34,6 +34,8 @@
 #include "mapview/Tb_View.h"
 #include "mapview/Tb_ViewManager.h"
 #include "mapview/Tw_Preview.h"
+#include "modes/M_Snap.h"
+#include "modes/Tb_Snap.h"
 #include "config/Tw_LayerDisplay.h"
 #include "config/T_ldItem.h"
 #include "shell/paint/M_LayerConfig.h"
@@ -361,6 +363,8 @@ void TMapInit::Init_Interfaces() {
   reg->Set(msArchive, MakeRef<TArchiveMgr>());
   reg->Set(msProcessControl, MakeRef<TProcessControlMgr>());
   reg->Set(msViewControl, MakeRef<TViewControlMgr>());
+  // The snap manager: the map windows' canvases fill its caches while they draw.
+  reg->Set(msSnap, MakeRef<TSnapMgr>());
   // The pages of the administration dialog.
   TShellAdminLinks links;
   links.Store = LocalAccounts;
@@ -932,6 +936,7 @@ void TMapLogin::Init_MapGUI() {
   gui->RegisterToolBar(TTbMainMenu::StaticClassName, [](QWidget* o) { return new TTbMainMenu(o); });
   gui->RegisterToolBar(TTBView::StaticClassName, [](QWidget* o) { return new TTBView(o); });
   gui->RegisterToolBar(TTBViewManager::StaticClassName, [](QWidget* o) { return new TTBViewManager(o); });
+  RegisterSnapToolBars(*gui);
   TMapGUI* g = gui.get();
   // Process control's window: the running drawing's layer and count, its abort (Esc) and the
   // timing table of the last run.

@@ -145,6 +145,8 @@ Ref<ICfgParticipant> TShellCfgRegistry::Participant(TCfgParticipantKind Kind) {
       return FRegistry->As<ICfgParticipant>(msArchive);
     case cpGRFCache:
       return FRegistry->As<ICfgParticipant>(msGRFCache);
+    case cpSnap:
+      return FRegistry->As<ICfgParticipant>(msSnap);
     // The operating-mode dispatcher keeps its own keys ("Modes", "Modes\WindowHint", ...).
     case cpOMD:
       return FRegistry->As<ICfgParticipant>(msOMD);

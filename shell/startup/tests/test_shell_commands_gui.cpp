@@ -46,6 +46,8 @@
 #include "base/R_Log.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapWindow.h"
+#include "modes/M_Snap.h"
+#include "modes/Tb_Snap.h"
 #include "appserver/admin/Ed_ConnectedClients.h"
 #include "appserver/admin/Ed_PluginInfo.h"
 #include "appserver/admin/F_SysAdmin.h"
@@ -1024,6 +1026,21 @@ TEST(ShellCommands, TheMapShowsGridRoseScaleBarAndCoordinatesAndEscAbortsASlowLa
         EXPECT_EQ(f.Caption, "Stavový řádek");
       }
     EXPECT_TRUE(page);
+    // The snap manager is the registry's: the map window's redraw took its cache's room, and its
+    // page and keys belong to the same configuration.
+    auto snap = MapRegistry()->As<TSnapMgr>(msSnap);
+    ASSERT_TRUE(snap);
+    EXPECT_EQ(snap->OutlineCapacity(w->FetchWinID()), static_cast<std::size_t>(TSnapMgr::MaxOutlines));
+    const TRegisterFrames frames = reg->RegFrames();
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(),
+                            [](const TRegisterFrame& f) { return f.Section == "Modes\\Snap" && f.Caption == "Příchyt"; }));
+    ASSERT_TRUE(cfg->Registry()->Participant(cpSnap));
+    // Its toolbars are the GUI manager's, hidden until the user shows them.
+    for (const char* name : {TTbSnap::StaticClassName, TTbGrid::StaticClassName}) {
+      TMapGUIToolBar* bar = gui->FindToolBar(name);
+      ASSERT_NE(bar, nullptr) << name;
+      EXPECT_FALSE(bar->ToolBar()->isVisible()) << name;
+    }
     Ref<ICfgParticipant> bar = cfg->Registry()->Participant(cpMainForm);
     ASSERT_TRUE(bar);
     Ref<IMapCfgStore> store = NewMapCfgStorage();

@@ -1,0 +1,131 @@
+#pragma once
+// The snap manager: for a point clicked in a map window it finds a precise point of the drawing
+// (a vertex, the nearer end or the middle of a segment, a point on a line, a crossing, an
+// object's reference point, or the start of the two-step intersection and interpolation). It
+// works on a cache per window of the outlines the window's canvas drew, so snapping reads no
+// database, and offers the cache to the contour following (NearOutline, FollowEdge).
+//
+// Each window's cache takes at most MaxOutlines entries; its room is reserved at the first clear
+// and reused by every redraw. An entry holds its line shared, so the line cannot go away while
+// the entry lies in the cache; the objects are the cache's own records, one per object drawn,
+// whose memory the next redraw reuses.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/I_CfgServices.h"
+#include "mapview/I_MapServices.h"
+#include "mapview/I_MapViewMgrs.h"
+
+namespace korvi {
+
+// "na bod", "na nejbližší bod", ... in the order of the values; "" beyond them.
+const char* SnapModeCaption(TSnapMode Mode);
+
+struct TSnapCfg {
+  TSnapMode SnapMode = smPoint;
+  TSnapMode SnapOnce = smPoint;
+  TSnapDismountDef DismountDef{false, true, false};
+  bool OperatingModes = true;
+};
+
+class TSnapMgr : public virtual ISnapMgr, public virtual ICfgParticipant, public virtual TInterfacedObject {
+public:
+  static constexpr int MaxOutlines = 200000;
+  static constexpr int WindowCount = 4;
+  // The text of the full cache's warning.
+  static constexpr const char* OverflowText = "V tomto měřítku nelze použít příchyt<br>Paměť příchytu přeplněna";
+
+  TSnapMgr();
+  ~TSnapMgr() override;
+
+  TSnapMode GetSnapMode() override { return FCfg.SnapMode; }
+  void SetSnapMode(TSnapMode Value) override { FCfg.SnapMode = Value; }
+  TSnapMode GetSnapOnce() override { return FCfg.SnapOnce; }
+  void SetSnapOnce(TSnapMode Value) override { FCfg.SnapOnce = Value; }
+  bool GetDismountDef(std::uint8_t Kind) override;
+  TSnapDismountDef DismountDef() override { return FCfg.DismountDef; }
+  bool GetOperatingModes() override { return FCfg.OperatingModes; }
+  bool GetOutlineReduced(int WinID) override;
+  void SetOutlineReduced(int WinID, bool Value) override;
+  const TSnapCfg& Cfg() const { return FCfg; }
+
+  // Keys "SnapMode" (also the next snap's mode), "DismountPointDef", "DismountLineDef",
+  // "DismountHatchDef", "OperatingModes" of the section; and the page "Příchyt".
+  void LoadConfiguration(const Ref<IMapCfgStore>& Cfg, const std::string& Section) override;
+  void SaveConfiguration(const Ref<IMapCfgStore>& Cfg, const std::string& Section) override;
+  void RegisterConfiguration(const Ref<ICfgReg>& Reg, const std::string& Section,
+                             const std::string& Description) override;
+
+  bool Snap(int WinID, const Ref<IMapProjection>& Projection, const TMapCoordF& Mouse,
+            TSnapInfo& SnapInfo, TMapCoordF& SnapCoord) override;
+
+  void OutlineClear(int WinID) override;
+  void ObjectAdd(int WinID, const TSnapInfo& Info) override;
+  void OutlineAdd(int WinID, const TDynCoordIArray& Line, bool AutoClose) override;
+  void OutlineAddShared(int WinID, const TSharedCoordsI& Line, bool AutoClose) override;
+  int OutlineCount(int WinID) override;
+  void ObjectDelete(int WinID, const TSnapInfo& Info) override;
+  bool NearOutline(int WinID, const TMapCoordF& P, TAbscissa& A) override;
+  bool FollowEdge(int WinID, const TAbscissa& A, double& Len, TAbscisses& Lines) override;
+
+  // The room reserved for the window's cache (0 before its first clear).
+  std::size_t OutlineCapacity(int WinID) const;
+  // The tolerance of a snap in the projection: the dispatcher's snap radius times one pixel.
+  static double Tolerance(const Ref<IMapProjection>& Projection);
+
+private:
+  struct TEntry {
+    // The object: its record in the window's Infos.
+    std::uint32_t Info = 0;
+    TSharedCoordsI Line;
+    // The line's vertices and their count, read without going through the shared pointer.
+    const TMapCoordI* Points = nullptr;
+    std::uint32_t Count = 0;
+    bool AutoClose = false;
+  };
+  // An entry's vertices' extent in thousandths, kept apart from the entries so that a search
+  // passes by the entries far from the point reading a third of the memory.
+  struct TBox {
+    std::uint32_t MinY = 0, MinX = 0, MaxY = 0, MaxX = 0;
+  };
+  struct TWinCache {
+    std::vector<TEntry> Entries;
+    std::vector<TBox> Boxes;
+    // The objects of the entries: the first InfoCount records are used, the rest keep their
+    // memory for the next redraw. InfoOf is the active object's number whose record is last.
+    std::vector<TSnapInfo> Infos;
+    std::size_t InfoCount = 0;
+    std::uint64_t InfoOf = 0;
+    bool Reduced = false;
+  };
+  class TAcceptance;
+  struct TFound {
+    int Entry = -1;
+    int Index = -1;  // the vertex, or the segment's first vertex
+    TMapCoordF A, B;  // the vertex (A), or the segment from A to B
+  };
+
+  TWinCache* Cache(int WinID);
+  TFound NearestVertex(int WinID, const TMapCoordF& P, double T, TAcceptance& Accept);
+  TFound NearestSegment(int WinID, const TMapCoordF& P, double T, TAcceptance& Accept);
+  bool NearestCrossing(int WinID, const TAbscissa& S, const TMapCoordF& P, double T, TAcceptance& Accept,
+                       TMapCoordF& Cross);
+  bool SnapBy(int WinID, const Ref<IMapProjection>& Projection, const TMapCoordF& Mouse, double T,
+              TSnapInfo& SnapInfo, TMapCoordF& SnapCoord);
+  void AddEntry(TWinCache& C, TSharedCoordsI Line, bool AutoClose);
+  // The record of the active object in the window's cache, made at its first outline there.
+  std::uint32_t ActiveInfo(TWinCache& C);
+
+  TSnapCfg FCfg;
+  // The object whose outlines follow (none after a delete), and its number: every object begun
+  // gets a new one.
+  TSnapInfo FActiveInfo;
+  bool FActive = false;
+  std::uint64_t FActiveNumber = 0;
+  std::array<TWinCache, WindowCount> FOutline;
+};
+
+}  // namespace korvi
