@@ -53,6 +53,8 @@ public:
   const std::string& CfgFrame() const { return FCfgFrame; }
   void SetCfgFrame(const std::string& Value) { FCfgFrame = Value; }
   bool Hidden() const { return FHidden; }
+  // Whether the window shows at the first start, before the user's own choice is stored.
+  bool IsDefaultVisible() const { return DefaultVisible; }
   void SetHidden(bool Value) { FHidden = Value; }
   int ImageIndex() const { return FImageIndex; }
   void SetImageIndex(int Value) { FImageIndex = Value; }

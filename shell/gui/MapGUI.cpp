@@ -158,7 +158,9 @@ void TMapGUI::Activate() {
     t->Init();
     t->SetProperties();
     t->RefreshCfg();
-    if (!t->Hidden()) t->ToolWin()->show();
+    // Only the windows meant to show at the first start do; the user's own choice, stored at the
+    // end of a session, is applied afterwards, and a mode shows the windows that depend on it.
+    if (!t->Hidden() && t->IsDefaultVisible()) t->ToolWin()->show();
     FToolWindows.push_back(t);
   }
   for (auto& r : FModuleRegs) {
