@@ -118,6 +118,7 @@ struct TGrfEngine {
         b.RectX1 = r.X1;
         b.RectY2 = r.Y2;
         b.RectX2 = r.X2;
+        b.RectBand = GrfRectBand(r.Y1);
         b.Version = 0x0104;
         b.Data.SetStream(BytesToIStream(Payload().data(), Payload().size()));
       }
@@ -218,9 +219,9 @@ TMapRectF View(double Scale) {
 
 // Both sides hand out the same rows of the view (every kind on the three levels, no spread), each
 // consumed whole: its identity, its four extents and its data's bytes. Ours reads through the
-// summary and the table's index `Rect` (Kind, Level, RectY1) with the file's list of tall objects;
-// SQLite through its R*Tree over the same extents joined to the rows, in the same order of level,
-// kind and RectY1. Neither side writes.
+// summary and the table's index `BandX` (Kind, Level, band of RectY1, RectX1) with the file's
+// lists of tall and wide objects; SQLite through its R*Tree over the same extents joined to the
+// rows, in the same order of level, kind, band and RectX1. Neither side writes.
 void BM_ReadRecordsRect(benchmark::State& State) {
   TGrfEngine& e = Engine();
   const TMapRectF v = View(kScales[State.range(0)]);
@@ -251,7 +252,7 @@ void BM_ReadRecordsRect_Sqlite(benchmark::State& State) {
                      "SELECT g.kind, g.level, g.specif, g.number, g.y1, g.x1, g.y2, g.x2, g.data FROM r JOIN g ON "
                      "g.id = r.id WHERE r.y2 >= ? AND r.y1 <= ? AND r.x2 >= ? AND r.x1 <= ? AND g.kind BETWEEN 1 AND 9 "
                      "AND g.level IN (0, 5, 10) AND g.y2 >= ? AND g.y1 <= ? AND g.x2 >= ? AND g.x1 <= ? "
-                     "ORDER BY g.level, g.kind, g.y1",
+                     "ORDER BY g.level, g.kind, g.y1 / 65536, g.x1",
                      -1, &st, nullptr);
   std::int64_t rows = 0;
   for (auto _ : State) {
@@ -279,8 +280,9 @@ void BM_ReadRecordsRect_Sqlite(benchmark::State& State) {
 BENCHMARK(BM_ReadRecordsRect_Sqlite)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Both sides group the same drawable rows with a position by kind and level (count, extent,
-// tallest, versions) and read every group. Ours also stores the summary and lists each pair's tall
-// objects for the rectangle reader, which SQLite's side does not do: ours does more, never less.
+// tallest, widest, versions) and read every group. Ours also stores the summary and lists each
+// pair's tall and wide objects for the rectangle reader, which SQLite's side does not do: ours
+// does more, never less.
 void BM_CalcSystemInfo(benchmark::State& State) {
   TGrfEngine& e = Engine();
   for (auto _ : State) {
@@ -296,7 +298,7 @@ void BM_CalcSystemInfo_Sqlite(benchmark::State& State) {
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(s.Db,
                      "SELECT kind, level, MAX(y2-y1), MIN(y1), MIN(x1), MAX(y2), MAX(x2), MIN(version), MAX(version), "
-                     "COUNT(level) FROM g WHERE kind < 128 AND x1 > 0 AND x2 > 0 AND y1 > 0 AND y2 > 0 GROUP BY kind, level",
+                     "COUNT(level), MAX(x2-x1) FROM g WHERE kind < 128 AND x1 > 0 AND x2 > 0 AND y1 > 0 AND y2 > 0 GROUP BY kind, level",
                      -1, &st, nullptr);
   for (auto _ : State) {
     std::int64_t n = 0;
