@@ -362,6 +362,12 @@ struct TPileEngine {
   }
 };
 
+// Both sides turn the same 100 000 lines, in the order of a bulk import, into the tiles of six
+// levels (web zooms 18 to 13) and leave them stored: ours writes the line elements, made from the
+// coordinates before the timed loop, into a new tiled store and flushes it (each tile a row of an
+// engine table); ogr2ogr, a process of its own, reads the lines from a CSV of WKT and writes a
+// folder of Mapbox vector tiles. The peer's time holds its start and the reading of the text,
+// which ours has no counterpart of.
 void BM_PileWrite(benchmark::State& State) {
   const std::vector<TDynCoordFArray> lines = BenchLines();
   std::vector<Ref<IPileElement>> elements;
