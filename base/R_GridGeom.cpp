@@ -2,6 +2,10 @@
 
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/R_Geom.h"
 
 namespace korvi {
@@ -237,6 +241,44 @@ bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::ui
     return true;
   };
   for (std::size_t k = 1; k < Count; ++k) {
+#if defined(__SSE2__)
+    // At the start of a block of a run whose ways are known, the whole block ahead at once: when
+    // every edge of it keeps one of the run's ways, the run goes on through it (the other way is
+    // dropped as the edge that breaks it would drop it), and its extent, area and points are
+    // taken with no test per edge. A block with a repeated point, or one where the run may end,
+    // goes edge by edge below.
+    if (count == 0 && (sx | sy) != 0 && k + BlockEdges <= Count) {
+      const __m128d ways = _mm_set_pd(static_cast<double>(sx), static_cast<double>(sy)), zero = _mm_setzero_pd();
+      __m128d ahead[16], prev = pd, keep = _mm_castsi128_pd(_mm_set1_epi32(-1)), blo = lo, bhi = hi;
+      for (std::uint32_t i = 0; i < BlockEdges; ++i) {
+        const __m128d r = Source(k + i);
+        ahead[i] = r;
+        keep = _mm_and_pd(keep, _mm_cmpgt_pd(_mm_mul_pd(_mm_sub_pd(r, prev), ways), zero));
+        blo = _mm_min_pd(blo, r);
+        bhi = _mm_max_pd(bhi, r);
+        prev = r;
+      }
+      const int kept = _mm_movemask_pd(keep);
+      if (kept != 0) {
+        sy = kept & 1 ? sy : 0;
+        sx = kept & 2 ? sx : 0;
+        for (std::uint32_t i = 0; i < BlockEdges; ++i) {
+          const std::int64_t by = static_cast<std::int64_t>(ahead[i][0]), bx = static_cast<std::int64_t>(ahead[i][1]);
+          twice += static_cast<std::uint64_t>(px) * static_cast<std::uint64_t>(by) -
+                   static_cast<std::uint64_t>(bx) * static_cast<std::uint64_t>(py);
+          Q[m].Y = by;
+          Q[m].X = bx;
+          ++m;
+          py = by, px = bx;
+        }
+        pd = ahead[BlockEdges - 1];
+        boxes.push_back(BoxOf(blo, bhi));
+        lo = hi = pd;
+        k += BlockEdges - 1;
+        continue;
+      }
+    }
+#endif
     const TPair r = Source(k);
     const std::int64_t by = static_cast<std::int64_t>(r[0]), bx = static_cast<std::int64_t>(r[1]);
     if (((by - py) | (bx - px)) == 0) continue;
@@ -649,15 +691,188 @@ static bool StarRingArea(const std::vector<TGridPt>& P, TWide& Twice) {
   return StarRingAreaIn<TWide>(P, c, Twice);
 }
 
+#if defined(__SSE2__)
+// The star pass of a ring narrow enough for doubles: each point rounded the quick way (its
+// coordinates side by side), two edges at a time, with no branch but the check for a failed edge
+// after every block of them. With offsets from c below 2^25 mm (checked on the way) every
+// product, orientation and ray length is a whole number that doubles hold exactly, and so is each
+// partial sum of the orientations while they keep one sign (it stays within the doubled area,
+// below 2^51 mm²): the edges and the sum are those of the 64-bit pass, to the last bit. Negative
+// turns the orientations round for a ring that turns clockwise about c. A repeated point makes an
+// edge of no length, which neither tests nor counts (the edge of the ring past it is the next
+// one). Each edge turning the same way about c by less than a half turn, the sign of Y changes
+// twice for each time the ring winds round c, and three edges at least make one winding.
+template <bool Negative>
+static bool StarPassPairs(const TMapCoordF* C, std::size_t n, const TGridPt& c, TWide& Twice) {
+  const __m128d scale = _mm_set1_pd(1000.0), shift = _mm_set1_pd(6755399441055744.0);
+  // The rounding's shift and c together: both sides of the last subtraction are whole numbers
+  // of [2^52, 2^53), where it is exact.
+  const __m128d shiftCentre = _mm_add_pd(shift, _mm_set_pd(static_cast<double>(c.X), static_cast<double>(c.Y)));
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+  // Point k as (Y, X) offsets from c in whole millimetres.
+  auto point = [&](std::size_t k) __attribute__((always_inline)) {
+    return _mm_sub_pd(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(&C[k].Y), scale), shift), shiftCentre);
+  };
+  // The ray length and the side of Y of each point, carried from the pair before.
+  auto length = [&](const __m128d y, const __m128d x) __attribute__((always_inline)) {
+    return _mm_add_pd(_mm_and_pd(y, magnitude), _mm_and_pd(x, magnitude));
+  };
+  __m128d good = _mm_castsi128_pd(_mm_set1_epi32(-1)), twice = zero, farthest = zero;
+  __m128i changes = _mm_setzero_si128();
+  __m128d a = point(0);
+  __m128d la = length(_mm_unpacklo_pd(a, a), _mm_unpackhi_pd(a, a)), upA = _mm_cmpgt_pd(_mm_unpacklo_pd(a, a), zero);
+  // Edges a → b and b → d, one a lane.
+  auto pair = [&](const __m128d b, const __m128d d) __attribute__((always_inline)) {
+    const __m128d y1 = _mm_unpacklo_pd(a, b), x1 = _mm_unpackhi_pd(a, b);
+    const __m128d y2 = _mm_unpacklo_pd(b, d), x2 = _mm_unpackhi_pd(b, d);
+    const __m128d o = Negative ? _mm_sub_pd(_mm_mul_pd(y1, x2), _mm_mul_pd(x1, y2))
+                               : _mm_sub_pd(_mm_mul_pd(x1, y2), _mm_mul_pd(y1, x2));
+    const __m128d ay2 = _mm_and_pd(y2, magnitude), ax2 = _mm_and_pd(x2, magnitude);
+    const __m128d l2 = _mm_add_pd(ay2, ax2), l1 = _mm_shuffle_pd(la, l2, 1);
+    farthest = _mm_max_pd(farthest, _mm_max_pd(ay2, ax2));
+    const __m128d up2 = _mm_cmpgt_pd(y2, zero), up1 = _mm_shuffle_pd(upA, up2, 1);
+    const __m128d same = _mm_and_pd(_mm_cmpeq_pd(y1, y2), _mm_cmpeq_pd(x1, x2));
+    good = _mm_and_pd(good, _mm_or_pd(_mm_cmpgt_pd(_mm_add_pd(o, o), _mm_max_pd(l1, l2)), same));
+    twice = _mm_add_pd(twice, o);
+    changes = _mm_sub_epi64(changes, _mm_castpd_si128(_mm_xor_pd(up1, up2)));
+    a = d, la = l2, upA = up2;
+  };
+  std::size_t k = 1;
+  while (k + 1 < n) {
+    // Blocks of 32 edges between the checks.
+    for (const std::size_t stop = k + 32; k + 1 < n && k < stop; k += 2) pair(point(k), point(k + 1));
+    if (_mm_movemask_pd(good) != 3) return false;
+  }
+  // The last point if one is left, and the closing edge back to the first.
+  const __m128d first = point(0);
+  if (k < n) {
+    pair(point(k), first);
+  } else {
+    pair(first, first);
+  }
+  if (_mm_movemask_pd(good) != 3) return false;
+  // Offsets of 2^25 mm or more (a centre not taken within a known extent) make the products
+  // inexact: the ring is left to the general way (a coordinate not a number has failed above).
+  if (_mm_movemask_pd(_mm_cmplt_pd(farthest, _mm_set1_pd(33554432.0))) != 3) return false;
+  alignas(16) std::int64_t count[2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(count), changes);
+  if (count[0] + count[1] != 2) return false;
+  const double t = _mm_cvtsd_f64(twice) + _mm_cvtsd_f64(_mm_unpackhi_pd(twice, twice));
+  Twice = static_cast<TWide>(static_cast<std::int64_t>(t < 0 ? -t : t));
+  return true;
+}
+#endif
+
+// The point nearest every edge's line in the least squares, each line's distance weighted by its
+// edge's length squared (which makes it the edge's orientation about the point): a circle's
+// centre, and where the long edges of a ring of spikes point to, within the width of their
+// narrowest wedge. The sums run over the coordinates as offsets from the first point, two edges
+// at a time. False when the edges leave it undecided (all along one line) or it is not finite.
+static bool LeastSquaresCentre(const TMapCoordF* C, std::size_t n, TMapCoordF& Centre) {
+  // Edge a → b has the direction (ey, ex) and h = ex·ay - ey·ax, so that its orientation about
+  // (y, x) is ex·y - ey·x - h.
+  double Syy, Sxx, Sxy, Hy, Hx;
+#if defined(__SSE2__)
+  const __m128d p0 = _mm_loadu_pd(&C[0].Y);
+  auto point = [&](std::size_t k) __attribute__((always_inline)) { return _mm_sub_pd(_mm_loadu_pd(&C[k].Y), p0); };
+  __m128d syy = _mm_setzero_pd(), sxx = syy, sxy = syy, hy = syy, hx = syy;
+  // Edges a → b and b → d, one a lane.
+  auto pair = [&](const __m128d a, const __m128d b, const __m128d d) __attribute__((always_inline)) {
+    const __m128d e1 = _mm_sub_pd(b, a), e2 = _mm_sub_pd(d, b);
+    const __m128d ey = _mm_unpacklo_pd(e1, e2), ex = _mm_unpackhi_pd(e1, e2);
+    const __m128d ay = _mm_unpacklo_pd(a, b), ax = _mm_unpackhi_pd(a, b);
+    const __m128d h = _mm_sub_pd(_mm_mul_pd(ex, ay), _mm_mul_pd(ey, ax));
+    syy = _mm_add_pd(syy, _mm_mul_pd(ey, ey));
+    sxx = _mm_add_pd(sxx, _mm_mul_pd(ex, ex));
+    sxy = _mm_add_pd(sxy, _mm_mul_pd(ey, ex));
+    hy = _mm_add_pd(hy, _mm_mul_pd(ey, h));
+    hx = _mm_add_pd(hx, _mm_mul_pd(ex, h));
+  };
+  // A long ring places the point as well by a quarter of its edges, two neighbours in every eight
+  // (the point is only a candidate: the exact test decides).
+  const std::size_t stride = n >= 4096 ? 8 : 2;
+  std::size_t k = 1;
+  for (; k + 1 < n; k += stride) pair(point(k - 1), point(k), point(k + 1));
+  if (stride == 2) {
+    const __m128d first = _mm_setzero_pd();
+    if (k < n) {
+      pair(point(k - 1), point(k), first);
+    } else {
+      pair(point(k - 1), first, first);
+    }
+  }
+  auto both = [](const __m128d v) { return _mm_cvtsd_f64(v) + _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); };
+  Syy = both(syy), Sxx = both(sxx), Sxy = both(sxy), Hy = both(hy), Hx = both(hx);
+#else
+  Syy = Sxx = Sxy = Hy = Hx = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const TMapCoordF& p = C[k];
+    const TMapCoordF& q = C[k + 1 == n ? 0 : k + 1];
+    const double ay = p.Y - C[0].Y, ax = p.X - C[0].X, ey = q.Y - p.Y, ex = q.X - p.X;
+    const double h = ex * ay - ey * ax;
+    Syy += ey * ey, Sxx += ex * ex, Sxy += ey * ex, Hy += ey * h, Hx += ex * h;
+  }
+#endif
+  // The least sum of (ex·y - ey·x - h)² is where
+  //   Sxx·y - Sxy·x = Hx,  Sxy·y - Syy·x = Hy.
+  const double det = Sxy * Sxy - Sxx * Syy;
+  if (!(std::fabs(det) > 1e-9 * Sxx * Syy)) return false;
+  Centre = {C[0].Y + (Sxy * Hy - Syy * Hx) / det, C[0].X + (Sxx * Hy - Sxy * Hx) / det};
+  return std::isfinite(Centre.Y) && std::isfinite(Centre.X);
+}
+
+// The star test of a lone ring in one pass over its points, about the mean of at most 64 points
+// spread over it (near enough the centre of a smooth ring, and the pass needs no extent): the
+// pass in doubles checks that no offset from the centre reaches 2^25 mm, and the centre lies
+// within 2^38 - 2^25 mm, so that every point it proves is one the quick rounding takes. False
+// tells nothing: the general way decides.
+bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice) {
+#if defined(__SSE2__)
+  const std::size_t n = C.size();
+  if (n < 3) return false;
+  const std::size_t step = n / 64 + 1;
+  double sy = 0, sx = 0, count = 0;
+  for (std::size_t k = 0; k < n; k += step) sy += C[k].Y, sx += C[k].X, ++count;
+  constexpr std::int64_t kRoom = (std::int64_t(1) << 38) - (std::int64_t(1) << 25);
+  TGridPt c, g0, g1;
+  if (!QuickGrid({sy / count, sx / count}, c) || std::llabs(c.Y) >= kRoom || std::llabs(c.X) >= kRoom ||
+      !QuickGrid(C[0], g0))
+    return false;
+  // The sense from the first edge, past points equal to the first; a few edges spread over the
+  // ring before the pass, as the other star tests.
+  // Points 2^25 mm or more from the centre are left before their products could overflow.
+  constexpr std::int64_t kFar = std::int64_t(1) << 25;
+  auto near = [&](const TGridPt& p) { return std::llabs(p.Y - c.Y) < kFar && std::llabs(p.X - c.X) < kFar; };
+  g1 = g0;
+  for (std::size_t k = 1; k < n && g1 == g0; ++k)
+    if (!QuickGrid(C[k], g1)) return false;
+  if (g1 == g0 || !near(g0) || !near(g1)) return false;
+  const bool negative = (g0.X - c.X) * (g1.Y - c.Y) - (g0.Y - c.Y) * (g1.X - c.X) < 0;
+  for (std::size_t k = 0; k < n; k += n / 16 + 1) {
+    TGridPt a, b;
+    if (!QuickGrid(C[k], a) || !QuickGrid(C[k + 1 == n ? 0 : k + 1], b) || !near(a) || !near(b)) return false;
+    if (a == b) continue;
+    const std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, by = b.Y - c.Y, bx = b.X - c.X;
+    const std::int64_t o = (ax * by - ay * bx) * (negative ? -2 : 2);
+    if (!(o > std::max(std::llabs(ay) + std::llabs(ax), std::llabs(by) + std::llabs(bx)))) return false;
+  }
+  return negative ? StarPassPairs<true>(C.data(), n, c, Twice) : StarPassPairs<false>(C.data(), n, c, Twice);
+#else
+  (void)C, (void)Twice;
+  return false;
+#endif
+}
+
 // The star test of a lone ring straight from its coordinates, rounding each point as it comes and
 // keeping none, for rings whose points all round the quick way and whose extent stays well within
 // 2^30 mm (so that every product fits in 64 bits): about the mean of the coordinates, then about
-// the centre of their extent (a ring of long spikes: the mean of their tips strays further from
-// the centre than the narrowest spike's wedge, the middle of the tips' extent less). The points
+// the point nearest the edges' lines (a ring of spikes: the mean of their tips strays further from
+// the centre than the narrowest spike's wedge), then about the centre of their extent. The points
 // are taken as DisjointRingsArea takes them (a point equal to the one before it left out, and so
 // the closing points equal to the first), so a ring it proves plain has the same doubled area.
 // False tells nothing: the general way decides.
-static bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
+bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
   const std::size_t n = C.size();
   if (n < 3) return false;
   constexpr double Limit = 274877906944.0;  // 2^38 mm
@@ -683,7 +898,7 @@ static bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
   const TPair low = lo[0] < lo[1] ? lo[0] : lo[1], high = hi[0] > hi[1] ? hi[0] : hi[1];
   const double y0 = low[0], x0 = low[1], y1 = high[0], x1 = high[1];
   // Not finite, or too far out or too wide for the quick rounding and 64 bits (a coordinate not
-  // a number leaves the sums not a number).
+  // a number leaves the sums not a number, and the centres with them).
   if (!(std::fabs(y0) * 1000 < Limit && std::fabs(y1) * 1000 < Limit && std::fabs(x0) * 1000 < Limit &&
         std::fabs(x1) * 1000 < Limit && (y1 - y0) * 1000 < 5e8 && (x1 - x0) * 1000 < 5e8))
     return false;
@@ -693,9 +908,22 @@ static bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
     return TGridPt{static_cast<std::int64_t>((C[k].Y * 1000.0 + Shift) - Shift),
                    static_cast<std::int64_t>((C[k].X * 1000.0 + Shift) - Shift)};
   };
-  const TGridPt g0 = at(0), g1 = at(1);
+  // The first edge of the ring (past the points equal to the first) gives its sense about a
+  // centre.
+  const TGridPt g0 = at(0);
+  TGridPt g1 = g0;
+  for (std::size_t k = 1; k < n && g1 == g0; ++k) g1 = at(k);
   if (g0 == g1) return false;
-  auto star = [&](const TGridPt& c) {
+  // The extent on the grid holds every rounded point; a centre is taken within it.
+  TGridPt gLo, gHi;
+  if (!QuickGrid({y0, x0}, gLo) || !QuickGrid({y1, x1}, gHi)) return false;
+#if defined(__SSE2__)
+  // Rings below 2^25 mm across take the pass in doubles.
+  constexpr std::int64_t kPairs = std::int64_t(1) << 25;
+  const bool pairs = gHi.Y - gLo.Y < kPairs - 2 && gHi.X - gLo.X < kPairs - 2;
+#endif
+  auto star = [&](TGridPt c) {
+    c = {std::clamp(c.Y, gLo.Y, gHi.Y), std::clamp(c.X, gLo.X, gHi.X)};
     const std::int64_t sense = (g0.X - c.X) * (g1.Y - c.Y) - (g0.Y - c.Y) * (g1.X - c.X) < 0 ? -2 : 2;
     auto holds = [&](const TGridPt& a, const TGridPt& b, std::int64_t& o) {
       const std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, by = b.Y - c.Y, bx = b.X - c.X;
@@ -708,6 +936,9 @@ static bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
       const TGridPt a = at(k), b = at(k + 1 == n ? 0 : k + 1);
       if (a != b && !holds(a, b, o)) return false;
     }
+#if defined(__SSE2__)
+    if (pairs) return sense < 0 ? StarPassPairs<true>(C.data(), n, c, Twice) : StarPassPairs<false>(C.data(), n, c, Twice);
+#endif
     std::int64_t twice = 0;
     int crossings = 0, edges = 0;
     TGridPt a = g0;
@@ -739,7 +970,13 @@ static bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
   if (!QuickGrid({total[0] / static_cast<double>(n), total[1] / static_cast<double>(n)}, mean) ||
       !QuickGrid({(y0 + y1) / 2, (x0 + x1) / 2}, middle))
     return false;
-  return star(mean) || (middle != mean && star(middle));
+  if (star(mean)) return true;
+  // The area query comes here only for a ring of runs too many to pair, as a star of many spikes
+  // has.
+  TGridPt fit = mean;
+  TMapCoordF nearest;
+  if (LeastSquaresCentre(C.data(), n, nearest) && QuickGrid(nearest, fit) && fit != mean && star(fit)) return true;
+  return middle != mean && middle != fit && star(middle);
 }
 
 // The runs check of a lone ring straight from its coordinates: one pass rounds each point the
@@ -799,15 +1036,14 @@ bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
   Area = 0;
   TRingScratch& S = Scratch();
   // A lone ring that is a star needs no tables at all, and one of a few monotone runs is decided
-  // as its points are rounded. The star test comes first on a short ring, where the runs' pairs
-  // cost more than the pass it makes for its centre; on a long one the runs come first, which
-  // save that pass (a star of many spikes leaves them after its first few hundred points).
+  // as its points are rounded. A smooth star is a star about the mean of a few of its points, tried
+  // first in one pass; then the runs (a star of many spikes leaves them after its first few
+  // hundred points), then the star test about centres found from all the points.
   bool runsTried = false;
   if (Contours.size() == 1 && !aCellsOnly) {
     const TDynCoordFArray& ring = Contours[0];
-    const bool starFirst = ring.size() < 1024;
     TWide twice = 0;
-    if (starFirst && StreamedStarRing(ring, twice)) {
+    if (SampledStarRing(ring, twice)) {
       Area = static_cast<double>(twice) / 2e6;
       return true;
     }
@@ -820,7 +1056,7 @@ bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
       case TRunsCheck::Undecided:
         break;
     }
-    if (!starFirst && StreamedStarRing(ring, twice)) {
+    if (StreamedStarRing(ring, twice)) {
       Area = static_cast<double>(twice) / 2e6;
       return true;
     }

@@ -244,4 +244,16 @@ enum class TRunsCheck { Plain, Meets, Undecided };
 // cells must decide.
 TRunsCheck MonotoneRunsCheck(const std::vector<TGridPt>& P);
 
+// The doubled area of a lone ring (as DisjointRingsArea takes its points) that is a star about a
+// centre found from its coordinates in one pass (the mean, the point nearest every edge's line,
+// the middle of the extent), proved and summed in a second pass about it: each edge turning the
+// same way about the centre with its points' pixels inside its wedge, the ring winding once. False
+// tells nothing about the ring (it may be no star, or a star about no centre tried, or too large
+// for the quick rounding): the general way decides.
+bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice);
+// The same proof in one pass, about the mean of at most 64 points spread over the ring (a smooth
+// star's centre, near enough), with no pass for the extent: the ring is left when a point lies
+// 2^25 mm or more from that centre along either axis. False tells nothing.
+bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice);
+
 }  // namespace korvi

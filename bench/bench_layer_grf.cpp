@@ -8,6 +8,16 @@
 //                              extents) drawn by QPainter into a QImage of the same size
 //
 // KORVI_BENCH_DUMP=<folder> writes both pictures after the runs, to see what each side drew.
+//
+// Ours alone, with an aim of their own (no peer does the same):
+//
+//   BM_LayerIdentClick1M       one identification click as the identification manager makes it
+//                              (a bitmap of the window, the canvas over it, the layer's Ident of
+//                              the click's square of 5 pixels around the point at 1:1 000) over a
+//                              file of 1 000 000 objects spread over a 10 km square
+//   BM_GrfActionsIdlePass      one idle pass of the layer's action module (UpdateActions) with the
+//                              layer's file on the in-process server; the counter "round_trips"
+//                              is the requests the server received per pass
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -26,8 +36,11 @@
 #include <string>
 #include <vector>
 
+#include "dbaccess/JIV_LocalServer.h"
 #include "dbaccess/JIV_Vizer4.h"
 #include "bench/EngineBenchKit.h"
+#include "engine/remote/host/nxrhInProcessServer.h"
+#include "layers/grf/actions/A_LayerGrf.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/grf/S_GRFCache.h"
 #include "layers/grf/S_GRFFile.h"
@@ -42,6 +55,7 @@
 #include "objects/nonvisual/R_NVClasses.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "objects/nonvisual/T_ObjPalette.h"
+#include "mapview/I_MapViewMgrs.h"
 #include "ui/R_Msg.h"
 
 using namespace korvi;
@@ -79,6 +93,35 @@ struct TShape {
   std::string Text;
 };
 
+// Four lines, three areas, two trees and a label in every ten objects.
+int ShapeKind(int I) {
+  const int k = I % 10;
+  return k < 4 ? 2 : k < 7 ? 3 : k < 9 ? 1 : 4;
+}
+
+// The vertices (and the label's text) of a shape whose first vertex is P: lines of five vertices in
+// steps of up to 12 m, areas of six vertices around P (5 to 18 m), labels like "Lípa 4711".
+void ShapeBody(TShape& S, TMapCoordF P, std::mt19937& Rng, int I) {
+  std::uniform_real_distribution<double> step(-12, 12), radius(5, 18), turn(0.6, 1.4);
+  static const char* const names[] = {"Lípa", "Javor", "Dub", "Jírovec", "Bříza", "Buk", "Habr", "Jasan"};
+  if (S.Kind == 2) {
+    for (int j = 0; j < 5; ++j) {
+      S.Points.push_back(P);
+      P = TMapCoordF{P.Y + step(Rng), P.X + step(Rng)};
+    }
+  } else if (S.Kind == 3) {
+    double a = 0;
+    for (int j = 0; j < 6; ++j) {
+      const double r = radius(Rng);
+      S.Points.push_back(TMapCoordF{P.Y + r * std::cos(a), P.X + r * std::sin(a)});
+      a += turn(Rng);
+    }
+  } else {
+    S.Points.push_back(P);
+  }
+  if (S.Kind == 4) S.Text = std::string(names[I % 8]) + " " + std::to_string(I % 10000);
+}
+
 // Four lines, three areas, two trees and a label in every ten objects, spread over the view with
 // a margin of 60 m: lines of five vertices in steps of up to 12 m, areas of six vertices around a
 // centre (5 to 18 m), labels like "Lípa 4711".
@@ -88,32 +131,14 @@ const std::vector<TShape>& Scene() {
     out.reserve(kObjects);
     std::mt19937 rng(20261217);
     std::uniform_real_distribution<double> py(-kHalfY + 60, kHalfY - 60), px(-kHalfX + 60, kHalfX - 60);
-    std::uniform_real_distribution<double> step(-12, 12), radius(5, 18), turn(0.6, 1.4);
     std::uniform_int_distribution<int> colour(1, 15);
-    static const char* const names[] = {"Lípa", "Javor", "Dub", "Jírovec", "Bříza", "Buk", "Habr", "Jasan"};
     for (int i = 0; i < kObjects; ++i) {
       TShape s;
-      const int k = i % 10;
-      s.Kind = k < 4 ? 2 : k < 7 ? 3 : k < 9 ? 1 : 4;
+      s.Kind = ShapeKind(i);
       s.Level = static_cast<std::uint16_t>(1 + i % 3);
       s.Color = static_cast<std::uint16_t>(colour(rng));
-      TMapCoordF p{kCentre.Y + py(rng), kCentre.X + px(rng)};
-      if (s.Kind == 2) {
-        for (int j = 0; j < 5; ++j) {
-          s.Points.push_back(p);
-          p = TMapCoordF{p.Y + step(rng), p.X + step(rng)};
-        }
-      } else if (s.Kind == 3) {
-        double a = 0;
-        for (int j = 0; j < 6; ++j) {
-          const double r = radius(rng);
-          s.Points.push_back(TMapCoordF{p.Y + r * std::cos(a), p.X + r * std::sin(a)});
-          a += turn(rng);
-        }
-      } else {
-        s.Points.push_back(p);
-      }
-      if (s.Kind == 4) s.Text = std::string(names[i % 8]) + " " + std::to_string(i % 10000);
+      const double y = py(rng);
+      ShapeBody(s, TMapCoordF{kCentre.Y + y, kCentre.X + px(rng)}, rng, i);
       out.push_back(std::move(s));
     }
     return out;
@@ -207,12 +232,14 @@ public:
 
 // The engine's database with the file "Zelen": its levels and palette, and the scene's objects
 // written in batches; the layer with its configuration and the file attached.
-struct TLayerSide {
-  std::string Folder = BenchFolder("engine");
+// The embedded engine in a folder of its own, the registry with the graphic-object cache, and the
+// vector layer over the one file a side fills.
+struct TEngineSide {
+  std::string Folder;
   Ref<TjivManager> Mgr = MakeRef<TjivManager>();
   Ref<TBenchRegistry> Registry = MakeRef<TBenchRegistry>();
   Ref<TLayerGRF> Layer;
-  TLayerSide() {
+  explicit TEngineSide(const char* Name) : Folder(BenchFolder(Name)) {
     SetSilentMode(true);
     RegisterNVObjectClasses();
     InstallGrfObjectFactory();
@@ -221,11 +248,13 @@ struct TLayerSide {
     Registry->SetASC(MakeRef<TBenchAsc>());
     SetMapInterface(Registry);
     Registry->Cache->Activate();
-    Fill();
-    Layer = TLayerGRF::CreateWithCfg();
-    Layer->GrfCfg()->FileAdd(true, "Zelen", "");
   }
-  ~TLayerSide() {
+  void AttachLayer(const char* Table) {
+    Layer = TLayerGRF::CreateWithCfg();
+    Layer->GrfCfg()->FileAdd(true, Table, "");
+  }
+  ~TEngineSide() {
+    SetMapInterface(Registry);
     if (Layer && Layer->GrfCfg()) Layer->GrfCfg()->Deactivate();
     Layer = nullptr;
     Registry->Cache->Deactivate();
@@ -234,6 +263,13 @@ struct TLayerSide {
     Mgr = nullptr;
     std::error_code ec;
     fs::remove_all(Folder, ec);
+  }
+};
+
+struct TLayerSide : TEngineSide {
+  TLayerSide() : TEngineSide("engine") {
+    Fill();
+    AttachLayer("Zelen");
   }
   // The records the layer's reader hands out for the view, as the layer asks for them (outside
   // the timed runs): every object of the scene.
@@ -384,6 +420,7 @@ void BM_LayerRedraw100k(benchmark::State& State) {
   QImage img(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   Ref<TMapCanvasGdi> canvas = MakeRef<TMapCanvasGdi>(img);
   canvas->Projection()->SetProjection(kDpi, kCentre, kScale, 0);
+  SetMapInterface(side.Registry);
   for (auto _ : State) {
     canvas->Clear(0xFFFFFFFFu);
     if (side.Layer->Draw(twPaint, 0, canvas) != lrOK) {
@@ -484,6 +521,287 @@ void BM_LayerRedraw100k_Sqlite(benchmark::State& State) {
 }
 BENCHMARK(BM_LayerRedraw100k_Sqlite)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1)->MinTime(3);
 
+// --- identification over 1 000 000 objects -------------------------------------------------------
+
+constexpr int kIdentObjects = 1000000;
+constexpr double kDistrictHalf = 5000;  // a town district of 10 x 10 km
+constexpr double kClickScale = 1000;
+constexpr int kClickPoints = 64;
+
+// The objects of the district, made batch by batch without keeping them: the scene's mix (four
+// lines, three areas, two trees and a label in every ten) spread over the square. The first
+// vertex of every object whose number is a multiple of kIdentObjects / kClickPoints is a click.
+TShape DistrictShape(std::mt19937& Rng, int I) {
+  std::uniform_real_distribution<double> pos(-kDistrictHalf, kDistrictHalf);
+  TShape s;
+  s.Kind = ShapeKind(I);
+  s.Level = static_cast<std::uint16_t>(1 + I % 3);
+  s.Color = static_cast<std::uint16_t>(1 + I % 15);
+  const double y = pos(Rng);
+  ShapeBody(s, TMapCoordF{kCentre.Y + y, kCentre.X + pos(Rng)}, Rng, I);
+  return s;
+}
+
+// The district's file "Obvod" on the embedded engine and the layer over it.
+struct TIdentSide : TEngineSide {
+  std::vector<TMapCoordF> Clicks;
+  TIdentSide() : TEngineSide("ident") {
+    Fill();
+    AttachLayer("Obvod");
+  }
+  void Fill() {
+    TJivError e;
+    Ref<IGrfFile> file = TGrfFile::Open("DATA", "Obvod", "", true, e);
+    if (!file) std::abort();
+    auto levels = MakeRef<TObjLevels>();
+    levels->AddLevel(1, "Živé ploty a cesty");
+    levels->AddLevel(2, "Trávníky");
+    levels->AddLevel(3, "Stromy a popisy");
+    auto palette = MakeRef<TObjPalette>();
+    palette->LoadDefault();
+    if (!file->ObjectInsert(levels, true) || !file->ObjectInsert(palette, true)) std::abort();
+    Ref<IjivTable> t = QueryInterface<IjivTable>(file->FetchDataSource());
+    std::mt19937 rng(20261218);
+    std::vector<TGrfFileRecBuf> recs(kBatch);
+    for (int from = 0; from < kIdentObjects; from += kBatch) {
+      for (int i = 0; i < kBatch; ++i) {
+        const int n = from + i;
+        const TShape s = DistrictShape(rng, n);
+        if (n % (kIdentObjects / kClickPoints) == 0) Clicks.push_back(s.Points[0]);
+        TGrfFileRec r;
+        if (!MakeObject(s, n + 1)->SaveToData(r)) std::abort();
+        r.ExpireTime = GrfExpireNever;
+        GrfRecToBuf(r, recs[static_cast<std::size_t>(i)]);
+      }
+      if (!t->RecordsAdd(recs.data(), kBatch)) std::abort();
+      for (auto& b : recs) b.Data.Clear();
+    }
+    file->CalcSystemInfo();
+    file->Close();
+  }
+};
+
+std::unique_ptr<TIdentSide>& IdentSlot() {
+  static std::unique_ptr<TIdentSide> s;
+  return s;
+}
+
+// A click of the identification mode on a point where an object begins (64 such points in turn):
+// what the identification manager does for the vector layer, from the bitmap of a 1920 x 1080
+// window at 1:1 000 to the objects found in the square of 5 pixels (isNormal) around the point.
+void BM_LayerIdentClick1M(benchmark::State& State) {
+  if (!IdentSlot()) IdentSlot() = std::make_unique<TIdentSide>();
+  TIdentSide& side = *IdentSlot();
+  SetMapInterface(side.Registry);
+  const double tolerance = 5 * kClickScale * 0.0254 / kDpi;
+  std::size_t next = 0;
+  std::int64_t found = 0;
+  for (auto _ : State) {
+    const TMapCoordF c = side.Clicks[next++ % side.Clicks.size()];
+    QImage bmp(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    bmp.fill(0);
+    Ref<TMapCanvasGdi> canvas = MakeRef<TMapCanvasGdi>(bmp);
+    canvas->Projection()->SetProjection(kDpi, c, kClickScale, 0);
+    canvas->SetErrorColor(0xFFFFFFFFu);
+    canvas->SetQuality(rqStandard);
+    const TMapRectF square{TMapCoordF{c.Y - tolerance, c.X - tolerance}, TMapCoordF{c.Y + tolerance, c.X + tolerance}, 0};
+    Ref<IMapObjects> objects = MakeRef<TMapObjects>();
+    if (side.Layer->Ident(0, canvas, square, objects) != lrOK) {
+      State.SkipWithError("the layer's identification failed");
+      break;
+    }
+    found += objects->Count();
+  }
+  State.counters["found"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+}
+// aim: under 50 ms a click (ours alone: no peer identifies)
+BENCHMARK(BM_LayerIdentClick1M)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1)->MinTime(3);
+
+// --- the idle pass of the action module ----------------------------------------------------------
+
+class TBenchRights : public virtual IRightsMgr, public virtual TInterfacedObject {
+public:
+  bool HasRight(const std::string&) override { return true; }
+};
+
+class TBenchSysAdmin : public virtual ISysAdminMgr, public virtual TInterfacedObject {
+public:
+  std::uint32_t ActiveUser() override { return 1; }
+  std::string GetUserName(std::uint32_t) override { return "Novák"; }
+  Ref<IRightsMgr> Rights() override { return FRights; }
+
+private:
+  Ref<TBenchRights> FRights = MakeRef<TBenchRights>();
+};
+
+// One map window open: the commands see a map as in the program.
+class TBenchWindows : public IMapWindows {
+public:
+  int Count() override { return 1; }
+  IMapWindow* Window(int) override { return nullptr; }
+  void SetWindow(int, IMapWindow*) override {}
+  IMapWindow* Active() override { return nullptr; }
+  void SetActive(int) override {}
+  IMapWindow* NewWindow(bool) override { return nullptr; }
+  void RedrawModes() override {}
+};
+
+class TBenchGui : public virtual IViewGUI, public virtual TInterfacedObject {
+public:
+  IMapWindows* MapWindows() override { return &FWindows; }
+  QMainWindow* MainWindow() override { return nullptr; }
+  TMapGUIToolBar* FindToolBar(const char*) override { return nullptr; }
+  TMapToolWindow* FindToolWindow(const char*) override { return nullptr; }
+  void RefreshControls() override {}
+  void UpdateControls() override {}
+  void CreateMenuVisibilityItems(QMenu*) override {}
+  Ref<IXmlDocument> GetToolVisibility() override { return nullptr; }
+  void SetToolVisibility(const Ref<IXmlDocument>&) override {}
+  int EditedDefinition() override { return 0; }
+  void StatusMessage(const std::string&) override {}
+  bool ToolHintActive() override { return false; }
+  QMenu* MainMenu(const std::string&) override { return nullptr; }
+
+private:
+  TBenchWindows FWindows;
+};
+
+// The tables' registry with the object model's services and the map view's GUI manager.
+class TIdleRegistry : public TBenchRegistry, public virtual IMapViewMgrs {
+public:
+  Ref<IViewAsc> ViewAsc() override { return nullptr; }
+  Ref<IViewPaintMgr> ViewPaint() override { return nullptr; }
+  Ref<IViewLayerMgr> ViewLayers() override { return nullptr; }
+  Ref<IViewGUI> ViewGUI() override { return Gui; }
+  Ref<IViewCfgMgr> ViewCfg() override { return nullptr; }
+  Ref<IViewControlMgr> ViewControl() override { return nullptr; }
+  Ref<ILocalizationMgr> Localization() override { return nullptr; }
+  Ref<ILocationMgr> Location() override { return nullptr; }
+  Ref<IProcessControlMgr> ProcessControl() override { return nullptr; }
+  Ref<ISoundMgr> Sound() override { return nullptr; }
+  Ref<IMapOMD> OMD() override { return nullptr; }
+  Ref<IIdentMgr> Ident() override { return nullptr; }
+  Ref<ISnapMgr> Snap() override { return nullptr; }
+  Ref<IViewTemplates> Templates() override { return nullptr; }
+  Ref<IViewDocuments> Documents() override { return nullptr; }
+  Ref<TBenchGui> Gui = MakeRef<TBenchGui>();
+};
+
+// The in-process server on a folder of its own, the layer's file "Zelen" on it with 1 000 lines
+// and 10 of them selected, and the layer's action module with every command shown (an opener
+// each, every right granted), as a user with a map window sees it between two clicks.
+struct TIdleSide {
+  std::string Root = BenchFolder("idle");
+  TjivLocalServer Local;
+  std::shared_ptr<TnxInProcessServerTransport> Server;
+  Ref<TjivManager> Mgr = MakeRef<TjivManager>();
+  Ref<TIdleRegistry> Registry = MakeRef<TIdleRegistry>();
+  Ref<TLayerGRF> Layer;
+  std::unique_ptr<TLayerGrfActions> Actions;
+  TIdleSide() {
+    SetSilentMode(true);
+    RegisterNVObjectClasses();
+    InstallGrfObjectFactory();
+    RegisterJivVizer4();
+    fs::create_directories(Root + "/data/db");
+    fs::permissions(Root + "/data", fs::perms::owner_all, fs::perm_options::replace);
+    Local.Start(Root + "/data");
+    Server = nxInProcessServer(nxInProcessServerHandleOf(Local.Host()));
+    TjivSessionConfig cfg;
+    cfg.Name = "eng";
+    cfg.DBType = stVizer4;
+    cfg.ConnType = ctLocalCOM;
+    cfg.Host = Local.Host();
+    Mgr->SessionAdd(cfg);
+    Mgr->SetDefaultSession("eng");
+    Ref<IjivSession> s = Mgr->SessionOpen("eng");
+    if (!s || !Server) std::abort();
+    s->DatabaseCreate("DATA", {TVariant(std::string("db"))});
+    Registry->SetJIV(Mgr);
+    Registry->SetASC(MakeRef<TBenchAsc>());
+    Registry->SetSysAdmin(MakeRef<TBenchSysAdmin>());
+    SetMapInterface(Registry);
+    Registry->Cache->Activate();
+    {
+      TJivError e;
+      Ref<IGrfFile> file = TGrfFile::Open("DATA", "Zelen", "", true, e);
+      if (!file) std::abort();
+      auto levels = MakeRef<TObjLevels>();
+      levels->AddLevel(1, "Živé ploty a cesty");
+      auto palette = MakeRef<TObjPalette>();
+      palette->LoadDefault();
+      if (!file->ObjectInsert(levels, true) || !file->ObjectInsert(palette, true)) std::abort();
+      for (int n = 0; n < 1000; ++n) {
+        TShape sh = Scene()[static_cast<std::size_t>(n * 10)];  // lines of level 1
+        if (!file->ObjectInsert(MakeObject(sh, n + 1), true)) std::abort();
+      }
+      file->CalcSystemInfo();
+      file->Close();
+    }
+    Layer = TLayerGRF::CreateWithCfg();
+    Layer->Activate();
+    Layer->GrfCfg()->FileAdd(true, "Zelen", "");
+    Layer->GrfCfg()->SetActiveFileIndex(0);
+    Ref<ISelectFile> sel = Layer->SelectFile();
+    for (int n = 1; n <= 10; ++n) sel->Insert(TGrfIdt::Make(2, 1, 0, n), 1);
+    Actions = std::make_unique<TLayerGrfActions>(nullptr, Layer->NewAppEnv());
+    TLayerGrfActionHooks& h = Actions->Hooks;
+    h.Busy = [] { return false; };
+    h.ModuleEnabled = [](int) { return true; };
+    h.AppName = [] { return std::string("Zeleň"); };
+    h.LayerDatabase = h.CfgDatabase = [] { return std::string("DATA"); };
+    h.SyncTableExists = [](const std::string&, const std::string&, bool& Exists, std::string&) {
+      Exists = false;
+      return true;
+    };
+    h.SelectCount = h.SelectFileCount = [this] { return Layer->SelectionCount(); };
+    SetEngineSqlHooks(h, Mgr);
+    for (QAction* a : Actions->Actions()) h.Openers[a->objectName().toStdString()] = [] {};
+    Actions->RefreshRights(Registry->SysAdmin()->Rights());
+  }
+  ~TIdleSide() {
+    SetMapInterface(Registry);
+    Actions.reset();
+    Layer->Deactivate();
+    if (Layer->GrfCfg()) Layer->GrfCfg()->Deactivate();
+    Layer = nullptr;
+    Registry->Cache->Deactivate();
+    SetMapInterface(nullptr);
+    Registry = nullptr;
+    Mgr = nullptr;
+    Server = nullptr;
+    Local.Stop();
+    std::error_code ec;
+    fs::remove_all(Root, ec);
+  }
+};
+
+std::unique_ptr<TIdleSide>& IdleSlot() {
+  static std::unique_ptr<TIdleSide> s;
+  return s;
+}
+
+// The pass the GUI manager makes whenever the program is idle: every command's enabled state
+// from the map, the active file's synchronisation, the selection and the application's checks.
+void BM_GrfActionsIdlePass(benchmark::State& State) {
+  if (!IdleSlot()) IdleSlot() = std::make_unique<TIdleSide>();
+  TIdleSide& side = *IdleSlot();
+  SetMapInterface(side.Registry);
+  side.Actions->UpdateActions();  // the first pass after a change may read what the next ones keep
+  const std::int64_t before = side.Server->Stats.MessagesReceived.load();
+  for (auto _ : State) side.Actions->UpdateActions();
+  const std::int64_t requests = side.Server->Stats.MessagesReceived.load() - before;
+  // The counter must see the layer's requests at all: counting the selection's rows asks the server.
+  const std::int64_t beforeCount = side.Server->Stats.MessagesReceived.load();
+  if (side.Layer->SelectFile()->Count() != 10 || side.Server->Stats.MessagesReceived.load() == beforeCount)
+    State.SkipWithError("the server's counter did not see the selection's count");
+  State.counters["round_trips"] = benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kAvgIterations);
+  State.counters["enabled"] = static_cast<double>(std::count_if(
+      side.Actions->Actions().begin(), side.Actions->Actions().end(), [](QAction* a) { return a->isEnabled(); }));
+}
+// aim: under 1 ms a pass (ours alone: no peer has these commands)
+BENCHMARK(BM_GrfActionsIdlePass)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(1)->MinTime(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -495,5 +813,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   LayerSlot().reset();
   SqliteSlot().reset();
+  IdentSlot().reset();
+  IdleSlot().reset();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 
 #include <algorithm>
 #include <cstring>
@@ -948,6 +949,12 @@ void TjivBrowser::SaveHeaderLayout(IMapCfgStorage& Ini, const std::string& Secti
   if (FDataSource) Ini.WriteString(Section, Name() + "\\ActiveIndex", FDataSource->GetActiveIndex());
 }
 
+int TjivBrowser::TitleWidth(const std::string& Caption) const {
+  QHeaderView* h = header();
+  const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+  return h->fontMetrics().horizontalAdvance(QString::fromUtf8(Caption.c_str())) + 3 * margin + h->sizeHint().height();
+}
+
 void TjivBrowser::RestoreDefaultHeaderLayout() {
   if (FWizards.empty()) return;
   BeginUpdate();
@@ -979,6 +986,9 @@ void TjivBrowser::RestoreDefaultHeaderLayout() {
         width = 60;
       }
     }
+    // A column is never narrower than its title, with room for the sort mark: the stored widths
+    // of narrow columns (a check mark, a number) would cut their Czech titles.
+    width = std::max(width, TitleWidth(c->Text()));
     c->SetWidth(width);
     c->SetPosition(i);
   }

@@ -58,6 +58,8 @@ private:
 
 class TjivBrowser : public TcrCustomTreeView {
 public:
+  // The width that shows a column title whole, with room for the sort mark.
+  int TitleWidth(const std::string& Caption) const;
   explicit TjivBrowser(QWidget* parent = nullptr);
   ~TjivBrowser() override;
 

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "appserver/admin/R_AdminForm.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {

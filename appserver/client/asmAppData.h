@@ -18,8 +18,8 @@ namespace korvi {
 
 // The application modules (0 amNone ... 36 amPanorama); a set holds the values 0 to 39.
 using TAppModule = std::uint8_t;
-constexpr TAppModule amNone = 0, amArchive = 1, amSynchronization = 22, amTemplate = 34, amCommonUserInfo = 35,
-                     amPanorama = 36;
+constexpr TAppModule amNone = 0, amArchive = 1, amSynchronization = 22, amCodebook = 30, amTemplate = 34,
+                     amCommonUserInfo = 35, amPanorama = 36;
 constexpr int AppModuleCount = 37;
 using TAppModuleSet = std::bitset<40>;
 

@@ -679,3 +679,184 @@ TEST(GeomGridGeom, CrescentsMeetingThemselvesAnywhereAreLeftToTheSweep) {
       }
   }
 }
+
+TEST(GeomGridGeom, StarsProvedInOnePassAnswerAsTheCells) {
+  // The one-pass star test against the cells, which check every ring alike: whatever it proves
+  // plain the cells find plain with the same doubled area, and whatever the cells refuse it must
+  // not prove. Stars about their centre must be proved at every size, both ways round, on both of
+  // its passes (rings below some 33 km across in doubles, wider ones in 64-bit integers) and
+  // from every centre it tries: smooth rings about their mean, rings of many long spikes (whose
+  // mean strays from the centre by more than their narrowest wedge) about the point nearest their
+  // edges' lines. The rings it must leave: touching or crossing themselves, near the end too, a
+  // point within a pixel of an edge, drawn twice round, and no star at all.
+  std::mt19937 rng(29);
+  enum TExpect { exProved, exRefused, exEither };
+  struct TCase {
+    std::string Name;
+    TDynCoordFArray Ring;
+    TExpect Expect;
+  };
+  std::vector<TCase> cases;
+  auto both = [&](const std::string& name, const TDynCoordFArray& c, TExpect expect) {
+    cases.push_back({name, c, expect});
+    cases.push_back({name + ", reversed", Reversed(c), expect});
+  };
+  auto mm = [](TDynCoordFArray c) {
+    for (TMapCoordF& p : c) p = GridP(std::round(p.Y * 1000) / 1000, std::round(p.X * 1000) / 1000);
+    return c;
+  };
+  for (int n : {3, 4, 7, 100, 101, 1000, 10000, 100000}) {
+    both("smooth of " + std::to_string(n), Circle(Cy, Cx, 1000, n, 0.2 * 2 * M_PI * 1000 / n, rng), exProved);
+    if (n >= 100) both("spiky of " + std::to_string(n), StarRing(Cy, Cx, 500, 1000, n, 1, rng), exProved);
+  }
+  both("long spikes", StarRing(Cy, Cx, 100, 1000, 20000, 1, rng), exProved);
+  both("spiky of 40 km across", StarRing(Cy, Cx, 10000, 20000, 3000, 1, rng), exProved);
+  both("spiky of 200 km across", StarRing(Cy, Cx, 50000, 100000, 3000, 1, rng), exProved);
+  both("spiky far out", StarRing(2.0e8, 2.5e8, 500, 1000, 3000, 1, rng), exProved);
+  both("of millimetres", mm(Circle(Cy, Cx, 0.01, 12, 0.001, rng)), exEither);
+  both("too wide for 64 bits", StarRing(Cy, Cx, 300000, 600000, 500, 1, rng), exRefused);
+  {
+    // Collinear points along the edges of a square, points repeated, the first again at the end.
+    TDynCoordFArray square;
+    for (int side = 0; side < 4; ++side)
+      for (int i = 0; i < 25; ++i) {
+        const double t = i / 25.0 * 200;
+        const double y = side == 0 ? t : side == 1 ? 200 : side == 2 ? 200 - t : 0;
+        const double x = side == 0 ? 0 : side == 1 ? t : side == 2 ? 200 : 200 - t;
+        square.push_back(GridP(Cy + y, Cx + x));
+        if (i % 5 == 0) square.push_back(GridP(Cy + y, Cx + x));
+      }
+    square.push_back(square[0]);
+    square.push_back(square[0]);
+    both("square of collinear and repeated points", square, exProved);
+  }
+  {
+    const TDynCoordFArray s = mm(StarRing(Cy, Cx, 500, 1000, 2000, 1, rng));
+    const std::size_t n = s.size();
+    // A point on another point, and on the middle of an edge far along the ring.
+    TDynCoordFArray onPoint = s, onEdge = s, crossingEnd = s, nearEnd = s;
+    onPoint[700] = s[300];
+    onEdge[700] = mm({GridP((s[300].Y + s[301].Y) / 2, (s[300].X + s[301].X) / 2)})[0];
+    // The last point moved across the first edge, and onto it.
+    crossingEnd[n - 1] = GridP(2 * s[1].Y - s[n - 1].Y + (s[0].Y - s[1].Y) / 2, 2 * s[1].X - s[n - 1].X + (s[0].X - s[1].X) / 2);
+    nearEnd[n - 1] = mm({GridP((s[0].Y + s[1].Y) / 2, (s[0].X + s[1].X) / 2)})[0];
+    both("star touching itself", onPoint, exRefused);
+    both("star with a point on an edge", onEdge, exRefused);
+    both("star crossing itself near the end", crossingEnd, exRefused);
+    both("star with its last point on its first edge", nearEnd, exRefused);
+  }
+  both("star drawn twice round", StarRing(Cy, Cx, 500, 1000, 4001, 2, rng), exRefused);
+  both("star drawn three times round", StarRing(Cy, Cx, 900, 1000, 3001, 3, rng), exRefused);
+  both("bow tie", {GridP(Cy, Cx), GridP(Cy + 10, Cx + 10), GridP(Cy + 10, Cx), GridP(Cy, Cx + 10)}, exRefused);
+  both("crescent", Crescent(1000, 1000, 0.2, rng), exRefused);
+  both("there and back", {GridP(Cy, Cx), GridP(Cy + 5, Cx + 5), GridP(Cy + 10, Cx + 10), GridP(Cy + 5, Cx + 5)}, exRefused);
+  both("a point not a number", {GridP(Cy, Cx), GridP(Cy + 5, Cx), GridP(std::nan(""), Cx), GridP(Cy, Cx + 5)}, exRefused);
+  both("a point at infinity", {GridP(Cy, Cx), GridP(Cy + 5, Cx), GridP(HUGE_VAL, Cx), GridP(Cy, Cx + 5)}, exRefused);
+  {
+    // Points off a smooth ring among many that the mean of a few leaves out (every 16th of 1000
+    // points is taken): far out (a spike of 150 km, whose edge between its two far points has an
+    // orientation beyond what doubles hold exactly), beyond the quick rounding, not a number,
+    // infinite.
+    const TDynCoordFArray c = Circle(Cy, Cx, 1000, 1000, 0.2, rng);
+    TDynCoordFArray far = c, farther = c, nan = c, inf = c;
+    for (int k : {503, 504}) far[k] = GridP(Cy + 150000 * std::sin(2 * M_PI * k / 1000), Cx + 150000 * std::cos(2 * M_PI * k / 1000));
+    farther[503] = GridP(Cy + 5e8 * std::sin(2 * M_PI * 503 / 1000), Cx + 5e8 * std::cos(2 * M_PI * 503 / 1000));
+    nan[503].X = std::nan("");
+    inf[503].Y = HUGE_VAL;
+    both("smooth with a spike of 150 km", far, exEither);
+    both("smooth with a spike beyond the quick rounding", farther, exRefused);
+    both("smooth with a point not a number", nan, exRefused);
+    both("smooth with a point at infinity", inf, exRefused);
+  }
+  for (const TCase& c : cases) {
+    // The one-pass test about the mean of a few points is held to the same: what it proves is
+    // what the general star test proves; it proves every smooth ring.
+    TWide sampledTwice = -1, twice = -1;
+    const bool sampled = SampledStarRing(c.Ring, sampledTwice);
+    const bool proved = StreamedStarRing(c.Ring, twice);
+    if (sampled) {
+      EXPECT_TRUE(proved) << c.Name;
+      EXPECT_TRUE(sampledTwice == twice) << c.Name;
+    }
+    if (c.Expect == exRefused) {
+      EXPECT_FALSE(sampled) << c.Name;
+    }
+    if (c.Name.rfind("smooth of", 0) == 0 || c.Name.rfind("square", 0) == 0) {
+      EXPECT_TRUE(sampled) << c.Name;
+    }
+    double cells = 0;
+    // The cells refuse rings they would list too often as well (the long stars): there the
+    // sweep's measure stands for them.
+    const bool cellsPlain = DisjointRingsArea({c.Ring}, cells, true);
+    const double sweep = SweepArea({c.Ring});
+    if (proved) {
+      // The exact doubled area of the ring's points on the grid.
+      TWide exact = 0;
+      for (std::size_t k = 0; k < c.Ring.size(); ++k) {
+        TGridPt p, q;
+        ASSERT_TRUE(ToGrid(c.Ring[k], p) && ToGrid(c.Ring[(k + 1) % c.Ring.size()], q)) << c.Name;
+        exact += TWide(p.X) * q.Y - TWide(q.X) * p.Y;
+      }
+      EXPECT_TRUE(twice == (exact < 0 ? -exact : exact)) << c.Name;
+      if (cellsPlain) {
+        EXPECT_EQ(static_cast<double>(twice) / 2e6, cells) << c.Name;
+      } else {
+        EXPECT_NEAR(static_cast<double>(twice) / 2e6, sweep, 1e-9 * sweep) << c.Name;
+      }
+    }
+    if (c.Expect == exProved) {
+      EXPECT_TRUE(proved) << c.Name;
+    }
+    if (c.Expect == exRefused) {
+      EXPECT_FALSE(proved) << c.Name;
+    }
+    // The area query answers as the cells or the sweep.
+    const double area = LinesAreaSize({c.Ring});
+    if (cellsPlain) {
+      EXPECT_EQ(area, cells) << c.Name;
+    } else {
+      EXPECT_NEAR(area, sweep, 1e-9 * std::max(1.0, sweep)) << c.Name;
+    }
+  }
+}
+
+TEST(GeomGridGeom, RandomStarsProvedInOnePassAnswerAsTheCells) {
+  // Random stars of a few to a few hundred points, of metres to millimetres, some with a point
+  // moved at random (which may make them touch or cross themselves anywhere) or repeated: the
+  // one-pass test proves only what the cells find plain, with their area, and proves most of the
+  // untouched ones.
+  int proved = 0, metres = 0, metresProved = 0;
+  for (int seed = 0; seed < 3000; ++seed) {
+    std::mt19937 rng(seed);
+    const int n = 3 + seed % 300;
+    const double scale = seed % 3 == 0 ? 0.02 : seed % 3 == 1 ? 2 : 200;
+    TDynCoordFArray ring = StarRing(Cy, Cx, 0.5 * scale, scale, n, 1, rng);
+    for (TMapCoordF& p : ring) p = GridP(std::round(p.Y * 1000) / 1000, std::round(p.X * 1000) / 1000);
+    const int change = seed % 4;
+    std::uniform_int_distribution<std::size_t> pick(0, ring.size() - 1);
+    std::uniform_real_distribution<double> off(-scale, scale);
+    if (change == 1) ring[pick(rng)] = GridP(std::round((Cy + off(rng)) * 1000) / 1000, std::round((Cx + off(rng)) * 1000) / 1000);
+    if (change == 2) ring[pick(rng)] = ring[pick(rng)];
+    if (change == 3) {
+      const std::size_t k = pick(rng);
+      ring.insert(ring.begin() + static_cast<std::ptrdiff_t>(k), ring[k]);
+    }
+    if (seed % 2) ring = Reversed(ring);
+    TWide twice = 0;
+    const bool star = StreamedStarRing(ring, twice);
+    double cells = 0;
+    const bool cellsPlain = DisjointRingsArea({ring}, cells, true);
+    if (star) {
+      ++proved;
+      ASSERT_TRUE(cellsPlain) << "seed " << seed;
+      ASSERT_EQ(static_cast<double>(twice) / 2e6, cells) << "seed " << seed;
+    }
+    // Stars of metres, untouched or with a point repeated, are stars about the centres tried.
+    if (scale >= 2 && (change == 0 || change == 3)) {
+      ++metres;
+      metresProved += star;
+    }
+  }
+  EXPECT_EQ(metresProved, metres);
+  EXPECT_GT(proved, 1000);
+}

@@ -397,6 +397,8 @@ void TBrowserDlg::SaveConfiguration(IMapCfgStorage& Cfg, const std::string& Sect
   TemplateSaveCfg(Cfg, Section + "\\Setup", FSetup);
 }
 
+int TBrowserDlg::TitleWidth(const std::string& Caption) const { return FGrid->TitleWidth(Caption); }
+
 void TBrowserDlg::ApplySetup(const TTemplateCfg& Setup) {
   if (!FDataSource) return;
   FSetup = Setup;
@@ -426,7 +428,9 @@ void TBrowserDlg::ApplySetup(const TTemplateCfg& Setup) {
     c->SetName(fields[static_cast<std::size_t>(r.Field)].Name);
     c->SetText(r.Caption);
     c->SetHint(r.Caption);
-    c->SetWidth(r.Width);
+    // A definition's width never cuts the column's title (with room for the sort mark); a width
+    // the user set is his.
+    c->SetWidth(r.StoredWidth ? r.Width : std::max(r.Width, TitleWidth(r.Caption)));
     c->SetAlignment(static_cast<TAlignment>(r.Alignment));
     // A stored value shown instead of the decoded one means something only for coded kinds.
     FUncoded[static_cast<std::size_t>(r.Field)] =

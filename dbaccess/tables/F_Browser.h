@@ -105,6 +105,8 @@ public:
   // the grid's columns back into the active setting, which then has no name.
   void ApplySetup(const TTemplateCfg& Setup);
   void StoreSetup();
+  // The width that shows a column title whole, with room for the sort mark.
+  int TitleWidth(const std::string& Caption) const;
   const TTemplateCfg& ActiveSetup() const { return FSetup; }
   // The header menu's commands on a column (the field's index).
   void SetupHideField(int Column);

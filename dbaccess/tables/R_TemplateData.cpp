@@ -156,6 +156,7 @@ bool BrowserSetupRead(const std::string& Data, const TjivFields& Fields, const T
       row.Visible = n->ReadBoolean("Visible", 0, row.Visible);
       row.Caption = n->ReadStr("Caption", 0, row.Caption);
       row.Width = static_cast<int>(std::clamp<std::int64_t>(n->ReadInteger("Width", 0, row.Width), 0, 100000));
+      row.StoredWidth = true;
       const std::int64_t a = n->ReadInteger("Alignment", 0, row.Alignment);
       if (a >= bsaLeft && a <= bsaCenter) row.Alignment = static_cast<int>(a);
       row.TrueValue = n->ReadBoolean("TrueValue", 0, row.TrueValue);

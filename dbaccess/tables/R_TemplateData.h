@@ -39,6 +39,7 @@ struct TBrowserSetupRow {
   bool Visible = true;
   std::string Caption;
   int Width = 0;
+  bool StoredWidth = false;  // the user's own width, not the definition's
   int Alignment = bsaLeft;
   bool TrueValue = false;  // the stored value shown, not decoded
 };

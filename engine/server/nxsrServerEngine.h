@@ -390,11 +390,15 @@ public:
   };
   // Drops the kept listing of the folder's table files: the next look-up lists the folder again.
   // Called after this process made, deleted or renamed table files (a change of the folder by
-  // anyone else is seen from its times).
+  // anyone else is seen from its times). The dictionaries kept for other tables stay: each is
+  // checked against its own file when used, and the tables changed here are forgotten by name.
   void sfForgetTableFiles();
   // Drops the dictionary kept for a table file of that name (any case): the table is being opened
-  // for use, and what it writes may reach the file only later.
+  // for use, deleted or renamed, and what it writes may reach the file only later.
   void sfForgetDictionary(const std::string& aTableName);
+  // How many table files were opened to read a dictionary that was not kept (a measure for tests:
+  // a look-up answered from what is kept opens none).
+  std::int64_t sfDictionaryFileReads() const { return sfDictionaryFileReadCount.load(std::memory_order_relaxed); }
   // The open root table of that name (without regard to case), nil when none; under sfTablesPadlock.
   TnxServerRootTable* sfFindTable(const std::string& aTableName);
   // The table name without a trailing "." and table extension.
@@ -469,10 +473,25 @@ private:
     std::uint64_t Device = 0, Inode = 0;
     std::int64_t Size = 0, Modified = 0, Changed = 0, SeenAt = 0;
     bool CoarseTimes = false, ForServer = false, FileIsLink = false;
+    // Of a table built here: a hash of its main file's bytes as the build left them (small files
+    // only). Its stamp was taken too soon after the build to tell a later change by the times
+    // alone; the bytes found again in the file tell it once, and the entry is stamped anew.
+    bool HasContentHash = false;
+    std::uint64_t ContentHash = 0;
     // Shared with the readers that still hold it; a change replaces the entry, never the dictionary.
     std::shared_ptr<TnxDataDictionary> Dictionary;
   };
   std::unordered_map<std::string, TnxKeptDictionary> sfDictionariesKept;  // under sfTableFilesMutex
+  std::atomic<std::int64_t> sfDictionaryFileReadCount{0};
+  // Keeps the dictionary of a table this process has just made and closed again, stamped with its
+  // main file as it is now: the next look-up of its columns need not open the file to read back
+  // what was written. Files with encryption and links are not kept.
+  void sfKeepBuiltDictionary(const std::string& aDiskName, bool aForServer, std::uint64_t aContentHash,
+                             std::unique_ptr<TnxServerDataDict> aDictionary);
+  // The hash of a table's main file's bytes (false when it cannot be read or is not small).
+  bool sfHashTableFile(const std::string& aDiskName, std::int64_t aExpectedSize, std::uint64_t& aHash);
+  // The stamp of a table's main file as it is now (false when it is no regular file).
+  bool sfStampTableFile(const std::string& aDiskName, bool aForServer, TnxKeptDictionary& aStamp);
 };
 
 // Upper-case ASCII key of a table name (the folder's table list ignores case).

@@ -11,8 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -51,17 +55,23 @@ void RenameNoReplace(const std::string& aOldName, const std::string& aNewName) {
 // near the type's end would let the folder's numbers run over.
 constexpr TnxLSN nxLargestStoredLSN = TnxLSN(1) << 60;
 
-// Forgets the folder's kept listing of table files when it goes out of scope, on every way out of
-// an operation that makes, deletes or renames table files.
+// Forgets the folder's kept listing of table files, and the dictionaries kept for the tables
+// named, when it goes out of scope, on every way out of an operation that makes, deletes or
+// renames table files.
 class TnxForgetTableFilesOnExit {
 public:
-  explicit TnxForgetTableFilesOnExit(TnxServerFolder* aFolder) : fFolder(aFolder) {}
-  ~TnxForgetTableFilesOnExit() { fFolder->sfForgetTableFiles(); }
+  explicit TnxForgetTableFilesOnExit(TnxServerFolder* aFolder, std::vector<std::string> aTables = {})
+      : fFolder(aFolder), fTables(std::move(aTables)) {}
+  ~TnxForgetTableFilesOnExit() {
+    fFolder->sfForgetTableFiles();
+    for (const std::string& t : fTables) fFolder->sfForgetDictionary(t);
+  }
   TnxForgetTableFilesOnExit(const TnxForgetTableFilesOnExit&) = delete;
   TnxForgetTableFilesOnExit& operator=(const TnxForgetTableFilesOnExit&) = delete;
 
 private:
   TnxServerFolder* fFolder;
+  std::vector<std::string> fTables;
 };
 
 std::string NotFoundMessageServerFolder(const std::string& aName) {
@@ -408,6 +418,36 @@ namespace {
 // have a granularity of up to two).
 constexpr std::int64_t nxFineListingMargin = 100'000'000;     // ns
 constexpr std::int64_t nxCoarseListingMargin = 2'100'000'000;  // ns
+// The largest main file of a table just built whose bytes are hashed to check a kept dictionary
+// (a new table's file is a few blocks).
+constexpr std::int64_t nxHashedTableFileLimit = 256 * 1024;
+// How many dictionaries a folder keeps before it stops keeping those of the tables it builds: a
+// build keeps one whether or not its columns are ever listed.
+constexpr std::size_t nxKeptBuiltDictionaryLimit = 8192;
+
+// A hash of a file's bytes, to tell whether the file still holds them: four lanes of 64-bit words
+// mixed by multiplication (a few gigabytes a second), the tail bytes and the length folded in.
+std::uint64_t HashFileBytes(const char* aBytes, std::size_t aCount) {
+  constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+  std::uint64_t a = 0x243F6A8885A308D3ull, b = 0x13198A2E03707344ull, c = 0xA4093822299F31D0ull,
+                d = 0x082EFA98EC4E6C89ull;
+  auto word = [&](std::size_t aAt) {
+    std::uint64_t w;
+    std::memcpy(&w, aBytes + aAt, sizeof w);
+    return w;
+  };
+  std::size_t i = 0;
+  for (; i + 32 <= aCount; i += 32) {
+    a = std::rotl((a ^ word(i)) * k, 29);
+    b = std::rotl((b ^ word(i + 8)) * k, 29);
+    c = std::rotl((c ^ word(i + 16)) * k, 29);
+    d = std::rotl((d ^ word(i + 24)) * k, 29);
+  }
+  std::uint64_t h = static_cast<std::uint64_t>(aCount) * k;
+  for (; i < aCount; ++i) h = (h ^ static_cast<std::uint8_t>(aBytes[i])) * 0x100000001B3ull;
+  for (std::uint64_t l : {a, b, c, d}) h = std::rotl((h ^ l) * k, 31);
+  return h ^ (h >> 29);
+}
 
 std::int64_t TimespecNanoseconds(const struct timespec& aTime) {
   return static_cast<std::int64_t>(aTime.tv_sec) * 1'000'000'000 + aTime.tv_nsec;
@@ -515,7 +555,68 @@ void TnxServerFolder::sfForgetTableFiles() {
   std::lock_guard<std::mutex> g(sfTableFilesMutex);
   sfTableFilesKept.reset();
   sfTableFilesPinned.reset();
-  sfDictionariesKept.clear();
+}
+
+bool TnxServerFolder::sfStampTableFile(const std::string& aDiskName, bool aForServer, TnxKeptDictionary& aStamp) {
+  // The clock is read before the file: a change after it that keeps the file's times is one
+  // within the times' granularity, which the margin of the look-up rules out.
+  aStamp.SeenAt = RealTimeNanoseconds();
+  struct stat st {};
+  if (::stat(sfFilePath(aDiskName, sfServerEngine->TableExtension()).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return false;
+  aStamp.Device = static_cast<std::uint64_t>(st.st_dev);
+  aStamp.Inode = static_cast<std::uint64_t>(st.st_ino);
+  aStamp.Size = static_cast<std::int64_t>(st.st_size);
+  aStamp.Modified = TimespecNanoseconds(st.st_mtim);
+  aStamp.Changed = TimespecNanoseconds(st.st_ctim);
+  aStamp.CoarseTimes = st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0;
+  aStamp.ForServer = aForServer;
+  return true;
+}
+
+bool TnxServerFolder::sfHashTableFile(const std::string& aDiskName, std::int64_t aExpectedSize, std::uint64_t& aHash) {
+  aHash = 0;
+  if (aExpectedSize > nxHashedTableFileLimit) return false;
+  const std::int64_t room = aExpectedSize < 0 ? nxHashedTableFileLimit : aExpectedSize;
+  int fd = ::open(sfFilePath(aDiskName, sfServerEngine->TableExtension()).c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+  if (fd < 0 && errno == EPERM)
+    fd = ::open(sfFilePath(aDiskName, sfServerEngine->TableExtension()).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // One byte more than there is room for tells a file that grew.
+  const std::size_t size = static_cast<std::size_t>(room) + 1;
+  std::unique_ptr<char[]> bytes(new char[size]);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, bytes.get() + got, size - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+    // A regular file reads short only at its end: no call more to hear it.
+    if (static_cast<std::size_t>(n) < size - (got - static_cast<std::size_t>(n))) break;
+  }
+  ::close(fd);
+  if (got > static_cast<std::size_t>(room) || (aExpectedSize >= 0 && got != static_cast<std::size_t>(aExpectedSize)))
+    return false;
+  aHash = HashFileBytes(bytes.get(), got);
+  return true;
+}
+
+void TnxServerFolder::sfKeepBuiltDictionary(const std::string& aDiskName, bool aForServer, std::uint64_t aContentHash,
+                                            std::unique_ptr<TnxServerDataDict> aDictionary) {
+  TnxKeptDictionary stamp;
+  if (!aDictionary || !sfStampTableFile(aDiskName, aForServer, stamp)) return;
+  stamp.HasContentHash = true;
+  stamp.ContentHash = aContentHash;
+  // A name that is a link leads elsewhere: such tables are read as they are asked for.
+  struct stat own {};
+  if (::lstat(sfFilePath(aDiskName, sfServerEngine->TableExtension()).c_str(), &own) != 0 || !S_ISREG(own.st_mode))
+    return;
+  aDictionary->ForceOffReadOnly();
+  stamp.FileIsLink = false;
+  stamp.Dictionary = std::shared_ptr<TnxDataDictionary>(std::move(aDictionary));
+  std::lock_guard<std::mutex> kg(sfTableFilesMutex);
+  if (sfDictionariesKept.size() >= nxKeptBuiltDictionaryLimit) return;
+  sfDictionariesKept[nxTableKey(aDiskName)] = std::move(stamp);
 }
 
 void TnxServerFolder::sfForgetDictionary(const std::string& aTableName) {
@@ -647,7 +748,21 @@ TnxErrorCode TnxServerFolder::sfTableBuild(bool aOverWrite, const std::string& a
       TnxServerRootTable* table = nullptr;
       r = sfTableCreate(aTableName, aPassword, table, aTableScope, aDictionary, aForServer);
       if (r != 0) return r;
-      if (table->srtCanClose(false, false, 0)) Free(table);
+      if (table->srtCanClose(false, false, 0)) {
+        // What the new table's files hold is the dictionary it was built with, committed: it is
+        // kept as it is (no copy) once the files are closed, for the look-ups that would read it back.
+        // Its bytes are hashed while the table still holds its file, so that no other writer
+        // comes between the build and the hash.
+        std::unique_ptr<TnxServerDataDict> built;
+        const std::string disk = table->TableName();
+        std::uint64_t hash = 0;
+        if (aTableScope == tsPersistent && !sfInMemOnly && table->MainFile() &&
+            !table->MainFile()->EncryptionEngine() && !table->FileIsLink() &&
+            sfHashTableFile(disk, -1, hash) && table->srtCloseFiles() == 0)
+          built = table->srtReleaseDictionary();
+        Free(table);
+        if (built) sfKeepBuiltDictionary(disk, aForServer, hash, std::move(built));
+      }
       RaiseStructureGeneration();
     }
     NotifyExtenders(eaTableBuild, false,
@@ -684,10 +799,10 @@ TnxErrorCode TnxServerFolder::sfTableDelete(const std::string& aTableName, const
         NotifyExtenders(eaTableDelete, false, {aTableName});
         return 0;
       }
-      forgetTableFiles.emplace(this);
+      forgetTableFiles.emplace(this, std::vector<std::string>{name, diskName});
       name = diskName;
     } else {
-      forgetTableFiles.emplace(this);
+      forgetTableFiles.emplace(this, std::vector<std::string>{name});
       bool link = false;
       r = sfTableGetDictionary(name, aPasswords, aForServer, &dict, &link, nullptr);
       isLink = link;
@@ -798,7 +913,7 @@ TnxErrorCode TnxServerFolder::sfTableRename(const std::string& aOldName, const s
       if (sfFindTableFile(sfStripExtension(aOldName), disk) == 0) oldDisk = disk;
     }
     if (isLink) return DBIERR_TABLEREADONLY;
-    forgetTableFiles.emplace(this);
+    forgetTableFiles.emplace(this, std::vector<std::string>{oldDisk, sfStripExtension(aOldName), sfStripExtension(aNewName)});
     std::string newName = sfStripExtension(aNewName);
     if (!nxIsValidTableFileName(newName)) return DBIERR_INVALIDTABLENAME;
     TnxFilesDescriptor* files = dict.FilesDescriptor();
@@ -902,28 +1017,24 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
       if (r == DBIERR_OBJNOTFOUND) r = EnxBaseException::nxSetMessage(DBIERR_NOSUCHTABLE, NotFoundMessageServerFolder(name));
       // Only files without encryption are kept: passwords do not matter to them.
       TnxKeptDictionary stamp;
-      bool stamped = false;
-      if (r == 0) {
-        stamp.SeenAt = RealTimeNanoseconds();
-        struct stat st {};
-        stamped = ::stat(sfFilePath(disk, sfServerEngine->TableExtension()).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        stamp.Device = static_cast<std::uint64_t>(st.st_dev);
-        stamp.Inode = static_cast<std::uint64_t>(st.st_ino);
-        stamp.Size = static_cast<std::int64_t>(st.st_size);
-        stamp.Modified = TimespecNanoseconds(st.st_mtim);
-        stamp.Changed = TimespecNanoseconds(st.st_ctim);
-        stamp.CoarseTimes = st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0;
-        stamp.ForServer = aForServer;
-      }
+      const bool stamped = r == 0 && sfStampTableFile(disk, aForServer, stamp);
       if (stamped) {
         std::lock_guard<std::mutex> kg(sfTableFilesMutex);
         auto it = sfDictionariesKept.find(nxTableKey(disk));
         if (it != sfDictionariesKept.end()) {
-          const TnxKeptDictionary& k = it->second;
-          if (k.Device == stamp.Device && k.Inode == stamp.Inode && k.Size == stamp.Size &&
-              k.Modified == stamp.Modified && k.Changed == stamp.Changed && k.ForServer == stamp.ForServer &&
-              k.SeenAt - std::max(k.Modified, k.Changed) >=
-                  (k.CoarseTimes ? nxCoarseListingMargin : nxFineListingMargin)) {
+          TnxKeptDictionary& k = it->second;
+          const std::int64_t margin = k.CoarseTimes ? nxCoarseListingMargin : nxFineListingMargin;
+          bool same = k.Device == stamp.Device && k.Inode == stamp.Inode && k.Size == stamp.Size &&
+                      k.Modified == stamp.Modified && k.Changed == stamp.Changed && k.ForServer == stamp.ForServer;
+          if (same && k.SeenAt - std::max(k.Modified, k.Changed) < margin) {
+            // Stamped too soon after the file's last change: a table built here whose file still
+            // holds the bytes the build left holds its dictionary. Bytes seen well after the
+            // change let the stamp count from now on. Anything else is read again.
+            std::uint64_t hash = 0;
+            same = k.HasContentHash && sfHashTableFile(disk, k.Size, hash) && hash == k.ContentHash;
+            if (same && stamp.SeenAt - std::max(k.Modified, k.Changed) >= margin) k.SeenAt = stamp.SeenAt;
+          }
+          if (same) {
             if (aDict) aDict->Assign(k.Dictionary.get());
             if (aShared) *aShared = k.Dictionary;
             if (aFileIsLink) *aFileIsLink = k.FileIsLink;
@@ -932,6 +1043,7 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
         }
       }
       if (r == 0) {
+        sfDictionaryFileReadCount.fetch_add(1, std::memory_order_relaxed);
         TnxServerRootTable* table =
             nxCreateServerObject<TnxServerRootTable>(this, disk, omReadOnly, smShareRead, tsPersistent);
         TnxServerObjectPtr<TnxServerRootTable> hold(table);

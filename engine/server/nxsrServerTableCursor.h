@@ -376,7 +376,8 @@ private:
   // Under the content lock, the cursor on the key just reached: reads ahead from there.
   void stcAheadFill();
   // The number of entries a fill reads ahead from here, with that many paths ready; 0: none.
-  std::int32_t stcAheadWant();
+  // aBefore: records the reader takes before those entries (the one a search lands on).
+  std::int32_t stcAheadWant(std::int32_t aBefore = 0);
   // The most entries one fill reads ahead.
   std::int32_t stcAheadMost();
   // The entries a range's first search read ahead into the read-ahead's paths; -1: no such search.
@@ -401,6 +402,27 @@ private:
   TnxErrorCode stcInsertNoMove(std::uint8_t* aData, std::int64_t& aRefNr, bool& aChanged);
   // stcIndexPath copied into stcSavedIndexPath, made once per path instead of once per record.
   TnxBaseIndexPath* stcSaveIndexPath();
+  // A change's copy of the path as it stood, to go back to when the change fails: the cursor's
+  // kept copy (stcSaveIndexPath), given back when the change ends however it ends; or, for a
+  // change nested in one that holds the kept copy (an extender's), a copy of its own.
+  class TSavedPath {
+   public:
+    TSavedPath() = default;
+    TSavedPath(const TSavedPath&) = delete;
+    TSavedPath& operator=(const TSavedPath&) = delete;
+    ~TSavedPath() {
+      if (spBusy) *spBusy = false;
+    }
+    TnxBaseIndexPath* Path() const { return spPath; }
+
+   private:
+    friend class TnxServerTableCursor;
+    TnxBaseIndexPath* spPath = nullptr;
+    std::unique_ptr<TnxBaseIndexPath> spOwn;
+    bool* spBusy = nullptr;
+  };
+  // The path as it stands now, in aSaved.
+  TnxBaseIndexPath* stcSavePathFor(TSavedPath& aSaved);
   // A batch for a table that nothing watches record by record (no full-text index, referential
   // integrity, extender or BLOB field), such as a query's result or a client's batch: its records
   // are prepared as single inserts prepare them and go to the record engine as one run, then
@@ -420,10 +442,10 @@ private:
   std::int32_t stcInUseCount = 0;
   TnxBaseIndexEngine* stcIndexEngine = nullptr;
   std::unique_ptr<TnxBaseIndexPath> stcIndexPath;
-  // The path as an insertion found it, for the undo of a refused one (stcSaveIndexPath); made
+  // The path as a change found it, for the undo of a refused one (stcSaveIndexPath); made
   // on the current path's engine and let go with that path.
   std::unique_ptr<TnxBaseIndexPath> stcSavedIndexPath;
-  // Set while an insertion holds stcSavedIndexPath: one nested in it (an extender's) saves its own.
+  // Set while a change holds stcSavedIndexPath: one nested in it (an extender's) saves its own.
   bool stcSavedIndexPathBusy = false;
   std::unique_ptr<TnxBaseFulltextCursorEngine> stcFulltextEngine;
   std::unique_ptr<TnxBaseRefIntegrityEngine> stcRefIntEngine;

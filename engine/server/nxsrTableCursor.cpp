@@ -696,7 +696,8 @@ TnxErrorCode TnxServerTableCursor::stcStep(bool aForward, std::uint8_t* aData, b
       if (p->IsBof() && stcRangeStart.riValid) {
         TnxBaseFilterEngine* filter = ActiveKeyFilter();
         const TnxSearchKeyAction action = stcRangeStart.riExclusive ? skaGreater : skaGreaterEqual;
-        const std::int32_t want = aFillAhead && !filter ? stcAheadWant() : 0;
+        // The record the search lands on is the reader's first; the entries after it are read ahead.
+        const std::int32_t want = aFillAhead && !filter ? stcAheadWant(1) : 0;
         bool found;
         if (want > 0) {
           std::int32_t following = 0;
@@ -864,20 +865,28 @@ std::int32_t TnxServerTableCursor::stcAheadMost() {
       std::max<std::size_t>(1, std::min<std::size_t>(kCursorAheadMost, kCursorAheadBytes / entry)));
 }
 
-std::int32_t TnxServerTableCursor::stcAheadWant() {
+std::int32_t TnxServerTableCursor::stcAheadWant(std::int32_t aBefore) {
   TnxCursorReadAhead& a = *stcAhead;
   if (a.Want <= 0 || a.Left == 0 || Root()->srtWritesThrough()) return 0;
+  // A reader that said how many records it takes gets them all in one fill (TOP n: one search and
+  // one fill, where growing from a few entries took three); one that takes no more than the
+  // record in hand gets nothing read ahead.
+  const std::int32_t most = stcAheadMost();
+  const std::int32_t want = a.Left > 0 ? std::min(most, a.Left - aBefore) : std::min(a.Want, most);
+  if (want <= 0) return 0;
   if (a.Index != stcIndexEngine) {
     a.Paths.clear();
     a.PathPtrs.clear();
-    a.Anchor = stcIndexPath->Duplicate();
+    // The fills set every field of the entries they hand over and the anchor takes its position
+    // before it is compared: fresh paths of the index serve, without a copy of the cursor's.
+    a.Anchor = stcIndexEngine->CreateIndexPath();
     a.Index = stcIndexEngine;
     a.RecordLength = stcTable->RecordEngine()->RecordLength();
   }
-  const std::int32_t most = stcAheadMost();
-  const std::int32_t want = a.Left > 0 ? std::min({a.Want, most, a.Left}) : std::min(a.Want, most);
+  a.Paths.reserve(static_cast<std::size_t>(want));
+  a.PathPtrs.reserve(static_cast<std::size_t>(want));
   while (static_cast<std::int32_t>(a.Paths.size()) < want) {
-    a.Paths.push_back(stcIndexPath->Duplicate());
+    a.Paths.push_back(stcIndexEngine->CreateIndexPath());
     a.PathPtrs.push_back(a.Paths.back().get());
   }
   return want;
@@ -899,6 +908,7 @@ void TnxServerTableCursor::stcAheadFill() {
     }
     const std::int32_t most = stcAheadMost();
     const std::int32_t want = stcAheadWant();
+    if (want <= 0) return;
     a.Want = std::min(a.Want * 2, most);
     a.Anchor->AssignPosition(*stcIndexPath);
     // The entries the range's first search left ready are those NextKeysOnLeaf would give here.

@@ -19,16 +19,6 @@
 
 namespace korvi {
 
-namespace {
-// Gives the cursor's kept path copy back when a change that borrowed it ends, however it ends.
-struct TSavedPathRelease {
-  bool* Busy = nullptr;
-  ~TSavedPathRelease() {
-    if (Busy) *Busy = false;
-  }
-};
-}  // namespace
-
 
 namespace {
 constexpr std::uint32_t nxAllBlob = 4294967295u;
@@ -64,8 +54,7 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsert(TnxLockType aLockType, TnxIns
   bool changeFailed = false;
   std::int64_t ref = 0;
   TnxBaseIndexPath* saved = nullptr;
-  std::unique_ptr<TnxBaseIndexPath> savedOwn;
-  TSavedPathRelease savedRelease;
+  TSavedPath savedPath;
   TnxFieldsDescriptor* fields = FieldsDescriptor();
   const std::int32_t autoField = stcTable->AutoIncField();
   r = stcChooseTransaction(true, started);
@@ -107,14 +96,7 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsert(TnxLockType aLockType, TnxIns
       stcTable->RecordEngine()->AddRecord(Trans(), ref, aData);
       recordAdded = true;
       changeFailed = true;
-      if (stcSavedIndexPathBusy) {
-        savedOwn = stcIndexPath->Duplicate();
-        saved = savedOwn.get();
-      } else {
-        saved = stcSaveIndexPath();
-        stcSavedIndexPathBusy = true;
-        savedRelease.Busy = &stcSavedIndexPathBusy;
-      }
+      saved = stcSavePathFor(savedPath);
       if (stcTable->IndicesEngine()) r = stcTable->IndicesEngine()->InsertKeys(Trans(), aData, ref, stcIndexPath.get());
       if (r == 0 && !stcIndexEngine) stcIndexPath->SetToRecord(nullptr, ref);
       if (r == 0 && stcIndexEngine && !stcIndexPath->IsOnKey()) stcIndexPath->SetToRecord(aData, ref);
@@ -169,12 +151,26 @@ TnxBaseIndexPath* TnxServerTableCursor::stcSaveIndexPath() {
   // A copy made and freed for every record (its key allocated and cleared) cost a fifth of a
   // single-row insertion; the kept one is only assigned.
   TnxBaseIndexPath* p = stcIndexPath.get();
+  // Of the same class over the same index, checked here: the position is copied without an
+  // assignment's two class checks (dynamic casts on every record).
   if (stcSavedIndexPath && stcSavedIndexPath->IndexEngine() == p->IndexEngine() &&
       typeid(*stcSavedIndexPath) == typeid(*p))
-    stcSavedIndexPath->Assign(*p);
+    stcSavedIndexPath->AssignPosition(*p);
   else
     stcSavedIndexPath = p->Duplicate();
   return stcSavedIndexPath.get();
+}
+
+TnxBaseIndexPath* TnxServerTableCursor::stcSavePathFor(TSavedPath& aSaved) {
+  if (stcSavedIndexPathBusy) {
+    aSaved.spOwn = stcIndexPath->Duplicate();
+    aSaved.spPath = aSaved.spOwn.get();
+  } else {
+    aSaved.spPath = stcSaveIndexPath();
+    stcSavedIndexPathBusy = true;
+    aSaved.spBusy = &stcSavedIndexPathBusy;
+  }
+  return aSaved.spPath;
 }
 
 TnxErrorCode TnxServerTableCursor::stcInsertNoMove(std::uint8_t* aData, std::int64_t& aRefNr, bool& aChanged) {
@@ -671,7 +667,10 @@ TnxErrorCode TnxServerTableCursor::stcModifyRecord(std::int64_t aByNumber, std::
   std::exception_ptr thrown;
   bool committed = false;
   bool rolledBack = false;
-  std::unique_ptr<TnxBaseIndexPath> saved;
+  // The path as it stood, for a change that fails or leaves the cursor's view (a copy made and
+  // freed for every record cost a modification as much as it had cost a deletion).
+  TnxBaseIndexPath* saved = nullptr;
+  TSavedPath savedPath;
   std::vector<std::uint8_t>& old = sbcRecordBuffer;
   r = stcChooseTransaction(true, started);
   try {
@@ -711,7 +710,7 @@ TnxErrorCode TnxServerTableCursor::stcModifyRecord(std::int64_t aByNumber, std::
       written = true;
       if (sbcValidationsHandler) sbcValidationsHandler->ValidateRecord(old.data(), aData);
       // By number the path is placed afresh on success and needs no copy to go back to.
-      if (!byNumber) saved = stcIndexPath->Duplicate();
+      if (!byNumber) saved = stcSavePathFor(savedPath);
       if (stcTable->IndicesEngine() && !KeysFollowNumberOnly(stcTable->IndicesEngine()))
         r = stcTable->IndicesEngine()->UpdateKeys(Trans(), old.data(), aData, ref, ref,
                                                   byNumber ? nullptr : stcIndexPath.get());
@@ -920,11 +919,10 @@ TnxErrorCode TnxServerTableCursor::stcDeleteRecord(std::int64_t aByNumber) {
   // Whether the keys or the record may have begun to change: a failure before (a record deleted
   // since, refused by the read) leaves the transaction as it was.
   bool changing = false;
-  // The path as it stood, for a failed deletion: the cursor's kept copy, assigned (a copy made
-  // and freed for every record was a twentieth of a deletion), unless a nested change holds it.
+  // The path as it stood, for a failed deletion (a copy made and freed for every record was a
+  // twentieth of a deletion).
   TnxBaseIndexPath* saved = nullptr;
-  std::unique_ptr<TnxBaseIndexPath> savedOwn;
-  TSavedPathRelease savedRelease;
+  TSavedPath savedPath;
   std::vector<std::uint8_t>& old = sbcRecordBuffer;
   r = stcChooseTransaction(false, started);
   try {
@@ -932,16 +930,8 @@ TnxErrorCode TnxServerTableCursor::stcDeleteRecord(std::int64_t aByNumber) {
     if (r == 0) r = stcNotifyRecord(eaRecordDelete, true, TnxEngineActionArgs::Delete(old.data(), ref));
     if (r == 0) {
       changing = true;
-      if (byNumber) {
-        (void)stcIndexPath->SetToRecord(old.data(), ref);
-      } else if (stcSavedIndexPathBusy) {
-        savedOwn = stcIndexPath->Duplicate();
-        saved = savedOwn.get();
-      } else {
-        saved = stcSaveIndexPath();
-        stcSavedIndexPathBusy = true;
-        savedRelease.Busy = &stcSavedIndexPathBusy;
-      }
+      if (byNumber) (void)stcIndexPath->SetToRecord(old.data(), ref);
+      else saved = stcSavePathFor(savedPath);
       if (stcTable->IndicesEngine())
         r = stcTable->IndicesEngine()->DeleteKeys(Trans(), old.data(), ref, byNumber ? nullptr : stcIndexPath.get());
       if (r == 0) {

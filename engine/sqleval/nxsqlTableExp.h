@@ -211,11 +211,21 @@ public:
                             std::vector<TnxSqlCondFactor*>& aRight);
   // The side's field a field of the result copies (nil for a merged column no side gives alone).
   TnxSqlFieldProxy* SideFieldOf(TnxSqlFieldProxy* aResultField) const;
+  // Whether the join's rows can be handed to the query that reads it as they are made (StreamRows)
+  // instead of being written into its table: not where a BLOB column is copied, whose value is
+  // written into the table's BLOB file as it is set.
+  bool CanStream() const { return FBound && !FBlobs; }
+  // Makes the join's rows one at a time in its table's record buffer (nothing written into the
+  // table), calling aRow with each; aRow returns false to stop.
+  void StreamRows(TnxSqlContext* Context, const std::function<bool()>& aRow);
   bool KeepsLeftRows() const { return FJoinType == jtInner || FJoinType == jtCross || FJoinType == jtLeftOuter; }
   bool KeepsRightRows() const { return FJoinType == jtInner || FJoinType == jtCross || FJoinType == jtRightOuter; }
 
 private:
   void Fill(TnxSqlContext* Context);
+  // Plans the join over its prepared sides and runs it, each row made in the table's record buffer
+  // before aRow is called with it.
+  void RunJoin(TnxSqlContext* Context, const std::function<bool()>& aRow);
   TnxSqlTableRef* FLeft = nullptr;
   TnxSqlTableRef* FRight = nullptr;
   TnxSqlCondExp* FCondExp = nullptr;
@@ -232,6 +242,8 @@ private:
   std::unique_ptr<TnxSqlJoinFilterScope> FFilterScope;
   std::unique_ptr<TnxSqlRowBuilder> FRowBuilder;
   bool FBound = false;
+  // A column of the result (or a side's column it copies) is a BLOB.
+  bool FBlobs = false;
   std::int32_t FLastContextID = -1;
   std::int32_t FLastGeneration = -1;
 };
@@ -394,6 +406,10 @@ private:
   void CheckGrouping(TnxSqlContext* Context);
   void EffectiveLimits(TnxSqlContext* Context);
   void ResolveOrder(TnxSqlContext* Context, std::vector<TnxSqlSortKey>& aKeys);
+  // Prepares the FROM items and makes FRowBuilder over their tables. A join that is the only FROM
+  // item of a query that is not correlated hands its rows to the builder as it makes them (they
+  // are read once, forwards) instead of writing them into its table first.
+  void MakeRowBuilder(TnxSqlContext* Context);
   TnxSqlRows ProducePlain(TnxSqlContext* Context, std::int64_t aStopAfter);
   TnxSqlRows ProduceGrouped(TnxSqlContext* Context);
   void EvaluateOutputs(TnxSqlContext* Context, TnxSqlRow& aRow);

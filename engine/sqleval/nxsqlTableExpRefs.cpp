@@ -626,6 +626,9 @@ void TnxSqlJoinTableExp::Bind(TnxSqlContext* Context) {
     for (auto& jc : FJoinColumns) joinCol = joinCol || jc.second == c.Field;
     if (!joinCol) FStar.push_back({c.Qualifier, c.Name, resultOf(c.Field), c.Merged});
   }
+  FBlobs = false;
+  for (std::int32_t i = 0; i < FResultTable->FieldCount() && !FBlobs; ++i) FBlobs = FResultTable->FieldNC(i)->IsBlob();
+  for (TnxSqlFieldProxy* f : FSideFields) FBlobs = FBlobs || (f && f->IsBlob());
   FBound = true;
 }
 
@@ -784,15 +787,13 @@ std::vector<std::string> nxSqlQueryPlan(TnxSqlNode* aQuery) {
         TnxSqlRowBuilder* b = nullptr;
         if (auto* s = dynamic_cast<TnxSqlSELECT*>(n)) b = s->RowBuilder();
         else if (auto* j = dynamic_cast<TnxSqlJoinTableExp*>(n)) b = j->RowBuilder();
-        if (b && !b->LevelPlan.empty()) plan.push_back(b->PlanText());
+        if (b && !b->LevelAccess.empty()) plan.push_back(b->PlanText());
       },
       nullptr, true);
   return plan;
 }
 
-void TnxSqlJoinTableExp::Fill(TnxSqlContext* Context) {
-  FLeft->Prepare(Context);
-  FRight->Prepare(Context);
+void TnxSqlJoinTableExp::RunJoin(TnxSqlContext* Context, const std::function<bool()>& aRow) {
   TnxSqlCondExp* cond = FCondExp ? FCondExp : FJoinColumnCond.get();
   FRowBuilder.reset();
   FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, cond);
@@ -813,21 +814,40 @@ void TnxSqlJoinTableExp::Fill(TnxSqlContext* Context) {
   std::int32_t sideColumns = 0;
   for (const TnxSqlSourceColumn& c : FLeft->Columns()) copier.Add(c.Field, target->FieldNC(sideColumns++));
   for (const TnxSqlSourceColumn& c : FRight->Columns()) copier.Add(c.Field, target->FieldNC(sideColumns++));
-  auto makeRecord = [&]() {
+  FRowBuilder->Execute(Context, UseIndexes, mode, [&]() -> bool {
     target->Insert();
     copier.Execute();
     std::int32_t k = sideColumns;
     // A join column is the left value, or the right one where the left side has none.
     for (auto& jc : FJoinColumns) nxSqlCopyFieldValue(jc.first->IsNull() ? jc.second : jc.first, target->FieldNC(k++));
-  };
-  bool blobs = copier.ContainsBLOBFields();
-  for (std::int32_t i = 0; i < target->FieldCount() && !blobs; ++i) blobs = target->FieldNC(i)->IsBlob();
-  if (!blobs) {
+    return aRow();
+  });
+}
+
+void TnxSqlJoinTableExp::StreamRows(TnxSqlContext* Context, const std::function<bool()>& aRow) {
+  Bind(Context);
+  if (FBlobs) throw EnxInternalSQLException("A join with BLOB columns cannot hand its rows over as they are made");
+  // The table holds none of this run's rows: a later reader of it fills it anew.
+  FLastContextID = -1;
+  FLastGeneration = -1;
+  FLeft->Prepare(Context);
+  FRight->Prepare(Context);
+  TnxSqlTableProxy* target = FResultTable.get();
+  RunJoin(Context, [&]() -> bool {
+    target->ClearNoRecordFlag();
+    return aRow();
+  });
+}
+
+void TnxSqlJoinTableExp::Fill(TnxSqlContext* Context) {
+  FLeft->Prepare(Context);
+  FRight->Prepare(Context);
+  TnxSqlTableProxy* target = FResultTable.get();
+  if (!FBlobs) {
     // The records are made while the sides are read outside any transaction of ours (inside one
     // a table's reads step one by one, without reading ahead), and written afterwards.
     TnxSqlRecordBlocks records(static_cast<std::size_t>(target->RecordLen()));
-    FRowBuilder->Execute(Context, UseIndexes, mode, [&]() -> bool {
-      makeRecord();
+    RunJoin(Context, [&]() -> bool {
       records.Add(target->RecordBuffer());
       return true;
     });
@@ -839,8 +859,7 @@ void TnxSqlJoinTableExp::Fill(TnxSqlContext* Context) {
   db->StartTransaction(std::vector<TnxSqlTableProxy*>{}, false, true, false, true);
   target->BeginBatchPostMode();
   try {
-    FRowBuilder->Execute(Context, UseIndexes, mode, [&]() -> bool {
-      makeRecord();
+    RunJoin(Context, [&]() -> bool {
       TnxErrorCode e = target->Post(false);
       if (e != 0) throw EnxSqlException(e, nxOriginalMessageMarker());
       return true;

@@ -160,7 +160,7 @@ std::string TnxSqlRowBuilder::DescribeLevel(const TLevel& L) const {
   std::vector<TnxSqlFieldProxy*> fields;
   std::string what;
   switch (L.Access) {
-    case laScan: what = L.Ordered ? "scan through index " + OrderIndex : "scan"; break;
+    case laScan: what = FStream ? "rows as the join makes them" : L.Ordered ? "scan through index " + OrderIndex : "scan"; break;
     case laIndexRange:
       for (const auto& p : L.KeyParts) fields.push_back(p.first);
       what = "index " + L.IndexName + " on " + names(fields);
@@ -188,9 +188,15 @@ std::string TnxSqlRowBuilder::DescribeLevel(const TLevel& L) const {
   return name + ": " + what;
 }
 
+std::vector<std::string> TnxSqlRowBuilder::LevelPlan() const {
+  std::vector<std::string> plan;
+  for (const TLevel& L : FLevels) plan.push_back(DescribeLevel(L));
+  return plan;
+}
+
 std::string TnxSqlRowBuilder::PlanText() const {
   std::string r;
-  for (const std::string& l : LevelPlan) r += (r.empty() ? "" : "; ") + l;
+  for (const std::string& l : LevelPlan()) r += (r.empty() ? "" : "; ") + l;
   return r;
 }
 
@@ -342,12 +348,12 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     L.IndexName = mergeInner;
     FLevels[0].MergeOuter = true;
     FLevels[0].MergeOuterIndex = mergeOuter;
-    Log(Format("Merge join of table %s through index %s with table %s through index %s", DisplayName(FLevels[0].Table),
+    if (GetLogging()) Log(Format("Merge join of table %s through index %s with table %s through index %s", DisplayName(FLevels[0].Table),
                mergeOuter, DisplayName(L.Table), mergeInner));
     return;
   }
   if (L.Access == laIndexRange && !haveHash) {
-    Log(Format("Using index %s for table %s", L.IndexName, DisplayName(L.Table)));
+    if (GetLogging()) Log(Format("Using index %s for table %s", L.IndexName, DisplayName(L.Table)));
     return;
   }
   if (haveHash) {
@@ -640,7 +646,7 @@ void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel
   L.LowArg = low;
   L.HighArg = high;
   L.IndexName = index;
-  Log(Format("Using index %s for a range of table %s", index, DisplayName(L.Table)));
+  if (GetLogging()) Log(Format("Using index %s for a range of table %s", index, DisplayName(L.Table)));
 }
 
 // "column IN (values known before the level is read)" on an integer column with an index reads
@@ -670,7 +676,7 @@ bool TnxSqlRowBuilder::ChooseInList(TnxSqlContext* Context, std::size_t aLevel) 
     L.IndexName = refs[0];
     L.ListValues.clear();
     for (std::int32_t i = 0; i < list->Count(); ++i) L.ListValues.push_back(list->GetItem(i));
-    Log(Format("Using index %s for the values of a list of table %s", L.IndexName, DisplayName(L.Table)));
+    if (GetLogging()) Log(Format("Using index %s for the values of a list of table %s", L.IndexName, DisplayName(L.Table)));
     return true;
   }
   return false;
@@ -721,7 +727,7 @@ void TnxSqlRowBuilder::ChoosePrefixRange(TnxSqlContext* Context, std::size_t aLe
       L.TextRange = true;
       L.TextLow = lo;
       L.TextHigh = hi;
-      Log(Format("Using index %s for a range of table %s", r, DisplayName(L.Table)));
+      if (GetLogging()) Log(Format("Using index %s for a range of table %s", r, DisplayName(L.Table)));
       return;
     }
   }
@@ -1006,7 +1012,7 @@ bool TnxSqlRowBuilder::BuildHash(TnxSqlContext* Context, TLevel& L) {
   }
   std::string columns;
   for (const TLevel::THashPart& p : L.HashParts) columns += (columns.empty() ? "" : ", ") + p.Field->Name();
-  Log(Format("Hash join on table %s: %d rows hashed on (%s)", DisplayName(L.Table), static_cast<std::int32_t>(n),
+  if (GetLogging()) Log(Format("Hash join on table %s: %d rows hashed on (%s)", DisplayName(L.Table), static_cast<std::int32_t>(n),
              columns));
   return true;
 }
@@ -1022,7 +1028,7 @@ bool TnxSqlRowBuilder::BuildSorted(TnxSqlContext* Context, TLevel& L) {
   // Stable: rows of one key keep the table's order.
   std::stable_sort(L.SortedKeys.begin(), L.SortedKeys.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  Log(Format("Sorted join on table %s: %d rows sorted by key", DisplayName(L.Table),
+  if (GetLogging()) Log(Format("Sorted join on table %s: %d rows sorted by key", DisplayName(L.Table),
              static_cast<std::int32_t>(L.KeyedIDs.size())));
   return true;
 }
@@ -1112,13 +1118,24 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
   const bool bounded = FLevels.size() == 1 && L.Checks.empty() && !L.WholeCondition &&
                        (L.Access == laScan ? L.Ordered && !OrderReversed
                                            : L.Access == laIndexRange || L.Access == laIndexInterval);
-  if (bounded) L.Table->LimitReadAhead(RowLimitInOrder && SortedState == ssUnordered ? -1 : RowLimit);
+  if (bounded) {
+    std::int64_t limit = RowLimitInOrder && SortedState == ssUnordered ? -1 : RowLimit;
+    // An equality on every column of a unique index finds one record at most: nothing is read
+    // ahead past it.
+    if (L.Access == laIndexRange && (limit < 0 || limit > 1) && L.Table->IndexFindsOneRecord(L.IndexName, L.KeyParts.size()))
+      limit = 1;
+    L.Table->LimitReadAhead(limit);
+  }
+  // A row the owner stopped at is the last one read: the step past it would cost a read of the
+  // index (and a read-ahead) for a record nobody takes.
   switch (L.Access) {
     case laScan:
-      if (L.Ordered && OrderReversed) {
-        for (bool ok = L.Table->Last(); ok && go; ok = L.Table->Prior()) go = onRow();
+      if (FStream) {
+        FStream(FContext, [&]() { return go = onRow(); });
+      } else if (L.Ordered && OrderReversed) {
+        for (bool ok = L.Table->Last(); ok && go; ok = go && L.Table->Prior()) go = onRow();
       } else if ((FTrackMatches && last) || L.Ordered || L.MergeOuter) {
-        for (bool ok = L.Table->First(); ok && go; ok = L.Table->Next()) {
+        for (bool ok = L.Table->First(); ok && go; ok = go && L.Table->Next()) {
           if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
           go = onRow();
         }
@@ -1161,7 +1178,7 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
         const auto depth = static_cast<std::int32_t>(key.size());
         L.Table->SetRange(key, key, depth, depth, true, true, 0);
       }
-      for (bool ok = L.Table->First(); ok && go; ok = L.Table->Next()) {
+      for (bool ok = L.Table->First(); ok && go; ok = go && L.Table->Next()) {
         if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
         go = onRow();
       }
@@ -1185,7 +1202,7 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
       if (whole) {
         L.Table->ClearRange();
-        for (bool ok = L.Table->First(); ok && go; ok = L.Table->Next()) {
+        for (bool ok = L.Table->First(); ok && go; ok = go && L.Table->Next()) {
           if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
           go = onRow();
         }
@@ -1193,7 +1210,7 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       }
       for (std::size_t k = 0; k < keys.size() && go; ++k) {
         L.Table->SetRange1(TVariant(keys[k]));
-        for (bool ok = L.Table->First(); ok && go; ok = L.Table->Next()) {
+        for (bool ok = L.Table->First(); ok && go; ok = go && L.Table->Next()) {
           if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
           go = onRow();
         }
@@ -1212,7 +1229,7 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       if (L.HighArg && IntervalBoundOf(t, L.HighArg->GetValue(FContext), false, bound)) high.push_back(bound);
       L.Table->SetRange(low, high, static_cast<std::int32_t>(low.size()), static_cast<std::int32_t>(high.size()), true,
                         true, 0);
-      for (bool ok = L.Table->First(); ok && go; ok = L.Table->Next()) {
+      for (bool ok = L.Table->First(); ok && go; ok = go && L.Table->Next()) {
         if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
         go = onRow();
       }
@@ -1295,6 +1312,12 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   Plan(Context, UseIndex, order, Mode != jmNone);
   AutoJoinIndices.clear();
   if (UseIndex && FSources.size() > 1 && SuggestJoinIndices(Context)) Plan(Context, UseIndex, order, Mode != jmNone);
+  if (FStream) {
+    if (FLevels.size() != 1 || Mode != jmNone) throw EnxInternalSQLException("Only a single source may be streamed");
+    // The rows exist only as they are made: nothing reads them by key or in an index's order.
+    FLevels[0].Access = laScan;
+    if (!LevelAccess.empty()) LevelAccess[0] = laScan;
+  }
   FOuterCompletion = Mode != jmNone;
   FTrackMatches = Mode == jmFull;
   for (std::size_t i = 0; i < FLevels.size(); ++i) {
@@ -1313,7 +1336,7 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
       }
     }
     if (!built) {
-      Log(Format("%s join declined for table %s: not enough memory", L.Access == laHash ? "Hash" : "Sorted",
+      if (GetLogging()) Log(Format("%s join declined for table %s: not enough memory", L.Access == laHash ? "Hash" : "Sorted",
                  DisplayName(L.Table)));
       L.Access = laScan;
       LevelAccess[i] = laScan;
@@ -1325,17 +1348,19 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     anyIndex = anyIndex || L.Access == laIndexRange || L.Access == laIndexInterval || L.Access == laIndexList || L.Access == laSorted;
     anyMerge = anyMerge || L.Access == laMerge;
   }
-  if (!anyHash) Log("Hash join deemed unsuitable");
-  if (!anyMerge) Log("Merge join deemed unsuitable");
-  if (!anyHash && !anyMerge) Log("Using standard join");
+  if (GetLogging()) {
+    if (!anyHash) Log("Hash join deemed unsuitable");
+    if (!anyMerge) Log("Merge join deemed unsuitable");
+    if (!anyHash && !anyMerge) Log("Using standard join");
+  }
   if (FOwner && FOwner->GetVerboseLogging())
     FOwner->LogVerbose(anyIndex || anyHash || anyMerge ? "Was optimized" : "Was not optimized");
   SortedState = ssUnordered;
-  if (!OrderIndex.empty() && Mode == jmNone && FLevels.size() == 1 && FLevels[0].Access == laScan) {
+  if (!OrderIndex.empty() && !FStream && Mode == jmNone && FLevels.size() == 1 && FLevels[0].Access == laScan) {
     FLevels[0].Table->SetIndex(OrderIndex);
     FLevels[0].Ordered = true;
     SortedState = OrderReversed ? ssReversed : ssOrdered;
-    Log(Format("Using index %s of table %s for the output order%s", OrderIndex, DisplayName(FLevels[0].Table),
+    if (GetLogging()) Log(Format("Using index %s of table %s for the output order%s", OrderIndex, DisplayName(FLevels[0].Table),
                OrderReversed ? " (read backwards)" : ""));
   }
   // A scan in no particular order reads the records block by block, in the order they are stored:
@@ -1351,8 +1376,6 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     }
   }
   for (TLevel& L : FLevels) LayOutChecks(Context, L);
-  LevelPlan.clear();
-  for (const TLevel& L : FLevels) LevelPlan.push_back(DescribeLevel(L));
   if (GetLogging()) Log("Plan: " + PlanText());
 }
 
@@ -1518,7 +1541,7 @@ bool TnxSqlRowBuilder::AddAutoJoinIndex(TnxSqlTableProxy* aTable, std::vector<st
       if (built) {
         if (!temporary) FAutoIndices.emplace_back(aTable, name);
         AutoJoinIndices.push_back(DisplayName(aTable) + ": " + name + " (" + joined() + ")");
-        Log(Format("Automatic join index %s on table %s (%s)", name, DisplayName(aTable), joined()));
+        if (GetLogging()) Log(Format("Automatic join index %s on table %s (%s)", name, DisplayName(aTable), joined()));
       } else {
         LogVerbose(" rejected as redundant or sub-optimal");
       }

@@ -113,8 +113,9 @@ public:
   // The access chosen per loop level by the last Execute (for the tests and the log).
   std::vector<TnxSqlLevelAccess> LevelAccess;
   // The same in words, a line per level ("trees source: index ix_key on (kind, level)", "codes c:
-  // hash on (code)"), for the statement log, the tests and the benches.
-  std::vector<std::string> LevelPlan;
+  // hash on (code)"), for the statement log, the tests and the benches: made when asked for, not
+  // by every run (empty before the first run is planned).
+  std::vector<std::string> LevelPlan() const;
   std::string PlanText() const;
   // Filters of one source that decide its rows alone, outside the condition (the conditions of
   // the statement's WHERE that only read that source): tested where the source's level is read, so
@@ -123,6 +124,13 @@ public:
   void AddSourceFilter(std::int32_t aSource, TnxSqlCondFactor* aFilter) {
     FSourceFilters.emplace_back(aSource, aFilter);
   }
+  // A single source whose rows are made while they are read (the join that is a query's only FROM
+  // item): its level runs aStream, which puts each row into the table's record buffer and calls the
+  // function it is given (false from it: stop making rows), instead of reading the table. Such a
+  // source is read by a scan of the rows as they come; its table holds none of them.
+  using TRowStream = std::function<void(TnxSqlContext*, const std::function<bool()>&)>;
+  void SetSourceStream(TRowStream aStream) { FStream = std::move(aStream); }
+  bool Streamed() const { return static_cast<bool>(FStream); }
   // Automatic join indices: an inner level that nothing reads by key (no index of its table, no
   // hash and no merge serve its equalities) would read its whole table for every outer row. The
   // columns that its equalities and IN lists bind to values known before it is read are indexed for
@@ -299,6 +307,7 @@ private:
   std::vector<std::pair<TnxSqlTableProxy*, std::string>> FAutoIndices;
   TnxSqlContext* FContext = nullptr;
   std::function<bool()> FRow;
+  TRowStream FStream;
   bool FStopped = false;
   // Full outer join: the inner rows that found a partner.
   std::vector<std::int64_t> FMatched;

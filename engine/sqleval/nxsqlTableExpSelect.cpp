@@ -521,12 +521,28 @@ bool StaticallyFalse(TnxSqlCondExp* aWhere, TnxSqlContext* Context) {
 
 }  // namespace
 
+void TnxSqlSELECT::MakeRowBuilder(TnxSqlContext* Context) {
+  // A correlated query runs again for every outer row: its join is made once per execution and
+  // read as often as it runs.
+  TnxSqlJoinTableExp* streamed = nullptr;
+  if (FTableRefList->Count() == 1 && !FIsDependent && !nxSqlContextSwitch(Context, "$SQL$NO_JOIN_STREAM"))
+    if (TnxSqlJoinTableExp* j = FTableRefList->Item(0)->JoinTableExp(); j && j->CanStream()) streamed = j;
+  if (!streamed)
+    for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Prepare(Context);
+  FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
+  FRowBuilder->RecordOrderScans = true;
+  for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FRowBuilder->AddSource(FTableRefList->Item(i)->ResultTable());
+  if (streamed)
+    FRowBuilder->SetSourceStream([streamed](TnxSqlContext* aContext, const std::function<bool()>& aRow) {
+      streamed->StreamRows(aContext, aRow);
+    });
+}
+
 TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStopAfter) {
   TnxSqlRows rows;
   // The builder of an earlier run says nothing about the order of this run's rows.
   FRowBuilder.reset();
   if (StaticallyFalse(FCondExpWhere, Context)) return rows;
-  for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Prepare(Context);
   if (FTableRefList->Count() == 0) {
     if (!FCondExpWhere || FCondExpWhere->AsBoolean(Context) == tsbTrue) {
       TnxSqlRow r;
@@ -535,9 +551,7 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
     }
     return rows;
   }
-  FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
-  FRowBuilder->RecordOrderScans = true;
-  for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FRowBuilder->AddSource(FTableRefList->Item(i)->ResultTable());
+  MakeRowBuilder(Context);
   bool reversed = false;
   FRowBuilder->OrderIndex = FUseIndexes ? OrderIndex(Context, reversed) : std::string();
   FRowBuilder->OrderReversed = reversed;
@@ -547,6 +561,8 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
     stopAfter = static_cast<std::int64_t>(FLimitInt) + std::max(0, FLimitStart - 1);
   FRowBuilder->RowLimit = stopAfter;
   FRowBuilder->RowLimitInOrder = aStopAfter < 0;
+  // The rows of a statement that stops after a few are kept without growing their list row by row.
+  if (stopAfter > 0) rows.reserve(static_cast<std::size_t>(std::min<std::int64_t>(stopAfter, 1024)));
   // ORDER BY with TOP from rows in no order: only the first rows of the sorted order are kept.
   std::size_t keep = 0;
   if (!FDistinct && !FSortKeys.empty() && FLimitInt > 0 && !FLimitPercent)
@@ -631,10 +647,11 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
   std::vector<TGroup> groups;
   std::unordered_multimap<std::uint32_t, std::size_t> index;
   std::vector<TnxSqlTableProxy*> sources;
-  for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) {
-    FTableRefList->Item(i)->Prepare(Context);
-    sources.push_back(FTableRefList->Item(i)->ResultTable());
-  }
+  // The builder prepares the FROM items (a join it streams is not filled): made before any row.
+  if (FTableRefList->Count() > 0 && !StaticallyFalse(FCondExpWhere, Context)) MakeRowBuilder(Context);
+  else
+    for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Prepare(Context);
+  for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) sources.push_back(FTableRefList->Item(i)->ResultTable());
   std::vector<TnxSqlSimpleExpression*> keys;
   std::vector<TnxSqlColumnCompare> keyCompare;
   for (std::int32_t i = 0; FGroupColumnList && i < FGroupColumnList->Count(); ++i) {
@@ -696,9 +713,6 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
     if (sources.empty()) {
       if (!FCondExpWhere || FCondExpWhere->AsBoolean(Context) == tsbTrue) onRow();
     } else {
-      FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
-      FRowBuilder->RecordOrderScans = true;
-      for (TnxSqlTableProxy* t : sources) FRowBuilder->AddSource(t);
       FRowBuilder->Execute(Context, FUseIndexes, jmNone, onRow);
     }
   }
@@ -966,10 +980,7 @@ void TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     std::uint8_t ToNullMask;
   };
   if (StaticallyFalse(FCondExpWhere, Context)) return;
-  for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Prepare(Context);
-  FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
-  FRowBuilder->RecordOrderScans = true;
-  for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FRowBuilder->AddSource(FTableRefList->Item(i)->ResultTable());
+  MakeRowBuilder(Context);
   TnxFieldsDescriptor* fields = t->FieldsDescriptor();
   const std::vector<TnxSqlFieldProxy*> sources = OutputFields(Context);
   std::vector<TOut> outs;
@@ -1130,10 +1141,7 @@ bool TnxSqlSELECT::StreamRows(TnxSqlContext* Context, const std::function<bool(c
   EffectiveLimits(Context);
   if (FLimitInt != -1 || FLimitStart != -1 || FLimitPercent) return false;
   if (StaticallyFalse(FCondExpWhere, Context)) return true;
-  for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Prepare(Context);
-  FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, FCondExpWhere);
-  FRowBuilder->RecordOrderScans = true;
-  for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FRowBuilder->AddSource(FTableRefList->Item(i)->ResultTable());
+  MakeRowBuilder(Context);
   // One row, reused: its values are read before the next row is evaluated.
   TnxSqlRow r;
   const std::vector<TnxSqlFieldProxy*> fields = OutputFields(Context);

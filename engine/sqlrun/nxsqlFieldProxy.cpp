@@ -41,6 +41,11 @@ TnxSqlFieldProxy* nxSqlCreateFieldProxy(TnxSqlTableProxy* aOwnerTable, std::int3
   return f ? f(aOwnerTable, aIndex) : new TnxSqlFieldProxy(aOwnerTable, aIndex);
 }
 
+TnxSqlFieldProxyFactory nxSqlFieldProxyFactory() {
+  std::lock_guard<std::mutex> g(FactoryLock());
+  return Factory();
+}
+
 void nxSqlSetFieldProxyFactory(TnxSqlFieldProxyFactory aFactory) {
   std::lock_guard<std::mutex> g(FactoryLock());
   Factory() = std::move(aFactory);
@@ -344,34 +349,53 @@ public:
         FTOffset(aTarget->FieldBufferOffset()), FMoveSize(aSource->FieldBufferLength()),
         FCopyType(CopyTypeOf(aSource->GetRealType())) {}
   void Execute() override {
+    // The null flags' places are taken from the descriptors once: a join copies every column of
+    // every row it makes.
+    if (!FPlaced) Place();
     const std::uint8_t* src = FSourceTable->RecordBuffer();
     std::uint8_t* dst = FTarget->RecordBuffer();
-    TnxFieldsDescriptor* sfd = FSourceTable->FieldsDescriptor();
-    TnxFieldsDescriptor* tfd = FTarget->FieldsDescriptor();
-    if (sfd->IsRecordFieldNull(FSIx, src)) {
-      tfd->SetRecordFieldNull(FTIx, dst, true);
+    if (!src || (src[FSNullByte] & FSNullMask) != 0) {
+      dst[FTNullByte] = static_cast<std::uint8_t>(dst[FTNullByte] | FTNullMask);
+      std::memset(dst + FTOffset, 0, FTLength);
       return;
     }
-    tfd->SetRecordFieldNull(FTIx, dst, false);
-    std::size_t n = 4;
-    switch (FCopyType) {
-      case ct1: n = 1; break;
-      case ct2: n = 2; break;
-      case ct4: n = 4; break;
-      case ct8: n = 8; break;
-      case ct10: n = 10; break;
-      case ctOther: n = static_cast<std::size_t>(FMoveSize); break;
-    }
-    std::memcpy(dst + FTOffset, src + FSOffset, n);
+    dst[FTNullByte] = static_cast<std::uint8_t>(dst[FTNullByte] & ~FTNullMask);
+    std::memcpy(dst + FTOffset, src + FSOffset, FSize);
   }
   TnxSqlCopyType CopyType() const { return FCopyType; }
 
 private:
+  void Place() {
+    TnxFieldsDescriptor* sfd = FSourceTable->FieldsDescriptor();
+    TnxFieldsDescriptor* tfd = FTarget->FieldsDescriptor();
+    // The checks the descriptors' own accessors make: a field of their layout.
+    if (FSIx < 0 || FSIx >= sfd->FieldCount() || FTIx < 0 || FTIx >= tfd->FieldCount())
+      throw ERangeError("Field Index out of range");
+    FSNullByte = sfd->NullFlagByte(FSIx);
+    FSNullMask = TnxFieldsDescriptor::NullFlagMask(FSIx);
+    FTNullByte = tfd->NullFlagByte(FTIx);
+    FTNullMask = TnxFieldsDescriptor::NullFlagMask(FTIx);
+    FTLength = static_cast<std::size_t>(tfd->FieldDescriptor(FTIx)->Length());
+    switch (FCopyType) {
+      case ct1: FSize = 1; break;
+      case ct2: FSize = 2; break;
+      case ct4: FSize = 4; break;
+      case ct8: FSize = 8; break;
+      case ct10: FSize = 10; break;
+      case ctOther: FSize = static_cast<std::size_t>(FMoveSize); break;
+    }
+    FPlaced = true;
+  }
+
   std::int32_t FSIx, FTIx;
   TnxSqlTableProxy* FSourceTable;
   TnxSqlTableProxy* FTarget;
   std::int32_t FSOffset, FTOffset, FMoveSize;
   TnxSqlCopyType FCopyType;
+  bool FPlaced = false;
+  std::int32_t FSNullByte = 0, FTNullByte = 0;
+  std::uint8_t FSNullMask = 0, FTNullMask = 0;
+  std::size_t FSize = 4, FTLength = 0;
 };
 
 // Converts a column through the engine's field mapper.

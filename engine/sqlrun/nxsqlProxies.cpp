@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 #include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdCustomDescriptors.h"
@@ -248,7 +249,6 @@ void TnxSqlFieldDefList::InsertField(std::int32_t aIndex, const std::string& aNa
     if (aIncStart == 0) throw Exception("AutoInc start needs to be larger than 0");
     if (aIncStep == 0) throw Exception("AutoInc step needs to be larger than 0");
   }
-  if (FieldNames.count(aName)) throw EnxInternalSQLException(Format("Duplicate column name:\"%s\"", aName));
   auto rec = std::make_unique<TnxSqlFieldDefProxyRec>();
   rec->fdName = aName;
   rec->fdDescription = aDescription;
@@ -265,9 +265,17 @@ void TnxSqlFieldDefList::InsertField(std::int32_t aIndex, const std::string& aNa
   rec->fdLocaleDesc = std::move(aLocaleDesc);
   rec->fdAggregate = aAggregate;
   rec->fdExpression = Expression;
-  FieldNames[aName] = rec.get();
+  // One look-up of the name (under the case-insensitive order) both refuses a repeated one and
+  // places the new one.
+  const auto [named, added] = FieldNames.try_emplace(aName, rec.get());
+  if (!added) throw EnxInternalSQLException(Format("Duplicate column name:\"%s\"", aName));
   std::size_t at = static_cast<std::size_t>(std::clamp(aIndex, 0, Count()));
-  FieldList.insert(FieldList.begin() + static_cast<std::ptrdiff_t>(at), std::move(rec));
+  try {
+    FieldList.insert(FieldList.begin() + static_cast<std::ptrdiff_t>(at), std::move(rec));
+  } catch (...) {
+    FieldNames.erase(named);
+    throw;
+  }
 }
 
 // Whether two types may meet in one column of a set operation, and the type they meet in.
@@ -882,9 +890,14 @@ TnxSqlTableProxy* TnxSqlDatabaseProxy::CreateTemporaryTableWithoutIndex(TnxObjec
 std::string TnxSqlDatabaseProxy::ResultShapeOf(const TnxSqlFieldDefList& aFieldDef) {
   // What AddFields reads of each column without defaults, each part closed by a separator that no
   // number and no name holds.
+  // Made for every query's result: its numbers go in without a string of their own, into room
+  // taken once.
   std::string s;
+  s.reserve(static_cast<std::size_t>(aFieldDef.Count()) * 64);
   auto num = [&s](std::int64_t v) {
-    s += std::to_string(v);
+    char buf[24];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    s.append(buf, static_cast<std::size_t>(end - buf));
     s += '\x1f';
   };
   auto text = [&s, &num](const std::string& v) {

@@ -556,6 +556,9 @@ public:
   // The reading that follows takes at most aRows records forward (-1: no bound): the cursor reads
   // no further ahead than that.
   void LimitReadAhead(std::int64_t aRows);
+  // Whether an equality on all aFields columns of the index finds one record at most: a unique
+  // index of exactly those columns, without a key filter.
+  bool IndexFindsOneRecord(const std::string& aIndexName, std::size_t aFields);
 
   // Rows held in memory in place of the table's records: a query's result is written into its table
   // only when something needs the table's cursor. Until then the rows are read forwards and
@@ -953,6 +956,8 @@ private:
 // The process-wide, replaceable factory of field proxies (table proxies use it).
 using TnxSqlFieldProxyFactory = std::function<TnxSqlFieldProxy*(TnxSqlTableProxy* aOwnerTable, std::int32_t aIndex)>;
 TnxSqlFieldProxy* nxSqlCreateFieldProxy(TnxSqlTableProxy* aOwnerTable, std::int32_t aIndex);
+// The factory as it stands (none: plain field proxies), for a table that makes all its fields at once.
+TnxSqlFieldProxyFactory nxSqlFieldProxyFactory();
 void nxSqlSetFieldProxyFactory(TnxSqlFieldProxyFactory aFactory);
 
 // ---- Record copiers -----------------------------------------------------------------------------

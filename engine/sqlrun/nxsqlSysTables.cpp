@@ -609,9 +609,10 @@ public:
       Row.Dictionary = d;
       Row.Table = dtTableIndex;
       Row.Field = FieldIx;
+      Row.Descriptor = d->FieldsDescriptor()->FieldDescriptor(FieldIx);
       Row.LocaleDone = false;
     }
-    return Compute(d, col);
+    return Compute(col);
   }
   std::int32_t FieldIx = 0;
 
@@ -620,10 +621,30 @@ private:
 
   TnxLocaleDescriptor* RowLocale(TnxFieldDescriptor* f) {
     if (!Row.LocaleDone) {
-      Row.Locale = f->UsedLocaleDescriptor();
+      // A field without a locale of its own uses the one its table inherits, the same for every
+      // such field of the dictionary: it is looked for once per dictionary.
+      if (f->LocaleDescriptor()) {
+        Row.Locale = f->UsedLocaleDescriptor();
+      } else {
+        if (Inherited.Dictionary != Row.Dictionary) {
+          Inherited.Dictionary = Row.Dictionary;
+          Inherited.Locale = f->UsedLocaleDescriptor();
+        }
+        Row.Locale = Inherited.Locale;
+      }
       Row.LocaleDone = true;
     }
     return Row.Locale;
+  }
+  // The SQL name of the last type shown: most columns share a few types.
+  const std::string& TypeName(TnxFieldType aType, std::int32_t aDecimals) {
+    if (!TypeNameKnown || aType != LastType || aDecimals != LastDecimals) {
+      LastTypeName = SqlTypeName(aType, aDecimals);
+      LastType = aType;
+      LastDecimals = aDecimals;
+      TypeNameKnown = true;
+    }
+    return LastTypeName;
   }
 
   // The names of the last locale and code page shown: the fields of a table mostly share them,
@@ -645,15 +666,15 @@ private:
     return LastCodePageName;
   }
 
-  TVariant Compute(TnxDataDictionary* d, std::int32_t col) {
-    TnxFieldDescriptor* f = d->FieldsDescriptor()->FieldDescriptor(FieldIx);
+  TVariant Compute(std::int32_t col) {
+    TnxFieldDescriptor* f = Row.Descriptor;
     TnxLocaleDescriptor* loc = col >= 13 ? RowLocale(f) : nullptr;
     switch (col) {
       case 0: return U32(static_cast<std::uint32_t>(GetTableIndex()));
       case 1: return TVariant(CurrentTableName());
       case 2: return U32(static_cast<std::uint32_t>(FieldIx));
       case 3: return TVariant(f->Name());
-      case 4: return TVariant(SqlTypeName(f->FieldType(), f->DecPl()));
+      case 4: return TVariant(TypeName(f->FieldType(), f->DecPl()));
       case 5: return TVariant(std::string(EngineTypeNames[f->FieldType()]));
       case 6: return U32(static_cast<std::uint32_t>(f->Length()));
       case 7: return U32(static_cast<std::uint32_t>(f->Units()));
@@ -681,9 +702,19 @@ private:
   struct TRow {
     TnxDataDictionary* Dictionary = nullptr;
     std::int32_t Table = -1, Field = -1;
+    TnxFieldDescriptor* Descriptor = nullptr;
     bool LocaleDone = false;
     TnxLocaleDescriptor* Locale = nullptr;
   } Row;
+  // The locale the fields without one of their own use, for the dictionary it was found in.
+  struct TInherited {
+    TnxDataDictionary* Dictionary = nullptr;
+    TnxLocaleDescriptor* Locale = nullptr;
+  } Inherited;
+  bool TypeNameKnown = false;
+  TnxFieldType LastType = nxtBoolean;
+  std::int32_t LastDecimals = 0;
+  std::string LastTypeName;
   std::string Alias;
   bool LocaleNameKnown = false, CodePageNameKnown = false;
   std::uint32_t LastLocale = 0, LastCodePage = 0;

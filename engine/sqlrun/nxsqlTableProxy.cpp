@@ -50,14 +50,18 @@ void TnxSqlTableProxy::TakeShape(TnxFieldsDescriptor* aFields) {
   FFieldsDescriptor = aFields;
   FRecordLen = aFields ? aFields->RecordLength() : 0;
   FRecordBufferOwn.assign(static_cast<std::size_t>(FRecordLen) + 4, 0);
-  KeyBuffer1.assign(static_cast<std::size_t>(FRecordLen) + 4, 0);
-  KeyBuffer2.assign(static_cast<std::size_t>(FRecordLen) + 4, 0);
+  // The bounds of a range take their room when a range is set: most tables of a statement have none.
+  KeyBuffer1.clear();
+  KeyBuffer2.clear();
   FRecordBuffer = FRecordBufferOwn.data();
   FRecordBufferOrg = FRecordBuffer;
   if (FFieldsDescriptor) {
     FFieldsDescriptor->InitRecord(FRecordBuffer);
+    // Every statement makes the fields of its tables: the factory is asked once for all of them.
+    const TnxSqlFieldProxyFactory make = nxSqlFieldProxyFactory();
+    FFields.reserve(FFields.size() + static_cast<std::size_t>(FFieldsDescriptor->FieldCount()));
     for (std::int32_t i = 0; i < FFieldsDescriptor->FieldCount(); ++i)
-      FFields.emplace_back(nxSqlCreateFieldProxy(this, i));
+      FFields.emplace_back(make ? make(this, i) : new TnxSqlFieldProxy(this, i));
   }
 }
 
@@ -633,6 +637,13 @@ TnxIndexDescriptor* TnxSqlTableProxy::IndexDescriptorByName(const std::string& a
   return nullptr;
 }
 
+bool TnxSqlTableProxy::IndexFindsOneRecord(const std::string& aIndexName, std::size_t aFields) {
+  TnxIndexDescriptor* idx = aIndexName.empty() ? nullptr : IndexDescriptorByName(aIndexName);
+  if (!idx || idx->Dups() == idAll || idx->HasKeyFilter()) return false;
+  auto* key = dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor());
+  return key && static_cast<std::size_t>(key->KeyFieldCount()) == aFields;
+}
+
 TnxCompKeyDescriptor* TnxSqlTableProxy::CurrentCompKey() {
   TnxMainIndicesDescriptor* ind = Indices();
   if (!ind) return nullptr;
@@ -940,6 +951,34 @@ void TnxSqlTableProxy::SetIndex(const std::string& aIndexName) {
   CurIndex = aIndexName;
 }
 
+namespace {
+
+// Stores an integer value into the buffer of an integer field when it lies in the field's range;
+// false (nothing stored) for any other value or field.
+bool StoreRangeInt(TnxSqlFieldProxy* aField, const TVariant& aValue) {
+  if (!aValue.IsOrdinal() || aValue.VarType() == varBoolean || aValue.VarType() == varUInt64) return false;
+  const std::int64_t x = aValue.AsInt64();
+  std::uint8_t* b = aField->GetFieldBuffer();
+  const std::int32_t len = aField->FieldBufferLength();
+  auto store = [&](auto aSample, std::int64_t aLow, std::int64_t aHigh) {
+    if (x < aLow || x > aHigh || len < static_cast<std::int32_t>(sizeof aSample)) return false;
+    const auto v = static_cast<decltype(aSample)>(x);
+    std::memcpy(b, &v, sizeof v);
+    return true;
+  };
+  switch (aField->GetType()) {
+    case nxtByte: return store(std::uint8_t(), 0, 255);
+    case nxtInt8: return store(std::int8_t(), -128, 127);
+    case nxtWord16: return store(std::uint16_t(), 0, 65535);
+    case nxtInt16: return store(std::int16_t(), -32768, 32767);
+    case nxtInt32: return store(std::int32_t(), INT32_MIN, INT32_MAX);
+    case nxtInt64: return store(std::int64_t(), INT64_MIN, INT64_MAX);
+    default: return false;
+  }
+}
+
+}  // namespace
+
 void TnxSqlTableProxy::SetRange(const std::vector<TVariant>& StartValues, const std::vector<TVariant>& EndValues,
                                 std::int32_t LowCount, std::int32_t HighCount, bool IncludeLowLimit,
                                 bool IncludeHighLimit, std::int32_t PartialLength) {
@@ -963,11 +1002,21 @@ void TnxSqlTableProxy::SetRange(const std::vector<TVariant>& StartValues, const 
     FFieldsDescriptor->InitRecord(FRecordBuffer);
     for (std::int32_t i = n - 1; i >= 0; --i) {
       const TVariant& v = aValues[static_cast<std::size_t>(i)];
-      FieldNC(key->ckdGetKeyField(i)->FieldNumber())->SetValue(v, true, false);
+      TnxSqlFieldProxy* f = FieldNC(key->ckdGetKeyField(i)->FieldNumber());
+      // A join looks up every outer row's key: an integer into an integer column is stored as it
+      // stands, without the general conversion (one out of the column's range takes it, and fails).
+      if (StoreRangeInt(f, v)) {
+        FFieldsDescriptor->SetRecordFieldNull(f->Index(), FRecordBuffer, false);
+        continue;
+      }
+      f->SetValue(v, true, false);
     }
     const TVariant& last = aValues[static_cast<std::size_t>(n - 1)];
     if (last.IsEmpty() || (last.IsNull() && n > 1)) --n;
-    if (n > 0) std::memcpy(aBuffer.data(), FRecordBuffer, static_cast<std::size_t>(FRecordLen));
+    if (n > 0) {
+      if (aBuffer.size() < static_cast<std::size_t>(FRecordLen) + 4) aBuffer.assign(static_cast<std::size_t>(FRecordLen) + 4, 0);
+      std::memcpy(aBuffer.data(), FRecordBuffer, static_cast<std::size_t>(FRecordLen));
+    }
     return n;
   };
   std::int32_t n1 = 0, n2 = 0;

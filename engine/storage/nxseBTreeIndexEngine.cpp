@@ -145,6 +145,28 @@ TnxStaticKeyBstarTreeIndexEngine::TnxStaticKeyBstarTreeIndexEngine(TnxBaseIndice
       ieIntOrderSigned = isSigned;
       ieIntOrderMarksNulls = typeid(*ck) == typeid(TnxCompKeyEngine);
       ieIntOrderAscend = f->Ascend();
+      ieKeyFieldCount = ck->KeyFieldCount();
+      // The same for every leading field of that kind, as far as they go.
+      for (std::int32_t i = 0; i < ieKeyFieldCount; ++i) {
+        const TnxCompositeKeyFieldEngine* g = ck->KeyFieldEngine(i);
+        TIntOrderPart part;
+        if (typeid(*g) != typeid(TnxCompositeKeyFieldEngine)) break;
+        switch (g->FieldType()) {
+          case nxtByte: part.Bytes = 1; break;
+          case nxtWord16: part.Bytes = 2; break;
+          case nxtWord32: case nxtAutoInc: case nxtRecRev: part.Bytes = 4; break;
+          case nxtInt8: part.Bytes = 1; part.Signed = true; break;
+          case nxtInt16: part.Bytes = 2; part.Signed = true; break;
+          case nxtInt32: case nxtDate: case nxtTime: part.Bytes = 4; part.Signed = true; break;
+          case nxtInt64: part.Bytes = 8; part.Signed = true; break;
+          default: break;
+        }
+        const std::int32_t at = ck->GetKeyFieldOffset(i);
+        if (part.Bytes == 0 || at < 0 || std::uint32_t(at) + part.Bytes > bieKeyEngine->KeyLength()) break;
+        part.Offset = static_cast<std::uint16_t>(at);
+        part.Ascend = g->Ascend();
+        ieIntOrderParts.push_back(part);
+      }
     }
   }
   // The record-number index: its key is the reference number itself, a signed little-endian
@@ -338,6 +360,21 @@ int TnxStaticKeyBstarTreeIndexEngine::CompareBoundByValue(const TSearch& aSearch
   return CompareBound(aSearch, aSeparator);
 }
 
+bool TnxStaticKeyBstarTreeIndexEngine::ReadIntKey(const TSearch& aSearch, TIntKey& aKey) const {
+  const std::size_t compared = aSearch.FieldCount > 0 && aSearch.FieldCount < ieKeyFieldCount
+                                   ? static_cast<std::size_t>(aSearch.FieldCount)
+                                   : static_cast<std::size_t>(ieKeyFieldCount);
+  const std::size_t n = std::min({compared, ieIntOrderParts.size(), std::size_t(8)});
+  if (n == 0) return false;
+  aKey.Count = n;
+  aKey.Whole = n == compared;
+  aKey.NullMarks = ieIntOrderMarksNulls ? static_cast<std::uint8_t>((1u << n) - 1) : 0;
+  // A null in the searched key: the key engine knows where nulls sort.
+  if ((aSearch.Key[0] & aKey.NullMarks) != 0) return false;
+  for (std::size_t i = 0; i < n; ++i) aKey.Values[i] = IntPartValue(ieIntOrderParts[i], aSearch.Key);
+  return true;
+}
+
 std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchNode(const TSearch& aSearch, const std::uint8_t* aNode,
                                                            bool& aEqual) {
   bool leaf = aNode[nxinNodeKind] == nxnkLeaf;
@@ -348,6 +385,10 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchNode(const TSearch& aSearc
   // two different values decide at once (whatever fields follow).
   const bool byValue = ieIntOrderBytes != 0 && aSearch.PartialLen == 0 && !IntOrderNull(aSearch.Key);
   const std::uint64_t value = byValue ? IntOrderValue(aSearch.Key) : 0;
+  // A key of several integer fields: each of them by its value.
+  TIntKey intKey;
+  const bool parts = aSearch.PartialLen == 0 && ieIntOrderParts.size() > 1 && !ieIntOrderWholeKey &&
+                     (aSearch.FieldCount == 0 || aSearch.FieldCount > 1) && ReadIntKey(aSearch, intKey);
   const TnxDynWord32Array& offsets = leaf ? ieLeafNodeKeyOffset : ieInternalNodeKeyOffset;
   while (lo < hi) {
     std::uint32_t mid = (lo + hi) / 2;
@@ -359,11 +400,17 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchNode(const TSearch& aSearc
     }
     int c = 0;
     const std::uint8_t* e = aNode + offsets[mid];
-    if (byValue && !IntOrderNull(e)) {
-      const std::uint64_t v = IntOrderValue(e);
-      if (v != value) c = (value < v) == ieIntOrderAscend ? -1 : 1;
+    if (parts) {
+      c = CompareIntParts(intKey, e);
+      // Equal keys of a search for one entry are told apart by their reference numbers.
+      if (c == 2 || (c == 0 && aSearch.Exact)) c = leaf ? CompareLeaf(aSearch, aNode, mid) : CompareSeparator(aSearch, aNode, mid);
+    } else {
+      if (byValue && !IntOrderNull(e)) {
+        const std::uint64_t v = IntOrderValue(e);
+        if (v != value) c = (value < v) == ieIntOrderAscend ? -1 : 1;
+      }
+      if (c == 0) c = leaf ? CompareLeaf(aSearch, aNode, mid) : CompareSeparator(aSearch, aNode, mid);
     }
-    if (c == 0) c = leaf ? CompareLeaf(aSearch, aNode, mid) : CompareSeparator(aSearch, aNode, mid);
     if (aSearch.Upper ? c < 0 : c <= 0)
       hi = mid;
     else
@@ -860,15 +907,15 @@ bool TnxStaticKeyBstarTreeIndexEngine::FindKeyIn(TnxBaseTransaction* aTrans, con
   }
 }
 
-bool TnxStaticKeyBstarTreeIndexEngine::HoldPathLeaf(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath,
-                                                    TnxBlockHold& aLeaf) {
+bool TnxStaticKeyBstarTreeIndexEngine::HoldPathLeaf(TnxBaseTransaction* aTrans, std::int32_t aID,
+                                                    TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf) {
   auto* bp = AsTreePath(aPath);
-  TnxBaseTransaction* t = aHeader.Transaction();
+  TnxBaseTransaction* t = aTrans;
   if (!bp || bp->bpipPage == 0) return false;
   SettleRunBeforeRead(t);
   try {
     // The number check and the fetch under one hold of the cache's lock.
-    aLeaf.Block = bieIndexFile->GetValidBlock(t, bp->bpipPage, aHeader.ID(), false, aLeaf.Method);
+    aLeaf.Block = bieIndexFile->GetValidBlock(t, bp->bpipPage, aID, false, aLeaf.Method);
   } catch (const EnxFileHeaderAccessException&) {
     aLeaf.Block = nullptr;
   }
@@ -882,10 +929,10 @@ bool TnxStaticKeyBstarTreeIndexEngine::HoldPathLeaf(TnxBaseIndexHeaderAccess& aH
   return false;
 }
 
-bool TnxStaticKeyBstarTreeIndexEngine::HoldUnchangedPathLeaf(TnxBaseIndexHeaderAccess& aHeader,
+bool TnxStaticKeyBstarTreeIndexEngine::HoldUnchangedPathLeaf(TnxBaseTransaction* aTrans, std::int32_t aID,
                                                              TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf) {
   if (!(aPath->IsOnKey() || aPath->IsOnCrack()) || !aPath->KeyValid) return false;
-  if (!HoldPathLeaf(aHeader, aPath, aLeaf)) return false;
+  if (!HoldPathLeaf(aTrans, aID, aPath, aLeaf)) return false;
   auto* bp = static_cast<TnxStaticKeyBstarTreeIndexPath*>(aPath);
   if (nxGetInt64(aLeaf.Block + nxinChangeCounter) == bp->bpipIdentCounter &&
       nxGetInt64(aLeaf.Block + nxbhLSN) == bp->bpipLSN)
@@ -895,6 +942,12 @@ bool TnxStaticKeyBstarTreeIndexEngine::HoldUnchangedPathLeaf(TnxBaseIndexHeaderA
 }
 
 void TnxStaticKeyBstarTreeIndexEngine::ValidateIndexPath(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath) {
+  // A path on a leaf unchanged since it was set stands as it is (Revalidate's first answer)
+  // without a header access, made and freed for every change of a cursor's current record.
+  {
+    TnxBlockHold h;
+    if (HoldUnchangedPathLeaf(aTrans, bieIndicesEngine->ID(), aPath, h)) return;
+  }
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
   Revalidate(*ha, aPath);
 }

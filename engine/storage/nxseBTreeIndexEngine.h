@@ -237,10 +237,18 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
             TnxBlockHold* aHeldLeaf = nullptr);
   // Holds the leaf a path points into when it is still a leaf of this index (number in the file,
   // owner, signature, kind, index number, window); false (nothing held) otherwise.
-  bool HoldPathLeaf(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf);
+  bool HoldPathLeaf(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf) {
+    return HoldPathLeaf(aHeader.Transaction(), aHeader.ID(), aPath, aLeaf);
+  }
+  // The same for a caller without a header access: aID is the one the indices' header access gives.
+  bool HoldPathLeaf(TnxBaseTransaction* aTrans, std::int32_t aID, TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf);
   // As HoldPathLeaf, for a path on a key or crack with a valid key whose leaf has not changed
   // since the path was set (change counter and LSN): such a path needs no revalidation.
-  bool HoldUnchangedPathLeaf(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf);
+  bool HoldUnchangedPathLeaf(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf) {
+    return HoldUnchangedPathLeaf(aHeader.Transaction(), aHeader.ID(), aPath, aLeaf);
+  }
+  bool HoldUnchangedPathLeaf(TnxBaseTransaction* aTrans, std::int32_t aID, TnxBaseIndexPath* aPath,
+                             TnxBlockHold& aLeaf);
   // The search of FindKey on a non-empty index.
   // With aOut, a search for a greater key hands the entries after the one found on its leaf, up to
   // aMax, as NextKeysOnLeaf would (their number in *aFollowing).
@@ -392,6 +400,59 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
     return v;
   }
   bool IntOrderNull(const std::uint8_t* aKey) const { return ieIntOrderMarksNulls && (aKey[0] & 1); }
+  // The leading key fields of a plain composite key that are plain integers (the first of them is
+  // the one above), each with its place, width, sign and direction; a key of several such fields
+  // (a join's look-up on all of them) is compared by their values, field after field, and goes to
+  // the key engine only where a field is null or the key has other fields to compare.
+  struct TIntOrderPart {
+    std::uint16_t Offset = 0;
+    std::uint8_t Bytes = 0;
+    bool Signed = false;
+    bool Ascend = true;
+  };
+  std::vector<TIntOrderPart> ieIntOrderParts;
+  std::int32_t ieKeyFieldCount = 0;
+  static std::uint64_t IntPartValue(const TIntOrderPart& aPart, const std::uint8_t* aKey) {
+    const std::uint8_t* p = aKey + aPart.Offset;
+    std::uint64_t v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      if (aPart.Bytes == 4) {
+        std::uint32_t w;
+        std::memcpy(&w, p, 4);
+        v = w;
+      } else if (aPart.Bytes == 8) {
+        std::memcpy(&v, p, 8);
+      } else {
+        for (std::uint32_t i = aPart.Bytes; i-- > 0;) v = (v << 8) | p[i];
+      }
+    } else {
+      for (std::uint32_t i = aPart.Bytes; i-- > 0;) v = (v << 8) | p[i];
+    }
+    if (aPart.Signed) v ^= std::uint64_t(1) << (8 * aPart.Bytes - 1);
+    return v;
+  }
+  // The searched key's leading integer fields, read once for a node's binary search: their values,
+  // how many of them (at most the eight whose null marks share the key's first byte), the null
+  // marks of those fields, and whether they are all the fields the search compares.
+  struct TIntKey {
+    std::uint64_t Values[8];
+    std::size_t Count = 0;
+    std::uint8_t NullMarks = 0;
+    bool Whole = false;
+  };
+  // False where the key has a null among those fields or has none of them.
+  bool ReadIntKey(const TSearch& aSearch, TIntKey& aKey) const;
+  // -1 or 1 where a leading integer field decides between the searched key and the entry, 0
+  // where those fields are all the search compares and are equal, 2 where the key engine decides.
+  int CompareIntParts(const TIntKey& aKey, const std::uint8_t* aEntry) const {
+    if ((aEntry[0] & aKey.NullMarks) != 0) return 2;
+    for (std::size_t i = 0; i < aKey.Count; ++i) {
+      const TIntOrderPart& part = ieIntOrderParts[i];
+      const std::uint64_t v = IntPartValue(part, aEntry);
+      if (v != aKey.Values[i]) return (aKey.Values[i] < v) == part.Ascend ? -1 : 1;
+    }
+    return aKey.Whole ? 0 : 2;
+  }
 };
 
 }  // namespace korvi

@@ -172,6 +172,10 @@ public:
 
 private:
   friend class TnxBaseFileHeaderAccess;
+  // ValidBlock for a caller that holds the cache's lock.
+  bool ValidBlockHeld(TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans) const;
+  // The format's check of a block just fetched (GetBlock's second half); released when it fails.
+  PnxBlock Verified(PnxBlock aBlock, TnxBlockNumber aBlockNumber, std::int32_t aID, TnxReleaseMethod& aReleaseMethod);
   TnxBaseFile* baFile;
   TnxBlockNumber baHeaderBlock = 0;
   std::int32_t baID;

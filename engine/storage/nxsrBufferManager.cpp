@@ -1128,10 +1128,15 @@ void TnxBufferManager::DestroyImage(TnxReadOnlyBlock* b) {
 // ---- Fetching, adding, changing and discarding blocks ----------------------------------------------
 
 PnxBlock TnxBufferManager::GetBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber,
-                                    bool aMarkDirty, TnxReleaseMethod& aReleaseMethod) try {
+                                    bool aMarkDirty, TnxReleaseMethod& aReleaseMethod) {
+  TnxBufferManagerLock g(this);
+  return GetBlockHeld(aFile, aTrans, aBlockNumber, aMarkDirty, aReleaseMethod);
+}
+
+PnxBlock TnxBufferManager::GetBlockHeld(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber,
+                                        bool aMarkDirty, TnxReleaseMethod& aReleaseMethod) try {
   PnxBlock result;
   {
-    TnxBufferManagerLock g(this);
     if (aMarkDirty && MemoryIsShort()) bmRemoveExcessBlocks(true, true);
     if (TnxBaseTransaction::TOwnCopy* c = FindOwnCopy(aFile, aTrans, aBlockNumber)) {
       // The transaction's own copy at its level, not discarded and in memory: what MakeDirty

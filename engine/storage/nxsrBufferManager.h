@@ -74,6 +74,10 @@ public:
   void RemoveFile(TnxBaseFile* aFile);
   PnxBlock GetBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, bool aMarkDirty,
                     TnxReleaseMethod& aReleaseMethod);
+  // GetBlock for a caller that holds the lock already (TnxBufferManagerLock or a read run): the
+  // recursive lock taken again costs a round trip on every fetch.
+  PnxBlock GetBlockHeld(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, bool aMarkDirty,
+                        TnxReleaseMethod& aReleaseMethod);
   // A read run's fetch without a hold (TnxBlockAccess::PeekBlock); raises outside a run.
   PnxBlock PeekBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber);
   // Inside a read run only: the images of aFile's blocks aFirst, aFirst + 1, ... (at most aCount)

@@ -492,7 +492,12 @@ std::uint32_t TnxBlockAccess::fiBlockSizeBytes() const { return baFile->fiBlockS
 
 PnxBlock TnxBlockAccess::GetBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, std::int32_t aID,
                                   bool aMarkDirty, TnxReleaseMethod& aReleaseMethod) {
-  PnxBlock b = baFile->fiBufMgr->GetBlock(baFile, aTrans, aBlockNumber, aMarkDirty, aReleaseMethod);
+  return Verified(baFile->fiBufMgr->GetBlock(baFile, aTrans, aBlockNumber, aMarkDirty, aReleaseMethod), aBlockNumber,
+                  aID, aReleaseMethod);
+}
+
+PnxBlock TnxBlockAccess::Verified(PnxBlock b, TnxBlockNumber aBlockNumber, std::int32_t aID,
+                                  TnxReleaseMethod& aReleaseMethod) {
   TnxBaseFileHeaderAccessFactory* factory = baFile->fiHeaderAccessFactory.get();
   if (factory->VerifiesQuickly(b, aBlockNumber, aID)) return b;
   try {
@@ -530,11 +535,14 @@ PnxBlock TnxBlockRun::LookUp(TnxBlockNumber aBlock, std::int32_t aID, std::uint3
 
 PnxBlock TnxBlockAccess::GetValidBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, std::int32_t aID,
                                        bool aMarkDirty, TnxReleaseMethod& aReleaseMethod) {
-  // The lock is recursive: the check and the fetch inside take it again without a round trip,
-  // and a disk read inside still lets it go completely.
-  TnxBufferManagerLock g(baFile->fiBufMgr);
-  if (!ValidBlock(aBlockNumber, aTrans)) return nullptr;
-  return GetBlock(aTrans, aBlockNumber, aID, aMarkDirty, aReleaseMethod);
+  // The check and the fetch under this one hold of the lock, neither taking it again (a round
+  // trip of the recursive lock each, on every block an engine reads); a disk read inside still
+  // lets it go completely.
+  TnxBufferManager* bm = baFile->fiBufMgr;
+  TnxBufferManagerLock g(bm);
+  if (!ValidBlockHeld(aBlockNumber, aTrans)) return nullptr;
+  return Verified(bm->GetBlockHeld(baFile, aTrans, aBlockNumber, aMarkDirty, aReleaseMethod), aBlockNumber, aID,
+                  aReleaseMethod);
 }
 
 void TnxBlockAccess::DirtyBlock(TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans, PnxBlock& aModifiableBlock) {
@@ -551,6 +559,11 @@ std::unique_ptr<TnxBaseFileHeaderAccess> TnxBlockAccess::HeaderAccess(TnxBaseTra
 bool TnxBlockAccess::ValidBlock(TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans) {
   if (aBlockNumber == 0) return false;
   TnxBufferManagerLock g(baFile->fiBufMgr);
+  return ValidBlockHeld(aBlockNumber, aTrans);
+}
+
+bool TnxBlockAccess::ValidBlockHeld(TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans) const {
+  if (aBlockNumber == 0) return false;
   if (aTrans && aTrans == baFile->fiTrans) return aBlockNumber < baFile->fiTransUsedBlocks;
   if (aTrans && aTrans->IsSnapshot()) {
     std::uint32_t id = aTrans->btSnapshotID;

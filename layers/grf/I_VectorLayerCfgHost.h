@@ -21,6 +21,7 @@
 
 namespace korvi {
 
+class ICfgReg;
 class IGrfFile;
 class IGrfFileCfg;
 
@@ -83,6 +84,9 @@ public:
   // The application interface's own settings, kept in the subsection "App".
   virtual void AppLoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) = 0;
   virtual void AppSaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) = 0;
+  // The application interface's own pages, registered after the layer's and the files'.
+  virtual void AppRegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                                        const std::string& Description) {}
   // The application's consent to make that file active; a refusal may carry a text.
   virtual bool AcceptActiveFileChange(const Ref<IGrfFileCfg>& FileCfg, std::string& Text) = 0;
   virtual void AfterActiveFileChange() = 0;

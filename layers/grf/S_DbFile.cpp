@@ -63,14 +63,7 @@ Ref<IDbFile> TDbFile::Open(const std::string& Database, const std::string& GrfTa
               RecordSize, o, Error);
 }
 
-Ref<IDbFile> TDbFile::Open(const std::string& SessionName, const std::string& Database,
-                           const std::string& GrfTableName, const std::string& DbTableName,
-                           const std::string& Password, const TjivFields& Fields, const TjivIndices& Indices,
-                           const TWizardFields& Wizards, TVersion Version, int RecordSize,
-                           TjivTableOpenOptions OpenOptions, TJivError& Error) {
-  Error = TJivError(jivNotImplemented);
-  const Ref<IjivManager> jiv = TablesJIV();
-  if (!jiv) return nullptr;
+TjivTableInfo TDbFile::AppDatabaseInfo(TVersion Version, int RecordSize) {
   TjivTableInfo info = EmptyJivTableInfo;
   info.FileType = ftAppDatabase;
   info.Version = Version;
@@ -80,6 +73,18 @@ Ref<IDbFile> TDbFile::Open(const std::string& SessionName, const std::string& Da
     info.AppName = asc->AppName();
     info.Created = asc->ServerTime();
   }
+  return info;
+}
+
+Ref<IDbFile> TDbFile::Open(const std::string& SessionName, const std::string& Database,
+                           const std::string& GrfTableName, const std::string& DbTableName,
+                           const std::string& Password, const TjivFields& Fields, const TjivIndices& Indices,
+                           const TWizardFields& Wizards, TVersion Version, int RecordSize,
+                           TjivTableOpenOptions OpenOptions, TJivError& Error) {
+  Error = TJivError(jivNotImplemented);
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv) return nullptr;
+  const TjivTableInfo info = AppDatabaseInfo(Version, RecordSize);
   Ref<TDbFile> f = OpenAs<TDbFile>(Error, jiv->SessionOpen(SessionName), OpenOptions, info, Fields, Indices,
                                    TJivFullName::Make(Database, DbTableName, Password), GrfTableName, Wizards);
   if (!f && Error.Number == jivNone) Error = TJivError::Make(jivError, 0, "neznámá chyba");

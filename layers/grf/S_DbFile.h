@@ -51,6 +51,10 @@ public:
                            const TWizardFields& Wizards, TVersion Version, int RecordSize,
                            TjivTableOpenOptions OpenOptions, TJivError& Error);
 
+  // The table information of an application database of the running application (owner, name and
+  // creation time from the server client when there is one).
+  static TjivTableInfo AppDatabaseInfo(TVersion Version, int RecordSize);
+
   bool Exists(const TGrfIdt& Idt) override;
   bool Read(const TGrfIdt& Idt, void* Rec, bool WithBlobs) override;
   bool Write(const void* Rec) override;

@@ -149,7 +149,12 @@ void TCommExecutive::RecExecute(void* Data) {
             AddObject(FGrfObj->Duplicate());
           } else if (FMapCanvas) {
             FGrfObj->Draw(FMapCanvas.get(), FDrawCfg, dmMask);
-            if (FMapCanvas->TestIdent(FRect)) AddObject(FGrfObj->Duplicate());
+            if (FMapCanvas->TestIdent(FRect)) {
+              AddObject(FGrfObj->Duplicate());
+              // The canvas answers whether anything was drawn: what this object drew must not
+              // answer for the objects drawn after it. A miss left nothing in the rectangle.
+              FMapCanvas->Clear(0);
+            }
           }
           break;
         }

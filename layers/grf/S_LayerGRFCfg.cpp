@@ -411,6 +411,7 @@ void TLayerGrfCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::str
     if (rec.Use && rec.Cfg)
       rec.Cfg->RegisterConfiguration(Cfg, Section + "\\File-" + rec.Cfg->TableName(),
                                      Description + "\\Soubor " + rec.Cfg->TableName());
+  FHost.AppRegisterConfiguration(Cfg, Section + "\\App", Description + "\\Aplikace");
 }
 
 namespace {

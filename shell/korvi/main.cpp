@@ -1,8 +1,8 @@
 // The program korvi: everything happens in the start-up library and the modules it carries (the
-// vector layer), so that the tests drive the same code in their own process.
+// vector layer and the greenery application on it), so that the tests drive the same code in their own process.
 #include <QCoreApplication>
 
-#include "layers/grf/layer/R_GrfModule.h"
+#include "greenery/Korvi_MapLogin.h"
 #include "shell/startup/MapInit.h"
 #include "ui/R_Czech.h"
 
@@ -13,6 +13,6 @@ void LoadQtCzech() { korvi::InstallQtTranslation(); }
 Q_COREAPP_STARTUP_FUNCTION(LoadQtCzech)
 
 int main(int argc, char** argv) {
-  korvi::InstallGrfModule();
+  korvi::InstallKorviModule();
   return korvi::KorviMain(argc, argv);
 }

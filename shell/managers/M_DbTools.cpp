@@ -1,5 +1,7 @@
 #include "shell/managers/M_DbTools.h"
 
+#include "base/R_Log.h"
+#include "dbaccess/tables/M_CodeBook.h"
 #include "dbaccess/tables/S_LockFile.h"
 #include "dbaccess/tables/S_Template.h"
 
@@ -74,6 +76,17 @@ void TDbToolsMgr::RegisterRights(
 
 void UseTablesTemplateStore(TDbToolsFactories& Factories) {
   Factories.Template = []() -> Ref<ITemplateMgr> { return MakeRef<TTemplate>(); };
+}
+
+void UseTablesCodeBookStore(TDbToolsFactories& Factories, std::function<std::string()> Database) {
+  Factories.CodeBook = [Database = std::move(Database)]() -> Ref<ICodeBookMgr> {
+    const std::string db = Database ? Database() : std::string();
+    if (db.empty()) return nullptr;
+    TJivError error;
+    Ref<ICodeBookTableMgr> books = TCodeBookMgr::Open(db, "CodeBook", "", true, error);
+    if (!books) WriteLog(mtErr, "Databázový číselník " + db + " se nepodařilo otevřít: " + error.ToString());
+    return books;
+  };
 }
 
 void TDbToolsMgr::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) {

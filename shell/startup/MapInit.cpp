@@ -133,9 +133,9 @@ std::string PreviousRunKey(const std::string& Value) {
 }
 
 // The embedded default keeps the program's own tables in the local settings database: the record
-// of the in-process server names no databases of modules, so the templates' module is enabled
-// here with its table (and the users' private templates) in that database, whose session is the
-// database manager's default one.
+// of the in-process server names no databases of modules, so the templates' and the code books'
+// modules are enabled here with their tables (and the users' private templates) in that
+// database, whose session is the database manager's default one.
 // The database of the map's data on the embedded default.
 const char* const LocalMapDatabase = "DATA";
 
@@ -150,6 +150,10 @@ void UseLocalSettingsDatabase(TAsc& Asc) {
   if (app->CfgDbName().empty()) app->SetCfgDbName(ShellSettingsDatabase);
   if (app->GetAppModuleProxy(amTemplate).empty()) app->SetAppModuleProxy(amTemplate, ShellSettingsDatabase);
   app->SetEnabledAppModule(amTemplate, true);
+  // The application's code books (the register's kinds, states, maintainers ...) live in the
+  // same database.
+  if (app->GetAppModuleProxy(amCodebook).empty()) app->SetAppModuleProxy(amCodebook, ShellSettingsDatabase);
+  app->SetEnabledAppModule(amCodebook, true);
   // The map's own data (the application files of the vector layer) go into a database of their
   // own beside the settings, unless the application record names one.
   if (app->GrfProxy().empty()) {
@@ -338,6 +342,11 @@ void TMapInit::Init_Interfaces() {
   reg->Set(msPaint, MakeRef<TPaintMgr>());
   TDbToolsFactories tools;
   UseTablesTemplateStore(tools);
+  UseTablesCodeBookStore(tools, [r]() -> std::string {
+    TAsc* asc = r->AscClient();
+    TApplicationData* app = asc ? asc->App() : nullptr;
+    return app ? app->GetAppModuleProxy(amCodebook) : std::string();
+  });
   tools.ModuleEnabled = [r](int Module) {
     TAsc* asc = r->AscClient();
     return asc && Module > 0 && Module < 40 && asc->GetEnabledModule(static_cast<TAppModule>(Module));

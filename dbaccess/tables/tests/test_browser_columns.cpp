@@ -92,10 +92,11 @@ TEST_F(BrowserColumns, SetupsApplyInPositionOrderWithTheirDefaults) {
     std::vector<std::string> Shown;
     std::vector<int> Widths;  // by field
     bool ClipArea;
+    std::vector<bool> Stored;  // by field: the setup holds the column (its width is the user's)
   };
   const TCase cases[] = {
       // Positioned columns first, the unpositioned one after them; the never-shown one hidden.
-      {"empty", "", {"Název", "Výměra", "Číslo"}, {60, 200, 60}, true},
+      {"empty", "", {"Název", "Výměra", "Číslo"}, {60, 200, 60}, true, {false, false, false}},
       // Equal positions keep field order; stored captions and widths; the clip flag off.
       {"stored",
        SetupXml({{"Id", {{"Position", "1"}, {"Width", "90"}}},
@@ -104,13 +105,15 @@ TEST_F(BrowserColumns, SetupsApplyInPositionOrderWithTheirDefaults) {
                  {"Note", {{"Visible", "true"}}}}),
        {"Číslo", "m2", "Název"},
        {90, 200, 60},
-       false},
+       false,
+       {true, true, true}},
       // A hidden column and a stored value asked of a kind that has no code list.
       {"hidden",
        SetupXml({{"Name", {{"Visible", "false"}, {"TrueValue", "true"}}}}),
        {"Výměra", "Číslo"},
        {60, 200, 60},
-       true},
+       true,
+       {false, false, true}},
   };
   for (const TCase& c : cases) {
     Run([&](TBrowserDlg& d) {
@@ -118,7 +121,15 @@ TEST_F(BrowserColumns, SetupsApplyInPositionOrderWithTheirDefaults) {
       setup.Make(tacPrivate, "moje", c.Data);
       d.ApplySetup(setup);
       EXPECT_EQ(Shown(d), c.Shown) << c.Name;
-      for (int i = 0; i < 3; ++i) EXPECT_EQ(d.Grid()->Header().Column(i)->Width(), c.Widths[i]) << c.Name << i;
+      // A definition's width widens to its title; the user's stays as he set it.
+      for (int i = 0; i < 3; ++i) {
+        TcrTreeViewColumn* col = d.Grid()->Header().Column(i);
+        const int expected = c.Stored[i] ? c.Widths[i] : std::max(c.Widths[i], d.TitleWidth(col->Text()));
+        EXPECT_EQ(col->Width(), expected) << c.Name << i;
+        if (!c.Stored[i]) {
+          EXPECT_GE(col->Width(), d.TitleWidth(col->Text())) << c.Name << i;
+        }
+      }
       EXPECT_FALSE(d.Uncoded()[1]) << c.Name;
       EXPECT_EQ(d.ClipFlags()[2], c.ClipArea) << c.Name;
       EXPECT_FALSE(d.ClipFlags()[1]) << c.Name;

@@ -19,7 +19,11 @@
 
 #include "cmake/ProgramPaths.h"
 #include "engine/server/tests/ServerKit.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdFileDescriptors.h"
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
+#include "engine/mappers/nxsdTableMapperDescriptor.h"
 
 #ifndef KORVI_SERVER_CHILD
 #error "The folder tests need the server's child process"
@@ -505,6 +509,175 @@ TEST_F(ServerFolderTables, DictionariesOfManyTablesAtOnceAreThoseOfEachAlone) {
   Db->TableGetSharedDictionaries({"Copied", "Later"}, "", many);
   EXPECT_EQ(names(many[0].get()), "<none>");
   EXPECT_EQ(names(many[1].get()), "Id;Name;");
+}
+
+// A table this engine builds is kept with the dictionary it was built with: once its file's times
+// are old enough to be trusted, the look-ups of every column list (the system tables' walk) answer
+// it without opening the file, and other tables made, renamed or deleted meanwhile leave it kept.
+// What they answer is what another engine reads from the files, after every change of the table
+// here, in another session, and behind the engine's back.
+TEST_F(ServerFolderTables, BuiltTablesAreAnsweredAsTheirFilesSayWithoutOpeningThem) {
+  TnxServerFolder* f = Db->Folder();
+  auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); };
+  // What a dictionary says of its columns and indices, in text.
+  auto describe = [](const TnxDataDictionary* d) -> std::string {
+    if (!d) return "<none>";
+    std::string r;
+    TnxFieldsDescriptor* fs = d->FieldsDescriptor();
+    for (std::int32_t i = 0; i < fs->FieldCount(); ++i) {
+      TnxFieldDescriptor* fd = fs->FieldDescriptor(i);
+      r += fd->Name() + ":" + std::to_string(fd->FieldType()) + ":" + std::to_string(fd->Length()) + ":" +
+           std::to_string(fd->Offset()) + (fd->Required() ? ":req" : "") + ";";
+    }
+    r += "|";
+    if (TnxMainIndicesDescriptor* ix = d->IndicesDescriptor())
+      for (std::int32_t i = 0; i < ix->IndexCount(); ++i) r += ix->IndexDescriptor(i)->Name() + ";";
+    r += "|" + std::to_string(d->FilesDescriptor()->FileCount());
+    return r;
+  };
+  const std::vector<std::string> names = {"Made", "Trees", "Gone", "Renamed", "Young"};
+  // The dictionaries as a walk over the tables asks for them, and as a fresh engine reads them
+  // from the files; the walk's must equal the fresh ones.
+  auto walk = [&]() {
+    std::vector<std::shared_ptr<TnxDataDictionary>> many;
+    Db->TableGetSharedDictionaries(names, "", many);
+    std::vector<std::string> r;
+    for (const auto& d : many) r.push_back(describe(d.get()));
+    return r;
+  };
+  // The folder's table files copied as they are into a folder of their own, read by an engine
+  // that never saw them.
+  auto freshFolder = [&]() {
+    auto copy = std::make_unique<TTempFolder>();
+    for (const auto& e : fs::directory_iterator(Folder.Path))
+      if (e.is_regular_file() && e.path().extension() != ".cfg")
+        fs::copy_file(e.path(), copy->File(e.path().filename().string()));
+    return copy;
+  };
+  auto fresh = [&]() {
+    auto copy = freshFolder();
+    TEngine other;
+    TnxServerSession* s = other.Session();
+    TnxServerDatabase* db = other.Database(s, copy->Path);
+    std::vector<std::string> r;
+    for (const std::string& n : names) {
+      TnxDataDictionary d;
+      r.push_back(db->TableGetDictionary(n, "", &d) == 0 ? describe(&d) : "<none>");
+    }
+    TnxAbstractServerObject::Close(s);
+    return r;
+  };
+  auto made = SampleDictionary(false);
+  made->FieldsDescriptor()->AddField("Height", "", nxtInt32, 0, 0, false);
+  ASSERT_EQ(Db->TableBuild(false, "Made", "", made.get(), tsPersistent, false), 0u) << LastMessage();
+  // The dictionary kept at the build is the one its file holds.
+  {
+    settle();
+    const std::int64_t before = f->sfDictionaryFileReads();
+    std::shared_ptr<TnxDataDictionary> kept;
+    ASSERT_EQ(Db->TableGetSharedDictionary("Made", "", kept), 0u) << LastMessage();
+    EXPECT_EQ(f->sfDictionaryFileReads(), before) << "the built table's file was opened";
+    auto copy = freshFolder();
+    TEngine other;
+    TnxServerSession* s = other.Session();
+    TnxServerDatabase* db = other.Database(s, copy->Path);
+    TnxDataDictionary read;
+    ASSERT_EQ(db->TableGetDictionary("Made", "", &read), 0u) << LastMessage();
+    EXPECT_TRUE(kept->IsEqual(&read));
+    EXPECT_TRUE(read.IsEqual(kept.get()));
+    TnxAbstractServerObject::Close(s);
+  }
+  // Other tables made, renamed and deleted: the built ones stay kept.
+  for (const char* other : {"Elm", "Ash"}) ASSERT_EQ(Db->TableBuild(false, other, "", made.get(), tsPersistent, false), 0u);
+  ASSERT_EQ(Db->TableRename("Elm", "Oak", ""), 0u) << LastMessage();
+  ASSERT_EQ(Db->TableDelete("Ash", ""), 0u) << LastMessage();
+  {
+    const std::int64_t before = f->sfDictionaryFileReads();
+    EXPECT_EQ(walk(), fresh());
+    EXPECT_EQ(f->sfDictionaryFileReads(), before) << "kept dictionaries were read again";
+  }
+  TTempFolder elsewhere;
+  ASSERT_EQ(Db->TableBuild(false, "Gone", "", SampleDictionary(false).get(), tsPersistent, false), 0u);
+  fs::copy_file(Folder.File("Gone.nx1"), elsewhere.File("Gone.nx1"));
+  TnxServerSession* second = E.Session();
+  TnxServerDatabase* secondDb = E.Database(second, Folder.Path);
+  auto byHeight = [] {
+    auto desc = TnxIndexDescriptor::CreateStandalone(1, "ByHeight", 0, &TnxCompKeyDescriptor::ItemClass());
+    desc->SetDups(idAll);
+    dynamic_cast<TnxCompKeyDescriptor*>(desc->KeyDescriptor())->Add(2, &TnxKeyFieldDescriptor::ItemClass());
+    return desc;
+  };
+  struct TStep {
+    const char* What;
+    std::function<void()> Change;
+    bool Settle;  // whether the files' times grow old before the change
+  };
+  const std::vector<TStep> steps = {
+      {"an index added here", [&] { ASSERT_EQ(Db->TableAddIndex("Made", "", byHeight().get(), false), 0u) << LastMessage(); }, true},
+      {"the index dropped in another session",
+       [&] { ASSERT_EQ(secondDb->TableDropIndex("Made", "", "ByHeight", 0), 0u) << LastMessage(); }, true},
+      {"an index added in another session, at once",
+       [&] { ASSERT_EQ(secondDb->TableAddIndex("Made", "", byHeight().get(), false), 0u) << LastMessage(); }, false},
+      {"the table restructured with a column more",
+       [&] {
+         auto wider = SampleDictionary(false);
+         wider->FieldsDescriptor()->AddField("Height", "", nxtInt32, 0, 0, false);
+         wider->FieldsDescriptor()->AddField("Crown", "", nxtInt16, 0, 0, false);
+         TnxDataDictionary old;
+         ASSERT_EQ(Db->TableGetDictionary("Made", "", &old), 0u);
+         TnxTableMapperDescriptor mapper;
+         mapper.MapAllTablesAndFieldsByName(&old, wider.get(), dlaFail);
+         TnxAbstractTaskInfo* task = nullptr;
+         ASSERT_EQ(secondDb->TableRestructure("Made", "", wider.get(), &mapper, false, task), 0u) << LastMessage();
+         bool done = false;
+         TnxTaskStatus st;
+         while (task->GetStatus(done, st) == 0 && !done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+         ASSERT_EQ(st.tsErrorCode, 0u) << st.tsErrorMessage;
+         TnxAbstractServerObject::Free(task);
+       },
+       true},
+      {"another table's file copied over it behind the engine's back",
+       [&] { fs::copy_file(Folder.File("Made.nx1"), Folder.File("Gone.nx1"), fs::copy_options::overwrite_existing); },
+       true},
+      {"a file put back under the name as another process does it",
+       [&] {
+         fs::remove(Folder.File("Gone.nx1"));
+         fs::copy_file(elsewhere.File("Gone.nx1"), Folder.File("Gone.nx1"));
+       },
+       true},
+      {"a file removed behind the engine's back", [&] { fs::remove(Folder.File("Gone.nx1")); }, true},
+      // Within the times' granularity of the build: only the bytes tell.
+      {"a table built and at once another table's file copied over it",
+       [&] {
+         ASSERT_EQ(Db->TableBuild(false, "Young", "", made.get(), tsPersistent, false), 0u);
+         fs::copy_file(elsewhere.File("Gone.nx1"), Folder.File("Young.nx1"), fs::copy_options::overwrite_existing);
+       },
+       false},
+      {"renamed in another session", [&] { ASSERT_EQ(secondDb->TableRename("Made", "Renamed", ""), 0u) << LastMessage(); }, true},
+      {"deleted here", [&] { ASSERT_EQ(Db->TableDelete("Renamed", ""), 0u) << LastMessage(); }, false},
+      {"made anew with other columns",
+       [&] { ASSERT_EQ(Db->TableBuild(false, "Renamed", "", SampleDictionary(false).get(), tsPersistent, false), 0u); },
+       false},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.What);
+    if (step.Settle) {
+      settle();
+      (void)walk();  // the kept dictionaries and listing are used, and old enough to be trusted
+    }
+    step.Change();
+    E.Engine->seCloseInactiveTables();
+    const std::vector<std::string> expected = fresh();
+    EXPECT_EQ(walk(), expected);
+    // One by one, and in another session.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::shared_ptr<TnxDataDictionary> one;
+      EXPECT_EQ(secondDb->TableGetSharedDictionary(names[i], "", one) == 0 ? describe(one.get()) : "<none>",
+                expected[i])
+          << names[i];
+    }
+  }
+  TnxAbstractServerObject::Close(second);
 }
 
 }  // namespace

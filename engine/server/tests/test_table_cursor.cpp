@@ -914,6 +914,63 @@ TEST_F(TableCursor, ARefusedDeleteLeavesTheCursorOnTheRecordItStoodOn) {
   }
 }
 
+TEST_F(TableCursor, ARefusedModifyLeavesTheCursorOnTheRecordItStoodOn) {
+  // A modification saves the path for the undo of a refusal in the cursor's kept copy, which the
+  // insertions and deletions between use too: a refused one must go back to its own path.
+  for (std::int32_t i = 1; i <= 12; ++i) {
+    auto rec = Record({i, i % 3, 10 + i, "n" + std::to_string(i)});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, rec.data()), 0u);
+  }
+  std::vector<std::uint8_t> buf(Fields()->RecordLength() + 4);
+  std::map<std::int32_t, std::int32_t> codes;
+  for (std::int32_t i = 1; i <= 12; ++i) codes[i] = 10 + i;
+  std::int32_t fresh = 100;
+  for (const char* index : {"ById", "ByGrp", "ByCode", "ById"}) {
+    SCOPED_TRACE(index);
+    ASSERT_EQ(Cursor->SwitchToIndex(index, 0, false), 0u);
+    for (int steps : {3, 1, 6}) {
+      SCOPED_TRACE(steps);
+      ASSERT_EQ(Cursor->SetToBegin(), 0u);
+      for (int k = 0; k < steps; ++k) ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u);
+      const TModelRow at = Row(buf.data());
+      // The record after it in the index's order, where the cursor goes on after the refusal.
+      ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u);
+      const std::int32_t after = Row(buf.data()).Id;
+      ASSERT_EQ(Cursor->RecordGetPrior(nxltNoLock, buf.data()), 0u);
+      ASSERT_EQ(Row(buf.data()).Id, at.Id);
+      // Another record's code: refused by the unique code index after the other keys changed.
+      const std::int32_t other = at.Id == 1 ? 2 : 1;
+      TModelRow clash = at;
+      clash.Grp = *at.Grp + 1;
+      clash.Code = codes[other];
+      auto c = Record(clash);
+      ASSERT_EQ(Cursor->RecordModify(c.data(), true), DBIERR_KEYVIOL);
+      ASSERT_EQ(Cursor->RecordGet(nxltNoLock, buf.data()), 0u) << LastMessage();
+      EXPECT_EQ(Row(buf.data()), at);
+      ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u);
+      EXPECT_EQ(Row(buf.data()).Id, after);
+      // A modification that goes through moves the record in the code index; the next refused
+      // one stands on that record again.
+      ASSERT_EQ(Cursor->RecordGetPrior(nxltNoLock, buf.data()), 0u);
+      TModelRow moved = at;
+      moved.Code = fresh++;
+      auto m = Record(moved);
+      ASSERT_EQ(Cursor->RecordModify(m.data(), true), 0u) << LastMessage();
+      codes[at.Id] = *moved.Code;
+      ASSERT_EQ(Cursor->RecordGet(nxltNoLock, buf.data()), 0u);
+      ASSERT_EQ(Row(buf.data()), moved);
+      auto again = Record(clash);
+      ASSERT_EQ(Cursor->RecordModify(again.data(), true), DBIERR_KEYVIOL);
+      ASSERT_EQ(Cursor->RecordGet(nxltNoLock, buf.data()), 0u);
+      EXPECT_EQ(Row(buf.data()), moved);
+    }
+  }
+  std::map<std::int32_t, std::int32_t> stored;
+  ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+  for (const TModelRow& r : ReadAll(Cursor)) stored[r.Id] = r.Code.value_or(-1);
+  EXPECT_EQ(stored, codes);
+}
+
 TEST_F(TableCursor, KeyViolationInCallersTransactionTakesTheRecordBack) {
   auto a = Record({1, 1, 7, "a"});
   ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, a.data()), 0u);
@@ -2252,6 +2309,200 @@ TEST_F(TableCursor, DeletingEverySecondRecordThenPackingKeepsEveryIndexSound) {
   Cursor = Open();
   check("packed");
 }
+
+// Records deleted through the cursor in the orders a client deletes them: by seeks in key order
+// and against it, and while walking an index forwards or backwards, where a deletion leaves the
+// cursor on the crack it steps on from; single records and long runs (which empty whole leaves and
+// merge them), through a unique index, a unique text index and one of duplicate keys. After the
+// deletions, after the table is opened again by a new engine and after a pack, every index reads
+// exactly the live records in its order forwards and backwards, each tree is sound with the
+// header's counts, and the pack keeps every record as it was.
+struct TDeleteOrder {
+  const char* Name;
+  const char* Index;  // the index the cursor walks or seeks on
+  bool Walk;          // walk the index (else seek each Id that goes)
+  bool Backward;      // against the index's order
+  bool (*Goes)(std::int32_t aId);
+};
+
+void PrintTo(const TDeleteOrder& aOrder, std::ostream* aOut) { *aOut << aOrder.Name; }
+
+class TableCursorDeletes : public TableCursor, public ::testing::WithParamInterface<TDeleteOrder> {
+protected:
+  // The engine made anew, so that the table is read from its files again.
+  void Reopen() {
+    if (Cursor) TnxAbstractServerObject::Free(Cursor);
+    Cursor = nullptr;
+    TnxAbstractServerObject::Close(Session);
+    E.Engine->SetActive(false);
+    E.Engine = std::make_unique<TnxServerEngine>();
+    E.Engine->SetTempStoreSize(0);
+    E.Engine->SetMaxRAM(64);
+    E.Engine->SetTableExtension("nx1");
+    E.Engine->SetActive(true);
+    Session = E.Session();
+    Db = E.Database(Session, Folder.Path);
+    Cursor = Open();
+  }
+};
+
+TEST_P(TableCursorDeletes, EveryIndexHoldsTheLiveRecordsInBothDirections) {
+  const TDeleteOrder& order = GetParam();
+  constexpr std::int32_t kN = 3000;
+  auto code = [](std::int32_t aId) -> std::optional<std::int32_t> {
+    if (aId % 10 == 0) return std::nullopt;
+    return aId * 3;
+  };
+  auto name = [](std::int32_t aId) {
+    // Not in Id order: a walk by name deletes all over the Id index.
+    char b[16];
+    std::snprintf(b, sizeof b, "n%05d", static_cast<int>((aId * 7919) % 10007));
+    return std::string(b);
+  };
+  auto row = [&](std::int32_t aId) { return TModelRow{aId, aId % 7, code(aId), name(aId)}; };
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  for (std::int32_t i = 1; i <= kN; ++i) {
+    auto rec = Record(row(i));
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+  }
+  ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
+  std::set<std::int32_t> live;
+  for (std::int32_t i = 1; i <= kN; ++i)
+    if (!order.Goes(i)) live.insert(i);
+
+  auto check = [&](const char* aWhen) {
+    SCOPED_TRACE(aWhen);
+    std::vector<TModelRow> rows;
+    for (std::int32_t id : live) rows.push_back(row(id));
+    auto sortedBy = [&](auto aKey) {
+      std::vector<TModelRow> v = rows;
+      std::stable_sort(v.begin(), v.end(), [&](const TModelRow& a, const TModelRow& b) { return aKey(a) < aKey(b); });
+      return v;
+    };
+    auto reversed = [](std::vector<TModelRow> v) {
+      std::reverse(v.begin(), v.end());
+      return v;
+    };
+    std::vector<TModelRow> coded;
+    for (const TModelRow& r : rows)
+      if (r.Code) coded.push_back(r);
+    // Unique orders: the rows themselves, forwards and backwards.
+    const std::vector<std::pair<const char*, std::vector<TModelRow>>> unique = {
+        {"ById", rows}, {"ByName", sortedBy([](const TModelRow& r) { return r.Name; })}, {"ByCodeSet", coded}};
+    for (const auto& [index, want] : unique) {
+      ASSERT_EQ(Cursor->SwitchToIndex(index, 0, false), 0u);
+      EXPECT_EQ(ReadAll(Cursor), want) << index;
+      EXPECT_EQ(ReadAll(Cursor, true, true), reversed(want)) << index << " backwards";
+    }
+    // Duplicate keys: each key's group in some order of its own, the keys in order both ways.
+    auto ids = [](std::vector<TModelRow> v) {
+      std::vector<std::int32_t> out;
+      for (const TModelRow& r : v) out.push_back(r.Id);
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    auto grps = [](const std::vector<TModelRow>& v) {
+      std::vector<std::int32_t> out;
+      for (const TModelRow& r : v) out.push_back(r.Grp.value_or(-1));
+      return out;
+    };
+    ASSERT_EQ(Cursor->SwitchToIndex("ByGrp", 0, false), 0u);
+    std::vector<TModelRow> byGrp = ReadAll(Cursor), byGrpBack = ReadAll(Cursor, true, true);
+    EXPECT_EQ(grps(byGrp), grps(sortedBy([](const TModelRow& r) { return r.Grp; })));
+    EXPECT_EQ(grps(byGrpBack), grps(reversed(sortedBy([](const TModelRow& r) { return r.Grp; }))));
+    EXPECT_EQ(ids(byGrp), ids(rows));
+    EXPECT_EQ(ids(byGrpBack), ids(rows));
+    for (const char* index : {"ByCode", ""}) {
+      ASSERT_EQ(Cursor->SwitchToIndex(index, *index ? 0 : -1, false), 0u);
+      EXPECT_EQ(ids(ReadAll(Cursor)), ids(rows)) << index;
+      EXPECT_EQ(ids(ReadAll(Cursor, true, true)), ids(rows)) << index << " backwards";
+    }
+    std::uint32_t count = 0;
+    ASSERT_EQ(Cursor->GetRecordCount(count, false), 0u);
+    EXPECT_EQ(count, live.size());
+    TnxServerTransContext* ctx = Cursor->TransContext();
+    ASSERT_EQ(ctx->stcTransactionStart(false, false, false, false, false), 0u);
+    TnxBaseIndicesEngine* indices = Cursor->Table()->IndicesEngine();
+    ASSERT_EQ(indices->IndexCount(), 6);
+    for (std::int32_t i = 0; i < indices->IndexCount(); ++i) {
+      auto* tree = dynamic_cast<TnxStaticKeyBstarTreeIndexEngine*>(indices->Index(i));
+      ASSERT_NE(tree, nullptr);
+      TBTreeCheckResult c = CheckBTreeStructure(*tree, ctx->Transaction());
+      EXPECT_TRUE(c.Ok()) << "index " << i << ": " << c.Text();
+      EXPECT_EQ(c.Entries.size(), i == 5 ? coded.size() : live.size()) << "index " << i;
+    }
+    ctx->stcTransactionRollback();
+  };
+
+  std::vector<std::uint8_t> buf(Fields()->RecordLength() + 4);
+  std::int32_t deleted = 0;
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  if (order.Walk) {
+    ASSERT_EQ(Cursor->SwitchToIndex(order.Index, 0, false), 0u);
+    ASSERT_EQ(order.Backward ? Cursor->SetToEnd() : Cursor->SetToBegin(), 0u);
+    std::int32_t seen = 0;
+    while (true) {
+      TnxErrorCode r = order.Backward ? Cursor->RecordGetPrior(nxltNoLock, buf.data())
+                                      : Cursor->RecordGetNext(nxltNoLock, buf.data());
+      if (r != 0) {
+        ASSERT_EQ(r, order.Backward ? DBIERR_BOF : DBIERR_EOF) << LastMessage();
+        break;
+      }
+      ++seen;
+      const std::int32_t id = Row(buf.data()).Id;
+      if (!order.Goes(id)) continue;
+      ASSERT_EQ(Cursor->RecordDelete(nullptr), 0u) << id << ": " << LastMessage();
+      ++deleted;
+    }
+    // The walk met every record once: none skipped beside a deletion, none met twice.
+    EXPECT_EQ(seen, kN);
+  } else {
+    ASSERT_EQ(Cursor->SwitchToIndex(order.Index, 0, false), 0u);
+    for (std::int32_t k = 1; k <= kN; ++k) {
+      const std::int32_t id = order.Backward ? kN + 1 - k : k;
+      if (!order.Goes(id)) continue;
+      auto key = Record({id, {}, {}, ""});
+      ASSERT_EQ(Cursor->SetToKey(skaEqualFirst, 1, 0, false, key.data()), 0u);
+      ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u) << id;
+      ASSERT_EQ(Row(buf.data()).Id, id);
+      ASSERT_EQ(Cursor->RecordDelete(nullptr), 0u) << id << ": " << LastMessage();
+      ++deleted;
+    }
+  }
+  ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
+  EXPECT_EQ(static_cast<std::size_t>(deleted), kN - live.size());
+  check("deleted");
+  Reopen();
+  check("reopened");
+
+  TnxAbstractServerObject::Free(Cursor);
+  Cursor = nullptr;
+  TnxAbstractTaskInfo* task = nullptr;
+  ASSERT_EQ(Db->TablePack("Trees", "", task), 0u) << LastMessage();
+  TnxTaskStatus st = WaitFor(task);
+  TnxAbstractServerObject::Free(task);
+  ASSERT_EQ(st.tsErrorCode, 0u) << st.tsErrorMessage;
+  Cursor = Open();
+  check("packed");
+  Reopen();
+  check("packed and reopened");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, TableCursorDeletes,
+    ::testing::Values(TDeleteOrder{"EverySecondBySeek", "ById", false, false, [](std::int32_t i) { return i % 2 == 0; }},
+                      TDeleteOrder{"EveryThirdInReverseBySeek", "ById", false, true,
+                                   [](std::int32_t i) { return i % 3 == 1; }},
+                      TDeleteOrder{"RunsWalkingForwards", "ById", true, false,
+                                   [](std::int32_t i) { return (i / 37) % 3 != 0; }},
+                      TDeleteOrder{"RunsWalkingBackwards", "ById", true, true,
+                                   [](std::int32_t i) { return (i / 50) % 2 == 0; }},
+                      TDeleteOrder{"EverySecondWalkingByName", "ByName", true, false,
+                                   [](std::int32_t i) { return i % 2 == 1; }},
+                      TDeleteOrder{"MostWalkingDuplicateKeysBackwards", "ByGrp", true, true,
+                                   [](std::int32_t i) { return i % 5 != 0; }},
+                      TDeleteOrder{"AllWalkingForwards", "ById", true, false, [](std::int32_t) { return true; }}),
+    [](const ::testing::TestParamInfo<TDeleteOrder>& aInfo) { return std::string(aInfo.param.Name); });
 
 TEST(ServerTasks, PercentAndTransactionSize) {
   EXPECT_EQ(TnxServerTaskInfo::nxPercent(20000000u, 40000000u), 50);

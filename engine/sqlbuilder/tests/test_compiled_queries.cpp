@@ -6,6 +6,7 @@
 
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/sqlbuilder/nxsqlCompile.h"
+#include "rtl/Format.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -180,6 +181,69 @@ TEST_F(CompiledQueries, IndexRangesGiveTheRowsOfAScan) {
       EXPECT_EQ(plain.size(), c.Count) << c.Where;
     }
   }
+}
+
+// TOP n over an index stops after its n rows and reads ahead only as far as they go; equalities
+// through an index read the rows of one key. Both give the rows of the same table without an
+// index (sorted or filtered the slow way): across leaves, at the sizes where the read-ahead
+// changes its fill, with ties, nulls, descending order, a start, fewer rows than asked for and
+// keys that are not there.
+TEST_F(CompiledQueries, TopAndEqualitiesThroughAnIndexGiveTheRowsOfTheSlowWay) {
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 0; i < 700; ++i)
+    rows.push_back({i, i % 11 == 3 ? TVariant::Null() : TVariant((i * 37) % 97 - 40), (i * 13) % 700});
+  MakeTable("Indexed", {{"Id", nxtInt32}, {"V", nxtInt32}, {"U", nxtInt32}}, {{2}, {1}}, true);
+  MakeTable("Plain", {{"Id", nxtInt32}, {"V", nxtInt32}, {"U", nxtInt32}});
+  Fill("Indexed", rows);
+  Fill("Plain", rows);
+  // The rows of a query and the plan its row builder chose.
+  auto run = [&](const std::string& aText, std::string& aPlan) {
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(aText);
+    auto* q = dynamic_cast<TnxSqlTableExp*>(b->StatementList().front());
+    EXPECT_NE(q, nullptr) << aText;
+    if (!q) return TRows();
+    b->BindDatabase(Proxy, nullptr);
+    ++Context->ContextID;
+    TRows r = TableRows(q->GetResultTable(Context.get(), true));
+    aPlan.clear();
+    for (const std::string& p : nxSqlQueryPlan(q)) aPlan += p;
+    return r;
+  };
+  std::string plan, plainPlan;
+  for (int n : {1, 2, 7, 8, 9, 10, 11, 16, 17, 127, 128, 129, 300, 699, 700, 701, 5000}) {
+    for (const char* shape : {"TOP %d V FROM %s ORDER BY V", "TOP %d V FROM %s ORDER BY V DESC",
+                              "TOP %d, 5 V FROM %s ORDER BY V", "TOP %d U, Id, V FROM %s ORDER BY U",
+                              "TOP %d U, V FROM %s ORDER BY U DESC", "TOP %d, 650 U, Id FROM %s ORDER BY U"}) {
+      const std::string indexed = "SELECT " + Format(shape, n, std::string("Indexed"));
+      const std::string plain = "SELECT " + Format(shape, n, std::string("Plain"));
+      TRows got = run(indexed, plan);
+      TRows want = run(plain, plainPlan);
+      EXPECT_EQ(got, want) << indexed;
+      // Descending keys come from the slow way here (the index's nulls sort first).
+      if (std::string(shape).find("DESC") == std::string::npos) {
+        EXPECT_NE(plan.find("scan through index"), std::string::npos) << indexed << ": " << plan;
+      }
+      EXPECT_EQ(plainPlan.find("through index"), std::string::npos) << plain << ": " << plainPlan;
+    }
+  }
+  // Equalities on the non-unique V (a run of equal keys, possibly across a leaf) and the unique U;
+  // absent keys and a key outside the column's range give nothing.
+  for (const char* key : {"-40", "0", "1", "56", "57", "-41", "1000", "3000000000"}) {
+    for (const char* column : {"V", "U"}) {
+      const std::string where = std::string(" WHERE ") + column + " = " + key;
+      TRows got = run("SELECT Id, V, U FROM Indexed" + where, plan);
+      TRows want = run("SELECT Id, V, U FROM Plain" + where, plainPlan);
+      std::sort(got.begin(), got.end());
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(got, want) << column << " = " << key;
+      if (std::string(key) != "3000000000") {
+        EXPECT_NE(plan.find("index"), std::string::npos) << column << " = " << key << ": " << plan;
+      }
+    }
+  }
+  TRows some = run("SELECT Id FROM Indexed WHERE V = 0", plan);
+  EXPECT_GT(some.size(), 5u);
+  EXPECT_EQ(run("SELECT Id FROM Indexed WHERE U = 13", plan), TRows{"1"});
 }
 
 TEST_F(CompiledQueries, NamedParametersTakeOneValueAtEveryPlaceOfTheirName) {

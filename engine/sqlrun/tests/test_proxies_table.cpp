@@ -175,6 +175,74 @@ TEST_F(SqlTableProxyCalls, RangesDropEmptyAndTrailingNullBounds) {
   EXPECT_THROW(t->SetRange1(TVariant(1)), EnxSqlTableProxyException);
 }
 
+TEST_F(SqlTableProxy, RangeKeysOfEveryIntegerWidth) {
+  // One indexed column of each integer type; the rows hold each type's least and greatest value,
+  // small values and a null.
+  const struct {
+    TnxFieldType Type;
+    std::int64_t Low, High;
+  } kinds[] = {{nxtInt8, -128, 127},         {nxtByte, 0, 255},
+               {nxtInt16, -32768, 32767},    {nxtWord16, 0, 65535},
+               {nxtInt32, INT32_MIN, INT32_MAX}, {nxtInt64, INT64_MIN, INT64_MAX}};
+  TnxSqlFieldDefList defs;
+  std::vector<std::int32_t> keys;
+  for (std::size_t i = 0; i < std::size(kinds); ++i) {
+    defs.AddField("C" + std::to_string(i), "", kinds[i].Type, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr,
+                  nullptr);
+    keys.insert(keys.end(), {1, 0, -1, static_cast<std::int32_t>(i), 0, -1});
+  }
+  keys.push_back(-1);
+  Proxy->CreateTable(nullptr, "Widths", defs, keys, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent, false,
+                     false, false, false, false);
+  auto t = Open("Widths");
+  // Row r holds in every column: 0 the least value, 1 the greatest, 2 the value 1, 3 the value 2,
+  // 4 null, 5 the value 1 again.
+  auto valueOf = [&](std::size_t c, int r) -> TVariant {
+    switch (r) {
+      case 0: return TVariant(kinds[c].Low);
+      case 1: return TVariant(kinds[c].High);
+      case 2: case 5: return TVariant(1);
+      case 3: return TVariant(2);
+      default: return TVariant::Null();
+    }
+  };
+  Start();
+  for (int r = 0; r < 6; ++r) {
+    t->Insert();
+    for (std::size_t c = 0; c < std::size(kinds); ++c)
+      t->FieldC(static_cast<std::int32_t>(c))->SetValue(valueOf(c, r), false, false);
+    ASSERT_EQ(t->Post(false), 0u) << LastMessage();
+  }
+  Commit();
+  for (std::size_t c = 0; c < std::size(kinds); ++c) {
+    SCOPED_TRACE(c);
+    const auto col = static_cast<std::int32_t>(c);
+    t->SetIndex("$SQL$INDEX#" + std::to_string(c));
+    auto found = [&](const TVariant& v) {
+      t->SetRange1(v);
+      std::vector<std::string> got;
+      for (bool ok = t->First(); ok; ok = t->Next())
+        got.push_back(t->FieldC(col)->IsNull() ? "null" : std::to_string(t->FieldC(col)->GetValue().AsInt64()));
+      return got;
+    };
+    const std::string low = std::to_string(kinds[c].Low), high = std::to_string(kinds[c].High);
+    EXPECT_EQ(found(TVariant(kinds[c].Low)), std::vector<std::string>{low});
+    EXPECT_EQ(found(TVariant(kinds[c].High)), std::vector<std::string>{high});
+    EXPECT_EQ(found(TVariant(1)), (std::vector<std::string>{"1", "1"}));
+    // After a key of the value 1, a null key finds the null row (no byte of the earlier key left).
+    EXPECT_EQ(found(TVariant::Null()), std::vector<std::string>{"null"});
+    EXPECT_EQ(found(TVariant(std::int16_t(2))), std::vector<std::string>{"2"});
+    // A value that is no integer takes the general conversion.
+    EXPECT_EQ(found(TVariant(2.0)), std::vector<std::string>{"2"});
+    EXPECT_EQ(found(TVariant("2")), std::vector<std::string>{"2"});
+    // A value outside the column's range is refused as the conversion refuses it.
+    if (kinds[c].Type != nxtInt64) {
+      EXPECT_ANY_THROW(found(TVariant(kinds[c].High + 1)));
+    }
+    t->ClearRange();
+  }
+}
+
 TEST_F(SqlTableProxyCalls, IndicesAndSetIndex) {
   MakeTrees();
   auto t = Open("Trees");
@@ -210,6 +278,21 @@ TEST_F(SqlTableProxyCalls, IndicesAndSetIndex) {
   EXPECT_TRUE(t->HasUniqueKeyOn({t->FieldC(0), t->FieldC(1)}, false));
   EXPECT_FALSE(t->HasUniqueKeyOn({t->FieldC(1)}, false));
   EXPECT_TRUE(t->HasKeyOn({t->FieldC(0)}, 1));
+  // One record at most for an equality on every column of a unique index, and only then.
+  EXPECT_TRUE(t->IndexFindsOneRecord("$sql$primarykey$index#0", 1));
+  EXPECT_FALSE(t->IndexFindsOneRecord("$SQL$PRIMARYKEY$INDEX#0", 0));
+  EXPECT_FALSE(t->IndexFindsOneRecord("$SQL$PRIMARYKEY$INDEX#0", 2));
+  EXPECT_FALSE(t->IndexFindsOneRecord("Nope", 1));
+  EXPECT_FALSE(t->IndexFindsOneRecord("", 0));
+  {
+    TnxSqlFieldDefList defs;
+    defs.AddField("Id", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+    Proxy->CreateTable(nullptr, "Dups", defs, {1, 0, -1, 0, 0, -1, -1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {},
+                       tsPersistent, false, false, false, false, false);
+    auto d = Open("Dups");
+    ASSERT_FALSE(d->DefaultIndex().empty());
+    EXPECT_FALSE(d->IndexFindsOneRecord(d->DefaultIndex(), 1));
+  }
   std::string ref;
   EXPECT_TRUE(t->AnyKeyRefersTo("id", ref));
   EXPECT_EQ(ref, "Index: $SQL$PRIMARYKEY$INDEX#0 - Constraint: $SQL$PRIMARYKEY$INDEX#0");
@@ -507,6 +590,17 @@ TEST_F(SqlTableProxy, RecordCopierMovesWholeRecordsOnlyForTheSameLayout) {
     EXPECT_EQ(b->FieldC(0)->GetValue().AsInteger(), 7);
     EXPECT_EQ(b->FieldC(1)->GetValue().AsString(), "Buk");
     EXPECT_FALSE(all.WholeRecord());  // not every column: one copier per column
+    // A null column after a value: null, with none of the value's bytes left in the record.
+    a->FieldC(0)->SetValue(TVariant::Null(), false, false);
+    all.Execute();
+    EXPECT_TRUE(b->FieldC(0)->IsNull());
+    const std::uint8_t* idBytes = b->RecordBuffer() + b->FieldC(0)->FieldBufferOffset();
+    EXPECT_TRUE(std::all_of(idBytes, idBytes + b->FieldC(0)->FieldBufferLength(), [](std::uint8_t x) { return x == 0; }));
+    EXPECT_EQ(b->FieldC(1)->GetValue().AsString(), "Buk");
+    a->FieldC(0)->SetValue(TVariant(8), false, false);
+    all.Execute();
+    EXPECT_EQ(b->FieldC(0)->GetValue().AsInteger(), 8);
+    a->FieldC(0)->SetValue(TVariant(7), false, false);
   }
   {
     TnxSqlRecordCopier conv(true, false);

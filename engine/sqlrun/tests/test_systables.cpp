@@ -9,8 +9,14 @@
 #include "engine/server/nxsrBaseServerEngine.h"
 #include "engine/sqlrun/nxsqlSysTables.h"
 #include "engine/sqlrun/tests/SqlTestKit.h"
+#include "engine/mappers/nxsdTableMapperDescriptor.h"
+#include "engine/server/nxsrServerEngine.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
 #include <map>
 #include <set>
 
@@ -435,6 +441,145 @@ TEST_F(SqlSystemTables, NullRecordMakesEveryColumnNull) {
   ASSERT_TRUE(meta->First());
   meta->NullRecord();
   EXPECT_TRUE(meta->FieldC(1)->IsNull());
+}
+
+// The column and index lists of many tables come from the dictionaries the server keeps for the
+// tables it built or read, and are those of the files: compared with what an engine that never
+// saw the folder reads from a copy of its files, after every kind of change, in this session, in
+// another one and behind the server's back, read forwards, backwards and in part.
+TEST_F(SqlSystemTables, FieldsAndIndicesOfManyTablesAreThoseOfTheFiles) {
+  namespace fs = std::filesystem;
+  TnxServerFolder* folder = Db->Folder();
+  auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); };
+  const std::vector<std::string> fieldCols = {"TABLE_NAME", "FIELD_INDEX", "FIELD_NAME", "FIELD_TYPE_SQL",
+                                              "FIELD_LENGTH", "FIELD_OFFSET", "FIELD_REQUIRED"};
+  const std::vector<std::string> indexCols = {"TABLE_NAME", "INDEX_INDEX", "INDEX_NAME", "INDEX_ALLOWSDUPS"};
+  auto bool_ = [](bool b) { return std::string(b ? "True" : "False"); };
+  // The rows the two lists must show, from the dictionaries an engine reads from a copy of the
+  // folder's files.
+  auto expected = [&]() {
+    TTempFolder copy;
+    for (const auto& e : fs::directory_iterator(Folder.Path))
+      if (e.is_regular_file() && e.path().extension() != ".cfg")
+        fs::copy_file(e.path(), copy.File(e.path().filename().string()));
+    TEngine other;
+    TnxServerSession* s = other.Session();
+    TnxServerDatabase* db = other.Database(s, copy.Path);
+    TStringList names;
+    EXPECT_EQ(db->TableGetList(names), 0u);
+    std::pair<std::vector<std::vector<std::string>>, std::vector<std::vector<std::string>>> r;
+    for (int i = 0; i < names.Count(); ++i) {
+      TnxDataDictionary d;
+      if (db->TableGetDictionary(names.Strings(i), "", &d) != 0) continue;
+      for (int f = 0; f < d.FieldsDescriptor()->FieldCount(); ++f) {
+        TnxFieldDescriptor* fd = d.FieldsDescriptor()->FieldDescriptor(f);
+        r.first.push_back({names.Strings(i), std::to_string(f), fd->Name(), nxSqlTypeNameOf(fd->FieldType(), fd->DecPl()),
+                           std::to_string(fd->Length()), std::to_string(fd->Offset()), bool_(fd->Required())});
+      }
+      if (TnxMainIndicesDescriptor* ix = d.IndicesDescriptor())
+        for (int x = 0; x < ix->IndexCount(); ++x)
+          r.second.push_back({names.Strings(i), std::to_string(x), ix->IndexDescriptor(x)->Name(),
+                              VarToStr(TVariant(ix->IndexDescriptor(x)->Dups() == idAll   ? "YES"
+                                                : ix->IndexDescriptor(x)->Dups() == idNone ? "NO"
+                                                                                           : "IGNORE NULLS"))});
+    }
+    TnxAbstractServerObject::Close(s);
+    return r;
+  };
+  // Both lists through a proxy of the database (this session's or another's): forwards, then
+  // backwards column by column, then every third row in part; all three must agree.
+  auto shown = [&](TnxSqlDatabaseProxy* aProxy) {
+    auto fields = OpenSys(aProxy, "#FIELDS");
+    const auto forward = AllRows(*fields, fieldCols);
+    std::vector<std::string> reversed(fieldCols.rbegin(), fieldCols.rend());
+    auto backward = AllRows(*fields, reversed);
+    for (auto& r : backward) std::reverse(r.begin(), r.end());
+    EXPECT_EQ(backward, forward);
+    std::size_t i = 0;
+    for (bool ok = fields->First(); ok; ok = fields->Next(), ++i)
+      if (i % 3 == 1 && i < forward.size()) {
+        EXPECT_EQ(VarToStr(fields->FieldByName("FIELD_NAME")->GetValue()), forward[i][2]) << i;
+      }
+    EXPECT_EQ(i, forward.size());
+    auto indices = OpenSys(aProxy, "#INDICES");
+    return std::make_pair(forward, AllRows(*indices, indexCols));
+  };
+  auto addIndex = [](TnxServerDatabase* aDb, const std::string& aTable, const std::string& aName) {
+    auto desc = TnxIndexDescriptor::CreateStandalone(1, aName, 0, &TnxCompKeyDescriptor::ItemClass());
+    desc->SetDups(idAll);
+    dynamic_cast<TnxCompKeyDescriptor*>(desc->KeyDescriptor())->Add(1, &TnxKeyFieldDescriptor::ItemClass());
+    EXPECT_EQ(aDb->TableAddIndex(aTable, "", desc.get(), false), 0u) << LastMessage();
+  };
+  for (int t = 0; t < 12; ++t) MakeTrees(t % 2 == 0, "Many" + std::to_string(t));
+  settle();
+  // Every table was built here: the lists open no table file.
+  const std::int64_t reads = folder->sfDictionaryFileReads();
+  EXPECT_EQ(shown(Proxy), expected());
+  EXPECT_EQ(folder->sfDictionaryFileReads(), reads);
+
+  TnxServerSession* second = E.Session(10000, "sadar");
+  TnxServerDatabase* secondDb = E.Database(second, Folder.Path);
+  TnxSqlDatabaseProxy* secondProxy = nxSqlDatabaseProxyFor(secondDb, 1029, dmDisabled);
+  TTempFolder elsewhere;
+  fs::copy_file(Folder.File("Many3.nx1"), elsewhere.File("Many3.nx1"));
+  struct TStep {
+    const char* What;
+    std::function<void()> Change;
+  };
+  const std::vector<TStep> steps = {
+      {"a table made here", [&] { MakeTrees(false, "Novy"); }},
+      {"a table made in another session",
+       [&] {
+         TnxSqlFieldDefList defs;
+         defs.AddField("Kod", "", nxtInt16, 0, 0, 1, 1, true, dtNull, TVariant(), false, nullptr, nullptr);
+         secondProxy->CreateTable(nullptr, "Cizi", defs, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {},
+                                  tsPersistent, false, false, false, false, false);
+       }},
+      {"an index made here", [&] { addIndex(Db, "Many1", "ByName"); }},
+      {"an index made in another session", [&] { addIndex(secondDb, "Many2", "ByName"); }},
+      {"an index dropped in another session",
+       [&] { EXPECT_EQ(secondDb->TableDropIndex("Many1", "", "ByName", 0), 0u) << LastMessage(); }},
+      {"a table restructured with a column more",
+       [&] {
+         TnxDataDictionary old;
+         ASSERT_EQ(Db->TableGetDictionary("Many5", "", &old), 0u);
+         TnxDataDictionary wider;
+         wider.Assign(&old);
+         wider.FieldsDescriptor()->AddField("Vyska", "", nxtInt32, 0, 0, false);
+         TnxTableMapperDescriptor mapper;
+         mapper.MapAllTablesAndFieldsByName(&old, &wider, dlaFail);
+         TnxAbstractTaskInfo* task = nullptr;
+         ASSERT_EQ(secondDb->TableRestructure("Many5", "", &wider, &mapper, false, task), 0u) << LastMessage();
+         bool done = false;
+         TnxTaskStatus st;
+         while (task->GetStatus(done, st) == 0 && !done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+         EXPECT_EQ(st.tsErrorCode, 0u) << st.tsErrorMessage;
+         TnxAbstractServerObject::Free(task);
+       }},
+      {"a table dropped here", [&] { Proxy->DeleteTable("Many7"); }},
+      {"a table dropped in another session", [&] { secondProxy->DeleteTable("Many8"); }},
+      {"a table renamed in another session", [&] { EXPECT_EQ(secondDb->TableRename("Many9", "Prejmenovany", ""), 0u); }},
+      {"another table's file copied over one behind the server's back",
+       [&] { fs::copy_file(Folder.File("Many0.nx1"), Folder.File("Many3.nx1"), fs::copy_options::overwrite_existing); }},
+      {"a file put back under a name as another process does it",
+       [&] {
+         fs::remove(Folder.File("Many3.nx1"));
+         fs::copy_file(elsewhere.File("Many3.nx1"), Folder.File("Many3.nx1"));
+       }},
+      {"a file removed behind the server's back", [&] { fs::remove(Folder.File("Many4.nx1")); }},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.What);
+    settle();
+    (void)shown(Proxy);  // what is kept is used, and old enough to be trusted by the files' times
+    step.Change();
+    E.Engine->seCloseInactiveTables();
+    const auto want = expected();
+    EXPECT_EQ(shown(Proxy), want);
+    EXPECT_EQ(shown(secondProxy), want);
+  }
+  nxSqlReleaseDatabaseProxy(secondProxy);
+  TnxAbstractServerObject::Close(second);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
@@ -388,6 +389,17 @@ std::function<void(TnxDataDictionary&)> OrderKindsLayout(TnxFieldType aNameType)
     auto* k = key("NameDescGrp");
     text(k->Add("Name", &TnxTextKeyFieldDescriptor::ItemClass()), false)->SetAscend(false);
     k->Add("Grp");
+    // Keys of several integer fields, compared field by field by their values.
+    auto* gc = key("GrpCode");
+    gc->Add("Grp");
+    gc->Add("Code");
+    auto* gdci = key("GrpDescCodeNullsLastId");
+    gdci->Add("Grp")->SetAscend(false);
+    gdci->Add("Code")->SetNullBehaviour(nbBottom);
+    gdci->Add("Id");
+    auto* cn = key("CodeName");
+    cn->Add("Code");
+    text(cn->Add("Name", &TnxTextKeyFieldDescriptor::ItemClass()), false);
   };
 }
 
@@ -468,6 +480,19 @@ TEST_F(Bulk, RecordByRecordInsertsAndSearchesKeepTheKeyEnginesOrder) {
       ASSERT_EQ(k->BuildKey(records[j].data(), key.data(), true, 0), 0u);
       ASSERT_TRUE(ix->FindKey(T.get(), key.data(), 0, 0, 0, path.get(), skaEqualFirst, nullptr)) << "row " << j;
       EXPECT_EQ(k->CompareKey(key.data(), path->Key, 0, 0), 0) << "row " << j;
+      // A search on the key's first fields finds the first entry of those values in the tree's
+      // order (the entries are in the key engine's order).
+      for (std::int32_t fields = 1; fields < k->MaxFieldCount(); ++fields) {
+        ASSERT_TRUE(ix->FindKey(T.get(), key.data(), fields, 0, 0, path.get(), skaEqualFirst, nullptr))
+            << "row " << j << ", " << fields << " fields";
+        EXPECT_EQ(k->CompareKey(key.data(), path->Key, fields, 0), 0) << "row " << j << ", " << fields << " fields";
+        const auto& all = r.Entries;
+        const auto first = std::partition_point(all.begin(), all.end(), [&](const test::TBTreeEntry& e) {
+          return k->CompareKey(key.data(), e.Key.data(), fields, 0) > 0;
+        });
+        ASSERT_NE(first, all.end());
+        EXPECT_EQ(path->RefNr, first->RefNr) << "row " << j << ", " << fields << " fields";
+      }
     }
     if (ix->IndexName() == "Code") continue;  // the absent row's null code is held by others
     ASSERT_EQ(k->BuildKey(absent.data(), key.data(), true, 0), 0u);

@@ -91,7 +91,7 @@ std::string DroKindName(int Kind);
 constexpr TAppModule amDbHistory = 2, amDocuments = 3, amLocks = 4, amWCE = 7, amPE = 8, amREM = 9,
                      amSectorRights = 10, amFastReport = 13, amAutoCreate = 14, amImportGrf = 15,
                      amImportShp = 16, amImportDgn = 17, amStyleThemes = 23, amLabelThemes = 24,
-                     amCodebook = 30, amCompany = 31;
+                     amCompany = 31;  // amCodebook is the client's
 
 // --- file-access tools ---------------------------------------------------------------------------
 enum TFileAccessTools : std::uint8_t {

@@ -8,7 +8,12 @@
 #include "dbaccess/tables/S_Template.h"
 #include "layers/grf/I_GrfLayerState.h"
 #include "layers/grf/S_GRFCache.h"
+#include "layers/grf/S_DbFile.h"
+#include "layers/grf/actions/A_GrfSelect.h"
 #include "layers/grf/actions/A_LayerGrf.h"
+#include "layers/grf/browser/Br_Grf.h"
+#include "base/R_Polyline.h"
+#include "mapview/T_MapProjection.h"
 #include "objects/T_ObjGroup.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMenu.h"
@@ -112,6 +117,122 @@ Ref<TLayerGRF> CurrentGrfLayer() {
   return layers ? Ref<TLayerGRF>(dynamic_cast<TLayerGRF*>(layers->GetLayer(ltGrf).get())) : nullptr;
 }
 
+// Centres the active map window on the object: through the localisation manager when the
+// program carries one (it keeps and highlights what it found), otherwise the view alone.
+void CentreOn(const Ref<IGrfObject>& Obj) {
+  if (!Obj) return;
+  Ref<TMapInterface> reg = MapRegistry();
+  if (Ref<TLocalizationMgr> loc = reg ? reg->As<TLocalizationMgr>(msLocalization) : nullptr) {
+    loc->Localize(Obj);
+    return;
+  }
+  IMapWindows* windows = ViewMapWindows();
+  IMapWindow* w = windows ? windows->Active() : nullptr;
+  if (!w && windows) w = windows->NewWindow(true);
+  Ref<IMapProjection> proj = w ? w->GetProjection() : nullptr;
+  if (!proj) return;
+  TGrfDrawCfg cfg;
+  Obj->GetDrawCfg(cfg);
+  LocalizeProjection(proj.get(), LinesRect(Obj->Contour(proj, cfg), proj->Rotation()), TMapScaleRange{},
+                     ViewMonitorResolution());
+  w->RedrawMap();
+}
+
+// What the list of graphic objects reaches of the layer in the program.
+void SetGrfBrowserHooks() {
+  TGrfBrwHooks& h = GrfBrwHooks();
+  h.Layer = [] { return Ref<ILayerGrfApp>(CurrentGrfLayer()); };
+  h.SelectFile = []() -> Ref<ISelectFile> {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    return l ? l->SelectFile() : nullptr;
+  };
+  h.WorkActivate = [](const std::string& Work, const std::string& Table, const std::string& Password,
+                      const TGrfIdt& Idt) {
+    if (Ref<TLayerGRF> l = CurrentGrfLayer()) l->Work().WorkActivate(Work, Table, Password, Idt);
+  };
+  h.WorkDeactivate = [](const std::string& Work) {
+    if (Ref<TLayerGRF> l = CurrentGrfLayer()) l->Work().WorkDeactivate(Work);
+  };
+  h.Localize = [](const Ref<IGrfObject>& Obj) { CentreOn(Obj); };
+  // Of the layer's own object commands only the deletion is in the program; the application's
+  // own actions run through the application.
+  h.LayerAction = [](TDBAction Action) { return Action == dbaDelete || Action >= dbaApp1; };
+}
+
+// The active file's object table with its records, or none (after the open's message).
+Ref<IGrfFile> ActiveGrfFile() {
+  Ref<TLayerGRF> l = CurrentGrfLayer();
+  return l ? l->ActiveFile(true) : nullptr;
+}
+
+void BrowseGrfObjects() {
+  Ref<IGrfFile> f = ActiveGrfFile();
+  Ref<IjivDataSource> source = f ? f->FetchDataSource() : nullptr;
+  if (!source) return;
+  SetGrfBrowserHooks();
+  TGrfBrw::Execute(source, GrfFileWizards, "GRF", "Grafický soubor", true, false);
+}
+
+// One object chosen in the list, the map centred on it.
+void FindGrfObject() {
+  Ref<IGrfFile> f = ActiveGrfFile();
+  Ref<IjivDataSource> source = f ? f->FetchDataSource() : nullptr;
+  if (!source) return;
+  SetGrfBrowserHooks();
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(source->GetRecordSize()));
+  if (!TGrfBrw::Select(source, GrfFileWizards, "GRF", "Grafický soubor", rec.data())) return;
+  const TGrfIdt idt = reinterpret_cast<const TGrfFileRecBuf*>(rec.data())->Idt();
+  source->RecordNull(rec.data());
+  std::string error;
+  Ref<IGrfObject> obj = f->ObjectReadGrf(idt, error);
+  if (!obj) return MessageError(error.empty() ? "Objekt " + idt.ToString() + " nelze přečíst" : error);
+  CentreOn(obj);
+}
+
+// The application's primary database of a level of the active file, with its registration.
+Ref<IDbFile> LevelDatabase(std::uint16_t Level, TGrfAppDatabaseRec& Rec, std::string& Caption) {
+  Ref<TLayerGRF> l = CurrentGrfLayer();
+  Ref<IGrfAppInterfaceEx> app = l ? l->AppEx() : nullptr;
+  if (!app || !l->IsActiveFile()) return nullptr;
+  const int i = app->GetPrimaryDatabaseIndex(Level);
+  if (i < 0) return nullptr;
+  Rec = app->GetDatabaseRec(i);
+  Caption = app->GetLevelShortName(Level);
+  // The list of an empty register opens too: the level's table is made when it is missing.
+  Ref<IDbFile> db = app->PrimaryActiveDatabase(Level, true, true);
+  if (db) db->BeforeCallingDbBrowser(Level);
+  return db;
+}
+
+void BrowseLevelDatabase(std::uint16_t Level) {
+  TGrfAppDatabaseRec rec;
+  std::string caption;
+  Ref<IDbFile> db = LevelDatabase(Level, rec, caption);
+  Ref<IjivDataSource> source = db ? db->FetchDataSource() : nullptr;
+  if (source) TBrowserDlg::Execute(source, rec.WizardDef, "Db" + rec.SuffixName, "", caption);
+}
+
+// A record of the level's database chosen in its list, the map centred on its object.
+void FindByLevelDatabase(std::uint16_t Level) {
+  TGrfAppDatabaseRec rec;
+  std::string caption;
+  Ref<IDbFile> db = LevelDatabase(Level, rec, caption);
+  Ref<IjivDataSource> source = db ? db->FetchDataSource() : nullptr;
+  if (!source) return;
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(source->GetRecordSize()));
+  if (!TBrowserDlg::Select(source, rec.WizardDef, "Db" + rec.SuffixName, "", caption, buf.data())) return;
+  const TGrfIdt idt = DbRecIdt(buf.data());
+  source->RecordNull(buf.data());
+  Ref<IGrfFile> f = ActiveGrfFile();
+  std::string error;
+  Ref<IGrfObject> obj = f ? f->ObjectReadGrf(idt, error) : nullptr;
+  if (!obj) {
+    if (f) MessageError(error.empty() ? "Objekt " + idt.ToString() + " nelze přečíst" : error);
+    return;
+  }
+  CentreOn(obj);
+}
+
 // The layer's commands over the program's managers. Commands whose dialogs belong to parts not
 // in the program yet get no opener and stay hidden.
 TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
@@ -166,15 +287,49 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
   h.Openers["A_GrfFindSelected"] = [] {
     Ref<TLayerGRF> l = CurrentGrfLayer();
     Ref<ISelectFile> sel = l ? l->SelectFile() : nullptr;
-    Ref<TMapInterface> reg = MapRegistry();
-    Ref<TLocalizationMgr> loc = reg ? reg->As<TLocalizationMgr>(msLocalization) : nullptr;
-    if (!sel || !loc) return;
+    if (!sel) return;
     auto group = MakeRef<tObjGroup>();
     group->SetLayerType(ltGrf);
     group->SetTable(TJivFullName::Make(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword()));
     sel->ReadObjects(pmProgress, "Vyhledat vybrané", "", [&](const Ref<IGrfObject>& Obj) { group->ObjectAdd(Obj); });
-    if (group->ObjectCount() > 0) loc->Localize(Ref<IGrfObject>(group));
+    // The program may carry no localisation manager: the view is then centred alone.
+    if (group->ObjectCount() > 0) CentreOn(Ref<IGrfObject>(group));
   };
+  // The list of the active file's objects, and the choice of one that the map is centred on.
+  h.Openers["A_GrfBrwObject"] = [] { BrowseGrfObjects(); };
+  h.Openers["A_GrfFindObject"] = [] { FindGrfObject(); };
+  h.BrowseDatabase = [](std::uint16_t Level) { BrowseLevelDatabase(Level); };
+  h.FindByDatabase = [](std::uint16_t Level) { FindByLevelDatabase(Level); };
+  // The bulk update of the work objects' records goes through the layer, which asks the
+  // application first; it is offered where the program carries its dialog.
+  if (layer && layer->DbUpdateDialog)
+    h.Openers["A_GrfUpdateDb"] = [] {
+      if (Ref<TLayerGRF> l = CurrentGrfLayer()) l->DbUpdate();
+    };
+  return m;
+}
+
+// The selection mode's command over the program's dispatcher, layer and managers.
+TMapActionModule* NewGrfSelectActions(QObject* Owner, TMapGUI* Gui) {
+  auto* m = new TGrfSelectActions(Owner);
+  TGrfSelectHooks& h = m->Hooks;
+  h.OMD = [] { return ViewOMD(); };
+  h.ActiveFile = [] {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    return l && l->IsActiveFile();
+  };
+  h.DefinitionKind = [Gui] { return Gui ? Gui->EditedDefinition() : 0; };
+  h.ProcessRunning = [] {
+    Ref<IProcessControlMgr> p = ProcessControl();
+    return p && p->Running();
+  };
+  h.ControlledProcess = [] { return TestGlobalFlag(gfProcessRunning); };
+  h.MainMenu = [Gui]() -> Ref<TMapMenuItem> {
+    TTbMainMenu* menu = Gui ? Gui->MainMenuBar() : nullptr;
+    return menu ? menu->Root() : nullptr;
+  };
+  // No mode classes are in the program's dispatcher yet: the command stays hidden (SelectModeAvailable
+  // unset) and the default mode is asked for once per change.
   return m;
 }
 
@@ -187,6 +342,10 @@ void TGrfMapLogin::Init_MapGUI() {
   if (!gui || !CurrentGrfLayer()) return;
   TMapGUI* g = gui.get();
   gui->RegisterActionModule(TLayerGrfActions::StaticClassName, [g](QObject* Owner) { return NewGrfActions(Owner, g); });
+  // The layer activates with the layers, before the GUI manager exists: its selection mode's
+  // module is registered here, with the layer's other commands.
+  gui->RegisterActionModule(TGrfSelectActions::StaticClassName,
+                            [g](QObject* Owner) { return NewGrfSelectActions(Owner, g); });
 }
 
 void TGrfMapLogin::Done_Managers() {

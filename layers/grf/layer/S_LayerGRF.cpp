@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "base/R_Conv.h"
 #include "base/R_Geom.h"
+#include "config/Ed_InputEdit.h"
 #include "config/Tw_LayerDisplay.h"
 #include "base/R_Log.h"
 #include "base/T_Common.h"
@@ -157,8 +159,12 @@ public:
   int LockState(const std::string&, const std::string&, const TGrfIdt&) override { return 0; }
   bool SectorLayerExists() override { return false; }
   bool SectorLocate(const TMapCoordF&, std::string&, bool&) override { return false; }
-  Ref<ICodeBookMgr> CodeBooks() override { return nullptr; }
-  Ref<ICodeBookTableMgr> CodeBookTable() override { return nullptr; }
+  // The code books of the log-in: the database tools manager's, while it is active.
+  Ref<ICodeBookMgr> CodeBooks() override { return CurrentCodeBookMgr(); }
+  Ref<ICodeBookTableMgr> CodeBookTable() override {
+    Ref<ICodeBookMgr> books = CurrentCodeBookMgr();
+    return Ref<ICodeBookTableMgr>(dynamic_cast<ICodeBookTableMgr*>(books.get()));
+  }
   TAppCompanyItems ReadCompanies(const std::string&) override { return {}; }
   Ref<IArchiveMgr> Archive() override { return TablesArchive(); }
   void ModuleActionExecute(TDBAction) override {}
@@ -176,6 +182,25 @@ private:
 TLayerGRF::TLayerGRF()
     : TLayerComm(ltGrf),
       Question([](const std::string& Text) { return MessageQuestion(Text); }),
+      Message([](TAniDialogType Kind, const std::string& Text) {
+        if (Kind == dtERR)
+          MessageError(Text);
+        else
+          MessageWarning(Text);
+      }),
+      ProgressLine([](bool Error, const std::string& Text) {
+        if (Error)
+          ProgressError(Text);
+        else
+          ProgressWarning(Text);
+      }),
+      LockDialog([](const std::string& Caption, std::string& Description, TDateTime& Expire) {
+        TInputEditDlg dlg(MainForm());
+        // The lock table keeps 64 characters of the description.
+        dlg.AddString("Popis", 150, Description, 64, 0, "", 0);
+        dlg.AddDate("Datum vypršení", Expire, 0);
+        return dlg.Execute(Caption);
+      }),
       FAppInterface(MakeRef<TGrfAppInterface>(MakeRef<TLayerAppEnv>(this))),
       FWorkHost(std::make_unique<TWorkHost>(*this)),
       FWork(std::make_unique<TGrfWork>(*FWorkHost)) {}
@@ -497,7 +522,7 @@ std::string TLayerGRF::ObjectName(const std::string& TableName, const TGrfIdt& I
     Ref<IMapObject> obj = file->ObjectRead(Idt, why);
     FLastName = obj ? (FAppInterface ? FAppInterface->ObjectName(obj) : std::string()) : why;
   } else {
-    FLastName = FAppInterface ? FAppInterface->ObjectNameFictive(Idt) : TLayerComm::ObjectName(TableName, Idt);
+    FLastName = FAppInterface ? ObjectNameFictive(Idt) : TLayerComm::ObjectName(TableName, Idt);
   }
   return FLastName;
 }
@@ -875,6 +900,11 @@ void TLayerGRF::AppSaveConfiguration(IMapCfgStore& Cfg, const std::string& Secti
   if (FAppInterface) FAppInterface->SaveConfiguration(Ref<IMapCfgStorage>(&Cfg), Section);
 }
 
+void TLayerGRF::AppRegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                                         const std::string& Description) {
+  if (FAppInterface) FAppInterface->RegisterConfiguration(Cfg, Section, Description);
+}
+
 bool TLayerGRF::AcceptActiveFileChange(const Ref<IGrfFileCfg>& FileCfg, std::string& Text) {
   return !FAppInterface || FAppInterface->AcceptActiveFileChange(FileCfg, Text);
 }
@@ -1089,6 +1119,247 @@ std::string TLayerGRF::FilePassword(const std::string& TableName) {
 bool TLayerGRF::ModuleEnabled(int Module) {
   Ref<IAsc> asc = TablesASC();
   return asc && asc->GetEnabledModule(Module);
+}
+
+// --- the database record of one object ---
+
+void TLayerGRF::ShowMessage(TAniDialogType Kind, const std::string& Text) {
+  if (Message) Message(Kind, Text);
+}
+
+void TLayerGRF::AddProgressLine(bool Error, const std::string& Text) {
+  if (ProgressLine) ProgressLine(Error, Text);
+}
+
+bool TLayerGRF::HasUserRight(const std::string& KeyPath) {
+  Ref<ISysAdminMgr> admin = SysAdmin();
+  Ref<IRightsMgr> rights = admin ? admin->Rights() : nullptr;
+  return rights && rights->HasRight(KeyPath);
+}
+
+void TLayerGRF::SetEditLabelDraw(const Ref<IGrfObject>& Obj) {
+  int win = 0;
+  Ref<IViewGUI> gui = ViewGUIMgr();
+  IMapWindows* windows = gui ? gui->MapWindows() : nullptr;
+  if (IMapWindow* active = windows ? windows->Active() : nullptr) win = active->FetchWinID();
+  Ref<IGrfFileCfg> fc = WorkFileCfg();
+  Obj->SetLabelDraw(fc && fc->GetLabelDraw(win) && fc->GetLevelCfg(Obj->Level(), win, lcLabelDraw));
+}
+
+std::string TLayerGRF::ObjectNameFictive(const TGrfIdt& Idt) {
+  return FAppInterface ? FAppInterface->ObjectNameFictive(Idt) : std::string();
+}
+
+bool TLayerGRF::WriteNewIdentity(const Ref<IGrfFile>& File, const Ref<IGrfObject>& Obj, const TGrfIdt& OldIdt) {
+  const TGrfIdt newIdt = Obj->Idt();
+  const std::string name = ObjectName(WorkTableName(), OldIdt);
+  // Another object already holds the identity: the object stays under its old one, and the user
+  // learns why the change of its identity did not reach the drawing.
+  if (File->ObjectExists(newIdt)) {
+    ShowMessage(dtERR, name + " nelze přečíslovat na " + GrfIdtText(newIdt) + ": objekt s tímto identifikátorem už existuje!");
+    return false;
+  }
+  Obj->AddIdtHistory(OldIdt);
+  // The new object first: should anything fail, the file still holds one of the two, never neither.
+  if (!File->ObjectInsert(Obj, true)) {
+    ShowMessage(dtERR, name + " chyba při zápisu objektu!");
+    return false;
+  }
+  if (!File->ObjectDelete(OldIdt)) {
+    const std::string why = File->FetchLastErrorStr();
+    if (!File->ObjectDelete(newIdt))
+      WriteLog(mtErr, "TLayerGRF.DbEditation: " + WorkTableName() + ": " + GrfIdtText(newIdt) +
+                          " left beside " + GrfIdtText(OldIdt) + ": " + File->FetchLastErrorStr());
+    ShowMessage(dtERR, name + " chyba při mazání objektu!" + (why.empty() ? std::string() : "<br>" + why));
+    return false;
+  }
+  if (WorkFileIsActive())
+    if (Ref<ISelectFile> sel = SelectFile(); sel && sel->Exists(OldIdt)) {
+      sel->Delete(OldIdt);
+      sel->Insert(newIdt, 1.0);
+    }
+  FWork->WorkUpdate();
+  return true;
+}
+
+bool TLayerGRF::EditRecord() {
+  std::string why;
+  if (FAppInterface && !FAppInterface->PrepareAction(dbaDbEdit, why)) {
+    ShowMessage(dtERR, why);
+    return false;
+  }
+  // The identity first: asking it brings the work up to the selection, whose file is opened.
+  const TGrfIdt first = WorkFirstIdt();
+  Ref<IGrfFile> file;
+  if (!WorkFile(true, file) || !file) return false;
+  std::string readError;
+  Ref<IGrfObject> obj = file->ObjectReadGrf(first, readError);
+  if (!obj) {
+    ShowMessage(dtERR, readError);
+    return false;
+  }
+  SetEditLabelDraw(obj);
+  if (FAppInterface && !FAppInterface->AcceptObject(dbaDbEdit, obj, why)) {
+    ShowMessage(dtWRN, why);
+    return false;
+  }
+  const std::string db = WorkDatabaseName();
+  const std::string table = WorkTableName();
+  Ref<ILockMgr> locks = GrfLockMgr();
+  if (locks && !locks->Acquire(db, table, obj->Idt(), "editace databáze", FGrfCfg && FGrfCfg->IgnoreOwnLock())) {
+    ShowMessage(dtWRN, ObjectName(obj) + " " + locks->LastMsg());
+    return false;
+  }
+  // The copy knows the identity before the edit and tells whether the application changed the
+  // graphic object at all.
+  Ref<IGrfObject> copy = QueryInterface<IGrfObject>(obj->Duplicate());
+  const TGrfIdt oldIdt = obj->Idt();
+  Ref<IArchiveMgr> archive = TablesArchive();
+  if (archive) archive->MemoryBegin("editace databáze objektu", db);
+  if (FAppInterface) FAppInterface->BeginAction(dbaDbEdit);
+  // The lock, the action and the archive step are closed whatever happens in between.
+  struct TClose {
+    std::function<void()> Run;
+    ~TClose() { Run(); }
+  } close{[&] {
+    if (locks) locks->Release(db, table, oldIdt);
+    if (FAppInterface) FAppInterface->EndAction(dbaDbEdit);
+    if (archive) archive->MemoryEnd();
+  }};
+  Ref<IGrfObject> edited = obj;
+  if (FAppInterface && !FAppInterface->DbAdmin(dbaDbEdit, edited, why)) {
+    ShowMessage(dtWRN, why);
+    return false;
+  }
+  if (edited) obj = edited;
+  bool written = false;
+  if (copy && copy->SameObject(obj)) {
+    if (archive) archive->MemoryObjInfo(db, obj->ObjectName(), obj->Rect(0));
+  } else if (SameGrfIdt(obj->Idt(), oldIdt)) {
+    written = file->ObjectReplace(obj, true);
+    if (!written) ShowMessage(dtERR, ObjectName(obj) + " nelze zapsat!");
+  } else {
+    written = WriteNewIdentity(file, obj, oldIdt);
+  }
+  close.Run();
+  close.Run = [] {};
+  RedrawMapWindows();
+  RedrawSelect();
+  return written;
+}
+
+void TLayerGRF::DbShow() {
+  std::string why;
+  if (FAppInterface && !FAppInterface->PrepareAction(dbaDbShow, why)) {
+    ShowMessage(dtWRN, why);
+    return;
+  }
+  const TGrfIdt first = WorkFirstIdt();
+  Ref<IGrfFile> file;
+  if (!WorkFile(true, file) || !file) return;
+  std::string readError;
+  Ref<IGrfObject> obj = file->ObjectReadGrf(first, readError);
+  if (!obj) {
+    ShowMessage(dtERR, readError);
+    return;
+  }
+  SetEditLabelDraw(obj);
+  if (!FAppInterface) return;
+  if (!FAppInterface->AcceptObject(dbaDbShow, obj, why) || !FAppInterface->DbAdmin(dbaDbShow, obj, why))
+    ShowMessage(dtWRN, why);
+}
+
+void TLayerGRF::DbUpdate() {
+  std::string why;
+  if (FAppInterface && !FAppInterface->PrepareAction(dbaDbUpdate, why)) {
+    ShowMessage(dtERR, why);
+    return;
+  }
+  if (DbUpdateDialog)
+    DbUpdateDialog();
+  else
+    NotYet("Hromadná editace databáze");
+}
+
+// --- permanent locks ---
+
+namespace {
+// The question's name of the work objects: the one object's name, or their number.
+std::string WorkObjectsText(TLayerGRF& Layer, const std::string& One, const std::string& Many) {
+  const int count = Layer.WorkCount();
+  return count == 1 ? One + Layer.ObjectName(Layer.WorkTableName(), Layer.WorkFirstIdt()) + "?"
+                    : Many + FormatNumber(count, 0, false) + ")?";
+}
+}  // namespace
+
+void TLayerGRF::Lock() {
+  std::string why;
+  if (FAppInterface && !FAppInterface->PrepareAction(dbaLock, why)) {
+    ShowMessage(dtWRN, why);
+    return;
+  }
+  Ref<ILockMgr> locks = GrfLockMgr();
+  if (!locks || WorkCount() <= 0) return;
+  const std::string db = WorkDatabaseName();
+  const std::string table = WorkTableName();
+  if (WorkCount() == 1) {
+    const TGrfIdt first = WorkFirstIdt();
+    // One object that another user holds is refused before anything is asked.
+    if (!locks->Unlocked(db, table, first, false)) {
+      ShowMessage(dtWRN, ObjectName(table, first) + " " + locks->LastMsg());
+      return;
+    }
+  }
+  const std::string caption = WorkObjectsText(*this, "Zamknout objekt ", "Zamknout vybrané objekty (");
+  std::string description;
+  TDateTime expire = 0;
+  if (!LockDialog || !LockDialog(caption, description, expire)) return;
+  if (expire == 0) expire = LockNeverExpires;
+  Ref<IArchiveMgr> archive = TablesArchive();
+  if (archive) archive->MemoryBegin("zamčení objektů", db);
+  if (FAppInterface) FAppInterface->BeginAction(dbaLock);
+  FWork->WorkObjects(pmProgress, "Zamykám objekty", [&](const Ref<IGrfObject>& Obj) {
+    std::string refusal;
+    if (FAppInterface && !FAppInterface->AcceptObject(dbaLock, Obj, refusal)) {
+      AddProgressLine(false, refusal);
+      return;
+    }
+    if (!locks->AcquirePermanent(db, table, Obj->Idt(), description, expire))
+      AddProgressLine(true, ObjectName(Obj) + " " + locks->LastMsg());
+  }, false);
+  if (FAppInterface) FAppInterface->EndAction(dbaLock);
+  if (archive) archive->MemoryEnd();
+  RefreshControls();
+}
+
+void TLayerGRF::Unlock() {
+  std::string why;
+  if (FAppInterface && !FAppInterface->PrepareAction(dbaUnlock, why)) {
+    ShowMessage(dtWRN, why);
+    return;
+  }
+  Ref<ILockMgr> locks = GrfLockMgr();
+  if (!locks || WorkCount() <= 0) return;
+  if (!Question || !Question(WorkObjectsText(*this, "Odemknout objekt ", "Odemknout vybrané objekty ("))) return;
+  const std::string db = WorkDatabaseName();
+  const std::string table = WorkTableName();
+  // Others' locks go only with the right; without it the lock manager refuses each of them.
+  const bool allUsers = HasUserRight(JoinPathParts({"Brw", "GrfLock", "UnlockAllUsers"}));
+  Ref<IArchiveMgr> archive = TablesArchive();
+  if (archive) archive->MemoryBegin("odemčení objektů", db);
+  if (FAppInterface) FAppInterface->BeginAction(dbaUnlock);
+  FWork->WorkObjects(pmProgress, "Odemykám objekty", [&](const Ref<IGrfObject>& Obj) {
+    std::string refusal;
+    if (FAppInterface && !FAppInterface->AcceptObject(dbaUnlock, Obj, refusal)) {
+      AddProgressLine(false, refusal);
+      return;
+    }
+    if (!locks->ReleasePermanent(db, table, Obj->Idt(), allUsers))
+      AddProgressLine(true, ObjectName(Obj) + " " + locks->LastMsg());
+  }, false);
+  if (FAppInterface) FAppInterface->EndAction(dbaUnlock);
+  if (archive) archive->MemoryEnd();
+  RefreshControls();
 }
 
 void RegisterGrfLayer() {

@@ -8,8 +8,10 @@
 // files. An application plugs in by replacing the application interface (App), which is asked
 // for filters and vetoes while drawing.
 //
-// The commands on objects (creation, editing, clipboard, database records, connections, labels,
-// locks and the rest) are not in this program yet; each says so when it is started.
+// Of the commands on objects the layer runs the deletion, the database record of one object (its
+// edit, view and the bulk update) and the permanent locks; the others (creation, editing,
+// clipboard, connections, labels and the rest) are not in this program yet and say so when
+// started.
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +25,7 @@
 #include "layers/grf/S_LayerGRFCfg.h"
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
+#include "ui/R_Msg.h"
 
 namespace korvi {
 
@@ -101,8 +104,19 @@ public:
   Ref<IGrfAppInterface> App() override { return FAppInterface; }
   Ref<IGrfAppInterfaceEx> AppEx() const { return FAppInterface; }
   void SetApp(const Ref<IGrfAppInterfaceEx>& Value) { FAppInterface = Value; }
-  // The questions of the default file (yes/no); the message box unless a test replaces it.
+  // The layer's questions (yes/no); the message box unless a test replaces it.
   std::function<bool(const std::string& Text)> Question;
+  // The boxes of the record and lock commands (error, warning); the message boxes unless a test
+  // replaces them.
+  std::function<void(TAniDialogType Kind, const std::string& Text)> Message;
+  // The line a lock command adds for one object to the shared progress (error or warning).
+  std::function<void(bool Error, const std::string& Text)> ProgressLine;
+  // Asks the description and the expiry of new permanent locks under Caption (the input dialog);
+  // false when cancelled. An expiry left empty stays 0.
+  std::function<bool(const std::string& Caption, std::string& Description, TDateTime& Expire)> LockDialog;
+  // The bulk update dialog of the records of the work objects, which the selection part brings;
+  // without it the bulk update is not offered.
+  std::function<void()> DbUpdateDialog;
 
   // --- the active file ---
   bool IsActiveFile() override;
@@ -213,15 +227,25 @@ public:
   void Reduce() override { NotYet("Redukce"); }
   void Archive() override { NotYet("Archiv akcí"); }
   void Info() override { NotYet("Informace"); }
-  void DbShow() override { NotYet("Zobrazit záznam"); }
+  // Shows the record of the single work object read-only through the application.
+  void DbShow() override;
   void DbHistory() override { NotYet("Historie záznamu"); }
-  void DbEditation() override { NotYet("Editace záznamu"); }
-  void DbUpdate() override { NotYet("Aktualizace záznamu"); }
+  // Edits the record of the single work object through the application, under a lock of the
+  // object, and writes the graphic object back when the application changed it (under a new
+  // identity too). True when the graphic object was written.
+  bool EditRecord();
+  void DbEditation() override { EditRecord(); }
+  void DbUpdate() override;
   void DocumentsShow() override { NotYet("Zobrazit dokumenty"); }
   void DocumentsEdit() override { NotYet("Editace dokumentů"); }
   void Situation() override { NotYet("Situace"); }
-  void Lock() override { NotYet("Zamknout"); }
-  void Unlock() override { NotYet("Odemknout"); }
+  // Locks the work objects permanently with a description and an expiry the user gives, or
+  // releases their permanent locks (others' only with the right to unlock for all users); each
+  // object's failure is a line of the progress.
+  void Lock() override;
+  void Unlock() override;
+  // The application's name of an object that is not read, from its identity alone.
+  std::string ObjectNameFictive(const TGrfIdt& Idt);
 
   // --- IVectorLayerCfgHost ---
   Ref<INVLevels> LevelsObject(TLayerType LayerType, const TJivFullName& Table, bool CanCreate) override;
@@ -240,6 +264,8 @@ public:
                                 const std::string& Password) override;
   void AppLoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
   void AppSaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
+  void AppRegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                                const std::string& Description) override;
   bool AcceptActiveFileChange(const Ref<IGrfFileCfg>& FileCfg, std::string& Text) override;
   void AfterActiveFileChange() override;
   std::string RunningBlockingModes() override { return {}; }
@@ -268,6 +294,14 @@ public:
 
 private:
   class TWorkHost;
+  // The object's labels follow the work file's and its level's switches of the active window.
+  void SetEditLabelDraw(const Ref<IGrfObject>& Obj);
+  // Writes the object the application gave a new identity: the new one first, then the old one
+  // deleted (the new one removed again when that fails). False after the error box.
+  bool WriteNewIdentity(const Ref<IGrfFile>& File, const Ref<IGrfObject>& Obj, const TGrfIdt& OldIdt);
+  void ShowMessage(TAniDialogType Kind, const std::string& Text);
+  void AddProgressLine(bool Error, const std::string& Text);
+  bool HasUserRight(const std::string& KeyPath);
   TReadResult Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF* Rect,
                    const Ref<IMapObjects>& Objects);
   void NotYet(const std::string& Caption);

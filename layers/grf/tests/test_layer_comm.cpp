@@ -25,7 +25,9 @@
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/S_LayerComm.h"
 #include "layers/grf/tests/LayerRegistryKit.h"
+#include "mapview/T_MapCanvasGdi.h"
 #include "mapview/T_MapCanvasWindow.h"
+#include "mapview/tests/CanvasTestKit.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/T_MapObject.h"
 #include "objects/T_ObjArea.h"
@@ -437,6 +439,38 @@ TEST_F(LayerComm, IdentificationByMeasureOrByTheMaskedDrawing) {
     ASSERT_EQ(ReadLevel(f, l, *e), lrOK);
     EXPECT_EQ(found->Count(), l == 1 ? 1 : 0) << l;
   }
+}
+
+// Each object is tested on what it drew itself: one object's drawing that hit the rectangle
+// does not make the objects drawn after it hits too.
+TEST_F(LayerComm, EveryObjectIsIdentifiedByItsOwnDrawing) {
+  Ref<IGrfFile> f = OpenFile("IdentOwn");
+  QImage img = testkit::NewImage();
+  auto canvas = MakeRef<TMapCanvasGdi>(img);
+  // One metre a pixel, the image's centre at the base of the test's coordinates.
+  canvas->Projection()->SetProjection(96, At(0, 0), testkit::MetrePerPixelScale, 0);
+  const auto px = [&](double x, double y) {
+    const TMapCoordF p = testkit::At(img, x, y);
+    return At(p.Y, p.X);
+  };
+  // A 9-pixel square at the image's centre; a line just beside it, outside, its drawing reaching in.
+  const TMapRectF rect{px(96, 96), px(104, 104), 0};
+  Insert(f, LineObj({px(40, 104.4), px(160, 104.4)}), 1, 1);
+  Ref<IMapObjects> found = MakeRef<TMapObjects>();
+  auto e = Worker<TObjLine>(twIdent, Ref<IMapCanvas>(canvas), found);
+  e->SetRect(rect);
+  ASSERT_EQ(ReadLevel(f, 1, *e), lrOK);
+  ASSERT_EQ(Numbers(found), (std::vector<std::int32_t>{1})) << "the line must reach the square for this test";
+  // The same line again, and far lines read after it: only the line that reaches is found.
+  Insert(f, LineObj({px(40, 104.4), px(160, 104.4)}), 2, 1);
+  Insert(f, LineObj({px(10, 20), px(60, 20)}), 2, 2);
+  Insert(f, LineObj({px(150, 180), px(190, 150)}), 2, 3);
+  canvas->Clear(0);
+  found = MakeRef<TMapObjects>();
+  e = Worker<TObjLine>(twIdent, Ref<IMapCanvas>(canvas), found);
+  e->SetRect(rect);
+  ASSERT_EQ(ReadLevel(f, 2, *e), lrOK);
+  EXPECT_EQ(Numbers(found), (std::vector<std::int32_t>{1}));
 }
 
 // A record that does not load is named in the drawing report and skipped: the object that still

@@ -16,7 +16,7 @@
 #include "shell/korvi/tests/ProgramTestKit.h"
 #include "cmake/ProgramPaths.h"
 #include "layers/grf/S_GRFCache.h"
-#include "layers/grf/layer/R_GrfModule.h"
+#include "greenery/Korvi_MapLogin.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "config/Tw_LayerDisplay.h"
 #include "mapview/T_MapWindow.h"
@@ -156,7 +156,7 @@ protected:
 };
 
 TEST_F(LayerInProgram, TheDefaultFileIsCreatedAfterItsQuestionAndEveryKindIsDrawnAndHidden) {
-  InstallGrfModule();  // as the program does
+  InstallKorviModule();  // as the program does
   // The first log-in asks to create the application's file; the user says yes.
   std::string question;
   programtest::TAnswerYes answer([&](QWidget* Box) { question = Box->windowTitle().toStdString(); });

@@ -52,7 +52,7 @@
 #include "config/Ed_CfgDlg.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
-#include "layers/grf/layer/R_GrfModule.h"
+#include "greenery/Korvi_MapLogin.h"
 #include "shell/startup/MapInit.h"
 #include "shell/startup/MapInterface.h"
 #include "shell/startup/R_ShellPaths.h"
@@ -165,9 +165,9 @@ std::vector<std::string> CutHeaders(QHeaderView* H) {
     if (text.isEmpty()) continue;
     int need = H->fontMetrics().horizontalAdvance(text) + 2 * margin;
     if (H->isSortIndicatorShown() && H->sortIndicatorSection() == i) need += H->height() + margin;
-    // What of the section the view shows.
-    const int start = H->sectionViewportPosition(i);
-    const int shown = std::min(start + H->sectionSize(i), H->viewport()->width()) - std::max(start, 0);
+    // The section's own width: a column beyond the view's edge is reached by scrolling, but one
+    // narrower than its title cuts it wherever it stands.
+    const int shown = H->sectionSize(i);
     if (shown < need)
       out.push_back("column \"" + Q(text) + "\" shows " + std::to_string(std::max(shown, 0)) + " px, its title needs " +
                     std::to_string(need));
@@ -406,7 +406,7 @@ TEST(MenuDialogsChecks, FindCutTextsOverlapsAndCutColumnsAndNothingElse) {
 }
 
 TEST_F(MenuDialogsOnScreen, EveryDialogOfTheMainMenuShowsItsTextsWholeAtItsDefaultSize) {
-  InstallGrfModule();  // as the program does
+  InstallKorviModule();  // as the program does
   // The first log-in on a fresh data folder asks to create the application's file; the new user
   // agrees, and the question is one of the windows looked at.
   TReport report;

@@ -171,9 +171,14 @@ fi
 korvi_pid=$!
 
 # The first start makes the data folder and logs the operating-system account in without a
-# dialog; the release notes the user has not seen come up by themselves.
+# dialog; after the question about the application file the release notes the user has not seen
+# come up by themselves.
 wait_window '^Korvi$' 120
 main=$win
+# The vector layer asks to make the embedded default's application file; "Ano" is the default.
+wait_window 'Potvrzení$' 60
+keys_to "$win" Return
+wait_gone 'Potvrzení$'
 wait_window '^Novinky$' 60
 shot login
 keys_to "$win" Escape

@@ -971,6 +971,23 @@ TEST_F(LayerGrf, ThePagesOfTheLayerAndOfEachFileInUseWriteTheKeysTheConfiguratio
                       "Atributy jednotného stylu souboru Park");
   for (const std::string& p : pages) EXPECT_EQ(p.find("Ulice"), std::string::npos) << p;
   EXPECT_EQ(pages.back(), "Layers\\GRF\\File-Park\\Style | Mapové vrstvy\\Aplikační soubory\\Soubor Park\\Styl | Styly Park");
+  // The application's own pages come last, under "Aplikace".
+  class TPageApp : public TGrfAppInterface {
+  public:
+    using TGrfAppInterface::TGrfAppInterface;
+    void RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                               const std::string& Description) override {
+      Cfg->RegisterFrame(Section, Description, "Nastavení aplikace", TOnActivateCfgUniFrame([](ICfgUniFrame*) {}));
+    }
+  };
+  Layer->SetApp(MakeRef<TPageApp>(Layer->NewAppEnv()));
+  auto withApp = MakeRef<TCfgReg>(NewMapCfgStorage());
+  cfg->RegisterConfiguration(withApp, "Layers\\GRF", "Mapové vrstvy\\Aplikační soubory");
+  ASSERT_EQ(withApp->RegFrames().size(), pages.size() + 1);
+  const TRegisterFrame app = withApp->RegFrames().back();
+  EXPECT_EQ(app.Section + " | " + app.Description + " | " + app.Caption,
+            "Layers\\GRF\\App | Mapové vrstvy\\Aplikační soubory\\Aplikace | Nastavení aplikace");
+  Layer->SetApp(nullptr);
 
   // The file page: what it saves is what the file's configuration reads back.
   const TRegisterFrame file = reg->RegFrames()[1];

@@ -1,0 +1,286 @@
+// A join that is a query's only FROM item hands its rows to the query as it makes them, instead of
+// writing them into its table first. Every shape here runs both ways (the switch
+// $SQL$NO_JOIN_STREAM writes the join's rows first) and must give the same rows; the inner joins
+// are checked against their comma form as well, which has no join table at all. The data has null
+// keys, duplicate keys and keys without partner, and is read again after deletes, inside a
+// transaction that changed it, and with an empty side.
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/sqleval/tests/QueryTestKit.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+const char* const kStreamed = "rows as the join makes them";
+
+TnxSqlCondExp* IsNull(TnxSqlSimpleExpression* e, bool aNegated) {
+  auto* p = new TnxSqlCPIs(nullptr);
+  p->SetSimpleExp(e);
+  p->FIsOp = ioNull;
+  p->FUnaryNot = aNegated;
+  return Pred(p);
+}
+
+// SELECT over the expressions, each under its own name.
+TnxSqlSELECT* Sel(const std::vector<TnxSqlSimpleExpression*>& aItems, const std::vector<TnxSqlTableRef*>& aFrom,
+                  TnxSqlCondExp* aWhere = nullptr) {
+  std::vector<TSelectItem> items;
+  for (TnxSqlSimpleExpression* e : aItems) items.push_back({e, ""});
+  return Select(items, aFrom, aWhere);
+}
+
+class JoinStream : public QueryFixture {
+protected:
+  void SetUp() override {
+    QueryFixture::SetUp();
+    Slow = std::make_unique<TnxSqlContext>(Proxy, 45000.5, nullptr);
+    // The switch is a local of the context's own: the statements here declare nothing else.
+    Slow->DefineLocals({{"$SQL$NO_JOIN_STREAM", &SwitchDef}});
+    Slow->SetValue("$SQL$NO_JOIN_STREAM", TVariant(1), nullptr);
+    // Plots(Id, K, Name): K repeats (0..8), null for every seventh plot.
+    MakeTable("Plots", {{"Id", nxtInt32}, {"K", nxtInt32}, {"Name", nxtNullString, 20}}, {{0}}, true);
+    std::vector<std::vector<TVariant>> plots;
+    for (int i = 1; i <= 40; ++i)
+      plots.push_back({i, i % 7 == 0 ? TVariant::Null() : TVariant(i % 9), TVariant("plot " + std::to_string(i % 5))});
+    Fill("Plots", plots);
+    // Works(Id, PlotK, Cost): PlotK 0..10 (9 and 10 match no plot), null for every eighth work;
+    // once with an index on PlotK (index ranges per plot) and once without (hashed).
+    for (const char* name : {"WorksIx", "WorksNo"}) {
+      MakeTable(name, {{"Id", nxtInt32}, {"PlotK", nxtInt32}, {"Cost", nxtInt32}},
+                std::string(name) == "WorksIx" ? std::vector<std::vector<std::int32_t>>{{1}, {0}}
+                                               : std::vector<std::vector<std::int32_t>>{});
+      std::vector<std::vector<TVariant>> works;
+      for (int i = 1; i <= 60; ++i)
+        works.push_back({i, i % 8 == 0 ? TVariant::Null() : TVariant(i % 11), TVariant(i * 10 % 97)});
+      Fill(name, works);
+    }
+    MakeTable("Nothing", {{"Id", nxtInt32}, {"PlotK", nxtInt32}, {"Cost", nxtInt32}}, {{1}});
+  }
+  void TearDown() override {
+    Slow.reset();
+    QueryFixture::TearDown();
+  }
+
+  // The rows of the query made by aMake in aContext, with the plan its builders chose.
+  std::vector<std::string> RunIn(TnxSqlContext* aContext, const std::function<TnxSqlTableExp*()>& aMake,
+                                 std::string& aPlan) {
+    TnxSqlTableExp* q = aMake();
+    ++aContext->ContextID;
+    std::vector<std::string> rows = TableRows(q->GetResultTable(aContext, true));
+    aPlan.clear();
+    for (const std::string& l : nxSqlQueryPlan(q)) aPlan += l + "\n";
+    return rows;
+  }
+
+  // The query streamed and written first gives the same rows (in the same order where aOrdered),
+  // and the streamed run was streamed; the streamed rows are returned.
+  std::vector<std::string> Same(const std::string& aWhat, const std::function<TnxSqlTableExp*()>& aMake,
+                                bool aOrdered = false) {
+    SCOPED_TRACE(aWhat);
+    std::string fastPlan, slowPlan;
+    std::vector<std::string> fast = RunIn(Context.get(), aMake, fastPlan);
+    std::vector<std::string> slow = RunIn(Slow.get(), aMake, slowPlan);
+    EXPECT_NE(fastPlan.find(kStreamed), std::string::npos) << fastPlan;
+    EXPECT_EQ(slowPlan.find(kStreamed), std::string::npos) << slowPlan;
+    if (!aOrdered) {
+      std::sort(fast.begin(), fast.end());
+      std::sort(slow.begin(), slow.end());
+    }
+    EXPECT_EQ(fast, slow);
+    return fast;
+  }
+
+  TnxSqlParmDefInternal SwitchDef;
+  std::unique_ptr<TnxSqlContext> Slow;
+
+  TnxSqlTableRef* Joined(const std::string& aWorks, TnxSqlJoinType aType) {
+    return JoinRef(Join(TableRef("Plots", "p"), aType, TableRef(aWorks, "w"), Cmp(Col("K", "p"), roEQ, Col("PlotK", "w"))));
+  }
+
+  // Every shape over the works table aWorks (and the empty one), in the data as it stands.
+  void AllShapes(const std::string& aWorks) {
+    SCOPED_TRACE(aWorks);
+    // COUNT(*) and SUM over the inner join, and the same over the comma form.
+    const auto count = Same("count", [&] {
+      return Statement(Sel({Agg(agCount, nullptr), Agg(agSum, Col("Cost", "w"))}, {Joined(aWorks, jtInner)}));
+    });
+    std::string plan;
+    const auto comma = RunIn(Context.get(), [&] {
+      return Statement(Sel({Agg(agCount, nullptr), Agg(agSum, Col("Cost", "w"))},
+                              {TableRef("Plots", "p"), TableRef(aWorks, "w")}, Cmp(Col("K", "p"), roEQ, Col("PlotK", "w"))));
+    }, plan);
+    EXPECT_EQ(count, comma);
+    // The joined rows themselves, against the comma form.
+    const auto inner = Same("inner rows", [&] {
+      return Statement(Sel({Col("Id", "p"), Col("Name", "p"), Col("Id", "w"), Col("Cost", "w")},
+                              {Joined(aWorks, jtInner)}));
+    });
+    auto commaRows = RunIn(Context.get(), [&] {
+      return Statement(Sel({Col("Id", "p"), Col("Name", "p"), Col("Id", "w"), Col("Cost", "w")},
+                              {TableRef("Plots", "p"), TableRef(aWorks, "w")}, Cmp(Col("K", "p"), roEQ, Col("PlotK", "w"))));
+    }, plan);
+    std::sort(commaRows.begin(), commaRows.end());
+    EXPECT_EQ(inner, commaRows);
+    // The selection read back: LEFT JOIN, the rows with a partner, in the left table's order.
+    Same(
+        "read back ordered",
+        [&] {
+          auto* s = Sel({Star("p"), Col("Id", "w")}, {Joined(aWorks, jtLeftOuter)},
+                           IsNull(Col("PlotK", "w"), true));
+          s->SetOrderList(OrderBy({OrderCol("Id", "p"), OrderCol("Id", "w")}));
+          return Statement(s);
+        },
+        true);
+    // A left join filtered on its left table, and one whose WHERE reads both sides.
+    Same("left filtered", [&] {
+      return Statement(Sel({Col("Id", "p"), Col("Name", "p"), Col("Id", "w")}, {Joined(aWorks, jtLeftOuter)},
+                              Cmp(Col("Id", "p"), roLE, Int(15))));
+    });
+    Same("where on both sides", [&] {
+      return Statement(Sel({Col("Id", "p"), Col("Id", "w")}, {Joined(aWorks, jtLeftOuter)},
+                              Or(Cmp(Col("Id", "p"), roL, Int(5)), Cmp(Col("Cost", "w"), roG, Int(50)))));
+    });
+    Same("anti-join", [&] {
+      return Statement(Sel({Star("p")}, {Joined(aWorks, jtLeftOuter)}, IsNull(Col("PlotK", "w"), false)));
+    });
+    Same("right join", [&] {
+      return Statement(Sel({Col("Id", "p"), Col("Id", "w"), Col("PlotK", "w")}, {Joined(aWorks, jtRightOuter)}));
+    });
+    Same("full join", [&] {
+      return Statement(Sel({Col("Id", "p"), Col("K", "p"), Col("Id", "w")}, {Joined(aWorks, jtFullOuter)}));
+    });
+    Same("grouped", [&] {
+      auto* s = Sel({Col("K", "p"), Agg(agCount, nullptr), Agg(agMax, Col("Cost", "w"))},
+                       {Joined(aWorks, jtLeftOuter)});
+      s->SetGroupColumnList(GroupBy({Col("K", "p")}));
+      return Statement(s);
+    });
+    Same("distinct", [&] {
+      auto* s = Sel({Col("PlotK", "w"), Col("Name", "p")}, {Joined(aWorks, jtInner)});
+      s->FDistinct = true;
+      return Statement(s);
+    });
+    // SYSTEM_ROW# numbers the rows in their final order.
+    Same(
+        "numbered",
+        [&] {
+          auto* s = Sel({Func(new TnxSqlsfSystemRow(nullptr)), Col("Id", "p"), Col("Id", "w")},
+                           {Joined(aWorks, jtInner)});
+          s->SetOrderList(OrderBy({OrderCol("Id", "w"), OrderCol("Id", "p")}));
+          return Statement(s);
+        },
+        true);
+    // A join of a join: the outer one streams, the inner one is written first.
+    Same("join of a join", [&] {
+      return Statement(Sel({Col("Id", "p"), Col("Id", "w"), Col("Id", "q")},
+                              {JoinRef(Join(Joined(aWorks, jtInner), jtLeftOuter, TableRef("Plots", "q"),
+                                            Cmp(Col("Id", "q"), roEQ, Col("Id", "w"))))}));
+    });
+    // TOP without ORDER BY stops the join early: its rows are some of the whole join's.
+    {
+      std::string topPlan;
+      auto top = RunIn(Context.get(), [&] {
+        auto* s = Sel({Col("Id", "p"), Col("Id", "w")}, {Joined(aWorks, jtInner)});
+        s->FFixedLimitInt = 5;
+        return Statement(s);
+      }, topPlan);
+      EXPECT_NE(topPlan.find(kStreamed), std::string::npos) << topPlan;
+      auto all = RunIn(Context.get(), [&] {
+        return Statement(Sel({Col("Id", "p"), Col("Id", "w")}, {Joined(aWorks, jtInner)}));
+      }, topPlan);
+      const std::size_t want = std::min<std::size_t>(5, all.size());
+      EXPECT_EQ(top.size(), want);
+      for (const std::string& r : top) EXPECT_NE(std::find(all.begin(), all.end(), r), all.end()) << r;
+    }
+    // An empty side on either hand.
+    EXPECT_EQ(Same("empty inner", [&] {
+                return Statement(Sel({Col("Id", "p"), Col("Id", "w")},
+                                        {JoinRef(Join(TableRef("Plots", "p"), jtInner, TableRef("Nothing", "w"),
+                                                      Cmp(Col("K", "p"), roEQ, Col("PlotK", "w"))))}));
+              }).size(),
+              0u);
+    EXPECT_EQ(Same("empty outer", [&] {
+                return Statement(Sel({Agg(agCount, nullptr)},
+                                        {JoinRef(Join(TableRef("Nothing", "w"), jtLeftOuter, TableRef(aWorks, "x"),
+                                                      Cmp(Col("PlotK", "w"), roEQ, Col("PlotK", "x"))))}));
+              }),
+              std::vector<std::string>{"0"});
+  }
+};
+
+TEST_F(JoinStream, ShapesGiveTheRowsOfTheWrittenJoin) {
+  for (const char* works : {"WorksIx", "WorksNo"}) AllShapes(works);
+}
+
+TEST_F(JoinStream, DeletedAndUncommittedRows) {
+  // Deleted rows are no partners any more.
+  for (const char* works : {"WorksIx", "WorksNo"}) {
+    auto t = Open(works);
+    std::vector<std::int64_t> gone;
+    for (bool ok = t->First(); ok; ok = t->Next())
+      if (t->FieldByName("Id")->GetValue().AsInt64() % 3 == 0) gone.push_back(t->GetCurrentRecordID());
+    Start();
+    for (std::int64_t id : gone) ASSERT_EQ(t->DeleteAt(id), 0u) << LastMessage();
+    Commit();
+  }
+  for (const char* works : {"WorksIx", "WorksNo"}) AllShapes(works);
+  // Rows this transaction added and deleted are seen by the join as the transaction sees them.
+  Start();
+  for (const char* works : {"WorksIx", "WorksNo"}) {
+    auto t = Open(works);
+    for (int i = 100; i < 110; ++i) {
+      t->Insert();
+      t->FieldC(0)->SetValue(TVariant(i), false, false);
+      t->FieldC(1)->SetValue(TVariant(i % 4), false, false);
+      t->FieldC(2)->SetValue(TVariant(i), false, false);
+      ASSERT_EQ(t->Post(false), 0u) << LastMessage();
+    }
+    std::vector<std::int64_t> gone;
+    for (bool ok = t->First(); ok; ok = t->Next())
+      if (t->FieldByName("Id")->GetValue().AsInt64() % 5 == 1) gone.push_back(t->GetCurrentRecordID());
+    for (std::int64_t id : gone) ASSERT_EQ(t->DeleteAt(id), 0u) << LastMessage();
+  }
+  for (const char* works : {"WorksIx", "WorksNo"}) AllShapes(works);
+  std::string plan;
+  const auto seen = RunIn(Context.get(), [&] {
+    return Statement(Sel({Agg(agCount, nullptr)}, {Joined("WorksIx", jtInner)}, Cmp(Col("Cost", "w"), roGE, Int(100))));
+  }, plan);
+  // The ten new works of keys 0..3, less the one deleted again (Id 106), each with its plots.
+  int want = 0;
+  for (int i = 100; i < 110; ++i)
+    if (i % 5 != 1)
+      for (int p = 1; p <= 40; ++p) want += p % 7 != 0 && p % 9 == i % 4;
+  EXPECT_EQ(seen, std::vector<std::string>{std::to_string(want)});
+  ASSERT_EQ(Db->TransactionRollback(), 0u) << LastMessage();
+}
+
+TEST_F(JoinStream, ResultReadBackwardsAndAgain) {
+  // The result of a streamed join is a table like any other: read backwards, and read twice.
+  TnxSqlTableExp* q = Statement(Sel({Col("Id", "p"), Col("Id", "w"), Col("Cost", "w")}, {Joined("WorksIx", jtLeftOuter)}));
+  ++Context->ContextID;
+  TnxSqlTableProxy* t = q->GetResultTable(Context.get(), true);
+  std::string plan;
+  for (const std::string& l : nxSqlQueryPlan(q)) plan += l + "\n";
+  EXPECT_NE(plan.find(kStreamed), std::string::npos) << plan;
+  const std::vector<std::string> forwards = TableRows(t);
+  ASSERT_FALSE(forwards.empty());
+  std::vector<std::string> backwards;
+  for (bool ok = t->Last(); ok; ok = t->Prior()) {
+    std::string r;
+    for (std::int32_t i = 0; i < t->FieldCount(); ++i) r += (i ? "|" : "") + CellText(t->FieldNC(i)->GetValue());
+    backwards.push_back(r);
+  }
+  std::reverse(backwards.begin(), backwards.end());
+  EXPECT_EQ(backwards, forwards);
+  EXPECT_EQ(TableRows(t), forwards);
+  // The same query run again in the same context reads the rows it made.
+  EXPECT_EQ(TableRows(q->GetResultTable(Context.get(), true)), forwards);
+}
+
+}  // namespace

@@ -1,0 +1,301 @@
+#include "greenery/Korvi_GrfAppInterface.h"
+
+#include "dbaccess/tables/M_CodeBook.h"
+#include "greenery/Korvi_S_DbFile.h"
+#include "greenery/Korvi_T_Db.h"
+#include "layers/grf/S_DbFile.h"
+#include "objects/R_GrfAttr.h"
+#include "objects/nonvisual/T_ObjLevels.h"
+#include "rtl/DateTime.h"
+#include "rtl/SysUtils.h"
+#include "ui/R_Msg.h"
+
+namespace korvi {
+
+namespace {
+
+// The code books whose first items the application prescribes. An "open" book keeps items after
+// the prescribed ones and counts as equal when it holds more than those and they lead it; a
+// closed one must hold exactly the prescribed items.
+struct TFixedBook {
+  const char* Name;
+  std::vector<std::pair<std::int64_t, const char*>> Items;
+  bool Open;
+};
+
+const std::vector<TFixedBook>& FixedBooks() {
+  static const std::vector<TFixedBook> r{
+      {"SVAZITOST", {{1, SvazitostTexts[0]}, {2, SvazitostTexts[1]}}, false},
+      {"EXISTUJE", {{0, AnoNeTexts[0]}, {1, AnoNeTexts[1]}}, false},
+      {"TRIDA", {{0, TridaTexts[0]}, {1, TridaTexts[1]}, {2, TridaTexts[2]}, {3, TridaTexts[3]}, {4, TridaTexts[4]}},
+       true},
+      {"PRISLUSNOSTSTROMU", {{0, PrislusnostTexts[0]}, {1, PrislusnostTexts[1]}, {2, PrislusnostTexts[2]}}, true},
+  };
+  return r;
+}
+
+bool Leads(const TCodeBookRecs& Stored, const TFixedBook& Book) {
+  if (Book.Open ? Stored.size() <= Book.Items.size() : Stored.size() != Book.Items.size()) return false;
+  for (std::size_t i = 0; i < Book.Items.size(); ++i)
+    if (Stored[i].Code != Book.Items[i].first || Stored[i].Text != Book.Items[i].second) return false;
+  return true;
+}
+
+// The level of each styled kind and the code books its style names take, from the first to the
+// third; a style name is the level followed by the codes from the third book to the first.
+struct TStyledLevel {
+  std::uint16_t Level;
+  TGrfKind Kind;
+  const char* Book1;
+  const char* Book2;
+  const char* Book3;
+};
+
+const TStyledLevel StyledLevels[] = {
+    {10, 3, "", "", "UDRZOVATEL"},
+    {20, 3, "", "", "SVAZITOST"},
+    {30, 1, "TYPSTROMU", "TVAROVANI", "UDRZOVATEL"},
+    {126, 1, "", "", "UDRZOVATEL"},
+    {50, 1, "FYZIO", "TYPKERE", "UDRZOVATEL"},
+    {40, 3, "ZAPOJSKPSTROMU", "FYZIO", "UDRZOVATEL"},
+    {60, 3, "FYZIO", "SPECSKPKERU", "UDRZOVATEL"},
+    {80, 3, "TYPTRAVNIKU", "UDRZOVATEL", "SPRAVCE"},
+    {61, 3, "", "TYPZIVEPLOTY", "UDRZOVATEL"},
+    {70, 3, "", "TYPINTPLOCHY", "UDRZOVATEL"},
+    {62, 3, "", "TYPMLAZINA", "UDRZOVATEL"},
+    {73, 3, "", "TYPPRODUKCNIPLOCHA", "UDRZOVATEL"},
+    {90, 3, "", "TYPOSTATNIPLOCHY", "UDRZOVATEL"},
+    {100, 1, "", "TYPMOBILNIZELEN", "UDRZOVATEL"},
+    {140, 2, "", "TYPALEJE", "UDRZOVATEL"},
+    {142, 3, "", "TYPSTROMORADI", "UDRZOVATEL"},
+    {141, 3, "", "TYPPODROSTU", "UDRZOVATEL"},
+    {111, 3, "POVRCHCESTA", "KATEGORIECESTA", "UDRZOVATEL"},
+    {112, 3, "", "", "UDRZOVATEL"},
+    {113, 3, "", "TYPHRISTE", "UDRZOVATEL"},
+    {114, 3, "", "TYPVODNIPLOCHY", "UDRZOVATEL"},
+    {115, 2, "", "TYPOPERNEZIDKY", "UDRZOVATEL"},
+    {116, 2, "", "TYPOPLOCENI", "UDRZOVATEL"},
+    {117, 3, "", "TYPDROBNESTAVBY", "UDRZOVATEL"},
+    {118, 3, "", "", "UDRZOVATEL"},
+    {122, 1, "", "TYPLAVICKA", "UDRZOVATEL"},
+    {123, 1, "", "TYPJINEDOPLNKY", "UDRZOVATEL"},
+    {124, 1, "", "TYPZAHRADNIHYDRANT", "UDRZOVATEL"},
+    {130, 3, "", "", "UDRZOVATEL"},
+    {150, 2, "", "TYPPOSYP", "UDRZOVATEL"},
+    {161, 3, "", "", "ZPUSOBSBERU"},
+};
+
+}  // namespace
+
+TKorviGrfAppInterface::TKorviGrfAppInterface(Ref<IGrfAppEnv> Env)
+    : TGrfAppInterface(std::move(Env)), FCfg(KorviDefaultCfg()) {}
+
+void TKorviGrfAppInterface::RegisterDatabases() {
+  for (const TKorviDatabaseDef& d : KorviDatabases()) {
+    const TGrfAppDatabaseRec& t = d.Rec;
+    RegisterDatabase(t.LevelNumber, t.SuffixName, t.Version, t.RecordSize, t.FieldDef, t.IndexDef, t.WizardDef, "");
+  }
+}
+
+void TKorviGrfAppInterface::Activate() {
+  TGrfAppInterface::Activate();
+  RegisterLevelSections(KorviSections());
+  RegisterLevels(KorviLevels());
+  RegisterDatabases();
+  SetGrfSpecifMode(gsmNumber);
+  CDbFile = &TKorviGrfDbFile::Open;
+  RegisterCodeBooks(KorviCodeBooks());
+  if (Env() && Env()->CodeBookTable()) {
+    WriteFixedCodeBooks();
+    RegisterCodeFixItems(KorviFixedItems());
+  }
+  RegisterFileAccess(1, "Databáze údržby");
+  std::vector<TDbActionRec> actions;
+  for (const TKorviActionRec& a : KorviActions()) actions.push_back(a.Def);
+  RegisterActions(actions);
+}
+
+void TKorviGrfAppInterface::Deactivate() {
+  // The code-book manager of this log-in is not handed to the next one.
+  SetCurrentCodeBookMgr(nullptr);
+  TGrfAppInterface::Deactivate();
+}
+
+void TKorviGrfAppInterface::WriteFixedCodeBooks() {
+  Ref<ICodeBookTableMgr> cb = Env() ? Env()->CodeBookTable() : nullptr;
+  if (!cb) return;
+  const std::uint32_t user = Env()->ActiveUser();
+  for (const TFixedBook& book : FixedBooks()) {
+    TCodeBookRecs stored;
+    cb->Read(book.Name, stored);
+    if (Leads(stored, book)) continue;
+    TCodeBookRecs items = book.Open ? stored : TCodeBookRecs{};
+    if (items.size() < book.Items.size()) items.resize(book.Items.size());
+    const int registered = GetCodeBookIndex(book.Name);
+    const std::string caption = registered >= 0 ? GetCodeBook(registered).Caption : std::string();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      TCodeBookRec& r = items[i];
+      if (i < book.Items.size()) {
+        r.CodeBookName = book.Name;
+        r.CodeBookCaption = caption;
+        r.ParentCode = 0;
+        r.Active = true;
+        r.Code = book.Items[i].first;
+        r.Text = book.Items[i].second;
+        r.Order = static_cast<std::int32_t>(i);
+        if (r.History.UpdateTime == 0) {
+          r.History.UpdateTime = Now();
+          r.History.UpdateUser = user;
+        }
+        if (r.History.CreationTime == 0) {
+          r.History.CreationTime = r.History.UpdateTime;
+          r.History.CreationUser = r.History.UpdateUser;
+        }
+      }
+      cb->Write(r);
+    }
+  }
+}
+
+void TKorviGrfAppInterface::DoRegisterStyles() {
+  StyleThemesClear();
+  TGrfAppInterface::DoRegisterStyles();
+  RegisterStyleTheme(0, "Výchozí");
+  // The base enumerates the first book outermost; the names run from the third book to the
+  // first, so the books are handed in that order.
+  for (const TStyledLevel& s : StyledLevels) {
+    std::vector<std::string> books;
+    for (const char* b : {s.Book3, s.Book2, s.Book1})
+      if (*b) books.emplace_back(b);
+    books.resize(3);
+    RegisterStyles(0, s.Level, books[0], books[1], books[2], s.Kind);
+  }
+}
+
+void TKorviGrfAppInterface::DoRegisterLabels() {
+  LabelThemesClear();
+  TGrfAppInterface::DoRegisterLabels();
+  RegisterLabelTheme(0, "Výchozí");
+  RegisterLabelTheme(1, "Inventární");
+}
+
+std::string TKorviGrfAppInterface::ObjectName(const Ref<IMapObject>& Obj) {
+  std::string name = TGrfAppInterface::ObjectName(Obj);
+  if (!Obj) return name;
+  const TGrfIdt idt = Obj->Idt();
+  if (idt.Kind < 1 || idt.Kind > 9) return name;
+  const std::string text = GrfIdtText(idt);
+  Ref<ILayerGrfApp> layer = Env() ? Env()->LayerGrf() : nullptr;
+  Ref<INVLevels> levels = layer ? layer->WorkLevelObj() : nullptr;
+  const std::string level = levels ? levels->GetLevelShortName(idt.Level, text, false) : text;
+  return level + " .. " + text;
+}
+
+std::string TKorviGrfAppInterface::AreaName(std::int32_t Number) {
+  if (!FDbOblast) FDbOblast = PrimaryWorkDatabase(10, false, true);
+  auto* areas = dynamic_cast<IKorviGrfDbFile*>(FDbOblast.get());
+  if (!areas) return "";
+  std::string name;
+  areas->DodejNazevOblasti(Number, name);
+  // An area without a record is named "???"; its field then shows the number.
+  return name == "???" ? std::string() : name;
+}
+
+std::string TKorviGrfAppInterface::SpecialDescription(const std::string& FieldName, const std::string&,
+                                                      const std::string& Value, const std::string&) {
+  std::int32_t number = 0;
+  try {
+    number = static_cast<std::int32_t>(std::stol(Value));
+  } catch (const std::exception&) {
+    return Value;
+  }
+  std::string name;
+  if (SameText(FieldName, "Oblast") || SameText(FieldName, "A_Oblast")) name = AreaName(number);
+  // Taxa names come with the taxa catalogue; until then a taxon shows its number.
+  return name.empty() ? std::to_string(number) : name;
+}
+
+bool TKorviGrfAppInterface::SelectSpecial(const std::string&, const std::string&, std::string&,
+                                          const std::string&) {
+  // The pickers of areas, taxa, firms and maintenance areas come with their browsers; no field is
+  // picked until then.
+  return false;
+}
+
+void TKorviGrfAppInterface::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  if (!Cfg) return;
+  FCfg.UseUdrzba = Cfg->ReadBool(Section, "UseUdrzba", KorviDefaultCfg().UseUdrzba);
+  FCfg.UdrzbaName = Cfg->ReadString(Section, "UdrzbaName", KorviDefaultCfg().UdrzbaName);
+}
+
+void TKorviGrfAppInterface::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  if (!Cfg) return;
+  Cfg->WriteBool(Section, "UseUdrzba", FCfg.UseUdrzba);
+  Cfg->WriteString(Section, "UdrzbaName", FCfg.UdrzbaName);
+}
+
+void TKorviGrfAppInterface::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                                                  const std::string& Description) {
+  if (!Cfg) return;
+  Cfg->RegisterFrame(Section, Description, "Nastavení aplikace Korvi", TOnActivateCfgUniFrame([](ICfgUniFrame* F) {
+                       F->Check(0, 0, "UseUdrzba", "Používat soubor údržby", "Používat soubor údržby", true);
+                       F->Text(1, 0, "UdrzbaName", "Jméno souboru údržby", "Jméno souboru údržby", 100, 330, false,
+                               "Udrzba");
+                     }));
+}
+
+void TKorviGrfAppInterface::RegisterNews(TStringList& List) {
+  TGrfAppInterface::RegisterNews(List);
+  List.Add("24.9.2015=Přidána vrstva č.161 pro sběr listí");
+  List.Add("3.11.2017=Rozšířena databáze stromů a živých plotů");
+  List.Add("13.8.2019=Rozšířena databáze intenzivních ploch o taxony");
+  List.Add("13.8.2019=Rozšířena databáze živých plotů o plochu ořezu");
+  List.Add("8.10.2019=Rozšířeny databáze biologických prvků o položky \"Kontakt s okolím, Defekty a Růsty\"");
+}
+
+bool TKorviGrfAppInterface::IsUdrzbaFileActive() {
+  if (!FCfg.UseUdrzba) return false;
+  Ref<ILayerGrfApp> layer = Env() ? Env()->LayerGrf() : nullptr;
+  return layer && AnsiSameText(layer->WorkTableName(), FCfg.UdrzbaName);
+}
+
+bool TKorviGrfAppInterface::AcceptAction(TDBAction Action, std::string& LogText) {
+  if (!TGrfAppInterface::AcceptAction(Action, LogText)) return false;
+  LogText.clear();
+  switch (Action) {
+    case dbaApp3:
+    case dbaApp4:
+    case dbaApp5: return IsUdrzbaFileActive();
+    case dbaApp6: return IsUdrzbaFileActive() && IsActiveUdrzbaSet();
+    default: return true;
+  }
+}
+
+void TKorviGrfAppInterface::ActionExecute(TDBAction Action) {
+  if (Action < dbaApp1 || Action > dbaApp7) {
+    TGrfAppInterface::ActionExecute(Action);
+    return;
+  }
+  Ref<ILayerGrfApp> layer = Env() ? Env()->LayerGrf() : nullptr;
+  const std::string table = layer ? layer->WorkTableName() : std::string();
+  if (Action == dbaApp3 || Action == dbaApp4) {
+    if (!Env() || !Env()->HasRight("Brw\\Udrzba\\Edit")) {
+      InfoBox("Nemáte právo editovat databázi oblastí údržby");
+      return;
+    }
+  }
+  if (Action == dbaApp3 || Action == dbaApp4 || Action == dbaApp6) {
+    std::string log;
+    if (!FileAccessApp(table, 1, log)) {
+      WarnBox("Nemáte právo aktivního přístupu k databázím údržby " + table);
+      return;
+    }
+  }
+  // Split, join and the maintenance areas come with their own parts of the register.
+  InfoBox("Příkaz „" + DbActionDef(Action).Caption + "“ tato verze programu ještě neumí.");
+}
+
+void TKorviGrfAppInterface::InfoBox(const std::string& Text) { MessageInfo(Text); }
+void TKorviGrfAppInterface::WarnBox(const std::string& Text) { MessageWarning(Text); }
+
+}  // namespace korvi

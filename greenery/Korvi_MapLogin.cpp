@@ -1,0 +1,57 @@
+#include "greenery/Korvi_MapLogin.h"
+
+#include "config/M_Cfg.h"
+#include "greenery/Korvi_GrfAppInterface.h"
+#include "greenery/Korvi_S_DbFile.h"
+#include "layers/grf/layer/S_LayerGRF.h"
+#include "shell/layers/MapLayerMgr.h"
+#include "shell/startup/MapInterface.h"
+
+namespace korvi {
+
+namespace {
+
+Ref<TLayerGRF> GrfLayer() {
+  Ref<TMapInterface> reg = MapRegistry();
+  Ref<TLayerMgr> layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr;
+  return layers ? Ref<TLayerGRF>(dynamic_cast<TLayerGRF*>(layers->GetLayer(ltGrf).get())) : nullptr;
+}
+
+}  // namespace
+
+void TKorviMapLogin::Init_AppSpecifics() {
+  TGrfMapLogin::Init_AppSpecifics();
+  Ref<TLayerGRF> layer = GrfLayer();
+  if (!layer) return;
+  // The records' coordinates come from the layer's work file, in the user's format.
+  TKorviGrfDbFile::WorkFileOfLayer = []() -> Ref<IGrfFile> {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IGrfFile> file;
+    return l && l->WorkFile(true, file) ? file : nullptr;
+  };
+  TKorviGrfDbFile::UserCoordFormat = [] {
+    Ref<TMapInterface> reg = MapRegistry();
+    Ref<IMapCfgMgr> cfg = reg ? reg->As<IMapCfgMgr>(msCfg) : nullptr;
+    return cfg ? cfg->CoordFormat() : cfJTSKcm;
+  };
+  auto app = MakeRef<TKorviGrfAppInterface>(layer->NewAppEnv());
+  layer->SetApp(app);
+  app->Activate();
+}
+
+void TKorviMapLogin::Done_AppSpecifics() {
+  if (Ref<TLayerGRF> layer = GrfLayer()) {
+    if (Ref<IGrfAppInterfaceEx> app = layer->AppEx()) app->Deactivate();
+    layer->SetApp(nullptr);
+  }
+  TKorviGrfDbFile::WorkFileOfLayer = nullptr;
+  TKorviGrfDbFile::UserCoordFormat = nullptr;
+  TGrfMapLogin::Done_AppSpecifics();
+}
+
+void InstallKorviModule() {
+  InstallGrfModule();
+  MapLoginClass = [] { return std::unique_ptr<TMapLogin>(new TKorviMapLogin); };
+}
+
+}  // namespace korvi

@@ -1,0 +1,132 @@
+#include "greenery/Korvi_S_DbFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/R_CoordText.h"
+#include "greenery/Korvi_T_Db.h"
+#include "layers/grf/S_GRFFile.h"
+#include "rtl/SysUtils.h"
+
+namespace korvi {
+
+std::function<bool(std::int32_t, TTaxonNames&)> TKorviGrfDbFile::TaxonLookup;
+std::function<Ref<IGrfFile>()> TKorviGrfDbFile::WorkFileOfLayer;
+std::function<TCoordFormat()> TKorviGrfDbFile::UserCoordFormat;
+
+namespace {
+
+std::int32_t I32(const std::uint8_t* P) {
+  std::int32_t v;
+  std::memcpy(&v, P, 4);
+  return v;
+}
+
+std::uint16_t U16(const std::uint8_t* P) {
+  std::uint16_t v;
+  std::memcpy(&v, P, 2);
+  return v;
+}
+
+}  // namespace
+
+Ref<IDbFile> TKorviGrfDbFile::Open(const std::string& SessionName, const std::string& Database,
+                                   const std::string& GrfTableName, const std::string& DbTableName,
+                                   const std::string& Password, const TjivFields& Fields, const TjivIndices& Indices,
+                                   const TWizardFields& Wizards, TVersion Version, int RecordSize,
+                                   TjivTableOpenOptions OpenOptions, TJivError& Error) {
+  Error = TJivError(jivNotImplemented);
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv) return nullptr;
+  const TjivTableInfo info = AppDatabaseInfo(Version, RecordSize);
+  Ref<TKorviGrfDbFile> f =
+      OpenAs<TKorviGrfDbFile>(Error, jiv->SessionOpen(SessionName), OpenOptions, info, Fields, Indices,
+                              TJivFullName::Make(Database, DbTableName, Password), GrfTableName, Wizards);
+  if (!f && Error.Number == jivNone) Error = TJivError::Make(jivError, 0, "neznámá chyba");
+  return f;
+}
+
+bool TKorviGrfDbFile::ClearDb() { return Clear(); }
+
+bool TKorviGrfDbFile::ExistujeNazevOblasti(const std::string& Nazev) {
+  TWork w(*this);
+  if (!Table()) return false;
+  const TKorviDatabaseDef* areas = KorviDatabase(10);
+  const int at = areas ? KorviRecordOffset(areas->Rec, "Nazev") : -1;
+  if (at < 0 || Table()->GetRecordSize() != areas->Rec.RecordSize) return false;
+  Table()->SetActiveIndex("Nzv");
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(Table()->GetRecordSize()), 0);
+  JivSlotSetText(rec.data() + at, Nazev);
+  const bool found = Table()->RecordFind(rec.data(), false, 1);
+  Table()->RecordNullDynFields(rec.data());
+  return found;
+}
+
+void TKorviGrfDbFile::DodejNazevOblasti(std::int32_t Oblast, std::string& Nazev) {
+  Nazev = "???";
+  TWork w(*this);
+  if (!Table()) return;
+  const TKorviDatabaseDef* areas = KorviDatabase(10);
+  const int at = areas ? KorviRecordOffset(areas->Rec, "Nazev") : -1;
+  if (at < 0 || Table()->GetRecordSize() != areas->Rec.RecordSize) return;
+  Table()->SetActiveIndex("Idt");
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(Table()->GetRecordSize()), 0);
+  SetDbRecIdt(rec.data(), TGrfIdt::Make(3, 10, 0, Oblast));
+  if (Table()->RecordFind(rec.data(), false, 4)) Nazev = JivSlotText(rec.data() + at);
+  Table()->RecordNullDynFields(rec.data());
+}
+
+bool TKorviGrfDbFile::ObjectOfRecord(const TGrfIdt& Idt, Ref<IGrfObject>& Obj) {
+  Obj = nullptr;
+  if (FStoredObject && FStoredObject->Idt() == Idt) {
+    Obj = FStoredObject;
+    return true;
+  }
+  if (!FStoredFile && WorkFileOfLayer) FStoredFile = WorkFileOfLayer();
+  if (!FStoredFile) return false;
+  Ref<IMapObject> read = FStoredFile->ObjectRead(Idt);
+  FStoredObject = Ref<IGrfObject>(dynamic_cast<IGrfObject*>(read.get()));
+  Obj = FStoredObject;
+  return Obj != nullptr;
+}
+
+std::string TKorviGrfDbFile::TaxaRepresentationText(std::uint16_t Count, const std::uint8_t* Taxony) {
+  std::string text;
+  if (!TaxonLookup) return text;
+  const int n = std::min<int>(Count, TaxonShareCount);
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) text += "; ";
+    const std::uint8_t* entry = Taxony + i * TaxonShareSize;
+    TTaxonNames names;
+    if (!TaxonLookup(I32(entry), names)) continue;
+    text += std::to_string(entry[4]) + " % " + names.NzvCesky + " - " + names.NzvLatinsky;
+  }
+  return text;
+}
+
+void TKorviGrfDbFile::StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName,
+                                      TjivValue& Value) {
+  TDbFile::StoredProcedure(Rec, FieldIndex, FieldName, Value);
+  const auto* rec = static_cast<const std::uint8_t*>(Rec);
+  const TGrfIdt idt = DbRecIdt(Rec);
+  const TKorviDatabaseDef* def = KorviDatabase(idt.Level);
+  if (SameText(FieldName, "StreetNumber")) {
+    // The record keeps the street's number in its column "Street".
+    const int at = def ? KorviRecordOffset(def->Rec, "Street") : -1;
+    if (at >= 0) Value = TjivValue(I32(rec + at));
+  } else if (SameText(FieldName, "WGS") || SameText(FieldName, "Position")) {
+    Ref<IGrfObject> obj;
+    if (!ObjectOfRecord(idt, obj)) return;
+    const TCoordFormat format =
+        SameText(FieldName, "WGS") ? cfWGSmin : (UserCoordFormat ? UserCoordFormat() : cfJTSKcm);
+    Value = TjivValue(CoordToText(obj->Origin(), format, "[%s, %s]"));
+  } else if (SameText(FieldName, "ZastoupeniTaxonu")) {
+    if (idt.Level != 40 && idt.Level != 60 && idt.Level != 61 && idt.Level != 70) return;
+    const int count = def ? KorviRecordOffset(def->Rec, "PocTaxonu") : -1;
+    const int taxa = def ? KorviRecordOffset(def->Rec, "Taxony") : -1;
+    if (count < 0 || taxa < 0) return;
+    Value = TjivValue(TaxaRepresentationText(U16(rec + count), rec + taxa));
+  }
+}
+
+}  // namespace korvi
