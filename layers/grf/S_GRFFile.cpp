@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 
+#include "archive/M_Archive.h"
 #include "base/R_Conv.h"
 #include "base/R_CoordText.h"
 #include "base/R_Geom.h"
@@ -112,6 +113,40 @@ struct TGrfBatch {
     return ok;
   }
 };
+
+// Whether a table's fields are those of the current layout: RectBand after the 73 bytes of the
+// layout before the band index.
+bool FieldsHaveBand(const TjivFieldsInfo& Fields) {
+  return std::any_of(Fields.begin(), Fields.end(), [](const TjivFieldInfo& F) {
+    return SameText(F.Def.Name, "RectBand") && F.LogOffset == GrfRecordSizeBeforeBand && F.LogSize == 4;
+  });
+}
+
+// The files open in this process: a row written past them (the archive's undo) widens the
+// summary each keeps in memory.
+struct TOpenFiles {
+  std::mutex Lock;
+  std::vector<TGrfFile*> Files;
+};
+TOpenFiles& OpenFiles() {
+  static TOpenFiles f;
+  return f;
+}
+
+std::vector<std::uint8_t> StreamBytes(const Ref<IStreamAdapter>& S) {
+  std::vector<std::uint8_t> buffer;
+  std::int64_t start = 0;
+  S->SetPosition(0);
+  const TGrfReader bytes = IStreamBytes(Ref<IStream>(S), buffer, true, start);
+  return std::vector<std::uint8_t>(bytes.Data(), bytes.Data() + bytes.Size());
+}
+
+bool WriteTableStream(IjivTable& T, const char* Name, const std::vector<std::uint8_t>& Bytes) {
+  Ref<IStreamAdapter> s = NewMemoryIStream();
+  IStreamWriteBytes(Ref<IStream>(s), Bytes);
+  s->SetPosition(0);
+  return T.TableStreamWrite(Name, s);
+}
 
 struct TDocLinkRegistry {
   std::mutex Lock;
@@ -261,6 +296,16 @@ const TWizardFields GrfFileWizards = [] {
   return w;
 }();
 
+namespace {
+
+// Every program that writes graphic files links this unit, so its change archive writes their
+// rows back with the band and the summary kept, whatever opened the table.
+const bool ArchiveRuleSet = (SetArchiveRecordRule(ftGrf, TArchiveRecordRule{&TGrfFile::PrepareForeignRecord,
+                                                                           &TGrfFile::ForeignRecordWritten}),
+                             true);
+
+}  // namespace
+
 void GrfRecToBuf(const TGrfFileRec& Rec, TGrfFileRecBuf& Buf) {
   Buf.SetIdt(Rec.Idt);
   Buf.RectY1 = Rec.Rect.P1.Y;
@@ -363,6 +408,11 @@ TGrfFile::TGrfFile(TLayerType LayerType, const Ref<IjivSession>& Session, TJivOp
                    const TJivFullName& FullName)
     : TJivFile(Session, OpenMode, Options, GrfTableInfo(Owner, AppName), GrfFileFields, GrfFileIndices, FullName),
       FLayerType(LayerType) {
+  {
+    TOpenFiles& open = OpenFiles();
+    std::lock_guard<std::mutex> g(open.Lock);
+    open.Files.push_back(this);
+  }
   // A file made before the band index is converted where the caller allows a restructure; where
   // it does not, it is read and written in its own layout, which the tests of the opening then
   // expect instead of the current one.
@@ -393,10 +443,86 @@ TGrfFile::TGrfFile(TLayerType LayerType, const Ref<IjivSession>& Session, TJivOp
 }
 
 TGrfFile::~TGrfFile() {
+  {
+    TOpenFiles& open = OpenFiles();
+    std::lock_guard<std::mutex> g(open.Lock);
+    open.Files.erase(std::remove(open.Files.begin(), open.Files.end(), this), open.Files.end());
+  }
   try {
     Close();
   } catch (...) {
   }
+}
+
+void TGrfFile::PrepareForeignRecord(IjivDataSource& Table, void* Rec) {
+  // A table of the layout before the band index has nothing to set.
+  if (!Rec || !FieldsHaveBand(Table.GetFieldsInfo())) return;
+  TGrfFileRecBuf& r = *static_cast<TGrfFileRecBuf*>(Rec);
+  r.RectBand = GrfRectBand(r.RectY1);
+}
+
+void TGrfFile::ForeignRecordWritten(IjivTable& Table, const void* Rec, bool Added) {
+  if (!Rec) return;
+  TGrfFileRecBuf r{};
+  std::memcpy(static_cast<void*>(&r), Rec,
+              FieldsHaveBand(Table.GetFieldsInfo()) ? sizeof(TGrfFileRecBuf) : GrfRecordSizeBeforeBand);
+  const TsiUpdateType type = Added ? utInsert : utModify;
+  // The stored summary: a file without one is summed at its first read, which finds the row.
+  try {
+    Ref<IStreamAdapter> s = NewMemoryIStream();
+    if (Table.TableStreamRead(SystemInfoStream, s)) {
+      Ref<TGrfSystemInfo> info = MakeRef<TGrfSystemInfo>();
+      info->LoadFromStream(Ref<IStream>(s));
+      const TGrfTallStamp before = GrfTallStampOf(*info);
+      TGrfTallObjects tall;
+      Ref<IStreamAdapter> t = NewMemoryIStream();
+      bool tallInStep = false;
+      if (Table.TableStreamRead(TallObjectsStream, t)) {
+        const std::vector<std::uint8_t> bytes = StreamBytes(t);
+        tallInStep = tall.LoadFromBytes(bytes.data(), bytes.size()) && tall.Stamp == before;
+      }
+      if (tallInStep) tall.Written(r.Kind, r.Level, r.Rect());
+      if (r.Kind < 128 && r.RectY1 != 0 && r.RectX1 != 0 && r.RectY2 != 0 && r.RectX2 != 0)
+        info->Update(type, r.Idt(), r.Rect(), TVersion(r.Version));
+      Ref<IStreamAdapter> out = NewMemoryIStream();
+      info->SaveToStream(Ref<IStream>(out));
+      out->SetPosition(0);
+      bool ok = Table.TableStreamWrite(SystemInfoStream, out);
+      // A list that no longer belongs to the summary is not used: the pair is read whole.
+      if (ok && tallInStep) {
+        tall.Stamp = GrfTallStampOf(*info);
+        ok = WriteTableStream(Table, TallObjectsStream, tall.SaveToBytes());
+      }
+      if (!ok) WriteLogFmt(mtErr, "TGrfFile: souhrn nelze rozšířit [%s]", Table.GetName());
+    }
+  } catch (const std::exception& e) {
+    WriteLogFmt(mtErr, "TGrfFile: %s [%s]", std::string(e.what()), Table.GetName());
+  }
+  // The summaries in memory: a file written since its summary was loaded keeps its own (widened
+  // here); any other loads the stored one at its next read.
+  const Ref<IjivDatabase> db = Table.GetDatabase();
+  const std::string database = db ? db->GetName() : std::string();
+  TOpenFiles& open = OpenFiles();
+  std::lock_guard<std::mutex> g(open.Lock);
+  for (TGrfFile* f : open.Files) {
+    if (!SameText(f->FTableName, Table.GetName()) || !SameText(f->FDatabaseName, database)) continue;
+    if (f->FUpdated && f->FSysInfo)
+      f->Written(type, r);
+    else
+      f->FSysReaded = 0;
+  }
+}
+
+bool TGrfFile::RecordWrite(const void* Rec) {
+  TWork w(*this);
+  if (!Table() || !Rec) return false;
+  TGrfFileRecBuf r{};
+  std::memcpy(static_cast<void*>(&r), Rec, FHasBand ? sizeof(TGrfFileRecBuf) : GrfRecordSizeBeforeBand);
+  r.RectBand = GrfRectBand(r.RectY1);
+  const bool existed = ObjectExists(r.Idt());
+  if (!TJivFile::RecordWrite(&r)) return false;
+  Written(existed ? utModify : utInsert, r);
+  return true;
 }
 
 void TGrfFile::ForgetWarnedFiles() {
@@ -466,8 +592,7 @@ bool TGrfFile::BeforeRestructure(const std::string&, const std::string& Database
 void TGrfFile::AfterOpen() {
   FHasBand = false;
   FBandReady = false;
-  for (const TjivFieldInfo& f : Table()->GetFieldsInfo())
-    if (SameText(f.Def.Name, "RectBand") && f.LogOffset == GrfRecordSizeBeforeBand && f.LogSize == 4) FHasBand = true;
+  FHasBand = FieldsHaveBand(Table()->GetFieldsInfo());
   if (FHasBand) {
     Ref<IStreamAdapter> s = NewMemoryIStream();
     if (Table()->TableStreamRead(BandFilledStream, s)) {

@@ -278,6 +278,15 @@ public:
   // Between reading the identity lock object and writing it back (the number tests' hook).
   std::function<void()> OnIdtLockRead;
   static void ForgetWarnedFiles();
+  // A row written into the table past the file's own writes (the change archive writes rows back
+  // through the table alone): its band is set from its extent, as every write of the file sets it.
+  static void PrepareForeignRecord(IjivDataSource& Table, void* Rec);
+  // After such a write (Added: a new row) the stored summary and the list of tall objects are
+  // widened by the row as a write of the file widens them, and so is the summary every open file
+  // of the table keeps in memory since its own writes: the rectangle reader skips by them.
+  static void ForeignRecordWritten(IjivTable& Table, const void* Rec, bool Added);
+  // The table's generic record write (add or replace by key) keeps the band and the summary too.
+  bool RecordWrite(const void* Rec) override;
 
 protected:
   void AfterOpen() override;

@@ -11,6 +11,7 @@
 #include <random>
 #include <tuple>
 
+#include "archive/M_Archive.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "ui/R_Msg.h"
 #include "layers/grf/S_GRFFile.h"
@@ -547,6 +548,184 @@ TEST_F(GrfFile, AMovedObjectIsFoundAtItsNewPlaceAndNotAtItsOld) {
     EXPECT_FALSE(finds(f, GY0 + 3500, GX0 + 200)) << name;
     EXPECT_TRUE(finds(f, GY0 + 3510, GX0 + 4800)) << name;
   }
+}
+
+// An area of 3 x 4 m at (Y, X), or one reaching Wide metres in X, with the specif 77.
+Ref<IGrfObject> MarkedArea(double Y, double X, double Wide = 4) {
+  auto a = MakeRef<tObjArea>();
+  a->SetElementCount(1);
+  a->SetElementCoords(0, {TMapCoordF{Y, X}, TMapCoordF{Y + 3, X}, TMapCoordF{Y + 3, X + Wide}, TMapCoordF{Y, X + Wide}});
+  a->SetIdt(TGrfIdt::Make(3, 5, 77, 1));
+  return a;
+}
+
+// Whether the rectangle reader hands out the marked area for a square metre at (Y + 1, X + 1), and
+// the band stored with each row it hands out is that of the row's extent.
+bool FindsMarked(const Ref<IGrfFile>& F, double Y, double X) {
+  bool found = false;
+  const TMapRectF r{TMapCoordF{Y + 1, X + 1}, TMapCoordF{Y + 2, X + 2}, 0};
+  EXPECT_EQ(F->ReadRecordsRect(pmNone, "", {3}, {5}, roLevel, r, "", TMapSpread{}, rdForward, [&](void* p) {
+    const TGrfFileRecBuf& rec = *static_cast<const TGrfFileRecBuf*>(p);
+    found = found || rec.Specif == 77;
+  }), lrOK);
+  return found;
+}
+
+// Rows the rectangle reader would miss: every row whose stored band is not that of its RectY1.
+std::size_t StaleBands(const Ref<IGrfFile>& F) {
+  std::size_t stale = 0;
+  EXPECT_EQ(F->ReadRecordsSQL(pmNone, "", "", 0, 60000, [&](void* p) {
+    const TGrfFileRecBuf& r = *static_cast<const TGrfFileRecBuf*>(p);
+    stale += r.RectBand != GrfRectBand(r.RectY1);
+  }), lrOK);
+  return stale;
+}
+
+// The change archive writes rows back through the table alone, from their archived text. An
+// object moved, deleted and undone is found where the undo put it and not where it was, also when
+// the steps were archived before the file gained its band index (their texts have no band), and
+// again after redo.
+class GrfFileArchive : public GrfFile {
+protected:
+  void SetUp() override {
+    GrfFile::SetUp();
+    Archive_ = MakeRef<TArchiveMgr>();
+    Registry->SetArchive(Archive_);
+    Archive_->Activate();
+  }
+  void TearDown() override {
+    Registry->SetArchive(nullptr);
+    Archive_ = nullptr;
+    GrfFile::TearDown();
+  }
+  Ref<TArchiveMgr> Archive_;
+};
+
+TEST_F(GrfFileArchive, AnObjectUndoneAndRedoneIsFoundAtItsNewPlaceAndNotAtItsOld) {
+  const double Y0 = GY0 + 1000, X0 = GX0 + 1000, Y1 = GY0 + 3500, X1 = GX0 + 200;
+  for (const bool before : {false, true}) {
+    const std::string name = before ? "ZpetPredPasy" : "Zpet";
+    SCOPED_TRACE(name);
+    Ref<IGrfFile> f = before ? OpenOldFile(name) : OpenFile(name);
+    ASSERT_TRUE(f);
+    Fill(f, 400, 21);
+    ASSERT_TRUE(f->ObjectInsert(MarkedArea(Y0, X0), true));
+    // Moved to another band of Y and across in X, then deleted: two steps.
+    Archive_->MemoryBegin("posun", "DATA");
+    ASSERT_TRUE(f->ObjectReplace(MarkedArea(Y1, X1), true));
+    Archive_->MemoryEnd();
+    Archive_->MemoryBegin("smazání", "DATA");
+    ASSERT_TRUE(f->ObjectDelete(TGrfIdt::Make(3, 5, 77, 1)));
+    Archive_->MemoryEnd();
+    if (before) {
+      // Opened where a restructure is allowed, the file gains its band index; the steps stay.
+      f->Close();
+      f = OpenFile(name);
+      ASSERT_TRUE(f);
+      ASSERT_TRUE(Grf(f).BandReady());
+    }
+    EXPECT_FALSE(FindsMarked(f, Y1, X1));
+
+    ASSERT_TRUE(Archive_->Undo()) << Archive_->LastError();
+    EXPECT_TRUE(FindsMarked(f, Y1, X1));
+    EXPECT_FALSE(FindsMarked(f, Y0, X0));
+    ASSERT_TRUE(Archive_->Undo()) << Archive_->LastError();
+    EXPECT_TRUE(FindsMarked(f, Y0, X0));
+    EXPECT_FALSE(FindsMarked(f, Y1, X1));
+    EXPECT_EQ(StaleBands(f), 0u);
+
+    ASSERT_TRUE(Archive_->Redo()) << Archive_->LastError();
+    EXPECT_TRUE(FindsMarked(f, Y1, X1));
+    EXPECT_FALSE(FindsMarked(f, Y0, X0));
+    ASSERT_TRUE(Archive_->Redo()) << Archive_->LastError();
+    EXPECT_FALSE(FindsMarked(f, Y1, X1));
+    EXPECT_FALSE(Archive_->CanRedo());
+
+    // Undone again, and found again after the file is closed and opened.
+    ASSERT_TRUE(Archive_->Undo()) << Archive_->LastError();
+    ASSERT_TRUE(Archive_->Undo()) << Archive_->LastError();
+    f->Close();
+    f = OpenFile(name);
+    EXPECT_TRUE(FindsMarked(f, Y0, X0));
+    EXPECT_FALSE(FindsMarked(f, Y1, X1));
+    EXPECT_EQ(StaleBands(f), 0u);
+    f->Close();
+  }
+}
+
+// The summary of the file and its list of tall and wide objects were calculated after a step
+// narrowed an object that spans the town in X; the undo makes it wide again. The reader reads of
+// each band only the X range its summary allows: the undone object is found at its far end, by
+// the file that was open during the undo and by the file opened after it, and by a file that had
+// written objects itself before the undo (its summary kept in memory).
+TEST_F(GrfFileArchive, AnObjectWidenedByAnUndoIsFoundAlongItsWholeExtent) {
+  const double Y = GY0 + 2000, X = GX0 + 100;
+  for (const bool writtenBefore : {false, true}) {
+    const std::string name = writtenBefore ? "ZpetSirokyZapsany" : "ZpetSiroky";
+    SCOPED_TRACE(name);
+    Ref<IGrfFile> f = OpenFile(name);
+    ASSERT_TRUE(f);
+    // Small areas over the whole town: none wider than 20 m.
+    std::mt19937 rng(33);
+    for (int i = 0; i < 600; ++i) {
+      Ref<IGrfObject> o = MakeObject(3, rng, 20, false);
+      o->SetIdt(TGrfIdt::Make(3, 5, 1, 1));
+      ASSERT_TRUE(f->ObjectAdd(o, true));
+    }
+    ASSERT_TRUE(f->ObjectInsert(MarkedArea(Y, X, 4800), true));
+    Archive_->MemoryBegin("zúžení", "DATA");
+    ASSERT_TRUE(f->ObjectReplace(MarkedArea(Y, X, 4), true));
+    Archive_->MemoryEnd();
+    f->Close();
+    f = OpenFile(name);
+    ASSERT_TRUE(f);
+    // The summary now allows a range of some 20 m in X before a view, not 4 800 m.
+    f->CalcSystemInfo();
+    EXPECT_FALSE(FindsMarked(f, Y, X + 4700));
+    if (writtenBefore) {
+      auto p = MakeRef<TObjPoint>();
+      p->SetOrigin(TMapCoordF{GY0 + 10, GX0 + 10});
+      p->SetIdt(TGrfIdt::Make(1, 0, 5, 1));
+      ASSERT_TRUE(f->ObjectAdd(p, true));
+      ASSERT_TRUE(Grf(f).Updated());
+    }
+    ASSERT_TRUE(Archive_->Undo()) << Archive_->LastError();
+    EXPECT_TRUE(FindsMarked(f, Y, X + 4700));
+    EXPECT_TRUE(FindsMarked(f, Y, X));
+    f->Close();
+    f = OpenFile(name);
+    EXPECT_TRUE(FindsMarked(f, Y, X + 4700));
+    f->Close();
+  }
+}
+
+// The file's generic record write (a whole record by its key, as an editor of rows writes it) sets
+// the band of the extent it is given, however stale the band the record carries.
+TEST_F(GrfFile, ARecordWrittenWholeIsFoundAtItsNewPlace) {
+  Ref<IGrfFile> f = OpenFile("Zaznam");
+  ASSERT_TRUE(f);
+  Fill(f, 300, 8);
+  ASSERT_TRUE(f->ObjectInsert(MarkedArea(GY0 + 1000, GX0 + 1000), true));
+  TGrfRecHolder rec;
+  rec.R.SetIdt(TGrfIdt::Make(3, 5, 77, 1));
+  ASSERT_TRUE(f->RecordRead(&rec.R));
+  const std::uint32_t dy = 2500000;  // 2 500 m further in Y: bands away
+  rec.R.RectY1 += dy;
+  rec.R.RectY2 += dy;
+  ASSERT_TRUE(f->RecordWrite(&rec.R));
+  EXPECT_TRUE(FindsMarked(f, GY0 + 3500, GX0 + 1000));
+  EXPECT_FALSE(FindsMarked(f, GY0 + 1000, GX0 + 1000));
+  EXPECT_EQ(StaleBands(f), 0u);
+  // A new row written whole, far beyond every other (the summary widens by it).
+  rec.R.SetIdt(TGrfIdt::Make(3, 5, 77, 2));
+  rec.R.RectY1 = static_cast<std::uint32_t>(Th(GY0 + 9000));
+  rec.R.RectY2 = rec.R.RectY1 + 3000;
+  ASSERT_TRUE(f->RecordWrite(&rec.R));
+  EXPECT_TRUE(FindsMarked(f, GY0 + 9000, GX0 + 1000));
+  f->Close();
+  f = OpenFile("Zaznam");
+  EXPECT_TRUE(FindsMarked(f, GY0 + 9000, GX0 + 1000));
+  EXPECT_EQ(StaleBands(f), 0u);
 }
 
 // A pair with a few tall objects among many small ones keeps a list of them beside the summary and
