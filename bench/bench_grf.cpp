@@ -3,8 +3,8 @@
 //   at 1:500, 1:5 000 and 1:50 000 (96 dpi), against SQLite with an R*Tree index over the same
 //   extents (both hand out every row with its data);
 // - the system information's calculation against SQLite's GROUP BY of the same rows;
-// - 100 000 lines written into the tiled store at the six levels of web tiles 13 to 18, against
-//   ogr2ogr writing the same lines as Mapbox vector tiles at the zooms 13 to 18.
+// - 100 000 lines written into the tiled store at the six levels of web tiles 13 to 18 (ours
+//   alone: no peer does the same work, see BM_PileWrite).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -362,12 +361,14 @@ struct TPileEngine {
   }
 };
 
-// Both sides turn the same 100 000 lines, in the order of a bulk import, into the tiles of six
-// levels (web zooms 18 to 13) and leave them stored: ours writes the line elements, made from the
-// coordinates before the timed loop, into a new tiled store and flushes it (each tile a row of an
-// engine table); ogr2ogr, a process of its own, reads the lines from a CSV of WKT and writes a
-// folder of Mapbox vector tiles. The peer's time holds its start and the reading of the text,
-// which ours has no counterpart of.
+// The tiled store alone: the same 100 000 lines, in the order of a bulk import, written as line
+// elements (made from the coordinates before the timed loop) into a new tiled store of six levels
+// (web zooms 18 to 13) and flushed, each tile a row of an engine table. It has no peer: ogr2ogr
+// writing the lines as Mapbox vector tiles was one, but its time held a process's start and the
+// reading of a CSV of WKT, ours neither, and its tiles are clipped, simplified, encoded and
+// compressed files where ours are the elements' stored form in rows. Neither side can be made to
+// do the other's work without a program or library this build does not have (GDAL's library for
+// an in-process translation from the same lines in memory), so the pair was removed.
 void BM_PileWrite(benchmark::State& State) {
   const std::vector<TDynCoordFArray> lines = BenchLines();
   std::vector<Ref<IPileElement>> elements;
@@ -390,42 +391,7 @@ void BM_PileWrite(benchmark::State& State) {
     p->Close();
   }
 }
-// aim: 1.0
 BENCHMARK(BM_PileWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
-void BM_PileWrite_Mvt(benchmark::State& State) {
-  if (std::system("command -v ogr2ogr >/dev/null 2>&1") != 0) {
-    State.SkipWithError("ogr2ogr is missing");
-    return;
-  }
-  const std::string dir = GrfBenchFolder("mvt");
-  {
-    // The same lines in web-mercator metres, moved near the equator so that tiles are metres.
-    std::ofstream o(dir + "/lines.csv");
-    o << "id,WKT\n";
-    const std::vector<TDynCoordFArray> lines = BenchLines();
-    o.precision(12);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      o << i + 1 << ",\"LINESTRING (";
-      for (std::size_t k = 0; k < lines[i].size(); ++k)
-        o << (k ? ", " : "") << lines[i][k].X - kX0 << ' ' << lines[i][k].Y - kY0;
-      o << ")\"\n";
-    }
-  }
-  int run = 0;
-  for (auto _ : State) {
-    const std::string out = dir + "/tiles" + std::to_string(run++);
-    const std::string cmd = "ogr2ogr -q -f MVT -a_srs EPSG:3857 -dsco MINZOOM=13 -dsco MAXZOOM=18 '" + out + "' '" + dir +
-                            "/lines.csv' -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) {
-      State.SkipWithError("ogr2ogr failed");
-      break;
-    }
-  }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-}
-BENCHMARK(BM_PileWrite_Mvt)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
