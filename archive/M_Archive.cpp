@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "archive/R_ArchiveXml.h"
 #include "base/R_Log.h"
@@ -42,6 +43,23 @@ std::uint32_t Thousandths(double Metres) {
   return v <= 0 ? 0u : v >= 4294967295.0 ? 4294967295u : static_cast<std::uint32_t>(v);
 }
 
+struct TRuleRegistry {
+  std::mutex Lock;
+  std::map<TjivFileType, TArchiveRecordRule> Rules;
+};
+TRuleRegistry& RuleRegistry() {
+  static TRuleRegistry r;
+  return r;
+}
+
+TArchiveRecordRule RuleOf(IjivTable& T) {
+  const TjivFileType type = T.GetTableInfo().FileType;
+  TRuleRegistry& r = RuleRegistry();
+  std::lock_guard<std::mutex> g(r.Lock);
+  const auto it = r.Rules.find(type);
+  return it == r.Rules.end() ? TArchiveRecordRule{} : it->second;
+}
+
 TArchiveState Reversed(TArchiveState State) {
   switch (State) {
     case asCreate: return asDelete;
@@ -51,6 +69,15 @@ TArchiveState Reversed(TArchiveState State) {
 }
 
 }  // namespace
+
+void SetArchiveRecordRule(TjivFileType FileType, TArchiveRecordRule Rule) {
+  TRuleRegistry& r = RuleRegistry();
+  std::lock_guard<std::mutex> g(r.Lock);
+  if (Rule.Prepare || Rule.Written)
+    r.Rules[FileType] = std::move(Rule);
+  else
+    r.Rules.erase(FileType);
+}
 
 TArchiveMgr::TArchiveMgr() = default;
 
@@ -375,21 +402,22 @@ public:
   TReplayTables(Ref<IjivManager> Jiv, std::string Session, const std::map<std::string, std::string>& Passwords)
       : FJiv(std::move(Jiv)), FSession(std::move(Session)), FPasswords(Passwords) {}
 
-  Ref<IjivTable> Table(const std::string& Database, const std::string& Name) {
+  // The table with the rule of its file type.
+  std::pair<Ref<IjivTable>, TArchiveRecordRule> Table(const std::string& Database, const std::string& Name) {
     const std::string key = PasswordKey(Database, Name);
     auto it = FTables.find(key);
     if (it != FTables.end()) return it->second;
     const auto pw = FPasswords.find(key);
     Ref<IjivTable> t = FJiv->TableOpen(FSession, Database, Name, pw == FPasswords.end() ? std::string() : pw->second);
-    FTables[key] = t;
-    return t;
+    TArchiveRecordRule rule = t ? RuleOf(*t) : TArchiveRecordRule{};
+    return FTables[key] = {t, std::move(rule)};
   }
 
 private:
   Ref<IjivManager> FJiv;
   std::string FSession;
   const std::map<std::string, std::string>& FPasswords;
-  std::map<std::string, Ref<IjivTable>> FTables;
+  std::map<std::string, std::pair<Ref<IjivTable>, TArchiveRecordRule>> FTables;
 };
 
 // How a record is named to the user: its object, else its table and key.
@@ -406,9 +434,17 @@ std::string RecordName(const Ref<IjivTable>& T, std::uint8_t* Rec, const std::st
   return Format("%s: záznam [%s]", TableName, key);
 }
 
+// Whether the row is still what the step left. A text archived before the table gained a field
+// (a graphic file's band) lacks it: such a text is compared as read into a record of the table's
+// layout, with the derived fields set as the rule sets them.
+bool LeftAsArchived(const Ref<IjivTable>& T, std::uint8_t* Found, std::uint8_t* After, const std::string& NewText) {
+  const std::string now = T->RecordToXMLText(Found, true, false);
+  return now == NewText || now == T->RecordToXMLText(After, true, false);
+}
+
 // Writes back the record before one archived change; empty when done, else why not.
-std::string Revert(const Ref<IjivTable>& T, const std::string& TableName, const TGrfIdt& Idt,
-                   const std::string& OldText, const std::string& NewText) {
+std::string Revert(const Ref<IjivTable>& T, const TArchiveRecordRule& Rule, const std::string& TableName,
+                   const TGrfIdt& Idt, const std::string& OldText, const std::string& NewText) {
   T->ActivatePrimaryIndex();
   const int index = T->IndexIndex(T->GetPrimaryIndex());
   if (index < 0) return Format("tabulka %s nemá primární index", TableName);
@@ -420,18 +456,27 @@ std::string Revert(const Ref<IjivTable>& T, const std::string& TableName, const 
   if (!NewText.empty() && !(newDoc = ReadArchivedRecord(NewText, error))) return TableName + ": " + error;
   if (oldDoc) T->RecordFromXML(before.data(), oldDoc);
   if (newDoc) T->RecordFromXML(after.data(), newDoc);
+  if (Rule.Prepare) {
+    if (oldDoc) Rule.Prepare(*T, before.data());
+    if (newDoc) Rule.Prepare(*T, after.data());
+  }
+  const auto written = [&](bool Added) {
+    if (Rule.Written) Rule.Written(*T, before.data(), Added);
+    return std::string();
+  };
   if (newDoc) {
     // The row must still be what the step left: a later change is not overwritten.
     T->RecordCopy(after.data(), found.data(), false);
-    if (!T->RecordFind(found.data(), true, keys) || T->RecordToXMLText(found.data(), true, false) != NewText)
+    if (!T->RecordFind(found.data(), true, keys) || !LeftAsArchived(T, found.data(), after.data(), NewText))
       return RecordName(T, after.data(), TableName, Idt) + " byl po této akci změněn";
-    const bool ok = oldDoc ? T->RecordModify(before.data(), true) : T->RecordDelete();
-    return ok ? std::string() : RecordName(T, after.data(), TableName, Idt) + ": " + T->LastErrorStr();
+    if (!oldDoc) return T->RecordDelete() ? std::string() : RecordName(T, after.data(), TableName, Idt) + ": " + T->LastErrorStr();
+    return T->RecordModify(before.data(), true) ? written(false)
+                                                : RecordName(T, after.data(), TableName, Idt) + ": " + T->LastErrorStr();
   }
   T->RecordCopy(before.data(), found.data(), false);
   if (T->RecordFind(found.data(), false, keys))
     return RecordName(T, before.data(), TableName, Idt) + " byl po této akci znovu založen";
-  return T->RecordAdd(before.data()) ? std::string() : RecordName(T, before.data(), TableName, Idt) + ": " + T->LastErrorStr();
+  return T->RecordAdd(before.data()) ? written(true) : RecordName(T, before.data(), TableName, Idt) + ": " + T->LastErrorStr();
 }
 
 }  // namespace
@@ -515,8 +560,8 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
     // With the module switched off since the step, the step is undone but nothing is archived.
     TAction* a = FRecording ? ActionOf(p->Database, true) : nullptr;
     for (auto r = p->Recs.rbegin(); r != p->Recs.rend(); ++r) {
-      const Ref<IjivTable> t = tables.Table(p->Database, r->TableName);
-      std::string error = t ? Revert(t, r->TableName, r->Idt, r->OldRec, r->NewRec)
+      const auto [t, rule] = tables.Table(p->Database, r->TableName);
+      std::string error = t ? Revert(t, rule, r->TableName, r->Idt, r->OldRec, r->NewRec)
                             : Format("Tabulku %s nelze otevřít.", r->TableName);
       if (!error.empty()) {
         rollback();

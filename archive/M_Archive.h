@@ -35,6 +35,19 @@ inline constexpr const char* ArchiveUnfinishedAction = "nedokončená akce";
 // Gives the action to the application before it is undone or redone; false stops the step.
 using TAcceptArchiveAction = std::function<bool(const TArchiveActRec& Act)>;
 
+// What a table's own library does to a record the archive writes back into a table of its file
+// type: it sets the fields the table derives from others (the band of a graphic file's extent),
+// which a text archived before the table had them lacks, so that no reader that relies on them
+// misses the row; and it learns of every row written back, for what it keeps beside the rows (a
+// graphic file's summary). A removed row needs neither.
+struct TArchiveRecordRule {
+  std::function<void(IjivTable& Table, void* Rec)> Prepare;
+  // Added: the row is new (an undone deletion), else it replaced the one of its key.
+  std::function<void(IjivTable& Table, const void* Rec, bool Added)> Written;
+};
+// Sets the rule of a file type; an empty rule removes it. The library of the table sets it.
+void SetArchiveRecordRule(TjivFileType FileType, TArchiveRecordRule Rule);
+
 class TArchiveMgr : public virtual IArchiveMgr, public virtual ICfgParticipant, public virtual TInterfacedObject {
 public:
   TArchiveMgr();

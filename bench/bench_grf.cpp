@@ -3,8 +3,8 @@
 //   at 1:500, 1:5 000 and 1:50 000 (96 dpi), against SQLite with an R*Tree index over the same
 //   extents (both hand out every row with its data);
 // - the system information's calculation against SQLite's GROUP BY of the same rows;
-// - 100 000 lines written into the tiled store at the six levels of web tiles 13 to 18, against
-//   ogr2ogr writing the same lines as Mapbox vector tiles at the zooms 13 to 18.
+// - 100 000 lines written into the tiled store at the six levels of web tiles 13 to 18 (ours
+//   alone: no peer does the same work, see BM_PileWrite).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -118,6 +117,7 @@ struct TGrfEngine {
         b.RectX1 = r.X1;
         b.RectY2 = r.Y2;
         b.RectX2 = r.X2;
+        b.RectBand = GrfRectBand(r.Y1);
         b.Version = 0x0104;
         b.Data.SetStream(BytesToIStream(Payload().data(), Payload().size()));
       }
@@ -218,9 +218,9 @@ TMapRectF View(double Scale) {
 
 // Both sides hand out the same rows of the view (every kind on the three levels, no spread), each
 // consumed whole: its identity, its four extents and its data's bytes. Ours reads through the
-// summary and the table's index `Rect` (Kind, Level, RectY1) with the file's list of tall objects;
-// SQLite through its R*Tree over the same extents joined to the rows, in the same order of level,
-// kind and RectY1. Neither side writes.
+// summary and the table's index `BandX` (Kind, Level, band of RectY1, RectX1) with the file's
+// lists of tall and wide objects; SQLite through its R*Tree over the same extents joined to the
+// rows, in the same order of level, kind, band and RectX1. Neither side writes.
 void BM_ReadRecordsRect(benchmark::State& State) {
   TGrfEngine& e = Engine();
   const TMapRectF v = View(kScales[State.range(0)]);
@@ -251,7 +251,7 @@ void BM_ReadRecordsRect_Sqlite(benchmark::State& State) {
                      "SELECT g.kind, g.level, g.specif, g.number, g.y1, g.x1, g.y2, g.x2, g.data FROM r JOIN g ON "
                      "g.id = r.id WHERE r.y2 >= ? AND r.y1 <= ? AND r.x2 >= ? AND r.x1 <= ? AND g.kind BETWEEN 1 AND 9 "
                      "AND g.level IN (0, 5, 10) AND g.y2 >= ? AND g.y1 <= ? AND g.x2 >= ? AND g.x1 <= ? "
-                     "ORDER BY g.level, g.kind, g.y1",
+                     "ORDER BY g.level, g.kind, g.y1 / 65536, g.x1",
                      -1, &st, nullptr);
   std::int64_t rows = 0;
   for (auto _ : State) {
@@ -279,8 +279,9 @@ void BM_ReadRecordsRect_Sqlite(benchmark::State& State) {
 BENCHMARK(BM_ReadRecordsRect_Sqlite)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Both sides group the same drawable rows with a position by kind and level (count, extent,
-// tallest, versions) and read every group. Ours also stores the summary and lists each pair's tall
-// objects for the rectangle reader, which SQLite's side does not do: ours does more, never less.
+// tallest, widest, versions) and read every group. Ours also stores the summary and lists each
+// pair's tall and wide objects for the rectangle reader, which SQLite's side does not do: ours
+// does more, never less.
 void BM_CalcSystemInfo(benchmark::State& State) {
   TGrfEngine& e = Engine();
   for (auto _ : State) {
@@ -296,7 +297,7 @@ void BM_CalcSystemInfo_Sqlite(benchmark::State& State) {
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(s.Db,
                      "SELECT kind, level, MAX(y2-y1), MIN(y1), MIN(x1), MAX(y2), MAX(x2), MIN(version), MAX(version), "
-                     "COUNT(level) FROM g WHERE kind < 128 AND x1 > 0 AND x2 > 0 AND y1 > 0 AND y2 > 0 GROUP BY kind, level",
+                     "COUNT(level), MAX(x2-x1) FROM g WHERE kind < 128 AND x1 > 0 AND x2 > 0 AND y1 > 0 AND y2 > 0 GROUP BY kind, level",
                      -1, &st, nullptr);
   for (auto _ : State) {
     std::int64_t n = 0;
@@ -360,6 +361,14 @@ struct TPileEngine {
   }
 };
 
+// The tiled store alone: the same 100 000 lines, in the order of a bulk import, written as line
+// elements (made from the coordinates before the timed loop) into a new tiled store of six levels
+// (web zooms 18 to 13) and flushed, each tile a row of an engine table. It has no peer: ogr2ogr
+// writing the lines as Mapbox vector tiles was one, but its time held a process's start and the
+// reading of a CSV of WKT, ours neither, and its tiles are clipped, simplified, encoded and
+// compressed files where ours are the elements' stored form in rows. Neither side can be made to
+// do the other's work without a program or library this build does not have (GDAL's library for
+// an in-process translation from the same lines in memory), so the pair was removed.
 void BM_PileWrite(benchmark::State& State) {
   const std::vector<TDynCoordFArray> lines = BenchLines();
   std::vector<Ref<IPileElement>> elements;
@@ -382,42 +391,7 @@ void BM_PileWrite(benchmark::State& State) {
     p->Close();
   }
 }
-// aim: 1.0
 BENCHMARK(BM_PileWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
-void BM_PileWrite_Mvt(benchmark::State& State) {
-  if (std::system("command -v ogr2ogr >/dev/null 2>&1") != 0) {
-    State.SkipWithError("ogr2ogr is missing");
-    return;
-  }
-  const std::string dir = GrfBenchFolder("mvt");
-  {
-    // The same lines in web-mercator metres, moved near the equator so that tiles are metres.
-    std::ofstream o(dir + "/lines.csv");
-    o << "id,WKT\n";
-    const std::vector<TDynCoordFArray> lines = BenchLines();
-    o.precision(12);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      o << i + 1 << ",\"LINESTRING (";
-      for (std::size_t k = 0; k < lines[i].size(); ++k)
-        o << (k ? ", " : "") << lines[i][k].X - kX0 << ' ' << lines[i][k].Y - kY0;
-      o << ")\"\n";
-    }
-  }
-  int run = 0;
-  for (auto _ : State) {
-    const std::string out = dir + "/tiles" + std::to_string(run++);
-    const std::string cmd = "ogr2ogr -q -f MVT -a_srs EPSG:3857 -dsco MINZOOM=13 -dsco MAXZOOM=18 '" + out + "' '" + dir +
-                            "/lines.csv' -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) {
-      State.SkipWithError("ogr2ogr failed");
-      break;
-    }
-  }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-}
-BENCHMARK(BM_PileWrite_Mvt)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -7,10 +7,15 @@
 // that bounds all the others; the reader then reads the band of that smaller height and reaches
 // each listed object that meets the query, and starts below the band, at its own RectY1.
 //
+// The same stream keeps, for every pair of the calculation, the widest extent in X of its objects
+// (RectX2 - RectX1) but for a few listed wide ones: the band index (Kind, Level, band of RectY1,
+// RectX1) is read per band from that far left of the query, and a wide object (a hedge along
+// the whole map) would otherwise make every band read its whole row.
+//
 // The stream belongs to one calculation of the summary: it carries the summary's calculation
 // time and counts, and a summary calculated elsewhere (an older program that knows nothing of
 // this stream) no longer matches, so such a file is read the old way until its next calculation.
-// The stored summary and the table's columns and indices stay as they are.
+// A stream of the first format (lists of tall objects only) reads with no pair knowing its widths.
 
 #include <cstdint>
 #include <vector>
@@ -29,6 +34,12 @@ struct TGrfTallPair {
   std::uint32_t Width = 0;
   // The listed objects' extents, ascending by RectY1.
   std::vector<TMapRectI> Tall;
+  // Whether the calculation measured the pair's widths: without it, WidthX and Wide say nothing.
+  bool HasX = false;
+  // The largest RectX2 - RectX1 of the pair's objects that are not in Wide, in thousandths.
+  std::uint32_t WidthX = 0;
+  // The listed wide objects' extents, ascending by RectX1.
+  std::vector<TMapRectI> Wide;
 };
 
 // The summary a list belongs to.
@@ -46,6 +57,7 @@ TGrfTallStamp GrfTallStampOf(IGrfSystemInfo& Info);
 struct TGrfTallCandidate {
   TMapRectI Rect;
   std::uint32_t Height() const { return Rect.P2.Y >= Rect.P1.Y ? Rect.P2.Y - Rect.P1.Y : 0; }
+  std::uint32_t Width() const { return Rect.P2.X >= Rect.P1.X ? Rect.P2.X - Rect.P1.X : 0; }
 };
 
 class TGrfTallObjects {
@@ -59,7 +71,16 @@ public:
   // weighed as a small part of a row of the band. RangeY is the pair's extent in Y (thousandths).
   // Nothing is added when listing does not narrow the band.
   void AddPair(std::uint8_t Kind, std::uint16_t Level, std::vector<TGrfTallCandidate> Objects, std::uint32_t RangeY);
-  // An object written since the calculation: listed when it is taller than its pair's width.
+  // The widths of a pair: MaxWidthX is the widest RectX2 - RectX1 of the pair and MaxHeight its
+  // tallest (the summary's), Objects every object of the pair when listing may pay (empty when
+  // the pair's widest object is narrow against its extent RangeX, which needs no rows). The pair
+  // keeps WidthX and, like AddPair, lists the fewest of the widest that narrow the rows most.
+  void AddPairX(std::uint8_t Kind, std::uint16_t Level, std::uint32_t MaxHeight, std::uint32_t MaxWidthX,
+                std::vector<TGrfTallCandidate> Objects, std::uint32_t RangeX);
+  // Whether AddPairX needs the objects of a pair with these figures to list its wide ones.
+  static bool WideWorthListing(std::uint32_t MaxWidthX, std::int32_t Count, std::uint32_t RangeX);
+  // An object written since the calculation: listed when it is taller than its pair's width, or
+  // wider than its pair's width in X.
   void Written(std::uint8_t Kind, std::uint16_t Level, const TMapRectI& Rect);
 
   std::vector<std::uint8_t> SaveToBytes() const;
@@ -73,5 +94,10 @@ public:
 // band. Ascending and distinct.
 std::vector<std::uint32_t> GrfTallStarts(const TGrfTallPair& Pair, std::int64_t Y1, std::int64_t X1,
                                          std::int64_t Y2, std::int64_t X2, std::int64_t Lo);
+
+// The listed objects (tall and wide) of a pair that meet the query, each extent once: the reader
+// adds the key of each that its band ranges do not cover.
+std::vector<TMapRectI> GrfListedMeeting(const TGrfTallPair& Pair, std::int64_t Y1, std::int64_t X1, std::int64_t Y2,
+                                        std::int64_t X2);
 
 }  // namespace korvi

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <random>
 #include <set>
 
+#include "archive/M_Archive.h"
 #include "base/R_Conv.h"
 #include "base/R_CoordText.h"
 #include "base/R_Geom.h"
@@ -34,9 +36,12 @@ constexpr int GrfBatch = 1000;
 const char* const GrfInterruptQuestion = "Chcete skutečně přerušit průběh?";
 const char* const SystemInfoStream = "SystemInfo";
 const char* const TallObjectsStream = "SystemInfoTall";
+// Written once every row's RectBand is filled (its one byte the band shift): a conversion that
+// stopped half-way is finished at the next opening, and the reader uses the index only after it.
+const char* const BandFilledStream = "RectBandFilled";
 constexpr std::int32_t IdtMin = -2147483647;
 constexpr std::int32_t IdtMax = 2147483647;
-constexpr std::int32_t GrfRecordSize = 73;
+constexpr std::int32_t GrfRecordSize = 77;
 
 TjivTableInfo GrfTableInfo(std::uint32_t Owner, const std::string& AppName) {
   TjivTableInfo info = EmptyJivTableInfo;
@@ -77,9 +82,12 @@ struct TGrfProgressEnd {
   }
 };
 
-// A batch of record buffers that gives back what its slots hold.
+// A batch of record buffers that gives back what its slots hold. A source of another record size
+// (a file made before the band index has 73 bytes) is read packed and spread into the buffers,
+// each with its band computed, so that every reader sees the current record.
 struct TGrfBatch {
   std::vector<TGrfFileRecBuf> B;
+  std::vector<std::uint8_t> Packed;
   explicit TGrfBatch(int N) : B(static_cast<std::size_t>(N)) {}
   ~TGrfBatch() {
     for (auto& r : B) r.Data.Clear();
@@ -87,7 +95,58 @@ struct TGrfBatch {
   void ClearData(int From, int To) {
     for (int i = From; i < To; ++i) B[static_cast<std::size_t>(i)].Data.Clear();
   }
+  bool Read(IjivDataSource& Source, int& Got, bool WithBlobs, TjivTableReadingDirection Direction) {
+    const int size = Source.GetRecordSize();
+    const int n = static_cast<int>(B.size());
+    if (size == static_cast<int>(sizeof(TGrfFileRecBuf)) || size <= 0)
+      return Source.RecordsRead(B.data(), n, Got, WithBlobs, Direction);
+    // The packed copies' slots pass to the buffers: nothing stale may stay in them for the next read.
+    Packed.assign(static_cast<std::size_t>(size) * B.size(), 0);
+    const bool ok = Source.RecordsRead(Packed.data(), n, Got, WithBlobs, Direction);
+    const std::size_t part = std::min<std::size_t>(static_cast<std::size_t>(size), sizeof(TGrfFileRecBuf));
+    for (int i = 0; i < Got; ++i) {
+      TGrfFileRecBuf& r = B[static_cast<std::size_t>(i)];
+      std::memset(static_cast<void*>(&r), 0, sizeof(TGrfFileRecBuf));
+      std::memcpy(static_cast<void*>(&r), Packed.data() + static_cast<std::size_t>(i) * size, part);
+      if (part < sizeof(TGrfFileRecBuf)) r.RectBand = GrfRectBand(r.RectY1);
+    }
+    return ok;
+  }
 };
+
+// Whether a table's fields are those of the current layout: RectBand after the 73 bytes of the
+// layout before the band index.
+bool FieldsHaveBand(const TjivFieldsInfo& Fields) {
+  return std::any_of(Fields.begin(), Fields.end(), [](const TjivFieldInfo& F) {
+    return SameText(F.Def.Name, "RectBand") && F.LogOffset == GrfRecordSizeBeforeBand && F.LogSize == 4;
+  });
+}
+
+// The files open in this process: a row written past them (the archive's undo) widens the
+// summary each keeps in memory.
+struct TOpenFiles {
+  std::mutex Lock;
+  std::vector<TGrfFile*> Files;
+};
+TOpenFiles& OpenFiles() {
+  static TOpenFiles f;
+  return f;
+}
+
+std::vector<std::uint8_t> StreamBytes(const Ref<IStreamAdapter>& S) {
+  std::vector<std::uint8_t> buffer;
+  std::int64_t start = 0;
+  S->SetPosition(0);
+  const TGrfReader bytes = IStreamBytes(Ref<IStream>(S), buffer, true, start);
+  return std::vector<std::uint8_t>(bytes.Data(), bytes.Data() + bytes.Size());
+}
+
+bool WriteTableStream(IjivTable& T, const char* Name, const std::vector<std::uint8_t>& Bytes) {
+  Ref<IStreamAdapter> s = NewMemoryIStream();
+  IStreamWriteBytes(Ref<IStream>(s), Bytes);
+  s->SetPosition(0);
+  return T.TableStreamWrite(Name, s);
+}
 
 struct TDocLinkRegistry {
   std::mutex Lock;
@@ -119,7 +178,8 @@ Ref<IDocumentLinkFile> AttachDocumentLinkFile(const std::string& SessionName, co
 
 // --- schema ---
 
-const TVersion GrfFileVersion = TVersion(0x0402);
+const TVersion GrfFileVersion = TVersion(0x0403);
+const TVersion GrfFileVersionBeforeBand = TVersion(0x0402);
 const TVersion GrfObjectVersion = TVersion(0x0104);
 
 const TjivFields GrfFileFields = MakeJivFields({
@@ -140,6 +200,7 @@ const TjivFields GrfFileFields = MakeJivFields({
     TjivField::Make("Store1", "Unused1", jivInt32, 0, fmData, "Rezerva 1"),
     TjivField::Make("Store2", "Unused2", jivInt32, 0, fmData, "Rezerva 2"),
     TjivField::Make("Data", "", jivBlob, 0, fmData, "Data objektu"),
+    TjivField::Make("RectBand", "", jivWord32, 0, fmData, "Pás Y"),
     TjivField::Make("Select", "", jivBoolean, 0, fmCalculated, "Výběr"),
     TjivField::Make("Lock", "", jivUniString, 0, fmCalculated, "Zámek"),
     TjivField::Make("Documents", "", jivInt32, 0, fmCalculated, "Připojené dokumenty"),
@@ -157,7 +218,22 @@ const TjivIndices GrfFileIndices = MakeJivIndices({
     TjivIndex::Make("Idt", "Kind;Level;Specif;Number", "Číslo", true, true, false, false),
     TjivIndex::Make("Rect", "Kind;Level;RectY1", "Meze", false, false, false, false),
     TjivIndex::Make("Specif", "Specif;Level", "Specifikace", false, false, false, false),
+    TjivIndex::Make("BandX", "Kind;Level;RectBand;RectX1", "Pásy mezí", false, false, false, false),
 });
+
+const TjivFields GrfFileFieldsBeforeBand = [] {
+  TjivFields f;
+  for (const TjivField& d : GrfFileFields)
+    if (d.Name != "RectBand") f.push_back(d);
+  return f;
+}();
+
+const TjivIndices GrfFileIndicesBeforeBand = [] {
+  TjivIndices i;
+  for (const TjivIndex& d : GrfFileIndices)
+    if (d.Name != "BandX") i.push_back(d);
+  return i;
+}();
 
 const TWizardFields GrfFileWizards = [] {
   struct TCol {
@@ -189,6 +265,7 @@ const TWizardFields GrfFileWizards = [] {
       {"Store1", wtUnchanged, wvHide, 0, waDefault, agList, 0, false, false},
       {"Store2", wtUnchanged, wvHide, 0, waDefault, agList, 0, false, false},
       {"Data", wtUnchanged, wvHide, 0, waDefault, agList, 0, false, false},
+      {"RectBand", wtUnchanged, wvHide, 0, waDefault, agList, 0, true, false},
       {"Select", wtSelect, wvShow, 24, waDefault, agCase, 1, true, false},
       {"Lock", wtLock, wvShow, 24, waDefault, agCase, 2, true, false},
       {"Documents", wtDocuments, wvShow, 24, waDefault, agSum, 3, true, false},
@@ -219,6 +296,16 @@ const TWizardFields GrfFileWizards = [] {
   return w;
 }();
 
+namespace {
+
+// Every program that writes graphic files links this unit, so its change archive writes their
+// rows back with the band and the summary kept, whatever opened the table.
+const bool ArchiveRuleSet = (SetArchiveRecordRule(ftGrf, TArchiveRecordRule{&TGrfFile::PrepareForeignRecord,
+                                                                           &TGrfFile::ForeignRecordWritten}),
+                             true);
+
+}  // namespace
+
 void GrfRecToBuf(const TGrfFileRec& Rec, TGrfFileRecBuf& Buf) {
   Buf.SetIdt(Rec.Idt);
   Buf.RectY1 = Rec.Rect.P1.Y;
@@ -233,6 +320,7 @@ void GrfRecToBuf(const TGrfFileRec& Rec, TGrfFileRecBuf& Buf) {
   Buf.Version = VersionWord(Rec.Version);
   Buf.Store1 = Rec.Store1;
   Buf.Store2 = Rec.Store2;
+  Buf.RectBand = GrfRectBand(Buf.RectY1);
   if (Rec.Data) {
     Rec.Data->SetPosition(0);
     Buf.Data.SetStream(Ref<IStream>(Rec.Data));
@@ -320,15 +408,121 @@ TGrfFile::TGrfFile(TLayerType LayerType, const Ref<IjivSession>& Session, TJivOp
                    const TJivFullName& FullName)
     : TJivFile(Session, OpenMode, Options, GrfTableInfo(Owner, AppName), GrfFileFields, GrfFileIndices, FullName),
       FLayerType(LayerType) {
+  {
+    TOpenFiles& open = OpenFiles();
+    std::lock_guard<std::mutex> g(open.Lock);
+    open.Files.push_back(this);
+  }
+  // A file made before the band index is converted where the caller allows a restructure; where
+  // it does not, it is read and written in its own layout, which the tests of the opening then
+  // expect instead of the current one.
+  if (!Options.Contains(ooCanRestructure) && Session) {
+    try {
+      const Ref<IjivDatabase> db = Session->DatabaseOpen(FullName.DatabaseName);
+      if (db && db->TableExists(FullName.TableName)) {
+        const Ref<IjivTable> t = db->TableOpen(FullName.TableName, FullName.Password, {}, {}, EmptyJivTableInfo,
+                                               TjivTableOpenOptions{}, nullptr, nullptr);
+        if (t) {
+          const TjivFieldsInfo& fields = t->GetFieldsInfo();
+          const bool band = std::any_of(fields.begin(), fields.end(),
+                                        [](const TjivFieldInfo& F) { return SameText(F.Def.Name, "RectBand"); });
+          if (!band && VersionWord(t->GetTableInfo().Version) == VersionWord(GrfFileVersionBeforeBand)) {
+            FFields = GrfFileFieldsBeforeBand;
+            FIndices = GrfFileIndicesBeforeBand;
+            FTableInfo.Version = GrfFileVersionBeforeBand;
+            FTableInfo.RecordSize = GrfRecordSizeBeforeBand;
+          }
+        }
+      }
+    } catch (const std::exception& e) {
+      WriteLogFmt(mtWrn, "TGrfFile: %s [%s]", std::string(e.what()), FullName.TableName);
+    }
+  }
   FDocFile = AttachDocumentLinkFile(Session ? Session->GetName() : std::string(), FullName.DatabaseName,
                                     FullName.Password, FullName.TableName + "_Doc");
 }
 
 TGrfFile::~TGrfFile() {
+  {
+    TOpenFiles& open = OpenFiles();
+    std::lock_guard<std::mutex> g(open.Lock);
+    open.Files.erase(std::remove(open.Files.begin(), open.Files.end(), this), open.Files.end());
+  }
   try {
     Close();
   } catch (...) {
   }
+}
+
+void TGrfFile::PrepareForeignRecord(IjivDataSource& Table, void* Rec) {
+  // A table of the layout before the band index has nothing to set.
+  if (!Rec || !FieldsHaveBand(Table.GetFieldsInfo())) return;
+  TGrfFileRecBuf& r = *static_cast<TGrfFileRecBuf*>(Rec);
+  r.RectBand = GrfRectBand(r.RectY1);
+}
+
+void TGrfFile::ForeignRecordWritten(IjivTable& Table, const void* Rec, bool Added) {
+  if (!Rec) return;
+  TGrfFileRecBuf r{};
+  std::memcpy(static_cast<void*>(&r), Rec,
+              FieldsHaveBand(Table.GetFieldsInfo()) ? sizeof(TGrfFileRecBuf) : GrfRecordSizeBeforeBand);
+  const TsiUpdateType type = Added ? utInsert : utModify;
+  // The stored summary: a file without one is summed at its first read, which finds the row.
+  try {
+    Ref<IStreamAdapter> s = NewMemoryIStream();
+    if (Table.TableStreamRead(SystemInfoStream, s)) {
+      Ref<TGrfSystemInfo> info = MakeRef<TGrfSystemInfo>();
+      info->LoadFromStream(Ref<IStream>(s));
+      const TGrfTallStamp before = GrfTallStampOf(*info);
+      TGrfTallObjects tall;
+      Ref<IStreamAdapter> t = NewMemoryIStream();
+      bool tallInStep = false;
+      if (Table.TableStreamRead(TallObjectsStream, t)) {
+        const std::vector<std::uint8_t> bytes = StreamBytes(t);
+        tallInStep = tall.LoadFromBytes(bytes.data(), bytes.size()) && tall.Stamp == before;
+      }
+      if (tallInStep) tall.Written(r.Kind, r.Level, r.Rect());
+      if (r.Kind < 128 && r.RectY1 != 0 && r.RectX1 != 0 && r.RectY2 != 0 && r.RectX2 != 0)
+        info->Update(type, r.Idt(), r.Rect(), TVersion(r.Version));
+      Ref<IStreamAdapter> out = NewMemoryIStream();
+      info->SaveToStream(Ref<IStream>(out));
+      out->SetPosition(0);
+      bool ok = Table.TableStreamWrite(SystemInfoStream, out);
+      // A list that no longer belongs to the summary is not used: the pair is read whole.
+      if (ok && tallInStep) {
+        tall.Stamp = GrfTallStampOf(*info);
+        ok = WriteTableStream(Table, TallObjectsStream, tall.SaveToBytes());
+      }
+      if (!ok) WriteLogFmt(mtErr, "TGrfFile: souhrn nelze rozšířit [%s]", Table.GetName());
+    }
+  } catch (const std::exception& e) {
+    WriteLogFmt(mtErr, "TGrfFile: %s [%s]", std::string(e.what()), Table.GetName());
+  }
+  // The summaries in memory: a file written since its summary was loaded keeps its own (widened
+  // here); any other loads the stored one at its next read.
+  const Ref<IjivDatabase> db = Table.GetDatabase();
+  const std::string database = db ? db->GetName() : std::string();
+  TOpenFiles& open = OpenFiles();
+  std::lock_guard<std::mutex> g(open.Lock);
+  for (TGrfFile* f : open.Files) {
+    if (!SameText(f->FTableName, Table.GetName()) || !SameText(f->FDatabaseName, database)) continue;
+    if (f->FUpdated && f->FSysInfo)
+      f->Written(type, r);
+    else
+      f->FSysReaded = 0;
+  }
+}
+
+bool TGrfFile::RecordWrite(const void* Rec) {
+  TWork w(*this);
+  if (!Table() || !Rec) return false;
+  TGrfFileRecBuf r{};
+  std::memcpy(static_cast<void*>(&r), Rec, FHasBand ? sizeof(TGrfFileRecBuf) : GrfRecordSizeBeforeBand);
+  r.RectBand = GrfRectBand(r.RectY1);
+  const bool existed = ObjectExists(r.Idt());
+  if (!TJivFile::RecordWrite(&r)) return false;
+  Written(existed ? utModify : utInsert, r);
+  return true;
 }
 
 void TGrfFile::ForgetWarnedFiles() {
@@ -386,6 +580,8 @@ bool TGrfFile::Exists(const std::string& Database, const std::string& Table) {
 
 bool TGrfFile::BeforeRestructure(const std::string&, const std::string& DatabaseName, const std::string& TableName,
                                  const std::string&, TVersion Version) {
+  // The band index only adds a field computed from the extents: nothing to ask about.
+  if (VersionWord(Version) == VersionWord(GrfFileVersionBeforeBand)) return true;
   std::string q = "Zkonvertovat grafický soubor " + JivTableText(DatabaseName, TableName) + " z verze " +
                   Format("%d.%d", int(Version.Major), int(Version.Minor)) + " na " +
                   Format("%d.%d", int(GrfFileVersion.Major), int(GrfFileVersion.Minor)) + "?";
@@ -394,6 +590,25 @@ bool TGrfFile::BeforeRestructure(const std::string&, const std::string& Database
 }
 
 void TGrfFile::AfterOpen() {
+  FHasBand = false;
+  FBandReady = false;
+  FHasBand = FieldsHaveBand(Table()->GetFieldsInfo());
+  if (FHasBand) {
+    Ref<IStreamAdapter> s = NewMemoryIStream();
+    if (Table()->TableStreamRead(BandFilledStream, s)) {
+      std::vector<std::uint8_t> buffer;
+      std::int64_t start = 0;
+      s->SetPosition(0);
+      const TGrfReader bytes = IStreamBytes(Ref<IStream>(s), buffer, true, start);
+      FBandReady = bytes.Size() == 1 && bytes.Data()[0] == GrfBandShift;
+    }
+    // A converted file (or one whose filling stopped) fills its bands once, and lists its pairs'
+    // widths with a new calculation of the summary.
+    if (!FBandReady && !Table()->GetStateOptions().Contains(soReadOnly) && FillBands()) {
+      FBandReady = true;
+      if (!Table()->GetStateOptions().Contains(soCreated)) CalcSystemInfo();
+    }
+  }
   Ref<IGrfSystemInfo> info = SystemInfo();
   if (!info || !VersionLess(GrfObjectVersion, info->GlobalMaxVersion())) return;
   const std::string key = FDatabaseName + "\\" + FTableName;
@@ -404,6 +619,61 @@ void TGrfFile::AfterOpen() {
   const TVersion v = info->GlobalMaxVersion();
   MessageWarning(JivTableText(FDatabaseName, FTableName) + ": soubor obsahuje objekty neznámé verze (" +
                  Format("%d.%d", int(v.Major), int(v.Minor)) + ")<br>" + "Zaktualizujte si verzi programu od dodavatele");
+}
+
+bool TGrfFile::BandReady() {
+  TWork w(*this);
+  return Table() && FBandReady;
+}
+
+bool TGrfFile::FillBands() {
+  const Ref<IjivTable>& t = Table();
+  const Ref<IjivDatabase> db = FSession ? FSession->DatabaseOpen(FDatabaseName) : nullptr;
+  struct TUndo {
+    const Ref<IjivTable>& T;
+    const Ref<IjivDatabase>& Db;
+    ~TUndo() {
+      try {
+        if (Db && Db->TransactionInProgress()) Db->TransactionRollback();
+        T->SetExceptionOnError(false);
+        T->ActivatePrimaryIndex();
+      } catch (...) {
+      }
+    }
+  } undo{t, db};
+  try {
+    t->SetExceptionOnError(false);
+    t->ActivatePrimaryIndex();
+    t->RangeClear();
+    // In transactions of some thousand rows: one per row would make the conversion of a large
+    // file wait for the disk at every row. A stop between them leaves the stream unwritten.
+    constexpr int Chunk = 5000;
+    int inChunk = 0;
+    TGrfRecHolder rec;
+    t->First();
+    while (t->RecordRead(&rec.R, false)) {
+      const std::uint32_t band = GrfRectBand(rec.R.RectY1);
+      if (rec.R.RectBand != band) {
+        if (db && inChunk == 0 && !db->TransactionStart(false)) return false;
+        rec.R.RectBand = band;
+        if (!t->RecordModify(&rec.R, false)) return false;
+        if (db && ++inChunk >= Chunk) {
+          if (!db->TransactionCommit()) return false;
+          inChunk = 0;
+        }
+      }
+      if (!t->Next()) break;
+    }
+    if (db && inChunk > 0 && !db->TransactionCommit()) return false;
+    Ref<IStreamAdapter> s = NewMemoryIStream();
+    IStreamWriteBytes(Ref<IStream>(s), std::vector<std::uint8_t>{static_cast<std::uint8_t>(GrfBandShift)});
+    s->SetPosition(0);
+    if (!t->TableStreamWrite(BandFilledStream, s)) return false;
+    return true;
+  } catch (const std::exception& e) {
+    WriteLogFmt(mtErr, "TGrfFile.FillBands: %s [%s]", std::string(e.what()), FTableName);
+    return false;
+  }
 }
 
 void TGrfFile::Close() {
@@ -570,7 +840,7 @@ void TGrfFile::CalcSystemInfo() {
       "SELECT Kind, Level, CAST(MAX(RectY2-RectY1) AS DWORD) AS MaxWidth, CAST(MIN(RectY1) AS DWORD) AS RectY1, "
       "CAST(MIN(RectX1) AS DWORD) AS RectX1, CAST(MAX(RectY2) AS DWORD) AS RectY2, CAST(MAX(RectX2) AS DWORD) AS RectX2, "
       "CAST(MIN(Version) AS WORD) AS MinVesrion, CAST(MAX(Version) AS WORD) AS MaxVesrion, "
-      "CAST(COUNT(Level) AS BIGINT) AS ObjCount FROM \"%0:s\" WHERE (Kind<128) and (RectX1 > 0) and (RectX2 > 0) and "
+      "CAST(COUNT(Level) AS BIGINT) AS ObjCount, CAST(MAX(RectX2-RectX1) AS DWORD) AS MaxWidthX FROM \"%0:s\" WHERE (Kind<128) and (RectX1 > 0) and (RectX2 > 0) and "
       "(RectY1 > 0) and (RectY2 > 0) GROUP BY Kind, Level",
       FTableName);
   Ref<IjivQuery> q;
@@ -580,6 +850,7 @@ void TGrfFile::CalcSystemInfo() {
     return;
   }
   TGrfSystemInfoItems items;
+  std::map<std::pair<int, int>, std::uint32_t> widthsX;
   TVersion minV(0xFFFF), maxV(0);
   const int size = q->GetRecordSize();
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size) * GrfBatch, 0);
@@ -597,6 +868,7 @@ void TGrfFile::CalcSystemInfo() {
                           TMapCoordI{static_cast<std::uint32_t>(v(5)), static_cast<std::uint32_t>(v(6))}};
       const TVersion lo(static_cast<std::uint16_t>(v(7))), hi(static_cast<std::uint16_t>(v(8)));
       it.Count = static_cast<std::int32_t>(static_cast<std::uint32_t>(v(9)));
+      widthsX[{it.Kind, it.Level}] = static_cast<std::uint32_t>(v(10));
       if (VersionLess(lo, minV)) minV = lo;
       if (VersionLess(maxV, hi)) maxV = hi;
       items.push_back(it);
@@ -618,7 +890,7 @@ void TGrfFile::CalcSystemInfo() {
   if (FindRecord(TGrfIdt::Make(139, 0, 0, 0), old, false)) Table()->RecordDelete();
   FSysReaded = Now();
   FUpdated = false;
-  CalcTallObjects(*info);
+  CalcTallObjects(*info, widthsX);
 }
 
 const TGrfTallObjects* TGrfFile::TallObjects(IGrfSystemInfo& Info) {
@@ -642,7 +914,7 @@ const TGrfTallObjects* TGrfFile::TallObjects(IGrfSystemInfo& Info) {
   return FTall.get();
 }
 
-void TGrfFile::CalcTallObjects(IGrfSystemInfo& Info) {
+void TGrfFile::CalcTallObjects(IGrfSystemInfo& Info, const std::map<std::pair<int, int>, std::uint32_t>& WidthsX) {
   FTall.reset();
   FTallSought = false;
   if (!Table()) return;
@@ -665,9 +937,20 @@ void TGrfFile::CalcTallObjects(IGrfSystemInfo& Info) {
     t->SetActiveIndex("Rect");
     TGrfBatch batch(GrfBatch);
     for (const TGrfSystemInfoItem& it : Info.InfoItems()) {
-      // Only a pair whose tallest object widens its band by many rows is worth a list.
+      // Only a pair whose tallest object widens its band by many rows is worth a list; so is one
+      // whose widest object widens the X range of every band read.
       const std::uint32_t rangeY = it.Rect.P2.Y >= it.Rect.P1.Y ? it.Rect.P2.Y - it.Rect.P1.Y : 0;
-      if (it.Count <= 0 || static_cast<double>(it.MaxWidth) * it.Count < 64.0 * std::max<double>(rangeY, 1)) continue;
+      const std::uint32_t rangeX = it.Rect.P2.X >= it.Rect.P1.X ? it.Rect.P2.X - it.Rect.P1.X : 0;
+      const auto wx = WidthsX.find({it.Kind, it.Level});
+      const bool measured = wx != WidthsX.end();
+      const std::uint32_t widthX = measured ? wx->second : 0;
+      const bool tallList =
+          it.Count > 0 && static_cast<double>(it.MaxWidth) * it.Count >= 64.0 * std::max<double>(rangeY, 1);
+      const bool wideList = measured && TGrfTallObjects::WideWorthListing(widthX, it.Count, rangeX);
+      if (!tallList && !wideList) {
+        if (measured) tall->AddPairX(it.Kind, it.Level, it.MaxWidth, widthX, {}, rangeX);
+        continue;
+      }
       TGrfRecHolder lo, hi;
       lo.R.Kind = hi.R.Kind = it.Kind;
       lo.R.Level = hi.R.Level = it.Level;
@@ -676,11 +959,12 @@ void TGrfFile::CalcTallObjects(IGrfSystemInfo& Info) {
       objects.reserve(static_cast<std::size_t>(it.Count));
       t->First();
       int got = 0;
-      while (t->RecordsRead(batch.B.data(), GrfBatch, got, false, rdForward) && got > 0) {
+      while (batch.Read(*t, got, false, rdForward) && got > 0) {
         for (int i = 0; i < got; ++i) objects.push_back(TGrfTallCandidate{batch.B[static_cast<std::size_t>(i)].Rect()});
         if (got < GrfBatch) break;
       }
-      tall->AddPair(it.Kind, it.Level, std::move(objects), rangeY);
+      if (tallList) tall->AddPair(it.Kind, it.Level, objects, rangeY);
+      if (measured) tall->AddPairX(it.Kind, it.Level, it.MaxWidth, widthX, wideList ? std::move(objects) : std::vector<TGrfTallCandidate>{}, rangeX);
     }
   } catch (const std::exception& e) {
     WriteLogFmt(mtErr, "TGrfFile.CalcSystemInfo: %s [%s]", std::string(e.what()), FTableName);
@@ -1195,7 +1479,7 @@ TReadResult TGrfFile::RangeRead(const Ref<IjivDataSource>& Source, TProgressMode
     TGrfBatch batch(GrfBatch);
     Source->First();
     int got = 0;
-    while (Source->RecordsRead(batch.B.data(), GrfBatch, got, true, rdForward) && got > 0) {
+    while (batch.Read(*Source, got, true, rdForward) && got > 0) {
       for (int i = 0; i < got; ++i) {
         TGrfFileRecBuf& rec = batch.B[static_cast<std::size_t>(i)];
         if (RecProc) RecProc(&rec);
@@ -1288,7 +1572,7 @@ TReadResult TGrfFile::ReadObjectsSpecif(TProgressMode Progress, const std::strin
     TGrfBatch batch(GrfBatch);
     t->First();
     int got = 0;
-    while (t->RecordsRead(batch.B.data(), GrfBatch, got, true, rdForward) && got > 0) {
+    while (batch.Read(*t, got, true, rdForward) && got > 0) {
       for (int i = 0; i < got; ++i) {
         const TGrfFileRecBuf& rec = batch.B[static_cast<std::size_t>(i)];
         if (rec.Kind >= 1 && rec.Kind <= 9) {
@@ -1354,58 +1638,111 @@ TReadResult TGrfFile::ReadObjectsSQL(TProgressMode Progress, const std::string& 
   return SqlRead(Progress, ProgressCaption, SQLCondition, Limit, TimeOut, nullptr, nullptr, ReadProc);
 }
 
-// What the bands of one rectangle read share. The table stands on the index Rect from the first
-// band read to the end of the call instead of switching back and forth at every band; the
+// What the bands of one rectangle read share. The table stands on its rectangle index from the
+// first band read to the end of the call instead of switching back and forth at every band; the
 // rectangle filter, parsed and compiled by the engine when it is applied, stays while the next
 // band's rectangle and the caller's filter give the same text (the kinds of one spread do); the
 // record buffers are made once.
 struct TGrfFile::TBandState {
   bool Used = false;
   std::string Filter;
-  std::vector<TGrfFileRecBuf> Batch;
-  ~TBandState() {
-    for (auto& r : Batch) r.Data.Clear();
-  }
+  std::unique_ptr<TGrfBatch> Batch;
 };
 
+namespace {
+
+// One range of a rectangle index: from (A1, B1) to (A2, B2) of its last two key fields, RectY1
+// alone on "Rect" (B unused), the band and RectX1 on "BandX".
+struct TGrfKeyRange {
+  std::uint32_t A1 = 0, B1 = 0, A2 = 0, B2 = 0;
+};
+
+}  // namespace
+
 TReadResult TGrfFile::BandRead(TBandState& State, std::uint8_t Kind, std::uint16_t Level, const TMapRectF& R,
-                               double W, const TGrfTallPair* Tall, const std::string& Caption, TProgressMode Progress,
-                               const std::string& Filter, TjivTableReadingDirection Direction,
-                               const TRecReadProc& ReadProc) {
+                               double W, const TMapRectF& PairRect, const TGrfTallPair* Tall,
+                               const std::string& Caption, TProgressMode Progress, const std::string& Filter,
+                               TjivTableReadingDirection Direction, const TRecReadProc& ReadProc) {
   if (!Table()) return lrError;
   const Ref<IjivTable>& t = Table();
   TGrfProgressEnd end;
   try {
     State.Used = true;
     t->SetExceptionOnError(true);
-    t->SetActiveIndex("Rect");
+    const bool bands = FBandReady;
+    t->SetActiveIndex(bands ? "BandX" : "Rect");
     const std::int64_t y1 = RoundThousandths(R.P1.Y), y2 = RoundThousandths(R.P2.Y);
     const std::int64_t x1 = RoundThousandths(R.P1.X), x2 = RoundThousandths(R.P2.X);
     // Every object that can meet R starts no lower than R.Y1 - W, W being the pair's tallest.
     const std::int64_t lo = RoundThousandths(std::max(R.P1.Y - W, 0.0));
-    // The ranges of the index to read, ascending: with a list of the pair's tall objects the band
-    // only needs the height of the others, and each listed object that meets R below the band is
-    // read at its own RectY1. Nothing is read below the band of the pair's tallest object, so a
-    // list never hands out more than the whole band would.
-    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
-    std::int64_t from = lo;
-    if (Tall) {
-      from = std::max(lo, y1 - static_cast<std::int64_t>(Tall->Width));
-      for (std::uint32_t s : GrfTallStarts(*Tall, y1, x1, y2, x2, from))
-        if (s >= lo) ranges.emplace_back(s, s);
+    // With a list of the pair's tall objects the reader needs only the height of the others, and
+    // reaches each listed object that meets R at its own key. Nothing is read below the band of
+    // the pair's tallest object, so a list never hands out more than the whole band would.
+    const std::int64_t from = Tall ? std::max(lo, y1 - static_cast<std::int64_t>(Tall->Width)) : lo;
+    std::vector<TGrfKeyRange> ranges;
+    if (!bands) {
+      // The ranges of RectY1, ascending.
+      if (Tall)
+        for (std::uint32_t s : GrfTallStarts(*Tall, y1, x1, y2, x2, from))
+          if (s >= lo) ranges.push_back(TGrfKeyRange{s, 0, s, 0});
+      ranges.push_back(TGrfKeyRange{static_cast<std::uint32_t>(from), 0, static_cast<std::uint32_t>(y2), 0});
+    } else {
+      // Per band of RectY1 from the band of `from` to that of R.Y2, the RectX1 that can meet R:
+      // from R.X1 less the pair's widest unlisted object (from 0 while the widths are unknown).
+      const std::uint32_t b1 = GrfRectBand(static_cast<std::uint32_t>(from));
+      const std::uint32_t b2 = GrfRectBand(static_cast<std::uint32_t>(y2));
+      const std::int64_t xlo = Tall && Tall->HasX ? std::max<std::int64_t>(x1 - Tall->WidthX, 0) : 0;
+      const std::uint32_t xa = static_cast<std::uint32_t>(xlo), xb = static_cast<std::uint32_t>(x2);
+      // When that X range holds every RectX1 of the pair, the bands between are read whole and
+      // the bands join in one range: a view of a whole town is one range, not hundreds.
+      const bool joined = b1 == b2 || (xlo <= RoundThousandths(PairRect.P1.X) && x2 >= RoundThousandths(PairRect.P2.X));
+      if (joined) {
+        ranges.push_back(TGrfKeyRange{b1, xa, b2, xb});
+      } else {
+        for (std::uint32_t b = b1;; ++b) {
+          ranges.push_back(TGrfKeyRange{b, xa, b, xb});
+          if (b == b2) break;
+        }
+      }
+      const auto covered = [&](std::uint32_t B, std::uint32_t X) {
+        if (joined)
+          return std::make_pair(B, X) >= std::make_pair(b1, xa) && std::make_pair(B, X) <= std::make_pair(b2, xb);
+        return B >= b1 && B <= b2 && X >= xa && X <= xb;
+      };
+      // The listed objects that meet R outside those ranges, each at its own key.
+      if (Tall) {
+        for (const TMapRectI& o : GrfListedMeeting(*Tall, y1, x1, y2, x2)) {
+          const std::uint32_t b = GrfRectBand(o.P1.Y);
+          if (!covered(b, o.P1.X)) ranges.push_back(TGrfKeyRange{b, o.P1.X, b, o.P1.X});
+        }
+        const auto key = [](const TGrfKeyRange& K) { return std::make_pair(K.A1, K.B1); };
+        std::sort(ranges.begin(), ranges.end(),
+                  [&](const TGrfKeyRange& A, const TGrfKeyRange& B) { return key(A) < key(B); });
+        ranges.erase(std::unique(ranges.begin(), ranges.end(),
+                                 [&](const TGrfKeyRange& A, const TGrfKeyRange& B) {
+                                   return key(A) == key(B) && A.A2 == B.A2 && A.B2 == B.B2;
+                                 }),
+                     ranges.end());
+      }
     }
-    ranges.emplace_back(from, y2);
     if (Direction != rdForward) std::reverse(ranges.begin(), ranges.end());
-    const auto apply = [&](std::int64_t Lo, std::int64_t Hi) {
+    const auto apply = [&](const TGrfKeyRange& K) {
       TGrfRecHolder l, h;
       l.R.Kind = h.R.Kind = Kind;
       l.R.Level = h.R.Level = Level;
-      l.R.RectY1 = static_cast<std::uint32_t>(Lo);
-      h.R.RectY1 = static_cast<std::uint32_t>(Hi);
-      return t->RangeApply(&l.R, &h.R, 3, 3);
+      if (!bands) {
+        l.R.RectY1 = K.A1;
+        h.R.RectY1 = K.A2;
+        return t->RangeApply(&l.R, &h.R, 3, 3);
+      }
+      l.R.RectBand = K.A1;
+      l.R.RectX1 = K.B1;
+      h.R.RectBand = K.A2;
+      h.R.RectX1 = K.B2;
+      return t->RangeApply(&l.R, &h.R, 4, 4);
     };
-    if (!apply(ranges.front().first, ranges.front().second)) return lrError;
-    // The band is a band of Y: nearly every row in it that fails, fails on X, so X is tested first.
+    if (!apply(ranges.front())) return lrError;
+    // Nearly every row of a band of Y that fails, fails on X, so X is tested first.
     std::string f = "(RectX2>=" + std::to_string(x1) + ") and (RectX1<=" + std::to_string(x2) + ") and (RectY2>=" +
                     std::to_string(y1) + ") and (RectY1<=" + std::to_string(y2) + ")";
     if (!Filter.empty()) f += " and (" + Filter + ")";
@@ -1418,23 +1755,20 @@ TReadResult TGrfFile::BandRead(TBandState& State, std::uint8_t Kind, std::uint16
     int total = 0;
     if (Progress == pmProgress) {
       for (std::size_t i = 0; i < ranges.size(); ++i) {
-        if (i > 0 && !apply(ranges[i].first, ranges[i].second)) return lrError;
+        if (i > 0 && !apply(ranges[i])) return lrError;
         total += t->GetRecordCount();
       }
-      if (ranges.size() > 1 && !apply(ranges.front().first, ranges.front().second)) return lrError;
+      if (ranges.size() > 1 && !apply(ranges.front())) return lrError;
     }
     t->SetExceptionOnError(false);
     ProgressStart(Progress, total, Caption, GrfInterruptQuestion);
     end.Started = true;
-    if (State.Batch.empty()) State.Batch.resize(GrfBatch);
-    std::vector<TGrfFileRecBuf>& batch = State.Batch;
-    const auto clear = [&](int Got) {
-      for (int j = 0; j < Got; ++j) batch[static_cast<std::size_t>(j)].Data.Clear();
-    };
+    if (!State.Batch) State.Batch = std::make_unique<TGrfBatch>(GrfBatch);
+    TGrfBatch& batch = *State.Batch;
     for (std::size_t i = 0; i < ranges.size(); ++i) {
       if (i > 0) {
         t->SetExceptionOnError(true);
-        if (!apply(ranges[i].first, ranges[i].second)) return lrError;
+        if (!apply(ranges[i])) return lrError;
         t->SetExceptionOnError(false);
       }
       if (Direction == rdForward)
@@ -1442,16 +1776,16 @@ TReadResult TGrfFile::BandRead(TBandState& State, std::uint8_t Kind, std::uint16
       else
         t->Last();
       int got = 0;
-      while (t->RecordsRead(batch.data(), GrfBatch, got, true, Direction) && got > 0) {
+      while (batch.Read(*t, got, true, Direction) && got > 0) {
         for (int j = 0; j < got; ++j) {
-          if (ReadProc) ReadProc(&batch[static_cast<std::size_t>(j)]);
+          if (ReadProc) ReadProc(&batch.B[static_cast<std::size_t>(j)]);
           ProgressIncrement(1);
           if (ProgressInterrupted()) {
-            clear(got);
+            batch.ClearData(0, got);
             return lrAbort;
           }
         }
-        clear(got);
+        batch.ClearData(0, got);
         if (got < GrfBatch) break;
       }
     }
@@ -1506,8 +1840,8 @@ TReadResult TGrfFile::ReadRecordsRect(TProgressMode Progress, const std::string&
       const std::string kind = GrfKindName(k);
       const std::string caption = ReadingOrder == roLevel ? "vrstva č. " + std::to_string(l) + " / " + kind
                                                           : kind + " / vrstva č. " + std::to_string(l);
-      return BandRead(band, k, l, r, info->GetObjWidth(k, l), tall ? tall->Find(k, l) : nullptr, caption, Progress,
-                      Filter, Direction, ReadProc);
+      return BandRead(band, k, l, r, info->GetObjWidth(k, l), info->GetObjRect(k, l), tall ? tall->Find(k, l) : nullptr,
+                      caption, Progress, Filter, Direction, ReadProc);
     };
     const std::size_t outer = ReadingOrder == roLevel ? Levels.size() : Kinds.size();
     const std::size_t inner = ReadingOrder == roLevel ? Kinds.size() : Levels.size();

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -27,8 +28,16 @@
 
 namespace korvi {
 
+// The band of an extent: its lower Y (thousandths) by bands of 2^16 thousandths (65.536 m). The
+// index "BandX" (Kind, Level, RectBand, RectX1) lets the rectangle reader read of each band only
+// the X range a query can meet. The height is fixed, so a row written by any writer that fills
+// the record itself gets the same band.
+inline constexpr int GrfBandShift = 16;
+inline constexpr std::uint32_t GrfRectBand(std::uint32_t RectY1) { return RectY1 >> GrfBandShift; }
+
 #pragma pack(push, 1)
-// The table's record buffer (73 bytes), the stored fields in schema order.
+// The table's record buffer (77 bytes), the stored fields in schema order. A file made before
+// the band index has no RectBand: its records are the first 73 bytes.
 struct TGrfFileRecBuf {
   std::uint8_t Kind = 0;
   std::uint16_t Level = 0;
@@ -47,6 +56,7 @@ struct TGrfFileRecBuf {
   std::int32_t Store1 = 0;
   std::int32_t Store2 = 0;
   TjivRefSlot Data;
+  std::uint32_t RectBand = 0;
 
   TGrfIdt Idt() const { return TGrfIdt::Make(Kind, Level, Specif, Number); }
   void SetIdt(const TGrfIdt& I) {
@@ -58,7 +68,9 @@ struct TGrfFileRecBuf {
   TMapRectI Rect() const { return TMapRectI{TMapCoordI{RectY1, RectX1}, TMapCoordI{RectY2, RectX2}}; }
 };
 #pragma pack(pop)
-static_assert(sizeof(TGrfFileRecBuf) == 73);
+static_assert(sizeof(TGrfFileRecBuf) == 77);
+// The record of a file made before the band index.
+inline constexpr int GrfRecordSizeBeforeBand = 73;
 
 // A record buffer that gives its data stream back when it goes.
 struct TGrfRecHolder {
@@ -80,6 +92,12 @@ extern const TjivFields GrfFileFields;
 extern const TWizardFields GrfFileWizards;
 extern const TjivIndices GrfFileIndices;
 extern const TVersion GrfFileVersion;
+// The table as files made before the band index have it (version 4.2): without RectBand and its
+// index. Such a file is read as it is where it is not converted (no restructure allowed), and
+// converted to the current layout where it is.
+extern const TjivFields GrfFileFieldsBeforeBand;
+extern const TjivIndices GrfFileIndicesBeforeBand;
+extern const TVersion GrfFileVersionBeforeBand;
 // The newest object version the program writes and knows.
 extern const TVersion GrfObjectVersion;
 
@@ -249,6 +267,9 @@ public:
 
   // Whether objects were written since the summary was loaded or calculated.
   bool Updated() const { return FUpdated; }
+  // Whether the rectangle reader reads through the band index: the file has RectBand, and every
+  // row's band was filled (a file converted from the layout before it fills them once).
+  bool BandReady();
   Ref<IDocumentLinkFile> DocFile() const { return FDocFile; }
   // The statements the SQL readers ran (for the readers' tests), and the warned files of the run.
   std::function<void(const std::string&)> OnSqlStatement;
@@ -257,6 +278,15 @@ public:
   // Between reading the identity lock object and writing it back (the number tests' hook).
   std::function<void()> OnIdtLockRead;
   static void ForgetWarnedFiles();
+  // A row written into the table past the file's own writes (the change archive writes rows back
+  // through the table alone): its band is set from its extent, as every write of the file sets it.
+  static void PrepareForeignRecord(IjivDataSource& Table, void* Rec);
+  // After such a write (Added: a new row) the stored summary and the list of tall objects are
+  // widened by the row as a write of the file widens them, and so is the summary every open file
+  // of the table keeps in memory since its own writes: the rectangle reader skips by them.
+  static void ForeignRecordWritten(IjivTable& Table, const void* Rec, bool Added);
+  // The table's generic record write (add or replace by key) keeps the band and the summary too.
+  bool RecordWrite(const void* Rec) override;
 
 protected:
   void AfterOpen() override;
@@ -285,12 +315,14 @@ private:
                       const TGrfReadProc& GrfProc);
   struct TBandState;
   TReadResult BandRead(TBandState& State, std::uint8_t Kind, std::uint16_t Level, const TMapRectF& R, double W,
-                       const TGrfTallPair* Tall, const std::string& Caption, TProgressMode Progress,
+                       const TMapRectF& PairRect, const TGrfTallPair* Tall, const std::string& Caption,
+                       TProgressMode Progress,
                        const std::string& Filter, TjivTableReadingDirection Direction, const TRecReadProc& ReadProc);
   // The tall objects of the summary Info, when the stored list belongs to it (nothing otherwise).
   const TGrfTallObjects* TallObjects(IGrfSystemInfo& Info);
-  // Lists the tall objects of the summary just calculated and stores them beside it.
-  void CalcTallObjects(IGrfSystemInfo& Info);
+  // Lists the tall objects of the summary just calculated, with each pair's widest extent in X
+  // (WidthsX, by kind and level) and its wide objects, and stores them beside it.
+  void CalcTallObjects(IGrfSystemInfo& Info, const std::map<std::pair<int, int>, std::uint32_t>& WidthsX);
   bool DeleteRecords(const TGrfIdt& Idt1, const TGrfIdt& Idt2, const std::string& Filter);
   std::int32_t SyncIdtNumber(IAscSyncNumbers& Sync, const TGrfIdt& Idt, std::string& LogText);
   int CountRange(const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt, const std::string& Filter);
@@ -304,6 +336,11 @@ private:
   std::unique_ptr<TGrfTallObjects> FTall;
   bool FTallSought = false;
   TGrfTallStamp FTallSoughtFor;
+  // The layout of the open table: with RectBand, and with every band filled.
+  bool FHasBand = false;
+  bool FBandReady = false;
+  // Fills RectBand of every row and marks the file as filled; false when it could not.
+  bool FillBands();
 };
 
 }  // namespace korvi

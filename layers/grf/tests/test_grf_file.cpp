@@ -11,6 +11,7 @@
 #include <random>
 #include <tuple>
 
+#include "archive/M_Archive.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "ui/R_Msg.h"
 #include "layers/grf/S_GRFFile.h"
@@ -45,10 +46,11 @@ public:
   std::map<std::int32_t, std::vector<std::string>> Docs;
 };
 
-Ref<IGrfObject> MakeObject(TGrfKind Kind, std::mt19937& Rng, double Size, bool Tall) {
+// A wide object reaches across the whole map in X (a hedge along a road through the town).
+Ref<IGrfObject> MakeObject(TGrfKind Kind, std::mt19937& Rng, double Size, bool Tall, bool Wide = false) {
   std::uniform_real_distribution<double> pos(0, 5000), ext(0.5, Size);
-  const TMapCoordF o{GY0 + pos(Rng), GX0 + pos(Rng)};
-  const double h = Tall ? 1500 + ext(Rng) : ext(Rng), w = ext(Rng);
+  const TMapCoordF o{GY0 + pos(Rng), Wide ? GX0 + ext(Rng) : GX0 + pos(Rng)};
+  const double h = Tall ? 1500 + ext(Rng) : ext(Rng), w = Wide ? 5000 : ext(Rng);
   Ref<IGrfObject> r;
   switch (Kind) {
     case 1: {
@@ -105,7 +107,7 @@ Ref<IGrfObject> MakeObject(TGrfKind Kind, std::mt19937& Rng, double Size, bool T
     }
     case 8: {
       auto g = MakeRef<tObjGroup>();
-      g->SetMembers({MakeObject(1, Rng, Size, false), MakeObject(2, Rng, Size, Tall)});
+      g->SetMembers({MakeObject(1, Rng, Size, false), MakeObject(2, Rng, Size, Tall, Wide)});
       r = g;
       break;
     }
@@ -185,14 +187,42 @@ protected:
     return f;
   }
 
-  // Random objects of every drawable kind on several levels: some tall, some points and texts
-  // (no height), a few without any position; numbers given by the file.
+  // A file in the layout before the band index (version 4.2, no RectBand): made with that layout
+  // and opened where no restructure is allowed, so it stays in it.
+  Ref<IGrfFile> OpenOldFile(const std::string& Name = "Zelen") {
+    TJivError e;
+    if (!TGrfFile::Exists("DATA", Name)) {
+      TjivTableInfo info = EmptyJivTableInfo;
+      info.FileType = ftGrf;
+      info.Version = GrfFileVersionBeforeBand;
+      info.Owner = 77;
+      info.AppName = "Zeleň";
+      info.RecordSize = GrfRecordSizeBeforeBand;
+      Ref<IjivFile> made = TJivFile::Open(Mgr->SessionOpen("eng"), "DATA", Name, "", GrfFileFieldsBeforeBand,
+                                          GrfFileIndicesBeforeBand, info, TjivTableOpenOptions{ooCanCreate}, e);
+      EXPECT_TRUE(made) << e.ToString();
+      if (!made) return nullptr;
+      made->Close();
+    }
+    Ref<IGrfFile> f = TGrfFile::FreeOpen(ltGrf, "eng", "DATA", Name, "", 77, "Zeleň", TGrfFile::PublicOptions(ltSgf), e);
+    EXPECT_TRUE(f) << e.ToString();
+    if (f) {
+      EXPECT_EQ(f->RecordSize(), static_cast<std::uint32_t>(GrfRecordSizeBeforeBand));
+      EXPECT_FALSE(Grf(f).BandReady());
+    }
+    return f;
+  }
+  static TGrfFile& Grf(const Ref<IGrfFile>& F) { return dynamic_cast<TGrfFile&>(*F); }
+
+  // Random objects of every drawable kind on several levels: some tall, some as wide as the map,
+  // some points and texts (no height), a few without any position; numbers given by the file.
   void Fill(const Ref<IGrfFile>& F, int Count, unsigned Seed) {
     std::mt19937 rng(Seed);
-    std::uniform_int_distribution<int> kind(1, 9), level(0, 3), tall(0, 40);
+    std::uniform_int_distribution<int> kind(1, 9), level(0, 3), tall(0, 40), wide(0, 60);
     for (int i = 0; i < Count; ++i) {
       const TGrfKind k = static_cast<TGrfKind>(kind(rng));
-      Ref<IGrfObject> o = MakeObject(k, rng, 60, tall(rng) == 0);
+      const bool t = tall(rng) == 0;
+      Ref<IGrfObject> o = MakeObject(k, rng, 60, t, !t && wide(rng) == 0);
       o->SetIdt(TGrfIdt::Make(k, static_cast<std::uint16_t>(level(rng) * 5), i % 3, 1));
       ASSERT_TRUE(F->ObjectAdd(o, true)) << i;
     }
@@ -212,15 +242,28 @@ protected:
                                                               const TMapSpread& S, TjivTableReadingDirection D,
                                                               const std::string& Filter = "") {
     std::vector<std::pair<std::pair<int, int>, TBand>> out;
+    // Each pair comes in the order of the index it is read by: RectY1 on "Rect", the band and
+    // RectX1 on "BandX".
+    const bool bands = Grf(F).BandReady();
+    std::pair<std::int64_t, std::int64_t> last{};
+    std::size_t unordered = 0;
     EXPECT_EQ(F->ReadRecordsRect(pmNone, "", Kinds, Levels, Order, R, Filter, S, D, [&](void* p) {
       // Copied out of the packed record: nothing may bind a reference to its fields.
       const TGrfFileRecBuf& r = *static_cast<const TGrfFileRecBuf*>(p);
-      const std::int64_t y1 = r.RectY1;
+      const std::int64_t y1 = r.RectY1, x1 = r.RectX1, band = r.RectBand;
       const int kind = r.Kind, level = r.Level, specif = r.Specif, number = r.Number;
+      EXPECT_EQ(band, y1 >> GrfBandShift);
+      const std::pair<std::int64_t, std::int64_t> key = bands ? std::make_pair(band, x1) : std::make_pair(y1, x1 * 0);
       const std::pair<int, int> pair{kind, level};
-      if (out.empty() || out.back().first != pair) out.push_back({pair, {}});
+      if (out.empty() || out.back().first != pair) {
+        out.push_back({pair, {}});
+      } else if (D == rdForward ? key < last : last < key) {
+        ++unordered;
+      }
+      last = key;
       out.back().second.push_back({y1, kind, level, specif, number});
     }), lrOK);
+    EXPECT_EQ(unordered, 0u) << (bands ? "band index" : "Rect index");
     return out;
   }
 
@@ -249,20 +292,11 @@ protected:
     return out;
   }
 
-  // Compares in the reader's order, each band as a set, and checks that each band came in its
-  // index order.
+  // Compares in the reader's order, each pair's rows as a set (ReadRect checked their order).
   static void Same(std::vector<std::pair<std::pair<int, int>, TBand>> Got,
-                   std::vector<std::pair<std::pair<int, int>, TBand>> Want, TjivTableReadingDirection D,
+                   std::vector<std::pair<std::pair<int, int>, TBand>> Want, TjivTableReadingDirection,
                    const std::string& What) {
-    for (auto& [pair, band] : Got) {
-      for (std::size_t i = 1; i < band.size(); ++i) {
-        if (D == rdForward)
-          ASSERT_LE(std::get<0>(band[i - 1]), std::get<0>(band[i])) << What;
-        else
-          ASSERT_GE(std::get<0>(band[i - 1]), std::get<0>(band[i])) << What;
-      }
-      std::sort(band.begin(), band.end());
-    }
+    for (auto& [pair, band] : Got) std::sort(band.begin(), band.end());
     for (auto& [pair, band] : Want) std::sort(band.begin(), band.end());
     ASSERT_EQ(Got, Want) << What;
   }
@@ -324,10 +358,20 @@ protected:
     EXPECT_EQ(Info->GlobalCount(), count);
   }
 
-  void Oracle(int Objects, int Rects) {
-    Ref<IGrfFile> f = OpenFile();
+  // The file in the current layout, in the layout before the band index, or made in that one and
+  // converted by its next opening.
+  enum TLayout { lyCurrent, lyOld, lyUpgraded };
+  void Oracle(int Objects, int Rects, TLayout Layout = lyCurrent) {
+    const auto open = [&] { return Layout == lyOld ? OpenOldFile() : OpenFile(); };
+    Ref<IGrfFile> f = Layout == lyCurrent ? OpenFile() : OpenOldFile();
+    ASSERT_TRUE(f);
     Fill(f, Objects, 4711);
     f->CalcSystemInfo();
+    if (Layout == lyUpgraded) {
+      f->Close();
+      f = open();
+    }
+    ASSERT_EQ(Grf(f).BandReady(), Layout != lyOld);
     TOracle o;
     o.Load(f);
     CheckSummary(f->SystemInfo(), o);
@@ -360,7 +404,8 @@ protected:
     ASSERT_TRUE(f->DeleteObjects(TGrfIdt::Make(3, 0, 0, 0), TGrfIdt::Make(3, 0, 2, 2147483647), ""));
     f->Close();
     f = nullptr;
-    f = OpenFile();
+    f = open();
+    ASSERT_EQ(Grf(f).BandReady(), Layout != lyOld);
     o.Load(f);
     CheckSummary(f->SystemInfo(), o);
     CheckRects(f, o, Rects / 2, 3);
@@ -369,7 +414,319 @@ protected:
 
 TEST_F(GrfFile, RectangleReaderAndSummaryAgreeWithSqlite) { Oracle(3000, 120); }
 
+TEST_F(GrfFile, RectangleReaderAndSummaryAgreeWithSqliteInTheLayoutBeforeTheBandIndex) { Oracle(3000, 120, lyOld); }
+
+TEST_F(GrfFile, RectangleReaderAndSummaryAgreeWithSqliteAfterTheConversionToTheBandIndex) {
+  Oracle(3000, 120, lyUpgraded);
+}
+
 TEST_F(GrfFile, HeavyRectangleReaderAndSummaryAgreeWithSqlite) { Oracle(100000, 400); }
+
+TEST_F(GrfFile, HeavyRectangleReaderAndSummaryAgreeWithSqliteInTheLayoutBeforeTheBandIndex) {
+  Oracle(30000, 200, lyOld);
+}
+
+TEST_F(GrfFile, HeavyRectangleReaderAndSummaryAgreeWithSqliteAfterTheConversionToTheBandIndex) {
+  Oracle(30000, 200, lyUpgraded);
+}
+
+// A file of the layout before the band index, opened where a restructure is allowed, gains the
+// band of every row and the index at once, without a question: its rows (with their data), its
+// summary and its answers stay as they were; the next opening changes nothing.
+TEST_F(GrfFile, AnOldFileIsConvertedOnceAndKeepsItsRowsSummaryAndAnswers) {
+  Ref<IGrfFile> f = OpenOldFile("Stary");
+  ASSERT_TRUE(f);
+  Fill(f, 2000, 8);
+  f->CalcSystemInfo();
+  using TRowData = std::tuple<std::vector<std::int64_t>, std::vector<std::uint8_t>>;
+  const auto rows = [](const Ref<IGrfFile>& F) {
+    std::map<std::tuple<int, int, int, int>, TRowData> out;
+    EXPECT_EQ(F->ReadRecordsSQL(pmNone, "", "", 0, 60000, [&](void* p) {
+      const TGrfFileRecBuf& r = *static_cast<const TGrfFileRecBuf*>(p);
+      std::vector<std::uint8_t> data;
+      if (Ref<IStream> s = r.Data.Stream()) {
+        std::vector<std::uint8_t> buffer;
+        std::int64_t start = 0;
+        const TGrfReader b = IStreamBytes(s, buffer, true, start);
+        data.assign(b.Data(), b.Data() + b.Size());
+      }
+      out[{r.Kind, r.Level, r.Specif, r.Number}] =
+          TRowData{{r.RectY1, r.RectX1, r.RectY2, r.RectX2, std::llround(r.CreationTime * 86400000), r.CreationUser,
+                    std::llround(r.UpdateTime * 86400000), r.UpdateUser, r.Version, r.Store1, r.Store2},
+                   data};
+    }), lrOK);
+    return out;
+  };
+  const auto before = rows(f);
+  const TGrfSystemInfoItems summary = f->SystemInfo()->InfoItems();
+  const TGrfKinds kinds{1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const std::vector<std::uint16_t> levels{0, 5, 10, 15};
+  const TMapRectF views[] = {{TMapCoordF{GY0 + 2000, GX0 + 2000}, TMapCoordF{GY0 + 2150, GX0 + 2260}, 0},
+                             {TMapCoordF{GY0 + 100, GX0 + 4000}, TMapCoordF{GY0 + 1500, GX0 + 6000}, 0},
+                             {TMapCoordF{GY0 - 100, GX0 - 100}, TMapCoordF{GY0 + 5100, GX0 + 5100}, 0}};
+  std::vector<std::vector<std::pair<std::pair<int, int>, TBand>>> answers;
+  for (const TMapRectF& v : views) {
+    answers.push_back(ReadRect(f, kinds, levels, roLevel, v, TMapSpread{}, rdForward));
+    for (auto& [pair, band] : answers.back()) std::sort(band.begin(), band.end());
+  }
+  f->Close();
+  f = nullptr;
+
+  f = OpenFile("Stary");
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(Grf(f).BandReady());
+  EXPECT_EQ(f->RecordSize(), sizeof(TGrfFileRecBuf));
+  EXPECT_EQ(VersionWord(f->FetchTableInfo().Version), VersionWord(GrfFileVersion));
+  EXPECT_EQ(rows(f), before);
+  EXPECT_EQ(f->SystemInfo()->InfoItems(), summary);
+  // Every stored band is that of its row's extent (read straight from the table, not computed).
+  std::size_t wrongBands = 0, rowsSeen = 0;
+  ASSERT_EQ(f->ReadRecordsSQL(pmNone, "", "", 0, 60000, [&](void* p) {
+    const TGrfFileRecBuf& r = *static_cast<const TGrfFileRecBuf*>(p);
+    ++rowsSeen;
+    wrongBands += r.RectBand != GrfRectBand(r.RectY1);
+  }), lrOK);
+  EXPECT_EQ(rowsSeen, before.size());
+  EXPECT_EQ(wrongBands, 0u);
+  TOracle o;
+  o.Load(f);
+  for (std::size_t i = 0; i < std::size(views); ++i) {
+    auto got = ReadRect(f, kinds, levels, roLevel, views[i], TMapSpread{}, rdForward);
+    for (auto& [pair, band] : got) std::sort(band.begin(), band.end());
+    EXPECT_EQ(got, answers[i]) << i;
+    Same(got, Expected(o, kinds, levels, roLevel, views[i], TMapSpread{}), rdForward, "view " + std::to_string(i));
+  }
+  const TDateTime calculated = f->SystemInfo()->CalculTime();
+  f->Close();
+  f = nullptr;
+
+  f = OpenFile("Stary");
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(Grf(f).BandReady());
+  EXPECT_EQ(f->SystemInfo()->CalculTime(), calculated);
+  EXPECT_FALSE(Grf(f).Updated());
+  EXPECT_EQ(rows(f), before);
+}
+
+// An object moved by a replace is found at its new place and no longer at its old one, in both
+// layouts, also across bands and after the file is opened again.
+TEST_F(GrfFile, AMovedObjectIsFoundAtItsNewPlaceAndNotAtItsOld) {
+  for (const bool old : {false, true}) {
+    const std::string name = old ? "PosunStary" : "Posun";
+    Ref<IGrfFile> f = old ? OpenOldFile(name) : OpenFile(name);
+    ASSERT_TRUE(f);
+    Fill(f, 400, 12);
+    f->CalcSystemInfo();
+    const auto area = [](double Y, double X) {
+      auto a = MakeRef<tObjArea>();
+      a->SetElementCount(1);
+      a->SetElementCoords(0, {TMapCoordF{Y, X}, TMapCoordF{Y + 3, X}, TMapCoordF{Y + 3, X + 4}, TMapCoordF{Y, X + 4}});
+      a->SetIdt(TGrfIdt::Make(3, 5, 77, 1));
+      return a;
+    };
+    const auto finds = [&](const Ref<IGrfFile>& F, double Y, double X) {
+      bool found = false;
+      const TMapRectF r{TMapCoordF{Y + 1, X + 1}, TMapCoordF{Y + 2, X + 2}, 0};
+      EXPECT_EQ(F->ReadRecordsRect(pmNone, "", {3}, {5}, roLevel, r, "", TMapSpread{}, rdForward, [&](void* p) {
+        found = found || static_cast<const TGrfFileRecBuf*>(p)->Specif == 77;
+      }), lrOK);
+      return found;
+    };
+    ASSERT_TRUE(f->ObjectInsert(area(GY0 + 1000, GX0 + 1000), true));
+    EXPECT_TRUE(finds(f, GY0 + 1000, GX0 + 1000)) << name;
+    // Far in Y (another band) and in X.
+    ASSERT_TRUE(f->ObjectReplace(area(GY0 + 3500, GX0 + 200), true));
+    EXPECT_FALSE(finds(f, GY0 + 1000, GX0 + 1000)) << name;
+    EXPECT_TRUE(finds(f, GY0 + 3500, GX0 + 200)) << name;
+    // Within its band, to the other side in X.
+    ASSERT_TRUE(f->ObjectReplace(area(GY0 + 3510, GX0 + 4800), true));
+    EXPECT_FALSE(finds(f, GY0 + 3500, GX0 + 200)) << name;
+    EXPECT_TRUE(finds(f, GY0 + 3510, GX0 + 4800)) << name;
+    f->Close();
+    f = old ? OpenOldFile(name) : OpenFile(name);
+    EXPECT_FALSE(finds(f, GY0 + 1000, GX0 + 1000)) << name;
+    EXPECT_FALSE(finds(f, GY0 + 3500, GX0 + 200)) << name;
+    EXPECT_TRUE(finds(f, GY0 + 3510, GX0 + 4800)) << name;
+  }
+}
+
+// An area of 3 x 4 m at (Y, X), or one reaching Wide metres in X, with the specif 77.
+Ref<IGrfObject> MarkedArea(double Y, double X, double Wide = 4) {
+  auto a = MakeRef<tObjArea>();
+  a->SetElementCount(1);
+  a->SetElementCoords(0, {TMapCoordF{Y, X}, TMapCoordF{Y + 3, X}, TMapCoordF{Y + 3, X + Wide}, TMapCoordF{Y, X + Wide}});
+  a->SetIdt(TGrfIdt::Make(3, 5, 77, 1));
+  return a;
+}
+
+// Whether the rectangle reader hands out the marked area for a square metre at (Y + 1, X + 1), and
+// the band stored with each row it hands out is that of the row's extent.
+bool FindsMarked(const Ref<IGrfFile>& F, double Y, double X) {
+  bool found = false;
+  const TMapRectF r{TMapCoordF{Y + 1, X + 1}, TMapCoordF{Y + 2, X + 2}, 0};
+  EXPECT_EQ(F->ReadRecordsRect(pmNone, "", {3}, {5}, roLevel, r, "", TMapSpread{}, rdForward, [&](void* p) {
+    const TGrfFileRecBuf& rec = *static_cast<const TGrfFileRecBuf*>(p);
+    found = found || rec.Specif == 77;
+  }), lrOK);
+  return found;
+}
+
+// Rows the rectangle reader would miss: every row whose stored band is not that of its RectY1.
+std::size_t StaleBands(const Ref<IGrfFile>& F) {
+  std::size_t stale = 0;
+  EXPECT_EQ(F->ReadRecordsSQL(pmNone, "", "", 0, 60000, [&](void* p) {
+    const TGrfFileRecBuf& r = *static_cast<const TGrfFileRecBuf*>(p);
+    stale += r.RectBand != GrfRectBand(r.RectY1);
+  }), lrOK);
+  return stale;
+}
+
+// The change archive writes rows back through the table alone, from their archived text. An
+// object moved, deleted and undone is found where the undo put it and not where it was, also when
+// the steps were archived before the file gained its band index (their texts have no band), and
+// again after redo.
+class GrfFileArchive : public GrfFile {
+protected:
+  void SetUp() override {
+    GrfFile::SetUp();
+    Archive_ = MakeRef<TArchiveMgr>();
+    Registry->SetArchive(Archive_);
+    Archive_->Activate();
+  }
+  void TearDown() override {
+    Registry->SetArchive(nullptr);
+    Archive_ = nullptr;
+    GrfFile::TearDown();
+  }
+  Ref<TArchiveMgr> Archive_;
+};
+
+TEST_F(GrfFileArchive, AnObjectUndoneAndRedoneIsFoundAtItsNewPlaceAndNotAtItsOld) {
+  const double Y0 = GY0 + 1000, X0 = GX0 + 1000, Y1 = GY0 + 3500, X1 = GX0 + 200;
+  for (const bool before : {false, true}) {
+    const std::string name = before ? "ZpetPredPasy" : "Zpet";
+    SCOPED_TRACE(name);
+    Ref<IGrfFile> f = before ? OpenOldFile(name) : OpenFile(name);
+    ASSERT_TRUE(f);
+    Fill(f, 400, 21);
+    ASSERT_TRUE(f->ObjectInsert(MarkedArea(Y0, X0), true));
+    // Moved to another band of Y and across in X, then deleted: two steps.
+    Archive_->MemoryBegin("posun", "DATA");
+    ASSERT_TRUE(f->ObjectReplace(MarkedArea(Y1, X1), true));
+    Archive_->MemoryEnd();
+    Archive_->MemoryBegin("smazání", "DATA");
+    ASSERT_TRUE(f->ObjectDelete(TGrfIdt::Make(3, 5, 77, 1)));
+    Archive_->MemoryEnd();
+    if (before) {
+      // Opened where a restructure is allowed, the file gains its band index; the steps stay.
+      f->Close();
+      f = OpenFile(name);
+      ASSERT_TRUE(f);
+      ASSERT_TRUE(Grf(f).BandReady());
+    }
+    EXPECT_FALSE(FindsMarked(f, Y1, X1));
+
+    ASSERT_TRUE(Archive_->Undo()) << Archive_->LastError();
+    EXPECT_TRUE(FindsMarked(f, Y1, X1));
+    EXPECT_FALSE(FindsMarked(f, Y0, X0));
+    ASSERT_TRUE(Archive_->Undo()) << Archive_->LastError();
+    EXPECT_TRUE(FindsMarked(f, Y0, X0));
+    EXPECT_FALSE(FindsMarked(f, Y1, X1));
+    EXPECT_EQ(StaleBands(f), 0u);
+
+    ASSERT_TRUE(Archive_->Redo()) << Archive_->LastError();
+    EXPECT_TRUE(FindsMarked(f, Y1, X1));
+    EXPECT_FALSE(FindsMarked(f, Y0, X0));
+    ASSERT_TRUE(Archive_->Redo()) << Archive_->LastError();
+    EXPECT_FALSE(FindsMarked(f, Y1, X1));
+    EXPECT_FALSE(Archive_->CanRedo());
+
+    // Undone again, and found again after the file is closed and opened.
+    ASSERT_TRUE(Archive_->Undo()) << Archive_->LastError();
+    ASSERT_TRUE(Archive_->Undo()) << Archive_->LastError();
+    f->Close();
+    f = OpenFile(name);
+    EXPECT_TRUE(FindsMarked(f, Y0, X0));
+    EXPECT_FALSE(FindsMarked(f, Y1, X1));
+    EXPECT_EQ(StaleBands(f), 0u);
+    f->Close();
+  }
+}
+
+// The summary of the file and its list of tall and wide objects were calculated after a step
+// narrowed an object that spans the town in X; the undo makes it wide again. The reader reads of
+// each band only the X range its summary allows: the undone object is found at its far end, by
+// the file that was open during the undo and by the file opened after it, and by a file that had
+// written objects itself before the undo (its summary kept in memory).
+TEST_F(GrfFileArchive, AnObjectWidenedByAnUndoIsFoundAlongItsWholeExtent) {
+  const double Y = GY0 + 2000, X = GX0 + 100;
+  for (const bool writtenBefore : {false, true}) {
+    const std::string name = writtenBefore ? "ZpetSirokyZapsany" : "ZpetSiroky";
+    SCOPED_TRACE(name);
+    Ref<IGrfFile> f = OpenFile(name);
+    ASSERT_TRUE(f);
+    // Small areas over the whole town: none wider than 20 m.
+    std::mt19937 rng(33);
+    for (int i = 0; i < 600; ++i) {
+      Ref<IGrfObject> o = MakeObject(3, rng, 20, false);
+      o->SetIdt(TGrfIdt::Make(3, 5, 1, 1));
+      ASSERT_TRUE(f->ObjectAdd(o, true));
+    }
+    ASSERT_TRUE(f->ObjectInsert(MarkedArea(Y, X, 4800), true));
+    Archive_->MemoryBegin("zúžení", "DATA");
+    ASSERT_TRUE(f->ObjectReplace(MarkedArea(Y, X, 4), true));
+    Archive_->MemoryEnd();
+    f->Close();
+    f = OpenFile(name);
+    ASSERT_TRUE(f);
+    // The summary now allows a range of some 20 m in X before a view, not 4 800 m.
+    f->CalcSystemInfo();
+    EXPECT_FALSE(FindsMarked(f, Y, X + 4700));
+    if (writtenBefore) {
+      auto p = MakeRef<TObjPoint>();
+      p->SetOrigin(TMapCoordF{GY0 + 10, GX0 + 10});
+      p->SetIdt(TGrfIdt::Make(1, 0, 5, 1));
+      ASSERT_TRUE(f->ObjectAdd(p, true));
+      ASSERT_TRUE(Grf(f).Updated());
+    }
+    ASSERT_TRUE(Archive_->Undo()) << Archive_->LastError();
+    EXPECT_TRUE(FindsMarked(f, Y, X + 4700));
+    EXPECT_TRUE(FindsMarked(f, Y, X));
+    f->Close();
+    f = OpenFile(name);
+    EXPECT_TRUE(FindsMarked(f, Y, X + 4700));
+    f->Close();
+  }
+}
+
+// The file's generic record write (a whole record by its key, as an editor of rows writes it) sets
+// the band of the extent it is given, however stale the band the record carries.
+TEST_F(GrfFile, ARecordWrittenWholeIsFoundAtItsNewPlace) {
+  Ref<IGrfFile> f = OpenFile("Zaznam");
+  ASSERT_TRUE(f);
+  Fill(f, 300, 8);
+  ASSERT_TRUE(f->ObjectInsert(MarkedArea(GY0 + 1000, GX0 + 1000), true));
+  TGrfRecHolder rec;
+  rec.R.SetIdt(TGrfIdt::Make(3, 5, 77, 1));
+  ASSERT_TRUE(f->RecordRead(&rec.R));
+  const std::uint32_t dy = 2500000;  // 2 500 m further in Y: bands away
+  rec.R.RectY1 += dy;
+  rec.R.RectY2 += dy;
+  ASSERT_TRUE(f->RecordWrite(&rec.R));
+  EXPECT_TRUE(FindsMarked(f, GY0 + 3500, GX0 + 1000));
+  EXPECT_FALSE(FindsMarked(f, GY0 + 1000, GX0 + 1000));
+  EXPECT_EQ(StaleBands(f), 0u);
+  // A new row written whole, far beyond every other (the summary widens by it).
+  rec.R.SetIdt(TGrfIdt::Make(3, 5, 77, 2));
+  rec.R.RectY1 = static_cast<std::uint32_t>(Th(GY0 + 9000));
+  rec.R.RectY2 = rec.R.RectY1 + 3000;
+  ASSERT_TRUE(f->RecordWrite(&rec.R));
+  EXPECT_TRUE(FindsMarked(f, GY0 + 9000, GX0 + 1000));
+  f->Close();
+  f = OpenFile("Zaznam");
+  EXPECT_TRUE(FindsMarked(f, GY0 + 9000, GX0 + 1000));
+  EXPECT_EQ(StaleBands(f), 0u);
+}
 
 // A pair with a few tall objects among many small ones keeps a list of them beside the summary and
 // reads only the band of the small ones: the answers stay those of the whole band, after writes of
@@ -478,6 +835,7 @@ TEST_F(GrfFile, TallObjectsAreListedAndTheReaderStillAgreesWithSqlite) {
     rec.R.RectX1 = static_cast<std::uint32_t>(Th(GX0 + 1200));
     rec.R.RectY2 = static_cast<std::uint32_t>(Th(GY0 + 3800));
     rec.R.RectX2 = static_cast<std::uint32_t>(Th(GX0 + 1201));
+    rec.R.RectBand = GrfRectBand(rec.R.RectY1);
     rec.R.Version = 0x0104;
     ASSERT_TRUE(table(f)->RecordAdd(&rec.R));
   }

@@ -1,5 +1,6 @@
 // The list of tall objects beside the summary: which objects a pair lists, the height left to the
-// band, the objects written since, the stored form and the starts the reader adds below its band.
+// band, the objects written since, the stored form and the starts the reader adds below its band;
+// likewise each pair's widths in X and its few wide objects.
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,72 @@ TEST(GrfTallObjects, TheReaderAddsTheStartsOfListedObjectsThatMeetTheQueryBelowI
   EXPECT_TRUE(GrfTallStarts(p, 5000, 0, 6000, 1000, 0).empty());
   // A query beside all of them in X.
   EXPECT_TRUE(GrfTallStarts(p, 5000, 20000, 6000, 21000, 4000).empty());
+}
+
+// A pair with a few objects as wide as the map among narrow ones lists them and keeps the width of
+// the rest; a narrow pair lists nothing and keeps its widest; a wider object written later joins
+// the list; the second format keeps all of it, and a stream of the first format still reads, with
+// no pair knowing its widths.
+TEST(GrfTallObjects, APairListsItsFewWideObjectsAndKeepsTheWidthOfTheRest) {
+  std::vector<TGrfTallCandidate> objects;
+  for (int i = 0; i < 3000; ++i) {
+    const bool wide = i % 500 == 0;
+    objects.push_back(Obj(1000000 + static_cast<std::uint32_t>(i) * 1000, 20000, wide ? 1000 : 1000 + i * 1600,
+                          wide ? 5000000 : 30000 - static_cast<std::uint32_t>(i % 5)));
+  }
+  TGrfTallObjects t;
+  t.AddPairX(2, 5, 20000, 5000000, objects, 5000000);
+  t.AddPairX(3, 0, 25000, 30000, {}, 5000000);
+  ASSERT_EQ(t.Pairs.size(), 2u);
+  const TGrfTallPair& wide = *t.Find(2, 5);
+  EXPECT_TRUE(wide.HasX);
+  EXPECT_EQ(wide.Width, 20000u);  // no tall list: the band keeps the pair's tallest
+  EXPECT_EQ(wide.WidthX, 30000u);
+  EXPECT_EQ(wide.Wide.size(), 6u);
+  for (const TMapRectI& r : wide.Wide) EXPECT_EQ(r.P2.X - r.P1.X, 5000000u);
+  const TGrfTallPair& narrow = *t.Find(3, 0);
+  EXPECT_TRUE(narrow.HasX);
+  EXPECT_EQ(narrow.WidthX, 30000u);
+  EXPECT_TRUE(narrow.Wide.empty());
+  EXPECT_FALSE(TGrfTallObjects::WideWorthListing(30000, 3000, 5000000));
+  EXPECT_TRUE(TGrfTallObjects::WideWorthListing(5000000, 3000, 5000000));
+
+  t.Written(3, 0, Obj(2000000, 10, 500, 40000).Rect);
+  t.Written(3, 0, Obj(2000000, 10, 400, 30000).Rect);  // not wider than the rest: not listed
+  ASSERT_EQ(t.Find(3, 0)->Wide.size(), 1u);
+  EXPECT_EQ(t.Find(3, 0)->Wide.front().P1.X, 500u);
+
+  // The reader's extra keys: every listed object that meets the query, each once.
+  TGrfTallPair both = wide;
+  both.Tall.push_back(wide.Wide.front());
+  const std::vector<TMapRectI> meeting = GrfListedMeeting(both, 1000000, 2000000, 1100000, 2100000);
+  EXPECT_EQ(meeting.size(), 1u);
+
+  t.Stamp = TGrfTallStamp{46000.5, 1, 3001, 2};
+  const std::vector<std::uint8_t> bytes = t.SaveToBytes();
+  TGrfTallObjects back;
+  ASSERT_TRUE(back.LoadFromBytes(bytes.data(), bytes.size()));
+  EXPECT_EQ(back.SaveToBytes(), bytes);
+  EXPECT_EQ(back.Find(2, 5)->Wide.size(), 6u);
+  EXPECT_EQ(back.Find(3, 0)->WidthX, 30000u);
+
+  // The first format: the tall lists only.
+  TGrfTallObjects first;
+  first.Stamp = t.Stamp;
+  first.AddPair(2, 5, Spread(2000, 40000, 200, 1500000), 5000000);
+  std::vector<std::uint8_t> old = first.SaveToBytes();
+  const std::size_t pairEnd = old.size() - 9;  // the X part of the one pair: flag, width, count
+  old.resize(pairEnd);
+  old[0] = 1;
+  TGrfTallObjects read;
+  ASSERT_TRUE(read.LoadFromBytes(old.data(), old.size()));
+  ASSERT_EQ(read.Pairs.size(), 1u);
+  EXPECT_FALSE(read.Pairs[0].HasX);
+  ASSERT_EQ(read.Pairs[0].Tall.size(), first.Pairs[0].Tall.size());
+  for (std::size_t i = 0; i < first.Pairs[0].Tall.size(); ++i) {
+    EXPECT_EQ(read.Pairs[0].Tall[i].P1, first.Pairs[0].Tall[i].P1);
+    EXPECT_EQ(read.Pairs[0].Tall[i].P2, first.Pairs[0].Tall[i].P2);
+  }
 }
 
 }  // namespace
