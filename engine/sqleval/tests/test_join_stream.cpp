@@ -18,6 +18,10 @@ using namespace korvi::test;
 namespace {
 
 const char* const kStreamed = "rows as the join makes them";
+// COUNT(*) alone: the join counts its rows without making them.
+const char* const kCounted = "rows counted, none made";
+// ... and a level read through an index counts the entries of its ranges, not their records.
+const char* const kKeysCounted = "its entries counted";
 
 TnxSqlCondExp* IsNull(TnxSqlSimpleExpression* e, bool aNegated) {
   auto* p = new TnxSqlCPIs(nullptr);
@@ -43,6 +47,10 @@ protected:
     // The switch is a local of the context's own: the statements here declare nothing else.
     Slow->DefineLocals({{"$SQL$NO_JOIN_STREAM", &SwitchDef}});
     Slow->SetValue("$SQL$NO_JOIN_STREAM", TVariant(1), nullptr);
+    // The planner may hash a small indexed table: this context reads it through its index.
+    NoHash = std::make_unique<TnxSqlContext>(Proxy, 45000.5, nullptr);
+    NoHash->DefineLocals({{"$SQL$NO_HASH_JOIN", &SwitchDef}});
+    NoHash->SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
     // Plots(Id, K, Name): K repeats (0..8), null for every seventh plot.
     MakeTable("Plots", {{"Id", nxtInt32}, {"K", nxtInt32}, {"Name", nxtNullString, 20}}, {{0}}, true);
     std::vector<std::vector<TVariant>> plots;
@@ -64,6 +72,7 @@ protected:
   }
   void TearDown() override {
     Slow.reset();
+    NoHash.reset();
     QueryFixture::TearDown();
   }
 
@@ -86,8 +95,11 @@ protected:
     std::string fastPlan, slowPlan;
     std::vector<std::string> fast = RunIn(Context.get(), aMake, fastPlan);
     std::vector<std::string> slow = RunIn(Slow.get(), aMake, slowPlan);
-    EXPECT_NE(fastPlan.find(kStreamed), std::string::npos) << fastPlan;
+    EXPECT_TRUE(fastPlan.find(kStreamed) != std::string::npos || fastPlan.find(kCounted) != std::string::npos)
+        << fastPlan;
     EXPECT_EQ(slowPlan.find(kStreamed), std::string::npos) << slowPlan;
+    EXPECT_EQ(slowPlan.find(kCounted), std::string::npos) << slowPlan;
+    LastFastPlan = fastPlan;
     if (!aOrdered) {
       std::sort(fast.begin(), fast.end());
       std::sort(slow.begin(), slow.end());
@@ -97,7 +109,8 @@ protected:
   }
 
   TnxSqlParmDefInternal SwitchDef;
-  std::unique_ptr<TnxSqlContext> Slow;
+  std::unique_ptr<TnxSqlContext> Slow, NoHash;
+  std::string LastFastPlan;
 
   TnxSqlTableRef* Joined(const std::string& aWorks, TnxSqlJoinType aType) {
     return JoinRef(Join(TableRef("Plots", "p"), aType, TableRef(aWorks, "w"), Cmp(Col("K", "p"), roEQ, Col("PlotK", "w"))));
@@ -116,6 +129,65 @@ protected:
                               {TableRef("Plots", "p"), TableRef(aWorks, "w")}, Cmp(Col("K", "p"), roEQ, Col("PlotK", "w"))));
     }, plan);
     EXPECT_EQ(count, comma);
+    // COUNT(*) alone over every kind of join: counted without making the rows, the same as the
+    // rows written first. Over the index on PlotK (the inner table of an inner and a left join)
+    // the ranges' entries are counted without their records; the comma form of the inner join,
+    // which has no join at all, gives the same count.
+    const bool indexed = aWorks == "WorksIx";
+    for (auto [what, type] : {std::pair{"inner", jtInner}, {"left", jtLeftOuter}, {"right", jtRightOuter},
+                              {"full", jtFullOuter}}) {
+      SCOPED_TRACE(what);
+      auto countAlone = [&, type = type] {
+        return Statement(Sel({Agg(agCount, nullptr), Add(Agg(agCount, nullptr), aoPlus, Int(1))}, {Joined(aWorks, type)}));
+      };
+      const auto counted = Same("count alone", countAlone);
+      EXPECT_NE(LastFastPlan.find(kCounted), std::string::npos) << LastFastPlan;
+      // Only a range of the inner table's index is counted by its entries (a hashed or outer
+      // table, and the full join, which marks the partners it found, count the rows they make).
+      EXPECT_EQ(LastFastPlan.find(kKeysCounted) != std::string::npos,
+                LastFastPlan.find("w: index") != std::string::npos && type != jtRightOuter && type != jtFullOuter)
+          << LastFastPlan;
+      std::string keysPlan;
+      EXPECT_EQ(RunIn(NoHash.get(), countAlone, keysPlan), counted);
+      const bool keys = indexed && (type == jtInner || type == jtLeftOuter);
+      EXPECT_EQ(keysPlan.find(kKeysCounted) != std::string::npos, keys) << keysPlan;
+      if (type == jtInner) {
+        const auto commaCount = RunIn(Context.get(), [&] {
+          return Statement(Sel({Agg(agCount, nullptr), Add(Agg(agCount, nullptr), aoPlus, Int(1))},
+                               {TableRef("Plots", "p"), TableRef(aWorks, "w")}, Cmp(Col("K", "p"), roEQ, Col("PlotK", "w"))));
+        }, plan);
+        EXPECT_EQ(counted, commaCount);
+      }
+    }
+    // An ON condition beyond the key's equality: the range's rows are tested, not counted.
+    {
+      auto filtered = [&] {
+        return Statement(Sel({Agg(agCount, nullptr)},
+                             {JoinRef(Join(TableRef("Plots", "p"), jtLeftOuter, TableRef(aWorks, "w"),
+                                           And(Cmp(Col("K", "p"), roEQ, Col("PlotK", "w")), Cmp(Col("Cost", "w"), roG, Int(40)))))}));
+      };
+      const auto counted = Same("count alone, ON with a filter", filtered);
+      std::string keysPlan;
+      EXPECT_EQ(RunIn(NoHash.get(), filtered, keysPlan), counted);
+      EXPECT_NE(keysPlan.find(kCounted), std::string::npos) << keysPlan;
+      EXPECT_EQ(keysPlan.find(kKeysCounted), std::string::npos) << keysPlan;
+    }
+    // A HAVING on the count alone keeps the counted way; a count of a column (its nulls are not
+    // counted) and a WHERE make the rows.
+    Same("count alone with HAVING", [&] {
+      auto* s = Sel({Agg(agCount, nullptr)}, {Joined(aWorks, jtInner)});
+      s->SetCondExpHaving(Cmp(Agg(agCount, nullptr), roG, Int(3)));
+      return Statement(s);
+    });
+    EXPECT_NE(LastFastPlan.find(kCounted), std::string::npos) << LastFastPlan;
+    Same("count of a column", [&] {
+      return Statement(Sel({Agg(agCount, nullptr), Agg(agCount, Col("PlotK", "w"))}, {Joined(aWorks, jtLeftOuter)}));
+    });
+    EXPECT_EQ(LastFastPlan.find(kCounted), std::string::npos) << LastFastPlan;
+    Same("count with WHERE", [&] {
+      return Statement(Sel({Agg(agCount, nullptr)}, {Joined(aWorks, jtInner)}, Cmp(Col("Cost", "w"), roG, Int(40))));
+    });
+    EXPECT_EQ(LastFastPlan.find(kCounted), std::string::npos) << LastFastPlan;
     // The joined rows themselves, against the comma form.
     const auto inner = Same("inner rows", [&] {
       return Statement(Sel({Col("Id", "p"), Col("Name", "p"), Col("Id", "w"), Col("Cost", "w")},
