@@ -1085,7 +1085,21 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context, bool aFresh) {
   if (FDistinct && GetVerboseLogging()) LogVerbose("*** Distinct query");
   FPartialRows = false;
   TnxSqlRecordBlocks records(static_cast<std::size_t>(t->RecordLen()));
-  auto add = [&](const std::uint8_t* aRec) { records.Add(aRec); };
+  // The records of a result too long to be held in memory are written a part at a time while the
+  // rows are made, not all of them after the last (which held them all beside the table they went
+  // into). A part is written in a transaction of its own between two rows: the sources are read
+  // outside it, with their read-ahead.
+  const std::size_t part = std::max<std::size_t>(kHeldResultBytes / records.RecordLen(), 1) + 1;
+  bool written = false;
+  auto writePart = [&] {
+    nxSqlWriteRecords(t, records, aFresh || written);
+    written = true;
+    records.Clear();
+  };
+  auto add = [&](const std::uint8_t* aRec) {
+    records.Add(aRec);
+    if (records.Count() >= part) writePart();
+  };
   if (FDistinct) {
     // Every row is made, and kept when its key is new, a batch at a time.
     TnxSqlKeySet seen;
@@ -1094,7 +1108,7 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context, bool aFresh) {
     auto flush = [&] {
       batch.Prefetch(sets);
       for (std::size_t i = 0; i < batch.Count(); ++i)
-        if (seen.Add(batch.Key(i), batch.Hash(i))) records.Add(batch.Record(i));
+        if (seen.Add(batch.Key(i), batch.Hash(i))) add(batch.Record(i));
       batch.Clear();
     };
     ProduceKeyed(
@@ -1112,10 +1126,13 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context, bool aFresh) {
     ProduceStraight(Context, t, nullptr, add);
   }
   const std::size_t len = records.RecordLen();
-  if (!aFresh || !HoldResultRecords(t, records.Count(), [&](std::size_t i, std::uint8_t* aRecord) {
-        std::memcpy(aRecord, records.At(i), len);
-      }))
+  if (written) {
+    if (records.Count() > 0) writePart();
+  } else if (!aFresh || !HoldResultRecords(t, records.Count(), [&](std::size_t i, std::uint8_t* aRecord) {
+               std::memcpy(aRecord, records.At(i), len);
+             })) {
     nxSqlWriteRecords(t, records, aFresh);
+  }
   return true;
 }
 

@@ -332,6 +332,61 @@ TEST_F(JoinStream, DeletedAndUncommittedRows) {
   ASSERT_EQ(Db->TransactionRollback(), 0u) << LastMessage();
 }
 
+TEST_F(JoinStream, LongCommaJoinIsWrittenInPartsAsItIsMade) {
+  // A result of more records than a query holds in memory (4 MiB) is written into its table a
+  // part at a time while the sources are read: every row once, the same read forwards, backwards
+  // and again, after a run that emptied it first, inside a transaction and with DISTINCT.
+  MakeTable("Longs", {{"Id", nxtInt32}, {"K", nxtInt32}, {"Pad", nxtNullString, 1000}});
+  MakeTable("Keys", {{"K", nxtInt32}, {"Title", nxtNullString, 20}}, {{0}});
+  const int n = 20000;
+  const std::string pad(950, 'x');
+  std::vector<std::vector<TVariant>> longs, keys;
+  for (int i = 1; i <= n; ++i) longs.push_back({i, i % 97 == 0 ? TVariant::Null() : TVariant(i % 50), TVariant(pad + std::to_string(i))});
+  for (int k = 0; k < 50; k += 2) keys.push_back({k, TVariant("key " + std::to_string(k))});
+  Fill("Longs", longs);
+  Fill("Keys", keys);
+  std::vector<std::string> want;
+  for (int i = 1; i <= n; ++i)
+    if (i % 97 != 0 && (i % 50) % 2 == 0)
+      want.push_back(std::to_string(i) + "|" + pad + std::to_string(i) + "|key " + std::to_string(i % 50));
+  std::sort(want.begin(), want.end());
+  ASSERT_GT(want.size() * pad.size(), std::size_t(8) << 20);
+  auto comma = [&](bool aDistinct) {
+    auto* s = Sel({Col("Id", "l"), Col("Pad", "l"), Col("Title", "k")}, {TableRef("Longs", "l"), TableRef("Keys", "k")},
+                  Cmp(Col("K", "l"), roEQ, Col("K", "k")));
+    s->FDistinct = aDistinct;
+    return Statement(s);
+  };
+  auto sorted = [](std::vector<std::string> aRows) {
+    std::sort(aRows.begin(), aRows.end());
+    return aRows;
+  };
+  TnxSqlTableExp* q = comma(false);
+  ++Context->ContextID;
+  TnxSqlTableProxy* t = q->GetResultTable(Context.get(), true);
+  const std::vector<std::string> forwards = TableRows(t);
+  // Rows of a long text each: compared whole, reported by their number.
+  auto same = [&](const std::vector<std::string>& aRows, const std::vector<std::string>& aWant) {
+    EXPECT_EQ(aRows.size(), aWant.size());
+    EXPECT_TRUE(aRows == aWant);
+  };
+  same(sorted(forwards), want);
+  std::vector<std::string> backwards;
+  for (bool ok = t->Last(); ok; ok = t->Prior()) {
+    std::string r;
+    for (std::int32_t i = 0; i < t->FieldCount(); ++i) r += (i ? "|" : "") + CellText(t->FieldNC(i)->GetValue());
+    backwards.push_back(r);
+  }
+  std::reverse(backwards.begin(), backwards.end());
+  same(backwards, forwards);
+  // The same statement run again empties its table before the first part.
+  same(sorted(Rows(q)), want);
+  same(sorted(Rows(comma(true))), want);
+  Start();
+  same(sorted(Rows(comma(false))), want);
+  ASSERT_EQ(Db->TransactionRollback(), 0u) << LastMessage();
+}
+
 TEST_F(JoinStream, ResultReadBackwardsAndAgain) {
   // The result of a streamed join is a table like any other: read backwards, and read twice.
   TnxSqlTableExp* q = Statement(Sel({Col("Id", "p"), Col("Id", "w"), Col("Cost", "w")}, {Joined("WorksIx", jtLeftOuter)}));
