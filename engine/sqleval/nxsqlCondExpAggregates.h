@@ -32,6 +32,8 @@ public:
   // Add for a number of the typed path that is not Null; false when Add must take its variant.
   virtual bool AddNumber(const TnxSqlNumber& Value) { return false; }
   virtual void Increment();
+  // A count's counter: aTimes more rows.
+  void IncrementBy(std::int64_t aTimes) { FCount += aTimes; }
   virtual void Reset() { FCount = 0; }
   std::int64_t Count() const { return FCount; }
   bool fDistinct = false;

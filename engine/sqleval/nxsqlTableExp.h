@@ -218,6 +218,9 @@ public:
   // Makes the join's rows one at a time in its table's record buffer (nothing written into the
   // table), calling aRow with each; aRow returns false to stop.
   void StreamRows(TnxSqlContext* Context, const std::function<bool()>& aRow);
+  // The number of the join's rows, none of them made (what StreamRows would hand over): the
+  // count of a query that reads nothing else of them.
+  std::int64_t CountRows(TnxSqlContext* Context);
   bool KeepsLeftRows() const { return FJoinType == jtInner || FJoinType == jtCross || FJoinType == jtLeftOuter; }
   bool KeepsRightRows() const { return FJoinType == jtInner || FJoinType == jtCross || FJoinType == jtRightOuter; }
 
@@ -225,7 +228,8 @@ private:
   void Fill(TnxSqlContext* Context);
   // Plans the join over its prepared sides and runs it, each row made in the table's record buffer
   // before aRow is called with it.
-  void RunJoin(TnxSqlContext* Context, const std::function<bool()>& aRow);
+  // With aCount the rows are only counted into it: none is made and aRow is not called.
+  void RunJoin(TnxSqlContext* Context, const std::function<bool()>& aRow, std::int64_t* aCount = nullptr);
   TnxSqlTableRef* FLeft = nullptr;
   TnxSqlTableRef* FRight = nullptr;
   TnxSqlCondExp* FCondExp = nullptr;
@@ -410,6 +414,9 @@ private:
   // item of a query that is not correlated hands its rows to the builder as it makes them (they
   // are read once, forwards) instead of writing them into its table first.
   void MakeRowBuilder(TnxSqlContext* Context);
+  // The join MakeRowBuilder would stream, where the query asks nothing of its rows but their
+  // number: COUNT(*) alone, without WHERE, GROUP BY or a column anywhere else. Nil otherwise.
+  TnxSqlJoinTableExp* CountedJoin(TnxSqlContext* Context);
   TnxSqlRows ProducePlain(TnxSqlContext* Context, std::int64_t aStopAfter);
   TnxSqlRows ProduceGrouped(TnxSqlContext* Context);
   void EvaluateOutputs(TnxSqlContext* Context, TnxSqlRow& aRow);

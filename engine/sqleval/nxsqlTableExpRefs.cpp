@@ -793,7 +793,7 @@ std::vector<std::string> nxSqlQueryPlan(TnxSqlNode* aQuery) {
   return plan;
 }
 
-void TnxSqlJoinTableExp::RunJoin(TnxSqlContext* Context, const std::function<bool()>& aRow) {
+void TnxSqlJoinTableExp::RunJoin(TnxSqlContext* Context, const std::function<bool()>& aRow, std::int64_t* aCount) {
   TnxSqlCondExp* cond = FCondExp ? FCondExp : FJoinColumnCond.get();
   FRowBuilder.reset();
   FRowBuilder = std::make_unique<TnxSqlRowBuilder>(this, cond);
@@ -808,6 +808,11 @@ void TnxSqlJoinTableExp::RunJoin(TnxSqlContext* Context, const std::function<boo
                              : FJoinType == jtRightOuter ? jmRight
                              : FJoinType == jtFullOuter  ? jmFull
                                                          : jmNone;
+  if (aCount) {
+    FRowBuilder->RowCount = aCount;
+    FRowBuilder->Execute(Context, UseIndexes, mode, [] { return true; });
+    return;
+  }
   TnxSqlTableProxy* target = FResultTable.get();
   // The sides' columns are copied field by field on their buffers (their types are the same).
   TnxSqlRecordCopier copier(true, false);
@@ -837,6 +842,18 @@ void TnxSqlJoinTableExp::StreamRows(TnxSqlContext* Context, const std::function<
     target->ClearNoRecordFlag();
     return aRow();
   });
+}
+
+std::int64_t TnxSqlJoinTableExp::CountRows(TnxSqlContext* Context) {
+  Bind(Context);
+  // As StreamRows: the table holds none of this run's rows.
+  FLastContextID = -1;
+  FLastGeneration = -1;
+  FLeft->Prepare(Context);
+  FRight->Prepare(Context);
+  std::int64_t n = 0;
+  RunJoin(Context, nullptr, &n);
+  return n;
 }
 
 void TnxSqlJoinTableExp::Fill(TnxSqlContext* Context) {

@@ -175,6 +175,7 @@ std::string TnxSqlRowBuilder::DescribeLevel(const TLevel& L) const {
     case laSorted: what = "sorted on " + names({L.KeyField}); break;
   }
   if (L.MergeOuter) what += " through index " + L.MergeOuterIndex;
+  if (L.KeysCounted) what += ", its entries counted";
   if ((L.Access == laHash || L.Access == laSorted) && !L.BuildKey.empty()) {
     fields.clear();
     for (const auto& p : L.BuildKey) fields.push_back(p.first);
@@ -197,6 +198,7 @@ std::vector<std::string> TnxSqlRowBuilder::LevelPlan() const {
 std::string TnxSqlRowBuilder::PlanText() const {
   std::string r;
   for (const std::string& l : LevelPlan()) r += (r.empty() ? "" : "; ") + l;
+  if (FCounted) r += "; rows counted, none made";
   return r;
 }
 
@@ -1093,6 +1095,10 @@ bool TnxSqlRowBuilder::Positioned(std::size_t aLevel) {
 }
 
 bool TnxSqlRowBuilder::Emit() {
+  if (RowCount) {
+    ++*RowCount;
+    return true;
+  }
   if (!FRow()) {
     FStopped = true;
     return false;
@@ -1177,6 +1183,18 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       } else {
         const auto depth = static_cast<std::int32_t>(key.size());
         L.Table->SetRange(key, key, depth, depth, true, true, 0);
+      }
+      // Counting alone, with every row of the range a row of the join: its entries are counted.
+      if (last && RowCount && L.Checks.empty() && !L.WholeCondition && !FTrackMatches) {
+        const std::int64_t n = L.Table->CountRangeKeys();
+        if (n >= 0) {
+          L.KeysCounted = true;
+          RecordsVisited += n;
+          FContext->RecordsRead += n;
+          *RowCount += n;
+          matched = n > 0;
+          break;
+        }
       }
       for (bool ok = L.Table->First(); ok && go; ok = go && L.Table->Next()) {
         if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
@@ -1289,6 +1307,7 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     throw EnxInternalSQLException("An outer join needs exactly two sources");
   FContext = Context;
   FStopped = false;
+  FCounted = RowCount != nullptr;
   RecordsVisited = 0;
   FMatched.clear();
   std::vector<std::int32_t> order;

@@ -108,6 +108,11 @@ public:
   // no further ahead than that.
   std::int64_t RowLimit = -1;
   bool RowLimitInOrder = false;
+  // Counting alone (COUNT(*) over a join): when set, Execute calls no row handler and adds the
+  // number of rows to *RowCount instead. A last level read through an index range that tests
+  // nothing beyond the range's own integer equalities adds the number of the range's index entries,
+  // read without their records.
+  std::int64_t* RowCount = nullptr;
   // Records read by the last Execute.
   std::int64_t RecordsVisited = 0;
   // The access chosen per loop level by the last Execute (for the tests and the log).
@@ -210,6 +215,8 @@ private:
     std::vector<std::pair<std::int64_t, std::size_t>> SortedKeys;
     std::int64_t CurrentID = -1;
     bool Ordered = false;  // read through the output-order index
+    // Counting alone: the level's ranges were counted by their index entries (RowCount).
+    bool KeysCounted = false;
     // Merge join: the outer level reads forwards through MergeOuterIndex; the inner level walks
     // its index (IndexName) once, keeping the rows of the current key and the row read ahead.
     bool MergeOuter = false;
@@ -307,6 +314,8 @@ private:
   std::vector<std::pair<TnxSqlTableProxy*, std::string>> FAutoIndices;
   TnxSqlContext* FContext = nullptr;
   std::function<bool()> FRow;
+  // The last run only counted its rows (RowCount).
+  bool FCounted = false;
   TRowStream FStream;
   bool FStopped = false;
   // Full outer join: the inner rows that found a partner.

@@ -437,7 +437,7 @@ void TnxSqlRecordBlocks::Add(const std::uint8_t* aRecord) {
   if (FCount == FBlocks.size() * FPerBlock)
     FBlocks.push_back(FPerBlock * FLen <= kRecordBlockBytes ? RecordBlockPool().Take()
                                                             : std::make_unique_for_overwrite<std::uint8_t[]>(FPerBlock * FLen));
-  std::memcpy(FBlocks.back().get() + (FCount % FPerBlock) * FLen, aRecord, FLen);
+  std::memcpy(FBlocks[FCount / FPerBlock].get() + (FCount % FPerBlock) * FLen, aRecord, FLen);
   ++FCount;
 }
 

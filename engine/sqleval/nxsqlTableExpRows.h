@@ -93,6 +93,8 @@ public:
   TnxSqlRecordBlocks(const TnxSqlRecordBlocks&) = delete;
   TnxSqlRecordBlocks& operator=(const TnxSqlRecordBlocks&) = delete;
   void Add(const std::uint8_t* aRecord);
+  // Forgets the records and keeps the blocks for the next ones.
+  void Clear() { FCount = 0; }
   std::size_t Count() const { return FCount; }
   std::size_t RecordLen() const { return FLen; }
   const std::uint8_t* At(std::size_t i) const { return FBlocks[i / FPerBlock].get() + (i % FPerBlock) * FLen; }

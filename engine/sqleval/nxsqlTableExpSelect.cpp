@@ -538,6 +538,32 @@ void TnxSqlSELECT::MakeRowBuilder(TnxSqlContext* Context) {
     });
 }
 
+TnxSqlJoinTableExp* TnxSqlSELECT::CountedJoin(TnxSqlContext* Context) {
+  if (FTableRefList->Count() != 1 || FIsDependent || FCondExpWhere || FGroupColumnList || FDistinct ||
+      FAggregates.empty() || nxSqlContextSwitch(Context, "$SQL$NO_JOIN_STREAM"))
+    return nullptr;
+  TnxSqlJoinTableExp* j = FTableRefList->Item(0)->JoinTableExp();
+  if (!j || !j->CanStream()) return nullptr;
+  for (TnxSqlAggregate* a : FAggregates)
+    if (a->FAgFunction != agCount || a->SimpleExpression() || a->FDistinct) return nullptr;
+  // Nothing else may read the rows: no column (the first row's value would stand for it) and no
+  // query (which might read them) in the results, the hidden ORDER BY columns or HAVING.
+  bool plain = true;
+  auto check = [&](TnxSqlNode* aNode) {
+    if (!aNode) return;
+    aNode->Traverse(
+        [&](TnxSqlNode* n, void*) {
+          if (n->IsSelectNode() || n->IsTableExpNode() || dynamic_cast<TnxSqlFieldRef*>(n)) plain = false;
+        },
+        nullptr, true);
+  };
+  for (std::int32_t i = 0; i < FColumnList.Count(); ++i)
+    check(static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(i)->Info()));
+  for (auto& e : FHiddenOrder) check(e.get());
+  check(FCondExpHaving);
+  return plain ? j : nullptr;
+}
+
 TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStopAfter) {
   TnxSqlRows rows;
   // The builder of an earlier run says nothing about the order of this run's rows.
@@ -647,8 +673,12 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
   std::vector<TGroup> groups;
   std::unordered_multimap<std::uint32_t, std::size_t> index;
   std::vector<TnxSqlTableProxy*> sources;
+  // COUNT(*) alone over a join: the join counts its rows, none of them made or handed over.
+  TnxSqlJoinTableExp* counted = CountedJoin(Context);
+  std::int64_t rowCount = 0;
   // The builder prepares the FROM items (a join it streams is not filled): made before any row.
-  if (FTableRefList->Count() > 0 && !StaticallyFalse(FCondExpWhere, Context)) MakeRowBuilder(Context);
+  if (counted) FRowBuilder.reset();
+  else if (FTableRefList->Count() > 0 && !StaticallyFalse(FCondExpWhere, Context)) MakeRowBuilder(Context);
   else
     for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Prepare(Context);
   for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) sources.push_back(FTableRefList->Item(i)->ResultTable());
@@ -691,7 +721,9 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
       FAggregates[i]->SwapCounter(g.Counters[i], g.Values[i]);
     }
   };
-  if (!StaticallyFalse(FCondExpWhere, Context)) {
+  if (counted) {
+    rowCount = counted->CountRows(Context);
+  } else if (!StaticallyFalse(FCondExpWhere, Context)) {
     // One key row for every input row: only a new group takes it over (and a new one is made).
     TnxSqlRow key;
     auto onRow = [&]() -> bool {
@@ -721,6 +753,8 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
     for (TnxSqlTableProxy* t : sources) t->NullRecord();
     newGroup({});
   }
+  if (counted && rowCount > 0)
+    for (std::unique_ptr<TAggCounter>& c : groups.front().Counters) c->IncrementBy(rowCount);
   TnxSqlRows rows;
   for (TGroup& g : groups) {
     for (std::size_t s = 0; s < sources.size(); ++s) {
@@ -1051,7 +1085,21 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context, bool aFresh) {
   if (FDistinct && GetVerboseLogging()) LogVerbose("*** Distinct query");
   FPartialRows = false;
   TnxSqlRecordBlocks records(static_cast<std::size_t>(t->RecordLen()));
-  auto add = [&](const std::uint8_t* aRec) { records.Add(aRec); };
+  // The records of a result too long to be held in memory are written a part at a time while the
+  // rows are made, not all of them after the last (which held them all beside the table they went
+  // into). A part is written in a transaction of its own between two rows: the sources are read
+  // outside it, with their read-ahead.
+  const std::size_t part = std::max<std::size_t>(kHeldResultBytes / records.RecordLen(), 1) + 1;
+  bool written = false;
+  auto writePart = [&] {
+    nxSqlWriteRecords(t, records, aFresh || written);
+    written = true;
+    records.Clear();
+  };
+  auto add = [&](const std::uint8_t* aRec) {
+    records.Add(aRec);
+    if (records.Count() >= part) writePart();
+  };
   if (FDistinct) {
     // Every row is made, and kept when its key is new, a batch at a time.
     TnxSqlKeySet seen;
@@ -1060,7 +1108,7 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context, bool aFresh) {
     auto flush = [&] {
       batch.Prefetch(sets);
       for (std::size_t i = 0; i < batch.Count(); ++i)
-        if (seen.Add(batch.Key(i), batch.Hash(i))) records.Add(batch.Record(i));
+        if (seen.Add(batch.Key(i), batch.Hash(i))) add(batch.Record(i));
       batch.Clear();
     };
     ProduceKeyed(
@@ -1078,10 +1126,13 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context, bool aFresh) {
     ProduceStraight(Context, t, nullptr, add);
   }
   const std::size_t len = records.RecordLen();
-  if (!aFresh || !HoldResultRecords(t, records.Count(), [&](std::size_t i, std::uint8_t* aRecord) {
-        std::memcpy(aRecord, records.At(i), len);
-      }))
+  if (written) {
+    if (records.Count() > 0) writePart();
+  } else if (!aFresh || !HoldResultRecords(t, records.Count(), [&](std::size_t i, std::uint8_t* aRecord) {
+               std::memcpy(aRecord, records.At(i), len);
+             })) {
     nxSqlWriteRecords(t, records, aFresh);
+  }
   return true;
 }
 

@@ -553,6 +553,12 @@ public:
   // cannot read so; a cursor that stops reading so after its first run raises.
   bool ForEachStoredRun(std::int32_t aMost,
                         const std::function<bool(const std::int64_t*, const std::uint8_t*, std::int32_t)>& aRun);
+  // The number of index entries inside the range set on the current index, found by walking the
+  // keys alone: no record is read and the buffer holds none afterwards. -1, with nothing read,
+  // where the entries are no count of the rows (no index of the cursor's own: an external index,
+  // which still holds records deleted since it was built, or held records). The SQL engine sets no
+  // record filter on its cursors, which a walk of keys alone would not apply.
+  virtual std::int64_t CountRangeKeys();
   // The reading that follows takes at most aRows records forward (-1: no bound): the cursor reads
   // no further ahead than that.
   void LimitReadAhead(std::int64_t aRows);

@@ -33,6 +33,7 @@ public:
   void NullRecord() override;
   void Iterate(const TnxSqlTableIterator& Iterator, void* Cookie, bool Backward, bool CopyData) override;
   bool IterateStored(const TnxRecordIterator&) override { return false; }
+  std::int64_t CountRangeKeys() override { return -1; }
   std::int32_t ReadStoredRun(std::int64_t, std::int64_t*, std::uint8_t*, std::size_t, std::int32_t) override {
     return -1;
   }

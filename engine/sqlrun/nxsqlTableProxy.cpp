@@ -350,6 +350,23 @@ void TnxSqlTableProxy::Iterate(const TnxSqlTableIterator& Iterator, void* Cookie
   NoRecord = true;
 }
 
+std::int64_t TnxSqlTableProxy::CountRangeKeys() {
+  if (FCurExternal || FHeld || CurIndex.empty()) return -1;
+  TnxSqlAbstractCursor* c = Cursor();
+  if (!c) return 0;
+  std::int64_t n = 0;
+  // Each entry is counted and passed by: the walk reads no record for it.
+  c->sbcIterate(
+      nullptr,
+      [&n](void*, std::int64_t, const std::uint8_t*) -> TnxKeyIteratorResult {
+        ++n;
+        return kirSkipKey;
+      },
+      nullptr, false, nullptr);
+  NoRecord = true;
+  return n;
+}
+
 bool TnxSqlTableProxy::IterateStored(const TnxRecordIterator& aIterator) {
   if (FCurExternal) return false;
   TnxSqlAbstractCursor* c = Cursor();

@@ -18,6 +18,10 @@ using namespace korvi::test;
 namespace {
 
 const char* const kStreamed = "rows as the join makes them";
+// COUNT(*) alone: the join counts its rows without making them.
+const char* const kCounted = "rows counted, none made";
+// ... and a level read through an index counts the entries of its ranges, not their records.
+const char* const kKeysCounted = "its entries counted";
 
 TnxSqlCondExp* IsNull(TnxSqlSimpleExpression* e, bool aNegated) {
   auto* p = new TnxSqlCPIs(nullptr);
@@ -43,6 +47,10 @@ protected:
     // The switch is a local of the context's own: the statements here declare nothing else.
     Slow->DefineLocals({{"$SQL$NO_JOIN_STREAM", &SwitchDef}});
     Slow->SetValue("$SQL$NO_JOIN_STREAM", TVariant(1), nullptr);
+    // The planner may hash a small indexed table: this context reads it through its index.
+    NoHash = std::make_unique<TnxSqlContext>(Proxy, 45000.5, nullptr);
+    NoHash->DefineLocals({{"$SQL$NO_HASH_JOIN", &SwitchDef}});
+    NoHash->SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
     // Plots(Id, K, Name): K repeats (0..8), null for every seventh plot.
     MakeTable("Plots", {{"Id", nxtInt32}, {"K", nxtInt32}, {"Name", nxtNullString, 20}}, {{0}}, true);
     std::vector<std::vector<TVariant>> plots;
@@ -64,6 +72,7 @@ protected:
   }
   void TearDown() override {
     Slow.reset();
+    NoHash.reset();
     QueryFixture::TearDown();
   }
 
@@ -86,8 +95,11 @@ protected:
     std::string fastPlan, slowPlan;
     std::vector<std::string> fast = RunIn(Context.get(), aMake, fastPlan);
     std::vector<std::string> slow = RunIn(Slow.get(), aMake, slowPlan);
-    EXPECT_NE(fastPlan.find(kStreamed), std::string::npos) << fastPlan;
+    EXPECT_TRUE(fastPlan.find(kStreamed) != std::string::npos || fastPlan.find(kCounted) != std::string::npos)
+        << fastPlan;
     EXPECT_EQ(slowPlan.find(kStreamed), std::string::npos) << slowPlan;
+    EXPECT_EQ(slowPlan.find(kCounted), std::string::npos) << slowPlan;
+    LastFastPlan = fastPlan;
     if (!aOrdered) {
       std::sort(fast.begin(), fast.end());
       std::sort(slow.begin(), slow.end());
@@ -97,7 +109,8 @@ protected:
   }
 
   TnxSqlParmDefInternal SwitchDef;
-  std::unique_ptr<TnxSqlContext> Slow;
+  std::unique_ptr<TnxSqlContext> Slow, NoHash;
+  std::string LastFastPlan;
 
   TnxSqlTableRef* Joined(const std::string& aWorks, TnxSqlJoinType aType) {
     return JoinRef(Join(TableRef("Plots", "p"), aType, TableRef(aWorks, "w"), Cmp(Col("K", "p"), roEQ, Col("PlotK", "w"))));
@@ -116,6 +129,65 @@ protected:
                               {TableRef("Plots", "p"), TableRef(aWorks, "w")}, Cmp(Col("K", "p"), roEQ, Col("PlotK", "w"))));
     }, plan);
     EXPECT_EQ(count, comma);
+    // COUNT(*) alone over every kind of join: counted without making the rows, the same as the
+    // rows written first. Over the index on PlotK (the inner table of an inner and a left join)
+    // the ranges' entries are counted without their records; the comma form of the inner join,
+    // which has no join at all, gives the same count.
+    const bool indexed = aWorks == "WorksIx";
+    for (auto [what, type] : {std::pair{"inner", jtInner}, {"left", jtLeftOuter}, {"right", jtRightOuter},
+                              {"full", jtFullOuter}}) {
+      SCOPED_TRACE(what);
+      auto countAlone = [&, type = type] {
+        return Statement(Sel({Agg(agCount, nullptr), Add(Agg(agCount, nullptr), aoPlus, Int(1))}, {Joined(aWorks, type)}));
+      };
+      const auto counted = Same("count alone", countAlone);
+      EXPECT_NE(LastFastPlan.find(kCounted), std::string::npos) << LastFastPlan;
+      // Only a range of the inner table's index is counted by its entries (a hashed or outer
+      // table, and the full join, which marks the partners it found, count the rows they make).
+      EXPECT_EQ(LastFastPlan.find(kKeysCounted) != std::string::npos,
+                LastFastPlan.find("w: index") != std::string::npos && type != jtRightOuter && type != jtFullOuter)
+          << LastFastPlan;
+      std::string keysPlan;
+      EXPECT_EQ(RunIn(NoHash.get(), countAlone, keysPlan), counted);
+      const bool keys = indexed && (type == jtInner || type == jtLeftOuter);
+      EXPECT_EQ(keysPlan.find(kKeysCounted) != std::string::npos, keys) << keysPlan;
+      if (type == jtInner) {
+        const auto commaCount = RunIn(Context.get(), [&] {
+          return Statement(Sel({Agg(agCount, nullptr), Add(Agg(agCount, nullptr), aoPlus, Int(1))},
+                               {TableRef("Plots", "p"), TableRef(aWorks, "w")}, Cmp(Col("K", "p"), roEQ, Col("PlotK", "w"))));
+        }, plan);
+        EXPECT_EQ(counted, commaCount);
+      }
+    }
+    // An ON condition beyond the key's equality: the range's rows are tested, not counted.
+    {
+      auto filtered = [&] {
+        return Statement(Sel({Agg(agCount, nullptr)},
+                             {JoinRef(Join(TableRef("Plots", "p"), jtLeftOuter, TableRef(aWorks, "w"),
+                                           And(Cmp(Col("K", "p"), roEQ, Col("PlotK", "w")), Cmp(Col("Cost", "w"), roG, Int(40)))))}));
+      };
+      const auto counted = Same("count alone, ON with a filter", filtered);
+      std::string keysPlan;
+      EXPECT_EQ(RunIn(NoHash.get(), filtered, keysPlan), counted);
+      EXPECT_NE(keysPlan.find(kCounted), std::string::npos) << keysPlan;
+      EXPECT_EQ(keysPlan.find(kKeysCounted), std::string::npos) << keysPlan;
+    }
+    // A HAVING on the count alone keeps the counted way; a count of a column (its nulls are not
+    // counted) and a WHERE make the rows.
+    Same("count alone with HAVING", [&] {
+      auto* s = Sel({Agg(agCount, nullptr)}, {Joined(aWorks, jtInner)});
+      s->SetCondExpHaving(Cmp(Agg(agCount, nullptr), roG, Int(3)));
+      return Statement(s);
+    });
+    EXPECT_NE(LastFastPlan.find(kCounted), std::string::npos) << LastFastPlan;
+    Same("count of a column", [&] {
+      return Statement(Sel({Agg(agCount, nullptr), Agg(agCount, Col("PlotK", "w"))}, {Joined(aWorks, jtLeftOuter)}));
+    });
+    EXPECT_EQ(LastFastPlan.find(kCounted), std::string::npos) << LastFastPlan;
+    Same("count with WHERE", [&] {
+      return Statement(Sel({Agg(agCount, nullptr)}, {Joined(aWorks, jtInner)}, Cmp(Col("Cost", "w"), roG, Int(40))));
+    });
+    EXPECT_EQ(LastFastPlan.find(kCounted), std::string::npos) << LastFastPlan;
     // The joined rows themselves, against the comma form.
     const auto inner = Same("inner rows", [&] {
       return Statement(Sel({Col("Id", "p"), Col("Name", "p"), Col("Id", "w"), Col("Cost", "w")},
@@ -257,6 +329,61 @@ TEST_F(JoinStream, DeletedAndUncommittedRows) {
     if (i % 5 != 1)
       for (int p = 1; p <= 40; ++p) want += p % 7 != 0 && p % 9 == i % 4;
   EXPECT_EQ(seen, std::vector<std::string>{std::to_string(want)});
+  ASSERT_EQ(Db->TransactionRollback(), 0u) << LastMessage();
+}
+
+TEST_F(JoinStream, LongCommaJoinIsWrittenInPartsAsItIsMade) {
+  // A result of more records than a query holds in memory (4 MiB) is written into its table a
+  // part at a time while the sources are read: every row once, the same read forwards, backwards
+  // and again, after a run that emptied it first, inside a transaction and with DISTINCT.
+  MakeTable("Longs", {{"Id", nxtInt32}, {"K", nxtInt32}, {"Pad", nxtNullString, 1000}});
+  MakeTable("Keys", {{"K", nxtInt32}, {"Title", nxtNullString, 20}}, {{0}});
+  const int n = 20000;
+  const std::string pad(950, 'x');
+  std::vector<std::vector<TVariant>> longs, keys;
+  for (int i = 1; i <= n; ++i) longs.push_back({i, i % 97 == 0 ? TVariant::Null() : TVariant(i % 50), TVariant(pad + std::to_string(i))});
+  for (int k = 0; k < 50; k += 2) keys.push_back({k, TVariant("key " + std::to_string(k))});
+  Fill("Longs", longs);
+  Fill("Keys", keys);
+  std::vector<std::string> want;
+  for (int i = 1; i <= n; ++i)
+    if (i % 97 != 0 && (i % 50) % 2 == 0)
+      want.push_back(std::to_string(i) + "|" + pad + std::to_string(i) + "|key " + std::to_string(i % 50));
+  std::sort(want.begin(), want.end());
+  ASSERT_GT(want.size() * pad.size(), std::size_t(8) << 20);
+  auto comma = [&](bool aDistinct) {
+    auto* s = Sel({Col("Id", "l"), Col("Pad", "l"), Col("Title", "k")}, {TableRef("Longs", "l"), TableRef("Keys", "k")},
+                  Cmp(Col("K", "l"), roEQ, Col("K", "k")));
+    s->FDistinct = aDistinct;
+    return Statement(s);
+  };
+  auto sorted = [](std::vector<std::string> aRows) {
+    std::sort(aRows.begin(), aRows.end());
+    return aRows;
+  };
+  TnxSqlTableExp* q = comma(false);
+  ++Context->ContextID;
+  TnxSqlTableProxy* t = q->GetResultTable(Context.get(), true);
+  const std::vector<std::string> forwards = TableRows(t);
+  // Rows of a long text each: compared whole, reported by their number.
+  auto same = [&](const std::vector<std::string>& aRows, const std::vector<std::string>& aWant) {
+    EXPECT_EQ(aRows.size(), aWant.size());
+    EXPECT_TRUE(aRows == aWant);
+  };
+  same(sorted(forwards), want);
+  std::vector<std::string> backwards;
+  for (bool ok = t->Last(); ok; ok = t->Prior()) {
+    std::string r;
+    for (std::int32_t i = 0; i < t->FieldCount(); ++i) r += (i ? "|" : "") + CellText(t->FieldNC(i)->GetValue());
+    backwards.push_back(r);
+  }
+  std::reverse(backwards.begin(), backwards.end());
+  same(backwards, forwards);
+  // The same statement run again empties its table before the first part.
+  same(sorted(Rows(q)), want);
+  same(sorted(Rows(comma(true))), want);
+  Start();
+  same(sorted(Rows(comma(false))), want);
   ASSERT_EQ(Db->TransactionRollback(), 0u) << LastMessage();
 }
 
