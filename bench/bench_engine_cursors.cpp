@@ -504,7 +504,10 @@ BENCHMARK(BM_IndexRebuildLoop)
 BENCHMARK(BM_DeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
 // The table of 200 000 rows with every second row deleted made compact again and synced: our pack
 // (which syncs the files it rebuilt), SQLite's VACUUM at synchronous=FULL (which rebuilds the
-// whole file).
+// whole file). Both end durable but do not sync alike: SQLite syncs four times (its journal twice,
+// the folder, the database), ours nine (the old table, the copy's marker and the folder, the new
+// table twice, the swap's marker and the folder, the folder after the renames); the processor
+// time is a fraction of SQLite's, the wall time is the syncs.
 // aim: 1.0
 BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FrameCall);

@@ -1,8 +1,9 @@
 // The embedded engine server against SQLite, and reads beside commits:
 // - commits: one 100-byte change to a row of a 100-row table per transaction, through a session,
 //   its database and transaction context, an exclusive table lock and the table's record engine.
-//   Fail-safe (journal written and synced, table files synced, journal deleted) against SQLite in
-//   its rollback-journal mode with synchronous=FULL; plain commits (nothing synced) against
+//   Fail-safe (journal written and synced, table files synced: two syncs; the journal's end is
+//   left to the next commit, whose journal replaces it) against SQLite in its rollback-journal
+//   mode with synchronous=FULL (four syncs); plain commits (nothing synced) against
 //   synchronous=OFF. SQLite in its exclusive locking mode: it holds its file as our server holds
 //   its table files, with no file lock taken per commit.
 // - reads of a cached table (10 000 rows of 100 bytes) by one session, each one as a cursor reads

@@ -533,7 +533,10 @@ TnxErrorCode TnxServerRestructureTaskInfo::Swap(TnxErrorCode aResult) {
   struct TCopyDone {
     std::string Folder;
     const std::string& Target;
-    ~TCopyDone() { TnxRestructureMarker::RemoveCopy(Folder, Target); }
+    bool Removed = false;
+    ~TCopyDone() {
+      if (!Removed) TnxRestructureMarker::RemoveCopy(Folder, Target);
+    }
   } copyDone{folder->Path(), rtiTargetName};
   if (aResult != 0) {
     folder->sfTableDelete(rtiTargetName, pw, false);
@@ -570,9 +573,11 @@ TnxErrorCode TnxServerRestructureTaskInfo::Swap(TnxErrorCode aResult) {
     return r;
   }
   // The new table stands under the name: from here a crash finishes the swap. The marker goes
-  // only after the backup, so that a crash between the two cannot leave the backup behind.
+  // only after the backup, so that a crash between the two cannot leave the backup behind; the
+  // copy marker goes with it, one sync of the folder for both.
   folder->sfTableDelete(backup, pw, false);
-  TnxRestructureMarker::Remove(folder->Path());
+  TnxRestructureMarker::RemoveWithCopy(folder->Path(), rtiTargetName);
+  copyDone.Removed = true;
   return 0;
 }
 
@@ -825,6 +830,16 @@ bool TnxRestructureMarker::SaveCopy(const std::string& aFolder, const std::strin
 
 void TnxRestructureMarker::RemoveCopy(const std::string& aFolder, const std::string& aTarget) {
   if (::unlink(CopyFileName(aFolder, aTarget).c_str()) == 0) SyncFolder(aFolder);
+}
+
+void TnxRestructureMarker::RemoveWithCopy(const std::string& aFolder, const std::string& aTarget) {
+  // The swap marker is unlinked first. Where the folder's changes reach the disk in their order
+  // (as the renames before already rely on), a crash before the sync leaves both markers (the
+  // repair checks the swap: its backup is gone, the new table stands), or the copy marker alone,
+  // which names a table no longer under its own name (nothing is deleted), or neither.
+  ::unlink(FileName(aFolder).c_str());
+  ::unlink(CopyFileName(aFolder, aTarget).c_str());
+  SyncFolder(aFolder);
 }
 
 bool TnxRestructureMarker::Load(const std::string& aFolder) {

@@ -196,6 +196,8 @@ struct TnxRestructureMarker {
   static std::string CopyFileName(const std::string& aFolder, const std::string& aTarget);
   static bool SaveCopy(const std::string& aFolder, const std::string& aTarget);
   static void RemoveCopy(const std::string& aFolder, const std::string& aTarget);
+  // Both markers of a finished swap, under one sync of the folder.
+  static void RemoveWithCopy(const std::string& aFolder, const std::string& aTarget);
 };
 // Finishes or undoes a swap whose marker remains in the folder (table files with extension aExt),
 // then deletes the new tables of restructures that a crash stopped while they were filled.

@@ -106,7 +106,7 @@ struct TnxPendingJournalEnd {
 std::atomic<int> gnxPendingJournalEnds{0};
 
 namespace {
-std::atomic<bool> gGroupJournalsEndLater{false};
+std::atomic<bool> gGroupJournalsEndLater{true};
 }  // namespace
 
 void nxSetGroupJournalsEndLater(bool aValue) { gGroupJournalsEndLater.store(aValue); }

@@ -85,7 +85,13 @@ void nxEndPendingJournals(const std::string* aTable = nullptr);
 // Journals of gathered images complete on disk whose end is still to be forced (a fast test).
 extern std::atomic<int> gnxPendingJournalEnds;
 // Whether group journals of the rollback class made from now on take the gathered images and end
-// later (off unless set: a commit then leaves no complete journal behind, as callers expect).
+// later (on by default: a lone commit syncs its journal and its table files, two syncs instead of
+// three). A crash at any point stays safe: until the journal's one sync nothing of the group is
+// in a table file and a journal whose records miss their hash is discarded; after it, recovery
+// completes the group from its after images whatever the table files hold; once the files are
+// synced applying it again writes what they hold, and its end is forced before anything else
+// could change them. Off, every group journal holds before images and is ended before its
+// members return.
 void nxSetGroupJournalsEndLater(bool aValue);
 bool nxGroupJournalsEndLater();
 

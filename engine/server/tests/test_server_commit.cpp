@@ -185,7 +185,9 @@ TEST(ServerCommit, AJournalBeingSyncedHoldsNeitherTheCacheNorItsTable) {
   if (!done) work.wait();
   EXPECT_EQ(committed.get_future().get(), 0u);
   EXPECT_NE(FileText(folder.File("Trees.nx1")).find("MarkerOfTheFailSafeCommit"), std::string::npos);
-  EXPECT_TRUE(CompleteJournals(folder.Path).empty()) << "the journal ends once the file is written";
+  // The journal may stay complete, its end pending, only where applying it writes what the
+  // table file already holds.
+  EXPECT_EQ(JournalsLeftThatChangeFiles(folder.Path), std::vector<std::string>{}) << "the file is written";
   EXPECT_EQ(CountRecords(odb, "Trees"), 6);
   EXPECT_EQ(CountRecords(odb, "Lawns"), 6);
   TnxAbstractServerObject::Close(writer);
@@ -234,7 +236,7 @@ TEST(ServerCommit, ALargeJournalIsWrittenInPieces) {
   t->BlobEngine()->Read(nullptr, numbers[blobs - 1], 0, size, nullptr, ms);
   ASSERT_EQ(ms.Size(), std::int64_t(size));
   EXPECT_EQ(ms.Memory()[size - 1], std::uint8_t('b'));
-  EXPECT_TRUE(CompleteJournals(folder.Path).empty());
+  EXPECT_TRUE(CompleteJournals(folder.Path).empty()) << "a journal above its group's size ends at once";
   TnxAbstractServerObject::Close(s);
 }
 
@@ -284,6 +286,45 @@ struct TCountingScope {
   }
 };
 
+// A lone fail-safe commit syncs twice: its journal (the gathered images and the complete flag in
+// one sync) and then its table file. The journal's end is not synced apart: the next commit's
+// journal written into the same file replaces it in its own sync, and every commit is still on
+// disk when it returns (a fresh engine reads it without recovering anything).
+TEST(ServerCommit, ALoneFailSafeCommitSyncsItsJournalAndItsTableOnceEach) {
+  TTempFolder folder;
+  TCountingScope counting;
+  constexpr int kCommits = 12;
+  {
+    TEngine e;
+    TnxServerSession* s = e.Session();
+    TnxServerDatabase* db = e.Database(s, folder.Path);
+    auto d = SampleDictionary(false);
+    ASSERT_EQ(db->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+    TnxAbstractCursor* c = nullptr;
+    ASSERT_EQ(db->CursorOpen(c, "Trees", "", omReadWrite, smShared, 1000, false), 0u);
+    auto commit = [&](int aKey) {
+      ASSERT_EQ(db->TransactionStart(true, false), 0u);
+      for (int k = 0; k < 3; ++k) {
+        auto r = SampleRecord(c->FieldsDescriptor(), aKey * 3 + k, "alone");
+        ASSERT_EQ(c->RecordInsert(nxltNoLock, r.data()), 0u);
+      }
+      ASSERT_EQ(db->TransactionCommit(), 0u) << LastMessage();
+    };
+    commit(0);  // the first makes the journal file and forces its folder entry
+    const int before = gSyncs.load();
+    for (int i = 1; i <= kCommits; ++i) commit(i);
+    EXPECT_EQ(gSyncs.load() - before, 2 * kCommits) << "syncs of " << kCommits << " commits one after another";
+    EXPECT_EQ(JournalsLeftThatChangeFiles(folder.Path), std::vector<std::string>{});
+    TnxAbstractServerObject::Close(c);
+    TnxAbstractServerObject::Close(s);
+  }
+  EXPECT_TRUE(CompleteJournals(folder.Path).empty()) << "the engine ended its pending journal";
+  TEngine e;
+  TnxServerSession* s = e.Session();
+  EXPECT_EQ(CountRecords(e.Database(s, folder.Path), "Trees"), (kCommits + 1) * 3);
+  TnxAbstractServerObject::Close(s);
+}
+
 TEST(ServerCommit, SessionsCommittingTogetherShareSyncsAndEveryCommitIsOnDisk) {
   TTempFolder folder;
   TCountingScope counting;
@@ -330,11 +371,11 @@ TEST(ServerCommit, SessionsCommittingTogetherShareSyncsAndEveryCommitIsOnDisk) {
     }
     const int commits = kSessions * kRounds;
     const int syncs = gSyncs.load() - before;
-    // Alone, every commit syncs its journal, its table file and its journal's end.
+    // Alone, every commit syncs its journal and its table file.
     EXPECT_LT(syncs, commits) << "the commits did not share their syncs";
     EXPECT_LT(e.Engine->BufferManager()->GroupCommitFlushes(), std::uint64_t(commits));
     EXPECT_EQ(CountRecords(odb, "Trees"), commits * kRows);
-    EXPECT_TRUE(CompleteJournals(folder.Path).empty());
+    EXPECT_EQ(JournalsLeftThatChangeFiles(folder.Path), std::vector<std::string>{});
     for (TClient& c : clients) {
       TnxAbstractServerObject::Close(c.Cursor);
       TnxAbstractServerObject::Close(c.Session);
@@ -426,7 +467,7 @@ TEST(ServerCommit, GroupedLargeAndPlainCommitsOfOneTableSideBySide) {
     for (std::thread& t : threads) t.join();
     for (std::size_t i = 0; i < errors.size(); ++i) EXPECT_EQ(errors[i], "") << "session " << i;
     EXPECT_EQ(CountRecords(odb, "Trees"), (kSmall + 1) * kCommits * kRows);
-    EXPECT_TRUE(CompleteJournals(folder.Path).empty());
+    EXPECT_EQ(JournalsLeftThatChangeFiles(folder.Path), std::vector<std::string>{});
     for (TnxServerSession* s : sessions) TnxAbstractServerObject::Close(s);
     TnxAbstractServerObject::Close(owner);
   }

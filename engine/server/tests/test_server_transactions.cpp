@@ -383,7 +383,8 @@ TEST_F(ServerTransactions, AFailSafeTransactionJournalsItsFolder) {
   EXPECT_EQ(c2->RecordInsert(nxltNoLock, r2.data()), DBIERR_NOTSUPPORTED);
   EXPECT_NE(LastMessage().find("one folder only"), std::string::npos);
   ASSERT_EQ(Db->TransactionCommit(), 0u) << LastMessage();
-  EXPECT_TRUE(CompleteJournals(Folder.Path).empty()) << "the journal ends once the files are on disk";
+  // A journal left complete holds only what the files hold once they are on disk.
+  EXPECT_EQ(JournalsLeftThatChangeFiles(Folder.Path), std::vector<std::string>{}) << "the files are on disk";
 }
 
 TEST(ServerFailSafe, ForcedFailSafeByTheEngineOption) {

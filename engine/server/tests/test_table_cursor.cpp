@@ -2553,6 +2553,25 @@ TEST(ServerTasks, InterruptedSwapIsFinishedOrUndone) {
   EXPECT_FALSE(std::filesystem::exists(TnxRestructureMarker::CopyFileName(f.Path, "_PACK4")));
   EXPECT_EQ(read("_PACK3"), "mine");
   EXPECT_EQ(read("T"), "new");
+  // Stopped after a finished swap's markers were unlinked (one sync of the folder for both),
+  // before that sync: either marker may remain, and the swapped table stays.
+  for (bool swapMarker : {true, false}) {
+    if (swapMarker) {
+      ASSERT_TRUE((TnxRestructureMarker{"T", "T_Backup", "_REST"}.Save(f.Path)));
+    }
+    ASSERT_TRUE(TnxRestructureMarker::SaveCopy(f.Path, "_REST"));
+    nxRepairRestructureSwap(f.Path, "nx1");
+    EXPECT_EQ(read("T"), "new") << swapMarker;
+    EXPECT_FALSE(std::filesystem::exists(TnxRestructureMarker::FileName(f.Path)));
+    EXPECT_FALSE(std::filesystem::exists(TnxRestructureMarker::CopyFileName(f.Path, "_REST")));
+  }
+  // A finished swap takes both markers away.
+  ASSERT_TRUE((TnxRestructureMarker{"T", "T_Backup", "_REST"}.Save(f.Path)));
+  ASSERT_TRUE(TnxRestructureMarker::SaveCopy(f.Path, "_REST"));
+  TnxRestructureMarker::RemoveWithCopy(f.Path, "_REST");
+  EXPECT_FALSE(std::filesystem::exists(TnxRestructureMarker::FileName(f.Path)));
+  EXPECT_FALSE(std::filesystem::exists(TnxRestructureMarker::CopyFileName(f.Path, "_REST")));
+  EXPECT_EQ(read("T"), "new");
 }
 
 }  // namespace
@@ -2616,6 +2635,11 @@ TEST_F(TableCursor, APackedTableIsOnDiskBeforeItTakesTheTablesName) {
     return UpperCase(n).find("_PACK") != std::string::npos;
   });
   EXPECT_TRUE(copySynced);
+  // Neither the swap's marker nor the copy's is left behind.
+  for (const auto& e : std::filesystem::directory_iterator(Folder.Path)) {
+    const std::string ext = e.path().extension().string();
+    EXPECT_TRUE(ext != ".nxcopy" && ext != ".swp") << e.path();
+  }
   Cursor = Open();
   EXPECT_EQ(ReadAll(Cursor).size(), 30u);
 }

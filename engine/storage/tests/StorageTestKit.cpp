@@ -3,8 +3,11 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <fstream>
+#include <iterator>
+#include <map>
 
 namespace korvi::test {
 
@@ -398,6 +401,53 @@ std::vector<std::string> JournalFiles(const std::string& aFolder) {
   for (const auto& e : std::filesystem::directory_iterator(aFolder, ec))
     if (e.path().extension() == std::string(".") + nxJournalExtension) out.push_back(e.path().string());
   std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> JournalsLeftThatChangeFiles(const std::string& aFolder) {
+  std::vector<std::string> out;
+  std::vector<std::string> complete = CompleteJournals(aFolder);
+  if (!complete.empty() && gnxPendingJournalEnds.load() == 0)
+    for (const std::string& j : complete) out.push_back("not pending: " + j);
+  auto bytes = [](const std::string& aFile) {
+    std::ifstream in(aFile, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const std::string& name : complete) {
+    const std::string j = bytes(name);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(j.data());
+    if (j.size() < nxJournalCheckedHeaderSize || (nxGetCardinal(p + 8) & nxJournalChecked) == 0) {
+      out.push_back("no hash: " + name);
+      continue;
+    }
+    const std::int64_t size = nxGetInt64(p + 12);
+    if (size < std::int64_t(nxJournalRecordSize) || size > std::int64_t(j.size() - nxJournalCheckedHeaderSize)) {
+      out.push_back("size: " + name);
+      continue;
+    }
+    TnxJournalHash hash;
+    hash.Add(p + nxJournalCheckedHeaderSize, std::size_t(size));
+    if (hash.Digest() != static_cast<std::uint64_t>(nxGetInt64(p + 20))) continue;  // discarded by recovery
+    // Recovery completes a journal of after images (type 1) and takes back one of before images.
+    const std::uint8_t applied = (nxGetCardinal(p + 8) & ~nxJournalChecked) == 2 ? nxJournalBeforeImage
+                                                                                  : nxJournalAfterImage;
+    std::map<std::string, std::string> tables;
+    for (std::size_t pos = nxJournalCheckedHeaderSize; pos + nxJournalRecordSize <= nxJournalCheckedHeaderSize + std::size_t(size);) {
+      const std::uint8_t* r = p + pos;
+      if (nxHasSignature(r, "NXJE")) break;
+      const std::uint32_t bs = nxBlockSizeAllBytes(static_cast<TnxBlockSizeAll>(r[8]));
+      const bool noData = r[10] == nxJournalNoData;
+      const std::string table(reinterpret_cast<const char*>(r + 13), r[12]);
+      const std::size_t data = pos + nxJournalRecordSize;
+      pos = data + (noData ? 0 : bs);
+      if (noData || r[9] != applied) continue;
+      auto t = tables.find(table);
+      if (t == tables.end()) t = tables.emplace(table, bytes(table)).first;
+      const std::size_t at = std::size_t(nxGetCardinal(r + 4)) * bs;
+      if (t->second.size() < at + bs || std::memcmp(t->second.data() + at, p + data, bs) != 0)
+        out.push_back(Format("%s: block %d of %s", name, nxGetCardinal(r + 4), table));
+    }
+  }
   return out;
 }
 

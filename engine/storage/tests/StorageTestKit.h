@@ -163,6 +163,12 @@ TStructureReport CheckTableStructure(const std::string& aPath, const TnxUnicodeS
 std::vector<std::string> CompleteJournals(const std::string& aFolder);
 // Every file of the folder named like a journal.
 std::vector<std::string> JournalFiles(const std::string& aFolder);
+// What a commit that has returned may leave behind: a complete journal only while its end is
+// pending, and only one whose images recovery would write are those the table files hold already
+// (so that applying it after a power cut changes nothing). Answers what breaks that: "not
+// pending" for complete journals nobody owes an end, "<journal>: block <n> of <table>" for an
+// image that differs from the file.
+std::vector<std::string> JournalsLeftThatChangeFiles(const std::string& aFolder);
 
 // The machine's figures come from a folder the test writes: meminfo with plenty, and a cgroup
 // whose limit leaves aRoomMB; statm says what is mapped against an address-space limit.
