@@ -6,8 +6,29 @@
 
 #include "dbaccess/JIV.h"
 #include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/tables/I_TableMgrs.h"
 
 namespace korvi::benchkit {
+
+// The application server as the benchmarks of tables and graphic files see it: the greenery
+// application of owner 1, every proxy and the settings in "DATA", every module enabled, the
+// server's time fixed at Now.
+class TBenchAsc : public virtual IAsc, public virtual TInterfacedObject {
+public:
+  explicit TBenchAsc(TDateTime Now = 46000.5) : FNow(Now) {}
+  std::uint32_t AppOwner() override { return 1; }
+  std::string AppName() override { return "Zeleň"; }
+  std::string CfgDbName() override { return "DATA"; }
+  TDateTime ServerTime() override { return FNow; }
+  std::string GetDbProxy(TAscLayerType) override { return "DATA"; }
+  std::string GetAppModuleProxy(int) override { return "DATA"; }
+  TMapRectF WorkingRect() override { return {}; }
+  bool GetEnabledModule(int) override { return true; }
+  void SetReceiveMessage(int, std::function<void()>) override {}
+
+private:
+  TDateTime FNow;
+};
 
 // The session "eng" (default) of the manager, with "DATA" made in Folder; MaxRamMb of cache.
 inline Ref<IjivSession> OpenBenchEngine(TjivManager& Mgr, const std::string& Folder, int MaxRamMb) {

@@ -47,18 +47,6 @@ std::string GrfBenchFolder(const char* Tag) {
   return dir ? std::string(dir) : std::string();
 }
 
-class TBenchAsc : public virtual IAsc, public virtual TInterfacedObject {
-public:
-  std::uint32_t AppOwner() override { return 1; }
-  std::string AppName() override { return "Zeleň"; }
-  std::string CfgDbName() override { return "DATA"; }
-  TDateTime ServerTime() override { return 46000.5; }
-  std::string GetDbProxy(TAscLayerType) override { return "DATA"; }
-  std::string GetAppModuleProxy(int) override { return "DATA"; }
-  TMapRectF WorkingRect() override { return {}; }
-  bool GetEnabledModule(int) override { return true; }
-  void SetReceiveMessage(int, std::function<void()>) override {}
-};
 
 // One object row: kind, level, identity and extent in thousandths.
 struct TRow {
@@ -101,7 +89,7 @@ struct TGrfEngine {
     SetSilentMode(true);
     benchkit::OpenBenchEngine(*Mgr, Folder, 1024);
     Registry->SetJIV(Mgr);
-    Registry->SetASC(MakeRef<TBenchAsc>());
+    Registry->SetASC(MakeRef<benchkit::TBenchAsc>());
     SetMapInterface(Registry);
     TJivError e;
     File = TGrfFile::Open("DATA", "Zelen", "", true, e);

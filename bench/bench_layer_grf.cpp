@@ -197,18 +197,6 @@ Ref<IGrfObject> MakeObject(const TShape& S, std::int32_t Number) {
   return o;
 }
 
-class TBenchAsc : public virtual IAsc, public virtual TInterfacedObject {
-public:
-  std::uint32_t AppOwner() override { return 1; }
-  std::string AppName() override { return "Zeleň"; }
-  std::string CfgDbName() override { return "DATA"; }
-  TDateTime ServerTime() override { return kNow; }
-  std::string GetDbProxy(TAscLayerType) override { return "DATA"; }
-  std::string GetAppModuleProxy(int) override { return "DATA"; }
-  TMapRectF WorkingRect() override { return {}; }
-  bool GetEnabledModule(int) override { return true; }
-  void SetReceiveMessage(int, std::function<void()>) override {}
-};
 
 // The highlight looks the objects ask for; a redraw in the normal mode uses none of them.
 class TBenchPaint : public virtual IPaintMgr, public virtual TInterfacedObject {
@@ -245,7 +233,7 @@ struct TEngineSide {
     InstallGrfObjectFactory();
     benchkit::OpenBenchEngine(*Mgr, Folder, 1024);
     Registry->SetJIV(Mgr);
-    Registry->SetASC(MakeRef<TBenchAsc>());
+    Registry->SetASC(MakeRef<benchkit::TBenchAsc>(kNow));
     SetMapInterface(Registry);
     Registry->Cache->Activate();
   }
@@ -718,7 +706,7 @@ struct TIdleSide {
     if (!s || !Server) std::abort();
     s->DatabaseCreate("DATA", {TVariant(std::string("db"))});
     Registry->SetJIV(Mgr);
-    Registry->SetASC(MakeRef<TBenchAsc>());
+    Registry->SetASC(MakeRef<benchkit::TBenchAsc>(kNow));
     Registry->SetSysAdmin(MakeRef<TBenchSysAdmin>());
     SetMapInterface(Registry);
     Registry->Cache->Activate();

@@ -36,18 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TBenchAsc : public virtual IAsc, public virtual TInterfacedObject {
-public:
-  std::uint32_t AppOwner() override { return 1; }
-  std::string AppName() override { return "Zeleň"; }
-  std::string CfgDbName() override { return "DATA"; }
-  TDateTime ServerTime() override { return 46000.5; }
-  std::string GetDbProxy(TAscLayerType) override { return "DATA"; }
-  std::string GetAppModuleProxy(int) override { return "DATA"; }
-  TMapRectF WorkingRect() override { return {}; }
-  bool GetEnabledModule(int) override { return true; }
-  void SetReceiveMessage(int, std::function<void()>) override {}
-};
 
 // The identities of members From..From+Count-1: points of level 7, specification 0.
 TGrfIdts Members(int From, int Count) {
@@ -70,7 +58,7 @@ struct TSelEngine {
     SetSilentMode(true);
     benchkit::OpenBenchEngine(*Mgr, Folder, 1024);
     Registry->SetJIV(Mgr);
-    Registry->SetASC(MakeRef<TBenchAsc>());
+    Registry->SetASC(MakeRef<benchkit::TBenchAsc>());
     SetMapInterface(Registry);
   }
   ~TSelEngine() {
