@@ -469,6 +469,9 @@ void TLayerGrfActions::RegisterRights(const Ref<IRightsReg>& Rights) {
     if (r.Cond == 'C' && !codeBook) continue;
     Rights->RegisterRight(r.Key, r.Caption, r.Group);
   }
+  // The application's own rights (its object actions, its record items) come with the layer's:
+  // a right nobody registers is held by administrators only.
+  if (app) app->RegisterRights(Rights);
 }
 
 void TLayerGrfActions::RefreshRights(const Ref<IRightsMgr>& Rights) {

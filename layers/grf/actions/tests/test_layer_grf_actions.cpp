@@ -229,6 +229,11 @@ TEST(LayerGrfActions, RightsTreeFollowsModulesDatabasesAndCompanies) {
   EXPECT_FALSE(reg2.Has("Tools\\Grf\\Companies\\Edit\\RO"));
   EXPECT_TRUE(reg2.Has("Tools\\Grf\\Companies\\Edit\\RW"));
   EXPECT_TRUE(reg2.Has("Brw\\GrfLock\\UnlockAllUsers"));
+  // The application's own rights come with the layer's: its object actions for users.
+  bool appAction = false;
+  for (auto& [key, group] : reg2.Rows)
+    if (key.rfind("Actions\\", 0) == 0) appAction = appAction || group == sgUsers;
+  EXPECT_TRUE(appAction);
   for (auto& [key, group] : reg2.Rows)
     if (key == "Brw\\GrfLock\\UnlockAllUsers") {
       EXPECT_EQ(group, sgAdministrators);
