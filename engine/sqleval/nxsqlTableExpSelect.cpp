@@ -945,6 +945,17 @@ bool TnxSqlSELECT::IsStraight(TnxSqlContext* Context, TnxSqlTableProxy* aTarget)
   return FLimitInt == -1 && FLimitStart == -1 && !FLimitPercent;
 }
 
+bool TnxSqlSELECT::IsStraightTop(TnxSqlContext* Context, TnxSqlTableProxy* aTarget) {
+  if (!FTargetTableStr.empty() || FGroupColumnList || FHaveAggregates || FCondExpHaving || FSortKeys.empty() ||
+      !FHiddenOrder.empty() || FTableRefList->Count() != 1 || FExistenceOnly || FDistinct || !FUseIndexes || !Context)
+    return false;
+  if (NumbersSystemRows()) return false;
+  for (std::int32_t i = 0; i < aTarget->FieldCount(); ++i)
+    if (aTarget->FieldNC(i)->IsBlob()) return false;
+  EffectiveLimits(Context);
+  return FLimitInt > 0 && FLimitStart == -1 && !FLimitPercent;
+}
+
 bool TnxSqlSELECT::ByteKeyKinds(TnxSqlContext* Context, const std::vector<TnxSqlColumnCompare>& aCompare,
                                 std::vector<TnxSqlFieldProxy*>& aFields, std::vector<TnxSqlByteKeyKind>& aKinds) {
   // The value path alone, where a test or a doubt asks for it.
@@ -964,8 +975,8 @@ bool TnxSqlSELECT::ByteKeyKinds(TnxSqlContext* Context, const std::vector<TnxSql
   return true;
 }
 
-void TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, const std::function<bool()>& aAccept,
-                                   const std::function<void(const std::uint8_t*)>& aRecord) {
+bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, const std::function<bool()>& aAccept,
+                                   const std::function<void(const std::uint8_t*)>& aRecord, std::int64_t aTop) {
   struct TOut {
     TnxSqlSimpleExpression* Expr;
     TnxSqlFieldProxy* Field;
@@ -979,8 +990,17 @@ void TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     std::int32_t ToOffset, ToLength, ToNullByte;
     std::uint8_t ToNullMask;
   };
-  if (StaticallyFalse(FCondExpWhere, Context)) return;
+  if (StaticallyFalse(FCondExpWhere, Context)) return true;
   MakeRowBuilder(Context);
+  if (aTop > 0) {
+    // The first rows of the order are the answer only when an index gives them in that order.
+    bool reversed = false;
+    FRowBuilder->OrderIndex = OrderIndex(Context, reversed);
+    if (FRowBuilder->OrderIndex.empty()) return false;
+    FRowBuilder->OrderReversed = reversed;
+    FRowBuilder->RowLimit = aTop;
+    FRowBuilder->RowLimitInOrder = true;
+  }
   TnxFieldsDescriptor* fields = t->FieldsDescriptor();
   const std::vector<TnxSqlFieldProxy*> sources = OutputFields(Context);
   std::vector<TOut> outs;
@@ -995,7 +1015,15 @@ void TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
                     f->FieldBufferOffset(), f->FieldBufferLength(), fields ? fields->NullFlagByte(f->Index()) : 0,
                     TnxFieldsDescriptor::NullFlagMask(f->Index())});
   }
+  bool inOrder = true;
+  std::int64_t made = 0;
   FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
+    // The plan is laid out before the first row comes: one that reads in no order (a WHERE
+    // served by another index) leaves the query to the sorting path.
+    if (aTop > 0 && FRowBuilder->SortedState == ssUnordered) {
+      inOrder = false;
+      return false;
+    }
     if (aAccept && !aAccept()) return true;
     t->Insert();
     std::uint8_t* rec = t->RecordBuffer();
@@ -1036,13 +1064,15 @@ void TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
       else o.Field->SetValue(v, true, false);
     }
     aRecord(rec);
-    return true;
+    return aTop <= 0 || ++made < aTop;
   });
+  return inOrder;
 }
 
 bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context, bool aFresh) {
   TnxSqlTableProxy* t = FResultTable.get();
-  if (!IsStraight(Context, t)) return false;
+  const bool top = IsStraightTop(Context, t);
+  if (!top && !IsStraight(Context, t)) return false;
   // DISTINCT keeps the first row of every key of bytes, where every column has one.
   std::vector<TnxSqlFieldProxy*> keyFields;
   std::vector<TnxSqlByteKeyKind> kinds;
@@ -1074,6 +1104,8 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context, bool aFresh) {
           if (batch.Full()) flush();
         });
     flush();
+  } else if (top) {
+    if (!ProduceStraight(Context, t, nullptr, add, FLimitInt)) return false;
   } else {
     ProduceStraight(Context, t, nullptr, add);
   }
