@@ -1,6 +1,7 @@
 #include "engine/sqlbuilder/nxsqlCompile.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/sqlbuilder/nxsqlBuildConditions.h"
@@ -45,6 +46,7 @@ public:
 // recogniser's decisions.
 struct TRecognisedText {
   TnxSqlStartRule Start = TnxSqlStartRule::Script;
+  std::uint64_t Hash = 0;
   std::u16string Text;
   std::unique_ptr<TTokenList> Tokens;
   std::vector<std::uint8_t> Codes;
@@ -64,9 +66,18 @@ public:
   static constexpr std::size_t kEntries = 8;
   static constexpr std::size_t kLongest = 2048;  // UTF-16 units
 
-  std::shared_ptr<const TRecognisedText> Find(TnxSqlStartRule aStart, const std::u16string& aText) {
+  // A program's texts often differ only at their end (the value looked up): the texts are told
+  // apart by a hash of the whole first and compared only when it matches.
+  static std::uint64_t HashOf(const std::u16string& aText) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (char16_t c : aText) h = (h ^ c) * 1099511628211ull;
+    return h;
+  }
+
+  std::shared_ptr<const TRecognisedText> Find(TnxSqlStartRule aStart, const std::u16string& aText, std::uint64_t aHash) {
     for (const std::shared_ptr<TRecognisedText>& e : FEntries)
-      if (e->Start == aStart && e->Text == aText) {
+      if (e->Hash == aHash && e->Start == aStart && e->Text.size() == aText.size() &&
+          std::memcmp(e->Text.data(), aText.data(), aText.size() * sizeof(char16_t)) == 0) {
         e->LastUse = ++FClock;
         return e;
       }
@@ -85,11 +96,22 @@ public:
     *oldest = std::move(aText);
   }
 
-  std::size_t Count() const { return FEntries.size(); }
+  // Whether a text of this hash was asked for lately: only a text that comes again is kept, so
+  // that a program whose texts all differ (a value written into each) copies none of them.
+  bool SeenBefore(std::uint64_t aHash) {
+    for (std::uint64_t h : FSeen)
+      if (h == aHash) return true;
+    FSeen[FSeenNext] = aHash;
+    FSeenNext = (FSeenNext + 1) % kSeen;
+    return false;
+  }
 
 private:
+  static constexpr std::size_t kSeen = 32;
   std::vector<std::shared_ptr<TRecognisedText>> FEntries;
   std::uint64_t FClock = 0;
+  std::uint64_t FSeen[kSeen] = {};
+  std::size_t FSeenNext = 0;
 };
 
 thread_local TRecognisedTexts tlRecognised;
@@ -102,14 +124,21 @@ std::unique_ptr<TnxSqlBlock> CompileText(const std::u16string& aText, TnxSqlStar
     TnxSqlCompileRun run(tokens.get(), aStart);
     return run.Run(aForm);
   }
-  if (std::shared_ptr<const TRecognisedText> known = tlRecognised.Find(aStart, aText)) {
+  const std::uint64_t hash = TRecognisedTexts::HashOf(aText);
+  if (std::shared_ptr<const TRecognisedText> known = tlRecognised.Find(aStart, aText, hash)) {
     ++tlRecognisedHits;
     TnxSqlCompileRun run(known->Tokens.get(), aStart);
     run.AdoptCodes(known->Codes);
     return run.Build();
   }
+  if (!tlRecognised.SeenBefore(hash)) {
+    std::unique_ptr<TTokenList> tokens = nxSqlTokenize(aText);
+    TnxSqlCompileRun run(tokens.get(), aStart);
+    return run.Run(aForm);
+  }
   auto fresh = std::make_shared<TRecognisedText>();
   fresh->Start = aStart;
+  fresh->Hash = hash;
   fresh->Text = aText;
   fresh->Tokens = nxSqlTokenize(fresh->Text);
   TnxSqlCompileRun run(fresh->Tokens.get(), aStart);

@@ -1,7 +1,8 @@
-// A text compiled again on the same thread takes its tokens and decisions from the first compile:
-// the tree built from them is the one a new recognition builds, it is bound to the database as it
-// stands when it runs (after columns, indices and tables changed, here or in another session), and
-// texts that differ in anything at all, or that fail, are never taken for one another.
+// A text that a thread compiles again and again takes its tokens and decisions from an earlier
+// compile (from its third compile on: the second keeps them): the tree built from them is the one
+// a new recognition builds, it is bound to the database as it stands when it runs (after columns,
+// indices and tables changed, here or in another session), and texts that differ in anything at
+// all, or that fail, are never taken for one another.
 
 #include <gtest/gtest.h>
 
@@ -42,18 +43,21 @@ TEST(RecognisedTexts, ATextCompiledAgainBuildsTheTreeOfANewRecognition) {
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     const std::string fresh = TreeText(*nxSqlCompile(Unseen(text)));
+    const std::uint64_t before = nxSqlRecognisedTextsReused();
     const std::string first = TreeText(*nxSqlCompile(text));
-    const std::uint64_t reused = nxSqlRecognisedTextsReused();
+    const std::string kept = TreeText(*nxSqlCompile(text));
+    EXPECT_EQ(nxSqlRecognisedTextsReused(), before);
     const std::string again = TreeText(*nxSqlCompile(text));
-    EXPECT_EQ(nxSqlRecognisedTextsReused(), reused + 1);
+    EXPECT_EQ(nxSqlRecognisedTextsReused(), before + 1);
     EXPECT_EQ(first, fresh);
+    EXPECT_EQ(kept, fresh);
     EXPECT_EQ(again, fresh);
   }
   // A condition text is its own kind of text: the same characters compiled as a script are not
   // taken from it, nor the other way round.
   const std::uint64_t before = nxSqlRecognisedTextsReused();
-  ASSERT_NE(nxSqlConditionOf(nxSqlCompileCondition("Id > 5").get()), nullptr);
-  EXPECT_THROW(nxSqlCompile(std::string("Id > 5")), Exception);
+  for (int i = 0; i < 2; ++i) ASSERT_NE(nxSqlConditionOf(nxSqlCompileCondition("Id > 5").get()), nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_THROW(nxSqlCompile(std::string("Id > 5")), Exception);
   EXPECT_EQ(nxSqlRecognisedTextsReused(), before);
   ASSERT_NE(nxSqlConditionOf(nxSqlCompileCondition("Id > 5").get()), nullptr);
   EXPECT_EQ(nxSqlRecognisedTextsReused(), before + 1);
@@ -72,7 +76,7 @@ TEST(RecognisedTexts, TextsThatDifferOrFailAreNeverTakenForOneAnother) {
     for (std::size_t i = 0; i < std::size(near); ++i) EXPECT_EQ(TreeText(*nxSqlCompile(near[i])), trees[i]) << near[i];
   for (std::size_t i = 1; i < trees.size(); ++i) EXPECT_NE(trees[i], trees[i - 1]) << near[i];
 
-  // A text that does not parse fails every time with the same message, and is not kept.
+  // A text that does not parse fails every time with the same message, and is never kept.
   auto message = [](const std::string& aText) {
     try {
       nxSqlCompile(aText);
@@ -85,7 +89,7 @@ TEST(RecognisedTexts, TextsThatDifferOrFailAreNeverTakenForOneAnother) {
   const std::string bad = "SELECT Id FROM WHERE K = 1";
   const std::string first = message(bad);
   EXPECT_NE(first, "compiled");
-  EXPECT_EQ(message(bad), first);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(message(bad), first);
   EXPECT_EQ(nxSqlRecognisedTextsReused(), before);
 
   // More texts than are kept, in turns: each still compiles to its own tree after the others
@@ -128,17 +132,19 @@ protected:
       return std::string("error: ") + e.what();
     }
   }
-  // The answers of a text compiled twice more (the second time at the latest a reuse: the
+  // The answers of a text compiled three times more (the third time at the latest a reuse: the
   // statements in between may have made room for theirs), each that of a new text.
   void ExpectAsNew(const std::string& aText, const std::string& aWhen) {
     SCOPED_TRACE(aWhen);
     const std::string once = Answer(aText);
-    const std::uint64_t before = nxSqlRecognisedTextsReused();
     const std::string twice = Answer(aText);
+    const std::uint64_t before = nxSqlRecognisedTextsReused();
+    const std::string thrice = Answer(aText);
     EXPECT_EQ(nxSqlRecognisedTextsReused(), before + 1);
     const std::string fresh = Answer(Unseen(aText));
     EXPECT_EQ(once, fresh);
     EXPECT_EQ(twice, fresh);
+    EXPECT_EQ(thrice, fresh);
   }
   // A text run by a statement of another session on the same folder ("" when it ran).
   std::string ExecElsewhere(const std::string& aText) {
