@@ -435,7 +435,7 @@ private:
   // How the visible columns compare for DISTINCT.
   std::vector<TnxSqlColumnCompare> DistinctCompare();
   // The index that gives the rows in ORDER BY order (read backwards when aReversed), or "".
-  std::string OrderIndex(TnxSqlContext* Context, bool& aReversed);
+  std::string OrderIndex(TnxSqlContext* Context, bool& aReversed, TnxSqlFieldProxy*& aNullsFirst);
 
   TnxSqlSelectionList* FSelectionList = nullptr;
   TnxSqlSelectionList* fOrigSelectionList = nullptr;

@@ -553,8 +553,10 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
   }
   MakeRowBuilder(Context);
   bool reversed = false;
-  FRowBuilder->OrderIndex = FUseIndexes ? OrderIndex(Context, reversed) : std::string();
+  TnxSqlFieldProxy* nullsFirst = nullptr;
+  FRowBuilder->OrderIndex = FUseIndexes ? OrderIndex(Context, reversed, nullsFirst) : std::string();
   FRowBuilder->OrderReversed = reversed;
+  FRowBuilder->OrderNullsFirst = nullsFirst;
   // With ORDER BY the first rows are the answer only when they come in that order.
   std::int64_t stopAfter = aStopAfter;
   if (stopAfter < 0 && !FDistinct && !FSortKeys.empty() && !FRowBuilder->OrderIndex.empty() && FLimitInt > 0 && !FLimitPercent)
@@ -746,8 +748,9 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
   return rows;
 }
 
-std::string TnxSqlSELECT::OrderIndex(TnxSqlContext* Context, bool& aReversed) {
+std::string TnxSqlSELECT::OrderIndex(TnxSqlContext* Context, bool& aReversed, TnxSqlFieldProxy*& aNullsFirst) {
   aReversed = false;
+  aNullsFirst = nullptr;
   // One named table, every ORDER BY key a plain column of it: an index whose leading fields are
   // those columns, ascending, with nulls first and no text keys (whose collation and case rules
   // might order otherwise), gives the rows in the order asked. An index on a prefix of the keys
@@ -757,14 +760,19 @@ std::string TnxSqlSELECT::OrderIndex(TnxSqlContext* Context, bool& aReversed) {
   if (ref->TableExp() || ref->JoinTableExp() || !ref->IsOpen()) return std::string();
   TnxSqlTableProxy* table = ref->ResultTable();
   // Read forwards, the index gives ascending keys with nulls first; read backwards, descending keys
-  // with nulls last.
+  // with nulls last. A single descending key with nulls first is read backwards after its nulls,
+  // which stand at the index's start (the row builder's OrderNullsFirst).
   bool reversed = FSortKeys.front().Descending;
+  bool nullsThenBackwards = false;
   std::vector<TnxSqlFieldProxy*> fields;
   for (const TnxSqlSortKey& k : FSortKeys) {
     if (k.Descending != reversed || k.IgnoreCase) return std::string();
     bool nullsFirst = k.Nulls == nbTop || (k.Nulls == nbAsAscend && !k.Descending);
     bool nullsLast = k.Nulls == nbBottom || (k.Nulls == nbAsAscend && k.Descending);
-    if (reversed ? !nullsLast : !nullsFirst) return std::string();
+    if (reversed && nullsFirst && FSortKeys.size() == 1)
+      nullsThenBackwards = true;
+    else if (reversed ? !nullsLast : !nullsFirst)
+      return std::string();
     std::int32_t visible = FColumnList.Count();
     auto* e = k.Column < visible ? static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(k.Column)->Info())
                                  : FHiddenOrder[static_cast<std::size_t>(k.Column - visible)].get();
@@ -786,6 +794,7 @@ std::string TnxSqlSELECT::OrderIndex(TnxSqlContext* Context, bool& aReversed) {
   for (std::size_t i = 0; i < fields.size(); ++i)
     if (!segments[i].Ascending || segments[i].IsTextKey || segments[i].NullBehaviour != nbTop) return std::string();
   aReversed = reversed;
+  if (nullsThenBackwards) aNullsFirst = fields.front();
   return name;
 }
 
@@ -995,9 +1004,11 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
   if (aTop > 0) {
     // The first rows of the order are the answer only when an index gives them in that order.
     bool reversed = false;
-    FRowBuilder->OrderIndex = OrderIndex(Context, reversed);
+    TnxSqlFieldProxy* nullsFirst = nullptr;
+    FRowBuilder->OrderIndex = OrderIndex(Context, reversed, nullsFirst);
     if (FRowBuilder->OrderIndex.empty()) return false;
     FRowBuilder->OrderReversed = reversed;
+    FRowBuilder->OrderNullsFirst = nullsFirst;
     FRowBuilder->RowLimit = aTop;
     FRowBuilder->RowLimitInOrder = true;
   }
