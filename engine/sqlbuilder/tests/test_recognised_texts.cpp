@@ -115,13 +115,14 @@ protected:
     for (TnxServerSession* s : Others) TnxAbstractServerObject::Close(s);
     QueryFixture::TearDown();
   }
-  // The column names and rows of a query text, or its error.
-  std::string Answer(const std::string& aText) {
+  // The column names and rows of a query text, or its error (on the fixture's database unless
+  // another is named).
+  std::string Answer(const std::string& aText, TnxSqlDatabaseProxy* aDatabase = nullptr) {
     try {
       std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(aText);
       auto* q = dynamic_cast<TnxSqlTableExp*>(b->StatementList().front());
       if (!q) return "no query";
-      b->BindDatabase(Proxy, nullptr);
+      b->BindDatabase(aDatabase ? aDatabase : Proxy, nullptr);
       ++Context->ContextID;
       TnxSqlTableProxy* t = q->GetResultTable(Context.get(), true);
       std::string s;
@@ -195,6 +196,35 @@ TEST_F(RecognisedTextsBound, AKeptTextIsBoundToTheDatabaseAsItIsWhenItRuns) {
   ASSERT_EQ(ExecElsewhere("INSERT INTO Trees VALUES (7, 10, 'nový')"), "");
   EXPECT_EQ(Answer(star), "Id,Kind,Note\n7|10|nový");
   ExpectAsNew(star, "after another session's CREATE TABLE");
+}
+
+TEST_F(RecognisedTextsBound, AKeptTextAsksForTheRightsAndTheDatabaseOfItsRun) {
+  const std::string star = "SELECT * FROM Trees ORDER BY Id";
+  for (int i = 0; i < 3; ++i) Answer(star);
+  // Another session makes the table anew under a password: this session, which does not hold
+  // it, is refused as it would be with a new text; once it holds the password, it reads.
+  ASSERT_EQ(ExecElsewhere("DROP TABLE Trees"), "");
+  ASSERT_EQ(ExecElsewhere("CREATE TABLE Trees ENCRYPTION ENGINE 'nx1xDefault' ENCRYPT WITH 'heslo' (Id INT, Tajne VARCHAR(10))"), "");
+  ASSERT_EQ(ExecElsewhere("SET PASSWORDS 'heslo'; INSERT INTO Trees VALUES (5, 'skryte')"), "");
+  ExpectAsNew(star, "without the password");
+  EXPECT_EQ(Answer(star).rfind("error: ", 0), 0u);
+  ASSERT_EQ(StatementExec(Stmt, "SET PASSWORDS 'heslo'"), "");
+  ExpectAsNew(star, "with the password");
+  EXPECT_EQ(Answer(star), "Id,Tajne\n5|skryte");
+
+  // Another database, whose Trees has other columns: the same text reads that one.
+  TTempFolder other;
+  TnxServerDatabase* db = E.Database(Session, other.Path, nullptr, omReadWrite, smShared, 600000);
+  TnxSqlDatabaseProxy* proxy = nxSqlDatabaseProxyFor(db, 1029, dmDisabled);
+  TnxSqlStatement* st = NewSqlStatement(Engine, db);
+  ASSERT_EQ(StatementExec(st, "CREATE TABLE Trees (Kod VARCHAR(5), Id INTEGER); INSERT INTO Trees VALUES ('x', 9)"), "");
+  TnxAbstractServerObject::Free(st);
+  const std::uint64_t before = nxSqlRecognisedTextsReused();
+  EXPECT_EQ(Answer(star, proxy), "Kod,Id\nx|9");
+  EXPECT_EQ(nxSqlRecognisedTextsReused(), before + 1);
+  EXPECT_EQ(Answer(star), "Id,Tajne\n5|skryte");
+  nxSqlReleaseDatabaseProxy(proxy);
+  TnxAbstractServerObject::Close(db);
 }
 
 }  // namespace
