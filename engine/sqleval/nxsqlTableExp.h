@@ -435,7 +435,9 @@ private:
   // How the visible columns compare for DISTINCT.
   std::vector<TnxSqlColumnCompare> DistinctCompare();
   // The index that gives the rows in ORDER BY order (read backwards when aReversed), or "".
-  std::string OrderIndex(TnxSqlContext* Context, bool& aReversed, TnxSqlFieldProxy*& aNullsFirst);
+  // aFirstRows: only the first rows of the order are taken (TOP n), which is when reading a
+  // descending key's nulls first and then the rest backwards beats sorting the whole table.
+  std::string OrderIndex(TnxSqlContext* Context, bool aFirstRows, bool& aReversed, TnxSqlFieldProxy*& aNullsFirst);
 
   TnxSqlSelectionList* FSelectionList = nullptr;
   TnxSqlSelectionList* fOrigSelectionList = nullptr;

@@ -554,7 +554,8 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
   MakeRowBuilder(Context);
   bool reversed = false;
   TnxSqlFieldProxy* nullsFirst = nullptr;
-  FRowBuilder->OrderIndex = FUseIndexes ? OrderIndex(Context, reversed, nullsFirst) : std::string();
+  const bool firstRows = aStopAfter > 0 || (!FDistinct && FLimitInt > 0 && !FLimitPercent);
+  FRowBuilder->OrderIndex = FUseIndexes ? OrderIndex(Context, firstRows, reversed, nullsFirst) : std::string();
   FRowBuilder->OrderReversed = reversed;
   FRowBuilder->OrderNullsFirst = nullsFirst;
   // With ORDER BY the first rows are the answer only when they come in that order.
@@ -748,7 +749,8 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
   return rows;
 }
 
-std::string TnxSqlSELECT::OrderIndex(TnxSqlContext* Context, bool& aReversed, TnxSqlFieldProxy*& aNullsFirst) {
+std::string TnxSqlSELECT::OrderIndex(TnxSqlContext* Context, bool aFirstRows, bool& aReversed,
+                                     TnxSqlFieldProxy*& aNullsFirst) {
   aReversed = false;
   aNullsFirst = nullptr;
   // One named table, every ORDER BY key a plain column of it: an index whose leading fields are
@@ -760,8 +762,9 @@ std::string TnxSqlSELECT::OrderIndex(TnxSqlContext* Context, bool& aReversed, Tn
   if (ref->TableExp() || ref->JoinTableExp() || !ref->IsOpen()) return std::string();
   TnxSqlTableProxy* table = ref->ResultTable();
   // Read forwards, the index gives ascending keys with nulls first; read backwards, descending keys
-  // with nulls last. A single descending key with nulls first is read backwards after its nulls,
-  // which stand at the index's start (the row builder's OrderNullsFirst).
+  // with nulls last. For its first rows, a single descending key with nulls first is read
+  // backwards after its nulls, which stand at the index's start (the row builder's
+  // OrderNullsFirst); all of its rows are read in the order they are stored and sorted.
   bool reversed = FSortKeys.front().Descending;
   bool nullsThenBackwards = false;
   std::vector<TnxSqlFieldProxy*> fields;
@@ -769,7 +772,7 @@ std::string TnxSqlSELECT::OrderIndex(TnxSqlContext* Context, bool& aReversed, Tn
     if (k.Descending != reversed || k.IgnoreCase) return std::string();
     bool nullsFirst = k.Nulls == nbTop || (k.Nulls == nbAsAscend && !k.Descending);
     bool nullsLast = k.Nulls == nbBottom || (k.Nulls == nbAsAscend && k.Descending);
-    if (reversed && nullsFirst && FSortKeys.size() == 1)
+    if (reversed && nullsFirst && FSortKeys.size() == 1 && aFirstRows)
       nullsThenBackwards = true;
     else if (reversed ? !nullsLast : !nullsFirst)
       return std::string();
@@ -1005,7 +1008,7 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     // The first rows of the order are the answer only when an index gives them in that order.
     bool reversed = false;
     TnxSqlFieldProxy* nullsFirst = nullptr;
-    FRowBuilder->OrderIndex = OrderIndex(Context, reversed, nullsFirst);
+    FRowBuilder->OrderIndex = OrderIndex(Context, true, reversed, nullsFirst);
     if (FRowBuilder->OrderIndex.empty()) return false;
     FRowBuilder->OrderReversed = reversed;
     FRowBuilder->OrderNullsFirst = nullsFirst;
