@@ -1,8 +1,9 @@
 // Statements of the SQL runtime against SQLite doing the same in one transaction, on a table of
 // KORVI_BENCH_RUN_ROWS rows (1 000 000 by default): INSERT INTO ... SELECT of every row, UPDATE of
 // every row under a CHECK constraint, SELECT DISTINCT on three columns, and the column list of
-// the system table "#FIELDS" over 500 tables (SQLite: its schema joined with table_info). Each side
-// runs its text (compiling included); rows changed or read must agree.
+// the system table "#FIELDS" over 500 tables (SQLite: its schema joined with table_info; seven
+// columns on both sides). Each side runs its text (compiling included); rows changed or read must
+// agree.
 //
 // Src(Id, K, V, W): K 0..999, V 0..49, W 0..4 at random (fixed seed); Dst has the same columns and
 // is made empty again outside the timing; Chk holds Src's rows under CHECK (V >= 0).
@@ -95,6 +96,13 @@ void FaultsPerRow(benchmark::State& state, double aFaults, std::int64_t aRows) {
 }
 const char* const kRunUpdateCheck = "UPDATE Chk SET V = V + 1";
 const char* const kRunDistinct = "SELECT DISTINCT K, V, W FROM Src";
+// The column list of every table, seven columns a row on both sides: the table, the column's place,
+// name and declared type, whether it is required and its default; SQLite's type text carries the
+// length ("VARCHAR(40)"), which ours gives in a column of its own, and in its place SQLite answers
+// whether the column belongs to the primary key.
+const char* const kRunFields =
+    "SELECT TABLE_NAME, FIELD_INDEX, FIELD_NAME, FIELD_TYPE_SQL, FIELD_LENGTH, FIELD_REQUIRED, FIELD_DEFAULTVALUE "
+    "FROM \"#FIELDS\"";
 const char* const kRunFieldsLite =
     "SELECT m.name, p.* FROM sqlite_schema m, pragma_table_info(m.name) p WHERE m.type = 'table'";
 
@@ -133,17 +141,20 @@ void BM_DistinctThree(benchmark::State& state) {
   sqlbench::SameWork(state, n, expected);
 }
 
-// Every column of every table; our list also carries the columns of the system tables' own
-// dictionary where it has them, so only the time is compared.
+// Every column of every table, as kRunFields says; both sides list the same columns.
 void BM_FieldsOfManyTables(benchmark::State& state) {
   TRunData& d = RunData();
+  std::int64_t expected = -1;
+#ifdef KORVI_BENCH_SQLITE
+  expected = d.LiteRows(kRunFieldsLite);
+#endif
   std::int64_t n = 0;
-  for (auto _ : state) n = d.Rows("SELECT * FROM \"#FIELDS\"");
-  state.counters["rows"] = static_cast<double>(n);
+  for (auto _ : state) n = d.Rows(kRunFields);
+  sqlbench::SameWork(state, n, expected);
 }
 
-// The same after a first query: the tables' files have not changed since, so their dictionaries
-// need not be read from them again.
+// Every column of "#FIELDS" (no twin), after a first query: the tables' files have not changed
+// since, so their dictionaries need not be read from them again.
 void BM_FieldsOfManyTablesAgain(benchmark::State& state) {
   TRunData& d = RunData();
   std::int64_t n = d.Rows("SELECT * FROM \"#FIELDS\"");
@@ -161,7 +172,7 @@ BENCHMARK(BM_UpdateAllChecked)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The distinct triples of Src, every row of the answer read.
 // aim: 1.0
 BENCHMARK(BM_DistinctThree)->Unit(benchmark::kMillisecond)->Iterations(1);
-// Every column of the 500 tables (SQLite: its schema joined with table_info), every row read.
+// The column list of the 500 tables (SQLite: its schema joined with table_info), every row read.
 // aim: 1.0
 BENCHMARK(BM_FieldsOfManyTables)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FieldsOfManyTablesAgain)->Unit(benchmark::kMillisecond)->Iterations(3);

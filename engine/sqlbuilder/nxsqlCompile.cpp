@@ -1,5 +1,9 @@
 #include "engine/sqlbuilder/nxsqlCompile.h"
 
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include "engine/sqlbuilder/nxsqlBuildConditions.h"
 
 #include "engine/sqlbuilder/nxsqlBuilder.h"
@@ -15,7 +19,16 @@ public:
   using TnxSqlBuilder::TnxSqlBuilder;
 
   std::unique_ptr<TnxSqlBlock> Run(TnxSqlErrorForm aForm) {
+    Recognise(aForm);
+    return Build();
+  }
+
+  void Recognise(TnxSqlErrorForm aForm) {
     if (!Parse()) throw EnxInternalSQLException(nxSqlSyntaxErrorText(*this, aForm));
+  }
+
+  // Builds the tree of the decisions that Parse left or that AdoptCodes took over.
+  std::unique_ptr<TnxSqlBlock> Build() {
     auto block = std::make_unique<TnxSqlBlock>(nullptr);
     FBlock = block.get();
     BeginReplay();
@@ -29,11 +42,110 @@ public:
   }
 };
 
+// A text recognised on this thread: its own copy, its tokens (which point into that copy) and the
+// recogniser's decisions.
+struct TRecognisedText {
+  TnxSqlStartRule Start = TnxSqlStartRule::Script;
+  std::uint64_t Hash = 0;
+  std::u16string Text;
+  std::unique_ptr<TTokenList> Tokens;
+  std::vector<std::uint8_t> Codes;
+  std::uint64_t LastUse = 0;
+};
+
+// The texts a thread recognised last. A program that runs the same small statement again and
+// again (the first rows of an order, a look-up it repeats) spends as much on scanning and
+// recognising the text as on running it. What a text is recognised as depends on the text
+// alone, never on the database, so an entry cannot go stale: the tree is still built anew from
+// the decisions each time and bound to the database afterwards, as any new text is. Each entry
+// holds a page of tokens (64 KiB): a thread keeps a few short texts, and long ones, whose
+// running outweighs their recognition, not at all. An entry in use by a build stays alive while
+// a build nested in it (a stored routine's text) makes room for others.
+class TRecognisedTexts {
+public:
+  static constexpr std::size_t kEntries = 8;
+  static constexpr std::size_t kLongest = 2048;  // UTF-16 units
+
+  // A program's texts often differ only at their end (the value looked up): the texts are told
+  // apart by a hash of the whole first and compared only when it matches.
+  static std::uint64_t HashOf(const std::u16string& aText) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (char16_t c : aText) h = (h ^ c) * 1099511628211ull;
+    return h;
+  }
+
+  std::shared_ptr<const TRecognisedText> Find(TnxSqlStartRule aStart, const std::u16string& aText, std::uint64_t aHash) {
+    for (const std::shared_ptr<TRecognisedText>& e : FEntries)
+      if (e->Hash == aHash && e->Start == aStart && e->Text.size() == aText.size() &&
+          std::memcmp(e->Text.data(), aText.data(), aText.size() * sizeof(char16_t)) == 0) {
+        e->LastUse = ++FClock;
+        return e;
+      }
+    return nullptr;
+  }
+
+  void Keep(std::shared_ptr<TRecognisedText> aText) {
+    aText->LastUse = ++FClock;
+    if (FEntries.size() < kEntries) {
+      FEntries.push_back(std::move(aText));
+      return;
+    }
+    auto oldest = FEntries.begin();
+    for (auto it = FEntries.begin(); it != FEntries.end(); ++it)
+      if ((*it)->LastUse < (*oldest)->LastUse) oldest = it;
+    *oldest = std::move(aText);
+  }
+
+  // Whether a text of this hash was asked for lately: only a text that comes again is kept, so
+  // that a program whose texts all differ (a value written into each) copies none of them.
+  bool SeenBefore(std::uint64_t aHash) {
+    for (std::uint64_t h : FSeen)
+      if (h == aHash) return true;
+    FSeen[FSeenNext] = aHash;
+    FSeenNext = (FSeenNext + 1) % kSeen;
+    return false;
+  }
+
+private:
+  static constexpr std::size_t kSeen = 32;
+  std::vector<std::shared_ptr<TRecognisedText>> FEntries;
+  std::uint64_t FClock = 0;
+  std::uint64_t FSeen[kSeen] = {};
+  std::size_t FSeenNext = 0;
+};
+
+thread_local TRecognisedTexts tlRecognised;
+thread_local std::uint64_t tlRecognisedHits = 0;
+
 std::unique_ptr<TnxSqlBlock> CompileText(const std::u16string& aText, TnxSqlStartRule aStart, TnxSqlErrorForm aForm) {
-  std::unique_ptr<TTokenList> tokens = nxSqlTokenize(aText);
-  // The tokens point into aText, which outlives the run: the parser needs no copy of it.
-  TnxSqlCompileRun run(tokens.get(), aStart);
-  return run.Run(aForm);
+  if (aText.size() > TRecognisedTexts::kLongest) {
+    std::unique_ptr<TTokenList> tokens = nxSqlTokenize(aText);
+    // The tokens point into aText, which outlives the run: the parser needs no copy of it.
+    TnxSqlCompileRun run(tokens.get(), aStart);
+    return run.Run(aForm);
+  }
+  const std::uint64_t hash = TRecognisedTexts::HashOf(aText);
+  if (std::shared_ptr<const TRecognisedText> known = tlRecognised.Find(aStart, aText, hash)) {
+    ++tlRecognisedHits;
+    TnxSqlCompileRun run(known->Tokens.get(), aStart);
+    run.AdoptCodes(known->Codes);
+    return run.Build();
+  }
+  if (!tlRecognised.SeenBefore(hash)) {
+    std::unique_ptr<TTokenList> tokens = nxSqlTokenize(aText);
+    TnxSqlCompileRun run(tokens.get(), aStart);
+    return run.Run(aForm);
+  }
+  auto fresh = std::make_shared<TRecognisedText>();
+  fresh->Start = aStart;
+  fresh->Hash = hash;
+  fresh->Text = aText;
+  fresh->Tokens = nxSqlTokenize(fresh->Text);
+  TnxSqlCompileRun run(fresh->Tokens.get(), aStart);
+  run.Recognise(aForm);
+  fresh->Codes = run.KeptCodes();
+  tlRecognised.Keep(fresh);
+  return run.Build();
 }
 
 class TnxSqlBuilderCompiler : public InxSqlCompiler {
@@ -64,6 +176,8 @@ TnxSqlCondExp* nxSqlConditionOf(TnxSqlBlock* aBlock) {
   auto* s = q ? dynamic_cast<TnxSqlSELECT*>(q->Operand()) : nullptr;
   return s ? s->CondExpWhere() : nullptr;
 }
+
+std::uint64_t nxSqlRecognisedTextsReused() { return tlRecognisedHits; }
 
 void nxSqlInstallBuilder() {
   static TnxSqlBuilderCompiler compiler;

@@ -4,6 +4,7 @@
 // statements whose node classes do not exist yet are refused with DBIERR_NOTSUPPORTED naming the
 // statement and its place.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ std::unique_ptr<TnxSqlBlock> nxSqlCompileCondition(std::string_view aUtf8Conditi
                                                    TnxSqlErrorForm aForm = TnxSqlErrorForm::Full);
 // The WHERE condition of a block compiled from a condition text.
 TnxSqlCondExp* nxSqlConditionOf(TnxSqlBlock* aBlock);
+
+// How many compiles on this thread took a text's tokens and decisions from an earlier compile of
+// the same text instead of recognising it again (for tests).
+std::uint64_t nxSqlRecognisedTextsReused();
 
 // Installs the building pass as the runtime's compiler (once per process; later calls do nothing).
 // Programs call it at start: the server program, the access layer's embedded engine, the remote

@@ -384,13 +384,17 @@ private:
   void BuildResultShape(TnxSqlContext* Context);
   bool NeedsRun(TnxSqlContext* Context) const;
   void Run(TnxSqlContext* Context);
-  // A plain query (no grouping, ORDER BY or TOP; DISTINCT where every column has a key of bytes)
-  // made straight into its result table's records while the sources are read; false (nothing done)
-  // for any other query. aFresh: the result table holds no rows yet.
+  // A plain query (no grouping, ORDER BY or TOP; DISTINCT where every column has a key of bytes),
+  // or TOP n of one table in the order of one of its indices, made straight into its result
+  // table's records while the sources are read; false (nothing done) for any other query.
+  // aFresh: the result table holds no rows yet.
   bool RunStraight(TnxSqlContext* Context, bool aFresh);
   // Whether the rows can be made straight into aTarget's records (its columns take the visible
   // columns in order): no grouping, ORDER BY, TOP, INTO or BLOB column.
   bool IsStraight(TnxSqlContext* Context, TnxSqlTableProxy* aTarget);
+  // The same for TOP n (no START, no PERCENT, no DISTINCT) with an ORDER BY of visible columns:
+  // such rows are made straight when an index gives them in that order (ProduceStraight's aTop).
+  bool IsStraightTop(TnxSqlContext* Context, TnxSqlTableProxy* aTarget);
   // Whether every FROM item is a stored table (or view) read by name.
   bool PlainSources() const;
   // The fields the visible columns read and the kinds of their keys of bytes under aCompare; false
@@ -398,9 +402,10 @@ private:
   bool ByteKeyKinds(TnxSqlContext* Context, const std::vector<TnxSqlColumnCompare>& aCompare,
                     std::vector<TnxSqlFieldProxy*>& aFields, std::vector<TnxSqlByteKeyKind>& aKinds);
   // Reads the sources; for every row that aAccept (when given) takes, fills aTarget's record buffer
-  // and hands it to aRecord.
-  void ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* aTarget, const std::function<bool()>& aAccept,
-                       const std::function<void(const std::uint8_t*)>& aRecord);
+  // and hands it to aRecord. With aTop (above 0) only the first aTop rows of the ORDER BY are made,
+  // read in that order through an index; false, before any row is made, when no index gives it.
+  bool ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* aTarget, const std::function<bool()>& aAccept,
+                       const std::function<void(const std::uint8_t*)>& aRecord, std::int64_t aTop = -1);
   TnxSqlRows ComputeRows(TnxSqlContext* Context);
   void NumberSystemRows(TnxSqlRows& aRows);
   // The first result column is SYSTEM_ROW#.
@@ -437,7 +442,9 @@ private:
   // How the visible columns compare for DISTINCT.
   std::vector<TnxSqlColumnCompare> DistinctCompare();
   // The index that gives the rows in ORDER BY order (read backwards when aReversed), or "".
-  std::string OrderIndex(TnxSqlContext* Context, bool& aReversed);
+  // aFirstRows: only the first rows of the order are taken (TOP n), which is when reading a
+  // descending key's nulls first and then the rest backwards beats sorting the whole table.
+  std::string OrderIndex(TnxSqlContext* Context, bool aFirstRows, bool& aReversed, TnxSqlFieldProxy*& aNullsFirst);
 
   TnxSqlSelectionList* FSelectionList = nullptr;
   TnxSqlSelectionList* fOrigSelectionList = nullptr;

@@ -1139,7 +1139,15 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       if (FStream) {
         FStream(FContext, [&]() { return go = onRow(); });
       } else if (L.Ordered && OrderReversed) {
-        for (bool ok = L.Table->Last(); ok && go; ok = go && L.Table->Prior()) go = onRow();
+        bool ok = true;
+        if (TnxSqlFieldProxy* key = OrderNullsFirst) {
+          for (ok = L.Table->First(); ok && go && key->IsNull(); ok = go && L.Table->Next()) go = onRow();
+          // The first record with a value ends the nulls: the values follow from the end back to it.
+          if (ok && go)
+            for (ok = L.Table->Last(); ok && go && !key->IsNull(); ok = go && L.Table->Prior()) go = onRow();
+        } else {
+          for (ok = L.Table->Last(); ok && go; ok = go && L.Table->Prior()) go = onRow();
+        }
       } else if ((FTrackMatches && last) || L.Ordered || L.MergeOuter) {
         for (bool ok = L.Table->First(); ok && go; ok = go && L.Table->Next()) {
           if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
@@ -1380,7 +1388,7 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     FLevels[0].Ordered = true;
     SortedState = OrderReversed ? ssReversed : ssOrdered;
     if (GetLogging()) Log(Format("Using index %s of table %s for the output order%s", OrderIndex, DisplayName(FLevels[0].Table),
-               OrderReversed ? " (read backwards)" : ""));
+               !OrderReversed ? "" : OrderNullsFirst ? " (nulls forwards, then read backwards)" : " (read backwards)"));
   }
   // A scan in no particular order reads the records block by block, in the order they are stored:
   // through an index (the record-number index included) every record costs a look-up of its

@@ -102,6 +102,10 @@ public:
   // after the rows it needs).
   std::string OrderIndex;
   bool OrderReversed = false;
+  // Read backwards, an index whose nulls stand first gives them last: where the owner wants them
+  // first (descending, nulls first), the records whose field this is null are read forwards from
+  // the index's start, then the others backwards from its end.
+  TnxSqlFieldProxy* OrderNullsFirst = nullptr;
   TnxSqlSortedState SortedState = ssUnordered;
   // The owner stops after this many rows (-1: it takes them all); with RowLimitInOrder only when
   // the rows come in OrderIndex's order. A single source whose records all make rows then reads

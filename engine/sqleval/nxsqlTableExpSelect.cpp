@@ -579,8 +579,11 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
   }
   MakeRowBuilder(Context);
   bool reversed = false;
-  FRowBuilder->OrderIndex = FUseIndexes ? OrderIndex(Context, reversed) : std::string();
+  TnxSqlFieldProxy* nullsFirst = nullptr;
+  const bool firstRows = aStopAfter > 0 || (!FDistinct && FLimitInt > 0 && !FLimitPercent);
+  FRowBuilder->OrderIndex = FUseIndexes ? OrderIndex(Context, firstRows, reversed, nullsFirst) : std::string();
   FRowBuilder->OrderReversed = reversed;
+  FRowBuilder->OrderNullsFirst = nullsFirst;
   // With ORDER BY the first rows are the answer only when they come in that order.
   std::int64_t stopAfter = aStopAfter;
   if (stopAfter < 0 && !FDistinct && !FSortKeys.empty() && !FRowBuilder->OrderIndex.empty() && FLimitInt > 0 && !FLimitPercent)
@@ -780,8 +783,10 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
   return rows;
 }
 
-std::string TnxSqlSELECT::OrderIndex(TnxSqlContext* Context, bool& aReversed) {
+std::string TnxSqlSELECT::OrderIndex(TnxSqlContext* Context, bool aFirstRows, bool& aReversed,
+                                     TnxSqlFieldProxy*& aNullsFirst) {
   aReversed = false;
+  aNullsFirst = nullptr;
   // One named table, every ORDER BY key a plain column of it: an index whose leading fields are
   // those columns, ascending, with nulls first and no text keys (whose collation and case rules
   // might order otherwise), gives the rows in the order asked. An index on a prefix of the keys
@@ -791,14 +796,20 @@ std::string TnxSqlSELECT::OrderIndex(TnxSqlContext* Context, bool& aReversed) {
   if (ref->TableExp() || ref->JoinTableExp() || !ref->IsOpen()) return std::string();
   TnxSqlTableProxy* table = ref->ResultTable();
   // Read forwards, the index gives ascending keys with nulls first; read backwards, descending keys
-  // with nulls last.
+  // with nulls last. For its first rows, a single descending key with nulls first is read
+  // backwards after its nulls, which stand at the index's start (the row builder's
+  // OrderNullsFirst); all of its rows are read in the order they are stored and sorted.
   bool reversed = FSortKeys.front().Descending;
+  bool nullsThenBackwards = false;
   std::vector<TnxSqlFieldProxy*> fields;
   for (const TnxSqlSortKey& k : FSortKeys) {
     if (k.Descending != reversed || k.IgnoreCase) return std::string();
     bool nullsFirst = k.Nulls == nbTop || (k.Nulls == nbAsAscend && !k.Descending);
     bool nullsLast = k.Nulls == nbBottom || (k.Nulls == nbAsAscend && k.Descending);
-    if (reversed ? !nullsLast : !nullsFirst) return std::string();
+    if (reversed && nullsFirst && FSortKeys.size() == 1 && aFirstRows)
+      nullsThenBackwards = true;
+    else if (reversed ? !nullsLast : !nullsFirst)
+      return std::string();
     std::int32_t visible = FColumnList.Count();
     auto* e = k.Column < visible ? static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(k.Column)->Info())
                                  : FHiddenOrder[static_cast<std::size_t>(k.Column - visible)].get();
@@ -820,6 +831,7 @@ std::string TnxSqlSELECT::OrderIndex(TnxSqlContext* Context, bool& aReversed) {
   for (std::size_t i = 0; i < fields.size(); ++i)
     if (!segments[i].Ascending || segments[i].IsTextKey || segments[i].NullBehaviour != nbTop) return std::string();
   aReversed = reversed;
+  if (nullsThenBackwards) aNullsFirst = fields.front();
   return name;
 }
 
@@ -979,6 +991,17 @@ bool TnxSqlSELECT::IsStraight(TnxSqlContext* Context, TnxSqlTableProxy* aTarget)
   return FLimitInt == -1 && FLimitStart == -1 && !FLimitPercent;
 }
 
+bool TnxSqlSELECT::IsStraightTop(TnxSqlContext* Context, TnxSqlTableProxy* aTarget) {
+  if (!FTargetTableStr.empty() || FGroupColumnList || FHaveAggregates || FCondExpHaving || FSortKeys.empty() ||
+      !FHiddenOrder.empty() || FTableRefList->Count() != 1 || FExistenceOnly || FDistinct || !FUseIndexes || !Context)
+    return false;
+  if (NumbersSystemRows()) return false;
+  for (std::int32_t i = 0; i < aTarget->FieldCount(); ++i)
+    if (aTarget->FieldNC(i)->IsBlob()) return false;
+  EffectiveLimits(Context);
+  return FLimitInt > 0 && FLimitStart == -1 && !FLimitPercent;
+}
+
 bool TnxSqlSELECT::ByteKeyKinds(TnxSqlContext* Context, const std::vector<TnxSqlColumnCompare>& aCompare,
                                 std::vector<TnxSqlFieldProxy*>& aFields, std::vector<TnxSqlByteKeyKind>& aKinds) {
   // The value path alone, where a test or a doubt asks for it.
@@ -998,8 +1021,8 @@ bool TnxSqlSELECT::ByteKeyKinds(TnxSqlContext* Context, const std::vector<TnxSql
   return true;
 }
 
-void TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, const std::function<bool()>& aAccept,
-                                   const std::function<void(const std::uint8_t*)>& aRecord) {
+bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, const std::function<bool()>& aAccept,
+                                   const std::function<void(const std::uint8_t*)>& aRecord, std::int64_t aTop) {
   struct TOut {
     TnxSqlSimpleExpression* Expr;
     TnxSqlFieldProxy* Field;
@@ -1013,8 +1036,19 @@ void TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     std::int32_t ToOffset, ToLength, ToNullByte;
     std::uint8_t ToNullMask;
   };
-  if (StaticallyFalse(FCondExpWhere, Context)) return;
+  if (StaticallyFalse(FCondExpWhere, Context)) return true;
   MakeRowBuilder(Context);
+  if (aTop > 0) {
+    // The first rows of the order are the answer only when an index gives them in that order.
+    bool reversed = false;
+    TnxSqlFieldProxy* nullsFirst = nullptr;
+    FRowBuilder->OrderIndex = OrderIndex(Context, true, reversed, nullsFirst);
+    if (FRowBuilder->OrderIndex.empty()) return false;
+    FRowBuilder->OrderReversed = reversed;
+    FRowBuilder->OrderNullsFirst = nullsFirst;
+    FRowBuilder->RowLimit = aTop;
+    FRowBuilder->RowLimitInOrder = true;
+  }
   TnxFieldsDescriptor* fields = t->FieldsDescriptor();
   const std::vector<TnxSqlFieldProxy*> sources = OutputFields(Context);
   std::vector<TOut> outs;
@@ -1029,7 +1063,15 @@ void TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
                     f->FieldBufferOffset(), f->FieldBufferLength(), fields ? fields->NullFlagByte(f->Index()) : 0,
                     TnxFieldsDescriptor::NullFlagMask(f->Index())});
   }
+  bool inOrder = true;
+  std::int64_t made = 0;
   FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
+    // The plan is laid out before the first row comes: one that reads in no order (a WHERE
+    // served by another index) leaves the query to the sorting path.
+    if (aTop > 0 && FRowBuilder->SortedState == ssUnordered) {
+      inOrder = false;
+      return false;
+    }
     if (aAccept && !aAccept()) return true;
     t->Insert();
     std::uint8_t* rec = t->RecordBuffer();
@@ -1070,13 +1112,15 @@ void TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
       else o.Field->SetValue(v, true, false);
     }
     aRecord(rec);
-    return true;
+    return aTop <= 0 || ++made < aTop;
   });
+  return inOrder;
 }
 
 bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context, bool aFresh) {
   TnxSqlTableProxy* t = FResultTable.get();
-  if (!IsStraight(Context, t)) return false;
+  const bool top = IsStraightTop(Context, t);
+  if (!top && !IsStraight(Context, t)) return false;
   // DISTINCT keeps the first row of every key of bytes, where every column has one.
   std::vector<TnxSqlFieldProxy*> keyFields;
   std::vector<TnxSqlByteKeyKind> kinds;
@@ -1122,6 +1166,8 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context, bool aFresh) {
           if (batch.Full()) flush();
         });
     flush();
+  } else if (top) {
+    if (!ProduceStraight(Context, t, nullptr, add, FLimitInt)) return false;
   } else {
     ProduceStraight(Context, t, nullptr, add);
   }

@@ -441,6 +441,22 @@ void TBaseParser::BeginParse(int aMemoRules) {
   FMemoFew.clear();
 }
 
+void TBaseParser::AdoptCodes(const std::vector<std::uint8_t>& aCodes) {
+  static_assert(sizeof(TCode) == sizeof(std::uint8_t), "codes are kept as bytes");
+  TokenPtr = 0;
+  CodePtr = 0;
+  STP = 0;
+  FTokenCount = FTokens ? FTokens->TokenCount() : 0;
+  FTypes = FTokens ? FTokens->Types() : nullptr;
+  FFailedTokenIndex = -1;
+  FExpectedTokenCount = 0;
+  FStackOverflowed = false;
+  FOverflowTokenIndex = -1;
+  FCodes.assign(aCodes.begin(), aCodes.end());
+  FCodeEnd = static_cast<std::int32_t>(aCodes.size());
+  FMatched = true;
+}
+
 bool TBaseParser::EndParse(bool aMatched) {
   FMatched = aMatched;
   FCodeEnd = aMatched ? CodePtr : 0;

@@ -320,6 +320,13 @@ public:
   }
   // Writes every code to standard output (a debugging aid).
   void DumpCodes() const;
+  // The decisions of the last successful Parse as they are kept, and their adoption by a parser
+  // over a token list of the same text: a text recognised before is built again without being
+  // recognised again (the codes depend on the tokens alone).
+  std::vector<std::uint8_t> KeptCodes() const {
+    return std::vector<std::uint8_t>(FCodes.begin(), FCodes.begin() + FCodeEnd);
+  }
+  void AdoptCodes(const std::vector<std::uint8_t>& aCodes);
 
   // Test access to the mark and code primitives.
   int MarkCount() const { return STP; }

@@ -2,8 +2,11 @@
 
 #include "engine/sqlrun/nxsqlFunctions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <random>
@@ -471,11 +474,24 @@ public:
 struct TBuiltins {
   std::vector<std::unique_ptr<TnxSqlBuiltinFunc>> Items;
   std::map<std::string, TnxSqlBuiltinFunc*, TnxSqlNameLess> ByName;
+  // The lengths of the names by their first character as names compare (bit n: a name of n
+  // characters, bit 63: of 63 or more): most names looked up are columns, which no function
+  // shares, and they are told without a search of the names.
+  std::uint64_t LengthsByFirst[256] = {};
+  static unsigned char Fold(char aChar) {
+    const auto c = static_cast<unsigned char>(aChar);
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+  }
+  static std::uint64_t LengthBit(std::size_t aLength) { return std::uint64_t(1) << std::min<std::size_t>(aLength, 63); }
+  bool MayHold(const std::string& aName) const {
+    return !aName.empty() && (LengthsByFirst[Fold(aName[0])] & LengthBit(aName.size())) != 0;
+  }
   template <class T>
   void Add(const char* aName) {
     auto f = std::make_unique<T>();
     f->SetName(aName);
     ByName[aName] = f.get();
+    LengthsByFirst[Fold(aName[0])] |= LengthBit(std::strlen(aName));
     Items.push_back(std::move(f));
   }
   TBuiltins() {
@@ -567,9 +583,10 @@ std::unique_ptr<TnxSqlAbstractFunc> nxSqlLoadStoredFunction(TnxSqlDatabaseProxy*
 }
 
 TnxSqlBuiltinFunc* nxSqlFindBuiltinFunction(const std::string& aName) {
-  auto& b = Builtins().ByName;
-  auto it = b.find(aName);
-  return it == b.end() ? nullptr : it->second;
+  const TBuiltins& all = Builtins();
+  if (!all.MayHold(aName)) return nullptr;
+  auto it = all.ByName.find(aName);
+  return it == all.ByName.end() ? nullptr : it->second;
 }
 
 std::vector<std::string> nxSqlBuiltinFunctionNames() {

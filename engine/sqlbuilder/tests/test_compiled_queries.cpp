@@ -213,14 +213,20 @@ TEST_F(CompiledQueries, TopAndEqualitiesThroughAnIndexGiveTheRowsOfTheSlowWay) {
   for (int n : {1, 2, 7, 8, 9, 10, 11, 16, 17, 127, 128, 129, 300, 699, 700, 701, 5000}) {
     for (const char* shape : {"TOP %d V FROM %s ORDER BY V", "TOP %d V FROM %s ORDER BY V DESC",
                               "TOP %d, 5 V FROM %s ORDER BY V", "TOP %d U, Id, V FROM %s ORDER BY U",
-                              "TOP %d U, V FROM %s ORDER BY U DESC", "TOP %d, 650 U, Id FROM %s ORDER BY U"}) {
+                              "TOP %d U, V FROM %s ORDER BY U DESC", "TOP %d, 650 U, Id FROM %s ORDER BY U",
+                              "TOP %d V, Id FROM %s ORDER BY V", "TOP %d U, V FROM %s WHERE Id > 100 ORDER BY U",
+                              "TOP %d V FROM %s WHERE Id > 100 ORDER BY V DESC", "TOP %d V FROM %s ORDER BY V DESC NULLS LAST",
+                              "TOP %d U, Id FROM %s WHERE V = 5 ORDER BY U", "TOP %d Id, U FROM %s WHERE U < 0 ORDER BY U"}) {
       const std::string indexed = "SELECT " + Format(shape, n, std::string("Indexed"));
       const std::string plain = "SELECT " + Format(shape, n, std::string("Plain"));
       TRows got = run(indexed, plan);
       TRows want = run(plain, plainPlan);
       EXPECT_EQ(got, want) << indexed;
-      // Descending keys come from the slow way here (the index's nulls sort first).
-      if (std::string(shape).find("DESC") == std::string::npos) {
+      // Descending keys come through the index too (its nulls, which sort first, read forwards
+      // before the rest is read backwards); rows that an index range on a condition finds come in
+      // no order and are sorted.
+      const std::string s = shape;
+      if (s.find(" = ") == std::string::npos && s.find(" < ") == std::string::npos) {
         EXPECT_NE(plan.find("scan through index"), std::string::npos) << indexed << ": " << plan;
       }
       EXPECT_EQ(plainPlan.find("through index"), std::string::npos) << plain << ": " << plainPlan;

@@ -295,9 +295,10 @@ TEST_F(QueryPlans, AnIndexInOrderByOrderLetsTopStopEarly) {
       {[] { return std::vector<TnxSqlOrderItem*>{OrderPos(1)}; }, true},
       // Descending with nulls last: the index read backwards.
       {[] { return std::vector<TnxSqlOrderItem*>{OrderCol("Kind", "", true, nbBottom)}; }, true},
-      // Descending with nulls first, ascending with nulls last, or an index on a prefix of the keys
-      // only: sorted after reading all.
-      {[] { return std::vector<TnxSqlOrderItem*>{OrderCol("Kind", "", true)}; }, false},
+      // Descending with nulls first: the nulls (the first 8 of the index) read forwards, then the
+      // index backwards.
+      {[] { return std::vector<TnxSqlOrderItem*>{OrderCol("Kind", "", true)}; }, true},
+      // Ascending with nulls last, or an index on a prefix of the keys only: sorted after reading all.
       {[] { return std::vector<TnxSqlOrderItem*>{OrderCol("Kind", "", false, nbBottom)}; }, false},
   };
   auto run = [&](const char* aTable, const TCase& c, TnxSqlSELECT*& aSelect) {

@@ -1,5 +1,7 @@
 // The built-in SQL functions: declarations, values and refusals, from tables of cases.
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "engine/sqlrun/nxsqlFunctions.h"
@@ -44,6 +46,22 @@ TEST(SqlFunctions, FiftyNamesAndTheirDeclarations) {
   EXPECT_EQ(nxSqlFindBuiltinFunction("atan2"), nxSqlFindBuiltinFunction("ATAN2"));
   EXPECT_NE(nxSqlFindBuiltinFunction("ATN2"), nxSqlFindBuiltinFunction("ATAN2"));  // one instance per name
   EXPECT_EQ(nxSqlFindBuiltinFunction("NOPE"), nullptr);
+  // Every name in any case, and none of the names next to it: one character more or less at
+  // either end, another first character (column names mostly), nothing at all.
+  for (const std::string& n : names) {
+    std::string lower = n, mixed = n;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    mixed[0] = lower[0];
+    EXPECT_EQ(nxSqlFindBuiltinFunction(lower), nxSqlFindBuiltinFunction(n)) << n;
+    EXPECT_EQ(nxSqlFindBuiltinFunction(mixed), nxSqlFindBuiltinFunction(n)) << n;
+    ASSERT_NE(nxSqlFindBuiltinFunction(n), nullptr) << n;
+    for (const std::string& other : {n + "X", "X" + n, n.substr(1), n.substr(0, n.size() - 1), "Q" + n.substr(1)})
+      if (std::find(names.begin(), names.end(), other) == names.end()) {
+        EXPECT_EQ(nxSqlFindBuiltinFunction(other), nullptr) << other;
+      }
+  }
+  EXPECT_EQ(nxSqlFindBuiltinFunction(""), nullptr);
+  EXPECT_EQ(nxSqlFindBuiltinFunction(std::string(80, 'A')), nullptr);
   struct Decl {
     const char* Name;
     std::int32_t Args;
