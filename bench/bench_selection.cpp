@@ -3,7 +3,7 @@
 // Two selections of N members each (N = 10⁴, 10⁵, 10⁶), half of them shared: members 0..N-1 and
 // N/2..3N/2-1 of one level. Both sides keep the members in memory: ours in the selection's
 // temporary in-memory table of the engine, SQLite in an in-memory database. Each side's table has
-// the selection's layout (an auto-incremented order Id, kind, level, specification, number, clip)
+// the selection's layout (an auto-incremented order Id, Kind, Level, Specif, Number, Clip)
 // with the unique index on the identity and the index on the order.
 //
 // What each iteration times, on both sides:
@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 namespace {
 
 
-// The identities of members From..From+Count-1: points of level 7, specification 0.
+// The identities of members From..From+Count-1: points of level 7, Specif 0.
 TGrfIdts Members(int From, int Count) {
   TGrfIdts r;
   r.reserve(static_cast<std::size_t>(Count));

@@ -218,7 +218,7 @@ int TSelectFile::LevelCount(std::uint16_t Level) {
   if (!FFile) return 0;
   FFile->SetActiveIndex("Idt");
   int n = 0;
-  // The whole range of specifications and numbers, the lowest integer included.
+  // The whole range of Specif and Number values, the lowest integer included.
   constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
   for (int kind = 1; kind <= 9; ++kind) {
     if (FFile->RangeApplyF({TjivValue(kind), TjivValue(int(Level)), TjivValue(lo), TjivValue(lo)},

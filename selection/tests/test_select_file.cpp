@@ -346,7 +346,7 @@ TEST_F(SelectFile, LevelCountKindsAndLevels) {
   EXPECT_TRUE(s->GetIncludedLevels().empty());
   s->Make({TGrfIdt::Make(1, 3, 0, 1), TGrfIdt::Make(2, 3, 5, 2), TGrfIdt::Make(9, 3, -7, 3),
            TGrfIdt::Make(128, 3, 0, 4),               // no drawable kind
-           // The lowest specification and number count like any other.
+           // The lowest Specif and Number values count like any others.
            TGrfIdt::Make(2, 3, INT32_MIN, 5), TGrfIdt::Make(2, 3, -2147483647, INT32_MIN),
            TGrfIdt::Make(2, 3, INT32_MAX, INT32_MAX),
            TGrfIdt::Make(4, 0, 0, 6), TGrfIdt::Make(4, 7, 0, 7)});
