@@ -52,7 +52,8 @@ struct TOMDCfg {
   bool GestureUse[3] = {false, false, false};
 };
 
-using TDBActions = std::bitset<256>;
+// The actions of the running modes as bits (the vector layer names its own set TDBActions).
+using TModeActions = std::bitset<256>;
 
 class TMapOMD : public virtual IMapOMD,
                 public virtual IViewModeStatus,
@@ -105,7 +106,7 @@ public:
   Ref<IOperatingMode> RunningActiveMode() override;
   TDBAction GetActionMode(TOperatingModeType Mode) override;
   TDBAction ActiveAction() override;
-  TDBActions RunningActions();
+  TModeActions RunningActions();
   bool ActiveModeShift() override;
   void SetActiveModeShift(bool Value) override;
   // The running modes, bottom first.
