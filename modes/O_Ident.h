@@ -15,7 +15,9 @@
 
 namespace korvi {
 
-class IOMIdent : public virtual IOperatingMode {
+// A list of objects that a running mode shows in the identification window (the identified
+// objects, or the selected ones while the selection mode runs).
+class IOMObjectList : public virtual IOperatingMode {
 public:
   // The object at Index of the list as a graphic object; none outside the list.
   virtual Ref<IGrfObject> GetObj(int Index) = 0;
@@ -25,6 +27,10 @@ public:
   virtual void PutActiveObjIndex(int Value) = 0;
   // How the list was last filled ("Souřadnice [...]", "Text ...").
   virtual std::string FetchLastActionName() = 0;
+};
+
+class IOMIdent : public virtual IOMObjectList {
+public:
   // Drops the active object from the list (an object command changed it).
   virtual void DeleteActiveObject() = 0;
   // Fills the list with the objects whose texts hold Text, in the active map window.
