@@ -24,10 +24,10 @@ namespace korvi {
 
 namespace {
 
-const char* const SelectHint = "kliknutím nebo tažením vybrat objekty";
+const char* const SelModeHint = "kliknutím nebo tažením vybrat objekty";
 // Select all and invert take the drawable objects only: kinds of 128 and above are the file's
 // non-visual objects (levels, palettes, definitions).
-const char* const DrawableFilter = "Kind < 128";
+const char* const SelDrawableFilter = "Kind < 128";
 
 // The vector layer as the selection mode reaches it: its application side, its state (with the
 // selection), its configuration with the attached files, and its application interface. Each
@@ -51,16 +51,16 @@ TSelLayer SelLayer() {
   return r;
 }
 
-Ref<ISelectFile> Selection(const TSelLayer& L) { return L.State ? L.State->SelectFile() : nullptr; }
+Ref<ISelectFile> SelSelectFile(const TSelLayer& L) { return L.State ? L.State->SelectFile() : nullptr; }
 
-bool IsWorkFile(const TSelLayer& L) { return L.Layer && L.Layer->IsWorkFile(); }
+bool SelIsWorkFile(const TSelLayer& L) { return L.Layer && L.Layer->IsWorkFile(); }
 
-TJivFullName ActiveTable(const TSelLayer& L) {
+TJivFullName SelActiveTable(const TSelLayer& L) {
   return TJivFullName::Make(L.Layer->ActiveDatabaseName(), L.Layer->ActiveTableName(), L.Layer->ActivePassword());
 }
 
 // The object of a table of the layer, read from the attached file's read cache.
-Ref<IGrfObject> ReadLayerObject(const TSelLayer& L, const std::string& Table, const TGrfIdt& Idt) {
+Ref<IGrfObject> SelReadObject(const TSelLayer& L, const std::string& Table, const TGrfIdt& Idt) {
   if (!L.Cfg) return nullptr;
   Ref<IGrfFile> file = L.Cfg->GetFileReadCache(L.Cfg->GetFileIndex(Table));
   return file ? file->ObjectReadGrf(Idt) : nullptr;
@@ -68,19 +68,19 @@ Ref<IGrfObject> ReadLayerObject(const TSelLayer& L, const std::string& Table, co
 
 // The vector layer as the map view's layer manager offers it (whether a window identifies an
 // object of it).
-Ref<IViewLayer> ViewGrfLayer() {
+Ref<IViewLayer> SelViewLayer() {
   auto mgrs = ViewMgrs();
   auto layers = mgrs ? mgrs->ViewLayers() : nullptr;
   return layers ? layers->GetLayer(ltGrf) : nullptr;
 }
 
 // The identities and tables of the objects of the vector layer that identification finds in R.
-struct TFound {
+struct TSelFound {
   TGrfIdt Idt;
   std::string Table;
 };
-std::vector<TFound> IdentGrf(IMapWindow* MapWin, const TMapRectF& R) {
-  std::vector<TFound> r;
+std::vector<TSelFound> SelIdentGrf(IMapWindow* MapWin, const TMapRectF& R) {
+  std::vector<TSelFound> r;
   auto mgrs = ViewMgrs();
   auto ident = QueryInterface<TIdentMgr>(mgrs ? mgrs->Ident() : nullptr);
   if (!ident) return r;
@@ -91,18 +91,18 @@ std::vector<TFound> IdentGrf(IMapWindow* MapWin, const TMapRectF& R) {
   return r;
 }
 
-TGrfIdts IdtsOf(const std::vector<TFound>& Found) {
+TGrfIdts SelIdtsOf(const std::vector<TSelFound>& Found) {
   TGrfIdts r;
   r.reserve(Found.size());
-  for (const TFound& f : Found) r.push_back(f.Idt);
+  for (const TSelFound& f : Found) r.push_back(f.Idt);
   return r;
 }
 
-void RefreshGuiControls() {
+void SelRefreshControls() {
   if (Ref<IViewGUI> gui = ViewGUIMgr()) gui->RefreshControls();
 }
 
-void RedrawSelectAllWindows() {
+void SelRedrawWindows() {
   IMapWindows* windows = ViewMapWindows();
   if (!windows) return;
   for (int i = 0; i < windows->Count(); ++i)
@@ -133,24 +133,24 @@ TGrfIdts TGrfSelectPicker::IdentInActiveFile(IMapWindow* MapWin, const TMapRectF
   if (!L.Layer) return {};
   // Identification hands the layer's files topmost first; the active file's objects keep that
   // order when the others are left out.
-  std::vector<TFound> all = IdentGrf(MapWin, R);
+  std::vector<TSelFound> all = SelIdentGrf(MapWin, R);
   const std::string active = L.Layer->ActiveTableName();
-  std::vector<TFound> own;
-  for (const TFound& f : all)
+  std::vector<TSelFound> own;
+  for (const TSelFound& f : all)
     if (SameText(f.Table, active)) own.push_back(f);
-  if (!own.empty() || all.empty()) return IdtsOf(own);
+  if (!own.empty() || all.empty()) return SelIdtsOf(own);
   if (!L.Cfg || !L.Cfg->AutoActiveFileChange()) return {};
   std::string offered;
-  for (const TFound& f : all) {
+  for (const TSelFound& f : all) {
     if (SameText(f.Table, offered)) continue;
     offered = f.Table;
     if (!Confirm(AutoActiveFileChangeKey, "Nalezeny objekty ze souboru " + f.Table + ".<br>Změnit aktivní soubor?"))
       continue;
     L.Cfg->SetActiveFileIndex(L.Cfg->GetFileIndex(f.Table));
-    std::vector<TFound> kept;
-    for (const TFound& g : all)
+    std::vector<TSelFound> kept;
+    for (const TSelFound& g : all)
       if (SameText(g.Table, f.Table)) kept.push_back(g);
-    return IdtsOf(kept);
+    return SelIdtsOf(kept);
   }
   return {};
 }
@@ -159,9 +159,9 @@ TGrfIdts TGrfSelectPicker::ClickFirst(IMapWindow* MapWin, const TMapCoordF& P) {
   const TSelLayer L = SelLayer();
   if (!L.Layer) return {};
   const TSnapInfo info = MapWin->QuickInfo(P, {ltGrf});
-  Ref<IViewLayer> view = ViewGrfLayer();
+  Ref<IViewLayer> view = SelViewLayer();
   if (info.Layer != ltGrf || !view || !view->IsIdent(MapWin->FetchWinID(), info)) return {};
-  Ref<IGrfObject> obj = ReadLayerObject(L, info.TableName, info.Idt);
+  Ref<IGrfObject> obj = SelReadObject(L, info.TableName, info.Idt);
   if (!obj || (L.App && !L.App->GetDrawIdentObject(obj, MapWin->FetchWinID(), stIdent))) return {};
   if (info.TableName != L.Layer->ActiveTableName()) {
     if (!L.Cfg || !L.Cfg->AutoActiveFileChange()) return {};
@@ -213,7 +213,7 @@ TOMGrfSelect::~TOMGrfSelect() = default;
 
 void TOMGrfSelect::DoOnCreate() {
   TOperatingMode::DoOnCreate();
-  FHint = SelectHint;
+  FHint = SelModeHint;
 }
 
 void TOMGrfSelect::SignalActivate(bool) {
@@ -257,7 +257,7 @@ void TOMGrfSelect::PointingDeviceMove(IMapWindow* MapWin, const TMapCoordF& RP, 
     const bool same = FInfoObj && FInfoObj->Idt() == FInfo.Idt && SameText(FInfoObj->Table().TableName, FInfo.TableName);
     if (!same) {
       const TSelLayer L = SelLayer();
-      FInfoObj = ReadLayerObject(L, FInfo.TableName, FInfo.Idt);
+      FInfoObj = SelReadObject(L, FInfo.TableName, FInfo.Idt);
       if (!FInfoObj || (L.App && !L.App->GetDrawIdentObject(FInfoObj, MapWin->FetchWinID(), stIdent))) {
         FInfoObj = nullptr;
         FInfo = TSnapInfo{};
@@ -286,7 +286,7 @@ void TOMGrfSelect::PointingDeviceUp(IMapWindow* MapWin, const TMapCoordF&, bool 
     if (pc) pc->StartLayer("Zápis objektů");
     // Asked after the pick: the pick may have made another file active, and the layer binds its
     // selection to the active file as it hands it out.
-    Ref<ISelectFile> sel = Selection(L);
+    Ref<ISelectFile> sel = SelSelectFile(L);
     if (sel && Shift) {
       for (const TGrfIdt& idt : idts) {
         sel->Invert(idt);
@@ -331,7 +331,7 @@ void TOMGrfSelect::UpdateHint(IMapWindow* MapWin) {
     FHint = SelectedHint(n, name);
     return;
   }
-  Ref<IViewLayer> view = ViewGrfLayer();
+  Ref<IViewLayer> view = SelViewLayer();
   if (MapWin && FInfo.Layer == ltGrf && FInfoObj && view && view->IsIdent(MapWin->FetchWinID(), FInfo)) {
     FHint = std::string(FInfoShift ? "Přidat: " : "Vybrat: ") + L.Grf->ObjectName(FInfoObj);
     return;
@@ -350,7 +350,7 @@ void TOMGrfSelect::Popup(IMapWindow* MapWin, const TMapCoordF& RP) {
 }
 
 TMapRectF TOMGrfSelect::ActiveRect(float Angle) {
-  Ref<ISelectFile> sel = Selection(SelLayer());
+  Ref<ISelectFile> sel = SelSelectFile(SelLayer());
   if (sel) return sel->Rect(Angle);
   TMapRectF r;
   r.Angle = Angle;
@@ -359,66 +359,66 @@ TMapRectF TOMGrfSelect::ActiveRect(float Angle) {
 
 bool TOMGrfSelect::IsActiveRect() {
   const TSelLayer L = SelLayer();
-  return IsWorkFile(L) && L.Layer->WorkCount() > 0;
+  return SelIsWorkFile(L) && L.Layer->WorkCount() > 0;
 }
 
 namespace {
-bool AppAccepts(TDBAction Action) {
+bool SelAppAccepts(TDBAction Action) {
   const TSelLayer L = SelLayer();
   std::string reason;
   return L.App && L.App->AcceptAction(Action, reason);
 }
 }  // namespace
 
-bool TOMGrfSelect::CanCopySelect() { return AppAccepts(dbaCopy); }
-bool TOMGrfSelect::CanCutSelect() { return AppAccepts(dbaCut); }
-bool TOMGrfSelect::CanDeleteSelect() { return AppAccepts(dbaDelete); }
-bool TOMGrfSelect::CanPasteSelect() { return AppAccepts(dbaAppPaste); }
+bool TOMGrfSelect::CanCopySelect() { return SelAppAccepts(dbaCopy); }
+bool TOMGrfSelect::CanCutSelect() { return SelAppAccepts(dbaCut); }
+bool TOMGrfSelect::CanDeleteSelect() { return SelAppAccepts(dbaDelete); }
+bool TOMGrfSelect::CanPasteSelect() { return SelAppAccepts(dbaAppPaste); }
 
 void TOMGrfSelect::CopySelect(const Ref<IMapObjects>&) {
   if (const TSelLayer L = SelLayer(); L.Layer) L.Layer->Copy();
-  RefreshGuiControls();
+  SelRefreshControls();
 }
 
 void TOMGrfSelect::CutSelect(const Ref<IMapObjects>&) {
   if (const TSelLayer L = SelLayer(); L.Layer) L.Layer->Cut();
-  RefreshGuiControls();
+  SelRefreshControls();
 }
 
 void TOMGrfSelect::DeleteSelect() {
   if (const TSelLayer L = SelLayer(); L.Layer) L.Layer->Delete();
-  RefreshGuiControls();
+  SelRefreshControls();
 }
 
 void TOMGrfSelect::PasteSelect(const Ref<IMapObjects>&) {
   if (const TSelLayer L = SelLayer(); L.Layer) L.Layer->AppPaste();
-  RefreshGuiControls();
+  SelRefreshControls();
 }
 
-bool TOMGrfSelect::CanSelectAll() { return IsWorkFile(SelLayer()); }
-bool TOMGrfSelect::CanInvertSelect() { return IsWorkFile(SelLayer()); }
+bool TOMGrfSelect::CanSelectAll() { return SelIsWorkFile(SelLayer()); }
+bool TOMGrfSelect::CanInvertSelect() { return SelIsWorkFile(SelLayer()); }
 bool TOMGrfSelect::CanUnselectAll() { return IsActiveRect(); }
 
 void TOMGrfSelect::SelectAll() {
   const TSelLayer L = SelLayer();
   Ref<IGrfFile> file;
-  Ref<ISelectFile> sel = Selection(L);
+  Ref<ISelectFile> sel = SelSelectFile(L);
   if (!L.Layer || !sel || !L.Layer->ActiveFile(true, file)) return;
-  sel->SetFilter(ActiveTable(L), DrawableFilter);
+  sel->SetFilter(SelActiveTable(L), SelDrawableFilter);
   SelectionChanged();
 }
 
 void TOMGrfSelect::InvertSelect() {
   const TSelLayer L = SelLayer();
-  Ref<ISelectFile> sel = Selection(L);
+  Ref<ISelectFile> sel = SelSelectFile(L);
   if (!L.Layer || !sel || !L.Layer->IsActiveFile()) return;
-  sel->InvertAll(ActiveTable(L), DrawableFilter);
+  sel->InvertAll(SelActiveTable(L), SelDrawableFilter);
   SelectionChanged();
 }
 
 void TOMGrfSelect::UnselectAll() {
   const TSelLayer L = SelLayer();
-  Ref<ISelectFile> sel = Selection(L);
+  Ref<ISelectFile> sel = SelSelectFile(L);
   if (!L.Layer || !sel || !L.Layer->IsActiveFile()) return;
   sel->Clear();
   SelectionChanged();
@@ -448,19 +448,19 @@ std::string TOMGrfSelect::RedoCaption() {
 
 void TOMGrfSelect::Undo() {
   if (Ref<IArchiveMgr> a = TablesArchive()) a->Undo();
-  RefreshGuiControls();
+  SelRefreshControls();
   SelectionChanged();
 }
 
 void TOMGrfSelect::Redo() {
   if (Ref<IArchiveMgr> a = TablesArchive()) a->Redo();
-  RefreshGuiControls();
+  SelRefreshControls();
   SelectionChanged();
 }
 
 void TOMGrfSelect::SelectionChanged() {
-  RedrawSelectAllWindows();
-  RefreshGuiControls();
+  SelRedrawWindows();
+  SelRefreshControls();
   ReadList();
   if (TTWIdent* w = SelectIdentWindow()) w->UpdateIdent();
 }
@@ -472,7 +472,7 @@ void TOMGrfSelect::ReadList() {
   // Only a window that shows the list needs it read.
   if (!SelectIdentWindow()) return;
   const TSelLayer L = SelLayer();
-  Ref<ISelectFile> sel = Selection(L);
+  Ref<ISelectFile> sel = SelSelectFile(L);
   if (!sel) return;
   // The keys are cheap to walk; only the listed objects are read.
   TGrfIdts idts;
@@ -481,7 +481,7 @@ void TOMGrfSelect::ReadList() {
   });
   const std::string table = sel->FetchGrfTableName();
   for (const TGrfIdt& idt : idts)
-    if (Ref<IGrfObject> obj = ReadLayerObject(L, table, idt)) {
+    if (Ref<IGrfObject> obj = SelReadObject(L, table, idt)) {
       // The list holds objects of the vector layer, whatever reader made them.
       obj->SetLayerType(ltGrf);
       FList->Add(obj);

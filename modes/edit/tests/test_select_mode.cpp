@@ -12,6 +12,7 @@
 #include "modes/Tw_Ident.h"
 #include "modes/edit/tests/SelectModeKit.h"
 #include "modes/tests/test_ident_kit.h"
+#include "objects/nonvisual/T_ObjLevels.h"
 
 // The tests run on the embedded engine alone: no server program.
 const char* const korvi::vizertest::kVizerServerProgram = "";
@@ -93,6 +94,10 @@ protected:
     TJivError e;
     Ref<IGrfFile> f = TGrfFile::Open("DATA", Table, "", true, e);
     ASSERT_TRUE(f) << e.ToString();
+    // The file's levels: a non-visual object beside the drawings.
+    auto levels = MakeRef<TObjLevels>();
+    levels->AddLevel(1, "Stromy");
+    ASSERT_TRUE(f->ObjectInsert(levels, true));
     for (const auto& [n, p] : Points) {
       Ref<TObjPoint> o(new TObjPoint());
       o->SetOrigin(p);
@@ -396,10 +401,15 @@ TEST_F(SelectMode, SelectAllInvertAndUnselectAct) {
   // Objects of the file that are no drawings (kinds 128 and above) are never taken.
   Ref<IGrfFile> f = Host.Files["Zelen"];
   int nonVisual = 0;
-  f->ReadRecordsSQL(pmNone, "", "Kind >= 128", 0, 1000, [&](void*) { ++nonVisual; });
+  f->ReadRecordsSQL(pmNone, "", "", 0, 60000,
+                    [&](void* p) { nonVisual += static_cast<const TGrfFileRecBuf*>(p)->Kind >= 128; });
+  ASSERT_GT(nonVisual, 0);
   Select({});
   Dispatcher->SelectAll();
-  EXPECT_EQ(Layer->SelectFile()->Count(), 9) << nonVisual << " non-visual objects in the file";
+  EXPECT_EQ(Layer->SelectFile()->Count(), 9);
+  Select({1});
+  Dispatcher->InvertSelect();
+  EXPECT_EQ(Layer->SelectFile()->Count(), 8);
 }
 
 TEST_F(SelectMode, CommandsOfTheSelectionFollowTheFileAndTheSelection) {
