@@ -1,6 +1,7 @@
 #include "modes/edit/O_GrfSelect.h"
 
 #include <QCursor>
+#include <QDockWidget>
 
 #include <cmath>
 
@@ -469,8 +470,9 @@ void TOMGrfSelect::ReadList() {
   FActiveIndex = -1;
   if (!FList) FList = MakeRef<TMapObjects>();
   FList->Clear();
-  // Only a window that shows the list needs it read.
-  if (!SelectIdentWindow()) return;
+  // Only a window that shows the list needs it read: a large selection is walked key by key.
+  TTWIdent* window = SelectIdentWindow();
+  if (!window || !window->ToolWin() || !window->ToolWin()->isVisible()) return;
   const TSelLayer L = SelLayer();
   Ref<ISelectFile> sel = SelSelectFile(L);
   if (!sel) return;

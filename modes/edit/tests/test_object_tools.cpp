@@ -9,7 +9,9 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
+#include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -324,6 +326,28 @@ TEST_F(ObjectTools, ChoosingAnActionStartsItOrEndsItsModes) {
     TActionMode::Stubborn() = false;
     EXPECT_EQ(App->Executed, c.Executed);
     EXPECT_EQ(Dispatcher->RunningModes(), c.Left);
+  }
+}
+
+TEST_F(ObjectTools, AClickOnAButtonStartsItsAction) {
+  Main->show();
+  Tools->ToolBar()->show();
+  QApplication::processEvents();
+  struct TCase {
+    TDBAction Action;
+    bool Refused;
+    std::vector<TDBAction> Executed;
+  };
+  for (const TCase& c : std::vector<TCase>{{dbaTran, false, {dbaTran}}, {dbaInfo, true, {}}, {dbaCreate, false, {dbaCreate}}}) {
+    SCOPED_TRACE(DbActionDef(c.Action).Name);
+    App->Refused.clear();
+    if (c.Refused) App->Refused[c.Action] = "ne";
+    Tools->UpdateControls();
+    App->Executed.clear();
+    auto* button = qobject_cast<QToolButton*>(Tools->ToolBar()->widgetForAction(A(c.Action)));
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(App->Executed, c.Executed);
   }
 }
 

@@ -204,6 +204,27 @@ TEST_F(SelectMode, ClicksBandsAndShiftChangeTheSelection) {
   EXPECT_TRUE(Questions.empty()) << "the active file held what was found";
 }
 
+TEST_F(SelectMode, TheStickyShiftOfTheDispatcherActsAsTheKey) {
+  Select({3});
+  Dispatcher->SetActiveModeShift(true);
+  Move(At(20, 5));
+  EXPECT_EQ(Dispatcher->Hint(), "Vybráno: Strom 3");
+  Select({});
+  Move(At(20, 5));
+  EXPECT_EQ(Dispatcher->Hint(), "Přidat: Strom 4");
+  Select({3});
+  Clock += Seconds(100);
+  Click(At(20, 5));
+  EXPECT_EQ(Selected(), (TNumbers{3, 4}));
+  Clock += Seconds(100);
+  Click(At(20, 5));
+  EXPECT_EQ(Selected(), TNumbers{3});
+  Dispatcher->SetActiveModeShift(false);
+  Clock += Seconds(100);
+  Click(At(20, 5));
+  EXPECT_EQ(Selected(), TNumbers{4});
+}
+
 TEST_F(SelectMode, TheRubberBandShowsOnlyBeyondTheSensitivity) {
   const double tol = TGrfSelectPicker::Tolerance(Window.get());
   ASSERT_NEAR(tol, 5 * Window->Projection->OnePixelSize(), 1e-9) << "the normal sensitivity is five pixels";
@@ -559,6 +580,9 @@ TEST_F(SelectMode, TheIdentificationWindowListsTheSelectedObjects) {
   Gui->ToolWindows.push_back(IdentWin);
   IdentWin->SetLayerFrame(ltGrf, &IdentFrameClass<identkit::TRecordingFrame>);
   IdentWin->Activate();
+  Main->show();
+  IdentWin->ToolWin()->show();
+  QApplication::processEvents();
   const auto listed = [this] {
     std::vector<int> r;
     TcrTreeView* tree = IdentWin->trvLayerElements;
@@ -581,6 +605,16 @@ TEST_F(SelectMode, TheIdentificationWindowListsTheSelectedObjects) {
   EXPECT_EQ(frame->Shown.back()->Idt().Number, 5) << "the page shows the focused selected object";
   ASSERT_TRUE(Dispatcher->ModeDeactivate(omGrfSelect));
   EXPECT_EQ(IdentWin->trvLayerElements->TotalCount(), 0u) << "the list goes with the mode";
+
+  // A hidden window is not filled: the selection is not read for nobody.
+  ASSERT_TRUE(Dispatcher->ModeActivate(omGrfSelect));
+  IdentWin->ToolWin()->hide();
+  Dispatcher->SelectAll();
+  EXPECT_EQ(Mode()->ObjCount(), 0);
+  IdentWin->ToolWin()->show();
+  Dispatcher->InvertSelect();
+  Dispatcher->InvertSelect();
+  EXPECT_EQ(Mode()->ObjCount(), 9);
 }
 
 }  // namespace
