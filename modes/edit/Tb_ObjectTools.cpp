@@ -11,7 +11,6 @@
 #include <algorithm>
 
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
-#include "mapview/MapGUIToolWindow.h"
 #include "objects/I_ObjServices.h"
 #include "shell/gui/MapGUI.h"
 #include "ui/R_Msg.h"
@@ -70,7 +69,8 @@ bool TTbObjectTool::InDefinitionEditor() {
 void TTbObjectTool::SetProperties() {
   TMapGUIToolBar::SetProperties();
   ToolBar()->setWindowTitle(QString::fromUtf8("Nástroje objektu"));
-  if (QMainWindow* main = ViewMainWindow()) main->addToolBar(Qt::LeftToolBarArea, ToolBar());
+  // The left dock, first row, after the main menu's place.
+  SetCurrentDock(2);
   SetDockPlace(1, 0);
   SetDefaultVisible(true);
   SetShrinkable(true);

@@ -150,6 +150,8 @@ protected:
 
 TEST_F(ObjectTools, TheDefaultTableGivesButtonsMenuItemsAndPopupItems) {
   EXPECT_EQ(Tools->ToolBar()->windowTitle().toStdString(), "Nástroje objektu");
+  EXPECT_EQ(Tools->CurrentDock(), 2) << "docked on the left";
+  EXPECT_TRUE(Tools->DefaultVisible());
   EXPECT_EQ(Names(Tools->ToolBar()).size(), 42u);
   EXPECT_EQ(Separators(Tools->ToolBar()), 5);
   EXPECT_EQ(Names(ObjectMenu()).size(), 41u);
