@@ -52,7 +52,7 @@ public:
   void DodejNazevOblasti(std::int32_t Oblast, std::string& Nazev) override;
 
   // The taxa catalogue's names of a taxon number (false when the catalogue does not hold it or
-  // cannot be opened). The catalogue sets it; until then share texts stay empty.
+  // cannot be opened): the catalogue's table "TAXON"; tests set their own.
   static std::function<bool(std::int32_t Taxon, TTaxonNames& Names)> TaxonLookup;
   // The vector layer's work file, which the coordinates of records are read from; the program
   // sets it to the layer's.
