@@ -11,7 +11,7 @@ namespace korvi {
 
 namespace {
 
-struct TKindAction {
+struct TActiveKindAction {
   const char* Name;
   std::uint8_t Kind;
   const char* Caption;
@@ -20,7 +20,7 @@ struct TKindAction {
   int GroupIndex;
 };
 // In the order of the toolbar's buttons and of the menu's items.
-constexpr TKindAction KindActions[] = {
+constexpr TActiveKindAction ActiveKindActions[] = {
     {"A_KindPoint", 1, "Bod", "Tvořit bodový objekt", 165, 1},
     {"A_KindLine", 2, "Linie", "Tvořit liniový objekt", 166, 2},
     {"A_KindArea", 3, "Plocha", "Tvořit plochu", 167, 3},
@@ -32,13 +32,13 @@ constexpr TKindAction KindActions[] = {
     {"A_KindGroup", 8, "Skupina", "Tvořit skupinu", 563, 0},
 };
 
-constexpr std::uint16_t Bits(std::initializer_list<int> Kinds) {
+constexpr std::uint16_t ActiveKindBits(std::initializer_list<int> Kinds) {
   std::uint16_t s = 0;
   for (int k : Kinds) s = static_cast<std::uint16_t>(s | (1u << k));
   return s;
 }
 
-int EditedDefinitionKind() {
+int GuiEditedDefinitionKind() {
   Ref<IViewGUI> gui = ViewGUIMgr();
   return gui ? gui->EditedDefinition() : 0;
 }
@@ -51,17 +51,17 @@ TTbActiveKind::TTbActiveKind(QWidget* Owner) : TMapGUIToolBar(Owner) {}
 
 std::uint16_t TTbActiveKind::OfferedKinds(int EditedDefinitionKind) {
   switch (EditedDefinitionKind) {
-    case 0: return Bits({1, 2, 3, 4, 5, 6, 7, 8, 9});
-    case 1: return Bits({2, 3, 4, 5, 7, 9});
+    case 0: return ActiveKindBits({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    case 1: return ActiveKindBits({2, 3, 4, 5, 7, 9});
     case 2:
-    case 3: return Bits({2, 3, 4, 5, 9});
+    case 3: return ActiveKindBits({2, 3, 4, 5, 9});
     default: return 0;
   }
 }
 
 void TTbActiveKind::DoOnCreate() {
   TMapGUIToolBar::DoOnCreate();
-  for (const TKindAction& k : KindActions) {
+  for (const TActiveKindAction& k : ActiveKindActions) {
     auto* a = new QAction(QString::fromUtf8(k.Caption), this);
     a->setObjectName(k.Name);
     a->setToolTip(QString::fromUtf8(k.Hint));
@@ -86,14 +86,14 @@ void TTbActiveKind::SetProperties() {
   SetChevronMoves(false);
   SetDockPlace(0, 3);
   SetImageIndex(165);
-  SetDefaultVisible(EditedDefinitionKind() != 0);
+  SetDefaultVisible(GuiEditedDefinitionKind() != 0);
 }
 
 void TTbActiveKind::Activate() {
   auto* gui = dynamic_cast<TMapGUI*>(ViewGUIMgr().get());
   TTbMainMenu* menu = gui ? gui->MainMenuBar() : nullptr;
   Ref<TMapMenuItem> parent = menu ? menu->GetItem("ToolsMnu") : nullptr;
-  if (parent && EditedDefinitionKind() == 0) parent = parent->GetItem("GrfActiveFile");
+  if (parent && GuiEditedDefinitionKind() == 0) parent = parent->GetItem("GrfActiveFile");
   if (!parent) return;
   Ref<TMapMenuItem> item = parent->Add(mikItem, "GrfActiveKind", 1);
   item->SetCaption("Aktivní druh");
@@ -120,10 +120,10 @@ void TTbActiveKind::UpdateControls() {
   Ref<ILayerGrfCfgEx> cfg = ActiveGrfLayerCfg();
   Ref<IMapOMD> omd = ViewOMD();
   // Group editing creates members of every kind, whatever the level allows.
-  const std::uint16_t enabled = omd && omd->ActiveMode() == omEditGroup ? Bits({1, 2, 3, 4, 5, 6, 7, 8, 9})
+  const std::uint16_t enabled = omd && omd->ActiveMode() == omEditGroup ? ActiveKindBits({1, 2, 3, 4, 5, 6, 7, 8, 9})
                                 : cfg                                    ? cfg->EnableKinds()
                                                                          : 0;
-  const int definition = EditedDefinitionKind();
+  const int definition = GuiEditedDefinitionKind();
   int activeKind = -1;
   if (definition != 0)
     activeKind = DefinitionKind.GetActiveKind ? DefinitionKind.GetActiveKind() : -1;
@@ -140,7 +140,7 @@ void TTbActiveKind::UpdateControls() {
 }
 
 void TTbActiveKind::A_KindExecute(std::uint8_t Kind) {
-  if (EditedDefinitionKind() != 0) {
+  if (GuiEditedDefinitionKind() != 0) {
     if (DefinitionKind.SetActiveKind) DefinitionKind.SetActiveKind(Kind);
   } else if (ActiveChoiceAllowed()) {
     if (Ref<ILayerGrfCfgEx> cfg = ActiveGrfLayerCfg()) cfg->SetActiveKind(Kind);

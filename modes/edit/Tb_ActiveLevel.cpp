@@ -20,7 +20,7 @@ namespace korvi {
 
 namespace {
 
-const QColor LevelEnabledColor(0x00, 0x00, 0x80);  // navy
+const QColor ActiveLevelEnabledColor(0x00, 0x00, 0x80);  // navy
 
 // The level of a level button: its name is "Level" followed by the number.
 int LevelOfItemName(const QString& Name) {
@@ -30,17 +30,17 @@ int LevelOfItemName(const QString& Name) {
   return ok && n > 0 ? n : 0;
 }
 
-std::string ShortName(const std::string& LongName) {
+std::string ToolbarShortName(const std::string& LongName) {
   const std::size_t p = LongName.rfind('\\');
   return p == std::string::npos ? LongName : LongName.substr(p + 1);
 }
 
-std::string GroupOf(const std::string& LongName) {
+std::string ToolbarGroupOf(const std::string& LongName) {
   const std::size_t p = LongName.find('\\');
   return p == std::string::npos ? std::string() : LongName.substr(0, p);
 }
 
-std::vector<std::string> SplitPath(const std::string& Name) {
+std::vector<std::string> MenuPathParts(const std::string& Name) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   for (;;) {
@@ -65,7 +65,7 @@ std::string BlockingModeNames() {
   return names;
 }
 
-TMapGUI* MapGUIOf(const Ref<IViewGUI>& Gui) { return dynamic_cast<TMapGUI*>(Gui.get()); }
+TMapGUI* ActiveLevelGUIOf(const Ref<IViewGUI>& Gui) { return dynamic_cast<TMapGUI*>(Gui.get()); }
 
 }  // namespace
 
@@ -175,7 +175,7 @@ void TTbActiveLevel::SetProperties() {
 }
 
 void TTbActiveLevel::Activate() {
-  TMapGUI* gui = MapGUIOf(ViewGUIMgr());
+  TMapGUI* gui = ActiveLevelGUIOf(ViewGUIMgr());
   TTbMainMenu* menu = gui ? gui->MainMenuBar() : nullptr;
   Ref<TMapMenuItem> tools = menu ? menu->GetItem("ToolsMnu") : nullptr;
   Ref<TMapMenuItem> file = tools ? tools->GetItem("GrfActiveFile") : nullptr;
@@ -231,7 +231,7 @@ void TTbActiveLevel::Update() {
   bool first = true;
   for (std::uint16_t level : order) {
     const std::string longName = levels->GetLevelName(level);
-    const std::string group = byGroup ? GroupOf(longName) : std::string();
+    const std::string group = byGroup ? ToolbarGroupOf(longName) : std::string();
     if (first || AnsiCompareText(group, previous) != 0) {
       // The first level opens no separator; each later group does.
       if (!first) FToolBar->addSeparator();
@@ -239,7 +239,7 @@ void TTbActiveLevel::Update() {
       previous = group;
     }
     first = false;
-    const std::string shortName = ShortName(longName);
+    const std::string shortName = ToolbarShortName(longName);
     const std::string hint = std::to_string(level) + " " + shortName;
     auto* a = new QAction(QString::fromStdString(FShowLevelsMnu->isChecked() ? hint : std::to_string(level)), FToolBar);
     a->setObjectName(QString("Level%1").arg(level));
@@ -296,7 +296,7 @@ void TTbActiveLevel::UpdateControls() {
     a->setChecked(level == activeLevel);
     if (QWidget* button = FToolBar->widgetForAction(a)) {
       QPalette p = button->palette();
-      p.setColor(QPalette::ButtonText, allowed ? LevelEnabledColor : FToolBar->palette().color(QPalette::ButtonText));
+      p.setColor(QPalette::ButtonText, allowed ? ActiveLevelEnabledColor : FToolBar->palette().color(QPalette::ButtonText));
       button->setPalette(p);
     }
   }
@@ -378,7 +378,7 @@ void TTbActiveLevel::MenuPopup(QMenu* Menu) {
   const int activeLevel = cfg ? cfg->ActiveLevel() : -1;
   const bool allowed = ActiveChoiceAllowed();
   for (std::uint16_t level : order) {
-    const std::vector<std::string> parts = SplitPath(levels->GetLevelName(level));
+    const std::vector<std::string> parts = MenuPathParts(levels->GetLevelName(level));
     QMenu* parent = Menu;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
       QMenu* sub = nullptr;
