@@ -612,12 +612,12 @@ void TObjLevelsDlg::TreeHeaderClick(int Column) {
 void TObjLevelsDlg::showEvent(QShowEvent* Event) {
   TxForm::showEvent(Event);
   FTree->setFocus();
-  if (Ref<IMapCfgStorage> cfg = MapCfgDyn()) FTree->LoadLayout(*cfg, FormStorage().Section(), false);
+  if (Ref<IMapCfgStorage> cfg = FormStorage().Storage()) FTree->LoadLayout(*cfg, FormStorage().Section(), false);
   UpdateCommands();
 }
 
 void TObjLevelsDlg::hideEvent(QHideEvent* Event) {
-  if (Ref<IMapCfgStorage> cfg = MapCfgDyn()) FTree->SaveLayout(*cfg, FormStorage().Section(), false);
+  if (Ref<IMapCfgStorage> cfg = FormStorage().Storage()) FTree->SaveLayout(*cfg, FormStorage().Section(), false);
   TxForm::hideEvent(Event);
 }
 

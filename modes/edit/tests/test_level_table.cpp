@@ -544,10 +544,15 @@ TEST_F(LevelTable, DraggedLevelsMoveIntoAGroupButASelectionWithAGroupStays) {
   EXPECT_FALSE(d->TreeDragAllowed());
   Drag(*d, Node(*d, "Lípy"), Node(*d, "Javory"), middle);
   EXPECT_EQ(TreeText(*d), "1:Parky{1:Lípy, 2:Duby}, 2:Aleje{3:Keře, 4:Javory}");
-  // A group into its own child group changes nothing.
+  // A group onto itself changes nothing.
   ClickNode(*d, Node(*d, "Parky"));
   d->TreeDragDrop(Node(*d, "Parky"), dmOnNode);
   EXPECT_EQ(TreeText(*d), "1:Parky{1:Lípy, 2:Duby}, 2:Aleje{3:Keře, 4:Javory}");
+  // Above a group: beside the group, not into it.
+  ClickNode(*d, Node(*d, "Lípy"));
+  Drag(*d, Node(*d, "Lípy"), Node(*d, "Aleje"), 1);
+  EXPECT_EQ(TreeText(*d), "1:Parky{2:Duby}, 2:Aleje{3:Keře, 4:Javory}, 1:Lípy");
+  EXPECT_EQ(d->FullPath(Node(*d, "Lípy")), "Lípy");
 }
 
 TEST_F(LevelTable, TheHeaderSortsByNameAndTheListGoesToAReport) {
