@@ -93,6 +93,7 @@ TEST_F(LevelToolBar, ButtonsFollowTheGroupsOfTheLevelNamesInEverySorting) {
   EXPECT_EQ(Bar->ToolBar()->windowTitle().toStdString(), "Aktivní vrstva");
   EXPECT_FALSE(Bar->DefaultVisible());
   EXPECT_EQ(Bar->CfgFrame(), "Layers\\Grf\\file-PARK\\Levels");
+  EXPECT_EQ(MapActions()->Find("A_GrfActiveLevel"), Bar->ActiveLevelAction()) << "registered for the key editor";
   // By groups and numbers: the level without a group comes first, without a label; the group of
   // level 2 differs only in case and goes on; the group label is the first part of the name only.
   EXPECT_EQ(Items(), (std::vector<std::string>{"Level5:5", "|", "[Parky]", "Level1:1", "Level2:2", "|", "[Stromy]",
@@ -154,6 +155,9 @@ TEST_F(LevelToolBar, TheChoiceRestsExactlyInTheModesThatHoldItOverEveryModeKind)
     kinds.UpdateControls();
     const bool free = !HoldsActiveChoice(mode);
     EXPECT_TRUE(AllLevelButtonsEnabled(free)) << OperatingModeName(mode);
+    // Enabled level buttons are written in navy.
+    const QColor text = Bar->ToolBar()->widgetForAction(Bar->LevelButton(5))->palette().color(QPalette::ButtonText);
+    EXPECT_EQ(text == QColor(0x00, 0x00, 0x80), free) << OperatingModeName(mode);
     EXPECT_EQ(Bar->ActiveLevelAction()->isEnabled(), free) << OperatingModeName(mode);
     EXPECT_EQ(Checked(), (std::vector<int>{2})) << OperatingModeName(mode);
     EXPECT_EQ(kinds.Action("A_KindLine")->isEnabled(), free) << OperatingModeName(mode);
