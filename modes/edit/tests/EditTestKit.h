@@ -94,6 +94,7 @@ public:
     DrawCfgTables.push_back(Table.TableName);
     Cfg.Obj.PointZoom = PointZoom;
     Cfg.Obj.ShowUnknownPointDef = ShowUnknownPointDef;
+    Cfg.Table = Table;
   }
   Ref<ILayerGrfCfg> Cfg() override { return LayerCfg; }
   Ref<IGrfAppInterface> App() override { return AppDouble; }
@@ -109,7 +110,7 @@ public:
 
   std::string Table = "applic\\trees";
   // Marks the drawing configuration the layer gives, so a test sees that the mode took it.
-  double PointZoom = 1.5;
+  double PointZoom = 1;
   // Points without a definition are drawn as the unknown symbol, so that they show in pictures.
   bool ShowUnknownPointDef = true;
   std::vector<std::string> DrawCfgTables;
@@ -120,9 +121,15 @@ public:
 
 class TEditLayerMgr : public virtual ILayerMgr, public virtual TInterfacedObject {
 public:
-  Ref<ILayerComm> GetLayer(TLayerType Layer) override { return Layer == ltGrf ? Ref<ILayerComm>(Grf()) : nullptr; }
+  Ref<ILayerComm> GetLayer(TLayerType Type) override {
+    if (Type == ltGrf) return Layer;
+    auto it = Others.find(Type);
+    return it == Others.end() ? nullptr : it->second;
+  }
   Ref<ILayerGRF> Grf() override { return Layer; }
   Ref<TEditLayerDouble> Layer;
+  // The other layers a test puts in (the street network's crossings, ...).
+  std::map<TLayerType, Ref<ILayerComm>> Others;
 };
 
 // The object model's paint manager and graphic-object cache: drawing needs both present; the

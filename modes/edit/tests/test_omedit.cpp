@@ -40,6 +40,7 @@ protected:
 
 TEST_F(OMEditTest, ANewModeMakesItsObjectOnTheActiveTableWithTheLayersDrawingConfiguration) {
   Layer->Table = "applic\\hedges";
+  Layer->PointZoom = 1.5;
   ASSERT_TRUE(Dispatcher->ModeActivate(omEditLine));
   auto mode = Running<TProbeEditMode>(omEditLine);
   ASSERT_TRUE(mode);
