@@ -158,6 +158,90 @@ TEST_F(EditPointTest, TheHitTestNamesWhatAPressWouldDo) {
   }
 }
 
+TEST_F(EditPointTest, APressStartsTheDragTheHitTestNamed) {
+  struct TCase {
+    const char* Name;
+    TMapCoordF At;
+    bool Shift;
+    TEPMovingMode Starts;
+  };
+  const TCase cases[] = {
+      {"centre", O, false, TEPMovingMode::mmOrigin},
+      {"corner 0", Plus(O, -4, -3), false, TEPMovingMode::mmDiamond},
+      {"corner 0 with Shift", Plus(O, -4, -3), true, TEPMovingMode::mmSkew},
+      {"middle of side 2-3 with Shift", Plus(O, 0, 3), true, TEPMovingMode::mmSkew},
+      {"inside", Plus(O, 2, 1.5), false, TEPMovingMode::mmMove},
+      {"outside", Plus(O, 12, 9), false, TEPMovingMode::mmRotation},
+  };
+  auto mode = StartTree();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Qt::KeyboardModifiers mods = c.Shift ? Qt::ShiftModifier : Qt::NoModifier;
+    Press(c.At, mods);
+    EXPECT_EQ(mode->MovingMode(), c.Starts);
+    Release(c.At, mods);
+    EXPECT_EQ(mode->MovingMode(), TEPMovingMode::mmNone);
+    EXPECT_EQ(MapPointText(Edited(mode)->Origin()), MapPointText(O)) << "a release where it was pressed moves nothing";
+  }
+  EXPECT_EQ(mode->MemoryCount(), 7) << "each release is a step, even without a move";
+}
+
+TEST_F(EditPointTest, WithoutAnOutlineEveryHoverAsksForADefinitionAndPressesDoNothing) {
+  auto mode = StartTree();
+  // A part of a definition draws no outline of its own.
+  mode->FetchGrfObject()->SetDefinition(gdPointDef);
+  for (const TMapCoordF& at : {O, Plus(O, 4, 3), Plus(O, 2, 1.5), Plus(O, 12, 9)}) {
+    Hover(at);
+    EXPECT_EQ(mode->Hint(), "vyberte definici");
+    Press(at);
+    EXPECT_EQ(mode->MovingMode(), TEPMovingMode::mmNone);
+    MoveTo(Plus(at, 5, 5));
+    Release(Plus(at, 5, 5));
+    EXPECT_EQ(MapPointText(Edited(mode)->Origin()), MapPointText(O));
+  }
+}
+
+TEST_F(EditPointTest, TheStatusLineTellsWhatTheDragDoes) {
+  struct TCase {
+    const char* Name;
+    TMapCoordF From, To;
+    bool Shift;
+    std::string Status;
+  };
+  const TCase cases[] = {
+      {"the centre", O, Plus(O, 10, 0), false,
+       "posunout střed o " + CoordToMetresText(OnScreen(Plus(O, 10, 0)) - O, "dY=%s, dX=%s")},
+      {"a corner to double size", OnScreen(Plus(O, 4, 3)), Plus(OnScreen(Plus(O, 4, 3)), 8, 6), false,
+       "šířka na 200% výška na 200%"},
+      {"a quarter turn", Plus(O, 20, 0), Plus(O, 0, 20), false, ""},
+      {"a skew of the side 1-2", OnScreen(Plus(O, 4, 0)), Plus(OnScreen(Plus(O, 4, 0)), 0, 4), true, "zkosení na "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto mode = StartTree();
+    Gui->Status.clear();
+    const Qt::KeyboardModifiers mods = c.Shift ? Qt::ShiftModifier : Qt::NoModifier;
+    Press(c.From, mods);
+    MoveTo(c.To, Qt::LeftButton, mods);
+    if (c.Status.empty()) {
+      // A quarter turn one way or the other, as the rotation's sense has it; the object itself
+      // waits for the release.
+      EXPECT_TRUE(Gui->Status == "natočit na 90 °" || Gui->Status == "natočit na 270 °") << Gui->Status;
+      EXPECT_FLOAT_EQ(Edited(mode)->Rotation(), 0);
+    } else if (c.Status.back() == ' ') {
+      EXPECT_EQ(Gui->Status.rfind(c.Status, 0), 0u) << Gui->Status;
+      EXPECT_NE(Gui->Status, c.Status) << "a percentage follows";
+    } else {
+      EXPECT_EQ(Gui->Status, c.Status);
+    }
+    Release(c.To, mods);
+    SetSilentMode(true);
+    mode->SetAllowAcceptObject(false);
+    mode->Accept();
+    ASSERT_TRUE(Dispatcher->ModeDeactivate(omEditPoint));
+  }
+}
+
 TEST_F(EditPointTest, DraggingTheInsideMovesThePointOnlyOnRelease) {
   auto mode = StartTree();
   const TMapCoordF from = Plus(O, 2, 1), to = Plus(O, 22, -14);
