@@ -128,16 +128,19 @@ TEST_F(EditPointTest, TheHitTestNamesWhatAPressWouldDo) {
   // Corners 0 to 3 lie at (∓4, ∓3) around the centre, in the order of the outline.
   const TCase cases[] = {
       {"centre", O, false, epmBasic, true, "posunout střed", "CUR_CROSSSELECT"},
-      {"corner 0", Plus(O, -4, -3), false, epmBasic, true, "natáhnout", nullptr},
-      {"corner 2 with Shift", Plus(O, 4, 3), true, epmBasic, true, "zešikmit", nullptr},
-      {"middle of side 0-1", Plus(O, 0, -3), false, epmBasic, true, "natáhnout", nullptr},
-      {"middle of side 1-2 with Shift", Plus(O, 4, 0), true, epmBasic, true, "zkosit", nullptr},
+      {"corner 0", Plus(O, -4, -3), false, epmBasic, true, "natáhnout", "CUR_TRANNESW"},
+      {"corner 2 with Shift", Plus(O, 4, 3), true, epmBasic, true, "zešikmit", "CUR_TRANNESW"},
+      {"corner 1", Plus(O, 4, -3), false, epmBasic, true, "natáhnout", "CUR_TRANNWSE"},
+      {"middle of side 0-1", Plus(O, 0, -3), false, epmBasic, true, "natáhnout", "CUR_TRANNS"},
+      {"middle of side 1-2 with Shift", Plus(O, 4, 0), true, epmBasic, true, "zkosit", "CUR_SLOPENS"},
+      {"middle of side 1-2", Plus(O, 4, 0), false, epmBasic, true, "natáhnout", "CUR_TRANWE"},
+      {"middle of side 2-3 with Shift", Plus(O, 0, 3), true, epmBasic, true, "zkosit", "CUR_SLOPEWE"},
       {"inside", Plus(O, 2, 1.5), false, epmBasic, true, "posunout", "CUR_CROSSMOVE"},
       {"outside", Plus(O, 12, 9), false, epmBasic, true, "natočit", "CUR_CROSSROT"},
       {"near a corner without sizing", Plus(O, 3.6, 2.6), false, epmBasic, false, "posunout", "CUR_CROSSMOVE"},
-      {"near a corner with sizing", Plus(O, 3.6, 2.6), false, epmBasic, true, "natáhnout", nullptr},
+      {"near a corner with sizing", Plus(O, 3.6, 2.6), false, epmBasic, true, "natáhnout", "CUR_TRANNESW"},
       {"alternative: centre", O, false, epmAlter, true, "posun středu", "CUR_CROSSSELECT"},
-      {"alternative: direction point", Plus(O, 0, -1), false, epmAlter, true, "posun středu rotace", nullptr},
+      {"alternative: direction point", Plus(O, 0, -1), false, epmAlter, true, "posun středu rotace", "CUR_CROSSSELECT"},
       {"alternative: elsewhere", Plus(O, 2, 1.5), false, epmAlter, true, "", nullptr},
   };
   auto mode = StartTree();
