@@ -659,3 +659,26 @@ TEST_F(EditPointTest, ANewTreeIsPlacedMovedUndoneAndAcceptedThroughTheDispatcher
 
 }  // namespace
 }  // namespace korvi::edittest
+
+namespace korvi::edittest {
+namespace {
+
+TEST_F(EditPointTest, TheMapWindowShowsTheGripsOfTheEditedPoint) {
+  auto mode = StartTree();
+  Window->RedrawModes();
+  QApplication::processEvents();
+  const QImage shown = Window->grab().toImage();
+  // Corner 0's grip is a black square; the middle between the grips of side 0-1 is not.
+  const QPoint grip = Pixel(Plus(O, -4, -3));
+  EXPECT_EQ(shown.pixelColor(grip), QColor(Qt::black));
+  EXPECT_EQ(shown.pixelColor(grip + QPoint(1, 1)), QColor(Qt::black)) << "a square, not a dot";
+  SetSilentMode(true);
+  mode->SetAllowAcceptObject(false);
+  mode->Accept();
+  ASSERT_TRUE(Dispatcher->ModeDeactivate(omEditPoint));
+  QApplication::processEvents();
+  EXPECT_NE(Window->grab().toImage().pixelColor(grip), QColor(Qt::black)) << "the grips go with the mode";
+}
+
+}  // namespace
+}  // namespace korvi::edittest
