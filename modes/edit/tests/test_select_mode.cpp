@@ -14,8 +14,7 @@
 #include "modes/tests/test_ident_kit.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 
-// The tests run on the embedded engine alone: no server program.
-const char* const korvi::vizertest::kVizerServerProgram = "";
+// The engine runs in process (tests/test_engine_env.cpp).
 
 namespace korvi {
 namespace {
