@@ -1,0 +1,380 @@
+#include "modes/edit/T_AreaRings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "base/R_AreaQuery.h"
+#include "base/R_Geom.h"
+#include "base/R_Polyline.h"
+
+namespace korvi {
+
+namespace {
+
+using Ring = TDynCoordFArray;
+
+Ring Slice(const Ring& R, int From, int To) {  // vertices From .. To inclusive
+  if (From < 0) From = 0;
+  if (To >= static_cast<int>(R.size())) To = static_cast<int>(R.size()) - 1;
+  if (From > To) return {};
+  return Ring(R.begin() + From, R.begin() + To + 1);
+}
+
+Ring From(const Ring& R, int Index) { return Slice(R, Index, static_cast<int>(R.size()) - 1); }
+
+int Count(const TLines& Rings, int E) { return static_cast<int>(Rings[static_cast<std::size_t>(E)].size()); }
+
+bool ValidElement(const TLines& Rings, int E) { return E >= 0 && E < static_cast<int>(Rings.size()); }
+
+// The vertex distance between two rings; 1E38 when one has no vertex.
+double RingsVertexDistance(const Ring& P, const Ring& Q) {
+  double best = 1E38;
+  for (const auto& a : P)
+    for (const auto& b : Q) {
+      const double d = std::hypot(a.Y - b.Y, a.X - b.X);
+      if (d < best) best = d;
+    }
+  return best;
+}
+
+}  // namespace
+
+std::vector<int> SplitFromText(const std::string& Text) {
+  std::vector<int> r;
+  std::size_t start = 0;
+  while (start <= Text.size()) {
+    std::size_t end = Text.find(';', start);
+    if (end == std::string::npos) end = Text.size();
+    const std::string part = Text.substr(start, end - start);
+    if (!part.empty()) {
+      char* stop = nullptr;
+      const long v = std::strtol(part.c_str(), &stop, 10);
+      if (stop && *stop == 0 && v >= 0 && v <= 0x7FFFFFFF) r.push_back(static_cast<int>(v));
+    }
+    start = end + 1;
+  }
+  return r;
+}
+
+std::string SplitToText(const std::vector<int>& Split) {
+  std::string s;
+  for (std::size_t i = 0; i < Split.size(); ++i) {
+    if (i) s += ";";
+    s += std::to_string(Split[i]);
+  }
+  return s;
+}
+
+int RingNext(int I, int N) { return N <= 0 ? 0 : (I + 1) % N; }
+int RingPrev(int I, int N) { return N <= 0 ? 0 : (I + N - 1) % N; }
+
+bool IsSelected(const FEASelect& Select, int E, int I) {
+  return std::any_of(Select.begin(), Select.end(),
+                     [&](const TEASelectItem& s) { return s.Obj == E && s.Point == I; });
+}
+
+double RingSize(const TDynCoordFArray& R) {
+  if (R.size() < 3) return 0;
+  try {
+    return ContourArea(CloseContour(R));
+  } catch (const std::exception&) {
+    // A ring the sweep cannot pair (degenerate) encloses nothing worth weighing.
+    return std::fabs(ContourSignedArea(R));
+  }
+}
+
+// --- drags ---------------------------------------------------------------------------------------
+
+TEATarget DragTargetTest(const TLines& Rings, const FEASelect& Select, int MEI, int MPI,
+                         const TMapCoordF& P, double Tol) {
+  TEATarget t;
+  if (!ValidElement(Rings, MEI)) return t;
+  const int nm0 = Count(Rings, MEI);
+  if (MPI < 0 || MPI >= nm0) return t;
+  const Ring& dragged = Rings[static_cast<std::size_t>(MEI)];
+  const int pm = RingPrev(MPI, nm0), nm = RingNext(MPI, nm0);
+
+  auto testElement = [&](int a) -> bool {
+    const Ring& r = Rings[static_cast<std::size_t>(a)];
+    const int n = static_cast<int>(r.size());
+    for (int i = 0; i < n; ++i) {
+      if (CoordDistance(r[static_cast<std::size_t>(i)], P) >= Tol) continue;
+      if (IsSelected(Select, a, i)) continue;
+      t.Mode = mmSnap;
+      t.SEI = a;
+      t.SPI = i;
+      const int ps = RingPrev(i, n), ns = RingNext(i, n);
+      const int pairs[4][2] = {{pm, ps}, {pm, ns}, {nm, ps}, {nm, ns}};
+      for (const auto& pr : pairs) {
+        if (dragged[static_cast<std::size_t>(pr[0])] == r[static_cast<std::size_t>(pr[1])]) {
+          t.G = pr[0];
+          t.F = pr[1];
+          t.Mode = a == MEI ? mmDisconnect : mmConnect;
+        }
+      }
+      if (a == MEI && (std::abs(MPI - i) == 1 || std::abs(MPI - i) + 1 == n)) t.Mode = mmJoin;
+      return true;
+    }
+    return false;
+  };
+
+  if (testElement(MEI)) return t;
+  for (int a = 0; a < static_cast<int>(Rings.size()); ++a)
+    if (a != MEI && testElement(a)) return t;
+  return t;
+}
+
+void ConnectRings(TAreaRings& A, int MEI, int MPI, int SEI, int SPI, int G, int F) {
+  if (!ValidElement(A.Rings, MEI) || !ValidElement(A.Rings, SEI) || MEI == SEI) return;
+  Ring& target = A.Rings[static_cast<std::size_t>(SEI)];
+  Ring& dragged = A.Rings[static_cast<std::size_t>(MEI)];
+  const int nt = static_cast<int>(target.size()), nd = static_cast<int>(dragged.size());
+  if (nt == 0 || nd == 0) return;
+  // Let F follow SPI in the target ring.
+  if (F == RingPrev(SPI, nt)) {
+    std::swap(SPI, F);
+    std::swap(MPI, G);
+  }
+  // The target ring begins with F and ends with SPI.
+  if (SPI < F) target = JoinCoords(From(target, F), Slice(target, 0, SPI));
+  // The dragged ring runs the other way round: G precedes MPI.
+  if (G == RingNext(MPI, nd)) {
+    std::reverse(dragged.begin(), dragged.end());
+    MPI = nd - 1 - MPI;
+    G = nd - 1 - G;
+  }
+  // It begins with MPI and ends with G.
+  if (G < MPI) dragged = JoinCoords(From(dragged, MPI), Slice(dragged, 0, G));
+  // Each drops its first vertex: the shared edge goes, its end points stay once.
+  target = JoinCoords(From(target, 1), From(dragged, 1));
+  dragged.clear();
+  A.ElementIndex = SEI;
+  A.Select.clear();
+  RemoveShortElements(A, 0);
+}
+
+bool IsTwistedAt(const TLines& Rings, int E, int MPI, int SPI, int G, int F) {
+  const int n = Count(Rings, E);
+  const bool fFollows = F == RingNext(SPI, n);
+  const bool gFollows = G == RingNext(MPI, n);
+  return fFollows == gFollows;
+}
+
+bool DisconnectRing(TAreaRings& A, int E, int MPI, int SPI, int G, int F) {
+  if (!ValidElement(A.Rings, E)) return false;
+  if (IsTwistedAt(A.Rings, E, MPI, SPI, G, F)) return false;
+  if (std::min(MPI, G) < std::min(SPI, F)) {
+    std::swap(SPI, MPI);
+    std::swap(F, G);
+  }
+  A.Rings.emplace_back();
+  const int added = static_cast<int>(A.Rings.size()) - 1;
+  if (F < SPI) {
+    std::swap(SPI, F);
+    std::swap(MPI, G);
+    A.ElementIndex = added;
+  }
+  Ring& ring = A.Rings[static_cast<std::size_t>(E)];
+  Ring& part = A.Rings[static_cast<std::size_t>(added)];
+  if (F == SPI + 1) {
+    part = Slice(ring, F, G - 1);
+    ring = JoinCoords(Slice(ring, 0, SPI - 1), From(ring, MPI));
+  } else {
+    part = Slice(ring, 0, MPI - 1);
+    ring = From(ring, G + 1);
+  }
+  A.Select.clear();
+  RemoveShortElements(A, 0);
+  return true;
+}
+
+void DeleteVertex(TAreaRings& A, int E, int I) {
+  if (!ValidElement(A.Rings, E) || I < 0 || I >= Count(A.Rings, E)) return;
+  Ring& r = A.Rings[static_cast<std::size_t>(E)];
+  r.erase(r.begin() + I);
+  for (std::size_t k = 0; k < A.Select.size();) {
+    if (A.Select[k].Obj == E && A.Select[k].Point == I) {
+      A.Select[k] = A.Select.back();
+      A.Select.pop_back();
+    } else {
+      ++k;
+    }
+  }
+  for (auto& s : A.Select)
+    if (s.Obj == E && s.Point > I) --s.Point;
+}
+
+// --- cuts ----------------------------------------------------------------------------------------
+
+TEATarget CutTargetTest(const TLines& Rings, int MEI, int MPI, const TMapCoordF& P, double Tol) {
+  TEATarget t;
+  t.Mode = mmCutNone;
+  if (!ValidElement(Rings, MEI)) return t;
+
+  auto testElement = [&](int a) -> bool {
+    const Ring& r = Rings[static_cast<std::size_t>(a)];
+    const int n = static_cast<int>(r.size());
+    for (int i = 0; i < n; ++i) {
+      if (CoordDistance(r[static_cast<std::size_t>(i)], P) >= Tol) continue;
+      if (a == MEI) {
+        const int d = std::abs(MPI - i);
+        if (d < 2 || d >= n - 1) return false;
+        t.Mode = mmCutPoint;
+      } else {
+        t.Mode = mmCutJoinPoint;
+      }
+      t.SEI = a;
+      t.SPI = i;
+      t.Point = r[static_cast<std::size_t>(i)];
+      return true;
+    }
+    for (int j = 0; j < n; ++j) {
+      const int k = RingNext(j, n);
+      const TMapCoordF& p1 = r[static_cast<std::size_t>(j)];
+      const TMapCoordF& p2 = r[static_cast<std::size_t>(k)];
+      if (DistanceToSegment(P, p1, p2) >= Tol) continue;
+      if (a == MEI && (j == MPI || k == MPI)) continue;
+      t.Mode = a == MEI ? mmCutLine : mmCutJoinLine;
+      t.SEI = a;
+      t.SPI = j;
+      t.Point = ProjectPointOnLine(P, p1, p2);
+      return true;
+    }
+    return false;
+  };
+
+  if (testElement(MEI)) return t;
+  for (int a = 0; a < static_cast<int>(Rings.size()); ++a)
+    if (a != MEI && testElement(a)) return t;
+  t = TEATarget{};
+  t.Mode = mmCutNone;
+  return t;
+}
+
+int CutRing(TAreaRings& A, int MEI, int MPI, int SPI, bool OnSegment, const TMapCoordF& Point,
+            bool AllowSplit) {
+  if (!ValidElement(A.Rings, MEI)) return -1;
+  {
+    Ring& ring = A.Rings[static_cast<std::size_t>(MEI)];
+    if (OnSegment) {
+      ring.insert(ring.begin() + SPI + 1, Point);
+      if (SPI < MPI) ++MPI;
+      ++SPI;
+    }
+    if (MPI < SPI) std::swap(MPI, SPI);
+  }
+  Ring part = Slice(A.Rings[static_cast<std::size_t>(MEI)], SPI, MPI);
+  Ring& ring = A.Rings[static_cast<std::size_t>(MEI)];
+  ring = JoinCoords(Slice(ring, 0, SPI), From(ring, MPI));
+  A.Rings.push_back(std::move(part));
+  const int added = static_cast<int>(A.Rings.size()) - 1;
+  if (AllowSplit) SplitGroups(A, MEI, added);
+  return added;
+}
+
+void JoinThroughCut(TAreaRings& A, int MEI, int MPI, int SEI, int SPI, bool OnSegment,
+                    const TMapCoordF& Point) {
+  if (!ValidElement(A.Rings, MEI) || !ValidElement(A.Rings, SEI) || MEI == SEI) return;
+  Ring& S = A.Rings[static_cast<std::size_t>(SEI)];
+  Ring& M = A.Rings[static_cast<std::size_t>(MEI)];
+  if (S.empty() || M.empty()) return;
+  if (OnSegment) {
+    S.insert(S.begin() + SPI + 1, Point);
+    ++SPI;
+  }
+  const int ns = static_cast<int>(S.size()), nm = static_cast<int>(M.size());
+  const TMapCoordF& s = S[static_cast<std::size_t>(SPI)];
+  const TMapCoordF& m = M[static_cast<std::size_t>(MPI)];
+  // The sides on which the two rings leave the cut decide whether M runs forwards or backwards,
+  // so that the joined ring does not cross itself at the cut.
+  const float a1 = Angle3Points(m, s, S[static_cast<std::size_t>(RingPrev(SPI, ns))], true);
+  const float a2 = Angle3Points(m, s, S[static_cast<std::size_t>(RingNext(SPI, ns))], true);
+  const float b1 = Angle3Points(s, m, M[static_cast<std::size_t>(RingPrev(MPI, nm))], true);
+  const float b2 = Angle3Points(s, m, M[static_cast<std::size_t>(RingNext(MPI, nm))], true);
+  Ring joined;
+  if ((a1 < a2) != (b1 < b2)) {
+    joined = JoinCoords(Slice(S, 0, SPI), ReverseCoords(Slice(M, 0, MPI)));
+    joined = JoinCoords(joined, ReverseCoords(From(M, MPI)));
+  } else {
+    joined = JoinCoords(Slice(S, 0, SPI), From(M, MPI));
+    joined = JoinCoords(joined, Slice(M, 0, MPI));
+  }
+  joined = JoinCoords(joined, From(S, SPI));
+  S = std::move(joined);
+  M.clear();
+  A.ElementIndex = SEI;
+  RemoveShortElements(A, 0);
+}
+
+// --- splitting off -------------------------------------------------------------------------------
+
+void SplitGroups(TAreaRings& A, int First, int Second) {
+  const int n = static_cast<int>(A.Rings.size());
+  if (n < 2 || First == Second || !ValidElement(A.Rings, First) || !ValidElement(A.Rings, Second)) {
+    A.Split.clear();
+    return;
+  }
+  std::vector<char> marked(static_cast<std::size_t>(n), 0);
+  std::vector<char> inL(static_cast<std::size_t>(n), 0);
+  marked[static_cast<std::size_t>(First)] = marked[static_cast<std::size_t>(Second)] = 1;
+  std::vector<int> L{Second};
+  inL[static_cast<std::size_t>(Second)] = 1;
+  for (;;) {
+    double best = 1E38;
+    int bp = -1, bq = -1;
+    for (int p = 0; p < n; ++p)
+      for (int q = 0; q < n; ++q) {
+        if (p == q || marked[static_cast<std::size_t>(p)] == marked[static_cast<std::size_t>(q)]) continue;
+        const Ring& rp = A.Rings[static_cast<std::size_t>(p)];
+        const Ring& rq = A.Rings[static_cast<std::size_t>(q)];
+        if (!rp.empty() && rq.size() >= 3 && PointInContour(rp.front(), rq)) {
+          if (0 <= best) {
+            best = 0;
+            bp = p;
+            bq = q;
+          }
+          continue;
+        }
+        const double d = RingsVertexDistance(rp, rq);
+        if (d < best) {
+          best = d;
+          bp = p;
+          bq = q;
+        }
+      }
+    if (bp < 0) break;
+    const int unmarked = marked[static_cast<std::size_t>(bp)] ? bq : bp;
+    const int partner = unmarked == bp ? bq : bp;
+    marked[static_cast<std::size_t>(unmarked)] = 1;
+    if (inL[static_cast<std::size_t>(partner)]) {
+      inL[static_cast<std::size_t>(unmarked)] = 1;
+      L.push_back(unmarked);
+    }
+  }
+  double inside = 0, outside = 0;
+  for (int e = 0; e < n; ++e) (inL[static_cast<std::size_t>(e)] ? inside : outside) += RingSize(A.Rings[static_cast<std::size_t>(e)]);
+  if (outside < inside) {
+    L.clear();
+    for (int e = 0; e < n; ++e)
+      if (!inL[static_cast<std::size_t>(e)]) L.push_back(e);
+  }
+  A.Split = L;
+}
+
+void RemoveShortElements(TAreaRings& A, int K) {
+  A.Select.clear();
+  for (int e = static_cast<int>(A.Rings.size()) - 1; e >= 0; --e) {
+    if (Count(A.Rings, e) > K) continue;
+    A.Rings.erase(A.Rings.begin() + e);
+    std::vector<int> kept;
+    for (int s : A.Split) {
+      if (s == e) continue;
+      kept.push_back(s > e ? s - 1 : s);
+    }
+    A.Split = std::move(kept);
+    if (e < A.ElementIndex) --A.ElementIndex;
+  }
+}
+
+}  // namespace korvi
