@@ -88,6 +88,7 @@ double RingSize(const TDynCoordFArray& R) {
 
 TEATarget DragTargetTest(const TLines& Rings, const FEASelect& Select, int MEI, int MPI,
                          const TMapCoordF& P, double Tol) {
+  using enum TEAMovingMode;
   TEATarget t;
   if (!ValidElement(Rings, MEI)) return t;
   const int nm0 = Count(Rings, MEI);
@@ -208,6 +209,7 @@ void DeleteVertex(TAreaRings& A, int E, int I) {
 // --- cuts ----------------------------------------------------------------------------------------
 
 TEATarget CutTargetTest(const TLines& Rings, int MEI, int MPI, const TMapCoordF& P, double Tol) {
+  using enum TEAMovingMode;
   TEATarget t;
   t.Mode = mmCutNone;
   if (!ValidElement(Rings, MEI)) return t;

@@ -9,6 +9,7 @@
 // list and the current element), so the mode copies its object's elements in and out.
 // Positions in a ring of n vertices are 0 .. n-1; the successor of n-1 is 0.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,9 @@
 
 namespace korvi {
 
-// The pointer states of the area editing mode (the drag and cut targets are among them).
-enum TEAMovingMode {
+// The pointer states of the area editing mode (the drag and cut targets are among them). Scoped:
+// other modes name their own pointer states alike.
+enum class TEAMovingMode : std::uint8_t {
   mmNone,
   mmInsert,
   mmCreate,
@@ -63,7 +65,7 @@ struct TAreaRings {
 // none), for a drag the remembered pair of shared neighbours (G on the dragged ring, F on the
 // target ring), and for a cut the end point of the cut (the vertex, or the foot on the segment).
 struct TEATarget {
-  TEAMovingMode Mode = mmNone;
+  TEAMovingMode Mode = TEAMovingMode::mmNone;
   int SEI = -1;
   int SPI = -1;
   int G = -1;

@@ -56,6 +56,7 @@ void ExpectSameArea(const TLines& Result, const std::string& ExpectedWkt, const 
 // --- the "Split" text and the removal of short elements --------------------------------------
 
 TEST(AreaRingsSplit, TextRoundTripsAndSkipsWhatIsNoIndex) {
+  using enum TEAMovingMode;
   struct Case { const char* Text; std::vector<int> Indices; const char* Back; };
   const Case cases[] = {
       {"", {}, ""}, {"1;3", {1, 3}, "1;3"}, {"0", {0}, "0"}, {"2;;5;", {2, 5}, "2;5"},
@@ -68,6 +69,7 @@ TEST(AreaRingsSplit, TextRoundTripsAndSkipsWhatIsNoIndex) {
 }
 
 TEST(AreaRingsSplit, RemovingShortElementsKeepsSplitAndCurrentOnTheSameRings) {
+  using enum TEAMovingMode;
   const auto tri = R({{0, 0}, {1, 0}, {1, 1}});
   const auto two = R({{0, 0}, {1, 0}});
   struct Case {
@@ -99,6 +101,7 @@ TEST(AreaRingsSplit, RemovingShortElementsKeepsSplitAndCurrentOnTheSameRings) {
 }
 
 TEST(AreaRingsSplit, DeletingAVertexKeepsTheSelectionOnTheSameVertices) {
+  using enum TEAMovingMode;
   TAreaRings a{{R({{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}}), R({{5, 5}, {6, 5}, {6, 6}})},
                {{0, 1}, {0, 3}, {1, 2}, {0, 4}, {1, 0}},
                {},
@@ -117,6 +120,7 @@ TEST(AreaRingsSplit, DeletingAVertexKeepsTheSelectionOnTheSameVertices) {
 // --- target tests -----------------------------------------------------------------------------
 
 TEST(AreaRingsTargets, DragTargetByNeighboursOfTheDraggedAndTargetVertices) {
+  using enum TEAMovingMode;
   const auto sq = R({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
   struct Case {
     const char* Name;
@@ -154,6 +158,7 @@ TEST(AreaRingsTargets, DragTargetByNeighboursOfTheDraggedAndTargetVertices) {
 }
 
 TEST(AreaRingsTargets, CutTargetRefusesTheStartAndItsNeighbours) {
+  using enum TEAMovingMode;
   const auto pent = R({{0, 0}, {10, 0}, {10, 10}, {5, 15}, {0, 10}});
   const auto other = R({{20, 0}, {30, 0}, {30, 10}});
   const TLines rings{pent, other};
@@ -186,6 +191,7 @@ TEST(AreaRingsTargets, CutTargetRefusesTheStartAndItsNeighbours) {
 // --- fixed results ----------------------------------------------------------------------------
 
 TEST(AreaRingsFixed, JoinSplitAndCutGiveTheRingsOfTheirExamples) {
+  using enum TEAMovingMode;
   {
     TAreaRings a{{R({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), R({{1, 0}, {2, 0}, {2, 1}, {1, 1}})}, {{1, 3}}, {}, 1};
     const TEATarget t = DragTargetTest(a.Rings, a.Select, 1, 3, Pt(1, 1), Tol);
@@ -227,6 +233,7 @@ TEST(AreaRingsFixed, JoinSplitAndCutGiveTheRingsOfTheirExamples) {
 }
 
 TEST(AreaRingsFixed, SplitOffMarksTheSmallerSideWithItsNearRings) {
+  using enum TEAMovingMode;
   struct Case { const char* Name; TLines Extra; };
   const Case cases[] = {{"alone", {}}, {"with an island beside the small part", {R({{10.5, 0}, {11, 0}, {11, 1}})}},
                         {"with an island inside the large part", {R({{5, 5}, {6, 5}, {6, 6}})}}};
@@ -255,6 +262,7 @@ TEST(AreaRingsFixed, SplitOffMarksTheSmallerSideWithItsNearRings) {
 // --- against GEOS -----------------------------------------------------------------------------
 
 TEST(AreaRingsGeos, JoiningAlongASharedEdgeGivesTheUnion) {
+  using enum TEAMovingMode;
   REQUIRE_GEOSOP();
   const auto T = R({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
   const auto D = R({{1, 0}, {2, 0}, {2, 1}, {1, 1}});
@@ -293,6 +301,7 @@ TEST(AreaRingsGeos, JoiningAlongASharedEdgeGivesTheUnion) {
 }
 
 TEST(AreaRingsGeos, SplittingAtADoubledEdgeGivesTheRingWithItsHole) {
+  using enum TEAMovingMode;
   REQUIRE_GEOSOP();
   // Outer A(0,0) B(10,0) P(10,10) C(0,10); hole Q(7,7) H1(4,7) H2(7,4) tied to P by the edge P-Q.
   const auto outer = R({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
@@ -330,6 +339,7 @@ TEST(AreaRingsGeos, SplittingAtADoubledEdgeGivesTheRingWithItsHole) {
 }
 
 TEST(AreaRingsGeos, MergingNeighboursKeepsTheArea) {
+  using enum TEAMovingMode;
   REQUIRE_GEOSOP();
   struct Case { const char* Name; TDynCoordFArray Ring; int MPI, SPI; };
   // Each ring already holds the dragged vertex on its neighbour's place.
@@ -355,6 +365,7 @@ TEST(AreaRingsGeos, MergingNeighboursKeepsTheArea) {
 }
 
 TEST(AreaRingsGeos, CuttingGivesTwoRingsThatMakeTheWhole) {
+  using enum TEAMovingMode;
   REQUIRE_GEOSOP();
   const auto sq = R({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
   struct Case { const char* Name; TDynCoordFArray Ring; int MPI; TMapCoordF To; TEAMovingMode Mode; };
@@ -390,6 +401,7 @@ TEST(AreaRingsGeos, CuttingGivesTwoRingsThatMakeTheWhole) {
 }
 
 TEST(AreaRingsGeos, JoiningAHoleThroughACutKeepsTheRingWithItsHole) {
+  using enum TEAMovingMode;
   REQUIRE_GEOSOP();
   const auto outer = R({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
   const auto outerBack = R({{0, 10}, {10, 10}, {10, 0}, {0, 0}});
