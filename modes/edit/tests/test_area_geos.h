@@ -3,9 +3,12 @@
 // even-odd rule (the symmetric difference of their rings), validity, areas and the area of the
 // symmetric difference between two geometries. A test that needs geosop skips where it is absent.
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/T_Coord.h"
 
@@ -57,11 +60,70 @@ inline std::string EvenOddPipe(const TLines& Rings) {
 
 inline std::string Wkt(const std::string& Pipe) { return Run(Pipe); }
 
-// The area of a geometry in WKT (geosop reads no empty geometry from a pipe, so it is given as text).
+// The area of the polygons of a geometry in WKT as GEOS wrote them: each polygon's first ring
+// less its others. geosop prints its own area with six digits only, too few for square
+// millimetres of an area of hundreds of square metres; its coordinates come in full. Lines and
+// points of a collection have no area. -1 for no text.
 inline double WktArea(const std::string& W) {
   if (W.empty()) return -1;
-  const std::string s = Run("geosop -f txt -a '" + W + "' area");
-  return s.empty() ? -1 : std::atof(s.c_str());
+  double total = 0;
+  std::string keyword;
+  int ringInPolygon = 0;
+  std::size_t i = 0;
+  const auto skipGroup = [&] {
+    int depth = 0;
+    for (; i < W.size(); ++i) {
+      if (W[i] == '(') ++depth;
+      if (W[i] == ')' && --depth == 0) return;
+    }
+  };
+  while (i < W.size()) {
+    const char c = W[i];
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+      keyword.clear();
+      while (i < W.size() && std::isalpha(static_cast<unsigned char>(W[i]))) keyword += W[i++];
+      continue;
+    }
+    if (c != '(') {
+      ++i;
+      continue;
+    }
+    if (keyword == "LINESTRING" || keyword == "POINT" || keyword == "MULTILINESTRING" || keyword == "MULTIPOINT") {
+      skipGroup();
+      keyword.clear();
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < W.size() && W[j] == ' ') ++j;
+    if (j < W.size() && std::isalpha(static_cast<unsigned char>(W[j]))) {  // a collection's members
+      i = j;
+      continue;
+    }
+    if (j < W.size() && W[j] == '(') {  // a polygon (or the list of them): its rings follow
+      ringInPolygon = 0;
+      i = j;
+      continue;
+    }
+    // One ring: its points up to ")".
+    const std::size_t end = W.find(')', j);
+    std::vector<double> v;
+    std::string numbers = W.substr(j, end - j);
+    for (char& ch : numbers)
+      if (ch == ',') ch = ' ';
+    const char* p = numbers.c_str();
+    char* stop = nullptr;
+    for (double x = std::strtod(p, &stop); stop != p; x = std::strtod(p, &stop)) {
+      v.push_back(x);
+      p = stop;
+    }
+    double twice = 0;
+    for (std::size_t k = 2; k + 3 < v.size(); k += 2)
+      twice += (v[k] - v[0]) * (v[k + 3] - v[1]) - (v[k + 2] - v[0]) * (v[k + 1] - v[1]);
+    total += (++ringInPolygon == 1 ? 1 : -1) * std::fabs(twice) / 2;
+    i = end + 1;
+    if (i < W.size() && W[i] == ')') keyword.clear();
+  }
+  return total;
 }
 
 inline double Area(const std::string& Pipe) { return WktArea(Run(Pipe)); }

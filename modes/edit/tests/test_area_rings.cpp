@@ -15,7 +15,7 @@
 #include "modes/edit/tests/test_area_geos.h"
 
 namespace korvi {
-namespace {
+namespace arearingtest {
 
 // Map points away from the origin (near (0, 0) is "no point").
 TMapCoordF Pt(double Y, double X) { return {1000 + Y, 2000 + X}; }
@@ -439,5 +439,5 @@ TEST(AreaRingsGeos, JoiningAHoleThroughACutKeepsTheRingWithItsHole) {
   }
 }
 
-}  // namespace
+}  // namespace arearingtest
 }  // namespace korvi
