@@ -287,6 +287,44 @@ TEST_F(TAreaModeTest, ClicksAddVerticesUnderTheCreationConstraints) {
   EXPECT_NEAR(dot, 0, 0.01);
 }
 
+TEST_F(TAreaModeTest, SnapsDoubleClicksAndRefusalsOfTheApplication) {
+  // The application refuses presses: a click adds nothing.
+  App->RefusePress = true;
+  Click(At(0, 0));
+  EXPECT_EQ(Mode->AllPointsCount(), 0);
+  App->RefusePress = false;
+  // A point from the precise input is added to the current element...
+  const TSnapInfo info{};
+  Mode->SnapTo(Window, At(0, 0), stPrecissionInput, info);
+  Mode->SnapTo(Window, At(0, 10), stPrecissionInput, info);
+  ASSERT_EQ(Mode->AllPointsCount(), 2);
+  EXPECT_EQ(Mode->UndoCaption(), "v prvku č. 1 přichytit nový bod č. 2");
+  EXPECT_EQ(Area()->GetCoord(0, 1), At(0, 10));
+  // ... the same point again changes nothing, and a refused snap is ignored.
+  Mode->SnapTo(Window, At(0, 10), stPrecissionInput, info);
+  App->RefuseSnap = true;
+  Mode->SnapTo(Window, At(5, 5), stPrecissionInput, info);
+  App->RefuseSnap = false;
+  EXPECT_EQ(Mode->AllPointsCount(), 2);
+  // With a selection the selected vertices move so that the last one lands on the point.
+  Click(At(0, 0));
+  ASSERT_EQ(Mode->SelectedPointsCount(), 1);
+  Mode->SnapTo(Window, At(3, 4), stPrecissionInput, info);
+  EXPECT_EQ(Area()->GetCoord(0, 0), At(3, 4));
+  EXPECT_EQ(Mode->UndoCaption(), "přichytit vybrané body (1)");
+  // A double click on a vertex deletes it in one undo step.
+  Click(At(20, 20));
+  Click(At(0, 10));
+  const int states = Mode->MemoryCount();
+  Mode->PointingDeviceDblClick(Window, OnScreen(At(0, 10)), false);
+  EXPECT_EQ(Mode->AllPointsCount(), 1);
+  EXPECT_EQ(Mode->UndoCaption(), "vymazat vybrané body");
+  EXPECT_EQ(Mode->MemoryCount(), states) << "the click's step gave way to the deletion";
+  Dispatcher->Undo();
+  EXPECT_EQ(Mode->AllPointsCount(), 2);
+  EXPECT_EQ(Mode->UndoCaption(), "přichytit vybrané body (1)");
+}
+
 TEST_F(TAreaModeTest, CopyingSelectedVerticesKeepsARunAcrossTheRingStart) {
   Edit({Ring({{0, 0}, {10, 0}, {20, 5}, {20, 15}, {10, 20}, {0, 15}})});
   const TLines rings = Rings();
