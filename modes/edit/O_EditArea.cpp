@@ -1153,20 +1153,35 @@ void TOMEditArea::WindowPaint(IMapWindow* MapWin, const Ref<IMapCanvas>& MC) {
       MC->DrawLine(r.back(), r.front());
     }
   }
-  // 4. Vertices, the first of each element larger.
+  // 4. Vertices, the first of each element larger. A mark that would fall on the pixel of the
+  // mark just drawn adds nothing to the picture, so dense rings are not painted over and over.
+  Ref<IMapProjection> pr = MC->Projection();
+  TDynCoordFArray marks;
+  QPoint lastPixel;
+  const auto addMark = [&](const TMapCoordF& P) {
+    const QPoint q = pr ? pr->TransformR2W(P) : QPoint();
+    if (pr && !marks.empty() && q == lastPixel) return;
+    lastPixel = q;
+    marks.push_back(P);
+  };
   for (const auto& r : rings) {
     if (r.empty()) continue;
-    MC->DrawPoints(r, GripColor(0xFFFFFFFFu), ptFullRect, VertexSize[level], 0, 0);
+    marks.clear();
+    for (const auto& p : r) addMark(p);
+    MC->DrawPoints(marks, GripColor(0xFFFFFFFFu), ptFullRect, VertexSize[level], 0, 0);
     MC->DrawPoint(r.front(), GripColor(0xFFFFFFFFu), ptFullRect, FirstVertexSize[level], 0, 0);
   }
   // 5. The selection.
-  if (FMode == eamBasic)
+  if (FMode == eamBasic) {
+    marks.clear();
     for (const auto& s : FSelect) {
       if (s.Obj < 0 || s.Obj >= static_cast<int>(rings.size())) continue;
       const auto& r = rings[static_cast<std::size_t>(s.Obj)];
       if (s.Point < 0 || s.Point >= static_cast<int>(r.size())) continue;
-      MC->DrawPoint(r[static_cast<std::size_t>(s.Point)], GripColor(0xFF808080u), ptRect, SelectedSize[level], 0, 0);
+      addMark(r[static_cast<std::size_t>(s.Point)]);
     }
+    if (!marks.empty()) MC->DrawPoints(marks, GripColor(0xFF808080u), ptRect, SelectedSize[level], 0, 0);
+  }
   // The place of the next vertex while a creation constraint holds.
   if (FMode == eamBasic && FSelect.empty() && (FCreateAngle > 0 || FCreateRadius > 0) && Cur.NotNull())
     MC->DrawPoint(Cur, GripColor(0xFF808080u), ptRect, SelectedSize[level], 0, 0);

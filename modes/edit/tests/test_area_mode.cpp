@@ -19,6 +19,7 @@
 #include "modes/edit/tests/EditTestKit.h"
 #include "modes/edit/tests/test_area_geos.h"
 #include "modes/O_View.h"
+#include "mapview/T_MapCanvasGdi.h"
 #include "objects/T_MapObject.h"
 #include "objects/T_ObjLine.h"
 #include "ui/R_MapMsg.h"
@@ -477,6 +478,38 @@ TEST_F(TAreaModeTest, PaintingMarksCrossingsWorkedOutOncePerGeometry) {
   ASSERT_TRUE(Dispatcher->ModeActivate(omZoom));
   auto grey = PaintModes();
   for (const auto& d : grey->Of("point")) EXPECT_EQ(d.Color, TOMEdit::InactiveGripColor);
+}
+
+TEST_F(TAreaModeTest, DenseRingsLoseNoVertexMarkOnThePicture) {
+  // 2 000 vertices on a ring of about 190 m: several fall on each pixel. Painting every mark once
+  // more over the mode's picture must change no pixel, with and without a selection.
+  TDynCoordFArray dense;
+  for (int i = 0; i < 2000; ++i) {
+    const double a = TwoPi * i / 2000;
+    dense.push_back(RoundCoord(At(30 * std::sin(a) + 3 * std::sin(37 * a), 30 * std::cos(a))));
+  }
+  Edit({dense});
+  const int W = Window->GetProjection()->ClientWidth(), H = Window->GetProjection()->ClientHeight();
+  const auto paint = [&](bool Again) {
+    QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
+    img.fill(0xFFFFFFFFu);
+    auto c = MakeRef<TMapCanvasGdi>(img);
+    c->Projection()->SetProjection(Window->GetProjection());
+    Mode->WindowPaint(Window, c);
+    if (Again) {
+      if (Mode->SelectedPointsCount() == 0) {
+        for (const auto& p : dense) c->DrawPoint(p, 0xFFFFFFFFu, ptFullRect, ps3, 0, 0);
+        c->DrawPoint(dense.front(), 0xFFFFFFFFu, ptFullRect, ps5, 0, 0);
+      } else {
+        for (const auto& p : dense) c->DrawPoint(p, 0xFF808080u, ptRect, ps9, 0, 0);
+      }
+    }
+    c = nullptr;
+    return img;
+  };
+  EXPECT_EQ(paint(false), paint(true)) << "a vertex mark is missing";
+  Mode->SelectAll();
+  EXPECT_EQ(paint(false), paint(true)) << "a selection mark is missing";
 }
 
 TEST_F(TAreaModeTest, CommandsEditTheCurrentElementWithTheirCaptions) {
