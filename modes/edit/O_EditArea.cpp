@@ -1092,16 +1092,7 @@ void TOMEditArea::SignalActivate(bool Started) {
 const TCrosses& TOMEditArea::Crossings() {
   const TLines rings = Rings();
   if (FCrossValid && LinesEqual(rings, FCrossRings)) return FCrosses;
-  FCrosses.clear();
-  TLines closed;
-  for (const auto& r : rings)
-    if (r.size() >= 2) closed.push_back(r);
-  if (!closed.empty()) {
-    TSweepLine s;
-    s.AddContour(closed, true);
-    s.MakeSweep();
-    s.Crossing(FCrosses);
-  }
+  FCrosses = AreaCrossings(rings);
   FCrossRings = rings;
   FCrossValid = true;
   ++FCrossingsComputed;

@@ -84,6 +84,181 @@ double RingSize(const TDynCoordFArray& R) {
   }
 }
 
+// --- crossings ---------------------------------------------------------------------------------
+
+namespace {
+
+struct TSeg {
+  TMapCoordF A, B;
+  int Ring, Index, Count;
+  double MinY, MaxY, MinX, MaxX;
+};
+
+// Twice the signed area of the triangle a, b, c, about the origin O (keeps the digits of map
+// coordinates in millions of metres).
+double Orient(const TMapCoordF& O, const TMapCoordF& A, const TMapCoordF& B, const TMapCoordF& C) {
+  const double ay = A.Y - O.Y, ax = A.X - O.X, by = B.Y - O.Y, bx = B.X - O.X, cy = C.Y - O.Y, cx = C.X - O.X;
+  return (by - ay) * (cx - ax) - (bx - ax) * (cy - ay);
+}
+
+// The station of P along the segment A -> B (0 at A, 1 at B).
+double Station(const TMapCoordF& A, const TMapCoordF& B, const TMapCoordF& P) {
+  const double dy = B.Y - A.Y, dx = B.X - A.X, l = dy * dy + dx * dx;
+  return l > 0 ? ((P.Y - A.Y) * dy + (P.X - A.X) * dx) / l : 0;
+}
+
+bool Follow(const TSeg& S, const TSeg& T) {
+  if (S.Ring != T.Ring) return false;
+  const int n = S.Count;
+  return T.Index == (S.Index + 1) % n || S.Index == (T.Index + 1) % n;
+}
+
+void PairCrossings(const TSeg& S, const TSeg& T, TCrosses& Out) {
+  const auto add = [&](TCrossType Type, const TMapCoordF& P) {
+    TCross c;
+    c.CrossType = Type;
+    c.Point = RoundCoord(P);  // on the millimetre grid, as the area queries resolve crossings
+    c.Edge.ElmId = S.Ring;
+    c.Edge.CoordAId = S.Index;
+    c.Edge.CoordBId = (S.Index + 1) % S.Count;
+    c.Edge.Closed = true;
+    Out.push_back(c);
+  };
+  const TMapCoordF& O = S.A;
+  // A tolerance of the orientation in the scale of the two segments (0.1 mm across).
+  const double len = std::max(CoordDistance(S.A, S.B), CoordDistance(T.A, T.B));
+  const double eps = CoordTolerance * len;
+  const double d1 = Orient(O, T.A, T.B, S.A), d2 = Orient(O, T.A, T.B, S.B);
+  const double d3 = Orient(O, S.A, S.B, T.A), d4 = Orient(O, S.A, S.B, T.B);
+  const bool sharedAA = S.A == T.A, sharedAB = S.A == T.B, sharedBA = S.B == T.A, sharedBB = S.B == T.B;
+  const int shared = sharedAA + sharedAB + sharedBA + sharedBB;
+  if (std::fabs(d1) <= eps && std::fabs(d2) <= eps && std::fabs(d3) <= eps && std::fabs(d4) <= eps) {
+    // On one line: an overlap longer than a shared end point is a crossing.
+    if (S.A == S.B || T.A == T.B) {
+      if (shared) add(ctTouch, sharedAA || sharedAB ? S.A : S.B);
+      return;
+    }
+    const double t1 = Station(S.A, S.B, T.A), t2 = Station(S.A, S.B, T.B);
+    const double lo = std::max(0.0, std::min(t1, t2)), hi = std::min(1.0, std::max(t1, t2));
+    const double l = CoordDistance(S.A, S.B);
+    if ((hi - lo) * l > CoordTolerance) {
+      // The ends of the common run: a shared end point stays a touch (the same edge twice only
+      // touches at its ends), an end inside an edge is a crossing.
+      for (const TMapCoordF& P : {InterpolateCoord(S.A, S.B, lo), InterpolateCoord(S.A, S.B, hi)}) {
+        const bool sharedEnd = ((sharedAA || sharedAB) && P == S.A) || ((sharedBA || sharedBB) && P == S.B);
+        add(sharedEnd ? ctTouch : ctCross, P);
+      }
+      return;
+    }
+    if (shared) add(ctTouch, sharedAA || sharedAB ? S.A : S.B);
+    return;
+  }
+  if (shared) {
+    add(ctTouch, sharedAA || sharedAB ? S.A : S.B);
+    return;
+  }
+  const bool straddleS = (d1 > eps && d2 < -eps) || (d1 < -eps && d2 > eps);
+  const bool straddleT = (d3 > eps && d4 < -eps) || (d3 < -eps && d4 > eps);
+  if (straddleS && straddleT) {
+    const double t = d1 / (d1 - d2);
+    add(ctCross, InterpolateCoord(S.A, S.B, t));
+    return;
+  }
+  // An end point on the other edge.
+  const auto onSeg = [&](const TMapCoordF& P, const TSeg& G, double D) {
+    if (G.A == G.B) return P == G.A;  // a zero-length edge is its one point
+    if (std::fabs(D) > eps) return false;
+    const double t = Station(G.A, G.B, P);
+    return t >= -1e-12 && t <= 1 + 1e-12;
+  };
+  if (onSeg(S.A, T, d1)) add(ctCross, S.A);
+  else if (onSeg(S.B, T, d2)) add(ctCross, S.B);
+  else if (onSeg(T.A, S, d3)) add(ctCross, T.A);
+  else if (onSeg(T.B, S, d4)) add(ctCross, T.B);
+}
+
+}  // namespace
+
+TCrosses RingCrossings(const TLines& Rings) {
+  TCrosses out;
+  std::vector<TSeg> segs;
+  double minY = 1e300, maxY = -1e300, minX = 1e300, maxX = -1e300, total = 0;
+  for (int r = 0; r < static_cast<int>(Rings.size()); ++r) {
+    const Ring& ring = Rings[static_cast<std::size_t>(r)];
+    const int n = static_cast<int>(ring.size());
+    if (n < 2) continue;
+    for (int i = 0; i < n; ++i) {
+      TSeg s;
+      s.A = ring[static_cast<std::size_t>(i)];
+      s.B = ring[static_cast<std::size_t>((i + 1) % n)];
+      s.Ring = r;
+      s.Index = i;
+      s.Count = n;
+      s.MinY = std::min(s.A.Y, s.B.Y);
+      s.MaxY = std::max(s.A.Y, s.B.Y);
+      s.MinX = std::min(s.A.X, s.B.X);
+      s.MaxX = std::max(s.A.X, s.B.X);
+      minY = std::min(minY, s.MinY);
+      maxY = std::max(maxY, s.MaxY);
+      minX = std::min(minX, s.MinX);
+      maxX = std::max(maxX, s.MaxX);
+      total += CoordDistance(s.A, s.B);
+      segs.push_back(s);
+    }
+  }
+  const std::size_t m = segs.size();
+  if (m < 2) return out;
+  // Cells about as many as the edges, and no smaller than an average edge.
+  const double h = std::max(maxY - minY, 1e-6), w = std::max(maxX - minX, 1e-6);
+  double cell = std::max(std::sqrt(h * w / static_cast<double>(m)), total / static_cast<double>(m));
+  cell = std::max(cell, std::max(h, w) / 4096);
+  const int rows = static_cast<int>(h / cell) + 1, cols = static_cast<int>(w / cell) + 1;
+  const auto row = [&](double Y) { return std::clamp(static_cast<int>((Y - minY) / cell), 0, rows - 1); };
+  const auto col = [&](double X) { return std::clamp(static_cast<int>((X - minX) / cell), 0, cols - 1); };
+  // The cells' lists of edges, counted first and then filled.
+  std::vector<int> start(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) + 1, 0);
+  for (const auto& s : segs)
+    for (int y = row(s.MinY); y <= row(s.MaxY); ++y)
+      for (int x = col(s.MinX); x <= col(s.MaxX); ++x) ++start[static_cast<std::size_t>(y) * cols + x + 1];
+  for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+  std::vector<int> fill(start.begin(), start.end() - 1);
+  std::vector<int> items(static_cast<std::size_t>(start.back()));
+  for (int k = 0; k < static_cast<int>(m); ++k) {
+    const auto& s = segs[static_cast<std::size_t>(k)];
+    for (int y = row(s.MinY); y <= row(s.MaxY); ++y)
+      for (int x = col(s.MinX); x <= col(s.MaxX); ++x) items[static_cast<std::size_t>(fill[static_cast<std::size_t>(y) * cols + x]++)] = k;
+  }
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < cols; ++x) {
+      const std::size_t c = static_cast<std::size_t>(y) * cols + x;
+      for (int a = start[c]; a < start[c + 1]; ++a)
+        for (int b = a + 1; b < start[c + 1]; ++b) {
+          const TSeg& S = segs[static_cast<std::size_t>(items[static_cast<std::size_t>(a)])];
+          const TSeg& T = segs[static_cast<std::size_t>(items[static_cast<std::size_t>(b)])];
+          const double loY = std::max(S.MinY, T.MinY), loX = std::max(S.MinX, T.MinX);
+          if (loY > std::min(S.MaxY, T.MaxY) + CoordTolerance || loX > std::min(S.MaxX, T.MaxX) + CoordTolerance) continue;
+          // Each pair once: in the cell of the low corner of their common extent.
+          if (row(loY) != y || col(loX) != x) continue;
+          if (Follow(S, T)) continue;
+          PairCrossings(S, T, out);
+        }
+    }
+  return out;
+}
+
+TCrosses AreaCrossings(const TLines& Rings) {
+  TCrosses out;
+  if (RingCrossings(Rings).empty()) return out;
+  TLines closed;
+  for (const auto& r : Rings)
+    if (r.size() >= 2) closed.push_back(r);
+  TSweepLine s;
+  s.AddContour(closed, true);
+  s.MakeSweep();
+  s.Crossing(out);
+  return out;
+}
+
 // --- drags ---------------------------------------------------------------------------------------
 
 TEATarget DragTargetTest(const TLines& Rings, const FEASelect& Select, int MEI, int MPI,

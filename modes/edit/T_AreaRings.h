@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/T_Coord.h"
+#include "base/T_SweepLine.h"
 
 namespace korvi {
 
@@ -126,6 +127,16 @@ void SplitGroups(TAreaRings& Rings, int A, int B);
 // Clears the selection and removes every ring of K or fewer vertices, keeping "Split" and the
 // current element naming the same rings.
 void RemoveShortElements(TAreaRings& A, int K);
+
+// Where the rings cross or touch one another or themselves, as the sweep line's Crossing names
+// them (ctTouch where two edges that do not follow each other share an end point, ctCross where
+// edges cross or overlap), one entry per pair of edges and point. Edges are paired through a
+// grid of cells about as many as the edges, so a ring of n vertices costs about n steps.
+TCrosses RingCrossings(const TLines& Rings);
+// The crossings of the sweep line (TSweepLine::Crossing of the closed rings), asked only when the
+// grid finds a candidate: rings that neither cross nor touch, the usual case while editing, cost
+// no sweep. The grid finds a pair wherever the sweep does (it may see more in folded spikes).
+TCrosses AreaCrossings(const TLines& Rings);
 
 // The area of one ring (its crossings read by the even-odd rule); 0 for fewer than three vertices.
 double RingSize(const TDynCoordFArray& Ring);

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <set>
+#include <tuple>
 
 #include "base/R_AreaQuery.h"
 #include "base/R_Geom.h"
@@ -257,6 +260,79 @@ TEST(AreaRingsFixed, SplitOffMarksTheSmallerSideWithItsNearRings) {
   TAreaRings one{{R({{0, 0}, {1, 0}, {1, 1}})}, {}, {3}, 0};
   SplitGroups(one, 0, 0);
   EXPECT_TRUE(one.Split.empty());
+}
+
+// --- crossings against the sweep line ----------------------------------------------------------
+
+// The distinct (kind, point) of a list of crossings, points on the millimetre grid.
+std::set<std::tuple<int, long long, long long>> CrossSet(const TCrosses& C) {
+  std::set<std::tuple<int, long long, long long>> s;
+  for (const auto& c : C)
+    s.insert({c.CrossType, std::llround(c.Point.Y * 1e3), std::llround(c.Point.X * 1e3)});
+  return s;
+}
+
+TCrosses SweepCrossings(const TLines& Rings) {
+  TCrosses out;
+  TLines closed;
+  for (const auto& r : Rings)
+    if (r.size() >= 2) closed.push_back(r);
+  TSweepLine s;
+  s.AddContour(closed, true);
+  s.MakeSweep();
+  s.Crossing(out);
+  return out;
+}
+
+TEST(AreaRingsCrossings, TheGridFindsWhatTheSweepLineFinds) {
+  struct Case { const char* Name; TLines Rings; };
+  const Case fixed[] = {
+      {"a simple square", {R({{0, 0}, {10, 0}, {10, 10}, {0, 10}})}},
+      {"a bow tie", {R({{0, 0}, {10, 10}, {10, 0}, {0, 10}})}},
+      {"two rings touching at a vertex", {R({{0, 0}, {10, 0}, {10, 10}}), R({{10, 10}, {20, 10}, {20, 20}})}},
+      {"two rings sharing an edge", {R({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), R({{10, 0}, {20, 0}, {20, 10}, {10, 10}})}},
+      {"a ring with a tied hole", {R({{0, 0}, {10, 0}, {10, 10}, {7, 7}, {4, 7}, {7, 4}, {7, 7}, {10, 10}, {0, 10}})}},
+      {"a vertex on another ring's edge", {R({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), R({{10, 5}, {20, 0}, {20, 10}})}},
+      {"a partial overlap", {R({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), R({{10, 2}, {20, 2}, {20, 8}, {10, 8}})}},
+      {"a zero-length segment", {R({{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}})}},
+      {"a hole inside", {R({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), R({{3, 3}, {6, 3}, {6, 6}})}},
+  };
+  for (const auto& c : fixed) {
+    EXPECT_EQ(CrossSet(RingCrossings(c.Rings)), CrossSet(SweepCrossings(c.Rings))) << c.Name;
+    EXPECT_EQ(CrossSet(AreaCrossings(c.Rings)), CrossSet(SweepCrossings(c.Rings))) << c.Name;
+  }
+  // Random rings on a coarse grid, so that vertices meet edges, edges run along each other and
+  // spikes fold back: the grid never misses a pair the sweep line finds, and the mode's
+  // crossings are the sweep line's.
+  std::mt19937 rng(20261217);
+  std::uniform_int_distribution<int> coord(0, 8), count(3, 9), rings(1, 3);
+  int same = 0;
+  for (int k = 0; k < 2000; ++k) {
+    TLines rs;
+    for (int r = rings(rng); r > 0; --r) {
+      TDynCoordFArray ring;
+      for (int n = count(rng); n > 0; --n) ring.push_back(Pt(coord(rng), coord(rng)));
+      rs.push_back(ring);
+    }
+    const auto grid = CrossSet(RingCrossings(rs)), sweep = CrossSet(SweepCrossings(rs));
+    EXPECT_TRUE(std::includes(grid.begin(), grid.end(), sweep.begin(), sweep.end())) << "case " << k;
+    EXPECT_EQ(CrossSet(AreaCrossings(rs)), sweep) << "case " << k;
+    same += grid == sweep;
+  }
+  // Most random rings are no degenerate folds: the grid alone agrees with the sweep on them.
+  EXPECT_GT(same, 1900);
+  // Simple rings, none crossing: the grid finds nothing and no sweep runs.
+  std::uniform_real_distribution<double> jitter(-0.2, 0.2);
+  for (int k = 0; k < 50; ++k) {
+    TDynCoordFArray star;
+    const int n = 50 + k * 20;
+    for (int i = 0; i < n; ++i) {
+      const double a = TwoPi * i / n, radius = 100 * (1 + 0.2 * std::sin(7 * a)) + jitter(rng);
+      star.push_back(RoundCoord(Pt(radius * std::sin(a), radius * std::cos(a))));
+    }
+    EXPECT_TRUE(RingCrossings({star}).empty()) << n;
+    EXPECT_TRUE(SweepCrossings({star}).empty()) << n;
+  }
 }
 
 // --- against GEOS -----------------------------------------------------------------------------
