@@ -1090,10 +1090,10 @@ void TOMEditArea::SignalActivate(bool Started) {
 // --- painting ------------------------------------------------------------------------------------
 
 const TCrosses& TOMEditArea::Crossings() {
-  const TLines rings = Rings();
+  TLines rings = Rings();
   if (FCrossValid && LinesEqual(rings, FCrossRings)) return FCrosses;
-  FCrosses = AreaCrossings(rings);
-  FCrossRings = rings;
+  FCrossRings = std::move(rings);
+  FCrosses = AreaCrossings(FCrossRings);
   FCrossValid = true;
   ++FCrossingsComputed;
   return FCrosses;

@@ -181,60 +181,102 @@ void PairCrossings(const TSeg& S, const TSeg& T, TCrosses& Out) {
 
 TCrosses RingCrossings(const TLines& Rings) {
   TCrosses out;
-  std::vector<TSeg> segs;
+  // The working lists stay with the thread from call to call: an edit asks again after every
+  // change, and fresh megabytes each time would cost more in page faults than the search. An
+  // edge k runs from pts[k] to pts[next[k]]; its extent is worked out where it is needed.
+  thread_local std::vector<TMapCoordF> pts;
+  thread_local std::vector<int> next, ringOf, start, fill, items, ringFirst;
+  ringFirst.assign(Rings.size(), 0);
+  pts.clear();
+  next.clear();
+  ringOf.clear();
   double minY = 1e300, maxY = -1e300, minX = 1e300, maxX = -1e300, total = 0;
   for (int r = 0; r < static_cast<int>(Rings.size()); ++r) {
     const Ring& ring = Rings[static_cast<std::size_t>(r)];
     const int n = static_cast<int>(ring.size());
     if (n < 2) continue;
+    const int first = static_cast<int>(pts.size());
+    ringFirst[static_cast<std::size_t>(r)] = first;
     for (int i = 0; i < n; ++i) {
-      TSeg s;
-      s.A = ring[static_cast<std::size_t>(i)];
-      s.B = ring[static_cast<std::size_t>((i + 1) % n)];
-      s.Ring = r;
-      s.Index = i;
-      s.Count = n;
-      s.MinY = std::min(s.A.Y, s.B.Y);
-      s.MaxY = std::max(s.A.Y, s.B.Y);
-      s.MinX = std::min(s.A.X, s.B.X);
-      s.MaxX = std::max(s.A.X, s.B.X);
-      minY = std::min(minY, s.MinY);
-      maxY = std::max(maxY, s.MaxY);
-      minX = std::min(minX, s.MinX);
-      maxX = std::max(maxX, s.MaxX);
-      total += CoordDistance(s.A, s.B);
-      segs.push_back(s);
+      const TMapCoordF& p = ring[static_cast<std::size_t>(i)];
+      pts.push_back(p);
+      next.push_back(i + 1 < n ? first + i + 1 : first);
+      ringOf.push_back(r);
+      minY = std::min(minY, p.Y);
+      maxY = std::max(maxY, p.Y);
+      minX = std::min(minX, p.X);
+      maxX = std::max(maxX, p.X);
+      const TMapCoordF& q = ring[static_cast<std::size_t>(i + 1 < n ? i + 1 : 0)];
+      total += std::fabs(q.Y - p.Y) + std::fabs(q.X - p.X);
     }
   }
-  const std::size_t m = segs.size();
+  const std::size_t m = pts.size();
   if (m < 2) return out;
-  // Cells about as many as the edges, and no smaller than an average edge.
+  const auto seg = [&](int K) {
+    TSeg s;
+    s.A = pts[static_cast<std::size_t>(K)];
+    s.B = pts[static_cast<std::size_t>(next[static_cast<std::size_t>(K)])];
+    s.Ring = ringOf[static_cast<std::size_t>(K)];
+    s.Index = K - ringFirst[static_cast<std::size_t>(s.Ring)];
+    s.Count = static_cast<int>(Rings[static_cast<std::size_t>(s.Ring)].size());
+    s.MinY = std::min(s.A.Y, s.B.Y);
+    s.MaxY = std::max(s.A.Y, s.B.Y);
+    s.MinX = std::min(s.A.X, s.B.X);
+    s.MaxX = std::max(s.A.X, s.B.X);
+    return s;
+  };
+  // Cells about as many as the edges, and no smaller than an average edge. A ring fills few of
+  // them densely, so within a cell the edges are taken in their order along the axis on which
+  // they spread most, and paired only while they meet on it.
   const double h = std::max(maxY - minY, 1e-6), w = std::max(maxX - minX, 1e-6);
   double cell = std::max(std::sqrt(h * w / static_cast<double>(m)), total / static_cast<double>(m));
   cell = std::max(cell, std::max(h, w) / 4096);
   const int rows = static_cast<int>(h / cell) + 1, cols = static_cast<int>(w / cell) + 1;
   const auto row = [&](double Y) { return std::clamp(static_cast<int>((Y - minY) / cell), 0, rows - 1); };
   const auto col = [&](double X) { return std::clamp(static_cast<int>((X - minX) / cell), 0, cols - 1); };
+  const auto forCells = [&](int K, auto&& Do) {
+    const TMapCoordF& a = pts[static_cast<std::size_t>(K)];
+    const TMapCoordF& b = pts[static_cast<std::size_t>(next[static_cast<std::size_t>(K)])];
+    const int y0 = row(std::min(a.Y, b.Y)), y1 = row(std::max(a.Y, b.Y));
+    const int x0 = col(std::min(a.X, b.X)), x1 = col(std::max(a.X, b.X));
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) Do(static_cast<std::size_t>(y) * cols + x);
+  };
   // The cells' lists of edges, counted first and then filled.
-  std::vector<int> start(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) + 1, 0);
-  for (const auto& s : segs)
-    for (int y = row(s.MinY); y <= row(s.MaxY); ++y)
-      for (int x = col(s.MinX); x <= col(s.MaxX); ++x) ++start[static_cast<std::size_t>(y) * cols + x + 1];
+  start.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) + 1, 0);
+  for (int k = 0; k < static_cast<int>(m); ++k) forCells(k, [&](std::size_t c) { ++start[c + 1]; });
   for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
-  std::vector<int> fill(start.begin(), start.end() - 1);
-  std::vector<int> items(static_cast<std::size_t>(start.back()));
-  for (int k = 0; k < static_cast<int>(m); ++k) {
-    const auto& s = segs[static_cast<std::size_t>(k)];
-    for (int y = row(s.MinY); y <= row(s.MaxY); ++y)
-      for (int x = col(s.MinX); x <= col(s.MaxX); ++x) items[static_cast<std::size_t>(fill[static_cast<std::size_t>(y) * cols + x]++)] = k;
-  }
+  fill.assign(start.begin(), start.end() - 1);
+  items.resize(static_cast<std::size_t>(start.back()));
+  for (int k = 0; k < static_cast<int>(m); ++k)
+    forCells(k, [&](std::size_t c) { items[static_cast<std::size_t>(fill[c]++)] = k; });
+  const auto lowOf = [&](int K, bool ByY) {
+    const TMapCoordF& a = pts[static_cast<std::size_t>(K)];
+    const TMapCoordF& b = pts[static_cast<std::size_t>(next[static_cast<std::size_t>(K)])];
+    return ByY ? std::min(a.Y, b.Y) : std::min(a.X, b.X);
+  };
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < cols; ++x) {
       const std::size_t c = static_cast<std::size_t>(y) * cols + x;
-      for (int a = start[c]; a < start[c + 1]; ++a)
-        for (int b = a + 1; b < start[c + 1]; ++b) {
-          const TSeg& S = segs[static_cast<std::size_t>(items[static_cast<std::size_t>(a)])];
-          const TSeg& T = segs[static_cast<std::size_t>(items[static_cast<std::size_t>(b)])];
+      if (start[c + 1] - start[c] < 2) continue;
+      int* first = items.data() + start[c];
+      int* last = items.data() + start[c + 1];
+      double lo0 = 1e300, hi0 = -1e300, lo1 = 1e300, hi1 = -1e300;
+      for (int* a = first; a != last; ++a) {
+        const TMapCoordF& p = pts[static_cast<std::size_t>(*a)];
+        lo0 = std::min(lo0, p.Y);
+        hi0 = std::max(hi0, p.Y);
+        lo1 = std::min(lo1, p.X);
+        hi1 = std::max(hi1, p.X);
+      }
+      const bool byY = hi0 - lo0 >= hi1 - lo1;
+      std::sort(first, last, [&](int A, int B) { return lowOf(A, byY) < lowOf(B, byY); });
+      for (int* a = first; a != last; ++a) {
+        const TSeg S = seg(*a);
+        const double highS = byY ? S.MaxY : S.MaxX;
+        for (int* b = a + 1; b != last; ++b) {
+          if (lowOf(*b, byY) > highS + CoordTolerance) break;
+          const TSeg T = seg(*b);
           const double loY = std::max(S.MinY, T.MinY), loX = std::max(S.MinX, T.MinX);
           if (loY > std::min(S.MaxY, T.MaxY) + CoordTolerance || loX > std::min(S.MaxX, T.MaxX) + CoordTolerance) continue;
           // Each pair once: in the cell of the low corner of their common extent.
@@ -242,6 +284,7 @@ TCrosses RingCrossings(const TLines& Rings) {
           if (Follow(S, T)) continue;
           PairCrossings(S, T, out);
         }
+      }
     }
   return out;
 }
