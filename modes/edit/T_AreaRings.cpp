@@ -232,8 +232,9 @@ TCrosses RingCrossings(const TLines& Rings) {
   double cell = std::max(std::sqrt(h * w / static_cast<double>(m)), total / static_cast<double>(m));
   cell = std::max(cell, std::max(h, w) / 4096);
   const int rows = static_cast<int>(h / cell) + 1, cols = static_cast<int>(w / cell) + 1;
-  const auto row = [&](double Y) { return std::clamp(static_cast<int>((Y - minY) / cell), 0, rows - 1); };
-  const auto col = [&](double X) { return std::clamp(static_cast<int>((X - minX) / cell), 0, cols - 1); };
+  const double perCell = 1 / cell;
+  const auto row = [&](double Y) { return std::clamp(static_cast<int>((Y - minY) * perCell), 0, rows - 1); };
+  const auto col = [&](double X) { return std::clamp(static_cast<int>((X - minX) * perCell), 0, cols - 1); };
   const auto forCells = [&](int K, auto&& Do) {
     const TMapCoordF& a = pts[static_cast<std::size_t>(K)];
     const TMapCoordF& b = pts[static_cast<std::size_t>(next[static_cast<std::size_t>(K)])];
