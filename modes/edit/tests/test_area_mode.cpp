@@ -465,10 +465,12 @@ TEST_F(TAreaModeTest, PaintingMarksCrossingsWorkedOutOncePerGeometry) {
   for (const auto& d : mc->Of("line"))
     if (d.Color == 0xFF0000FFu) blue.push_back(d);
   ASSERT_EQ(blue.size(), 4u);
-  EXPECT_EQ(blue[0].Width.Size, 1.8);
+  // Map sizes are packed records: their sizes are read by value, never bound by reference.
+  const double thick = blue[0].Width.Size, thin = blue[2].Width.Size;
+  EXPECT_EQ(thick, 1.8);
   EXPECT_EQ(blue[0].Dash, dsSolid);
   EXPECT_EQ(blue[1].Dash, static_cast<TMCDashStyle>(2));
-  EXPECT_EQ(blue[2].Width.Size, 0.6);
+  EXPECT_EQ(thin, 0.6);
   // A moved vertex changes the rings: the crossings are worked out again.
   Drag(At(0, 10), At(-5, 10));
   PaintModes();
