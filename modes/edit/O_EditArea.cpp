@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "base/R_AreaQuery.h"
 #include "base/R_Conv.h"
@@ -1091,7 +1092,16 @@ void TOMEditArea::SignalActivate(bool Started) {
 
 const TCrosses& TOMEditArea::Crossings() {
   TLines rings = Rings();
-  if (FCrossValid && LinesEqual(rings, FCrossRings)) return FCrosses;
+  // Any change of a coordinate counts, however small: the bytes are compared.
+  const auto same = [&] {
+    if (rings.size() != FCrossRings.size()) return false;
+    for (std::size_t e = 0; e < rings.size(); ++e)
+      if (rings[e].size() != FCrossRings[e].size() ||
+          (!rings[e].empty() && std::memcmp(rings[e].data(), FCrossRings[e].data(), rings[e].size() * sizeof(TMapCoordF)) != 0))
+        return false;
+    return true;
+  };
+  if (FCrossValid && same()) return FCrosses;
   FCrossRings = std::move(rings);
   FCrosses = AreaCrossings(FCrossRings);
   FCrossValid = true;

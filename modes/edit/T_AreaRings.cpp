@@ -273,10 +273,19 @@ TCrosses RingCrossings(const TLines& Rings) {
       const bool byY = hi0 - lo0 >= hi1 - lo1;
       std::sort(first, last, [&](int A, int B) { return lowOf(A, byY) < lowOf(B, byY); });
       for (int* a = first; a != last; ++a) {
-        const TSeg S = seg(*a);
-        const double highS = byY ? S.MaxY : S.MaxX;
+        const TMapCoordF& a1 = pts[static_cast<std::size_t>(*a)];
+        const TMapCoordF& a2 = pts[static_cast<std::size_t>(next[static_cast<std::size_t>(*a)])];
+        const double highS = byY ? std::max(a1.Y, a2.Y) : std::max(a1.X, a2.X);
+        bool made = false;
+        TSeg S;
         for (int* b = a + 1; b != last; ++b) {
           if (lowOf(*b, byY) > highS + CoordTolerance) break;
+          // Edges that follow each other along a ring meet at their common vertex by design.
+          if (next[static_cast<std::size_t>(*a)] == *b || next[static_cast<std::size_t>(*b)] == *a) continue;
+          if (!made) {
+            S = seg(*a);
+            made = true;
+          }
           const TSeg T = seg(*b);
           const double loY = std::max(S.MinY, T.MinY), loX = std::max(S.MinX, T.MinX);
           if (loY > std::min(S.MaxY, T.MaxY) + CoordTolerance || loX > std::min(S.MaxX, T.MaxX) + CoordTolerance) continue;
