@@ -16,7 +16,13 @@
 //   BM_AreaModeHover/N            the hover analysis at a point near no vertex or segment: every
 //                                 vertex and every segment is tried, the worst case of a move
 //
-// Measured: see the report of the change that added this program (release, tools/bench-ratios).
+// Measured (release, pinned to cores 6 and 7 shared with other helpers' builds, load average 8-11
+// on eight cores; tools/bench-ratios with seven interleaved process runs a side, medians): the
+// pair 1.13-1.16x of GEOS at 10 000 vertices (0.64 ms against 0.56 ms) and 1.93x at 100 000
+// (5.9 ms against 3.1 ms). Before the crossings went through the grid of edges (the sweep line
+// for every change) the pair took 4.2 ms and 42 ms of processor time, 7-13x of GEOS. A repaint
+// 11.5-13.4 ms at 10 000 vertices and 31-46 ms at 100 000 (110 ms before one mark per pixel);
+// the hover 0.24-0.38 ms and 2.3-3.9 ms.
 
 #include <benchmark/benchmark.h>
 
