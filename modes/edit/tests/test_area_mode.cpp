@@ -514,6 +514,63 @@ TEST_F(TAreaModeTest, DenseRingsLoseNoVertexMarkOnThePicture) {
   EXPECT_EQ(paint(false), paint(true)) << "a selection mark is missing";
 }
 
+// The recording canvas that also keeps the texts drawn on it.
+class TTextCanvas : public TEditCanvas {
+public:
+  using TEditCanvas::TEditCanvas;
+  void DrawString(const TMapCoordF& P, float Rotation, float Proportion, float Skew, const std::string& Text) override {
+    Texts.push_back({P, Text});
+    TEditCanvas::DrawString(P, Rotation, Proportion, Skew, Text);
+  }
+  std::vector<std::pair<TMapCoordF, std::string>> Texts;
+};
+
+TEST_F(TAreaModeTest, SizesAreLabelledWhenAskedFor) {
+  Edit({Ring({{0, 0}, {20, 0}, {20, 10}, {0, 10}})});
+  const auto paint = [&] {
+    auto mc = MakeRef<TTextCanvas>(Window->GetProjection()->ClientWidth(), Window->GetProjection()->ClientHeight());
+    mc->Projection()->SetProjection(Window->GetProjection());
+    mc->SetBkColor(0xFFFFFFFFu);
+    Dispatcher->WindowPaint(Window, mc);
+    std::vector<std::string> texts;
+    for (const auto& t : mc->Texts) texts.push_back(t.second);
+    return texts;
+  };
+  EXPECT_TRUE(paint().empty()) << "no labels without ShowSize";
+  Mode->SetShowSize(ssMedium);
+  const std::vector<std::string> texts = paint();
+  const auto has = [&](const std::string& T) { return std::count(texts.begin(), texts.end(), T); };
+  // Each side's length, the running length at each corner (the whole ring last) and the area.
+  EXPECT_EQ(has("20,0 m"), 3);  // two sides and the running length after the first
+  EXPECT_EQ(has("10,0 m"), 2);
+  EXPECT_EQ(has("30,0 m"), 1);
+  EXPECT_EQ(has("50,0 m"), 1);
+  EXPECT_EQ(has("60,0 m"), 1);
+  EXPECT_EQ(has("200,0 m²"), 1);
+  EXPECT_EQ(texts.size(), 9u);
+}
+
+TEST_F(TAreaModeTest, UnionAndDifferenceOfTheCurrentElementAgreeWithGeos) {
+  if (!areageos::HaveGeosop()) GTEST_SKIP() << "geosop is not installed: the comparison with GEOS is skipped";
+  const auto A = Ring({{0, 0}, {20, 0}, {20, 20}, {0, 20}}), B = Ring({{10, 10}, {30, 10}, {30, 30}, {10, 30}});
+  struct Case { const char* Name; bool Union; const char* Op; const char* Caption; };
+  const Case cases[] = {{"union", true, "union", "sloučit vybraný prvek"},
+                        {"difference", false, "difference", "vyříznout vybraný prvek"}};
+  for (const auto& c : cases) {
+    Edit({A, B});
+    Mode->SelectNextElement();  // the current element's vertices
+    Mode->SelectNextElement();  // all were selected: the next element, B, becomes current
+    ASSERT_EQ(Mode->ElementIndex(), 1) << c.Name;
+    if (c.Union) Mode->Union(); else Mode->Difference();
+    EXPECT_EQ(Mode->UndoCaption(), c.Caption) << c.Name;
+    const std::string expected = areageos::Binary(c.Op, areageos::RingWkt(A), areageos::RingWkt(B));
+    const double d = areageos::SymDiffArea(areageos::EvenOddPipe(Rings()), expected);
+    EXPECT_GE(d, 0) << c.Name;
+    EXPECT_LT(d, MM2) << c.Name;
+    ExpectStoredValid(c.Name);
+  }
+}
+
 TEST_F(TAreaModeTest, CommandsEditTheCurrentElementWithTheirCaptions) {
   Edit({Ring({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), Ring({{20, 20}, {30, 20}, {30, 30}})});
   struct Step { const char* Name; std::function<void()> Run; const char* Caption; int Elements, Points; };
