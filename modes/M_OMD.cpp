@@ -318,7 +318,7 @@ TDBAction TMapOMD::ActiveAction() {
   return ModeNoAction;
 }
 
-TDBActions TMapOMD::RunningActions() {
+TMapOMD::TDBActions TMapOMD::RunningActions() {
   TDBActions out;
   for (const Ref<IOperatingMode>& m : FOMChain) out.set(m->GetAction());
   return out;

@@ -52,8 +52,6 @@ struct TOMDCfg {
   bool GestureUse[3] = {false, false, false};
 };
 
-using TDBActions = std::bitset<256>;
-
 class TMapOMD : public virtual IMapOMD,
                 public virtual IViewModeStatus,
                 public virtual IMapRefreshCfg,
@@ -105,6 +103,8 @@ public:
   Ref<IOperatingMode> RunningActiveMode() override;
   TDBAction GetActionMode(TOperatingModeType Mode) override;
   TDBAction ActiveAction() override;
+  // A member type: the vector layer's own TDBActions (its action table's size) lives beside it.
+  using TDBActions = std::bitset<256>;
   TDBActions RunningActions();
   bool ActiveModeShift() override;
   void SetActiveModeShift(bool Value) override;

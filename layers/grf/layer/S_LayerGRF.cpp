@@ -168,8 +168,13 @@ public:
   TAppCompanyItems ReadCompanies(const std::string&) override { return {}; }
   Ref<IArchiveMgr> Archive() override { return TablesArchive(); }
   void ModuleActionExecute(TDBAction) override {}
-  bool CreationAttributes(const std::string&, TGrfAttrs&) override { return false; }
-  std::string SessionValue(const std::string&, const std::string&) override { return {}; }
+  bool CreationAttributes(const std::string& Section, TGrfAttrs& Attrs) override {
+    return GrfCreationAttributes(Section, Attrs);
+  }
+  std::string SessionValue(const std::string& Section, const std::string& Name) override {
+    Ref<IMapCfgStorage> dyn = MapCfgDyn();
+    return dyn ? dyn->ReadString(Section, Name, "") : std::string();
+  }
   void ActiveLevelsChanged() override {}
   void ThemesChanged(bool) override {}
 
@@ -185,6 +190,8 @@ TLayerGRF::TLayerGRF()
       Message([](TAniDialogType Kind, const std::string& Text) {
         if (Kind == dtERR)
           MessageError(Text);
+        else if (Kind == dtINF)
+          MessageInfo(Text);
         else
           MessageWarning(Text);
       }),
@@ -201,6 +208,7 @@ TLayerGRF::TLayerGRF()
         dlg.AddDate("Datum vypršení", Expire, 0);
         return dlg.Execute(Caption);
       }),
+      Confirm([](const std::string& Key, const std::string& Text) { return ProgressConfirm(Key, Text); }),
       FAppInterface(MakeRef<TGrfAppInterface>(MakeRef<TLayerAppEnv>(this))),
       FWorkHost(std::make_unique<TWorkHost>(*this)),
       FWork(std::make_unique<TGrfWork>(*FWorkHost)) {}
@@ -549,9 +557,6 @@ void TLayerGRF::NotYet(const std::string& Caption) {
   MessageWarning("Příkaz „" + Caption + "“ tato verze programu ještě neumí.");
 }
 
-void TLayerGRF::DatabaseCreation(TDBAction, bool, const Ref<IGrfObject>&) { NotYet("Vytvoření záznamu"); }
-void TLayerGRF::DatabaseUpdate(TDBAction, bool, const Ref<IGrfObject>&) { NotYet("Aktualizace záznamu"); }
-void TLayerGRF::GrfCreation(bool) { NotYet("Vytvoření objektu"); }
 
 // --- drawing ---
 
