@@ -52,6 +52,10 @@ struct TOMDCfg {
   bool GestureUse[3] = {false, false, false};
 };
 
+// The actions of the running modes by number (the application interface's TDBActions counts only
+// its own actions; a mode may run under any number).
+using TOMDActions = std::bitset<256>;
+
 class TMapOMD : public virtual IMapOMD,
                 public virtual IViewModeStatus,
                 public virtual IMapRefreshCfg,
@@ -103,9 +107,7 @@ public:
   Ref<IOperatingMode> RunningActiveMode() override;
   TDBAction GetActionMode(TOperatingModeType Mode) override;
   TDBAction ActiveAction() override;
-  // A member type: the vector layer's own TDBActions (its action table's size) lives beside it.
-  using TDBActions = std::bitset<256>;
-  TDBActions RunningActions();
+  TOMDActions RunningActions();
   bool ActiveModeShift() override;
   void SetActiveModeShift(bool Value) override;
   // The running modes, bottom first.
