@@ -253,6 +253,7 @@ Ref<ILayerGrfCfgApp> TLayerGRF::AppCfg() { return FGrfCfg ? MakeRef<TAppCfgView>
 void TLayerGRF::Activate() {
   // The base work of the stack follows the selection of the active file.
   FWork->WorkActivate("select", "", "", TGrfIdt{});
+  RegisterEditingModes();
   // The tool windows, action modules, toolbars and modes of the layer, as their modules added
   // them; one that fails is logged and the others still register.
   for (const auto& [name, registration] : Registrations()) {
@@ -266,6 +267,7 @@ void TLayerGRF::Activate() {
 
 void TLayerGRF::Deactivate() {
   FSelectFile = nullptr;
+  FEditModesOMD = nullptr;
   if (FGrfCfg) FGrfCfg->Deactivate();
 }
 

@@ -350,8 +350,9 @@ private:
   Ref<IDocumentLinkFile> FTranDoc;
   // While set, identification reads the active file only (the selection mode's first try).
   bool FSelect = false;
-  // The dispatcher the editing modes were registered with.
-  Ref<IMapOMD> FEditModesOMD;
+  // The dispatcher of the log-in the editing modes were registered with (only compared: the
+  // dispatcher refuses a second registration of a class).
+  IMapOMD* FEditModesOMD = nullptr;
   std::unique_ptr<TWorkHost> FWorkHost;
   std::unique_ptr<TGrfWork> FWork;
   std::vector<TGrfIdt> FJustEditedObject;

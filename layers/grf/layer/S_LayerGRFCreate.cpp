@@ -11,6 +11,7 @@
 #include "mapview/I_MapViewMgrs.h"
 #include "mapview/T_MapWindow.h"
 #include "modes/edit/I_OMEdit.h"
+#include "modes/edit/R_EditModes.h"
 #include "objects/I_ObjServices.h"
 #include "objects/R_ObjFactory.h"
 #include "ui/I_MapInterface.h"
@@ -110,6 +111,21 @@ bool GrfCreationAttributes(const std::string& Section, TGrfAttrs& Attrs) {
     return true;
   }
   return false;
+}
+
+// --- the editing modes ----------------------------------------------------------------------------
+
+void TLayerGRF::RegisterEditingModes() {
+  Ref<IMapOMD> omd = ViewOMD();
+  if (!omd || omd.get() == FEditModesOMD) return;
+  FEditModesOMD = omd.get();
+  try {
+    RegisterEditModes(*omd);
+  } catch (const std::exception& e) {
+    // The modes that came before the failing one stay registered; creation of the others reports
+    // the missing mode when it is started.
+    WriteLog(mtErr, std::string("TLayerGRF.RegisterEditingModes: ") + e.what());
+  }
 }
 
 // --- creation -------------------------------------------------------------------------------------

@@ -115,10 +115,30 @@ public:
   Ref<TLockMgr> Locks = MakeRef<TLockMgr>();
 };
 
+// The layer manager holds the vector layer only (no street network, no address points).
+class TLayerMgrDouble : public virtual ILayerMgr, public virtual TInterfacedObject {
+public:
+  Ref<ILayerComm> GetLayer(TLayerType Type) override { return Type == ltGrf ? Ref<ILayerComm>(Layer) : nullptr; }
+  Ref<ILayerGRF> Grf() override { return Layer; }
+  Ref<TLayerGRF> Layer;
+};
+
+// The dispatcher of the program, counting the registrations of each mode kind.
+class TCountingOMD : public TMapOMD {
+public:
+  void RegisterMode(TOperatingModeType Mode, const TOperatingModeClass& Class) override {
+    ++Registered[Mode];
+    TMapOMD::RegisterMode(Mode, Class);
+  }
+  std::map<TOperatingModeType, int> Registered;
+};
+
 class TCreationRegistry : public layertest::TLayerTestRegistry {
 public:
   TCreationRegistry() { Cache = GrfCache; }
+  Ref<ILayerMgr> Layers() override { return LayerMgr; }
   Ref<IMapOMD> OMD() override { return Dispatcher; }
+  Ref<TLayerMgrDouble> LayerMgr = MakeRef<TLayerMgrDouble>();
   Ref<IViewGUI> ViewGUI() override { return Gui; }
   Ref<TGrfCache> GrfCache = MakeRef<TGrfCache>();
   Ref<TMapOMD> Dispatcher = MakeRef<TMapOMD>();
@@ -293,6 +313,7 @@ public:
     }
     Exec("CREATE TABLE Park_Zaznamy (Kind TINYINT, Level WORD, Specif INTEGER, Number INTEGER, Akce INTEGER)");
     Layer = TLayerGRF::CreateWithCfg();
+    Reg->LayerMgr->Layer = Layer;
     Layer->Activate();
     App = MakeRef<TCreationApp>(Layer->NewAppEnv());
     App->Levels[1] = Level(1, (1u << 1) | (1u << 2));
@@ -332,6 +353,7 @@ public:
   void TearDown() override {
     if (Reg->Dispatcher) Reg->Dispatcher->ModesDeactivate(~TOperatingModeTypes{0});
     Layer->Deactivate();
+    Reg->LayerMgr->Layer = nullptr;
     Layer = nullptr;
     App = nullptr;
     Tools->Locks->Deactivate();
@@ -537,15 +559,19 @@ TEST_F(LayerCreation, TheDisplaySetUpAsksItsFourQuestionsInOrderAndSwitchesOnWha
 TEST_F(LayerCreation, TheEditingModeOfTheKindStartsWithTheLevelsSwitchesAndTheLayersCallback) {
   struct TCase {
     const char* Name;
+    TDBAction Action;
     std::uint8_t Kind;
     TOperatingModeType Mode;
     bool LevelAttributes, StyleThemes, Params, MoreElements;
     bool Attributes;  // what the mode is told
   };
   const TCase cases[] = {
-      {"a line, the level's switches", 2, omEditLine, false, true, true, false, false},
-      {"a point, attributes by the level", 1, omEditPoint, true, true, false, true, true},
-      {"without the active style theme the attributes are free", 2, omEditLine, false, false, false, false, true},
+      {"a line, the level's switches", dbaCreate, 2, omEditLine, false, true, true, false, false},
+      {"a point, attributes by the level", dbaCreate, 1, omEditPoint, true, true, false, true, true},
+      {"without the active style theme the attributes are free", dbaCreate, 2, omEditLine, false, false, false, false,
+       true},
+      {"a creation from a preset runs under its own action", dbaPresetCreate, 1, omEditPoint, false, true, true, true,
+       false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -557,7 +583,7 @@ TEST_F(LayerCreation, TheEditingModeOfTheKindStartsWithTheLevelsSwitchesAndTheLa
     rec.AllowEditParams = c.Params;
     rec.AllowMoreElements = c.MoreElements;
     App->StyleThemes = c.StyleThemes;
-    Layer->GrfCreation(dbaCreate);
+    Layer->GrfCreation(c.Action);
     ASSERT_EQ(Reg->Dispatcher->ActiveMode(), c.Mode);
     Ref<TRecEditMode> mode = RunningEdit();
     ASSERT_TRUE(mode);
@@ -567,7 +593,7 @@ TEST_F(LayerCreation, TheEditingModeOfTheKindStartsWithTheLevelsSwitchesAndTheLa
     EXPECT_EQ(obj->Kind(), c.Kind);
     EXPECT_EQ(obj->Level(), 1);
     EXPECT_GT(obj->Number(), 0);
-    EXPECT_EQ(mode->GetAction(), dbaCreate);
+    EXPECT_EQ(mode->GetAction(), c.Action);
     auto on = [](bool V) { return V ? std::string(" on") : std::string(" off"); };
     EXPECT_EQ(ModeLog(), (std::vector<std::string>{"object " + GrfIdtText(obj->Idt()), "attributes" + on(c.Attributes),
                                                    "params" + on(c.Params), "elements" + on(c.MoreElements),
@@ -589,6 +615,48 @@ TEST_F(LayerCreation, AViewModeThatWillNotEndKeepsTheEditingModeFromStarting) {
   Layer->GrfCreation(dbaCreate);
   EXPECT_EQ(Reg->Dispatcher->ActiveMode(), omEditLine);
   EXPECT_FALSE(Reg->Dispatcher->GetIsRunning(omZoom));
+}
+
+// --- the program's editing modes -------------------------------------------------------------------
+
+TEST_F(LayerCreation, TheLayerRegistersTheEditingModesOncePerLogInAndAPointIsCreatedInThePointMode) {
+  // A log-in's dispatcher, and the layer activated on it (twice: nothing is registered again).
+  Ref<TCountingOMD> omd = MakeRef<TCountingOMD>();
+  Reg->Dispatcher = omd;
+  Layer->Activate();
+  Layer->Activate();
+  ASSERT_EQ(omd->Registered[omEditPoint], 1);
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+
+  // The point mode of the program creates the point: the user clicks it in and accepts.
+  AdminAction = dbaCreate;
+  FileCfg()->SetActiveKind(1);
+  Layer->GrfCreation(dbaCreate);
+  ASSERT_EQ(omd->ActiveMode(), omEditPoint);
+  Ref<IOMEdit> edit = QueryInterface<IOMEdit>(omd->RunningActiveMode());
+  ASSERT_TRUE(edit);
+  ASSERT_FALSE(dynamic_cast<TRecEditMode*>(edit.get())) << "the program's own mode";
+  EXPECT_TRUE(edit->GetAllowAcceptObject());
+  Ref<IGrfPoint> point = QueryInterface<IGrfPoint>(edit->FetchGrfObject());
+  ASSERT_TRUE(point);
+  point->SetOrigin(TMapCoordF{GY0 + 12.5, GX0 + 7.25});
+  const TGrfIdt idt = point->Idt();
+  omd->Accept();
+  EXPECT_EQ(omd->ActiveMode(), omNone);
+  std::vector<Ref<IGrfObject>> stored = Stored();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_TRUE(SameGrfIdt(stored[0]->Idt(), idt));
+  EXPECT_EQ(stored[0]->Origin().Y, GY0 + 12.5);
+  EXPECT_EQ(stored[0]->Origin().X, GX0 + 7.25);
+  EXPECT_EQ(Records(RecordOf(idt, dbaCreate)), 1);
+  EXPECT_EQ(Archive->Steps, std::vector<std::string>{"tvorba objektu"});
+
+  // Another dispatcher gets them again.
+  Ref<TCountingOMD> next = MakeRef<TCountingOMD>();
+  Reg->Dispatcher = next;
+  Layer->Activate();
+  EXPECT_EQ(next->Registered[omEditPoint], 1);
+  EXPECT_EQ(omd->Registered[omEditPoint], 1);
 }
 
 // --- the chain and the write ---------------------------------------------------------------------
@@ -692,6 +760,40 @@ TEST_F(LayerCreation, ARefusedOrFailingRecordLeavesNoObjectAndClosesTheActionAnd
   }
 }
 
+TEST_F(LayerCreation, ANewObjectThatCannotBeWrittenIsAnErrorAndTheRecordOfTheApplicationStays) {
+  AdminAction = dbaCreate;
+  Ref<TRecEditMode> mode = StartLine({GY0, GX0});
+  ASSERT_TRUE(mode);
+  const TGrfIdt idt = mode->FetchGrfObject()->Idt();
+  // Meanwhile another client stored an object under the same identity.
+  Ref<TObjLine> other = MakeRef<TObjLine>();
+  other->SetElementCount(1);
+  other->SetElementCoords(0, {TMapCoordF{GY0 + 50, GX0}, TMapCoordF{GY0 + 55, GX0 + 3}});
+  other->SetIdt(idt);
+  {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", "Park", "", false, e);
+    ASSERT_TRUE(f && f->ObjectInsert(other, true));
+  }
+  App->Log.clear();
+  Archive->Steps.clear();
+  Finish(mode, true);
+  ASSERT_EQ(Boxes.size(), 1u);
+  const std::string head = "E: objekt " + std::to_string(idt.Number) + " nelze zapsat. (";
+  EXPECT_EQ(Boxes[0].rfind(head, 0), 0u) << Boxes[0];
+  EXPECT_GT(Boxes[0].size(), head.size() + 1) << "the table's reason";
+  EXPECT_EQ(Boxes[0].back(), ')');
+  // The application's action is closed and nothing follows the failed write.
+  ASSERT_EQ(App->Log.size(), 3u);
+  EXPECT_EQ(App->Log.back(), "end 1");
+  EXPECT_EQ(Archive->Steps, std::vector<std::string>{"tvorba objektu"});
+  EXPECT_EQ(Records(RecordOf(idt, dbaCreate)), 1);
+  std::vector<Ref<IGrfObject>> stored = Stored();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_TRUE(stored[0]->SameObject(other)) << "the other client's object is left as it was";
+  EXPECT_EQ(Layer->WorkCount(), 0);
+}
+
 // --- the write of an edited object ----------------------------------------------------------------
 
 TEST_F(LayerCreation, AnEditedObjectIsWrittenOrReadBackAndItsLockGoesOnEveryWay) {
@@ -765,6 +867,41 @@ TEST_F(LayerCreation, AnEditedObjectIsWrittenOrReadBackAndItsLockGoesOnEveryWay)
     EXPECT_EQ(App->Log, log);
     // An accepted edit remembers the attributes as a creation does.
     EXPECT_EQ(Dyn->ReadInteger("GrfCreationAttribs\\Map", "LastKind", 0), c.Ok ? 2 : 0);
+  }
+}
+
+// The object went from the file while it was edited: neither the write nor the reading back can
+// succeed, and the edit's lock must not outlive the edit.
+TEST_F(LayerCreation, WhenTheEditedObjectCannotBeWrittenOrReadBackItsLockStillGoes) {
+  struct TCase {
+    const char* Name;
+    bool Ok;
+    std::string Head;  // of the one error box
+  };
+  const TCase cases[] = {
+      {"accepted", true, "E: objekt 8 nelze přepsat. ("},
+      {"cancelled", false, "E: "},
+  };
+  const TGrfIdt idt = TGrfIdt::Make(2, 1, 0, 8);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Boxes.clear();
+    App->Log.clear();
+    Archive->Steps.clear();
+    ASSERT_TRUE(Tools->Locks->Acquire("DATA", "Park", idt, "editace grafiky", false)) << Tools->Locks->LastMsg();
+    Ref<TObjLine> gone = MakeRef<TObjLine>();
+    gone->SetElementCount(1);
+    gone->SetElementCoords(0, {TMapCoordF{GY0, GX0}, TMapCoordF{GY0 + 5, GX0 + 3}});
+    gone->SetIdt(idt);
+    gone->SetLayerType(ltGrf);
+    gone->SetTable(TJivFullName::Make("DATA", "Park", ""));
+    Layer->DatabaseUpdate(dbaGrfEdit, c.Ok, gone);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].rfind(c.Head, 0), 0u) << Boxes[0];
+    EXPECT_GT(Boxes[0].size(), c.Head.size()) << "the reason";
+    EXPECT_EQ(LockOf(idt), ltUnlocked);
+    EXPECT_EQ(App->Log.back(), "end 6");
+    EXPECT_TRUE(Stored().empty());
   }
 }
 
