@@ -132,8 +132,15 @@ public:
     return w ? w->Count() : 0;
   }
   int GUIKind() override { return 0; }
-  TOperatingModeTypes RunningModes() override { return 0; }
-  TOperatingModeType ActiveMode() override { return omNone; }
+  // What runs decides which commands may start (none while an editing mode runs).
+  TOperatingModeTypes RunningModes() override {
+    Ref<IMapOMD> omd = ViewOMD();
+    return omd ? omd->RunningModes() : 0;
+  }
+  TOperatingModeType ActiveMode() override {
+    Ref<IMapOMD> omd = ViewOMD();
+    return omd ? omd->ActiveMode() : omNone;
+  }
   std::uint32_t ActiveUser() override {
     Ref<ISysAdminMgr> admin = SysAdmin();
     return admin ? admin->ActiveUser() : 0;

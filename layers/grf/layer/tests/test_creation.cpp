@@ -219,7 +219,8 @@ public:
     const auto it = Levels.find(Level);
     return it == Levels.end() ? TGrfAppLevelRec{} : it->second;
   }
-  bool PrepareAction(TDBAction, std::string& LogText) override {
+  bool PrepareAction(TDBAction Action, std::string& LogText) override {
+    if (BasePrepare) return TGrfAppInterface::PrepareAction(Action, LogText);
     LogText = PrepareRefusal;
     return PrepareRefusal.empty();
   }
@@ -267,7 +268,7 @@ public:
 
   std::map<std::uint16_t, TGrfAppLevelRec> Levels;
   std::string PrepareRefusal, IdtRefusal, AdminText;
-  bool AdminAnswer = true, Throw = false, StyleThemes = true;
+  bool AdminAnswer = true, Throw = false, StyleThemes = true, BasePrepare = false;
   Ref<TOddKindLine> Odd;
   std::function<void(const Ref<IGrfObject>&)> Write;
   std::vector<std::string> Log;
@@ -278,6 +279,8 @@ TGrfAppLevelRec Level(std::uint16_t Number, TDroKinds Kinds) {
   r.Number = Number;
   r.Name = "Stromy\\Vrstva " + std::to_string(Number);
   r.Kinds = Kinds;
+  r.PermitActions.set(dbaCreate);
+  r.PermitActions.set(dbaPresetCreate);
   return r;
 }
 
@@ -657,6 +660,22 @@ TEST_F(LayerCreation, TheLayerRegistersTheEditingModesOncePerLogInAndAPointIsCre
   Layer->Activate();
   EXPECT_EQ(next->Registered[omEditPoint], 1);
   EXPECT_EQ(omd->Registered[omEditPoint], 1);
+}
+
+// The application's own check of the action sees the running modes: a second creation does not
+// start over a running edit.
+TEST_F(LayerCreation, NoCreationStartsWhileAnEditingModeRuns) {
+  App->BasePrepare = true;
+  Layer->GrfCreation(dbaCreate);
+  ASSERT_TRUE(Boxes.empty()) << Boxes[0];
+  ASSERT_EQ(Reg->Dispatcher->ActiveMode(), omEditLine);
+  Ref<IOperatingMode> first = Reg->Dispatcher->RunningActiveMode();
+  FileCfg()->SetActiveKind(1);
+  Layer->GrfCreation(dbaCreate);
+  EXPECT_EQ(Boxes, std::vector<std::string>{"W: Akci  <b>" + DbActionDef(dbaCreate).Caption +
+                                            "</b> nelze zahájit v tomto operačním módu!"});
+  EXPECT_EQ(Reg->Dispatcher->RunningActiveMode(), first);
+  EXPECT_EQ(Reg->Dispatcher->Chain().size(), 1u);
 }
 
 // --- the chain and the write ---------------------------------------------------------------------
