@@ -31,8 +31,8 @@ constexpr TOperatingModeTypes CreationViewModes =
 // The editing mode that creates and edits an object of the kind; omNone for a kind without one.
 TOperatingModeType EditModeOfKind(int Kind) {
   static constexpr std::array<TOperatingModeType, 10> Modes = {
-      omNone,         omEditPoint,     omEditLine,    omEditArea,    omEditText,
-      omEditEllipse,  omEditDimension, omEditPicture, omEditGroup,   omEditArc};
+      omNone,        omEditPoint,     omEditLine,    omEditArea,  omEditText,
+      omEditEllipse, omEditDimension, omEditPicture, omEditGroup, omEditArc};
   return Kind >= 0 && Kind < static_cast<int>(Modes.size()) ? Modes[static_cast<std::size_t>(Kind)] : omNone;
 }
 
@@ -102,7 +102,8 @@ bool GrfCreationAttributes(const std::string& Section, TGrfAttrs& Attrs) {
     Ref<IGrfObject> obj = QueryInterface<IGrfObject>(CreateMapObjectByKind(static_cast<TGrfKind>(kind)));
     if (!obj) return false;
     bool any = false;
-    for (const auto& a : obj->GetAttributes()) any = any || dyn->KeyExists(Section, std::string(GrfAttrDefs[a.Kind].Name));
+    for (const auto& a : obj->GetAttributes())
+      any = any || dyn->KeyExists(Section, std::string(GrfAttrDefs[a.Kind].Name));
     if (!any) return false;
     TGrfAttrFamilies all;
     all.set();
@@ -139,9 +140,8 @@ void TLayerGRF::SetupDrawingForCreation(std::uint16_t Level, std::uint8_t Kind) 
   const int win = window->FetchWinID();
   auto ask = [this](const std::string& Key, const std::string& Text) { return Confirm && Confirm(Key, Text); };
   // Each question stands alone: a no leaves the later ones to be asked.
-  if (!FGrfCfg->GetDraw(win) &&
-      ask("Tvorba/editace\\Zapnout zobrazování aplikační vrstvy",
-          "Zapnout zobrazování mapové vrstvy aplikačních souborů?")) {
+  if (!FGrfCfg->GetDraw(win) && ask("Tvorba/editace\\Zapnout zobrazování aplikační vrstvy",
+                                    "Zapnout zobrazování mapové vrstvy aplikačních souborů?")) {
     FGrfCfg->SetDraw(win, true);
     LayerDisplayUpdate();
   }
@@ -340,8 +340,8 @@ void TLayerGRF::DatabaseUpdate(TDBAction Action, bool Ok, const Ref<IGrfObject>&
   }
   if (!FTranGrf) {
     Ref<IGrfFileCfg> fc = FGrfCfg->GetFileCfg(index);
-    FTranGrf = OpenFile("pracovní aplikační soubor", objTable, fc ? fc->Password() : FilePassword(objTable), false,
-                        true);
+    FTranGrf =
+        OpenFile("pracovní aplikační soubor", objTable, fc ? fc->Password() : FilePassword(objTable), false, true);
     if (!FTranGrf) return;
   }
   const std::string db = FTranGrf->FetchDatabaseName();

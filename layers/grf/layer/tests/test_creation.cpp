@@ -373,14 +373,15 @@ public:
   }
   // How many records of the application's table meet the condition (all without one).
   int Records(const std::string& Where = "") {
-    Ref<IjivQuery> q = Mgr->ExecQuery("eng", "DATA", "", "SELECT * FROM Park_Zaznamy" + (Where.empty() ? "" : " WHERE " + Where),
-                                      60000);
+    Ref<IjivQuery> q = Mgr->ExecQuery("eng", "DATA", "",
+                                      "SELECT * FROM Park_Zaznamy" + (Where.empty() ? "" : " WHERE " + Where), 60000);
     EXPECT_TRUE(q) << Mgr->LastErrorStr();
     return q ? q->GetRecordCount() : -1;
   }
   static std::string RecordOf(const TGrfIdt& I, int Action) {
-    return "Kind=" + std::to_string(I.Kind) + " AND Level=" + std::to_string(I.Level) + " AND Specif=" +
-           std::to_string(I.Specif) + " AND Number=" + std::to_string(I.Number) + " AND Akce=" + std::to_string(Action);
+    return "Kind=" + std::to_string(I.Kind) + " AND Level=" + std::to_string(I.Level) +
+           " AND Specif=" + std::to_string(I.Specif) + " AND Number=" + std::to_string(I.Number) +
+           " AND Akce=" + std::to_string(Action);
   }
   // The drawable objects the file holds now, read as another reader would.
   std::vector<Ref<IGrfObject>> Stored() {
@@ -478,8 +479,9 @@ TEST_F(LayerCreation, RefusalsEndTheCommandBeforeAnyModeStartsOrAnythingIsWritte
          T.App->Odd = MakeRef<TOddKindLine>();
          T.App->Odd->OddKind = 16;
        },
-       dbaCreate, "W: Vrstva č. 1 nedovoluje tvorbu objektu druhu ???"
-                  "!"},
+       dbaCreate,
+       "W: Vrstva č. 1 nedovoluje tvorbu objektu druhu ???"
+       "!"},
       {"no identity", [](LayerCreation& T) { T.App->IdtRefusal = "Číselná řada je vyčerpána"; }, dbaCreate,
        "E: Číselná řada je vyčerpána"},
       {"a kind without an editing mode",
@@ -708,9 +710,9 @@ TEST_F(LayerCreation, ACancelledModeCreatesNothingAndAFinishedOneIsWrittenWithIt
   Finish(mode, true);
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
   const std::string text = GrfIdtText(idt);
-  EXPECT_EQ(App->Log, (std::vector<std::string>{"object for creation 2 1", "begin 1",
-                                                "admin 1 work 1 " + text + " street 17", "end 1",
-                                                "after creation 1 " + text}));
+  EXPECT_EQ(App->Log,
+            (std::vector<std::string>{"object for creation 2 1", "begin 1", "admin 1 work 1 " + text + " street 17",
+                                      "end 1", "after creation 1 " + text}));
   // The work is the selection again once the record is written.
   EXPECT_EQ(Layer->WorkCount(), 0);
   EXPECT_EQ(Records(), 1);
@@ -751,7 +753,8 @@ TEST_F(LayerCreation, ARefusedOrFailingRecordLeavesNoObjectAndClosesTheActionAnd
          A.AdminAnswer = false;
          A.AdminText = "Záznam nelze založit";
        },
-       false, {"W: Záznam nelze založit"}},
+       false,
+       {"W: Záznam nelze založit"}},
       {"an exception of the application", [](TCreationApp& A) { A.Throw = true; }, true, {}},
   };
   for (const TCase& c : cases) {
@@ -838,15 +841,21 @@ TEST_F(LayerCreation, AnEditedObjectIsWrittenOrReadBackAndItsLockGoesOnEveryWay)
   };
   const TCase cases[] = {
       {"moved and accepted", true, nullptr, true, {}, true},
-      {"accepted with a word of the application", true, [](TCreationApp& A) { A.AdminText = "Výměra přepočtena"; }, true,
-       {"I: Výměra přepočtena"}, true},
+      {"accepted with a word of the application",
+       true,
+       [](TCreationApp& A) { A.AdminText = "Výměra přepočtena"; },
+       true,
+       {"I: Výměra přepočtena"},
+       true},
       {"refused by the application",
        true,
        [](TCreationApp& A) {
          A.AdminAnswer = false;
          A.AdminText = "Změna není povolena";
        },
-       false, {"W: Změna není povolena"}, false},
+       false,
+       {"W: Změna není povolena"},
+       false},
       {"cancelled in the mode", false, nullptr, false, {}, false},
   };
   double shift = 0;
@@ -930,8 +939,8 @@ TEST_F(LayerCreation, AnObjectOfAFileThatIsNotAttachedIsNeitherWrittenNorUnlocke
   stray->SetTable(TJivFullName::Make("DATA", "Cizi", ""));
   ASSERT_TRUE(Tools->Locks->Acquire("DATA", "Park", stray->Idt(), "editace grafiky", false));
   Layer->DatabaseUpdate(dbaGrfEdit, true, stray);
-  EXPECT_EQ(Boxes, std::vector<std::string>{
-                       "E: objekt 3 nelze uložit. Soubor Cizi není v tabulce připojených souborů!"});
+  EXPECT_EQ(Boxes,
+            std::vector<std::string>{"E: objekt 3 nelze uložit. Soubor Cizi není v tabulce připojených souborů!"});
   EXPECT_TRUE(App->Log.empty());
   EXPECT_TRUE(Archive->Steps.empty());
   EXPECT_EQ(LockOf(stray->Idt()), ltTemporary);
