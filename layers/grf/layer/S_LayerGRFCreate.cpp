@@ -370,7 +370,12 @@ void TLayerGRF::DatabaseUpdate(TDBAction Action, bool Ok, const Ref<IGrfObject>&
       const TGrfAppLevelRec rec = FAppInterface->GetLevel(obj->Level());
       if (rec.StreetLap != rlNone && NetworkLayer(ltStn))
         WriteLog(mtWrn, "TLayerGRF.DatabaseUpdate: the street network layer offers no location search");
-      Ok = FAppInterface->DbAdmin(dbaGrfEdit, obj, why);
+      try {
+        Ok = FAppInterface->DbAdmin(dbaGrfEdit, obj, why);
+      } catch (...) {
+        releaseLock(ObjectName(Obj));
+        throw;
+      }
       if (!obj) obj = Obj;
       if (!Ok) ShowMessage(dtWRN, why);
     }

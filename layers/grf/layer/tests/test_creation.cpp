@@ -838,6 +838,7 @@ TEST_F(LayerCreation, AnEditedObjectIsWrittenOrReadBackAndItsLockGoesOnEveryWay)
     bool Moved;  // the file holds the moved object afterwards
     std::vector<std::string> Boxes;
     bool After;  // AfterDatabaseUpdate called
+    bool Throws = false;
   };
   const TCase cases[] = {
       {"moved and accepted", true, nullptr, true, {}, true},
@@ -857,11 +858,13 @@ TEST_F(LayerCreation, AnEditedObjectIsWrittenOrReadBackAndItsLockGoesOnEveryWay)
        {"W: Změna není povolena"},
        false},
       {"cancelled in the mode", false, nullptr, false, {}, false},
+      {"an exception of the application", true, [](TCreationApp& A) { A.Throw = true; }, false, {}, false, true},
   };
   double shift = 0;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     App->AdminAnswer = true;
+    App->Throw = false;
     App->AdminText.clear();
     App->Log.clear();
     Boxes.clear();
@@ -878,7 +881,10 @@ TEST_F(LayerCreation, AnEditedObjectIsWrittenOrReadBackAndItsLockGoesOnEveryWay)
     shift += 10;
     Ref<IGrfLine> line = QueryInterface<IGrfLine>(edited);
     line->SetElementCoords(0, {TMapCoordF{GY0 + shift, GX0}, TMapCoordF{GY0 + shift + 5, GX0 + 3}});
-    Layer->DatabaseUpdate(dbaGrfEdit, c.Ok, edited);
+    if (c.Throws)
+      EXPECT_THROW(Layer->DatabaseUpdate(dbaGrfEdit, c.Ok, edited), Exception);
+    else
+      Layer->DatabaseUpdate(dbaGrfEdit, c.Ok, edited);
     EXPECT_EQ(Boxes, c.Boxes);
     EXPECT_EQ(Archive->Steps, std::vector<std::string>{"editace grafiky objektu"});
     EXPECT_EQ(LockOf(idt), ltUnlocked);
