@@ -171,9 +171,10 @@ void TOMEdit::Accept() {
   }
   Ref<IGrfAppInterfaceEx> app = AppInterface();
   std::string msg;
-  if (app && app->AcceptChanges(FAction, FObj, msg))
+  // Without an application there is nobody to refuse the object.
+  if (!app || app->AcceptChanges(FAction, FObj, msg))
     FOk = true;
-  else if (app)
+  else
     MessageWarning(msg);
 }
 

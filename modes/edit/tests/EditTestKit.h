@@ -328,9 +328,15 @@ protected:
     Window = OpenWindow();
   }
   void TearDown() override {
-    // Running modes are dropped without their questions.
+    // Running modes are dropped without their questions: an edit is confirmed without asking the
+    // application, so it ends.
     SetSilentMode(true);
     while (Dispatcher && !Dispatcher->Chain().empty()) {
+      Ref<IOperatingMode> top = Dispatcher->RunningActiveMode();
+      if (Ref<IOMEdit> edit = QueryInterface<IOMEdit>(top)) {
+        edit->SetAllowAcceptObject(false);
+        edit->Accept();
+      }
       if (!Dispatcher->ModeDeactivate(Dispatcher->ActiveMode())) break;
     }
     Reg->FOMD = nullptr;

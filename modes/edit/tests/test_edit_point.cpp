@@ -128,16 +128,19 @@ TEST_F(EditPointTest, TheHitTestNamesWhatAPressWouldDo) {
   // Corners 0 to 3 lie at (∓4, ∓3) around the centre, in the order of the outline.
   const TCase cases[] = {
       {"centre", O, false, epmBasic, true, "posunout střed", "CUR_CROSSSELECT"},
-      {"corner 0", Plus(O, -4, -3), false, epmBasic, true, "natáhnout", nullptr},
-      {"corner 2 with Shift", Plus(O, 4, 3), true, epmBasic, true, "zešikmit", nullptr},
-      {"middle of side 0-1", Plus(O, 0, -3), false, epmBasic, true, "natáhnout", nullptr},
-      {"middle of side 1-2 with Shift", Plus(O, 4, 0), true, epmBasic, true, "zkosit", nullptr},
+      {"corner 0", Plus(O, -4, -3), false, epmBasic, true, "natáhnout", "CUR_TRANNESW"},
+      {"corner 2 with Shift", Plus(O, 4, 3), true, epmBasic, true, "zešikmit", "CUR_TRANNESW"},
+      {"corner 1", Plus(O, 4, -3), false, epmBasic, true, "natáhnout", "CUR_TRANNWSE"},
+      {"middle of side 0-1", Plus(O, 0, -3), false, epmBasic, true, "natáhnout", "CUR_TRANNS"},
+      {"middle of side 1-2 with Shift", Plus(O, 4, 0), true, epmBasic, true, "zkosit", "CUR_SLOPENS"},
+      {"middle of side 1-2", Plus(O, 4, 0), false, epmBasic, true, "natáhnout", "CUR_TRANWE"},
+      {"middle of side 2-3 with Shift", Plus(O, 0, 3), true, epmBasic, true, "zkosit", "CUR_SLOPEWE"},
       {"inside", Plus(O, 2, 1.5), false, epmBasic, true, "posunout", "CUR_CROSSMOVE"},
       {"outside", Plus(O, 12, 9), false, epmBasic, true, "natočit", "CUR_CROSSROT"},
       {"near a corner without sizing", Plus(O, 3.6, 2.6), false, epmBasic, false, "posunout", "CUR_CROSSMOVE"},
-      {"near a corner with sizing", Plus(O, 3.6, 2.6), false, epmBasic, true, "natáhnout", nullptr},
+      {"near a corner with sizing", Plus(O, 3.6, 2.6), false, epmBasic, true, "natáhnout", "CUR_TRANNESW"},
       {"alternative: centre", O, false, epmAlter, true, "posun středu", "CUR_CROSSSELECT"},
-      {"alternative: direction point", Plus(O, 0, -1), false, epmAlter, true, "posun středu rotace", nullptr},
+      {"alternative: direction point", Plus(O, 0, -1), false, epmAlter, true, "posun středu rotace", "CUR_CROSSSELECT"},
       {"alternative: elsewhere", Plus(O, 2, 1.5), false, epmAlter, true, "", nullptr},
   };
   auto mode = StartTree();
@@ -155,6 +158,90 @@ TEST_F(EditPointTest, TheHitTestNamesWhatAPressWouldDo) {
       EXPECT_TRUE(SameImage(Window->cursor(), MapCursor(c.Cursor)));
     }
     EXPECT_EQ(mode->MovingMode(), TEPMovingMode::mmNone) << "hovering starts nothing";
+  }
+}
+
+TEST_F(EditPointTest, APressStartsTheDragTheHitTestNamed) {
+  struct TCase {
+    const char* Name;
+    TMapCoordF At;
+    bool Shift;
+    TEPMovingMode Starts;
+  };
+  const TCase cases[] = {
+      {"centre", O, false, TEPMovingMode::mmOrigin},
+      {"corner 0", Plus(O, -4, -3), false, TEPMovingMode::mmDiamond},
+      {"corner 0 with Shift", Plus(O, -4, -3), true, TEPMovingMode::mmSkew},
+      {"middle of side 2-3 with Shift", Plus(O, 0, 3), true, TEPMovingMode::mmSkew},
+      {"inside", Plus(O, 2, 1.5), false, TEPMovingMode::mmMove},
+      {"outside", Plus(O, 12, 9), false, TEPMovingMode::mmRotation},
+  };
+  auto mode = StartTree();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Qt::KeyboardModifiers mods = c.Shift ? Qt::ShiftModifier : Qt::NoModifier;
+    Press(c.At, mods);
+    EXPECT_EQ(mode->MovingMode(), c.Starts);
+    Release(c.At, mods);
+    EXPECT_EQ(mode->MovingMode(), TEPMovingMode::mmNone);
+    EXPECT_EQ(MapPointText(Edited(mode)->Origin()), MapPointText(O)) << "a release where it was pressed moves nothing";
+  }
+  EXPECT_EQ(mode->MemoryCount(), 7) << "each release is a step, even without a move";
+}
+
+TEST_F(EditPointTest, WithoutAnOutlineEveryHoverAsksForADefinitionAndPressesDoNothing) {
+  auto mode = StartTree();
+  // A part of a definition draws no outline of its own.
+  mode->FetchGrfObject()->SetDefinition(gdPointDef);
+  for (const TMapCoordF& at : {O, Plus(O, 4, 3), Plus(O, 2, 1.5), Plus(O, 12, 9)}) {
+    Hover(at);
+    EXPECT_EQ(mode->Hint(), "vyberte definici");
+    Press(at);
+    EXPECT_EQ(mode->MovingMode(), TEPMovingMode::mmNone);
+    MoveTo(Plus(at, 5, 5));
+    Release(Plus(at, 5, 5));
+    EXPECT_EQ(MapPointText(Edited(mode)->Origin()), MapPointText(O));
+  }
+}
+
+TEST_F(EditPointTest, TheStatusLineTellsWhatTheDragDoes) {
+  struct TCase {
+    const char* Name;
+    TMapCoordF From, To;
+    bool Shift;
+    std::string Status;
+  };
+  const TCase cases[] = {
+      {"the centre", O, Plus(O, 10, 0), false,
+       "posunout střed o " + CoordToMetresText(OnScreen(Plus(O, 10, 0)) - O, "dY=%s, dX=%s")},
+      {"a corner to double size", OnScreen(Plus(O, 4, 3)), Plus(OnScreen(Plus(O, 4, 3)), 8, 6), false,
+       "šířka na 200% výška na 200%"},
+      {"a quarter turn", Plus(O, 20, 0), Plus(O, 0, 20), false, ""},
+      {"a skew of the side 1-2", OnScreen(Plus(O, 4, 0)), Plus(OnScreen(Plus(O, 4, 0)), 0, 4), true, "zkosení na "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto mode = StartTree();
+    Gui->Status.clear();
+    const Qt::KeyboardModifiers mods = c.Shift ? Qt::ShiftModifier : Qt::NoModifier;
+    Press(c.From, mods);
+    MoveTo(c.To, Qt::LeftButton, mods);
+    if (c.Status.empty()) {
+      // A quarter turn one way or the other, as the rotation's sense has it; the object itself
+      // waits for the release.
+      EXPECT_TRUE(Gui->Status == "natočit na 90 °" || Gui->Status == "natočit na 270 °") << Gui->Status;
+      EXPECT_FLOAT_EQ(Edited(mode)->Rotation(), 0);
+    } else if (c.Status.back() == ' ') {
+      EXPECT_EQ(Gui->Status.rfind(c.Status, 0), 0u) << Gui->Status;
+      EXPECT_NE(Gui->Status, c.Status) << "a percentage follows";
+    } else {
+      EXPECT_EQ(Gui->Status, c.Status);
+    }
+    Release(c.To, mods);
+    SetSilentMode(true);
+    mode->SetAllowAcceptObject(false);
+    mode->Accept();
+    ASSERT_TRUE(Dispatcher->ModeDeactivate(omEditPoint));
   }
 }
 
@@ -568,6 +655,29 @@ TEST_F(EditPointTest, ANewTreeIsPlacedMovedUndoneAndAcceptedThroughTheDispatcher
   EXPECT_NEAR(QueryInterface<IGrfPoint>(CallBacks[0].Obj)->Origin().Y, OnScreen(Plus(placed, 6, 0)).Y, 1e-6);
   EXPECT_EQ(CallBacks[0].Obj->Table().TableName, "applic\\trees");
   EXPECT_EQ(Dispatcher->ActiveMode(), omNone);
+}
+
+}  // namespace
+}  // namespace korvi::edittest
+
+namespace korvi::edittest {
+namespace {
+
+TEST_F(EditPointTest, TheMapWindowShowsTheGripsOfTheEditedPoint) {
+  auto mode = StartTree();
+  Window->RedrawModes();
+  QApplication::processEvents();
+  const QImage shown = Window->grab().toImage();
+  // Corner 0's grip is a black square; the middle between the grips of side 0-1 is not.
+  const QPoint grip = Pixel(Plus(O, -4, -3));
+  EXPECT_EQ(shown.pixelColor(grip), QColor(Qt::black));
+  EXPECT_EQ(shown.pixelColor(grip + QPoint(1, 1)), QColor(Qt::black)) << "a square, not a dot";
+  SetSilentMode(true);
+  mode->SetAllowAcceptObject(false);
+  mode->Accept();
+  ASSERT_TRUE(Dispatcher->ModeDeactivate(omEditPoint));
+  QApplication::processEvents();
+  EXPECT_NE(Window->grab().toImage().pixelColor(grip), QColor(Qt::black)) << "the grips go with the mode";
 }
 
 }  // namespace
