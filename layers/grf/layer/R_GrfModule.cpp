@@ -22,6 +22,9 @@
 #include "ui/R_Cursor.h"
 #include "ui/R_Msg.h"
 #include "layers/grf/layer/S_LayerGRF.h"
+#include "modes/edit/Dlg_LevelTable.h"
+#include "modes/edit/Tb_ActiveLevel.h"
+#include "modes/edit/Tb_ObjectTools.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "objects/R_ObjFactory.h"
 #include "objects/nonvisual/R_NVClasses.h"
@@ -295,6 +298,11 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     // The program may carry no localisation manager: the view is then centred alone.
     if (group->ObjectCount() > 0) CentreOn(Ref<IGrfObject>(group));
   };
+  // The level table of the active file.
+  h.Openers["A_EditObjLevels"] = [] {
+    if (Ref<TLayerGRF> l = CurrentGrfLayer())
+      TObjLevelsDlg::Execute(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
+  };
   // The list of the active file's objects, and the choice of one that the map is centred on.
   h.Openers["A_GrfBrwObject"] = [] { BrowseGrfObjects(); };
   h.Openers["A_GrfFindObject"] = [] { FindGrfObject(); };
@@ -328,8 +336,8 @@ TMapActionModule* NewGrfSelectActions(QObject* Owner, TMapGUI* Gui) {
     TTbMainMenu* menu = Gui ? Gui->MainMenuBar() : nullptr;
     return menu ? menu->Root() : nullptr;
   };
-  // No mode classes are in the program's dispatcher yet: the command stays hidden (SelectModeAvailable
-  // unset) and the default mode is asked for once per change.
+  // The layer registers the selection mode with its editing modes.
+  h.SelectModeAvailable = [] { return true; };
   return m;
 }
 
@@ -342,6 +350,9 @@ void TGrfMapLogin::Init_MapGUI() {
   if (!gui || !CurrentGrfLayer()) return;
   TMapGUI* g = gui.get();
   gui->RegisterActionModule(TLayerGrfActions::StaticClassName, [g](QObject* Owner) { return NewGrfActions(Owner, g); });
+  // The toolbars that choose what is created and start the object actions.
+  RegisterActiveLevelToolBars(*gui);
+  RegisterObjectToolBar(*gui);
   // The layer activates with the layers, before the GUI manager exists: its selection mode's
   // module is registered here, with the layer's other commands.
   gui->RegisterActionModule(TGrfSelectActions::StaticClassName,
