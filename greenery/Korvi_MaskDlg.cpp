@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "dbaccess/T_JIV.h"
+#include "greenery/Korvi_BioKindDlg.h"
 #include "greenery/Korvi_GrfAppInterface.h"
 #include "greenery/Korvi_MaskRuns.h"
 #include "greenery/Korvi_StromDlg.h"
@@ -671,7 +672,7 @@ std::unique_ptr<IKorviMaskDlg> KorviMaskDlgForLevel(TKorviGrfAppInterface* App, 
   switch (Level) {
     case 20: return std::make_unique<TSvazitostDlg>(App);
     case 30: return std::make_unique<TStromDlg>(App);
-    default: return nullptr;
+    default: return KorviBioKindDlg(App, Level);
   }
 }
 

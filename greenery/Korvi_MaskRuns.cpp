@@ -1,6 +1,7 @@
 #include "greenery/Korvi_MaskRuns.h"
 
 #include "dbaccess/T_JIV.h"
+#include "greenery/Korvi_BioKindRun.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "greenery/Korvi_T_Db.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
@@ -110,7 +111,7 @@ std::unique_ptr<TMaskRun> MaskRunForLevel(std::uint16_t Level) {
   switch (Level) {
     case 20: return std::make_unique<TSvazitostRun>();
     case 30: return std::make_unique<TStromRun>();
-    default: return nullptr;
+    default: return KorviBioKindRun(Level);
   }
 }
 
