@@ -11,7 +11,9 @@
 #include "greenery/tests/MaskTestKit.h"
 #include "layers/grf/browser/Br_Grf.h"
 
-namespace korvi::masktest {
+namespace korvi::areatest {
+
+using namespace masktest;
 
 class TTestOblastDlg : public TOblastDlg {
 public:
@@ -388,4 +390,4 @@ TEST_F(AreaMask, BrowserChoosesAnAreaByName) {
   GrfBrwHooks().Layer = nullptr;
 }
 
-}  // namespace korvi::masktest
+}  // namespace korvi::areatest

@@ -17,9 +17,9 @@
 #include "rtl/Locale.h"
 #include "rtl/SysUtils.h"
 
-namespace korvi::masktest {
+namespace korvi::kindtest {
 
-namespace {
+using namespace masktest;
 
 std::vector<std::string> Words(const char* Text) {
   std::istringstream in(Text);
@@ -28,11 +28,11 @@ std::vector<std::string> Words(const char* Text) {
   return r;
 }
 
-// What the Part of each kind lists: its own editable controls (the right of each is its name
-// without the prefix "cis" or "edt"), the own rights in the order they are registered with the
-// type's caption, the controls Copy takes, the graphic kind (1 point, 2 line, 3 area) and the
-// style key of a record whose type is 3, whose maintainer 4 was carried in and whose other codes
-// are 0.
+// What each kind must have, written out here: its own editable controls (the right of each is
+// its name without the prefix "cis" or "edt"), the own rights in the order they are registered
+// with the type's caption, the controls Copy takes, the graphic kind (1 point, 2 line, 3 area),
+// the style key of a record whose type is 3, whose maintainer 4 was carried in and whose other
+// codes are 0, and the number of rows of areas by slope class.
 struct TKind {
   std::uint16_t Level;
   const char* Controls;
@@ -116,8 +116,6 @@ void Enter(TBioKindDlg* D, const std::string& Control, const char* Value) {
     Retype(edit, Value);
   }
 }
-
-}  // namespace
 
 class KindMasks : public Masks {
 protected:
@@ -683,4 +681,4 @@ TEST_F(KindMasks, CountsStayWithinSixteenBits) {
   EXPECT_EQ(r->Dbl("SadHodnota"), 0);
 }
 
-}  // namespace korvi::masktest
+}  // namespace korvi::kindtest
