@@ -194,9 +194,10 @@ protected:
     db->RecordNull(buf.data());
   }
   bool RunKind(const TKind& K, TMaskActionType Action, Ref<IGrfObject>& Obj, const TCarryRec& Carry,
-               std::function<void(TTestKindDlg*)> Work, std::vector<std::string>* Messages = nullptr) {
+               std::function<void(TTestKindDlg*)> Work, std::vector<std::string>* Messages = nullptr,
+               std::function<bool()> Ready = nullptr) {
     TTestKindDlg dlg(App.get(), K.Level);
-    if (Work) WhenShown<TTestKindDlg>(Work);
+    if (Work) WhenShown<TTestKindDlg>(Work, Ready);
     const bool r = dlg.Execute(Action, Obj, Carry);
     if (Messages) *Messages = dlg.Messages;
     return r;
@@ -542,6 +543,41 @@ TEST_F(KindMasks, CopyAndPasteCarryTheKindsValuesWithinTheKind) {
       Click(d->CancelBtn);
     }));
   }
+}
+
+TEST_F(KindMasks, CommonItemsFillANewObjectOfEveryKind) {
+  for (const TKind& k : Kinds()) {
+    SCOPED_TRACE(Trace(k));
+    tApplClibRec items;
+    items.Spravce = 9;
+    items.Stav = 2;
+    items.Poznamka = "společná";
+    TfrmAplClib::FillApplClib(items, k.Level);
+    Env->Rights = {{"AppDb\\" + std::to_string(k.Level) + "\\Stav", false}};
+    Ref<IGrfObject> obj = Object(k, 60);
+    bool filled = false;
+    int ticks = 0;
+    WhenShown<TfrmAplClib>([&](TfrmAplClib* f) {
+      EXPECT_EQ(f->cisStav->CodeBookName(), "ZDRAVSTAV");
+      filled = true;
+      Click(f->OKBtn);
+    });
+    // Not in the pass of the timers that closed the common-items dialog: its loop ends first.
+    ASSERT_TRUE(RunKind(
+        k, matCreate, obj, TCarryRec{},
+        [&](TTestKindDlg* d) {
+          EXPECT_EQ(d->Spravce.Num->Text(), "9");
+          EXPECT_EQ(d->Stav.Box->Code(), 0);  // withheld
+          Click(d->OKBtn);
+        },
+        nullptr, [&] { return filled && ++ticks > 1; }));
+    EXPECT_TRUE(filled);
+    std::unique_ptr<TKindRec> r = KindStored(k, 60);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Int("Spravce"), 9);
+    EXPECT_EQ(r->Int("Stav"), 0);
+  }
+  TfrmAplClib::FillApplClib(tApplClibRec{}, 0);
 }
 
 // --- taxa shares --------------------------------------------------------------------------------
