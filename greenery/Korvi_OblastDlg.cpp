@@ -193,15 +193,6 @@ void TOblastDlg::FillProtections(std::uint16_t Pamatek, std::uint16_t Prirody) {
   fill(OchranaPrirodyBox, "OCHRANAPRIRODY", Prirody, pocOchPrirody);
 }
 
-void TOblastDlg::TickProtections(std::uint16_t Pamatek, std::uint16_t Prirody) {
-  const auto tick = [](QListWidget* Box, std::uint16_t Bits) {
-    for (int i = 0; i < Box->count(); ++i)
-      Box->item(i)->setCheckState((Bits >> i) & 1 ? Qt::Checked : Qt::Unchecked);
-  };
-  tick(OchranaPamatekBox, Pamatek);
-  tick(OchranaPrirodyBox, Prirody);
-}
-
 std::uint16_t TOblastDlg::Ticks(QListWidget* Box, int Count) const {
   std::uint16_t bits = 0;
   for (int i = 0; i < Count && i < Box->count() && i < MaxProtections; ++i)
@@ -334,21 +325,31 @@ void TOblastDlg::CopyBtnClick() {
 void TOblastDlg::PasteBtnClick() {
   const TOblastClip& c = Clipboard();
   if (!c.Copied) return;
-  PairSetCode(Spravce, c.Spravce);
-  PairSetCode(Udrzovatel, c.Udrzovatel);
-  PairSetCode(Trida, c.Trida);
-  PairSetCode(Pristup, c.Pristup);
-  PairSetCode(Ochrana, c.Ochrana);
-  PairSetCode(DruhZelene, c.DruhZelene);
-  PairSetCode(Vyznam, c.Vyznam);
-  PairSetCode(Stav, c.Stav);
-  PairSetCode(Podklady, c.Podklady);
-  PairSetCode(Zpracovatel, c.Zpracovatel);
-  edtRokRealizace->SetValue(TVariant(static_cast<long long>(c.RokRealizace)));
-  edtCenaRealizace->SetValue(TVariant(c.CenaRealizace));
-  dtDatumStav->SetDate(c.DatumStav);
+  // Only the controls the user may edit take the copied values.
+  const auto pair = [this](const TCodePair& P, std::int32_t Code) {
+    if (!P.Box->ReadOnly()) PairSetCode(P, Code);
+  };
+  pair(Spravce, c.Spravce);
+  pair(Udrzovatel, c.Udrzovatel);
+  pair(Trida, c.Trida);
+  pair(Pristup, c.Pristup);
+  pair(Ochrana, c.Ochrana);
+  pair(DruhZelene, c.DruhZelene);
+  pair(Vyznam, c.Vyznam);
+  pair(Stav, c.Stav);
+  pair(Podklady, c.Podklady);
+  pair(Zpracovatel, c.Zpracovatel);
+  if (!edtRokRealizace->ReadOnly()) edtRokRealizace->SetValue(TVariant(static_cast<long long>(c.RokRealizace)));
+  if (!edtCenaRealizace->ReadOnly()) edtCenaRealizace->SetValue(TVariant(c.CenaRealizace));
+  if (!dtDatumStav->ReadOnly()) dtDatumStav->SetDate(c.DatumStav);
   // The lists keep their items; only the ticks follow the copied sets.
-  TickProtections(c.OchPamatek, c.OchPrirody);
+  const auto tick = [](QListWidget* Box, std::uint16_t Bits) {
+    if (!Box->isEnabled()) return;
+    for (int i = 0; i < Box->count(); ++i)
+      Box->item(i)->setCheckState((Bits >> i) & 1 ? Qt::Checked : Qt::Unchecked);
+  };
+  tick(OchranaPamatekBox, c.OchPamatek);
+  tick(OchranaPrirodyBox, c.OchPrirody);
 }
 
 // --- the area browser ---------------------------------------------------------------------------

@@ -72,7 +72,6 @@ protected:
 private:
   bool CheckName();
   void FillProtections(std::uint16_t Pamatek, std::uint16_t Prirody);
-  void TickProtections(std::uint16_t Pamatek, std::uint16_t Prirody);
   std::uint16_t Ticks(QListWidget* Box, int Count) const;
   std::vector<TCodePair*> Pairs();
 

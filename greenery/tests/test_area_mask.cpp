@@ -230,7 +230,9 @@ TEST_F(AreaMask, CopyAndPasteCarryThePassportButNotTheName) {
     Retype(d->edtNazev, "První");
     Retype(d->edtEvidCislo, "E1");
     Retype(d->Zpracovatel.Num, "2");
+    Retype(d->Pristup.Num, "2");
     Retype(d->edtRokRealizace, "1990");
+    d->OchranaPamatekBox->item(1)->setCheckState(Qt::Checked);
     Click(d->edtKatastrBtn);
     EXPECT_EQ(d->edtKatastr->Text(), "Bubeneč");
     d->OchranaPrirodyBox->item(0)->setCheckState(Qt::Checked);
@@ -239,6 +241,9 @@ TEST_F(AreaMask, CopyAndPasteCarryThePassportButNotTheName) {
     Click(d->OKBtn);
   }));
   EXPECT_EQ(AreaStored(4)->Int("Cadaster"), 5);
+  // Another area: Paste fills what was copied, but only where the user may edit.
+  Env->Rights["AppDb\\10\\Pristup"] = false;
+  Env->Rights["AppDb\\10\\OchPamatek"] = false;
   Ref<IGrfObject> b = Area(5);
   ASSERT_TRUE(RunArea(matCreate, b, TCarryRec{}, [](TTestOblastDlg* d) {
     ASSERT_TRUE(d->PasteBtn->isEnabled());
@@ -255,6 +260,8 @@ TEST_F(AreaMask, CopyAndPasteCarryThePassportButNotTheName) {
   EXPECT_EQ(r->Int("Zpracovatel"), 2);
   EXPECT_EQ(r->Word("RokRealiz"), 1990);
   EXPECT_EQ(r->Word("OchPrirody"), 1);
+  EXPECT_EQ(r->Int("Pristup"), 0);      // withheld
+  EXPECT_EQ(r->Word("OchPamatek"), 0);  // withheld
   EXPECT_EQ(r->Text("EvidCis"), "");
   EXPECT_EQ(r->Int("Cadaster"), 0);
   r.reset();
