@@ -16,6 +16,7 @@
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "layers/grf/appinterface/R_PresetCaption.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
+#include "modes/edit/Dlg_PresetEditor.h"
 #include "modes/edit/T_PresetCreate.h"
 #include "modes/edit/Tb_ActiveLevel.h"
 #include "objects/R_ObjFactory.h"
@@ -397,7 +398,7 @@ void TTbPresetCreate::SettingExecute() {
   }
   if (!EndRunningEditing()) return;
   TTemplateCfg edited = FCfg;
-  if (!EditSetting || !EditSetting(edited)) return;
+  if (!(EditSetting ? EditSetting(edited) : TfrmPresetCreate::Execute(edited))) return;
   SetCfg(edited);
   RebuildItems();
 }

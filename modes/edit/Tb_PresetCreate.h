@@ -38,7 +38,7 @@ public:
   const char* ClassName() const override { return StaticClassName; }
 
   // The preset editor on a setting: true when the user confirmed (the setting then holds the
-  // edited access, name and text). The start-up sets it; the tests give a double.
+  // edited access, name and text). Unset, the preset editor's dialog runs; tests give a double.
   static std::function<bool(TTemplateCfg&)> EditSetting;
 
   void SetProperties() override;

@@ -1,0 +1,317 @@
+// The preset editor offscreen with real key and mouse events: adding groups, modes and separators
+// where the focus says, the add command repeating the last choice, the creation type of the level,
+// the kind reset when a level does not offer it, deleting with the focus rule, the status count,
+// the caption, loading and writing the tree, copy and paste through the clipboard, a newer version
+// refused, and icons loaded at most 32 pixels and saved inside the chosen folder whatever the
+// captions say.
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+
+#include "modes/edit/Dlg_PresetEditor.h"
+#include "modes/edit/tests/LevelTestKit.h"
+#include "objects/R_ObjFactory.h"
+
+namespace korvi {
+namespace {
+
+using namespace leveltest;
+namespace fs = std::filesystem;
+
+// The editor with the file and folder answers a test gives.
+class TEditorUnderTest : public TfrmPresetCreate {
+public:
+  using TfrmPresetCreate::TfrmPresetCreate;
+  std::string IconFile, IconFolder;
+
+protected:
+  bool AskIconFile(std::string& FileName) override {
+    FileName = IconFile;
+    return !IconFile.empty();
+  }
+  bool AskIconFolder(std::string& Folder) override {
+    Folder = IconFolder;
+    return !IconFolder.empty();
+  }
+};
+
+std::string PngBytes(int W, int H) {
+  QImage image(W, H, QImage::Format_ARGB32);
+  image.fill(QColor(0, 90, 200));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// The work file has levels 1 (graphic creation only), 2 (only along streets), 3 (neither) and 4
+// (both; areas only); level 5 does not permit presets.
+class PresetEditor : public TLevelFixture {
+protected:
+  void SetUp() override {
+    TLevelFixture::SetUp();
+    SetLevels("PARK", {{1, "Stromy"}, {2, "Ulice"}, {3, "Archiv"}, {4, "Záhony"}, {5, "Zakázaná"}});
+    Layer->Levels = MakeRef<TObjLevels>();
+    for (auto [n, name] : std::vector<std::pair<int, std::string>>{
+             {1, "Stromy"}, {2, "Ulice"}, {3, "Archiv"}, {4, "Záhony"}, {5, "Zakázaná"}})
+      Layer->Levels->AddLevel(static_cast<std::uint16_t>(n), name);
+    Env = MakeRef<apptest::TEnvDouble>();
+    App = MakeRef<apptest::TTestApp>(Env);
+    App->RegisterLevelSections({{"ZEL", "Zeleň", "PARK"}});
+    auto level = [](std::uint16_t N, std::initializer_list<TDBAction> Permit, TDroKinds Kinds) {
+      TGrfAppLevelRec r;
+      r.Section = "ZEL";
+      r.Number = N;
+      r.Name = "L" + std::to_string(N);
+      r.Kinds = Kinds;
+      for (TDBAction a : Permit) r.PermitActions.set(a);
+      return r;
+    };
+    const TDroKinds all = 0x2FE;
+    App->RegisterLevels({level(1, {dbaPresetCreate, dbaCreate}, all), level(2, {dbaPresetCreate, dbaCreateByStn}, all),
+                         level(3, {dbaPresetCreate}, all),
+                         level(4, {dbaPresetCreate, dbaCreate, dbaCreateByStn}, TDroKinds(1u << 3)),
+                         level(5, {dbaCreate}, all)});
+    Layer->AppI = App;
+    Host.LevelKinds = {{4, TDroKinds(1u << 3)}};
+    LayerCfg()->SetActiveLevel(1);
+    LayerCfg()->SetActiveKind(1);
+    Dlg = std::make_unique<TEditorUnderTest>(Main.get());
+    Dlg->show();
+  }
+  void TearDown() override {
+    Dlg.reset();
+    TLevelFixture::TearDown();
+  }
+  void Key(int K, Qt::KeyboardModifiers M = Qt::NoModifier) {
+    QApplication::setActiveWindow(Dlg.get());
+    Dlg->Tree()->setFocus();
+    QTest::keyClick(Dlg->Tree(), static_cast<Qt::Key>(K), M);
+  }
+  // A button of the tools, or an item of the add command's submenu.
+  void Button(QAction* A) {
+    QWidget* b = Dlg->Tools()->widgetForAction(A);
+    if (!b) {
+      QMenu* menu = Dlg->AddAct()->menu();
+      ASSERT_TRUE(menu->actions().contains(A)) << A->objectName().toStdString();
+      menu->popup(QPoint(10, 10));
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(A).center());
+      return;
+    }
+    ASSERT_TRUE(b->isEnabled()) << A->objectName().toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+  void ClickRow(QTreeWidgetItem* Item, Qt::KeyboardModifiers M = Qt::NoModifier) {
+    const QRect r = Dlg->Tree()->visualItemRect(Item);
+    QTest::mouseClick(Dlg->Tree()->viewport(), Qt::LeftButton, M, r.center());
+  }
+  // The tree as "type:caption[kind/level]create", children in braces; the focused row marked "*".
+  std::string Shape(QTreeWidgetItem* Parent = nullptr) {
+    if (!Parent) Parent = Dlg->Tree()->invisibleRootItem();
+    std::string s;
+    for (int i = 0; i < Parent->childCount(); ++i) {
+      auto* it = static_cast<TPresetTreeItem*>(Parent->child(i));
+      if (it == Dlg->Focused()) s += "*";
+      s += std::to_string(it->Data.ItemType) + ":" + it->Data.Caption;
+      if (it->Data.GrfObject)
+        s += "[" + std::to_string(it->Data.GrfObject->Kind()) + "/" + std::to_string(it->Data.GrfObject->Level()) + "]" +
+             std::to_string(it->Data.CreateType);
+      if (it->Data.ItemType == pitGroup) s += "{" + Shape(it) + "}";
+      s += ";";
+    }
+    return s;
+  }
+  std::string Status() { return Dlg->StatusText()->text().toStdString(); }
+
+  Ref<apptest::TEnvDouble> Env;
+  Ref<apptest::TTestApp> App;
+  std::unique_ptr<TEditorUnderTest> Dlg;
+};
+
+TEST_F(PresetEditor, AddingFollowsTheFocusAndTheLastChoice) {
+  EXPECT_EQ(Dlg->windowTitle().toStdString(), "Editace přednastavené tvorby");
+  std::vector<std::string> levels;
+  for (int i = 0; i < Dlg->LevelCombo()->count(); ++i) levels.push_back(Dlg->LevelCombo()->itemText(i).toStdString());
+  EXPECT_EQ(levels, (std::vector<std::string>{"1 Stromy", "2 Ulice", "3 Archiv", "4 Záhony"}))
+      << "only the levels that permit presets";
+  // Ins adds a mode (the first choice) at the top level with the active kind and level.
+  Key(Qt::Key_Insert);
+  EXPECT_EQ(Shape(), "*1:[1/1]0;");
+  Button(Dlg->AddFolderAct());  // a group after the mode
+  EXPECT_EQ(Shape(), "1:[1/1]0;*0:Skupina{};");
+  // Into a focused group: the last child, and the group opens. Ins now repeats "Skupina".
+  Key(Qt::Key_Insert);
+  EXPECT_EQ(Shape(), "1:[1/1]0;0:Skupina{*0:Skupina{};};");
+  ASSERT_NE(Dlg->Tree()->topLevelItem(1), nullptr);
+  EXPECT_TRUE(Dlg->Tree()->topLevelItem(1)->isExpanded());
+  Key(Qt::Key_Insert, Qt::ShiftModifier);  // a separator, and Ins repeats it
+  Key(Qt::Key_Insert);
+  EXPECT_EQ(Shape(), "1:[1/1]0;0:Skupina{0:Skupina{2:Oddělovač;*2:Oddělovač;};};");
+  EXPECT_EQ(Dlg->AddAct()->property("Tag").toInt(), 2);
+  EXPECT_EQ(Status(), "Počet režimů tvorby: 1");
+  Key(Qt::Key_Insert, Qt::ControlModifier);  // a mode after the focused separator
+  EXPECT_EQ(Status(), "Počet režimů tvorby: 2") << "modes inside groups count";
+}
+
+TEST_F(PresetEditor, TheLevelDecidesTheCreationTypeAndTheKind) {
+  struct Case {
+    std::uint16_t Level;
+    int Create;
+    bool Choice;
+  };
+  const Case cases[] = {{1, 0, false}, {2, 1, false}, {3, 0, false}, {4, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Level);
+    LayerCfg()->SetActiveLevel(c.Level);
+    Dlg = std::make_unique<TEditorUnderTest>(Main.get());
+    Dlg->show();
+    Key(Qt::Key_Insert, Qt::ControlModifier);
+    ASSERT_NE(Dlg->Focused(), nullptr);
+    EXPECT_EQ(Dlg->Focused()->Data.CreateType, c.Create);
+    EXPECT_EQ(Dlg->GrfCreateRadio()->isEnabled(), c.Choice);
+    EXPECT_EQ(Dlg->ByStnRadio()->isChecked(), c.Create == 1);
+  }
+  // A point mode moved to level 4, which offers areas only: the kind becomes the area, with an
+  // area's default attributes, and the creation type follows the level.
+  LayerCfg()->SetActiveLevel(1);
+  Dlg = std::make_unique<TEditorUnderTest>(Main.get());
+  Dlg->show();
+  Key(Qt::Key_Insert, Qt::ControlModifier);
+  Dlg->Focused()->Data.GrfObject->SetAttributeByKind(akPointRotation, TVariant(2.0));
+  QComboBox* level = Dlg->LevelCombo();
+  level->setCurrentIndex(level->findData(4));
+  emit level->activated(level->currentIndex());
+  EXPECT_EQ(Shape(), "*1:[3/4]0;");
+  EXPECT_EQ(Dlg->KindCombo()->currentText().toStdString(), "Plocha");
+  EXPECT_TRUE(Dlg->GrfCreateRadio()->isEnabled());
+  QTest::mouseClick(Dlg->ByStnRadio(), Qt::LeftButton);
+  EXPECT_EQ(Dlg->Focused()->Data.CreateType, 1);
+  // The caption edit renames the row.
+  QTest::keyClicks(Dlg->CaptionEdit(), "Zahon 2");
+  EXPECT_EQ(Shape(), "*1:Zahon 2[3/4]1;");
+}
+
+TEST_F(PresetEditor, DeletingFocusesTheNearestUnselectedSibling) {
+  for (int i = 0; i < 4; ++i) Key(Qt::Key_Insert, Qt::ShiftModifier);
+  for (int i = 0; i < 4; ++i) static_cast<TPresetTreeItem*>(Dlg->Tree()->topLevelItem(i))->Data.Caption = std::to_string(i);
+  // The last two selected, the focus on the third: the second is focused afterwards.
+  ClickRow(Dlg->Tree()->topLevelItem(2));
+  ClickRow(Dlg->Tree()->topLevelItem(3), Qt::ControlModifier);
+  ClickRow(Dlg->Tree()->topLevelItem(2), Qt::ControlModifier);
+  ClickRow(Dlg->Tree()->topLevelItem(2), Qt::ControlModifier);
+  ASSERT_EQ(Dlg->Tree()->selectedItems().size(), 2);
+  Key(Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(Shape(), "2:0;*2:1;");
+  // All children of a group deleted: no focus.
+  Dlg->SetTemplateData("");
+  Button(Dlg->AddFolderAct());
+  Key(Qt::Key_Insert, Qt::ControlModifier);
+  Key(Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(Shape(), "0:Skupina{};");
+  EXPECT_EQ(Dlg->Focused(), nullptr);
+  EXPECT_FALSE(Dlg->DeleteAct()->isEnabled());
+  EXPECT_EQ(Status(), "Počet režimů tvorby: 0");
+}
+
+TEST_F(PresetEditor, TreeLoadsWritesCopiesAndPastes) {
+  Key(Qt::Key_Insert, Qt::ControlModifier);
+  Button(Dlg->AddFolderAct());
+  Key(Qt::Key_Insert, Qt::ControlModifier);  // a mode inside the group
+  const std::string text = Dlg->GetTemplateData();
+  Dlg->SetTemplateData(text);
+  EXPECT_EQ(Shape(), "*1:[1/1]0;0:Skupina{1:[1/1]0;};");
+  EXPECT_EQ(Dlg->GetTemplateData(), text);
+  EXPECT_EQ(Status(), "Počet režimů tvorby: 2");
+
+  // Copy the group with its own child, paste after the focused mode: the child comes twice.
+  ClickRow(Dlg->Tree()->topLevelItem(1));
+  Dlg->Tree()->topLevelItem(1)->setExpanded(true);
+  ClickRow(Dlg->Tree()->topLevelItem(1)->child(0), Qt::ControlModifier);
+  Key(Qt::Key_C, Qt::ControlModifier);
+  ClickRow(Dlg->Tree()->topLevelItem(0));
+  EXPECT_TRUE(Dlg->PasteAct()->isEnabled());
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Shape(), "*1:[1/1]0;0:Skupina{1:[1/1]0;};1:[1/1]0;0:Skupina{1:[1/1]0;};");
+  EXPECT_EQ(Status(), "Počet režimů tvorby: 4");
+
+  // A newer version: the message, an empty tree, and a paste of it inserts nothing.
+  TSilentModeScope loud(false);
+  {
+    TBoxAnswers boxes;
+    Dlg->SetTemplateData("<?xml version=\"1.0\"?>\r\n<preset-create version=\"2\"><mode/></preset-create>\r\n");
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{PresetNewerVersionText});
+    EXPECT_EQ(Shape(), "");
+  }
+  {
+    TBoxAnswers boxes;
+    Dlg->SetTemplateData("<?xml version=\"1.0\"?>\r\n<jiny-koren version=\"1\"><mode/></jiny-koren>\r\n");
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Invalid XML structure!"});
+  }
+  {
+    TBoxAnswers boxes;
+    Ref<TXmlDocument> newer = NewPresetDocument();
+    newer->DocumentElement()->SetAttributes("version", TVariant(2));
+    newer->DocumentElement()->Write("mode", TVariant::Null())->WriteStr("caption", "x");
+    PresetCopyToClipboard(newer);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{PresetNewerVersionText});
+    EXPECT_EQ(Shape(), "");
+  }
+}
+
+TEST_F(PresetEditor, IconsAreSmallAndStayInsideTheFolder) {
+  const fs::path dir = fs::temp_directory_path() / ("korvi_preset_icons_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "out");
+  const std::string png = (dir / "wide.png").string();
+  {
+    std::ofstream(png, std::ios::binary) << PngBytes(64, 16);
+  }
+  // Three captionless modes and two with captions that try to leave the folder.
+  const char* captions[] = {"", "", "../../unik", "", "a/b\\..\\c"};
+  for (const char* c : captions) {
+    Key(Qt::Key_Insert, Qt::ControlModifier);
+    Dlg->Focused()->Data.Caption = c;
+    Dlg->IconFile = png;
+    Button(Dlg->LoadIconAct());
+    ASSERT_TRUE(Dlg->Focused()->Data.Glyph);
+  }
+  EXPECT_EQ(Dlg->Focused()->Data.Glyph->Width(), 32);
+  EXPECT_EQ(Dlg->Focused()->Data.Glyph->Height(), 8) << "a 64 x 16 icon is loaded as 32 x 8";
+  EXPECT_TRUE(Dlg->DeleteIconAct()->isEnabled());
+  Dlg->IconFolder = (dir / "out").string();
+  Button(Dlg->SaveIconsAct());
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) names.push_back(fs::relative(e.path(), dir).string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"out", "out/0.png", "out/1.png", "out/2.png", "out/abc.png", "out/unik.png",
+                                             "wide.png"}));
+  Button(Dlg->DeleteIconAct());
+  EXPECT_FALSE(Dlg->Focused()->Data.Glyph);
+  fs::remove_all(dir);
+
+  struct Case {
+    const char* Caption;
+    int Number;
+    const char* Expected;
+  };
+  const Case cases[] = {{"Lípa", 0, "Lípa.png"}, {"", 7, "7.png"}, {"..", 3, "3.png"}, {"/", 4, "4.png"},
+                        {"....//x", 0, "x.png"}, {"a:b", 0, "ab.png"}};
+  for (const Case& c : cases) EXPECT_EQ(PresetIconFileName(c.Caption, c.Number, PngBytes(2, 2)), c.Expected) << c.Caption;
+  EXPECT_EQ(PresetIconFileName("x", 0, "GIF89a"), "x.gif");
+  EXPECT_EQ(PresetIconFileName("x", 0, "nic"), "x.*");
+}
+
+}  // namespace
+}  // namespace korvi
