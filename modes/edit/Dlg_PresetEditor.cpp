@@ -21,6 +21,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "base/R_Common.h"
 #include "base/R_Conv.h"
 #include "layers/grf/S_LayerGRFCfg.h"
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
@@ -195,6 +196,7 @@ TfrmPresetCreate::TfrmPresetCreate(QWidget* Owner) : TTemplateDlg(Owner) {
   connect(FPaste, &QAction::triggered, this, [this] { PasteClick(); });
   for (QAction* a : {FAdd, FDelete, FLoadIcon, FDeleteIcon, FSaveIcons, FCopy, FPaste}) FTools->addAction(a);
 
+  FTree->installEventFilter(this);
   connect(FTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* Current) { FocusChanged(Current); });
   connect(FTree, &QTreeWidget::itemSelectionChanged, this, [this] { RefreshControls(); });
   connect(FCaptionEdit, &QLineEdit::textEdited, this, [this](const QString& T) { CaptionChanged(T); });
@@ -226,6 +228,23 @@ TfrmPresetCreate::TfrmPresetCreate(QWidget* Owner) : TTemplateDlg(Owner) {
 }
 
 TfrmPresetCreate::~TfrmPresetCreate() = default;
+
+bool TfrmPresetCreate::eventFilter(QObject* Watched, QEvent* Event) {
+  // A character typed on the tree is appended to the caption: typing on a row renames it.
+  if (Watched == FTree && Event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(Event);
+    const QString text = key->text();
+    if (!text.isEmpty() && text.at(0).isPrint() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+        FCaptionEdit->isEnabled()) {
+      FCaptionEdit->setFocus();
+      FCaptionEdit->setText(FCaptionEdit->text() + text);
+      FCaptionEdit->setCursorPosition(static_cast<int>(FCaptionEdit->text().size()));
+      CaptionChanged(FCaptionEdit->text());
+      return true;
+    }
+  }
+  return TTemplateDlg::eventFilter(Watched, Event);
+}
 
 bool TfrmPresetCreate::Execute(TTemplateCfg& Template) {
   return TTemplateDlg::Execute<TfrmPresetCreate>(tmPresetCreate, "", Template);
@@ -337,7 +356,7 @@ void TfrmPresetCreate::RefreshControls() {
   FDeleteIcon->setEnabled(FLoadIcon->isEnabled() && f->Data.Glyph);
   FCopy->setEnabled(f && !selected.empty());
   FSaveIcons->setEnabled(FTree->topLevelItemCount() > 0);
-  FPaste->setEnabled(PresetClipboardHasData());
+  FPaste->setEnabled(PresetClipboardHasData() || ClipboardReadStream(TMapObjects::ClipFormat()));
 }
 
 void TfrmPresetCreate::FillKinds(std::uint16_t Level) {
@@ -566,13 +585,41 @@ void TfrmPresetCreate::InsertNodes(TPresetNodes Nodes) {
 }
 
 void TfrmPresetCreate::PasteClick() {
+  // Both formats are pasted when both are there; a newer preset document ends the whole paste.
   Ref<TXmlDocument> doc = PresetFromClipboard();
   if (doc) {
     try {
-      if (!PresetAcceptDocument(doc)) return;
+      if (!PresetAcceptDocument(doc)) {
+        RefreshControls();
+        return;
+      }
       InsertNodes(ReadPresetNodes(doc->DocumentElement()));
     } catch (const EPresetStructure& e) {
       MessageError(e.what());
+    }
+  }
+  if (ClipboardReadStream(TMapObjects::ClipFormat())) {
+    auto objects = MakeRef<TMapObjects>();
+    std::string log;
+    if (!objects->PasteFromClipBoard(log)) {
+      MessageError(log);
+    } else {
+      // Every drawable object becomes a mode whose template is the object without its
+      // description; objects of other kinds are skipped.
+      TPresetNodes nodes;
+      for (int i = 0; i < objects->Count(); ++i) {
+        Ref<IGrfObject> obj = QueryInterface<IGrfObject>(objects->GetObject(i));
+        if (!obj || obj->Kind() < 1 || obj->Kind() > 9) continue;
+        Ref<IGrfObject> copy = QueryInterface<IGrfObject>(obj->Duplicate());
+        if (!copy) continue;
+        copy->ClearDescription();
+        auto node = std::make_unique<TPresetCreateNode>();
+        node->ItemType = pitMode;
+        node->CreateType = CreateTypeOfLevel(copy->Level());
+        node->GrfObject = copy;
+        nodes.push_back(std::move(node));
+      }
+      InsertNodes(std::move(nodes));
     }
   }
   RefreshControls();

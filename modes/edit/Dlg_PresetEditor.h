@@ -97,6 +97,7 @@ protected:
   // The picture file of an icon and the folder the icons go to; false when cancelled.
   virtual bool AskIconFile(std::string& FileName);
   virtual bool AskIconFolder(std::string& Folder);
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
   void FocusChanged(QTreeWidgetItem* Current);

@@ -270,6 +270,38 @@ TEST_F(PresetEditor, TreeLoadsWritesCopiesAndPastes) {
   }
 }
 
+TEST_F(PresetEditor, MapObjectsPasteAsModesAndTypingRenames) {
+  Button(Dlg->AddFolderAct());
+  Key(Qt::Key_Insert, Qt::ShiftModifier);  // a separator after the group... inside it
+  ClickRow(Dlg->Tree()->topLevelItem(0));
+  // The clipboard's objects: levels (no drawable kind, skipped), a point on level 2 and an area
+  // on level 1.
+  auto objects = MakeRef<TMapObjects>();
+  objects->Add(CreateMapObjectByKind(128));
+  Ref<IGrfObject> point = QueryInterface<IGrfObject>(CreateMapObjectByKind(1));
+  point->SetLevel(2);
+  objects->Add(Ref<IMapObject>(point));
+  Ref<IGrfObject> area = QueryInterface<IGrfObject>(CreateMapObjectByKind(3));
+  area->SetLevel(1);
+  objects->Add(Ref<IMapObject>(area));
+  ASSERT_TRUE(objects->CopyToClipBoard());
+  Dlg->RefreshControls();
+  ASSERT_TRUE(Dlg->PasteAct()->isEnabled());
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Shape(), "*0:Skupina{2:Oddělovač;1:[1/2]1;1:[3/1]0;};") << "into the focused group, in order";
+  auto* pasted = static_cast<TPresetTreeItem*>(Dlg->Tree()->topLevelItem(0)->child(1));
+  EXPECT_NE(pasted->Data.GrfObject.get(), point.get()) << "a copy";
+  EXPECT_EQ(Status(), "Počet režimů tvorby: 2");
+
+  // Typing on a row appends to its caption.
+  ClickRow(pasted);
+  Dlg->Tree()->setFocus();
+  QTest::keyClicks(Dlg->Tree(), "Lip");
+  EXPECT_EQ(pasted->Data.Caption, "Lip");
+  EXPECT_EQ(pasted->text(0).toStdString(), "Lip");
+  EXPECT_TRUE(Dlg->CaptionEdit()->hasFocus());
+}
+
 TEST_F(PresetEditor, IconsAreSmallAndStayInsideTheFolder) {
   const fs::path dir = fs::temp_directory_path() / ("korvi_preset_icons_" + std::to_string(::getpid()));
   fs::remove_all(dir);
