@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,6 +108,70 @@ std::string PresetIconFileName(const std::string& Caption, int Number, const std
   return clean + PictureExtension(PictureData);
 }
 
+TPresetTree::TPresetTree(QWidget* Parent) : QTreeWidget(Parent) {
+  setDragEnabled(true);
+  setAcceptDrops(true);
+  setDropIndicatorShown(true);
+  setDragDropMode(QAbstractItemView::InternalMove);
+}
+
+bool TPresetTree::MoveSelection(QTreeWidgetItem* Target, TPresetDropMode Mode) {
+  if (Target && Target->isSelected()) return false;
+  // The outermost selected rows, in tree order; a row inside a selected group goes with it.
+  std::vector<QTreeWidgetItem*> moving;
+  for (QTreeWidgetItemIterator it(this); *it; ++it) {
+    if (!(*it)->isSelected()) continue;
+    bool inside = false;
+    for (QTreeWidgetItem* p = (*it)->parent(); p && !inside; p = p->parent()) inside = p->isSelected();
+    if (!inside) moving.push_back(*it);
+  }
+  // A target inside a moving group would move into itself.
+  for (QTreeWidgetItem* p = Target; p; p = p->parent())
+    if (p->isSelected()) return false;
+  if (moving.empty()) return false;
+  auto* group = static_cast<TPresetTreeItem*>(Target);
+  const bool intoGroup = Target && Mode == pdmOnto && group->Data.ItemType == pitGroup;
+  if (Target && Mode == pdmOnto && !intoGroup) Mode = pdmBelow;
+  QTreeWidgetItem* current = currentItem();
+  for (QTreeWidgetItem* m : moving) {
+    QTreeWidgetItem* from = m->parent() ? m->parent() : invisibleRootItem();
+    from->takeChild(from->indexOfChild(m));
+  }
+  QTreeWidgetItem* parent = !Target || intoGroup ? (intoGroup ? Target : invisibleRootItem())
+                                                 : (Target->parent() ? Target->parent() : invisibleRootItem());
+  int at = !Target ? parent->childCount()
+           : intoGroup ? Target->childCount()
+                       : parent->indexOfChild(Target) + (Mode == pdmBelow ? 1 : 0);
+  for (QTreeWidgetItem* m : moving) {
+    parent->insertChild(at++, m);
+    m->setSelected(true);
+  }
+  if (intoGroup || (Target && group->Data.ItemType == pitGroup)) Target->setExpanded(true);
+  if (current) setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+  if (OnMoved) OnMoved();
+  return true;
+}
+
+void TPresetTree::dropEvent(QDropEvent* Event) {
+  if (Event->source() != this) {
+    Event->ignore();
+    return;
+  }
+  QTreeWidgetItem* target = itemAt(Event->position().toPoint());
+  TPresetDropMode mode = pdmNowhere;
+  if (target) {
+    const QRect r = visualItemRect(target);
+    const int y = Event->position().toPoint().y();
+    mode = y < r.top() + r.height() / 4 ? pdmAbove : y > r.bottom() - r.height() / 4 ? pdmBelow : pdmOnto;
+  }
+  if (MoveSelection(target, mode))
+    Event->acceptProposedAction();
+  else
+    Event->ignore();
+  // The rows were moved here; the view's own move must not run as well.
+  Event->setDropAction(Qt::IgnoreAction);
+}
+
 TfrmPresetCreate::TfrmPresetCreate(QWidget* Owner) : TTemplateDlg(Owner) {
   setObjectName("frmPresetCreate");
   resize(640, 480);
@@ -119,7 +184,11 @@ TfrmPresetCreate::TfrmPresetCreate(QWidget* Owner) : TTemplateDlg(Owner) {
   auto* split = new QSplitter(client);
   split->setObjectName("FlatSplitter1");
   layout->addWidget(split, 1);
-  FTree = new QTreeWidget(split);
+  FTree = new TPresetTree(split);
+  FTree->OnMoved = [this] {
+    RefreshControls();
+    UpdateStatus();
+  };
   FTree->setObjectName("trvPresetCreate");
   FTree->setHeaderHidden(true);
   FTree->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -5,7 +5,10 @@
 // "preset-create", so choosing, saving, importing and exporting templates come with its base;
 // the preset toolbar opens it on the setting it shows.
 
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
+
+#include <functional>
 
 #include <cstdint>
 #include <string>
@@ -23,7 +26,6 @@ class QMenu;
 class QRadioButton;
 class QStatusBar;
 class QToolBar;
-class QTreeWidget;
 
 namespace korvi {
 
@@ -37,6 +39,24 @@ public:
 // number of captionless icons) without path separators and without "..", so that no caption
 // writes outside the folder, followed by the extension of the picture's type.
 std::string PresetIconFileName(const std::string& Caption, int Number, const std::string& PictureData);
+
+// Where dropped rows go relative to the row under the mouse.
+enum TPresetDropMode { pdmAbove, pdmBelow, pdmOnto, pdmNowhere };
+
+// The preset tree: rows move by drag and drop inside it, so that only groups take children.
+class TPresetTree : public QTreeWidget {
+public:
+  explicit TPresetTree(QWidget* Parent);
+  // Moves the selected rows (a selected group brings its rows) in tree order to the target: onto
+  // a group as its last children, above or below any row as its siblings, onto a mode or a
+  // separator below it, to the end of the top level without a target. A selected target is
+  // refused (false).
+  bool MoveSelection(QTreeWidgetItem* Target, TPresetDropMode Mode);
+  std::function<void()> OnMoved;
+
+protected:
+  void dropEvent(QDropEvent* Event) override;
+};
 
 class TfrmPresetCreate : public TTemplateDlg {
   Q_OBJECT
@@ -69,7 +89,7 @@ public:
   void CopyClick();
   void PasteClick();
 
-  QTreeWidget* Tree() const { return FTree; }
+  TPresetTree* Tree() const { return FTree; }
   QLineEdit* CaptionEdit() const { return FCaptionEdit; }
   QComboBox* KindCombo() const { return FKindCombo; }
   QComboBox* LevelCombo() const { return FLevelCombo; }
@@ -113,7 +133,7 @@ private:
   std::vector<TPresetTreeItem*> SelectedItems() const;
   std::uint8_t CreateTypeOfLevel(std::uint16_t Level) const;
 
-  QTreeWidget* FTree = nullptr;
+  TPresetTree* FTree = nullptr;
   QLineEdit* FCaptionEdit = nullptr;
   QComboBox* FKindCombo = nullptr;
   QComboBox* FLevelCombo = nullptr;

@@ -302,6 +302,66 @@ TEST_F(PresetEditor, MapObjectsPasteAsModesAndTypingRenames) {
   EXPECT_TRUE(Dlg->CaptionEdit()->hasFocus());
 }
 
+TEST_F(PresetEditor, DroppedRowsMoveAndOnlyGroupsTakeChildren) {
+  // Top level: a, G{b, c}, d, e; the rows are named by their captions.
+  const std::string start =
+      "<?xml version=\"1.0\"?>\r\n<preset-create version=\"1\">"
+      "<mode><item-type>2</item-type><caption>a</caption></mode>"
+      "<mode><item-type>0</item-type><caption>G</caption><modes>"
+      "<mode><item-type>2</item-type><caption>b</caption></mode><mode><item-type>2</item-type><caption>c</caption></mode>"
+      "</modes></mode>"
+      "<mode><item-type>2</item-type><caption>d</caption></mode><mode><item-type>2</item-type><caption>e</caption></mode>"
+      "</preset-create>";
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Selected;
+    const char* Target;  // none: empty space
+    TPresetDropMode Mode;
+    bool Moved;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {"onto a group: its last children", {"a", "e"}, "G", pdmOnto, true, "G{b;c;a;e;};d;"},
+      {"above a group", {"d"}, "G", pdmAbove, true, "a;d;G{b;c;};e;"},
+      {"below a group", {"a"}, "G", pdmBelow, true, "G{b;c;};a;d;e;"},
+      {"onto a separator goes below it", {"a"}, "b", pdmOnto, true, "G{b;a;c;};d;e;"},
+      {"above a row inside a group", {"e"}, "c", pdmAbove, true, "a;G{b;e;c;};d;"},
+      {"a group with its own row moves whole", {"G", "b"}, "e", pdmBelow, true, "a;d;e;G{b;c;};"},
+      {"empty space: the end of the top level", {"b"}, nullptr, pdmNowhere, true, "a;G{c;};d;e;b;"},
+      {"onto a selected row: refused", {"a", "d"}, "d", pdmOnto, false, "a;G{b;c;};d;e;"},
+      {"into its own group: refused", {"G"}, "b", pdmBelow, false, "a;G{b;c;};d;e;"},
+  };
+  auto find = [&](const std::string& Caption) -> QTreeWidgetItem* {
+    for (QTreeWidgetItemIterator it(Dlg->Tree()); *it; ++it)
+      if (static_cast<TPresetTreeItem*>(*it)->Data.Caption == Caption) return *it;
+    return nullptr;
+  };
+  std::function<std::string(QTreeWidgetItem*)> names = [&](QTreeWidgetItem* P) {
+    std::string r;
+    for (int i = 0; i < P->childCount(); ++i) {
+      auto* it = static_cast<TPresetTreeItem*>(P->child(i));
+      r += it->Data.Caption + (it->Data.ItemType == pitGroup ? "{" + names(it) + "}" : "") + ";";
+    }
+    return r;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Dlg->SetTemplateData(start);
+    Dlg->Tree()->clearSelection();
+    for (const std::string& s : c.Selected) find(s)->setSelected(true);
+    EXPECT_EQ(Dlg->Tree()->MoveSelection(c.Target ? find(c.Target) : nullptr, c.Mode), c.Moved);
+    EXPECT_EQ(names(Dlg->Tree()->invisibleRootItem()), c.Expected);
+  }
+  // The data move with their rows: the text written follows the new order.
+  Dlg->SetTemplateData(start);
+  Dlg->Tree()->clearSelection();
+  find("e")->setSelected(true);
+  Dlg->Tree()->MoveSelection(find("a"), pdmAbove);
+  TPresetNodes back = PresetTreeFromText(Dlg->GetTemplateData());
+  ASSERT_EQ(back.size(), 4u);
+  EXPECT_EQ(back[0]->Caption, "e");
+}
+
 TEST_F(PresetEditor, IconsAreSmallAndStayInsideTheFolder) {
   const fs::path dir = fs::temp_directory_path() / ("korvi_preset_icons_" + std::to_string(::getpid()));
   fs::remove_all(dir);
