@@ -6,6 +6,8 @@
 // when it runs, and the configuration that keeps the chosen template.
 
 #include <QBuffer>
+
+#include <map>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -18,6 +20,8 @@
 #include "modes/edit/tests/LevelTestKit.h"
 #include "objects/R_ObjFactory.h"
 #include "config/T_MapCfgStorage.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/S_Template.h"
 #include "shell/gui/MapGUI.h"
 
 namespace korvi {
@@ -355,6 +359,96 @@ TEST_F(PresetToolBar, ConfigurationKeepsTheTemplateAndTheDisplay) {
     rights.push_back(K + "|" + C + "|" + std::to_string(G));
   });
   EXPECT_EQ(rights, (std::vector<std::string>{"Settings\\PresetCreate|Nastavení\\Přednastavená tvorba|1"}));
+}
+
+// The template store: templates by access and name.
+class TPresetStore : public virtual ITemplateMgr, public virtual TInterfacedObject {
+public:
+  std::map<std::pair<int, std::string>, std::string> Templates;
+  void Activate() override {}
+  void Deactivate() override {}
+  void RegisterRights(const Ref<IRightsReg>&) override {}
+  bool HasRight(TTemplateMode, TTemplateAccess) override { return true; }
+  bool HasRight(TTemplateMode) override { return true; }
+  bool Exists(TTemplateMode, const std::string&, TTemplateAccess A, const std::string& N) override {
+    return Templates.count({A, N}) > 0;
+  }
+  bool Read(TTemplateMode M, const std::string&, TTemplateAccess A, const std::string& N, std::string& D) override {
+    auto it = Templates.find({A, N});
+    if (M != tmPresetCreate || it == Templates.end()) return false;
+    D = it->second;
+    return true;
+  }
+  bool Read(TTemplateMode M, const std::string& G, TTemplateCfg& T) override { return Read(M, G, T.Access, T.Name, T.Data); }
+  bool Write(TTemplateMode, const std::string&, TTemplateAccess, const std::string&, const std::string&, bool) override {
+    return false;
+  }
+  bool Delete(TTemplateMode, const std::string&, TTemplateAccess, const std::string&) override { return false; }
+  void ListNames(TTemplateMode M, const std::string&, TTemplateAccess A, TStringList& Names) override {
+    if (M != tmPresetCreate) return;
+    for (const auto& [key, data] : Templates)
+      if (key.first == A) Names.Add(key.second);
+  }
+  int Count(TTemplateMode, const std::string&, TTemplateAccess) override { return static_cast<int>(Templates.size()); }
+  std::string Default(TTemplateMode, const std::string&) override { return {}; }
+  std::string DefaultFactory(TTemplateMode, const std::string&) override { return {}; }
+  void RegisterTemplate(TTemplateMode, const std::string&, const std::string&, const std::string&, bool) override {}
+};
+
+// The level toolbars' registry that also offers the tables' managers (the template store).
+class TPresetRegistry : public TLevelRegistry, public virtual ITableMgrs {
+public:
+  Ref<IjivManager> JIV() override { return nullptr; }
+  Ref<IAsc> ASC() override { return nullptr; }
+  Ref<ISysAdminMgr> SysAdmin() override { return TObjServicesSlots::SysAdmin(); }
+  Ref<IArchiveMgr> Archive() override { return nullptr; }
+  Ref<IGrfAppCodeBooks> GrfApp() override { return nullptr; }
+  bool ActiveMapRect(TMapRectF&) override { return false; }
+  Ref<ITemplateMgr> Template() override { return Store; }
+  Ref<TPresetStore> Store = MakeRef<TPresetStore>();
+};
+
+class PresetTemplates : public PresetToolBar {
+protected:
+  Ref<TMapViewMgrsSlots> NewRegistry() override {
+    Reg2 = MakeRef<TPresetRegistry>();
+    Both = Reg2;
+    Cache = MakeRef<TLevelCacheDouble>();
+    Both->SetGRFCache(Ref<IGRFCache>(Cache));
+    LayerMgr = MakeRef<TLayerMgrDouble>();
+    Layer = MakeRef<TLevelLayer>();
+    Layer->RealCfg = Ref<TLayerGrfCfg>(new TLayerGrfCfg(Host));
+    Host.Cfg = Layer->RealCfg.get();
+    Layer->RealCfg->FileAdd(true, "PARK", "");
+    Layer->RealCfg->SetActiveFileIndex(0);
+    LayerMgr->Layer = Layer;
+    Both->SetLayers(Ref<ILayerMgr>(LayerMgr));
+    return Both;
+  }
+  Ref<TPresetRegistry> Reg2;
+};
+
+TEST_F(PresetTemplates, TheTemplateSubmenuChoosesAnotherTemplate) {
+  TPresetNodes one;
+  one.push_back(PresetMode("Společná", 3, 1));
+  Reg2->Store->Templates[{tacCommon, "Obec"}] = PresetDocumentText(PresetTreeDocument(one));
+  Reg2->Store->Templates[{tacPrivate, "Moje"}] = "";
+  QMenu* menu = Bar->TemplateItem()->menu();
+  ASSERT_NE(menu, nullptr);
+  menu->popup(QPoint(10, 10));
+  std::vector<std::string> items;
+  for (QAction* a : menu->actions())
+    items.push_back(a->isSeparator() ? "|" : a->text().toStdString() + "/" + std::to_string(a->property("ImageIndex").toInt()));
+  EXPECT_EQ(items, (std::vector<std::string>{"Obec/127", "|", "Moje/126", "|", "Upravit šablonu Park .../0"}));
+  // A click on the common template shows it.
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[0]).center());
+  EXPECT_EQ(Bar->Cfg().Name, "Obec");
+  EXPECT_EQ(Bar->Cfg().Access, tacCommon);
+  EXPECT_EQ(TopItems(), (std::vector<std::string>{"Společná", "|", "Obec{}"}));
+  // A template that cannot be read leaves the buttons as they were.
+  Bar->TemplateItemClick(tacPrivate, "Není");
+  EXPECT_EQ(Bar->Cfg().Name, "Obec");
+  EXPECT_EQ(TopItems(), (std::vector<std::string>{"Společná", "|", "Obec{}"}));
 }
 
 }  // namespace
