@@ -601,8 +601,8 @@ void TfrmPresetCreate::LoadIconClick() {
   if (!f || !AskIconFile(file)) return;
   QFile in(QString::fromStdString(file));
   if (!in.open(QIODevice::ReadOnly)) return;
-  const QByteArray bytes = in.read(static_cast<qint64>(PresetGlyphMaxText));
-  Ref<IGdiPicture> picture = PresetGlyphFromText(EncodeBinToText(bytes.constData(), static_cast<int>(bytes.size())));
+  const QByteArray bytes = in.readAll();
+  Ref<IGdiPicture> picture = PresetGlyphFromData(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   if (!picture) {
     MessageError("Soubor " + file + " není obrázek");
     return;

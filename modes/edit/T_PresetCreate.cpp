@@ -52,15 +52,20 @@ Ref<IGdiPicture> PresetGlyphFromText(const std::string& Text) {
   } catch (const Exception&) {
     return nullptr;
   }
+  return PresetGlyphFromData(std::string(bytes.begin(), bytes.end()));
+}
+
+Ref<IGdiPicture> PresetGlyphFromData(const std::string& Data) {
+  if (Data.empty()) return nullptr;
   // The header's size is asked before anything is decoded, so that a forged size costs nothing.
-  QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  QByteArray data(Data.data(), static_cast<qsizetype>(Data.size()));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   const QSize size = reader.size();
   if (!size.isValid() || size.width() > PresetGlyphMaxSide || size.height() > PresetGlyphMaxSide) return nullptr;
   auto picture = MakeRef<TGdiPicture>();
-  if (!picture->LoadFromData(std::string(bytes.begin(), bytes.end()))) return nullptr;
+  if (!picture->LoadFromData(Data)) return nullptr;
   return picture;
 }
 
@@ -73,8 +78,9 @@ void WritePresetNode(const Ref<IXmlNode>& Parent, const TPresetCreateNode& Node)
   if (Node.ItemType == pitGroup) {
     WritePresetNodes(mode->Write("modes", TVariant::Null()), Node.Children);
   } else if (Node.ItemType == pitMode) {
-    Ref<IXmlNode> obj = mode->Write("grf-object", TVariant::Null());
+    // A mode without a template object is written without "grf-object", as it is read.
     if (Node.GrfObject) {
+      Ref<IXmlNode> obj = mode->Write("grf-object", TVariant::Null());
       obj->WriteInteger("kind", static_cast<int>(Node.GrfObject->Kind()));
       obj->WriteInteger("level", Node.GrfObject->Level());
       Node.GrfObject->SaveAttributesXML(obj);

@@ -68,6 +68,8 @@ int PresetModeCount(const TPresetNodes& Nodes);
 // A new picture from the Base64 text of a "glyph" element, none for an empty text or one that is
 // no picture or exceeds the limits above.
 Ref<IGdiPicture> PresetGlyphFromText(const std::string& Text);
+// The same from a picture's stored bytes (an icon file).
+Ref<IGdiPicture> PresetGlyphFromData(const std::string& Data);
 
 // Adds one "mode" element for the node to Parent and fills it (a group's children go into its
 // "modes" element the same way).

@@ -80,6 +80,7 @@ TPresetNodes SampleTree() {
   a->Glyph = PngPicture(24, 20);
   t.push_back(std::move(a));
   t.push_back(Mode("Popis <\"&\">", 4, 65535));
+  t.push_back(Item(pitMode, "Bez objektu"));
   return t;
 }
 
@@ -169,6 +170,7 @@ TEST(PresetDocument, ElementOrderOfEachItemType) {
   m->Glyph = PngPicture(8, 8);
   t.push_back(std::move(m));
   t.push_back(Mode("bez ikony", 9, 4));
+  t.push_back(Item(pitMode, "bez objektu"));
   t.push_back(Item(pitSeparator, "S", 1));
   std::string outline;
   Outline(PresetTreeDocument(t)->DocumentElement(), 0, outline);
@@ -179,6 +181,7 @@ TEST(PresetDocument, ElementOrderOfEachItemType) {
             "      display\n      description\n    glyph\n"
             "  mode\n    item-type\n    caption\n    create-type\n    grf-object\n      kind\n      level\n"
             "      display\n      description\n"
+            "  mode\n    item-type\n    caption\n    create-type\n"
             "  mode\n    item-type\n    caption\n    create-type\n");
 }
 
@@ -188,7 +191,7 @@ TEST(PresetDocument, RoundTripThroughFileAndClipboard) {
   const std::string expected = Shape(tree);
   ASSERT_EQ(expected,
             "0:Stromy:0#16x16{1:Lípa:0[1/12];0:Prázdná:0{};};2::0;1:Trávník:1[3/7]#24x20;"
-            "1:Popis <\"&\">:0[4/65535];");
+            "1:Popis <\"&\">:0[4/65535];1:Bez objektu:0;");
 
   struct Case {
     const char* Name;
@@ -223,7 +226,7 @@ TEST(PresetDocument, RoundTripThroughFileAndClipboard) {
     EXPECT_EQ(Shape(back), expected);
     // Written again, the tree gives the same bytes: attributes and icons came through whole.
     EXPECT_EQ(PresetDocumentText(PresetTreeDocument(back)), text);
-    ASSERT_EQ(back.size(), 4u);
+    ASSERT_EQ(back.size(), 5u);
     ASSERT_EQ(back[0]->Children.size(), 2u);
     EXPECT_DOUBLE_EQ(back[0]->Children[0]->GrfObject->GetAttributeByKind(akPointRotation).AsDouble(), 0.75);
     EXPECT_EQ(back[0]->Children[0]->Parent, back[0].get());
@@ -312,7 +315,7 @@ TEST(PresetDocument, SelectionRepeatsANodeCopiedWithItsGroup) {
   TPresetNodes back = ReadPresetNodes(doc->DocumentElement());
   EXPECT_EQ(Shape(back), "0:Stromy:0#16x16{1:Lípa:0[1/12];0:Prázdná:0{};};1:Lípa:0[1/12];1:Trávník:1[3/7]#24x20;");
   EXPECT_EQ(PresetModeCount(back), 3);
-  EXPECT_EQ(PresetModeCount(t), 3);
+  EXPECT_EQ(PresetModeCount(t), 4);
 }
 
 TEST(PresetDocument, ReaderLimits) {
