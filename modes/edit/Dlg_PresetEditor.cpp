@@ -32,6 +32,7 @@
 #include "objects/R_ObjFactory.h"
 #include "rtl/StringList.h"
 #include "ui/R_Msg.h"
+#include "ui/R_Progress.h"
 
 namespace korvi {
 
@@ -648,9 +649,19 @@ void TfrmPresetCreate::CopyClick() {
   UpdateStatus();
 }
 
-void TfrmPresetCreate::InsertNodes(TPresetNodes Nodes) {
+void TfrmPresetCreate::InsertNodes(TPresetNodes Nodes, bool Counted) {
+  ProgressStart(pmProgress, Counted ? static_cast<int>(Nodes.size()) : 0, "Vkládání objektů",
+                "Chcete skutečně přerušit průběh?");
+  struct TDone {
+    ~TDone() { ProgressDone(); }
+  } done;
   TPresetTreeItem* after = nullptr;
-  for (auto& node : Nodes) PlaceItem(NewItem(std::move(node)), after);
+  // An interrupted paste keeps what it has inserted.
+  for (auto& node : Nodes) {
+    if (ProgressInterrupted()) break;
+    PlaceItem(NewItem(std::move(node)), after);
+    ProgressIncrement();
+  }
 }
 
 void TfrmPresetCreate::PasteClick() {
@@ -662,7 +673,7 @@ void TfrmPresetCreate::PasteClick() {
         RefreshControls();
         return;
       }
-      InsertNodes(ReadPresetNodes(doc->DocumentElement()));
+      InsertNodes(ReadPresetNodes(doc->DocumentElement()), false);
     } catch (const EPresetStructure& e) {
       MessageError(e.what());
     }
@@ -688,7 +699,7 @@ void TfrmPresetCreate::PasteClick() {
         node->GrfObject = copy;
         nodes.push_back(std::move(node));
       }
-      InsertNodes(std::move(nodes));
+      InsertNodes(std::move(nodes), true);
     }
   }
   RefreshControls();

@@ -126,8 +126,9 @@ private:
   void LevelChanged();
   void FillKinds(std::uint16_t Level);
   TPresetTreeItem* NewItem(std::unique_ptr<TPresetCreateNode> Node);
-  // Inserts rows made from the nodes by the focus rule; the last one inserted.
-  void InsertNodes(TPresetNodes Nodes);
+  // Inserts rows made from the nodes by the focus rule (the first one placed by the focus, each
+  // further one after it) under the shared progress, counted or not.
+  void InsertNodes(TPresetNodes Nodes, bool Counted);
   void PlaceItem(TPresetTreeItem* Item, TPresetTreeItem*& After);
   void Repaint(TPresetTreeItem* Item);
   std::vector<TPresetTreeItem*> SelectedItems() const;

@@ -21,6 +21,7 @@
 #include "modes/edit/Dlg_PresetEditor.h"
 #include "modes/edit/tests/LevelTestKit.h"
 #include "objects/R_ObjFactory.h"
+#include "ui/R_Progress.h"
 
 namespace korvi {
 namespace {
@@ -292,6 +293,22 @@ TEST_F(PresetEditor, MapObjectsPasteAsModesAndTypingRenames) {
   auto* pasted = static_cast<TPresetTreeItem*>(Dlg->Tree()->topLevelItem(0)->child(1));
   EXPECT_NE(pasted->Data.GrfObject.get(), point.get()) << "a copy";
   EXPECT_EQ(Status(), "Počet režimů tvorby: 2");
+
+  // An interrupted paste keeps the rows inserted so far.
+  Dlg->SetTemplateData("");
+  int inserted = 0;
+  auto conn = QObject::connect(Dlg->Tree()->model(), &QAbstractItemModel::rowsInserted, [&] {
+    if (++inserted == 1) ProgressInterrupt();
+  });
+  Key(Qt::Key_V, Qt::ControlModifier);
+  QObject::disconnect(conn);
+  EXPECT_EQ(Shape(), "1:[1/2]1;") << "the area after the interruption is not pasted";
+  Dlg->SetTemplateData("");
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Shape(), "1:[1/2]1;1:[3/1]0;") << "the next paste runs whole";
+  pasted = nullptr;
+  ClickRow(Dlg->Tree()->topLevelItem(0));
+  pasted = static_cast<TPresetTreeItem*>(Dlg->Tree()->topLevelItem(0));
 
   // Typing on a row appends to its caption.
   ClickRow(pasted);
