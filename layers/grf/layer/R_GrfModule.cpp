@@ -348,6 +348,8 @@ void TGrfMapLogin::Init_MapGUI() {
   Ref<TMapInterface> reg = MapRegistry();
   Ref<TMapGUI> gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
   if (!gui || !CurrentGrfLayer()) return;
+  // The dispatcher exists from here on: the layer's editing and selection modes join it.
+  CurrentGrfLayer()->RegisterEditingModes();
   TMapGUI* g = gui.get();
   gui->RegisterActionModule(TLayerGrfActions::StaticClassName, [g](QObject* Owner) { return NewGrfActions(Owner, g); });
   // The toolbars that choose what is created and start the object actions.

@@ -195,6 +195,9 @@ public:
   // Starts the interactive creation of an object of the work file's active kind on its active
   // level (dbaCreate or dbaPresetCreate) in the editing mode of the kind; the mode hands the
   // object to StnConnectCreate when the user finishes.
+  // The editing modes with the dispatcher of the log-in, once per dispatcher (the layer activates
+  // before the log-in makes its dispatcher: the log-in's GUI step asks again).
+  void RegisterEditingModes();
   void GrfCreation(TDBAction Action) override;
   // Switches on, after the user's yes, the display of the layer, the work file, the level and the
   // kind in the active map window, so that the new object will be seen.
@@ -327,8 +330,6 @@ private:
   void RememberCreationAttributes(const Ref<IGrfObject>& Obj);
   // The selection of the active map window is drawn again.
   void RedrawActiveSelect();
-  // The editing modes with the dispatcher of the log-in, once per dispatcher.
-  void RegisterEditingModes();
   void AddProgressLine(bool Error, const std::string& Text);
   bool HasUserRight(const std::string& KeyPath);
   TReadResult Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF* Rect,
