@@ -13,12 +13,19 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <cmath>
 
 #include "base/R_GlobalFlags.h"
 #include "cmake/ProgramPaths.h"
 #include "greenery/Korvi_MapLogin.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "mapview/I_MapViewMgrs.h"
+#include "mapview/T_MapWindow.h"
+#include "base/R_Geom.h"
 #include "modes/O_Ident.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
@@ -191,6 +198,131 @@ TEST_F(ModesInProgram, TheModesMenuStartsTheModesAndTheTableGroupsTheirCommands)
   }
   // The identification's key is the table's too: the key editor's default keeps Ctrl+I.
   EXPECT_EQ(Gui->FindAction("A_Ident")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+}
+
+// --- a sitting of real mouse, wheel and key events in the map window ------------------------------
+
+constexpr double CY = 740000, CX = 1045000;  // the view's centre, national grid metres
+
+void Mouse(QWidget* W, QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Held,
+           Qt::KeyboardModifiers Keys = Qt::NoModifier) {
+  QMouseEvent e(Type, QPointF(At), W->mapToGlobal(QPointF(At)), Button, Held, Keys);
+  QApplication::sendEvent(W, &e);
+}
+
+void Click(QWidget* W, QPoint At, Qt::MouseButton Button = Qt::LeftButton) {
+  Mouse(W, QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
+  Mouse(W, QEvent::MouseButtonPress, At, Button, Button);
+  Mouse(W, QEvent::MouseButtonRelease, At, Button, Qt::NoButton);
+}
+
+void Drag(QWidget* W, QPoint From, QPoint To, Qt::MouseButton Button = Qt::LeftButton) {
+  Mouse(W, QEvent::MouseMove, From, Qt::NoButton, Qt::NoButton);
+  Mouse(W, QEvent::MouseButtonPress, From, Button, Button);
+  for (int i = 1; i <= 4; ++i) Mouse(W, QEvent::MouseMove, From + (To - From) * i / 4, Qt::NoButton, Button);
+  Mouse(W, QEvent::MouseButtonRelease, To, Button, Qt::NoButton);
+}
+
+class ModesSitting : public ModesInProgram {
+protected:
+  void SetUp() override {
+    ModesInProgram::SetUp();
+    ASSERT_TRUE(Gui);
+    ASSERT_NE(Layer, nullptr);
+    Main = MapMainForm();
+    Main->resize(1200, 800);
+    Main->show();
+    QApplication::setActiveWindow(Main);
+    W = Gui->MapWindows()->Active();
+    ASSERT_NE(W, nullptr);
+    Map = W->Widget();
+    Map->setFocus();
+    Pr = W->GetProjection();
+    View(500);
+    Omd = ViewOMD();
+    ASSERT_TRUE(Omd);
+  }
+  void View(double Scale, float Rotation = 0) {
+    Pr->SetProjection(96, TMapCoordF{CY, CX}, Scale, Rotation);
+    W->RedrawMap();
+    QApplication::processEvents();
+  }
+  QPoint At(const TMapCoordF& P) { return Pr->TransformR2W(P); }
+  void Key(Qt::Key K, Qt::KeyboardModifiers M = Qt::NoModifier) { QTest::keyClick(Map, K, M); }
+
+  TMapMainForm* Main = nullptr;
+  IMapWindow* W = nullptr;
+  QWidget* Map = nullptr;
+  Ref<IMapProjection> Pr;
+  Ref<IMapOMD> Omd;
+};
+
+TEST_F(ModesSitting, ViewModesByMouseWheelAndKeys) {
+  // Ctrl+L: the zoom mode. A click zooms in about the point.
+  Key(Qt::Key_L, Qt::ControlModifier);
+  ASSERT_EQ(Omd->ActiveMode(), omZoom);
+  const double s0 = Pr->Scale();
+  const QPoint clicked = At({CY + 10, CX + 10});
+  const TMapCoordF under = Pr->TransformW2R(clicked);
+  Click(Map, clicked);
+  EXPECT_LT(Pr->Scale(), s0 * 0.75) << "a click zooms in";
+  EXPECT_LT(CoordDistance(Pr->Center(), under), 0.001) << "about the clicked point";
+  // A frame: the view fits it.
+  View(500);
+  const TMapCoordF a{CY - 20, CX - 10}, b{CY + 20, CX + 10};
+  Drag(Map, At(a), At(b));
+  EXPECT_LT(Pr->Scale(), 500);
+  EXPECT_LT(CoordDistance(Pr->Center(), TMapCoordF{CY, CX}), 0.5);
+  for (const TMapCoordF& p : {a, b}) EXPECT_TRUE(Map->rect().contains(At(p)));
+  // The right button zooms out.
+  const double framed = Pr->Scale();
+  Click(Map, At({CY, CX}), Qt::RightButton);
+  EXPECT_GT(Pr->Scale(), framed * 1.2) << "the right button zooms out";
+  ASSERT_TRUE(Omd->ModeDeactivate(omZoom));
+
+  // Pan with the drag held to the window's axis: 3 pixels off the horizontal stay on it.
+  View(500);
+  ASSERT_TRUE(Omd->ModeActivate(omMoveView));
+  const QPoint from = At({CY, CX});
+  const TMapCoordF grabbed = Pr->TransformW2R(from);
+  Drag(Map, from, from + QPoint(120, 3));
+  const QPointF lands = Pr->TransformR2WF(grabbed);
+  EXPECT_NEAR(lands.x(), from.x() + 120, 0.51);
+  EXPECT_NEAR(lands.y(), from.y(), 0.51) << "the pan left the window's axis";
+  ASSERT_TRUE(Omd->ModeDeactivate(omMoveView));
+
+  // The wheel: one step up, the scale by the wheel's step about the cursor.
+  View(500);
+  {
+    const QPoint c = At({CY, CX});
+    QWheelEvent e(QPointF(c), Map->mapToGlobal(QPointF(c)), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Map, &e);
+    if (auto* mw = dynamic_cast<TMapWindow*>(W)) mw->OnWheelTimer();
+    EXPECT_NEAR(Pr->Scale(), 500 / TMapWindow::WheelStep, 1e-6);
+  }
+  // Rotation: a drag a quarter turn about the centre turns the view by it.
+  View(500);
+  ASSERT_TRUE(Omd->ModeActivate(omRotateView));
+  {
+    const QPoint c = At({CY, CX});
+    Drag(Map, c + QPoint(150, 0), c + QPoint(0, -150));
+    EXPECT_NEAR(std::fabs(std::sin(Pr->Rotation())), 1, 1e-4) << "not a quarter turn: " << Pr->Rotation();
+  }
+  ASSERT_TRUE(Omd->ModeDeactivate(omRotateView));
+  // Skew and back: the tilted picture, then the flat view as it was.
+  View(500);
+  ASSERT_TRUE(Omd->ModeActivate(omSkewView));
+  programtest::Settle(700);  // it opens in steps
+  Drag(Map, At({CY, CX}), At({CY, CX}) + QPoint(0, -80));
+  const QImage tilted = Map->grab().toImage();
+  ASSERT_TRUE(Omd->ModeDeactivate(omSkewView));
+  programtest::Settle(100);
+  EXPECT_DOUBLE_EQ(Pr->Scale(), 500);
+  EXPECT_FLOAT_EQ(Pr->Rotation(), 0);
+  const QImage flat = Map->grab().toImage();
+  EXPECT_NE(tilted, flat) << "the skew showed no tilted picture";
+  tilted.save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "naklopeni.png").string()));
 }
 
 }  // namespace
