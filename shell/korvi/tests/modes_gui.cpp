@@ -1,6 +1,7 @@
 // The operating modes in the running program, offscreen on a fresh data folder: the
 // identification that the program starts by itself works on the vector layer's work stack, the
-// menu "Režimy" offers the modes in their groups.
+// menu "Režimy" offers the modes in their groups, and real mouse, wheel and key events drive the
+// view modes, the right-button snaps and measuring over a graphic file of fixture objects.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,6 +26,12 @@
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "mapview/I_MapViewMgrs.h"
 #include "mapview/T_MapWindow.h"
+#include "layers/grf/S_GRFCache.h"
+#include "modes/O_Measure.h"
+#include "objects/T_ObjArea.h"
+#include "objects/T_ObjLine.h"
+#include "objects/T_ObjPoint.h"
+#include "objects/nonvisual/T_ObjLevels.h"
 #include "base/R_Geom.h"
 #include "modes/O_Ident.h"
 #include "shell/gui/MapGUI.h"
@@ -204,6 +211,11 @@ TEST_F(ModesInProgram, TheModesMenuStartsTheModesAndTheTableGroupsTheirCommands)
 
 constexpr double CY = 740000, CX = 1045000;  // the view's centre, national grid metres
 
+// An L-shaped line, a square area that the line's first leg crosses, and a lone point.
+const std::vector<TMapCoordF> LineAt = {{CY - 20, CX - 10}, {CY + 20, CX - 10}, {CY + 20, CX + 10}};
+const std::vector<TMapCoordF> AreaAt = {{CY - 10, CX - 20}, {CY + 10, CX - 20}, {CY + 10, CX}, {CY - 10, CX}};
+const TMapCoordF PointAt{CY + 30, CX + 20};
+
 void Mouse(QWidget* W, QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Held,
            Qt::KeyboardModifiers Keys = Qt::NoModifier) {
   QMouseEvent e(Type, QPointF(At), W->mapToGlobal(QPointF(At)), Button, Held, Keys);
@@ -229,6 +241,35 @@ protected:
     ModesInProgram::SetUp();
     ASSERT_TRUE(Gui);
     ASSERT_NE(Layer, nullptr);
+    {
+      // Written through the file's own handle, which is released before anything draws: the
+      // layer's reading sees the records once the writer is gone.
+      Ref<IGrfFile> f = Layer->ActiveFile(false);
+      ASSERT_TRUE(f);
+      Ref<INVLevels> levels = QueryInterface<INVLevels>(f->ObjectRead(TGrfIdt::Make(128, 0, 0, 0)));
+      ASSERT_TRUE(levels);
+      levels->AddLevel(1, "Stromy");
+      ASSERT_TRUE(f->ObjectWrite(levels, true));
+      auto line = MakeRef<TObjLine>();
+      line->SetElementCount(1);
+      line->SetElementCoords(0, LineAt);
+      line->SetIdt(TGrfIdt::Make(2, 1, 0, 1));
+      auto area = MakeRef<tObjArea>();
+      area->SetElementCount(1);
+      area->SetElementCoords(0, AreaAt);
+      area->SetIdt(TGrfIdt::Make(3, 1, 0, 2));
+      auto point = MakeRef<TObjPoint>();
+      point->SetOrigin(PointAt);
+      point->SetIdt(TGrfIdt::Make(1, 1, 0, 3));
+      for (Ref<IGrfObject> o : {Ref<IGrfObject>(line), Ref<IGrfObject>(area), Ref<IGrfObject>(point)})
+        ASSERT_TRUE(f->ObjectInsert(o, true));
+    }
+    Reg->As<IGrfObjectCache>(msGRFCache)->Clear();
+    Ref<IGrfFileCfg> fc = Layer->GrfCfg()->GetFileCfg(0);
+    fc->Update();
+    TGrfObjectCfg oc = fc->ObjectCfg();
+    oc.ShowUnknownPointDef = true;  // the lone point has no symbol: its mark is drawn
+    fc->SetObjectCfg(oc);
     Main = MapMainForm();
     Main->resize(1200, 800);
     Main->show();
@@ -249,6 +290,14 @@ protected:
   }
   QPoint At(const TMapCoordF& P) { return Pr->TransformR2W(P); }
   void Key(Qt::Key K, Qt::KeyboardModifiers M = Qt::NoModifier) { QTest::keyClick(Map, K, M); }
+  Ref<IOMMeasureDistance> Measure() { return QueryInterface<IOMMeasureDistance>(Omd->GetRunningMode(omMeasureDistance)); }
+  // Sets a snap kind as the lasting one, as two presses of its button do.
+  void SnapKind(const char* Action) {
+    QAction* a = Gui->FindAction(Action);
+    ASSERT_NE(a, nullptr) << Action;
+    a->trigger();
+    a->trigger();
+  }
 
   TMapMainForm* Main = nullptr;
   IMapWindow* W = nullptr;
@@ -323,6 +372,76 @@ TEST_F(ModesSitting, ViewModesByMouseWheelAndKeys) {
   const QImage flat = Map->grab().toImage();
   EXPECT_NE(tilted, flat) << "the skew showed no tilted picture";
   tilted.save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "naklopeni.png").string()));
+}
+
+// Right-button snaps of five kinds while measuring and a measured polygon with undo; the main
+// window with the measuring labels is kept as a picture.
+TEST_F(ModesSitting, SnapsAndMeasuring) {
+  ASSERT_TRUE(Omd->ModeActivate(omMeasureDistance));
+  ASSERT_TRUE(Measure());
+  const double px = Pr->OnePixelSize();
+  struct TSnapCase {
+    const char* Action;
+    TMapCoordF Near;    // where the right button is pressed
+    TMapCoordF Target;  // where the snap puts the point (X 0: the pressed point's X on the leg)
+  };
+  const TSnapCase snaps[] = {
+      {"A_SnapPoint", {CY + 20 + 1.5 * px, CX + 10 - 1.2 * px}, {CY + 20, CX + 10}},  // the line's corner
+      // The nearer end of the nearest segment (the first leg).
+      {"A_SnapNearest", {CY - 15, CX - 10 + 1.5 * px}, {CY - 20, CX - 10}},
+      {"A_SnapLine", {CY + 20 + 1.5 * px, CX + 2}, {CY + 20, 0}},                     // on the second leg
+      {"A_SnapCenter", {CY + 3, CX - 10 + 1.5 * px}, {CY, CX - 10}},                  // the first leg's middle
+      {"A_SnapCross", {CY - 10 + 1.2 * px, CX - 10 - 1.4 * px}, {CY - 10, CX - 10}},  // the leg over the area's edge
+  };
+
+  for (const TSnapCase& c : snaps) {
+    SCOPED_TRACE(c.Action);
+    SnapKind(c.Action);
+    const QPoint p = At(c.Near);
+    TMapCoordF target = c.Target;
+    if (target.X == 0) target.X = Pr->TransformW2R(p).X;
+    const std::size_t before = Measure()->GetPoints().size();
+    Click(Map, p, Qt::RightButton);
+    const TDynCoordFArray pts = Measure()->GetPoints();
+    ASSERT_EQ(pts.size(), before + 1);
+    EXPECT_LT(CoordDistance(pts.back(), target), 0.001) << pts.back().Y << " " << pts.back().X;
+  }
+  // Undo takes the snapped points back one by one (Ctrl+Z).
+  for (std::size_t i = std::size(snaps); i > 0; --i) {
+    EXPECT_EQ(Measure()->GetPoints().size(), i);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+  }
+  EXPECT_TRUE(Measure()->GetPoints().empty());
+
+  // A polygon snapped to the area's corners: its area, perimeter and length.
+  SnapKind("A_SnapPoint");
+  for (const TMapCoordF& c : AreaAt) Click(Map, At(c), Qt::RightButton);
+  const TMeasureInfo info = MeasureInfo(Measure()->GetPoints());
+  EXPECT_EQ(info.Count, 4);
+  EXPECT_NEAR(info.Area, 400, 1e-6);
+  EXPECT_NEAR(info.Perimeter, 80, 1e-6);
+  EXPECT_NEAR(info.Length, 60, 1e-6);
+  // One more point by a plain click, and undone.
+  Click(Map, At({CY + 25, CX + 25}));
+  EXPECT_EQ(Measure()->GetPoints().size(), 5u);
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Measure()->GetPoints().size(), 4u);
+  {
+    // The polygon is drawn over the map: pixels along the area's left edge differ from the same
+    // window without the measuring.
+    const QImage with = Map->grab().toImage();
+    Main->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "mereni.png").string()));
+    ASSERT_TRUE(Omd->ModeDeactivate(omMeasureDistance));
+    const QImage without = Map->grab().toImage();
+    int differ = 0;
+    const QPoint e0 = At(AreaAt[0]), e1 = At(AreaAt[1]);
+    for (int i = 1; i < 10; ++i) {
+      const QPoint q = e0 + (e1 - e0) * i / 10;
+      differ += with.pixel(q) != without.pixel(q);
+    }
+    EXPECT_GE(differ, 5) << "the measured polygon is not drawn";
+  }
+
 }
 
 }  // namespace
