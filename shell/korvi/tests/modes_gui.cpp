@@ -28,6 +28,9 @@
 #include "mapview/T_MapWindow.h"
 #include "layers/grf/S_GRFCache.h"
 #include "modes/O_Measure.h"
+#include "modes/Tw_PrecisionInput.h"
+#include "base/R_CoordText.h"
+#include <QLineEdit>
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
@@ -442,6 +445,45 @@ TEST_F(ModesSitting, SnapsAndMeasuring) {
     EXPECT_GE(differ, 5) << "the measured polygon is not drawn";
   }
 
+}
+
+// Points typed into "Přesné zadání" go to the measuring as its next points: national-grid
+// coordinates as they are typed, a WGS84 position where PROJ's cs2cs puts it (its figure for this
+// position, within 5 mm).
+TEST_F(ModesSitting, TypedGridAndWgs84PointsGoToTheMeasuring) {
+  ASSERT_TRUE(Omd->ModeActivate(omMeasureDistance));
+  ASSERT_TRUE(Measure());
+  auto* input = dynamic_cast<TTwPrecissionInput*>(Gui->FindToolWindow(TTwPrecissionInput::StaticClassName));
+  ASSERT_NE(input, nullptr);
+  if (input->ToolWin()) input->ToolWin()->show();
+  struct TTyped {
+    TPrecisionInputKind Kind;
+    std::string First, Second;
+    TMapCoordF Expected;
+    double Tolerance;
+  };
+  const TTyped typed[] = {
+      {pikJtsk, "740 005,25", "1 045 003,5", {740005.25, 1045003.5}, 1e-6},
+      // cs2cs -f %.4f EPSG:4326 +to the national grid: 742805.9147 1043009.5976 (with both signs turned).
+      {pikWgs84, DegreesToStr(2, 50.0875), DegreesToStr(2, 14.4213), {742805.9147, 1043009.5976}, 0.005},
+  };
+  for (const TTyped& t : typed) {
+    SCOPED_TRACE(t.First);
+    input->SetKind(t.Kind);
+    QLineEdit* a = t.Kind == pikWgs84 ? input->edtLatitude : input->edtA;
+    QLineEdit* b = t.Kind == pikWgs84 ? input->edtLongitude : input->edtB;
+    a->clear();
+    b->clear();
+    QTest::keyClicks(a, QString::fromStdString(t.First));
+    QTest::keyClicks(b, QString::fromStdString(t.Second));
+    input->UpdateControls();
+    ASSERT_TRUE(input->A_PIMake->isEnabled()) << input->Refusal();
+    const std::size_t before = Measure()->GetPoints().size();
+    input->A_PIMake->trigger();
+    const TDynCoordFArray pts = Measure()->GetPoints();
+    ASSERT_EQ(pts.size(), before + 1);
+    EXPECT_LT(CoordDistance(pts.back(), t.Expected), t.Tolerance) << pts.back().Y << " " << pts.back().X;
+  }
 }
 
 }  // namespace
