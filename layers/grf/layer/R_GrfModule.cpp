@@ -14,6 +14,9 @@
 #include "layers/grf/browser/Br_Grf.h"
 #include "base/R_Polyline.h"
 #include "mapview/T_MapProjection.h"
+#include "modes/Fr_IdentInfo.h"
+#include "modes/O_Ident.h"
+#include "modes/Tw_Ident.h"
 #include "objects/T_ObjGroup.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMenu.h"
@@ -107,6 +110,11 @@ void TGrfMapLogin::Init_Managers() {
 void TGrfMapLogin::Init_AppHooks() {
   TMapLogin::Init_AppHooks();
   Ref<TMapInterface> reg = MapRegistry();
+  // The identification window exists from the GUI manager's activation on: the layer's objects
+  // get their page there, the common page of an object's kind and information.
+  if (Ref<TMapGUI> gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr)
+    if (auto* w = dynamic_cast<TTWIdent*>(gui->FindToolWindow(TTWIdent::StaticClassName)))
+      w->SetLayerFrame(ltGrf, &IdentFrameClass<TFrIdentInfo>);
   Ref<TLayerMgr> layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr;
   if (Ref<TLayerGRF> grf = layers ? Ref<TLayerGRF>(dynamic_cast<TLayerGRF*>(layers->GetLayer(ltGrf).get())) : nullptr)
     grf->ActivateApp();
@@ -341,6 +349,38 @@ TMapActionModule* NewGrfSelectActions(QObject* Owner, TMapGUI* Gui) {
   return m;
 }
 
+// What the identification reaches of the layer: its work stack, where the mode keeps the
+// identified object as the work entry "ident". The hooks look the layer up at every call, so
+// they never hold a layer of an ended log-in.
+void SetIdentHooks() {
+  TIdentHooks& h = IdentHooks();
+  h.GrfExists = [] { return CurrentGrfLayer() != nullptr; };
+  h.WorkTableName = [] {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    return l ? l->Work().WorkTableName() : std::string();
+  };
+  h.WorkPassword = [] {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    return l ? l->Work().WorkPassword() : std::string();
+  };
+  h.WorkActivate = [](const std::string& Work, const std::string& Table, const TGrfIdt& Idt,
+                      const std::string& Password) {
+    if (Ref<TLayerGRF> l = CurrentGrfLayer()) l->Work().WorkActivate(Work, Table, Password, Idt);
+  };
+  h.WorkDeactivate = [](const std::string& Work) {
+    if (Ref<TLayerGRF> l = CurrentGrfLayer()) l->Work().WorkDeactivate(Work);
+  };
+}
+
+void ClearIdentHooks() {
+  TIdentHooks& h = IdentHooks();
+  h.GrfExists = nullptr;
+  h.WorkTableName = nullptr;
+  h.WorkPassword = nullptr;
+  h.WorkActivate = nullptr;
+  h.WorkDeactivate = nullptr;
+}
+
 }  // namespace
 
 void TGrfMapLogin::Init_MapGUI() {
@@ -350,6 +390,9 @@ void TGrfMapLogin::Init_MapGUI() {
   if (!gui || !CurrentGrfLayer()) return;
   // The dispatcher exists from here on: the layer's editing and selection modes join it.
   CurrentGrfLayer()->RegisterEditingModes();
+  // Before the GUI manager activates: its first update of the commands may start the
+  // identification, which opens its work entry on the layer at once.
+  SetIdentHooks();
   TMapGUI* g = gui.get();
   gui->RegisterActionModule(TLayerGrfActions::StaticClassName, [g](QObject* Owner) { return NewGrfActions(Owner, g); });
   // The toolbars that choose what is created and start the object actions.
@@ -362,6 +405,8 @@ void TGrfMapLogin::Init_MapGUI() {
 }
 
 void TGrfMapLogin::Done_Managers() {
+  // The modes ended at the log-out's start; the next log-in wires the hooks again.
+  ClearIdentHooks();
   if (Ref<IGrfObjectCache> cache = CacheSlot()) cache->Deactivate();
   TMapLogin::Done_Managers();
 }
