@@ -1,5 +1,7 @@
 #include "layers/grf/layer/R_GrfModule.h"
 
+#include <QTimer>
+
 #include "appserver/client/M_Asc.h"
 #include "config/I_CfgServices.h"
 #include "config/T_MapCfgStorage.h"
@@ -346,6 +348,7 @@ TMapActionModule* NewGrfSelectActions(QObject* Owner, TMapGUI* Gui) {
   };
   // The layer registers the selection mode with its editing modes.
   h.SelectModeAvailable = [] { return true; };
+  h.Defer = [m](std::function<void()> Start) { QTimer::singleShot(0, m, std::move(Start)); };
   return m;
 }
 

@@ -23,6 +23,7 @@
 #include "layers/grf/I_DocumentLinks.h"
 #include "layers/grf/S_GrfWork.h"
 #include "layers/grf/S_LayerComm.h"
+#include "shell/managers/M_Ident.h"
 #include "layers/grf/S_LayerGRFCfg.h"
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
@@ -56,6 +57,7 @@ private:
 };
 
 class TLayerGRF : public TLayerComm,
+                  public virtual ILayerIdent,
                   public virtual ILayerGrfApp,
                   public virtual ILayerGrfState,
                   public virtual IViewLayerSelection,

@@ -37,6 +37,8 @@
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "base/R_Geom.h"
 #include "modes/O_Ident.h"
+#include "modes/Tw_Ident.h"
+#include "ui/crTreeView.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
 #include "shell/gui/MapMenu.h"
@@ -144,8 +146,9 @@ TEST_F(ModesInProgram, TheModesMenuStartsTheModesAndTheTableGroupsTheirCommands)
   std::vector<std::string> shown;
   for (QAction* a : modes->actions())
     if (a->isVisible()) shown.push_back(a->isSeparator() ? "-" : a->objectName().toStdString());
-  EXPECT_EQ(shown, (std::vector<std::string>{"A_Zoom", "A_Move", "A_MeasureDistance", "A_Ident", "-", "A_ShiftMode",
-                                             "A_CancelMode", "A_AcceptMode", "A_ClearMode"}));
+  // The vector layer's selection mode comes first, then the log-in's modes.
+  EXPECT_EQ(shown, (std::vector<std::string>{"A_GrfSelectMode", "A_Zoom", "A_Move", "A_MeasureDistance", "A_Ident", "-",
+                                             "A_ShiftMode", "A_CancelMode", "A_AcceptMode", "A_ClearMode"}));
   // The entries are nodes of the menu's tree: a new build keeps them.
   Gui->MainMenuBar()->Build();
   modes = Gui->MainMenu("OperatingModesMnu");
@@ -162,6 +165,10 @@ TEST_F(ModesInProgram, TheModesMenuStartsTheModesAndTheTableGroupsTheirCommands)
       if (m->objectName() == Name) return m;
     return nullptr;
   };
+  // The identification's entry makes it the running mode, whichever base mode ran before.
+  ASSERT_NE(entry("A_Ident"), nullptr);
+  if (omd->ActiveMode() != omIdent) entry("A_Ident")->trigger();
+  ASSERT_EQ(omd->ActiveMode(), omIdent);
   // The view modes run over the identification and give it back.
   struct TEntry {
     const char* Action;
@@ -445,6 +452,49 @@ TEST_F(ModesSitting, SnapsAndMeasuring) {
     EXPECT_GE(differ, 5) << "the measured polygon is not drawn";
   }
 
+}
+
+// A click of the identification finds the vector layer's line under it: the window lists the
+// layer first with its objects, and the focused object becomes the layer's work.
+TEST_F(ModesSitting, IdentificationByClickListsTheLayerAndItsObject) {
+  Gui->UpdateControls();
+  if (Omd->ActiveMode() != omIdent) {
+    ASSERT_NE(Gui->FindAction("A_Ident"), nullptr);
+    Gui->FindAction("A_Ident")->trigger();
+  }
+  ASSERT_EQ(Omd->ActiveMode(), omIdent);
+  Ref<IOMIdent> ident = QueryInterface<IOMIdent>(Omd->GetRunningMode(omIdent));
+  ASSERT_TRUE(ident);
+  // On the line's second leg, away from the area and the point.
+  Click(Map, At({CY + 20, CX + 5}));
+  ASSERT_GE(ident->ObjCount(), 1);
+  int lineIndex = -1;
+  for (int i = 0; i < ident->ObjCount(); ++i)
+    if (Ref<IGrfObject> o = ident->GetObj(i); o && o->Idt() == TGrfIdt::Make(2, 1, 0, 1)) lineIndex = i;
+  ASSERT_GE(lineIndex, 0) << "the line under the click is not identified";
+  auto* window = dynamic_cast<TTWIdent*>(Gui->FindToolWindow(TTWIdent::StaticClassName));
+  ASSERT_NE(window, nullptr);
+  if (window->ToolWin()) window->ToolWin()->show();
+  window->UpdateIdent();
+  QApplication::processEvents();
+  TcrTreeView* tree = window->trvLayerElements;
+  ASSERT_GE(tree->RootNodeCount(), 1u);
+  EXPECT_EQ(tree->Text(tree->GetFirst(), NoColumn), "Aplikační soubory");
+  // The focused object is the layer's work while the identification shows it.
+  ident->PutActiveObjIndex(lineIndex);
+  ASSERT_FALSE(Layer->Work().Works().empty());
+  EXPECT_EQ(Layer->Work().Works().back().FirstIdt, TGrfIdt::Make(2, 1, 0, 1));
+  Main->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "identifikace.png").string()));
+  // The window shows the layer's line in the map window's highlight: pixels along the second
+  // leg differ from the window with the identification ended.
+  const QImage marked = Map->grab().toImage();
+  ASSERT_TRUE(Omd->ModeDeactivate(omIdent));
+  W->RedrawMap();
+  QApplication::processEvents();
+  const QImage plain = Map->grab().toImage();
+  int differ = 0;
+  for (int i = 1; i < 10; ++i) differ += marked.pixel(At({CY + 20, CX + i})) != plain.pixel(At({CY + 20, CX + i}));
+  EXPECT_GE(differ, 3) << "the identified line is not highlighted";
 }
 
 // Points typed into "Přesné zadání" go to the measuring as its next points: national-grid
