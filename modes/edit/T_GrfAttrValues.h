@@ -73,8 +73,7 @@ TAttrSpinRange DefinitionRange(TGrfAttrKind Kind);
 // The unit index of a size spin from a unit choice of the own-pen table, and back.
 inline int OwnPenUnitChoice(std::uint8_t OptUnits) { return OptUnits <= 4 ? OptUnits : 0; }
 
-// The dimension units "mm" to "km" and the most decimal places each allows.
-inline constexpr std::string_view DimensionUnitNames[6] = {"mm", "cm", "dm", "m", "hm", "km"};
+// The most decimal places each dimension unit ("mm" to "km") allows.
 int DimensionUnitMaxDecimals(int UnitIndex);
 
 // A stored size text: the number before the first blank (either decimal separator) and its unit;

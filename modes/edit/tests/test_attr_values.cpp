@@ -293,7 +293,7 @@ TEST(AttrValues, SizeRangesFollowTheUnitAndTheEditedDefinition) {
   EXPECT_EQ(OwnPenSizeRange(9).Max, -1) << "an unknown unit choice keeps the definition's";
 
   const int decimals[] = {0, 1, 2, 3, 5, 6};
-  for (int u = 0; u < 6; ++u) EXPECT_EQ(DimensionUnitMaxDecimals(u), decimals[u]) << DimensionUnitNames[u];
+  for (int u = 0; u < 6; ++u) EXPECT_EQ(DimensionUnitMaxDecimals(u), decimals[u]) << u;
   EXPECT_EQ(DimensionUnitMaxDecimals(6), 0);
   EXPECT_EQ(DimensionUnitMaxDecimals(-1), 0);
 

@@ -1,0 +1,317 @@
+// The graphic-attribute toolbar offscreen over a recording editing mode: the items built for each
+// object kind and for the label mode, shown by the advanced-properties switch, kept on a refill and
+// rebuilt for another kind, and edits given with real key and mouse events that write the object
+// and record exactly one undo step of the mode.
+
+#include "AttrTestKit.h"
+
+#include <QMenu>
+
+#include <set>
+
+#include "modes/O_View.h"
+#include "objects/T_ObjArea.h"
+#include "objects/T_ObjDimension.h"
+#include "objects/T_ObjLine.h"
+#include "objects/T_ObjPoint.h"
+
+namespace korvi {
+namespace {
+
+using namespace attrkit;
+
+class AttrToolBar : public TAttrFixture {};
+
+// The editor kinds built for a mode and object kind.
+std::set<int> EditorKinds(const TTbGrfAttributes& Tb) {
+  std::set<int> kinds;
+  for (const auto& it : Tb.Items())
+    if (it.Tag != 0 && it.Role() == irEditor) kinds.insert(it.Kind());
+  return kinds;
+}
+
+TEST_F(AttrToolBar, EveryObjectKindGetsEditorsOfItsDisplayKindsOnly) {
+  struct TCase {
+    TOperatingModeType Mode;
+    TGrfKind Kind;
+    std::vector<TGrfAttrKind> Has;
+    std::vector<TGrfAttrKind> HasNot;
+  } cases[] = {
+      {omEditPoint, 1, {akStyle, akPointDefLink, akPointDefNumber, akPointParams, akPointOwnOutlineColor, akCrossOutKind},
+       {akPointRotation, akPointYZoom, akLineMode, akLabelFontName}},
+      {omEditLine, 2, {akLineMode, akLineWidth, akLineStartCapZoom, akLineCustomZoomWidth, akCrossOutLineColor},
+       {akFillingMode, akLabelColor}},
+      {omEditArea, 3, {akLineMode, akFillingMode, akFillingHatchAngle, akFillingCustomMoveY}, {akLineStartCapStyle}},
+      {omEditText, 4, {akFontName, akFontStyles, akFontHorzJustification, akLineWidth, akFillingFgColor},
+       {akTextDescription, akTextRotation}},
+      {omEditDimension, 6, {akDimensionUnits, akDimensionDecimalPlaces, akDimensionArrowStyle, akFontColor},
+       {akDimensionLeaderDistance}},
+      {omEditPicture, 7, {akPictureMonochromeUse, akPictureGamma, akLineColor}, {akPictureSrcFileName, akPictureWidth}},
+      {omEditGroup, 8, {akGroupOwnOutlineWidth, akGroupTextAdaptation}, {akLineMode}},
+      {omEditArc, 9, {akLineMode, akLineDashCap, akLineCustomLayout}, {akArcAxisA, akFillingMode, akLineStartCapShift}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(GrfKindInitials[c.Kind]);
+    Modes->Chain.clear();
+    Edit(c.Mode, NewObject(c.Kind));
+    EXPECT_EQ(Tb->LastOMT(), c.Mode);
+    EXPECT_EQ(Tb->LastObjKind(), c.Kind);
+    const std::set<int> built = EditorKinds(*Tb);
+    for (TGrfAttrKind k : c.Has) EXPECT_TRUE(built.count(k)) << GrfAttrDefs[k].Name;
+    for (TGrfAttrKind k : c.HasNot) EXPECT_FALSE(built.count(k)) << GrfAttrDefs[k].Name;
+    // Editors stand in the order of the kinds, and only for the families the toolbar edits.
+    int last = -1;
+    for (int k : built) {
+      EXPECT_GT(k, last);
+      last = k;
+      const TGrfAttrFamily f = GrfAttrDefs[static_cast<std::size_t>(k)].AttrFamily;
+      EXPECT_TRUE(f == afStyle || f == afDisplay || f == afCrossOut) << GrfAttrDefs[static_cast<std::size_t>(k)].Name;
+    }
+  }
+}
+
+TEST_F(AttrToolBar, TheLabelModeShowsOnlyTheLabelsLook) {
+  ASSERT_TRUE(Modes->ModeActivate(omGrfLabel));
+  auto* label = dynamic_cast<TRecLabelMode*>(Modes->GetRunningMode(omGrfLabel).get());
+  label->FObj = NewObject(1);
+  Tb->UpdateControls();
+  const std::set<int> expected{akLabelFontName, akLabelFontHeight, akLabelFontStyles, akLabelHorzJustification,
+                               akLabelVertJustification, akLabelMoveY, akLabelMoveX, akLabelColor, akLabelOpacity};
+  EXPECT_EQ(EditorKinds(*Tb), expected) << "no rotation of the label's symbol, no geometry";
+  EXPECT_TRUE(Shown(akLabelColor, irEditor, ivColorSpin));
+  // The object's own look applies: the label is edited only when the table draws labels by object.
+  EXPECT_FALSE(Item(akLabelFontName)->Action->isEnabled());
+  Layer()->LayerCfg->Draw.Obj.LabelDisplayMode = ldmObject;
+  Tb->UpdateControls();
+  EXPECT_TRUE(Item(akLabelFontName)->Action->isEnabled());
+}
+
+TEST_F(AttrToolBar, WithoutAdvancedPropertiesAPointShowsItsStyleAndDefinition) {
+  Edit(omEditPoint, NewObject(1));
+  EXPECT_TRUE(Shown(akPointOwnOutlineWidth));
+  Tb->AdvancedPropertiesMnu()->trigger();
+  ASSERT_FALSE(Tb->AdvancedPropertiesMnu()->isChecked());
+  std::set<int> shown;
+  for (const auto& it : Tb->Items())
+    if (it.Tag != 0 && it.Role() == irEditor && it.Action->isVisible()) shown.insert(it.Kind());
+  EXPECT_EQ(shown, (std::set<int>{akStyle, akPointDefLink, akPointDefNumber}));
+  EXPECT_FALSE(Shown(akCrossOutKind, irGroupLabel)) << "no shown kind remains in the cross-out group";
+  Tb->AdvancedPropertiesMnu()->trigger();
+  EXPECT_TRUE(Shown(akCrossOutKind, irGroupLabel));
+  // Captions of attributes come with their menu item; group captions with theirs.
+  EXPECT_FALSE(Shown(akCrossOutKind, irCaption));
+  Tb->VisibleCaptionsMnu()->trigger();
+  EXPECT_TRUE(Shown(akCrossOutKind, irCaption));
+  Tb->VisibleGroupCaptionsMnu()->trigger();
+  EXPECT_FALSE(Shown(akCrossOutKind, irGroupLabel));
+}
+
+TEST_F(AttrToolBar, TheSameModeAndKindRefillWhileAnotherKindRebuilds) {
+  Edit(omEditLine, NewObject(2));
+  const int builds = Tb->Builds();
+  QAction* width = Item(akLineWidth)->Action;
+  Tb->UpdateControls();
+  Tb->UpdateControls();
+  EXPECT_EQ(Tb->Builds(), builds);
+  EXPECT_EQ(Item(akLineWidth)->Action, width) << "the items are kept";
+  // Another object of the same kind in the same mode: refilled and read anew.
+  Ref<IGrfObject> other = NewObject(2);
+  other->SetAttributeByKind(akLineWidth, TVariant("4 px"));
+  auto* mode = dynamic_cast<TRecEditMode*>(Modes->GetRunningMode(omEditLine).get());
+  mode->SetGrfObject(other);
+  Tb->UpdateControls();
+  EXPECT_EQ(Tb->Builds(), builds);
+  EXPECT_DOUBLE_EQ(Item(akLineWidth)->Spin->value(), 4);
+  EXPECT_EQ(Item(akLineWidth, irUnit)->Combo->currentIndex(), muPixel);
+
+  Modes->Chain.clear();
+  Edit(omEditArea, NewObject(3));
+  EXPECT_EQ(Tb->Builds(), builds + 1);
+  EXPECT_TRUE(Tb->FindItem(akFillingMode, irEditor));
+}
+
+TEST_F(AttrToolBar, WithoutAnEditingModeEverythingIsDisabledAndNothingIsWritten) {
+  RegisterViewModes(*Modes);
+  Ref<IGrfObject> obj = NewObject(2);
+  TRecEditMode* mode = Edit(omEditLine, obj);
+  ASSERT_TRUE(Item(akLineWidth)->Action->isEnabled());
+  ASSERT_TRUE(Modes->ModeActivate(omZoom));  // a view mode above the editing one
+  Tb->UpdateControls();
+  EXPECT_FALSE(Item(akLineWidth)->Action->isEnabled());
+  EXPECT_FALSE(Item(akLineWidth, irUnit)->Action->isEnabled());
+  Modes->ModeDeactivate(omZoom);
+  mode->AllowAttributes = false;
+  Tb->UpdateControls();
+  EXPECT_FALSE(Item(akLineWidth)->Action->isEnabled()) << "the creator does not allow attributes";
+  EXPECT_TRUE(mode->Captions().empty());
+}
+
+// --- edits through real events: one write, one undo step --------------------------------------
+
+TEST_F(AttrToolBar, ANumberTypedWritesTheObjectAndRecordsOneStep) {
+  Ref<IGrfObject> obj = NewObject(2);
+  obj->SetAttributeByKind(akLineWidth, TVariant("0.5 pt"));
+  TRecEditMode* mode = Edit(omEditLine, obj);
+  QDoubleSpinBox* spin = Item(akLineWidth)->Spin;
+  EXPECT_DOUBLE_EQ(spin->value(), 0.5);
+  TypeInto(spin, "1,5");
+  EXPECT_EQ(AttrToText(obj->GetAttributeByKind(akLineWidth)), "1.5 pt") << "the number changes, the unit stays";
+  EXPECT_EQ(mode->Captions(), std::vector<std::string>{"změna atributu Šířka pera"});
+  EXPECT_GE(Gui->Refreshes, 1);
+
+  // A new unit keeps the number.
+  Choose(Item(akLineWidth, irUnit)->Combo, muPixel);
+  EXPECT_EQ(AttrToText(obj->GetAttributeByKind(akLineWidth)), "1.5 px");
+  EXPECT_EQ(spin->decimals(), 0) << "pixels are whole";
+  EXPECT_EQ(mode->Captions().size(), 2u);
+
+  // Undo in the mode, then the toolbar shows the object again.
+  mode->Undo();
+  Tb->UpdateAttributes();
+  EXPECT_EQ(Item(akLineWidth, irUnit)->Combo->currentIndex(), muPoint);
+  EXPECT_DOUBLE_EQ(spin->value(), 1.5);
+  EXPECT_EQ(mode->Captions().size(), 1u) << "reading writes nothing";
+}
+
+TEST_F(AttrToolBar, APaletteColourPickedWritesItsIndexAndFollowsInTheSpin) {
+  Ref<IGrfObject> obj = NewObject(3);
+  TRecEditMode* mode = Edit(omEditArea, obj);
+  auto* palette = Item(akLineColor, irEditor, ivColorPalette)->Palette;
+  ASSERT_TRUE(palette);
+  EXPECT_EQ(palette->ColorCount(), Cache->Palette->ColorCount());
+  palette->Button()->click();
+  ASSERT_TRUE(palette->DropDown()->isVisible());
+  QTest::mouseClick(palette->Palette(), Qt::LeftButton, Qt::NoModifier, palette->Palette()->CellRect(4, 1).center());
+  const int index = 4 + palette->ColCount();
+  EXPECT_EQ(AttrToInt(obj->GetAttributeByKind(akLineColor)), index);
+  EXPECT_DOUBLE_EQ(Item(akLineColor, irEditor, ivColorSpin)->Spin->value(), index);
+  EXPECT_EQ(mode->Captions(), std::vector<std::string>{"změna atributu Barva pera"});
+  EXPECT_EQ(Item(akLineColor, irEditor, ivColorSpin)->Spin->toolTip().toStdString(), palette->CellHint(index));
+
+  TypeInto(Item(akLineColor, irEditor, ivColorSpin)->Spin, "2");
+  EXPECT_EQ(palette->ColorIndex(), 2);
+  EXPECT_EQ(AttrToInt(obj->GetAttributeByKind(akLineColor)), 2);
+  EXPECT_EQ(mode->Captions().size(), 2u);
+}
+
+TEST_F(AttrToolBar, AnOpacityOf100Writes255AndReadsBack) {
+  Ref<IGrfObject> obj = NewObject(2);
+  obj->SetAttributeByKind(akLineOpacity, TVariant(128));
+  Edit(omEditLine, obj);
+  QDoubleSpinBox* spin = Item(akLineOpacity)->Spin;
+  EXPECT_DOUBLE_EQ(spin->value(), 50);
+  TypeInto(spin, "100");
+  EXPECT_EQ(AttrToInt(obj->GetAttributeByKind(akLineOpacity)), 255);
+}
+
+TEST_F(AttrToolBar, AUserDisplayModeShowsTheUserLineKinds) {
+  Ref<IGrfObject> obj = NewObject(2);
+  TRecEditMode* mode = Edit(omEditLine, obj);
+  EXPECT_TRUE(Shown(akLineDashStyle));
+  EXPECT_FALSE(Shown(akLineCustomZoomWidth, irEditor, ivAsSize));
+  auto* mode2 = Item(akLineMode)->DropDown;
+  ASSERT_TRUE(mode2);
+  mode2->Button()->click();
+  EXPECT_FALSE(mode2->Entry(0)->isVisible()) << "a line is always drawn";
+  QTest::mouseClick(mode2->Entry(2), Qt::LeftButton);
+  EXPECT_EQ(AttrToInt(obj->GetAttributeByKind(akLineMode)), dmCustom);
+  EXPECT_EQ(mode->Captions(), std::vector<std::string>{"změna atributu Mód obrysu"});
+  EXPECT_TRUE(Shown(akLineCustomZoomWidth, irEditor, ivAsSize));
+  EXPECT_TRUE(Shown(akLineCustomDefLink));
+  EXPECT_FALSE(Shown(akLineDashStyle));
+  mode2->Button()->click();
+  QTest::mouseClick(mode2->Entry(1), Qt::LeftButton);
+  EXPECT_TRUE(Shown(akLineDashStyle));
+  EXPECT_FALSE(Shown(akLineCustomDefLink));
+}
+
+TEST_F(AttrToolBar, AFontStyleButtonSetsItsLetterOnly) {
+  Ref<IGrfObject> obj = NewObject(4);
+  obj->SetAttributeByKind(akFontStyles, TVariant("B"));
+  TRecEditMode* mode = Edit(omEditText, obj);
+  EXPECT_TRUE(Item(akFontStyles, irEditor, ivBold)->Button->isChecked());
+  EXPECT_FALSE(Item(akFontStyles, irEditor, ivItalic)->Button->isChecked());
+  QTest::mouseClick(Item(akFontStyles, irEditor, ivItalic)->Button, Qt::LeftButton);
+  EXPECT_EQ(AttrToText(obj->GetAttributeByKind(akFontStyles)), "B I");
+  QTest::mouseClick(Item(akFontStyles, irEditor, ivBold)->Button, Qt::LeftButton);
+  EXPECT_EQ(AttrToText(obj->GetAttributeByKind(akFontStyles)), "I");
+  EXPECT_EQ(mode->Captions().size(), 2u);
+  QTest::mouseClick(Item(akFontHorzJustification, irEditor, ivRight)->Button, Qt::LeftButton);
+  EXPECT_EQ(AttrToInt(obj->GetAttributeByKind(akFontHorzJustification)), 2);
+  EXPECT_FALSE(Item(akFontHorzJustification, irEditor, ivLeft)->Button->isChecked());
+  EXPECT_EQ(mode->Captions().size(), 3u) << "one step for the alignment";
+}
+
+TEST_F(AttrToolBar, ADimensionUnitLowersItsDecimalsInTheSameStep) {
+  Ref<IGrfObject> obj = NewObject(6);
+  obj->SetAttributeByKind(akDimensionUnits, TVariant(3));  // metres: three decimals
+  obj->SetAttributeByKind(akDimensionDecimalPlaces, TVariant(3));
+  TRecEditMode* mode = Edit(omEditDimension, obj);
+  EXPECT_DOUBLE_EQ(Item(akDimensionDecimalPlaces)->Spin->maximum(), 3);
+  Choose(Item(akDimensionUnits)->Combo, 1);  // centimetres: one decimal
+  EXPECT_EQ(AttrToInt(obj->GetAttributeByKind(akDimensionUnits)), 1);
+  EXPECT_EQ(AttrToInt(obj->GetAttributeByKind(akDimensionDecimalPlaces)), 1);
+  EXPECT_DOUBLE_EQ(Item(akDimensionDecimalPlaces)->Spin->value(), 1);
+  EXPECT_EQ(mode->Captions(), std::vector<std::string>{"změna atributu Jednotky"});
+  Choose(Item(akDimensionUnits)->Combo, 0);  // millimetres: none
+  EXPECT_FALSE(Item(akDimensionDecimalPlaces)->Action->isEnabled());
+  EXPECT_EQ(AttrToInt(obj->GetAttributeByKind(akDimensionDecimalPlaces)), 0);
+  EXPECT_EQ(mode->Captions().size(), 2u);
+}
+
+TEST_F(AttrToolBar, AnOwnPenSizeLeftToTheDefinitionHasNoNumber) {
+  Ref<IGrfObject> obj = NewObject(1);
+  Edit(omEditPoint, obj);
+  QDoubleSpinBox* spin = Item(akPointOwnOutlineWidth)->Spin;
+  EXPECT_EQ(Item(akPointOwnOutlineWidth, irUnit)->Combo->currentIndex(), 0);
+  EXPECT_FALSE(Item(akPointOwnOutlineWidth)->Action->isEnabled());
+  EXPECT_EQ(spin->toolTip().toStdString(), "Šířka pera nezměněna");
+  Choose(Item(akPointOwnOutlineWidth, irUnit)->Combo, 2);  // points
+  EXPECT_TRUE(Item(akPointOwnOutlineWidth)->Action->isEnabled());
+  TypeInto(spin, "2");
+  EXPECT_EQ(AttrToText(obj->GetAttributeByKind(akPointOwnOutlineWidth)), "2 pt");
+  EXPECT_EQ(spin->toolTip().toStdString(), "Šířka pera");
+  // The own colour of the definition.
+  EXPECT_EQ(Item(akPointOwnOutlineColor, irEditor, ivColorPalette)->Palette->ColorIndex(), -1);
+  EXPECT_EQ(Item(akPointOwnOutlineColor, irEditor, ivColorSpin)->Spin->toolTip().toStdString(), "Barva nezměněna");
+}
+
+TEST_F(AttrToolBar, EditingADefinitionHidesTheStyleAndTheDynamicUnit) {
+  Gui->DefinitionKind = 2;
+  Edit(omEditLine, NewObject(2));
+  EXPECT_FALSE(Shown(akStyle));
+  EXPECT_FALSE(Shown(akLineMode)) << "a line definition's lines have no mode of their own";
+  EXPECT_EQ(Item(akLineWidth, irUnit)->Combo->count(), 3) << "no dynamic unit";
+  Modes->Chain.clear();
+  Edit(omEditText, NewObject(4));
+  auto* mode = dynamic_cast<TRecEditMode*>(Modes->GetRunningMode(omEditText).get());
+  mode->AllowAttributes = false;
+  Tb->UpdateControls();
+  EXPECT_TRUE(Item(akFontName)->Action->isEnabled()) << "the font group stays enabled";
+  EXPECT_FALSE(Item(akLineWidth)->Action->isEnabled());
+}
+
+TEST_F(AttrToolBar, TheToolBarIsSetUpAndKeepsItsMenuSwitches) {
+  EXPECT_EQ(Tb->ToolBar()->windowTitle().toStdString(), "Grafické atributy");
+  EXPECT_EQ(Tb->DependentModes() & ModeBit(omGrfLabel), ModeBit(omGrfLabel));
+  EXPECT_EQ(Tb->DependentModes() & ModeBit(omSelectArea), ModeBit(omSelectArea));
+  EXPECT_EQ(Tb->DependentModes() & ModeBit(omEditGroup), ModeBit(omEditGroup));
+  EXPECT_EQ(Tb->DependentModes() & ModeBit(omEditEllipse), ModeBit(omEditEllipse));
+  EXPECT_FALSE(Tb->DefaultVisible());
+  EXPECT_EQ(Tb->DockableTo(), 0x3u);
+  EXPECT_EQ(Tb->ImageIndex(), 191);
+  EXPECT_TRUE(Tb->PopupMenu()->actions().contains(Tb->AdvancedPropertiesMnu()));
+  Tb->VisibleCaptionsMnu()->setChecked(true);
+  Tb->AdvancedPropertiesMnu()->setChecked(false);
+  Tb->SaveConfiguration(Cfg, "ToolBars\\Map\\TTbGrfAttributes");
+  EXPECT_TRUE(Cfg->ReadBool("ToolBars\\Map\\TTbGrfAttributes", "VisibleCaptions", false));
+  EXPECT_FALSE(Cfg->ReadBool("ToolBars\\Map\\TTbGrfAttributes", "AdvancedProperties", true));
+  Tb->VisibleCaptionsMnu()->setChecked(false);
+  Tb->AdvancedPropertiesMnu()->setChecked(true);
+  Tb->LoadConfiguration(Cfg, "ToolBars\\Map\\TTbGrfAttributes");
+  EXPECT_TRUE(Tb->VisibleCaptionsMnu()->isChecked());
+  EXPECT_FALSE(Tb->AdvancedPropertiesMnu()->isChecked());
+}
+
+}  // namespace
+}  // namespace korvi
