@@ -34,6 +34,8 @@ TDefSelectDlg::TDefSelectDlg(QWidget* Owner) : TxForm(Owner) {
   setWindowTitle(QString::fromUtf8("Výběr definic"));
   resize(1018, 620);
   setMinimumSize(500, 300);
+  // The placement and the last choice live in the run-time configuration store.
+  FormStorage().SetUseCfg(true);
   auto* main = new QVBoxLayout(this);
   auto* head = new QHBoxLayout;
   head->addWidget(new QLabel(QString::fromUtf8("Výběr")));

@@ -971,6 +971,7 @@ void TTbGrfAttributes::ReadItem(const TItem& Item) {
       } else if (Item.Combo) {
         Item.Combo->setCurrentIndex(e.Index);
       } else if (Item.Spin) {
+        if (type == atPercentAsSize && Item.Variant() == ivAsSize && ctx.DefDimension == 0) Item.Spin->setMinimum(0);
         Item.Spin->setValue(e.Number);
       }
     }
@@ -980,8 +981,26 @@ void TTbGrfAttributes::ReadItem(const TItem& Item) {
   EndUpdate();
 }
 
+bool TTbGrfAttributes::SameAsShown(const TItem& Item, TGrfAttrType Type, const TAttrContext& Ctx, const TAttrEdit& Edit) {
+  if (Type == atStyle || Type == atDefLink || Type == atDefNumber || Type == atParams) return false;
+  TAttrEdit shown;
+  if (!ReadAttrValue(Type, Ctx.Stored, Ctx, shown)) return false;
+  if (Item.Role() == irUnit) return Item.Combo && shown.Unit == Edit.Unit;
+  if (Item.Spin) {
+    const double scale = std::pow(10.0, Item.Spin->decimals());
+    const double number = Type == atColor || Type == atOwnColor ? shown.Index : shown.Number;
+    return std::round(number * scale) == std::round(Edit.Number * scale);
+  }
+  if (Item.Button) return shown.Checked == Edit.Checked;
+  if (Type == atFontName) return shown.Text == Edit.Text;
+  return shown.Index == Edit.Index;
+}
+
 void TTbGrfAttributes::WriteItem(const TItem& Item) {
-  if (FUpdating > 0 || Item.Tag == 0) return;
+  // The search button only opens the picker; the number's list writes the choice.
+  if (FUpdating > 0 || Item.Tag == 0 || Item.Variant() == ivDefSearch) return;
+  // A unit label shows a unit; only a unit list is edited.
+  if (Item.Role() == irUnit && !Item.Combo) return;
   Ref<IGrfObject> obj = GetEditedObject();
   if (!obj) return;
   const TGrfAttrKind kind = Item.Kind();
@@ -1024,12 +1043,17 @@ void TTbGrfAttributes::WriteItem(const TItem& Item) {
     default: break;
   }
   TVariant value;
-  if (!WriteAttrValue(type, e, ctx, value)) return;
-  // An edit that leaves the value as it is (a list's row chosen again, a typed text confirmed
-  // unchanged) is no change of the object and no undo step; its dependent items still follow.
-  const bool changed = AttrValueText(value) != AttrValueText(ctx.Stored);
-  if (!changed) {
-    ItemChanged(Item);
+  if (!WriteAttrValue(type, e, ctx, value)) {
+    // Nothing to write (a size over a definition of no size): the editor shows the object again.
+    ReadItem(Item);
+    return;
+  }
+  // An edit that leaves what the editor shows of the stored value as it is (a list's row chosen
+  // again, a typed text confirmed unchanged, a percentage of an opacity between two whole
+  // percents) is no change of the object and no undo step. A check box still drives its
+  // dependent items (the ratio lock copies the width).
+  if (AttrValueText(value) == AttrValueText(ctx.Stored) || SameAsShown(Item, type, ctx, e)) {
+    if (type == atBoolean) ItemChanged(Item);
     UpdateItemHint(Item);
     return;
   }
@@ -1059,6 +1083,8 @@ void TTbGrfAttributes::ApplySizeUnit(TGrfAttrKind Kind, std::uint8_t Variant, TM
     r.Min = -r.Max;
     if (Unit == muMeter) r.Increment = 0.1;
   }
+  // A definition of no size shows its zoom as the size 0.
+  if (Variant == ivAsSize && DefDimension(Kind) == 0) r.Min = 0;
   // A value the new range limits is no edit of its own.
   BeginUpdate();
   SetSpinRange(it->Spin, r);

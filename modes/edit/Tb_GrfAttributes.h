@@ -162,6 +162,8 @@ private:
   void DefNumberChanged(const TItem& Item);
   void ReadSpecial(const TItem& Item, const Ref<IGrfObject>& Obj);
   std::string StyleText(QComboBox* Combo);
+  // Whether the edit equals what the editor shows of the stored value.
+  bool SameAsShown(const TItem& Item, TGrfAttrType Type, const TAttrContext& Ctx, const TAttrEdit& Edit);
 
   int FUpdating = 0;
   bool FStarting = false;
