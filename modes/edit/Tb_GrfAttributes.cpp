@@ -19,6 +19,7 @@
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "mapview/I_ObjDefs.h"
 #include "mapview/MapCanvasVcl.h"
+#include "mapview/T_MapWindow.h"
 #include "modes/T_OperatingMode.h"
 #include "ui/T_xForm.h"
 #include "modes/edit/Dlg_DefSelect.h"
@@ -27,6 +28,7 @@
 #include "objects/R_GrfAttr.h"
 #include "objects/T_ObjDimension.h"
 #include "objects/T_ObjPoint.h"
+#include "objects/T_ObjText.h"
 #include "objects/nonvisual/T_ObjLinkTable.h"
 #include "objects/nonvisual/T_ObjPalette.h"
 #include "objects/nonvisual/T_ObjPointDef.h"
@@ -981,6 +983,21 @@ void TTbGrfAttributes::ReadItem(const TItem& Item) {
   EndUpdate();
 }
 
+void TTbGrfAttributes::KeepTextInPlace(const Ref<IGrfObject>& Obj, TGrfAttrKind Kind, const TVariant& Value) {
+  auto text = QueryInterface<IGrfText>(Obj);
+  IMapWindows* windows = ViewMapWindows();
+  IMapWindow* window = windows ? windows->Active() : nullptr;
+  if (!text || !window || !window->GetProjection()) return;
+  // The anchor moves so that the string stays where it was drawn under the old alignment.
+  const auto horz = static_cast<std::uint8_t>(AttrToInt(Obj->GetAttributeByKind(akFontHorzJustification)));
+  const auto vert = static_cast<std::uint8_t>(AttrToInt(Obj->GetAttributeByKind(akFontVertJustification)));
+  const auto now = static_cast<std::uint8_t>(AttrToInt(Value));
+  const TJustification j =
+      Kind == akFontHorzJustification ? MakeJustification(now, vert) : MakeJustification(horz, now);
+  text->SetOrigin(text->OriginForJustification(j, window->GetProjection(), DrawCfg(Obj)));
+  window->RedrawModes();
+}
+
 bool TTbGrfAttributes::SameAsShown(const TItem& Item, TGrfAttrType Type, const TAttrContext& Ctx, const TAttrEdit& Edit) {
   if (Type == atStyle || Type == atDefLink || Type == atDefNumber || Type == atParams) return false;
   TAttrEdit shown;
@@ -1057,6 +1074,7 @@ void TTbGrfAttributes::WriteItem(const TItem& Item) {
     UpdateItemHint(Item);
     return;
   }
+  if (kind == akFontHorzJustification || kind == akFontVertJustification) KeepTextInPlace(obj, kind, value);
   if (type == atStyle)
     obj->SetStyle(theme, AttrToText(value));
   else

@@ -162,6 +162,9 @@ private:
   void DefNumberChanged(const TItem& Item);
   void ReadSpecial(const TItem& Item, const Ref<IGrfObject>& Obj);
   std::string StyleText(QComboBox* Combo);
+  // A text object's anchor for a new alignment, so that the text stays in place in the active
+  // map window; a label's alignment is only stored.
+  void KeepTextInPlace(const Ref<IGrfObject>& Obj, TGrfAttrKind Kind, const TVariant& Value);
   // Whether the edit equals what the editor shows of the stored value.
   bool SameAsShown(const TItem& Item, TGrfAttrType Type, const TAttrContext& Ctx, const TAttrEdit& Edit);
 

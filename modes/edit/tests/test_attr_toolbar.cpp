@@ -14,6 +14,7 @@
 #include "objects/T_ObjDimension.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
+#include "objects/T_ObjText.h"
 
 namespace korvi {
 namespace {
@@ -240,6 +241,30 @@ TEST_F(AttrToolBar, AFontStyleButtonSetsItsLetterOnly) {
   EXPECT_EQ(AttrToInt(obj->GetAttributeByKind(akFontHorzJustification)), 2);
   EXPECT_FALSE(Item(akFontHorzJustification, irEditor, ivLeft)->Button->isChecked());
   EXPECT_EQ(mode->Captions().size(), 3u) << "one step for the alignment";
+}
+
+TEST_F(AttrToolBar, ANewAlignmentOfATextKeepsItWhereItWasDrawn) {
+  TMapWindow* w = OpenWindow();
+  Gui->FList.SetActive(w->FetchWinID());
+  Ref<IGrfObject> obj = NewObject(4);
+  auto text = QueryInterface<IGrfText>(obj);
+  text->SetText("Lípa srdčitá");
+  text->SetOrigin(TMapCoordF{737500, 1042500});
+  obj->SetAttributeByKind(akFontHeight, TVariant("5 m"));
+  Edit(omEditText, obj);
+  const TGrfDrawCfg cfg = Layer()->LayerCfg->Draw;
+  const TDynCoordFArray before = text->BoundPolygon(w->GetProjection(), cfg);
+  QTest::mouseClick(Item(akFontHorzJustification, irEditor, ivRight)->Button, Qt::LeftButton);
+  QTest::mouseClick(Item(akFontVertJustification, irEditor, ivBottom)->Button, Qt::LeftButton);
+  ASSERT_EQ(AttrToInt(obj->GetAttributeByKind(akFontHorzJustification)), 2);
+  ASSERT_EQ(AttrToInt(obj->GetAttributeByKind(akFontVertJustification)), 3);
+  EXPECT_NE(obj->Origin().Y, 737500.0) << "the anchor moved to the right end";
+  const TDynCoordFArray after = text->BoundPolygon(w->GetProjection(), cfg);
+  ASSERT_EQ(before.size(), after.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_NEAR(after[i].Y, before[i].Y, 1e-6) << i;
+    EXPECT_NEAR(after[i].X, before[i].X, 1e-6) << i;
+  }
 }
 
 TEST_F(AttrToolBar, ADimensionUnitLowersItsDecimalsInTheSameStep) {
