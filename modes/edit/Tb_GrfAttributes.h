@@ -25,6 +25,7 @@
 #include "base/T_GrfObject.h"
 #include "mapview/I_OperatingMode.h"
 #include "mapview/MapGUIToolBar.h"
+#include "modes/edit/I_GrfAttrToolBarUpdate.h"
 #include "modes/edit/T_GrfAttrValues.h"
 #include "objects/T_GrfTypes.h"
 #include "rtl/StringList.h"
@@ -65,9 +66,10 @@ struct TGrfAttrKindSets {
 };
 TGrfAttrKindSets GrfAttrToolBarKinds(TOperatingModeType Mode, std::uint8_t ObjKind, int EditedDefinitionKind);
 
-class TTbGrfAttributes : public TMapGUIToolBar {
+class TTbGrfAttributes : public TMapGUIToolBar, public IGrfAttrToolBarUpdate {
 public:
-  static constexpr const char* StaticClassName = "TTbGrfAttributes";
+  // The editing modes find the toolbar by this name.
+  static constexpr const char* StaticClassName = GrfAttrToolBarClassName;
   explicit TTbGrfAttributes(QWidget* Owner);
   ~TTbGrfAttributes() override;
   const char* ClassName() const override { return StaticClassName; }
@@ -80,7 +82,7 @@ public:
   void UpdateControls() override;
   // Reads every editor and unit item from the edited object again (after undo, redo, paste and
   // clear of the editing mode).
-  void UpdateAttributes();
+  void UpdateAttributes() override;
   // Writes every editor and unit item into the edited object.
   void SaveAttributes();
 

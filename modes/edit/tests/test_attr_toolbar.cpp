@@ -166,9 +166,12 @@ TEST_F(AttrToolBar, ANumberTypedWritesTheObjectAndRecordsOneStep) {
   EXPECT_EQ(spin->decimals(), 0) << "pixels are whole";
   EXPECT_EQ(mode->Captions().size(), 2u);
 
-  // Undo in the mode, then the toolbar shows the object again.
+  // Undo in the mode, then the toolbar shows the object again: the mode finds it as the editing
+  // base does, by its class name through the GUI manager.
   mode->Undo();
-  Tb->UpdateAttributes();
+  auto* update = dynamic_cast<IGrfAttrToolBarUpdate*>(Gui->FindToolBar(GrfAttrToolBarClassName));
+  ASSERT_TRUE(update);
+  update->UpdateAttributes();
   EXPECT_EQ(Item(akLineWidth, irUnit)->Combo->currentIndex(), muPoint);
   EXPECT_DOUBLE_EQ(spin->value(), 1.5);
   EXPECT_EQ(mode->Captions().size(), 1u) << "reading writes nothing";
