@@ -2,8 +2,8 @@
 // object (sizes "number unit", own pen sizes with the unit "-", font style letters, any text in a
 // numeric attribute) through every attribute type. Any text is read without fault; a size read is
 // finite with a known unit; what an editor shows, written back and read again, shows the same
-// (sizes within their three stored decimals); a size shown through a definition of no size is
-// never written.
+// (sizes within their three stored decimals), and an alignment button written is the checked
+// one; a size shown through a definition of no size is never written.
 
 #include <cmath>
 #include <cstddef>
@@ -60,8 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(std::fabs(reread.Number - shown.Number) <= 0.0005 + 1e-9 * std::fabs(shown.Number));
     } else if (type == atFontStyles) {
       Check(reread.Checked == shown.Checked);
-    } else if (type == atLineCapZoom || type == atFontHorzJustification || type == atFontVertJustification) {
+    } else if (type == atLineCapZoom) {
       Check(reread.Index == shown.Index);
+    } else if (type == atFontHorzJustification || type == atFontVertJustification) {
+      // Writing an alignment button is its click: that button is the checked one afterwards.
+      Check(reread.Checked);
     }
   }
   return 0;
