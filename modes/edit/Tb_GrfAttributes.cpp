@@ -95,6 +95,8 @@ constexpr TOperatingModeTypes EditKinds =
 
 bool IsEditKind(TOperatingModeType M) { return (EditKinds & ModeBit(M)) != 0; }
 
+// The style and definition fields show their text in red, grey while disabled.
+const QString ChoiceColours = "QComboBox { color: red; } QComboBox:disabled { color: grey; }";
 const char* const MapUnitEntries[4] = {"metry", "body", "pixely", "dynamic"};
 const char* const OwnUnitEntries[5] = {"neměnit", "metry", "body", "pixely", "dynamic"};
 const char* const FontStyleHints[4] = {"Styl písma - tučné", "Styl písma - kurzíva", "Styl písma - podtržené",
@@ -589,12 +591,13 @@ void TTbGrfAttributes::CreateTBItem(std::uint8_t ObjKind, TGrfAttrKind Kind) {
     case atTextAdaptation: combo(ivOnly, 90, {"pouze výplň (barvou obrysu)", "obrys a výplň"}); break;
     case atStyle: {
       QComboBox* c = combo(ivOnly, 130, {}, true);
+      c->setStyleSheet(ChoiceColours);
       FillStyleList(c, ObjKind);
       break;
     }
-    case atDefLink: combo(ivOnly, 120, {}, true); break;
+    case atDefLink: combo(ivOnly, 120, {}, true)->setStyleSheet(ChoiceColours); break;
     case atDefNumber: {
-      combo(ivDefNumber, 120, {}, true);
+      combo(ivDefNumber, 120, {}, true)->setStyleSheet(ChoiceColours);
       const TGrfAttrKind kind = Kind;
       QToolButton* b = button(ivDefSearch, "Vyhledání definice", 634, false, nullptr);
       QFont f = b->font();

@@ -270,6 +270,57 @@ TEST_F(AttrToolBar, ANewAlignmentOfATextKeepsItWhereItWasDrawn) {
   }
 }
 
+TEST_F(AttrToolBar, AnotherAngleFormatShowsTheAnglesInItsUnit) {
+  Ref<IGrfObject> obj = NewObject(3);
+  obj->SetAttributeByKind(akFillingHatchAngle, TVariant(M_PI / 2));
+  // A standard hatch: its angle is edited (a solid filling has none).
+  obj->SetAttributeByKind(akFillingMode, TVariant(int(dmStandard)));
+  obj->SetAttributeByKind(akFillingHatchStyle, TVariant(3));
+  TRecEditMode* mode = Edit(omEditArea, obj);
+  EXPECT_TRUE(Item(akFillingHatchAngle)->Action->isEnabled());
+  QDoubleSpinBox* spin = Item(akFillingHatchAngle)->Spin;
+  EXPECT_NEAR(spin->value(), 90, 1e-9);
+  EXPECT_EQ(Item(akFillingHatchAngle, irUnit)->Label->text().toStdString(), " °");
+  struct TCase {
+    TSettingMapAngleFormat Format;
+    double Shown;
+    const char* Unit;
+  } cases[] = {{safRad, 1.5708, " rad"}, {safGrad, 100, " g"}, {safDeg, 90, " °"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Unit);
+    Tb->SetAngleFormat(c.Format);
+    EXPECT_NEAR(spin->value(), c.Shown, 1e-9);
+    EXPECT_EQ(Item(akFillingHatchAngle, irUnit)->Label->text().toStdString(), c.Unit);
+  }
+  EXPECT_TRUE(mode->Captions().empty()) << "showing in another unit writes nothing";
+  EXPECT_NEAR(AttrToFloat(obj->GetAttributeByKind(akFillingHatchAngle)), M_PI / 2, 1e-6);
+  // An angle typed in grads is stored in radians.
+  Tb->SetAngleFormat(safGrad);
+  TypeInto(spin, "50");
+  EXPECT_NEAR(AttrToFloat(obj->GetAttributeByKind(akFillingHatchAngle)), M_PI / 4, 1e-6);
+}
+
+TEST_F(AttrToolBar, ASolidFillingHasNoHatchAngleNorBackground) {
+  Ref<IGrfObject> obj = NewObject(3);
+  obj->SetAttributeByKind(akFillingMode, TVariant(int(dmStandard)));
+  obj->SetAttributeByKind(akFillingHatchStyle, TVariant(0));
+  Edit(omEditArea, obj);
+  const TGrfAttrKind dependent[] = {akFillingHatchAngle, akFillingBgOpacity};
+  for (TGrfAttrKind k : dependent) EXPECT_FALSE(Item(k)->Action->isEnabled()) << GrfAttrDefs[k].Name;
+  EXPECT_FALSE(Item(akFillingBgColor, irEditor, ivColorPalette)->Action->isEnabled());
+  EXPECT_TRUE(Item(akFillingFgOpacity)->Action->isEnabled());
+  Choose(Item(akFillingHatchStyle)->Combo, 5);
+  EXPECT_EQ(AttrToInt(obj->GetAttributeByKind(akFillingHatchStyle)), 5);
+  for (TGrfAttrKind k : dependent) EXPECT_TRUE(Item(k)->Action->isEnabled()) << GrfAttrDefs[k].Name;
+  EXPECT_TRUE(Item(akFillingBgColor, irEditor, ivColorPalette)->Action->isEnabled());
+  // No filling at all: the whole filling group is off.
+  Item(akFillingMode)->DropDown->Button()->click();
+  QTest::mouseClick(Item(akFillingMode)->DropDown->Entry(0), Qt::LeftButton);
+  EXPECT_EQ(AttrToInt(obj->GetAttributeByKind(akFillingMode)), dmNone);
+  EXPECT_FALSE(Item(akFillingHatchStyle)->Action->isEnabled());
+  EXPECT_FALSE(Item(akFillingFgOpacity)->Action->isEnabled());
+}
+
 TEST_F(AttrToolBar, ADimensionUnitLowersItsDecimalsInTheSameStep) {
   Ref<IGrfObject> obj = NewObject(6);
   obj->SetAttributeByKind(akDimensionUnits, TVariant(3));  // metres: three decimals
