@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -524,6 +525,8 @@ void TTbGrfAttributes::CreateTBItem(std::uint8_t ObjKind, TGrfAttrKind Kind) {
     AddItem(FToolBar->addWidget(l), tag(irUnit, Variant), it);
   };
   const bool dynamicUnit = EditedDefinitionKind() == 0;
+  // The start caps are drawn at the start of their sample line, every other cap at its end.
+  const bool atStart = Kind == akLineStartCapStyle || Kind == akLineStartCapZoom || Kind == akLineStartCapShift;
   const int size = CurrentControlSize > 0 ? CurrentControlSize : 100;
 
   switch (def.AttrType) {
@@ -664,16 +667,16 @@ void TTbGrfAttributes::CreateTBItem(std::uint8_t ObjKind, TGrfAttrKind Kind) {
       AddItem(d, t, it);
       break;
     }
-    case atDashStyle: numberedCombo(ivOnly, 110, 17); break;
-    case atLineCapStyle: numberedCombo(ivOnly, 70, 19); break;
+    case atDashStyle: DrawSamples(numberedCombo(ivOnly, 110, 17), def.AttrType, ivOnly, false); break;
+    case atLineCapStyle: DrawSamples(numberedCombo(ivOnly, 70, 19), def.AttrType, ivOnly, atStart); break;
     case atLineCapZoom:
-      numberedCombo(ivCapWidth, 70, 3);
-      numberedCombo(ivCapLength, 70, 3);
+      DrawSamples(numberedCombo(ivCapWidth, 70, 3), def.AttrType, ivCapWidth, atStart);
+      DrawSamples(numberedCombo(ivCapLength, 70, 3), def.AttrType, ivCapLength, atStart);
       break;
-    case atLineCapShift: numberedCombo(ivOnly, 70, 3); break;
-    case atDashCapStyle: numberedCombo(ivOnly, 80, 3); break;
+    case atLineCapShift: DrawSamples(numberedCombo(ivOnly, 70, 3), def.AttrType, ivOnly, atStart); break;
+    case atDashCapStyle: DrawSamples(numberedCombo(ivOnly, 80, 3), def.AttrType, ivOnly, false); break;
     case atLineLayout: combo(ivOnly, 92, {LineLayoutEntries[0], LineLayoutEntries[1], LineLayoutEntries[2]}); break;
-    case atHatchStyle: numberedCombo(ivOnly, 120, 24); break;
+    case atHatchStyle: DrawSamples(numberedCombo(ivOnly, 120, 24), def.AttrType, ivOnly, false); break;
     case atCross: {
       QComboBox* c = combo(ivOnly, 125, {});
       for (std::string_view e : CrossKindCaptions) c->addItem(Q(e));
@@ -707,6 +710,40 @@ void TTbGrfAttributes::CreateTBItem(std::uint8_t ObjKind, TGrfAttrKind Kind) {
       if (!def.UnitCaption.empty()) unitLabel(" " + std::string(def.UnitCaption));
       break;
   }
+}
+
+// The entries of a style list show a sample of their style, drawn in the font colour.
+void DrawSamples(QComboBox* Combo, TGrfAttrType Type, std::uint8_t Variant, bool AtStart) {
+  // The sample carries the entry's number itself: the entry's own text stays out of the way.
+  const int height = Type == atHatchStyle ? 40 : 16;
+  const QSize size(std::max(16, Combo->width() - 24), height);
+  for (int i = 0; i < Combo->count(); ++i) {
+    QImage img(size, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setBrush(Qt::white);
+    p.setPen(Combo->palette().color(QPalette::WindowText));
+    const QRect r(0, 0, size.width(), size.height());
+    switch (Type) {
+      case atDashStyle: DrawDashStyleSample(p, r, static_cast<TMCDashStyle>(i)); break;
+      case atLineCapStyle: DrawLineCapSample(p, r, static_cast<TMCLineCapStyle>(i), AtStart); break;
+      case atLineCapZoom:
+        if (Variant == ivCapLength)
+          DrawLineCapHeightSample(p, r, static_cast<TMCLineCapHeight>(i), AtStart);
+        else
+          DrawLineCapWidthSample(p, r, static_cast<TMCLineCapWidth>(i), AtStart);
+        break;
+      case atLineCapShift: DrawLineCapShiftSample(p, r, static_cast<TMcLineCapShift>(i), AtStart); break;
+      case atDashCapStyle: DrawDashCapSample(p, r, static_cast<TMCDashCapStyle>(i)); break;
+      case atHatchStyle: DrawHatchSample(p, r, static_cast<TMCHatchStyle>(i)); break;
+      default: break;
+    }
+    p.end();
+    Combo->setItemIcon(i, QIcon(QPixmap::fromImage(img)));
+    Combo->setItemData(i, Combo->itemText(i), Qt::ToolTipRole);
+    Combo->setItemText(i, QString());
+  }
+  Combo->setIconSize(size);
 }
 
 // --- walking the items --------------------------------------------------------------------------
@@ -837,7 +874,6 @@ void TTbGrfAttributes::ApplyAngleFormat(TMapAngleFormat, TMapAngleFormat) {
 // --- lists --------------------------------------------------------------------------------------
 
 void TTbGrfAttributes::FillStyleList(QComboBox* Combo, std::uint8_t ObjKind) {
-  const QString keep = Combo->currentText();
   Combo->clear();
   std::vector<std::pair<std::string, std::string>> rows;  // caption, name
   if (Ref<ILayerGRF> layer = ObjLayerGrf())
@@ -851,7 +887,6 @@ void TTbGrfAttributes::FillStyleList(QComboBox* Combo, std::uint8_t ObjKind) {
   Combo->addItem(QString::fromUtf8("Bez stylu"), QString());
   for (const auto& r : rows) Combo->addItem(Q(r.first), Q(r.second));
   Combo->setCurrentIndex(0);
-  (void)keep;
 }
 
 void TTbGrfAttributes::FillDefLinkList(const TItem& Item) {
@@ -1359,14 +1394,16 @@ void TTbGrfAttributes::UpdateItemHint(const TItem& Item) {
         const int i = Item.Combo->currentIndex();
         const std::string name =
             i >= 0 && i < static_cast<int>(DashStyleNames.size()) ? std::string(DashStyleNames[static_cast<std::size_t>(i)])
-                                                                    : S(Item.Combo->currentText());
+                                                                    : S(Item.Combo->itemData(i, Qt::ToolTipRole).toString());
         setHint(w, Format("%s (%s)", caption, name));
       }
       break;
     case atLineCapStyle:
     case atLineCapShift:
     case atDashCapStyle:
-      if (Item.Combo) setHint(w, Format("%s (%s)", caption, S(Item.Combo->currentText())));
+      if (Item.Combo)
+        setHint(w, Format("%s (%s)", caption,
+                          S(Item.Combo->itemData(Item.Combo->currentIndex(), Qt::ToolTipRole).toString())));
       break;
     case atLineCapZoom:
       if (Item.Combo) {

@@ -193,6 +193,9 @@ private:
   QAction* FAdvancedProperties = nullptr;
 };
 
+// Gives each entry of a list of dash, cap or hatch styles the picture of its style.
+void DrawSamples(QComboBox* Combo, TGrfAttrType Type, std::uint8_t Variant, bool AtStart);
+
 // The toolbar for the GUI manager of the log-in.
 void RegisterAttrToolBars(TMapGUI& Gui);
 

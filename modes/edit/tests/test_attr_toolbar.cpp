@@ -6,9 +6,11 @@
 #include "AttrTestKit.h"
 
 #include <QMenu>
+#include <QPainter>
 
 #include <set>
 
+#include "mapview/MapCanvasVcl.h"
 #include "modes/O_View.h"
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjDimension.h"
@@ -319,6 +321,41 @@ TEST_F(AttrToolBar, ASolidFillingHasNoHatchAngleNorBackground) {
   EXPECT_EQ(AttrToInt(obj->GetAttributeByKind(akFillingMode)), dmNone);
   EXPECT_FALSE(Item(akFillingHatchStyle)->Action->isEnabled());
   EXPECT_FALSE(Item(akFillingFgOpacity)->Action->isEnabled());
+}
+
+TEST_F(AttrToolBar, StyleListsShowSamplesAndStartCapsAtTheStart) {
+  Edit(omEditLine, NewObject(2));
+  auto picture = [](QComboBox* C, int Row) { return C->itemIcon(Row).pixmap(C->iconSize()).toImage(); };
+  QComboBox* dash = Item(akLineDashStyle)->Combo;
+  ASSERT_EQ(dash->count(), 17);
+  EXPECT_NE(picture(dash, 0), picture(dash, 1)) << "a solid and a dashed sample";
+  QComboBox* start = Item(akLineStartCapStyle)->Combo;
+  QComboBox* end = Item(akLineEndCapStyle)->Combo;
+  ASSERT_EQ(start->count(), 19);
+  const QImage a = picture(start, 3), b = picture(end, 3);
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_NE(a, b);
+  // The start cap's list shows the caps at the start of the sample line, the end cap's at its end.
+  auto sample = [&](bool AtStart) {
+    QImage img(a.size(), QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setBrush(Qt::white);
+    p.setPen(start->palette().color(QPalette::WindowText));
+    DrawLineCapSample(p, QRect(QPoint(0, 0), a.size()), static_cast<TMCLineCapStyle>(3), AtStart);
+    return img;
+  };
+  auto rgb = [](const QImage& I) { return I.convertToFormat(QImage::Format_RGB32); };
+  const QImage atStart = rgb(sample(true)), atEnd = rgb(sample(false));
+  ASSERT_GT(objtestkit::DifferentPixels(atStart, atEnd), 0);
+  EXPECT_LT(objtestkit::DifferentPixels(rgb(a), atStart), objtestkit::DifferentPixels(rgb(a), atEnd));
+  EXPECT_LT(objtestkit::DifferentPixels(rgb(b), atEnd), objtestkit::DifferentPixels(rgb(b), atStart));
+  Modes->Chain.clear();
+  Edit(omEditArea, NewObject(3));
+  QComboBox* hatch = Item(akFillingHatchStyle)->Combo;
+  ASSERT_EQ(hatch->count(), 24);
+  EXPECT_EQ(hatch->iconSize().height(), 40);
+  EXPECT_NE(picture(hatch, 1), picture(hatch, 2));
 }
 
 TEST_F(AttrToolBar, ADimensionUnitLowersItsDecimalsInTheSameStep) {
