@@ -8,10 +8,12 @@
 #include <QMenu>
 #include <QPainter>
 
+#include <algorithm>
 #include <set>
 
 #include "mapview/MapCanvasVcl.h"
 #include "modes/O_View.h"
+#include "shell/gui/MapGUI.h"
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjDimension.h"
 #include "objects/T_ObjLine.h"
@@ -405,6 +407,13 @@ TEST_F(AttrToolBar, EditingADefinitionHidesTheStyleAndTheDynamicUnit) {
   Tb->UpdateControls();
   EXPECT_TRUE(Item(akFontName)->Action->isEnabled()) << "the font group stays enabled";
   EXPECT_FALSE(Item(akLineWidth)->Action->isEnabled());
+}
+
+TEST(AttrToolBarRegistration, TheGuiManagerKnowsTheToolBarByItsClassName) {
+  auto gui = MakeRef<TMapGUI>(nullptr);
+  RegisterAttrToolBars(*gui);
+  const auto& names = gui->RegisteredToolBars();
+  EXPECT_EQ(std::count(names.begin(), names.end(), std::string(GrfAttrToolBarClassName)), 1);
 }
 
 TEST_F(AttrToolBar, TheToolBarIsSetUpAndKeepsItsMenuSwitches) {
