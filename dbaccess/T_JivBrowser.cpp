@@ -1,6 +1,8 @@
 #include "dbaccess/T_JivBrowser.h"
 
 #include <QActionGroup>
+#include <QFontMetrics>
+#include <QStyleOptionHeader>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyle>
@@ -951,8 +953,19 @@ void TjivBrowser::SaveHeaderLayout(IMapCfgStorage& Ini, const std::string& Secti
 
 int TjivBrowser::TitleWidth(const std::string& Caption) const {
   QHeaderView* h = header();
+  // What the style needs for the title in the titles' own font, bold as a sorting column's is
+  // (the widest of them), with its sort mark, and a margin more.
+  const QFont font = TreeViewHeaderFont(true, false);
+  QStyleOptionHeader option;
+  option.initFrom(h);
+  option.fontMetrics = QFontMetrics(font);
+  option.text = QString::fromUtf8(Caption.c_str());
+  option.sortIndicator = QStyleOptionHeader::SortDown;
+  option.orientation = Qt::Horizontal;
   const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
-  return h->fontMetrics().horizontalAdvance(QString::fromUtf8(Caption.c_str())) + 3 * margin + h->sizeHint().height();
+  const int styled = h->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), h).width();
+  const int measured = option.fontMetrics.horizontalAdvance(option.text) + 3 * margin + h->sizeHint().height();
+  return std::max(styled, measured) + margin;
 }
 
 void TjivBrowser::RestoreDefaultHeaderLayout() {

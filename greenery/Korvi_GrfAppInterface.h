@@ -131,13 +131,16 @@ protected:
   // The work file's opener for the area computation: the vector layer's work file, anew each time.
   virtual TVymeryWorkFile AreasWorkFile();
 
+public:
+  // The carry's street lap from the object's application data ("StreetNumber", "Crossing1",
+  // "Crossing2"; a text that is no number gives 0).
+  static void CarryStreet(const Ref<IGrfObject>& Obj, TCarryRec& Carry);
+
 private:
   std::string AreaName(std::int32_t Number);
   // The asset-event set-up of activation (module 7 only).
   void SetUpWCE();
   void FillWCELinkage();
-  // The carry's street lap from the object's application data.
-  static void CarryStreet(const Ref<IGrfObject>& Obj, TCarryRec& Carry);
   void CarryPlace(const Ref<IGrfObject>& Obj, TCarryRec& Carry, bool Cadaster, bool District);
   // The three splits of the object, unrounded; false when the work file could not be opened.
   bool ComputeSplits(const Ref<IGrfObject>& Obj, TCarryRec& Carry);

@@ -1,10 +1,12 @@
 #include "greenery/Korvi_MapLogin.h"
 
 #include "config/M_Cfg.h"
+#include "greenery/Korvi_Actions.h"
 #include "greenery/Korvi_GrfAppInterface.h"
 #include "greenery/Korvi_MaskDlg.h"
 #include "greenery/Korvi_S_DbFile.h"
 #include "layers/grf/layer/S_LayerGRF.h"
+#include "shell/gui/MapGUI.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "shell/startup/MapInterface.h"
 
@@ -54,6 +56,25 @@ void TKorviMapLogin::Done_AppSpecifics() {
   TKorviGrfDbFile::WorkFileOfLayer = nullptr;
   TKorviGrfDbFile::UserCoordFormat = nullptr;
   TGrfMapLogin::Done_AppSpecifics();
+}
+
+void TKorviMapLogin::Init_MapGUI() {
+  TGrfMapLogin::Init_MapGUI();
+  Ref<TMapInterface> reg = MapRegistry();
+  Ref<TMapGUI> gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
+  if (!gui) return;
+  TMapGUI* g = gui.get();
+  gui->RegisterActionModule(TKorviActions::StaticClassName, [g](QObject* Owner) {
+    auto* m = new TKorviActions(Owner);
+    m->PlaceInMenu = [g](TKorviActions& M) {
+      TTbMainMenu* menu = g->MainMenuBar();
+      auto browsers = menu ? menu->GetItem("BrowsersMnu") : nullptr;
+      if (!browsers) return;
+      browsers->Add(mikSeparator, "", -1);
+      browsers->Add(mikItem, "BrwTaxon", -1)->SetAction(M.A_BrwTaxon());
+    };
+    return m;
+  });
 }
 
 void InstallKorviModule() {

@@ -11,6 +11,8 @@ class TKorviMapLogin : public TGrfMapLogin {
 public:
   void Init_AppSpecifics() override;
   void Done_AppSpecifics() override;
+  // The application's own commands join the GUI manager's action modules.
+  void Init_MapGUI() override;
   const char* ClassName() const override { return "TKorviMapLogin"; }
 };
 

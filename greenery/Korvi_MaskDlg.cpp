@@ -14,6 +14,7 @@
 #include "greenery/Korvi_GrfAppInterface.h"
 #include "greenery/Korvi_MaskRuns.h"
 #include "greenery/Korvi_StromDlg.h"
+#include "greenery/Korvi_SvazitostDlg.h"
 #include "greenery/Korvi_T_Db.h"
 #include "layers/grf/S_DbFile.h"
 #include "rtl/DateTime.h"
@@ -668,6 +669,7 @@ void TBioMaskDlg::FormShow() {
 
 std::unique_ptr<IKorviMaskDlg> KorviMaskDlgForLevel(TKorviGrfAppInterface* App, std::uint16_t Level) {
   switch (Level) {
+    case 20: return std::make_unique<TSvazitostDlg>(App);
     case 30: return std::make_unique<TStromDlg>(App);
     default: return nullptr;
   }

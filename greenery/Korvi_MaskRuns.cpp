@@ -92,8 +92,23 @@ void TStromRun::LabelFromDb(std::int32_t Theme, const void* Rec, std::string& Te
   Text = JivSlotText(static_cast<const std::uint8_t*>(Rec) + at);
 }
 
+void TSvazitostRun::RegisterRights() {
+  TMaskRun::RegisterRights();
+  RegisterField("Sklon", "Sklon");
+}
+
+void TSvazitostRun::StyleFromDb(std::int32_t Theme, const void* Rec, std::string& Text) {
+  if (Theme != 0 || !Rec) return;
+  Text = std::to_string(FLevel) + "\\" + std::to_string(KorviRecInt32(Rec, FLevel, "Sklon"));
+}
+
+void TSvazitostRun::LabelFromDb(std::int32_t Theme, const void*, std::string& Text) {
+  if (Theme == 0 || Theme == 1) Text.clear();
+}
+
 std::unique_ptr<TMaskRun> MaskRunForLevel(std::uint16_t Level) {
   switch (Level) {
+    case 20: return std::make_unique<TSvazitostRun>();
     case 30: return std::make_unique<TStromRun>();
     default: return nullptr;
   }

@@ -72,6 +72,15 @@ public:
   void LabelFromDb(std::int32_t Theme, const void* Rec, std::string& Text) override;
 };
 
+// The slope (level 20): its style key is the level and the slope class; it carries no label.
+class TSvazitostRun : public TMaskRun {
+public:
+  TSvazitostRun() : TMaskRun(20) {}
+  void RegisterRights() override;
+  void StyleFromDb(std::int32_t Theme, const void* Rec, std::string& Text) override;
+  void LabelFromDb(std::int32_t Theme, const void* Rec, std::string& Text) override;
+};
+
 // The runner of a level; none for a level whose mask is not in the program.
 std::unique_ptr<TMaskRun> MaskRunForLevel(std::uint16_t Level);
 

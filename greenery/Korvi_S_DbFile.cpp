@@ -5,12 +5,20 @@
 
 #include "base/R_CoordText.h"
 #include "greenery/Korvi_T_Db.h"
+#include "greenery/Korvi_TaxonBrw.h"
 #include "layers/grf/S_GRFFile.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {
 
-std::function<bool(std::int32_t, TTaxonNames&)> TKorviGrfDbFile::TaxonLookup;
+// The catalogue's own table unless a test sets another.
+std::function<bool(std::int32_t, TTaxonNames&)> TKorviGrfDbFile::TaxonLookup = [](std::int32_t Taxon,
+                                                                                  TTaxonNames& Names) {
+  TTaxonRec rec;
+  if (!TTaxonBrw::Find(Taxon, rec, false)) return false;
+  Names = {rec.NzvCesky, rec.NzvLatinsky};
+  return true;
+};
 std::function<Ref<IGrfFile>()> TKorviGrfDbFile::WorkFileOfLayer;
 std::function<TCoordFormat()> TKorviGrfDbFile::UserCoordFormat;
 

@@ -52,8 +52,11 @@ public:
   void DodejNazevOblasti(std::int32_t Oblast, std::string& Nazev) override;
 
   // The taxa catalogue's names of a taxon number (false when the catalogue does not hold it or
-  // cannot be opened). The catalogue sets it; until then share texts stay empty.
+  // cannot be opened): the catalogue's table "TAXON"; tests set their own.
   static std::function<bool(std::int32_t Taxon, TTaxonNames& Names)> TaxonLookup;
+  // The shares array of a record (fifteen entries of five bytes) as the browsers show it: the
+  // first Count entries (at most fifteen) as "share % Czech - Latin", joined by "; ".
+  static std::string TaxaRepresentationText(std::uint16_t Count, const std::uint8_t* Taxony);
   // The vector layer's work file, which the coordinates of records are read from; the program
   // sets it to the layer's.
   static std::function<Ref<IGrfFile>()> WorkFileOfLayer;
@@ -65,7 +68,7 @@ protected:
 
 private:
   bool ObjectOfRecord(const TGrfIdt& Idt, Ref<IGrfObject>& Obj);
-  std::string TaxaRepresentationText(std::uint16_t Count, const std::uint8_t* Taxony);
+
 
   Ref<IGrfObject> FStoredObject;
   Ref<IGrfFile> FStoredFile;

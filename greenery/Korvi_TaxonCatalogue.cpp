@@ -1,29 +1,24 @@
 #include "greenery/Korvi_TaxonCatalogue.h"
 
-#include "greenery/Korvi_S_DbFile.h"
-#include "ui/R_Msg.h"
+#include "greenery/Korvi_TaxonBrw.h"
 
 namespace korvi {
 
 namespace {
 
-class TTaxaPlaceholder : public IKorviTaxonCatalogue {
+class TTaxaCatalogue : public IKorviTaxonCatalogue {
 public:
   std::string VratNazevCS_Lat(std::int32_t Taxon) override {
-    if (Taxon == 0) return "nezadáno";
-    TTaxonNames n;
-    if (!TKorviGrfDbFile::TaxonLookup || !TKorviGrfDbFile::TaxonLookup(Taxon, n)) return "";
-    return n.NzvCesky + " - " + n.NzvLatinsky;
+    std::string text;
+    TTaxonBrw::VratNazevCS_Lat(Taxon, text);
+    return text;
   }
-  bool Vyber(std::int32_t&) override {
-    MessageInfo("Katalog taxonů není v této verzi programu k dispozici.");
-    return false;
-  }
-  void View(std::int32_t) override { MessageInfo("Katalog taxonů není v této verzi programu k dispozici."); }
+  bool Vyber(std::int32_t& Taxon) override { return TTaxonBrw::Vyber(Taxon); }
+  void View(std::int32_t Taxon) override { TTaxonBrw::View(Taxon); }
 };
 
 std::shared_ptr<IKorviTaxonCatalogue>& Current() {
-  static std::shared_ptr<IKorviTaxonCatalogue> c = std::make_shared<TTaxaPlaceholder>();
+  static std::shared_ptr<IKorviTaxonCatalogue> c = std::make_shared<TTaxaCatalogue>();
   return c;
 }
 
@@ -32,7 +27,7 @@ std::shared_ptr<IKorviTaxonCatalogue>& Current() {
 IKorviTaxonCatalogue& KorviTaxa() { return *Current(); }
 
 void SetKorviTaxa(std::shared_ptr<IKorviTaxonCatalogue> Value) {
-  Current() = Value ? std::move(Value) : std::make_shared<TTaxaPlaceholder>();
+  Current() = Value ? std::move(Value) : std::make_shared<TTaxaCatalogue>();
 }
 
 }  // namespace korvi

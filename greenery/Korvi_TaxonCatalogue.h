@@ -1,8 +1,7 @@
 #pragma once
 // What the masks of the planted kinds ask of the taxa catalogue: the display name of a taxon, the
-// choice of one and the view of its record. The catalogue itself comes later; until it does, the
-// placeholder names taxa through TKorviGrfDbFile::TaxonLookup and says that choosing and viewing
-// are not available yet.
+// choice of one and the view of its record. The program's catalogue is the table "TAXON" with its
+// browser (greenery/Korvi_TaxonBrw.h); tests set one of their own.
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +21,7 @@ public:
   virtual void View(std::int32_t Taxon) = 0;
 };
 
-// The catalogue the masks use: the placeholder until the program sets another.
+// The catalogue the masks use: the taxa browser unless another was set.
 IKorviTaxonCatalogue& KorviTaxa();
 void SetKorviTaxa(std::shared_ptr<IKorviTaxonCatalogue> Value);
 

@@ -318,8 +318,8 @@ TDBAction TMapOMD::ActiveAction() {
   return ModeNoAction;
 }
 
-TDBActions TMapOMD::RunningActions() {
-  TDBActions out;
+TOMDActions TMapOMD::RunningActions() {
+  TOMDActions out;
   for (const Ref<IOperatingMode>& m : FOMChain) out.set(m->GetAction());
   return out;
 }

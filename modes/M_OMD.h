@@ -52,7 +52,9 @@ struct TOMDCfg {
   bool GestureUse[3] = {false, false, false};
 };
 
-using TDBActions = std::bitset<256>;
+// The actions of the running modes by number (the application interface's TDBActions counts only
+// its own actions; a mode may run under any number).
+using TOMDActions = std::bitset<256>;
 
 class TMapOMD : public virtual IMapOMD,
                 public virtual IViewModeStatus,
@@ -105,7 +107,7 @@ public:
   Ref<IOperatingMode> RunningActiveMode() override;
   TDBAction GetActionMode(TOperatingModeType Mode) override;
   TDBAction ActiveAction() override;
-  TDBActions RunningActions();
+  TOMDActions RunningActions();
   bool ActiveModeShift() override;
   void SetActiveModeShift(bool Value) override;
   // The running modes, bottom first.

@@ -106,6 +106,19 @@ void CursorBadgeLeftRight(QPainter& P) {
   CursorOutlined(P, path);
 }
 
+// The stretch badges: a double arrow through (25, 25) along (DX, DY); the skew badges add the
+// sloped side that the arrow pushes.
+void CursorBadgeStretch(QPainter& P, double DX, double DY, bool Slope) {
+  QPainterPath path;
+  CursorArrow(path, QPointF(25, 25), QPointF(25 + DX, 25 + DY));
+  CursorArrow(path, QPointF(25, 25), QPointF(25 - DX, 25 - DY));
+  if (Slope) {
+    path.moveTo(DX != 0 ? QPointF(22.5, 29.5) : QPointF(20.5, 27.5));
+    path.lineTo(DX != 0 ? QPointF(27.5, 20.5) : QPointF(29.5, 22.5));
+  }
+  CursorOutlined(P, path);
+}
+
 // The lens of the zoom cursors: its centre (12, 12) is the hot spot.
 void CursorLens(QPainter& P, int Sign) {
   QPainterPath path;
@@ -141,6 +154,12 @@ const std::map<std::string, TCursorDef>& CursorDefs() {
       {"CUR_CROSSSELECT", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeSquare(p); }}},
       {"CUR_CROSSIDENT", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeIdent(p); }}},
       {"CUR_CROSSLR", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeLeftRight(p); }}},
+      {"CUR_TRANNESW", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeStretch(p, 4, -4, false); }}},
+      {"CUR_TRANNS", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeStretch(p, 0, 5, false); }}},
+      {"CUR_TRANNWSE", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeStretch(p, 4, 4, false); }}},
+      {"CUR_TRANWE", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeStretch(p, 5, 0, false); }}},
+      {"CUR_SLOPEWE", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeStretch(p, 5, 0, true); }}},
+      {"CUR_SLOPENS", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeStretch(p, 0, 5, true); }}},
       {"CUR_ZOOM", {{12, 12}, [](QPainter& p) { CursorLens(p, 0); }}},
       {"CUR_ZOOMIN", {{12, 12}, [](QPainter& p) { CursorLens(p, 1); }}},
       {"CUR_ZOOMOUT", {{12, 12}, [](QPainter& p) { CursorLens(p, -1); }}},

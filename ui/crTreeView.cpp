@@ -18,6 +18,15 @@
 
 namespace korvi {
 
+QFont TreeViewHeaderFont(bool Sortable, bool Humble) {
+  QFont f("Tahoma");
+  f.setPointSize(8);
+  f.setBold(Sortable);
+  f.setItalic(Humble);
+  return f;
+}
+
+
 // ===================================================================================== model
 
 class TcrTreeModel : public QAbstractItemModel {
@@ -114,13 +123,8 @@ public:
     switch (role) {
       case Qt::DisplayRole:
         return QString::fromStdString(c->Text());
-      case Qt::FontRole: {
-        QFont f("Tahoma");
-        f.setPointSize(8);
-        f.setBold(c->Sortable());
-        f.setItalic(c->Humble());
-        return f;
-      }
+      case Qt::FontRole:
+        return TreeViewHeaderFont(c->Sortable(), c->Humble());
       case Qt::TextAlignmentRole:
         return QVariant::fromValue(AlignmentToQt(c->Alignment()));
       case Qt::ToolTipRole:

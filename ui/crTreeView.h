@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
+#include <QFont>
 #include <QTreeView>
 
 #include "rtl/Interfaces.h"
@@ -29,6 +30,10 @@ namespace korvi {
 class TBtnImageList;
 class TcrCustomTreeView;
 class IVTEditLink;
+
+// The font of a column's title: bold when the column sorts the list, italic when it is humble.
+// Widths that must show a title whole measure it in this font.
+QFont TreeViewHeaderFont(bool Sortable, bool Humble);
 
 // --- nodes ---
 

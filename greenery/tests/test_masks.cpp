@@ -30,10 +30,12 @@
 #include "greenery/Korvi_MaskRuns.h"
 #include "greenery/Korvi_S_DbFile.h"
 #include "greenery/Korvi_StromDlg.h"
+#include "greenery/Korvi_SvazitostDlg.h"
 #include "greenery/Korvi_T_Db.h"
 #include "greenery/Korvi_TaxonCatalogue.h"
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/appinterface/tests/AppTestKit.h"
+#include "objects/T_ObjArea.h"
 #include "objects/T_ObjPoint.h"
 #include "objects/nonvisual/R_NVClasses.h"
 #include "rtl/DateTime.h"
@@ -174,6 +176,7 @@ Ref<test::TTestCodeBookMgr> Books() {
   m->Item("KONTAKT", 0, "neurčeno").Item("KONTAKT", 1, "chodník");
   m->Item("DEFEKTY", 0, "dutina").Item("DEFEKTY", 3, "rozlomení");
   m->Item("RUSTY", 1, "výmladky");
+  m->Item("SVAZITOST", 1, "rovina").Item("SVAZITOST", 3, "svah 1:2 - 1:1");
   return m;
 }
 
@@ -833,6 +836,139 @@ TEST_F(Masks, CommonItemsDialog) {
     Click(f->CancelBtn);
   });
   EXPECT_FALSE(TfrmAplClib::Execute(got, 142));
+}
+
+// --- the slope mask ----------------------------------------------------------------------------
+
+class TTestSvazitostDlg : public TSvazitostDlg {
+public:
+  using TSvazitostDlg::TSvazitostDlg;
+  std::vector<std::string> Messages;
+
+protected:
+  void Warning(const std::string& Text) override { Messages.push_back("W: " + Text); }
+  void Error(const std::string& Text) override { Messages.push_back("E: " + Text); }
+  bool Question(const std::string& Text) override {
+    Messages.push_back("Q: " + Text);
+    return true;
+  }
+};
+
+class SlopeMask : public Masks {
+protected:
+  void SetUp() override {
+    Masks::SetUp();
+    TSvazitostDlg::Clipboard() = TSvazitostClip{};
+  }
+  static Ref<IGrfObject> Slope(std::int32_t Number) {
+    auto a = MakeRef<tObjArea>();
+    a->SetIdt(TGrfIdt::Make(3, 20, 0, Number));
+    return a;
+  }
+  bool RunSlope(TMaskActionType Action, Ref<IGrfObject>& Obj, const TCarryRec& Carry,
+                std::function<void(TTestSvazitostDlg*)> Work, std::vector<std::string>* Messages = nullptr) {
+    TTestSvazitostDlg dlg(App.get());
+    if (Work) WhenShown<TTestSvazitostDlg>(Work);
+    const bool r = dlg.Execute(Action, Obj, Carry);
+    if (Messages) *Messages = dlg.Messages;
+    return r;
+  }
+  // The stored class and cadastral area of a slope; -1 when it has no record.
+  std::pair<std::int32_t, std::int32_t> Stored20(std::int32_t Number) {
+    Ref<IDbFile> db = App->PrimaryWorkDatabase(20, true, true);
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(KorviDatabase(20)->Rec.RecordSize), 0);
+    if (!db || !db->Read(TGrfIdt::Make(3, 20, 0, Number), buf.data(), true)) return {-1, -1};
+    const std::pair<std::int32_t, std::int32_t> r{KorviRecInt32(buf.data(), 20, "Sklon"),
+                                                  KorviRecInt32(buf.data(), 20, "Cadaster")};
+    db->RecordNull(buf.data());
+    return r;
+  }
+};
+
+TEST_F(SlopeMask, AClassIsRequiredAndStaysOnTheObject) {
+  Ref<IGrfObject> slope = Slope(1);
+  slope->SetAppData("Jiné", "x");
+  TCarryRec carry;
+  carry.Cadaster = 12;
+  std::vector<std::string> messages;
+  ASSERT_TRUE(RunSlope(matCreate, slope, carry, [&](TTestSvazitostDlg* d) {
+    EXPECT_EQ(d->windowTitle().toStdString().rfind("Svažitost", 0), 0u);
+    EXPECT_TRUE(d->sbtClip->isHidden());
+    // No class: refused, the dialog stays.
+    Click(d->OKBtn);
+    EXPECT_TRUE(d->isVisible());
+    Pick(d->Sklon.Box, "svah 1:2 - 1:1");
+    EXPECT_EQ(d->Sklon.Num->Text(), "3");
+    Click(d->OKBtn);
+  }, &messages));
+  EXPECT_EQ(messages, std::vector<std::string>{"W: Sklon musí být zadán !"});
+  EXPECT_EQ(Stored20(1), (std::pair<std::int32_t, std::int32_t>{3, 12}));
+  // The class is the object's only application data; its style key names it; no label.
+  EXPECT_EQ(slope->GetAppData("Sklon"), "3");
+  EXPECT_EQ(slope->GetAppData("Jiné"), "");
+  std::string style = "x", label = "x";
+  TSvazitostRun run;
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(KorviDatabase(20)->Rec.RecordSize), 0);
+  KorviSetRecInt32(rec.data(), 20, "Sklon", 3);
+  run.StyleFromDb(0, rec.data(), style);
+  run.LabelFromDb(1, rec.data(), label);
+  EXPECT_EQ(style, "20\\3");
+  EXPECT_EQ(label, "");
+  style = "jiné";
+  run.StyleFromDb(2, rec.data(), style);
+  EXPECT_EQ(style, "jiné");
+  // The area computation's carry reads the class.
+  TSvazitostDlg dlg(App.get());
+  TCarryRec out;
+  dlg.Carry(TGrfIdt::Make(3, 20, 0, 1), out);
+  EXPECT_EQ(out.Druh, 3);
+}
+
+TEST_F(SlopeMask, ViewAndCarryLeaveTheClassOnTheObject) {
+  Ref<IGrfObject> slope = Slope(2);
+  ASSERT_TRUE(RunSlope(matCreate, slope, TCarryRec{}, [&](TTestSvazitostDlg* d) {
+    Pick(d->Sklon.Box, "rovina");
+    Click(d->OKBtn);
+  }));
+  slope->AppDataClear();
+  // Viewing writes nothing but leaves the class.
+  RunSlope(matShow, slope, TCarryRec{}, [&](TTestSvazitostDlg* d) {
+    EXPECT_TRUE(d->Sklon.Box->ReadOnly());
+    EXPECT_FALSE(d->PasteBtn->isEnabled());
+    Click(d->CancelBtn);
+  });
+  EXPECT_EQ(slope->GetAppData("Sklon"), "1");
+  // A silent update takes the cadastral area of the carry into the existing record.
+  TCarryRec carry;
+  carry.Cadaster = 44;
+  EXPECT_TRUE(RunSlope(matCarry, slope, carry, nullptr));
+  EXPECT_EQ(Stored20(2), (std::pair<std::int32_t, std::int32_t>{1, 44}));
+}
+
+TEST_F(SlopeMask, CopyAndPasteCarryTheClass) {
+  Ref<IGrfObject> a = Slope(3), b = Slope(4);
+  ASSERT_TRUE(RunSlope(matCreate, a, TCarryRec{}, [&](TTestSvazitostDlg* d) {
+    EXPECT_FALSE(d->PasteBtn->isEnabled());
+    Pick(d->Sklon.Box, "svah 1:2 - 1:1");
+    Click(d->CopyBtn);
+    EXPECT_TRUE(d->PasteBtn->isEnabled());
+    Click(d->OKBtn);
+  }));
+  ASSERT_TRUE(RunSlope(matCreate, b, TCarryRec{}, [&](TTestSvazitostDlg* d) {
+    EXPECT_TRUE(d->PasteBtn->isEnabled());
+    Click(d->PasteBtn);
+    EXPECT_EQ(d->Sklon.Box->Code(), 3);
+    Click(d->OKBtn);
+  }));
+  EXPECT_EQ(Stored20(4).first, 3);
+  auto rec = MakeRef<TRightsRecorder>();
+  TSvazitostRun run;
+  run.Rights = Ref<IRightsReg>(rec);
+  run.RegisterRights();
+  std::vector<std::string> keys;
+  for (const auto& [k, c] : rec->Rights) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"AppDb\\20\\Comment", "AppDb\\20\\ApplClib", "AppDb\\20\\Clipboard",
+                                            "AppDb\\20\\Sklon"}));
 }
 
 }  // namespace korvi::masktest

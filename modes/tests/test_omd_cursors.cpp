@@ -13,9 +13,10 @@ namespace korvi {
 namespace {
 
 TEST(MapCursors, EveryNameIsDrawnWithItsHotSpotOnTheModesPoint) {
-  const std::vector<std::string> expected = {"CUR_CROSS", "CUR_CROSSIDENT", "CUR_CROSSINSERT", "CUR_CROSSLR",
-                                             "CUR_CROSSMOVE", "CUR_CROSSROT", "CUR_CROSSSELECT", "CUR_ZOOM",
-                                             "CUR_ZOOMIN", "CUR_ZOOMOUT"};
+  const std::vector<std::string> expected = {"CUR_CROSS",     "CUR_CROSSIDENT", "CUR_CROSSINSERT", "CUR_CROSSLR",
+                                             "CUR_CROSSMOVE", "CUR_CROSSROT",   "CUR_CROSSSELECT", "CUR_SLOPENS",
+                                             "CUR_SLOPEWE",   "CUR_TRANNESW",   "CUR_TRANNS",      "CUR_TRANNWSE",
+                                             "CUR_TRANWE",    "CUR_ZOOM",       "CUR_ZOOMIN",      "CUR_ZOOMOUT"};
   EXPECT_EQ(MapCursorNames(), expected);
   for (const std::string& name : MapCursorNames()) {
     SCOPED_TRACE(name);
@@ -23,7 +24,8 @@ TEST(MapCursors, EveryNameIsDrawnWithItsHotSpotOnTheModesPoint) {
     ASSERT_EQ(img.size(), QSize(32, 32));
     const QPoint hot = MapCursorHotSpot(name);
     ASSERT_TRUE(img.rect().contains(hot));
-    const bool cross = name.rfind("CUR_CROSS", 0) == 0;
+    // Every cursor but the lenses is the cross with a badge.
+    const bool cross = name.rfind("CUR_ZOOM", 0) != 0;
     if (cross) {
       // The point itself is black and framed in white; the cross's arms run through it.
       EXPECT_EQ(img.pixelColor(hot), QColor(Qt::black));

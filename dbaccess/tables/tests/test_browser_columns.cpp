@@ -113,7 +113,7 @@ TEST_F(BrowserColumns, SetupsApplyInPositionOrderWithTheirDefaults) {
        {"Výměra", "Číslo"},
        {60, 200, 60},
        true,
-       {false, false, true}},
+       {false, true, false}},
   };
   for (const TCase& c : cases) {
     Run([&](TBrowserDlg& d) {

@@ -34,6 +34,10 @@
 
 namespace korvi {
 
+class IOperatingMode;
+class IMapWindow;
+class IMapCanvas;
+
 class IGrfAppInterfaceEx : public virtual IGrfAppInterface, public virtual IGrfAppCodeBooks {
 public:
   // --- levels ---
@@ -204,6 +208,9 @@ public:
   virtual bool AcceptPointingDevice(std::uint8_t PDAction, const Ref<IGrfObject>& Obj, int WinID, const TMapCoordF& P,
                                     TShiftState Shift) = 0;
   virtual bool AcceptSnap(const Ref<IGrfObject>& Obj, int WinID, const TSnapInfo& Info, const TMapCoordF& P) = 0;
+  // The application's own drawing over a running edit (guides, neighbours), painted before the
+  // edited object; the default draws nothing.
+  virtual void OMEditDraw(IOperatingMode* /*Mode*/, IMapWindow* /*MapWin*/, const Ref<IMapCanvas>& /*MC*/) {}
   virtual std::string GetSQLQueryForCBS(const TGrfIdt& Idt, const TStreetLapInfo& LapsInfo) = 0;
   virtual std::uint8_t ObjectCountForCBS() = 0;
   virtual bool UseAppSeparationForCBS() = 0;

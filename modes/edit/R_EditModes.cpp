@@ -1,0 +1,10 @@
+#include "modes/edit/R_EditModes.h"
+
+#include "mapview/I_MapViewMgrs.h"
+#include "modes/edit/O_EditPoint.h"
+
+namespace korvi {
+
+void RegisterEditModes(IMapOMD& Omd) { Omd.RegisterMode(omEditPoint, ModeClass<TOMEditPoint>("TOMEditPoint")); }
+
+}  // namespace korvi
