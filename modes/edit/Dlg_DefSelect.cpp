@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPainter>
 #include <QResizeEvent>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -13,6 +15,10 @@
 
 #include "base/R_Conv.h"
 #include "mapview/I_MapViewMgrs.h"
+#include "mapview/MapCanvasVcl.h"
+#include "objects/R_GrfAttr.h"
+#include "objects/R_ObjFactory.h"
+#include "objects/T_GrfObject.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
 
@@ -27,6 +33,21 @@ std::string KindText(TGrfKind DefKind) {
     default: return "definic bodového objektu";
   }
 }
+
+// The tiles draw themselves: the sample of the definition and its name.
+class TDefTileDelegate : public QStyledItemDelegate {
+public:
+  explicit TDefTileDelegate(TDefSelectDlg* Dlg) : QStyledItemDelegate(Dlg), FDlg(Dlg) {}
+  void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    QStyledItemDelegate::paint(Painter, Option, QModelIndex());
+    if (Option.state & QStyle::State_Selected) Painter->fillRect(Option.rect, Option.palette.highlight());
+    if (!Index.data(Qt::UserRole).isValid()) return;
+    FDlg->PaintTile(*Painter, Option.rect, Index.data(Qt::UserRole).toInt(), Index.data(Qt::DisplayRole).toString().toStdString());
+  }
+
+private:
+  TDefSelectDlg* FDlg;
+};
 
 }  // namespace
 
@@ -53,6 +74,7 @@ TDefSelectDlg::TDefSelectDlg(QWidget* Owner) : TxForm(Owner) {
   FTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FTree->setSelectionMode(QAbstractItemView::SingleSelection);
   FTree->setFont(QFont("Verdana"));
+  FTree->setItemDelegate(new TDefTileDelegate(this));
   main->addWidget(FTree, 1);
   auto* buttons = new QHBoxLayout;
   FCountLbl = new QLabel(QString::fromUtf8("Počet definic: 9999/9999"));
@@ -72,6 +94,59 @@ TDefSelectDlg::TDefSelectDlg(QWidget* Owner) : TxForm(Owner) {
                    [this](int Row, int Col, int, int) { TreeFocusChanged(Row, Col); });
 }
 
+void TDefSelectDlg::PaintTile(QPainter& Painter, const QRect& Cell, std::int32_t Number, const std::string& Name) {
+  const QRect sample(Cell.left(), Cell.top(), Cell.width(), std::max(1, Cell.height() - FLabelHeight));
+  QColor background(Qt::white);
+  if (Ref<IViewPaintMgr> paint = ViewPaintMgr()) background = QColor::fromRgba(paint->BackgroundColor());
+  const TGrfKind kind = KindOfDefKind(FDefKind);
+  if (auto obj = QueryInterface<IGrfObject>(CreateMapObjectByKind(kind))) {
+    obj->SetLayerType(ltGrf);
+    obj->SetTable(FTable);
+    switch (kind) {
+      case 1:
+        obj->SetAttributeByKind(akPointDefLink, TVariant(""));
+        obj->SetAttributeByKind(akPointDefNumber, TVariant(Number));
+        obj->SetAttributeByKind(akPointZoomWidth, TVariant(1.0));
+        obj->SetAttributeByKind(akPointZoomHeight, TVariant(1.0));
+        break;
+      case 2:
+        obj->SetAttributeByKind(akLineMode, TVariant(int(dmCustom)));
+        obj->SetAttributeByKind(akLineCustomDefLink, TVariant(""));
+        obj->SetAttributeByKind(akLineCustomDefNumber, TVariant(Number));
+        obj->SetAttributeByKind(akLineCustomZoomWidth, TVariant(1.0));
+        obj->SetAttributeByKind(akLineCustomZoomLength, TVariant(1.0));
+        obj->SetAttributeByKind(akLineCustomLayout, TVariant(2));  // "natažená"
+        break;
+      default:
+        obj->SetAttributeByKind(akLineMode, TVariant(int(dmNone)));
+        obj->SetAttributeByKind(akFillingMode, TVariant(int(dmCustom)));
+        obj->SetAttributeByKind(akFillingCustomDefLink, TVariant(""));
+        obj->SetAttributeByKind(akFillingCustomDefNumber, TVariant(Number));
+        obj->SetAttributeByKind(akFillingCustomZoomWidth, TVariant(1.0));
+        obj->SetAttributeByKind(akFillingCustomZoomHeight, TVariant(1.0));
+        break;
+    }
+    Painter.save();
+    Painter.setBrush(background);
+    {
+      // The canvas paints off screen and puts its picture onto the tile when it ends.
+      auto canvas = MakeRef<TMapCanvasVcl>(&Painter, sample, 1000, 255);
+      obj->DrawSample(canvas.get());
+    }
+    Painter.restore();
+  }
+  Painter.save();
+  QFont f = Painter.font();
+  f.setPointSize(10);
+  Painter.setFont(f);
+  Painter.setPen(Qt::black);
+  const QString text = QString::fromStdString(Name);
+  const int width = Painter.fontMetrics().horizontalAdvance(text);
+  const int left = width > Cell.width() ? Cell.left() : Cell.left() + (Cell.width() - width) / 2;
+  Painter.drawText(QPoint(left, Cell.bottom() - Painter.fontMetrics().descent()), text);
+  Painter.restore();
+}
+
 std::string TDefSelectDlg::CaptionFor(TGrfKind DefKind, const std::string& TableName) {
   return "Výběr z " + KindText(DefKind) + " souboru " + TableName;
 }
@@ -80,8 +155,10 @@ std::string TDefSelectDlg::KindLetter() const {
   return FDefKind == 135 ? "L" : FDefKind == 136 ? "H" : "P";
 }
 
-void TDefSelectDlg::Setup(TGrfKind DefKind, std::int32_t DefNumber, const std::string& TableName,
+void TDefSelectDlg::Setup(TGrfKind DefKind, std::int32_t DefNumber, const TJivFullName& Table,
                           TGrfDefinitionList Defs) {
+  const std::string& TableName = Table.TableName;
+  FTable = Table;
   FDefKind = DefKind;
   FDefNumber = DefNumber;
   FPreselected = DefNumber != 0;
@@ -176,8 +253,6 @@ void TDefSelectDlg::Layout() {
       if (index < count) {
         const TGrfDefinitionEntry& d = FDefs[static_cast<std::size_t>(FRecs[static_cast<std::size_t>(index)])];
         item->setText(QString::fromStdString(d.Name));
-        item->setTextAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-        item->setForeground(Qt::black);
         item->setData(Qt::UserRole, d.Number);
       } else {
         item->setFlags(Qt::NoItemFlags);
@@ -251,7 +326,7 @@ bool TDefSelectDlg::Select(const TJivFullName& Table, TGrfKind DefKind, std::str
     return false;
   }
   auto* dlg = new TDefSelectDlg(MainForm());
-  dlg->Setup(DefKind, DefNumber, Table.TableName, std::move(defs));
+  dlg->Setup(DefKind, DefNumber, Table, std::move(defs));
   bool ok = false;
   try {
     ok = dlg->ShowModalEx();

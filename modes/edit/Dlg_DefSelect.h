@@ -13,6 +13,7 @@
 #include "ui/T_xForm.h"
 
 class QLabel;
+class QPainter;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -33,7 +34,10 @@ public:
   static std::string CaptionFor(TGrfKind DefKind, const std::string& TableName);
 
   // Filled before the dialog is shown.
-  void Setup(TGrfKind DefKind, std::int32_t DefNumber, const std::string& TableName, TGrfDefinitionList Defs);
+  void Setup(TGrfKind DefKind, std::int32_t DefNumber, const TJivFullName& Table, TGrfDefinitionList Defs);
+  // Paints the tile of a definition: a sample object of the kind that uses it, drawn over the
+  // tile above its name strip, and the name below in black.
+  void PaintTile(QPainter& Painter, const QRect& Cell, std::int32_t Number, const std::string& Name);
 
   // --- what the user sees (for the tests as well) -------------------------------------------
   QLineEdit* SelectEdi() const { return FSelectEdi; }
@@ -82,6 +86,7 @@ private:
   int FLabelHeight = 16;
   bool FUpdate = false;
   TGrfKind FDefKind = 134;
+  TJivFullName FTable;
   std::int32_t FDefNumber = 0;
   bool FPreselected = false;
   bool FShown = false;

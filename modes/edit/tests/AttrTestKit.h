@@ -48,7 +48,11 @@ class TLayerCfgDouble : public virtual ILayerGrfCfg, public virtual TInterfacedO
 public:
   std::int32_t ActiveStyleTheme() override { return StyleTheme; }
   std::int32_t ActiveLabelTheme() override { return 0; }
-  void GetDrawCfg(const std::string&, const TJivFullName&, int, TGrfDrawCfg& Cfg) override { Cfg = Draw; }
+  // The drawing configuration of the table asked for (its palette, links and styles are the test's).
+  void GetDrawCfg(const std::string&, const TJivFullName& Table, int, TGrfDrawCfg& Cfg) override {
+    Cfg = Draw;
+    if (!Table.TableName.empty()) Cfg.Table = Table;
+  }
   std::int32_t StyleTheme = 3;
   TGrfDrawCfg Draw;
 };
@@ -56,7 +60,9 @@ public:
 class TLayerDouble : public virtual ILayerGRF, public virtual TInterfacedObject {
 public:
   std::string ObjectName(const Ref<IGrfObject>&) override { return "objekt"; }
-  void GetDrawCfg(const std::string&, const TJivFullName&, TGrfDrawCfg& Cfg) override { Cfg = LayerCfg->Draw; }
+  void GetDrawCfg(const std::string& Sharing, const TJivFullName& Table, TGrfDrawCfg& Cfg) override {
+    LayerCfg->GetDrawCfg(Sharing, Table, 0, Cfg);
+  }
   Ref<ILayerGrfCfg> Cfg() override { return LayerCfg; }
   Ref<IGrfAppInterface> App() override { return AppIntf; }
   Ref<TLayerCfgDouble> LayerCfg = MakeRef<TLayerCfgDouble>();

@@ -303,6 +303,36 @@ TEST_F(DefPicker, TilesFollowTheWidthAndTheLastFilterComesBack) {
   EXPECT_EQ(passing, 2) << "buk, Dub";
 }
 
+TEST_F(DefPicker, EachTileDrawsASampleOfItsDefinitionAboveItsName) {
+  Cache->Asked.clear();
+  int nameInk = 0, emptyInk = -1;
+  test::WhenDialog<TDefSelectDlg>([&](TDefSelectDlg* d) {
+    QApplication::processEvents();
+    const QImage shot = d->Tree()->viewport()->grab().toImage();
+    auto ink = [&](const QRect& R) {
+      int n = 0;
+      for (int y = R.top(); y <= R.bottom(); ++y)
+        for (int x = R.left(); x <= R.right(); ++x) n += qGray(shot.pixel(x, y)) < 100;
+      return n;
+    };
+    const QRect first = d->Tree()->visualItemRect(d->Tree()->item(0, 0));
+    nameInk = ink(QRect(first.left(), first.bottom() - 15, first.width(), 15));
+    // A cell past the last definition stays empty.
+    const int last = d->Tree()->columnCount() - 1;
+    if (d->Passing().size() < std::size_t(d->Tree()->columnCount()))
+      emptyInk = ink(d->Tree()->visualItemRect(d->Tree()->item(0, last)).adjusted(1, 1, -1, -1));
+    d->CancelBtn()->click();
+  });
+  std::string name;
+  std::int32_t number = 0;
+  TDefSelectDlg::Select(TJivFullName::Make("applic", "symbols", ""), 134, name, number);
+  EXPECT_GT(nameInk, 0) << "the name in black below the sample";
+  EXPECT_EQ(emptyInk, 0);
+  // Every tile's sample asks the cache for its definition in the picked file.
+  for (const char* asked : {"symbols/134/5", "symbols/134/7", "symbols/134/12", "symbols/134/40", "symbols/134/112"})
+    EXPECT_NE(std::find(Cache->Asked.begin(), Cache->Asked.end(), asked), Cache->Asked.end()) << asked << " of " << testing::PrintToString(Cache->Asked);
+}
+
 TEST_F(DefPicker, AFileThatCannotBeOpenedIsReportedAndChoosesNothing) {
   std::string name = "x";
   std::int32_t number = 3;
