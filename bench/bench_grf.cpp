@@ -90,6 +90,9 @@ const std::vector<std::uint8_t>& Payload() {
 // a measured process opens them as they are. Each folder is named by the hash of its key, and the
 // key file beside it is written only when the files are complete and closed: a folder without its
 // key (a build that stopped), or a key of other rows or another layout, is built anew.
+// Opened files start cold (our engine's cache empty, SQLite's pages in the file system's cache
+// only), where a fixture built in the process was warm: each case of both sides does its work
+// once before it is timed, so that the timed runs measure the same steady state as before.
 
 std::uint64_t Fnv1a(std::uint64_t H, const void* Data, std::size_t Size) {
   const auto* p = static_cast<const std::uint8_t*>(Data);
@@ -138,8 +141,10 @@ void WriteText(const std::string& Path, const std::string& Text) {
 }
 
 // One side's cached folder: Name and the hash of Key in the cache; Build makes the files in the
-// (empty) folder and closes them. Holds the cache's lock while it looks and builds, so that two
-// processes never build one folder at once.
+// (empty) folder and closes them. The folder's lock is held while the fixture is in use, not only
+// while it is looked at and built: the engine's file cannot be opened by two processes at once,
+// and an opening that failed for that reason must not be taken for a damaged folder and built
+// anew under the other process. A second process of the same side waits for the first.
 class TCachedFolder {
 public:
   TCachedFolder(const std::string& Name, const std::string& Key) : FKey(Key) {
@@ -149,10 +154,16 @@ public:
     std::snprintf(hash, sizeof hash, "%016llx",
                   static_cast<unsigned long long>(Fnv1a(0xcbf29ce484222325ull, Key.data(), Key.size())));
     FFolder = root + "/" + Name + "-" + hash;
-    FLock = open((root + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (FLock < 0 || flock(FLock, LOCK_EX) != 0) std::abort();
+    FLock = open((FFolder + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (FLock < 0) std::abort();
+    if (flock(FLock, LOCK_EX | LOCK_NB) != 0) {
+      std::fprintf(stderr, "bench_grf: waiting for %s, in use by another process\n", FFolder.c_str());
+      if (flock(FLock, LOCK_EX) != 0) std::abort();
+    }
   }
   ~TCachedFolder() { close(FLock); }
+  TCachedFolder(const TCachedFolder&) = delete;
+  TCachedFolder& operator=(const TCachedFolder&) = delete;
   const std::string& Folder() const { return FFolder; }
   bool Ready() const { return ReadText(FFolder + ".key") == FKey; }
   // Builds the folder anew: the key goes first, the files, then the key.
@@ -180,7 +191,8 @@ std::string EngineKey() {
 }
 
 struct TGrfEngine {
-  std::string Folder;
+  TCachedFolder Cache{"grf-engine", EngineKey()};  // first made, last gone: held while the file is open
+  std::string Folder = Cache.Folder();
   Ref<TjivManager> Mgr;
   Ref<TTableMgrsSlots> Registry;
   Ref<IGrfFile> File;
@@ -188,11 +200,9 @@ struct TGrfEngine {
   // whole (a file that opens without its million objects in the summary is no fixture).
   TGrfEngine() {
     SetSilentMode(true);
-    TCachedFolder cache("grf-engine", EngineKey());
-    Folder = cache.Folder();
-    if (!cache.Ready() || !Open(false)) {
+    if (!Cache.Ready() || !Open(false)) {
       Close();
-      cache.Rebuild([&](const std::string&) {
+      Cache.Rebuild([&](const std::string&) {
         if (!Open(true)) std::abort();
         Fill();
         Close();
@@ -261,14 +271,13 @@ std::string SqliteKey() {
 }
 
 struct TGrfSqlite {
-  std::string Folder;
+  TCachedFolder Cache{"grf-sqlite", SqliteKey()};  // held while the file is open, as ours
+  std::string Folder = Cache.Folder();
   sqlite3* Db = nullptr;
   TGrfSqlite() {
-    TCachedFolder cache("grf-sqlite", SqliteKey());
-    Folder = cache.Folder();
-    if (!cache.Ready() || !Open(SQLITE_OPEN_READWRITE)) {
+    if (!Cache.Ready() || !Open(SQLITE_OPEN_READWRITE)) {
       Close();
-      cache.Rebuild([&](const std::string&) {
+      Cache.Rebuild([&](const std::string&) {
         if (!Open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) std::abort();
         Fill();
         Close();
@@ -366,7 +375,7 @@ void BM_ReadRecordsRect(benchmark::State& State) {
   const TGrfKinds kinds{1, 2, 3, 4, 5, 6, 7, 8, 9};
   const std::vector<std::uint16_t> levels{0, 5, 10};
   std::int64_t rows = 0;
-  for (auto _ : State) {
+  const auto read = [&] {
     std::int64_t n = 0, bytes = 0;
     e.File->ReadRecordsRect(pmNone, "", kinds, levels, roLevel, v, "", TMapSpread{}, rdForward, [&](void* p) {
       const TGrfFileRecBuf& r = *static_cast<const TGrfFileRecBuf*>(p);
@@ -376,7 +385,9 @@ void BM_ReadRecordsRect(benchmark::State& State) {
     });
     benchmark::DoNotOptimize(bytes);
     rows = n;
-  }
+  };
+  read();  // the untimed first read (see the fixtures' cache)
+  for (auto _ : State) read();
   State.counters["rows"] = static_cast<double>(rows);
 }
 // aim: 1.5
@@ -393,7 +404,7 @@ void BM_ReadRecordsRect_Sqlite(benchmark::State& State) {
                      "ORDER BY g.level, g.kind, g.y1 / 65536, g.x1",
                      -1, &st, nullptr);
   std::int64_t rows = 0;
-  for (auto _ : State) {
+  const auto read = [&] {
     sqlite3_bind_double(st, 1, v.P1.Y);
     sqlite3_bind_double(st, 2, v.P2.Y);
     sqlite3_bind_double(st, 3, v.P1.X);
@@ -411,7 +422,9 @@ void BM_ReadRecordsRect_Sqlite(benchmark::State& State) {
     sqlite3_reset(st);
     benchmark::DoNotOptimize(bytes);
     rows = n;
-  }
+  };
+  read();  // the untimed first read, as ours
+  for (auto _ : State) read();
   sqlite3_finalize(st);
   State.counters["rows"] = static_cast<double>(rows);
 }
@@ -423,10 +436,12 @@ BENCHMARK(BM_ReadRecordsRect_Sqlite)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kM
 // does more, never less.
 void BM_CalcSystemInfo(benchmark::State& State) {
   TGrfEngine& e = Engine();
-  for (auto _ : State) {
+  const auto calc = [&] {
     e.File->CalcSystemInfo();
     benchmark::DoNotOptimize(e.File->SystemInfo()->GlobalCount());
-  }
+  };
+  calc();  // the untimed first calculation (see the fixtures' cache)
+  for (auto _ : State) calc();
 }
 // aim: 2.0
 BENCHMARK(BM_CalcSystemInfo)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -438,12 +453,14 @@ void BM_CalcSystemInfo_Sqlite(benchmark::State& State) {
                      "SELECT kind, level, MAX(y2-y1), MIN(y1), MIN(x1), MAX(y2), MAX(x2), MIN(version), MAX(version), "
                      "COUNT(level), MAX(x2-x1) FROM g WHERE kind < 128 AND x1 > 0 AND x2 > 0 AND y1 > 0 AND y2 > 0 GROUP BY kind, level",
                      -1, &st, nullptr);
-  for (auto _ : State) {
+  const auto calc = [&] {
     std::int64_t n = 0;
     while (sqlite3_step(st) == SQLITE_ROW) n += sqlite3_column_int64(st, 9);
     sqlite3_reset(st);
     benchmark::DoNotOptimize(n);
-  }
+  };
+  calc();  // the untimed first grouping, as ours
+  for (auto _ : State) calc();
   sqlite3_finalize(st);
 }
 BENCHMARK(BM_CalcSystemInfo_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
