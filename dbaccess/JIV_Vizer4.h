@@ -52,6 +52,9 @@ TjivErrorNumber VizerErrorNumber(TnxErrorCode Code);
 void VizerCheckResult(TnxErrorCode Code);
 // Raises EjivException {Number, Code, Detail or the engine's text of Code}; jivNone raises nothing.
 void VizerRaiseError(TjivErrorNumber Number, TnxErrorCode Code, const std::string* Detail = nullptr);
+// The error of a batch that found no record before the cursor's end (8706, jivTblEof) or
+// beginning (8705, jivTblBof), with the engine's text of Code: what VizerRaiseError would raise.
+TJivError VizerEndOfRecords(TnxErrorCode Code);
 
 // --- temporary tables ---
 //

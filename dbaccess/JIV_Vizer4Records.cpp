@@ -363,6 +363,7 @@ bool TjivVizerTable::RecordsRead(void* Recs, int RecCount, int& RecRead, bool Wi
   RecRead = 0;
   FLastError = EmptyJivError;
   if (FReadRecsStop) return false;
+  TJivError end;
   try {
     NeedCursor();
     if (FStatusPos.Adjusted) {
@@ -388,17 +389,22 @@ bool TjivVizerTable::RecordsRead(void* Recs, int RecCount, int& RecRead, bool Wi
     batch.Count = RecRead;
     if (batch.Status == 8705 || batch.Status == 8706) {
       if (batch.Count > 0) FReadRecsStop = true;
-      else VizerRaiseError(batch.Status == 8705 ? jivTblBof : jivTblEof, batch.Status);
+      else end = VizerEndOfRecords(batch.Status);
     } else if (batch.Status != 0) {
       VizerRaiseError(jivError, batch.Status);
     }
     // The engine cursor stands on the batch's last record; the table's position is the record
     // after it (in the batch's direction), which the next step reaches.
-    FStatusPos.Direction = Direction;
-    if (batch.Count > 0) CursorMoved();
+    if (end.Number == jivNone) {
+      FStatusPos.Direction = Direction;
+      if (batch.Count > 0) CursorMoved();
+    }
   } catch (...) {
     return Caught(std::current_exception());
   }
+  // The end of the records is reported as the error it has always been, never raised on the way:
+  // a reader of many short ranges meets it at every range.
+  if (end.Number != jivNone) FLastError = std::move(end);
   return OperationResult();
 }
 
