@@ -29,6 +29,7 @@
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "modes/edit/Dlg_LevelTable.h"
 #include "modes/edit/Tb_ActiveLevel.h"
+#include "modes/edit/Tb_GrfAttributes.h"
 #include "modes/edit/Tb_ObjectTools.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "objects/R_ObjFactory.h"
@@ -401,6 +402,7 @@ void TGrfMapLogin::Init_MapGUI() {
   // The toolbars that choose what is created and start the object actions.
   RegisterActiveLevelToolBars(*gui);
   RegisterObjectToolBar(*gui);
+  RegisterAttrToolBars(*gui);
   // The layer activates with the layers, before the GUI manager exists: its selection mode's
   // module is registered here, with the layer's other commands.
   gui->RegisterActionModule(TGrfSelectActions::StaticClassName,
