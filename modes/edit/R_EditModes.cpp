@@ -2,9 +2,13 @@
 
 #include "mapview/I_MapViewMgrs.h"
 #include "modes/edit/O_EditPoint.h"
+#include "modes/edit/O_GrfLabel.h"
 
 namespace korvi {
 
-void RegisterEditModes(IMapOMD& Omd) { Omd.RegisterMode(omEditPoint, ModeClass<TOMEditPoint>("TOMEditPoint")); }
+void RegisterEditModes(IMapOMD& Omd) {
+  Omd.RegisterMode(omEditPoint, ModeClass<TOMEditPoint>("TOMEditPoint"));
+  Omd.RegisterMode(omGrfLabel, ModeClass<TOMGrfLabel>("TOMGrfLabel"));
+}
 
 }  // namespace korvi
