@@ -13,6 +13,7 @@
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "objects/I_ObjServices.h"
 #include "shell/gui/MapGUI.h"
+#include "base/T_Xml.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -210,7 +211,16 @@ void TTbObjectTool::UpdateControls() {
       hint = "%LOGTEXT:" + reason + "\\" + def.Caption;
       a->setProperty("ImageIndex", def.Icon);
     }
-    a->setToolTip(QString::fromStdString(hint));
+    // The status bar reads the reason from the marked hint; a tooltip shows it to the user as
+    // text: the caption and, under it, why the action cannot start now.
+    std::string tip = hint;
+    if (hint.rfind("%LOGTEXT:", 0) == 0) {
+      const std::string rest = hint.substr(9);
+      const std::size_t cut = rest.rfind('\\');
+      const std::string reason = cut == std::string::npos ? std::string() : rest.substr(0, cut);
+      tip = "<b>" + XmlEncodeText(def.Caption, false) + "</b>" + (reason.empty() ? "" : "<br>" + reason);
+    }
+    a->setToolTip(QString::fromStdString(tip));
     a->setStatusTip(QString::fromStdString(hint));
   }
 }

@@ -230,8 +230,11 @@ TEST_F(ObjectTools, EveryActionIsEnabledAndExplainedAsTheApplicationAnswers) {
     EXPECT_FALSE(a->isChecked());
     EXPECT_EQ(a->property("ImageIndex").toInt(), def.Icon);
     if (visible) {
+      // The status bar gets the marked hint with the reason; the tooltip shows it as text.
+      const std::string reason = accepted ? std::string() : "důvod " + std::to_string(j);
+      EXPECT_EQ(a->statusTip().toStdString(), "%LOGTEXT:" + reason + "\\" + def.Caption);
       EXPECT_EQ(a->toolTip().toStdString(),
-                "%LOGTEXT:" + (accepted ? std::string() : "důvod " + std::to_string(j)) + "\\" + def.Caption);
+                "<b>" + std::string(def.Caption) + "</b>" + (accepted ? std::string() : "<br>" + reason));
     }
   }
   EXPECT_EQ(checked, 46);
