@@ -106,7 +106,8 @@ void TTBGrfLabel::DoOnCreate() {
   QAction* accept = NewButton("AcceptBtn", "Potvrzení zadání popisky", [] {
     if (Ref<IMapOMD> omd = ViewOMD(); omd && omd->ActiveMode() == omGrfLabel && omd->CanAccept()) omd->Accept();
   });
-  accept->setShortcut(QKeySequence(Qt::Key_Return));
+  // Enter belongs to the edit boxes while the button is unbound; the shell's accept action
+  // brings its own key when the button is bound to it.
   tb->addAction(accept);
   tb->addAction(NewButton("CancelBtn", "Zrušit", [] {
     if (Ref<IMapOMD> omd = ViewOMD(); omd && omd->ActiveMode() == omGrfLabel) omd->ModeDeactivate(omGrfLabel);
