@@ -3,6 +3,7 @@
 #include "mapview/I_MapViewMgrs.h"
 #include "modes/edit/O_EditArea.h"
 #include "modes/edit/O_EditPoint.h"
+#include "modes/edit/O_GrfLabel.h"
 #include "modes/edit/O_GrfSelect.h"
 
 namespace korvi {
@@ -14,6 +15,7 @@ void RegisterEditModes(IMapOMD& Omd) {
   // The selections' area mode belongs to the log-in's modes, but the log-in stands below the
   // editing library: the vector layer registers it with its own.
   RegisterSelectAreaMode(Omd);
+  Omd.RegisterMode(omGrfLabel, ModeClass<TOMGrfLabel>("TOMGrfLabel"));
 }
 
 }  // namespace korvi

@@ -16,7 +16,7 @@
 #include "layers/grf/browser/Br_Grf.h"
 #include "base/R_Polyline.h"
 #include "mapview/T_MapProjection.h"
-#include "modes/Fr_IdentInfo.h"
+#include "modes/edit/Fr_GrfIdent.h"
 #include "modes/O_Ident.h"
 #include "modes/Tw_Ident.h"
 #include "objects/T_ObjGroup.h"
@@ -30,6 +30,7 @@
 #include "modes/edit/Dlg_LevelTable.h"
 #include "modes/edit/Tb_ActiveLevel.h"
 #include "modes/edit/Tb_GrfAttributes.h"
+#include "modes/edit/Tb_Label.h"
 #include "modes/edit/Tb_ObjectTools.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "objects/R_ObjFactory.h"
@@ -114,10 +115,10 @@ void TGrfMapLogin::Init_AppHooks() {
   TMapLogin::Init_AppHooks();
   Ref<TMapInterface> reg = MapRegistry();
   // The identification window exists from the GUI manager's activation on: the layer's objects
-  // get their page there, the common page of an object's kind and information.
+  // get their own page there.
   if (Ref<TMapGUI> gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr)
     if (auto* w = dynamic_cast<TTWIdent*>(gui->FindToolWindow(TTWIdent::StaticClassName)))
-      w->SetLayerFrame(ltGrf, &IdentFrameClass<TFrIdentInfo>);
+      RegisterGrfIdentFrame(*w);
   Ref<TLayerMgr> layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr;
   if (Ref<TLayerGRF> grf = layers ? Ref<TLayerGRF>(dynamic_cast<TLayerGRF*>(layers->GetLayer(ltGrf).get())) : nullptr)
     grf->ActivateApp();
@@ -403,6 +404,7 @@ void TGrfMapLogin::Init_MapGUI() {
   RegisterActiveLevelToolBars(*gui);
   RegisterObjectToolBar(*gui);
   RegisterAttrToolBars(*gui);
+  RegisterLabelToolBar(*gui);
   // The layer activates with the layers, before the GUI manager exists: its selection mode's
   // module is registered here, with the layer's other commands.
   gui->RegisterActionModule(TGrfSelectActions::StaticClassName,

@@ -216,6 +216,13 @@ public:
   // Writes an edited object back (or, cancelled or refused, reads it back as stored), releases
   // its lock and redraws it, as one step of the change archive ("editace grafiky objektu").
   void DatabaseUpdate(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj) override;
+  // A new object whose level lets the user place its label: locks it and starts the label mode
+  // on it with LabelPlaceCreate as the callback; Table, the action bracket and the archive block
+  // stay open until then. False when the level does not ask for it or the lock is refused.
+  bool LabelPlaceStart(TDBAction Action, const Ref<IGrfObject>& Obj, const Ref<IGrfFile>& Table);
+  // The label mode's callback, confirmed or not: rewrites the object as the mode hands it back,
+  // releases the placement lock, redraws it and closes what the creation left open.
+  void LabelPlaceCreate(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj);
   // The remembered yes/no questions of the creation's display set-up (key, question); the
   // progress confirmation unless a test replaces it.
   std::function<bool(const std::string& Key, const std::string& Question)> Confirm;
@@ -346,6 +353,8 @@ private:
   Ref<ISelectFile> FSelectFile;
   // The work file and its document links while a deletion runs.
   Ref<IGrfFile> FTranGrf;
+  // The work file of a new object while its label is placed.
+  Ref<IGrfFile> FLabelTranGrf;
   // The selection's count as of its last change.
   int FSelectCount = 0;
   TDateTime FSelectCountStamp = 0;
