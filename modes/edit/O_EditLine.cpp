@@ -21,6 +21,7 @@
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
 #include "rtl/DateTime.h"
+#include "ui/I_MapCfg.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -101,11 +102,24 @@ std::string EdgeName(int Index) { return std::to_string(Index + 1) + "-" + std::
 
 // --- the split list ------------------------------------------------------------------------------
 
-TIntegerDynArray ReadSplitList(IGrfObject& Obj) {
+TIntegerDynArray SplitListFromText(const std::string& Text) {
   TIntegerDynArray list;
-  TextToArray(Obj.GetAppData("Split"), list, ";");
+  std::size_t at = 0;
+  while (at <= Text.size()) {
+    std::size_t end = Text.find(';', at);
+    if (end == std::string::npos) end = Text.size();
+    std::string piece = Text.substr(at, end - at);
+    const std::size_t first = piece.find_first_not_of(" \t\r\n");
+    const std::size_t last = piece.find_last_not_of(" \t\r\n");
+    piece = first == std::string::npos ? std::string() : piece.substr(first, last - first + 1);
+    int value = 0;
+    if (!piece.empty() && CfgTextToInt(piece, value)) list.push_back(value);
+    at = end + 1;
+  }
   return list;
 }
+
+TIntegerDynArray ReadSplitList(IGrfObject& Obj) { return SplitListFromText(Obj.GetAppData("Split")); }
 
 void WriteSplitList(IGrfObject& Obj, const TIntegerDynArray& List) { Obj.SetAppData("Split", ArrayToText(List, ";")); }
 
@@ -186,17 +200,28 @@ void TOMEditLine::SignalActivate(bool Started) {
   else if (FMode == elmErase) SetMapCursor(MapCursor("CUR_ERASEDOWN"), false);
 }
 
+TEditLineParams ReadEditLineParams(IMapCfgStorage& Cfg, const std::string& Section) {
+  TEditLineParams p;
+  const int mode = Cfg.ReadInteger(Section, "Mode", elmBasic);
+  p.Mode = mode >= elmBasic && mode <= elmSplit ? static_cast<TEditLineMode>(mode) : elmBasic;
+  p.ElementIndex = std::max(0, Cfg.ReadInteger(Section, "ElementIndex", 0));
+  return p;
+}
+
+void WriteEditLineParams(IMapCfgStorage& Cfg, const std::string& Section, const TEditLineParams& Params) {
+  Cfg.WriteInteger(Section, "Mode", Params.Mode);
+  Cfg.WriteInteger(Section, "ElementIndex", Params.ElementIndex);
+}
+
 void TOMEditLine::SaveToMemory(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
-  if (!Cfg) return;
-  Cfg->WriteInteger(Section, "Mode", FMode);
-  Cfg->WriteInteger(Section, "ElementIndex", FElementIndex);
+  if (Cfg) WriteEditLineParams(*Cfg, Section, TEditLineParams{FMode, FElementIndex});
 }
 
 void TOMEditLine::LoadFromMemory(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
   if (!Cfg) return;
-  const int mode = Cfg->ReadInteger(Section, "Mode", 0);
-  FMode = mode >= elmBasic && mode <= elmSplit ? static_cast<TEditLineMode>(mode) : elmBasic;
-  FElementIndex = std::max(0, Cfg->ReadInteger(Section, "ElementIndex", 0));
+  const TEditLineParams p = ReadEditLineParams(*Cfg, Section);
+  FMode = p.Mode;
+  FElementIndex = p.ElementIndex;
   FSelect.clear();
 }
 

@@ -87,13 +87,26 @@ public:
 };
 
 // The split list of a line object (its application value "Split"); an empty text is no split.
+// A damaged value (a piece that is no whole number, an empty piece) loses only that piece: the
+// value travels with stored objects, and the mode reads it on every hover and repaint.
 TIntegerDynArray ReadSplitList(IGrfObject& Obj);
+TIntegerDynArray SplitListFromText(const std::string& Text);
 void WriteSplitList(IGrfObject& Obj, const TIntegerDynArray& List);
 // The split list after an element is removed: the element leaves it and later ones move down.
 TIntegerDynArray SplitListWithout(const TIntegerDynArray& List, int Element);
 // Which elements go to the split-off part after element E was cut and N made of its end: the
 // shorter side, each other element following its nearest assigned one.
 TIntegerDynArray SplitListAfterCut(const TLines& Elements, int E, int N);
+
+// The mode's parameters of one undo state: the sub-mode, kept as the byte "Mode" (any value that
+// names no sub-mode reads as the basic one), and the current element "ElementIndex" (0 when
+// missing, malformed or negative).
+struct TEditLineParams {
+  TEditLineMode Mode = elmBasic;
+  int ElementIndex = 0;
+};
+TEditLineParams ReadEditLineParams(IMapCfgStorage& Cfg, const std::string& Section);
+void WriteEditLineParams(IMapCfgStorage& Cfg, const std::string& Section, const TEditLineParams& Params);
 
 class TOMEditLine : public TOMEdit, public virtual IOMEditLine {
 public:

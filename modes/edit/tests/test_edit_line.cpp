@@ -590,6 +590,61 @@ TEST(EditLineSplitList, EachElementFollowsItsNearestAssignedNeighbourAndTheShort
   EXPECT_EQ(SplitListWithout({0, 2, 5}, 1), (TIntegerDynArray{0, 1, 4}));
 }
 
+TEST(EditLineSplitList, ADamagedValueLosesOnlyItsDamagedPieces) {
+  struct TCase {
+    const char* Text;
+    TIntegerDynArray List;
+  };
+  const TCase cases[] = {
+      {"", {}},         {"1", {1}},          {"0;2;5", {0, 2, 5}}, {"1;2;", {1, 2}},
+      {";;", {}},       {" 3 ; 4 ", {3, 4}}, {"x;7", {7}},         {"1.5;2", {2}},
+      {"-1;0", {-1, 0}}, {"99999999999;1", {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(SplitListFromText(c.Text), c.List);
+  }
+}
+
+TEST(EditLineUndoParams, TheSubModeAndElementReadBackAndDamagedTextsReadAsTheStart) {
+  struct TCase {
+    const char* Mode;
+    const char* Index;
+    TEditLineMode WantMode;
+    int WantIndex;
+  };
+  const TCase cases[] = {
+      {"5", "3", elmSplit, 3}, {"2", "0", elmErase, 0}, {"6", "1", elmBasic, 1},
+      {"x", "-2", elmBasic, 0}, {"", "", elmBasic, 0},   {"-1", "abc", elmBasic, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Mode) + " / " + c.Index);
+    TMemCfgStorage store;
+    store.WriteString("params", "Mode", c.Mode);
+    store.WriteString("params", "ElementIndex", c.Index);
+    const TEditLineParams p = ReadEditLineParams(store, "params");
+    EXPECT_EQ(p.Mode, c.WantMode);
+    EXPECT_EQ(p.ElementIndex, c.WantIndex);
+    WriteEditLineParams(store, "again", p);
+    const TEditLineParams q = ReadEditLineParams(store, "again");
+    EXPECT_EQ(q.Mode, p.Mode);
+    EXPECT_EQ(q.ElementIndex, p.ElementIndex);
+  }
+}
+
+TEST_F(EditLineTest, ADamagedSplitValueNeitherStopsTheHoverNorThePaint) {
+  auto mode = Start({{Plus(O, -30, 0), Plus(O, -10, 0)}, {Plus(O, 10, 0), Plus(O, 30, 0)}}, true, true);
+  mode->FetchGrfObject()->SetAppData("Split", "1;;x;");
+  mode->SetMode(elmSplit);
+  Hover(Plus(O, 20, 0));
+  EXPECT_EQ(mode->Hint(), "neoddělovat prvek č. 2");
+  int red = 0;
+  for (const TDrawn& d : Paint()->Of("line"))
+    if (d.Color == 0xFFFF0000u && d.Width.Units == muPoint && d.Width.Size == 0.6) ++red;
+  EXPECT_GE(red, 1);
+  EXPECT_TRUE(mode->CanAccept());
+}
+
 TEST_F(EditLineTest, RemovingShortElementsKeepsTheSplitListOnTheSameElements) {
   auto mode = Start({{Plus(O, -30, 0), Plus(O, -20, 0)}, {Plus(O, -30, 10), Plus(O, -20, 10)}, {Plus(O, 0, 20)},
                      {Plus(O, 10, 20), Plus(O, 20, 20)}},
