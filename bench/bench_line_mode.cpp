@@ -13,6 +13,14 @@
 //   BM_LineRepaintSizes/N   the same with the segment lengths and running totals labelled
 //
 // Aim: every case under 16 ms (one frame), on 100 000 vertices too.
+//
+// Measured (release, pinned to cores 6,7 shared with other helpers' builds and benchmarks, load
+// average 9-11 on eight cores, three interleaved runs of each build, medians, 10 000 / 100 000
+// vertices): hover 0.035 / 0.355 ms, drag 0.027 / 0.258 ms, repaint 0.92 / 5.5 ms, repaint with
+// sizes 3.7 / 9.5 ms. The hover and snap-target tests on one copy of the elements (instead of a
+// bounds-checked call per vertex), the self-crossings swept once per shape, and marks and labels
+// left out off the canvas brought them there from 0.71 / 10.5, 0.47 / 4.5, 4.6 / 36.6 and
+// 39.8 / 388 ms.
 
 #include <benchmark/benchmark.h>
 

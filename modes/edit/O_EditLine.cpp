@@ -693,13 +693,27 @@ TELMovingMode TOMEditLine::HitTest(IMapWindow* MapWin, const TMapCoordF& P, bool
   const bool current = FElementIndex < count;
   const TIntegerDynArray split = FMode == elmSplit ? ReadSplitList(*FObj) : TIntegerDynArray{};
 
+  // One copy of the elements serves the whole test; distances are compared squared.
+  const TLines lines = l->Elements();
+  const double t2 = t * t;
+  auto near2 = [&](const TMapCoordF& A) {
+    const double dy = P.Y - A.Y, dx = P.X - A.X;
+    return dy * dy + dx * dx < t2;
+  };
+  auto nearSegment = [&](const TMapCoordF& A, const TMapCoordF& B) {
+    if (P.Y + t <= std::min(A.Y, B.Y) || P.Y - t >= std::max(A.Y, B.Y) || P.X + t <= std::min(A.X, B.X) ||
+        P.X - t >= std::max(A.X, B.X))
+      return false;
+    return DistanceToSegment(P, A, B) < t;
+  };
+
   // 1. Vertices: the current element first, then every element; the last vertex in reach wins.
+  // The current element is not tested again in its turn: it gave nothing the first time.
   auto vertexHit = [&](int e) -> TELMovingMode {
-    const TLines& all = l->Elements();
-    (void)all;
-    const int n = l->GetCoordCount(e);
+    const TDynCoordFArray& c = lines[static_cast<std::size_t>(e)];
+    const int n = static_cast<int>(c.size());
     for (int v = n - 1; v >= 0; --v) {
-      if (Dist(P, l->GetCoord(e, v)) >= t) continue;
+      if (!near2(c[static_cast<std::size_t>(v)])) continue;
       E = e;
       V = v;
       const bool inCurrent = e == FElementIndex;
@@ -746,20 +760,23 @@ TELMovingMode TOMEditLine::HitTest(IMapWindow* MapWin, const TMapCoordF& P, bool
     }
     return TELMovingMode::mmNone;
   };
+  // A vertex in reach that the sub-mode turns into nothing still ends the element's search but not
+  // the test; a later element is searched only when no vertex was found at all.
   if (current) {
     const TELMovingMode r = vertexHit(FElementIndex);
     if (r != TELMovingMode::mmNone) return r;
   }
   for (int e = 0; e < count; ++e) {
+    if (e == FElementIndex) continue;
     const TELMovingMode r = vertexHit(e);
     if (r != TELMovingMode::mmNone) return r;
   }
 
   // 2. Segments of the current element.
-  if (current && l->GetCoordCount(FElementIndex) >= 2) {
-    const TDynCoordFArray c = l->GetElementCoords(FElementIndex);
+  if (current && lines[static_cast<std::size_t>(FElementIndex)].size() >= 2) {
+    const TDynCoordFArray& c = lines[static_cast<std::size_t>(FElementIndex)];
     for (int j = 0; j + 1 < static_cast<int>(c.size()); ++j) {
-      if (DistanceToSegment(P, c[static_cast<std::size_t>(j)], c[static_cast<std::size_t>(j + 1)]) >= t) continue;
+      if (!nearSegment(c[static_cast<std::size_t>(j)], c[static_cast<std::size_t>(j + 1)])) continue;
       E = FElementIndex;
       V = j;
       const std::string en = ElementName(E);
@@ -773,11 +790,12 @@ TELMovingMode TOMEditLine::HitTest(IMapWindow* MapWin, const TMapCoordF& P, bool
     }
   }
 
-  // 3. Segments of every element.
+  // 3. Segments of every element (the current one gave nothing in step 2).
   for (int e = 0; e < count; ++e) {
-    const TDynCoordFArray c = l->GetElementCoords(e);
+    if (e == FElementIndex) continue;
+    const TDynCoordFArray& c = lines[static_cast<std::size_t>(e)];
     for (int j = 0; j + 1 < static_cast<int>(c.size()); ++j) {
-      if (DistanceToSegment(P, c[static_cast<std::size_t>(j)], c[static_cast<std::size_t>(j + 1)]) >= t) continue;
+      if (!nearSegment(c[static_cast<std::size_t>(j)], c[static_cast<std::size_t>(j + 1)])) continue;
       E = e;
       V = j;
       const std::string en = ElementName(e);
@@ -822,15 +840,20 @@ TELMovingMode TOMEditLine::HitTestSnapTarget(IMapWindow* MapWin, const TMapCoord
   Ref<IGrfLine> l = Line();
   if (!l) return TELMovingMode::mmNone;
   const double t = Tolerance(MapWin);
-  const int count = l->ElementCount();
+  const TLines lines = l->Elements();
+  const int count = static_cast<int>(lines.size());
+  const int draggedCount = MEI >= 0 && MEI < count ? static_cast<int>(lines[static_cast<std::size_t>(MEI)].size()) : 0;
   auto search = [&](int a) -> TELMovingMode {
-    const int n = l->GetCoordCount(a);
+    const TDynCoordFArray& c = lines[static_cast<std::size_t>(a)];
+    const int n = static_cast<int>(c.size());
     for (int i = 0; i < n; ++i) {
-      if (IsVertexSelected(a, i) || Dist(P, l->GetCoord(a, i)) >= t) continue;
+      const TMapCoordF& A = c[static_cast<std::size_t>(i)];
+      const double dy = P.Y - A.Y, dx = P.X - A.X;
+      if (dy * dy + dx * dx >= t * t || IsVertexSelected(a, i)) continue;
       SEI = a;
       SPI = i;
       if (a == MEI && std::abs(MPI - i) == 1) return TELMovingMode::mmJoin;
-      const bool draggedEnd = MEI >= 0 && MEI < count && (MPI == 0 || MPI == l->GetCoordCount(MEI) - 1);
+      const bool draggedEnd = draggedCount > 0 && (MPI == 0 || MPI == draggedCount - 1);
       if (a != MEI && draggedEnd && (i == 0 || i == n - 1)) return TELMovingMode::mmConnect;
       return TELMovingMode::mmSnap;
     }
@@ -841,6 +864,7 @@ TELMovingMode TOMEditLine::HitTestSnapTarget(IMapWindow* MapWin, const TMapCoord
     if (r != TELMovingMode::mmNone) return r;
   }
   for (int a = 0; a < count; ++a) {
+    if (a == FElementIndex) continue;
     const TELMovingMode r = search(a);
     if (r != TELMovingMode::mmNone) return r;
   }
@@ -1260,12 +1284,18 @@ void TOMEditLine::SnapTo(IMapWindow* MapWin, const TMapCoordF& RP, TSnapType, co
 TCrosses TOMEditLine::SelfCrossings() {
   Ref<IGrfLine> l = Line();
   if (!l) return {};
-  TSweepLine sweep;
-  sweep.AddContour(l->Elements(), false);
-  sweep.MakeSweep();
-  TCrosses crosses;
-  sweep.Crossing(crosses);
-  return crosses;
+  TLines lines = l->Elements();
+  // Hovering repaints the mode layer without changing the line: the sweep runs once per shape.
+  if (!FCrossesValid || !LinesEqual(lines, FCrossLines)) {
+    TSweepLine sweep;
+    sweep.AddContour(lines, false);
+    sweep.MakeSweep();
+    FCrosses.clear();
+    sweep.Crossing(FCrosses);
+    FCrossLines = std::move(lines);
+    FCrossesValid = true;
+  }
+  return FCrosses;
 }
 
 void TOMEditLine::WindowPaint(IMapWindow* MapWin, const Ref<IMapCanvas>& MC) {
@@ -1287,6 +1317,30 @@ void TOMEditLine::WindowPaint(IMapWindow* MapWin, const Ref<IMapCanvas>& MC) {
   const int count = static_cast<int>(elements.size());
   const TIntegerDynArray split = ReadSplitList(*FObj);
   IMCPen* pen = MC->GetPen();
+  // Marks and labels outside the canvas are left out: a long line shows a small part of itself.
+  // The view's bounding box is widened by 200 pixels so that marks and labels cut by the edge
+  // still show.
+  double minY = -1e300, maxY = 1e300, minX = -1e300, maxX = 1e300;
+  if (Ref<IMapProjection> pr = MC->Projection()) {
+    const int w = pr->ClientWidth(), h = pr->ClientHeight();
+    if (w > 0 && h > 0) {
+      const double margin = 200 * pr->OnePixelSize();
+      minY = minX = 1e300;
+      maxY = maxX = -1e300;
+      for (const QPoint& c : {QPoint(0, 0), QPoint(w, 0), QPoint(0, h), QPoint(w, h)}) {
+        const TMapCoordF m = pr->TransformW2R(c);
+        minY = std::min(minY, m.Y - margin);
+        maxY = std::max(maxY, m.Y + margin);
+        minX = std::min(minX, m.X - margin);
+        maxX = std::max(maxX, m.X + margin);
+      }
+    }
+  }
+  auto visible = [&](const TMapCoordF& P) { return P.Y >= minY && P.Y <= maxY && P.X >= minX && P.X <= maxX; };
+  auto segmentVisible = [&](const TMapCoordF& A, const TMapCoordF& B) {
+    return std::max(A.Y, B.Y) >= minY && std::min(A.Y, B.Y) <= maxY && std::max(A.X, B.X) >= minX &&
+           std::min(A.X, B.X) <= maxX;
+  };
 
   if (FAllowSplit)
     for (int i = 0; i < count; ++i) {
@@ -1306,8 +1360,12 @@ void TOMEditLine::WindowPaint(IMapWindow* MapWin, const Ref<IMapCanvas>& MC) {
     pen->SetWidth(TMapSize{i == FElementIndex && count >= 2 ? 1.8 : 0.6, muPoint});
     pen->SetColor(GripColor(FAllowSplit && ArrayExists(split, i) ? 0xFFFF0000u : 0xFF0000FFu));
     MC->DrawLine(e);
-    MC->DrawPoints(e, GripColor(0xFFFFFFFFu), ptFullRect, SmallSizes[s], 0, 0);
-    if (i == FElementIndex && !e.empty()) MC->DrawPoint(e.front(), GripColor(0xFFFFFFFFu), ptFullRect, FirstSizes[s], 0, 0);
+    TDynCoordFArray shown;
+    for (const TMapCoordF& p : e)
+      if (visible(p)) shown.push_back(p);
+    MC->DrawPoints(shown, GripColor(0xFFFFFFFFu), ptFullRect, SmallSizes[s], 0, 0);
+    if (i == FElementIndex && !e.empty() && visible(e.front()))
+      MC->DrawPoint(e.front(), GripColor(0xFFFFFFFFu), ptFullRect, FirstSizes[s], 0, 0);
   }
 
   if (FMode == elmBasic)
@@ -1349,8 +1407,9 @@ void TOMEditLine::WindowPaint(IMapWindow* MapWin, const Ref<IMapCanvas>& MC) {
       const TMapCoordF a = e[static_cast<std::size_t>(j)], b = e[static_cast<std::size_t>(j + 1)];
       const TMapCoordF m{(a.Y + b.Y) / 2, (a.X + b.X) / 2};
       const double len = Dist(a, b);
-      const std::string t = FormatNumber(len, 1, false) + " m";
       total += len;
+      if (!segmentVisible(a, b)) continue;
+      const std::string t = FormatNumber(len, 1, false) + " m";
       const double alpha = DirectionAngle(a, b, true) + rot;
       const float angle =
           static_cast<float>(NormalizeAngle(alpha) < Pi ? alpha + Pi + Pi / 2 - rot : alpha + Pi / 2 - rot);

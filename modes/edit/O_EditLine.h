@@ -232,6 +232,10 @@ private:
   bool FReleaseRecorded = false;
   // The duplicate with the drag in progress, painted instead of the object while it is set.
   Ref<IGrfObject> FPreview;
+  // The self-crossings of the elements last painted.
+  TLines FCrossLines;
+  TCrosses FCrosses;
+  bool FCrossesValid = false;
 };
 
 // The element and vertex names in the hints ("č. 1" for index 0).

@@ -829,6 +829,37 @@ TEST_F(EditLineTest, SizeLabelsRunOnAcrossElementsAndTheLastOfEachIsRed) {
   EXPECT_TRUE(Paint()->Texts.empty());
 }
 
+TEST_F(EditLineTest, OffTheCanvasNothingIsMarkedButTheRunningLengthCountsIt) {
+  // The first segment runs 400 m away from the window; the second is in view.
+  auto mode = Start({{Plus(O, -420, 0), Plus(O, -20, 0), Plus(O, 20, 0)}});
+  const TLines lines = Elements(mode);
+  mode->SetShowSize(ssSmall);
+  auto mc = Paint();
+  std::vector<std::string> red;
+  for (const TText& t : mc->Texts)
+    if (t.Color == 0xFFFF0000u) red.push_back(t.Text);
+  EXPECT_EQ(red, (std::vector<std::string>{FormatNumber(PolylineLength(lines[0]), 1, false) + " m"}));
+  for (const TDrawn& d : mc->Of("point")) EXPECT_GT(d.At.Y, O.Y - 100) << "no vertex mark off the canvas";
+}
+
+TEST_F(EditLineTest, TheCrossingMarksFollowEveryChangeOfTheLine) {
+  auto mode = Start({{Plus(O, -30, 0), Plus(O, 30, 0)}, {Plus(O, -10, 5), Plus(O, 10, 5)}});
+  auto crossings = [&] {
+    int n = 0;
+    for (const TDrawn& d : Paint()->Of("point")) n += d.Type == ptFullCircle;
+    return n;
+  };
+  EXPECT_EQ(crossings(), 0);
+  Drag(Plus(O, 10, 5), Plus(O, 10, -5));
+  EXPECT_GT(crossings(), 0) << "the moved vertex makes the elements cross";
+  Dispatcher->Undo();
+  EXPECT_EQ(crossings(), 0);
+  Press(Plus(O, 10, 5));
+  MoveTo(Plus(O, 10, -5));
+  EXPECT_GT(crossings(), 0) << "the drag's preview is marked too";
+  Release(Plus(O, 10, -5));
+}
+
 // --- snapping, commands, clipboard and completion ------------------------------------------------
 
 TEST_F(EditLineTest, ASnapAddsAVertexOrMovesTheSelectionOntoIt) {
