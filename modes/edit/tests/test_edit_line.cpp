@@ -860,6 +860,36 @@ TEST_F(EditLineTest, TheCrossingMarksFollowEveryChangeOfTheLine) {
   Release(Plus(O, 10, -5));
 }
 
+TEST_F(EditLineTest, TheMapWindowShowsTheEditedLineWithItsVerticesAndSelection) {
+  auto mode = Start({{Plus(O, -40, -10), Plus(O, 0, -10), Plus(O, 40, 10)}, {Plus(O, -40, 20), Plus(O, 40, 20)}});
+  Click(Plus(O, 0, -10));
+  Window->RedrawModes();
+  QApplication::processEvents();
+  const QImage shown = Window->grab().toImage();
+  // Kept beside the test program for a look at the result.
+  shown.save(QCoreApplication::applicationDirPath() + "/line_edit_window.png");
+  auto bluish = [](QColor c) { return c.blue() > 150 && c.red() < 120 && c.green() < 120; };
+  // The current element is drawn 1.8 pt wide in blue: its middle and a pixel beside it.
+  const QPoint mid = Pixel(Plus(O, -20, -10));
+  EXPECT_TRUE(bluish(shown.pixelColor(mid))) << shown.pixelColor(mid).name().toStdString();
+  // The other element is blue too, and the space between them is not.
+  EXPECT_TRUE(bluish(shown.pixelColor(Pixel(Plus(O, 10, 20)))));
+  EXPECT_FALSE(bluish(shown.pixelColor(Pixel(Plus(O, 10, 5)))));
+  // The selected vertex carries the selection mark: unselected, its 9-pixel square looks otherwise.
+  const QPoint v = Pixel(Plus(O, 0, -10));
+  mode->UnselectAll();
+  QApplication::processEvents();
+  const QImage unselected = Window->grab().toImage();
+  int differ = 0;
+  for (int dy = -4; dy <= 4; ++dy)
+    for (int dx = -4; dx <= 4; ++dx) differ += shown.pixel(v + QPoint(dx, dy)) != unselected.pixel(v + QPoint(dx, dy));
+  EXPECT_GT(differ, 4);
+  EndEdit(mode);
+  QApplication::processEvents();
+  const QImage after = Window->grab().toImage();
+  EXPECT_FALSE(bluish(after.pixelColor(Pixel(Plus(O, 10, 20))))) << "the line goes with the mode";
+}
+
 // --- snapping, commands, clipboard and completion ------------------------------------------------
 
 TEST_F(EditLineTest, ASnapAddsAVertexOrMovesTheSelectionOntoIt) {
