@@ -830,8 +830,9 @@ TEST_F(EditLineTest, SizeLabelsRunOnAcrossElementsAndTheLastOfEachIsRed) {
 }
 
 TEST_F(EditLineTest, OffTheCanvasNothingIsMarkedButTheRunningLengthCountsIt) {
-  // The first segment runs 400 m away from the window; the second is in view.
-  auto mode = Start({{Plus(O, -420, 0), Plus(O, -20, 0), Plus(O, 20, 0)}});
+  // The first segment lies 300 m and more away from the window, the second runs into it, the
+  // third is in view.
+  auto mode = Start({{Plus(O, -500, 0), Plus(O, -300, 0), Plus(O, -20, 0), Plus(O, 20, 0)}});
   const TLines lines = Elements(mode);
   mode->SetShowSize(ssSmall);
   auto mc = Paint();
