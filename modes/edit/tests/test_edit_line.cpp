@@ -727,6 +727,44 @@ TEST_F(EditLineTest, TheEquidistantShiftIsTheMitredOffsetCurveOfGeos) {
   }
 }
 
+TEST_F(EditLineTest, OnTheOuterSideTheShiftedCornersAreTheMitresOfGeosOffsetSegments) {
+  // GEOS rounds outer corners; its offsets of each segment alone, long enough to meet, give the
+  // mitres: where the offsets of two neighbouring segments cross.
+  auto mode = Start({{Plus(O, -30, -10), Plus(O, 10, -10), Plus(O, 20, 10), Plus(O, 0, 20)}});
+  const TDynCoordFArray original = Elements(mode)[0];
+  mode->SetMode(elmEquidistant);
+  Press(Plus(O, -10, -10));
+  MoveTo(Plus(O, -10, -13));
+  MoveTo(Plus(O, -10, -15.5));
+  Release(Plus(O, -10, -15.5));
+  const TDynCoordFArray shifted = Elements(mode)[0];
+  ASSERT_EQ(shifted.size(), original.size());
+  const double d = -DistanceToPolyline(shifted[0], original);
+  auto offsetSegment = [&](std::size_t i, double Extend) {
+    const TMapCoordF a = original[i], b = original[i + 1];
+    const double l = Dist(a, b);
+    const TMapCoordF u{(b.Y - a.Y) / l, (b.X - a.X) / l};
+    const TDynCoordFArray seg{TMapCoordF{a.Y - Extend * u.Y, a.X - Extend * u.X},
+                              TMapCoordF{b.Y + Extend * u.Y, b.X + Extend * u.X}};
+    return Geosop("-a \"" + Wkt(seg) + "\" offsetCurve N" + std::to_string(d));
+  };
+  if (offsetSegment(0, 0).empty()) {
+    EndEdit(mode);
+    GTEST_SKIP() << "geosop is missing";
+  }
+  TDynCoordFArray want{WktPoints(offsetSegment(0, 0)).front()};
+  for (std::size_t i = 0; i + 2 < original.size(); ++i) {
+    const TDynCoordFArray meet =
+        WktPoints(Geosop("-a \"" + offsetSegment(i, 100) + "\" -b \"" + offsetSegment(i + 1, 100) + "\" intersection"));
+    ASSERT_EQ(meet.size(), 1u);
+    want.push_back(meet[0]);
+  }
+  want.push_back(WktPoints(offsetSegment(original.size() - 2, 0)).back());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_LT(Dist(want[i], shifted[i]), 0.001) << i;
+  // The outer side: every shifted corner lies farther from the line than the distance.
+  for (std::size_t i = 1; i + 1 < shifted.size(); ++i) EXPECT_GT(Dist(shifted[i], original[i]), -d + 0.01);
+}
+
 // --- drawing -------------------------------------------------------------------------------------
 
 TEST_F(EditLineTest, TheDrawingMarksCrossingsWhereGeosNodesTheElements) {
