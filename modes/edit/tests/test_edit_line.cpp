@@ -795,6 +795,28 @@ TEST_F(EditLineTest, TheDrawingMarksCrossingsWhereGeosNodesTheElements) {
   for (const auto& p : green) EXPECT_LT(Dist(p, Elements(mode)[1].back()), 0.001) << "the shared vertex";
 }
 
+TEST_F(EditLineTest, AnElementCrossingItselfIsMarkedWhereGeosNodesIt) {
+  // The last segment comes back across the first.
+  auto mode = Start({{Plus(O, -30, 0), Plus(O, 30, 0), Plus(O, 30, 20), Plus(O, 10, 20), Plus(O, 10, -20)}});
+  const TDynCoordFArray e = Elements(mode)[0];
+  std::vector<TMapCoordF> yellow;
+  for (const TDrawn& d : Paint()->Of("point"))
+    if (d.Type == ptFullCircle && d.Color == 0xFFFFFF00u) yellow.push_back(d.At);
+  const std::string geos = Geosop("-a \"" + Wkt(e) + "\" unaryUnion");
+  if (geos.empty()) GTEST_SKIP() << "geosop is missing";
+  // The nodes GEOS adds: points of its noded lines that are no vertex of the element.
+  std::vector<TMapCoordF> nodes;
+  for (const TMapCoordF& p : WktPoints(geos)) {
+    bool vertex = false, known = false;
+    for (const TMapCoordF& v : e) vertex |= Dist(p, v) < 0.001;
+    for (const TMapCoordF& n : nodes) known |= Dist(p, n) < 0.001;
+    if (!vertex && !known) nodes.push_back(p);
+  }
+  ASSERT_EQ(nodes.size(), 1u) << geos;
+  ASSERT_FALSE(yellow.empty());
+  for (const TMapCoordF& y : yellow) EXPECT_LT(Dist(y, nodes[0]), 0.001) << MapPointText(y);
+}
+
 TEST_F(EditLineTest, ElementsVerticesAndSelectionAreDrawnInTheirColoursAndGreyUnderAnotherMode) {
   auto mode = Start({{Plus(O, -30, 0), Plus(O, 30, 0)}, {Plus(O, -30, 20), Plus(O, 30, 20)}}, true, true);
   mode->FetchGrfObject()->SetAppData("Split", "1");
