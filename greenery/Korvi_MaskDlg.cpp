@@ -11,12 +11,15 @@
 #include <QVBoxLayout>
 
 #include "dbaccess/T_JIV.h"
+#include "greenery/Korvi_BioKindDlg.h"
 #include "greenery/Korvi_GrfAppInterface.h"
 #include "greenery/Korvi_MaskRuns.h"
+#include "greenery/Korvi_OblastDlg.h"
 #include "greenery/Korvi_StromDlg.h"
 #include "greenery/Korvi_SvazitostDlg.h"
 #include "greenery/Korvi_T_Db.h"
 #include "layers/grf/S_DbFile.h"
+#include "objects/R_GrfAttr.h"
 #include "rtl/DateTime.h"
 #include "rtl/SysUtils.h"
 #include "ui/crCodeBook.h"
@@ -381,7 +384,7 @@ TOblMaskDlg::TOblMaskDlg(TKorviGrfAppInterface* App, std::uint16_t Level) : TMas
   FMainGrid->addWidget(group, FMainGrid->rowCount(), 0, 1, 3);
   QObject::connect(cbOblastBtn, &QToolButton::clicked, [this] {
     std::int32_t n = OblastNumber();
-    if (ChooseOblast && ChooseOblast(n)) {
+    if (ChooseOblast ? ChooseOblast(n) : TOblastBrw::VyberCislo(FApp, n)) {
       edtOblast->SetText(std::to_string(n));
       RefreshOblast();
     }
@@ -449,7 +452,7 @@ void TOblMaskDlg::FormShow() {
   TMaskDlg::FormShow();
   const bool readOnly = !Editable("Oblast");
   cbOblast->SetReadOnly(true);  // the name is only picked, never typed
-  cbOblastBtn->setVisible(!readOnly && static_cast<bool>(ChooseOblast));
+  cbOblastBtn->setVisible(!readOnly && (ChooseOblast || FApp));
   DeleteOblastBtn->setVisible(!readOnly);
 }
 
@@ -669,9 +672,10 @@ void TBioMaskDlg::FormShow() {
 
 std::unique_ptr<IKorviMaskDlg> KorviMaskDlgForLevel(TKorviGrfAppInterface* App, std::uint16_t Level) {
   switch (Level) {
+    case 10: return std::make_unique<TOblastDlg>(App);
     case 20: return std::make_unique<TSvazitostDlg>(App);
     case 30: return std::make_unique<TStromDlg>(App);
-    default: return nullptr;
+    default: return KorviBioKindDlg(App, Level);
   }
 }
 

@@ -65,7 +65,7 @@ public:
   static std::function<std::string(std::int32_t Cadaster)> CadasterName;
   static std::function<std::string(std::int32_t Street)> StreetName;
   static std::function<std::string(std::int32_t District)> DistrictName;
-  // The area browser's choice of an area number; unset, the area cannot be picked.
+  // The choice of an area number; unset, the area browser of the work file offers the areas.
   static std::function<bool(std::int32_t& Oblast)> ChooseOblast;
 
   QPushButton* OKBtn;

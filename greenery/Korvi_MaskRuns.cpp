@@ -1,6 +1,7 @@
 #include "greenery/Korvi_MaskRuns.h"
 
 #include "dbaccess/T_JIV.h"
+#include "greenery/Korvi_BioKindRun.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "greenery/Korvi_T_Db.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
@@ -92,6 +93,43 @@ void TStromRun::LabelFromDb(std::int32_t Theme, const void* Rec, std::string& Te
   Text = JivSlotText(static_cast<const std::uint8_t*>(Rec) + at);
 }
 
+void TOblastRun::RegisterRights() {
+  TMaskRun::RegisterRights();
+  static const char* const items[][2] = {
+      {"Cadaster", "Určení příslušnosti ke katastru"},
+      {"District", "Určení příslušnosti k městské části"},
+      {"Nazev", "Název oblasti"},
+      {"EvidCislo", "Evidenční číslo oblasti"},
+      {"Spravce", "Správce"},
+      {"Udrzovatel", "Udržovatel"},
+      {"Trida", "Intenzitní třída"},
+      {"Pristup", "Přístup k zeleni"},
+      {"Ochrana", "Stupeň ochrany památek"},
+      {"DruhZelene", "Druh zeleně"},
+      {"Vyznam", "Významnost v systému zeleně"},
+      {"RokRealizace", "Rok realizace"},
+      {"CenaRealizace", "Cena realizace"},
+      {"Stav", "Celkový stav oblasti"},
+      {"DatumStav", "Stav k datu"},
+      {"Podklady", "Mapové podklady"},
+      {"Zpracovatel", "Zpracovatel pasportu"},
+      {"OchPamatek", "Ochrana památek"},
+      {"OchPrirody", "Ochrana přírody"},
+  };
+  for (const auto& i : items) RegisterField(i[0], i[1]);
+}
+
+void TOblastRun::StyleFromDb(std::int32_t Theme, const void* Rec, std::string& Text) {
+  if (Theme != 0 || !Rec) return;
+  Text = std::to_string(FLevel) + "\\" + std::to_string(KorviRecInt32(Rec, FLevel, "Udrzovatel"));
+}
+
+void TOblastRun::LabelFromDb(std::int32_t Theme, const void* Rec, std::string& Text) {
+  if ((Theme != 0 && Theme != 1) || !Rec) return;
+  const int at = KorviRecordOffset(KorviDatabase(FLevel)->Rec, "Nazev");
+  Text = JivSlotText(static_cast<const std::uint8_t*>(Rec) + at);
+}
+
 void TSvazitostRun::RegisterRights() {
   TMaskRun::RegisterRights();
   RegisterField("Sklon", "Sklon");
@@ -108,9 +146,10 @@ void TSvazitostRun::LabelFromDb(std::int32_t Theme, const void*, std::string& Te
 
 std::unique_ptr<TMaskRun> MaskRunForLevel(std::uint16_t Level) {
   switch (Level) {
+    case 10: return std::make_unique<TOblastRun>();
     case 20: return std::make_unique<TSvazitostRun>();
     case 30: return std::make_unique<TStromRun>();
-    default: return nullptr;
+    default: return KorviBioKindRun(Level);
   }
 }
 

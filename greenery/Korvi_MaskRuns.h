@@ -72,6 +72,15 @@ public:
   void LabelFromDb(std::int32_t Theme, const void* Rec, std::string& Text) override;
 };
 
+// The greenery area (level 10): its style key is the level and the maintainer; its label the name.
+class TOblastRun : public TMaskRun {
+public:
+  TOblastRun() : TMaskRun(10) {}
+  void RegisterRights() override;
+  void StyleFromDb(std::int32_t Theme, const void* Rec, std::string& Text) override;
+  void LabelFromDb(std::int32_t Theme, const void* Rec, std::string& Text) override;
+};
+
 // The slope (level 20): its style key is the level and the slope class; it carries no label.
 class TSvazitostRun : public TMaskRun {
 public:

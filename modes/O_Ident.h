@@ -15,7 +15,9 @@
 
 namespace korvi {
 
-class IOMIdent : public virtual IOperatingMode {
+// A list of objects that a running mode shows in the identification window (the identified
+// objects, or the selected ones while the selection mode runs).
+class IOMObjectList : public virtual IOperatingMode {
 public:
   // The object at Index of the list as a graphic object; none outside the list.
   virtual Ref<IGrfObject> GetObj(int Index) = 0;
@@ -25,6 +27,10 @@ public:
   virtual void PutActiveObjIndex(int Value) = 0;
   // How the list was last filled ("Souřadnice [...]", "Text ...").
   virtual std::string FetchLastActionName() = 0;
+};
+
+class IOMIdent : public virtual IOMObjectList {
+public:
   // Drops the active object from the list (an object command changed it).
   virtual void DeleteActiveObject() = 0;
   // Fills the list with the objects whose texts hold Text, in the active map window.
@@ -99,6 +105,8 @@ private:
   Ref<IMapObjects> FList;
   int FActiveIndex = 0;
   std::string FLastActionName;
+  // The vector layer's work entry "ident" was opened by this mode (and is closed with it).
+  bool FWorkOpened = false;
 };
 
 // Registers the modes of identification with the dispatcher (at log-in).

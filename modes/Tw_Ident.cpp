@@ -293,13 +293,15 @@ void TTWIdent::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::stri
   Cfg->WriteBool(Section, "DeactivateOnHide", mniDeactivateOnHide->isChecked());
 }
 
-Ref<IOMIdent> TTWIdent::RunningIdent() const {
+Ref<IOMObjectList> TTWIdent::RunningIdent() const {
   auto omd = ViewOMD();
-  return omd ? QueryInterface<IOMIdent>(omd->GetRunningMode(omIdent)) : nullptr;
+  if (!omd) return nullptr;
+  if (auto ident = QueryInterface<IOMObjectList>(omd->GetRunningMode(omIdent))) return ident;
+  return QueryInterface<IOMObjectList>(omd->RunningActiveMode());
 }
 
 void TTWIdent::UpdateIdent() {
-  const Ref<IOMIdent> OMI = RunningIdent();
+  const Ref<IOMObjectList> OMI = RunningIdent();
   if (OMI) OMI->PutActiveObjIndex(-1);
   FillTree();
   auto omd = ViewOMD();
@@ -331,7 +333,7 @@ void TTWIdent::FillTree() {
   } bracket(this);
 
   TcrTreeView* tree = trvLayerElements;
-  const Ref<IOMIdent> OMI = RunningIdent();
+  const Ref<IOMObjectList> OMI = RunningIdent();
   // The page of the node that goes with the old tree.
   if (FFocused) FocusChanging(FFocused, nullptr);
   FFocused = nullptr;
@@ -378,7 +380,7 @@ std::string TTWIdent::trvLayerElementsGetNodeName(PVirtualNode Node) const {
   const auto* d = trvLayerElements->GetNodeData<TIdentNodeData>(Node);
   if (!d) return {};
   if (d->Index < 0) return IdentLayerNodeName(d->Layer);
-  const Ref<IOMIdent> OMI = RunningIdent();
+  const Ref<IOMObjectList> OMI = RunningIdent();
   Ref<IGrfObject> obj = OMI ? OMI->GetObj(d->Index) : nullptr;
   return IdentObjectNodeName(d->Layer, obj ? obj->Idt() : TGrfIdt{});
 }
@@ -386,7 +388,7 @@ std::string TTWIdent::trvLayerElementsGetNodeName(PVirtualNode Node) const {
 void TTWIdent::FocusChanging(PVirtualNode OldNode, PVirtualNode NewNode) {
   const auto* oldData = trvLayerElements->GetNodeData<TIdentNodeData>(OldNode);
   const auto* newData = trvLayerElements->GetNodeData<TIdentNodeData>(NewNode);
-  const Ref<IOMIdent> OMI = RunningIdent();
+  const Ref<IOMObjectList> OMI = RunningIdent();
   auto hideOld = [&] {
     if (oldData && oldData->Index >= 0)
       if (TIdentFrame* f = LayerFrame(oldData->Layer)) f->hide();
@@ -427,7 +429,7 @@ std::string TTWIdent::NodeText(PVirtualNode Node) const {
   const auto* d = trvLayerElements->GetNodeData<TIdentNodeData>(Node);
   if (!d) return {};
   if (d->Index < 0) return IdentLayerDisplayName(d->Layer);
-  const Ref<IOMIdent> OMI = RunningIdent();
+  const Ref<IOMObjectList> OMI = RunningIdent();
   Ref<IGrfObject> obj = OMI ? OMI->GetObj(d->Index) : nullptr;
   if (!obj) return IdentObjectKindName(d->Layer);
   auto mgrs = ViewMgrs();
@@ -440,7 +442,7 @@ std::string TTWIdent::NodeText(PVirtualNode Node) const {
 std::string TTWIdent::NodeHint(PVirtualNode Node) const {
   const auto* d = trvLayerElements->GetNodeData<TIdentNodeData>(Node);
   if (!d || d->Index < 0) return {};
-  const Ref<IOMIdent> OMI = RunningIdent();
+  const Ref<IOMObjectList> OMI = RunningIdent();
   Ref<IGrfObject> obj = OMI ? OMI->GetObj(d->Index) : nullptr;
   return IdentObjectNodeHint(d->Layer, obj ? obj->Table().TableName : std::string(), NodeText(Node));
 }
@@ -449,7 +451,7 @@ void TTWIdent::trvLayerElementsDblClick() {
   PVirtualNode node = trvLayerElements->FocusedNode();
   const auto* d = trvLayerElements->GetNodeData<TIdentNodeData>(node);
   if (!d || d->Index < 0) return;
-  Ref<IOMIdent> mode = RunningIdent();
+  Ref<IOMObjectList> mode = RunningIdent();
   if (!mode) return;
   if (IdentHooks().Localize)
     if (Ref<IGrfObject> obj = mode->GetObj(d->Index)) IdentHooks().Localize(obj);

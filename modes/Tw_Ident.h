@@ -92,9 +92,10 @@ private:
   void ExpandedChanged(PVirtualNode Node);
   std::string NodeText(PVirtualNode Node) const;
   std::string NodeHint(PVirtualNode Node) const;
-  // The running identification mode, asked of the dispatcher every time: the window never keeps
-  // a mode alive that the dispatcher dropped (at log-out it drops them without a word).
-  Ref<IOMIdent> RunningIdent() const;
+  // The running identification mode, or else the active mode when it lists objects of its own
+  // (the selection mode), asked of the dispatcher every time: the window never keeps a mode alive
+  // that the dispatcher dropped (at log-out it drops them without a word).
+  Ref<IOMObjectList> RunningIdent() const;
 
   std::array<CIdentFrame, IdentLayerKinds> FLayerFrameClass{};
   std::array<QPointer<TIdentFrame>, IdentLayerKinds> FLayerFrame{};

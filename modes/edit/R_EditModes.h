@@ -6,7 +6,7 @@ namespace korvi {
 
 class IMapOMD;
 
-// Registers every editing mode class under its mode kind.
+// Registers the selection mode and every editing mode class under its mode kind.
 void RegisterEditModes(IMapOMD& Omd);
 
 }  // namespace korvi

@@ -72,8 +72,9 @@ public:
   virtual void DatabaseCreation(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj) = 0;
   virtual void DatabaseUpdate(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj) = 0;
 
-  // The built-in object actions, each on the work selection.
-  virtual void GrfCreation(bool ShowMsg) = 0;
+  // The built-in object actions, each on the work selection; creation under its action
+  // (dbaCreate or dbaPresetCreate).
+  virtual void GrfCreation(TDBAction Action) = 0;
   virtual void AutoCreation() = 0;
   virtual void CreationByStn() = 0;
   virtual void Dropper() = 0;

@@ -25,6 +25,7 @@
 #include "layers/grf/S_DbFile.h"
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "layers/grf/appinterface/T_GrfAppTypes.h"
+#include "mapview/I_OperatingMode.h"
 #include "objects/nonvisual/T_ObjFileAccess.h"
 #include "objects/nonvisual/T_ObjStyles.h"
 #include "config/T_CfgReg.h"
@@ -173,6 +174,9 @@ public:
   virtual void AfterDatabaseCreation(TDBAction Action, const Ref<IGrfObject>& Obj) = 0;
   virtual void BeforeDatabaseUpdate(TDBAction Action, const Ref<IGrfObject>& Obj) = 0;
   virtual void AfterDatabaseUpdate(TDBAction Action, const Ref<IGrfObject>& Obj) = 0;
+  // Lets the application adjust the editing mode the layer started to create Obj (the mode is an
+  // IOMEdit of modes/edit, which stands above this library); nothing in the base.
+  virtual void ModifyOMGrfCreation(const Ref<IGrfObject>& Obj, const Ref<IOperatingMode>& OM) = 0;
   virtual bool BeforeStnConnect(const Ref<IGrfObject>& Obj, TStreetLap& Lap) = 0;
   virtual bool BeforeAdrConnect(const Ref<IGrfObject>& Obj, std::int32_t& Address) = 0;
   virtual bool BeforeRdnConnect(const Ref<IGrfObject>& Obj, TRoadLap& Lap) = 0;
@@ -412,6 +416,7 @@ public:
   void AfterDatabaseCreation(TDBAction, const Ref<IGrfObject>&) override {}
   void BeforeDatabaseUpdate(TDBAction Action, const Ref<IGrfObject>& Obj) override;
   void AfterDatabaseUpdate(TDBAction, const Ref<IGrfObject>&) override {}
+  void ModifyOMGrfCreation(const Ref<IGrfObject>&, const Ref<IOperatingMode>&) override {}
   bool BeforeStnConnect(const Ref<IGrfObject>&, TStreetLap& Lap) override;
   bool BeforeAdrConnect(const Ref<IGrfObject>&, std::int32_t& Address) override {
     Address = 0;

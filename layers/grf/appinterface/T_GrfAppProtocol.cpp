@@ -268,7 +268,7 @@ void TGrfAppInterface::ActionExecute(TDBAction Action) {
   Ref<ILayerGrfApp> L = FEnv ? FEnv->LayerGrf() : nullptr;
   if (!L) return;
   switch (Action) {
-    case dbaCreate: L->GrfCreation(true); break;
+    case dbaCreate: L->GrfCreation(dbaCreate); break;
     case dbaAutoCreate: L->AutoCreation(); break;
     case dbaCreateByStn: L->CreationByStn(); break;
     case dbaDropper: L->Dropper(); break;

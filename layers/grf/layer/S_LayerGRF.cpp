@@ -132,8 +132,15 @@ public:
     return w ? w->Count() : 0;
   }
   int GUIKind() override { return 0; }
-  TOperatingModeTypes RunningModes() override { return 0; }
-  TOperatingModeType ActiveMode() override { return omNone; }
+  // What runs decides which commands may start (none while an editing mode runs).
+  TOperatingModeTypes RunningModes() override {
+    Ref<IMapOMD> omd = ViewOMD();
+    return omd ? omd->RunningModes() : 0;
+  }
+  TOperatingModeType ActiveMode() override {
+    Ref<IMapOMD> omd = ViewOMD();
+    return omd ? omd->ActiveMode() : omNone;
+  }
   std::uint32_t ActiveUser() override {
     Ref<ISysAdminMgr> admin = SysAdmin();
     return admin ? admin->ActiveUser() : 0;
@@ -168,8 +175,13 @@ public:
   TAppCompanyItems ReadCompanies(const std::string&) override { return {}; }
   Ref<IArchiveMgr> Archive() override { return TablesArchive(); }
   void ModuleActionExecute(TDBAction) override {}
-  bool CreationAttributes(const std::string&, TGrfAttrs&) override { return false; }
-  std::string SessionValue(const std::string&, const std::string&) override { return {}; }
+  bool CreationAttributes(const std::string& Section, TGrfAttrs& Attrs) override {
+    return GrfCreationAttributes(Section, Attrs);
+  }
+  std::string SessionValue(const std::string& Section, const std::string& Name) override {
+    Ref<IMapCfgStorage> dyn = MapCfgDyn();
+    return dyn ? dyn->ReadString(Section, Name, "") : std::string();
+  }
   void ActiveLevelsChanged() override {}
   void ThemesChanged(bool) override {}
 
@@ -185,6 +197,8 @@ TLayerGRF::TLayerGRF()
       Message([](TAniDialogType Kind, const std::string& Text) {
         if (Kind == dtERR)
           MessageError(Text);
+        else if (Kind == dtINF)
+          MessageInfo(Text);
         else
           MessageWarning(Text);
       }),
@@ -201,6 +215,7 @@ TLayerGRF::TLayerGRF()
         dlg.AddDate("Datum vypršení", Expire, 0);
         return dlg.Execute(Caption);
       }),
+      Confirm([](const std::string& Key, const std::string& Text) { return ProgressConfirm(Key, Text); }),
       FAppInterface(MakeRef<TGrfAppInterface>(MakeRef<TLayerAppEnv>(this))),
       FWorkHost(std::make_unique<TWorkHost>(*this)),
       FWork(std::make_unique<TGrfWork>(*FWorkHost)) {}
@@ -245,6 +260,7 @@ Ref<ILayerGrfCfgApp> TLayerGRF::AppCfg() { return FGrfCfg ? MakeRef<TAppCfgView>
 void TLayerGRF::Activate() {
   // The base work of the stack follows the selection of the active file.
   FWork->WorkActivate("select", "", "", TGrfIdt{});
+  RegisterEditingModes();
   // The tool windows, action modules, toolbars and modes of the layer, as their modules added
   // them; one that fails is logged and the others still register.
   for (const auto& [name, registration] : Registrations()) {
@@ -258,6 +274,7 @@ void TLayerGRF::Activate() {
 
 void TLayerGRF::Deactivate() {
   FSelectFile = nullptr;
+  FEditModesOMD = nullptr;
   if (FGrfCfg) FGrfCfg->Deactivate();
 }
 
@@ -549,9 +566,6 @@ void TLayerGRF::NotYet(const std::string& Caption) {
   MessageWarning("Příkaz „" + Caption + "“ tato verze programu ještě neumí.");
 }
 
-void TLayerGRF::DatabaseCreation(TDBAction, bool, const Ref<IGrfObject>&) { NotYet("Vytvoření záznamu"); }
-void TLayerGRF::DatabaseUpdate(TDBAction, bool, const Ref<IGrfObject>&) { NotYet("Aktualizace záznamu"); }
-void TLayerGRF::GrfCreation(bool) { NotYet("Vytvoření objektu"); }
 
 // --- drawing ---
 

@@ -8,10 +8,11 @@
 // files. An application plugs in by replacing the application interface (App), which is asked
 // for filters and vetoes while drawing.
 //
-// Of the commands on objects the layer runs the deletion, the database record of one object (its
-// edit, view and the bulk update) and the permanent locks; the others (creation, editing,
-// clipboard, connections, labels and the rest) are not in this program yet and say so when
-// started.
+// Of the commands on objects the layer runs the creation of an object in the editing mode of its
+// kind, the writing of a new or edited object with its database record, the deletion, the
+// database record of one object (its edit, view and the bulk update) and the permanent locks; the
+// others (editing, clipboard, connections, labels and the rest) are not in this program yet and
+// say so when started.
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "layers/grf/S_LayerGRFCfg.h"
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
+#include "mapview/I_MapViewMgrs.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -189,10 +191,34 @@ public:
   int ExternalDbCount(const std::string& TableName, const TGrfIdt& Idt) override;
   std::string ClipFormat() override;
 
-  // --- the commands on objects (not in this program yet) ---
+  // --- creation and the writing of created and edited objects ---
+  // Starts the interactive creation of an object of the work file's active kind on its active
+  // level (dbaCreate or dbaPresetCreate) in the editing mode of the kind; the mode hands the
+  // object to StnConnectCreate when the user finishes.
+  // The editing modes with the dispatcher of the log-in, once per dispatcher (the layer activates
+  // before the log-in makes its dispatcher: the log-in's GUI step asks again).
+  void RegisterEditingModes();
+  void GrfCreation(TDBAction Action) override;
+  // Switches on, after the user's yes, the display of the layer, the work file, the level and the
+  // kind in the active map window, so that the new object will be seen.
+  void SetupDrawingForCreation(std::uint16_t Level, std::uint8_t Kind);
+  // The creation chain the editing modes call back: remembers the attributes, connects the
+  // object to the street network and to an address point as its level says (skipped while those
+  // layers are absent), and hands it to the application's BeforeDatabaseCreation.
+  void StnConnectCreate(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj);
+  void AdrConnectCreate(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj);
+  void ConnectedCreate(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj);
+  // Writes a new object into the work file after the application wrote its record, as one step
+  // of the change archive ("tvorba objektu").
   void DatabaseCreation(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj) override;
+  // Writes an edited object back (or, cancelled or refused, reads it back as stored), releases
+  // its lock and redraws it, as one step of the change archive ("editace grafiky objektu").
   void DatabaseUpdate(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj) override;
-  void GrfCreation(bool ShowMsg) override;
+  // The remembered yes/no questions of the creation's display set-up (key, question); the
+  // progress confirmation unless a test replaces it.
+  std::function<bool(const std::string& Key, const std::string& Question)> Confirm;
+
+  // --- the other commands on objects (not in this program yet) ---
   void AutoCreation() override { NotYet("Automatické vytvoření"); }
   void CreationByStn() override { NotYet("Vytvoření podle ulic"); }
   void Dropper() override { NotYet("Kapátko"); }
@@ -300,6 +326,10 @@ private:
   // deleted (the new one removed again when that fails). False after the error box.
   bool WriteNewIdentity(const Ref<IGrfFile>& File, const Ref<IGrfObject>& Obj, const TGrfIdt& OldIdt);
   void ShowMessage(TAniDialogType Kind, const std::string& Text);
+  // The graphic attributes of the object become those of the next creation of its kind.
+  void RememberCreationAttributes(const Ref<IGrfObject>& Obj);
+  // The selection of the active map window is drawn again.
+  void RedrawActiveSelect();
   void AddProgressLine(bool Error, const std::string& Text);
   bool HasUserRight(const std::string& KeyPath);
   TReadResult Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF* Rect,
@@ -321,6 +351,9 @@ private:
   Ref<IDocumentLinkFile> FTranDoc;
   // While set, identification reads the active file only (the selection mode's first try).
   bool FSelect = false;
+  // The dispatcher of the log-in the editing modes were registered with (only compared: the
+  // dispatcher refuses a second registration of a class).
+  IMapOMD* FEditModesOMD = nullptr;
   std::unique_ptr<TWorkHost> FWorkHost;
   std::unique_ptr<TGrfWork> FWork;
   std::vector<TGrfIdt> FJustEditedObject;
@@ -332,6 +365,11 @@ private:
   TGrfIdt FLastIdtToName;
   std::string FLastName;
 };
+
+// The graphic attributes remembered in the session's store under the section of a kind
+// ("GrfCreationAttribs\Map\" + the kind's name) by the last creation or edit of that kind;
+// false when none are remembered.
+bool GrfCreationAttributes(const std::string& Section, TGrfAttrs& Attrs);
 
 // Registers the vector layer with the layer manager (the layer of the kind "GRF").
 void RegisterGrfLayer();

@@ -34,8 +34,7 @@
 #include "ui/T_HtmlReport.h"
 #include "ui/tests/UiTestUtils.h"
 
-// The engine runs in process: no server program.
-const char* const korvi::vizertest::kVizerServerProgram = "";
+// The engine runs in process (tests/test_engine_env.cpp).
 
 namespace korvi {
 namespace {

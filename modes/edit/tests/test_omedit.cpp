@@ -355,8 +355,11 @@ TEST_F(OMEditTest, TheObjectIsPaintedAsTheLayerSaysAfterTheApplicationsOverlay) 
         ++outline;
         EXPECT_EQ(d.Color, 0x80808080u);
         EXPECT_EQ(d.Dash, dsSolid);
-        EXPECT_EQ(d.Width.Size, 1.0);
-        EXPECT_EQ(d.Width.Units, muPixel);
+        // The width is packed: its members are read by value, never bound to a reference.
+        const double size = d.Width.Size;
+        const TMapUnit units = d.Width.Units;
+        EXPECT_EQ(size, 1.0);
+        EXPECT_EQ(units, muPixel);
       }
     }
     EXPECT_EQ(body > 0, c.Body);

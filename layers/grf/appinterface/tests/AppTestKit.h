@@ -112,7 +112,7 @@ public:
   void DatabaseUpdate(TDBAction, bool, const Ref<IGrfObject>&) override { Actions.push_back("DatabaseUpdate"); }
 #define KORVI_LAYER_ACTION(N) \
   void N() override { Actions.push_back(#N); }
-  void GrfCreation(bool) override { Actions.push_back("GrfCreation"); }
+  void GrfCreation(TDBAction) override { Actions.push_back("GrfCreation"); }
   KORVI_LAYER_ACTION(AutoCreation)
   KORVI_LAYER_ACTION(CreationByStn)
   KORVI_LAYER_ACTION(Dropper)
