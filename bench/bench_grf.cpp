@@ -7,7 +7,10 @@
 //   alone: no peer does the same work, see BM_PileWrite).
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QApplication>
 
@@ -24,6 +27,7 @@
 #include "dbaccess/JIV_Vizer4.h"
 #include "bench/EngineBenchKit.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "engine/storage/nxseHeaderAccess.h"
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/S_PileFile.h"
 #include "ui/R_Msg.h"
@@ -56,9 +60,9 @@ struct TRow {
   std::uint32_t Y1, X1, Y2, X2;
 };
 
-std::vector<TRow> MakeRows() {
-  std::vector<TRow> rows;
-  rows.reserve(kObjects);
+// Hands the rows of both sides to Visit, one at a time, always the same for the same seed.
+template <typename TVisit>
+void ForEachRow(TVisit&& Visit) {
   std::mt19937 rng(20261216);
   std::uniform_real_distribution<double> pos(0, kSpan), size(0.5, 40);
   for (int i = 0; i < kObjects; ++i) {
@@ -67,12 +71,11 @@ std::vector<TRow> MakeRows() {
     // Points and texts have no extent of their own; a few lines are tall.
     const double h = kind == 1 || kind == 4 ? 0 : (i % 997 == 0 ? 1500 : size(rng));
     const double w = kind == 1 || kind == 4 ? 0 : size(rng);
-    rows.push_back({kind, static_cast<std::uint16_t>(5 * (i % 3)), i + 1, static_cast<std::uint32_t>(std::llround(y * 1000)),
-                    static_cast<std::uint32_t>(std::llround(x * 1000)),
-                    static_cast<std::uint32_t>(std::llround((y + h) * 1000)),
-                    static_cast<std::uint32_t>(std::llround((x + w) * 1000))});
+    Visit(TRow{kind, static_cast<std::uint16_t>(5 * (i % 3)), i + 1, static_cast<std::uint32_t>(std::llround(y * 1000)),
+               static_cast<std::uint32_t>(std::llround(x * 1000)),
+               static_cast<std::uint32_t>(std::llround((y + h) * 1000)),
+               static_cast<std::uint32_t>(std::llround((x + w) * 1000))});
   }
-  return rows;
 }
 
 const std::vector<std::uint8_t>& Payload() {
@@ -80,68 +83,234 @@ const std::vector<std::uint8_t>& Payload() {
   return p;
 }
 
+// --- the fixtures' cache ---
+//
+// Building the million rows of either side takes minutes, so each side's files are built once
+// and kept in a folder of the cache (KORVI_BENCH_CACHE, else "bench-cache" beside the program);
+// a measured process opens them as they are. Each folder is named by the hash of its key, and the
+// key file beside it is written only when the files are complete and closed: a folder without its
+// key (a build that stopped), or a key of other rows or another layout, is built anew.
+// Opened files start cold (our engine's cache empty, SQLite's pages in the file system's cache
+// only), where a fixture built in the process was warm: each case of both sides does its work
+// once before it is timed, so that the timed runs measure the same steady state as before.
+
+std::uint64_t Fnv1a(std::uint64_t H, const void* Data, std::size_t Size) {
+  const auto* p = static_cast<const std::uint8_t*>(Data);
+  for (std::size_t i = 0; i < Size; ++i) H = (H ^ p[i]) * 0x100000001b3ull;
+  return H;
+}
+
+// The rows as a hash of their fields (not of the struct's bytes, which hold padding), so that
+// any change of the generator makes other fixtures.
+std::string RowsKey() {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  ForEachRow([&](const TRow& R) {
+    const std::uint32_t f[] = {R.Kind, R.Level, static_cast<std::uint32_t>(R.Number), R.Y1, R.X1, R.Y2, R.X2};
+    h = Fnv1a(h, f, sizeof f);
+  });
+  h = Fnv1a(h, Payload().data(), Payload().size());
+  char text[80];
+  std::snprintf(text, sizeof text, "rows=%d;hash=%016llx;batch=%d", kObjects, static_cast<unsigned long long>(h), kBatch);
+  return text;
+}
+
+std::string CacheRoot() {
+  if (const char* env = std::getenv("KORVI_BENCH_CACHE"); env && *env) return env;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return (ec ? fs::temp_directory_path() : exe.parent_path()).string() + "/bench-cache";
+}
+
+std::string ReadText(const std::string& Path) {
+  std::string text;
+  if (FILE* f = std::fopen(Path.c_str(), "rb")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+void WriteText(const std::string& Path, const std::string& Text) {
+  const std::string tmp = Path + ".new";
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f || std::fwrite(Text.data(), 1, Text.size(), f) != Text.size() || std::fflush(f) != 0 || fsync(fileno(f)) != 0)
+    std::abort();
+  std::fclose(f);
+  fs::rename(tmp, Path);
+}
+
+// One side's cached folder: Name and the hash of Key in the cache; Build makes the files in the
+// (empty) folder and closes them. The folder's lock is held while the fixture is in use, not only
+// while it is looked at and built: the engine's file cannot be opened by two processes at once,
+// and an opening that failed for that reason must not be taken for a damaged folder and built
+// anew under the other process. A second process of the same side waits for the first.
+class TCachedFolder {
+public:
+  TCachedFolder(const std::string& Name, const std::string& Key) : FKey(Key) {
+    const std::string root = CacheRoot();
+    fs::create_directories(root);
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(Fnv1a(0xcbf29ce484222325ull, Key.data(), Key.size())));
+    FFolder = root + "/" + Name + "-" + hash;
+    FLock = open((FFolder + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (FLock < 0) std::abort();
+    if (flock(FLock, LOCK_EX | LOCK_NB) != 0) {
+      std::fprintf(stderr, "bench_grf: waiting for %s, in use by another process\n", FFolder.c_str());
+      if (flock(FLock, LOCK_EX) != 0) std::abort();
+    }
+  }
+  ~TCachedFolder() { close(FLock); }
+  TCachedFolder(const TCachedFolder&) = delete;
+  TCachedFolder& operator=(const TCachedFolder&) = delete;
+  const std::string& Folder() const { return FFolder; }
+  bool Ready() const { return ReadText(FFolder + ".key") == FKey; }
+  // Builds the folder anew: the key goes first, the files, then the key.
+  template <typename TBuild>
+  void Rebuild(TBuild&& Build) {
+    std::error_code ec;
+    fs::remove(FFolder + ".key", ec);
+    fs::remove_all(FFolder, ec);
+    fs::create_directories(FFolder);
+    std::fprintf(stderr, "bench_grf: building %s (minutes, once)\n", FFolder.c_str());
+    Build(FFolder);
+    WriteText(FFolder + ".key", FKey);
+  }
+
+private:
+  std::string FKey, FFolder;
+  int FLock = -1;
+};
+
+// The key of our side: the rows and the layout of the file and of the engine's table files.
+std::string EngineKey() {
+  return RowsKey() + ";grf-table=" + std::to_string(GrfFileVersion.Major) + "." + std::to_string(GrfFileVersion.Minor) +
+         ";grf-objects=" + std::to_string(GrfObjectVersion.Major) + "." + std::to_string(GrfObjectVersion.Minor) +
+         ";engine-table-file=" + std::to_string(nxNewTableFileVersion);
+}
+
 struct TGrfEngine {
-  std::string Folder = GrfBenchFolder("engine");
-  Ref<TjivManager> Mgr = MakeRef<TjivManager>();
-  Ref<TTableMgrsSlots> Registry = MakeRef<TTableMgrsSlots>();
+  TCachedFolder Cache{"grf-engine", EngineKey()};  // first made, last gone: held while the file is open
+  std::string Folder = Cache.Folder();
+  Ref<TjivManager> Mgr;
+  Ref<TTableMgrsSlots> Registry;
   Ref<IGrfFile> File;
-  TGrfEngine(const std::vector<TRow>& Rows) {
+  // Opens the cached file, built first when it is missing, of another key, or does not open
+  // whole (a file that opens without its million objects in the summary is no fixture).
+  TGrfEngine() {
     SetSilentMode(true);
+    if (!Cache.Ready() || !Open(false)) {
+      Close();
+      Cache.Rebuild([&](const std::string&) {
+        if (!Open(true)) std::abort();
+        Fill();
+        Close();
+      });
+      if (!Open(false)) std::abort();
+    }
+  }
+  ~TGrfEngine() { Close(); }
+
+  bool Open(bool Create) {
+    Mgr = MakeRef<TjivManager>();
+    Registry = MakeRef<TTableMgrsSlots>();
     benchkit::OpenBenchEngine(*Mgr, Folder, 1024);
     Registry->SetJIV(Mgr);
     Registry->SetASC(MakeRef<benchkit::TBenchAsc>());
     SetMapInterface(Registry);
     TJivError e;
-    File = TGrfFile::Open("DATA", "Zelen", "", true, e);
-    if (!File) std::abort();
-    Ref<IjivTable> t = QueryInterface<IjivTable>(File->FetchDataSource());
-    std::vector<TGrfFileRecBuf> recs(kBatch);
-    for (std::size_t from = 0; from < Rows.size(); from += kBatch) {
-      for (int i = 0; i < kBatch; ++i) {
-        const TRow& r = Rows[from + static_cast<std::size_t>(i)];
-        TGrfFileRecBuf& b = recs[static_cast<std::size_t>(i)];
-        b.SetIdt(TGrfIdt::Make(r.Kind, r.Level, 0, r.Number));
-        b.RectY1 = r.Y1;
-        b.RectX1 = r.X1;
-        b.RectY2 = r.Y2;
-        b.RectX2 = r.X2;
-        b.RectBand = GrfRectBand(r.Y1);
-        b.Version = 0x0104;
-        b.Data.SetStream(BytesToIStream(Payload().data(), Payload().size()));
-      }
-      if (!t->RecordsAdd(recs.data(), kBatch)) std::abort();
-    }
-    for (auto& b : recs) b.Data.Clear();
-    File->CalcSystemInfo();
+    File = TGrfFile::Open("DATA", "Zelen", "", Create, e);
+    if (!File) return false;
+    if (Create) return true;
+    Ref<IGrfSystemInfo> info = File->SystemInfo();
+    return info && info->GlobalCount() == kObjects;
   }
-  ~TGrfEngine() {
-    File->Close();
+  void Close() {
+    if (File) File->Close();
     File = nullptr;
     SetMapInterface(nullptr);
     Registry = nullptr;
     Mgr = nullptr;
-    std::error_code ec;
-    fs::remove_all(Folder, ec);
+  }
+  void Fill() {
+    Ref<IjivTable> t = QueryInterface<IjivTable>(File->FetchDataSource());
+    std::vector<TGrfFileRecBuf> recs(kBatch);
+    int n = 0;
+    ForEachRow([&](const TRow& r) {
+      TGrfFileRecBuf& b = recs[static_cast<std::size_t>(n++)];
+      b.SetIdt(TGrfIdt::Make(r.Kind, r.Level, 0, r.Number));
+      b.RectY1 = r.Y1;
+      b.RectX1 = r.X1;
+      b.RectY2 = r.Y2;
+      b.RectX2 = r.X2;
+      b.RectBand = GrfRectBand(r.Y1);
+      b.Version = 0x0104;
+      b.Data.SetStream(BytesToIStream(Payload().data(), Payload().size()));
+      if (n == kBatch) {
+        if (!t->RecordsAdd(recs.data(), kBatch)) std::abort();
+        n = 0;
+      }
+    });
+    if (n > 0 && !t->RecordsAdd(recs.data(), n)) std::abort();
+    for (auto& b : recs) b.Data.Clear();
+    File->CalcSystemInfo();
   }
 };
 
+const char* const kSqliteSchema[] = {
+    "CREATE TABLE g (id INTEGER PRIMARY KEY, kind INT, level INT, specif INT, number INT, y1 INT, x1 INT, y2 INT, "
+    "x2 INT, version INT, data BLOB)",
+    "CREATE VIRTUAL TABLE r USING rtree(id, y1, y2, x1, x2)"};
+
+// The key of SQLite's side: the rows, the schema and the library that wrote the file.
+std::string SqliteKey() {
+  std::string key = RowsKey() + ";sqlite=" + sqlite3_libversion();
+  for (const char* s : kSqliteSchema) key += std::string(";") + s;
+  return key;
+}
+
 struct TGrfSqlite {
-  std::string Folder = GrfBenchFolder("sqlite");
+  TCachedFolder Cache{"grf-sqlite", SqliteKey()};  // held while the file is open, as ours
+  std::string Folder = Cache.Folder();
   sqlite3* Db = nullptr;
-  explicit TGrfSqlite(const std::vector<TRow>& Rows) {
-    sqlite3_open((Folder + "/g.db").c_str(), &Db);
+  TGrfSqlite() {
+    if (!Cache.Ready() || !Open(SQLITE_OPEN_READWRITE)) {
+      Close();
+      Cache.Rebuild([&](const std::string&) {
+        if (!Open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) std::abort();
+        Fill();
+        Close();
+      });
+      if (!Open(SQLITE_OPEN_READWRITE)) std::abort();
+    }
+  }
+  ~TGrfSqlite() { Close(); }
+  // A file that opens answers for its million rows, else it is built anew.
+  bool Open(int Flags) {
+    if (sqlite3_open_v2((Folder + "/g.db").c_str(), &Db, Flags, nullptr) != SQLITE_OK) return false;
+    if (Flags & SQLITE_OPEN_CREATE) return true;
+    sqlite3_stmt* st = nullptr;
+    bool whole = sqlite3_prepare_v2(Db, "SELECT MAX(id) FROM g", -1, &st, nullptr) == SQLITE_OK &&
+                 sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) == kObjects;
+    sqlite3_finalize(st);
+    return whole;
+  }
+  void Close() {
+    if (Db) sqlite3_close(Db);
+    Db = nullptr;
+  }
+  void Fill() {
     Exec("PRAGMA journal_mode=OFF");
     Exec("PRAGMA synchronous=OFF");
-    Exec("CREATE TABLE g (id INTEGER PRIMARY KEY, kind INT, level INT, specif INT, number INT, y1 INT, x1 INT, y2 INT, "
-         "x2 INT, version INT, data BLOB)");
-    Exec("CREATE VIRTUAL TABLE r USING rtree(id, y1, y2, x1, x2)");
+    for (const char* s : kSqliteSchema) Exec(s);
     Exec("BEGIN");
     sqlite3_stmt* g = nullptr;
     sqlite3_stmt* r = nullptr;
     sqlite3_prepare_v2(Db, "INSERT INTO g VALUES (?,?,?,0,?,?,?,?,?,260,?)", -1, &g, nullptr);
     sqlite3_prepare_v2(Db, "INSERT INTO r VALUES (?,?,?,?,?)", -1, &r, nullptr);
     std::int64_t id = 0;
-    for (const TRow& row : Rows) {
+    ForEachRow([&](const TRow& row) {
       ++id;
       sqlite3_bind_int64(g, 1, id);
       sqlite3_bind_int(g, 2, row.Kind);
@@ -152,40 +321,31 @@ struct TGrfSqlite {
       sqlite3_bind_int64(g, 7, row.Y2);
       sqlite3_bind_int64(g, 8, row.X2);
       sqlite3_bind_blob(g, 9, Payload().data(), static_cast<int>(Payload().size()), SQLITE_STATIC);
-      sqlite3_step(g);
+      if (sqlite3_step(g) != SQLITE_DONE) std::abort();
       sqlite3_reset(g);
       sqlite3_bind_int64(r, 1, id);
       sqlite3_bind_double(r, 2, row.Y1 / 1000.0);
       sqlite3_bind_double(r, 3, row.Y2 / 1000.0);
       sqlite3_bind_double(r, 4, row.X1 / 1000.0);
       sqlite3_bind_double(r, 5, row.X2 / 1000.0);
-      sqlite3_step(r);
+      if (sqlite3_step(r) != SQLITE_DONE) std::abort();
       sqlite3_reset(r);
-    }
+    });
     sqlite3_finalize(g);
     sqlite3_finalize(r);
     Exec("COMMIT");
-  }
-  ~TGrfSqlite() {
-    sqlite3_close(Db);
-    std::error_code ec;
-    fs::remove_all(Folder, ec);
   }
   void Exec(const char* Sql) {
     if (sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
   }
 };
 
-const std::vector<TRow>& Rows() {
-  static const std::vector<TRow> rows = MakeRows();
-  return rows;
-}
 std::unique_ptr<TGrfEngine>& EngineSlot() {
   static std::unique_ptr<TGrfEngine> e;
   return e;
 }
 TGrfEngine& Engine() {
-  if (!EngineSlot()) EngineSlot() = std::make_unique<TGrfEngine>(Rows());
+  if (!EngineSlot()) EngineSlot() = std::make_unique<TGrfEngine>();
   return *EngineSlot();
 }
 std::unique_ptr<TGrfSqlite>& SqliteSlot() {
@@ -193,7 +353,7 @@ std::unique_ptr<TGrfSqlite>& SqliteSlot() {
   return s;
 }
 TGrfSqlite& Sqlite() {
-  if (!SqliteSlot()) SqliteSlot() = std::make_unique<TGrfSqlite>(Rows());
+  if (!SqliteSlot()) SqliteSlot() = std::make_unique<TGrfSqlite>();
   return *SqliteSlot();
 }
 
@@ -215,7 +375,7 @@ void BM_ReadRecordsRect(benchmark::State& State) {
   const TGrfKinds kinds{1, 2, 3, 4, 5, 6, 7, 8, 9};
   const std::vector<std::uint16_t> levels{0, 5, 10};
   std::int64_t rows = 0;
-  for (auto _ : State) {
+  const auto read = [&] {
     std::int64_t n = 0, bytes = 0;
     e.File->ReadRecordsRect(pmNone, "", kinds, levels, roLevel, v, "", TMapSpread{}, rdForward, [&](void* p) {
       const TGrfFileRecBuf& r = *static_cast<const TGrfFileRecBuf*>(p);
@@ -225,7 +385,9 @@ void BM_ReadRecordsRect(benchmark::State& State) {
     });
     benchmark::DoNotOptimize(bytes);
     rows = n;
-  }
+  };
+  read();  // the untimed first read (see the fixtures' cache)
+  for (auto _ : State) read();
   State.counters["rows"] = static_cast<double>(rows);
 }
 // aim: 1.5
@@ -242,7 +404,7 @@ void BM_ReadRecordsRect_Sqlite(benchmark::State& State) {
                      "ORDER BY g.level, g.kind, g.y1 / 65536, g.x1",
                      -1, &st, nullptr);
   std::int64_t rows = 0;
-  for (auto _ : State) {
+  const auto read = [&] {
     sqlite3_bind_double(st, 1, v.P1.Y);
     sqlite3_bind_double(st, 2, v.P2.Y);
     sqlite3_bind_double(st, 3, v.P1.X);
@@ -260,7 +422,9 @@ void BM_ReadRecordsRect_Sqlite(benchmark::State& State) {
     sqlite3_reset(st);
     benchmark::DoNotOptimize(bytes);
     rows = n;
-  }
+  };
+  read();  // the untimed first read, as ours
+  for (auto _ : State) read();
   sqlite3_finalize(st);
   State.counters["rows"] = static_cast<double>(rows);
 }
@@ -272,10 +436,12 @@ BENCHMARK(BM_ReadRecordsRect_Sqlite)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kM
 // does more, never less.
 void BM_CalcSystemInfo(benchmark::State& State) {
   TGrfEngine& e = Engine();
-  for (auto _ : State) {
+  const auto calc = [&] {
     e.File->CalcSystemInfo();
     benchmark::DoNotOptimize(e.File->SystemInfo()->GlobalCount());
-  }
+  };
+  calc();  // the untimed first calculation (see the fixtures' cache)
+  for (auto _ : State) calc();
 }
 // aim: 2.0
 BENCHMARK(BM_CalcSystemInfo)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -287,12 +453,14 @@ void BM_CalcSystemInfo_Sqlite(benchmark::State& State) {
                      "SELECT kind, level, MAX(y2-y1), MIN(y1), MIN(x1), MAX(y2), MAX(x2), MIN(version), MAX(version), "
                      "COUNT(level), MAX(x2-x1) FROM g WHERE kind < 128 AND x1 > 0 AND x2 > 0 AND y1 > 0 AND y2 > 0 GROUP BY kind, level",
                      -1, &st, nullptr);
-  for (auto _ : State) {
+  const auto calc = [&] {
     std::int64_t n = 0;
     while (sqlite3_step(st) == SQLITE_ROW) n += sqlite3_column_int64(st, 9);
     sqlite3_reset(st);
     benchmark::DoNotOptimize(n);
-  }
+  };
+  calc();  // the untimed first grouping, as ours
+  for (auto _ : State) calc();
   sqlite3_finalize(st);
 }
 BENCHMARK(BM_CalcSystemInfo_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -34,6 +34,7 @@ class TnxAbstractCursor;
 class TnxAbstractStatement;
 class TnxAbstractTaskInfo;
 class TnxMemoryStream;
+struct TVizerFieldPlan;
 class TnxClientTransport;
 // An engine result code: 0 for success.
 using TnxErrorCode = std::uint32_t;
@@ -52,6 +53,9 @@ TjivErrorNumber VizerErrorNumber(TnxErrorCode Code);
 void VizerCheckResult(TnxErrorCode Code);
 // Raises EjivException {Number, Code, Detail or the engine's text of Code}; jivNone raises nothing.
 void VizerRaiseError(TjivErrorNumber Number, TnxErrorCode Code, const std::string* Detail = nullptr);
+// The error of a batch that found no record before the cursor's end (8706, jivTblEof) or
+// beginning (8705, jivTblBof), with the engine's text of Code: what VizerRaiseError would raise.
+TJivError VizerEndOfRecords(TnxErrorCode Code);
 
 // --- temporary tables ---
 //
@@ -314,10 +318,14 @@ private:
   std::vector<std::uint8_t> KeyRecord(const TjivValues& Values);
   bool ApplyRange(const void* Rec1, const void* Rec2, int FieldCount1, int FieldCount2);
   TnxMemoryStream& BatchStream();
+  // The conversion of the fields, worked out at its first use after the dictionary or the field
+  // list changed (both drop it).
+  const TVizerFieldPlan* FieldPlan();
 
   TnxAbstractCursor* FCursor = nullptr;
   std::unique_ptr<TnxMemoryStream> FBatch;
   TnxDataDictionary* FDict = nullptr;
+  std::shared_ptr<const TVizerFieldPlan> FPlan;
   std::vector<std::uint8_t> FRecBuf;
   TjivTableInfo FTblInfo;
   bool FHasBlobs = false;

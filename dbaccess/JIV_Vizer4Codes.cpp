@@ -34,6 +34,10 @@ void VizerRaiseError(TjivErrorNumber Number, TnxErrorCode Code, const std::strin
   throw EjivException(Number, static_cast<std::int32_t>(Code), info);
 }
 
+TJivError VizerEndOfRecords(TnxErrorCode Code) {
+  return TJivError::Make(Code == 8705 ? jivTblBof : jivTblEof, static_cast<std::int32_t>(Code), nxErrorCodeToText(Code));
+}
+
 void VizerCheckResult(TnxErrorCode Code) {
   if (Code == 0) return;
   VizerRaiseError(VizerErrorNumber(Code), Code);

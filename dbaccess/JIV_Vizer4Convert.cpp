@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "base/R_Common.h"
 #include "dbaccess/JIV_Vizer4Engine.h"
@@ -11,6 +12,29 @@
 #include "rtl/Format.h"
 
 namespace korvi {
+
+// The steps of a table's fields, worked out once from the dictionary and the field list.
+struct TVizerFieldPlan {
+  // One field's conversion with what the dictionary says of it looked up once, for a record or
+  // for a whole batch: a look-up per field and record was a visible part of a batch read.
+  struct TStep {
+    TjivFieldType Type;
+    std::int32_t Phy;       // the engine's field number
+    std::int32_t Offset;    // the value's place in the engine record
+    std::int32_t Length;    // its room there
+    std::int32_t NullByte;  // the null flag's byte in the engine record
+    std::uint8_t NullMask;
+    std::int32_t LogOffset;
+    std::int32_t LogSize;
+    std::uint16_t DataSize;  // the field's declared size (texts: characters)
+    // 4 or 8: a number of that width in both records, copied as it stands; 0: the general way.
+    std::uint8_t Copy;
+    // A text the engine keeps ended by a zero byte (the SQL's VARCHAR) instead of after a length
+    // byte (the layer's own text fields).
+    bool ZeroTerminated;
+  };
+  std::vector<TStep> Steps;
+};
 
 namespace {
 
@@ -60,24 +84,7 @@ std::string_view FirstChars(std::string_view Utf8, std::size_t Count) {
   return Utf8.substr(0, pos);
 }
 
-// One field's conversion with what the dictionary says of it looked up once, for a record or
-// for a whole batch: a look-up per field and record was a visible part of a batch read.
-struct TFieldStep {
-  TjivFieldType Type;
-  std::int32_t Phy;       // the engine's field number
-  std::int32_t Offset;    // the value's place in the engine record
-  std::int32_t Length;    // its room there
-  std::int32_t NullByte;  // the null flag's byte in the engine record
-  std::uint8_t NullMask;
-  std::int32_t LogOffset;
-  std::int32_t LogSize;
-  std::uint16_t DataSize;  // the field's declared size (texts: characters)
-  // 4 or 8: a number of that width in both records, copied as it stands; 0: the general way.
-  std::uint8_t Copy;
-  // A text the engine keeps ended by a zero byte (the SQL's VARCHAR) instead of after a length
-  // byte (the layer's own text fields).
-  bool ZeroTerminated;
-};
+using TFieldStep = TVizerFieldPlan::TStep;
 
 // The number types whose bytes the layer's buffer and the engine record share.
 bool CopiedAsItStands(TjivFieldType T) {
@@ -530,10 +537,23 @@ TjivFieldsInfo VizerFieldInfos(TnxDataDictionary* Dict) {
   return infos;
 }
 
-void VizerPhysicalToLogical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
-                            const std::uint8_t* PhyRec, void* Rec, const TVizerBlobStreams* Blobs) {
+std::shared_ptr<const TVizerFieldPlan> VizerFieldPlan(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos) {
+  auto plan = std::make_shared<TVizerFieldPlan>();
   try {
-    const std::vector<TFieldStep> steps = FieldSteps(Fields, Infos);
+    plan->Steps = FieldSteps(Fields, Infos);
+  } catch (const std::exception& e) {
+    const std::string detail = e.what();
+    VizerRaiseError(jivTblMapping, 0, &detail);
+  }
+  return plan;
+}
+
+void VizerPhysicalToLogical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
+                            const std::uint8_t* PhyRec, void* Rec, const TVizerBlobStreams* Blobs,
+                            const TVizerFieldPlan* Plan) {
+  try {
+    std::vector<TFieldStep> own;
+    const std::vector<TFieldStep>& steps = Plan ? Plan->Steps : (own = FieldSteps(Fields, Infos));
     auto* out = static_cast<std::uint8_t*>(Rec);
     TjivRefHold hold;
     std::string text;
@@ -547,15 +567,17 @@ void VizerPhysicalToLogical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& I
 }
 
 void VizerLogicalToPhysical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
-                            const void* Rec, std::uint8_t* PhyRec, TVizerBlobStreams* Blobs) {
-  VizerLogicalToPhysicalBatch(Fields, Infos, Rec, 1, 0, PhyRec, 0, Blobs ? &Blobs : nullptr);
+                            const void* Rec, std::uint8_t* PhyRec, TVizerBlobStreams* Blobs,
+                            const TVizerFieldPlan* Plan) {
+  VizerLogicalToPhysicalBatch(Fields, Infos, Rec, 1, 0, PhyRec, 0, Blobs ? &Blobs : nullptr, Plan);
 }
 
 void VizerLogicalToPhysicalBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos, const void* Recs,
                                  int Count, int RecordSize, std::uint8_t* PhyRecs, std::int64_t PhyStride,
-                                 TVizerBlobStreams* const* Blobs) {
+                                 TVizerBlobStreams* const* Blobs, const TVizerFieldPlan* Plan) {
   try {
-    const std::vector<TFieldStep> steps = FieldSteps(Fields, Infos);
+    std::vector<TFieldStep> own;
+    const std::vector<TFieldStep>& steps = Plan ? Plan->Steps : (own = FieldSteps(Fields, Infos));
     const auto* in = static_cast<const std::uint8_t*>(Recs);
     TjivRefHold hold;
     for (int i = 0; i < Count; ++i, in += RecordSize, PhyRecs += PhyStride) {
@@ -573,7 +595,7 @@ void VizerLogicalToPhysicalBatch(TnxFieldsDescriptor* Fields, const TjivFieldsIn
 
 TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
                            const std::uint8_t* Data, std::int64_t Size, bool WithBlobs,
-                           void* Recs, int RecordSize, int MaxRecords) {
+                           void* Recs, int RecordSize, int MaxRecords, const TVizerFieldPlan* Plan) {
   auto damaged = [](const std::string& why) {
     const std::string detail = "Poškozený proud záznamů: " + why;
     VizerRaiseError(jivError, 0, &detail);
@@ -615,7 +637,8 @@ TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& In
   auto* out = static_cast<std::uint8_t*>(Recs);
   try {
     // The fields are resolved and the reference table taken once for the batch, not per record.
-    const std::vector<TFieldStep> steps = FieldSteps(Fields, Infos);
+    std::vector<TFieldStep> own;
+    const std::vector<TFieldStep>& steps = Plan ? Plan->Steps : (own = FieldSteps(Fields, Infos));
     if (WithBlobs) {
       // The BLOBs' contents become streams before the table is held: a stream is made with no
       // reference taken, but nothing else need wait for it.

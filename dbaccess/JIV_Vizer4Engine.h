@@ -3,6 +3,7 @@
 // streams and filters. Only the back end's units, its tests and its fuzz target include this;
 // callers of the layer include JIV_Vizer4.h.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,19 +44,29 @@ TjivFieldsInfo VizerFieldInfos(TnxDataDictionary* Dict);
 // One BLOB's contents per engine field, indexed by the engine field number.
 using TVizerBlobStreams = std::vector<Ref<IStream>>;
 
+// The conversion of each field between the caller's records and the engine's, worked out from
+// the engine's fields and the field infos. The conversions below work it out at every call unless
+// they are given one: a table keeps its own while neither its dictionary nor its field list
+// changes, so that a reader of many short ranges does not work it out for each range and batch.
+// A field the dictionary does not have raises EjivException jivTblMapping.
+struct TVizerFieldPlan;
+std::shared_ptr<const TVizerFieldPlan> VizerFieldPlan(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos);
+
 // Engine record to caller's record (BLOB-type fields from Blobs when given, else empty).
 void VizerPhysicalToLogical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
-                            const std::uint8_t* PhyRec, void* Rec, const TVizerBlobStreams* Blobs);
+                            const std::uint8_t* PhyRec, void* Rec, const TVizerBlobStreams* Blobs,
+                            const TVizerFieldPlan* Plan = nullptr);
 // Caller's record to engine record; with Blobs, the BLOB-type fields' streams go into it.
 void VizerLogicalToPhysical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
-                            const void* Rec, std::uint8_t* PhyRec, TVizerBlobStreams* Blobs);
+                            const void* Rec, std::uint8_t* PhyRec, TVizerBlobStreams* Blobs,
+                            const TVizerFieldPlan* Plan = nullptr);
 
 // Count records of RecordSize bytes each to engine records PhyStride bytes apart (each made
 // ready by the caller with InitRecord), with the fields resolved and the reference table taken
 // once for them all; Blobs, when given, holds a BLOB list for each record.
 void VizerLogicalToPhysicalBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos, const void* Recs,
                                  int Count, int RecordSize, std::uint8_t* PhyRecs, std::int64_t PhyStride,
-                                 TVizerBlobStreams* const* Blobs);
+                                 TVizerBlobStreams* const* Blobs, const TVizerFieldPlan* Plan = nullptr);
 
 // Reads a batch read stream into consecutive record buffers: every count, length and BLOB
 // position is checked against the stream and the record length first; a damaged stream raises
@@ -66,6 +77,6 @@ struct TVizerBatch {
 };
 TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
                            const std::uint8_t* Data, std::int64_t Size, bool WithBlobs,
-                           void* Recs, int RecordSize, int MaxRecords);
+                           void* Recs, int RecordSize, int MaxRecords, const TVizerFieldPlan* Plan = nullptr);
 
 }  // namespace korvi

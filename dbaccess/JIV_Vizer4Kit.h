@@ -26,7 +26,8 @@ public:
   static void BlobFreeField(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field, std::uint8_t* Rec);
   // Ms is the caller's stream, kept from batch to batch so that its memory is mapped once.
   static TVizerBatch ReadBatch(TnxAbstractCursor* C, const TjivFieldsInfo& Infos, bool WithBlobs, bool Forward,
-                               int RecCount, bool Remote, void* Recs, int RecordSize, TnxMemoryStream& Ms);
+                               int RecCount, bool Remote, void* Recs, int RecordSize, TnxMemoryStream& Ms,
+                               const TVizerFieldPlan* Plan = nullptr);
 
   // Runs Work in a transaction of the database: a record with its BLOBs goes in whole or not at all.
   template <class F>

@@ -289,6 +289,7 @@ bool TjivVizerQuery::RecordsRead(void* Recs, int RecCount, int& RecRead, bool Wi
   FLastError = EmptyJivError;
   if (FReadRecsStop) return false;
   if (!NeedCursor()) return OperationResult();
+  TJivError end;
   try {
     if (FStatusPos.Adjusted) {
       if (Direction == rdForward) FCursor->RecordGetPrior(nxltNoLock, nullptr);
@@ -304,14 +305,16 @@ bool TjivVizerQuery::RecordsRead(void* Recs, int RecCount, int& RecRead, bool Wi
     RecRead = batch.Count;
     if (batch.Status == 8705 || batch.Status == 8706) {
       if (batch.Count > 0) FReadRecsStop = true;
-      else VizerRaiseError(batch.Status == 8705 ? jivTblBof : jivTblEof, batch.Status);
+      else end = VizerEndOfRecords(batch.Status);
     } else if (batch.Status != 0) {
       VizerRaiseError(jivError, batch.Status);
     }
-    FStatusPos.Direction = Direction;
+    if (end.Number == jivNone) FStatusPos.Direction = Direction;
   } catch (...) {
     return Caught(std::current_exception());
   }
+  // The end of the records is an error that is reported, not raised (see the table's batch read).
+  if (end.Number != jivNone) FLastError = std::move(end);
   return OperationResult();
 }
 

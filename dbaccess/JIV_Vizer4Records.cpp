@@ -114,7 +114,8 @@ void TjivVizerRecordKit::BlobFreeField(TnxAbstractCursor* C, TnxFieldsDescriptor
 
 // A batch read into the caller's buffers (tables and query results alike).
 TVizerBatch TjivVizerRecordKit::ReadBatch(TnxAbstractCursor* C, const TjivFieldsInfo& Infos, bool WithBlobs, bool Forward,
-                             int RecCount, bool Remote, void* Recs, int RecordSize, TnxMemoryStream& ms) {
+                             int RecCount, bool Remote, void* Recs, int RecordSize, TnxMemoryStream& ms,
+                             const TVizerFieldPlan* Plan) {
   std::int32_t limit = Remote ? 1048576 : 10485760;
   // The engine makes room for the whole limit at once: a batch of a known number of records
   // asks only for what those records take (and a little for their BLOBs; a batch that reaches
@@ -127,7 +128,7 @@ TVizerBatch TjivVizerRecordKit::ReadBatch(TnxAbstractCursor* C, const TjivFields
   const TnxRecordGetBatchExOptions options = static_cast<TnxRecordGetBatchExOptions>(WithBlobs ? gboBlobs : 0);
   VizerCheckResult(C->RecordGetBatch(limit, options, ms, RecCount > 0 ? RecCount : 0, Forward));
   return VizerReadBatch(C->FieldsDescriptor(), Infos, ms.Memory(), ms.Size(), WithBlobs, Recs, RecordSize,
-                       RecCount > 0 ? RecCount : 0);
+                       RecCount > 0 ? RecCount : 0, Plan);
 }
 
 
@@ -151,6 +152,11 @@ TjivValue KeyValue(const TjivValue& V) {
 TnxMemoryStream& TjivVizerTable::BatchStream() {
   if (!FBatch) FBatch = std::make_unique<TnxMemoryStream>();
   return *FBatch;
+}
+
+const TVizerFieldPlan* TjivVizerTable::FieldPlan() {
+  if (!FPlan && FDict) FPlan = VizerFieldPlan(FDict->FieldsDescriptor(), FFields);
+  return FPlan.get();
 }
 
 void TjivVizerTable::Adjust() {
@@ -240,7 +246,7 @@ bool TjivVizerTable::Seek(const void* Rec, bool SearchEqual, int FieldCount, Tji
     FReadRecsStop = false;
     TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
     fields->InitRecord(FRecBuf.data());
-    VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), nullptr);
+    VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), nullptr, FieldPlan());
     const TnxSearchKeyAction action = Direction == rdForward ? (SearchEqual ? skaEqualFirst : skaGreaterEqual)
                                                              : (SearchEqual ? skaEqualLast : skaSmallerEqual);
     VizerCheckResult(FCursor->SetToKey(action, FieldCount, 0, false, FRecBuf.data()));
@@ -287,7 +293,7 @@ bool TjivVizerTable::RecordFind(void* Rec, bool WithBlobs, int FieldCount) {
     NeedCursor();
     TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
     fields->InitRecord(FRecBuf.data());
-    VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), nullptr);
+    VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), nullptr, FieldPlan());
     std::vector<std::uint8_t> key(FRecBuf);
     const TnxErrorCode r = FCursor->RecordGetForKey(FieldCount, 0, false, key.data(), FRecBuf.data(), true, true);
     if (r != 0) {
@@ -300,7 +306,7 @@ bool TjivVizerTable::RecordFind(void* Rec, bool WithBlobs, int FieldCount) {
     TVizerBlobStreams blobs;
     const bool withBlobs = FHasBlobs && WithBlobs;
     if (withBlobs) TjivVizerRecordKit::ReadBlobStreams(FCursor, fields, FFields, FRecBuf.data(), blobs, nullptr);
-    VizerPhysicalToLogical(fields, FFields, FRecBuf.data(), Rec, withBlobs ? &blobs : nullptr);
+    VizerPhysicalToLogical(fields, FFields, FRecBuf.data(), Rec, withBlobs ? &blobs : nullptr, FieldPlan());
   } catch (...) {
     return Caught(std::current_exception());
   }
@@ -329,7 +335,7 @@ bool TjivVizerTable::RecordRead(void* Rec, bool WithBlobs) {
     TVizerBlobStreams blobs;
     const bool withBlobs = FHasBlobs && WithBlobs;
     if (withBlobs) TjivVizerRecordKit::ReadBlobStreams(FCursor, fields, FFields, FRecBuf.data(), blobs, nullptr);
-    VizerPhysicalToLogical(fields, FFields, FRecBuf.data(), Rec, withBlobs ? &blobs : nullptr);
+    VizerPhysicalToLogical(fields, FFields, FRecBuf.data(), Rec, withBlobs ? &blobs : nullptr, FieldPlan());
     if (FCursorChanged && FOnCursorChange) {
       FCursorChanged = false;
       FOnCursorChange(Rec);
@@ -351,7 +357,7 @@ bool TjivVizerTable::RecordReadBlobs(void* Rec, const std::vector<std::string>& 
     TVizerBlobStreams blobs;
     const bool withBlobs = FHasBlobs && !BlobFields.empty();
     if (withBlobs) TjivVizerRecordKit::ReadBlobStreams(FCursor, fields, FFields, FRecBuf.data(), blobs, &BlobFields);
-    VizerPhysicalToLogical(fields, FFields, FRecBuf.data(), Rec, withBlobs ? &blobs : nullptr);
+    VizerPhysicalToLogical(fields, FFields, FRecBuf.data(), Rec, withBlobs ? &blobs : nullptr, FieldPlan());
   } catch (...) {
     return Caught(std::current_exception());
   }
@@ -363,6 +369,7 @@ bool TjivVizerTable::RecordsRead(void* Recs, int RecCount, int& RecRead, bool Wi
   RecRead = 0;
   FLastError = EmptyJivError;
   if (FReadRecsStop) return false;
+  TJivError end;
   try {
     NeedCursor();
     if (FStatusPos.Adjusted) {
@@ -373,7 +380,7 @@ bool TjivVizerTable::RecordsRead(void* Recs, int RecCount, int& RecRead, bool Wi
     }
     TVizerBatch batch =
         TjivVizerRecordKit::ReadBatch(FCursor, FFields, FHasBlobs && WithBlobs, Direction == rdForward, RecCount,
-                                      Remote(), Recs, GetRecordSize(), BatchStream());
+                                      Remote(), Recs, GetRecordSize(), BatchStream(), FieldPlan());
     RecRead = batch.Count;
     // A batch that reached the engine's size limit (large BLOBs, the smaller limit of a remote
     // reply) holds fewer records: the next ones follow until the caller's count is read.
@@ -382,23 +389,28 @@ bool TjivVizerTable::RecordsRead(void* Recs, int RecCount, int& RecRead, bool Wi
                                             RecCount - RecRead, Remote(),
                                             static_cast<std::uint8_t*>(Recs) +
                                                 static_cast<std::size_t>(RecRead) * GetRecordSize(),
-                                            GetRecordSize(), BatchStream());
+                                            GetRecordSize(), BatchStream(), FieldPlan());
       RecRead += batch.Count;
     }
     batch.Count = RecRead;
     if (batch.Status == 8705 || batch.Status == 8706) {
       if (batch.Count > 0) FReadRecsStop = true;
-      else VizerRaiseError(batch.Status == 8705 ? jivTblBof : jivTblEof, batch.Status);
+      else end = VizerEndOfRecords(batch.Status);
     } else if (batch.Status != 0) {
       VizerRaiseError(jivError, batch.Status);
     }
     // The engine cursor stands on the batch's last record; the table's position is the record
     // after it (in the batch's direction), which the next step reaches.
-    FStatusPos.Direction = Direction;
-    if (batch.Count > 0) CursorMoved();
+    if (end.Number == jivNone) {
+      FStatusPos.Direction = Direction;
+      if (batch.Count > 0) CursorMoved();
+    }
   } catch (...) {
     return Caught(std::current_exception());
   }
+  // The end of the records is reported as the error it has always been, never raised on the way:
+  // a reader of many short ranges meets it at every range.
+  if (end.Number != jivNone) FLastError = std::move(end);
   return OperationResult();
 }
 
@@ -444,11 +456,11 @@ bool TjivVizerTable::ApplyRange(const void* Rec1, const void* Rec2, int FieldCou
     std::vector<std::uint8_t> low(FRecBuf.size()), high(FRecBuf.size());
     if (Rec1) {
       fields->InitRecord(low.data());
-      VizerLogicalToPhysical(fields, FFields, Rec1, low.data(), nullptr);
+      VizerLogicalToPhysical(fields, FFields, Rec1, low.data(), nullptr, FieldPlan());
     }
     if (Rec2) {
       fields->InitRecord(high.data());
-      VizerLogicalToPhysical(fields, FFields, Rec2, high.data(), nullptr);
+      VizerLogicalToPhysical(fields, FFields, Rec2, high.data(), nullptr, FieldPlan());
     }
     const TnxErrorCode r = FCursor->RangeSet(Rec1 ? FieldCount1 : 0, 0, false, Rec1 ? low.data() : nullptr, true,
                                              Rec2 ? FieldCount2 : 0, 0, false, Rec2 ? high.data() : nullptr, true);

@@ -76,6 +76,7 @@ void TjivVizerTable::Close() {
   if (FCursor) TnxAbstractServerObject::Free(FCursor);
   FCursor = nullptr;
   FDict = nullptr;
+  FPlan = nullptr;
 }
 
 void TjivVizerTable::NeedCursor() const {
@@ -133,6 +134,7 @@ void TjivVizerTable::OpenTable(const TjivFields& Fields, const TjivIndices& Indi
   }
   VizerCheckResult(r);
   FDict = FCursor->Dictionary();
+  FPlan = nullptr;
   ReadTableInfo();
 
   const TVersion stored = FTblInfo.Version;
@@ -150,6 +152,7 @@ void TjivVizerTable::OpenTable(const TjivFields& Fields, const TjivIndices& Indi
     TnxAbstractServerObject::Free(FCursor);
     FCursor = nullptr;
     FDict = nullptr;
+    FPlan = nullptr;
     if (BeforeRestructure &&
         !BeforeRestructure(VizerDb()->VizerSession()->GetName(), VizerDb()->GetName(), FName, FPassword, stored))
       throw EjivException(jivTblTestVersionDataFailed, 0, FName);
@@ -160,6 +163,7 @@ void TjivVizerTable::OpenTable(const TjivFields& Fields, const TjivIndices& Indi
     VizerCheckResult(OpenEngineCursor());
     FStateOptions.Include(soRestructured);
     FDict = FCursor->Dictionary();
+    FPlan = nullptr;
     ReadTableInfo();
   }
   if (OpenOptions.Contains(ooTestVersion) && !(FTblInfo.Version == TableInfo.Version))
@@ -258,6 +262,7 @@ bool TjivVizerTable::BuildAndCheckFieldInfo(const TjivFields& Fields, bool Stric
       }
     }
     FFields = std::move(list);
+    FPlan = nullptr;
     return true;
   } catch (...) {
     return false;

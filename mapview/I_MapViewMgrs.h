@@ -56,10 +56,10 @@ struct TWindowHintCfg {
   bool UseInSelect = true;
   bool UseInIdent = true;
   std::string FontName = "Tahoma";
-  int FontSize = 8;
+  int FontSize = 10;
   bool ShowPicture = true;
-  int MaxWidth = 300;
-  bool SlideShow = false;
+  int MaxWidth = 400;
+  bool SlideShow = true;
   double SlideShowInterval = 3;
 };
 

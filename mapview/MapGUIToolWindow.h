@@ -31,6 +31,8 @@ QMainWindow* ViewMainWindow();
 
 class TMapToolWindow : public QWidget {
 public:
+  // The window's own commands, as the GUI manager offers them to the key and toolbar editors.
+  const std::vector<QAction*>& WindowActions() const { return TWActions; }
   // Builds the frame into a hidden floating dock widget owned by Owner (the main window).
   explicit TMapToolWindow(QMainWindow* Owner);
   ~TMapToolWindow() override;

@@ -62,6 +62,8 @@ QAction* TTBView::NewAction(const char* Name, const char* Caption, const char* H
   a->setToolTip(QString::fromUtf8(Hint));
   a->setStatusTip(QString::fromUtf8(Hint));
   a->setData(Tag);
+  // The group of the view's commands in the key and toolbar editors.
+  a->setProperty("Category", QString::fromUtf8("Režimy\\Ovládání pohledu"));
   FActions[Name] = a;
   TBActions.push_back(a);
   return a;

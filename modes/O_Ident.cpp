@@ -57,15 +57,18 @@ TIdentHooks& IdentHooks() {
 TOMIdent::TOMIdent(TOperatingModeType ModeType, TDBAction Action) : TOperatingMode(ModeType, Action) {}
 
 TOMIdent::~TOMIdent() {
-  if (GrfExists() && IdentHooks().WorkDeactivate) IdentHooks().WorkDeactivate(IdentWorkName);
+  // Only the entry this mode opened is closed: the layer may have come (its hooks wired) after
+  // the mode started, and a close of an entry it never had is an error of the layer's stack.
+  if (FWorkOpened && GrfExists() && IdentHooks().WorkDeactivate) IdentHooks().WorkDeactivate(IdentWorkName);
 }
 
 void TOMIdent::DoOnCreate() {
   FList = MakeRef<TMapObjects>();
-  if (GrfExists()) {
+  if (GrfExists() && IdentHooks().WorkActivate) {
     const TIdentHooks& h = IdentHooks();
     SetIdentWork(h.WorkTableName ? h.WorkTableName() : std::string(), TGrfIdt{},
                  h.WorkPassword ? h.WorkPassword() : std::string());
+    FWorkOpened = true;
   }
   FHint = IdentHint;
 }
@@ -79,7 +82,7 @@ Ref<IGrfObject> TOMIdent::ActiveObject() { return GetObj(FActiveIndex); }
 
 void TOMIdent::PutActiveObjIndex(int Value) {
   FActiveIndex = Value;
-  if (GrfExists()) {
+  if (FWorkOpened && GrfExists()) {
     Ref<IGrfObject> obj = ActiveObject();
     if (obj && obj->LayerType() == ltGrf) {
       const TJivFullName table = obj->Table();

@@ -105,6 +105,8 @@ private:
   Ref<IMapObjects> FList;
   int FActiveIndex = 0;
   std::string FLastActionName;
+  // The vector layer's work entry "ident" was opened by this mode (and is closed with it).
+  bool FWorkOpened = false;
 };
 
 // Registers the modes of identification with the dispatcher (at log-in).

@@ -34,8 +34,9 @@ public:
   void SetImageIndex(int Value) { FImageIndex = Value; }
   bool DefaultVisible() const { return FDefaultVisible; }
   void SetDefaultVisible(bool Value) { FDefaultVisible = Value; }
-  std::uint32_t DependentModes() const { return FDependentModes; }
-  void SetDependentModes(std::uint32_t Value) { FDependentModes = Value; }
+  // The mode kinds as bits of 64 (ModeBit of mapview/): the label and area-selection kinds lie above 31.
+  std::uint64_t DependentModes() const { return FDependentModes; }
+  void SetDependentModes(std::uint64_t Value) { FDependentModes = Value; }
   // Where the toolbar docks: its position within the row and the row.
   int DockPos() const { return FDockPos; }
   int DockRow() const { return FDockRow; }
@@ -66,7 +67,7 @@ protected:
 private:
   int FImageIndex = -1;
   bool FDefaultVisible = true;
-  std::uint32_t FDependentModes = 0;
+  std::uint64_t FDependentModes = 0;
   int FDockPos = 0;
   int FDockRow = 0;
   bool FChevronMoves = true;

@@ -18,6 +18,7 @@
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/base/nxsdLocaleDescriptors.h"
 #include "engine/base/nxsdFieldConvert.h"
+#include "engine/base/nxllErrors.h"
 #include "engine/base/nxllMemoryStream.h"
 #include "engine/remote/client/nxrcRemoteServer.h"
 #include "engine/remote/transport/nxtrTransport.h"
@@ -1079,6 +1080,134 @@ TEST_P(Vizer4, SelectResultsReadAsATable) {
   EXPECT_EQ(r.Get("Druh", 0).AsString(), "dub");
   EXPECT_EQ(r.Get("Id", 1).AsInteger(), 3);
   EXPECT_EQ(r.Get("Druh", 1).AsString(), "lípa");
+}
+
+// Batch reads of ranges, against the rows a plain read of the whole table finds there: ranges
+// that are empty (between rows, past both ends, where rows were deleted), of one row, at the
+// table's ends and across all of it, read both ways in batches smaller and larger than the range,
+// one after another on one table. A read that finds no record more fails with the end's error
+// (jivTblEof forward, jivTblBof backward, the engine's code and text), and raises it only when
+// the caller asked for exceptions; a range's last rows come with success and the read after them
+// fails without an error. Results of a statement end the same way.
+TEST_P(Vizer4, BatchReadsOfRangesEndAsReportedAndHandOutThePlainReadsRows) {
+  Ref<IjivTable> t = Open("Stromy", TreeFields(), TreeIndices());
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  for (int id = 1; id <= 40; ++id) ASSERT_NO_FATAL_FAILURE(AddTree(t, id, id % 2 ? "dub" : "lípa", id));
+  // Deleted: the first and last rows and a run in the middle.
+  for (int id : {1, 40, 20, 21, 22, 23, 24}) {
+    ASSERT_TRUE(t->SeekF({TjivValue(id)}, true)) << id;
+    ASSERT_TRUE(t->RecordDelete()) << t->LastErrorStr();
+  }
+  const std::vector<int> all = Ids(t);
+  ASSERT_EQ(all.size(), 33u);
+
+  struct TCase {
+    int Lo, Hi;
+    const char* What;
+  };
+  const TCase cases[] = {
+      {20, 24, "the deleted run"},   {2, 2, "the first row"},        {0, 1, "before the first row, deleted"},
+      {40, 90, "after the last row"}, {39, 39, "the last row"},        {7, 7, "one row"},
+      {-5, 0, "below every key"},     {2, 11, "ten rows at the start"}, {18, 26, "across the deleted run"},
+      {0, 100, "the whole table"},    {22, 22, "one deleted row"},     {30, 39, "ten rows at the end"},
+  };
+  const std::string eofText = nxErrorCodeToText(8706), bofText = nxErrorCodeToText(8705);
+  for (const bool raising : {false, true}) {
+    t->SetExceptionOnError(raising);
+    for (const TCase& c : cases)
+      for (const TjivTableReadingDirection dir : {rdForward, rdBackward})
+        for (const int batch : {1, 3, 64}) {
+          SCOPED_TRACE(Format("%s [%d, %d] %s by %d%s", std::string(c.What), c.Lo, c.Hi,
+                              std::string(dir == rdForward ? "forward" : "backward"), batch,
+                              std::string(raising ? ", raising" : "")));
+          std::vector<int> want;
+          for (int id : all)
+            if (id >= c.Lo && id <= c.Hi) want.push_back(id);
+          if (dir == rdBackward) std::reverse(want.begin(), want.end());
+          ASSERT_TRUE(t->RangeApplyF({TjivValue(c.Lo)}, {TjivValue(c.Hi)})) << t->LastErrorStr();
+          if (dir == rdForward) t->First();
+          else t->Last();
+          TRec recs(t, batch);
+          std::vector<int> got;
+          int n = 0, calls = 0;
+          bool ok = true, raised = false;
+          while (ok && calls++ < 100) {
+            try {
+              ok = t->RecordsRead(recs.data(), batch, n, false, dir);
+            } catch (const EjivException& e) {
+              raised = true;
+              ok = false;
+              EXPECT_EQ(e.Error().Number, t->LastError().Number);
+            }
+            if (ok) {
+              ASSERT_GT(n, 0);
+              for (int i = 0; i < n; ++i) got.push_back(recs.Get("Id", i).AsInteger());
+            } else {
+              EXPECT_EQ(n, 0);
+            }
+          }
+          EXPECT_EQ(got, want);
+          // The read after the rows: a short last batch stops the range without an error; a batch
+          // that found nothing (an empty range, or rows that filled the batches whole) reports the
+          // end, raised when asked for.
+          const bool endReported = want.empty() || want.size() % static_cast<std::size_t>(batch) == 0;
+          if (endReported) {
+            EXPECT_EQ(t->LastError().Number, dir == rdForward ? jivTblEof : jivTblBof);
+            EXPECT_EQ(t->LastError().DbResult, dir == rdForward ? 8706 : 8705);
+            EXPECT_EQ(t->LastError().Info, dir == rdForward ? eofText : bofText);
+          } else {
+            EXPECT_EQ(t->LastError().Number, jivNone) << t->LastErrorStr();
+          }
+          EXPECT_EQ(raised, raising && endReported);
+          // The end leaves the table as it was: it stands in the range and reads on anew.
+          EXPECT_EQ(t->GetRecordCount(), static_cast<int>(want.size()));
+          t->SetExceptionOnError(false);
+          TRec one(t);
+          t->First();
+          EXPECT_EQ(t->RecordRead(one.data(), false), !want.empty());
+          if (!want.empty()) {
+            EXPECT_EQ(one.Get("Id").AsInteger(), dir == rdForward ? want.front() : want.back());
+          }
+          t->SetExceptionOnError(raising);
+        }
+  }
+  t->SetExceptionOnError(false);
+  t->RangeClear();
+  EXPECT_EQ(Ids(t), all);
+  t = nullptr;
+
+  // Results of a statement, empty and not.
+  for (const char* sql : {"SELECT Id FROM Stromy WHERE Id > 100", "SELECT Id FROM Stromy WHERE Id < 5 ORDER BY Id"}) {
+    SCOPED_TRACE(sql);
+    for (const bool raising : {false, true}) {
+      Ref<IjivQuery> q = Mgr->ExecQuery("eng", "DATA", "", sql, 10000);
+      ASSERT_TRUE(q) << Mgr->LastErrorStr();
+      const int rows = q->GetRecordCount();
+      q->SetExceptionOnError(raising);
+      TRec r(q, 8);
+      int got = 0;
+      q->First();
+      if (rows == 0) {
+        if (raising) {
+          EXPECT_THROW(q->RecordsRead(r.data(), 8, got, false, rdForward), EjivException);
+        } else {
+          EXPECT_FALSE(q->RecordsRead(r.data(), 8, got, false, rdForward));
+        }
+        EXPECT_EQ(got, 0);
+        EXPECT_EQ(q->LastError().Number, jivTblEof);
+        EXPECT_EQ(q->LastError().DbResult, 8706);
+        EXPECT_EQ(q->LastError().Info, eofText);
+      } else {
+        ASSERT_TRUE(q->RecordsRead(r.data(), 8, got, false, rdForward)) << q->LastErrorStr();
+        ASSERT_EQ(got, 3);
+        EXPECT_EQ(r.Get("Id", 0).AsInteger(), 2);
+        EXPECT_EQ(r.Get("Id", 2).AsInteger(), 4);
+        EXPECT_FALSE(q->RecordsRead(r.data(), 8, got, false, rdForward));
+        EXPECT_EQ(got, 0);
+        EXPECT_EQ(q->LastError().Number, jivNone);
+      }
+    }
+  }
 }
 
 // Texts that SQL made (VARCHAR columns, text literals) are fields of the result like the layer's

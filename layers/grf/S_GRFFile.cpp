@@ -33,6 +33,10 @@ namespace korvi {
 namespace {
 
 constexpr int GrfBatch = 1000;
+// The rectangle reader's first batch: a view of a street reads a few rows per range, and a
+// buffer of a whole batch was made, zeroed and cleared at every call for them. A range that
+// fills its batch doubles it up to GrfBatch.
+constexpr int GrfFirstBandBatch = 64;
 const char* const GrfInterruptQuestion = "Chcete skutečně přerušit průběh?";
 const char* const SystemInfoStream = "SystemInfo";
 const char* const TallObjectsStream = "SystemInfoTall";
@@ -1763,8 +1767,7 @@ TReadResult TGrfFile::BandRead(TBandState& State, std::uint8_t Kind, std::uint16
     t->SetExceptionOnError(false);
     ProgressStart(Progress, total, Caption, GrfInterruptQuestion);
     end.Started = true;
-    if (!State.Batch) State.Batch = std::make_unique<TGrfBatch>(GrfBatch);
-    TGrfBatch& batch = *State.Batch;
+    if (!State.Batch) State.Batch = std::make_unique<TGrfBatch>(GrfFirstBandBatch);
     for (std::size_t i = 0; i < ranges.size(); ++i) {
       if (i > 0) {
         t->SetExceptionOnError(true);
@@ -1776,7 +1779,9 @@ TReadResult TGrfFile::BandRead(TBandState& State, std::uint8_t Kind, std::uint16
       else
         t->Last();
       int got = 0;
-      while (batch.Read(*t, got, true, Direction) && got > 0) {
+      for (;;) {
+        TGrfBatch& batch = *State.Batch;
+        if (!batch.Read(*t, got, true, Direction) || got <= 0) break;
         for (int j = 0; j < got; ++j) {
           if (ReadProc) ReadProc(&batch.B[static_cast<std::size_t>(j)]);
           ProgressIncrement(1);
@@ -1786,7 +1791,9 @@ TReadResult TGrfFile::BandRead(TBandState& State, std::uint8_t Kind, std::uint16
           }
         }
         batch.ClearData(0, got);
-        if (got < GrfBatch) break;
+        const int size = static_cast<int>(batch.B.size());
+        if (got < size) break;
+        if (size < GrfBatch) State.Batch = std::make_unique<TGrfBatch>(std::min(2 * size, GrfBatch));
       }
     }
     return lrOK;

@@ -2,7 +2,10 @@
 
 #include "mapview/I_MapViewMgrs.h"
 #include "modes/edit/O_EditArea.h"
+#include "modes/edit/O_EditDimension.h"
+#include "modes/edit/O_EditLine.h"
 #include "modes/edit/O_EditPoint.h"
+#include "modes/edit/O_GrfLabel.h"
 #include "modes/edit/O_GrfSelect.h"
 
 namespace korvi {
@@ -10,10 +13,13 @@ namespace korvi {
 void RegisterEditModes(IMapOMD& Omd) {
   RegisterSelectMode(Omd);
   Omd.RegisterMode(omEditPoint, ModeClass<TOMEditPoint>("TOMEditPoint"));
+  Omd.RegisterMode(omEditLine, ModeClass<TOMEditLine>("TOMEditLine"));
   RegisterAreaMode(Omd);
+  Omd.RegisterMode(omEditDimension, ModeClass<TOMEditDimension>("TOMEditDimension"));
   // The selections' area mode belongs to the log-in's modes, but the log-in stands below the
   // editing library: the vector layer registers it with its own.
   RegisterSelectAreaMode(Omd);
+  Omd.RegisterMode(omGrfLabel, ModeClass<TOMGrfLabel>("TOMGrfLabel"));
 }
 
 }  // namespace korvi

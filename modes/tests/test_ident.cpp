@@ -271,6 +271,35 @@ TEST_F(IdentMode, TheStoredFocusIsFoundAgainOrTheNearestNameAndCollapsedLayersSt
   EXPECT_EQ(FocusedName(), "ADR\\0\\0\\8");
 }
 
+// The mode closes only the work entry it opened: a vector layer that comes (its hooks wired) after
+// the mode started has no "ident" entry of the mode's, and a close of an entry the layer never had
+// is an error of its stack.
+TEST_F(IdentMode, TheModeClosesOnlyTheWorkEntryItOpened) {
+  struct TCase {
+    const char* Name;
+    bool LayerAtStart;
+    std::vector<std::string> Closed;
+  };
+  const TCase cases[] = {{"layer there at the start", true, {"ident"}}, {"layer came later", false, {}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    OpenActiveWindow();
+    Works.clear();
+    Deactivated.clear();
+    TIdentHooks& h = IdentHooks();
+    const TIdentHooks wired = h;
+    if (!c.LayerAtStart) h.GrfExists = [] { return false; };
+    ASSERT_TRUE(Omd->ModeActivate(omIdent, ModeNoAction));
+    h = wired;  // the layer is there now
+    FindObjects({IdentObject(ltGrf, TGrfIdt::Make(2, 12, 3, 4711), Centre, "trees", "secret")});
+    // The focused object goes into the mode's own entry only.
+    EXPECT_EQ(!Works.empty(), c.LayerAtStart);
+    for (const TWork& w : Works) EXPECT_EQ(w.Work, "ident");
+    ASSERT_TRUE(Omd->ModeDeactivate(omIdent));
+    EXPECT_EQ(Deactivated, c.Closed);
+  }
+}
+
 TEST_F(IdentMode, FocusChangesSwitchPagesAndTheVectorLayersIdentifiedObject) {
   OpenActiveWindow();
   Omd->ModeActivate(omIdent, ModeNoAction);

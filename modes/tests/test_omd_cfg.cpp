@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <set>
+#include <tuple>
 
 #include "config/Fr_CfgUni.h"
 #include "config/T_MapCfgStorage.h"
@@ -43,6 +44,13 @@ TEST_F(TOmdCfgFixture, ANewDispatcherHasAnEmptyHintAndNoGesturesUntilItReadsItsK
   EXPECT_EQ(d.MaxWidth, 400);
   EXPECT_DOUBLE_EQ(d.SlideShowInterval, 3.0);
   for (TMapGesture g : {mgPan, mgZoom, mgRotate}) EXPECT_TRUE(omd->GetGestureUse(g));
+  // A record made without the dispatcher (a window without one falls back to it) holds the same
+  // factory values, field by field.
+  const TWindowHintCfg plain;
+  EXPECT_EQ(std::tuple(plain.UseInSelect, plain.UseInIdent, plain.FontName, plain.FontSize, plain.ShowPicture,
+                       plain.MaxWidth, plain.SlideShow, plain.SlideShowInterval),
+            std::tuple(d.UseInSelect, d.UseInIdent, d.FontName, d.FontSize, d.ShowPicture, d.MaxWidth, d.SlideShow,
+                       d.SlideShowInterval));
 }
 
 TEST_F(TOmdCfgFixture, TheKeysRoundTripAndAModulesKeysNeedTheModule) {

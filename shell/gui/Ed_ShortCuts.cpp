@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -33,6 +35,24 @@ bool ShortCutOffered(const TEditorAction& A) { return !A.Category.empty() && A.C
 QIcon ShortCutIcon(int Image) {
   TAplikRes* res = Image >= 0 ? AplikRes() : nullptr;
   return res ? res->Images.Icon(Image) : QIcon();
+}
+
+
+// The keys' list reads its entries whole ("group - subgroup - command" can be long): its columns
+// take their contents' width, and its pane (and the dialog, within the screen) grows to show them.
+void FitKeyTree(QWidget* Dialog, QTreeWidget* Tree, QTreeWidget* Actions) {
+  auto* split = qobject_cast<QSplitter*>(Tree->parentWidget());
+  if (!split) return;
+  Tree->resizeColumnToContents(0);
+  Tree->resizeColumnToContents(1);
+  const int chrome = 2 * Tree->frameWidth() + Tree->verticalScrollBar()->sizeHint().width() + 8;
+  const int left = Tree->columnWidth(0) + Tree->columnWidth(1) + chrome;
+  const int right = std::max(300, Actions->columnWidth(0) + Actions->columnWidth(1) + chrome);
+  const int others = std::max(0, Dialog->width() - split->width());
+  int width = std::max(Dialog->width(), left + right + split->handleWidth() + others);
+  if (QScreen* screen = Dialog->screen()) width = std::min(width, screen->availableGeometry().width());
+  if (width != Dialog->width()) Dialog->resize(width, Dialog->height());
+  split->setSizes({left, std::max(right, width - others - left - split->handleWidth())});
 }
 
 }  // namespace
@@ -198,6 +218,7 @@ void TShortCutsEdi::SetTemplateData(const std::string& Data) {
     if (keys[i].ShortCut) AddTreeEntry(keys[i].ShortCut, nodes[i]);
   }
   SortTree();
+  FitKeyTree(this, FTree, FActions);
   UpdateControls();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -173,6 +174,9 @@ void TMapGUI::Activate() {
   // shows (the second bindings of the edit commands).
   for (auto* m : FModules)
     for (QAction* a : m->Actions()) FMain->addAction(a);
+  // The entries the toolbars and tool windows gave come first, in their order; the modules add
+  // theirs after them.
+  AdoptMenuAdditions();
   for (auto* m : FModules) m->Activate();
   for (auto* t : FToolBars) t->Activate();
   // The keys the modules gave are the defaults; the user's template changes them.
@@ -208,6 +212,7 @@ void TMapGUI::Deactivate() {
 void TMapGUI::FreeTools() {
   Deactivate();
   CloseAll();
+  FMenuAdopted = false;
   // The menu tree refers to the modules' actions: it goes first.
   for (auto* t : FToolBars)
     if (auto* menu = dynamic_cast<TTbMainMenu*>(t)) menu->Root()->Clear();
@@ -238,6 +243,11 @@ std::vector<QAction*> TMapGUI::RegisteredActions() const {
     if (!dynamic_cast<TTbCustom*>(t))  // a custom bar only repeats commands registered elsewhere
     for (QAction* a : t->ToolBar()->actions())
       if (!a->objectName().isEmpty() && std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+  // The tool windows' own commands (the identification's Ctrl+I, the precise input's) take keys
+  // and toolbar places like the others.
+  for (auto* t : FToolWindows)
+    for (QAction* a : t->WindowActions())
+      if (a && !a->objectName().isEmpty() && std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
   return out;
 }
 
@@ -251,14 +261,30 @@ void TMapGUI::ApplyShortCuts() {
   std::vector<std::string> names;
   for (QAction* a : actions) names.push_back(a->objectName().toStdString());
   TShortCutArray keys = ApplyShortCutsTemplate(FShortCuts.Data, names, FDefaultShortCuts);
+  // A key the user gave to a command is taken from a command that holds it only as its default:
+  // two commands on one key would both be dead (Qt runs neither).
+  std::set<TShortCut> chosen;
+  for (const TShortCutItem& k : keys)
+    if (k.ShortCut != 0 && k.ShortCut != FDefaultShortCuts.Find(k.ActionName)) chosen.insert(k.ShortCut);
+  FYieldedDefaults.clear();
+  for (TShortCutItem& k : keys)
+    if (k.ShortCut != 0 && k.ShortCut == FDefaultShortCuts.Find(k.ActionName) && chosen.count(k.ShortCut)) {
+      FYieldedDefaults.insert(k.ActionName);
+      k.ShortCut = 0;
+    }
   for (std::size_t i = 0; i < actions.size(); ++i) actions[i]->setShortcut(ShortCutToKeySequence(keys[i].ShortCut));
 }
 
 std::string TMapGUI::ShortCutsTemplate() const {
   if (!FActive) return FShortCuts.Data;
   TShortCutArray current;
-  for (QAction* a : RegisteredActions())
-    current.push_back({a->objectName().toStdString(), KeySequenceToShortCut(a->shortcut())});
+  for (QAction* a : RegisteredActions()) {
+    const std::string name = a->objectName().toStdString();
+    TShortCut key = KeySequenceToShortCut(a->shortcut());
+    // A default that only yielded to the user's choice is no choice of the user's.
+    if (key == 0 && FYieldedDefaults.count(name)) key = FDefaultShortCuts.Find(name);
+    current.push_back({name, key});
+  }
   return SaveShortCutsTemplate(current, FDefaultShortCuts);
 }
 
@@ -450,11 +476,41 @@ TMapGUIToolBar* TMapGUI::FindToolBar(const char* ClassName) {
   return found;
 }
 
-void TMapGUI::RefreshControls() {
+void TMapGUI::RefreshControls() { RunControlsPass(TControlsPass::Refresh); }
+
+void TMapGUI::UpdateControls() { RunControlsPass(TControlsPass::Update); }
+
+void TMapGUI::RunControlsPass(TControlsPass Pass) {
+  if (FControlsBusy) {
+    // Asked from inside a pass: a command's update may start the default mode, and that start
+    // (its work entry on the vector layer, its repaint) asks for the controls again before the
+    // dispatcher holds the mode; a nested pass would see no mode and start another, without end.
+    if (Pass > FControlsPending) FControlsPending = Pass;
+    return;
+  }
+  FControlsBusy = true;
+  struct TDone {
+    bool& Busy;
+    ~TDone() { Busy = false; }
+  } done{FControlsBusy};
+  // What was asked meanwhile runs after the pass, on the state it left; a pass that keeps asking
+  // for another is cut after a few rounds rather than run forever.
+  for (int round = 0; round < 4 && Pass != TControlsPass::None; ++round) {
+    FControlsPending = TControlsPass::None;
+    if (Pass == TControlsPass::Refresh)
+      DoRefreshControls();
+    else
+      DoUpdateControls();
+    Pass = FControlsPending;
+  }
+  FControlsPending = TControlsPass::None;
+}
+
+void TMapGUI::DoRefreshControls() {
   for (auto* m : FModules) m->RefreshCfg();
   for (auto* t : FToolBars) t->RefreshCfg();
   for (auto* t : FToolWindows) t->RefreshCfg();
-  UpdateControls();
+  DoUpdateControls();
 }
 
 void TMapGUI::ShowDependedTools(TOperatingModeType Mode) {
@@ -473,7 +529,7 @@ void TMapGUI::HideDependedTools(TOperatingModeType Mode) {
     }
 }
 
-void TMapGUI::UpdateControls() {
+void TMapGUI::DoUpdateControls() {
   FollowViewScale();
   for (auto* m : FModules) m->UpdateActions();
   for (auto* t : FToolBars) t->UpdateControls();
@@ -544,7 +600,35 @@ QMenu* TMapGUI::MainMenu(const std::string& Name) {
   auto* m = MainMenuBar();
   if (!m) return nullptr;
   auto item = m->GetItem(Name);
-  return item ? item->Menu() : nullptr;
+  if (!item) return nullptr;
+  // While the toolbars and tool windows are made, the menu is not built yet (an entry without
+  // items has no submenu) and its build would drop anything put into a submenu as it stands:
+  // what they add is collected and becomes entries of the menu's tree before the build.
+  if (!FMenuAdopted) {
+    QPointer<QMenu>& collector = FMenuCollectors[Name];
+    if (!collector) collector = new QMenu(FMain);
+    return collector;
+  }
+  return item->Menu();
+}
+
+void TMapGUI::AdoptMenuAdditions() {
+  FMenuAdopted = true;
+  auto* m = MainMenuBar();
+  for (auto& [name, collector] : FMenuCollectors) {
+    if (!collector) continue;
+    Ref<TMapMenuItem> item = m ? m->GetItem(name) : nullptr;
+    for (QAction* a : collector->actions()) {
+      if (!item || a->isSeparator()) continue;
+      std::string tag = a->objectName().toStdString();
+      if (tag.rfind("A_", 0) == 0) tag.erase(0, 2);
+      bool present = false;
+      for (int i = 0; i < item->ItemCount(); ++i) present = present || item->GetItem(i)->Action() == a;
+      if (!present) item->Add(mikItem, tag, -1)->SetAction(a);
+    }
+    delete collector.data();
+  }
+  FMenuCollectors.clear();
 }
 
 int TMapGUI::Count() {

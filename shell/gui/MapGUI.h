@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,8 @@ private:
   std::vector<TMapActionModule*> FModules;
   QPointer<TMapWindow> FWindows[MaxMapWindows];
   TDefaultShortCuts FDefaultShortCuts;
+  // The commands whose default key went to another command by the user's choice.
+  std::set<std::string> FYieldedDefaults;
   TGuiTemplateCfg FShortCuts;
   TGuiTemplateCfg FCustomToolBars;
   Ref<IMapCfgStorage> FPendingCfg;
@@ -250,6 +253,19 @@ private:
   QSize FTiledArea;
   std::vector<std::pair<QPointer<QMdiSubWindow>, QRect>> FTiled;
   bool FActive = false;
+  // A refresh or update of the controls asked for while one runs (a command's update that starts
+  // a mode, whose start asks again) is done once after it, never inside it.
+  enum class TControlsPass { None, Update, Refresh };
+  void RunControlsPass(TControlsPass Pass);
+  void DoRefreshControls();
+  void DoUpdateControls();
+  bool FControlsBusy = false;
+  // What the toolbars and tool windows put into the main menu's submenus before the menu is
+  // built, by the submenu's tag name; it becomes entries of the menu's tree (AdoptMenuAdditions).
+  std::map<std::string, QPointer<QMenu>> FMenuCollectors;
+  bool FMenuAdopted = false;
+  void AdoptMenuAdditions();
+  TControlsPass FControlsPending = TControlsPass::None;
 };
 
 }  // namespace korvi

@@ -52,7 +52,6 @@
 #include "modes/M_OMD.h"
 #include "modes/R_LoginModes.h"
 #include "modes/Tb_Measure.h"
-#include "modes/Fr_IdentInfo.h"
 #include "modes/Tw_Ident.h"
 #include "modes/Tw_PrecisionInput.h"
 #include "shell/gui/MapOMD.h"
@@ -953,13 +952,8 @@ void TMapLogin::Init_MapGUI() {
   gui->RegisterToolWindow(TTwPreview::StaticClassName, [](QMainWindow* o) -> TMapToolWindow* { return new TTwPreview(o); });
   // The operating modes' own windows and toolbar: the identification's tree of what a click found,
   // the typed coordinates handed to the running mode, and the measuring toolbar.
-  gui->RegisterToolWindow(TTWIdent::StaticClassName, [](QMainWindow* o) -> TMapToolWindow* {
-    auto* w = new TTWIdent(o);
-    // The vector layer's objects show the common page of an object's kind and information until
-    // the layer brings a page of its own.
-    w->SetLayerFrame(ltGrf, &IdentFrameClass<TFrIdentInfo>);
-    return w;
-  });
+  // Each layer registers its page of the identification window when the window exists.
+  gui->RegisterToolWindow(TTWIdent::StaticClassName, [](QMainWindow* o) -> TMapToolWindow* { return new TTWIdent(o); });
   gui->RegisterToolWindow(TTwPrecissionInput::StaticClassName,
                           [](QMainWindow* o) -> TMapToolWindow* { return new TTwPrecissionInput(o); });
   gui->RegisterToolBar(TtbMeasureDistance::StaticClassName, [](QWidget* o) { return new TtbMeasureDistance(o); });

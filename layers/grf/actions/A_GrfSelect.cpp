@@ -52,13 +52,25 @@ void TGrfSelectActions::UpdateActions() {
   FSelectMode->setChecked((running & ModeBit(omGrfSelect)) != 0);
   FSelectMode->setEnabled(!controlled && selectable && (running & GrfEditModes()) == 0);
   if (!omd) return;
-  if (omd->ActiveMode() != omNone || (Hooks.ProcessRunning && Hooks.ProcessRunning())) {
-    if (omd->ActiveMode() != omNone) FRefused = omNone;
-    return;
+  if (omd->ActiveMode() != omNone) FRefused = omNone;
+  if (omd->ActiveMode() != omNone || (Hooks.ProcessRunning && Hooks.ProcessRunning())) return;
+  if (!Hooks.Defer) {
+    StartDefaultMode();
+  } else if (!FDeferred) {
+    FDeferred = true;
+    Hooks.Defer([this] {
+      FDeferred = false;
+      StartDefaultMode();
+    });
   }
+}
+
+void TGrfSelectActions::StartDefaultMode() {
+  Ref<IMapOMD> omd = Hooks.OMD ? Hooks.OMD() : nullptr;
+  if (!omd || omd->ActiveMode() != omNone || (Hooks.ProcessRunning && Hooks.ProcessRunning())) return;
   // A log-out or the program's end has just ended the modes: none is started again.
   if (TestGlobalFlag(gfClosing) || TestGlobalFlag(gfLoggingOut)) return;
-  const TOperatingModeType wanted = selectable ? omGrfSelect : omIdent;
+  const TOperatingModeType wanted = Selectable() ? omGrfSelect : omIdent;
   if (wanted == FRefused) return;
   // Nobody asked for this start: a dispatcher without the mode's class logs it, shows no box.
   TSilentModeScope silent;

@@ -28,6 +28,11 @@ struct TGrfSelectHooks {
   std::function<Ref<TMapMenuItem>()> MainMenu;
   // The dispatcher has the selection mode's class; without it the command stays hidden.
   std::function<bool()> SelectModeAvailable;
+  // Runs the start of the default mode when the program is idle again. The controls are
+  // refreshed inside the dispatcher's own operations (a command that ends some modes and then
+  // starts another): a default started there would be ended again by the same command, whose
+  // next step refreshes the controls again, without end. Unset: at once (the tests' way).
+  std::function<void(std::function<void()>)> Defer;
 };
 
 // The modes the command ends before it starts selection (they only look at the map).
@@ -48,6 +53,9 @@ public:
 
 private:
   bool Selectable() const;
+  // Starts the default mode when no mode runs (checked again at the time it runs).
+  void StartDefaultMode();
+  bool FDeferred = false;
   QAction* FSelectMode = nullptr;
   // The default mode the dispatcher refused while no mode was active: it is not asked again
   // until a mode runs or the wanted default changes (a dispatcher without that mode's class

@@ -1,5 +1,7 @@
 #include "layers/grf/layer/R_GrfModule.h"
 
+#include <QTimer>
+
 #include "appserver/client/M_Asc.h"
 #include "config/I_CfgServices.h"
 #include "config/T_MapCfgStorage.h"
@@ -14,6 +16,9 @@
 #include "layers/grf/browser/Br_Grf.h"
 #include "base/R_Polyline.h"
 #include "mapview/T_MapProjection.h"
+#include "modes/edit/Fr_GrfIdent.h"
+#include "modes/O_Ident.h"
+#include "modes/Tw_Ident.h"
 #include "objects/T_ObjGroup.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMenu.h"
@@ -24,6 +29,8 @@
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "modes/edit/Dlg_LevelTable.h"
 #include "modes/edit/Tb_ActiveLevel.h"
+#include "modes/edit/Tb_GrfAttributes.h"
+#include "modes/edit/Tb_Label.h"
 #include "modes/edit/Tb_ObjectTools.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "objects/R_ObjFactory.h"
@@ -107,6 +114,11 @@ void TGrfMapLogin::Init_Managers() {
 void TGrfMapLogin::Init_AppHooks() {
   TMapLogin::Init_AppHooks();
   Ref<TMapInterface> reg = MapRegistry();
+  // The identification window exists from the GUI manager's activation on: the layer's objects
+  // get their own page there.
+  if (Ref<TMapGUI> gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr)
+    if (auto* w = dynamic_cast<TTWIdent*>(gui->FindToolWindow(TTWIdent::StaticClassName)))
+      RegisterGrfIdentFrame(*w);
   Ref<TLayerMgr> layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr;
   if (Ref<TLayerGRF> grf = layers ? Ref<TLayerGRF>(dynamic_cast<TLayerGRF*>(layers->GetLayer(ltGrf).get())) : nullptr)
     grf->ActivateApp();
@@ -338,7 +350,40 @@ TMapActionModule* NewGrfSelectActions(QObject* Owner, TMapGUI* Gui) {
   };
   // The layer registers the selection mode with its editing modes.
   h.SelectModeAvailable = [] { return true; };
+  h.Defer = [m](std::function<void()> Start) { QTimer::singleShot(0, m, std::move(Start)); };
   return m;
+}
+
+// What the identification reaches of the layer: its work stack, where the mode keeps the
+// identified object as the work entry "ident". The hooks look the layer up at every call, so
+// they never hold a layer of an ended log-in.
+void SetIdentHooks() {
+  TIdentHooks& h = IdentHooks();
+  h.GrfExists = [] { return CurrentGrfLayer() != nullptr; };
+  h.WorkTableName = [] {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    return l ? l->Work().WorkTableName() : std::string();
+  };
+  h.WorkPassword = [] {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    return l ? l->Work().WorkPassword() : std::string();
+  };
+  h.WorkActivate = [](const std::string& Work, const std::string& Table, const TGrfIdt& Idt,
+                      const std::string& Password) {
+    if (Ref<TLayerGRF> l = CurrentGrfLayer()) l->Work().WorkActivate(Work, Table, Password, Idt);
+  };
+  h.WorkDeactivate = [](const std::string& Work) {
+    if (Ref<TLayerGRF> l = CurrentGrfLayer()) l->Work().WorkDeactivate(Work);
+  };
+}
+
+void ClearIdentHooks() {
+  TIdentHooks& h = IdentHooks();
+  h.GrfExists = nullptr;
+  h.WorkTableName = nullptr;
+  h.WorkPassword = nullptr;
+  h.WorkActivate = nullptr;
+  h.WorkDeactivate = nullptr;
 }
 
 }  // namespace
@@ -348,11 +393,18 @@ void TGrfMapLogin::Init_MapGUI() {
   Ref<TMapInterface> reg = MapRegistry();
   Ref<TMapGUI> gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
   if (!gui || !CurrentGrfLayer()) return;
+  // The dispatcher exists from here on: the layer's editing and selection modes join it.
+  CurrentGrfLayer()->RegisterEditingModes();
+  // Before the GUI manager activates: its first update of the commands may start the
+  // identification, which opens its work entry on the layer at once.
+  SetIdentHooks();
   TMapGUI* g = gui.get();
   gui->RegisterActionModule(TLayerGrfActions::StaticClassName, [g](QObject* Owner) { return NewGrfActions(Owner, g); });
   // The toolbars that choose what is created and start the object actions.
   RegisterActiveLevelToolBars(*gui);
   RegisterObjectToolBar(*gui);
+  RegisterAttrToolBars(*gui);
+  RegisterLabelToolBar(*gui);
   // The layer activates with the layers, before the GUI manager exists: its selection mode's
   // module is registered here, with the layer's other commands.
   gui->RegisterActionModule(TGrfSelectActions::StaticClassName,
@@ -360,6 +412,8 @@ void TGrfMapLogin::Init_MapGUI() {
 }
 
 void TGrfMapLogin::Done_Managers() {
+  // The modes ended at the log-out's start; the next log-in wires the hooks again.
+  ClearIdentHooks();
   if (Ref<IGrfObjectCache> cache = CacheSlot()) cache->Deactivate();
   TMapLogin::Done_Managers();
 }

@@ -23,6 +23,7 @@
 #include "layers/grf/I_DocumentLinks.h"
 #include "layers/grf/S_GrfWork.h"
 #include "layers/grf/S_LayerComm.h"
+#include "shell/managers/M_Ident.h"
 #include "layers/grf/S_LayerGRFCfg.h"
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
@@ -56,6 +57,7 @@ private:
 };
 
 class TLayerGRF : public TLayerComm,
+                  public virtual ILayerIdent,
                   public virtual ILayerGrfApp,
                   public virtual ILayerGrfState,
                   public virtual IViewLayerSelection,
@@ -195,6 +197,9 @@ public:
   // Starts the interactive creation of an object of the work file's active kind on its active
   // level (dbaCreate or dbaPresetCreate) in the editing mode of the kind; the mode hands the
   // object to StnConnectCreate when the user finishes.
+  // The editing modes with the dispatcher of the log-in, once per dispatcher (the layer activates
+  // before the log-in makes its dispatcher: the log-in's GUI step asks again).
+  void RegisterEditingModes();
   void GrfCreation(TDBAction Action) override;
   // Switches on, after the user's yes, the display of the layer, the work file, the level and the
   // kind in the active map window, so that the new object will be seen.
@@ -211,6 +216,13 @@ public:
   // Writes an edited object back (or, cancelled or refused, reads it back as stored), releases
   // its lock and redraws it, as one step of the change archive ("editace grafiky objektu").
   void DatabaseUpdate(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj) override;
+  // A new object whose level lets the user place its label: locks it and starts the label mode
+  // on it with LabelPlaceCreate as the callback; Table, the action bracket and the archive block
+  // stay open until then. False when the level does not ask for it or the lock is refused.
+  bool LabelPlaceStart(TDBAction Action, const Ref<IGrfObject>& Obj, const Ref<IGrfFile>& Table);
+  // The label mode's callback, confirmed or not: rewrites the object as the mode hands it back,
+  // releases the placement lock, redraws it and closes what the creation left open.
+  void LabelPlaceCreate(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj);
   // The remembered yes/no questions of the creation's display set-up (key, question); the
   // progress confirmation unless a test replaces it.
   std::function<bool(const std::string& Key, const std::string& Question)> Confirm;
@@ -327,8 +339,6 @@ private:
   void RememberCreationAttributes(const Ref<IGrfObject>& Obj);
   // The selection of the active map window is drawn again.
   void RedrawActiveSelect();
-  // The editing modes with the dispatcher of the log-in, once per dispatcher.
-  void RegisterEditingModes();
   void AddProgressLine(bool Error, const std::string& Text);
   bool HasUserRight(const std::string& KeyPath);
   TReadResult Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF* Rect,
@@ -343,6 +353,8 @@ private:
   Ref<ISelectFile> FSelectFile;
   // The work file and its document links while a deletion runs.
   Ref<IGrfFile> FTranGrf;
+  // The work file of a new object while its label is placed.
+  Ref<IGrfFile> FLabelTranGrf;
   // The selection's count as of its last change.
   int FSelectCount = 0;
   TDateTime FSelectCountStamp = 0;

@@ -75,6 +75,7 @@ class TOnExit {
 public:
   explicit TOnExit(std::function<void()> Run) : FRun(std::move(Run)) {}
   ~TOnExit() { Close(); }
+  void Dismiss() { FRun = nullptr; }
   void Close() {
     if (!FRun) return;
     auto run = std::move(FRun);
@@ -211,6 +212,7 @@ void TLayerGRF::GrfCreation(TDBAction Action) {
     return;
   }
   // A mode the dispatcher cannot start has been reported by the dispatcher.
+  RegisterEditingModes();
   if (!omd->ModeActivate(mode, Action)) return;
   const TOperatingModeType active = omd->ActiveMode();
   if (!IsEditMode(active)) return;
@@ -316,8 +318,11 @@ void TLayerGRF::DatabaseCreation(TDBAction Action, bool Ok, const Ref<IGrfObject
     ShowMessage(dtERR, ObjectName(obj) + " nelze zapsat. (" + FTranGrf->FetchLastErrorStr() + ")");
     return;
   }
-  // A label the user places would go through the label mode here; the program has no label mode
-  // yet, so every new object is finished at once with its label drawn as the file draws labels.
+  // A label the user places goes through the label mode first, which finishes the creation.
+  if (LabelPlaceStart(Action, obj, FTranGrf)) {
+    close.Dismiss();
+    return;
+  }
   close.Close();
   FTranGrf = nullptr;
   Ref<IGrfFileCfg> active = FGrfCfg ? FGrfCfg->ActiveFileCfg() : nullptr;

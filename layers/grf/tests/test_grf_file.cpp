@@ -896,6 +896,42 @@ TEST_F(GrfFile, TheCallersFilterAppliesInEveryBandAndTheTableIsLeftAsFound) {
   EXPECT_GT(handedOut, 100u);
 }
 
+// The reader's batches grow from a few dozen records to a thousand as a range fills them: ranges
+// of one band holding counts around each batch size (and one of more rows than the largest batch)
+// hand out every row once, both ways, as SQLite finds them.
+TEST_F(GrfFile, RangesOfMoreRowsThanABatchAreReadWhole) {
+  Ref<IGrfFile> f = OpenFile();
+  // Points in one band of RectY1, one a metre apart in X: a rectangle over X from the a-th to the
+  // b-th holds b - a + 1 of them, all in one range.
+  const double band = 65.536;
+  const double y0 = (std::floor((GY0 + 300) / band) + 0.1) * band;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> dy(0, 0.8 * band);
+  constexpr int kPoints = 2600;
+  for (int i = 0; i < kPoints; ++i) {
+    auto p = MakeRef<TObjPoint>();
+    p->SetOrigin(TMapCoordF{y0 + dy(rng), GX0 + 100 + i});
+    p->SetIdt(TGrfIdt::Make(1, 0, 0, 1));
+    ASSERT_TRUE(f->ObjectAdd(p, true)) << i;
+  }
+  f->CalcSystemInfo();
+  TOracle o;
+  o.Load(f);
+  const TGrfKinds kinds{1};
+  const std::vector<std::uint16_t> levels{0};
+  for (const int count : {1, 63, 64, 65, 127, 128, 129, 999, 1000, 1001, 2048, kPoints}) {
+    const double x1 = GX0 + 100 + (kPoints - count) / 2, x2 = x1 + count - 1;
+    const TMapRectF r{TMapCoordF{y0 - 1, x1 - 0.4}, TMapCoordF{y0 + band, x2 + 0.4}, 0};
+    for (TjivTableReadingDirection d : {rdForward, rdBackward}) {
+      const auto got = ReadRect(f, kinds, levels, roLevel, r, TMapSpread{}, d);
+      ASSERT_EQ(got.size(), 1u) << count;
+      EXPECT_EQ(got[0].second.size(), static_cast<std::size_t>(count));
+      Same(got, Expected(o, kinds, levels, roLevel, r, TMapSpread{}), d, "rows " + std::to_string(count));
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 TEST_F(GrfFile, ObjectsAreNumberedWrittenReadAndDeleted) {
   Ref<IGrfFile> f = OpenFile();
   std::mt19937 rng(5);

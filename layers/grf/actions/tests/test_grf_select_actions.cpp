@@ -270,3 +270,36 @@ TEST_F(GrfSelectActions, WithoutADispatcherNothingStartsAndNothingFails) {
 }
 
 }  // namespace
+
+namespace korvi {
+namespace {
+
+// The program refreshes the controls inside the dispatcher's operations: a command that ends the
+// selection and then starts another mode must not see the default started between its steps.
+TEST_F(GrfSelectActions, TheDefaultStartsWhenIdleNotBetweenTheStepsOfACommand) {
+  std::vector<std::function<void()>> idle;
+  M->Hooks.Defer = [&](std::function<void()> Start) { idle.push_back(std::move(Start)); };
+  ActiveFile = true;
+  M->UpdateActions();
+  M->UpdateActions();
+  EXPECT_TRUE(Omd->Started.empty());
+  ASSERT_EQ(idle.size(), 1u) << "one start is owed, however many passes ask";
+  auto runIdle = [&] {
+    auto pending = std::move(idle);
+    idle.clear();
+    for (auto& f : pending) f();
+  };
+  runIdle();
+  EXPECT_EQ(Omd->Started, std::vector<TOperatingModeType>{omGrfSelect});
+  // A command ends the selection (the refresh inside asks for the default) and starts the
+  // identification: once idle, the identification runs and nothing else was started.
+  ASSERT_TRUE(Omd->ModesDeactivate(ModeBit(omGrfSelect)));
+  M->UpdateActions();
+  ASSERT_TRUE(Omd->ModeActivate(omIdent, ModeNoAction));
+  runIdle();
+  EXPECT_EQ(Omd->Started, (std::vector<TOperatingModeType>{omGrfSelect, omIdent}));
+  EXPECT_EQ(Omd->Active, omIdent);
+}
+
+}  // namespace
+}  // namespace korvi

@@ -1,0 +1,220 @@
+// The GUI manager's passes over its controls, the entries toolbars and tool windows put into the
+// main menu before it is built, and the keys of commands that a user's choice takes over.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+
+#include "mapview/MapGUIToolBar.h"
+#include "mapview/MapGUIToolWindow.h"
+#include "shell/gui/MapGUI.h"
+#include "shell/gui/MapMain.h"
+#include "shell/gui/MapMenu.h"
+#include "shell/gui/R_ShortCuts.h"
+
+using namespace korvi;
+
+namespace {
+
+// A stand-in of the command that starts the default mode on its update: while nothing runs it
+// starts the mode, and the start (its work entry, its repaint) asks the GUI manager for a refresh
+// before the mode counts as running, as the dispatcher's start does.
+class TStarterModule : public TMapActionModule {
+public:
+  TStarterModule(QObject* Owner, TMapGUI* Gui) : TMapActionModule(Owner), FGui(Gui) {}
+  void UpdateActions() override {
+    ++Updates;
+    ++FDepth;
+    Deepest = std::max(Deepest, FDepth);
+    if (!Running && Deepest < 50) {
+      ++Starts;
+      FGui->RefreshControls();  // the start asks for the controls while it is under way
+      Running = true;
+    }
+    --FDepth;
+  }
+  void RefreshCfg() override { ++Refreshes; }
+  int Updates = 0, Refreshes = 0, Starts = 0, Deepest = 0;
+  bool Running = false;
+
+private:
+  TMapGUI* FGui;
+  int FDepth = 0;
+};
+
+struct TDesk {
+  TMapMainForm Main;
+  Ref<TMapGUI> Gui;
+  TDesk() {
+    Main.resize(900, 600);
+    Gui = MakeRef<TMapGUI>(&Main);
+    Gui->RegisterToolBar(TTbMainMenu::StaticClassName, [](QWidget* o) { return new TTbMainMenu(o); });
+  }
+  ~TDesk() { Gui->FreeTools(); }
+};
+
+TEST(GuiPasses, ARefreshAskedInsideAPassRunsOnceAfterItAndNeverNested) {
+  struct TCase {
+    const char* Name;
+    bool Refresh;  // the outer pass: a refresh, else an update
+  };
+  for (const TCase& c : {TCase{"refresh", true}, TCase{"update", false}}) {
+    SCOPED_TRACE(c.Name);
+    TDesk desk;
+    TStarterModule* starter = nullptr;
+    desk.Gui->RegisterActionModule("TStarterModule", [&](QObject* o) {
+      starter = new TStarterModule(o, desk.Gui.get());
+      starter->Running = true;  // nothing starts while the manager activates
+      return starter;
+    });
+    desk.Gui->Activate();
+    ASSERT_NE(starter, nullptr);
+    starter->Running = false;
+    starter->Updates = starter->Refreshes = starter->Deepest = 0;
+    if (c.Refresh)
+      desk.Gui->RefreshControls();
+    else
+      desk.Gui->UpdateControls();
+    EXPECT_EQ(starter->Starts, 1);
+    EXPECT_EQ(starter->Deepest, 1) << "a pass ran inside a pass";
+    // The pass, then the refresh the start asked for, on the state it left.
+    EXPECT_EQ(starter->Updates, 2);
+    EXPECT_EQ(starter->Refreshes, c.Refresh ? 2 : 1);
+    // Nothing is left pending: the next pass is a plain one.
+    desk.Gui->UpdateControls();
+    EXPECT_EQ(starter->Updates, 3);
+    EXPECT_EQ(starter->Starts, 1);
+  }
+}
+
+// A toolbar and a tool window that put their mode commands into "Režimy" as they are set up,
+// when the menu has not been built yet.
+class TModeBar : public TMapGUIToolBar {
+public:
+  TModeBar(QWidget* Owner, TMapGUI* Gui) : TMapGUIToolBar(Owner), FGui(Gui) {}
+  const char* ClassName() const override { return "TModeBar"; }
+  void DoOnCreate() override {
+    for (const char* name : {"A_Zoom", "A_Move"}) {
+      auto* a = new QAction(QString::fromLatin1(name), this);
+      a->setObjectName(name);
+      TBActions.push_back(a);
+      ToolBar()->addAction(a);
+    }
+  }
+  void SetProperties() override {
+    TMapGUIToolBar::SetProperties();
+    if (QMenu* modes = FGui->MainMenu("OperatingModesMnu"))
+      for (QAction* a : TBActions) modes->addAction(a);
+  }
+
+private:
+  TMapGUI* FGui;
+};
+
+class TModeWindow : public TMapToolWindow {
+public:
+  TModeWindow(QMainWindow* Owner, TMapGUI* Gui) : TMapToolWindow(Owner), FGui(Gui) {}
+  const char* ClassName() const override { return "TModeWindow"; }
+  void DoOnCreate() override {
+    Ident = new QAction(QStringLiteral("Identifikace"), this);
+    Ident->setObjectName("A_Ident");
+    Ident->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    TWActions.push_back(Ident);
+  }
+  void SetProperties() override {
+    TMapToolWindow::SetProperties();
+    if (QMenu* modes = FGui->MainMenu("OperatingModesMnu")) modes->addAction(Ident);
+  }
+  QAction* Ident = nullptr;
+
+private:
+  TMapGUI* FGui;
+};
+
+class TKernelLike : public TMapActionModule {
+public:
+  TKernelLike(QObject* Owner, TMapGUI* Gui) : TMapActionModule(Owner), FGui(Gui) {
+    Cancel = AddAction("A_CancelMode", "Přerušit režim");
+    Measure = AddAction("A_MeasureDistance", "Měření");
+    Measure->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    NewWindow = AddAction("A_NewWindow", "Nové okno");
+    NewWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+  }
+  void Activate() override {
+    Ref<TMapMenuItem> modes = FGui->MainMenuBar()->GetItem("OperatingModesMnu");
+    modes->Add(mikSeparator, "", -1);
+    modes->Add(mikItem, "CancelMode", -1)->SetAction(Cancel);
+  }
+  QAction* Cancel;
+  QAction* Measure;
+  QAction* NewWindow;
+
+private:
+  TMapGUI* FGui;
+};
+
+TEST(GuiPasses, WhatToolsPutIntoTheMenuBeforeItIsBuiltBecomesEntriesOfItsTree) {
+  TDesk desk;
+  TMapGUI* g = desk.Gui.get();
+  TModeWindow* window = nullptr;
+  desk.Gui->RegisterToolBar("TModeBar", [g](QWidget* o) { return new TModeBar(o, g); });
+  desk.Gui->RegisterToolWindow("TModeWindow", [g, &window](QMainWindow* o) -> TMapToolWindow* {
+    return window = new TModeWindow(o, g);
+  });
+  desk.Gui->RegisterActionModule("TKernelLike", [g](QObject* o) { return new TKernelLike(o, g); });
+  desk.Gui->Activate();
+  ASSERT_NE(window, nullptr);
+  std::vector<std::string> tags;
+  for (auto& c : desk.Gui->MainMenuBar()->GetItem("OperatingModesMnu")->SortedItems())
+    tags.push_back(c->Kind() == mikSeparator ? "-" : c->TagName());
+  // The tools' entries first, in their order, then the module's.
+  EXPECT_EQ(tags, (std::vector<std::string>{"Zoom", "Move", "Ident", "-", "CancelMode"}));
+  // Built and built again, the menu shows them.
+  for (int build = 0; build < 2; ++build) {
+    SCOPED_TRACE(build);
+    QMenu* modes = desk.Gui->MainMenu("OperatingModesMnu");
+    ASSERT_NE(modes, nullptr);
+    std::vector<std::string> shown;
+    for (QAction* a : modes->actions()) shown.push_back(a->isSeparator() ? "-" : a->objectName().toStdString());
+    EXPECT_EQ(shown, (std::vector<std::string>{"A_Zoom", "A_Move", "A_Ident", "-", "A_CancelMode"}));
+    desk.Gui->MainMenuBar()->Build();
+  }
+  // The tool window's command is in the table of keys and toolbars, its key the default.
+  bool listed = false;
+  for (QAction* a : desk.Gui->RegisteredActions()) listed = listed || a == window->Ident;
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(desk.Gui->DefaultShortCut("A_Ident"), scCtrl | 'I');
+}
+
+TEST(GuiPasses, AKeyTheUserGivesToACommandIsTakenFromTheCommandThatHadItByDefault) {
+  TDesk desk;
+  TKernelLike* k = nullptr;
+  TMapGUI* g = desk.Gui.get();
+  desk.Gui->RegisterActionModule("TKernelLike", [g, &k](QObject* o) { return k = new TKernelLike(o, g); });
+  desk.Gui->Activate();
+  ASSERT_NE(k, nullptr);
+  struct TCase {
+    const char* Name;
+    std::string Template;
+    QKeySequence Measure, NewWindow;
+  };
+  const std::string ctrlM = std::to_string(scCtrl | 'M');
+  const TCase cases[] = {
+      {"defaults", "", QKeySequence(Qt::CTRL | Qt::Key_M), QKeySequence(Qt::CTRL | Qt::Key_N)},
+      {"the user's Ctrl+M for a new window", "<ShortCuts><A_NewWindow>" + ctrlM + "</A_NewWindow></ShortCuts>",
+       QKeySequence(), QKeySequence(Qt::CTRL | Qt::Key_M)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    desk.Gui->SetShortCutsTemplate(c.Template);
+    EXPECT_EQ(k->Measure->shortcut(), c.Measure);
+    EXPECT_EQ(k->NewWindow->shortcut(), c.NewWindow);
+    // The stored template holds the user's choices only, never the key that yielded.
+    TShortCutArray back = ApplyShortCutsTemplate(desk.Gui->ShortCutsTemplate(), {"A_MeasureDistance", "A_NewWindow"},
+                                                 TDefaultShortCuts{});
+    TShortCutArray given = ApplyShortCutsTemplate(c.Template, {"A_MeasureDistance", "A_NewWindow"}, TDefaultShortCuts{});
+    EXPECT_EQ(back, given);
+  }
+}
+
+}  // namespace
