@@ -191,7 +191,10 @@ TGrfAttrKindSets GrfAttrToolBarKinds(TOperatingModeType Mode, std::uint8_t ObjKi
 
 TTbGrfAttributes::TTbGrfAttributes(QWidget* Owner) : TMapGUIToolBar(Owner) {}
 
-TTbGrfAttributes::~TTbGrfAttributes() { ClearItems(); }
+// The items belong to the toolbar's widget (and the button groups to this object): Qt frees them
+// with their owners. The widget may be gone already when the GUI manager frees its tools, so the
+// destructor does not touch it.
+TTbGrfAttributes::~TTbGrfAttributes() = default;
 
 void TTbGrfAttributes::DoOnCreate() {
   TMapGUIToolBar::DoOnCreate();
