@@ -73,8 +73,14 @@ TStatusHint DecodeStatusHint(const std::string& Hint, const TStatusCodeBookText&
   } else if (HintStartsWith(hint, "%LOGTEXT:")) {
     const std::string rest = hint.substr(9);
     const std::size_t first = rest.find('\\'), last = rest.rfind('\\');
-    // A text without parts is shown once rather than twice.
-    hint = first == std::string::npos ? rest : rest.substr(last + 1) + " (" + rest.substr(0, first) + ")";
+    // A text without parts is shown once rather than twice, and a hint without a reason (an
+    // action that may start now) without empty brackets.
+    if (first == std::string::npos)
+      hint = rest;
+    else if (first == 0)
+      hint = rest.substr(last + 1);
+    else
+      hint = rest.substr(last + 1) + " (" + rest.substr(0, first) + ")";
     out.Kind = shkLogText;
   }
   return out;

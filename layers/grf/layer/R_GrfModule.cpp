@@ -32,6 +32,7 @@
 #include "modes/edit/Tb_GrfAttributes.h"
 #include "modes/edit/Tb_Label.h"
 #include "modes/edit/Tb_ObjectTools.h"
+#include "modes/edit/Tb_PresetCreate.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "objects/R_ObjFactory.h"
 #include "objects/nonvisual/R_NVClasses.h"
@@ -405,6 +406,7 @@ void TGrfMapLogin::Init_MapGUI() {
   RegisterObjectToolBar(*gui);
   RegisterAttrToolBars(*gui);
   RegisterLabelToolBar(*gui);
+  RegisterPresetToolBar(*gui);
   // The layer activates with the layers, before the GUI manager exists: its selection mode's
   // module is registered here, with the layer's other commands.
   gui->RegisterActionModule(TGrfSelectActions::StaticClassName,

@@ -87,6 +87,8 @@ TEST_F(StatusBarTest, HintMarkersBecomeTheirTexts) {
       {"%GRFSAMPLE:čára 3", " Ukázka: čára 3"},
       {"%LOGTEXT:Úpravy\\Strom<BR>smazán", " Strom; smazán (Úpravy)"},
       {"%LOGTEXT:Jen jeden text", " Jen jeden text"},
+      // An action that may start now carries no reason: no empty brackets.
+      {"%LOGTEXT:\\Tvorba objektu", " Tvorba objektu"},
       {"Jede vůz%VEHICLE:42", " Jede vůz"},
   };
   for (const auto& [hint, shown] : cases) {
