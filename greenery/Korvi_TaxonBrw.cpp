@@ -123,16 +123,16 @@ bool TTaxonBrw::Question(const std::string& Text) { return MessageQuestion(Text)
 bool TTaxonBrw::RecordDialog(TTaxonRec& Rec, TMaskActionType Action) { return TTaxonDlg::Execute(Rec, Action); }
 
 bool TTaxonBrw::SyncAllows() {
-  const Ref<IAsc> asc = TablesASC();
-  if (!asc || !asc->GetEnabledModule(22)) return true;
-  const Ref<IAscSyncNumbers> sync = GrfSyncNumbers();
-  if (!sync) return true;
-  bool shared = false;
   std::string message;
   const std::string db = FDb ? FDb->FetchDatabaseName() : TTaxonFile::DatabaseName();
-  if (sync->SyncTableExists(db, TaxonTableName, shared, message) &&
-      (!shared || sync->SyncTableAccess(db, TaxonTableName, true, message)))
-    return true;
+  switch (TaxonSharing(db, TaxonTableName, message)) {
+    case tsLocal:
+    case tsNoService: return true;
+    case tsShared:
+      if (GrfSyncNumbers()->SyncTableAccess(db, TaxonTableName, true, message)) return true;
+      break;
+    case tsFailed: break;
+  }
   Warning(message);
   return false;
 }

@@ -140,12 +140,8 @@ Ref<ITaxonFile> TTaxonDlg::Db() {
 void TTaxonDlg::Warning(const std::string& Text) { MessageWarning(Text); }
 
 bool TTaxonDlg::SharedNumbering() {
-  const Ref<IAsc> asc = TablesASC();
-  if (!asc || !asc->GetEnabledModule(22)) return false;
-  const Ref<IAscSyncNumbers> sync = GrfSyncNumbers();
-  bool exists = false;
   std::string message;
-  return !sync || !sync->SyncTableExists(TTaxonFile::DatabaseName(), TaxonTableName, exists, message) || exists;
+  return TaxonSharing(TTaxonFile::DatabaseName(), TaxonTableName, message) != tsLocal;
 }
 
 void TTaxonDlg::Setup(const TTaxonRec& Rec, TMaskActionType Action) {

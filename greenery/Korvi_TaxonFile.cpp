@@ -234,14 +234,22 @@ std::int32_t TTaxonFile::LastNewNum() {
   return Table()->RecordRead(&last.B, false) ? last.B.Cislo + 1 : 1;
 }
 
-bool TTaxonFile::UniqueNum(std::int32_t& Cislo, std::string& Msg) {
+TTaxonSharing TaxonSharing(const std::string& DatabaseName, const std::string& TableName, std::string& Msg) {
   Msg.clear();
   const Ref<IAsc> asc = TablesASC();
+  if (!asc || !asc->GetEnabledModule(SynchronisationModule)) return tsLocal;
   const Ref<IAscSyncNumbers> sync = GrfSyncNumbers();
-  if (asc && sync && asc->GetEnabledModule(SynchronisationModule)) {
-    bool synchronised = false;
-    if (!sync->SyncTableExists(FetchDatabaseName(), FetchTableName(), synchronised, Msg)) return false;
-    if (synchronised) {
+  if (!sync) return tsNoService;
+  bool shared = false;
+  if (!sync->SyncTableExists(DatabaseName, TableName, shared, Msg)) return tsFailed;
+  return shared ? tsShared : tsLocal;
+}
+
+bool TTaxonFile::UniqueNum(std::int32_t& Cislo, std::string& Msg) {
+  switch (TaxonSharing(FetchDatabaseName(), FetchTableName(), Msg)) {
+    case tsFailed: return false;
+    case tsShared: {
+      const Ref<IAscSyncNumbers> sync = GrfSyncNumbers();
       if (!sync->SyncTableAccess(FetchDatabaseName(), FetchTableName(), false, Msg)) return false;
       std::int32_t number = 0;
       if (!sync->SyncUniqueNumber(FetchDatabaseName(), FetchTableName() + "\\Cis", LastNewNum(), 1, number, Msg))
@@ -249,6 +257,7 @@ bool TTaxonFile::UniqueNum(std::int32_t& Cislo, std::string& Msg) {
       Cislo = number;
       return true;
     }
+    default: break;
   }
   Cislo = LastNewNum();
   return true;

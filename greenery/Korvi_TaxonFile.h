@@ -21,7 +21,6 @@ struct TTaxonRec {
   std::string NzvCesky;
   std::string Comment;
   THistoryRec History;
-  friend bool operator==(const TTaxonRec&, const TTaxonRec&) = default;
 };
 
 extern const TjivFields TaxonFields;
@@ -52,6 +51,12 @@ public:
   virtual std::int32_t FirstFreeNum(std::int32_t Start) = 0;
   virtual bool ClearDb() = 0;
 };
+
+// Whether a catalogue table is shared between databases by the synchronisation server: not while
+// the application's synchronisation module is off (tsLocal); tsNoService when the module is on but
+// no client answers for it; tsFailed when the server's check failed (its message says why).
+enum TTaxonSharing { tsLocal, tsShared, tsNoService, tsFailed };
+TTaxonSharing TaxonSharing(const std::string& DatabaseName, const std::string& TableName, std::string& Msg);
 
 class TTaxonFile : public TJivFile, public virtual ITaxonFile {
 public:
