@@ -31,6 +31,7 @@
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/S_PileFile.h"
 #include "ui/R_Msg.h"
+#include "bench/QtBenchMain.h"
 
 using namespace korvi;
 namespace fs = std::filesystem;
@@ -552,13 +553,8 @@ BENCHMARK(BM_PileWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  EngineSlot().reset();
-  SqliteSlot().reset();
-  return 0;
+  return korvi::RunQtBenchmarks(argc, argv, [] {
+    EngineSlot().reset();
+    SqliteSlot().reset();
+  });
 }

@@ -57,6 +57,7 @@
 #include "objects/nonvisual/T_ObjPalette.h"
 #include "mapview/I_MapViewMgrs.h"
 #include "ui/R_Msg.h"
+#include "bench/QtBenchMain.h"
 
 using namespace korvi;
 namespace fs = std::filesystem;
@@ -793,15 +794,10 @@ BENCHMARK(BM_GrfActionsIdlePass)->Unit(benchmark::kMicrosecond)->MinWarmUpTime(1
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  LayerSlot().reset();
-  SqliteSlot().reset();
-  IdentSlot().reset();
-  IdleSlot().reset();
-  return 0;
+  return korvi::RunQtBenchmarks(argc, argv, [] {
+    LayerSlot().reset();
+    SqliteSlot().reset();
+    IdentSlot().reset();
+    IdleSlot().reset();
+  });
 }

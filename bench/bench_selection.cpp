@@ -30,6 +30,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "selection/S_SelectFile.h"
 #include "ui/R_Msg.h"
+#include "bench/QtBenchMain.h"
 
 using namespace korvi;
 namespace fs = std::filesystem;
@@ -191,11 +192,5 @@ BENCHMARK(BM_SelDifference_Sqlite)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return korvi::RunQtBenchmarks(argc, argv);
 }

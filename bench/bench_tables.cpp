@@ -23,6 +23,7 @@
 #include "dbaccess/tables/R_ColumnValues.h"
 #include "dbaccess/tables/S_JIVFile.h"
 #include "rtl/Format.h"
+#include "bench/QtBenchMain.h"
 
 using namespace korvi;
 namespace fs = std::filesystem;
@@ -369,12 +370,7 @@ BENCHMARK(BM_Analyse_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The analysis runs with the progress of the user interface: an offscreen application.
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  EngineSlot().reset();
-  return 0;
+  return korvi::RunQtBenchmarks(argc, argv, [] {
+    EngineSlot().reset();
+  });
 }
