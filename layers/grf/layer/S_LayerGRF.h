@@ -197,8 +197,8 @@ public:
   // Starts the interactive creation of an object of the work file's active kind on its active
   // level (dbaCreate or dbaPresetCreate) in the editing mode of the kind; the mode hands the
   // object to StnConnectCreate when the user finishes.
-  // The editing modes with the dispatcher of the log-in, once per dispatcher (the layer activates
-  // before the log-in makes its dispatcher: the log-in's GUI step asks again).
+  // The editing modes with the dispatcher of the log-in, once per dispatcher: at the layer's
+  // activation when a dispatcher exists, and at the log-in's GUI step, which makes it.
   void RegisterEditingModes();
   void GrfCreation(TDBAction Action) override;
   // Switches on, after the user's yes, the display of the layer, the work file, the level and the

@@ -212,7 +212,6 @@ void TLayerGRF::GrfCreation(TDBAction Action) {
     return;
   }
   // A mode the dispatcher cannot start has been reported by the dispatcher.
-  RegisterEditingModes();
   if (!omd->ModeActivate(mode, Action)) return;
   const TOperatingModeType active = omd->ActiveMode();
   if (!IsEditMode(active)) return;
