@@ -3,7 +3,13 @@
 // number, the coordinates of the record's object, the taxa shares as text).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "greenery/Korvi_GrfAppInterface.h"
@@ -15,6 +21,9 @@
 #include "objects/nonvisual/R_NVClasses.h"
 #include "base/R_CoordText.h"
 #include "ui/R_Msg.h"
+#include "rtl/CodePage.h"
+#include "base/T_Xml.h"
+#include "dbaccess/JIV.h"
 
 namespace korvi {
 namespace {
@@ -150,6 +159,173 @@ TEST_F(KorviDbFile, CoordinatesOfTheRecordsObject) {
   // A record without its object keeps what the table gave.
   EXPECT_EQ(Value(trees, Record(30, 1, 10), "POSITION"), "");
   file = nullptr;
+}
+
+// PROJ's cs2cs answer for S-JTSK points (our Y and X are its easting and northing with the sign
+// turned) as WGS 84 latitude and longitude; empty when the tool is missing.
+std::vector<std::pair<double, double>> Cs2csToWgs(const std::vector<TMapCoordF>& Points) {
+  if (std::system("command -v cs2cs > /dev/null 2>&1") != 0) return {};
+  const auto file = std::filesystem::temp_directory_path() / ("greenery_wgs_" + std::to_string(::getpid()));
+  {
+    std::ofstream f(file);
+    f.precision(17);
+    for (const TMapCoordF& p : Points) f << -p.Y << ' ' << -p.X << " 0\n";
+  }
+  const std::string cmd =
+      "cs2cs -f %.12f +proj=krovak +ellps=bessel +towgs84=570.69,85.69,462.84,4.99821,1.58676,5.2611,3.543 "
+      "+units=m +to +proj=longlat +datum=WGS84 '" + file.string() + "'";
+  std::vector<std::pair<double, double>> out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[256];
+    double lon, lat;
+    while (std::fgets(buf, sizeof buf, p))
+      if (std::sscanf(buf, "%lf %lf", &lon, &lat) == 2) out.emplace_back(lat, lon);
+    ::pclose(p);
+  }
+  std::filesystem::remove(file);
+  return out;
+}
+
+// The latitude and longitude a coordinate text "[N 50° 5,12', E 14° 25,34']" carries.
+bool ReadWgsText(std::string Text, double& Lat, double& Lon) {
+  if (Text.size() < 2 || Text.front() != '[' || Text.back() != ']') return false;
+  Text = Text.substr(1, Text.size() - 2);
+  const std::size_t comma = Text.find(", E ");
+  if (Text.rfind("N ", 0) != 0 || comma == std::string::npos) return false;
+  return TryStrToDegrees(Text.substr(2, comma - 2), Lat) && TryStrToDegrees(Text.substr(comma + 4), Lon);
+}
+
+// "WGS" and "Position" of trees across the country read where PROJ puts them, in each form of
+// degrees the user can choose. The system's seven-parameter shift subtracts the translation after
+// rotating and scaling (a first-order inverse of the published Bessel-to-WGS 84 parameters, kept so
+// that positions agree with what earlier installations computed); against PROJ's exact inverse that
+// costs 5-6 mm across the country, so the bound is a centimetre.
+TEST_F(KorviDbFile, WgsAndPositionAgreeWithCs2cs) {
+  const std::vector<TMapCoordF> places{TMapCoordF::Of(742805.91, 1043009.6),   // Prague
+                                       TMapCoordF::Of(598120.5, 1160340.25),   // Brno
+                                       TMapCoordF::Of(470230.75, 1101870.5),   // Ostrava
+                                       TMapCoordF::Of(868410.0, 1019800.0),    // Cheb
+                                       TMapCoordF::Of(741120.0, 1165050.0),    // České Budějovice
+                                       TMapCoordF::Of(640500.0, 980250.0)};    // Liberec
+  const auto expected = Cs2csToWgs(places);
+  if (expected.empty()) GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+  ASSERT_EQ(expected.size(), places.size());
+  TJivError e;
+  Ref<IGrfFile> file = TGrfFile::Open("DATA", "PARK", "", true, e);
+  ASSERT_TRUE(file) << e.ToString();
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    auto tree = MakeRef<TObjPoint>();
+    tree->SetOrigin(places[i]);
+    tree->SetIdt(TGrfIdt::Make(1, 30, 0, static_cast<std::int32_t>(i + 1)));
+    ASSERT_TRUE(file->ObjectInsert(tree, true));
+  }
+  TKorviGrfDbFile::WorkFileOfLayer = [&] { return file; };
+  TCoordFormat user = cfWGSdeg;
+  TKorviGrfDbFile::UserCoordFormat = [&] { return user; };
+  Ref<IKorviGrfDbFile> trees = Level(30);
+  ASSERT_TRUE(trees);
+  auto* table = dynamic_cast<TKorviGrfDbFile*>(trees.get());
+  ASSERT_TRUE(table);
+  const auto metres = [](double Lat, double Lon, double Lat2, double Lon2) {
+    const double k = 6378137.0 * M_PI / 180;
+    return std::hypot((Lat - Lat2) * k, (Lon - Lon2) * k * std::cos(Lat * M_PI / 180));
+  };
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const std::vector<std::uint8_t> r = Record(30, 1, static_cast<std::int32_t>(i + 1));
+    SCOPED_TRACE("place " + std::to_string(i));
+    struct TCase {
+      const char* Field;
+      TCoordFormat Format;
+    };
+    for (const TCase& c : {TCase{"WGS", cfWGSdeg}, TCase{"Position", cfWGSdeg}, TCase{"Position", cfWGSmin},
+                           TCase{"Position", cfWGSsec}}) {
+      user = c.Format;
+      const std::string text = table->Calculated(r.data(), c.Field).AsString();
+      double lat = 0, lon = 0;
+      ASSERT_TRUE(ReadWgsText(text, lat, lon)) << c.Field << ": " << text;
+      EXPECT_LT(metres(lat, lon, expected[i].first, expected[i].second), 0.01) << c.Field << ": " << text;
+    }
+    // In the national grid the position is the object's own, to the centimetre the user chose.
+    user = cfJTSKcm;
+    EXPECT_EQ(table->Calculated(r.data(), "Position").AsString(), CoordToText(places[i], cfJTSKcm, "[%s, %s]"));
+  }
+  file = nullptr;
+}
+
+// The text of a file passed through xmllint; empty when it is well formed, its complaint else.
+// "skip" when xmllint is missing.
+std::string Xmllint(const std::string& Text) {
+  if (std::system("command -v xmllint > /dev/null 2>&1") != 0) return "skip";
+  const auto file = std::filesystem::temp_directory_path() / ("greenery_rec_" + std::to_string(::getpid()) + ".xml");
+  {
+    std::ofstream f(file, std::ios::binary);
+    f << Text;
+  }
+  std::string out;
+  if (FILE* p = ::popen(("xmllint --noout '" + file.string() + "' 2>&1").c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    if (::pclose(p) != 0 && out.empty()) out = "xmllint failed";
+  }
+  std::filesystem::remove(file);
+  return out;
+}
+
+// Every register table's record as XML text: well formed for xmllint with texts that need
+// escaping and Czech letters in every text field, and read back into a record equal to the one
+// written, field by field.
+TEST_F(KorviDbFile, RecordXmlOfEveryTableIsWellFormedAndReadsBack) {
+  const std::string nasty = "Lípa <\"&\'> Žluťoučký kůň ]]>";
+  int tables = 0, czech = 0;
+  for (const TKorviDatabaseDef& def : KorviDatabases()) {
+    const std::uint16_t level = def.Rec.LevelNumber;
+    SCOPED_TRACE("level " + std::to_string(level));
+    Ref<IKorviGrfDbFile> db = Level(level);
+    ASSERT_TRUE(db);
+    Ref<IjivDataSource> source = db->FetchDataSource();
+    std::vector<std::uint8_t> r = Record(level, 3, 77);
+    int n = 0;
+    for (const TjivFieldInfo& f : source->GetFieldsInfo()) {
+      if (f.Def.Mode != fmData || f.Index < 4) continue;  // the identity stays the key's
+      ++n;
+      switch (f.Def.DataType) {
+        case jivUniString: case jivAnsiString: case jivUniText: case jivAnsiText:
+          source->SetValue(r.data(), f.Index, TjivValue(nasty));
+          break;
+        case jivUniChar: case jivAnsiChar: source->SetValue(r.data(), f.Index, TjivValue(std::string("&"))); break;
+        case jivBoolean: source->SetValue(r.data(), f.Index, TjivValue(true)); break;
+        case jivSingle: case jivDouble: case jivExtended:
+          source->SetValue(r.data(), f.Index, TjivValue(n + 0.25));
+          break;
+        case jivDate: case jivDateTime: source->SetValue(r.data(), f.Index, TjivValue::FromDate(46000.0 + n)); break;
+        case jivByte: case jivInt8: case jivInt16: case jivWord16: case jivInt32: case jivWord32: case jivInt64:
+          source->SetValue(r.data(), f.Index, TjivValue(n % 100 + 1));
+          break;
+        default: break;  // byte arrays keep their zeros
+      }
+    }
+    ASSERT_TRUE(db->Write(r.data()));
+    const std::string xml = db->ReadXml(TGrfIdt::Make(3, level, 0, 77));
+    ASSERT_FALSE(xml.empty());
+    // The text travels through the ANSI code page as the bytes of its UTF-8 file.
+    const std::string file = Utf8ToCp1250(xml);
+    const std::string lint = Xmllint(file);
+    if (lint == "skip") GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+    EXPECT_EQ(lint, "") << file;
+    if (file.find("Žluťoučký") != std::string::npos) ++czech;
+    std::vector<std::uint8_t> back(r.size(), 0);
+    JivRecordFromXml(source->GetFieldsInfo(), back.data(), TXmlDocument::CreateFromXml(xml));
+    for (const TjivFieldInfo& f : source->GetFieldsInfo()) {
+      if (f.Def.Mode != fmData || f.Def.DataType == jivBlob || f.Def.DataType == jivPicture) continue;
+      EXPECT_EQ(source->GetValueAsString(back.data(), f.Index), source->GetValueAsString(r.data(), f.Index))
+          << f.Def.Name;
+    }
+    source->RecordNullDynFields(back.data());
+    source->RecordNullDynFields(r.data());
+    ++tables;
+  }
+  EXPECT_EQ(tables, 32);
+  EXPECT_GT(czech, 0);  // the texts reached the file as UTF-8, not as their code page's bytes
 }
 
 }  // namespace
