@@ -187,16 +187,13 @@ double HedgeCutArea(double Length, double Width, double Height) {
   return std::nearbyint(area * 100) / 100;  // the default rounding mode: halves to even
 }
 
+// At the field's own width, as every typed accessor of the register's records.
 std::uint16_t KorviRecWord(const void* Rec, std::uint16_t Level, const char* Field) {
-  std::uint16_t v = 0;
-  const int at = KindFieldAt(Level, Field);
-  if (at >= 0) std::memcpy(&v, static_cast<const std::uint8_t*>(Rec) + at, sizeof v);
-  return v;
+  return static_cast<std::uint16_t>(KorviRecInt32(Rec, Level, Field));
 }
 
 void KorviSetRecWord(void* Rec, std::uint16_t Level, const char* Field, std::uint16_t Value) {
-  const int at = KindFieldAt(Level, Field);
-  if (at >= 0) std::memcpy(static_cast<std::uint8_t*>(Rec) + at, &Value, sizeof Value);
+  KorviSetRecInt32(Rec, Level, Field, Value);
 }
 
 std::vector<tZastoupeniTaxonuRec> KorviRecShares(const void* Rec, std::uint16_t Level) {

@@ -490,35 +490,97 @@ int KorviRecordOffset(const TGrfAppDatabaseRec& Table, std::string_view Field) {
 
 namespace {
 
-int FieldAt(std::uint16_t Level, std::string_view Field) {
+// A stored field of the level's table with its place; nullptr for none.
+const TjivField* FieldAt(std::uint16_t Level, std::string_view Field, int& At) {
   const TKorviDatabaseDef* def = KorviDatabase(Level);
-  return def ? KorviRecordOffset(def->Rec, Field) : -1;
+  if (!def) return nullptr;
+  int offset = 0;
+  for (const TjivField& f : def->Rec.FieldDef) {
+    if (SameText(f.Name, Field)) {
+      At = offset;
+      return f.Mode == fmData ? &f : nullptr;
+    }
+    offset += JivFieldDataSize(f);
+  }
+  return nullptr;
+}
+
+// The field's own width, so that a whole number or a real is read and written at the field's
+// size whatever its type (a one-byte code at the record's end is never read as four bytes).
+template <typename T>
+bool ReadAs(const std::uint8_t* P, TjivFieldType Type, T& V) {
+  switch (Type) {
+    case jivBoolean: case jivByte: V = static_cast<T>(P[0]); return true;
+    case jivInt8: V = static_cast<T>(static_cast<std::int8_t>(P[0])); return true;
+    case jivInt16: { std::int16_t x; std::memcpy(&x, P, 2); V = static_cast<T>(x); return true; }
+    case jivWord16: { std::uint16_t x; std::memcpy(&x, P, 2); V = static_cast<T>(x); return true; }
+    case jivInt32: case jivAutoInc: { std::int32_t x; std::memcpy(&x, P, 4); V = static_cast<T>(x); return true; }
+    case jivWord32: { std::uint32_t x; std::memcpy(&x, P, 4); V = static_cast<T>(x); return true; }
+    case jivInt64: { std::int64_t x; std::memcpy(&x, P, 8); V = static_cast<T>(x); return true; }
+    case jivSingle: { float x; std::memcpy(&x, P, 4); V = static_cast<T>(x); return true; }
+    case jivDouble: case jivDate: case jivTime: case jivDateTime: {
+      double x; std::memcpy(&x, P, 8); V = static_cast<T>(x); return true;
+    }
+    default: return false;
+  }
+}
+
+// A real written into a whole-number field: its whole part, 0 when it has none in range.
+std::int64_t WholeOf(double V) { return V > -9.2e18 && V < 9.2e18 ? static_cast<std::int64_t>(V) : 0; }
+std::int64_t WholeOf(std::int32_t V) { return V; }
+
+template <typename T>
+void WriteAs(std::uint8_t* P, TjivFieldType Type, T V) {
+  const std::int64_t whole = WholeOf(V);
+  switch (Type) {
+    case jivBoolean: case jivByte: case jivInt8: P[0] = static_cast<std::uint8_t>(whole); break;
+    case jivInt16: case jivWord16: { auto x = static_cast<std::uint16_t>(whole); std::memcpy(P, &x, 2); break; }
+    case jivInt32: case jivAutoInc: case jivWord32: { auto x = static_cast<std::uint32_t>(whole); std::memcpy(P, &x, 4); break; }
+    case jivInt64: std::memcpy(P, &whole, 8); break;
+    case jivSingle: { auto x = static_cast<float>(V); std::memcpy(P, &x, 4); break; }
+    case jivDouble: case jivDate: case jivTime: case jivDateTime: { auto x = static_cast<double>(V); std::memcpy(P, &x, 8); break; }
+    default: break;
+  }
+}
+
+// A whole-number read of a real that is out of range (or not a number) gives 0 instead of
+// undefined behaviour.
+std::int32_t ToInt32(double V) {
+  return V >= -2147483648.0 && V <= 2147483647.0 ? static_cast<std::int32_t>(V) : 0;
 }
 
 }  // namespace
 
 std::int32_t KorviRecInt32(const void* Rec, std::uint16_t Level, std::string_view Field) {
-  std::int32_t v = 0;
-  const int at = FieldAt(Level, Field);
-  if (at >= 0) std::memcpy(&v, static_cast<const std::uint8_t*>(Rec) + at, sizeof v);
-  return v;
+  int at = 0;
+  const TjivField* f = FieldAt(Level, Field, at);
+  if (!f) return 0;
+  const auto* p = static_cast<const std::uint8_t*>(Rec) + at;
+  if (f->DataType == jivSingle || f->DataType == jivDouble || f->DataType == jivDate || f->DataType == jivTime ||
+      f->DataType == jivDateTime) {
+    double d = 0;
+    return ReadAs(p, f->DataType, d) ? ToInt32(d) : 0;
+  }
+  std::int64_t v = 0;
+  return ReadAs(p, f->DataType, v) ? static_cast<std::int32_t>(v) : 0;
 }
 
 double KorviRecDouble(const void* Rec, std::uint16_t Level, std::string_view Field) {
+  int at = 0;
+  const TjivField* f = FieldAt(Level, Field, at);
   double v = 0;
-  const int at = FieldAt(Level, Field);
-  if (at >= 0) std::memcpy(&v, static_cast<const std::uint8_t*>(Rec) + at, sizeof v);
-  return v;
+  if (f && ReadAs(static_cast<const std::uint8_t*>(Rec) + at, f->DataType, v)) return v;
+  return 0;
 }
 
 void KorviSetRecInt32(void* Rec, std::uint16_t Level, std::string_view Field, std::int32_t Value) {
-  const int at = FieldAt(Level, Field);
-  if (at >= 0) std::memcpy(static_cast<std::uint8_t*>(Rec) + at, &Value, sizeof Value);
+  int at = 0;
+  if (const TjivField* f = FieldAt(Level, Field, at)) WriteAs(static_cast<std::uint8_t*>(Rec) + at, f->DataType, Value);
 }
 
 void KorviSetRecDouble(void* Rec, std::uint16_t Level, std::string_view Field, double Value) {
-  const int at = FieldAt(Level, Field);
-  if (at >= 0) std::memcpy(static_cast<std::uint8_t*>(Rec) + at, &Value, sizeof Value);
+  int at = 0;
+  if (const TjivField* f = FieldAt(Level, Field, at)) WriteAs(static_cast<std::uint8_t*>(Rec) + at, f->DataType, Value);
 }
 
 }  // namespace korvi

@@ -40,7 +40,9 @@ const TKorviDatabaseDef* KorviDatabase(std::uint16_t Level);
 int KorviRecordOffset(const TGrfAppDatabaseRec& Table, std::string_view Field);
 
 // A stored field of a packed record of the level's table, read or written at its place; a level
-// without a table or a field the table does not store reads 0 and is not written.
+// without a table or a field the table does not store reads 0 and is not written. Each is read
+// and written at the field's own width and type (a code byte reads as its number, a real as its
+// whole part), never beyond the field.
 std::int32_t KorviRecInt32(const void* Rec, std::uint16_t Level, std::string_view Field);
 double KorviRecDouble(const void* Rec, std::uint16_t Level, std::string_view Field);
 void KorviSetRecInt32(void* Rec, std::uint16_t Level, std::string_view Field, std::int32_t Value);

@@ -298,5 +298,44 @@ TEST_F(KorviTablesOnEngine, EveryTableIsCreatedAndOpensWithItsRecordSize) {
   EXPECT_EQ(G.App->OpenErrors.size(), 1u);
 }
 
+// Every stored field of every table written and read through the typed accessors: a number
+// lands inside the field's own bytes only (a code byte at the record's end is not written as
+// four bytes), reads back as written where the field holds numbers, and a text field is neither
+// written nor read as a number.
+TEST(KorviRecordFields, NumbersAreReadAndWrittenAtTheFieldsOwnWidth) {
+  int numeric = 0, other = 0;
+  for (const TKorviDatabaseDef& def : KorviDatabases()) {
+    const std::uint16_t level = def.Rec.LevelNumber;
+    int offset = 0;
+    for (const TjivField& f : def.Rec.FieldDef) {
+      const int size = JivFieldDataSize(f);
+      const int at = offset;
+      offset += size;
+      if (f.Mode != fmData) continue;
+      SCOPED_TRACE(std::to_string(level) + " " + f.Name);
+      const bool number = f.DataType == jivBoolean || f.DataType == jivByte || f.DataType == jivInt8 ||
+                          f.DataType == jivInt16 || f.DataType == jivWord16 || f.DataType == jivInt32 ||
+                          f.DataType == jivWord32 || f.DataType == jivAutoInc || f.DataType == jivInt64 ||
+                          f.DataType == jivSingle || f.DataType == jivDouble || f.DataType == jivDate ||
+                          f.DataType == jivTime || f.DataType == jivDateTime;  // dates as day numbers
+      const std::int32_t value = f.DataType == jivBoolean ? 1 : 7;
+      for (const bool real : {false, true}) {
+        std::vector<std::uint8_t> rec(static_cast<std::size_t>(def.Rec.RecordSize), 0);
+        if (real) KorviSetRecDouble(rec.data(), level, f.Name, value);
+        else KorviSetRecInt32(rec.data(), level, f.Name, value);
+        for (int i = 0; i < static_cast<int>(rec.size()); ++i)
+          if (i < at || i >= at + size) {
+            ASSERT_EQ(rec[static_cast<std::size_t>(i)], 0) << "byte " << i;
+          }
+        EXPECT_EQ(KorviRecInt32(rec.data(), level, f.Name), number ? value : 0);
+        EXPECT_EQ(KorviRecDouble(rec.data(), level, f.Name), number ? value : 0.0);
+      }
+      (number ? numeric : other) += 1;
+    }
+  }
+  EXPECT_GT(numeric, 100);
+  EXPECT_GT(other, 10);
+}
+
 }  // namespace
 }  // namespace korvi
