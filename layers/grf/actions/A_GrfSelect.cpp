@@ -68,8 +68,11 @@ void TGrfSelectActions::UpdateActions() {
 void TGrfSelectActions::StartDefaultMode() {
   Ref<IMapOMD> omd = Hooks.OMD ? Hooks.OMD() : nullptr;
   if (!omd || omd->ActiveMode() != omNone || (Hooks.ProcessRunning && Hooks.ProcessRunning())) return;
-  // A log-out or the program's end has just ended the modes: none is started again.
-  if (TestGlobalFlag(gfClosing) || TestGlobalFlag(gfLoggingOut)) return;
+  // A log-out or the program's end has just ended the modes: none is started again. While a
+  // log-in runs its steps (the default file may still be created by one of them) none starts
+  // yet: the first idle pass after it chooses by what the log-in left.
+  if (TestGlobalFlag(gfClosing) || TestGlobalFlag(gfLoggingOut) || TestGlobalFlag(gfStarting)) return;
+  if (Hooks.ModalShown && Hooks.ModalShown()) return;
   const TOperatingModeType wanted = Selectable() ? omGrfSelect : omIdent;
   if (wanted == FRefused) return;
   // Nobody asked for this start: a dispatcher without the mode's class logs it, shows no box.

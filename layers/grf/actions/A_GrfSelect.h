@@ -33,6 +33,10 @@ struct TGrfSelectHooks {
   // starts another): a default started there would be ended again by the same command, whose
   // next step refreshes the controls again, without end. Unset: at once (the tests' way).
   std::function<void(std::function<void()>)> Defer;
+  // A modal window waits for the user (a question of the log-in that is about to create the
+  // default file, say): the program is not idle, no default starts until a later pass, when the
+  // question is answered and what it decides (a usable file) is known.
+  std::function<bool()> ModalShown;
 };
 
 // The modes the command ends before it starts selection (they only look at the map).

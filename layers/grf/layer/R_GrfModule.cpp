@@ -1,5 +1,6 @@
 #include "layers/grf/layer/R_GrfModule.h"
 
+#include <QApplication>
 #include <QTimer>
 
 #include "appserver/client/M_Asc.h"
@@ -352,6 +353,7 @@ TMapActionModule* NewGrfSelectActions(QObject* Owner, TMapGUI* Gui) {
   // The layer registers the selection mode with its editing modes.
   h.SelectModeAvailable = [] { return true; };
   h.Defer = [m](std::function<void()> Start) { QTimer::singleShot(0, m, std::move(Start)); };
+  h.ModalShown = [] { return QApplication::activeModalWidget() != nullptr; };
   return m;
 }
 

@@ -100,16 +100,22 @@ int RunningCount(IMapOMD& Omd, TOperatingModeType Mode) {
   return n;
 }
 
-// The program starts the identification by itself (no file is selectable yet at the first
-// update): the mode opens its work entry on the vector layer once, which asks the controls to be
-// refreshed while the mode is being made; a refresh inside that refresh used to see no mode and
-// start another identification, without end. A log-out ends the mode with its entry and leaves
-// no hook to the layer behind.
+// The first start: the log-in creates the default file before any default mode starts, so the
+// program settles in the selection (the identification chosen for want of a file used to stay,
+// with a work entry of no file that hid the register's lists). The identification the user then
+// starts opens its work entry on the vector layer once, which asks the controls to be refreshed
+// while the mode is being made; a refresh inside that refresh used to see no mode and start
+// another identification, without end. A log-out ends the mode with its entry and leaves no hook
+// to the layer behind.
 TEST_F(ModesInProgram, TheIdentificationStartsOnceOnTheLayersWorkStackAndEndsWithTheLogOut) {
   ASSERT_TRUE(Gui);
   ASSERT_NE(Layer, nullptr);
   Ref<IMapOMD> omd = ViewOMD();
   ASSERT_TRUE(omd);
+  ASSERT_TRUE(programtest::RunUntil([&] { return omd->ActiveMode() == omGrfSelect; }, 10000))
+      << "the first start settles in the selection";
+  EXPECT_EQ(WorkNames(Layer), (std::vector<std::string>{"select"}));
+  Gui->FindAction("A_Ident")->trigger();
   for (int pass = 0; pass < 3; ++pass) {  // the idle updates change nothing
     Gui->UpdateControls();
     Gui->RefreshControls();

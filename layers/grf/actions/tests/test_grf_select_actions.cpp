@@ -141,8 +141,8 @@ TEST_F(GrfSelectActions, CheckedAndEnabledFollowTheDispatcherTheMapAndTheProcess
 
 // The log-out and the program's end end the running modes and refresh the controls: the update
 // then starts no mode again, which would outlive its dispatcher.
-TEST_F(GrfSelectActions, NoDefaultModeStartsWhileTheProgramLogsOutOrEnds) {
-  for (std::uint8_t flag : {gfClosing, gfLoggingOut}) {
+TEST_F(GrfSelectActions, NoDefaultModeStartsWhileTheProgramLogsInLogsOutOrEnds) {
+  for (std::uint8_t flag : {gfClosing, gfLoggingOut, gfStarting}) {
     SetGlobalFlag(flag);
     M->UpdateActions();
     ClearGlobalFlag(flag);
@@ -299,6 +299,30 @@ TEST_F(GrfSelectActions, TheDefaultStartsWhenIdleNotBetweenTheStepsOfACommand) {
   runIdle();
   EXPECT_EQ(Omd->Started, (std::vector<TOperatingModeType>{omGrfSelect, omIdent}));
   EXPECT_EQ(Omd->Active, omIdent);
+}
+
+// The first start: the log-in asks whether to create the default file while the idle start of
+// the default mode is owed. Nothing starts while the question waits (identification would have
+// started for want of a file and stayed); once it is answered and the file is usable, the next
+// pass starts selection.
+TEST_F(GrfSelectActions, NoDefaultStartsWhileAModalQuestionWaits) {
+  std::vector<std::function<void()>> idle;
+  bool modal = true;
+  M->Hooks.Defer = [&](std::function<void()> Start) { idle.push_back(std::move(Start)); };
+  M->Hooks.ModalShown = [&] { return modal; };
+  auto runIdle = [&] {
+    auto pending = std::move(idle);
+    idle.clear();
+    for (auto& f : pending) f();
+  };
+  M->UpdateActions();
+  runIdle();
+  EXPECT_TRUE(Omd->Started.empty()) << "the question is not answered yet";
+  modal = false;
+  ActiveFile = true;  // the answer made the file
+  M->UpdateActions();
+  runIdle();
+  EXPECT_EQ(Omd->Started, std::vector<TOperatingModeType>{omGrfSelect});
 }
 
 }  // namespace
