@@ -70,6 +70,7 @@ class TnxKeyContainer : public TnxObject {
 
  private:
   void Sort();
+  bool InTreeOrder() const;
 };
 
 // Its entries arrive in order (the output of a merge).
