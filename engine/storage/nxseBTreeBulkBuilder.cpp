@@ -120,9 +120,11 @@ void TnxKeyContainer::Sort() {
   TnxBaseKeyEngine* k = b.IndexEngine()->KeyEngine();
   const bool exact = b.PrefixExact();
   const std::size_t n = static_cast<std::size_t>(kcKeyCount);
-  if (!b.IndexEngine()->KeysAreRefs() && InTreeOrder()) {
+  bool equalPrefixes = false;
+  if (!b.IndexEngine()->KeysAreRefs() && InTreeOrder(equalPrefixes)) {
     // Already in the tree's order (a pack or rebuild of a table whose records follow this key):
-    // left as it is, with the same check of equal neighbours as after a sort.
+    // left as it is, with the same check of equal neighbours as after a sort (where there are any).
+    if (!equalPrefixes) return;
     TnxBulkOrderPrefix prev = b.OrderPrefix(kcGetKey(0));
     for (std::size_t i = 1; i < n; ++i) {
       const TnxBulkOrderPrefix p = b.OrderPrefix(kcGetKey(std::int32_t(i)));
@@ -188,8 +190,9 @@ void TnxKeyContainer::Sort() {
 // order prefixes, the key engine where those are equal (and do not decide alone), then by
 // reference number. Equal keys of one record, or any doubt, answer false and leave the entries
 // to the sort, which finds what is wrong with them. Stops at the first entry out of order, so
-// that entries in no order cost little more than their sort.
-bool TnxKeyContainer::InTreeOrder() const {
+// that entries in no order cost little more than their sort. aEqualPrefixes tells whether two
+// neighbours have equal order prefixes, the only ones the check of equal keys looks at.
+bool TnxKeyContainer::InTreeOrder(bool& aEqualPrefixes) const {
   TnxStaticKeyBstarTreeIndexBulkBuilder& b = *kcBulkIndexer;
   TnxBaseKeyEngine* k = b.IndexEngine()->KeyEngine();
   const bool exact = b.PrefixExact();
@@ -204,6 +207,7 @@ bool TnxKeyContainer::InTreeOrder() const {
     if (p.High != prev.High || p.Low != prev.Low) {
       if (p.High < prev.High || (p.High == prev.High && p.Low < prev.Low)) return false;
     } else {
+      aEqualPrefixes = true;
       const int c = exact ? 0 : k->CompareKey(prevEntry, e, 0, 0);
       if (c > 0 || (c == 0 && ref <= prevRef)) return false;
     }

@@ -70,7 +70,7 @@ class TnxKeyContainer : public TnxObject {
 
  private:
   void Sort();
-  bool InTreeOrder() const;
+  bool InTreeOrder(bool& aEqualPrefixes) const;
 };
 
 // Its entries arrive in order (the output of a merge).
