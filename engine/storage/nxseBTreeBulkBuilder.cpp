@@ -416,11 +416,22 @@ TnxErrorCode TnxStaticKeyBstarTreeIndexBulkBuilder::InsertKey(std::int64_t aRefN
 
 void TnxStaticKeyBstarTreeIndexBulkBuilder::Emit(const std::uint8_t* aEntry, TnxKeyContainer*& aOutput, TRun& aOut) {
   // The stream must rise strictly; equal neighbours are the duplicates that runs brought together.
-  if (bsibbHaveLastEmitted && CompareEntriesFast(bsibbLastEmitted.data(), aEntry) >= 0)
-    throw EnxStaticKeyBstarTreeIndexEngineException(
-        DBIERR_NX_NOTINDEXBLOCK,
-        std::string("Bulk build of index \"") + bsibbIndexEngine->IndexName() + "\" lost the order of its keys");
-  bsibbLastEmitted.assign(aEntry, aEntry + bsibbKeyLength);
+  // Compared as CompareEntriesFast does, the last entry's prefix kept from when it went out (one
+  // prefix made an entry instead of two).
+  const TnxBulkOrderPrefix p = OrderPrefix(aEntry);
+  if (bsibbHaveLastEmitted) {
+    const TnxBulkOrderPrefix& l = bsibbLastEmittedPrefix;
+    const int order = l.High != p.High ? (l.High < p.High ? -1 : 1)
+                      : l.Low != p.Low ? (l.Low < p.Low ? -1 : 1)
+                                       : CompareEntries(bsibbLastEmitted.data(), aEntry);
+    if (order >= 0)
+      throw EnxStaticKeyBstarTreeIndexEngineException(
+          DBIERR_NX_NOTINDEXBLOCK,
+          std::string("Bulk build of index \"") + bsibbIndexEngine->IndexName() + "\" lost the order of its keys");
+  }
+  if (bsibbLastEmitted.size() != std::size_t(bsibbKeyLength)) bsibbLastEmitted.resize(std::size_t(bsibbKeyLength));
+  std::memcpy(bsibbLastEmitted.data(), aEntry, std::size_t(bsibbKeyLength));
+  bsibbLastEmittedPrefix = p;
   bsibbHaveLastEmitted = true;
   if (bsibbTreeBuilder) {
     bsibbTreeBuilder->InsertKey(aEntry);

@@ -258,11 +258,13 @@ TEST_F(Bulk, DuplicatesTheIndexForbidsFailTheBuild) {
     bool Neighbours;      // else the Ids rise and the middle one comes twice, next to itself
   };
   // In one container the sort finds it; across containers, the merge; in a container already
-  // in order, the check of its neighbours.
+  // in order, the check of its neighbours; the last entry of one container and the first of the
+  // next, which follow each other without a merge, the check of the stream into the tree.
   // ById's entries are 16 bytes: 262144 to a container.
   for (const Case& c : {Case{"in one container", 50, false}, Case{"across containers", 270000, false},
                         Case{"in order, in one container", 50, true}, Case{"in order, in one container", 5000, true},
-                        Case{"in order, across containers", 270000, true}}) {
+                        Case{"in order, across containers", 270000, true},
+                        Case{"in order, at the end of a container", 2 * 262143 + 1, true}}) {
     SCOPED_TRACE(c.What);
     TnxStaticKeyBstarTreeIndexEngine& u = t.Tree(test::kiById);
     u.DeleteAllKeys(T.get());
