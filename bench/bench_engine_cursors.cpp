@@ -503,11 +503,12 @@ BENCHMARK(BM_IndexRebuildLoop)
 // aim: 1.0
 BENCHMARK(BM_DeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
 // The table of 200 000 rows with every second row deleted made compact again and synced: our pack
-// (which syncs the files it rebuilt), SQLite's VACUUM at synchronous=FULL (which rebuilds the
-// whole file). Both end durable but do not sync alike: SQLite syncs four times (its journal twice,
-// the folder, the database), ours nine (the old table, the copy's marker and the folder, the new
-// table twice, the swap's marker and the folder, the folder after the renames); the processor
-// time is a fraction of SQLite's, the wall time is the syncs.
+// (a task that copies the live rows into a new table, builds its index, syncs it and swaps it in),
+// SQLite's VACUUM at synchronous=FULL (which rebuilds the whole file). Both end durable but do not
+// sync alike: SQLite about four times (its journal twice, the folder, the database), ours seven
+// (the copy's marker and the folder, the new table when made and when filled, the swap's marker
+// and the folder, the folder after the renames). Our copy runs on the task's thread, which the
+// processor column (this thread's) does not count: the wall times compare the whole work.
 // aim: 1.0
 BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FrameCall);

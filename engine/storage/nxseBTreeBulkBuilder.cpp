@@ -120,6 +120,20 @@ void TnxKeyContainer::Sort() {
   TnxBaseKeyEngine* k = b.IndexEngine()->KeyEngine();
   const bool exact = b.PrefixExact();
   const std::size_t n = static_cast<std::size_t>(kcKeyCount);
+  bool equalPrefixes = false;
+  if (!b.IndexEngine()->KeysAreRefs() && InTreeOrder(equalPrefixes)) {
+    // Already in the tree's order (a pack or rebuild of a table whose records follow this key):
+    // left as it is, with the same check of equal neighbours as after a sort (where there are any).
+    if (!equalPrefixes) return;
+    TnxBulkOrderPrefix prev = b.OrderPrefix(kcGetKey(0));
+    for (std::size_t i = 1; i < n; ++i) {
+      const TnxBulkOrderPrefix p = b.OrderPrefix(kcGetKey(std::int32_t(i)));
+      if (prev.High == p.High && prev.Low == p.Low)
+        b.CompareEntries(kcGetKey(std::int32_t(i - 1)), kcGetKey(std::int32_t(i)));
+      prev = p;
+    }
+    return;
+  }
   b.SortScratch(n);
   TnxBulkSortItem* items = b.bsibbSortItems;
   for (std::size_t i = 0; i < n; ++i) {
@@ -170,6 +184,38 @@ void TnxKeyContainer::Sort() {
   std::uint8_t* copy = b.bsibbSortCopy;
   for (std::size_t i = 0; i < n; ++i) std::memcpy(copy + i * size, kcGetKey(std::int32_t(items[i].Index)), size);
   std::memcpy(kcScratchPointer, copy, n * size);
+}
+
+// Whether each entry follows the one before in the order the sort would give them: by their
+// order prefixes, the key engine where those are equal (and do not decide alone), then by
+// reference number. Equal keys of one record, or any doubt, answer false and leave the entries
+// to the sort, which finds what is wrong with them. Stops at the first entry out of order, so
+// that entries in no order cost little more than their sort. aEqualPrefixes tells whether two
+// neighbours have equal order prefixes, the only ones the check of equal keys looks at.
+bool TnxKeyContainer::InTreeOrder(bool& aEqualPrefixes) const {
+  TnxStaticKeyBstarTreeIndexBulkBuilder& b = *kcBulkIndexer;
+  TnxBaseKeyEngine* k = b.IndexEngine()->KeyEngine();
+  const bool exact = b.PrefixExact();
+  const std::size_t n = static_cast<std::size_t>(kcKeyCount);
+  const std::uint8_t* prevEntry = kcGetKey(0);
+  TnxBulkOrderPrefix prev = b.OrderPrefix(prevEntry);
+  std::int64_t prevRef = kcGetRefNr(0);
+  for (std::size_t i = 1; i < n; ++i) {
+    const std::uint8_t* e = kcGetKey(std::int32_t(i));
+    const TnxBulkOrderPrefix p = b.OrderPrefix(e);
+    const std::int64_t ref = kcGetRefNr(std::int32_t(i));
+    if (p.High != prev.High || p.Low != prev.Low) {
+      if (p.High < prev.High || (p.High == prev.High && p.Low < prev.Low)) return false;
+    } else {
+      aEqualPrefixes = true;
+      const int c = exact ? 0 : k->CompareKey(prevEntry, e, 0, 0);
+      if (c > 0 || (c == 0 && ref <= prevRef)) return false;
+    }
+    prevEntry = e;
+    prev = p;
+    prevRef = ref;
+  }
+  return true;
 }
 
 void TnxKeyContainer::Complete() {
@@ -370,11 +416,22 @@ TnxErrorCode TnxStaticKeyBstarTreeIndexBulkBuilder::InsertKey(std::int64_t aRefN
 
 void TnxStaticKeyBstarTreeIndexBulkBuilder::Emit(const std::uint8_t* aEntry, TnxKeyContainer*& aOutput, TRun& aOut) {
   // The stream must rise strictly; equal neighbours are the duplicates that runs brought together.
-  if (bsibbHaveLastEmitted && CompareEntriesFast(bsibbLastEmitted.data(), aEntry) >= 0)
-    throw EnxStaticKeyBstarTreeIndexEngineException(
-        DBIERR_NX_NOTINDEXBLOCK,
-        std::string("Bulk build of index \"") + bsibbIndexEngine->IndexName() + "\" lost the order of its keys");
-  bsibbLastEmitted.assign(aEntry, aEntry + bsibbKeyLength);
+  // Compared as CompareEntriesFast does, the last entry's prefix kept from when it went out (one
+  // prefix made an entry instead of two).
+  const TnxBulkOrderPrefix p = OrderPrefix(aEntry);
+  if (bsibbHaveLastEmitted) {
+    const TnxBulkOrderPrefix& l = bsibbLastEmittedPrefix;
+    const int order = l.High != p.High ? (l.High < p.High ? -1 : 1)
+                      : l.Low != p.Low ? (l.Low < p.Low ? -1 : 1)
+                                       : CompareEntries(bsibbLastEmitted.data(), aEntry);
+    if (order >= 0)
+      throw EnxStaticKeyBstarTreeIndexEngineException(
+          DBIERR_NX_NOTINDEXBLOCK,
+          std::string("Bulk build of index \"") + bsibbIndexEngine->IndexName() + "\" lost the order of its keys");
+  }
+  if (bsibbLastEmitted.size() != std::size_t(bsibbKeyLength)) bsibbLastEmitted.resize(std::size_t(bsibbKeyLength));
+  std::memcpy(bsibbLastEmitted.data(), aEntry, std::size_t(bsibbKeyLength));
+  bsibbLastEmittedPrefix = p;
   bsibbHaveLastEmitted = true;
   if (bsibbTreeBuilder) {
     bsibbTreeBuilder->InsertKey(aEntry);

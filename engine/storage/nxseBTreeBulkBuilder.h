@@ -70,6 +70,7 @@ class TnxKeyContainer : public TnxObject {
 
  private:
   void Sort();
+  bool InTreeOrder(bool& aEqualPrefixes) const;
 };
 
 // Its entries arrive in order (the output of a merge).
@@ -148,6 +149,7 @@ class TnxStaticKeyBstarTreeIndexBulkBuilder : public TnxBaseIndexBulkBuilder {
   std::vector<TRun> bsibbRuns;
   std::vector<std::uint8_t> bsibbLastEmitted;
   bool bsibbHaveLastEmitted = false;
+  TnxBulkOrderPrefix bsibbLastEmittedPrefix{0, 0};  // the order prefix of bsibbLastEmitted, as Emit kept it
   std::int32_t bsibbRunCount = 0;
   std::int32_t bsibbMergeCount = 0;
   // The order prefix's plan: the first key field's kind (0 none), where it lies in the key,

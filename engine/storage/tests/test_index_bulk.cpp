@@ -255,10 +255,16 @@ TEST_F(Bulk, DuplicatesTheIndexForbidsFailTheBuild) {
   struct Case {
     const char* What;
     std::uint32_t Count;  // records; the duplicate is the first and the last one
+    bool Neighbours;      // else the Ids rise and the middle one comes twice, next to itself
   };
-  // In one container the sort finds it; across containers, the merge.
+  // In one container the sort finds it; across containers, the merge; in a container already
+  // in order, the check of its neighbours; the last entry of one container and the first of the
+  // next, which follow each other without a merge, the check of the stream into the tree.
   // ById's entries are 16 bytes: 262144 to a container.
-  for (const Case& c : {Case{"in one container", 50}, Case{"across containers", 270000}}) {
+  for (const Case& c : {Case{"in one container", 50, false}, Case{"across containers", 270000, false},
+                        Case{"in order, in one container", 50, true}, Case{"in order, in one container", 5000, true},
+                        Case{"in order, across containers", 270000, true},
+                        Case{"in order, at the end of a container", 2 * 262143 + 1, true}}) {
     SCOPED_TRACE(c.What);
     TnxStaticKeyBstarTreeIndexEngine& u = t.Tree(test::kiById);
     u.DeleteAllKeys(T.get());
@@ -267,7 +273,9 @@ TEST_F(Bulk, DuplicatesTheIndexForbidsFailTheBuild) {
     std::string text;
     try {
       for (std::uint32_t i = 0; i < c.Count; ++i) {
-        std::int32_t id = i + 1 == c.Count ? 0 : std::int32_t(i);
+        const std::int32_t half = std::int32_t(c.Count / 2);
+        std::int32_t id = c.Neighbours ? (std::int32_t(i) <= half ? std::int32_t(i) : std::int32_t(i) - 1)
+                                       : (i + 1 == c.Count ? 0 : std::int32_t(i));
         ASSERT_EQ(b->InsertKey(i + 1, t.Record(TRow{id, {}, {}, ""}).data(), T.get()), 0u);
       }
       b->Finalize(T.get());
@@ -444,6 +452,65 @@ TEST_F(Bulk, OrderPrefixesKeepTheKeyEnginesOrder) {
     T.reset();
     table.reset();
   }
+}
+
+// Entries that come in the tree's order already (a pack's copy of a table whose records follow
+// the key) are kept as they come, and entries nearly in that order are sorted: every index of
+// every kind of first key field gives the key engine's tree either way.
+TEST_F(Bulk, EntriesInTheTreesOrderOrNearlySoGiveTheSameTree) {
+  auto table = std::make_unique<TIndexTable>(*Db, "sorted.nx1", 170, OrderKindsLayout(nxtNullString));
+  table->Create();
+  T = Db->Begin(false);
+  TIndexTable& t = *table;
+  std::mt19937 rng(17);
+  std::vector<std::pair<std::int64_t, TRow>> rows;
+  std::map<std::int64_t, std::size_t> rowOf;
+  std::vector<std::vector<std::uint8_t>> records;
+  // Below one container for every index (4 096 or more entries take the prefix's radix sort).
+  for (std::int32_t i = 0; i < 6000; ++i) {
+    TRow r = OrderKindsRow(rng, i);
+    std::int64_t ref = 0;
+    records.push_back(t.Record(r));
+    t.Records->AddRecord(T.get(), ref, records.back().data());
+    rowOf[ref] = rows.size();
+    rows.push_back({ref, r});
+  }
+  enum TOrder { oTree, oNeighboursSwapped, oEqualKeysFalling };
+  for (std::int32_t i = 0; i < t.Indices->IndexCount(); ++i) {
+    const std::vector<test::TBTreeEntry> expected = t.Expected(i, rows);
+    for (TOrder order : {oTree, oNeighboursSwapped, oEqualKeysFalling}) {
+      SCOPED_TRACE(t.Indices->Index(i)->IndexName() + " order " + std::to_string(int(order)));
+      std::vector<test::TBTreeEntry> feed = expected;
+      if (order == oNeighboursSwapped) {
+        // The last two entries of different keys change places.
+        std::size_t j = feed.size() - 1;
+        while (j > 0 && feed[j - 1].Key == feed[j].Key) --j;
+        ASSERT_GT(j, 0u);
+        std::swap(feed[j - 1], feed[j]);
+      } else if (order == oEqualKeysFalling) {
+        // The runs of equal keys with their references falling.
+        bool any = false;
+        for (std::size_t a = 0; a < feed.size();) {
+          std::size_t e = a + 1;
+          while (e < feed.size() && feed[e].Key == feed[a].Key) ++e;
+          if (e - a > 1) any = true;
+          std::reverse(feed.begin() + std::ptrdiff_t(a), feed.begin() + std::ptrdiff_t(e));
+          a = e;
+        }
+        if (!any) continue;  // a unique index: no run to turn
+      }
+      TnxBaseIndexEngine* ix = t.Indices->Index(i);
+      ix->DeleteAllKeys(T.get());
+      auto b = ix->CreateBulkBuilder(T.get());
+      for (const test::TBTreeEntry& e : feed)
+        ASSERT_EQ(b->InsertKey(e.RefNr, records[rowOf.at(e.RefNr)].data(), T.get()), 0u);
+      ASSERT_EQ(b->Finalize(T.get()), 0u);
+      EXPECT_EQ(Check(t, i).Entries, expected);
+    }
+  }
+  T->Rollback();
+  T.reset();
+  table.reset();
 }
 
 // Record-by-record inserts and searches over the same kinds of keys: the descent compares an
