@@ -17,8 +17,9 @@
 // One benchmark iteration is a round in which every client runs its share of KORVI_BENCH_COMMITS
 // transactions (1 000 by default, at least 20 per client); the time is the round's wall clock. The
 // counters give commits per second and the median and 90th percentile of a transaction's latency
-// (begin to the commit's return) in milliseconds; ours also the commits that shared a group
-// flush (the server's own counters: one flush syncs the journal and the table file once each).
+// (begin to the commit's return) in milliseconds; ours also, from the server's own counters, the
+// commits that shared a group flush (one flush syncs the journal and the table file once each)
+// and what a transaction waited for on average: its table's lock and its group's flush.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -250,6 +251,7 @@ void BM_Commits(benchmark::State& state) {
   std::int64_t commits = 0;
   const TnxBufferManager* cache = s.Engine.BufferManager();
   const std::uint64_t members = cache->GroupCommitMembers(), flushes = cache->GroupCommitFlushes();
+  const std::uint64_t groupNs = cache->GroupCommitWaitNs(), lockNs = s.Engine.TableLockWaitNs();
   for (auto _ : state) {
     TRound r = RunRound(clients, per, [&](int c, int k) { s.Transaction(c, k); });
     if (!r.Error.empty()) {
@@ -266,6 +268,12 @@ void BM_Commits(benchmark::State& state) {
   // commits shared one pair of syncs.
   const std::uint64_t groups = cache->GroupCommitFlushes() - flushes;
   state.counters["commits/flush"] = groups ? double(cache->GroupCommitMembers() - members) / double(groups) : 0;
+  // Where a transaction's latency went, on average: waiting for the table's lock (its first
+  // insert waits while another transaction holds it) and for its group's flush.
+  if (commits > 0) {
+    state.counters["lock_wait_ms"] = double(s.Engine.TableLockWaitNs() - lockNs) / 1e6 / double(commits);
+    state.counters["flush_wait_ms"] = double(cache->GroupCommitWaitNs() - groupNs) / 1e6 / double(commits);
+  }
 }
 
 // ---- PostgreSQL --------------------------------------------------------------------------------------
