@@ -9,10 +9,17 @@
 // the syncs of a group commit), PostgreSQL runs with fsync and synchronous_commit on (its WAL
 // flushed at commit, also shared between backends). Both folders lie on the same file system.
 //
+// Equal durable work, checked with `strace -f -c` (fdatasync per commit): one client, ours 2
+// (the group's journal, then the table file), PostgreSQL 1 (its WAL); with many clients both
+// share their syncs between the sessions that commit meanwhile. Neither side returns a commit
+// before the syncs that cover it have ended.
+//
 // One benchmark iteration is a round in which every client runs its share of KORVI_BENCH_COMMITS
 // transactions (1 000 by default, at least 20 per client); the time is the round's wall clock. The
 // counters give commits per second and the median and 90th percentile of a transaction's latency
-// (begin to the commit's return) in milliseconds.
+// (begin to the commit's return) in milliseconds; ours also, from the server's own counters, the
+// commits that shared a group flush (one flush syncs the journal and the table file once each)
+// and what a transaction waited for on average: its table's lock and its group's flush.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -40,6 +47,7 @@
 #include "engine/remote/nxrmServerHandler.h"
 #include "engine/remote/transport/nxtrTlsTcp.h"
 #include "engine/server/nxsrServerEngine.h"
+#include "engine/storage/nxsrBufferManager.h"
 
 #ifdef KORVI_BENCH_PQ
 #include <libpq-fe.h>
@@ -241,6 +249,9 @@ void BM_Commits(benchmark::State& state) {
   std::vector<double> lat;
   double seconds = 0;
   std::int64_t commits = 0;
+  const TnxBufferManager* cache = s.Engine.BufferManager();
+  const std::uint64_t members = cache->GroupCommitMembers(), flushes = cache->GroupCommitFlushes();
+  const std::uint64_t groupNs = cache->GroupCommitWaitNs(), lockNs = s.Engine.TableLockWaitNs();
   for (auto _ : state) {
     TRound r = RunRound(clients, per, [&](int c, int k) { s.Transaction(c, k); });
     if (!r.Error.empty()) {
@@ -253,6 +264,16 @@ void BM_Commits(benchmark::State& state) {
     lat.insert(lat.end(), r.Latencies.begin(), r.Latencies.end());
   }
   Report(state, lat, seconds, commits);
+  // Every fail-safe commit of the round goes through a group: members over flushes is how many
+  // commits shared one pair of syncs.
+  const std::uint64_t groups = cache->GroupCommitFlushes() - flushes;
+  state.counters["commits/flush"] = groups ? double(cache->GroupCommitMembers() - members) / double(groups) : 0;
+  // Where a transaction's latency went, on average: waiting for the table's lock (its first
+  // insert waits while another transaction holds it) and for its group's flush.
+  if (commits > 0) {
+    state.counters["lock_wait_ms"] = double(s.Engine.TableLockWaitNs() - lockNs) / 1e6 / double(commits);
+    state.counters["flush_wait_ms"] = double(cache->GroupCommitWaitNs() - groupNs) / 1e6 / double(commits);
+  }
 }
 
 // ---- PostgreSQL --------------------------------------------------------------------------------------

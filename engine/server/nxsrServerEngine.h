@@ -131,6 +131,14 @@ public:
   TnxBufferManager* BufferManager() const { return seBufferManager.get(); }
   std::int32_t FolderCount() const { return seFolderCount.load(); }
   std::int32_t TableCount() const { return seTableCount.load(); }
+  // Transaction locks of tables that had to wait for another transaction, and the nanoseconds
+  // they waited, summed (counters for statistics: where writers of one table queue).
+  std::uint64_t TableLockWaits() const { return seTableLockWaits.load(); }
+  std::uint64_t TableLockWaitNs() const { return seTableLockWaitNs.load(); }
+  void CountTableLockWait(std::uint64_t aNs) {
+    seTableLockWaits.fetch_add(1);
+    seTableLockWaitNs.fetch_add(aNs);
+  }
   std::int32_t InactiveFolderCount() const {
     TnxPadlockGuard g(seInactiveFoldersPadlock);
     return seInactiveFoldersCount;
@@ -203,6 +211,8 @@ public:
   std::int32_t seInactiveFoldersCount = 0;
   std::atomic<std::int32_t> seFolderCount{0};
   std::atomic<std::int32_t> seTableCount{0};
+  std::atomic<std::uint64_t> seTableLockWaits{0};
+  std::atomic<std::uint64_t> seTableLockWaitNs{0};
   std::atomic<std::int32_t> seExecutingStatements{0};
   std::atomic<std::int32_t> seExecutedStatements{0};
 

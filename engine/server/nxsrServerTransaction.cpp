@@ -5,6 +5,7 @@
 // the folder of the first table file it changes.
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include "engine/base/nxllConvertException.h"
@@ -366,7 +367,13 @@ TnxErrorCode TnxServerTransaction::stLockTable(TnxServerRootTable* aTable, bool 
   if (link->State() == ttlsFailed) {
     r = link->ttlDeadlock ? DBIERR_DEADLOCK : aConflictCode;
   } else if (!link->Granted()) {
-    if (!aConditional) link->WaitFor();
+    if (!aConditional) {
+      const auto start = std::chrono::steady_clock::now();
+      link->WaitFor();
+      if (TnxServerEngine* e = aTable->Folder() ? aTable->Folder()->Engine() : nullptr)
+        e->CountTableLockWait(std::uint64_t(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count()));
+    }
     TnxPadlockGuard g(aTable->srtTransLinksPadlock);
     if (link->Granted()) {
       r = 0;

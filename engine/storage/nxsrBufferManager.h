@@ -143,6 +143,8 @@ public:
   // Transactions that joined a group, and groups flushed (counters for tests and statistics).
   std::uint64_t GroupCommitMembers() const { return bmGroupMembers.load(); }
   std::uint64_t GroupCommitFlushes() const { return bmGroupFlushes.load(); }
+  // Nanoseconds members spent in AwaitGroupCommit, leading or waiting, summed over all of them.
+  std::uint64_t GroupCommitWaitNs() const { return bmGroupWaitNs.load(); }
   void RollbackTransaction(TnxBaseTransaction* aTrans);
   void RollbackTransactionLevel(TnxBaseTransactionLevel* aTransLevel);
 
@@ -360,6 +362,7 @@ private:
   std::map<std::string, std::shared_ptr<TnxCommitGroupQueue>> bmGroupQueues;
   std::atomic<std::uint64_t> bmGroupMembers{0};
   std::atomic<std::uint64_t> bmGroupFlushes{0};
+  std::atomic<std::uint64_t> bmGroupWaitNs{0};
 };
 
 // Holds the buffer manager's lock for a scope.

@@ -3,6 +3,7 @@
 // the table files in a crash-safe order.
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -900,6 +901,15 @@ void TnxBufferManager::AwaitGroupCommit(TnxGroupCommitTicket& aTicket) {
   std::shared_ptr<TnxCommitGroup> group = std::move(aTicket.FGroup);
   std::shared_ptr<TnxCommitGroupQueue> queue = std::move(aTicket.FQueue);
   aTicket = TnxGroupCommitTicket();
+  const auto start = std::chrono::steady_clock::now();
+  struct TWaited {
+    std::atomic<std::uint64_t>& Sum;
+    std::chrono::steady_clock::time_point Start;
+    ~TWaited() {
+      Sum.fetch_add(std::uint64_t(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - Start).count()));
+    }
+  } waited{bmGroupWaitNs, start};
   std::unique_lock<std::mutex> s(queue->State);
   while (!group->Done) {
     if (queue->Leading) {

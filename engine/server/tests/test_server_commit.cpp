@@ -487,4 +487,73 @@ TEST(ServerCommit, GroupedLargeAndPlainCommitsOfOneTableSideBySide) {
   TnxAbstractServerObject::Close(s);
 }
 
+// The engine counts what writers of one table wait for: a transaction lock held by another
+// transaction (each wait once, for as long as it lasted; a lock granted at once is no wait), and
+// the flush of a fail-safe commit's group (a plain commit has none).
+TEST(ServerCommit, WaitsForATablesLockAndForAGroupFlushAreCounted) {
+  TTempFolder folder;
+  TEngine e;
+  TnxServerSession* owner = e.Session();
+  TnxServerDatabase* odb = e.Database(owner, folder.Path);
+  auto d = SampleDictionary(false);
+  ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+  TnxServerSession* sa = e.Session();
+  TnxServerSession* sb = e.Session();
+  TnxServerDatabase* da = e.Database(sa, folder.Path);
+  TnxServerDatabase* db = e.Database(sb, folder.Path);
+  TnxAbstractCursor* ca = nullptr;
+  TnxAbstractCursor* cb = nullptr;
+  ASSERT_EQ(da->CursorOpen(ca, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+  ASSERT_EQ(db->CursorOpen(cb, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+  TnxBufferManager* cache = e.Engine->BufferManager();
+
+  // A plain commit, alone: neither counter moves.
+  const std::uint64_t waits0 = e.Engine->TableLockWaits(), lockNs0 = e.Engine->TableLockWaitNs();
+  const std::uint64_t groupNs0 = cache->GroupCommitWaitNs();
+  ASSERT_EQ(da->TransactionStart(false, false), 0u);
+  auto r0 = SampleRecord(ca->FieldsDescriptor(), 1, "plain");
+  ASSERT_EQ(ca->RecordInsert(nxltNoLock, r0.data()), 0u) << LastMessage();
+  ASSERT_EQ(da->TransactionCommit(), 0u) << LastMessage();
+  EXPECT_EQ(e.Engine->TableLockWaits(), waits0);
+  EXPECT_EQ(e.Engine->TableLockWaitNs(), lockNs0);
+  EXPECT_EQ(cache->GroupCommitWaitNs(), groupNs0);
+
+  // A holds the table's lock; B's insert waits for A's commit, which comes 200 ms after B asked.
+  ASSERT_EQ(da->TransactionStart(true, false), 0u);
+  auto ra = SampleRecord(ca->FieldsDescriptor(), 2, "first");
+  ASSERT_EQ(ca->RecordInsert(nxltNoLock, ra.data()), 0u) << LastMessage();
+  EXPECT_EQ(e.Engine->TableLockWaits(), waits0) << "a lock granted at once is no wait";
+  std::atomic<bool> asking{false};
+  std::int64_t insertNs = 0;
+  TnxErrorCode bInsert = 1, bCommit = 1;
+  std::thread b([&] {
+    nxSetThreadTimeout(0, true);
+    if (db->TransactionStart(true, false) != 0) return;
+    auto rb = SampleRecord(cb->FieldsDescriptor(), 3, "second");
+    asking = true;
+    const auto start = std::chrono::steady_clock::now();
+    bInsert = cb->RecordInsert(nxltNoLock, rb.data());
+    insertNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    bCommit = bInsert == 0 ? db->TransactionCommit() : db->TransactionRollback();
+  });
+  while (!asking.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::uint64_t groupNs1 = cache->GroupCommitWaitNs();
+  ASSERT_EQ(da->TransactionCommit(), 0u) << LastMessage();
+  EXPECT_GT(cache->GroupCommitWaitNs(), groupNs1) << "A's fail-safe commit waited for its group's flush";
+  b.join();
+  ASSERT_EQ(bInsert, 0u);
+  ASSERT_EQ(bCommit, 0u);
+  EXPECT_EQ(e.Engine->TableLockWaits(), waits0 + 1);
+  const std::uint64_t waited = e.Engine->TableLockWaitNs() - lockNs0;
+  EXPECT_GE(waited, std::uint64_t(100'000'000)) << "B waited about 200 ms for A's commit";
+  EXPECT_LE(waited, std::uint64_t(insertNs)) << "the wait lies inside B's insert";
+  EXPECT_EQ(CountRecords(odb, "Trees"), 3);
+  TnxAbstractServerObject::Close(ca);
+  TnxAbstractServerObject::Close(cb);
+  TnxAbstractServerObject::Close(sa);
+  TnxAbstractServerObject::Close(sb);
+  TnxAbstractServerObject::Close(owner);
+}
+
 }  // namespace
