@@ -212,8 +212,15 @@ void TOmGrfTran::SignalActivate(bool Started) {
 void TOmGrfTran::SignalDeactivate(bool Finished) {
   FActive = false;
   if (Finished && FCallBack) {
-    TGrfTranCallBack back = FCallBack;
+    // The owner is told once; the mode keeps neither the owner nor its objects afterwards.
+    TGrfTranCallBack back = std::move(FCallBack);
+    FCallBack = nullptr;
     back(FAction, FOk, FTran);
+  }
+  if (Finished) {
+    FObj = nullptr;
+    FCfg = TGrfDrawCfg{};
+    FPreview.Assign(nullptr);
   }
   TOperatingMode::SignalDeactivate(Finished);
 }

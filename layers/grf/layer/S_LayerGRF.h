@@ -234,9 +234,18 @@ public:
   void GrfEditation() override { NotYet("Editace grafiky"); }
   void Equidistant() override { NotYet("Ekvidistanta"); }
   void Duplicate() override { NotYet("Duplikace"); }
-  void Transformation() override { NotYet("Transformace"); }
+  // Locks the work objects and starts the transformation mode on them; the mode calls TranSave.
+  void Transformation() override;
   void Align() override { NotYet("Zarovnání"); }
   void PlaceLabel() override { NotYet("Umístění popisu"); }
+  // The transformation mode's callback: with Ok the locked objects are carried through Tran and
+  // written as one step of the change archive; otherwise they are only unlocked. Either way the
+  // locks and what the command held go.
+  void TranSave(TDBAction Action, bool Ok, const TTransformation& Tran);
+  // Releases the locks of the objects a transformation or alignment holds and redraws them.
+  void UnlockTranObjects();
+  // The objects a transformation or alignment holds locked (none between commands).
+  Ref<IMapObjects> TranObjs() const { return FTranObjs; }
   void StnConnect() override { NotYet("Připojení k ulici"); }
   void AdrConnect() override { NotYet("Připojení k adrese"); }
   void RdnConnect() override { NotYet("Připojení k silnici"); }
@@ -355,6 +364,13 @@ private:
   Ref<IGrfFile> FTranGrf;
   // The work file of a new object while its label is placed.
   Ref<IGrfFile> FLabelTranGrf;
+  // The objects, drawing configuration and rectangles of a transformation or alignment while
+  // its mode runs.
+  Ref<IMapObjects> FTranObjs;
+  TGrfDrawCfg FTranCfg;
+  TMapRectF FTranRect;
+  TMapRectF FTranRectFirst;
+  TMapRectF FTranRectLast;
   // The selection's count as of its last change.
   int FSelectCount = 0;
   TDateTime FSelectCountStamp = 0;

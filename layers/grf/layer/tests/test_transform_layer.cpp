@@ -1,0 +1,246 @@
+// The transformation of the selected objects by the vector layer on the embedded engine, with the
+// real dispatcher, the real transformation mode, lock manager and change archive: the accepted
+// transformation lands in the file as one archive step that undo takes back, a refusal of the
+// application keeps that object where it was, and a cancelled mode writes nothing; no lock of the
+// command is left in any case.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive/M_Archive.h"
+#include "config/T_MapCfgStorage.h"
+#include "dbaccess/tables/S_LockFile.h"
+#include "dbaccess/tables/tests/TablesTestKit.h"
+#include "layers/grf/I_GrfLayerState.h"
+#include "layers/grf/S_GRFCache.h"
+#include "layers/grf/layer/S_LayerGRF.h"
+#include "layers/grf/tests/LayerRegistryKit.h"
+#include "modes/M_OMD.h"
+#include "modes/edit/O_GrfTran.h"
+#include "objects/T_ObjLine.h"
+#include "objects/nonvisual/R_NVClasses.h"
+#include "objects/nonvisual/T_ObjLevels.h"
+#include "ui/R_Msg.h"
+
+namespace korvi::trantest {
+namespace {
+
+constexpr double Y0 = 700000, X0 = 1000000;
+
+class TLockTools : public virtual IDbToolsMgr, public virtual IDbToolsLocks, public virtual TInterfacedObject {
+public:
+  Ref<ICodeBookMgr> CodeBookMgr() override { return nullptr; }
+  Ref<ILockMgr> LockMgr() override { return Locks; }
+  Ref<TLockMgr> Locks = MakeRef<TLockMgr>();
+};
+
+class TLayerMgrDouble : public virtual ILayerMgr, public virtual TInterfacedObject {
+public:
+  Ref<ILayerComm> GetLayer(TLayerType Type) override { return Type == ltGrf ? Ref<ILayerComm>(Layer) : nullptr; }
+  Ref<ILayerGRF> Grf() override { return Layer; }
+  Ref<TLayerGRF> Layer;
+};
+
+class TTranRegistry : public layertest::TLayerTestRegistry {
+public:
+  TTranRegistry() { Cache = GrfCache; }
+  Ref<ILayerMgr> Layers() override { return LayerMgr; }
+  Ref<IMapOMD> OMD() override { return Dispatcher; }
+  Ref<TLayerMgrDouble> LayerMgr = MakeRef<TLayerMgrDouble>();
+  Ref<TGrfCache> GrfCache = MakeRef<TGrfCache>();
+  Ref<TMapOMD> Dispatcher = MakeRef<TMapOMD>();
+};
+
+// The application refuses the database work of the objects whose numbers it is given.
+class TTranApp : public TGrfAppInterface {
+public:
+  explicit TTranApp(Ref<IGrfAppEnv> Env) : TGrfAppInterface(std::move(Env)) {}
+  bool PrepareAction(TDBAction, std::string&) override { return true; }
+  bool AcceptObject(TDBAction, const Ref<IGrfObject>&, std::string&) override { return true; }
+  bool DbAdmin(TDBAction Action, Ref<IGrfObject>& Obj, std::string& LogText) override {
+    Log.push_back("admin " + std::to_string(Action) + " " + std::to_string(Obj->Number()));
+    LogText = "objekt " + std::to_string(Obj->Number()) + " nelze změnit";
+    return Refused.count(Obj->Number()) == 0;
+  }
+  void BeginAction(TDBAction Action) override { Log.push_back("begin " + std::to_string(Action)); }
+  void EndAction(TDBAction Action) override { Log.push_back("end " + std::to_string(Action)); }
+  std::set<int> Refused;
+  std::vector<std::string> Log;
+};
+
+TGrfIdt Idt(int N) { return TGrfIdt::Make(2, 1, 0, N); }
+
+// The kind of lock on an object; the record's texts are given back.
+TLockType LockKind(ILockMgr& Locks, const TGrfIdt& I) {
+  TLockRec rec{};
+  const TLockType t = Locks.Info("DATA", "Park", I, rec);
+  rec.TableName.Clear();
+  rec.Description.Clear();
+  return t;
+}
+
+class LayerTransform : public tablestest::TablesFixture {
+protected:
+  void SetUp() override {
+    TablesFixture::SetUp();
+    RegisterNVObjectClasses();
+    SetSilentMode(true);
+    Reg = MakeRef<TTranRegistry>();
+    Reg->SetJIV(Mgr);
+    Reg->SetASC(Asc);
+    Reg->SetSysAdmin(SysAdmin);
+    Archive_ = MakeRef<TArchiveMgr>();
+    Reg->SetArchive(Archive_);
+    Reg->SetDbTools(Tools);
+    Reg->SetCfg(MakeRef<TCfgMgr>(NewMapCfgStorage()));
+    Reg->GrfCache->Activate();
+    SetMapInterface(Reg);
+    Archive_->Activate();
+    Tools->Locks->Activate();
+    {
+      TJivError e;
+      Ref<IGrfFile> f = TGrfFile::Open("DATA", "Park", "", true, e);
+      ASSERT_TRUE(f) << JivErrorText(e);
+      auto levels = MakeRef<TObjLevels>();
+      levels->AddLevel(1, "Stromy");
+      ASSERT_TRUE(f->ObjectInsert(levels, true));
+      for (int n = 1; n <= 3; ++n) {
+        auto l = MakeRef<TObjLine>();
+        l->SetLevel(1);
+        l->SetNumber(n);
+        l->SetElementCount(1);
+        l->SetElementCoords(0, {TMapCoordF{Y0 + 10 * n, X0}, TMapCoordF{Y0 + 10 * n + 5, X0 + 5}});
+        ASSERT_TRUE(f->ObjectInsert(l, true));
+      }
+      f->Close();
+    }
+    Layer = TLayerGRF::CreateWithCfg();
+    Reg->LayerMgr->Layer = Layer;
+    Layer->Activate();
+    App = MakeRef<TTranApp>(Layer->NewAppEnv());
+    Layer->SetApp(App);
+    Layer->GrfCfg()->FileAdd(true, "Park", "");
+    Layer->GrfCfg()->SetActiveFileIndex(0);
+    Layer->ProgressLine = [this](bool Error, const std::string& Text) { Lines.push_back((Error ? "E: " : "W: ") + Text); };
+    Layer->Message = [this](TAniDialogType, const std::string& Text) { Lines.push_back("box: " + Text); };
+    ASSERT_TRUE(Layer->SelectFile());
+    Layer->SelectFile()->Insert(Idt(1), 1);
+    Layer->SelectFile()->Insert(Idt(2), 1);
+    Layer->WorkUpdate();
+  }
+  void TearDown() override {
+    Reg->Dispatcher->ModesDeactivate(~TOperatingModeTypes{0});
+    Layer->Deactivate();
+    Reg->LayerMgr->Layer = nullptr;
+    Layer = nullptr;
+    App = nullptr;
+    Tools->Locks->Deactivate();
+    Archive_->Deactivate();
+    Reg->SetArchive(nullptr);
+    Archive_ = nullptr;
+    Reg->GrfCache->Deactivate();
+    SetMapInterface(nullptr);
+    Reg = nullptr;
+    SetSilentMode(false);
+    TablesFixture::TearDown();
+  }
+  // The first vertex of a stored line, read as another reader would.
+  TMapCoordF StoredStart(int N) {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", "Park", "", false, e);
+    Ref<IGrfLine> l = f ? QueryInterface<IGrfLine>(f->ObjectReadGrf(Idt(N))) : nullptr;
+    EXPECT_TRUE(l) << N;
+    return l ? l->GetElementCoords(0)[0] : TMapCoordF{};
+  }
+  // No lock of any kind is held on the object.
+  bool Unlocked(int N) { return LockKind(*Tools->Locks, Idt(N)) == ltUnlocked; }
+  Ref<TOmGrfTran> Mode() { return QueryInterface<TOmGrfTran>(Reg->Dispatcher->GetRunningMode(omGrfTran)); }
+
+  Ref<TTranRegistry> Reg;
+  Ref<TArchiveMgr> Archive_;
+  Ref<TLockTools> Tools = MakeRef<TLockTools>();
+  Ref<TLayerGRF> Layer;
+  Ref<TTranApp> App;
+  std::vector<std::string> Lines;
+};
+
+TEST_F(LayerTransform, AnAcceptedTransformationIsOneArchiveStepThatUndoTakesBack) {
+  Layer->Transformation();
+  Ref<TOmGrfTran> m = Mode();
+  ASSERT_TRUE(m);
+  ASSERT_EQ(Layer->TranObjs()->Count(), 2);
+  // The objects are locked for the mode's time.
+  EXPECT_FALSE(Unlocked(1));
+  EXPECT_FALSE(Unlocked(2));
+  EXPECT_TRUE(Unlocked(3));
+  m->SetOrigin(TMapCoordF{m->GetOrigin().Y + 100, m->GetOrigin().X + 50});
+  m->SetRotation(std::numbers::pi / 2);
+  const TTransformation t = m->Tran();
+  Reg->Dispatcher->Accept();
+  EXPECT_FALSE(Mode());
+  EXPECT_FALSE(Layer->TranObjs());
+  for (int n : {1, 2}) {
+    SCOPED_TRACE(n);
+    const TMapCoordF was{Y0 + 10 * n, X0};
+    const TMapCoordF now = StoredStart(n);
+    EXPECT_LT(std::hypot(now.Y - t.T(was).Y, now.X - t.T(was).X), 0.002);
+    EXPECT_TRUE(Unlocked(n));
+  }
+  EXPECT_LT(std::hypot(StoredStart(3).Y - (Y0 + 30), StoredStart(3).X - X0), 1e-6);
+  EXPECT_EQ(App->Log, (std::vector<std::string>{"begin 9", "admin 9 1", "admin 9 2", "end 9"}));
+  EXPECT_TRUE(Lines.empty()) << Lines[0];
+  ASSERT_TRUE(Archive_->CanUndo());
+  EXPECT_EQ(Archive_->UndoCaption(), "přesunout/transformovat");
+  ASSERT_TRUE(Archive_->Undo()) << Archive_->LastError();
+  for (int n : {1, 2}) {
+    const TMapCoordF now = StoredStart(n);
+    EXPECT_LT(std::hypot(now.Y - (Y0 + 10 * n), now.X - X0), 1e-6) << n;
+  }
+  // The undone step was the only one: the transformation wrote both objects in it.
+  EXPECT_FALSE(Archive_->CanUndo());
+}
+
+TEST_F(LayerTransform, ARefusedObjectStaysAndACancelledModeWritesNothingAndLeavesNoLock) {
+  App->Refused = {2};
+  Layer->Transformation();
+  Ref<TOmGrfTran> m = Mode();
+  ASSERT_TRUE(m);
+  m->SetOrigin(TMapCoordF{m->GetOrigin().Y + 20, m->GetOrigin().X});
+  Reg->Dispatcher->Accept();
+  EXPECT_NEAR(StoredStart(1).Y, Y0 + 10 + 20, 0.002);
+  EXPECT_NEAR(StoredStart(2).Y, Y0 + 20, 1e-6);
+  ASSERT_EQ(Lines.size(), 1u);
+  EXPECT_EQ(Lines[0], "W: objekt 2 nelze změnit");
+  EXPECT_TRUE(Unlocked(1));
+  EXPECT_TRUE(Unlocked(2));
+
+  // Left without a change: nothing is asked, nothing written, the locks go.
+  App->Log.clear();
+  Layer->Transformation();
+  ASSERT_TRUE(Mode());
+  EXPECT_FALSE(Unlocked(1));
+  EXPECT_TRUE(Reg->Dispatcher->ModeDeactivate(omGrfTran));
+  EXPECT_TRUE(App->Log.empty());
+  EXPECT_TRUE(Unlocked(1));
+  EXPECT_TRUE(Unlocked(2));
+  EXPECT_FALSE(Layer->TranObjs());
+  EXPECT_NEAR(StoredStart(1).Y, Y0 + 10 + 20, 0.002);
+}
+
+TEST_F(LayerTransform, AnObjectLockedByAnotherIsLeftOutWithOneLine) {
+  ASSERT_TRUE(Tools->Locks->AcquirePermanent("DATA", "Park", Idt(2), "cizí", LockNeverExpires));
+  Layer->Transformation();
+  ASSERT_TRUE(Mode());
+  ASSERT_EQ(Layer->TranObjs()->Count(), 1);
+  EXPECT_EQ(Lines.size(), 1u);
+  EXPECT_TRUE(Reg->Dispatcher->ModeDeactivate(omGrfTran));
+  EXPECT_TRUE(Unlocked(1));
+  EXPECT_EQ(LockKind(*Tools->Locks, Idt(2)), ltPermanent);
+}
+
+}  // namespace
+}  // namespace korvi::trantest
