@@ -1,5 +1,7 @@
 #include "modes/edit/O_GrfTran.h"
 
+#include "modes/edit/O_GrfAlign.h"
+
 #include <QCursor>
 #include <cmath>
 #include <numbers>
@@ -840,6 +842,7 @@ void TOmGrfTran::WindowPaint(IMapWindow* MapWin, const Ref<IMapCanvas>& MC) {
 
 void RegisterTransformModes(IMapOMD& Omd) {
   Omd.RegisterMode(omGrfTran, ModeClass<TOmGrfTran>("TOmGrfTran"));
+  Omd.RegisterMode(omGrfAlign, ModeClass<TOmGrfAlign>("TOmGrfAlign"));
 }
 
 }  // namespace korvi
