@@ -28,6 +28,7 @@
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "mapview/I_MapViewMgrs.h"
+#include "modes/edit/O_GrfAlign.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -236,12 +237,17 @@ public:
   void Duplicate() override { NotYet("Duplikace"); }
   // Locks the work objects and starts the transformation mode on them; the mode calls TranSave.
   void Transformation() override;
-  void Align() override { NotYet("Zarovnání"); }
+  // Locks the work objects, measures them in the active window's frame and starts the alignment
+  // mode on them; the mode calls AlignSave.
+  void Align() override;
   void PlaceLabel() override { NotYet("Umístění popisu"); }
   // The transformation mode's callback: with Ok the locked objects are carried through Tran and
   // written as one step of the change archive; otherwise they are only unlocked. Either way the
   // locks and what the command held go.
   void TranSave(TDBAction Action, bool Ok, const TTransformation& Tran);
+  // The alignment mode's callback: with Ok each locked object is moved by its place in the
+  // order and written, all in one step of the change archive; otherwise they are only unlocked.
+  void AlignSave(TDBAction Action, bool Ok, const TGrfAlign& Align);
   // Releases the locks of the objects a transformation or alignment holds and redraws them.
   void UnlockTranObjects();
   // The objects a transformation or alignment holds locked (none between commands).

@@ -172,6 +172,129 @@ void TLayerGRF::TranSave(TDBAction Action, bool Ok, const TTransformation& Tran)
   (void)Action;
 }
 
+// --- alignment -------------------------------------------------------------------------------------
+
+void TLayerGRF::Align() {
+  std::string why;
+  if (FAppInterface && !FAppInterface->PrepareAction(dbaAlign, why)) {
+    ShowMessage(dtWRN, why);
+    return;
+  }
+  FWork->WorkRefresh();
+  if (!WorkFile(true, FTranGrf) || !FTranGrf) return;
+  const std::string db = WorkDatabaseName();
+  const std::string table = WorkTableName();
+  Ref<ILockMgr> locks = GrfLockMgr();
+  const bool ignoreOwn = FGrfCfg && FGrfCfg->IgnoreOwnLock();
+  FTranObjs = MakeRef<TMapObjects>();
+  FTranCfg = TGrfDrawCfg{};
+  GetDrawCfg("", WorkTable(), FTranCfg);
+  Ref<IMapProjection> pr = TranProjection();
+  // The rectangles follow the window's edges, so left and top are the user's.
+  const float angle = pr ? -pr->Rotation() : 0.0f;
+  FTranRect = TMapRectF{{}, {}, angle};
+  FTranRectFirst = TMapRectF{};
+  FTranRectLast = TMapRectF{};
+  const bool single = WorkCount() <= (FGrfCfg ? FGrfCfg->MaxDrawEditedCount() : 100);
+  TReadResult r = lrError;
+  try {
+    r = FWork->WorkObjects(pmProgress, "Zamykám objekty", [&](const Ref<IGrfObject>& Obj) {
+      std::string refusal;
+      if (FAppInterface && !FAppInterface->AcceptObject(dbaAlign, Obj, refusal)) {
+        AddProgressLine(false, refusal);
+        return;
+      }
+      if (locks && !locks->Acquire(db, table, Obj->Idt(), "grafické zarovnání/zormístění", ignoreOwn)) {
+        AddProgressLine(false, ObjectName(Obj) + " " + locks->LastMsg());
+        return;
+      }
+      Ref<IGrfObject> kept = Obj->DuplicateGrf();
+      kept->SetLayerType(ltGrf);
+      kept->SetTable(Obj->Table());
+      FTranObjs->Add(kept);
+      FTranRectLast = ObjectRect(kept, FTranCfg, angle);
+      if (MapRectIsNull(FTranRectFirst)) FTranRectFirst = FTranRectLast;
+      FTranRect = MapRectUnion(FTranRect, FTranRectLast);
+      if (single) JustEditedObjectAdd(kept->Idt());
+    }, false);
+  } catch (...) {
+    UnlockTranObjects();
+    FTranObjs = nullptr;
+    FTranGrf = nullptr;
+    throw;
+  }
+  Ref<IMapOMD> omd = ViewOMD();
+  Ref<IOMGrfAlign> mode;
+  if (r == lrOK && FTranObjs->Count() > 0 && omd && omd->ModesDeactivate(TranViewModes) &&
+      omd->ModeActivate(omGrfAlign, dbaAlign))
+    mode = QueryInterface<IOMGrfAlign>(omd->GetRunningMode(omGrfAlign));
+  if (!mode) {
+    JustEditedObjectClear();
+    UnlockTranObjects();
+    FTranObjs = nullptr;
+    FTranGrf = nullptr;
+    RedrawSelect();
+    return;
+  }
+  Ref<TLayerGRF> self(this);
+  mode->PutCallBack([self](TDBAction A, bool Ok, const TGrfAlign& G) { self->AlignSave(A, Ok, G); });
+  mode->Assign(FTranObjs, FTranCfg, FTranRect, FTranRectFirst, FTranRectLast);
+  mode->SetAllowAcceptObject(true);
+  RedrawMapWindows();
+  RedrawSelect();
+}
+
+void TLayerGRF::AlignSave(TDBAction Action, bool Ok, const TGrfAlign& Align) {
+  JustEditedObjectClear();
+  Ref<ILockMgr> locks = GrfLockMgr();
+  const std::string db = WorkDatabaseName();
+  const std::string table = FTranGrf ? FTranGrf->FetchTableName() : WorkTableName();
+  if (Ok && FTranGrf && FTranObjs) {
+    Ref<IArchiveMgr> archive = TablesArchive();
+    if (archive) archive->MemoryBegin("zarovnat/rozmístit", db);
+    if (FAppInterface) FAppInterface->BeginAction(dbaAlign);
+    Ref<IMapProjection> pr = TranProjection();
+    // The places are those the mode showed: counted over the objects it was given, so that the
+    // last of them lands on the last one's place even when some were left out.
+    const int count = FTranObjs->Count();
+    int index = 0;
+    try {
+      FTranObjs->ForObjects(pmProgress, "Zarovnávám/rozmisťuji objekty", [&](const Ref<IMapObject>& M) {
+        Ref<IGrfObject> obj = QueryInterface<IGrfObject>(M);
+        if (!obj) return;
+        Ref<IGrfObject> obj2 = obj->DuplicateGrf();
+        if (locks && !locks->Release(db, table, obj->Idt())) AddProgressLine(false, ObjectName(obj) + " " + locks->LastMsg());
+        obj2->Transformation(AlignTransform(obj2, Align, index, FTranCfg, pr, count));
+        ++index;
+        std::string refusal;
+        if (FAppInterface && !FAppInterface->DbAdmin(dbaAlign, obj2, refusal)) {
+          AddProgressLine(false, refusal);
+          return;
+        }
+        if (!obj2) return;
+        if (!FTranGrf->ObjectReplace(obj2, true)) AddProgressLine(true, ObjectName(obj2) + " nelze zapsat!");
+      });
+    } catch (...) {
+      if (FAppInterface) FAppInterface->EndAction(dbaAlign);
+      if (archive) archive->MemoryEnd();
+      UnlockTranObjects();
+      FTranObjs = nullptr;
+      FTranGrf = nullptr;
+      throw;
+    }
+    if (FAppInterface) FAppInterface->EndAction(dbaAlign);
+    if (archive) archive->MemoryEnd();
+  } else {
+    UnlockTranObjects();
+  }
+  FTranObjs = nullptr;
+  FTranCfg = TGrfDrawCfg{};
+  FTranGrf = nullptr;
+  RedrawMapWindows();
+  RedrawSelect();
+  (void)Action;
+}
+
 void TLayerGRF::UnlockTranObjects() {
   Ref<ILockMgr> locks = GrfLockMgr();
   if (!FTranObjs || !locks) return;

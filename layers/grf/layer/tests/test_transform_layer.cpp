@@ -20,6 +20,7 @@
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "layers/grf/tests/LayerRegistryKit.h"
 #include "modes/M_OMD.h"
+#include "modes/edit/O_GrfAlign.h"
 #include "modes/edit/O_GrfTran.h"
 #include "objects/T_ObjLine.h"
 #include "objects/nonvisual/R_NVClasses.h"
@@ -240,6 +241,41 @@ TEST_F(LayerTransform, AnObjectLockedByAnotherIsLeftOutWithOneLine) {
   EXPECT_TRUE(Reg->Dispatcher->ModeDeactivate(omGrfTran));
   EXPECT_TRUE(Unlocked(1));
   EXPECT_EQ(LockKind(*Tools->Locks, Idt(2)), ltPermanent);
+}
+
+}  // namespace
+}  // namespace korvi::trantest
+
+namespace korvi::trantest {
+namespace {
+
+TEST_F(LayerTransform, AnAlignmentMovesEachObjectToItsPlaceInOneArchiveStep) {
+  Layer->SelectFile()->Insert(Idt(3), 1);
+  Layer->WorkUpdate();
+  Layer->Align();
+  Ref<TOmGrfAlign> m = QueryInterface<TOmGrfAlign>(Reg->Dispatcher->GetRunningMode(omGrfAlign));
+  ASSERT_TRUE(m);
+  ASSERT_EQ(Layer->TranObjs()->Count(), 3);
+  // The first and the last object read are the first and the reference.
+  EXPECT_NEAR(m->Align().RectFirst.P1.Y, Y0 + 10, 1e-6);
+  EXPECT_NEAR(m->Align().RectLast.P2.Y, Y0 + 35, 1e-6);
+  EXPECT_FALSE(Unlocked(3));
+  m->SetHorzAlign(haAlignLeft);
+  m->SetVertAlign(vaArrangeCenter);
+  Reg->Dispatcher->Accept();
+  EXPECT_FALSE(QueryInterface<TOmGrfAlign>(Reg->Dispatcher->GetRunningMode(omGrfAlign)));
+  for (int n : {1, 2, 3}) {
+    SCOPED_TRACE(n);
+    // Left edges (larger Y) at the last one's, which stays; the centres in X were equal already.
+    EXPECT_NEAR(StoredStart(n).Y, Y0 + 30, 0.002);
+    EXPECT_NEAR(StoredStart(n).X, X0, 0.002);
+    EXPECT_TRUE(Unlocked(n));
+  }
+  EXPECT_EQ(App->Log, (std::vector<std::string>{"begin 10", "admin 10 1", "admin 10 2", "admin 10 3", "end 10"}));
+  ASSERT_TRUE(Archive_->CanUndo());
+  EXPECT_EQ(Archive_->UndoCaption(), "zarovnat/rozmístit");
+  ASSERT_TRUE(Archive_->Undo()) << Archive_->LastError();
+  for (int n : {1, 2, 3}) EXPECT_NEAR(StoredStart(n).Y, Y0 + 10 * n, 1e-6) << n;
 }
 
 }  // namespace
