@@ -1,6 +1,7 @@
 #include "modes/edit/O_GrfTran.h"
 
 #include "modes/edit/O_GrfAlign.h"
+#include "modes/edit/O_Dropper.h"
 
 #include <QCursor>
 #include <cmath>
@@ -843,6 +844,7 @@ void TOmGrfTran::WindowPaint(IMapWindow* MapWin, const Ref<IMapCanvas>& MC) {
 void RegisterTransformModes(IMapOMD& Omd) {
   Omd.RegisterMode(omGrfTran, ModeClass<TOmGrfTran>("TOmGrfTran"));
   Omd.RegisterMode(omGrfAlign, ModeClass<TOmGrfAlign>("TOmGrfAlign"));
+  Omd.RegisterMode(omDropper, ModeClass<TOmDropper>("TOmDropper"));
 }
 
 }  // namespace korvi
