@@ -28,6 +28,7 @@
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "mapview/I_MapViewMgrs.h"
+#include "modes/edit/O_Dropper.h"
 #include "modes/edit/O_GrfAlign.h"
 #include "ui/R_Msg.h"
 
@@ -62,6 +63,7 @@ class TLayerGRF : public TLayerComm,
                   public virtual ILayerGrfApp,
                   public virtual ILayerGrfState,
                   public virtual IViewLayerSelection,
+                  public virtual ILayerGrfDropper,
                   public IVectorLayerCfgHost {
 public:
   TLayerGRF();
@@ -231,7 +233,12 @@ public:
   // --- the other commands on objects (not in this program yet) ---
   void AutoCreation() override { NotYet("Automatické vytvoření"); }
   void CreationByStn() override { NotYet("Vytvoření podle ulic"); }
-  void Dropper() override { NotYet("Kapátko"); }
+  // Starts the attribute dropper mode over the view modes (the selection mode keeps running).
+  void Dropper() override;
+  // The picked object's attributes become the creation attributes of its kind.
+  void DropperDrop(const TSnapInfo& Info) override;
+  // The attributes picked up last go into the object, which is written as one archive step.
+  void DropperFill(const TSnapInfo& Info) override;
   void GrfEditation() override { NotYet("Editace grafiky"); }
   void Equidistant() override { NotYet("Ekvidistanta"); }
   void Duplicate() override { NotYet("Duplikace"); }

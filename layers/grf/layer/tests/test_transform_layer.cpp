@@ -97,7 +97,8 @@ protected:
     Archive_ = MakeRef<TArchiveMgr>();
     Reg->SetArchive(Archive_);
     Reg->SetDbTools(Tools);
-    Reg->SetCfg(MakeRef<TCfgMgr>(NewMapCfgStorage()));
+    Dyn = NewMapCfgStorage();
+    Reg->SetCfg(MakeRef<TCfgMgr>(Dyn));
     Reg->GrfCache->Activate();
     SetMapInterface(Reg);
     Archive_->Activate();
@@ -115,6 +116,9 @@ protected:
         l->SetNumber(n);
         l->SetElementCount(1);
         l->SetElementCoords(0, {TMapCoordF{Y0 + 10 * n, X0}, TMapCoordF{Y0 + 10 * n + 5, X0 + 5}});
+        TLineDisplayRec d = l->DisplayRec();
+        d.LineColor = static_cast<std::uint8_t>(n);
+        l->SetDisplayRec(d);
         ASSERT_TRUE(f->ObjectInsert(l, true));
       }
       f->Close();
@@ -161,6 +165,16 @@ protected:
   bool Unlocked(int N) { return LockKind(*Tools->Locks, Idt(N)) == ltUnlocked; }
   Ref<TOmGrfTran> Mode() { return QueryInterface<TOmGrfTran>(Reg->Dispatcher->GetRunningMode(omGrfTran)); }
 
+  // The stored line's colour.
+  int StoredColor(int N) {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", "Park", "", false, e);
+    Ref<IGrfLine> l = f ? QueryInterface<IGrfLine>(f->ObjectReadGrf(Idt(N))) : nullptr;
+    return l ? l->DisplayRec().LineColor : -1;
+  }
+  TSnapInfo Info(int N) { return TSnapInfo{ltGrf, "Park", Idt(N), {}}; }
+
+  Ref<IMapCfgStore> Dyn;
   Ref<TTranRegistry> Reg;
   Ref<TArchiveMgr> Archive_;
   Ref<TLockTools> Tools = MakeRef<TLockTools>();
@@ -276,6 +290,53 @@ TEST_F(LayerTransform, AnAlignmentMovesEachObjectToItsPlaceInOneArchiveStep) {
   EXPECT_EQ(Archive_->UndoCaption(), "zarovnat/rozmístit");
   ASSERT_TRUE(Archive_->Undo()) << Archive_->LastError();
   for (int n : {1, 2, 3}) EXPECT_NEAR(StoredStart(n).Y, Y0 + 10 * n, 1e-6) << n;
+}
+
+}  // namespace
+}  // namespace korvi::trantest
+
+namespace korvi::trantest {
+namespace {
+
+TEST_F(LayerTransform, TheDropperPicksUpAnObjectsLookAndPoursItIntoAnotherAsOneArchiveStep) {
+  // Nothing picked up yet: a fill changes nothing.
+  Layer->DropperFill(Info(2));
+  EXPECT_EQ(StoredColor(2), 2);
+  EXPECT_TRUE(App->Log.empty());
+  EXPECT_FALSE(Archive_->CanUndo());
+
+  Layer->DropperDrop(Info(1));
+  EXPECT_EQ(Dyn->ReadInteger("GrfCreationAttribs\\Map", "LastKind", 0), 2);
+  Layer->DropperFill(Info(2));
+  EXPECT_EQ(StoredColor(2), 1);
+  // Only the look changed.
+  EXPECT_NEAR(StoredStart(2).Y, Y0 + 20, 1e-6);
+  EXPECT_EQ(App->Log, (std::vector<std::string>{"admin 5 1", "begin 5", "admin 5 2", "end 5"}));
+  EXPECT_TRUE(Lines.empty()) << Lines[0];
+  ASSERT_TRUE(Archive_->CanUndo());
+  EXPECT_EQ(Archive_->UndoCaption(), "přenos grafických atributů");
+  ASSERT_TRUE(Archive_->Undo()) << Archive_->LastError();
+  EXPECT_EQ(StoredColor(2), 2);
+}
+
+TEST_F(LayerTransform, TheDropperLeavesALockedObjectOrOneTheApplicationRefuses) {
+  Layer->DropperDrop(Info(1));
+  // Another user's lock.
+  ASSERT_TRUE(Tools->Locks->AcquirePermanent("DATA", "Park", Idt(2), "cizí", LockNeverExpires, 2));
+  Layer->DropperFill(Info(2));
+  EXPECT_EQ(StoredColor(2), 2);
+  ASSERT_EQ(Lines.size(), 1u);
+  EXPECT_NE(Lines[0].find("uzamčeno"), std::string::npos) << Lines[0];
+  // Refused while written: the box names the refusal, nothing changes, the bracket is closed.
+  App->Refused = {3};
+  App->Log.clear();
+  Layer->DropperFill(Info(3));
+  EXPECT_EQ(StoredColor(3), 3);
+  EXPECT_EQ(App->Log, (std::vector<std::string>{"begin 5", "admin 5 3", "end 5"}));
+  // A refused pick-up stores nothing.
+  Dyn->WriteInteger("GrfCreationAttribs\\Map", "LastKind", 0);
+  Layer->DropperDrop(Info(3));
+  EXPECT_EQ(Dyn->ReadInteger("GrfCreationAttribs\\Map", "LastKind", 0), 0);
 }
 
 }  // namespace
