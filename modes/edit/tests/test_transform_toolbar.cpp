@@ -85,8 +85,10 @@ protected:
 TEST_F(TransformToolbarTest, TheBoxesShowTheModeAndTheRefreshWritesNothingBack) {
   Ref<TOmGrfTran> m = Start();
   ASSERT_TRUE(m);
-  m->SetRotation(std::numbers::pi / 6);
+  // Values the boxes round: writing the shown values back would change the mode.
+  m->SetRotation(0.123456);
   m->SetSkew(0.2);
+  m->SetOrigin(TMapCoordF{737500.12345, 1042500.98765});
   const int steps = m->MemoryCount();
   Bar->UpdateControls();
   Bar->UpdateControls();
@@ -99,7 +101,7 @@ TEST_F(TransformToolbarTest, TheBoxesShowTheModeAndTheRefreshWritesNothingBack) 
   const TShown shown[] = {
       {"MoveYEdi", m->GetOrigin().Y, 0.0005}, {"MoveXEdi", m->GetOrigin().X, 0.0005}, {"WidthEdi", 30, 0.005},
       {"ZoomYEdi", 100, 0.05},                {"HeightEdi", 24, 0.005},             {"ZoomXEdi", 100, 0.05},
-      {"RotationEdi", 30, 0.05},              {"SkewEdi", 20, 0.05},
+      {"RotationEdi", 0.123456 * 180 / std::numbers::pi, 0.05}, {"SkewEdi", 20, 0.05},
   };
   for (const TShown& s : shown) {
     SCOPED_TRACE(s.Box);
@@ -117,7 +119,7 @@ TEST_F(TransformToolbarTest, TheBoxesShowTheModeAndTheRefreshWritesNothingBack) 
   ASSERT_TRUE(Dispatcher->ModeActivate(omMoveView));
   Bar->UpdateControls();
   EXPECT_FALSE(Bar->Box("RotationEdi")->isEnabled());
-  EXPECT_NEAR(Bar->Box("RotationEdi")->value(), 30, 0.05);
+  EXPECT_NEAR(Bar->Box("RotationEdi")->value(), 0.123456 * 180 / std::numbers::pi, 0.05);
   EXPECT_FALSE(Bar->Item("A_GrfTranMove")->isChecked());
   EXPECT_FALSE(Bar->Item("A_GrfTranMatch")->isChecked());
   EXPECT_FALSE(Bar->Item("A_GrfTranMirrorHorz")->isEnabled());
