@@ -14,6 +14,7 @@
 #include "modes/edit/O_GrfTran.h"
 #include "modes/edit/R_EditModes.h"
 #include "modes/edit/tests/EditTestKit.h"
+#include "config/T_MapCfgStorage.h"
 #include "objects/T_ObjLine.h"
 
 namespace korvi::edittest {
@@ -432,6 +433,47 @@ TEST_F(TransformModeTest, PaintsTheFrameWithGripsAndTheObjectsThroughTheTransfor
   grips = 0;
   for (const TDrawn& d : mc->Of("point")) grips += d.Type == ptFullRect;
   EXPECT_EQ(grips, 0);
+}
+
+}  // namespace
+}  // namespace korvi::edittest
+
+namespace korvi::edittest {
+namespace {
+
+TEST_F(TransformModeTest, ASideGripStretchesAcrossThatSideAboutTheOppositeOne) {
+  Ref<TOmGrfTran> m = Start();
+  ASSERT_TRUE(m);
+  const TGripFrame f = m->Frame();
+  // Grip 1: the middle of the side from corner 0 to corner 1; dragged away from the opposite side.
+  const TMapCoordF side{(f[0].Y + f[1].Y) / 2, (f[0].X + f[1].X) / 2};
+  const TMapCoordF opposite{(f[2].Y + f[3].Y) / 2, (f[2].X + f[3].X) / 2};
+  const double dx = side.X < opposite.X ? -6 : 6;
+  std::string hint;
+  int index = -1;
+  ASSERT_EQ(m->MovingModeAt(Window, OnScreen(side), false, hint, index), TMDMovingMode::mmDiamond);
+  ASSERT_EQ(index, 1);
+  Drag(side, Plus(side, 0, dx));
+  EXPECT_NEAR(m->GetZoomY(), 1, 1e-6);
+  EXPECT_NEAR(m->GetHeight(), 30, 0.6);
+  EXPECT_FALSE(m->GetLockAspect());
+  EXPECT_LT(Dist(m->Tran().T(f[2]), f[2]), 1e-6);
+  EXPECT_LT(Dist(m->Tran().T(f[3]), f[3]), 1e-6);
+}
+
+TEST_F(TransformModeTest, BeyondTheDrawingLimitTheOriginIsTheCentreAndNothingSnaps) {
+  auto cfg = NewMapCfgStorage();
+  cfg->WriteInteger("Vrstva", "MaxDrawEditedCount", 1);
+  Layer->LayerCfg->LoadConfiguration(*cfg, "Vrstva");
+  ASSERT_EQ(Layer->LayerCfg->MaxDrawEditedCount(), 1);
+  Ref<TOmGrfTran> m = Start();
+  ASSERT_TRUE(m);
+  EXPECT_LT(Dist(m->GetOrigin(), At(737500, 1042500)), 1e-9);
+  // Half a metre from a vertex (within the pick tolerance): the drag starts where it was pressed.
+  const TMapCoordF from = At(737495.5, 1042509.6), to = At(737505, 1042503);
+  Drag(from, to);
+  const TMapCoordF d = OnScreen(to) - OnScreen(from);
+  EXPECT_LT(Dist(m->Tran().T(At(737500, 1042500)), At(737500, 1042500) + d), 1e-6);
 }
 
 }  // namespace
