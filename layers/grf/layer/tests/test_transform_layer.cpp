@@ -341,3 +341,71 @@ TEST_F(LayerTransform, TheDropperLeavesALockedObjectOrOneTheApplicationRefuses) 
 
 }  // namespace
 }  // namespace korvi::trantest
+
+namespace korvi::trantest {
+namespace {
+
+TEST_F(LayerTransform, FillingAnObjectOfAnotherFileAsksToMakeThatFileActive) {
+  {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", "Sad", "", true, e);
+    ASSERT_TRUE(f) << JivErrorText(e);
+    auto levels = MakeRef<TObjLevels>();
+    levels->AddLevel(1, "Stromy");
+    ASSERT_TRUE(f->ObjectInsert(levels, true));
+    auto l = MakeRef<TObjLine>();
+    l->SetLevel(1);
+    l->SetNumber(7);
+    l->SetElementCount(1);
+    l->SetElementCoords(0, {TMapCoordF{Y0, X0 + 100}, TMapCoordF{Y0 + 5, X0 + 105}});
+    ASSERT_TRUE(f->ObjectInsert(l, true));
+    f->Close();
+  }
+  Layer->GrfCfg()->FileAdd(true, "Sad", "");
+  ASSERT_EQ(Layer->ActiveTableName(), "Park");
+  auto color = [] {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", "Sad", "", false, e);
+    Ref<IGrfLine> l = f ? QueryInterface<IGrfLine>(f->ObjectReadGrf(TGrfIdt::Make(2, 1, 0, 7))) : nullptr;
+    return l ? static_cast<int>(l->DisplayRec().LineColor) : -1;
+  };
+  const int before = color();
+  Layer->DropperDrop(Info(3));
+  std::vector<std::string> asked;
+  bool answer = false;
+  Layer->Confirm = [&](const std::string& Key, const std::string& Text) {
+    asked.push_back(Key + " | " + Text);
+    return answer;
+  };
+  const TSnapInfo other{ltGrf, "Sad", TGrfIdt::Make(2, 1, 0, 7), {}};
+  // Declined: the active file stays and the object keeps its look.
+  Layer->DropperFill(other);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "Automatická změna aktivního souboru | Nalezen objekt ze souboru Sad.<br>Změnit aktivní soubor?");
+  EXPECT_EQ(Layer->ActiveTableName(), "Park");
+  EXPECT_EQ(color(), before);
+  // Accepted: that file becomes active and the object is filled.
+  answer = true;
+  Layer->DropperFill(other);
+  EXPECT_EQ(Layer->ActiveTableName(), "Sad");
+  EXPECT_EQ(color(), 3);
+  // With the automatic change switched off nothing is asked and nothing filled.
+  auto cfg = NewMapCfgStorage();
+  cfg->WriteBoolean("Vrstva", "AutoActiveFileChange", false);
+  Layer->GrfCfg()->LoadConfiguration(*cfg, "Vrstva");
+  ASSERT_FALSE(Layer->GrfCfg()->AutoActiveFileChange());
+  // The configuration read anew lists no files: both are attached again.
+  Layer->GrfCfg()->FileAdd(true, "Park", "");
+  Layer->GrfCfg()->FileAdd(true, "Sad", "");
+  Layer->GrfCfg()->SetActiveFileIndex(0);
+  ASSERT_EQ(Layer->ActiveTableName(), "Park");
+  Layer->DropperDrop(Info(1));
+  asked.clear();
+  Layer->DropperFill(other);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(Layer->ActiveTableName(), "Park");
+  EXPECT_EQ(color(), 3);
+}
+
+}  // namespace
+}  // namespace korvi::trantest
