@@ -5,6 +5,9 @@
 // command is left in any case.
 #include <gtest/gtest.h>
 
+#include <QDoubleSpinBox>
+#include <QMainWindow>
+
 #include <cmath>
 #include <numbers>
 #include <set>
@@ -22,6 +25,7 @@
 #include "modes/M_OMD.h"
 #include "modes/edit/O_GrfAlign.h"
 #include "modes/edit/O_GrfTran.h"
+#include "modes/edit/Tb_GrfTran.h"
 #include "objects/T_ObjLine.h"
 #include "objects/nonvisual/R_NVClasses.h"
 #include "objects/nonvisual/T_ObjLevels.h"
@@ -405,6 +409,54 @@ TEST_F(LayerTransform, FillingAnObjectOfAnotherFileAsksToMakeThatFileActive) {
   EXPECT_TRUE(asked.empty());
   EXPECT_EQ(Layer->ActiveTableName(), "Park");
   EXPECT_EQ(color(), 3);
+}
+
+}  // namespace
+}  // namespace korvi::trantest
+
+namespace korvi::trantest {
+namespace {
+
+// A view mode whose end the test may refuse.
+class TStubbornZoom : public TOperatingMode {
+public:
+  using TOperatingMode::TOperatingMode;
+  bool CanFinish() override { return MayFinish; }
+  static inline bool MayFinish = true;
+};
+
+TEST_F(LayerTransform, WhenTheViewModesCannotBeEndedNoLockOfTheCommandStays) {
+  Reg->Dispatcher->RegisterMode(omZoom, ModeClass<TStubbornZoom>("TStubbornZoom"));
+  ASSERT_TRUE(Reg->Dispatcher->ModeActivate(omZoom));
+  TStubbornZoom::MayFinish = false;
+  for (const bool align : {false, true}) {
+    SCOPED_TRACE(align ? "alignment" : "transformation");
+    align ? Layer->Align() : Layer->Transformation();
+    EXPECT_FALSE(Reg->Dispatcher->GetRunningMode(align ? omGrfAlign : omGrfTran));
+    EXPECT_FALSE(Layer->TranObjs());
+    EXPECT_TRUE(Unlocked(1));
+    EXPECT_TRUE(Unlocked(2));
+  }
+  TStubbornZoom::MayFinish = true;
+}
+
+TEST_F(LayerTransform, TheToolbarsTransformationButtonStartsTheModeOnTheSelectionAndEndsIt) {
+  QMainWindow main;
+  TTBGrfTran bar(&main);
+  bar.Init();
+  bar.Item("TranBtn")->trigger();
+  Ref<TOmGrfTran> m = Mode();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(Layer->TranObjs()->Count(), 2);
+  bar.UpdateControls();
+  EXPECT_TRUE(bar.Box("WidthEdi")->isEnabled());
+  EXPECT_NEAR(bar.Box("WidthEdi")->value(), 15, 0.005);
+  // Pressed again while the mode runs: the mode ends, unchanged, and the locks go.
+  bar.Item("TranBtn")->trigger();
+  EXPECT_FALSE(Mode());
+  EXPECT_TRUE(Unlocked(1));
+  bar.Item("TranBtn")->trigger();
+  EXPECT_TRUE(Mode());
 }
 
 }  // namespace
