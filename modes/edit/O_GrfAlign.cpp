@@ -198,6 +198,10 @@ void TOmGrfAlign::WindowPaint(IMapWindow* MapWin, const Ref<IMapCanvas>& MC) {
       return t;
     });
   } else {
+    IMCFont* font = MC->GetFont();
+    font->SetName("Tahoma");
+    font->SetHeight(TMapSize{12, muPoint});
+    font->SetFillingColor(col(AlignBlack));
     MC->DrawString(RectMiddle(FAlign.Rect), FAlign.Rect.Angle, 1, 0, "Objektů: " + FormatNumber(count, 0, false));
   }
   IMCPen* pen = MC->GetPen();

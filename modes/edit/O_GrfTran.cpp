@@ -733,6 +733,10 @@ void TOmGrfTran::DrawObjects(const Ref<IMapCanvas>& MC, const TTransformation& T
   if (!Drawable()) {
     // A large set stands as its count in the frame: drawing every object would stall the window.
     const TMapCoordF at = Tran.T(Middle(FRect.P1, FRect.P2));
+    IMCFont* font = MC->GetFont();
+    font->SetName("Tahoma");
+    font->SetHeight(TMapSize{12, muPoint});
+    font->SetFillingColor(TranBlack);
     MC->DrawString(at, FRect.Angle + static_cast<float>(FRotation), 1, 0,
                    "Objektů: " + FormatNumber(FObj ? FObj->Count() : 0, 0, false));
     return;
@@ -835,7 +839,16 @@ void TOmGrfTran::WindowPaint(IMapWindow* MapWin, const Ref<IMapCanvas>& MC) {
         MC->DrawPoint(p, bk, ptStar, GripSizes[si], 1, 1);
         MC->DrawPoint(p, col(TranBlack), ptStar, GripSizes[si], 0, 0);
       }
-      if (Placed(s)) MC->DrawString(s, 0, 1, 0, std::to_string(k + 1) + ".");
+      if (Placed(s)) {
+        // The pair's number beside its source point, black over a halo of the background.
+        IMCFont* font = MC->GetFont();
+        font->SetName("Tahoma");
+        font->SetHeight(TMapSize{8, muPoint});
+        font->SetFillingColor(col(TranBlack));
+        font->SetOutlineColor(bk);
+        font->SetOutlineWidth(TMapSize{1, muPixel});
+        MC->DrawString(s, 0, 1, 0, std::to_string(k + 1) + ".");
+      }
     }
   }
   if (Placed(FS)) MC->DrawPoint(FS, TranRed, ptRect, SnapSizes[si], 0, 0);

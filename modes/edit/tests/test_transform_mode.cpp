@@ -297,6 +297,17 @@ TEST_F(TransformModeTest, ThreePointFitCarriesTheSourcePointsOntoTheMapPoints) {
   const TTransformation t = m->MatchTran();
   for (const TMapCoordF& p : {src[0], src[1], src[2], At(737500, 1042500)}) EXPECT_LT(Dist(t.T(p), fit(p)), 1e-6);
   EXPECT_EQ(m->UndoCaption(), "třetí bod na napě");
+  {
+    // Each pair is joined by a dashed line over a halo; the frame shows where the fit puts it.
+    Ref<TEditCanvas> mc = PaintModes();
+    int joins = 0;
+    for (const TDrawn& d : mc->Of("line")) joins += d.Dash == dsDash;
+    EXPECT_EQ(joins, 3);
+    int fitted = 0;
+    for (const TDrawn& d : mc->Of("polygon"))
+      fitted += d.Dash == dsDash && Dist(d.Lines[0][0], t.T(m->Frame()[0])) < 1e-6;
+    EXPECT_EQ(fitted, 1);
+  }
   // A click inside the fitted frame accepts the fit and returns to the grips.
   const TGripFrame f = m->Frame();
   const TMapCoordF centre = t.T(TMapCoordF{(f[0].Y + f[2].Y) / 2, (f[0].X + f[2].X) / 2});
@@ -469,6 +480,9 @@ TEST_F(TransformModeTest, BeyondTheDrawingLimitTheOriginIsTheCentreAndNothingSna
   Ref<TOmGrfTran> m = Start();
   ASSERT_TRUE(m);
   EXPECT_LT(Dist(m->GetOrigin(), At(737500, 1042500)), 1e-9);
+  // The objects are not drawn one by one: the frame stands for them.
+  Layer->LayerCfg->SetDrawEditedObject(deoHide);
+  EXPECT_TRUE(PaintModes()->Of("lines").empty());
   // Half a metre from a vertex (within the pick tolerance): the drag starts where it was pressed.
   const TMapCoordF from = At(737495.5, 1042509.6), to = At(737505, 1042503);
   Drag(from, to);
