@@ -7,6 +7,7 @@
 #include "modes/edit/O_EditPoint.h"
 #include "modes/edit/O_GrfLabel.h"
 #include "modes/edit/O_GrfSelect.h"
+#include "modes/edit/O_GrfTran.h"
 
 namespace korvi {
 
@@ -20,6 +21,7 @@ void RegisterEditModes(IMapOMD& Omd) {
   // editing library: the vector layer registers it with its own.
   RegisterSelectAreaMode(Omd);
   Omd.RegisterMode(omGrfLabel, ModeClass<TOMGrfLabel>("TOMGrfLabel"));
+  RegisterTransformModes(Omd);
 }
 
 }  // namespace korvi

@@ -28,6 +28,8 @@
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "mapview/I_MapViewMgrs.h"
+#include "modes/edit/O_Dropper.h"
+#include "modes/edit/O_GrfAlign.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -61,6 +63,7 @@ class TLayerGRF : public TLayerComm,
                   public virtual ILayerGrfApp,
                   public virtual ILayerGrfState,
                   public virtual IViewLayerSelection,
+                  public virtual ILayerGrfDropper,
                   public IVectorLayerCfgHost {
 public:
   TLayerGRF();
@@ -230,13 +233,32 @@ public:
   // --- the other commands on objects (not in this program yet) ---
   void AutoCreation() override { NotYet("Automatické vytvoření"); }
   void CreationByStn() override { NotYet("Vytvoření podle ulic"); }
-  void Dropper() override { NotYet("Kapátko"); }
+  // Starts the attribute dropper mode over the view modes (the selection mode keeps running).
+  void Dropper() override;
+  // The picked object's attributes become the creation attributes of its kind.
+  void DropperDrop(const TSnapInfo& Info) override;
+  // The attributes picked up last go into the object, which is written as one archive step.
+  void DropperFill(const TSnapInfo& Info) override;
   void GrfEditation() override { NotYet("Editace grafiky"); }
   void Equidistant() override { NotYet("Ekvidistanta"); }
   void Duplicate() override { NotYet("Duplikace"); }
-  void Transformation() override { NotYet("Transformace"); }
-  void Align() override { NotYet("Zarovnání"); }
+  // Locks the work objects and starts the transformation mode on them; the mode calls TranSave.
+  void Transformation() override;
+  // Locks the work objects, measures them in the active window's frame and starts the alignment
+  // mode on them; the mode calls AlignSave.
+  void Align() override;
   void PlaceLabel() override { NotYet("Umístění popisu"); }
+  // The transformation mode's callback: with Ok the locked objects are carried through Tran and
+  // written as one step of the change archive; otherwise they are only unlocked. Either way the
+  // locks and what the command held go.
+  void TranSave(TDBAction Action, bool Ok, const TTransformation& Tran);
+  // The alignment mode's callback: with Ok each locked object is moved by its place in the
+  // order and written, all in one step of the change archive; otherwise they are only unlocked.
+  void AlignSave(TDBAction Action, bool Ok, const TGrfAlign& Align);
+  // Releases the locks of the objects a transformation or alignment holds and redraws them.
+  void UnlockTranObjects();
+  // The objects a transformation or alignment holds locked (none between commands).
+  Ref<IMapObjects> TranObjs() const { return FTranObjs; }
   void StnConnect() override { NotYet("Připojení k ulici"); }
   void AdrConnect() override { NotYet("Připojení k adrese"); }
   void RdnConnect() override { NotYet("Připojení k silnici"); }
@@ -355,6 +377,13 @@ private:
   Ref<IGrfFile> FTranGrf;
   // The work file of a new object while its label is placed.
   Ref<IGrfFile> FLabelTranGrf;
+  // The objects, drawing configuration and rectangles of a transformation or alignment while
+  // its mode runs.
+  Ref<IMapObjects> FTranObjs;
+  TGrfDrawCfg FTranCfg;
+  TMapRectF FTranRect;
+  TMapRectF FTranRectFirst;
+  TMapRectF FTranRectLast;
   // The selection's count as of its last change.
   int FSelectCount = 0;
   TDateTime FSelectCountStamp = 0;

@@ -1,0 +1,311 @@
+// The transformation of the work objects by the vector layer: the objects are locked and handed to
+// the transformation mode, which hands back one affine transformation; the layer carries every
+// object through it and writes it as one step of the change archive, bracketed by the
+// application's action, and releases every lock it took on every way out.
+#include <exception>
+
+#include "base/R_Geom.h"
+#include "base/R_Polyline.h"
+#include "layers/grf/I_GrfLayerState.h"
+#include "layers/grf/layer/S_LayerGRF.h"
+#include "mapview/I_MapViewMgrs.h"
+#include "mapview/T_MapWindow.h"
+#include "modes/edit/O_GrfTran.h"
+#include "objects/I_ObjServices.h"
+#include "ui/R_Msg.h"
+#include "ui/R_Progress.h"
+
+namespace korvi {
+
+namespace {
+
+// The view modes a transformation ends before its own mode starts.
+constexpr TOperatingModeTypes TranViewModes =
+    ModeBit(omGrfSelect) | ModeBit(omZoom) | ModeBit(omMoveView) | ModeBit(omRotateView) | ModeBit(omScaleView) |
+    ModeBit(omSkewView) | ModeBit(omMeasureDistance) | ModeBit(omIdent) | ModeBit(omEquidistantLine) |
+    ModeBit(omFollowContour) | ModeBit(omGeodetic) | ModeBit(omGrfTran) | ModeBit(omGrfAlign) | ModeBit(omVideo) |
+    ModeBit(omStreetView) | ModeBit(omPanorama) | ModeBit(OmSetLocation);
+
+IMapWindow* TranActiveWindow() {
+  Ref<IViewGUI> gui = ViewGUIMgr();
+  IMapWindows* windows = gui ? gui->MapWindows() : nullptr;
+  return windows ? windows->Active() : nullptr;
+}
+
+Ref<IMapProjection> TranProjection() {
+  IMapWindow* w = TranActiveWindow();
+  return w ? w->GetProjection() : nullptr;
+}
+
+// The object's drawn contour at the angle; its basic contour where no window gives a projection.
+TMapRectF ObjectRect(const Ref<IGrfObject>& Obj, const TGrfDrawCfg& Cfg, float Angle) {
+  if (Ref<IMapProjection> pr = TranProjection()) return Obj->ContourRect(pr, Cfg, Angle);
+  return LinesRect(Obj->BasicContour(), Angle);
+}
+
+// Whether the object is under a temporary lock (the command's own, which it may release).
+bool HeldTemporarily(ILockMgr& Locks, const std::string& Db, const std::string& Table, const TGrfIdt& Idt) {
+  TLockRec rec{};
+  const bool held = Locks.Info(Db, Table, Idt, rec) == ltTemporary;
+  // The record's texts live in the access layer's slots until they are cleared.
+  rec.TableName.Clear();
+  rec.Description.Clear();
+  return held;
+}
+
+}  // namespace
+
+void TLayerGRF::Transformation() {
+  std::string why;
+  if (FAppInterface && !FAppInterface->PrepareAction(dbaTran, why)) {
+    ShowMessage(dtWRN, why);
+    return;
+  }
+  FWork->WorkRefresh();
+  if (!WorkFile(true, FTranGrf) || !FTranGrf) return;
+  const std::string db = WorkDatabaseName();
+  const std::string table = WorkTableName();
+  Ref<ILockMgr> locks = GrfLockMgr();
+  const bool ignoreOwn = FGrfCfg && FGrfCfg->IgnoreOwnLock();
+  if (WorkCount() == 1 && locks && !locks->Unlocked(db, table, WorkFirstIdt(), ignoreOwn)) {
+    ShowMessage(dtWRN, ObjectName(table, WorkFirstIdt()) + " " + locks->LastMsg());
+    FTranGrf = nullptr;
+    return;
+  }
+  FTranObjs = MakeRef<TMapObjects>();
+  FTranCfg = TGrfDrawCfg{};
+  GetDrawCfg("", WorkTable(), FTranCfg);
+  Ref<IMapProjection> pr = TranProjection();
+  const float angle = pr ? -pr->Rotation() : 0.0f;
+  FTranRect = TMapRectF{{}, {}, angle};
+  const bool single = WorkCount() <= (FGrfCfg ? FGrfCfg->MaxDrawEditedCount() : 100);
+  TReadResult r = lrError;
+  try {
+    r = FWork->WorkObjects(pmProgress, "Zamykám objekty", [&](const Ref<IGrfObject>& Obj) {
+      std::string refusal;
+      if (FAppInterface && !FAppInterface->AcceptObject(dbaTran, Obj, refusal)) {
+        AddProgressLine(false, refusal);
+        return;
+      }
+      if (locks && !locks->Acquire(db, table, Obj->Idt(), "grafická trasformace", ignoreOwn)) {
+        AddProgressLine(false, ObjectName(Obj) + " " + locks->LastMsg());
+        return;
+      }
+      // The reader hands its objects over one by one; the mode keeps copies.
+      Ref<IGrfObject> kept = Obj->DuplicateGrf();
+      kept->SetLayerType(ltGrf);
+      kept->SetTable(Obj->Table());
+      FTranObjs->Add(kept);
+      FTranRect = MapRectUnion(FTranRect, ObjectRect(kept, FTranCfg, angle));
+      if (single) JustEditedObjectAdd(kept->Idt());
+    }, false);
+  } catch (...) {
+    UnlockTranObjects();
+    FTranObjs = nullptr;
+    FTranGrf = nullptr;
+    throw;
+  }
+  Ref<IMapOMD> omd = ViewOMD();
+  Ref<IOMGrfTran> mode;
+  if (r == lrOK && FTranObjs->Count() > 0 && omd && omd->ModesDeactivate(TranViewModes) &&
+      omd->ModeActivate(omGrfTran, dbaTran))
+    mode = QueryInterface<IOMGrfTran>(omd->GetRunningMode(omGrfTran));
+  if (!mode) {
+    // Whatever stopped the command, no lock it took stays behind.
+    JustEditedObjectClear();
+    UnlockTranObjects();
+    FTranObjs = nullptr;
+    FTranGrf = nullptr;
+    RedrawSelect();
+    return;
+  }
+  Ref<TLayerGRF> self(this);
+  mode->PutCallBack([self](TDBAction A, bool Ok, const TTransformation& T) { self->TranSave(A, Ok, T); });
+  mode->Assign(FTranObjs, FTranCfg, FTranRect);
+  mode->SetAllowAcceptObject(true);
+  RedrawMapWindows();
+  RedrawSelect();
+}
+
+void TLayerGRF::TranSave(TDBAction Action, bool Ok, const TTransformation& Tran) {
+  JustEditedObjectClear();
+  Ref<ILockMgr> locks = GrfLockMgr();
+  const std::string db = WorkDatabaseName();
+  const std::string table = FTranGrf ? FTranGrf->FetchTableName() : WorkTableName();
+  if (Ok && FTranGrf && FTranObjs) {
+    Ref<IArchiveMgr> archive = TablesArchive();
+    if (archive) archive->MemoryBegin("přesunout/transformovat", db);
+    if (FAppInterface) FAppInterface->BeginAction(dbaTran);
+    try {
+      FTranObjs->ForObjects(pmProgress, "Transformuji objekty", [&](const Ref<IMapObject>& M) {
+        Ref<IGrfObject> obj = QueryInterface<IGrfObject>(M);
+        if (!obj) return;
+        Ref<IGrfObject> obj2 = obj->DuplicateGrf();
+        if (locks && !locks->Release(db, table, obj->Idt())) AddProgressLine(false, ObjectName(obj) + " " + locks->LastMsg());
+        obj2->Transformation(Tran);
+        std::string refusal;
+        if (FAppInterface && !FAppInterface->DbAdmin(dbaTran, obj2, refusal)) {
+          AddProgressLine(false, refusal);
+          return;
+        }
+        if (!obj2) return;
+        if (!FTranGrf->ObjectReplace(obj2, true)) AddProgressLine(true, ObjectName(obj2) + " nelze zapsat!");
+      });
+    } catch (...) {
+      if (FAppInterface) FAppInterface->EndAction(dbaTran);
+      if (archive) archive->MemoryEnd();
+      UnlockTranObjects();
+      FTranObjs = nullptr;
+      FTranGrf = nullptr;
+      throw;
+    }
+    if (FAppInterface) FAppInterface->EndAction(dbaTran);
+    if (archive) archive->MemoryEnd();
+  } else {
+    UnlockTranObjects();
+  }
+  FTranObjs = nullptr;
+  FTranCfg = TGrfDrawCfg{};
+  FTranGrf = nullptr;
+  RedrawMapWindows();
+  RedrawSelect();
+  (void)Action;
+}
+
+// --- alignment -------------------------------------------------------------------------------------
+
+void TLayerGRF::Align() {
+  std::string why;
+  if (FAppInterface && !FAppInterface->PrepareAction(dbaAlign, why)) {
+    ShowMessage(dtWRN, why);
+    return;
+  }
+  FWork->WorkRefresh();
+  if (!WorkFile(true, FTranGrf) || !FTranGrf) return;
+  const std::string db = WorkDatabaseName();
+  const std::string table = WorkTableName();
+  Ref<ILockMgr> locks = GrfLockMgr();
+  const bool ignoreOwn = FGrfCfg && FGrfCfg->IgnoreOwnLock();
+  FTranObjs = MakeRef<TMapObjects>();
+  FTranCfg = TGrfDrawCfg{};
+  GetDrawCfg("", WorkTable(), FTranCfg);
+  Ref<IMapProjection> pr = TranProjection();
+  // The rectangles follow the window's edges, so left and top are the user's.
+  const float angle = pr ? -pr->Rotation() : 0.0f;
+  FTranRect = TMapRectF{{}, {}, angle};
+  FTranRectFirst = TMapRectF{};
+  FTranRectLast = TMapRectF{};
+  const bool single = WorkCount() <= (FGrfCfg ? FGrfCfg->MaxDrawEditedCount() : 100);
+  TReadResult r = lrError;
+  try {
+    r = FWork->WorkObjects(pmProgress, "Zamykám objekty", [&](const Ref<IGrfObject>& Obj) {
+      std::string refusal;
+      if (FAppInterface && !FAppInterface->AcceptObject(dbaAlign, Obj, refusal)) {
+        AddProgressLine(false, refusal);
+        return;
+      }
+      if (locks && !locks->Acquire(db, table, Obj->Idt(), "grafické zarovnání/zormístění", ignoreOwn)) {
+        AddProgressLine(false, ObjectName(Obj) + " " + locks->LastMsg());
+        return;
+      }
+      Ref<IGrfObject> kept = Obj->DuplicateGrf();
+      kept->SetLayerType(ltGrf);
+      kept->SetTable(Obj->Table());
+      FTranObjs->Add(kept);
+      FTranRectLast = ObjectRect(kept, FTranCfg, angle);
+      if (MapRectIsNull(FTranRectFirst)) FTranRectFirst = FTranRectLast;
+      FTranRect = MapRectUnion(FTranRect, FTranRectLast);
+      if (single) JustEditedObjectAdd(kept->Idt());
+    }, false);
+  } catch (...) {
+    UnlockTranObjects();
+    FTranObjs = nullptr;
+    FTranGrf = nullptr;
+    throw;
+  }
+  Ref<IMapOMD> omd = ViewOMD();
+  Ref<IOMGrfAlign> mode;
+  if (r == lrOK && FTranObjs->Count() > 0 && omd && omd->ModesDeactivate(TranViewModes) &&
+      omd->ModeActivate(omGrfAlign, dbaAlign))
+    mode = QueryInterface<IOMGrfAlign>(omd->GetRunningMode(omGrfAlign));
+  if (!mode) {
+    JustEditedObjectClear();
+    UnlockTranObjects();
+    FTranObjs = nullptr;
+    FTranGrf = nullptr;
+    RedrawSelect();
+    return;
+  }
+  Ref<TLayerGRF> self(this);
+  mode->PutCallBack([self](TDBAction A, bool Ok, const TGrfAlign& G) { self->AlignSave(A, Ok, G); });
+  mode->Assign(FTranObjs, FTranCfg, FTranRect, FTranRectFirst, FTranRectLast);
+  mode->SetAllowAcceptObject(true);
+  RedrawMapWindows();
+  RedrawSelect();
+}
+
+void TLayerGRF::AlignSave(TDBAction Action, bool Ok, const TGrfAlign& Align) {
+  JustEditedObjectClear();
+  Ref<ILockMgr> locks = GrfLockMgr();
+  const std::string db = WorkDatabaseName();
+  const std::string table = FTranGrf ? FTranGrf->FetchTableName() : WorkTableName();
+  if (Ok && FTranGrf && FTranObjs) {
+    Ref<IArchiveMgr> archive = TablesArchive();
+    if (archive) archive->MemoryBegin("zarovnat/rozmístit", db);
+    if (FAppInterface) FAppInterface->BeginAction(dbaAlign);
+    Ref<IMapProjection> pr = TranProjection();
+    // The places are those the mode showed: counted over the objects it was given, so that the
+    // last of them lands on the last one's place even when some were left out.
+    const int count = FTranObjs->Count();
+    int index = 0;
+    try {
+      FTranObjs->ForObjects(pmProgress, "Zarovnávám/rozmisťuji objekty", [&](const Ref<IMapObject>& M) {
+        Ref<IGrfObject> obj = QueryInterface<IGrfObject>(M);
+        if (!obj) return;
+        Ref<IGrfObject> obj2 = obj->DuplicateGrf();
+        if (locks && !locks->Release(db, table, obj->Idt())) AddProgressLine(false, ObjectName(obj) + " " + locks->LastMsg());
+        obj2->Transformation(AlignTransform(obj2, Align, index, FTranCfg, pr, count));
+        ++index;
+        std::string refusal;
+        if (FAppInterface && !FAppInterface->DbAdmin(dbaAlign, obj2, refusal)) {
+          AddProgressLine(false, refusal);
+          return;
+        }
+        if (!obj2) return;
+        if (!FTranGrf->ObjectReplace(obj2, true)) AddProgressLine(true, ObjectName(obj2) + " nelze zapsat!");
+      });
+    } catch (...) {
+      if (FAppInterface) FAppInterface->EndAction(dbaAlign);
+      if (archive) archive->MemoryEnd();
+      UnlockTranObjects();
+      FTranObjs = nullptr;
+      FTranGrf = nullptr;
+      throw;
+    }
+    if (FAppInterface) FAppInterface->EndAction(dbaAlign);
+    if (archive) archive->MemoryEnd();
+  } else {
+    UnlockTranObjects();
+  }
+  FTranObjs = nullptr;
+  FTranCfg = TGrfDrawCfg{};
+  FTranGrf = nullptr;
+  RedrawMapWindows();
+  RedrawSelect();
+  (void)Action;
+}
+
+void TLayerGRF::UnlockTranObjects() {
+  Ref<ILockMgr> locks = GrfLockMgr();
+  if (!FTranObjs || !locks) return;
+  const std::string db = WorkDatabaseName();
+  const std::string table = FTranGrf ? FTranGrf->FetchTableName() : WorkTableName();
+  FTranObjs->ForObjects(pmProgress, "Odemykám objekty", [&](const Ref<IMapObject>& M) {
+    Ref<IGrfObject> obj = QueryInterface<IGrfObject>(M);
+    // A lock released already (by a write that failed after it) is no failure here.
+    if (obj && HeldTemporarily(*locks, db, table, obj->Idt()) && !locks->Release(db, table, obj->Idt()))
+      AddProgressLine(false, obj->ObjectName() + " " + locks->LastMsg());
+  });
+}
+
+}  // namespace korvi
