@@ -29,7 +29,7 @@ inline bool ToolOnPath(const std::string& Tool) {
 }
 
 // Runs a fixed command line (file names come only from TempDir) and gives its standard output.
-inline std::string Run(const std::string& Cmd, int* Rc = nullptr) {
+inline std::string RunTool(const std::string& Cmd, int* Rc = nullptr) {
   std::string out;
   FILE* p = ::popen(Cmd.c_str(), "r");
   if (!p) {
