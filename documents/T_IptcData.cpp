@@ -344,7 +344,12 @@ std::string TIPTCdata::IPTCArrayToBuffer() const {
   std::string datasets;
   for (const TTagEntry& e : fITagArray) {
     if (IsRepeatable(e.ICode, e.Tag)) {
-      for (const std::string& item : SplitCommaText(e.Data)) AppendDataset(datasets, e.ICode, e.Tag, Trim(item));
+      // Dataset values are read as comma text: an item holding a comma or a quote keeps its quotes.
+      for (const std::string& item : SplitCommaText(e.Data)) {
+        const std::string value = Trim(item);
+        AppendDataset(datasets, e.ICode, e.Tag,
+                      value.find_first_of(",\"") == std::string::npos ? value : JoinCommaText({value}));
+      }
     } else {
       AppendDataset(datasets, e.ICode, e.Tag, e.Data);
     }
