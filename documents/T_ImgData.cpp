@@ -812,6 +812,8 @@ static bool ReadJpegSectionsFrom(TimgData& Img, const TReadFn& Read) {
           Img.ExifSegment = Img.SectionCnt() - 1;
           Img.ExifObj = std::make_unique<TImageInfo>(&Img, Img.BuildList);
           Img.ExifObj->TraceLevel = Img.TraceLevel;
+          // The segment is held as read even when its header turns out unreadable.
+          Img.ExifObj->DataBuff = data;
           Img.ProcessEXIF();
         }
         break;

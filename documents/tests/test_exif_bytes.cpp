@@ -363,3 +363,15 @@ TEST(ExifBytes, SummariesEscapeValuesAndNames) {
   EXPECT_EQ(lines[2], "      a &lt; b &amp; &quot;c&quot;");
   EXPECT_EQ(lines[4], "   <item name=\"IPTC/NAA\">");
 }
+
+TEST(ExifBytes, UnreadableExifHeaderKeptAsRead) {
+  std::string segment = ExifApp1(PhotoTiff(PhotoSpec{}));
+  segment[10 + 1] = ']';  // "I]": no byte order
+  TimgData img(255);
+  ASSERT_TRUE(img.ReadJpegSections(JpegOf({segment})));
+  EXPECT_EQ(img.ErrStr, "Invalid Exif alignment marker");
+  EXPECT_EQ(img.ExifObj->FITagCount(), 0);
+  std::string head;
+  img.SaveExif(head);
+  EXPECT_EQ(head.substr(2), segment);  // written back byte for byte
+}
