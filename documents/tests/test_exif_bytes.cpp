@@ -11,6 +11,7 @@
 #include "documents/T_IptcData.h"
 #include "documents/tests/MetaTestKit.h"
 #include "rtl/DateTime.h"
+#include "rtl/Exceptions.h"
 
 using namespace korvi;
 using namespace korvi::metatest;
@@ -374,4 +375,33 @@ TEST(ExifBytes, UnreadableExifHeaderKeptAsRead) {
   std::string head;
   img.SaveExif(head);
   EXPECT_EQ(head.substr(2), segment);  // written back byte for byte
+}
+
+TEST(ExifBytes, TextSummaries) {
+  TempDir dir;
+  const std::string file = dir.File("photo.jpg");
+  WriteFileBytes(file, PhotoJpeg(PhotoSpec{}));
+  tImgMetaData md;
+  ASSERT_TRUE(md.ProcessFile(file));
+  const std::string size = std::to_string(md.FileSize / 1024);
+  EXPECT_EQ(md.ExifObj->toString(), file + " " + size + "k 2024:05:17 1001w 600h  Flash");
+  const std::string longText = md.ExifObj->toLongString();
+  EXPECT_EQ(longText.substr(0, longText.find("File Date")), "File Name: " + file + "\r\nFile Size: " + size + "k\r\n");
+  EXPECT_NE(longText.find("\r\nPhoto Date: 2024:05:17 10:20:30\r\nMake (Model): Canon (PowerShot A1)\r\n"
+                          "Dimensions: 1001 x 600\r\nExposure Time: 1/250 sec\r\nFNumber: f/2,8\r\n"),
+            std::string::npos) << longText;
+  EXPECT_EQ(longText.substr(longText.size() - 10), "Flash: Yes");
+  md.ErrStr = "Illegally sized directory";
+  EXPECT_EQ(md.ExifObj->toString(), file + " Exif Error: Illegally sized directory");
+}
+
+TEST(ExifBytes, FailedWriteLeavesNothing) {
+  TimgData img(255);
+  ASSERT_TRUE(img.ReadJpegSections(PhotoJpeg(PhotoSpec{})));
+  TempDir dir;
+  const std::string target = dir.File("missing-folder/out.jpg");
+  EXPECT_THROW(img.WriteEXIFJpeg(PhotoJpeg(PhotoSpec{}), target, true), Exception);
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_THROW(img.WriteEXIFJpeg("not a jpeg", dir.File("x.jpg"), true), Exception);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("x.jpg")));
 }

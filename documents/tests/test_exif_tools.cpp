@@ -261,3 +261,48 @@ TEST(ExifTools, SummaryPassesXmllint) {
   const std::string desc = RunTool("xmllint --xpath 'normalize-space(//ImageDescription)' " + Quote(out) + " 2>&1");
   EXPECT_EQ(desc, "a < b & c\n");
 }
+
+TEST(ExifTools, FocalLengthIn35mmAgreesWithExifTool) {
+  std::string missing;
+  if (!HaveTools(missing)) GTEST_SKIP() << missing << " is not installed";
+  const struct { const char* Unit; int Res, W, H; } cases[] = {
+      {"inches", 2000, 4000, 3000}, {"cm", 1500, 3000, 2000}, {"inches", 5000, 6000, 4000}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string file = MakePhoto(
+        dir, kFixtures[0],
+        " -FocalPlaneXResolution=" + std::to_string(c.Res) + " -FocalPlaneYResolution=" + std::to_string(c.Res) +
+            " -FocalPlaneResolutionUnit=" + c.Unit + " -ExifImageWidth=" + std::to_string(c.W) +
+            " -ExifImageHeight=" + std::to_string(c.H));
+    const auto j = ExifToolJson(RunTool("exiftool -j -n -a -G1 " + Quote(file) + " 2>/dev/null"));
+    tImgMetaData md;
+    ASSERT_TRUE(md.ProcessFile(file));
+    std::string ours = md.ExifObj->LookupTagVal("FocalLengthIn35mmFilm");
+    ASSERT_FALSE(ours.empty());
+    std::replace(ours.begin(), ours.end(), ',', '.');
+    EXPECT_NEAR(std::strtod(ours.c_str(), nullptr), Num(j, "Composite:FocalLength35efl"), 0.006) << c.Unit << " " << c.Res;
+    EXPECT_NE(md.ExifObj->toLongString().find("Focal Length (35mm): " + md.ExifObj->LookupTagVal("FocalLengthIn35mmFilm")),
+              std::string::npos);
+  }
+}
+
+TEST(ExifTools, DatesShiftedInPlaceAndWrittenBack) {
+  std::string missing;
+  if (!HaveTools(missing)) GTEST_SKIP() << missing << " is not installed";
+  TempDir dir;
+  const std::string file = MakePhoto(dir, kFixtures[1], " -IPTC:City=Brno");
+  const QImage before = Decode(ReadFileBytes(file));
+  tImgMetaData md;
+  ASSERT_TRUE(md.ProcessFile(file));
+  md.ExifObj->AdjDateTime(1, 2, 3, 4);
+  md.WriteEXIFJpeg(file);
+  const auto j = ExifToolJson(RunTool("exiftool -j -n -a -G1 " + Quote(file) + " 2>/dev/null"));
+  EXPECT_EQ(j.at("ExifIFD:DateTimeOriginal"), "2024:05:18 12:23:34");
+  EXPECT_EQ(j.at("IFD0:ModifyDate"), "2024:05:19 10:03:04");
+  EXPECT_EQ(j.at("IPTC:City"), "Brno");
+  const std::string validation = RunTool("exiftool -validate -warning -a " + Quote(file) + " 2>&1");
+  EXPECT_EQ(validation.find("Warning"), std::string::npos) << validation;
+  EXPECT_EQ(Decode(ReadFileBytes(file)), before);
+  // No file is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path), std::filesystem::directory_iterator()), 1);
+}
