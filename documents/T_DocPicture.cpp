@@ -269,6 +269,18 @@ void TDocGdiPicture::Draw(QPainter& Canvas, int X, int Y, int Width, int Height)
   Canvas.drawImage(QRect(X, Y, Width, Height), FImage);
 }
 
+Ref<TDocGdiPicture> ExtractThumbnailJpeg(TimgData& Img) {
+  if (!Img.HasThumbnail()) return {};
+  if (Img.ExifObj->ThumbType == 0) Img.ExifObj->ProcessThumbnail();
+  if (Img.ExifObj->ThumbType != 6) return {};
+  const std::string bytes = Img.ExtractThumbnailBuffer();
+  if (bytes.empty()) return {};
+  Ref<TDocGdiPicture> p(new TDocGdiPicture());
+  p->LoadFromStream(bytes);
+  if (p->IsEmpty()) return {};
+  return p;
+}
+
 void TDocGdiPicture::Draw(QPainter& Canvas, const QRect& Rect) {
   Draw(Canvas, Rect.left(), Rect.top(), Rect.width(), Rect.height());
 }

@@ -123,4 +123,7 @@ private:
   void ApplyTransform(TTurn Turn);
 };
 
+// The photo's embedded thumbnail as a picture when it is a JPEG (compression 6); none otherwise.
+Ref<TDocGdiPicture> ExtractThumbnailJpeg(TimgData& Img);
+
 }  // namespace korvi

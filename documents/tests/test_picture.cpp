@@ -285,3 +285,36 @@ TEST(DocPicture, LosslessTurnsDecodeAsJpegtranPerfect) {
   EXPECT_EQ(compared, 3 * 5 + 2 * 2);
   EXPECT_EQ(refused, 2 * 3);
 }
+
+TEST(DocPicture, ThumbnailAsExifToolStoredIt) {
+  for (const char* t : {"convert", "exiftool"})
+    if (!ToolOnPath(t)) GTEST_SKIP() << t << " is not installed";
+  TempDir dir;
+  const std::string photo = dir.File("photo.jpg"), thumb = dir.File("thumb.jpg");
+  RunTool("convert -size 640x480 gradient:red-blue " + Quote(photo));
+  RunTool("convert -size 160x120 gradient:yellow-green -quality 60 " + Quote(thumb));
+  RunTool("exiftool -q -q -overwrite_original -Make=Canon '-ThumbnailImage<=" + thumb + "' " + Quote(photo));
+  const std::string stored = RunTool("exiftool -b -ThumbnailImage " + Quote(photo));
+  ASSERT_GT(stored.size(), 256u);
+  tImgMetaData md;
+  ASSERT_TRUE(md.ProcessFile(photo));
+  ASSERT_TRUE(md.HasThumbnail());
+  EXPECT_EQ(md.ExtractThumbnailBuffer(), stored);
+  auto p = ExtractThumbnailJpeg(md);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->GetWidth(), 160);
+  EXPECT_EQ(p->GetHeight(), 120);
+  // Without its thumbnail the photo is still read whole.
+  md.ExifObj->removeThumbnail();
+  std::string head;
+  md.SaveExif(head);
+  TimgData back(255);
+  ASSERT_TRUE(back.ReadJpegSections(head + "\xFF\xD9"));
+  EXPECT_FALSE(back.HasThumbnail());
+  EXPECT_EQ(back.ExifObj->CameraMake, "Canon");
+  const std::string slim = dir.File("slim.jpg");
+  md.WriteEXIFJpeg(ReadFileBytes(photo), slim, true);
+  const std::string validation = RunTool("exiftool -validate -warning -a " + Quote(slim) + " 2>&1");
+  EXPECT_EQ(validation.find("Warning"), std::string::npos) << validation;
+  EXPECT_EQ(RunTool("exiftool -b -ThumbnailImage " + Quote(slim)), "");
+}
