@@ -12,6 +12,7 @@
 #include "documents/T_MakerNotes.h"
 #include "documents/tests/MetaTestKit.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Format.h"
 
 using namespace korvi;
 using namespace korvi::metatest;
@@ -267,4 +268,78 @@ TEST(MakerNotes, BrokenDirectoryLeavesExifReading) {
   ASSERT_TRUE(img.ReadJpegSections(CameraExif(false, "Canon", note)));
   EXPECT_EQ(MakerEntries(img), (Pairs{{"ImageType", "\"ab\""}}));
   EXPECT_EQ(img.ExifObj->CameraModel, "Canon X1");
+}
+
+TEST(MakerNotes, ByteFixturesAgreeWithExifTool) {
+  if (!ToolOnPath("exiftool")) GTEST_SKIP() << "exiftool is not installed";
+  TempDir dir;
+  // Canon: camera settings, owner name.
+  TiffBuilder nb(false);
+  std::string settings;
+  const std::uint32_t values[] = {28, 1, 0, 2, 2, 0, 0, 3, 0, 0, 0, 0, 0, 65535};
+  for (auto v : values) settings += nb.U16(v);
+  std::string canon = nb.U16(2);
+  const std::size_t dataAt = 2 + 12 * 2 + 4;
+  canon += nb.U16(0x0001) + nb.U16(3) + nb.U32(14) + nb.U32(0);
+  canon += nb.U16(0x0009) + nb.U16(2) + nb.U32(4) + std::string("Jan\0", 4);
+  canon += nb.U32(0) + settings;
+  std::string jpeg = CameraExif(false, "Canon", canon);
+  canon.replace(10, 4, nb.U32(static_cast<std::uint32_t>(jpeg.find(canon) - 12 + dataAt)));
+  jpeg = CameraExif(false, "Canon", canon);
+  const std::string canonFile = dir.File("canon.jpg");
+  WriteFileBytes(canonFile, jpeg);
+  const auto j = ExifToolJson(RunTool("exiftool -j -n -a -u -G1 " + Quote(canonFile) + " 2>/dev/null"));
+  TimgData img(255);
+  ASSERT_TRUE(img.ProcessFile(canonFile));
+  const auto ours = MakerEntries(img);
+  auto value = [&](const std::string& name) {
+    for (const auto& [n, v] : ours)
+      if (n == name) return v;
+    return std::string("(none)");
+  };
+  ASSERT_EQ(j.count("Canon:MacroMode"), 1u) << "exiftool did not read the note";
+  // Our positions count from 1 over the whole list; exiftool's indices from 0.
+  const std::string list = value("ExposureInfo1");
+  std::vector<std::string> numbers;
+  for (std::size_t at = 0; at != std::string::npos;) {
+    const auto comma = list.find(", ", at);
+    numbers.push_back(list.substr(at, comma == std::string::npos ? comma : comma - at));
+    at = comma == std::string::npos ? comma : comma + 2;
+  }
+  ASSERT_EQ(numbers.size(), 14u);
+  EXPECT_EQ(numbers[1], j.at("Canon:MacroMode"));
+  EXPECT_EQ(numbers[4], j.at("Canon:CanonFlashMode"));
+  EXPECT_EQ(numbers[7], j.at("Canon:FocusMode"));
+  EXPECT_EQ(static_cast<std::int16_t>(std::stoi(numbers[13])), std::stoi(j.at("Canon:Contrast")));
+  EXPECT_EQ(value("OwnerName"), "\"" + j.at("Canon:OwnerName") + "\"");
+
+  // Fujifilm inside a big-endian block, and Nikon's lens.
+  TiffBuilder le(false);
+  std::string fuji = std::string("FUJIFILM", 8) + le.U32(12) + le.U16(2);
+  fuji += le.U16(0x1000) + le.U16(2) + le.U32(8) + le.U32(12 + 2 + 24 + 4);
+  fuji += le.U16(0x1001) + le.U16(3) + le.U32(1) + le.U16(3) + le.U16(0);
+  fuji += le.U32(0) + std::string("NORMAL \0", 8);
+  const std::string fujiFile = dir.File("fuji.jpg");
+  WriteFileBytes(fujiFile, CameraExif(true, "FUJIFILM", fuji));
+  const auto jf = ExifToolJson(RunTool("exiftool -j -n -a -u -G1 " + Quote(fujiFile) + " 2>/dev/null"));
+  TimgData fimg(255);
+  ASSERT_TRUE(fimg.ProcessFile(fujiFile));
+  EXPECT_EQ(MakerEntries(fimg), (Pairs{{"Quality", "\"" + jf.at("FujiFilm:Quality") + "\""},
+                                       {"Sharpness", CodeListText("1:Soft,2:Soft,3:Normal,4:Hard,5:Hard",
+                                                                  jf.at("FujiFilm:Sharpness"))}}));
+
+  TiffBuilder be(true);
+  std::string nikon = std::string("Nikon\0\x02\x10\0\0", 10) + "MM" + be.U16(42) + be.U32(8) + be.U16(1);
+  nikon += be.U16(0x0084) + be.U16(5) + be.U32(4) + be.U32(8 + 2 + 12 + 4);
+  nikon += be.U32(0) + be.U32(180) + be.U32(10) + be.U32(700) + be.U32(10) + be.U32(35) + be.U32(10) + be.U32(56) +
+           be.U32(10);
+  const std::string nikonFile = dir.File("nikon.jpg");
+  WriteFileBytes(nikonFile, CameraExif(true, "NIKON CORPORATION", nikon, "0230"));
+  const auto jn = ExifToolJson(RunTool("exiftool -j -n -a -u -G1 " + Quote(nikonFile) + " 2>/dev/null"));
+  ASSERT_EQ(jn.count("Nikon:Lens"), 1u);
+  double a, b, c, d;
+  ASSERT_EQ(std::sscanf(jn.at("Nikon:Lens").c_str(), "%lf %lf %lf %lf", &a, &b, &c, &d), 4);
+  TimgData nimg(255);
+  ASSERT_TRUE(nimg.ProcessFile(nikonFile));
+  EXPECT_EQ(MakerEntries(nimg), (Pairs{{"LensInformation", Format("%0.1f-%0.1f(mm)  F%0.1f-F%0.1f", a, b, c, d)}}));
 }
