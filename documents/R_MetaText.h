@@ -4,6 +4,10 @@
 
 #include <cctype>
 #include <string>
+#include <cstdint>
+#include <string_view>
+
+#include "rtl/CodePage.h"
 
 namespace korvi::metatext {
 
@@ -32,5 +36,35 @@ inline std::string Trim(const std::string& s) {
   while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
   return s.substr(b, e - b);
 }
+
+// Whether the bytes are well-formed UTF-8 with at least one character beyond ASCII.
+inline bool IsWideUtf8(std::string_view s) {
+  bool wide = false;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) { ++i; continue; }
+    std::size_t len;
+    std::uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
+    else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; }
+    else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
+    else return false;
+    if (i + len > s.size()) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return false;
+    wide = true;
+    i += len;
+  }
+  return wide;
+}
+
+// Text stored in a photo: today's software writes UTF-8, older cameras and this system's own
+// writes the Windows-1250 code page; well-formed UTF-8 is taken as it is.
+inline std::string MetaTextToUtf8(std::string_view s) { return IsWideUtf8(s) ? std::string(s) : Cp1250ToUtf8(s); }
 
 }  // namespace korvi::metatext

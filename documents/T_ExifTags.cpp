@@ -93,14 +93,18 @@ std::string CbFlash(const std::string& Text) {
 
 std::string CbUserComment(const std::string& Text) { return Text.size() > 8 ? Text.substr(8) : std::string(); }
 
+// The Windows 16-bit texts (XPTitle and the like): UTF-16LE bytes listed as numbers, up to the
+// first zero character.
 std::string CbUnicode16(const std::string& Text) {
   const auto items = SplitElements(Text);
   std::string bytes;
   for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
-    const int v = std::atoi(items[i].c_str());
-    if (v != 0) bytes += static_cast<char>(v & 0xFF);
+    const int lo = std::atoi(items[i].c_str()), hi = std::atoi(items[i + 1].c_str());
+    if (lo == 0 && hi == 0) break;
+    bytes += static_cast<char>(lo & 0xFF);
+    bytes += static_cast<char>(hi & 0xFF);
   }
-  return Cp1250ToUtf8(bytes);
+  return Utf16LEToUtf8(bytes);
 }
 
 void ReadDms(const std::string& Text, double& d, double& m, double& s, bool& third) {

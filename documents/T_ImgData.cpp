@@ -249,9 +249,9 @@ void TImageInfo::ProcessEntry(std::int64_t Entry, std::int64_t OffsetBase, std::
   if (fmt == 2) {
     std::string bytes = raw;
     if (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
-    text = Cp1250ToUtf8(bytes);
+    text = metatext::MetaTextToUtf8(bytes);
   } else if (fmt == 7) {
-    text = "\"" + Cp1250ToUtf8(raw.substr(0, raw.find('\0'))) + "\"";
+    text = "\"" + metatext::MetaTextToUtf8(raw.substr(0, raw.find('\0'))) + "\"";
   } else {
     text = FormatNumber(raw, fmt, row->FormatS, row->Code);
   }
@@ -259,7 +259,7 @@ void TImageInfo::ProcessEntry(std::int64_t Entry, std::int64_t OffsetBase, std::
   if (found && row->CallBack) display = row->CallBack(text);
   else display = Printable(text);
   if (tag == 0x9286 && tagType != 2) {
-    display = raw.size() > 8 ? metatext::Trim(Cp1250ToUtf8(raw.substr(8))) : std::string();
+    display = raw.size() > 8 ? metatext::Trim(metatext::MetaTextToUtf8(raw.substr(8))) : std::string();
     Comments = display;
     CommentPosn = valuePos;
     CommentSize = static_cast<std::int64_t>(byteCount) - 9;
@@ -914,7 +914,7 @@ bool TimgData::ReadTiffFile(const std::string& FileName) {
 std::string TimgData::GetCommentStr() const {
   if (CommentSegment < 0) return {};
   const std::string& d = sections[CommentSegment].Data;
-  return d.size() > 2 ? Cp1250ToUtf8(d.substr(2)) : std::string();
+  return d.size() > 2 ? metatext::MetaTextToUtf8(d.substr(2)) : std::string();
 }
 
 std::string TimgData::GetCommentSegment() const {

@@ -49,7 +49,7 @@ std::vector<TDataset> ReadDatasets(const std::string& Buff) {
     if (rec == 2 || rec == 8) {
       d.Record = rec;
       d.Dataset = ds;
-      d.Value = Cp1250ToUtf8(value);
+      d.Value = metatext::MetaTextToUtf8(value);
     }
     out.push_back(std::move(d));
     // The byte after the value is the next dataset's marker.

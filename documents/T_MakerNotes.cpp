@@ -378,11 +378,11 @@ void TImageInfo::ProcessHWSpecific(const std::string& MakerBuff, const std::vect
       if (BuildList != 4 && BuildList != 255) continue;
       std::string text;
       try {
-        if (fmt == 2) text = "\"" + Cp1250ToUtf8(raw.substr(0, raw.find('\0'))) + "\"";
-        else if (fmt == 7) text = "\"" + Cp1250ToUtf8(raw) + "\"";
+        if (fmt == 2) text = "\"" + metatext::MetaTextToUtf8(raw.substr(0, raw.find('\0'))) + "\"";
+        else if (fmt == 7) text = "\"" + metatext::MetaTextToUtf8(raw) + "\"";
         else text = FormatNumber(raw, fmt, row ? row->FormatS : std::string(), row ? row->Code : std::string());
       } catch (const std::exception&) {
-        text = "\"" + Cp1250ToUtf8(raw) + "\"";
+        text = "\"" + metatext::MetaTextToUtf8(raw) + "\"";
       }
       const std::string caption = row ? row->Desc : std::string("Unknown");
       std::string display;

@@ -306,3 +306,78 @@ TEST(ExifTools, DatesShiftedInPlaceAndWrittenBack) {
   // No file is left beside it.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path), std::filesystem::directory_iterator()), 1);
 }
+
+namespace {
+
+// "id" and "val" of one entry of exiftool -D -j ({"id": 271, "val": "Canon"}).
+bool IdAndValue(const std::string& Object, int& Id, std::string& Val, bool& IsText) {
+  const auto id = Object.find("\"id\":");
+  const auto val = Object.find("\"val\":");
+  if (id == std::string::npos || val == std::string::npos) return false;
+  Id = std::atoi(Object.c_str() + id + 5);
+  std::size_t i = val + 6;
+  while (i < Object.size() && Object[i] == ' ') ++i;
+  IsText = Object[i] == '"';
+  Val.clear();
+  if (IsText) {
+    for (++i; i < Object.size() && Object[i] != '"'; ++i) {
+      if (Object[i] == '\\' && i + 1 < Object.size()) ++i;
+      Val += Object[i];
+    }
+  } else {
+    while (i < Object.size() && Object[i] != ',' && Object[i] != '\n' && Object[i] != '}') Val += Object[i++];
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(ExifTools, EveryPlainValueAgreesWithExifTool) {
+  std::string missing;
+  if (!HaveTools(missing)) GTEST_SKIP() << missing << " is not installed";
+  for (const auto& f : kFixtures) {
+    SCOPED_TRACE(f.Name);
+    TempDir dir;
+    const std::string file = MakePhoto(
+        dir, f,
+        " -Software=Korvi '-Artist=Jan Novák' '-Copyright=(c) Město Brno' -SubSecTimeOriginal=42 -GPSAltitude=250.5"
+        " -GPSAltitudeRef=0 -GPSTimeStamp=10:20:30 -GPSDateStamp=2024:05:17 '-XPTitle=Lípa č. 12' -WhiteBalance#=1"
+        " -ExposureProgram#=2 -MeteringMode#=5 -LightSource#=1 -SceneCaptureType#=1 -ExposureCompensation=-0.7"
+        " -DigitalZoomRatio=1.5 -SubjectDistance=12.5 -Contrast#=2 -Saturation#=1 -Sharpness#=2");
+    const auto j = ExifToolJson(RunTool("exiftool -j -n -a -u -G1 -D -IFD0:all -ExifIFD:all -GPS:all " + Quote(file) +
+                                        " 2>/dev/null"));
+    std::map<int, std::pair<std::string, bool>> main, gps;
+    for (const auto& [key, object] : j) {
+      int id;
+      std::string val;
+      bool text;
+      if (!IdAndValue(object, id, val, text)) continue;
+      (key.rfind("GPS:", 0) == 0 ? gps : main)[id] = {val, text};
+    }
+    tImgMetaData md;
+    ASSERT_TRUE(md.ProcessFile(file));
+    int compared = 0;
+    for (const TTagEntry& e : md.ExifObj->FITagArray) {
+      if (e.TID != 0 || e.Raw.empty()) continue;
+      // exiftool -n shows APEX values as times and f-numbers, and pointers not at all.
+      if (e.Tag == 0x9201 || e.Tag == 0x9202 || e.Tag == 0x9203 || e.Tag == 0x9205) continue;
+      const bool isGps = e.Name.rfind("GPS", 0) == 0 && e.Tag <= 0x1E;
+      const auto& group = isGps ? gps : main;
+      const auto it = group.find(e.Tag);
+      if (it == group.end()) continue;
+      const auto& [val, text] = it->second;
+      SCOPED_TRACE(e.Name);
+      if (e.TType == 2) {
+        EXPECT_EQ(e.Data, val);
+        ++compared;
+      } else if (e.Tag >= 0x9C9B && e.Tag <= 0x9C9F) {
+        EXPECT_EQ(e.Data, val);
+        ++compared;
+      } else if (e.TType != 7 && static_cast<int>(e.Raw.size()) == BytesPerFormat(e.TType) && !text) {
+        EXPECT_NEAR(md.ExifObj->GetNumber(e.Raw, e.TType), std::strtod(val.c_str(), nullptr), 1e-9);
+        ++compared;
+      }
+    }
+    EXPECT_GE(compared, 30);
+  }
+}
