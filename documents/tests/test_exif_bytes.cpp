@@ -405,3 +405,23 @@ TEST(ExifBytes, FailedWriteLeavesNothing) {
   EXPECT_THROW(img.WriteEXIFJpeg("not a jpeg", dir.File("x.jpg"), true), Exception);
   EXPECT_FALSE(std::filesystem::exists(dir.File("x.jpg")));
 }
+
+TEST(ExifBytes, StoredTextsInEitherCodePage) {
+  const struct { std::string Stored, Shown; } cases[] = {
+      {"\x8Akoda \xE8. 1", "Škoda č. 1"},                 // Windows-1250
+      {"Škoda č. 1", "Škoda č. 1"},                       // UTF-8
+      {"plain", "plain"},
+      {"\xC3\x28 bad", "Ă( bad"},                         // not UTF-8: read as Windows-1250
+  };
+  for (const auto& c : cases) {
+    TiffBuilder b(false);
+    Ifd root;
+    // "Lípa č" as UTF-16LE bytes in a BYTE entry, as Windows writes its titles.
+    const std::string title("L\0\xED\0p\0a\0 \0\x0D\x01\0\0", 14);
+    root.Entries = {TiffBuilder::Ascii(0x010F, c.Stored), {0x9C9B, 1, static_cast<std::uint32_t>(title.size()), title}};
+    TimgData img(255);
+    ASSERT_TRUE(img.ReadJpegSections(JpegOf({ExifApp1(b.Build(root))})));
+    EXPECT_EQ(img.ExifObj->CameraMake, c.Shown);
+    EXPECT_EQ(img.ExifObj->LookupTagVal("Title"), "Lípa č");
+  }
+}
