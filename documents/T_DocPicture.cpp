@@ -209,14 +209,28 @@ void TDocGdiPicture::Resize(int Width, int Height, TImgPictureType NewType, TJpe
   LoadFromStream(Encode(bitmap, NewType, JpegQuality));
 }
 
+// A turned photo's EXIF block states the turned size: written in place into the block's bytes
+// inside the file (the segment keeps its length).
+void TDocGdiPicture::SwapExifSize(std::string& Jpeg) {
+  TimgData meta(0);
+  if (!meta.ReadJpegSections(Jpeg) || !meta.HasEXIF() || meta.ExifObj->Width <= 0 || meta.ExifObj->Height <= 0) return;
+  const std::string before = meta.ExifObj->DataBuff;
+  const auto at = Jpeg.find(before);
+  if (at == std::string::npos) return;
+  meta.ExifObj->AdjExifSize(meta.ExifObj->Width, meta.ExifObj->Height);
+  if (meta.ExifObj->DataBuff.size() == before.size()) Jpeg.replace(at, before.size(), meta.ExifObj->DataBuff);
+}
+
 void TDocGdiPicture::ApplyTransform(TTurn Turn) {
   if (IsEmpty()) return;
   if (FImageType == TImgPictureType::itJpeg && !FData.empty()) {
     static const TJpegTransform map[] = {TJpegTransform::Rotate90, TJpegTransform::Rotate180, TJpegTransform::Rotate270,
                                          TJpegTransform::FlipHorizontal, TJpegTransform::FlipVertical};
-    const std::string data = TransformJpegLossless(FData, map[static_cast<int>(Turn)]);
+    std::string data = TransformJpegLossless(FData, map[static_cast<int>(Turn)]);
     // A transformation the encoder refuses leaves the picture as it was.
-    if (!data.empty()) LoadFromStream(data);
+    if (data.empty()) return;
+    if (Turn == TTurn::R90 || Turn == TTurn::R270) SwapExifSize(data);
+    LoadFromStream(data);
     return;
   }
   if (!WriterOf(FImageType)) RaiseNoCodec(FImageType);

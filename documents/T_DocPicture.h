@@ -121,6 +121,7 @@ private:
   std::string Encode(const QImage& Image, TImgPictureType Type, int Quality) const;
   enum class TTurn { R90, R180, R270, FlipH, FlipV };
   void ApplyTransform(TTurn Turn);
+  static void SwapExifSize(std::string& Jpeg);
 };
 
 // The photo's embedded thumbnail as a picture when it is a JPEG (compression 6); none otherwise.

@@ -318,3 +318,46 @@ TEST(DocPicture, ThumbnailAsExifToolStoredIt) {
   EXPECT_EQ(validation.find("Warning"), std::string::npos) << validation;
   EXPECT_EQ(RunTool("exiftool -b -ThumbnailImage " + Quote(slim)), "");
 }
+
+TEST(DocPicture, TurnedPhotoStatesItsTurnedSize) {
+  auto p = Loaded(PhotoWithExif(64, 48));
+  p->Transform_Rotate90();
+  ASSERT_EQ(p->GetWidth(), 48);
+  tImgMetaData md;
+  ASSERT_TRUE(md.ReadFromStream(TImgPictureType::itJpeg, p->SaveToStream()));
+  EXPECT_EQ(md.ExifObj->Width, 48);
+  EXPECT_EQ(md.ExifObj->Height, 64);
+  EXPECT_NE(md.OrigDateTime(), 0);  // the rest of the block is kept
+  ASSERT_TRUE(md.FillInIptc());
+  EXPECT_EQ(md.IptcObj->GetTag("City"), "Brno");
+  p->Transform_FlipHorizontal();
+  ASSERT_TRUE(md.ReadFromStream(TImgPictureType::itJpeg, p->SaveToStream()));
+  EXPECT_EQ(md.ExifObj->Width, 48);
+  p->Transform_Rotate270();
+  ASSERT_TRUE(md.ReadFromStream(TImgPictureType::itJpeg, p->SaveToStream()));
+  EXPECT_EQ(md.ExifObj->Width, 64);
+  EXPECT_EQ(md.ExifObj->Height, 48);
+}
+
+TEST(DocPicture, TurnedTaggedPhotoValidates) {
+  for (const char* t : {"convert", "exiftool"})
+    if (!ToolOnPath(t)) GTEST_SKIP() << t << " is not installed";
+  TempDir dir;
+  const std::string file = dir.File("photo.jpg");
+  RunTool("convert -size 64x48 gradient:red-blue " + Quote(file));
+  RunTool("exiftool -q -q -overwrite_original -Make=Canon -ExifImageWidth=64 -ExifImageHeight=48 -GPSLatitude=49.2"
+          " -GPSLatitudeRef=N -IPTC:City=Brno " + Quote(file));
+  Ref<TDocGdiPicture> p(new TDocGdiPicture());
+  p->LoadFromFile(file);
+  p->Transform_Rotate90();
+  const std::string turned = dir.File("turned.jpg");
+  p->SaveToFile(turned);
+  const std::string validation = RunTool("exiftool -validate -warning -a " + Quote(turned) + " 2>&1");
+  EXPECT_EQ(validation.find("Warning"), std::string::npos) << validation;
+  EXPECT_NE(validation.find(": OK"), std::string::npos) << validation;
+  const auto j = ExifToolJson(RunTool("exiftool -j -n -a -G1 " + Quote(turned) + " 2>/dev/null"));
+  EXPECT_EQ(j.at("ExifIFD:ExifImageWidth"), "48");
+  EXPECT_EQ(j.at("ExifIFD:ExifImageHeight"), "64");
+  EXPECT_EQ(j.at("File:ImageWidth"), "48");
+  EXPECT_EQ(j.at("IPTC:City"), "Brno");
+}
