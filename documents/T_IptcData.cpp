@@ -234,8 +234,9 @@ int TIPTCdata::AddTag(const std::string& TagStr, const std::string& DataVal) {
 }
 
 int TIPTCdata::AppendToTag(const std::string& TagStr, const std::string& DataVal) {
-  const int i = LookupTag(TagStr);
-  if (i < 0) return AddTag(TagStr, JoinCommaText(SplitCommaText(DataVal)));
+  int i = LookupTag(TagStr);
+  if (i < 0) i = AddTag(TagStr, {});
+  if (i < 0) return -1;
   std::vector<std::string> items = SplitCommaText(fITagArray[i].Data);
   for (const std::string& raw : SplitCommaText(DataVal)) {
     const std::string item = Trim(raw);
@@ -345,8 +346,14 @@ std::string TIPTCdata::IPTCArrayToBuffer() const {
   for (const TTagEntry& e : fITagArray) {
     if (IsRepeatable(e.ICode, e.Tag)) {
       // Dataset values are read as comma text: an item holding a comma or a quote keeps its quotes.
+      // Items that become the same stored bytes (letters the code page lacks turn into "?") are
+      // written once, as reading them merges them.
+      std::vector<std::string> written;
       for (const std::string& item : SplitCommaText(e.Data)) {
         const std::string value = Trim(item);
+        const std::string key = Upper(Utf8ToCp1250(value));
+        if (std::find(written.begin(), written.end(), key) != written.end()) continue;
+        written.push_back(key);
         AppendDataset(datasets, e.ICode, e.Tag,
                       value.find_first_of(",\"") == std::string::npos ? value : JoinCommaText({value}));
       }

@@ -343,3 +343,15 @@ TEST(MakerNotes, ByteFixturesAgreeWithExifTool) {
   ASSERT_TRUE(nimg.ProcessFile(nikonFile));
   EXPECT_EQ(MakerEntries(nimg), (Pairs{{"LensInformation", Format("%0.1f-%0.1f(mm)  F%0.1f-F%0.1f", a, b, c, d)}}));
 }
+
+TEST(Iptc, KeywordsThatStoreAlikeWrittenOnce) {
+  TIPTCdata iptc(nullptr);
+  // Cyrillic letters have no place in the stored code page: both become "?".
+  iptc.AddOrAppend("Keywords", "ж,ф,dub,DUB");
+  EXPECT_EQ(iptc.GetMultiPartTag("Keywords"), (std::vector<std::string>{"ж", "ф", "dub"}));
+  const std::string buff = iptc.IPTCArrayToBuffer();
+  TIPTCdata back(nullptr);
+  back.ParseIPTCArray(buff);
+  EXPECT_EQ(back.GetMultiPartTag("Keywords"), (std::vector<std::string>{"?", "dub"}));
+  EXPECT_EQ(back.IPTCArrayToBuffer(), buff);
+}
