@@ -288,6 +288,8 @@ bool TReportEngine::Prepare(TPreparedReport& Report, std::string& Error) {
     place(s, false);
   }
   endPage();
+  for (const TReportDataSource& s : FArgs.DataSources)
+    if (s.DataSource) s.DataSource->RecordNullDynFields(others[AnsiUpperCase(s.Name)].data());
 
   if (usesTotal) {
     const std::string total = std::to_string(Report.Pages.size());

@@ -20,10 +20,9 @@ namespace korvi {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QFont ItemFont(const TReportFont& F, double PxPerMm, double DeviceDpi) {
-  QFont font(Q(F.Name));
+  QFont font(QText(F.Name));
   const double px = F.Size * 25.4 / 72.0 * PxPerMm;
   font.setPointSizeF(std::max(0.5, px * 72.0 / DeviceDpi));
   font.setBold(F.Bold);
@@ -96,7 +95,7 @@ void DrawReportPage(QPainter& Painter, const TPreparedReport& Report, int Page, 
     flags |= o.WordWrap ? (Qt::AlignTop | Qt::TextWordWrap) : Qt::AlignVCenter;
     // A little room from the frame.
     const double pad = 0.5 * PxPerMm;
-    Painter.drawText(r.adjusted(pad, 0, -pad, 0), flags, Q(item.Text));
+    Painter.drawText(r.adjusted(pad, 0, -pad, 0), flags, QText(item.Text));
   }
 }
 
@@ -262,7 +261,7 @@ std::string ReportTxt(const TPreparedReport& Report) {
 bool ReportPdf(const TPreparedReport& Report, QIODevice& Device) {
   QPdfWriter pdf(&Device);
   pdf.setResolution(300);
-  pdf.setTitle(Q(Report.Title));
+  pdf.setTitle(QText(Report.Title));
   pdf.setCreator(QStringLiteral("Korvi"));
   pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(Report.PageWidth, Report.PageHeight), QPageSize::Millimeter),
                                 QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
@@ -312,7 +311,7 @@ bool ExportReportFile(const TPreparedReport& Report, TReportExportType Type, con
                       std::string& Error) {
   std::string bytes;
   if (!ExportReport(Report, Type, bytes, Error)) return false;
-  QFile f(Q(FileName));
+  QFile f(QText(FileName));
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
       f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
     Error = Format("Soubor %s nelze zapsat", FileName);

@@ -2,6 +2,8 @@
 // A prepared report on paper and in files: pages drawn with QPainter (the preview, the printer,
 // PDF), and the exports to PDF, CSV, HTML and plain text. RTF, DOCX and XLSX are refused.
 
+#include <QString>
+
 #include <string>
 
 #include "dbaccess/tables/I_ReportHost.h"
@@ -11,6 +13,9 @@ class QPainter;
 class QPrinter;
 
 namespace korvi {
+
+// UTF-8 text for Qt.
+inline QString QText(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // Draws one page (0-based) with PxPerMm device pixels per millimetre from the painter's origin.
 void DrawReportPage(QPainter& Painter, const TPreparedReport& Report, int Page, double PxPerMm);

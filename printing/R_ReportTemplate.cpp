@@ -101,7 +101,8 @@ std::string ReportTemplateToXml(const TReportTemplate& T) {
     }
     root->Add(band);
   }
-  return doc.Text();
+  // The document as its bytes: UTF-8 throughout, as the template files are.
+  return doc.Bytes();
 }
 
 bool CheckReportTemplate(const TReportTemplate& T, std::string& Error) {
@@ -164,8 +165,8 @@ bool ReportTemplateFromXml(const std::string& Xml, TReportTemplate& Template, st
   Template = TReportTemplate();
   Error.clear();
   TReportTemplate t;
-  Ref<IXmlDocument> doc = MakeRef<TXmlDocument>("");
-  if (!doc->LoadFromXml(Xml) || !doc->DocumentElement() || doc->DocumentElement()->Name() != "report") {
+  auto doc = MakeRef<TXmlDocument>("");
+  if (!doc->LoadFromBytes(Xml) || !doc->DocumentElement() || doc->DocumentElement()->Name() != "report") {
     Error = "Šablona sestavy není platný dokument XML";
     return false;
   }
