@@ -145,13 +145,13 @@ void TReportCanvas::mouseReleaseEvent(QMouseEvent* Event) {
   if (FOwner.FTool == TReportDesigner::dtText && FOwner.FBand >= 0) {
     TReportBand& b = FOwner.FReport.Bands[FOwner.FBand];
     const QRect area = BandArea(FOwner.FBand);
-    const QRect r = QRect(FStart, FNow).normalized();
+    const int x0 = std::min(FStart.x(), FNow.x()), y0 = std::min(FStart.y(), FNow.y());
     TReportText o;
     o.Name = Format("Text%d", ++FOwner.FCounter);
-    o.Left = Snap(std::max(0, r.left() - area.left()) / Scale);
-    o.Top = Snap(std::max(0, r.top() - area.top()) / Scale);
-    o.Width = Snap(r.width() / Scale);
-    o.Height = Snap(r.height() / Scale);
+    o.Left = Snap(std::max(0, x0 - area.left()) / Scale);
+    o.Top = Snap(std::max(0, y0 - area.top()) / Scale);
+    o.Width = Snap(std::abs(FNow.x() - FStart.x()) / Scale);
+    o.Height = Snap(std::abs(FNow.y() - FStart.y()) / Scale);
     // A click without a drag makes an object of a usual size.
     if (o.Width < 2) o.Width = 30;
     if (o.Height < 2) o.Height = 5;
@@ -235,7 +235,7 @@ TReportDesigner::TReportDesigner(const TReportTemplate& Report, const TReportArg
   for (QDoubleSpinBox* s : {FLeft, FTop, FWidth, FHeight, FFontSize})
     connect(s, &QDoubleSpinBox::valueChanged, this, [this] { StoreProperties(); });
   connect(FBandHeight, &QDoubleSpinBox::valueChanged, this, [this] { StoreProperties(); });
-  connect(FText, &QLineEdit::textEdited, this, [this] { StoreProperties(); });
+  connect(FText, &QLineEdit::textChanged, this, [this] { StoreProperties(); });
   for (QCheckBox* c : {FBold, FItalic, FFrame}) connect(c, &QCheckBox::toggled, this, [this] { StoreProperties(); });
   connect(FAlign, &QComboBox::currentIndexChanged, this, [this] { StoreProperties(); });
 
@@ -365,8 +365,10 @@ void TReportDesigner::AddBand(TReportBandKind Kind) {
   b.Kind = Kind;
   b.Height = Kind == rbTitle ? 12 : 6;
   if (Kind == rbMasterData) b.DataSource = ReportMainDataSource;
-  // Bands stay in the order they are laid out in.
-  auto at = std::find_if(FReport.Bands.begin(), FReport.Bands.end(), [&](const TReportBand& x) { return x.Kind > Kind; });
+  // Bands stand in the order they come down a page: the summary above the page footer.
+  auto rank = [](TReportBandKind K) { return K == rbSummary ? 3 : K == rbPageFooter ? 4 : static_cast<int>(K); };
+  auto at = std::find_if(FReport.Bands.begin(), FReport.Bands.end(),
+                         [&](const TReportBand& x) { return rank(x.Kind) > rank(Kind); });
   const int index = static_cast<int>(at - FReport.Bands.begin());
   FReport.Bands.insert(at, b);
   FCanvas->Relayout();
