@@ -1,6 +1,10 @@
 #include "printing/F_ReportDesigner.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -18,6 +22,7 @@
 #include <cmath>
 
 #include "dbaccess/tables/S_Template.h"
+#include "printing/M_Print.h"
 #include "printing/R_ReportOutput.h"
 #include "rtl/Format.h"
 #include "ui/R_Msg.h"
@@ -386,6 +391,61 @@ void TReportDesigner::DeleteSelected() {
   }
   FCanvas->Relayout();
   Select(FBand, -1);
+}
+
+void TReportDesigner::CopySelected() {
+  const TReportText* o = SelectedText();
+  if (!o) return;
+  // The object travels as a template of one band that holds it.
+  TReportTemplate part;
+  part.Bands.push_back(TReportBand{FReport.Bands[FBand].Kind, o->Top + o->Height, {}, false, {*o}});
+  part.Bands[0].Objects[0].Left = std::min(o->Left, part.ContentWidth() - std::min(o->Width, part.ContentWidth()));
+  part.Bands[0].Objects[0].Width = std::min(o->Width, part.ContentWidth());
+  const std::string xml = ReportTemplateToXml(part);
+  auto* mime = new QMimeData;
+  mime->setData(QString::fromLatin1(ReportComponentsFormat), QByteArray(xml.data(), static_cast<qsizetype>(xml.size())));
+  QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+bool TReportDesigner::Paste() {
+  if (FBand < 0) return false;
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  const QString format = QString::fromLatin1(ReportComponentsFormat);
+  if (!mime || !mime->hasFormat(format)) return false;
+  const QByteArray bytes = mime->data(format);
+  TReportTemplate part;
+  std::string error;
+  if (!ReportTemplateFromXml(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), part, error))
+    return false;
+  TReportBand& b = FReport.Bands[FBand];
+  for (const TReportBand& pb : part.Bands)
+    for (TReportText o : pb.Objects) {
+      o.Name = Format("Text%d", ++FCounter);
+      o.Width = std::min(o.Width, FReport.ContentWidth());
+      o.Left = std::min(o.Left + 2, FReport.ContentWidth() - o.Width);
+      if (b.Height < o.Height) b.Height = o.Height;
+      o.Top = std::min(o.Top, b.Height - o.Height);
+      b.Objects.push_back(o);
+    }
+  FCanvas->Relayout();
+  Select(FBand, static_cast<int>(b.Objects.size()) - 1);
+  return true;
+}
+
+void TReportDesigner::keyPressEvent(QKeyEvent* Event) {
+  if (Event->matches(QKeySequence::Copy)) {
+    CopySelected();
+    return;
+  }
+  if (Event->matches(QKeySequence::Paste)) {
+    Paste();
+    return;
+  }
+  if (Event->key() == Qt::Key_Delete && !FText->hasFocus()) {
+    DeleteSelected();
+    return;
+  }
+  QDialog::keyPressEvent(Event);
 }
 
 bool TReportDesigner::Save() {

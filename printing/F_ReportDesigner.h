@@ -68,6 +68,10 @@ public:
   void Select(int Band, int Object);
   void AddBand(TReportBandKind Kind);
   void DeleteSelected();
+  // The selected text object to the clipboard (format "Qeld report components"), and the objects
+  // of the clipboard into the selected band.
+  void CopySelected();
+  bool Paste();
   // Checks and writes the template; false (shown) when it is refused or not written.
   bool Save();
   void ShowReport();
@@ -90,6 +94,9 @@ public:
   QPushButton* ReportButton() const { return FReportBtn; }
   // The name of a template saved for the first time; tests answer instead of the input box.
   std::function<bool(std::string& Name)> OnAskName;
+
+protected:
+  void keyPressEvent(QKeyEvent* Event) override;
 
 private:
   friend class TReportCanvas;
