@@ -108,6 +108,40 @@ TEST_F(Reports, EveryFactoryTemplateOfAListPreviewsItsRecordsPageByPage) {
   }
 }
 
+TEST_F(Reports, TheStoresOwnFactoryListTemplatesLayOutOverAnyList) {
+  // The store's factory rows of report mode; those with pictures or tiles have no template yet.
+  const char* const groups[] = {"DocumentLink", "DocumentSite", "Street", "StreetLap", "Crossing",
+                                "Sec",          "Grf",          "CodeBook", "ArchiveAct", "ArchiveDb"};
+  TTemplate store;
+  store.Activate();
+  std::vector<std::string> laidOut, missing;
+  for (const char* g : groups) {
+    TStringList names;
+    store.ListNames(tmFastReport, g, tacFactory, names);
+    ASSERT_GT(names.Count(), 0) << g;
+    for (int n = 0; n < names.Count(); ++n) {
+      std::string data;
+      if (!store.Read(tmFastReport, g, tacFactory, names[n], data)) {
+        missing.push_back(std::string(g) + "/" + names[n]);
+        continue;
+      }
+      TReportArgs a = Args();
+      a.GroupName = g;
+      std::unique_ptr<TReportEngine> engine;
+      TPreparedReport r;
+      ASSERT_TRUE(Prepare(data, a, engine, r)) << g << "/" << names[n];
+      EXPECT_EQ(r.Rows.size(), static_cast<std::size_t>(RowCount));
+      EXPECT_GT(r.Pages.size(), 1u);
+      laidOut.push_back(std::string(g) + "/" + names[n]);
+    }
+  }
+  store.Deactivate();
+  EXPECT_EQ(laidOut.size(), 11u);
+  EXPECT_EQ(missing, (std::vector<std::string>{"DocumentLink/obrázek A4 na výšku", "DocumentLink/obrázek A4 na šířku",
+                                               "DocumentSite/obrázek A4 na výšku", "DocumentSite/obrázek A4 na šířku",
+                                               "StreetLap/dlaždicový výpis A4", "CodeBook/výpis s obrázky A4"}));
+}
+
 TEST_F(Reports, PagesRepeatHeaderAndFooterAndCountThemselves) {
   TReportArgs a = Args();
   std::unique_ptr<TReportEngine> engine;
