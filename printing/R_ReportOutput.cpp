@@ -80,7 +80,9 @@ void DrawReportPage(QPainter& Painter, const TPreparedReport& Report, int Page, 
   for (const TReportItem& item : Report.Pages[Page].Items) {
     const TReportText& o = *item.Object;
     const QRectF r(item.Left * PxPerMm, item.Top * PxPerMm, item.Width * PxPerMm, item.Height * PxPerMm);
-    if (o.Frame) {
+    if (o.Frame == rfAll) {
+      Painter.drawRect(r);
+    } else if (o.Frame) {
       if (o.Frame & rfLeft) Painter.drawLine(r.topLeft(), r.bottomLeft());
       if (o.Frame & rfTop) Painter.drawLine(r.topLeft(), r.topRight());
       if (o.Frame & rfRight) Painter.drawLine(r.topRight(), r.bottomRight());
