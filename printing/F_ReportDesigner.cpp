@@ -23,6 +23,7 @@
 
 #include "dbaccess/tables/S_Template.h"
 #include "printing/M_Print.h"
+#include "printing/R_ReportExpr.h"
 #include "printing/R_ReportOutput.h"
 #include "rtl/Format.h"
 #include "ui/R_Msg.h"
@@ -235,6 +236,46 @@ TReportDesigner::TReportDesigner(const TReportTemplate& Report, const TReportArg
   props->addRow(QStringLiteral("Zarovnání:"), FAlign);
   FFrame = new QCheckBox(QStringLiteral("Rámeček"), this);
   props->addRow(QString(), FFrame);
+  FInsert = new QComboBox(this);
+  FInsert->setToolTip(QStringLiteral("Vloží do textu pole, proměnnou nebo funkci"));
+  FInsert->addItem(QStringLiteral("(vložit do textu)"), QString());
+  auto add = [this](const std::string& Caption, const std::string& Text, const std::string& Hint) {
+    FInsert->addItem(QText(Caption), QText(Text));
+    if (!Hint.empty()) FInsert->setItemData(FInsert->count() - 1, QText(Hint), Qt::ToolTipRole);
+  };
+  auto field = [](const std::string& Source, const std::string& Field) {
+    TReportTextParts p(1);
+    p[0].IsExpr = true;
+    p[0].Expr.Kind = TReportExpr::ekRef;
+    p[0].Expr.Source = Source;
+    p[0].Expr.Value = Field;
+    return ReportTextToString(p);
+  };
+  auto name = [](const std::string& Name, bool Call) {
+    TReportTextParts p(1);
+    p[0].IsExpr = true;
+    p[0].Expr.Kind = Call ? TReportExpr::ekCall : TReportExpr::ekRef;
+    p[0].Expr.Value = Name;
+    return ReportTextToString(p);
+  };
+  auto sourceFields = [&](const std::string& Source, const Ref<IjivDataSource>& Ds) {
+    if (!Ds) return;
+    for (int i = 0; i < Ds->GetFieldCount(); ++i) {
+      const std::string f = Ds->GetField(i).Name, caption = Ds->GetFieldCaption(i);
+      add("Pole: " + Source + "." + f + (caption.empty() ? std::string() : " (" + caption + ")"), field(Source, f), {});
+    }
+  };
+  sourceFields(ReportMainDataSource, FArgs.DataSource);
+  for (const TReportDataSource& d : FArgs.DataSources) sourceFields(d.Name, d.DataSource);
+  for (const TReportVariable& v : FArgs.Variables) add("Proměnná: " + v.Category + " \\ " + v.Name, name(v.Name, false), v.Value);
+  for (const char* v : {"Page", "TotalPages", "Line", "Date", "Time", "Title"})
+    add(std::string("Proměnná: Sestava \\ ") + v, name(v, false), {});
+  for (const TReportFunction& f : FArgs.Functions)
+    add("Funkce: " + f.Category + " \\ " + f.Name, name(f.Name, true), f.Description);
+  for (const char* f : {"UPPER", "LOWER", "TRIM", "LENGTH", "LEFT", "RIGHT", "IF_EMPTY"})
+    add(std::string("Funkce: Text \\ ") + f, name(f, true), {});
+  connect(FInsert, &QComboBox::activated, this, [this](int i) { InsertChosen(i); });
+  props->addRow(QStringLiteral("Vložit:"), FInsert);
   FBandHeight = spin(2000);
   props->addRow(QStringLiteral("Výška pásu:"), FBandHeight);
   for (QDoubleSpinBox* s : {FLeft, FTop, FWidth, FHeight, FFontSize})
@@ -298,6 +339,13 @@ TReportTemplate TReportDesigner::NewTemplate() {
   return t;
 }
 
+void TReportDesigner::InsertChosen(int Index) {
+  const QString text = FInsert->itemData(Index).toString();
+  FInsert->setCurrentIndex(0);
+  if (text.isEmpty() || !SelectedText()) return;
+  FText->insert(text);
+}
+
 void TReportDesigner::SetTool(TTool Tool) {
   FTool = Tool;
   const bool old = FTextTool->blockSignals(true);
@@ -323,7 +371,7 @@ void TReportDesigner::LoadProperties() {
   FLoading = true;
   const TReportText* o = SelectedText();
   for (QWidget* w : std::initializer_list<QWidget*>{FText, FLeft, FTop, FWidth, FHeight, FFontSize, FBold, FItalic,
-                                                    FAlign, FFrame})
+                                                    FAlign, FFrame, FInsert})
     w->setEnabled(o != nullptr);
   FBandHeight->setEnabled(FBand >= 0);
   if (o) {

@@ -90,6 +90,10 @@ public:
   QDoubleSpinBox* BandHeightEdit() const { return FBandHeight; }
   QComboBox* BandKindBox() const { return FBandKind; }
   QPushButton* TextToolButton() const { return FTextTool; }
+  // What a text may name: the data sources' fields, the variables and the functions (the caller's
+  // and the report's own), each inserted into the selected object's text when chosen.
+  QComboBox* InsertBox() const { return FInsert; }
+  void InsertChosen(int Index);
   QPushButton* SaveButton() const { return FSave; }
   QPushButton* ReportButton() const { return FReportBtn; }
   // The name of a template saved for the first time; tests answer instead of the input box.
@@ -119,6 +123,7 @@ private:
   QComboBox* FAlign = nullptr;
   QDoubleSpinBox* FBandHeight = nullptr;
   QComboBox* FBandKind = nullptr;
+  QComboBox* FInsert = nullptr;
   QPushButton *FTextTool = nullptr, *FSave = nullptr, *FReportBtn = nullptr;
 };
 

@@ -176,6 +176,30 @@ TEST_F(Designer, MouseMadeTemplateSavesAndReopensEqual) {
   EXPECT_EQ(r.Rows[0].back(), printingtest::TreeName(1) + " (4 m)");
 }
 
+TEST_F(Designer, OffersTheFieldsVariablesAndFunctionsATextMayName) {
+  TReportArgs args = Args();
+  args.Functions = {{"Zeleň", "Stáří", "Věk stromu v letech"}};
+  TTemplateCfg cfg;
+  TReportDesigner d(TReportDesigner::NewTemplate(), args, cfg);
+  auto choose = [&](const std::string& Caption) {
+    const int i = d.InsertBox()->findText(QString::fromStdString(Caption));
+    ASSERT_GE(i, 0) << Caption;
+    d.InsertChosen(i);
+  };
+  EXPECT_FALSE(d.InsertBox()->isEnabled());  // nothing selected
+  d.Select(0, 0);
+  EXPECT_TRUE(d.InsertBox()->isEnabled());
+  d.TextEdit()->setText(QStringLiteral("Strom "));
+  d.TextEdit()->setCursorPosition(6);
+  choose("Pole: Data.Name (Název)");
+  choose("Funkce: Zeleň \\ Stáří");
+  choose("Proměnná: Seznam \\ Název seznamu");
+  choose("Proměnná: Sestava \\ Page");
+  EXPECT_EQ(d.Report().Bands[0].Objects[0].Text, "Strom [Data.Name][Stáří()][Název seznamu][Page]");
+  const int i = d.InsertBox()->findText(QStringLiteral("Funkce: Zeleň \\ Stáří"));
+  EXPECT_EQ(d.InsertBox()->itemData(i, Qt::ToolTipRole).toString().toStdString(), "Věk stromu v letech");
+}
+
 TEST_F(Designer, RefusesToSaveWhatCannotBeLaidOutAndAsksForTheReport) {
   TReportArgs args = Args();
   TTemplateCfg cfg;
