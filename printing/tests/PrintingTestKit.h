@@ -70,6 +70,7 @@ protected:
       if (dlg->isVisible()) dlg->reject();
     });
   }
+public:
   static std::string Temp(const std::string& Ext) {
     char name[] = "/tmp/korvi_report_XXXXXX";
     const int fd = mkstemp(name);
@@ -92,6 +93,7 @@ protected:
     return Run("command -v " + Tool, out) == 0;
   }
 
+protected:
   static constexpr int RowCount = 130;
   Ref<IjivTable> Table;
   TSilentModeScope Silent{true};
