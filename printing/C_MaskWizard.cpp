@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "printing/R_MaskCodeList.h"
 #include "printing/R_ReportOutput.h"
 #include "rtl/Format.h"
 
@@ -57,7 +58,18 @@ bool TcrMaskWizard::LoadMask(const TDbMask& Mask, const Ref<IjivDataSource>& Dat
     return false;
   }
   std::vector<int> fields;
-  for (const TMaskControl& c : Mask.Controls) {
+  TDbMask mask = Mask;
+  for (TMaskControl& c : mask.Controls) {
+    // A combo's code list read by its statement.
+    if (c.Kind == mckCombo && !c.Sql.empty()) {
+      std::string why;
+      if (!ExpandMaskCodeListSql(DataSource->GetDatabase(), c.Sql, c.Items, why)) {
+        Error = Format("Pole \"%s\": %s", c.Field, why);
+        return false;
+      }
+    }
+  }
+  for (const TMaskControl& c : mask.Controls) {
     if (c.Kind == mckLabel) {
       fields.push_back(-1);
       continue;
@@ -78,11 +90,11 @@ bool TcrMaskWizard::LoadMask(const TDbMask& Mask, const Ref<IjivDataSource>& Dat
     }
     fields.push_back(f);
   }
-  FMask = Mask;
+  FMask = mask;
   FDataSource = DataSource;
   FFields = fields;
   setFixedSize(Mask.Width, Mask.Height);
-  for (const TMaskControl& c : Mask.Controls) {
+  for (const TMaskControl& c : FMask.Controls) {
     QWidget* w = nullptr;
     switch (c.Kind) {
       case mckLabel: w = new QLabel(QText(c.Caption), this); break;

@@ -125,7 +125,7 @@ bool CheckDbMask(const TDbMask& M, std::string& Error) {
       Error = Format("Prvek %s nemá pole", name);
       return false;
     }
-    if (c.Kind == mckCombo && c.Items.empty()) {
+    if (c.Kind == mckCombo && c.Items.empty() && c.Sql.empty()) {
       Error = Format("Seznam %s nemá položky", name);
       return false;
     }
@@ -160,6 +160,7 @@ std::string DbMaskToXml(const TDbMask& M) {
     }
     if (c.Decimals) n->SetAttributes("decimals", std::to_string(c.Decimals));
     if (!c.Items.empty()) n->SetAttributes("items", ItemsText(c.Items));
+    if (!c.Sql.empty()) n->SetAttributes("sql", c.Sql);
     root->Add(n);
   }
   return doc.Bytes();
@@ -204,6 +205,7 @@ bool DbMaskFromXml(const std::string& Xml, TDbMask& Mask, std::string& Error) {
     c.Field = Attr(n, "field");
     c.Caption = Attr(n, "text");
     c.ReadOnly = Attr(n, "readonly") == "1";
+    c.Sql = Attr(n, "sql");
     if (!ReadNum(n, "left", c.Left, Error) || !ReadNum(n, "top", c.Top, Error) || !ReadNum(n, "width", c.Width, Error) ||
         !ReadNum(n, "height", c.Height, Error) || !ReadNum(n, "min", c.Min, Error) || !ReadNum(n, "max", c.Max, Error) ||
         !ReadNum(n, "decimals", c.Decimals, Error) || !ParseItems(Attr(n, "items"), c.Items, Error))

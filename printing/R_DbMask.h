@@ -3,7 +3,8 @@
 // document "db-mask-file" (our XML, printing/db-mask.xsd):
 //   <db-mask-file version="1" title=".." width=".." height="..">
 //     <control kind="label|edit|number|date|check|combo|memo" [field=".."] [text=".."] (a label's or check box's text)
-//              left= top= width= height= [readonly="1"] [min= max= decimals=] [items="k=text;..."]/>
+//              left= top= width= height= [readonly="1"] [min= max= decimals=] [items="k=text;..."]
+//              [sql="SELECT key, text FROM ..."]/>
 //   </db-mask-file>
 // Places are pixels of the mask at 100 %. The reader refuses, with a Czech reason, a control
 // outside the mask, a kind it does not know, a control with a field where it needs one missing.
@@ -27,6 +28,7 @@ struct TMaskControl {
   double Min = 0, Max = 0;  // a number's range; both 0: any
   int Decimals = 0;
   std::vector<std::pair<std::string, std::string>> Items;  // a combo's stored values and texts
+  std::string Sql;  // or the statement that reads them (ExpandMaskCodeListSql)
   bool operator==(const TMaskControl&) const = default;
 };
 

@@ -17,6 +17,7 @@
 
 #include "cmake/ProgramPaths.h"
 #include "printing/C_MaskWizard.h"
+#include "printing/R_MaskCodeList.h"
 #include "printing/tests/PrintingTestKit.h"
 
 namespace korvi {
@@ -212,6 +213,80 @@ TEST_F(MaskControl, ShowsAndEditsARecordWithEveryControlKind) {
   Trees->RecordNullDynFields(back.data());
   Trees->RecordNullDynFields(edited.data());
   Trees->RecordNullDynFields(r.data());
+}
+
+TEST(MaskCodeList, OnlyOneSelectBlockIsAccepted) {
+  struct TCase {
+    const char* Sql;
+    bool Ok;
+  };
+  const TCase cases[] = {
+      {"SELECT Code, Caption FROM MaskStates ORDER BY Caption", true},
+      {"select distinct Code from MaskStates where Code > 1;", true},
+      {"  SELECT Code FROM MaskStates  ", true},
+      {"DELETE FROM MaskStates", false},
+      {"SELECT Code FROM MaskStates; DELETE FROM MaskStates", false},
+      {"SELECT Code FROM MaskStates;;", false},
+      {"SELECT Code FROM MaskStates UNION SELECT Code FROM MaskStates", false},
+      {"UPDATE MaskStates SET Caption = 'SELECT'", false},
+      {"SELECTION", false},
+      {"", false},
+  };
+  for (const TCase& c : cases) {
+    std::string error;
+    EXPECT_EQ(IsMaskCodeListSql(c.Sql, error), c.Ok) << c.Sql << ": " << error;
+    EXPECT_EQ(error.empty(), c.Ok) << c.Sql;
+  }
+}
+
+TEST_F(MaskControl, AComboReadsItsCodeListByItsStatement) {
+  Ref<IjivTable> states = Open("MaskStates", MakeJivFields({TjivField::Make("Code", "", jivInt32, 0, fmData, "Kód"),
+                                                            TjivField::Make("Caption", "", jivAnsiString, 30, fmData, "Stav")}));
+  ASSERT_TRUE(states);
+  const char* captions[] = {"zdravý", "poškozený", "suchý"};
+  for (int i = 0; i < 3; ++i) {
+    vizertest::TRec s(states);
+    s.Set("Code", i + 1);
+    s.Set("Caption", captions[i]);
+    ASSERT_TRUE(states->RecordAdd(s.data()));
+  }
+  states = nullptr;
+  std::vector<std::pair<std::string, std::string>> items;
+  std::string error;
+  ASSERT_TRUE(ExpandMaskCodeListSql(Trees->GetDatabase(), "SELECT Code, Caption FROM MaskStates ORDER BY Code DESC",
+                                    items, error))
+      << error;
+  EXPECT_EQ(items, (std::vector<std::pair<std::string, std::string>>{{"3", "suchý"}, {"2", "poškozený"}, {"1", "zdravý"}}));
+  // A second statement never reaches the database: the table is still whole.
+  EXPECT_FALSE(ExpandMaskCodeListSql(Trees->GetDatabase(), "SELECT Code FROM MaskStates; DELETE FROM MaskStates", items,
+                                     error));
+  EXPECT_TRUE(items.empty());
+  ASSERT_TRUE(ExpandMaskCodeListSql(Trees->GetDatabase(), "SELECT Code FROM MaskStates", items, error)) << error;
+  EXPECT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].first, items[0].second);
+
+  TDbMask m;
+  TMaskControl combo;
+  combo.Kind = mckCombo;
+  combo.Field = "State";
+  combo.Sql = "SELECT Code, Caption FROM MaskStates ORDER BY Code";
+  m.Controls = {combo};
+  TDbMask back;
+  ASSERT_TRUE(DbMaskFromXml(DbMaskToXml(m), back, error)) << error;
+  EXPECT_EQ(back, m);
+  TcrMaskWizard w;
+  ASSERT_TRUE(w.LoadMask(back, Trees, error)) << error;
+  vizertest::TRec r(Trees);
+  r.Set("State", 3);
+  w.ShowRecord(r.data());
+  auto* box = dynamic_cast<QComboBox*>(w.Control(0));
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->count(), 3);
+  EXPECT_EQ(box->currentText().toStdString(), "suchý");
+  // A refused statement refuses the mask with the reason.
+  m.Controls[0].Sql = "DELETE FROM MaskStates";
+  EXPECT_FALSE(w.LoadMask(m, Trees, error));
+  EXPECT_NE(error.find("jeden příkaz SELECT"), std::string::npos) << error;
 }
 
 TEST_F(MaskControl, RefusesFieldsItCannotShow) {
