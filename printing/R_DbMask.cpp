@@ -43,8 +43,9 @@ std::string Num(double V) {
   return std::string(buf, r.ptr);
 }
 
-// "k=text;k2=text2": a ";" or "\" in a part is written as "\;" and "\\".
-std::string ItemsText(const std::vector<std::pair<std::string, std::string>>& Items) {
+}  // namespace
+
+std::string DbMaskItemsText(const std::vector<std::pair<std::string, std::string>>& Items) {
   auto esc = [](const std::string& s) {
     std::string o;
     for (char c : s) {
@@ -61,7 +62,7 @@ std::string ItemsText(const std::vector<std::pair<std::string, std::string>>& It
   return out;
 }
 
-bool ParseItems(const std::string& Text, std::vector<std::pair<std::string, std::string>>& Items, std::string& Error) {
+bool ParseDbMaskItems(const std::string& Text, std::vector<std::pair<std::string, std::string>>& Items, std::string& Error) {
   Items.clear();
   if (Text.empty()) return true;
   std::string part[2];
@@ -99,8 +100,6 @@ bool ParseItems(const std::string& Text, std::vector<std::pair<std::string, std:
   }
   return true;
 }
-
-}  // namespace
 
 const char* MaskControlKey(TMaskControlKind Kind) { return ControlKeys[Kind]; }
 
@@ -159,7 +158,7 @@ std::string DbMaskToXml(const TDbMask& M) {
       n->SetAttributes("max", Num(c.Max));
     }
     if (c.Decimals) n->SetAttributes("decimals", std::to_string(c.Decimals));
-    if (!c.Items.empty()) n->SetAttributes("items", ItemsText(c.Items));
+    if (!c.Items.empty()) n->SetAttributes("items", DbMaskItemsText(c.Items));
     if (!c.Sql.empty()) n->SetAttributes("sql", c.Sql);
     root->Add(n);
   }
@@ -208,7 +207,7 @@ bool DbMaskFromXml(const std::string& Xml, TDbMask& Mask, std::string& Error) {
     c.Sql = Attr(n, "sql");
     if (!ReadNum(n, "left", c.Left, Error) || !ReadNum(n, "top", c.Top, Error) || !ReadNum(n, "width", c.Width, Error) ||
         !ReadNum(n, "height", c.Height, Error) || !ReadNum(n, "min", c.Min, Error) || !ReadNum(n, "max", c.Max, Error) ||
-        !ReadNum(n, "decimals", c.Decimals, Error) || !ParseItems(Attr(n, "items"), c.Items, Error))
+        !ReadNum(n, "decimals", c.Decimals, Error) || !ParseDbMaskItems(Attr(n, "items"), c.Items, Error))
       return false;
     m.Controls.push_back(std::move(c));
   }

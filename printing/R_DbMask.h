@@ -43,6 +43,11 @@ inline constexpr const char* DbMaskRoot = "db-mask-file";
 constexpr int DbMaskMaxControls = 1024;
 constexpr int DbMaskMaxSize = 10000;
 
+// A combo's items as one line "key=text;key=text", "\" escaping ";", "=" and "\", and back.
+std::string DbMaskItemsText(const std::vector<std::pair<std::string, std::string>>& Items);
+bool ParseDbMaskItems(const std::string& Text, std::vector<std::pair<std::string, std::string>>& Items,
+                      std::string& Error);
+
 std::string DbMaskToXml(const TDbMask& Mask);
 bool DbMaskFromXml(const std::string& Xml, TDbMask& Mask, std::string& Error);
 bool CheckDbMask(const TDbMask& Mask, std::string& Error);
