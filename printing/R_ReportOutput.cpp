@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFont>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -97,7 +99,19 @@ void DrawReportPage(QPainter& Painter, const TPreparedReport& Report, int Page, 
     flags |= o.WordWrap ? (Qt::AlignTop | Qt::TextWordWrap) : Qt::AlignVCenter;
     // A little room from the frame.
     const double pad = 0.5 * PxPerMm;
-    Painter.drawText(r.adjusted(pad, 0, -pad, 0), flags, QText(item.Text));
+    const QRectF box = r.adjusted(pad, 0, -pad, 0);
+    QString text = QText(item.Text);
+    // A line longer than its box ends with an ellipsis instead of running into the next one; a
+    // text whose every character could be as wide as the font is high surely fits and is not
+    // measured (most cells of a list).
+    if (!o.WordWrap) {
+      const double em = Painter.fontInfo().pixelSize() > 0 ? Painter.fontInfo().pixelSize() : Painter.font().pointSizeF();
+      if (text.size() * em > box.width()) {
+        const QFontMetricsF metrics(Painter.font(), Painter.device());
+        if (metrics.horizontalAdvance(text) > box.width()) text = metrics.elidedText(text, Qt::ElideRight, box.width());
+      }
+    }
+    Painter.drawText(box, flags, text);
   }
 }
 

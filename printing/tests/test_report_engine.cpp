@@ -270,6 +270,48 @@ TEST_F(Reports, CsvReadsBackEqualAndHtmlAndTextAreWellFormed) {
   EXPECT_NE(txt.find("Strana 2 z "), std::string::npos);
 }
 
+TEST_F(Reports, ALineLongerThanItsBoxEndsWithAnEllipsisInsideIt) {
+  TReportTemplate t;
+  TReportBand data{rbMasterData, 6, ReportMainDataSource, false, {}};
+  TReportText narrow;
+  narrow.Name = "a";
+  narrow.Width = 30;
+  narrow.Height = 6;
+  narrow.Text = "[Data.Name] a ještě mnohem delší text, který se do buňky nevejde";
+  TReportText next = narrow;
+  next.Name = "b";
+  next.Left = 60;
+  next.Text = "[Data.Id]";
+  data.Objects = {narrow, next};
+  t.Bands = {data};
+  TReportArgs a = Args();
+  a.CurrentRecordOnly = true;
+  Table->First();
+  std::unique_ptr<TReportEngine> engine;
+  TPreparedReport r;
+  ASSERT_TRUE(Prepare(ReportTemplateToXml(t), a, engine, r));
+  TReportPreview preview(r, a, "x");
+  const double pxPerMm = 4;
+  const QImage page = preview.RenderPage(0, pxPerMm);
+  // Nothing is painted between the end of the first box and the start of the second.
+  const int from = static_cast<int>((10 + 30) * pxPerMm) + 1, to = static_cast<int>((10 + 60) * pxPerMm) - 1;
+  bool painted = false, inside = false;
+  for (int y = static_cast<int>(10 * pxPerMm); y < static_cast<int>(16 * pxPerMm); ++y) {
+    for (int x = from; x < to; ++x) painted = painted || page.pixel(x, y) != qRgb(255, 255, 255);
+    for (int x = static_cast<int>(11 * pxPerMm); x < from; ++x) inside = inside || page.pixel(x, y) != qRgb(255, 255, 255);
+  }
+  EXPECT_TRUE(inside);
+  EXPECT_FALSE(painted);
+  if (!Have("pdftotext")) return;
+  const std::string file = Temp(".pdf");
+  std::string error, out;
+  ASSERT_TRUE(ExportReportFile(r, retPDF, file, error)) << error;
+  ASSERT_EQ(Run("pdftotext '" + file + "' -", out), 0) << out;
+  std::remove(file.c_str());
+  EXPECT_NE(out.find("…"), std::string::npos) << out;
+  EXPECT_EQ(out.find("nevejde"), std::string::npos) << out;
+}
+
 TEST_F(Reports, RefusedFormatsSayWhyAndWriteNothing) {
   TReportArgs a = Args();
   std::unique_ptr<TReportEngine> engine;
