@@ -69,8 +69,18 @@ void TReportEngine::ExpandAutoColumns() {
     }
   }
   if (columns.empty()) return;
+  // A column without a width gets the average of the others'.
+  double given = 0;
+  int counted = 0;
+  for (const TReportColumn& c : columns)
+    if (c.Width > 0) {
+      given += c.Width;
+      ++counted;
+    }
+  const double even = counted ? given / counted : 10;
+  auto widthOf = [&](const TReportColumn& c) { return c.Width > 0 ? c.Width : even; };
   double total = 0;
-  for (const TReportColumn& c : columns) total += c.Width > 0 ? c.Width : 10;
+  for (const TReportColumn& c : columns) total += widthOf(c);
   const double width = FTemplate.ContentWidth();
   const double rowHeight = std::max(data->Height, 4.0);
   // The captions stand at the bottom of the page header, which grows by one row.
@@ -90,7 +100,7 @@ void TReportEngine::ExpandAutoColumns() {
   double left = 0;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const TReportColumn& c = columns[i];
-    double w = width * (c.Width > 0 ? c.Width : 10) / total;
+    double w = width * widthOf(c) / total;
     if (i + 1 == columns.size()) w = width - left;  // no rounding gap at the right edge
     TReportText cap;
     cap.Name = c.Caption;

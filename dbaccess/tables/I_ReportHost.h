@@ -11,7 +11,7 @@
 #include "base/T_TemplateCfg.h"
 #include "dbaccess/I_JIV.h"
 #include "rtl/Interfaces.h"
-#include "rtl/Stream.h"
+#include "base/R_Common.h"
 
 namespace korvi {
 
@@ -45,7 +45,7 @@ using TReportExportAfter = std::function<void(const std::string& TemplateName, c
 struct TReportColumn {
   std::string Field;
   std::string Caption;
-  int Width = 0;      // in characters of the list (0: the field's own)
+  int Width = 0;      // the list's width of the column, a proportion (0: an even share)
   int Alignment = 0;  // 0 left, 1 right, 2 centre (the list's codes)
 };
 

@@ -197,6 +197,26 @@ TEST_F(Reports, PagesRepeatHeaderAndFooterAndCountThemselves) {
   EXPECT_EQ(after.Get("Id").AsInteger(), before.Get("Id").AsInteger());
 }
 
+TEST_F(Reports, TheListsColumnsAreLaidOutInTheirOrderAndProportions) {
+  TReportArgs a = Args();
+  // The list shows the name first, then the number; the height is hidden; the number has no width.
+  a.Columns = {{"Name", "Strom", 150, 0}, {"Id", "Č.", 0, 1}};
+  std::unique_ptr<TReportEngine> engine;
+  TPreparedReport r;
+  ASSERT_TRUE(Prepare(FactoryData("REPORT_LIST"), a, engine, r));
+  EXPECT_EQ(r.Header, (std::vector<std::string>{"Strom", "Č."}));
+  ASSERT_FALSE(r.Rows.empty());
+  EXPECT_EQ(r.Rows[0], (std::vector<std::string>{TreeName(1), "1"}));
+  const TReportBand* data = engine->Template().Band(rbMasterData);
+  ASSERT_TRUE(data);
+  ASSERT_EQ(data->Objects.size(), 2u);
+  const double width = engine->Template().ContentWidth();
+  // A column without a width gets the others' average: here the same as the name's.
+  EXPECT_NEAR(data->Objects[0].Width, width / 2, 1e-9);
+  EXPECT_NEAR(data->Objects[1].Left + data->Objects[1].Width, width, 1e-9);
+  EXPECT_EQ(data->Objects[1].Align, raRight);
+}
+
 TEST_F(Reports, PdfShowsItsPagesAndTexts) {
   if (!Have("pdfinfo") || !Have("pdftotext")) GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are missing";
   TReportArgs a = Args();
