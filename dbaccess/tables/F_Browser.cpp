@@ -32,6 +32,7 @@
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 #include "ui/I_MapInterface.h"
+#include "ui/T_AplikRes.h"
 #include "ui/R_Msg.h"
 #include "ui/R_InputQuery.h"
 
@@ -1043,6 +1044,9 @@ void TBrowserDlg::BuildFastReportMenu() {
       for (int i = 0; i < names.Count(); ++i) {
         const std::string name = names[i];
         QAction* a = FFastReportMenu->addAction(BrowserQ(name));
+        // The access's picture of the shared image list (the factory level has none).
+        if (TemplateAccesses[access].Image > 0 && AplikRes())
+          a->setIcon(AplikRes()->Images.Icon(TemplateAccesses[access].Image));
         a->setData(static_cast<int>(access));
         a->setToolTip(BrowserQ(TemplateAccesses[access].Nominative));
         connect(a, &QAction::triggered, this, [this, access, name] { RunFastReport(access, name); });
@@ -1052,6 +1056,7 @@ void TBrowserDlg::BuildFastReportMenu() {
   }
   if (HasRight(BrowserReportEditRight)) {
     QAction* design = FFastReportMenu->addAction(BrowserQ("Editor tiskových sestav ..."));
+    if (AplikRes()) design->setIcon(AplikRes()->Images.Icon(133));
     design->setObjectName("mniFastReportDesign");
     connect(design, &QAction::triggered, this, [this] { DesignFastReport(); });
   }

@@ -203,6 +203,8 @@ TEST_F(BrowserReports, TheMenuListsTheGroupsTemplatesByAccessAndTheDesignerByRig
       EXPECT_EQ(Item(d.FastReportMenu(), "standardní výpis A4")->data().toInt(), tacFactory);
       EXPECT_EQ(Item(d.FastReportMenu(), "společný")->data().toInt(), tacCommon);
       EXPECT_EQ(Item(d.FastReportMenu(), "můj")->data().toInt(), tacPrivate);
+      // The factory level has no picture; the others have theirs when the image list is there.
+      EXPECT_TRUE(Item(d.FastReportMenu(), "standardní výpis A4")->icon().isNull());
     });
   }
 }
