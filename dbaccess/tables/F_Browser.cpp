@@ -32,6 +32,7 @@
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 #include "ui/I_MapInterface.h"
+#include "ui/T_AplikRes.h"
 #include "ui/R_Msg.h"
 #include "ui/R_InputQuery.h"
 
@@ -41,6 +42,7 @@ namespace {
 const char* const BrowserFilterName = "BrBase";
 const char* const BrowserCsvRight = "Brw\\Export\\Csv";
 const char* const BrowserDbfRight = "Brw\\Export\\dBase";
+const char* const BrowserReportEditRight = "Brw\\FastReportEdit";
 
 QString BrowserQ(const std::string& S) { return QString::fromStdString(S); }
 }  // namespace
@@ -96,6 +98,16 @@ TBrowserDlg::TBrowserDlg(QWidget* Owner) : TxForm(Owner), FSelf(std::make_shared
   setupBtn->setMenu(FSetupMenu);
   connect(FSetupMenu, &QMenu::aboutToShow, this, [this] { BuildSetupMenu(); });
   toolbar->addWidget(setupBtn);
+  auto* reportBtn = new QToolButton(toolbar);
+  reportBtn->setText(BrowserQ("Tisk"));
+  reportBtn->setToolTip(BrowserQ("Tiskové sestavy seznamu"));
+  reportBtn->setPopupMode(QToolButton::InstantPopup);
+  FFastReportMenu = new QMenu(reportBtn);
+  FFastReportMenu->setObjectName("mniFastReportPopup");
+  reportBtn->setMenu(FFastReportMenu);
+  connect(FFastReportMenu, &QMenu::aboutToShow, this, [this] { BuildFastReportMenu(); });
+  FFastReportAction = toolbar->addWidget(reportBtn);
+  FFastReportAction->setObjectName("mniFastReport");
   FExportAction = toolbar->addAction(BrowserQ("Exportovat sestavu"));
   FExportAction->setObjectName("mniExports");
   connect(FExportAction, &QAction::triggered, this, [this] { ExportClick(); });
@@ -955,6 +967,172 @@ void TBrowserDlg::AnalyseMnuClick() {
 
 void TBrowserDlg::ShowReport(IHtmlReport& Report) { Report.Show(); }
 
+// --- reports of the list ------------------------------------------------------------------------
+
+namespace {
+bool ReportsEnabled() {
+  const Ref<IAsc> asc = TablesASC();
+  return asc && asc->GetEnabledModule(AppModuleFastReports) && ReportHost();
+}
+}  // namespace
+
+TReportVariables TBrowserDlg::GetReportVariables(const Ref<IjivDataSource>& DataSource) {
+  std::string filter = FFilterName.empty() ? FFilterDescription : FFilterName;
+  const std::string fixed = GetFixedFilterText();
+  if (!fixed.empty()) filter = Format("(%s) a (%s) ", filter, fixed);
+  std::string order;
+  if (DataSource) {
+    const std::string active = DataSource->GetActiveIndex();
+    const int i = active.empty() ? -1 : DataSource->IndexIndex(active);
+    if (i >= 0) order = DataSource->GetIndex(i).Caption;
+  }
+  return {{"Seznam", "Filtr seznamu", filter},
+          {"Seznam", "Název seznamu", FBrowserCaption},
+          {"Seznam", "Třídění seznamu", order}};
+}
+
+TReportArgs TBrowserDlg::ReportArgs(const Ref<IjivDataSource>& DataSource, bool CurrentRecordOnly) {
+  TReportArgs a;
+  a.GroupName = FBrowserName;
+  a.DataSource = DataSource;
+  a.CurrentRecordOnly = CurrentRecordOnly;
+  a.DataSources = GetReportDataSources();
+  a.Variables = GetReportVariables(DataSource);
+  a.Functions = GetReportFunctions();
+  a.OnUserFunction = [this](const std::string& Name, const std::vector<std::string>& Args) {
+    return ReportUserFunction(Name, Args);
+  };
+  a.OnExportAfter = [this](const std::string& Name, const Ref<IStream>& Data) { ReportExportAfterPrint(Name, Data); };
+  a.ExportType = GetReportExportType();
+  // The list's visible columns in their order, for templates that print the list as it is shown.
+  if (FGrid && DataSource) {
+    TcrTreeViewHeader& header = FGrid->Header();
+    const int count = std::min(DataSource->GetFieldCount(), header.ColumnCount());
+    std::vector<std::pair<int, TReportColumn>> columns;
+    for (int i = 0; i < count; ++i) {
+      const TcrTreeViewColumn* c = header.Column(i);
+      if (!c->Visible() || (i < static_cast<int>(FWizards.size()) && FWizards[static_cast<std::size_t>(i)].Visible == wvNever))
+        continue;
+      TReportColumn rc;
+      rc.Field = DataSource->GetField(i).Name;
+      rc.Caption = c->Text();
+      rc.Width = c->Width();
+      rc.Alignment = static_cast<int>(c->Alignment());
+      columns.emplace_back(c->Position(), rc);
+    }
+    std::stable_sort(columns.begin(), columns.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (auto& c : columns) a.Columns.push_back(std::move(c.second));
+  }
+  return a;
+}
+
+bool TBrowserDlg::PositionOnFocused(const Ref<IjivDataSource>& DataSource) {
+  TBytes bookmark;
+  return DataSource && FGrid->GetSelectedBookmark(bookmark) && DataSource->SetToBookmark(bookmark);
+}
+
+void TBrowserDlg::BuildFastReportMenu() {
+  FFastReportMenu->clear();
+  if (!ReportsEnabled()) return;
+  const Ref<IReportHost> host = ReportHost();
+  const Ref<ITemplateMgr> store = TableMgrs() ? TableMgrs()->Template() : nullptr;
+  if (store) {
+    host->RegisterFactoryTemplates(*store, FBrowserName);
+    for (TTemplateAccess access : {tacFactory, tacCommon, tacPrivate}) {
+      TStringList names;
+      store->ListNames(tmFastReport, FBrowserName, access, names);
+      for (int i = 0; i < names.Count(); ++i) {
+        const std::string name = names[i];
+        QAction* a = FFastReportMenu->addAction(BrowserQ(name));
+        // The access's picture of the shared image list (the factory level has none).
+        if (TemplateAccesses[access].Image > 0 && AplikRes())
+          a->setIcon(AplikRes()->Images.Icon(TemplateAccesses[access].Image));
+        a->setData(static_cast<int>(access));
+        a->setToolTip(BrowserQ(TemplateAccesses[access].Nominative));
+        connect(a, &QAction::triggered, this, [this, access, name] { RunFastReport(access, name); });
+      }
+      FFastReportMenu->addSeparator();
+    }
+  }
+  if (HasRight(BrowserReportEditRight)) {
+    QAction* design = FFastReportMenu->addAction(BrowserQ("Editor tiskových sestav ..."));
+    if (AplikRes()) design->setIcon(AplikRes()->Images.Icon(133));
+    design->setObjectName("mniFastReportDesign");
+    connect(design, &QAction::triggered, this, [this] { DesignFastReport(); });
+  }
+  FFastReportMenu->addSeparator();
+  QAction* current = FFastReportMenu->addAction(BrowserQ("Pouze vybraný záznam"));
+  current->setObjectName("mniCurrentRecord");
+  current->setCheckable(true);
+  current->setChecked(FCurrentRecord);
+  connect(current, &QAction::triggered, this, [this](bool Checked) { CurrentRecordClick(Checked); });
+  UpdateActions();
+}
+
+void TBrowserDlg::CurrentRecordClick(bool Checked) { FCurrentRecord = Checked; }
+
+bool TBrowserDlg::RunFastReport(int Access, const std::string& Name) {
+  if (!ReportsEnabled() || !FGrid->DataSource()) return false;
+  FFastReport.Make(static_cast<TTemplateAccess>(Access), Name, "");
+  const Ref<ITemplateMgr> store = TableMgrs() ? TableMgrs()->Template() : nullptr;
+  std::string data;
+  if (!store || !store->Read(tmFastReport, FBrowserName, FFastReport.Access, Name, data)) {
+    MessageError("Chyba při čtení záznamu šablony " + Name);
+    return false;
+  }
+  FFastReport.Data = data;
+  const Ref<IjivDataSource> source = FGrid->DataSource();
+  if (!BeforeReport(source)) return false;
+  bool shown = false;
+  try {
+    PositionOnFocused(source);
+    TReportArgs args = ReportArgs(source, FCurrentRecord);
+    shown = ReportHost()->Preview(args, FFastReport);
+  } catch (...) {
+    AfterReport(source);
+    throw;
+  }
+  AfterReport(source);
+  return shown;
+}
+
+void TBrowserDlg::DesignFastReport() {
+  if (!ReportsEnabled() || !FGrid->DataSource()) return;
+  const Ref<IjivDataSource> source = FGrid->DataSource();
+  if (!BeforeReport(source)) return;
+  try {
+    PositionOnFocused(source);
+    FFastReport.Null();
+    TReportArgs args = ReportArgs(source, FCurrentRecord);
+    // The designer ends asking for the report of what it holds.
+    if (ReportHost()->Design(args, FFastReport)) ReportHost()->Preview(args, FFastReport);
+  } catch (...) {
+    AfterReport(source);
+    throw;
+  }
+  AfterReport(source);
+}
+
+void TBrowserDlg::InternalReport(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards,
+                                 const std::string& BrowserName, const std::string& BrowserCaption,
+                                 const TTemplateCfg& Template) {
+  FBrowserName = BrowserName;
+  FBrowserCaption = BrowserCaption;
+  FFilterDescription = "Výběr";
+  if (!ReportHost() || !BeforeReport(DataSource)) return;
+  TTemplateCfg t = Template;
+  try {
+    TReportArgs args = ReportArgs(nullptr, false);
+    args.DataSource = DataSource;
+    args.Variables = GetReportVariables(DataSource);
+    ReportHost()->Preview(args, t);
+  } catch (...) {
+    AfterReport(DataSource);
+    throw;
+  }
+  AfterReport(DataSource);
+}
+
 bool TBrowserDlg::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == FGrid && Event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(Event);
@@ -1061,6 +1239,8 @@ void TBrowserDlg::UpdateActions() {
   const bool right = HasRight(BrowserCsvRight) || HasRight(BrowserDbfRight);
   FExportAction->setVisible(right);
   FExportAction->setEnabled(right && focused);
+  FFastReportAction->setVisible(ReportsEnabled());
+  FFastReportAction->setEnabled(focused);
 }
 
 void TBrowserDlg::SetStatusPanel(int Panel, const std::string& Text) {

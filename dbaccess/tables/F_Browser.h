@@ -21,6 +21,7 @@
 #include "ui/I_MapCfg.h"
 #include "ui/T_HtmlReport.h"
 #include "ui/T_xForm.h"
+#include "dbaccess/tables/I_ReportHost.h"
 #include "dbaccess/tables/S_Template.h"
 
 class QPushButton;
@@ -77,6 +78,19 @@ public:
   bool AnalyseTemplateClick(int Access, const std::string& Name);
   // Runs the analysis wizard on the last analysis and evaluates what it returns into a report.
   void AnalyseMnuClick();
+  // The reports of the list (the report host's templates of the browser's group), shown while
+  // application module 13 is enabled and a report host is installed.
+  void BuildFastReportMenu();  // the popup's rebuild before it shows
+  bool RunFastReport(int Access, const std::string& Name);
+  void DesignFastReport();
+  void CurrentRecordClick(bool Checked);
+  // A report of a data source by a given template, without the list shown (the body of Report).
+  void InternalReport(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards,
+                      const std::string& BrowserName, const std::string& BrowserCaption, const TTemplateCfg& Template);
+  QAction* FastReportAction() const { return FFastReportAction; }
+  QMenu* FastReportMenu() const { return FFastReportMenu; }
+  bool CurrentRecord() const { return FCurrentRecord; }
+  const TTemplateCfg& FastReport() const { return FFastReport; }
   QMenu* FilterMenu() const { return FFilterMenu; }
   QMenu* ListMenu() const { return FListMenu; }
 
@@ -162,6 +176,16 @@ protected:
   virtual bool AskExportFile(const std::string& Filter, std::string& FileName);
   // Shows a finished report (the report window; tests look at it instead).
   virtual void ShowReport(IHtmlReport& Report);
+  // What a report of the list gets: BeforeReport may refuse it (and prepare the data source),
+  // AfterReport follows every report that BeforeReport allowed.
+  virtual bool BeforeReport(const Ref<IjivDataSource>& DataSource) { return true; }
+  virtual void AfterReport(const Ref<IjivDataSource>& DataSource) {}
+  virtual TReportDataSources GetReportDataSources() { return {}; }
+  virtual TReportVariables GetReportVariables(const Ref<IjivDataSource>& DataSource);
+  virtual TReportFunctions GetReportFunctions() { return {}; }
+  virtual std::string ReportUserFunction(const std::string& Name, const std::vector<std::string>& Args) { return {}; }
+  virtual void ReportExportAfterPrint(const std::string& TemplateName, const Ref<IStream>& Data) {}
+  virtual TReportExportType GetReportExportType() { return retPDF; }
 
   void InternalExecute(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards,
                        const std::string& BrowserName, const std::string& ConfigName, const std::string& BrowserCaption);
@@ -192,6 +216,7 @@ protected:
   std::string FFilterData;  // the active filter setting's data
   bool FFilterResult = true;
   bool FCurrentRecord = false, FListNumbered = true, FCodeSetByItems = false;
+  TTemplateCfg FFastReport;  // the report template last run
   int FRecordCounterId = 0;
   TTemplateCfg FSetup;
   TTemplateCfg FAnalyse;  // the last analysis setting
@@ -217,6 +242,10 @@ private:
   QMenu* FHeaderMenu = nullptr;
   QMenu* FSetupMenu = nullptr;
   void BuildListMenu();
+  TReportArgs ReportArgs(const Ref<IjivDataSource>& DataSource, bool CurrentRecordOnly);
+  bool PositionOnFocused(const Ref<IjivDataSource>& DataSource);
+  QAction* FFastReportAction = nullptr;
+  QMenu* FFastReportMenu = nullptr;
   void ReportAnalyse(const std::string& Name, const std::string& Data);
   QAction* FExportAction = nullptr;
   bool FBound = false;

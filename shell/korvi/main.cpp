@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 
 #include "greenery/Korvi_MapLogin.h"
+#include "printing/M_Print.h"
 #include "shell/startup/MapInit.h"
+#include "shell/startup/MapInterface.h"
 #include "ui/R_Czech.h"
 
 namespace {
@@ -14,5 +16,13 @@ Q_COREAPP_STARTUP_FUNCTION(LoadQtCzech)
 
 int main(int argc, char** argv) {
   korvi::InstallKorviModule();
+  // The print manager: the lists' report menus reach its report host, and the registry holds it
+  // as "Print" from the first log-in on (the registry exists by then).
+  const korvi::Ref<korvi::TPrintMgr> print = korvi::MakeRef<korvi::TPrintMgr>();
+  korvi::InstallPrinting(print);
+  korvi::MapLoginClass = [login = korvi::MapLoginClass, print] {
+    if (auto reg = korvi::MapRegistry(); reg && !reg->Get(korvi::msPrint)) reg->Set(korvi::msPrint, print);
+    return login();
+  };
   return korvi::KorviMain(argc, argv);
 }

@@ -1,0 +1,312 @@
+#include "printing/R_ReportEngine.h"
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+
+#include "dbaccess/tables/S_JIVFile.h"
+#include "printing/R_ReportExpr.h"
+#include "rtl/Format.h"
+#include "rtl/SysUtils.h"
+
+namespace korvi {
+
+namespace {
+
+// Stands for the page count until the last page is laid out.
+const std::string TotalPagesMark = "\x01TotalPages\x01";
+
+std::string NowText(const char* Form) {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, Form, &tm);
+  return buf;
+}
+
+void ReplaceAll(std::string& Text, const std::string& What, const std::string& By) {
+  for (std::size_t p = Text.find(What); p != std::string::npos; p = Text.find(What, p + By.size()))
+    Text.replace(p, What.size(), By);
+}
+
+struct TObjectExpr {
+  const TReportText* Object;
+  TReportTextParts Parts;
+  bool Plain;  // literal text only
+};
+
+struct TBandExpr {
+  const TReportBand* Band = nullptr;
+  std::vector<TObjectExpr> Objects;
+};
+
+}  // namespace
+
+bool IsReportBuiltInVariable(const std::string& Name) {
+  for (const char* n : {"Page", "TotalPages", "Line", "Date", "Time", "Title"})
+    if (AnsiSameText(Name, n)) return true;
+  return false;
+}
+
+TReportEngine::TReportEngine(const TReportTemplate& Template, const TReportArgs& Args)
+    : FTemplate(Template), FArgs(Args) {
+  ExpandAutoColumns();
+}
+
+void TReportEngine::ExpandAutoColumns() {
+  TReportBand* data = FTemplate.Band(rbMasterData);
+  if (!data || !data->AutoColumns || !FArgs.DataSource) return;
+  std::vector<TReportColumn> columns = FArgs.Columns;
+  if (columns.empty()) {
+    const Ref<IjivDataSource>& ds = FArgs.DataSource;
+    for (int i = 0; i < ds->GetFieldCount(); ++i) {
+      TReportColumn c;
+      c.Field = ds->GetField(i).Name;
+      c.Caption = ds->GetFieldCaption(i);
+      if (c.Caption.empty()) c.Caption = c.Field;
+      columns.push_back(c);
+    }
+  }
+  if (columns.empty()) return;
+  // A column without a width gets the average of the others'.
+  double given = 0;
+  int counted = 0;
+  for (const TReportColumn& c : columns)
+    if (c.Width > 0) {
+      given += c.Width;
+      ++counted;
+    }
+  const double even = counted ? given / counted : 10;
+  auto widthOf = [&](const TReportColumn& c) { return c.Width > 0 ? c.Width : even; };
+  double total = 0;
+  for (const TReportColumn& c : columns) total += widthOf(c);
+  const double width = FTemplate.ContentWidth();
+  const double rowHeight = std::max(data->Height, 4.0);
+  // The captions stand at the bottom of the page header, which grows by one row.
+  TReportBand* header = FTemplate.Band(rbPageHeader);
+  if (!header) {
+    TReportBand h;
+    h.Kind = rbPageHeader;
+    h.Height = 0;
+    FTemplate.Bands.insert(FTemplate.Bands.begin(), h);
+    header = FTemplate.Band(rbPageHeader);
+    data = FTemplate.Band(rbMasterData);
+  }
+  const double headerTop = header->Height;
+  header->Height += rowHeight;
+  data->Objects.clear();
+  data->Height = rowHeight;
+  double left = 0;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const TReportColumn& c = columns[i];
+    double w = width * widthOf(c) / total;
+    if (i + 1 == columns.size()) w = width - left;  // no rounding gap at the right edge
+    TReportText cap;
+    cap.Name = c.Caption;
+    cap.Left = left;
+    cap.Top = headerTop;
+    cap.Width = w;
+    cap.Height = rowHeight;
+    cap.Font.Bold = true;
+    cap.Font.Size = 9;
+    cap.Frame = rfAll;
+    // The caption is literal text: a "[" in it is no expression.
+    TReportTextParts lit{TReportTextPart{false, c.Caption, {}}};
+    cap.Text = ReportTextToString(lit);
+    header->Objects.push_back(cap);
+    TReportText cell = cap;
+    cell.Top = 0;
+    cell.Font.Bold = false;
+    cell.Align = c.Alignment == 1 ? raRight : c.Alignment == 2 ? raCenter : raLeft;
+    TReportTextParts ref(1);
+    ref[0].IsExpr = true;
+    ref[0].Expr.Kind = TReportExpr::ekRef;
+    ref[0].Expr.Source = ReportMainDataSource;
+    ref[0].Expr.Value = c.Field;
+    cell.Text = ReportTextToString(ref);
+    data->Objects.push_back(cell);
+    left += w;
+  }
+}
+
+bool TReportEngine::Prepare(TPreparedReport& Report, std::string& Error) {
+  Report = TPreparedReport();
+  Report.Title = FTemplate.Title;
+  Report.PageWidth = FTemplate.PageWidth;
+  Report.PageHeight = FTemplate.PageHeight;
+  if (!CheckReportTemplate(FTemplate, Error)) return false;
+
+  // Every text is read once.
+  TBandExpr bands[ReportBandKindCount];
+  for (int k = 0; k < ReportBandKindCount; ++k) {
+    const TReportBand* b = FTemplate.Band(static_cast<TReportBandKind>(k));
+    if (!b) continue;
+    bands[k].Band = b;
+    for (const TReportText& o : b->Objects) {
+      TObjectExpr e{&o, {}, true};
+      if (!ParseReportText(o.Text, e.Parts, Error)) return false;
+      for (const TReportTextPart& p : e.Parts) e.Plain = e.Plain && !p.IsExpr;
+      bands[k].Objects.push_back(std::move(e));
+    }
+  }
+  if (const TBandExpr& d = bands[rbMasterData]; d.Band) {
+    std::vector<const TReportText*> order;
+    for (const TReportText& o : d.Band->Objects) order.push_back(&o);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const TReportText* a, const TReportText* b) { return a->Left < b->Left; });
+    for (const TReportText* o : order) Report.Header.push_back(o->Name);
+  }
+
+  // The values a text may name.
+  const Ref<IjivDataSource>& main = FArgs.DataSource;
+  const void* current = nullptr;  // the main source's record being laid out
+  int page = 0, line = 0;
+  std::map<std::string, int> fieldIndex;  // "source\nfield" -> index
+  std::map<std::string, std::vector<std::uint8_t>> others;  // the further sources' current records
+  for (const TReportDataSource& s : FArgs.DataSources) {
+    if (!s.DataSource) continue;
+    std::vector<std::uint8_t>& rec = others[AnsiUpperCase(s.Name)];
+    rec.assign(static_cast<std::size_t>(s.DataSource->GetRecordSize()), 0);
+    s.DataSource->RecordNull(rec.data());
+    if (!s.DataSource->RecordRead(rec.data(), false)) s.DataSource->RecordNull(rec.data());
+  }
+  const std::string date = NowText("%d.%m.%Y"), time = NowText("%H:%M:%S");
+  TReportEvalContext ctx;
+  ctx.Field = [&](const std::string& Source, const std::string& Field, std::string& Value) {
+    Ref<IjivDataSource> ds;
+    const void* rec = nullptr;
+    if (AnsiSameText(Source, ReportMainDataSource)) {
+      ds = main;
+      rec = current;
+    } else {
+      for (const TReportDataSource& s : FArgs.DataSources)
+        if (AnsiSameText(s.Name, Source)) ds = s.DataSource;
+      auto it = others.find(AnsiUpperCase(Source));
+      if (it != others.end()) rec = it->second.data();
+    }
+    if (!ds || !rec) return false;
+    const std::string key = Source + "\n" + Field;
+    auto it = fieldIndex.find(key);
+    if (it == fieldIndex.end()) it = fieldIndex.emplace(key, ds->FieldIndex(Field)).first;
+    if (it->second < 0) return false;
+    Value = ds->GetValueAsString(rec, it->second);
+    return true;
+  };
+  ctx.Variable = [&](const std::string& Name, std::string& Value) {
+    if (AnsiSameText(Name, "Page")) Value = std::to_string(page);
+    else if (AnsiSameText(Name, "TotalPages")) Value = TotalPagesMark;
+    else if (AnsiSameText(Name, "Line")) Value = std::to_string(line);
+    else if (AnsiSameText(Name, "Date")) Value = date;
+    else if (AnsiSameText(Name, "Time")) Value = time;
+    else if (AnsiSameText(Name, "Title")) Value = FTemplate.Title;
+    else {
+      for (const TReportVariable& v : FArgs.Variables)
+        if (AnsiSameText(v.Name, Name)) {
+          Value = v.Value;
+          return true;
+        }
+      return false;
+    }
+    return true;
+  };
+  ctx.Function = [&](const std::string& Name, const std::vector<std::string>& Args, std::string& Value) {
+    if (!FArgs.OnUserFunction) return false;
+    Value = FArgs.OnUserFunction(Name, Args);
+    return true;
+  };
+
+  const double left = FTemplate.MarginLeft;
+  const double footerHeight = bands[rbPageFooter].Band ? bands[rbPageFooter].Band->Height : 0;
+  const double footerTop = FTemplate.PageHeight - FTemplate.MarginBottom - footerHeight;
+  double y = 0;
+  bool usesTotal = false;
+
+  auto place = [&](const TBandExpr& B, bool DataRow) {
+    TReportPage& p = Report.Pages.back();
+    std::vector<std::pair<double, std::string>> row;
+    for (const TObjectExpr& e : B.Objects) {
+      TReportItem item;
+      item.Left = left + e.Object->Left;
+      item.Top = y + e.Object->Top;
+      item.Width = e.Object->Width;
+      item.Height = e.Object->Height;
+      item.Object = e.Object;
+      item.Band = B.Band->Kind;
+      item.Text = e.Plain ? (e.Parts.empty() ? std::string() : e.Parts[0].Literal) : EvaluateReportText(e.Parts, ctx);
+      if (!e.Plain && item.Text.find(TotalPagesMark) != std::string::npos) usesTotal = true;
+      if (DataRow) row.emplace_back(e.Object->Left, item.Text);
+      p.Items.push_back(std::move(item));
+    }
+    if (DataRow) {
+      std::stable_sort(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::vector<std::string> texts;
+      texts.reserve(row.size());
+      for (auto& r : row) texts.push_back(std::move(r.second));
+      Report.Rows.push_back(std::move(texts));
+    }
+    y += B.Band->Height;
+  };
+  auto startPage = [&] {
+    Report.Pages.emplace_back();
+    ++page;
+    y = FTemplate.MarginTop;
+    if (page == 1 && bands[rbTitle].Band) place(bands[rbTitle], false);
+    if (bands[rbPageHeader].Band) place(bands[rbPageHeader], false);
+  };
+  auto endPage = [&] {
+    if (!bands[rbPageFooter].Band) return;
+    y = footerTop;
+    place(bands[rbPageFooter], false);
+  };
+  auto fits = [&](double Height) { return y + Height <= footerTop + 1e-9; };
+
+  startPage();
+  if (const TBandExpr& d = bands[rbMasterData]; d.Band && main) {
+    auto row = [&](const void* Rec) {
+      current = Rec;
+      ++line;
+      if (!fits(d.Band->Height)) {
+        endPage();
+        startPage();
+      }
+      place(d, true);
+      current = nullptr;
+    };
+    if (FArgs.CurrentRecordOnly) {
+      std::vector<std::uint8_t> rec(static_cast<std::size_t>(main->GetRecordSize()), 0);
+      main->RecordNull(rec.data());
+      if (main->RecordRead(rec.data(), false)) row(rec.data());
+      main->RecordNullDynFields(rec.data());
+    } else {
+      // The list's own cursor comes back to the record it was on.
+      TBytes bookmark;
+      const bool marked = main->GetBookmark(bookmark);
+      const TReadResult r = TJivFile::ReadRecords(pmNone, "", main, "", false, rdForward, row);
+      if (marked) main->SetToBookmark(bookmark);
+      if (r == lrError) {
+        Error = Format("Chyba při čtení dat sestavy: %s", main->LastErrorStr());
+        return false;
+      }
+    }
+  }
+  if (const TBandExpr& s = bands[rbSummary]; s.Band) {
+    if (!fits(s.Band->Height)) {
+      endPage();
+      startPage();
+    }
+    place(s, false);
+  }
+  endPage();
+  for (const TReportDataSource& s : FArgs.DataSources)
+    if (s.DataSource) s.DataSource->RecordNullDynFields(others[AnsiUpperCase(s.Name)].data());
+
+  if (usesTotal) {
+    const std::string total = std::to_string(Report.Pages.size());
+    for (TReportPage& p : Report.Pages)
+      for (TReportItem& i : p.Items) ReplaceAll(i.Text, TotalPagesMark, total);
+  }
+  return true;
+}
+
+}  // namespace korvi

@@ -1,0 +1,339 @@
+#include "printing/R_ReportOutput.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "base/T_Xml.h"
+#include "rtl/Format.h"
+
+namespace korvi {
+
+namespace {
+
+
+QFont ItemFont(const TReportFont& F, double PxPerMm, double DeviceDpi) {
+  QFont font(QText(F.Name));
+  const double px = F.Size * 25.4 / 72.0 * PxPerMm;
+  font.setPointSizeF(std::max(0.5, px * 72.0 / DeviceDpi));
+  font.setBold(F.Bold);
+  font.setItalic(F.Italic);
+  font.setUnderline(F.Underline);
+  return font;
+}
+
+std::string HtmlText(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\n': out += "<br>"; break;
+      case '\r': break;
+      default:
+        // Control characters have no place in HTML text.
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') out += ' ';
+        else out += c;
+    }
+  }
+  return out;
+}
+
+std::string Mm(double v) { return Format("%.2fmm", v); }
+
+std::string CsvField(const std::string& s) {
+  if (s.find_first_of(";\"\r\n") == std::string::npos) return s;
+  std::string out = "\"";
+  for (char c : s) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + "\"";
+}
+
+std::size_t Utf8Length(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
+void DrawReportPage(QPainter& Painter, const TPreparedReport& Report, int Page, double PxPerMm) {
+  if (Page < 0 || Page >= static_cast<int>(Report.Pages.size())) return;
+  const double dpi = Painter.device() ? Painter.device()->logicalDpiY() : 96;
+  QPen pen(Qt::black);
+  pen.setWidthF(std::max(1.0, 0.2 * PxPerMm));
+  Painter.setPen(pen);
+  const TReportFont* lastFont = nullptr;
+  for (const TReportItem& item : Report.Pages[Page].Items) {
+    const TReportText& o = *item.Object;
+    const QRectF r(item.Left * PxPerMm, item.Top * PxPerMm, item.Width * PxPerMm, item.Height * PxPerMm);
+    if (o.Frame == rfAll) {
+      Painter.drawRect(r);
+    } else if (o.Frame) {
+      if (o.Frame & rfLeft) Painter.drawLine(r.topLeft(), r.bottomLeft());
+      if (o.Frame & rfTop) Painter.drawLine(r.topLeft(), r.topRight());
+      if (o.Frame & rfRight) Painter.drawLine(r.topRight(), r.bottomRight());
+      if (o.Frame & rfBottom) Painter.drawLine(r.bottomLeft(), r.bottomRight());
+    }
+    if (item.Text.empty()) continue;
+    if (!lastFont || !(*lastFont == o.Font)) {
+      Painter.setFont(ItemFont(o.Font, PxPerMm, dpi));
+      lastFont = &o.Font;
+    }
+    int flags = o.Align == raRight ? Qt::AlignRight : o.Align == raCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+    flags |= o.WordWrap ? (Qt::AlignTop | Qt::TextWordWrap) : Qt::AlignVCenter;
+    // A little room from the frame.
+    const double pad = 0.5 * PxPerMm;
+    const QRectF box = r.adjusted(pad, 0, -pad, 0);
+    QString text = QText(item.Text);
+    // A line longer than its box ends with an ellipsis instead of running into the next one; a
+    // text whose every character could be as wide as the font is high surely fits and is not
+    // measured (most cells of a list).
+    if (!o.WordWrap) {
+      const double em = Painter.fontInfo().pixelSize() > 0 ? Painter.fontInfo().pixelSize() : Painter.font().pointSizeF();
+      if (text.size() * em > box.width()) {
+        const QFontMetricsF metrics(Painter.font(), Painter.device());
+        if (metrics.horizontalAdvance(text) > box.width()) text = metrics.elidedText(text, Qt::ElideRight, box.width());
+      }
+    }
+    Painter.drawText(box, flags, text);
+  }
+}
+
+void PrintReport(const TPreparedReport& Report, QPrinter& Printer) {
+  Printer.setPageSize(QPageSize(QSizeF(Report.PageWidth, Report.PageHeight), QPageSize::Millimeter));
+  Printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+  Printer.setFullPage(true);
+  QPainter painter;
+  if (!painter.begin(&Printer)) return;
+  const double pxPerMm = Printer.resolution() / 25.4;
+  int from = 1, to = static_cast<int>(Report.Pages.size());
+  if (Printer.fromPage() > 0) {
+    from = std::max(1, Printer.fromPage());
+    to = std::min(to, Printer.toPage());
+  }
+  for (int p = from; p <= to; ++p) {
+    if (p > from) Printer.newPage();
+    DrawReportPage(painter, Report, p - 1, pxPerMm);
+  }
+  painter.end();
+}
+
+const char* ReportExportName(TReportExportType Type) {
+  static const char* const names[] = {"PDF", "CSV", "HTML", "RTF", "DOCX", "XLSX", "TXT"};
+  return names[Type];
+}
+
+const char* ReportExportFilter(TReportExportType Type) {
+  static const char* const filters[] = {"Dokument PDF (*.pdf)", "Hodnoty oddělené středníkem (*.csv)",
+                                        "Stránka HTML (*.html)", "Dokument RTF (*.rtf)", "Dokument DOCX (*.docx)",
+                                        "Sešit XLSX (*.xlsx)", "Prostý text (*.txt)"};
+  return filters[Type];
+}
+
+const char* ReportExportExtension(TReportExportType Type) {
+  static const char* const ext[] = {".pdf", ".csv", ".html", ".rtf", ".docx", ".xlsx", ".txt"};
+  return ext[Type];
+}
+
+bool ReportExportSupported(TReportExportType Type) {
+  return Type == retPDF || Type == retCSV || Type == retHTML || Type == retTXT;
+}
+
+std::string ReportCsv(const TPreparedReport& Report) {
+  std::string out;
+  auto line = [&](const std::vector<std::string>& Fields) {
+    for (std::size_t i = 0; i < Fields.size(); ++i) {
+      if (i) out += ';';
+      out += CsvField(Fields[i]);
+    }
+    out += "\r\n";
+  };
+  line(Report.Header);
+  for (const auto& r : Report.Rows) line(r);
+  return out;
+}
+
+std::vector<std::vector<std::string>> ReadReportCsv(const std::string& Text) {
+  std::vector<std::vector<std::string>> lines;
+  std::vector<std::string> fields;
+  std::string field;
+  bool quoted = false, any = false;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    const char c = Text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < Text.size() && Text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+      continue;
+    }
+    any = true;
+    if (c == '"') {
+      quoted = true;
+    } else if (c == ';') {
+      fields.push_back(std::move(field));
+      field.clear();
+    } else if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') {
+      ++i;
+      fields.push_back(std::move(field));
+      field.clear();
+      lines.push_back(std::move(fields));
+      fields.clear();
+      any = false;
+    } else {
+      field += c;
+    }
+  }
+  if (any || !field.empty() || !fields.empty()) {
+    fields.push_back(std::move(field));
+    lines.push_back(std::move(fields));
+  }
+  return lines;
+}
+
+namespace {
+
+std::string ReportHtml(const TPreparedReport& Report) {
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"cs\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlText(Report.Title) +
+      "</title>\n<style>\n.page{position:relative;margin:0 auto 8mm auto;border:1px solid #999;background:#fff}\n"
+      ".t{position:absolute;overflow:hidden;box-sizing:border-box;padding:0 0.5mm;display:flex;align-items:center}\n"
+      "</style>\n</head>\n<body>\n";
+  for (std::size_t p = 0; p < Report.Pages.size(); ++p) {
+    out += "<div class=\"page\" style=\"width:" + Mm(Report.PageWidth) + ";height:" + Mm(Report.PageHeight) + "\">\n";
+    for (const TReportItem& i : Report.Pages[p].Items) {
+      const TReportText& o = *i.Object;
+      std::string style = "left:" + Mm(i.Left) + ";top:" + Mm(i.Top) + ";width:" + Mm(i.Width) + ";height:" +
+                          Mm(i.Height) + ";font-size:" + Format("%.1fpt", o.Font.Size);
+      if (o.Font.Bold) style += ";font-weight:bold";
+      if (o.Font.Italic) style += ";font-style:italic";
+      if (o.Font.Underline) style += ";text-decoration:underline";
+      style += o.Align == raRight ? ";justify-content:flex-end" : o.Align == raCenter ? ";justify-content:center" : "";
+      if (o.Frame & rfLeft) style += ";border-left:1px solid #000";
+      if (o.Frame & rfTop) style += ";border-top:1px solid #000";
+      if (o.Frame & rfRight) style += ";border-right:1px solid #000";
+      if (o.Frame & rfBottom) style += ";border-bottom:1px solid #000";
+      out += "<div class=\"t\" style=\"" + style + "\">" + HtmlText(i.Text) + "</div>\n";
+    }
+    out += "</div>\n";
+  }
+  return out + "</body>\n</html>\n";
+}
+
+// Lines of text at about 2 mm a character; the items of one line are those that start at the same
+// height; pages end with a form feed.
+std::string ReportTxt(const TPreparedReport& Report) {
+  std::string out;
+  for (std::size_t p = 0; p < Report.Pages.size(); ++p) {
+    if (p) out += "\f";
+    std::map<long, std::vector<const TReportItem*>> rows;
+    for (const TReportItem& i : Report.Pages[p].Items)
+      if (!i.Text.empty()) rows[std::lround(i.Top * 10)].push_back(&i);
+    for (auto& [top, items] : rows) {
+      std::sort(items.begin(), items.end(), [](auto* a, auto* b) { return a->Left < b->Left; });
+      std::string line;
+      std::size_t col = 0;
+      for (const TReportItem* i : items) {
+        const std::size_t at = static_cast<std::size_t>(std::max(0.0, (i->Left - 10) / 2));
+        if (col < at) {
+          line.append(at - col, ' ');
+          col = at;
+        } else if (!line.empty()) {
+          line += ' ';
+          ++col;
+        }
+        std::string t = i->Text;
+        std::replace(t.begin(), t.end(), '\n', ' ');
+        std::replace(t.begin(), t.end(), '\r', ' ');
+        line += t;
+        col += Utf8Length(t);
+      }
+      out += line + "\n";
+    }
+  }
+  return out;
+}
+
+bool ReportPdf(const TPreparedReport& Report, QIODevice& Device) {
+  QPdfWriter pdf(&Device);
+  pdf.setResolution(300);
+  pdf.setTitle(QText(Report.Title));
+  pdf.setCreator(QStringLiteral("Korvi"));
+  pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(Report.PageWidth, Report.PageHeight), QPageSize::Millimeter),
+                                QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+  QPainter painter;
+  if (!painter.begin(&pdf)) return false;
+  const double pxPerMm = pdf.resolution() / 25.4;
+  for (std::size_t p = 0; p < Report.Pages.size(); ++p) {
+    if (p) pdf.newPage();
+    DrawReportPage(painter, Report, static_cast<int>(p), pxPerMm);
+  }
+  return painter.end();
+}
+
+}  // namespace
+
+bool ExportReport(const TPreparedReport& Report, TReportExportType Type, std::string& Bytes, std::string& Error) {
+  Bytes.clear();
+  Error.clear();
+  switch (Type) {
+    case retCSV:
+      Bytes = ReportCsv(Report);
+      return true;
+    case retHTML:
+      Bytes = ReportHtml(Report);
+      return true;
+    case retTXT:
+      Bytes = ReportTxt(Report);
+      return true;
+    case retPDF: {
+      QByteArray data;
+      QBuffer buffer(&data);
+      buffer.open(QIODevice::WriteOnly);
+      if (!ReportPdf(Report, buffer)) {
+        Error = "Dokument PDF se nepodařilo vytvořit";
+        return false;
+      }
+      Bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
+      return true;
+    }
+    default:
+      Error = Format("Export sestavy do formátu %s není podporován.", ReportExportName(Type));
+      return false;
+  }
+}
+
+bool ExportReportFile(const TPreparedReport& Report, TReportExportType Type, const std::string& FileName,
+                      std::string& Error) {
+  std::string bytes;
+  if (!ExportReport(Report, Type, bytes, Error)) return false;
+  QFile f(QText(FileName));
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+    Error = Format("Soubor %s nelze zapsat", FileName);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace korvi

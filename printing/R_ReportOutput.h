@@ -1,0 +1,43 @@
+#pragma once
+// A prepared report on paper and in files: pages drawn with QPainter (the preview, the printer,
+// PDF), and the exports to PDF, CSV, HTML and plain text. RTF, DOCX and XLSX are refused.
+
+#include <QString>
+
+#include <string>
+
+#include "dbaccess/tables/I_ReportHost.h"
+#include "printing/R_ReportEngine.h"
+
+class QPainter;
+class QPrinter;
+
+namespace korvi {
+
+// UTF-8 text for Qt.
+inline QString QText(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Draws one page (0-based) with PxPerMm device pixels per millimetre from the painter's origin.
+void DrawReportPage(QPainter& Painter, const TPreparedReport& Report, int Page, double PxPerMm);
+// Prints every page (or From..To, 1-based, when the printer says so).
+void PrintReport(const TPreparedReport& Report, QPrinter& Printer);
+
+// The Czech name, the file filter and the extension of an export type.
+const char* ReportExportName(TReportExportType Type);
+const char* ReportExportFilter(TReportExportType Type);
+const char* ReportExportExtension(TReportExportType Type);
+bool ReportExportSupported(TReportExportType Type);
+
+// The report in the format as bytes; false with a Czech reason (an unsupported format says so).
+bool ExportReport(const TPreparedReport& Report, TReportExportType Type, std::string& Bytes, std::string& Error);
+// The same into a file.
+bool ExportReportFile(const TPreparedReport& Report, TReportExportType Type, const std::string& FileName,
+                      std::string& Error);
+
+// CSV of the master data rows: a header of the columns' captions, ";" between fields, a field
+// with ";", a quote or a line break in double quotes (quotes doubled), lines ended by CR LF.
+std::string ReportCsv(const TPreparedReport& Report);
+// Reads such a text back into lines of fields.
+std::vector<std::vector<std::string>> ReadReportCsv(const std::string& Text);
+
+}  // namespace korvi

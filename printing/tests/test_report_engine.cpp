@@ -1,0 +1,464 @@
+// Reports over a list of the engine: the factory templates in the preview, the page layout, the
+// exports checked by other programs (pdfinfo, pdftotext, xmllint) and read back, the refused
+// formats, the current record only, variables, further data sources and application functions.
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QPrinter>
+#include <QTest>
+
+#include <fstream>
+#include <sstream>
+
+#include "cmake/ProgramPaths.h"
+#include "dbaccess/tables/S_Template.h"
+#include "printing/R_ReportOutput.h"
+#include "printing/tests/PrintingTestKit.h"
+#include "ui/R_Res.h"
+
+const char* const korvi::vizertest::kVizerServerProgram = KORVI_SERVER_PROGRAM;
+
+namespace korvi {
+namespace {
+
+using printingtest::PrintingFixture;
+using printingtest::TreeName;
+
+std::string FactoryData(const char* ResName) {
+  std::string bytes;
+  EXPECT_TRUE(LoadResourceBytes(ResName, RT_RCDATA, bytes)) << ResName;
+  return bytes;
+}
+
+std::string ReadFile(const std::string& Name) {
+  std::ifstream f(Name, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Whether an image has anything but white.
+bool Inked(const QImage& Image) {
+  for (int y = 0; y < Image.height(); ++y)
+    for (int x = 0; x < Image.width(); ++x)
+      if (Image.pixel(x, y) != qRgb(255, 255, 255)) return true;
+  return false;
+}
+
+// A number after a label of pdfinfo's output ("Pages:", "Page size:"); -1 when missing.
+double PdfInfoNumber(const std::string& Info, const std::string& Label, int Which = 0) {
+  const std::size_t at = Info.find(Label);
+  if (at == std::string::npos) return -1;
+  std::istringstream s(Info.substr(at + Label.size()));
+  double v = -1;
+  std::string x;
+  s >> v;
+  if (Which == 1) s >> x >> v;
+  return v;
+}
+
+class Reports : public PrintingFixture {
+protected:
+  bool Prepare(const std::string& Data, TReportArgs& A, std::unique_ptr<TReportEngine>& Engine, TPreparedReport& R) {
+    std::string error;
+    const bool ok = TReportHost::PrepareReport(A, Data, Engine, R, error);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+  }
+};
+
+TEST_F(Reports, EveryFactoryTemplateOfAListPreviewsItsRecordsPageByPage) {
+  TTemplate store;
+  auto host = MakeRef<TReportHost>();
+  host->RegisterFactoryTemplates(store, "Stromy");
+  host->RegisterFactoryTemplates(store, "Stromy");  // once per group
+  TStringList names;
+  store.ListNames(tmFastReport, "Stromy", tacFactory, names);
+  ASSERT_EQ(names.Count(), 2);
+  for (int n = 0; n < names.Count(); ++n) {
+    TTemplateCfg cfg;
+    cfg.Access = tacFactory;
+    cfg.Name = names[n];
+    ASSERT_TRUE(store.Read(tmFastReport, "Stromy", tacFactory, cfg.Name, cfg.Data)) << cfg.Name;
+    TReportArgs a = Args();
+    bool shown = false;
+    OnModal<TReportPreview>([&](TReportPreview& p) {
+      shown = true;
+      ASSERT_GT(p.PageCount(), 2) << cfg.Name;
+      EXPECT_EQ(p.PageText(), "Strana 1 z " + std::to_string(p.PageCount()));
+      EXPECT_TRUE(Inked(p.RenderPage(0, 2.0)));
+      // Page navigation by keys and by the toolbar.
+      QTest::keyClick(&p, Qt::Key_PageDown);
+      EXPECT_EQ(p.CurrentPage(), 1);
+      QTest::keyClick(&p, Qt::Key_End, Qt::ControlModifier);
+      EXPECT_EQ(p.CurrentPage(), p.PageCount() - 1);
+      QTest::keyClick(&p, Qt::Key_PageDown);
+      EXPECT_EQ(p.CurrentPage(), p.PageCount() - 1);
+      QTest::keyClick(&p, Qt::Key_Home, Qt::ControlModifier);
+      EXPECT_EQ(p.CurrentPage(), 0);
+      // The zoom sizes the page view.
+      p.SetZoom(2.0);
+      const int wide = p.PageView()->width();
+      p.SetZoom(1.0);
+      EXPECT_NEAR(wide - 24, 2 * (p.PageView()->width() - 24), 2);
+    });
+    EXPECT_TRUE(host->Preview(a, cfg)) << host->LastError();
+    EXPECT_TRUE(shown);
+  }
+}
+
+TEST_F(Reports, TheStoresOwnFactoryListTemplatesLayOutOverAnyList) {
+  // The store's factory rows of report mode; those with pictures or tiles have no template yet.
+  const char* const groups[] = {"DocumentLink", "DocumentSite", "Street", "StreetLap", "Crossing",
+                                "Sec",          "Grf",          "CodeBook", "ArchiveAct", "ArchiveDb"};
+  TTemplate store;
+  store.Activate();
+  std::vector<std::string> laidOut, missing;
+  for (const char* g : groups) {
+    TStringList names;
+    store.ListNames(tmFastReport, g, tacFactory, names);
+    ASSERT_GT(names.Count(), 0) << g;
+    for (int n = 0; n < names.Count(); ++n) {
+      std::string data;
+      if (!store.Read(tmFastReport, g, tacFactory, names[n], data)) {
+        missing.push_back(std::string(g) + "/" + names[n]);
+        continue;
+      }
+      TReportArgs a = Args();
+      a.GroupName = g;
+      std::unique_ptr<TReportEngine> engine;
+      TPreparedReport r;
+      ASSERT_TRUE(Prepare(data, a, engine, r)) << g << "/" << names[n];
+      EXPECT_EQ(r.Rows.size(), static_cast<std::size_t>(RowCount));
+      EXPECT_GT(r.Pages.size(), 1u);
+      laidOut.push_back(std::string(g) + "/" + names[n]);
+    }
+  }
+  store.Deactivate();
+  EXPECT_EQ(laidOut.size(), 11u);
+  EXPECT_EQ(missing, (std::vector<std::string>{"DocumentLink/obrázek A4 na výšku", "DocumentLink/obrázek A4 na šířku",
+                                               "DocumentSite/obrázek A4 na výšku", "DocumentSite/obrázek A4 na šířku",
+                                               "StreetLap/dlaždicový výpis A4", "CodeBook/výpis s obrázky A4"}));
+}
+
+TEST_F(Reports, PagesRepeatHeaderAndFooterAndCountThemselves) {
+  TReportArgs a = Args();
+  std::unique_ptr<TReportEngine> engine;
+  TPreparedReport r;
+  ASSERT_TRUE(Prepare(FactoryData("REPORT_LIST"), a, engine, r));
+  const int pages = static_cast<int>(r.Pages.size());
+  ASSERT_GT(pages, 2);
+  int rows = 0;
+  for (int p = 0; p < pages; ++p) {
+    int title = 0, header = 0, footer = 0, summary = 0;
+    double lastDataBottom = 0, footerTop = 1e9;
+    for (const TReportItem& i : r.Pages[p].Items) {
+      switch (i.Band) {
+        case rbTitle: ++title; break;
+        case rbPageHeader: ++header; break;
+        case rbMasterData: lastDataBottom = std::max(lastDataBottom, i.Top + i.Height); break;
+        case rbPageFooter:
+          ++footer;
+          footerTop = std::min(footerTop, i.Top);
+          if (i.Object->Name == "Strana") {
+            EXPECT_EQ(i.Text, "Strana " + std::to_string(p + 1) + " z " + std::to_string(pages));
+          }
+          break;
+        case rbSummary:
+          ++summary;
+          EXPECT_EQ(i.Text, "Počet záznamů: " + std::to_string(RowCount));
+          break;
+      }
+      EXPECT_LE(i.Top + i.Height, r.PageHeight - 10 + 1e-9);
+    }
+    EXPECT_EQ(title > 0, p == 0);
+    EXPECT_EQ(header, 3);  // the three columns' captions
+    EXPECT_EQ(footer, 2);
+    EXPECT_EQ(summary > 0, p == pages - 1);
+    EXPECT_LE(lastDataBottom, footerTop + 1e-9);
+  }
+  for (const auto& row : r.Rows) {
+    ++rows;
+    ASSERT_EQ(row.size(), 3u);
+    EXPECT_EQ(row[0], std::to_string(rows));
+    EXPECT_EQ(row[1], TreeName(rows));
+  }
+  EXPECT_EQ(rows, RowCount);
+  EXPECT_EQ(r.Header, (std::vector<std::string>{"Číslo", "Název", "Výška"}));
+  // The list's own cursor is where it was.
+  Table->First();
+  Table->Move(4);
+  vizertest::TRec before(Table);
+  ASSERT_TRUE(Table->RecordRead(before.data(), false));
+  ASSERT_TRUE(Prepare(FactoryData("REPORT_LIST"), a, engine, r));
+  vizertest::TRec after(Table);
+  ASSERT_TRUE(Table->RecordRead(after.data(), false));
+  EXPECT_EQ(after.Get("Id").AsInteger(), before.Get("Id").AsInteger());
+}
+
+TEST_F(Reports, TheListsColumnsAreLaidOutInTheirOrderAndProportions) {
+  TReportArgs a = Args();
+  // The list shows the name first, then the number; the height is hidden; the number has no width.
+  a.Columns = {{"Name", "Strom", 150, 0}, {"Id", "Č.", 0, 1}};
+  std::unique_ptr<TReportEngine> engine;
+  TPreparedReport r;
+  ASSERT_TRUE(Prepare(FactoryData("REPORT_LIST"), a, engine, r));
+  EXPECT_EQ(r.Header, (std::vector<std::string>{"Strom", "Č."}));
+  ASSERT_FALSE(r.Rows.empty());
+  EXPECT_EQ(r.Rows[0], (std::vector<std::string>{TreeName(1), "1"}));
+  const TReportBand* data = engine->Template().Band(rbMasterData);
+  ASSERT_TRUE(data);
+  ASSERT_EQ(data->Objects.size(), 2u);
+  const double width = engine->Template().ContentWidth();
+  // A column without a width gets the others' average: here the same as the name's.
+  EXPECT_NEAR(data->Objects[0].Width, width / 2, 1e-9);
+  EXPECT_NEAR(data->Objects[1].Left + data->Objects[1].Width, width, 1e-9);
+  EXPECT_EQ(data->Objects[1].Align, raRight);
+}
+
+TEST_F(Reports, PdfShowsItsPagesAndTexts) {
+  if (!Have("pdfinfo") || !Have("pdftotext")) GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are missing";
+  TReportArgs a = Args();
+  std::unique_ptr<TReportEngine> engine;
+  TPreparedReport r;
+  ASSERT_TRUE(Prepare(FactoryData("REPORT_LIST_LANDSCAPE"), a, engine, r));
+  const std::string file = Temp(".pdf");
+  std::string error, out;
+  ASSERT_TRUE(ExportReportFile(r, retPDF, file, error)) << error;
+  ASSERT_EQ(Run("pdfinfo '" + file + "'", out), 0) << out;
+  EXPECT_EQ(PdfInfoNumber(out, "Pages:"), static_cast<double>(r.Pages.size())) << out;
+  // A4 lying: 297 x 210 mm in points.
+  EXPECT_NEAR(PdfInfoNumber(out, "Page size:"), 297 / 25.4 * 72, 1) << out;
+  EXPECT_NEAR(PdfInfoNumber(out, "Page size:", 1), 210 / 25.4 * 72, 1) << out;
+  ASSERT_EQ(Run("pdftotext -layout '" + file + "' -", out), 0) << out;
+  std::remove(file.c_str());
+  for (const std::string& text :
+       {std::string("Solitérní stromy"), std::string("Název"), std::string("Strana 1 z ") + std::to_string(r.Pages.size()),
+        std::string("Strana ") + std::to_string(r.Pages.size()) + " z ", TreeName(1), TreeName(RowCount),
+        std::string("<b>javor</b> & spol."), std::string("[Heslo] UPPER(x)"),
+        std::string("Počet záznamů: ") + std::to_string(RowCount)})
+    EXPECT_NE(out.find(text), std::string::npos) << text;
+  // Pages follow one another: the first page ends before the last row.
+  const std::size_t firstPageEnd = out.find('\f');
+  ASSERT_NE(firstPageEnd, std::string::npos);
+  EXPECT_GT(out.find(TreeName(RowCount)), firstPageEnd);
+}
+
+TEST_F(Reports, CsvReadsBackEqualAndHtmlAndTextAreWellFormed) {
+  TReportArgs a = Args();
+  std::unique_ptr<TReportEngine> engine;
+  TPreparedReport r;
+  ASSERT_TRUE(Prepare(FactoryData("REPORT_LIST"), a, engine, r));
+  std::string csv, error;
+  ASSERT_TRUE(ExportReport(r, retCSV, csv, error));
+  const auto lines = ReadReportCsv(csv);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(RowCount + 1));
+  EXPECT_EQ(lines[0], (std::vector<std::string>{"Číslo", "Název", "Výška"}));
+  int i = 0;
+  Table->First();
+  vizertest::TRec rec(Table);
+  while (Table->RecordRead(rec.data(), false)) {
+    ++i;
+    const std::vector<std::string> expected = {Table->GetValueAsString(rec.data(), "Id"),
+                                                Table->GetValueAsString(rec.data(), "Name"),
+                                                Table->GetValueAsString(rec.data(), "Height")};
+    EXPECT_EQ(lines[i], expected);
+    if (!Table->Next()) break;
+  }
+  EXPECT_EQ(i, RowCount);
+
+  std::string html;
+  ASSERT_TRUE(ExportReport(r, retHTML, html, error));
+  EXPECT_NE(html.find("&lt;b&gt;javor&lt;/b&gt; &amp; spol."), std::string::npos);
+  EXPECT_EQ(html.find("<b>javor"), std::string::npos);
+  if (Have("xmllint")) {
+    const std::string file = Temp(".html");
+    std::ofstream(file, std::ios::binary) << html;
+    std::string out;
+    EXPECT_EQ(Run("xmllint --html --noout '" + file + "'", out), 0) << out;
+    EXPECT_EQ(out, "");
+    std::remove(file.c_str());
+  } else {
+    std::cout << "xmllint is missing: the HTML is not checked by it\n";
+  }
+
+  std::string txt;
+  ASSERT_TRUE(ExportReport(r, retTXT, txt, error));
+  EXPECT_EQ(std::count(txt.begin(), txt.end(), '\f'), static_cast<long>(r.Pages.size()) - 1);
+  EXPECT_NE(txt.find("strom č. " + std::to_string(RowCount)), std::string::npos);
+  EXPECT_NE(txt.find("Strana 2 z "), std::string::npos);
+}
+
+TEST_F(Reports, ALineLongerThanItsBoxEndsWithAnEllipsisInsideIt) {
+  TReportTemplate t;
+  TReportBand data{rbMasterData, 6, ReportMainDataSource, false, {}};
+  TReportText narrow;
+  narrow.Name = "a";
+  narrow.Width = 30;
+  narrow.Height = 6;
+  narrow.Text = "[Data.Name] a ještě mnohem delší text, který se do buňky nevejde";
+  TReportText next = narrow;
+  next.Name = "b";
+  next.Left = 60;
+  next.Text = "[Data.Id]";
+  data.Objects = {narrow, next};
+  t.Bands = {data};
+  TReportArgs a = Args();
+  a.CurrentRecordOnly = true;
+  Table->First();
+  std::unique_ptr<TReportEngine> engine;
+  TPreparedReport r;
+  ASSERT_TRUE(Prepare(ReportTemplateToXml(t), a, engine, r));
+  TReportPreview preview(r, a, "x");
+  const double pxPerMm = 4;
+  const QImage page = preview.RenderPage(0, pxPerMm);
+  // Nothing is painted between the end of the first box and the start of the second.
+  const int from = static_cast<int>((10 + 30) * pxPerMm) + 1, to = static_cast<int>((10 + 60) * pxPerMm) - 1;
+  bool painted = false, inside = false;
+  for (int y = static_cast<int>(10 * pxPerMm); y < static_cast<int>(16 * pxPerMm); ++y) {
+    for (int x = from; x < to; ++x) painted = painted || page.pixel(x, y) != qRgb(255, 255, 255);
+    for (int x = static_cast<int>(11 * pxPerMm); x < from; ++x) inside = inside || page.pixel(x, y) != qRgb(255, 255, 255);
+  }
+  EXPECT_TRUE(inside);
+  EXPECT_FALSE(painted);
+  if (!Have("pdftotext")) return;
+  const std::string file = Temp(".pdf");
+  std::string error, out;
+  ASSERT_TRUE(ExportReportFile(r, retPDF, file, error)) << error;
+  ASSERT_EQ(Run("pdftotext '" + file + "' -", out), 0) << out;
+  std::remove(file.c_str());
+  EXPECT_NE(out.find("…"), std::string::npos) << out;
+  EXPECT_EQ(out.find("nevejde"), std::string::npos) << out;
+}
+
+TEST_F(Reports, RefusedFormatsSayWhyAndWriteNothing) {
+  TReportArgs a = Args();
+  std::unique_ptr<TReportEngine> engine;
+  TPreparedReport r;
+  ASSERT_TRUE(Prepare(FactoryData("REPORT_LIST"), a, engine, r));
+  int afterExport = 0;
+  std::string exportedName, exportedBytes;
+  a.OnExportAfter = [&](const std::string& Name, const Ref<IStream>& Data) {
+    ++afterExport;
+    exportedName = Name;
+    exportedBytes.clear();
+    char buf[4096];
+    std::uint32_t n = 0;
+    while (Data->Read(buf, sizeof buf, &n) == 0 && n > 0) exportedBytes.append(buf, n);
+  };
+  TReportPreview preview(r, a, "standardní výpis A4");
+  for (TReportExportType t : {retRTF, retDOCX, retXLSX}) {
+    std::string bytes, error;
+    EXPECT_FALSE(ExportReport(r, t, bytes, error));
+    EXPECT_EQ(error, std::string("Export sestavy do formátu ") + ReportExportName(t) + " není podporován.");
+    const std::string file = Temp(ReportExportExtension(t));
+    const int errors = LogCounter(mtErr);
+    EXPECT_FALSE(preview.ExportTo(t, file));
+    EXPECT_EQ(LogCounter(mtErr), errors + 1);
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+  EXPECT_EQ(afterExport, 0);
+  // A written export goes to the after-export handler with the template's name and its bytes.
+  const std::string file = Temp(".csv");
+  preview.OnAskExportFile = [&](TReportExportType& Type, std::string& Name) {
+    EXPECT_EQ(Type, retPDF);  // the caller's export type is offered first
+    Type = retCSV;
+    Name = file;
+    return true;
+  };
+  preview.ExportClick();
+  EXPECT_EQ(afterExport, 1);
+  EXPECT_EQ(exportedName, "standardní výpis A4");
+  EXPECT_EQ(exportedBytes, ReadFile(file));
+  EXPECT_EQ(exportedBytes, ReportCsv(r));
+  std::remove(file.c_str());
+}
+
+TEST_F(Reports, PrintingGoesThroughThePrinterPageByPage) {
+  if (!Have("pdfinfo")) GTEST_SKIP() << "pdfinfo (poppler-utils) is missing";
+  TReportArgs a = Args();
+  std::unique_ptr<TReportEngine> engine;
+  TPreparedReport r;
+  ASSERT_TRUE(Prepare(FactoryData("REPORT_LIST"), a, engine, r));
+  TReportPreview preview(r, a, "x");
+  const std::string file = Temp(".pdf");
+  preview.OnPrintDialog = [&](QPrinter& Printer) {
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setOutputFileName(QString::fromStdString(file));
+    Printer.setFromTo(2, 3);
+    return true;
+  };
+  preview.PrintClick();
+  std::string out;
+  ASSERT_EQ(Run("pdfinfo '" + file + "'", out), 0) << out;
+  EXPECT_EQ(PdfInfoNumber(out, "Pages:"), 2) << out;
+  std::remove(file.c_str());
+}
+
+TEST_F(Reports, CurrentRecordOnlyVariablesFurtherSourcesAndFunctions) {
+  auto kinds = Open("Kinds", MakeJivFields({TjivField::Make("Name", "", jivAnsiString, 30, fmData, "Druh")}));
+  ASSERT_TRUE(kinds);
+  vizertest::TRec k(kinds);
+  k.Set("Name", "[Title] listnatý");
+  ASSERT_TRUE(kinds->RecordAdd(k.data()));
+  kinds->First();
+
+  TReportTemplate t;
+  t.Title = "Karta stromu";
+  TReportBand data{rbMasterData, 20, ReportMainDataSource, false, {}};
+  auto text = [](const char* Name, double Top, const char* Text) {
+    TReportText x;
+    x.Name = Name;
+    x.Top = Top;
+    x.Width = 150;
+    x.Height = 4;
+    x.Text = Text;
+    return x;
+  };
+  data.Objects = {text("a", 0, "[Data.Id]: [Data.Name] ([Název seznamu])"), text("b", 4, "[Druhy.Name]"),
+                  text("c", 8, "[Obal(Data.Name, Data.Height)]"), text("d", 12, "[Title] [Line]/[Neznámá]")};
+  t.Bands = {data};
+  TReportArgs a = Args();
+  a.CurrentRecordOnly = true;
+  a.DataSources = {{"Druhy", kinds}};
+  std::vector<std::vector<std::string>> calls;
+  a.OnUserFunction = [&](const std::string& Name, const std::vector<std::string>& Args) {
+    calls.push_back(Args);
+    return Name + "<" + (Args.empty() ? "" : Args[0]) + ">";
+  };
+  // The list stands on the 24th tree ("[Heslo] UPPER(x)").
+  Table->First();
+  Table->Move(23);
+  std::unique_ptr<TReportEngine> engine;
+  TPreparedReport r;
+  ASSERT_TRUE(Prepare(ReportTemplateToXml(t), a, engine, r));
+  ASSERT_EQ(r.Pages.size(), 1u);
+  ASSERT_EQ(r.Rows.size(), 1u);
+  EXPECT_EQ(r.Rows[0], (std::vector<std::string>{"24: [Heslo] UPPER(x) (Solitérní stromy)", "[Title] listnatý",
+                                                 "Obal<[Heslo] UPPER(x)>", "Karta stromu 1/"}));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], (std::vector<std::string>{"[Heslo] UPPER(x)", "7"}));
+}
+
+TEST_F(Reports, AnEmptyListStillHasItsPageAndABrokenTemplateIsRefused) {
+  ASSERT_TRUE(Table->Clear());
+  TReportArgs a = Args();
+  std::unique_ptr<TReportEngine> engine;
+  TPreparedReport r;
+  ASSERT_TRUE(Prepare(FactoryData("REPORT_LIST"), a, engine, r));
+  EXPECT_EQ(r.Pages.size(), 1u);
+  EXPECT_TRUE(r.Rows.empty());
+
+  auto host = MakeRef<TReportHost>();
+  TTemplateCfg cfg;
+  cfg.Name = "rozbitá";
+  cfg.Data = "<?xml version=\"1.0\"?><report><band kind=\"title\" height=\"5\"><text text=\"[x\"/></band></report>";
+  const int errors = LogCounter(mtErr);
+  EXPECT_FALSE(host->Preview(a, cfg));
+  EXPECT_EQ(LogCounter(mtErr), errors + 1);
+  EXPECT_NE(host->LastError().find("Šablonu sestavy nelze přečíst"), std::string::npos) << host->LastError();
+}
+
+}  // namespace
+}  // namespace korvi
