@@ -102,33 +102,6 @@ protected:
   TTbGrfAttributes* Attrs() {
     return dynamic_cast<TTbGrfAttributes*>(Gui->FindToolBar(TTbGrfAttributes::StaticClassName));
   }
-  std::string Status() {
-    auto s = QueryInterface<IViewModeStatus>(Omd);
-    return s ? s->RunningModesStr() : std::string();
-  }
-  // The selection mode as the user chooses it in "Režimy" (at the first start the identification
-  // stays until then).
-  void SelectMode() {
-    QAction* a = Gui->FindAction("A_GrfSelectMode");
-    ASSERT_NE(a, nullptr);
-    Gui->UpdateControls();
-    ASSERT_TRUE(a->isEnabled());
-    a->trigger();
-    ASSERT_EQ(Omd->ActiveMode(), omGrfSelect);
-  }
-  // The level and the kind chosen by clicks on their toolbars' buttons.
-  void ChooseLevelAndKind(std::uint16_t Level, std::uint8_t Kind) {
-    auto* levels = dynamic_cast<TTbActiveLevel*>(Gui->FindToolBar(TTbActiveLevel::StaticClassName));
-    ASSERT_NE(levels, nullptr);
-    levels->Update();
-    ClickToolButton(Bar(TTbActiveLevel::StaticClassName), levels->LevelButton(Level));
-    auto* kinds = dynamic_cast<TTbActiveKind*>(Gui->FindToolBar(TTbActiveKind::StaticClassName));
-    ASSERT_NE(kinds, nullptr);
-    ClickToolButton(Bar(TTbActiveKind::StaticClassName), kinds->KindAction(Kind));
-    Ref<IGrfFileCfg> fc = Layer->GrfCfg()->GetFileCfg(0);
-    ASSERT_EQ(fc->ActiveLevel(), Level);
-    ASSERT_EQ(fc->ActiveKind(), Kind);
-  }
 };
 
 // A creation's key Ctrl+O ("Tvorba objektu" of the object tools) starts the editing mode of the
