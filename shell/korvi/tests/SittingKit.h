@@ -180,6 +180,18 @@ protected:
     Layer = dynamic_cast<TLayerGRF*>(Reg->As<TLayerMgr>(msLayers)->GetLayer(ltGrf).get());
     ASSERT_NE(Layer, nullptr);
   }
+  // The program's managers go with its finalization, in its order: a GUI manager kept by the test
+  // until after it would close map windows of a main window already gone.
+  void TearDown() override {
+    Omd = nullptr;
+    Pr = nullptr;
+    W = nullptr;
+    Map = nullptr;
+    Layer = nullptr;
+    Gui = nullptr;
+    Reg = nullptr;
+    TFreshProgram::TearDown();
+  }
   // Writes the levels and objects through the file's own handle, released before anything draws.
   void WriteFixtures(const std::vector<std::pair<std::uint16_t, std::string>>& Levels,
                      const std::vector<Ref<IGrfObject>>& Objects) {
