@@ -108,20 +108,24 @@ protected:
 // active kind in the active level; the status bar's chain of modes names the creation by its
 // action, once.
 TEST_F(AreaWalk, TheCreationKeyStartsTheModeOfTheActiveKindNamedByItsAction) {
-  SelectMode();
-  ChooseLevelAndKind(FreeLevel, 3);
-  Gui->UpdateControls();
-  Key(Qt::Key_O, Qt::ControlModifier);
-  ASSERT_EQ(Omd->ActiveMode(), omEditArea) << "Ctrl+O started no creation";
-  EXPECT_EQ(Omd->ActiveAction(), dbaCreate);
-  EXPECT_EQ(Status(), "Tvorba objektu");
-  Ref<TOMEditArea> mode = Mode();
-  ASSERT_TRUE(mode);
-  EXPECT_EQ(mode->FetchGrfObject()->Level(), FreeLevel);
-  // The key again ends the creation it started (the action is checked while its mode runs).
-  Gui->UpdateControls();
-  Key(Qt::Key_O, Qt::ControlModifier);
-  EXPECT_NE(Omd->ActiveMode(), omEditArea);
+  const std::pair<std::uint8_t, TOperatingModeType> kinds[] = {
+      {3, omEditArea}, {2, omEditLine}, {1, omEditPoint}, {6, omEditDimension}};
+  for (const auto& [kind, modeKind] : kinds) {
+    SCOPED_TRACE(int(kind));
+    if (Omd->ActiveMode() != omGrfSelect) SelectMode();
+    ChooseLevelAndKind(FreeLevel, kind);
+    Key(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(Omd->ActiveMode(), modeKind) << "Ctrl+O started no creation";
+    EXPECT_EQ(Omd->ActiveAction(), dbaCreate);
+    EXPECT_EQ(Status(), "Tvorba objektu");
+    Ref<IOMEdit> mode = QueryInterface<IOMEdit>(Omd->GetRunningMode(modeKind));
+    ASSERT_TRUE(mode);
+    EXPECT_EQ(mode->FetchGrfObject()->Level(), FreeLevel);
+    EXPECT_EQ(mode->FetchGrfObject()->Kind(), kind);
+    // The key again ends the creation it started (the action is checked while its mode runs).
+    Key(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_FALSE(Omd->GetIsRunning(modeKind));
+  }
 }
 
 TEST_F(AreaWalk, AnAreaFromAPresetWithAHoleCutWidenedRestyledAndStored) {

@@ -1,6 +1,6 @@
 // The selection, line and dimension modes in the running program, offscreen on a fresh data
 // folder over a graphic file of fixture objects: selection by click, by repeated clicks at one
-// place, by a rubber band and with Shift; a line created with Ctrl+O and changed in each sub-mode
+// place, by a rubber band and with Shift, inverted and of everything; a line created with Ctrl+O and changed in each sub-mode
 // of the line mode (vertices, cut, erase, free hand, equidistant, split) with undo and redo, the
 // window grabbed during the edit; a dimension placed by clicks and stored with Enter. The
 // sub-modes are asked of the running mode's interface, as its toolbar will.
@@ -121,6 +121,13 @@ TEST_F(SelectSitting, ByClickRepeatedClickRubberBandAndShift) {
   EXPECT_EQ(Selected(), (TNames{"linie", "bod"}));
   Click(Map, At(PointAt), Qt::LeftButton, Qt::ShiftModifier);
   EXPECT_EQ(Selected(), TNames{"linie"});
+  // Ctrl+B inverts it over the active file, Ctrl+A selects everything.
+  Key(Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(Selected(), (TNames{"plocha", "bod"}));
+  Click(Map, At({CY - 45, CX + 45}));
+  EXPECT_EQ(Selected(), TNames{});
+  Key(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(Selected(), (TNames{"linie", "plocha", "bod"}));
 }
 
 TEST_F(SelectSitting, ALineInEverySubModeWithUndoRedoAndEnter) {
