@@ -108,6 +108,7 @@ protected:
 // active kind in the active level; the status bar's chain of modes names the creation by its
 // action, once.
 TEST_F(AreaWalk, TheCreationKeyStartsTheModeOfTheActiveKindNamedByItsAction) {
+  TBoxAnswers boxes({});
   const std::pair<std::uint8_t, TOperatingModeType> kinds[] = {
       {3, omEditArea}, {2, omEditLine}, {1, omEditPoint}, {6, omEditDimension}};
   for (const auto& [kind, modeKind] : kinds) {
@@ -126,6 +127,7 @@ TEST_F(AreaWalk, TheCreationKeyStartsTheModeOfTheActiveKindNamedByItsAction) {
     Key(Qt::Key_O, Qt::ControlModifier);
     EXPECT_FALSE(Omd->GetIsRunning(modeKind));
   }
+  EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
 }
 
 TEST_F(AreaWalk, AnAreaFromAPresetWithAHoleCutWidenedRestyledAndStored) {

@@ -92,6 +92,7 @@ protected:
 using TNames = std::vector<std::string>;
 
 TEST_F(SelectSitting, ByClickRepeatedClickRubberBandAndShift) {
+  TBoxAnswers boxes({});
   SelectMode();
   // A click on the line's second leg, where only the line lies.
   Click(Map, At({CY + 20, CX + 5}));
@@ -128,6 +129,7 @@ TEST_F(SelectSitting, ByClickRepeatedClickRubberBandAndShift) {
   EXPECT_EQ(Selected(), TNames{});
   Key(Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(Selected(), (TNames{"linie", "plocha", "bod"}));
+  EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
 }
 
 TEST_F(SelectSitting, ALineInEverySubModeWithUndoRedoAndEnter) {
