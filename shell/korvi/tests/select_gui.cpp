@@ -1,9 +1,10 @@
-// The selection, line and dimension modes in the running program, offscreen on a fresh data
-// folder over a graphic file of fixture objects: selection by click, by repeated clicks at one
-// place, by a rubber band and with Shift, inverted and of everything; a line created with Ctrl+O and changed in each sub-mode
-// of the line mode (vertices, cut, erase, free hand, equidistant, split) with undo and redo, the
-// window grabbed during the edit; a dimension placed by clicks and stored with Enter. The
-// sub-modes are asked of the running mode's interface, as its toolbar will.
+// The selection, line, dimension and point modes in the running program, offscreen on a fresh
+// data folder over a graphic file of fixture objects: selection by click, by repeated clicks at
+// one place, by a rubber band and with Shift, inverted and of everything; a line created with
+// Ctrl+O and changed in each sub-mode of the line mode (vertices, cut, erase, free hand,
+// equidistant, split) with undo and redo, the window grabbed during the edit; a dimension placed
+// by a snap and a click and a point placed by a click, each stored with Enter. The sub-modes are
+// asked of the running mode's interface, as its toolbar will.
 #include <cmath>
 
 #include "base/R_Geom.h"
@@ -268,6 +269,44 @@ TEST_F(SelectSitting, ADimensionPlacedByClicksAndStored) {
   f = nullptr;
   ASSERT_TRUE(stored);
   EXPECT_NEAR(stored->Distance(), dim->Distance(), 1e-3);
+  EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
+}
+
+// A point placed by a click, taken back and brought again by Ctrl+Z and Ctrl+Y (the placement is
+// two steps: the centre and its direction point), and stored with Enter where it was clicked.
+TEST_F(SelectSitting, APointPlacedUndoneRedoneAndStored) {
+  TBoxAnswers boxes({});
+  SelectMode();
+  ChooseLevelAndKind(FreeLevel, 1);
+  Key(Qt::Key_O, Qt::ControlModifier);
+  ASSERT_EQ(Omd->ActiveMode(), omEditPoint) << boxes.SeenText();
+  Ref<IOMEdit> mode = Running<IOMEdit>(omEditPoint);
+  ASSERT_TRUE(mode);
+  const TMapCoordF at{CY - 30, CX + 30};
+  Click(Map, At(at));
+  Ref<IGrfPoint> point = QueryInterface<IGrfPoint>(mode->FetchGrfObject());
+  ASSERT_TRUE(point);
+  const double px = Pr->OnePixelSize();
+  EXPECT_LT(CoordDistance(point->Origin(), at), px);
+  const TMapCoordF placed = point->Origin();
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_FALSE(Omd->GetRunningMode(omEditPoint)->IsActiveRect()) << "two undos take the point away";
+  Key(Qt::Key_Y, Qt::ControlModifier);
+  Key(Qt::Key_Y, Qt::ControlModifier);
+  point = QueryInterface<IGrfPoint>(mode->FetchGrfObject());
+  ASSERT_TRUE(point);
+  EXPECT_EQ(point->Origin(), placed);
+  const TGrfIdt idt = mode->FetchGrfObject()->Idt();
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditPoint); }, 5000))
+      << boxes.SeenText() << OpenDialogs();
+  Ref<IGrfFile> f = Layer->ActiveFile(false);
+  ASSERT_TRUE(f);
+  Ref<IGrfPoint> stored = QueryInterface<IGrfPoint>(f->ObjectReadGrf(idt));
+  f = nullptr;
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->Origin(), placed);
   EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
 }
 
