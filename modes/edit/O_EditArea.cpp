@@ -1036,6 +1036,7 @@ void TOMEditArea::Accept() {
   RemoveShortElements(state, 2);
   SetRingState(state);
   if (!FAllowMoreElements && ElementCount() > 1) {
+    FAcceptRefused = true;
     MessageWarning("Objekt smí obsahovat pouze jeden prvek!");
     RedrawModes();
     return;
@@ -1044,8 +1045,10 @@ void TOMEditArea::Accept() {
   const bool crossed =
       std::any_of(crosses.begin(), crosses.end(), [](const TCross& c) { return c.CrossType == ctCross; });
   if (crossed && !MapMsgConfirm("Tvorba/editace\\Uložení objektu obsahující křížení",
-                                "Objekt obsahuje křížení. Přesto uložit?", false))
+                                "Objekt obsahuje křížení. Přesto uložit?", false)) {
+    FAcceptRefused = true;
     return;
+  }
   TOMEdit::Accept();
 }
 

@@ -657,8 +657,12 @@ bool TOMEditLine::CanAccept() {
 void TOMEditLine::Accept() {
   RemoveShortElements(1);
   Ref<IGrfLine> l = Line();
-  if (FAllowMoreElements || !l || l->ElementCount() < 2) TOMEdit::Accept();
-  else MessageWarning("Objekt smí obsahovat pouze jeden prvek!");
+  if (FAllowMoreElements || !l || l->ElementCount() < 2) {
+    TOMEdit::Accept();
+  } else {
+    FAcceptRefused = true;
+    MessageWarning("Objekt smí obsahovat pouze jeden prvek!");
+  }
 }
 
 // --- construction --------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "modes/edit/T_OMEdit.h"
 
+#include <utility>
+
 #include "layers/grf/I_GrfLayerState.h"
 #include "layers/grf/S_LayerGRFCfg.h"
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
@@ -172,10 +174,13 @@ void TOMEdit::Accept() {
   Ref<IGrfAppInterfaceEx> app = AppInterface();
   std::string msg;
   // Without an application there is nobody to refuse the object.
-  if (!app || app->AcceptChanges(FAction, FObj, msg))
+  if (!app || app->AcceptChanges(FAction, FObj, msg)) {
     FOk = true;
-  else
+    FAcceptRefused = false;
+  } else {
+    FAcceptRefused = true;
     MessageWarning(msg);
+  }
 }
 
 std::string TOMEdit::EditedObjectName() {
@@ -187,7 +192,12 @@ std::string TOMEdit::EditedObjectName() {
 }
 
 bool TOMEdit::CanFinish() {
-  if (FOk || FMemoryIndex == 0) return true;
+  // The dispatcher ends the mode right after its accept: an object the application has just
+  // refused stays in the mode even when nothing was changed, instead of going back to its creator
+  // as a failure. The refusal counts for that one end only.
+  const bool refused = std::exchange(FAcceptRefused, false);
+  if (FOk) return true;
+  if (FMemoryIndex == 0) return !refused;
   bool yes = true;
   // Silent mode answers as "Zrušit": unsaved work is never dropped unasked.
   if (!MessageQuestion("Chcete uložit změny v objektu " + EditedObjectName() + "?", yes)) return false;
@@ -197,6 +207,7 @@ bool TOMEdit::CanFinish() {
     return false;
   }
   Accept();
+  FAcceptRefused = false;
   // A refused confirmation keeps the mode running, so the edits are not lost.
   return FOk;
 }

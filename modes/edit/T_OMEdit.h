@@ -114,6 +114,8 @@ protected:
   bool FAllowEmpty = false;
   bool FAllowAcceptObject = false;
   bool FAllowSplit = false;
+  // The application refused the last accept: the end that follows it keeps the mode running.
+  bool FAcceptRefused = false;
 
 private:
   // The drawing configuration the vector layer gives for the table of the edited object.

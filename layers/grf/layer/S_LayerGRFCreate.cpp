@@ -10,6 +10,7 @@
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "mapview/I_MapViewMgrs.h"
 #include "mapview/T_MapWindow.h"
+#include "modes/M_OMD.h"
 #include "modes/edit/I_OMEdit.h"
 #include "modes/edit/R_EditModes.h"
 #include "objects/I_ObjServices.h"
@@ -121,6 +122,9 @@ void TLayerGRF::RegisterEditingModes() {
   Ref<IMapOMD> omd = ViewOMD();
   if (!omd || omd.get() == FEditModesOMD) return;
   FEditModesOMD = omd.get();
+  // The chain of running modes in the status bar names a mode started for an action by the
+  // action's caption ("Tvorba objektu") rather than by its kind.
+  SetModeActionCaption([](TDBAction Action) { return DbActionDef(Action).Caption; });
   try {
     RegisterEditModes(*omd);
   } catch (const std::exception& e) {

@@ -1120,10 +1120,14 @@ TEST_F(EditLineTest, AcceptanceDropsShortElementsAndRefusesASecondElementWhereOn
       SetSilentMode(false);
       TMessageAnswers answers;
       answers.Push("OK");
-      mode->Accept();
+      // The accept command, which ends the mode after its accept: the unchanged, refused line
+      // stays in the mode and its creator hears nothing yet.
+      Dispatcher->Accept();
       EXPECT_EQ(Elements(mode).size(), c.Left);
       EXPECT_EQ(answers.Texts, (std::vector<std::string>{"Objekt smí obsahovat pouze jeden prvek!"}));
       EXPECT_FALSE(mode->Ok()) << "the edit stays open and unconfirmed";
+      EXPECT_EQ(Dispatcher->ActiveMode(), omEditLine);
+      EXPECT_TRUE(CallBacks.empty()) << "the refused line went back to its creator";
       EXPECT_TRUE(App->Accepts.empty());
       EndEdit(mode);
     }

@@ -107,10 +107,14 @@ TEST_F(OMEditTest, TheAcceptCommandAsksTheApplicationOnlyWhenTheCreatorSaysSo) {
     bool Ok;
     size_t Asked;
     bool Warned;
+    bool Changed = true;
   } cases[] = {
       {"confirmed without asking", false, true, true, 0, false},
       {"the application agrees", true, false, true, 1, false},
       {"the application refuses", true, true, false, 1, true},
+      // Nothing to ask about, yet the refused object stays with the user rather than going back
+      // to its creator as a failure.
+      {"the application refuses an unchanged object", true, true, false, 1, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -121,7 +125,7 @@ TEST_F(OMEditTest, TheAcceptCommandAsksTheApplicationOnlyWhenTheCreatorSaysSo) {
     App->RefuseChanges = c.Refuse;
     CallBacks.clear();
     auto mode = StartEdit(omEditLine, c.AllowAccept);
-    mode->Step("posunout");
+    if (c.Changed) mode->Step("posunout");
     ASSERT_TRUE(Dispatcher->CanAccept());
     Dispatcher->Accept();
     QApplication::processEvents();
@@ -131,7 +135,9 @@ TEST_F(OMEditTest, TheAcceptCommandAsksTheApplicationOnlyWhenTheCreatorSaysSo) {
     // one asks whether to save, and "Zrušit" keeps it.
     const std::string question = "Chcete uložit změny v objektu strom č. 7?";
     const std::vector<std::string> texts =
-        c.Warned ? std::vector<std::string>{App->RefuseText, question} : std::vector<std::string>{};
+        !c.Warned  ? std::vector<std::string>{}
+        : c.Changed ? std::vector<std::string>{App->RefuseText, question}
+                    : std::vector<std::string>{App->RefuseText};
     EXPECT_EQ(answers.Texts, texts);
     SetSilentMode(true);
     if (c.Ok) {
@@ -140,6 +146,7 @@ TEST_F(OMEditTest, TheAcceptCommandAsksTheApplicationOnlyWhenTheCreatorSaysSo) {
       EXPECT_TRUE(CallBacks[0].Ok);
     } else {
       EXPECT_EQ(Dispatcher->ActiveMode(), omEditLine) << "the refused edit stays for the user to mend";
+      EXPECT_TRUE(CallBacks.empty()) << "the creator heard of an end";
       mode->Accept();  // still refused: drop it the hard way
       App->RefuseChanges = false;
       mode->Accept();

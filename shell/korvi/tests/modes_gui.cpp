@@ -80,6 +80,14 @@ protected:
     Gui = Reg->As<TMapGUI>(msGUI);
     Layer = dynamic_cast<TLayerGRF*>(Reg->As<TLayerMgr>(msLayers)->GetLayer(ltGrf).get());
   }
+  // The managers go with the program's finalization, in its order: a GUI manager kept by the test
+  // until after it would close map windows of a main window already gone.
+  void TearDown() override {
+    Layer = nullptr;
+    Gui = nullptr;
+    Reg = nullptr;
+    TFreshProgram::TearDown();
+  }
   Ref<TMapInterface> Reg;
   Ref<TMapGUI> Gui;
   TLayerGRF* Layer = nullptr;
@@ -313,6 +321,12 @@ protected:
     ASSERT_NE(a, nullptr) << Action;
     a->trigger();
     a->trigger();
+  }
+
+  void TearDown() override {
+    Omd = nullptr;
+    Pr = nullptr;
+    ModesInProgram::TearDown();
   }
 
   TMapMainForm* Main = nullptr;
