@@ -1,5 +1,7 @@
 #include "shell/startup/MapInit.h"
 
+#include "dbaccess/tables/I_TableMgrs.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -161,6 +163,9 @@ void UseLocalSettingsDatabase(TAsc& Asc) {
   // same database.
   if (app->GetAppModuleProxy(amCodebook).empty()) app->SetAppModuleProxy(amCodebook, ShellSettingsDatabase);
   app->SetEnabledAppModule(amCodebook, true);
+  // The lists print through the report engine of the program (its templates live in the same
+  // store as the others).
+  app->SetEnabledAppModule(AppModuleFastReports, true);
   // The map's own data (the application files of the vector layer) go into a database of their
   // own beside the settings, unless the application record names one.
   if (app->GrfProxy().empty()) {

@@ -147,6 +147,8 @@ Ref<ICfgParticipant> TShellCfgRegistry::Participant(TCfgParticipantKind Kind) {
       return FRegistry->As<ICfgParticipant>(msGRFCache);
     case cpSnap:
       return FRegistry->As<ICfgParticipant>(msSnap);
+    case cpPrint:
+      return FRegistry->As<ICfgParticipant>(msPrint);
     // The operating-mode dispatcher keeps its own keys ("Modes", "Modes\WindowHint", ...).
     case cpOMD:
       return FRegistry->As<ICfgParticipant>(msOMD);
