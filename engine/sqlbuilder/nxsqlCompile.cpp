@@ -249,10 +249,25 @@ std::unique_ptr<TnxSqlBlock> nxSqlCompile(const std::u16string& aText) {
   return CompileText(aText, TnxSqlStartRule::Script, TnxSqlErrorForm::Full);
 }
 
-std::unique_ptr<TnxSqlBlock> nxSqlCompile(std::string_view aUtf8Text) { return nxSqlCompile(Utf8ToUtf16(aUtf8Text)); }
+namespace {
+
+// The text as UTF-16. A program's statements are mostly plain ASCII, whose characters each become
+// one unit as they stand: they are widened at once, without decoding character by character.
+std::u16string StatementUtf16(std::string_view aUtf8) {
+  std::uint8_t high = 0;
+  for (char c : aUtf8) high |= static_cast<std::uint8_t>(c);
+  if (high & 0x80) return Utf8ToUtf16(aUtf8);
+  std::u16string out(aUtf8.size(), u'\0');
+  for (std::size_t i = 0; i < aUtf8.size(); ++i) out[i] = static_cast<char16_t>(static_cast<std::uint8_t>(aUtf8[i]));
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<TnxSqlBlock> nxSqlCompile(std::string_view aUtf8Text) { return nxSqlCompile(StatementUtf16(aUtf8Text)); }
 
 std::unique_ptr<TnxSqlBlock> nxSqlCompileCondition(std::string_view aUtf8Condition, TnxSqlErrorForm aForm) {
-  return CompileText(nxSqlWrapCondition(Utf8ToUtf16(aUtf8Condition)), TnxSqlStartRule::WrappedCondition, aForm);
+  return CompileText(nxSqlWrapCondition(StatementUtf16(aUtf8Condition)), TnxSqlStartRule::WrappedCondition, aForm);
 }
 
 TnxSqlCondExp* nxSqlConditionOf(TnxSqlBlock* aBlock) {

@@ -12,6 +12,7 @@
 #include "engine/sqlbuilder/tests/StatementTestKit.h"
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/sqlrun/nxsqlEngine.h"
+#include "rtl/CodePage.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -173,6 +174,30 @@ TEST(RecognisedShapes, TextsWhoseTokensHaveTheSameNumbersShareTheirDecisionsAndK
       EXPECT_EQ(tree, alone[i]) << apart[i];
     }
   EXPECT_EQ(alone[8].rfind("error: ", 0), 0u);
+}
+
+TEST(CompiledText, AUtf8TextBuildsTheTreeOfItsUtf16FormWhetherPlainAsciiOrNot) {
+  nxSqlInstallBuilder();
+  // Plain ASCII (with a tab, a line feed and the highest ASCII characters in a literal), Czech
+  // letters in a literal and a quoted name, a character beyond the basic plane, and a text that
+  // is not valid UTF-8 at all: each compiles as its UTF-16 form does, or fails as it does.
+  const std::vector<std::string> texts = {
+      "SELECT Id, Name FROM Scan WHERE K = 7919",
+      "SELECT\tId\nFROM Scan WHERE Name = '~}|{' AND V <> 127",
+      "SELECT Id FROM Scan WHERE Name = 'lípa žlutá'",
+      "SELECT \"Výška\" FROM Scan",
+      "SELECT Id FROM Scan WHERE Name = '\xF0\x9F\x8C\xB3'",
+      "SELECT Id FROM Scan WHERE Name = '\xC3'",
+  };
+  auto tree = [](const auto& aText) {
+    try {
+      return TreeText(*nxSqlCompile(aText));
+    } catch (const Exception& e) {
+      return std::string("error: ") + e.what();
+    }
+  };
+  for (const std::string& t : texts) EXPECT_EQ(tree(t), tree(Utf8ToUtf16(t))) << t;
+  EXPECT_NE(tree(texts[2]).find("lípa žlutá"), std::string::npos);
 }
 
 class RecognisedTextsBound : public QueryFixture {
