@@ -31,6 +31,8 @@ public:
   std::unique_ptr<TnxSqlBlock> Build() {
     auto block = std::make_unique<TnxSqlBlock>(nullptr);
     FBlock = block.get();
+    // Until a table function is built as a FROM item (the grammar's action says so).
+    block->NoTableFunctionItems = true;
     BeginReplay();
     if (StartRule() == TnxSqlStartRule::Script)
       B_SqlScript();
