@@ -31,6 +31,8 @@ public:
   std::unique_ptr<TnxSqlBlock> Build() {
     auto block = std::make_unique<TnxSqlBlock>(nullptr);
     FBlock = block.get();
+    // Until a table function is built as a FROM item (the grammar's action says so).
+    block->NoTableFunctionItems = true;
     BeginReplay();
     if (StartRule() == TnxSqlStartRule::Script)
       B_SqlScript();
@@ -114,8 +116,96 @@ private:
   std::size_t FSeenNext = 0;
 };
 
+// The decisions a text was recognised with, kept by the token numbers they were taken on. The
+// recogniser looks at nothing but the numbers of the tokens (never at their characters), so a
+// text whose tokens have the numbers of an earlier one, token for token, takes the same decisions:
+// the same statement with another value looked up, another name or other blanks. Such a text is
+// still scanned (its tree is built from its own tokens) but not recognised again. An entry holds
+// two bytes a token and a byte a decision, so it is kept for any text short enough to be kept
+// whole; as with whole texts, only a shape that comes again is copied.
+struct TRecognisedShape {
+  TnxSqlStartRule Start = TnxSqlStartRule::Script;
+  std::uint64_t Hash = 0;
+  std::vector<std::uint16_t> Types;
+  std::vector<std::uint8_t> Codes;
+  std::uint64_t LastUse = 0;
+};
+
+class TRecognisedShapes {
+public:
+  static constexpr std::size_t kEntries = 16;
+
+  static std::uint64_t HashOf(const TTokenList& aTokens) {
+    std::uint64_t h = 14695981039346656037ull;
+    const std::uint16_t* t = aTokens.Types();
+    for (int i = 0; i < aTokens.TokenCount(); ++i) h = (h ^ t[i]) * 1099511628211ull;
+    return h ^ static_cast<std::uint64_t>(aTokens.TokenCount());
+  }
+
+  const TRecognisedShape* Find(TnxSqlStartRule aStart, const TTokenList& aTokens, std::uint64_t aHash) {
+    const std::size_t n = static_cast<std::size_t>(aTokens.TokenCount());
+    for (TRecognisedShape& e : FEntries)
+      if (e.Hash == aHash && e.Start == aStart && e.Types.size() == n &&
+          (n == 0 || std::memcmp(e.Types.data(), aTokens.Types(), n * sizeof(std::uint16_t)) == 0)) {
+        e.LastUse = ++FClock;
+        return &e;
+      }
+    return nullptr;
+  }
+
+  void Keep(TnxSqlStartRule aStart, const TTokenList& aTokens, std::uint64_t aHash, std::vector<std::uint8_t> aCodes) {
+    TRecognisedShape* slot = nullptr;
+    if (FEntries.size() < kEntries) {
+      slot = &FEntries.emplace_back();
+    } else {
+      slot = &FEntries.front();
+      for (TRecognisedShape& e : FEntries)
+        if (e.LastUse < slot->LastUse) slot = &e;
+    }
+    slot->Start = aStart;
+    slot->Hash = aHash;
+    slot->Types.assign(aTokens.Types(), aTokens.Types() + aTokens.TokenCount());
+    slot->Codes = std::move(aCodes);
+    slot->LastUse = ++FClock;
+  }
+
+  bool SeenBefore(std::uint64_t aHash) {
+    for (std::uint64_t h : FSeen)
+      if (h == aHash) return true;
+    FSeen[FSeenNext] = aHash;
+    FSeenNext = (FSeenNext + 1) % kSeen;
+    return false;
+  }
+
+private:
+  static constexpr std::size_t kSeen = 32;
+  std::vector<TRecognisedShape> FEntries;
+  std::uint64_t FClock = 0;
+  std::uint64_t FSeen[kSeen] = {};
+  std::size_t FSeenNext = 0;
+};
+
 thread_local TRecognisedTexts tlRecognised;
 thread_local std::uint64_t tlRecognisedHits = 0;
+thread_local TRecognisedShapes tlShapes;
+thread_local std::uint64_t tlShapeHits = 0;
+
+// Recognises a text of a few tokens or takes the decisions of an earlier text of the same token
+// numbers; builds its tree.
+std::unique_ptr<TnxSqlBlock> RecogniseAndBuild(TTokenList* aTokens, TnxSqlStartRule aStart, TnxSqlErrorForm aForm,
+                                               std::vector<std::uint8_t>* aKeptCodes = nullptr) {
+  TnxSqlCompileRun run(aTokens, aStart);
+  const std::uint64_t shape = TRecognisedShapes::HashOf(*aTokens);
+  if (const TRecognisedShape* known = tlShapes.Find(aStart, *aTokens, shape)) {
+    ++tlShapeHits;
+    run.AdoptCodes(known->Codes);
+  } else {
+    run.Recognise(aForm);
+    if (tlShapes.SeenBefore(shape)) tlShapes.Keep(aStart, *aTokens, shape, run.KeptCodes());
+  }
+  if (aKeptCodes) *aKeptCodes = run.KeptCodes();
+  return run.Build();
+}
 
 std::unique_ptr<TnxSqlBlock> CompileText(const std::u16string& aText, TnxSqlStartRule aStart, TnxSqlErrorForm aForm) {
   if (aText.size() > TRecognisedTexts::kLongest) {
@@ -133,19 +223,16 @@ std::unique_ptr<TnxSqlBlock> CompileText(const std::u16string& aText, TnxSqlStar
   }
   if (!tlRecognised.SeenBefore(hash)) {
     std::unique_ptr<TTokenList> tokens = nxSqlTokenize(aText);
-    TnxSqlCompileRun run(tokens.get(), aStart);
-    return run.Run(aForm);
+    return RecogniseAndBuild(tokens.get(), aStart, aForm);
   }
   auto fresh = std::make_shared<TRecognisedText>();
   fresh->Start = aStart;
   fresh->Hash = hash;
   fresh->Text = aText;
   fresh->Tokens = nxSqlTokenize(fresh->Text);
-  TnxSqlCompileRun run(fresh->Tokens.get(), aStart);
-  run.Recognise(aForm);
-  fresh->Codes = run.KeptCodes();
+  std::unique_ptr<TnxSqlBlock> block = RecogniseAndBuild(fresh->Tokens.get(), aStart, aForm, &fresh->Codes);
   tlRecognised.Keep(fresh);
-  return run.Build();
+  return block;
 }
 
 class TnxSqlBuilderCompiler : public InxSqlCompiler {
@@ -164,10 +251,25 @@ std::unique_ptr<TnxSqlBlock> nxSqlCompile(const std::u16string& aText) {
   return CompileText(aText, TnxSqlStartRule::Script, TnxSqlErrorForm::Full);
 }
 
-std::unique_ptr<TnxSqlBlock> nxSqlCompile(std::string_view aUtf8Text) { return nxSqlCompile(Utf8ToUtf16(aUtf8Text)); }
+namespace {
+
+// The text as UTF-16. A program's statements are mostly plain ASCII, whose characters each become
+// one unit as they stand: they are widened at once, without decoding character by character.
+std::u16string StatementUtf16(std::string_view aUtf8) {
+  std::uint8_t high = 0;
+  for (char c : aUtf8) high |= static_cast<std::uint8_t>(c);
+  if (high & 0x80) return Utf8ToUtf16(aUtf8);
+  std::u16string out(aUtf8.size(), u'\0');
+  for (std::size_t i = 0; i < aUtf8.size(); ++i) out[i] = static_cast<char16_t>(static_cast<std::uint8_t>(aUtf8[i]));
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<TnxSqlBlock> nxSqlCompile(std::string_view aUtf8Text) { return nxSqlCompile(StatementUtf16(aUtf8Text)); }
 
 std::unique_ptr<TnxSqlBlock> nxSqlCompileCondition(std::string_view aUtf8Condition, TnxSqlErrorForm aForm) {
-  return CompileText(nxSqlWrapCondition(Utf8ToUtf16(aUtf8Condition)), TnxSqlStartRule::WrappedCondition, aForm);
+  return CompileText(nxSqlWrapCondition(StatementUtf16(aUtf8Condition)), TnxSqlStartRule::WrappedCondition, aForm);
 }
 
 TnxSqlCondExp* nxSqlConditionOf(TnxSqlBlock* aBlock) {
@@ -178,6 +280,7 @@ TnxSqlCondExp* nxSqlConditionOf(TnxSqlBlock* aBlock) {
 }
 
 std::uint64_t nxSqlRecognisedTextsReused() { return tlRecognisedHits; }
+std::uint64_t nxSqlRecognisedShapesReused() { return tlShapeHits; }
 
 void nxSqlInstallBuilder() {
   static TnxSqlBuilderCompiler compiler;

@@ -27,6 +27,10 @@ TnxSqlCondExp* nxSqlConditionOf(TnxSqlBlock* aBlock);
 // How many compiles on this thread took a text's tokens and decisions from an earlier compile of
 // the same text instead of recognising it again (for tests).
 std::uint64_t nxSqlRecognisedTextsReused();
+// How many compiles on this thread scanned their text but took its decisions from an earlier text
+// whose tokens have the same numbers (another value, name or blanks) instead of recognising it
+// (for tests).
+std::uint64_t nxSqlRecognisedShapesReused();
 
 // Installs the building pass as the runtime's compiler (once per process; later calls do nothing).
 // Programs call it at start: the server program, the access layer's embedded engine, the remote

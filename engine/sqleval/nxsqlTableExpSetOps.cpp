@@ -106,8 +106,12 @@ void TnxSqlTableExp::Bind(bool, TnxSqlContext* Context) {
   if (FBound) return;
   // A table function's columns are known only by running it: a statement that reads one is bound
   // when it runs, not when it is prepared (the function may not exist yet, or change data).
-  if (Context && Context->Preparing && nxSqlNodeAs<TnxSqlStatementBlock>(Parent()) && nxSqlReadsTableFunction(this))
-    return;
+  if (Context && Context->Preparing) {
+    auto* root = nxSqlNodeAs<TnxSqlStatementBlock>(Parent());
+    // A text built without any table function has none to search for.
+    auto* block = dynamic_cast<TnxSqlBlock*>(root);
+    if (root && !(block && block->NoTableFunctionItems) && nxSqlReadsTableFunction(this)) return;
+  }
   if (!FOperand) throw EnxInternalSQLException("A query expression needs an operand");
   if (!FDatabase) FDatabase = nxSqlDatabaseOf(this);
   BindOperand(FOperand, Context);

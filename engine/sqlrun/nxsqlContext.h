@@ -271,6 +271,10 @@ public:
   std::int32_t ParmCount = 0;
   TDateTime StartDate = 0, StartDateTime = 0, StartTime = 0;
   std::int32_t TimeoutValue = -1;  // a time-out given in the text (-1: none)
+  // Set by the building pass of a text that made no table function a FROM item reads: its
+  // queries need not be searched for one when they are prepared. A copy or a stored form of a
+  // block leaves it false (searched).
+  bool NoTableFunctionItems = false;
   TnxAbstractStatement* OwnerStatement = nullptr;
   // What a statement is for the DDL transaction rules (the front end's nodes answer).
   std::function<TnxSqlTransactionStatementKind(TnxSqlRootNode*)> TransactionKindOf;

@@ -110,6 +110,70 @@ TEST_F(CompiledTableFunctions, RowsAreReadLikeATable) {
   }
 }
 
+TEST(CompiledTableFunctionItems, ABlockSaysItHasNoneOnlyWhenItsTextBuiltNone) {
+  nxSqlInstallBuilder();
+  // Whether the building pass made a table function a FROM item anywhere in the text: only a
+  // block that made none may skip the search when its queries are prepared.
+  const std::pair<const char*, bool> cases[] = {
+      {"SELECT Id FROM Trees WHERE Kind = 10", true},
+      {"SELECT Id FROM Trees t WHERE EXISTS (SELECT * FROM Kinds k WHERE k.Kind = t.Kind)", true},
+      {"SELECT ofKind(10) FROM Trees", true},
+      {"SELECT * FROM TABLE(ofKind(10)) AS t", false},
+      {"SELECT Id FROM Trees WHERE Id IN (SELECT a.Id FROM Trees a WHERE a.Id IN (SELECT Id FROM TABLE(f(1)) x))", false},
+      {"SELECT Kind, (SELECT COUNT(*) FROM TABLE(db.f(Kind)) AS t) FROM Kinds", false},
+      {"SELECT Id FROM Trees; SELECT * FROM TABLE(f()) AS t; SELECT Kind FROM Kinds", false},
+      {"TABLE(ofKind(20)) UNION SELECT Id, Name FROM Trees", false},
+  };
+  for (int round = 0; round < 3; ++round)
+    for (const auto& [text, none] : cases) {
+      std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(text);
+      EXPECT_EQ(b->NoTableFunctionItems, none) << text;
+      // A copy does not know how it was built: it is searched.
+      std::unique_ptr<TnxSqlNode> copy(b->Clone(nullptr));
+      EXPECT_FALSE(static_cast<TnxSqlBlock*>(copy.get())->NoTableFunctionItems) << text;
+    }
+}
+
+TEST_F(CompiledTableFunctions, AQueryReadingAFunctionAnywhereRunsItOnlyWhenItRuns) {
+  // A function that writes down each call. The queries that read it (in FROM, in a query of the
+  // WHERE, in a query of the select list, one level deeper) are prepared first: their preparation
+  // must not call it (it may change data, and the statement may never run), only their run.
+  ASSERT_EQ(Exec("CREATE FUNCTION logged(k INT) RETURNS TABLE MODIFIES SQL DATA BEGIN INSERT INTO Calls VALUES (k); "
+                 "RETURN SELECT Id, Kind FROM Trees WHERE Kind = k; END"),
+            "");
+  const std::vector<std::pair<std::string, TRows>> cases = {
+      {"SELECT Id FROM TABLE(logged(10)) AS t ORDER BY Id", {"1", "3"}},
+      {"SELECT k.Title FROM Kinds k WHERE EXISTS (SELECT * FROM TABLE(logged(20)) AS t WHERE t.Kind = k.Kind)",
+       {"jehličnatý"}},
+      {"SELECT k.Kind, (SELECT COUNT(*) FROM TABLE(logged(10)) AS t) FROM Kinds k WHERE k.Kind = 40", {"40|2"}},
+      {"SELECT Id FROM Trees WHERE Id IN (SELECT a.Id FROM Kinds k JOIN Trees a ON a.Kind = k.Kind WHERE a.Id IN "
+       "(SELECT Id FROM TABLE(logged(30)) x)) ORDER BY Id",
+       {}},
+      {"SELECT Id FROM Trees WHERE Id IN (SELECT a.Id FROM Trees a WHERE a.Id IN (SELECT Id FROM TABLE(logged(20)) x))",
+       {"2"}},
+  };
+  std::vector<TnxSqlStatement*> prepared;
+  for (const auto& c : cases) {
+    TnxSqlStatement* st = NewSqlStatement(Engine, Db);
+    prepared.push_back(st);
+    TnxMemoryStream s;
+    EXPECT_EQ(st->Prepare(stQuery, Utf8ToUtf16(c.first), &s), 0) << c.first << ": " << StatementReplyText(s);
+    EXPECT_EQ(Rows("Calls"), TRows{}) << c.first;
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    ASSERT_EQ(Exec("DELETE FROM Calls"), "");
+    TnxAbstractCursor* c = nullptr;
+    TnxMemoryStream reply;
+    ASSERT_EQ(prepared[i]->Exec(c, omReadOnly, &reply), 0) << cases[i].first << ": " << StatementReplyText(reply);
+    auto* rows = dynamic_cast<TnxSqlAbstractCursor*>(c);
+    ASSERT_NE(rows, nullptr) << cases[i].first;
+    TnxSqlTableProxy t(nullptr, Proxy, rows, "", "", somReadOnly, false);
+    EXPECT_EQ(TableRows(&t), cases[i].second) << cases[i].first;
+    EXPECT_NE(Rows("Calls"), TRows{}) << cases[i].first;
+  }
+  for (TnxSqlStatement* st : prepared) TnxAbstractServerObject::Free(st);
+}
+
 TEST_F(CompiledTableFunctions, ArgumentsComeFromParametersAndVariables) {
   DefineFunctions();
   ASSERT_EQ(Exec("CREATE PROCEDURE copyKind(IN k INT) BEGIN INSERT INTO Calls SELECT Id FROM TABLE(ofKind(k)) AS t; END"), "");

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/sqlbuilder/nxsqlCompile.h"
 #include "engine/sqlbuilder/tests/StatementTestKit.h"
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/sqlrun/nxsqlEngine.h"
+#include "rtl/CodePage.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -99,6 +102,102 @@ TEST(RecognisedTexts, TextsThatDifferOrFailAreNeverTakenForOneAnother) {
   for (const std::string& t : many) manyTrees.push_back(TreeText(*nxSqlCompile(t)));
   for (int round = 0; round < 3; ++round)
     for (std::size_t i = 0; i < many.size(); ++i) EXPECT_EQ(TreeText(*nxSqlCompile(many[i])), manyTrees[i]) << many[i];
+}
+
+// The tree a thread that has compiled nothing yet builds of a text: recognised from its tokens.
+std::string TreeOfNewThread(const std::string& aText) {
+  std::string tree;
+  std::thread([&] {
+    try {
+      tree = TreeText(*nxSqlCompile(aText));
+    } catch (const Exception& e) {
+      tree = std::string("error: ") + e.what();
+    }
+  }).join();
+  return tree;
+}
+
+TEST(RecognisedShapes, TextsWhoseTokensHaveTheSameNumbersShareTheirDecisionsAndKeepTheirOwnTokens) {
+  nxSqlInstallBuilder();
+  // Each group: texts whose tokens have the same numbers one by one (other values, names,
+  // quotes, blanks, comments), each of which must build its own tree from its own tokens.
+  const std::vector<std::vector<std::string>> groups = {
+      {"SELECT Id, Name FROM Scan WHERE K = 7919", "SELECT Id, Name FROM Scan WHERE K = 15838",
+       "SELECT Kod, Name FROM Stromy WHERE Cislo = 0", "select  Id ,Name from Scan where K=1",
+       "SELECT Id, Name FROM Scan -- a comment\nWHERE K = 99999999999"},
+      {"SELECT TOP 10 Id, T FROM Scan ORDER BY T", "SELECT TOP 1 K, V FROM Other ORDER BY V",
+       "SELECT TOP 100000 Ident, Tx FROM Scan2 ORDER BY Tx"},
+      {"SELECT \"Id\" FROM \"Scan\" s", "SELECT \"T x\" FROM \"Jina 2\" j"},
+      {"SELECT Id FROM Scan WHERE Name = 'a' AND V BETWEEN 1 AND 2",
+       "SELECT Id FROM Scan WHERE Name = 'o''neil' AND V BETWEEN 10 AND 20",
+       "SELECT Id FROM Scan WHERE Name = '' AND V BETWEEN 3 AND 3"},
+      {"UPDATE Scan SET V = V + 1 WHERE Id = 5; DELETE FROM Scan WHERE K = 6",
+       "UPDATE Other SET W = Q + 7 WHERE Id = 8; DELETE FROM Other WHERE Z = 9"},
+  };
+  for (const auto& group : groups) {
+    std::vector<std::string> expected;
+    for (const std::string& t : group) expected.push_back(TreeOfNewThread(t));
+    for (std::size_t i = 1; i < expected.size(); ++i) EXPECT_NE(expected[i], expected[0]) << group[i];
+    // The first text, compiled twice, has its shape kept; every other text of the group, new to
+    // this thread, then takes its decisions and builds the tree a new recognition builds.
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(TreeText(*nxSqlCompile(group[0])), expected[0]);
+    for (std::size_t i = 1; i < group.size(); ++i) {
+      const std::uint64_t before = nxSqlRecognisedShapesReused();
+      EXPECT_EQ(TreeText(*nxSqlCompile(group[i])), expected[i]) << group[i];
+      EXPECT_EQ(nxSqlRecognisedShapesReused(), before + 1) << group[i];
+    }
+    for (int round = 0; round < 3; ++round)
+      for (std::size_t i = 0; i < group.size(); ++i)
+        EXPECT_EQ(TreeText(*nxSqlCompile(group[i])), expected[i]) << group[i];
+  }
+
+  // Texts of the same length whose token numbers differ somewhere (a number where a text stood,
+  // a name where a keyword stood, one more token) never take each other's decisions: each
+  // builds its own tree, or fails as it does alone.
+  const std::vector<std::string> apart = {
+      "SELECT Id FROM Scan WHERE K = 1",       "SELECT Id FROM Scan WHERE K = 'a'",
+      "SELECT Id FROM Scan WHERE K = K",       "SELECT Id FROM Scan WHERE K = ?",
+      "SELECT Id FROM Scan WHERE K IS NULL",   "SELECT Id FROM Scan WHERE K = -1",
+      "SELECT Id FROM Scan WHERE NOT K = 1",   "SELECT Id FROM Scan WHERE K = 1 = 1",
+      "SELECT Id FROM Scan WHERE K = FROM",    "SELECT COUNT(*) FROM Scan WHERE K = 1",
+  };
+  std::vector<std::string> alone;
+  for (const std::string& t : apart) alone.push_back(TreeOfNewThread(t));
+  for (int round = 0; round < 3; ++round)
+    for (std::size_t i = 0; i < apart.size(); ++i) {
+      std::string tree;
+      try {
+        tree = TreeText(*nxSqlCompile(apart[i]));
+      } catch (const Exception& e) {
+        tree = std::string("error: ") + e.what();
+      }
+      EXPECT_EQ(tree, alone[i]) << apart[i];
+    }
+  EXPECT_EQ(alone[8].rfind("error: ", 0), 0u);
+}
+
+TEST(CompiledText, AUtf8TextBuildsTheTreeOfItsUtf16FormWhetherPlainAsciiOrNot) {
+  nxSqlInstallBuilder();
+  // Plain ASCII (with a tab, a line feed and the highest ASCII characters in a literal), Czech
+  // letters in a literal and a quoted name, a character beyond the basic plane, and a text that
+  // is not valid UTF-8 at all: each compiles as its UTF-16 form does, or fails as it does.
+  const std::vector<std::string> texts = {
+      "SELECT Id, Name FROM Scan WHERE K = 7919",
+      "SELECT\tId\nFROM Scan WHERE Name = '~}|{' AND V <> 127",
+      "SELECT Id FROM Scan WHERE Name = 'lípa žlutá'",
+      "SELECT \"Výška\" FROM Scan",
+      "SELECT Id FROM Scan WHERE Name = '\xF0\x9F\x8C\xB3'",
+      "SELECT Id FROM Scan WHERE Name = '\xC3'",
+  };
+  auto tree = [](const auto& aText) {
+    try {
+      return TreeText(*nxSqlCompile(aText));
+    } catch (const Exception& e) {
+      return std::string("error: ") + e.what();
+    }
+  };
+  for (const std::string& t : texts) EXPECT_EQ(tree(t), tree(Utf8ToUtf16(t))) << t;
+  EXPECT_NE(tree(texts[2]).find("lípa žlutá"), std::string::npos);
 }
 
 class RecognisedTextsBound : public QueryFixture {
