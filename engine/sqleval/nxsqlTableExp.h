@@ -306,6 +306,9 @@ public:
   std::uint32_t BindStamp() const { return FBindStamp; }
   // The row builder of the last plain or grouped execution (nil before).
   TnxSqlRowBuilder* RowBuilder() const { return FRowBuilder.get(); }
+  // Whether the last run made its ORDER BY's rows straight into its records (RunStraightSorted)
+  // rather than as values.
+  bool MadeSortedStraight() const { return FSortedStraight; }
 
   void Bind(bool Prebinding, TnxSqlContext* Context) override;
   void Unbind() override;
@@ -404,8 +407,16 @@ private:
   // Reads the sources; for every row that aAccept (when given) takes, fills aTarget's record buffer
   // and hands it to aRecord. With aTop (above 0) only the first aTop rows of the ORDER BY are made,
   // read in that order through an index; false, before any row is made, when no index gives it.
+  // aOrdered (without aTop): the rows are wanted in the ORDER BY's order, so a single table is read
+  // through an index of that order where it has one (FRowBuilder's SortedState then says so).
   bool ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* aTarget, const std::function<bool()>& aAccept,
-                       const std::function<void(const std::uint8_t*)>& aRecord, std::int64_t aTop = -1);
+                       const std::function<void(const std::uint8_t*)>& aRecord, std::int64_t aTop = -1,
+                       bool aOrdered = false);
+  // A query that RunStraight refuses only for its ORDER BY (no TOP, DISTINCT, grouping, NO NULLS or
+  // NULLS ONLY): its records are made straight, each with the values of its sort keys alone, and
+  // written in the keys' order (stably sorted, unless they came in that order); false (nothing done)
+  // for any other query.
+  bool RunStraightSorted(TnxSqlContext* Context, bool aFresh);
   TnxSqlRows ComputeRows(TnxSqlContext* Context);
   void NumberSystemRows(TnxSqlRows& aRows);
   // The first result column is SYSTEM_ROW#.
@@ -469,6 +480,7 @@ private:
   bool HaveData = false;
   // The result table was just made and nothing wrote into it yet.
   bool FResultFresh = false;
+  bool FSortedStraight = false;
   std::int32_t Bound = -1;
   std::uint32_t FBindStamp = 0;
   std::int32_t FLastContextID = -1;

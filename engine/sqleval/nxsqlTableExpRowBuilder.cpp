@@ -1037,6 +1037,24 @@ bool TnxSqlRowBuilder::BuildSorted(TnxSqlContext* Context, TLevel& L) {
 
 void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
   L.Checks.clear();
+  // An index range whose key parts are all integers on both sides.
+  L.AllKeyInts = L.Access == laIndexRange && !L.KeyParts.empty() && !Context->fIteratorData &&
+                 std::all_of(L.KeyPartInts.begin(), L.KeyPartInts.end(), [](bool b) { return b; });
+  L.ProbeInts.assign(L.AllKeyInts ? L.KeyParts.size() : 0, 0);
+  L.KeyPartPlaces.assign(L.ProbeInts.size(), nullptr);
+  L.KeyPartTypes.assign(L.ProbeInts.size(), nxtBoolean);
+  for (std::size_t p = 0; p < L.ProbeInts.size(); ++p) {
+    // A bare column of an outer table, an integer stored in its record's bytes.
+    auto* e = dynamic_cast<TnxSqlSimpleExpression*>(L.KeyParts[p].second);
+    TnxSqlFieldProxy* f = nullptr;
+    if (!e || !e->IsField(Context, f) || !f || f->IsBlob() || !f->OwnerTable() || f->OwnerTable() == L.Table ||
+        f->OwnerTable()->IsMetaTable() || nxSqlRecordIntSize(f->GetType()) == 0)
+      continue;
+    const TnxSqlFieldProxy::TRecordPlace* place = f->Place();
+    if (!place || place->Length < nxSqlRecordIntSize(f->GetType())) continue;
+    L.KeyPartPlaces[p] = place;
+    L.KeyPartTypes[p] = f->GetType();
+  }
   const bool keyed = L.Access == laHash || L.Access == laSorted;
   for (TnxSqlCondFactor* f : L.Filters) {
     // Every keyed row passed these when it was keyed; every row of a key range equals its integers.
@@ -1162,16 +1180,30 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       std::vector<TVariant>& key = L.ProbeKey;
       key.clear();
       bool none = false;
+      const bool ints = L.AllKeyInts && !FContext->fIteratorData;
       for (std::size_t p = 0; p < L.KeyParts.size(); ++p) {
         const auto& part = L.KeyParts[p];
-        // An integer is taken on the typed path, without the expression's variants.
+        // An integer is taken on the typed path, without the expression's variants; an outer
+        // integer column read bare, from its record's bytes.
         TJoinKey k;
         if (L.KeyPartInts[p]) {
-          if (!ArgKey(FContext, part.second, true, k) || !nxSqlRecordIntFits(part.first->GetType(), k.Int)) {
+          if (const TnxSqlFieldProxy::TRecordPlace* place = ints ? L.KeyPartPlaces[p] : nullptr) {
+            const std::uint8_t* rec = *place->Record;
+            if (!rec || (rec[place->NullByte] & place->NullMask) != 0) {
+              none = true;
+              break;
+            }
+            k.Int = nxSqlRecordInt(L.KeyPartTypes[p], rec + place->Offset);
+          } else if (!ArgKey(FContext, part.second, true, k)) {
             none = true;
             break;
           }
-          key.emplace_back(k.Int);
+          if (!nxSqlRecordIntFits(part.first->GetType(), k.Int)) {
+            none = true;
+            break;
+          }
+          if (ints) L.ProbeInts[p] = k.Int;
+          else key.emplace_back(k.Int);
           continue;
         }
         TVariant v = part.second->GetValue(FContext);
@@ -1186,11 +1218,16 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
         key.push_back(std::move(v));
       }
       if (none) break;
-      if (key.size() == 1) {
-        L.Table->SetRange1(key[0]);
-      } else {
-        const auto depth = static_cast<std::int32_t>(key.size());
-        L.Table->SetRange(key, key, depth, depth, true, true, 0);
+      // The integers straight into the key's record, where the index's columns take them so.
+      if (!ints || !L.Table->SetRangeInts(L.ProbeInts.data(), static_cast<std::int32_t>(L.ProbeInts.size()))) {
+        if (ints)
+          for (std::int64_t v : L.ProbeInts) key.emplace_back(v);
+        if (key.size() == 1) {
+          L.Table->SetRange1(key[0]);
+        } else {
+          const auto depth = static_cast<std::int32_t>(key.size());
+          L.Table->SetRange(key, key, depth, depth, true, true, 0);
+        }
       }
       // Counting alone, with every row of the range a row of the join: its entries are counted.
       if (last && RowCount && L.Checks.empty() && !L.WholeCondition && !FTrackMatches) {

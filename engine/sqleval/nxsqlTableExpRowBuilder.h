@@ -175,6 +175,13 @@ private:
     std::vector<bool> KeyPartInts;
     // laIndexRange: the values of one look-up, kept between look-ups so that none allocates them.
     std::vector<TVariant> ProbeKey;
+    // laIndexRange with integers on both sides of every key part: the key is set as integers
+    // (TnxSqlTableProxy::SetRangeInts). Per part, where its value is an integer column of an
+    // outer level read bare, that column's place and type: its bytes are read straight.
+    bool AllKeyInts = false;
+    std::vector<std::int64_t> ProbeInts;
+    std::vector<const TnxSqlFieldProxy::TRecordPlace*> KeyPartPlaces;
+    std::vector<TnxFieldType> KeyPartTypes;
     std::vector<TnxSqlCondFactor*> KeyFactors;
     std::vector<TnxSqlExprNode*> ListValues;
     // laHash: every column of the key with the value it must equal (the first is KeyField, KeyArg,

@@ -146,6 +146,10 @@ void nxSqlDistinctRows(TnxSqlRows& aRows, const std::vector<TnxSqlColumnCompare>
 }
 
 int nxSqlCompareRows(const TnxSqlRow& A, const TnxSqlRow& B, const std::vector<TnxSqlSortKey>& aKeys) {
+  return nxSqlCompareRowsAt(A.data(), B.data(), aKeys);
+}
+
+int nxSqlCompareRowsAt(const TVariant* A, const TVariant* B, const std::vector<TnxSqlSortKey>& aKeys) {
   for (const TnxSqlSortKey& k : aKeys) {
     const TVariant& a = A[static_cast<std::size_t>(k.Column)];
     const TVariant& b = B[static_cast<std::size_t>(k.Column)];
@@ -441,13 +445,18 @@ void TnxSqlRecordBlocks::Add(const std::uint8_t* aRecord) {
   ++FCount;
 }
 
-void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const TnxSqlRecordBlocks& aRecords, bool aFresh) {
-  if (!aFresh) aTable->Empty();
+void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const TnxSqlRecordBlocks& aRecords, bool aFresh,
+                       const std::vector<std::uint32_t>* aOrder) {
+  if (aOrder && aOrder->size() != aRecords.Count()) throw EnxInternalSQLException("The order of the result records is not theirs");
+  if (!aFresh) {
+    if (aOrder && aTable->GetRecordCount() > 0) FreshStorageFor(aTable);
+    aTable->Empty();
+  }
   if (aRecords.Count() == 0) return;
   const std::size_t len = static_cast<std::size_t>(aTable->RecordLen());
   if (aRecords.RecordLen() != len) throw EnxInternalSQLException("The result records do not fit their table");
   PostRecordsInTransaction(aTable, aRecords.Count(), [&](std::size_t i) {
-    std::memcpy(aTable->RecordBuffer(), aRecords.At(i), len);
+    std::memcpy(aTable->RecordBuffer(), aRecords.At(aOrder ? (*aOrder)[i] : i), len);
   });
 }
 

@@ -63,6 +63,8 @@ void nxSqlDistinctRows(TnxSqlRows& aRows, const std::vector<TnxSqlColumnCompare>
 void nxSqlSortRows(TnxSqlRows& aRows, const std::vector<TnxSqlSortKey>& aKeys);
 // -1, 0 or 1 as A stands before, with or after B under the keys.
 int nxSqlCompareRows(const TnxSqlRow& A, const TnxSqlRow& B, const std::vector<TnxSqlSortKey>& aKeys);
+// The same over rows whose values stand side by side from A and B (a key's Column counts from there).
+int nxSqlCompareRowsAt(const TVariant* A, const TVariant* B, const std::vector<TnxSqlSortKey>& aKeys);
 // Keeps the first aKeep rows of the sorted order (ties in their present order), the rest dropped:
 // the first rows of a TOP without holding every row. The rows come back in their present order.
 void nxSqlKeepFirstRows(TnxSqlRows& aRows, const std::vector<TnxSqlSortKey>& aKeys, std::size_t aKeep);
@@ -109,7 +111,10 @@ private:
 // Empties the table and writes the records (of its own layout) in one transaction (the rows a
 // query made straight into the table's record form). aFresh: the table was made empty and nothing
 // wrote into it yet, so there is nothing to empty (emptying costs a transaction of its own).
-void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const TnxSqlRecordBlocks& aRecords, bool aFresh = false);
+// aOrder: the positions of the records in the order they are written and must read back in (sorted
+// rows, as nxSqlWriteRows' aKeepOrder); none: as they stand.
+void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const TnxSqlRecordBlocks& aRecords, bool aFresh = false,
+                       const std::vector<std::uint32_t>* aOrder = nullptr);
 
 // ---- Rows compared by the bytes of a key ---------------------------------------------------------------
 

@@ -904,12 +904,13 @@ void TnxSqlSELECT::Run(TnxSqlContext* Context) {
   // may have written rows.
   bool fresh = FResultFresh;
   FResultFresh = false;
+  FSortedStraight = false;
   // Rows the table only held were never written: without them it is as new.
   if (FResultTable->HoldsRecords()) {
     FResultTable->Empty();
     fresh = true;
   }
-  if (RunStraight(Context, fresh)) return;
+  if (RunStraight(Context, fresh) || RunStraightSorted(Context, fresh)) return;
   TnxSqlRows rows = ComputeRows(Context);
   TnxSqlTableProxy* t = FResultTable.get();
   const std::size_t len = static_cast<std::size_t>(t->RecordLen());
@@ -1022,7 +1023,8 @@ bool TnxSqlSELECT::ByteKeyKinds(TnxSqlContext* Context, const std::vector<TnxSql
 }
 
 bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, const std::function<bool()>& aAccept,
-                                   const std::function<void(const std::uint8_t*)>& aRecord, std::int64_t aTop) {
+                                   const std::function<void(const std::uint8_t*)>& aRecord, std::int64_t aTop,
+                                   bool aOrdered) {
   struct TOut {
     TnxSqlSimpleExpression* Expr;
     TnxSqlFieldProxy* Field;
@@ -1048,6 +1050,13 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     FRowBuilder->OrderNullsFirst = nullsFirst;
     FRowBuilder->RowLimit = aTop;
     FRowBuilder->RowLimitInOrder = true;
+  } else if (aOrdered && FUseIndexes) {
+    // As the value path reads an ordered query: through an index of its order where one serves.
+    bool reversed = false;
+    TnxSqlFieldProxy* nullsFirst = nullptr;
+    FRowBuilder->OrderIndex = OrderIndex(Context, false, reversed, nullsFirst);
+    FRowBuilder->OrderReversed = reversed;
+    FRowBuilder->OrderNullsFirst = nullsFirst;
   }
   TnxFieldsDescriptor* fields = t->FieldsDescriptor();
   const std::vector<TnxSqlFieldProxy*> sources = OutputFields(Context);
@@ -1179,6 +1188,71 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context, bool aFresh) {
              })) {
     nxSqlWriteRecords(t, records, aFresh);
   }
+  return true;
+}
+
+bool TnxSqlSELECT::RunStraightSorted(TnxSqlContext* Context, bool aFresh) {
+  TnxSqlTableProxy* t = FResultTable.get();
+  if (FSortKeys.empty() || FDistinct || !FTargetTableStr.empty() || FGroupColumnList || FHaveAggregates ||
+      FCondExpHaving || FTableRefList->Count() == 0 || FExistenceOnly || !Context || NumbersSystemRows() ||
+      nxSqlContextSwitch(Context, "$SQL$NO_STRAIGHT_SORT"))
+    return false;
+  // NO NULLS and NULLS ONLY leave rows out: the value path drops them before it sorts.
+  for (const TnxSqlSortKey& k : FSortKeys)
+    if (k.Nulls == nbFilterNull || k.Nulls == nbFilterNonNull) return false;
+  for (std::int32_t i = 0; i < t->FieldCount(); ++i)
+    if (t->FieldNC(i)->IsBlob()) return false;
+  EffectiveLimits(Context);
+  if (FLimitInt != -1 || FLimitStart != -1 || FLimitPercent) return false;
+  FPartialRows = false;
+  // The sort keys of every record side by side, the keys renumbered to count from a record's first.
+  std::vector<TnxSqlSortKey> keys = FSortKeys;
+  for (std::size_t j = 0; j < keys.size(); ++j) keys[j].Column = static_cast<std::int32_t>(j);
+  const std::size_t width = keys.size();
+  std::vector<TVariant> values;
+  std::vector<TnxSqlFieldProxy*> fields;
+  bool ready = false;
+  TnxSqlRecordBlocks records(static_cast<std::size_t>(t->RecordLen()));
+  ProduceStraight(
+      Context, t, nullptr,
+      [&](const std::uint8_t* aRec) {
+        // The fields as the opened sources give them.
+        if (!ready) {
+          fields = OutputFields(Context);
+          ready = true;
+        }
+        if (records.Count() >= 0xFFFFFFFFu) throw EnxInternalSQLException("Too many rows to sort");
+        records.Add(aRec);
+        for (const TnxSqlSortKey& k : FSortKeys)
+          EvaluateOutput(Context, fields, static_cast<std::size_t>(k.Column), values.emplace_back());
+      },
+      -1, true);
+  const std::size_t n = records.Count();
+  std::vector<std::uint32_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+  const bool inOrder = FRowBuilder && FRowBuilder->SortedState != ssUnordered;
+  if (!inOrder) {
+    if (GetLogging()) LogNormal("No existing index that matched the ORDER BY clause was found - sorting results");
+    // Rows that came in the keys' order (a table written in that order) stay as they are, as a
+    // stable sort would leave them, without the sort's comparisons.
+    auto at = [&](std::uint32_t i) { return values.data() + static_cast<std::size_t>(i) * width; };
+    bool sorted = true;
+    for (std::size_t i = 1; i < n && sorted; ++i) sorted = nxSqlCompareRowsAt(at(order[i - 1]), at(order[i]), keys) <= 0;
+    if (!sorted) {
+      std::size_t calls = 0;
+      std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if ((++calls & 65535) == 0) nxCheckThreadTimeout();
+        return nxSqlCompareRowsAt(at(a), at(b), keys) < 0;
+      });
+    }
+  }
+  FSortedStraight = true;
+  const std::size_t len = records.RecordLen();
+  if (aFresh && HoldResultRecords(t, n, [&](std::size_t i, std::uint8_t* aRecord) {
+        std::memcpy(aRecord, records.At(order[i]), len);
+      }))
+    return true;
+  nxSqlWriteRecords(t, records, aFresh, &order);
   return true;
 }
 

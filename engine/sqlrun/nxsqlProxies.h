@@ -662,6 +662,13 @@ public:
                         std::int32_t LowCount, std::int32_t HighCount, bool IncludeLowLimit, bool IncludeHighLimit,
                         std::int32_t PartialLength);
   void SetRange1(const TVariant& Value);
+  // The range of one key, as SetRange with the same list for both bounds, of the first aCount key
+  // fields of the current index, each an integer column holding the value given (the caller checks
+  // the column's range). A join looks up a key per outer row: the key's record is kept between
+  // look-ups, with the fields outside the key null, and only the key's integers are written into
+  // it, without the values' conversions. False, with nothing set, for an index whose leading
+  // fields are not such columns (or an external index): SetRange serves it.
+  bool SetRangeInts(const std::int64_t* aValues, std::int32_t aCount);
   void ClearRange();
 
   // External indices: an index of this proxy alone, kept in a result table of its own that holds
@@ -776,6 +783,17 @@ protected:
   std::string FName;
   std::string FAlias;
   std::vector<std::uint8_t> KeyBuffer1, KeyBuffer2;
+  // SetRangeInts: the record of the last key, for the index it was laid out for and the number of
+  // fields it was asked for; per field its type, place and null flag (Type nxtBoolean: no integer).
+  struct TIntKeyField {
+    TnxFieldType Type;
+    std::int32_t Offset, NullByte;
+    std::uint8_t NullMask;
+  };
+  std::vector<std::uint8_t> FIntKeyRecord;
+  std::vector<TIntKeyField> FIntKeyFields;
+  std::string FIntKeyIndex;
+  const void* FIntKeyOf = nullptr;
   // The one value of SetRange1, kept so that a look-up per row allocates no list.
   std::vector<TVariant> FRangeValues;
   std::vector<std::uint8_t> FRecordBufferOwn;

@@ -1059,6 +1059,60 @@ void TnxSqlTableProxy::SetRange(const std::vector<TVariant>& StartValues, const 
   if (r != 0) throw EnxSqlTableProxyException(r, nxOriginalMessageMarker());
 }
 
+bool TnxSqlTableProxy::SetRangeInts(const std::int64_t* aValues, std::int32_t aCount) {
+  if (FCurExternal || aCount <= 0 || !FFieldsDescriptor) return false;
+  TnxCompKeyDescriptor* key = CurrentCompKey();
+  if (!key || aCount > key->KeyFieldCount()) return false;
+  // Laid out again for another index, key or width (the descriptor's address tells a key rebuilt).
+  if (FIntKeyOf != key || FIntKeyIndex != CurIndex || FIntKeyFields.size() != static_cast<std::size_t>(aCount) ||
+      FIntKeyRecord.size() != static_cast<std::size_t>(FRecordLen) + 4) {
+    FIntKeyFields.clear();
+    FIntKeyOf = nullptr;
+    for (std::int32_t i = 0; i < aCount; ++i) {
+      TnxSqlFieldProxy* f = FieldNC(key->ckdGetKeyField(i)->FieldNumber());
+      const TnxFieldType t = f->GetType();
+      std::int32_t size = 0;
+      switch (t) {
+        case nxtByte: case nxtInt8: size = 1; break;
+        case nxtWord16: case nxtInt16: size = 2; break;
+        case nxtInt32: size = 4; break;
+        case nxtInt64: size = 8; break;
+        default: return false;
+      }
+      if (f->FieldBufferLength() < size || f->FieldBufferOffset() < 0 || f->FieldBufferOffset() + size > FRecordLen)
+        return false;
+      FIntKeyFields.push_back({t, f->FieldBufferOffset(), FFieldsDescriptor->NullFlagByte(f->Index()),
+                               TnxFieldsDescriptor::NullFlagMask(f->Index())});
+    }
+    FIntKeyRecord.assign(static_cast<std::size_t>(FRecordLen) + 4, 0);
+    FFieldsDescriptor->InitRecord(FIntKeyRecord.data());
+    FIntKeyIndex = CurIndex;
+    FIntKeyOf = key;
+  }
+  std::uint8_t* rec = FIntKeyRecord.data();
+  for (std::int32_t i = 0; i < aCount; ++i) {
+    const TIntKeyField& k = FIntKeyFields[static_cast<std::size_t>(i)];
+    const std::int64_t x = aValues[i];
+    auto put = [&](auto aSample) {
+      const auto v = static_cast<decltype(aSample)>(x);
+      std::memcpy(rec + k.Offset, &v, sizeof v);
+    };
+    switch (k.Type) {
+      case nxtByte: put(std::uint8_t()); break;
+      case nxtInt8: put(std::int8_t()); break;
+      case nxtWord16: put(std::uint16_t()); break;
+      case nxtInt16: put(std::int16_t()); break;
+      case nxtInt32: put(std::int32_t()); break;
+      default: put(std::int64_t()); break;
+    }
+    rec[k.NullByte] = static_cast<std::uint8_t>(rec[k.NullByte] & ~k.NullMask);
+  }
+  TnxSqlAbstractCursor* c = Cursor();
+  TnxErrorCode r = c ? c->sbcRangeSet(aCount, 0, false, rec, true, aCount, 0, false, rec, true) : DBIERR_NOTSUPPORTED;
+  if (r != 0) throw EnxSqlTableProxyException(r, nxOriginalMessageMarker());
+  return true;
+}
+
 void TnxSqlTableProxy::SetRange1(const TVariant& Value) {
   FRangeValues.resize(1);
   FRangeValues[0] = Value;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 
 #include "engine/sqleval/tests/QueryTestKit.h"
@@ -338,6 +339,57 @@ TEST_P(CompiledJoins, SingleTablesReadTheirIndexForComputedValuesPrefixesAndList
   }
   // A value that is no integer is compared as the IN compares it.
   EXPECT_EQ(Run("SELECT id FROM trees WHERE id IN (11, 12.0, 12.5) ORDER BY id").Rows, (TRows{"11", "12"}));
+}
+
+TEST_P(CompiledJoins, IntegerKeysOfEveryWidthFindThroughTheIndexThePartnersTheHashFinds) {
+  // An inner table of each integer width, indexed on (b, a) and once more without an index (read
+  // through a hash); the outer keys are BIGINTs with nulls, negatives, duplicates and values the
+  // narrow columns cannot hold. The index is read at the outer row's integers, the hash finds the
+  // same partners, in every shape of key: both columns in either order, one, one with a constant.
+  ASSERT_EQ(Exec("CREATE TABLE outer_keys (id INTEGER, a BIGINT, b BIGINT)"), "");
+  std::vector<std::vector<TVariant>> outerRows;
+  const std::int64_t odd[] = {-5, -1, 255, 256, 70000, 5000000000LL};
+  for (int j = 1; j <= 60; ++j)
+    outerRows.push_back({j, j % 9 == 0 ? TVariant::Null() : TVariant(j % 10 == 0 ? odd[j / 10 % 6] : std::int64_t(j % 13)),
+                         j % 11 == 0 ? TVariant::Null() : TVariant(std::int64_t(j % 7))});
+  Fill("outer_keys", outerRows);
+  for (const char* type : {"TINYINT", "SHORTINT", "WORD", "SMALLINT", "INTEGER", "BIGINT"}) {
+    SCOPED_TRACE(type);
+    const bool unsignedType = std::string(type) == "TINYINT" || std::string(type) == "WORD";
+    std::vector<std::vector<TVariant>> innerRows;
+    for (int i = 1; i <= 120; ++i) {
+      const int a = unsignedType ? i % 13 : i % 13 - 3;
+      innerRows.push_back({i, i % 17 == 0 ? TVariant::Null() : TVariant(a), TVariant(i % 7)});
+    }
+    for (const char* suffix : {"_ix", "_no"}) {
+      const std::string name = std::string("inner_") + type + suffix;
+      ASSERT_EQ(Exec("CREATE TABLE " + name + " (id INTEGER, a " + type + ", b " + type + ")"), "");
+      Fill(name, innerRows);
+      if (std::string(suffix) == "_ix") {
+        ASSERT_EQ(Exec("CREATE INDEX ix_" + name + " ON " + name + " (b, a)"), "");
+      }
+    }
+    const std::string ix = std::string("inner_") + type + "_ix", no = std::string("inner_") + type + "_no";
+    auto compare = [&](const std::string& aRows, const std::string& aOn, const char* aPlan) {
+      SCOPED_TRACE(aRows + " ON " + aOn);
+      const TRun byIndex = Run("SELECT " + aRows + " FROM outer_keys o " + aOn + " ORDER BY 1, 2");
+      const TRun byHash = Run("SELECT " + aRows + " FROM outer_keys o " +
+                              std::regex_replace(aOn, std::regex(ix), no) + " ORDER BY 1, 2");
+      EXPECT_EQ(byIndex.Rows, byHash.Rows);
+      EXPECT_FALSE(byIndex.Rows.empty() || byIndex.Rows.front() == "0|0");
+      EXPECT_TRUE(Has(byIndex, std::string(ix) + " i: index ix_" + ix + " on " + aPlan)) << PlanText(byIndex);
+      EXPECT_TRUE(Has(byHash, std::string(no) + " i: hash on")) << PlanText(byHash);
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+      compare("o.id, i.id", "JOIN " + ix + " i ON i.a = o.a AND i.b = o.b", "(b, a)");
+      compare("o.id, i.id", "LEFT JOIN " + ix + " i ON o.b = i.b AND o.a = i.a", "(b, a)");
+      compare("o.id, i.id", "JOIN " + ix + " i ON i.b = o.b", "(b)");
+      compare("o.id, i.id", "LEFT JOIN " + ix + " i ON i.a = o.a AND i.b = 3", "(b, a)");
+      compare("COUNT(*), COUNT(o.id)", "JOIN " + ix + " i ON i.a = o.a AND i.b = o.b", "(b, a)");
+      // Again without some partners.
+      ASSERT_EQ(Exec("DELETE FROM " + ix + " WHERE id BETWEEN 30 AND 50; DELETE FROM " + no + " WHERE id BETWEEN 30 AND 50"), "");
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Indices, CompiledJoins, ::testing::Bool(),
