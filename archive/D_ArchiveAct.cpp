@@ -22,7 +22,7 @@ QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 
 TArchiveActDlg::TArchiveActDlg(QWidget* Parent, const std::string& Database, const std::string& TableName,
                                const std::string& Filter, const std::string& Caption)
-    : QDialog(Parent) {
+    : QDialog(Parent), FDatabase(Database), FTableName(TableName), FFilter(Filter) {
   setWindowTitle(Q("Archiv změn " + Caption));
   auto* layout = new QVBoxLayout(this);
   FGrid = new QTableWidget(this);
@@ -36,13 +36,45 @@ TArchiveActDlg::TArchiveActDlg(QWidget* Parent, const std::string& Database, con
   layout->addWidget(FGrid);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   buttons->button(QDialogButtonBox::Close)->setText(Q("Zavřít"));
+  FUndo = buttons->addButton(Q("Zpět"), QDialogButtonBox::ActionRole);
+  FRedo = buttons->addButton(Q("Znovu"), QDialogButtonBox::ActionRole);
+  FUndo->setAutoDefault(false);
+  FRedo->setAutoDefault(false);
+  connect(FUndo, &QPushButton::clicked, this, [this] { Step(true); });
+  connect(FRedo, &QPushButton::clicked, this, [this] { Step(false); });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
   resize(900, 420);
-  FLoaded = Load(Database, TableName, Filter);
+  FLoaded = Load();
+  UpdateButtons();
 }
 
-bool TArchiveActDlg::Load(const std::string& Database, const std::string& TableName, const std::string& Filter) {
+void TArchiveActDlg::UpdateButtons() {
+  const Ref<IArchiveMgr> archive = TablesArchive();
+  const bool undo = archive && archive->CanUndo(), redo = archive && archive->CanRedo();
+  FUndo->setEnabled(undo);
+  FRedo->setEnabled(redo);
+  FUndo->setToolTip(undo ? Q("Zpět: " + archive->UndoCaption()) : QString());
+  FRedo->setToolTip(redo ? Q("Znovu: " + archive->RedoCaption()) : QString());
+}
+
+void TArchiveActDlg::Step(bool Undo) {
+  const Ref<IArchiveMgr> archive = TablesArchive();
+  // A refused step says why itself (the archive manager shows the message).
+  if (archive && (Undo ? archive->CanUndo() : archive->CanRedo())) {
+    if (Undo)
+      archive->Undo();
+    else
+      archive->Redo();
+  }
+  FLoaded = Load();
+  UpdateButtons();
+}
+
+bool TArchiveActDlg::Load() {
+  const std::string& Database = FDatabase;
+  const std::string& TableName = FTableName;
+  const std::string& Filter = FFilter;
   const Ref<IjivManager> jiv = TablesJIV();
   if (!jiv) return false;
   Ref<IjivSession> session = jiv->Session(jiv->DefaultSession());

@@ -453,17 +453,29 @@ std::string Revert(const Ref<IjivTable>& T, const TArchiveRecordRule& Rule, cons
   TRecBuf before(T), after(T), found(T);
   Ref<IXmlDocument> oldDoc, newDoc;
   if (!OldText.empty() && !(oldDoc = ReadArchivedRecord(OldText, error))) return TableName + ": " + error;
-  if (!NewText.empty() && !(newDoc = ReadArchivedRecord(NewText, error))) return TableName + ": " + error;
-  if (oldDoc) T->RecordFromXML(before.data(), oldDoc);
-  if (newDoc) T->RecordFromXML(after.data(), newDoc);
-  if (Rule.Prepare) {
-    if (oldDoc) Rule.Prepare(*T, before.data());
-    if (newDoc) Rule.Prepare(*T, after.data());
+  if (oldDoc) {
+    T->RecordFromXML(before.data(), oldDoc);
+    if (Rule.Prepare) Rule.Prepare(*T, before.data());
   }
   const auto written = [&](bool Added) {
     if (Rule.Written) Rule.Written(*T, before.data(), Added);
     return std::string();
   };
+  if (oldDoc && !NewText.empty()) {
+    // A change that kept the key: the row of the key before is the row the step left when it
+    // reads exactly as archived, and the text after need not be read at all. Anything else (a
+    // changed key, a row changed since, a text of an older layout) takes the full way below.
+    T->RecordCopy(before.data(), found.data(), false);
+    if (T->RecordFind(found.data(), true, keys) && T->RecordToXMLText(found.data(), true, false) == NewText)
+      return T->RecordModify(before.data(), true) ? written(false)
+                                                  : RecordName(T, before.data(), TableName, Idt) + ": " + T->LastErrorStr();
+    T->RecordNull(found.data());
+  }
+  if (!NewText.empty() && !(newDoc = ReadArchivedRecord(NewText, error))) return TableName + ": " + error;
+  if (newDoc) {
+    T->RecordFromXML(after.data(), newDoc);
+    if (Rule.Prepare) Rule.Prepare(*T, after.data());
+  }
   if (newDoc) {
     // The row must still be what the step left: a later change is not overwritten.
     T->RecordCopy(after.data(), found.data(), false);

@@ -218,6 +218,40 @@ TEST_F(ArchiveMgr, UndoAndRedoOfAMixedStepRestoreTheTablesRowForRow) {
   EXPECT_EQ(Mgr_->UndoCaption(), "jiná");
 }
 
+// An edit may move a row to another key: undo finds the row by its key after the step, not by the
+// key before, and a row that took the old key meanwhile is no reason to write over it.
+TEST_F(ArchiveMgr, AnEditThatMovedTheKeyIsUndoneAndRedone) {
+  PutTree(1, "Dub", 10, "starý");
+  PutTree(2, "Buk", 11);
+  const auto before = State();
+  Mgr_->MemoryBegin("přečíslování", "DATA");
+  {
+    vizertest::TRec old(Trees), rec(Trees);
+    old.Set("Id", TjivValue(1));
+    Trees->ActivatePrimaryIndex();
+    ASSERT_TRUE(Trees->RecordFind(old.data(), true, 1));
+    Trees->RecordCopy(old.data(), rec.data(), true);
+    rec.Set("Id", TjivValue(7));
+    ASSERT_TRUE(Trees->RecordModify(rec.data(), true));
+    Mgr_->MemoryDb(Trees, TGrfIdt{}, old.data(), rec.data());
+  }
+  PutTree(2, "Buk lesní", 12);  // and one that kept its key
+  Mgr_->MemoryEnd();
+  const auto after = State();
+  ASSERT_NE(before, after);
+  ASSERT_TRUE(Mgr_->Undo()) << Mgr_->LastError();
+  EXPECT_EQ(State(), before);
+  ASSERT_TRUE(Mgr_->Redo()) << Mgr_->LastError();
+  EXPECT_EQ(State(), after);
+
+  // Key 1 taken again outside the archive by a row equal to the one before the step: it is not the
+  // row the step left (row 7 is), and row 7 cannot return to a taken key: undo refuses.
+  PutTree(1, "Dub", 10, "starý");
+  const auto taken = State();
+  EXPECT_FALSE(Mgr_->Undo());
+  EXPECT_EQ(State(), taken);
+}
+
 TEST_F(ArchiveMgr, UndoRefusesARecordChangedAfterTheStepAndChangesNothing) {
   PutTree(1, "Dub", 10);
   PutTree(2, "Buk", 11);
