@@ -1,0 +1,329 @@
+// The greenery register in the running program, offscreen on a fresh data folder, driven by real
+// key and mouse events: a taxon added to the catalogue, a solitary tree created on the map with
+// Ctrl+O and a click, its mask filled (the taxon picked in the catalogue the mask opens), the
+// register listing it, its record edited, the level's find centring the map on it, and its
+// symbol and label drawn where the tree is.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/R_GlobalFlags.h"
+#include "base/R_Geom.h"
+#include "cmake/ProgramPaths.h"
+#include "dbaccess/T_JIV.h"
+#include "dbaccess/tables/F_Browser.h"
+#include "dbaccess/tables/M_CodeBook.h"
+#include "greenery/Korvi_MapLogin.h"
+#include "greenery/Korvi_S_DbFile.h"
+#include "greenery/Korvi_StromDlg.h"
+#include "greenery/Korvi_T_Db.h"
+#include "greenery/Korvi_TaxonBrw.h"
+#include "greenery/Korvi_TaxonDlg.h"
+#include "layers/grf/layer/S_LayerGRF.h"
+#include "mapview/I_MapViewMgrs.h"
+#include "mapview/T_MapWindow.h"
+#include "modes/edit/I_OMEdit.h"
+#include "shell/gui/MapGUI.h"
+#include "shell/gui/MapMain.h"
+#include "shell/korvi/tests/ProgramTestKit.h"
+#include "shell/layers/MapLayerMgr.h"
+#include "shell/startup/MapInit.h"
+#include "shell/startup/MapInterface.h"
+#include "ui/crNumericEdit.h"
+#include "ui/R_Msg.h"
+#include "ui/tests/UiTestUtils.h"
+#include "ui/tests/crTestUtils.h"
+
+namespace fs = std::filesystem;
+
+namespace korvi {
+namespace {
+
+// Runs Work on the modal dialog of class T once it is the one shown on top (dialogs nest: the
+// catalogue opened from a mask is looked for while the mask stays open). Our forms carry no
+// meta-object of their own, so the class is told by dynamic_cast.
+template <class T>
+void WhenDialog(std::function<void(T*)> Work) {
+  test::WhenModal([Work](QWidget* W) { Work(dynamic_cast<T*>(W)); }, 30000,
+                  [](QWidget* W) { return dynamic_cast<T*>(W) != nullptr; });
+}
+
+// The texts of the program's message boxes that showed, each confirmed as a user who reads it
+// does ("OK", a question "Ano").
+class TMessageWatch {
+public:
+  TMessageWatch() {
+    FTimer.setInterval(20);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Look(); });
+    FTimer.start();
+  }
+  std::vector<std::string> Seen;
+
+private:
+  void Look() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<TAniDialog*>(w);
+      if (!box || !box->isVisible()) continue;
+      for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
+        const QString t = b->text().remove(QLatin1Char('&'));
+        if (b->isVisible() && (t == QStringLiteral("OK") || t == QStringLiteral("Ano"))) {
+          Seen.push_back(box->Text());
+          b->click();
+          return;
+        }
+      }
+    }
+  }
+  QTimer FTimer;
+};
+
+// Replaces an edit's text as a user does: focus, select all, type.
+void Retype(QWidget* W, const char* Text) {
+  W->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(W, Qt::Key_Backspace);
+  test::Type(W, Text);
+}
+
+// A click on the map as a mouse makes it: the pointer moves there, then the button goes down and up.
+void ClickMap(QWidget* Map, QPoint At) {
+  QTest::mouseMove(Map, At);
+  QTest::mousePress(Map, Qt::LeftButton, Qt::NoModifier, At);
+  QTest::mouseRelease(Map, Qt::LeftButton, Qt::NoModifier, At);
+}
+
+class GreeneryInProgram : public programtest::TFreshProgram {
+protected:
+  void SetUp() override {
+    TFreshProgram::SetUp();
+    fs::create_directories(fs::path(KORVI_ARTIFACTS));
+    InstallKorviModule();
+    programtest::TAnswerYes answer;
+    TMapInit::MapInitialization();
+    Main = MapMainForm();
+    ASSERT_NE(Main, nullptr);
+    ASSERT_TRUE(programtest::RunUntil([&] { return Main->LoggedIn(); }, 120000));
+    answer.Stop();
+    Attach();
+  }
+  // The managers of the session that runs now (a log-in makes new ones).
+  void Attach() {
+    Reg = MapRegistry();
+    Gui = Reg->As<TMapGUI>(msGUI);
+    ASSERT_TRUE(Gui);
+    Layer = dynamic_cast<TLayerGRF*>(Reg->As<TLayerMgr>(msLayers)->GetLayer(ltGrf).get());
+    ASSERT_NE(Layer, nullptr);
+    Main->resize(1200, 800);
+    Main->show();
+    QApplication::setActiveWindow(Main);
+    W = Gui->MapWindows()->Active();
+    ASSERT_NE(W, nullptr);
+    Map = W->Widget();
+    Pr = W->GetProjection();
+  }
+  // The main window active again and the map holding the keys, as the window manager leaves them
+  // when a dialog closes.
+  void FocusMap() {
+    QApplication::setActiveWindow(Main);
+    Map->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+  }
+  QAction* Action(const char* Name) {
+    QAction* a = Gui->FindAction(Name);
+    EXPECT_NE(a, nullptr) << Name;
+    return a;
+  }
+  // The trees' table of the active file and the record of a tree, read as the register reads it.
+  std::vector<std::uint8_t> StoredTree(std::int32_t Number, bool& Found) {
+    Ref<IDbFile> db = Layer->AppEx()->PrimaryWorkDatabase(30, true, true);
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(KorviDatabase(30)->Rec.RecordSize), 0);
+    Found = db && db->Read(TGrfIdt::Make(1, 30, 0, Number), buf.data(), false);
+    return buf;
+  }
+
+  TMapMainForm* Main = nullptr;
+  Ref<TMapInterface> Reg;
+  Ref<TMapGUI> Gui;
+  TLayerGRF* Layer = nullptr;
+  IMapWindow* W = nullptr;
+  QWidget* Map = nullptr;
+  Ref<IMapProjection> Pr;
+};
+
+// The count the register's status bar shows.
+std::string CountOf(TBrowserDlg* B) {
+  QApplication::processEvents();
+  return B->StatusText(0);
+}
+
+TEST_F(GreeneryInProgram, ATreeIsCreatedListedEditedFoundAndDrawn) {
+  TMessageWatch messages;
+
+  // The register's code book of tree types, filled as its browser fills it (the embedded default
+  // brings the books empty: their items are the town's own).
+  auto books = Ref<ICodeBookTableMgr>(dynamic_cast<ICodeBookTableMgr*>(CurrentCodeBookMgr().get()));
+  ASSERT_TRUE(books);
+  for (const auto& [code, text] : {std::pair<int, const char*>{1, "listnatý"}, {2, "jehličnatý"}}) {
+    TCodeBookRec item;
+    item.CodeBookName = "TYPSTROMU";
+    item.Code = code;
+    item.Order = code;
+    item.Text = text;
+    ASSERT_TRUE(books->Write(item)) << text;
+  }
+  books->UpdateAll();
+
+  // A taxon added to the catalogue ("Seznamy \ Taxony ...").
+  WhenDialog<TTaxonBrw>([&](TTaxonBrw* b) {
+    EXPECT_EQ(b->windowTitle().toStdString(), "Seznam taxonů");
+    WhenDialog<TTaxonDlg>([](TTaxonDlg* d) {
+      Retype(d->edNzvLatinsky(), "Tilia cordata");
+      Retype(d->edNzvCesky(), "lípa srdčitá");
+      QTest::mouseClick(d->OKBtn(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(b->InsertBtn()->isEnabled());
+    b->InsertBtn()->trigger();
+    EXPECT_EQ(b->Grid()->model()->rowCount(), 1);
+    b->close();
+  });
+  Action("A_BrwTaxon")->trigger();
+
+  // The register is empty.
+  std::string before;
+  WhenDialog<TBrowserDlg>([&](TBrowserDlg* b) {
+    before = CountOf(b);
+    b->close();
+  });
+  ASSERT_TRUE(programtest::RunUntil([&] { return Action("B30")->isEnabled(); }, 10000)) << Action("B30")->statusTip().toStdString();
+  Action("B30")->trigger();
+  EXPECT_EQ(before, " Počet záznamů: 0");
+
+  // The level "Solitérní strom", Ctrl+O, a click in the map and Enter: the mask opens creating.
+  Pr->SetProjection(96, TMapCoordF{742000, 1045000}, 500, 0);
+  W->RedrawMap();
+  QApplication::processEvents();
+  Action("Level30")->trigger();
+  const QPoint at(600, 380);
+  const TMapCoordF place = Pr->TransformW2R(at);
+  Ref<IMapOMD> omd = ViewOMD();
+  ASSERT_TRUE(omd);
+  // The first start chooses the selection as the basic mode once the log-in made the file.
+  ASSERT_TRUE(programtest::RunUntil([&] { return omd->ActiveMode() == omGrfSelect; }, 10000));
+  FocusMap();
+  QTest::keyClick(Map, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(omd->ActiveMode(), omEditPoint) << "Ctrl+O starts the creation";
+  if (omd->ActiveMode() != omEditPoint) Action("A_Create")->trigger();
+  ASSERT_EQ(omd->ActiveMode(), omEditPoint);
+  ClickMap(Map, at);
+  std::string caption;
+  WhenDialog<TStromDlg>([&](TStromDlg* d) {
+    caption = d->windowTitle().toStdString();
+    Retype(d->Typ.Num, "2");
+    Retype(d->edtVyska, "12,5");
+    Retype(d->edtObvodKmene, "140");
+    Retype(d->edtInvCislo, "S-17");
+    // The catalogue opens as a choice; the taxon added above is chosen by a double click.
+    WhenDialog<TTaxonBrw>([](TTaxonBrw* b) {
+      EXPECT_EQ(b->windowTitle().toStdString(), "Volba taxonu");
+      b->Grid()->setCurrentIndex(b->Grid()->model()->index(0, 0));
+      b->JivBrowserDblClick();
+    });
+    QTest::mouseClick(d->cbTaxonBtn, Qt::LeftButton);
+    EXPECT_EQ(d->cbTaxon->Text(), "lípa srdčitá - Tilia cordata");
+    d->grab().save(QString::fromStdString(std::string(KORVI_ARTIFACTS) + "/maska_strom.png"));
+    QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+  });
+  // Enter is the command "Ukončit režim", which the idle update enables once the point is placed.
+  ASSERT_TRUE(programtest::RunUntil([&] { return Action("A_AcceptMode")->isEnabled(); }, 5000)) << "the point is placed";
+  QTest::keyClick(Map, Qt::Key_Return);
+  ASSERT_TRUE(programtest::RunUntil([&] { return !caption.empty() && omd->ActiveMode() != omEditPoint; }, 20000))
+      << "the mask did not open or the mode did not end: mode " << int(omd->ActiveMode()) << ", caption " << caption
+      << ", messages " << messages.Seen.size() << (messages.Seen.empty() ? "" : ": " + messages.Seen.back());
+  EXPECT_EQ(caption.rfind("Solitérní strom - zakládání", 0), 0u) << caption;
+
+  bool found = false;
+  std::vector<std::uint8_t> rec = StoredTree(1, found);
+  ASSERT_TRUE(found) << "the new tree's record";
+  EXPECT_EQ(KorviRecDouble(rec.data(), 30, "Vyska"), 12.5);
+  EXPECT_EQ(KorviRecDouble(rec.data(), 30, "ObvodKmene"), 140);
+  EXPECT_EQ(KorviRecInt32(rec.data(), 30, "Typ"), 2);
+  EXPECT_EQ(KorviRecInt32(rec.data(), 30, "Taxon"), 1);
+
+  // The register lists it.
+  std::string after;
+  WhenDialog<TBrowserDlg>([&](TBrowserDlg* b) {
+    after = CountOf(b);
+    b->grab().save(QString::fromStdString(std::string(KORVI_ARTIFACTS) + "/seznam_stromu.png"));
+    b->close();
+  });
+  Action("B30")->trigger();
+  EXPECT_EQ(after, " Počet záznamů: 1");
+
+  // Its record edited: the tree selected by a click, Shift+Ctrl+E, the height changed.
+  ASSERT_TRUE(programtest::RunUntil([&] { return omd->ActiveMode() == omGrfSelect; }, 5000));
+  ClickMap(Map, at);
+  WhenDialog<TStromDlg>([&](TStromDlg* d) {
+    EXPECT_EQ(d->edtVyska->Text(), "12,50");
+    Retype(d->edtVyska, "14");
+    QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+  });
+  FocusMap();
+  QTest::keyClick(Map, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+  rec = StoredTree(1, found);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(KorviRecDouble(rec.data(), 30, "Vyska"), 14);
+
+  // The level's find: the map is elsewhere, the tree chosen in the list, the map centred on it.
+  Pr->SetProjection(96, TMapCoordF{741000, 1046000}, 500, 0);
+  W->RedrawMap();
+  WhenDialog<TBrowserDlg>([](TBrowserDlg* b) {
+    b->Grid()->setCurrentIndex(b->Grid()->model()->index(0, 0));
+    QTest::mouseClick(b->OkButton(), Qt::LeftButton);
+  });
+  Action("L30")->trigger();
+  QApplication::processEvents();
+  EXPECT_LT(CoordDistance(Pr->Center(), place), 0.01) << "the map is centred on the tree";
+
+  // Its symbol and label drawn where the tree is.
+  W->RedrawMap();
+  QApplication::processEvents();
+  const QImage shot = Map->grab().toImage();
+  shot.save(QString::fromStdString(std::string(KORVI_ARTIFACTS) + "/strom_na_mape.png"));
+  const QPoint c = Pr->TransformR2W(place);
+  // The level's default style draws the tree's mark and its inventory number in red; the number
+  // stands under the mark.
+  const auto red = [&](int X, int Y) {
+    const QColor p = shot.pixelColor(X, Y);
+    return p.red() > 180 && p.green() < 80 && p.blue() < 80;
+  };
+  int marked = 0, labelled = 0;
+  for (int dy = -10; dy <= 10; ++dy)
+    for (int dx = -10; dx <= 10; ++dx) marked += red(c.x() + dx, c.y() + dy);
+  for (int dy = 20; dy <= 120; ++dy)
+    for (int dx = -100; dx <= 100; ++dx) labelled += red(c.x() + dx, c.y() + dy);
+  EXPECT_GT(marked, 20) << "the mark at the tree";
+  EXPECT_GT(labelled, 300) << "the inventory number under the tree";
+  int elsewhere = 0;
+  for (int y = 0; y < shot.height(); y += 4)
+    for (int x = 0; x < shot.width(); x += 4)
+      if (std::abs(x - c.x()) > 150 || std::abs(y - c.y()) > 150) elsewhere += red(x, y);
+  EXPECT_EQ(elsewhere, 0) << "nothing red away from the tree";
+
+  // The boxes the walk met: the creation warns that the tree lies in no greenery area.
+  EXPECT_EQ(messages.Seen, std::vector<std::string>{"Nepodařilo se zjistit příslušnost k oblasti !"});
+}
+
+}  // namespace
+}  // namespace korvi
