@@ -10,8 +10,9 @@
 //
 // Of the commands on objects the layer runs the creation of an object in the editing mode of its
 // kind, the writing of a new or edited object with its database record, the deletion, the
-// database record of one object (its edit, view and the bulk update) and the permanent locks; the
-// others (editing, clipboard, connections, labels and the rest) are not in this program yet and
+// database record of one object (its edit, view and the bulk update), the graphic editing of a
+// stored object, transformation, alignment, duplication, the clipboard of objects and the
+// permanent locks; the others (connections, labels and the rest) are not in this program yet and
 // say so when started.
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "dbaccess/tables/S_LockFile.h"
 #include "layers/grf/I_DocumentLinks.h"
 #include "layers/grf/S_GrfWork.h"
 #include "layers/grf/S_LayerComm.h"
@@ -239,7 +241,12 @@ public:
   void DropperDrop(const TSnapInfo& Info) override;
   // The attributes picked up last go into the object, which is written as one archive step.
   void DropperFill(const TSnapInfo& Info) override;
-  void GrfEditation() override { NotYet("Editace grafiky"); }
+  // Reads and locks the first work object and starts the editing mode of its kind on it; the
+  // mode calls GrfEditationDone when the user finishes or leaves it.
+  void GrfEditation() override;
+  // The editing mode's callback: confirmed, the object goes through the application to
+  // DatabaseUpdate; otherwise it is read back as stored. Its lock goes either way.
+  void GrfEditationDone(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj);
   void Equidistant() override { NotYet("Ekvidistanta"); }
   void Duplicate() override { NotYet("Duplikace"); }
   // Locks the work objects and starts the transformation mode on them; the mode calls TranSave.
@@ -399,6 +406,8 @@ private:
   std::vector<TGrfIdt> FJustEditedObject;
   int FJustEditedCount = 0;
   std::string FClipFormat;
+  // The object an editing mode holds locked for GrfEditation.
+  TGrfIdt FEditIdt;
   // The last name ObjectName gave by table and identity.
   bool FLastNameValid = false;
   std::string FLastTableToName;
