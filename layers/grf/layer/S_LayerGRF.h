@@ -248,7 +248,13 @@ public:
   // DatabaseUpdate; otherwise it is read back as stored. Its lock goes either way.
   void GrfEditationDone(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj);
   void Equidistant() override { NotYet("Ekvidistanta"); }
-  void Duplicate() override { NotYet("Duplikace"); }
+  // Hands the work objects to the transformation mode in its duplicating form; the mode calls
+  // DuplicateSave.
+  void Duplicate() override;
+  // Confirmed, each placed copy gets a new identity, its record and, when the user agrees, the
+  // source's document links, and is written, all as one step of the change archive; the copies
+  // become the selection.
+  void DuplicateSave(TDBAction Action, bool Ok, const TTransformation& Tran);
   // Locks the work objects and starts the transformation mode on them; the mode calls TranSave.
   void Transformation() override;
   // Locks the work objects, measures them in the active window's frame and starts the alignment
