@@ -276,10 +276,19 @@ public:
   void AdrConnect() override { NotYet("Připojení k adrese"); }
   void RdnConnect() override { NotYet("Připojení k silnici"); }
   void LgtConnect() override { NotYet("Připojení k osvětlení"); }
-  void Cut() override { NotYet("Vyjmout"); }
-  void Copy() override { NotYet("Kopírovat"); }
-  void AppPaste() override { NotYet("Vložit"); }
-  void GrfPaste() override { NotYet("Vložit grafiku"); }
+  // The clipboard of objects: the work objects (with their document links) go to the system
+  // clipboard as an object list, the cut ones leave the file; a paste hands the clipboard's
+  // objects to the transformation mode in its duplicating form, into their own levels (AppPaste)
+  // or the active level (GrfPaste), and writes them when the mode is confirmed.
+  void Cut() override;
+  void Copy() override;
+  void AppPaste() override;
+  void GrfPaste() override;
+  void AppPasteSave(TDBAction Action, bool Ok, const TTransformation& Tran);
+  void GrfPasteSave(TDBAction Action, bool Ok, const TTransformation& Tran);
+  // Whether some object lies on a level other than 0 whose application record permits pasting
+  // it back into its own level.
+  bool AnyAppPasteObject(const Ref<IMapObjects>& Objects);
   // Deletes the work objects after the user's answer, each with its records and links.
   void Delete() override;
   // Deletes one given object (the caller brackets it with its own archive step); true when done.
@@ -414,6 +423,11 @@ private:
   std::string FClipFormat;
   // The object an editing mode holds locked for GrfEditation.
   TGrfIdt FEditIdt;
+  // The paste started from the clipboard: the placement and its save step.
+  void Paste(TDBAction Action);
+  void PasteSave(TDBAction Action, bool Ok, const TTransformation& Tran);
+  // Writes the clipboard list and, when asked, the marker of objects for their own levels.
+  bool WriteClipboard(const Ref<IMapObjects>& Clip);
   // The last name ObjectName gave by table and identity.
   bool FLastNameValid = false;
   std::string FLastTableToName;
