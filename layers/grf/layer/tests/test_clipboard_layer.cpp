@@ -60,7 +60,13 @@ TEST_F(LayerClipboard, CopiedObjectsOfEveryKindReadBackToTheSameBytesAndTheMarke
   for (int kind = 1; kind <= 9; ++kind) Layer->SelectFile()->Insert(TGrfIdt::Make(kind, 1, 0, 10 + kind), 1);
   Layer->SelectFile()->Insert(LineIdt(1), 1);
   Layer->WorkUpdate();
+  // The application asks the layer's services whether there is anything to paste.
+  Ref<IGrfAppEnv> env = Layer->NewAppEnv();
+  EXPECT_FALSE(env->ClipboardHasGrfObjects());
+  EXPECT_FALSE(env->ClipboardHasFormat(Layer->ClipFormat()));
   Layer->Copy();
+  EXPECT_TRUE(env->ClipboardHasGrfObjects());
+  EXPECT_TRUE(env->ClipboardHasFormat(Layer->ClipFormat()));
   EXPECT_TRUE(Lines.empty()) << Lines[0];
   const QByteArray bytes = ClipBytes(TMapObjects::ClipFormat());
   ASSERT_FALSE(bytes.isEmpty());
@@ -87,6 +93,7 @@ TEST_F(LayerClipboard, CopiedObjectsOfEveryKindReadBackToTheSameBytesAndTheMarke
   Layer->Copy();
   EXPECT_TRUE(ClipHas(TMapObjects::ClipFormat()));
   EXPECT_FALSE(ClipHas(Layer->ClipFormat()));
+  EXPECT_FALSE(env->ClipboardHasFormat(Layer->ClipFormat()));
 }
 
 TEST_F(LayerClipboard, CutTakesOnlyWhatItCanDeleteAndLeavesALockedObject) {
