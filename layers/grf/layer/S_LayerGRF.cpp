@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
 #include "base/R_Conv.h"
 #include "base/R_Geom.h"
 #include "config/Ed_InputEdit.h"
@@ -161,8 +165,12 @@ public:
                         std::int32_t Specif, std::int32_t Number) override {
     if (Ref<IGrfObjectCache> cache = Cache()) cache->UpdateDefinition(DatabaseName, TableName, Kind, Specif, Number);
   }
-  bool ClipboardHasFormat(const std::string&) override { return false; }
-  bool ClipboardHasGrfObjects() override { return false; }
+  bool ClipboardHasFormat(const std::string& Format) override {
+    if (!QGuiApplication::instance()) return false;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasFormat(QString::fromStdString(Format));
+  }
+  bool ClipboardHasGrfObjects() override { return ClipboardHasFormat(TMapObjects::ClipFormat()); }
   int LockState(const std::string&, const std::string&, const TGrfIdt&) override { return 0; }
   bool SectorLayerExists() override { return false; }
   bool SectorLocate(const TMapCoordF&, std::string&, bool&) override { return false; }

@@ -10,8 +10,9 @@
 //
 // Of the commands on objects the layer runs the creation of an object in the editing mode of its
 // kind, the writing of a new or edited object with its database record, the deletion, the
-// database record of one object (its edit, view and the bulk update) and the permanent locks; the
-// others (editing, clipboard, connections, labels and the rest) are not in this program yet and
+// database record of one object (its edit, view and the bulk update), the graphic editing of a
+// stored object, transformation, alignment, duplication, the clipboard of objects and the
+// permanent locks; the others (connections, labels and the rest) are not in this program yet and
 // say so when started.
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "dbaccess/tables/S_LockFile.h"
 #include "layers/grf/I_DocumentLinks.h"
 #include "layers/grf/S_GrfWork.h"
 #include "layers/grf/S_LayerComm.h"
@@ -239,9 +241,20 @@ public:
   void DropperDrop(const TSnapInfo& Info) override;
   // The attributes picked up last go into the object, which is written as one archive step.
   void DropperFill(const TSnapInfo& Info) override;
-  void GrfEditation() override { NotYet("Editace grafiky"); }
+  // Reads and locks the first work object and starts the editing mode of its kind on it; the
+  // mode calls GrfEditationDone when the user finishes or leaves it.
+  void GrfEditation() override;
+  // The editing mode's callback: confirmed, the object goes through the application to
+  // DatabaseUpdate; otherwise it is read back as stored. Its lock goes either way.
+  void GrfEditationDone(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj);
   void Equidistant() override { NotYet("Ekvidistanta"); }
-  void Duplicate() override { NotYet("Duplikace"); }
+  // Hands the work objects to the transformation mode in its duplicating form; the mode calls
+  // DuplicateSave.
+  void Duplicate() override;
+  // Confirmed, each placed copy gets a new identity, its record and, when the user agrees, the
+  // source's document links, and is written, all as one step of the change archive; the copies
+  // become the selection.
+  void DuplicateSave(TDBAction Action, bool Ok, const TTransformation& Tran);
   // Locks the work objects and starts the transformation mode on them; the mode calls TranSave.
   void Transformation() override;
   // Locks the work objects, measures them in the active window's frame and starts the alignment
@@ -263,10 +276,19 @@ public:
   void AdrConnect() override { NotYet("Připojení k adrese"); }
   void RdnConnect() override { NotYet("Připojení k silnici"); }
   void LgtConnect() override { NotYet("Připojení k osvětlení"); }
-  void Cut() override { NotYet("Vyjmout"); }
-  void Copy() override { NotYet("Kopírovat"); }
-  void AppPaste() override { NotYet("Vložit"); }
-  void GrfPaste() override { NotYet("Vložit grafiku"); }
+  // The clipboard of objects: the work objects (with their document links) go to the system
+  // clipboard as an object list, the cut ones leave the file; a paste hands the clipboard's
+  // objects to the transformation mode in its duplicating form, into their own levels (AppPaste)
+  // or the active level (GrfPaste), and writes them when the mode is confirmed.
+  void Cut() override;
+  void Copy() override;
+  void AppPaste() override;
+  void GrfPaste() override;
+  void AppPasteSave(TDBAction Action, bool Ok, const TTransformation& Tran);
+  void GrfPasteSave(TDBAction Action, bool Ok, const TTransformation& Tran);
+  // Whether some object lies on a level other than 0 whose application record permits pasting
+  // it back into its own level.
+  bool AnyAppPasteObject(const Ref<IMapObjects>& Objects);
   // Deletes the work objects after the user's answer, each with its records and links.
   void Delete() override;
   // Deletes one given object (the caller brackets it with its own archive step); true when done.
@@ -399,6 +421,13 @@ private:
   std::vector<TGrfIdt> FJustEditedObject;
   int FJustEditedCount = 0;
   std::string FClipFormat;
+  // The object an editing mode holds locked for GrfEditation.
+  TGrfIdt FEditIdt;
+  // The paste started from the clipboard: the placement and its save step.
+  void Paste(TDBAction Action);
+  void PasteSave(TDBAction Action, bool Ok, const TTransformation& Tran);
+  // Writes the clipboard list and, when asked, the marker of objects for their own levels.
+  bool WriteClipboard(const Ref<IMapObjects>& Clip);
   // The last name ObjectName gave by table and identity.
   bool FLastNameValid = false;
   std::string FLastTableToName;

@@ -348,7 +348,10 @@ TEST_F(AreaWalk, AStoredAreaReopenedAndLeftWithNoThenYes) {
     ASSERT_TRUE(stored);
     const bool kept = std::string(answer) == "Ne";
     bool hasMoved = false;
-    for (const TMapCoordF& c : stored->Elements()[0]) hasMoved = hasMoved || CoordDistance(c, moved) < 0.2;
+    // The rings are handed out by value: kept here while their vertices are walked.
+    const TLines rings = stored->Elements();
+    ASSERT_FALSE(rings.empty());
+    for (const TMapCoordF& c : rings[0]) hasMoved = hasMoved || CoordDistance(c, moved) < 0.2;
     EXPECT_EQ(hasMoved, !kept);
     if (kept) {
       EXPECT_NEAR(stored->AreaSize(), 1600, 1e-6);
