@@ -1,5 +1,8 @@
 #include "printing/R_ReportEngine.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+
 #include <algorithm>
 #include <ctime>
 #include <map>
@@ -79,11 +82,36 @@ void TReportEngine::ExpandAutoColumns() {
     }
   const double even = counted ? given / counted : 10;
   auto widthOf = [&](const TReportColumn& c) { return c.Width > 0 ? c.Width : even; };
-  double total = 0;
-  for (const TReportColumn& c : columns) total += widthOf(c);
   const double width = FTemplate.ContentWidth();
+  // The list's widths are screen pixels: at 96 per inch a column keeps on paper about the room it
+  // had on the screen, and never less than a readable minimum. Columns that do not fit the page
+  // beside each other go on further lines of the same record (each line filling the width), so
+  // that a list of forty columns prints every value readable instead of forty cut slivers.
+  constexpr double MmPerPixel = 25.4 / 96, MinColumnMm = 12;
+  // The caption in its bold 9 points, with the cell's inner margins, must stand whole too.
+  // Measured at an em of 900 pixels, whatever the screen's resolution, then scaled to 9 points.
+  QFont bold(QString::fromStdString(TReportFont{}.Name));
+  bold.setPixelSize(900);
+  bold.setBold(true);
+  const QFontMetricsF metrics(bold);
+  constexpr double MmPerUnit = 9 * 25.4 / 72 / 900;
+  std::vector<double> natural(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const double caption = metrics.horizontalAdvance(QString::fromStdString(columns[i].Caption)) * MmPerUnit + 2;
+    natural[i] = std::max({widthOf(columns[i]) * MmPerPixel, MinColumnMm, caption});
+  }
+  std::vector<std::vector<std::size_t>> lines(1);
+  double used = 0;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (!lines.back().empty() && used + natural[i] > width) {
+      lines.emplace_back();
+      used = 0;
+    }
+    lines.back().push_back(i);
+    used += natural[i];
+  }
   const double rowHeight = std::max(data->Height, 4.0);
-  // The captions stand at the bottom of the page header, which grows by one row.
+  // The captions stand at the bottom of the page header, which grows by a row per line.
   TReportBand* header = FTemplate.Band(rbPageHeader);
   if (!header) {
     TReportBand h;
@@ -94,39 +122,43 @@ void TReportEngine::ExpandAutoColumns() {
     data = FTemplate.Band(rbMasterData);
   }
   const double headerTop = header->Height;
-  header->Height += rowHeight;
+  header->Height += rowHeight * static_cast<double>(lines.size());
   data->Objects.clear();
-  data->Height = rowHeight;
-  double left = 0;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const TReportColumn& c = columns[i];
-    double w = width * widthOf(c) / total;
-    if (i + 1 == columns.size()) w = width - left;  // no rounding gap at the right edge
-    TReportText cap;
-    cap.Name = c.Caption;
-    cap.Left = left;
-    cap.Top = headerTop;
-    cap.Width = w;
-    cap.Height = rowHeight;
-    cap.Font.Bold = true;
-    cap.Font.Size = 9;
-    cap.Frame = rfAll;
-    // The caption is literal text: a "[" in it is no expression.
-    TReportTextParts lit{TReportTextPart{false, c.Caption, {}}};
-    cap.Text = ReportTextToString(lit);
-    header->Objects.push_back(cap);
-    TReportText cell = cap;
-    cell.Top = 0;
-    cell.Font.Bold = false;
-    cell.Align = c.Alignment == 1 ? raRight : c.Alignment == 2 ? raCenter : raLeft;
-    TReportTextParts ref(1);
-    ref[0].IsExpr = true;
-    ref[0].Expr.Kind = TReportExpr::ekRef;
-    ref[0].Expr.Source = ReportMainDataSource;
-    ref[0].Expr.Value = c.Field;
-    cell.Text = ReportTextToString(ref);
-    data->Objects.push_back(cell);
-    left += w;
+  data->Height = rowHeight * static_cast<double>(lines.size());
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    double total = 0;
+    for (std::size_t i : lines[l]) total += natural[i];
+    double left = 0;
+    for (std::size_t k = 0; k < lines[l].size(); ++k) {
+      const TReportColumn& c = columns[lines[l][k]];
+      double w = width * natural[lines[l][k]] / total;
+      if (k + 1 == lines[l].size()) w = width - left;  // no rounding gap at the right edge
+      TReportText cap;
+      cap.Name = c.Caption;
+      cap.Left = left;
+      cap.Top = headerTop + rowHeight * static_cast<double>(l);
+      cap.Width = w;
+      cap.Height = rowHeight;
+      cap.Font.Bold = true;
+      cap.Font.Size = 9;
+      cap.Frame = rfAll;
+      // The caption is literal text: a "[" in it is no expression.
+      TReportTextParts lit{TReportTextPart{false, c.Caption, {}}};
+      cap.Text = ReportTextToString(lit);
+      header->Objects.push_back(cap);
+      TReportText cell = cap;
+      cell.Top = rowHeight * static_cast<double>(l);
+      cell.Font.Bold = false;
+      cell.Align = c.Alignment == 1 ? raRight : c.Alignment == 2 ? raCenter : raLeft;
+      TReportTextParts ref(1);
+      ref[0].IsExpr = true;
+      ref[0].Expr.Kind = TReportExpr::ekRef;
+      ref[0].Expr.Source = ReportMainDataSource;
+      ref[0].Expr.Value = c.Field;
+      cell.Text = ReportTextToString(ref);
+      data->Objects.push_back(cell);
+      left += w;
+    }
   }
 }
 

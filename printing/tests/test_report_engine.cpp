@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
+
 #include <QKeyEvent>
 #include <QPrinter>
 #include <QTest>
@@ -215,6 +218,49 @@ TEST_F(Reports, TheListsColumnsAreLaidOutInTheirOrderAndProportions) {
   EXPECT_NEAR(data->Objects[0].Width, width / 2, 1e-9);
   EXPECT_NEAR(data->Objects[1].Left + data->Objects[1].Width, width, 1e-9);
   EXPECT_EQ(data->Objects[1].Align, raRight);
+}
+
+// A list of more columns than a page holds side by side at a readable width: the record takes
+// further lines, every column keeps at least the room it had on the screen, its caption's and
+// 12 mm, each line fills the width, and every caption and value is printed whole.
+TEST_F(Reports, ColumnsThatDoNotFitSideBySideGoOnFurtherLinesOfTheRecord) {
+  TReportArgs a = Args();
+  for (int i = 0; i < 40; ++i)
+    a.Columns.push_back({i % 2 ? "Id" : "Name", "Sloupec " + std::to_string(i), i % 2 ? 40 : 120, i % 2});
+  std::unique_ptr<TReportEngine> engine;
+  TPreparedReport r;
+  ASSERT_TRUE(Prepare(FactoryData("REPORT_LIST"), a, engine, r));
+  const TReportBand* data = engine->Template().Band(rbMasterData);
+  ASSERT_TRUE(data);
+  ASSERT_EQ(data->Objects.size(), 40u);
+  const double width = engine->Template().ContentWidth();
+  std::map<double, double> lineEnds;  // top of each line -> its right edge
+  for (const TReportText& o : data->Objects) {
+    EXPECT_GE(o.Width, 12 - 1e-9) << o.Name;
+    lineEnds[o.Top] = std::max(lineEnds[o.Top], o.Left + o.Width);
+  }
+  EXPECT_GT(lineEnds.size(), 2u) << "forty columns do not stand on one A4 line";
+  for (const auto& [top, end] : lineEnds) EXPECT_NEAR(end, width, 1e-9) << top;
+  for (const TReportText& o : data->Objects)
+    EXPECT_NEAR(o.Height * static_cast<double>(lineEnds.size()), data->Height, 1e-9) << o.Name;
+  // Nothing is cut: every caption stands whole in the PDF's text.
+  if (!Have("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is missing";
+  const std::string file = Temp(".pdf");
+  std::string error, out;
+  ASSERT_TRUE(ExportReportFile(r, retPDF, file, error)) << error;
+  ASSERT_EQ(Run("pdftotext -layout '" + file + "' -", out), 0) << out;
+  std::remove(file.c_str());
+  for (int i = 0; i < 40; ++i) {
+    const std::string caption = "Sloupec " + std::to_string(i);
+    // The caption whole: not followed by another digit (the 3 of "Sloupec 3" and "Sloupec 30").
+    bool whole = false;
+    for (std::size_t at = out.find(caption); at != std::string::npos && !whole; at = out.find(caption, at + 1))
+      whole = at + caption.size() >= out.size() || !std::isdigit(static_cast<unsigned char>(out[at + caption.size()]));
+    EXPECT_TRUE(whole) << caption;
+  }
+  // Values as wide as the list showed them stand whole as well.
+  for (int i : {1, 2, 4, 5})
+    EXPECT_NE(out.find(TreeName(i) + " "), std::string::npos) << TreeName(i);
 }
 
 TEST_F(Reports, PdfShowsItsPagesAndTexts) {
