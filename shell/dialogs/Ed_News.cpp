@@ -50,6 +50,9 @@ const std::vector<std::string>& BuiltInNews() {
       "17.12.2026=Nastavení vyrovnávací paměti objektů a kroku zpět v Prostředí.",
       "17.12.2026=Okno Zobrazení a identifikace zapíná soubory, vrstvy a druhy objektů v každém mapovém okně.",
       "17.12.2026=Stránky nastavení vrstvy aplikačních souborů a každého připojeného souboru.",
+      "17.12.2026=Evidence zeleně: masky záznamů stromů, keřů, živých plotů, trávníků a ploch, katalog taxonů a zastoupení taxonů.",
+      "17.12.2026=Tvorba a editace objektů na mapě: body, linie, plochy s otvory a výřezy, kóty a popisky, výběr, transformace, zarovnání, přenos atributů, duplikace a schránka.",
+      "17.12.2026=Tisk seznamů: náhled, tisk, export do PDF, CSV, HTML a textu a editor tiskových sestav.",
   };
   return notes;
 }
