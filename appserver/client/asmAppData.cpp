@@ -26,7 +26,7 @@ const TAppModuleInfo kAppModules[AppModuleCount] = {
     {"SectorRights", "Práva změny v objektu podle oblastí vlivu", false},
     {"ReportGrf", "Tiskový výstup grafiky", false},
     {"ReportTemplates", "Tiskové sestavy Ridez (nadále nepodporováno)", false},
-    {"FastReport", "Tiskové sestavy FastReport", false},
+    {"FastReport", "Tiskové sestavy", false},
     {"AutoCreate", "Automatická tvorba", false},
     {"ImportGrf", "Import ze souboru interního formátu", false},
     {"ImportShp", "Import ze souboru shapefile", false},

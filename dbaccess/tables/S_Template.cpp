@@ -20,7 +20,7 @@ const TTemplateModeRec TemplateModes[TemplateModeCount] = {
     {"app-template", "Aplikační šablony", "aplikace", ".appt"},
     {"sql-query", "SQL dotaz", "SQL dotazu", ".sql"},
     {"CustomToolbars", "Uživatelské panely nástrojů", "uživatelských panelů nástrojů", ".cpn"},
-    {"TfrxReport", "Šablony FastReport", "FastReport", ".fr3"},
+    {"TfrxReport", "Šablony tiskových sestav", "tiskové sestavy", ".fr3"},
     {"ShortCuts", "Horké klávesy", "horkých kláves", ".shc"},
 };
 
