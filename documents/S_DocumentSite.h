@@ -1,0 +1,142 @@
+#pragma once
+// A document store: files of any kind kept inside a database in three tables of one base name T:
+// the heads (T, one row per document), the content in compressed, checksummed parts of 512 KiB
+// (T + "P") and the tree of topics (T + "T"). Heads and parts are written and deleted so that a
+// half-written document is never taken for a whole one: a new head has Size and Crc 0 until its
+// last part is in, and a replaced content is written under a temporary number and moved under the
+// real one with the new head in one transaction.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/R_Log.h"
+#include "base/T_Common.h"
+#include "dbaccess/JIV.h"
+#include "documents/R_DocContent.h"
+#include "rtl/Stream.h"
+
+namespace korvi {
+
+struct TDocumentSiteRec {
+  std::int32_t DocId = 0;
+  std::int32_t Topic = 0;
+  std::string SourceName;
+  TDocumentType DocType = dtUnknown;
+  std::string Caption;
+  TDateTime AcquisitionDate = 0;
+  std::int64_t Size = 0;
+  std::uint32_t Crc = 0;
+  std::string Comment;
+  TDateTime CreationTime = 0;
+  std::uint32_t CreationUser = 0;
+  TDateTime UpdateTime = 0;
+  std::uint32_t UpdateUser = 0;
+  friend bool operator==(const TDocumentSiteRec&, const TDocumentSiteRec&) = default;
+};
+
+struct TDocumentPartRec {
+  std::int32_t DocId = 0;
+  std::int32_t Part = 0;
+  bool Compress = false;
+  std::uint32_t Crc = 0;
+  std::string Data;  // the stored bytes: a zlib stream when Compress
+};
+
+struct TDocumentTopicRec {
+  std::int32_t Code = 0;
+  std::string Name;
+};
+
+// Called after each part with (part number, part count); setting Abort stops the operation.
+using TDocumentProgressProc = std::function<void(int Step, int Count, bool& Abort)>;
+
+extern const TjivFields DocumentSiteFields;
+extern const TjivIndices DocumentSiteIndices;
+extern const TjivFields DocumentPartFields;
+extern const TjivIndices DocumentPartIndices;
+extern const TjivFields DocumentTopicFields;
+extern const TjivIndices DocumentTopicIndices;
+extern const TVersion DocumentSiteVersion;
+
+class TDocumentSiteFile : public virtual TInterfacedObject {
+public:
+  // Opens (with CanCreate: creates) the three tables through the database manager of the
+  // tables' registry; nothing and Error set when one cannot be opened; an empty name opens nothing
+  // (Error jivNone).
+  static Ref<TDocumentSiteFile> Open(const std::string& SessionName, const std::string& DatabaseName,
+                                     const std::string& TableName, const std::string& Password, bool CanCreate,
+                                     TJivError& Error);
+  static bool TableDelete(const std::string& SessionName, const std::string& DatabaseName,
+                          const std::string& TableName);
+
+  const std::string& SessionName() const { return FSessionName; }
+  const std::string& DatabaseName() const { return FDatabaseName; }
+  const std::string& TableName() const { return FTableName; }
+  const std::string& LastErrorStr() const { return FLastErrorStr; }
+  const Ref<IjivTable>& HeadTable() const { return FTable; }
+  const Ref<IjivTable>& PartTable() const { return FPartTable; }
+  const Ref<IjivTable>& TopicTable() const { return FTopicTable; }
+
+  bool ReadHead(std::int32_t DocId, TDocumentSiteRec& Rec);
+  bool Exists(std::int32_t DocId);
+  std::int32_t Count();
+  // Appends the whole content to Data, checking each part's running checksum.
+  TReadResult ReadDocData(std::int32_t DocId, TStream& Data, const TDocumentProgressProc& Progress = {});
+  // Stores a new document of the whole of Data under Rec.DocId.
+  TReadResult WriteDoc(TDocumentSiteRec Rec, TStream& Data, const TDocumentProgressProc& Progress = {});
+  // Replaces the content (and the head values) of an existing document.
+  TReadResult ModifyDoc(const TDocumentSiteRec& Head, TStream& Data, const TDocumentProgressProc& Progress = {});
+  TReadResult DeleteDocs(const std::vector<std::int32_t>& Docs, const TDocumentProgressProc& Progress = {});
+  // The head and all parts of a number go, without archive records.
+  void ClearDoc(std::int32_t DocId);
+
+  bool AddHead(const TDocumentSiteRec& Rec);
+  bool ModifyHead(const TDocumentSiteRec& Rec);
+  bool AddPart(const TDocumentPartRec& Part);
+  bool DeletePart(std::int32_t DocId, std::int32_t Part);
+  // One part by its key; false when it is missing.
+  bool ReadPart(std::int32_t DocId, std::int32_t PartNo, TDocumentPartRec& Part);
+
+  std::int32_t UniqueDocId();
+  std::string UniqueDocName(std::int32_t Topic, const std::string& SourceName);
+  bool FindDoc(std::int32_t Topic, const std::string& SourceName, TDocumentSiteRec& Rec);
+  // Another document with the same content: the same checksum and size and, compared part by
+  // part, the same bytes (a checksum alone is too weak to call two files one).
+  bool FindDuplicate(std::int32_t DocId, std::uint32_t Crc, std::int64_t Size, TStream& Data,
+                     TDocumentSiteRec& Rec);
+
+  std::int32_t WriteTopic(const std::string& Name);
+  std::string ReadTopic(std::int32_t Topic, const std::string& DefaultName);
+  std::int32_t FindTopic(const std::string& Name);
+  bool ModifyTopic(std::int32_t Topic, const std::string& NewName);
+  bool DeleteTopic(std::int32_t Topic);
+  std::vector<TDocumentTopicRec> ReadTopics();
+
+  void Close();
+
+  // Tests only: called inside ModifyDoc after the new parts are written under the temporary
+  // number and before the old document is replaced.
+  std::function<void()> OnPartsWritten;
+
+private:
+  bool ReadHeadStrict(std::int32_t DocId, TDocumentSiteRec& Rec, std::string& Why);
+  bool ReadTopicRow(const std::string& Name, TDocumentTopicRec& Rec);
+  void Archive(const Ref<IjivTable>& Table, std::int32_t DocId, const void* OldRec, const void* NewRec);
+  void ArchiveHead(const TDocumentSiteRec* OldRec, const TDocumentSiteRec* NewRec);
+  void ArchivePart(const TDocumentPartRec* OldRec, const TDocumentPartRec* NewRec);
+  void ArchiveMark();
+  void ArchiveBack();
+  // Writes the parts of Data under DocId; false with Why on failure, Aborted when interrupted.
+  bool WriteParts(std::int32_t DocId, std::int32_t ArchiveAs, TDocumentType Type, TStream& Data,
+                  std::int64_t Size, std::uint32_t& Crc, const TDocumentProgressProc& Progress, int StepBase,
+                  int Steps, bool& Aborted, std::string& Why, const std::string& InsertError);
+  TReadResult Fail(const char* Operation, const std::string& Why, TMsgType Level);
+
+  std::string FSessionName, FDatabaseName, FTableName, FPassword;
+  Ref<IjivTable> FTable, FPartTable, FTopicTable;
+  std::string FLastErrorStr;
+};
+
+}  // namespace korvi

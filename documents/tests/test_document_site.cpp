@@ -1,0 +1,301 @@
+// The document store on the engine: content round trips of every size class, the stored form
+// (part sizes, packing by type, the running checksum), refusals, replacing and deleting content,
+// names, duplicates and topics.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "dbaccess/tables/S_JIVFile.h"
+#include "dbaccess/tables/tests/TablesTestKit.h"
+#include "documents/S_DocumentSite.h"
+
+using namespace korvi;
+
+// These tests run on the engine in this process, never on a server of their own.
+const char* const korvi::vizertest::kVizerServerProgram = "";
+
+namespace {
+
+std::string Bytes(std::size_t n, unsigned seed, int alphabet = 256) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(rng() % alphabet);
+  return s;
+}
+
+std::unique_ptr<TMemoryStream> StreamOf(const std::string& s) {
+  auto m = std::make_unique<TMemoryStream>();
+  if (!s.empty()) m->Write(s.data(), static_cast<std::int64_t>(s.size()));
+  return m;
+}
+
+std::string ContentOf(TDocumentSiteFile& Site, std::int32_t DocId, TReadResult* Result = nullptr) {
+  TMemoryStream out;
+  const TReadResult r = Site.ReadDocData(DocId, out);
+  if (Result) *Result = r;
+  return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<std::size_t>(out.Size()));
+}
+
+class DocumentSite : public tablestest::TablesFixture {
+protected:
+  void SetUp() override {
+    tablestest::TablesFixture::SetUp();
+    TJivError err;
+    Site = TDocumentSiteFile::Open("eng", "DATA", "Doc", "", true, err);
+    ASSERT_TRUE(Site) << Mgr->LastErrorStr();
+  }
+  void TearDown() override {
+    if (Site) Site->Close();
+    Site = nullptr;
+    tablestest::TablesFixture::TearDown();
+  }
+  TReadResult Write(std::int32_t Id, const std::string& Name, const std::string& Content,
+                    std::int32_t Topic = 0) {
+    TDocumentSiteRec rec;
+    rec.DocId = Id;
+    rec.Topic = Topic;
+    rec.SourceName = Name;
+    rec.DocType = DocumentTypeOfFile(Name);
+    rec.Caption = "popis " + Name;
+    auto data = StreamOf(Content);
+    return Site->WriteDoc(rec, *data);
+  }
+  std::vector<TDocumentPartRec> Parts(std::int32_t Id) {
+    std::vector<TDocumentPartRec> out;
+    TDocumentPartRec p;
+    for (int i = 0; Site->ReadPart(Id, i, p); ++i) out.push_back(p);
+    return out;
+  }
+  Ref<TDocumentSiteFile> Site;
+};
+
+}  // namespace
+
+TEST_F(DocumentSite, ContentRoundTripsByteForByteAndIsStoredInCheckedParts) {
+  const std::size_t K = DocumentPartSize;
+  const struct { const char* Name; std::size_t Size; int Alphabet; } cases[] = {
+      {"jeden.txt", 1, 256},          {"abc.pdf", 3, 256},           {"pod.pdf", K - 1, 16},
+      {"presne.jpg", K, 256},         {"nad.txt", K + 1, 4},         {"dva.mp3", 2 * K + 1, 256},
+      {"nahodny.bin", K + 1, 256},    {"odkaz.url", K - 1, 256},
+  };
+  std::int32_t id = 10;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string content = c.Size == 3 ? std::string("abc") : Bytes(c.Size, static_cast<unsigned>(c.Size), c.Alphabet);
+    ASSERT_EQ(Write(++id, c.Name, content), lrOK) << Site->LastErrorStr();
+    TReadResult r;
+    EXPECT_EQ(ContentOf(*Site, id, &r), content);
+    EXPECT_EQ(r, lrOK) << Site->LastErrorStr();
+
+    TDocumentSiteRec head;
+    ASSERT_TRUE(Site->ReadHead(id, head));
+    EXPECT_EQ(head.Size, static_cast<std::int64_t>(c.Size));
+    EXPECT_EQ(head.Crc, DocumentChecksum(0, content));
+    EXPECT_EQ(head.SourceName, c.Name);
+    const auto parts = Parts(id);
+    ASSERT_EQ(static_cast<int>(parts.size()), DocumentPartCount(static_cast<std::int64_t>(c.Size)));
+    std::uint32_t running = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const std::string plain = content.substr(i * K, K);
+      running = DocumentChecksum(running, plain);
+      EXPECT_EQ(parts[i].Crc, running) << i;
+      EXPECT_EQ(parts[i].Compress, DocumentTypeCompressed(head.DocType)) << i;
+      if (!parts[i].Compress) {
+        EXPECT_EQ(parts[i].Data, plain) << i;
+      }
+    }
+    if (c.Size == 3) {
+      EXPECT_EQ(head.Crc, 0x024A0126u);
+    }
+  }
+  EXPECT_EQ(Site->Count(), static_cast<std::int32_t>(std::size(cases)));
+}
+
+TEST_F(DocumentSite, RefusalsLeaveTheStoreAsItWas) {
+  ASSERT_EQ(Write(5, "a.txt", "obsah"), lrOK);
+  // A number that exists and an empty content are refused.
+  EXPECT_EQ(Write(5, "b.txt", "jiný obsah"), lrError);
+  EXPECT_EQ(Site->LastErrorStr(), "dokument 5 je již obsazen");
+  EXPECT_EQ(ContentOf(*Site, 5), "obsah");
+  EXPECT_EQ(Write(6, "c.txt", ""), lrError);
+  EXPECT_EQ(Site->LastErrorStr(), "obsah dokumentu 6 je prázdný");
+  EXPECT_FALSE(Site->Exists(6));
+  TDocumentSiteRec head;
+  EXPECT_FALSE(Site->ReadHead(77, head));
+  EXPECT_EQ(Site->LastErrorStr(), "Nenalezena hlavička dokumentu 77");
+
+  // An interrupted write removes the whole document.
+  TDocumentSiteRec rec;
+  rec.DocId = 8;
+  rec.SourceName = "velky.bin";
+  auto data = StreamOf(Bytes(3 * DocumentPartSize, 1));
+  EXPECT_EQ(Site->WriteDoc(rec, *data, [](int Step, int, bool& Abort) { Abort = Step == 2; }), lrAbort);
+  EXPECT_FALSE(Site->Exists(8));
+  EXPECT_TRUE(Parts(8).empty());
+}
+
+TEST_F(DocumentSite, DamagedPartsAreReported) {
+  const std::string content = Bytes(DocumentPartSize + 100, 4, 8);
+  ASSERT_EQ(Write(1, "d.txt", content), lrOK);
+  ASSERT_EQ(Write(2, "e.jpg", content), lrOK);
+  // A wrong byte in a stored picture part fails the checksum; garbage in a packed part fails
+  // unpacking; a part checksum of 0 is not checked.
+  TDocumentPartRec p;
+  ASSERT_TRUE(Site->ReadPart(2, 1, p));
+  ASSERT_TRUE(Site->DeletePart(2, 1));
+  p.Data[7] ^= 1;
+  ASSERT_TRUE(Site->AddPart(p));
+  TReadResult r;
+  const std::string got = ContentOf(*Site, 2, &r);
+  EXPECT_EQ(r, lrError);
+  EXPECT_EQ(Site->LastErrorStr(), "Chyba kontrolního součtu dokumentu 2");
+  EXPECT_EQ(got.substr(0, DocumentPartSize), content.substr(0, DocumentPartSize));  // earlier parts stay
+
+  ASSERT_TRUE(Site->DeletePart(2, 1));
+  p.Crc = 0;
+  ASSERT_TRUE(Site->AddPart(p));
+  ContentOf(*Site, 2, &r);
+  EXPECT_EQ(r, lrOK);
+
+  ASSERT_TRUE(Site->ReadPart(1, 0, p));
+  ASSERT_TRUE(Site->DeletePart(1, 0));
+  p.Data = "not a zlib stream";
+  ASSERT_TRUE(Site->AddPart(p));
+  ContentOf(*Site, 1, &r);
+  EXPECT_EQ(r, lrError);
+  EXPECT_EQ(Site->LastErrorStr(), "Chyba při dekompresi části dokumentu  1");
+
+  // A part that unpacks to more than its share of the size is refused, not believed.
+  ASSERT_TRUE(Site->ReadPart(1, 1, p));
+  ASSERT_TRUE(Site->DeletePart(1, 1));
+  ASSERT_TRUE(CompressDocumentPart(std::string(DocumentPartSize, 'x'), p.Data));
+  ASSERT_TRUE(Site->AddPart(p));
+  ASSERT_TRUE(Site->ReadPart(1, 0, p));
+  ASSERT_TRUE(Site->DeletePart(1, 0));
+  ASSERT_TRUE(CompressDocumentPart(content.substr(0, DocumentPartSize), p.Data));
+  ASSERT_TRUE(Site->AddPart(p));
+  ContentOf(*Site, 1, &r);
+  EXPECT_EQ(r, lrError);
+  EXPECT_EQ(Site->LastErrorStr(), "Chyba při dekompresi části dokumentu  1");
+}
+
+TEST_F(DocumentSite, ModifyDocReplacesContentUnderTheSameNumber) {
+  const std::string first = Bytes(2 * DocumentPartSize + 5, 7, 16);
+  ASSERT_EQ(Write(3, "zprava.pdf", first), lrOK);
+  ASSERT_EQ(Write(4, "jina.pdf", "nedotčeno"), lrOK);
+  const struct { const char* What; std::string Content; } steps[] = {
+      {"fewer parts", Bytes(DocumentPartSize - 1, 8)},
+      {"more parts", Bytes(3 * DocumentPartSize + 1, 9, 8)},
+      {"one byte", "z"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.What);
+    TDocumentSiteRec head;
+    ASSERT_TRUE(Site->ReadHead(3, head));
+    head.Caption = s.What;
+    auto data = StreamOf(s.Content);
+    ASSERT_EQ(Site->ModifyDoc(head, *data), lrOK) << Site->LastErrorStr();
+    EXPECT_EQ(ContentOf(*Site, 3), s.Content);
+    ASSERT_TRUE(Site->ReadHead(3, head));
+    EXPECT_EQ(head.Caption, s.What);
+    EXPECT_EQ(head.Size, static_cast<std::int64_t>(s.Content.size()));
+    EXPECT_EQ(head.UpdateUser, SysAdmin->User);
+    EXPECT_EQ(static_cast<int>(Parts(3).size()), DocumentPartCount(head.Size));
+    EXPECT_EQ(Site->Count(), 2);
+  }
+  EXPECT_EQ(ContentOf(*Site, 4), "nedotčeno");
+
+  // Interrupted while writing: the old document stays whole and no temporary parts are left.
+  TDocumentSiteRec head;
+  ASSERT_TRUE(Site->ReadHead(3, head));
+  auto data = StreamOf(Bytes(3 * DocumentPartSize, 2));
+  EXPECT_EQ(Site->ModifyDoc(head, *data, [](int Step, int, bool& Abort) { Abort = Step == 3; }), lrAbort);
+  EXPECT_EQ(ContentOf(*Site, 3), "z");
+  int parts = 0;
+  Site->PartTable()->ActivatePrimaryIndex();
+  TJivFile::ReadRecords(pmNone, "", Site->PartTable(), "", false, rdForward, [&](void*) { ++parts; });
+  EXPECT_EQ(parts, 2);  // "z" and "nedotčeno"
+
+  auto empty = StreamOf("");
+  EXPECT_EQ(Site->ModifyDoc(head, *empty), lrError);
+  EXPECT_EQ(Site->LastErrorStr(), "obsah dokumentu zprava.pdf je prázdný");
+}
+
+TEST_F(DocumentSite, DeleteDocsRemovesHeadsAndPartsAndRecordsThem) {
+  ASSERT_EQ(Write(1, "a.txt", Bytes(DocumentPartSize + 1, 1)), lrOK);
+  ASSERT_EQ(Write(2, "b.txt", "b"), lrOK);
+  Archive->Entries.clear();
+  EXPECT_EQ(Site->DeleteDocs({1, 99}), lrOK);
+  EXPECT_FALSE(Site->Exists(1));
+  EXPECT_TRUE(Parts(1).empty());
+  EXPECT_EQ(ContentOf(*Site, 2), "b");
+  // Head zeroed, two parts deleted, zero head deleted: all under the document's identity.
+  ASSERT_EQ(Archive->Entries.size(), 4u);
+  for (const auto& e : Archive->Entries) {
+    EXPECT_EQ(e.Idt.Kind, 143);
+    EXPECT_EQ(e.Idt.Number, 1);
+  }
+  EXPECT_TRUE(Archive->Entries[1].HasOld && !Archive->Entries[1].HasNew);
+  EXPECT_EQ(Archive->Entries[1].Table, "DocP");
+}
+
+TEST_F(DocumentSite, NamesDuplicatesAndTopics) {
+  ASSERT_EQ(Write(1, "foto.jpg", "x"), lrOK);
+  ASSERT_EQ(Write(2, "foto (2).jpg", "y"), lrOK);
+  EXPECT_EQ(Site->UniqueDocName(0, "foto.jpg"), "foto (3).jpg");
+  EXPECT_EQ(Site->UniqueDocName(0, "jiny.jpg"), "jiny.jpg");
+  EXPECT_EQ(Site->UniqueDocName(5, "foto.jpg"), "foto.jpg");  // another topic
+  const std::string longName = std::string(62, 'a') + ".jpg";
+  ASSERT_EQ(Write(3, longName, "z"), lrOK);
+  const std::string next = Site->UniqueDocName(0, longName);
+  EXPECT_EQ(next, std::string(56, 'a') + " (2).jpg");
+  EXPECT_EQ(next.size(), 64u);
+
+  // Duplicates need the same checksum, size and bytes. "ab\x01" and "b" + char(0) + char(0x62)
+  // style collisions are easy for Adler-32: these two differ but share the checksum and size.
+  const std::string a("\x01\x00\x01", 3), b("\x00\x02\x00", 3);
+  ASSERT_EQ(DocumentChecksum(0, a), DocumentChecksum(0, b));
+  ASSERT_EQ(Write(10, "a.pdf", a), lrOK);
+  TDocumentSiteRec dup;
+  auto sb = StreamOf(b);
+  EXPECT_FALSE(Site->FindDuplicate(0, DocumentChecksum(0, b), 3, *sb, dup));
+  auto sa = StreamOf(a);
+  ASSERT_TRUE(Site->FindDuplicate(0, DocumentChecksum(0, a), 3, *sa, dup));
+  EXPECT_EQ(dup.DocId, 10);
+  EXPECT_FALSE(Site->FindDuplicate(10, DocumentChecksum(0, a), 3, *sa, dup));  // itself is no duplicate
+
+  EXPECT_EQ(Site->WriteTopic("A\\B\\C"), 3);
+  EXPECT_EQ(Site->WriteTopic("A\\B\\C"), 3);
+  EXPECT_EQ(Site->WriteTopic("A\\D"), 4);
+  EXPECT_EQ(Site->WriteTopic(""), 0);
+  EXPECT_EQ(Site->FindTopic("A\\B"), 2);
+  EXPECT_EQ(Site->FindTopic(""), 0);
+  EXPECT_EQ(Site->FindTopic("X"), -1);
+  EXPECT_EQ(Site->ReadTopic(0, "výchozí"), "");
+  EXPECT_EQ(Site->ReadTopic(99, "výchozí"), "výchozí");
+  EXPECT_TRUE(Site->ModifyTopic(2, "A\\E"));
+  EXPECT_EQ(Site->ReadTopic(2, ""), "A\\E");
+  EXPECT_EQ(Site->ReadTopic(3, ""), "A\\B\\C");  // descendants keep their paths
+  EXPECT_TRUE(Site->DeleteTopic(4));
+  const auto topics = Site->ReadTopics();
+  ASSERT_EQ(topics.size(), 3u);
+  EXPECT_EQ(topics[0].Name, "A");
+  EXPECT_EQ(topics[1].Name, "A\\B\\C");
+  EXPECT_EQ(topics[2].Name, "A\\E");
+}
+
+TEST_F(DocumentSite, HeavyHundredMegabytesRoundTrip) {
+  // 100 MB: half compressible text, half random (as a JPEG's entropy-coded data is).
+  std::string content = Bytes(50u << 20, 5, 10);
+  content += Bytes(50u << 20, 6);
+  for (const char* name : {"velky.txt", "velky.jpg"}) {
+    SCOPED_TRACE(name);
+    const std::int32_t id = name[6] == 't' ? 1 : 2;
+    ASSERT_EQ(Write(id, name, content), lrOK) << Site->LastErrorStr();
+    TReadResult r;
+    EXPECT_TRUE(ContentOf(*Site, id, &r) == content);
+    EXPECT_EQ(r, lrOK);
+  }
+}
