@@ -220,14 +220,22 @@ Ref<TDocumentSiteFile> TDocumentSiteFile::Open(const std::string& SessionName, c
   if (Ref<IAsc> asc = TablesASC())
     if (SameText(SessionName, "applic") && asc->GetDbProxy(altGrf) != DatabaseName) restructure = false;
   if (restructure) opt.Include(ooCanRestructure);
+  // The three tables share one handle of the database, so that the statements and record
+  // changes of one replacement fall into one transaction.
+  const Ref<IjivSession> session = jiv->SessionOpen(SessionName);
+  const Ref<IjivDatabase> db = session ? session->DatabaseOpen(DatabaseName) : nullptr;
+  if (!db) {
+    Error = session ? session->LastError() : jiv->LastError();
+    return nullptr;
+  }
   auto open = [&](const std::string& Name, const TjivFields& F, const TjivIndices& I, TjivFileType Type,
                   std::int32_t Size) {
-    Ref<IjivTable> t = jiv->TableOpen(SessionName, DatabaseName, Name, Password, F, I, DocumentTableInfo(Type, Size),
-                                      opt, nullptr, nullptr);
-    if (!t) Error = jiv->LastError();
+    Ref<IjivTable> t = db->TableOpen(Name, Password, F, I, DocumentTableInfo(Type, Size), opt, nullptr, nullptr);
+    if (!t) Error = db->LastError();
     return t;
   };
   Ref<TDocumentSiteFile> f = MakeRef<TDocumentSiteFile>();
+  f->FDb = db;
   f->FSessionName = SessionName;
   f->FDatabaseName = DatabaseName;
   f->FTableName = TableName;
@@ -259,6 +267,7 @@ bool TDocumentSiteFile::TableDelete(const std::string& SessionName, const std::s
 void TDocumentSiteFile::Close() {
   for (Ref<IjivTable>* t : {&FTable, &FPartTable, &FTopicTable})
     if (*t) (*t)->Close();
+  FDb = nullptr;
 }
 
 TReadResult TDocumentSiteFile::Fail(const char* Operation, const std::string& Why, TMsgType Level) {
@@ -389,7 +398,7 @@ void TDocumentSiteFile::ClearDoc(std::int32_t DocId) {
     if (FTable->RecordFindF({IntValue(DocId)}, row.Rec(), false)) FTable->RecordDelete();
   }
   // Leftover parts may have gaps, so the whole key range goes.
-  if (Ref<IjivDatabase> db = FPartTable->GetDatabase())
+  if (const Ref<IjivDatabase>& db = FDb)
     db->ExecQuery(FPassword, Format("DELETE FROM %s WHERE (DocId=%d)", QuotedIdent(FTableName + "P"), DocId),
                   DocumentSiteQueryTimeout);
 }
@@ -532,7 +541,7 @@ TReadResult TDocumentSiteFile::ModifyDoc(const TDocumentSiteRec& Head, TStream& 
   if (OnPartsWritten) OnPartsWritten();
   // The old document goes and the new one takes its number in one transaction: a process killed
   // on the way leaves the old document or the new one, never a head without its parts.
-  const Ref<IjivDatabase> db = FPartTable->GetDatabase();
+  const Ref<IjivDatabase>& db = FDb;
   const bool own = db && !db->TransactionInProgress() && db->TransactionStart(false);
   auto rollback = [&](const std::string& Why) {
     if (own) db->TransactionRollback();
@@ -540,13 +549,24 @@ TReadResult TDocumentSiteFile::ModifyDoc(const TDocumentSiteRec& Head, TStream& 
     ArchiveBack();
     return Fail("ModifyDoc", Why, mtWrn);
   };
-  ClearDoc(old.DocId);
-  Ref<IjivQuery> q = db ? db->ExecQuery(FPassword,
-                                        Format("UPDATE %s SET DocId=%d WHERE (DocId=%d)",
-                                               QuotedIdent(FTableName + "P"), old.DocId, temp),
-                                        DocumentSiteQueryTimeout)
-                        : nullptr;
-  if (!q) return rollback(Format("chyba SQL při přesouvání částí dokumentu %s", Head.SourceName));
+  // Record by record on the shared handle: a statement of the query engine would commit on its
+  // own, outside the transaction.
+  {
+    TRow row(FTable);
+    FTable->ActivatePrimaryIndex();
+    if (FTable->RecordFindF({IntValue(old.DocId)}, row.Rec(), false) && !FTable->RecordDelete())
+      return rollback(Format("chyba SQL při přesouvání částí dokumentu %s", Head.SourceName));
+  }
+  for (int i = 0; i < oldParts; ++i) DeletePart(old.DocId, i);
+  for (int i = 0; i < newParts; ++i) {
+    TRow row(FPartTable);
+    FPartTable->ActivatePrimaryIndex();
+    if (!FPartTable->RecordFindF({IntValue(temp), IntValue(i)}, row.Rec(), true))
+      return rollback(Format("chyba SQL při přesouvání částí dokumentu %s", Head.SourceName));
+    row.Set("DocId", IntValue(old.DocId));
+    if (!FPartTable->RecordModify(row.Rec(), true))
+      return rollback(Format("chyba SQL při přesouvání částí dokumentu %s", Head.SourceName));
+  }
   TDocumentSiteRec now = Head;
   now.DocId = old.DocId;
   now.Size = size;

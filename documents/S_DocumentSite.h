@@ -135,6 +135,7 @@ private:
   TReadResult Fail(const char* Operation, const std::string& Why, TMsgType Level);
 
   std::string FSessionName, FDatabaseName, FTableName, FPassword;
+  Ref<IjivDatabase> FDb;
   Ref<IjivTable> FTable, FPartTable, FTopicTable;
   std::string FLastErrorStr;
 };
