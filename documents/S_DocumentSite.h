@@ -88,6 +88,14 @@ public:
   TReadResult WriteDoc(TDocumentSiteRec Rec, TStream& Data, const TDocumentProgressProc& Progress = {});
   // Replaces the content (and the head values) of an existing document.
   TReadResult ModifyDoc(const TDocumentSiteRec& Head, TStream& Data, const TDocumentProgressProc& Progress = {});
+  // Writes the content into FileName: into a new file beside it, renamed over it when the whole
+  // content is in, so that no reader ever sees a truncated file and a failed save keeps the old
+  // one. Existing answers the question about an existing file: csOverwrite (but a file of the
+  // document's size dated within 2 hours of its AcquisitionDate is taken as already saved),
+  // csSkip, csInsert (a new random name in the folder; FileName is then set to it) or csAbort.
+  // The file is dated AcquisitionDate.
+  TReadResult SaveDoc(std::int32_t DocId, std::string& FileName, int Existing,
+                      const TDocumentProgressProc& Progress = {});
   TReadResult DeleteDocs(const std::vector<std::int32_t>& Docs, const TDocumentProgressProc& Progress = {});
   // The head and all parts of a number go, without archive records.
   void ClearDoc(std::int32_t DocId);

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
 #include "dbaccess/tables/S_JIVFile.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "documents/S_DocumentSite.h"
+#include "ui/T_CollisionDlg.h"
 
 using namespace korvi;
 
@@ -284,6 +287,65 @@ TEST_F(DocumentSite, NamesDuplicatesAndTopics) {
   EXPECT_EQ(topics[0].Name, "A");
   EXPECT_EQ(topics[1].Name, "A\\B\\C");
   EXPECT_EQ(topics[2].Name, "A\\E");
+}
+
+TEST_F(DocumentSite, SaveDocWritesWholeFilesOnly) {
+  namespace fs = std::filesystem;
+  const std::string content = Bytes(DocumentPartSize + 9, 3, 10);
+  TDocumentSiteRec rec;
+  rec.DocId = 1;
+  rec.SourceName = "zprava.txt";
+  rec.DocType = dtTxt;
+  rec.AcquisitionDate = 45000.5;
+  auto data = StreamOf(content);
+  ASSERT_EQ(Site->WriteDoc(rec, *data), lrOK);
+  const fs::path dir = fs::path(Folder) / "vystup" / "vnoreny";
+  auto slurp = [](const fs::path& P) {
+    std::ifstream in(P, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto filesIn = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir)) n += e.is_regular_file();
+    return n;
+  };
+
+  std::string name = (dir / "zprava.txt").string();
+  ASSERT_EQ(Site->SaveDoc(1, name, csOverwrite), lrOK) << Site->LastErrorStr();
+  EXPECT_EQ(slurp(name), content);
+  // Dated by the document: a second save of the same size and date writes nothing.
+  const auto stamp = fs::last_write_time(name);
+  { std::ofstream(name, std::ios::binary | std::ios::in) << "X"; }
+  fs::last_write_time(name, stamp);
+  ASSERT_EQ(Site->SaveDoc(1, name, csOverwrite), lrOK);
+  EXPECT_EQ(slurp(name)[0], 'X');
+  // Another size is overwritten; "skip" keeps; "insert" takes a new name beside it.
+  { std::ofstream(name, std::ios::binary) << "jiný"; }
+  ASSERT_EQ(Site->SaveDoc(1, name, csOverwrite), lrOK);
+  EXPECT_EQ(slurp(name), content);
+  { std::ofstream(name, std::ios::binary) << "jiný"; }
+  ASSERT_EQ(Site->SaveDoc(1, name, csSkip), lrOK);
+  EXPECT_EQ(slurp(name), "jiný");
+  std::string other = name;
+  ASSERT_EQ(Site->SaveDoc(1, other, csInsert), lrOK);
+  EXPECT_NE(other, name);
+  EXPECT_EQ(fs::path(other).parent_path(), dir);
+  EXPECT_EQ(fs::path(other).extension(), ".txt");
+  EXPECT_EQ(slurp(other), content);
+  EXPECT_EQ(Site->SaveDoc(1, name, csAbort), lrAbort);
+
+  // Interrupted or damaged: the old file stays as it was and no temporary file is left.
+  EXPECT_EQ(Site->SaveDoc(1, name, csOverwrite, [](int, int, bool& Abort) { Abort = true; }), lrAbort);
+  EXPECT_EQ(slurp(name), "jiný");
+  TDocumentPartRec p;
+  ASSERT_TRUE(Site->ReadPart(1, 1, p));
+  ASSERT_TRUE(Site->DeletePart(1, 1));
+  p.Data = "poškozeno";
+  ASSERT_TRUE(Site->AddPart(p));
+  EXPECT_EQ(Site->SaveDoc(1, name, csOverwrite), lrError);
+  EXPECT_EQ(slurp(name), "jiný");
+  EXPECT_EQ(filesIn(), 2);
+  EXPECT_EQ(Site->SaveDoc(99, name, csOverwrite), lrError);
 }
 
 TEST_F(DocumentSite, HeavyHundredMegabytesRoundTrip) {
