@@ -1,5 +1,8 @@
 #include "documents/S_DocumentLink.h"
 
+#include "base/R_Cipher.h"
+#include "base/R_Hash.h"
+#include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_JIVFile.h"
 #include "documents/S_DocumentSite.h"
@@ -23,6 +26,42 @@ const TjivIndices DocumentLinkIndices = MakeJivIndices({
     TjivIndex::Make("Idt", "Kind;Level;Specif;Number;DocSite;DocId", "Objekt", true, true, false, false),
     TjivIndex::Make("Doc", "DocSite;DocId;Kind;Level;Specif;Number", "Dokumenty", false, true, false, false),
 });
+
+const TjivFields DocumentLinkSiteFields = MakeJivFields({
+    TjivField::Make("Name", "", jivAnsiString, 16, fmData, "Úložiště"),
+    TjivField::Make("DatabaseName", "", jivAnsiString, 64, fmData, "Databáze"),
+    TjivField::Make("TableName", "", jivAnsiString, 250, fmData, "Tabulka"),
+    TjivField::Make("Password", "", jivAnsiString, 64, fmData, "Heslo"),
+});
+
+const TjivIndices DocumentLinkSiteIndices =
+    MakeJivIndices({TjivIndex::Make("Name", "Name", "Úložiště", true, true, false, false)});
+
+namespace {
+
+const char* const EncipheredMark = "{E}";
+
+std::string SiteKey(const std::string& SiteTable) { return StrToMD5("KorviDocSites" + SiteTable); }
+
+std::string Text(const TjivValue& V) { return V.IsNull() || V.IsEmpty() ? std::string() : V.AsString(); }
+
+}  // namespace
+
+std::string EncodeLinkSitePassword(const std::string& SiteTable, const std::string& Password) {
+  if (Password.empty()) return {};
+  return EncipheredMark + EncryptText(SiteKey(SiteTable), Password);
+}
+
+std::string DecodeLinkSitePassword(const std::string& SiteTable, const std::string& Stored) {
+  if (Stored.rfind(EncipheredMark, 0) != 0) return Stored;  // an older table's clear value
+  try {
+    return DecryptText(SiteKey(SiteTable), Stored.substr(3));
+  } catch (const std::exception&) {
+    // Never the stored text in the log.
+    WriteLogFmt(mtErr, "Heslo úložiště v tabulce %s nelze přečíst", SiteTable);
+    return {};
+  }
+}
 
 namespace {
 
@@ -57,13 +96,89 @@ Ref<TDocumentLinkFile> TDocumentLinkFile::Open(const std::string& SessionName, c
     Error = jiv->LastError();
     return nullptr;
   }
+  TjivTableInfo siteInfo = info;
+  siteInfo.FileType = ftDocumentLinkTable;
+  siteInfo.RecordSize = 16;
+  Ref<IjivTable> sites = jiv->TableOpen(SessionName, DatabaseName, TableName + "L", Password, DocumentLinkSiteFields,
+                                        DocumentLinkSiteIndices, siteInfo, opt, nullptr, nullptr);
+  if (!sites) {
+    Error = jiv->LastError();
+    return nullptr;
+  }
   Ref<TDocumentLinkFile> f = MakeRef<TDocumentLinkFile>();
   f->FTable = t;
+  f->FSiteTable = sites;
   return f;
 }
 
 void TDocumentLinkFile::Close() {
   if (FTable) FTable->Close();
+  if (FSiteTable) FSiteTable->Close();
+}
+
+bool TDocumentLinkFile::WriteSite(const TDocumentLinkTableRec& Rec) {
+  // The enciphered password must fit its field whole: a cut one could never be read back.
+  const std::string password = EncodeLinkSitePassword(FSiteTable->GetName(), Rec.Password);
+  if (password.size() > 64) {
+    FLastErrorStr = "heslo úložiště " + Rec.Name + " je příliš dlouhé";
+    return false;
+  }
+  std::vector<std::uint8_t> old(static_cast<std::size_t>(FSiteTable->GetRecordSize()), 0);
+  std::vector<std::uint8_t> rec(old.size(), 0);
+  FSiteTable->ActivatePrimaryIndex();
+  const bool exists = FSiteTable->RecordFindF({TjivValue(Rec.Name)}, old.data(), false);
+  void* r = rec.data();
+  FSiteTable->SetValue(r, "Name", TjivValue(Rec.Name));
+  FSiteTable->SetValue(r, "DatabaseName", TjivValue(Rec.DatabaseName));
+  FSiteTable->SetValue(r, "TableName", TjivValue(Rec.TableName));
+  FSiteTable->SetValue(r, "Password", TjivValue(password));
+  const bool ok = exists ? FSiteTable->RecordModify(r, false) : FSiteTable->RecordAdd(r);
+  if (ok) {
+    if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(FSiteTable, TGrfIdt{}, exists ? old.data() : nullptr, r);
+  } else {
+    FLastErrorStr = FSiteTable->LastErrorStr();
+  }
+  FSiteTable->RecordNull(old.data());
+  FSiteTable->RecordNull(r);
+  return ok;
+}
+
+bool TDocumentLinkFile::ReadSite(const std::string& Name, TDocumentLinkTableRec& Rec) {
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(FSiteTable->GetRecordSize()), 0);
+  FSiteTable->ActivatePrimaryIndex();
+  const bool found = FSiteTable->RecordFindF({TjivValue(Name)}, rec.data(), false);
+  if (found) {
+    Rec.Name = Text(FSiteTable->GetTrueValue(rec.data(), "Name"));
+    Rec.DatabaseName = Text(FSiteTable->GetTrueValue(rec.data(), "DatabaseName"));
+    Rec.TableName = Text(FSiteTable->GetTrueValue(rec.data(), "TableName"));
+    Rec.Password =
+        DecodeLinkSitePassword(FSiteTable->GetName(), Text(FSiteTable->GetTrueValue(rec.data(), "Password")));
+  }
+  FSiteTable->RecordNull(rec.data());
+  return found;
+}
+
+bool TDocumentLinkFile::DeleteSite(const std::string& Name) {
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(FSiteTable->GetRecordSize()), 0);
+  FSiteTable->ActivatePrimaryIndex();
+  bool ok = FSiteTable->RecordFindF({TjivValue(Name)}, rec.data(), false) && FSiteTable->RecordDelete();
+  if (ok)
+    if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(FSiteTable, TGrfIdt{}, rec.data(), nullptr);
+  FSiteTable->RecordNull(rec.data());
+  return ok;
+}
+
+std::vector<TDocumentLinkTableRec> TDocumentLinkFile::ReadSites() {
+  std::vector<std::string> names;
+  FSiteTable->ActivatePrimaryIndex();
+  TJivFile::ReadRecords(pmNone, "", FSiteTable, "", false, rdForward,
+                        [&](void* B) { names.push_back(Text(FSiteTable->GetTrueValue(B, "Name"))); });
+  std::vector<TDocumentLinkTableRec> out;
+  for (const auto& n : names) {
+    TDocumentLinkTableRec r;
+    if (ReadSite(n, r)) out.push_back(r);
+  }
+  return out;
 }
 
 std::int32_t TDocumentLinkFile::Count() { return FTable ? FTable->GetRecordCount() : 0; }

@@ -28,6 +28,20 @@ struct TDocumentLinkRec {
   std::uint32_t UpdateUser = 0;
 };
 
+// A row of the link-site table T + "L": another store that links may name.
+struct TDocumentLinkTableRec {
+  std::string Name;
+  std::string DatabaseName;
+  std::string TableName;
+  std::string Password;  // clear here; stored enciphered
+};
+
+// The stored form of a link site's password: enciphered by the base library's cipher under a key
+// of the site table, with a mark in front; a stored value without the mark is a clear password of
+// an older table and is read as it stands.
+std::string EncodeLinkSitePassword(const std::string& SiteTable, const std::string& Password);
+std::string DecodeLinkSitePassword(const std::string& SiteTable, const std::string& Stored);
+
 extern const TjivFields DocumentLinkFields;
 extern const TjivIndices DocumentLinkIndices;
 
@@ -56,11 +70,18 @@ public:
   std::int32_t Count();
   void Close();
 
+  // The link sites: written (inserted or replaced) by name, read, deleted, listed by name.
+  bool WriteSite(const TDocumentLinkTableRec& Rec);
+  bool ReadSite(const std::string& Name, TDocumentLinkTableRec& Rec);
+  bool DeleteSite(const std::string& Name);
+  std::vector<TDocumentLinkTableRec> ReadSites();
+  const Ref<IjivTable>& SiteTable() const { return FSiteTable; }
+
 private:
   std::vector<TDocumentLinkRec> ReadRange(const char* Index, const TjivValues& Prefix);
   void Archive(const TGrfIdt& Idt, const void* OldRec, const void* NewRec);
 
-  Ref<IjivTable> FTable;
+  Ref<IjivTable> FTable, FSiteTable;
   std::string FLastErrorStr;
 };
 

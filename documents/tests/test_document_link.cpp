@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "dbaccess/tables/S_JIVFile.h"
 #include "documents/S_DocumentLink.h"
 
 using namespace korvi;
@@ -73,4 +74,51 @@ TEST_F(DocumentLinks, RangesFindEveryLinkOfAnObjectAndOfADocument) {
   EXPECT_TRUE(Links->DeleteLink(objs[1], docs[1]));
   EXPECT_FALSE(Links->Exists(objs[1], docs[1]));
   EXPECT_FALSE(Links->DeleteLink(objs[1], docs[1]));
+}
+
+TEST_F(DocumentLinks, LinkSitePasswordsAreStoredEnciphered) {
+  const TDocumentLinkTableRec sites[] = {
+      {"Archiv", "ARCHIV", "PelmoDoc", "tajné heslo"},
+      {"Bez hesla", "DATA", "Jine", ""},
+      {"Dlouhe", "DATA", std::string(250, 't'), std::string(40, 'h')},
+  };
+  for (const auto& s : sites) ASSERT_TRUE(Links->WriteSite(s)) << s.Name << ": " << Links->LastErrorStr();
+  for (const auto& s : sites) {
+    TDocumentLinkTableRec r;
+    ASSERT_TRUE(Links->ReadSite(s.Name, r)) << s.Name;
+    EXPECT_EQ(r.DatabaseName, s.DatabaseName);
+    EXPECT_EQ(r.TableName, s.TableName);
+    EXPECT_EQ(r.Password, s.Password);
+  }
+  TDocumentLinkTableRec r0;
+  // What the table holds is not the clear password.
+  std::string stored;
+  TJivFile::ReadRecords(pmNone, "", Links->SiteTable(), "", false, rdForward, [&](void* B) {
+    stored += Links->SiteTable()->GetTrueValue(B, "Password").AsString() + "|";
+  });
+  EXPECT_EQ(stored.find("tajné"), std::string::npos);
+  EXPECT_NE(stored.find("{E}"), std::string::npos);
+
+  // An older table's clear value is read as it stands; a damaged enciphered one gives nothing.
+  EXPECT_EQ(DecodeLinkSitePassword("DocL", "stare heslo"), "stare heslo");
+  EXPECT_EQ(DecodeLinkSitePassword("DocL", "{E}@@@ not base64"), "");
+  EXPECT_EQ(DecodeLinkSitePassword("DocL", EncodeLinkSitePassword("DocL", "x")), "x");
+  EXPECT_NE(DecodeLinkSitePassword("JinaL", EncodeLinkSitePassword("DocL", "heslo")), "heslo");
+
+  // A password whose enciphered form would not fit the field is refused, not cut.
+  EXPECT_FALSE(Links->WriteSite({"Prilis", "DATA", "X", std::string(46, 'p')}));
+  EXPECT_FALSE(Links->ReadSite("Prilis", r0));
+
+  // Replaced by name, deleted, listed in name order.
+  ASSERT_TRUE(Links->WriteSite({"Archiv", "ARCHIV2", "PelmoDoc", "nové"}));
+  TDocumentLinkTableRec r;
+  ASSERT_TRUE(Links->ReadSite("Archiv", r));
+  EXPECT_EQ(r.DatabaseName, "ARCHIV2");
+  EXPECT_EQ(r.Password, "nové");
+  EXPECT_TRUE(Links->DeleteSite("Bez hesla"));
+  EXPECT_FALSE(Links->ReadSite("Bez hesla", r));
+  const auto all = Links->ReadSites();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].Name, "Archiv");
+  EXPECT_EQ(all[1].Name, "Dlouhe");
 }
