@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <random>
 
 #include "base/R_Common.h"
@@ -376,12 +377,48 @@ bool TDocumentSiteFile::AddPart(const TDocumentPartRec& Part) {
   return true;
 }
 
-bool TDocumentSiteFile::ReadPart(std::int32_t DocId, std::int32_t PartNo, TDocumentPartRec& Part) {
+bool TDocumentSiteFile::ReadPartLocal(std::int32_t DocId, std::int32_t PartNo, TDocumentPartRec& Part) {
   TRow row(FPartTable);
   FPartTable->ActivatePrimaryIndex();
   if (!FPartTable->RecordFindF({IntValue(DocId), IntValue(PartNo)}, row.Rec(), true)) return false;
   Part = PartFromRow(row, true);
   return true;
+}
+
+bool TDocumentSiteFile::ReadPart(std::int32_t DocId, std::int32_t PartNo, TDocumentPartRec& Part) {
+  FPartError = Format("Chyba pří čtení dílu dokumentu %d", DocId);
+  if (ReadPartLocal(DocId, PartNo, Part)) return true;
+  if (!SyncDownloadDocPart) return false;
+  // A synchronised copy may hold heads without content: the server puts the part into the local
+  // table. The asking is bounded, so a server that never answers cannot hold the reader forever.
+  bool fetched = false;
+  for (int attempt = 0; attempt < SyncMaxAttempts && !fetched; ++attempt) {
+    std::uint8_t status = 0;
+    std::string msg;
+    fetched = SyncDownloadDocPart(FDatabaseName, FTableName + "P", DocId, PartNo, status, msg);
+    if (fetched) break;
+    if (status == 1 || status == 2) {
+      FPartError = "Synchronizace: " + msg;
+      return false;
+    }
+    if (status == 4) {
+      // The server is busy: wait, polling, and let the user interrupt.
+      for (int waited = 0; waited < SyncBusyWaitMs; waited += 100) {
+        bool abort = false;
+        if (SyncWaitProc) SyncWaitProc(abort);
+        if (abort) {
+          FPartError = "Čekání na server přerušeno uživatelem";
+          return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(100, SyncBusyWaitMs - waited)));
+      }
+    }
+  }
+  if (!fetched) {
+    FPartError = Format("Synchronizace: server nedodal díl %d dokumentu %d", PartNo, DocId);
+    return false;
+  }
+  return ReadPartLocal(DocId, PartNo, Part);
 }
 
 bool TDocumentSiteFile::DeletePart(std::int32_t DocId, std::int32_t Part) {
@@ -478,7 +515,7 @@ TReadResult TDocumentSiteFile::ReadDocData(std::int32_t DocId, TStream& Data, co
   std::string plain;
   for (std::int32_t i = 0; i < parts; ++i) {
     TDocumentPartRec part;
-    if (!ReadPart(DocId, i, part)) return Fail("Read", Format("Chyba pří čtení dílu dokumentu %d", DocId), mtWrn);
+    if (!ReadPart(DocId, i, part)) return Fail("Read", FPartError, mtWrn);
     if (part.Data.empty()) return Fail("Read", Format("Chyba při čtení obsahu dokumentu  %d", DocId), mtWrn);
     // A part holds at most a part's bytes, and the last one the rest of the size.
     const std::size_t expect =

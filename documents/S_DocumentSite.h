@@ -104,8 +104,21 @@ public:
   bool ModifyHead(const TDocumentSiteRec& Rec);
   bool AddPart(const TDocumentPartRec& Part);
   bool DeletePart(std::int32_t DocId, std::int32_t Part);
-  // One part by its key; false when it is missing.
+  // One part by its key. A part missing here is asked of the application server when
+  // SyncDownloadDocPart is set (a synchronised copy of a store); false when it stays missing.
   bool ReadPart(std::int32_t DocId, std::int32_t PartNo, TDocumentPartRec& Part);
+
+  // The application server's download of one part into the local part table (request 4208):
+  // true when the part is there now; else Status 1 or 2 (an error, Msg the server's text), 4 (the
+  // server is busy: wait SyncBusyWaitMs and ask again) or another value (ask again at once).
+  // Asked at most SyncMaxAttempts times for a part.
+  std::function<bool(const std::string& Database, const std::string& PartTable, std::int32_t DocId,
+                     std::int32_t PartNo, std::uint8_t& Status, std::string& Msg)>
+      SyncDownloadDocPart;
+  // Called every 100 ms while waiting for a busy server; setting Abort stops the reading.
+  std::function<void(bool& Abort)> SyncWaitProc;
+  int SyncBusyWaitMs = 2000;
+  int SyncMaxAttempts = 20;
 
   std::int32_t UniqueDocId();
   std::string UniqueDocName(std::int32_t Topic, const std::string& SourceName);
@@ -130,6 +143,7 @@ public:
 
 private:
   bool ReadHeadStrict(std::int32_t DocId, TDocumentSiteRec& Rec, std::string& Why);
+  bool ReadPartLocal(std::int32_t DocId, std::int32_t PartNo, TDocumentPartRec& Part);
   bool ReadTopicRow(const std::string& Name, TDocumentTopicRec& Rec);
   void Archive(const Ref<IjivTable>& Table, std::int32_t DocId, const void* OldRec, const void* NewRec);
   void ArchiveHead(const TDocumentSiteRec* OldRec, const TDocumentSiteRec* NewRec);
@@ -146,6 +160,7 @@ private:
   Ref<IjivDatabase> FDb;
   Ref<IjivTable> FTable, FPartTable, FTopicTable;
   std::string FLastErrorStr;
+  std::string FPartError;  // why the last ReadPart found no part
 };
 
 }  // namespace korvi

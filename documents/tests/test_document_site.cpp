@@ -289,6 +289,74 @@ TEST_F(DocumentSite, NamesDuplicatesAndTopics) {
   EXPECT_EQ(topics[2].Name, "A\\E");
 }
 
+// A synchronised copy holds heads without parts: the server is asked for each missing part.
+TEST_F(DocumentSite, MissingPartsAreFetchedFromTheServerBoundedly) {
+  const std::string content = Bytes(2 * DocumentPartSize + 3, 5);
+  ASSERT_EQ(Write(1, "foto.jpg", content), lrOK);
+  std::vector<TDocumentPartRec> stored = Parts(1);
+  ASSERT_EQ(stored.size(), 3u);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Site->DeletePart(1, i));
+  Site->SyncBusyWaitMs = 200;
+  Site->SyncMaxAttempts = 5;
+
+  struct TServer {
+    std::vector<int> Statuses;  // answers before the part is given; 0 gives it
+    int Asked = 0;
+  };
+  auto answerWith = [&](TServer& S) {
+    Site->SyncDownloadDocPart = [&, this](const std::string& Db, const std::string& Table, std::int32_t Id,
+                                          std::int32_t PartNo, std::uint8_t& Status, std::string& Msg) {
+      EXPECT_EQ(Db, "DATA");
+      EXPECT_EQ(Table, "DocP");
+      const int answer = S.Asked < static_cast<int>(S.Statuses.size()) ? S.Statuses[S.Asked] : 0;
+      ++S.Asked;
+      if (answer == 0) {
+        Site->AddPart(stored[PartNo]);
+        return true;
+      }
+      Status = static_cast<std::uint8_t>(answer);
+      Msg = "projekt nenalezen";
+      return false;
+    };
+  };
+  const struct { const char* What; std::vector<int> Statuses; TReadResult Result; const char* Error; } cases[] = {
+      {"server error", {1}, lrError, "Synchronizace: projekt nenalezen"},
+      {"never answers", {3, 3, 3, 3, 3, 3}, lrError, "Synchronizace: server nedodal díl 0 dokumentu 1"},
+      {"busy, then gives", {4, 3}, lrOK, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TServer server{c.Statuses};
+    answerWith(server);
+    TReadResult r;
+    const std::string got = ContentOf(*Site, 1, &r);
+    EXPECT_EQ(r, c.Result);
+    EXPECT_EQ(Site->LastErrorStr(), c.Error);
+    if (c.Result == lrOK) {
+      EXPECT_EQ(got, content);
+      EXPECT_EQ(server.Asked, 2 + 3);  // two refusals for part 0, then one ask per part
+    }
+  }
+  // Once fetched, the parts are local: nobody is asked.
+  TServer none{{1}};
+  answerWith(none);
+  EXPECT_EQ(ContentOf(*Site, 1), content);
+  EXPECT_EQ(none.Asked, 0);
+
+  // The user interrupts the wait for a busy server.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Site->DeletePart(1, i));
+  TServer busy{{4, 4, 4}};
+  answerWith(busy);
+  Site->SyncWaitProc = [](bool& Abort) { Abort = true; };
+  TReadResult r;
+  ContentOf(*Site, 1, &r);
+  EXPECT_EQ(r, lrError);
+  EXPECT_EQ(Site->LastErrorStr(), "Čekání na server přerušeno uživatelem");
+  Site->SyncDownloadDocPart = nullptr;
+  ContentOf(*Site, 1, &r);
+  EXPECT_EQ(Site->LastErrorStr(), "Chyba pří čtení dílu dokumentu 1");
+}
+
 TEST_F(DocumentSite, SaveDocWritesWholeFilesOnly) {
   namespace fs = std::filesystem;
   const std::string content = Bytes(DocumentPartSize + 9, 3, 10);
