@@ -96,6 +96,18 @@ public:
   // The file is dated AcquisitionDate.
   TReadResult SaveDoc(std::int32_t DocId, std::string& FileName, int Existing,
                       const TDocumentProgressProc& Progress = {});
+  // The clipboard form "QELD documents" (little-endian): a 32-bit count, then per document the
+  // head in the heads table's record stream form, a 64-bit content length and the content.
+  TReadResult WriteClips(const std::vector<std::int32_t>& Docs, TStream& Out);
+  // Inserts the documents of such a stream into Topic (Caption, Comment and AcquisitionDate
+  // replace the heads' values when given). The count stops at the bytes left; a length beyond them
+  // is refused. Names become base names. A number that exists: Existing answers csOverwrite
+  // (replace its content), csSkip (keep it; its number is still returned) or csAbort. A new
+  // document whose content is stored already (checksum, size and bytes) is dropped for the stored
+  // one. Types outside DocTypes are passed over and named in Skipped.
+  TReadResult PasteDocs(std::int32_t Topic, const std::string& Caption, const std::string& Comment,
+                        TDateTime AcquisitionDate, TStream& Data, std::vector<std::int32_t>& DocIds,
+                        TDocumentTypes DocTypes, int Existing, std::vector<std::string>* Skipped = nullptr);
   TReadResult DeleteDocs(const std::vector<std::int32_t>& Docs, const TDocumentProgressProc& Progress = {});
   // The head and all parts of a number go, without archive records.
   void ClearDoc(std::int32_t DocId);

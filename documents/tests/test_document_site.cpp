@@ -357,6 +357,84 @@ TEST_F(DocumentSite, MissingPartsAreFetchedFromTheServerBoundedly) {
   EXPECT_EQ(Site->LastErrorStr(), "Chyba pří čtení dílu dokumentu 1");
 }
 
+TEST_F(DocumentSite, ClipboardStreamCarriesDocumentsToAnotherStore) {
+  const std::string big = Bytes(DocumentPartSize + 1, 8, 20);
+  ASSERT_EQ(Write(1, "../../tajne/zprava.txt", big), lrOK);
+  ASSERT_EQ(Write(2, "foto.jpg", "jpeg bytes"), lrOK);
+  ASSERT_EQ(Write(3, "hudba.mp3", "mp3 bytes"), lrOK);
+  TMemoryStream clip;
+  ASSERT_EQ(Site->WriteClips({1, 2, 3, 404}, clip), lrOK);
+
+  TJivError err;
+  Ref<TDocumentSiteFile> other = TDocumentSiteFile::Open("eng", "DATA", "Jina", "", true, err);
+  ASSERT_TRUE(other);
+  ASSERT_EQ(other->WriteTopic("Import"), 1);
+  ASSERT_EQ(Write(0 + 9, "uz-ulozeno.jpg", "x"), lrOK);  // in the source only: no effect
+  std::vector<std::int32_t> ids;
+  std::vector<std::string> skipped;
+  clip.Seek(0, TSeekOrigin::soBeginning);
+  ASSERT_EQ(other->PasteDocs(1, "", "vloženo", 0, clip, ids, AllDocumentTypes & ~DocumentTypeBit(dtAudio), csOverwrite,
+                             &skipped), lrOK) << other->LastErrorStr();
+  ASSERT_EQ(ids, (std::vector<std::int32_t>{1, 2}));
+  ASSERT_EQ(skipped.size(), 1u);
+  EXPECT_EQ(skipped[0], "Nepodporovaný typ dokumentu dokumentu hudba.mp3!");
+  TDocumentSiteRec head;
+  ASSERT_TRUE(other->ReadHead(1, head));
+  EXPECT_EQ(head.SourceName, "zprava.txt");  // a base name, whatever the stored name said
+  EXPECT_EQ(head.Topic, 1);
+  EXPECT_EQ(head.Comment, "vloženo");
+  EXPECT_EQ(ContentOf(*other, 1), big);
+  EXPECT_EQ(ContentOf(*other, 2), "jpeg bytes");
+
+  // Pasted again: the numbers exist. Kept ("skip") returns them, and a changed content replaces.
+  ASSERT_EQ(Write(20, "novy.jpg", "nový obsah"), lrOK);
+  TMemoryStream clip2;
+  ASSERT_EQ(Site->WriteClips({20}, clip2), lrOK);
+  clip.Seek(0, TSeekOrigin::soBeginning);
+  ASSERT_EQ(other->PasteDocs(0, "", "", 0, clip, ids, AllDocumentTypes, csSkip), lrOK);
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(other->Count(), 3);
+  clip.Seek(0, TSeekOrigin::soBeginning);
+  EXPECT_EQ(other->PasteDocs(0, "", "", 0, clip, ids, AllDocumentTypes, csAbort), lrAbort);
+  // A new number with a content stored already gives the stored document.
+  clip2.Seek(0, TSeekOrigin::soBeginning);
+  ASSERT_EQ(other->PasteDocs(0, "", "", 0, clip2, ids, AllDocumentTypes, csSkip), lrOK);
+  ASSERT_EQ(ids.size(), 1u);
+  ASSERT_EQ(Write(21, "dup.jpg", "jpeg bytes"), lrOK);
+  TMemoryStream clip3;
+  ASSERT_EQ(Site->WriteClips({21}, clip3), lrOK);
+  clip3.Seek(0, TSeekOrigin::soBeginning);
+  ASSERT_EQ(other->PasteDocs(0, "", "", 0, clip3, ids, AllDocumentTypes, csSkip), lrOK);
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{2}));
+  EXPECT_FALSE(other->Exists(21));
+
+  // Damaged streams: cut anywhere, or a count far beyond the bytes, end without a crash and
+  // without inventing documents.
+  const std::string whole(reinterpret_cast<const char*>(clip.Memory()), static_cast<std::size_t>(clip.Size()));
+  for (const std::size_t cut : {std::size_t{0}, std::size_t{3}, std::size_t{4}, std::size_t{20}, whole.size() / 2, whole.size() - 1}) {
+    SCOPED_TRACE(cut);
+    Ref<TDocumentSiteFile> fresh = TDocumentSiteFile::Open("eng", "DATA", "Rez" + std::to_string(cut), "", true, err);
+    ASSERT_TRUE(fresh);
+    auto part = StreamOf(whole.substr(0, cut));
+    part->Seek(0, TSeekOrigin::soBeginning);
+    const TReadResult r = fresh->PasteDocs(0, "", "", 0, *part, ids, AllDocumentTypes, csSkip);
+    EXPECT_NE(r, lrAbort);
+    EXPECT_LE(fresh->Count(), 2);
+    for (const std::int32_t id : ids) EXPECT_EQ(ContentOf(*fresh, id), ContentOf(*Site, id));
+    fresh->Close();
+  }
+  std::string lying = whole;
+  lying[0] = '\x7F';
+  lying[3] = '\x7F';
+  auto s = StreamOf(lying);
+  s->Seek(0, TSeekOrigin::soBeginning);
+  Ref<TDocumentSiteFile> fresh = TDocumentSiteFile::Open("eng", "DATA", "Lez", "", true, err);
+  EXPECT_EQ(fresh->PasteDocs(0, "", "", 0, *s, ids, AllDocumentTypes, csSkip), lrOK);
+  EXPECT_EQ(fresh->Count(), 3);  // the three the stream holds, not two billion
+  fresh->Close();
+  other->Close();
+}
+
 TEST_F(DocumentSite, SaveDocWritesWholeFilesOnly) {
   namespace fs = std::filesystem;
   const std::string content = Bytes(DocumentPartSize + 9, 3, 10);
