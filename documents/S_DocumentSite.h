@@ -60,6 +60,14 @@ extern const TjivFields DocumentTopicFields;
 extern const TjivIndices DocumentTopicIndices;
 extern const TVersion DocumentSiteVersion;
 
+// How LoadDoc answers its questions and what it refuses.
+struct TDocumentLoadOptions {
+  int Overwrite = 0;       // a document of the name is in the topic: csOverwrite, csSkip, csInsert, csAbort
+  int AllowDuplicity = 0;  // the content is stored already: csOverwrite (take the stored), csSkip, csInsert, csAbort
+  std::int64_t MaxDocumentSize = 0;                 // KiB; 0: no limit
+  std::string ForbiddenTypes = "*.exe;*.com;*.bat";  // masks, compared by whole extension
+};
+
 class TDocumentSiteFile : public virtual TInterfacedObject {
 public:
   // Opens (with CanCreate: creates) the three tables through the database manager of the
@@ -96,6 +104,12 @@ public:
   // The file is dated AcquisitionDate.
   TReadResult SaveDoc(std::int32_t DocId, std::string& FileName, int Existing,
                       const TDocumentProgressProc& Progress = {});
+  // Loads a file into Topic. DocId is the number of the document that now holds it (0 when
+  // none: a missing file, a skipped name or duplicate). Problems with the file go to Messages.
+  TReadResult LoadDoc(std::int32_t Topic, const std::string& Caption, const std::string& Comment,
+                      TDateTime AcquisitionDate, const std::string& FileName, std::int32_t& DocId,
+                      const TDocumentLoadOptions& Options, std::vector<std::string>* Messages = nullptr);
+
   // The clipboard form "QELD documents" (little-endian): a 32-bit count, then per document the
   // head in the heads table's record stream form, a 64-bit content length and the content.
   TReadResult WriteClips(const std::vector<std::int32_t>& Docs, TStream& Out);

@@ -2,10 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
+#include <memory>
 #include <filesystem>
 #include <random>
 
+#include "documents/R_DocFiles.h"
 #include "documents/S_DocumentSite.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
@@ -97,6 +100,125 @@ TReadResult TDocumentSiteFile::SaveDoc(std::int32_t DocId, std::string& FileName
     if (!temp.empty()) fs::remove(temp, ec);
     return Fail("SaveDoc", e.what(), mtWrn);
   }
+  return lrOK;
+}
+
+}  // namespace korvi
+
+namespace korvi {
+
+namespace {
+
+// Whether the file's extension is one of the masks, compared whole ("*.ex" is no "*.exe").
+bool ForbiddenType(const std::string& Masks, const std::string& FileName) {
+  std::string ext = std::filesystem::path(FileName).extension().string();
+  if (ext.empty()) return false;
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string_view m = Masks;
+  while (!m.empty()) {
+    const std::size_t semi = m.find(';');
+    std::string mask(m.substr(0, semi));
+    for (char& c : mask) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (mask == "*" + ext) return true;
+    m = semi == std::string_view::npos ? std::string_view() : m.substr(semi + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+TReadResult TDocumentSiteFile::LoadDoc(std::int32_t Topic, const std::string& Caption, const std::string& Comment,
+                                       TDateTime AcquisitionDate, const std::string& FileName, std::int32_t& DocId,
+                                       const TDocumentLoadOptions& Options, std::vector<std::string>* Messages) {
+  namespace fs = std::filesystem;
+  DocId = 0;
+  FLastErrorStr.clear();
+  auto say = [&](const std::string& Text) {
+    if (Messages) Messages->push_back(Text);
+  };
+  std::error_code ec;
+  if (!fs::is_regular_file(FileName, ec)) {
+    say(Format("Dokument %s nenalezen!", FileName));
+    return lrOK;
+  }
+  std::unique_ptr<TFileStream> file;
+  try {
+    file = std::make_unique<TFileStream>(FileName, fmOpenRead);
+  } catch (const std::exception&) {
+    say(Format("Dokument %s nelze otevřít!", FileName));
+    return lrError;
+  }
+  TDocumentSiteRec head;
+  head.Topic = Topic;
+  head.DocType = DocumentTypeOfFile(FileName);
+  head.SourceName = DocBaseName(fs::path(FileName).filename().string());
+  head.Caption = Caption.empty() ? fs::path(FileName).stem().string() : Caption;
+  head.Comment = Comment;
+  head.Size = file->Size();
+  head.AcquisitionDate = AcquisitionDate != 0 ? AcquisitionDate : FileDays(FileName);
+  if (head.Size == 0) {
+    say(Format("Dokument %s je prázdný!", FileName));
+    return lrError;
+  }
+  if (ForbiddenType(Options.ForbiddenTypes, FileName)) {
+    say(Format("Dokument %s je zakázaného typu!", FileName));
+    return lrError;
+  }
+  bool replace = false;
+  TDocumentSiteRec found;
+  if (FindDoc(Topic, head.SourceName, found)) {
+    switch (Options.Overwrite) {
+      case csAbort:
+        return lrAbort;
+      case csSkip:
+        DocId = found.DocId;
+        return lrOK;
+      case csInsert:
+        head.SourceName = UniqueDocName(Topic, head.SourceName);
+        break;
+      default:
+        head.DocId = found.DocId;
+        replace = true;
+    }
+  }
+  if (Options.MaxDocumentSize != 0 && head.Size > Options.MaxDocumentSize * 1024) {
+    say("Dokument " + FileName + " je příliš veliký a nebude připojen");
+    return lrError;
+  }
+  if (replace) {
+    const TReadResult r = ModifyDoc(head, *file);
+    if (r == lrOK) DocId = head.DocId;
+    if (r == lrError) say("Chyba při přepisování dokumentu " + head.SourceName);
+    return r;
+  }
+  head.DocId = UniqueDocId();
+  const TReadResult r = WriteDoc(head, *file);
+  if (r != lrOK) {
+    if (r == lrError) say("Chyba při ukládání dokumentu " + FileName);
+    return r;
+  }
+  TDocumentSiteRec stored, dup;
+  ReadHead(head.DocId, stored);
+  if (FindDuplicate(head.DocId, stored.Crc, stored.Size, *file, dup)) {
+    switch (Options.AllowDuplicity) {
+      case csAbort:
+        ArchiveBack();
+        ClearDoc(head.DocId);
+        return lrAbort;
+      case csSkip:
+        ArchiveBack();
+        ClearDoc(head.DocId);
+        return lrOK;
+      case csInsert:
+        break;
+      default:
+        ArchiveBack();
+        ClearDoc(head.DocId);
+        DocId = dup.DocId;
+        return lrOK;
+    }
+  }
+  DocId = head.DocId;
   return lrOK;
 }
 

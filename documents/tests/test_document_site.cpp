@@ -435,6 +435,90 @@ TEST_F(DocumentSite, ClipboardStreamCarriesDocumentsToAnotherStore) {
   other->Close();
 }
 
+TEST_F(DocumentSite, LoadDocAsksAboutNamesDuplicatesAndRefusesWhatItMust) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(Folder) / "vstup";
+  fs::create_directories(dir);
+  auto file = [&](const std::string& Name, const std::string& Content) {
+    std::ofstream(dir / Name, std::ios::binary) << Content;
+    return (dir / Name).string();
+  };
+  TDocumentLoadOptions opt;
+  opt.Overwrite = csOverwrite;
+  opt.AllowDuplicity = csInsert;
+  std::int32_t id = -1;
+  std::vector<std::string> said;
+  const struct { const char* Name; const char* Content; TReadResult Result; bool Stored; const char* Message; } cases[] = {
+      {"program.exe", "MZ", lrError, false, "je zakázaného typu!"},
+      {"Program.BAT", "echo", lrError, false, "je zakázaného typu!"},
+      {"kod.ex", "x", lrOK, true, nullptr},  // ".ex" only occurs inside "*.exe": whole extensions count
+      {"zdroj.c", "int", lrOK, true, nullptr},
+      {"bezpripony", "data", lrOK, true, nullptr},
+      {"prazdny.txt", "", lrError, false, "je prázdný!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    said.clear();
+    EXPECT_EQ(Site->LoadDoc(0, "", "", 0, file(c.Name, c.Content), id, opt, &said), c.Result);
+    EXPECT_EQ(id != 0, c.Stored);
+    if (c.Message) {
+      ASSERT_EQ(said.size(), 1u);
+      EXPECT_NE(said[0].find(c.Message), std::string::npos) << said[0];
+    }
+    if (c.Stored) {
+      EXPECT_EQ(ContentOf(*Site, id), c.Content);
+    }
+  }
+  said.clear();
+  EXPECT_EQ(Site->LoadDoc(0, "", "", 0, (dir / "chybi.txt").string(), id, opt, &said), lrOK);
+  EXPECT_EQ(id, 0);
+  EXPECT_EQ(said.at(0), "Dokument " + (dir / "chybi.txt").string() + " nenalezen!");
+
+  // The name is in the topic: overwrite keeps the number, skip returns it, insert renames.
+  const std::string z = file("zprava.txt", "první");
+  std::int32_t first = 0;
+  ASSERT_EQ(Site->LoadDoc(3, "Popis", "", 0, z, first, opt), lrOK);
+  file("zprava.txt", "druhá verze");
+  ASSERT_EQ(Site->LoadDoc(3, "", "", 0, z, id, opt), lrOK);
+  EXPECT_EQ(id, first);
+  EXPECT_EQ(ContentOf(*Site, first), "druhá verze");
+  opt.Overwrite = csSkip;
+  file("zprava.txt", "třetí");
+  ASSERT_EQ(Site->LoadDoc(3, "", "", 0, z, id, opt), lrOK);
+  EXPECT_EQ(id, first);
+  EXPECT_EQ(ContentOf(*Site, first), "druhá verze");
+  opt.Overwrite = csInsert;
+  ASSERT_EQ(Site->LoadDoc(3, "", "", 0, z, id, opt), lrOK);
+  TDocumentSiteRec head;
+  ASSERT_TRUE(Site->ReadHead(id, head));
+  EXPECT_EQ(head.SourceName, "zprava (2).txt");
+  opt.Overwrite = csAbort;
+  EXPECT_EQ(Site->LoadDoc(3, "", "", 0, z, id, opt), lrAbort);
+
+  // The same content under another name: take the stored one, skip, or keep both.
+  const int before = Site->Count();
+  const std::string copy = file("kopie.txt", "druhá verze");
+  opt.AllowDuplicity = csOverwrite;
+  ASSERT_EQ(Site->LoadDoc(3, "", "", 0, copy, id, opt), lrOK);
+  EXPECT_EQ(id, first);
+  opt.AllowDuplicity = csSkip;
+  ASSERT_EQ(Site->LoadDoc(3, "", "", 0, copy, id, opt), lrOK);
+  EXPECT_EQ(id, 0);
+  EXPECT_EQ(Site->Count(), before);
+  opt.AllowDuplicity = csInsert;
+  ASSERT_EQ(Site->LoadDoc(3, "", "", 0, copy, id, opt), lrOK);
+  EXPECT_NE(id, first);
+  EXPECT_EQ(Site->Count(), before + 1);
+
+  // Too large for the limit (in KiB).
+  opt.MaxDocumentSize = 1;
+  said.clear();
+  EXPECT_EQ(Site->LoadDoc(0, "", "", 0, file("velky.pdf", std::string(1025, 'v')), id, opt, &said), lrError);
+  EXPECT_NE(said.at(0).find("je příliš veliký"), std::string::npos);
+  EXPECT_EQ(Site->LoadDoc(0, "", "", 0, file("akorat.pdf", std::string(1024, 'v')), id, opt), lrOK);
+  EXPECT_NE(id, 0);
+}
+
 TEST_F(DocumentSite, SaveDocWritesWholeFilesOnly) {
   namespace fs = std::filesystem;
   const std::string content = Bytes(DocumentPartSize + 9, 3, 10);
