@@ -14,6 +14,7 @@
 #include <QPainter>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,6 +26,20 @@
 
 #ifdef KORVI_BENCH_EXIV2
 #include <exiv2/exiv2.hpp>
+#endif
+
+#include <zlib.h>
+
+#include <random>
+
+#include "dbaccess/JIV.h"
+#include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "documents/R_DocContent.h"
+#include "documents/S_DocumentSite.h"
+
+#ifdef KORVI_BENCH_SQLITE
+#include <sqlite3.h>
 #endif
 
 using namespace korvi;
@@ -186,6 +201,193 @@ void BM_JpegMetadata1000_Exiv2(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPhotos);
 }
 BENCHMARK(BM_JpegMetadata1000_Exiv2)->Unit(benchmark::kMillisecond);
+#endif
+
+// --- document content ---
+
+// 100 MB of content: text-like bytes that compress (stored packed, as a text or PDF is) or random
+// bytes (stored as they are, as a JPEG's entropy-coded data is).
+const std::string& DocContent(bool Compressible) {
+  static const std::string text = [] {
+    std::mt19937 rng(11);
+    std::string s(100u << 20, '\0');
+    const char* words[] = {"lipa ", "javor ", "dub ", "strom ", "ulice ", "park ", "2024 ", "\r\n"};
+    for (std::size_t i = 0; i < s.size();) {
+      const char* w = words[rng() % 8];
+      for (; *w && i < s.size(); ++w) s[i++] = *w;
+    }
+    return s;
+  }();
+  static const std::string random = [] {
+    std::mt19937_64 rng(12);
+    std::string s(100u << 20, '\0');
+    for (std::size_t i = 0; i + 8 <= s.size(); i += 8) {
+      const std::uint64_t v = rng();
+      std::memcpy(s.data() + i, &v, 8);
+    }
+    return s;
+  }();
+  return Compressible ? text : random;
+}
+
+// The running checksum over 100 MB in parts of 512 KiB: ours against zlib's adler32 started at 0
+// (the same value).
+void BM_DocChecksum100MB(benchmark::State& state) {
+  const std::string& d = DocContent(false);
+  for (auto _ : state) {
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < d.size(); i += DocumentPartSize) crc = DocumentChecksum(crc, d.data() + i, DocumentPartSize);
+    benchmark::DoNotOptimize(crc);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(d.size()));
+}
+// aim: 1.0
+BENCHMARK(BM_DocChecksum100MB)->Unit(benchmark::kMillisecond);
+
+void BM_DocChecksum100MB_Zlib(benchmark::State& state) {
+  const std::string& d = DocContent(false);
+  for (auto _ : state) {
+    uLong crc = 0;
+    for (std::size_t i = 0; i < d.size(); i += DocumentPartSize)
+      crc = adler32(crc, reinterpret_cast<const Bytef*>(d.data() + i), static_cast<uInt>(DocumentPartSize));
+    benchmark::DoNotOptimize(crc);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(d.size()));
+}
+BENCHMARK(BM_DocChecksum100MB_Zlib)->Unit(benchmark::kMillisecond);
+
+// A fresh folder on disk (not in memory: both sides' commits reach the disk).
+std::string BenchFolder(const char* Tag) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / (std::string("korvi_bench_") + Tag + "_XXXXXX")).string();
+  return mkdtemp(tmpl.data()) ? tmpl : std::string();
+}
+
+struct DocEngine {
+  Ref<TjivManager> Mgr;
+  Ref<IjivSession> Session;
+  Ref<TTableMgrsSlots> Registry;
+  Ref<TDocumentSiteFile> Site;
+  std::string Folder;
+  explicit DocEngine(const char* Tag) : Folder(BenchFolder(Tag)) {
+    RegisterJivVizer4();
+    SetVizerTempTablesFile(Folder + "/temp-tables.ini");
+    Mgr = MakeRef<TjivManager>();
+    TjivSessionConfig cfg;
+    cfg.Name = "eng";
+    cfg.DBType = stVizer4;
+    cfg.ConnType = ctLocalServer;
+    cfg.Params = "MaxRAM=50";
+    Mgr->SessionAdd(cfg);
+    Mgr->SetDefaultSession("eng");
+    Session = Mgr->SessionOpen("eng");
+    Session->DatabaseCreate("DATA", {TVariant(Folder)});
+    Registry = MakeRef<TTableMgrsSlots>();
+    Registry->SetJIV(Mgr);
+    SetMapInterface(Registry);
+    TJivError err;
+    Site = TDocumentSiteFile::Open("eng", "DATA", "Doc", "", true, err);
+  }
+  ~DocEngine() {
+    if (Site) Site->Close();
+    Site = nullptr;
+    SetMapInterface(nullptr);
+    Registry = nullptr;
+    Session = nullptr;
+    Mgr = nullptr;
+    SetVizerTempTablesFile("");
+    std::error_code ec;
+    std::filesystem::remove_all(Folder, ec);
+  }
+};
+
+// Writing a 100 MB document and reading it back whole. Both sides cut the content into parts of
+// 512 KiB, take the running checksum, pack the parts of the compressible kind with zlib at its
+// default level, and store each part as one row with its own commit (the store's record inserts
+// commit one by one; SQLite in autocommit with its default synchronous=FULL); reading takes every
+// part back in order, unpacks it and checks it.
+void DocWriteRead(benchmark::State& state, bool Compressible) {
+  const std::string& d = DocContent(Compressible);
+  std::int32_t id = 0;
+  DocEngine e(Compressible ? "txt" : "jpg");
+  if (!e.Site) {
+    state.SkipWithError("no store");
+    return;
+  }
+  for (auto _ : state) {
+    TDocumentSiteRec rec;
+    rec.DocId = ++id;
+    rec.SourceName = Compressible ? "zprava.txt" : "foto.jpg";
+    rec.DocType = Compressible ? dtTxt : dtPicture;
+    TMemoryStream in;
+    in.Write(d.data(), static_cast<std::int64_t>(d.size()));
+    if (e.Site->WriteDoc(rec, in) != lrOK) state.SkipWithError("write failed");
+    TMemoryStream out;
+    if (e.Site->ReadDocData(rec.DocId, out) != lrOK || out.Size() != static_cast<std::int64_t>(d.size()))
+      state.SkipWithError("read failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(d.size()) * 2);
+}
+void BM_DocWriteRead100MB(benchmark::State& state) { DocWriteRead(state, state.range(0) != 0); }
+// aim: 1.5
+BENCHMARK(BM_DocWriteRead100MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+#ifdef KORVI_BENCH_SQLITE
+void SqliteDocWriteRead(benchmark::State& state, bool Compressible) {
+  const std::string& d = DocContent(Compressible);
+  const std::string folder = BenchFolder("sqlite");
+  sqlite3* db = nullptr;
+  sqlite3_open((folder + "/doc.db").c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE DocP(DocId INTEGER, Part INTEGER, Compress INTEGER, Crc INTEGER, Data BLOB, "
+                   "PRIMARY KEY(DocId, Part))", nullptr, nullptr, nullptr);
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_stmt* sel = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO DocP VALUES(?,?,?,?,?)", -1, &ins, nullptr);
+  sqlite3_prepare_v2(db, "SELECT Compress, Crc, Data FROM DocP WHERE DocId=? ORDER BY Part", -1, &sel, nullptr);
+  std::int32_t id = 0;
+  for (auto _ : state) {
+    ++id;
+    std::uint32_t crc = 0;
+    std::string packed;
+    for (std::size_t i = 0, part = 0; i < d.size(); i += DocumentPartSize, ++part) {
+      const std::string_view chunk(d.data() + i, std::min<std::size_t>(DocumentPartSize, d.size() - i));
+      crc = DocumentChecksum(crc, chunk);
+      const bool pack = Compressible && CompressDocumentPart(chunk, packed);
+      const std::string_view stored = pack ? std::string_view(packed) : chunk;
+      sqlite3_bind_int(ins, 1, id);
+      sqlite3_bind_int(ins, 2, static_cast<int>(part));
+      sqlite3_bind_int(ins, 3, pack);
+      sqlite3_bind_int64(ins, 4, crc);
+      sqlite3_bind_blob(ins, 5, stored.data(), static_cast<int>(stored.size()), SQLITE_STATIC);
+      if (sqlite3_step(ins) != SQLITE_DONE) state.SkipWithError("insert failed");
+      sqlite3_reset(ins);
+    }
+    std::string out, plain;
+    std::uint32_t running = 0;
+    sqlite3_bind_int(sel, 1, id);
+    while (sqlite3_step(sel) == SQLITE_ROW) {
+      const auto* blob = static_cast<const char*>(sqlite3_column_blob(sel, 2));
+      const std::string_view stored(blob, static_cast<std::size_t>(sqlite3_column_bytes(sel, 2)));
+      if (sqlite3_column_int(sel, 0)) {
+        if (!InflateDocumentPart(stored, DocumentPartSize, plain)) state.SkipWithError("unpack failed");
+      } else {
+        plain.assign(stored);
+      }
+      running = DocumentChecksum(running, plain);
+      if (running != static_cast<std::uint32_t>(sqlite3_column_int64(sel, 1))) state.SkipWithError("checksum");
+      out += plain;
+    }
+    sqlite3_reset(sel);
+    if (out.size() != d.size()) state.SkipWithError("read failed");
+  }
+  sqlite3_finalize(ins);
+  sqlite3_finalize(sel);
+  sqlite3_close(db);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(d.size()) * 2);
+}
+void BM_DocWriteRead100MB_Sqlite(benchmark::State& state) { SqliteDocWriteRead(state, state.range(0) != 0); }
+BENCHMARK(BM_DocWriteRead100MB_Sqlite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
 }  // namespace

@@ -1,0 +1,65 @@
+#include "documents/R_DocFiles.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace korvi {
+
+namespace {
+
+constexpr std::size_t MaxUrlLength = 2083;
+
+std::string_view Trimmed(std::string_view S) {
+  while (!S.empty() && (S.front() == ' ' || S.front() == '\t')) S.remove_prefix(1);
+  while (!S.empty() && (S.back() == ' ' || S.back() == '\t' || S.back() == '\r')) S.remove_suffix(1);
+  return S;
+}
+
+bool SameAscii(std::string_view A, std::string_view B) {
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+std::string DocBaseName(std::string_view Name) {
+  const std::size_t slash = Name.find_last_of("/\\");
+  if (slash != std::string_view::npos) Name.remove_prefix(slash + 1);
+  std::string r;
+  for (const char c : Name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos) continue;
+    r += c;
+  }
+  // ".." anywhere goes (a name of dots alone would name the folder or its parent).
+  for (std::size_t p; (p = r.find("..")) != std::string::npos;) r.erase(p, 1);
+  while (!r.empty() && (r.front() == '.' || r.front() == ' ')) r.erase(0, 1);
+  while (!r.empty() && (r.back() == '.' || r.back() == ' ')) r.pop_back();
+  return r;
+}
+
+std::string MakeInternetShortcut(std::string_view Url) {
+  return "[InternetShortcut]\r\nURL=" + std::string(Url.substr(0, MaxUrlLength));
+}
+
+std::string ReadInternetShortcut(std::string_view Content) {
+  bool inSection = false;
+  while (!Content.empty()) {
+    const std::size_t nl = Content.find('\n');
+    const std::string_view line = Trimmed(Content.substr(0, nl));
+    Content = nl == std::string_view::npos ? std::string_view() : Content.substr(nl + 1);
+    if (!line.empty() && line.front() == '[') {
+      inSection = SameAscii(line, "[InternetShortcut]");
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    if (!inSection || eq == std::string_view::npos || !SameAscii(Trimmed(line.substr(0, eq)), "URL")) continue;
+    const std::string_view url = Trimmed(line.substr(eq + 1));
+    if (url.empty() || url.size() > MaxUrlLength) return {};
+    return std::string(url);
+  }
+  return {};
+}
+
+}  // namespace korvi

@@ -1,0 +1,22 @@
+#pragma once
+// Names and small formats of documents that meet the file system: the base name a stored or
+// pasted name may take inside a chosen folder, and web-address documents (internet shortcuts).
+
+#include <string>
+#include <string_view>
+
+namespace korvi {
+
+// The file name Name may take inside a folder the user chose: its last path element (after "/"
+// or "\"), without control characters and characters Windows refuses, without leading dots and
+// blanks and without "..". Empty when nothing is left: the caller then refuses the name.
+std::string DocBaseName(std::string_view Name);
+
+// The content of a web-address document: "[InternetShortcut]\r\nURL=" and the address.
+std::string MakeInternetShortcut(std::string_view Url);
+// The address of such a content: the value of the first "URL=" line of the section
+// "[InternetShortcut]" (lines end in CR LF or LF; names compare without regard to case; at most
+// 2 083 characters, as browsers take). Empty when there is none.
+std::string ReadInternetShortcut(std::string_view Content);
+
+}  // namespace korvi

@@ -1,0 +1,285 @@
+#include "documents/S_DocumentLink.h"
+
+#include "base/R_Cipher.h"
+#include "base/R_Hash.h"
+#include "base/R_Log.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/S_JIVFile.h"
+#include "documents/S_DocumentSite.h"
+
+namespace korvi {
+
+const TjivFields DocumentLinkFields = MakeJivFields({
+    TjivField::Make("Kind", "", jivByte, 0, fmData, "Druh"),
+    TjivField::Make("Level", "", jivWord16, 0, fmData, "Vrstva"),
+    TjivField::Make("Specif", "", jivInt32, 0, fmData, "Specifikace"),
+    TjivField::Make("Number", "", jivInt32, 0, fmData, "Objekt"),
+    TjivField::Make("DocSite", "", jivAnsiString, 16, fmData, "Úložište"),
+    TjivField::Make("DocId", "", jivInt32, 0, fmData, "Dokument"),
+    TjivField::Make("CreationTime", "", jivDateTime, 0, fmData, "Datum založení"),
+    TjivField::Make("CreationUser", "", jivWord32, 0, fmData, "Založil"),
+    TjivField::Make("UpdateTime", "", jivDateTime, 0, fmData, "Datum aktualizace"),
+    TjivField::Make("UpdateUser", "", jivWord32, 0, fmData, "Aktualizoval"),
+});
+
+const TjivIndices DocumentLinkIndices = MakeJivIndices({
+    TjivIndex::Make("Idt", "Kind;Level;Specif;Number;DocSite;DocId", "Objekt", true, true, false, false),
+    TjivIndex::Make("Doc", "DocSite;DocId;Kind;Level;Specif;Number", "Dokumenty", false, true, false, false),
+});
+
+const TjivFields DocumentLinkSiteFields = MakeJivFields({
+    TjivField::Make("Name", "", jivAnsiString, 16, fmData, "Úložiště"),
+    TjivField::Make("DatabaseName", "", jivAnsiString, 64, fmData, "Databáze"),
+    TjivField::Make("TableName", "", jivAnsiString, 250, fmData, "Tabulka"),
+    TjivField::Make("Password", "", jivAnsiString, 64, fmData, "Heslo"),
+});
+
+const TjivIndices DocumentLinkSiteIndices =
+    MakeJivIndices({TjivIndex::Make("Name", "Name", "Úložiště", true, true, false, false)});
+
+namespace {
+
+const char* const EncipheredMark = "{E}";
+
+std::string SiteKey(const std::string& SiteTable) { return StrToMD5("KorviDocSites" + SiteTable); }
+
+std::string Text(const TjivValue& V) { return V.IsNull() || V.IsEmpty() ? std::string() : V.AsString(); }
+
+}  // namespace
+
+std::string EncodeLinkSitePassword(const std::string& SiteTable, const std::string& Password) {
+  if (Password.empty()) return {};
+  return EncipheredMark + EncryptText(SiteKey(SiteTable), Password);
+}
+
+std::string DecodeLinkSitePassword(const std::string& SiteTable, const std::string& Stored) {
+  if (Stored.rfind(EncipheredMark, 0) != 0) return Stored;  // an older table's clear value
+  try {
+    return DecryptText(SiteKey(SiteTable), Stored.substr(3));
+  } catch (const std::exception&) {
+    // Never the stored text in the log.
+    WriteLogFmt(mtErr, "Heslo úložiště v tabulce %s nelze přečíst", SiteTable);
+    return {};
+  }
+}
+
+namespace {
+
+std::int64_t Num(const TjivValue& V) { return V.IsNull() || V.IsEmpty() ? 0 : V.AsInt64(); }
+TjivValue I(std::int64_t V) { return TjivValue(V); }
+
+TjivValues IdtKey(const TGrfIdt& Idt) { return {I(Idt.Kind), I(Idt.Level), I(Idt.Specif), I(Idt.Number)}; }
+
+}  // namespace
+
+Ref<TDocumentLinkFile> TDocumentLinkFile::Open(const std::string& SessionName, const std::string& DatabaseName,
+                                               const std::string& TableName, const std::string& Password,
+                                               bool CanCreate, TJivError& Error) {
+  Error = TJivError(jivNotImplemented);
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv) return nullptr;
+  Error = EmptyJivError;
+  if (TableName.empty()) return nullptr;
+  TjivTableOpenOptions opt{ooTestType, ooTestVersion, ooTestRecordSize, ooTestFields, ooTestIndices, ooCanRestructure};
+  if (CanCreate) opt.Include(ooCanCreate);
+  TjivTableInfo info = EmptyJivTableInfo;
+  info.FileType = ftDocumentLink;
+  info.Version = DocumentSiteVersion;
+  if (Ref<IAsc> asc = TablesASC()) {
+    info.Owner = asc->AppOwner();
+    info.AppName = asc->AppName();
+  }
+  info.RecordSize = 43;
+  Ref<IjivTable> t = jiv->TableOpen(SessionName, DatabaseName, TableName + "X", Password, DocumentLinkFields,
+                                    DocumentLinkIndices, info, opt, nullptr, nullptr);
+  if (!t) {
+    Error = jiv->LastError();
+    return nullptr;
+  }
+  TjivTableInfo siteInfo = info;
+  siteInfo.FileType = ftDocumentLinkTable;
+  siteInfo.RecordSize = 16;
+  Ref<IjivTable> sites = jiv->TableOpen(SessionName, DatabaseName, TableName + "L", Password, DocumentLinkSiteFields,
+                                        DocumentLinkSiteIndices, siteInfo, opt, nullptr, nullptr);
+  if (!sites) {
+    Error = jiv->LastError();
+    return nullptr;
+  }
+  Ref<TDocumentLinkFile> f = MakeRef<TDocumentLinkFile>();
+  f->FTable = t;
+  f->FSiteTable = sites;
+  return f;
+}
+
+void TDocumentLinkFile::Close() {
+  if (FTable) FTable->Close();
+  if (FSiteTable) FSiteTable->Close();
+}
+
+bool TDocumentLinkFile::WriteSite(const TDocumentLinkTableRec& Rec) {
+  // The enciphered password must fit its field whole: a cut one could never be read back.
+  const std::string password = EncodeLinkSitePassword(FSiteTable->GetName(), Rec.Password);
+  if (password.size() > 64) {
+    FLastErrorStr = "heslo úložiště " + Rec.Name + " je příliš dlouhé";
+    return false;
+  }
+  std::vector<std::uint8_t> old(static_cast<std::size_t>(FSiteTable->GetRecordSize()), 0);
+  std::vector<std::uint8_t> rec(old.size(), 0);
+  FSiteTable->ActivatePrimaryIndex();
+  const bool exists = FSiteTable->RecordFindF({TjivValue(Rec.Name)}, old.data(), false);
+  void* r = rec.data();
+  FSiteTable->SetValue(r, "Name", TjivValue(Rec.Name));
+  FSiteTable->SetValue(r, "DatabaseName", TjivValue(Rec.DatabaseName));
+  FSiteTable->SetValue(r, "TableName", TjivValue(Rec.TableName));
+  FSiteTable->SetValue(r, "Password", TjivValue(password));
+  const bool ok = exists ? FSiteTable->RecordModify(r, false) : FSiteTable->RecordAdd(r);
+  if (ok) {
+    if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(FSiteTable, TGrfIdt{}, exists ? old.data() : nullptr, r);
+  } else {
+    FLastErrorStr = FSiteTable->LastErrorStr();
+  }
+  FSiteTable->RecordNull(old.data());
+  FSiteTable->RecordNull(r);
+  return ok;
+}
+
+bool TDocumentLinkFile::ReadSite(const std::string& Name, TDocumentLinkTableRec& Rec) {
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(FSiteTable->GetRecordSize()), 0);
+  FSiteTable->ActivatePrimaryIndex();
+  const bool found = FSiteTable->RecordFindF({TjivValue(Name)}, rec.data(), false);
+  if (found) {
+    Rec.Name = Text(FSiteTable->GetTrueValue(rec.data(), "Name"));
+    Rec.DatabaseName = Text(FSiteTable->GetTrueValue(rec.data(), "DatabaseName"));
+    Rec.TableName = Text(FSiteTable->GetTrueValue(rec.data(), "TableName"));
+    Rec.Password =
+        DecodeLinkSitePassword(FSiteTable->GetName(), Text(FSiteTable->GetTrueValue(rec.data(), "Password")));
+  }
+  FSiteTable->RecordNull(rec.data());
+  return found;
+}
+
+bool TDocumentLinkFile::DeleteSite(const std::string& Name) {
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(FSiteTable->GetRecordSize()), 0);
+  FSiteTable->ActivatePrimaryIndex();
+  bool ok = FSiteTable->RecordFindF({TjivValue(Name)}, rec.data(), false) && FSiteTable->RecordDelete();
+  if (ok)
+    if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(FSiteTable, TGrfIdt{}, rec.data(), nullptr);
+  FSiteTable->RecordNull(rec.data());
+  return ok;
+}
+
+std::vector<TDocumentLinkTableRec> TDocumentLinkFile::ReadSites() {
+  std::vector<std::string> names;
+  FSiteTable->ActivatePrimaryIndex();
+  TJivFile::ReadRecords(pmNone, "", FSiteTable, "", false, rdForward,
+                        [&](void* B) { names.push_back(Text(FSiteTable->GetTrueValue(B, "Name"))); });
+  std::vector<TDocumentLinkTableRec> out;
+  for (const auto& n : names) {
+    TDocumentLinkTableRec r;
+    if (ReadSite(n, r)) out.push_back(r);
+  }
+  return out;
+}
+
+std::int32_t TDocumentLinkFile::Count() { return FTable ? FTable->GetRecordCount() : 0; }
+
+void TDocumentLinkFile::Archive(const TGrfIdt& Idt, const void* OldRec, const void* NewRec) {
+  if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(FTable, Idt, OldRec, NewRec);
+}
+
+bool TDocumentLinkFile::Exists(const TGrfIdt& Idt, const TDocumentLink& Doc) {
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
+  TjivValues key = IdtKey(Idt);
+  key.push_back(TjivValue(Doc.Site));
+  key.push_back(I(Doc.Id));
+  FTable->ActivatePrimaryIndex();
+  const bool found = FTable->RecordFindF(key, rec.data(), false);
+  FTable->RecordNull(rec.data());
+  return found;
+}
+
+bool TDocumentLinkFile::AddLink(const TGrfIdt& Idt, const TDocumentLink& Doc) {
+  FLastErrorStr.clear();
+  if (Exists(Idt, Doc)) return false;
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
+  void* r = rec.data();
+  FTable->SetValue(r, "Kind", I(Idt.Kind));
+  FTable->SetValue(r, "Level", I(Idt.Level));
+  FTable->SetValue(r, "Specif", I(Idt.Specif));
+  FTable->SetValue(r, "Number", I(Idt.Number));
+  FTable->SetValue(r, "DocSite", TjivValue(Doc.Site));
+  FTable->SetValue(r, "DocId", I(Doc.Id));
+  const TDateTime now = TablesASC() ? TablesASC()->ServerTime() : 0;
+  const std::uint32_t user = TablesSysAdmin() ? TablesSysAdmin()->ActiveUser() : 0;
+  FTable->SetValue(r, "CreationTime", TjivValue::FromDate(now));
+  FTable->SetValue(r, "CreationUser", I(user));
+  FTable->SetValue(r, "UpdateTime", TjivValue::FromDate(now));
+  FTable->SetValue(r, "UpdateUser", I(user));
+  const bool ok = FTable->RecordAdd(r);
+  if (ok)
+    Archive(Idt, nullptr, r);
+  else
+    FLastErrorStr = FTable->LastErrorStr();
+  FTable->RecordNull(r);
+  return ok;
+}
+
+bool TDocumentLinkFile::DeleteLink(const TGrfIdt& Idt, const TDocumentLink& Doc) {
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
+  TjivValues key = IdtKey(Idt);
+  key.push_back(TjivValue(Doc.Site));
+  key.push_back(I(Doc.Id));
+  FTable->ActivatePrimaryIndex();
+  bool ok = FTable->RecordFindF(key, rec.data(), false);
+  if (ok) ok = FTable->RecordDelete();
+  if (ok) Archive(Idt, rec.data(), nullptr);
+  FTable->RecordNull(rec.data());
+  return ok;
+}
+
+// The rows whose key begins with Prefix: a range over the key's leading fields alone, so no
+// guessed highest text or smallest number can leave a row out.
+std::vector<TDocumentLinkRec> TDocumentLinkFile::ReadRange(const char* Index, const TjivValues& Prefix) {
+  std::vector<TDocumentLinkRec> out;
+  FTable->SetActiveIndex(Index);
+  FTable->RangeApplyF(Prefix, Prefix);
+  TJivFile::ReadRecords(pmNone, "", FTable, "", false, rdForward, [&](void* B) {
+    TDocumentLinkRec l;
+    l.Idt = TGrfIdt::Make(static_cast<TGrfKind>(Num(FTable->GetTrueValue(B, "Kind"))),
+                          static_cast<std::uint16_t>(Num(FTable->GetTrueValue(B, "Level"))),
+                          static_cast<std::int32_t>(Num(FTable->GetTrueValue(B, "Specif"))),
+                          static_cast<std::int32_t>(Num(FTable->GetTrueValue(B, "Number"))));
+    const TjivValue site = FTable->GetTrueValue(B, "DocSite");
+    l.Doc.Site = site.IsNull() || site.IsEmpty() ? std::string() : site.AsString();
+    l.Doc.Id = static_cast<std::int32_t>(Num(FTable->GetTrueValue(B, "DocId")));
+    l.CreationTime = Num(FTable->GetTrueValue(B, "CreationTime")) ? FTable->GetTrueValue(B, "CreationTime").AsDateTime() : 0;
+    l.CreationUser = static_cast<std::uint32_t>(Num(FTable->GetTrueValue(B, "CreationUser")));
+    l.UpdateUser = static_cast<std::uint32_t>(Num(FTable->GetTrueValue(B, "UpdateUser")));
+    out.push_back(l);
+  });
+  FTable->RangeClear();
+  FTable->ActivatePrimaryIndex();
+  return out;
+}
+
+std::vector<TDocumentLinkRec> TDocumentLinkFile::ReadLinks(const TGrfIdt& Idt) { return ReadRange("Idt", IdtKey(Idt)); }
+
+std::vector<TGrfIdt> TDocumentLinkFile::ReadObjects(const TDocumentLink& Doc) {
+  std::vector<TGrfIdt> out;
+  for (const auto& l : ReadRange("Doc", {TjivValue(Doc.Site), I(Doc.Id)})) out.push_back(l.Idt);
+  return out;
+}
+
+int TDocumentLinkFile::DeleteDocLinks(const TDocumentLink& Doc) {
+  int n = 0;
+  for (const auto& l : ReadRange("Doc", {TjivValue(Doc.Site), I(Doc.Id)})) n += DeleteLink(l.Idt, l.Doc);
+  return n;
+}
+
+int TDocumentLinkFile::DeleteObjLinks(const TGrfIdt& Idt) {
+  int n = 0;
+  for (const auto& l : ReadLinks(Idt)) n += DeleteLink(l.Idt, l.Doc);
+  return n;
+}
+
+}  // namespace korvi

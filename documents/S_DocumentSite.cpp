@@ -1,0 +1,832 @@
+#include "documents/S_DocumentSite.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <random>
+
+#include "base/R_Common.h"
+#include "base/R_Log.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/S_JIVFile.h"
+#include "rtl/Format.h"
+
+namespace korvi {
+
+const TVersion DocumentSiteVersion = TVersion(0x0300);
+
+const TjivFields DocumentSiteFields = MakeJivFields({
+    TjivField::Make("DocId", "Order", jivInt32, 0, fmData, "Číslo dokumentu"),
+    TjivField::Make("Topic", "", jivInt32, 0, fmData, "Téma"),
+    TjivField::Make("SourceName", "Link", jivAnsiString, 64, fmData, "Jméno souboru"),
+    TjivField::Make("DocType", "", jivByte, 0, fmData, "Typ dokumentu"),
+    TjivField::Make("Caption", "Name", jivAnsiString, 100, fmData, "Popis"),
+    TjivField::Make("AcquisitionDate", "ConversionDate", jivDateTime, 0, fmData, "Datum zpracování"),
+    TjivField::Make("Size", "", jivInt64, 0, fmData, "Velikost [B]"),
+    TjivField::Make("Crc", "", jivWord32, 0, fmData, "CRC"),
+    TjivField::Make("Comment", "", jivAnsiText, 0, fmData, "Poznámka"),
+    TjivField::Make("CreationTime", "", jivDateTime, 0, fmData, "Datum založení"),
+    TjivField::Make("CreationUser", "", jivWord32, 0, fmData, "Založil"),
+    TjivField::Make("UpdateTime", "", jivDateTime, 0, fmData, "Datum aktualizace"),
+    TjivField::Make("UpdateUser", "", jivWord32, 0, fmData, "Aktualizoval"),
+    TjivField::Make("FullName", "", jivAnsiString, 0, fmCalculated, "Plné jméno"),
+    TjivField::Make("ObjectCount", "", jivWord32, 0, fmCalculated, "Připojené objekty"),
+    TjivField::Make("Select", "", jivBoolean, 0, fmCalculated, "Výběr"),
+    TjivField::Make("Picture", "", jivPicture, 0, fmCalculated, "Obrázek"),
+});
+
+const TjivIndices DocumentSiteIndices = MakeJivIndices({
+    TjivIndex::Make("DocId", "DocId", "Číslo", true, true, false, false),
+    TjivIndex::Make("Crc", "Crc", "Kontrolní součet", false, false, false, false),
+    TjivIndex::Make("SourceName", "Topic;SourceName", "Jméno souboru", false, false, false, false),
+    TjivIndex::Make("Caption", "Caption;DocId", "Popis", false, true, false, false),
+    TjivIndex::Make("Type", "DocType;DocId", "Typ dokumentu", false, true, false, false),
+    TjivIndex::Make("Date", "AcquisitionDate;DocId", "Zpracování dokumentu", false, true, false, true),
+    TjivIndex::Make("TopicCaption", "Topic;Caption;DocId", "Popis", false, true, false, false),
+    TjivIndex::Make("TopicType", "Topic;DocType;DocId", "Typ dokumentu", false, true, false, false),
+    TjivIndex::Make("TopicDate", "Topic;AcquisitionDate;DocId", "Zpracování dokumentu", false, true, false, true),
+});
+
+const TjivFields DocumentPartFields = MakeJivFields({
+    TjivField::Make("DocId", "Order", jivInt32, 0, fmData, "Dokument"),
+    TjivField::Make("Part", "", jivInt32, 0, fmData, "Část"),
+    TjivField::Make("Compress", "", jivBoolean, 0, fmData, "Komprimováno"),
+    TjivField::Make("Crc", "", jivWord32, 0, fmData, "CRC"),
+    TjivField::Make("Data", "", jivBlob, 0, fmData, "Data"),
+});
+
+const TjivIndices DocumentPartIndices =
+    MakeJivIndices({TjivIndex::Make("DocId", "DocId;Part", "Pořadí", true, true, false, false)});
+
+const TjivFields DocumentTopicFields = MakeJivFields({
+    TjivField::Make("Code", "", jivInt32, 0, fmData, "Číslo"),
+    TjivField::Make("Text", "", jivAnsiString, 255, fmData, "Název"),
+});
+
+const TjivIndices DocumentTopicIndices = MakeJivIndices({
+    TjivIndex::Make("Code", "Code", "Kód", true, true, false, false),
+    TjivIndex::Make("Text", "Text", "Text", false, true, false, false),
+});
+
+namespace {
+
+constexpr int DocumentSiteQueryTimeout = 60000;
+// The archive's object kind of documents.
+constexpr std::uint8_t DocumentArchiveKind = 143;
+
+// A record buffer of a table that gives back its texts and streams when it goes.
+class TRow {
+public:
+  explicit TRow(const Ref<IjivTable>& Table) : FTable(Table), FBuf(static_cast<std::size_t>(Table->GetRecordSize()), 0) {}
+  ~TRow() { FTable->RecordNull(FBuf.data()); }
+  TRow(const TRow&) = delete;
+  TRow& operator=(const TRow&) = delete;
+  void* Rec() { return FBuf.data(); }
+  void Reset() {
+    FTable->RecordNull(FBuf.data());
+    std::fill(FBuf.begin(), FBuf.end(), 0);
+  }
+  TjivValue Get(const char* Field) { return FTable->GetTrueValue(FBuf.data(), Field); }
+  void Set(const char* Field, const TjivValue& Value) { FTable->SetValue(FBuf.data(), Field, Value); }
+
+private:
+  const Ref<IjivTable>& FTable;
+  std::vector<std::uint8_t> FBuf;
+};
+
+std::int64_t AsInt(const TjivValue& V) { return V.IsNull() || V.IsEmpty() ? 0 : V.AsInt64(); }
+std::string AsText(const TjivValue& V) { return V.IsNull() || V.IsEmpty() ? std::string() : V.AsString(); }
+TDateTime AsDate(const TjivValue& V) { return V.IsNull() || V.IsEmpty() ? 0 : V.AsDateTime(); }
+TjivValue IntValue(std::int64_t V) { return TjivValue(V); }
+
+void HeadToRow(const TDocumentSiteRec& R, TRow& Row) {
+  Row.Set("DocId", IntValue(R.DocId));
+  Row.Set("Topic", IntValue(R.Topic));
+  Row.Set("SourceName", TjivValue(R.SourceName));
+  Row.Set("DocType", IntValue(R.DocType));
+  Row.Set("Caption", TjivValue(R.Caption));
+  Row.Set("AcquisitionDate", TjivValue::FromDate(R.AcquisitionDate));
+  Row.Set("Size", IntValue(R.Size));
+  Row.Set("Crc", IntValue(R.Crc));
+  Row.Set("Comment", TjivValue(R.Comment));
+  Row.Set("CreationTime", TjivValue::FromDate(R.CreationTime));
+  Row.Set("CreationUser", IntValue(R.CreationUser));
+  Row.Set("UpdateTime", TjivValue::FromDate(R.UpdateTime));
+  Row.Set("UpdateUser", IntValue(R.UpdateUser));
+}
+
+TDocumentSiteRec HeadFromRow(TRow& Row) {
+  TDocumentSiteRec r;
+  r.DocId = static_cast<std::int32_t>(AsInt(Row.Get("DocId")));
+  r.Topic = static_cast<std::int32_t>(AsInt(Row.Get("Topic")));
+  r.SourceName = AsText(Row.Get("SourceName"));
+  const std::int64_t type = AsInt(Row.Get("DocType"));
+  r.DocType = type >= 0 && type < DocumentTypeCount ? static_cast<TDocumentType>(type) : dtUnknown;
+  r.Caption = AsText(Row.Get("Caption"));
+  r.AcquisitionDate = AsDate(Row.Get("AcquisitionDate"));
+  r.Size = AsInt(Row.Get("Size"));
+  r.Crc = static_cast<std::uint32_t>(AsInt(Row.Get("Crc")));
+  r.Comment = AsText(Row.Get("Comment"));
+  r.CreationTime = AsDate(Row.Get("CreationTime"));
+  r.CreationUser = static_cast<std::uint32_t>(AsInt(Row.Get("CreationUser")));
+  r.UpdateTime = AsDate(Row.Get("UpdateTime"));
+  r.UpdateUser = static_cast<std::uint32_t>(AsInt(Row.Get("UpdateUser")));
+  return r;
+}
+
+Ref<IStream> BytesStream(const std::string& Bytes) {
+  auto* mem = new TMemoryStream;
+  if (!Bytes.empty()) mem->Write(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
+  mem->Seek(0, TSeekOrigin::soBeginning);
+  return MakeRef<TStreamAdapter2>(mem, TStreamOwnership::soOwned);
+}
+
+std::string StreamBytes(const TjivValue& V) {
+  std::string out;
+  if (!V.IsStream()) return out;
+  const Ref<IStream>& s = V.Stream();
+  std::uint64_t pos = 0;
+  s->Seek(0, 0, &pos);
+  char buf[65536];
+  while (true) {
+    std::uint32_t got = 0;
+    s->Read(buf, sizeof buf, &got);
+    if (got == 0) break;
+    out.append(buf, got);
+  }
+  return out;
+}
+
+void PartToRow(const TDocumentPartRec& P, TRow& Row) {
+  Row.Set("DocId", IntValue(P.DocId));
+  Row.Set("Part", IntValue(P.Part));
+  Row.Set("Compress", TjivValue(P.Compress));
+  Row.Set("Crc", IntValue(P.Crc));
+  Row.Set("Data", TjivValue(BytesStream(P.Data)));
+}
+
+TDocumentPartRec PartFromRow(TRow& Row, bool WithData) {
+  TDocumentPartRec p;
+  p.DocId = static_cast<std::int32_t>(AsInt(Row.Get("DocId")));
+  p.Part = static_cast<std::int32_t>(AsInt(Row.Get("Part")));
+  const TjivValue c = Row.Get("Compress");
+  p.Compress = !c.IsNull() && !c.IsEmpty() && c.AsBoolean();
+  p.Crc = static_cast<std::uint32_t>(AsInt(Row.Get("Crc")));
+  if (WithData) p.Data = StreamBytes(Row.Get("Data"));
+  return p;
+}
+
+TjivTableInfo DocumentTableInfo(TjivFileType Type, std::int32_t RecordSize) {
+  TjivTableInfo info = EmptyJivTableInfo;
+  info.FileType = Type;
+  info.Version = DocumentSiteVersion;
+  if (Ref<IAsc> asc = TablesASC()) {
+    info.Owner = asc->AppOwner();
+    info.AppName = asc->AppName();
+  }
+  info.RecordSize = RecordSize;
+  return info;
+}
+
+// Reads up to Max bytes of Data into Out; the count read.
+std::size_t ReadChunk(TStream& Data, std::string& Out, std::size_t Max) {
+  Out.resize(Max);
+  std::size_t got = 0;
+  while (got < Max) {
+    const std::int64_t n = Data.Read(Out.data() + got, static_cast<std::int64_t>(Max - got));
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  Out.resize(got);
+  return got;
+}
+
+}  // namespace
+
+// --- opening ---
+
+Ref<TDocumentSiteFile> TDocumentSiteFile::Open(const std::string& SessionName, const std::string& DatabaseName,
+                                               const std::string& TableName, const std::string& Password,
+                                               bool CanCreate, TJivError& Error) {
+  Error = TJivError(jivNotImplemented);
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv) return nullptr;
+  Error = EmptyJivError;
+  if (TableName.empty()) return nullptr;
+  TjivTableOpenOptions opt{ooTestType, ooTestVersion, ooTestRecordSize, ooTestFields, ooTestIndices};
+  if (CanCreate) opt.Include(ooCanCreate);
+  // A store of the application database is restructured only where the server lets this
+  // client change it (its own proxy); a local store always.
+  bool restructure = true;
+  if (Ref<IAsc> asc = TablesASC())
+    if (SameText(SessionName, "applic") && asc->GetDbProxy(altGrf) != DatabaseName) restructure = false;
+  if (restructure) opt.Include(ooCanRestructure);
+  // The three tables share one handle of the database, so that the statements and record
+  // changes of one replacement fall into one transaction.
+  const Ref<IjivSession> session = jiv->SessionOpen(SessionName);
+  const Ref<IjivDatabase> db = session ? session->DatabaseOpen(DatabaseName) : nullptr;
+  if (!db) {
+    Error = session ? session->LastError() : jiv->LastError();
+    return nullptr;
+  }
+  auto open = [&](const std::string& Name, const TjivFields& F, const TjivIndices& I, TjivFileType Type,
+                  std::int32_t Size) {
+    Ref<IjivTable> t = db->TableOpen(Name, Password, F, I, DocumentTableInfo(Type, Size), opt, nullptr, nullptr);
+    if (!t) Error = db->LastError();
+    return t;
+  };
+  Ref<TDocumentSiteFile> f = MakeRef<TDocumentSiteFile>();
+  f->FDb = db;
+  f->FSessionName = SessionName;
+  f->FDatabaseName = DatabaseName;
+  f->FTableName = TableName;
+  f->FPassword = Password;
+  if (!(f->FTable = open(TableName, DocumentSiteFields, DocumentSiteIndices, ftDocumentSite, 65))) return nullptr;
+  if (!(f->FPartTable = open(TableName + "P", DocumentPartFields, DocumentPartIndices, ftDocumentPart, 17)))
+    return nullptr;
+  if (!(f->FTopicTable = open(TableName + "T", DocumentTopicFields, DocumentTopicIndices, ftDocumentTopic, 8)))
+    return nullptr;
+  return f;
+}
+
+bool TDocumentSiteFile::TableDelete(const std::string& SessionName, const std::string& DatabaseName,
+                                    const std::string& TableName) {
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv) return false;
+  for (const char* suffix : {"", "P", "T"}) {
+    const std::string name = TableName + suffix;
+    // Another holder may still be closing the table: a few tries within 3 ms.
+    const auto start = std::chrono::steady_clock::now();
+    while (jiv->TableExists(SessionName, DatabaseName, name)) {
+      if (jiv->TableDelete(SessionName, DatabaseName, name)) break;
+      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(3)) return false;
+    }
+  }
+  return true;
+}
+
+void TDocumentSiteFile::Close() {
+  for (Ref<IjivTable>* t : {&FTable, &FPartTable, &FTopicTable})
+    if (*t) (*t)->Close();
+  FDb = nullptr;
+}
+
+TReadResult TDocumentSiteFile::Fail(const char* Operation, const std::string& Why, TMsgType Level) {
+  FLastErrorStr = Why;
+  WriteLog(Level, std::string("TDocumentSiteFile.") + Operation + ": " + Why);
+  return lrError;
+}
+
+// --- the change archive ---
+
+void TDocumentSiteFile::Archive(const Ref<IjivTable>& Table, std::int32_t DocId, const void* OldRec,
+                                const void* NewRec) {
+  if (Ref<IArchiveMgr> a = TablesArchive())
+    a->MemoryDb(Table, DocId ? TGrfIdt::Make(DocumentArchiveKind, 0, 0, DocId) : TGrfIdt{}, OldRec, NewRec);
+}
+
+void TDocumentSiteFile::ArchiveHead(const TDocumentSiteRec* OldRec, const TDocumentSiteRec* NewRec) {
+  if (!TablesArchive()) return;
+  TRow o(FTable), n(FTable);
+  if (OldRec) HeadToRow(*OldRec, o);
+  if (NewRec) HeadToRow(*NewRec, n);
+  Archive(FTable, (NewRec ? NewRec : OldRec)->DocId, OldRec ? o.Rec() : nullptr, NewRec ? n.Rec() : nullptr);
+}
+
+void TDocumentSiteFile::ArchivePart(const TDocumentPartRec* OldRec, const TDocumentPartRec* NewRec) {
+  if (!TablesArchive()) return;
+  TRow o(FPartTable), n(FPartTable);
+  if (OldRec) PartToRow(*OldRec, o);
+  if (NewRec) PartToRow(*NewRec, n);
+  Archive(FPartTable, (NewRec ? NewRec : OldRec)->DocId, OldRec ? o.Rec() : nullptr, NewRec ? n.Rec() : nullptr);
+}
+
+void TDocumentSiteFile::ArchiveMark() {
+  if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryMark();
+}
+
+void TDocumentSiteFile::ArchiveBack() {
+  if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryBackToMark();
+}
+
+// --- heads and parts ---
+
+bool TDocumentSiteFile::ReadHead(std::int32_t DocId, TDocumentSiteRec& Rec) {
+  std::string why;
+  if (ReadHeadStrict(DocId, Rec, why)) return true;
+  Fail("ReadHead", why, mtWrn);
+  return false;
+}
+
+bool TDocumentSiteFile::ReadHeadStrict(std::int32_t DocId, TDocumentSiteRec& Rec, std::string& Why) {
+  if (!FTable) {
+    Why = "úložiště není otevřeno";
+    return false;
+  }
+  TRow row(FTable);
+  FTable->ActivatePrimaryIndex();
+  if (!FTable->RecordFindF({IntValue(DocId)}, row.Rec(), true)) {
+    Why = Format("Nenalezena hlavička dokumentu %d", DocId);
+    return false;
+  }
+  Rec = HeadFromRow(row);
+  return true;
+}
+
+bool TDocumentSiteFile::Exists(std::int32_t DocId) {
+  if (!FTable) return false;
+  TRow row(FTable);
+  FTable->ActivatePrimaryIndex();
+  return FTable->RecordFindF({IntValue(DocId)}, row.Rec(), false);
+}
+
+std::int32_t TDocumentSiteFile::Count() { return FTable ? FTable->GetRecordCount() : 0; }
+
+bool TDocumentSiteFile::AddHead(const TDocumentSiteRec& Rec) {
+  TRow row(FTable);
+  HeadToRow(Rec, row);
+  if (!FTable->RecordAdd(row.Rec())) {
+    FLastErrorStr = FTable->LastErrorStr();
+    return false;
+  }
+  Archive(FTable, Rec.DocId, nullptr, row.Rec());
+  return true;
+}
+
+bool TDocumentSiteFile::ModifyHead(const TDocumentSiteRec& Rec) {
+  TRow old(FTable);
+  FTable->ActivatePrimaryIndex();
+  if (!FTable->RecordFindF({IntValue(Rec.DocId)}, old.Rec(), true)) return false;
+  TRow row(FTable);
+  HeadToRow(Rec, row);
+  if (!FTable->RecordModify(row.Rec(), true)) {
+    FLastErrorStr = FTable->LastErrorStr();
+    return false;
+  }
+  Archive(FTable, Rec.DocId, old.Rec(), row.Rec());
+  return true;
+}
+
+bool TDocumentSiteFile::AddPart(const TDocumentPartRec& Part) {
+  TRow row(FPartTable);
+  PartToRow(Part, row);
+  if (!FPartTable->RecordAdd(row.Rec())) {
+    FLastErrorStr = Format("záznam nelze přidat (%s)", FPartTable->LastErrorStr());
+    return false;
+  }
+  return true;
+}
+
+bool TDocumentSiteFile::ReadPartLocal(std::int32_t DocId, std::int32_t PartNo, TDocumentPartRec& Part) {
+  TRow row(FPartTable);
+  FPartTable->ActivatePrimaryIndex();
+  if (!FPartTable->RecordFindF({IntValue(DocId), IntValue(PartNo)}, row.Rec(), true)) return false;
+  Part = PartFromRow(row, true);
+  return true;
+}
+
+bool TDocumentSiteFile::ReadPart(std::int32_t DocId, std::int32_t PartNo, TDocumentPartRec& Part) {
+  FPartError = Format("Chyba pří čtení dílu dokumentu %d", DocId);
+  if (ReadPartLocal(DocId, PartNo, Part)) return true;
+  if (!SyncDownloadDocPart) return false;
+  // A synchronised copy may hold heads without content: the server puts the part into the local
+  // table. The asking is bounded, so a server that never answers cannot hold the reader forever.
+  bool fetched = false;
+  for (int attempt = 0; attempt < SyncMaxAttempts && !fetched; ++attempt) {
+    std::uint8_t status = 0;
+    std::string msg;
+    fetched = SyncDownloadDocPart(FDatabaseName, FTableName + "P", DocId, PartNo, status, msg);
+    if (fetched) break;
+    if (status == 1 || status == 2) {
+      FPartError = "Synchronizace: " + msg;
+      return false;
+    }
+    if (status == 4) {
+      // The server is busy: wait, polling, and let the user interrupt.
+      for (int waited = 0; waited < SyncBusyWaitMs; waited += 100) {
+        bool abort = false;
+        if (SyncWaitProc) SyncWaitProc(abort);
+        if (abort) {
+          FPartError = "Čekání na server přerušeno uživatelem";
+          return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(100, SyncBusyWaitMs - waited)));
+      }
+    }
+  }
+  if (!fetched) {
+    FPartError = Format("Synchronizace: server nedodal díl %d dokumentu %d", PartNo, DocId);
+    return false;
+  }
+  return ReadPartLocal(DocId, PartNo, Part);
+}
+
+bool TDocumentSiteFile::DeletePart(std::int32_t DocId, std::int32_t Part) {
+  TRow row(FPartTable);
+  FPartTable->ActivatePrimaryIndex();
+  if (!FPartTable->RecordFindF({IntValue(DocId), IntValue(Part)}, row.Rec(), false)) return false;
+  return FPartTable->RecordDelete();
+}
+
+void TDocumentSiteFile::ClearDoc(std::int32_t DocId) {
+  {
+    TRow row(FTable);
+    FTable->ActivatePrimaryIndex();
+    if (FTable->RecordFindF({IntValue(DocId)}, row.Rec(), false)) FTable->RecordDelete();
+  }
+  // Leftover parts may have gaps, so the whole key range goes.
+  if (const Ref<IjivDatabase>& db = FDb)
+    db->ExecQuery(FPassword, Format("DELETE FROM %s WHERE (DocId=%d)", QuotedIdent(FTableName + "P"), DocId),
+                  DocumentSiteQueryTimeout);
+}
+
+// --- content ---
+
+bool TDocumentSiteFile::WriteParts(std::int32_t DocId, std::int32_t ArchiveAs, TDocumentType Type, TStream& Data,
+                                   std::int64_t Size, std::uint32_t& Crc, const TDocumentProgressProc& Progress,
+                                   int StepBase, int Steps, bool& Aborted, std::string& Why,
+                                   const std::string& InsertError) {
+  Crc = 0;
+  Aborted = false;
+  const std::int32_t parts = DocumentPartCount(Size);
+  const bool compress = DocumentTypeCompressed(Type);
+  std::string chunk;
+  for (std::int32_t i = 0; i < parts; ++i) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(DocumentPartSize, Size - i * DocumentPartSize));
+    if (ReadChunk(Data, chunk, want) != want) {
+      Why = "obsah dokumentu se nepodařilo přečíst";
+      return false;
+    }
+    TDocumentPartRec part;
+    part.DocId = DocId;
+    part.Part = i;
+    Crc = DocumentChecksum(Crc, chunk);
+    part.Crc = Crc;
+    part.Compress = compress && CompressDocumentPart(chunk, part.Data);
+    if (!part.Compress) part.Data = std::move(chunk);
+    if (!AddPart(part)) {
+      Why = InsertError.empty() ? FLastErrorStr : InsertError;
+      return false;
+    }
+    part.DocId = ArchiveAs;
+    ArchivePart(nullptr, &part);
+    if (Progress) Progress(StepBase + i + 1, Steps, Aborted);
+    if (Aborted) return false;
+  }
+  return true;
+}
+
+TReadResult TDocumentSiteFile::WriteDoc(TDocumentSiteRec Rec, TStream& Data, const TDocumentProgressProc& Progress) {
+  FLastErrorStr.clear();
+  if (!FTable) return Fail("WriteInternal", "úložiště není otevřeno", mtWrn);
+  if (Exists(Rec.DocId)) return Fail("WriteInternal", Format("dokument %d je již obsazen", Rec.DocId), mtWrn);
+  const std::int64_t size = Data.Size();
+  if (size <= 0) return Fail("WriteInternal", Format("obsah dokumentu %d je prázdný", Rec.DocId), mtWrn);
+  Data.Seek(0, TSeekOrigin::soBeginning);
+  ArchiveMark();
+  ClearDoc(Rec.DocId);
+  Rec.Size = 0;
+  Rec.Crc = 0;
+  if (!AddHead(Rec)) return Fail("WriteInternal", Format("chyba při zápisu hlavičky dokumentu %d ", Rec.DocId), mtWrn);
+  std::uint32_t crc = 0;
+  bool aborted = false;
+  std::string why;
+  const int parts = DocumentPartCount(size);
+  if (!WriteParts(Rec.DocId, Rec.DocId, Rec.DocType, Data, size, crc, Progress, 0, parts, aborted, why, {})) {
+    ClearDoc(Rec.DocId);
+    ArchiveBack();
+    if (aborted) return lrAbort;
+    return Fail("WriteInternal", Format("chyba při zápisu obsahu dokumentu %d ", Rec.DocId), mtWrn);
+  }
+  Rec.Size = size;
+  Rec.Crc = crc;
+  if (!ModifyHead(Rec)) return Fail("WriteInternal", Format("chyba při změně hlavičky dokumentu %d ", Rec.DocId), mtWrn);
+  return lrOK;
+}
+
+TReadResult TDocumentSiteFile::ReadDocData(std::int32_t DocId, TStream& Data, const TDocumentProgressProc& Progress) {
+  FLastErrorStr.clear();
+  TDocumentSiteRec head;
+  std::string why;
+  if (!ReadHeadStrict(DocId, head, why)) return Fail("Read", why, mtWrn);
+  if (head.Size <= 0) return Fail("Read", Format("Dokument %d je prázdný", DocId), mtWrn);
+  const std::int32_t parts = DocumentPartCount(head.Size);
+  std::uint32_t crc = 0;
+  std::string plain;
+  for (std::int32_t i = 0; i < parts; ++i) {
+    TDocumentPartRec part;
+    if (!ReadPart(DocId, i, part)) return Fail("Read", FPartError, mtWrn);
+    if (part.Data.empty()) return Fail("Read", Format("Chyba při čtení obsahu dokumentu  %d", DocId), mtWrn);
+    // A part holds at most a part's bytes, and the last one the rest of the size.
+    const std::size_t expect =
+        static_cast<std::size_t>(std::min<std::int64_t>(DocumentPartSize, head.Size - i * DocumentPartSize));
+    if (part.Compress) {
+      if (!InflateDocumentPart(part.Data, expect, plain))
+        return Fail("Read", Format("Chyba při dekompresi části dokumentu  %d", DocId), mtWrn);
+    } else {
+      plain = std::move(part.Data);
+    }
+    crc = DocumentChecksum(crc, plain);
+    Data.Write(plain.data(), static_cast<std::int64_t>(plain.size()));
+    if (part.Crc != 0 && part.Crc != crc)
+      return Fail("Read", Format("Chyba kontrolního součtu dokumentu %d", DocId), mtWrn);
+    bool abort = false;
+    if (Progress) Progress(i + 1, parts, abort);
+    if (abort) return lrAbort;
+  }
+  return lrOK;
+}
+
+TReadResult TDocumentSiteFile::ModifyDoc(const TDocumentSiteRec& Head, TStream& Data,
+                                         const TDocumentProgressProc& Progress) {
+  FLastErrorStr.clear();
+  const std::int64_t size = Data.Size();
+  if (size <= 0) return Fail("ModifyDoc", Format("obsah dokumentu %s je prázdný", Head.SourceName), mtWrn);
+  TDocumentSiteRec old;
+  std::string why;
+  if (!ReadHeadStrict(Head.DocId, old, why)) return Fail("ModifyDoc", why, mtWrn);
+  const std::int32_t temp = UniqueDocId();
+  ClearDoc(temp);
+  const int oldParts = DocumentPartCount(old.Size);
+  const int newParts = DocumentPartCount(size);
+  const int steps = oldParts + newParts;
+  ArchiveMark();
+  TDocumentSiteRec zeroed = old;
+  zeroed.Size = 0;
+  zeroed.Crc = 0;
+  ArchiveHead(&old, &zeroed);
+  for (int i = 0; i < oldParts; ++i) {
+    TDocumentPartRec part;
+    if (ReadPart(old.DocId, i, part)) ArchivePart(&part, nullptr);
+    bool abort = false;
+    if (Progress) Progress(i + 1, steps, abort);
+    if (abort) {
+      ArchiveBack();
+      return lrAbort;
+    }
+  }
+  Data.Seek(0, TSeekOrigin::soBeginning);
+  std::uint32_t crc = 0;
+  bool aborted = false;
+  if (!WriteParts(temp, old.DocId, old.DocType, Data, size, crc, Progress, oldParts, steps, aborted, why,
+                  Format("chyba při zápisu části dokumentu %s", old.SourceName))) {
+    ClearDoc(temp);
+    ArchiveBack();
+    if (aborted) return lrAbort;
+    return Fail("ModifyDoc", why, mtWrn);
+  }
+  if (OnPartsWritten) OnPartsWritten();
+  // The old document goes and the new one takes its number in one transaction: a process killed
+  // on the way leaves the old document or the new one, never a head without its parts.
+  const Ref<IjivDatabase>& db = FDb;
+  const bool own = db && !db->TransactionInProgress() && db->TransactionStart(false);
+  auto rollback = [&](const std::string& Why) {
+    if (own) db->TransactionRollback();
+    ClearDoc(temp);
+    ArchiveBack();
+    return Fail("ModifyDoc", Why, mtWrn);
+  };
+  // Record by record on the shared handle: a statement of the query engine would commit on its
+  // own, outside the transaction.
+  {
+    TRow row(FTable);
+    FTable->ActivatePrimaryIndex();
+    if (FTable->RecordFindF({IntValue(old.DocId)}, row.Rec(), false) && !FTable->RecordDelete())
+      return rollback(Format("chyba SQL při přesouvání částí dokumentu %s", Head.SourceName));
+  }
+  for (int i = 0; i < oldParts; ++i) DeletePart(old.DocId, i);
+  for (int i = 0; i < newParts; ++i) {
+    TRow row(FPartTable);
+    FPartTable->ActivatePrimaryIndex();
+    if (!FPartTable->RecordFindF({IntValue(temp), IntValue(i)}, row.Rec(), true))
+      return rollback(Format("chyba SQL při přesouvání částí dokumentu %s", Head.SourceName));
+    row.Set("DocId", IntValue(old.DocId));
+    if (!FPartTable->RecordModify(row.Rec(), true))
+      return rollback(Format("chyba SQL při přesouvání částí dokumentu %s", Head.SourceName));
+  }
+  TDocumentSiteRec now = Head;
+  now.DocId = old.DocId;
+  now.Size = size;
+  now.Crc = crc;
+  if (Ref<IAsc> asc = TablesASC()) now.UpdateTime = asc->ServerTime();
+  if (Ref<ISysAdminMgr> admin = TablesSysAdmin()) now.UpdateUser = admin->ActiveUser();
+  {
+    TRow row(FTable);
+    HeadToRow(now, row);
+    if (!FTable->RecordAdd(row.Rec()))
+      return rollback(Format("chyba při zápisu hlavičky dokumentu %s", Head.SourceName));
+  }
+  if (own && !db->TransactionCommit()) {
+    ArchiveBack();
+    return Fail("ModifyDoc", Format("chyba při zápisu hlavičky dokumentu %s", Head.SourceName), mtWrn);
+  }
+  ArchiveHead(&zeroed, &now);
+  return lrOK;
+}
+
+TReadResult TDocumentSiteFile::DeleteDocs(const std::vector<std::int32_t>& Docs, const TDocumentProgressProc& Progress) {
+  FLastErrorStr.clear();
+  std::vector<TDocumentSiteRec> heads;
+  for (const std::int32_t id : Docs) {
+    TDocumentSiteRec h;
+    std::string why;
+    if (ReadHeadStrict(id, h, why)) heads.push_back(h);
+  }
+  int steps = 0, step = 0;
+  for (const auto& h : heads) steps += DocumentPartCount(h.Size);
+  for (const auto& h : heads) {
+    ArchiveMark();
+    TDocumentSiteRec zero = h;
+    zero.Size = 0;
+    ArchiveHead(&h, &zero);
+    for (int i = 0; i < DocumentPartCount(h.Size); ++i) {
+      TDocumentPartRec part;
+      if (ReadPart(h.DocId, i, part)) ArchivePart(&part, nullptr);
+      bool abort = false;
+      if (Progress) Progress(++step, steps, abort);
+      if (abort) {
+        ArchiveBack();
+        return lrAbort;
+      }
+    }
+    ArchiveHead(&zero, nullptr);
+    ClearDoc(h.DocId);
+  }
+  return lrOK;
+}
+
+// --- numbers and names ---
+
+std::int32_t TDocumentSiteFile::UniqueDocId() {
+  static thread_local std::mt19937 rng{std::random_device{}()};
+  std::uniform_int_distribution<std::int32_t> draw(1, 2147483647);
+  std::int32_t id;
+  do id = draw(rng);
+  while (Exists(id));
+  return id;
+}
+
+bool TDocumentSiteFile::FindDoc(std::int32_t Topic, const std::string& SourceName, TDocumentSiteRec& Rec) {
+  if (!FTable) return false;
+  TRow row(FTable);
+  FTable->SetActiveIndex("SourceName");
+  const bool found = FTable->RecordFindF({IntValue(Topic), TjivValue(SourceName)}, row.Rec(), true);
+  FTable->ActivatePrimaryIndex();
+  if (found) Rec = HeadFromRow(row);
+  return found;
+}
+
+std::string TDocumentSiteFile::UniqueDocName(std::int32_t Topic, const std::string& SourceName) {
+  const std::size_t dot = SourceName.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : SourceName.substr(dot);
+  const std::string base = SourceName.substr(0, SourceName.size() - ext.size());
+  std::string name = SourceName;
+  TDocumentSiteRec rec;
+  const std::size_t room = ext.size() < 64 ? 64 - ext.size() : 0;
+  for (int n = 2; FindDoc(Topic, name, rec); ++n) {
+    const std::string suffix = " (" + std::to_string(n) + ")";
+    const std::string b = base.substr(0, room > suffix.size() ? std::min(base.size(), room - suffix.size()) : 0);
+    name = b + suffix + ext;
+  }
+  return name;
+}
+
+bool TDocumentSiteFile::FindDuplicate(std::int32_t DocId, std::uint32_t Crc, std::int64_t Size, TStream& Data,
+                                      TDocumentSiteRec& Rec) {
+  if (!FTable) return false;
+  std::vector<TDocumentSiteRec> candidates;
+  FTable->SetActiveIndex("Crc");
+  FTable->RangeApplyF({IntValue(Crc)}, {IntValue(Crc)});
+  TJivFile::ReadRecords(pmNone, "", FTable, "", false, rdForward, [&](void* Buf) {
+    TDocumentSiteRec r;
+    r.DocId = static_cast<std::int32_t>(AsInt(FTable->GetTrueValue(Buf, "DocId")));
+    r.Size = AsInt(FTable->GetTrueValue(Buf, "Size"));
+    r.Crc = static_cast<std::uint32_t>(AsInt(FTable->GetTrueValue(Buf, "Crc")));
+    if (r.DocId != DocId && r.Crc == Crc && r.Size == Size) candidates.push_back(r);
+  });
+  FTable->RangeClear();
+  FTable->ActivatePrimaryIndex();
+  for (const auto& c : candidates) {
+    // Compared part by part: never more than one part of each in memory.
+    bool same = true;
+    Data.Seek(0, TSeekOrigin::soBeginning);
+    std::string mine, stored;
+    for (std::int32_t i = 0; same && i < DocumentPartCount(Size); ++i) {
+      TDocumentPartRec part;
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::int64_t>(DocumentPartSize, Size - i * DocumentPartSize));
+      if (!ReadPart(c.DocId, i, part) || ReadChunk(Data, mine, want) != want) {
+        same = false;
+        break;
+      }
+      if (part.Compress) {
+        if (!InflateDocumentPart(part.Data, want, stored)) same = false;
+      } else {
+        stored = std::move(part.Data);
+      }
+      same = same && stored == mine;
+    }
+    if (same) {
+      std::string why;
+      return ReadHeadStrict(c.DocId, Rec, why);
+    }
+  }
+  return false;
+}
+
+// --- topics ---
+
+bool TDocumentSiteFile::ReadTopicRow(const std::string& Name, TDocumentTopicRec& Rec) {
+  TRow row(FTopicTable);
+  FTopicTable->SetActiveIndex("Text");
+  const bool found = FTopicTable->RecordFindF({TjivValue(Name)}, row.Rec(), false);
+  FTopicTable->ActivatePrimaryIndex();
+  if (found) {
+    Rec.Code = static_cast<std::int32_t>(AsInt(row.Get("Code")));
+    Rec.Name = AsText(row.Get("Text"));
+  }
+  return found;
+}
+
+std::int32_t TDocumentSiteFile::WriteTopic(const std::string& Name) {
+  if (Name.empty() || !FTopicTable) return 0;
+  std::int32_t code = 0;
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t sep = Name.find('\\', pos);
+    const std::string prefix = Name.substr(0, sep);
+    TDocumentTopicRec rec;
+    if (ReadTopicRow(prefix, rec)) {
+      code = rec.Code;
+    } else {
+      std::int32_t high = 0;
+      {
+        TRow last(FTopicTable);
+        FTopicTable->ActivatePrimaryIndex();
+        FTopicTable->Last();
+        if (FTopicTable->RecordRead(last.Rec(), false)) high = static_cast<std::int32_t>(AsInt(last.Get("Code")));
+      }
+      TRow row(FTopicTable);
+      row.Set("Code", IntValue(high + 1));
+      row.Set("Text", TjivValue(prefix));
+      if (!FTopicTable->RecordAdd(row.Rec())) {
+        FLastErrorStr = FTopicTable->LastErrorStr();
+        return -1;
+      }
+      Archive(FTopicTable, 0, nullptr, row.Rec());
+      code = high + 1;
+    }
+    if (sep == std::string::npos) break;
+    pos = sep + 1;
+  }
+  return code;
+}
+
+std::string TDocumentSiteFile::ReadTopic(std::int32_t Topic, const std::string& DefaultName) {
+  if (Topic == 0 || !FTopicTable) return {};
+  TRow row(FTopicTable);
+  FTopicTable->ActivatePrimaryIndex();
+  if (!FTopicTable->RecordFindF({IntValue(Topic)}, row.Rec(), false)) return DefaultName;
+  return AsText(row.Get("Text"));
+}
+
+std::int32_t TDocumentSiteFile::FindTopic(const std::string& Name) {
+  if (Name.empty()) return 0;
+  TDocumentTopicRec rec;
+  return ReadTopicRow(Name, rec) ? rec.Code : -1;
+}
+
+bool TDocumentSiteFile::ModifyTopic(std::int32_t Topic, const std::string& NewName) {
+  TRow old(FTopicTable);
+  FTopicTable->ActivatePrimaryIndex();
+  if (!FTopicTable->RecordFindF({IntValue(Topic)}, old.Rec(), false)) return false;
+  TRow row(FTopicTable);
+  row.Set("Code", IntValue(Topic));
+  row.Set("Text", TjivValue(NewName));
+  if (!FTopicTable->RecordModify(row.Rec(), false)) return false;
+  Archive(FTopicTable, 0, old.Rec(), row.Rec());
+  return true;
+}
+
+bool TDocumentSiteFile::DeleteTopic(std::int32_t Topic) {
+  TRow old(FTopicTable);
+  FTopicTable->ActivatePrimaryIndex();
+  if (!FTopicTable->RecordFindF({IntValue(Topic)}, old.Rec(), false)) return false;
+  if (!FTopicTable->RecordDelete()) return false;
+  Archive(FTopicTable, 0, old.Rec(), nullptr);
+  return true;
+}
+
+std::vector<TDocumentTopicRec> TDocumentSiteFile::ReadTopics() {
+  std::vector<TDocumentTopicRec> out;
+  if (!FTopicTable) return out;
+  FTopicTable->SetActiveIndex("Text");
+  TJivFile::ReadRecords(pmNone, "", FTopicTable, "", false, rdForward, [&](void* Buf) {
+    out.push_back({static_cast<std::int32_t>(AsInt(FTopicTable->GetTrueValue(Buf, "Code"))),
+                   AsText(FTopicTable->GetTrueValue(Buf, "Text"))});
+  });
+  FTopicTable->ActivatePrimaryIndex();
+  return out;
+}
+
+}  // namespace korvi

@@ -1,0 +1,192 @@
+#pragma once
+// A document store: files of any kind kept inside a database in three tables of one base name T:
+// the heads (T, one row per document), the content in compressed, checksummed parts of 512 KiB
+// (T + "P") and the tree of topics (T + "T"). Heads and parts are written and deleted so that a
+// half-written document is never taken for a whole one: a new head has Size and Crc 0 until its
+// last part is in, and a replaced content is written under a temporary number and moved under the
+// real one with the new head in one transaction.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/R_Log.h"
+#include "base/T_Common.h"
+#include "dbaccess/JIV.h"
+#include "documents/R_DocContent.h"
+#include "rtl/Stream.h"
+
+namespace korvi {
+
+struct TDocumentSiteRec {
+  std::int32_t DocId = 0;
+  std::int32_t Topic = 0;
+  std::string SourceName;
+  TDocumentType DocType = dtUnknown;
+  std::string Caption;
+  TDateTime AcquisitionDate = 0;
+  std::int64_t Size = 0;
+  std::uint32_t Crc = 0;
+  std::string Comment;
+  TDateTime CreationTime = 0;
+  std::uint32_t CreationUser = 0;
+  TDateTime UpdateTime = 0;
+  std::uint32_t UpdateUser = 0;
+  friend bool operator==(const TDocumentSiteRec&, const TDocumentSiteRec&) = default;
+};
+
+struct TDocumentPartRec {
+  std::int32_t DocId = 0;
+  std::int32_t Part = 0;
+  bool Compress = false;
+  std::uint32_t Crc = 0;
+  std::string Data;  // the stored bytes: a zlib stream when Compress
+};
+
+struct TDocumentTopicRec {
+  std::int32_t Code = 0;
+  std::string Name;
+};
+
+// Called after each part with (part number, part count); setting Abort stops the operation.
+using TDocumentProgressProc = std::function<void(int Step, int Count, bool& Abort)>;
+
+extern const TjivFields DocumentSiteFields;
+extern const TjivIndices DocumentSiteIndices;
+extern const TjivFields DocumentPartFields;
+extern const TjivIndices DocumentPartIndices;
+extern const TjivFields DocumentTopicFields;
+extern const TjivIndices DocumentTopicIndices;
+extern const TVersion DocumentSiteVersion;
+
+// How LoadDoc answers its questions and what it refuses.
+struct TDocumentLoadOptions {
+  int Overwrite = 0;       // a document of the name is in the topic: csOverwrite, csSkip, csInsert, csAbort
+  int AllowDuplicity = 0;  // the content is stored already: csOverwrite (take the stored), csSkip, csInsert, csAbort
+  std::int64_t MaxDocumentSize = 0;                 // KiB; 0: no limit
+  std::string ForbiddenTypes = "*.exe;*.com;*.bat";  // masks, compared by whole extension
+};
+
+class TDocumentSiteFile : public virtual TInterfacedObject {
+public:
+  // Opens (with CanCreate: creates) the three tables through the database manager of the
+  // tables' registry; nothing and Error set when one cannot be opened; an empty name opens nothing
+  // (Error jivNone).
+  static Ref<TDocumentSiteFile> Open(const std::string& SessionName, const std::string& DatabaseName,
+                                     const std::string& TableName, const std::string& Password, bool CanCreate,
+                                     TJivError& Error);
+  static bool TableDelete(const std::string& SessionName, const std::string& DatabaseName,
+                          const std::string& TableName);
+
+  const std::string& SessionName() const { return FSessionName; }
+  const std::string& DatabaseName() const { return FDatabaseName; }
+  const std::string& TableName() const { return FTableName; }
+  const std::string& LastErrorStr() const { return FLastErrorStr; }
+  const Ref<IjivTable>& HeadTable() const { return FTable; }
+  const Ref<IjivTable>& PartTable() const { return FPartTable; }
+  const Ref<IjivTable>& TopicTable() const { return FTopicTable; }
+
+  bool ReadHead(std::int32_t DocId, TDocumentSiteRec& Rec);
+  bool Exists(std::int32_t DocId);
+  std::int32_t Count();
+  // Appends the whole content to Data, checking each part's running checksum.
+  TReadResult ReadDocData(std::int32_t DocId, TStream& Data, const TDocumentProgressProc& Progress = {});
+  // Stores a new document of the whole of Data under Rec.DocId.
+  TReadResult WriteDoc(TDocumentSiteRec Rec, TStream& Data, const TDocumentProgressProc& Progress = {});
+  // Replaces the content (and the head values) of an existing document.
+  TReadResult ModifyDoc(const TDocumentSiteRec& Head, TStream& Data, const TDocumentProgressProc& Progress = {});
+  // Writes the content into FileName: into a new file beside it, renamed over it when the whole
+  // content is in, so that no reader ever sees a truncated file and a failed save keeps the old
+  // one. Existing answers the question about an existing file: csOverwrite (but a file of the
+  // document's size dated within 2 hours of its AcquisitionDate is taken as already saved),
+  // csSkip, csInsert (a new random name in the folder; FileName is then set to it) or csAbort.
+  // The file is dated AcquisitionDate.
+  TReadResult SaveDoc(std::int32_t DocId, std::string& FileName, int Existing,
+                      const TDocumentProgressProc& Progress = {});
+  // Loads a file into Topic. DocId is the number of the document that now holds it (0 when
+  // none: a missing file, a skipped name or duplicate). Problems with the file go to Messages.
+  TReadResult LoadDoc(std::int32_t Topic, const std::string& Caption, const std::string& Comment,
+                      TDateTime AcquisitionDate, const std::string& FileName, std::int32_t& DocId,
+                      const TDocumentLoadOptions& Options, std::vector<std::string>* Messages = nullptr);
+
+  // The clipboard form "QELD documents" (little-endian): a 32-bit count, then per document the
+  // head in the heads table's record stream form, a 64-bit content length and the content.
+  TReadResult WriteClips(const std::vector<std::int32_t>& Docs, TStream& Out);
+  // Inserts the documents of such a stream into Topic (Caption, Comment and AcquisitionDate
+  // replace the heads' values when given). The count stops at the bytes left; a length beyond them
+  // is refused. Names become base names. A number that exists: Existing answers csOverwrite
+  // (replace its content), csSkip (keep it; its number is still returned) or csAbort. A new
+  // document whose content is stored already (checksum, size and bytes) is dropped for the stored
+  // one. Types outside DocTypes are passed over and named in Skipped.
+  TReadResult PasteDocs(std::int32_t Topic, const std::string& Caption, const std::string& Comment,
+                        TDateTime AcquisitionDate, TStream& Data, std::vector<std::int32_t>& DocIds,
+                        TDocumentTypes DocTypes, int Existing, std::vector<std::string>* Skipped = nullptr);
+  TReadResult DeleteDocs(const std::vector<std::int32_t>& Docs, const TDocumentProgressProc& Progress = {});
+  // The head and all parts of a number go, without archive records.
+  void ClearDoc(std::int32_t DocId);
+
+  bool AddHead(const TDocumentSiteRec& Rec);
+  bool ModifyHead(const TDocumentSiteRec& Rec);
+  bool AddPart(const TDocumentPartRec& Part);
+  bool DeletePart(std::int32_t DocId, std::int32_t Part);
+  // One part by its key. A part missing here is asked of the application server when
+  // SyncDownloadDocPart is set (a synchronised copy of a store); false when it stays missing.
+  bool ReadPart(std::int32_t DocId, std::int32_t PartNo, TDocumentPartRec& Part);
+
+  // The application server's download of one part into the local part table (request 4208):
+  // true when the part is there now; else Status 1 or 2 (an error, Msg the server's text), 4 (the
+  // server is busy: wait SyncBusyWaitMs and ask again) or another value (ask again at once).
+  // Asked at most SyncMaxAttempts times for a part.
+  std::function<bool(const std::string& Database, const std::string& PartTable, std::int32_t DocId,
+                     std::int32_t PartNo, std::uint8_t& Status, std::string& Msg)>
+      SyncDownloadDocPart;
+  // Called every 100 ms while waiting for a busy server; setting Abort stops the reading.
+  std::function<void(bool& Abort)> SyncWaitProc;
+  int SyncBusyWaitMs = 2000;
+  int SyncMaxAttempts = 20;
+
+  std::int32_t UniqueDocId();
+  std::string UniqueDocName(std::int32_t Topic, const std::string& SourceName);
+  bool FindDoc(std::int32_t Topic, const std::string& SourceName, TDocumentSiteRec& Rec);
+  // Another document with the same content: the same checksum and size and, compared part by
+  // part, the same bytes (a checksum alone is too weak to call two files one).
+  bool FindDuplicate(std::int32_t DocId, std::uint32_t Crc, std::int64_t Size, TStream& Data,
+                     TDocumentSiteRec& Rec);
+
+  std::int32_t WriteTopic(const std::string& Name);
+  std::string ReadTopic(std::int32_t Topic, const std::string& DefaultName);
+  std::int32_t FindTopic(const std::string& Name);
+  bool ModifyTopic(std::int32_t Topic, const std::string& NewName);
+  bool DeleteTopic(std::int32_t Topic);
+  std::vector<TDocumentTopicRec> ReadTopics();
+
+  void Close();
+
+  // Tests only: called inside ModifyDoc after the new parts are written under the temporary
+  // number and before the old document is replaced.
+  std::function<void()> OnPartsWritten;
+
+private:
+  bool ReadHeadStrict(std::int32_t DocId, TDocumentSiteRec& Rec, std::string& Why);
+  bool ReadPartLocal(std::int32_t DocId, std::int32_t PartNo, TDocumentPartRec& Part);
+  bool ReadTopicRow(const std::string& Name, TDocumentTopicRec& Rec);
+  void Archive(const Ref<IjivTable>& Table, std::int32_t DocId, const void* OldRec, const void* NewRec);
+  void ArchiveHead(const TDocumentSiteRec* OldRec, const TDocumentSiteRec* NewRec);
+  void ArchivePart(const TDocumentPartRec* OldRec, const TDocumentPartRec* NewRec);
+  void ArchiveMark();
+  void ArchiveBack();
+  // Writes the parts of Data under DocId; false with Why on failure, Aborted when interrupted.
+  bool WriteParts(std::int32_t DocId, std::int32_t ArchiveAs, TDocumentType Type, TStream& Data,
+                  std::int64_t Size, std::uint32_t& Crc, const TDocumentProgressProc& Progress, int StepBase,
+                  int Steps, bool& Aborted, std::string& Why, const std::string& InsertError);
+  TReadResult Fail(const char* Operation, const std::string& Why, TMsgType Level);
+
+  std::string FSessionName, FDatabaseName, FTableName, FPassword;
+  Ref<IjivDatabase> FDb;
+  Ref<IjivTable> FTable, FPartTable, FTopicTable;
+  std::string FLastErrorStr;
+  std::string FPartError;  // why the last ReadPart found no part
+};
+
+}  // namespace korvi
