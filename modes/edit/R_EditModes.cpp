@@ -1,6 +1,7 @@
 #include "modes/edit/R_EditModes.h"
 
 #include "mapview/I_MapViewMgrs.h"
+#include "modes/edit/O_EditArc.h"
 #include "modes/edit/O_EditArea.h"
 #include "modes/edit/O_EditDimension.h"
 #include "modes/edit/O_EditLine.h"
@@ -22,6 +23,7 @@ void RegisterEditModes(IMapOMD& Omd) {
   RegisterSelectAreaMode(Omd);
   Omd.RegisterMode(omGrfLabel, ModeClass<TOMGrfLabel>("TOMGrfLabel"));
   RegisterTransformModes(Omd);
+  RegisterArcModes(Omd);
 }
 
 }  // namespace korvi
