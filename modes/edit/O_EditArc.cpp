@@ -16,6 +16,7 @@
 #include "config/M_Sound.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "mapview/I_MapViewMgrs.h"
+#include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapWindow.h"
 #include "modes/R_MapCursors.h"
 #include "objects/I_ObjServices.h"
@@ -594,6 +595,46 @@ void TOMEditArc::WindowPaint(IMapWindow* MapWin, const Ref<IMapCanvas>& MC) {
     for (int i = 0; i < 3; ++i)
       if (const TMapCoordF p = GetPoint(i); ArcPlaced(p))
         MC->DrawPoint(p, GripColor(0xFF0000FFu), ptStar, ArcPointSizes[sens], 0, 0);
+  if (FShowSize != ssNone && pr) PaintSizes(MC, pr, d);
+}
+
+void TOMEditArc::PaintSizes(const Ref<IMapCanvas>& MC, const Ref<IMapProjection>& Pr, const TArcDescription& D) {
+  const double px = Pr->OnePixelSize();
+  if (px <= 0) return;
+  const double viewRotation = Pr->Rotation();
+  static constexpr double heights[] = {0, 7, 10, 14};
+  MC->GetBrush()->AssignSolid(MC->BkColor());
+  IMCFont* font = MC->GetFont();
+  font->Assign("Tahoma", TMapSize{heights[std::clamp(static_cast<int>(FShowSize), 0, 3)], muPoint},
+               FontStyleBit(fsBold), MakeJustification(1, 1), 0xFF000000u);
+  // Texts read upright on screen whichever way their direction runs.
+  auto upright = [&](const TMapCoordF& From, const TMapCoordF& To) {
+    const double dir = DirectionAngle(From, To, true);
+    return static_cast<float>(NormalizeAngle(dir + viewRotation) >= std::numbers::pi ? dir + std::numbers::pi / 2
+                                                                                       : dir + 3 * std::numbers::pi / 2);
+  };
+  auto label = [&](const TMapCoordF& P, float Rotation, const std::string& Text) {
+    MC->FillPolygon(MC->StringBoundPolygon(P, Rotation, 1, 0, Text));
+    MC->DrawString(P, Rotation, 1, 0, Text);
+  };
+  double m = D.StartAngle < D.EndAngle ? (D.StartAngle + D.EndAngle) / 2 : (D.StartAngle + D.EndAngle + ArcTwoPi) / 2;
+  m = NormalizeAngle(m);
+  const TMapCoordF q = arcdesc::Point(D, m);
+  if (ArcDistance(D.Origin, q) > 20 * px)
+    label(q, upright(q, arcdesc::Point(D, m + 0.0001)), FormatNumber(LineLength(), 1, false) + " m");
+  auto axisLabel = [&](double Angle, double Axis) {
+    const TMapCoordF end = arcdesc::Point(D, Angle);
+    const std::string text = FormatNumber(Axis, 1, false) + " m";
+    if (ArcDistance(end, D.Origin) / px <= MC->StringWidth(text) + 10) return;
+    const TMapCoordF mid{(end.Y + D.Origin.Y) / 2, (end.X + D.Origin.X) / 2};
+    label(mid, upright(mid, D.Origin), text);
+  };
+  axisLabel(std::numbers::pi / 2, D.AxisB);
+  if (!D.LockAxes) axisLabel(0, D.AxisA);
+  if (FEllipse && ArcDistance(D.Origin, arcdesc::Point(D, 0)) > 30 * px) {
+    font->SetJustify(MakeJustification(1, 3));
+    label(D.Origin, static_cast<float>(-viewRotation), FormatNumber(AreaSize(), 1, false) + " m²");
+  }
 }
 
 // --- commands ---------------------------------------------------------------------------------------

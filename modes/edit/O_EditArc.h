@@ -142,6 +142,8 @@ private:
   // Index >= 0); collinear points leave the centre unset.
   void CircleOf(TArcDescription& D, int Index = -1, const TMapCoordF& P = {});
   void DragTo(IMapWindow* MapWin);
+  // The size labels: the length at the middle of the curve, the semi-axes and the ellipse's area.
+  void PaintSizes(const Ref<IMapCanvas>& MC, const Ref<IMapProjection>& Pr, const TArcDescription& D);
   std::string AngleText(double Angle);
 
   bool FEllipse = false;

@@ -15,7 +15,9 @@
 #include "base/R_Curves.h"
 #include "base/R_Geom.h"
 #include "config/M_Sound.h"
+#include "mapview/MapCanvasVcl.h"
 #include "modes/R_MapCursors.h"
+#include "base/R_Conv.h"
 #include "modes/edit/O_EditArc.h"
 #include "modes/edit/R_EditModes.h"
 #include "modes/edit/tests/EditTestKit.h"
@@ -647,6 +649,87 @@ TEST_F(EditArcTest, PaintingShowsTheConstructionOnlyOfACompleteObject) {
   mc = PaintModes();
   for (const TDrawn& d : mc->Of("point")) EXPECT_NE(d.Type, ptStar);
   for (const TDrawn& d : mc->Of("line")) EXPECT_NE(d.Color, 0xFFD3D3D3u);
+}
+
+// Records the labels drawn on it and measures texts at a fixed width per character.
+class TLabelCanvas : public TEditCanvas {
+public:
+  using TEditCanvas::TEditCanvas;
+  void DrawString(const TMapCoordF& P, float Rotation, float, float, const std::string& Text) override {
+    Labels.push_back({P, Rotation, Text, GetFont()->Justify(), GetFont()->Height().Size});
+  }
+  float StringWidth(const std::string& Text) override { return 6.0f * static_cast<float>(Text.size()); }
+  struct TLabel {
+    TMapCoordF At;
+    float Rotation;
+    std::string Text;
+    TJustification Justify;
+    double Height;
+  };
+  std::vector<TLabel> Labels;
+};
+
+TEST_F(EditArcTest, SizeLabelsShowWhatFitsOnScreen) {
+  struct TCase {
+    const char* Name;
+    TOperatingModeType Kind;
+    TArcDescription Shape;
+    std::vector<std::string> Shown;  // the starts of the labels' texts, in drawing order
+  };
+  // Texts are 6 px a character here: "12.3 m" needs a semi-axis longer than 46 px.
+  auto sized = [&](TArcDescription D, double B, double A) {
+    D.AxisB = B * Px;
+    D.AxisA = A * Px;
+    return D;
+  };
+  const TCase cases[] = {
+      {"circle: the length and the radius, never the other semi-axis", omEditArc, Circle(80, 0, Pi), {"length", "B"}},
+      {"ellipse: both semi-axes", omEditArc, sized(Ellipse(80, 90), 80, 90), {"length", "B", "A"}},
+      {"a short semi-axis has no label", omEditArc, sized(Ellipse(80, 90), 80, 30), {"length", "B"}},
+      {"small: the length is missing at 20 px", omEditArc, Circle(20, 0, Pi), {}},
+      {"ellipse object: the area stands on the centre", omEditEllipse, sized(Ellipse(80, 90), 80, 90),
+       {"length", "B", "A", "area"}},
+      {"the area is missing at 30 px of the other semi-axis", omEditEllipse, sized(Ellipse(80, 30), 80, 30),
+       {"length", "B"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto mode = Start(c.Shape, c.Kind);
+    mode->SetShowSize(ssMedium);
+    auto mc = MakeRef<TLabelCanvas>(Window->GetProjection()->ClientWidth(), Window->GetProjection()->ClientHeight());
+    mc->Projection()->SetProjection(Window->GetProjection());
+    mc->SetBkColor(0xFFFFFFFFu);
+    Dispatcher->WindowPaint(Window, mc);
+    const TArcDescription d = DescOf(mode);
+    std::vector<std::string> shown;
+    for (const auto& l : mc->Labels) {
+      EXPECT_DOUBLE_EQ(l.Height, 10) << l.Text;
+      if (l.Text == FormatNumber(mode->LineLength(), 1, false) + " m" && shown.empty()) {
+        shown.push_back("length");
+        double m = d.StartAngle < d.EndAngle ? (d.StartAngle + d.EndAngle) / 2 : (d.StartAngle + d.EndAngle + 2 * Pi) / 2;
+        EXPECT_LT(Dist(l.At, arcdesc::Point(d, m)), 1e-6);
+      } else if (l.Text == FormatNumber(d.AxisB, 1, false) + " m" && Dist(l.At, arcdesc::Point(d, Pi / 2)) > 1e-6) {
+        shown.push_back("B");
+        const TMapCoordF e = arcdesc::Point(d, Pi / 2);
+        EXPECT_LT(Dist(l.At, TMapCoordF{(e.Y + d.Origin.Y) / 2, (e.X + d.Origin.X) / 2}), 1e-6);
+      } else if (l.Text == FormatNumber(d.AxisA, 1, false) + " m") {
+        shown.push_back("A");
+      } else if (l.Text == FormatNumber(mode->AreaSize(), 1, false) + " m²") {
+        shown.push_back("area");
+        EXPECT_EQ(MapPointText(l.At), MapPointText(d.Origin));
+        EXPECT_EQ(l.Justify, MakeJustification(1, 3));
+      } else {
+        ADD_FAILURE() << "unexpected label " << l.Text;
+      }
+    }
+    EXPECT_EQ(shown, c.Shown);
+    // Each label stands on its box in the background colour.
+    EXPECT_EQ(mc->Labels.size(), c.Shown.size());
+    SetSilentMode(true);
+    mode->SetShowSize(ssNone);
+    mode->Accept();
+    ASSERT_TRUE(Dispatcher->ModeDeactivate(c.Kind));
+  }
 }
 
 // --- the construction-point texts ---------------------------------------------------------------
