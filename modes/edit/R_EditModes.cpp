@@ -4,6 +4,7 @@
 #include "modes/edit/O_EditArc.h"
 #include "modes/edit/O_EditArea.h"
 #include "modes/edit/O_EditDimension.h"
+#include "modes/edit/O_EditText.h"
 #include "modes/edit/O_EditLine.h"
 #include "modes/edit/O_EditPoint.h"
 #include "modes/edit/O_GrfLabel.h"
@@ -24,6 +25,7 @@ void RegisterEditModes(IMapOMD& Omd) {
   Omd.RegisterMode(omGrfLabel, ModeClass<TOMGrfLabel>("TOMGrfLabel"));
   RegisterTransformModes(Omd);
   RegisterArcModes(Omd);
+  RegisterTextMode(Omd);
 }
 
 }  // namespace korvi
