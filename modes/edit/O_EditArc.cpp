@@ -68,6 +68,12 @@ std::string ArcShiftText(const TMapCoordF& D) {
   return CoordToMetresText(D, "dY=%s, dX=%s");
 }
 
+bool SameArcDescription(const TArcDescription& A, const TArcDescription& B) {
+  return A.Origin.Y == B.Origin.Y && A.Origin.X == B.Origin.X && A.AxisB == B.AxisB && A.AxisA == B.AxisA &&
+         A.Rotation == B.Rotation && A.StartAngle == B.StartAngle && A.EndAngle == B.EndAngle &&
+         A.LockAxes == B.LockAxes && A.Density == B.Density;
+}
+
 bool ArcComplete(const TArcDescription& D) { return ArcPlaced(D.Origin) && D.AxisB > 0 && D.AxisA > 0; }
 
 }  // namespace
@@ -145,7 +151,8 @@ std::string TOMEditArc::AngleText(double Angle) {
 }
 
 void TOMEditArc::Change(const TArcDescription& D, const std::string& Caption) {
-  if (!FObj) return;
+  // A value the object already has records no step.
+  if (!FObj || SameArcDescription(D, Desc())) return;
   SetDesc(D);
   Memory(Caption);
   RedrawModes();
@@ -200,6 +207,7 @@ void TOMEditArc::SetLockAxes(bool Value) {
   if (!FObj) return;
   TArcDescription d = Desc();
   arcdesc::SetLockAxes(d, Value);
+  if (SameArcDescription(d, Desc())) return;
   SetDesc(d);
   Memory(Value ? "kružnice" : "elipsa");
   ResetPoints();

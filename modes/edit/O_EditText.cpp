@@ -99,7 +99,8 @@ void TOMEditText::SetMode(TEditTextMode Value) {
 
 void TOMEditText::SetRotation(float Value) {
   Ref<IGrfText> t = Text();
-  if (!t) return;
+  // A value the object already has records no step.
+  if (!t || t->Rotation() == Value) return;
   t->SetRotation(Value);
   Memory("natočit na " + TextAngle(Value));
   RedrawModes();
@@ -107,7 +108,7 @@ void TOMEditText::SetRotation(float Value) {
 
 void TOMEditText::PutText(const std::string& Value) {
   Ref<IGrfText> t = Text();
-  if (!t) return;
+  if (!t || t->Text() == Value) return;
   t->SetText(Value);
   Memory("zadat text");
   RedrawModes();
@@ -135,7 +136,7 @@ float TOMEditText::GetSkew() {
 
 void TOMEditText::PutProportion(float Value) {
   Ref<IGrfText> t = Text();
-  if (!t) return;
+  if (!t || t->TextDisplay().Proportion == Value) return;
   TTextDisplay d = t->TextDisplay();
   d.Proportion = Value;
   t->SetTextDisplay(d);
@@ -145,7 +146,7 @@ void TOMEditText::PutProportion(float Value) {
 
 void TOMEditText::SetSkew(float Value) {
   Ref<IGrfText> t = Text();
-  if (!t) return;
+  if (!t || t->TextDisplay().Skew == Value) return;
   TTextDisplay d = t->TextDisplay();
   d.Skew = Value;
   t->SetTextDisplay(d);

@@ -220,7 +220,7 @@ TEST_F(EditArcTest, ThreeClickedPointsMakeACircleAndTravelWithTheUndoSteps) {
   EXPECT_FALSE(mode->Complete());
   EXPECT_FALSE(mode->CanAccept());
   // Writing the axis lock forgets the points.
-  mode->SetLockAxes(true);
+  mode->SetLockAxes(false);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(MapPointText(mode->GetPoint(i)), MapPointText(TMapCoordF{}));
 }
 
@@ -514,6 +514,12 @@ TEST_F(EditArcTest, PropertyWritersRecordNamedStepsAndTheToolbarValuesReadBack) 
     EXPECT_EQ(mode->MemoryIndex(), ++steps);
     EXPECT_TRUE(c.Holds());
   }
+  // Writing the values the object already has records nothing.
+  mode->SetAxisB(mode->GetAxisB());
+  mode->SetRotation(mode->GetRotation());
+  mode->SetDensity(48);
+  mode->SetLockAxes(false);
+  EXPECT_EQ(mode->MemoryIndex(), steps);
   // The mode's switch records nothing and keeps the object.
   mode->SetMode(TEditArcMode::ecm3Points);
   EXPECT_EQ(mode->GetMode(), TEditArcMode::ecm3Points);

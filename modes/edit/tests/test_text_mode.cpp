@@ -346,6 +346,12 @@ TEST_F(EditTextTest, WritersRecordNamedStepsAndUndoBringsTheSubModeBack) {
     EXPECT_EQ(mode->MemoryIndex(), ++steps);
     EXPECT_TRUE(c.Holds());
   }
+  // Writing the values the text already has records nothing.
+  mode->PutText("Javor");
+  mode->PutProportion(1.25f);
+  mode->SetSkew(0.125f);
+  mode->SetRotation(mode->GetRotation());
+  EXPECT_EQ(mode->MemoryIndex(), steps);
   mode->SetMode(etmAlter);
   EXPECT_EQ(mode->MemoryIndex(), steps) << "the sub-mode records nothing";
   mode->PutText("Dub");
