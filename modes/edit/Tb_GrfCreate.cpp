@@ -1,5 +1,6 @@
 #include "modes/edit/Tb_GrfCreate.h"
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,7 +9,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/R_Conv.h"
 #include "modes/edit/O_EditArc.h"
+#include "modes/edit/O_EditArea.h"
+#include "modes/edit/O_EditLine.h"
 #include "modes/edit/O_EditDimension.h"
 #include "modes/edit/O_EditText.h"
 #include "shell/gui/MapGUI.h"
@@ -58,6 +62,13 @@ void TtbGrfEdit::DoOnCreate() {
     g.Unit = new QLabel(tb);
     g.UnitItem = tb->addWidget(g.Unit);
   }
+  tb->addSeparator();
+  NewCreateBox("LineAngleEdi", "Úhel ", " °  ", true);
+  NewCreateBox("LineRadiusEdi", "Vzdálenost", " m", false);
+  tb->addSeparator();
+  NewCreateBox("AreaAngleEdi", "Úhel", " ° ", true);
+  NewCreateBox("AreaRadiusEdi", "Vzdálenost", " m", false);
+  tb->addSeparator();
   FPrecision = new QAction(QString::fromUtf8("Přesné zadání"), this);
   FPrecision->setObjectName("PrecisionMnu");
   FPrecision->setToolTip(QString::fromUtf8("Umožní zadávat rozměry přímo z klávesnice"));
@@ -71,6 +82,82 @@ void TtbGrfEdit::DoOnCreate() {
     FTextLblItem->setVisible(false);
     FTextEdiItem->setVisible(false);
     FTextCmbItem->setVisible(false);
+    for (auto& [name, b] : FCreateBoxes)
+      for (QAction* a : b.Items) a->setVisible(false);
+  }
+}
+
+void TtbGrfEdit::NewCreateBox(const char* Name, const char* Caption, const char* Unit, bool Angle) {
+  QToolBar* tb = ToolBar();
+  TCreateBox& b = FCreateBoxes[Name];
+  b.Items[0] = tb->addWidget(new QLabel(QString::fromUtf8(Caption), tb));
+  b.Box = new QComboBox(tb);
+  b.Box->setObjectName(Name);
+  b.Box->setEditable(true);
+  b.Box->setInsertPolicy(QComboBox::NoInsert);
+  if (Angle) {
+    b.Box->addItems({"0", "90", "60", "45", "30", "15"});
+    b.Box->setToolTip(QString::fromUtf8("Úhel tvořeného bodu a poslední čáry je celý násobek zadaného úhlu (0 - neomezeně)"));
+  } else {
+    b.Box->addItems({"0"});
+    b.Box->setToolTip(QString::fromUtf8("Vzdálenost tvořeného bodu od posledního bodu (0 - neomezeně)"));
+  }
+  b.Box->setEnabled(false);
+  b.Items[1] = tb->addWidget(b.Box);
+  b.Items[2] = tb->addWidget(new QLabel(QString::fromUtf8(Unit), tb));
+  const std::string name = Name;
+  QObject::connect(b.Box->lineEdit(), &QLineEdit::returnPressed, this,
+                   [this, name] { CreateBoxAccept(name, FindCreateBox(name)->Box->currentText()); });
+  QObject::connect(b.Box, &QComboBox::activated, this,
+                   [this, name](int I) { CreateBoxAccept(name, FindCreateBox(name)->Box->itemText(I)); });
+}
+
+TtbGrfEdit::TCreateBox* TtbGrfEdit::FindCreateBox(const std::string& Name) {
+  auto it = FCreateBoxes.find(Name);
+  return it == FCreateBoxes.end() ? nullptr : &it->second;
+}
+
+QComboBox* TtbGrfEdit::CreateBox(const std::string& Name) const {
+  auto it = FCreateBoxes.find(Name);
+  return it == FCreateBoxes.end() ? nullptr : it->second.Box;
+}
+
+bool TtbGrfEdit::CreateBoxShown(const std::string& Name) const {
+  auto it = FCreateBoxes.find(Name);
+  return it != FCreateBoxes.end() && it->second.Items[1]->isVisible();
+}
+
+void TtbGrfEdit::CreateBoxAccept(const std::string& Name, const QString& Text) {
+  TCreateBox* b = FindCreateBox(Name);
+  if (FUpdated || !b || !FRunningMode) return;
+  std::string t = Text.trimmed().toStdString();
+  std::replace(t.begin(), t.end(), ',', '.');
+  const double v = StrToFloatDot(t, 0);
+  if (v < 0) {
+    // Refused: the box keeps its old text.
+    TEditUpdatedGuard guard(FUpdated);
+    b->Box->setEditText(b->Shown);
+    return;
+  }
+  const bool angle = Name.find("Angle") != std::string::npos;
+  if (Name.rfind("Line", 0) == 0) {
+    Ref<IOMEditLine> l = QueryInterface<IOMEditLine>(FRunningMode);
+    if (!l) return;
+    if (angle) l->SetCreateAngle(static_cast<float>(v / RadToDeg));
+    else l->SetCreateRadius(v);
+  } else {
+    Ref<IOMEditArea> a = QueryInterface<IOMEditArea>(FRunningMode);
+    if (!a) return;
+    if (angle) a->PutCreateAngle(static_cast<float>(v / RadToDeg));
+    else a->PutCreateRadius(v);
+  }
+  if (v > 0) {
+    TEditUpdatedGuard guard(FUpdated);
+    for (int i = b->Box->count() - 1; i >= 1; --i)
+      if (b->Box->itemText(i).compare(Text.trimmed(), Qt::CaseInsensitive) == 0) b->Box->removeItem(i);
+    b->Box->insertItem(1, Text.trimmed());
+    if (Name == "LineRadiusEdi") b->Box->model()->sort(0);
+    b->Box->setEditText(Text.trimmed());
   }
 }
 
@@ -123,6 +210,11 @@ void TtbGrfEdit::SetKind(int Kind) {
   ShowGroup(4, precise && in({1, 5, 9}));
   ShowGroup(5, precise && in({1, 5, 7, 9}));
   ShowGroup(6, precise && in({1, 5, 7, 9}));
+  for (auto& [name, b] : FCreateBoxes) {
+    const bool shown = precise && (name.rfind("Line", 0) == 0 ? Kind == 2 : Kind == 3);
+    for (QAction* a : b.Items) a->setVisible(shown);
+    b.Box->setEnabled(false);
+  }
   switch (Kind) {
     case 4: SetGroup(1, "Natočení", false, -720, 720, 1, 5, "Natočení", "°"); break;
     case 5:
@@ -164,13 +256,34 @@ void TtbGrfEdit::UpdateControls() {
   for (int i = 1; i <= 6; ++i) Edit(i)->setEnabled(enabled);
   FTextCmb->setEnabled(enabled);
   FTextEdi->setEnabled(enabled);
+  for (auto& [name, b] : FCreateBoxes) b.Box->setEnabled(false);
   if (!FRunningMode) {
+    for (auto& [name, b] : FCreateBoxes) b.Box->setEditText(b.Shown = QStringLiteral("-"));
     for (int i = 1; i <= 6; ++i) Edit(i)->setValue(0);
     FTextCmb->clear();
     FTextEdi->clear();
     return;
   }
+  auto showCreate = [&](const char* AngleName, const char* RadiusName, float Angle, double Radius, bool Basic,
+                        bool Equidistant) {
+    TCreateBox* a = FindCreateBox(AngleName);
+    TCreateBox* r = FindCreateBox(RadiusName);
+    a->Box->setEditText(a->Shown = QString::fromStdString(FormatNumber(std::round(Angle * RadToDeg * 100) / 100, 2, false)));
+    r->Box->setEditText(r->Shown = QString::fromStdString(FormatNumber(std::round(Radius * 1000) / 1000, 3, false)));
+    a->Box->setEnabled(enabled && Basic);
+    r->Box->setEnabled(enabled && (Basic || Equidistant));
+  };
   switch (FKind) {
+    case 2:
+      if (Ref<IOMEditLine> l = QueryInterface<IOMEditLine>(FRunningMode))
+        showCreate("LineAngleEdi", "LineRadiusEdi", l->GetCreateAngle(), l->GetCreateRadius(), l->GetMode() == elmBasic,
+                   l->GetMode() == elmEquidistant);
+      break;
+    case 3:
+      if (Ref<IOMEditArea> a = QueryInterface<IOMEditArea>(FRunningMode))
+        showCreate("AreaAngleEdi", "AreaRadiusEdi", a->FetchCreateAngle(), a->FetchCreateRadius(),
+                   a->FetchMode() == eamBasic, a->FetchMode() == eamEquidistant);
+      break;
     case 4:
       if (Ref<IOMEditText> t = QueryInterface<IOMEditText>(FRunningMode)) {
         std::string s = t->FetchText();

@@ -9,6 +9,7 @@
 #include <QAction>
 
 #include <array>
+#include <map>
 #include <string>
 
 #include "mapview/MapGUIToolBar.h"
@@ -17,6 +18,7 @@
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
+class QComboBox;
 
 namespace korvi {
 
@@ -51,6 +53,13 @@ public:
   bool Updated() const { return FUpdated; }
   Ref<IOMEdit> RunningMode() const { return FRunningMode; }
 
+  // The creation boxes of lines and areas: "LineAngleEdi", "LineRadiusEdi", "AreaAngleEdi",
+  // "AreaRadiusEdi".
+  QComboBox* CreateBox(const std::string& Name) const;
+  bool CreateBoxShown(const std::string& Name) const;
+  // A text accepted in a creation box (typed and confirmed, or picked from its list).
+  void CreateBoxAccept(const std::string& Name, const QString& Text);
+
   void KEdiValueChange(int I, double Value);
   void TextCmbChange(const QString& Text);
   void TextEdiAcceptText();
@@ -76,7 +85,16 @@ private:
   // After a typed value: the GUI manager refreshes every control.
   void Changed();
 
+  struct TCreateBox {
+    QComboBox* Box = nullptr;
+    std::array<QAction*, 3> Items{};  // caption, box, unit
+    QString Shown;                    // the text the refresh put there
+  };
+  TCreateBox* FindCreateBox(const std::string& Name);
+  void NewCreateBox(const char* Name, const char* Caption, const char* Unit, bool Angle);
+
   std::array<TGroup, 6> FGroups;
+  std::map<std::string, TCreateBox> FCreateBoxes;
   QLineEdit* FTextCmb = nullptr;
   QLineEdit* FTextEdi = nullptr;
   QLabel* FTextLbl = nullptr;

@@ -2,6 +2,7 @@
 // it shows per object kind, typing into its number groups and text fields with real key events
 // (one undo step per value, never written back by the refresh), the state under a view mode
 // pushed on top, and the precision switch.
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +13,10 @@
 #include <functional>
 #include <numbers>
 
+#include "base/R_Conv.h"
 #include "modes/edit/O_EditArc.h"
+#include "modes/edit/O_EditArea.h"
+#include "modes/edit/O_EditLine.h"
 #include "modes/edit/O_EditDimension.h"
 #include "modes/edit/O_EditText.h"
 #include "modes/edit/R_EditModes.h"
@@ -271,6 +275,85 @@ TEST_F(CreateToolbarTest, UnderAViewModeTheFieldsStayButAreOffAndThePrecisionSwi
   for (int i = 1; i <= 6; ++i) {
     EXPECT_EQ(Bar->Edit(i)->value(), Bar->Edit(i)->minimum() > 0 ? Bar->Edit(i)->minimum() : 0.0);
     EXPECT_FALSE(Bar->Edit(i)->isEnabled());
+  }
+}
+
+TEST_F(CreateToolbarTest, TheCreationBoxesOfLinesAndAreasSetTheModeAndKeepTheirLists) {
+  struct TCase {
+    const char* Name;
+    TOperatingModeType Mode;
+    const char* Box;
+    const char* Typed;
+    double Expected;          // the mode's value afterwards (radians for angles)
+    QStringList List;         // the box's list afterwards
+  };
+  const QStringList angles{"0", "90", "60", "45", "30", "15"};
+  const TCase cases[] = {
+      {"line distance with a comma", omEditLine, "LineRadiusEdi", "7,5", 7.5, {"0", "7,5"}},
+      {"line distance with a dot", omEditLine, "LineRadiusEdi", "7.5", 7.5, {"0", "7.5"}},
+      {"line angle from the list moves up", omEditLine, "LineAngleEdi", "45", Pi / 4,
+       {"0", "45", "90", "60", "30", "15"}},
+      {"zero: no restriction, the list stays", omEditLine, "LineAngleEdi", "0", 0, angles},
+      {"a negative value is refused", omEditLine, "LineRadiusEdi", "-3", 0, {"0"}},
+      {"not a number counts as 0", omEditLine, "LineRadiusEdi", "abc", 0, {"0"}},
+      {"area distance", omEditArea, "AreaRadiusEdi", "2.25", 2.25, {"0", "2.25"}},
+      {"area angle", omEditArea, "AreaAngleEdi", "22,5", Pi / 8, {"0", "22,5", "90", "60", "45", "30", "15"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // The box shows "-" while no mode runs.
+    Bar->UpdateControls();
+    EXPECT_FALSE(Bar->CreateBox(c.Box)->isEnabled());
+    ASSERT_TRUE(Dispatcher->ModeActivate(c.Mode, static_cast<TDBAction>(1)));
+    Ref<IOMEdit> mode = Running(c.Mode);
+    Bar->UpdateControls();
+    const bool line = c.Mode == omEditLine;
+    EXPECT_TRUE(Bar->CreateBoxShown(c.Box));
+    EXPECT_EQ(Bar->CreateBoxShown(line ? "AreaAngleEdi" : "LineAngleEdi"), false);
+    QComboBox* box = Bar->CreateBox(c.Box);
+    ASSERT_TRUE(box->isEnabled());
+    EXPECT_EQ(box->currentText().toStdString(), FormatNumber(0, std::string(c.Box).find("Angle") != std::string::npos ? 2 : 3, false));
+    box->lineEdit()->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), QString::fromUtf8(c.Typed));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    const bool angle = std::string(c.Box).find("Angle") != std::string::npos;
+    double got = 0;
+    if (line) {
+      auto l = QueryInterface<IOMEditLine>(mode);
+      got = angle ? l->GetCreateAngle() : l->GetCreateRadius();
+    } else {
+      auto a = QueryInterface<IOMEditArea>(mode);
+      got = angle ? a->FetchCreateAngle() : a->FetchCreateRadius();
+    }
+    EXPECT_NEAR(got, c.Expected, 1e-6);
+    QStringList list;
+    for (int i = 0; i < box->count(); ++i) list << box->itemText(i);
+    EXPECT_EQ(list, c.List);
+    // The refresh shows the mode's value and writes nothing back.
+    Bar->UpdateControls();
+    double again = 0;
+    if (line) {
+      auto l = QueryInterface<IOMEditLine>(mode);
+      again = angle ? l->GetCreateAngle() : l->GetCreateRadius();
+    } else {
+      auto a = QueryInterface<IOMEditArea>(mode);
+      again = angle ? a->FetchCreateAngle() : a->FetchCreateRadius();
+    }
+    EXPECT_EQ(again, got);
+    mode->SetAllowAcceptObject(false);
+    mode->Accept();
+    ASSERT_TRUE(Dispatcher->ModeDeactivate(c.Mode));
+    Bar->UpdateControls();
+    EXPECT_EQ(box->currentText(), QStringLiteral("-"));
+    // A fresh toolbar for the next case, with its lists as they start.
+    Gui->ToolBars.clear();
+    delete Bar;
+    Bar = new TtbGrfEdit(Main.get());
+    Bar->Init();
+    Bar->SetProperties();
+    Gui->ToolBars.push_back(Bar);
+    Bar->ToolBar()->show();
   }
 }
 
