@@ -175,6 +175,27 @@ void TtbGrfEdit::SetProperties() {
   SetShrinkMode(tbsmWrap);
 }
 
+void TtbGrfEdit::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TMapGUIToolBar::LoadConfiguration(Cfg, Section);
+  if (!Cfg) return;
+  FPrecision->setChecked(Cfg->ReadBool(Section, "Precision", true));
+  FElementsConstruct = Cfg->ReadBool(Section, "ElementsConstruct", true);
+  FAreaMaxResize = StrToFloatDot(Cfg->ReadString(Section, "AreaMaxResize", "0.1"), 0.1);
+  FLineMaxResize = StrToFloatDot(Cfg->ReadString(Section, "LineMaxResize", "0.01"), 0.01);
+  // The layout follows the precision switch at the next refresh.
+  FKind = 0;
+}
+
+void TtbGrfEdit::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TMapGUIToolBar::SaveConfiguration(Cfg, Section);
+  if (!Cfg) return;
+  Cfg->WriteBool(Section, "Precision", FPrecision->isChecked());
+  Cfg->WriteBool(Section, "ElementsConstruct", FElementsConstruct);
+  // Numbers are stored with "." whatever the locale, exactly.
+  Cfg->WriteString(Section, "AreaMaxResize", ArcPointCoordText(FAreaMaxResize));
+  Cfg->WriteString(Section, "LineMaxResize", ArcPointCoordText(FLineMaxResize));
+}
+
 void TtbGrfEdit::ShowGroup(int I, bool Visible) {
   TGroup& g = FGroups[I - 1];
   g.LabelItem->setVisible(Visible);

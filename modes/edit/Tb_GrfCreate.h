@@ -4,7 +4,8 @@
 // six labelled number groups and a text field laid out per object kind, and writes a typed value
 // straight into the mode's property (the mode records the undo step). While it writes its own
 // controls (Updated) every handler returns at once, so a refresh never writes a value back.
-// This slice serves texts, ellipses, dimensions and arcs; the other kinds show no groups yet.
+// Lines and areas have the creation angle and distance boxes instead of groups. The groups of
+// texts, ellipses, dimensions and arcs are served; points and pictures show none yet.
 
 #include <QAction>
 
@@ -32,6 +33,12 @@ public:
 
   void SetProperties() override;
   void UpdateControls() override;
+  // "Precision", "ElementsConstruct", "AreaMaxResize" and "LineMaxResize" of the section.
+  void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
+  void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
+  bool ElementsConstruct() const { return FElementsConstruct; }
+  double AreaMaxResize() const { return FAreaMaxResize; }
+  double LineMaxResize() const { return FLineMaxResize; }
 
   // Group I (1 to 6): its label, spin field and unit label.
   QLabel* Label(int I) const { return FGroups[I - 1].Label; }
@@ -103,6 +110,9 @@ private:
   QAction* FTextEdiItem = nullptr;
   QAction* FPrecision = nullptr;
   int FKind = 0;
+  bool FElementsConstruct = true;
+  double FAreaMaxResize = 0.1;
+  double FLineMaxResize = 0.01;
   Ref<IOMEdit> FRunningMode;
   TOperatingModeType FRunningKind = omNone;
   bool FUpdated = false;

@@ -22,6 +22,7 @@
 #include "modes/edit/R_EditModes.h"
 #include "modes/edit/Tb_GrfCreate.h"
 #include "modes/edit/tests/EditTestKit.h"
+#include "ui/I_MapCfg.h"
 #include "objects/T_ObjEllipse.h"
 
 namespace korvi::edittest::createbar {
@@ -355,6 +356,32 @@ TEST_F(CreateToolbarTest, TheCreationBoxesOfLinesAndAreasSetTheModeAndKeepTheirL
     Gui->ToolBars.push_back(Bar);
     Bar->ToolBar()->show();
   }
+}
+
+TEST_F(CreateToolbarTest, TheSettingsReadBackAndThePrecisionSwitchIsKept) {
+  auto store = MakeRef<TMemCfgStorage>();
+  Bar->LoadConfiguration(store, "TtbGrfEdit");
+  EXPECT_TRUE(Bar->PrecisionMnu()->isChecked());
+  EXPECT_TRUE(Bar->ElementsConstruct());
+  EXPECT_EQ(Bar->AreaMaxResize(), 0.1);
+  EXPECT_EQ(Bar->LineMaxResize(), 0.01);
+  Bar->PrecisionMnu()->trigger();
+  Bar->SaveConfiguration(store, "TtbGrfEdit");
+  EXPECT_EQ(store->ReadBool("TtbGrfEdit", "Precision", true), false);
+  EXPECT_EQ(store->ReadString("TtbGrfEdit", "AreaMaxResize", ""), "0.1");
+  store->WriteString("TtbGrfEdit", "LineMaxResize", "0,025");
+  auto other = new TtbGrfEdit(Main.get());
+  other->Init();
+  other->SetProperties();
+  other->LoadConfiguration(store, "TtbGrfEdit");
+  EXPECT_FALSE(other->PrecisionMnu()->isChecked());
+  EXPECT_EQ(other->LineMaxResize(), 0.025);
+  // Without precision an arc shows no groups.
+  ASSERT_TRUE(Dispatcher->ModeActivate(omEditArc, static_cast<TDBAction>(1)));
+  other->UpdateControls();
+  EXPECT_EQ(other->Kind(), 9);
+  for (int i = 1; i <= 6; ++i) EXPECT_FALSE(other->GroupShown(i)) << i;
+  delete other;
 }
 
 }  // namespace
