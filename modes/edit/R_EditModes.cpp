@@ -1,8 +1,10 @@
 #include "modes/edit/R_EditModes.h"
 
 #include "mapview/I_MapViewMgrs.h"
+#include "modes/edit/O_EditArc.h"
 #include "modes/edit/O_EditArea.h"
 #include "modes/edit/O_EditDimension.h"
+#include "modes/edit/O_EditText.h"
 #include "modes/edit/O_EditLine.h"
 #include "modes/edit/O_EditPoint.h"
 #include "modes/edit/O_GrfLabel.h"
@@ -22,6 +24,8 @@ void RegisterEditModes(IMapOMD& Omd) {
   RegisterSelectAreaMode(Omd);
   Omd.RegisterMode(omGrfLabel, ModeClass<TOMGrfLabel>("TOMGrfLabel"));
   RegisterTransformModes(Omd);
+  RegisterArcModes(Omd);
+  RegisterTextMode(Omd);
 }
 
 }  // namespace korvi
