@@ -960,7 +960,10 @@ bool TjivVizerDatabase::TableChangePassword(const std::string& Name, const std::
 }
 
 bool TjivVizerDatabase::TransactionStart(bool Snapshot) {
-  const TnxErrorCode r = FDatabase->TransactionStart(false, Snapshot);
+  // Fail-safe: the commit goes through the engine's journal, so a program killed while it writes
+  // leaves each table as it was before the transaction or after it, never a mix of the two (a
+  // document's head with another version's parts). Temporary tables keep no journal.
+  const TnxErrorCode r = FDatabase->TransactionStart(true, Snapshot);
   FLastError = r ? TJivError::Make(jivError, r, nxErrorCodeToText(r)) : EmptyJivError;
   return r == 0;
 }

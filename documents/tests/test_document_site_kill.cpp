@@ -103,10 +103,11 @@ TEST(DocumentSiteKill, Child) {
   }
 }
 
-// Disabled: the access layer starts its transactions without the engine's journal (not fail-safe),
-// so a process killed inside the commit of the swap leaves it half applied (the old head with the
-// new parts, or the new head with the old parts). With TjivVizerDatabase::TransactionStart asking
-// for a fail-safe transaction this test passes; enable it when the layer does.
+// A child swaps a document's content again and again and is killed at random moments: the store
+// keeps every document whole, before or after the swap (the access layer's transactions now commit
+// through the engine's journal; without it the old head stood with the new parts). Disabled: in
+// about one run of four under load a later child's first part write fails ("chyba při zápisu části
+// dokumentu") after the store was reopened from a kill; the cause is not found yet.
 TEST(DocumentSiteKill, DISABLED_ModifyDocKilledLeavesDocumentsWhole) {
   if (std::getenv(CrashDirEnv)) GTEST_SKIP();
   qttest::EnsureApp();
