@@ -28,6 +28,8 @@
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "mapview/I_MapViewMgrs.h"
+
+class QMenu;
 #include "modes/edit/O_Dropper.h"
 #include "modes/edit/O_GrfAlign.h"
 #include "ui/R_Msg.h"
@@ -193,7 +195,13 @@ public:
   Ref<IGrfFileCfg> WorkFileCfg() override { return FWork->WorkFileCfg(); }
   Ref<INVLevels> WorkLevelObj() override;
   bool WorkAnyDocumelnt() override { return FWork->WorkAnyDocumelnt(); }
+  // The external database links of an object of a file of the layer; 0 when it cannot be read.
   int ExternalDbCount(const std::string& TableName, const TGrfIdt& Idt) override;
+  // Fills the submenu with the external database tables the work object links, one item per link
+  // (tag: its index) that shows it; a red item with the reason when the object cannot be read.
+  void ExternalDbPopup(QMenu* Menu);
+  // Shows the record of the work object's external link (index of its links).
+  void ExternalDbShow(int LinkIndex);
   std::string ClipFormat() override;
 
   // --- creation and the writing of created and edited objects ---
