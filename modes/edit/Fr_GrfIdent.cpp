@@ -21,6 +21,7 @@
 #include "modes/O_Ident.h"
 #include "modes/Tw_Ident.h"
 #include "modes/edit/T_OMEdit.h"
+#include "modes/edit/Tb_ObjectTools.h"
 #include "objects/I_ObjServices.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "rtl/DateTime.h"
@@ -193,7 +194,17 @@ void TGrfIdentFrame::Activate() {
       sync();
       QObject::connect(bound, &QAction::changed, item, sync);
     }
-    if (def.Mode == damSubMenu) item->setMenu(new QMenu(Toolbar));
+    if (def.Mode == damSubMenu) {
+      // The layer fills the submenu each time it opens, for the object at work then.
+      auto* sub = new QMenu(Toolbar);
+      item->setMenu(sub);
+      const auto action = static_cast<TDBAction>(j);
+      QObject::connect(sub, &QMenu::aboutToShow, this, [action, sub] {
+        const TObjectToolHooks& hooks = ObjectToolHooks();
+        if (action == dbaExternalDbShow && hooks.ExternalDbPopup) hooks.ExternalDbPopup(sub);
+        if (action == dbaReport && hooks.ReportPopup) hooks.ReportPopup(sub);
+      });
+    }
     QObject::connect(item, &QAction::triggered, this, [this, item, bound] { OnClick(item, bound); });
     Toolbar->addAction(item);
     Actions.push_back(item);

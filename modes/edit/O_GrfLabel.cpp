@@ -322,6 +322,13 @@ void TOMGrfLabel::WindowPaint(IMapWindow*, const Ref<IMapCanvas>& MC) {
   FObj->SetBodyDraw(true);
   FObj->SetLabelDraw(false);
   FObj->Draw(MC.get(), FCfg, dmLocated);
+  if (FModeObjects) {
+    // All objects that will take the label are highlighted, the edited one by its copy above.
+    const TGrfIdt own = FObj->Idt();
+    FModeObjects->ReadObjects(pmNone, "", "", [&](const Ref<IGrfObject>& Other) {
+      if (Other && !SameGrfIdt(Other->Idt(), own)) Other->Draw(MC.get(), FCfg, dmLocated);
+    });
+  }
 
   const std::int32_t theme = Theme();
   TTextCfg display = FCfg.Obj.LabelCfg;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "layers/grf/I_SelectFile.h"
 #include "modes/T_OperatingMode.h"
 #include "modes/edit/I_OMEdit.h"
 
@@ -41,6 +42,9 @@ public:
   // Whether the text may be changed (no undo step, no repaint).
   virtual bool GetAllowEditText() = 0;
   virtual void SetAllowEditText(bool Value) = 0;
+  // The other objects that will take the placed label: each paint reads them anew and highlights
+  // those that are not the edited object. None (the default) highlights nothing.
+  virtual void SetModeObjects(const Ref<ISelectFile>& Value) = 0;
 };
 
 // What a press does, or what is being dragged.
@@ -78,6 +82,7 @@ public:
   bool GetShow() override;
   bool GetAllowEditText() override { return FAllowEditText; }
   void SetAllowEditText(bool Value) override { FAllowEditText = Value; }
+  void SetModeObjects(const Ref<ISelectFile>& Value) override { FModeObjects = Value; }
   void Memory(const std::string& Caption) override;
 
   // --- IOperatingMode ---
@@ -129,6 +134,7 @@ private:
   TDynCoordFArray Fline;
   TMapCoordF FActiveCoord;
   bool FAllowEditText = false;
+  Ref<ISelectFile> FModeObjects;
   std::vector<TGrfLabelMemoryItem> FMemory;
   int FMemoryIndex = 0;
 };

@@ -122,6 +122,13 @@ void TGrfMapLogin::Init_AppHooks() {
   if (Ref<TMapGUI> gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr)
     if (auto* w = dynamic_cast<TTWIdent*>(gui->FindToolWindow(TTWIdent::StaticClassName)))
       RegisterGrfIdentFrame(*w);
+  // The object tools and the identification page open the external databases' submenu; the
+  // layer of the moment fills it.
+  ObjectToolHooks().ExternalDbPopup = [](QMenu* Menu) {
+    Ref<TMapInterface> r = MapRegistry();
+    Ref<TLayerMgr> m = r ? r->As<TLayerMgr>(msLayers) : nullptr;
+    if (auto* l = m ? dynamic_cast<TLayerGRF*>(m->GetLayer(ltGrf).get()) : nullptr) l->ExternalDbPopup(Menu);
+  };
   Ref<TLayerMgr> layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr;
   if (Ref<TLayerGRF> grf = layers ? Ref<TLayerGRF>(dynamic_cast<TLayerGRF*>(layers->GetLayer(ltGrf).get())) : nullptr)
     grf->ActivateApp();

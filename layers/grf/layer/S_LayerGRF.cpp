@@ -560,8 +560,6 @@ std::string TLayerGRF::ObjectName(const Ref<IGrfObject>& Obj) {
   return TLayerComm::ObjectName(Obj);
 }
 
-int TLayerGRF::ExternalDbCount(const std::string&, const TGrfIdt&) { return 0; }
-
 std::string TLayerGRF::ClipFormat() {
   if (FClipFormat.empty()) {
     Ref<IAsc> asc = TablesASC();

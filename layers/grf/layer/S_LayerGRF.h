@@ -30,6 +30,8 @@
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "mapview/I_MapViewMgrs.h"
+
+class QMenu;
 #include "modes/edit/O_Dropper.h"
 #include "modes/edit/O_GrfAlign.h"
 #include "ui/R_Msg.h"
@@ -195,7 +197,13 @@ public:
   Ref<IGrfFileCfg> WorkFileCfg() override { return FWork->WorkFileCfg(); }
   Ref<INVLevels> WorkLevelObj() override;
   bool WorkAnyDocumelnt() override { return FWork->WorkAnyDocumelnt(); }
+  // The external database links of an object of a file of the layer; 0 when it cannot be read.
   int ExternalDbCount(const std::string& TableName, const TGrfIdt& Idt) override;
+  // Fills the submenu with the external database tables the work object links, one item per link
+  // (tag: its index) that shows it; a red item with the reason when the object cannot be read.
+  void ExternalDbPopup(QMenu* Menu);
+  // Shows the record of the work object's external link (index of its links).
+  void ExternalDbShow(int LinkIndex);
   std::string ClipFormat() override;
 
   // --- creation and the writing of created and edited objects ---
@@ -260,7 +268,15 @@ public:
   // Locks the work objects, measures them in the active window's frame and starts the alignment
   // mode on them; the mode calls AlignSave.
   void Align() override;
-  void PlaceLabel() override { NotYet("Umístění popisu"); }
+  // Locks the work objects and starts the label mode on the last one locked, the others
+  // highlighted; the mode calls PlaceLabelDone.
+  void PlaceLabel() override;
+  // The label mode's callback: with Ok the active theme's label as placed goes into every locked
+  // object, each written as a step of one change-archive block and unlocked; otherwise the locks
+  // are only released. Either way what the command held goes.
+  void PlaceLabelDone(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj);
+  // The objects a label placement holds locked (none between commands).
+  Ref<ISelectFile> ModeObjects() const { return FModeObjects; }
   // The transformation mode's callback: with Ok the locked objects are carried through Tran and
   // written as one step of the change archive; otherwise they are only unlocked. Either way the
   // locks and what the command held go.
@@ -399,6 +415,10 @@ private:
   Ref<IGrfFile> FTranGrf;
   // The work file of a new object while its label is placed.
   Ref<IGrfFile> FLabelTranGrf;
+  // The locked objects of a label placement and the one its mode edits.
+  Ref<ISelectFile> FModeObjects;
+  Ref<IGrfObject> FLabelTranObj;
+  void UnlockModeObjects();
   // The objects, drawing configuration and rectangles of a transformation or alignment while
   // its mode runs.
   Ref<IMapObjects> FTranObjs;
