@@ -10,6 +10,7 @@
 #include "mapview/T_MapWindow.h"
 #include "modes/R_MapCursors.h"
 #include "objects/I_ObjServices.h"
+#include "objects/R_GrfAttr.h"
 #include "objects/T_ObjText.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_MapMsg.h"
