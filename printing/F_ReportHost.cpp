@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -206,9 +209,17 @@ void TReportPreview::ExportClick() {
     const TReportExportType order[] = {retPDF, retCSV, retHTML, retTXT, retRTF, retDOCX, retXLSX};
     for (TReportExportType t : order) filters << QText(ReportExportFilter(t));
     QString selected = QText(ReportExportFilter(type));
-    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Export sestavy"), QString(),
+    // The user's documents (the folder of the last export while the program runs), the report's
+    // title as the name.
+    static QString lastFolder;
+    QString folder = lastFolder;
+    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+    const QString suggested = QDir(folder).filePath(QText(ReportExportSuggestedName(FReport.Title, type)));
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Export sestavy"), suggested,
                                                       filters.join(QStringLiteral(";;")), &selected);
     if (!name.isEmpty()) {
+      lastFolder = QFileInfo(name).absolutePath();
       for (TReportExportType t : order)
         if (selected == QText(ReportExportFilter(t))) type = t;
       file = name.toStdString();

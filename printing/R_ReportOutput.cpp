@@ -151,6 +151,19 @@ const char* ReportExportExtension(TReportExportType Type) {
   return ext[Type];
 }
 
+std::string ReportExportSuggestedName(const std::string& Title, TReportExportType Type) {
+  std::string name;
+  for (const char c : Title) {
+    const auto u = static_cast<unsigned char>(c);
+    name += (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) ? ' ' : c;
+  }
+  const std::size_t first = name.find_first_not_of(" .");
+  const std::size_t last = name.find_last_not_of(' ');
+  name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+  if (name.empty()) name = "sestava";
+  return name + ReportExportExtension(Type);
+}
+
 bool ReportExportSupported(TReportExportType Type) {
   return Type == retPDF || Type == retCSV || Type == retHTML || Type == retTXT;
 }

@@ -26,6 +26,10 @@ void PrintReport(const TPreparedReport& Report, QPrinter& Printer);
 const char* ReportExportName(TReportExportType Type);
 const char* ReportExportFilter(TReportExportType Type);
 const char* ReportExportExtension(TReportExportType Type);
+// The file name an export offers for a report's title: the title with the characters a file name
+// cannot hold ('/', '\\', control characters) made blanks, no leading dot, "sestava" for none,
+// and the type's extension.
+std::string ReportExportSuggestedName(const std::string& Title, TReportExportType Type);
 bool ReportExportSupported(TReportExportType Type);
 
 // The report in the format as bytes; false with a Czech reason (an unsupported format says so).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "printing/R_ReportExpr.h"
+#include "printing/R_ReportOutput.h"
 #include "printing/R_ReportTemplate.h"
 
 namespace korvi {
@@ -208,6 +209,25 @@ TEST(ReportTemplate, RefusesWhatCannotBeLaidOut) {
     EXPECT_FALSE(ReportTemplateFromXml(x, back, error)) << x;
     EXPECT_FALSE(error.empty());
   }
+}
+
+// The name an export offers comes from the report's title and never leaves the chosen folder: no
+// separators, no leading dot (a hidden file or ".."), no control characters.
+TEST(ReportExport, TheSuggestedNameIsTheTitleAsAFileNameOfTheFolder) {
+  const struct {
+    const char* Title;
+    TReportExportType Type;
+    const char* Name;
+  } cases[] = {
+      {"Solitérní strom", retPDF, "Solitérní strom.pdf"},
+      {"Stromy / keře", retCSV, "Stromy   keře.csv"},
+      {"../../etc/passwd", retTXT, "etc passwd.txt"},
+      {"..", retHTML, "sestava.html"},
+      {"", retPDF, "sestava.pdf"},
+      {"a\tb\\c", retPDF, "a b c.pdf"},
+      {"  .skrytý", retPDF, "skrytý.pdf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReportExportSuggestedName(c.Title, c.Type), c.Name) << c.Title;
 }
 
 }  // namespace
