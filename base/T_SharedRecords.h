@@ -82,6 +82,7 @@ struct THistoryRec {
   std::uint32_t CreationUser = 0;
   TDateTime UpdateTime = 0;
   std::uint32_t UpdateUser = 0;
+  friend bool operator==(const THistoryRec&, const THistoryRec&) = default;
 };
 
 // The twelve kinds of documents (see DocumentTypeNames for their texts).
@@ -102,11 +103,13 @@ struct TDocumentSiteRec {
   std::uint32_t Crc = 0;
   std::string Comment;
   THistoryRec History;
+  friend bool operator==(const TDocumentSiteRec&, const TDocumentSiteRec&) = default;
 };
 
 struct TDocumentLink {
-  std::string Site;  // the document store
+  std::string Site;  // the document store; empty: the own store
   std::int32_t Id = 0;
+  friend bool operator==(const TDocumentLink&, const TDocumentLink&) = default;
 };
 
 // A document attached to an object.

@@ -8,22 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/T_SharedRecords.h"
+
 namespace korvi {
 
-enum TDocumentType : std::uint8_t {
-  dtUnknown,
-  dtPicture,
-  dtDoc,
-  dtXls,
-  dtPdf,
-  dtVideo,
-  dtTxt,
-  dtRtf,
-  dtHtml,
-  dtCalibration,
-  dtUrl,
-  dtAudio,
-};
+// TDocumentType (the twelve kinds) is the shared record of base/T_SharedRecords.h.
 constexpr int DocumentTypeCount = 12;
 // A set of types: bit n is type n; all twelve are 4095.
 using TDocumentTypes = std::uint16_t;

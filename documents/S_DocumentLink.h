@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "base/T_Common.h"
+#include "base/T_SharedRecords.h"
 #include "dbaccess/JIV.h"
 
 namespace korvi {
 
-struct TDocumentLink {
-  std::string Site;  // empty: the own store
-  std::int32_t Id = 0;
-  friend bool operator==(const TDocumentLink&, const TDocumentLink&) = default;
-};
+// TDocumentLink (a store and a document number) is the shared record of base/T_SharedRecords.h.
 
 struct TDocumentLinkRec {
   TGrfIdt Idt;

@@ -109,10 +109,10 @@ void HeadToRow(const TDocumentSiteRec& R, TRow& Row) {
   Row.Set("Size", IntValue(R.Size));
   Row.Set("Crc", IntValue(R.Crc));
   Row.Set("Comment", TjivValue(R.Comment));
-  Row.Set("CreationTime", TjivValue::FromDate(R.CreationTime));
-  Row.Set("CreationUser", IntValue(R.CreationUser));
-  Row.Set("UpdateTime", TjivValue::FromDate(R.UpdateTime));
-  Row.Set("UpdateUser", IntValue(R.UpdateUser));
+  Row.Set("CreationTime", TjivValue::FromDate(R.History.CreationTime));
+  Row.Set("CreationUser", IntValue(R.History.CreationUser));
+  Row.Set("UpdateTime", TjivValue::FromDate(R.History.UpdateTime));
+  Row.Set("UpdateUser", IntValue(R.History.UpdateUser));
 }
 
 TDocumentSiteRec HeadFromRow(TRow& Row) {
@@ -127,10 +127,10 @@ TDocumentSiteRec HeadFromRow(TRow& Row) {
   r.Size = AsInt(Row.Get("Size"));
   r.Crc = static_cast<std::uint32_t>(AsInt(Row.Get("Crc")));
   r.Comment = AsText(Row.Get("Comment"));
-  r.CreationTime = AsDate(Row.Get("CreationTime"));
-  r.CreationUser = static_cast<std::uint32_t>(AsInt(Row.Get("CreationUser")));
-  r.UpdateTime = AsDate(Row.Get("UpdateTime"));
-  r.UpdateUser = static_cast<std::uint32_t>(AsInt(Row.Get("UpdateUser")));
+  r.History.CreationTime = AsDate(Row.Get("CreationTime"));
+  r.History.CreationUser = static_cast<std::uint32_t>(AsInt(Row.Get("CreationUser")));
+  r.History.UpdateTime = AsDate(Row.Get("UpdateTime"));
+  r.History.UpdateUser = static_cast<std::uint32_t>(AsInt(Row.Get("UpdateUser")));
   return r;
 }
 
@@ -608,8 +608,8 @@ TReadResult TDocumentSiteFile::ModifyDoc(const TDocumentSiteRec& Head, TStream& 
   now.DocId = old.DocId;
   now.Size = size;
   now.Crc = crc;
-  if (Ref<IAsc> asc = TablesASC()) now.UpdateTime = asc->ServerTime();
-  if (Ref<ISysAdminMgr> admin = TablesSysAdmin()) now.UpdateUser = admin->ActiveUser();
+  if (Ref<IAsc> asc = TablesASC()) now.History.UpdateTime = asc->ServerTime();
+  if (Ref<ISysAdminMgr> admin = TablesSysAdmin()) now.History.UpdateUser = admin->ActiveUser();
   {
     TRow row(FTable);
     HeadToRow(now, row);

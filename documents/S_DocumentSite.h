@@ -13,28 +13,14 @@
 
 #include "base/R_Log.h"
 #include "base/T_Common.h"
+#include "base/T_SharedRecords.h"
 #include "dbaccess/JIV.h"
 #include "documents/R_DocContent.h"
 #include "rtl/Stream.h"
 
 namespace korvi {
 
-struct TDocumentSiteRec {
-  std::int32_t DocId = 0;
-  std::int32_t Topic = 0;
-  std::string SourceName;
-  TDocumentType DocType = dtUnknown;
-  std::string Caption;
-  TDateTime AcquisitionDate = 0;
-  std::int64_t Size = 0;
-  std::uint32_t Crc = 0;
-  std::string Comment;
-  TDateTime CreationTime = 0;
-  std::uint32_t CreationUser = 0;
-  TDateTime UpdateTime = 0;
-  std::uint32_t UpdateUser = 0;
-  friend bool operator==(const TDocumentSiteRec&, const TDocumentSiteRec&) = default;
-};
+// TDocumentSiteRec (a document's head) is the shared record of base/T_SharedRecords.h.
 
 struct TDocumentPartRec {
   std::int32_t DocId = 0;

@@ -204,7 +204,7 @@ TEST_F(DocumentSite, ModifyDocReplacesContentUnderTheSameNumber) {
     ASSERT_TRUE(Site->ReadHead(3, head));
     EXPECT_EQ(head.Caption, s.What);
     EXPECT_EQ(head.Size, static_cast<std::int64_t>(s.Content.size()));
-    EXPECT_EQ(head.UpdateUser, SysAdmin->User);
+    EXPECT_EQ(head.History.UpdateUser, SysAdmin->User);
     EXPECT_EQ(static_cast<int>(Parts(3).size()), DocumentPartCount(head.Size));
     EXPECT_EQ(Site->Count(), 2);
   }
