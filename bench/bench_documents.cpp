@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/EngineBenchKit.h"
 #include "documents/T_ImgData.h"
 #include "documents/T_ImgMetaData.h"
 #include "documents/T_IptcData.h"
@@ -269,18 +270,9 @@ struct DocEngine {
   Ref<TDocumentSiteFile> Site;
   std::string Folder;
   explicit DocEngine(const char* Tag) : Folder(BenchFolder(Tag)) {
-    RegisterJivVizer4();
     SetVizerTempTablesFile(Folder + "/temp-tables.ini");
     Mgr = MakeRef<TjivManager>();
-    TjivSessionConfig cfg;
-    cfg.Name = "eng";
-    cfg.DBType = stVizer4;
-    cfg.ConnType = ctLocalServer;
-    cfg.Params = "MaxRAM=50";
-    Mgr->SessionAdd(cfg);
-    Mgr->SetDefaultSession("eng");
-    Session = Mgr->SessionOpen("eng");
-    Session->DatabaseCreate("DATA", {TVariant(Folder)});
+    Session = benchkit::OpenBenchEngine(*Mgr, Folder, 50);
     Registry = MakeRef<TTableMgrsSlots>();
     Registry->SetJIV(Mgr);
     SetMapInterface(Registry);
