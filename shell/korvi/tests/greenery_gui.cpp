@@ -2,7 +2,8 @@
 // key and mouse events: a taxon added to the catalogue, a solitary tree created on the map with
 // Ctrl+O and a click, its mask filled (the taxon picked in the catalogue the mask opens), the
 // register listing it, its record edited, the level's find centring the map on it, and its
-// symbol and label drawn where the tree is.
+// symbol and label drawn where the tree is; after the program ends and a new log-in the tree's
+// record reads back equal.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -18,6 +19,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "base/R_GlobalFlags.h"
 #include "base/R_Geom.h"
@@ -35,6 +38,8 @@
 #include "mapview/I_MapViewMgrs.h"
 #include "mapview/T_MapWindow.h"
 #include "modes/edit/I_OMEdit.h"
+#include "appserver/server/S_AppServer.h"
+#include "shell/dialogs/Ed_UserLogin.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
 #include "shell/korvi/tests/ProgramTestKit.h"
@@ -118,6 +123,14 @@ protected:
     answer.Stop();
     Attach();
   }
+  // The managers the test holds go before the program's finalization, as the program's own
+  // parts let go of them at the log-out.
+  void TearDown() override {
+    Gui = nullptr;
+    Pr = nullptr;
+    Reg = nullptr;
+    TFreshProgram::TearDown();
+  }
   // The managers of the session that runs now (a log-in makes new ones).
   void Attach() {
     Reg = MapRegistry();
@@ -151,6 +164,12 @@ protected:
     std::vector<std::uint8_t> buf(static_cast<std::size_t>(KorviDatabase(30)->Rec.RecordSize), 0);
     Found = db && db->Read(TGrfIdt::Make(1, 30, 0, Number), buf.data(), false);
     return buf;
+  }
+
+  // The tree's record as the register writes it out as XML.
+  std::string StoredTreeXml(std::int32_t Number) {
+    Ref<IDbFile> db = Layer->AppEx()->PrimaryWorkDatabase(30, true, true);
+    return db ? db->ReadXml(TGrfIdt::Make(1, 30, 0, Number)) : std::string();
   }
 
   TMapMainForm* Main = nullptr;
@@ -323,6 +342,61 @@ TEST_F(GreeneryInProgram, ATreeIsCreatedListedEditedFoundAndDrawn) {
 
   // The boxes the walk met: the creation warns that the tree lies in no greenery area.
   EXPECT_EQ(messages.Seen, std::vector<std::string>{"Nepodařilo se zjistit příslušnost k oblasti !"});
+
+  const std::string treeXml = StoredTreeXml(1);
+  ASSERT_NE(treeXml.find("S-17"), std::string::npos) << treeXml;
+
+  // Log-out and log-in. The operating-system account the first start logged in with is offered
+  // no log-out of its own, so the user ends the program (its log-out) and starts it again on the
+  // same data folder; a later start of the process offers no name, so the log-in dialog opens and
+  // the account's name is typed. The tree's record reads back equal, field by field, and the
+  // register lists it.
+  messages.Seen.clear();
+  Main->OnCloseQuery = [] { return true; };
+  Main->close();
+  EXPECT_FALSE(Main->LoggedIn());
+  // What the walk holds of the session goes with it, as the program's own parts let go at the
+  // log-out.
+  books = nullptr;
+  omd = nullptr;
+  Gui = nullptr;
+  Pr = nullptr;
+  Reg = nullptr;
+  Layer = nullptr;
+  W = nullptr;
+  TMapInit::MapFinalization();
+  ClearGlobalFlag(gfClosing);
+  bool dialogShown = false;
+  WhenDialog<TfrmAppLogin>([&](TfrmAppLogin* d) {
+    dialogShown = true;
+    EXPECT_EQ(d->windowTitle().toStdString(), "Přihlášení uživatele");
+    Retype(d->edLoginName, OsUserOfUid(::geteuid()).c_str());
+    QTest::keyClick(d->edLoginName, Qt::Key_Return);
+  });
+  TMapInit::MapInitialization();
+  Main = MapMainForm();
+  ASSERT_NE(Main, nullptr);
+  const bool loggedIn = programtest::RunUntil([&] { return Main->LoggedIn(); }, 60000);
+  if (!loggedIn)
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) ADD_FAILURE() << "shown: " << w->metaObject()->className() << " " << w->windowTitle().toStdString();
+  ASSERT_TRUE(loggedIn) << "the second log-in, dialog " << dialogShown;
+  EXPECT_TRUE(dialogShown);
+  Attach();
+  const std::vector<std::uint8_t> again = StoredTree(1, found);
+  ASSERT_TRUE(found) << "the tree after the log-in";
+  // Texts in a record buffer are handles of the session that read them: the record is compared
+  // as the register writes it out, every field by its value.
+  EXPECT_EQ(StoredTreeXml(1), treeXml) << "the record after the log-in";
+  EXPECT_EQ(KorviRecDouble(again.data(), 30, "Vyska"), 14);
+  std::string relisted;
+  WhenDialog<TBrowserDlg>([&](TBrowserDlg* b) {
+    relisted = CountOf(b);
+    b->close();
+  });
+  Action("B30")->trigger();
+  EXPECT_EQ(relisted, " Počet záznamů: 1");
+  EXPECT_TRUE(messages.Seen.empty()) << messages.Seen.front();
 }
 
 }  // namespace
