@@ -36,6 +36,8 @@
 #include "shell/startup/MapInit.h"
 #include "shell/startup/MapInterface.h"
 #include "ui/R_Msg.h"
+#include "ui/T_MultiProgressDlg.h"
+#include "ui/T_Progress.h"
 
 namespace korvi::sittingtest {
 
@@ -86,6 +88,8 @@ private:
   void Look() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (!w->isVisible() || !qobject_cast<QDialog*>(w)) continue;
+      // A progress window is no box to answer: its first button interrupts the work it shows.
+      if (dynamic_cast<TfrmProgress*>(w) || dynamic_cast<TMultiProgressDlg*>(w)) continue;
       std::string text = w->windowTitle().toStdString() + ":";
       for (QLabel* l : w->findChildren<QLabel*>()) text += " " + l->text().toStdString();
       if (auto* box = qobject_cast<TAniDialog*>(w)) text += " " + box->Text();

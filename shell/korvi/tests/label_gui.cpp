@@ -166,7 +166,9 @@ TEST_F(LabelSitting, ALabelMovedTurnedTypedUndoneAndStored) {
   f = nullptr;
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->GetLabelText(Theme), "Javor");
-  EXPECT_EQ(stored->GetLabelMove(Theme), move);
+  // The file keeps a label's offset in millimetres.
+  EXPECT_NEAR(stored->GetLabelMove(Theme).Y, move.Y, 0.0005);
+  EXPECT_NEAR(stored->GetLabelMove(Theme).X, move.X, 0.0005);
   EXPECT_FLOAT_EQ(stored->GetLabelRotation(Theme), turn);
   if (Ref<ILockMgr> locks = GrfLockMgr()) {
     TLockRec rec{};
