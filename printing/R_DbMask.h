@@ -1,6 +1,6 @@
 #pragma once
 // A database mask: the form in which one record of a table is shown and edited, stored as the
-// document "db-mask-file" (our XML, printing/db-mask.xsd):
+// document "db-mask-file" (our XML, docs/db-mask.xsd):
 //   <db-mask-file version="1" title=".." width=".." height="..">
 //     <control kind="label|edit|number|date|check|combo|memo" [field=".."] [text=".."] (a label's or check box's text)
 //              left= top= width= height= [readonly="1"] [min= max= decimals=] [items="k=text;..."]

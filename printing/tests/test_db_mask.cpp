@@ -76,7 +76,7 @@ TEST(DbMask, ReadsBackEqualAndPassesItsSchema) {
   const std::string file = printingtest::PrintingFixture::Temp(".xml");
   std::ofstream(file, std::ios::binary) << xml;
   const int rc = printingtest::PrintingFixture::Run(
-      std::string("xmllint --noout --schema '") + KORVI_PRINTING_SOURCE + "/db-mask.xsd' '" + file + "'", out);
+      std::string("xmllint --noout --schema '") + KORVI_DOCS_SOURCE + "/db-mask.xsd' '" + file + "'", out);
   std::remove(file.c_str());
   EXPECT_EQ(rc, 0) << out;
 }
