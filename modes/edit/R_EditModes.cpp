@@ -6,6 +6,7 @@
 #include "modes/edit/O_EditDimension.h"
 #include "modes/edit/O_EditText.h"
 #include "modes/edit/O_EditLine.h"
+#include "modes/edit/O_EditPicture.h"
 #include "modes/edit/O_EditPoint.h"
 #include "modes/edit/O_GrfLabel.h"
 #include "modes/edit/O_GrfSelect.h"
@@ -26,6 +27,7 @@ void RegisterEditModes(IMapOMD& Omd) {
   RegisterTransformModes(Omd);
   RegisterArcModes(Omd);
   RegisterTextMode(Omd);
+  RegisterPictureMode(Omd);
 }
 
 }  // namespace korvi
