@@ -6,6 +6,7 @@
 #include "modes/edit/O_EditDimension.h"
 #include "modes/edit/O_EditText.h"
 #include "modes/edit/O_EditLine.h"
+#include "modes/edit/O_EditGroup.h"
 #include "modes/edit/O_EditPicture.h"
 #include "modes/edit/O_EditPoint.h"
 #include "modes/edit/O_GrfLabel.h"
@@ -28,6 +29,7 @@ void RegisterEditModes(IMapOMD& Omd) {
   RegisterArcModes(Omd);
   RegisterTextMode(Omd);
   RegisterPictureMode(Omd);
+  RegisterGroupMode(Omd);
 }
 
 }  // namespace korvi
