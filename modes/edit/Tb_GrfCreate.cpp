@@ -69,6 +69,7 @@ void TtbGrfEdit::DoOnCreate() {
   NewCreateBox("AreaAngleEdi", "Úhel", " ° ", true);
   NewCreateBox("AreaRadiusEdi", "Vzdálenost", " m", false);
   tb->addSeparator();
+  BuildCommands();
   FPrecision = new QAction(QString::fromUtf8("Přesné zadání"), this);
   FPrecision->setObjectName("PrecisionMnu");
   FPrecision->setToolTip(QString::fromUtf8("Umožní zadávat rozměry přímo z klávesnice"));
@@ -224,6 +225,7 @@ void TtbGrfEdit::SetKind(int Kind) {
   FTextCmbItem->setVisible(Kind == 4 || Kind == 7);
   FTextCmb->setReadOnly(Kind != 4);
   FTextLbl->setText(QString::fromUtf8(Kind == 7 ? "soubor" : "Text"));
+  ShowCommands(Kind);
   auto in = [Kind](std::initializer_list<int> Kinds) { return std::find(Kinds.begin(), Kinds.end(), Kind) != Kinds.end(); };
   ShowGroup(1, precise && in({1, 4, 5, 6, 7, 9}));
   ShowGroup(2, precise && in({1, 5, 7, 9}));
@@ -274,6 +276,7 @@ void TtbGrfEdit::UpdateControls() {
   if (FKind == 0 || onTop) SetKind(kind);
   TEditUpdatedGuard guard(FUpdated);
   const bool enabled = canEdit && onTop;
+  UpdateCommands(canEdit, onTop);
   for (int i = 1; i <= 6; ++i) Edit(i)->setEnabled(enabled);
   FTextCmb->setEnabled(enabled);
   FTextEdi->setEnabled(enabled);

@@ -4,14 +4,19 @@
 // six labelled number groups and a text field laid out per object kind, and writes a typed value
 // straight into the mode's property (the mode records the undo step). While it writes its own
 // controls (Updated) every handler returns at once, so a refresh never writes a value back.
-// Lines and areas have the creation angle and distance boxes instead of groups. The groups of
-// texts, ellipses, dimensions and arcs are served; points and pictures show none yet.
+// Lines and areas have the creation angle and distance boxes instead of groups. Beside the
+// numbers it carries each kind's commands (sub-modes with Ctrl+Space stepping through them,
+// element and vertex commands, dimension placement, the group's commands, the information submenu).
 
 #include <QAction>
 
+#include <QKeySequence>
+
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "mapview/MapGUIToolBar.h"
 #include "modes/edit/I_OMEdit.h"
@@ -20,10 +25,12 @@ class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QComboBox;
+class QMenu;
 
 namespace korvi {
 
 class TMapGUI;
+class IOMEditGroup;
 
 class TtbGrfEdit : public TMapGUIToolBar {
 public:
@@ -67,6 +74,16 @@ public:
   // A text accepted in a creation box (typed and confirmed, or picked from its list).
   void CreateBoxAccept(const std::string& Name, const QString& Text);
 
+  // A command of a kind's mode by its action's name ("A_GrfEditLineCutMode", ...); none for another.
+  QAction* Command(const std::string& Name) const;
+  // The lines of the information submenu for the mode's object.
+  static std::vector<std::string> InfoTexts(IOMEdit* Mode);
+  QMenu* InfoMenu() const { return FInfoMenu; }
+  // The reduction's question (Kind 2 lines, 3 areas) and the picture file's choice; the toolbar's
+  // own dialogs unless a test replaces them.
+  std::function<bool(int Kind, bool& ElementsConstruct, double& MaxSize)> ReduceAsker;
+  std::function<QString()> PictureFileChooser;
+
   void KEdiValueChange(int I, double Value);
   void TextCmbChange(const QString& Text);
   void TextEdiAcceptText();
@@ -100,6 +117,29 @@ private:
   TCreateBox* FindCreateBox(const std::string& Name);
   void NewCreateBox(const char* Name, const char* Caption, const char* Unit, bool Angle);
 
+  struct TCommand {
+    std::string Name;
+    int Kind = 0;   // the kind whose mode it serves; 0 for the commands of several kinds
+    int Cycle = -1; // the place in the kind's Ctrl+Space cycle; -2 the Backspace command
+    QKeySequence Key;
+    std::function<bool(IOMEdit*)> Marked, Enabled;
+    std::function<void(IOMEdit*)> Execute;
+    QAction* Action = nullptr;
+  };
+  void AddCommand(const char* Name, int Kind, const char* Caption, const char* Hint, int Cycle,
+                  std::function<bool(IOMEdit*)> Marked, std::function<bool(IOMEdit*)> Enabled,
+                  std::function<void(IOMEdit*)> Execute);
+  void BuildCommands();
+  void ShowCommands(int Kind);
+  void UpdateCommands(bool CanEdit, bool OnTop);
+  void CommandExecute(const std::string& Name);
+  void ReduceExecute(IOMEdit* Mode, int Kind);
+  void FillInfo(IOMEdit* Mode);
+  // The group's transformation and duplication end a running transformation instead of starting one.
+  static void GroupTransformationSwitch(const Ref<IOMEditGroup>& Group, bool Duplicate);
+
+  std::vector<TCommand> FCommands;
+  QMenu* FInfoMenu = nullptr;
   std::array<TGroup, 6> FGroups;
   std::map<std::string, TCreateBox> FCreateBoxes;
   QLineEdit* FTextCmb = nullptr;

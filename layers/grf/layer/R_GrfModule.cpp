@@ -31,6 +31,7 @@
 #include "modes/edit/Dlg_LevelTable.h"
 #include "modes/edit/Tb_ActiveLevel.h"
 #include "modes/edit/Tb_GrfAttributes.h"
+#include "modes/edit/Tb_GrfCreate.h"
 #include "modes/edit/Tb_GrfTran.h"
 #include "modes/edit/Tb_Label.h"
 #include "modes/edit/Tb_ObjectTools.h"
@@ -417,6 +418,7 @@ void TGrfMapLogin::Init_MapGUI() {
   RegisterAttrToolBars(*gui);
   RegisterLabelToolBar(*gui);
   RegisterTransformToolBars(*gui);
+  RegisterGrfEditToolBar(*gui);
   RegisterPresetToolBar(*gui);
   // The layer activates with the layers, before the GUI manager exists: its selection mode's
   // module is registered here, with the layer's other commands.
