@@ -759,6 +759,9 @@ struct TnxCommitGroup {
   std::vector<TnxBaseFile*> Files;  // each counted in flight once for the group
   std::exception_ptr Error;         // set under the gate while members join, then by the leader
   bool Done = false;                // under the queue's state lock
+  // The group's own members wait here (under the queue's state lock): the end of its flush wakes
+  // them all, the end of the flush before it one of them, to lead.
+  std::condition_variable Wake;
 };
 
 // The groups of one journal folder. Members join the open group under the gate; the leader
@@ -768,7 +771,6 @@ struct TnxCommitGroupQueue {
   std::mutex Gate;
   std::shared_ptr<TnxCommitGroup> Open;  // under Gate
   std::mutex State;
-  std::condition_variable Changed;
   bool Leading = false;  // under State: a flush of this folder's groups runs
 };
 
@@ -911,20 +913,42 @@ void TnxBufferManager::AwaitGroupCommit(TnxGroupCommitTicket& aTicket) {
     }
   } waited{bmGroupWaitNs, start};
   std::unique_lock<std::mutex> s(queue->State);
+  bmGroupWaiting.fetch_add(1);
   while (!group->Done) {
     if (queue->Leading) {
-      queue->Changed.wait(s);
+      // Members wait on their own group: the end of a flush wakes that group's members, and of
+      // the group behind it only the one that leads next. A member woken to find a flush still
+      // running and its group not done went back to sleep for nothing (counted).
+      group->Wake.wait(s);
+      if (!group->Done && queue->Leading) bmGroupIdleWakes.fetch_add(1);
       continue;
     }
     // No flush runs, so the member's group is still the open one: the member leads. It flushes
-    // its own group only; a member of the next one takes over.
+    // its own group only (FlushCommitGroup wakes its members); a member of the next one takes
+    // over.
+    bmGroupWaiting.fetch_sub(1);
     queue->Leading = true;
     s.unlock();
     FlushCommitGroup(*queue);
     s.lock();
     queue->Leading = false;
-    queue->Changed.notify_all();
+    s.unlock();
+    // The open group's members joined while this flush ran and wait for it to end: one of them
+    // leads. The group is read under the gate; one whose member took the lead meanwhile (a member
+    // that came to wait after the flush ended) is woken for nothing, which does no harm.
+    std::shared_ptr<TnxCommitGroup> next;
+    {
+      std::lock_guard<std::mutex> gate(queue->Gate);
+      next = queue->Open;
+    }
+    if (next) {
+      std::lock_guard<std::mutex> l(queue->State);
+      next->Wake.notify_one();
+    }
+    s.lock();
+    bmGroupWaiting.fetch_add(1);
   }
+  bmGroupWaiting.fetch_sub(1);
   s.unlock();
   if (group->Error) std::rethrow_exception(group->Error);
 }
@@ -1007,6 +1031,7 @@ void TnxBufferManager::FlushCommitGroup(TnxCommitGroupQueue& aQueue) {
   {
     std::lock_guard<std::mutex> l(aQueue.State);
     group->Done = true;
+    group->Wake.notify_all();
   }
   if (!group->Error) {
     {

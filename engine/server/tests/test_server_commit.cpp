@@ -247,6 +247,7 @@ TEST(ServerCommit, ALargeJournalIsWrittenInPieces) {
 // commit beside a flush meet in the next group whatever the machine's speed.
 std::atomic<int> gSyncs{0};
 std::atomic<std::uint64_t> gHoldUntilMembers{0};
+std::atomic<std::uint64_t> gHoldUntilWaiting{0};
 TnxBufferManager* gHoldCache = nullptr;
 
 template <class TBase>
@@ -265,10 +266,11 @@ public:
 
 private:
   void Hold() {
-    std::uint64_t until = gHoldUntilMembers.exchange(0);
-    if (until == 0 || !gHoldCache) return;
+    std::uint64_t until = gHoldUntilMembers.exchange(0), waiting = gHoldUntilWaiting.exchange(0);
+    if ((until == 0 && waiting == 0) || !gHoldCache) return;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (gHoldCache->GroupCommitMembers() < until && std::chrono::steady_clock::now() < end)
+    while ((gHoldCache->GroupCommitMembers() < until || gHoldCache->GroupCommitWaiting() < waiting) &&
+           std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 };
@@ -388,6 +390,63 @@ TEST(ServerCommit, SessionsCommittingTogetherShareSyncsAndEveryCommitIsOnDisk) {
   TnxServerDatabase* db = e.Database(s, folder.Path);
   EXPECT_EQ(CountRecords(db, "Trees"), kSessions * kRounds * kRows);
   TnxAbstractServerObject::Close(s);
+}
+
+// The end of a group's flush wakes its own members, and of the group that gathered behind it
+// only the member that leads it next: the others sleep on until their own flush has ended. Each
+// round, one commit leads alone and its journal's sync is held until the other sessions have
+// joined the next group and wait; woken all at once, all but one of them would find a flush
+// running again and go back to sleep.
+TEST(ServerCommit, AFlushEndWakesItsOwnGroupAndOneLeaderOfTheNext) {
+  TTempFolder folder;
+  TCountingScope counting;
+  constexpr int kSessions = 10, kRounds = 3, kRows = 3;
+  TEngine e;
+  TnxBufferManager* cache = e.Engine->BufferManager();
+  gHoldCache = cache;
+  TnxServerSession* owner = e.Session();
+  TnxServerDatabase* odb = e.Database(owner, folder.Path);
+  auto d = SampleDictionary(false);
+  ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+  std::vector<TnxServerSession*> sessions;
+  std::vector<TnxServerDatabase*> dbs;
+  std::vector<TnxAbstractCursor*> cursors(kSessions, nullptr);
+  for (int i = 0; i < kSessions; ++i) {
+    sessions.push_back(e.Session());
+    dbs.push_back(e.Database(sessions.back(), folder.Path));
+    ASSERT_EQ(dbs.back()->CursorOpen(cursors[i], "Trees", "", omReadWrite, smShared, 1000, false), 0u);
+  }
+  const std::uint64_t idle0 = cache->GroupCommitIdleWakes(), flushes0 = cache->GroupCommitFlushes();
+  for (int round = 0; round < kRounds; ++round) {
+    gHoldUntilWaiting = kSessions - 1;
+    std::vector<std::thread> threads;
+    std::vector<TnxErrorCode> codes(kSessions, 1);
+    for (int i = 0; i < kSessions; ++i)
+      threads.emplace_back([&, i] {
+        nxSetThreadTimeout(0, true);
+        if (dbs[i]->TransactionStart(true, false) != 0) return;
+        for (int k = 0; k < kRows; ++k) {
+          auto r = SampleRecord(cursors[i]->FieldsDescriptor(), (round * kSessions + i) * kRows + k, "wake");
+          if (cursors[i]->RecordInsert(nxltNoLock, r.data()) != 0) return;
+        }
+        codes[i] = dbs[i]->TransactionCommit();
+      });
+    for (std::thread& t : threads) t.join();
+    for (int i = 0; i < kSessions; ++i) ASSERT_EQ(codes[i], 0u) << "session " << i << ": " << LastMessage();
+    EXPECT_EQ(cache->GroupCommitWaiting(), 0u) << "no member is left waiting once all returned";
+  }
+  EXPECT_GE(cache->GroupCommitFlushes() - flushes0, std::uint64_t(2 * kRounds))
+      << "each round a lone leader's group and the group of the others behind it";
+  // A condition variable may wake a thread spuriously now and then; waking the whole next group
+  // at every flush's end costs kSessions - 2 idle wakes a round.
+  EXPECT_LT(cache->GroupCommitIdleWakes() - idle0, std::uint64_t(kRounds))
+      << "members woken while a flush still ran and their group was not done";
+  EXPECT_EQ(CountRecords(odb, "Trees"), kSessions * kRounds * kRows);
+  for (int i = 0; i < kSessions; ++i) {
+    TnxAbstractServerObject::Close(cursors[i]);
+    TnxAbstractServerObject::Close(sessions[i]);
+  }
+  TnxAbstractServerObject::Close(owner);
 }
 
 // Group members, large fail-safe commits (which keep their own journal) and plain commits of one
