@@ -146,9 +146,12 @@ public:
   // Nanoseconds members spent in AwaitGroupCommit, leading or waiting, summed over all of them.
   std::uint64_t GroupCommitWaitNs() const { return bmGroupWaitNs.load(); }
   // Members waiting in AwaitGroupCommit for a flush now (not leading one), and the times a
-  // waiting member was woken while its group was neither done nor free to lead (it slept again).
+  // waiting member was woken while a flush still ran and its group was not done (it slept again).
   std::uint64_t GroupCommitWaiting() const { return bmGroupWaiting.load(); }
   std::uint64_t GroupCommitIdleWakes() const { return bmGroupIdleWakes.load(); }
+  // Times a leader stopped after its run of groups and woke the waiting members of the next one
+  // to take the lead over.
+  std::uint64_t GroupCommitHandOffs() const { return bmGroupHandOffs.load(); }
   void RollbackTransaction(TnxBaseTransaction* aTrans);
   void RollbackTransactionLevel(TnxBaseTransactionLevel* aTransLevel);
 
@@ -369,6 +372,7 @@ private:
   std::atomic<std::uint64_t> bmGroupWaitNs{0};
   std::atomic<std::uint64_t> bmGroupWaiting{0};
   std::atomic<std::uint64_t> bmGroupIdleWakes{0};
+  std::atomic<std::uint64_t> bmGroupHandOffs{0};
 };
 
 // Holds the buffer manager's lock for a scope.

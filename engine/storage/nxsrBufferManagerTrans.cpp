@@ -759,9 +759,10 @@ struct TnxCommitGroup {
   std::vector<TnxBaseFile*> Files;  // each counted in flight once for the group
   std::exception_ptr Error;         // set under the gate while members join, then by the leader
   bool Done = false;                // under the queue's state lock
-  // The group's own members wait here (under the queue's state lock): the end of its flush wakes
-  // them all, the end of the flush before it one of them, to lead.
+  // The group's own members wait here, under the queue's state lock, and are counted while they
+  // do: the end of its flush wakes them all.
   std::condition_variable Wake;
+  int Waiting = 0;
 };
 
 // The groups of one journal folder. Members join the open group under the gate; the leader
@@ -778,6 +779,9 @@ namespace {
 // A larger transaction commits the ordinary way: a group's records and its blocks' copies for
 // the write are held in memory.
 constexpr std::uint32_t nxGroupCommitMaxBlocks = 1024;
+// Groups one leader flushes one after another before it hands the lead to the waiting members of
+// the next (its own commit returns only once it stops).
+constexpr int nxGroupLeadsInARow = 3;
 
 std::string GroupQueueKey(const std::string& aJournalName) {
   std::string::size_type slash = aJournalName.find_last_of('/');
@@ -913,42 +917,51 @@ void TnxBufferManager::AwaitGroupCommit(TnxGroupCommitTicket& aTicket) {
     }
   } waited{bmGroupWaitNs, start};
   std::unique_lock<std::mutex> s(queue->State);
-  bmGroupWaiting.fetch_add(1);
   while (!group->Done) {
     if (queue->Leading) {
-      // Members wait on their own group: the end of a flush wakes that group's members, and of
-      // the group behind it only the one that leads next. A member woken to find a flush still
-      // running and its group not done went back to sleep for nothing (counted).
+      // Members wait on their own group: the end of its flush wakes them. A member woken to find
+      // a flush still running and its group not done went back to sleep for nothing (counted).
+      ++group->Waiting;
+      bmGroupWaiting.fetch_add(1);
       group->Wake.wait(s);
+      bmGroupWaiting.fetch_sub(1);
+      --group->Waiting;
       if (!group->Done && queue->Leading) bmGroupIdleWakes.fetch_add(1);
       continue;
     }
-    // No flush runs, so the member's group is still the open one: the member leads. It flushes
-    // its own group only (FlushCommitGroup wakes its members); a member of the next one takes
-    // over.
-    bmGroupWaiting.fetch_sub(1);
+    // No flush runs, so the member's group is still the open one: the member leads. Its own
+    // group goes first (FlushCommitGroup wakes its members, who return at once). Members that
+    // came to wait for the group behind it meanwhile would wait once more for a thread to be
+    // woken and scheduled before their flush could begin, which on a busy machine takes longer
+    // than a flush: the leader, running already, flushes their group too, up to
+    // nxGroupLeadsInARow groups, and then wakes that group's members so that the first of them
+    // to run takes over. Members that joined but do not wait yet lead when they come.
     queue->Leading = true;
     s.unlock();
     FlushCommitGroup(*queue);
     s.lock();
-    queue->Leading = false;
-    s.unlock();
-    // The open group's members joined while this flush ran and wait for it to end: one of them
-    // leads. The group is read under the gate; one whose member took the lead meanwhile (a member
-    // that came to wait after the flush ended) is woken for nothing, which does no harm.
-    std::shared_ptr<TnxCommitGroup> next;
-    {
-      std::lock_guard<std::mutex> gate(queue->Gate);
-      next = queue->Open;
+    for (int led = 1;; ++led) {
+      std::shared_ptr<TnxCommitGroup> next;
+      {
+        // The open group as it stands while no member can begin to wait (the state lock is held).
+        std::lock_guard<std::mutex> gate(queue->Gate);
+        next = queue->Open;
+      }
+      const bool waiting = next && next->Waiting > 0;
+      if (waiting && led < nxGroupLeadsInARow) {
+        s.unlock();
+        FlushCommitGroup(*queue);
+        s.lock();
+        continue;
+      }
+      queue->Leading = false;
+      if (waiting) {
+        bmGroupHandOffs.fetch_add(1);
+        next->Wake.notify_all();
+      }
+      break;
     }
-    if (next) {
-      std::lock_guard<std::mutex> l(queue->State);
-      next->Wake.notify_one();
-    }
-    s.lock();
-    bmGroupWaiting.fetch_add(1);
   }
-  bmGroupWaiting.fetch_sub(1);
   s.unlock();
   if (group->Error) std::rethrow_exception(group->Error);
 }

@@ -248,6 +248,30 @@ TEST(ServerCommit, ALargeJournalIsWrittenInPieces) {
 std::atomic<int> gSyncs{0};
 std::atomic<std::uint64_t> gHoldUntilMembers{0};
 std::atomic<std::uint64_t> gHoldUntilWaiting{0};
+// A script's gate: while on, each journal sync waits (at most 5 s) for a permit of its own.
+struct TSyncPermits {
+  std::mutex M;
+  std::condition_variable C;
+  bool On = false;
+  int Entered = 0, Permits = 0;
+  void Pass() {
+    std::unique_lock<std::mutex> l(M);
+    if (!On) return;
+    const int mine = ++Entered;
+    C.notify_all();
+    C.wait_for(l, std::chrono::seconds(5), [&] { return Permits >= mine; });
+  }
+  bool WaitEntered(int aCount) {
+    std::unique_lock<std::mutex> l(M);
+    return C.wait_for(l, std::chrono::seconds(5), [&] { return Entered >= aCount; });
+  }
+  void Permit() {
+    std::lock_guard<std::mutex> l(M);
+    ++Permits;
+    C.notify_all();
+  }
+};
+TSyncPermits gPermits;
 TnxBufferManager* gHoldCache = nullptr;
 
 template <class TBase>
@@ -266,6 +290,7 @@ public:
 
 private:
   void Hold() {
+    gPermits.Pass();
     std::uint64_t until = gHoldUntilMembers.exchange(0), waiting = gHoldUntilWaiting.exchange(0);
     if ((until == 0 && waiting == 0) || !gHoldCache) return;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -392,12 +417,12 @@ TEST(ServerCommit, SessionsCommittingTogetherShareSyncsAndEveryCommitIsOnDisk) {
   TnxAbstractServerObject::Close(s);
 }
 
-// The end of a group's flush wakes its own members, and of the group that gathered behind it
-// only the member that leads it next: the others sleep on until their own flush has ended. Each
-// round, one commit leads alone and its journal's sync is held until the other sessions have
-// joined the next group and wait; woken all at once, all but one of them would find a flush
-// running again and go back to sleep.
-TEST(ServerCommit, AFlushEndWakesItsOwnGroupAndOneLeaderOfTheNext) {
+// The end of a group's flush wakes its own members only; the leader goes on to flush the group
+// that gathered behind it, whose members sleep on until their own flush has ended. Each round,
+// one commit leads alone and its journal's sync is held until the other sessions have joined the
+// next group and wait; woken all at once, all but one of them would find a flush running again
+// and go back to sleep.
+TEST(ServerCommit, AFlushEndWakesOnlyTheMembersOfItsGroup) {
   TTempFolder folder;
   TCountingScope counting;
   constexpr int kSessions = 10, kRounds = 3, kRows = 3;
@@ -447,6 +472,96 @@ TEST(ServerCommit, AFlushEndWakesItsOwnGroupAndOneLeaderOfTheNext) {
     TnxAbstractServerObject::Close(sessions[i]);
   }
   TnxAbstractServerObject::Close(owner);
+}
+
+// A leader flushes the groups that gather behind it while their members wait, up to three in a
+// row, and then wakes the waiting members of the next so that one of them leads. Scripted: each
+// group's journal sync waits until the next session has joined the group behind and waits, so
+// the first session leads its own group and the two behind it, and the fourth session, woken,
+// leads its own. No member waits for ever, and every commit is on disk.
+TEST(ServerCommit, ALeaderFlushesTheGroupsBehindItAndThenHandsTheLeadOver) {
+  TTempFolder folder;
+  TCountingScope counting;
+  constexpr int kSessions = 4, kRows = 2;
+  {
+    TEngine e;
+    TnxBufferManager* cache = e.Engine->BufferManager();
+    TnxServerSession* owner = e.Session();
+    TnxServerDatabase* odb = e.Database(owner, folder.Path);
+    auto d = SampleDictionary(false);
+    ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+    std::vector<TnxServerSession*> sessions;
+    std::vector<TnxServerDatabase*> dbs;
+    std::vector<TnxAbstractCursor*> cursors(kSessions, nullptr);
+    for (int i = 0; i < kSessions; ++i) {
+      sessions.push_back(e.Session());
+      dbs.push_back(e.Database(sessions.back(), folder.Path));
+      ASSERT_EQ(dbs.back()->CursorOpen(cursors[i], "Trees", "", omReadWrite, smShared, 1000, false), 0u);
+    }
+    std::vector<std::string> errors(kSessions);
+    std::vector<std::atomic<bool>> returned(kSessions);
+    auto commit = [&](int i, int aKey) {
+      nxSetThreadTimeout(0, true);
+      if (dbs[i]->TransactionStart(true, false) != 0) errors[i] = "no transaction";
+      for (int n = 0; n < kRows && errors[i].empty(); ++n) {
+        auto r = SampleRecord(cursors[i]->FieldsDescriptor(), aKey * kRows + n, "lead");
+        if (cursors[i]->RecordInsert(nxltNoLock, r.data()) != 0) errors[i] = "insert: " + LastMessage();
+      }
+      if (errors[i].empty() && dbs[i]->TransactionCommit() != 0) errors[i] = "commit: " + LastMessage();
+      returned[i] = true;
+    };
+    commit(0, 100);  // the first makes the journal file and forces its folder entry
+    ASSERT_EQ(errors[0], "");
+    returned[0] = false;
+    auto waitFor = [&](std::uint64_t aWaiting) {
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (cache->GroupCommitWaiting() != aWaiting && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return cache->GroupCommitWaiting() == aWaiting;
+    };
+    const std::uint64_t handOffs0 = cache->GroupCommitHandOffs(), flushes0 = cache->GroupCommitFlushes();
+    const std::uint64_t idle0 = cache->GroupCommitIdleWakes();
+    {
+      std::lock_guard<std::mutex> l(gPermits.M);
+      gPermits.On = true;
+      gPermits.Entered = gPermits.Permits = 0;
+    }
+    std::vector<std::thread> threads;
+    threads.emplace_back(commit, 0, 0);
+    for (int i = 1; i < kSessions; ++i) {
+      // Session i - 1's group is being flushed: session i joins the group behind it and waits,
+      // beside the members of the group being flushed that wait (none: one member a group).
+      ASSERT_TRUE(gPermits.WaitEntered(i)) << "group " << i << " was not flushed";
+      threads.emplace_back(commit, i, i);
+      ASSERT_TRUE(waitFor(i == 1 ? 1 : 2)) << "session " << i << " does not wait";
+      EXPECT_FALSE(returned[0].load()) << "the leader returned before the groups behind it were flushed";
+      gPermits.Permit();
+    }
+    ASSERT_TRUE(gPermits.WaitEntered(kSessions)) << "the last group was not flushed";
+    gPermits.Permit();
+    for (std::thread& t : threads) t.join();
+    {
+      std::lock_guard<std::mutex> l(gPermits.M);
+      gPermits.On = false;
+    }
+    for (int i = 0; i < kSessions; ++i) EXPECT_EQ(errors[i], "") << "session " << i;
+    EXPECT_EQ(cache->GroupCommitFlushes() - flushes0, std::uint64_t(kSessions));
+    EXPECT_EQ(cache->GroupCommitHandOffs() - handOffs0, 1u) << "the first leader flushes three groups";
+    EXPECT_EQ(cache->GroupCommitIdleWakes() - idle0, 0u);
+    EXPECT_EQ(cache->GroupCommitWaiting(), 0u);
+    EXPECT_EQ(CountRecords(odb, "Trees"), (kSessions + 1) * kRows);
+    EXPECT_EQ(JournalsLeftThatChangeFiles(folder.Path), std::vector<std::string>{});
+    for (int i = 0; i < kSessions; ++i) {
+      TnxAbstractServerObject::Close(cursors[i]);
+      TnxAbstractServerObject::Close(sessions[i]);
+    }
+    TnxAbstractServerObject::Close(owner);
+  }
+  // What the file holds: a fresh engine reads every row.
+  TEngine e;
+  TnxServerSession* s = e.Session();
+  EXPECT_EQ(CountRecords(e.Database(s, folder.Path), "Trees"), (kSessions + 1) * kRows);
+  TnxAbstractServerObject::Close(s);
 }
 
 // Group members, large fail-safe commits (which keep their own journal) and plain commits of one
