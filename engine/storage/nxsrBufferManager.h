@@ -149,8 +149,7 @@ public:
   // waiting member was woken while a flush still ran and its group was not done (it slept again).
   std::uint64_t GroupCommitWaiting() const { return bmGroupWaiting.load(); }
   std::uint64_t GroupCommitIdleWakes() const { return bmGroupIdleWakes.load(); }
-  // Times a leader stopped after its run of groups and woke the waiting members of the next one
-  // to take the lead over.
+  // Flush ends that woke waiting members of the next group to take the lead over.
   std::uint64_t GroupCommitHandOffs() const { return bmGroupHandOffs.load(); }
   void RollbackTransaction(TnxBaseTransaction* aTrans);
   void RollbackTransactionLevel(TnxBaseTransactionLevel* aTransLevel);

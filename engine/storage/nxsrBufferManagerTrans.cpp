@@ -779,9 +779,8 @@ namespace {
 // A larger transaction commits the ordinary way: a group's records and its blocks' copies for
 // the write are held in memory.
 constexpr std::uint32_t nxGroupCommitMaxBlocks = 1024;
-// Groups one leader flushes one after another before it hands the lead to the waiting members of
-// the next (its own commit returns only once it stops).
-constexpr int nxGroupLeadsInARow = 3;
+// Waiting members of the next group woken at the end of a flush, for one of them to lead.
+constexpr int nxGroupLeadWakes = 2;
 
 std::string GroupQueueKey(const std::string& aJournalName) {
   std::string::size_type slash = aJournalName.find_last_of('/');
@@ -929,37 +928,31 @@ void TnxBufferManager::AwaitGroupCommit(TnxGroupCommitTicket& aTicket) {
       if (!group->Done && queue->Leading) bmGroupIdleWakes.fetch_add(1);
       continue;
     }
-    // No flush runs, so the member's group is still the open one: the member leads. Its own
-    // group goes first (FlushCommitGroup wakes its members, who return at once). Members that
-    // came to wait for the group behind it meanwhile would wait once more for a thread to be
-    // woken and scheduled before their flush could begin, which on a busy machine takes longer
-    // than a flush: the leader, running already, flushes their group too, up to
-    // nxGroupLeadsInARow groups, and then wakes that group's members so that the first of them
-    // to run takes over. Members that joined but do not wait yet lead when they come.
+    // No flush runs, so the member's group is still the open one: the member leads. It flushes
+    // its own group only (FlushCommitGroup wakes that group's members, who return). The members
+    // of the group that gathered behind it wait for a thread to lead it: a few of them are woken
+    // and the first to run leads, the others sleep again. One alone would make the next flush
+    // wait for that one thread to be scheduled, which on a busy machine takes longer than a flush;
+    // all of them, as many idle wakes as members.
     queue->Leading = true;
     s.unlock();
     FlushCommitGroup(*queue);
     s.lock();
-    for (int led = 1;; ++led) {
-      std::shared_ptr<TnxCommitGroup> next;
-      {
-        // The open group as it stands while no member can begin to wait (the state lock is held).
-        std::lock_guard<std::mutex> gate(queue->Gate);
-        next = queue->Open;
-      }
-      const bool waiting = next && next->Waiting > 0;
-      if (waiting && led < nxGroupLeadsInARow) {
-        s.unlock();
-        FlushCommitGroup(*queue);
-        s.lock();
-        continue;
-      }
-      queue->Leading = false;
-      if (waiting) {
-        bmGroupHandOffs.fetch_add(1);
-        next->Wake.notify_all();
-      }
-      break;
+    queue->Leading = false;
+    std::shared_ptr<TnxCommitGroup> next;
+    {
+      // The open group as it stands while no member can begin to wait (the state lock is held):
+      // a member that waits later finds no flush running and leads.
+      std::lock_guard<std::mutex> gate(queue->Gate);
+      next = queue->Open;
+    }
+    const int wake = next ? std::min(next->Waiting, nxGroupLeadWakes) : 0;
+    if (wake > 0) {
+      // Woken outside the lock, so that they do not wake only to wait for it.
+      bmGroupHandOffs.fetch_add(1);
+      s.unlock();
+      for (int i = 0; i < wake; ++i) next->Wake.notify_one();
+      s.lock();
     }
   }
   s.unlock();
@@ -1044,8 +1037,8 @@ void TnxBufferManager::FlushCommitGroup(TnxCommitGroupQueue& aQueue) {
   {
     std::lock_guard<std::mutex> l(aQueue.State);
     group->Done = true;
-    group->Wake.notify_all();
   }
+  group->Wake.notify_all();
   if (!group->Error) {
     {
       TnxBufferManagerLock g(this);

@@ -417,12 +417,12 @@ TEST(ServerCommit, SessionsCommittingTogetherShareSyncsAndEveryCommitIsOnDisk) {
   TnxAbstractServerObject::Close(s);
 }
 
-// The end of a group's flush wakes its own members only; the leader goes on to flush the group
-// that gathered behind it, whose members sleep on until their own flush has ended. Each round,
-// one commit leads alone and its journal's sync is held until the other sessions have joined the
-// next group and wait; woken all at once, all but one of them would find a flush running again
-// and go back to sleep.
-TEST(ServerCommit, AFlushEndWakesOnlyTheMembersOfItsGroup) {
+// The end of a group's flush wakes its own members, and of the group that gathered behind it
+// only two, for the first of them to run to lead: the others sleep on until their own flush has
+// ended. Each round, one commit leads alone and its journal's sync is held until the other
+// sessions have joined the next group and wait; woken all at once, all but one of them would
+// find a flush running again and go back to sleep.
+TEST(ServerCommit, AFlushEndWakesItsOwnGroupAndTwoMembersOfTheNext) {
   TTempFolder folder;
   TCountingScope counting;
   constexpr int kSessions = 10, kRounds = 3, kRows = 3;
@@ -462,9 +462,9 @@ TEST(ServerCommit, AFlushEndWakesOnlyTheMembersOfItsGroup) {
   }
   EXPECT_GE(cache->GroupCommitFlushes() - flushes0, std::uint64_t(2 * kRounds))
       << "each round a lone leader's group and the group of the others behind it";
-  // A condition variable may wake a thread spuriously now and then; waking the whole next group
-  // at every flush's end costs kSessions - 2 idle wakes a round.
-  EXPECT_LT(cache->GroupCommitIdleWakes() - idle0, std::uint64_t(kRounds))
+  // One idle wake a round (the second member woken to lead), and a condition variable may wake a
+  // thread spuriously now and then; waking the whole next group costs kSessions - 2 a round.
+  EXPECT_LE(cache->GroupCommitIdleWakes() - idle0, std::uint64_t(2 * kRounds))
       << "members woken while a flush still ran and their group was not done";
   EXPECT_EQ(CountRecords(odb, "Trees"), kSessions * kRounds * kRows);
   for (int i = 0; i < kSessions; ++i) {
@@ -474,12 +474,11 @@ TEST(ServerCommit, AFlushEndWakesOnlyTheMembersOfItsGroup) {
   TnxAbstractServerObject::Close(owner);
 }
 
-// A leader flushes the groups that gather behind it while their members wait, up to three in a
-// row, and then wakes the waiting members of the next so that one of them leads. Scripted: each
-// group's journal sync waits until the next session has joined the group behind and waits, so
-// the first session leads its own group and the two behind it, and the fourth session, woken,
-// leads its own. No member waits for ever, and every commit is on disk.
-TEST(ServerCommit, ALeaderFlushesTheGroupsBehindItAndThenHandsTheLeadOver) {
+// Each group's flush ends by handing the lead to the group that gathered behind it. Scripted:
+// each group's journal sync waits until the next session has joined the group behind and waits,
+// so four groups of one member follow each other, each led by its own member once the flush
+// before it has ended and woken it. No member waits for ever, and every commit is on disk.
+TEST(ServerCommit, EachFlushHandsTheLeadToTheGroupBehindIt) {
   TTempFolder folder;
   TCountingScope counting;
   constexpr int kSessions = 4, kRows = 2;
@@ -529,12 +528,12 @@ TEST(ServerCommit, ALeaderFlushesTheGroupsBehindItAndThenHandsTheLeadOver) {
     std::vector<std::thread> threads;
     threads.emplace_back(commit, 0, 0);
     for (int i = 1; i < kSessions; ++i) {
-      // Session i - 1's group is being flushed: session i joins the group behind it and waits,
-      // beside the members of the group being flushed that wait (none: one member a group).
+      // Session i - 1 leads its own group, being flushed: session i joins the group behind it and
+      // is the one member that waits.
       ASSERT_TRUE(gPermits.WaitEntered(i)) << "group " << i << " was not flushed";
       threads.emplace_back(commit, i, i);
-      ASSERT_TRUE(waitFor(i == 1 ? 1 : 2)) << "session " << i << " does not wait";
-      EXPECT_FALSE(returned[0].load()) << "the leader returned before the groups behind it were flushed";
+      ASSERT_TRUE(waitFor(1)) << "session " << i << " does not wait";
+      EXPECT_FALSE(returned[i - 1].load()) << "session " << i - 1 << " returned before its flush";
       gPermits.Permit();
     }
     ASSERT_TRUE(gPermits.WaitEntered(kSessions)) << "the last group was not flushed";
@@ -546,7 +545,7 @@ TEST(ServerCommit, ALeaderFlushesTheGroupsBehindItAndThenHandsTheLeadOver) {
     }
     for (int i = 0; i < kSessions; ++i) EXPECT_EQ(errors[i], "") << "session " << i;
     EXPECT_EQ(cache->GroupCommitFlushes() - flushes0, std::uint64_t(kSessions));
-    EXPECT_EQ(cache->GroupCommitHandOffs() - handOffs0, 1u) << "the first leader flushes three groups";
+    EXPECT_EQ(cache->GroupCommitHandOffs() - handOffs0, std::uint64_t(kSessions - 1));
     EXPECT_EQ(cache->GroupCommitIdleWakes() - idle0, 0u);
     EXPECT_EQ(cache->GroupCommitWaiting(), 0u);
     EXPECT_EQ(CountRecords(odb, "Trees"), (kSessions + 1) * kRows);
