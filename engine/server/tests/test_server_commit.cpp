@@ -5,7 +5,8 @@
 // is written.
 //
 // Sessions that commit to one table at the same time share the syncs of a group commit, and each
-// commit is on disk when it returns.
+// commit is on disk when it returns. Two writers of one table never see, undo or lose each other's
+// rows, and a unique key goes to one of them.
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,15 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <thread>
 
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/server/tests/ServerKit.h"
 #include "engine/storage/nxsrFileImplWin32.h"
+#include "engine/storage/nxsrIndexEngineBase.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -658,6 +663,111 @@ TEST(ServerCommit, GroupedLargeAndPlainCommitsOfOneTableSideBySide) {
   ASSERT_EQ(ms.Size(), std::int64_t(kBlobSize));
   EXPECT_EQ(ms.Memory()[kBlobSize - 1], std::uint8_t('a' + kLarge - 1));
   TnxAbstractServerObject::Close(s);
+}
+
+// ---- Writers of one table ---------------------------------------------------------------------------
+
+// Id under a unique index, and the name of the session that wrote the row.
+std::unique_ptr<TnxDataDictionary> KeyedDictionary() {
+  auto d = SampleDictionary(false);
+  dynamic_cast<TnxCompKeyDescriptor*>(d->IndicesDescriptor()->AddIndex("ById", 0, idNone, "")->KeyDescriptor())
+      ->Add("Id");
+  return d;
+}
+
+// Every row of the table, by its key, with its writer's name (what a reader outside any
+// transaction sees: the committed rows only).
+std::map<std::int32_t, std::string> Rows(TnxServerDatabase* aDb) {
+  std::map<std::int32_t, std::string> rows;
+  TnxAbstractCursor* c = nullptr;
+  if (aDb->CursorOpen(c, "Trees", "", omReadOnly, smShared, 1000, false) != 0) return {{-1, "no cursor"}};
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(f->RecordLength()) + 8);
+  c->SetToBegin();
+  while (c->RecordGetNext(nxltNoLock, buf.data()) == 0)
+    rows[f->fsdGetFieldByIndexAsVariant(buf.data(), 0).AsInteger()] = f->fsdGetFieldByIndexAsVariant(buf.data(), 1).AsString();
+  TnxAbstractServerObject::Close(c);
+  return rows;
+}
+
+// Two sessions insert into one table at the same time, each in a fail-safe transaction; the first
+// commits or rolls back while the second is inserting, and the second may insert a key the first
+// holds. Whatever the order, a reader outside the transactions never sees uncommitted rows, the
+// rolled-back session's rows are gone and the other's are whole, a key is refused to the second
+// exactly when the first committed it, and a fresh engine reads the same rows from the files.
+// Any change to how writers of one table lock each other has to keep all of this.
+TEST(ServerCommit, TwoWritersOfOneTableKeepEachOthersRowsAndKeys) {
+  struct TCase {
+    bool FirstCommits;
+    bool SameKey;
+  };
+  for (const TCase& k : {TCase{true, false}, TCase{false, false}, TCase{true, true}, TCase{false, true}}) {
+    SCOPED_TRACE(std::string(k.FirstCommits ? "the first commits" : "the first rolls back") +
+                 (k.SameKey ? ", one key in both" : ", keys apart"));
+    TTempFolder folder;
+    std::map<std::int32_t, std::string> expected;
+    {
+      TEngine e;
+      TnxServerSession* owner = e.Session();
+      TnxServerDatabase* odb = e.Database(owner, folder.Path);
+      auto d = KeyedDictionary();
+      ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+      TnxServerSession* sa = e.Session();
+      TnxServerSession* sb = e.Session();
+      TnxServerDatabase* da = e.Database(sa, folder.Path);
+      TnxServerDatabase* db = e.Database(sb, folder.Path);
+      TnxAbstractCursor* ca = nullptr;
+      TnxAbstractCursor* cb = nullptr;
+      ASSERT_EQ(da->CursorOpen(ca, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+      ASSERT_EQ(db->CursorOpen(cb, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+
+      ASSERT_EQ(da->TransactionStart(true, false), 0u);
+      for (std::int32_t id : {1, 2, 3}) {
+        auto r = SampleRecord(ca->FieldsDescriptor(), id, "first");
+        ASSERT_EQ(ca->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
+      }
+      EXPECT_TRUE(Rows(odb).empty()) << "a reader outside the transaction sees uncommitted rows";
+
+      const std::vector<std::int32_t> secondKeys = {k.SameKey ? 2 : 12, 11, 13};
+      std::vector<TnxErrorCode> inserted(secondKeys.size(), 1);
+      TnxErrorCode committed = 1;
+      std::atomic<bool> started{false};
+      std::thread second([&] {
+        nxSetThreadTimeout(0, true);
+        if (db->TransactionStart(true, false) != 0) return;
+        started = true;
+        for (std::size_t i = 0; i < secondKeys.size(); ++i) {
+          auto r = SampleRecord(cb->FieldsDescriptor(), secondKeys[i], "second");
+          inserted[i] = cb->RecordInsert(nxltNoLock, r.data());
+        }
+        committed = db->TransactionCommit();
+      });
+      while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // The second is inserting (or waits to): the first ends meanwhile.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_EQ(k.FirstCommits ? da->TransactionCommit() : da->TransactionRollback(), 0u) << LastMessage();
+      second.join();
+      EXPECT_EQ(committed, 0u) << "the second's commit";
+
+      if (k.FirstCommits)
+        for (std::int32_t id : {1, 2, 3}) expected[id] = "first";
+      for (std::size_t i = 0; i < secondKeys.size(); ++i) {
+        const bool refused = k.SameKey && k.FirstCommits && i == 0;
+        EXPECT_EQ(inserted[i], refused ? DBIERR_KEYVIOL : 0u) << "the second's insert of key " << secondKeys[i];
+        if (!refused) expected[secondKeys[i]] = "second";
+      }
+      EXPECT_EQ(Rows(odb), expected);
+      TnxAbstractServerObject::Close(ca);
+      TnxAbstractServerObject::Close(cb);
+      TnxAbstractServerObject::Close(sa);
+      TnxAbstractServerObject::Close(sb);
+      TnxAbstractServerObject::Close(owner);
+    }
+    TEngine again;
+    TnxServerSession* s = again.Session();
+    EXPECT_EQ(Rows(again.Database(s, folder.Path)), expected) << "what the files hold";
+    TnxAbstractServerObject::Close(s);
+  }
 }
 
 // The engine counts what writers of one table wait for: a transaction lock held by another
