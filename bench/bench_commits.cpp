@@ -252,6 +252,7 @@ void BM_Commits(benchmark::State& state) {
   const TnxBufferManager* cache = s.Engine.BufferManager();
   const std::uint64_t members = cache->GroupCommitMembers(), flushes = cache->GroupCommitFlushes();
   const std::uint64_t groupNs = cache->GroupCommitWaitNs(), lockNs = s.Engine.TableLockWaitNs();
+  const std::uint64_t idle = cache->GroupCommitIdleWakes();
   for (auto _ : state) {
     TRound r = RunRound(clients, per, [&](int c, int k) { s.Transaction(c, k); });
     if (!r.Error.empty()) {
@@ -273,6 +274,8 @@ void BM_Commits(benchmark::State& state) {
   if (commits > 0) {
     state.counters["lock_wait_ms"] = double(s.Engine.TableLockWaitNs() - lockNs) / 1e6 / double(commits);
     state.counters["flush_wait_ms"] = double(cache->GroupCommitWaitNs() - groupNs) / 1e6 / double(commits);
+    // Members woken while a flush still ran and their group was not done: they slept again.
+    state.counters["idle_wakes/commit"] = double(cache->GroupCommitIdleWakes() - idle) / double(commits);
   }
 }
 

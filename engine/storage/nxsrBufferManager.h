@@ -145,6 +145,12 @@ public:
   std::uint64_t GroupCommitFlushes() const { return bmGroupFlushes.load(); }
   // Nanoseconds members spent in AwaitGroupCommit, leading or waiting, summed over all of them.
   std::uint64_t GroupCommitWaitNs() const { return bmGroupWaitNs.load(); }
+  // Members waiting in AwaitGroupCommit for a flush now (not leading one), and the times a
+  // waiting member was woken while a flush still ran and its group was not done (it slept again).
+  std::uint64_t GroupCommitWaiting() const { return bmGroupWaiting.load(); }
+  std::uint64_t GroupCommitIdleWakes() const { return bmGroupIdleWakes.load(); }
+  // Flush ends that woke waiting members of the next group to take the lead over.
+  std::uint64_t GroupCommitHandOffs() const { return bmGroupHandOffs.load(); }
   void RollbackTransaction(TnxBaseTransaction* aTrans);
   void RollbackTransactionLevel(TnxBaseTransactionLevel* aTransLevel);
 
@@ -363,6 +369,9 @@ private:
   std::atomic<std::uint64_t> bmGroupMembers{0};
   std::atomic<std::uint64_t> bmGroupFlushes{0};
   std::atomic<std::uint64_t> bmGroupWaitNs{0};
+  std::atomic<std::uint64_t> bmGroupWaiting{0};
+  std::atomic<std::uint64_t> bmGroupIdleWakes{0};
+  std::atomic<std::uint64_t> bmGroupHandOffs{0};
 };
 
 // Holds the buffer manager's lock for a scope.

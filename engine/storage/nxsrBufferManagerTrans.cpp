@@ -759,6 +759,10 @@ struct TnxCommitGroup {
   std::vector<TnxBaseFile*> Files;  // each counted in flight once for the group
   std::exception_ptr Error;         // set under the gate while members join, then by the leader
   bool Done = false;                // under the queue's state lock
+  // The group's own members wait here, under the queue's state lock, and are counted while they
+  // do: the end of its flush wakes them all.
+  std::condition_variable Wake;
+  int Waiting = 0;
 };
 
 // The groups of one journal folder. Members join the open group under the gate; the leader
@@ -768,7 +772,6 @@ struct TnxCommitGroupQueue {
   std::mutex Gate;
   std::shared_ptr<TnxCommitGroup> Open;  // under Gate
   std::mutex State;
-  std::condition_variable Changed;
   bool Leading = false;  // under State: a flush of this folder's groups runs
 };
 
@@ -776,6 +779,8 @@ namespace {
 // A larger transaction commits the ordinary way: a group's records and its blocks' copies for
 // the write are held in memory.
 constexpr std::uint32_t nxGroupCommitMaxBlocks = 1024;
+// Waiting members of the next group woken at the end of a flush, for one of them to lead.
+constexpr int nxGroupLeadWakes = 2;
 
 std::string GroupQueueKey(const std::string& aJournalName) {
   std::string::size_type slash = aJournalName.find_last_of('/');
@@ -913,17 +918,42 @@ void TnxBufferManager::AwaitGroupCommit(TnxGroupCommitTicket& aTicket) {
   std::unique_lock<std::mutex> s(queue->State);
   while (!group->Done) {
     if (queue->Leading) {
-      queue->Changed.wait(s);
+      // Members wait on their own group: the end of its flush wakes them. A member woken to find
+      // a flush still running and its group not done went back to sleep for nothing (counted).
+      ++group->Waiting;
+      bmGroupWaiting.fetch_add(1);
+      group->Wake.wait(s);
+      bmGroupWaiting.fetch_sub(1);
+      --group->Waiting;
+      if (!group->Done && queue->Leading) bmGroupIdleWakes.fetch_add(1);
       continue;
     }
     // No flush runs, so the member's group is still the open one: the member leads. It flushes
-    // its own group only; a member of the next one takes over.
+    // its own group only (FlushCommitGroup wakes that group's members, who return). The members
+    // of the group that gathered behind it wait for a thread to lead it: a few of them are woken
+    // and the first to run leads, the others sleep again. One alone would make the next flush
+    // wait for that one thread to be scheduled, which on a busy machine takes longer than a flush;
+    // all of them, as many idle wakes as members.
     queue->Leading = true;
     s.unlock();
     FlushCommitGroup(*queue);
     s.lock();
     queue->Leading = false;
-    queue->Changed.notify_all();
+    std::shared_ptr<TnxCommitGroup> next;
+    {
+      // The open group as it stands while no member can begin to wait (the state lock is held):
+      // a member that waits later finds no flush running and leads.
+      std::lock_guard<std::mutex> gate(queue->Gate);
+      next = queue->Open;
+    }
+    const int wake = next ? std::min(next->Waiting, nxGroupLeadWakes) : 0;
+    if (wake > 0) {
+      // Woken outside the lock, so that they do not wake only to wait for it.
+      bmGroupHandOffs.fetch_add(1);
+      s.unlock();
+      for (int i = 0; i < wake; ++i) next->Wake.notify_one();
+      s.lock();
+    }
   }
   s.unlock();
   if (group->Error) std::rethrow_exception(group->Error);
@@ -1008,6 +1038,7 @@ void TnxBufferManager::FlushCommitGroup(TnxCommitGroupQueue& aQueue) {
     std::lock_guard<std::mutex> l(aQueue.State);
     group->Done = true;
   }
+  group->Wake.notify_all();
   if (!group->Error) {
     {
       TnxBufferManagerLock g(this);

@@ -5,7 +5,8 @@
 // is written.
 //
 // Sessions that commit to one table at the same time share the syncs of a group commit, and each
-// commit is on disk when it returns.
+// commit is on disk when it returns. Two writers of one table never see, undo or lose each other's
+// rows, and a unique key goes to one of them.
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,15 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <thread>
 
+#include "engine/base/nxsdIndexDescriptors.h"
+#include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/server/tests/ServerKit.h"
 #include "engine/storage/nxsrFileImplWin32.h"
+#include "engine/storage/nxsrIndexEngineBase.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -247,6 +252,31 @@ TEST(ServerCommit, ALargeJournalIsWrittenInPieces) {
 // commit beside a flush meet in the next group whatever the machine's speed.
 std::atomic<int> gSyncs{0};
 std::atomic<std::uint64_t> gHoldUntilMembers{0};
+std::atomic<std::uint64_t> gHoldUntilWaiting{0};
+// A script's gate: while on, each journal sync waits (at most 5 s) for a permit of its own.
+struct TSyncPermits {
+  std::mutex M;
+  std::condition_variable C;
+  bool On = false;
+  int Entered = 0, Permits = 0;
+  void Pass() {
+    std::unique_lock<std::mutex> l(M);
+    if (!On) return;
+    const int mine = ++Entered;
+    C.notify_all();
+    C.wait_for(l, std::chrono::seconds(5), [&] { return Permits >= mine; });
+  }
+  bool WaitEntered(int aCount) {
+    std::unique_lock<std::mutex> l(M);
+    return C.wait_for(l, std::chrono::seconds(5), [&] { return Entered >= aCount; });
+  }
+  void Permit() {
+    std::lock_guard<std::mutex> l(M);
+    ++Permits;
+    C.notify_all();
+  }
+};
+TSyncPermits gPermits;
 TnxBufferManager* gHoldCache = nullptr;
 
 template <class TBase>
@@ -265,10 +295,12 @@ public:
 
 private:
   void Hold() {
-    std::uint64_t until = gHoldUntilMembers.exchange(0);
-    if (until == 0 || !gHoldCache) return;
+    gPermits.Pass();
+    std::uint64_t until = gHoldUntilMembers.exchange(0), waiting = gHoldUntilWaiting.exchange(0);
+    if ((until == 0 && waiting == 0) || !gHoldCache) return;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (gHoldCache->GroupCommitMembers() < until && std::chrono::steady_clock::now() < end)
+    while ((gHoldCache->GroupCommitMembers() < until || gHoldCache->GroupCommitWaiting() < waiting) &&
+           std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 };
@@ -390,6 +422,152 @@ TEST(ServerCommit, SessionsCommittingTogetherShareSyncsAndEveryCommitIsOnDisk) {
   TnxAbstractServerObject::Close(s);
 }
 
+// The end of a group's flush wakes its own members, and of the group that gathered behind it
+// only two, for the first of them to run to lead: the others sleep on until their own flush has
+// ended. Each round, one commit leads alone and its journal's sync is held until the other
+// sessions have joined the next group and wait; woken all at once, all but one of them would
+// find a flush running again and go back to sleep.
+TEST(ServerCommit, AFlushEndWakesItsOwnGroupAndTwoMembersOfTheNext) {
+  TTempFolder folder;
+  TCountingScope counting;
+  constexpr int kSessions = 10, kRounds = 3, kRows = 3;
+  TEngine e;
+  TnxBufferManager* cache = e.Engine->BufferManager();
+  gHoldCache = cache;
+  TnxServerSession* owner = e.Session();
+  TnxServerDatabase* odb = e.Database(owner, folder.Path);
+  auto d = SampleDictionary(false);
+  ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+  std::vector<TnxServerSession*> sessions;
+  std::vector<TnxServerDatabase*> dbs;
+  std::vector<TnxAbstractCursor*> cursors(kSessions, nullptr);
+  for (int i = 0; i < kSessions; ++i) {
+    sessions.push_back(e.Session());
+    dbs.push_back(e.Database(sessions.back(), folder.Path));
+    ASSERT_EQ(dbs.back()->CursorOpen(cursors[i], "Trees", "", omReadWrite, smShared, 1000, false), 0u);
+  }
+  const std::uint64_t idle0 = cache->GroupCommitIdleWakes(), flushes0 = cache->GroupCommitFlushes();
+  for (int round = 0; round < kRounds; ++round) {
+    gHoldUntilWaiting = kSessions - 1;
+    std::vector<std::thread> threads;
+    std::vector<TnxErrorCode> codes(kSessions, 1);
+    for (int i = 0; i < kSessions; ++i)
+      threads.emplace_back([&, i] {
+        nxSetThreadTimeout(0, true);
+        if (dbs[i]->TransactionStart(true, false) != 0) return;
+        for (int k = 0; k < kRows; ++k) {
+          auto r = SampleRecord(cursors[i]->FieldsDescriptor(), (round * kSessions + i) * kRows + k, "wake");
+          if (cursors[i]->RecordInsert(nxltNoLock, r.data()) != 0) return;
+        }
+        codes[i] = dbs[i]->TransactionCommit();
+      });
+    for (std::thread& t : threads) t.join();
+    for (int i = 0; i < kSessions; ++i) ASSERT_EQ(codes[i], 0u) << "session " << i << ": " << LastMessage();
+    EXPECT_EQ(cache->GroupCommitWaiting(), 0u) << "no member is left waiting once all returned";
+  }
+  EXPECT_GE(cache->GroupCommitFlushes() - flushes0, std::uint64_t(2 * kRounds))
+      << "each round a lone leader's group and the group of the others behind it";
+  // One idle wake a round (the second member woken to lead), and a condition variable may wake a
+  // thread spuriously now and then; waking the whole next group costs kSessions - 2 a round.
+  EXPECT_LE(cache->GroupCommitIdleWakes() - idle0, std::uint64_t(2 * kRounds))
+      << "members woken while a flush still ran and their group was not done";
+  EXPECT_EQ(CountRecords(odb, "Trees"), kSessions * kRounds * kRows);
+  for (int i = 0; i < kSessions; ++i) {
+    TnxAbstractServerObject::Close(cursors[i]);
+    TnxAbstractServerObject::Close(sessions[i]);
+  }
+  TnxAbstractServerObject::Close(owner);
+}
+
+// Each group's flush ends by handing the lead to the group that gathered behind it. Scripted:
+// each group's journal sync waits until the next session has joined the group behind and waits,
+// so four groups of one member follow each other, each led by its own member once the flush
+// before it has ended and woken it. No member waits for ever, and every commit is on disk.
+TEST(ServerCommit, EachFlushHandsTheLeadToTheGroupBehindIt) {
+  TTempFolder folder;
+  TCountingScope counting;
+  constexpr int kSessions = 4, kRows = 2;
+  {
+    TEngine e;
+    TnxBufferManager* cache = e.Engine->BufferManager();
+    TnxServerSession* owner = e.Session();
+    TnxServerDatabase* odb = e.Database(owner, folder.Path);
+    auto d = SampleDictionary(false);
+    ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+    std::vector<TnxServerSession*> sessions;
+    std::vector<TnxServerDatabase*> dbs;
+    std::vector<TnxAbstractCursor*> cursors(kSessions, nullptr);
+    for (int i = 0; i < kSessions; ++i) {
+      sessions.push_back(e.Session());
+      dbs.push_back(e.Database(sessions.back(), folder.Path));
+      ASSERT_EQ(dbs.back()->CursorOpen(cursors[i], "Trees", "", omReadWrite, smShared, 1000, false), 0u);
+    }
+    std::vector<std::string> errors(kSessions);
+    std::vector<std::atomic<bool>> returned(kSessions);
+    auto commit = [&](int i, int aKey) {
+      nxSetThreadTimeout(0, true);
+      if (dbs[i]->TransactionStart(true, false) != 0) errors[i] = "no transaction";
+      for (int n = 0; n < kRows && errors[i].empty(); ++n) {
+        auto r = SampleRecord(cursors[i]->FieldsDescriptor(), aKey * kRows + n, "lead");
+        if (cursors[i]->RecordInsert(nxltNoLock, r.data()) != 0) errors[i] = "insert: " + LastMessage();
+      }
+      if (errors[i].empty() && dbs[i]->TransactionCommit() != 0) errors[i] = "commit: " + LastMessage();
+      returned[i] = true;
+    };
+    commit(0, 100);  // the first makes the journal file and forces its folder entry
+    ASSERT_EQ(errors[0], "");
+    returned[0] = false;
+    auto waitFor = [&](std::uint64_t aWaiting) {
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (cache->GroupCommitWaiting() != aWaiting && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return cache->GroupCommitWaiting() == aWaiting;
+    };
+    const std::uint64_t handOffs0 = cache->GroupCommitHandOffs(), flushes0 = cache->GroupCommitFlushes();
+    const std::uint64_t idle0 = cache->GroupCommitIdleWakes();
+    {
+      std::lock_guard<std::mutex> l(gPermits.M);
+      gPermits.On = true;
+      gPermits.Entered = gPermits.Permits = 0;
+    }
+    std::vector<std::thread> threads;
+    threads.emplace_back(commit, 0, 0);
+    for (int i = 1; i < kSessions; ++i) {
+      // Session i - 1 leads its own group, being flushed: session i joins the group behind it and
+      // is the one member that waits.
+      ASSERT_TRUE(gPermits.WaitEntered(i)) << "group " << i << " was not flushed";
+      threads.emplace_back(commit, i, i);
+      ASSERT_TRUE(waitFor(1)) << "session " << i << " does not wait";
+      EXPECT_FALSE(returned[i - 1].load()) << "session " << i - 1 << " returned before its flush";
+      gPermits.Permit();
+    }
+    ASSERT_TRUE(gPermits.WaitEntered(kSessions)) << "the last group was not flushed";
+    gPermits.Permit();
+    for (std::thread& t : threads) t.join();
+    {
+      std::lock_guard<std::mutex> l(gPermits.M);
+      gPermits.On = false;
+    }
+    for (int i = 0; i < kSessions; ++i) EXPECT_EQ(errors[i], "") << "session " << i;
+    EXPECT_EQ(cache->GroupCommitFlushes() - flushes0, std::uint64_t(kSessions));
+    EXPECT_EQ(cache->GroupCommitHandOffs() - handOffs0, std::uint64_t(kSessions - 1));
+    EXPECT_EQ(cache->GroupCommitIdleWakes() - idle0, 0u);
+    EXPECT_EQ(cache->GroupCommitWaiting(), 0u);
+    EXPECT_EQ(CountRecords(odb, "Trees"), (kSessions + 1) * kRows);
+    EXPECT_EQ(JournalsLeftThatChangeFiles(folder.Path), std::vector<std::string>{});
+    for (int i = 0; i < kSessions; ++i) {
+      TnxAbstractServerObject::Close(cursors[i]);
+      TnxAbstractServerObject::Close(sessions[i]);
+    }
+    TnxAbstractServerObject::Close(owner);
+  }
+  // What the file holds: a fresh engine reads every row.
+  TEngine e;
+  TnxServerSession* s = e.Session();
+  EXPECT_EQ(CountRecords(e.Database(s, folder.Path), "Trees"), (kSessions + 1) * kRows);
+  TnxAbstractServerObject::Close(s);
+}
+
 // Group members, large fail-safe commits (which keep their own journal) and plain commits of one
 // table side by side: each kind waits for the others' flushes of the table's files where it must,
 // none waits for ever, and everything committed is there.
@@ -485,6 +663,111 @@ TEST(ServerCommit, GroupedLargeAndPlainCommitsOfOneTableSideBySide) {
   ASSERT_EQ(ms.Size(), std::int64_t(kBlobSize));
   EXPECT_EQ(ms.Memory()[kBlobSize - 1], std::uint8_t('a' + kLarge - 1));
   TnxAbstractServerObject::Close(s);
+}
+
+// ---- Writers of one table ---------------------------------------------------------------------------
+
+// Id under a unique index, and the name of the session that wrote the row.
+std::unique_ptr<TnxDataDictionary> KeyedDictionary() {
+  auto d = SampleDictionary(false);
+  dynamic_cast<TnxCompKeyDescriptor*>(d->IndicesDescriptor()->AddIndex("ById", 0, idNone, "")->KeyDescriptor())
+      ->Add("Id");
+  return d;
+}
+
+// Every row of the table, by its key, with its writer's name (what a reader outside any
+// transaction sees: the committed rows only).
+std::map<std::int32_t, std::string> Rows(TnxServerDatabase* aDb) {
+  std::map<std::int32_t, std::string> rows;
+  TnxAbstractCursor* c = nullptr;
+  if (aDb->CursorOpen(c, "Trees", "", omReadOnly, smShared, 1000, false) != 0) return {{-1, "no cursor"}};
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(f->RecordLength()) + 8);
+  c->SetToBegin();
+  while (c->RecordGetNext(nxltNoLock, buf.data()) == 0)
+    rows[f->fsdGetFieldByIndexAsVariant(buf.data(), 0).AsInteger()] = f->fsdGetFieldByIndexAsVariant(buf.data(), 1).AsString();
+  TnxAbstractServerObject::Close(c);
+  return rows;
+}
+
+// Two sessions insert into one table at the same time, each in a fail-safe transaction; the first
+// commits or rolls back while the second is inserting, and the second may insert a key the first
+// holds. Whatever the order, a reader outside the transactions never sees uncommitted rows, the
+// rolled-back session's rows are gone and the other's are whole, a key is refused to the second
+// exactly when the first committed it, and a fresh engine reads the same rows from the files.
+// Any change to how writers of one table lock each other has to keep all of this.
+TEST(ServerCommit, TwoWritersOfOneTableKeepEachOthersRowsAndKeys) {
+  struct TCase {
+    bool FirstCommits;
+    bool SameKey;
+  };
+  for (const TCase& k : {TCase{true, false}, TCase{false, false}, TCase{true, true}, TCase{false, true}}) {
+    SCOPED_TRACE(std::string(k.FirstCommits ? "the first commits" : "the first rolls back") +
+                 (k.SameKey ? ", one key in both" : ", keys apart"));
+    TTempFolder folder;
+    std::map<std::int32_t, std::string> expected;
+    {
+      TEngine e;
+      TnxServerSession* owner = e.Session();
+      TnxServerDatabase* odb = e.Database(owner, folder.Path);
+      auto d = KeyedDictionary();
+      ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+      TnxServerSession* sa = e.Session();
+      TnxServerSession* sb = e.Session();
+      TnxServerDatabase* da = e.Database(sa, folder.Path);
+      TnxServerDatabase* db = e.Database(sb, folder.Path);
+      TnxAbstractCursor* ca = nullptr;
+      TnxAbstractCursor* cb = nullptr;
+      ASSERT_EQ(da->CursorOpen(ca, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+      ASSERT_EQ(db->CursorOpen(cb, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+
+      ASSERT_EQ(da->TransactionStart(true, false), 0u);
+      for (std::int32_t id : {1, 2, 3}) {
+        auto r = SampleRecord(ca->FieldsDescriptor(), id, "first");
+        ASSERT_EQ(ca->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
+      }
+      EXPECT_TRUE(Rows(odb).empty()) << "a reader outside the transaction sees uncommitted rows";
+
+      const std::vector<std::int32_t> secondKeys = {k.SameKey ? 2 : 12, 11, 13};
+      std::vector<TnxErrorCode> inserted(secondKeys.size(), 1);
+      TnxErrorCode committed = 1;
+      std::atomic<bool> started{false};
+      std::thread second([&] {
+        nxSetThreadTimeout(0, true);
+        if (db->TransactionStart(true, false) != 0) return;
+        started = true;
+        for (std::size_t i = 0; i < secondKeys.size(); ++i) {
+          auto r = SampleRecord(cb->FieldsDescriptor(), secondKeys[i], "second");
+          inserted[i] = cb->RecordInsert(nxltNoLock, r.data());
+        }
+        committed = db->TransactionCommit();
+      });
+      while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // The second is inserting (or waits to): the first ends meanwhile.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_EQ(k.FirstCommits ? da->TransactionCommit() : da->TransactionRollback(), 0u) << LastMessage();
+      second.join();
+      EXPECT_EQ(committed, 0u) << "the second's commit";
+
+      if (k.FirstCommits)
+        for (std::int32_t id : {1, 2, 3}) expected[id] = "first";
+      for (std::size_t i = 0; i < secondKeys.size(); ++i) {
+        const bool refused = k.SameKey && k.FirstCommits && i == 0;
+        EXPECT_EQ(inserted[i], refused ? DBIERR_KEYVIOL : 0u) << "the second's insert of key " << secondKeys[i];
+        if (!refused) expected[secondKeys[i]] = "second";
+      }
+      EXPECT_EQ(Rows(odb), expected);
+      TnxAbstractServerObject::Close(ca);
+      TnxAbstractServerObject::Close(cb);
+      TnxAbstractServerObject::Close(sa);
+      TnxAbstractServerObject::Close(sb);
+      TnxAbstractServerObject::Close(owner);
+    }
+    TEngine again;
+    TnxServerSession* s = again.Session();
+    EXPECT_EQ(Rows(again.Database(s, folder.Path)), expected) << "what the files hold";
+    TnxAbstractServerObject::Close(s);
+  }
 }
 
 // The engine counts what writers of one table wait for: a transaction lock held by another
