@@ -112,7 +112,10 @@ struct TRingScratch {
   std::vector<int> CellOf, POff, PIds, Fill;
   TCellGrid Cells;
   std::vector<TRun> Runs;
+  // The blocks' extents, Boxes[0 .. BoxCount - 1]: the vector is sized for the most a ring may
+  // have before its scan and never shrinks, so that each extent is one store.
   std::vector<TBox> Boxes;
+  std::size_t BoxCount = 0;
   // The edges' half-planes of the search for a kernel point: A·x + B·y <= C.
   struct THalf {
     double A, B, C, Need;
@@ -168,15 +171,15 @@ inline TBox BoxOf(const TPair& Lo, const TPair& Hi) {
   std::vector<TRun>& runs = S.Runs;
   std::vector<TBox>& boxes = S.Boxes;
   if ((runs.size() + 1) * (runs.size() + 1) > Limit) return false;
-  if (Count > 0) boxes.push_back(BoxOf(Lo, Hi));
+  if (Count > 0) boxes[S.BoxCount++] = BoxOf(Lo, Hi);
   TRun r{};
   r.Off = static_cast<std::uint32_t>(Start);
   r.Len = static_cast<std::uint32_t>(End - Start);
   r.AlongY = Sx == 0;
   r.Up = (r.AlongY ? Sy : Sx) > 0;
-  r.Block = static_cast<std::uint32_t>(boxes.size() - (r.Len + BlockEdges - 1) / BlockEdges);
+  r.Block = static_cast<std::uint32_t>(S.BoxCount - (r.Len + BlockEdges - 1) / BlockEdges);
   r.Y0 = boxes[r.Block].Y0, r.Y1 = boxes[r.Block].Y1, r.X0 = boxes[r.Block].X0, r.X1 = boxes[r.Block].X1;
-  for (std::size_t j = r.Block + 1; j < boxes.size(); ++j) {
+  for (std::size_t j = r.Block + 1; j < S.BoxCount; ++j) {
     const TBox& b = boxes[j];
     r.Y0 = std::min(r.Y0, b.Y0), r.Y1 = std::max(r.Y1, b.Y1), r.X0 = std::min(r.X0, b.X0), r.X1 = std::max(r.X1, b.X1);
   }
@@ -197,8 +200,12 @@ template <class TSource>
 bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::uint32_t BlockEdges, std::size_t Limit,
               TRingScratch& S, TGridPt* Q, std::size_t& M, std::uint64_t& Twice) {
   S.Runs.clear();
-  S.Boxes.clear();
-  std::vector<TBox>& boxes = S.Boxes;
+  // A block ends every BlockEdges edges of a run and at its end, and Limit bounds the runs.
+  const std::size_t most = Count / BlockEdges + static_cast<std::size_t>(std::sqrt(static_cast<double>(Limit))) + 4;
+  if (S.Boxes.size() < most) S.Boxes.resize(most);
+  S.BoxCount = 0;
+  TBox* boxes = S.Boxes.data();
+  std::size_t& boxCount = S.BoxCount;
   std::size_t m = 1, start = 0;
   std::uint32_t count = 0;
   std::int64_t sx = 0, sy = 0;             // the run's ways along X and Y, 0 where it is not monotone
@@ -230,7 +237,7 @@ bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::ui
     lo = bd < lo ? bd : lo;
     hi = bd > hi ? bd : hi;
     if (++count == BlockEdges) [[unlikely]] {
-      boxes.push_back(BoxOf(lo, hi));
+      boxes[boxCount++] = BoxOf(lo, hi);
       lo = hi = bd;
       count = 0;
     }
@@ -272,7 +279,7 @@ bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::ui
           py = by, px = bx;
         }
         pd = ahead[BlockEdges - 1];
-        boxes.push_back(BoxOf(blo, bhi));
+        boxes[boxCount++] = BoxOf(blo, bhi);
         lo = hi = pd;
         k += BlockEdges - 1;
         continue;
