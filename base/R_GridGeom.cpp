@@ -834,7 +834,7 @@ static bool LeastSquaresCentre(const TMapCoordF* C, std::size_t n, TMapCoordF& C
 // pass in doubles checks that no offset from the centre reaches 2^25 mm, and the centre lies
 // within 2^38 - 2^25 mm, so that every point it proves is one the quick rounding takes. False
 // tells nothing: the general way decides.
-bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice) {
+bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice, TGridPt* Centre, bool* Centred) {
 #if defined(__SSE2__)
   const std::size_t n = C.size();
   if (n < 3) return false;
@@ -843,9 +843,10 @@ bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice) {
   for (std::size_t k = 0; k < n; k += step) sy += C[k].Y, sx += C[k].X, ++count;
   constexpr std::int64_t kRoom = (std::int64_t(1) << 38) - (std::int64_t(1) << 25);
   TGridPt c, g0, g1;
-  if (!QuickGrid({sy / count, sx / count}, c) || std::llabs(c.Y) >= kRoom || std::llabs(c.X) >= kRoom ||
-      !QuickGrid(C[0], g0))
-    return false;
+  if (!QuickGrid({sy / count, sx / count}, c)) return false;
+  if (Centre) *Centre = c;
+  if (Centred) *Centred = true;
+  if (std::llabs(c.Y) >= kRoom || std::llabs(c.X) >= kRoom || !QuickGrid(C[0], g0)) return false;
   // The sense from the first edge, past points equal to the first; a few edges spread over the
   // ring before the pass, as the other star tests.
   // Points 2^25 mm or more from the centre are left before their products could overflow.
@@ -866,9 +867,129 @@ bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice) {
   }
   return negative ? StarPassPairs<true>(C.data(), n, c, Twice) : StarPassPairs<false>(C.data(), n, c, Twice);
 #else
-  (void)C, (void)Twice;
+  (void)C, (void)Twice, (void)Centre, (void)Centred;
   return false;
 #endif
+}
+
+bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice) {
+  const std::size_t n = C.size();
+  TGridPt g0, g;
+  if (n < 3 || !QuickGrid(C[0], g0)) return false;
+  // The points as DisjointRingsArea takes them (a point equal to the one before it left out, and
+  // so the closing points equal to the first), as offsets from the centre: below 2^29 mm, every
+  // product of two differences, and twice it, stays within 64 bits.
+  std::size_t end = n;
+  while (end > 1 && QuickGrid(C[end - 1], g) && g == g0) --end;
+  constexpr std::int64_t kFar = std::int64_t(1) << 29;
+  TRingScratch& S = Scratch();
+  std::vector<TGridPt>& P = S.Pts;
+  if (P.size() < 2 * end + 1) P.resize(2 * end + 1);
+  TGridPt* q = P.data();
+  auto cross = [](const TGridPt& a, const TGridPt& b) { return a.X * b.Y - a.Y * b.X; };
+  auto norm = [](const TGridPt& a) { return std::llabs(a.Y) + std::llabs(a.X); };
+  // Every edge turns one way or the other about the centre, by less than a half turn, with its
+  // points' pixels inside its wedge (as in the star test); the ways change twice round the ring:
+  // at B the edges start to turn positively, at T negatively again. The edges are taken as their
+  // ends come, the closing one after the loop.
+  std::uint64_t twice = 0;
+  std::size_t changes = 0, b = 0, t = 0, m = 1;
+  bool first = false, before = false;
+  TGridPt a{g0.Y - Centre.Y, g0.X - Centre.X};
+  if (!(std::llabs(a.Y) < kFar && std::llabs(a.X) < kFar)) return false;
+  q[0] = a;
+  std::int64_t la = norm(a);
+  // The edge from point m - 1 (a) to e.
+  auto edge = [&](const TGridPt& e) {
+    const std::int64_t o = cross(a, e), le = norm(e);
+    if (!(2 * std::llabs(o) > std::max(la, le))) return false;
+    twice += static_cast<std::uint64_t>(o);
+    const bool positive = o > 0;
+    if (m == 1) {
+      first = before = positive;
+    } else if (positive != before) {
+      if (++changes > 2) return false;
+      (positive ? b : t) = m - 1;
+      before = positive;
+    }
+    a = e, la = le;
+    return true;
+  };
+  for (std::size_t k = 1; k < end; ++k) {
+    if (!QuickGrid(C[k], g)) return false;
+    const TGridPt e{g.Y - Centre.Y, g.X - Centre.X};
+    if (e == a) continue;
+    if (!(std::llabs(e.Y) < kFar && std::llabs(e.X) < kFar) || !edge(e)) return false;
+    q[m++] = e;
+  }
+  if (m < 3 || !edge(q[0])) return false;
+  // The turn from the closing edge to the first.
+  if (first != before) {
+    if (++changes > 2) return false;
+    (first ? b : t) = 0;
+  }
+  if (changes != 2) return false;
+  // The ring twice over, so that both chains are read without wrapping round.
+  std::copy(q, q + m, q + m);
+  q[2 * m] = q[0];
+  // The positive chain U from B to T in the ring's order, the negative one D from B to T against
+  // it: both turn positively from B to T, the same angle, which the ray test below holds under
+  // a whole turn. Every point's pixel lies inside the wedge of its two edges, so no edge of its
+  // own chain meets it, and the edges of a chain cross none of their own; the ends' pixels lie on
+  // the mouth's side, between the ray to T and the ray to B (2·(T × B) more than either ray's
+  // length), where no edge of either chain goes.
+  const TGridPt B = q[b], T = q[t];
+  if (!(2 * cross(T, B) > std::max(norm(T), norm(B)))) return false;
+  const std::size_t p = t >= b ? t - b : t + m - b, r = m - p;  // the edges of U and of D
+  const TGridPt* u = q + b;      // U's points u[0 .. p]
+  const TGridPt* d = q + b + m;  // D's points d[0], d[-1], .. d[-r]
+  // Whether the edges a0-a1 and b0-b1 of different chains can be passed: extents apart, or the
+  // points each has apart from the other's lie with their pixels wholly on one side of the
+  // other's line (so the edges cross nowhere either). Only the first pair shares its start (B)
+  // and only the last its end (T), each edge's own point; any other equal points fail the test.
+  auto near = [](const TGridPt& a0, const TGridPt& a1, const TGridPt& b0, const TGridPt& b1, bool sharedStart,
+                 bool sharedEnd) {
+    const std::int64_t ey = a1.Y - a0.Y, ex = a1.X - a0.X, fy = b1.Y - b0.Y, fx = b1.X - b0.X;
+    const std::int64_t le = std::llabs(ey) + std::llabs(ex), lf = std::llabs(fy) + std::llabs(fx);
+    auto side = [](std::int64_t dy, std::int64_t dx, const TGridPt& o, const TGridPt& p) {
+      return dx * (p.Y - o.Y) - dy * (p.X - o.X);
+    };
+    const std::int64_t s0 = side(ey, ex, a0, b0), s1 = side(ey, ex, a0, b1);
+    const std::int64_t r0 = side(fy, fx, b0, a0), r1 = side(fy, fx, b0, a1);
+    if (!sharedStart && (2 * std::llabs(s0) <= le || 2 * std::llabs(r0) <= lf)) return true;
+    if (!sharedEnd && (2 * std::llabs(s1) <= le || 2 * std::llabs(r1) <= lf)) return true;
+    return !(sharedStart || sharedEnd || (s0 > 0) == (s1 > 0));
+  };
+  auto apart = [](const TGridPt& a0, const TGridPt& a1, const TGridPt& b0, const TGridPt& b1) {
+    return std::max(a0.X, a1.X) < std::min(b0.X, b1.X) || std::max(b0.X, b1.X) < std::min(a0.X, a1.X) ||
+           std::max(a0.Y, a1.Y) < std::min(b0.Y, b1.Y) || std::max(b0.Y, b1.Y) < std::min(a0.Y, a1.Y);
+  };
+  // U and D walked together by angle from B, each pair of edges whose angles overlap tested once;
+  // on the way no edge may reach the ray to B again (a chain of a whole turn or more): it would
+  // leave the ray's right side (B × point < 0) for its left side or the ray itself.
+  std::size_t i = 0, j = 0;
+  TGridPt u0 = u[0], u1 = u[1], d0 = d[0], d1 = d[-1];
+  std::int64_t wu = cross(B, u1), wd = cross(B, d1);
+  if (near(u0, u1, d0, d1, true, p == 1 && r == 1)) return false;
+  while (i + 1 < p || j + 1 < r) {
+    const std::int64_t k = i + 1 == p ? -1 : j + 1 == r ? 1 : cross(u1, d1);
+    if (k >= 0) {
+      u0 = u1, u1 = u[++i + 1];
+      const std::int64_t w = cross(B, u1);
+      if (wu < 0 && w >= 0) return false;
+      wu = w;
+    }
+    if (k <= 0) {
+      d0 = d1, d1 = d[-static_cast<std::ptrdiff_t>(++j) - 1];
+      const std::int64_t w = cross(B, d1);
+      if (wd < 0 && w >= 0) return false;
+      wd = w;
+    }
+    if (!apart(u0, u1, d0, d1) && near(u0, u1, d0, d1, false, i + 1 == p && j + 1 == r)) return false;
+  }
+  const std::int64_t sum = static_cast<std::int64_t>(twice);
+  Twice = sum < 0 ? -TWide(sum) : TWide(sum);
+  return true;
 }
 
 // The star test of a lone ring straight from its coordinates, rounding each point as it comes and
@@ -1050,7 +1171,16 @@ bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
   if (Contours.size() == 1 && !aCellsOnly) {
     const TDynCoordFArray& ring = Contours[0];
     TWide twice = 0;
-    if (SampledStarRing(ring, twice)) {
+    TGridPt centre;
+    bool centred = false;
+    if (SampledStarRing(ring, twice, &centre, &centred)) {
+      Area = static_cast<double>(twice) / 2e6;
+      return true;
+    }
+    // A short ring seen from that centre as two chains (a C about a point of its mouth) costs a
+    // second pass at most, less than the runs' tables; a long one has more chains, as the
+    // slight turns of its points back and forth near a tip of the C add them.
+    if (centred && ring.size() <= TwoChainMost && TwoChainRing(ring, centre, twice)) {
       Area = static_cast<double>(twice) / 2e6;
       return true;
     }
