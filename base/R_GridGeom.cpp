@@ -874,36 +874,47 @@ bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice, TGridPt* Centre, bo
 
 bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice) {
   const std::size_t n = C.size();
-  TGridPt g0, g;
-  if (n < 3 || !QuickGrid(C[0], g0)) return false;
-  // The points as DisjointRingsArea takes them (a point equal to the one before it left out, and
-  // so the closing points equal to the first), as offsets from the centre: below 2^29 mm, every
-  // product of two differences, and twice it, stays within 64 bits.
+  // Offsets below 2^25 mm from a centre within 2^38 - 2^25 mm: every point is one the quick
+  // rounding takes, and in doubles every product of two differences, their difference and twice
+  // it are whole numbers held exactly (below 2^53), as is each orientation about the centre.
+  constexpr std::int64_t kRoom = (std::int64_t(1) << 38) - (std::int64_t(1) << 25);
+  constexpr double Far = 33554432.0;  // 2^25
+  if (n < 3 || std::llabs(Centre.Y) >= kRoom || std::llabs(Centre.X) >= kRoom) return false;
+  // The points as offsets from the centre, rounded as QuickGrid rounds (a coordinate not a number
+  // or too far out gives an offset that fails the bound, checked once after the pass), as
+  // DisjointRingsArea takes them: a point equal to the one before it left out, and so the closing
+  // points equal to the first.
+  const TPair scale{1000.0, 1000.0}, shift{6755399441055744.0, 6755399441055744.0};
+  const TPair centre{static_cast<double>(Centre.Y), static_cast<double>(Centre.X)};
+  const TMapCoordF* c = C.data();
+  auto at = [c, scale, shift, centre](std::size_t k) __attribute__((always_inline)) {
+    return ((TPair{c[k].Y, c[k].X} * scale + shift) - shift) - centre;
+  };
+  auto same = [](const TPair& a, const TPair& b) { return a[0] == b[0] && a[1] == b[1]; };
   std::size_t end = n;
-  while (end > 1 && QuickGrid(C[end - 1], g) && g == g0) --end;
-  constexpr std::int64_t kFar = std::int64_t(1) << 29;
-  TRingScratch& S = Scratch();
-  std::vector<TGridPt>& P = S.Pts;
-  if (P.size() < 2 * end + 1) P.resize(2 * end + 1);
-  TGridPt* q = P.data();
-  auto cross = [](const TGridPt& a, const TGridPt& b) { return a.X * b.Y - a.Y * b.X; };
-  auto norm = [](const TGridPt& a) { return std::llabs(a.Y) + std::llabs(a.X); };
+  const TPair p0 = at(0);
+  while (end > 1 && same(at(end - 1), p0)) --end;
+  thread_local std::vector<TPair> points;
+  if (points.size() < 2 * end + 1) points.resize(2 * end + 1);
+  TPair* q = points.data();
+  auto cross = [](const TPair& a, const TPair& b) { return a[1] * b[0] - a[0] * b[1]; };
+  auto norm = [](const TPair& a) { return std::fabs(a[0]) + std::fabs(a[1]); };
   // Every edge turns one way or the other about the centre, by less than a half turn, with its
   // points' pixels inside its wedge (as in the star test); the ways change twice round the ring:
   // at B the edges start to turn positively, at T negatively again. The edges are taken as their
   // ends come, the closing one after the loop.
-  std::uint64_t twice = 0;
+  std::int64_t twice = 0;
   std::size_t changes = 0, b = 0, t = 0, m = 1;
   bool first = false, before = false;
-  TGridPt a{g0.Y - Centre.Y, g0.X - Centre.X};
-  if (!(std::llabs(a.Y) < kFar && std::llabs(a.X) < kFar)) return false;
+  TPair a = p0, farthest = TPair{0, 0};
+  const TPair magnitude = (TPair){-0.0, -0.0};
   q[0] = a;
-  std::int64_t la = norm(a);
+  double la = norm(a);
   // The edge from point m - 1 (a) to e.
-  auto edge = [&](const TGridPt& e) {
-    const std::int64_t o = cross(a, e), le = norm(e);
-    if (!(2 * std::llabs(o) > std::max(la, le))) return false;
-    twice += static_cast<std::uint64_t>(o);
+  auto edge = [&](const TPair& e) __attribute__((always_inline)) {
+    const double o = cross(a, e), le = norm(e);
+    if (!(2 * std::fabs(o) > std::max(la, le))) return false;
+    twice += static_cast<std::int64_t>(o);
     const bool positive = o > 0;
     if (m == 1) {
       first = before = positive;
@@ -916,13 +927,17 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
     return true;
   };
   for (std::size_t k = 1; k < end; ++k) {
-    if (!QuickGrid(C[k], g)) return false;
-    const TGridPt e{g.Y - Centre.Y, g.X - Centre.X};
-    if (e == a) continue;
-    if (!(std::llabs(e.Y) < kFar && std::llabs(e.X) < kFar) || !edge(e)) return false;
+    const TPair e = at(k);
+    if (same(e, a)) continue;
+    // Not a number makes the orientation not a number, which fails the edge.
+    const TPair size = (TPair)((__v2di)e & ~(__v2di)magnitude);
+    farthest = size > farthest ? size : farthest;
+    if (!edge(e)) return false;
     q[m++] = e;
   }
-  if (m < 3 || !edge(q[0])) return false;
+  if (m < 3 || !(std::fabs(p0[0]) < Far && std::fabs(p0[1]) < Far && farthest[0] < Far && farthest[1] < Far) ||
+      !edge(q[0]))
+    return false;
   // The turn from the closing edge to the first.
   if (first != before) {
     if (++changes > 2) return false;
@@ -938,57 +953,59 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   // own chain meets it, and the edges of a chain cross none of their own; the ends' pixels lie on
   // the mouth's side, between the ray to T and the ray to B (2·(T × B) more than either ray's
   // length), where no edge of either chain goes.
-  const TGridPt B = q[b], T = q[t];
+  const TPair B = q[b], T = q[t];
   if (!(2 * cross(T, B) > std::max(norm(T), norm(B)))) return false;
   const std::size_t p = t >= b ? t - b : t + m - b, r = m - p;  // the edges of U and of D
-  const TGridPt* u = q + b;      // U's points u[0 .. p]
-  const TGridPt* d = q + b + m;  // D's points d[0], d[-1], .. d[-r]
-  // Whether the edges a0-a1 and b0-b1 of different chains can be passed: extents apart, or the
-  // points each has apart from the other's lie with their pixels wholly on one side of the
-  // other's line (so the edges cross nowhere either). Only the first pair shares its start (B)
-  // and only the last its end (T), each edge's own point; any other equal points fail the test.
-  auto near = [](const TGridPt& a0, const TGridPt& a1, const TGridPt& b0, const TGridPt& b1, bool sharedStart,
-                 bool sharedEnd) {
-    const std::int64_t ey = a1.Y - a0.Y, ex = a1.X - a0.X, fy = b1.Y - b0.Y, fx = b1.X - b0.X;
-    const std::int64_t le = std::llabs(ey) + std::llabs(ex), lf = std::llabs(fy) + std::llabs(fx);
-    auto side = [](std::int64_t dy, std::int64_t dx, const TGridPt& o, const TGridPt& p) {
-      return dx * (p.Y - o.Y) - dy * (p.X - o.X);
-    };
-    const std::int64_t s0 = side(ey, ex, a0, b0), s1 = side(ey, ex, a0, b1);
-    const std::int64_t r0 = side(fy, fx, b0, a0), r1 = side(fy, fx, b0, a1);
-    if (!sharedStart && (2 * std::llabs(s0) <= le || 2 * std::llabs(r0) <= lf)) return true;
-    if (!sharedEnd && (2 * std::llabs(s1) <= le || 2 * std::llabs(r1) <= lf)) return true;
+  const TPair* u = q + b;      // U's points u[0 .. p]
+  const TPair* d = q + b + m;  // D's points d[0], d[-1], .. d[-r]
+  // Whether the edges a0-a1 and b0-b1 of different chains may meet: their points each has apart
+  // from the other's do not all lie with their pixels wholly on one side of the other's line (or
+  // the edges' lines cross). Only the first pair shares its start (B) and only the last its end
+  // (T), each edge's own point; any other equal points fail the test.
+  auto near = [&](const TPair& a0, const TPair& a1, const TPair& b0, const TPair& b1, bool sharedStart, bool sharedEnd) {
+    const TPair ea = a1 - a0, eb = b1 - b0;
+    const double le = norm(ea), lf = norm(eb);
+    const double s0 = cross(ea, b0 - a0), s1 = cross(ea, b1 - a0), r0 = cross(eb, a0 - b0), r1 = cross(eb, a1 - b0);
+    if (!sharedStart && !(2 * std::fabs(s0) > le && 2 * std::fabs(r0) > lf)) return true;
+    if (!sharedEnd && !(2 * std::fabs(s1) > le && 2 * std::fabs(r1) > lf)) return true;
     return !(sharedStart || sharedEnd || (s0 > 0) == (s1 > 0));
   };
-  auto apart = [](const TGridPt& a0, const TGridPt& a1, const TGridPt& b0, const TGridPt& b1) {
-    return std::max(a0.X, a1.X) < std::min(b0.X, b1.X) || std::max(b0.X, b1.X) < std::min(a0.X, a1.X) ||
-           std::max(a0.Y, a1.Y) < std::min(b0.Y, b1.Y) || std::max(b0.Y, b1.Y) < std::min(a0.Y, a1.Y);
+  // Whether the closed extents of two edges lie apart: then they neither cross nor meet the
+  // pixel of a whole point of the other.
+  auto apart = [](const TPair& a0, const TPair& a1, const TPair& b0, const TPair& b1) {
+#if defined(__SSE2__)
+    const __m128d gap = _mm_or_pd(_mm_cmplt_pd(_mm_max_pd(a0, a1), _mm_min_pd(b0, b1)),
+                                  _mm_cmplt_pd(_mm_max_pd(b0, b1), _mm_min_pd(a0, a1)));
+    return _mm_movemask_pd(gap) != 0;
+#else
+    return std::max(a0[0], a1[0]) < std::min(b0[0], b1[0]) || std::max(b0[0], b1[0]) < std::min(a0[0], a1[0]) ||
+           std::max(a0[1], a1[1]) < std::min(b0[1], b1[1]) || std::max(b0[1], b1[1]) < std::min(a0[1], a1[1]);
+#endif
   };
   // U and D walked together by angle from B, each pair of edges whose angles overlap tested once;
   // on the way no edge may reach the ray to B again (a chain of a whole turn or more): it would
   // leave the ray's right side (B × point < 0) for its left side or the ray itself.
   std::size_t i = 0, j = 0;
-  TGridPt u0 = u[0], u1 = u[1], d0 = d[0], d1 = d[-1];
-  std::int64_t wu = cross(B, u1), wd = cross(B, d1);
-  if (near(u0, u1, d0, d1, true, p == 1 && r == 1)) return false;
+  TPair u0 = u[0], u1 = u[1], d0 = d[0], d1 = d[-1];
+  double wu = cross(B, u1), wd = cross(B, d1);
+  if (near(u0, u1, d0, d1, true, false)) return false;
   while (i + 1 < p || j + 1 < r) {
-    const std::int64_t k = i + 1 == p ? -1 : j + 1 == r ? 1 : cross(u1, d1);
+    const double k = i + 1 == p ? -1 : j + 1 == r ? 1 : cross(u1, d1);
     if (k >= 0) {
       u0 = u1, u1 = u[++i + 1];
-      const std::int64_t w = cross(B, u1);
+      const double w = cross(B, u1);
       if (wu < 0 && w >= 0) return false;
       wu = w;
     }
     if (k <= 0) {
       d0 = d1, d1 = d[-static_cast<std::ptrdiff_t>(++j) - 1];
-      const std::int64_t w = cross(B, d1);
+      const double w = cross(B, d1);
       if (wd < 0 && w >= 0) return false;
       wd = w;
     }
     if (!apart(u0, u1, d0, d1) && near(u0, u1, d0, d1, false, i + 1 == p && j + 1 == r)) return false;
   }
-  const std::int64_t sum = static_cast<std::int64_t>(twice);
-  Twice = sum < 0 ? -TWide(sum) : TWide(sum);
+  Twice = twice < 0 ? -TWide(twice) : TWide(twice);
   return true;
 }
 
@@ -1133,8 +1150,13 @@ static TRunsCheck StreamedRunsRing(const TDynCoordFArray& C, TRingScratch& S, TW
   const TMapCoordF* c = C.data();
   auto source = [c, scale, shift, high, low](std::size_t k) __attribute__((always_inline)) {
     const TPair r = (TPair{c[k].Y, c[k].X} * scale + shift) - shift;
+#if defined(__SSE2__)
+    // minpd takes its second operand where either is not a number: such goes to the top as well.
+    return TPair(_mm_max_pd(_mm_min_pd(r, high), low));
+#else
     const TPair h = r < high ? r : high;  // not a number goes to the top as well
     return h > low ? h : low;
+#endif
   };
   // A ring of more runs than about the root of its points (a star of many spikes) is left
   // after its first few hundred points.
