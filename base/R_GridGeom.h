@@ -265,7 +265,7 @@ bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice, TGridPt* Centre = n
 // waist). Pairs of edges of the two chains whose angles overlap are walked together and must lie
 // apart: the points of each with their pixels wholly on one side of the other's line, or their
 // extents apart. Then no two edges cross and no edge meets the pixel of a point other than its own
-// ends. False tells nothing (more or fewer chains, an offset of 2^29 mm or more, a pair too close
+// ends. False tells nothing (more or fewer chains, an offset of 2^25 mm or more, a pair too close
 // for the test): the general way decides.
 bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice);
 // The longest ring DisjointRingsArea tries TwoChainRing on.
