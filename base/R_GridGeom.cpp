@@ -195,8 +195,9 @@ inline TBox BoxOf(const TPair& Lo, const TPair& Hi) {
 // order from the run's first point) and their own, into S.Runs and S.Boxes. The runs' pairs are
 // tested by their extents, so a ring of more runs than about the root of its points is left to
 // the cells before it costs more than they would: false once the runs' pairs pass Limit, or when
-// fewer than three points are left. Q may be where Source reads from.
-template <class TSource>
+// fewer than three points are left. Q may be where Source reads from, unless Apart: then a block's
+// points are written to Q before the block is found to keep a way of its run.
+template <bool Apart = false, class TSource>
 bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::uint32_t BlockEdges, std::size_t Limit,
               TRingScratch& S, TGridPt* Q, std::size_t& M, std::uint64_t& Twice) {
   S.Runs.clear();
@@ -257,6 +258,37 @@ bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::ui
     if (count == 0 && (sx | sy) != 0 && k + BlockEdges <= Count) {
       const __m128d ways = _mm_set_pd(static_cast<double>(sx), static_cast<double>(sy)), zero = _mm_setzero_pd();
       __m128d ahead[16], prev = pd, keep = _mm_castsi128_pd(_mm_set1_epi32(-1)), blo = lo, bhi = hi;
+      if constexpr (Apart) {
+        // Points, area and ways in one loop, taken back if the block does not keep a way.
+        std::uint64_t t = twice;
+        std::int64_t qy = py, qx = px;
+        for (std::uint32_t i = 0; i < BlockEdges; ++i) {
+          const __m128d r = Source(k + i);
+          keep = _mm_and_pd(keep, _mm_cmpgt_pd(_mm_mul_pd(_mm_sub_pd(r, prev), ways), zero));
+          blo = _mm_min_pd(blo, r);
+          bhi = _mm_max_pd(bhi, r);
+          prev = r;
+          const std::int64_t by = static_cast<std::int64_t>(r[0]), bx = static_cast<std::int64_t>(r[1]);
+          t += static_cast<std::uint64_t>(qx) * static_cast<std::uint64_t>(by) -
+               static_cast<std::uint64_t>(bx) * static_cast<std::uint64_t>(qy);
+          Q[m + i].Y = by;
+          Q[m + i].X = bx;
+          qy = by, qx = bx;
+        }
+        const int kept = _mm_movemask_pd(keep);
+        if (kept != 0) {
+          sy = kept & 1 ? sy : 0;
+          sx = kept & 2 ? sx : 0;
+          twice = t;
+          m += BlockEdges;
+          py = qy, px = qx;
+          pd = prev;
+          boxes[boxCount++] = BoxOf(blo, bhi);
+          lo = hi = pd;
+          k += BlockEdges - 1;
+          continue;
+        }
+      } else
       for (std::uint32_t i = 0; i < BlockEdges; ++i) {
         const __m128d r = Source(k + i);
         ahead[i] = r;
@@ -265,7 +297,7 @@ bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::ui
         bhi = _mm_max_pd(bhi, r);
         prev = r;
       }
-      const int kept = _mm_movemask_pd(keep);
+      const int kept = Apart ? 0 : _mm_movemask_pd(keep);
       if (kept != 0) {
         sy = kept & 1 ? sy : 0;
         sx = kept & 2 ? sx : 0;
@@ -1160,7 +1192,7 @@ static TRunsCheck StreamedRunsRing(const TDynCoordFArray& C, TRingScratch& S, TW
   };
   // A ring of more runs than about the root of its points (a star of many spikes) is left
   // after its first few hundred points.
-  if (!ScanRing(g0, end, source, blockEdges, n + 256, S, q, m, twice)) return TRunsCheck::Undecided;
+  if (!ScanRing<true>(g0, end, source, blockEdges, n + 256, S, q, m, twice)) return TRunsCheck::Undecided;
   std::int64_t y0 = g0.Y, y1 = g0.Y, x0 = g0.X, x1 = g0.X;
   for (const TRun& r : S.Runs) y0 = std::min(y0, r.Y0), y1 = std::max(y1, r.Y1), x0 = std::min(x0, r.X0), x1 = std::max(x1, r.X1);
   constexpr std::int64_t kLimit = std::int64_t(1) << 38, kNarrow = std::int64_t(1) << 30;
