@@ -575,7 +575,7 @@ TEST(GeomGridGeom, RingShapesAnswerExactlyOrAsTheSweep) {
   both("smooth", mm(Circle(Cy, Cx, 1000, 5000, 0.2, rng)), exExact);
   both("spiky", mm(StarRing(Cy, Cx, 500, 1000, 3000, 1, rng)), exExact);
   both("long spikes", mm(StarRing(Cy, Cx, 100, 1000, 20000, 1, rng)), exExact);
-  for (int n : {100, 511, 512, 1000, 4095, 4096, 10000, 100000}) both("crescent of " + std::to_string(n), Crescent(1000, n, 0.2, rng), exExact);
+  for (int n : {3, 16, 50, 100, 255, 256, 257, 511, 512, 1000, 4095, 4096, 10000, 100000}) both("crescent of " + std::to_string(n), Crescent(1000, n, 0.2, rng), exExact);
   both("crescent of 8 points", Crescent(1000, 8, 0, rng), exExact);
   // Its doubled area needs more than 64 bits.
   both("crescent of 8 000 km across", Crescent(4000000, 3000, 0.2, rng), exExact);
