@@ -913,9 +913,8 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   constexpr double Far = 33554432.0;  // 2^25
   if (n < 3 || std::llabs(Centre.Y) >= kRoom || std::llabs(Centre.X) >= kRoom) return false;
   // The points as offsets from the centre, rounded as QuickGrid rounds (a coordinate not a number
-  // or too far out gives an offset that fails the bound, checked once after the pass), as
-  // DisjointRingsArea takes them: a point equal to the one before it left out, and so the closing
-  // points equal to the first.
+  // or too far out gives an offset that fails the bound), as DisjointRingsArea takes them: a point
+  // equal to the one before it left out, and so the closing points equal to the first.
   const TPair scale{1000.0, 1000.0}, shift{6755399441055744.0, 6755399441055744.0};
   const TPair centre{static_cast<double>(Centre.Y), static_cast<double>(Centre.X)};
   const TMapCoordF* c = C.data();
@@ -938,7 +937,7 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   std::int64_t twice = 0;
   std::size_t changes = 0, b = 0, t = 0, m = 1;
   bool first = false, before = false;
-  TPair a = p0, farthest = TPair{0, 0};
+  TPair a = p0;
   const TPair magnitude = (TPair){-0.0, -0.0};
   q[0] = a;
   double la = norm(a);
@@ -958,18 +957,20 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
     a = e, la = le;
     return true;
   };
+  // Each offset is held to the bound before its products are taken (not a number fails it too),
+  // so that every orientation is exact and its whole number fits the area's sum.
+  auto within = [magnitude, Far](const TPair& e) __attribute__((always_inline)) {
+    const TPair size = (TPair)((__v2di)e & ~(__v2di)magnitude);
+    return size[0] < Far && size[1] < Far;
+  };
+  if (!within(p0)) return false;
   for (std::size_t k = 1; k < end; ++k) {
     const TPair e = at(k);
     if (same(e, a)) continue;
-    // Not a number makes the orientation not a number, which fails the edge.
-    const TPair size = (TPair)((__v2di)e & ~(__v2di)magnitude);
-    farthest = size > farthest ? size : farthest;
-    if (!edge(e)) return false;
+    if (!within(e) || !edge(e)) return false;
     q[m++] = e;
   }
-  if (m < 3 || !(std::fabs(p0[0]) < Far && std::fabs(p0[1]) < Far && farthest[0] < Far && farthest[1] < Far) ||
-      !edge(q[0]))
-    return false;
+  if (m < 3 || !edge(q[0])) return false;
   // The turn from the closing edge to the first.
   if (first != before) {
     if (++changes > 2) return false;

@@ -1023,4 +1023,26 @@ TEST(GeomGridGeom, TwoChainTestRefusesWhatItCannotProve) {
       }
       EXPECT_EQ(LinesAreaSize({ring}), t.CellsPlain ? cells : SweepArea({ring})) << t.Name;
     }
+  // About the C's own centre, a point of its outer arc moved straight out from it keeps the two
+  // chains: 30 km out it is proved, 40 km out (an offset beyond 2^25 mm, where the products in
+  // doubles need no longer be exact) it is left, as is a point not a number there.
+  TGridPt centre;
+  bool centred = false;
+  TWide ignored = 0;
+  SampledStarRing(c, ignored, &centre, &centred);
+  ASSERT_TRUE(centred);
+  for (const double out : {30000.0, 40000.0, std::nan("")}) {
+    const TMapCoordF mid = FromGrid(centre);
+    TDynCoordFArray moved = c;
+    const double dy = c[10].Y - mid.Y, dx = c[10].X - mid.X, len = std::hypot(dy, dx);
+    moved[10] = GridP(std::round((mid.Y + dy / len * out) * 1000) / 1000, std::round((mid.X + dx / len * out) * 1000) / 1000);
+    TWide twice = -1;
+    const bool proved = TwoChainRing(moved, centre, twice);
+    EXPECT_EQ(proved, out == 30000.0) << out;
+    double cells = 0;
+    if (proved) {
+      ASSERT_TRUE(DisjointRingsArea({moved}, cells, true)) << out;
+      EXPECT_EQ(static_cast<double>(twice) / 2e6, cells) << out;
+    }
+  }
 }
