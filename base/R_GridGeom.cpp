@@ -112,7 +112,10 @@ struct TRingScratch {
   std::vector<int> CellOf, POff, PIds, Fill;
   TCellGrid Cells;
   std::vector<TRun> Runs;
+  // The blocks' extents, Boxes[0 .. BoxCount - 1]: the vector is sized for the most a ring may
+  // have before its scan and never shrinks, so that each extent is one store.
   std::vector<TBox> Boxes;
+  std::size_t BoxCount = 0;
   // The edges' half-planes of the search for a kernel point: A·x + B·y <= C.
   struct THalf {
     double A, B, C, Need;
@@ -168,15 +171,15 @@ inline TBox BoxOf(const TPair& Lo, const TPair& Hi) {
   std::vector<TRun>& runs = S.Runs;
   std::vector<TBox>& boxes = S.Boxes;
   if ((runs.size() + 1) * (runs.size() + 1) > Limit) return false;
-  if (Count > 0) boxes.push_back(BoxOf(Lo, Hi));
+  if (Count > 0) boxes[S.BoxCount++] = BoxOf(Lo, Hi);
   TRun r{};
   r.Off = static_cast<std::uint32_t>(Start);
   r.Len = static_cast<std::uint32_t>(End - Start);
   r.AlongY = Sx == 0;
   r.Up = (r.AlongY ? Sy : Sx) > 0;
-  r.Block = static_cast<std::uint32_t>(boxes.size() - (r.Len + BlockEdges - 1) / BlockEdges);
+  r.Block = static_cast<std::uint32_t>(S.BoxCount - (r.Len + BlockEdges - 1) / BlockEdges);
   r.Y0 = boxes[r.Block].Y0, r.Y1 = boxes[r.Block].Y1, r.X0 = boxes[r.Block].X0, r.X1 = boxes[r.Block].X1;
-  for (std::size_t j = r.Block + 1; j < boxes.size(); ++j) {
+  for (std::size_t j = r.Block + 1; j < S.BoxCount; ++j) {
     const TBox& b = boxes[j];
     r.Y0 = std::min(r.Y0, b.Y0), r.Y1 = std::max(r.Y1, b.Y1), r.X0 = std::min(r.X0, b.X0), r.X1 = std::max(r.X1, b.X1);
   }
@@ -192,13 +195,18 @@ inline TBox BoxOf(const TPair& Lo, const TPair& Hi) {
 // order from the run's first point) and their own, into S.Runs and S.Boxes. The runs' pairs are
 // tested by their extents, so a ring of more runs than about the root of its points is left to
 // the cells before it costs more than they would: false once the runs' pairs pass Limit, or when
-// fewer than three points are left. Q may be where Source reads from.
-template <class TSource>
+// fewer than three points are left. Q may be where Source reads from, unless Apart: then a block's
+// points are written to Q before the block is found to keep a way of its run.
+template <bool Apart = false, class TSource>
 bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::uint32_t BlockEdges, std::size_t Limit,
               TRingScratch& S, TGridPt* Q, std::size_t& M, std::uint64_t& Twice) {
   S.Runs.clear();
-  S.Boxes.clear();
-  std::vector<TBox>& boxes = S.Boxes;
+  // A block ends every BlockEdges edges of a run and at its end, and Limit bounds the runs.
+  const std::size_t most = Count / BlockEdges + static_cast<std::size_t>(std::sqrt(static_cast<double>(Limit))) + 4;
+  if (S.Boxes.size() < most) S.Boxes.resize(most);
+  S.BoxCount = 0;
+  TBox* boxes = S.Boxes.data();
+  std::size_t& boxCount = S.BoxCount;
   std::size_t m = 1, start = 0;
   std::uint32_t count = 0;
   std::int64_t sx = 0, sy = 0;             // the run's ways along X and Y, 0 where it is not monotone
@@ -230,7 +238,7 @@ bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::ui
     lo = bd < lo ? bd : lo;
     hi = bd > hi ? bd : hi;
     if (++count == BlockEdges) [[unlikely]] {
-      boxes.push_back(BoxOf(lo, hi));
+      boxes[boxCount++] = BoxOf(lo, hi);
       lo = hi = bd;
       count = 0;
     }
@@ -250,6 +258,37 @@ bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::ui
     if (count == 0 && (sx | sy) != 0 && k + BlockEdges <= Count) {
       const __m128d ways = _mm_set_pd(static_cast<double>(sx), static_cast<double>(sy)), zero = _mm_setzero_pd();
       __m128d ahead[16], prev = pd, keep = _mm_castsi128_pd(_mm_set1_epi32(-1)), blo = lo, bhi = hi;
+      if constexpr (Apart) {
+        // Points, area and ways in one loop, taken back if the block does not keep a way.
+        std::uint64_t t = twice;
+        std::int64_t qy = py, qx = px;
+        for (std::uint32_t i = 0; i < BlockEdges; ++i) {
+          const __m128d r = Source(k + i);
+          keep = _mm_and_pd(keep, _mm_cmpgt_pd(_mm_mul_pd(_mm_sub_pd(r, prev), ways), zero));
+          blo = _mm_min_pd(blo, r);
+          bhi = _mm_max_pd(bhi, r);
+          prev = r;
+          const std::int64_t by = static_cast<std::int64_t>(r[0]), bx = static_cast<std::int64_t>(r[1]);
+          t += static_cast<std::uint64_t>(qx) * static_cast<std::uint64_t>(by) -
+               static_cast<std::uint64_t>(bx) * static_cast<std::uint64_t>(qy);
+          Q[m + i].Y = by;
+          Q[m + i].X = bx;
+          qy = by, qx = bx;
+        }
+        const int kept = _mm_movemask_pd(keep);
+        if (kept != 0) {
+          sy = kept & 1 ? sy : 0;
+          sx = kept & 2 ? sx : 0;
+          twice = t;
+          m += BlockEdges;
+          py = qy, px = qx;
+          pd = prev;
+          boxes[boxCount++] = BoxOf(blo, bhi);
+          lo = hi = pd;
+          k += BlockEdges - 1;
+          continue;
+        }
+      } else
       for (std::uint32_t i = 0; i < BlockEdges; ++i) {
         const __m128d r = Source(k + i);
         ahead[i] = r;
@@ -258,7 +297,7 @@ bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::ui
         bhi = _mm_max_pd(bhi, r);
         prev = r;
       }
-      const int kept = _mm_movemask_pd(keep);
+      const int kept = Apart ? 0 : _mm_movemask_pd(keep);
       if (kept != 0) {
         sy = kept & 1 ? sy : 0;
         sx = kept & 2 ? sx : 0;
@@ -272,7 +311,7 @@ bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::ui
           py = by, px = bx;
         }
         pd = ahead[BlockEdges - 1];
-        boxes.push_back(BoxOf(blo, bhi));
+        boxes[boxCount++] = BoxOf(blo, bhi);
         lo = hi = pd;
         k += BlockEdges - 1;
         continue;
@@ -827,7 +866,7 @@ static bool LeastSquaresCentre(const TMapCoordF* C, std::size_t n, TMapCoordF& C
 // pass in doubles checks that no offset from the centre reaches 2^25 mm, and the centre lies
 // within 2^38 - 2^25 mm, so that every point it proves is one the quick rounding takes. False
 // tells nothing: the general way decides.
-bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice) {
+bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice, TGridPt* Centre, bool* Centred) {
 #if defined(__SSE2__)
   const std::size_t n = C.size();
   if (n < 3) return false;
@@ -836,9 +875,10 @@ bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice) {
   for (std::size_t k = 0; k < n; k += step) sy += C[k].Y, sx += C[k].X, ++count;
   constexpr std::int64_t kRoom = (std::int64_t(1) << 38) - (std::int64_t(1) << 25);
   TGridPt c, g0, g1;
-  if (!QuickGrid({sy / count, sx / count}, c) || std::llabs(c.Y) >= kRoom || std::llabs(c.X) >= kRoom ||
-      !QuickGrid(C[0], g0))
-    return false;
+  if (!QuickGrid({sy / count, sx / count}, c)) return false;
+  if (Centre) *Centre = c;
+  if (Centred) *Centred = true;
+  if (std::llabs(c.Y) >= kRoom || std::llabs(c.X) >= kRoom || !QuickGrid(C[0], g0)) return false;
   // The sense from the first edge, past points equal to the first; a few edges spread over the
   // ring before the pass, as the other star tests.
   // Points 2^25 mm or more from the centre are left before their products could overflow.
@@ -859,9 +899,147 @@ bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice) {
   }
   return negative ? StarPassPairs<true>(C.data(), n, c, Twice) : StarPassPairs<false>(C.data(), n, c, Twice);
 #else
-  (void)C, (void)Twice;
+  (void)C, (void)Twice, (void)Centre, (void)Centred;
   return false;
 #endif
+}
+
+bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice) {
+  const std::size_t n = C.size();
+  // Offsets below 2^25 mm from a centre within 2^38 - 2^25 mm: every point is one the quick
+  // rounding takes, and in doubles every product of two differences, their difference and twice
+  // it are whole numbers held exactly (below 2^53), as is each orientation about the centre.
+  constexpr std::int64_t kRoom = (std::int64_t(1) << 38) - (std::int64_t(1) << 25);
+  constexpr double Far = 33554432.0;  // 2^25
+  if (n < 3 || std::llabs(Centre.Y) >= kRoom || std::llabs(Centre.X) >= kRoom) return false;
+  // The points as offsets from the centre, rounded as QuickGrid rounds (a coordinate not a number
+  // or too far out gives an offset that fails the bound), as DisjointRingsArea takes them: a point
+  // equal to the one before it left out, and so the closing points equal to the first.
+  const TPair scale{1000.0, 1000.0}, shift{6755399441055744.0, 6755399441055744.0};
+  const TPair centre{static_cast<double>(Centre.Y), static_cast<double>(Centre.X)};
+  const TMapCoordF* c = C.data();
+  auto at = [c, scale, shift, centre](std::size_t k) __attribute__((always_inline)) {
+    return ((TPair{c[k].Y, c[k].X} * scale + shift) - shift) - centre;
+  };
+  auto same = [](const TPair& a, const TPair& b) { return a[0] == b[0] && a[1] == b[1]; };
+  std::size_t end = n;
+  const TPair p0 = at(0);
+  while (end > 1 && same(at(end - 1), p0)) --end;
+  thread_local std::vector<TPair> points;
+  if (points.size() < 2 * end + 1) points.resize(2 * end + 1);
+  TPair* q = points.data();
+  auto cross = [](const TPair& a, const TPair& b) { return a[1] * b[0] - a[0] * b[1]; };
+  auto norm = [](const TPair& a) { return std::fabs(a[0]) + std::fabs(a[1]); };
+  // Every edge turns one way or the other about the centre, by less than a half turn, with its
+  // points' pixels inside its wedge (as in the star test); the ways change twice round the ring:
+  // at B the edges start to turn positively, at T negatively again. The edges are taken as their
+  // ends come, the closing one after the loop.
+  std::int64_t twice = 0;
+  std::size_t changes = 0, b = 0, t = 0, m = 1;
+  bool first = false, before = false;
+  TPair a = p0;
+  const TPair magnitude = (TPair){-0.0, -0.0};
+  q[0] = a;
+  double la = norm(a);
+  // The edge from point m - 1 (a) to e.
+  auto edge = [&](const TPair& e) __attribute__((always_inline)) {
+    const double o = cross(a, e), le = norm(e);
+    if (!(2 * std::fabs(o) > std::max(la, le))) return false;
+    twice += static_cast<std::int64_t>(o);
+    const bool positive = o > 0;
+    if (m == 1) {
+      first = before = positive;
+    } else if (positive != before) {
+      if (++changes > 2) return false;
+      (positive ? b : t) = m - 1;
+      before = positive;
+    }
+    a = e, la = le;
+    return true;
+  };
+  // Each offset is held to the bound before its products are taken (not a number fails it too),
+  // so that every orientation is exact and its whole number fits the area's sum.
+  auto within = [magnitude, Far](const TPair& e) __attribute__((always_inline)) {
+    const TPair size = (TPair)((__v2di)e & ~(__v2di)magnitude);
+    return size[0] < Far && size[1] < Far;
+  };
+  if (!within(p0)) return false;
+  for (std::size_t k = 1; k < end; ++k) {
+    const TPair e = at(k);
+    if (same(e, a)) continue;
+    if (!within(e) || !edge(e)) return false;
+    q[m++] = e;
+  }
+  if (m < 3 || !edge(q[0])) return false;
+  // The turn from the closing edge to the first.
+  if (first != before) {
+    if (++changes > 2) return false;
+    (first ? b : t) = 0;
+  }
+  if (changes != 2) return false;
+  // The ring twice over, so that both chains are read without wrapping round.
+  std::copy(q, q + m, q + m);
+  q[2 * m] = q[0];
+  // The positive chain U from B to T in the ring's order, the negative one D from B to T against
+  // it: both turn positively from B to T, the same angle, which the ray test below holds under
+  // a whole turn. Every point's pixel lies inside the wedge of its two edges, so no edge of its
+  // own chain meets it, and the edges of a chain cross none of their own; the ends' pixels lie on
+  // the mouth's side, between the ray to T and the ray to B (2·(T × B) more than either ray's
+  // length), where no edge of either chain goes.
+  const TPair B = q[b], T = q[t];
+  if (!(2 * cross(T, B) > std::max(norm(T), norm(B)))) return false;
+  const std::size_t p = t >= b ? t - b : t + m - b, r = m - p;  // the edges of U and of D
+  const TPair* u = q + b;      // U's points u[0 .. p]
+  const TPair* d = q + b + m;  // D's points d[0], d[-1], .. d[-r]
+  // Whether the edges a0-a1 and b0-b1 of different chains may meet: their points each has apart
+  // from the other's do not all lie with their pixels wholly on one side of the other's line (or
+  // the edges' lines cross). Only the first pair shares its start (B) and only the last its end
+  // (T), each edge's own point; any other equal points fail the test.
+  auto near = [&](const TPair& a0, const TPair& a1, const TPair& b0, const TPair& b1, bool sharedStart, bool sharedEnd) {
+    const TPair ea = a1 - a0, eb = b1 - b0;
+    const double le = norm(ea), lf = norm(eb);
+    const double s0 = cross(ea, b0 - a0), s1 = cross(ea, b1 - a0), r0 = cross(eb, a0 - b0), r1 = cross(eb, a1 - b0);
+    if (!sharedStart && !(2 * std::fabs(s0) > le && 2 * std::fabs(r0) > lf)) return true;
+    if (!sharedEnd && !(2 * std::fabs(s1) > le && 2 * std::fabs(r1) > lf)) return true;
+    return !(sharedStart || sharedEnd || (s0 > 0) == (s1 > 0));
+  };
+  // Whether the closed extents of two edges lie apart: then they neither cross nor meet the
+  // pixel of a whole point of the other.
+  auto apart = [](const TPair& a0, const TPair& a1, const TPair& b0, const TPair& b1) {
+#if defined(__SSE2__)
+    const __m128d gap = _mm_or_pd(_mm_cmplt_pd(_mm_max_pd(a0, a1), _mm_min_pd(b0, b1)),
+                                  _mm_cmplt_pd(_mm_max_pd(b0, b1), _mm_min_pd(a0, a1)));
+    return _mm_movemask_pd(gap) != 0;
+#else
+    return std::max(a0[0], a1[0]) < std::min(b0[0], b1[0]) || std::max(b0[0], b1[0]) < std::min(a0[0], a1[0]) ||
+           std::max(a0[1], a1[1]) < std::min(b0[1], b1[1]) || std::max(b0[1], b1[1]) < std::min(a0[1], a1[1]);
+#endif
+  };
+  // U and D walked together by angle from B, each pair of edges whose angles overlap tested once;
+  // on the way no edge may reach the ray to B again (a chain of a whole turn or more): it would
+  // leave the ray's right side (B × point < 0) for its left side or the ray itself.
+  std::size_t i = 0, j = 0;
+  TPair u0 = u[0], u1 = u[1], d0 = d[0], d1 = d[-1];
+  double wu = cross(B, u1), wd = cross(B, d1);
+  if (near(u0, u1, d0, d1, true, false)) return false;
+  while (i + 1 < p || j + 1 < r) {
+    const double k = i + 1 == p ? -1 : j + 1 == r ? 1 : cross(u1, d1);
+    if (k >= 0) {
+      u0 = u1, u1 = u[++i + 1];
+      const double w = cross(B, u1);
+      if (wu < 0 && w >= 0) return false;
+      wu = w;
+    }
+    if (k <= 0) {
+      d0 = d1, d1 = d[-static_cast<std::ptrdiff_t>(++j) - 1];
+      const double w = cross(B, d1);
+      if (wd < 0 && w >= 0) return false;
+      wd = w;
+    }
+    if (!apart(u0, u1, d0, d1) && near(u0, u1, d0, d1, false, i + 1 == p && j + 1 == r)) return false;
+  }
+  Twice = twice < 0 ? -TWide(twice) : TWide(twice);
+  return true;
 }
 
 // The star test of a lone ring straight from its coordinates, rounding each point as it comes and
@@ -1005,12 +1183,17 @@ static TRunsCheck StreamedRunsRing(const TDynCoordFArray& C, TRingScratch& S, TW
   const TMapCoordF* c = C.data();
   auto source = [c, scale, shift, high, low](std::size_t k) __attribute__((always_inline)) {
     const TPair r = (TPair{c[k].Y, c[k].X} * scale + shift) - shift;
+#if defined(__SSE2__)
+    // minpd takes its second operand where either is not a number: such goes to the top as well.
+    return TPair(_mm_max_pd(_mm_min_pd(r, high), low));
+#else
     const TPair h = r < high ? r : high;  // not a number goes to the top as well
     return h > low ? h : low;
+#endif
   };
   // A ring of more runs than about the root of its points (a star of many spikes) is left
   // after its first few hundred points.
-  if (!ScanRing(g0, end, source, blockEdges, n + 256, S, q, m, twice)) return TRunsCheck::Undecided;
+  if (!ScanRing<true>(g0, end, source, blockEdges, n + 256, S, q, m, twice)) return TRunsCheck::Undecided;
   std::int64_t y0 = g0.Y, y1 = g0.Y, x0 = g0.X, x1 = g0.X;
   for (const TRun& r : S.Runs) y0 = std::min(y0, r.Y0), y1 = std::max(y1, r.Y1), x0 = std::min(x0, r.X0), x1 = std::max(x1, r.X1);
   constexpr std::int64_t kLimit = std::int64_t(1) << 38, kNarrow = std::int64_t(1) << 30;
@@ -1043,7 +1226,16 @@ bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
   if (Contours.size() == 1 && !aCellsOnly) {
     const TDynCoordFArray& ring = Contours[0];
     TWide twice = 0;
-    if (SampledStarRing(ring, twice)) {
+    TGridPt centre;
+    bool centred = false;
+    if (SampledStarRing(ring, twice, &centre, &centred)) {
+      Area = static_cast<double>(twice) / 2e6;
+      return true;
+    }
+    // A short ring seen from that centre as two chains (a C about a point of its mouth) costs a
+    // second pass at most, less than the runs' tables; a long one has more chains, as the
+    // slight turns of its points back and forth near a tip of the C add them.
+    if (centred && ring.size() <= TwoChainMost && TwoChainRing(ring, centre, twice)) {
       Area = static_cast<double>(twice) / 2e6;
       return true;
     }

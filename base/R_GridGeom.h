@@ -254,6 +254,21 @@ bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice);
 // The same proof in one pass, about the mean of at most 64 points spread over the ring (a smooth
 // star's centre, near enough), with no pass for the extent: the ring is left when a point lies
 // 2^25 mm or more from that centre along either axis. False tells nothing.
-bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice);
+// Centre and Centred, when given, receive the centre it took and whether it took one, also when
+// the proof fails.
+bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice, TGridPt* Centre = nullptr, bool* Centred = nullptr);
+
+// The doubled area of a lone ring (as DisjointRingsArea takes its points) that the point Centre
+// sees as two chains: every edge turning about it by less than a half turn with its points' pixels
+// inside its wedge, positively from a point B to a point T and negatively from T back to B, each
+// chain less than a whole turn (a C about a point of its mouth, a bean about a point beside its
+// waist). Pairs of edges of the two chains whose angles overlap are walked together and must lie
+// apart: the points of each with their pixels wholly on one side of the other's line, or their
+// extents apart. Then no two edges cross and no edge meets the pixel of a point other than its own
+// ends. False tells nothing (more or fewer chains, an offset of 2^25 mm or more, a pair too close
+// for the test): the general way decides.
+bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice);
+// The longest ring DisjointRingsArea tries TwoChainRing on.
+constexpr std::size_t TwoChainMost = 256;
 
 }  // namespace korvi

@@ -8,8 +8,9 @@
 // (a star whose every vertex has a random radius between half and all of the radius: a
 // horizontal line meets a good part of all edges, the case where storing every edge on every scan
 // line it crosses grows with the square of the vertex count) and "crescent" (a smooth, slightly
-// wavy C whose points' mean lies in its mouth: no star about it, so its monotone runs decide its
-// area; the area benchmarks only).
+// wavy C whose points' mean lies in its mouth: no star about it; a short one is two chains about
+// that mean, one turning each way, and a long one, whose points near the tips turn back and forth
+// about it, is decided by its monotone runs; the area benchmarks only).
 
 #include <benchmark/benchmark.h>
 

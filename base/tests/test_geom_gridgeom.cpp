@@ -575,7 +575,7 @@ TEST(GeomGridGeom, RingShapesAnswerExactlyOrAsTheSweep) {
   both("smooth", mm(Circle(Cy, Cx, 1000, 5000, 0.2, rng)), exExact);
   both("spiky", mm(StarRing(Cy, Cx, 500, 1000, 3000, 1, rng)), exExact);
   both("long spikes", mm(StarRing(Cy, Cx, 100, 1000, 20000, 1, rng)), exExact);
-  for (int n : {100, 511, 512, 1000, 4095, 4096, 10000, 100000}) both("crescent of " + std::to_string(n), Crescent(1000, n, 0.2, rng), exExact);
+  for (int n : {3, 16, 50, 100, 255, 256, 257, 511, 512, 1000, 4095, 4096, 10000, 100000}) both("crescent of " + std::to_string(n), Crescent(1000, n, 0.2, rng), exExact);
   both("crescent of 8 points", Crescent(1000, 8, 0, rng), exExact);
   // Its doubled area needs more than 64 bits.
   both("crescent of 8 000 km across", Crescent(4000000, 3000, 0.2, rng), exExact);
@@ -859,4 +859,190 @@ TEST(GeomGridGeom, RandomStarsProvedInOnePassAnswerAsTheCells) {
   }
   EXPECT_EQ(metresProved, metres);
   EXPECT_GT(proved, 1000);
+}
+
+namespace {
+
+// A C as Crescent draws it, of radius r with its arms from -a0 to a0, n points, no wobble.
+TDynCoordFArray OpenCrescent(double r, double a0, int n) {
+  const double r2 = 0.6 * r, half = (r - r2) / 2, rm = (r + r2) / 2;
+  const double outer = 2 * a0 * r, cap = M_PI * half, inner = 2 * a0 * r2;
+  const double spacing = (outer + cap + inner + cap) / n;
+  TDynCoordFArray c;
+  for (int i = 0; i < n; ++i) {
+    double s = i * spacing, y, x;
+    if (s < outer) {
+      y = r * std::sin(-a0 + s / r), x = r * std::cos(-a0 + s / r);
+    } else if ((s -= outer) < cap) {
+      y = rm * std::sin(a0) + half * std::sin(a0 + s / half), x = rm * std::cos(a0) + half * std::cos(a0 + s / half);
+    } else if ((s -= cap) < inner) {
+      y = r2 * std::sin(a0 - s / r2), x = r2 * std::cos(a0 - s / r2);
+    } else {
+      s -= inner;
+      y = rm * std::sin(-a0) + half * std::sin(-a0 + M_PI + s / half);
+      x = rm * std::cos(-a0) + half * std::cos(-a0 + M_PI + s / half);
+    }
+    c.push_back(GridP(740000 + std::round(y * 1000) / 1000, 1040000 + std::round(x * 1000) / 1000));
+  }
+  return c;
+}
+
+// A spiral of whole millimetres about (740 km, 1 040 km): out from radius r0 by `pitch` a turn
+// through `turns` turns at n + 1 points, and back `gap` further out, each point of the way back a
+// little short of its angle on the way out (so that neither end's edge points at the centre). A
+// gap of a pitch puts the way back on the way out of the turn after.
+TDynCoordFArray Spiral(double r0, double pitch, double gap, double turns, int n) {
+  TDynCoordFArray c;
+  auto at = [&](double t, double r) {
+    return GridP(740000 + std::round(r * std::sin(2 * M_PI * t)) / 1000, 1040000 + std::round(r * std::cos(2 * M_PI * t)) / 1000);
+  };
+  for (int i = 0; i <= n; ++i) c.push_back(at(turns * i / n, r0 + pitch * turns * i / n));
+  for (int i = n; i >= 0; --i) c.push_back(at(turns * i / n - 0.002, r0 + pitch * turns * i / n + gap));
+  return c;
+}
+
+}  // namespace
+
+TEST(GeomGridGeom, RingsOfTwoChainsAnswerAsTheCells) {
+  // Rings that a point sees as two chains, one turning about it each way (a C about a point of
+  // its mouth), against the cells, which check every ring alike: whatever the two-chain test
+  // proves the cells find plain with the same doubled area, and it proves no ring the cells
+  // refuse. Random Cs of a few to a few hundred points, about the mean of their points and about
+  // a point of their mouth, whose arms may be a millimetre or two apart, with a point of the inner
+  // arm moved onto, next to or across a point of the outer one, or a point repeated.
+  int proved = 0, refusedByCells = 0, untouched = 0, untouchedProved = 0;
+  for (int seed = 0; seed < 4000; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> r1(6, 3000), ratio(0.3, 0.9), gap(0.8, 2.5), a(1.8, 3.1), wob(0, 0.45);
+    std::uniform_int_distribution<int> count(2, 130);
+    const double outer = r1(rng), inner = seed % 5 == 0 ? outer - gap(rng) : outer * ratio(rng);
+    const int n = count(rng);
+    const double angle = a(rng);
+    std::vector<TGridPt> mm = CRing(outer, inner, angle, n, wob(rng) * 2 * angle * inner / n, rng);
+    const int change = seed % 4;
+    std::uniform_int_distribution<std::size_t> pick(0, mm.size() - 1);
+    if (change == 1) {
+      const std::size_t k = pick(rng) % static_cast<std::size_t>(n);
+      const std::size_t j = static_cast<std::size_t>(n) + pick(rng) % static_cast<std::size_t>(n);
+      std::uniform_int_distribution<int> d(-2, 2);
+      mm[j] = {mm[k].Y + d(rng), mm[k].X + d(rng)};
+    }
+    if (change == 2) {
+      const std::size_t k = pick(rng);
+      mm.insert(mm.begin() + static_cast<std::ptrdiff_t>(k), mm[k]);
+    }
+    if (seed % 2) std::reverse(mm.begin(), mm.end());
+    const TMmRing r = MmRing(mm);
+    if (r.Pts.size() < 3) continue;
+    double cells = 0;
+    const bool cellsPlain = DisjointRingsArea({r.Ring}, cells, true);
+    refusedByCells += !cellsPlain;
+    TWide ignored = 0;
+    TGridPt mean;
+    bool centred = false;
+    SampledStarRing(r.Ring, ignored, &mean, &centred);
+    ASSERT_TRUE(centred) << "seed " << seed;
+    // A point of the mouth a little off the arcs' centre, so that no end edge points at it.
+    const TGridPt mouth{740000000 + std::llround(0.01 * outer), 1040000000 - std::llround(0.05 * inner)};
+    bool any = false;
+    for (const TGridPt& centre : {mean, mouth}) {
+      TWide twice = -1;
+      if (!TwoChainRing(r.Ring, centre, twice)) continue;
+      any = true;
+      ++proved;
+      ASSERT_TRUE(cellsPlain) << "seed " << seed;
+      ASSERT_EQ(static_cast<double>(twice) / 2e6, cells) << "seed " << seed;
+    }
+    // An untouched C of metres with its arms well apart is proved about one of them.
+    if (change == 0 && seed % 5 != 0 && outer > 100 && n >= 8) {
+      ++untouched;
+      untouchedProved += any;
+    }
+    const double area = LinesAreaSize({r.Ring});
+    if (cellsPlain) {
+      EXPECT_EQ(area, cells) << "seed " << seed;
+    } else {
+      EXPECT_EQ(area, SweepArea({r.Ring})) << "seed " << seed;
+    }
+  }
+  EXPECT_GT(proved, 1000);
+  EXPECT_GT(refusedByCells, 300);
+  EXPECT_GT(untouchedProved, untouched * 9 / 10);
+}
+
+TEST(GeomGridGeom, TwoChainTestRefusesWhatItCannotProve) {
+  // A C about the mean of its points is two chains; rings changed from it, or seen from another
+  // point, that the test must refuse (those that meet themselves would be taken without the check
+  // named: the pair test or the ray test), and the area query's answer for each: the cells' where
+  // they find the ring plain, else the sweep's. (The check of the ends' pixels is held by the
+  // random Cs above, whose mouths close.)
+  const TDynCoordFArray c = OpenCrescent(100, 5 * M_PI / 6, 120);
+  const std::size_t k = 30, j = 93;  // a point of the outer arc and the inner one at about its angle
+  TDynCoordFArray touching = c, near = c, crossing = c;
+  touching[j] = c[k];
+  near[j] = GridP(std::round((c[k].Y + c[k + 1].Y) * 500) / 1000, std::round((c[k].X + c[k + 1].X) * 500) / 1000);
+  crossing[j] = GridP(2 * c[k].Y - c[j].Y, 2 * c[k].X - c[j].X);
+  struct TCase {
+    const char* Name;
+    TDynCoordFArray Ring;
+    bool Proved, CellsPlain;
+    TGridPt Centre;  // none: the mean of its points
+  };
+  const TGridPt inside{740000000, 1040000000 + 80000};
+  std::vector<TCase> cases = {
+      {"C", c, true, true, {}},
+      {"C with a point on another (pair test)", touching, false, false, {}},
+      {"C with a point on an edge of the other arm (pair test)", near, false, false, {}},
+      {"C with a point across the other arm (pair test)", crossing, false, false, {}},
+      {"C whose arms' ends overlap", OpenCrescent(100, M_PI - 0.1, 400), false, false, {}},
+      {"spiral back along its way out (ray test)", Spiral(200, 9, 9, 1.7, 120), false, false, {}},
+      {"spiral back clear of itself", Spiral(200, 9, 4, 1.7, 120), false, true, {}},
+      {"C about a point inside it", c, false, true, inside},
+  };
+  {
+    // About one of its own points: its edges there point at the centre.
+    TGridPt g;
+    ASSERT_TRUE(ToGrid(c[10], g));
+    cases.push_back({"C about a point of its own", c, false, true, g});
+  }
+  for (const TCase& t : cases)
+    for (const TDynCoordFArray& ring : {t.Ring, Reversed(t.Ring)}) {
+      TGridPt centre = t.Centre;
+      if (centre == TGridPt{}) {
+        TWide ignored = 0;
+        bool centred = false;
+        SampledStarRing(ring, ignored, &centre, &centred);
+        ASSERT_TRUE(centred) << t.Name;
+      }
+      double cells = 0;
+      EXPECT_EQ(DisjointRingsArea({ring}, cells, true), t.CellsPlain) << t.Name;
+      TWide twice = -1;
+      EXPECT_EQ(TwoChainRing(ring, centre, twice), t.Proved) << t.Name;
+      if (t.Proved) {
+        EXPECT_EQ(static_cast<double>(twice) / 2e6, cells) << t.Name;
+      }
+      EXPECT_EQ(LinesAreaSize({ring}), t.CellsPlain ? cells : SweepArea({ring})) << t.Name;
+    }
+  // About the C's own centre, a point of its outer arc moved straight out from it keeps the two
+  // chains: 30 km out it is proved, 40 km out (an offset beyond 2^25 mm, where the products in
+  // doubles need no longer be exact) it is left, as is a point not a number there.
+  TGridPt centre;
+  bool centred = false;
+  TWide ignored = 0;
+  SampledStarRing(c, ignored, &centre, &centred);
+  ASSERT_TRUE(centred);
+  for (const double out : {30000.0, 40000.0, std::nan("")}) {
+    const TMapCoordF mid = FromGrid(centre);
+    TDynCoordFArray moved = c;
+    const double dy = c[10].Y - mid.Y, dx = c[10].X - mid.X, len = std::hypot(dy, dx);
+    moved[10] = GridP(std::round((mid.Y + dy / len * out) * 1000) / 1000, std::round((mid.X + dx / len * out) * 1000) / 1000);
+    TWide twice = -1;
+    const bool proved = TwoChainRing(moved, centre, twice);
+    EXPECT_EQ(proved, out == 30000.0) << out;
+    double cells = 0;
+    if (proved) {
+      ASSERT_TRUE(DisjointRingsArea({moved}, cells, true)) << out;
+      EXPECT_EQ(static_cast<double>(twice) / 2e6, cells) << out;
+    }
+  }
 }
