@@ -65,6 +65,11 @@ private:
   TnxSqlTableProxy* FTable = nullptr;
   TnxSqlFieldProxy* FKeyField = nullptr;
   TnxSqlExprNode* FKeyArg = nullptr;
+  // Where the outer value is a bare integer column of a stored record: its place and type, so that
+  // each outer row's key is read from the record's bytes rather than through the expression's
+  // value (nil: the value is asked for).
+  const TnxSqlFieldProxy::TRecordPlace* FKeyArgPlace = nullptr;
+  TnxFieldType FKeyArgType = nxtBoolean;
   std::string FIndex;
   std::vector<TnxSqlCondFactor*> FChecks;
   TnxSqlFieldProxy* FValue = nullptr;
