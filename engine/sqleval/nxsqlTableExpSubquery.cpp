@@ -829,6 +829,32 @@ TVariant TnxSqlFacSubQuery::OperandValue(TnxSqlContext* Context) {
   }
   return Query()->GetScalarValue(Context);
 }
+TnxSqlFieldProxy* TnxSqlFacSubQuery::ProbedValueField(TnxSqlContext* Context) {
+  if (!TypeKnown) CheckType(Context);
+  TnxSqlSubqueryProbe* p = TnxSqlSubqueryProbe::Current(FProbe, FProbeStamp, Query(), Context, true);
+  return p ? p->ValueField() : nullptr;
+}
+
+bool TnxSqlFacSubQuery::WriteStoredValue(TnxSqlContext* Context, TnxSqlFieldProxy* aSource, std::uint8_t* aRecord,
+                                         std::int32_t aOffset, std::int32_t aLength, std::int32_t aNullByte,
+                                         std::uint8_t aNullMask) {
+  if (!TypeKnown) CheckType(Context);
+  TnxSqlSubqueryProbe* p = TnxSqlSubqueryProbe::Current(FProbe, FProbeStamp, Query(), Context, true);
+  const TnxSqlFieldProxy::TRecordPlace* place = aSource ? aSource->Place() : nullptr;
+  if (!p || p->ValueField() != aSource || !place || place->Length < aLength) return false;
+  std::int32_t n = 0;
+  const bool done = p->Rows(Context, [&] {
+    if (++n > 1) return false;
+    const std::uint8_t* from = *place->Record;
+    if (from && (from[place->NullByte] & place->NullMask) == 0) {
+      std::memcpy(aRecord + aOffset, from + place->Offset, static_cast<std::size_t>(aLength));
+      aRecord[aNullByte] = static_cast<std::uint8_t>(aRecord[aNullByte] & ~aNullMask);
+    }
+    return true;
+  });
+  return done && n <= 1;
+}
+
 TnxLocaleDescriptor* TnxSqlFacSubQuery::GetLocaleDesc(TnxSqlContext* Context) {
   return Query()->GetResultTable(Context, false)->FieldNC(0)->GetLocaleDesc();
 }
