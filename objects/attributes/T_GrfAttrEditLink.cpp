@@ -91,9 +91,12 @@ QString Q(std::string_view S) { return QString::fromUtf8(S.data(), static_cast<i
 // Selects the item that carries Value (none when no item does).
 void SelectData(QComboBox* C, int Value) { C->setCurrentIndex(C->findData(Value)); }
 
+// Sets a number edit's range; what is already so is left alone, so that a value being typed keeps
+// its text when its own commit reconfigures the edit.
 void SetSpin(QDoubleSpinBox* S, const TAttrSpinRange& R) {
-  S->setDecimals(R.Decimals);
-  S->setSingleStep(R.Increment);
+  if (S->decimals() != R.Decimals) S->setDecimals(R.Decimals);
+  if (S->singleStep() != R.Increment) S->setSingleStep(R.Increment);
+  if (S->minimum() == R.Min && S->maximum() == R.Max) return;
   if (S->maximum() <= R.Min) {
     S->setMaximum(R.Max);
     S->setMinimum(R.Min);
@@ -191,8 +194,13 @@ bool TGrfAttrEditLink::PrepareEdit(TcrCustomTreeView* Tree, PVirtualNode Node, i
         const int b = tree->ButtonAt(Node, click);
         const auto actions = FToolBar->actions();
         if (b >= 0 && b < actions.size()) {
-          if (type == atFontStyles) actions[b]->setChecked(true);
-          else actions[b]->setChecked(true);
+          if (type == atFontStyles) {
+            actions[b]->setChecked(true);
+          } else {
+            actions[b]->setChecked(true);
+            FRadioValue = b;
+            CommitValue();
+          }
         }
       }
     }
@@ -387,7 +395,14 @@ void TGrfAttrEditLink::BuildControls() {
         a->setCheckable(true);
         a->setData(i);
         if (group) group->addAction(a);
-        QObject::connect(a, &QAction::toggled, FToolBar, [this](bool) { CommitValue(); });
+        if (group) {
+          QObject::connect(a, &QAction::triggered, FToolBar, [this, i](bool) {
+            FRadioValue = i;
+            CommitValue();
+          });
+        } else {
+          QObject::connect(a, &QAction::toggled, FToolBar, [this](bool) { CommitValue(); });
+        }
         if (QWidget* w = FToolBar->widgetForAction(a)) {
           w->setFixedSize(23, 22);
           w->installEventFilter(FKeyFilter);
@@ -424,8 +439,8 @@ void TGrfAttrEditLink::LoadControls() {
   std::vector<std::unique_ptr<QSignalBlocker>> blocks;
   for (QPointer<QWidget>& w : FEditControls)
     if (w) blocks.push_back(std::make_unique<QSignalBlocker>(w.data()));
-  if (FToolBar)
-    for (QAction* a : FToolBar->actions()) blocks.push_back(std::make_unique<QSignalBlocker>(a));
+  // Button rows are not blocked: their group keeps one button down through the signals, and
+  // nothing commits before the edit is prepared.
   switch (type) {
     case atFloat: FFloat->setValue(AttrToFloat(v)); break;
     case atPercent:
@@ -509,7 +524,11 @@ void TGrfAttrEditLink::LoadControls() {
     case atFontVertJustification: {
       const int value = static_cast<int>(AttrToInt(v, 0));
       const auto actions = FToolBar->actions();
-      if (value >= 0 && value < actions.size()) actions[value]->setChecked(true);
+      FRadioValue = -1;
+      if (value >= 0 && value < actions.size()) {
+        actions[value]->setChecked(true);
+        FRadioValue = value;
+      }
       break;
     }
     default:
@@ -578,12 +597,7 @@ TVariant TGrfAttrEditLink::ControlsValue() {
       return TVariant(s);
     }
     case atFontHorzJustification:
-    case atFontVertJustification: {
-      const auto actions = FToolBar->actions();
-      for (int i = 0; i < actions.size(); ++i)
-        if (actions[i]->isChecked()) return TVariant(i);
-      return old;
-    }
+    case atFontVertJustification: return FRadioValue >= 0 ? TVariant(FRadioValue) : old;
     default:
       if (FCombo) return FCombo->currentIndex() < 0 ? old : TVariant(FCombo->currentData().toInt());
       return old;

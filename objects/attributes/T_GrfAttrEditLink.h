@@ -97,6 +97,7 @@ private:
   int FColumn = NoColumn;
   bool FUpdating = false;
   bool FStopping = false;
+  int FRadioValue = -1;  // the justification button that is down
   QObject* FKeyFilter = nullptr;
 
   // The controls by role (some of them nil).
