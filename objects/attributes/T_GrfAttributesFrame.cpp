@@ -209,9 +209,8 @@ void TGrfAttrTree::PaintValue(QPainter& P, PVirtualNode Node, const QRect& Cell)
         QColor c = Qt::gray;
         Ref<INVPalette> pal = FFrame->GetColorPalette();
         if (!disabled && pal && index >= 0 && index < pal->ColorCount()) {
-          // The palette keeps red in the high byte.
-          const std::uint32_t argb = pal->GetColor(static_cast<int>(index));
-          c = QColor(argb & 0xFF, (argb >> 8) & 0xFF, (argb >> 16) & 0xFF);
+          // The palette keeps alpha, red, green and blue from the high byte down; the swatch is opaque.
+          c = QColor::fromRgb(pal->GetColor(static_cast<int>(index)) | 0xFF000000u);
         }
         P.fillRect(box, c);
       }

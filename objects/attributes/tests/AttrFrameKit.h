@@ -26,7 +26,7 @@ public:
   TTestAttrServices() {
     Pal = Ref<TObjPalette>(new TObjPalette());
     Pal->SetColorCount(8);
-    const TARGB colours[8] = {0xFFFFFFFF, 0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF00FFFF, 0xFF808080, 0xFF123456};
+    const TARGB colours[8] = {0xFFFFFFFF, 0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF808080, 0xFF123456};
     const char* names[8] = {"bílá", "černá", "červená", "zelená", "modrá", "žlutá", "šedá", "vlastní"};
     for (int i = 0; i < 8; ++i) {
       Pal->SetColor(i, colours[i]);
