@@ -1,9 +1,13 @@
 #include "objects/attributes/R_GrfAttrKinds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "base/R_CoordText.h"
+#include "objects/T_GrfObject.h"
+#include "rtl/Locale.h"
+#include "rtl/SysUtils.h"
 
 namespace korvi {
 
@@ -53,6 +57,74 @@ TMapAngleFormat GrfAttrEffectiveAngleFormat(TSettingMapAngleFormat Choice, TMapA
     case safRad: return afRad;
     case safGrad: return afGrad;
     default: return Common <= afGrad ? Common : afDeg;
+  }
+}
+
+namespace {
+
+std::string NumText(const char* Pattern, double V) { return FormatFloat(Pattern, V, CzechFormatSettings()); }
+
+template <std::size_t N>
+std::string PickName(const std::array<std::string_view, N>& Names, std::int64_t Index) {
+  return Index >= 0 && static_cast<std::uint64_t>(Index) < N ? std::string(Names[static_cast<std::size_t>(Index)])
+                                                             : std::string();
+}
+
+// A stored opacity byte; numbers outside it show as the nearest end.
+int OpacityByte(const TVariant& V, std::int64_t Default) {
+  return static_cast<int>(std::clamp<std::int64_t>(AttrToInt(V, Default), -1, 255));
+}
+
+}  // namespace
+
+bool GrfAttrPlainValueText(TGrfAttrType Type, const TVariant& V, TMapAngleFormat Angles, std::string& Text) {
+  Text.clear();
+  switch (Type) {
+    case atFloat: Text = NumText("#,##0.###", AttrToFloat(V)); return true;
+    case atMapSize: Text = NumText("#,##0.##", ParseAttrMapSize(AttrToText(V)).Size); return true;
+    case atOwnPenSize: Text = NumText("#,##0.##", TextToMapSize(AttrToText(V)).Size); return true;
+    case atMapUnit: Text = PickName(MapUnitNames, AttrToInt(V, 0)); return true;
+    case atOpacity: Text = std::to_string(OpacityToPercent(std::max(0, OpacityByte(V, 0)), false)); return true;
+    case atOwnOpacity: Text = std::to_string(OpacityToPercent(OpacityByte(V, -1), true)); return true;
+    case atMapAngle: {
+      const TMapAngleFormat f = Angles <= afGrad ? Angles : afDeg;
+      Text = NumText(f == afRad ? "0.###" : "0.#", AngleFromRad(f, AttrToFloat(V)));
+      return true;
+    }
+    case atPercent:
+    // An unresolved definition file shows the percentage too, never a made-up width.
+    case atPercentAsSize: Text = NumText("#,##0.##", 100 * AttrToFloat(V)); return true;
+    case atTextAdaptation: Text = PickName(TextAdaptationCaptions, AttrToInt(V, 0)); return true;
+    case atTextDescription:
+    case atFontName: Text = AttrToText(V); return true;
+    case atDimensionUnits: Text = PickName(GrfAttrDimensionUnitNames, AttrToInt(V, 0)); return true;
+    case atDecimalPlaces: Text = std::to_string(AttrToInt(V, 0)); return true;
+    case atDimensionArrowStyle: Text = PickName(GrfAttrArrowStyleNames, AttrToInt(V, 0)); return true;
+    case atDisplayMode: Text = PickName(DisplayModeCaptions, AttrToInt(V, 0)); return true;
+    case atDashStyle:
+    case atLineCapStyle:
+    case atLineCapZoom:
+    case atLineCapShift:
+    case atDashCapStyle:
+    case atHatchStyle: Text = std::to_string(AttrToInt(V, 0)); return true;
+    case atLineLayout: Text = PickName(LineLayoutNames, AttrToInt(V, 0)); return true;
+    case atCross: Text = PickName(CrossKindCaptions, AttrToInt(V, 0)); return true;
+    case atBoolean:
+    case atColor:
+    case atOwnColor:
+    case atFontStyles:
+    case atFontHorzJustification:
+    case atFontVertJustification: return true;
+    default: return false;
+  }
+}
+
+bool GrfAttrPlainStaticText(TGrfAttrType Type, const TVariant& V, TMapAngleFormat Angles, std::string& Text) {
+  switch (Type) {
+    case atMapSize: Text = PickName(MapUnitNames, ParseAttrMapSize(AttrToText(V)).Unit); return true;
+    case atOwnPenSize: Text = PickName(MapUnitChoiceCaptions, OwnPenUnitChoice(TextToMapSize(AttrToText(V)).Units)); return true;
+    case atMapAngle: Text = std::string(MapAngleFormatSigns[Angles <= afGrad ? Angles : afDeg]); return true;
+    default: return false;
   }
 }
 

@@ -16,6 +16,7 @@
 #include "objects/R_DisplayParts.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/T_GrfTypes.h"
+#include "rtl/Variant.h"
 #include "objects/attributes/T_GrfAttrValues.h"
 
 namespace korvi {
@@ -59,6 +60,15 @@ TAttrSpinRange GrfAttrAngleRange(TMapAngleFormat Format);
 double GrfAttrAngleToStored(TMapAngleFormat Format, double Value);
 // The effective format of the frame's choice (0 the configuration's common format).
 TMapAngleFormat GrfAttrEffectiveAngleFormat(TSettingMapAngleFormat Choice, TMapAngleFormat Common);
+
+// The value text of an attribute of a type that needs nothing but its value and the angle format
+// (numbers with the Czech separators, list captions, opacities in per cent); false for the types
+// whose text depends on the file, the layer or a neighbouring attribute (styles, links,
+// definitions). Painted types (colours, check boxes, button rows) have an empty text.
+bool GrfAttrPlainValueText(TGrfAttrType Type, const TVariant& Value, TMapAngleFormat Angles, std::string& Text);
+// The static text after a value of that type: the unit caption of a map size or an own pen size,
+// the sign of the angle format; false when the type has none of its own (the row's unit caption).
+bool GrfAttrPlainStaticText(TGrfAttrType Type, const TVariant& Value, TMapAngleFormat Angles, std::string& Text);
 
 // The most decimal places of a dimension unit index 0..5 (mm 0, cm 1, dm 2, m 3, hm 5, km 6).
 int GrfAttrDimensionDecimals(int UnitIndex);

@@ -31,8 +31,6 @@ bool GOwnFileIsStyles = false;
 
 constexpr int StateImageWidth = 16;
 
-std::string Num(const char* Pattern, double V) { return FormatFloat(Pattern, V, CzechFormatSettings()); }
-
 // The attribute's size part and unit of a map-size or own-pen-size value.
 TMapSizeOpt OwnPenValue(const TVariant& V) { return TextToMapSize(AttrToText(V)); }
 
@@ -1267,24 +1265,6 @@ std::string TGrfAttributesFrame::ValueText(PVirtualNode Node) {
   if (!d || d->NodeType != antAttribute) return {};
   const TVariant& v = d->Value;
   switch (GrfAttrDefs[d->AttrKind].AttrType) {
-    case atFloat: return Num("#,##0.###", AttrToFloat(v));
-    case atMapSize: return Num("#,##0.##", ParseAttrMapSize(AttrToText(v)).Size);
-    case atOwnPenSize: {
-      const TMapSizeOpt s = OwnPenValue(v);
-      return Num("#,##0.##", s.Size);
-    }
-    case atMapUnit: return Pick(MapUnitNames, AttrToInt(v, 0));
-    case atOpacity: return std::to_string(OpacityToPercent(static_cast<int>(AttrToInt(v, 0)), false));
-    case atOwnOpacity: return std::to_string(OpacityToPercent(static_cast<int>(AttrToInt(v, -1)), true));
-    case atMapAngle: {
-      const TMapAngleFormat f = EffectiveAngleFormat();
-      return Num(f == afRad ? "0.###" : "0.#", AngleFromRad(f, AttrToFloat(v)));
-    }
-    case atPercent: return Num("#,##0.##", 100 * AttrToFloat(v));
-    case atPercentAsSize:
-      // An unresolved definition file shows the percentage too, never a made-up width.
-      return Num("#,##0.##", 100 * AttrToFloat(v));
-    case atTextAdaptation: return Pick(TextAdaptationCaptions, AttrToInt(v, 0));
     case atStyle: {
       const std::string s = AttrToText(v);
       return s.empty() ? "Bez stylu" : s;
@@ -1303,21 +1283,11 @@ std::string TGrfAttributesFrame::ValueText(PVirtualNode Node) {
         return name;
       return std::to_string(number);
     }
-    case atTextDescription:
-    case atFontName: return AttrToText(v);
-    case atDimensionUnits: return Pick(GrfAttrDimensionUnitNames, AttrToInt(v, 0));
-    case atDecimalPlaces: return std::to_string(AttrToInt(v, 0));
-    case atDimensionArrowStyle: return Pick(GrfAttrArrowStyleNames, AttrToInt(v, 0));
-    case atDisplayMode: return Pick(DisplayModeCaptions, AttrToInt(v, 0));
-    case atDashStyle:
-    case atLineCapStyle:
-    case atLineCapZoom:
-    case atLineCapShift:
-    case atDashCapStyle:
-    case atHatchStyle: return std::to_string(AttrToInt(v, 0));
-    case atLineLayout: return Pick(LineLayoutNames, AttrToInt(v, 0));
-    case atCross: return Pick(CrossKindCaptions, AttrToInt(v, 0));
-    default: return {};
+    default: {
+      std::string text;
+      GrfAttrPlainValueText(GrfAttrDefs[d->AttrKind].AttrType, v, EffectiveAngleFormat(), text);
+      return text;
+    }
   }
 }
 
@@ -1339,9 +1309,8 @@ std::string TGrfAttributesFrame::StaticText(PVirtualNode Node) {
     }
     default: break;
   }
-  if (type == atMapSize) return Pick(MapUnitNames, ParseAttrMapSize(AttrToText(d->Value)).Unit);
-  if (type == atOwnPenSize) return Pick(MapUnitChoiceCaptions, OwnPenUnitChoice(OwnPenValue(d->Value).Units));
-  if (type == atMapAngle) return std::string(MapAngleFormatSigns[EffectiveAngleFormat()]);
+  std::string text;
+  if (GrfAttrPlainStaticText(type, d->Value, EffectiveAngleFormat(), text)) return text;
   return std::string(GrfAttrDefs[d->AttrKind].UnitCaption);
 }
 
