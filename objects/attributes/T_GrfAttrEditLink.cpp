@@ -20,6 +20,7 @@
 #include "base/R_Conv.h"
 #include "base/R_Log.h"
 #include "rtl/Format.h"
+#include "ui/I_MapToolBar.h"
 #include "ui/crColorPalette.h"
 
 namespace korvi {
@@ -359,11 +360,18 @@ void TGrfAttrEditLink::BuildControls() {
       QObject::connect(search, &QAction::triggered, FToolBar, [this] { EditorButtonClick(); });
       break;
     }
-    case atTextDescription:
+    case atTextDescription: {
       FText = Add(new QLineEdit());
       FText->setObjectName("TextEdit");
       QObject::connect(FText, &QLineEdit::textChanged, FText, [this](const QString&) { CommitValue(); });
+      // The button opens the text in a larger field (several lines).
+      FToolBar = Add(new QToolBar());
+      FToolBar->setObjectName("TextButton");
+      QAction* more = FToolBar->addAction("…");
+      more->setToolTip("Vložení textu");
+      QObject::connect(more, &QAction::triggered, FToolBar, [this] { EditorButtonClick(); });
       break;
+    }
     case atFontName: {
       combo(FCombo, "FontList");
       const QSignalBlocker b(FCombo);
@@ -627,6 +635,14 @@ void TGrfAttrEditLink::Reconfigure() {
 void TGrfAttrEditLink::EditorButtonClick() {
   TGrfAttrNodeData* d = FFrame->NodeData(FNode);
   if (!d) return;
+  if (AttrType() == atTextDescription) {
+    std::string text = FText->text().toStdString();
+    std::unique_ptr<IInputEditDlg> dlg = CreateInputEditDlg(FTree);
+    if (!dlg) return;
+    dlg->AddMemo("", 200, 0, text, 100);
+    if (dlg->Execute("Vložení textu")) FText->setText(QString::fromStdString(text));  // its change commits
+    return;
+  }
   if (AttrType() == atDefNumber && FParams.HasDefFile && FParams.DefFile.Resolved() && FFrame->OnSelectDefinition) {
     std::int32_t number = static_cast<std::int32_t>(AttrToInt(d->Value, 0));
     const TGrfKind defKind = d->AttrKind == akPointDefNumber ? 134 : d->AttrKind == akLineCustomDefNumber ? 135 : 136;
@@ -696,6 +712,10 @@ void TGrfAttrEditLink::SetBounds(const QRect&) {
       break;
     case atDefNumber:
       FCombo->setGeometry(cell.left(), cell.top(), std::max(10, cell.width() - 25), cell.height());
+      FToolBar->setGeometry(cell.right() - 22, cell.top(), 23, cell.height());
+      break;
+    case atTextDescription:
+      FText->setGeometry(cell.left(), cell.top(), std::max(10, cell.width() - 25), cell.height());
       FToolBar->setGeometry(cell.right() - 22, cell.top(), 23, cell.height());
       break;
     case atLineCapZoom:

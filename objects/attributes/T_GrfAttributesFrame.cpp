@@ -95,6 +95,14 @@ public:
     FTree->PaintValue(*P, node, opt.rect);
   }
 
+  // Rows of hatch styles are tall enough for their sample.
+  QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(Option, Index);
+    TGrfAttrNodeData* d = FTree->Frame()->NodeData(FTree->NodeOf(Index));
+    if (d && d->NodeType == antAttribute && GrfAttrDefs[d->AttrKind].AttrType == atHatchStyle) size.setHeight(46);
+    return size;
+  }
+
   static void PaintStateImage(QPainter& P, const QRect& R, int Image) {
     if (Image < 0) return;
     P.save();
@@ -157,6 +165,8 @@ bool SameAttrValue(const TVariant& A, const TVariant& B) {
 TGrfAttrTree::TGrfAttrTree(TGrfAttributesFrame* Frame) : TcrCustomTreeView(Frame), FFrame(Frame) {
   setItemDelegate(new TGrfAttrDelegate(this));
   setMouseTracking(true);
+  // Hatch style rows are taller than the others.
+  setUniformRowHeights(false);
 }
 
 QRect TGrfAttrTree::StateImageRect(PVirtualNode Node) const {

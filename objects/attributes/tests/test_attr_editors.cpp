@@ -18,6 +18,7 @@
 #include <QToolBar>
 
 #include "objects/attributes/tests/AttrFrameKit.h"
+#include "ui/I_MapToolBar.h"
 #include "ui/crColorPalette.h"
 
 using namespace korvi;
@@ -69,7 +70,7 @@ TEST(GrfAttrEditors, EveryTypeGetsItsControlsAndUpAndDownLeaveThem) {
       {2, akLineCustomOwnOutlineColor, "QSpinBox", "korvi::TColorPaletteButton"},
       {2, akLineCustomOwnOutlineOpacity, "QSpinBox", nullptr}, {2, akLineCustomTextAdaptation, "QComboBox", nullptr},
       {2, akStyle, "QComboBox", nullptr},               {2, akLineCustomDefLink, "QComboBox", nullptr},
-      {2, akLineCustomDefNumber, "QComboBox", "QToolBar"}, {2, akLabelText, "QLineEdit", nullptr},
+      {2, akLineCustomDefNumber, "QComboBox", "QToolBar"}, {2, akLabelText, "QLineEdit", "QToolBar"},
       {6, akDimensionUnits, "QComboBox", nullptr},      {6, akDimensionDecimalPlaces, "QSpinBox", nullptr},
       {6, akDimensionArrowStyle, "QComboBox", nullptr}, {2, akLabelFontName, "QComboBox", nullptr},
       {2, akLabelFontStyles, "QToolBar", nullptr},      {2, akLabelHorzJustification, "QToolBar", nullptr},
@@ -416,6 +417,9 @@ TEST(GrfAttrEditors, HatchStyleSwitchesItsBackgroundRowsUnlessMultiEditing) {
   TLoadedHost host(KindBit(3));
   PVirtualNode hatch = host.Row(3, akFillingHatchStyle);
   host.Edit(hatch);
+  // The row is tall enough for its sample.
+  EXPECT_EQ(host.Tree()->GetDisplayRect(hatch, 1).height(), 46);
+  EXPECT_EQ(host.Tree()->GetDisplayRect(host.Row(3, akFillingMode), 1).height(), 22);
   host.Control<QComboBox>(0)->setCurrentIndex(0);
   for (TGrfAttrKind k : {akFillingHatchAngle, akFillingBgColor, akFillingBgOpacity})
     EXPECT_TRUE(host.Frame->NodeDisabledByRule(host.Row(3, k)));
@@ -427,6 +431,25 @@ TEST(GrfAttrEditors, HatchStyleSwitchesItsBackgroundRowsUnlessMultiEditing) {
   EXPECT_FALSE(host.Frame->NodeDisabledByRule(host.Row(3, akFillingBgColor)));
 }
 
+namespace {
+// The multi-line input: it appends a line to the text and confirms.
+class TInputDouble : public IInputEditDlg {
+public:
+  void AddMemo(const std::string& Title, int Width, int Flags, std::string& Text, int Height) override {
+    FText = &Text;
+    Sizes = {Width, Height};
+  }
+  bool Execute(const std::string& Title) override {
+    Titles.push_back(Title);
+    *FText += "\nlistnatý";
+    return true;
+  }
+  std::string* FText = nullptr;
+  static inline std::vector<std::string> Titles;
+  static inline std::pair<int, int> Sizes;
+};
+}  // namespace
+
 TEST(GrfAttrEditors, TextsAndFontsAreTyped) {
   TLoadedHost host(KindBit(4));
   PVirtualNode text = host.Row(4, akTextDescription);
@@ -436,6 +459,16 @@ TEST(GrfAttrEditors, TextsAndFontsAreTyped) {
   edit->selectAll();
   QTest::keyClicks(edit, "Buk");
   EXPECT_EQ(AttrToText(host.Data(text).Value), "Buk");
+  // The button edits the text in the multi-line input.
+  SetInputEditDlgFactory([](QWidget*) { return std::unique_ptr<IInputEditDlg>(new TInputDouble()); });
+  auto* button = host.Control<QToolBar>(1);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->actions()[0]->toolTip().toStdString(), "Vložení textu");
+  button->actions()[0]->trigger();
+  SetInputEditDlgFactory(nullptr);
+  EXPECT_EQ(TInputDouble::Titles, std::vector<std::string>{"Vložení textu"});
+  EXPECT_EQ(TInputDouble::Sizes, std::make_pair(200, 100));
+  EXPECT_EQ(AttrToText(host.Data(text).Value), "Buk\nlistnatý");
   PVirtualNode font = host.Row(4, akFontName);
   host.Data(font).Value = TVariant(std::string("Nepsané písmo"));
   host.Edit(font);
