@@ -187,7 +187,7 @@ bool TGrfAttrEditLink::PrepareEdit(TcrCustomTreeView* Tree, PVirtualNode Node, i
   FUpdating = true;
   // The click that opened a check box or a button row acts at once.
   if (auto* tree = dynamic_cast<TGrfAttrTree*>(FTree)) {
-    const QPoint click = tree->EditClickPos();
+    const QPoint click = tree->TakeEditClickPos();
     const QRect cell = FTree->GetDisplayRect(Node, 1);
     if (click.x() >= 0 && cell.contains(click)) {
       if (type == atBoolean && FCheck) FCheck->setChecked(!FCheck->isChecked());

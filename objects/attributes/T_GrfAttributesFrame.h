@@ -269,8 +269,13 @@ public:
   int ButtonAt(PVirtualNode Node, const QPoint& Pos) const;
   PVirtualNode HotNode() const { return FHotNode; }
   int HotButton() const { return FHotButton; }
-  // Where the mouse opened the current edit (viewport coordinates), or (-1, -1).
-  QPoint EditClickPos() const { return FEditClickPos; }
+  // Where the mouse pressed to open an edit (viewport coordinates), or (-1, -1); taking it
+  // forgets it, so that an editor opened later by other means does not act on an old click.
+  QPoint TakeEditClickPos() {
+    const QPoint p = FEditClickPos;
+    FEditClickPos = QPoint(-1, -1);
+    return p;
+  }
 
 protected:
   void keyPressEvent(QKeyEvent* e) override;

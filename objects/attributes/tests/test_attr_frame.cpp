@@ -227,6 +227,12 @@ TEST(GrfAttrFrame, KeptZoomProportionCouplesTheTwoZooms) {
   EXPECT_TRUE(box->isChecked());
   EXPECT_DOUBLE_EQ(AttrToFloat(host.Data(length).Value), 2.0);
   EXPECT_EQ(host.Data(length).State, asiEqChanged);
+  // Reopening the editor without a click (a changed angle format) leaves the check as it is.
+  host.Frame->AngleFormatClick(1);
+  ASSERT_NE(host.Control<QCheckBox>(0), nullptr);
+  EXPECT_TRUE(host.Control<QCheckBox>(0)->isChecked());
+  EXPECT_TRUE(AttrToBool(host.Data(lock).Value));
+  host.Frame->AngleFormatClick(0);
   // Either zoom now moves the other.
   host.Edit(length);
   TFrameHost::Type(host.Control<QDoubleSpinBox>(0), "150");
