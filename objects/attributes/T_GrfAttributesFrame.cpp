@@ -487,6 +487,23 @@ void TGrfAttributesFrame::BuildPopupMenu() {
   }
 }
 
+void TGrfAttributesFrame::SetPreviewFrame(QWidget* Preview, QMenu* PreviewMenu) {
+  if (!Preview) return;
+  if (!FPreviewPanel->layout()) {
+    auto* layout = new QVBoxLayout(FPreviewPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+  }
+  Preview->setParent(FPreviewPanel);
+  FPreviewPanel->layout()->addWidget(Preview);
+  Preview->show();
+  if (PreviewMenu) {
+    QAction* first = PreviewMenu->actions().isEmpty() ? nullptr : PreviewMenu->actions().first();
+    PreviewMenu->insertAction(first, FActVisibleObjectPreview);
+    PreviewMenu->insertSeparator(first);
+  }
+  RefreshPreview();
+}
+
 void TGrfAttributesFrame::SetDatabaseName(const std::string& Value) {
   FFile.DatabaseName = Value;
   FPaletteFetched = false;

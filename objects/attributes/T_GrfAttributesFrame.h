@@ -153,6 +153,10 @@ public:
   // The preview of the focused kind: the frame fills a new object of that kind with every
   // equivalent or changed value and hands it over (none clears the preview).
   std::function<void(const Ref<IGrfObject>& Obj)> OnPreview;
+  // Puts the preview (a preview frame of the object dialogs) into the preview panel, with
+  // "Zobrazit náhled" and a separator at the top of its popup menu; the owner then feeds it from
+  // OnPreview.
+  void SetPreviewFrame(QWidget* Preview, QMenu* PreviewMenu);
   // The tree's change notifications, after the frame's own handling (owners' status lines).
   std::function<void(PVirtualNode Node, int Column)> OnEdited;
   std::function<void(PVirtualNode Node)> OnFocusChange;

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 
 #include "objects/attributes/tests/AttrFrameKit.h"
+#include "objects/dialogs/Fr_GrfPreview.h"
 #include "objects/R_GrfAttr.h"
 #include "rtl/DateTime.h"
 
@@ -389,4 +390,34 @@ TEST(GrfAttrFrame, AnEmptyTreeShowsThePlaceholder) {
   EXPECT_EQ(host.Frame->CaptionText(host.Tree()->GetFirst()), "neexistují žádné atributy pro nastavení");
   EXPECT_EQ(host.Frame->NodeName(host.Tree()->GetFirst()), "Info Text");
   EXPECT_FALSE(host.Frame->trvAttributesEditing(host.Tree()->GetFirst(), 1));
+}
+
+TEST(GrfAttrFrame, ThePreviewFrameShowsTheFocusedKindWithTheFrameValues) {
+  TFrameHost host(static_cast<TDroKinds>(KindBit(2) | KindBit(4)));
+  auto* preview = new TGrfPreviewFrame();
+  host.Frame->SetPreviewFrame(preview, preview->PreviewMnu);
+  host.Frame->OnPreview = [preview](const Ref<IGrfObject>& Obj) { preview->Preview(Obj); };
+  ASSERT_FALSE(preview->PreviewMnu->actions().isEmpty());
+  EXPECT_EQ(preview->PreviewMnu->actions().first(), host.Frame->VisibleObjectPreviewAction());
+  EXPECT_TRUE(preview->PreviewMnu->actions()[1]->isSeparator());
+  EXPECT_EQ(preview->parentWidget(), host.Frame->PreviewPanel());
+
+  host.Frame->BeginUpdate();
+  host.Frame->LoadAttrFromObject(Line(4, "2 px"));
+  host.Frame->EndUpdate();
+  // Two object nodes and none focused: nothing to show.
+  EXPECT_FALSE(preview->Obj());
+  host.Click(host.Row(2, akLineColor), 0, QPoint(60, 5));
+  ASSERT_TRUE(preview->Obj());
+  EXPECT_EQ(preview->Obj()->Kind(), 2);
+  EXPECT_EQ(AttrToInt(preview->Obj()->GetAttributeByKind(akLineColor)), 4);
+  EXPECT_EQ(AttrToText(preview->Obj()->GetAttributeByKind(akLineWidth)), "2 px");
+  // An edit shows at once.
+  TFrameHost::Type(host.Control<QSpinBox>(0), "6");
+  EXPECT_EQ(AttrToInt(preview->Obj()->GetAttributeByKind(akLineColor)), 6);
+  const QImage image = preview->PreviewImage(145, 97);
+  EXPECT_EQ(preview->Message(), "");
+  EXPECT_FALSE(image.isNull());
+  host.Frame->VisibleObjectPreviewAction()->setChecked(false);
+  EXPECT_FALSE(host.Frame->PreviewPanel()->isVisible());
 }
