@@ -786,10 +786,15 @@ void TGrfAttributesFrame::LoadNodeFromObject(PVirtualNode Node, IGrfObject& Obj,
   if (d->State == asiDisabled) {
     d->Value = ObjectValue(Obj, d->AttrKind);
     d->State = asiEquivalent;
+    // The dependent rows follow the value; later objects keep it (the first one's), so there is
+    // nothing more for them to follow.
+    trvAttributesEdited(Node, 1);
   } else if (d->State == asiEquivalent) {
-    if (!SameAttrValue(ObjectValue(Obj, d->AttrKind), d->Value)) d->State = asiDifferent;
+    if (!SameAttrValue(ObjectValue(Obj, d->AttrKind), d->Value)) {
+      d->State = asiDifferent;
+      FTree->InvalidateNode(Node);
+    }
   }
-  trvAttributesEdited(Node, 1);
 }
 
 void TGrfAttributesFrame::LoadAttrFromObject(const Ref<IGrfObject>& Obj) {

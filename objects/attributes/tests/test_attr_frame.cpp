@@ -258,6 +258,21 @@ TEST(GrfAttrFrame, DimensionUnitsLimitAndSwitchOffDecimalPlaces) {
   host.Frame->EndUpdate();
   PVirtualNode places = host.Row(6, akDimensionDecimalPlaces);
   EXPECT_FALSE(host.Frame->NodeDisabledByRule(places));
+  // A second dimension in millimetres makes the units different; the rows follow the first one's.
+  Ref<IGrfObject> mm = NewObject(6);
+  mm->SetAttributeByKind(akDimensionUnits, TVariant(0));
+  host.Frame->BeginUpdate();
+  host.Frame->LoadAttrFromObject(mm);
+  host.Frame->EndUpdate();
+  EXPECT_EQ(host.Data(host.Row(6, akDimensionUnits)).State, asiDifferent);
+  EXPECT_FALSE(host.Frame->NodeDisabledByRule(places));
+  // Loaded first, millimetres switch the decimal places off.
+  {
+    TFrameHost first(KindBit(6));
+    first.Frame->LoadAttrFromObject(mm);
+    first.Frame->LoadAttrFromObject(dim);
+    EXPECT_TRUE(first.Frame->NodeDisabledByRule(first.Row(6, akDimensionDecimalPlaces)));
+  }
   struct TCase {
     int Unit;
     int Limit;
