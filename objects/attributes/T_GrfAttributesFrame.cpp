@@ -256,27 +256,19 @@ void TGrfAttrTree::PaintValue(QPainter& P, PVirtualNode Node, const QRect& Cell)
     case atDashCapStyle:
     case atLineCapZoom:
     case atHatchStyle: {
-      // A sample over the number: a line for dashes and caps, a hatched box for fillings.
+      // The sample covers the cell: grey when disabled, white on the focused selection, else black.
       const bool selected = Selected(Node) && hasFocus();
-      QPen pen(disabled ? Qt::gray : selected ? Qt::white : Qt::black);
-      const QRect sample = inner.adjusted(24, 0, 0, 0);
-      if (t == atHatchStyle) {
-        static const Qt::BrushStyle brushes[] = {Qt::SolidPattern, Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
-                                                 Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-        const std::int64_t i = AttrToInt(d->Value, 0);
-        P.setPen(pen);
-        P.setBrush(QBrush(pen.color(), brushes[std::clamp<std::int64_t>(i, 0, 6)]));
-        P.drawRect(sample.adjusted(0, 0, -1, -1));
+      // The sample routines fill their rectangle with the brush and write the choice's number.
+      P.setBrush(selected ? palette().color(QPalette::Highlight) : palette().color(QPalette::Base));
+      P.setPen(disabled ? Qt::gray : selected ? Qt::white : Qt::black);
+      const int value = static_cast<int>(AttrToInt(d->Value, 0));
+      if (t == atLineCapZoom) {
+        const QRect left(inner.left(), inner.top(), inner.width() / 2, inner.height());
+        const QRect right(inner.left() + inner.width() / 2, inner.top(), inner.width() - inner.width() / 2, inner.height());
+        DrawGrfAttrSample(P, left, d->AttrKind, value & 0xFF, 0);
+        DrawGrfAttrSample(P, right, d->AttrKind, (value >> 8) & 0xFF, 1);
       } else {
-        static const Qt::PenStyle dashes[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
-                                              Qt::DashDotDotLine};
-        if (t == atDashStyle) {
-          const std::int64_t i = AttrToInt(d->Value, 0);
-          pen.setStyle(i <= 0 ? Qt::SolidLine : dashes[1 + (i - 1) / 4 % 4]);
-        }
-        pen.setWidth(2);
-        P.setPen(pen);
-        P.drawLine(sample.left(), sample.center().y(), sample.right(), sample.center().y());
+        DrawGrfAttrSample(P, inner, d->AttrKind, value);
       }
       break;
     }

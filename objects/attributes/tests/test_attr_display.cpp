@@ -225,3 +225,45 @@ TEST(GrfAttrDisplay, TheTreePaintsCaptionsValuesAndSwatches) {
   host.Tree()->viewport()->render(&image);
   EXPECT_EQ(image.pixelColor(cell.left() + 3 + 6, cell.center().y()), QColor(Qt::gray));
 }
+
+TEST(GrfAttrDisplay, DrawnChoicesPaintTheSampleOfTheirValue) {
+  TShownHost host(KindBit(2));
+  PVirtualNode dash = host.Row(2, akLineDashStyle);
+  host.Tree()->ScrollIntoView(dash);
+  // The dark pixels of the row's value cell as the tree paints it.
+  auto darkPixels = [&](int Value, int From = 0) {
+    host.Data(dash).Value = TVariant(Value);
+    QImage image(host.Tree()->viewport()->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    host.Tree()->viewport()->render(&image);
+    const QRect cell = host.Tree()->GetDisplayRect(dash, 1).adjusted(3 + From, 3, -3, -3);
+    int dark = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+      for (int x = cell.left(); x <= cell.right(); ++x) dark += qGray(image.pixel(x, y)) < 96;
+    return dark;
+  };
+  // The same sample drawn alone.
+  auto alone = [&](int Value) {
+    const QRect cell = host.Tree()->GetDisplayRect(dash, 1).adjusted(3, 3, -3, -3);
+    QImage image(cell.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(Qt::black);
+    p.setFont(host.Tree()->font());
+    p.setBrush(host.Tree()->palette().color(QPalette::Base));
+    DrawGrfAttrSample(p, QRect(QPoint(0, 0), cell.size()), akLineDashStyle, Value);
+    p.end();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 96;
+    return dark;
+  };
+  const int solid = darkPixels(0), sparse = darkPixels(8);
+  EXPECT_GT(solid, 0);
+  EXPECT_GT(solid, sparse);
+  EXPECT_EQ(solid, alone(0));
+  EXPECT_EQ(sparse, alone(8));
+  // A value past the choices draws no line beside its number.
+  EXPECT_GT(darkPixels(0, 30), 0);
+  EXPECT_EQ(darkPixels(40, 30), 0);
+}
