@@ -430,9 +430,19 @@ TGrfAttributesFrame::TGrfAttributesFrame(QWidget* Parent, const Ref<IGrfAttrServ
     Link = Ref<IVTEditLink>(new TGrfAttrEditLink(this));
   };
   FTree->OnFocusChanged = [this](TcrCustomTreeView*, PVirtualNode Node, int) { trvAttributesChange(Node); };
+  // Expanding or collapsing starts editing the focused row again when it is still visible.
   FTree->OnExpanded = [this](TcrCustomTreeView*, PVirtualNode) {
     PVirtualNode f = FTree->FocusedNode();
     if (f && FTree->FullyVisible(f) && !FTree->IsEditing()) trvAttributesChange(f);
+  };
+  FTree->OnCollapsed = [this](TcrCustomTreeView*, PVirtualNode Node) {
+    PVirtualNode f = FTree->FocusedNode();
+    if (!f) return;
+    if (!FTree->FullyVisible(f)) {
+      if (FTree->IsEditing()) FTree->EndEditNode();
+    } else if (!FTree->IsEditing()) {
+      trvAttributesChange(f);
+    }
   };
 
   BuildPopupMenu();

@@ -436,3 +436,16 @@ TEST(GrfAttrFrame, ThePreviewFrameShowsTheFocusedKindWithTheFrameValues) {
   host.Frame->VisibleObjectPreviewAction()->setChecked(false);
   EXPECT_FALSE(host.Frame->PreviewPanel()->isVisible());
 }
+
+TEST(GrfAttrFrame, CollapsingAGroupEndsItsEditAndExpandingStartsItAgain) {
+  TFrameHost host(KindBit(2));
+  host.Frame->LoadDefaultAttr();
+  PVirtualNode width = host.Row(2, akLineWidth);
+  host.Edit(width);
+  ASSERT_TRUE(host.Tree()->IsEditing());
+  host.Tree()->SetExpanded(width->Parent, false);
+  EXPECT_FALSE(host.Tree()->IsEditing());
+  host.Tree()->SetExpanded(width->Parent, true);
+  ASSERT_TRUE(host.Tree()->IsEditing());
+  EXPECT_EQ(host.Tree()->EditedNode(), width);
+}
