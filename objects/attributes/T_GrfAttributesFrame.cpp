@@ -1216,17 +1216,18 @@ void TGrfAttributesFrame::trvAttributesEdited(PVirtualNode Node, int Column) {
 }
 
 void TGrfAttributesFrame::RefreshPreview() {
-  if (FUpdateCount || !OnPreview) return;
+  if (FUpdateCount) return;
+  // The tabs choose the previewed kind only while the kinds are merged by attribute.
+  FTabKinds->setVisible(FSortBy == sbAttrKind && FTabKinds->count() > 1);
+  if (!OnPreview) return;
   TGrfKind kind = 0;
   if (FSortBy == sbObjKind) {
-    FTabKinds->hide();
     PVirtualNode node = FTree->FocusedNode();
     if (!node || FTree->RootNodeCount() <= 1) node = FTree->RootNodeCount() > 1 ? nullptr : FTree->GetFirst();
     TGrfAttrNodeData* d = NodeData(node);
     if (d && d->NodeType != antNone) kind = d->ObjKind;
-  } else {
-    FTabKinds->setVisible(FTabKinds->count() > 1);
-    if (FTabKinds->count()) kind = NthEditKind(FTabKinds->currentIndex());
+  } else if (FTabKinds->count()) {
+    kind = NthEditKind(FTabKinds->currentIndex());
   }
   if (!kind) {
     OnPreview(nullptr);

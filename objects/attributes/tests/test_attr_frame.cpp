@@ -348,7 +348,15 @@ TEST(GrfAttrFrame, RearrangingKeepsValuesAndStates) {
   ASSERT_NE(colour, nullptr);
   EXPECT_EQ(host.Data(colour).ObjKind, 0);
   EXPECT_EQ(host.Frame->TabKinds()->count(), 2);
+  EXPECT_TRUE(host.Frame->TabKinds()->isVisible());
+  std::vector<TGrfKind> previewed;
+  host.Frame->OnPreview = [&](const Ref<IGrfObject>& Obj) { previewed.push_back(Obj ? Obj->Kind() : 0); };
+  host.Frame->TabKinds()->setCurrentIndex(1);
+  ASSERT_FALSE(previewed.empty());
+  EXPECT_EQ(previewed.back(), 3);
+  host.Frame->OnPreview = nullptr;
   host.Frame->mniArrangeByClick(sbObjKind);
+  EXPECT_FALSE(host.Frame->TabKinds()->isVisible());
   EXPECT_EQ(host.Data(host.Row(3, akFillingFgColor)).State, asiEqChanged);
   EXPECT_EQ(AttrToInt(host.Data(host.Row(2, akLineColor)).Value), 2);
   host.Frame->mniAdvancedDisplayModeClick(false);
