@@ -350,15 +350,9 @@ void TGrfAttrTree::mouseMoveEvent(QMouseEvent* e) {
 
 void TGrfAttrTree::contextMenuEvent(QContextMenuEvent* e) {
   if (FFrame->PopupMenu()) {
-    const int choice = static_cast<int>(GAngleFormatChoice);
-    (void)choice;
-    FFrame->AngleFormatClick(-1);  // checks the current format's item
+    FFrame->AngleFormatClick(-1);  // ticks the current format's item
     FFrame->PopupMenu()->popup(e->globalPos());
   }
-}
-
-void TGrfAttrTree::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-  TcrCustomTreeView::currentChanged(current, previous);
 }
 
 // ================================================================================ the frame
@@ -599,7 +593,6 @@ void TGrfAttributesFrame::RebuildTree() {
   if (FTree->IsEditing()) FTree->CancelEditNode();
   FRuleDisabled.clear();
   FTree->Clear();
-  const bool advanced = AdvancedDisplayMode();
   const auto kinds = GrfAttrTabKinds(FEditKinds);
   if (!kinds.empty()) {
     if (FSortBy == sbObjKind) {
@@ -616,7 +609,6 @@ void TGrfAttributesFrame::RebuildTree() {
       }
       AddAttributeNodes(nullptr, 0, full, basic);
     }
-    (void)advanced;
   }
   FTree->FullExpand();
   EndUpdate();
@@ -646,10 +638,6 @@ void TGrfAttributesFrame::AddAttributeNodes(PVirtualNode Parent, TGrfKind ObjKin
     if (FSortBy == sbAttrKind && def.AttrFamily == afStyle && tabs >= 2) continue;
     PVirtualNode parent = Parent;
     if (def.AttrGroup != agNone) {
-      TGrfAttrGroups g;
-      g.set(def.AttrGroup);
-      TGrfAttrFilterRec f = MakeAttrFilter(NodeTypeBit(antGroup), 0xFFFF, g, {}, {});
-      f.AttrKinds.set(akNone);
       PVirtualNode group = nullptr;
       for (PVirtualNode n = Parent ? FTree->GetFirstChild(Parent) : FTree->GetFirst(); n; n = FTree->GetNextSibling(n)) {
         TGrfAttrNodeData* d = NodeData(n);

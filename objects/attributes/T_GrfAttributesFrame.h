@@ -287,7 +287,6 @@ protected:
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
-  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
   TGrfAttributesFrame* FFrame;
