@@ -483,8 +483,9 @@ void TGrfAttributesFrame::BuildPopupMenu() {
   }
 }
 
-void TGrfAttributesFrame::SetPreviewFrame(QWidget* Preview, QMenu* PreviewMenu) {
+void TGrfAttributesFrame::SetPreviewFrame(QWidget* Preview, QMenu* PreviewMenu, TPreviewSettings Settings) {
   if (!Preview) return;
+  FPreviewSettings = std::move(Settings);
   if (!FPreviewPanel->layout()) {
     auto* layout = new QVBoxLayout(FPreviewPanel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -957,31 +958,34 @@ void TGrfAttributesFrame::AngleFormatClick(int Index) {
   for (int i = 0; i < 4; ++i) FMniAngle[static_cast<std::size_t>(i)]->setChecked(i == static_cast<int>(GAngleFormatChoice));
 }
 
-void TGrfAttributesFrame::LoadConfiguration(IMapCfgStorage& Cfg, const std::string& Section) {
+void TGrfAttributesFrame::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  if (!Cfg) return;
   const std::string s = Section + "\\TGrfAttributesFrame";
-  FTree->LoadLayout(Cfg, s, false);
-  const int h = Cfg.ReadInteger(s, "pnlObjectPreview\\Height", -1);
+  FTree->LoadLayout(*Cfg, s, false);
+  const int h = Cfg->ReadInteger(s, "pnlObjectPreview\\Height", -1);
   if (h > 0) FPreviewPanel->resize(FPreviewPanel->width(), h);
-  const int sortBy = Cfg.ReadInteger(s, "SortBy", 0);
-  FSortBy = sortBy == 1 ? sbAttrKind : sbObjKind;
+  FSortBy = Cfg->ReadInteger(s, "SortBy", 0) == 1 ? sbAttrKind : sbObjKind;
   FMniByObjKind->setChecked(FSortBy == sbObjKind);
   FMniByAttrKind->setChecked(FSortBy == sbAttrKind);
-  FMniAdvanced->setChecked(Cfg.ReadBool(s, "AdvancedDisplayMode", FMniAdvanced->isChecked()));
-  FActVisibleObjectPreview->setChecked(Cfg.ReadBool(s, "VisibleObjectPreview", FActVisibleObjectPreview->isChecked()));
+  FMniAdvanced->setChecked(Cfg->ReadBool(s, "AdvancedDisplayMode", FMniAdvanced->isChecked()));
+  FActVisibleObjectPreview->setChecked(Cfg->ReadBool(s, "VisibleObjectPreview", FActVisibleObjectPreview->isChecked()));
   FPreviewPanel->setVisible(FActVisibleObjectPreview->isChecked());
-  SetAngleFormatChoice(static_cast<TSettingMapAngleFormat>(std::clamp(Cfg.ReadInteger(s, "AngleFormat", 0), 0, 3)));
-  FComboSortBy = Cfg.ReadInteger(s, "ComboSortBy", FComboSortBy) == 1 ? sbValue : sbName;
+  SetAngleFormatChoice(static_cast<TSettingMapAngleFormat>(std::clamp(Cfg->ReadInteger(s, "AngleFormat", 0), 0, 3)));
+  FComboSortBy = Cfg->ReadInteger(s, "ComboSortBy", FComboSortBy) == 1 ? sbValue : sbName;
+  if (FPreviewSettings.Load) FPreviewSettings.Load(Cfg, s);
 }
 
-void TGrfAttributesFrame::SaveConfiguration(IMapCfgStorage& Cfg, const std::string& Section) {
+void TGrfAttributesFrame::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  if (!Cfg) return;
   const std::string s = Section + "\\TGrfAttributesFrame";
-  FTree->SaveLayout(Cfg, s, false);
-  Cfg.WriteInteger(s, "pnlObjectPreview\\Height", FPreviewPanel->height());
-  Cfg.WriteInteger(s, "SortBy", FSortBy);
-  Cfg.WriteBool(s, "AdvancedDisplayMode", FMniAdvanced->isChecked());
-  Cfg.WriteBool(s, "VisibleObjectPreview", FActVisibleObjectPreview->isChecked());
-  Cfg.WriteInteger(s, "AngleFormat", GAngleFormatChoice);
-  Cfg.WriteInteger(s, "ComboSortBy", FComboSortBy);
+  FTree->SaveLayout(*Cfg, s, false);
+  Cfg->WriteInteger(s, "pnlObjectPreview\\Height", FPreviewPanel->height());
+  Cfg->WriteInteger(s, "SortBy", FSortBy);
+  Cfg->WriteBool(s, "AdvancedDisplayMode", FMniAdvanced->isChecked());
+  Cfg->WriteBool(s, "VisibleObjectPreview", FActVisibleObjectPreview->isChecked());
+  Cfg->WriteInteger(s, "AngleFormat", GAngleFormatChoice);
+  Cfg->WriteInteger(s, "ComboSortBy", FComboSortBy);
+  if (FPreviewSettings.Save) FPreviewSettings.Save(Cfg, s);
 }
 
 // --- marks, focus and dependencies ---

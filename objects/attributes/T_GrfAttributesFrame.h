@@ -122,8 +122,9 @@ public:
   void SaveAttrToObject(const Ref<IGrfObject>& Obj, bool& IsChanged);
   void SaveAttrToAttrArray(TObjChangeGrfAttrs& ObjChangeGrfAttrs);
 
-  void LoadConfiguration(IMapCfgStorage& Cfg, const std::string& Section);
-  void SaveConfiguration(IMapCfgStorage& Cfg, const std::string& Section);
+  // The frame's settings under Section + "\TGrfAttributesFrame" (the preview's settings too).
+  void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section);
+  void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section);
 
   // Arrangement, display mode and angle format (the popup menu's commands).
   TSortBy SortBy() const { return FSortBy; }
@@ -156,7 +157,12 @@ public:
   // Puts the preview (a preview frame of the object dialogs) into the preview panel, with
   // "Zobrazit náhled" and a separator at the top of its popup menu; the owner then feeds it from
   // OnPreview.
-  void SetPreviewFrame(QWidget* Preview, QMenu* PreviewMenu);
+  // Settings names the preview's own reading and writing of its settings.
+  struct TPreviewSettings {
+    std::function<void(const Ref<IMapCfgStorage>& Cfg, const std::string& Section)> Load;
+    std::function<void(const Ref<IMapCfgStorage>& Cfg, const std::string& Section)> Save;
+  };
+  void SetPreviewFrame(QWidget* Preview, QMenu* PreviewMenu, TPreviewSettings Settings = {});
   // The tree's change notifications, after the frame's own handling (owners' status lines).
   std::function<void(PVirtualNode Node, int Column)> OnEdited;
   std::function<void(PVirtualNode Node)> OnFocusChange;
@@ -257,6 +263,7 @@ private:
   QAction* FMniByAttrKind = nullptr;
   QAction* FMniAdvanced = nullptr;
   std::array<QAction*, 4> FMniAngle{};
+  TPreviewSettings FPreviewSettings;
 };
 
 // The frame's tree: columns "Vlastnost" and "Hodnota", static texts, painted values, the state

@@ -395,11 +395,11 @@ TEST(GrfAttrFrame, ConfigurationKeepsArrangementModeAndAngleFormat) {
     host.Frame->mniAdvancedDisplayModeClick(false);
     host.Frame->AngleFormatClick(2);
     host.Frame->VisibleObjectPreviewAction()->setChecked(false);
-    host.Frame->SaveConfiguration(*cfg, "Forms\\TTest");
+    host.Frame->SaveConfiguration(Ref<IMapCfgStorage>(cfg.get()), "Forms\\TTest");
   }
   TGrfAttributesFrame::SetAngleFormatChoice(safCommon);
   TFrameHost host;
-  host.Frame->LoadConfiguration(*cfg, "Forms\\TTest");
+  host.Frame->LoadConfiguration(Ref<IMapCfgStorage>(cfg.get()), "Forms\\TTest");
   EXPECT_EQ(host.Frame->SortBy(), sbAttrKind);
   EXPECT_FALSE(host.Frame->AdvancedDisplayMode());
   EXPECT_EQ(TGrfAttributesFrame::AngleFormatChoice(), safRad);
@@ -418,7 +418,9 @@ TEST(GrfAttrFrame, AnEmptyTreeShowsThePlaceholder) {
 TEST(GrfAttrFrame, ThePreviewFrameShowsTheFocusedKindWithTheFrameValues) {
   TFrameHost host(static_cast<TDroKinds>(KindBit(2) | KindBit(4)));
   auto* preview = new TGrfPreviewFrame();
-  host.Frame->SetPreviewFrame(preview, preview->PreviewMnu);
+  host.Frame->SetPreviewFrame(preview, preview->PreviewMnu,
+                              {[preview](const Ref<IMapCfgStorage>& Cfg, const std::string& S) { preview->LoadConfiguration(Cfg, S); },
+                               [preview](const Ref<IMapCfgStorage>& Cfg, const std::string& S) { preview->SaveConfiguration(Cfg, S); }});
   host.Frame->OnPreview = [preview](const Ref<IGrfObject>& Obj) { preview->Preview(Obj); };
   ASSERT_FALSE(preview->PreviewMnu->actions().isEmpty());
   EXPECT_EQ(preview->PreviewMnu->actions().first(), host.Frame->VisibleObjectPreviewAction());
@@ -443,6 +445,14 @@ TEST(GrfAttrFrame, ThePreviewFrameShowsTheFocusedKindWithTheFrameValues) {
   EXPECT_FALSE(image.isNull());
   host.Frame->VisibleObjectPreviewAction()->setChecked(false);
   EXPECT_FALSE(host.Frame->PreviewPanel()->isVisible());
+  // The preview's settings go with the frame's, in its section.
+  Ref<TMemCfgStorage> cfg(new TMemCfgStorage());
+  host.Frame->SaveConfiguration(Ref<IMapCfgStorage>(cfg.get()), "Forms\\TDlg");
+  EXPECT_TRUE(cfg->KeyExists("Forms\\TDlg\\TGrfAttributesFrame", "ShowScale"));
+  EXPECT_TRUE(cfg->KeyExists("Forms\\TDlg\\TGrfAttributesFrame", "VisibleObjectPreview"));
+  cfg->WriteBool("Forms\\TDlg\\TGrfAttributesFrame", "ShowScale", false);
+  host.Frame->LoadConfiguration(Ref<IMapCfgStorage>(cfg.get()), "Forms\\TDlg");
+  EXPECT_FALSE(preview->ShowScaleMnu->isChecked());
 }
 
 TEST(GrfAttrFrame, CollapsingAGroupEndsItsEditAndExpandingStartsItAgain) {
