@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
 
 #include <QImage>
@@ -266,4 +267,37 @@ TEST(GrfAttrDisplay, DrawnChoicesPaintTheSampleOfTheirValue) {
   // A value past the choices draws no line beside its number.
   EXPECT_GT(darkPixels(0, 30), 0);
   EXPECT_EQ(darkPixels(40, 30), 0);
+}
+
+TEST(GrfAttrDisplay, DamagedValuesAreShownPaintedAndEditedWithoutFault) {
+  // Values no object should hold: texts in numeric rows, huge and negative numbers, nothing.
+  const TVariant values[] = {TVariant(std::string("abc")), TVariant(1e300), TVariant(-5),
+                             TVariant(std::int64_t(9007199254740993)), TVariant(), TVariant(std::string("-3 zz")),
+                             TVariant(std::nan(""))};
+  TShownHost host(static_cast<TDroKinds>(KindBit(1) | KindBit(2) | KindBit(3) | KindBit(4) | KindBit(5) |
+                                         KindBit(6) | KindBit(7) | KindBit(9)));
+  QImage image(host.Tree()->viewport()->size(), QImage::Format_ARGB32);
+  for (const TVariant& v : values) {
+    SCOPED_TRACE(VarToStr(v));
+    for (PVirtualNode n = host.Tree()->GetFirst(); n; n = host.Tree()->GetNext(n)) {
+      TGrfAttrNodeData* d = host.Frame->NodeData(n);
+      if (d->NodeType != antAttribute) continue;
+      d->Value = v;
+      EXPECT_NO_THROW({
+        host.Frame->ValueText(n);
+        host.Frame->StaticText(n);
+        host.Frame->HintText(n);
+        host.Frame->ValueInRed(n);
+      }) << GrfAttrDefs[d->AttrKind].Name;
+    }
+    for (PVirtualNode n = host.Tree()->GetFirst(); n; n = host.Tree()->GetNext(n)) {
+      if (host.Frame->NodeData(n)->NodeType != antAttribute) continue;
+      EXPECT_NO_THROW({
+        host.Tree()->SetFocusedNode(n);  // opens the row's editor
+        host.Frame->StatusText();
+      }) << GrfAttrDefs[host.Frame->NodeData(n)->AttrKind].Name;
+    }
+    host.Tree()->EndEditNode();
+    EXPECT_NO_THROW(host.Tree()->viewport()->render(&image));
+  }
 }
