@@ -507,3 +507,21 @@ TEST(GrfAttrEditors, ARowWithoutAnEditorIsLoggedNotEdited) {
   EXPECT_NE(text.find("Msg: Not implemented - NodeType: 2, ObjKind: Linie"), std::string::npos) << text;
   std::filesystem::remove(log);
 }
+
+TEST(GrfAttrEditors, APressInTheEditedRowKeepsTheEditAndAnotherRowMovesIt) {
+  TLoadedHost host(KindBit(2));
+  PVirtualNode width = host.Row(2, akLineWidth), colour = host.Row(2, akLineColor);
+  TGrfAttrEditLink* link = host.Edit(width);
+  ASSERT_NE(link, nullptr);
+  const QPoint inRow = host.Tree()->GetDisplayRect(width, 0).center();
+  QTest::mousePress(host.Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, inRow);
+  EXPECT_TRUE(link->Stopping());  // the editor can neither end nor move while the button is down
+  EXPECT_FALSE(link->EndEdit());
+  QTest::mouseRelease(host.Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, inRow);
+  EXPECT_FALSE(link->Stopping());
+  EXPECT_EQ(TGrfAttrEditLink::Current(host.Tree()), link);
+  // A press on another row ends this edit and opens that row's.
+  host.Click(colour, 0, QPoint(60, 5));
+  ASSERT_NE(TGrfAttrEditLink::Current(host.Tree()), nullptr);
+  EXPECT_EQ(TGrfAttrEditLink::Current(host.Tree())->Node(), colour);
+}
