@@ -25,7 +25,7 @@
 #include "objects/T_ObjLine.h"
 #include "objects/attributes/T_GrfAttributesFrame.h"
 #include "objects/dialogs/Dlg_ObjStyles.h"
-#include "objects/dialogs/tests/DialogTestKit.h"
+#include "objects/dialogs/tests/StyleFilesKit.h"
 #include "objects/nonvisual/R_NVClasses.h"
 #include "ui/R_Msg.h"
 #include "ui/tests/UiTestUtils.h"
@@ -36,132 +36,29 @@ const char* const korvi::vizertest::kVizerServerProgram = "";
 namespace korvi {
 namespace {
 
-constexpr std::int32_t Theme = 4;
+using namespace stylekit;
 
-class TLockTools : public virtual IDbToolsMgr, public virtual IDbToolsLocks, public virtual TInterfacedObject {
-public:
-  Ref<ICodeBookMgr> CodeBookMgr() override { return nullptr; }
-  Ref<ILockMgr> LockMgr() override { return Locks; }
-  Ref<TLockMgr> Locks = MakeRef<TLockMgr>();
-};
-
-class TStyleRegistry : public layertest::TLayerTestRegistry {
-public:
-  Ref<ILayerMgr> Layers() override { return LayerMgr; }
-  Ref<dlgkit::TLayerMgrDouble> LayerMgr = MakeRef<dlgkit::TLayerMgrDouble>();
-  Ref<TGrfCache> GrfCache = MakeRef<TGrfCache>();
-};
-
-struct TClient {
-  Ref<TjivManager> Mgr;
-  Ref<tablestest::TTestSysAdmin> Admin = MakeRef<tablestest::TTestSysAdmin>();
-  Ref<tablestest::TTestArchive> Archive = MakeRef<tablestest::TTestArchive>();
-  Ref<TStyleRegistry> Reg = MakeRef<TStyleRegistry>();
-  Ref<TLockTools> Tools = MakeRef<TLockTools>();
-
-  void Start(const Ref<TjivManager>& Manager, const Ref<IAsc>& Asc, std::uint32_t User) {
-    Mgr = Manager;
-    Admin->User = User;
-    Admin->RightsMgr->AllowAll = false;
-    Admin->RightsMgr->Granted[StylesSaveToDefaultRight] = true;
-    Reg->SetJIV(Mgr);
-    Reg->SetASC(Asc);
-    Reg->SetSysAdmin(Admin);
-    Reg->SetArchive(Archive);
-    Reg->SetDbTools(Tools);
-    Reg->Cache = Reg->GrfCache;
-    auto app = MakeRef<TGrfAppInterface>(nullptr);
-    app->RegisterStyleTheme(Theme, "Léto");
-    app->RegisterStyle(Theme, "registrovany", "Registrovaný", 2);
-    Reg->LayerMgr->Layer->AppIntf = app;
-    SetMapInterface(Reg);
-    Reg->GrfCache->Activate();
-    Tools->Locks->Activate();
-  }
-  void Stop() {
-    SetMapInterface(Reg);
-    Tools->Locks->Deactivate();
-    Reg->GrfCache->Deactivate();
-    SetMapInterface(nullptr);
-  }
-};
-
-// A line sample with the pen width in points.
-Ref<IGrfObject> LineOf(double Width) {
-  auto l = MakeRef<TObjLine>();
-  TLineDisplayRec d = l->DisplayRec();
-  d.LineWidth = TMapSize{Width, muPoint};
-  l->SetDisplayRec(d);
-  return l;
-}
-
-double WidthOf(const Ref<IGrfObject>& O) {
-  auto l = QueryInterface<IObjLineDisplay>(O);
-  return l ? l->DisplayRec().LineWidth.Size : -1;
-}
-
-class StyleEditor : public tablestest::TablesFixture {
+class StyleEditor : public TStyleFilesFixture {
 protected:
-  StyleEditor() { Route = vizertest::kVizerRoutes[1]; }
-  void SetUp() override {
-    TablesFixture::SetUp();
-    RegisterNVObjectClasses();
-    SetSilentMode(true);
-    // The standard styles of the theme: "dub" and "lipa" (lines); user 1's private "dub".
-    {
-      TJivError e;
-      Ref<IGrfFile> std = TGrfFile::Open("DATA", "Styles", "", true, e);
-      ASSERT_TRUE(std) << JivErrorText(e);
-      auto s = MakeRef<tObjStyles>();
-      s->SetIdt(TGrfIdt::Make(132, 0, Theme, 0));
-      s->StyleWrite("dub", "Dub", LineOf(1));
-      s->StyleWrite("lipa", "Lípa", LineOf(2));
-      ASSERT_TRUE(std->ObjectInsert(s, true));
-      std->Close();
-      Ref<IGrfFile> priv = TGrfFile::Open("DATA", "PrivateStyles", "", true, e);
-      ASSERT_TRUE(priv) << JivErrorText(e);
-      auto p = MakeRef<tObjStyles>();
-      p->SetIdt(TGrfIdt::Make(132, 0, Theme, 1));
-      p->StyleWrite("dub", "Můj dub", LineOf(5));
-      ASSERT_TRUE(priv->ObjectInsert(p, true));
-      priv->Close();
-    }
-    SetMapInterface(nullptr);
-    A.Start(Mgr, Asc, 1);
-    auto other = MakeRef<TjivManager>();
-    TjivSessionConfig cfg;
-    cfg.Name = "eng";
-    Server.Fill(cfg);
-    ASSERT_TRUE(other->SessionAdd(cfg));
-    other->SetDefaultSession("eng");
-    Ref<IjivSession> session = other->SessionOpen("eng");
-    ASSERT_TRUE(session) << other->LastErrorStr();
-    B.Start(other, Asc, 2);
-    As(A);
-  }
-  void TearDown() override {
-    B.Stop();
-    A.Stop();
-    SetSilentMode(false);
-    SetMapInterface(Registry);
-    TablesFixture::TearDown();
-  }
-  void As(TClient& Client) { SetMapInterface(Client.Reg); }
-
-  // The styles object of a file as it is stored now.
-  Ref<INVStyles> Stored(const std::string& Table, std::int32_t Number) {
+  // The standard styles of the theme: "dub" and "lipa" (lines); user 1's private "dub".
+  void MakeFiles() override {
     TJivError e;
-    Ref<IGrfFile> f = TGrfFile::Open("DATA", Table, "", false, e);
+    Ref<IGrfFile> std = TGrfFile::Open("DATA", "Styles", "", true, e);
+    ASSERT_TRUE(std) << JivErrorText(e);
     auto s = MakeRef<tObjStyles>();
-    if (!f || !f->ObjectRead(TGrfIdt::Make(132, 0, Theme, Number), s)) return nullptr;
-    return s;
+    s->SetIdt(TGrfIdt::Make(132, 0, Theme, 0));
+    s->StyleWrite("dub", "Dub", LineOf(1));
+    s->StyleWrite("lipa", "Lípa", LineOf(2));
+    ASSERT_TRUE(std->ObjectInsert(s, true));
+    std->Close();
+    Ref<IGrfFile> priv = TGrfFile::Open("DATA", "PrivateStyles", "", true, e);
+    ASSERT_TRUE(priv) << JivErrorText(e);
+    auto p = MakeRef<tObjStyles>();
+    p->SetIdt(TGrfIdt::Make(132, 0, Theme, 1));
+    p->StyleWrite("dub", "Můj dub", LineOf(5));
+    ASSERT_TRUE(priv->ObjectInsert(p, true));
+    priv->Close();
   }
-  double StoredWidth(const std::string& Table, std::int32_t Number, const std::string& Name) {
-    Ref<INVStyles> s = Stored(Table, Number);
-    if (!s || !s->StyleExists(Name, 2)) return -1;
-    return WidthOf(s->StyleFind(Name, 2).StyleObj);
-  }
-
   std::unique_ptr<TfrmObjStyles> OpenEditor() {
     auto d = std::make_unique<TfrmObjStyles>();
     d->Open(Theme, "DATA", "Styles", "");
@@ -175,7 +72,6 @@ protected:
     D.SelectItems({item});
   }
 
-  TClient A, B;
 };
 
 TEST_F(StyleEditor, PrivateOverridesStandardAndLoadDefaultDropsThePrivateOne) {
