@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
@@ -236,7 +237,23 @@ TfrmObjStyles::TfrmObjStyles(QWidget* Owner) : TxForm(Owner) {
     }
     RefreshItem(Item);
   });
-  connect(frmAttributes, &QObject::destroyed, this, [] {});
+  // The status bar follows every edit and every focused attribute of the frame.
+  frmAttributes->OnEdited = [this](PVirtualNode, int) { UpdateStatus(); };
+  frmAttributes->OnFocusChange = [this](PVirtualNode) { UpdateStatus(); };
+  // The header's menu shows or hides the columns; the style's name always stays.
+  trvStyles->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(trvStyles->header(), &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+    QMenu menu(this);
+    const char* captions[] = {"Název stylu", "Druh", "Identifikátor"};
+    for (int c = 0; c < 3; ++c) {
+      QAction* a = menu.addAction(QString::fromUtf8(captions[c]));
+      a->setCheckable(true);
+      a->setChecked(!trvStyles->isColumnHidden(c));
+      a->setEnabled(c != 0);
+      connect(a, &QAction::toggled, this, [this, c](bool On) { trvStyles->setColumnHidden(c, !On); });
+    }
+    menu.exec(trvStyles->header()->mapToGlobal(At));
+  });
 }
 
 TfrmObjStyles::~TfrmObjStyles() { CloseEditor(); }
@@ -582,8 +599,20 @@ void TfrmObjStyles::ToggleSaveMark(QTreeWidgetItem* Item) {
 }
 
 bool TfrmObjStyles::eventFilter(QObject* Watched, QEvent* Event) {
+  // The frame's edits go into the shown styles before a click or a moving key leaves them.
+  if (Event->type() == QEvent::MouseButtonPress && Watched == trvStyles->viewport() &&
+      static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton)
+    KeepEdits();
   if (Event->type() == QEvent::KeyPress && Watched == trvStyles) {
     auto* k = static_cast<QKeyEvent*>(Event);
+    switch (k->key()) {
+      case Qt::Key_Backspace: case Qt::Key_Tab: case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_End:
+      case Qt::Key_Home: case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
+        KeepEdits();
+        break;
+      default:
+        break;
+    }
     if (k->key() == Qt::Key_Space) {
       KeepEdits();
       std::vector<QTreeWidgetItem*> leaves = SelectedLeaves();

@@ -145,6 +145,31 @@ TEST_F(StyleEditor, EditedStandardStyleBecomesPrivateOrMovesIntoTheStandardWithT
   }
 }
 
+TEST_F(StyleEditor, AClickOnAnotherRowKeepsTheEditAndTheSpaceBarFlipsTheMark) {
+  auto d = OpenEditor();
+  Select(*d, "lipa");
+  PVirtualNode width = d->frmAttributes->FindAttrNode(2, akLineWidth);
+  ASSERT_NE(width, nullptr);
+  d->frmAttributes->NodeData(width)->Value = TVariant(std::string("4 pt"));
+  d->frmAttributes->MarkNodeChanged(width);
+  // A real click on the row "dub": the edit goes into "lipa", which turns private and marked.
+  QTreeWidgetItem* dubItem = d->FindStyleItem("dub");
+  const QRect r = d->trvStyles->visualItemRect(dubItem);
+  QTest::mouseClick(d->trvStyles->viewport(), Qt::LeftButton, {}, r.center());
+  EXPECT_TRUE(dubItem->isSelected());
+  TStyleRow* lipa = d->Row(d->FindStyleItem("lipa"));
+  EXPECT_EQ(lipa->Source, 2);
+  EXPECT_EQ(lipa->SaveMark, 1);
+  EXPECT_DOUBLE_EQ(WidthOf(lipa->Sample(2)), 4);
+  EXPECT_EQ(d->FindStyleItem("lipa")->checkState(0), Qt::Checked);
+  // The space bar unmarks "lipa"; selected again it shows what its files hold: the edit is gone.
+  Select(*d, "lipa");
+  QTest::keyClick(d->trvStyles, Qt::Key_Space);
+  EXPECT_EQ(lipa->SaveMark, 0);
+  EXPECT_EQ(lipa->Source, 1);
+  EXPECT_DOUBLE_EQ(WidthOf(lipa->Sample(2)), 2);
+}
+
 TEST_F(StyleEditor, AddedAndRemovedStylesReachTheFilesOnlyOnOK) {
   auto d = OpenEditor();
   // "Přidat styl": a name with a group and the kind "Linie", answered in the input dialog.
