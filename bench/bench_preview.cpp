@@ -1,7 +1,7 @@
 // The preview frame's redraw of one sample (a line, an area) against bare QPainter drawing the
-// same picture. Both sides paint a 300 x 200 image from its background: the sample's pen or
-// filling, then the white and black crosses on its vertices, with the same smoothing; the scale
-// bar is switched off. Ours also does what every redraw of the frame does: it duplicates the
+// same picture. Both sides paint a 300 x 200 image through a painter: the background (filled by
+// the painter, as on a widget in a paint event), the sample's pen or filling, then the white and
+// black crosses on its vertices, with the same smoothing; the scale bar is switched off. Ours also does what every redraw of the frame does: it duplicates the
 // object, asks the layer for the drawing configuration, sets up the canvas and projection and
 // draws through the object model. Before timing, the two images are compared pixel for pixel.
 #include <benchmark/benchmark.h>
@@ -180,8 +180,9 @@ void Marks(QPainter& P, const QPolygon& Points) {
 }
 
 void BareInto(TFixture& F, bool IsLine, QImage& Img) {
-  Img.fill(QColor::fromRgba(Background));
   QPainter p(&Img);
+  // The background through the painter, as a paint event fills a widget.
+  p.fillRect(QRect(0, 0, W, H), QColor::fromRgba(Background));
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setRenderHint(QPainter::TextAntialiasing, true);
   if (IsLine) {

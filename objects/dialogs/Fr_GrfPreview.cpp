@@ -221,9 +221,15 @@ void TGrfPreviewFrame::PaintPreview(QPainter& Painter, int Width, int Height) {
   }
 
   Ref<TMapCanvasGdi> canvas = MakeRef<TMapCanvasGdi>(&Painter, Width, Height);
-  canvas->SetBkColor(paint ? paint->BackgroundColor() : 0xFFF0F0F0u);
+  const TARGB background = paint ? paint->BackgroundColor() : 0xFFF0F0F0u;
+  canvas->SetBkColor(background);
   if (paint) canvas->SetErrorColor(paint->ErrorColor());
-  canvas->Clear();
+  // An opaque background is filled by the painter itself: the same pixels as the canvas's Clear,
+  // without its save, composition switch and restore on every redraw.
+  if ((background >> 24) == 0xFF)
+    Painter.fillRect(QRect(0, 0, Width, Height), ArgbColor(background));
+  else
+    canvas->Clear();
   canvas->SetQuality(rqBest);
   const double dpi = paint ? paint->MonitorResolution() : ViewMonitorResolution();
 
