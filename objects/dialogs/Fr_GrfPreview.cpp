@@ -209,7 +209,7 @@ void TGrfPreviewFrame::PaintPreview(QPainter& Painter, int Width, int Height) {
   Ref<IMapObjServices> services = ObjServices();
   Ref<IGRFCache> cache = services ? services->GRFCache() : nullptr;
   if (sample->LayerType() != ltNone) {
-    if (Ref<ILayerMgr> layers = ObjLayerMgr())
+    if (Ref<ILayerMgr> layers = services ? services->Layers() : nullptr)
       if (Ref<ILayerComm> layer = layers->GetLayer(sample->LayerType()))
         layer->GetDrawCfg(sample->SharingName(), sample->Table(), cfg);
   } else {
@@ -432,10 +432,21 @@ void TGrfPreviewFrame::PaintPreview(QPainter& Painter, int Width, int Height) {
   }
   if (draw) {
     sample->Draw(canvas.get(), cfg, dmNormal);
-    for (const TMapCoordF& m : marks) {
-      canvas->DrawPoint(m, 0xFFFFFFFFu, ptCross, ps5, 1, 1);
-      canvas->DrawPoint(m, 0xFF000000u, ptCross, ps5, 0, 0);
+    // The marks: crosses of 5 pixels (the canvas's ptCross of ps5), all white shadows one pixel
+    // right and down first, then all black ones. Drawn with one pen per colour on the painter, whose
+    // state is given back to the canvas afterwards.
+    Painter.save();
+    Painter.setBrush(Qt::NoBrush);
+    for (const auto& [colour, d] : {std::pair{0xFFFFFFFFu, 1}, std::pair{0xFF000000u, 0}}) {
+      Painter.setPen(QPen(ArgbColor(colour), 1));
+      for (const TMapCoordF& m : marks) {
+        const QPoint q = pr->TransformR2W(m);
+        const int x = q.x() + d, y = q.y() + d;
+        Painter.drawLine(x - 2, y, x + 2, y);
+        Painter.drawLine(x, y - 2, x, y + 2);
+      }
     }
+    Painter.restore();
   }
   FLastScale = pr->Scale();
   FLastUnit = AutoScaleMnu->isChecked() ? unit : muMeter;
