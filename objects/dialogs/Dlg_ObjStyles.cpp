@@ -137,7 +137,7 @@ TfrmObjStyles::TfrmObjStyles(QWidget* Owner) : TxForm(Owner) {
   trvStyles->setColumnWidth(1, 136);
   trvStyles->setColumnHidden(2, true);
   trvStyles->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  trvStyles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  trvStyles->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   trvStyles->installEventFilter(this);
   trvStyles->viewport()->installEventFilter(this);
   Ref<IGrfAttrServices> services =

@@ -170,6 +170,32 @@ TEST_F(StyleEditor, AClickOnAnotherRowKeepsTheEditAndTheSpaceBarFlipsTheMark) {
   EXPECT_DOUBLE_EQ(WidthOf(lipa->Sample(2)), 2);
 }
 
+TEST_F(StyleEditor, RenamingChangesTheCaptionInBothFilesButNeverTheName) {
+  auto d = OpenEditor();
+  Select(*d, "dub");
+  // A name with "\\" is refused and the dialog comes again; then a plain one is taken.
+  int asked = 0;
+  std::function<void(QWidget*)> answer = [&](QWidget* W) {
+    auto* dlg = dynamic_cast<TInputEditDlg*>(W);
+    ASSERT_NE(dlg, nullptr);
+    ++asked;
+    qobject_cast<QLineEdit*>(dlg->RowControl(0))->setText(asked == 1 ? "Stromy\\Dub" : "Dub letní");
+    QTest::mouseClick(dlg->OkBtn(), Qt::LeftButton);
+    if (asked == 1) test::WhenModal(answer);
+  };
+  test::WhenModal(answer);
+  d->actRenameStyle->trigger();
+  EXPECT_EQ(asked, 2);
+  QTreeWidgetItem* item = d->FindStyleItem("dub");
+  ASSERT_NE(item, nullptr) << "the identifier stays";
+  EXPECT_EQ(item->text(0).toStdString(), "Dub letní");
+  EXPECT_EQ(d->Row(item)->Description, "Dub letní");
+  QTest::mouseClick(d->sbtOK, Qt::LeftButton);
+  // The private definition and the standard one both carry the new caption.
+  EXPECT_EQ(Stored("PrivateStyles", 1)->StyleFind("dub", 2).Description, "Dub letní");
+  EXPECT_EQ(Stored("Styles", 0)->StyleFind("dub", 2).Description, "Dub letní");
+}
+
 TEST_F(StyleEditor, AddedAndRemovedStylesReachTheFilesOnlyOnOK) {
   auto d = OpenEditor();
   // "Přidat styl": a name with a group and the kind "Linie", answered in the input dialog.
