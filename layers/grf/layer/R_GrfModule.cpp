@@ -409,6 +409,8 @@ void TGrfMapLogin::Init_MapGUI() {
   // Before the GUI manager activates: its first update of the commands may start the
   // identification, which opens its work entry on the layer at once.
   SetIdentHooks();
+  // The layer's record pickers open the graphic-object browser from any command.
+  SetGrfBrowserHooks();
   TMapGUI* g = gui.get();
   gui->RegisterActionModule(TLayerGrfActions::StaticClassName, [g](QObject* Owner) { return NewGrfActions(Owner, g); });
   // The toolbars that choose what is created and start the object actions.

@@ -100,6 +100,16 @@ public:
   TReadResult FindText(const std::string& Text, const Ref<IMapObjects>& Objects) override;
   // The names of the saved selections of the active file.
   std::vector<std::string> ActiveSavedSele();
+  // The record pickers other parts open on the layer's files, each over the graphic-object
+  // browser's choice of one row. SelectDb: a record of the active file's primary database of the
+  // level, into Rec (a buffer of that database's record size). ShareDbSelect: the same over the
+  // given file, Idt in and out (the chosen record's identity). ShareGrfSelect: one object of the
+  // given file, Idt in and out. False when nothing was chosen or the file or database is missing
+  // (after its message).
+  bool SelectDb(std::uint16_t Level, void* Rec);
+  bool ShareDbSelect(const std::string& GrfTableName, const std::string& Password, std::uint16_t Level,
+                     TGrfIdt& Idt);
+  bool ShareGrfSelect(const std::string& GrfTableName, const std::string& Password, TGrfIdt& Idt);
   TPalette DrawPalette(const std::string& TableName) override;
   // The record loader of drawing and identification passes.
   void LoadDrawObject(TCommExecutive& Executive, TTargetID TargetId, Ref<IGrfObject>& Obj, void* Data);
