@@ -28,6 +28,7 @@
 #include "ui/R_Cursor.h"
 #include "ui/R_Msg.h"
 #include "layers/grf/layer/S_LayerGRF.h"
+#include "layers/grf/layer/S_GrfDocumentLinks.h"
 #include "modes/edit/Dlg_LevelTable.h"
 #include "modes/edit/Tb_ActiveLevel.h"
 #include "modes/edit/Tb_GrfAttributes.h"
@@ -437,6 +438,7 @@ void InstallGrfModule() {
   RegisterNVObjectClasses();
   InstallGrfObjectFactory();
   RegisterGrfLayer();
+  InstallGrfDocumentLinks();
   MapInitClass = [] { return std::unique_ptr<TMapInit>(new TGrfMapInit); };
   MapLoginClass = [] { return std::unique_ptr<TMapLogin>(new TGrfMapLogin); };
 }

@@ -402,8 +402,10 @@ private:
   // The object's labels follow the work file's and its level's switches of the active window.
   void SetEditLabelDraw(const Ref<IGrfObject>& Obj);
   // Writes the object the application gave a new identity: the new one first, then the old one
-  // deleted (the new one removed again when that fails). False after the error box.
-  bool WriteNewIdentity(const Ref<IGrfFile>& File, const Ref<IGrfObject>& Obj, const TGrfIdt& OldIdt);
+  // deleted and its document links moved to the new one, all in one transaction of the work
+  // database; a step that fails undoes the others (Before is the object as it was, put back
+  // where no transaction can be had). False after the error box.
+  bool WriteNewIdentity(const Ref<IGrfFile>& File, const Ref<IGrfObject>& Obj, const Ref<IGrfObject>& Before);
   void ShowMessage(TAniDialogType Kind, const std::string& Text);
   // The graphic attributes of the object become those of the next creation of its kind.
   void RememberCreationAttributes(const Ref<IGrfObject>& Obj);
