@@ -2,8 +2,9 @@
 // create the application's default file and makes it; objects of every drawable kind written
 // into it are drawn in the map window, and switching their level, their kind or the file off, or
 // leaving the scale range, hides them; a level switched off by the user in the display tree or on
-// the file's settings page is left out of the next drawing. The picture of the window with every
-// kind is kept in the artifacts folder.
+// the file's settings page is left out of the next drawing; the lists menu shows the file's objects
+// with the selection checked, and F2 finds an object and centres the window on it. The picture of
+// the window with every kind is kept in the artifacts folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,8 @@
 #include <QColor>
 #include <QImage>
 #include <QPushButton>
+#include <QMenu>
+#include <QMenuBar>
 
 #include "base/R_Log.h"
 #include "shell/korvi/tests/ProgramTestKit.h"
@@ -23,6 +26,7 @@
 #include "cmake/ProgramPaths.h"
 #include "layers/grf/S_GRFCache.h"
 #include "greenery/Korvi_MapLogin.h"
+#include "layers/grf/browser/Br_Grf.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "config/Tw_LayerDisplay.h"
 #include "mapview/T_MapWindow.h"
@@ -396,6 +400,99 @@ TEST_F(LayerInProgram, TheDefaultFileIsCreatedAfterItsQuestionAndEveryKindIsDraw
   img = Drawn();
   EXPECT_EQ(Inked(img, lawnAt), 0) << "the level switched off on its page was drawn";
   EXPECT_GT(Inked(img, treeAt), 3);
+
+  // "Seznamy > Grafické objekty ...", clicked in the main menu, lists the default file with the
+  // selected object checked and the others not; F2 in the map window lets the user pick an object
+  // of the active file and centres the window on it.
+  {
+    fc = layer->GrfCfg()->GetFileCfg(0);
+    fc->SetLevelCfg(2, win, lcDraw, true);
+    Ref<ISelectFile> sel = layer->SelectFile();
+    ASSERT_TRUE(sel);
+    sel->Clear();
+    const TGrfIdt chosenIdt = objects[2].Obj->Idt();  // the area
+    sel->Insert(chosenIdt, 1.0);
+    QMenuBar* bar = gui->MainMenuBar() ? gui->MainMenuBar()->MenuBar() : nullptr;
+    ASSERT_NE(bar, nullptr);
+    gui->UpdateControls();
+    QAction* lists = nullptr;
+    for (QAction* a : bar->actions())
+      if (a->text().remove(QLatin1Char('&')) == QStringLiteral("Seznamy")) lists = a;
+    ASSERT_NE(lists, nullptr);
+    ASSERT_NE(lists->menu(), nullptr);
+    QAction* objectsItem = nullptr;
+    for (QAction* a : lists->menu()->actions())
+      if (a->isVisible() && a->text().remove(QLatin1Char('&')) == QString::fromUtf8("Grafické objekty ...")) objectsItem = a;
+    ASSERT_NE(objectsItem, nullptr) << "no graphic-object list in the lists menu";
+    std::string listed;
+    int checkedRows = 0, rows = 0;
+    bool chosenChecked = false, itemClicked = false;
+    QTimer lookAtList;
+    lookAtList.setInterval(50);
+    QObject::connect(&lookAtList, &QTimer::timeout, [&] {
+      auto* brw = dynamic_cast<TGrfBrw*>(QApplication::activeModalWidget());
+      if (!brw) {
+        // The menu opens first: its item is clicked as the user does, apart from this timer,
+        // which must go on to find the list that the click opens modally.
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m == lists->menu() && !itemClicked) {
+          itemClicked = true;
+          QTimer::singleShot(0, m, [m, objectsItem] {
+            QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(objectsItem).center());
+          });
+        }
+        return;
+      }
+      lookAtList.stop();
+      listed = brw->Caption();
+      for (PVirtualNode n = brw->Grid()->GetFirst(); n; n = brw->Grid()->GetNext(n)) {
+        ++rows;
+        TGrfIdt idt;
+        const bool checked = IsChecked(n->CheckState);
+        checkedRows += checked;
+        if (brw->NodeIdt(n, idt) && SameGrfIdt(idt, chosenIdt)) chosenChecked = checked;
+      }
+      QTest::mouseClick(brw->CancelButton(), Qt::LeftButton);
+    });
+    lookAtList.start();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(lists).center());
+    ASSERT_TRUE(programtest::RunUntil([&] { return !lookAtList.isActive() && !QApplication::activeModalWidget(); }, 30000))
+        << "the list did not open or stayed open";
+    EXPECT_NE(listed.find(AppIdent), std::string::npos) << listed;
+    EXPECT_EQ(rows, static_cast<int>(objects.size()));
+    EXPECT_EQ(checkedRows, 1);
+    EXPECT_TRUE(chosenChecked) << "the check column is not the selection";
+
+    // F2: the map elsewhere, the line picked in the list, the window centred on it.
+    W->GetProjection()->SetProjection(96, TMapCoordF{CY + 3000, CX + 3000}, 1000, 0);
+    W->RedrawMap();
+    const TGrfIdt lineIdt = objects[1].Obj->Idt();
+    bool picked = false;
+    QTimer pick;
+    pick.setInterval(50);
+    QObject::connect(&pick, &QTimer::timeout, [&] {
+      auto* brw = dynamic_cast<TGrfBrw*>(QApplication::activeModalWidget());
+      if (!brw) return;
+      pick.stop();
+      for (PVirtualNode n = brw->Grid()->GetFirst(); n; n = brw->Grid()->GetNext(n)) {
+        TGrfIdt idt;
+        if (brw->NodeIdt(n, idt) && SameGrfIdt(idt, lineIdt)) {
+          brw->Grid()->SetFocusedNode(n);
+          picked = true;
+        }
+      }
+      QTest::mouseClick(picked ? brw->OkButton() : brw->CancelButton(), Qt::LeftButton);
+    });
+    pick.start();
+    if (QApplication::activeWindow() != mainForm) QApplication::setActiveWindow(mainForm);
+    gui->UpdateControls();
+    QTest::keyClick(W->Widget(), Qt::Key_F2);
+    ASSERT_TRUE(programtest::RunUntil([&] { return !pick.isActive() && !QApplication::activeModalWidget(); }, 30000))
+        << "F2 opened no list";
+    ASSERT_TRUE(picked);
+    const QPoint lineOnScreen = W->GetProjection()->TransformR2W(objects[1].Centre);
+    const QPoint middle = W->Widget()->rect().center();
+    EXPECT_LE((lineOnScreen - middle).manhattanLength(), 4) << "the window is not centred on the object found";
+  }
 }
 
 }  // namespace
