@@ -480,6 +480,37 @@ TEST_F(GrfRecordsOfTwoClients, ANewIdentityAlreadyTakenIsAnErrorNamingTheObjectA
   EXPECT_EQ(LockOf(B, 1), ltUnlocked);
 }
 
+// Deleting between the two clients: an object the other client holds locked stays whole, the
+// others of the selection go and the other client finds them gone; a single object locked by the
+// other client is refused before the question is asked.
+TEST_F(GrfRecordsOfTwoClients, DeletionLeavesWhatTheOtherClientHoldsLockedAndDeletesTheRest) {
+  As(B);
+  ASSERT_TRUE(B.Tools->Locks->Acquire("DATA", "Park", Idt(3), "editace", false)) << B.Tools->Locks->LastMsg();
+  As(A);
+  A.Select({2, 3, 4});
+  A.Layer->Delete();
+  EXPECT_EQ(A.Questions, std::vector<std::string>{"Vymazat vybrané objekty (3) ?"});
+  EXPECT_FALSE(Stored(B, Idt(2)));
+  EXPECT_FALSE(Stored(B, Idt(4)));
+  EXPECT_TRUE(Stored(B, Idt(3))) << "the object locked by the other client was deleted";
+  EXPECT_TRUE(Stored(B, Idt(1))) << "an object not selected went";
+
+  As(A);
+  A.Forget();
+  A.Select({3});
+  A.Layer->Delete();
+  EXPECT_TRUE(A.Questions.empty()) << "asked although the object is locked by the other client";
+  EXPECT_TRUE(Stored(B, Idt(3)));
+  As(B);
+  EXPECT_TRUE(B.Tools->Locks->Release("DATA", "Park", Idt(3)));
+  // Released, the object goes.
+  As(A);
+  A.Select({3});
+  A.Layer->Delete();
+  EXPECT_EQ(A.Questions.size(), 1u);
+  EXPECT_FALSE(Stored(B, Idt(3)));
+}
+
 // The object's document links follow it to the identity the application gave it, in the same
 // transaction: the links of the file's store (the documents library's link table beside the
 // file) are read back by the other client. A link that cannot move (the new identity already
