@@ -28,6 +28,7 @@
 #include "ui/R_Cursor.h"
 #include "ui/R_Msg.h"
 #include "layers/grf/layer/S_LayerGRF.h"
+#include "layers/grf/layer/S_GrfDocumentLinks.h"
 #include "modes/edit/Dlg_LevelTable.h"
 #include "modes/edit/Tb_ActiveLevel.h"
 #include "modes/edit/Tb_GrfAttributes.h"
@@ -430,6 +431,8 @@ void TGrfMapLogin::Init_MapGUI() {
   // Before the GUI manager activates: its first update of the commands may start the
   // identification, which opens its work entry on the layer at once.
   SetIdentHooks();
+  // The layer's record pickers open the graphic-object browser from any command.
+  SetGrfBrowserHooks();
   TMapGUI* g = gui.get();
   gui->RegisterActionModule(TLayerGrfActions::StaticClassName, [g](QObject* Owner) { return NewGrfActions(Owner, g); });
   // The toolbars that choose what is created and start the object actions.
@@ -463,6 +466,7 @@ void InstallGrfModule() {
   RegisterNVObjectClasses();
   InstallGrfObjectFactory();
   RegisterGrfLayer();
+  InstallGrfDocumentLinks();
   MapInitClass = [] { return std::unique_ptr<TMapInit>(new TGrfMapInit); };
   MapLoginClass = [] { return std::unique_ptr<TMapLogin>(new TGrfMapLogin); };
 }
