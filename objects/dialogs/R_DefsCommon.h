@@ -16,6 +16,9 @@
 
 namespace korvi {
 
+// A text of ours for Qt.
+inline QString DefsQ(const std::string& Text) { return QString::fromUtf8(Text.data(), static_cast<int>(Text.size())); }
+
 // The registry's graphic-object cache; none without a registry or cache.
 Ref<IGrfObjectCache> DefsCache();
 

@@ -18,8 +18,6 @@ namespace korvi {
 
 namespace {
 
-QString Q(const std::string& Text) { return QString::fromUtf8(Text.c_str()); }
-
 const char* CaptionSuffix(std::uint8_t Kind) {
   switch (Kind) {
     case 134: return " bodových objektů";
@@ -96,7 +94,7 @@ int ImportDefinitions(const Ref<IGrfFile>& File, std::uint8_t Kind, const std::v
 
 TDefImportDlg::TDefImportDlg(QWidget* Owner) : TxForm(Owner) {
   setObjectName("DefImportDlg");
-  setWindowTitle(Q("Importovat definice"));
+  setWindowTitle(DefsQ("Importovat definice"));
   resize(460, 560);
   auto* layout = new QVBoxLayout(this);
   FTree = new TDefListTree(this);
@@ -107,15 +105,15 @@ TDefImportDlg::TDefImportDlg(QWidget* Owner) : TxForm(Owner) {
   FMemo = new QPlainTextEdit(FPages);
   FMemo->setObjectName("Memo");
   FMemo->setReadOnly(true);
-  FPages->addTab(FPreview, Q("Ukázka"));
-  FPages->addTab(FMemo, Q("Popis"));
+  FPages->addTab(FPreview, DefsQ("Ukázka"));
+  FPages->addTab(FMemo, DefsQ("Popis"));
   layout->addWidget(FPages, 2);
   auto* bottom = new QHBoxLayout;
-  FCountEdi = new QLabel(Q("Vybráno: 0/99"), this);
+  FCountEdi = new QLabel(DefsQ("Vybráno: 0/99"), this);
   FCountEdi->setObjectName("CountEdi");
-  FOkBtn = new QPushButton(Q("Ok"), this);
+  FOkBtn = new QPushButton(DefsQ("Ok"), this);
   FOkBtn->setObjectName("OkBtn");
-  FCancelBtn = new QPushButton(Q("Návrat"), this);
+  FCancelBtn = new QPushButton(DefsQ("Návrat"), this);
   FCancelBtn->setObjectName("CancelBtn");
   bottom->addWidget(FCountEdi, 1);
   bottom->addWidget(FOkBtn);
@@ -123,7 +121,7 @@ TDefImportDlg::TDefImportDlg(QWidget* Owner) : TxForm(Owner) {
   layout->addLayout(bottom);
 
   auto action = [this](const char* Name, const char* Text, QKeySequence Key, std::function<void()> Run) {
-    auto* a = new QAction(Q(Text), this);
+    auto* a = new QAction(DefsQ(Text), this);
     a->setObjectName(Name);
     if (!Key.isEmpty()) a->setShortcut(Key);
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -194,7 +192,7 @@ bool TDefImportDlg::LoadDefinitions(const std::string& FileName) {
 void TDefImportDlg::UpdateCount() {
   const std::uint32_t selected = FTree->SelectedCount();
   FOkBtn->setEnabled(selected > 0);
-  FCountEdi->setText(Q("Vybráno: " + FormatNumber(selected, 3, false) + "/" +
+  FCountEdi->setText(DefsQ("Vybráno: " + FormatNumber(selected, 3, false) + "/" +
                        FormatNumber(FTree->RootNodeCount(), 3, false)));
 }
 
@@ -209,7 +207,7 @@ void TDefImportDlg::UpdatePreview() {
   FPreview->ShowSample(DefSampleObject(FDefKind, row->Number, table));
   TStringList lines;
   row->Def->Info(lines, true);
-  FMemo->setPlainText(Q(lines.Text()));
+  FMemo->setPlainText(DefsQ(lines.Text()));
 }
 
 void TDefImportDlg::OkBtnClick() {
@@ -224,7 +222,7 @@ void TDefImportDlg::OkBtnClick() {
 
 void TDefImportDlg::showEvent(QShowEvent* Event) {
   TxForm::showEvent(Event);
-  setWindowTitle(Q(std::string("Importovat definice") + CaptionSuffix(FDefKind)));
+  setWindowTitle(DefsQ(std::string("Importovat definice") + CaptionSuffix(FDefKind)));
   if (Ref<IMapCfgStorage> cfg = FormStorage().Storage()) FTree->LoadLayout(*cfg, FormStorage().Section(), false);
   FTree->setFocus();
 }
