@@ -10,7 +10,9 @@
 #include "objects/dialogs/R_DefsXml.h"
 #include "objects/dialogs/T_DefImport.h"
 #include "objects/dialogs/tests/DefsTestKit.h"
+#include "objects/T_ObjLine.h"
 #include "ui/R_Progress.h"
+#include "ui/T_MultiProgressDlg.h"
 
 // The tests run on the embedded engine only.
 const char* const korvi::vizertest::kVizerServerProgram = "";
@@ -95,13 +97,27 @@ TEST_F(DefImport, TheCacheDropsTheOldCopiesAndAFailedWriteGoesOn) {
   EXPECT_EQ(cached(5), "stará 5");
   EXPECT_EQ(cached(1), "-");
   std::vector<Ref<IObjDef>> in = Incoming();
-  // A definition of a kind the table keeps apart cannot be written: the import goes on.
-  in.insert(in.begin() + 1, MakeDef(134, 7, std::string(70000, 'x'), 1));
-  const int written = ImportDefinitions(f, 134, in, [](const std::string&, const std::string&) { return csOverwriteAll; });
+  // A definition with a point off the map's grid cannot be stored: the import goes on.
+  Ref<IObjDef> broken = MakeDef(134, 7, "mimo síť", 1);
+  QueryInterface<IGrfLine>(broken->GetObjects(0))->ElementAdd({TMapCoordF{-5.0e9, 1.0}, TMapCoordF{1.0, 1.0}});
+  in.insert(in.begin() + 1, broken);
+  int written = 0;
+  {
+    // The progress keeps its dialog open while it holds the failure: close it.
+    QTimer* t = test::WhenModal(
+        [&](QWidget* w) { QTest::mouseClick(qobject_cast<TMultiProgressDlg*>(w)->sbtClose, Qt::LeftButton); }, 10000,
+        [](QWidget* w) {
+          auto* p = qobject_cast<TMultiProgressDlg*>(w);
+          return p && p->ReportBtn->isVisible() && !p->InterruptBtn->isVisible();
+        });
+    written = ImportDefinitions(f, 134, in, [](const std::string&, const std::string&) { return csOverwriteAll; });
+    delete t;
+  }
+  EXPECT_EQ(written, 4);
+  EXPECT_FALSE(f->ObjectExists(134, 0, 0, 7));
   EXPECT_EQ(cached(5), "nová 5") << "the cached copy was not dropped";
   EXPECT_EQ(cached(1), "nová 1") << "a cached miss was not dropped";
   EXPECT_EQ(cached(2), "nová 2");
-  EXPECT_GE(written, 4);
 }
 
 // The file of the dialog's tests: point definitions 5 (taken in the table) and 3, and a line and
