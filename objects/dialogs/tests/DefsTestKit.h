@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -21,7 +22,9 @@
 #include "cmake/ProgramPaths.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/S_GRFCache.h"
+#include "layers/grf/I_GrfLayerState.h"
 #include "layers/grf/S_GRFFile.h"
+#include "dbaccess/tables/S_LockFile.h"
 #include "layers/grf/tests/LayerRegistryKit.h"
 #include "objects/R_ObjFactory.h"
 #include "objects/nonvisual/R_NVClasses.h"
@@ -30,6 +33,8 @@
 #include "objects/nonvisual/T_ObjPointDef.h"
 #include "objects/nonvisual/tests/NVDefKit.h"
 #include "ui/R_Msg.h"
+#include "ui/I_CodeBookMgr.h"
+#include "ui/T_MultiProgressDlg.h"
 #include "ui/tests/UiTestUtils.h"
 
 namespace korvi::defstest {
@@ -144,13 +149,70 @@ private:
   QPointer<TAniDialog> FLast;
 };
 
+// Closes the shared progress when it waits at its end with messages, and keeps them.
+class TProgressEnd : public QObject {
+public:
+  TProgressEnd() {
+    connect(&FTimer, &QTimer::timeout, this, [this] {
+      auto* p = qobject_cast<TMultiProgressDlg*>(QApplication::activeModalWidget());
+      if (!p || !p->ReportBtn->isVisible() || p->InterruptBtn->isVisible()) return;
+      for (const auto& m : p->Messages()) Messages.push_back(m.second);
+      QTest::mouseClick(p->sbtClose, Qt::LeftButton);
+    });
+    FTimer.start(10);
+  }
+  std::vector<std::string> Messages;
+
+private:
+  QTimer FTimer;
+};
+
+// The lock manager's stand-in: the numbers in Locked are locked by another user.
+class TLockDouble : public virtual ILockMgr, public virtual TInterfacedObject {
+public:
+  std::set<std::int32_t> Locked;
+  void Activate() override {}
+  void Deactivate() override {}
+  TLockType Info(const std::string&, const std::string&, const TGrfIdt&, TLockRec&) override { return ltUnlocked; }
+  bool Unlocked(const std::string&, const std::string&, const TGrfIdt& Idt, bool) override {
+    return !Locked.count(Idt.Number);
+  }
+  bool Acquire(const std::string&, const std::string&, const TGrfIdt&, const std::string&, bool) override { return true; }
+  bool Release(const std::string&, const std::string&, const TGrfIdt&) override { return true; }
+  bool AcquirePermanent(const std::string&, const std::string&, const TGrfIdt&, const std::string&, TDateTime) override {
+    return true;
+  }
+  bool AcquirePermanent(const std::string&, const std::string&, const TGrfIdt&, const std::string&, TDateTime,
+                        std::uint32_t) override {
+    return true;
+  }
+  bool ReleasePermanent(const std::string&, const std::string&, const TGrfIdt&, bool) override { return true; }
+  std::string LastMsg() override { return {}; }
+  void Clear(const std::string&, const std::string&, const TGrfIdt&, const TGrfIdt&) override {}
+};
+
+// The database tools' stand-in: its lock manager.
+class TDbToolsDouble : public virtual IDbToolsMgr, public virtual IDbToolsLocks, public virtual TInterfacedObject {
+public:
+  Ref<ICodeBookMgr> CodeBookMgr() override { return nullptr; }
+  Ref<ILockMgr> LockMgr() override { return Locks; }
+  Ref<ILockMgr> Locks;
+};
+
+// The registry of the layers' tests with the database tools beside it.
+class TDefsRegistry : public layertest::TLayerTestRegistry {
+public:
+  TDefsRegistry() : Tools(MakeRef<TDbToolsDouble>()) { SetDbTools(Ref<IDbToolsMgr>(Tools)); }
+  Ref<TDbToolsDouble> Tools;
+};
+
 // The engine's tables with the registry of the object model: a real graphic-object cache.
 class DefsFixture : public tablestest::TablesFixture {
 protected:
   void SetUp() override {
     TablesFixture::SetUp();
     RegisterNVObjectClasses();
-    Reg = MakeRef<layertest::TLayerTestRegistry>();
+    Reg = MakeRef<TDefsRegistry>();
     Reg->SetJIV(Mgr);
     Reg->SetASC(Asc);
     Reg->SetSysAdmin(SysAdmin);
@@ -159,9 +221,13 @@ protected:
     Cache->Activate();
     Reg->Cache = Ref<IGRFCache>(Cache);
     SetMapInterface(Reg);
+    // The dialogs' remembered values live in the per-user store.
+    Store = MakeRef<TMemCfgStorage>();
+    SetRegistryCfgStorage(Store);
   }
   void TearDown() override {
     if (Cache) Cache->SetPreviewDef(nullptr);
+    SetRegistryCfgStorage(nullptr);
     SetMapInterface(nullptr);
     Reg = nullptr;
     Cache = nullptr;
@@ -185,7 +251,8 @@ protected:
   }
   TJivFullName Name(const std::string& Table = "Zelen") { return TJivFullName::Make("DATA", Table, ""); }
 
-  Ref<layertest::TLayerTestRegistry> Reg;
+  Ref<TDefsRegistry> Reg;
+  Ref<TMemCfgStorage> Store;
   Ref<TGrfCache> Cache;
 };
 
