@@ -28,7 +28,9 @@
 #include "ui/R_Cursor.h"
 #include "ui/R_Msg.h"
 #include "layers/grf/layer/S_LayerGRF.h"
+#include "modes/edit/Dlg_DefSelect.h"
 #include "modes/edit/Dlg_LevelTable.h"
+#include "objects/dialogs/Dlg_Defs.h"
 #include "modes/edit/Tb_ActiveLevel.h"
 #include "modes/edit/Tb_GrfAttributes.h"
 #include "modes/edit/Tb_GrfTran.h"
@@ -324,6 +326,16 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
   h.Openers["A_EditObjLevels"] = [] {
     if (Ref<TLayerGRF> l = CurrentGrfLayer())
       TObjLevelsDlg::Execute(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
+  };
+  // The definitions table of the active file; its picker by look is the editing modes' picker.
+  // The definition editor is not carried yet: its hook stays unset and its command hidden.
+  TDefsDlg::PickerHook() = [](const TJivFullName& Table, std::uint8_t Kind, std::int32_t& Number) {
+    std::string name;
+    return TDefSelectDlg::Select(Table, Kind, name, Number);
+  };
+  h.Openers["A_EditDefs"] = [] {
+    if (Ref<TLayerGRF> l = CurrentGrfLayer())
+      TDefsDlg::Execute(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
   };
   // The list of the active file's objects, and the choice of one that the map is centred on.
   h.Openers["A_GrfBrwObject"] = [] { BrowseGrfObjects(); };
