@@ -415,6 +415,37 @@ TEST_F(DefsDlg, AMissingTableIsCreatedOnlyWhenTheUserAgrees) {
   EXPECT_FALSE(TGrfFile::Exists("DATA", "Zadna"));
 }
 
+TEST_F(DefsDlg, TheEditorAndThePickerComeInThroughTheirHooks) {
+  std::vector<std::string> opened;
+  TDefsDlg::EditorHook() = [&](const std::string&, const std::string&, const std::string&, std::uint8_t Kind,
+                               std::int32_t Number, const std::string& Name) {
+    opened.push_back(std::to_string(Kind) + "/" + std::to_string(Number) + "/" + Name);
+    return true;
+  };
+  TDefsDlg::PickerHook() = [](const TJivFullName& Table, std::uint8_t Kind, std::int32_t& Number) {
+    EXPECT_EQ(Table.TableName, "Zelen");
+    EXPECT_EQ(Kind, 134);
+    Number = 12;
+    return true;
+  };
+  Open();
+  EXPECT_TRUE(Visible("A_Edit"));
+  EXPECT_TRUE(Visible("A_Find"));
+  Select({3});
+  Key(Qt::Key_Return);
+  EXPECT_EQ(opened, std::vector<std::string>{"134/3/"}) << "Enter edits the focused definition, no new name";
+  EXPECT_EQ(Archive->Steps, std::vector<std::string>{"editace definice"});
+  // The double click edits too.
+  Dlg->Tree()->OnDblClick(Dlg->Tree(), RowOf(7));
+  Select({7});
+  Dlg->Tree()->OnDblClick(Dlg->Tree(), RowOf(7));
+  EXPECT_EQ(opened.back(), "134/7/");
+  // The picker's choice becomes the focused row.
+  Dlg->Action("A_Find")->trigger();
+  EXPECT_EQ(Dlg->DefNumber(), 12);
+  EXPECT_EQ(Dlg->Tree()->Row(Dlg->Tree()->FocusedNode())->Number, 12);
+}
+
 TEST_F(DefsDlg, TheReportListsTheRowsUnderTheCaption) {
   Open();
   std::string title, page;
