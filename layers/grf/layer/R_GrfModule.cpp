@@ -37,6 +37,7 @@
 #include "modes/edit/Tb_Label.h"
 #include "modes/edit/Tb_ObjectTools.h"
 #include "modes/edit/Tb_PresetCreate.h"
+#include "objects/dialogs/Tb_ActiveTheme.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "objects/R_ObjFactory.h"
 #include "objects/nonvisual/R_NVClasses.h"
@@ -430,6 +431,12 @@ void TGrfMapLogin::Init_MapGUI() {
   RegisterLabelToolBar(*gui);
   RegisterTransformToolBars(*gui);
   RegisterPresetToolBar(*gui);
+  // The theme toolbars exist only with the application's style and label theme modules.
+  ThemeToolBarHooks().Themes = [](bool Labels) -> Ref<IObjStyleThemes> {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    return l ? QueryInterface<IObjStyleThemes>(Labels ? l->LabelThemeObj() : l->StyleThemeObj()) : nullptr;
+  };
+  RegisterThemeToolBars(*gui, CurrentGrfLayer()->ModuleEnabled(23), CurrentGrfLayer()->ModuleEnabled(24));
   // The layer activates with the layers, before the GUI manager exists: its selection mode's
   // module is registered here, with the layer's other commands.
   gui->RegisterActionModule(TGrfSelectActions::StaticClassName,

@@ -29,6 +29,7 @@
 #include "shell/layers/MapLayerMgr.h"
 #include "shell/startup/MapInterface.h"
 #include "ui/R_Msg.h"
+#include "objects/dialogs/Tb_ActiveTheme.h"
 
 namespace korvi {
 
@@ -424,6 +425,10 @@ Ref<IObjPalette> TLayerGRF::ActivePaletteObj() {
 Ref<IInterface> TLayerGRF::StyleThemeObj() {
   return Ref<IInterface>(Definition(TJivFullName{LayerDatabaseName(), "Styles", ""}, 140, 0, 0));
 }
+
+void TLayerGRF::StyleThemeToolbarUpdate() { TTbActiveStyleTheme::UpdateData(); }
+
+void TLayerGRF::LabelThemeToolbarUpdate() { TTbActiveLabelTheme::UpdateData(); }
 
 Ref<IInterface> TLayerGRF::LabelThemeObj() {
   return Ref<IInterface>(Definition(TJivFullName{LayerDatabaseName(), "Styles", ""}, 141, 0, 0));

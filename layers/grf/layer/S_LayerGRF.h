@@ -382,8 +382,8 @@ public:
   bool UseStationing() override;
   bool LocksEnabled() override;
   std::vector<std::string> SavedSelections() override { return ActiveSavedSele(); }
-  void StyleThemeToolbarUpdate() override {}
-  void LabelThemeToolbarUpdate() override {}
+  void StyleThemeToolbarUpdate() override;
+  void LabelThemeToolbarUpdate() override;
   std::string FilePassword(const std::string& TableName);
   bool ModuleEnabled(int Module);
 
