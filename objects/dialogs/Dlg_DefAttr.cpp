@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "layers/grf/S_GRFFile.h"
+#include "objects/attributes/T_GrfAttributesFrame.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/R_ObjFactory.h"
 #include "objects/dialogs/R_DefsCommon.h"
@@ -30,6 +31,49 @@ public:
 
 void SetDefAttrFrameFactory(TDefAttrFrameFactory Factory) { FrameFactory() = std::move(Factory); }
 bool DefAttrFrameAvailable() { return static_cast<bool>(FrameFactory()); }
+
+namespace {
+
+// The graphic attributes frame as the dialog uses it.
+class TGrfAttributesFrameLink : public IDefAttrFrame {
+public:
+  TGrfAttributesFrameLink(QWidget* Parent, const Ref<IGrfAttrServices>& Services)
+      : FFrame(new TGrfAttributesFrame(Parent, Services)) {
+    FFrame->SetLayerType(ltGrf);
+  }
+  QWidget* Widget() override { return FFrame; }
+  void BeginUpdate() override { FFrame->BeginUpdate(); }
+  void EndUpdate() override { FFrame->EndUpdate(); }
+  void SetFile(const std::string& DatabaseName, const std::string& TableName, const std::string& Password) override {
+    FFrame->SetPassword(Password);
+    FFrame->SetDatabaseName(DatabaseName);
+    FFrame->SetTableName(TableName);
+  }
+  void SetEditKinds(TDroKinds Kinds) override { FFrame->SetEditKinds(Kinds); }
+  void SetMultiEditing(bool Value) override { FFrame->SetMultiEditing(Value); }
+  void LoadAttrFromObject(const Ref<IGrfObject>& Obj) override { FFrame->LoadAttrFromObject(Obj); }
+  void SaveAttrToObject(const Ref<IGrfObject>& Obj) override {
+    bool changed = false;
+    FFrame->SaveAttrToObject(Obj, changed);
+  }
+
+private:
+  TGrfAttributesFrame* FFrame;  // Qt's parent frees it
+};
+
+}  // namespace
+
+void InstallGrfAttributesFrame(std::function<Ref<IGrfAttrServices>()> Services) {
+  if (!Services) {
+    SetDefAttrFrameFactory(nullptr);
+    return;
+  }
+  SetDefAttrFrameFactory([Services](QWidget* Parent) -> std::unique_ptr<IDefAttrFrame> {
+    Ref<IGrfAttrServices> s = Services();
+    if (!s) return nullptr;
+    return std::make_unique<TGrfAttributesFrameLink>(Parent, s);
+  });
+}
 
 TfrmGrfAttrDef::TfrmGrfAttrDef(QWidget* Owner) : TxForm(Owner) {
   setObjectName("frmGrfAttrDef");
@@ -114,7 +158,7 @@ Ref<IObjDef> TfrmGrfAttrDef::DefinitionOf(std::int32_t Number, const Ref<IGrfFil
 void TfrmGrfAttrDef::LoadFrame() {
   FFrame->BeginUpdate();
   try {
-    FFrame->SetFile(FDatabaseName, FTableName);
+    FFrame->SetFile(FDatabaseName, FTableName, FPassword);
     if (FOneDefinition) {
       const std::vector<Ref<IGrfObject>> objs = ChosenObjects();
       TDroKinds kinds = 0;

@@ -32,7 +32,7 @@ public:
   virtual void BeginUpdate() = 0;
   virtual void EndUpdate() = 0;
   // The file whose palette the frame offers.
-  virtual void SetFile(const std::string& DatabaseName, const std::string& TableName) = 0;
+  virtual void SetFile(const std::string& DatabaseName, const std::string& TableName, const std::string& Password) = 0;
   virtual void SetEditKinds(TDroKinds Kinds) = 0;
   virtual void SetMultiEditing(bool Value) = 0;
   virtual void LoadAttrFromObject(const Ref<IGrfObject>& Obj) = 0;
@@ -42,6 +42,10 @@ using TDefAttrFrameFactory = std::function<std::unique_ptr<IDefAttrFrame>(QWidge
 // Installed by the program that carries the frame; without one the dialog cannot be shown.
 void SetDefAttrFrameFactory(TDefAttrFrameFactory Factory);
 bool DefAttrFrameAvailable();
+// The factory of the graphic attributes frame over the services the program gives (asked for
+// each dialog; none makes no frame).
+class IGrfAttrServices;
+void InstallGrfAttributesFrame(std::function<Ref<IGrfAttrServices>()> Services);
 
 class TfrmGrfAttrDef : public TxForm {
   Q_OBJECT

@@ -255,7 +255,10 @@ bool TDefsDlg::OpenTable(const std::string& DatabaseName, const std::string& Tab
 
 void TDefsDlg::showEvent(QShowEvent* Event) {
   TxForm::showEvent(Event);
-  if (Ref<IMapCfgStorage> cfg = FormStorage().Storage()) FTree->LoadLayout(*cfg, FormStorage().Section(), false);
+  if (Ref<IMapCfgStorage> cfg = FormStorage().Storage()) {
+    FTree->LoadLayout(*cfg, FormStorage().Section(), false);
+    FPreview->Frame()->LoadConfiguration(cfg, FormStorage().Section());
+  }
   FTree->Header().SetMainColumn(FTree->FocusedColumn() >= 0 ? FTree->FocusedColumn() : FTree->Header().MainColumn());
   const int kind = FormStorage().StoredValue("DefKind", 134);
   FDefNumber = FFirstSelected = FormStorage().StoredValue("DefNumber", 0);
@@ -270,7 +273,10 @@ void TDefsDlg::showEvent(QShowEvent* Event) {
 void TDefsDlg::hideEvent(QHideEvent* Event) {
   FormStorage().SetStoredValue("DefKind", FDefKind);
   FormStorage().SetStoredValue("DefNumber", FDefNumber);
-  if (Ref<IMapCfgStorage> cfg = FormStorage().Storage()) FTree->SaveLayout(*cfg, FormStorage().Section(), false);
+  if (Ref<IMapCfgStorage> cfg = FormStorage().Storage()) {
+    FTree->SaveLayout(*cfg, FormStorage().Section(), false);
+    FPreview->Frame()->SaveConfiguration(cfg, FormStorage().Section());
+  }
   TxForm::hideEvent(Event);
 }
 

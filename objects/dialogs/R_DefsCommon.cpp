@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include "base/R_Conv.h"
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
-#include "mapview/MapCanvasVcl.h"
 #include "objects/I_ObjServices.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/R_ObjFactory.h"
@@ -167,33 +168,31 @@ void TDefListTree::InvertSelection() {
 
 TDefPreview::TDefPreview(QWidget* Parent) : QWidget(Parent) {
   setObjectName("Preview");
-  setMinimumSize(80, 80);
-  setAutoFillBackground(false);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  FFrame = TxFrame::Create<TGrfPreviewFrame>(this);
+  layout->addWidget(FFrame);
+  FFrame->Paint->installEventFilter(this);
 }
 
-void TDefPreview::ShowSample(const Ref<IGrfObject>& Sample) {
-  FSample = Sample;
-  update();
-}
+void TDefPreview::ShowSample(const Ref<IGrfObject>& Sample) { FFrame->Preview(Sample); }
 
-void TDefPreview::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), Qt::white);
-  if (!FSample) return;
+Ref<IGrfObject> TDefPreview::Sample() const { return FFrame->Obj(); }
+
+bool TDefPreview::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched != FFrame->Paint || Event->type() != QEvent::Paint) return QWidget::eventFilter(Watched, Event);
+  // The frame's own painting, bracketed by the scope.
+  QPainter painter(FFrame->Paint);
   if (PaintScope) PaintScope(true);
   try {
-    painter.setBrush(Qt::white);
-    {
-      // The canvas paints off screen and puts its picture into the area when it ends.
-      auto canvas = MakeRef<TMapCanvasVcl>(&painter, rect().adjusted(4, 4, -4, -4), 1000, 255);
-      FSample->DrawSample(canvas.get());
-    }
+    FFrame->PaintPreview(painter, FFrame->Paint->width(), FFrame->Paint->height());
     ++FPaintCount;
   } catch (const std::exception& e) {
-    // A sample that cannot be drawn leaves the area white; painting never raises.
+    // A sample that cannot be drawn leaves the box as it is; painting never raises.
     WriteLog(mtErr, std::string("TDefPreview: ") + e.what());
   }
   if (PaintScope) PaintScope(false);
+  return true;
 }
 
 }  // namespace korvi

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "layers/grf/S_GRFCache.h"
+#include "objects/dialogs/Fr_GrfPreview.h"
 #include "objects/nonvisual/T_ObjDef.h"
 #include "ui/crTreeView.h"
 
@@ -78,23 +79,24 @@ public:
   std::string CellText(PVirtualNode Node, int Column) const;
 };
 
-// The sample view of a definition: it draws the sample object fitted into its area on white.
-// PaintScope runs around each painting (true before, false after), so that a caller can make the
-// cache answer with another definition for just that painting.
+// The sample of a definition in the preview frame. PaintScope runs around each painting of the
+// frame (true before, false after), so that a caller can make the cache answer with another
+// definition for just that painting.
 class TDefPreview : public QWidget {
 public:
   explicit TDefPreview(QWidget* Parent = nullptr);
   void ShowSample(const Ref<IGrfObject>& Sample);
-  const Ref<IGrfObject>& Sample() const { return FSample; }
+  Ref<IGrfObject> Sample() const;
+  TGrfPreviewFrame* Frame() const { return FFrame; }
   std::function<void(bool Begin)> PaintScope;
-  // How many times a sample was painted (the tests ask whether one was).
+  // How many times the frame painted (the tests ask whether it did).
   int PaintCount() const { return FPaintCount; }
 
 protected:
-  void paintEvent(QPaintEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-  Ref<IGrfObject> FSample;
+  TGrfPreviewFrame* FFrame = nullptr;
   int FPaintCount = 0;
 };
 

@@ -223,12 +223,18 @@ void TDefImportDlg::OkBtnClick() {
 void TDefImportDlg::showEvent(QShowEvent* Event) {
   TxForm::showEvent(Event);
   setWindowTitle(DefsQ(std::string("Importovat definice") + CaptionSuffix(FDefKind)));
-  if (Ref<IMapCfgStorage> cfg = FormStorage().Storage()) FTree->LoadLayout(*cfg, FormStorage().Section(), false);
+  if (Ref<IMapCfgStorage> cfg = FormStorage().Storage()) {
+    FTree->LoadLayout(*cfg, FormStorage().Section(), false);
+    FPreview->Frame()->LoadConfiguration(cfg, FormStorage().Section());
+  }
   FTree->setFocus();
 }
 
 void TDefImportDlg::hideEvent(QHideEvent* Event) {
-  if (Ref<IMapCfgStorage> cfg = FormStorage().Storage()) FTree->SaveLayout(*cfg, FormStorage().Section(), false);
+  if (Ref<IMapCfgStorage> cfg = FormStorage().Storage()) {
+    FTree->SaveLayout(*cfg, FormStorage().Section(), false);
+    FPreview->Frame()->SaveConfiguration(cfg, FormStorage().Section());
+  }
   ClearPreviewDef();
   TxForm::hideEvent(Event);
 }

@@ -30,6 +30,8 @@
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "modes/edit/Dlg_DefSelect.h"
 #include "modes/edit/Dlg_LevelTable.h"
+#include "objects/attributes/T_GrfAttrAppServices.h"
+#include "objects/dialogs/Dlg_DefAttr.h"
 #include "objects/dialogs/Dlg_Defs.h"
 #include "modes/edit/Tb_ActiveLevel.h"
 #include "modes/edit/Tb_GrfAttributes.h"
@@ -334,6 +336,19 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     std::string name;
     return TDefSelectDlg::Select(Table, Kind, name, Number);
   };
+  // The graphic-attribute dialog of definitions edits with the graphic attributes frame over the
+  // layer's application and cache.
+  InstallGrfAttributesFrame([]() -> Ref<IGrfAttrServices> {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    if (!l) return nullptr;
+    TGrfAttrAppHooks hooks;
+    hooks.ActiveStyleTheme = [] {
+      Ref<TLayerGRF> layer = CurrentGrfLayer();
+      return layer && layer->GrfCfg() ? layer->GrfCfg()->ActiveStyleTheme() : 0;
+    };
+    hooks.AngleFormat = [] { return ObjAngleFormat(); };
+    return MakeRef<TGrfAttrAppServices>(l->AppEx(), CacheSlot(), std::move(hooks));
+  });
   h.Openers["A_EditDefs"] = [] {
     if (Ref<TLayerGRF> l = CurrentGrfLayer())
       TDefsDlg::Execute(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());

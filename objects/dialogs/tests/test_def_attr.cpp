@@ -35,7 +35,9 @@ public:
   QWidget* Widget() override { return FWidget; }
   void BeginUpdate() override { ++FLog.Updates; }
   void EndUpdate() override {}
-  void SetFile(const std::string& Db, const std::string& Table) override { FLog.File = Db + "/" + Table; }
+  void SetFile(const std::string& Db, const std::string& Table, const std::string&) override {
+    FLog.File = Db + "/" + Table;
+  }
   void SetEditKinds(TDroKinds Kinds) override { FLog.Kinds = Kinds; }
   void SetMultiEditing(bool Value) override { FLog.Multi = Value; }
   void LoadAttrFromObject(const Ref<IGrfObject>& Obj) override {

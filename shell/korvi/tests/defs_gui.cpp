@@ -35,12 +35,14 @@ TEST_F(DefsInProgram, TheActiveFilesDefinitionsOpenAndAPointDefinitionIsAdded) {
   const std::string table = Layer->ActiveTableName();
   std::string caption, typedName, status;
   std::vector<std::string> rows;
-  bool editVisible = true;
+  bool editVisible = true, attribsVisible = false, findVisible = false;
   test::WhenModal(
       [&](QWidget* w) {
         auto* d = dynamic_cast<TDefsDlg*>(w);
         caption = d->windowTitle().toStdString();
         editVisible = d->Action("A_Edit")->isVisible();
+        attribsVisible = d->Action("A_GrfAttribsEdit")->isVisible();
+        findVisible = d->Action("A_Find")->isVisible();
         // Insert in the list: the input of number and name, the name typed.
         test::WhenModal(
             [&](QWidget* in) {
@@ -70,6 +72,8 @@ TEST_F(DefsInProgram, TheActiveFilesDefinitionsOpenAndAPointDefinitionIsAdded) {
   EXPECT_EQ(rows, std::vector<std::string>{"Lipa"});
   EXPECT_EQ(status, " Počet definic: 1 / 1");
   EXPECT_FALSE(editVisible) << "the editor is not carried: its command must stay hidden";
+  EXPECT_TRUE(attribsVisible) << "the program carries the graphic attributes frame";
+  EXPECT_TRUE(findVisible) << "the program carries the picker by look";
   // The definition is in the active file.
   Ref<IGrfFile> f = Layer->ActiveFile(false);
   ASSERT_TRUE(f);
