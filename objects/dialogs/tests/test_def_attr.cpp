@@ -6,6 +6,8 @@
 #include <QPushButton>
 
 #include "objects/R_GrfAttr.h"
+#include "objects/attributes/T_GrfAttributesFrame.h"
+#include "objects/attributes/tests/AttrFrameKit.h"
 #include "objects/T_ObjLine.h"
 #include "objects/dialogs/Dlg_DefAttr.h"
 #include "objects/dialogs/tests/DefsTestKit.h"
@@ -167,6 +169,30 @@ TEST_F(DefAttr, AFailureIsNeverReportedAsSuccess) {
   TBoxAnswers none;
   EXPECT_FALSE(TfrmGrfAttrDef::Execute("DATA", "Zelen", "", MakeDef(134, 1, "x"), {}));
   EXPECT_EQ(none.Texts.size(), 1u);
+}
+
+// The program's frame, over the frame's own services stand-in: the dialog hands it the kinds and
+// objects, and "Provést" with nothing changed leaves the objects as they were.
+TEST_F(DefAttr, TheGraphicAttributesFrameIsWhatTheProgramInstalls) {
+  Ref<IGrfAttrServices> services(new attrtest::TTestAttrServices());
+  InstallGrfAttributesFrame([services] { return services; });
+  Ref<IObjDef> def = MakeDef(134, 4, "Lípa", 2);
+  TDroKinds kinds = 0;
+  bool multi = false;
+  bool colourRow = false;
+  test::WhenDialog<TfrmGrfAttrDef>([&](TfrmGrfAttrDef* d) {
+    auto* frame = d->findChild<TGrfAttributesFrame*>();
+    ASSERT_TRUE(frame);
+    kinds = frame->EditKinds();
+    multi = frame->MultiEditing();
+    colourRow = frame->FindAttrNode(2, akLineColor) != nullptr;
+    QTest::mouseClick(d->OkBtn(), Qt::LeftButton);
+  });
+  EXPECT_TRUE(TfrmGrfAttrDef::Execute("DATA", "Zelen", "", def, {}));
+  EXPECT_EQ(kinds, KindBit(2));
+  EXPECT_TRUE(multi);
+  EXPECT_TRUE(colourRow);
+  EXPECT_EQ(Colours(def), (std::vector<int>{1, 2})) << "an unchanged frame changed the objects";
 }
 
 }  // namespace
