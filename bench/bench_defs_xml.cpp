@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -98,8 +99,16 @@ void BM_DefsFileXmllintNoout(benchmark::State& State) {
     return;
   }
   const std::string cmd = "xmllint --noout " + f.File;
+  struct rusage before {}, after {};
+  ::getrusage(RUSAGE_CHILDREN, &before);
   for (auto _ : State)
     if (std::system(cmd.c_str()) != 0) State.SkipWithError("xmllint failed");
+  ::getrusage(RUSAGE_CHILDREN, &after);
+  // The processor time of the xmllint processes (the benchmark's own is only the waiting).
+  auto ms = [](const timeval& T) { return T.tv_sec * 1000.0 + T.tv_usec / 1000.0; };
+  State.counters["child_cpu_ms"] = benchmark::Counter(
+      (ms(after.ru_utime) + ms(after.ru_stime) - ms(before.ru_utime) - ms(before.ru_stime)) /
+      static_cast<double>(State.iterations()));
 }
 
 }  // namespace
