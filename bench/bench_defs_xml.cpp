@@ -5,7 +5,11 @@
 //
 // Not a pair by the naming rule (xmllint is no peer there): BM_DefsExport and BM_DefsImport run
 // beside BM_DefsFileXmllintNoout, pinned to the same cores and interleaved by hand; the ratios
-// are those of their medians.
+// are those of their medians. The file is 79 MB (the definitions' XML form labels every value).
+// Measured (release, cores 6 and 7, load average 14.5 to 15.8 from the other helpers, seven
+// rounds of one process per case in turn): export 2 794 ms, import 3 102 ms, xmllint 2 364 ms
+// wall (export 1.18x, import 1.31x: met); processor time export 2 035 ms and import 2 707 ms
+// against xmllint's 2 243 ms (0.91x and 1.21x).
 
 #include <benchmark/benchmark.h>
 
