@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -70,7 +71,12 @@ TDefsDlg::TDefsDlg(QWidget* Owner) : TxForm(Owner) {
   FToolBar->setObjectName("ToolBar");
   main->addWidget(FToolBar);
   FTree = new TDefListTree(this);
-  main->addWidget(FTree, 3);
+  // The list above, the sample and description below, the border between them movable.
+  FSplitter = new QSplitter(Qt::Vertical, this);
+  FSplitter->setObjectName("Splitter");
+  FSplitter->setChildrenCollapsible(false);
+  FSplitter->addWidget(FTree);
+  main->addWidget(FSplitter, 1);
   FPages = new QTabWidget(this);
   FPages->setObjectName("PageControl");
   FPreview = new TDefPreview(FPages);
@@ -79,7 +85,9 @@ TDefsDlg::TDefsDlg(QWidget* Owner) : TxForm(Owner) {
   FMemo->setReadOnly(true);
   FPages->addTab(FPreview, DefsQ("Ukázka"));
   FPages->addTab(FMemo, DefsQ("Popis"));
-  main->addWidget(FPages, 2);
+  FSplitter->addWidget(FPages);
+  FSplitter->setStretchFactor(0, 3);
+  FSplitter->setStretchFactor(1, 2);
   auto* bottom = new QHBoxLayout;
   FStatus = new QLabel(this);
   FStatus->setObjectName("StatusPanel");
@@ -260,6 +268,7 @@ void TDefsDlg::showEvent(QShowEvent* Event) {
     FPreview->Frame()->LoadConfiguration(cfg, FormStorage().Section());
   }
   FTree->Header().SetMainColumn(FTree->FocusedColumn() >= 0 ? FTree->FocusedColumn() : FTree->Header().MainColumn());
+  RestoreSplit(FormStorage(), FSplitter, nullptr);
   const int kind = FormStorage().StoredValue("DefKind", 134);
   FDefNumber = FFirstSelected = FormStorage().StoredValue("DefNumber", 0);
   FDefKind = TabKinds[TabOfKind(static_cast<std::uint8_t>(kind))];
@@ -273,6 +282,7 @@ void TDefsDlg::showEvent(QShowEvent* Event) {
 void TDefsDlg::hideEvent(QHideEvent* Event) {
   FormStorage().SetStoredValue("DefKind", FDefKind);
   FormStorage().SetStoredValue("DefNumber", FDefNumber);
+  SaveSplit(FormStorage(), FSplitter, nullptr);
   if (Ref<IMapCfgStorage> cfg = FormStorage().Storage()) {
     FTree->SaveLayout(*cfg, FormStorage().Section(), false);
     FPreview->Frame()->SaveConfiguration(cfg, FormStorage().Section());

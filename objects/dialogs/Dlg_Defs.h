@@ -27,6 +27,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTabBar;
+class QSplitter;
 class QTabWidget;
 class QToolBar;
 
@@ -98,6 +99,8 @@ public:
   QToolBar* ToolBar() const { return FToolBar; }
   QMenu* PopupMenu() const { return FPopup; }
   QPushButton* CloseBtn() const { return FCloseBtn; }
+  QSplitter* Splitter() const { return FSplitter; }
+  QTabWidget* PageControl() const { return FPages; }
   // The action of a name ("A_Insert", ...), none when there is none.
   QAction* Action(const std::string& Name) const;
 
@@ -127,6 +130,7 @@ private:
   QToolBar* FToolBar = nullptr;
   TDefListTree* FTree = nullptr;
   QTabWidget* FPages = nullptr;
+  QSplitter* FSplitter = nullptr;
   TDefPreview* FPreview = nullptr;
   QPlainTextEdit* FMemo = nullptr;
   QLabel* FStatus = nullptr;

@@ -4,6 +4,8 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "base/R_Conv.h"
@@ -44,6 +46,25 @@ TDefProgress::TDefProgress(int Count, const std::string& Caption) {
 }
 
 TDefProgress::~TDefProgress() { ProgressDone(); }
+
+void RestoreSplit(TFormStorage& Storage, QSplitter* Splitter, QTabWidget* Pages) {
+  const int tree = Storage.StoredValue("TreeHeight", -1);
+  const QList<int> sizes = Splitter->sizes();
+  if (tree > 0 && sizes.size() == 2) {
+    const int total = sizes[0] + sizes[1];
+    if (total > tree) Splitter->setSizes({tree, total - tree});
+  }
+  if (Pages) {
+    const int page = Storage.StoredValue("ActivePage", 0);
+    if (page >= 0 && page < Pages->count()) Pages->setCurrentIndex(page);
+  }
+}
+
+void SaveSplit(TFormStorage& Storage, QSplitter* Splitter, QTabWidget* Pages) {
+  const QList<int> sizes = Splitter->sizes();
+  if (!sizes.isEmpty() && sizes[0] > 0) Storage.SetStoredValue("TreeHeight", sizes[0]);
+  if (Pages) Storage.SetStoredValue("ActivePage", Pages->currentIndex());
+}
 
 std::string DefExtentText(double Width, double Height) {
   return Format("%.2f x %.2f %s", Width, Height, std::string("m"));

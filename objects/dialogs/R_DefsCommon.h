@@ -10,6 +10,11 @@
 
 #include <QWidget>
 
+#include "ui/T_xForm.h"
+
+class QSplitter;
+class QTabWidget;
+
 #include "layers/grf/S_GRFCache.h"
 #include "objects/dialogs/Fr_GrfPreview.h"
 #include "objects/nonvisual/T_ObjDef.h"
@@ -19,6 +24,11 @@ namespace korvi {
 
 // A text of ours for Qt.
 inline QString DefsQ(const std::string& Text) { return QString::fromUtf8(Text.data(), static_cast<int>(Text.size())); }
+
+// The list's height above the splitter ("TreeHeight") and, when given, the active page of the
+// pages below ("ActivePage"), kept with a dialog's placement.
+void RestoreSplit(TFormStorage& Storage, QSplitter* Splitter, QTabWidget* Pages);
+void SaveSplit(TFormStorage& Storage, QSplitter* Splitter, QTabWidget* Pages);
 
 // The registry's graphic-object cache; none without a registry or cache.
 Ref<IGrfObjectCache> DefsCache();

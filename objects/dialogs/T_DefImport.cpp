@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -98,7 +99,12 @@ TDefImportDlg::TDefImportDlg(QWidget* Owner) : TxForm(Owner) {
   resize(460, 560);
   auto* layout = new QVBoxLayout(this);
   FTree = new TDefListTree(this);
-  layout->addWidget(FTree, 3);
+  // The list above, the sample and description below, the border between them movable.
+  FSplitter = new QSplitter(Qt::Vertical, this);
+  FSplitter->setObjectName("Splitter");
+  FSplitter->setChildrenCollapsible(false);
+  FSplitter->addWidget(FTree);
+  layout->addWidget(FSplitter, 1);
   FPages = new QTabWidget(this);
   FPages->setObjectName("PageControl");
   FPreview = new TDefPreview(FPages);
@@ -107,7 +113,9 @@ TDefImportDlg::TDefImportDlg(QWidget* Owner) : TxForm(Owner) {
   FMemo->setReadOnly(true);
   FPages->addTab(FPreview, DefsQ("Ukázka"));
   FPages->addTab(FMemo, DefsQ("Popis"));
-  layout->addWidget(FPages, 2);
+  FSplitter->addWidget(FPages);
+  FSplitter->setStretchFactor(0, 3);
+  FSplitter->setStretchFactor(1, 2);
   auto* bottom = new QHBoxLayout;
   FCountEdi = new QLabel(DefsQ("Vybráno: 0/99"), this);
   FCountEdi->setObjectName("CountEdi");
@@ -223,6 +231,7 @@ void TDefImportDlg::OkBtnClick() {
 void TDefImportDlg::showEvent(QShowEvent* Event) {
   TxForm::showEvent(Event);
   setWindowTitle(DefsQ(std::string("Importovat definice") + CaptionSuffix(FDefKind)));
+  RestoreSplit(FormStorage(), FSplitter, FPages);
   if (Ref<IMapCfgStorage> cfg = FormStorage().Storage()) {
     FTree->LoadLayout(*cfg, FormStorage().Section(), false);
     FPreview->Frame()->LoadConfiguration(cfg, FormStorage().Section());
@@ -231,6 +240,7 @@ void TDefImportDlg::showEvent(QShowEvent* Event) {
 }
 
 void TDefImportDlg::hideEvent(QHideEvent* Event) {
+  SaveSplit(FormStorage(), FSplitter, FPages);
   if (Ref<IMapCfgStorage> cfg = FormStorage().Storage()) {
     FTree->SaveLayout(*cfg, FormStorage().Section(), false);
     FPreview->Frame()->SaveConfiguration(cfg, FormStorage().Section());

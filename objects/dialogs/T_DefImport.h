@@ -21,6 +21,7 @@ class QAction;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 
 namespace korvi {
@@ -63,6 +64,7 @@ public:
   TDefListTree* Tree() const { return FTree; }
   TDefPreview* Preview() const { return FPreview; }
   QPlainTextEdit* Memo() const { return FMemo; }
+  QSplitter* Splitter() const { return FSplitter; }
   QTabWidget* PageControl() const { return FPages; }
   QLabel* CountEdi() const { return FCountEdi; }
   QPushButton* OkBtn() const { return FOkBtn; }
@@ -86,6 +88,7 @@ private:
   TDefPreview* FPreview = nullptr;
   QPlainTextEdit* FMemo = nullptr;
   QTabWidget* FPages = nullptr;
+  QSplitter* FSplitter = nullptr;
   QLabel* FCountEdi = nullptr;
   QPushButton* FOkBtn = nullptr;
   QPushButton* FCancelBtn = nullptr;

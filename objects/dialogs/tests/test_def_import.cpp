@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include "objects/dialogs/R_DefsXml.h"
 #include "objects/dialogs/T_DefImport.h"
@@ -205,6 +207,22 @@ TEST_F(DefImport, TheContextMenuSelectsInvertsAndClears) {
   EXPECT_FALSE(TDefImportDlg::Execute(134, file, "DATA", "Zelen", ""));
   EXPECT_EQ(counts, (std::vector<std::string>{"Vybráno: 2/2", "Vybráno: 0/2", "Vybráno: 1/2", "3"}));
   EXPECT_EQ(Stored(OpenFile(), 134).size(), 3u) << "cancel imported something";
+}
+
+TEST_F(DefImport, TheActivePageIsKeptForTheNextImport) {
+  TTempDir dir;
+  const std::string file = MixedFile(dir);
+  TableWithThree();
+  std::vector<int> pages;
+  for (int round = 0; round < 2; ++round) {
+    test::WhenDialog<TDefImportDlg>([&](TDefImportDlg* d) {
+      pages.push_back(d->PageControl()->currentIndex());
+      QTest::mouseClick(d->PageControl()->tabBar(), Qt::LeftButton, {}, d->PageControl()->tabBar()->tabRect(1).center());
+      QTest::mouseClick(d->CancelBtn(), Qt::LeftButton);
+    });
+    TDefImportDlg::Execute(134, file, "DATA", "Zelen", "");
+  }
+  EXPECT_EQ(pages, (std::vector<int>{0, 1})) << "the description's page was not kept";
 }
 
 TEST_F(DefImport, FilesThatCannotBeImportedSayWhyAndShowNoDialog) {

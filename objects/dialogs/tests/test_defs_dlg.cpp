@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QTabBar>
 
 #include "config/Ed_InputEdit.h"
@@ -471,11 +472,16 @@ TEST_F(DefsDlg, TheReportListsTheRowsUnderTheCaption) {
 TEST_F(DefsDlg, TheKindAndNumberAreRememberedForTheNextOpening) {
   Open();
   Dlg->SetKindTab(2);
+  const QList<int> sizes = Dlg->Splitter()->sizes();
+  ASSERT_EQ(sizes.size(), 2);
+  const int tree = (sizes[0] + sizes[1]) / 3;
+  Dlg->Splitter()->setSizes({tree, sizes[0] + sizes[1] - tree});
   Dlg->hide();
   Dlg.reset();
   Open();
   EXPECT_EQ(Dlg->DefKind(), 136);
   EXPECT_EQ(Dlg->DefNumber(), 6);
+  EXPECT_EQ(Dlg->Splitter()->sizes().value(0), tree) << "the list's height was not kept";
 }
 
 }  // namespace
