@@ -20,6 +20,7 @@
 #include "dbaccess/tables/S_LockFile.h"
 #include "layers/grf/I_GrfLayerState.h"
 #include "objects/R_GrfAttr.h"
+#include "objects/R_ObjFactory.h"
 #include "objects/nonvisual/T_ObjPalette.h"
 #include "objects/dialogs/Dlg_DefAttr.h"
 #include "objects/dialogs/R_DefsXml.h"

@@ -14,6 +14,7 @@
 #include "objects/dialogs/Dlg_DefAttr.h"
 #include "objects/dialogs/Dlg_Defs.h"
 #include "objects/dialogs/R_DefsXml.h"
+#include "objects/dialogs/T_DefImport.h"
 #include "objects/dialogs/tests/DefsTestKit.h"
 #include "rtl/CodePage.h"
 #include "ui/R_Progress.h"
