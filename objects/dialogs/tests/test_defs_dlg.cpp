@@ -10,6 +10,8 @@
 #include <QSplitter>
 #include <QTabBar>
 
+#include <utility>
+
 #include "config/Ed_InputEdit.h"
 #include "objects/dialogs/Dlg_DefAttr.h"
 #include "objects/dialogs/Dlg_Defs.h"
@@ -276,6 +278,38 @@ TEST_F(DefsDlg, RenumberingWritesTheNewNumberBeforeDeletingTheOld) {
     EXPECT_EQ(Stored(Dlg->ObjFile(), 134), c.Want) << c.What;
     EXPECT_EQ(boxes.Texts.size(), c.Boxes) << c.What;
   }
+}
+
+// The archive of the test, through which another client takes a number at the moment the step of
+// a command begins, after the command has found it free.
+class TRacingArchive : public tablestest::TTestArchive {
+public:
+  void MemoryBegin(const std::string& Caption, const std::vector<std::string>& Databases, std::uint32_t User,
+                   TDateTime Start) override {
+    TTestArchive::MemoryBegin(Caption, Databases, User, Start);
+    if (Race) std::exchange(Race, nullptr)();
+  }
+  std::function<void()> Race;
+};
+
+TEST_F(DefsDlg, AFailedWriteUnderTheNewNumberKeepsTheDefinitionWhereItWas) {
+  auto racing = MakeRef<TRacingArchive>();
+  Reg->SetArchive(Ref<IArchiveMgr>(racing));
+  Open();
+  racing->Race = [this] {
+    TJivError e;
+    Ref<IGrfFile> other = TGrfFile::Open("DATA", "Zelen", "", false, e);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->ObjectInsert(MakeDef(134, 50, "cizí"), false));
+  };
+  Select({12});
+  AnswerNumberName(50, "Dub letní");
+  TBoxAnswers boxes;
+  Dlg->Action("A_Rename")->trigger();
+  EXPECT_EQ(Stored(Dlg->ObjFile(), 134), (TStored{{3, "Lípa"}, {7, "Buk"}, {12, "Dub"}, {50, "cizí"}}))
+      << "the definition was lost or the other client's overwritten";
+  ASSERT_EQ(boxes.Texts.size(), 1u);
+  EXPECT_EQ(boxes.Texts[0], "Dub letní nelze zapsat!");
 }
 
 TEST_F(DefsDlg, TransformsChangeEveryUnlockedSelectedDefinition) {
