@@ -353,6 +353,18 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     if (Ref<TLayerGRF> l = CurrentGrfLayer())
       TDefsDlg::Execute(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
   };
+  // The definitions of the style file (the table "Styles" of the layer's database), when a
+  // synchronisation allows writing it.
+  h.Openers["A_EditStyleDefs"] = [] {
+    Ref<IAsc> asc = TablesASC();
+    const std::string db = asc ? asc->GetDbProxy(altGrf) : std::string();
+    std::string msg;
+    if (Ref<IAscSyncNumbers> sync = GrfSyncNumbers(); sync && !sync->SyncTableAccess(db, "Styles", false, msg)) {
+      MessageWarning(msg);
+      return;
+    }
+    TDefsDlg::Execute(db, "Styles", "");
+  };
   // The list of the active file's objects, and the choice of one that the map is centred on.
   h.Openers["A_GrfBrwObject"] = [] { BrowseGrfObjects(); };
   h.Openers["A_GrfFindObject"] = [] { FindGrfObject(); };

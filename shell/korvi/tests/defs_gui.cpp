@@ -1,6 +1,7 @@
 // The definitions table in the running program, offscreen on a fresh data folder: the vector
 // layer's command opens it on the active file, a point definition is added with real keys
-// (Insert, its name typed into the input), listed and stored in the file, and the table closes.
+// (Insert, its name typed into the input), listed and stored in the file, and the table closes;
+// the style file's command opens it on the table "Styles", created after its question.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,7 +22,7 @@ using namespace sittingtest;
 
 class DefsInProgram : public TSitting {};
 
-TEST_F(DefsInProgram, TheActiveFilesDefinitionsOpenAndAPointDefinitionIsAdded) {
+TEST_F(DefsInProgram, TheActiveFileAndTheStyleFileOpenTheirDefinitions) {
   ShowMap();
   QAction* open = Gui->FindAction("A_EditDefs");
   ASSERT_NE(open, nullptr);
@@ -84,6 +85,30 @@ TEST_F(DefsInProgram, TheActiveFilesDefinitionsOpenAndAPointDefinitionIsAdded) {
                    found += d && d->FetchName() == "Lipa";
                  }));
   EXPECT_EQ(found, 1);
+
+  // The style file's definitions: the same table over the table "Styles" of the layer's database,
+  // created after its question when the program has none yet.
+  QAction* styles = Gui->FindAction("A_EditStyleDefs");
+  ASSERT_NE(styles, nullptr);
+  ASSERT_TRUE(programtest::RunUntil(
+      [&] {
+        Gui->UpdateControls();
+        return styles->isVisible() && styles->isEnabled();
+      },
+      10000))
+      << "the style file's definitions are hidden or disabled";
+  TBoxAnswers boxes(std::vector<TBoxAnswers::TRule>{{"neexistuje", {"Ano"}}});
+  std::string stylesCaption;
+  test::WhenModal(
+      [&](QWidget* w) {
+        auto* d = dynamic_cast<TDefsDlg*>(w);
+        stylesCaption = d->windowTitle().toStdString();
+        QTest::mouseClick(d->CloseBtn(), Qt::LeftButton);
+      },
+      30000, [](QWidget* w) { return dynamic_cast<TDefsDlg*>(w) != nullptr; });
+  styles->trigger();
+  EXPECT_EQ(stylesCaption, "Správce definic - Styles") << boxes.SeenText();
+  EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
 }
 
 }  // namespace
