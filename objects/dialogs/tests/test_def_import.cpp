@@ -90,6 +90,21 @@ TEST_F(DefImport, EveryAnswerToATakenNumberDoesWhatItSays) {
   }
 }
 
+TEST_F(DefImport, AnInterruptedImportKeepsWhatItWroteInsideItsOneStep) {
+  Ref<IGrfFile> f = TableWithThree();
+  Archive->Steps.clear();
+  // The user interrupts the progress while the first definition is written.
+  ProgressStart(pmNone, 1, "");
+  ProgressInterrupt();
+  const int written =
+      ImportDefinitions(f, 134, Incoming(), [](const std::string&, const std::string&) { return csOverwriteAll; });
+  ProgressDone();
+  EXPECT_EQ(written, 1);
+  EXPECT_EQ(Stored(f, 134), (std::vector<std::pair<std::int32_t, std::string>>{
+                                {5, "nová 5"}, {9, "stará 9"}, {40, "stará 40"}}));
+  EXPECT_EQ(Archive->Steps, std::vector<std::string>{"import definice"});
+}
+
 TEST_F(DefImport, TheCacheDropsTheOldCopiesAndAFailedWriteGoesOn) {
   Ref<IGrfFile> f = TableWithThree();
   auto cached = [&](int N) {
