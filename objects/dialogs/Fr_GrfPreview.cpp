@@ -198,6 +198,7 @@ void TGrfPreviewFrame::PaintPreview(QPainter& Painter, int Width, int Height) {
   FMessage.clear();
   FLastScale = 0;
   if (!FObj) return DrawMessage(Painter, Width, Height, MsgNoPreview);
+  const Ref<IViewPaintMgr> paint = ViewPaintMgr();
   Ref<IGrfObject> sample = FObj->DuplicateGrf();
   if (!sample) return DrawMessage(Painter, Width, Height, MsgNoPreview);
   const TGrfKind kind = sample->Kind();
@@ -208,7 +209,7 @@ void TGrfPreviewFrame::PaintPreview(QPainter& Painter, int Width, int Height) {
   Ref<IMapObjServices> services = ObjServices();
   Ref<IGRFCache> cache = services ? services->GRFCache() : nullptr;
   if (sample->LayerType() != ltNone) {
-    if (Ref<ILayerMgr> layers = ObjLayerMgr())
+    if (Ref<ILayerMgr> layers = services ? services->Layers() : nullptr)
       if (Ref<ILayerComm> layer = layers->GetLayer(sample->LayerType()))
         layer->GetDrawCfg(sample->SharingName(), sample->Table(), cfg);
   } else {
@@ -220,10 +221,15 @@ void TGrfPreviewFrame::PaintPreview(QPainter& Painter, int Width, int Height) {
   }
 
   Ref<TMapCanvasGdi> canvas = MakeRef<TMapCanvasGdi>(&Painter, Width, Height);
-  Ref<IViewPaintMgr> paint = ViewPaintMgr();
-  canvas->SetBkColor(paint ? paint->BackgroundColor() : 0xFFF0F0F0u);
+  const TARGB background = paint ? paint->BackgroundColor() : 0xFFF0F0F0u;
+  canvas->SetBkColor(background);
   if (paint) canvas->SetErrorColor(paint->ErrorColor());
-  canvas->Clear();
+  // An opaque background is filled by the painter itself: the same pixels as the canvas's Clear,
+  // without its save, composition switch and restore on every redraw.
+  if ((background >> 24) == 0xFF)
+    Painter.fillRect(QRect(0, 0, Width, Height), ArgbColor(background));
+  else
+    canvas->Clear();
   canvas->SetQuality(rqBest);
   const double dpi = paint ? paint->MonitorResolution() : ViewMonitorResolution();
 
@@ -242,16 +248,24 @@ void TGrfPreviewFrame::PaintPreview(QPainter& Painter, int Width, int Height) {
     if (!found) return DrawMessage(Painter, Width, Height, MsgNoStyle);
   }
 
-  // Preparation by kind.
+  // Preparation by kind; each kind's interface is asked for once (the casts of a virtual
+  // hierarchy are a good part of a redraw's time).
   const TMapCoordF centre = PreviewCentre;
-  if (auto pt = QueryInterface<IGrfPoint>(sample)) pt->SetOrigin(centre);
-  if (auto tx = QueryInterface<IGrfText>(sample)) {
+  Ref<IGrfPoint> pt = kind == 1 ? QueryInterface<IGrfPoint>(sample) : nullptr;
+  Ref<IGrfLine> line = kind == 2 ? QueryInterface<IGrfLine>(sample) : nullptr;
+  Ref<IGrfArea> area = kind == 3 ? QueryInterface<IGrfArea>(sample) : nullptr;
+  Ref<IGrfText> tx = kind == 4 ? QueryInterface<IGrfText>(sample) : nullptr;
+  Ref<IGrfEllipse> el = kind == 5 ? QueryInterface<IGrfEllipse>(sample) : nullptr;
+  Ref<IObjDimension> dim = kind == 6 ? QueryInterface<IObjDimension>(sample) : nullptr;
+  Ref<IGrfPicture> pic = kind == 7 ? QueryInterface<IGrfPicture>(sample) : nullptr;
+  Ref<IGrfArc> arc = kind == 9 ? QueryInterface<IGrfArc>(sample) : nullptr;
+  if (pt) pt->SetOrigin(centre);
+  if (tx) {
     tx->SetOrigin(centre);
     if (tx->Text().empty()) tx->SetText("Text");
   }
-  if (auto el = QueryInterface<IGrfEllipse>(sample)) el->SetOrigin(centre);
-  if (auto arc = QueryInterface<IGrfArc>(sample)) arc->SetOrigin(centre);
-  auto pic = QueryInterface<IGrfPicture>(sample);
+  if (el) el->SetOrigin(centre);
+  if (arc) arc->SetOrigin(centre);
   if (pic) {
     TPictureDescriptionRec d = pic->Description();
     d.Origin = centre;
@@ -269,7 +283,6 @@ void TGrfPreviewFrame::PaintPreview(QPainter& Painter, int Width, int Height) {
     TMapRectF extent{};
     switch (kind) {
       case 1: {
-        auto pt = QueryInterface<IGrfPoint>(sample);
         if (!pt || !pt->Def(cfg)) return DrawMessage(Painter, Width, Height, MsgNoDefinition);
         unit = pt->Units();
         pt->SetUnits(muMeter);
@@ -278,9 +291,8 @@ void TGrfPreviewFrame::PaintPreview(QPainter& Painter, int Width, int Height) {
       }
       case 2:
       case 9: {
-        auto ld = QueryInterface<IObjLineDisplay>(sample);
+        IObjLineDisplay* ld = line ? static_cast<IObjLineDisplay*>(line.get()) : static_cast<IObjLineDisplay*>(arc.get());
         TLineDisplayRec d = ld ? ld->DisplayRec() : LineDisplayDefault();
-        auto arc = QueryInterface<IGrfArc>(sample);
         if (arc && arc->AxisA() >= TinySize && arc->AxisB() >= TinySize) {
           extent = ContourExtent(sample, pr, cfg);
         } else if (d.LineMode == dmCustom) {
@@ -301,9 +313,8 @@ void TGrfPreviewFrame::PaintPreview(QPainter& Painter, int Width, int Height) {
       }
       case 3:
       case 5: {
-        auto ad = QueryInterface<IObjAreaDisplay>(sample);
+        IObjAreaDisplay* ad = area ? static_cast<IObjAreaDisplay*>(area.get()) : static_cast<IObjAreaDisplay*>(el.get());
         TAreaDisplayRec d = ad ? ad->AreaDisplay() : TAreaDisplayRec{};
-        auto el = QueryInterface<IGrfEllipse>(sample);
         if (el && el->AxisA() >= TinySize && el->AxisB() >= TinySize) {
           extent = ContourExtent(sample, pr, cfg);
         } else if (d.FillingMode == dmCustom) {
@@ -327,7 +338,6 @@ void TGrfPreviewFrame::PaintPreview(QPainter& Painter, int Width, int Height) {
         extent = ContourExtent(sample, pr, cfg);
         break;
       case 6: {
-        auto dim = QueryInterface<IObjDimension>(sample);
         const double s = dim ? 10 * pr->MapSize(dim->Display().FontHeight) : 0;
         extent = CentredRect(s / 2, s / 2);
         break;
@@ -355,7 +365,6 @@ void TGrfPreviewFrame::PaintPreview(QPainter& Painter, int Width, int Height) {
   bool draw = true;
   switch (kind) {
     case 2: {
-      auto line = QueryInterface<IGrfLine>(sample);
       if (!line) break;
       line->ClearDescription();
       const TDynCoordFArray e{At(-0.4 * vw, 0), At(0.4 * vw, 0)};
@@ -364,7 +373,6 @@ void TGrfPreviewFrame::PaintPreview(QPainter& Painter, int Width, int Height) {
       break;
     }
     case 3: {
-      auto area = QueryInterface<IGrfArea>(sample);
       if (!area) break;
       area->ClearDescription();
       const TDynCoordFArray e{At(-0.4 * vw, -0.4 * vh), At(-0.4 * vw, 0.4 * vh), At(0.4 * vw, 0.4 * vh),
@@ -374,7 +382,7 @@ void TGrfPreviewFrame::PaintPreview(QPainter& Painter, int Width, int Height) {
       break;
     }
     case 5:
-      if (auto el = QueryInterface<IGrfEllipse>(sample); el && (el->AxisA() < TinySize || el->AxisB() < TinySize)) {
+      if (el && (el->AxisA() < TinySize || el->AxisB() < TinySize)) {
         el->SetLockAxes(false);
         el->SetAxisB(0.4 * vw);
         el->SetAxisA(0.4 * vh);
@@ -382,7 +390,7 @@ void TGrfPreviewFrame::PaintPreview(QPainter& Painter, int Width, int Height) {
       marks = {centre};
       break;
     case 9:
-      if (auto arc = QueryInterface<IGrfArc>(sample); arc && (arc->AxisA() < TinySize || arc->AxisB() < TinySize)) {
+      if (arc && (arc->AxisA() < TinySize || arc->AxisB() < TinySize)) {
         arc->SetLockAxes(false);
         arc->SetAxisB(0.4 * vw);
         arc->SetAxisA(0.4 * vh);
@@ -390,7 +398,7 @@ void TGrfPreviewFrame::PaintPreview(QPainter& Painter, int Width, int Height) {
       marks = {centre};
       break;
     case 6:
-      if (auto dim = QueryInterface<IObjDimension>(sample)) {
+      if (dim) {
         dim->SetPointA(At(0.4 * vw, 0.2 * vh));
         dim->SetPointB(At(-0.4 * vw, 0.2 * vh));
         dim->SetPointC(dim->PointB());
@@ -424,10 +432,21 @@ void TGrfPreviewFrame::PaintPreview(QPainter& Painter, int Width, int Height) {
   }
   if (draw) {
     sample->Draw(canvas.get(), cfg, dmNormal);
-    for (const TMapCoordF& m : marks) {
-      canvas->DrawPoint(m, 0xFFFFFFFFu, ptCross, ps5, 1, 1);
-      canvas->DrawPoint(m, 0xFF000000u, ptCross, ps5, 0, 0);
+    // The marks: crosses of 5 pixels (the canvas's ptCross of ps5), all white shadows one pixel
+    // right and down first, then all black ones. Drawn with one pen per colour on the painter, whose
+    // state is given back to the canvas afterwards.
+    Painter.save();
+    Painter.setBrush(Qt::NoBrush);
+    for (const auto& [colour, d] : {std::pair{0xFFFFFFFFu, 1}, std::pair{0xFF000000u, 0}}) {
+      Painter.setPen(QPen(ArgbColor(colour), 1));
+      for (const TMapCoordF& m : marks) {
+        const QPoint q = pr->TransformR2W(m);
+        const int x = q.x() + d, y = q.y() + d;
+        Painter.drawLine(x - 2, y, x + 2, y);
+        Painter.drawLine(x, y - 2, x, y + 2);
+      }
     }
+    Painter.restore();
   }
   FLastScale = pr->Scale();
   FLastUnit = AutoScaleMnu->isChecked() ? unit : muMeter;

@@ -39,6 +39,8 @@
 #include "modes/edit/Tb_Label.h"
 #include "modes/edit/Tb_ObjectTools.h"
 #include "modes/edit/Tb_PresetCreate.h"
+#include "objects/dialogs/Dlg_ObjStyles.h"
+#include "objects/dialogs/Dlg_ObjThemes.h"
 #include "objects/dialogs/Tb_ActiveTheme.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "objects/R_ObjFactory.h"
@@ -364,6 +366,23 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
       return;
     }
     TDefsDlg::Execute(db, "Styles", "");
+  };
+  // The style editor on the layer's standard style file for the active style theme, and the
+  // managers of the style and label themes; the theme toolbars then show what changed.
+  h.Openers["A_EditObjStyles"] = [] {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    Ref<IAsc> asc = TablesASC();
+    if (l && asc) TfrmObjStyles::Execute(l->GrfCfg()->ActiveStyleTheme(), asc->GetDbProxy(altGrf), "Styles", "");
+  };
+  h.Openers["A_EditObjStyleThemes"] = [] {
+    if (!TObjStyleThemesDlg::Execute()) return;
+    if (Ref<TLayerGRF> l = CurrentGrfLayer()) l->GrfCfg()->UpdateActiveStyleTheme();
+    TTbActiveStyleTheme::UpdateData();
+  };
+  h.Openers["A_EditObjLabelThemes"] = [] {
+    if (!TObjLabelThemesDlg::Execute()) return;
+    if (Ref<TLayerGRF> l = CurrentGrfLayer()) l->GrfCfg()->UpdateActiveLabelTheme();
+    TTbActiveLabelTheme::UpdateData();
   };
   // The list of the active file's objects, and the choice of one that the map is centred on.
   h.Openers["A_GrfBrwObject"] = [] { BrowseGrfObjects(); };

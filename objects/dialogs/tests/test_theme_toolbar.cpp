@@ -15,6 +15,8 @@
 #include "layers/grf/appinterface/tests/AppTestKit.h"
 #include "layers/grf/tests/GrfCfgTestKit.h"
 #include "mapview/tests/ViewTestKit.h"
+#include "objects/T_ObjLine.h"
+#include "objects/dialogs/Fr_GrfPreview.h"
 #include "objects/dialogs/Tb_ActiveTheme.h"
 #include "objects/I_ObjServices.h"
 
@@ -250,6 +252,30 @@ TEST_P(ThemeToolBar, SettingsAreKeptUnderTheToolbarsSection) {
   Bar->LoadConfiguration(cfg, "Tb");
   EXPECT_TRUE(Bar->ShowThemesMnu()->isChecked());
   EXPECT_EQ(Bar->ButtonThemes(), (std::vector<std::int32_t>{0, 12, 1, 3}));
+}
+
+// The preview's window scale takes the active map window's scale (the toolbars' world has a real
+// map window; the theme kind plays no part).
+TEST_P(ThemeToolBar, ThePreviewAtTheWindowsScale) {
+  TMapWindow* w = OpenWindow();
+  Gui->FList.SetActive(0);
+  ASSERT_EQ(Gui->FList.Active(), static_cast<IMapWindow*>(w));
+  w->GetProjection()->SetProjection(96, TMapCoordF{737500, 1042500}, 2500, 0);
+  TGrfPreviewFrame frame;
+  auto cfg = MakeRef<TMemCfgStorage>();
+  cfg->WriteBool("P", "AutoScale", false);
+  cfg->WriteBool("P", "ViewScale", true);
+  cfg->WriteInteger("P", "Scale", 500);
+  frame.LoadConfiguration(cfg, "P");
+  frame.Preview(MakeRef<TObjLine>());
+  frame.PreviewImage(300, 200);
+  EXPECT_EQ(frame.Message(), "");
+  EXPECT_DOUBLE_EQ(frame.LastScale(), 2500);
+  // Without a map window the stored scale stays.
+  Gui->FList.SetWindow(0, nullptr);
+  frame.PreviewImage(300, 200);
+  EXPECT_DOUBLE_EQ(frame.LastScale(), 500);
+  Gui->FList.SetWindow(0, w);
 }
 
 INSTANTIATE_TEST_SUITE_P(StylesAndLabels, ThemeToolBar, ::testing::Values(false, true),
