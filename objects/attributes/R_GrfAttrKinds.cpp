@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "base/R_CoordText.h"
+#include "mapview/MapCanvasVcl.h"
 #include "objects/T_GrfObject.h"
 #include "rtl/Locale.h"
 #include "rtl/SysUtils.h"
@@ -125,6 +126,41 @@ bool GrfAttrPlainStaticText(TGrfAttrType Type, const TVariant& V, TMapAngleForma
     case atOwnPenSize: Text = PickName(MapUnitChoiceCaptions, OwnPenUnitChoice(TextToMapSize(AttrToText(V)).Units)); return true;
     case atMapAngle: Text = std::string(MapAngleFormatSigns[Angles <= afGrad ? Angles : afDeg]); return true;
     default: return false;
+  }
+}
+
+namespace {
+bool AtStart(TGrfAttrKind Kind) {
+  return Kind == akLineStartCapStyle || Kind == akLineStartCapZoom || Kind == akLineStartCapShift;
+}
+}  // namespace
+
+int GrfAttrSampleCount(TGrfAttrKind Kind, int Part) {
+  switch (GrfAttrDefs[Kind].AttrType) {
+    case atDashStyle: return 17;
+    case atLineCapStyle: return 19;
+    case atLineCapZoom: return 3;
+    case atLineCapShift: return 3;
+    case atDashCapStyle: return 3;
+    case atHatchStyle: return 24;
+    default: return 0;
+  }
+}
+
+void DrawGrfAttrSample(QPainter& P, const QRect& R, TGrfAttrKind Kind, int Value, int Part) {
+  if (Value < 0 || Value >= GrfAttrSampleCount(Kind, Part)) return;
+  const bool start = AtStart(Kind);
+  switch (GrfAttrDefs[Kind].AttrType) {
+    case atDashStyle: DrawDashStyleSample(P, R, static_cast<TMCDashStyle>(Value)); break;
+    case atLineCapStyle: DrawLineCapSample(P, R, static_cast<TMCLineCapStyle>(Value), start); break;
+    case atLineCapZoom:
+      if (Part == 1) DrawLineCapHeightSample(P, R, static_cast<TMCLineCapHeight>(Value), start);
+      else DrawLineCapWidthSample(P, R, static_cast<TMCLineCapWidth>(Value), start);
+      break;
+    case atLineCapShift: DrawLineCapShiftSample(P, R, static_cast<TMcLineCapShift>(Value), start); break;
+    case atDashCapStyle: DrawDashCapSample(P, R, static_cast<TMCDashCapStyle>(Value)); break;
+    case atHatchStyle: DrawHatchSample(P, R, static_cast<TMCHatchStyle>(Value)); break;
+    default: break;
   }
 }
 

@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include <QPainter>
+#include <QRect>
+
 #include "base/T_Coord.h"
 #include "base/T_GrfObject.h"
 #include "objects/R_DisplayParts.h"
@@ -69,6 +72,14 @@ bool GrfAttrPlainValueText(TGrfAttrType Type, const TVariant& Value, TMapAngleFo
 // The static text after a value of that type: the unit caption of a map size or an own pen size,
 // the sign of the angle format; false when the type has none of its own (the row's unit caption).
 bool GrfAttrPlainStaticText(TGrfAttrType Type, const TVariant& Value, TMapAngleFormat Angles, std::string& Text);
+
+// Draws the sample of a drawn choice (dash styles, line caps and their sizes and places, dash caps,
+// hatches) with the painter's pen: the start variants for the line's start attributes, the end
+// ones otherwise. Part chooses the width (0) or length (1) sample of a cap zoom, whose Value is then
+// that part's index. Nothing for other types or values outside the choices.
+void DrawGrfAttrSample(QPainter& P, const QRect& R, TGrfAttrKind Kind, int Value, int Part = 0);
+// How many choices a drawn list of that kind has (0 for kinds that are no drawn list).
+int GrfAttrSampleCount(TGrfAttrKind Kind, int Part = 0);
 
 // The most decimal places of a dimension unit index 0..5 (mm 0, cm 1, dm 2, m 3, hm 5, km 6).
 int GrfAttrDimensionDecimals(int UnitIndex);

@@ -10,6 +10,10 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -88,6 +92,25 @@ const std::vector<std::string>& ListItems(TGrfAttrType Type, TGrfKind ObjKind) {
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
 QString Q(std::string_view S) { return QString::fromUtf8(S.data(), static_cast<int>(S.size())); }
+
+// The items of a drawn list show the sample of their choice (black; the list's selection colours
+// the row behind it); the choice's name stays as the item's hint.
+void DrawListSamples(QComboBox* C, TGrfAttrKind Kind, int Part) {
+  const int height = GrfAttrDefs[Kind].AttrType == atHatchStyle ? 40 : 16;
+  const QSize size(std::max(48, C->width() - 24), height);
+  for (int i = 0; i < C->count(); ++i) {
+    QImage img(size, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    DrawGrfAttrSample(p, QRect(QPoint(0, 0), size), Kind, C->itemData(i).toInt(), Part);
+    p.end();
+    C->setItemIcon(i, QIcon(QPixmap::fromImage(img)));
+    C->setItemData(i, C->itemText(i), Qt::ToolTipRole);
+  }
+  C->setIconSize(size);
+}
 
 // Selects the item that carries Value (none when no item does).
 void SelectData(QComboBox* C, int Value) { C->setCurrentIndex(C->findData(Value)); }
@@ -295,6 +318,7 @@ void TGrfAttrEditLink::BuildControls() {
       const QSignalBlocker b(FCombo);
       const auto& items = ListItems(type, d->ObjKind);
       for (std::size_t i = 0; i < items.size(); ++i) FCombo->addItem(Q(items[i]), static_cast<int>(i));
+      if (GrfAttrSampleCount(d->AttrKind)) DrawListSamples(FCombo, d->AttrKind, 0);
       break;
     }
     case atDisplayMode: {
@@ -314,6 +338,8 @@ void TGrfAttrEditLink::BuildControls() {
         FCombo->addItem(Q(CapWidthNames[static_cast<std::size_t>(i)]), i);
         FCombo2->addItem(Q(CapHeightNames[static_cast<std::size_t>(i)]), i);
       }
+      DrawListSamples(FCombo, d->AttrKind, 0);
+      DrawListSamples(FCombo2, d->AttrKind, 1);
       break;
     }
     case atStyle: {

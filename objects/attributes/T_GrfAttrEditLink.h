@@ -98,7 +98,7 @@ private:
   bool FUpdating = false;
   bool FStopping = false;
   int FRadioValue = -1;  // the justification button that is down
-  QObject* FKeyFilter = nullptr;
+  QPointer<QObject> FKeyFilter;  // owned by the tree, which may go first
 
   // The controls by role (some of them nil).
   QDoubleSpinBox* FFloat = nullptr;

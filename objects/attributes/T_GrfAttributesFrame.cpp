@@ -256,27 +256,19 @@ void TGrfAttrTree::PaintValue(QPainter& P, PVirtualNode Node, const QRect& Cell)
     case atDashCapStyle:
     case atLineCapZoom:
     case atHatchStyle: {
-      // A sample over the number: a line for dashes and caps, a hatched box for fillings.
+      // The sample covers the cell: grey when disabled, white on the focused selection, else black.
       const bool selected = Selected(Node) && hasFocus();
-      QPen pen(disabled ? Qt::gray : selected ? Qt::white : Qt::black);
-      const QRect sample = inner.adjusted(24, 0, 0, 0);
-      if (t == atHatchStyle) {
-        static const Qt::BrushStyle brushes[] = {Qt::SolidPattern, Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
-                                                 Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-        const std::int64_t i = AttrToInt(d->Value, 0);
-        P.setPen(pen);
-        P.setBrush(QBrush(pen.color(), brushes[std::clamp<std::int64_t>(i, 0, 6)]));
-        P.drawRect(sample.adjusted(0, 0, -1, -1));
+      // The sample routines fill their rectangle with the brush and write the choice's number.
+      P.setBrush(selected ? palette().color(QPalette::Highlight) : palette().color(QPalette::Base));
+      P.setPen(disabled ? Qt::gray : selected ? Qt::white : Qt::black);
+      const int value = static_cast<int>(AttrToInt(d->Value, 0));
+      if (t == atLineCapZoom) {
+        const QRect left(inner.left(), inner.top(), inner.width() / 2, inner.height());
+        const QRect right(inner.left() + inner.width() / 2, inner.top(), inner.width() - inner.width() / 2, inner.height());
+        DrawGrfAttrSample(P, left, d->AttrKind, value & 0xFF, 0);
+        DrawGrfAttrSample(P, right, d->AttrKind, (value >> 8) & 0xFF, 1);
       } else {
-        static const Qt::PenStyle dashes[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
-                                              Qt::DashDotDotLine};
-        if (t == atDashStyle) {
-          const std::int64_t i = AttrToInt(d->Value, 0);
-          pen.setStyle(i <= 0 ? Qt::SolidLine : dashes[1 + (i - 1) / 4 % 4]);
-        }
-        pen.setWidth(2);
-        P.setPen(pen);
-        P.drawLine(sample.left(), sample.center().y(), sample.right(), sample.center().y());
+        DrawGrfAttrSample(P, inner, d->AttrKind, value);
       }
       break;
     }
@@ -358,15 +350,9 @@ void TGrfAttrTree::mouseMoveEvent(QMouseEvent* e) {
 
 void TGrfAttrTree::contextMenuEvent(QContextMenuEvent* e) {
   if (FFrame->PopupMenu()) {
-    const int choice = static_cast<int>(GAngleFormatChoice);
-    (void)choice;
-    FFrame->AngleFormatClick(-1);  // checks the current format's item
+    FFrame->AngleFormatClick(-1);  // ticks the current format's item
     FFrame->PopupMenu()->popup(e->globalPos());
   }
-}
-
-void TGrfAttrTree::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-  TcrCustomTreeView::currentChanged(current, previous);
 }
 
 // ================================================================================ the frame
@@ -438,9 +424,19 @@ TGrfAttributesFrame::TGrfAttributesFrame(QWidget* Parent, const Ref<IGrfAttrServ
     Link = Ref<IVTEditLink>(new TGrfAttrEditLink(this));
   };
   FTree->OnFocusChanged = [this](TcrCustomTreeView*, PVirtualNode Node, int) { trvAttributesChange(Node); };
+  // Expanding or collapsing starts editing the focused row again when it is still visible.
   FTree->OnExpanded = [this](TcrCustomTreeView*, PVirtualNode) {
     PVirtualNode f = FTree->FocusedNode();
     if (f && FTree->FullyVisible(f) && !FTree->IsEditing()) trvAttributesChange(f);
+  };
+  FTree->OnCollapsed = [this](TcrCustomTreeView*, PVirtualNode Node) {
+    PVirtualNode f = FTree->FocusedNode();
+    if (!f) return;
+    if (!FTree->FullyVisible(f)) {
+      if (FTree->IsEditing()) FTree->EndEditNode();
+    } else if (!FTree->IsEditing()) {
+      trvAttributesChange(f);
+    }
   };
 
   BuildPopupMenu();
@@ -485,6 +481,24 @@ void TGrfAttributesFrame::BuildPopupMenu() {
     FMniAngle[static_cast<std::size_t>(i)]->setCheckable(true);
     connect(FMniAngle[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] { AngleFormatClick(i); });
   }
+}
+
+void TGrfAttributesFrame::SetPreviewFrame(QWidget* Preview, QMenu* PreviewMenu, TPreviewSettings Settings) {
+  if (!Preview) return;
+  FPreviewSettings = std::move(Settings);
+  if (!FPreviewPanel->layout()) {
+    auto* layout = new QVBoxLayout(FPreviewPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+  }
+  Preview->setParent(FPreviewPanel);
+  FPreviewPanel->layout()->addWidget(Preview);
+  Preview->show();
+  if (PreviewMenu) {
+    QAction* first = PreviewMenu->actions().isEmpty() ? nullptr : PreviewMenu->actions().first();
+    PreviewMenu->insertAction(first, FActVisibleObjectPreview);
+    PreviewMenu->insertSeparator(first);
+  }
+  RefreshPreview();
 }
 
 void TGrfAttributesFrame::SetDatabaseName(const std::string& Value) {
@@ -580,7 +594,6 @@ void TGrfAttributesFrame::RebuildTree() {
   if (FTree->IsEditing()) FTree->CancelEditNode();
   FRuleDisabled.clear();
   FTree->Clear();
-  const bool advanced = AdvancedDisplayMode();
   const auto kinds = GrfAttrTabKinds(FEditKinds);
   if (!kinds.empty()) {
     if (FSortBy == sbObjKind) {
@@ -597,7 +610,6 @@ void TGrfAttributesFrame::RebuildTree() {
       }
       AddAttributeNodes(nullptr, 0, full, basic);
     }
-    (void)advanced;
   }
   FTree->FullExpand();
   EndUpdate();
@@ -627,10 +639,6 @@ void TGrfAttributesFrame::AddAttributeNodes(PVirtualNode Parent, TGrfKind ObjKin
     if (FSortBy == sbAttrKind && def.AttrFamily == afStyle && tabs >= 2) continue;
     PVirtualNode parent = Parent;
     if (def.AttrGroup != agNone) {
-      TGrfAttrGroups g;
-      g.set(def.AttrGroup);
-      TGrfAttrFilterRec f = MakeAttrFilter(NodeTypeBit(antGroup), 0xFFFF, g, {}, {});
-      f.AttrKinds.set(akNone);
       PVirtualNode group = nullptr;
       for (PVirtualNode n = Parent ? FTree->GetFirstChild(Parent) : FTree->GetFirst(); n; n = FTree->GetNextSibling(n)) {
         TGrfAttrNodeData* d = NodeData(n);
@@ -769,10 +777,15 @@ void TGrfAttributesFrame::LoadNodeFromObject(PVirtualNode Node, IGrfObject& Obj,
   if (d->State == asiDisabled) {
     d->Value = ObjectValue(Obj, d->AttrKind);
     d->State = asiEquivalent;
+    // The dependent rows follow the value; later objects keep it (the first one's), so there is
+    // nothing more for them to follow.
+    trvAttributesEdited(Node, 1);
   } else if (d->State == asiEquivalent) {
-    if (!SameAttrValue(ObjectValue(Obj, d->AttrKind), d->Value)) d->State = asiDifferent;
+    if (!SameAttrValue(ObjectValue(Obj, d->AttrKind), d->Value)) {
+      d->State = asiDifferent;
+      FTree->InvalidateNode(Node);
+    }
   }
-  trvAttributesEdited(Node, 1);
 }
 
 void TGrfAttributesFrame::LoadAttrFromObject(const Ref<IGrfObject>& Obj) {
@@ -945,31 +958,34 @@ void TGrfAttributesFrame::AngleFormatClick(int Index) {
   for (int i = 0; i < 4; ++i) FMniAngle[static_cast<std::size_t>(i)]->setChecked(i == static_cast<int>(GAngleFormatChoice));
 }
 
-void TGrfAttributesFrame::LoadConfiguration(IMapCfgStorage& Cfg, const std::string& Section) {
+void TGrfAttributesFrame::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  if (!Cfg) return;
   const std::string s = Section + "\\TGrfAttributesFrame";
-  FTree->LoadLayout(Cfg, s, false);
-  const int h = Cfg.ReadInteger(s, "pnlObjectPreview\\Height", -1);
+  FTree->LoadLayout(*Cfg, s, false);
+  const int h = Cfg->ReadInteger(s, "pnlObjectPreview\\Height", -1);
   if (h > 0) FPreviewPanel->resize(FPreviewPanel->width(), h);
-  const int sortBy = Cfg.ReadInteger(s, "SortBy", 0);
-  FSortBy = sortBy == 1 ? sbAttrKind : sbObjKind;
+  FSortBy = Cfg->ReadInteger(s, "SortBy", 0) == 1 ? sbAttrKind : sbObjKind;
   FMniByObjKind->setChecked(FSortBy == sbObjKind);
   FMniByAttrKind->setChecked(FSortBy == sbAttrKind);
-  FMniAdvanced->setChecked(Cfg.ReadBool(s, "AdvancedDisplayMode", FMniAdvanced->isChecked()));
-  FActVisibleObjectPreview->setChecked(Cfg.ReadBool(s, "VisibleObjectPreview", FActVisibleObjectPreview->isChecked()));
+  FMniAdvanced->setChecked(Cfg->ReadBool(s, "AdvancedDisplayMode", FMniAdvanced->isChecked()));
+  FActVisibleObjectPreview->setChecked(Cfg->ReadBool(s, "VisibleObjectPreview", FActVisibleObjectPreview->isChecked()));
   FPreviewPanel->setVisible(FActVisibleObjectPreview->isChecked());
-  SetAngleFormatChoice(static_cast<TSettingMapAngleFormat>(std::clamp(Cfg.ReadInteger(s, "AngleFormat", 0), 0, 3)));
-  FComboSortBy = Cfg.ReadInteger(s, "ComboSortBy", FComboSortBy) == 1 ? sbValue : sbName;
+  SetAngleFormatChoice(static_cast<TSettingMapAngleFormat>(std::clamp(Cfg->ReadInteger(s, "AngleFormat", 0), 0, 3)));
+  FComboSortBy = Cfg->ReadInteger(s, "ComboSortBy", FComboSortBy) == 1 ? sbValue : sbName;
+  if (FPreviewSettings.Load) FPreviewSettings.Load(Cfg, s);
 }
 
-void TGrfAttributesFrame::SaveConfiguration(IMapCfgStorage& Cfg, const std::string& Section) {
+void TGrfAttributesFrame::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  if (!Cfg) return;
   const std::string s = Section + "\\TGrfAttributesFrame";
-  FTree->SaveLayout(Cfg, s, false);
-  Cfg.WriteInteger(s, "pnlObjectPreview\\Height", FPreviewPanel->height());
-  Cfg.WriteInteger(s, "SortBy", FSortBy);
-  Cfg.WriteBool(s, "AdvancedDisplayMode", FMniAdvanced->isChecked());
-  Cfg.WriteBool(s, "VisibleObjectPreview", FActVisibleObjectPreview->isChecked());
-  Cfg.WriteInteger(s, "AngleFormat", GAngleFormatChoice);
-  Cfg.WriteInteger(s, "ComboSortBy", FComboSortBy);
+  FTree->SaveLayout(*Cfg, s, false);
+  Cfg->WriteInteger(s, "pnlObjectPreview\\Height", FPreviewPanel->height());
+  Cfg->WriteInteger(s, "SortBy", FSortBy);
+  Cfg->WriteBool(s, "AdvancedDisplayMode", FMniAdvanced->isChecked());
+  Cfg->WriteBool(s, "VisibleObjectPreview", FActVisibleObjectPreview->isChecked());
+  Cfg->WriteInteger(s, "AngleFormat", GAngleFormatChoice);
+  Cfg->WriteInteger(s, "ComboSortBy", FComboSortBy);
+  if (FPreviewSettings.Save) FPreviewSettings.Save(Cfg, s);
 }
 
 // --- marks, focus and dependencies ---
@@ -1192,17 +1208,18 @@ void TGrfAttributesFrame::trvAttributesEdited(PVirtualNode Node, int Column) {
 }
 
 void TGrfAttributesFrame::RefreshPreview() {
-  if (FUpdateCount || !OnPreview) return;
+  if (FUpdateCount) return;
+  // The tabs choose the previewed kind only while the kinds are merged by attribute.
+  FTabKinds->setVisible(FSortBy == sbAttrKind && FTabKinds->count() > 1);
+  if (!OnPreview) return;
   TGrfKind kind = 0;
   if (FSortBy == sbObjKind) {
-    FTabKinds->hide();
     PVirtualNode node = FTree->FocusedNode();
     if (!node || FTree->RootNodeCount() <= 1) node = FTree->RootNodeCount() > 1 ? nullptr : FTree->GetFirst();
     TGrfAttrNodeData* d = NodeData(node);
     if (d && d->NodeType != antNone) kind = d->ObjKind;
-  } else {
-    FTabKinds->setVisible(FTabKinds->count() > 1);
-    if (FTabKinds->count()) kind = NthEditKind(FTabKinds->currentIndex());
+  } else if (FTabKinds->count()) {
+    kind = NthEditKind(FTabKinds->currentIndex());
   }
   if (!kind) {
     OnPreview(nullptr);

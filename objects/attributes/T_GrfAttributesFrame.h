@@ -122,8 +122,9 @@ public:
   void SaveAttrToObject(const Ref<IGrfObject>& Obj, bool& IsChanged);
   void SaveAttrToAttrArray(TObjChangeGrfAttrs& ObjChangeGrfAttrs);
 
-  void LoadConfiguration(IMapCfgStorage& Cfg, const std::string& Section);
-  void SaveConfiguration(IMapCfgStorage& Cfg, const std::string& Section);
+  // The frame's settings under Section + "\TGrfAttributesFrame" (the preview's settings too).
+  void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section);
+  void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section);
 
   // Arrangement, display mode and angle format (the popup menu's commands).
   TSortBy SortBy() const { return FSortBy; }
@@ -153,6 +154,15 @@ public:
   // The preview of the focused kind: the frame fills a new object of that kind with every
   // equivalent or changed value and hands it over (none clears the preview).
   std::function<void(const Ref<IGrfObject>& Obj)> OnPreview;
+  // Puts the preview (a preview frame of the object dialogs) into the preview panel, with
+  // "Zobrazit náhled" and a separator at the top of its popup menu; the owner then feeds it from
+  // OnPreview.
+  // Settings names the preview's own reading and writing of its settings.
+  struct TPreviewSettings {
+    std::function<void(const Ref<IMapCfgStorage>& Cfg, const std::string& Section)> Load;
+    std::function<void(const Ref<IMapCfgStorage>& Cfg, const std::string& Section)> Save;
+  };
+  void SetPreviewFrame(QWidget* Preview, QMenu* PreviewMenu, TPreviewSettings Settings = {});
   // The tree's change notifications, after the frame's own handling (owners' status lines).
   std::function<void(PVirtualNode Node, int Column)> OnEdited;
   std::function<void(PVirtualNode Node)> OnFocusChange;
@@ -253,6 +263,7 @@ private:
   QAction* FMniByAttrKind = nullptr;
   QAction* FMniAdvanced = nullptr;
   std::array<QAction*, 4> FMniAngle{};
+  TPreviewSettings FPreviewSettings;
 };
 
 // The frame's tree: columns "Vlastnost" and "Hodnota", static texts, painted values, the state
@@ -283,7 +294,6 @@ protected:
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
-  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
   TGrfAttributesFrame* FFrame;

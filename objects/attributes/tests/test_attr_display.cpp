@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
 
 #include <QImage>
@@ -224,4 +225,79 @@ TEST(GrfAttrDisplay, TheTreePaintsCaptionsValuesAndSwatches) {
   image.fill(Qt::white);
   host.Tree()->viewport()->render(&image);
   EXPECT_EQ(image.pixelColor(cell.left() + 3 + 6, cell.center().y()), QColor(Qt::gray));
+}
+
+TEST(GrfAttrDisplay, DrawnChoicesPaintTheSampleOfTheirValue) {
+  TShownHost host(KindBit(2));
+  PVirtualNode dash = host.Row(2, akLineDashStyle);
+  host.Tree()->ScrollIntoView(dash);
+  // The dark pixels of the row's value cell as the tree paints it.
+  auto darkPixels = [&](int Value, int From = 0) {
+    host.Data(dash).Value = TVariant(Value);
+    QImage image(host.Tree()->viewport()->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    host.Tree()->viewport()->render(&image);
+    const QRect cell = host.Tree()->GetDisplayRect(dash, 1).adjusted(3 + From, 3, -3, -3);
+    int dark = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+      for (int x = cell.left(); x <= cell.right(); ++x) dark += qGray(image.pixel(x, y)) < 96;
+    return dark;
+  };
+  // The same sample drawn alone.
+  auto alone = [&](int Value) {
+    const QRect cell = host.Tree()->GetDisplayRect(dash, 1).adjusted(3, 3, -3, -3);
+    QImage image(cell.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(Qt::black);
+    p.setFont(host.Tree()->font());
+    p.setBrush(host.Tree()->palette().color(QPalette::Base));
+    DrawGrfAttrSample(p, QRect(QPoint(0, 0), cell.size()), akLineDashStyle, Value);
+    p.end();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 96;
+    return dark;
+  };
+  const int solid = darkPixels(0), sparse = darkPixels(8);
+  EXPECT_GT(solid, 0);
+  EXPECT_GT(solid, sparse);
+  EXPECT_EQ(solid, alone(0));
+  EXPECT_EQ(sparse, alone(8));
+  // A value past the choices draws no line beside its number.
+  EXPECT_GT(darkPixels(0, 30), 0);
+  EXPECT_EQ(darkPixels(40, 30), 0);
+}
+
+TEST(GrfAttrDisplay, DamagedValuesAreShownPaintedAndEditedWithoutFault) {
+  // Values no object should hold: texts in numeric rows, huge and negative numbers, nothing.
+  const TVariant values[] = {TVariant(std::string("abc")), TVariant(1e300), TVariant(-5),
+                             TVariant(std::int64_t(9007199254740993)), TVariant(), TVariant(std::string("-3 zz")),
+                             TVariant(std::nan(""))};
+  TShownHost host(static_cast<TDroKinds>(KindBit(1) | KindBit(2) | KindBit(3) | KindBit(4) | KindBit(5) |
+                                         KindBit(6) | KindBit(7) | KindBit(9)));
+  QImage image(host.Tree()->viewport()->size(), QImage::Format_ARGB32);
+  for (const TVariant& v : values) {
+    SCOPED_TRACE(VarToStr(v));
+    for (PVirtualNode n = host.Tree()->GetFirst(); n; n = host.Tree()->GetNext(n)) {
+      TGrfAttrNodeData* d = host.Frame->NodeData(n);
+      if (d->NodeType != antAttribute) continue;
+      d->Value = v;
+      EXPECT_NO_THROW({
+        host.Frame->ValueText(n);
+        host.Frame->StaticText(n);
+        host.Frame->HintText(n);
+        host.Frame->ValueInRed(n);
+      }) << GrfAttrDefs[d->AttrKind].Name;
+    }
+    for (PVirtualNode n = host.Tree()->GetFirst(); n; n = host.Tree()->GetNext(n)) {
+      if (host.Frame->NodeData(n)->NodeType != antAttribute) continue;
+      EXPECT_NO_THROW({
+        host.Tree()->SetFocusedNode(n);  // opens the row's editor
+        host.Frame->StatusText();
+      }) << GrfAttrDefs[host.Frame->NodeData(n)->AttrKind].Name;
+    }
+    host.Tree()->EndEditNode();
+    EXPECT_NO_THROW(host.Tree()->viewport()->render(&image));
+  }
 }

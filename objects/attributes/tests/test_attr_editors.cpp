@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 
 #include <QAction>
@@ -18,6 +22,7 @@
 #include <QToolBar>
 
 #include "objects/attributes/tests/AttrFrameKit.h"
+#include "base/R_Log.h"
 #include "ui/I_MapToolBar.h"
 #include "ui/crColorPalette.h"
 
@@ -479,4 +484,44 @@ TEST(GrfAttrEditors, TextsAndFontsAreTyped) {
   PVirtualNode object = host.Tree()->GetFirst();
   EXPECT_FALSE(host.Frame->trvAttributesEditing(object, 1));
   EXPECT_FALSE(host.Tree()->EditNode(object, 1));
+}
+
+TEST(GrfAttrEditors, ARowWithoutAnEditorIsLoggedNotEdited) {
+  TLoadedHost host(KindBit(2));
+  const std::string log = (std::filesystem::temp_directory_path() / ("attr_link_" + std::to_string(::getpid()) + ".log")).string();
+  std::filesystem::remove(log);
+  const std::string before = LogFileName();
+  SetLogFileName(log);
+  Ref<TGrfAttrEditLink> link(new TGrfAttrEditLink(host.Frame));
+  PVirtualNode object = host.Tree()->GetFirst();
+  PVirtualNode group = host.Row(2, akLineColor)->Parent;
+  EXPECT_FALSE(link->PrepareEdit(host.Tree(), object, 1));
+  EXPECT_FALSE(link->PrepareEdit(host.Tree(), group, 1));
+  EXPECT_EQ(link->GetEditControl(0), nullptr);
+  SetLogFileName(before);
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("ERR: Metod: TGrfAttrEditLink.Create, Msg: Not implemented - NodeType: 1, ObjKind: Linie"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Msg: Not implemented - NodeType: 2, ObjKind: Linie"), std::string::npos) << text;
+  std::filesystem::remove(log);
+}
+
+TEST(GrfAttrEditors, APressInTheEditedRowKeepsTheEditAndAnotherRowMovesIt) {
+  TLoadedHost host(KindBit(2));
+  PVirtualNode width = host.Row(2, akLineWidth), colour = host.Row(2, akLineColor);
+  TGrfAttrEditLink* link = host.Edit(width);
+  ASSERT_NE(link, nullptr);
+  const QPoint inRow = host.Tree()->GetDisplayRect(width, 0).center();
+  QTest::mousePress(host.Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, inRow);
+  EXPECT_TRUE(link->Stopping());  // the editor can neither end nor move while the button is down
+  EXPECT_FALSE(link->EndEdit());
+  QTest::mouseRelease(host.Tree()->viewport(), Qt::LeftButton, Qt::NoModifier, inRow);
+  EXPECT_FALSE(link->Stopping());
+  EXPECT_EQ(TGrfAttrEditLink::Current(host.Tree()), link);
+  // A press on another row ends this edit and opens that row's.
+  host.Click(colour, 0, QPoint(60, 5));
+  ASSERT_NE(TGrfAttrEditLink::Current(host.Tree()), nullptr);
+  EXPECT_EQ(TGrfAttrEditLink::Current(host.Tree())->Node(), colour);
 }

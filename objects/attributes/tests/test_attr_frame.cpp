@@ -10,6 +10,7 @@
 #include <QSpinBox>
 
 #include "objects/attributes/tests/AttrFrameKit.h"
+#include "objects/dialogs/Fr_GrfPreview.h"
 #include "objects/R_GrfAttr.h"
 #include "rtl/DateTime.h"
 
@@ -257,6 +258,21 @@ TEST(GrfAttrFrame, DimensionUnitsLimitAndSwitchOffDecimalPlaces) {
   host.Frame->EndUpdate();
   PVirtualNode places = host.Row(6, akDimensionDecimalPlaces);
   EXPECT_FALSE(host.Frame->NodeDisabledByRule(places));
+  // A second dimension in millimetres makes the units different; the rows follow the first one's.
+  Ref<IGrfObject> mm = NewObject(6);
+  mm->SetAttributeByKind(akDimensionUnits, TVariant(0));
+  host.Frame->BeginUpdate();
+  host.Frame->LoadAttrFromObject(mm);
+  host.Frame->EndUpdate();
+  EXPECT_EQ(host.Data(host.Row(6, akDimensionUnits)).State, asiDifferent);
+  EXPECT_FALSE(host.Frame->NodeDisabledByRule(places));
+  // Loaded first, millimetres switch the decimal places off.
+  {
+    TFrameHost first(KindBit(6));
+    first.Frame->LoadAttrFromObject(mm);
+    first.Frame->LoadAttrFromObject(dim);
+    EXPECT_TRUE(first.Frame->NodeDisabledByRule(first.Row(6, akDimensionDecimalPlaces)));
+  }
   struct TCase {
     int Unit;
     int Limit;
@@ -332,7 +348,15 @@ TEST(GrfAttrFrame, RearrangingKeepsValuesAndStates) {
   ASSERT_NE(colour, nullptr);
   EXPECT_EQ(host.Data(colour).ObjKind, 0);
   EXPECT_EQ(host.Frame->TabKinds()->count(), 2);
+  EXPECT_TRUE(host.Frame->TabKinds()->isVisible());
+  std::vector<TGrfKind> previewed;
+  host.Frame->OnPreview = [&](const Ref<IGrfObject>& Obj) { previewed.push_back(Obj ? Obj->Kind() : 0); };
+  host.Frame->TabKinds()->setCurrentIndex(1);
+  ASSERT_FALSE(previewed.empty());
+  EXPECT_EQ(previewed.back(), 3);
+  host.Frame->OnPreview = nullptr;
   host.Frame->mniArrangeByClick(sbObjKind);
+  EXPECT_FALSE(host.Frame->TabKinds()->isVisible());
   EXPECT_EQ(host.Data(host.Row(3, akFillingFgColor)).State, asiEqChanged);
   EXPECT_EQ(AttrToInt(host.Data(host.Row(2, akLineColor)).Value), 2);
   host.Frame->mniAdvancedDisplayModeClick(false);
@@ -371,11 +395,11 @@ TEST(GrfAttrFrame, ConfigurationKeepsArrangementModeAndAngleFormat) {
     host.Frame->mniAdvancedDisplayModeClick(false);
     host.Frame->AngleFormatClick(2);
     host.Frame->VisibleObjectPreviewAction()->setChecked(false);
-    host.Frame->SaveConfiguration(*cfg, "Forms\\TTest");
+    host.Frame->SaveConfiguration(Ref<IMapCfgStorage>(cfg.get()), "Forms\\TTest");
   }
   TGrfAttributesFrame::SetAngleFormatChoice(safCommon);
   TFrameHost host;
-  host.Frame->LoadConfiguration(*cfg, "Forms\\TTest");
+  host.Frame->LoadConfiguration(Ref<IMapCfgStorage>(cfg.get()), "Forms\\TTest");
   EXPECT_EQ(host.Frame->SortBy(), sbAttrKind);
   EXPECT_FALSE(host.Frame->AdvancedDisplayMode());
   EXPECT_EQ(TGrfAttributesFrame::AngleFormatChoice(), safRad);
@@ -389,4 +413,57 @@ TEST(GrfAttrFrame, AnEmptyTreeShowsThePlaceholder) {
   EXPECT_EQ(host.Frame->CaptionText(host.Tree()->GetFirst()), "neexistují žádné atributy pro nastavení");
   EXPECT_EQ(host.Frame->NodeName(host.Tree()->GetFirst()), "Info Text");
   EXPECT_FALSE(host.Frame->trvAttributesEditing(host.Tree()->GetFirst(), 1));
+}
+
+TEST(GrfAttrFrame, ThePreviewFrameShowsTheFocusedKindWithTheFrameValues) {
+  TFrameHost host(static_cast<TDroKinds>(KindBit(2) | KindBit(4)));
+  auto* preview = new TGrfPreviewFrame();
+  host.Frame->SetPreviewFrame(preview, preview->PreviewMnu,
+                              {[preview](const Ref<IMapCfgStorage>& Cfg, const std::string& S) { preview->LoadConfiguration(Cfg, S); },
+                               [preview](const Ref<IMapCfgStorage>& Cfg, const std::string& S) { preview->SaveConfiguration(Cfg, S); }});
+  host.Frame->OnPreview = [preview](const Ref<IGrfObject>& Obj) { preview->Preview(Obj); };
+  ASSERT_FALSE(preview->PreviewMnu->actions().isEmpty());
+  EXPECT_EQ(preview->PreviewMnu->actions().first(), host.Frame->VisibleObjectPreviewAction());
+  EXPECT_TRUE(preview->PreviewMnu->actions()[1]->isSeparator());
+  EXPECT_EQ(preview->parentWidget(), host.Frame->PreviewPanel());
+
+  host.Frame->BeginUpdate();
+  host.Frame->LoadAttrFromObject(Line(4, "2 px"));
+  host.Frame->EndUpdate();
+  // Two object nodes and none focused: nothing to show.
+  EXPECT_FALSE(preview->Obj());
+  host.Click(host.Row(2, akLineColor), 0, QPoint(60, 5));
+  ASSERT_TRUE(preview->Obj());
+  EXPECT_EQ(preview->Obj()->Kind(), 2);
+  EXPECT_EQ(AttrToInt(preview->Obj()->GetAttributeByKind(akLineColor)), 4);
+  EXPECT_EQ(AttrToText(preview->Obj()->GetAttributeByKind(akLineWidth)), "2 px");
+  // An edit shows at once.
+  TFrameHost::Type(host.Control<QSpinBox>(0), "6");
+  EXPECT_EQ(AttrToInt(preview->Obj()->GetAttributeByKind(akLineColor)), 6);
+  const QImage image = preview->PreviewImage(145, 97);
+  EXPECT_EQ(preview->Message(), "");
+  EXPECT_FALSE(image.isNull());
+  host.Frame->VisibleObjectPreviewAction()->setChecked(false);
+  EXPECT_FALSE(host.Frame->PreviewPanel()->isVisible());
+  // The preview's settings go with the frame's, in its section.
+  Ref<TMemCfgStorage> cfg(new TMemCfgStorage());
+  host.Frame->SaveConfiguration(Ref<IMapCfgStorage>(cfg.get()), "Forms\\TDlg");
+  EXPECT_TRUE(cfg->KeyExists("Forms\\TDlg\\TGrfAttributesFrame", "ShowScale"));
+  EXPECT_TRUE(cfg->KeyExists("Forms\\TDlg\\TGrfAttributesFrame", "VisibleObjectPreview"));
+  cfg->WriteBool("Forms\\TDlg\\TGrfAttributesFrame", "ShowScale", false);
+  host.Frame->LoadConfiguration(Ref<IMapCfgStorage>(cfg.get()), "Forms\\TDlg");
+  EXPECT_FALSE(preview->ShowScaleMnu->isChecked());
+}
+
+TEST(GrfAttrFrame, CollapsingAGroupEndsItsEditAndExpandingStartsItAgain) {
+  TFrameHost host(KindBit(2));
+  host.Frame->LoadDefaultAttr();
+  PVirtualNode width = host.Row(2, akLineWidth);
+  host.Edit(width);
+  ASSERT_TRUE(host.Tree()->IsEditing());
+  host.Tree()->SetExpanded(width->Parent, false);
+  EXPECT_FALSE(host.Tree()->IsEditing());
+  host.Tree()->SetExpanded(width->Parent, true);
+  ASSERT_TRUE(host.Tree()->IsEditing());
+  EXPECT_EQ(host.Tree()->EditedNode(), width);
 }

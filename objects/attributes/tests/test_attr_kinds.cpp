@@ -325,3 +325,59 @@ TEST(GrfAttrKinds, AngleRangesAndEffectiveFormat) {
   const int decimals[] = {0, 1, 2, 3, 5, 6};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(GrfAttrDimensionDecimals(i), decimals[i]);
 }
+
+TEST(GrfAttrKinds, NumberEditsTakeTheirRangesFromTheAttributeTable) {
+  struct TRow {
+    TGrfAttrKind Kind;
+    int Decimal;
+    double Increment, Min, Max;
+  };
+  // kind, decimals, increment, minimum, maximum (percentages in per cent)
+  const TRow rows[] = {
+    {akPointYZoom, 1, 10, 0, 10000},
+    {akPointXZoom, 1, 10, 0, 10000},
+    {akPointZoomWidth, 1, 10, 0, 10000},
+    {akPointZoomHeight, 1, 10, 0, 10000},
+    {akPointSkew, 1, 10, -100000, 100000},
+    {akArcAxisB, 3, 1, 0.001, 1000},
+    {akArcAxisA, 3, 1, 0.001, 1000},
+    // The attribute table lets the leader lie on either side of the measured line: a stored
+    // negative distance must stay editable rather than be clamped to 1 by the edit.
+    {akDimensionLeaderDistance, 2, 1, -1000, 1000},
+    {akPictureWidth, 2, 1, 1, 1000},
+    {akPictureHeight, 2, 1, 1, 1000},
+    {akPictureSkew, 1, 10, -100000, 100000},
+    {akPictureBrightness, 0, 10, -100, 100},
+    {akPictureContrast, 0, 10, -100, 100},
+    {akPictureGamma, 1, 0.1, 0.1, 10},
+    {akFontProportion, 0, 10, -10000, 10000},
+    {akFontSkew, 1, 10, -10000, 10000},
+    {akLineCustomZoomWidth, 1, 10, 0.1, 100000},
+    {akLineCustomZoomLength, 1, 10, 0.1, 100000},
+    {akFillingCustomZoomWidth, 1, 10, 0.1, 100000},
+    {akFillingCustomZoomHeight, 1, 10, 0.1, 100000},
+    {akFillingCustomMoveY, 2, 1, -1000, 1000},
+    {akFillingCustomMoveX, 2, 1, -1000, 1000},
+    {akLabeldY, 2, 1, -1000, 1000},
+    {akLabeldX, 2, 1, -1000, 1000},
+    {akLabelMoveY, 2, 1, -100, 100},
+    {akLabelMoveX, 2, 1, -100, 100},
+  };
+  for (const TRow& r : rows) {
+    SCOPED_TRACE(GrfAttrDefs[r.Kind].Name);
+    const TAttrSpinRange range = DefinitionRange(r.Kind);
+    EXPECT_EQ(range.Decimals, r.Decimal);
+    EXPECT_DOUBLE_EQ(range.Increment, r.Increment);
+    EXPECT_DOUBLE_EQ(range.Min, r.Min);
+    EXPECT_DOUBLE_EQ(range.Max, r.Max);
+    const TGrfAttrType t = GrfAttrDefs[r.Kind].AttrType;
+    EXPECT_TRUE(t == atFloat || t == atPercent || t == atPercentAsSize);
+  }
+  // Every shown kind of those types has a row.
+  std::size_t listed = 0;
+  for (int k = 0; k < GrfAttrKindCount; ++k) {
+    const TGrfAttrType t = GrfAttrDefs[static_cast<std::size_t>(k)].AttrType;
+    if (GrfAttrKindShown(static_cast<TGrfAttrKind>(k)) && (t == atFloat || t == atPercent || t == atPercentAsSize)) ++listed;
+  }
+  EXPECT_EQ(listed, std::size(rows));
+}
