@@ -16,9 +16,6 @@
 #include "ui/R_Progress.h"
 #include "ui/T_MultiProgressDlg.h"
 
-// The tests run on the embedded engine only.
-const char* const korvi::vizertest::kVizerServerProgram = "";
-
 namespace korvi {
 namespace {
 
