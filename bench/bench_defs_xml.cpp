@@ -9,7 +9,9 @@
 // Measured (release, cores 6 and 7, load average 14.5 to 15.8 from the other helpers, seven
 // rounds of one process per case in turn): export 2 794 ms, import 3 102 ms, xmllint 2 364 ms
 // wall (export 1.18x, import 1.31x: met); processor time export 2 035 ms and import 2 707 ms
-// against xmllint's 2 243 ms (0.91x and 1.21x).
+// against xmllint's 2 243 ms (0.91x and 1.21x). Again at load 2.9 to 4.8: export 1 717 ms, import
+// 1 967 ms, xmllint 1 530 ms wall (1.12x, 1.29x); processor time 1 609 and 1 966 ms against
+// 1 530 ms (1.05x, 1.29x).
 
 #include <benchmark/benchmark.h>
 
