@@ -29,7 +29,11 @@
 #include "ui/R_Msg.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "layers/grf/layer/S_GrfDocumentLinks.h"
+#include "modes/edit/Dlg_DefSelect.h"
 #include "modes/edit/Dlg_LevelTable.h"
+#include "objects/attributes/T_GrfAttrAppServices.h"
+#include "objects/dialogs/Dlg_DefAttr.h"
+#include "objects/dialogs/Dlg_Defs.h"
 #include "modes/edit/Tb_ActiveLevel.h"
 #include "modes/edit/Tb_GrfAttributes.h"
 #include "modes/edit/Tb_GrfCreate.h"
@@ -329,6 +333,41 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
   h.Openers["A_EditObjLevels"] = [] {
     if (Ref<TLayerGRF> l = CurrentGrfLayer())
       TObjLevelsDlg::Execute(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
+  };
+  // The definitions table of the active file; its picker by look is the editing modes' picker.
+  // The definition editor is not carried yet: its hook stays unset and its command hidden.
+  TDefsDlg::PickerHook() = [](const TJivFullName& Table, std::uint8_t Kind, std::int32_t& Number) {
+    std::string name;
+    return TDefSelectDlg::Select(Table, Kind, name, Number);
+  };
+  // The graphic-attribute dialog of definitions edits with the graphic attributes frame over the
+  // layer's application and cache.
+  InstallGrfAttributesFrame([]() -> Ref<IGrfAttrServices> {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    if (!l) return nullptr;
+    TGrfAttrAppHooks hooks;
+    hooks.ActiveStyleTheme = [] {
+      Ref<TLayerGRF> layer = CurrentGrfLayer();
+      return layer && layer->GrfCfg() ? layer->GrfCfg()->ActiveStyleTheme() : 0;
+    };
+    hooks.AngleFormat = [] { return ObjAngleFormat(); };
+    return MakeRef<TGrfAttrAppServices>(l->AppEx(), CacheSlot(), std::move(hooks));
+  });
+  h.Openers["A_EditDefs"] = [] {
+    if (Ref<TLayerGRF> l = CurrentGrfLayer())
+      TDefsDlg::Execute(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
+  };
+  // The definitions of the style file (the table "Styles" of the layer's database), when a
+  // synchronisation allows writing it.
+  h.Openers["A_EditStyleDefs"] = [] {
+    Ref<IAsc> asc = TablesASC();
+    const std::string db = asc ? asc->GetDbProxy(altGrf) : std::string();
+    std::string msg;
+    if (Ref<IAscSyncNumbers> sync = GrfSyncNumbers(); sync && !sync->SyncTableAccess(db, "Styles", false, msg)) {
+      MessageWarning(msg);
+      return;
+    }
+    TDefsDlg::Execute(db, "Styles", "");
   };
   // The style editor on the layer's standard style file for the active style theme, and the
   // managers of the style and label themes; the theme toolbars then show what changed.
