@@ -1,9 +1,8 @@
 #include "modes/edit/Tb_GrfCreate.h"
 
-#include <QKeyEvent>
-
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolBar>
