@@ -444,7 +444,9 @@ TEST_F(SelectSitting, ThePopupOfObjectActionsAndTheIdentificationPages) {
   const std::string info = frame->InfoEdi->toPlainText().toStdString();
   EXPECT_NE(info.find("Číslo: 1"), std::string::npos) << info;
   EXPECT_NE(info.find("Počet vrcholů: 3"), std::string::npos) << info;
-  Main->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "identifikace_vyber.png").string()));
+  ASSERT_TRUE(frame->PageControl->isVisible()) << "the pages are not shown";
+  // The window floats beside the main window at the first start: its own picture.
+  ident->ToolWin()->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "identifikace_vyber.png").string()));
 
   // The popup at the line, and "Transformace" chosen from it by a click.
   Mouse(Map, QEvent::MouseMove, onLine, Qt::NoButton, Qt::NoButton);
