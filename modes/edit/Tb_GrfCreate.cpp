@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolBar>
@@ -43,10 +44,12 @@ void TtbGrfEdit::DoOnCreate() {
   FTextEdi = new QLineEdit(tb);
   FTextEdi->setObjectName("TextEdi");
   FTextEdiItem = tb->addWidget(FTextEdi);
+  ClaimEnter(FTextEdi);
   QObject::connect(FTextEdi, &QLineEdit::editingFinished, this, [this] { TextEdiAcceptText(); });
   FTextCmb = new QLineEdit(tb);
   FTextCmb->setObjectName("TextCmb");
   FTextCmbItem = tb->addWidget(FTextCmb);
+  ClaimEnter(FTextCmb);
   QObject::connect(FTextCmb, &QLineEdit::textChanged, this, [this](const QString& t) { TextCmbChange(t); });
   for (int i = 1; i <= 6; ++i) {
     TGroup& g = FGroups[i - 1];
@@ -58,6 +61,7 @@ void TtbGrfEdit::DoOnCreate() {
     // A value reaches the mode when it is complete (Enter, leaving the box, the arrows).
     g.Edit->setKeyboardTracking(false);
     g.EditItem = tb->addWidget(g.Edit);
+    ClaimEnter(g.Edit);
     QObject::connect(g.Edit, &QDoubleSpinBox::valueChanged, this, [this, i](double v) { KEdiValueChange(i, v); });
     g.Unit = new QLabel(tb);
     g.UnitItem = tb->addWidget(g.Unit);
@@ -105,12 +109,30 @@ void TtbGrfEdit::NewCreateBox(const char* Name, const char* Caption, const char*
   }
   b.Box->setEnabled(false);
   b.Items[1] = tb->addWidget(b.Box);
+  ClaimEnter(b.Box->lineEdit());
   b.Items[2] = tb->addWidget(new QLabel(QString::fromUtf8(Unit), tb));
   const std::string name = Name;
   QObject::connect(b.Box->lineEdit(), &QLineEdit::returnPressed, this,
                    [this, name] { CreateBoxAccept(name, FindCreateBox(name)->Box->currentText()); });
   QObject::connect(b.Box, &QComboBox::activated, this,
                    [this, name](int I) { CreateBoxAccept(name, FindCreateBox(name)->Box->itemText(I)); });
+}
+
+void TtbGrfEdit::ClaimEnter(QWidget* Field) {
+  Field->installEventFilter(this);
+  FTypedFields.push_back(Field);
+}
+
+bool TtbGrfEdit::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::ShortcutOverride) {
+    const int key = static_cast<QKeyEvent*>(Event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        std::find(FTypedFields.begin(), FTypedFields.end(), Watched) != FTypedFields.end()) {
+      Event->accept();
+      return true;
+    }
+  }
+  return TMapGUIToolBar::eventFilter(Watched, Event);
 }
 
 TtbGrfEdit::TCreateBox* TtbGrfEdit::FindCreateBox(const std::string& Name) {

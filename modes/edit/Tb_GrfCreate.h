@@ -91,6 +91,9 @@ public:
 
 protected:
   void DoOnCreate() override;
+  // Enter in a typed field confirms the field: it is claimed before the window's keys see it,
+  // where it would end the editing mode (store the object) instead.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
   struct TGroup {
@@ -138,6 +141,9 @@ private:
   // The group's transformation and duplication end a running transformation instead of starting one.
   static void GroupTransformationSwitch(const Ref<IOMEditGroup>& Group, bool Duplicate);
 
+  // The fields that claim Enter: the texts, the groups' spin boxes and the creation boxes.
+  void ClaimEnter(QWidget* Field);
+  std::vector<QObject*> FTypedFields;
   std::vector<TCommand> FCommands;
   QMenu* FInfoMenu = nullptr;
   std::array<TGroup, 6> FGroups;

@@ -9,6 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolBar>
@@ -78,6 +79,11 @@ void TtbGrfEdit::AddCommand(const char* Name, int Kind, const char* Caption, con
   const std::string name = Name;
   QObject::connect(c.Action, &QAction::triggered, this, [this, name] { CommandExecute(name); });
   ToolBar()->addAction(c.Action);
+  // The toolbar is hidden until the user shows it, and Qt fires no key of an action whose only
+  // widget is hidden: the main window carries the commands too, so Ctrl+Space and Backspace reach
+  // the running mode whether the toolbar shows or not.
+  if (Ref<IViewGUI> gui = ViewGUIMgr())
+    if (QMainWindow* main = gui->MainWindow()) main->addAction(c.Action);
   if (Ref<IMapActions> registry = MapActions()) registry->RegisterAction(c.Action);
   FCommands.push_back(std::move(c));
 }

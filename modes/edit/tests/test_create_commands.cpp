@@ -3,6 +3,8 @@
 // the split), Backspace on the last vertex, everything disabled and keyless under a view mode
 // pushed on top, the dimension's text placement, the group's commands by its selection and its
 // transformation switch, the information submenu and the reduction.
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
@@ -129,6 +131,42 @@ TEST_F(CreateCommandsTest, CtrlSpaceStepsThroughTheLinesSubModesAndBackspaceTake
     EXPECT_TRUE(C(n)->shortcut().isEmpty()) << n;
   }
   Dispatcher->ModeDeactivate(omMoveView);
+}
+
+// The toolbar starts hidden (the user shows it when wanted): its keys reach the mode all the
+// same, and Enter typed into its angle box sets the angle instead of reaching a command of the
+// window that has Enter as its key (the acceptance of the mode).
+TEST_F(CreateCommandsTest, TheKeysReachTheModeWithTheToolbarHiddenAndEnterStaysInTheBox) {
+  Bar->ToolBar()->hide();
+  Ref<IOMEditLine> line = QueryInterface<IOMEditLine>(Start(omEditLine, Line(3)));
+  ASSERT_TRUE(line);
+  Key(QKeySequence(Qt::Key_Backspace));
+  EXPECT_EQ(line->AllPointsCount(), 2) << "Backspace did not reach the mode";
+  Key(QKeySequence(Qt::CTRL | Qt::Key_Space));
+  EXPECT_EQ(line->GetMode(), elmCut) << "Ctrl+Space did not reach the mode";
+  line->SetMode(elmBasic);
+
+  int accepted = 0;
+  auto* accept = new QAction(Main.get());
+  accept->setShortcut(QKeySequence(Qt::Key_Return));
+  QObject::connect(accept, &QAction::triggered, [&] { ++accepted; });
+  Main->addAction(accept);
+  Bar->ToolBar()->show();
+  Bar->UpdateControls();
+  QComboBox* angle = Bar->CreateBox("LineAngleEdi");
+  ASSERT_NE(angle, nullptr);
+  ASSERT_TRUE(angle->isEnabled());
+  QApplication::setActiveWindow(Main.get());
+  angle->lineEdit()->setFocus();
+  angle->lineEdit()->selectAll();
+  QTest::keyClicks(angle->lineEdit(), "45");
+  QTest::keyClick(angle->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(accepted, 0) << "Enter in the box reached the window's command";
+  EXPECT_NEAR(line->GetCreateAngle(), 3.14159265358979 / 4, 1e-6);
+  // Elsewhere Enter is still the window's.
+  Key(QKeySequence(Qt::Key_Return));
+  EXPECT_EQ(accepted, 1);
+  delete accept;
 }
 
 TEST_F(CreateCommandsTest, TheDimensionsTextMovesOnlyAlongTheRowOrColumnAsked) {

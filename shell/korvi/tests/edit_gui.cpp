@@ -3,11 +3,13 @@
 // area drawn with real mouse and key events (a right-button snap, a hole, a cut, a widened ring),
 // its filling changed in the attribute toolbar, undo and redo, Enter; new areas left with Escape
 // and the save question answered both ways, and a stored area reopened from the selection. The
-// sub-modes and the new ring are asked of the running mode's interface, as its toolbar will.
+// new ring, the sub-modes and the offset step come from the creation toolbar's buttons, its
+// distance box and Ctrl+Space.
 #include <cmath>
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QDoubleSpinBox>
 
@@ -18,6 +20,7 @@
 #include "modes/edit/Tb_ActiveLevel.h"
 #include "modes/edit/Tb_GrfAttributes.h"
 #include "modes/edit/Tb_GrfAttrItems.h"
+#include "modes/edit/Tb_GrfCreate.h"
 #include "modes/edit/Tb_ObjectTools.h"
 #include "modes/edit/Tb_PresetCreate.h"
 #include "modes/edit/T_PresetCreate.h"
@@ -180,8 +183,15 @@ TEST_F(AreaWalk, AnAreaFromAPresetWithAHoleCutWidenedRestyledAndStored) {
   const double outer = RingArea(area->Elements()[0]);
   EXPECT_NEAR(mode->AreaSize(), outer, 1e-4);
 
-  // The hole, a new element as the mode's toolbar asks for it.
-  mode->CreateNewElement();
+  // The hole, a new element by the creation toolbar's "Nový prvek plochy".
+  auto* tools = dynamic_cast<TtbGrfEdit*>(Gui->FindToolBar(TtbGrfEdit::StaticClassName));
+  ASSERT_NE(tools, nullptr);
+  QToolBar* bar = Bar(TtbGrfEdit::StaticClassName);
+  auto command = [&](const char* Name) {
+    Gui->UpdateControls();
+    ClickToolButton(bar, tools->Command(Name));
+  };
+  command("A_GrfEditAreaNew");
   for (const TMapCoordF& p : Hole) Click(Map, At(p));
   ASSERT_EQ(mode->ElementCount(), 2);
   const double withHole = outer - RingArea(Rings(mode)[1]);
@@ -190,16 +200,27 @@ TEST_F(AreaWalk, AnAreaFromAPresetWithAHoleCutWidenedRestyledAndStored) {
   // The cut across the outer ring right of the hole: three rings, the same area but for the two
   // new vertices rounded to millimetres on 40 m sides.
   constexpr double RoundedPoints = 0.05;
-  mode->PutMode(eamCut);
+  Key(Qt::Key_Space, Qt::ControlModifier);
+  ASSERT_EQ(mode->FetchMode(), eamCut) << "Ctrl+Space did not step to the cut";
   Click(Map, At({CY - 20, CX}));  // the outer ring becomes the current one
   EXPECT_EQ(mode->ElementIndex(), 0);
   Drag(Map, At(CutFrom), At(CutTo));
   ASSERT_EQ(mode->ElementCount(), 3) << mode->Hint();
   EXPECT_NEAR(mode->AreaSize(), withHole, RoundedPoints);
 
-  // The hole widened by 2 m (the offset steps by 1 m).
-  mode->PutCreateRadius(1);
-  mode->PutMode(eamEquidistant);
+  // The hole widened by 2 m (the offset steps by the 1 m typed into "Vzdálenost").
+  command("A_GrfEditAreaEquidistantMode");
+  ASSERT_EQ(mode->FetchMode(), eamEquidistant);
+  QComboBox* radius = tools->CreateBox("AreaRadiusEdi");
+  ASSERT_NE(radius, nullptr);
+  ASSERT_TRUE(radius->isEnabled());
+  radius->lineEdit()->setFocus();
+  radius->lineEdit()->selectAll();
+  QTest::keyClicks(radius->lineEdit(), "1");
+  QTest::keyClick(radius->lineEdit(), Qt::Key_Return);
+  ASSERT_TRUE(Omd->GetIsRunning(omEditArea)) << "Enter in the box ended the creation";
+  EXPECT_EQ(mode->FetchCreateRadius(), 1.0);
+  Map->setFocus();
   const TMapCoordF side{CY - 5, CX};
   Click(Map, At(side));
   ASSERT_EQ(mode->ElementIndex(), 1);
@@ -209,7 +230,8 @@ TEST_F(AreaWalk, AnAreaFromAPresetWithAHoleCutWidenedRestyledAndStored) {
   EXPECT_NEAR(newHole, (std::sqrt(oldHole) + 4) * (std::sqrt(oldHole) + 4), RoundedPoints);
   const double widened = mode->AreaSize();
   EXPECT_NEAR(widened, withHole - (newHole - oldHole), 2 * RoundedPoints);
-  mode->PutMode(eamBasic);
+  command("A_GrfEditAreaBasicMode");
+  ASSERT_EQ(mode->FetchMode(), eamBasic);
   const int geometrySteps = mode->MemoryIndex();
 
   // The filling: drawn in the standard way, a hatch, and a palette colour, each one undo step.

@@ -1,17 +1,33 @@
 // The selection, line, dimension and point modes in the running program, offscreen on a fresh
 // data folder over a graphic file of fixture objects: selection by click, by repeated clicks at
-// one place, by a rubber band and with Shift, inverted and of everything; a line created with
-// Ctrl+O and changed in each sub-mode of the line mode (vertices, cut, erase, free hand,
-// equidistant, split) with undo and redo, the window grabbed during the edit; a dimension placed
-// by a snap and a click and a point placed by a click, each stored with Enter. The sub-modes are
-// asked of the running mode's interface, as its toolbar will.
+// one place, by a rubber band and with Shift, inverted and of everything; the popup of object
+// actions and the identification window's pages for a selected line; a line created with Ctrl+O,
+// its last vertex taken back by Backspace, its turns held to the angle step typed into the
+// creation toolbar, changed in each sub-mode of the line mode (vertices, cut, erase, free hand,
+// equidistant, split) chosen by Ctrl+Space and the toolbar's buttons, with undo and redo and a
+// join by drop, the window grabbed during the edit; a dimension placed by a snap and a click; a
+// point placed by a click, turned and stretched by its grips, and one placed by its direction
+// point; each stored with Enter.
 #include <cmath>
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include "base/R_Geom.h"
 #include "base/R_Polyline.h"
 #include "layers/grf/I_SelectFile.h"
 #include "modes/edit/O_EditDimension.h"
 #include "modes/edit/O_EditLine.h"
+#include "modes/edit/O_EditPoint.h"
+#include "modes/edit/Fr_GrfIdent.h"
+#include "modes/edit/Tb_GrfCreate.h"
+#include "modes/edit/Tb_ObjectTools.h"
+#include "modes/Tw_Ident.h"
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjDimension.h"
 #include "objects/T_ObjLine.h"
@@ -146,11 +162,55 @@ TEST_F(SelectSitting, ALineInEverySubModeWithUndoRedoAndEnter) {
   auto lines = [&] { return QueryInterface<IGrfLine>(mode->FetchGrfObject())->Elements(); };
   const double px = Pr->OnePixelSize();
 
-  // Vertices: four clicks around the fixtures.
+  // Vertices: two clicks, a stray third one taken back by Backspace ("Vymazat poslední bod čáry")
+  // while the toolbar is still hidden, as the program leaves it.
   const TMapCoordF v[4] = {{CY - 50, CX - 50}, {CY - 50, CX + 50}, {CY + 50, CX + 50}, {CY + 50, CX - 50}};
-  for (const TMapCoordF& p : v) Click(Map, At(p));
-  ASSERT_EQ(lines().size(), 1u);
+  Click(Map, At(v[0]));
+  Click(Map, At(v[1]));
+  Click(Map, At({CY + 10, CX + 20}));
+  ASSERT_EQ(lines()[0].size(), 3u);
+  auto* tools = dynamic_cast<TtbGrfEdit*>(Gui->FindToolBar(TtbGrfEdit::StaticClassName));
+  ASSERT_NE(tools, nullptr);
+  ASSERT_FALSE(tools->ToolBar()->isVisible());
+  Key(Qt::Key_Backspace);
+  ASSERT_EQ(lines()[0].size(), 2u) << "Backspace did not take the last vertex away";
+  EXPECT_LT(CoordDistance(lines()[0][1], v[1]), px);
+
+  // The angle step typed into the toolbar's "Úhel": the pointer 3 degrees off the turn of a
+  // quarter gives a vertex exactly on it, at the pointer's distance.
+  // The toolbar's row takes its height from the map window: the main window grows by it, so the
+  // map window keeps the size of the picture taken before.
+  const QSize mapSize = Map->size();
+  QToolBar* bar = Bar(TtbGrfEdit::StaticClassName);
+  Main->resize(Main->width(), Main->height() + mapSize.height() - Map->height());
+  QApplication::processEvents();
+  ASSERT_EQ(Map->size(), mapSize);
+  Gui->UpdateControls();
+  QComboBox* angle = tools->CreateBox("LineAngleEdi");
+  ASSERT_NE(angle, nullptr);
+  ASSERT_TRUE(tools->CreateBoxShown("LineAngleEdi"));
+  ASSERT_TRUE(angle->isEnabled());
+  auto typeAngle = [&](const char* Text) {
+    angle->lineEdit()->setFocus();
+    angle->lineEdit()->selectAll();
+    QTest::keyClicks(angle->lineEdit(), Text);
+    QTest::keyClick(angle->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(Omd->GetIsRunning(omEditLine)) << "Enter in the box ended the creation";
+    Map->setFocus();
+  };
+  typeAngle("90");
+  EXPECT_NEAR(mode->GetCreateAngle(), 3.14159265358979 / 2, 1e-6);
+  const double off = 3 * 3.14159265358979 / 180;
+  Click(Map, At({v[1].Y + 100 * std::cos(off), v[1].X - 100 * std::sin(off)}));
+  ASSERT_EQ(lines()[0].size(), 3u);
+  const TMapCoordF third = lines()[0][2];
+  EXPECT_NEAR(third.X, lines()[0][1].X, 0.0011) << "the turn is no quarter";
+  Click(Map, At({third.Y + 100 * std::sin(off), third.X - 100 * std::cos(off)}));
   ASSERT_EQ(lines()[0].size(), 4u);
+  EXPECT_NEAR(lines()[0][3].Y, third.Y, 0.0011) << "the turn is no quarter";
+  typeAngle("0");
+  EXPECT_EQ(mode->GetCreateAngle(), 0.0f);
+  ASSERT_EQ(lines().size(), 1u);
   for (int i = 0; i < 4; ++i) EXPECT_LT(CoordDistance(lines()[0][i], v[i]), px) << "vertex " << i;
   const double drawn = Length(lines());
 
@@ -160,15 +220,24 @@ TEST_F(SelectSitting, ALineInEverySubModeWithUndoRedoAndEnter) {
   EXPECT_GE(DifferAlong(before, editing, At(v[0]), At(v[1])), 15) << "the edited line is not drawn";
   EXPECT_GE(DifferAlong(before, editing, At(v[1]), At(v[2])), 15);
 
+  // The sub-modes: Ctrl+Space steps from the drawing to the cut, to the erasing and to the free
+  // hand; the others are the toolbar's buttons.
+  auto command = [&](const char* Name) {
+    Gui->UpdateControls();
+    ClickToolButton(bar, tools->Command(Name));
+  };
   // Cut at the second vertex: two elements of the same length.
-  mode->SetMode(elmCut);
+  Key(Qt::Key_Space, Qt::ControlModifier);
+  ASSERT_EQ(mode->GetMode(), elmCut);
+  EXPECT_TRUE(tools->Command("A_GrfEditLineCutMode")->isChecked());
   Click(Map, At(v[1]));
   ASSERT_EQ(lines().size(), 2u) << mode->Hint();
   EXPECT_NEAR(Length(lines()), drawn, 0.001);
 
   // Erase the last leg of the second element: the first click picks the element, the second
   // erases the leg under it.
-  mode->SetMode(elmErase);
+  Key(Qt::Key_Space, Qt::ControlModifier);
+  ASSERT_EQ(mode->GetMode(), elmErase);
   Click(Map, At({CY + 50, CX}));
   EXPECT_EQ(mode->ElementIndex(), 1);
   Click(Map, At({CY + 50, CX}));
@@ -177,13 +246,15 @@ TEST_F(SelectSitting, ALineInEverySubModeWithUndoRedoAndEnter) {
   EXPECT_NEAR(Length(lines()), drawn - CoordDistance(v[2], v[3]), 2 * px);
 
   // Free hand: a new element painted by a drag in empty space.
-  mode->SetMode(elmPaint);
+  Key(Qt::Key_Space, Qt::ControlModifier);
+  ASSERT_EQ(mode->GetMode(), elmPaint);
   Drag(Map, At({CY - 30, CX - 70}), At({CY + 30, CX - 70}), Qt::LeftButton, Qt::NoModifier, 12);
   ASSERT_EQ(lines().size(), 3u);
   EXPECT_NEAR(Length({lines()[2]}), 60, 2 * px);
 
   // Equidistant: the first element, one straight leg, moved 3 m aside.
-  mode->SetMode(elmEquidistant);
+  command("A_GrfEditLineEquidistantMode");
+  ASSERT_EQ(mode->GetMode(), elmEquidistant);
   const TMapCoordF grab{CY - 50, CX}, drop{CY - 53, CX};
   Click(Map, At(grab));
   Drag(Map, At(grab), At(drop));
@@ -195,12 +266,17 @@ TEST_F(SelectSitting, ALineInEverySubModeWithUndoRedoAndEnter) {
   EXPECT_NEAR(CoordDistance(shifted[0][0], shifted[0][1]), 100, 2 * px);
 
   // Split: the painted element marked for a separate object and unmarked again.
+  // The choice of elements to split off serves the split actions of the application; a creation
+  // does not offer it on the toolbar, and the mode is put into it directly.
+  Gui->UpdateControls();
+  EXPECT_FALSE(tools->Command("A_GrfEditLineSplitMode")->isVisible());
   mode->SetMode(elmSplit);
   Click(Map, At({CY, CX - 70}));
   EXPECT_FALSE(mode->FetchGrfObject()->GetAppData("Split").empty()) << mode->Hint();
   Click(Map, At({CY, CX - 70}));
   EXPECT_TRUE(mode->FetchGrfObject()->GetAppData("Split").empty());
-  mode->SetMode(elmBasic);
+  command("A_GrfEditLineBasicMode");
+  ASSERT_EQ(mode->GetMode(), elmBasic);
 
   // Undo and redo walk back over the split marks and the shift and forth again.
   const TLines done = lines();
@@ -213,7 +289,19 @@ TEST_F(SelectSitting, ALineInEverySubModeWithUndoRedoAndEnter) {
   Key(Qt::Key_Y, Qt::ControlModifier);
   EXPECT_EQ(lines(), done);
 
-  // Enter stores the line with its three elements.
+  // Join by drop: the free end of the second element (the second vertex) dropped on the end of
+  // the shifted first element makes one element of them, through the first element's end.
+  const TMapCoordF firstEnd = done[0][1];
+  ASSERT_LT(CoordDistance(done[1][0], v[1]), px);
+  // The undo steps keep the sub-mode they were made in: back to the drawing by its button.
+  command("A_GrfEditLineBasicMode");
+  ASSERT_EQ(mode->GetMode(), elmBasic);
+  Drag(Map, At(done[1][0]), At(firstEnd));
+  ASSERT_EQ(lines().size(), 2u) << mode->Hint();
+  const double joined = Length(done) - CoordDistance(done[1][0], done[1][1]) + CoordDistance(firstEnd, done[1][1]);
+  EXPECT_NEAR(Length(lines()), joined, 2 * px);
+
+  // Enter stores the line with its two elements.
   const TGrfIdt idt = mode->FetchGrfObject()->Idt();
   Key(Qt::Key_Return);
   ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditLine); }, 5000))
@@ -223,8 +311,8 @@ TEST_F(SelectSitting, ALineInEverySubModeWithUndoRedoAndEnter) {
   Ref<IGrfLine> stored = QueryInterface<IGrfLine>(f->ObjectReadGrf(idt));
   f = nullptr;
   ASSERT_TRUE(stored);
-  EXPECT_EQ(stored->Elements().size(), 3u);
-  EXPECT_NEAR(Length(stored->Elements()), Length(done), 0.01);
+  EXPECT_EQ(stored->Elements().size(), 2u);
+  EXPECT_NEAR(Length(stored->Elements()), joined, 2 * px);
   EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
 }
 
@@ -307,6 +395,173 @@ TEST_F(SelectSitting, APointPlacedUndoneRedoneAndStored) {
   f = nullptr;
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->Origin(), placed);
+  EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
+}
+
+
+// The right button on the selected line opens the popup of object actions, whose "Transformace"
+// starts the transformation of the selection; the identification window lists the selected line
+// on its three pages.
+TEST_F(SelectSitting, ThePopupOfObjectActionsAndTheIdentificationPages) {
+  TBoxAnswers boxes({});
+  auto* ident = dynamic_cast<TTWIdent*>(Gui->FindToolWindow(TTWIdent::StaticClassName));
+  ASSERT_NE(ident, nullptr);
+  ASSERT_NE(ident->ToolWin(), nullptr);
+  ident->ToolWin()->show();
+  SelectMode();
+  const QPoint onLine = At({CY + 20, CX + 5});
+  Click(Map, onLine);
+  ASSERT_EQ(Selected(), TNames{"linie"});
+
+  // The identification window shows the line: its number, level and kind, who made it and when,
+  // and its description, read when its page is opened.
+  QApplication::processEvents();
+  auto* frame = dynamic_cast<TGrfIdentFrame*>(ident->LayerFrame(ltGrf));
+  ASSERT_NE(frame, nullptr) << "the window shows no page of the vector layer";
+  ASSERT_TRUE(frame->Shown());
+  EXPECT_EQ(frame->Shown()->Idt(), LineIdt);
+  QTabBar* tabs = frame->PageControl->tabBar();
+  ASSERT_EQ(tabs->count(), 3);
+  const char* names[3] = {"Obecné", "Historie", "Popis"};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(tabs->tabText(i).toStdString(), names[i]);
+  EXPECT_EQ(frame->PageControl->currentWidget(), frame->MainSht);
+  EXPECT_EQ(frame->NumberEdi->text().toStdString(), "1");
+  EXPECT_EQ(frame->LevelNumberEdi->text().toStdString(), "160");
+  EXPECT_EQ(frame->LevelNameEdi->text().toStdString(), "Pomocná kresba");
+  EXPECT_EQ(frame->SpecifEdi->text().toStdString(), "0");
+  EXPECT_FALSE(frame->KindEdi->text().isEmpty());
+  EXPECT_FALSE(frame->InfoLoaded()) << "the description is read before its page is opened";
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+  EXPECT_EQ(frame->PageControl->currentWidget(), frame->HistorySht);
+  // Written by the logged-in user while the test ran.
+  EXPECT_FALSE(frame->CreationUserEdi->text().isEmpty());
+  EXPECT_EQ(frame->UpdateUserEdi->text(), frame->CreationUserEdi->text());
+  EXPECT_GE(frame->dedCreationTime->date(), QDate::currentDate().addDays(-1));
+  EXPECT_LE(frame->dedCreationTime->date(), QDate::currentDate());
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(2).center());
+  EXPECT_EQ(frame->PageControl->currentWidget(), frame->DescriptionSht);
+  EXPECT_TRUE(frame->InfoLoaded());
+  const std::string info = frame->InfoEdi->toPlainText().toStdString();
+  EXPECT_NE(info.find("Číslo: 1"), std::string::npos) << info;
+  EXPECT_NE(info.find("Počet vrcholů: 3"), std::string::npos) << info;
+  ASSERT_TRUE(frame->PageControl->isVisible()) << "the pages are not shown";
+  // The window floats beside the main window at the first start: its own picture.
+  ident->ToolWin()->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "identifikace_vyber.png").string()));
+
+  // The popup at the line, and "Transformace" chosen from it by a click.
+  Mouse(Map, QEvent::MouseMove, onLine, Qt::NoButton, Qt::NoButton);
+  Mouse(Map, QEvent::MouseButtonPress, onLine, Qt::RightButton, Qt::RightButton);
+  Mouse(Map, QEvent::MouseButtonRelease, onLine, Qt::RightButton, Qt::NoButton);
+  ASSERT_TRUE(programtest::RunUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 3000))
+      << "no popup opened";
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  QAction* tran = nullptr;
+  std::string listed;
+  for (QAction* a : menu->actions()) {
+    listed += a->text().toStdString() + "|";
+    if (a->text() == QString::fromUtf8("Transformace")) tran = a;
+  }
+  ASSERT_NE(tran, nullptr) << listed;
+  ASSERT_TRUE(tran->isEnabled());
+  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(tran).center());
+  ASSERT_TRUE(programtest::RunUntil([&] { return Omd->GetIsRunning(omGrfTran); }, 3000))
+      << boxes.SeenText() << Status();
+  EXPECT_FALSE(menu->isVisible());
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
+}
+
+// A point symbol turned by a drag beside it and stretched by a corner grip; then a second point
+// placed the other way, chosen by Ctrl+Space: a drag from its direction point to its centre, and
+// turned by a drag of the direction point. The direction point always lies behind the centre
+// along the rotation.
+TEST_F(SelectSitting, APointTurnedStretchedAndPlacedByItsDirectionPoint) {
+  TBoxAnswers boxes({});
+  SelectMode();
+  ChooseLevelAndKind(FreeLevel, 1);
+  Key(Qt::Key_O, Qt::ControlModifier);
+  ASSERT_EQ(Omd->ActiveMode(), omEditPoint) << boxes.SeenText();
+  Ref<TOMEditPoint> mode = Running<TOMEditPoint>(omEditPoint);
+  ASSERT_TRUE(mode);
+  constexpr double Pi = 3.14159265358979323846;
+  const double px = Pr->OnePixelSize();
+  auto point = [&] { return QueryInterface<IGrfPoint>(mode->FetchGrfObject()); };
+  auto behind = [&](const Ref<IGrfPoint>& P) {
+    const double d = CoordDistance(P->Origin(), P->Alter());
+    return CoordDistance(PolarCoord(P->Origin(), -d, P->Rotation()), P->Alter());
+  };
+  const TMapCoordF centre{CY - 30, CX + 30};
+  Click(Map, At(centre));
+  ASSERT_TRUE(point());
+  EXPECT_EQ(point()->Rotation(), 0.0f);
+  const QPoint c = At(point()->Origin());
+
+  // Turned: a drag well beside the symbol from below the centre to its right, a quarter turn.
+  Mouse(Map, QEvent::MouseMove, c + QPoint(0, 120), Qt::NoButton, Qt::NoButton);
+  ASSERT_GE(mode->Outline().size(), 4u) << "the symbol has no outline";
+  Drag(Map, c + QPoint(0, 120), c + QPoint(120, 0));
+  EXPECT_NEAR(std::fmod(std::fabs(point()->Rotation()), Pi), Pi / 2, 0.02) << point()->Rotation();
+  EXPECT_LT(CoordDistance(point()->Origin(), centre), px) << "a turn moved the centre";
+  EXPECT_LT(behind(point()), 0.01);
+  const float turned = point()->Rotation();
+
+  // Stretched: a corner grip of the outline dragged to twice its distance from the centre; the
+  // opposite corner stays, so the symbol grows by half and its centre follows half way.
+  Mouse(Map, QEvent::MouseMove, c, Qt::NoButton, Qt::NoButton);
+  ASSERT_GE(mode->Outline().size(), 4u);
+  const TMapCoordF corner = mode->Outline()[0];
+  const float y0 = point()->YZoom(), x0 = point()->XZoom();
+  const QPoint g = At(corner);
+  Drag(Map, g, g + (g - c));
+  EXPECT_NEAR(point()->YZoom(), 1.5 * y0, 0.05);
+  EXPECT_NEAR(point()->XZoom(), 1.5 * x0, 0.05);
+  EXPECT_EQ(point()->Rotation(), turned) << "a stretch turned it";
+  const TMapCoordF half{(centre.Y + corner.Y) / 2, (centre.X + corner.X) / 2};
+  EXPECT_LT(CoordDistance(point()->Origin(), half), 2 * px);
+  EXPECT_LT(behind(point()), 0.01);
+  const TGrfIdt first = point()->Idt();
+  const float yz = point()->YZoom();
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditPoint); }, 5000))
+      << boxes.SeenText() << OpenDialogs();
+  {
+    Ref<IGrfFile> f = Layer->ActiveFile(false);
+    ASSERT_TRUE(f);
+    Ref<IGrfPoint> stored = QueryInterface<IGrfPoint>(f->ObjectReadGrf(first));
+    ASSERT_TRUE(stored);
+    EXPECT_FLOAT_EQ(stored->Rotation(), turned);
+    EXPECT_FLOAT_EQ(stored->YZoom(), yz);
+  }
+
+  // The other way: Ctrl+Space before the first press, then a drag from the direction point to
+  // the centre.
+  if (Omd->ActiveMode() != omGrfSelect) SelectMode();
+  Key(Qt::Key_O, Qt::ControlModifier);
+  ASSERT_EQ(Omd->ActiveMode(), omEditPoint) << boxes.SeenText();
+  mode = Running<TOMEditPoint>(omEditPoint);
+  ASSERT_TRUE(mode);
+  Key(Qt::Key_Space, Qt::ControlModifier);
+  ASSERT_EQ(mode->GetMode(), epmAlter) << "Ctrl+Space did not choose the alternative placement";
+  const TMapCoordF dir{CY + 30, CX - 40}, at{CY + 30, CX - 20};
+  Drag(Map, At(dir), At(at));
+  ASSERT_TRUE(point());
+  EXPECT_LT(CoordDistance(point()->Origin(), at), px);
+  EXPECT_LT(CoordDistance(point()->Alter(), dir), px);
+  EXPECT_LT(behind(point()), 0.01);
+  const float before = point()->Rotation();
+  // The direction point dragged a quarter round the centre turns the symbol by a quarter.
+  Drag(Map, At(point()->Alter()), At({at.Y - 20, at.X}));
+  EXPECT_LT(CoordDistance(point()->Alter(), {at.Y - 20, at.X}), px);
+  EXPECT_LT(CoordDistance(point()->Origin(), at), px) << "turning moved the centre";
+  const double swept = std::remainder(double(point()->Rotation()) - before, 2 * Pi);
+  EXPECT_NEAR(std::fabs(swept), Pi / 2, 0.02) << swept;
+  EXPECT_LT(behind(point()), 0.01);
+  // Ctrl+Space steps back to the basic placement.
+  Key(Qt::Key_Space, Qt::ControlModifier);
+  EXPECT_EQ(mode->GetMode(), epmBasic);
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditPoint); }, 5000))
+      << boxes.SeenText() << OpenDialogs();
   EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
 }
 
