@@ -1,5 +1,7 @@
 #include "modes/edit/Dlg_PresetEditor.h"
 
+#include "objects/dialogs/Dlg_DefAttr.h"
+
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -213,6 +215,14 @@ TfrmPresetCreate::TfrmPresetCreate(QWidget* Owner) : TTemplateDlg(Owner) {
   FByStn->setObjectName("rbtCreateByStn");
   form->addRow(FGrfCreate);
   form->addRow(FByStn);
+  // The attributes of the focused mode's template object, in the program's attributes frame.
+  FAttr = NewDefAttrFrame(panel);
+  if (FAttr) {
+    FAttr->Widget()->setObjectName("GrfAttributesFrame");
+    form->addRow(FAttr->Widget());
+    if (Ref<ILayerGrfApp> layer = ActiveGrfLayer())
+      FAttr->SetFile(layer->WorkDatabaseName(), layer->WorkTableName(), layer->WorkPassword());
+  }
   FStatus = new QStatusBar(client);
   FStatus->setObjectName("stbPresetCreate");
   FStatus->setSizeGripEnabled(false);
@@ -267,7 +277,11 @@ TfrmPresetCreate::TfrmPresetCreate(QWidget* Owner) : TTemplateDlg(Owner) {
   for (QAction* a : {FAdd, FDelete, FLoadIcon, FDeleteIcon, FSaveIcons, FCopy, FPaste}) FTools->addAction(a);
 
   FTree->installEventFilter(this);
-  connect(FTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* Current) { FocusChanged(Current); });
+  connect(FTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* Current, QTreeWidgetItem* Previous) {
+    // The attributes edited for the row left go into its object before the next row shows.
+    CommitAttributes(static_cast<TPresetTreeItem*>(Previous));
+    FocusChanged(Current);
+  });
   connect(FTree, &QTreeWidget::itemSelectionChanged, this, [this] { RefreshControls(); });
   connect(FCaptionEdit, &QLineEdit::textEdited, this, [this](const QString& T) { CaptionChanged(T); });
   connect(FKindCombo, &QComboBox::activated, this, [this] { KindChanged(); });
@@ -384,7 +398,29 @@ void TfrmPresetCreate::SetTemplateData(const std::string& Data) {
   UpdateStatus();
 }
 
-std::string TfrmPresetCreate::GetTemplateData() { return PresetDocumentText(PresetTreeDocument(Nodes())); }
+std::string TfrmPresetCreate::GetTemplateData() {
+  CommitAttributes(Focused());
+  return PresetDocumentText(PresetTreeDocument(Nodes()));
+}
+
+void TfrmPresetCreate::CommitAttributes(TPresetTreeItem* Item) {
+  if (!FAttr || !Item || Item->Data.ItemType != pitMode || !Item->Data.GrfObject) return;
+  FAttr->BeginUpdate();
+  FAttr->SaveAttrToObject(Item->Data.GrfObject);
+  FAttr->EndUpdate();
+}
+
+void TfrmPresetCreate::LoadAttributes(TPresetTreeItem* Item) {
+  if (!FAttr) return;
+  FAttr->BeginUpdate();
+  if (Item && Item->Data.ItemType == pitMode && Item->Data.GrfObject) {
+    FAttr->SetEditKinds(KindBit(Item->Data.GrfObject->Kind()));
+    FAttr->LoadAttrFromObject(Item->Data.GrfObject);
+  } else {
+    FAttr->SetEditKinds(0);
+  }
+  FAttr->EndUpdate();
+}
 
 void TfrmPresetCreate::UpdateCaption() {
   const std::string name = TemplateName();
@@ -421,6 +457,13 @@ void TfrmPresetCreate::RefreshControls() {
     }
   FGrfCreate->setEnabled(both);
   FByStn->setEnabled(both);
+  // A level with a fixed style takes no attributes of its own.
+  if (FAttr) {
+    bool attrs = f && one && mode && f->Data.GrfObject;
+    if (attrs)
+      if (Ref<IGrfAppInterfaceEx> app = PresetApp()) attrs = app->GetLevel(f->Data.GrfObject->Level()).Style.empty();
+    FAttr->Widget()->setEnabled(attrs);
+  }
   FDelete->setEnabled(f != nullptr);
   FLoadIcon->setEnabled(f && one && f->Data.ItemType != pitSeparator);
   FDeleteIcon->setEnabled(FLoadIcon->isEnabled() && f->Data.Glyph);
@@ -461,6 +504,7 @@ void TfrmPresetCreate::FocusChanged(QTreeWidgetItem* Current) {
     FLevelCombo->setCurrentIndex(FLevelCombo->findData(static_cast<int>(f->Data.GrfObject->Level())));
     (f->Data.CreateType == pctByStn ? FByStn : FGrfCreate)->setChecked(true);
   }
+  LoadAttributes(f);
   FFilling = false;
   RefreshControls();
 }
@@ -484,6 +528,7 @@ void TfrmPresetCreate::KindChanged() {
   else if (f->Data.GrfObject) obj->SetLevel(f->Data.GrfObject->Level());
   f->Data.GrfObject = obj;
   FActiveKind = static_cast<std::uint8_t>(kind);
+  LoadAttributes(f);
   Repaint(f);
 }
 
@@ -639,6 +684,7 @@ void TfrmPresetCreate::SaveIconsClick() {
 }
 
 void TfrmPresetCreate::CopyClick() {
+  CommitAttributes(Focused());
   std::vector<TPresetTreeItem*> selected = SelectedItems();
   TPresetNodes nodes;
   std::vector<const TPresetCreateNode*> list;

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 // The preset editor: the dialog in which the user builds the creation-preset tree of one
 // template (groups, creation modes and separators, each mode with its template object's kind and
 // level, its creation type and an optional icon). It is a template dialog of the mode
@@ -28,6 +29,8 @@ class QStatusBar;
 class QToolBar;
 
 namespace korvi {
+
+class IDefAttrFrame;
 
 // A row of the preset tree: the item's data (its children are the row's children).
 class TPresetTreeItem : public QTreeWidgetItem {
@@ -107,6 +110,8 @@ public:
   QAction* SaveIconsAct() const { return FSaveIcons; }
   QAction* CopyAct() const { return FCopy; }
   QAction* PasteAct() const { return FPaste; }
+  // The graphic attributes of the focused mode, when the program carries the attributes frame.
+  IDefAttrFrame* AttrFrame() const { return FAttr.get(); }
   std::uint8_t ActiveKind() const { return FActiveKind; }
   std::uint16_t ActiveLevel() const { return FActiveLevel; }
   TPresetTreeItem* Focused() const;
@@ -121,6 +126,10 @@ protected:
 
 private:
   void FocusChanged(QTreeWidgetItem* Current);
+  // The attributes edited in the frame written into the row's template object, and the row's
+  // object shown in the frame.
+  void CommitAttributes(TPresetTreeItem* Item);
+  void LoadAttributes(TPresetTreeItem* Item);
   void CaptionChanged(const QString& Text);
   void KindChanged();
   void LevelChanged();
@@ -156,6 +165,7 @@ private:
   std::uint8_t FActiveKind = 0;
   std::uint16_t FActiveLevel = 0;
   bool FFilling = false;
+  std::unique_ptr<IDefAttrFrame> FAttr;
 };
 
 }  // namespace korvi

@@ -31,6 +31,9 @@ public:
 
 void SetDefAttrFrameFactory(TDefAttrFrameFactory Factory) { FrameFactory() = std::move(Factory); }
 bool DefAttrFrameAvailable() { return static_cast<bool>(FrameFactory()); }
+std::unique_ptr<IDefAttrFrame> NewDefAttrFrame(QWidget* Parent) {
+  return FrameFactory() ? FrameFactory()(Parent) : nullptr;
+}
 
 namespace {
 

@@ -42,6 +42,8 @@ using TDefAttrFrameFactory = std::function<std::unique_ptr<IDefAttrFrame>(QWidge
 // Installed by the program that carries the frame; without one the dialog cannot be shown.
 void SetDefAttrFrameFactory(TDefAttrFrameFactory Factory);
 bool DefAttrFrameAvailable();
+// A frame of the installed factory, for other editors of attributes; none without one.
+std::unique_ptr<IDefAttrFrame> NewDefAttrFrame(QWidget* Parent);
 // The factory of the graphic attributes frame over the services the program gives (asked for
 // each dialog; none makes no frame).
 class IGrfAttrServices;

@@ -21,6 +21,8 @@
 #include "modes/edit/Dlg_PresetEditor.h"
 #include "modes/edit/tests/LevelTestKit.h"
 #include "objects/R_ObjFactory.h"
+#include "objects/R_GrfAttr.h"
+#include "objects/dialogs/Dlg_DefAttr.h"
 #include "ui/R_Progress.h"
 
 namespace korvi {
@@ -420,6 +422,73 @@ TEST_F(PresetEditor, IconsAreSmallAndStayInsideTheFolder) {
   for (const Case& c : cases) EXPECT_EQ(PresetIconFileName(c.Caption, c.Number, PngBytes(2, 2)), c.Expected) << c.Caption;
   EXPECT_EQ(PresetIconFileName("x", 0, "GIF89a"), "x.gif");
   EXPECT_EQ(PresetIconFileName("x", 0, "nic"), "x.*");
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// The attributes frame as the preset editor sees it: the kinds it is given, the objects it loads
+// and the objects it writes, and one attribute value the user "typed" (a point's rotation).
+class TAttrFrameDouble : public IDefAttrFrame {
+public:
+  explicit TAttrFrameDouble(QWidget* Parent) : FWidget(new QWidget(Parent)) {}
+  QWidget* Widget() override { return FWidget; }
+  void BeginUpdate() override {}
+  void EndUpdate() override {}
+  void SetFile(const std::string&, const std::string&, const std::string&) override {}
+  void SetEditKinds(TDroKinds Kinds) override { Kinds_.push_back(Kinds); }
+  void SetMultiEditing(bool) override {}
+  void LoadAttrFromObject(const Ref<IGrfObject>& Obj) override { Loaded.push_back(Obj.get()); }
+  void SaveAttrToObject(const Ref<IGrfObject>& Obj) override {
+    Saved.push_back(Obj.get());
+    if (Obj->Kind() == 1) Obj->SetAttributeByKind(akPointRotation, TVariant(Typed));
+  }
+  static inline std::vector<TDroKinds> Kinds_;
+  static inline std::vector<IGrfObject*> Loaded, Saved;
+  static inline double Typed = 0;
+
+private:
+  QWidget* FWidget;
+};
+
+TEST_F(PresetEditor, TheFocusedModesAttributesAreEditedInTheFrameAndKeptInItsObject) {
+  SetDefAttrFrameFactory([](QWidget* Parent) { return std::make_unique<TAttrFrameDouble>(Parent); });
+  TAttrFrameDouble::Kinds_.clear();
+  TAttrFrameDouble::Loaded.clear();
+  TAttrFrameDouble::Saved.clear();
+  Dlg = std::make_unique<TEditorUnderTest>(Main.get());
+  Dlg->show();
+  ASSERT_NE(Dlg->AttrFrame(), nullptr);
+  EXPECT_FALSE(Dlg->AttrFrame()->Widget()->isEnabled()) << "no mode: nothing to edit";
+  Key(Qt::Key_Insert, Qt::ControlModifier);
+  TPresetTreeItem* first = Dlg->Focused();
+  ASSERT_NE(first, nullptr);
+  IGrfObject* firstObj = first->Data.GrfObject.get();
+  ASSERT_FALSE(TAttrFrameDouble::Loaded.empty());
+  EXPECT_EQ(TAttrFrameDouble::Loaded.back(), firstObj) << "the new mode's object is shown";
+  EXPECT_EQ(TAttrFrameDouble::Kinds_.back(), KindBit(1));
+  EXPECT_TRUE(Dlg->AttrFrame()->Widget()->isEnabled());
+  // The user's value goes into the first mode's object when the focus moves to a second mode.
+  TAttrFrameDouble::Typed = 1.25;
+  Key(Qt::Key_Insert, Qt::ControlModifier);
+  ASSERT_NE(Dlg->Focused(), first);
+  ASSERT_FALSE(TAttrFrameDouble::Saved.empty());
+  EXPECT_EQ(TAttrFrameDouble::Saved.back(), firstObj);
+  EXPECT_DOUBLE_EQ(first->Data.GrfObject->GetAttributeByKind(akPointRotation).AsDouble(), 1.25);
+  // A kind changed in the combo box shows the new object with its kind's defaults.
+  QComboBox* kind = Dlg->KindCombo();
+  kind->setCurrentIndex(kind->findData(2));
+  emit kind->activated(kind->currentIndex());
+  EXPECT_EQ(TAttrFrameDouble::Kinds_.back(), KindBit(2));
+  EXPECT_EQ(TAttrFrameDouble::Loaded.back(), Dlg->Focused()->Data.GrfObject.get());
+  // The setting's text is taken after the focused mode's attributes are written.
+  const std::size_t saves = TAttrFrameDouble::Saved.size();
+  Dlg->GetTemplateData();
+  EXPECT_EQ(TAttrFrameDouble::Saved.size(), saves + 1);
+  SetDefAttrFrameFactory(nullptr);
 }
 
 }  // namespace
