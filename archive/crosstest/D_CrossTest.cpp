@@ -20,6 +20,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/grf/I_GrfLayerState.h"
 #include "layers/grf/I_SelectFile.h"
+#include "layers/grf/actions/A_LayerGrf.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "objects/I_ObjServices.h"
 #include "objects/R_GrfAttr.h"
@@ -65,6 +66,9 @@ TCrossTestDlg::TCrossTestDlg(QWidget* Parent, bool AddFrameworkTests) : QDialog(
   FAllRad->setChecked(true);
   groupBox->addWidget(FSelectedRad);
   groupBox->addWidget(FAllRad);
+  auto* scopeGroup = new QButtonGroup(this);
+  scopeGroup->addButton(FSelectedRad);
+  scopeGroup->addButton(FAllRad);
   selBox->addWidget(group);
   selBox->addStretch(1);
   FPages->addTab(selPage, "Výběr");
@@ -81,19 +85,21 @@ TCrossTestDlg::TCrossTestDlg(QWidget* Parent, bool AddFrameworkTests) : QDialog(
   FRepairChk->setObjectName("RepairChk");
   FRepairChk->setToolTip("Provést opravy či výmazy objektů");
   FListChk->setChecked(true);
-  modes->addWidget(FListChk);
-  modes->addWidget(FSelectChk);
-  modes->addWidget(FRepairChk);
+  auto* modeGroup = new QButtonGroup(this);
+  for (QRadioButton* b : {FListChk, FSelectChk, FRepairChk}) {
+    modeGroup->addButton(b);
+    modes->addWidget(b);
+  }
   modes->addStretch(1);
-  FCountLbl = new QLabel(this);
-  FCountLbl->setObjectName("CountLbl");
-  modes->addWidget(FCountLbl);
   box->addLayout(modes);
 
   FResult = new QPlainTextEdit(this);
   FResult->setObjectName("ResultMemo");
   FResult->setReadOnly(true);
   box->addWidget(FResult, 1);
+  FCountLbl = new QLabel(this);
+  FCountLbl->setObjectName("CountLbl");
+  box->addWidget(FCountLbl);
 
   auto* buttons = new QHBoxLayout();
   buttons->addStretch(1);
@@ -126,6 +132,10 @@ bool TCrossTestDlg::Execute() {
   return true;
 }
 
+void InstallCrossTest() {
+  LayerGrfProgramOpeners()["A_CrossTest"] = [] { TCrossTestDlg::Execute(); };
+}
+
 void TCrossTestDlg::AddTest(TTestType TestType, const std::string& Name, const TOnTestObject& OnTestObject,
                             const TOnTestCfg& OnSaveConfiguration, const TOnTestCfg& OnLoadConfiguration,
                             const TOnShowPanel& OnShowPanel, TTestActionType ActionType,
@@ -151,6 +161,8 @@ void TCrossTestDlg::BuildPages() {
     const int page = t.TestType == ttDb ? 1 : t.TestType == ttDoc ? 2 : 0;
     auto* panel = new QWidget();
     panel->setObjectName(Q("Panel" + t.Name));
+    // A test's option panel may grow taller than the row; it starts as the row.
+    panel->resize(400, 28);
     panel->setToolTip(Q(t.Hint));
     panel->setMinimumHeight(28);
     auto* check = new QCheckBox(Q(t.Description), panel);
@@ -171,7 +183,7 @@ void TCrossTestDlg::BuildPages() {
     action->setStyleSheet(t.ActionType == taRepair ? "color: navy" : t.ActionType == taDelete ? "color: red" : "");
     action->setGeometry(330, 8, 60, 18);
     if (t.OnShowPanel) t.OnShowPanel(panel);
-    panel->setFixedHeight(std::max(28, panel->height() > 30 ? panel->height() : 28));
+    panel->setFixedHeight(std::max(28, panel->height()));
     FPageBox[page]->addWidget(panel);
     FUse.push_back(check);
   }

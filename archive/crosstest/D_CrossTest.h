@@ -178,6 +178,10 @@ private:
   void BeginArchive();
 };
 
+// Puts the dialog behind the vector layer's command "A_CrossTest" (the program calls it once at
+// start-up).
+void InstallCrossTest();
+
 // The framework's graphic tests by name, in the order the dialog offers them.
 const std::vector<std::string>& CrossTestGrfNames();
 

@@ -329,6 +329,7 @@ TEST_F(CrossTest, SelectingPutsTheFoundObjectsIntoTheSelection) {
   SwitchAllOn(*d);
   Click(d->SelectChk());
   ASSERT_TRUE(d->SelectChk()->isChecked());
+  ASSERT_FALSE(d->ListChk()->isChecked());
   Click(d->OkBtn());
   const TKeys want = {Key(WrongRect),    Key(DuplPoints),   Key(NoGid),       Key(CrossingLine),
                       Key(CrossingArea), Key(UnknownLevel), Key(TwoElements), Key(NoRecord)};
@@ -342,6 +343,8 @@ TEST_F(CrossTest, RepairingStoresTheUnambiguousRepairsInOneStepAndASecondRunFind
   SwitchAllOn(*d);
   Click(d->RepairChk());
   ASSERT_TRUE(d->RepairChk()->isChecked());
+  ASSERT_FALSE(d->ListChk()->isChecked());
+  ASSERT_FALSE(d->SelectChk()->isChecked());
   Click(d->OkBtn());
   std::vector<std::string> lines = d->ResultLines();
   EXPECT_EQ(Findings(lines, Name(WrongRect)),
@@ -410,6 +413,7 @@ TEST_F(CrossTest, TheSwitchesAndTheApplicationsOptionsAreKeptInTheConfiguration)
               [&](QWidget* Panel) {
                 auto* b = new QPushButton("režim", Panel);
                 b->setObjectName("VlastniMode");
+                b->move(15, 30);
                 QObject::connect(b, &QPushButton::clicked, [&] { mode = 7; });
                 Panel->resize(Panel->width(), 52);
               },
@@ -422,6 +426,12 @@ TEST_F(CrossTest, TheSwitchesAndTheApplicationsOptionsAreKeptInTheConfiguration)
     EXPECT_EQ(loaded, 0);
     Click(d->UseBox("GrfRect"));
     Click(d->UseBox("Vlastni"));
+    // Each row is as tall as its panel: the option panel's own height, the others' the row's.
+    for (const TCrossTest& t : d->Tests()) {
+      QWidget* panel = d->findChild<QWidget*>(QString::fromStdString("Panel" + t.Name));
+      ASSERT_TRUE(panel) << t.Name;
+      EXPECT_EQ(panel->height(), t.Name == "Vlastni" ? 52 : 28) << t.Name;
+    }
     QPushButton* own = d->findChild<QPushButton*>("VlastniMode");
     ASSERT_TRUE(own);
     QTest::mouseClick(own, Qt::LeftButton);
