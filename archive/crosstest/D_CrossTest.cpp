@@ -187,15 +187,6 @@ void TCrossTestDlg::BuildPages() {
     FPageBox[page]->addWidget(panel);
     FUse.push_back(check);
   }
-  const bool anyDoc = std::any_of(FTest.begin(), FTest.end(), [](const TCrossTest& t) { return t.TestType == ttDoc; });
-  if (!anyDoc) {
-    // The document tests run over a file's document store, which the program reaches only through
-    // its own document browser: this page lists the tests an application adds.
-    FDocNote = new QLabel("Dokumentace se testuje z prohlížeče dokumentů (Křížový test dokumentace).");
-    FDocNote->setObjectName("DocNote");
-    FDocNote->setWordWrap(true);
-    FPageBox[2]->addWidget(FDocNote);
-  }
   for (auto* b : FPageBox) b->addStretch(1);
   // Only when the selection holds something can the test apply to it.
   if (Ref<ILayerGrfState> st = GrfLayerState())
@@ -303,24 +294,14 @@ bool TCrossTestDlg::RunGrf(const Ref<IGrfFile>& File, const Ref<ISelectFile>& Se
   {
     Ref<IjivDataSource> src = File->FetchDataSource();
     if (!src) return false;
-    std::vector<std::uint8_t> buf(std::max<std::size_t>(sizeof(TGrfFileRecBuf),
-                                                        static_cast<std::size_t>(src->GetRecordSize())), 0);
-    src->First();
-    while (true) {
-      {
-        std::fill(buf.begin(), buf.end(), 0);
-        if (!src->RecordRead(buf.data(), false)) break;
-        // The buffer has the row's layout; its stream slot stays in the buffer, unread.
-        TGrfFileRecBuf h = HeadOf(*reinterpret_cast<const TGrfFileRecBuf*>(buf.data()));
-        if (src->GetRecordSize() < static_cast<int>(sizeof(TGrfFileRecBuf))) h.RectBand = 0;
-        if (h.Kind < 1 || h.Kind > 9) {
-          if (!src->Next()) break;
-          continue;
-        }
-        if (!(OnlySelected && !(Sel && Sel->Exists(h.Idt())))) rows.push_back(h);
-      }
-      if (!src->Next()) break;
-    }
+    const bool withBand = src->GetRecordSize() >= static_cast<int>(sizeof(TGrfFileRecBuf));
+    // The reader gives each row's texts back after the callback; the stream slot is not read.
+    TJivFile::ReadRecords(pmNone, "", src, "", false, rdForward, [&](void* B) {
+      TGrfFileRecBuf h = HeadOf(*static_cast<const TGrfFileRecBuf*>(B));
+      if (!withBand) h.RectBand = 0;
+      if (h.Kind < 1 || h.Kind > 9) return;
+      if (!OnlySelected || (Sel && Sel->Exists(h.Idt()))) rows.push_back(h);
+    });
   }
   for (const TGrfFileRecBuf& row : rows) {
     ++FCounts.Objects;
@@ -397,19 +378,20 @@ bool TCrossTestDlg::RunDb(const Ref<IGrfFile>& File, const Ref<ISelectFile>& Sel
     if (!src) continue;
     const auto size = static_cast<std::size_t>(src->GetRecordSize());
     std::vector<TGrfIdt> idts;
-    {
-      std::vector<std::uint8_t> buf(size, 0);
-      src->First();
-      while (src->RecordRead(buf.data(), false)) {
-        const TGrfIdt idt = DbRecIdt(buf.data());
-        if (!OnlySelected || (Sel && Sel->Exists(idt))) idts.push_back(idt);
-        if (!src->Next()) break;
-      }
-    }
+    TJivFile::ReadRecords(pmNone, "", src, "", false, rdForward, [&](void* B) {
+      const TGrfIdt idt = DbRecIdt(B);
+      if (!OnlySelected || (Sel && Sel->Exists(idt))) idts.push_back(idt);
+    });
     for (const TGrfIdt& idt : idts) {
       ++FCounts.Records;
       std::vector<std::uint8_t> rec(size, 0);
       if (!db->Read(idt, rec.data(), false)) continue;
+      // The record's texts go back to the table whichever way this record's tests end.
+      struct TRelease {
+        const Ref<IjivDataSource>& Src;
+        std::vector<std::uint8_t>& Rec;
+        ~TRelease() { Src->RecordNullDynFields(Rec.data()); }
+      } release{src, rec};
       // The tests get the object as a copy: only a repair stores what they changed.
       Ref<IGrfObject> obj = File->ObjectExists(idt) ? File->ObjectReadGrf(idt) : nullptr;
       std::vector<std::string> found;
@@ -467,6 +449,84 @@ bool TCrossTestDlg::RunDb(const Ref<IGrfFile>& File, const Ref<ISelectFile>& Sel
   return true;
 }
 
+void TCrossTestDlg::CloseDocFiles() {
+  if (FDocLinkFile) FDocLinkFile->Close();
+  if (FDocSiteFile) FDocSiteFile->Close();
+  FDocLinkFile = nullptr;
+  FDocSiteFile = nullptr;
+}
+
+namespace {
+std::int64_t Num(const TjivValue& V) { return V.IsNull() || V.IsEmpty() ? 0 : V.AsInt64(); }
+}  // namespace
+
+bool TCrossTestDlg::RunDoc(const Ref<IGrfFile>& File, const Ref<ISelectFile>& Sel, bool OnlySelected, int Mode) {
+  std::vector<TCrossTest*> tests;
+  for (TCrossTest& t : FTest)
+    if (t.Use && t.OnTestObject && t.TestType == ttDoc) tests.push_back(&t);
+  if (tests.empty()) return true;
+  // The store of the file's documents is "<file>_Doc"; a test creates none.
+  const std::string base = FTableName + "_Doc";
+  TJivError err;
+  FDocLinkFile = TDocumentLinkFile::Open(File->FetchSessionName(), FDatabaseName, base, File->FetchPassword(), false, err);
+  if (!FDocLinkFile) return true;
+  FDocSiteFile = TDocumentSiteFile::Open(File->FetchSessionName(), FDatabaseName, base, File->FetchPassword(), false, err);
+  std::vector<TDocumentLinkRec> links;
+  {
+    // The reader of the tables gives each row's texts back after the callback.
+    const Ref<IjivTable>& t = FDocLinkFile->Table();
+    TJivFile::ReadRecords(pmNone, "", t, "", false, rdForward, [&](void* B) {
+      TDocumentLinkRec l;
+      l.Idt = TGrfIdt::Make(static_cast<TGrfKind>(Num(t->GetTrueValue(B, "Kind"))),
+                            static_cast<std::uint16_t>(Num(t->GetTrueValue(B, "Level"))),
+                            static_cast<std::int32_t>(Num(t->GetTrueValue(B, "Specif"))),
+                            static_cast<std::int32_t>(Num(t->GetTrueValue(B, "Number"))));
+      const TjivValue site = t->GetTrueValue(B, "DocSite");
+      l.Doc.Site = site.IsNull() || site.IsEmpty() ? std::string() : site.AsString();
+      l.Doc.Id = static_cast<std::int32_t>(Num(t->GetTrueValue(B, "DocId")));
+      if (!OnlySelected || (Sel && Sel->Exists(l.Idt))) links.push_back(l);
+    });
+  }
+  for (const TDocumentLinkRec& link : links) {
+    ++FCounts.Links;
+    Ref<IGrfObject> obj = File->ObjectExists(link.Idt) ? File->ObjectReadGrf(link.Idt) : nullptr;
+    std::vector<std::string> found;
+    bool deleted = false;
+    for (TCrossTest* t : tests) {
+      TCrossTestItem item;
+      item.Obj = obj;
+      item.DocLink = &link;
+      item.Level = link.Idt.Level;
+      item.Repair = Mode == 2;
+      std::string e, rep;
+      const TTestResultType res = t->OnTestObject(t->Name, item, e, rep);
+      if (res == trOk) continue;
+      std::string text = "  " + t->Description + ": " + e;
+      if (Mode == 2 && (res == trRepair || res == trDelete) && !rep.empty()) text += " - " + rep;
+      found.push_back(text);
+      if (Mode == 2 && res == trDelete) {
+        deleted = true;
+        break;
+      }
+    }
+    if (found.empty()) continue;
+    ++FCounts.Found;
+    if (obj) FFound.push_back(link.Idt);
+    Line(ObjName(link.Idt));
+    for (const std::string& f : found) Line(f);
+    if (deleted) {
+      BeginArchive();
+      if (FDocLinkFile->DeleteLink(link.Idt, link.Doc)) {
+        ++FCounts.Repaired;
+      } else {
+        ++FCounts.Failed;
+        Line("  vazbu nelze smazat!");
+      }
+    }
+  }
+  return true;
+}
+
 void TCrossTestDlg::Test() {
   BuildPages();
   FLines.clear();
@@ -492,7 +552,9 @@ void TCrossTestDlg::Test() {
   try {
     RunGrf(file, sel, onlySelected, mode);
     RunDb(file, sel, onlySelected, mode);
+    RunDoc(file, sel, onlySelected, mode);
   } catch (...) {
+    CloseDocFiles();
     if (FArchiveOpen)
       if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryEnd();
     FArchiveOpen = false;
@@ -501,6 +563,7 @@ void TCrossTestDlg::Test() {
   if (FArchiveOpen)
     if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryEnd();
   FArchiveOpen = false;
+  CloseDocFiles();
   if (mode == 1 && sel) {
     std::set<std::tuple<int, int, int, int>> seen;
     TGrfIdts idts;
@@ -510,7 +573,7 @@ void TCrossTestDlg::Test() {
   }
   if (FCounts.Found == 0) Line("Nenalezeny žádné chyby.");
   FCountLbl->setText(Q("Testováno objektů: " + std::to_string(FCounts.Objects) + ", záznamů: " +
-                       std::to_string(FCounts.Records) + ", nálezů: " + std::to_string(FCounts.Found)));
+                       std::to_string(FCounts.Records) + ", vazeb: " + std::to_string(FCounts.Links) + ", nálezů: " + std::to_string(FCounts.Found)));
 }
 
 }  // namespace korvi

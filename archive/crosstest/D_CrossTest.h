@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "documents/S_DocumentLink.h"
+#include "documents/S_DocumentSite.h"
 #include "layers/grf/S_DbFile.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/T_GrfObject.h"
@@ -45,13 +47,14 @@ enum TTestActionType : std::uint8_t { taList, taRepair, taDelete };
 // the object or record is to be deleted.
 enum TTestResultType : std::uint8_t { trOk, trList, trRepair, trDelete };
 
-// What a test is handed: the object (none for a record without one), its stored row for ttGrfRec,
-// the record of the level's primary table for ttDb (its buffer may be changed by a repair), and
-// whether the run repairs.
+// What a test is handed: the object (none for a record or link without one), its stored row for
+// ttGrfRec, the record of the level's primary table for ttDb (its buffer may be changed by a
+// repair), the document link for ttDoc, and whether the run repairs.
 struct TCrossTestItem {
   Ref<IGrfObject> Obj;
   const TGrfFileRecBuf* GrfRec = nullptr;
   std::vector<std::uint8_t>* DbRec = nullptr;
+  const TDocumentLinkRec* DocLink = nullptr;
   Ref<IDbFile> DbFile;
   std::uint16_t Level = 0;
   bool Repair = false;
@@ -81,6 +84,7 @@ struct TCrossTest {
 struct TCrossTestCounts {
   int Objects = 0;   // graphic objects examined
   int Records = 0;   // records examined
+  int Links = 0;     // document links examined
   int Found = 0;     // findings listed
   int Repaired = 0;  // repairs and deletions stored
   int Failed = 0;    // repairs that could not be stored
@@ -130,6 +134,10 @@ public:
   // The section of the configuration that keeps the tests' switches and options.
   static const char* const CfgSection;
 
+  // The active file's document links and store while a run lasts (none where the file has none).
+  Ref<TDocumentLinkFile> FDocLinkFile;
+  Ref<TDocumentSiteFile> FDocSiteFile;
+
   // The primary table of the level under test (the framework's and an application's tests share it).
   Ref<IDbFile> FDbFile;
   std::uint16_t FDbFileLevel = 0;
@@ -147,6 +155,8 @@ private:
   std::string ObjName(const TGrfIdt& Idt);
   bool RunGrf(const Ref<IGrfFile>& File, const Ref<ISelectFile>& Sel, bool OnlySelected, int Mode);
   bool RunDb(const Ref<IGrfFile>& File, const Ref<ISelectFile>& Sel, bool OnlySelected, int Mode);
+  void CloseDocFiles();
+  bool RunDoc(const Ref<IGrfFile>& File, const Ref<ISelectFile>& Sel, bool OnlySelected, int Mode);
   // The primary table of the level, opened once per level.
   Ref<IDbFile> LevelDb(std::uint16_t Level);
 

@@ -435,8 +435,24 @@ void TCrossTestDlg::AddDbTests() {
 }
 
 void TCrossTestDlg::AddDocTests() {
-  // The document tests need the document store of the file, which only the document browser
-  // opens; an application adds its own with AddTest(ttDoc, ...).
+  AddTest(ttDoc, "DocXLinkExists",
+          [this](const std::string&, TCrossTestItem& I, std::string& E, std::string& R) {
+            // Links into other stores are not examined: this file's store is the one opened.
+            if (!I.DocLink || !I.DocLink->Doc.Site.empty() || !FDocSiteFile) return trOk;
+            if (FDocSiteFile->Exists(I.DocLink->Doc.Id)) return trOk;
+            E = Format("dokument %d nenalezen", static_cast<int>(I.DocLink->Doc.Id));
+            R = "smazáno";
+            return trDelete;
+          },
+          nullptr, nullptr, nullptr, taDelete, "Vazba s dokumenty", "Odebere vazbu na nenalezený dokument");
+  AddTest(ttDoc, "DocXObject",
+          [](const std::string&, TCrossTestItem& I, std::string& E, std::string& R) {
+            if (!I.DocLink || I.Obj) return trOk;
+            E = "neexistuje objekt " + GrfIdtText(I.DocLink->Idt);
+            R = "smazáno";
+            return trDelete;
+          },
+          nullptr, nullptr, nullptr, taDelete, "Vazba s objekty", "Odebere vazbu na nenalezený objekt");
 }
 
 }  // namespace korvi

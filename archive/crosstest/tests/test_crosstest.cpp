@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include <cstring>
@@ -18,6 +19,8 @@
 
 #include "archive/crosstest/D_CrossTest.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "documents/S_DocumentLink.h"
+#include "documents/S_DocumentSite.h"
 #include "layers/grf/S_GRFCache.h"
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/layer/S_LayerGRF.h"
@@ -517,6 +520,66 @@ TEST_F(CrossTest, TheShapeTestsTellCrossingsFromTouchesAndRepeatedPoints) {
   ASSERT_EQ(run("GrfRemDuplPoints", o, true, err), trRepair);
   EXPECT_EQ(err, "opakované body: 3");
   EXPECT_EQ(QueryInterface<IGrfLine>(o)->GetElementCoords(0), (TDynCoordFArray{P(0, 0), P(1, 1), P(2, 0)}));
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// The links of the file's document store: a link to a document the store holds and to an object
+// that is there passes; a link to a document that is gone and one to an object that is gone are
+// listed and deleted; a link into another store is not looked up there.
+TEST_F(CrossTest, DocumentLinksToMissingDocumentsAndObjectsAreListedAndDeleted) {
+  TJivError err;
+  Ref<TDocumentSiteFile> site = TDocumentSiteFile::Open("eng", "DATA", "Park_Doc", "", true, err);
+  ASSERT_TRUE(site);
+  TDocumentSiteRec head;
+  head.DocId = 11;
+  head.Caption = "foto";
+  ASSERT_TRUE(site->AddHead(head));
+  Ref<TDocumentLinkFile> links = TDocumentLinkFile::Open("eng", "DATA", "Park_Doc", "", true, err);
+  ASSERT_TRUE(links);
+  const TDocumentLink present{"", 11}, gone{"", 12}, elsewhere{"Archiv", 12};
+  const TGrfIdt goneObject = TGrfIdt::Make(2, 1, 0, 77);
+  ASSERT_TRUE(links->AddLink(GoodArea, present));
+  ASSERT_TRUE(links->AddLink(WrongRect, gone));
+  ASSERT_TRUE(links->AddLink(NoGid, elsewhere));
+  ASSERT_TRUE(links->AddLink(goneObject, present));
+  site->Close();
+  site = nullptr;
+  // The tables go back to the engine however the test ends.
+  struct TClose {
+    Ref<TDocumentLinkFile>& L;
+    ~TClose() { L->Close(); }
+  } close{links};
+
+  auto d = Open();
+  for (const char* n : {"DocXLinkExists", "DocXObject"}) Click(d->UseBox(n));
+  d->PageControl()->setCurrentIndex(2);
+  Click(d->OkBtn());
+  EXPECT_EQ(d->Counts().Links, 4);
+  EXPECT_EQ(d->Counts().Found, 2);
+  EXPECT_EQ(Findings(d->ResultLines(), Name(WrongRect)),
+            std::vector<std::string>{"Vazba s dokumenty: dokument 12 nenalezen"});
+  EXPECT_EQ(Findings(d->ResultLines(), Name(goneObject)),
+            std::vector<std::string>{"Vazba s objekty: neexistuje objekt " + GrfIdtText(goneObject)});
+  EXPECT_EQ(links->Count(), 4);
+
+  Click(d->RepairChk());
+  Click(d->OkBtn());
+  EXPECT_EQ(d->Counts().Repaired, 2);
+  EXPECT_EQ(Findings(d->ResultLines(), Name(WrongRect)),
+            std::vector<std::string>{"Vazba s dokumenty: dokument 12 nenalezen - smazáno"});
+  EXPECT_TRUE(links->Exists(GoodArea, present));
+  EXPECT_TRUE(links->Exists(NoGid, elsewhere));
+  EXPECT_FALSE(links->Exists(WrongRect, gone));
+  EXPECT_FALSE(links->Exists(goneObject, present));
+  EXPECT_EQ(Archive->Steps.size(), 1u);
+  Click(d->OkBtn());
+  EXPECT_EQ(d->Counts().Found, 0);
+  EXPECT_EQ(d->ResultLines(), std::vector<std::string>{"Nenalezeny žádné chyby."});
 }
 
 }  // namespace
