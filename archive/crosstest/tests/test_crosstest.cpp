@@ -164,7 +164,8 @@ protected:
                          TjivField::Make("Level", "", jivWord16, 2, fmData, ""),
                          TjivField::Make("Specif", "", jivInt32, 4, fmData, ""),
                          TjivField::Make("Number", "", jivInt32, 4, fmData, ""),
-                         TjivField::Make("Strom", "", jivInt32, 4, fmData, "")};
+                         TjivField::Make("Strom", "", jivInt32, 4, fmData, ""),
+                         TjivField::Make("Pozn", "", jivAnsiString, 20, fmData, "")};
     TjivIndex idx;
     idx.Name = "Idt";
     idx.Definition = "Kind;Level;Specif;Number";
@@ -173,14 +174,21 @@ protected:
     Layer->AppEx()->RegisterLevel(AppLevel(1));
     Layer->AppEx()->RegisterLevel(AppLevel(2));
     Layer->AppEx()->RegisterLevel(AppLevel(3));
-    Layer->AppEx()->RegisterDatabase(1, "_STR", TVersion(0x0100), 15, fields, {idx}, TWizardFields(5), "");
+    // The records hold a text: what the test reads of them must go back to the table.
+    Layer->AppEx()->RegisterDatabase(1, "_STR", TVersion(0x0100), JivFieldsDataSize(fields), fields, {idx},
+                                     TWizardFields(6), "");
     Ref<IDbFile> db = Layer->AppEx()->PrimaryDatabase("Park", "", 1, true, false);
     ASSERT_TRUE(db);
+    Ref<IjivDataSource> dbSrc = db->FetchDataSource();
     for (const TGrfIdt& i : {GoodArea, WrongRect, Orphan}) {
-      std::vector<std::uint8_t> rec(15, 0);
+      std::vector<std::uint8_t> rec(static_cast<std::size_t>(dbSrc->GetRecordSize()), 0);
+      dbSrc->RecordNull(rec.data());
       SetDbRecIdt(rec.data(), i);
+      dbSrc->SetValue(rec.data(), "Pozn", TjivValue("poznámka " + GrfIdtText(i)));
       ASSERT_TRUE(db->RecordWrite(rec.data()));
+      dbSrc->RecordNullDynFields(rec.data());
     }
+    dbSrc = nullptr;
     db = nullptr;
     f = nullptr;
     Reg->GrfCache->Clear();
