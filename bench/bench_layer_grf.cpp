@@ -746,6 +746,8 @@ struct TIdleSide {
     h.SelectCount = h.SelectFileCount = [this] { return Layer->SelectionCount(); };
     SetEngineSqlHooks(h, Mgr);
     for (QAction* a : Actions->Actions()) h.Openers[a->objectName().toStdString()] = [] {};
+    // The graphic selection is offered with its dialog, as every other command with its opener.
+    h.SelectGraphicDialog = [](const Ref<IGrfObject>&, bool&) {};
     Actions->RefreshRights(Registry->SysAdmin()->Rights());
   }
   ~TIdleSide() {

@@ -282,4 +282,38 @@ int TDocumentLinkFile::DeleteObjLinks(const TGrfIdt& Idt) {
   return n;
 }
 
+bool TDocumentLinkFile::MoveObjLinks(const TGrfIdt& From, const TGrfIdt& To) {
+  FLastErrorStr.clear();
+  std::vector<std::uint8_t> old(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
+  std::vector<std::uint8_t> rec(old.size(), 0);
+  bool ok = true;
+  for (const auto& l : ReadLinks(From)) {
+    TjivValues key = IdtKey(From);
+    key.push_back(TjivValue(l.Doc.Site));
+    key.push_back(I(l.Doc.Id));
+    FTable->ActivatePrimaryIndex();
+    if (!FTable->RecordFindF(key, old.data(), false)) {
+      FLastErrorStr = FTable->LastErrorStr();
+      ok = false;
+      break;
+    }
+    FTable->RecordCopy(old.data(), rec.data(), true);
+    FTable->SetValue(rec.data(), "Kind", I(To.Kind));
+    FTable->SetValue(rec.data(), "Level", I(To.Level));
+    FTable->SetValue(rec.data(), "Specif", I(To.Specif));
+    FTable->SetValue(rec.data(), "Number", I(To.Number));
+    ok = FTable->RecordModify(rec.data(), false);
+    if (ok) {
+      Archive(From, old.data(), nullptr);
+      Archive(To, nullptr, rec.data());
+    } else {
+      FLastErrorStr = FTable->LastErrorStr();
+    }
+    FTable->RecordNull(old.data());
+    FTable->RecordNull(rec.data());
+    if (!ok) break;
+  }
+  return ok;
+}
+
 }  // namespace korvi

@@ -64,6 +64,11 @@ public:
   // Removes every link of a document, or of an object; the count removed.
   int DeleteDocLinks(const TDocumentLink& Doc);
   int DeleteObjLinks(const TGrfIdt& Idt);
+  // Gives every link of the object From to the object To (an object that changed its identity),
+  // keeping their stamps of creation; false at the first link that cannot be moved (To already
+  // links the same document), with the reason in LastErrorStr. The caller's transaction undoes
+  // the links moved before it.
+  bool MoveObjLinks(const TGrfIdt& From, const TGrfIdt& To);
   std::int32_t Count();
   void Close();
 

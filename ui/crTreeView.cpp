@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionHeader>
 #include <QWheelEvent>
 
 #include "rtl/SysUtils.h"
@@ -182,6 +184,68 @@ private:
   TcrCustomTreeView* FTree;
 };
 
+// ====================================================================================== header
+
+namespace {
+
+// Where a section's header check box lies: at its left edge, centred in its height.
+QRect CheckRectIn(const QStyle* Style, const QWidget* Widget, const QRect& Section) {
+  const int w = Style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, Widget);
+  const int h = Style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, Widget);
+  return QRect(Section.left() + HeaderCheckMargin, Section.top() + (Section.height() - h) / 2, w, h);
+}
+
+}  // namespace
+
+// The tree's header: a column with a header check box gets it drawn before its caption, which
+// moves right by the box's room.
+class TcrHeaderView : public QHeaderView {
+public:
+  TcrHeaderView(TcrCustomTreeView* Tree) : QHeaderView(Qt::Horizontal, Tree), FTree(Tree) {}
+
+protected:
+  void paintSection(QPainter* Painter, const QRect& Rect, int Logical) const override {
+    TcrTreeViewColumn* c = FTree->Header().Column(Logical);
+    if (!c || !c->CheckBox()) return QHeaderView::paintSection(Painter, Rect, Logical);
+    const QRect box = CheckRectIn(style(), this, Rect);
+    // The section's face over its whole width, then the caption beside the box.
+    QStyleOptionHeader face;
+    initStyleOption(&face);
+    face.rect = Rect;
+    face.section = Logical;
+    Painter->save();
+    style()->drawControl(QStyle::CE_HeaderSection, &face, Painter, this);
+    Painter->restore();
+    const QRect rest = Rect.adjusted(box.right() + 1 - Rect.left(), 0, 0, 0);
+    if (rest.width() > 0) {
+      Painter->save();
+      QHeaderView::paintSection(Painter, rest, Logical);
+      Painter->restore();
+    }
+    QStyleOptionButton check;
+    check.rect = box;
+    check.state = QStyle::State_Enabled;
+    if (IsChecked(c->CheckState()))
+      check.state |= QStyle::State_On;
+    else if (IsMixed(c->CheckState()))
+      check.state |= QStyle::State_NoChange;
+    else
+      check.state |= QStyle::State_Off;
+    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, Painter, this);
+  }
+
+private:
+  TcrCustomTreeView* FTree;
+};
+
+QRect TcrCustomTreeView::HeaderCheckRect(int Column) const {
+  TcrTreeViewColumn* c = FHeader.Column(Column);
+  QHeaderView* h = header();
+  if (!c || !c->CheckBox() || !h || h->isSectionHidden(Column)) return {};
+  const QRect section(h->sectionViewportPosition(Column), 0, h->sectionSize(Column), h->height());
+  return CheckRectIn(h->style(), h, section);
+}
+
 // ===================================================================================== columns
 
 TcrTreeViewColumn::TcrTreeViewColumn(TcrCustomTreeView* owner, int index)
@@ -194,6 +258,19 @@ void TcrTreeViewColumn::Changed() {
 void TcrTreeViewColumn::SetText(const std::string& value) {
   FText = value;
   Changed();
+}
+
+void TcrTreeViewColumn::SetCheckBox(bool value) {
+  if (FCheckBox == value) return;
+  FCheckBox = value;
+  Changed();
+}
+
+void TcrTreeViewColumn::SetCheckState(TCheckState value) {
+  if (FCheckState == value) return;
+  FCheckState = value;
+  // Only the header shows it: the section is painted again, nothing is laid out anew.
+  if (FOwner && FOwner->header()) FOwner->header()->viewport()->update();
 }
 
 // The header reports every resize back into FWidth; a hidden column keeps its width.
@@ -312,6 +389,7 @@ int TcrTreeViewHeader::Height() const {
 TcrCustomTreeView::TcrCustomTreeView(QWidget* parent)
     : QTreeView(parent), FRoot(std::make_unique<TVirtualNode>()), FHeader(this) {
   FRoot->States |= vsExpanded | vsInitialized;
+  setHeader(new TcrHeaderView(this));
   FModel = new TcrTreeModel(this);
   setModel(FModel);
   QFont f("Verdana");
@@ -336,6 +414,12 @@ TcrCustomTreeView::TcrCustomTreeView(QWidget* parent)
   });
   connect(header(), &QHeaderView::sectionClicked, this, [this](int logical) {
     TcrTreeViewColumn* c = FHeader.Column(logical);
+    // A click on the header check box toggles it, and sorts nothing.
+    if (c && c->CheckBox() && HeaderCheckRect(logical).adjusted(-2, -2, 2, 2).contains(FHeaderPressPos)) {
+      c->SetCheckState(IsChecked(c->CheckState()) ? csUncheckedNormal : csCheckedNormal);
+      if (OnHeaderCheckClick) OnHeaderCheckClick(this, logical);
+      return;
+    }
     if (!c || !(c->Options() & coAllowClick)) return;
     if (FHeader.Options() & hoHeaderClickAutoSort) {
       if (FHeader.SortColumn() == logical)
@@ -1225,6 +1309,7 @@ bool TcrCustomTreeView::eventFilter(QObject* watched, QEvent* e) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
         FHeaderMouseDown = true;
+        FHeaderPressPos = static_cast<QMouseEvent*>(e)->position().toPoint();
         break;
       case QEvent::MouseButtonRelease: {
         // The resize is reported once the button is let go, after Qt has handled the release.

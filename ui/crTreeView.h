@@ -121,6 +121,9 @@ enum TVTHeaderOption : std::uint32_t {
   hoHeaderClickAutoSort = 1u << 12,
 };
 
+// The room left of a header check box, in pixels.
+inline constexpr int HeaderCheckMargin = 3;
+
 class TcrTreeViewColumn {
 public:
   TcrTreeViewColumn(TcrCustomTreeView* owner, int index);
@@ -149,10 +152,12 @@ public:
   // Keeps coAllowClick and coAllowFocus while the column is sortable.
   void SetOptions(std::uint32_t value);
   bool Visible() const { return (FOptions & coVisible) != 0; }
+  // A check box in the column's header (drawn before its caption); a click on it toggles
+  // CheckState and fires the tree's OnHeaderCheckClick. Code that sets the state fires nothing.
   bool CheckBox() const { return FCheckBox; }
-  void SetCheckBox(bool value) { FCheckBox = value; }
+  void SetCheckBox(bool value);
   TCheckState CheckState() const { return FCheckState; }
-  void SetCheckState(TCheckState value) { FCheckState = value; }
+  void SetCheckState(TCheckState value);
 
   TcrIncSearchMode IncSearchMode() const { return FIncSearchMode; }
   void SetIncSearchMode(TcrIncSearchMode value) { FIncSearchMode = value; }
@@ -542,6 +547,11 @@ public:
   TVTEditingEvent OnEditing;
   TVTCreateEditorEvent OnCreateEditor;
   TVTHeaderClickEvent OnHeaderClick;
+  // The user clicked the header check box of a column (its state already toggled); no sorting
+  // follows such a click.
+  TVTHeaderClickEvent OnHeaderCheckClick;
+  // The rectangle of a column's header check box in the header's viewport; empty without one.
+  QRect HeaderCheckRect(int Column) const;
   // The user finished widening or narrowing a column with the mouse (a drag of its edge or a double
   // click on it); never fired for widths set by code or by the view's own layout.
   TVTHeaderClickEvent OnColumnResized;
@@ -618,6 +628,7 @@ protected:
   // A mouse button is down on the header, and the column it resized meanwhile (NoColumn if none):
   // only such resizes are the user's.
   bool FHeaderMouseDown = false;
+  QPoint FHeaderPressPos{-1, -1};
   int FHeaderResizedColumn = NoColumn;
   QMenu* FHeaderPopupMenu = nullptr;
 

@@ -94,8 +94,7 @@ void TnxServerBaseCursor::WriteDebugInfo(InxExceptionDataContainer& aContainer) 
 
 // ---- The frame ------------------------------------------------------------------------------------
 
-TnxErrorCode TnxServerBaseCursor::sbcFrame(bool aReadOnlyTest, bool aContentLock,
-                                           const std::function<TnxErrorCode()>& aWork) {
+TnxErrorCode TnxServerBaseCursor::sbcFrame(bool aReadOnlyTest, bool aContentLock, TFrameWork aWork) {
   if (aReadOnlyTest && sbcIsReadOnly) return sbcReadOnlyError();
   nxSetThreadTimeout(atoTimeout);
   TnxSimpleLock* lock = atoLock.get();

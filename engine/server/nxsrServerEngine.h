@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -1166,7 +1167,22 @@ protected:
   // The frame: aWork in the session lock with the deadline; aReadOnlyTest refuses when read only
   // (before anything is locked); aContentLock brackets it with the content lock. No exception
   // leaves: it becomes the operation's code.
-  TnxErrorCode sbcFrame(bool aReadOnlyTest, bool aContentLock, const std::function<TnxErrorCode()>& aWork);
+  // The work is the caller's callable, referred to for the call (a std::function put every
+  // lambda of more than two references on the heap, three times for each record a client seeks,
+  // reads and deletes).
+  class TFrameWork {
+  public:
+    template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, TFrameWork>>>
+    TFrameWork(F&& aWork)  // NOLINT: made of any callable where the frame is called
+        : fwObject(const_cast<void*>(static_cast<const void*>(std::addressof(aWork)))),
+          fwCall([](void* aObject) -> TnxErrorCode { return (*static_cast<std::remove_reference_t<F>*>(aObject))(); }) {}
+    TnxErrorCode operator()() const { return fwCall(fwObject); }
+
+  private:
+    void* fwObject;
+    TnxErrorCode (*fwCall)(void*);
+  };
+  TnxErrorCode sbcFrame(bool aReadOnlyTest, bool aContentLock, TFrameWork aWork);
 
   TnxServerTransContext* sbcTransContext;
   TnxServerTransaction** sbcTrans;

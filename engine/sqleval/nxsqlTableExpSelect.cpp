@@ -1037,6 +1037,12 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     TnxSqlFieldProxy* Direct;
     std::int32_t ToOffset, ToLength, ToNullByte;
     std::uint8_t ToNullMask;
+    // A correlated query used as a value whose rows a probe finds: where its value column has the
+    // same stored form, its bytes are copied from the row the probe finds (decided at the first
+    // row, once the query is bound to the outer rows).
+    TnxSqlFacSubQuery* Sub = nullptr;
+    bool SubChecked = false;
+    TnxSqlFieldProxy* SubSource = nullptr;
   };
   if (StaticallyFalse(FCondExpWhere, Context)) return true;
   MakeRowBuilder(Context);
@@ -1071,6 +1077,8 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     outs.push_back({e, f, fields && StraightIntType(f->GetType()) && e->HasNumberPath(Context), same, direct,
                     f->FieldBufferOffset(), f->FieldBufferLength(), fields ? fields->NullFlagByte(f->Index()) : 0,
                     TnxFieldsDescriptor::NullFlagMask(f->Index())});
+    if (TnxSqlFac* fac = fields && !same ? e->SingleFactor() : nullptr; fac && !fac->FUnaryMinus)
+      outs.back().Sub = dynamic_cast<TnxSqlFacSubQuery*>(fac);
   }
   bool inOrder = true;
   std::int64_t made = 0;
@@ -1084,7 +1092,17 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     if (aAccept && !aAccept()) return true;
     t->Insert();
     std::uint8_t* rec = t->RecordBuffer();
-    for (const TOut& o : outs) {
+    for (TOut& o : outs) {
+      if (o.Sub) {
+        if (!o.SubChecked) {
+          o.SubChecked = true;
+          TnxSqlFieldProxy* source = o.Sub->ProbedValueField(Context);
+          o.SubSource = source && SameStoredForm(source, o.Field, Context) ? source : nullptr;
+        }
+        if (o.SubSource &&
+            o.Sub->WriteStoredValue(Context, o.SubSource, rec, o.ToOffset, o.ToLength, o.ToNullByte, o.ToNullMask))
+          continue;
+      }
       if (o.Same) {
         if (const TnxSqlFieldProxy::TRecordPlace* p = o.Same->Place()) {
           // Insert left the field null and zeroed: a null source leaves it so.

@@ -144,6 +144,17 @@ std::unique_ptr<TnxSqlSubqueryProbe> TnxSqlSubqueryProbe::For(TnxSqlSELECT* aQue
     }
   }
   if (!probe->FKeyField) return nullptr;
+  if (auto* e = dynamic_cast<TnxSqlSimpleExpression*>(probe->FKeyArg)) {
+    TnxSqlFieldProxy* f = nullptr;
+    if (e->IsField(Context, f) && f && !f->IsBlob() && f->OwnerTable() && f->OwnerTable() != probe->FTable &&
+        !f->OwnerTable()->IsMetaTable() && nxSqlRecordIntSize(f->GetType()) > 0) {
+      const TnxSqlFieldProxy::TRecordPlace* place = f->Place();
+      if (place && place->Length >= nxSqlRecordIntSize(f->GetType())) {
+        probe->FKeyArgPlace = place;
+        probe->FKeyArgType = f->GetType();
+      }
+    }
+  }
   probe->FMayHold = OnlyReads(aQuery) && probe->FKeyField->Place();
   for (std::int32_t f = 0; probe->FMayHold && f < probe->FTable->FieldCount(); ++f)
     probe->FMayHold = !probe->FTable->FieldNC(f)->IsBlob();
@@ -167,12 +178,21 @@ TnxSqlSubqueryProbe* TnxSqlSubqueryProbe::Current(std::unique_ptr<TnxSqlSubquery
 }
 
 bool TnxSqlSubqueryProbe::RowsTo(TnxSqlContext* Context, TRowSink aRow) {
-  TVariant v = FKeyArg->GetValue(Context);
-  // A Null equals no key.
-  if (v.IsNull() || v.IsEmpty()) return true;
-  if (!v.IsOrdinal() || v.VarType() == varBoolean) return false;
+  std::int64_t key = 0;
+  // Grouped outer rows read their values from an iterated key, not from the record.
+  const std::uint8_t* rec = FKeyArgPlace && !Context->fIteratorData ? *FKeyArgPlace->Record : nullptr;
+  if (rec) {
+    // A Null equals no key.
+    if ((rec[FKeyArgPlace->NullByte] & FKeyArgPlace->NullMask) != 0) return true;
+    key = nxSqlRecordInt(FKeyArgType, rec + FKeyArgPlace->Offset);
+  } else {
+    TVariant v = FKeyArg->GetValue(Context);
+    if (v.IsNull() || v.IsEmpty()) return true;
+    if (!v.IsOrdinal() || v.VarType() == varBoolean) return false;
+    key = v.AsInt64();
+  }
   // An integer the column cannot hold equals none of its values.
-  if (!nxSqlRecordIntFits(FKeyField->GetType(), v.AsInt64())) return true;
+  if (!nxSqlRecordIntFits(FKeyField->GetType(), key)) return true;
   if (FMayHold) {
     if (FRunContext != Context->ContextID || FRunGeneration != Context->Generation) {
       FRunContext = Context->ContextID;
@@ -188,11 +208,12 @@ bool TnxSqlSubqueryProbe::RowsTo(TnxSqlContext* Context, TRowSink aRow) {
       FHeld = Hold(Context);
       FHoldFailed = !FHeld;
     }
-    if (FHeld) return HeldRows(Context, v.AsInt64(), aRow);
+    if (FHeld) return HeldRows(Context, key, aRow);
   }
   if (FIndex.empty()) return false;
   FTable->SetIndex(FIndex);
-  FTable->SetRange1(v);
+  // The integer straight into the key's record where the index's column takes it so.
+  if (!FTable->SetRangeInts(&key, 1)) FTable->SetRange1(TVariant(key));
   // The range is the probe's alone: the query's own runs read the table whole or set their own.
   struct TClear {
     TnxSqlTableProxy* T;
@@ -808,6 +829,32 @@ TVariant TnxSqlFacSubQuery::OperandValue(TnxSqlContext* Context) {
   }
   return Query()->GetScalarValue(Context);
 }
+TnxSqlFieldProxy* TnxSqlFacSubQuery::ProbedValueField(TnxSqlContext* Context) {
+  if (!TypeKnown) CheckType(Context);
+  TnxSqlSubqueryProbe* p = TnxSqlSubqueryProbe::Current(FProbe, FProbeStamp, Query(), Context, true);
+  return p ? p->ValueField() : nullptr;
+}
+
+bool TnxSqlFacSubQuery::WriteStoredValue(TnxSqlContext* Context, TnxSqlFieldProxy* aSource, std::uint8_t* aRecord,
+                                         std::int32_t aOffset, std::int32_t aLength, std::int32_t aNullByte,
+                                         std::uint8_t aNullMask) {
+  if (!TypeKnown) CheckType(Context);
+  TnxSqlSubqueryProbe* p = TnxSqlSubqueryProbe::Current(FProbe, FProbeStamp, Query(), Context, true);
+  const TnxSqlFieldProxy::TRecordPlace* place = aSource ? aSource->Place() : nullptr;
+  if (!p || p->ValueField() != aSource || !place || place->Length < aLength) return false;
+  std::int32_t n = 0;
+  const bool done = p->Rows(Context, [&] {
+    if (++n > 1) return false;
+    const std::uint8_t* from = *place->Record;
+    if (from && (from[place->NullByte] & place->NullMask) == 0) {
+      std::memcpy(aRecord + aOffset, from + place->Offset, static_cast<std::size_t>(aLength));
+      aRecord[aNullByte] = static_cast<std::uint8_t>(aRecord[aNullByte] & ~aNullMask);
+    }
+    return true;
+  });
+  return done && n <= 1;
+}
+
 TnxLocaleDescriptor* TnxSqlFacSubQuery::GetLocaleDesc(TnxSqlContext* Context) {
   return Query()->GetResultTable(Context, false)->FieldNC(0)->GetLocaleDesc();
 }

@@ -42,6 +42,8 @@ public:
   }
   // The value of the query's single column on the row the table is positioned on.
   TVariant Value() const { return FValue->GetValue(); }
+  // That column (nil for a probe of EXISTS and the like).
+  TnxSqlFieldProxy* ValueField() const { return FValue; }
 
 private:
   // The caller's handler of a row, without the allocation a std::function of it could make per
@@ -65,6 +67,11 @@ private:
   TnxSqlTableProxy* FTable = nullptr;
   TnxSqlFieldProxy* FKeyField = nullptr;
   TnxSqlExprNode* FKeyArg = nullptr;
+  // Where the outer value is a bare integer column of a stored record: its place and type, so that
+  // each outer row's key is read from the record's bytes rather than through the expression's
+  // value (nil: the value is asked for).
+  const TnxSqlFieldProxy::TRecordPlace* FKeyArgPlace = nullptr;
+  TnxFieldType FKeyArgType = nxtBoolean;
   std::string FIndex;
   std::vector<TnxSqlCondFactor*> FChecks;
   TnxSqlFieldProxy* FValue = nullptr;
@@ -244,6 +251,17 @@ public:
   TnxSqlSELECT* Query() const { return static_cast<TnxSqlSELECT*>(FOperand); }
   void CheckType(TnxSqlContext* Context) override;
   TVariant OperandValue(TnxSqlContext* Context) override;
+  // The column of the query's table whose value the query gives, where a probe finds the query's
+  // rows (nil: the query runs itself).
+  TnxSqlFieldProxy* ProbedValueField(TnxSqlContext* Context);
+  // The value for the outer row now written as aSource (ProbedValueField) stores it, its bytes
+  // copied into aRecord at aOffset (aLength bytes) and its null flag (aNullByte, aNullMask)
+  // cleared; a Null or no row writes nothing (the caller's record holds a Null there). For a
+  // column whose stored form is the target's, so that the bytes are what its value would write.
+  // False when the value path is to decide: no such probe, an outer value the probe cannot look
+  // up (nothing written), or a second row (which that path refuses: the statement fails there).
+  bool WriteStoredValue(TnxSqlContext* Context, TnxSqlFieldProxy* aSource, std::uint8_t* aRecord, std::int32_t aOffset,
+                        std::int32_t aLength, std::int32_t aNullByte, std::uint8_t aNullMask);
   bool CachesValue() override { return false; }
   TnxLocaleDescriptor* GetLocaleDesc(TnxSqlContext* Context) override;
   // A value of its own for an aggregated query: it is computed apart from the groups.

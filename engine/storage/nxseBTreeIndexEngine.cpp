@@ -745,16 +745,35 @@ bool TnxStaticKeyBstarTreeIndexEngine::PrevKey(TnxBaseTransaction* aTrans, TnxBa
 bool TnxStaticKeyBstarTreeIndexEngine::Search(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey,
                                               std::int64_t aRefNr, TnxBaseIndexPath* aPath, TnxSearchKeyAction aAction,
                                               TnxBaseFilterEngine* aKeyFilter, TnxBaseIndexPath* const* aOut,
-                                              std::int32_t aMax, std::int32_t* aFollowing) {
+                                              std::int32_t aMax, std::int32_t* aFollowing, TnxBlockHold* aPathLeaf) {
   if (aFollowing) *aFollowing = 0;
-  aPath->Clear();
   const bool upper = aAction == skaGreater || aAction == skaAnyGreater || aAction == skaEqualLast ||
                      aAction == skaSmallerEqual || aAction == skaAnySmallerEqual;
   TSearch s = MakeSearch(aKey, aRefNr, aHeader.FieldCount(), aHeader.PartialLen(), upper);
   TLeaf leaf;
   std::uint32_t slot = 0;
   bool equal = false;
-  leaf.Number = Descend(aHeader, s, nullptr, slot, equal, &leaf.Hold);
+  // A path left by a removal names the leaf the entry left, as it is since (the removal set its
+  // counters): a cursor deleting keys it seeks one after another in their order finds the next
+  // one there. A key that falls strictly between the leaf's first and last entries lies on no
+  // other leaf (the separators above bound the leaf's entries), so the leaf answers the search as
+  // the descent from the root would, without the root and the levels below it.
+  if (aPathLeaf && aPathLeaf->Block) {
+    const PnxBlock b = aPathLeaf->Block;
+    const std::uint32_t first = nxGetWord(b + nxinFirstSlot), count = nxGetWord(b + nxinSlotCount);
+    if (count >= 2 && CompareLeaf(s, b, first) > 0 && CompareLeaf(s, b, first + count - 1) < 0) {
+      const auto* bp = static_cast<const TnxStaticKeyBstarTreeIndexPath*>(aPath);
+      slot = SearchLeafNear(s, b, static_cast<std::uint32_t>(std::max(bp->bpipItem, 0)), equal);
+      leaf.Number = bp->bpipPage;
+      std::swap(leaf.Hold.Block, aPathLeaf->Block);
+      std::swap(leaf.Hold.Method, aPathLeaf->Method);
+      ieNearSearchCount.fetch_add(1, std::memory_order_relaxed);
+    } else {
+      aPathLeaf->Release();
+    }
+  }
+  aPath->Clear();
+  if (!leaf.Hold.Block) leaf.Number = Descend(aHeader, s, nullptr, slot, equal, &leaf.Hold);
   // The first entry not smaller (greater) than the key may lie at the start of the next leaf.
   if (slot >= leaf.End() && leaf.Next() != nxNoBlock) {
     TnxBlockNumber next = leaf.Next();
@@ -877,13 +896,18 @@ bool TnxStaticKeyBstarTreeIndexEngine::FindKeyIn(TnxBaseTransaction* aTrans, con
   // descent take their runs.
   std::optional<TnxBufferManagerRun> run;
   if (!aKeyFilter || !aKeyFilter->Active()) run.emplace(bieIndexFile->BufferManager());
+  // A path left by a removal on a leaf unchanged since (see Search): the leaf has entries, so the
+  // index header's root need not be read.
+  TnxBlockHold pathLeaf;
+  const bool near = aPath->Deleted && ieNearSearches.load(std::memory_order_relaxed) &&
+                    HoldUnchangedPathLeaf(aTrans, bieIndicesEngine->ID(), aPath, pathLeaf);
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false, aFieldCount, aPartialLen);
   std::uint32_t root = nxNoBlock;
-  {
+  if (!near) {
     TnxBufferManagerRun header(bieIndexFile->BufferManager());
     root = ha->IndexRoot();
   }
-  if (root == nxNoBlock) {
+  if (!near && root == nxNoBlock) {
     if (IsGreaterAction(aAction)) {
       aPath->SetToEof();
       return true;
@@ -896,7 +920,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::FindKeyIn(TnxBaseTransaction* aTrans, con
     return false;
   }
   try {
-    return Search(*ha, aKey, aRefNr, aPath, aAction, aKeyFilter, aOut, aMax, aFollowing);
+    return Search(*ha, aKey, aRefNr, aPath, aAction, aKeyFilter, aOut, aMax, aFollowing, near ? &pathLeaf : nullptr);
   } catch (...) {
     if (aAction == skaGreaterEqual || aAction == skaGreater || aAction == skaEqualLast ||
         aAction == skaAnyGreaterEqual || aAction == skaAnyGreater)
@@ -1738,16 +1762,22 @@ bool TnxStaticKeyBstarTreeIndexEngine::RemoveAtUnchangedPath(TnxBaseIndexHeaderA
   bieKeyEngine->CopyKey(h.Block + ieLeafNodeKeyOffset[slot], removed);
   TnxBlockHold c;
   LeafForChange(aHeader, leafNo, h, c, first, count);
-  RemoveFromWindow(c.Block, slot);
+  const std::uint32_t next = RemoveFromWindow(c.Block, slot);
   const std::uint32_t kc = aHeader.IndexKeyCount();
   aHeader.SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
-  // The crack where the entry was, as DeleteKey leaves it.
+  // The crack where the entry was, as DeleteKey leaves it, on the leaf as the removal left it:
+  // the crack lies before the entry that followed (the leaf keeps it), so that the next step and
+  // the next search start there without revalidating the path from the root.
   aPath->Clear();
   bieKeyEngine->CopyKey(removed, aPath->Key);
   aPath->KeyValid = true;
   aPath->RefNr = aRefNr;
   aPath->Position = ippOnCrackBefore;
   aPath->Deleted = true;
+  bp->bpipPage = leafNo;
+  bp->bpipItem = static_cast<std::int32_t>(next);
+  bp->bpipIdentCounter = nxGetInt64(c.Block + nxinChangeCounter);
+  bp->bpipLSN = nxGetInt64(c.Block + nxbhLSN);
   return true;
 }
 

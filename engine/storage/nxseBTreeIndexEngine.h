@@ -67,6 +67,11 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   ~TnxStaticKeyBstarTreeIndexEngine() override;
 
   static TnxIndexEngineFactory Factory();
+  // Whether a search from a path left by a removal looks on that path's leaf before it descends
+  // from the root (on by default); off, every search descends, as the comparison of tests.
+  static void SetNearSearches(bool aOn) { ieNearSearches.store(aOn, std::memory_order_relaxed); }
+  // The searches of the process answered on such a leaf.
+  static std::uint64_t NearSearchCount() { return ieNearSearchCount.load(std::memory_order_relaxed); }
   // The base's check, then the key size check: raises the index file's block size as needed,
   // 15494 when even 64 KiB blocks cannot hold four separators and three leaf entries.
   static void CheckValidDescriptor(TnxIndexDescriptor* aIndexDescriptor);
@@ -251,10 +256,12 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
                              TnxBlockHold& aLeaf);
   // The search of FindKey on a non-empty index.
   // With aOut, a search for a greater key hands the entries after the one found on its leaf, up to
-  // aMax, as NextKeysOnLeaf would (their number in *aFollowing).
+  // aMax, as NextKeysOnLeaf would (their number in *aFollowing). aPathLeaf holds the leaf of a
+  // path a removal left, unchanged since: it answers the search where the key falls between its
+  // first and last entries (else it is let go and the search descends).
   bool Search(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey, std::int64_t aRefNr, TnxBaseIndexPath* aPath,
               TnxSearchKeyAction aAction, TnxBaseFilterEngine* aKeyFilter, TnxBaseIndexPath* const* aOut = nullptr,
-              std::int32_t aMax = 0, std::int32_t* aFollowing = nullptr);
+              std::int32_t aMax = 0, std::int32_t* aFollowing = nullptr, TnxBlockHold* aPathLeaf = nullptr);
   // FindKey, and FindKeyAndFollowing with aOut.
   bool FindKeyIn(TnxBaseTransaction* aTrans, const std::uint8_t* aKey, std::int32_t aFieldCount,
                  std::int32_t aPartialLen, std::int64_t aRefNr, TnxBaseIndexPath* aPath, TnxSearchKeyAction aAction,
@@ -355,6 +362,8 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   std::atomic<std::uint64_t> ieShape;
   // Kept ways (of any thread) with pending removals: while none, a read settles nothing.
   std::atomic<std::uint32_t> iePendingWays{0};
+  static inline std::atomic<bool> ieNearSearches{true};
+  static inline std::atomic<std::uint64_t> ieNearSearchCount{0};
   std::vector<std::uint8_t> ieRecordBuffer;
   // Where the first key field is a plain integer of a plain composite key (so that its order is
   // the order of its value, turned for a descending field), or the key is a reference number:

@@ -6,6 +6,7 @@
 #include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdDataDictionary.h"
 #include "engine/storage/nxsrBufferManager.h"
+#include "engine/storage/nxsrRecycled.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {
@@ -371,6 +372,14 @@ std::uint16_t Tnx1xFileHeaderAccess::RegisterHeaderSection(const std::string& aN
 }
 
 // ---- Format 2 -------------------------------------------------------------------------------------------
+
+void* Tnx2xFileHeaderAccess::operator new(std::size_t aSize) {
+  return TnxRecycled<sizeof(Tnx2xFileHeaderAccess)>::Take(aSize);
+}
+
+void Tnx2xFileHeaderAccess::operator delete(void* aBlock, std::size_t aSize) noexcept {
+  TnxRecycled<sizeof(Tnx2xFileHeaderAccess)>::Give(aBlock, aSize);
+}
 
 void Tnx2xFileHeaderAccess::LoadHeader(TnxBaseTransaction* aTrans) {
   TnxBlockAccess* ba = bfhaBlockAccess;

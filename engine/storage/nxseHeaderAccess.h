@@ -162,6 +162,9 @@ class Tnx2xFileHeaderAccess : public TnxCommonFileHeaderAccess {
   KORVI_NX_CLASS(Tnx2xFileHeaderAccess, TnxCommonFileHeaderAccess)
 public:
   using TnxCommonFileHeaderAccess::TnxCommonFileHeaderAccess;
+  // Made and freed for every record operation: the thread's last freed ones are used again.
+  static void* operator new(std::size_t aSize);
+  static void operator delete(void* aBlock, std::size_t aSize) noexcept;
   void LoadHeader(TnxBaseTransaction* aTrans) override;
   PnxBlock GetNewBlock(TnxBaseTransaction* aTrans, std::int32_t aID, TnxReleaseMethod& aReleaseMethod) override;
   void DeleteBlock(TnxBaseTransaction* aTrans, PnxBlock aBlock) override;

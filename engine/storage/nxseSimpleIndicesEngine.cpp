@@ -5,6 +5,7 @@
 
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/storage/nxseBTreeIndexEngine.h"
+#include "engine/storage/nxsrRecycled.h"
 #include "rtl/Format.h"
 
 namespace korvi {
@@ -190,6 +191,14 @@ TnxSimpleIndicesHeaderAccess::TnxSimpleIndicesHeaderAccess(TnxBaseTransaction* a
 
 TnxSimpleIndicesHeaderAccess::~TnxSimpleIndicesHeaderAccess() {
   if (haInxBlock && haInxRelease) haInxRelease(haInxBlock);
+}
+
+void* TnxSimpleIndicesHeaderAccess::operator new(std::size_t aSize) {
+  return TnxRecycled<sizeof(TnxSimpleIndicesHeaderAccess)>::Take(aSize);
+}
+
+void TnxSimpleIndicesHeaderAccess::operator delete(void* aBlock, std::size_t aSize) noexcept {
+  TnxRecycled<sizeof(TnxSimpleIndicesHeaderAccess)>::Give(aBlock, aSize);
 }
 
 PnxBlock TnxSimpleIndicesHeaderAccess::InxBlock() {

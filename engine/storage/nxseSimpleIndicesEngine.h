@@ -83,6 +83,9 @@ class TnxSimpleIndicesHeaderAccess : public TnxBaseIndexHeaderAccess {
                                std::int32_t aFieldCount, std::int32_t aPartialLen, TnxBaseIndexEngine* aIndex,
                                TnxSimpleIndicesEngine* aEngine);
   ~TnxSimpleIndicesHeaderAccess() override;
+  // Made and freed for every index operation: the thread's last freed ones are used again.
+  static void* operator new(std::size_t aSize);
+  static void operator delete(void* aBlock, std::size_t aSize) noexcept;
 
   std::uint32_t FetchIndexRoot() override;
   void PutIndexRoot(std::uint32_t aValue) override;

@@ -20,6 +20,8 @@ public:
   // The captions of the object's documents.
   virtual std::vector<std::string> DocCaptions(const TGrfIdt& Idt) = 0;
   virtual bool DeleteDocLinks(const TGrfIdt& Idt) = 0;
+  // The object's links go to its new identity (the old one is gone); false when one cannot.
+  virtual bool MoveDocLinks(const TGrfIdt& OldIdt, const TGrfIdt& NewIdt) = 0;
 };
 
 // Attaches the document-link table of a file: session, database, password and the link table's

@@ -4,7 +4,7 @@
 // for the attribute kinds of the object's kind, and writes every change straight into that object
 // with an undo step of the mode; the object reaches its file only when the mode stores it. The
 // items are the toolbar's widget actions carrying a 32-bit tag (role, group, kind, variant;
-// modes/edit/T_GrfAttrValues.h); they are built again when the mode kind or the object kind
+// objects/attributes/T_GrfAttrValues.h); they are built again when the mode kind or the object kind
 // changes and only read again otherwise. The editing modes call UpdateAttributes after undo, redo,
 // paste and clear so that the toolbar shows the object again.
 //
@@ -26,7 +26,7 @@
 #include "mapview/I_OperatingMode.h"
 #include "mapview/MapGUIToolBar.h"
 #include "modes/edit/I_GrfAttrToolBarUpdate.h"
-#include "modes/edit/T_GrfAttrValues.h"
+#include "objects/attributes/T_GrfAttrValues.h"
 #include "objects/T_GrfTypes.h"
 #include "rtl/StringList.h"
 

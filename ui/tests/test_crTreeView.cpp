@@ -478,3 +478,65 @@ TEST_F(crTreeViewTest, WheelScrollsByPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The header's pixels of a column's check box.
+QImage HeaderCheckPixels(TcrTreeView* Tree, int Column) {
+  Tree->header()->viewport()->repaint();
+  return Tree->header()->viewport()->grab(Tree->HeaderCheckRect(Column)).toImage();
+}
+
+}  // namespace
+
+// A header check box is drawn in its column's header and toggled by a click on it (a click on the
+// caption beside it sorts as before); the state set by code is drawn and fires nothing.
+TEST_F(crTreeViewTest, AHeaderCheckBoxIsDrawnAndToggledByItsClickAlone) {
+  Add(nullptr, "Borovice", "2");
+  Add(nullptr, "Akát", "1");
+  tree->Header().SetOptions(tree->Header().Options() | hoHeaderClickAutoSort);
+  tree->TreeOptions().AutoOptions |= toAutoSort;
+  TcrTreeViewColumn* c0 = tree->Header().Column(0);
+  c0->SetOptions(c0->Options() | coAllowClick);
+  EXPECT_TRUE(tree->HeaderCheckRect(0).isEmpty()) << "no box before the column asks for one";
+  c0->SetCheckBox(true);
+  const QRect box = tree->HeaderCheckRect(0);
+  ASSERT_FALSE(box.isEmpty());
+  EXPECT_TRUE(tree->HeaderCheckRect(1).isEmpty());
+  EXPECT_LT(box.left(), tree->header()->sectionViewportPosition(0) + 10);
+  std::vector<int> clicks;
+  tree->OnHeaderCheckClick = [&](TcrCustomTreeView*, int Column) { clicks.push_back(Column); };
+  const QImage unchecked = HeaderCheckPixels(tree, 0);
+
+  struct TStep {
+    const char* Name;
+    bool OnBox;                // the click on the box, else on the caption
+    TCheckState Expected;
+    std::size_t Clicks;
+  };
+  const TStep steps[] = {
+      {"box: checked", true, csCheckedNormal, 1},
+      {"caption: sorts, the box stays", false, csCheckedNormal, 1},
+      {"box again: unchecked", true, csUncheckedNormal, 2},
+  };
+  for (const TStep& s : steps) {
+    SCOPED_TRACE(s.Name);
+    const int sortBefore = tree->Header().SortColumn();
+    const QPoint at = s.OnBox ? box.center() : QPoint(tree->header()->sectionViewportPosition(0) + 100, box.center().y());
+    QTest::mouseClick(tree->header()->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(c0->CheckState(), s.Expected);
+    EXPECT_EQ(clicks.size(), s.Clicks);
+    if (s.OnBox)
+      EXPECT_EQ(tree->Header().SortColumn(), sortBefore) << "a click on the box sorts nothing";
+    else
+      EXPECT_EQ(tree->Header().SortColumn(), 0);
+  }
+  EXPECT_EQ(clicks, (std::vector<int>{0, 0}));
+  // The state shows: set by code it paints the box otherwise, and no click event is fired.
+  c0->SetCheckState(csCheckedNormal);
+  const QImage checked = HeaderCheckPixels(tree, 0);
+  EXPECT_NE(checked, unchecked);
+  c0->SetCheckState(csUncheckedNormal);
+  EXPECT_EQ(HeaderCheckPixels(tree, 0), unchecked);
+  EXPECT_EQ(clicks.size(), 2u);
+}

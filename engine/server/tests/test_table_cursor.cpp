@@ -2367,8 +2367,7 @@ TEST_P(TableCursorDeletes, EveryIndexHoldsTheLiveRecordsInBothDirections) {
   }
   ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
   std::set<std::int32_t> live;
-  for (std::int32_t i = 1; i <= kN; ++i)
-    if (!order.Goes(i)) live.insert(i);
+  for (std::int32_t i = 1; i <= kN; ++i) live.insert(i);
 
   auto check = [&](const char* aWhen) {
     SCOPED_TRACE(aWhen);
@@ -2436,39 +2435,54 @@ TEST_P(TableCursorDeletes, EveryIndexHoldsTheLiveRecordsInBothDirections) {
 
   std::vector<std::uint8_t> buf(Fields()->RecordLength() + 4);
   std::int32_t deleted = 0;
-  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
-  if (order.Walk) {
-    ASSERT_EQ(Cursor->SwitchToIndex(order.Index, 0, false), 0u);
-    ASSERT_EQ(order.Backward ? Cursor->SetToEnd() : Cursor->SetToBegin(), 0u);
-    std::int32_t seen = 0;
-    while (true) {
-      TnxErrorCode r = order.Backward ? Cursor->RecordGetPrior(nxltNoLock, buf.data())
-                                      : Cursor->RecordGetNext(nxltNoLock, buf.data());
-      if (r != 0) {
-        ASSERT_EQ(r, order.Backward ? DBIERR_BOF : DBIERR_EOF) << LastMessage();
-        break;
+  // The deletions go twice: first in a transaction rolled back, which must leave every record and
+  // every index as they were (the cursor's path then names leaves whose changes went back), then
+  // committed.
+  auto deleteInOrder = [&] {
+    if (order.Walk) {
+      ASSERT_EQ(Cursor->SwitchToIndex(order.Index, 0, false), 0u);
+      ASSERT_EQ(order.Backward ? Cursor->SetToEnd() : Cursor->SetToBegin(), 0u);
+      std::int32_t seen = 0;
+      while (true) {
+        TnxErrorCode r = order.Backward ? Cursor->RecordGetPrior(nxltNoLock, buf.data())
+                                        : Cursor->RecordGetNext(nxltNoLock, buf.data());
+        if (r != 0) {
+          ASSERT_EQ(r, order.Backward ? DBIERR_BOF : DBIERR_EOF) << LastMessage();
+          break;
+        }
+        ++seen;
+        const std::int32_t id = Row(buf.data()).Id;
+        if (!order.Goes(id)) continue;
+        ASSERT_EQ(Cursor->RecordDelete(nullptr), 0u) << id << ": " << LastMessage();
+        ++deleted;
       }
-      ++seen;
-      const std::int32_t id = Row(buf.data()).Id;
-      if (!order.Goes(id)) continue;
-      ASSERT_EQ(Cursor->RecordDelete(nullptr), 0u) << id << ": " << LastMessage();
-      ++deleted;
+      // The walk met every record once: none skipped beside a deletion, none met twice.
+      EXPECT_EQ(seen, kN);
+    } else {
+      ASSERT_EQ(Cursor->SwitchToIndex(order.Index, 0, false), 0u);
+      for (std::int32_t k = 1; k <= kN; ++k) {
+        const std::int32_t id = order.Backward ? kN + 1 - k : k;
+        if (!order.Goes(id)) continue;
+        auto key = Record({id, {}, {}, ""});
+        ASSERT_EQ(Cursor->SetToKey(skaEqualFirst, 1, 0, false, key.data()), 0u);
+        ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u) << id;
+        ASSERT_EQ(Row(buf.data()).Id, id);
+        ASSERT_EQ(Cursor->RecordDelete(nullptr), 0u) << id << ": " << LastMessage();
+        ++deleted;
+      }
     }
-    // The walk met every record once: none skipped beside a deletion, none met twice.
-    EXPECT_EQ(seen, kN);
-  } else {
-    ASSERT_EQ(Cursor->SwitchToIndex(order.Index, 0, false), 0u);
-    for (std::int32_t k = 1; k <= kN; ++k) {
-      const std::int32_t id = order.Backward ? kN + 1 - k : k;
-      if (!order.Goes(id)) continue;
-      auto key = Record({id, {}, {}, ""});
-      ASSERT_EQ(Cursor->SetToKey(skaEqualFirst, 1, 0, false, key.data()), 0u);
-      ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u) << id;
-      ASSERT_EQ(Row(buf.data()).Id, id);
-      ASSERT_EQ(Cursor->RecordDelete(nullptr), 0u) << id << ": " << LastMessage();
-      ++deleted;
-    }
-  }
+  };
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  deleteInOrder();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(Db->TransContext()->TransactionRollback(), 0u);
+  check("rolled back");
+  for (std::int32_t i = 1; i <= kN; ++i)
+    if (order.Goes(i)) live.erase(i);
+  deleted = 0;
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  deleteInOrder();
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
   EXPECT_EQ(static_cast<std::size_t>(deleted), kN - live.size());
   check("deleted");

@@ -1174,6 +1174,123 @@ TEST_F(BTree, DeletionsThroughAPathOnTheirEntryLeaveTheTreeAsDeletionsByKey) {
   }
 }
 
+// A search from a path that a removal left (a cursor that deleted its record and seeks the next)
+// looks on the path's leaf first. Wherever the key falls (an entry of that leaf, a gap, the leaf's
+// first or last entry, a duplicate group reaching into the leaves beside it, beyond the leaf,
+// before or after every entry), with every action, with a prefix of a text key, after a removal
+// in a nested level rolled back, the path must stand where a descent from the root leaves a fresh
+// path, and the search must answer as it does.
+TEST_F(BTree, SearchesFromAPathLeftByARemovalStandWhereADescentLeavesThem) {
+  struct TCase {
+    const char* Name;
+    std::int32_t Index;
+    std::int32_t Count;
+  };
+  const TCase cases[] = {
+      {"unique ids", test::kiById, 1500},
+      {"duplicate groups", test::kiByGrp, 1500},
+      {"deep names", test::kiByName, 500},
+  };
+  const TnxSearchKeyAction actions[] = {skaEqualFirst,      skaGreaterEqual, skaGreater,         skaEqualLast,
+                                        skaSmallerEqual,    skaSmaller,      skaAnyEqual,        skaAnyGreaterEqual,
+                                        skaAnyGreater,      skaAnySmallerEqual, skaAnySmaller};
+  const std::uint64_t nearBefore = TnxStaticKeyBstarTreeIndexEngine::NearSearchCount();
+  std::uint64_t probes = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TnxStaticKeyBstarTreeIndexEngine& tree = Tree(c.Index);
+    tree.DeleteAllKeys(T.get());
+    auto keyOf = [&](std::int32_t i) {
+      return c.Index == test::kiById    ? IdKey(3 * i)
+             : c.Index == test::kiByGrp ? GrpKey(i / 40)
+                                        : NameKey("n" + std::to_string(1000 + i));
+    };
+    for (std::int32_t i = 0; i < c.Count; ++i) ASSERT_TRUE(tree.InsertKey(T.get(), keyOf(i).data(), nullptr, i + 1));
+    const test::TBTreeCheckResult full = Check(c.Index);
+    ASSERT_TRUE(full.Ok()) << full.Text();
+    const std::vector<test::TBTreeEntry>& entries = full.Entries;
+    std::vector<bool> gone(entries.size(), false);
+    // The keys a search looks for around the entry that went: entries beside it (some gone), a
+    // key between two entries, and keys before and after every entry.
+    auto probeKeys = [&](std::size_t aPick) {
+      std::vector<std::pair<std::vector<std::uint8_t>, std::int32_t>> keys;  // key, its partial length
+      for (std::int64_t d : {-3, -1, 0, 1, 2, 3, 9}) {
+        const std::int64_t j = static_cast<std::int64_t>(aPick) + d;
+        if (j >= 0 && j < static_cast<std::int64_t>(entries.size())) keys.push_back({entries[j].Key, 0});
+      }
+      if (c.Index == test::kiById) {
+        keys.push_back({IdKey(3 * static_cast<std::int32_t>(aPick) + 4), 0});
+        keys.push_back({IdKey(-5), 0});
+        keys.push_back({IdKey(3 * c.Count + 5), 0});
+      } else if (c.Index == test::kiByGrp) {
+        keys.push_back({GrpKey(-1), 0});
+        keys.push_back({GrpKey(c.Count), 0});
+      } else {
+        // "n1" and a few more characters: prefixes that several entries share.
+        const std::string name = "n" + std::to_string(1000 + static_cast<std::int32_t>(aPick));
+        keys.push_back({NameKey(name.substr(0, 4)), 4});
+        keys.push_back({NameKey(name.substr(0, 3)), 3});
+        keys.push_back({NameKey(name + "x"), 0});
+        keys.push_back({NameKey("a"), 0});
+        keys.push_back({NameKey("z"), 0});
+      }
+      return keys;
+    };
+    for (std::size_t pick = 1; pick + 1 < entries.size(); pick += 2) {
+      const test::TBTreeEntry& e = entries[pick];
+      auto path = tree.CreateIndexPath();
+      ASSERT_TRUE(tree.FindKey(T.get(), e.Key.data(), 0, 0, e.RefNr, path.get(), skaEqualFirst, nullptr)) << pick;
+      // Now and then the removal goes in a nested level that is rolled back: the leaf the path
+      // names is the committed one again, which the path's counters no longer match.
+      const bool undone = pick % 9 == 5;
+      if (undone) T->StartNested(true);
+      ASSERT_TRUE(tree.DeleteKey(T.get(), e.Key.data(), path.get(), e.RefNr)) << pick;
+      ASSERT_TRUE(path->IsDeleted()) << pick;
+      if (undone)
+        T->Rollback();
+      else
+        gone[pick] = true;
+      for (const auto& [key, partial] : probeKeys(pick)) {
+        for (TnxSearchKeyAction action : actions) {
+          auto near = path->Duplicate();
+          auto far = tree.CreateIndexPath();
+          const std::int32_t fields = partial ? 1 : 0;
+          const bool a = tree.FindKey(T.get(), key.data(), fields, partial, 0, near.get(), action, nullptr);
+          const bool b = tree.FindKey(T.get(), key.data(), fields, partial, 0, far.get(), action, nullptr);
+          ++probes;
+          const auto* np = static_cast<const TPath*>(near.get());
+          const auto* fp = static_cast<const TPath*>(far.get());
+          ASSERT_EQ(a, b) << pick << " action " << int(action);
+          ASSERT_EQ(near->Position, far->Position) << pick << " action " << int(action);
+          ASSERT_EQ(near->RefNr, far->RefNr) << pick << " action " << int(action);
+          ASSERT_EQ(near->KeyValid, far->KeyValid) << pick << " action " << int(action);
+          if (far->KeyValid) {
+            ASSERT_EQ(tree.KeyEngine()->CompareKey(near->Key, far->Key), 0) << pick;
+          }
+          ASSERT_EQ(np->bpipPage, fp->bpipPage) << pick << " action " << int(action);
+          ASSERT_EQ(np->bpipItem, fp->bpipItem) << pick << " action " << int(action);
+          ASSERT_FALSE(near->IsDeleted()) << pick;
+        }
+      }
+      // The path left by the removal steps on to the entry after the one that went, and back to
+      // the one before it.
+      if (!undone) {
+        auto fwd = path->Duplicate();
+        ASSERT_TRUE(tree.NextKey(T.get(), fwd.get(), nullptr)) << pick;
+        EXPECT_EQ(fwd->RefNr, entries[pick + 1].RefNr) << pick;
+        auto back = path->Duplicate();
+        ASSERT_TRUE(tree.PrevKey(T.get(), back.get(), nullptr)) << pick;
+        EXPECT_EQ(back->RefNr, entries[pick - 1].RefNr) << pick;
+      }
+    }
+    const test::TBTreeCheckResult after = Check(c.Index);
+    ASSERT_TRUE(after.Ok()) << after.Text();
+    EXPECT_EQ(after.Entries, Left(entries, gone));
+  }
+  // Most of those searches were answered on the path's leaf (else this compared descents only).
+  EXPECT_GT(TnxStaticKeyBstarTreeIndexEngine::NearSearchCount() - nearBefore, probes / 4);
+}
+
 // An insertion given a path (a cursor's new record, the path on its last one) may go beside the
 // path's entry on the path's leaf without a descent. Whichever way the keys come (each after the
 // last, into gaps after the path, before it, equal to it, onto full leaves and the tree's last

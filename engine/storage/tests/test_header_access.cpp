@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "engine/base/nxsdDictionaryTypes.h"
+#include "engine/storage/nxseHeaderAccess.h"
+#include "engine/storage/nxsrRecycled.h"
 #include "engine/storage/tests/StorageTestKit.h"
 
 using namespace korvi;
@@ -480,4 +485,62 @@ TEST(FileHeader, DamagedFilesAreRefusedWithTheEnginesError) {
     EXPECT_EQ(code, d.Code) << d.What;
     EXPECT_FALSE(CheckTableStructure(path).Ok()) << d.What;
   }
+}
+
+// A file's header access is made and freed for every record operation: a thread hands the memory
+// of the accesses it freed to the next ones it makes, up to a few kept blocks, and an access made
+// of kept memory reads the header anew as a first one does. An access freed on another thread
+// than its maker's is kept by that thread (or freed when it ends), and a block of another size
+// (a class derived with more members) goes to the allocator.
+TEST(FileHeader, AccessesOfOneThreadUseTheMemoryOfTheOnesItFreed) {
+  using TKept = TnxRecycled<sizeof(Tnx2xFileHeaderAccess)>;
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  TTestTable t(db, "x.nx1");
+  t.Create();
+  auto tr = db.Begin();
+  std::uint16_t mine = 0;
+  {
+    auto ha = t.Main->HeaderAccess(tr.get(), true);
+    ASSERT_NE(dynamic_cast<Tnx2xFileHeaderAccess*>(ha.get()), nullptr);
+    mine = ha->RegisterHeaderSection("Mine", 16, true, false);
+  }
+  const std::size_t kept = TKept::KeptCount();
+  ASSERT_GE(kept, 1u);
+  for (int i = 0; i < 3; ++i) {
+    auto ha = t.Main->HeaderAccess(tr.get(), i == 1);
+    EXPECT_EQ(TKept::KeptCount(), kept - 1) << i;
+    EXPECT_EQ(ha->RegisterHeaderSection("Mine", 16, false, false), mine) << i;
+    EXPECT_EQ(CodeOfHeaderAccess([&] { ha->RegisterHeaderSection("Yours", 4, false, false); }), DBIERR_NOSUCHFILE);
+  }
+  EXPECT_EQ(TKept::KeptCount(), kept);
+  // Many at once: the thread keeps no more than its few; the rest go back to the allocator.
+  {
+    std::vector<std::unique_ptr<TnxBaseFileHeaderAccess>> many;
+    for (int i = 0; i < 40; ++i) many.push_back(t.Main->HeaderAccess(tr.get(), false));
+    EXPECT_EQ(TKept::KeptCount(), 0u);
+  }
+  const std::size_t most = TKept::KeptCount();
+  EXPECT_GE(most, kept);
+  EXPECT_LT(most, 40u);
+  // Made here, freed on another thread: that thread keeps it; this one makes its next anew.
+  auto moved = t.Main->HeaderAccess(tr.get(), false);
+  std::size_t keptThere = 0;
+  std::thread([&] {
+    moved.reset();
+    keptThere = TKept::KeptCount();
+  }).join();
+  EXPECT_EQ(keptThere, 1u);
+  EXPECT_EQ(TKept::KeptCount(), most - 1);
+  {
+    auto ha = t.Main->HeaderAccess(tr.get(), false);
+    EXPECT_EQ(ha->RegisterHeaderSection("Mine", 16, false, false), mine);
+  }
+  EXPECT_EQ(TKept::KeptCount(), most - 1);
+  // Sizes other than the kept one pass by the thread's blocks.
+  void* odd = TKept::Take(sizeof(Tnx2xFileHeaderAccess) + 8);
+  EXPECT_EQ(TKept::KeptCount(), most - 1);
+  TKept::Give(odd, sizeof(Tnx2xFileHeaderAccess) + 8);
+  EXPECT_EQ(TKept::KeptCount(), most - 1);
+  tr->Rollback();
 }

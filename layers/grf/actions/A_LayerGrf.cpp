@@ -358,10 +358,12 @@ TLayerGrfActions::TLayerGrfActions(QObject* Owner, Ref<IGrfAppEnv> Env) : TMapAc
     Open("A_EditCodeBook");
   });
   Connect("A_GrfBrwSql", [this] { SqlBrowserExecute(); });
+  Connect("A_GrfSelectGraphic", [this] { SelectGraphicExecute(); });
   // The rest open what their openers bring (the opener itself re-checks what it needs).
   for (const TGrfActionRec& r : GrfActions) {
     const std::string n = r.Name;
     bool own = n == "A_SyncTest" || n == "A_FastDelete" || n == "A_EditCodeBook" || n == "A_GrfBrwSql" ||
+               n == "A_GrfSelectGraphic" ||
                n == "A_EditStyleObjPalette" || n == "A_EditStyleObjLinkTable" || n == "A_EditStyleDefs";
     for (const TGuardRec& g : Guards) own = own || n == g.Name;
     if (!own) Connect(r.Name, [this, n] { Open(n); });
@@ -392,6 +394,7 @@ QAction* TLayerGrfActions::Action(const std::string& Name) const {
 bool TLayerGrfActions::HasOpener(const std::string& Name) const {
   if (Name == "A_GrfBrwSql")
     return Hooks.ExecSql && Hooks.UniqueTableName && Hooks.CreateResultTable && Hooks.ShowSqlBrowser;
+  if (Name == "A_GrfSelectGraphic") return Hooks.SelectGraphicDialog != nullptr;
   auto it = Hooks.Openers.find(Name);
   if (it != Hooks.Openers.end() && it->second) return true;
   auto p = LayerGrfProgramOpeners().find(Name);
@@ -522,6 +525,8 @@ void TLayerGrfActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
 // ---- enabled states -----------------------------------------------------------------------------
 
 void TLayerGrfActions::UpdateActions() {
+  // The area mode of the graphic selection ended: its dialog opens again, with the area drawn.
+  if (FSelectGraphicAutoRun) SelectGraphicExecute();
   Ref<ILayerGrfApp> layer = FEnv ? FEnv->LayerGrf() : nullptr;
   Ref<IGrfAppInterfaceEx> app = App();
   const bool busy = IsBusy();
@@ -656,6 +661,28 @@ void TLayerGrfActions::SetProperties() {
 }
 
 void TLayerGrfActions::Activate() { SetProperties(); }
+
+void TLayerGrfActions::SelectGraphicExecute() {
+  FSelectGraphicAutoRun = false;
+  Ref<ILayerGrfApp> layer = FEnv ? FEnv->LayerGrf() : nullptr;
+  Ref<IGrfFile> file;
+  if (!layer || !layer->ActiveFile(true, file) || !file || !Hooks.SelectGraphicDialog) {
+    FSelectGraphicArea = nullptr;
+    return;
+  }
+  // The area goes to the dialog once: a later opening without a drawing starts without one.
+  const Ref<IGrfObject> area = std::move(FSelectGraphicArea);
+  FSelectGraphicArea = nullptr;
+  bool editArea = false;
+  Hooks.SelectGraphicDialog(area, editArea);
+  if (editArea && Hooks.SelectAreaMode)
+    Hooks.SelectAreaMode(area, [this](bool Accepted, const Ref<IGrfObject>& Obj) { SelectGraphicAreaDone(Accepted, Obj); });
+}
+
+void TLayerGrfActions::SelectGraphicAreaDone(bool Accepted, const Ref<IGrfObject>& Obj) {
+  FSelectGraphicAutoRun = true;
+  FSelectGraphicArea = Accepted && Obj && Obj->Kind() == 3 ? Obj : nullptr;
+}
 
 void TLayerGrfActions::BuildMenus() {
   Ref<TMapMenuItem> root = Hooks.MainMenu ? Hooks.MainMenu() : nullptr;

@@ -116,6 +116,15 @@ struct TLayerGrfActionHooks {
   // (for a per-database command: "B" or "L" with its level number, handed the level). A command
   // without one stays hidden.
   std::map<std::string, std::function<void()>> Openers;
+  // The graphic selection ("Grafický výběr ..."): its dialog, handed the area drawn last (none
+  // at the first opening or after a cancelled drawing), which answers in EditArea whether the
+  // user wants to draw the area on the map; and the start of the area mode on the map with the
+  // current area, which calls Done once the drawing ends (Accepted false: cancelled). Without
+  // the dialog the command stays hidden.
+  std::function<void(const Ref<IGrfObject>& Area, bool& EditArea)> SelectGraphicDialog;
+  std::function<bool(const Ref<IGrfObject>& Area,
+                     std::function<void(bool Accepted, const Ref<IGrfObject>& Obj)> Done)>
+      SelectAreaMode;
   std::function<void(std::uint16_t Level)> BrowseDatabase;
   std::function<void(std::uint16_t Level)> FindByDatabase;
   std::function<void(int Company, bool Editable)> EditCompany;
@@ -152,6 +161,13 @@ public:
   // Runs a stored template of that access and name.
   void SqlQueryItemClick(TTemplateAccess Access, const std::string& Name);
 
+  // "Grafický výběr ...": the dialog; when the user asks to draw the area, the area mode starts
+  // and its end (SelectGraphicAreaDone) makes the next update of the commands open the dialog
+  // again with the area drawn.
+  void SelectGraphicExecute();
+  void SelectGraphicAreaDone(bool Accepted, const Ref<IGrfObject>& Obj);
+  bool SelectGraphicAutoRun() const { return FSelectGraphicAutoRun; }
+
   TLayerGrfActionHooks Hooks;
 
 private:
@@ -184,6 +200,8 @@ private:
   std::vector<QAction*> FCompany;
   std::vector<std::string> FCompanyNames;
   TTemplateCfg FSqlQuery;
+  bool FSelectGraphicAutoRun = false;
+  Ref<IGrfObject> FSelectGraphicArea;
   Ref<IRightsMgr> FRights;
   std::vector<QAction*> FSqlItems;  // the stored queries' items of the last popup
   bool FBuilt = false;

@@ -358,7 +358,40 @@ void TGrfBrw::SetupSelectColumn() {
     for (std::size_t i = 0; i < FWizards.size(); ++i)
       if (FWizards[i].DataType == wtSelect && FWizards[i].Visible != wvNever) FSelectFieldColumn = static_cast<int>(i);
   if (FSelectFieldColumn >= 0) Grid()->Header().SetMainColumn(FSelectFieldColumn);
+  for (int i = 0; i < header.ColumnCount(); ++i) header.Column(i)->SetCheckBox(i == FSelectFieldColumn);
+  Grid()->OnHeaderCheckClick = [this](TcrCustomTreeView*, int Column) {
+    if (Column == FSelectFieldColumn) HeaderCheckClick();
+  };
   ApplyChecks();
+  Ref<ISelectFile> sel = Selection();
+  UpdateHeaderCheck(FSelect ? FSelectTotal : sel ? sel->Count() : 0);
+}
+
+void TGrfBrw::HeaderCheckClick() {
+  TcrTreeViewColumn* c = FSelectFieldColumn >= 0 ? Grid()->Header().Column(FSelectFieldColumn) : nullptr;
+  if (!c) return;
+  if (IsChecked(c->CheckState()))
+    SelectAllClick();
+  else
+    DeselectAllClick();
+}
+
+void TGrfBrw::UpdateHeaderCheck(int SelectedCount) {
+  TcrTreeViewColumn* c = FSelectFieldColumn >= 0 ? Grid()->Header().Column(FSelectFieldColumn) : nullptr;
+  if (!c) return;
+  if (SelectedCount <= 0) return c->SetCheckState(csUncheckedNormal);
+  if (FSelect) return c->SetCheckState(csCheckedNormal);
+  if (FRecordCounterId <= 0) return;
+  // The counter's text is a grouped number once it is known ("???" while counting, "err").
+  std::string total, filtered;
+  RecordCounterResult(FRecordCounterId, total, filtered);
+  const std::string& text = filtered.empty() ? total : filtered;
+  std::string digits;
+  for (char ch : text)
+    if (ch >= '0' && ch <= '9') digits += ch;
+    else if (ch != ' ' && static_cast<unsigned char>(ch) < 0x80) return;
+  if (digits.empty() || digits.size() > 9) return;
+  c->SetCheckState(std::stoi(digits) == SelectedCount ? csCheckedNormal : csUncheckedNormal);
 }
 
 void TGrfBrw::ApplyCheck(PVirtualNode Node) {
@@ -544,8 +577,12 @@ void TGrfBrw::UpdateSelectionStatus() {
   if (FSelect) {
     // The rows of the temporary table leave it only through DeleteSelectRow, which keeps the
     // total; the table itself answers with the browser's filter applied.
-    if (FSelectTotal == 0) return SetStatusPanel(1, "");
+    if (FSelectTotal == 0) {
+      UpdateHeaderCheck(0);
+      return SetStatusPanel(1, "");
+    }
     const int shown = FSelect->GetRecordCount();
+    UpdateHeaderCheck(FFilterJiv.empty() ? FSelectTotal : shown);
     SetStatusPanel(1, FFilterJiv.empty() ? " Vybrané: " + number(FSelectTotal) + "  "
                                          : " Vybrané: " + number(shown) + "/" + number(FSelectTotal) + "  ");
     return;
@@ -553,6 +590,7 @@ void TGrfBrw::UpdateSelectionStatus() {
   Ref<ISelectFile> sel = Selection();
   const int count = sel ? sel->Count() : 0;
   SetStatusPanel(1, count > 0 ? " Vybrané: " + number(count) + "  " : std::string());
+  UpdateHeaderCheck(count);
 }
 
 void TGrfBrw::UpdateActions() {
@@ -571,6 +609,7 @@ void TGrfBrw::UpdateActions() {
   FSelectAllMnu->setEnabled(!FSelect && sel);
   FInvertAllMnu->setEnabled(!FSelect && sel);
   FDeselectAllMnu->setEnabled(count > 0);
+  if (!FSelect) UpdateHeaderCheck(count);
 
   TGrfIdt idt;
   const bool focused = FocusedIdt(idt);

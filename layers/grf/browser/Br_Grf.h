@@ -100,6 +100,9 @@ public:
   // The toolbar action of an object action, or none.
   QAction* DbAction(int Number) const;
   int SelectFieldColumn() const { return FSelectFieldColumn; }
+  // The click on the check column's header box (its state already toggled): checked selects
+  // every listed object, unchecked empties the selection of them.
+  void HeaderCheckClick();
   const Ref<IGrfFile>& GrfFile() const { return FGrfFile; }
   // The caption the window shows.
   std::string Caption() const;
@@ -120,6 +123,10 @@ private:
   void FitColumns();
   void CreateDbActions();
   void SetupSelectColumn();
+  // The check column's header box: unchecked with no object selected, checked when every listed
+  // object is (the list narrowed to the selected ones, or the record counter's count equal to
+  // the selection's); left as it is while the count is not known.
+  void UpdateHeaderCheck(int SelectedCount);
   void ApplyChecks();
   void ApplyCheck(PVirtualNode Node);
   void SelectOn();

@@ -28,6 +28,7 @@
 #include "ui/R_Cursor.h"
 #include "ui/R_Msg.h"
 #include "layers/grf/layer/S_LayerGRF.h"
+#include "layers/grf/layer/S_GrfDocumentLinks.h"
 #include "modes/edit/Dlg_LevelTable.h"
 #include "modes/edit/Tb_ActiveLevel.h"
 #include "modes/edit/Tb_GrfAttributes.h"
@@ -36,6 +37,9 @@
 #include "modes/edit/Tb_Label.h"
 #include "modes/edit/Tb_ObjectTools.h"
 #include "modes/edit/Tb_PresetCreate.h"
+#include "objects/dialogs/Dlg_ObjStyles.h"
+#include "objects/dialogs/Dlg_ObjThemes.h"
+#include "objects/dialogs/Tb_ActiveTheme.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "objects/R_ObjFactory.h"
 #include "objects/nonvisual/R_NVClasses.h"
@@ -326,6 +330,23 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     if (Ref<TLayerGRF> l = CurrentGrfLayer())
       TObjLevelsDlg::Execute(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
   };
+  // The style editor on the layer's standard style file for the active style theme, and the
+  // managers of the style and label themes; the theme toolbars then show what changed.
+  h.Openers["A_EditObjStyles"] = [] {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    Ref<IAsc> asc = TablesASC();
+    if (l && asc) TfrmObjStyles::Execute(l->GrfCfg()->ActiveStyleTheme(), asc->GetDbProxy(altGrf), "Styles", "");
+  };
+  h.Openers["A_EditObjStyleThemes"] = [] {
+    if (!TObjStyleThemesDlg::Execute()) return;
+    if (Ref<TLayerGRF> l = CurrentGrfLayer()) l->GrfCfg()->UpdateActiveStyleTheme();
+    TTbActiveStyleTheme::UpdateData();
+  };
+  h.Openers["A_EditObjLabelThemes"] = [] {
+    if (!TObjLabelThemesDlg::Execute()) return;
+    if (Ref<TLayerGRF> l = CurrentGrfLayer()) l->GrfCfg()->UpdateActiveLabelTheme();
+    TTbActiveLabelTheme::UpdateData();
+  };
   // The list of the active file's objects, and the choice of one that the map is centred on.
   h.Openers["A_GrfBrwObject"] = [] { BrowseGrfObjects(); };
   h.Openers["A_GrfFindObject"] = [] { FindGrfObject(); };
@@ -410,6 +431,8 @@ void TGrfMapLogin::Init_MapGUI() {
   // Before the GUI manager activates: its first update of the commands may start the
   // identification, which opens its work entry on the layer at once.
   SetIdentHooks();
+  // The layer's record pickers open the graphic-object browser from any command.
+  SetGrfBrowserHooks();
   TMapGUI* g = gui.get();
   gui->RegisterActionModule(TLayerGrfActions::StaticClassName, [g](QObject* Owner) { return NewGrfActions(Owner, g); });
   // The toolbars that choose what is created and start the object actions.
@@ -420,6 +443,12 @@ void TGrfMapLogin::Init_MapGUI() {
   RegisterTransformToolBars(*gui);
   RegisterGrfEditToolBar(*gui);
   RegisterPresetToolBar(*gui);
+  // The theme toolbars exist only with the application's style and label theme modules.
+  ThemeToolBarHooks().Themes = [](bool Labels) -> Ref<IObjStyleThemes> {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    return l ? QueryInterface<IObjStyleThemes>(Labels ? l->LabelThemeObj() : l->StyleThemeObj()) : nullptr;
+  };
+  RegisterThemeToolBars(*gui, CurrentGrfLayer()->ModuleEnabled(23), CurrentGrfLayer()->ModuleEnabled(24));
   // The layer activates with the layers, before the GUI manager exists: its selection mode's
   // module is registered here, with the layer's other commands.
   gui->RegisterActionModule(TGrfSelectActions::StaticClassName,
@@ -437,6 +466,7 @@ void InstallGrfModule() {
   RegisterNVObjectClasses();
   InstallGrfObjectFactory();
   RegisterGrfLayer();
+  InstallGrfDocumentLinks();
   MapInitClass = [] { return std::unique_ptr<TMapInit>(new TGrfMapInit); };
   MapLoginClass = [] { return std::unique_ptr<TMapLogin>(new TGrfMapLogin); };
 }

@@ -29,6 +29,7 @@
 #include "shell/layers/MapLayerMgr.h"
 #include "shell/startup/MapInterface.h"
 #include "ui/R_Msg.h"
+#include "objects/dialogs/Tb_ActiveTheme.h"
 
 namespace korvi {
 
@@ -424,6 +425,10 @@ Ref<IObjPalette> TLayerGRF::ActivePaletteObj() {
 Ref<IInterface> TLayerGRF::StyleThemeObj() {
   return Ref<IInterface>(Definition(TJivFullName{LayerDatabaseName(), "Styles", ""}, 140, 0, 0));
 }
+
+void TLayerGRF::StyleThemeToolbarUpdate() { TTbActiveStyleTheme::UpdateData(); }
+
+void TLayerGRF::LabelThemeToolbarUpdate() { TTbActiveLabelTheme::UpdateData(); }
 
 Ref<IInterface> TLayerGRF::LabelThemeObj() {
   return Ref<IInterface>(Definition(TJivFullName{LayerDatabaseName(), "Styles", ""}, 141, 0, 0));
@@ -977,8 +982,11 @@ Ref<IDocumentLinkFile> TLayerGRF::WorkDocumentLinkFile() {
   Ref<IAsc> asc = TablesASC();
   if (!asc || !asc->GetEnabledModule(DocumentsModule)) return nullptr;
   const std::string table = WorkTableName() + "_Doc";
-  Ref<IDocumentLinkFile> f = AttachDocumentLinkFile("applic", WorkDatabaseName(), WorkPassword(), table);
-  return f;
+  // The links lie beside the file, in the session of the work database, whose transactions then
+  // hold their changes together with the object's.
+  Ref<IjivManager> jiv = TablesJIV();
+  const std::string session = jiv && !jiv->DefaultSession().empty() ? jiv->DefaultSession() : std::string("applic");
+  return AttachDocumentLinkFile(session, WorkDatabaseName(), WorkPassword(), table);
 }
 
 bool TLayerGRF::DeleteWorkObject(const Ref<IGrfObject>& GrfObj) {
@@ -1170,32 +1178,52 @@ std::string TLayerGRF::ObjectNameFictive(const TGrfIdt& Idt) {
   return FAppInterface ? FAppInterface->ObjectNameFictive(Idt) : std::string();
 }
 
-bool TLayerGRF::WriteNewIdentity(const Ref<IGrfFile>& File, const Ref<IGrfObject>& Obj, const TGrfIdt& OldIdt) {
+bool TLayerGRF::WriteNewIdentity(const Ref<IGrfFile>& File, const Ref<IGrfObject>& Obj, const Ref<IGrfObject>& Before) {
+  const TGrfIdt oldIdt = Before->Idt();
   const TGrfIdt newIdt = Obj->Idt();
-  const std::string name = ObjectName(WorkTableName(), OldIdt);
+  const std::string name = ObjectName(WorkTableName(), oldIdt);
   // Another object already holds the identity: the object stays under its old one, and the user
   // learns why the change of its identity did not reach the drawing.
   if (File->ObjectExists(newIdt)) {
     ShowMessage(dtERR, name + " nelze přečíslovat na " + GrfIdtText(newIdt) + ": objekt s tímto identifikátorem už existuje!");
     return false;
   }
-  Obj->AddIdtHistory(OldIdt);
+  Obj->AddIdtHistory(oldIdt);
+  // The object under its new identity, the old one gone and its documents following it go
+  // together or not at all (a transaction of the caller's is joined as it is).
+  Ref<IDocumentLinkFile> docs = WorkDocumentLinkFile();
+  Ref<IjivDatabase> db = FWork->WorkDatabase();
+  const bool own = db && !db->TransactionInProgress() && db->TransactionStart(false);
+  bool inserted = false, deleted = false;
+  auto fail = [&](const std::string& Text) {
+    if (own) {
+      db->TransactionRollback();
+    } else {
+      // Without a transaction of its own the steps done are undone one by one, the new object
+      // first, so that the file never holds neither.
+      if (deleted && !File->ObjectInsert(Before, true))
+        WriteLog(mtErr, "TLayerGRF.DbEditation: " + WorkTableName() + ": " + GrfIdtText(oldIdt) +
+                            " not written back: " + File->FetchLastErrorStr());
+      if (inserted && !File->ObjectDelete(newIdt))
+        WriteLog(mtErr, "TLayerGRF.DbEditation: " + WorkTableName() + ": " + GrfIdtText(newIdt) +
+                            " left beside " + GrfIdtText(oldIdt) + ": " + File->FetchLastErrorStr());
+    }
+    ShowMessage(dtERR, Text);
+    return false;
+  };
   // The new object first: should anything fail, the file still holds one of the two, never neither.
-  if (!File->ObjectInsert(Obj, true)) {
-    ShowMessage(dtERR, name + " chyba při zápisu objektu!");
-    return false;
-  }
-  if (!File->ObjectDelete(OldIdt)) {
+  if (!File->ObjectInsert(Obj, true)) return fail(name + " chyba při zápisu objektu!");
+  inserted = true;
+  if (!File->ObjectDelete(oldIdt)) {
     const std::string why = File->FetchLastErrorStr();
-    if (!File->ObjectDelete(newIdt))
-      WriteLog(mtErr, "TLayerGRF.DbEditation: " + WorkTableName() + ": " + GrfIdtText(newIdt) +
-                          " left beside " + GrfIdtText(OldIdt) + ": " + File->FetchLastErrorStr());
-    ShowMessage(dtERR, name + " chyba při mazání objektu!" + (why.empty() ? std::string() : "<br>" + why));
-    return false;
+    return fail(name + " chyba při mazání objektu!" + (why.empty() ? std::string() : "<br>" + why));
   }
+  deleted = true;
+  if (docs && !docs->MoveDocLinks(oldIdt, newIdt)) return fail(name + " chyba při přesunu vazeb na dokumentaci!");
+  if (own && !db->TransactionCommit()) return fail(name + " chyba při zápisu objektu!");
   if (WorkFileIsActive())
-    if (Ref<ISelectFile> sel = SelectFile(); sel && sel->Exists(OldIdt)) {
-      sel->Delete(OldIdt);
+    if (Ref<ISelectFile> sel = SelectFile(); sel && sel->Exists(oldIdt)) {
+      sel->Delete(oldIdt);
       sel->Insert(newIdt, 1.0);
     }
   FWork->WorkUpdate();
@@ -1258,8 +1286,10 @@ bool TLayerGRF::EditRecord() {
   } else if (SameGrfIdt(obj->Idt(), oldIdt)) {
     written = file->ObjectReplace(obj, true);
     if (!written) ShowMessage(dtERR, ObjectName(obj) + " nelze zapsat!");
+  } else if (copy) {
+    written = WriteNewIdentity(file, obj, copy);
   } else {
-    written = WriteNewIdentity(file, obj, oldIdt);
+    ShowMessage(dtERR, ObjectName(obj) + " nelze zapsat!");
   }
   close.Run();
   close.Run = [] {};

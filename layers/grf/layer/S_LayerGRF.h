@@ -100,6 +100,16 @@ public:
   TReadResult FindText(const std::string& Text, const Ref<IMapObjects>& Objects) override;
   // The names of the saved selections of the active file.
   std::vector<std::string> ActiveSavedSele();
+  // The record pickers other parts open on the layer's files, each over the graphic-object
+  // browser's choice of one row. SelectDb: a record of the active file's primary database of the
+  // level, into Rec (a buffer of that database's record size). ShareDbSelect: the same over the
+  // given file, Idt in and out (the chosen record's identity). ShareGrfSelect: one object of the
+  // given file, Idt in and out. False when nothing was chosen or the file or database is missing
+  // (after its message).
+  bool SelectDb(std::uint16_t Level, void* Rec);
+  bool ShareDbSelect(const std::string& GrfTableName, const std::string& Password, std::uint16_t Level,
+                     TGrfIdt& Idt);
+  bool ShareGrfSelect(const std::string& GrfTableName, const std::string& Password, TGrfIdt& Idt);
   TPalette DrawPalette(const std::string& TableName) override;
   // The record loader of drawing and identification passes.
   void LoadDrawObject(TCommExecutive& Executive, TTargetID TargetId, Ref<IGrfObject>& Obj, void* Data);
@@ -382,8 +392,8 @@ public:
   bool UseStationing() override;
   bool LocksEnabled() override;
   std::vector<std::string> SavedSelections() override { return ActiveSavedSele(); }
-  void StyleThemeToolbarUpdate() override {}
-  void LabelThemeToolbarUpdate() override {}
+  void StyleThemeToolbarUpdate() override;
+  void LabelThemeToolbarUpdate() override;
   std::string FilePassword(const std::string& TableName);
   bool ModuleEnabled(int Module);
 
@@ -392,8 +402,10 @@ private:
   // The object's labels follow the work file's and its level's switches of the active window.
   void SetEditLabelDraw(const Ref<IGrfObject>& Obj);
   // Writes the object the application gave a new identity: the new one first, then the old one
-  // deleted (the new one removed again when that fails). False after the error box.
-  bool WriteNewIdentity(const Ref<IGrfFile>& File, const Ref<IGrfObject>& Obj, const TGrfIdt& OldIdt);
+  // deleted and its document links moved to the new one, all in one transaction of the work
+  // database; a step that fails undoes the others (Before is the object as it was, put back
+  // where no transaction can be had). False after the error box.
+  bool WriteNewIdentity(const Ref<IGrfFile>& File, const Ref<IGrfObject>& Obj, const Ref<IGrfObject>& Before);
   void ShowMessage(TAniDialogType Kind, const std::string& Text);
   // The graphic attributes of the object become those of the next creation of its kind.
   void RememberCreationAttributes(const Ref<IGrfObject>& Obj);

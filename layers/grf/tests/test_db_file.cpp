@@ -22,6 +22,7 @@ public:
     return it == Docs.end() ? std::vector<std::string>{} : it->second;
   }
   bool DeleteDocLinks(const TGrfIdt& Idt) override { return Docs.erase(Idt.Number) > 0; }
+  bool MoveDocLinks(const TGrfIdt&, const TGrfIdt&) override { return false; }
   std::map<std::int32_t, std::vector<std::string>> Docs;
 };
 

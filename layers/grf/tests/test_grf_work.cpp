@@ -183,6 +183,7 @@ TEST(GrfWork, AnyDocumentAsksTheLinkTableOnlyForOneObject) {
     int CountDocs(const TGrfIdt&) override { return 0; }
     std::vector<std::string> DocCaptions(const TGrfIdt&) override { return {}; }
     bool DeleteDocLinks(const TGrfIdt&) override { return false; }
+    bool MoveDocLinks(const TGrfIdt&, const TGrfIdt&) override { return false; }
   };
   SetDocumentLinkAttach([&](const std::string&, const std::string&, const std::string& Password,
                             const std::string& Table) -> Ref<IDocumentLinkFile> {

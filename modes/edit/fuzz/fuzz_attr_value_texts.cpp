@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "modes/edit/T_GrfAttrValues.h"
+#include "objects/attributes/T_GrfAttrValues.h"
 #include "objects/T_GrfObject.h"
 
 using namespace korvi;

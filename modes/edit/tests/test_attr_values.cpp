@@ -8,7 +8,7 @@
 #include <cmath>
 #include <set>
 
-#include "modes/edit/T_GrfAttrValues.h"
+#include "objects/attributes/T_GrfAttrValues.h"
 #include "objects/T_GrfObject.h"
 
 namespace korvi {

@@ -1,22 +1,32 @@
 // The vector layer in the running program: logged in on a fresh data folder, the program asks to
 // create the application's default file and makes it; objects of every drawable kind written
 // into it are drawn in the map window, and switching their level, their kind or the file off, or
-// leaving the scale range, hides them. The picture of the window with every kind is kept in the
-// artifacts folder.
+// leaving the scale range, hides them; a level switched off by the user in the display tree or on
+// the file's settings page is left out of the next drawing; the lists menu shows the file's objects
+// with the selection checked, and F2 finds an object and centres the window on it. The picture of
+// the window with every kind is kept in the artifacts folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QPushButton>
+#include <QMenu>
+#include <QMenuBar>
 
 #include "base/R_Log.h"
 #include "shell/korvi/tests/ProgramTestKit.h"
+#include "config/Ed_CfgDlg.h"
+#include "config/Fr_CfgDrawIdentTree.h"
+#include "rtl/SysUtils.h"
 #include "cmake/ProgramPaths.h"
 #include "layers/grf/S_GRFCache.h"
 #include "greenery/Korvi_MapLogin.h"
+#include "layers/grf/browser/Br_Grf.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "config/Tw_LayerDisplay.h"
 #include "mapview/T_MapWindow.h"
@@ -285,6 +295,204 @@ TEST_F(LayerInProgram, TheDefaultFileIsCreatedAfterItsQuestionAndEveryKindIsDraw
   QTest::mouseClick(display->Tree()->viewport(), Qt::LeftButton, {}, display->StateImageRect(layerNode, 0).center());
   EXPECT_TRUE(cfg->GetDraw(0));
   EXPECT_GT(inked(w->CreateCachedBitmap(), areaAt), 3);
+
+  // A level switched off by the user, once in the display tree "Zobrazení a identifikace" and
+  // once on the file's settings page "Vrstvy" (opened by F10 and confirmed by its OK button), is
+  // left out of the map's next drawing, while the other level's object stays.
+  TMapMainForm* mainForm = main;
+  mainForm->resize(1800, 1000);
+  mainForm->show();
+  QApplication::setActiveWindow(mainForm);
+  IMapWindow* W = w;
+  const TMapCoordF treeAt = lineAt, lawnAt = areaAt;
+  auto Drawn = [&] {
+    W->GetProjection()->SetProjection(96, TMapCoordF{CY, CX}, 1000, 0);
+    W->RedrawMap();
+    QApplication::processEvents();
+    return W->CreateCachedBitmap();
+  };
+  auto Inked = [&](const QImage& Img, const TMapCoordF& Centre) { return inked(Img, Centre); };
+  const int win = W->FetchWinID();
+  ASSERT_GT(Inked(Drawn(), lawnAt), 3);
+  ASSERT_GT(Inked(Drawn(), treeAt), 3);
+
+  // The display tree: the level "Trávníky" under the file's "Vrstvy".
+  display->SetWinId(win);
+  display->Redefine();
+  QTreeWidget* t = display->Tree();
+  t->resize(400, 600);
+  QTreeWidgetItem* lawn = nullptr;
+  std::function<void(QTreeWidgetItem*, bool)> find = [&](QTreeWidgetItem* N, bool UnderLevels) {
+    for (int i = 0; !lawn && i < N->childCount(); ++i) {
+      QTreeWidgetItem* c = N->child(i);
+      const std::string text = c->text(0).toStdString();
+      if (UnderLevels && text.find("Trávníky") != std::string::npos) lawn = c;
+      find(c, UnderLevels || text == "Vrstvy");
+    }
+  };
+  for (int i = 0; !lawn && i < t->topLevelItemCount(); ++i) find(t->topLevelItem(i), false);
+  ASSERT_NE(lawn, nullptr) << "no level node in the display tree";
+  t->expandAll();
+  t->scrollToItem(lawn);
+  auto clickDraw = [&] {
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, display->StateImageRect(lawn, 0).center());
+  };
+  clickDraw();
+  EXPECT_FALSE(fc->GetLevelCfg(2, win, lcDraw));
+  img = W->CreateCachedBitmap();
+  EXPECT_EQ(Inked(img, lawnAt), 0) << "the level switched off in the display tree was drawn";
+  EXPECT_GT(Inked(img, treeAt), 3) << "the other level went with it";
+  clickDraw();
+  EXPECT_TRUE(fc->GetLevelCfg(2, win, lcDraw));
+  EXPECT_GT(Inked(Drawn(), lawnAt), 3);
+
+  // The settings: F10, the file's page "Vrstvy", a click on the level's draw switch, OK.
+  std::string seen;
+  bool confirmed = false;
+  QTimer cfgAnswer;
+  cfgAnswer.setInterval(50);
+  QObject::connect(&cfgAnswer, &QTimer::timeout, [&] {
+    auto* dlg = dynamic_cast<TCfgDlg*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    cfgAnswer.stop();
+    QTreeWidgetItem* page = nullptr;
+    const std::string tail = LowerCase("\\File-" + layer->ActiveTableName() + "\\Levels");
+    for (QTreeWidgetItem* n : dlg->NodesInOrder()) {
+      const std::string path = LowerCase(dlg->ChapterOf(n)->SectionPath);
+      if (path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0) page = n;
+    }
+    if (!page) {
+      seen = "no levels page";
+      return dlg->CancelBtn()->click();
+    }
+    for (QTreeWidgetItem* p = page->parent(); p; p = p->parent()) p->setExpanded(true);
+    dlg->Tree()->scrollToItem(page);
+    QTest::mouseClick(dlg->Tree()->viewport(), Qt::LeftButton, {}, dlg->Tree()->visualItemRect(page).center());
+    auto* levels = dynamic_cast<TCfgDrawIdentTreeFrm*>(dlg->PageOf(page));
+    if (!levels || !levels->isVisible()) {
+      seen = "the levels page is not shown";
+      return dlg->CancelBtn()->click();
+    }
+    QTreeWidgetItem* n = levels->NodeOf(2);
+    if (!n) {
+      seen = "no row of the level";
+      return dlg->CancelBtn()->click();
+    }
+    QTreeWidget* lt = levels->Tree();
+    lt->scrollToItem(n);
+    const int x = lt->header()->sectionViewportPosition(1) + lt->header()->sectionSize(1) / 2;
+    QTest::mouseClick(lt->viewport(), Qt::LeftButton, {}, QPoint(x, lt->visualItemRect(n).center().y()));
+    seen = "draw " + std::to_string(levels->DrawState(n));
+    confirmed = true;
+    QTest::mouseClick(dlg->OKBtn(), Qt::LeftButton);
+  });
+  cfgAnswer.start();
+  if (QApplication::activeWindow() != mainForm) QApplication::setActiveWindow(mainForm);
+  gui->UpdateControls();
+  QTest::keyClick(W->Widget(), Qt::Key_F10);
+  ASSERT_TRUE(programtest::RunUntil([&] { return !cfgAnswer.isActive() && !QApplication::activeModalWidget(); }, 30000))
+      << "a dialog stayed open";
+  ASSERT_TRUE(confirmed) << seen;
+  EXPECT_EQ(seen, "draw 0");
+  fc = layer->GrfCfg()->GetFileCfg(0);
+  ASSERT_TRUE(fc);
+  EXPECT_FALSE(fc->GetLevelCfg(2, win, lcDraw)) << "the page's switch did not reach the file's settings";
+  img = Drawn();
+  EXPECT_EQ(Inked(img, lawnAt), 0) << "the level switched off on its page was drawn";
+  EXPECT_GT(Inked(img, treeAt), 3);
+
+  // "Seznamy > Grafické objekty ...", clicked in the main menu, lists the default file with the
+  // selected object checked and the others not; F2 in the map window lets the user pick an object
+  // of the active file and centres the window on it.
+  {
+    fc = layer->GrfCfg()->GetFileCfg(0);
+    fc->SetLevelCfg(2, win, lcDraw, true);
+    Ref<ISelectFile> sel = layer->SelectFile();
+    ASSERT_TRUE(sel);
+    sel->Clear();
+    const TGrfIdt chosenIdt = objects[2].Obj->Idt();  // the area
+    sel->Insert(chosenIdt, 1.0);
+    QMenuBar* bar = gui->MainMenuBar() ? gui->MainMenuBar()->MenuBar() : nullptr;
+    ASSERT_NE(bar, nullptr);
+    gui->UpdateControls();
+    QAction* lists = nullptr;
+    for (QAction* a : bar->actions())
+      if (a->text().remove(QLatin1Char('&')) == QStringLiteral("Seznamy")) lists = a;
+    ASSERT_NE(lists, nullptr);
+    ASSERT_NE(lists->menu(), nullptr);
+    QAction* objectsItem = nullptr;
+    for (QAction* a : lists->menu()->actions())
+      if (a->isVisible() && a->text().remove(QLatin1Char('&')) == QString::fromUtf8("Grafické objekty ...")) objectsItem = a;
+    ASSERT_NE(objectsItem, nullptr) << "no graphic-object list in the lists menu";
+    std::string listed;
+    int checkedRows = 0, rows = 0;
+    bool chosenChecked = false, itemClicked = false;
+    QTimer lookAtList;
+    lookAtList.setInterval(50);
+    QObject::connect(&lookAtList, &QTimer::timeout, [&] {
+      auto* brw = dynamic_cast<TGrfBrw*>(QApplication::activeModalWidget());
+      if (!brw) {
+        // The menu opens first: its item is clicked as the user does, apart from this timer,
+        // which must go on to find the list that the click opens modally.
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m == lists->menu() && !itemClicked) {
+          itemClicked = true;
+          QTimer::singleShot(0, m, [m, objectsItem] {
+            QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(objectsItem).center());
+          });
+        }
+        return;
+      }
+      lookAtList.stop();
+      listed = brw->Caption();
+      for (PVirtualNode n = brw->Grid()->GetFirst(); n; n = brw->Grid()->GetNext(n)) {
+        ++rows;
+        TGrfIdt idt;
+        const bool checked = IsChecked(n->CheckState);
+        checkedRows += checked;
+        if (brw->NodeIdt(n, idt) && SameGrfIdt(idt, chosenIdt)) chosenChecked = checked;
+      }
+      QTest::mouseClick(brw->CancelButton(), Qt::LeftButton);
+    });
+    lookAtList.start();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(lists).center());
+    ASSERT_TRUE(programtest::RunUntil([&] { return !lookAtList.isActive() && !QApplication::activeModalWidget(); }, 30000))
+        << "the list did not open or stayed open";
+    EXPECT_NE(listed.find(AppIdent), std::string::npos) << listed;
+    EXPECT_EQ(rows, static_cast<int>(objects.size()));
+    EXPECT_EQ(checkedRows, 1);
+    EXPECT_TRUE(chosenChecked) << "the check column is not the selection";
+
+    // F2: the map elsewhere, the line picked in the list, the window centred on it.
+    W->GetProjection()->SetProjection(96, TMapCoordF{CY + 3000, CX + 3000}, 1000, 0);
+    W->RedrawMap();
+    const TGrfIdt lineIdt = objects[1].Obj->Idt();
+    bool picked = false;
+    QTimer pick;
+    pick.setInterval(50);
+    QObject::connect(&pick, &QTimer::timeout, [&] {
+      auto* brw = dynamic_cast<TGrfBrw*>(QApplication::activeModalWidget());
+      if (!brw) return;
+      pick.stop();
+      for (PVirtualNode n = brw->Grid()->GetFirst(); n; n = brw->Grid()->GetNext(n)) {
+        TGrfIdt idt;
+        if (brw->NodeIdt(n, idt) && SameGrfIdt(idt, lineIdt)) {
+          brw->Grid()->SetFocusedNode(n);
+          picked = true;
+        }
+      }
+      QTest::mouseClick(picked ? brw->OkButton() : brw->CancelButton(), Qt::LeftButton);
+    });
+    pick.start();
+    if (QApplication::activeWindow() != mainForm) QApplication::setActiveWindow(mainForm);
+    gui->UpdateControls();
+    QTest::keyClick(W->Widget(), Qt::Key_F2);
+    ASSERT_TRUE(programtest::RunUntil([&] { return !pick.isActive() && !QApplication::activeModalWidget(); }, 30000))
+        << "F2 opened no list";
+    ASSERT_TRUE(picked);
+    const QPoint lineOnScreen = W->GetProjection()->TransformR2W(objects[1].Centre);
+    const QPoint middle = W->Widget()->rect().center();
+    EXPECT_LE((lineOnScreen - middle).manhattanLength(), 4) << "the window is not centred on the object found";
+  }
 }
 
 }  // namespace

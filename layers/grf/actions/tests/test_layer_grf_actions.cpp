@@ -14,6 +14,9 @@
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/actions/A_LayerGrf.h"
 #include "layers/grf/appinterface/tests/AppTestKit.h"
+#include "layers/grf/S_GRFFile.h"
+#include "objects/T_ObjArea.h"
+#include "objects/T_ObjLine.h"
 #include "objects/nonvisual/T_ObjFileAccess.h"
 #include "shell/gui/MapMenu.h"
 
@@ -557,3 +560,93 @@ TEST(LayerGrfActions, TheProgramsOpenersShowTheirCommandsAndTheModulesOwnComeFir
 
 }  // namespace
 }  // namespace korvi
+namespace {
+
+// The graphic selection's round trip through the area mode: the dialog asks for a drawing, the
+// area mode starts with the current area, and its end makes the next update of the commands open
+// the dialog again, with the area drawn (an accepted area) or without one (a cancelled drawing,
+// or an object that is no area).
+class LayerGrfSelectGraphic : public tablestest::TablesFixture {};
+
+TEST_F(LayerGrfSelectGraphic, TheDrawnAreaReopensTheDialogAtTheNextPassAndACancelledDrawingWithout) {
+  {
+    // Without the dialog the command is not offered.
+    TActionsFixture G;
+    G.Ready();
+    EXPECT_FALSE(G.A("A_GrfSelectGraphic")->isVisible());
+  }
+  TActionsFixture F;
+  TJivError e;
+  Ref<IGrfFile> file = TGrfFile::Open("DATA", "PARK", "", true, e);
+  ASSERT_TRUE(file) << JivErrorText(e);
+  F.Layer->File = file;
+  struct TOpening {
+    std::string Area;  // what the dialog was handed
+    bool Draw;         // the user's answer: draw the area on the map
+  };
+  std::vector<TOpening> openings;
+  std::vector<bool> draws = {true, true, true, false};
+  F.M->Hooks.SelectGraphicDialog = [&](const Ref<IGrfObject>& Area, bool& EditArea) {
+    EditArea = openings.size() < draws.size() && draws[openings.size()];
+    openings.push_back({Area ? "area " + std::to_string(Area->Number()) : "none", EditArea});
+  };
+  std::function<void(bool, const Ref<IGrfObject>&)> done;
+  std::vector<std::string> modes;  // the area each start of the mode was handed
+  F.M->Hooks.SelectAreaMode = [&](const Ref<IGrfObject>& Area, std::function<void(bool, const Ref<IGrfObject>&)> Done) {
+    modes.push_back(Area ? "area " + std::to_string(Area->Number()) : "none");
+    done = std::move(Done);
+    return true;
+  };
+  auto area = [](std::int32_t Number) {
+    auto a = MakeRef<tObjArea>();
+    a->SetElementCount(1);
+    a->SetElementCoords(0, {TMapCoordF{700000, 1000000}, TMapCoordF{700010, 1000000}, TMapCoordF{700010, 1000010}});
+    a->SetIdt(TGrfIdt::Make(3, 1, 0, Number));
+    return Ref<IGrfObject>(a);
+  };
+  auto line = MakeRef<TObjLine>();
+  line->SetIdt(TGrfIdt::Make(2, 1, 0, 9));
+  F.Ready();
+  QAction* a = F.A("A_GrfSelectGraphic");
+  ASSERT_TRUE(a->isVisible());
+  ASSERT_TRUE(a->isEnabled()) << a->statusTip().toStdString();
+
+  a->trigger();
+  F.M->UpdateActions();  // nothing reopens while the area is being drawn
+  struct TStep {
+    const char* Name;
+    bool Accepted;
+    Ref<IGrfObject> Drawn;
+    std::vector<std::string> Openings, Modes;  // all of them after the next pass
+  };
+  const TStep steps[] = {
+      {"accepted area", true, area(7), {"none", "area 7"}, {"none", "area 7"}},
+      {"cancelled", false, area(8), {"none", "area 7", "none"}, {"none", "area 7", "none"}},
+      {"no area drawn", true, Ref<IGrfObject>(line), {"none", "area 7", "none", "none"}, {"none", "area 7", "none"}},
+  };
+  for (const TStep& s : steps) {
+    SCOPED_TRACE(s.Name);
+    ASSERT_TRUE(done);
+    auto end = std::move(done);
+    done = nullptr;
+    end(s.Accepted, s.Drawn);
+    EXPECT_TRUE(F.M->SelectGraphicAutoRun());
+    F.M->UpdateActions();
+    EXPECT_FALSE(F.M->SelectGraphicAutoRun());
+    std::vector<std::string> seen;
+    for (const TOpening& o : openings) seen.push_back(o.Area);
+    EXPECT_EQ(seen, s.Openings);
+    EXPECT_EQ(modes, s.Modes);
+  }
+  // The last opening asked for no drawing: the next passes open nothing.
+  F.M->UpdateActions();
+  F.M->UpdateActions();
+  EXPECT_EQ(openings.size(), 4u);
+  EXPECT_FALSE(done);
+  // Without an active file the command opens nothing.
+  F.Layer->File = nullptr;
+  a->trigger();
+  EXPECT_EQ(openings.size(), 4u);
+}
+
+}  // namespace

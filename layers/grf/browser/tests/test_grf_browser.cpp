@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHeaderView>
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <random>
 #include <set>
@@ -352,6 +354,66 @@ TEST_F(GrfBrowser, AFilterThatFailsTheCheckChangesNoSelection) {
     EXPECT_EQ(Selected(), some);
     EXPECT_EQ(LogCounter(mtErr), errors);
   }
+}
+
+// The check column's header box, clicked with the mouse: checked selects every listed object
+// (within a usable filter), unchecked empties the selection of them; the box shows whether the
+// listed objects are all selected where that is known (none selected, only the selected listed).
+TEST_F(GrfBrowser, TheCheckColumnsHeaderBoxSelectsAndEmptiesTheListed) {
+  OpenBrowser();
+  const int col = Brw->SelectFieldColumn();
+  ASSERT_GE(col, 0);
+  TcrTreeViewColumn* c = Brw->Grid()->Header().Column(col);
+  ASSERT_TRUE(c->CheckBox());
+  for (int i = 0; i < Brw->Grid()->Header().ColumnCount(); ++i)
+    EXPECT_EQ(Brw->Grid()->Header().Column(i)->CheckBox(), i == col) << i;
+  auto click = [&] {
+    const QRect box = Brw->Grid()->HeaderCheckRect(col);
+    ASSERT_FALSE(box.isEmpty());
+    QTest::mouseClick(Brw->Grid()->header()->viewport(), Qt::LeftButton, {}, box.center());
+  };
+  auto level = [](const TKey& k) { return std::get<1>(k); };
+  struct TStep {
+    const char* Name;
+    const char* Filter;  // applied before the click; empty: none
+    TKeys Expected;
+    TCheckState Box;
+  };
+  const TStep steps[] = {
+      {"all listed", "", All, csCheckedNormal},
+      {"none", "", {}, csUncheckedNormal},
+      {"the listed of level 2", "Level = 2", Where([&](const TKey& k) { return level(k) == 2; }), csCheckedNormal},
+  };
+  ASSERT_FALSE(IsChecked(c->CheckState()));
+  for (const TStep& s : steps) {
+    SCOPED_TRACE(s.Name);
+    if (*s.Filter) {
+      Brw->ApplyFilter("", s.Filter, "filtr");
+      ASSERT_TRUE(Brw->FilterResult());
+    }
+    click();
+    EXPECT_EQ(Selected(), s.Expected);
+    EXPECT_EQ(c->CheckState(), s.Box);
+    for (PVirtualNode n : Nodes()) EXPECT_EQ(IsChecked(n->CheckState), IsChecked(s.Box));
+  }
+  // Only the selected listed: the box is checked; its click empties the selection's list by
+  // leaving it, as "Vyprázdnit výběr" does there.
+  Brw->SelectBtnClick();
+  ASSERT_TRUE(Brw->OnlySelected());
+  // The list is bound anew: its columns are new ones.
+  c = Brw->Grid()->Header().Column(Brw->SelectFieldColumn());
+  EXPECT_TRUE(c->CheckBox());
+  EXPECT_TRUE(IsChecked(c->CheckState()));
+  click();
+  EXPECT_FALSE(Brw->OnlySelected());
+  // A selection emptied elsewhere unchecks the box at the next update of the commands.
+  c = Brw->Grid()->Header().Column(Brw->SelectFieldColumn());
+  if (!IsChecked(c->CheckState())) click();
+  ASSERT_TRUE(IsChecked(c->CheckState()));
+  ASSERT_FALSE(Selected().empty());
+  Layer->SelectFile()->Clear();
+  Brw->UpdateActions();
+  EXPECT_FALSE(IsChecked(c->CheckState()));
 }
 
 TEST_F(GrfBrowser, SelectInvertAndDeselectAllFollowAUsableFilter) {

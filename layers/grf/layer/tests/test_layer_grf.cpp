@@ -500,6 +500,7 @@ public:
   int CountDocs(const TGrfIdt&) override { return 1; }
   std::vector<std::string> DocCaptions(const TGrfIdt&) override { return {}; }
   bool DeleteDocLinks(const TGrfIdt& Idt) override { return Idt.Number != FailOn; }
+  bool MoveDocLinks(const TGrfIdt&, const TGrfIdt&) override { return false; }
   std::int32_t FailOn = 0;
 };
 

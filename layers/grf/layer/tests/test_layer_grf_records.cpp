@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "dbaccess/tables/S_LockFile.h"
+#include "documents/S_DocumentLink.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/I_GrfLayerState.h"
 #include "layers/grf/S_GRFCache.h"
+#include "layers/grf/layer/S_GrfDocumentLinks.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "layers/grf/tests/LayerRegistryKit.h"
 #include "objects/T_ObjLine.h"
@@ -476,6 +478,124 @@ TEST_F(GrfRecordsOfTwoClients, ANewIdentityAlreadyTakenIsAnErrorNamingTheObjectA
   As(A);
   EXPECT_TRUE(A.Layer->SelectFile()->Exists(Idt(1)));
   EXPECT_EQ(LockOf(B, 1), ltUnlocked);
+}
+
+// Deleting between the two clients: an object the other client holds locked stays whole, the
+// others of the selection go and the other client finds them gone; a single object locked by the
+// other client is refused before the question is asked.
+TEST_F(GrfRecordsOfTwoClients, DeletionLeavesWhatTheOtherClientHoldsLockedAndDeletesTheRest) {
+  As(B);
+  ASSERT_TRUE(B.Tools->Locks->Acquire("DATA", "Park", Idt(3), "editace", false)) << B.Tools->Locks->LastMsg();
+  As(A);
+  A.Select({2, 3, 4});
+  A.Layer->Delete();
+  EXPECT_EQ(A.Questions, std::vector<std::string>{"Vymazat vybrané objekty (3) ?"});
+  EXPECT_FALSE(Stored(B, Idt(2)));
+  EXPECT_FALSE(Stored(B, Idt(4)));
+  EXPECT_TRUE(Stored(B, Idt(3))) << "the object locked by the other client was deleted";
+  EXPECT_TRUE(Stored(B, Idt(1))) << "an object not selected went";
+
+  As(A);
+  A.Forget();
+  A.Select({3});
+  A.Layer->Delete();
+  EXPECT_TRUE(A.Questions.empty()) << "asked although the object is locked by the other client";
+  EXPECT_TRUE(Stored(B, Idt(3)));
+  As(B);
+  EXPECT_TRUE(B.Tools->Locks->Release("DATA", "Park", Idt(3)));
+  // Released, the object goes.
+  As(A);
+  A.Select({3});
+  A.Layer->Delete();
+  EXPECT_EQ(A.Questions.size(), 1u);
+  EXPECT_FALSE(Stored(B, Idt(3)));
+}
+
+// The object's document links follow it to the identity the application gave it, in the same
+// transaction: the links of the file's store (the documents library's link table beside the
+// file) are read back by the other client. A link that cannot move (the new identity already
+// links the same document, left from an object deleted long ago) undoes the whole change: the
+// object keeps its identity, its links and its selection.
+TEST_F(GrfRecordsOfTwoClients, DocumentLinksMoveWithANewIdentityOrTheIdentityStays) {
+  InstallGrfDocumentLinks();
+  struct TReset {
+    ~TReset() { SetDocumentLinkAttach(nullptr); }
+  } reset;
+  const TDocumentLink own5{"", 5}, own6{"", 6}, archive9{"Archiv", 9};
+  auto links = [&](TClient& Client) {
+    As(Client);
+    TJivError e;
+    Ref<TDocumentLinkFile> f = TDocumentLinkFile::Open(Client.Mgr->DefaultSession(), "DATA", "Park_Doc", "", true, e);
+    EXPECT_TRUE(f) << JivErrorText(e);
+    return f;
+  };
+  auto docsOf = [&](TClient& Client, const TGrfIdt& I) {
+    std::vector<std::pair<std::string, std::int32_t>> out;
+    Ref<TDocumentLinkFile> f = links(Client);
+    if (!f) return out;
+    for (const TDocumentLinkRec& l : f->ReadLinks(I)) out.push_back({l.Doc.Site, l.Doc.Id});
+    f->Close();
+    return out;
+  };
+  using TDocs = std::vector<std::pair<std::string, std::int32_t>>;
+  {
+    Ref<TDocumentLinkFile> f = links(A);
+    ASSERT_TRUE(f);
+    for (const TDocumentLink& d : {own5, own6, archive9}) ASSERT_TRUE(f->AddLink(Idt(2), d)) << f->LastErrorStr();
+    ASSERT_TRUE(f->AddLink(Idt(3), own5));
+    ASSERT_TRUE(f->AddLink(Idt(4), own6));
+    // A link left at an identity no object has: the object 4 renumbered to it cannot take its own.
+    ASSERT_TRUE(f->AddLink(Idt(4, 41), own6));
+    f->Close();
+  }
+  struct TCase {
+    const char* Name;
+    std::int32_t Number, NewSpecif;
+    bool Written;
+    TDocs Moved;  // the links under the new identity afterwards
+    TDocs Kept;   // under the old one
+  };
+  const TCase cases[] = {
+      {"links moved", 2, 40, true, {{"", 5}, {"", 6}, {"Archiv", 9}}, {}},
+      {"a link in the way", 4, 41, false, {{"", 6}}, {{"", 6}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    As(A);
+    A.Forget();
+    A.Select({c.Number});
+    A.App->Edit = [&](Ref<IGrfObject>& Obj, std::string&) {
+      Obj->SetSpecif(c.NewSpecif);
+      return true;
+    };
+    Ref<IGrfObject> before = Stored(A, Idt(c.Number));
+    ASSERT_TRUE(before);
+    As(A);
+    EXPECT_EQ(A.Layer->EditRecord(), c.Written);
+    EXPECT_EQ(docsOf(B, Idt(c.Number, c.NewSpecif)), c.Moved);
+    EXPECT_EQ(docsOf(B, Idt(c.Number)), c.Kept);
+    EXPECT_EQ(docsOf(B, Idt(3)), (TDocs{{"", 5}})) << "another object's links stay";
+    As(A);
+    Ref<ISelectFile> sel = A.Layer->SelectFile();
+    if (c.Written) {
+      EXPECT_TRUE(A.Boxes.empty()) << A.Boxes[0];
+      EXPECT_FALSE(Stored(B, Idt(c.Number)));
+      EXPECT_TRUE(Stored(B, Idt(c.Number, c.NewSpecif)));
+      As(A);
+      EXPECT_TRUE(sel->Exists(Idt(c.Number, c.NewSpecif)));
+    } else {
+      ASSERT_EQ(A.Boxes.size(), 1u);
+      EXPECT_EQ(A.Boxes[0], "E: strom č. " + std::to_string(c.Number) + " chyba při přesunu vazeb na dokumentaci!");
+      Ref<IGrfObject> kept = Stored(B, Idt(c.Number));
+      ASSERT_TRUE(kept) << "the old object is back";
+      EXPECT_TRUE(kept->SameObject(before));
+      EXPECT_FALSE(Stored(B, Idt(c.Number, c.NewSpecif))) << "the new one is gone again";
+      As(A);
+      EXPECT_TRUE(sel->Exists(Idt(c.Number)));
+      EXPECT_FALSE(sel->Exists(Idt(c.Number, c.NewSpecif)));
+    }
+    EXPECT_EQ(LockOf(B, c.Number), ltUnlocked);
+  }
 }
 
 // The old object cannot go: a record of the application still refers to it (a foreign key that

@@ -1,4 +1,4 @@
-#include "modes/edit/T_GrfAttrValues.h"
+#include "objects/attributes/T_GrfAttrValues.h"
 
 #include <algorithm>
 #include <cmath>
