@@ -72,6 +72,49 @@ void TReportEngine::ExpandAutoColumns() {
     }
   }
   if (columns.empty()) return;
+  if (data->Columns > 1) {
+    // Tiles: each record a box of lines "caption  value", one line per column, as many of the
+    // list's columns as a tile of a page can show.
+    constexpr double LineMm = 4.5;
+    constexpr std::size_t MaxLines = 40;
+    const double tile = FTemplate.ContentWidth() / data->Columns;
+    const std::size_t n = std::min(columns.size(), MaxLines);
+    data->Objects.clear();
+    data->Height = LineMm * static_cast<double>(n) + 3;
+    TReportText box;
+    box.Name = "Dlaždice";
+    box.Left = 0.5;
+    box.Top = 0.5;
+    box.Width = tile - 1;
+    box.Height = data->Height - 1;
+    box.Frame = rfAll;
+    data->Objects.push_back(box);
+    for (std::size_t i = 0; i < n; ++i) {
+      TReportText cap;
+      cap.Name = columns[i].Caption;
+      cap.Left = 1;
+      cap.Top = 1.5 + LineMm * static_cast<double>(i);
+      cap.Width = tile * 0.4 - 1;
+      cap.Height = LineMm;
+      cap.Font.Size = 7;
+      cap.Font.Bold = true;
+      cap.Text = ReportTextToString(TReportTextParts{TReportTextPart{false, columns[i].Caption, {}}});
+      data->Objects.push_back(cap);
+      TReportText val = cap;
+      val.Left = tile * 0.4;
+      val.Width = tile * 0.6 - 1.5;
+      val.Font.Size = 8;
+      val.Font.Bold = false;
+      TReportTextParts ref(1);
+      ref[0].IsExpr = true;
+      ref[0].Expr.Kind = TReportExpr::ekRef;
+      ref[0].Expr.Source = ReportMainDataSource;
+      ref[0].Expr.Value = columns[i].Field;
+      val.Text = ReportTextToString(ref);
+      data->Objects.push_back(val);
+    }
+    return;
+  }
   // A column without a width gets the average of the others'.
   double given = 0;
   int counted = 0;
@@ -184,7 +227,8 @@ bool TReportEngine::Prepare(TPreparedReport& Report, std::string& Error) {
   }
   if (const TBandExpr& d = bands[rbMasterData]; d.Band) {
     std::vector<const TReportText*> order;
-    for (const TReportText& o : d.Band->Objects) order.push_back(&o);
+    for (const TReportText& o : d.Band->Objects)
+      if (!o.Picture) order.push_back(&o);
     std::stable_sort(order.begin(), order.end(),
                      [](const TReportText* a, const TReportText* b) { return a->Left < b->Left; });
     for (const TReportText* o : order) Report.Header.push_back(o->Name);
@@ -204,6 +248,8 @@ bool TReportEngine::Prepare(TPreparedReport& Report, std::string& Error) {
     if (!s.DataSource->RecordRead(rec.data(), false)) s.DataSource->RecordNull(rec.data());
   }
   const std::string date = NowText("%d.%m.%Y"), time = NowText("%H:%M:%S");
+  // While a picture is evaluated, a picture or BLOB field gives its bytes instead of its text.
+  bool pictureBytes = false;
   TReportEvalContext ctx;
   ctx.Field = [&](const std::string& Source, const std::string& Field, std::string& Value) {
     Ref<IjivDataSource> ds;
@@ -222,6 +268,24 @@ bool TReportEngine::Prepare(TPreparedReport& Report, std::string& Error) {
     auto it = fieldIndex.find(key);
     if (it == fieldIndex.end()) it = fieldIndex.emplace(key, ds->FieldIndex(Field)).first;
     if (it->second < 0) return false;
+    if (pictureBytes && JivIsStreamType(ds->GetField(it->second).DataType)) {
+      const TjivValue v = ds->GetTrueValue(rec, it->second);
+      Value.clear();
+      if (v.IsStream()) {
+        // From the stream's start, whatever its reader left its position at; at most 64 MB.
+        const Ref<IStream>& st = v.Stream();
+        st->Seek(0, 0, nullptr);
+        char buf[65536];
+        std::uint32_t got = 0;
+        while (st->Read(buf, sizeof buf, &got) >= 0 && got > 0 && Value.size() < (64u << 20)) Value.append(buf, got);
+      } else if (v.IsBytes()) {
+        const TBytes b = v.AsBytes();
+        Value.assign(b.begin(), b.end());
+      } else if (v.IsString()) {
+        Value = v.AsString();
+      }
+      return true;
+    }
     Value = ds->GetValueAsString(rec, it->second);
     return true;
   };
@@ -254,20 +318,24 @@ bool TReportEngine::Prepare(TPreparedReport& Report, std::string& Error) {
   double y = 0;
   bool usesTotal = false;
 
-  auto place = [&](const TBandExpr& B, bool DataRow) {
+  // Places a band's objects at the height y, moved right by Shift (a tile's place in its row).
+  auto placeAt = [&](const TBandExpr& B, bool DataRow, double Shift) {
     TReportPage& p = Report.Pages.back();
     std::vector<std::pair<double, std::string>> row;
     for (const TObjectExpr& e : B.Objects) {
       TReportItem item;
-      item.Left = left + e.Object->Left;
+      item.Left = left + Shift + e.Object->Left;
       item.Top = y + e.Object->Top;
       item.Width = e.Object->Width;
       item.Height = e.Object->Height;
       item.Object = e.Object;
       item.Band = B.Band->Kind;
+      item.Picture = e.Object->Picture;
+      pictureBytes = item.Picture;
       item.Text = e.Plain ? (e.Parts.empty() ? std::string() : e.Parts[0].Literal) : EvaluateReportText(e.Parts, ctx);
-      if (!e.Plain && item.Text.find(TotalPagesMark) != std::string::npos) usesTotal = true;
-      if (DataRow) row.emplace_back(e.Object->Left, item.Text);
+      pictureBytes = false;
+      if (!e.Plain && !item.Picture && item.Text.find(TotalPagesMark) != std::string::npos) usesTotal = true;
+      if (DataRow && !item.Picture) row.emplace_back(e.Object->Left, item.Text);
       p.Items.push_back(std::move(item));
     }
     if (DataRow) {
@@ -277,6 +345,9 @@ bool TReportEngine::Prepare(TPreparedReport& Report, std::string& Error) {
       for (auto& r : row) texts.push_back(std::move(r.second));
       Report.Rows.push_back(std::move(texts));
     }
+  };
+  auto place = [&](const TBandExpr& B, bool DataRow) {
+    placeAt(B, DataRow, 0);
     y += B.Band->Height;
   };
   auto startPage = [&] {
@@ -295,32 +366,44 @@ bool TReportEngine::Prepare(TPreparedReport& Report, std::string& Error) {
 
   startPage();
   if (const TBandExpr& d = bands[rbMasterData]; d.Band && main) {
+    // Tiles fill a row left to right; the band's height is taken once per row.
+    const int columns = std::max(1, d.Band->Columns);
+    const double tileWidth = FTemplate.ContentWidth() / columns;
+    int column = 0;
     auto row = [&](const void* Rec) {
       current = Rec;
       ++line;
-      if (!fits(d.Band->Height)) {
+      if (column == 0 && !fits(d.Band->Height)) {
         endPage();
         startPage();
       }
-      place(d, true);
+      placeAt(d, true, tileWidth * column);
+      if (++column == columns) {
+        column = 0;
+        y += d.Band->Height;
+      }
       current = nullptr;
     };
+    // Pictures of the records need their streams.
+    const bool blobs = std::any_of(d.Band->Objects.begin(), d.Band->Objects.end(),
+                                   [](const TReportText& o) { return o.Picture; });
     if (FArgs.CurrentRecordOnly) {
       std::vector<std::uint8_t> rec(static_cast<std::size_t>(main->GetRecordSize()), 0);
       main->RecordNull(rec.data());
-      if (main->RecordRead(rec.data(), false)) row(rec.data());
+      if (main->RecordRead(rec.data(), blobs)) row(rec.data());
       main->RecordNullDynFields(rec.data());
     } else {
       // The list's own cursor comes back to the record it was on.
       TBytes bookmark;
       const bool marked = main->GetBookmark(bookmark);
-      const TReadResult r = TJivFile::ReadRecords(pmNone, "", main, "", false, rdForward, row);
+      const TReadResult r = TJivFile::ReadRecords(pmNone, "", main, "", blobs, rdForward, row);
       if (marked) main->SetToBookmark(bookmark);
       if (r == lrError) {
         Error = Format("Chyba při čtení dat sestavy: %s", main->LastErrorStr());
         return false;
       }
     }
+    if (column != 0) y += d.Band->Height;  // the last row's tiles
   }
   if (const TBandExpr& s = bands[rbSummary]; s.Band) {
     if (!fits(s.Band->Height)) {

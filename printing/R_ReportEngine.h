@@ -17,6 +17,8 @@ struct TReportItem {
   std::string Text;
   const TReportText* Object = nullptr;  // its font, alignment and frame (the engine's template)
   TReportBandKind Band = rbMasterData;
+  // A picture object's item: Text holds the image's bytes (none: an empty box).
+  bool Picture = false;
 };
 
 struct TReportPage {
@@ -28,7 +30,7 @@ struct TPreparedReport {
   double PageWidth = 210, PageHeight = 297;
   std::vector<TReportPage> Pages;
   // The master data rows as texts, left to right, with the captions of their columns: what the
-  // table exports (CSV) write.
+  // table exports (CSV) write. Pictures are no column.
   std::vector<std::string> Header;
   std::vector<std::vector<std::string>> Rows;
 };

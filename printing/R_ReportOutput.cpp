@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QImageReader>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -54,6 +56,27 @@ std::string HtmlText(const std::string& s) {
 
 std::string Mm(double v) { return Format("%.2fmm", v); }
 
+// A picture item's image: none when its bytes are empty or hold no image the readers know. The
+// size is checked before decoding, so that a damaged or hostile image cannot take the memory.
+QImage ItemImage(const TReportItem& Item) {
+  if (!Item.Picture || Item.Text.empty()) return {};
+  QByteArray bytes(Item.Text.data(), static_cast<qsizetype>(Item.Text.size()));
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  if (!size.isValid() || static_cast<double>(size.width()) * size.height() > 64.0 * 1024 * 1024) return {};
+  return reader.read();
+}
+
+// The image fitted into the box with its proportions kept, centred.
+QRectF FittedRect(const QRectF& Box, const QSizeF& Image) {
+  if (Image.isEmpty()) return {};
+  const double scale = std::min(Box.width() / Image.width(), Box.height() / Image.height());
+  const QSizeF s(Image.width() * scale, Image.height() * scale);
+  return QRectF(Box.left() + (Box.width() - s.width()) / 2, Box.top() + (Box.height() - s.height()) / 2, s.width(),
+                s.height());
+}
+
 std::string CsvField(const std::string& s) {
   if (s.find_first_of(";\"\r\n") == std::string::npos) return s;
   std::string out = "\"";
@@ -89,6 +112,11 @@ void DrawReportPage(QPainter& Painter, const TPreparedReport& Report, int Page, 
       if (o.Frame & rfTop) Painter.drawLine(r.topLeft(), r.topRight());
       if (o.Frame & rfRight) Painter.drawLine(r.topRight(), r.bottomRight());
       if (o.Frame & rfBottom) Painter.drawLine(r.bottomLeft(), r.bottomRight());
+    }
+    if (item.Picture) {
+      const QImage image = ItemImage(item);
+      if (!image.isNull()) Painter.drawImage(FittedRect(r, QSizeF(image.size())), image);
+      continue;
     }
     if (item.Text.empty()) continue;
     if (!lastFont || !(*lastFont == o.Font)) {
@@ -246,6 +274,22 @@ std::string ReportHtml(const TPreparedReport& Report) {
       if (o.Frame & rfTop) style += ";border-top:1px solid #000";
       if (o.Frame & rfRight) style += ";border-right:1px solid #000";
       if (o.Frame & rfBottom) style += ";border-bottom:1px solid #000";
+      if (i.Picture) {
+        // The image goes in as PNG within the page, fitted into its box as on paper.
+        std::string img;
+        const QImage image = ItemImage(i);
+        if (!image.isNull()) {
+          QByteArray png;
+          QBuffer buffer(&png);
+          buffer.open(QIODevice::WriteOnly);
+          image.save(&buffer, "PNG");
+          const QRectF f = FittedRect(QRectF(0, 0, i.Width, i.Height), QSizeF(image.size()));
+          img = "<img alt=\"" + HtmlText(o.Name) + "\" src=\"data:image/png;base64," + png.toBase64().toStdString() +
+                "\" style=\"width:" + Mm(f.width()) + ";height:" + Mm(f.height()) + "\">";
+        }
+        out += "<div class=\"t\" style=\"" + style + ";justify-content:center;padding:0\">" + img + "</div>\n";
+        continue;
+      }
       out += "<div class=\"t\" style=\"" + style + "\">" + HtmlText(i.Text) + "</div>\n";
     }
     out += "</div>\n";
@@ -261,7 +305,7 @@ std::string ReportTxt(const TPreparedReport& Report) {
     if (p) out += "\f";
     std::map<long, std::vector<const TReportItem*>> rows;
     for (const TReportItem& i : Report.Pages[p].Items)
-      if (!i.Text.empty()) rows[std::lround(i.Top * 10)].push_back(&i);
+      if (!i.Text.empty() && !i.Picture) rows[std::lround(i.Top * 10)].push_back(&i);
     for (auto& [top, items] : rows) {
       std::sort(items.begin(), items.end(), [](auto* a, auto* b) { return a->Left < b->Left; });
       std::string line;

@@ -81,8 +81,9 @@ std::string ReportTemplateToXml(const TReportTemplate& T) {
     band->SetAttributes("height", NumberText(b.Height));
     if (!b.DataSource.empty()) band->SetAttributes("datasource", b.DataSource);
     if (b.AutoColumns) band->SetAttributes("autocolumns", "1");
+    if (b.Columns != 1) band->SetAttributes("columns", std::to_string(b.Columns));
     for (const TReportText& o : b.Objects) {
-      auto t = MakeRef<TXmlNode>("text");
+      auto t = MakeRef<TXmlNode>(o.Picture ? "picture" : "text");
       t->SetAttributes("name", o.Name);
       t->SetAttributes("left", NumberText(o.Left));
       t->SetAttributes("top", NumberText(o.Top));
@@ -126,6 +127,12 @@ bool CheckReportTemplate(const TReportTemplate& T, std::string& Error) {
       Error = Format("Pás \"%s\" je vyšší než stránka", BandCaptions[b.Kind]);
       return false;
     }
+    if (b.Columns < 1 || b.Columns > ReportMaxColumns || (b.Columns != 1 && b.Kind != rbMasterData)) {
+      Error = Format("Pás \"%s\" má neplatný počet sloupců", BandCaptions[b.Kind]);
+      return false;
+    }
+    // A tile takes its share of the width; its objects lie within it.
+    const double width = T.ContentWidth() / b.Columns;
     if (b.Kind == rbPageHeader || b.Kind == rbPageFooter || b.Kind == rbMasterData) fixed += b.Height;
     objects += b.Objects.size();
     if (objects > static_cast<std::size_t>(ReportMaxObjects)) {
@@ -133,7 +140,7 @@ bool CheckReportTemplate(const TReportTemplate& T, std::string& Error) {
       return false;
     }
     for (const TReportText& o : b.Objects) {
-      if (o.Left < 0 || o.Top < 0 || o.Width <= 0 || o.Height <= 0 || o.Left + o.Width > T.ContentWidth() + 0.01 ||
+      if (o.Left < 0 || o.Top < 0 || o.Width <= 0 || o.Height <= 0 || o.Left + o.Width > width + 0.01 ||
           o.Top + o.Height > b.Height + 0.01) {
         Error = Format("Objekt \"%s\" leží mimo svůj pás \"%s\"", o.Name, BandCaptions[b.Kind]);
         return false;
@@ -202,10 +209,18 @@ bool ReportTemplateFromXml(const std::string& Xml, TReportTemplate& Template, st
     if (!ReadNumber(n, "height", band.Height, Error)) return false;
     band.DataSource = Text(n, "datasource");
     band.AutoColumns = Flag(n, "autocolumns");
+    {
+      const std::string cols = Text(n, "columns", "1");
+      const auto r = std::from_chars(cols.data(), cols.data() + cols.size(), band.Columns);
+      if (r.ec != std::errc() || r.ptr != cols.data() + cols.size()) {
+        Error = Format("Neplatný počet sloupců \"%s\"", cols);
+        return false;
+      }
+    }
     for (int j = 0; j < n->ChildCount(); ++j) {
       const Ref<IXmlNode> o = n->GetChildNodes(j);
       if (!o) continue;
-      if (o->Name() != "text") {
+      if (o->Name() != "text" && o->Name() != "picture") {
         Error = Format("Neznámý objekt pásu \"%s\"", o->Name());
         return false;
       }
@@ -215,9 +230,10 @@ bool ReportTemplateFromXml(const std::string& Xml, TReportTemplate& Template, st
       }
       TReportText x;
       x.Name = Text(o, "name");
+      x.Picture = o->Name() == "picture";
       if (!ReadNumber(o, "left", x.Left, Error) || !ReadNumber(o, "top", x.Top, Error) ||
           !ReadNumber(o, "width", x.Width, Error) || !ReadNumber(o, "height", x.Height, Error) ||
-          !ReadNumber(o, "size", x.Font.Size, Error))
+          ((!x.Picture || !Text(o, "size").empty()) && !ReadNumber(o, "size", x.Font.Size, Error)))
         return false;
       x.Font.Name = Text(o, "font", x.Font.Name);
       x.Font.Bold = Flag(o, "bold");

@@ -8,7 +8,8 @@
 // Stored as our own XML: <report title=".."><page width= height= left= top= right= bottom=/>
 // <band kind="title|pageheader|masterdata|pagefooter|summary" height= [datasource=] [autocolumns="1"]>
 // <text name= left= top= width= height= font= size= bold= italic= underline= align= wrap= frame= text=/>
-// </band></report>. The reader refuses what the layout could not lay out (a band taller than the
+// <picture name= left= top= width= height= frame= text=/> </band></report>; a master data band may
+// have columns= (tiles side by side). The reader refuses what the layout could not lay out (a band taller than the
 // page, an object outside its band, a text whose expressions do not read) with a Czech reason.
 
 #include <string>
@@ -33,6 +34,9 @@ struct TReportFont {
   bool operator==(const TReportFont&) const = default;
 };
 
+// A text object, or a picture object (Picture): its text's value is then the image's bytes (a
+// picture or BLOB field of a data source, or a function of the application), drawn fitted into
+// its box with its proportions kept.
 struct TReportText {
   std::string Name;
   double Left = 0, Top = 0, Width = 30, Height = 5;  // millimetres within the band
@@ -41,6 +45,7 @@ struct TReportText {
   TReportAlign Align = raLeft;
   bool WordWrap = false;
   int Frame = 0;
+  bool Picture = false;
   bool operator==(const TReportText&) const = default;
 };
 
@@ -50,6 +55,8 @@ struct TReportBand {
   std::string DataSource;    // of a master data band: the data source's name ("Data" is the main one)
   bool AutoColumns = false;  // a master data band that lays out the list's columns itself
   std::vector<TReportText> Objects;
+  // A master data band of tiles: this many records side by side, each in its share of the width.
+  int Columns = 1;
   bool operator==(const TReportBand&) const = default;
 };
 
@@ -72,6 +79,7 @@ inline constexpr const char* ReportMainDataSource = "Data";
 // Limits the reader keeps.
 constexpr int ReportMaxBands = 64;
 constexpr int ReportMaxObjects = 4096;
+constexpr int ReportMaxColumns = 16;
 
 std::string ReportTemplateToXml(const TReportTemplate& Template);
 // False with the reason in Error; Template is then empty.

@@ -112,7 +112,7 @@ TEST_F(Reports, EveryFactoryTemplateOfAListPreviewsItsRecordsPageByPage) {
 }
 
 TEST_F(Reports, TheStoresOwnFactoryListTemplatesLayOutOverAnyList) {
-  // The store's factory rows of report mode; those with pictures or tiles have no template yet.
+  // The store's factory rows of report mode.
   const char* const groups[] = {"DocumentLink", "DocumentSite", "Street", "StreetLap", "Crossing",
                                 "Sec",          "Grf",          "CodeBook", "ArchiveAct", "ArchiveDb"};
   TTemplate store;
@@ -139,10 +139,9 @@ TEST_F(Reports, TheStoresOwnFactoryListTemplatesLayOutOverAnyList) {
     }
   }
   store.Deactivate();
-  EXPECT_EQ(laidOut.size(), 11u);
-  EXPECT_EQ(missing, (std::vector<std::string>{"DocumentLink/obrázek A4 na výšku", "DocumentLink/obrázek A4 na šířku",
-                                               "DocumentSite/obrázek A4 na výšku", "DocumentSite/obrázek A4 na šířku",
-                                               "StreetLap/dlaždicový výpis A4", "CodeBook/výpis s obrázky A4"}));
+  // Every factory row has its template, those with pictures and tiles too.
+  EXPECT_EQ(laidOut.size(), 17u);
+  EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
 TEST_F(Reports, PagesRepeatHeaderAndFooterAndCountThemselves) {

@@ -2,6 +2,7 @@
 // vector layer and the greenery application on it), so that the tests drive the same code in their own process.
 #include <QCoreApplication>
 
+#include "archive/crosstest/D_CrossTest.h"
 #include "greenery/Korvi_MapLogin.h"
 #include "printing/M_Print.h"
 #include "shell/startup/MapInit.h"
@@ -16,6 +17,7 @@ Q_COREAPP_STARTUP_FUNCTION(LoadQtCzech)
 
 int main(int argc, char** argv) {
   korvi::InstallKorviModule();
+  korvi::InstallCrossTest();
   // The print manager: the lists' report menus reach its report host, and the registry holds it
   // as "Print" from the first log-in on (the registry exists by then).
   const korvi::Ref<korvi::TPrintMgr> print = korvi::MakeRef<korvi::TPrintMgr>();

@@ -396,12 +396,21 @@ bool TLayerGrfActions::HasOpener(const std::string& Name) const {
     return Hooks.ExecSql && Hooks.UniqueTableName && Hooks.CreateResultTable && Hooks.ShowSqlBrowser;
   if (Name == "A_GrfSelectGraphic") return Hooks.SelectGraphicDialog != nullptr;
   auto it = Hooks.Openers.find(Name);
-  return it != Hooks.Openers.end() && it->second;
+  if (it != Hooks.Openers.end() && it->second) return true;
+  auto p = LayerGrfProgramOpeners().find(Name);
+  return p != LayerGrfProgramOpeners().end() && p->second;
 }
 
 void TLayerGrfActions::Open(const std::string& Name) {
   auto it = Hooks.Openers.find(Name);
-  if (it != Hooks.Openers.end() && it->second) it->second();
+  if (it != Hooks.Openers.end() && it->second) return it->second();
+  auto p = LayerGrfProgramOpeners().find(Name);
+  if (p != LayerGrfProgramOpeners().end() && p->second) p->second();
+}
+
+std::map<std::string, std::function<void()>>& LayerGrfProgramOpeners() {
+  static std::map<std::string, std::function<void()>> openers;
+  return openers;
 }
 
 Ref<IGrfAppInterfaceEx> TLayerGrfActions::App() const {

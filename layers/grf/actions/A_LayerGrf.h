@@ -207,6 +207,10 @@ private:
   bool FBuilt = false;
 };
 
+// Openers the program adds at start-up for dialogs that stand above the vector layer's libraries
+// (they need the layer itself), by command name; a module's own opener of the same name wins.
+std::map<std::string, std::function<void()>>& LayerGrfProgramOpeners();
+
 // The SQL hooks over the database layer's default session of Jiv: statements, unique names,
 // temporary result tables and statements in one transaction.
 void SetEngineSqlHooks(TLayerGrfActionHooks& Hooks, const Ref<IjivManager>& Jiv);

@@ -528,6 +528,38 @@ TEST_F(LayerGrfSql, ASecondStatementOrAnErrorRunsNothing) {
 
 }  // namespace
 
+namespace korvi {
+namespace {
+
+// A command whose dialog the program adds at start-up shows with it and opens it, through the
+// same guard as the module's own openers; an opener of the module comes first.
+TEST(LayerGrfActions, TheProgramsOpenersShowTheirCommandsAndTheModulesOwnComeFirst) {
+  struct TRestore {
+    ~TRestore() { LayerGrfProgramOpeners().erase("A_CrossTest"); }
+  } restore;
+  TActionsFixture F;
+  F.Ready();
+  EXPECT_FALSE(F.A("A_CrossTest")->isVisible());
+  std::vector<std::string> opened;
+  LayerGrfProgramOpeners()["A_CrossTest"] = [&] { opened.push_back("program"); };
+  F.Ready();
+  EXPECT_TRUE(F.A("A_CrossTest")->isVisible());
+  EXPECT_TRUE(F.A("A_CrossTest")->isEnabled());
+  F.A("A_CrossTest")->trigger();
+  EXPECT_EQ(opened, std::vector<std::string>{"program"});
+  // Without the right the guard refuses before the program's opener is asked.
+  F.Env->Rights["Tools\\Grf\\ActiveFile\\CrossTest"] = false;
+  F.A("A_CrossTest")->trigger();
+  EXPECT_EQ(opened, std::vector<std::string>{"program"});
+  EXPECT_EQ(F.Warnings, std::vector<std::string>{"Nemáte oprávnění k provádění křížového testu"});
+  F.Env->Rights.clear();
+  F.M->Hooks.Openers["A_CrossTest"] = [&] { opened.push_back("module"); };
+  F.A("A_CrossTest")->trigger();
+  EXPECT_EQ(opened, (std::vector<std::string>{"program", "module"}));
+}
+
+}  // namespace
+}  // namespace korvi
 namespace {
 
 // The graphic selection's round trip through the area mode: the dialog asks for a drawing, the
