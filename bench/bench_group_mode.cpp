@@ -12,12 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
 #include <cmath>
 #include <cstdlib>
 
 #include "base/R_AreaQuery.h"
+#include "bench/QtBenchMain.h"
 #include "mapview/I_MapViewMgrs.h"
 #include "mapview/T_MapWindow.h"
 #include "modes/edit/O_EditGroup.h"
@@ -38,17 +37,6 @@ constexpr int Width = 1920;
 constexpr int Height = 1080;
 constexpr TMapCoordF Centre{737500, 1042500};
 
-void EnsureApp() {
-  static QApplication* app = [] {
-    if (!std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_group_mode";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  (void)app;
-}
-
 TDynCoordFArray Polygon(const TMapCoordF& C, double R, int N, double Phase) {
   TDynCoordFArray ring;
   for (int i = 0; i <= N; ++i) {
@@ -63,7 +51,6 @@ TDynCoordFArray Polygon(const TMapCoordF& C, double R, int N, double Phase) {
 // member 0 crosses the window's centre.
 struct TScene {
   TScene() : Reg(MakeRef<TMapViewMgrsSlots>()) {
-    EnsureApp();
     SetMapInterface(Reg);
     Window = std::make_unique<TMapWindow>(0);
     Window->resize(Width, Height);
@@ -164,4 +151,4 @@ BENCHMARK(BM_GroupClip_Geos)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return korvi::RunQtBenchmarks(argc, argv); }
