@@ -376,7 +376,7 @@ TGrfAttributesFrame::TGrfAttributesFrame(QWidget* Parent, const Ref<IGrfAttrServ
   FPreviewPanel->setObjectName("pnlObjectPreview");
   splitter->addWidget(FPreviewPanel);
 
-  TcrTreeViewColumn* c0 = FTree->Header().AddColumn("Vlastnost", 156);
+  TcrTreeViewColumn* c0 = FTree->Header().AddColumn("Vlastnost", FPropertyWidth);
   c0->SetName("Vlastnost");
   TcrTreeViewColumn* c1 = FTree->Header().AddColumn("Hodnota", 120);
   c1->SetName("Hodnota");
@@ -556,9 +556,25 @@ void TGrfAttributesFrame::EndUpdate() {
   if (--FUpdateCount > 0) return;
   FTree->EndUpdate();
   EnsurePlaceholder();
+  FitPropertyColumn();
   FPreviewPanel->setUpdatesEnabled(true);
   RefreshPreview();
   if (TGrfAttrEditLink* link = CurrentEditLink()) link->Update();
+}
+
+// The property column widens so that no name is cut (its indent, state image and text), and
+// never narrows below its own width nor takes more than two thirds of the tree.
+void TGrfAttributesFrame::FitPropertyColumn() {
+  TcrTreeViewColumn* c = FTree->Header().Column(0);
+  if (!c) return;
+  const QFontMetrics fm(FTree->font());
+  int need = 0;
+  for (PVirtualNode n = FTree->GetFirst(); n; n = FTree->GetNext(n))
+    need = std::max(need, FTree->indentation() * (FTree->GetNodeLevel(n) + 1) + 2 * fm.height() +
+                              fm.horizontalAdvance(QString::fromStdString(FTree->Text(n, 0))));
+  const int limit = std::max(FPropertyWidth, FTree->viewport()->width() * 2 / 3);
+  const int width = std::clamp(need, FPropertyWidth, limit);
+  if (width != c->Width()) c->SetWidth(width);
 }
 
 void TGrfAttributesFrame::EnsurePlaceholder() {

@@ -236,6 +236,8 @@ private:
   void UpdateTabs();
   void BuildPopupMenu();
   void EnsurePlaceholder();
+  void FitPropertyColumn();
+  int FPropertyWidth = 156;
 
   Ref<IGrfAttrServices> FServices;
   TGrfAttrFile FFile;

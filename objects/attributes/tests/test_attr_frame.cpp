@@ -467,3 +467,29 @@ TEST(GrfAttrFrame, CollapsingAGroupEndsItsEditAndExpandingStartsItAgain) {
   ASSERT_TRUE(host.Tree()->IsEditing());
   EXPECT_EQ(host.Tree()->EditedNode(), width);
 }
+
+namespace korvi {
+namespace {
+
+// Every property's name shows whole: the property column is as wide as its deepest, longest row
+// needs (the area's rows in advanced display reach three levels with names such as "Zachovat
+// poměr stran").
+TEST(GrfAttrFrameColumns, ThePropertyColumnShowsEveryNameWhole) {
+  TFrameHost host(KindBit(3), true);
+  host.Frame->BeginUpdate();
+  host.Frame->LoadAttrFromObject(NewObject(3));
+  host.Frame->EndUpdate();
+  TGrfAttrTree* tree = host.Tree();
+  const QFontMetrics fm(tree->font());
+  int rows = 0;
+  for (PVirtualNode n = tree->GetFirst(); n; n = tree->GetNext(n)) {
+    const int need = tree->indentation() * (tree->GetNodeLevel(n) + 1) +
+                     fm.horizontalAdvance(QString::fromStdString(tree->Text(n, 0)));
+    EXPECT_LE(need, tree->Header().Column(0)->Width()) << tree->Text(n, 0);
+    ++rows;
+  }
+  EXPECT_GT(rows, 20);
+}
+
+}  // namespace
+}  // namespace korvi
