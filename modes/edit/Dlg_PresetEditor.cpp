@@ -403,6 +403,63 @@ std::string TfrmPresetCreate::GetTemplateData() {
   return PresetDocumentText(PresetTreeDocument(Nodes()));
 }
 
+namespace {
+void OpenPaths(QTreeWidgetItem* Parent, const std::string& Prefix, std::string& Out) {
+  for (int i = 0; i < Parent->childCount(); ++i) {
+    QTreeWidgetItem* c = Parent->child(i);
+    if (!c->isExpanded() || c->childCount() == 0) continue;
+    const std::string path = Prefix + std::to_string(i);
+    Out += (Out.empty() ? "" : ";") + path;
+    OpenPaths(c, path + "/", Out);
+  }
+}
+}  // namespace
+
+std::string TfrmPresetCreate::TreeState() const {
+  std::string out;
+  OpenPaths(FTree->invisibleRootItem(), "", out);
+  return out;
+}
+
+void TfrmPresetCreate::SetTreeState(const std::string& State) {
+  std::size_t from = 0;
+  while (from <= State.size()) {
+    const std::size_t end = std::min(State.find(';', from), State.size());
+    QTreeWidgetItem* item = FTree->invisibleRootItem();
+    std::size_t at = from;
+    // A path that no longer fits the tree (a text that is no path) opens nothing further.
+    while (item && at < end) {
+      const std::size_t slash = std::min(State.find('/', at), end);
+      int index = -1;
+      try {
+        index = std::stoi(State.substr(at, slash - at));
+      } catch (...) {
+        index = -1;
+      }
+      item = index >= 0 && index < item->childCount() ? item->child(index) : nullptr;
+      at = slash + 1;
+    }
+    if (item && item != FTree->invisibleRootItem()) item->setExpanded(true);
+    from = end + 1;
+  }
+}
+
+void TfrmPresetCreate::FormShow() {
+  TTemplateDlg::FormShow();
+  if (Ref<IMapCfgStorage> store = FormStorage().Storage()) {
+    SetTreeState(store->ReadString(FormStorage().Section(), "TreeState", ""));
+    if (FAttr) FAttr->LoadConfiguration(store, FormStorage().Section() + "\\GrfAttributesFrame");
+  }
+}
+
+void TfrmPresetCreate::hideEvent(QHideEvent* Event) {
+  if (Ref<IMapCfgStorage> store = FormStorage().Storage()) {
+    store->WriteString(FormStorage().Section(), "TreeState", TreeState());
+    if (FAttr) FAttr->SaveConfiguration(store, FormStorage().Section() + "\\GrfAttributesFrame");
+  }
+  TTemplateDlg::hideEvent(Event);
+}
+
 void TfrmPresetCreate::CommitAttributes(TPresetTreeItem* Item) {
   if (!FAttr || !Item || Item->Data.ItemType != pitMode || !Item->Data.GrfObject) return;
   FAttr->BeginUpdate();

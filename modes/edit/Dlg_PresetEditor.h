@@ -123,6 +123,9 @@ protected:
   virtual bool AskIconFile(std::string& FileName);
   virtual bool AskIconFolder(std::string& Folder);
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // The tree's open groups and the attributes frame's settings are kept with the placement.
+  void FormShow() override;
+  void hideEvent(QHideEvent* Event) override;
 
 private:
   void FocusChanged(QTreeWidgetItem* Current);
@@ -130,6 +133,9 @@ private:
   // object shown in the frame.
   void CommitAttributes(TPresetTreeItem* Item);
   void LoadAttributes(TPresetTreeItem* Item);
+  // The open groups as the paths of their rows' indices among their siblings ("0/2;1").
+  std::string TreeState() const;
+  void SetTreeState(const std::string& State);
   void CaptionChanged(const QString& Text);
   void KindChanged();
   void LevelChanged();

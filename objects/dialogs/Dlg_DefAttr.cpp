@@ -59,6 +59,12 @@ public:
     bool changed = false;
     FFrame->SaveAttrToObject(Obj, changed);
   }
+  void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override {
+    FFrame->LoadConfiguration(Cfg, Section);
+  }
+  void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override {
+    FFrame->SaveConfiguration(Cfg, Section);
+  }
 
 private:
   TGrfAttributesFrame* FFrame;  // Qt's parent frees it

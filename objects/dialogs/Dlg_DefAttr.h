@@ -37,6 +37,9 @@ public:
   virtual void SetMultiEditing(bool Value) = 0;
   virtual void LoadAttrFromObject(const Ref<IGrfObject>& Obj) = 0;
   virtual void SaveAttrToObject(const Ref<IGrfObject>& Obj) = 0;
+  // The frame's own settings (arrangement, advanced display, columns) in a section of a store.
+  virtual void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {}
+  virtual void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {}
 };
 using TDefAttrFrameFactory = std::function<std::unique_ptr<IDefAttrFrame>(QWidget* Parent)>;
 // Installed by the program that carries the frame; without one the dialog cannot be shown.

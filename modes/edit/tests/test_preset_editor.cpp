@@ -493,3 +493,56 @@ TEST_F(PresetEditor, TheFocusedModesAttributesAreEditedInTheFrameAndKeptInItsObj
 
 }  // namespace
 }  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// The open groups come back with the next opening of the editor on the same setting, by the
+// paths of their rows; a path that no longer fits opens nothing.
+TEST_F(PresetEditor, OpenGroupsAreKeptWithThePlacement) {
+  Ref<IMapCfgStorage> before = RegistryCfgStorage();
+  auto store = MakeRef<TMemCfgStorage>();
+  SetRegistryCfgStorage(store);
+  Dlg->AddClick(0);  // a group
+  Dlg->AddClick(1);  // a mode in it
+  Dlg->AddClick(0);  // a second group beside the mode, inside the first
+  Dlg->AddClick(1);
+  QTreeWidgetItem* top = Dlg->Tree()->topLevelItem(0);
+  ASSERT_NE(top, nullptr);
+  ASSERT_GT(top->childCount(), 0);
+  top->setExpanded(true);
+  const std::string data = Dlg->GetTemplateData();
+  Dlg->hide();
+  const std::string kept = store->ReadString(Dlg->FormStorage().Section(), "TreeState", "");
+  EXPECT_EQ(kept.rfind("0", 0), 0u) << kept;
+
+  // The editor run again on the setting, as its toolbar runs it: the first group opens when the
+  // kept state says so, and stays closed with no state kept.
+  for (const std::string& state : {kept, std::string()}) {
+    store->WriteString(Dlg->FormStorage().Section(), "TreeState", state);
+    Dlg = std::make_unique<TEditorUnderTest>(Main.get());
+    bool expanded = false, checked = false;
+    QTimer::singleShot(0, [&] {
+      QTreeWidgetItem* first = Dlg->Tree()->topLevelItem(0);
+      checked = first != nullptr;
+      expanded = first && first->isExpanded();
+      Dlg->SetModalResult(mrCancel);
+    });
+    TTemplateAccess access = tacPrivate;
+    std::string name, text = data;
+    Dlg->ExecuteTemplateStrings(tmPresetCreate, "", access, name, text);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(expanded, !state.empty()) << state;
+  }
+  // A kept text that no longer fits the tree opens nothing and breaks nothing.
+  store->WriteString(Dlg->FormStorage().Section(), "TreeState", "7/9;x;0/");
+  Dlg = std::make_unique<TEditorUnderTest>(Main.get());
+  QTimer::singleShot(0, [&] { Dlg->SetModalResult(mrCancel); });
+  TTemplateAccess access = tacPrivate;
+  std::string name, text = data;
+  Dlg->ExecuteTemplateStrings(tmPresetCreate, "", access, name, text);
+  SetRegistryCfgStorage(before);
+}
+
+}  // namespace
+}  // namespace korvi
