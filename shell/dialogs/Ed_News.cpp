@@ -53,6 +53,8 @@ const std::vector<std::string>& BuiltInNews() {
       "17.12.2026=Evidence zeleně: masky záznamů stromů, keřů, živých plotů, trávníků a ploch, katalog taxonů a zastoupení taxonů.",
       "17.12.2026=Tvorba a editace objektů na mapě: body, linie, plochy s otvory a výřezy, kóty a popisky, výběr, transformace, zarovnání, přenos atributů, duplikace a schránka.",
       "17.12.2026=Tisk seznamů: náhled, tisk, export do PDF, CSV, HTML a textu a editor tiskových sestav.",
+      "17.12.2026=Obrázky a skupiny objektů na mapě; panel Grafická tvorba/editace s příkazy každého druhu objektu.",
+      "17.12.2026=Editor stylů, správce definic bodů, linií a šraf s výměnou souborů .def a křížový test grafiky a databází.",
   };
   return notes;
 }
