@@ -17,8 +17,6 @@ namespace korvi {
 
 namespace {
 
-// The pick tolerance of the dispatcher's sensitivities in pixels, most precise first.
-constexpr int PickPixels[] = {1, 3, 5, 10, 15};
 // The half-size of the point squares in pixels and the squares they make.
 constexpr TPointSize SquareSizes[] = {ps3, ps3, ps3, ps5, ps7};
 
@@ -32,11 +30,6 @@ bool IsPlaced(const TMapCoordF& P) { return std::fabs(P.Y) >= 0.0001 || std::fab
 double Distance(const TMapCoordF& A, const TMapCoordF& B) {
   const double d = std::hypot(A.Y - B.Y, A.X - B.X);
   return d < 0.0001 ? 0 : d;
-}
-
-double PickTolerance(IMapWindow* MapWin) {
-  Ref<IMapProjection> pr = MapWin ? MapWin->GetProjection() : nullptr;
-  return pr ? PickPixels[Sensitivity()] * pr->OnePixelSize() : 0;
 }
 
 void PlaySound(TBeepType Type) {

@@ -31,7 +31,6 @@ namespace korvi {
 
 namespace {
 
-constexpr int GroupTolerancePixels[] = {1, 3, 5, 10, 15};
 const char* const CreationAttribsSection = "GrfCreationAttribs\\Map";
 const char* const InterruptQuestion = "Chcete skutečně přerušit průběh?";
 
@@ -176,9 +175,7 @@ void TOmEditGroup::PointingDeviceUp(IMapWindow* MapWin, const TMapCoordF& RP, bo
   Ref<IGrfGroup> g = Group();
   Ref<IMapProjection> pr = MapWin ? MapWin->GetProjection() : nullptr;
   if (!g || !pr) return;
-  Ref<IMapOMD> omd = ViewOMD();
-  const int s = std::clamp(omd ? omd->Sensitivity() : 2, 0, 4);
-  const double T = GroupTolerancePixels[s] * pr->OnePixelSize();
+  const double T = PickTolerance(MapWin);
   const TGrfDrawCfg cfg = GroupDrawCfg();
   if (!Shift) FSelect.clear();
   const double D = GroupDistance(M1, M2);

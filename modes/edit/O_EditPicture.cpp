@@ -26,7 +26,6 @@ namespace korvi {
 
 namespace {
 
-constexpr int PicTolerancePixels[] = {1, 3, 5, 10, 15};
 const char* const KeepAspectKey = "Zachovat poměr stran obrázku";
 
 bool PicPlaced(const TMapCoordF& P) { return std::fabs(P.Y) >= 0.0001 || std::fabs(P.X) >= 0.0001; }
@@ -50,14 +49,6 @@ void PicStatus(const std::string& Text) {
 IMapWindow* PicActiveWindow() {
   IMapWindows* windows = ViewMapWindows();
   return windows ? windows->Active() : nullptr;
-}
-
-double PicTolerance(IMapWindow* MapWin) {
-  Ref<IMapProjection> pr = MapWin ? MapWin->GetProjection() : nullptr;
-  if (!pr) return 0;
-  Ref<IMapOMD> omd = ViewOMD();
-  const int s = std::clamp(omd ? omd->Sensitivity() : 2, 0, 4);
-  return PicTolerancePixels[s] * pr->OnePixelSize();
 }
 
 std::string PicAngleText(double Angle) {
@@ -287,7 +278,7 @@ TEPicMovingMode TOmEditPicture::HitTest(IMapWindow* MapWin, const TMapCoordF& P,
     Hint = "vyberte soubor s obrázkem";
     return TEPicMovingMode::mmNone;
   }
-  const double tolerance = PicTolerance(MapWin);
+  const double tolerance = PickTolerance(MapWin);
   const TDynCoordFArray outline = pic->Border();
   if (FMode == epimMatch) {
     for (int i = 0; i < 6; ++i)
@@ -406,7 +397,7 @@ void TOmEditPicture::Drag(IMapWindow* MapWin) {
   }
   const TPictureDescriptionRec d = p->Description();
   const TDynCoordFArray outline = p->Border();
-  const double tolerance = PicTolerance(MapWin);
+  const double tolerance = PickTolerance(MapWin);
   switch (FMovingMode) {
     case TEPicMovingMode::mmOrigin:
     case TEPicMovingMode::mmMove: FTran.Move(M2.Y - M1.Y, M2.X - M1.X); break;

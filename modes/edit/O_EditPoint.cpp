@@ -19,9 +19,6 @@ namespace korvi {
 
 namespace {
 
-// The pick tolerance of the dispatcher's sensitivities in pixels, most precise first.
-constexpr int TolerancePixels[] = {1, 3, 5, 10, 15};
-
 bool Placed(const TMapCoordF& P) { return std::fabs(P.Y) >= 0.0001 || std::fabs(P.X) >= 0.0001; }
 
 double Distance(const TMapCoordF& A, const TMapCoordF& B) {
@@ -100,15 +97,7 @@ TMapCoordF TOMEditPoint::Centre() {
   return p ? p->Origin() : TMapCoordF{};
 }
 
-double TOMEditPoint::Tolerance(IMapWindow* MapWin) {
-  Ref<IMapProjection> pr = MapWin ? MapWin->GetProjection() : nullptr;
-  if (!pr) return 0;
-  Ref<IMapOMD> omd = ViewOMD();
-  int s = omd ? omd->Sensitivity() : 2;
-  if (s < 0) s = 0;
-  if (s > 4) s = 4;
-  return TolerancePixels[s] * pr->OnePixelSize();
-}
+double TOMEditPoint::Tolerance(IMapWindow* MapWin) { return PickTolerance(MapWin); }
 
 double TOMEditPoint::AlterLength(IMapWindow* MapWin) {
   if (!MapWin) MapWin = ActiveWindow();

@@ -48,6 +48,13 @@ Ref<IGrfAppInterfaceEx> TOMEdit::AppInterface() {
   return layer ? QueryInterface<IGrfAppInterfaceEx>(layer->App()) : nullptr;
 }
 
+double TOMEdit::PickTolerance(IMapWindow* MapWin) {
+  Ref<IMapProjection> pr = MapWin ? MapWin->GetProjection() : nullptr;
+  if (!pr) return 0;
+  Ref<IMapOMD> omd = ViewOMD();
+  return SensitivityPixels(omd ? omd->Sensitivity() : 2) * pr->OnePixelSize();
+}
+
 Ref<ILayerGrfCfgEx> TOMEdit::LayerCfg() {
   Ref<ILayerGRF> layer = ObjLayerGrf();
   return layer ? QueryInterface<ILayerGrfCfgEx>(layer->Cfg()) : nullptr;

@@ -94,6 +94,9 @@ protected:
   TARGB GripColor(TARGB Color) const { return FActive ? Color : InactiveGripColor; }
   // The graphic-attribute toolbar, when the GUI has it, reloads from the edited object.
   static void UpdateAttributeToolBar();
+  // The pick distance of a window in map units: the dispatcher's sensitivity in pixels times the
+  // window's pixel size (0 without a window).
+  static double PickTolerance(IMapWindow* MapWin);
 
   // What the vector layer offers, or none.
   static Ref<IGrfAppInterfaceEx> AppInterface();
