@@ -8,6 +8,7 @@
 #include "objects/attributes/T_GrfAttributesFrame.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/R_ObjFactory.h"
+#include "objects/dialogs/Fr_GrfPreview.h"
 #include "objects/dialogs/R_DefsCommon.h"
 #include "rtl/Format.h"
 #include "ui/R_Progress.h"
@@ -43,6 +44,7 @@ public:
   TGrfAttributesFrameLink(QWidget* Parent, const Ref<IGrfAttrServices>& Services)
       : FFrame(new TGrfAttributesFrame(Parent, Services)) {
     FFrame->SetLayerType(ltGrf);
+    AttachPreviewFrame(FFrame);
   }
   QWidget* Widget() override { return FFrame; }
   void BeginUpdate() override { FFrame->BeginUpdate(); }

@@ -4,10 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
@@ -26,11 +24,14 @@
 #include "objects/R_ObjFactory.h"
 #include "objects/attributes/T_GrfAttrAppServices.h"
 #include "objects/attributes/T_GrfAttributesFrame.h"
+#include "objects/dialogs/Fr_GrfPreview.h"
 #include "objects/dialogs/Tb_ActiveTheme.h"
 #include "objects/nonvisual/T_ObjPalette.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
+#include "ui/R_Graphics.h"
 #include "ui/R_Msg.h"
+#include "ui/crVTEditors.h"
 
 namespace korvi {
 
@@ -127,22 +128,28 @@ TfrmObjStyles::TfrmObjStyles(QWidget* Owner) : TxForm(Owner) {
   resize(760, 520);
   auto* main = new QVBoxLayout(this);
   auto* split = new QSplitter(Qt::Horizontal, this);
-  trvStyles = new QTreeWidget(split);
+  trvStyles = new TcrTreeView(split);
   trvStyles->setObjectName("trvStyles");
   trvStyles->setMinimumWidth(200);
-  trvStyles->setColumnCount(3);
-  trvStyles->setHeaderLabels({QString::fromUtf8("Název stylu"), QString::fromUtf8("Druh"),
-                              QString::fromUtf8("Identifikátor")});
-  trvStyles->setColumnWidth(0, 210);
-  trvStyles->setColumnWidth(1, 136);
-  trvStyles->setColumnHidden(2, true);
-  trvStyles->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  trvStyles->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+  trvStyles->Header().AddColumn("Název stylu", 210);
+  trvStyles->Header().AddColumn("Druh", 136);
+  TcrTreeViewColumn* idColumn = trvStyles->Header().AddColumn("Identifikátor", 150);
+  idColumn->SetOptions(idColumn->Options() & ~coVisible);
+  trvStyles->Header().SetOptions(trvStyles->Header().Options() | hoVisible);
+  TcrTreeViewOptions options = trvStyles->TreeOptions();
+  options.SelectionOptions |= toMultiSelect | toFullRowSelect | toRightClickSelect;
+  options.MiscOptions |= toCheckSupport | toEditable;
+  options.MiscOptions &= ~toToggleOnDblClick;
+  options.AutoOptions &= ~toAutoTristateTracking;
+  // Groups open and close by their buttons at every level, the top one included.
+  options.PaintOptions |= toShowRoot | toShowButtons;
+  trvStyles->SetTreeOptions(options);
   trvStyles->installEventFilter(this);
   trvStyles->viewport()->installEventFilter(this);
   Ref<IGrfAttrServices> services =
       MakeRef<TGrfAttrAppServices>(GrfApp(), GrfCache(), TGrfAttrAppHooks{[this] { return FTheme; }, {}, {}});
   frmAttributes = new TGrfAttributesFrame(split, services);
+  AttachPreviewFrame(frmAttributes);
   split->addWidget(trvStyles);
   split->addWidget(frmAttributes);
   main->addWidget(split, 1);
@@ -194,66 +201,60 @@ TfrmObjStyles::TfrmObjStyles(QWidget* Owner) : TxForm(Owner) {
   connect(actLoadDefault, &QAction::triggered, this, [this] { LoadDefaultClick(); });
   connect(sbtOK, &QPushButton::clicked, this, [this] { OKClick(); });
   connect(sbtCancel, &QPushButton::clicked, this, [this] { reject(); });
-  connect(trvStyles, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
-  connect(trvStyles, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* Item, int Column) {
-    if (FLoadingFrame || Column != 0) return;
-    TStyleRow* r = Row(Item);
+  trvStyles->OnChange = [this](TcrCustomTreeView*, PVirtualNode) { SelectionChanged(); };
+  trvStyles->OnGetText = [this](TcrCustomTreeView*, PVirtualNode Node, int Column, TVSTTextType, std::string& Text) {
+    const TStyleRow* r = Row(Node);
     if (!r) return;
-    // A click on the check box flips the save mark.
-    const bool checked = Item->checkState(0) == Qt::Checked;
-    bool marked = r->SaveMark != 0;
-    if (r->Group) {
-      std::vector<QTreeWidgetItem*> leaves;
-      Leaves(Item, leaves);
-      marked = std::any_of(leaves.begin(), leaves.end(), [this](QTreeWidgetItem* L) { return Row(L)->SaveMark != 0; });
+    switch (Column) {
+      case 0: Text = r->OwnCaption; break;
+      case 1: Text = KindsText(Node); break;
+      default: Text = r->Group ? r->OwnName : r->Name; break;
     }
-    if (checked != marked) ToggleSaveMark(Item);
-  });
-  connect(trvStyles, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* Item, int Column) {
-    if (FLoadingFrame || Column != 0) return;
-    TStyleRow* r = Row(Item);
-    if (!r || r->Group || r->Registered || Item->text(0).toStdString() == r->OwnCaption) return;
-    const std::string text = Item->text(0).toStdString();
-    if (text.find('\\') != std::string::npos) {
-      MessageInfo(Format("Název nesmí obsahovat rezervovaný znak \"%s\"!<br>Zadejte prosím název znovu.", "\\"));
-      RefreshItem(Item);
-      return;
-    }
-    const std::vector<std::string> parts = SplitPath(r->Description);
-    std::string desc;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) desc += parts[i] + "\\";
-    r->Description = desc + text;
-    r->OwnCaption = text;
-    for (const auto& o : r->Objects) {
-      const TGrfKind k = o->Kind();
-      if ((r->Source == 1 || r->Source == 2) && FDefObjStyles->StyleExists(r->Name, k)) {
-        TStyleRec s = FDefObjStyles->StyleFind(r->Name, k);
-        FDefObjStyles->StyleWrite(r->Name, r->Description, s.StyleObj);
-      }
-      if (r->Source == 2 && FObjStyles->StyleExists(r->Name, k)) {
-        TStyleRec s = FObjStyles->StyleFind(r->Name, k);
-        FObjStyles->StyleWrite(r->Name, r->Description, s.StyleObj);
-      }
-    }
-    RefreshItem(Item);
-  });
+  };
+  trvStyles->OnPaintText = [this](TcrCustomTreeView*, PVirtualNode Node, int, TVSTTextType, TVTPaintTextInfo& Info) {
+    const TStyleRow* r = Row(Node);
+    if (!r) return;
+    Info.Font.setBold(r->Group);
+    if (!Defined(Node)) Info.Color = clGray;
+  };
+  trvStyles->OnCompareNodes = [this](TcrCustomTreeView*, PVirtualNode A, PVirtualNode B, int, int& Result) {
+    const TStyleRow* a = Row(A);
+    const TStyleRow* b = Row(B);
+    Result = a && b ? AnsiCompareText(a->OwnCaption, b->OwnCaption) : 0;
+  };
+  // Only the own styles are renamed in place; groups and registered styles keep their names.
+  trvStyles->OnEditing = [this](TcrCustomTreeView*, PVirtualNode Node, int Column, bool& Allowed) {
+    const TStyleRow* r = Row(Node);
+    Allowed = Column == 0 && r && !r->Group && !r->Registered;
+  };
+  trvStyles->OnCreateEditor = [](TcrCustomTreeView* Tree, PVirtualNode, int, Ref<IVTEditLink>& Link) {
+    Link = MakeRef<TcrVTEditorLink>(Tree, etEdit);
+  };
+  trvStyles->OnNewText = [this](TcrCustomTreeView*, PVirtualNode Node, int Column, const std::string& Text) {
+    if (Column == 0) StyleRenamed(Node, Text);
+  };
+  // A click on the check box flips the save mark.
+  trvStyles->OnChecked = [this](TcrCustomTreeView*, PVirtualNode Node) {
+    if (FLoadingFrame) return;
+    TStyleRow* r = Row(Node);
+    if (!r) return;
+    std::vector<PVirtualNode> leaves;
+    Leaves(Node, leaves);
+    const bool marked =
+        std::any_of(leaves.begin(), leaves.end(), [this](PVirtualNode L) { return Row(L)->SaveMark != 0; });
+    if (IsChecked(trvStyles->CheckState(Node)) != marked) ToggleSaveMark(Node);
+  };
   // The status bar follows every edit and every focused attribute of the frame.
   frmAttributes->OnEdited = [this](PVirtualNode, int) { UpdateStatus(); };
   frmAttributes->OnFocusChange = [this](PVirtualNode) { UpdateStatus(); };
   // The header's menu shows or hides the columns; the style's name always stays.
-  trvStyles->header()->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(trvStyles->header(), &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
-    QMenu menu(this);
-    const char* captions[] = {"Název stylu", "Druh", "Identifikátor"};
-    for (int c = 0; c < 3; ++c) {
-      QAction* a = menu.addAction(QString::fromUtf8(captions[c]));
-      a->setCheckable(true);
-      a->setChecked(!trvStyles->isColumnHidden(c));
-      a->setEnabled(c != 0);
-      connect(a, &QAction::toggled, this, [this, c](bool On) { trvStyles->setColumnHidden(c, !On); });
-    }
-    menu.exec(trvStyles->header()->mapToGlobal(At));
-  });
+  auto* headerMenu = new TcrTVHeaderPopupMenu(this);
+  headerMenu->SetOptions(poOriginalOrder);
+  headerMenu->SetPopupComponent(trvStyles);
+  headerMenu->OnAddHeaderPopupItem = [](TcrCustomTreeView*, int Column, TAddPopupItemType& Cmd) {
+    if (Column == 0) Cmd = apDisabled;
+  };
+  trvStyles->SetHeaderPopupMenu(headerMenu);
 }
 
 TfrmObjStyles::~TfrmObjStyles() { CloseEditor(); }
@@ -357,32 +358,33 @@ void TfrmObjStyles::done(int Result) {
 
 // --- rows ------------------------------------------------------------------------------------
 
-TStyleRow* TfrmObjStyles::Row(QTreeWidgetItem* Item) const {
-  return Item ? reinterpret_cast<TStyleRow*>(Item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+TStyleRow* TfrmObjStyles::Row(PVirtualNode Item) const {
+  TStyleRow* const* r = trvStyles->GetNodeData<TStyleRow*>(Item);
+  return r ? *r : nullptr;
 }
 
-QTreeWidgetItem* TfrmObjStyles::Child(QTreeWidgetItem* Parent, const std::string& OwnName) const {
-  const int n = Parent ? Parent->childCount() : trvStyles->topLevelItemCount();
-  for (int i = 0; i < n; ++i) {
-    QTreeWidgetItem* c = Parent ? Parent->child(i) : trvStyles->topLevelItem(i);
-    if (AnsiCompareText(Row(c)->OwnName, OwnName) == 0) return c;
-  }
+PVirtualNode TfrmObjStyles::ParentItem(PVirtualNode Item) const {
+  return Item && Item->Parent != trvStyles->RootNode() ? Item->Parent : nullptr;
+}
+
+PVirtualNode TfrmObjStyles::Child(PVirtualNode Parent, const std::string& OwnName) const {
+  for (const auto& c : (Parent ? Parent : trvStyles->RootNode())->Children)
+    if (AnsiCompareText(Row(c.get())->OwnName, OwnName) == 0) return c.get();
   return nullptr;
 }
 
-std::string TfrmObjStyles::OwnPath(QTreeWidgetItem* Item) const {
+std::string TfrmObjStyles::OwnPath(PVirtualNode Item) const {
   std::string path;
-  for (QTreeWidgetItem* p = Item; p; p = p->parent()) path = Row(p)->OwnName + (path.empty() ? "" : "\\" + path);
+  for (PVirtualNode p = Item; p; p = ParentItem(p)) path = Row(p)->OwnName + (path.empty() ? "" : "\\" + path);
   return path;
 }
 
-QTreeWidgetItem* TfrmObjStyles::InsertStyle(QTreeWidgetItem* Parent, const std::string& aName,
-                                            const std::string& aDescription, const Ref<IGrfObject>& Obj,
-                                            bool Registered, std::uint8_t Source) {
+PVirtualNode TfrmObjStyles::InsertStyle(PVirtualNode Parent, const std::string& aName, const std::string& aDescription,
+                                        const Ref<IGrfObject>& Obj, bool Registered, std::uint8_t Source) {
   std::string name = aName, description = aDescription;
   if (Parent) {
     std::string captions;
-    for (QTreeWidgetItem* p = Parent; p; p = p->parent())
+    for (PVirtualNode p = Parent; p; p = ParentItem(p))
       captions = Row(p)->OwnCaption + (captions.empty() ? "" : "\\" + captions);
     name = OwnPath(Parent) + "\\" + name;
     description = captions + "\\" + description;
@@ -390,23 +392,21 @@ QTreeWidgetItem* TfrmObjStyles::InsertStyle(QTreeWidgetItem* Parent, const std::
   const std::vector<std::string> names = SplitPath(aName);
   std::vector<std::string> captions = SplitPath(aDescription);
   captions.resize(names.size(), names.back());
-  const bool sorting = trvStyles->isSortingEnabled();
-  trvStyles->setSortingEnabled(false);
-  QTreeWidgetItem* parent = Parent;
+  PVirtualNode parent = Parent;
   for (std::size_t i = 0; i + 1 < names.size(); ++i) {
-    QTreeWidgetItem* c = Child(parent, names[i]);
+    PVirtualNode c = Child(parent, names[i]);
     if (!c) {
       auto row = std::make_unique<TStyleRow>();
       row->Group = true;
       row->OwnName = names[i];
       row->OwnCaption = captions[i];
-      c = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(trvStyles);
-      c->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(row.get())));
+      c = trvStyles->AddChild(parent, std::any(row.get()));
+      trvStyles->SetCheckType(c, ctCheckBox);
       FRows.push_back(std::move(row));
     }
     parent = c;
   }
-  QTreeWidgetItem* leaf = Child(parent, names.back());
+  PVirtualNode leaf = Child(parent, names.back());
   if (leaf && !Row(leaf)->Group) {
     TStyleRow* r = Row(leaf);
     r->Source = Source;
@@ -423,19 +423,23 @@ QTreeWidgetItem* TfrmObjStyles::InsertStyle(QTreeWidgetItem* Parent, const std::
     row->Objects.push_back(Obj);
     row->OwnName = names.back();
     row->OwnCaption = captions.back();
-    leaf = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(trvStyles);
-    leaf->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(row.get())));
+    leaf = trvStyles->AddChild(parent, std::any(row.get()));
+    trvStyles->SetCheckType(leaf, ctCheckBox);
     FRows.push_back(std::move(row));
     ++FStyleCount;
   }
-  for (QTreeWidgetItem* p = leaf; p; p = p->parent()) RefreshItem(p);
-  trvStyles->setSortingEnabled(sorting);
+  for (PVirtualNode p = leaf; p; p = ParentItem(p)) RefreshItem(p);
   return leaf;
+}
+
+void TfrmObjStyles::SortRows() {
+  trvStyles->SortTree(0, sdAscending);
 }
 
 void TfrmObjStyles::LoadRows() {
   FLoadingFrame = true;
-  trvStyles->clear();
+  trvStyles->BeginUpdate();
+  trvStyles->Clear();
   FShown.clear();
   FRows.clear();
   FStyleCount = 0;
@@ -453,67 +457,64 @@ void TfrmObjStyles::LoadRows() {
       o->SetDefinition(gdStyle);
       InsertStyle(nullptr, s.Name, s.Description, o, false, source);
     }
-  trvStyles->setSortingEnabled(true);
-  trvStyles->sortItems(0, Qt::AscendingOrder);
+  SortRows();
+  trvStyles->EndUpdate();
   FLoadingFrame = false;
 }
 
-void TfrmObjStyles::Leaves(QTreeWidgetItem* Item, std::vector<QTreeWidgetItem*>& Out) const {
+void TfrmObjStyles::Leaves(PVirtualNode Item, std::vector<PVirtualNode>& Out) const {
   TStyleRow* r = Row(Item);
   if (!r) return;
   if (!r->Group) {
     if (std::find(Out.begin(), Out.end(), Item) == Out.end()) Out.push_back(Item);
     return;
   }
-  for (int i = 0; i < Item->childCount(); ++i) Leaves(Item->child(i), Out);
+  for (const auto& c : Item->Children) Leaves(c.get(), Out);
 }
 
-std::vector<QTreeWidgetItem*> TfrmObjStyles::SelectedLeaves() const {
-  std::vector<QTreeWidgetItem*> out;
-  for (QTreeWidgetItem* i : trvStyles->selectedItems()) Leaves(i, out);
+std::vector<PVirtualNode> TfrmObjStyles::SelectedLeaves() const {
+  std::vector<PVirtualNode> out;
+  for (PVirtualNode i : trvStyles->Selection()) Leaves(i, out);
   return out;
 }
 
-void TfrmObjStyles::RefreshItem(QTreeWidgetItem* Item) {
-  TStyleRow* r = Row(Item);
-  if (!r) return;
-  const bool loading = FLoadingFrame;
-  FLoadingFrame = true;
-  Item->setText(0, QString::fromStdString(r->OwnCaption));
-  std::vector<QTreeWidgetItem*> leaves;
+std::string TfrmObjStyles::KindsText(PVirtualNode Item) const {
+  std::vector<PVirtualNode> leaves;
   Leaves(Item, leaves);
   std::vector<TGrfKind> kinds;
-  bool defined = false, marked = false;
-  for (QTreeWidgetItem* l : leaves) {
-    TStyleRow* lr = Row(l);
-    defined = defined || lr->Source != 0;
-    marked = marked || lr->SaveMark != 0;
-    for (const auto& o : lr->Objects)
+  for (PVirtualNode l : leaves)
+    for (const auto& o : Row(l)->Objects)
       if (std::find(kinds.begin(), kinds.end(), o->Kind()) == kinds.end()) kinds.push_back(o->Kind());
-  }
-  if (r->Group) std::sort(kinds.begin(), kinds.end());
-  Item->setText(1, QString::fromStdString(JoinKinds(kinds)));
-  Item->setText(2, QString::fromStdString(r->Group ? r->OwnName : r->Name));
-  QFont f = Item->font(0);
-  f.setBold(r->Group);
-  Item->setFont(0, f);
-  const QBrush ink = defined ? trvStyles->palette().brush(QPalette::Text) : QBrush(Qt::gray);
-  for (int c = 0; c < 3; ++c) Item->setForeground(c, ink);
-  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
-  if (!r->Group && !r->Registered) flags |= Qt::ItemIsEditable;
-  Item->setFlags(flags);
-  Item->setCheckState(0, marked ? Qt::Checked : Qt::Unchecked);
+  if (Row(Item)->Group) std::sort(kinds.begin(), kinds.end());
+  return JoinKinds(kinds);
+}
+
+bool TfrmObjStyles::Defined(PVirtualNode Item) const {
+  std::vector<PVirtualNode> leaves;
+  Leaves(Item, leaves);
+  return std::any_of(leaves.begin(), leaves.end(), [this](PVirtualNode L) { return Row(L)->Source != 0; });
+}
+
+void TfrmObjStyles::RefreshItem(PVirtualNode Item) {
+  if (!Row(Item)) return;
+  std::vector<PVirtualNode> leaves;
+  Leaves(Item, leaves);
+  const bool marked =
+      std::any_of(leaves.begin(), leaves.end(), [this](PVirtualNode L) { return Row(L)->SaveMark != 0; });
+  const bool loading = FLoadingFrame;
+  FLoadingFrame = true;
+  if (IsChecked(trvStyles->CheckState(Item)) != marked)
+    trvStyles->SetCheckState(Item, marked ? csCheckedNormal : csUncheckedNormal);
   FLoadingFrame = loading;
+  trvStyles->InvalidateNode(Item);
 }
 
 void TfrmObjStyles::RefreshAll() {
-  std::vector<QTreeWidgetItem*> all;
-  for (QTreeWidgetItemIterator it(trvStyles); *it; ++it) all.push_back(*it);
-  for (QTreeWidgetItem* i : all) RefreshItem(i);
+  for (PVirtualNode n = trvStyles->GetFirst(); n; n = trvStyles->GetNext(n)) RefreshItem(n);
 }
 
-QTreeWidgetItem* TfrmObjStyles::FindStyleItem(const std::string& Name) const {
-  QTreeWidgetItem* item = nullptr;
+PVirtualNode TfrmObjStyles::FindStyleItem(const std::string& Name) const {
+  PVirtualNode item = nullptr;
   for (const std::string& part : SplitPath(Name)) {
     item = Child(item, part);
     if (!item) return nullptr;
@@ -521,17 +522,48 @@ QTreeWidgetItem* TfrmObjStyles::FindStyleItem(const std::string& Name) const {
   return item;
 }
 
-void TfrmObjStyles::SelectItems(const std::vector<QTreeWidgetItem*>& Items) {
-  trvStyles->clearSelection();
-  if (!Items.empty()) trvStyles->setCurrentItem(Items.front(), 0, QItemSelectionModel::ClearAndSelect);
-  for (QTreeWidgetItem* i : Items) i->setSelected(true);
+void TfrmObjStyles::SelectItems(const std::vector<PVirtualNode>& Items) {
+  const bool loading = FLoadingFrame;
+  FLoadingFrame = true;
+  trvStyles->ClearSelection();
+  if (!Items.empty()) trvStyles->SetFocusedNode(Items.front());
+  for (PVirtualNode i : Items) trvStyles->SetSelected(i, true);
+  FLoadingFrame = loading;
+  SelectionChanged();
+}
+
+void TfrmObjStyles::StyleRenamed(PVirtualNode Item, const std::string& Text) {
+  TStyleRow* r = Row(Item);
+  if (FLoadingFrame || !r || r->Group || r->Registered || Text == r->OwnCaption) return;
+  if (Text.find('\\') != std::string::npos) {
+    MessageInfo(Format("Název nesmí obsahovat rezervovaný znak \"%s\"!<br>Zadejte prosím název znovu.", "\\"));
+    RefreshItem(Item);
+    return;
+  }
+  const std::vector<std::string> parts = SplitPath(r->Description);
+  std::string desc;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) desc += parts[i] + "\\";
+  r->Description = desc + Text;
+  r->OwnCaption = Text;
+  for (const auto& o : r->Objects) {
+    const TGrfKind k = o->Kind();
+    if ((r->Source == 1 || r->Source == 2) && FDefObjStyles->StyleExists(r->Name, k)) {
+      TStyleRec s = FDefObjStyles->StyleFind(r->Name, k);
+      FDefObjStyles->StyleWrite(r->Name, r->Description, s.StyleObj);
+    }
+    if (r->Source == 2 && FObjStyles->StyleExists(r->Name, k)) {
+      TStyleRec s = FObjStyles->StyleFind(r->Name, k);
+      FObjStyles->StyleWrite(r->Name, r->Description, s.StyleObj);
+    }
+  }
+  RefreshItem(Item);
 }
 
 // --- the frame -------------------------------------------------------------------------------
 
 void TfrmObjStyles::KeepEdits() {
   if (FLoadingFrame) return;
-  for (QTreeWidgetItem* item : FShown) {
+  for (PVirtualNode item : FShown) {
     TStyleRow* r = Row(item);
     if (!r) continue;
     for (const auto& o : r->Objects) {
@@ -543,7 +575,7 @@ void TfrmObjStyles::KeepEdits() {
         r->SaveMark = 1;
       }
     }
-    for (QTreeWidgetItem* p = item; p; p = p->parent()) RefreshItem(p);
+    for (PVirtualNode p = item; p; p = ParentItem(p)) RefreshItem(p);
   }
 }
 
@@ -551,15 +583,15 @@ void TfrmObjStyles::SelectionChanged() {
   if (FLoadingFrame) return;
   KeepEdits();
   FLoadingFrame = true;
-  const std::vector<QTreeWidgetItem*> leaves = SelectedLeaves();
+  const std::vector<PVirtualNode> leaves = SelectedLeaves();
   TDroKinds kinds = 0;
-  for (QTreeWidgetItem* l : leaves)
+  for (PVirtualNode l : leaves)
     for (const auto& o : Row(l)->Objects) kinds |= static_cast<TDroKinds>(1u << o->Kind());
   frmAttributes->BeginUpdate();
   frmAttributes->SetEditKinds(kinds);
-  QTreeWidgetItem* focused = trvStyles->currentItem();
-  frmAttributes->SetMultiEditing(trvStyles->selectedItems().size() > 1 || (focused && Row(focused)->Group));
-  for (QTreeWidgetItem* l : leaves) {
+  PVirtualNode focused = trvStyles->FocusedNode();
+  frmAttributes->SetMultiEditing(trvStyles->SelectedCount() > 1 || (focused && Row(focused)->Group));
+  for (PVirtualNode l : leaves) {
     TStyleRow* r = Row(l);
     for (const auto& o : r->Objects) {
       if (!r->SaveMark) {
@@ -577,22 +609,22 @@ void TfrmObjStyles::SelectionChanged() {
       o->SetDefinition(gdStyle);
     }
   }
-  for (QTreeWidgetItem* l : leaves)
+  for (PVirtualNode l : leaves)
     for (const auto& o : Row(l)->Objects) frmAttributes->LoadAttrFromObject(o);
   frmAttributes->EndUpdate();
   FShown = leaves;
   FLoadingFrame = false;
-  for (QTreeWidgetItem* l : leaves) RefreshItem(l);
+  for (PVirtualNode l : leaves) RefreshItem(l);
   UpdateActions();
   UpdateStatus();
 }
 
-void TfrmObjStyles::ToggleSaveMark(QTreeWidgetItem* Item) {
+void TfrmObjStyles::ToggleSaveMark(PVirtualNode Item) {
   KeepEdits();
-  std::vector<QTreeWidgetItem*> leaves;
+  std::vector<PVirtualNode> leaves;
   Leaves(Item, leaves);
-  const bool any = std::any_of(leaves.begin(), leaves.end(), [this](QTreeWidgetItem* L) { return Row(L)->SaveMark != 0; });
-  for (QTreeWidgetItem* l : leaves) Row(l)->SaveMark = any ? 0 : 1;
+  const bool any = std::any_of(leaves.begin(), leaves.end(), [this](PVirtualNode L) { return Row(L)->SaveMark != 0; });
+  for (PVirtualNode l : leaves) Row(l)->SaveMark = any ? 0 : 1;
   FShown.clear();  // the marks decide what the frame loads now: the edits were kept above
   RefreshAll();
   SelectionChanged();
@@ -615,8 +647,8 @@ bool TfrmObjStyles::eventFilter(QObject* Watched, QEvent* Event) {
     }
     if (k->key() == Qt::Key_Space) {
       KeepEdits();
-      std::vector<QTreeWidgetItem*> leaves = SelectedLeaves();
-      for (QTreeWidgetItem* l : leaves) Row(l)->SaveMark = Row(l)->SaveMark ? 0 : 1;
+      std::vector<PVirtualNode> leaves = SelectedLeaves();
+      for (PVirtualNode l : leaves) Row(l)->SaveMark = Row(l)->SaveMark ? 0 : 1;
       FShown.clear();
       RefreshAll();
       SelectionChanged();
@@ -640,11 +672,11 @@ bool TfrmObjStyles::Removable(const TStyleRow& R) const {
 }
 
 void TfrmObjStyles::UpdateActions() {
-  const std::vector<QTreeWidgetItem*> leaves = SelectedLeaves();
-  const auto selected = trvStyles->selectedItems();
-  QTreeWidgetItem* focused = trvStyles->currentItem();
+  const std::vector<PVirtualNode> leaves = SelectedLeaves();
+  const std::uint32_t selected = trvStyles->SelectedCount();
+  PVirtualNode focused = trvStyles->FocusedNode();
   bool removable = false, loadDefault = false;
-  for (QTreeWidgetItem* l : leaves) {
+  for (PVirtualNode l : leaves) {
     const TStyleRow& r = *Row(l);
     removable = removable || Removable(r);
     if (r.Source == 2) {
@@ -653,12 +685,12 @@ void TfrmObjStyles::UpdateActions() {
       loadDefault = loadDefault || std;
     }
   }
-  const bool many = selected.size() > 1 || (focused && Row(focused) && Row(focused)->Group);
+  const bool many = selected > 1 || (focused && Row(focused) && Row(focused)->Group);
   actRemoveStyle->setText(QString::fromUtf8(many ? "Odstranit styly" : "Odstranit styl"));
   actRemoveStyle->setToolTip(actRemoveStyle->text());
-  actRemoveStyle->setEnabled(!selected.isEmpty() && removable);
-  actRenameStyle->setEnabled(selected.size() == 1 && focused && Row(focused) && !Row(focused)->Group && removable);
-  actLoadDefault->setEnabled(!selected.isEmpty() && loadDefault);
+  actRemoveStyle->setEnabled(selected > 0 && removable);
+  actRenameStyle->setEnabled(selected == 1 && focused && Row(focused) && !Row(focused)->Group && removable);
+  actLoadDefault->setEnabled(selected > 0 && loadDefault);
 }
 
 std::string TfrmObjStyles::StatusCountText() const {
@@ -676,9 +708,9 @@ void TfrmObjStyles::AddStyleClick() {
   for (TGrfKind k : StyleKinds) kindNames.push_back(GrfKindName(k));
   std::string name;
   std::int32_t kindIndex = 0;
-  QTreeWidgetItem* focused = trvStyles->currentItem();
-  QTreeWidgetItem* parent = focused ? focused->parent() : nullptr;
-  if (focused && Row(focused)->Group) parent = focused->parent();
+  PVirtualNode focused = trvStyles->FocusedNode();
+  PVirtualNode parent = ParentItem(focused);
+  if (focused && Row(focused)->Group) parent = ParentItem(focused);
   for (;;) {
     TInputEditDlg dlg(this);
     dlg.AddString("Název stylu", 150, name, 0, 0, "", ipRequired | ipFocused);
@@ -687,7 +719,7 @@ void TfrmObjStyles::AddStyleClick() {
     if (name.empty()) continue;
     const TGrfKind kind = StyleKinds[std::clamp(kindIndex, 0, 7)];
     // The name walks down the groups from the focused row's parent group.
-    QTreeWidgetItem* existing = parent;
+    PVirtualNode existing = parent;
     bool found = true;
     for (const std::string& part : SplitPath(name)) {
       existing = Child(existing, part);
@@ -701,12 +733,13 @@ void TfrmObjStyles::AddStyleClick() {
       continue;
     }
     FLoadingFrame = true;
-    QTreeWidgetItem* leaf = InsertStyle(parent, name, name, NewSample(kind), false, 2);
+    PVirtualNode leaf = InsertStyle(parent, name, name, NewSample(kind), false, 2);
     Row(leaf)->SaveMark = 1;
     RefreshItem(leaf);
     FShown.clear();
     FLoadingFrame = false;
-    trvStyles->scrollToItem(leaf);
+    SortRows();
+    trvStyles->ScrollIntoView(leaf);
     SelectItems({leaf});
     SelectionChanged();
     UpdateStatus();
@@ -717,8 +750,8 @@ void TfrmObjStyles::AddStyleClick() {
 void TfrmObjStyles::RemoveStyleClick() {
   KeepEdits();
   FLoadingFrame = true;
-  std::vector<QTreeWidgetItem*> doomed;
-  for (QTreeWidgetItem* l : SelectedLeaves()) {
+  std::vector<PVirtualNode> doomed;
+  for (PVirtualNode l : SelectedLeaves()) {
     TStyleRow* r = Row(l);
     if (r->Registered) continue;
     for (const auto& o : r->Objects) {
@@ -728,23 +761,25 @@ void TfrmObjStyles::RemoveStyleClick() {
     doomed.push_back(l);
   }
   FShown.clear();
-  for (QTreeWidgetItem* l : doomed) {
-    QTreeWidgetItem* p = l->parent();
-    delete l;
+  trvStyles->BeginUpdate();
+  for (PVirtualNode l : doomed) {
+    PVirtualNode p = ParentItem(l);
+    trvStyles->DeleteNode(l);
     // A group left empty goes with its last style.
-    while (p && p->childCount() == 0) {
-      QTreeWidgetItem* up = p->parent();
-      delete p;
+    while (p && p->Children.empty()) {
+      PVirtualNode up = ParentItem(p);
+      trvStyles->DeleteNode(p);
       p = up;
     }
   }
+  trvStyles->EndUpdate();
   FLoadingFrame = false;
   RefreshAll();
   SelectionChanged();
 }
 
 void TfrmObjStyles::RenameStyleClick() {
-  QTreeWidgetItem* item = trvStyles->currentItem();
+  PVirtualNode item = trvStyles->FocusedNode();
   TStyleRow* r = Row(item);
   if (!r || r->Group) return;
   KeepEdits();
@@ -763,15 +798,15 @@ void TfrmObjStyles::RenameStyleClick() {
     }
     break;
   }
-  // The in-place editor's handler rewrites the descriptions of both files.
-  item->setText(0, QString::fromStdString(name));
+  StyleRenamed(item, name);
+  SortRows();
   UpdateActions();
 }
 
 void TfrmObjStyles::LoadDefaultClick() {
   KeepEdits();
   FLoadingFrame = true;
-  for (QTreeWidgetItem* l : SelectedLeaves()) {
+  for (PVirtualNode l : SelectedLeaves()) {
     TStyleRow* r = Row(l);
     if (r->Source != 2) continue;
     for (int i = static_cast<int>(r->Objects.size()) - 1; i >= 0; --i) {

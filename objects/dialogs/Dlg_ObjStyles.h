@@ -12,8 +12,6 @@
 // from opening to closing, and nothing is written to the standard file (its default palette
 // included) before the lock is held.
 
-#include <QTreeWidget>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +19,7 @@
 
 #include "layers/grf/S_GRFFile.h"
 #include "objects/nonvisual/T_ObjStyles.h"
+#include "ui/crTreeView.h"
 #include "ui/T_xForm.h"
 
 class QAction;
@@ -76,13 +75,15 @@ public:
   void OKClick();
   void UpdateActions();
 
-  // The row of a tree item, none for none; the item of a style by its full name.
-  TStyleRow* Row(QTreeWidgetItem* Item) const;
-  QTreeWidgetItem* FindStyleItem(const std::string& Name) const;
-  // Selects exactly these items (the frame then shows them).
-  void SelectItems(const std::vector<QTreeWidgetItem*>& Items);
-  // Flips the save mark of the item (a group: all its styles) and reloads the frame.
-  void ToggleSaveMark(QTreeWidgetItem* Item);
+  // The row of a tree node, none for none or the root; the node of a style by its full name.
+  TStyleRow* Row(PVirtualNode Item) const;
+  PVirtualNode FindStyleItem(const std::string& Name) const;
+  // The node's parent row node, none for a top-level node.
+  PVirtualNode ParentItem(PVirtualNode Item) const;
+  // Selects exactly these nodes (the frame then shows them).
+  void SelectItems(const std::vector<PVirtualNode>& Items);
+  // Flips the save mark of the node (a group: all its styles) and reloads the frame.
+  void ToggleSaveMark(PVirtualNode Item);
 
   bool RightSAD() const { return FRightSAD; }
   int StyleCount() const { return FStyleCount; }
@@ -90,7 +91,7 @@ public:
   const Ref<INVStyles>& ObjStyles() const { return FObjStyles; }
   std::string StatusCountText() const;
 
-  QTreeWidget* trvStyles = nullptr;
+  TcrTreeView* trvStyles = nullptr;
   TGrfAttributesFrame* frmAttributes = nullptr;
   QAction* actAddStyle = nullptr;
   QAction* actRemoveStyle = nullptr;
@@ -108,21 +109,29 @@ protected:
 
 private:
   void LoadRows();
-  QTreeWidgetItem* InsertStyle(QTreeWidgetItem* Parent, const std::string& Name, const std::string& Description,
-                               const Ref<IGrfObject>& Obj, bool Registered, std::uint8_t Source);
-  QTreeWidgetItem* Child(QTreeWidgetItem* Parent, const std::string& OwnName) const;
-  void RefreshItem(QTreeWidgetItem* Item);
+  PVirtualNode InsertStyle(PVirtualNode Parent, const std::string& Name, const std::string& Description,
+                           const Ref<IGrfObject>& Obj, bool Registered, std::uint8_t Source);
+  PVirtualNode Child(PVirtualNode Parent, const std::string& OwnName) const;
+  // The check box follows the styles' save marks; the texts are asked anew when painted.
+  void RefreshItem(PVirtualNode Item);
   void RefreshAll();
   // The selected styles: selected leaves and the leaves below selected groups.
-  std::vector<QTreeWidgetItem*> SelectedLeaves() const;
-  void Leaves(QTreeWidgetItem* Item, std::vector<QTreeWidgetItem*>& Out) const;
+  std::vector<PVirtualNode> SelectedLeaves() const;
+  void Leaves(PVirtualNode Item, std::vector<PVirtualNode>& Out) const;
+  // The kinds of the node's styles ("Druh"), sorted for a group.
+  std::string KindsText(PVirtualNode Item) const;
+  // Some style below the node has a definition (the others are drawn grey).
+  bool Defined(PVirtualNode Item) const;
+  // The in-place editor's (or the rename command's) new caption of a style.
+  void StyleRenamed(PVirtualNode Item, const std::string& Text);
+  void SortRows();
   // Writes the frame's attributes into the shown styles' samples (an edited style turns private).
   void KeepEdits();
   // Loads the selected styles into the frame.
   void SelectionChanged();
   bool Removable(const TStyleRow& R) const;
   void UpdateStatus();
-  std::string OwnPath(QTreeWidgetItem* Item) const;
+  std::string OwnPath(PVirtualNode Item) const;
 
   std::int32_t FTheme = 0;
   std::string FDatabaseName, FTableName, FPassword;
@@ -134,7 +143,7 @@ private:
   bool FLoadingFrame = false;
   std::vector<std::unique_ptr<TStyleRow>> FRows;
   // The styles whose samples the frame shows now.
-  std::vector<QTreeWidgetItem*> FShown;
+  std::vector<PVirtualNode> FShown;
 };
 
 }  // namespace korvi

@@ -31,17 +31,6 @@ Ref<IGrfAppInterfaceEx> ThemesApp() {
   return l ? QueryInterface<IGrfAppInterfaceEx>(l->App()) : nullptr;
 }
 
-// Rows sort by number numerically and by name without regard to case.
-class TThemeItem : public QTreeWidgetItem {
-public:
-  using QTreeWidgetItem::QTreeWidgetItem;
-  bool operator<(const QTreeWidgetItem& Other) const override {
-    const int c = treeWidget() ? treeWidget()->sortColumn() : 0;
-    if (c == 0) return data(0, Qt::UserRole).toInt() < Other.data(0, Qt::UserRole).toInt();
-    return AnsiCompareText(text(1).toStdString(), Other.text(1).toStdString()) < 0;
-  }
-};
-
 }  // namespace
 
 TObjThemesDlg::TObjThemesDlg(QWidget* Owner, bool Labels) : TxForm(Owner), FLabels(Labels) {
@@ -65,17 +54,31 @@ TObjThemesDlg::TObjThemesDlg(QWidget* Owner, bool Labels) : TxForm(Owner), FLabe
   actRemove = act("actRemove", "Téma", "Odebrat téma", QKeySequence(Qt::Key_Delete));
   actReport = act("actReport", "Seznam vrstev", "Seznam vrstev", QKeySequence());
   main->addWidget(tb);
-  lvThemes = new QTreeWidget(this);
+  lvThemes = new TcrTreeView(this);
   lvThemes->setObjectName("lvThemes");
-  lvThemes->setRootIsDecorated(false);
-  lvThemes->setColumnCount(2);
-  lvThemes->setHeaderLabels({QString::fromUtf8("Číslo"), QString::fromUtf8("Název tématu")});
-  lvThemes->setColumnWidth(0, 60);
-  lvThemes->setColumnWidth(1, Labels ? 348 : 344);
-  lvThemes->headerItem()->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
-  lvThemes->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  lvThemes->setSortingEnabled(true);
-  lvThemes->sortByColumn(0, Qt::AscendingOrder);
+  TcrTreeViewColumn* numberColumn = lvThemes->Header().AddColumn("Číslo", 60);
+  numberColumn->SetAlignment(taRightJustify);
+  lvThemes->Header().AddColumn("Název tématu", Labels ? 348 : 344);
+  for (int c = 0; c < 2; ++c) lvThemes->Header().Column(c)->SetSortable(true);
+  lvThemes->Header().SetOptions(lvThemes->Header().Options() | hoVisible | hoHeaderClickAutoSort);
+  lvThemes->Header().SetSortColumn(0);
+  TcrTreeViewOptions options = lvThemes->TreeOptions();
+  options.SelectionOptions |= toMultiSelect | toFullRowSelect | toRightClickSelect;
+  options.MiscOptions |= toReadOnly;
+  options.MiscOptions &= ~(toEditOnClick | toToggleOnDblClick);
+  options.AutoOptions |= toAutoSort;
+  options.PaintOptions &= ~(toShowTreeLines | toShowButtons | toShowRoot);
+  lvThemes->SetTreeOptions(options);
+  // Numbers sort numerically and names without regard to case.
+  lvThemes->OnCompareNodes = [](TcrCustomTreeView* T, PVirtualNode A, PVirtualNode B, int Column, int& Result) {
+    const TThemeRow* a = T->GetNodeData<TThemeRow>(A);
+    const TThemeRow* b = T->GetNodeData<TThemeRow>(B);
+    if (!a || !b) return;
+    Result = Column == 1 ? AnsiCompareText(a->Name, b->Name) : (a->Number > b->Number) - (a->Number < b->Number);
+  };
+  lvThemes->OnGetText = [](TcrCustomTreeView* T, PVirtualNode Node, int Column, TVSTTextType, std::string& Text) {
+    if (const TThemeRow* r = T->GetNodeData<TThemeRow>(Node)) Text = Column == 0 ? std::to_string(r->Number) : r->Name;
+  };
   lvThemes->setContextMenuPolicy(Qt::ActionsContextMenu);
   for (QAction* a : {actAdd, actRename, actRemove}) lvThemes->addAction(a);
   main->addWidget(lvThemes, 1);
@@ -95,11 +98,13 @@ TObjThemesDlg::TObjThemesDlg(QWidget* Owner, bool Labels) : TxForm(Owner), FLabe
   connect(actRename, &QAction::triggered, this, [this] { RenameClick(); });
   connect(actRemove, &QAction::triggered, this, [this] { RemoveClick(); });
   connect(actReport, &QAction::triggered, this, [this] { ReportClick(); });
-  connect(lvThemes, &QTreeWidget::itemDoubleClicked, this, [this] { RenameClick(); });
-  connect(lvThemes, &QTreeWidget::itemSelectionChanged, this, [this] {
+  lvThemes->OnDblClick = [this](TcrCustomTreeView*, PVirtualNode Node) {
+    if (Node) RenameClick();
+  };
+  lvThemes->OnChange = [this](TcrCustomTreeView*, PVirtualNode) {
     UpdateActions();
     UpdateStatus();
-  });
+  };
   connect(sbtOK, &QPushButton::clicked, this, [this] { accept(); });
   connect(sbtCancel, &QPushButton::clicked, this, [this] { reject(); });
   UpdateActions();
@@ -112,18 +117,16 @@ bool TObjThemesDlg::Registered(std::int32_t Number) const {
   return FLabels ? app->GetLabelThemeExists(Number) : app->GetStyleThemeExists(Number);
 }
 
-QTreeWidgetItem* TObjThemesDlg::AddRow(std::int32_t Number, const std::string& Name, bool Enabled) {
-  auto* item = new TThemeItem(lvThemes);
-  item->setData(0, Qt::UserRole, Number);
-  item->setText(0, QString::number(Number));
-  item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
-  item->setText(1, QString::fromStdString(Name));
-  if (!Enabled) item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
-  return item;
+PVirtualNode TObjThemesDlg::AddRow(std::int32_t Number, const std::string& Name, bool Enabled) {
+  PVirtualNode node = lvThemes->AddChild(nullptr, std::any(TThemeRow{Number, Name}));
+  lvThemes->SetIsDisabled(node, !Enabled);
+  lvThemes->SortTree(lvThemes->Header().SortColumn(), lvThemes->Header().SortDirection());
+  return node;
 }
 
 void TObjThemesDlg::LoadRows(const Ref<IObjStyleThemes>& Themes) {
-  lvThemes->clear();
+  lvThemes->BeginUpdate();
+  lvThemes->Clear();
   if (Themes) {
     Ref<IGrfAppInterfaceEx> app = ThemesApp();
     for (int i = 0; i < Themes->ThemeCount(); ++i) {
@@ -134,6 +137,7 @@ void TObjThemesDlg::LoadRows(const Ref<IObjStyleThemes>& Themes) {
       AddRow(t.Number, name, !reg);
     }
   }
+  lvThemes->EndUpdate();
   UpdateActions();
   UpdateStatus();
 }
@@ -145,35 +149,40 @@ void TObjThemesDlg::SaveRows(const Ref<IObjStyleThemes>& Themes) const {
 
 std::vector<std::pair<std::int32_t, std::string>> TObjThemesDlg::Rows() const {
   std::vector<std::pair<std::int32_t, std::string>> out;
-  for (int i = 0; i < lvThemes->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* it = lvThemes->topLevelItem(i);
-    out.emplace_back(it->data(0, Qt::UserRole).toInt(), it->text(1).toStdString());
+  for (PVirtualNode n = lvThemes->GetFirst(); n; n = lvThemes->GetNextSibling(n)) {
+    const TThemeRow* r = lvThemes->GetNodeData<TThemeRow>(n);
+    out.emplace_back(r->Number, r->Name);
   }
   return out;
 }
 
-QTreeWidgetItem* TObjThemesDlg::FindRow(std::int32_t Number) const {
-  for (int i = 0; i < lvThemes->topLevelItemCount(); ++i)
-    if (lvThemes->topLevelItem(i)->data(0, Qt::UserRole).toInt() == Number) return lvThemes->topLevelItem(i);
+PVirtualNode TObjThemesDlg::FindRow(std::int32_t Number) const {
+  for (PVirtualNode n = lvThemes->GetFirst(); n; n = lvThemes->GetNextSibling(n))
+    if (lvThemes->GetNodeData<TThemeRow>(n)->Number == Number) return n;
   return nullptr;
 }
 
+std::vector<PVirtualNode> TObjThemesDlg::SelectedRows() const {
+  std::vector<PVirtualNode> out;
+  for (PVirtualNode n : lvThemes->Selection())
+    if (!lvThemes->IsDisabled(n)) out.push_back(n);
+  return out;
+}
+
 void TObjThemesDlg::UpdateActions() {
-  const int n = static_cast<int>(lvThemes->selectedItems().size());
+  const std::size_t n = SelectedRows().size();
   actRename->setEnabled(n == 1);
   actRemove->setEnabled(n >= 1);
 }
 
 void TObjThemesDlg::UpdateStatus() {
-  StatusCount->setText(QString::fromStdString(" Počet témat: " + std::to_string(lvThemes->topLevelItemCount())));
+  StatusCount->setText(QString::fromStdString(" Počet témat: " + std::to_string(lvThemes->RootNodeCount())));
 }
 
 void TObjThemesDlg::AddClick() {
   std::int32_t number = 1;
-  for (int i = 0; i < lvThemes->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* it = lvThemes->topLevelItem(i);
-    if (it->flags() & Qt::ItemIsEnabled) number = std::max(number, it->data(0, Qt::UserRole).toInt() + 1);
-  }
+  for (PVirtualNode n = lvThemes->GetFirst(); n; n = lvThemes->GetNextSibling(n))
+    if (!lvThemes->IsDisabled(n)) number = std::max(number, lvThemes->GetNodeData<TThemeRow>(n)->Number + 1);
   // Past every number the application registers.
   if (Ref<IGrfAppInterfaceEx> app = ThemesApp())
     for (bool again = true; again;) {
@@ -204,44 +213,44 @@ void TObjThemesDlg::AddClick() {
     MessageWarning("Téma s číslem " + std::to_string(number) + " je zaregistováno pro aplikaci!");
     return;
   }
-  QTreeWidgetItem* item = AddRow(number, name, true);
-  lvThemes->clearSelection();
-  lvThemes->setCurrentItem(item);
-  item->setSelected(true);
+  PVirtualNode item = AddRow(number, name, true);
+  lvThemes->ClearSelection();
+  lvThemes->SetFocusedNode(item);
+  lvThemes->SetSelected(item, true);
+  lvThemes->ScrollIntoView(item);
   UpdateActions();
   UpdateStatus();
 }
 
 void TObjThemesDlg::RenameClick() {
-  const auto selected = lvThemes->selectedItems();
-  if (selected.isEmpty()) return;
-  QTreeWidgetItem* item = selected.front();
-  const std::int32_t number = item->data(0, Qt::UserRole).toInt();
-  std::string name = item->text(1).toStdString();
+  const std::vector<PVirtualNode> selected = SelectedRows();
+  if (selected.empty()) return;
+  TThemeRow* row = lvThemes->GetNodeData<TThemeRow>(selected.front());
+  std::string name = row->Name;
   TInputEditDlg dlg(this);
   dlg.AddString("Název", 200, name, 0, 0, "", ipRequired | ipFocused);
-  if (!dlg.Execute("Změnit název téma č. " + std::to_string(number))) return;
+  if (!dlg.Execute("Změnit název téma č. " + std::to_string(row->Number))) return;
   // The theme's own name again is no change.
-  if (name == item->text(1).toStdString()) return;
-  for (int i = 0; i < lvThemes->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* other = lvThemes->topLevelItem(i);
-    if (other != item && AnsiCompareText(other->text(1).toStdString(), name) == 0) {
+  if (name == row->Name) return;
+  for (PVirtualNode n = lvThemes->GetFirst(); n; n = lvThemes->GetNextSibling(n))
+    if (n != selected.front() && AnsiCompareText(lvThemes->GetNodeData<TThemeRow>(n)->Name, name) == 0) {
       MessageWarning("Téma s tímto názvem již existuje!");
       return;
     }
-  }
-  item->setText(1, QString::fromStdString(name));
+  row->Name = name;
+  lvThemes->InvalidateNode(selected.front());
+  lvThemes->SortTree(lvThemes->Header().SortColumn(), lvThemes->Header().SortDirection());
 }
 
 void TObjThemesDlg::RemoveClick() {
-  const auto selected = lvThemes->selectedItems();
-  if (selected.isEmpty()) return;
+  const std::vector<PVirtualNode> selected = SelectedRows();
+  if (selected.empty()) return;
+  const TThemeRow* first = lvThemes->GetNodeData<TThemeRow>(selected.front());
   const std::string question =
-      selected.size() == 1
-          ? "Odebrat téma č. " + selected.front()->text(0).toStdString() + " - " + selected.front()->text(1).toStdString() + "?"
-          : "Odebrat vybraná témata (" + std::to_string(selected.size()) + ")?";
+      selected.size() == 1 ? "Odebrat téma č. " + std::to_string(first->Number) + " - " + first->Name + "?"
+                           : "Odebrat vybraná témata (" + std::to_string(selected.size()) + ")?";
   if (!MessageQuestion(question)) return;
-  for (QTreeWidgetItem* it : selected) delete it;
+  for (PVirtualNode n : selected) lvThemes->DeleteNode(n);
   UpdateActions();
   UpdateStatus();
 }

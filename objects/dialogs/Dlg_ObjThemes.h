@@ -7,14 +7,13 @@
 // the lock). Removing style themes offers to delete their styles from the standard and the
 // private style file alike.
 
-#include <QTreeWidget>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "layers/grf/S_GRFFile.h"
 #include "objects/nonvisual/T_ObjThemes.h"
+#include "ui/crTreeView.h"
 #include "ui/T_xForm.h"
 
 class QAction;
@@ -22,6 +21,12 @@ class QLabel;
 class QPushButton;
 
 namespace korvi {
+
+// One theme of the table.
+struct TThemeRow {
+  std::int32_t Number = 0;
+  std::string Name;
+};
 
 class TObjThemesDlg : public TxForm {
   Q_OBJECT
@@ -44,9 +49,12 @@ public:
 
   // The rows as "number name" in the table's order.
   std::vector<std::pair<std::int32_t, std::string>> Rows() const;
-  QTreeWidgetItem* FindRow(std::int32_t Number) const;
+  // The row of a theme, none for none.
+  PVirtualNode FindRow(std::int32_t Number) const;
+  // The selected rows the user may change (registered themes are never among them).
+  std::vector<PVirtualNode> SelectedRows() const;
 
-  QTreeWidget* lvThemes = nullptr;
+  TcrTreeView* lvThemes = nullptr;
   QAction* actAdd = nullptr;
   QAction* actRename = nullptr;
   QAction* actRemove = nullptr;
@@ -57,7 +65,7 @@ public:
 
 private:
   bool Registered(std::int32_t Number) const;
-  QTreeWidgetItem* AddRow(std::int32_t Number, const std::string& Name, bool Enabled);
+  PVirtualNode AddRow(std::int32_t Number, const std::string& Name, bool Enabled);
   void UpdateStatus();
 
   bool FLabels;

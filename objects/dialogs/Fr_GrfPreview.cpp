@@ -24,6 +24,7 @@
 #include "objects/T_ObjPicture.h"
 #include "objects/T_ObjPoint.h"
 #include "objects/T_ObjText.h"
+#include "objects/attributes/T_GrfAttributesFrame.h"
 
 namespace korvi {
 
@@ -457,6 +458,17 @@ void TGrfPreviewFrame::PaintPreview(QPainter& Painter, int Width, int Height) {
     DrawScale(canvas.get(), FLastUnit, p, TMapSize{120, muPixel}, TMapSize{30, muPixel}, TMapSize{0.6, muPoint},
               TMapSize{8, muPixel}, 128);
   }
+}
+
+TGrfPreviewFrame* AttachPreviewFrame(TGrfAttributesFrame* Frame) {
+  if (!Frame) return nullptr;
+  auto* preview = new TGrfPreviewFrame();
+  preview->setObjectName("frmGrfPreview");
+  Frame->SetPreviewFrame(preview, preview->PreviewMnu,
+                         {[preview](const Ref<IMapCfgStorage>& Cfg, const std::string& S) { preview->LoadConfiguration(Cfg, S); },
+                          [preview](const Ref<IMapCfgStorage>& Cfg, const std::string& S) { preview->SaveConfiguration(Cfg, S); }});
+  Frame->OnPreview = [preview](const Ref<IGrfObject>& Obj) { preview->Preview(Obj); };
+  return preview;
 }
 
 }  // namespace korvi

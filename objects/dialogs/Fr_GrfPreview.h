@@ -102,4 +102,10 @@ private:
   std::vector<QAction*> FModeItems;
 };
 
+class TGrfAttributesFrame;
+
+// Puts a new preview frame into the attributes frame's preview panel: it shows the frame's focused
+// kind with the frame's values and keeps its settings with the frame's. Returns the preview.
+TGrfPreviewFrame* AttachPreviewFrame(TGrfAttributesFrame* Frame);
+
 }  // namespace korvi

@@ -14,6 +14,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+
+#include <algorithm>
 
 #include "config/Ed_InputEdit.h"
 #include "dbaccess/tables/S_LockFile.h"
@@ -25,8 +29,10 @@
 #include "objects/T_ObjLine.h"
 #include "objects/attributes/T_GrfAttributesFrame.h"
 #include "objects/dialogs/Dlg_ObjStyles.h"
+#include "objects/dialogs/Fr_GrfPreview.h"
 #include "objects/dialogs/tests/StyleFilesKit.h"
 #include "objects/nonvisual/R_NVClasses.h"
+#include "ui/R_Graphics.h"
 #include "ui/R_Msg.h"
 #include "ui/tests/UiTestUtils.h"
 
@@ -67,7 +73,7 @@ protected:
   }
   // The frame's attributes written into the shown style as an edit of the pen width would.
   void Select(TfrmObjStyles& D, const std::string& Name) {
-    QTreeWidgetItem* item = D.FindStyleItem(Name);
+    PVirtualNode item = D.FindStyleItem(Name);
     ASSERT_NE(item, nullptr) << Name;
     D.SelectItems({item});
   }
@@ -153,15 +159,15 @@ TEST_F(StyleEditor, AClickOnAnotherRowKeepsTheEditAndTheSpaceBarFlipsTheMark) {
   d->frmAttributes->NodeData(width)->Value = TVariant(std::string("4 pt"));
   d->frmAttributes->MarkNodeChanged(width);
   // A real click on the row "dub": the edit goes into "lipa", which turns private and marked.
-  QTreeWidgetItem* dubItem = d->FindStyleItem("dub");
-  const QRect r = d->trvStyles->visualItemRect(dubItem);
+  PVirtualNode dubItem = d->FindStyleItem("dub");
+  const QRect r = d->trvStyles->GetTextRect(dubItem, 0);
   QTest::mouseClick(d->trvStyles->viewport(), Qt::LeftButton, {}, r.center());
-  EXPECT_TRUE(dubItem->isSelected());
+  EXPECT_TRUE(d->trvStyles->Selected(dubItem));
   TStyleRow* lipa = d->Row(d->FindStyleItem("lipa"));
   EXPECT_EQ(lipa->Source, 2);
   EXPECT_EQ(lipa->SaveMark, 1);
   EXPECT_DOUBLE_EQ(WidthOf(lipa->Sample(2)), 4);
-  EXPECT_EQ(d->FindStyleItem("lipa")->checkState(0), Qt::Checked);
+  EXPECT_TRUE(IsChecked(d->trvStyles->CheckState(d->FindStyleItem("lipa"))));
   // The space bar unmarks "lipa"; selected again it shows what its files hold: the edit is gone.
   Select(*d, "lipa");
   QTest::keyClick(d->trvStyles, Qt::Key_Space);
@@ -186,14 +192,93 @@ TEST_F(StyleEditor, RenamingChangesTheCaptionInBothFilesButNeverTheName) {
   test::WhenModal(answer);
   d->actRenameStyle->trigger();
   EXPECT_EQ(asked, 2);
-  QTreeWidgetItem* item = d->FindStyleItem("dub");
+  PVirtualNode item = d->FindStyleItem("dub");
   ASSERT_NE(item, nullptr) << "the identifier stays";
-  EXPECT_EQ(item->text(0).toStdString(), "Dub letní");
+  EXPECT_EQ(d->trvStyles->Text(item, 0), "Dub letní");
   EXPECT_EQ(d->Row(item)->Description, "Dub letní");
   QTest::mouseClick(d->sbtOK, Qt::LeftButton);
   // The private definition and the standard one both carry the new caption.
   EXPECT_EQ(Stored("PrivateStyles", 1)->StyleFind("dub", 2).Description, "Dub letní");
   EXPECT_EQ(Stored("Styles", 0)->StyleFind("dub", 2).Description, "Dub letní");
+}
+
+TEST_F(StyleEditor, TheTableSortsRenamesInPlaceMarksByItsBoxesAndKeepsTheNameColumn) {
+  auto d = OpenEditor();
+  TcrTreeView* t = d->trvStyles;
+  // The rows come sorted by their captions; a style without a definition is drawn grey.
+  std::vector<std::string> captions;
+  for (PVirtualNode n = t->GetFirst(); n; n = t->GetNextSibling(n)) captions.push_back(t->Text(n, 0));
+  ASSERT_EQ(captions.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(captions.begin(), captions.end(),
+                             [](const std::string& A, const std::string& B) { return AnsiCompareText(A, B) < 0; }));
+  EXPECT_EQ(t->Text(d->FindStyleItem("dub"), 1), "Linie");
+  for (auto [style, grey] : {std::pair{"registrovany", true}, std::pair{"dub", false}}) {
+    TVTPaintTextInfo info{t->font(), clWindowText};
+    t->DoPaintText(d->FindStyleItem(style), 0, ttNormal, info);
+    EXPECT_EQ(info.Color == clGray, grey) << style;
+  }
+
+  // F2 on a registered style edits nothing; on "dub" its caption is typed in place.
+  Select(*d, "registrovany");
+  t->setFocus();
+  QTest::keyClick(t, Qt::Key_F2);
+  EXPECT_FALSE(t->IsEditing());
+  Select(*d, "dub");
+  t->SetFocusedColumn(0);
+  QTest::keyClick(t, Qt::Key_F2);
+  ASSERT_TRUE(t->IsEditing());
+  QLineEdit* editor = nullptr;
+  for (QLineEdit* e : t->findChildren<QLineEdit*>())
+    if (e->isVisible()) editor = e;
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "Dub zimni");
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_FALSE(t->IsEditing());
+  EXPECT_EQ(d->Row(d->FindStyleItem("dub"))->Description, "Dub zimni");
+  EXPECT_EQ(t->Text(d->FindStyleItem("dub"), 0), "Dub zimni");
+
+  // A click on a row's box marks its style for saving and a second one unmarks it.
+  PVirtualNode lipa = d->FindStyleItem("lipa");
+  const QRect text = t->GetTextRect(lipa, 0);
+  const QRect cell = t->GetDisplayRect(lipa, 0);
+  QStyleOptionViewItem option;
+  option.initFrom(t->viewport());
+  option.rect = cell;
+  option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+  const QRect box = t->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, t);
+  ASSERT_LT(box.center().x(), text.left()) << "the box lies before the caption";
+  QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, box.center());
+  EXPECT_EQ(d->Row(lipa)->SaveMark, 1);
+  EXPECT_TRUE(IsChecked(t->CheckState(lipa)));
+  QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, box.center());
+  EXPECT_EQ(d->Row(lipa)->SaveMark, 0);
+
+  // The header's menu hides the kind column but never the style's name.
+  auto* menu = dynamic_cast<TcrTVHeaderPopupMenu*>(t->HeaderPopupMenu());
+  ASSERT_NE(menu, nullptr);
+  menu->BuildItems();
+  const QList<QAction*> items = menu->actions();
+  ASSERT_GE(items.size(), 2);
+  EXPECT_FALSE(items[0]->isEnabled()) << "Název stylu";
+  EXPECT_TRUE(items[1]->isEnabled()) << "Druh";
+  menu->ColumnItemClick(items[1]);
+  EXPECT_FALSE(t->Header().Column(1)->Visible());
+}
+
+TEST_F(StyleEditor, ThePreviewUnderTheAttributesDrawsTheSelectedStyle) {
+  auto d = OpenEditor();
+  auto* preview = d->frmAttributes->PreviewPanel()->findChild<TGrfPreviewFrame*>();
+  ASSERT_NE(preview, nullptr) << "the editor puts a preview under its attributes";
+  Select(*d, "dub");
+  ASSERT_TRUE(preview->Obj());
+  EXPECT_EQ(preview->Obj()->Kind(), 2);
+  EXPECT_DOUBLE_EQ(WidthOf(preview->Obj()), 5) << "the private definition's pen";
+  const QImage image = preview->PreviewImage(160, 60);
+  int inked = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) inked += qGray(image.pixel(x, y)) < 128;
+  EXPECT_GT(inked, 100) << "a line of 5 points is drawn, not an empty box";
 }
 
 TEST_F(StyleEditor, AddedAndRemovedStylesReachTheFilesOnlyOnOK) {
@@ -212,9 +297,9 @@ TEST_F(StyleEditor, AddedAndRemovedStylesReachTheFilesOnlyOnOK) {
   };
   answer("Parky\\javor", 1);
   d->actAddStyle->trigger();
-  QTreeWidgetItem* item = d->FindStyleItem("Parky\\javor");
+  PVirtualNode item = d->FindStyleItem("Parky\\javor");
   ASSERT_NE(item, nullptr);
-  EXPECT_TRUE(d->Row(item->parent())->Group);
+  EXPECT_TRUE(d->Row(d->ParentItem(item))->Group);
   EXPECT_EQ(d->Row(item)->Source, 2);
   EXPECT_EQ(d->Row(item)->SaveMark, 1);
   EXPECT_EQ(d->StyleCount(), 4);

@@ -101,7 +101,12 @@ TEST_F(ThemeManagers, RowsAreAddedRenamedAndRemovedAndRegisteredOnesStay) {
   TObjThemesDlg dlg(nullptr, false);
   dlg.LoadRows(StoredThemes(140));
   EXPECT_EQ(dlg.StatusCount->text().toStdString(), " Počet témat: 3");
-  EXPECT_FALSE(dlg.FindRow(4)->flags() & Qt::ItemIsEnabled) << "registered by the application";
+  EXPECT_TRUE(dlg.lvThemes->IsDisabled(dlg.FindRow(4))) << "registered by the application";
+  // Even selected, a registered theme is neither renamed nor removed.
+  dlg.lvThemes->SetSelected(dlg.FindRow(4), true);
+  EXPECT_TRUE(dlg.SelectedRows().empty());
+  EXPECT_FALSE(dlg.actRemove->isEnabled());
+  dlg.lvThemes->ClearSelection();
   // The proposed number: one above the largest enabled row.
   int proposed = 0;
   test::WhenModal([&proposed](QWidget* W) {
@@ -113,8 +118,8 @@ TEST_F(ThemeManagers, RowsAreAddedRenamedAndRemovedAndRegisteredOnesStay) {
   dlg.AddClick();
   EXPECT_EQ(proposed, 7);
   ASSERT_NE(dlg.FindRow(7), nullptr);
-  EXPECT_EQ(dlg.FindRow(7)->text(1).toStdString(), "Podzim");
-  EXPECT_TRUE(dlg.FindRow(7)->isSelected());
+  EXPECT_EQ(dlg.lvThemes->Text(dlg.FindRow(7), 1), "Podzim");
+  EXPECT_TRUE(dlg.lvThemes->Selected(dlg.FindRow(7)));
 
   struct TCase {
     std::vector<std::string> Input;
@@ -127,7 +132,7 @@ TEST_F(ThemeManagers, RowsAreAddedRenamedAndRemovedAndRegisteredOnesStay) {
   for (const TCase& c : adds) {
     Answer(c.Input);
     dlg.AddClick();
-    EXPECT_EQ(dlg.lvThemes->topLevelItemCount(), c.Rows) << c.Input[1];
+    EXPECT_EQ(dlg.lvThemes->RootNodeCount(), static_cast<std::uint32_t>(c.Rows)) << c.Input[1];
   }
   // Renaming: its own name is no change; another row's name is refused; a new one is taken.
   struct TRename {
@@ -135,17 +140,17 @@ TEST_F(ThemeManagers, RowsAreAddedRenamedAndRemovedAndRegisteredOnesStay) {
     const char* Result;
   } renames[] = {{"Zima", "Zima"}, {"Jaro", "Zima"}, {"Mráz", "Mráz"}};
   for (const TRename& r : renames) {
-    dlg.lvThemes->clearSelection();
-    dlg.FindRow(5)->setSelected(true);
+    dlg.lvThemes->ClearSelection();
+    dlg.lvThemes->SetSelected(dlg.FindRow(5), true);
     Answer({r.Name});
     dlg.RenameClick();
-    EXPECT_EQ(dlg.FindRow(5)->text(1).toStdString(), r.Result) << r.Name;
+    EXPECT_EQ(dlg.lvThemes->Text(dlg.FindRow(5), 1), r.Result) << r.Name;
   }
   // Removing two rows after the question.
   SetSilentMode(false);
-  dlg.lvThemes->clearSelection();
-  dlg.FindRow(6)->setSelected(true);
-  dlg.FindRow(9)->setSelected(true);
+  dlg.lvThemes->ClearSelection();
+  dlg.lvThemes->SetSelected(dlg.FindRow(6), true);
+  dlg.lvThemes->SetSelected(dlg.FindRow(9), true);
   Yes();
   dlg.RemoveClick();
   SetSilentMode(true);
@@ -164,8 +169,8 @@ TEST_F(ThemeManagers, OKWritesTheThemesAndOffersToDeleteTheStylesOfRemovedThemes
     auto* dlg = dynamic_cast<TObjThemesDlg*>(W);
     ASSERT_NE(dlg, nullptr);
     lockedMeanwhile = !OtherGetsLock(140);
-    delete dlg->FindRow(5);
-    delete dlg->FindRow(6);
+    dlg->lvThemes->DeleteNode(dlg->FindRow(5));
+    dlg->lvThemes->DeleteNode(dlg->FindRow(6));
     Yes();  // "Vymazat je?"
     QTest::mouseClick(dlg->sbtOK, Qt::LeftButton);
   });
@@ -189,7 +194,7 @@ TEST_F(ThemeManagers, PrivateStylesAloneOfARemovedThemeAreOfferedToo) {
   test::WhenModal([&](QWidget* W) {
     auto* dlg = dynamic_cast<TObjThemesDlg*>(W);
     ASSERT_NE(dlg, nullptr);
-    delete dlg->FindRow(6);  // no standard styles, one private styles object
+    dlg->lvThemes->DeleteNode(dlg->FindRow(6));  // no standard styles, one private styles object
     test::WhenModal([&questions](QWidget* Q) {
       auto* box = dynamic_cast<TAniDialog*>(Q);
       ASSERT_NE(box, nullptr);
@@ -210,7 +215,7 @@ TEST_F(ThemeManagers, ReturnWritesNothingAndAMissingObjectIsCreatedUnderTheLock)
   test::WhenModal([](QWidget* W) {
     auto* dlg = dynamic_cast<TObjThemesDlg*>(W);
     ASSERT_NE(dlg, nullptr);
-    delete dlg->FindRow(5);
+    dlg->lvThemes->DeleteNode(dlg->FindRow(5));
     QTest::mouseClick(dlg->sbtCancel, Qt::LeftButton);
   });
   EXPECT_FALSE(TObjStyleThemesDlg::Execute());
