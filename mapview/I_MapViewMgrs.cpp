@@ -72,7 +72,7 @@ std::string LayerTypeName(TLayerType Layer, bool Plural) {
   return Plural ? LayerNames[Layer].Plural : LayerNames[Layer].Singular;
 }
 
-Ref<IMapViewMgrs> ViewMgrs() { return QueryInterface<IMapViewMgrs>(MapInterface()); }
+Ref<IMapViewMgrs> ViewMgrs() { return MapInterfaceAs<IMapViewMgrs>(); }
 
 Ref<IViewPaintMgr> ViewPaintMgr() {
   auto m = ViewMgrs();

@@ -4,7 +4,7 @@
 
 namespace korvi {
 
-Ref<IMapObjServices> ObjServices() { return QueryInterface<IMapObjServices>(MapInterface()); }
+Ref<IMapObjServices> ObjServices() { return MapInterfaceAs<IMapObjServices>(); }
 
 Ref<ILayerMgr> ObjLayerMgr() {
   Ref<IMapObjServices> s = ObjServices();

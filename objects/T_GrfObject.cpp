@@ -143,7 +143,7 @@ void TGrfObject::Clear() {
 
 void TGrfObject::Assign(const Ref<IMapObject>& Source) {
   TMapObject::Assign(Source);
-  Ref<IGrfObject> src = QueryInterface<IGrfObject>(Source);
+  Ref<IGrfObject> src = AssignSource<IGrfObject>(this, Source);
   if (!src) return;
   FExpireTime = src->ExpireTime();
   FStore1 = src->Store1();
@@ -164,7 +164,8 @@ void TGrfObject::Assign(const Ref<IMapObject>& Source) {
 }
 
 Ref<IGrfObject> TGrfObject::DuplicateGrf() {
-  Ref<IGrfObject> copy = QueryInterface<IGrfObject>(Duplicate());
+  // The duplicate is of this object's own class.
+  Ref<IGrfObject> copy = AssignSource<IGrfObject>(this, Duplicate());
   if (copy) {
     copy->SetBodyDraw(FBodyDraw);
     copy->SetLabelDraw(FLabelDraw);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "base/R_Common.h"
@@ -106,6 +107,23 @@ public:
   // The information lines of the object.
   virtual void Info(TStringList& Lines, bool HeadInfo) = 0;
 };
+
+// The source of an Assign seen through the interface I of the assigning class Self. When both
+// objects are of one most-derived class (a duplicate's source always is), the source's Self part
+// lies at the same offset in its object as the caller's does in its own, so it is found by address
+// arithmetic; the interface cast through the objects' many virtual bases costs thousands of
+// instructions. Other sources go through the cast.
+template <class I, class Self>
+Ref<I> AssignSource(Self* This, const Ref<IMapObject>& Source) {
+  IMapObject* s = Source.get();
+  if (s && typeid(*s) == typeid(*This)) {
+    const char* whole = static_cast<const char*>(dynamic_cast<const void*>(This));
+    char* sourceWhole = static_cast<char*>(dynamic_cast<void*>(s));
+    Self* same = reinterpret_cast<Self*>(sourceWhole + (reinterpret_cast<const char*>(This) - whole));
+    return Ref<I>(static_cast<I*>(same));
+  }
+  return QueryInterface<I>(Source);
+}
 
 class TMapObject : public virtual IMapObject, public virtual TInterfacedObject {
 public:

@@ -219,7 +219,7 @@ void tObjArc::Clear() {
 
 void tObjArc::Assign(const Ref<IMapObject>& Source) {
   TObjLineDisplay::Assign(Source);
-  Ref<IGrfArc> src = QueryInterface<IGrfArc>(Source);
+  Ref<IGrfArc> src = AssignSource<IGrfArc>(this, Source);
   if (!src) throw EIntfCastError("tObjArc.Assign: zdroj není oblouk");
   FDescription = src->Description();
 }

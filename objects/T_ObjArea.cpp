@@ -229,7 +229,7 @@ bool IsAreaDisplayKind(TGrfAttrKind K) {
 
 void tObjAreaDisplay::Assign(const Ref<IMapObject>& Source) {
   TGrfObject::Assign(Source);
-  Ref<IObjAreaDisplay> src = QueryInterface<IObjAreaDisplay>(Source);
+  Ref<IObjAreaDisplay> src = AssignSource<IObjAreaDisplay>(this, Source);
   if (!src) throw EIntfCastError("tObjAreaDisplay.Assign: zdroj není plocha");
   FDisplay = src->AreaDisplay();
 }
@@ -497,7 +497,7 @@ void tObjArea::Clear() {
 
 void tObjArea::Assign(const Ref<IMapObject>& Source) {
   tObjAreaDisplay::Assign(Source);
-  Ref<IGrfArea> src = QueryInterface<IGrfArea>(Source);
+  Ref<IGrfArea> src = AssignSource<IGrfArea>(this, Source);
   if (!src) throw EIntfCastError("tObjArea.Assign: zdroj není plocha");
   FDescription = src->Elements();
 }

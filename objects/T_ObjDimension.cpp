@@ -60,7 +60,7 @@ void TObjDimension::Clear() {
 
 void TObjDimension::Assign(const Ref<IMapObject>& Source) {
   TGrfObject::Assign(Source);
-  Ref<IObjDimension> src = QueryInterface<IObjDimension>(Source);
+  Ref<IObjDimension> src = AssignSource<IObjDimension>(this, Source);
   if (!src) throw Exception("TObjDimension.Assign: zdroj není kóta");
   FDisplay = src->Display();
   FDescription.PointA = src->PointA();

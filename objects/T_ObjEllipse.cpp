@@ -28,7 +28,7 @@ void tObjEllipse::Clear() {
 
 void tObjEllipse::Assign(const Ref<IMapObject>& Source) {
   tObjAreaDisplay::Assign(Source);
-  Ref<IGrfEllipse> src = QueryInterface<IGrfEllipse>(Source);
+  Ref<IGrfEllipse> src = AssignSource<IGrfEllipse>(this, Source);
   if (!src) throw EIntfCastError("tObjEllipse.Assign: zdroj není elipsa");
   FDescription = src->Description();
 }

@@ -49,7 +49,7 @@ void tObjGroup::ClearDescription() {
 void tObjGroup::Assign(const Ref<IMapObject>& Source) {
   TGrfObject::Assign(Source);
   FIdt.Kind = 8;
-  Ref<IGrfGroup> src = QueryInterface<IGrfGroup>(Source);
+  Ref<IGrfGroup> src = AssignSource<IGrfGroup>(this, Source);
   if (!src) return;
   const std::vector<Ref<IGrfObject>> m = src->Members();
   FObjects.assign(m.size(), nullptr);

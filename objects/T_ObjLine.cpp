@@ -151,7 +151,7 @@ TVariant LineDisplayAttr(const TLineDisplayRec& D, TGrfAttrKind Kind) {
 
 void TObjLineDisplay::Assign(const Ref<IMapObject>& Source) {
   TGrfObject::Assign(Source);
-  Ref<IObjLineDisplay> src = QueryInterface<IObjLineDisplay>(Source);
+  Ref<IObjLineDisplay> src = AssignSource<IObjLineDisplay>(this, Source);
   if (!src) throw EIntfCastError("TObjLineDisplay.Assign: zdroj není linie");
   FDisplay = src->DisplayRec();
 }
@@ -396,7 +396,7 @@ void TObjLine::Clear() {
 
 void TObjLine::Assign(const Ref<IMapObject>& Source) {
   TObjLineDisplay::Assign(Source);
-  Ref<IGrfLine> src = QueryInterface<IGrfLine>(Source);
+  Ref<IGrfLine> src = AssignSource<IGrfLine>(this, Source);
   if (!src) throw EIntfCastError("TObjLine.Assign: zdroj není linie");
   FDescription = src->Elements();
   FTrafficDirection = src->TrafficDirection();

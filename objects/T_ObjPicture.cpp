@@ -123,7 +123,7 @@ void TObjPicture::Clear() {
 
 void TObjPicture::Assign(const Ref<IMapObject>& Source) {
   TGrfObject::Assign(Source);
-  Ref<IGrfPicture> src = QueryInterface<IGrfPicture>(Source);
+  Ref<IGrfPicture> src = AssignSource<IGrfPicture>(this, Source);
   if (!src) throw EIntfCastError("TObjPicture.Assign: zdroj není obrázek");
   FDisplay = src->PictureDisplay();
   FDescription = src->Description();

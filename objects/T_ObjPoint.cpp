@@ -66,7 +66,7 @@ void TObjPoint::ClearDescription() {
 
 void TObjPoint::Assign(const Ref<IMapObject>& Source) {
   TGrfObject::Assign(Source);
-  Ref<IGrfPoint> src = QueryInterface<IGrfPoint>(Source);
+  Ref<IGrfPoint> src = AssignSource<IGrfPoint>(this, Source);
   if (!src) throw EIntfCastError("TObjPoint.Assign: zdroj není bod");
   FDisplay = src->PointDisplay();
   FDescription = src->PointDescription();

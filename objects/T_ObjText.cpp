@@ -61,7 +61,7 @@ void TObjText::Clear() {
 
 void TObjText::Assign(const Ref<IMapObject>& Source) {
   TGrfObject::Assign(Source);
-  Ref<IGrfText> src = QueryInterface<IGrfText>(Source);
+  Ref<IGrfText> src = AssignSource<IGrfText>(this, Source);
   if (!src) throw EIntfCastError("TObjText.Assign: zdroj není text");
   FDisplay = src->TextDisplay();
   FDescription = src->Description();

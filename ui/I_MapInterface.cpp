@@ -10,6 +10,8 @@ namespace korvi {
 
 namespace {
 thread_local Ref<IMapInterface> MapInterfaceSlot;
+// Starts above 0, the never-seen generation of the casts' caches.
+thread_local std::uint64_t MapInterfaceGen = 1;
 std::atomic<bool> UseCfgFormPlacementFlag{false};
 std::mutex HintsLock;
 Ref<IToolHintsMgr>& HintsSlot() {
@@ -19,7 +21,11 @@ Ref<IToolHintsMgr>& HintsSlot() {
 }  // namespace
 
 Ref<IMapInterface> MapInterface() { return MapInterfaceSlot; }
-void SetMapInterface(const Ref<IMapInterface>& Value) { MapInterfaceSlot = Value; }
+void SetMapInterface(const Ref<IMapInterface>& Value) {
+  MapInterfaceSlot = Value;
+  ++MapInterfaceGen;
+}
+std::uint64_t MapInterfaceGeneration() { return MapInterfaceGen; }
 
 Ref<IMapActions> MapActions() {
   Ref<IMapInterface> mi = MapInterface();

@@ -6,6 +6,7 @@
 // which fills the thread-local slot at start-up; before that, and after it is cleared, the slot
 // is empty and every reader gets nothing.
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -55,6 +56,23 @@ public:
 // The thread-local slot of the central registry.
 Ref<IMapInterface> MapInterface();
 void SetMapInterface(const Ref<IMapInterface>& Value);
+// Changes with every SetMapInterface of this thread.
+std::uint64_t MapInterfaceGeneration();
+
+// The registry seen as one of its service interfaces. The cast through the registry's many
+// virtual bases costs more than a small drawing step, so it is made once per registry and thread;
+// the slot keeps the registry alive while its generation lasts.
+template <class T>
+Ref<T> MapInterfaceAs() {
+  thread_local std::uint64_t generation = 0;
+  thread_local T* cached = nullptr;
+  const std::uint64_t now = MapInterfaceGeneration();
+  if (now != generation) {
+    cached = QueryInterface<T>(MapInterface()).get();
+    generation = now;
+  }
+  return Ref<T>(cached);
+}
 
 // Shortcuts through the slot; each gives nothing when a link of the way is missing.
 Ref<IMapActions> MapActions();

@@ -538,3 +538,66 @@ TEST(ObjLineDraw, LabelsAlongTheLineNeedRoom) {
   l->DrawLabel(c.get(), cfg, dmNormal);
   EXPECT_TRUE(Texts(c).empty());
 }
+
+namespace {
+
+// A line of another most-derived class: its assignments take the interface casts.
+class TOtherLine : public TObjLine {
+public:
+  Ref<IMapObject> NewInstance() override { return Ref<IMapObject>(new TOtherLine()); }
+};
+
+// A line whose line part does not begin its object: the copy from its own class must find that
+// part at its offset, not at the object's start.
+struct TPad {
+  virtual ~TPad() = default;
+  std::int64_t Pad[3] = {1, 2, 3};
+};
+class TPaddedLine : public TPad, public TObjLine {
+public:
+  Ref<IMapObject> NewInstance() override { return Ref<IMapObject>(new TPaddedLine()); }
+};
+
+Ref<TObjLine> FilledLine(Ref<TObjLine> L) {
+  L->ElementAdd({{10, 20}, {30, 40}, {50, 45}});
+  TLineDisplayRec d = L->DisplayRec();
+  d.LineWidth = TMapSize{7, muPoint};
+  d.LineColor = 5;
+  L->SetDisplayRec(d);
+  L->SetStore1(321);
+  L->SetTrafficDirection(tdForward);
+  return L;
+}
+
+}  // namespace
+
+TEST(ObjLine, AssignCopiesFromItsOwnClassAndThroughTheInterfacesAlike) {
+  struct TCase {
+    const char* Name;
+    Ref<TObjLine> Source, Target;
+  } cases[] = {
+      {"same class", FilledLine(Ref<TObjLine>(new TObjLine())), Ref<TObjLine>(new TObjLine())},
+      {"derived source", FilledLine(Ref<TObjLine>(new TOtherLine())), Ref<TObjLine>(new TObjLine())},
+      {"derived target", FilledLine(Ref<TObjLine>(new TObjLine())), Ref<TObjLine>(new TOtherLine())},
+      {"both derived", FilledLine(Ref<TObjLine>(new TOtherLine())), Ref<TObjLine>(new TOtherLine())},
+      {"line part inside", FilledLine(Ref<TObjLine>(new TPaddedLine())), Ref<TObjLine>(new TPaddedLine())},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Target->Assign(Ref<IMapObject>(c.Source));
+    EXPECT_EQ(c.Target->Elements(), c.Source->Elements());
+    EXPECT_EQ(c.Target->DisplayRec().LineWidth.Size, 7);
+    EXPECT_EQ(c.Target->DisplayRec().LineColor, 5);
+    EXPECT_EQ(c.Target->Store1(), 321);
+    EXPECT_EQ(c.Target->TrafficDirection(), tdForward);
+    // The duplicate is of the source's class and equal to it.
+    Ref<IGrfObject> dup = c.Source->DuplicateGrf();
+    ASSERT_TRUE(dup);
+    EXPECT_EQ(typeid(*dup.get()), typeid(*c.Source.get()));
+    EXPECT_EQ(QueryInterface<IGrfLine>(dup)->Elements(), c.Source->Elements());
+    EXPECT_EQ(dup->Store1(), 321);
+  }
+  // A source of another kind is still refused.
+  Ref<TObjLine> line(new TObjLine());
+  EXPECT_THROW(line->Assign(Ref<IMapObject>(CreateMapObjectByKind(1))), EIntfCastError);
+}

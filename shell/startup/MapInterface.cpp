@@ -140,7 +140,7 @@ bool TMapInterface::ActiveMapRect(TMapRectF& Rect) {
 
 TDbToolsMgr* TMapInterface::DbToolsManager() { return As<TDbToolsMgr>(msDbTools).get(); }
 
-Ref<TMapInterface> MapRegistry() { return QueryInterface<TMapInterface>(MapInterface()); }
+Ref<TMapInterface> MapRegistry() { return MapInterfaceAs<TMapInterface>(); }
 
 TAsc* MapAsc() {
   auto r = MapRegistry();

@@ -73,6 +73,44 @@ TEST(CfgStores, IntegerTexts) {
   }
 }
 
+// A service interface some registries carry and others do not.
+class IExtraService : public virtual IInterface {
+public:
+  virtual int Number() = 0;
+};
+class TExtraRegistry : public TMapInterfaceSlots, public virtual IExtraService {
+public:
+  explicit TExtraRegistry(int N) : FN(N) {}
+  int Number() override { return FN; }
+
+private:
+  int FN;
+};
+
+TEST(CfgStores, TheCachedServiceCastFollowsEveryChangeOfTheSlot) {
+  auto first = MakeRef<TExtraRegistry>(1);
+  auto second = MakeRef<TExtraRegistry>(2);
+  auto plain = MakeRef<TMapInterfaceSlots>();
+  struct TStep {
+    Ref<IMapInterface> Registry;
+    int Expected;  // 0: the registry has no such service
+  } steps[] = {{first, 1}, {first, 1}, {second, 2}, {plain, 0}, {nullptr, 0}, {first, 1}};
+  for (const TStep& s : steps) {
+    SetMapInterface(s.Registry);
+    for (int again = 0; again < 2; ++again) {
+      Ref<IExtraService> e = MapInterfaceAs<IExtraService>();
+      EXPECT_EQ(e ? e->Number() : 0, s.Expected);
+    }
+  }
+  int other = -1;
+  std::thread([&] {
+    Ref<IExtraService> e = MapInterfaceAs<IExtraService>();
+    other = e ? e->Number() : 0;
+  }).join();
+  EXPECT_EQ(other, 0) << "another thread's slot is empty";
+  SetMapInterface(nullptr);
+}
+
 TEST(CfgStores, RegistryShortcutsGiveNothingWithoutTheRegistry) {
   SetMapInterface(nullptr);
   EXPECT_FALSE(MapCfgDyn());
