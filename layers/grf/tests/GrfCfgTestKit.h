@@ -41,6 +41,7 @@ public:
                              std::int32_t Number) override {
     Definitions.push_back(Table.DatabaseName + "/" + Table.TableName + "/" + std::to_string(Kind) + "/" +
                           std::to_string(Specif) + "/" + std::to_string(Number));
+    if (DefinitionOfSpecif) return DefinitionOfSpecif(Table, Kind, Specif);
     return DefinitionOf ? DefinitionOf(Table, Kind) : nullptr;
   }
   Ref<IGrfFile> AttachReadCache(const std::string&, const std::string& Table, const std::string&) override {
@@ -91,6 +92,8 @@ public:
   TLayerGrfCfg* Cfg = nullptr;
 
   std::function<Ref<IMapObject>(const TJivFullName&, TGrfKind)> DefinitionOf;
+  // Where the definition depends on its specification too (the style file of a theme).
+  std::function<Ref<IMapObject>(const TJivFullName&, TGrfKind, std::int32_t)> DefinitionOfSpecif;
   std::vector<std::string> LevelsAsked, Definitions, Attached, Calls, Notices;
 };
 

@@ -1,8 +1,8 @@
 // The active-theme toolbars offscreen with real clicks, over the vector layer's real
 // configuration: buttons by name or number with and without their names, the editor buttons by
 // right and setting, a clicked theme becoming the active file's active theme and the map windows
-// drawn again, the buttons' rest in the modes that hold the choice, the main menu's list in
-// number order, and the registration only for the enabled modules.
+// drawn again with that theme's styles and labels, the buttons' rest in the modes that hold the
+// choice, the main menu's list in number order, and the registration only for the enabled modules.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,12 @@
 #include "layers/grf/tests/GrfCfgTestKit.h"
 #include "mapview/tests/ViewTestKit.h"
 #include "objects/T_ObjLine.h"
+#include "mapview/T_MapCanvasGdi.h"
+#include "mapview/T_MapProjection.h"
 #include "objects/dialogs/Fr_GrfPreview.h"
+#include "objects/nonvisual/T_ObjPalette.h"
+#include "objects/nonvisual/T_ObjStyles.h"
+#include "objects/tests/ObjTestKit.h"
 #include "objects/dialogs/Tb_ActiveTheme.h"
 #include "objects/I_ObjServices.h"
 
@@ -252,6 +257,101 @@ TEST_P(ThemeToolBar, SettingsAreKeptUnderTheToolbarsSection) {
   Bar->LoadConfiguration(cfg, "Tb");
   EXPECT_TRUE(Bar->ShowThemesMnu()->isChecked());
   EXPECT_EQ(Bar->ButtonThemes(), (std::vector<std::int32_t>{0, 12, 1, 3}));
+}
+
+// The whole way from the click to the pixels: the object carries a style name and a label text for
+// each theme, each theme's style file knows its own style, and the layer's drawing configuration
+// after the click draws the line in the colour of the chosen theme's style, and the label with the
+// chosen theme's text.
+TEST_P(ThemeToolBar, TheMapIsDrawnWithTheChosenThemesStylesAndLabels) {
+  constexpr TARGB Blue = 0xFF0000FFu, Green = 0xFF00C000u;
+  // The shared style file of each theme: theme 3 draws "silnice" blue, theme 12 "cesta" green.
+  auto stylesOf = [](const char* Name, int Colour) {
+    auto sample = MakeRef<TObjLine>();
+    TLineDisplayRec d = sample->DisplayRec();
+    d.LineWidth = TMapSize{4, muPixel};
+    d.LineColor = static_cast<TPaletteColor>(Colour);
+    sample->SetDisplayRec(d);
+    auto styles = MakeRef<tObjStyles>();
+    styles->StyleWrite(Name, "", Ref<IGrfObject>(sample));
+    return styles;
+  };
+  auto palette = MakeRef<TObjPalette>();
+  palette->SetColorCount(3);
+  palette->SetColor(1, Blue);
+  palette->SetColor(2, Green);
+  const Ref<tObjStyles> winter = stylesOf("silnice", 1), spring = stylesOf("cesta", 2);
+  Host.DefinitionOfSpecif = [&](const TJivFullName& Table, TGrfKind Kind, std::int32_t Specif) -> Ref<IMapObject> {
+    if (Kind == 130) return Ref<IMapObject>(Ref<INVPalette>(palette));
+    // The user's own style file, empty, as the layer's cache makes it when the user has none.
+    if (Kind == 132 && Table.TableName == "PrivateStyles") return Ref<IMapObject>(Ref<INVStyles>(MakeRef<tObjStyles>()));
+    if (Kind == 132 && Table.TableName == "Styles")
+      return Specif == 3 ? Ref<IMapObject>(Ref<INVStyles>(winter))
+                         : Specif == 12 ? Ref<IMapObject>(Ref<INVStyles>(spring)) : nullptr;
+    return nullptr;
+  };
+  auto line = MakeRef<TObjLine>();
+  line->SetElements(TLines{{TMapCoordF{9950, 20000}, TMapCoordF{10050, 20000}}});
+  line->SetStyle(3, "silnice");
+  line->SetStyle(12, "cesta");
+  line->SetLabelText(3, "Zimní údržba");
+  line->SetLabelText(12, "J");
+  const TJivFullName table{Host.LayerDatabaseName(), "PARK", ""};
+
+  struct TDrawn {
+    QImage Body, Label;
+  };
+  auto draw = [&](const TGrfDrawCfg& Cfg) {
+    TDrawn r;
+    for (QImage* img : {&r.Body, &r.Label}) {
+      *img = QImage(200, 100, QImage::Format_ARGB32_Premultiplied);
+      img->fill(0xFFFFFFFFu);
+      auto canvas = MakeRef<TMapCanvasGdi>(*img);
+      canvas->Projection()->SetProjection(96, TMapCoordF{10000, 20000}, 96.0 / 0.0254, 0);
+      if (img == &r.Body)
+        line->DrawBody(canvas.get(), Cfg, dmNormal);
+      else
+        line->DrawLabel(canvas.get(), Cfg, dmNormal);
+    }
+    return r;
+  };
+  auto count = [](const QImage& Img, TARGB Colour) {
+    int n = 0;
+    for (int y = 0; y < Img.height(); ++y)
+      for (int x = 0; x < Img.width(); ++x) n += Img.pixel(x, y) == Colour;
+    return n;
+  };
+  auto inked = [](const QImage& Img) {
+    int n = 0;
+    for (int y = 0; y < Img.height(); ++y)
+      for (int x = 0; x < Img.width(); ++x) n += Img.pixel(x, y) != 0xFFFFFFFFu;
+    return n;
+  };
+
+  ASSERT_EQ(Active(), 3);
+  const TDrawn before = draw(Layer->RealCfg->GetDrawCfg("", table));
+  Bar->UpdateControls();
+  Click(Bar->ThemeButton(12));
+  ASSERT_EQ(Active(), 12);
+  const TGrfDrawCfg after = Layer->RealCfg->GetDrawCfg("", table);
+  const TDrawn now = draw(after);
+  if (!Labels) {
+    // The style theme chooses the style and with it the colour.
+    EXPECT_GT(count(before.Body, Blue), 300);
+    EXPECT_EQ(count(before.Body, Green), 0);
+    EXPECT_GT(count(now.Body, Green), 300);
+    EXPECT_EQ(count(now.Body, Blue), 0);
+  } else {
+    // The label theme chooses the text: the long winter text inks far more than the one letter,
+    // and the drawing is that of an object whose winter text is the spring one.
+    EXPECT_EQ(after.LabelTheme, 12);
+    EXPECT_GT(inked(before.Label), 3 * inked(now.Label));
+    EXPECT_GT(inked(now.Label), 0);
+    line->SetLabelText(3, "J");
+    TGrfDrawCfg winterCfg = after;
+    winterCfg.LabelTheme = 3;
+    EXPECT_EQ(objtestkit::DifferentPixels(draw(winterCfg).Label, now.Label), 0);
+  }
 }
 
 // The preview's window scale takes the active map window's scale (the toolbars' world has a real
