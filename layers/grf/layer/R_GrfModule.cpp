@@ -15,6 +15,7 @@
 #include "layers/grf/actions/A_GrfSelect.h"
 #include "layers/grf/actions/A_LayerGrf.h"
 #include "layers/grf/browser/Br_Grf.h"
+#include "layers/grf/browser/Br_Lock.h"
 #include "base/R_Polyline.h"
 #include "mapview/T_MapProjection.h"
 #include "modes/edit/Fr_GrfIdent.h"
@@ -389,6 +390,11 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
   // The list of the active file's objects, and the choice of one that the map is centred on.
   h.Openers["A_GrfBrwObject"] = [] { BrowseGrfObjects(); };
   h.Openers["A_GrfFindObject"] = [] { FindGrfObject(); };
+  // The permanent locks of the active file's objects.
+  h.Openers["A_GrfBrwLock"] = [] {
+    SetGrfBrowserHooks();
+    TLockBrw::Execute();
+  };
   h.BrowseDatabase = [](std::uint16_t Level) { BrowseLevelDatabase(Level); };
   h.FindByDatabase = [](std::uint16_t Level) { FindByLevelDatabase(Level); };
   // The bulk update of the work objects' records goes through the layer, which asks the
