@@ -456,7 +456,8 @@ bool TDocumentSiteFile::WriteParts(std::int32_t DocId, std::int32_t ArchiveAs, T
     part.Compress = compress && CompressDocumentPart(chunk, part.Data);
     if (!part.Compress) part.Data = std::move(chunk);
     if (!AddPart(part)) {
-      Why = InsertError.empty() ? FLastErrorStr : InsertError;
+      // The engine's reason stays beside the caller's text: without it a refused write cannot be told apart.
+      Why = InsertError.empty() ? FLastErrorStr : InsertError + " - " + FLastErrorStr;
       return false;
     }
     part.DocId = ArchiveAs;

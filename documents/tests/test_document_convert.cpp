@@ -15,6 +15,7 @@
 #include "documents/R_DocRow.h"
 #include "documents/S_DocumentLink.h"
 #include "documents/S_DocumentSite.h"
+#include "documents/tests/DocConvertKit.h"
 
 using namespace korvi;
 using namespace korvi::docrow;
@@ -28,74 +29,13 @@ std::string ConvertBytes(std::size_t n, unsigned seed, int alphabet) {
   return s;
 }
 
-struct TConvOldDoc {
-  TGrfIdt Idt;
-  std::int32_t DocId;
-  TDocumentType Type;
-  std::string Name;
-  TDocumentSiteV27 Site;
-  std::string Link;
-  std::string Content;      // dsBlob: stored in the old parts
-  std::string Calibration;  // SecondaryData
-};
+using doctest::TConvOldDoc;
 
 class DocumentConvert : public tablestest::TablesFixture {
 protected:
-  // Writes an old store of version 2.7 with the given documents.
   void MakeOldStore(const std::string& T, const std::vector<TConvOldDoc>& Docs) {
-    const TjivTableOpenOptions opt{ooCanCreate};
-    TjivTableInfo hi = EmptyJivTableInfo;
-    hi.FileType = ftDocumentSite;
-    hi.Version = DocumentSiteVersionV27;
-    TjivTableInfo pi = hi;
-    pi.FileType = ftDocumentPart;
-    pi.Version = TVersion(0x0100);
-    Ref<IjivTable> heads =
-        Mgr->TableOpen("eng", "DATA", T, "", DocumentSiteFieldsV27, DocumentSiteIndicesV27, hi, opt, nullptr, nullptr);
-    ASSERT_TRUE(heads) << Mgr->LastErrorStr();
-    Ref<IjivTable> parts = Mgr->TableOpen("eng", "DATA", T + "P", "", DocumentPartFieldsV27, DocumentPartIndicesV27,
-                                          pi, opt, nullptr, nullptr);
-    ASSERT_TRUE(parts) << Mgr->LastErrorStr();
-    for (const TConvOldDoc& d : Docs) {
-      TRow h(heads);
-      h.Set("Kind", IntValue(d.Idt.Kind));
-      h.Set("Level", IntValue(d.Idt.Level));
-      h.Set("Specif", IntValue(d.Idt.Specif));
-      h.Set("Number", IntValue(d.Idt.Number));
-      h.Set("DocId", IntValue(d.DocId));
-      h.Set("DocType", IntValue(d.Type));
-      h.Set("Name", TjivValue(d.Name));
-      h.Set("AcquisitionDate", TjivValue::FromDate(40000.25));
-      h.Set("DocSite", IntValue(d.Site));
-      h.Set("Link", TjivValue(d.Link));
-      h.Set("Size", IntValue(static_cast<std::int64_t>(d.Content.size())));
-      if (!d.Calibration.empty()) h.Set("SecondaryData", TjivValue(BytesStream(d.Calibration)));
-      h.Set("Comment", TjivValue("pozn " + d.Name));
-      h.Set("CreationTime", TjivValue::FromDate(39000.5));
-      h.Set("CreationUser", IntValue(7));
-      ASSERT_TRUE(heads->RecordAdd(h.Rec())) << heads->LastErrorStr();
-      std::uint32_t crc = 0;
-      for (std::int32_t i = 0; i < DocumentPartCount(static_cast<std::int64_t>(d.Content.size())); ++i) {
-        if (d.Site != dsBlob) break;
-        const std::string plain = d.Content.substr(static_cast<std::size_t>(i) * DocumentPartSize, DocumentPartSize);
-        crc = DocumentChecksum(crc, plain);
-        std::string stored;
-        const bool packed = DocumentTypeCompressed(d.Type) && CompressDocumentPart(plain, stored);
-        TRow p(parts);
-        p.Set("Kind", IntValue(d.Idt.Kind));
-        p.Set("Level", IntValue(d.Idt.Level));
-        p.Set("Specif", IntValue(d.Idt.Specif));
-        p.Set("Number", IntValue(d.Idt.Number));
-        p.Set("DocId", IntValue(d.DocId));
-        p.Set("Part", IntValue(i));
-        p.Set("Compress", TjivValue(packed));
-        p.Set("Crc", IntValue(crc));
-        p.Set("Data", TjivValue(BytesStream(packed ? stored : plain)));
-        ASSERT_TRUE(parts->RecordAdd(p.Rec())) << parts->LastErrorStr();
-      }
-    }
-    heads->Close();
-    parts->Close();
+    std::string why;
+    ASSERT_TRUE(doctest::WriteOldStore(*Mgr, "eng", "DATA", T, Docs, why)) << why;
   }
   std::string Content(TDocumentSiteFile& Site, std::int32_t Id) {
     TMemoryStream out;
