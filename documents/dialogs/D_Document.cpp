@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "base/R_Conv.h"
-#include "base/T_TypeTables.h"
+#include "documents/R_DocContent.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "documents/dialogs/R_DocDialogs.h"
 #include "ui/R_Msg.h"
@@ -63,7 +63,8 @@ TfrmDocument::TfrmDocument(QWidget* Owner, bool Edit, Ref<TDocumentSiteFile> Doc
   ediTopic->setEditable(false);  // topics are chosen, not typed
   row("Téma", ediTopic, mrkTopic = Marker(general));
   ediDocType = new QComboBox(general);
-  for (const auto& n : DocumentTypeCaptions) ediDocType->addItem(Q(std::string(n)));
+  for (int t = 0; t < DocumentTypeCount; ++t)
+    ediDocType->addItem(Q(DocumentTypeInfo(static_cast<TDocumentType>(t)).Name));
   ediDocType->setEnabled(false);
   row("Typ", ediDocType, nullptr);
   ediSize = new QLabel(general);

@@ -14,7 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "base/T_TypeTables.h"
+#include "documents/R_DocContent.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "documents/dialogs/R_DocDialogs.h"
 #include "ui/R_MapMsg.h"
@@ -52,11 +52,11 @@ TfrmImportDocs::TfrmImportDocs(QWidget* Owner, std::int32_t Topic, const std::st
   lstTypDoc->setWrapping(true);
   lstTypDoc->setResizeMode(QListView::Adjust);
   lstTypDoc->setMinimumHeight(130);
-  for (std::size_t t = 0; t < DocumentTypeCaptions.size(); ++t) {
-    auto* item = new QListWidgetItem(Q(std::string(DocumentTypeCaptions[t])), lstTypDoc);
+  for (int t = 0; t < DocumentTypeCount; ++t) {
+    auto* item = new QListWidgetItem(Q(DocumentTypeInfo(static_cast<TDocumentType>(t)).Name), lstTypDoc);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
-    item->setData(Qt::UserRole, static_cast<int>(t));
+    item->setData(Qt::UserRole, t);
   }
   top->addWidget(lstTypDoc);
   top->addWidget(new QLabel(Q("Poznámka připojená ke každému dokumentu :"), this));
