@@ -17,6 +17,7 @@
 #include "documents/S_DocumentLink.h"
 #include "documents/S_DocumentSite.h"
 #include "rtl/Format.h"
+#include "ui/T_CollisionDlg.h"
 
 namespace korvi {
 

@@ -42,19 +42,7 @@ protected:
     EXPECT_EQ(Site.ReadDocData(Id, out), lrOK) << Site.LastErrorStr();
     return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<std::size_t>(out.Size()));
   }
-  std::vector<TDocumentSiteRec> Heads(TDocumentSiteFile& Site) {
-    std::vector<TDocumentSiteRec> out;
-    const Ref<IjivTable>& t = Site.HeadTable();
-    std::vector<std::int32_t> ids;
-    TJivFile::ReadRecords(pmNone, "", t, "", false, rdForward,
-                          [&](void* Buf) { ids.push_back(static_cast<std::int32_t>(AsInt(t->GetTrueValue(Buf, "DocId")))); });
-    for (const auto id : ids) {
-      TDocumentSiteRec r;
-      EXPECT_TRUE(Site.ReadHead(id, r));
-      out.push_back(r);
-    }
-    return out;
-  }
+  std::vector<TDocumentSiteRec> Heads(TDocumentSiteFile& Site) { return Site.ReadHeads(); }
   bool Exists(const std::string& T) { return Mgr->TableExists("eng", "DATA", T); }
 };
 
