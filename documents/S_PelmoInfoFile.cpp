@@ -17,6 +17,18 @@ const TjivIndices PelmoInfoIndices = MakeJivIndices({
     TjivIndex::Make("ApplicationName", "ApplicationName;TableName", "Aplikace", false, true, false, false),
 });
 
+const TWizardFields PelmoInfoWizardFields = [] {
+  TWizardFields r;
+  for (const char* name : {"TableName", "ApplicationName"}) {
+    TWizardField f;
+    f.Name = name;
+    f.DataType = wtUnchanged;
+    f.Visible = wvShow;
+    r.push_back(f);
+  }
+  return r;
+}();
+
 namespace {
 
 TjivTableInfo PelmoInfoTableInfo() {

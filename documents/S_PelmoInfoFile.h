@@ -17,6 +17,8 @@ struct TPelmoInfoFileRec {
 
 extern const TjivFields PelmoInfoFields;
 extern const TjivIndices PelmoInfoIndices;
+// Both fields as visible columns of the list browsers and the filter wizard, with default settings.
+extern const TWizardFields PelmoInfoWizardFields;
 
 class IPelmoInfoFile : public virtual IjivFile {
 public:
