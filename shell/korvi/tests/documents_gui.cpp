@@ -129,33 +129,54 @@ protected:
     Site = nullptr;
     TSitting::TearDown();
   }
-  // The progress log that waits at the end of a run is pictured and closed by Esc.
+  // The progress log that waits at the end of a run (its report button shown, its interrupt
+  // button gone) is pictured and closed; watched until the run's dialog has returned.
   void CloseProgressWhenItWaits(const std::string& Picture) {
     FProgress = std::make_unique<QTimer>();
     FProgress->setInterval(100);
-    QObject::connect(FProgress.get(), &QTimer::timeout, [this, Picture] {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = dynamic_cast<TMultiProgressDlg*>(w); p && p->isVisible()) {
-          for (QAbstractButton* b : p->findChildren<QAbstractButton*>())
-            if (b->isVisible() && b->isEnabled() && b->text().contains(QStringLiteral("Zavřít"))) {
-              FProgress->stop();
-              Save(p, Picture);
-              b->click();
-              return;
-            }
+    QObject::connect(FProgress.get(), &QTimer::timeout, [Picture] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* p = dynamic_cast<TMultiProgressDlg*>(w);
+        if (!p || !p->isVisible()) continue;
+        QAbstractButton *close = nullptr, *report = nullptr, *interrupt = nullptr;
+        for (QAbstractButton* b : p->findChildren<QAbstractButton*>()) {
+          if (!b->isVisible()) continue;
+          const QString t = b->text();
+          if (t == QStringLiteral("Zavřít")) close = b;
+          else if (t == QStringLiteral("Sestava")) report = b;
+          else if (t == QStringLiteral("Přerušit")) interrupt = b;
         }
+        if (close && report && !interrupt) {
+          Save(p, Picture);
+          close->click();
+        }
+      }
     });
     FProgress->start();
   }
+  // A dialog that nobody answers (a step that went wrong) is reported and closed after a while,
+  // so that the test fails instead of hanging.
+  void Watchdog() {
+    FWatchdog = std::make_unique<QTimer>();
+    FWatchdog->setSingleShot(true);
+    FWatchdog->setInterval(120000);
+    QObject::connect(FWatchdog.get(), &QTimer::timeout, [] {
+      ADD_FAILURE() << "unanswered windows:\n" << OpenDialogs();
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+    });
+    FWatchdog->start();
+  }
   fs::path Photos;
   Ref<TDocumentSiteFile> Site;
-  std::unique_ptr<QTimer> FProgress;
+  std::unique_ptr<QTimer> FProgress, FWatchdog;
 };
 
 TEST_F(DocumentsInProgram, ImportTheTreeEditTwoHeadsResizeAPhotoAndShowItsMetadata) {
   const std::int32_t topic = Site->WriteTopic("Zeleň");
   ASSERT_GT(topic, 0);
 
+  Watchdog();
   // 1. The import of the folder tree with its subfolders as subtopics.
   CloseProgressWhenItWaits("import-log.png");
   TWhenShown<TfrmImportDocs> import([&](TfrmImportDocs* d) {
@@ -173,6 +194,7 @@ TEST_F(DocumentsInProgram, ImportTheTreeEditTwoHeadsResizeAPhotoAndShowItsMetada
     QTest::mouseClick(d->AddButton(), Qt::LeftButton);
   });
   TfrmImportDocs::Execute(topic, "Zeleň", Site);
+  FProgress->stop();
   ASSERT_TRUE(import.Seen());
   std::map<std::string, std::string> stored;  // source name -> topic path
   for (const auto& h : Site->ReadHeads()) {
