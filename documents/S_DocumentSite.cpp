@@ -1,7 +1,9 @@
 #include "documents/S_DocumentSite.h"
+#include "documents/R_DocRow.h"
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <random>
 
@@ -68,36 +70,13 @@ const TjivIndices DocumentTopicIndices = MakeJivIndices({
     TjivIndex::Make("Text", "Text", "Text", false, true, false, false),
 });
 
+using namespace docrow;
+
 namespace {
 
 constexpr int DocumentSiteQueryTimeout = 60000;
 // The archive's object kind of documents.
 constexpr std::uint8_t DocumentArchiveKind = 143;
-
-// A record buffer of a table that gives back its texts and streams when it goes.
-class TRow {
-public:
-  explicit TRow(const Ref<IjivTable>& Table) : FTable(Table), FBuf(static_cast<std::size_t>(Table->GetRecordSize()), 0) {}
-  ~TRow() { FTable->RecordNull(FBuf.data()); }
-  TRow(const TRow&) = delete;
-  TRow& operator=(const TRow&) = delete;
-  void* Rec() { return FBuf.data(); }
-  void Reset() {
-    FTable->RecordNull(FBuf.data());
-    std::fill(FBuf.begin(), FBuf.end(), 0);
-  }
-  TjivValue Get(const char* Field) { return FTable->GetTrueValue(FBuf.data(), Field); }
-  void Set(const char* Field, const TjivValue& Value) { FTable->SetValue(FBuf.data(), Field, Value); }
-
-private:
-  const Ref<IjivTable>& FTable;
-  std::vector<std::uint8_t> FBuf;
-};
-
-std::int64_t AsInt(const TjivValue& V) { return V.IsNull() || V.IsEmpty() ? 0 : V.AsInt64(); }
-std::string AsText(const TjivValue& V) { return V.IsNull() || V.IsEmpty() ? std::string() : V.AsString(); }
-TDateTime AsDate(const TjivValue& V) { return V.IsNull() || V.IsEmpty() ? 0 : V.AsDateTime(); }
-TjivValue IntValue(std::int64_t V) { return TjivValue(V); }
 
 void HeadToRow(const TDocumentSiteRec& R, TRow& Row) {
   Row.Set("DocId", IntValue(R.DocId));
@@ -132,29 +111,6 @@ TDocumentSiteRec HeadFromRow(TRow& Row) {
   r.History.UpdateTime = AsDate(Row.Get("UpdateTime"));
   r.History.UpdateUser = static_cast<std::uint32_t>(AsInt(Row.Get("UpdateUser")));
   return r;
-}
-
-Ref<IStream> BytesStream(const std::string& Bytes) {
-  auto* mem = new TMemoryStream;
-  if (!Bytes.empty()) mem->Write(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
-  mem->Seek(0, TSeekOrigin::soBeginning);
-  return MakeRef<TStreamAdapter2>(mem, TStreamOwnership::soOwned);
-}
-
-std::string StreamBytes(const TjivValue& V) {
-  std::string out;
-  if (!V.IsStream()) return out;
-  const Ref<IStream>& s = V.Stream();
-  std::uint64_t pos = 0;
-  s->Seek(0, 0, &pos);
-  char buf[65536];
-  while (true) {
-    std::uint32_t got = 0;
-    s->Read(buf, sizeof buf, &got);
-    if (got == 0) break;
-    out.append(buf, got);
-  }
-  return out;
 }
 
 void PartToRow(const TDocumentPartRec& P, TRow& Row) {
@@ -205,6 +161,24 @@ std::size_t ReadChunk(TStream& Data, std::string& Out, std::size_t Max) {
 
 // --- opening ---
 
+namespace {
+std::mutex ConvertOptionsLock;
+TDocumentConvertOptions& ConvertOptionsSlot() {
+  static TDocumentConvertOptions options;
+  return options;
+}
+}  // namespace
+
+void SetDocumentConvertOptions(const TDocumentConvertOptions& Options) {
+  std::lock_guard<std::mutex> guard(ConvertOptionsLock);
+  ConvertOptionsSlot() = Options;
+}
+
+TDocumentConvertOptions DocumentConvertOptions() {
+  std::lock_guard<std::mutex> guard(ConvertOptionsLock);
+  return ConvertOptionsSlot();
+}
+
 Ref<TDocumentSiteFile> TDocumentSiteFile::Open(const std::string& SessionName, const std::string& DatabaseName,
                                                const std::string& TableName, const std::string& Password,
                                                bool CanCreate, TJivError& Error) {
@@ -235,13 +209,30 @@ Ref<TDocumentSiteFile> TDocumentSiteFile::Open(const std::string& SessionName, c
     if (!t) Error = db->LastError();
     return t;
   };
+  // A conversion killed while renaming its tables is finished before anything is opened.
+  if (restructure) FinishDocumentStoreV27Renames(SessionName, DatabaseName, TableName);
   Ref<TDocumentSiteFile> f = MakeRef<TDocumentSiteFile>();
   f->FDb = db;
   f->FSessionName = SessionName;
   f->FDatabaseName = DatabaseName;
   f->FTableName = TableName;
   f->FPassword = Password;
-  if (!(f->FTable = open(TableName, DocumentSiteFields, DocumentSiteIndices, ftDocumentSite, 65))) return nullptr;
+  f->FTable = open(TableName, DocumentSiteFields, DocumentSiteIndices, ftDocumentSite, 65);
+  // A heads table of an older version (2.7) is converted where the store may be restructured,
+  // then opened again.
+  if (!f->FTable && restructure &&
+      (Error.Number == jivTblTestVersionProgramFailed || Error.Number == jivTblTestVersionDataFailed)) {
+    std::string message;
+    TDocumentConvertOptions options = DocumentConvertOptions();
+    if (!ConvertDocumentStoreV27(SessionName, DatabaseName, TableName, Password, message, options)) {
+      if (!message.empty())
+        WriteLogFmt(mtErr, "Restrukturalizace dokumentace %s/%s: %s", DatabaseName, TableName, message);
+      Error = TJivError::Make(jivTblTestVersionDataFailed, 0, message);
+      return nullptr;
+    }
+    f->FTable = open(TableName, DocumentSiteFields, DocumentSiteIndices, ftDocumentSite, 65);
+  }
+  if (!f->FTable) return nullptr;
   if (!(f->FPartTable = open(TableName + "P", DocumentPartFields, DocumentPartIndices, ftDocumentPart, 17)))
     return nullptr;
   if (!(f->FTopicTable = open(TableName + "T", DocumentTopicFields, DocumentTopicIndices, ftDocumentTopic, 8)))
@@ -465,7 +456,8 @@ bool TDocumentSiteFile::WriteParts(std::int32_t DocId, std::int32_t ArchiveAs, T
     part.Compress = compress && CompressDocumentPart(chunk, part.Data);
     if (!part.Compress) part.Data = std::move(chunk);
     if (!AddPart(part)) {
-      Why = InsertError.empty() ? FLastErrorStr : InsertError;
+      // The engine's reason stays beside the caller's text: without it a refused write cannot be told apart.
+      Why = InsertError.empty() ? FLastErrorStr : InsertError + " - " + FLastErrorStr;
       return false;
     }
     part.DocId = ArchiveAs;
@@ -734,7 +726,108 @@ bool TDocumentSiteFile::FindDuplicate(std::int32_t DocId, std::uint32_t Crc, std
   return false;
 }
 
+namespace {
+
+// The content of a stored document read part after part, so that comparing it never holds more
+// than a part of it.
+class TStoredDocStream : public TStream {
+public:
+  TStoredDocStream(TDocumentSiteFile& Site, const TDocumentSiteRec& Head) : FSite(Site), FHead(Head) {}
+  std::int64_t Read(void* Buffer, std::int64_t Count) override {
+    std::int64_t done = 0;
+    auto* out = static_cast<char*>(Buffer);
+    while (done < Count && FPos < FHead.Size) {
+      const std::int32_t part = static_cast<std::int32_t>(FPos / DocumentPartSize);
+      if (part != FLoaded && !Load(part)) break;
+      const std::int64_t off = FPos - static_cast<std::int64_t>(part) * DocumentPartSize;
+      const std::int64_t n = std::min<std::int64_t>(Count - done, static_cast<std::int64_t>(FPlain.size()) - off);
+      if (n <= 0) break;
+      std::copy_n(FPlain.data() + off, n, out + done);
+      done += n;
+      FPos += n;
+    }
+    return done;
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override {
+    if (Origin == TSeekOrigin::soBeginning) FPos = Offset;
+    else if (Origin == TSeekOrigin::soCurrent) FPos += Offset;
+    else FPos = FHead.Size + Offset;
+    FPos = std::clamp<std::int64_t>(FPos, 0, FHead.Size);
+    return FPos;
+  }
+  std::int64_t Size() override { return FHead.Size; }
+
+private:
+  bool Load(std::int32_t Part) {
+    TDocumentPartRec p;
+    if (!FSite.ReadPart(FHead.DocId, Part, p)) return false;
+    const std::size_t expect = static_cast<std::size_t>(
+        std::min<std::int64_t>(DocumentPartSize, FHead.Size - static_cast<std::int64_t>(Part) * DocumentPartSize));
+    if (p.Compress) {
+      if (!InflateDocumentPart(p.Data, expect, FPlain)) return false;
+    } else {
+      FPlain = std::move(p.Data);
+    }
+    FLoaded = Part;
+    return true;
+  }
+
+  TDocumentSiteFile& FSite;
+  TDocumentSiteRec FHead;
+  std::int64_t FPos = 0;
+  std::int32_t FLoaded = -1;
+  std::string FPlain;
+};
+
+}  // namespace
+
+bool TDocumentSiteFile::FindStoredDuplicate(const TDocumentSiteRec& Head, TDocumentSiteRec& Rec) {
+  if (Head.Size <= 0) return false;
+  TStoredDocStream content(*this, Head);
+  return FindDuplicate(Head.DocId, Head.Crc, Head.Size, content, Rec);
+}
+
+std::vector<TDocumentSiteRec> TDocumentSiteFile::ReadHeads() {
+  std::vector<TDocumentSiteRec> out;
+  if (!FTable) return out;
+  std::vector<std::int32_t> ids;
+  FTable->ActivatePrimaryIndex();
+  TJivFile::ReadRecords(pmNone, "", FTable, "", false, rdForward, [&](void* Buf) {
+    ids.push_back(static_cast<std::int32_t>(AsInt(FTable->GetTrueValue(Buf, "DocId"))));
+  });
+  for (const std::int32_t id : ids) {
+    TDocumentSiteRec r;
+    std::string why;
+    if (ReadHeadStrict(id, r, why)) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::vector<TDocumentPartRec> TDocumentSiteFile::ReadPartKeys() {
+  std::vector<TDocumentPartRec> out;
+  if (!FPartTable) return out;
+  FPartTable->ActivatePrimaryIndex();
+  TJivFile::ReadRecords(pmNone, "", FPartTable, "", false, rdForward, [&](void* Buf) {
+    TDocumentPartRec p;
+    p.DocId = static_cast<std::int32_t>(AsInt(FPartTable->GetTrueValue(Buf, "DocId")));
+    p.Part = static_cast<std::int32_t>(AsInt(FPartTable->GetTrueValue(Buf, "Part")));
+    const TjivValue c = FPartTable->GetTrueValue(Buf, "Compress");
+    p.Compress = !c.IsNull() && !c.IsEmpty() && c.AsBoolean();
+    p.Crc = static_cast<std::uint32_t>(AsInt(FPartTable->GetTrueValue(Buf, "Crc")));
+    out.push_back(p);
+  });
+  return out;
+}
+
 // --- topics ---
+
+bool TDocumentSiteFile::ExistsTopic(std::int32_t Topic) {
+  if (!FTopicTable) return false;
+  TRow row(FTopicTable);
+  FTopicTable->ActivatePrimaryIndex();
+  return FTopicTable->RecordFindF({IntValue(Topic)}, row.Rec(), false);
+}
 
 bool TDocumentSiteFile::ReadTopicRow(const std::string& Name, TDocumentTopicRec& Rec) {
   TRow row(FTopicTable);

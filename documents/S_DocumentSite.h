@@ -140,7 +140,14 @@ public:
   bool FindDuplicate(std::int32_t DocId, std::uint32_t Crc, std::int64_t Size, TStream& Data,
                      TDocumentSiteRec& Rec);
 
+  // Another document with the same content as the stored document Head (read part by part).
+  bool FindStoredDuplicate(const TDocumentSiteRec& Head, TDocumentSiteRec& Rec);
+  // Every head, in number order; the keys (DocId, Part, Compress, Crc) of every part, without data.
+  std::vector<TDocumentSiteRec> ReadHeads();
+  std::vector<TDocumentPartRec> ReadPartKeys();
+
   std::int32_t WriteTopic(const std::string& Name);
+  bool ExistsTopic(std::int32_t Topic);
   std::string ReadTopic(std::int32_t Topic, const std::string& DefaultName);
   std::int32_t FindTopic(const std::string& Name);
   bool ModifyTopic(std::int32_t Topic, const std::string& NewName);
@@ -174,5 +181,49 @@ private:
   std::string FLastErrorStr;
   std::string FPartError;  // why the last ReadPart found no part
 };
+
+// --- stores of version 2.7 ---
+
+// The old heads table kept documents per map object (Kind, Level, Specif, Number, DocId), each
+// with where its content was: in the parts table, a file of a storage folder or a web address.
+enum TDocumentSiteV27 : std::uint8_t { dsBlob, dsStorage, dsUrl };
+
+extern const TjivFields DocumentSiteFieldsV27;
+extern const TjivIndices DocumentSiteIndicesV27;
+extern const TjivFields DocumentPartFieldsV27;
+extern const TjivIndices DocumentPartIndicesV27;
+extern const TVersion DocumentSiteVersionV27;
+
+struct TDocumentConvertOptions {
+  // Asks once for the folder of the documents kept in a storage folder; false: such documents
+  // are skipped with a warning.
+  std::function<bool(std::string& Folder)> AskStorageFolder;
+  // Called after each old head with (head number, head count); setting Abort stops the
+  // conversion before any table is renamed.
+  TDocumentProgressProc Progress;
+  // The warnings about single documents (the conversion goes on past them).
+  std::vector<std::string>* Warnings = nullptr;
+  // Tests only: called before each rename of the last step with its number (0 to 6); false
+  // makes that rename fail.
+  std::function<bool(int Step)> OnRename;
+};
+
+// Turns a store of version 2.7 (heads T, parts T + "P" keyed by object identity) into the
+// layout of version 3.0 with its link table, keeping the old tables as "_V27_" + T and
+// "_V27_" + T + "P". True when the store was converted or was not of version 2.7; false with
+// Message (empty after an interruption). A rename that fails at the end renames back what was
+// renamed before it, so the store stays whole at version 2.7.
+bool ConvertDocumentStoreV27(const std::string& SessionName, const std::string& DatabaseName,
+                             const std::string& TableName, const std::string& Password, std::string& Message,
+                             const TDocumentConvertOptions& Options = {});
+// What a conversion started by a store's opening uses (the program sets the folder question).
+void SetDocumentConvertOptions(const TDocumentConvertOptions& Options);
+TDocumentConvertOptions DocumentConvertOptions();
+
+// Finishes the renames of a conversion that was killed while renaming (the "_V27_" heads exist
+// beside tables still named "_V30_"), so that the store is found whole at version 3.0; true when
+// there was nothing to finish or all is finished.
+bool FinishDocumentStoreV27Renames(const std::string& SessionName, const std::string& DatabaseName,
+                                   const std::string& TableName);
 
 }  // namespace korvi

@@ -21,7 +21,10 @@
 #include "dbaccess/JIV_Vizer4.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tests/QtTestEnv.h"
+#include "documents/S_DocumentLink.h"
 #include "documents/S_DocumentSite.h"
+#include "documents/R_DocFiles.h"
+#include "documents/tests/DocConvertKit.h"
 
 using namespace korvi;
 
@@ -46,7 +49,7 @@ struct TEngine {
   Ref<TTableMgrsSlots> Registry;
   Ref<TDocumentSiteFile> Site;
 
-  bool Open(const std::string& Folder, bool Create) {
+  bool Open(const std::string& Folder, bool Create, const std::string& Table = "Doc") {
     RegisterJivVizer4();
     SetVizerTempTablesFile(Folder + "/temp-tables.ini");
     Mgr = MakeRef<TjivManager>();
@@ -64,7 +67,7 @@ struct TEngine {
     Registry->SetJIV(Mgr);
     SetMapInterface(Registry);
     TJivError err;
-    Site = TDocumentSiteFile::Open("eng", "DATA", "Doc", "", Create, err);
+    Site = TDocumentSiteFile::Open("eng", "DATA", Table, "", Create, err);
     return static_cast<bool>(Site);
   }
   void Close() {
@@ -171,4 +174,105 @@ TEST(DocumentSiteKill, DISABLED_ModifyDocKilledLeavesDocumentsWhole) {
   std::cout << "[          ] document 1 held the new content after " << after << " of 12 kills\n";
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
+}
+
+// --- the conversion of a store of version 2.7, killed ---
+
+namespace {
+
+const char* const ConvertDirEnv = "KORVI_DOC_CONVERT_DIR";
+
+// Ten objects with their documents: pictures of one and a half parts, two of them of one content,
+// packed texts and a web address.
+std::vector<doctest::TConvOldDoc> OldDocs() {
+  std::vector<doctest::TConvOldDoc> out;
+  for (int i = 0; i < 10; ++i) {
+    std::mt19937 rng(500 + (i == 7 ? 3 : i));  // object 7 holds the content of object 3
+    const bool text = i % 4 == 1;
+    std::string c(DocumentPartSize + DocumentPartSize / 2 + static_cast<std::size_t>(i), '\0');
+    for (char& ch : c) ch = static_cast<char>(rng() % (text ? 9 : 256));
+    if (i == 7) c.resize(DocumentPartSize + DocumentPartSize / 2 + 3);
+    out.push_back({TGrfIdt::Make(10, 1, 100, i + 1), 1, text ? dtTxt : dtPicture, "dokument " + std::to_string(i),
+                   dsBlob, "d" + std::to_string(i) + (text ? ".txt" : ".jpg"), c, ""});
+  }
+  out.push_back({TGrfIdt::Make(10, 1, 100, 1), 2, dtUrl, "adresa", dsUrl, "www.mesto.cz", "", ""});
+  return out;
+}
+
+}  // namespace
+
+// The child: opens the old store, which converts it, and ends.
+TEST(DocumentSiteKill, ConvertChild) {
+  const char* dir = std::getenv(ConvertDirEnv);
+  if (!dir) GTEST_SKIP() << "started by ConversionKilledLeavesEveryDocumentWhole only";
+  qttest::EnsureApp();
+  TEngine e;
+  ASSERT_TRUE(e.Open(dir, false, "Stare"));
+  e.Close();
+}
+
+// The conversion is killed at random moments: the store opened afterwards (which converts what is
+// left or finishes the renames) holds every document whole with its objects.
+TEST(DocumentSiteKill, ConversionKilledLeavesEveryDocumentWhole) {
+  if (std::getenv(ConvertDirEnv) || std::getenv(CrashDirEnv)) GTEST_SKIP();
+  qttest::EnsureApp();
+  const std::string base =
+      std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+  const auto docs = OldDocs();
+  std::mt19937 rng(::getpid());
+  int finished = 0;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    std::string tmpl = base + "/korvi_docconv_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::string folder = tmpl;
+    {
+      TEngine e;
+      ASSERT_TRUE(e.Open(folder, true));
+      std::string why;
+      ASSERT_TRUE(doctest::WriteOldStore(*e.Mgr, "eng", "DATA", "Stare", docs, why)) << why;
+      e.Close();
+    }
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::setenv(ConvertDirEnv, folder.c_str(), 1);
+      const char* args[] = {"documents_tests", "--gtest_filter=DocumentSiteKill.ConvertChild", nullptr};
+      ::execv("/proc/self/exe", const_cast<char* const*>(args));
+      ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 + rng() % 800));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) {
+      ASSERT_EQ(WEXITSTATUS(status), 0) << "the converting child failed";
+      ++finished;
+    }
+
+    TEngine e;
+    ASSERT_TRUE(e.Open(folder, true, "Stare"));
+    TJivError err;
+    Ref<TDocumentLinkFile> links = TDocumentLinkFile::Open("eng", "DATA", "Stare", "", false, err);
+    ASSERT_TRUE(links);
+    // Object 7's content is object 3's: nine pictures and texts and one address.
+    EXPECT_EQ(e.Site->Count(), 10);
+    for (const auto& d : docs) {
+      const auto linked = links->ReadLinks(d.Idt);
+      bool found = false;
+      for (const auto& l : linked) {
+        TReadResult r;
+        const std::string got = Read(*e.Site, l.Doc.Id, r);
+        EXPECT_EQ(r, lrOK) << e.Site->LastErrorStr();
+        found = found || (d.Site == dsBlob ? got == d.Content : ReadInternetShortcut(got) == "http://www.mesto.cz");
+      }
+      EXPECT_TRUE(found) << d.Name;
+    }
+    links->Close();
+    e.Close();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    if (HasFailure()) break;
+  }
+  std::cout << "[          ] the conversion ended before its kill in " << finished << " of 8 rounds\n";
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "archive/crosstest/D_CrossTest.h"
+#include "documents/dialogs/R_DocDialogsInstall.h"
 #include "greenery/Korvi_MapLogin.h"
 #include "printing/M_Print.h"
 #include "shell/startup/MapInit.h"
@@ -18,6 +19,8 @@ Q_COREAPP_STARTUP_FUNCTION(LoadQtCzech)
 int main(int argc, char** argv) {
   korvi::InstallKorviModule();
   korvi::InstallCrossTest();
+  // The document stores: the folder question of the conversion of old stores.
+  korvi::InstallDocumentDialogs();
   // The print manager: the lists' report menus reach its report host, and the registry holds it
   // as "Print" from the first log-in on (the registry exists by then).
   const korvi::Ref<korvi::TPrintMgr> print = korvi::MakeRef<korvi::TPrintMgr>();
