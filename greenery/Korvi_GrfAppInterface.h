@@ -91,6 +91,18 @@ public:
   bool GetDataForWCEFromDbRec(const void* Rec, tWCE_ValuesCodebook* ValuesCodebook,
                               TWCE_CountUnitsMeasure* CountUnitsMeasure, tWCE_UnitMeasure* UnitMeasure);
 
+  // --- the export hooks (Korvi_GrfAppExport.cpp) ---
+  // A design-file link only for the object kinds of the level; the linked fields of the level.
+  std::string DgnTableName(TGrfKind Kind, std::uint16_t Level, const TMSCatlog& Catalog) override;
+  bool ExportFieldAccept(const Ref<IDbFile>& DbFile, int Kind, const TjivField& Field, std::uint16_t Level) override;
+  // Coded fields go into design files as their stored codes.
+  TjivValue ExportFieldValue(const Ref<IGrfObject>& Obj, const Ref<IDbFile>& SourceDb, const void* Rec,
+                             const std::string& FieldName) override;
+  TjivFields ExportShpDbDefFields(int ShpKind, std::uint16_t Level, bool ExportByLevels) override;
+  // Fills the dBase row of an object from its attribute record read from SourceDb; always true.
+  bool ExportShpDbAddData(int ShpKind, const Ref<IGrfObject>& GrfObject, bool ExportByLevels,
+                          const Ref<IjivDataSource>& DataSource, const Ref<IDbFile>& SourceDb, void* Rec);
+
   // The prescribed items of SVAZITOST, EXISTUJE, TRIDA and PRISLUSNOSTSTROMU written where the
   // stored ones differ (activation runs it).
   void WriteFixedCodeBooks();

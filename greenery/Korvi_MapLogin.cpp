@@ -66,13 +66,7 @@ void TKorviMapLogin::Init_MapGUI() {
   TMapGUI* g = gui.get();
   gui->RegisterActionModule(TKorviActions::StaticClassName, [g](QObject* Owner) {
     auto* m = new TKorviActions(Owner);
-    m->PlaceInMenu = [g](TKorviActions& M) {
-      TTbMainMenu* menu = g->MainMenuBar();
-      auto browsers = menu ? menu->GetItem("BrowsersMnu") : nullptr;
-      if (!browsers) return;
-      browsers->Add(mikSeparator, "", -1);
-      browsers->Add(mikItem, "BrwTaxon", -1)->SetAction(M.A_BrwTaxon());
-    };
+    KorviWireActions(*m, g);
     return m;
   });
 }

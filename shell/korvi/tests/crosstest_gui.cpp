@@ -24,6 +24,9 @@ protected:
     InstallCrossTest();
     TSitting::SetUp();
     if (HasFatalFailure()) return;
+    // The greenery log-in puts its own cross test behind the command; this walk is of the
+    // framework's dialog with all its tests.
+    InstallCrossTest();
     auto line = MakeRef<TObjLine>();
     line->SetElementCount(1);
     line->SetElementCoords(0, {{CY, CX}, {CY + 10, CX}, {CY + 10, CX}, {CY + 10, CX + 10}});

@@ -1,0 +1,373 @@
+// The area summaries on the engine: the numbers as the report writes them, the merging of lines,
+// random registers summed against SQLite's GROUP BY over the same records (the sqlite3 program),
+// the tree group's undergrowth lines, the tree row's area, the report's HTML (xmllint) and its
+// escaping, and an interrupted run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "dbaccess/tables/M_CodeBook.h"
+#include "dbaccess/tables/tests/TablesTestKit.h"
+#include "greenery/Korvi_GrfAppInterface.h"
+#include "greenery/Korvi_S_DbFile.h"
+#include "greenery/Korvi_Summary.h"
+#include "greenery/Korvi_T_Db.h"
+#include "layers/grf/S_GRFFile.h"
+#include "layers/grf/appinterface/tests/AppTestKit.h"
+#include "objects/nonvisual/R_NVClasses.h"
+#include "rtl/SysUtils.h"
+#include "ui/I_CodeBookMgr.h"
+#include "ui/R_Msg.h"
+#include "ui/T_HtmlReport.h"
+#include "ui/T_Progress.h"
+
+namespace korvi::summarytest {
+
+// The output of a shell command; empty when it cannot run.
+std::string Shell(const std::string& Command) {
+  std::string out;
+  FILE* p = popen(Command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+bool Have(const char* Program) { return std::system((std::string("command -v ") + Program + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string TempName(const char* Suffix) {
+  return "/tmp/korvi_summary_" + std::to_string(getpid()) + "_" + Suffix;
+}
+
+// What xmllint says of an HTML page (empty: no complaint).
+std::string XmllintHtml(const std::string& Page) {
+  const std::string f = TempName("page.html");
+  std::ofstream(f) << Page;
+  const std::string out = Shell("xmllint --html --noout " + f + " 2>&1");
+  std::remove(f.c_str());
+  return out;
+}
+
+TEST(SummaryNumbers, RoundedToCentsHalvesToEvenAndWrittenGrouped) {
+  struct TCase {
+    double Value;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {1200000.5, "1 200 000,5"}, {0.004, "0"},        {0.005, "0"},       {0.015, "0,02"},
+      {0.025, "0,02"},            {2.345, "2,34"},      {2.355, "2,36"},    {1234.5678, "1 234,57"},
+      {12, "12"},                 {-0.001, "0"},        {999999.999, "1 000 000"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(SummaryNumber(c.Value), c.Text) << c.Value;
+  const std::pair<double, const char*> pieces[] = {{2.5, "2"}, {3.5, "4"}, {7, "7"}, {0, "0"}};
+  for (const auto& [v, t] : pieces) EXPECT_EQ(SummaryPieces(v), t) << v;
+}
+
+TEST(SummaryNumbers, UnitsOfTheLevels) {
+  const std::pair<std::uint16_t, const char*> units[] = {
+      {30, "ks"}, {126, "ks"}, {100, "ks"}, {140, "m"}, {150, "m"}, {80, "m<sup>2</sup>"}, {142, "m<sup>2</sup>"},
+      {111, "m<sup>2</sup>"}};
+  for (const auto& [level, unit] : units) EXPECT_EQ(SummaryUnit(level), unit) << level;
+  EXPECT_EQ(SummaryLevels().size(), 28u);
+  EXPECT_FALSE(IsSummaryLevel(126));
+  EXPECT_FALSE(IsSummaryLevel(161));
+}
+
+TEST(SummaryTable, LinesOfOneKeyAreSummedAndRowsComeInIndexOrder) {
+  TSummaryTable t;
+  const auto line = [](std::int32_t Obl, std::uint16_t Level, std::uint8_t Group, std::int32_t Trida, double S) {
+    TSumarryRec l;
+    l.Oblast = Obl;
+    l.Level = Level;
+    l.LevelGroupe = Group;
+    l.Trida = Trida;
+    l.Sum1 = S;
+    l.Text1 = "t" + std::to_string(Level);
+    return l;
+  };
+  t.AddSum(line(2, 80, 0, 1, 10));
+  t.AddSum(line(1, 111, 1, 1, 5));
+  t.AddSum(line(1, 80, 0, 2, 3));
+  t.AddSum(line(2, 80, 0, 1, 2.5));
+  t.AddSum(line(1, 30, 0, 1, 1));
+  ASSERT_EQ(t.Count(), 4u);
+  std::vector<std::string> order;
+  for (const auto& [k, r] : t.Rows()) order.push_back(std::to_string(r.Oblast) + "/" + std::to_string(r.Level) + "/" + std::to_string(r.Sum1));
+  EXPECT_EQ(order, (std::vector<std::string>{"1/30/1.000000", "1/80/3.000000", "1/111/5.000000", "2/80/12.500000"}));
+}
+
+// The application with its tables in the test session's database: the layer double's active file
+// names a database the test session does not have, so the active tables are the work tables.
+class TSumApp : public TKorviGrfAppInterface {
+public:
+  using TKorviGrfAppInterface::TKorviGrfAppInterface;
+  Ref<IDbFile> PrimaryActiveDatabase(std::uint16_t Level, bool CanCreate, bool ShowMsg) override {
+    return PrimaryWorkDatabase(Level, CanCreate, ShowMsg);
+  }
+};
+
+// A progress window that the user interrupts after a number of steps.
+class TStopAfter : public virtual IProgress, public virtual TInterfacedObject {
+public:
+  explicit TStopAfter(int Steps) : FLeft(Steps) {}
+  void PutValue(int) override {}
+  int FetchValue() override { return 0; }
+  bool FetchInterrupted() override { return FLeft < 0; }
+  std::string FetchTerminateMsg() override { return {}; }
+  void PutTerminateMsg(const std::string&) override {}
+  std::string FetchCaption() override { return Caption; }
+  void PutCaption(const std::string& Value) override { Caption = Value; }
+  void Execute(int, const std::string&, bool) override {}
+  void Execute(const std::string&, const std::string&, bool) override {}
+  void ExecuteMultiple(int, const std::string&, bool) override {}
+  void ExecuteSubProcess(int, const std::string&) override {}
+  void ShowLog() override {}
+  bool LogIsEmpty() override { return Log.empty(); }
+  void Terminate() override {}
+  void Increment(int Step) override { FLeft -= Step; }
+  void IncrementMutliple(int) override {}
+  void AddMsgToLog(const std::string& Text) override { Log.push_back(Text); }
+  std::string Caption;
+  std::vector<std::string> Log;
+
+private:
+  int FLeft;
+};
+
+// One stored record of the test register.
+struct TStored {
+  std::uint16_t Level = 0;
+  std::int32_t Number = 0;
+  std::int32_t Oblast = 0, Spravce = 0, Udrzovatel = 0, Trida = 0, Typ = 0;
+  double V[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};  // the amounts the level stores
+};
+
+class SummaryOnEngine : public tablestest::TablesFixture {
+protected:
+  void SetUp() override {
+    TablesFixture::SetUp();
+    SetSilentMode(true);
+    RegisterNVObjectClasses();
+    TJivError E;
+    File = TGrfFile::Open("DATA", "PARK", "", true, E);
+    ASSERT_TRUE(File) << E.ToString();
+    Books = TCodeBookMgr::Open("DATA", "CodeBook", "", true, E);
+    ASSERT_TRUE(Books) << E.ToString();
+    SetCurrentCodeBookMgr(Books);
+    Env->Layer->File = File;
+    Env->Layer->WorkDb = "DATA";
+    App = MakeRef<TSumApp>(Env);
+    App->RegisterLevelSections(KorviSections());
+    App->RegisterLevels(KorviLevels());
+    App->RegisterDatabases();
+    App->CDbFile = &TKorviGrfDbFile::Open;
+    Put("SPRAVCE", 1, "Město");
+    Put("SPRAVCE", 2, "Kraj & spol.");
+    Put("UDRZOVATEL", 1, "Firma <A>");
+    Put("UDRZOVATEL", 2, "Firma B");
+    for (int t = 1; t <= 4; ++t) Put("TRIDA", t, std::string(t, 'I'));
+    Put("TYPTRAVNIKU", 1, "parkový");
+    Put("TYPTRAVNIKU", 2, "lukový");
+  }
+  void TearDown() override {
+    SetCurrentCodeBookMgr(nullptr);
+    App = nullptr;
+    Env->Layer->File = nullptr;
+    File = nullptr;
+    Books = nullptr;
+    SetSilentMode(false);
+    TablesFixture::TearDown();
+  }
+  void Put(const std::string& Book, std::int64_t Code, const std::string& Text) {
+    TCodeBookRec R;
+    R.CodeBookName = Book;
+    R.Order = Books->FreeOrder(Book, 0, true);
+    R.Code = Code;
+    R.Text = Text;
+    ASSERT_TRUE(Books->Write(R));
+  }
+  // The fields a level stores its amounts in, in the order of TStored::V.
+  static std::vector<const char*> AmountFields(std::uint16_t Level) {
+    if (Level == 40) return {"Svaz1", "Svaz2", "Svaz3", "SvazK1", "SvazK2", "SvazK3", "SvazT1", "SvazT2", "SvazT3"};
+    if (LevelIn(SlopeLevels(), Level)) return {"Svaz1", "Svaz2", "Svaz3"};
+    if (IsLengthLevel(Level)) return {"Delka"};
+    if (Level == 142) return {"VymeraGr"};
+    if (IsSummaryAreaLevel(Level)) return {"Vymera"};
+    return {};
+  }
+  void Store(const TStored& S) {
+    Ref<IDbFile> db = App->PrimaryWorkDatabase(S.Level, true, false);
+    ASSERT_TRUE(db) << S.Level;
+    std::vector<std::uint8_t> rec(db->RecordSize(), 0);
+    db->RecordNull(rec.data());
+    SetDbRecIdt(rec.data(), TGrfIdt::Make(S.Level == 30 || S.Level == 50 || S.Level >= 122 ? 1 : 3, S.Level, 0, S.Number));
+    KorviSetRecInt32(rec.data(), S.Level, "Oblast", S.Oblast);
+    KorviSetRecInt32(rec.data(), S.Level, "Spravce", S.Spravce);
+    KorviSetRecInt32(rec.data(), S.Level, "Udrzovatel", S.Udrzovatel);
+    KorviSetRecInt32(rec.data(), S.Level, "Trida", S.Trida);
+    KorviSetRecInt32(rec.data(), S.Level, "Typ", S.Typ);
+    const std::vector<const char*> f = AmountFields(S.Level);
+    for (std::size_t i = 0; i < f.size(); ++i) KorviSetRecDouble(rec.data(), S.Level, f[i], S.V[i]);
+    ASSERT_TRUE(db->Write(rec.data())) << S.Level << "/" << S.Number;
+    Stored.push_back(S);
+  }
+  // What a record adds to the totals of its group: a piece, or all its amounts.
+  static double Amount(const TStored& S) {
+    if (IsCountLevel(S.Level)) return 1;
+    double a = 0;
+    for (std::size_t i = 0; i < AmountFields(S.Level).size(); ++i) a += S.V[i];
+    return a;
+  }
+
+  Ref<apptest::TEnvDouble> Env = MakeRef<apptest::TEnvDouble>();
+  Ref<IGrfFile> File;
+  Ref<ICodeBookTableMgr> Books;
+  Ref<TSumApp> App;
+  std::vector<TStored> Stored;
+};
+
+TEST_F(SummaryOnEngine, RandomRegistersSumAsSqliteGroupsTheSameRecords) {
+  if (!Have("sqlite3")) GTEST_SKIP() << "sqlite3 is not installed";
+  std::mt19937 rnd(68);
+  const std::uint16_t levels[] = {30, 40, 50, 60, 80, 111, 115, 142, 126, 161, 140};
+  std::map<std::uint16_t, std::int32_t> numbers;
+  for (int i = 0; i < 300; ++i) {
+    TStored s;
+    s.Level = levels[rnd() % std::size(levels)];
+    s.Number = ++numbers[s.Level];
+    s.Oblast = static_cast<std::int32_t>(rnd() % 3);
+    s.Spravce = 1 + static_cast<std::int32_t>(rnd() % 2);
+    s.Udrzovatel = 1 + static_cast<std::int32_t>(rnd() % 2);
+    s.Trida = 1 + static_cast<std::int32_t>(rnd() % 4);
+    s.Typ = 1 + static_cast<std::int32_t>(rnd() % 2);
+    for (double& v : s.V) v = (rnd() % 4 == 0) ? 0 : static_cast<double>(rnd() % 100000) / 100.0;
+    Store(s);
+  }
+  // The same records in SQLite.
+  const std::string sql = TempName("recs.sql");
+  {
+    std::ofstream f(sql);
+    f << "CREATE TABLE r(lvl INT, obl INT, spr INT, udr INT, tri INT, amount REAL);\nBEGIN;\n";
+    for (const TStored& s : Stored)
+      f << "INSERT INTO r VALUES(" << s.Level << "," << s.Oblast << "," << s.Spravce << "," << s.Udrzovatel << ","
+        << s.Trida << "," << FloatToStr(Amount(s), InvariantFormatSettings()) << ");\n";
+    f << "COMMIT;\n";
+  }
+  std::string summed;
+  for (std::uint16_t l : SummaryLevels()) summed += (summed.empty() ? "" : ",") + std::to_string(l);
+  struct TCase {
+    std::int32_t Obl, Spr, Udr, Tri;
+  };
+  const TCase cases[] = {{-2, -2, -2, -2}, {-1, -1, -1, -1}, {1, -1, -2, -1}, {-2, 2, -1, 3}, {-1, -2, 1, -2}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.Obl << " " << c.Spr << " " << c.Udr << " " << c.Tri);
+    TSummaryRun run(App);
+    ASSERT_TRUE(run.Summary("Sumář", c.Obl, c.Spr, c.Udr, c.Tri, false));
+    // The run's lines added up per area, administrator, maintainer, level and class.
+    std::map<std::string, double> got;
+    for (const auto& [k, r] : run.FSum.Rows())
+      got[std::to_string(r.Oblast) + "|" + std::to_string(r.Spravce) + "|" + std::to_string(r.Udrzovatel) + "|" +
+          std::to_string(r.Level) + "|" + std::to_string(r.Trida)] += r.Sum1 + r.Sum2 + r.Sum3;
+    const auto col = [](std::int32_t Sel, const char* Name) {
+      return Sel == -1 ? std::string("-1") : std::string(Name);
+    };
+    std::string where = "lvl IN (" + summed + ")";
+    if (c.Obl >= 0) where += " AND obl=" + std::to_string(c.Obl);
+    if (c.Spr >= 0) where += " AND spr=" + std::to_string(c.Spr);
+    if (c.Udr >= 0) where += " AND udr=" + std::to_string(c.Udr);
+    if (c.Tri >= 0) where += " AND tri=" + std::to_string(c.Tri);
+    const std::string keys = col(c.Obl, "obl") + "," + col(c.Spr, "spr") + "," + col(c.Udr, "udr") + ",lvl," + col(c.Tri, "tri");
+    // SQLite reads a number in GROUP BY as a column's position: a summed grouping is left out there.
+    std::string groups = "lvl";
+    if (c.Obl != -1) groups += ",obl";
+    if (c.Spr != -1) groups += ",spr";
+    if (c.Udr != -1) groups += ",udr";
+    if (c.Tri != -1) groups += ",tri";
+    const std::string query = "SELECT " + keys + ", printf('%.6f', SUM(amount)) FROM r WHERE " + where +
+                              " GROUP BY " + groups + " HAVING SUM(amount) > 0 OR MIN(lvl) IN (30,50,100,122,123,124);";
+    const std::string out = Shell("sqlite3 -separator '|' :memory: '.read " + sql + "' \"" + query + "\"");
+    std::map<std::string, double> want;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t bar = line.rfind('|');
+      want[line.substr(0, bar)] = std::stod(line.substr(bar + 1));
+    }
+    ASSERT_FALSE(want.empty()) << out;
+    // A group whose lines all hold zeros is a row of zeros here and no row there.
+    for (auto it = got.begin(); it != got.end();) it = it->second == 0 ? got.erase(it) : std::next(it);
+    for (const auto& [k, v] : got) EXPECT_TRUE(want.count(k)) << "not in SQLite: " << k;
+    for (const auto& [k, v] : want) {
+      ASSERT_TRUE(got.count(k)) << k;
+      EXPECT_NEAR(got[k], v, 1e-6) << k;
+    }
+  }
+  std::remove(sql.c_str());
+}
+
+TEST_F(SummaryOnEngine, TreeGroupsGiveALinePerUndergrowthAndLawnsALineEvenOfZeros) {
+  TStored none{40, 1, 1, 1, 1, 1, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0}};
+  TStored shrubs{40, 2, 1, 1, 1, 1, 1, {0, 0, 0, 4, 5, 6, 0, 0, 0}};
+  TStored both{40, 3, 1, 1, 1, 1, 1, {1, 0, 0, 0, 0, 0, 0, 0, 2}};
+  TStored lawn{80, 1, 1, 1, 1, 1, 2, {0, 0, 0}};
+  TStored row{142, 1, 1, 1, 1, 1, 1, {77.5}};
+  for (const TStored& s : {none, shrubs, both, lawn, row}) Store(s);
+  TSummaryRun run(App);
+  ASSERT_TRUE(run.Summary("Sumář", -2, -1, -1, -1, false));
+  std::vector<std::string> lines;
+  for (const auto& [k, r] : run.FSum.Rows())
+    lines.push_back(std::to_string(r.Level) + " " + std::to_string(r.Field1) + " " + r.Text1 + " " +
+                    SummaryNumber(r.Sum1) + "/" + SummaryNumber(r.Sum2) + "/" + SummaryNumber(r.Sum3));
+  EXPECT_EQ(lines, (std::vector<std::string>{"40 0 bez podrostu 1/0/0", "40 1 s podrostem keřů 4/5/6",
+                                             "40 2 s podrostem trávníků 0/0/2", "80 2 lukový 0/0/0",
+                                             "142 1  77,5/0/0"}));
+}
+
+TEST_F(SummaryOnEngine, TheReportIsValidHtmlWithEscapedTextsAndClosedTables) {
+  if (!Have("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  Store({80, 1, 0, 2, 1, 1, 1, {1200000.5, 0, 0}});
+  Store({80, 2, 0, 2, 1, 1, 1, {0.004, 10, 0}});
+  Store({30, 1, 0, 2, 1, 2, 1, {}});
+  Store({115, 1, 0, 2, 1, 2, 1, {12.25}});
+  Store({111, 1, 5, 1, 2, 3, 1, {3}});
+  TSummaryRun run(App);
+  ASSERT_TRUE(run.Summary("Sumář", -2, 2, -1, -2, false));
+  auto report = MakeRef<THtmlReport>("Pasport zeleně");
+  run.SummaryReport(*report);
+  const std::vector<std::string>& b = report->Body();
+  const auto has = [&](const std::string& Line) { return std::find(b.begin(), b.end(), Line) != b.end(); };
+  // Area 0 (no area) is a group of its own named "???"; the administrator is fixed, the
+  // maintainers summed.
+  EXPECT_TRUE(has("<h2 align=\"center\">Sumarizace za oblast: ??\?</h2>"));
+  EXPECT_TRUE(has("  <th align=\"left\">Správce: Kraj &amp; spol.</th>"));
+  EXPECT_TRUE(has("  <th colspan=\"5\" align=\"left\">Udržovatel: všichni</th>"));
+  EXPECT_TRUE(has("  <td align=\"right\">1 200 010,5</td>") || has("  <td align=\"right\">1 200 000,5</td>"));
+  EXPECT_TRUE(has("  <th align=\"left\" colspan=\"5\">plošné: 1 200 010,5 m<sup>2</sup>, linie: 12,25 m, bodové: 1 ks</th>"));
+  EXPECT_TRUE(has("</table></div>"));
+  EXPECT_FALSE(has("</div></table>"));
+  // Area 5 has no record of the administrator: one group only.
+  EXPECT_EQ(std::count(b.begin(), b.end(), std::string("<hr>")), 1);
+  EXPECT_EQ(XmllintHtml(report->PageText("report.css")), "");
+}
+
+TEST_F(SummaryOnEngine, AnInterruptedRunKeepsWhatItSummed) {
+  for (int i = 1; i <= 20; ++i) Store({80, i, 1, 1, 1, 1, 1, {1, 0, 0}});
+  TSummaryRun run(App);
+  run.FP = MakeRef<TStopAfter>(5);
+  EXPECT_FALSE(run.Summary("Sumář", -1, -1, -1, -1, false));
+  EXPECT_TRUE(run.Interrupted);
+  ASSERT_EQ(run.FSum.Count(), 1u);
+  const double summed = run.FSum.Rows().begin()->second.Sum1;
+  EXPECT_GE(summed, 5);
+  EXPECT_LT(summed, 20);
+}
+
+}  // namespace korvi::summarytest
