@@ -122,6 +122,23 @@ std::optional<std::vector<int>> KorviParseSplitList(const std::string& Text) {
   return r;
 }
 
+TSplitPlan KorviSplitPlan(const std::string& Text, int Count, std::vector<bool>& Listed) {
+  Listed.assign(static_cast<std::size_t>(std::max(Count, 0)), false);
+  if (Count == 1) return TSplitPlan::OneElement;
+  const std::optional<std::vector<int>> list = KorviParseSplitList(Text);
+  if (!list) return TSplitPlan::BadList;
+  for (int i : *list)
+    if (i >= 0 && i < Count) Listed[static_cast<std::size_t>(i)] = true;
+  const auto second = std::count(Listed.begin(), Listed.end(), true);
+  // Neither part may be left without an element: such a split would write an empty object.
+  return second == 0 || second == Count ? TSplitPlan::EmptyPart : TSplitPlan::Ok;
+}
+
+void KorviSplitElements(const Ref<IGrfObject>& Obj, const Ref<IGrfObject>& Part, const std::vector<bool>& Listed) {
+  for (int i = static_cast<int>(Listed.size()) - 1; i >= 0; --i)
+    SplitElementDelete(Listed[static_cast<std::size_t>(i)] ? Obj : Part, i);
+}
+
 Ref<IGrfFile> TKorviSplitJoin::WorkFile() {
   Ref<ILayerGrfApp> layer = FApp && FApp->Env() ? FApp->Env()->LayerGrf() : nullptr;
   Ref<IGrfFile> file;
@@ -200,32 +217,23 @@ void TKorviSplitJoin::SplitFinished(bool Answer, const Ref<IGrfObject>& Obj) {
   }
   TSplitJoinArchive step(FApp->Env() ? FApp->Env()->Archive() : nullptr, "rozdělění objektu",
                          file->FetchDatabaseName());
-  const int count = SplitElementCount(Obj);
-  const std::optional<std::vector<int>> list = KorviParseSplitList(Obj->GetAppData("Split"));
+  std::vector<bool> listed;
+  const TSplitPlan plan = KorviSplitPlan(Obj->GetAppData("Split"), SplitElementCount(Obj), listed);
   Obj->SetAppData("Split", "");
-  if (count == 1) {
-    FHost->WarningBox("Použijte nůž pro rozdělení objektu na dva díly");
-    showStored();
-    return;
+  const char* refusal = nullptr;
+  switch (plan) {
+    case TSplitPlan::Ok: break;
+    case TSplitPlan::OneElement: refusal = "Použijte nůž pro rozdělení objektu na dva díly"; break;
+    case TSplitPlan::BadList: refusal = "Seznam prvků druhého dílu je chybný, objekt nebyl rozdělen!"; break;
+    case TSplitPlan::EmptyPart: refusal = "Rozdělením by vznikl díl bez prvku, objekt nebyl rozdělen!"; break;
   }
-  std::vector<bool> listed(static_cast<std::size_t>(std::max(count, 0)), false);
-  if (list)
-    for (int i : *list)
-      if (i >= 0 && i < count) listed[static_cast<std::size_t>(i)] = true;
-  const auto second = std::count(listed.begin(), listed.end(), true);
-  if (!list) {
-    FHost->WarningBox("Seznam prvků druhého dílu je chybný, objekt nebyl rozdělen!");
-    showStored();
-    return;
-  }
-  // Neither part may be left without an element: such a split would write an empty object.
-  if (second == 0 || second == count) {
-    FHost->WarningBox("Rozdělením by vznikl díl bez prvku, objekt nebyl rozdělen!");
+  if (refusal) {
+    FHost->WarningBox(refusal);
     showStored();
     return;
   }
   Ref<IGrfObject> part = Obj->DuplicateGrf();
-  for (int i = count - 1; i >= 0; --i) SplitElementDelete(listed[static_cast<std::size_t>(i)] ? Obj : part, i);
+  KorviSplitElements(Obj, part, listed);
 
   TSplitJoinTransaction tran(file);
   const auto fail = [&](const std::string& Text) {

@@ -71,6 +71,19 @@ public:
 // allowed); nothing for a text that is not such a list.
 std::optional<std::vector<int>> KorviParseSplitList(const std::string& Text);
 
+// What a split of an object of Count elements does with the "Split" value: Listed[i] tells that
+// element i goes to the second part (indices count from 0; indices outside the object are passed
+// over).
+enum class TSplitPlan : std::uint8_t {
+  Ok,
+  OneElement,  // nothing to split: the knife made no second element
+  BadList,     // the value is no list of element indices
+  EmptyPart,   // one of the parts would be left without an element
+};
+TSplitPlan KorviSplitPlan(const std::string& Text, int Count, std::vector<bool>& Listed);
+// Moves the listed elements out of Obj; Part (a duplicate of Obj) keeps only them.
+void KorviSplitElements(const Ref<IGrfObject>& Obj, const Ref<IGrfObject>& Part, const std::vector<bool>& Listed);
+
 class TKorviSplitJoin {
 public:
   TKorviSplitJoin(TKorviGrfAppInterface* App, IKorviEditHost* Host) : FApp(App), FHost(Host) {}
