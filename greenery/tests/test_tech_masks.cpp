@@ -278,6 +278,12 @@ TEST_F(TechMasks, EveryKindHasItsDialogRunnerAndRights) {
     EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(base->Rights.size()), all.end()),
               TechWords(k.Rights));
   }
+  // With these kinds every level that has an attribute table has its mask and runner.
+  for (const TKorviDatabaseDef& def : KorviDatabases()) {
+    SCOPED_TRACE(def.Rec.LevelNumber);
+    EXPECT_TRUE(KorviMaskDlgForLevel(App.get(), def.Rec.LevelNumber));
+    EXPECT_TRUE(MaskRunForLevel(def.Rec.LevelNumber));
+  }
   std::map<std::string, std::string> caption(rec->Rights.begin(), rec->Rights.end());
   const auto last = [&](const char* Key) { return caption[Key].substr(caption[Key].rfind('\\') + 1); };
   EXPECT_EQ(last("AppDb\\111\\Povrch"), "Typ povrchu cesty");
