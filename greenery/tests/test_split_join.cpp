@@ -91,7 +91,8 @@ public:
   std::vector<std::string> Descriptions;
 };
 
-// A square of Side metres at (X, Y) as one element.
+// A square of Side metres at (X, Y) as one element (away from the origin, where points count as
+// none).
 TDynCoordFArray Square(double X, double Y, double Side) {
   return {TMapCoordF{Y, X}, TMapCoordF{Y, X + Side}, TMapCoordF{Y + Side, X + Side}, TMapCoordF{Y + Side, X}};
 }
@@ -120,7 +121,7 @@ protected:
     auto a = MakeRef<tObjArea>();
     a->SetElementCount(static_cast<int>(Squares.size()));
     for (std::size_t i = 0; i < Squares.size(); ++i)
-      a->SetElementCoords(static_cast<int>(i), Square(Squares[i].second, 5000, Squares[i].first));
+      a->SetElementCoords(static_cast<int>(i), Square(1000 + Squares[i].second, 5000, Squares[i].first));
     a->SetIdt(TGrfIdt::Make(3, Level, 0, Number));
     EXPECT_TRUE(File->ObjectInsert(Ref<IMapObject>(a), true));
     if (WithRecord) {
@@ -246,7 +247,7 @@ TEST_F(SplitJoin, SplitAreasByClassAreRoundedHalvesToEven) {
   // 0.125 m² is a half of a cent; it goes to 0.12, and 0.375 to 0.38.
   Ref<IGrfObject> obj = Area(80, 2, {{0.5, 0}, {0.25, 100}, {0.5, 200}});
   auto* a = dynamic_cast<IGrfArea*>(obj.get());
-  a->SetElementCoords(0, {TMapCoordF{5000, 0}, TMapCoordF{5000, 0.5}, TMapCoordF{5000.25, 0.5}, TMapCoordF{5000.25, 0}});
+  a->SetElementCoords(0, {TMapCoordF{5000, 1000}, TMapCoordF{5000, 1000.5}, TMapCoordF{5000.25, 1000.5}, TMapCoordF{5000.25, 1000}});
   ASSERT_TRUE(File->ObjectReplace(Ref<IMapObject>(obj), true));
   Host.Selection = {obj->Idt()};
   Work->Split();
@@ -261,13 +262,41 @@ TEST_F(SplitJoin, SplitAreasByClassAreRoundedHalvesToEven) {
   // The same lawn split the other way round: 0.125 alone.
   Ref<IGrfObject> again = Area(80, 50, {{0.25, 0}, {0.5, 100}});
   auto* b = dynamic_cast<IGrfArea*>(again.get());
-  b->SetElementCoords(0, {TMapCoordF{5000, 0}, TMapCoordF{5000, 0.5}, TMapCoordF{5000.25, 0.5}, TMapCoordF{5000.25, 0}});
+  b->SetElementCoords(0, {TMapCoordF{5000, 1000}, TMapCoordF{5000, 1000.5}, TMapCoordF{5000.25, 1000.5}, TMapCoordF{5000.25, 1000}});
   ASSERT_TRUE(File->ObjectReplace(Ref<IMapObject>(again), true));
   Host.Selection = {again->Idt()};
   Work->Split();
   Host.Finish(true, [](const Ref<IGrfObject>& O) { O->SetAppData("Split", "1"); });
   EXPECT_EQ(RecDbl(80, 50, "Svaz1"), 0.12);
   EXPECT_EQ(RecDbl(80, 50, "Vymera"), 0.12);
+}
+
+TEST_F(SplitJoin, EachPartGetsTheAreasBySlopeOfItsOwnGeometry) {
+  // A slope area of the class "1" covers half of the first square; the second square lies flat.
+  auto slope = MakeRef<tObjArea>();
+  slope->SetElementCount(1);
+  slope->SetElementCoords(0, {TMapCoordF{4990, 1000}, TMapCoordF{4990, 1005}, TMapCoordF{5020, 1005}, TMapCoordF{5020, 1000}});
+  slope->SetIdt(TGrfIdt::Make(3, 20, 0, 1));
+  slope->SetAppData("Sklon", "1");
+  ASSERT_TRUE(File->ObjectInsert(Ref<IMapObject>(slope), true));
+  Ref<IGrfObject> lawn = Area(80, 4, {{10, 0}, {10, 100}});
+  Host.Selection = {lawn->Idt()};
+  Work->Split();
+  Host.Finish(true, [](const Ref<IGrfObject>& O) { O->SetAppData("Split", "1"); });
+  ASSERT_TRUE(Host.Messages.empty()) << Host.Messages.front();
+  ASSERT_EQ(Host.Selection.size(), 1u);
+  const std::int32_t part = Host.Selection[0].Number;
+  struct {
+    std::int32_t Number;
+    double Vymera, Svaz1, Svaz2, Svaz3;
+  } want[] = {{4, 100, 50, 50, 0}, {part, 100, 100, 0, 0}};
+  for (const auto& w : want) {
+    SCOPED_TRACE(w.Number);
+    EXPECT_EQ(RecDbl(80, w.Number, "Vymera"), w.Vymera);
+    EXPECT_EQ(RecDbl(80, w.Number, "Svaz1"), w.Svaz1);
+    EXPECT_EQ(RecDbl(80, w.Number, "Svaz2"), w.Svaz2);
+    EXPECT_EQ(RecDbl(80, w.Number, "Svaz3"), w.Svaz3);
+  }
 }
 
 TEST_F(SplitJoin, SplitsThatWouldLeaveAPartEmptyOrCannotStartChangeNothing) {
@@ -295,7 +324,7 @@ TEST_F(SplitJoin, SplitsThatWouldLeaveAPartEmptyOrCannotStartChangeNothing) {
     Host.Finish(c.List != nullptr, [&](const Ref<IGrfObject>& O) {
       if (c.List) O->SetAppData("Split", c.List);
       // What the user did in the mode is not written.
-      if (auto* a = dynamic_cast<IGrfArea*>(O.get())) a->SetElementCoords(0, Square(0, 5000, 1));
+      if (auto* a = dynamic_cast<IGrfArea*>(O.get())) a->SetElementCoords(0, Square(1000, 5000, 1));
     });
     EXPECT_EQ(State(111), before);
     EXPECT_EQ(Host.Messages, c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Message});
