@@ -18,6 +18,7 @@
 #include "greenery/Korvi_StromDlg.h"
 #include "greenery/Korvi_SvazitostDlg.h"
 #include "greenery/Korvi_T_Db.h"
+#include "greenery/Korvi_TechKindDlg.h"
 #include "layers/grf/S_DbFile.h"
 #include "objects/R_GrfAttr.h"
 #include "rtl/DateTime.h"
@@ -675,8 +676,11 @@ std::unique_ptr<IKorviMaskDlg> KorviMaskDlgForLevel(TKorviGrfAppInterface* App, 
     case 10: return std::make_unique<TOblastDlg>(App);
     case 20: return std::make_unique<TSvazitostDlg>(App);
     case 30: return std::make_unique<TStromDlg>(App);
-    default: return KorviBioKindDlg(App, Level);
+    default: break;
   }
+  // The technical and special kinds.
+  if (std::unique_ptr<IKorviMaskDlg> tech = KorviTechKindDlg(App, Level)) return tech;
+  return KorviBioKindDlg(App, Level);
 }
 
 }  // namespace korvi

@@ -4,6 +4,7 @@
 #include "greenery/Korvi_BioKindRun.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "greenery/Korvi_T_Db.h"
+#include "greenery/Korvi_TechKindRun.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 
 namespace korvi {
@@ -149,8 +150,11 @@ std::unique_ptr<TMaskRun> MaskRunForLevel(std::uint16_t Level) {
     case 10: return std::make_unique<TOblastRun>();
     case 20: return std::make_unique<TSvazitostRun>();
     case 30: return std::make_unique<TStromRun>();
-    default: return KorviBioKindRun(Level);
+    default: break;
   }
+  // The technical and special kinds.
+  if (std::unique_ptr<TMaskRun> tech = KorviTechKindRun(Level)) return tech;
+  return KorviBioKindRun(Level);
 }
 
 }  // namespace korvi

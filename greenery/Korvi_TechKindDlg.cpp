@@ -1,0 +1,427 @@
+#include "greenery/Korvi_TechKindDlg.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "greenery/Korvi_TaxonCatalogue.h"
+#include "objects/T_GrfObject.h"
+#include "rtl/SysUtils.h"
+#include "ui/crCodeBook.h"
+#include "ui/crDateEdit.h"
+#include "ui/crEdit.h"
+#include "ui/crNumericEdit.h"
+
+namespace korvi {
+
+namespace {
+
+using TTI = TTechItemType;
+
+TcrNumericEdit* TechMeasure(int Decimals, const std::string& Name) {
+  auto* e = new TcrNumericEdit;
+  e->SetDecimal(Decimals);
+  e->SetDisplayFormat(TFloatFormat::ffFixed);
+  e->setFixedWidth(90);
+  e->setObjectName(QString::fromStdString(Name));
+  return e;
+}
+
+QWidget* TechWithUnit(QWidget* Edit, const char* Unit) {
+  auto* w = new QWidget;
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->addWidget(Edit);
+  if (Unit) h->addWidget(new QLabel(QString::fromUtf8(Unit)));
+  h->addStretch();
+  return w;
+}
+
+// An edit that holds no number gives 0: the store takes it rather than refusing the whole record.
+double TechNumber(TcrNumericEdit* E) {
+  const TVariant v = E->Value();
+  return crVarIsNumber(v) ? v.AsDouble() : 0;
+}
+
+void TechSetNumber(TcrNumericEdit* E, double V) { E->SetValue(TVariant(V)); }
+
+QToolButton* TechButton(const char* Name, const char* Text, const char* Hint) {
+  auto* b = new QToolButton;
+  b->setObjectName(Name);
+  b->setText(QString::fromUtf8(Text));
+  b->setToolTip(QString::fromUtf8(Hint));
+  return b;
+}
+
+bool TechDerived(TTechItemType T) { return T == TTI::GrfArea || T == TTI::GrfLength || T == TTI::SlopeAreas; }
+
+}  // namespace
+
+TTechKindClip& TTechKindDlg::Clipboard(std::uint16_t Level) {
+  static std::map<std::uint16_t, TTechKindClip> clips;
+  return clips[Level];
+}
+
+TTechKindDlg::TTechKindDlg(TKorviGrfAppInterface* App, std::uint16_t Level)
+    : TObjMaskDlg(App, Level), FSpec(KorviTechKindSpec(Level)) {
+  setWindowTitle(QString::fromUtf8(FSpec->Caption));
+  if (FSpec->HealthState) {
+    // The felled tree and the leaves keep the health state of the tree they were.
+    Stav.Box->SetCodeBookName("ZDRAVSTAV");
+    lblStav->setText(QString::fromUtf8("Zdravotní stav :"));
+  }
+  QGridLayout* g = FMainGrid;
+  FOwn.reserve(FSpec->Items.size());
+  QGridLayout* group = nullptr;
+  const char* groupName = nullptr;
+  for (const TTechItem& item : FSpec->Items) {
+    if (item.Group && (!groupName || std::string_view(groupName) != item.Group)) {
+      auto* box = new QGroupBox(QString::fromUtf8(item.Group));
+      group = new QGridLayout(box);
+      groupName = item.Group;
+      g->addWidget(box, g->rowCount(), 0, 1, 3);
+    } else if (!item.Group) {
+      group = nullptr;
+      groupName = nullptr;
+    }
+    AddItem(group ? group : g, item);
+  }
+  g->setRowStretch(g->rowCount(), 1);
+  if (Level == 161) {
+    // The leaves keep the operating page's values (they are loaded, stored, copied and pasted)
+    // but do not show it.
+    auto* off = new QLabel(QString::fromUtf8("Je pro tuto vrstvu vypnuto!"));
+    off->setObjectName("lblVypnuto");
+    static_cast<QGridLayout*>(pgeProvozni->layout())->addWidget(off, 0, 3);
+    pgcData->setTabVisible(pgcData->indexOf(pgeProvozni), false);
+  }
+  resize(560, 520);
+}
+
+void TTechKindDlg::AddItem(QGridLayout* Grid, const TTechItem& Item) {
+  TOwn own{&Item, {}, nullptr, nullptr, nullptr};
+  const std::string name = Item.Control;
+  switch (Item.Type) {
+    case TTI::Code:
+      own.Pair = AddPair(Grid, Item.Label, Item.Book, Item.Field, Item.Right);
+      own.Pair.Box->setObjectName(QString::fromStdString("cis" + name));
+      own.Pair.Num->setObjectName(QString::fromStdString("num" + name));
+      break;
+    case TTI::Count:
+      own.Number = TechMeasure(0, name);
+      own.Number->SetNumberType(ntInteger);
+      own.Number->SetDisplayFormat(TFloatFormat::ffGeneral);
+      own.Number->SetMinValue(TVariant(0LL));
+      own.Number->SetMaxValue(TVariant(65535LL));
+      AddRow(Grid, Item.Label, TechWithUnit(own.Number, nullptr));
+      break;
+    case TTI::Number:
+    case TTI::GrfArea:
+    case TTI::GrfLength:
+      own.Number = TechMeasure(Item.Decimals, name);
+      if (TechDerived(Item.Type)) own.Number->SetReadOnly(true);
+      AddRow(Grid, Item.Label, TechWithUnit(own.Number, Item.Book));
+      break;
+    case TTI::Text: {
+      own.Text = new TcrEdit;
+      own.Text->setObjectName(QString::fromStdString(name));
+      // The table keeps as many characters as its field is wide; more would be cut when stored.
+      const int width = FieldWidth(Item.Field);
+      own.Text->setMaxLength(width > 0 && width < 50 ? width : 50);
+      own.Text->setFixedWidth(160);
+      AddRow(Grid, Item.Label, TechWithUnit(own.Text, nullptr));
+      break;
+    }
+    case TTI::Date:
+      own.Date = new TcrDateEdit;
+      own.Date->setObjectName(QString::fromStdString(name));
+      AddRow(Grid, Item.Label, TechWithUnit(own.Date, nullptr));
+      break;
+    case TTI::Taxon: AddTaxonLink(Grid); break;
+    case TTI::SlopeAreas: AddSlopeAreas(Grid); break;
+  }
+  FOwn.push_back(own);
+}
+
+void TTechKindDlg::AddSlopeAreas(QGridLayout* Grid) {
+  auto* box = new QGroupBox(QString::fromUtf8(" Výměry "));
+  auto* a = new QGridLayout(box);
+  const char* heads[] = {"celková", "0 - 1:5", "1:5 - 1:2", "1:2 - 1:1"};
+  for (int c = 0; c < 4; ++c) a->addWidget(new QLabel(QString::fromUtf8(heads[c])), 0, c + 1);
+  const char* rows[] = {"čistá ", "pod stromy, keři"};
+  const char* suffix[] = {"", "SK"};
+  for (int r = 0; r < 2; ++r) {
+    a->addWidget(new QLabel(QString::fromUtf8(rows[r])), r + 1, 0);
+    FSlope[r][0] = TechMeasure(2, std::string("edtVymera") + suffix[r]);
+    for (int c = 1; c < 4; ++c) FSlope[r][c] = TechMeasure(2, std::string("edtSvaz") + suffix[r] + std::to_string(c));
+    for (int c = 0; c < 4; ++c) {
+      FSlope[r][c]->SetReadOnly(true);
+      a->addWidget(FSlope[r][c], r + 1, c + 1);
+    }
+    a->addWidget(new QLabel("m2"), r + 1, 5);
+  }
+  edtVymeraSK = FSlope[1][0];
+  Grid->addWidget(box, Grid->rowCount(), 0, 1, 3);
+}
+
+void TTechKindDlg::AddTaxonLink(QGridLayout* Grid) {
+  auto* group = new QGroupBox(QString::fromUtf8(" Taxon "));
+  auto* line = new QHBoxLayout(group);
+  cbTaxon = new TcrEdit;
+  cbTaxon->setObjectName("cbTaxon");
+  cbTaxon->SetReadOnly(true);
+  cbTaxonBtn = TechButton("cbTaxonBtn", "...", "Výběr taxonu z katalogu");
+  edtTaxon = new TcrEdit;
+  edtTaxon->setObjectName("edtTaxon");
+  edtTaxon->SetReadOnly(true);
+  edtTaxon->setFixedWidth(70);
+  InfoTaxonBtn = TechButton("InfoTaxonBtn", "i", "Zobrazit informační záznam taxonu");
+  DeleteTaxonBtn = TechButton("DeleteTaxonBtn", "X", "Smazání odkazu na taxon");
+  InfoTaxonBtn->setEnabled(false);
+  DeleteTaxonBtn->setEnabled(false);
+  line->addWidget(cbTaxon, 1);
+  line->addWidget(cbTaxonBtn);
+  line->addWidget(edtTaxon);
+  line->addWidget(InfoTaxonBtn);
+  line->addWidget(DeleteTaxonBtn);
+  Grid->addWidget(group, Grid->rowCount(), 0, 1, 3);
+  QObject::connect(cbTaxonBtn, &QToolButton::clicked, [this] {
+    std::int32_t n = TaxonNumber();
+    if (KorviTaxa().Vyber(n)) {
+      edtTaxon->SetText(std::to_string(n));
+      ShowTaxon();
+    }
+  });
+  QObject::connect(InfoTaxonBtn, &QToolButton::clicked, [this] { KorviTaxa().View(TaxonNumber()); });
+  QObject::connect(DeleteTaxonBtn, &QToolButton::clicked, [this] {
+    edtTaxon->SetText("0");
+    ShowTaxon();
+  });
+}
+
+QWidget* TTechKindDlg::Control(const std::string& Name) const {
+  return findChild<QWidget*>(QString::fromStdString(Name));
+}
+
+TCodePair* TTechKindDlg::Pair(const std::string& Control) {
+  for (TOwn& o : FOwn)
+    if (o.Item->Type == TTI::Code && Control == o.Item->Control) return &o.Pair;
+  return nullptr;
+}
+
+std::int32_t TTechKindDlg::TaxonNumber() const {
+  int n = 0;
+  return edtTaxon && TryStrToInt(edtTaxon->Text(), n) ? n : 0;
+}
+
+void TTechKindDlg::ShowTaxon() {
+  const std::string name = KorviTaxa().VratNazevCS_Lat(TaxonNumber());
+  cbTaxon->SetText(name);
+  InfoTaxonBtn->setEnabled(!name.empty());
+  DeleteTaxonBtn->setEnabled(!name.empty());
+}
+
+void TTechKindDlg::LoadRecord() {
+  TObjMaskDlg::LoadRecord();
+  for (const TOwn& o : FOwn) {
+    switch (o.Item->Type) {
+      case TTI::Code: LoadPair(o.Pair); break;
+      case TTI::Count: TechSetNumber(o.Number, KorviRecWord(Data(), FLevel, o.Item->Field)); break;
+      case TTI::Number:
+      case TTI::GrfArea:
+      case TTI::GrfLength: TechSetNumber(o.Number, RecDbl(o.Item->Field)); break;
+      case TTI::Text: o.Text->SetText(RecText(o.Item->Field)); break;
+      case TTI::Date: o.Date->SetDate(RecDbl(o.Item->Field)); break;
+      case TTI::Taxon:
+        edtTaxon->SetText(std::to_string(RecInt(o.Item->Field)));
+        ShowTaxon();
+        break;
+      case TTI::SlopeAreas: {
+        TechSetNumber(FSlope[0][0], RecDbl("Vymera"));
+        double sum = 0;
+        for (int c = 1; c < 4; ++c) {
+          TechSetNumber(FSlope[0][c], RecDbl(("Svaz" + std::to_string(c)).c_str()));
+          const double v = RecDbl(("SvazSK" + std::to_string(c)).c_str());
+          TechSetNumber(FSlope[1][c], v);
+          sum += v;
+        }
+        TechSetNumber(FSlope[1][0], sum);
+        break;
+      }
+    }
+  }
+}
+
+bool TTechKindDlg::StoreRecord() {
+  if (!TObjMaskDlg::StoreRecord()) return false;
+  for (const TOwn& o : FOwn) {
+    switch (o.Item->Type) {
+      case TTI::Code: StorePair(o.Pair); break;
+      case TTI::Count:
+        KorviSetRecWord(Data(), FLevel, o.Item->Field, static_cast<std::uint16_t>(o.Number->AsInteger()));
+        break;
+      // The area or length of the drawing is stored as the edit shows it, to its decimals.
+      case TTI::Number:
+      case TTI::GrfArea:
+      case TTI::GrfLength: SetRecDbl(o.Item->Field, TechNumber(o.Number)); break;
+      case TTI::Text: SetRecText(o.Item->Field, o.Text->Text()); break;
+      case TTI::Date: SetRecDbl(o.Item->Field, o.Date->Date()); break;
+      case TTI::Taxon: SetRecInt(o.Item->Field, TaxonNumber()); break;
+      // The leaves' areas stay as they were carried.
+      case TTI::SlopeAreas: break;
+    }
+  }
+  return true;
+}
+
+void TTechKindDlg::SetCarry(const TCarryRec& Carry) {
+  TObjMaskDlg::SetCarry(Carry);
+  if (FAction != matEdit && FAction != matCreate && FAction != matCarry) return;
+  for (const TTechItem& i : FSpec->Items) {
+    switch (i.Type) {
+      // An area object gives its contour's area; the tree pit drawn as an arc gets the area the
+      // graphic model gives an arc, which is none.
+      case TTI::GrfArea:
+        if (FObj) SetRecDbl(i.Field, FObj->AreaSize());
+        break;
+      case TTI::GrfLength:
+        if (FObj) SetRecDbl(i.Field, FObj->LineLength());
+        break;
+      case TTI::SlopeAreas: {
+        double net = 0;
+        for (int c = 0; c < 3; ++c) {
+          const auto at = static_cast<std::size_t>(c);
+          SetRecDbl(("Svaz" + std::to_string(c + 1)).c_str(), Carry.Svz[at]);
+          SetRecDbl(("SvazSK" + std::to_string(c + 1)).c_str(), Carry.Svz2[at]);
+          net += Carry.Svz[at];
+        }
+        SetRecDbl("Vymera", net);
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void TTechKindDlg::FormShow() {
+  TObjMaskDlg::FormShow();
+  for (const TOwn& o : FOwn) {
+    const bool editable = o.Item->Right && Editable(o.Item->Right);
+    switch (o.Item->Type) {
+      case TTI::Code: PairReadOnly(o.Pair, !editable); break;
+      case TTI::Count:
+      case TTI::Number: o.Number->SetReadOnly(!editable); break;
+      case TTI::GrfArea:
+      case TTI::GrfLength: o.Number->SetReadOnly(true); break;
+      case TTI::Text: o.Text->SetReadOnly(!editable); break;
+      case TTI::Date: o.Date->SetReadOnly(!editable); break;
+      case TTI::Taxon:
+        cbTaxonBtn->setVisible(editable);
+        DeleteTaxonBtn->setVisible(editable);
+        break;
+      case TTI::SlopeAreas: break;
+    }
+  }
+  PasteBtn->setEnabled(Clipboard(FLevel).Copied && FAction != matShow && FieldRight("Clipboard"));
+  // The common items are offered in every mode of these kinds.
+  sbtClip->setVisible(true);
+}
+
+void TTechKindDlg::CopyBtnClick() {
+  TTechKindClip& c = Clipboard(FLevel);
+  c.Copied = true;
+  PasteBtn->setEnabled(FAction != matShow);
+  c.Values["Stav"] = static_cast<double>(Stav.Box->Code());
+  c.Values["DatumStav"] = dtDatumStav->Date();
+  c.Values["Zamereni"] = static_cast<double>(Zamereni.Box->Code());
+  c.Values["Porizeni"] = static_cast<double>(Porizeni.Box->Code());
+  c.Values["DatumVzniku"] = dtDatumVzniku->Date();
+  c.Values["DatumKontroly"] = dtDatumKontroly->Date();
+  for (const TOwn& o : FOwn) {
+    if (!o.Item->Copy) continue;
+    switch (o.Item->Type) {
+      case TTI::Code: c.Values[o.Item->Field] = static_cast<double>(static_cast<std::int32_t>(o.Pair.Box->Code())); break;
+      case TTI::Count: c.Values[o.Item->Field] = o.Number->AsInteger(); break;
+      case TTI::Number: c.Values[o.Item->Field] = TechNumber(o.Number); break;
+      case TTI::Text: c.Texts[o.Item->Field] = o.Text->Text(); break;
+      case TTI::Date: c.Values[o.Item->Field] = o.Date->Date(); break;
+      case TTI::Taxon: c.Values[o.Item->Field] = TaxonNumber(); break;
+      default: break;  // derived values are never copied
+    }
+  }
+}
+
+void TTechKindDlg::PasteBtnClick() {
+  const TTechKindClip& c = Clipboard(FLevel);
+  if (!c.Copied) return;
+  const auto value = [&c](const char* Field) {
+    const auto it = c.Values.find(Field);
+    return it == c.Values.end() ? 0.0 : it->second;
+  };
+  // Only the controls the user may edit take the copied values.
+  const auto pair = [this](const TCodePair& P, double Code) {
+    if (!P.Box->ReadOnly()) PairSetCode(P, static_cast<std::int64_t>(Code));
+  };
+  const auto date = [](TcrDateEdit* E, TDateTime D) {
+    if (!E->ReadOnly()) E->SetDate(D);
+  };
+  pair(Stav, value("Stav"));
+  date(dtDatumStav, value("DatumStav"));
+  pair(Zamereni, value("Zamereni"));
+  pair(Porizeni, value("Porizeni"));
+  date(dtDatumVzniku, value("DatumVzniku"));
+  date(dtDatumKontroly, value("DatumKontroly"));
+  for (const TOwn& o : FOwn) {
+    if (!o.Item->Copy) continue;
+    const double v = value(o.Item->Field);
+    switch (o.Item->Type) {
+      case TTI::Code: pair(o.Pair, v); break;
+      case TTI::Count:
+      case TTI::Number:
+        if (!o.Number->ReadOnly()) TechSetNumber(o.Number, v);
+        break;
+      case TTI::Text:
+        if (!o.Text->ReadOnly()) {
+          const auto it = c.Texts.find(o.Item->Field);
+          o.Text->SetText(it == c.Texts.end() ? std::string() : it->second);
+        }
+        break;
+      case TTI::Date: date(o.Date, v); break;
+      case TTI::Taxon:
+        if (!cbTaxonBtn->isHidden()) {
+          edtTaxon->SetText(std::to_string(static_cast<std::int32_t>(v)));
+          ShowTaxon();
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
+std::unique_ptr<IKorviMaskDlg> KorviTechKindDlg(TKorviGrfAppInterface* App, std::uint16_t Level) {
+  switch (Level) {
+    case 100: return std::make_unique<TMobilniZelenDlg>(App);
+    case 111: return std::make_unique<TCestaDlg>(App);
+    case 112: return std::make_unique<TSchodisteDlg>(App);
+    case 113: return std::make_unique<THristeDlg>(App);
+    case 114: return std::make_unique<TVodniPlochyDlg>(App);
+    case 115: return std::make_unique<TOperneZidkyDlg>(App);
+    case 116: return std::make_unique<TOploceniDlg>(App);
+    case 117: return std::make_unique<TDrobneStavbyDlg>(App);
+    case 118: return std::make_unique<TZavlahaDlg>(App);
+    case 122: return std::make_unique<TLavickaDlg>(App);
+    case 123: return std::make_unique<TJineDoplnkyDlg>(App);
+    case 124: return std::make_unique<TZahradniHydrantDlg>(App);
+    case 125: return std::make_unique<TRabatkoDlg>(App);
+    case 126: return std::make_unique<TKacenyStromDlg>(App);
+    case 130: return std::make_unique<TPiskovisteDlg>(App);
+    case 150: return std::make_unique<TPosypDlg>(App);
+    case 161: return std::make_unique<TListiDlg>(App);
+    default: return nullptr;
+  }
+}
+
+}  // namespace korvi
