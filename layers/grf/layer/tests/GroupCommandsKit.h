@@ -34,6 +34,7 @@ public:
     r.Number = Level;
     r.Kinds = Level == 1 ? LevelKinds : 0;
     r.PermitActions.set();
+    r.StreetLap = StreetLap;
     return r;
   }
   bool GetLevelExists(std::uint16_t Level) override { return Level == 1; }
@@ -74,6 +75,7 @@ public:
     CollideWith = 0;
     InterruptAfter = ThrowAfter = RefuseAdminAfter = Admins = 0;
     LevelKinds = 0xFFFE;
+    StreetLap = rlNone;
   }
   std::string PrepareRefusal;
   std::set<int> NotAccepted, Refused;
@@ -83,6 +85,7 @@ public:
   // The DbAdmin call (counted from 1) that interrupts, throws, or from which on all are refused.
   int InterruptAfter = 0, ThrowAfter = 0, RefuseAdminAfter = 0, Admins = 0;
   TDroKinds LevelKinds = 0xFFFE;
+  TGrfAppStreetLapMode StreetLap = rlNone;
 };
 
 inline TGrfIdt LineIdt(int N) { return TGrfIdt::Make(2, 1, 0, N); }

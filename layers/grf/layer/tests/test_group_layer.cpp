@@ -162,6 +162,14 @@ TEST_F(GroupCommands, UngroupingAsksWithTheCountAndKeepsMembersTheLevelDoesNotPe
   EXPECT_EQ(g->ObjectCount(), 2);
   EXPECT_EQ(Leaves(), Original);
   EXPECT_EQ(Layer->SelectFile()->Count(), 0);
+
+  // A selection without groups changes nothing, inside a bracket that still opens and closes.
+  GApp->Reset();
+  SelectIdts({LineIdt(1), AreaIdt(4)});
+  Layer->Ungroup();
+  EXPECT_EQ(GApp->Log, (std::vector<std::string>{"begin 22", "end 22"}));
+  EXPECT_EQ(Leaves(), Original);
+  EXPECT_TRUE(Read(LineIdt(1)) && Read(AreaIdt(4)));
 }
 
 // --- conversion -----------------------------------------------------------------------------------
@@ -309,6 +317,12 @@ TEST_F(GroupCommands, AnOffsetCopyGoesThroughTheCreationChainUnderANewIdentityAn
   EXPECT_TRUE(GApp->Log.empty());
 
   Reg->Dispatcher->RegisterMode(omEquidistantLine, ModeClass<TScriptedOffset>("TScriptedOffset"));
+  // A level connected to the streets needs the street network layer, which is not there.
+  GApp->StreetLap = rlAuto;
+  Layer->Equidistant();
+  EXPECT_EQ(Lines.back(), "box: Mapová vrstva liniové sítě není aktivní!");
+  EXPECT_FALSE(Reg->Dispatcher->GetRunningMode(omEquidistantLine));
+  GApp->StreetLap = rlNone;
   GApp->NotAccepted = {2};
   Layer->Equidistant();
   EXPECT_EQ(Lines.back(), "box: objekt 2 nelze použít");
