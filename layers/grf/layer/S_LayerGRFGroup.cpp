@@ -84,6 +84,36 @@ bool CopyGroupDocLinks(const std::string& Database, const std::string& Password,
   return ok;
 }
 
+// The document links of a member given to its new group where the plain move cannot give them
+// all: a document the group links already (through another member) is linked once, and the
+// member's own links go. In the session of the work database, as the copy above.
+bool MergeGroupDocLinks(const std::string& Database, const std::string& Password, const std::string& Table,
+                        const TGrfIdt& From, const TGrfIdt& To, std::string& Why) {
+  Ref<IjivManager> jiv = TablesJIV();
+  const std::string session = jiv && !jiv->DefaultSession().empty() ? jiv->DefaultSession() : std::string("applic");
+  if (jiv && !jiv->TableExists(session, Database, Table + "X")) return true;
+  TJivError error;
+  Ref<TDocumentLinkFile> links = TDocumentLinkFile::Open(session, Database, Table, Password, false, error);
+  if (!links) {
+    Why = JivErrorText(error);
+    return false;
+  }
+  bool ok = true;
+  const std::vector<TDocumentLinkRec> own = links->ReadLinks(From);
+  for (const TDocumentLinkRec& l : own)
+    if (!links->Exists(To, l.Doc) && !links->AddLink(To, l.Doc)) {
+      Why = links->LastErrorStr();
+      ok = false;
+      break;
+    }
+  if (ok && links->DeleteObjLinks(From) != static_cast<int>(own.size())) {
+    Why = links->LastErrorStr();
+    ok = false;
+  }
+  links->Close();
+  return ok;
+}
+
 }  // namespace
 
 void TLayerGRF::ClearStreetKeys(const Ref<IGrfObject>& Obj) {
@@ -226,8 +256,11 @@ void TLayerGRF::Group() {
         failed = true;
         break;
       }
-      if (FTranDoc && !FTranDoc->MoveDocLinks(own, group->Idt())) {
-        AddProgressLine(true, name + " chyba při přesunu vazeb na dokumentaci!");
+      // Members often share a document (one photograph of several trees): the group links it once.
+      std::string linkWhy;
+      if (FTranDoc && !FTranDoc->MoveDocLinks(own, group->Idt()) &&
+          !MergeGroupDocLinks(db, WorkPassword(), table + "_Doc", own, group->Idt(), linkWhy)) {
+        AddProgressLine(true, name + " chyba při přesunu vazeb na dokumentaci! " + linkWhy);
         failed = true;
         break;
       }

@@ -4,12 +4,15 @@
 // after which no lock of the command is left and no object is lost or doubled.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "documents/S_DocumentLink.h"
 #include "layers/grf/layer/I_OmEquidistantLine.h"
+#include "layers/grf/layer/S_GrfDocumentLinks.h"
 #include "layers/grf/layer/tests/GroupCommandsKit.h"
 #include "modes/T_OperatingMode.h"
 
@@ -353,6 +356,57 @@ TEST_F(GroupCommands, AnOffsetCopyGoesThroughTheCreationChainUnderANewIdentityAn
   EXPECT_NEAR(stored->GetElementCoords(0)[0].X, X0 + 2, 1e-3);
   EXPECT_EQ(GApp->Log, (std::vector<std::string>{"begin 7", "admin 7 " + std::to_string(copy->Number()), "end 7"}));
   EXPECT_EQ(Archive_->UndoCaption(), "tvorba objektu");
+}
+
+// --- document links -------------------------------------------------------------------------------
+
+TEST_F(GroupCommands, TheDocumentsOfTheMembersGoToTheGroupOnceAndBackToEveryReleasedMember) {
+  InstallGrfDocumentLinks();
+  struct TDetach {
+    ~TDetach() { SetDocumentLinkAttach(nullptr); }
+  } detach;
+  auto docs = [&](const TGrfIdt& I) {
+    TJivError e;
+    Ref<TDocumentLinkFile> links = TDocumentLinkFile::Open("eng", "DATA", "Park_Doc", "", false, e);
+    std::vector<int> ids;
+    if (!links) return ids;
+    for (const TDocumentLinkRec& l : links->ReadLinks(I)) ids.push_back(l.Doc.Id);
+    links->Close();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  {
+    TJivError e;
+    Ref<TDocumentLinkFile> links = TDocumentLinkFile::Open("eng", "DATA", "Park_Doc", "", true, e);
+    ASSERT_TRUE(links) << JivErrorText(e);
+    // One photograph of both lines, and a survey of the first.
+    ASSERT_TRUE(links->AddLink(LineIdt(1), {"", 5}));
+    ASSERT_TRUE(links->AddLink(LineIdt(1), {"", 6}));
+    ASSERT_TRUE(links->AddLink(LineIdt(2), {"", 5}));
+    links->Close();
+  }
+  SelectIdts({LineIdt(1), LineIdt(2)});
+  Layer->Group();
+  EXPECT_TRUE(Starting(Lines, "E: ").empty()) << Starting(Lines, "E: ")[0];
+  Ref<IGrfObject> group;
+  for (const Ref<IGrfObject>& o : All())
+    if (o->Kind() == 8 && o->Number() != 5) group = o;
+  ASSERT_TRUE(group);
+  EXPECT_EQ(docs(group->Idt()), (std::vector<int>{5, 6}));
+  EXPECT_TRUE(docs(LineIdt(1)).empty());
+  EXPECT_TRUE(docs(LineIdt(2)).empty());
+
+  SelectIdts({group->Idt()});
+  Layer->Ungroup();
+  int released = 0;
+  for (const Ref<IGrfObject>& o : All())
+    if (Has(o->IdtHistory(), group->Idt())) {
+      ++released;
+      EXPECT_EQ(docs(o->Idt()), (std::vector<int>{5, 6})) << GrfIdtText(o->Idt());
+    }
+  EXPECT_EQ(released, 2);
+  EXPECT_TRUE(docs(group->Idt()).empty()) << "the dissolved group's links go";
+  EXPECT_EQ(Leaves(), Original);
 }
 
 // --- the ways out ---------------------------------------------------------------------------------
