@@ -146,6 +146,11 @@ void TLayerGRF::ConvertStep(const Ref<IGrfObject>& Obj, const Ref<IMapProjection
   group->SetLabels(source->Labels());
   for (const TGrfObjectList contour = source->ContourObjects(Projection, true, false); const Ref<IGrfObject>& m : contour)
     if (m) group->ObjectAdd(m);
+  // An object that draws into nothing would be replaced by an empty group: it stays as it is.
+  if (group->ObjectCount() == 0) {
+    AddProgressLine(false, name + " se nevykresluje, nelze jej konvertovat!");
+    return;
+  }
   group->IdtHistoryClear();
   group->AddIdtHistory(source->IdtHistory());
   group->AddIdtHistory(idt);

@@ -204,6 +204,23 @@ TEST_F(GroupCommands, ConvertingAnAreaGivesAGroupOfItsDrawnContourWithTheAreaGeo
   EXPECT_NEAR(group->AreaSize(), std::stod(GroupGeosop("-a \"" + src + "\" -f txt area")), 1e-3);
 }
 
+TEST_F(GroupCommands, AnObjectThatDrawsIntoNothingIsNotReplacedByAnEmptyGroup) {
+  {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", "Park", "", false, e);
+    auto empty = MakeRef<tObjGroup>();
+    empty->SetLevel(1);
+    empty->SetNumber(7);
+    ASSERT_TRUE(f && f->ObjectInsert(empty, true));
+  }
+  SelectIdts({GroupIdt(7)});
+  Layer->Convert();
+  EXPECT_EQ(Starting(Lines, "W: "), std::vector<std::string>{"W: objekt 7 se nevykresluje, nelze jej konvertovat!"});
+  EXPECT_TRUE(Read(GroupIdt(7)));
+  EXPECT_EQ(CountKind(8), 2);
+  EXPECT_TRUE(LockedObjects().empty());
+}
+
 TEST_F(GroupCommands, ConvertingWithoutAMapWindowStopsBeforeAsking) {
   Reg->Gui->Windows.Open = false;
   SelectIdts({AreaIdt(4)});
