@@ -250,6 +250,37 @@ public:
   // progress confirmation unless a test replaces it.
   std::function<bool(const std::string& Key, const std::string& Question)> Confirm;
 
+  // --- grouping, conversion, reduction and offset copies ---
+  // Merges the accepted and unlocked work objects into a new group of the active level: the
+  // members leave the file and the group enters it in one transaction of the work database, so a
+  // failure leaves every member where it was and no group.
+  void Group() override;
+  // Releases the members of every selected group into the file under new identities; each group
+  // is one transaction (the released members in, the group rewritten with the rest or deleted).
+  void Ungroup() override;
+  // Replaces each work object by a group of the plain objects it draws into in the active map
+  // window; the group in and the object out in one transaction per object.
+  void Convert() override;
+  // Thins the vertices of the work lines, areas and groups within the tolerances the user gives.
+  void Reduce() override;
+  // Starts the offset-copy mode on the first work object; the mode calls EquidistantCreate.
+  void Equidistant() override;
+  // The offset mode's callback: confirmed, the copy gets a new identity and goes on through the
+  // creation chain.
+  void EquidistantCreate(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj);
+  // The remembered confirmation of grouping (key, text; OnlyYes: a remembered answer may only be
+  // yes); the map's remembered question while none is set.
+  std::function<bool(const std::string& Key, const std::string& Text, bool OnlyYes)> MapConfirm;
+  // The question asked once per run of the progress under a key; the progress's question unless
+  // while none is set.
+  std::function<bool(const std::string& Key, const std::string& Text)> RunQuestion;
+  // The reduction's input dialog ("Redukce bodů čáry") over its three values; false when
+  // cancelled. The input dialog while none is set.
+  std::function<bool(bool& ElementsConstruct, double& AreaMaxResize, double& LineMaxResize)> ReduceDialog;
+  bool ReduceElementsConstruct() const { return FElementsConstruct; }
+  double ReduceAreaMaxResize() const { return FAreaMaxResize; }
+  double ReduceLineMaxResize() const { return FLineMaxResize; }
+
   // --- the other commands on objects (not in this program yet) ---
   void AutoCreation() override { NotYet("Automatické vytvoření"); }
   void CreationByStn() override { NotYet("Vytvoření podle ulic"); }
@@ -265,7 +296,6 @@ public:
   // The editing mode's callback: confirmed, the object goes through the application to
   // DatabaseUpdate; otherwise it is read back as stored. Its lock goes either way.
   void GrfEditationDone(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj);
-  void Equidistant() override { NotYet("Ekvidistanta"); }
   // Hands the work objects to the transformation mode in its duplicating form; the mode calls
   // DuplicateSave.
   void Duplicate() override;
@@ -326,10 +356,6 @@ public:
   // otherwise or when they cannot be opened (after the open-error box).
   Ref<IDocumentLinkFile> WorkDocumentLinkFile();
   void RedrawMapWindows();
-  void Group() override { NotYet("Seskupit"); }
-  void Ungroup() override { NotYet("Zrušit skupinu"); }
-  void Convert() override { NotYet("Převod"); }
-  void Reduce() override { NotYet("Redukce"); }
   void Archive() override { NotYet("Archiv akcí"); }
   void Info() override { NotYet("Informace"); }
   // Shows the record of the single work object read-only through the application.
@@ -460,6 +486,17 @@ private:
   void PasteSave(TDBAction Action, bool Ok, const TTransformation& Tran);
   // Writes the clipboard list and, when asked, the marker of objects for their own levels.
   bool WriteClipboard(const Ref<IMapObjects>& Clip);
+  // The reduction's settings between runs, and the steps of the grouping commands.
+  bool FElementsConstruct = false;
+  double FAreaMaxResize = 0.1;
+  double FLineMaxResize = 0.01;
+  void UngroupStep(const Ref<IGrfObject>& Obj, std::vector<TGrfIdt>& Released, int& KeepSubgroups);
+  void ConvertStep(const Ref<IGrfObject>& Obj, const Ref<IMapProjection>& Projection, std::vector<TGrfIdt>& Made);
+  void ReduceStep(const Ref<IGrfObject>& Obj);
+  // Removes the carriers of the street connection from the object.
+  static void ClearStreetKeys(const Ref<IGrfObject>& Obj);
+  // The street data of the object on its level as the street network layer finds them.
+  void WriteStreetData(const Ref<IGrfObject>& Obj, const std::string& StnDist);
   // The last name ObjectName gave by table and identity.
   bool FLastNameValid = false;
   std::string FLastTableToName;
