@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "base/R_Conv.h"
+#include "base/R_Geom.h"
 #include "dbaccess/tables/S_LockFile.h"
 #include "layers/grf/I_GrfLayerState.h"
 #include "layers/grf/layer/S_LayerGRF.h"

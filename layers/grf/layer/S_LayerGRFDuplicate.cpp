@@ -4,6 +4,7 @@
 // as one step of the change archive. The source objects stay as they are.
 #include <functional>
 
+#include "base/R_Geom.h"
 #include "dbaccess/tables/S_LockFile.h"
 #include "layers/grf/I_GrfLayerState.h"
 #include "layers/grf/layer/S_LayerGRF.h"

@@ -80,10 +80,24 @@ public:
 class TStreetDouble : public TLayerComm, public virtual ILayerStn {
 public:
   TStreetDouble() : TLayerComm(ltStn) {}
-  bool AutoConnect() override { return false; }
-  bool FindLocation(const Ref<IGrfObject>&, bool, TStnLocation&) override { return false; }
-  bool NearCrossing(const TMapCoordF&, double, TStnLocation&) override { return false; }
-  bool NearStreetLapObj(const Ref<IGrfObject>&, double, TStnLocation&) override { return false; }
+  bool AutoConnect() override { return Auto; }
+  bool FindLocation(const Ref<IGrfObject>&, bool AllowCrossings, TStnLocation& L) override {
+    Asked.push_back(std::string("find") + (AllowCrossings ? " crossings" : ""));
+    if (Covering) L = TStnLocation{12, {3, 4}, 77};
+    return Covering;
+  }
+  bool NearCrossing(const TMapCoordF&, double Distance, TStnLocation& L) override {
+    Asked.push_back("crossing " + AppDataFloatText(Distance));
+    if (CrossingNear) L = TStnLocation{14, {0, 5}, 0};
+    return CrossingNear;
+  }
+  bool NearStreetLapObj(const Ref<IGrfObject>&, double Distance, TStnLocation& L) override {
+    Asked.push_back("lap " + AppDataFloatText(Distance));
+    if (LapNear) L = TStnLocation{13, {6, 7}, 88};
+    return LapNear;
+  }
+  bool Auto = false, Covering = false, CrossingNear = false, LapNear = false;
+  std::vector<std::string> Asked;
   Ref<IGrfObject> StreetLapObj(const TStreetLap& L) override {
     if (!(L == TStreetLap{3, 4})) return nullptr;
     auto line = MakeRef<TObjLine>();
@@ -117,13 +131,29 @@ public:
   float CrossingDisplaySize(std::int32_t Kind) override { return static_cast<float>(Kind) / 10.0f; }
 };
 
+// The address points: one within reach (number 812) unless the test says none.
+class TAddressDouble : public TLayerComm, public virtual ILayerAdr {
+public:
+  TAddressDouble() : TLayerComm(ltAdr) {}
+  bool AutoConnect() override { return Auto; }
+  bool Locate(const TMapCoordF&, std::int32_t& Id, double Distance) override {
+    Distance_ = Distance;
+    if (Found) Id = 812;
+    return Found;
+  }
+  bool Auto = false, Found = true;
+  double Distance_ = 0;
+};
+
 class TNetLayerMgr : public TLayerMgrDouble {
 public:
   Ref<ILayerComm> GetLayer(TLayerType Type) override {
     if (Type == ltStn) return Street;
+    if (Type == ltAdr) return Address;
     return TLayerMgrDouble::GetLayer(Type);
   }
   Ref<TStreetDouble> Street;
+  Ref<TAddressDouble> Address;
 };
 
 // Counts what the layer draws into the window, with the zoom of the points it draws.
@@ -559,6 +589,119 @@ TEST_F(LayerNetwork, CreationAlongTheStreetsStoresEachObjectAtOnceAndTakesBackWh
                                             Layer->ObjectName("Park", TGrfIdt{}) + "?"});
   EXPECT_EQ(App->Log, (std::vector<std::string>{"begin 20", "end 20"}));
   EXPECT_EQ(Stored().size(), 3u);
+}
+
+TEST_F(LayerNetwork, TheCreationChainTakesThePlaceAndAddressTheLevelAsksForFromTheNetworksPresent) {
+  struct TCase {
+    const char* Name;
+    TGrfAppStreetLapMode Street;
+    TGrfAppAddressMode Address;
+    std::function<void(TStreetDouble&, TAddressDouble&)> Arrange;
+    const char* StnDist;
+    std::vector<std::string> Asked;
+    const char* Mode;  // the connection mode that takes the object over, or none
+    std::map<std::string, std::string> Choice;
+    std::string Record;  // what the application's record got
+    const char* Note;    // the notification, or none
+  } cases[] = {
+      {"automatic, covered", rlAuto, adNone, [](TStreetDouble& S, TAddressDouble&) { S.Covering = true; }, "",
+       {"find"}, "", {}, "StreetNumber=12 Crossing1=3 Crossing2=4 GID=77", ""},
+      {"automatic, not covered", rlAuto, adNone, nullptr, "", {"find"}, "", {}, "",
+       "Nepodařilo se automaticky přiřadit objekt k uličnímu<br>úseku či křižovatce dle lokalizačních ploch!"},
+      {"the user's, found and connected automatically", rlUserCross, adNone,
+       [](TStreetDouble& S, TAddressDouble&) { S.Covering = S.Auto = true; }, "", {"find crossings"}, "", {},
+       "StreetNumber=12 Crossing1=3 Crossing2=4 GID=77", ""},
+      {"the user's, chosen in the mode", rlUser, adNone, [](TStreetDouble& S, TAddressDouble&) { S.Covering = true; },
+       "", {"find"}, "street", {{"StreetNumber", "5"}, {"Crossing1", "1"}, {"Crossing2", "2"}, {"GID", "9"}},
+       "StreetNumber=5 Crossing1=1 Crossing2=2 GID=9", ""},
+      {"near, a crossing within the object's distance", rlNearAutoCross, adNone,
+       [](TStreetDouble& S, TAddressDouble&) { S.CrossingNear = S.LapNear = true; }, "2,5", {"crossing 2.5"}, "", {},
+       "StreetNumber=14 Crossing1=0 Crossing2=5 GID=0", ""},
+      {"near, no crossing: the lap", rlNearAutoCross, adNone, [](TStreetDouble& S, TAddressDouble&) { S.LapNear = true; },
+       "4.25", {"crossing 4.25", "lap 4.25"}, "", {}, "StreetNumber=13 Crossing1=6 Crossing2=7 GID=88", ""},
+      {"near, a damaged distance", rlNearAuto, adNone, [](TStreetDouble& S, TAddressDouble&) { S.LapNear = true; },
+       "daleko", {"lap 10"}, "", {}, "StreetNumber=13 Crossing1=6 Crossing2=7 GID=88", ""},
+      {"near, nothing near", rlNearAuto, adNone, nullptr, "", {"lap 10"}, "", {}, "",
+       "Nepodařilo se automaticky přiřadit objekt k uličnímu<br>úseku či křižovatce!"},
+      {"address found automatically", rlNone, adAuto, nullptr, "", {}, "", {}, "AddressId=812", ""},
+      {"address chosen in the mode", rlNone, adUser, nullptr, "", {}, "address", {{"AddressId", "9"}}, "AddressId=9",
+       ""},
+  };
+  Layers->Street = MakeRef<TStreetDouble>();
+  Layers->Address = MakeRef<TAddressDouble>();
+  Layer->KeyedNotification = [this](const std::string& Key, const std::string& Text) {
+    Lines.push_back("note: " + Key + " | " + Text);
+  };
+  int number = 40;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Ref<TStreetDouble> street = Layers->Street;
+    street->Auto = street->Covering = street->CrossingNear = street->LapNear = false;
+    street->Asked.clear();
+    Layers->Address->Auto = false;
+    Layers->Address->Found = true;
+    if (c.Arrange) c.Arrange(*Layers->Street, *Layers->Address);
+    Level1().StreetLap = c.Street;
+    Level1().Address = c.Address;
+    Lines.clear();
+    Net->Records.clear();
+    auto obj = MakeRef<TObjLine>();
+    obj->SetLayerType(ltGrf);
+    obj->SetTable(Layer->WorkTable());
+    obj->SetLevel(1);
+    obj->SetNumber(++number);
+    obj->SetElementCount(1);
+    obj->SetElementCoords(0, {TMapCoordF{Y0 + 200, X0}, TMapCoordF{Y0 + 205, X0 + 5}});
+    if (*c.StnDist) obj->SetAppData("StnDist", c.StnDist);
+    Layer->StnConnectCreate(dbaCreate, true, obj);
+    EXPECT_EQ(Layers->Street->Asked, c.Asked);
+    if (*c.Mode) {
+      const TOperatingModeType kind = std::string(c.Mode) == "street" ? omStnConnect : omAdrConnect;
+      Ref<TScriptConnect> mode = Mode(kind);
+      ASSERT_TRUE(mode);
+      EXPECT_TRUE(Net->Records.empty()) << "the mode holds the object";
+      if (kind == omStnConnect) {
+        EXPECT_TRUE((mode->Lap == TStreetLap{3, 4}));
+        EXPECT_FALSE(mode->AllowModeObjects);
+        EXPECT_FALSE(mode->AllowCrossings);
+        EXPECT_TRUE(mode->AllowEmpty);
+      } else {
+        EXPECT_TRUE(mode->Creation);
+        EXPECT_EQ(mode->AddressId, 812);
+        EXPECT_TRUE(mode->AllowEmpty);
+      }
+      mode->Choose(c.Choice);
+      Reg->Dispatcher->ModeDeactivate(kind);
+    }
+    ASSERT_EQ(Net->Records.size(), 1u);
+    EXPECT_EQ(Net->Records[0], "1 " + std::to_string(number) + (c.Record.empty() ? "" : " " + c.Record));
+    Ref<IGrfLine> stored = StoredLine(number);
+    ASSERT_TRUE(stored);
+    for (const char* key : {"StnDist", "StreetNumber", "Crossing1", "GID"}) EXPECT_EQ(stored->GetAppData(key), "") << key;
+    std::vector<std::string> notes;
+    for (const std::string& l : Lines)
+      if (l.rfind("note: ", 0) == 0) notes.push_back(l);
+    if (*c.Note) {
+      ASSERT_EQ(notes.size(), 1u);
+      EXPECT_EQ(notes[0], std::string("note: Automatická lokalizace k uličnímu úseku či křižovatce\\Upozornění na "
+                                      "nepřiřazení | ") + c.Note);
+    } else {
+      EXPECT_TRUE(notes.empty()) << notes[0];
+    }
+  }
+  // Without the networks' layers the levels' rules are skipped: the object goes on unconnected.
+  Layers->Street = nullptr;
+  Layers->Address = nullptr;
+  Level1().StreetLap = rlForceUser;
+  Level1().Address = adForceUser;
+  Net->Records.clear();
+  auto obj = MakeRef<TObjLine>();
+  obj->SetLayerType(ltGrf);
+  obj->SetTable(Layer->WorkTable());
+  obj->SetLevel(1);
+  obj->SetNumber(60);
+  Layer->StnConnectCreate(dbaCreate, true, obj);
+  EXPECT_EQ(Net->Records, std::vector<std::string>{"1 60"});
 }
 
 TEST(NetworkTexts, NumbersAreWrittenWithADotAndReadWithEitherSeparatorAndDamagedTextsAreRefused) {
