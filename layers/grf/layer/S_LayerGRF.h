@@ -389,6 +389,13 @@ public:
   void DocumentsShow() override;
   void DocumentsShow(const TGrfIdt& Idt, std::uint16_t DocumentTypes);
   void DocumentsBrw();
+  // The choice of one graphic object of the active file in the graphic-object browser: true when
+  // the user confirmed a row; GrfObj the object chosen when it is a graphic object of the kinds
+  // and levels asked for, none otherwise (an object outside them is named in a warning).
+  bool Browser(std::uint8_t MinKind, std::uint8_t MaxKind, std::uint16_t MinLevel, std::uint16_t MaxLevel,
+               Ref<IGrfObject>& GrfObj);
+  // Any drawable object of the active file.
+  bool Browser(Ref<IGrfObject>& GrfObj) override { return Browser(1, 9, 0, 65535, GrfObj); }
   // Whether the document links of a file may be written under data synchronisation; false with
   // the reason.
   bool DocumentsEditable(const std::string& DatabaseName, const std::string& TableName, std::string& Reason);

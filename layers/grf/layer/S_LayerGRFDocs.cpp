@@ -9,6 +9,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_LockFile.h"
 #include "layers/grf/I_GrfLayerState.h"
+#include "layers/grf/browser/Br_Grf.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "objects/R_GrfAttr.h"
 #include "selection/S_SelectFile.h"
@@ -263,6 +264,33 @@ void TLayerGRF::DocumentsBrw() {
   DocumentStore(
       "applic", db, [file](const TGrfIdt& Idt) { return file->ObjectExists(Idt); },
       [file](const TGrfIdt& Idt) { return file->ObjectReadGrf(Idt); }, editable, ActivePassword(), table + "_Doc");
+}
+
+bool TLayerGRF::Browser(std::uint8_t MinKind, std::uint8_t MaxKind, std::uint16_t MinLevel, std::uint16_t MaxLevel,
+                        Ref<IGrfObject>& GrfObj) {
+  GrfObj = nullptr;
+  Ref<IGrfFile> file = ActiveFile(true);
+  if (!file) return false;
+  Ref<IjivDataSource> source = file->FetchDataSource();
+  if (!source) return false;
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(source->GetRecordSize()), 0);
+  if (rec.size() < sizeof(TGrfFileRecBuf)) rec.resize(sizeof(TGrfFileRecBuf), 0);
+  const bool chosen = TGrfBrw::Select(source, GrfFileWizards, "GRF", "Grafický soubor", rec.data());
+  const TGrfIdt idt = reinterpret_cast<const TGrfFileRecBuf*>(rec.data())->Idt();
+  source->RecordNull(rec.data());
+  if (!chosen) return false;
+  Ref<IGrfObject> obj = QueryInterface<IGrfObject>(file->ObjectRead(idt));
+  if (!obj) return true;
+  // The caller asked for these kinds and levels: another object handed to it would be taken
+  // for one of them.
+  if (obj->Kind() < MinKind || obj->Kind() > MaxKind || obj->Level() < MinLevel || obj->Level() > MaxLevel) {
+    ShowMessage(dtWRN, "Vybraný objekt " + obj->ObjectName() + " nepatří mezi požadované druhy a vrstvy!");
+    return true;
+  }
+  obj->SetLayerType(ltGrf);
+  obj->SetTable(file->FetchFullName());
+  GrfObj = obj;
+  return true;
 }
 
 }  // namespace korvi
