@@ -618,7 +618,16 @@ void TLayerGRF::CreationByStnDelete(const std::vector<TGrfIdt>& Idts) {
     }
     obj->SetLayerType(ltGrf);
     obj->SetTable(WorkTable());
-    if (DeleteWorkObject(obj)) {
+    bool deleted = false;
+    try {
+      deleted = DeleteWorkObject(obj);
+    } catch (...) {
+      // The deletion's own transaction of the records, links and object is not left open.
+      Ref<IjivDatabase> database = FWork->WorkDatabase();
+      if (database && database->TransactionInProgress()) database->TransactionRollback();
+      throw;
+    }
+    if (deleted) {
       if (selection) selection->Delete(idt);
       redraw = true;
     }

@@ -581,6 +581,20 @@ TEST_F(LayerNetwork, CreationAlongTheStreetsStoresEachObjectAtOnceAndTakesBackWh
   ASSERT_TRUE(Archive_->CanUndo());
   EXPECT_EQ(Archive_->UndoCaption(), "vymazat");
 
+  // The application fails: storing and deleting close their brackets and leave the file whole.
+  Net->Throw = true;
+  App->Log.clear();
+  EXPECT_THROW(mode->Insert(made(0), why), std::runtime_error);
+  EXPECT_EQ(App->Log.back(), "end 4");
+  EXPECT_EQ(Stored().size(), 3u);
+  App->Log.clear();
+  EXPECT_THROW(mode->Delete({LineIdt(3)}), std::runtime_error);
+  EXPECT_EQ(App->Log.back(), "end 20");
+  EXPECT_EQ(Stored().size(), 3u);
+  Net->Throw = false;
+  ASSERT_TRUE(mode->Insert(made(0), why)) << why << ": the work database takes writes again";
+  EXPECT_EQ(Stored().size(), 4u);
+
   // Only empty identities: still asked and bracketed, nothing deleted.
   App->Log.clear();
   Lines.clear();
@@ -588,7 +602,7 @@ TEST_F(LayerNetwork, CreationAlongTheStreetsStoresEachObjectAtOnceAndTakesBackWh
   EXPECT_EQ(Lines, std::vector<std::string>{"ask: Tvorba podle liniové sítě\\Mazání objektu(ů) | Vymazat objekt " +
                                             Layer->ObjectName("Park", TGrfIdt{}) + "?"});
   EXPECT_EQ(App->Log, (std::vector<std::string>{"begin 20", "end 20"}));
-  EXPECT_EQ(Stored().size(), 3u);
+  EXPECT_EQ(Stored().size(), 4u);
 }
 
 TEST_F(LayerNetwork, TheCreationChainTakesThePlaceAndAddressTheLevelAsksForFromTheNetworksPresent) {
