@@ -433,9 +433,8 @@ private:
   void ConnectDone(TConnectKind Kind, bool Ok, const Ref<IGrfObject>& Obj);
   // Releases what the mode objects of a connection still hold locked, in their own file.
   void ReleaseConnectLocks();
-  // The locking and unlocking steps of the documents' editing.
+  // A new list of objects of one command, bound to the work table.
   Ref<ISelectFile> NewWorkObjectList();
-  void ReleaseDocumentLock(const Ref<IGrfObject>& Obj, bool Box);
   Ref<IGrfObject> FConnectObj;
 
 public:
