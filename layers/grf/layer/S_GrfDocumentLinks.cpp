@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "base/R_Log.h"
+#include "rtl/CodePage.h"
+#include "rtl/SysUtils.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "documents/S_DocumentLink.h"
 #include "documents/S_DocumentSite.h"
@@ -55,6 +57,74 @@ public:
     return false;
   }
 
+  std::string ReadClips(const TGrfIdt& Idt) override {
+    std::vector<TGrfDocumentClip> clips;
+    if (Ready() != rsOpen) return {};
+    for (const TDocumentLinkRec& l : FLinks->ReadLinks(Idt)) {
+      TGrfDocumentClip c{FDatabase, FTable, l.Doc.Id};
+      if (!l.Doc.Site.empty()) {
+        TDocumentLinkTableRec site;
+        // A link to a site that is gone names no store a paste could reach.
+        if (!FLinks->ReadSite(l.Doc.Site, site)) continue;
+        c.DatabaseName = site.DatabaseName;
+        c.TableName = site.TableName;
+      }
+      clips.push_back(std::move(c));
+    }
+    return GrfDocumentClipsToStr(clips);
+  }
+  bool CopyDocLinks(const TGrfIdt& OldIdt, const TGrfIdt& NewIdt) override {
+    switch (Ready()) {
+      case rsMissing: return true;
+      case rsFailed: return false;
+      case rsOpen: break;
+    }
+    for (const TDocumentLinkRec& l : FLinks->ReadLinks(OldIdt)) {
+      if (FLinks->Exists(NewIdt, l.Doc)) continue;
+      if (!FLinks->AddLink(NewIdt, l.Doc)) {
+        WriteLogFmt(mtErr, "%s: %s -> %s: %s", FTable + "X", OldIdt.ToString(), NewIdt.ToString(),
+                    FLinks->LastErrorStr());
+        return false;
+      }
+    }
+    return true;
+  }
+  bool PasteClips(const TGrfIdt& Idt, const std::string& Clips, std::vector<std::string>& Skipped) override {
+    const std::vector<TGrfDocumentClip> clips = StrToGrfDocumentClips(Clips);
+    if (clips.empty()) return true;
+    // A file without links gets its table now: its own store's documents may be linked.
+    if (Ready() == rsMissing) {
+      TJivError error;
+      FLinks = TDocumentLinkFile::Open(FSession, FDatabase, FTable, FPassword, true, error);
+      if (!FLinks) {
+        WriteLogFmt(mtErr, "%s: %s", FTable + "X", JivErrorText(error));
+        return false;
+      }
+    }
+    if (Ready() != rsOpen) return false;
+    const std::vector<TDocumentLinkTableRec> sites = FLinks->ReadSites();
+    for (const TGrfDocumentClip& c : clips) {
+      std::string site;
+      bool known = AnsiSameText(c.DatabaseName, FDatabase) && AnsiSameText(c.TableName, FTable);
+      for (std::size_t i = 0; !known && i < sites.size(); ++i)
+        if (AnsiSameText(c.DatabaseName, sites[i].DatabaseName) && AnsiSameText(c.TableName, sites[i].TableName)) {
+          known = true;
+          site = sites[i].Name;
+        }
+      if (!known || c.Id == 0) {
+        Skipped.push_back(c.DatabaseName + ":" + c.TableName + ":" + std::to_string(c.Id));
+        continue;
+      }
+      const TDocumentLink doc{site, c.Id};
+      if (FLinks->Exists(Idt, doc)) continue;
+      if (!FLinks->AddLink(Idt, doc)) {
+        WriteLogFmt(mtErr, "%s: %s: %s", FTable + "X", Idt.ToString(), FLinks->LastErrorStr());
+        return false;
+      }
+    }
+    return true;
+  }
+
 private:
   enum TReady { rsOpen, rsMissing, rsFailed };
 
@@ -101,6 +171,39 @@ private:
 };
 
 }  // namespace
+
+std::string GrfDocumentClipsToStr(const std::vector<TGrfDocumentClip>& Clips) {
+  std::string out;
+  for (std::size_t i = 0; i < Clips.size(); ++i) {
+    if (i) out += "\\";
+    out += Clips[i].DatabaseName + ";" + Clips[i].TableName + ";;" + std::to_string(Clips[i].Id);
+  }
+  return out;
+}
+
+std::vector<TGrfDocumentClip> StrToGrfDocumentClips(const std::string& Text) {
+  std::vector<TGrfDocumentClip> out;
+  if (Text.empty() || !IsValidUtf8(Text)) return out;
+  auto split = [](const std::string& S, char Sep) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t at = S.find(Sep, from);
+      parts.push_back(S.substr(from, at == std::string::npos ? std::string::npos : at - from));
+      if (at == std::string::npos) return parts;
+      from = at + 1;
+    }
+  };
+  for (const std::string& item : split(Text, '\\')) {
+    const std::vector<std::string> f = split(item, ';');
+    TGrfDocumentClip c;
+    c.DatabaseName = f[0];
+    if (f.size() > 1) c.TableName = f[1];
+    c.Id = StrToIntDef(f.back(), 0);
+    out.push_back(std::move(c));
+  }
+  return out;
+}
 
 Ref<IDocumentLinkFile> OpenGrfDocumentLinks(const std::string& SessionName, const std::string& DatabaseName,
                                             const std::string& Password, const std::string& TableName) {

@@ -35,6 +35,8 @@ class QMenu;
 #include "modes/edit/O_Dropper.h"
 #include "modes/edit/O_GrfAlign.h"
 #include "ui/R_Msg.h"
+#include "ui/R_MapMsg.h"
+#include "ui/R_Progress.h"
 
 namespace korvi {
 
@@ -283,7 +285,6 @@ public:
 
   // --- the other commands on objects (not in this program yet) ---
   void AutoCreation() override { NotYet("Automatické vytvoření"); }
-  void CreationByStn() override { NotYet("Vytvoření podle ulic"); }
   // Starts the attribute dropper mode over the view modes (the selection mode keeps running).
   void Dropper() override;
   // The picked object's attributes become the creation attributes of its kind.
@@ -328,10 +329,6 @@ public:
   void UnlockTranObjects();
   // The objects a transformation or alignment holds locked (none between commands).
   Ref<IMapObjects> TranObjs() const { return FTranObjs; }
-  void StnConnect() override { NotYet("Připojení k ulici"); }
-  void AdrConnect() override { NotYet("Připojení k adrese"); }
-  void RdnConnect() override { NotYet("Připojení k silnici"); }
-  void LgtConnect() override { NotYet("Připojení k osvětlení"); }
   // The clipboard of objects: the work objects (with their document links) go to the system
   // clipboard as an object list, the cut ones leave the file; a paste hands the clipboard's
   // objects to the transformation mode in its duplicating form, into their own levels (AppPaste)
@@ -367,8 +364,6 @@ public:
   bool EditRecord();
   void DbEditation() override { EditRecord(); }
   void DbUpdate() override;
-  void DocumentsShow() override { NotYet("Zobrazit dokumenty"); }
-  void DocumentsEdit() override { NotYet("Editace dokumentů"); }
   void Situation() override { NotYet("Situace"); }
   // Locks the work objects permanently with a description and an expiry the user gives, or
   // releases their permanent locks (others' only with the right to unlock for all users); each
@@ -378,6 +373,97 @@ public:
   // The application's name of an object that is not read, from its identity alone.
   std::string ObjectNameFictive(const TGrfIdt& Idt);
 
+  // --- documents of objects, connections to the networks, creation along the street network ---
+  // The questions asked inside a progress whose answer the progress keeps by key for the next
+  // objects ("CopyDocLinks"); the progress question unless a test replaces it.
+  std::function<bool(const std::string& Key, const std::string& Question)> DocQuestion =
+      [](const std::string& Key, const std::string& Question) { return ProgressQuestion(Key, Question); };
+  // The warnings the user may switch off by key (the map warning unless a test replaces it).
+  std::function<void(const std::string& Key, const std::string& Text)> KeyedWarning =
+      [](const std::string& Key, const std::string& Text) { MapMsgWarning(Key, Text); };
+  // The notifications the user may switch off by subject (the map notification unless a test
+  // replaces it).
+  std::function<void(const std::string& Key, const std::string& Text)> KeyedNotification =
+      [](const std::string& Key, const std::string& Text) { MapMsgNotification(Key, Text); };
+  // The network steps of the creation chain: the street place and the address point the level
+  // of the new object asks for, searched by the network's layer (skipped while it is absent). True
+  // when the chain goes on at once; false when the network's connection mode took the object
+  // over and continues the chain itself (with AdrConnectCreate, ConnectedCreate).
+  bool StnConnectLocate(TDBAction Action, const Ref<IGrfObject>& Obj);
+  bool AdrConnectLocate(TDBAction Action, const Ref<IGrfObject>& Obj);
+  // The modal document browsers the documents part brings: the documents of the objects of a
+  // selection, of one object (its identity, the store kinds and document types as bit sets of
+  // their numbers, the layer kind), and of a whole store with the two questions it asks about the
+  // objects its documents name. Each returns when the user closes it; without one the command
+  // that opens it says so.
+  std::function<void(const Ref<ISelectFile>& Objects, const std::string& DatabaseName, bool Editable,
+                     const std::string& Password, const std::string& LinkTableName)>
+      DocumentLinksOfSelection;
+  std::function<void(const TGrfIdt& Idt, const std::string& DatabaseName, std::uint8_t SiteTypes,
+                     std::uint16_t DocumentTypes, TLayerType LayerType, bool Editable, const std::string& Password,
+                     const std::string& LinkTableName)>
+      DocumentLinksOfObject;
+  std::function<void(const std::string& SessionName, const std::string& DatabaseName,
+                     std::function<bool(const TGrfIdt& Idt)> OnExistObject,
+                     std::function<Ref<IGrfObject>(const TGrfIdt& Idt)> OnGetObject, bool Editable,
+                     const std::string& Password, const std::string& LinkTableName)>
+      DocumentStore;
+  // The documents of the work objects, edited (the objects stay locked while the browser is
+  // open) or shown; of one object of the work file; of the active file's whole store.
+  void DocumentsEdit() override;
+  void DocumentsEdit(const TGrfIdt& Idt, std::uint16_t DocumentTypes);
+  void DocumentsShow() override;
+  void DocumentsShow(const TGrfIdt& Idt, std::uint16_t DocumentTypes);
+  void DocumentsBrw();
+  // The choice of one graphic object of the active file in the graphic-object browser: true when
+  // the user confirmed a row; GrfObj the object chosen when it is a graphic object of the kinds
+  // and levels asked for, none otherwise (an object outside them is named in a warning).
+  bool Browser(std::uint8_t MinKind, std::uint8_t MaxKind, std::uint16_t MinLevel, std::uint16_t MaxLevel,
+               Ref<IGrfObject>& GrfObj);
+  // Any drawable object of the active file.
+  bool Browser(Ref<IGrfObject>& GrfObj) override { return Browser(1, 9, 0, 65535, GrfObj); }
+  // Whether the document links of a file may be written under data synchronisation; false with
+  // the reason.
+  bool DocumentsEditable(const std::string& DatabaseName, const std::string& TableName, std::string& Reason);
+  // Locks the work objects and starts the network's connection mode on them; the mode's end
+  // writes the chosen connection into every locked object through the application and releases
+  // the locks (a cancel only releases them).
+  void StnConnect() override;
+  void AdrConnect() override;
+  void RdnConnect() override;
+  void LgtConnect() override;
+  void StnConnectDone(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj);
+  void AdrConnectDone(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj);
+  void RdnConnectDone(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj);
+  void LgtConnectDone(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj);
+  // The object a connection mode shows (the last one locked; none between commands).
+  Ref<IGrfObject> ConnectObj() const { return FConnectObj; }
+  // Starts the creation along the street network with a template of the active kind and level;
+  // the mode stores each object it makes through CreationByStnInsert and takes objects back
+  // through CreationByStnDelete.
+  void CreationByStn() override;
+  bool CreationByStnInsert(const Ref<IGrfObject>& Obj, std::string& LogText);
+  void CreationByStnDelete(const std::vector<TGrfIdt>& Idts);
+  // The source's document links copied to its duplicate after the user's yes: the identity they
+  // were copied to, or the empty one.
+  TGrfIdt DuplicateDocLinks(const TGrfIdt& Source, const Ref<IGrfObject>& Copy);
+  // Links the documents a pasted object brought (its "Documents" text) to it.
+  void PasteDocuments(const Ref<IGrfObject>& Obj, const std::string& Documents);
+
+private:
+  enum class TConnectKind { ckStn, ckAdr, ckRdn, ckLgt };
+  // Prepares the action and locks the work objects for a mode into FModeObjects (FConnectObj the
+  // last locked): false when nothing was locked or the command stopped, with no lock left.
+  bool LockConnectObjects(TDBAction Action, const std::string& Description);
+  void ConnectStart(TConnectKind Kind);
+  void ConnectDone(TConnectKind Kind, bool Ok, const Ref<IGrfObject>& Obj);
+  // Releases what the mode objects of a connection still hold locked, in their own file.
+  void ReleaseConnectLocks();
+  // A new list of objects of one command, bound to the work table.
+  Ref<ISelectFile> NewWorkObjectList();
+  Ref<IGrfObject> FConnectObj;
+
+public:
   // --- IVectorLayerCfgHost ---
   Ref<INVLevels> LevelsObject(TLayerType LayerType, const TJivFullName& Table, bool CanCreate) override;
   TGrfDefinitionKind DefinitionKind() override { return gdkNone; }

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "base/R_Conv.h"
+#include "base/R_Geom.h"
 #include "dbaccess/tables/S_LockFile.h"
 #include "layers/grf/I_GrfLayerState.h"
 #include "layers/grf/layer/S_LayerGRF.h"
@@ -91,6 +92,8 @@ void TLayerGRF::Copy() {
   FWork->WorkRefresh();
   Ref<IMapObjects> clip = MakeRef<TMapObjects>();
   const TJivFullName table = WorkTable();
+  // The copies carry their documents to the clipboard; the object table itself is not opened.
+  Ref<IDocumentLinkFile> docs = WorkDocumentLinkFile();
   if (FAppInterface) FAppInterface->BeginAction(dbaCopy);
   TReadResult r = lrError;
   {
@@ -110,7 +113,9 @@ void TLayerGRF::Copy() {
         AddProgressLine(false, refusal);
         return;
       }
-      if (copy) clip->Add(copy);
+      if (!copy) return;
+      copy->SetAppData("Documents", docs ? docs->ReadClips(Obj->Idt()) : std::string());
+      clip->Add(copy);
     }, false);
   }
   if (r == lrError) ShowMessage(dtERR, "Chyba při kopírování objektů!");
@@ -154,6 +159,8 @@ void TLayerGRF::Cut() {
     Ref<IGrfObject> copy = Obj->DuplicateGrf();
     copy->SetLayerType(ltGrf);
     copy->SetTable(table);
+    // The documents go with the object to the clipboard before its links are deleted.
+    copy->SetAppData("Documents", FTranDoc ? FTranDoc->ReadClips(Obj->Idt()) : std::string());
     candidates->Add(copy);
   }, false);
   if (r == lrError) {
@@ -208,6 +215,17 @@ void TLayerGRF::Cut() {
 }
 
 // --- paste ------------------------------------------------------------------------------------------
+
+void TLayerGRF::PasteDocuments(const Ref<IGrfObject>& Obj, const std::string& Documents) {
+  const std::string name = Obj->ObjectName();
+  std::vector<std::string> skipped;
+  if (!FTranDoc->PasteClips(Obj->Idt(), Documents, skipped))
+    AddProgressLine(true, "Dokumentace " + name + " se nepodařilo připojit!");
+  // A document of a store the work file does not reach stays where it is; the object is pasted
+  // without it.
+  for (const std::string& doc : skipped)
+    AddProgressLine(false, "Dokumentace " + name + ": dokument " + doc + " není v úložištích souboru");
+}
 
 void TLayerGRF::AppPaste() { Paste(dbaAppPaste); }
 
@@ -358,11 +376,15 @@ void TLayerGRF::PasteSave(TDBAction Action, bool Ok, const TTransformation& Tran
       return;
     }
     if (!written) written = obj;
+    const std::string documents = written->GetAppData("Documents");
     ClearCarriers(written);
     if (!FTranGrf->ObjectInsert(written, true)) {
       AddProgressLine(true, "Objekt " + ObjectName(written) + " se nepodařilo zapsat!");
       return;
     }
+    if (FTranDoc && !documents.empty() &&
+        (!FAppInterface || FAppInterface->GetActionLevelPermited(dbaDocumentsEdit, written->Level())))
+      PasteDocuments(written, documents);
     if (sel) sel->Insert(written->Idt(), 1.0);
   });
 }

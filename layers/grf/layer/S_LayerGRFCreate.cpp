@@ -253,14 +253,9 @@ void TLayerGRF::StnConnectCreate(TDBAction Action, bool Ok, const Ref<IGrfObject
     return;
   }
   RememberCreationAttributes(Obj);
-  const TGrfAppLevelRec rec = FAppInterface ? FAppInterface->GetLevel(Obj->Level()) : TGrfAppLevelRec{};
-  // The street location is searched by the street network layer and chosen in its connection
-  // mode. No layer of this program offers that search yet: whatever the level's rule, the object
-  // goes on unconnected, as without the layer.
-  if (rec.StreetLap != rlNone)
-    if (Ref<ILayerComm> street = NetworkLayer(ltStn))
-      WriteLog(mtWrn, "TLayerGRF.StnConnectCreate: the street network layer offers no location search; " +
-                          ObjectName(Obj) + " is created unconnected");
+  // The street place the level asks for; the street connection mode, when it takes the object
+  // over, goes on with AdrConnectCreate itself.
+  if (!StnConnectLocate(Action, Obj)) return;
   AdrConnectCreate(Action, true, Obj);
 }
 
@@ -269,13 +264,9 @@ void TLayerGRF::AdrConnectCreate(TDBAction Action, bool Ok, const Ref<IGrfObject
     RedrawActiveSelect();
     return;
   }
-  const TGrfAppLevelRec rec = FAppInterface ? FAppInterface->GetLevel(Obj->Level()) : TGrfAppLevelRec{};
-  // As for the street: the address point layer would find and offer the address point; without a
-  // layer that can, the object goes on without one.
-  if (rec.Address != adNone)
-    if (Ref<ILayerComm> addresses = NetworkLayer(ltAdr))
-      WriteLog(mtWrn, "TLayerGRF.AdrConnectCreate: the address point layer offers no search; " + ObjectName(Obj) +
-                          " is created without an address");
+  // The address point the level asks for; the address connection mode, when it takes the object
+  // over, goes on with ConnectedCreate itself.
+  if (!AdrConnectLocate(Action, Obj)) return;
   ConnectedCreate(Action, Ok, Obj);
 }
 

@@ -4,6 +4,7 @@
 // as one step of the change archive. The source objects stay as they are.
 #include <functional>
 
+#include "base/R_Geom.h"
 #include "dbaccess/tables/S_LockFile.h"
 #include "layers/grf/I_GrfLayerState.h"
 #include "layers/grf/layer/S_LayerGRF.h"
@@ -88,6 +89,21 @@ void TLayerGRF::Duplicate() {
   RedrawSelect();
 }
 
+TGrfIdt TLayerGRF::DuplicateDocLinks(const TGrfIdt& Source, const Ref<IGrfObject>& Copy) {
+  if (!FTranDoc || (FAppInterface && !FAppInterface->GetActionLevelPermited(dbaDocumentsEdit, Copy->Level())))
+    return {};
+  const int count = FTranDoc->CountDocs(Source);
+  if (count <= 0) return {};
+  if (!DocQuestion || !DocQuestion("CopyDocLinks", "Zduplikovat připojené dokumenty (" + std::to_string(count) + " )?"))
+    return {};
+  const TGrfIdt target = Copy->Idt();
+  if (FTranDoc->CopyDocLinks(Source, target)) return target;
+  AddProgressLine(true, ObjectName(Copy) + " chyba při kopírování dokumentace!");
+  // What was copied before the failure goes too.
+  FTranDoc->DeleteDocLinks(target);
+  return {};
+}
+
 void TLayerGRF::DuplicateSave(TDBAction Action, bool Ok, const TTransformation& Tran) {
   TDupExit release([this] {
     FTranObjs = nullptr;
@@ -112,6 +128,7 @@ void TLayerGRF::DuplicateSave(TDBAction Action, bool Ok, const TTransformation& 
   FTranObjs->ForObjects(pmProgress, "Duplikuji objekty", [&](const Ref<IMapObject>& M) {
     Ref<IGrfObject> obj = QueryInterface<IGrfObject>(M);
     if (!obj) return;
+    const TGrfIdt source = obj->Idt();
     obj->Transformation(Tran);
     obj->IdtHistoryClear();
     obj->SetAppData("OldSpecif", std::to_string(obj->Specif()));
@@ -130,9 +147,17 @@ void TLayerGRF::DuplicateSave(TDBAction Action, bool Ok, const TTransformation& 
       }
       obj->SetNumber(n);
     }
+    // The links copied to a copy that is then not written go again: no link names an object
+    // that does not exist.
+    const TGrfIdt copied = DuplicateDocLinks(source, obj);
+    auto dropLinks = [&] {
+      if (copied.Kind != 0 && !FTranDoc->DeleteDocLinks(copied))
+        AddProgressLine(true, ObjectName(obj) + " chyba při mazání dokumentace!");
+    };
     Ref<IGrfObject> written = obj;
     if (FAppInterface && !FAppInterface->DbAdmin(dbaDuplicate, written, why)) {
       AddProgressLine(false, why);
+      dropLinks();
       return;
     }
     if (!written) written = obj;
@@ -141,6 +166,7 @@ void TLayerGRF::DuplicateSave(TDBAction Action, bool Ok, const TTransformation& 
     written->SetAppData("OldNumber", "");
     if (!FTranGrf->ObjectInsert(written, true)) {
       AddProgressLine(true, ObjectName(written) + " nelze zapsat!");
+      dropLinks();
       return;
     }
     if (sel) sel->Insert(written->Idt(), 1.0);

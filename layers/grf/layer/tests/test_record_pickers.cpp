@@ -260,6 +260,43 @@ TEST_F(RecordPickers, TheSharedPickersWorkOnTheGivenFileAndDropItsWorkHoweverThe
   }
 }
 
+TEST_F(RecordPickers, TheObjectChoiceOfTheActiveFileGivesTheObjectOfTheRowWithinTheKindsAndLevelsAsked) {
+  struct TCase {
+    const char* Name;
+    int Row;  // -1 Escape
+    std::uint8_t MinKind, MaxKind;
+    bool Result, Object;
+  } cases[] = {
+      {"a line chosen", 1, 1, 9, true, true},
+      {"cancelled", -1, 1, 9, false, false},
+      {"a line where only points are asked for", 1, 1, 1, true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Answer(c.Row);
+    Ref<IGrfObject> obj = MakeRef<TObjLine>();
+    EXPECT_EQ(Layer->Browser(c.MinKind, c.MaxKind, 0, 65535, obj), c.Result);
+    ASSERT_TRUE(Seen.Opened);
+    EXPECT_NE(Seen.Title.find("Grafický soubor"), std::string::npos) << Seen.Title;
+    EXPECT_EQ(Seen.Section, "Browser\\GRF");
+    EXPECT_EQ(static_cast<bool>(obj), c.Object);
+    if (obj) {
+      EXPECT_EQ(obj->Kind(), 2);
+      EXPECT_GE(obj->Number(), 1);
+      EXPECT_LE(obj->Number(), 4);
+      EXPECT_EQ(obj->Table().TableName, "Park");
+    }
+  }
+  // Without an active file: false after the file's message, and no browser.
+  Layer->GrfCfg()->FileDelete("Park");
+  ASSERT_FALSE(Layer->IsActiveFile());
+  Answer(-1);
+  Ref<IGrfObject> obj = MakeRef<TObjLine>();
+  EXPECT_FALSE(Layer->Browser(obj));
+  EXPECT_FALSE(obj);
+  EXPECT_FALSE(Seen.Opened);
+}
+
 TEST_F(RecordPickers, AMissingSharedFileIsAnErrorBoxAndNoPicker) {
   ResetLogCounters();
   TGrfIdt idt = Idt(1);
