@@ -581,8 +581,9 @@ private:
   void ReduceStep(const Ref<IGrfObject>& Obj);
   // Removes the carriers of the street connection from the object.
   static void ClearStreetKeys(const Ref<IGrfObject>& Obj);
-  // The street data of the object on its level as the street network layer finds them.
-  void WriteStreetData(const Ref<IGrfObject>& Obj, const std::string& StnDist);
+  // The street data of the object on its level as the street network layer finds them; the
+  // search distance "StnDist" the object carries is used up by it.
+  void WriteStreetData(const Ref<IGrfObject>& Obj);
   // The last name ObjectName gave by table and identity.
   bool FLastNameValid = false;
   std::string FLastTableToName;

@@ -120,17 +120,14 @@ void TLayerGRF::ClearStreetKeys(const Ref<IGrfObject>& Obj) {
   for (const char* key : {"StreetNumber", "Crossing1", "Crossing2", "GID"}) Obj->SetAppData(key, "");
 }
 
-void TLayerGRF::WriteStreetData(const Ref<IGrfObject>& Obj, const std::string& StnDist) {
+void TLayerGRF::WriteStreetData(const Ref<IGrfObject>& Obj) {
   const TGrfAppLevelRec rec = FAppInterface ? FAppInterface->GetLevel(Obj->Level()) : TGrfAppLevelRec{};
   switch (rec.StreetLap) {
     case rlNearAuto:
-    case rlNearAutoCross: {
+    case rlNearAutoCross:
       // The distance is an input of this one search: it never stays with the object.
-      const std::string given = StnDist.empty() ? Obj->GetAppData("StnDist") : StnDist;
       Obj->SetAppData("StnDist", "");
-      (void)given;
       [[fallthrough]];
-    }
     case rlAuto:
     case rlAutoCross:
       // The street network layer finds the location; no layer of this program offers that search
@@ -289,7 +286,7 @@ void TLayerGRF::Group() {
     return;
   }
   if (!lastStnDist.empty()) group->SetAppData("StnDist", lastStnDist);
-  WriteStreetData(group, lastStnDist);
+  WriteStreetData(group);
   Ref<IGrfObject> written = group;
   if (FAppInterface && !FAppInterface->DbAdmin(dbaGroup, written, why)) {
     step.Rollback();
@@ -424,7 +421,7 @@ void TLayerGRF::UngroupStep(const Ref<IGrfObject>& Obj, std::vector<TGrfIdt>& Re
         if (!why.empty()) AddProgressLine(false, name + " " + why);
         continue;
       }
-      WriteStreetData(m, "");
+      WriteStreetData(m);
       if (FAppInterface && !FAppInterface->AcceptChanges(dbaUngroup, m, why)) {
         if (!why.empty()) AddProgressLine(false, name + " " + why);
         continue;

@@ -1,6 +1,6 @@
 #pragma once
-// The shared pieces of the layer's commands that rewrite objects step by step (grouping,
-// conversion, reduction): one transaction of the work database per step, which a step that does
+// What the layer's commands that rewrite objects step by step (grouping, conversion,
+// reduction) share: one transaction of the work database per step, which a step that does
 // not reach its commit rolls back, and a temporary lock of one object that goes on every way
 // out of its step.
 #include <functional>

@@ -88,6 +88,26 @@ TEST_F(GroupCommands, GroupingMakesOneGroupOfTheMembersWithTheirHistoriesAndTheG
   EXPECT_EQ(Leaves(), Original);
 }
 
+TEST_F(GroupCommands, TheSearchDistanceOfTheStreetsIsUsedUpAndNeverStoredWithTheGroup) {
+  {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", "Park", "", false, e);
+    Ref<IGrfObject> l = f ? f->ObjectReadGrf(LineIdt(2)) : nullptr;
+    ASSERT_TRUE(l);
+    l->SetAppData("StnDist", "25");
+    ASSERT_TRUE(f->ObjectReplace(l, true));
+  }
+  GApp->StreetLap = rlNearAuto;
+  SelectIdts({LineIdt(1), LineIdt(2)});
+  Layer->Group();
+  Ref<IGrfObject> group;
+  for (const Ref<IGrfObject>& o : All())
+    if (o->Kind() == 8 && o->Number() != 5) group = o;
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->GetAppData("StnDist"), "");
+  for (const char* key : {"StreetNumber", "Crossing1", "Crossing2", "GID"}) EXPECT_EQ(group->GetAppData(key), "") << key;
+}
+
 TEST_F(GroupCommands, GroupingAGroupWithoutKeepingItTakesItsMembersWithTheGroupInTheirHistory) {
   KeepGroups = false;
   SelectIdts({GroupIdt(5), LineIdt(3)});
