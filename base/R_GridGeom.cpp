@@ -1075,9 +1075,10 @@ bool StreamedStarRing(const TDynCoordFArray& C, TWide& Twice) {
   const TPair total = sum[0] + sum[1];
   const TPair low = lo[0] < lo[1] ? lo[0] : lo[1], high = hi[0] > hi[1] ? hi[0] : hi[1];
   const double y0 = low[0], x0 = low[1], y1 = high[0], x1 = high[1];
-  // Not finite, or too far out or too wide for the quick rounding and 64 bits (a coordinate not
-  // a number leaves the sums not a number, and the centres with them).
-  if (!(std::fabs(y0) * 1000 < Limit && std::fabs(y1) * 1000 < Limit && std::fabs(x0) * 1000 < Limit &&
+  // Not finite, or too far out or too wide for the quick rounding and 64 bits. The extremes pass
+  // over a coordinate that is not a number (every comparison with it is false), the sums do not:
+  // such a ring is refused here, before any of its points is rounded to an integer.
+  if (!(std::isfinite(total[0]) && std::isfinite(total[1]) && std::fabs(y0) * 1000 < Limit && std::fabs(y1) * 1000 < Limit && std::fabs(x0) * 1000 < Limit &&
         std::fabs(x1) * 1000 < Limit && (y1 - y0) * 1000 < 5e8 && (x1 - x0) * 1000 < 5e8))
     return false;
   // Every coordinate is within the quick rounding's range (its extremes are): no test per point.

@@ -780,6 +780,9 @@ TEST(GeomGridGeom, StarsProvedInOnePassAnswerAsTheCells) {
     }
     if (c.Expect == exRefused) {
       EXPECT_FALSE(sampled) << c.Name;
+      // Refused before any point is rounded: a point not a number or at infinity is never turned
+      // into an integer.
+      EXPECT_FALSE(proved) << c.Name;
     }
     if (c.Name.rfind("smooth of", 0) == 0 || c.Name.rfind("square", 0) == 0) {
       EXPECT_TRUE(sampled) << c.Name;

@@ -8,6 +8,7 @@
 
 #include "greenery/Korvi_SplitJoin.h"
 #include "greenery/tests/MaskTestKit.h"
+#include "objects/R_GrfAttr.h"
 #include "objects/T_ObjLine.h"
 
 namespace korvi::splittest {

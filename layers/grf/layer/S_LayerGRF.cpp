@@ -1020,10 +1020,17 @@ bool TLayerGRF::DeleteWorkObject(const Ref<IGrfObject>& GrfObj) {
     else ProgressWarning(Line);
     return false;
   };
-  Ref<IGrfObject> copy = QueryInterface<IGrfObject>(GrfObj->Duplicate());
-  if (FAppInterface && !FAppInterface->DbAdmin(dbaDelete, copy, why)) return fail(why, false);
-  if (FTranDoc && !FTranDoc->DeleteDocLinks(idt)) return fail(name + " chyba při mazání dokumentace!", true);
-  if (!FTranGrf->ObjectDelete(idt)) return fail(name + " se nepodařilo smazat!", true);
+  try {
+    Ref<IGrfObject> copy = QueryInterface<IGrfObject>(GrfObj->Duplicate());
+    if (FAppInterface && !FAppInterface->DbAdmin(dbaDelete, copy, why)) return fail(why, false);
+    if (FTranDoc && !FTranDoc->DeleteDocLinks(idt)) return fail(name + " chyba při mazání dokumentace!", true);
+    if (!FTranGrf->ObjectDelete(idt)) return fail(name + " se nepodařilo smazat!", true);
+  } catch (...) {
+    // An application or a table that throws midway leaves no transaction open behind it: what it
+    // wrote of the deletion goes back, and the caller sees the exception.
+    if (own) db->TransactionRollback();
+    throw;
+  }
   if (own && !db->TransactionCommit()) {
     ProgressError(name + " se nepodařilo smazat!");
     return false;

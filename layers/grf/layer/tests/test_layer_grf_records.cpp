@@ -511,6 +511,32 @@ TEST_F(GrfRecordsOfTwoClients, DeletionLeavesWhatTheOtherClientHoldsLockedAndDel
   EXPECT_FALSE(Stored(B, Idt(3)));
 }
 
+// An application that throws while the deletion asks it about an object's records leaves no
+// transaction of the work database open behind it: the object stays, and the other client
+// writes the same table at once.
+TEST_F(GrfRecordsOfTwoClients, AnApplicationThrowingDuringTheDeletionLeavesNoTransactionOpen) {
+  As(A);
+  A.App->Edit = [](Ref<IGrfObject>& Obj, std::string&) -> bool {
+    if (Obj->Number() == 2) throw Exception("registr je nedostupný");
+    return true;
+  };
+  A.Select({2});
+  try {
+    A.Layer->Delete();
+  } catch (const std::exception&) {
+    // Whether the command reports it or lets it through, what matters is what it leaves.
+  }
+  A.App->Edit = nullptr;
+  Ref<IjivDatabase> db = A.Layer->Work().WorkDatabase();
+  ASSERT_TRUE(db);
+  EXPECT_FALSE(db->TransactionInProgress());
+  EXPECT_TRUE(Stored(B, Idt(2)));
+  As(B);
+  B.Select({4});
+  B.Layer->Delete();
+  EXPECT_FALSE(Stored(B, Idt(4))) << "the other client could not delete beside the left transaction";
+}
+
 // The object's document links follow it to the identity the application gave it, in the same
 // transaction: the links of the file's store (the documents library's link table beside the
 // file) are read back by the other client. A link that cannot move (the new identity already
