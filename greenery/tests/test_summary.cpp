@@ -18,6 +18,7 @@
 #include "greenery/Korvi_GrfAppInterface.h"
 #include "greenery/Korvi_S_DbFile.h"
 #include "greenery/Korvi_Summary.h"
+#include "greenery/Korvi_SummaryDlg.h"
 #include "greenery/Korvi_T_Db.h"
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/appinterface/tests/AppTestKit.h"
@@ -103,6 +104,36 @@ TEST(SummaryTable, LinesOfOneKeyAreSummedAndRowsComeInIndexOrder) {
   std::vector<std::string> order;
   for (const auto& [k, r] : t.Rows()) order.push_back(std::to_string(r.Oblast) + "/" + std::to_string(r.Level) + "/" + std::to_string(r.Sum1));
   EXPECT_EQ(order, (std::vector<std::string>{"1/30/1.000000", "1/80/3.000000", "1/111/5.000000", "2/80/12.500000"}));
+}
+
+TEST(SummaryStoredArea, ReadsWholeAreasAndRefusesBrokenOnes) {
+  const std::string sec = "TSummaryDlg\\Summary";
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Keys;
+    std::size_t Elements;
+  };
+  const TCase cases[] = {
+      {"one triangle", {{"ElementCount", "1"}, {"CoordCount0", "3"}, {"Coord0-0", "1.5;2"}, {"Coord0-1", "3;4"}, {"Coord0-2", "5;6.25"}}, 1},
+      {"nothing stored", {}, 0},
+      {"a negative count", {{"ElementCount", "-3"}}, 0},
+      {"more elements than an area holds", {{"ElementCount", "2000000000"}}, 0},
+      {"more points than an area holds", {{"ElementCount", "1"}, {"CoordCount0", "2000000000"}}, 0},
+      {"a point missing", {{"ElementCount", "1"}, {"CoordCount0", "2"}, {"Coord0-0", "1;2"}}, 0},
+      {"a point not a number", {{"ElementCount", "1"}, {"CoordCount0", "1"}, {"Coord0-0", "1;x"}}, 0},
+      {"a point not finite", {{"ElementCount", "1"}, {"CoordCount0", "1"}, {"Coord0-0", "inf;2"}}, 0},
+  };
+  for (const TCase& c : cases) {
+    auto cfg = MakeRef<TMemCfgStorage>();
+    for (const auto& [k, v] : c.Keys) cfg->WriteString(sec, k, v);
+    const TLines area = ReadSummaryArea(*cfg, sec);
+    EXPECT_EQ(area.size(), c.Elements) << c.Name;
+  }
+  // An area written is read back as it was.
+  auto cfg = MakeRef<TMemCfgStorage>();
+  const TLines area{{{1045000.5, 740000.25}, {1045010, 740000}, {1045010, 740010.125}}, {{1, 2}, {3, 4}, {5, 6}}};
+  WriteSummaryArea(*cfg, sec, area);
+  EXPECT_EQ(ReadSummaryArea(*cfg, sec), area);
 }
 
 // The application with its tables in the test session's database: the layer double's active file
