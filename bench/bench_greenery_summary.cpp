@@ -24,6 +24,7 @@
 #include "greenery/Korvi_T_Db.h"
 #include "greenery/Korvi_T_GrfAppInterface.h"
 #include "greenery/Korvi_VymeryRun.h"
+#include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjPoint.h"
 
