@@ -219,3 +219,58 @@ TEST_F(KorviActions, TheSummaryReopensWithTheDrawnAreaAtTheNextIdleUpdate) {
 }
 
 }  // namespace korvi::actionstest
+
+namespace korvi::udrzbatest {
+
+class TUdrzbaApp : public TKorviGrfAppInterface {
+public:
+  using TKorviGrfAppInterface::TKorviGrfAppInterface;
+  std::vector<std::string> Warns;
+
+protected:
+  void WarnBox(const std::string& Text) override { Warns.push_back(Text); }
+};
+
+TEST(KorviUdrzbaHooks, TheMaintenanceDocumentsFollowTheMaintenanceRights) {
+  auto env = MakeRef<apptest::TEnvDouble>();
+  auto app = MakeRef<TUdrzbaApp>(env);
+  const TGrfIdt idt = TGrfIdt::Make(3, 210, 5, 1);
+  env->Rights["Brw\\Udrzba\\View"] = true;
+  EXPECT_TRUE(app->GetOtherPermited("UDRZBA_UDR_DC", dbaDocumentsShow, idt));
+  env->Rights["Brw\\Udrzba\\View"] = false;
+  EXPECT_FALSE(app->GetOtherPermited("UDRZBA_UDR_DC", dbaDocumentsShow, idt));
+  // The suffix is compared as written: in lower case the table is no maintenance document table.
+  env->Rights["Brw\\Udrzba\\View"] = true;
+  EXPECT_EQ(app->GetOtherPermited("UDRZBA_udr_dc", dbaDocumentsShow, idt),
+            app->TGrfAppInterface::GetOtherPermited("UDRZBA_udr_dc", dbaDocumentsShow, idt));
+  env->Rights["Brw\\Udrzba\\Edit"] = false;
+  EXPECT_FALSE(app->GetOtherPermited("UDRZBA_UDR_DC", dbaDocumentsEdit, idt));
+}
+
+TEST(KorviUdrzbaHooks, ASurfaceIsCreatedOnlyWithAnActiveMaintenanceArea) {
+  qttest::EnsureApp();
+  auto env = MakeRef<apptest::TEnvDouble>();
+  auto app = MakeRef<TUdrzbaApp>(env);
+  std::int32_t active = 0;
+  int looks = 0;
+  app->ActiveUdrzbaArea = [&] { return active; };
+  app->UdrzbaAreaLook = [&](std::int32_t, const Ref<IGrfObject>&) { return ++looks > 0; };
+  EXPECT_FALSE(app->ObjectForCreation(dbaCreate, 3, 210));
+  EXPECT_EQ(app->Warns, (std::vector<std::string>{"Není zadána aktivní oblast údržby !"}));
+  active = 5;
+  Ref<IGrfObject> o = app->ObjectForCreation(dbaCreate, 3, 210);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->Idt().Specif, 5);
+  EXPECT_EQ(looks, 1);
+  // A preset creation takes the area but not its look.
+  Ref<IGrfObject> preset = app->ObjectForCreation(dbaPresetCreate, 3, 210);
+  ASSERT_TRUE(preset);
+  EXPECT_EQ(preset->Idt().Specif, 5);
+  EXPECT_EQ(looks, 1);
+  // Without the maintenance file's table in the work database nothing else is refused.
+  EXPECT_TRUE(app->ObjectForCreation(dbaCreate, 1, 30));
+  EXPECT_TRUE(app->ObjectForCreation(dbaCreate, 2, 160));
+  EXPECT_EQ(app->Warns.size(), 1u);
+}
+
+}  // namespace korvi::udrzbatest

@@ -144,6 +144,10 @@ public:
   Ref<IDbFile> PrimaryActiveDatabase(std::uint16_t Level, bool CanCreate, bool ShowMsg) override {
     return PrimaryWorkDatabase(Level, CanCreate, ShowMsg);
   }
+  std::vector<std::string> Warns;
+
+protected:
+  void WarnBox(const std::string& Text) override { Warns.push_back(Text); }
 };
 
 // A progress window that the user interrupts after a number of steps.
@@ -399,6 +403,22 @@ TEST_F(SummaryOnEngine, AnInterruptedRunKeepsWhatItSummed) {
   const double summed = run.FSum.Rows().begin()->second.Sum1;
   EXPECT_GE(summed, 5);
   EXPECT_LT(summed, 20);
+}
+
+// The maintenance file's table in the work database: surfaces are refused in the other files.
+TEST_F(SummaryOnEngine, ASurfaceIsRefusedOutsideTheMaintenanceFileWhenThatFileExists) {
+  TJivError E;
+  Ref<IGrfFile> udrzba = TGrfFile::Open("DATA", "Udrzba", "", true, E);
+  ASSERT_TRUE(udrzba) << E.ToString();
+  App->ActiveUdrzbaArea = [] { return 3; };
+  EXPECT_FALSE(App->ObjectForCreation(dbaCreate, 3, 210));
+  EXPECT_EQ(App->Warns,
+            (std::vector<std::string>{"Pokoušíte se vytvářet objekty oblasti údržby\rdo souboru, který není určen pro údržbu!"}));
+  EXPECT_TRUE(App->ObjectForCreation(dbaCreate, 1, 30)) << "a greenery object in a register file";
+  TKorviCfgRec off = App->Cfg();
+  off.UseUdrzba = false;
+  App->SetCfg(off);
+  EXPECT_TRUE(App->ObjectForCreation(dbaCreate, 3, 210)) << "without maintenance nothing is guarded";
 }
 
 }  // namespace korvi::summarytest
