@@ -15,7 +15,11 @@
 
 #include "dbaccess/tables/M_CodeBook.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "dbaccess/tests/QtTestEnv.h"
+#include "greenery/Korvi_CrossTest.h"
 #include "greenery/Korvi_GrfAppInterface.h"
+#include "objects/T_ObjArea.h"
+#include "objects/T_ObjPoint.h"
 #include "greenery/Korvi_S_DbFile.h"
 #include "greenery/Korvi_Summary.h"
 #include "greenery/Korvi_SummaryDlg.h"
@@ -419,6 +423,134 @@ TEST_F(SummaryOnEngine, ASurfaceIsRefusedOutsideTheMaintenanceFileWhenThatFileEx
   off.UseUdrzba = false;
   App->SetCfg(off);
   EXPECT_TRUE(App->ObjectForCreation(dbaCreate, 3, 210)) << "without maintenance nothing is guarded";
+}
+
+// The greenery tests of the cross test, each on an object of the file and its record.
+class GreeneryCrossTest : public SummaryOnEngine {
+protected:
+  void SetUp() override {
+    SummaryOnEngine::SetUp();
+    if (HasFatalFailure()) return;
+    qttest::EnsureApp();
+    Dlg = std::make_unique<TKorviCrossTestDlg>();
+    Dlg->App = [this]() -> Ref<IKorviGrfAppInterface> { return App; };
+    Dlg->ActiveFile = [this] { return File; };
+    Dlg->ServerTime = [] { return 45000.5; };
+    Dlg->ActiveUser = [] { return 7; };
+  }
+  void TearDown() override {
+    Dlg.reset();
+    SummaryOnEngine::TearDown();
+  }
+  Ref<IGrfObject> Square(std::uint16_t Level, std::int32_t Number, double X, double Size) {
+    auto a = MakeRef<tObjArea>();
+    a->SetElementCount(1);
+    a->SetElementCoords(0, {{2000, 1000 + X}, {2000 + Size, 1000 + X}, {2000 + Size, 1000 + X + Size}, {2000, 1000 + X + Size}});
+    a->SetIdt(TGrfIdt::Make(3, Level, 0, Number));
+    EXPECT_TRUE(File->ObjectInsert(Ref<IMapObject>(a), true));
+    return a;
+  }
+  std::vector<std::uint8_t> Rec(std::uint16_t Level, const TGrfIdt& Idt) {
+    Ref<IDbFile> db = App->PrimaryWorkDatabase(Level, true, false);
+    std::vector<std::uint8_t> r(db->RecordSize(), 0);
+    db->RecordNull(r.data());
+    SetDbRecIdt(r.data(), Idt);
+    return r;
+  }
+  TTestResultType Run(TTestResultType (TKorviCrossTestDlg::*Test)(TCrossTestItem&, std::string&, std::string&),
+                      const Ref<IGrfObject>& Obj, std::vector<std::uint8_t>* R, bool Repair) {
+    TCrossTestItem item;
+    item.Obj = Obj;
+    item.DbRec = R;
+    item.Level = Obj->Level();
+    item.Repair = Repair;
+    Err.clear();
+    Repaired.clear();
+    return ((*Dlg).*Test)(item, Err, Repaired);
+  }
+  std::unique_ptr<TKorviCrossTestDlg> Dlg;
+  std::string Err, Repaired;
+};
+
+TEST_F(GreeneryCrossTest, TheTestsOfferedAreTheGreeneryChoice) {
+  std::vector<std::string> names;
+  for (const TCrossTest& t : Dlg->Tests()) names.push_back(t.Name);
+  for (const char* n : {"GrfPrimaryDatabase", "ParametryZnackyObj", "VymeryObj", "OblastiZelene", "GrfRect", "GrfHistory"})
+    EXPECT_EQ(std::count(names.begin(), names.end(), n), 1) << n;
+  for (const char* n : {"GrfBody", "GrfGid", "GrfRemDuplPoints", "GrfIntersection", "GrfMultiElements"})
+    EXPECT_EQ(std::count(names.begin(), names.end(), n), 0) << n;
+}
+
+TEST_F(GreeneryCrossTest, MutualAreasAreComparedWithinATenThousandth) {
+  Ref<IGrfObject> lawn = Square(80, 1, 0, 10);  // 100 m2, no slope
+  struct TCase {
+    const char* Field;
+    double Value;
+    TTestResultType Result;
+  };
+  const TCase cases[] = {{"Vymera", 100.00009, trOk}, {"Vymera", 100.0002, trRepair}, {"SvazSK2", 5, trRepair}};
+  for (const TCase& c : cases) {
+    std::vector<std::uint8_t> r = Rec(80, lawn->Idt());
+    KorviSetRecDouble(r.data(), 80, "Vymera", 100);
+    KorviSetRecDouble(r.data(), 80, "Svaz1", 100);
+    KorviSetRecDouble(r.data(), 80, c.Field, c.Value);
+    EXPECT_EQ(Run(&TKorviCrossTestDlg::VymeryObj, lawn, &r, false), c.Result) << c.Field << " " << c.Value;
+    if (c.Result == trRepair) {
+      EXPECT_EQ(Err, "Nesouhlasí výměra");
+      EXPECT_EQ(KorviRecDouble(r.data(), 80, "Vymera"), 100);
+      EXPECT_EQ(KorviRecDouble(r.data(), 80, "SvazSK2"), 0);
+    }
+  }
+  // A tree group with the right sums but its slope classes wrongly distributed passes.
+  Ref<IGrfObject> group = Square(40, 1, 50, 10);
+  std::vector<std::uint8_t> g = Rec(40, group->Idt());
+  KorviSetRecDouble(g.data(), 40, "Vymera", 100);
+  KorviSetRecDouble(g.data(), 40, "Svaz2", 60);
+  KorviSetRecDouble(g.data(), 40, "Svaz3", 40);
+  EXPECT_EQ(Run(&TKorviCrossTestDlg::VymeryObj, group, &g, false), trOk);
+}
+
+TEST_F(GreeneryCrossTest, TheMarkRadiusIsComparedInModeOneAndRepairedInTheFile) {
+  auto tree = MakeRef<TObjPoint>();
+  tree->SetOrigin(TMapCoordF{2010, 1010});
+  tree->SetIdt(TGrfIdt::Make(1, 30, 0, 1));
+  tree->SetParameter("Polomer", "2.50");
+  ASSERT_TRUE(File->ObjectInsert(Ref<IMapObject>(tree), true));
+  std::vector<std::uint8_t> r = Rec(30, tree->Idt());
+  KorviSetRecDouble(r.data(), 30, "PrumerKoruny", 5);
+  EXPECT_EQ(KorviPolomerText(5), "2.5");
+  EXPECT_EQ(Run(&TKorviCrossTestDlg::ParametryZnackyObj, tree, &r, false), trOk) << "mode 0: it exists";
+  Dlg->FParametryZnackyObjMode = 1;
+  EXPECT_EQ(Run(&TKorviCrossTestDlg::ParametryZnackyObj, tree, &r, false), trList);
+  EXPECT_EQ(Err, "Nesouhlasí obsah parametru");
+  EXPECT_EQ(Run(&TKorviCrossTestDlg::ParametryZnackyObj, tree, &r, true), trList);
+  EXPECT_EQ(Repaired, "opraveno");
+  Ref<IGrfPoint> stored = QueryInterface<IGrfPoint>(File->ObjectReadGrf(tree->Idt()));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->GetParameter("Polomer"), "2.5");
+  EXPECT_EQ(Run(&TKorviCrossTestDlg::ParametryZnackyObj, stored, &r, false), trOk);
+}
+
+TEST_F(GreeneryCrossTest, MissingRecordsAreMadeButNeverForAreasOrSlopes) {
+  Ref<IGrfObject> area = Square(10, 1, 0, 10);
+  Ref<IGrfObject> lawn = Square(80, 2, 20, 10);
+  EXPECT_EQ(Run(&TKorviCrossTestDlg::GrfPrimaryDatabase, area, nullptr, true), trList);
+  EXPECT_EQ(Err, "nenalezen záznam databáze");
+  EXPECT_FALSE(App->PrimaryWorkDatabase(10, true, false)->Exists(area->Idt()));
+  EXPECT_EQ(Run(&TKorviCrossTestDlg::GrfPrimaryDatabase, lawn, nullptr, false), trList);
+  EXPECT_EQ(Run(&TKorviCrossTestDlg::GrfPrimaryDatabase, lawn, nullptr, true), trRepair);
+  EXPECT_EQ(Repaired, "založeno");
+  Ref<IDbFile> lawns = App->PrimaryWorkDatabase(80, false, false);
+  std::vector<std::uint8_t> r(lawns->RecordSize(), 0);
+  ASSERT_TRUE(lawns->Read(lawn->Idt(), r.data(), false));
+  EXPECT_EQ(KorviRecInt32(r.data(), 80, "CreationUser"), 7);
+  EXPECT_EQ(KorviRecDouble(r.data(), 80, "CreationTime"), 45000.5);
+  // An object lying in no greenery area is listed and left as it is.
+  std::vector<std::uint8_t> rec = Rec(80, lawn->Idt());
+  KorviSetRecInt32(rec.data(), 80, "Oblast", 4);
+  EXPECT_EQ(Run(&TKorviCrossTestDlg::OblastiZelene, lawn, &rec, true), trList);
+  EXPECT_EQ(Err, "Nepodařilo se zjistit příslušnost k oblasti");
+  EXPECT_EQ(KorviRecInt32(rec.data(), 80, "Oblast"), 4);
 }
 
 }  // namespace korvi::summarytest
