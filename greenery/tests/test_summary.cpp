@@ -4,6 +4,12 @@
 // escaping, and an interrupted run.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -29,6 +35,7 @@
 #include "objects/nonvisual/R_NVClasses.h"
 #include "rtl/SysUtils.h"
 #include "ui/I_CodeBookMgr.h"
+#include "ui/I_MapCfg.h"
 #include "ui/R_Msg.h"
 #include "ui/T_HtmlReport.h"
 #include "ui/T_Progress.h"
@@ -551,6 +558,71 @@ TEST_F(GreeneryCrossTest, MissingRecordsAreMadeButNeverForAreasOrSlopes) {
   EXPECT_EQ(Run(&TKorviCrossTestDlg::OblastiZelene, lawn, &rec, true), trList);
   EXPECT_EQ(Err, "Nepodařilo se zjistit příslušnost k oblasti");
   EXPECT_EQ(KorviRecInt32(rec.data(), 80, "Oblast"), 4);
+}
+
+// The summary dialog offscreen: the territory page read from and written to the configuration,
+// the OK button following the territory chosen, the drawing asked for, and a report of "Sumáře".
+TEST_F(SummaryOnEngine, TheDialogKeepsItsTerritoryAndBuildsTheReportOfItsPage) {
+  qttest::EnsureApp();
+  auto cfg = MakeRef<TMemCfgStorage>();
+  SetRegistryCfgStorage(cfg);
+  TSummaryEnv saved = TSummaryDlg::Env();
+  TSummaryEnv& env = TSummaryDlg::Env();
+  env = TSummaryEnv{};
+  env.App = [this]() -> Ref<IGrfAppInterfaceEx> { return App; };
+  env.ActiveFile = [this] { return File; };
+  env.SelectedCount = [] { return 0; };
+  env.HasTerritoryLayer = [](int Layer) { return Layer == 1; };
+  env.TerritoryName = [](int, std::int32_t Code) { return Code == 7 ? std::string("Horní Ves") : std::string(); };
+  std::vector<std::string> shown;
+  env.ShowReport = [&](THtmlReport& R) { shown = R.Body(); };
+  Store({80, 1, 1, 1, 1, 1, 1, {10, 0, 0}});
+  {
+    TSummaryDlg probe;
+    const std::string section = probe.FormStorage().Section() + "\\Summary";
+    cfg->WriteInteger(section, "Cadaster", 7);
+    cfg->WriteBool(section, "CheckCadaster", true);
+    cfg->WriteBool(section, "CheckArea", false);
+  }
+  TSummaryDlg d;
+  const std::string section = d.FormStorage().Section() + "\\Summary";
+  d.show();
+  QApplication::processEvents();
+  EXPECT_FALSE(d.rbTerritory[0]->isEnabled()) << "no city-district layer";
+  EXPECT_TRUE(d.rbTerritory[1]->isEnabled());
+  EXPECT_TRUE(d.rbTerritory[1]->isChecked());
+  EXPECT_EQ(d.TerritoryEdi[1]->text().toStdString(), "Horní Ves");
+  EXPECT_FALSE(d.rbSelected->isEnabled()) << "nothing selected";
+  EXPECT_TRUE(d.rbAllObjects->isChecked());
+  d.PageControl->setCurrentIndex(2);
+  EXPECT_TRUE(d.OKBtn->isEnabled());
+  d.FTerritory[1] = 0;
+  d.CheckParcelsChoice();
+  EXPECT_FALSE(d.OKBtn->isEnabled()) << "a cadastral area of 0";
+  d.rbArea->setChecked(true);
+  d.CheckParcelsChoice();
+  EXPECT_FALSE(d.OKBtn->isEnabled()) << "a hand-drawn area without elements";
+  // The page "Sumáře": all objects, everything summed.
+  d.PageControl->setCurrentIndex(1);
+  EXPECT_TRUE(d.OKBtn->isEnabled());
+  for (QRadioButton* const* g : {d.rbObl, d.rbSpr, d.rbUdr, d.rbTri}) g[1]->setChecked(true);
+  d.OKBtnClick();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), "<h1>Pasport zeleně - sumarizace</h1>");
+  EXPECT_NE(std::find(shown.begin(), shown.end(),
+                      "  <th align=\"left\" colspan=\"5\">plošné: 10 m<sup>2</sup>, linie: 0 m, bodové: 0 ks</th>"),
+            shown.end());
+  // Drawing the territory closes the dialog and says so; the choice is kept.
+  TSummaryDlg again;
+  again.show();
+  QApplication::processEvents();
+  again.AreaBtnClick();
+  again.hide();
+  EXPECT_TRUE(again.rbArea->isChecked());
+  EXPECT_EQ(cfg->ReadBool(section, "CheckArea", false), true);
+  EXPECT_EQ(cfg->ReadInteger(section, "ElementCount", -1), 0);
+  env = saved;
+  SetRegistryCfgStorage(nullptr);
 }
 
 }  // namespace korvi::summarytest
