@@ -14,6 +14,7 @@
 
 #include "base/T_Coord.h"
 #include "greenery/Korvi_Summary.h"
+#include "greenery/Korvi_T_GrfAppInterface.h"
 #include "objects/T_GrfObject.h"
 
 namespace korvi {

@@ -3,6 +3,7 @@
 #include <QRadioButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -74,11 +75,14 @@ void TKorviCrossTestDlg::Install() {
 void TKorviCrossTestDlg::ModePanel(QWidget* Panel, std::uint8_t& Mode, const char* First, const char* FirstHint,
                                    const char* Second, int SecondWidth, const char* SecondHint) {
   Panel->setFixedHeight(52);
+  // The form's places, widened where the desktop's font needs more room for the text.
   auto* a = new QRadioButton(QString::fromUtf8(First), Panel);
-  a->setGeometry(15, 30, 60, a->sizeHint().height());
+  const int firstWidth = std::max(60, a->sizeHint().width());
+  a->setGeometry(15, 30, firstWidth, a->sizeHint().height());
   a->setToolTip(QString::fromUtf8(FirstHint));
   auto* b = new QRadioButton(QString::fromUtf8(Second), Panel);
-  b->setGeometry(80, 30, SecondWidth, b->sizeHint().height());
+  b->setGeometry(std::max(80, 15 + firstWidth + 5), 30, std::max(SecondWidth, b->sizeHint().width()),
+                 b->sizeHint().height());
   b->setToolTip(QString::fromUtf8(SecondHint));
   (Mode == 1 ? b : a)->setChecked(true);
   QObject::connect(a, &QRadioButton::clicked, Panel, [&Mode] { Mode = 0; });

@@ -103,6 +103,18 @@ public:
   bool ExportShpDbAddData(int ShpKind, const Ref<IGrfObject>& GrfObject, bool ExportByLevels,
                           const Ref<IjivDataSource>& DataSource, const Ref<IDbFile>& SourceDb, void* Rec);
 
+  // --- the maintenance hooks (Korvi_GrfAppUdrzba.cpp) ---
+  // Keeps maintenance surfaces (level 210) and greenery objects apart: a surface is made only in
+  // the maintenance file and only with an active maintenance area (its Specif), a greenery object
+  // never in the maintenance file.
+  Ref<IGrfObject> ObjectForCreation(TDBAction Action, TGrfKind Kind, std::uint16_t Level) override;
+  // The maintenance areas' document links: shown with the view right, edited with the file access
+  // to the maintenance databases and the edit right.
+  bool GetOtherPermited(const std::string& TableName, TDBAction Action, const TGrfIdt& Idt) override;
+  // Gives a new surface the look of its maintenance area (the area table's GetObject); unset while
+  // the maintenance tables are not in the program, and the surface keeps the default look.
+  std::function<bool(std::int32_t Area, const Ref<IGrfObject>& Obj)> UdrzbaAreaLook;
+
   // The prescribed items of SVAZITOST, EXISTUJE, TRIDA and PRISLUSNOSTSTROMU written where the
   // stored ones differ (activation runs it).
   void WriteFixedCodeBooks();

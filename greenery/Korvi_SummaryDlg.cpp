@@ -146,6 +146,10 @@ TSummaryDlg::TSummaryDlg(QWidget* Owner) : TxForm(Owner) {
   UdrzEdi->SetCodeBookName("UDRZOVATEL");
   TridaEdi = new TcrCodeBook;
   TridaEdi->SetCodeBookName("TRIDA");
+  // The choosers show a name, not a code: room for it.
+  for (QWidget* w : {static_cast<QWidget*>(OblEdi), static_cast<QWidget*>(SpravceEdi), static_cast<QWidget*>(UdrzEdi),
+                     static_cast<QWidget*>(TridaEdi)})
+    w->setMinimumWidth(150);
   group(" Oblast ", rbObl, "Všechny oblasti", "Vybraná oblast", oblBox, 0, 0);
   group(" Správce ", rbSpr, "Všichni správci", "Vybraný správce", SpravceEdi, 0, 1);
   group(" Udržovatel ", rbUdr, "Všichni udržovatelé", "Vybraný udržovatel", UdrzEdi, 1, 0);

@@ -15,6 +15,7 @@
 #include "greenery/Korvi_T_Db.h"
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/appinterface/tests/AppTestKit.h"
+#include "objects/R_GrfAttr.h"
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjPoint.h"
 #include "objects/nonvisual/R_NVClasses.h"

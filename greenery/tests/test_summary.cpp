@@ -4,6 +4,12 @@
 // escaping, and an interrupted run.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -15,15 +21,21 @@
 
 #include "dbaccess/tables/M_CodeBook.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "dbaccess/tests/QtTestEnv.h"
+#include "greenery/Korvi_CrossTest.h"
 #include "greenery/Korvi_GrfAppInterface.h"
+#include "objects/T_ObjArea.h"
+#include "objects/T_ObjPoint.h"
 #include "greenery/Korvi_S_DbFile.h"
 #include "greenery/Korvi_Summary.h"
+#include "greenery/Korvi_SummaryDlg.h"
 #include "greenery/Korvi_T_Db.h"
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/appinterface/tests/AppTestKit.h"
 #include "objects/nonvisual/R_NVClasses.h"
 #include "rtl/SysUtils.h"
 #include "ui/I_CodeBookMgr.h"
+#include "ui/I_MapCfg.h"
 #include "ui/R_Msg.h"
 #include "ui/T_HtmlReport.h"
 #include "ui/T_Progress.h"
@@ -105,6 +117,36 @@ TEST(SummaryTable, LinesOfOneKeyAreSummedAndRowsComeInIndexOrder) {
   EXPECT_EQ(order, (std::vector<std::string>{"1/30/1.000000", "1/80/3.000000", "1/111/5.000000", "2/80/12.500000"}));
 }
 
+TEST(SummaryStoredArea, ReadsWholeAreasAndRefusesBrokenOnes) {
+  const std::string sec = "TSummaryDlg\\Summary";
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Keys;
+    std::size_t Elements;
+  };
+  const TCase cases[] = {
+      {"one triangle", {{"ElementCount", "1"}, {"CoordCount0", "3"}, {"Coord0-0", "1.5;2"}, {"Coord0-1", "3;4"}, {"Coord0-2", "5;6.25"}}, 1},
+      {"nothing stored", {}, 0},
+      {"a negative count", {{"ElementCount", "-3"}}, 0},
+      {"more elements than an area holds", {{"ElementCount", "2000000000"}}, 0},
+      {"more points than an area holds", {{"ElementCount", "1"}, {"CoordCount0", "2000000000"}}, 0},
+      {"a point missing", {{"ElementCount", "1"}, {"CoordCount0", "2"}, {"Coord0-0", "1;2"}}, 0},
+      {"a point not a number", {{"ElementCount", "1"}, {"CoordCount0", "1"}, {"Coord0-0", "1;x"}}, 0},
+      {"a point not finite", {{"ElementCount", "1"}, {"CoordCount0", "1"}, {"Coord0-0", "inf;2"}}, 0},
+  };
+  for (const TCase& c : cases) {
+    auto cfg = MakeRef<TMemCfgStorage>();
+    for (const auto& [k, v] : c.Keys) cfg->WriteString(sec, k, v);
+    const TLines area = ReadSummaryArea(*cfg, sec);
+    EXPECT_EQ(area.size(), c.Elements) << c.Name;
+  }
+  // An area written is read back as it was.
+  auto cfg = MakeRef<TMemCfgStorage>();
+  const TLines area{{{1045000.5, 740000.25}, {1045010, 740000}, {1045010, 740010.125}}, {{1, 2}, {3, 4}, {5, 6}}};
+  WriteSummaryArea(*cfg, sec, area);
+  EXPECT_EQ(ReadSummaryArea(*cfg, sec), area);
+}
+
 // The application with its tables in the test session's database: the layer double's active file
 // names a database the test session does not have, so the active tables are the work tables.
 class TSumApp : public TKorviGrfAppInterface {
@@ -113,6 +155,10 @@ public:
   Ref<IDbFile> PrimaryActiveDatabase(std::uint16_t Level, bool CanCreate, bool ShowMsg) override {
     return PrimaryWorkDatabase(Level, CanCreate, ShowMsg);
   }
+  std::vector<std::string> Warns;
+
+protected:
+  void WarnBox(const std::string& Text) override { Warns.push_back(Text); }
 };
 
 // A progress window that the user interrupts after a number of steps.
@@ -368,6 +414,215 @@ TEST_F(SummaryOnEngine, AnInterruptedRunKeepsWhatItSummed) {
   const double summed = run.FSum.Rows().begin()->second.Sum1;
   EXPECT_GE(summed, 5);
   EXPECT_LT(summed, 20);
+}
+
+// The maintenance file's table in the work database: surfaces are refused in the other files.
+TEST_F(SummaryOnEngine, ASurfaceIsRefusedOutsideTheMaintenanceFileWhenThatFileExists) {
+  TJivError E;
+  Ref<IGrfFile> udrzba = TGrfFile::Open("DATA", "Udrzba", "", true, E);
+  ASSERT_TRUE(udrzba) << E.ToString();
+  App->ActiveUdrzbaArea = [] { return 3; };
+  EXPECT_FALSE(App->ObjectForCreation(dbaCreate, 3, 210));
+  EXPECT_EQ(App->Warns,
+            (std::vector<std::string>{"Pokoušíte se vytvářet objekty oblasti údržby\rdo souboru, který není určen pro údržbu!"}));
+  EXPECT_TRUE(App->ObjectForCreation(dbaCreate, 1, 30)) << "a greenery object in a register file";
+  TKorviCfgRec off = App->Cfg();
+  off.UseUdrzba = false;
+  App->SetCfg(off);
+  EXPECT_TRUE(App->ObjectForCreation(dbaCreate, 3, 210)) << "without maintenance nothing is guarded";
+}
+
+// The greenery tests of the cross test, each on an object of the file and its record.
+class GreeneryCrossTest : public SummaryOnEngine {
+protected:
+  void SetUp() override {
+    SummaryOnEngine::SetUp();
+    if (HasFatalFailure()) return;
+    qttest::EnsureApp();
+    Dlg = std::make_unique<TKorviCrossTestDlg>();
+    Dlg->App = [this]() -> Ref<IKorviGrfAppInterface> { return App; };
+    Dlg->ActiveFile = [this] { return File; };
+    Dlg->ServerTime = [] { return 45000.5; };
+    Dlg->ActiveUser = [] { return 7; };
+  }
+  void TearDown() override {
+    Dlg.reset();
+    SummaryOnEngine::TearDown();
+  }
+  Ref<IGrfObject> Square(std::uint16_t Level, std::int32_t Number, double X, double Size) {
+    auto a = MakeRef<tObjArea>();
+    a->SetElementCount(1);
+    a->SetElementCoords(0, {{2000, 1000 + X}, {2000 + Size, 1000 + X}, {2000 + Size, 1000 + X + Size}, {2000, 1000 + X + Size}});
+    a->SetIdt(TGrfIdt::Make(3, Level, 0, Number));
+    EXPECT_TRUE(File->ObjectInsert(Ref<IMapObject>(a), true));
+    return a;
+  }
+  std::vector<std::uint8_t> Rec(std::uint16_t Level, const TGrfIdt& Idt) {
+    Ref<IDbFile> db = App->PrimaryWorkDatabase(Level, true, false);
+    std::vector<std::uint8_t> r(db->RecordSize(), 0);
+    db->RecordNull(r.data());
+    SetDbRecIdt(r.data(), Idt);
+    return r;
+  }
+  TTestResultType Run(TTestResultType (TKorviCrossTestDlg::*Test)(TCrossTestItem&, std::string&, std::string&),
+                      const Ref<IGrfObject>& Obj, std::vector<std::uint8_t>* R, bool Repair) {
+    TCrossTestItem item;
+    item.Obj = Obj;
+    item.DbRec = R;
+    item.Level = Obj->Level();
+    item.Repair = Repair;
+    Err.clear();
+    Repaired.clear();
+    return ((*Dlg).*Test)(item, Err, Repaired);
+  }
+  std::unique_ptr<TKorviCrossTestDlg> Dlg;
+  std::string Err, Repaired;
+};
+
+TEST_F(GreeneryCrossTest, TheTestsOfferedAreTheGreeneryChoice) {
+  std::vector<std::string> names;
+  for (const TCrossTest& t : Dlg->Tests()) names.push_back(t.Name);
+  for (const char* n : {"GrfPrimaryDatabase", "ParametryZnackyObj", "VymeryObj", "OblastiZelene", "GrfRect", "GrfHistory"})
+    EXPECT_EQ(std::count(names.begin(), names.end(), n), 1) << n;
+  for (const char* n : {"GrfBody", "GrfGid", "GrfRemDuplPoints", "GrfIntersection", "GrfMultiElements"})
+    EXPECT_EQ(std::count(names.begin(), names.end(), n), 0) << n;
+}
+
+TEST_F(GreeneryCrossTest, MutualAreasAreComparedWithinATenThousandth) {
+  Ref<IGrfObject> lawn = Square(80, 1, 0, 10);  // 100 m2, no slope
+  struct TCase {
+    const char* Field;
+    double Value;
+    TTestResultType Result;
+  };
+  const TCase cases[] = {{"Vymera", 100.00009, trOk}, {"Vymera", 100.0002, trRepair}, {"SvazSK2", 5, trRepair}};
+  for (const TCase& c : cases) {
+    std::vector<std::uint8_t> r = Rec(80, lawn->Idt());
+    KorviSetRecDouble(r.data(), 80, "Vymera", 100);
+    KorviSetRecDouble(r.data(), 80, "Svaz1", 100);
+    KorviSetRecDouble(r.data(), 80, c.Field, c.Value);
+    EXPECT_EQ(Run(&TKorviCrossTestDlg::VymeryObj, lawn, &r, false), c.Result) << c.Field << " " << c.Value;
+    if (c.Result == trRepair) {
+      EXPECT_EQ(Err, "Nesouhlasí výměra");
+      EXPECT_EQ(KorviRecDouble(r.data(), 80, "Vymera"), 100);
+      EXPECT_EQ(KorviRecDouble(r.data(), 80, "SvazSK2"), 0);
+    }
+  }
+  // A tree group with the right sums but its slope classes wrongly distributed passes.
+  Ref<IGrfObject> group = Square(40, 1, 50, 10);
+  std::vector<std::uint8_t> g = Rec(40, group->Idt());
+  KorviSetRecDouble(g.data(), 40, "Vymera", 100);
+  KorviSetRecDouble(g.data(), 40, "Svaz2", 60);
+  KorviSetRecDouble(g.data(), 40, "Svaz3", 40);
+  EXPECT_EQ(Run(&TKorviCrossTestDlg::VymeryObj, group, &g, false), trOk);
+}
+
+TEST_F(GreeneryCrossTest, TheMarkRadiusIsComparedInModeOneAndRepairedInTheFile) {
+  auto tree = MakeRef<TObjPoint>();
+  tree->SetOrigin(TMapCoordF{2010, 1010});
+  tree->SetIdt(TGrfIdt::Make(1, 30, 0, 1));
+  tree->SetParameter("Polomer", "2.50");
+  ASSERT_TRUE(File->ObjectInsert(Ref<IMapObject>(tree), true));
+  std::vector<std::uint8_t> r = Rec(30, tree->Idt());
+  KorviSetRecDouble(r.data(), 30, "PrumerKoruny", 5);
+  EXPECT_EQ(KorviPolomerText(5), "2.5");
+  EXPECT_EQ(Run(&TKorviCrossTestDlg::ParametryZnackyObj, tree, &r, false), trOk) << "mode 0: it exists";
+  Dlg->FParametryZnackyObjMode = 1;
+  EXPECT_EQ(Run(&TKorviCrossTestDlg::ParametryZnackyObj, tree, &r, false), trList);
+  EXPECT_EQ(Err, "Nesouhlasí obsah parametru");
+  EXPECT_EQ(Run(&TKorviCrossTestDlg::ParametryZnackyObj, tree, &r, true), trList);
+  EXPECT_EQ(Repaired, "opraveno");
+  Ref<IGrfPoint> stored = QueryInterface<IGrfPoint>(File->ObjectReadGrf(tree->Idt()));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->GetParameter("Polomer"), "2.5");
+  EXPECT_EQ(Run(&TKorviCrossTestDlg::ParametryZnackyObj, stored, &r, false), trOk);
+}
+
+TEST_F(GreeneryCrossTest, MissingRecordsAreMadeButNeverForAreasOrSlopes) {
+  Ref<IGrfObject> area = Square(10, 1, 0, 10);
+  Ref<IGrfObject> lawn = Square(80, 2, 20, 10);
+  EXPECT_EQ(Run(&TKorviCrossTestDlg::GrfPrimaryDatabase, area, nullptr, true), trList);
+  EXPECT_EQ(Err, "nenalezen záznam databáze");
+  EXPECT_FALSE(App->PrimaryWorkDatabase(10, true, false)->Exists(area->Idt()));
+  EXPECT_EQ(Run(&TKorviCrossTestDlg::GrfPrimaryDatabase, lawn, nullptr, false), trList);
+  EXPECT_EQ(Run(&TKorviCrossTestDlg::GrfPrimaryDatabase, lawn, nullptr, true), trRepair);
+  EXPECT_EQ(Repaired, "založeno");
+  Ref<IDbFile> lawns = App->PrimaryWorkDatabase(80, false, false);
+  std::vector<std::uint8_t> r(lawns->RecordSize(), 0);
+  ASSERT_TRUE(lawns->Read(lawn->Idt(), r.data(), false));
+  EXPECT_EQ(KorviRecInt32(r.data(), 80, "CreationUser"), 7);
+  EXPECT_EQ(KorviRecDouble(r.data(), 80, "CreationTime"), 45000.5);
+  // An object lying in no greenery area is listed and left as it is.
+  std::vector<std::uint8_t> rec = Rec(80, lawn->Idt());
+  KorviSetRecInt32(rec.data(), 80, "Oblast", 4);
+  EXPECT_EQ(Run(&TKorviCrossTestDlg::OblastiZelene, lawn, &rec, true), trList);
+  EXPECT_EQ(Err, "Nepodařilo se zjistit příslušnost k oblasti");
+  EXPECT_EQ(KorviRecInt32(rec.data(), 80, "Oblast"), 4);
+}
+
+// The summary dialog offscreen: the territory page read from and written to the configuration,
+// the OK button following the territory chosen, the drawing asked for, and a report of "Sumáře".
+TEST_F(SummaryOnEngine, TheDialogKeepsItsTerritoryAndBuildsTheReportOfItsPage) {
+  qttest::EnsureApp();
+  auto cfg = MakeRef<TMemCfgStorage>();
+  SetRegistryCfgStorage(cfg);
+  TSummaryEnv saved = TSummaryDlg::Env();
+  TSummaryEnv& env = TSummaryDlg::Env();
+  env = TSummaryEnv{};
+  env.App = [this]() -> Ref<IGrfAppInterfaceEx> { return App; };
+  env.ActiveFile = [this] { return File; };
+  env.SelectedCount = [] { return 0; };
+  env.HasTerritoryLayer = [](int Layer) { return Layer == 1; };
+  env.TerritoryName = [](int, std::int32_t Code) { return Code == 7 ? std::string("Horní Ves") : std::string(); };
+  std::vector<std::string> shown;
+  env.ShowReport = [&](THtmlReport& R) { shown = R.Body(); };
+  Store({80, 1, 1, 1, 1, 1, 1, {10, 0, 0}});
+  {
+    TSummaryDlg probe;
+    const std::string section = probe.FormStorage().Section() + "\\Summary";
+    cfg->WriteInteger(section, "Cadaster", 7);
+    cfg->WriteBool(section, "CheckCadaster", true);
+    cfg->WriteBool(section, "CheckArea", false);
+  }
+  TSummaryDlg d;
+  const std::string section = d.FormStorage().Section() + "\\Summary";
+  d.show();
+  QApplication::processEvents();
+  EXPECT_FALSE(d.rbTerritory[0]->isEnabled()) << "no city-district layer";
+  EXPECT_TRUE(d.rbTerritory[1]->isEnabled());
+  EXPECT_TRUE(d.rbTerritory[1]->isChecked());
+  EXPECT_EQ(d.TerritoryEdi[1]->text().toStdString(), "Horní Ves");
+  EXPECT_FALSE(d.rbSelected->isEnabled()) << "nothing selected";
+  EXPECT_TRUE(d.rbAllObjects->isChecked());
+  d.PageControl->setCurrentIndex(2);
+  EXPECT_TRUE(d.OKBtn->isEnabled());
+  d.FTerritory[1] = 0;
+  d.CheckParcelsChoice();
+  EXPECT_FALSE(d.OKBtn->isEnabled()) << "a cadastral area of 0";
+  d.rbArea->setChecked(true);
+  d.CheckParcelsChoice();
+  EXPECT_FALSE(d.OKBtn->isEnabled()) << "a hand-drawn area without elements";
+  // The page "Sumáře": all objects, everything summed.
+  d.PageControl->setCurrentIndex(1);
+  EXPECT_TRUE(d.OKBtn->isEnabled());
+  for (QRadioButton* const* g : {d.rbObl, d.rbSpr, d.rbUdr, d.rbTri}) g[1]->setChecked(true);
+  d.OKBtnClick();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), "<h1>Pasport zeleně - sumarizace</h1>");
+  EXPECT_NE(std::find(shown.begin(), shown.end(),
+                      "  <th align=\"left\" colspan=\"5\">plošné: 10 m<sup>2</sup>, linie: 0 m, bodové: 0 ks</th>"),
+            shown.end());
+  // Drawing the territory closes the dialog and says so; the choice is kept.
+  TSummaryDlg again;
+  again.show();
+  QApplication::processEvents();
+  again.AreaBtnClick();
+  again.hide();
+  EXPECT_TRUE(again.rbArea->isChecked());
+  EXPECT_EQ(cfg->ReadBool(section, "CheckArea", false), true);
+  EXPECT_EQ(cfg->ReadInteger(section, "ElementCount", -1), 0);
+  env = saved;
+  SetRegistryCfgStorage(nullptr);
 }
 
 }  // namespace korvi::summarytest

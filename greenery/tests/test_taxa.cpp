@@ -483,8 +483,11 @@ TEST_F(Taxa, TheCatalogueCommandFollowsTheUsersRights) {
   TKorviActions actions;
   auto list = MakeRef<TRightsList>();
   actions.RegisterRights(Ref<IRightsReg>(list));
-  EXPECT_EQ(list->Rights, (std::vector<std::string>{"Brw\\Taxon\\View=Seznamy\\Taxony\\Prohlížení (uživatelé)",
-                                                    "Brw\\Taxon\\Edit=Seznamy\\Taxony\\Editace (uživatelé)"}));
+  // The catalogue's two rights lead the module's ten.
+  ASSERT_EQ(list->Rights.size(), 10u);
+  EXPECT_EQ(std::vector<std::string>(list->Rights.begin(), list->Rights.begin() + 2),
+            (std::vector<std::string>{"Brw\\Taxon\\View=Seznamy\\Taxony\\Prohlížení (uživatelé)",
+                                      "Brw\\Taxon\\Edit=Seznamy\\Taxony\\Editace (uživatelé)"}));
   EXPECT_EQ(actions.A_BrwTaxon()->text().toStdString(), "Taxony ...");
   struct TCase {
     std::set<std::string> Granted;
