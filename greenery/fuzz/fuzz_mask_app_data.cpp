@@ -1,15 +1,14 @@
 // libFuzzer target: the application data of a graphic object that the register's masks and the
 // split read, as arbitrary lines (a damaged file or a foreign application may leave any): the
 // street location carried into a record, the slope class, the cutting mode's "Split" list, and the
-// area or length of the drawing a technical kind takes from the object's elements (any
-// coordinates). Nothing may raise; a value is the text after the first "=" of the first line of
+// area or length of the drawing a technical kind takes from the object's elements (any points
+// of the grid). Nothing may raise; a value is the text after the first "=" of the first line of
 // its name (letter case ignored); removing "Split" takes its first line away; a tree pit drawn
 // as an arc has no area.
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,12 +38,12 @@ struct TMaskAppDataBytes {
     for (std::size_t i = Byte() % (Max + 1); i > 0 && N; --i) s += static_cast<char>(Byte());
     return s;
   }
+  // A map coordinate in metres on the millimetre grid, within some two thousand kilometres of the
+  // origin (the stored form of a point; coordinates that are no number are the object model's).
   double Coord() {
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits = bits << 8 | Byte();
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) bits = bits << 8 | Byte();
+    return static_cast<std::int32_t>(bits) / 1000.0;
   }
 };
 
