@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
@@ -24,6 +27,7 @@
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/tests/LayerRegistryKit.h"
 #include "mapview/tests/ViewTestKit.h"
+#include "config/T_MapCfgStorage.h"
 #include "modes/M_OMD.h"
 #include "modes/M_Snap.h"
 #include "objects/R_ObjFactory.h"
@@ -101,7 +105,7 @@ public:
   }
   std::map<TMapSlot, Ref<IInterface>> Slots;
   Ref<dlgkit::TLayerMgrDouble> LayerMgr = MakeRef<dlgkit::TLayerMgrDouble>();
-  Ref<TMemCfgStorage> Dyn = MakeRef<TMemCfgStorage>();
+  Ref<TMapCfgStorage> Dyn = MakeRef<TMapCfgStorage>();
   Ref<ICfgMgr> CfgMgr = MakeRef<TCfgMgr>(Dyn);
 };
 
@@ -185,6 +189,47 @@ inline bool DrawnNear(const QImage& Pic, const QPoint& P) {
 }
 
 inline TMapCoordF At(double Y, double X) { return TMapCoordF{DefinitionOrigin.Y + Y, DefinitionOrigin.X + X}; }
+
+// The comparable part of an object: its XML element without the history (stamped when written).
+inline std::string PayloadText(const Ref<IMapObject>& Obj) {
+  Ref<IXmlDocument> doc = Obj ? Obj->SaveToXMLDoc() : nullptr;
+  std::string t;
+  if (doc) doc->SaveToXml(t);
+  const std::size_t a = t.find("<history");
+  const std::size_t b = t.find("</history>");
+  if (a != std::string::npos && b != std::string::npos) t.erase(a, b + 10 - a);
+  return t;
+}
+
+// Answers the message boxes with the buttons given in order (by caption; once they are used up,
+// "OK" or "Ne") and keeps each box's text.
+class TBoxAnswers : public QObject {
+public:
+  explicit TBoxAnswers(std::vector<QString> Buttons = {}) : FButtons(std::move(Buttons)) {
+    connect(&FTimer, &QTimer::timeout, this, [this] { Answer(); });
+    FTimer.start(10);
+  }
+  std::vector<std::string> Texts;
+
+private:
+  void Answer() {
+    auto* box = dynamic_cast<TAniDialog*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || box == FLast) return;
+    const QString want = FNext < FButtons.size() ? FButtons[FNext] : QString();
+    for (QPushButton* b : {box->OKBtn, box->NoBtn, box->CancelBtn})
+      if (b->isVisible() && (b->text() == want || (want.isEmpty() && (b->text() == "OK" || b->text() == "Ne")))) {
+        ++FNext;
+        FLast = box;
+        Texts.push_back(box->Text());
+        QTest::mouseClick(b, Qt::LeftButton);
+        return;
+      }
+  }
+  std::vector<QString> FButtons;
+  std::size_t FNext = 0;
+  QTimer FTimer;
+  QPointer<TAniDialog> FLast;
+};
 
 class EditorFixture : public tablestest::TablesFixture {
 protected:
