@@ -14,6 +14,7 @@
 #include "objects/R_GrfAttr.h"
 #include "modes/M_OMD.h"
 #include "modes/edit/O_GrfTran.h"
+#include "modes/edit/Tb_ObjectTools.h"
 #include "objects/T_MapObject.h"
 #include "objects/defeditor/ObjDefDlg.h"
 #include "objects/dialogs/Dlg_Defs.h"
@@ -422,6 +423,14 @@ void InstallDefinitionEditor() {
                               const std::string& Password, std::uint8_t Kind, std::int32_t Number,
                               const std::string& NewName) {
     return TObjDefDlg::Execute(DatabaseName, TableName, Password, Kind, Number, NewName);
+  };
+  // The framework's object toolbar hands its actions to the open editor.
+  ObjectToolHooks().DefinitionAcceptAction = [](TDBAction Action, std::string& Reason) {
+    TObjDefDlg* dlg = ObjDefDlg();
+    return dlg && dlg->AcceptAction(Action, Reason);
+  };
+  ObjectToolHooks().DefinitionExecuteAction = [](TDBAction Action) {
+    if (TObjDefDlg* dlg = ObjDefDlg()) dlg->ExecuteAction(Action);
   };
 }
 
