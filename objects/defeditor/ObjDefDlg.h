@@ -25,6 +25,7 @@
 #include "mapview/T_MapProjection.h"
 #include "mapview/T_MapWindow.h"
 #include "modes/T_OperatingMode.h"
+#include "objects/defeditor/R_DefClip.h"
 #include "objects/dialogs/I_DefEditor.h"
 #include "objects/nonvisual/T_ObjHatchDef.h"
 #include "objects/nonvisual/T_ObjLineDef.h"
@@ -279,32 +280,9 @@ private:
   TSnapInfo FInfo;
 };
 
-// The object kinds a paste accepts by the GUI kind (0 the main map, 1 point, 2 line, 3 hatch
-// definition); kinds above 15 never.
-bool PasteKindAccepted(int GUIKind, int ObjKind);
 // The pasted objects placed by T go into the edited definition (the zone of the line toolbar,
 // the values their application data carry) and become the selection; one undo step "vložit".
 void PasteObjects(TObjDefDlg& Dlg, const Ref<IMapObjects>& List, const TTransformation& T);
-
-// The per-object values of a line or hatch definition that travel with a copied object as its
-// application data, and their reading on paste (defaults for what is missing or unreadable).
-struct TDefClipValues {
-  std::int16_t Periode = 1;
-  std::int16_t Shift = 0;
-  bool Instant = false;
-  bool YInfinity = false;
-  bool XInfinity = false;
-};
-// The decimal text of a Boolean in its numeric form: "-1" true, "0" false.
-std::string ClipBoolText(bool Value);
-// A Boolean from its numeric text: 0 false, any other whole number true; Default otherwise.
-bool ClipBoolValue(const std::string& Text, bool Default);
-// A 16-bit whole number from its decimal text; Default when the text is none or out of range.
-std::int16_t ClipIntValue(const std::string& Text, std::int16_t Default);
-// The values from the object's application data ("Periode", "Shift", "Instant", "YInfinity",
-// "XInfinity").
-TDefClipValues ReadClipValues(const Ref<IGrfObject>& Obj);
-void WriteClipValues(const Ref<IGrfObject>& Obj, std::uint8_t DefKind, const TDefClipValues& Values);
 
 // --- the dialog ------------------------------------------------------------------------------------
 
