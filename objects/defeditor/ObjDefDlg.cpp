@@ -154,6 +154,13 @@ TObjDefDlg::TObjDefDlg(std::uint8_t Kind, QWidget* Owner) : TxForm(Owner), FDefK
   FormStorage().SetSection(FormSection());
   resize(900, 650);
   Now = [] { return korvi::Now(); };
+  // Drawable from the start with the default palette; the file's own is taken when it shows.
+  FDrawCfg = EmptyGrfDrawCfg();
+  {
+    Ref<TObjPalette> palette = MakeRef<TObjPalette>();
+    palette->LoadDefault();
+    FDrawCfg.Palette = palette;
+  }
   GOpenEditor = this;
   SetOpenDefEditor(this);
 
@@ -291,6 +298,14 @@ void TObjDefDlg::SetFile(const std::string& DatabaseName, const std::string& Tab
 void TObjDefDlg::SetObj(const Ref<IObjDef>& Obj) {
   FObj = Obj;
   FOldObj = Obj ? QueryInterface<IObjDef>(Obj->Duplicate()) : nullptr;
+  // The objects draw and edit as ordinary objects while the editor holds them.
+  if (FObj)
+    for (int i = 0; i < FObj->FetchObjectCount(); ++i)
+      if (Ref<IGrfObject> o = FObj->GetObjects(i)) {
+        o->SetLayerType(ltGrf);
+        o->SetTable(FullName());
+        o->SetDefinition(gdObject);
+      }
   const char* prefix = FDefKind == 134   ? "Editace bodového objektu "
                        : FDefKind == 135 ? "Editace uživatelské čáry "
                                          : "Editace uživatelské šrafy ";
