@@ -202,13 +202,16 @@ TEST_F(EditorCommands, DecliningAFixKeepsTheDialogOpenWithTheOffendersSelected) 
 TEST_F(EditorCommands, ALargerPointFrameMayShrinkAndDecliningStillCloses) {
   StorePoint(7, {DefLine({{-0.2, -0.1}, {0.3, 0.2}})}, 2);
   TSilentModeScope loud(false);
-  TBoxAnswers boxes({"Ne"});
-  EXPECT_TRUE(Edit(134, 7, [&](TObjDefDlg& D) { D.OkBtnClick(); }));
-  ASSERT_EQ(boxes.Texts.size(), 1u);
-  EXPECT_NE(boxes.Texts[0].find("nevyplňují rozměry definice"), std::string::npos);
-  EXPECT_NEAR(QueryInterface<INVPointDef>(Stored(134, 7))->GetLeft(), 2, 1e-3);
+  {
+    TBoxAnswers boxes({"Ne"});
+    EXPECT_TRUE(Edit(134, 7, [&](TObjDefDlg& D) { D.OkBtnClick(); }));
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_NE(boxes.Texts[0].find("nevyplňují rozměry definice"), std::string::npos);
+    EXPECT_NEAR(QueryInterface<INVPointDef>(Stored(134, 7))->GetLeft(), 2, 1e-3);
+  }
   TBoxAnswers yes({"Ano"});
   EXPECT_TRUE(Edit(134, 7, [&](TObjDefDlg& D) { D.OkBtnClick(); }));
+  ASSERT_EQ(yes.Texts.size(), 1u);
   Ref<INVPointDef> p = QueryInterface<INVPointDef>(Stored(134, 7));
   EXPECT_LT(p->GetLeft() + p->GetRight(), 1);
 }
