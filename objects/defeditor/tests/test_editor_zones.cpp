@@ -191,6 +191,37 @@ TEST_F(EditorZones, CopiedLineValuesTravelWithTheObjectAndPasteIntoTheShownZone)
   });
 }
 
+TEST_F(EditorZones, TheElementListMirrorsAndChangesTheSelection) {
+  StoreLine();
+  Edit(135, 1, [&](TObjDefDlg& D) {
+    auto* list = dynamic_cast<TTwDefList*>(D.GUI()->FindToolWindow(TTwDefList::StaticClassName));
+    ASSERT_TRUE(list);
+    D.SetSelection({1});
+    list->Fill();
+    QTreeWidget* tree = list->Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 2) << "the regular segment's two elements";
+    EXPECT_EQ(tree->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(tree->topLevelItem(1)->checkState(0), Qt::Checked);
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(1)) << "the single selected element is focused";
+    // Ticking a row selects its element.
+    tree->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(D.Selection(), (std::vector<int>{1, 0}));
+    // Space on a mixed selection of rows: all follow the focused row, turned over.
+    tree->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    tree->topLevelItem(0)->setSelected(true);
+    tree->topLevelItem(1)->setSelected(true);
+    tree->setCurrentItem(tree->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(tree, &space);
+    EXPECT_EQ(tree->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_EQ(tree->topLevelItem(1)->checkState(0), Qt::Checked);
+    EXPECT_TRUE(D.GetSelected(0));
+    EXPECT_TRUE(D.GetSelected(1));
+    QApplication::sendEvent(tree, &space);
+    EXPECT_TRUE(D.Selection().empty());
+  });
+}
+
 TEST(DefClipValues, TextsReadAsTheirNumbersOrTheDefault) {
   struct TCase {
     std::string Text;
