@@ -174,16 +174,17 @@ inline Ref<IGrfObject> DefArea(std::vector<TMapCoordF> Points) {
   return a;
 }
 
-// Whether the picture holds, within a pixel of P, a pixel of colour: neither the white background
-// nor the editor's grey marks (axes, frame, grid, labels).
+// Whether the picture holds, within a pixel of P, a pixel of an element: neither the white
+// background nor the editor's grey marks (axes, frame, grid, labels).
 inline bool DrawnNear(const QImage& Pic, const QPoint& P) {
   for (int dy = -1; dy <= 1; ++dy)
     for (int dx = -1; dx <= 1; ++dx) {
       const QPoint q = P + QPoint(dx, dy);
       if (!Pic.rect().contains(q)) continue;
       const QRgb c = Pic.pixel(q);
-      // The editor's own marks are grey (red, green and blue alike); an element has a colour.
-      if (!(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c))) return true;
+      // The editor's own marks are mid grey (red, green and blue alike, 0x80 or lighter when
+      // smoothed); an element has a colour, or is darker.
+      if (!(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c)) || qGray(c) < 0x60) return true;
     }
   return false;
 }
