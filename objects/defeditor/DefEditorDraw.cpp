@@ -346,8 +346,10 @@ void TObjDefDlg::MouseWheel(bool Up, const QPoint& Pos) {
 }
 
 void TObjDefDlg::OnWheelTimer() {
-  // The editor's idle tick: the controls follow a change asked for since the last one.
+  // The editor's idle tick: the controls follow a change asked for since the last one, and when a
+  // command's mode ended with nothing beneath it, the selection mode runs again.
   if (FGUI) FGUI->UpdateControls();
+  if (FOMD && FShown && FOMD->Chain().empty()) FOMD->ModeActivate(omGrfSelect);
   if (!FWheel || Now() - FWheelTime <= WheelDelay) return;
   FWheel = false;
   FPanning = false;
