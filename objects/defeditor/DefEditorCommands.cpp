@@ -14,6 +14,7 @@
 #include "modes/edit/I_OMEdit.h"
 #include "modes/edit/O_GrfAlign.h"
 #include "modes/edit/O_GrfTran.h"
+#include "modes/edit/Tb_GrfTran.h"
 #include "objects/T_MapObject.h"
 #include "objects/defeditor/ObjDefDlg.h"
 #include "objects/dialogs/Dlg_DefAttr.h"
@@ -69,6 +70,10 @@ bool IsEditingMode(TOperatingModeType Mode) { return (Mode >= omEditPoint && Mod
 void RegisterEditorTransformModes(IMapOMD& Omd) {
   Omd.RegisterMode(omGrfTran, ModeClass<TOmGrfTran>("TOmGrfTran"));
   Omd.RegisterMode(omGrfAlign, ModeClass<TOmGrfAlign>("TOmGrfAlign"));
+}
+
+void RegisterEditorTransformToolBar(TMapGUI& GUI) {
+  GUI.RegisterToolBar(TTBGrfTran::StaticClassName, [](QWidget* Owner) -> TMapGUIToolBar* { return new TTBGrfTran(Owner); });
 }
 
 QAction* TObjDefDlg::NewAction(const char* Name, const char* Caption, const char* Hint, const QKeySequence& Key,

@@ -28,7 +28,12 @@
 #include "modes/M_Snap.h"
 #include "modes/O_Intersection.h"
 #include "modes/O_Measure.h"
+#include "mapview/Tb_View.h"
 #include "modes/O_View.h"
+#include "modes/Tb_Measure.h"
+#include "modes/Tb_Snap.h"
+#include "modes/edit/Tb_ActiveKind.h"
+#include "modes/edit/Tb_ObjectTools.h"
 #include "modes/edit/I_OMEdit.h"
 #include "modes/edit/O_EditArc.h"
 #include "modes/edit/O_EditArea.h"
@@ -235,9 +240,24 @@ TObjDefDlg::TObjDefDlg(std::uint8_t Kind, QWidget* Owner) : TxForm(Owner), FDefK
   FOMD->RegisterMode(omEditText, ModeClass<TOMEditText>("TOMEditText"));
   FOMD->RegisterMode(omEditPicture, ModeClass<TOmEditPicture>("TOmEditPicture"));
 
+  // The framework's toolbars of the editor that this program has, in the editor's order.
   FGUI->RegisterToolBar(TTbMainMenu::StaticClassName, [](QWidget* Owner) -> TMapGUIToolBar* {
     return new TTbMainMenu(Owner);
   });
+  FGUI->RegisterToolBar(TTBView::StaticClassName, [](QWidget* Owner) -> TMapGUIToolBar* { return new TTBView(Owner); });
+  FGUI->RegisterToolBar(TTbSnap::StaticClassName, [](QWidget* Owner) -> TMapGUIToolBar* { return new TTbSnap(Owner); });
+  FGUI->RegisterToolBar(TtbMeasureDistance::StaticClassName,
+                        [](QWidget* Owner) -> TMapGUIToolBar* { return new TtbMeasureDistance(Owner); });
+  RegisterEditorTransformToolBar(*FGUI);
+  FGUI->RegisterToolBar(TTbActiveKind::StaticClassName,
+                        [](QWidget* Owner) -> TMapGUIToolBar* { return new TTbActiveKind(Owner); });
+  FGUI->RegisterToolBar(TTbObjectTool::StaticClassName,
+                        [](QWidget* Owner) -> TMapGUIToolBar* { return new TTbObjectTool(Owner); });
+  // The active-kind toolbar reads and writes the editor's kind of new objects.
+  TTbActiveKind::DefinitionKind.GetActiveKind = [this] { return static_cast<std::uint8_t>(ActiveKindSetting()); };
+  TTbActiveKind::DefinitionKind.SetActiveKind = [this](std::uint8_t Kind) {
+    if (Ref<IMapCfgStorage> s = FormStorage().Storage()) s->WriteInteger(FormSection(), "ActiveKind", Kind);
+  };
   if (FDefKind == 135)
     FGUI->RegisterToolBar(TtbLineDef::StaticClassName, [](QWidget* Owner) -> TMapGUIToolBar* {
       return new TtbLineDef(Owner);
@@ -273,6 +293,7 @@ TObjDefDlg::~TObjDefDlg() {
     }
     if (FGUI) FGUI->FreeTools();
   }
+  TTbActiveKind::DefinitionKind = {};
   if (GOpenEditor == this) GOpenEditor = nullptr;
   if (OpenDefEditor() == this) SetOpenDefEditor(nullptr);
   // The registry gets its managers back before the editor's own go.
@@ -359,6 +380,7 @@ void TObjDefDlg::FormShow() {
   FWheelTimer->start();
   FGUI->RefreshControls();
   FGUI->UpdateControls();
+  UpdateToolWindows();
 }
 
 void TObjDefDlg::FormHide() {

@@ -509,6 +509,7 @@ TObjDefDlg* ObjDefDlg();
 // The transformation and alignment modes of the framework, registered with the editor's dispatcher
 // (their unit stands apart from the measuring mode's).
 void RegisterEditorTransformModes(IMapOMD& Omd);
+void RegisterEditorTransformToolBar(TMapGUI& GUI);
 
 // Installs the editor as the definitions table's editor (the program does at start-up).
 void InstallDefinitionEditor();

@@ -212,7 +212,8 @@ void TTwDefPreview::Render() {
   Ref<IMapProjection> pr = mc->Projection();
   const double dpi = ViewMonitorResolution();
   if (FScale != 0) {
-    pr->SetProjection(dpi, TMapCoordF{0, 0}, FScale, 0);
+    // The sample lies about the definitions' origin.
+    pr->SetProjection(dpi, DefinitionOrigin, FScale, 0);
   } else {
     Ref<IObjDef> def = e->EditedObj();
     double sy = def->GetDefWidth(), sx = def->GetDefHeight();
@@ -220,7 +221,8 @@ void TTwDefPreview::Render() {
     else if (QueryInterface<INVHatchDef>(def)) sy *= 2, sx *= 2;
     sy = std::max(sy, 0.001) * 1.1;
     sx = std::max(sx, 0.001) * 1.1;
-    pr->SetProjection(dpi, TMapRectF{{-sy / 2, -sx / 2}, {sy / 2, sx / 2}, 0}, TMapScaleRange{});
+    const TMapCoordF o = DefinitionOrigin;
+    pr->SetProjection(dpi, TMapRectF{{o.Y - sy / 2, o.X - sx / 2}, {o.Y + sy / 2, o.X + sx / 2}, 0}, TMapScaleRange{});
   }
   Ref<IViewPaintMgr> paint = ViewPaintMgr();
   mc->SetBkColor(paint ? paint->BackgroundColor() : 0xFFFFFFFFu);
