@@ -4,6 +4,9 @@
 
 #include "objects/defeditor/tests/EditorTestKit.h"
 
+#include <QMenu>
+#include <QMenuBar>
+
 // The in-process route of the engine's server only: no server program is started.
 const char* const korvi::vizertest::kVizerServerProgram = "";
 
@@ -42,6 +45,13 @@ TEST_F(EditorSession, APointDefinitionOpensOnItsOwnManagersAndIsWrittenOnOk) {
     EXPECT_TRUE(DrawnNear(pic, Pixel(D, At(0.55, 0.55))));
     EXPECT_FALSE(DrawnNear(pic, Pixel(D, At(0.55, -0.55))));
     EXPECT_EQ(D.StatusText(1), " Rozměry [2.00 , 2.00] m");
+    // The editor's entries in the main menu: "Objekt" holds the dimensions and the order.
+    QStringList entries;
+    for (QAction* a : D.GUI()->MainMenuBar()->MenuBar()->actions())
+      if (a->text().remove('&') == QString::fromUtf8("Objekt") && a->menu())
+        for (QAction* e : a->menu()->actions()) entries << e->text();
+    EXPECT_TRUE(entries.contains(QString::fromUtf8("Rozměry ..."))) << entries.join(",").toStdString();
+    EXPECT_TRUE(entries.contains(QString::fromUtf8("Parametry ..."))) << "a point definition's parameters";
     checked = true;
     D.Action("A_Rotate180")->trigger();
     D.OkBtnClick();
