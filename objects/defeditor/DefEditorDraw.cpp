@@ -157,6 +157,13 @@ void TObjDefDlg::DrawDefinition(const Ref<IMapCanvas>& Canvas) {
           for (long j = j1; j <= j2; ++j) nodes.push_back(TMapCoordF{O.Y + i * FGridSize, O.X + j * FGridSize});
       if (p <= 20) Canvas->DrawPoints(nodes, Grey, static_cast<TPointType>(1), ps1, 0, 0);
       else Canvas->DrawPoints(nodes, Grey, static_cast<TPointType>(2), ps3, 0, 0);
+      // With the grid in use, every node drawn is a point to snap to.
+      if (FSnap && Action("A_GridUse")->isChecked()) {
+        TSnapInfo grid;
+        grid.TableName = "Mřížka";
+        FSnap->ObjectAdd(0, grid);
+        for (const auto& node : nodes) FSnap->OutlineAdd(0, Thousandths({node}), false);
+      }
     }
   }
   if (Action("A_ScaleShow")->isChecked() && pr->OnePixelSize() > 0) {

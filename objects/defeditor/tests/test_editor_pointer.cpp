@@ -133,6 +133,20 @@ TEST_F(EditorPointer, ThreeWheelNotchesZoomAboutThePointerOnceTheSecondHasPassed
   });
 }
 
+TEST_F(EditorPointer, TheDrawnObjectsAndTheGridInUseAreSnapTargets) {
+  StoreStack();
+  Edit(134, 1, [&](TObjDefDlg& D) {
+    Ref<ISnapMgr> snap = ViewMgrs()->Snap();
+    ASSERT_TRUE(snap);
+    const int withGrid = snap->OutlineCount(0);
+    D.Action("A_GridUse")->trigger();
+    EXPECT_FALSE(D.Action("A_GridUse")->isChecked());
+    const int objectsOnly = snap->OutlineCount(0);
+    EXPECT_GE(objectsOnly, 4) << "the outlines of the four lines";
+    EXPECT_GT(withGrid, objectsOnly + 100) << "the grid's nodes inside the view";
+  });
+}
+
 TEST_F(EditorPointer, TheViewMemoryNamesItsEntriesAndNothingBeyondThem) {
   StoreStack();
   Edit(134, 1, [&](TObjDefDlg& D) {
