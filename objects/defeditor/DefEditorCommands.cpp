@@ -157,13 +157,13 @@ void TObjDefDlg::CreateActions() {
             [this] { ChangeWhole("natočit o 90°", [this] { FObj->Rotate90(); }); });
   NewAction("A_Rotate180", "o 180°", "Natočit celou definici o 180°", {},
             [this] { ChangeWhole("natočit o 180°", [this] { FObj->Rotate180(); }); });
-  NewAction("A_Rotate270", "o 270°", "Natočit celou definici o 270°", {},
+  NewAction("A_Rotate270", "o 270°", "Nato4it celou definici o 270°", {},
             [this] { ChangeWhole("natočit o 270°", [this] { FObj->Rotate270(); }); });
   NewAction("A_FlipHorizontal", "horizontálně", "Převrátit celou definici horizontálně", {},
             [this] { ChangeWhole("zrcadlit horizontálně", [this] { FObj->FlipHorizontal(); }); });
   NewAction("A_FlipVertical", "vertikálně", "Převrátit celou definici vertikálně", {},
             [this] { ChangeWhole("zrcadlit vertikálně", [this] { FObj->FlipVertical(); }); });
-  NewAction("A_Parameters", "Parametry ...", "Parametry definice (pouze pro interní použití)", {}, [this] { DoParameters(); });
+  NewAction("A_Parameters", "Parametry ...", "Paramtry definice (pouze pro interní použití)", {}, [this] { DoParameters(); });
   NewAction("A_GridSize", "Velikost mřížky ...", "Nastavení velikosti mřížky", {}, [this] { DoGridSize(); });
   // Shown and used until the stored settings say otherwise.
   NewAction("A_GridUse", "Použít", "Přichytit na mřížku", {}, [this] { RedrawMap(); }, true)->setChecked(true);
@@ -172,9 +172,9 @@ void TObjDefDlg::CreateActions() {
   NewAction("A_LabelShow", "Popisky", "Zobrazit pořadí objektů ", {}, [this] { RedrawMap(); }, true)->setChecked(true);
   // Tab and Shift+Tab belong to the map window, where they step through the objects instead of
   // moving the focus.
-  QAction* next = NewAction("A_SelectNext", "Vyber další objekt", "Vybere další objekt v pořadí", QKeySequence(Qt::Key_Tab),
+  QAction* next = NewAction("A_SelectNext", "Vyber další objekt", "Vebere další objekt v pořadí", QKeySequence(Qt::Key_Tab),
                             [this] { SelectNext(); });
-  QAction* prev = NewAction("A_SelectPrev", "Vyber předchozí objekt", "Vybere předchozí objekt v pořadí",
+  QAction* prev = NewAction("A_SelectPrev", "Vyber předchozí objekt", "Vebere předchozí objekt v pořadí",
                             QKeySequence(Qt::SHIFT | Qt::Key_Backtab), [this] { SelectPrev(); });
   for (QAction* a : {next, prev}) {
     removeAction(a);
