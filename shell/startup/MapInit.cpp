@@ -1114,7 +1114,11 @@ void TMapLogin::Init_AppHooks() {
     state.IdleTimer = new QTimer();
     state.IdleTimer->setInterval(200);
     QObject::connect(state.IdleTimer, &QTimer::timeout, [] {
-      if (auto g = GuiSlot()) g->UpdateControls();
+      // While the definition editor holds the registry's GUI manager, dispatcher and snap
+      // manager, the main window's tick waits: what it would update is the editor's.
+      auto g = GuiSlot();
+      if (g && g->EditedDefinition() != 0) return;
+      if (g) g->UpdateControls();
       const Ref<TStatusBarMgr>& bar = StartUp().StatusBar;
       if (bar && !TestGlobalFlag(gfClosing)) bar->Update();
     });

@@ -33,6 +33,7 @@
 #include "modes/edit/Dlg_DefSelect.h"
 #include "modes/edit/Dlg_LevelTable.h"
 #include "objects/attributes/T_GrfAttrAppServices.h"
+#include "objects/defeditor/ObjDefDlg.h"
 #include "objects/dialogs/Dlg_DefAttr.h"
 #include "objects/dialogs/Dlg_Defs.h"
 #include "modes/edit/Tb_ActiveLevel.h"
@@ -335,8 +336,9 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     if (Ref<TLayerGRF> l = CurrentGrfLayer())
       TObjLevelsDlg::Execute(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
   };
-  // The definitions table of the active file; its picker by look is the editing modes' picker.
-  // The definition editor is not carried yet: its hook stays unset and its command hidden.
+  // The definitions table of the active file; its picker by look is the editing modes' picker and
+  // its editor the definition editor (which also answers the object toolbar while it is open).
+  InstallDefinitionEditor();
   TDefsDlg::PickerHook() = [](const TJivFullName& Table, std::uint8_t Kind, std::int32_t& Number) {
     std::string name;
     return TDefSelectDlg::Select(Table, Kind, name, Number);
