@@ -62,6 +62,11 @@ TTbObjectTool::TTbObjectTool(QWidget* Owner) : TMapGUIToolBar(Owner) {
 
 TTbObjectTool::~TTbObjectTool() = default;
 
+bool DefinitionEditorAction(TDBAction Action) {
+  return Action == dbaCreate || Action == dbaDropper || Action == dbaGrfEdit || Action == dbaDuplicate ||
+         Action == dbaTran || Action == dbaAlign;
+}
+
 bool TTbObjectTool::InDefinitionEditor() {
   Ref<IViewGUI> gui = ViewGUIMgr();
   return gui && gui->EditedDefinition() != 0;
@@ -109,10 +114,16 @@ void TTbObjectTool::BuildActions() {
   Ref<IGrfAppInterfaceEx> app = ToolsAppInterface();
   Ref<IMapActions> registry = MapActions();
   std::map<std::string, std::vector<TDBAction>> keys;
+  // The definition editor's map knows only the graphic actions on a definition's objects: the
+  // application's actions on records, documents and networks have nothing to act on there.
+  const bool definition = InDefinitionEditor();
+  // A group's separator goes in only before its first button: groups with no action of this map
+  // leave no empty run of separators.
+  bool groupStarts = false;
   for (int j = 0; j < DbActionCount; ++j) {
     const auto action = static_cast<TDBAction>(j);
-    if (ObjectToolGroupStart(j)) AddSeparator();
-    if (!app || !app->ActionExists(action)) continue;
+    if (ObjectToolGroupStart(j)) groupStarts = true;
+    if (definition ? !DefinitionEditorAction(action) : !app || !app->ActionExists(action)) continue;
     const TDbActionRec& def = DbActionDef(action);
     if (def.AddTo == 0) continue;
     auto* a = new QAction(QString::fromStdString(def.Caption), this);
@@ -135,6 +146,8 @@ void TTbObjectTool::BuildActions() {
     FDbActions[action] = a;
     if (registry) registry->RegisterAction(a);
     if (def.AddTo & atObjects) {
+      if (groupStarts && !ToolBar()->actions().isEmpty()) AddSeparator();
+      groupStarts = false;
       ToolBar()->addAction(a);
       if (def.Mode == damSubMenu)
         if (auto* button = qobject_cast<QToolButton*>(ToolBar()->widgetForAction(a)))

@@ -44,6 +44,9 @@ struct TObjectToolHooks {
 };
 TObjectToolHooks& ObjectToolHooks();
 
+// The object actions that exist in the definition editor's map.
+bool DefinitionEditorAction(TDBAction Action);
+
 class TTbObjectTool : public TMapGUIToolBar {
 public:
   static constexpr const char* StaticClassName = "TTbObjectTool";

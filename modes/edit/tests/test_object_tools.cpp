@@ -153,7 +153,7 @@ TEST_F(ObjectTools, TheDefaultTableGivesButtonsMenuItemsAndPopupItems) {
   EXPECT_EQ(Tools->CurrentDock(), 2) << "docked on the left";
   EXPECT_TRUE(Tools->DefaultVisible());
   EXPECT_EQ(Names(Tools->ToolBar()).size(), 42u);
-  EXPECT_EQ(Separators(Tools->ToolBar()), 5);
+  EXPECT_EQ(Separators(Tools->ToolBar()), 4) << "one between groups, none before the first button";
   EXPECT_EQ(Names(ObjectMenu()).size(), 41u);
   EXPECT_EQ(Separators(ObjectMenu()), 4) << "none before the application's own actions";
   EXPECT_EQ(PopupNames().size(), 45u);
@@ -284,13 +284,23 @@ TEST_F(ObjectTools, InTheDefinitionEditorTheEditorDecidesAndRuns) {
     return A == dbaCreate || A == dbaTran;
   };
   ObjectToolHooks().DefinitionExecuteAction = [&](TDBAction A) { run.push_back(A); };
+  Tools->BuildActions();
   Tools->RefreshRights();
   Tools->UpdateControls();
+  // Only the graphic actions exist there, whatever the application offers in the main map.
+  std::vector<int> built;
   for (int j = 0; j < DbActionCount; ++j)
     if (QAction* a = A(static_cast<TDBAction>(j))) {
+      built.push_back(j);
       EXPECT_TRUE(a->isVisible()) << j;
       EXPECT_EQ(a->isEnabled(), j == dbaCreate || j == dbaTran) << j;
     }
+  std::vector<int> graphic;
+  for (TDBAction g : {dbaCreate, dbaDropper, dbaGrfEdit, dbaDuplicate, dbaTran, dbaAlign})
+    if (App->ActionExists(g)) graphic.push_back(g);
+  std::sort(graphic.begin(), graphic.end());
+  EXPECT_EQ(built, graphic);
+  EXPECT_GT(graphic.size(), 3u);
   App->Asked.clear();
   A(dbaCreate)->trigger();
   EXPECT_EQ(run, std::vector<TDBAction>{dbaCreate});
