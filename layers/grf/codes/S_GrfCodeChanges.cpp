@@ -241,4 +241,16 @@ TCodeChangesResult ApplyCodeChanges(const TCodeChangesRun& Run) {
   return R;
 }
 
+TCodeChangesResult FileCodeChanges(TCodeChangesRun Run, const std::function<bool(const std::string&)>& FileExists,
+                                   const std::function<bool(std::string&)>& ChooseFile) {
+  if (!FileExists || !FileExists(Run.TableName)) {
+    MessageWarning("Aplikační soubor " + Run.TableName + " není v tabulce připojených aplikačních souborů!");
+    return {};
+  }
+  std::string name;
+  if (!ChooseFile || !ChooseFile(name) || name.empty()) return {};
+  Run.ChangeFile = name;
+  return ApplyCodeChanges(Run);
+}
+
 }  // namespace korvi

@@ -50,6 +50,12 @@ struct TCodeChangesResult {
 // log) and answered in Started false.
 TCodeChangesResult ApplyCodeChanges(const TCodeChangesRun& Run);
 
+// The command on the attached file Run.TableName: refused with a warning when the file is not in
+// the table of attached files; the user then chooses the change file (ChooseFile; false:
+// cancelled, nothing happens) and the run applies it.
+TCodeChangesResult FileCodeChanges(TCodeChangesRun Run, const std::function<bool(const std::string&)>& FileExists,
+                                   const std::function<bool(std::string&)>& ChooseFile);
+
 // A number as progress texts write it: digits grouped by three, no decimals.
 std::string CodeChangesNumber(std::int64_t N);
 

@@ -14,7 +14,14 @@
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/codes/R_CodeChangeRules.h"
 #include "layers/grf/codes/S_GrfCodeChanges.h"
+#include "layers/grf/codes/D_CodeChanges.h"
 #include "ui/R_Msg.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <map>
+#include "ui/tests/UiTestUtils.h"
+#include <QTreeWidget>
 
 const char* const korvi::vizertest::kVizerServerProgram = "";
 
@@ -388,6 +395,60 @@ TEST_F(CodeChanges, MissingChangeFileOrTablesAreNoFault) {
   EXPECT_TRUE(res.Lines.empty());
   EXPECT_EQ(res.Total, 0);
   EXPECT_EQ(Archive->Ended, 1);
+}
+
+TEST_F(CodeChanges, CommandRefusesUnattachedFileAndAppliesTheChosenOne) {
+  MakeTable({{1, 1, 100, 0, ""}});
+  WriteChanges("Jaro", {{"Druhy", 1, 4}});
+  TCodeChangesRun run = MakeRun("");
+  int chosen = 0;
+  auto choose = [&](std::string& Name) {
+    ++chosen;
+    Name = "Jaro";
+    return true;
+  };
+  // Not attached: no question, nothing changed.
+  EXPECT_FALSE(FileCodeChanges(run, [](const std::string&) { return false; }, choose).Started);
+  EXPECT_EQ(chosen, 0);
+  // Cancelled choice: nothing changed.
+  EXPECT_FALSE(FileCodeChanges(run, [](const std::string&) { return true; }, [](std::string&) { return false; }).Started);
+  EXPECT_EQ(ReadTable()[0].Druh, 1);
+  EXPECT_TRUE(FileCodeChanges(run, [](const std::string& T) { return T == "Park"; }, choose).Started);
+  EXPECT_EQ(ReadTable()[0].Druh, 4);
+}
+
+TEST_F(CodeChanges, ChangeFileDialogListsDeletesAndConfirms) {
+  WriteChanges("Jaro", {{"Druhy", 1, 4}, {"Druhy", 2, 5}});
+  WriteChanges("Leto", {{"Firmy", 1, 4}});
+  // A lower-case prefix is a change file too; a table that is no change file is left out.
+  {
+    TJivError e;
+    Ref<ICodeChanges> c = TCodeChanges::Open("DATA", "_chg_Podzim", true, e);
+    ASSERT_TRUE(c);
+  }
+  MakeTable({});
+  std::map<std::string, int> listed;
+  for (const TCodeChangesFileInfo& f : ListCodeChangesFiles("DATA")) listed[f.Name] = f.Count;
+  EXPECT_EQ(listed, (std::map<std::string, int>{{"Jaro", 2}, {"Leto", 1}, {"Podzim", 0}}));
+
+  TCodeChangesDlg dlg("DATA");
+  ASSERT_EQ(dlg.Tree()->topLevelItemCount(), 3);
+  EXPECT_TRUE(dlg.OkBtn()->isEnabled());
+  // Declining the question keeps the file; deleting every file (answered "Ano" with Enter)
+  // leaves OK and delete disabled.
+  SetSilentMode(false);
+  test::WhenModal([](QWidget* w) { QTest::keyClick(test::KeyTarget(w), Qt::Key_Escape); });
+  dlg.DeleteBtnClick();
+  EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    test::WhenModal([](QWidget* w) { QTest::keyClick(test::KeyTarget(w), Qt::Key_Return); });
+    dlg.DeleteBtnClick();
+  }
+  SetSilentMode(true);
+  EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
+  EXPECT_FALSE(dlg.OkBtn()->isEnabled());
+  EXPECT_FALSE(dlg.DeleteBtn()->isEnabled());
+  EXPECT_TRUE(ListCodeChangesFiles("DATA").empty());
 }
 
 }  // namespace
