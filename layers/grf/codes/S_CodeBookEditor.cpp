@@ -5,6 +5,7 @@
 #include "base/R_Conv.h"
 #include "base/R_Hash.h"
 #include "dbaccess/R_JIV.h"
+#include "dbaccess/R_JivCsv.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_LockFile.h"
 #include "rtl/SysUtils.h"
@@ -90,6 +91,13 @@ TGrfIdt CodeBookLockIdt(const std::string& CodeBookName, std::int64_t Code) {
 
 std::string CodeBookEditRight(const std::string& Caption) {
   return JoinPathParts({"Tools", "Grf", "CodeBook", "Edit", Caption});
+}
+
+void ExportAllCodeBooksCsv(const std::string& FileName, const Ref<ICodeBookTableMgr>& CodeBook) {
+  const Ref<IjivDataSource> src = CodeBook ? CodeBook->FetchDataSource() : nullptr;
+  if (!src) throw Exception("Číselníky nejsou k dispozici");
+  // A cursor of its own: the list's filter and position stay as they are.
+  ExportDataSourceToCsv(FileName, src->Duplicate());
 }
 
 TCodeBookEditor::TCodeBookEditor(Ref<ICodeBookTableMgr> CodeBook, Ref<ILockMgr> Locks, TCodeBookEditorHooks Hooks)

@@ -61,6 +61,10 @@ struct TCodeBookEditorHooks {
   std::function<TCodeChangesFileAnswer(const std::string& Name, int Count)> AskOverwrite;
 };
 
+// "Všechny číselníky": every item of every code book of the table (unfiltered) in the system's
+// CSV form. Raises when the file cannot be written.
+void ExportAllCodeBooksCsv(const std::string& FileName, const Ref<ICodeBookTableMgr>& CodeBook);
+
 class TCodeBookEditor {
 public:
   TCodeBookEditor(Ref<ICodeBookTableMgr> CodeBook, Ref<ILockMgr> Locks, TCodeBookEditorHooks Hooks);

@@ -6,6 +6,10 @@
 // questions about the code-change table.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -293,6 +297,33 @@ TEST_F(CodeBookEditor, ChangeFileQuestions) {
   ed3.RecordCodeChange("Druhy", "f", 6, 10);
   EXPECT_EQ(StoredChanges("Jaro").size(), 3u);
   EXPECT_FALSE(ed3.Changes());
+}
+
+TEST_F(CodeBookEditor, AllCodeBooksExportReadsInPythonsCsv) {
+  Add(4, 0, "lípa; srdčitá", "Druhy");
+  Add(5, 0, "dub \"letní\"", "Druhy");
+  Add(1, 0, "Město", "Firmy");
+  const std::string file = Folder + "/ciselniky.csv";
+  ExportAllCodeBooksCsv(file, Book1);
+  const std::string out = Folder + "/ciselniky.txt";
+  // Python reads the file with ";" as the delimiter and prints name, code and text of each row.
+  const std::string cmd = "python3 -c \"import csv,sys\n"
+                          "r=list(csv.reader(open(sys.argv[1],encoding='cp1250',newline=''),delimiter=';'))\n"
+                          "h=r[0]\n"
+                          "w=open(sys.argv[2],'w',encoding='utf-8')\n"
+                          "[w.write('%s|%s|%s\\n'%(x[h.index('CodeBookName')],x[h.index('Code')],x[h.index('Text')])) "
+                          "for x in r[1:] if len(x)==len(h)]\n"
+                          "w.write('rows=%d\\n'%(len(r)-1))\" " +
+                          file + " " + out;
+  if (std::system("python3 -c 'import csv' 2>/dev/null") != 0) GTEST_SKIP() << "python3 is missing";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::ifstream in(out);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string text = ss.str();
+  for (const char* want : {"Druhy|1|druh 1\n", "Druhy|4|lípa; srdčitá\n", "Druhy|5|dub ''letní''\n",
+                           "Firmy|1|Město\n", "rows=6\n"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 }
 
 }  // namespace
