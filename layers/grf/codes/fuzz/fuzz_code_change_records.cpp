@@ -54,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The code list: up to 64 bytes of text after a length byte.
   std::string text;
   if (p < end) {
-    const std::size_t n = std::min<std::size_t>(*p++ % 65, static_cast<std::size_t>(end - p));
+    const std::size_t want = *p % 65;
+    ++p;
+    const std::size_t n = std::min<std::size_t>(want, static_cast<std::size_t>(end - p));
     text.assign(reinterpret_cast<const char*>(p), n);
     p += n;
   }
