@@ -326,5 +326,120 @@ TEST_F(CodeBookEditor, AllCodeBooksExportReadsInPythonsCsv) {
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 }
 
+// Two clients of one server: each its own database manager, registry, user, code-book manager
+// and lock manager; the server's tables are all they share.
+class CodeBookTwoClients : public tablestest::TablesFixture {
+protected:
+  CodeBookTwoClients() { Route = vizertest::kVizerRoutes[1]; }
+  struct TClient {
+    Ref<TTableMgrsSlots> Reg = MakeRef<TTableMgrsSlots>();
+    Ref<tablestest::TTestSysAdmin> Admin = MakeRef<tablestest::TTestSysAdmin>();
+    Ref<ICodeBookTableMgr> Book;
+    Ref<TLockMgr> Locks;
+  };
+  void SetUp() override {
+    TablesFixture::SetUp();
+    SetSilentMode(true);
+    auto other = MakeRef<TjivManager>();
+    TjivSessionConfig cfg;
+    cfg.Name = "eng";
+    Server.Fill(cfg);
+    ASSERT_TRUE(other->SessionAdd(cfg));
+    other->SetDefaultSession("eng");
+    Ref<IjivSession> session = other->SessionOpen("eng");
+    ASSERT_TRUE(session) << other->LastErrorStr();
+    ASSERT_TRUE(session->DatabaseExists("DATA") || Server.MakeDatabase(session, Folder)) << session->LastErrorStr();
+    Start(A, Mgr, 1);
+    Start(B, other, 2);
+    As(A);
+    for (std::int64_t c : {1, 2}) {
+      TCodeBookRec r;
+      r.CodeBookName = "Druhy";
+      r.Code = c;
+      r.Text = "druh " + std::to_string(c);
+      ASSERT_TRUE(A.Book->Write(r));
+    }
+    Node.Name = Node.Text = "Druhy";
+    Node.Caption = "Zeleň\\Druhy";
+  }
+  void TearDown() override {
+    for (TClient* c : {&A, &B}) {
+      As(*c);
+      c->Locks->Deactivate();
+      c->Locks = nullptr;
+      c->Book = nullptr;
+    }
+    SetSilentMode(false);
+    SetMapInterface(Registry);
+    TablesFixture::TearDown();
+  }
+  void Start(TClient& C, const Ref<TjivManager>& M, std::uint32_t User) {
+    C.Admin->User = User;
+    C.Reg->SetJIV(M);
+    C.Reg->SetASC(Asc);
+    C.Reg->SetSysAdmin(C.Admin);
+    C.Reg->SetArchive(Archive);
+    SetMapInterface(C.Reg);
+    TJivError e;
+    C.Book = TCodeBookMgr::Open("DATA", "CodeBook", "", true, e);
+    ASSERT_TRUE(C.Book) << JivErrorText(e);
+    C.Locks = MakeRef<TLockMgr>();
+    C.Locks->Activate();
+  }
+  void As(TClient& C) { SetMapInterface(C.Reg); }
+  TCodeBookRec Read(TClient& C, std::int64_t Code) {
+    As(C);
+    C.Book->UpdateAll();
+    TCodeBookRec r;
+    EXPECT_TRUE(C.Book->Read("Druhy", Code, r)) << Code;
+    return r;
+  }
+  TClient A, B;
+  TCodeBookNode Node;
+};
+
+TEST_F(CodeBookTwoClients, LocksOfOneClientGuardTheItemsAgainstTheOther) {
+  // B edits item 1 and holds its lock; A's edit and delete of it are refused.
+  As(B);
+  ASSERT_TRUE(B.Locks->Acquire("DATA", "CodeBook", CodeBookLockIdt("Druhy", 1), "editace položky číselníku", false));
+  TCodeBookEditorHooks h;
+  h.Edit = [](TCodeBookAction, TCodeBookRec& R, const std::string&) {
+    R.Code = 30;
+    return true;
+  };
+  h.AskSubstitute = [](std::int64_t, std::int64_t& S) {
+    S = 0;
+    return true;
+  };
+  h.AskChangesFile = [](std::string& N) {
+    N = "Zmeny";
+    return true;
+  };
+  As(A);
+  TCodeBookEditor edA(A.Book, A.Locks, h);
+  EXPECT_FALSE(edA.EditItem(Node, Read(A, 1)));
+  As(A);
+  EXPECT_FALSE(edA.DeleteItem(Node, Read(A, 1)));
+  // B lets go: A renumbers the item, and B reads the new code and the recorded change.
+  As(B);
+  ASSERT_TRUE(B.Locks->Release("DATA", "CodeBook", CodeBookLockIdt("Druhy", 1)));
+  As(A);
+  EXPECT_TRUE(edA.EditItem(Node, Read(A, 1)));
+  As(B);
+  B.Book->UpdateAll();
+  EXPECT_FALSE(B.Book->GetCodeExists("Druhy", 1));
+  EXPECT_EQ(B.Book->GetText("Druhy", 30), "druh 1");
+  TJivError e;
+  Ref<ICodeChanges> changes = TCodeChanges::Open("DATA", "_CHG_Zmeny", false, e);
+  ASSERT_TRUE(changes) << JivErrorText(e);
+  const auto list = changes->Read("Druhy");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].OldCode, 1);
+  EXPECT_EQ(list[0].NewCode, 30);
+  // A's edit left no lock behind: B may take the item's lock.
+  EXPECT_TRUE(B.Locks->Unlocked("DATA", "CodeBook", CodeBookLockIdt("Druhy", 1), false));
+  EXPECT_TRUE(B.Locks->Unlocked("DATA", "CodeBook", CodeBookLockIdt("Druhy", 30), false));
+}
+
 }  // namespace
 }  // namespace korvi
