@@ -89,6 +89,15 @@ TGrfIdt CodeBookLockIdt(const std::string& CodeBookName, std::int64_t Code) {
                        static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(Code))));
 }
 
+std::string CodeBookLevelFilter(const std::string& CodeBookName, std::int64_t ParentCode) {
+  std::string q;
+  for (char c : CodeBookName) {
+    if (c == '\'') q += '\'';
+    q += c;
+  }
+  return "(CodeBookName = '" + q + "') and (ParentCode = " + std::to_string(ParentCode) + ")";
+}
+
 std::string CodeBookEditRight(const std::string& Caption) {
   return JoinPathParts({"Tools", "Grf", "CodeBook", "Edit", Caption});
 }

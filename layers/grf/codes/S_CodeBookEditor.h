@@ -43,6 +43,11 @@ std::unique_ptr<TCodeBookNode> BuildCodeBookTree(const std::vector<TGrfAppCodeBo
 // Number the low 32 bits of the code.
 TGrfIdt CodeBookLockIdt(const std::string& CodeBookName, std::int64_t Code);
 
+// The list filter "CodeBook" of one level of a code book: the name compared with "=" (as the
+// code-book manager compares it, so "Druhy" never lists the items of "DRUHY" and a name holding
+// "%" or "_" matches only itself), apostrophes doubled, the parent code in decimal.
+std::string CodeBookLevelFilter(const std::string& CodeBookName, std::int64_t ParentCode);
+
 // The right to edit the items of a code book registered under Caption.
 std::string CodeBookEditRight(const std::string& Caption);
 

@@ -6,6 +6,7 @@
 // questions about the code-change table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -224,16 +225,14 @@ TEST_F(CodeBookEditor, IntervalAndTextChecks) {
 }
 
 TEST_F(CodeBookEditor, DeleteTakesTheWholeCodeAndRecordsTheSubstitute) {
-  // Two codes with the same low 32 bits, and a code book whose name differs only in case.
+  // Two codes with the same low 32 bits.
   const std::int64_t big = (std::int64_t{1} << 32) | 3;
   Add(big, 0, "velký");
-  Add(3, 0, "jiná kniha", "DRUHY");
   Substitute = 2;
   TCodeBookEditor ed(Book1, Lock1, Hooks(nullptr));
   ASSERT_TRUE(ed.DeleteItem(Node, Item(big)));
   EXPECT_FALSE(Exists(big));
   EXPECT_TRUE(Exists(3));
-  EXPECT_TRUE(Exists(3, "DRUHY"));
   auto changes = StoredChanges("Jaro");
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_EQ(changes[0].OldCode, big);
@@ -439,6 +438,35 @@ TEST_F(CodeBookTwoClients, LocksOfOneClientGuardTheItemsAgainstTheOther) {
   // A's edit left no lock behind: B may take the item's lock.
   EXPECT_TRUE(B.Locks->Unlocked("DATA", "CodeBook", CodeBookLockIdt("Druhy", 1), false));
   EXPECT_TRUE(B.Locks->Unlocked("DATA", "CodeBook", CodeBookLockIdt("Druhy", 30), false));
+}
+
+TEST_F(CodeBookEditor, LevelFilterListsOneCodeBookLevelExactly) {
+  Add(7, 1, "poddruh");
+  Add(4, 0, "s apostrofem", "Dru'hy");
+  Add(5, 0, "s procentem", "Dr%");
+  struct Case {
+    std::string Name;
+    std::int64_t Parent;
+    std::vector<std::int64_t> Codes;
+  };
+  const Case cases[] = {
+      {"Druhy", 0, {1, 2, 3}},
+      {"Druhy", 1, {7}},
+      {"DRUHY", 0, {}},  // "=" compares the name exactly
+      {"Dru'hy", 0, {4}},
+      {"Dr%", 0, {5}},
+      {"Dr_hy", 0, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::int64_t> got;
+    Ref<IjivDataSource> src = Book1->FetchDataSource()->Duplicate();
+    ASSERT_TRUE(src->FilterApply("CodeBook", CodeBookLevelFilter(c.Name, c.Parent))) << src->LastErrorStr();
+    TJivFile::ReadRecords(pmNone, "", src, "", false, rdForward, [&](void* R) {
+      got.push_back(src->GetTrueValue(R, "Code").Variant().AsInt64());
+    });
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.Codes) << c.Name << " " << c.Parent;
+  }
 }
 
 }  // namespace
