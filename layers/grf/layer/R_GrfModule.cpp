@@ -28,6 +28,8 @@
 #include "shell/startup/MapInterface.h"
 #include "ui/R_Cursor.h"
 #include "ui/R_Msg.h"
+#include "layers/grf/codes/D_CodeChanges.h"
+#include "layers/grf/codes/S_GrfCodeChanges.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "layers/grf/layer/S_GrfDocumentLinks.h"
 #include "modes/edit/Dlg_DefSelect.h"
@@ -397,6 +399,29 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     SetGrfBrowserHooks();
     TLockBrw::Execute();
   };
+  // --- code books and code changes ---
+  // Stored code changes applied to the active file's primary databases; the file's own password
+  // opens them, the run checks the right again.
+  h.Openers["A_CodeChanges"] = [] {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    Ref<IGrfAppInterfaceEx> app = l ? l->AppEx() : nullptr;
+    if (!l || !app || !l->GrfCfg()) return;
+    TCodeChangesRun run;
+    run.Database = l->ActiveDatabaseName();
+    run.TableName = l->ActiveTableName();
+    run.Password = l->GrfCfg()->FilePassword(run.TableName);
+    run.Right = CodeChangesActiveRight;
+    if (Ref<IAsc> asc = TablesASC()) {
+      run.Owner = asc->AppOwner();
+      run.AppName = asc->AppName();
+    }
+    for (int i = 0, n = app->DatabaseCount(); i < n; ++i) run.Registrations.push_back(app->GetDatabaseRec(i));
+    const std::string db = run.Database;
+    FileCodeChanges(
+        run, [l](const std::string& T) { return l->GrfCfg()->FileExists(T); },
+        [db](std::string& Name) { return TCodeChangesDlg::Execute(db, Name); });
+  };
+  // --- end of code books and code changes ---
   h.BrowseDatabase = [](std::uint16_t Level) { BrowseLevelDatabase(Level); };
   h.FindByDatabase = [](std::uint16_t Level) { FindByLevelDatabase(Level); };
   // The bulk update of the work objects' records goes through the layer, which asks the
