@@ -15,6 +15,7 @@
 #include "layers/grf/actions/A_GrfSelect.h"
 #include "layers/grf/actions/A_LayerGrf.h"
 #include "layers/grf/browser/Br_Grf.h"
+#include "layers/grf/admin/Ed_FastDelete.h"
 #include "layers/grf/browser/Br_Lock.h"
 #include "base/R_Polyline.h"
 #include "mapview/T_MapProjection.h"
@@ -394,6 +395,13 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
   h.Openers["A_GrfBrwLock"] = [] {
     SetGrfBrowserHooks();
     TLockBrw::Execute();
+  };
+  // Administration of the active file: the fast delete dialog (the module has checked its right and
+  // the file's access; the dialog asks the application about the tool on the table itself).
+  GrfAdminHooks().Layer = [] { return Ref<ILayerGrfApp>(CurrentGrfLayer()); };
+  h.Openers["A_FastDelete"] = [] {
+    if (Ref<TLayerGRF> l = CurrentGrfLayer())
+      TFastDeleteDlg::Execute(TJivFullName::Make(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword()));
   };
   h.BrowseDatabase = [](std::uint16_t Level) { BrowseLevelDatabase(Level); };
   h.FindByDatabase = [](std::uint16_t Level) { FindByLevelDatabase(Level); };
