@@ -1,0 +1,76 @@
+#pragma once
+// TObjFileAccessDlg ("Nastavení aktivního přístupu"): edits the file access object (kind 138) of
+// one application file: the switch that makes the restriction apply, the tree of the rights that
+// can be granted (object actions per level, file tools, application rights) and export and import
+// of the settings file (".raf"). The object is locked while the dialog shows; on OK it is written
+// in one archive step, the cache and the other clients (server message 11) learn of it and the
+// application forgets its cached accesses. A file without the object gets an empty one only on
+// OK: a cancelled dialog leaves the file as it was.
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dbaccess/T_JIV.h"
+#include "layers/grf/S_GRFFile.h"
+#include "layers/grf/appinterface/T_GrfAppInterface.h"
+#include "objects/nonvisual/T_ObjFileAccess.h"
+#include "objects/nonvisual/T_ObjLevels.h"
+
+class QCheckBox;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace korvi {
+
+// Where the dialog posts the server message that other clients' access caches are stale; unset in
+// a program without the application server's client.
+std::function<void(std::uint8_t MsgType, const std::string& Data)>& FileAccessPostHook();
+// The export and import file names the user chose; the program's start-up leaves the file dialogs.
+std::function<std::string(bool Save, const std::string& Proposed)>& FileAccessFileNameHook();
+
+constexpr std::uint8_t MsgUpdateFileAccess = 11;
+
+class TObjFileAccessDlg : public QDialog {
+public:
+  // The dialog over the file; true when the user confirmed and the object was written.
+  static bool Execute(const std::string& DatabaseName, const std::string& TableName, const std::string& Password);
+
+  TObjFileAccessDlg(const Ref<IGrfFile>& File, const Ref<INVLevels>& Levels, const Ref<IObjFileAccess>& Obj,
+                    const Ref<IGrfAppInterfaceEx>& App, QWidget* Owner = nullptr);
+
+  // OK's transfer of the shown state into the object (also run by the export).
+  void OkBtnClick();
+  void SaveToFile();
+  void LoadFromFile();
+  // Rebuilds the rights tree from the object and sets the switch (the form's show, an import).
+  void FormShow();
+
+  QTreeWidget* Tree() const { return FTree; }
+  QCheckBox* UseEdi() const { return FUseEdi; }
+  QPushButton* OkBtn() const { return FOkBtn; }
+  QPushButton* CancelBtn() const { return FCancelBtn; }
+  const Ref<IObjFileAccess>& Obj() const { return FObj; }
+
+private:
+  QTreeWidgetItem* Folder(QTreeWidgetItem* Parent, TFileAccessType Kind, const std::string& Path);
+  QTreeWidgetItem* Add(QTreeWidgetItem* Parent, TFileAccessType Kind, std::int32_t Number, const std::string& Text,
+                       bool Right);
+  void UpdateControls();
+
+  Ref<IGrfFile> FObjFile;
+  Ref<INVLevels> FLevels;
+  Ref<IObjFileAccess> FObj;
+  Ref<IGrfAppInterfaceEx> FApp;
+  // The rights tree's nodes in tree order: kind, number and who holds the right.
+  std::vector<TFileAccess> FNodes;
+  QTreeWidget* FTree = nullptr;
+  QCheckBox* FUseEdi = nullptr;
+  QPushButton* FOkBtn = nullptr;
+  QPushButton* FCancelBtn = nullptr;
+};
+
+}  // namespace korvi
