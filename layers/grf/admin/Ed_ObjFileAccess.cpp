@@ -1,12 +1,18 @@
 #include "layers/grf/admin/Ed_ObjFileAccess.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QSplitter>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "base/I_SysAdmin.h"
+#include "base/R_Conv.h"
+#include "base/T_Users.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_LockFile.h"
 #include "layers/grf/I_GrfLayerState.h"
@@ -30,6 +36,8 @@ constexpr const char* AccessFormCaption = "Nastavení aktivního přístupu";
 constexpr const char* RightKey = "Tools\\Grf\\ActiveFile\\EditObjFileAccess";
 constexpr const char* RightRefusal = "Nemáte oprávnění k editaci přístupu k aplikačnímu souboru";
 constexpr int NodeRole = Qt::UserRole;
+constexpr int UserKindRole = Qt::UserRole + 1;
+constexpr int UserIdRole = Qt::UserRole + 2;
 
 const TGrfIdt LevelsIdt = TGrfIdt::Make(128, 0, 0, 0);
 const TGrfIdt AccessIdt = TGrfIdt::Make(138, 0, 0, 0);
@@ -72,6 +80,11 @@ std::function<void(std::uint8_t, const std::string&)>& FileAccessPostHook() {
   return h;
 }
 
+std::function<bool(std::vector<TUsersInfoRec>&)>& FileAccessUsersHook() {
+  static std::function<bool(std::vector<TUsersInfoRec>&)> h;
+  return h;
+}
+
 std::function<std::string(bool, const std::string&)>& FileAccessFileNameHook() {
   static std::function<std::string(bool, const std::string&)> h;
   return h;
@@ -85,6 +98,12 @@ TObjFileAccessDlg::TObjFileAccessDlg(const Ref<IGrfFile>& File, const Ref<INVLev
   FTree = new QTreeWidget(this);
   FTree->setObjectName("Tree");
   FTree->setHeaderLabels({AccQ("Definovaná práva")});
+  FUserTree = new QTreeWidget(this);
+  FUserTree->setObjectName("UserTree");
+  FUserTree->setHeaderLabels({AccQ("Uživatelé / skupiny")});
+  FUserTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  FStatus = new QLabel(AccQ(" Počet registrovaných práv:"), this);
+  FStatus->setObjectName("StatusBar");
   FUseEdi = new QCheckBox(AccQ("Omezit aktivní přístup k souboru pouze na tyto uživatele a skupiny"), this);
   FUseEdi->setObjectName("UseEdi");
   auto* load = new QPushButton(AccQ("Importovat ..."), this);
@@ -107,9 +126,18 @@ TObjFileAccessDlg::TObjFileAccessDlg(const Ref<IGrfFile>& File, const Ref<INVLev
   buttons->addWidget(FCancelBtn);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(tools);
-  layout->addWidget(FTree);
+  auto* split = new QSplitter(this);
+  split->setObjectName("FlatSplitter1");
+  split->addWidget(FTree);
+  split->addWidget(FUserTree);
+  layout->addWidget(split);
   layout->addWidget(FUseEdi);
   layout->addLayout(buttons);
+  layout->addWidget(FStatus);
+  connect(FTree, &QTreeWidget::currentItemChanged, this, [this] { ShowHolders(); });
+  connect(FUserTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* N, int) {
+    if (!FUpdateRights) UserChecked(N);
+  });
   connect(load, &QPushButton::clicked, this, [this] { LoadFromFile(); });
   connect(save, &QPushButton::clicked, this, [this] { SaveToFile(); });
   connect(FUseEdi, &QCheckBox::toggled, this, [this] { UpdateControls(); });
@@ -187,11 +215,120 @@ void TObjFileAccessDlg::FormShow() {
     }
   }
   root->setExpanded(true);
+  BuildUserTree();
   FTree->setCurrentItem(root);
+  if (FObj->GetUse()) FTree->setFocus();
+  ShowHolders();
+  ShowCount();
+}
+
+TFileAccess& TObjFileAccessDlg::NodeOf(QTreeWidgetItem* Node) {
+  return FNodes[static_cast<std::size_t>(Node->data(0, NodeRole).toInt())];
+}
+
+void TObjFileAccessDlg::BuildUserTree() {
+  FUpdateRights = true;
+  FUserTree->clear();
+  std::vector<TUsersInfoRec> recs;
+  if (FileAccessUsersHook() && !FileAccessUsersHook()(recs))
+    MessageError("Chyba při čtení souboru informací o uživatelích");
+  std::stable_sort(recs.begin(), recs.end(), [](const TUsersInfoRec& A, const TUsersInfoRec& B) {
+    if (A.Owner != B.Owner) return A.Owner < B.Owner;
+    if (A.Kind != B.Kind) return A.Kind > B.Kind;
+    return AnsiCompareText(A.Name, B.Name) < 0;
+  });
+  auto text = [](const TUsersInfoRec& R) {
+    return R.Name.empty() ? R.Description : R.Description.empty() ? R.Name : R.Name + " - " + R.Description;
+  };
+  QTreeWidgetItem* owner = nullptr;
+  for (const TUsersInfoRec& r : recs) {
+    if (r.DeleteTime > 0 || r.Kind == uikOperator) continue;
+    if (!owner || owner->data(0, UserIdRole).toLongLong() != r.Owner) {
+      owner = new QTreeWidgetItem(FUserTree);
+      owner->setData(0, UserKindRole, static_cast<int>(uikOwner));
+      owner->setData(0, UserIdRole, static_cast<qlonglong>(r.Owner));
+      owner->setText(0, AccQ(FormatNumber(static_cast<double>(r.Owner), 0, false)));
+      owner->setFlags(owner->flags() | Qt::ItemIsUserCheckable);
+      owner->setCheckState(0, Qt::Unchecked);
+    }
+    if (r.Kind == uikUser || r.Kind == uikGroup) {
+      auto* n = new QTreeWidgetItem(owner);
+      n->setData(0, UserKindRole, static_cast<int>(r.Kind));
+      n->setData(0, UserIdRole, static_cast<qlonglong>(r.ID));
+      n->setText(0, AccQ(text(r)));
+      n->setFlags(n->flags() | Qt::ItemIsUserCheckable);
+      n->setCheckState(0, Qt::Unchecked);
+    } else if (r.Kind == uikOwner) {
+      owner->setText(0, AccQ(text(r)));
+    }
+  }
+  Ref<IAsc> asc = TablesASC();
+  for (int i = 0; asc && i < FUserTree->topLevelItemCount(); ++i)
+    if (FUserTree->topLevelItem(i)->data(0, UserIdRole).toLongLong() == static_cast<qlonglong>(asc->AppOwner()))
+      FUserTree->topLevelItem(i)->setExpanded(true);
+  FUpdateRights = false;
+}
+
+std::vector<QTreeWidgetItem*> TObjFileAccessDlg::Leaves(QTreeWidgetItem* Node) const {
+  std::vector<QTreeWidgetItem*> r;
+  if (!Node) return r;
+  if (Node->childCount() == 0) {
+    r.push_back(Node);
+    return r;
+  }
+  for (int i = 0; i < Node->childCount(); ++i) {
+    std::vector<QTreeWidgetItem*> sub = Leaves(Node->child(i));
+    r.insert(r.end(), sub.begin(), sub.end());
+  }
+  return r;
+}
+
+void TObjFileAccessDlg::ShowHolders() {
+  const std::vector<QTreeWidgetItem*> leaves = Leaves(FTree->currentItem());
+  FUpdateRights = true;
+  for (QTreeWidgetItemIterator it(FUserTree); *it; ++it) {
+    const int kind = (*it)->data(0, UserKindRole).toInt();
+    if (kind != uikUser && kind != uikGroup) continue;
+    const auto id = static_cast<std::uint32_t>((*it)->data(0, UserIdRole).toLongLong());
+    std::size_t held = 0;
+    for (QTreeWidgetItem* l : leaves) {
+      const TFileAccess& a = NodeOf(l);
+      const TCardinalDynArray& ids = kind == uikUser ? a.Users : a.Groups;
+      held += std::find(ids.begin(), ids.end(), id) != ids.end();
+    }
+    (*it)->setCheckState(0, held == 0 ? Qt::Unchecked : held == leaves.size() ? Qt::Checked : Qt::PartiallyChecked);
+  }
+  FUpdateRights = false;
   UpdateControls();
 }
 
-void TObjFileAccessDlg::UpdateControls() { FTree->setEnabled(FUseEdi->isChecked()); }
+void TObjFileAccessDlg::UserChecked(QTreeWidgetItem* Node) {
+  const int kind = Node->data(0, UserKindRole).toInt();
+  if (kind != uikUser && kind != uikGroup) return;
+  const auto id = static_cast<std::uint32_t>(Node->data(0, UserIdRole).toLongLong());
+  const bool grant = Node->checkState(0) != Qt::Unchecked;
+  for (QTreeWidgetItem* l : Leaves(FTree->currentItem())) {
+    TFileAccess& a = NodeOf(l);
+    TCardinalDynArray& ids = kind == uikUser ? a.Users : a.Groups;
+    const auto at = std::find(ids.begin(), ids.end(), id);
+    if (grant && at == ids.end()) ids.push_back(id);
+    if (!grant && at != ids.end()) ids.erase(at);
+  }
+  ShowCount();
+}
+
+std::string TObjFileAccessDlg::StatusText() const { return FStatus->text().toStdString(); }
+
+void TObjFileAccessDlg::ShowCount() {
+  std::size_t n = 0;
+  for (const TFileAccess& a : FNodes) n += a.Users.size() + a.Groups.size();
+  FStatus->setText(AccQ("Počet přiřazených práv: " + FormatNumber(static_cast<double>(n), 0, false)));
+}
+
+void TObjFileAccessDlg::UpdateControls() {
+  FTree->setEnabled(FUseEdi->isChecked());
+  FUserTree->setEnabled(FUseEdi->isChecked());
+}
 
 void TObjFileAccessDlg::OkBtnClick() {
   FObj->Clear();

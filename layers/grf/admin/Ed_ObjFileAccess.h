@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "appserver/client/T_ASC.h"
 #include "dbaccess/T_JIV.h"
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
@@ -20,6 +21,7 @@
 #include "objects/nonvisual/T_ObjLevels.h"
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -31,6 +33,10 @@ namespace korvi {
 std::function<void(std::uint8_t MsgType, const std::string& Data)>& FileAccessPostHook();
 // The export and import file names the user chose; the program's start-up leaves the file dialogs.
 std::function<std::string(bool Save, const std::string& Proposed)>& FileAccessFileNameHook();
+
+// The records of the users-info file of the system administration; false when the file could not be
+// read (the dialog then works with what was read). Unset: no users are shown.
+std::function<bool(std::vector<TUsersInfoRec>& Records)>& FileAccessUsersHook();
 
 constexpr std::uint8_t MsgUpdateFileAccess = 11;
 
@@ -49,7 +55,14 @@ public:
   // Rebuilds the rights tree from the object and sets the switch (the form's show, an import).
   void FormShow();
 
+  // The user tree's check states shown for the focused right: checked when every right under it
+  // is held, mixed when some are.
+  void ShowHolders();
+  // The count of granted rights in the status line.
+  std::string StatusText() const;
+
   QTreeWidget* Tree() const { return FTree; }
+  QTreeWidget* UserTree() const { return FUserTree; }
   QCheckBox* UseEdi() const { return FUseEdi; }
   QPushButton* OkBtn() const { return FOkBtn; }
   QPushButton* CancelBtn() const { return FCancelBtn; }
@@ -60,6 +73,12 @@ private:
   QTreeWidgetItem* Add(QTreeWidgetItem* Parent, TFileAccessType Kind, std::int32_t Number, const std::string& Text,
                        bool Right);
   void UpdateControls();
+  void BuildUserTree();
+  void UserChecked(QTreeWidgetItem* Node);
+  void ShowCount();
+  // The nodes without children under the node (the node itself when it has none).
+  std::vector<QTreeWidgetItem*> Leaves(QTreeWidgetItem* Node) const;
+  TFileAccess& NodeOf(QTreeWidgetItem* Node);
 
   Ref<IGrfFile> FObjFile;
   Ref<INVLevels> FLevels;
@@ -68,7 +87,10 @@ private:
   // The rights tree's nodes in tree order: kind, number and who holds the right.
   std::vector<TFileAccess> FNodes;
   QTreeWidget* FTree = nullptr;
+  QTreeWidget* FUserTree = nullptr;
+  QLabel* FStatus = nullptr;
   QCheckBox* FUseEdi = nullptr;
+  bool FUpdateRights = false;
   QPushButton* FOkBtn = nullptr;
   QPushButton* FCancelBtn = nullptr;
 };

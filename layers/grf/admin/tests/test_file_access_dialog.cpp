@@ -11,8 +11,10 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <set>
 #include <unistd.h>
 
+#include "base/T_Users.h"
 #include "layers/grf/admin/Ed_FastDelete.h"
 #include "layers/grf/admin/Ed_ObjFileAccess.h"
 #include "layers/grf/admin/R_FileAccessFile.h"
@@ -174,6 +176,138 @@ TEST_F(FileAccessDialog, ExportThenCancelLeavesTheFileAndTheExportHoldsTheEdited
   ASSERT_TRUE(LoadFileAccessFile(exported, name, error)) << error;
   std::remove(name);
   EXPECT_TRUE(exported->GetUse());
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// The application: the read-write actions permitted on the levels it is told to.
+class TAccessApp : public workobjectstest::TApp {
+public:
+  using workobjectstest::TApp::TApp;
+  bool GetActionLevelPermited(TDBAction, std::uint16_t Level) override { return Permitted.count(Level) > 0; }
+  std::set<std::uint16_t> Permitted{1, 2};
+};
+
+class FileAccessTrees : public workobjectstest::TWorkObjectsFixture {
+protected:
+  void SetUp() override {
+    TWorkObjectsFixture::SetUp();
+    AccessApp = MakeRef<TAccessApp>(Layer->NewAppEnv());
+    Levels = MakeRef<TObjLevels>();
+    Levels->AddLevel(1, "Zeleň\\Stromy");
+    Levels->AddLevel(2, "ZELEŇ\\Keře");
+    Levels->AddLevel(3, "Cesty");
+    Obj = MakeRef<TObjFileAccess>();
+    Obj->AddUsers(fatTool, 10, {5});
+    FileAccessUsersHook() = [](std::vector<TUsersInfoRec>& R) {
+      auto rec = [](std::int64_t Kind, std::int64_t Id, const char* Name, std::int64_t Owner, TDateTime Deleted = 0) {
+        TUsersInfoRec r;
+        r.Kind = Kind;
+        r.ID = Id;
+        r.Name = Name;
+        r.Owner = Owner;
+        r.DeleteTime = Deleted;
+        return r;
+      };
+      R = {rec(uikUser, 5, "zdena", 77),  rec(uikGroup, 9, "sadaři", 77), rec(uikUser, 6, "adam", 77),
+           rec(uikOwner, 77, "Město", 77), rec(uikUser, 7, "smazaný", 77, 1), rec(uikOperator, 8, "operátor", 77),
+           rec(uikServer, 1, "server", 77), rec(uikUser, 11, "cizí", 80)};
+      return true;
+    };
+    TJivError e;
+    File = TGrfFile::Open("DATA", "Park", "", false, e);
+    ASSERT_TRUE(File);
+    Dlg = std::make_unique<TObjFileAccessDlg>(File, Levels, Obj, AccessApp);
+  }
+  void TearDown() override {
+    Dlg.reset();
+    File = nullptr;
+    FileAccessUsersHook() = nullptr;
+    AccessApp = nullptr;
+    TWorkObjectsFixture::TearDown();
+  }
+  QTreeWidgetItem* Right(const std::string& Text) {
+    for (QTreeWidgetItemIterator it(Dlg->Tree()); *it; ++it)
+      if ((*it)->text(0).toStdString() == Text) return *it;
+    ADD_FAILURE() << Text;
+    return nullptr;
+  }
+  QTreeWidgetItem* User(const std::string& Text) {
+    for (QTreeWidgetItemIterator it(Dlg->UserTree()); *it; ++it)
+      if ((*it)->text(0).toStdString() == Text) return *it;
+    ADD_FAILURE() << Text;
+    return nullptr;
+  }
+  // The user's space key on a user node.
+  void Toggle(const std::string& Text) {
+    QTreeWidgetItem* u = User(Text);
+    ASSERT_TRUE(u);
+    Dlg->UserTree()->setCurrentItem(u);
+    QTest::keyClick(Dlg->UserTree()->viewport(), Qt::Key_Space);
+  }
+  static std::vector<int> ReadWriteActions() {
+    std::vector<int> r;
+    for (int j = 0; j <= 74; ++j)
+      if (DbActionDef(static_cast<TDBAction>(j)).FileAcces == dafReadWrite) r.push_back(j);
+    return r;
+  }
+
+  Ref<TAccessApp> AccessApp;
+  Ref<TObjLevels> Levels;
+  Ref<TObjFileAccess> Obj;
+  Ref<IGrfFile> File;
+  std::unique_ptr<TObjFileAccessDlg> Dlg;
+};
+
+TEST_F(FileAccessTrees, LevelsShareFoldersWithoutRegardToCaseAndUnpermittedLevelsHaveNoActions) {
+  QTreeWidgetItem* actions = Right("Akce objektu");
+  ASSERT_TRUE(actions);
+  ASSERT_EQ(actions->childCount(), 2);
+  EXPECT_EQ(actions->child(0)->text(0).toStdString(), "Zeleň") << "the first letters stay";
+  EXPECT_EQ(actions->child(0)->childCount(), 2);
+  EXPECT_EQ(actions->child(1)->text(0).toStdString(), "3 Cesty");
+  EXPECT_EQ(actions->child(1)->childCount(), 0);
+  EXPECT_EQ(static_cast<std::size_t>(Right("1 Stromy")->childCount()), ReadWriteActions().size());
+  QTreeWidgetItem* tools = Right("Nástroje");
+  ASSERT_EQ(tools->childCount(), 10);
+  EXPECT_EQ(tools->child(9)->text(0).toStdString(), "Rychlé mazání objektů");
+}
+
+TEST_F(FileAccessTrees, TheUserTreeGroupsByOwnerAndLeavesOutDeletedOperatorsAndServers) {
+  std::vector<std::string> shown;
+  for (QTreeWidgetItemIterator it(Dlg->UserTree()); *it; ++it)
+    shown.push_back(std::string((*it)->parent() ? "  " : "") + (*it)->text(0).toStdString());
+  EXPECT_EQ(shown, (std::vector<std::string>{"Město", "  sadaři", "  adam", "  zdena", "80", "  cizí"}));
+  EXPECT_EQ(Dlg->StatusText(), "Počet přiřazených práv: 1");
+}
+
+TEST_F(FileAccessTrees, CheckingAUserOnALevelGrantsEveryActionAndFoldersShowItMixed) {
+  const std::vector<int> rw = ReadWriteActions();
+  ASSERT_FALSE(rw.empty());
+  Dlg->UseEdi()->setChecked(true);
+  Dlg->Tree()->setCurrentItem(Right("1 Stromy"));
+  Toggle("adam");
+  EXPECT_EQ(User("adam")->checkState(0), Qt::Checked);
+  Dlg->Tree()->setCurrentItem(Right("Zeleň"));
+  EXPECT_EQ(User("adam")->checkState(0), Qt::PartiallyChecked) << "level 2 differs";
+  EXPECT_EQ(User("zdena")->checkState(0), Qt::Unchecked);
+  Dlg->Tree()->setCurrentItem(Right("Rychlé mazání objektů"));
+  EXPECT_EQ(User("zdena")->checkState(0), Qt::Checked);
+  Dlg->OkBtnClick();
+  for (int j : rw) EXPECT_EQ(Obj->Users(fatAction, 1000 + j), TCardinalDynArray{6}) << j;
+  for (int j : rw) EXPECT_TRUE(Obj->Users(fatAction, 2000 + j).empty()) << j;
+  EXPECT_EQ(Obj->Users(fatTool, 10), TCardinalDynArray{5});
+  EXPECT_TRUE(Obj->GetUse());
+  EXPECT_EQ(Dlg->StatusText(), "Počet přiřazených práv: " + std::to_string(rw.size() + 1));
+  // Unchecking on the level removes them all again.
+  Dlg->Tree()->setCurrentItem(Right("1 Stromy"));
+  Toggle("adam");
+  Dlg->OkBtnClick();
+  for (int j : rw) EXPECT_TRUE(Obj->Users(fatAction, 1000 + j).empty()) << j;
 }
 
 }  // namespace
