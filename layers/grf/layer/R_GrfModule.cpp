@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "appserver/client/M_Asc.h"
+#include "appserver/client/M_AscUsersInfo.h"
 #include "config/I_CfgServices.h"
 #include "config/T_MapCfgStorage.h"
 #include "base/R_GlobalFlags.h"
@@ -418,6 +419,18 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     std::string r = name.toStdString();
     if (Save && !r.empty() && !QString::fromStdString(r).endsWith(".raf", Qt::CaseInsensitive)) r += ".raf";
     return r;
+  };
+  // The users and groups come from the server's users-info table; a refused or failed read is
+  // the dialog's error box and an empty tree.
+  FileAccessUsersHook() = [](std::vector<TUsersInfoRec>& Records) {
+    TAsc* asc = MapAsc();
+    if (!asc) return false;
+    try {
+      Records = TAscUsersInfoFile(*asc).Records();
+      return true;
+    } catch (const Exception&) {
+      return false;
+    }
   };
   h.Openers["A_EditObjFileAccess"] = [] {
     if (Ref<TLayerGRF> l = CurrentGrfLayer())
