@@ -1,7 +1,9 @@
 #include "layers/grf/admin/Ed_ObjFileAccess.h"
 
 #include <QCheckBox>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QSplitter>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -102,6 +104,26 @@ TObjFileAccessDlg::TObjFileAccessDlg(const Ref<IGrfFile>& File, const Ref<INVLev
   FUserTree->setObjectName("UserTree");
   FUserTree->setHeaderLabels({AccQ("Uživatelé / skupiny")});
   FUserTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  auto* popup = new QMenu(this);
+  popup->setObjectName("UsersPopup");
+  auto item = [&](const char* Name, const char* Text, QKeySequence Key, void (TObjFileAccessDlg::*Slot)()) {
+    QAction* a = popup->addAction(AccQ(Text));
+    a->setObjectName(Name);
+    a->setShortcut(Key);
+    a->setShortcutContext(Qt::WidgetShortcut);
+    a->setToolTip(AccQ("Přidat práva vybraným uživatelům / skupinám"));
+    FUserTree->addAction(a);
+    connect(a, &QAction::triggered, this, [this, Slot] { (this->*Slot)(); });
+    return a;
+  };
+  FEditBtn = item("EditBtn", "Změnit práva", QKeySequence(Qt::Key_Space), &TObjFileAccessDlg::EditBtnClick);
+  FDeleteBtn = item("DeleteBtn", "Odebrat práva", QKeySequence(Qt::Key_Delete), &TObjFileAccessDlg::DeleteBtnClick);
+  FDeleteBtn->setToolTip(AccQ("Odebrat práva vybraným uživatelům / skupinám"));
+  FInsertBtn = item("InsertBtn", "Přidat práva", QKeySequence(Qt::Key_Insert), &TObjFileAccessDlg::InsertBtnClick);
+  FUserTree->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(FUserTree, &QWidget::customContextMenuRequested, this,
+          [this, popup](const QPoint& P) { popup->popup(FUserTree->viewport()->mapToGlobal(P)); });
+  connect(FUserTree, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateControls(); });
   FStatus = new QLabel(AccQ(" Počet registrovaných práv:"), this);
   FStatus->setObjectName("StatusBar");
   FUseEdi = new QCheckBox(AccQ("Omezit aktivní přístup k souboru pouze na tyto uživatele a skupiny"), this);
@@ -326,8 +348,30 @@ void TObjFileAccessDlg::ShowCount() {
 }
 
 void TObjFileAccessDlg::UpdateControls() {
-  FTree->setEnabled(FUseEdi->isChecked());
-  FUserTree->setEnabled(FUseEdi->isChecked());
+  const bool use = FUseEdi->isChecked();
+  FTree->setEnabled(use);
+  FUserTree->setEnabled(use);
+  const bool some = use && FTree->currentItem() && !FUserTree->selectedItems().isEmpty();
+  if (FInsertBtn) FInsertBtn->setEnabled(some);
+  if (FDeleteBtn) FDeleteBtn->setEnabled(some);
+}
+
+void TObjFileAccessDlg::SetSelected(const std::function<Qt::CheckState(Qt::CheckState)>& To) {
+  if (!FTree->currentItem()) return;
+  // Each change acts as the user's click on the node's check box.
+  for (QTreeWidgetItem* n : FUserTree->selectedItems()) n->setCheckState(0, To(n->checkState(0)));
+}
+
+void TObjFileAccessDlg::EditBtnClick() {
+  SetSelected([](Qt::CheckState S) { return S == Qt::Checked ? Qt::Unchecked : Qt::Checked; });
+}
+
+void TObjFileAccessDlg::InsertBtnClick() {
+  SetSelected([](Qt::CheckState) { return Qt::Checked; });
+}
+
+void TObjFileAccessDlg::DeleteBtnClick() {
+  SetSelected([](Qt::CheckState) { return Qt::Unchecked; });
 }
 
 void TObjFileAccessDlg::OkBtnClick() {

@@ -20,6 +20,7 @@
 #include "objects/nonvisual/T_ObjFileAccess.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -61,7 +62,17 @@ public:
   // The count of granted rights in the status line.
   std::string StatusText() const;
 
+  // The user tree's popup menu over its selected nodes (only while a right is focused):
+  // "Změnit práva" toggles them (a mixed one becomes checked), "Přidat práva" checks them,
+  // "Odebrat práva" unchecks them.
+  void EditBtnClick();
+  void InsertBtnClick();
+  void DeleteBtnClick();
+
   QTreeWidget* Tree() const { return FTree; }
+  QAction* EditBtn() const { return FEditBtn; }
+  QAction* InsertBtn() const { return FInsertBtn; }
+  QAction* DeleteBtn() const { return FDeleteBtn; }
   QTreeWidget* UserTree() const { return FUserTree; }
   QCheckBox* UseEdi() const { return FUseEdi; }
   QPushButton* OkBtn() const { return FOkBtn; }
@@ -73,6 +84,7 @@ private:
   QTreeWidgetItem* Add(QTreeWidgetItem* Parent, TFileAccessType Kind, std::int32_t Number, const std::string& Text,
                        bool Right);
   void UpdateControls();
+  void SetSelected(const std::function<Qt::CheckState(Qt::CheckState)>& To);
   void BuildUserTree();
   void UserChecked(QTreeWidgetItem* Node);
   void ShowCount();
@@ -91,6 +103,9 @@ private:
   QLabel* FStatus = nullptr;
   QCheckBox* FUseEdi = nullptr;
   bool FUpdateRights = false;
+  QAction* FEditBtn = nullptr;
+  QAction* FDeleteBtn = nullptr;
+  QAction* FInsertBtn = nullptr;
   QPushButton* FOkBtn = nullptr;
   QPushButton* FCancelBtn = nullptr;
 };

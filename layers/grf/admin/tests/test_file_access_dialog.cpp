@@ -247,7 +247,7 @@ protected:
     QTreeWidgetItem* u = User(Text);
     ASSERT_TRUE(u);
     Dlg->UserTree()->setCurrentItem(u);
-    QTest::keyClick(Dlg->UserTree()->viewport(), Qt::Key_Space);
+    QTest::keyClick(Dlg->UserTree(), Qt::Key_Space);
   }
   static std::vector<int> ReadWriteActions() {
     std::vector<int> r;
@@ -303,6 +303,21 @@ TEST_F(FileAccessTrees, CheckingAUserOnALevelGrantsEveryActionAndFoldersShowItMi
   EXPECT_EQ(Obj->Users(fatTool, 10), TCardinalDynArray{5});
   EXPECT_TRUE(Obj->GetUse());
   EXPECT_EQ(Dlg->StatusText(), "Počet přiřazených práv: " + std::to_string(rw.size() + 1));
+  // The popup menu over several selected users: "Přidat práva" grants, "Odebrat práva" takes away.
+  Dlg->Tree()->setCurrentItem(Right("2 Keře"));
+  Dlg->UserTree()->clearSelection();
+  User("sadaři")->setSelected(true);
+  User("zdena")->setSelected(true);
+  ASSERT_TRUE(Dlg->InsertBtn()->isEnabled());
+  Dlg->InsertBtn()->trigger();
+  Dlg->OkBtnClick();
+  for (int j : rw) EXPECT_EQ(Obj->Groups(fatAction, 2000 + j), TCardinalDynArray{9}) << j;
+  for (int j : rw) EXPECT_EQ(Obj->Users(fatAction, 2000 + j), TCardinalDynArray{5}) << j;
+  Dlg->DeleteBtn()->trigger();
+  Dlg->OkBtnClick();
+  for (int j : rw) EXPECT_TRUE(Obj->Groups(fatAction, 2000 + j).empty()) << j;
+  Dlg->UserTree()->clearSelection();
+  EXPECT_FALSE(Dlg->InsertBtn()->isEnabled()) << "nothing selected";
   // Unchecking on the level removes them all again.
   Dlg->Tree()->setCurrentItem(Right("1 Stromy"));
   Toggle("adam");
