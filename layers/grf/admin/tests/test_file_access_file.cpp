@@ -44,7 +44,7 @@ std::string Validate(const std::string& Xml) {
 Ref<TObjFileAccess> Sample() {
   auto o = MakeRef<TObjFileAccess>();
   o->SetLayerType(ltGrf);
-  o->SetTable(TJivFullName::Make("DATA", "Park", ""));
+  o->SetTable(TJivFullName::Make("DATA", "Park", "tajné heslo"));
   o->SetUse(true);
   o->AddUsers(fatAction, 0, {});  // a folder's empty entry, as the dialog's OK leaves them
   o->AddUsers(fatAction, 2030, {7, 3});
@@ -72,6 +72,7 @@ TEST_F(FileAccessFile, ExportPassesTheSchemaAndImportsBackEqual) {
     const std::string v = Validate(text);
     if (v == "skip") GTEST_SKIP() << "xmllint missing";
     EXPECT_EQ(v, "ok") << c.Name << "\n" << text;
+    EXPECT_EQ(text.find("tajné"), std::string::npos) << "the file's password stays out of the settings file";
     auto back = MakeRef<TObjFileAccess>();
     back->SetIdt(TGrfIdt::Make(138, 0, 0, 0));
     std::string error;
