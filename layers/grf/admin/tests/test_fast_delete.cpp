@@ -343,6 +343,42 @@ TEST_F(FastDelete, BothRootsEmptyTheFileAndItsTablesAndRecomputeTheSystemInforma
   EXPECT_TRUE(f->ObjectRead(TGrfIdt::Make(128, 0, 0, 0))) << "the levels object is no drawable object";
 }
 
+// The application refuses the tool on the table: its text, and no dialog.
+class TRefusingApp : public workobjectstest::TApp {
+public:
+  using workobjectstest::TApp::TApp;
+  bool FileAccessTool(const std::string& TableName, TFileAccessTools Tool, std::string& Why) override {
+    Asked.emplace_back(TableName, Tool);
+    Why = "Rychlé mazání souboru " + TableName + " je omezeno";
+    return false;
+  }
+  std::vector<std::pair<std::string, TFileAccessTools>> Asked;
+};
+
+TEST_F(FastDelete, TheApplicationsRefusalOfTheToolIsShownAndNothingOpens) {
+  const TState before = Engine();
+  auto app = MakeRef<TRefusingApp>(Layer->NewAppEnv());
+  Layer->SetApp(app);
+  TSilentModeScope loud(false);
+  std::vector<std::string> shown;
+  QPointer<QTimer> t = test::WhenModal([&](QWidget* W) {
+    if (auto* box = qobject_cast<TAniDialog*>(W)) {
+      shown.push_back(box->Text());
+      box->OKBtn->click();
+    } else if (auto* d = qobject_cast<QDialog*>(W)) {
+      shown.push_back("dialog");
+      d->reject();
+    }
+  });
+  TFastDeleteDlg::Execute(TJivFullName::Make("DATA", "Park", ""));
+  delete t.data();
+  Layer->SetApp(App);
+  EXPECT_EQ(shown, std::vector<std::string>{"Rychlé mazání souboru Park je omezeno"});
+  ASSERT_EQ(app->Asked.size(), 1u);
+  EXPECT_EQ(app->Asked[0].second, fanFastDelete);
+  EXPECT_EQ(Engine(), before);
+}
+
 TEST_F(FastDelete, ExecuteNeverCreatesAMissingFile) {
   TSilentModeScope loud(false);
   std::vector<std::string> asked;
