@@ -1,9 +1,11 @@
 #include "layers/grf/layer/R_GrfModule.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QTimer>
 
 #include "appserver/client/M_Asc.h"
+#include "appserver/client/M_AscUsersInfo.h"
 #include "config/I_CfgServices.h"
 #include "config/T_MapCfgStorage.h"
 #include "base/R_GlobalFlags.h"
@@ -15,6 +17,9 @@
 #include "layers/grf/actions/A_GrfSelect.h"
 #include "layers/grf/actions/A_LayerGrf.h"
 #include "layers/grf/browser/Br_Grf.h"
+#include "layers/grf/admin/Ed_FastDelete.h"
+#include "layers/grf/admin/Ed_ObjFileAccess.h"
+#include "layers/grf/admin/R_FileAccessFile.h"
 #include "layers/grf/browser/Br_Lock.h"
 #include "base/R_Polyline.h"
 #include "mapview/T_MapProjection.h"
@@ -422,6 +427,42 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
         [db](std::string& Name) { return TCodeChangesDlg::Execute(db, Name); });
   };
   // --- end of code books and code changes ---
+  // Administration of the active file: the fast delete dialog (the module has checked its right and
+  // the file's access; the dialog asks the application about the tool on the table itself).
+  GrfAdminHooks().Layer = [] { return Ref<ILayerGrfApp>(CurrentGrfLayer()); };
+  h.Openers["A_FastDelete"] = [] {
+    if (Ref<TLayerGRF> l = CurrentGrfLayer())
+      TFastDeleteDlg::Execute(TJivFullName::Make(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword()));
+  };
+  // The file access dialog of the active file: it checks its right itself; its settings files are
+  // chosen with the file dialogs, and other clients learn of a change through the server.
+  FileAccessPostHook() = [](std::uint8_t Type, const std::string& Data) {
+    if (TAsc* asc = MapAsc()) asc->PostMessage(0, Type, Data);
+  };
+  FileAccessFileNameHook() = [](bool Save, const std::string& Proposed) {
+    const QString filter = QString::fromUtf8(FileAccessFileFilter);
+    const QString name = Save ? QFileDialog::getSaveFileName(MainForm(), QString(), QString::fromStdString(Proposed), filter)
+                              : QFileDialog::getOpenFileName(MainForm(), QString(), QString(), filter);
+    std::string r = name.toStdString();
+    if (Save && !r.empty() && !QString::fromStdString(r).endsWith(".raf", Qt::CaseInsensitive)) r += ".raf";
+    return r;
+  };
+  // The users and groups come from the server's users-info table; a refused or failed read is
+  // the dialog's error box and an empty tree.
+  FileAccessUsersHook() = [](std::vector<TUsersInfoRec>& Records) {
+    TAsc* asc = MapAsc();
+    if (!asc) return false;
+    try {
+      Records = TAscUsersInfoFile(*asc).Records();
+      return true;
+    } catch (const Exception&) {
+      return false;
+    }
+  };
+  h.Openers["A_EditObjFileAccess"] = [] {
+    if (Ref<TLayerGRF> l = CurrentGrfLayer())
+      TObjFileAccessDlg::Execute(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
+  };
   h.BrowseDatabase = [](std::uint16_t Level) { BrowseLevelDatabase(Level); };
   h.FindByDatabase = [](std::uint16_t Level) { FindByLevelDatabase(Level); };
   // The bulk update of the work objects' records goes through the layer, which asks the
