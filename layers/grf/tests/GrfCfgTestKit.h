@@ -92,7 +92,7 @@ public:
   TLayerGrfCfg* Cfg = nullptr;
 
   std::function<Ref<IMapObject>(const TJivFullName&, TGrfKind)> DefinitionOf;
-  // Where the definition depends on its specification too (the style file of a theme).
+  // Where the definition depends on its specif too (the style file of a theme).
   std::function<Ref<IMapObject>(const TJivFullName&, TGrfKind, std::int32_t)> DefinitionOfSpecif;
   std::vector<std::string> LevelsAsked, Definitions, Attached, Calls, Notices;
 };

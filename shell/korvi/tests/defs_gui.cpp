@@ -1,6 +1,7 @@
 // The definitions table in the running program, offscreen on a fresh data folder: the vector
 // layer's command opens it on the active file, a point definition is added with real keys
-// (Insert, its name typed into the input), listed and stored in the file, and the table closes;
+// (Insert, its name typed into the input, then drawn in the definition editor that opens on it
+// and left with OK), listed and stored in the file, and the table closes;
 // the style file's command opens it on the table "Styles", created after its question.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QTest>
 
 #include "config/Ed_InputEdit.h"
+#include "objects/defeditor/ObjDefDlg.h"
 #include "objects/dialogs/Dlg_Defs.h"
 #include "objects/nonvisual/T_ObjDef.h"
 #include "shell/korvi/tests/SittingKit.h"
@@ -36,7 +38,8 @@ TEST_F(DefsInProgram, TheActiveFileAndTheStyleFileOpenTheirDefinitions) {
   const std::string table = Layer->ActiveTableName();
   std::string caption, typedName, status;
   std::vector<std::string> rows;
-  bool editVisible = true, attribsVisible = false, findVisible = false;
+  std::string editorCaption;
+  bool editVisible = false, attribsVisible = false, findVisible = false;
   test::WhenModal(
       [&](QWidget* w) {
         auto* d = dynamic_cast<TDefsDlg*>(w);
@@ -57,6 +60,15 @@ TEST_F(DefsInProgram, TheActiveFileAndTheStyleFileOpenTheirDefinitions) {
               QTest::mouseClick(dynamic_cast<TInputEditDlg*>(in)->OkBtn(), Qt::LeftButton);
             },
             30000, [](QWidget* in) { return dynamic_cast<TInputEditDlg*>(in) != nullptr; });
+        // The new definition opens in the editor, which stores it on OK.
+        test::WhenModal(
+            [&](QWidget* ed) {
+              auto* e = dynamic_cast<TObjDefDlg*>(ed);
+              editorCaption = e->windowTitle().toStdString();
+              e->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "defs-editor.png").string()));
+              QTest::mouseClick(e->OkBtn(), Qt::LeftButton);
+            },
+            30000, [](QWidget* ed) { return dynamic_cast<TObjDefDlg*>(ed) != nullptr; });
         QApplication::setActiveWindow(d);
         d->Tree()->setFocus();
         QTest::keyClick(d->Tree(), Qt::Key_Insert);
@@ -72,7 +84,8 @@ TEST_F(DefsInProgram, TheActiveFileAndTheStyleFileOpenTheirDefinitions) {
   EXPECT_EQ(typedName, "Lipa");
   EXPECT_EQ(rows, std::vector<std::string>{"Lipa"});
   EXPECT_EQ(status, " Počet definic: 1 / 1");
-  EXPECT_FALSE(editVisible) << "the editor is not carried: its command must stay hidden";
+  EXPECT_TRUE(editVisible) << "the program carries the definition editor";
+  EXPECT_NE(editorCaption.find("Lipa"), std::string::npos) << editorCaption;
   EXPECT_TRUE(attribsVisible) << "the program carries the graphic attributes frame";
   EXPECT_TRUE(findVisible) << "the program carries the picker by look";
   // The definition is in the active file.
