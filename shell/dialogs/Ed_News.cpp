@@ -55,6 +55,8 @@ const std::vector<std::string>& BuiltInNews() {
       "17.12.2026=Tisk seznamů: náhled, tisk, export do PDF, CSV, HTML a textu a editor tiskových sestav.",
       "17.12.2026=Obrázky a skupiny objektů na mapě; panel Grafická tvorba/editace s příkazy každého druhu objektu.",
       "17.12.2026=Editor stylů, správce definic bodů, linií a šraf s výměnou souborů .def a křížový test grafiky a databází.",
+      "17.12.2026=Editor definic bodů, linií a šraf na vlastní mapě; masky cest a dalších technických a zvláštních druhů zeleně.",
+      "17.12.2026=Sumační sestava ploch a křížový test zeleně; seskupení, rozpuštění, konverze a redukce objektů; rychlé odstranění objektů, přístup k souboru a číselníkové změny.",
   };
   return notes;
 }
