@@ -150,17 +150,21 @@ struct TDMLChangeRun {
 
 // Whether the rows of a query can go into the table aTarget while the query reads them: it reads
 // named tables only, none of them of the target's name, and has no sub-query, view or stored
-// function that could read the target (a row inserted would otherwise be read again).
+// function that could read the target (a row inserted would otherwise be read again). A join
+// reads only its two sides, and each side is looked at as a table of its own.
 bool DMLQueryStandsApart(TnxSqlSELECT* aSelect, const std::string& aTarget) {
   bool apart = true;
   aSelect->Traverse(
       [&](TnxSqlNode* n, void*) {
         if (n == aSelect || !apart) return;
         if (auto* ref = dynamic_cast<TnxSqlTableRef*>(n)) {
-          if (ref->IsFunctionItem() || !ref->IsNamedTable() || nxSqlSameText(nxSqlUnquote(ref->FTableNameStr), aTarget))
+          const bool join = ref->JoinTableExp() && !ref->TableExp() && !ref->IsFunctionItem();
+          if (!join && (ref->IsFunctionItem() || !ref->IsNamedTable() ||
+                        nxSqlSameText(nxSqlUnquote(ref->FTableNameStr), aTarget)))
             apart = false;
-        } else if (dynamic_cast<TnxSqlSELECT*>(n) || dynamic_cast<TnxSqlTableExp*>(n) ||
-                   dynamic_cast<TnxSqlJoinTableExp*>(n)) {
+        } else if (dynamic_cast<TnxSqlJoinTableExp*>(n)) {
+          // Its sides and its condition follow in the traversal.
+        } else if (dynamic_cast<TnxSqlSELECT*>(n) || dynamic_cast<TnxSqlTableExp*>(n)) {
           apart = false;
         } else if (auto* f = dynamic_cast<TnxSqlFieldRef*>(n)) {
           // A column (an unqualified name not yet resolved could still name a stored function),
