@@ -132,6 +132,13 @@ TEST_F(CompiledScripts, InsertSelectOverJoinsReadsTheTargetAsItWasBefore) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(SortedRows(c.Table), expected);
   }
+  // The rows made from the target before any goes in: a row its unique index refuses (2 is there)
+  // takes back the rows before it, and the table stays as it was.
+  const std::vector<std::string> before = SortedRows("Trees");
+  EXPECT_NE(Exec("INSERT INTO Trees SELECT A.Id + 1, A.Kind, A.Name FROM Trees AS A INNER JOIN Src AS S ON S.Id = A.Id"),
+            "");
+  EXPECT_NE(Exec("INSERT INTO Trees SELECT Id + 1, Kind, Name FROM Trees WHERE Id >= 1"), "");
+  EXPECT_EQ(SortedRows("Trees"), before);
 }
 
 // Integer and logical columns of the same type on both sides go in as they are stored; every
