@@ -14,6 +14,14 @@
 //   selection's old table is dropped;
 // - difference: the same with the members of the first that the second lacks (LEFT JOIN … IS NULL).
 // Outside the timed part each iteration fills the first selection anew with its N members.
+//
+// Equal work on both sides: the same statements (SQLite's dialect gives NULL where ours gives 0 for
+// a new order number), each statement its own transaction (ours runs every INSERT in one
+// transaction of the engine, SQLite in autocommit), nothing made durable (the engine's in-memory
+// table, SQLite's in-memory database: neither syncs), the same indices maintained (the identity's
+// unique index and the order: our "Id" index, SQLite's row id), the new table of the intersection
+// and difference made with its indices and the old one dropped inside the timed part, the count
+// and the drop of the result outside it on both.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

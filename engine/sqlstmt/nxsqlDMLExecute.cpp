@@ -150,17 +150,21 @@ struct TDMLChangeRun {
 
 // Whether the rows of a query can go into the table aTarget while the query reads them: it reads
 // named tables only, none of them of the target's name, and has no sub-query, view or stored
-// function that could read the target (a row inserted would otherwise be read again).
+// function that could read the target (a row inserted would otherwise be read again). A join
+// reads only its two sides, and each side is looked at as a table of its own.
 bool DMLQueryStandsApart(TnxSqlSELECT* aSelect, const std::string& aTarget) {
   bool apart = true;
   aSelect->Traverse(
       [&](TnxSqlNode* n, void*) {
         if (n == aSelect || !apart) return;
         if (auto* ref = dynamic_cast<TnxSqlTableRef*>(n)) {
-          if (ref->IsFunctionItem() || !ref->IsNamedTable() || nxSqlSameText(nxSqlUnquote(ref->FTableNameStr), aTarget))
+          const bool join = ref->JoinTableExp() && !ref->TableExp() && !ref->IsFunctionItem();
+          if (!join && (ref->IsFunctionItem() || !ref->IsNamedTable() ||
+                        nxSqlSameText(nxSqlUnquote(ref->FTableNameStr), aTarget)))
             apart = false;
-        } else if (dynamic_cast<TnxSqlSELECT*>(n) || dynamic_cast<TnxSqlTableExp*>(n) ||
-                   dynamic_cast<TnxSqlJoinTableExp*>(n)) {
+        } else if (dynamic_cast<TnxSqlJoinTableExp*>(n)) {
+          // Its sides and its condition follow in the traversal.
+        } else if (dynamic_cast<TnxSqlSELECT*>(n) || dynamic_cast<TnxSqlTableExp*>(n)) {
           apart = false;
         } else if (auto* f = dynamic_cast<TnxSqlFieldRef*>(n)) {
           // A column (an unqualified name not yet resolved could still name a stored function),
@@ -670,8 +674,28 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   const bool fromRows = source != nullptr;
   // Rows of a query that does not read the target go in as they are read, without being kept.
   const bool streaming = fromRows && DMLQueryStandsApart(select, TableNameStr());
-  if (fromRows && !streaming) rows = select->GetRows(Context);
-  else if (!fromRows) source = FTableExp->GetResultTable(Context, true);
+  // A query that reads the target keeps its rows as the records of its result, made straight
+  // (each column's bytes as the result would hold them), where it can make them so: all of them
+  // before the first goes in, as its rows of values would be, without a value per column.
+  std::vector<std::uint8_t> held;
+  std::size_t heldLength = 0, heldCount = 0;
+  bool fromHeld = false;
+  if (fromRows && !streaming) {
+    heldLength = static_cast<std::size_t>(source->RecordLen());
+    fromHeld = heldLength > 0 && select->StreamRecords(Context, source, [&](const std::uint8_t* aRec) {
+      if ((heldCount & 1023) == 1023) nxCheckThreadTimeout();
+      held.insert(held.end(), aRec, aRec + heldLength);
+      ++heldCount;
+      return true;
+    });
+    if (!fromHeld) {
+      held.clear();
+      heldCount = 0;
+      rows = select->GetRows(Context);
+    }
+  } else if (!fromRows) {
+    source = FTableExp->GetResultTable(Context, true);
+  }
   if (!source) return 0;
   std::vector<TnxSqlFieldProxy*> visible;
   for (std::int32_t i = 0; i < source->FieldCount(); ++i)
@@ -695,6 +719,14 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   };
   auto nextRow = [&](bool aFirst) {
     if (!fromRows) return aFirst ? source->First() : source->Next();
+    if (fromHeld) {
+      if (next >= heldCount) return false;
+      if ((next & 1023) == 1023) nxCheckThreadTimeout();
+      source->Insert();
+      std::memcpy(source->RecordBuffer(), held.data() + next * heldLength, heldLength);
+      ++next;
+      return true;
+    }
     if (next >= rows.size()) return false;
     takeRow(rows[next]);
     return true;

@@ -97,6 +97,50 @@ TEST_F(CompiledScripts, DataChangesRunAsWritten) {
   }
 }
 
+// A query that joins other tables gives its rows straight to the target as they are made; one
+// that joins the target itself, on either side, makes all its rows before the first goes in, so
+// that no row inserted is read again (the anti-join of the target with itself would otherwise
+// go on inserting the row after each one it inserted).
+TEST_F(CompiledScripts, InsertSelectOverJoinsReadsTheTargetAsItWasBefore) {
+  ASSERT_EQ(Exec("CREATE TABLE Src (Id INTEGER, V INTEGER)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Src VALUES (1, 5), (2, 6), (4, 8), (5, 9)"), "");
+  ASSERT_EQ(Exec("CREATE TABLE Dst (Id INTEGER, Kind INTEGER, V INTEGER)"), "");
+  struct TCase {
+    const char* Script;
+    const char* Table;
+    std::vector<std::string> Rows;
+  } cases[] = {
+      {"INSERT INTO Dst SELECT T.Id, T.Kind, S.V FROM Trees AS T INNER JOIN Src AS S ON S.Id = T.Id",
+       "Dst", {"1|10|5", "2|20|6"}},
+      {"INSERT INTO Dst SELECT S.Id, T.Kind, S.V FROM Src AS S LEFT JOIN Trees AS T ON T.Id = S.Id WHERE T.Id IS NULL",
+       "Dst", {"4|∅|8", "5|∅|9"}},
+      {"INSERT INTO Dst SELECT Id, Kind, V FROM Trees INNER JOIN Src USING (Id)", "Dst", {"1|10|5", "2|20|6"}},
+      {"INSERT INTO Trees SELECT A.Id + 1, A.Kind, A.Name FROM Trees AS A LEFT JOIN Trees AS B ON B.Id = A.Id + 1 "
+       "WHERE B.Id IS NULL",
+       "Trees", {"1|10|buk", "2|20|dub", "3|10|lípa", "4|10|lípa"}},
+      {"INSERT INTO Trees SELECT S.Id + 2, 0, 'x' FROM Src AS S LEFT JOIN Trees AS B ON B.Id = S.Id + 2 "
+       "WHERE B.Id IS NULL",
+       "Trees", {"1|10|buk", "2|20|dub", "3|10|lípa", "4|0|x", "6|0|x", "7|0|x"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Script);
+    ASSERT_EQ(Exec("DELETE FROM Dst; DELETE FROM Trees; INSERT INTO Trees VALUES (1, 10, 'buk'), (2, 20, 'dub'), "
+                   "(3, 10, 'lípa')"),
+              "");
+    EXPECT_EQ(Exec(c.Script), "");
+    std::vector<std::string> expected = c.Rows;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(SortedRows(c.Table), expected);
+  }
+  // The rows made from the target before any goes in: a row its unique index refuses (2 is there)
+  // takes back the rows before it, and the table stays as it was.
+  const std::vector<std::string> before = SortedRows("Trees");
+  EXPECT_NE(Exec("INSERT INTO Trees SELECT A.Id + 1, A.Kind, A.Name FROM Trees AS A INNER JOIN Src AS S ON S.Id = A.Id"),
+            "");
+  EXPECT_NE(Exec("INSERT INTO Trees SELECT Id + 1, Kind, Name FROM Trees WHERE Id >= 1"), "");
+  EXPECT_EQ(SortedRows("Trees"), before);
+}
+
 // Integer and logical columns of the same type on both sides go in as they are stored; every
 // width, the extremes, NULLs and a column read twice keep their values, and a narrower or other
 // target still takes the value path with its range check.
