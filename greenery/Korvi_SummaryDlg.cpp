@@ -222,7 +222,9 @@ void TSummaryDlg::Execute(Ref<IGrfObject>& Area, bool& EditArea) {
   const TSummaryEnv& env = Env();
   Ref<IGrfAppInterfaceEx> app = env.App ? env.App() : nullptr;
   if (!app) return;
-  Ref<IKorviGrfDbFile> obl = QueryInterface<IKorviGrfDbFile>(app->PrimaryActiveDatabase(10, false, true));
+  // The areas' register names the areas the summary offers; an empty register's table is made, as
+  // its list makes it, so that a new file's summary opens (and sums nothing) instead of failing.
+  Ref<IKorviGrfDbFile> obl = QueryInterface<IKorviGrfDbFile>(app->PrimaryActiveDatabase(10, true, true));
   Ref<IGrfFile> file = env.ActiveFile ? env.ActiveFile() : nullptr;
   if (!obl || !file) return;
   TSummaryDlg dlg(MainForm());

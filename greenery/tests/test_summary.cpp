@@ -36,6 +36,7 @@
 #include "rtl/SysUtils.h"
 #include "ui/I_CodeBookMgr.h"
 #include "ui/I_MapCfg.h"
+#include "ui/tests/UiTestUtils.h"
 #include "ui/R_Msg.h"
 #include "ui/T_HtmlReport.h"
 #include "ui/T_Progress.h"
@@ -621,6 +622,36 @@ TEST_F(SummaryOnEngine, TheDialogKeepsItsTerritoryAndBuildsTheReportOfItsPage) {
   EXPECT_TRUE(again.rbArea->isChecked());
   EXPECT_EQ(cfg->ReadBool(section, "CheckArea", false), true);
   EXPECT_EQ(cfg->ReadInteger(section, "ElementCount", -1), 0);
+  env = saved;
+  SetRegistryCfgStorage(nullptr);
+}
+
+// A new file's register has no table of areas yet: the summary opens on it (the table made, as its
+// list makes it) instead of an error box and nothing.
+TEST_F(SummaryOnEngine, TheSummaryOpensOnARegisterWithoutAreas) {
+  qttest::EnsureApp();
+  auto cfg = MakeRef<TMemCfgStorage>();
+  SetRegistryCfgStorage(cfg);
+  TSummaryEnv saved = TSummaryDlg::Env();
+  TSummaryEnv& env = TSummaryDlg::Env();
+  env = TSummaryEnv{};
+  env.App = [this]() -> Ref<IGrfAppInterfaceEx> { return App; };
+  env.ActiveFile = [this] { return File; };
+  env.SelectedCount = [] { return 0; };
+  ASSERT_FALSE(App->PrimaryActiveDatabase(10, false, false)) << "the fixture's register has no areas' table";
+  bool opened = false;
+  test::WhenModal(
+      [&](QWidget* W) {
+        auto* d = dynamic_cast<TSummaryDlg*>(W);
+        opened = d != nullptr;
+        if (d) d->CancelBtn->click();
+      },
+      10000, [](QWidget* W) { return dynamic_cast<TSummaryDlg*>(W) != nullptr; });
+  Ref<IGrfObject> area;
+  bool edit = false;
+  TSummaryDlg::Execute(area, edit);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(App->PrimaryActiveDatabase(10, false, false));
   env = saved;
   SetRegistryCfgStorage(nullptr);
 }
