@@ -2239,6 +2239,15 @@ bool TnxStaticKeyBstarTreeIndexEngine::CountRange(TnxBaseTransaction* aTrans, co
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
   TLeaf leaf;
   std::uint32_t slot = 0;
+  // An equality (both ends the same key, compared alike, both included), as a join looks up each
+  // outer row's key: the descent's own comparison says whether the first entry equals the key, and
+  // the end of the equal entries is a search for the first greater one, both on the search's
+  // comparison of integer fields by their values instead of the key engine's field by field.
+  const bool equality = aRangeStart.riValid && aRangeEnd.riValid && !aRangeStart.riExclusive &&
+                        !aRangeEnd.riExclusive && aRangeStart.riFieldCount == aRangeEnd.riFieldCount &&
+                        aRangeStart.riPartitial == aRangeEnd.riPartitial &&
+                        (aRangeStart.riKey == aRangeEnd.riKey ||
+                         std::memcmp(aRangeStart.riKey, aRangeEnd.riKey, bieKeyEngine->KeyLength()) == 0);
   {
     // The header blocks and the descent to the range's first entry: one hold of the cache's lock.
     TnxBufferManagerRun run(bieIndexFile->BufferManager());
@@ -2250,6 +2259,21 @@ bool TnxStaticKeyBstarTreeIndexEngine::CountRange(TnxBaseTransaction* aTrans, co
       ha->SetCompareDate(0, 0);
       bool equal = false;
       leaf.Number = Descend(*ha, s, nullptr, slot, equal, &leaf.Hold);
+      if (equality) {
+        // The first entry not below the key lies on this leaf and differs from it: none is equal.
+        if (slot < leaf.End() && !equal) return true;
+        TSearch upper = s;
+        upper.Upper = true;
+        if (slot < leaf.End()) {
+          bool ignored = false;
+          const std::uint32_t beyond = SearchNode(upper, leaf.Hold.Block, ignored);
+          if (beyond < leaf.End()) {
+            aCount = std::int64_t(beyond) - std::int64_t(slot);
+            return true;
+          }
+        }
+        // The equal entries go on past this leaf (or start on the next one): counted as any range.
+      }
     } else {
       leaf.Number = EdgeLeaf(*ha, false);
       leaf.Hold.Block = ReadNode(*ha, leaf.Number, false, leaf.Hold.Method);
