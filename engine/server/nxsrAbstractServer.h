@@ -720,6 +720,10 @@ public:
                                         std::size_t aStride, std::int32_t aMost) {
     return -1;
   }
+  // The entries of the cursor's range in its index, as many as sbcIterate would hand a key
+  // iterator that passes each by, counted without a walk; the cursor stands past the end after.
+  // -1 when the cursor cannot count so (no index, a filter): the caller iterates then.
+  virtual std::int64_t sbcCountRange() { return -1; }
   virtual bool sacHasKey(std::int32_t aIndex, const TVariant& aValue) = 0;
   // Adds an index to the open table, for this session's own use while it plans a query (a
   // temporary table's index): DBIERR_NOTSUPPORTED where the cursor reads no table of its own.

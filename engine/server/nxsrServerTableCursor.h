@@ -195,6 +195,7 @@ public:
   TnxErrorCode sbcRecNoSet(std::uint32_t aRecNo, bool aFlipOrder) override;
   void sbcIterate(std::uint8_t** aData, const TnxKeyIterator& aKeyIterator, const TnxRecordIterator& aRecIterator,
                   bool aBackward, void* aCookie) override;
+  std::int64_t sbcCountRange() override;
   // -1 where the walk keeps an index's order or a filter passes only some records.
   std::int32_t sbcReadStoredRun(std::int64_t aAfter, std::int64_t* aRefs, std::uint8_t* aRecords, std::size_t aStride,
                                 std::int32_t aMost) override;

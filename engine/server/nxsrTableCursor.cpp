@@ -1401,6 +1401,18 @@ void TnxServerTableCursor::sbcIterate(std::uint8_t** aData, const TnxKeyIterator
   }
 }
 
+std::int64_t TnxServerTableCursor::sbcCountRange() {
+  if (sbcIsWriteOnly) return 0;
+  // A filter decides per record: only a walk can count what passes it.
+  if (!stcIndexEngine || ActiveKeyFilter() || ActiveFilter()) return -1;
+  TContentUse use(this);
+  std::int64_t n = 0;
+  if (!stcIndexEngine->CountRange(Trans(), stcRangeStart.Info(), stcRangeEnd.Info(), n)) return -1;
+  // Where a walk over the range leaves the cursor.
+  stcIndexPath->SetToEof();
+  return n;
+}
+
 std::int32_t TnxServerTableCursor::sbcReadStoredRun(std::int64_t aAfter, std::int64_t* aRefs, std::uint8_t* aRecords,
                                                     std::size_t aStride, std::int32_t aMost) {
   if (sbcIsWriteOnly) return 0;

@@ -354,7 +354,13 @@ std::int64_t TnxSqlTableProxy::CountRangeKeys() {
   if (FCurExternal || FHeld || CurIndex.empty()) return -1;
   TnxSqlAbstractCursor* c = Cursor();
   if (!c) return 0;
-  std::int64_t n = 0;
+  // Counted by the index itself, a leaf's entries at once, where the cursor can.
+  std::int64_t n = c->sbcCountRange();
+  if (n >= 0) {
+    NoRecord = true;
+    return n;
+  }
+  n = 0;
   // Each entry is counted and passed by: the walk reads no record for it.
   c->sbcIterate(
       nullptr,

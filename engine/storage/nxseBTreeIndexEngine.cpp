@@ -2226,6 +2226,114 @@ void TnxStaticKeyBstarTreeIndexEngine::IterateBackward(TnxBaseTransaction* aTran
             aRecordBuffer, true);
 }
 
+bool TnxStaticKeyBstarTreeIndexEngine::CountRange(TnxBaseTransaction* aTrans, const TnxRangeInfo& aRangeStart,
+                                                  const TnxRangeInfo& aRangeEnd, std::int64_t& aCount) {
+  aCount = 0;
+  if (aTrans) aTrans->Lock();
+  struct TUnlock {
+    TnxBaseTransaction* T;
+    ~TUnlock() {
+      if (T) T->Unlock();
+    }
+  } unlock{aTrans};
+  std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
+  TLeaf leaf;
+  std::uint32_t slot = 0;
+  // An equality (both ends the same key, compared alike, both included), as a join looks up each
+  // outer row's key: the descent's own comparison says whether the first entry equals the key, and
+  // the end of the equal entries is a search for the first greater one, both on the search's
+  // comparison of integer fields by their values instead of the key engine's field by field.
+  const bool equality = aRangeStart.riValid && aRangeEnd.riValid && !aRangeStart.riExclusive &&
+                        !aRangeEnd.riExclusive && aRangeStart.riFieldCount == aRangeEnd.riFieldCount &&
+                        aRangeStart.riPartitial == aRangeEnd.riPartitial &&
+                        (aRangeStart.riKey == aRangeEnd.riKey ||
+                         std::memcmp(aRangeStart.riKey, aRangeEnd.riKey, bieKeyEngine->KeyLength()) == 0);
+  {
+    // The header blocks and the descent to the range's first entry: one hold of the cache's lock.
+    TnxBufferManagerRun run(bieIndexFile->BufferManager());
+    if (ha->IndexRoot() == nxNoBlock) return true;
+    if (aRangeStart.riValid) {
+      // As RangeFirst's search: the first entry not below the start (above it when it is excluded).
+      ha->SetCompareDate(aRangeStart.riFieldCount, aRangeStart.riPartitial);
+      const TSearch s = MakeSearch(aRangeStart.riKey, 0, ha->FieldCount(), ha->PartialLen(), aRangeStart.riExclusive);
+      ha->SetCompareDate(0, 0);
+      bool equal = false;
+      leaf.Number = Descend(*ha, s, nullptr, slot, equal, &leaf.Hold);
+      if (equality) {
+        // The first entry not below the key lies on this leaf and differs from it: none is equal.
+        if (slot < leaf.End() && !equal) return true;
+        TSearch upper = s;
+        upper.Upper = true;
+        if (slot < leaf.End()) {
+          bool ignored = false;
+          const std::uint32_t beyond = SearchNode(upper, leaf.Hold.Block, ignored);
+          if (beyond < leaf.End()) {
+            aCount = std::int64_t(beyond) - std::int64_t(slot);
+            return true;
+          }
+        }
+        // The equal entries go on past this leaf (or start on the next one): counted as any range.
+      }
+    } else {
+      leaf.Number = EdgeLeaf(*ha, false);
+      leaf.Hold.Block = ReadNode(*ha, leaf.Number, false, leaf.Hold.Method);
+      if (leaf.Count() == 0) RaiseNotIndexBlock(leaf.Number, "an empty leaf");
+      slot = leaf.First();
+    }
+  }
+  std::int64_t n = 0;
+  std::uint32_t limit = 0, steps = 0;
+  for (;;) {
+    const PnxBlock b = leaf.Hold.Block;
+    const std::uint32_t end = leaf.End();
+    slot = std::max(slot, leaf.First());
+    auto inside = [&](std::uint32_t aSlot) { return InRangeEnd(b + ieLeafNodeKeyOffset[aSlot], aRangeEnd, false); };
+    if (slot < end) {
+      if (!inside(slot)) break;
+      if (!inside(end - 1)) {
+        // The entries ascend: the first one beyond the end lies in (slot, end - 1].
+        std::uint32_t lo = slot + 1, hi = end - 1;
+        while (lo < hi) {
+          const std::uint32_t mid = (lo + hi) / 2;
+          if (inside(mid))
+            lo = mid + 1;
+          else
+            hi = mid;
+        }
+        n += lo - slot;
+        break;
+      }
+      n += end - slot;
+    }
+    // On along the chain, checked as a step checks it.
+    const TnxBlockNumber from = leaf.Number, to = leaf.Next();
+    if (to == nxNoBlock) break;
+    if (steps == 0) limit = bieIndexFile->UsedBlocksFor(ha->Transaction());
+    if (++steps > limit) RaiseNotIndexBlock(to, "the leaf chain does not end");
+    nxCheckThreadTimeout();
+    std::vector<std::uint8_t> edgeKey;
+    std::int64_t edgeRef = 0;
+    if (leaf.Count() > 0) {
+      const std::uint32_t edge = end - 1;
+      edgeKey.assign(b + ieLeafNodeKeyOffset[edge], b + ieLeafNodeKeyOffset[edge] + ieDescKeyLength);
+      edgeRef = LeafRefNr(b, edge);
+    }
+    leaf.Hold.Release();
+    leaf.Number = to;
+    leaf.Hold.Block = ReadNode(*ha, to, false, leaf.Hold.Method);
+    if (leaf.Hold.Block[nxinNodeKind] != nxnkLeaf || leaf.Prev() != from || leaf.Count() == 0)
+      RaiseNotIndexBlock(to, "the leaf chain is broken");
+    slot = leaf.First();
+    if (!edgeKey.empty()) {
+      TSearch s = MakeSearch(edgeKey.data(), edgeRef, 0, 0, false);
+      s.Exact = ieAddKeyRefsToKeys;
+      if (CompareLeaf(s, leaf.Hold.Block, slot) >= 0) RaiseNotIndexBlock(to, "the leaf chain is out of order");
+    }
+  }
+  aCount = n;
+  return true;
+}
+
 TnxErrorCode TnxStaticKeyBstarTreeIndexEngine::RecNoGet(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath,
                                                         bool aBackward, std::uint32_t& aRecNo,
                                                         TnxBaseFilterEngine* aKeyFilter, TnxBaseFilterEngine* aFilter,

@@ -121,6 +121,10 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
                         const TnxRangeInfo& aRangeEnd, TnxBaseIndexPath* aPath) override;
   void EstimateRecordCount(TnxBaseTransaction* aTrans, const TnxRangeInfo& aRangeStart, const TnxRangeInfo& aRangeEnd,
                            std::uint32_t& aCount, bool aBackward) override;
+  // One descent to the range's first entry, then each leaf's entries of the range counted at once
+  // (the leaf's last entry in the range: all from the first; else a binary search for the end).
+  bool CountRange(TnxBaseTransaction* aTrans, const TnxRangeInfo& aRangeStart, const TnxRangeInfo& aRangeEnd,
+                  std::int64_t& aCount) override;
 
   // Layout, fixed at construction.
   TnxBaseRecordEngine* RecordEngine() const { return ieRecordEngine; }

@@ -486,6 +486,15 @@ class TnxBaseIndexEngine : public TnxBaseSubEngine {
                                 TnxBaseIndexPath* aPath) = 0;
   virtual void EstimateRecordCount(TnxBaseTransaction* aTrans, const TnxRangeInfo& aRangeStart,
                                    const TnxRangeInfo& aRangeEnd, std::uint32_t& aCount, bool aBackward) = 0;
+  // The entries of a range, counted without a key filter (what Iterate's walk would hand a key
+  // iterator that passes every entry by): into aCount. False when the engine cannot count so; the
+  // caller walks the range then.
+  virtual bool CountRange(TnxBaseTransaction* aTrans, const TnxRangeInfo& aRangeStart, const TnxRangeInfo& aRangeEnd,
+                          std::int64_t& aCount) {
+    (void)aTrans, (void)aRangeStart, (void)aRangeEnd;
+    aCount = 0;
+    return false;
+  }
   // Sets the key violation message for the thread and answers 9729; raises nothing.
   virtual TnxErrorCode GetKeyError(TnxKeyErrorType aErrorType, const std::uint8_t* aKey, std::int64_t aRefNr);
 

@@ -1647,6 +1647,101 @@ TEST_F(BTree, IterationHandsOutRecordsAsTheCallbackLeftThem) {
   }
 }
 
+// A range counted by the index (one descent, each leaf's entries at once) holds as many entries as
+// a walk over it hands a key iterator: ends of every kind (open, inclusive, exclusive, a leading
+// field only, a text prefix), on keys present, absent, below and above all, on nulls, and on groups
+// of duplicates that cross leaves; and nothing in an empty index.
+TEST_F(BTree, CountedRangesHoldWhatAWalkOverThemHands) {
+  auto walkCount = [&](TnxStaticKeyBstarTreeIndexEngine& aTree, const TnxRangeInfo& s, const TnxRangeInfo& e) {
+    std::int64_t n = 0;
+    auto p = aTree.CreateIndexPath();
+    aTree.Iterate(T.get(), p.get(), nullptr, nullptr, s, e, nullptr, nullptr,
+                  [&](void*, std::int64_t, const std::uint8_t*) {
+                    ++n;
+                    return kirSkipKey;
+                  },
+                  nullptr);
+    return n;
+  };
+  // One end: its key, how many leading fields and prefix units it compares, excluded or not.
+  struct End {
+    std::vector<std::uint8_t> Key;
+    std::int32_t Fields = 0, Partial = 0;
+    bool Valid = false;
+  };
+  auto compare = [&](TnxStaticKeyBstarTreeIndexEngine& aTree, const std::vector<End>& aEnds, std::int64_t aTotal) {
+    std::int64_t nonEmpty = 0;
+    for (const End& a : aEnds)
+      for (const End& b : aEnds)
+        for (bool exA : {false, true})
+          for (bool exB : {false, true}) {
+            if ((!a.Valid && exA) || (!b.Valid && exB)) continue;
+            const TnxRangeInfo s{a.Key.data(), a.Fields, a.Partial, exA, a.Valid};
+            const TnxRangeInfo e{b.Key.data(), b.Fields, b.Partial, exB, b.Valid};
+            std::int64_t counted = -1;
+            ASSERT_TRUE(aTree.CountRange(T.get(), s, e, counted));
+            const std::int64_t walked = walkCount(aTree, s, e);
+            ASSERT_EQ(counted, walked) << "start " << &a - aEnds.data() << (exA ? " excluded" : "") << ", end "
+                                       << &b - aEnds.data() << (exB ? " excluded" : "");
+            nonEmpty += walked > 0;
+            if (!a.Valid && !b.Valid) {
+              EXPECT_EQ(counted, aTotal);
+            }
+          }
+    // The cases reach into the index, not only around it.
+    EXPECT_GT(nonEmpty, 10);
+  };
+
+  // Two integer fields, nulls in the first, each leading value on several leaves.
+  TIndexTable pairs(*Db, "pairs.nx1", 20, [](TnxDataDictionary& d) {
+    test::DefaultIndexLayout(d, 20);
+    auto* k = dynamic_cast<TnxCompKeyDescriptor*>(d.IndicesDescriptor()->AddIndex("ByGrpCode", 0, idAll, "")->KeyDescriptor());
+    k->Add("Grp");
+    k->Add("Code");
+  });
+  pairs.Create();
+  T->Commit();
+  T = Db->Begin(false);
+  constexpr std::int32_t kByGrpCode = 6;
+  TnxStaticKeyBstarTreeIndexEngine& tree = pairs.Tree(kByGrpCode);
+  auto pairKey = [&](std::optional<std::int32_t> g, std::optional<std::int32_t> c) {
+    std::vector<std::uint8_t> r = pairs.Record(TRow{0, g, c, ""}), key(tree.KeyEngine()->KeyLength());
+    EXPECT_EQ(tree.KeyEngine()->BuildKey(r.data(), key.data(), true, 0), 0u);
+    return key;
+  };
+  {
+    std::int64_t total = -1;
+    ASSERT_TRUE(tree.CountRange(T.get(), TnxRangeInfo{}, TnxRangeInfo{}, total));
+    EXPECT_EQ(total, 0);
+  }
+  const std::int32_t count = 8 * std::int32_t(tree.MaxLeafNodeKeyCount());
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::optional<std::int32_t> g = i % 7 == 6 ? std::nullopt : std::optional<std::int32_t>(i % 7);
+    ASSERT_TRUE(tree.InsertKey(T.get(), pairKey(g, (i / 7) % 5).data(), nullptr, i + 1));
+  }
+  ASSERT_TRUE(test::CheckBTreeStructure(tree, T.get(), test::TBTreeCheckOptions{}).Ok());
+  std::vector<End> ends{End{}};
+  for (auto [g, c] : std::vector<std::pair<std::optional<std::int32_t>, std::int32_t>>{
+           {std::nullopt, 0}, {-1, 0}, {0, 0}, {2, 2}, {2, 9}, {5, 4}, {9, 0}})
+    for (std::int32_t fields : {0, 1}) ends.push_back(End{pairKey(g, c), fields, 0, true});
+  compare(tree, ends, count);
+
+  // A text key compared by its prefix, in a tree of several levels.
+  TnxStaticKeyBstarTreeIndexEngine& names = Tree(test::kiByName);
+  auto name = [](std::uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "e%04u", v);
+    return std::string(buf);
+  };
+  for (std::uint32_t i = 0; i < 1500; ++i) ASSERT_TRUE(names.InsertKey(T.get(), NameKey(name(i % 700)).data(), nullptr, i + 1));
+  std::vector<End> textEnds{End{}};
+  for (const std::string& t : {std::string("a"), name(0), name(123), std::string("e03"), std::string("e0699"), std::string("f")})
+    for (std::int32_t prefix : {0, 3}) textEnds.push_back(End{NameKey(t), 0, prefix, true});
+  compare(names, textEnds, 1500);
+  // The changes go before the second table closes.
+  T->Rollback();
+}
+
 TEST_F(BTree, RangeEstimatesFollowTheTreeShape) {
   // Deep trees of ByName: 22 entries a node.
   TnxStaticKeyBstarTreeIndexEngine& tree = Tree(test::kiByName);
