@@ -8,11 +8,19 @@
 //                           released; the counter "round_trips" is the requests the server
 //                           received per object
 //   BM_LayerMove10k_Sqlite  the same objects as rows of SQLite (the shape as a blob of
-//                           coordinates) in one transaction: per object a lock row inserted, the
-//                           shape read, moved and written back, the lock row deleted
+//                           coordinates): per object one transaction of its three writes, a lock
+//                           row inserted, the shape read, moved and written back, the lock row
+//                           deleted
+//   BM_LayerMove10kOneTransaction_Sqlite
+//                           the same writes with all objects in one transaction; no pair, kept for
+//                           comparison: ours commits every object's write on its own
 //
-// Both sides keep what they write in memory-backed folders (/dev/shm where there is one) and
-// neither syncs: SQLite runs with synchronous=OFF. Each iteration moves every object once more.
+// The pair does the same durable work: ours writes each object in a commit of its own (a failed
+// write leaves the others written, so the command cannot bracket them together) and takes and
+// releases its locks in the server's in-memory lock table; SQLite commits each object's three
+// writes together. Both sides keep what they write in memory-backed folders (/dev/shm where there
+// is one) and neither syncs: SQLite runs with synchronous=OFF. Each iteration moves every object
+// once more.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -366,10 +374,12 @@ struct TMoveSqlite {
     sqlite3_reset(S);
     return ok;
   }
-  bool Move() {
-    Exec("BEGIN");
+  // One transaction for every object, or one for all of them.
+  bool Move(bool PerObject) {
+    if (!PerObject) Exec("BEGIN");
     std::vector<double> blob;
     for (int n = 1; n <= kObjects; ++n) {
+      if (PerObject) Exec("BEGIN");
       sqlite3_bind_int(Lock, 1, n);
       if (!Step(Lock, SQLITE_DONE)) return false;
       sqlite3_bind_int(Read, 1, n);
@@ -382,8 +392,9 @@ struct TMoveSqlite {
       if (!Step(Write, SQLITE_DONE)) return false;
       sqlite3_bind_int(Unlock, 1, n);
       if (!Step(Unlock, SQLITE_DONE)) return false;
+      if (PerObject) Exec("COMMIT");
     }
-    Exec("COMMIT");
+    if (!PerObject) Exec("COMMIT");
     return true;
   }
 };
@@ -393,17 +404,22 @@ std::unique_ptr<TMoveSqlite>& MoveSqliteSlot() {
   return s;
 }
 
-void BM_LayerMove10k_Sqlite(benchmark::State& State) {
+void MoveSqlite(benchmark::State& State, bool PerObject) {
   if (!MoveSqliteSlot()) MoveSqliteSlot() = std::make_unique<TMoveSqlite>();
   TMoveSqlite& side = *MoveSqliteSlot();
   for (auto _ : State)
-    if (!side.Move()) {
+    if (!side.Move(PerObject)) {
       State.SkipWithError("the move did not go through");
       return;
     }
   State.SetItemsProcessed(State.iterations() * kObjects);
 }
+
+void BM_LayerMove10k_Sqlite(benchmark::State& State) { MoveSqlite(State, true); }
 BENCHMARK(BM_LayerMove10k_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LayerMove10kOneTransaction_Sqlite(benchmark::State& State) { MoveSqlite(State, false); }
+BENCHMARK(BM_LayerMove10kOneTransaction_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

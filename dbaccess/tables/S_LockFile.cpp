@@ -166,6 +166,15 @@ bool TLockFile::WriteLocked(const TLockRec& Rec, bool Checked, const TLockRec* E
   TWork w(*this);
   if (!Table()) return false;
   Table()->ActivatePrimaryIndex();
+  // Where no lock is expected the unique primary index is the check: the record is added
+  // straight away and refused when another client stored one of the key meanwhile, so the
+  // common case costs the server one request instead of a search and an insert.
+  if (Checked && !Expected) {
+    if (OnChecked) OnChecked();
+    const bool added = Table()->RecordAdd(&Rec);
+    if (added) Archive(&Rec, nullptr);
+    return added;
+  }
   TLockBuf old;
   CopyLockRec(Rec, old.R);
   const bool exists = Table()->RecordFind(&old.R, true, LockKeyFields);
@@ -215,6 +224,20 @@ bool TLockFile::Delete(const std::string& TableName, const TGrfIdt& Idt) {
   const bool ok = Table()->RecordDelete();
   if (ok) Archive(nullptr, &old.R);
   return ok;
+}
+
+ILockFile::TDeleteResult TLockFile::DeleteIf(const std::string& TableName, const TGrfIdt& Idt,
+                                             const std::function<bool(const TLockRec&)>& Matches) {
+  TWork w(*this);
+  if (!Table()) return ldFailed;
+  Table()->ActivatePrimaryIndex();
+  TLockBuf old;
+  old.R.TableName.SetText(TableName);
+  old.R.SetIdt(Idt);
+  if (!Table()->RecordFind(&old.R, true, LockKeyFields) || !Matches(old.R)) return ldNotMatched;
+  if (!Table()->RecordDelete()) return ldFailed;
+  Archive(nullptr, &old.R);
+  return ldDeleted;
 }
 
 bool TLockFile::Clear(const std::string& TableName, const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt) {
@@ -332,22 +355,28 @@ TLockType TLockMgr::Info(const std::string& DatabaseName, const std::string& Tab
 
 bool TLockMgr::Unlocked(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
                         bool IgnoreOwnLock) {
-  FLastMsg = "bez zámku";
   TLockBuf rec;
   const TLockType type = Info(DatabaseName, TableName, Idt, rec.R);
+  return UnlockedBy(type, rec.R, IgnoreOwnLock);
+}
+
+bool TLockMgr::UnlockedBy(TLockType Type, const TLockRec& Rec, bool IgnoreOwnLock) {
+  FLastMsg = "bez zámku";
+  const auto& rec = Rec;
+  const TLockType type = Type;
   const std::string reason =
-      rec.R.Description.Text().empty() ? std::string() : " z důvodu " + rec.R.Description.Text();
-  const std::string since = " (od " + LockDateTimeText(rec.R.LockTime) + ")";
+      rec.Description.Text().empty() ? std::string() : " z důvodu " + rec.Description.Text();
+  const std::string since = " (od " + LockDateTimeText(rec.LockTime) + ")";
   switch (type) {
     case ltTemporary:
-      if (rec.R.LockUser == ActiveUser()) return true;
-      FLastMsg = "dočasně uzamčeno uživatelem " + UserName(rec.R.LockUser) + since + reason;
+      if (rec.LockUser == ActiveUser()) return true;
+      FLastMsg = "dočasně uzamčeno uživatelem " + UserName(rec.LockUser) + since + reason;
       return false;
     case ltPermanent: {
-      if (IgnoreOwnLock && rec.R.LockUser == ActiveUser()) return true;
+      if (IgnoreOwnLock && rec.LockUser == ActiveUser()) return true;
       const std::string prefix =
-          rec.R.ExpireTime + 1 > LockNeverExpires ? std::string("trvale") : "do " + LockDateTimeText(rec.R.ExpireTime);
-      FLastMsg = prefix + " uzamčeno uživatelem " + UserName(rec.R.LockUser) + since + reason;
+          rec.ExpireTime + 1 > LockNeverExpires ? std::string("trvale") : "do " + LockDateTimeText(rec.ExpireTime);
+      FLastMsg = prefix + " uzamčeno uživatelem " + UserName(rec.LockUser) + since + reason;
       return false;
     }
     case ltUnlocked: break;
@@ -357,13 +386,13 @@ bool TLockMgr::Unlocked(const std::string& DatabaseName, const std::string& Tabl
 
 bool TLockMgr::Acquire(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
                        const std::string& Description, bool IgnoreOwnLock) {
-  if (!Unlocked(DatabaseName, TableName, Idt, false)) return false;
-  const Ref<ILockFile> temp = TempLocks(DatabaseName);
-  // What the check saw in the table (an expired or the user's own lock, or none): the write
-  // succeeds only while that is still so.
+  // One look at the tables gives both the answer and what the write must still find there (an
+  // expired or the user's own lock, or none): the write succeeds only while that is still so.
   TLockBuf seen, info;
   bool found = false;
-  InfoFound(DatabaseName, TableName, Idt, info.R, found, seen.R);
+  const TLockType type = InfoFound(DatabaseName, TableName, Idt, info.R, found, seen.R);
+  if (!UnlockedBy(type, info.R, false)) return false;
+  const Ref<ILockFile> temp = TempLocks(DatabaseName);
   TLockBuf rec;
   rec.R.TableName.SetText(TableName);
   rec.R.SetIdt(Idt);
@@ -381,6 +410,19 @@ bool TLockMgr::Acquire(const std::string& DatabaseName, const std::string& Table
 }
 
 bool TLockMgr::Release(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt) {
+  // The common case, the user's own valid temporary lock, is checked on the read that positions
+  // its delete: a temporary lock comes before a permanent one, so nothing else needs reading.
+  if (const Ref<ILockFile> temp = TempLocks(DatabaseName)) {
+    const std::uint32_t user = ActiveUser();
+    const TDateTime now = ServerTime();
+    switch (temp->DeleteIf(TableName, Idt, [&](const TLockRec& R) {
+      return R.LockUser == user && LockValidAt(now, R.ExpireTime);
+    })) {
+      case ILockFile::ldDeleted: FLastMsg = "odemknuto Ok"; return true;
+      case ILockFile::ldFailed: FLastMsg = "chyba při výmazu zámku"; return false;
+      case ILockFile::ldNotMatched: break;  // worded below from what the tables hold
+    }
+  }
   TLockBuf rec;
   switch (Info(DatabaseName, TableName, Idt, rec.R)) {
     case ltUnlocked:

@@ -60,6 +60,12 @@ public:
   // second finds it locked or changed.
   virtual bool WriteIfUnchanged(const TLockRec& Rec, const TLockRec* Expected) = 0;
   virtual bool Delete(const std::string& TableName, const TGrfIdt& Idt) = 0;
+  // Deletes the stored lock of the key only when Matches says so of it, checked on the same read
+  // that positions the delete: ldDeleted, ldNotMatched (none stored or Matches refused it, nothing
+  // changed) or ldFailed (the delete itself failed).
+  enum TDeleteResult : std::uint8_t { ldDeleted, ldNotMatched, ldFailed };
+  virtual TDeleteResult DeleteIf(const std::string& TableName, const TGrfIdt& Idt,
+                                 const std::function<bool(const TLockRec&)>& Matches) = 0;
   virtual bool Clear(const std::string& TableName, const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt) = 0;
   virtual bool ClearExpired() = 0;
   using IjivFile::Clear;
@@ -76,6 +82,8 @@ public:
   bool Write(const TLockRec& Rec) override;
   bool WriteIfUnchanged(const TLockRec& Rec, const TLockRec* Expected) override;
   bool Delete(const std::string& TableName, const TGrfIdt& Idt) override;
+  TDeleteResult DeleteIf(const std::string& TableName, const TGrfIdt& Idt,
+                         const std::function<bool(const TLockRec&)>& Matches) override;
   bool Clear(const std::string& TableName, const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt) override;
   bool ClearExpired() override;
   bool Clear() override { return TJivFile::Clear(); }
@@ -144,6 +152,8 @@ private:
   // The lock found by Info, kept so that a write can check that nobody changed it since.
   TLockType InfoFound(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
                       TLockRec& Rec, bool& TempFound, TLockRec& TempRec);
+  // The answer of Unlocked for the lock Info found, its message in LastMsg.
+  bool UnlockedBy(TLockType Type, const TLockRec& Rec, bool IgnoreOwnLock);
   bool IsPermanentDb(const std::string& DatabaseName);
   std::uint32_t ActiveUser();
   TDateTime ServerTime();

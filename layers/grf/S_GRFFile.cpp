@@ -1228,7 +1228,10 @@ bool TGrfFile::ObjectReplace(const Ref<IMapObject>& Obj, bool Updated) {
   if (!Table()) return false;
   Stamp(Obj, Updated, false);
   TGrfRecHolder rec, old;
-  bool ok = BuildRecord(Obj, rec) && FindRecord(Obj->Idt(), old, true) && Table()->RecordModify(&rec.R, true);
+  // The stored record positions the write; its shape is read only for the change archive that
+  // keeps it, not for a write nobody records.
+  const bool recorded = TablesArchive() != nullptr;
+  bool ok = BuildRecord(Obj, rec) && FindRecord(Obj->Idt(), old, recorded) && Table()->RecordModify(&rec.R, true);
   if (ok) {
     Archive(Obj->Idt(), &rec.R, &old.R);
     Written(utModify, rec.R);

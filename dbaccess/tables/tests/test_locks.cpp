@@ -309,6 +309,45 @@ TEST_F(Locks, ClearRemovesARangeOfObjectsAndExpiredPermanentLocks) {
   r.Description.Clear();
 }
 
+// Release deletes a temporary lock only when it is the user's own and still valid; every other
+// stored lock stays as it was, whatever the answer.
+TEST_F(Locks, ReleaseDeletesOnlyTheUsersOwnValidTemporaryLock) {
+  struct TCase {
+    const char* Name;
+    std::uint32_t Owner;  // 0: no lock stored
+    double Age;           // days since the lock was taken
+    bool Released;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"own valid", 1, 0.1, true, "odemknuto Ok"},
+      {"own expired", 1, 0.6, false, "pokus o odemknutí nezamčeného"},
+      {"other's valid", 2, 0.1, false, "uzamčeno uživatelem Dvořák"},
+      {"other's expired", 2, 0.6, false, "pokus o odemknutí nezamčeného"},
+      {"none", 0, 0, false, "pokus o odemknutí nezamčeného"},
+  };
+  const TDateTime start = EncodeDateTime(2026, 3, 1, 8, 0, 0, 0);
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TGrfIdt idt = TGrfIdt::Make(2, 10, 0, 100 + ++n);
+    Asc->Time = start;
+    if (c.Owner != 0) {
+      As(c.Owner);
+      ASSERT_TRUE(Lock->Acquire("DATA", "Stromy", idt, "", false)) << Lock->LastMsg();
+    }
+    Asc->Time = start + c.Age;
+    As(1);
+    EXPECT_EQ(Lock->Release("DATA", "Stromy", idt), c.Released);
+    EXPECT_EQ(Lock->LastMsg(), c.Message);
+    // The stored record: gone only when released.
+    TLockRec r{};
+    EXPECT_EQ(Lock->TempLocks("DATA")->Read("Stromy", idt, r), c.Owner != 0 && !c.Released);
+    r.TableName.Clear();
+    r.Description.Clear();
+  }
+}
+
 TEST_F(Locks, WithoutTheManagersNoTableOpens) {
   SetMapInterface(nullptr);
   TJivError e;
