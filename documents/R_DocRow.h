@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dbaccess/JIV.h"
+#include "documents/R_DocContent.h"
 #include "rtl/Stream.h"
 
 namespace korvi {
@@ -60,6 +61,63 @@ inline std::string StreamBytes(const TjivValue& V) {
   }
   return out;
 }
+
+// The content of a document read part after part (parts of DocumentPartSize, each packed or
+// not), so that comparing it never holds more than a part of it. Where the parts are kept is
+// the subclass's: it gives one part as stored.
+class TPartedContentStream : public TStream {
+public:
+  explicit TPartedContentStream(std::int64_t ContentSize) : FSize(ContentSize) {}
+  std::int64_t Read(void* Buffer, std::int64_t Count) override {
+    std::int64_t done = 0;
+    auto* out = static_cast<char*>(Buffer);
+    while (done < Count && FPos < FSize) {
+      const std::int32_t part = static_cast<std::int32_t>(FPos / DocumentPartSize);
+      if (part != FLoaded && !Load(part)) break;
+      const std::int64_t off = FPos - static_cast<std::int64_t>(part) * DocumentPartSize;
+      const std::int64_t n = std::min<std::int64_t>(Count - done, static_cast<std::int64_t>(FPlain.size()) - off);
+      if (n <= 0) break;
+      std::copy_n(FPlain.data() + off, n, out + done);
+      done += n;
+      FPos += n;
+    }
+    return done;
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override {
+    if (Origin == TSeekOrigin::soBeginning) FPos = Offset;
+    else if (Origin == TSeekOrigin::soCurrent) FPos += Offset;
+    else FPos = FSize + Offset;
+    FPos = std::clamp<std::int64_t>(FPos, 0, FSize);
+    return FPos;
+  }
+  std::int64_t Size() override { return FSize; }
+
+protected:
+  // The part as stored and whether it is packed; false when it cannot be read.
+  virtual bool ReadStoredPart(std::int32_t Part, std::string& Data, bool& Packed) = 0;
+
+private:
+  bool Load(std::int32_t Part) {
+    std::string data;
+    bool packed = false;
+    if (!ReadStoredPart(Part, data, packed)) return false;
+    const std::size_t expect = static_cast<std::size_t>(
+        std::min<std::int64_t>(DocumentPartSize, FSize - static_cast<std::int64_t>(Part) * DocumentPartSize));
+    if (packed) {
+      if (!InflateDocumentPart(data, expect, FPlain)) return false;
+    } else {
+      FPlain = std::move(data);
+    }
+    FLoaded = Part;
+    return true;
+  }
+
+  std::int64_t FSize;
+  std::int64_t FPos = 0;
+  std::int32_t FLoaded = -1;
+  std::string FPlain;
+};
 
 }  // namespace docrow
 }  // namespace korvi

@@ -728,56 +728,24 @@ bool TDocumentSiteFile::FindDuplicate(std::int32_t DocId, std::uint32_t Crc, std
 
 namespace {
 
-// The content of a stored document read part after part, so that comparing it never holds more
-// than a part of it.
-class TStoredDocStream : public TStream {
+// The content of a stored document read part after part from the store's parts.
+class TStoredDocStream : public docrow::TPartedContentStream {
 public:
-  TStoredDocStream(TDocumentSiteFile& Site, const TDocumentSiteRec& Head) : FSite(Site), FHead(Head) {}
-  std::int64_t Read(void* Buffer, std::int64_t Count) override {
-    std::int64_t done = 0;
-    auto* out = static_cast<char*>(Buffer);
-    while (done < Count && FPos < FHead.Size) {
-      const std::int32_t part = static_cast<std::int32_t>(FPos / DocumentPartSize);
-      if (part != FLoaded && !Load(part)) break;
-      const std::int64_t off = FPos - static_cast<std::int64_t>(part) * DocumentPartSize;
-      const std::int64_t n = std::min<std::int64_t>(Count - done, static_cast<std::int64_t>(FPlain.size()) - off);
-      if (n <= 0) break;
-      std::copy_n(FPlain.data() + off, n, out + done);
-      done += n;
-      FPos += n;
-    }
-    return done;
-  }
-  std::int64_t Write(const void*, std::int64_t) override { return 0; }
-  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override {
-    if (Origin == TSeekOrigin::soBeginning) FPos = Offset;
-    else if (Origin == TSeekOrigin::soCurrent) FPos += Offset;
-    else FPos = FHead.Size + Offset;
-    FPos = std::clamp<std::int64_t>(FPos, 0, FHead.Size);
-    return FPos;
-  }
-  std::int64_t Size() override { return FHead.Size; }
+  TStoredDocStream(TDocumentSiteFile& Site, const TDocumentSiteRec& Head)
+      : TPartedContentStream(Head.Size), FSite(Site), FDocId(Head.DocId) {}
 
-private:
-  bool Load(std::int32_t Part) {
+protected:
+  bool ReadStoredPart(std::int32_t Part, std::string& Data, bool& Packed) override {
     TDocumentPartRec p;
-    if (!FSite.ReadPart(FHead.DocId, Part, p)) return false;
-    const std::size_t expect = static_cast<std::size_t>(
-        std::min<std::int64_t>(DocumentPartSize, FHead.Size - static_cast<std::int64_t>(Part) * DocumentPartSize));
-    if (p.Compress) {
-      if (!InflateDocumentPart(p.Data, expect, FPlain)) return false;
-    } else {
-      FPlain = std::move(p.Data);
-    }
-    FLoaded = Part;
+    if (!FSite.ReadPart(FDocId, Part, p)) return false;
+    Data = std::move(p.Data);
+    Packed = p.Compress;
     return true;
   }
 
+private:
   TDocumentSiteFile& FSite;
-  TDocumentSiteRec FHead;
-  std::int64_t FPos = 0;
-  std::int32_t FLoaded = -1;
-  std::string FPlain;
+  std::int32_t FDocId;
 };
 
 }  // namespace

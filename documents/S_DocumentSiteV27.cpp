@@ -116,36 +116,13 @@ TjivTableInfo OldInfo(TjivFileType Type, TVersion Version, std::int32_t RecordSi
 
 // The content of an old document read part after part from the old parts table, so that a
 // comparison with a stored document never holds more than a part of it.
-class TOldContentStream : public TStream {
+class TOldContentStream : public TPartedContentStream {
 public:
-  TOldContentStream(const Ref<IjivTable>& Parts, const TOldHead& Head) : FParts(Parts), FHead(Head) {}
-  std::int64_t Read(void* Buffer, std::int64_t Count) override {
-    std::int64_t done = 0;
-    auto* out = static_cast<char*>(Buffer);
-    while (done < Count && FPos < FHead.Size) {
-      const std::int32_t part = static_cast<std::int32_t>(FPos / DocumentPartSize);
-      if (part != FLoaded && !Load(part)) break;
-      const std::int64_t off = FPos - static_cast<std::int64_t>(part) * DocumentPartSize;
-      const std::int64_t n = std::min<std::int64_t>(Count - done, static_cast<std::int64_t>(FPlain.size()) - off);
-      if (n <= 0) break;
-      std::copy_n(FPlain.data() + off, n, out + done);
-      done += n;
-      FPos += n;
-    }
-    return done;
-  }
-  std::int64_t Write(const void*, std::int64_t) override { return 0; }
-  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override {
-    if (Origin == TSeekOrigin::soBeginning) FPos = Offset;
-    else if (Origin == TSeekOrigin::soCurrent) FPos += Offset;
-    else FPos = FHead.Size + Offset;
-    FPos = std::clamp<std::int64_t>(FPos, 0, FHead.Size);
-    return FPos;
-  }
-  std::int64_t Size() override { return FHead.Size; }
+  TOldContentStream(const Ref<IjivTable>& Parts, const TOldHead& Head)
+      : TPartedContentStream(Head.Size), FParts(Parts), FHead(Head) {}
 
-private:
-  bool Load(std::int32_t Part) {
+protected:
+  bool ReadStoredPart(std::int32_t Part, std::string& Data, bool& Packed) override {
     TRow row(FParts);
     FParts->ActivatePrimaryIndex();
     const TGrfIdt& i = FHead.Idt;
@@ -153,24 +130,15 @@ private:
                               IntValue(FHead.DocId), IntValue(Part)},
                              row.Rec(), true))
       return false;
-    const std::string data = StreamBytes(row.Get("Data"));
+    Data = StreamBytes(row.Get("Data"));
     const TjivValue c = row.Get("Compress");
-    const std::size_t expect = static_cast<std::size_t>(
-        std::min<std::int64_t>(DocumentPartSize, FHead.Size - static_cast<std::int64_t>(Part) * DocumentPartSize));
-    if (!c.IsNull() && !c.IsEmpty() && c.AsBoolean()) {
-      if (!InflateDocumentPart(data, expect, FPlain)) return false;
-    } else {
-      FPlain = data;
-    }
-    FLoaded = Part;
+    Packed = !c.IsNull() && !c.IsEmpty() && c.AsBoolean();
     return true;
   }
 
+private:
   const Ref<IjivTable>& FParts;
   const TOldHead& FHead;
-  std::int64_t FPos = 0;
-  std::int32_t FLoaded = -1;
-  std::string FPlain;
 };
 
 // The folder part and the name of an old storage link ("Foto\2003\dub.jpg"), refusing a link that

@@ -22,6 +22,16 @@ struct TConvOldDoc {
   std::string Calibration;  // SecondaryData
 };
 
+// The old key of a document's head and parts: its object and its number.
+inline void SetOldDocKey(docrow::TRow& Row, const TConvOldDoc& Doc) {
+  using docrow::IntValue;
+  Row.Set("Kind", IntValue(Doc.Idt.Kind));
+  Row.Set("Level", IntValue(Doc.Idt.Level));
+  Row.Set("Specif", IntValue(Doc.Idt.Specif));
+  Row.Set("Number", IntValue(Doc.Idt.Number));
+  Row.Set("DocId", IntValue(Doc.DocId));
+}
+
 // False with Why when a table or row cannot be written.
 inline bool WriteOldStore(IjivManager& Mgr, const std::string& Session, const std::string& Database,
                           const std::string& T, const std::vector<TConvOldDoc>& Docs, std::string& Why) {
@@ -48,11 +58,7 @@ inline bool WriteOldStore(IjivManager& Mgr, const std::string& Session, const st
   bool ok = true;
   for (const TConvOldDoc& d : Docs) {
     TRow h(heads);
-    h.Set("Kind", IntValue(d.Idt.Kind));
-    h.Set("Level", IntValue(d.Idt.Level));
-    h.Set("Specif", IntValue(d.Idt.Specif));
-    h.Set("Number", IntValue(d.Idt.Number));
-    h.Set("DocId", IntValue(d.DocId));
+    SetOldDocKey(h, d);
     h.Set("DocType", IntValue(d.Type));
     h.Set("Name", TjivValue(d.Name));
     h.Set("AcquisitionDate", TjivValue::FromDate(40000.25));
@@ -76,11 +82,7 @@ inline bool WriteOldStore(IjivManager& Mgr, const std::string& Session, const st
       std::string stored;
       const bool packed = DocumentTypeCompressed(d.Type) && CompressDocumentPart(plain, stored);
       TRow p(parts);
-      p.Set("Kind", IntValue(d.Idt.Kind));
-      p.Set("Level", IntValue(d.Idt.Level));
-      p.Set("Specif", IntValue(d.Idt.Specif));
-      p.Set("Number", IntValue(d.Idt.Number));
-      p.Set("DocId", IntValue(d.DocId));
+      SetOldDocKey(p, d);
       p.Set("Part", IntValue(i));
       p.Set("Compress", TjivValue(packed));
       p.Set("Crc", IntValue(crc));

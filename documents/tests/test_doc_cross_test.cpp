@@ -7,9 +7,9 @@
 #include <random>
 #include <set>
 
-#include "dbaccess/tables/tests/TablesTestKit.h"
 #include "documents/R_DocCrossTest.h"
 #include "documents/R_DocRow.h"
+#include "documents/tests/DocSiteKit.h"
 
 using namespace korvi;
 using namespace korvi::doccross;
@@ -20,22 +20,19 @@ const TGrfIdt CrossTree = TGrfIdt::Make(10, 1, 100, 1);
 const TGrfIdt CrossHedge = TGrfIdt::Make(11, 1, 100, 2);
 const TGrfIdt CrossGone = TGrfIdt::Make(10, 1, 100, 99);
 
-class DocCrossTest : public tablestest::TablesFixture {
+class DocCrossTest : public doctest::DocSiteFixture {
 protected:
   void SetUp() override {
-    tablestest::TablesFixture::SetUp();
+    doctest::DocSiteFixture::SetUp();
+    if (HasFatalFailure()) return;
     TJivError err;
-    Site = TDocumentSiteFile::Open("eng", "DATA", "Doc", "", true, err);
-    ASSERT_TRUE(Site);
     Links = TDocumentLinkFile::Open("eng", "DATA", "Doc", "", true, err);
     ASSERT_TRUE(Links);
   }
   void TearDown() override {
     if (Links) Links->Close();
-    if (Site) Site->Close();
     Links = nullptr;
-    Site = nullptr;
-    tablestest::TablesFixture::TearDown();
+    doctest::DocSiteFixture::TearDown();
   }
   void Write(std::int32_t Id, const std::string& Content, std::int32_t Topic = 0, TDocumentType Type = dtTxt) {
     TDocumentSiteRec r;
@@ -91,7 +88,6 @@ protected:
       if (l.second == Text) return true;
     return false;
   }
-  Ref<TDocumentSiteFile> Site;
   Ref<TDocumentLinkFile> Links;
   std::vector<std::pair<TMsgType, std::string>> Lines;
 };

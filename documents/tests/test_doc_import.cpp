@@ -12,10 +12,10 @@
 #include <set>
 #include <utility>
 
-#include "dbaccess/tables/tests/TablesTestKit.h"
 #include "base/R_Conv.h"
 #include "documents/R_DocImport.h"
 #include "documents/S_PelmoInfoFile.h"
+#include "documents/tests/DocSiteKit.h"
 
 using namespace korvi;
 namespace fs = std::filesystem;
@@ -25,13 +25,11 @@ namespace {
 // Topic path and source name of each stored document.
 using TStoredDocs = std::multiset<std::pair<std::string, std::string>>;
 
-class DocImport : public tablestest::TablesFixture {
+class DocImport : public doctest::DocSiteFixture {
 protected:
   void SetUp() override {
-    tablestest::TablesFixture::SetUp();
-    TJivError err;
-    Site = TDocumentSiteFile::Open("eng", "DATA", "Doc", "", true, err);
-    ASSERT_TRUE(Site);
+    doctest::DocSiteFixture::SetUp();
+    if (HasFatalFailure()) return;
     Root = fs::temp_directory_path() / ("korvi_import_" + std::to_string(::getpid()) + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(Root);
@@ -44,9 +42,7 @@ protected:
   }
   void TearDown() override {
     fs::remove_all(Root);
-    if (Site) Site->Close();
-    Site = nullptr;
-    tablestest::TablesFixture::TearDown();
+    doctest::DocSiteFixture::TearDown();
   }
   void Put(const std::string& Rel, const std::string& Content) {
     fs::create_directories((Root / Rel).parent_path());
@@ -80,7 +76,6 @@ protected:
     for (const auto& h : Site->ReadHeads()) out.emplace(Site->ReadTopic(h.Topic, "???"), h.SourceName);
     return out;
   }
-  Ref<TDocumentSiteFile> Site;
   fs::path Root;
   std::vector<std::pair<TMsgType, std::string>> Lines;
   std::vector<std::string> Questions;
