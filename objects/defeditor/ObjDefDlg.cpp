@@ -34,6 +34,8 @@
 #include "modes/Tb_Snap.h"
 #include "modes/edit/Tb_ActiveKind.h"
 #include "modes/edit/Tb_ObjectTools.h"
+#include "shell/gui/A_MapKernel.h"
+#include "shell/gui/MapOMD.h"
 #include "modes/edit/I_OMEdit.h"
 #include "modes/edit/O_EditArc.h"
 #include "modes/edit/O_EditArea.h"
@@ -240,6 +242,21 @@ TObjDefDlg::TObjDefDlg(std::uint8_t Kind, QWidget* Owner) : TxForm(Owner), FDefK
   FOMD->RegisterMode(omEditText, ModeClass<TOMEditText>("TOMEditText"));
   FOMD->RegisterMode(omEditPicture, ModeClass<TOmEditPicture>("TOmEditPicture"));
 
+  // The kernel's commands over the editor's own dispatcher: Enter stores the element drawn, Esc
+  // leaves the mode, and undo and redo reach the running mode, as in the main window. Its System,
+  // Settings and Windows entries are the main window's and stay there.
+  {
+    Ref<IMapOMD> modes = FOMD;
+    TMyMapGUI* gui = FGUI.get();
+    FGUI->RegisterActionModule(TMapKernelActions::StaticClassName, [gui, modes](QObject* o) {
+      auto* k = new TMapKernelActions(o, gui);
+      auto* adapter = new TKernelModesOMD(modes);
+      QObject::connect(k, &QObject::destroyed, [adapter] { delete adapter; });
+      k->Modes = adapter;
+      k->DefinitionEditor = true;
+      return k;
+    });
+  }
   // The framework's toolbars of the editor that this program has, in the editor's order.
   FGUI->RegisterToolBar(TTbMainMenu::StaticClassName, [](QWidget* Owner) -> TMapGUIToolBar* {
     return new TTbMainMenu(Owner);

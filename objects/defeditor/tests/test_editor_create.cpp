@@ -25,11 +25,17 @@ protected:
     ObjectToolHooks().DefinitionExecuteAction = nullptr;
     EditorFixture::TearDown();
   }
-  // Clicks the points into the running editing mode and accepts the object.
+  // Clicks the points into the running editing mode and accepts the object with Enter, as the
+  // user does (the key reaches the mode through the kernel's command in the editor's window).
   void DrawObject(TObjDefDlg& D, const std::vector<TMapCoordF>& Points) {
     for (const TMapCoordF& p : Points) Click(D, Pixel(D, p));
     const TOperatingModeType mode = D.OMD()->ActiveMode();
-    D.OMD()->Accept();
+    // The editor's pass over its commands, as its idle tick runs it.
+    D.GUI()->RefreshControls();
+    D.GUI()->UpdateControls();
+    QApplication::setActiveWindow(&D);
+    D.MapWindow()->setFocus();
+    QTest::keyClick(D.MapWindow(), Qt::Key_Return);
     D.OMD()->ModeDeactivate(mode);
   }
   Ref<TMemCfgStorage> UserStore;
