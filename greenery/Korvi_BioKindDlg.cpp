@@ -280,12 +280,7 @@ void TBioKindDlg::CopyBtnClick() {
   TBioKindClip& c = Clipboard(FLevel);
   c.Copied = true;
   PasteBtn->setEnabled(FAction != matShow);
-  c.Values["Stav"] = static_cast<double>(Stav.Box->Code());
-  c.Values["DatumStav"] = dtDatumStav->Date();
-  c.Values["Zamereni"] = static_cast<double>(Zamereni.Box->Code());
-  c.Values["Porizeni"] = static_cast<double>(Porizeni.Box->Code());
-  c.Values["DatumVzniku"] = dtDatumVzniku->Date();
-  c.Values["DatumKontroly"] = dtDatumKontroly->Date();
+  CopyObjItems(c.Values);
   for (const TOwn& o : FOwn) {
     if (!o.Item->Copy) continue;
     double v = 0;
@@ -302,28 +297,13 @@ void TBioKindDlg::CopyBtnClick() {
 void TBioKindDlg::PasteBtnClick() {
   const TBioKindClip& c = Clipboard(FLevel);
   if (!c.Copied) return;
-  const auto value = [&c](const char* Field) {
-    const auto it = c.Values.find(Field);
-    return it == c.Values.end() ? 0.0 : it->second;
-  };
   // Only the controls the user may edit take the copied values.
-  const auto pair = [this](const TCodePair& P, double Code) {
-    if (!P.Box->ReadOnly()) PairSetCode(P, static_cast<std::int64_t>(Code));
-  };
-  const auto date = [](TcrDateEdit* E, TDateTime D) {
-    if (!E->ReadOnly()) E->SetDate(D);
-  };
-  pair(Stav, value("Stav"));
-  date(dtDatumStav, value("DatumStav"));
-  pair(Zamereni, value("Zamereni"));
-  pair(Porizeni, value("Porizeni"));
-  date(dtDatumVzniku, value("DatumVzniku"));
-  date(dtDatumKontroly, value("DatumKontroly"));
+  PasteObjItems(c.Values);
   for (const TOwn& o : FOwn) {
     if (!o.Item->Copy) continue;
-    const double v = value(o.Item->Field);
+    const double v = CopiedValue(c.Values, o.Item->Field);
     switch (o.Item->Type) {
-      case TK::Code: pair(o.Pair, v); break;
+      case TK::Code: PastePair(o.Pair, v); break;
       case TK::Taxon:
         if (!cbTaxonBtn->isHidden()) SetTaxon(static_cast<std::int32_t>(v));
         break;
