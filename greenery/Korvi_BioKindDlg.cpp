@@ -40,22 +40,12 @@ TBioKindDlg::TBioKindDlg(TKorviGrfAppInterface* App, std::uint16_t Level)
   setWindowTitle(QString::fromUtf8(FSpec->Caption));
   QGridLayout* g = FMainGrid;
   FOwn.reserve(FSpec->Items.size());
-  QGridLayout* group = nullptr;
-  const char* groupName = nullptr;
+  TKindGroups groups(g);
   for (std::size_t i = 0; i <= FSpec->Items.size(); ++i) {
     if (static_cast<int>(i) == FSpec->AreasAt && !FSpec->Areas.empty()) AddAreas(g);
     if (i == FSpec->Items.size()) break;
     const TKindItem& item = FSpec->Items[i];
-    if (item.Group && (!groupName || std::string_view(groupName) != item.Group)) {
-      auto* box = new QGroupBox(QString::fromUtf8(item.Group));
-      group = new QGridLayout(box);
-      groupName = item.Group;
-      g->addWidget(box, g->rowCount(), 0, 1, 3);
-    } else if (!item.Group) {
-      group = nullptr;
-      groupName = nullptr;
-    }
-    AddItem(group ? group : g, item);
+    AddItem(groups.For(item.Group), item);
   }
   if (FSpec->Taxa != TKindTaxa::None) {
     TaxonyFrame = new TTaxonyFrame;

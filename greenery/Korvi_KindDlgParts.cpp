@@ -1,5 +1,7 @@
 #include "greenery/Korvi_KindDlgParts.h"
 
+#include <string_view>
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -46,6 +48,21 @@ QToolButton* KindButton(const char* Name, const char* Text, const char* Hint) {
   b->setText(QString::fromUtf8(Text));
   b->setToolTip(QString::fromUtf8(Hint));
   return b;
+}
+
+QGridLayout* TKindGroups::For(const char* Group) {
+  if (!Group) {
+    FGroup = nullptr;
+    FName = nullptr;
+    return FMain;
+  }
+  if (!FName || std::string_view(FName) != Group) {
+    auto* box = new QGroupBox(QString::fromUtf8(Group));
+    FGroup = new QGridLayout(box);
+    FName = Group;
+    FMain->addWidget(box, FMain->rowCount(), 0, 1, 3);
+  }
+  return FGroup;
 }
 
 void TKindTaxonLink::AddTaxonLink(QGridLayout* Grid) {

@@ -24,6 +24,19 @@ double KindNumber(TcrNumericEdit* E);
 void KindSetNumber(TcrNumericEdit* E, double V);
 QToolButton* KindButton(const char* Name, const char* Text, const char* Hint);
 
+// The grids a kind's items go to, in their order: a run of items of one group shares a group box
+// of its own on the next row of the main grid; an item of no group goes to the main grid.
+class TKindGroups {
+public:
+  explicit TKindGroups(QGridLayout* Main) : FMain(Main) {}
+  QGridLayout* For(const char* Group);
+
+private:
+  QGridLayout* FMain;
+  QGridLayout* FGroup = nullptr;
+  const char* FName = nullptr;
+};
+
 // The taxon link of a mask: the record keeps the taxon's number, the mask shows its name from the
 // catalogue and offers the choice, the information record and the removal of the link.
 class TKindTaxonLink {

@@ -39,20 +39,8 @@ TTechKindDlg::TTechKindDlg(TKorviGrfAppInterface* App, std::uint16_t Level)
   }
   QGridLayout* g = FMainGrid;
   FOwn.reserve(FSpec->Items.size());
-  QGridLayout* group = nullptr;
-  const char* groupName = nullptr;
-  for (const TTechItem& item : FSpec->Items) {
-    if (item.Group && (!groupName || std::string_view(groupName) != item.Group)) {
-      auto* box = new QGroupBox(QString::fromUtf8(item.Group));
-      group = new QGridLayout(box);
-      groupName = item.Group;
-      g->addWidget(box, g->rowCount(), 0, 1, 3);
-    } else if (!item.Group) {
-      group = nullptr;
-      groupName = nullptr;
-    }
-    AddItem(group ? group : g, item);
-  }
+  TKindGroups groups(g);
+  for (const TTechItem& item : FSpec->Items) AddItem(groups.For(item.Group), item);
   g->setRowStretch(g->rowCount(), 1);
   if (Level == 161) {
     // The leaves keep the operating page's values (they are loaded, stored, copied and pasted)
