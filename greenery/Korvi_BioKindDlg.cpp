@@ -9,7 +9,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "greenery/Korvi_TaxonCatalogue.h"
 #include "greenery/Korvi_TaxonyFrame.h"
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjLine.h"
@@ -27,41 +26,6 @@ namespace {
 
 using TK = TKindItemType;
 
-TcrNumericEdit* KindMeasure(int Decimals, const std::string& Name) {
-  auto* e = new TcrNumericEdit;
-  e->SetDecimal(Decimals);
-  e->SetDisplayFormat(TFloatFormat::ffFixed);
-  e->setFixedWidth(90);
-  e->setObjectName(QString::fromStdString(Name));
-  return e;
-}
-
-QWidget* KindWithUnit(QWidget* Edit, const char* Unit, QWidget* After = nullptr) {
-  auto* w = new QWidget;
-  auto* h = new QHBoxLayout(w);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->addWidget(Edit);
-  if (Unit) h->addWidget(new QLabel(QString::fromUtf8(Unit)));
-  if (After) h->addWidget(After);
-  h->addStretch();
-  return w;
-}
-
-double KindNumber(TcrNumericEdit* E) {
-  const TVariant v = E->Value();
-  return crVarIsNumber(v) ? v.AsDouble() : 0;
-}
-
-void KindSetNumber(TcrNumericEdit* E, double V) { E->SetValue(TVariant(V)); }
-
-QToolButton* KindButton(const char* Name, const char* Text, const char* Hint) {
-  auto* b = new QToolButton;
-  b->setObjectName(Name);
-  b->setText(QString::fromUtf8(Text));
-  b->setToolTip(QString::fromUtf8(Hint));
-  return b;
-}
-
 bool KindComputed(TKindItemType Type) { return Type == TK::Graphic; }
 
 }  // namespace
@@ -76,22 +40,12 @@ TBioKindDlg::TBioKindDlg(TKorviGrfAppInterface* App, std::uint16_t Level)
   setWindowTitle(QString::fromUtf8(FSpec->Caption));
   QGridLayout* g = FMainGrid;
   FOwn.reserve(FSpec->Items.size());
-  QGridLayout* group = nullptr;
-  const char* groupName = nullptr;
+  TKindGroups groups(g);
   for (std::size_t i = 0; i <= FSpec->Items.size(); ++i) {
     if (static_cast<int>(i) == FSpec->AreasAt && !FSpec->Areas.empty()) AddAreas(g);
     if (i == FSpec->Items.size()) break;
     const TKindItem& item = FSpec->Items[i];
-    if (item.Group && (!groupName || std::string_view(groupName) != item.Group)) {
-      auto* box = new QGroupBox(QString::fromUtf8(item.Group));
-      group = new QGridLayout(box);
-      groupName = item.Group;
-      g->addWidget(box, g->rowCount(), 0, 1, 3);
-    } else if (!item.Group) {
-      group = nullptr;
-      groupName = nullptr;
-    }
-    AddItem(group ? group : g, item);
+    AddItem(groups.For(item.Group), item);
   }
   if (FSpec->Taxa != TKindTaxa::None) {
     TaxonyFrame = new TTaxonyFrame;
@@ -177,41 +131,6 @@ void TBioKindDlg::AddAreas(QGridLayout* Grid) {
   Grid->addWidget(box, Grid->rowCount(), 0, 1, 3);
 }
 
-void TBioKindDlg::AddTaxonLink(QGridLayout* Grid) {
-  auto* group = new QGroupBox(QString::fromUtf8(" Taxon "));
-  auto* line = new QHBoxLayout(group);
-  cbTaxon = new TcrEdit;
-  cbTaxon->setObjectName("cbTaxon");
-  cbTaxon->SetReadOnly(true);
-  cbTaxonBtn = KindButton("cbTaxonBtn", "...", "Výběr taxonu z katalogu");
-  edtTaxon = new TcrEdit;
-  edtTaxon->setObjectName("edtTaxon");
-  edtTaxon->SetReadOnly(true);
-  edtTaxon->setFixedWidth(70);
-  InfoTaxonBtn = KindButton("InfoTaxonBtn", "i", "Zobrazit informační záznam taxonu");
-  DeleteTaxonBtn = KindButton("DeleteTaxonBtn", "X", "Smazání odkazu na taxon");
-  InfoTaxonBtn->setEnabled(false);
-  DeleteTaxonBtn->setEnabled(false);
-  line->addWidget(cbTaxon, 1);
-  line->addWidget(cbTaxonBtn);
-  line->addWidget(edtTaxon);
-  line->addWidget(InfoTaxonBtn);
-  line->addWidget(DeleteTaxonBtn);
-  Grid->addWidget(group, Grid->rowCount(), 0, 1, 3);
-  QObject::connect(cbTaxonBtn, &QToolButton::clicked, [this] {
-    std::int32_t n = TaxonNumber();
-    if (KorviTaxa().Vyber(n)) {
-      edtTaxon->SetText(std::to_string(n));
-      ShowTaxon();
-    }
-  });
-  QObject::connect(InfoTaxonBtn, &QToolButton::clicked, [this] { KorviTaxa().View(TaxonNumber()); });
-  QObject::connect(DeleteTaxonBtn, &QToolButton::clicked, [this] {
-    edtTaxon->SetText("0");
-    ShowTaxon();
-  });
-}
-
 QWidget* TBioKindDlg::Control(const std::string& Name) const {
   return findChild<QWidget*>(QString::fromStdString(Name));
 }
@@ -226,18 +145,6 @@ TcrNumericEdit* TBioKindDlg::NumberOf(const char* Field) const {
   for (const TOwn& o : FOwn)
     if (o.Number && std::string_view(o.Item->Field) == Field) return o.Number;
   return nullptr;
-}
-
-std::int32_t TBioKindDlg::TaxonNumber() const {
-  int n = 0;
-  return edtTaxon && TryStrToInt(edtTaxon->Text(), n) ? n : 0;
-}
-
-void TBioKindDlg::ShowTaxon() {
-  const std::string name = KorviTaxa().VratNazevCS_Lat(TaxonNumber());
-  cbTaxon->SetText(name);
-  InfoTaxonBtn->setEnabled(!name.empty());
-  DeleteTaxonBtn->setEnabled(!name.empty());
 }
 
 void TBioKindDlg::LoadTaxony() {
@@ -273,8 +180,7 @@ void TBioKindDlg::LoadRecord() {
       case TK::CutArea: KindSetNumber(o.Number, RecDbl(o.Item->Field)); break;
       case TK::Text: o.Text->SetText(RecText(o.Item->Field)); break;
       case TK::Taxon:
-        edtTaxon->SetText(std::to_string(RecInt(o.Item->Field)));
-        ShowTaxon();
+        SetTaxon(RecInt(o.Item->Field));
         break;
     }
   }
@@ -339,8 +245,7 @@ void TBioKindDlg::FormShow() {
       case TK::Graphic: o.Number->SetReadOnly(true); break;
       case TK::Text: o.Text->SetReadOnly(!editable); break;
       case TK::Taxon:
-        cbTaxonBtn->setVisible(editable);
-        DeleteTaxonBtn->setVisible(editable);
+        TaxonEditable(editable);
         break;
     }
   }
@@ -365,12 +270,7 @@ void TBioKindDlg::CopyBtnClick() {
   TBioKindClip& c = Clipboard(FLevel);
   c.Copied = true;
   PasteBtn->setEnabled(FAction != matShow);
-  c.Values["Stav"] = static_cast<double>(Stav.Box->Code());
-  c.Values["DatumStav"] = dtDatumStav->Date();
-  c.Values["Zamereni"] = static_cast<double>(Zamereni.Box->Code());
-  c.Values["Porizeni"] = static_cast<double>(Porizeni.Box->Code());
-  c.Values["DatumVzniku"] = dtDatumVzniku->Date();
-  c.Values["DatumKontroly"] = dtDatumKontroly->Date();
+  CopyObjItems(c.Values);
   for (const TOwn& o : FOwn) {
     if (!o.Item->Copy) continue;
     double v = 0;
@@ -387,33 +287,15 @@ void TBioKindDlg::CopyBtnClick() {
 void TBioKindDlg::PasteBtnClick() {
   const TBioKindClip& c = Clipboard(FLevel);
   if (!c.Copied) return;
-  const auto value = [&c](const char* Field) {
-    const auto it = c.Values.find(Field);
-    return it == c.Values.end() ? 0.0 : it->second;
-  };
   // Only the controls the user may edit take the copied values.
-  const auto pair = [this](const TCodePair& P, double Code) {
-    if (!P.Box->ReadOnly()) PairSetCode(P, static_cast<std::int64_t>(Code));
-  };
-  const auto date = [](TcrDateEdit* E, TDateTime D) {
-    if (!E->ReadOnly()) E->SetDate(D);
-  };
-  pair(Stav, value("Stav"));
-  date(dtDatumStav, value("DatumStav"));
-  pair(Zamereni, value("Zamereni"));
-  pair(Porizeni, value("Porizeni"));
-  date(dtDatumVzniku, value("DatumVzniku"));
-  date(dtDatumKontroly, value("DatumKontroly"));
+  PasteObjItems(c.Values);
   for (const TOwn& o : FOwn) {
     if (!o.Item->Copy) continue;
-    const double v = value(o.Item->Field);
+    const double v = CopiedValue(c.Values, o.Item->Field);
     switch (o.Item->Type) {
-      case TK::Code: pair(o.Pair, v); break;
+      case TK::Code: PastePair(o.Pair, v); break;
       case TK::Taxon:
-        if (!cbTaxonBtn->isHidden()) {
-          edtTaxon->SetText(std::to_string(static_cast<std::int32_t>(v)));
-          ShowTaxon();
-        }
+        if (!cbTaxonBtn->isHidden()) SetTaxon(static_cast<std::int32_t>(v));
         break;
       case TK::Text: break;
       default:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "greenery/Korvi_BioKinds.h"
+#include "greenery/Korvi_KindDlgParts.h"
 #include "greenery/Korvi_MaskDlg.h"
 
 namespace korvi {
@@ -25,7 +26,7 @@ struct TBioKindClip {
   std::map<std::string, double> Values;
 };
 
-class TBioKindDlg : public TBioMaskDlg {
+class TBioKindDlg : public TBioMaskDlg, public TKindTaxonLink {
 public:
   TBioKindDlg(TKorviGrfAppInterface* App, std::uint16_t Level);
 
@@ -41,12 +42,6 @@ public:
   TTaxonyFrame* TaxonyFrame = nullptr;  // the kinds with taxa shares
   QWidget* pgeTaxony = nullptr;         // their own page, where the shares stand on one
   QToolButton* VypocetOrezuBtn = nullptr;  // the hedge
-  // The shrub's taxon link.
-  TcrEdit* cbTaxon = nullptr;
-  QToolButton* cbTaxonBtn = nullptr;
-  TcrEdit* edtTaxon = nullptr;
-  QToolButton* InfoTaxonBtn = nullptr;
-  QToolButton* DeleteTaxonBtn = nullptr;
 
   // The hedge's cut area from the length, width and height shown; the record changes on OK.
   void VypocetOrezuBtnClick();
@@ -74,11 +69,8 @@ private:
 
   void AddItem(QGridLayout* Grid, const TKindItem& Item);
   void AddAreas(QGridLayout* Grid);
-  void AddTaxonLink(QGridLayout* Grid);
   void LoadTaxony();
   void StoreTaxony();
-  void ShowTaxon();
-  std::int32_t TaxonNumber() const;
   TcrNumericEdit* NumberOf(const char* Field) const;
 
   const TKindSpec* FSpec;

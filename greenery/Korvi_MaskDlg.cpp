@@ -538,6 +538,37 @@ const char* TObjMaskDlg::DateOriginField() const {
   return def && KorviRecordOffset(def->Rec, "DatumVysadby") >= 0 ? "DatumVysadby" : "DatumVzniku";
 }
 
+void TObjMaskDlg::CopyObjItems(std::map<std::string, double>& Values) const {
+  Values["Stav"] = static_cast<double>(Stav.Box->Code());
+  Values["DatumStav"] = dtDatumStav->Date();
+  Values["Zamereni"] = static_cast<double>(Zamereni.Box->Code());
+  Values["Porizeni"] = static_cast<double>(Porizeni.Box->Code());
+  Values["DatumVzniku"] = dtDatumVzniku->Date();
+  Values["DatumKontroly"] = dtDatumKontroly->Date();
+}
+
+void TObjMaskDlg::PasteObjItems(const std::map<std::string, double>& Values) {
+  PastePair(Stav, CopiedValue(Values, "Stav"));
+  PasteDate(dtDatumStav, CopiedValue(Values, "DatumStav"));
+  PastePair(Zamereni, CopiedValue(Values, "Zamereni"));
+  PastePair(Porizeni, CopiedValue(Values, "Porizeni"));
+  PasteDate(dtDatumVzniku, CopiedValue(Values, "DatumVzniku"));
+  PasteDate(dtDatumKontroly, CopiedValue(Values, "DatumKontroly"));
+}
+
+void TObjMaskDlg::PastePair(const TCodePair& P, double Code) {
+  if (!P.Box->ReadOnly()) PairSetCode(P, static_cast<std::int64_t>(Code));
+}
+
+void TObjMaskDlg::PasteDate(TcrDateEdit* E, double Date) {
+  if (!E->ReadOnly()) E->SetDate(Date);
+}
+
+double TObjMaskDlg::CopiedValue(const std::map<std::string, double>& Values, const char* Field) {
+  const auto it = Values.find(Field);
+  return it == Values.end() ? 0.0 : it->second;
+}
+
 void TObjMaskDlg::LoadRecord() {
   TUscMaskDlg::LoadRecord();
   for (TCodePair* p : {&Spravce, &Udrzovatel, &Trida, &Stav}) LoadPair(*p);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,6 +209,14 @@ protected:
   void sbtLoadClipClick() override;
   // The record's field of the date of origin: the planting date of the planted kinds.
   const char* DateOriginField() const;
+  // The object's own items a kind's Copy takes (by field) and its Paste gives back; a copied value
+  // goes only to a control the user may edit.
+  void CopyObjItems(std::map<std::string, double>& Values) const;
+  void PasteObjItems(const std::map<std::string, double>& Values);
+  void PastePair(const TCodePair& P, double Code);
+  static void PasteDate(TcrDateEdit* E, double Date);
+  // The value copied for a field; 0 where none was.
+  static double CopiedValue(const std::map<std::string, double>& Values, const char* Field);
 };
 
 class TBioMaskDlg : public TObjMaskDlg {

@@ -1,5 +1,7 @@
 #include "greenery/Korvi_StromDlg.h"
 
+#include "greenery/Korvi_KindDlgParts.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,36 +20,6 @@
 
 namespace korvi {
 
-namespace {
-
-TcrNumericEdit* Measure(int Decimals) {
-  auto* e = new TcrNumericEdit;
-  e->SetDecimal(Decimals);
-  e->SetDisplayFormat(TFloatFormat::ffFixed);
-  e->setFixedWidth(90);
-  return e;
-}
-
-// A measure with its unit after it.
-QWidget* WithUnit(QWidget* Edit, const char* Unit) {
-  auto* w = new QWidget;
-  auto* h = new QHBoxLayout(w);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->addWidget(Edit);
-  if (Unit) h->addWidget(new QLabel(QString::fromUtf8(Unit)));
-  h->addStretch();
-  return w;
-}
-
-double Number(TcrNumericEdit* E) {
-  const TVariant v = E->Value();
-  return crVarIsNumber(v) ? v.AsDouble() : 0;
-}
-
-void SetNumber(TcrNumericEdit* E, double V) { E->SetValue(TVariant(V)); }
-
-}  // namespace
-
 TStromClip& TStromDlg::Clipboard() {
   static TStromClip c;
   return c;
@@ -60,16 +32,16 @@ TStromDlg::TStromDlg(TKorviGrfAppInterface* App) : TBioMaskDlg(App, 30) {
   Fyzio = AddPair(g, "Věk :", "FYZIO", "Fyzio", "Fyzio");
   Tvarovani = AddPair(g, "Tvarování :", "TVAROVANI", "Tvarovani", "Tvarovani");
   Umisteni = AddPair(g, "Umístění :", "UMISTENISTROMU", "Umisteni", "Umisteni");
-  AddRow(g, "Průměr koruny : ", WithUnit(edtPrumerKoruny = Measure(2), "m"));
-  AddRow(g, "Výška : ", WithUnit(edtVyska = Measure(2), "m"));
-  AddRow(g, "Nasazení koruny : ", WithUnit(edtKoruna = Measure(2), "m"));
-  AddRow(g, "Obvod kmene : ", WithUnit(edtObvodKmene = Measure(0), "cm"));
-  AddRow(g, "Sadovnická hodnota : ", WithUnit(edtSadHodnota = Measure(2), nullptr));
+  AddRow(g, "Průměr koruny : ", KindWithUnit(edtPrumerKoruny = KindMeasure(2, {}), "m"));
+  AddRow(g, "Výška : ", KindWithUnit(edtVyska = KindMeasure(2, {}), "m"));
+  AddRow(g, "Nasazení koruny : ", KindWithUnit(edtKoruna = KindMeasure(2, {}), "m"));
+  AddRow(g, "Obvod kmene : ", KindWithUnit(edtObvodKmene = KindMeasure(0, {}), "cm"));
+  AddRow(g, "Sadovnická hodnota : ", KindWithUnit(edtSadHodnota = KindMeasure(2, {}), nullptr));
   edtInvCislo = new TcrEdit;
   // The table keeps as many characters as its field is wide; more would be cut when stored.
   edtInvCislo->setMaxLength(FieldWidth("InvCislo") > 0 ? FieldWidth("InvCislo") : 50);
   edtInvCislo->setFixedWidth(120);
-  AddRow(g, "Inv.číslo  :", WithUnit(edtInvCislo, nullptr));
+  AddRow(g, "Inv.číslo  :", KindWithUnit(edtInvCislo, nullptr));
   VstupKeKorenum = AddPair(g, "Vstup ke kořenům :", "VSTUPKEKORENUM", "VstupKeKorenum", "VstupKeKorenum");
   Prislusnost = AddPair(g, "Příslušnost :", "PRISLUSNOSTSTROMU", "Prislusnost", "Prislusnost");
 
@@ -147,14 +119,14 @@ void TStromDlg::LoadRecord() {
   TBioMaskDlg::LoadRecord();
   LoadPair(Typ);
   LoadPair(Fyzio);
-  SetNumber(edtPrumerKoruny, RecDbl("PrumerKoruny"));
+  KindSetNumber(edtPrumerKoruny, RecDbl("PrumerKoruny"));
   edtTaxon->SetText(std::to_string(RecInt("Taxon")));
   ShowTaxon();
-  SetNumber(edtVyska, RecDbl("Vyska"));
-  SetNumber(edtKoruna, RecDbl("Koruna"));
-  SetNumber(edtSadHodnota, RecDbl("SadHodnota"));
+  KindSetNumber(edtVyska, RecDbl("Vyska"));
+  KindSetNumber(edtKoruna, RecDbl("Koruna"));
+  KindSetNumber(edtSadHodnota, RecDbl("SadHodnota"));
   LoadPair(Tvarovani);
-  SetNumber(edtObvodKmene, RecDbl("ObvodKmene"));
+  KindSetNumber(edtObvodKmene, RecDbl("ObvodKmene"));
   LoadPair(Prislusnost);
   edtInvCislo->SetText(RecText("InvCislo"));
   for (TCodePair* p : {&Umisteni, &VstupKeKorenum, &Perspektiva, &Nalehavost, &TypZasahu, &Vitalita, &Bezpecnost,
@@ -165,13 +137,13 @@ void TStromDlg::LoadRecord() {
 bool TStromDlg::StoreRecord() {
   if (!TBioMaskDlg::StoreRecord()) return false;
   for (TCodePair* p : OwnPairs()) StorePair(*p);
-  const double prumer = Number(edtPrumerKoruny);
+  const double prumer = KindNumber(edtPrumerKoruny);
   SetRecDbl("PrumerKoruny", prumer);
   SetRecInt("Taxon", TaxonNumber());
-  SetRecDbl("Vyska", Number(edtVyska));
-  SetRecDbl("Koruna", Number(edtKoruna));
-  SetRecDbl("SadHodnota", Number(edtSadHodnota));
-  SetRecDbl("ObvodKmene", Number(edtObvodKmene));
+  SetRecDbl("Vyska", KindNumber(edtVyska));
+  SetRecDbl("Koruna", KindNumber(edtKoruna));
+  SetRecDbl("SadHodnota", KindNumber(edtSadHodnota));
+  SetRecDbl("ObvodKmene", KindNumber(edtObvodKmene));
   SetRecText("InvCislo", edtInvCislo->Text());
   // The point's drawn radius follows the crown; numbers in application data are written with ".".
   if (auto* point = dynamic_cast<IGrfPoint*>(FObj.get()))
@@ -206,13 +178,13 @@ void TStromDlg::CopyBtnClick() {
   c.DatumKontroly = dtDatumKontroly->Date();
   c.Typ = static_cast<std::int32_t>(Typ.Box->Code());
   c.Fyzio = static_cast<std::int32_t>(Fyzio.Box->Code());
-  c.PrumerKoruny = Number(edtPrumerKoruny);
+  c.PrumerKoruny = KindNumber(edtPrumerKoruny);
   c.Taxon = TaxonNumber();
-  c.Vyska = Number(edtVyska);
-  c.Koruna = Number(edtKoruna);
-  c.SadHodnota = Number(edtSadHodnota);
+  c.Vyska = KindNumber(edtVyska);
+  c.Koruna = KindNumber(edtKoruna);
+  c.SadHodnota = KindNumber(edtSadHodnota);
   c.Tvarovani = static_cast<std::int32_t>(Tvarovani.Box->Code());
-  c.ObvodKmene = Number(edtObvodKmene);
+  c.ObvodKmene = KindNumber(edtObvodKmene);
   c.Prislusnost = static_cast<std::int32_t>(Prislusnost.Box->Code());
   c.Umisteni = static_cast<std::int32_t>(Umisteni.Box->Code());
   c.VstupKeKorenum = static_cast<std::int32_t>(VstupKeKorenum.Box->Code());
@@ -235,7 +207,7 @@ void TStromDlg::PasteBtnClick() {
     if (!E->ReadOnly()) E->SetDate(D);
   };
   const auto number = [](TcrNumericEdit* E, double V) {
-    if (!E->ReadOnly()) SetNumber(E, V);
+    if (!E->ReadOnly()) KindSetNumber(E, V);
   };
   pair(Stav, c.Stav);
   date(dtDatumStav, c.DatumStav);

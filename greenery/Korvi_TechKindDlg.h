@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "greenery/Korvi_KindDlgParts.h"
 #include "greenery/Korvi_MaskDlg.h"
 #include "greenery/Korvi_TechKinds.h"
 
@@ -25,7 +26,7 @@ struct TTechKindClip {
   std::map<std::string, std::string> Texts;
 };
 
-class TTechKindDlg : public TObjMaskDlg {
+class TTechKindDlg : public TObjMaskDlg, public TKindTaxonLink {
 public:
   TTechKindDlg(TKorviGrfAppInterface* App, std::uint16_t Level);
 
@@ -38,12 +39,6 @@ public:
   // The pair of a coded item by its control name ("Povrch", "ZpusobSberu").
   TCodePair* Pair(const std::string& Control);
 
-  // The felled tree's taxon link.
-  TcrEdit* cbTaxon = nullptr;
-  QToolButton* cbTaxonBtn = nullptr;
-  TcrEdit* edtTaxon = nullptr;
-  QToolButton* InfoTaxonBtn = nullptr;
-  QToolButton* DeleteTaxonBtn = nullptr;
   // The leaves' sum of the areas under trees and shrubs (no field of the record).
   TcrNumericEdit* edtVymeraSK = nullptr;
 
@@ -69,9 +64,6 @@ private:
 
   void AddItem(QGridLayout* Grid, const TTechItem& Item);
   void AddSlopeAreas(QGridLayout* Grid);
-  void AddTaxonLink(QGridLayout* Grid);
-  void ShowTaxon();
-  std::int32_t TaxonNumber() const;
 
   const TTechKindSpec* FSpec;
   std::vector<TOwn> FOwn;

@@ -24,6 +24,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "greenery/Korvi_ApplClib.h"
+#include "greenery/Korvi_BioKinds.h"
 #include "greenery/Korvi_GrfAppInterface.h"
 #include "greenery/Korvi_MaskDlg.h"
 #include "greenery/Korvi_MaskRuns.h"
@@ -35,6 +36,7 @@
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/appinterface/tests/AppTestKit.h"
 #include "objects/T_ObjArea.h"
+#include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
 #include "objects/nonvisual/R_NVClasses.h"
 #include "rtl/DateTime.h"
@@ -287,5 +289,48 @@ protected:
   bool QuestionAnswer = true;  // what the mask's questions are answered
 };
 
+
+// --- the kinds' objects and records --------------------------------------------------------------
+
+// A graphic object of a kind's shape, numbered apart from the others: a point, a line of 50 m
+// (3 and 4 times 10) or an area of 256 m² (a square of 16 m); Scale stretches the line and area.
+inline Ref<IGrfObject> KindObject(int GrfKind, std::uint16_t Level, std::int32_t Number, double Scale = 1) {
+  Ref<IGrfObject> o;
+  const double x = 2000.0 + 100 * Number, y = 1000.0;
+  if (GrfKind == 1) {
+    auto p = MakeRef<TObjPoint>();
+    p->SetOrigin(TMapCoordF{x, y});
+    o = p;
+  } else if (GrfKind == 2) {
+    auto l = MakeRef<TObjLine>();
+    l->SetElementCount(1);
+    l->SetElementCoords(0, {TMapCoordF{x, y}, TMapCoordF{x + 30 * Scale, y + 40 * Scale}});
+    o = l;
+  } else {
+    auto a = MakeRef<tObjArea>();
+    a->SetElementCount(1);
+    const double s = 16 * Scale;
+    a->SetElementCoords(0, {TMapCoordF{x, y}, TMapCoordF{x + s, y}, TMapCoordF{x + s, y + s}, TMapCoordF{x, y + s}});
+    o = a;
+  }
+  o->SetIdt(TGrfIdt::Make(static_cast<std::uint8_t>(GrfKind), Level, 0, Number));
+  return o;
+}
+
+// A kind's record read back from its table; its texts are freed with it.
+struct TKindRecord {
+  Ref<IKorviGrfDbFile> Db;
+  std::uint16_t Level;
+  std::vector<std::uint8_t> Buf;
+  ~TKindRecord() {
+    if (Db) Db->RecordNull(Buf.data());
+  }
+  std::int32_t Int(const char* F) const { return KorviRecInt32(Buf.data(), Level, F); }
+  double Dbl(const char* F) const { return KorviRecDouble(Buf.data(), Level, F); }
+  std::uint16_t Word(const char* F) const { return KorviRecWord(Buf.data(), Level, F); }
+  std::string Text(const char* F) const {
+    return JivSlotText(Buf.data() + KorviRecordOffset(KorviDatabase(Level)->Rec, F));
+  }
+};
 
 }  // namespace korvi::masktest

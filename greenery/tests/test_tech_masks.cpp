@@ -157,42 +157,12 @@ protected:
   Ref<IGrfObject> Object(const TTech& K, std::int32_t Number, double Scale = 1) {
     Ref<IGrfObject>& o = FObjects[{K.Level, Number}];
     if (o) return o;
-    const double x = 2000.0 + 100 * Number, y = 1000.0;
-    if (K.GrfKind == 1) {
-      auto p = MakeRef<TObjPoint>();
-      p->SetOrigin(TMapCoordF{x, y});
-      o = p;
-    } else if (K.GrfKind == 2) {
-      auto l = MakeRef<TObjLine>();
-      l->SetElementCount(1);
-      l->SetElementCoords(0, {TMapCoordF{x, y}, TMapCoordF{x + 30 * Scale, y + 40 * Scale}});
-      o = l;
-    } else {
-      auto a = MakeRef<tObjArea>();
-      a->SetElementCount(1);
-      const double s = 16 * Scale;
-      a->SetElementCoords(0, {TMapCoordF{x, y}, TMapCoordF{x + s, y}, TMapCoordF{x + s, y + s}, TMapCoordF{x, y + s}});
-      o = a;
-    }
-    o->SetIdt(TGrfIdt::Make(static_cast<std::uint8_t>(K.GrfKind), K.Level, 0, Number));
+    o = KindObject(K.GrfKind, K.Level, Number, Scale);
     EXPECT_TRUE(File->ObjectInsert(Ref<IMapObject>(o), true));
     return o;
   }
 
-  struct TTechRec {
-    Ref<IKorviGrfDbFile> Db;
-    std::uint16_t Level;
-    std::vector<std::uint8_t> Buf;
-    ~TTechRec() {
-      if (Db) Db->RecordNull(Buf.data());
-    }
-    std::int32_t Int(const char* F) const { return KorviRecInt32(Buf.data(), Level, F); }
-    double Dbl(const char* F) const { return KorviRecDouble(Buf.data(), Level, F); }
-    std::uint16_t Word(const char* F) const { return KorviRecWord(Buf.data(), Level, F); }
-    std::string Text(const char* F) const {
-      return JivSlotText(Buf.data() + KorviRecordOffset(KorviDatabase(Level)->Rec, F));
-    }
-  };
+  using TTechRec = TKindRecord;
   Ref<IKorviGrfDbFile> TechTable(std::uint16_t Level) {
     Ref<IDbFile> db = App->PrimaryWorkDatabase(Level, true, true);
     return Ref<IKorviGrfDbFile>(dynamic_cast<IKorviGrfDbFile*>(db.get()));
