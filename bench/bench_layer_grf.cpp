@@ -58,8 +58,10 @@
 #include "mapview/I_MapViewMgrs.h"
 #include "ui/R_Msg.h"
 #include "bench/QtBenchMain.h"
+#include "bench/LayerBenchKit.h"
 
 using namespace korvi;
+using namespace korvi::layerbench;
 namespace fs = std::filesystem;
 
 namespace {
@@ -608,52 +610,6 @@ BENCHMARK(BM_LayerIdentClick1M)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1)
 
 // --- the idle pass of the action module ----------------------------------------------------------
 
-class TBenchRights : public virtual IRightsMgr, public virtual TInterfacedObject {
-public:
-  bool HasRight(const std::string&) override { return true; }
-};
-
-class TBenchSysAdmin : public virtual ISysAdminMgr, public virtual TInterfacedObject {
-public:
-  std::uint32_t ActiveUser() override { return 1; }
-  std::string GetUserName(std::uint32_t) override { return "Novák"; }
-  Ref<IRightsMgr> Rights() override { return FRights; }
-
-private:
-  Ref<TBenchRights> FRights = MakeRef<TBenchRights>();
-};
-
-// One map window open: the commands see a map as in the program.
-class TBenchWindows : public IMapWindows {
-public:
-  int Count() override { return 1; }
-  IMapWindow* Window(int) override { return nullptr; }
-  void SetWindow(int, IMapWindow*) override {}
-  IMapWindow* Active() override { return nullptr; }
-  void SetActive(int) override {}
-  IMapWindow* NewWindow(bool) override { return nullptr; }
-  void RedrawModes() override {}
-};
-
-class TBenchGui : public virtual IViewGUI, public virtual TInterfacedObject {
-public:
-  IMapWindows* MapWindows() override { return &FWindows; }
-  QMainWindow* MainWindow() override { return nullptr; }
-  TMapGUIToolBar* FindToolBar(const char*) override { return nullptr; }
-  TMapToolWindow* FindToolWindow(const char*) override { return nullptr; }
-  void RefreshControls() override {}
-  void UpdateControls() override {}
-  void CreateMenuVisibilityItems(QMenu*) override {}
-  Ref<IXmlDocument> GetToolVisibility() override { return nullptr; }
-  void SetToolVisibility(const Ref<IXmlDocument>&) override {}
-  int EditedDefinition() override { return 0; }
-  void StatusMessage(const std::string&) override {}
-  bool ToolHintActive() override { return false; }
-  QMenu* MainMenu(const std::string&) override { return nullptr; }
-
-private:
-  TBenchWindows FWindows;
-};
 
 // The tables' registry with the object model's services and the map view's GUI manager.
 class TIdleRegistry : public TBenchRegistry, public virtual IMapViewMgrs {

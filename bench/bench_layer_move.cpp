@@ -52,8 +52,10 @@
 #include "objects/nonvisual/R_NVClasses.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "ui/R_Msg.h"
+#include "bench/LayerBenchKit.h"
 
 using namespace korvi;
+using namespace korvi::layerbench;
 namespace fs = std::filesystem;
 
 namespace {
@@ -86,21 +88,6 @@ std::vector<TDynCoordFArray> MoveShapes() {
   return out;
 }
 
-class TMoveRights : public virtual IRightsMgr, public virtual TInterfacedObject {
-public:
-  bool HasRight(const std::string&) override { return true; }
-};
-
-class TMoveSysAdmin : public virtual ISysAdminMgr, public virtual TInterfacedObject {
-public:
-  std::uint32_t ActiveUser() override { return 1; }
-  std::string GetUserName(std::uint32_t) override { return "Novák"; }
-  Ref<IRightsMgr> Rights() override { return FRights; }
-
-private:
-  Ref<TMoveRights> FRights = MakeRef<TMoveRights>();
-};
-
 class TMoveTools : public virtual IDbToolsMgr, public virtual IDbToolsLocks, public virtual TInterfacedObject {
 public:
   Ref<ICodeBookMgr> CodeBookMgr() override { return nullptr; }
@@ -108,37 +95,6 @@ public:
   Ref<TLockMgr> Locks = MakeRef<TLockMgr>();
 };
 
-// One map window open: the application lets the commands run as in the program.
-class TMoveWindows : public IMapWindows {
-public:
-  int Count() override { return 1; }
-  IMapWindow* Window(int) override { return nullptr; }
-  void SetWindow(int, IMapWindow*) override {}
-  IMapWindow* Active() override { return nullptr; }
-  void SetActive(int) override {}
-  IMapWindow* NewWindow(bool) override { return nullptr; }
-  void RedrawModes() override {}
-};
-
-class TMoveGui : public virtual IViewGUI, public virtual TInterfacedObject {
-public:
-  IMapWindows* MapWindows() override { return &FWindows; }
-  QMainWindow* MainWindow() override { return nullptr; }
-  TMapGUIToolBar* FindToolBar(const char*) override { return nullptr; }
-  TMapToolWindow* FindToolWindow(const char*) override { return nullptr; }
-  void RefreshControls() override {}
-  void UpdateControls() override {}
-  void CreateMenuVisibilityItems(QMenu*) override {}
-  Ref<IXmlDocument> GetToolVisibility() override { return nullptr; }
-  void SetToolVisibility(const Ref<IXmlDocument>&) override {}
-  int EditedDefinition() override { return 0; }
-  void StatusMessage(const std::string&) override {}
-  bool ToolHintActive() override { return false; }
-  QMenu* MainMenu(const std::string&) override { return nullptr; }
-
-private:
-  TMoveWindows FWindows;
-};
 
 // The tables' registry with the object model's services and the map view's dispatcher, in which
 // the layer registers its editing and transformation modes.
@@ -165,7 +121,7 @@ public:
   Ref<IViewDocuments> Documents() override { return nullptr; }
   Ref<TGrfCache> Cache = MakeRef<TGrfCache>();
   Ref<TMapOMD> Dispatcher = MakeRef<TMapOMD>();
-  Ref<TMoveGui> Gui = MakeRef<TMoveGui>();
+  Ref<TBenchGui> Gui = MakeRef<TBenchGui>();
 };
 
 // The in-process server on a folder of its own with the file "Zelen" of the shapes as lines, all
@@ -199,7 +155,7 @@ struct TMoveSide {
     s->DatabaseCreate("DATA", {TVariant(std::string("db"))});
     Registry->SetJIV(Mgr);
     Registry->SetASC(MakeRef<benchkit::TBenchAsc>(kMoveNow));
-    Registry->SetSysAdmin(MakeRef<TMoveSysAdmin>());
+    Registry->SetSysAdmin(MakeRef<TBenchSysAdmin>());
     Registry->SetDbTools(Tools);
     SetMapInterface(Registry);
     Registry->Cache->Activate();
