@@ -60,6 +60,14 @@ protected:
     Main->show();
     QApplication::setActiveWindow(Main);
   }
+  // The GUI manager and the registry go before the program's finalization, as the other walks
+  // let them go: held until the fixture's destruction, the GUI manager was destroyed after the
+  // program had ended (a rare crash at the end of the test).
+  void TearDown() override {
+    Gui = nullptr;
+    Reg = nullptr;
+    TFreshProgram::TearDown();
+  }
   TMapMainForm* Main = nullptr;
   Ref<TMapInterface> Reg;
   Ref<TMapGUI> Gui;
