@@ -318,8 +318,26 @@ void TKorviGrfAppInterface::ActionExecute(TDBAction Action) {
       return;
     }
   }
-  // Split, join and the maintenance areas come with their own parts of the register.
+  if (Action == dbaApp1 && FSplitJoin) return Split();
+  if (Action == dbaApp7 && FSplitJoin) return Join();
+  // The maintenance areas come with their own part of the register.
   InfoBox("Příkaz „" + DbActionDef(Action).Caption + "“ tato verze programu ještě neumí.");
+}
+
+void TKorviGrfAppInterface::SetEditHost(std::unique_ptr<IKorviEditHost> Host) {
+  // Given once, at log-in, before any command runs: the editing mode's callback of a running
+  // split or join points into the instance replaced here.
+  FSplitJoin.reset();
+  FEditHost = std::move(Host);
+  if (FEditHost) FSplitJoin = std::make_unique<TKorviSplitJoin>(this, FEditHost.get());
+}
+
+void TKorviGrfAppInterface::Split() {
+  if (FSplitJoin) FSplitJoin->Split();
+}
+
+void TKorviGrfAppInterface::Join() {
+  if (FSplitJoin) FSplitJoin->Join();
 }
 
 void TKorviGrfAppInterface::InfoBox(const std::string& Text) { MessageInfo(Text); }

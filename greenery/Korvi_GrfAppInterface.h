@@ -6,10 +6,12 @@
 // its styles and labels, and decides and dispatches its own actions.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "greenery/Korvi_MaskRun.h"
 #include "greenery/Korvi_S_DbFile.h"
+#include "greenery/Korvi_SplitJoin.h"
 #include "greenery/Korvi_T_GrfAppInterface.h"
 #include "greenery/Korvi_VymeryRun.h"
 #include "greenery/Korvi_WCEData.h"
@@ -140,6 +142,14 @@ public:
   // its action module registered with the GUI manager.
   std::function<void()> RegisterWCEActions;
 
+  // Split and join run in the map framework the host gives (the program gives the map's, tests a
+  // double); without one their commands say that this program cannot do them.
+  void SetEditHost(std::unique_ptr<IKorviEditHost> Host);
+  // "A_Split": the first work object divided along the cuts the user makes in its editing mode.
+  void Split();
+  // "A_Join": the work selection merged into its first object in the editing mode.
+  void Join();
+
   // Carries the last area look-up found: the area's object number and the measure of the object
   // inside it.
   std::int32_t LocOblast() const { return FLocOblast; }
@@ -178,6 +188,8 @@ private:
   TKorviCfgRec FCfg;
   std::string FActiveFilter;
   Ref<IDbFile> FDbOblast;          // the areas' attribute table, opened on first use
+  std::unique_ptr<IKorviEditHost> FEditHost;
+  std::unique_ptr<TKorviSplitJoin> FSplitJoin;
 };
 
 }  // namespace korvi

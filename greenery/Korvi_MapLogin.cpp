@@ -2,6 +2,7 @@
 
 #include "config/M_Cfg.h"
 #include "greenery/Korvi_Actions.h"
+#include "greenery/Korvi_EditHost.h"
 #include "greenery/Korvi_GrfAppInterface.h"
 #include "greenery/Korvi_MaskDlg.h"
 #include "greenery/Korvi_S_DbFile.h"
@@ -44,6 +45,8 @@ void TKorviMapLogin::Init_AppSpecifics() {
   };
   // The masks of the levels the program carries; the application outlives its hook.
   app->MaskDlgForLevel = [a = app.get()](std::uint16_t Level) { return KorviMaskDlgForLevel(a, Level); };
+  // Split and join edit in the map's own line and area modes.
+  app->SetEditHost(KorviMapEditHost(&GrfLayer));
   layer->SetApp(app);
   app->Activate();
 }
