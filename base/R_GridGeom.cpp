@@ -871,11 +871,17 @@ bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice, TGridPt* Centre, bo
   const std::size_t n = C.size();
   if (n < 3) return false;
   const std::size_t step = n / 64 + 1;
-  double sy = 0, sx = 0, count = 0;
-  for (std::size_t k = 0; k < n; k += step) sy += C[k].Y, sx += C[k].X, ++count;
+  // Four sums, so that each add waits on the one four points before it.
+  TPair sum[4] = {};
+  std::size_t k = 0, count = 0;
+  for (; k + 3 * step < n; k += 4 * step, count += 4)
+    for (std::size_t l = 0; l < 4; ++l) sum[l] += TPair{C[k + l * step].Y, C[k + l * step].X};
+  for (; k < n; k += step, ++count) sum[0] += TPair{C[k].Y, C[k].X};
+  const TPair total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+  const double sy = total[0], sx = total[1];
   constexpr std::int64_t kRoom = (std::int64_t(1) << 38) - (std::int64_t(1) << 25);
   TGridPt c, g0, g1;
-  if (!QuickGrid({sy / count, sx / count}, c)) return false;
+  if (!QuickGrid({sy / static_cast<double>(count), sx / static_cast<double>(count)}, c)) return false;
   if (Centre) *Centre = c;
   if (Centred) *Centred = true;
   if (std::llabs(c.Y) >= kRoom || std::llabs(c.X) >= kRoom || !QuickGrid(C[0], g0)) return false;
@@ -889,7 +895,12 @@ bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice, TGridPt* Centre, bo
     if (!QuickGrid(C[k], g1)) return false;
   if (g1 == g0 || !near(g0) || !near(g1)) return false;
   const bool negative = (g0.X - c.X) * (g1.Y - c.Y) - (g0.Y - c.Y) * (g1.X - c.X) < 0;
-  for (std::size_t k = 0; k < n; k += n / 16 + 1) {
+  // From the middle of the ring on and round, so that a ring that is no star about the centre
+  // (a C, whose far half turns the other way about a point of its mouth) is left after an edge
+  // or two.
+  const std::size_t spot = n / 16 + 1, checks = (n - 1) / spot + 1;
+  for (std::size_t j = 0; j < checks; ++j) {
+    const std::size_t k = (j + checks / 2) % checks * spot;
     TGridPt a, b;
     if (!QuickGrid(C[k], a) || !QuickGrid(C[k + 1 == n ? 0 : k + 1], b) || !near(a) || !near(b)) return false;
     if (a == b) continue;
@@ -926,55 +937,102 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   const TPair p0 = at(0);
   while (end > 1 && same(at(end - 1), p0)) --end;
   thread_local std::vector<TPair> points;
-  if (points.size() < 2 * end + 1) points.resize(2 * end + 1);
+  if (points.size() < 2 * end + 2) points.resize(2 * end + 2);
   TPair* q = points.data();
   auto cross = [](const TPair& a, const TPair& b) { return a[1] * b[0] - a[0] * b[1]; };
   auto norm = [](const TPair& a) { return std::fabs(a[0]) + std::fabs(a[1]); };
-  // Every edge turns one way or the other about the centre, by less than a half turn, with its
-  // points' pixels inside its wedge (as in the star test); the ways change twice round the ring:
-  // at B the edges start to turn positively, at T negatively again. The edges are taken as their
-  // ends come, the closing one after the loop.
-  std::int64_t twice = 0;
-  std::size_t changes = 0, b = 0, t = 0, m = 1;
-  bool first = false, before = false;
-  TPair a = p0;
+  // The points kept, with no test but the bound on the way: a point equal to the one before it
+  // is written over by the next one. Each offset is held to the bound before its products are
+  // taken (not a number fails it too), so that every orientation below is exact and its whole
+  // number fits the area's sum.
   const TPair magnitude = (TPair){-0.0, -0.0};
-  q[0] = a;
-  double la = norm(a);
-  // The edge from point m - 1 (a) to e.
-  auto edge = [&](const TPair& e) __attribute__((always_inline)) {
-    const double o = cross(a, e), le = norm(e);
-    if (!(2 * std::fabs(o) > std::max(la, le))) return false;
-    twice += static_cast<std::int64_t>(o);
-    const bool positive = o > 0;
-    if (m == 1) {
-      first = before = positive;
-    } else if (positive != before) {
-      if (++changes > 2) return false;
-      (positive ? b : t) = m - 1;
-      before = positive;
+  const TPair far{Far, Far};
+  auto size = [magnitude](const TPair& e) __attribute__((always_inline)) {
+    return (TPair)((__v2di)e & ~(__v2di)magnitude);
+  };
+  __v2di inside = size(p0) < far;
+  std::size_t m = 1;
+  q[0] = p0;
+#if defined(__SSE2__)
+  {
+    const __m128d scale2 = _mm_set1_pd(1000.0), shift2 = _mm_set1_pd(6755399441055744.0);
+    const __m128d centre2 = _mm_set_pd(centre[1], centre[0]), far2 = _mm_set1_pd(Far);
+    const __m128d size2 = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    __m128d within = _mm_cmplt_pd(_mm_and_pd(p0, size2), far2), before = p0;
+    for (std::size_t k = 1; k < end; ++k) {
+      // As at(k), in the same order of operations.
+      const __m128d e = _mm_sub_pd(_mm_sub_pd(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(&c[k].Y), scale2), shift2), shift2), centre2);
+      within = _mm_and_pd(within, _mm_cmplt_pd(_mm_and_pd(e, size2), far2));
+      _mm_store_pd(&q[m][0], e);
+      m += static_cast<std::size_t>(_mm_movemask_pd(_mm_cmpneq_pd(e, before)) != 0);
+      before = e;
     }
-    a = e, la = le;
-    return true;
-  };
-  // Each offset is held to the bound before its products are taken (not a number fails it too),
-  // so that every orientation is exact and its whole number fits the area's sum.
-  auto within = [magnitude, Far](const TPair& e) __attribute__((always_inline)) {
-    const TPair size = (TPair)((__v2di)e & ~(__v2di)magnitude);
-    return size[0] < Far && size[1] < Far;
-  };
-  if (!within(p0)) return false;
+    inside = (__v2di)_mm_castpd_si128(within);
+  }
+#else
+  // A point equal to the last one kept is that point again.
+  TPair last = p0;
   for (std::size_t k = 1; k < end; ++k) {
     const TPair e = at(k);
-    if (same(e, a)) continue;
-    if (!within(e) || !edge(e)) return false;
-    q[m++] = e;
+    inside &= size(e) < far;
+    const __v2di differs = e != last;
+    q[m] = e;
+    m += static_cast<std::size_t>((differs[0] | differs[1]) & 1);
+    last = e;
   }
-  if (m < 3 || !edge(q[0])) return false;
-  // The turn from the closing edge to the first.
-  if (first != before) {
-    if (++changes > 2) return false;
-    (first ? b : t) = 0;
+#endif
+  if (!(inside[0] & inside[1]) || m < 3) return false;
+  // Every edge turns one way or the other about the centre, by less than a half turn, with its
+  // points' pixels inside its wedge (as in the star test); the ways change twice round the ring:
+  // at B the edges start to turn positively, at T negatively again. Edge k runs from q[k] to
+  // q[k + 1]; the ways are kept as bits, the edges tested two at a time with no branch but the
+  // loop's.
+  q[m] = q[0];
+  q[m + 1] = q[1];
+  thread_local std::vector<std::uint64_t> wayBits;
+  wayBits.assign(m / 64 + 1, 0);
+  std::uint64_t* ways = wayBits.data();
+  std::int64_t twice = 0;
+  __v2di good = {-1, -1};
+  std::uint64_t word = 0;  // the ways of the edges of ways[k / 64], gathered before it is stored
+  std::size_t k = 0;
+  for (; k < m; k += 2) {
+    // Edges k and k + 1 (q[m + 1] = q[1] makes the second edge 0 again where m is odd: it is
+    // tested again, neither summed nor counted).
+    const TPair a = q[k], b = q[k + 1], d = q[k + 2];
+    const TPair y1{a[0], b[0]}, x1{a[1], b[1]}, y2{b[0], d[0]}, x2{b[1], d[1]};
+    const TPair o = x1 * y2 - y1 * x2;
+    const TPair l1 = size(y1) + size(x1), l2 = size(y2) + size(x2);
+    const TPair ao = size(o);
+    good &= ao + ao > (l1 > l2 ? l1 : l2);
+    const __v2di positive = o > TPair{0, 0};
+    twice += static_cast<std::int64_t>(o[0]);
+    if (k + 1 < m) twice += static_cast<std::int64_t>(o[1]);
+    word |= static_cast<std::uint64_t>((positive[0] & 1) | ((positive[1] & 2))) << (k % 64);
+    if (k % 64 == 62) {
+      ways[k / 64] = word;
+      word = 0;
+    }
+  }
+  if (k % 64 != 0) ways[k / 64] = word;
+  if (!(good[0] & good[1])) return false;
+  // Edge m (edge 0 again, written where m is odd) is no edge of its own.
+  ways[m / 64] &= ~(std::uint64_t(1) << (m % 64));
+  // The changes of way round the ring: edge k turns otherwise than edge k - 1 (edge 0 than the
+  // closing edge m - 1).
+  const bool firstWay = ways[0] & 1, lastWay = (ways[(m - 1) / 64] >> ((m - 1) % 64)) & 1;
+  std::size_t changes = firstWay != lastWay, b = 0, t = 0;
+  if (firstWay != lastWay) (firstWay ? b : t) = 0;
+  for (std::size_t w = 0; w * 64 < m; ++w) {
+    const std::uint64_t before = (ways[w] << 1) | (w > 0 ? ways[w - 1] >> 63 : ways[0] & 1);
+    std::uint64_t change = ways[w] ^ before;
+    if (w * 64 + 64 > m) change &= (std::uint64_t(1) << (m - w * 64)) - 1;
+    changes += static_cast<std::size_t>(__builtin_popcountll(change));
+    if (changes > 2) return false;
+    for (; change != 0; change &= change - 1) {
+      const std::size_t at = w * 64 + static_cast<std::size_t>(__builtin_ctzll(change));
+      ((ways[w] >> (at % 64)) & 1 ? b : t) = at;
+    }
   }
   if (changes != 2) return false;
   // The ring twice over, so that both chains are read without wrapping round.
@@ -1015,28 +1073,37 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
            std::max(a0[1], a1[1]) < std::min(b0[1], b1[1]) || std::max(b0[1], b1[1]) < std::min(a0[1], a1[1]);
 #endif
   };
-  // U and D walked together by angle from B, each pair of edges whose angles overlap tested once;
-  // on the way no edge may reach the ray to B again (a chain of a whole turn or more): it would
-  // leave the ray's right side (B × point < 0) for its left side or the ray itself.
+  // Neither chain may reach the ray to B again (a chain of a whole turn or more): it would leave
+  // the ray's right side (B × point < 0) for its left side or the ray itself.
+  auto wraps = [&](const TPair* from, std::ptrdiff_t stride, std::size_t edges) {
+    bool wrap = false;
+    double w = cross(B, from[stride]);
+    for (std::size_t e = 2; e <= edges; ++e) {
+      const double v = cross(B, from[stride * static_cast<std::ptrdiff_t>(e)]);
+      wrap |= (w < 0) & (v >= 0);
+      w = v;
+    }
+    return wrap;
+  };
+  if (wraps(u, 1, p) || wraps(d, -1, r)) return false;
+  // U and D walked together by angle from B, each pair of edges whose angles overlap tested once.
   std::size_t i = 0, j = 0;
   TPair u0 = u[0], u1 = u[1], d0 = d[0], d1 = d[-1];
-  double wu = cross(B, u1), wd = cross(B, d1);
   if (near(u0, u1, d0, d1, true, false)) return false;
-  while (i + 1 < p || j + 1 < r) {
-    const double k = i + 1 == p ? -1 : j + 1 == r ? 1 : cross(u1, d1);
-    if (k >= 0) {
-      u0 = u1, u1 = u[++i + 1];
-      const double w = cross(B, u1);
-      if (wu < 0 && w >= 0) return false;
-      wu = w;
-    }
-    if (k <= 0) {
-      d0 = d1, d1 = d[-static_cast<std::ptrdiff_t>(++j) - 1];
-      const double w = cross(B, d1);
-      if (wd < 0 && w >= 0) return false;
-      wd = w;
-    }
+  while (i + 1 < p && j + 1 < r) {
+    const double k = cross(u1, d1);
+    if (k >= 0) u0 = u1, u1 = u[++i + 1];
+    if (k <= 0) d0 = d1, d1 = d[-static_cast<std::ptrdiff_t>(++j) - 1];
     if (!apart(u0, u1, d0, d1) && near(u0, u1, d0, d1, false, i + 1 == p && j + 1 == r)) return false;
+  }
+  // One chain is at its last edge, which ends at T: the other's edges left against it.
+  while (i + 1 < p) {
+    u0 = u1, u1 = u[++i + 1];
+    if (!apart(u0, u1, d0, d1) && near(u0, u1, d0, d1, false, i + 1 == p)) return false;
+  }
+  while (j + 1 < r) {
+    d0 = d1, d1 = d[-static_cast<std::ptrdiff_t>(++j) - 1];
+    if (!apart(u0, u1, d0, d1) && near(u0, u1, d0, d1, false, j + 1 == r)) return false;
   }
   Twice = twice < 0 ? -TWide(twice) : TWide(twice);
   return true;
