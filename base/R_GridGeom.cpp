@@ -916,6 +916,7 @@ bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice, TGridPt* Centre, bo
 }
 
 bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice) {
+#if defined(__SSE2__)
   const std::size_t n = C.size();
   // Offsets below 2^25 mm from a centre within 2^38 - 2^25 mm: every point is one the quick
   // rounding takes, and in doubles every product of two differences, their difference and twice
@@ -923,190 +924,263 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   constexpr std::int64_t kRoom = (std::int64_t(1) << 38) - (std::int64_t(1) << 25);
   constexpr double Far = 33554432.0;  // 2^25
   if (n < 3 || std::llabs(Centre.Y) >= kRoom || std::llabs(Centre.X) >= kRoom) return false;
-  // The points as offsets from the centre, rounded as QuickGrid rounds (a coordinate not a number
-  // or too far out gives an offset that fails the bound), as DisjointRingsArea takes them: a point
-  // equal to the one before it left out, and so the closing points equal to the first.
-  const TPair scale{1000.0, 1000.0}, shift{6755399441055744.0, 6755399441055744.0};
-  const TPair centre{static_cast<double>(Centre.Y), static_cast<double>(Centre.X)};
+  // The points as offsets (Y, X) from the centre, rounded as QuickGrid rounds (a coordinate not a
+  // number or too far out gives an offset that fails the bound), as DisjointRingsArea takes them:
+  // a point equal to the one before it left out, and so the closing points equal to the first.
+  const __m128d scale = _mm_set1_pd(1000.0), shift = _mm_set1_pd(6755399441055744.0);
+  const __m128d centre = _mm_set_pd(static_cast<double>(Centre.X), static_cast<double>(Centre.Y));
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+  const __m128d far = _mm_set1_pd(Far), zero = _mm_setzero_pd();
   const TMapCoordF* c = C.data();
   auto at = [c, scale, shift, centre](std::size_t k) __attribute__((always_inline)) {
-    return ((TPair{c[k].Y, c[k].X} * scale + shift) - shift) - centre;
+    return _mm_sub_pd(_mm_sub_pd(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(&c[k].Y), scale), shift), shift), centre);
   };
-  auto same = [](const TPair& a, const TPair& b) { return a[0] == b[0] && a[1] == b[1]; };
+  auto same = [](__m128d a, __m128d b) { return _mm_movemask_pd(_mm_cmpeq_pd(a, b)) == 3; };
   std::size_t end = n;
-  const TPair p0 = at(0);
+  const __m128d p0 = at(0);
   while (end > 1 && same(at(end - 1), p0)) --end;
+  // The kept points, and room for the ring twice over.
   thread_local std::vector<TPair> points;
   if (points.size() < 2 * end + 2) points.resize(2 * end + 2);
-  TPair* q = points.data();
-  auto cross = [](const TPair& a, const TPair& b) { return a[1] * b[0] - a[0] * b[1]; };
-  auto norm = [](const TPair& a) { return std::fabs(a[0]) + std::fabs(a[1]); };
-  // The points kept, with no test but the bound on the way: a point equal to the one before it
-  // is written over by the next one. Each offset is held to the bound before its products are
-  // taken (not a number fails it too), so that every orientation below is exact and its whole
-  // number fits the area's sum.
-  const TPair magnitude = (TPair){-0.0, -0.0};
-  const TPair far{Far, Far};
-  auto size = [magnitude](const TPair& e) __attribute__((always_inline)) {
-    return (TPair)((__v2di)e & ~(__v2di)magnitude);
+  double* const q = &points.data()[0][0];
+  auto ld = [q](std::size_t k) __attribute__((always_inline)) { return _mm_load_pd(q + 2 * k); };
+  auto st = [q](std::size_t k, __m128d v) __attribute__((always_inline)) { _mm_store_pd(q + 2 * k, v); };
+  auto cross = [](__m128d a, __m128d b) {  // a.X·b.Y - a.Y·b.X
+    const __m128d p = _mm_mul_pd(a, _mm_shuffle_pd(b, b, 1));
+    return _mm_cvtsd_f64(_mm_sub_pd(_mm_unpackhi_pd(p, p), p));
   };
-  __v2di inside = size(p0) < far;
+  auto norm = [magnitude](__m128d a) {
+    const __m128d s = _mm_and_pd(a, magnitude);
+    return _mm_cvtsd_f64(_mm_add_sd(s, _mm_unpackhi_pd(s, s)));
+  };
+  // Every offset held to the bound before its products are taken (not a number fails it too), so
+  // that every orientation below is exact and its whole number fits the area's sum; a point equal
+  // to the one before it is written over by the next one.
   std::size_t m = 1;
-  q[0] = p0;
-#if defined(__SSE2__)
-  {
-    const __m128d scale2 = _mm_set1_pd(1000.0), shift2 = _mm_set1_pd(6755399441055744.0);
-    const __m128d centre2 = _mm_set_pd(centre[1], centre[0]), far2 = _mm_set1_pd(Far);
-    const __m128d size2 = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
-    __m128d within = _mm_cmplt_pd(_mm_and_pd(p0, size2), far2), before = p0;
-    for (std::size_t k = 1; k < end; ++k) {
-      // As at(k), in the same order of operations.
-      const __m128d e = _mm_sub_pd(_mm_sub_pd(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(&c[k].Y), scale2), shift2), shift2), centre2);
-      within = _mm_and_pd(within, _mm_cmplt_pd(_mm_and_pd(e, size2), far2));
-      _mm_store_pd(&q[m][0], e);
-      m += static_cast<std::size_t>(_mm_movemask_pd(_mm_cmpneq_pd(e, before)) != 0);
-      before = e;
-    }
-    inside = (__v2di)_mm_castpd_si128(within);
-  }
-#else
-  // A point equal to the last one kept is that point again.
-  TPair last = p0;
+  st(0, p0);
+  __m128d within = _mm_cmplt_pd(_mm_and_pd(p0, magnitude), far), before = p0;
   for (std::size_t k = 1; k < end; ++k) {
-    const TPair e = at(k);
-    inside &= size(e) < far;
-    const __v2di differs = e != last;
-    q[m] = e;
-    m += static_cast<std::size_t>((differs[0] | differs[1]) & 1);
-    last = e;
+    const __m128d e = at(k);
+    within = _mm_and_pd(within, _mm_cmplt_pd(_mm_and_pd(e, magnitude), far));
+    st(m, e);
+    m += static_cast<std::size_t>(_mm_movemask_pd(_mm_cmpneq_pd(e, before)) != 0);
+    before = e;
   }
-#endif
-  if (!(inside[0] & inside[1]) || m < 3) return false;
+  if (_mm_movemask_pd(within) != 3 || m < 3) return false;
   // Every edge turns one way or the other about the centre, by less than a half turn, with its
   // points' pixels inside its wedge (as in the star test); the ways change twice round the ring:
-  // at B the edges start to turn positively, at T negatively again. Edge k runs from q[k] to
-  // q[k + 1]; the ways are kept as bits, the edges tested two at a time with no branch but the
-  // loop's.
-  q[m] = q[0];
-  q[m + 1] = q[1];
+  // at B the edges start to turn positively, at T negatively again. Edge k runs from point k to
+  // point k + 1; two edges at a time, their ways kept as bits, with no branch but the loop's and
+  // one a word of bits.
+  st(m, ld(0));
+  st(m + 1, ld(1));
   thread_local std::vector<std::uint64_t> wayBits;
-  wayBits.assign(m / 64 + 1, 0);
+  wayBits.assign(m / 64 + 2, 0);
   std::uint64_t* ways = wayBits.data();
   std::int64_t twice = 0;
-  __v2di good = {-1, -1};
-  std::uint64_t word = 0;  // the ways of the edges of ways[k / 64], gathered before it is stored
-  std::size_t k = 0;
-  for (; k < m; k += 2) {
-    // Edges k and k + 1 (q[m + 1] = q[1] makes the second edge 0 again where m is odd: it is
-    // tested again, neither summed nor counted).
-    const TPair a = q[k], b = q[k + 1], d = q[k + 2];
-    const TPair y1{a[0], b[0]}, x1{a[1], b[1]}, y2{b[0], d[0]}, x2{b[1], d[1]};
-    const TPair o = x1 * y2 - y1 * x2;
-    const TPair l1 = size(y1) + size(x1), l2 = size(y2) + size(x2);
-    const TPair ao = size(o);
-    good &= ao + ao > (l1 > l2 ? l1 : l2);
-    const __v2di positive = o > TPair{0, 0};
-    twice += static_cast<std::int64_t>(o[0]);
-    if (k + 1 < m) twice += static_cast<std::int64_t>(o[1]);
-    word |= static_cast<std::uint64_t>((positive[0] & 1) | ((positive[1] & 2))) << (k % 64);
-    if (k % 64 == 62) {
-      ways[k / 64] = word;
-      word = 0;
-    }
+  __m128d good = _mm_castsi128_pd(_mm_set1_epi32(-1));
+  std::uint64_t word = 0;
+  unsigned bit = 0;
+  std::size_t filled = 0;
+  __m128d a = ld(0);
+  // The points' ray lengths |Y| + |X|, the last one's in the high lane.
+  __m128d la = _mm_and_pd(a, magnitude);
+  la = _mm_add_pd(la, _mm_shuffle_pd(la, la, 1));
+  for (std::size_t k = 0; k < m; k += 2) {
+    // Edges k and k + 1 (point m + 1 = point 1 makes the second edge 0 again where m is odd: it
+    // is tested again, and its sum and way are taken back below).
+    const __m128d b = ld(k + 1), d = ld(k + 2);
+    const __m128d y1 = _mm_unpacklo_pd(a, b), x1 = _mm_unpackhi_pd(a, b);
+    const __m128d y2 = _mm_unpacklo_pd(b, d), x2 = _mm_unpackhi_pd(b, d);
+    const __m128d o = _mm_sub_pd(_mm_mul_pd(x1, y2), _mm_mul_pd(y1, x2));
+    const __m128d l2 = _mm_add_pd(_mm_and_pd(y2, magnitude), _mm_and_pd(x2, magnitude));
+    const __m128d l1 = _mm_shuffle_pd(la, l2, 1);
+    const __m128d ao = _mm_and_pd(o, magnitude);
+    good = _mm_and_pd(good, _mm_cmpgt_pd(_mm_add_pd(ao, ao), _mm_max_pd(l1, l2)));
+    word |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmpgt_pd(o, zero))) << bit;
+    twice += _mm_cvttsd_si64(o) + _mm_cvttsd_si64(_mm_unpackhi_pd(o, o));
+    bit += 2;
+    if (bit == 64) ways[filled++] = word, word = 0, bit = 0;
+    a = d, la = l2;
   }
-  if (k % 64 != 0) ways[k / 64] = word;
-  if (!(good[0] & good[1])) return false;
-  // Edge m (edge 0 again, written where m is odd) is no edge of its own.
-  ways[m / 64] &= ~(std::uint64_t(1) << (m % 64));
+  ways[filled] = word;
+  if (_mm_movemask_pd(good) != 3) return false;
+  if (m % 2) {
+    // Edge m is edge 0 again.
+    twice -= static_cast<std::int64_t>(cross(ld(0), ld(1)));
+    ways[m / 64] &= ~(std::uint64_t(1) << (m % 64));
+  }
   // The changes of way round the ring: edge k turns otherwise than edge k - 1 (edge 0 than the
   // closing edge m - 1).
   const bool firstWay = ways[0] & 1, lastWay = (ways[(m - 1) / 64] >> ((m - 1) % 64)) & 1;
   std::size_t changes = firstWay != lastWay, b = 0, t = 0;
   if (firstWay != lastWay) (firstWay ? b : t) = 0;
   for (std::size_t w = 0; w * 64 < m; ++w) {
-    const std::uint64_t before = (ways[w] << 1) | (w > 0 ? ways[w - 1] >> 63 : ways[0] & 1);
-    std::uint64_t change = ways[w] ^ before;
+    const std::uint64_t earlier = (ways[w] << 1) | (w > 0 ? ways[w - 1] >> 63 : ways[0] & 1);
+    std::uint64_t change = ways[w] ^ earlier;
     if (w * 64 + 64 > m) change &= (std::uint64_t(1) << (m - w * 64)) - 1;
     changes += static_cast<std::size_t>(__builtin_popcountll(change));
     if (changes > 2) return false;
     for (; change != 0; change &= change - 1) {
-      const std::size_t at = w * 64 + static_cast<std::size_t>(__builtin_ctzll(change));
-      ((ways[w] >> (at % 64)) & 1 ? b : t) = at;
+      const std::size_t e = w * 64 + static_cast<std::size_t>(__builtin_ctzll(change));
+      ((ways[w] >> (e % 64)) & 1 ? b : t) = e;
     }
   }
   if (changes != 2) return false;
   // The ring twice over, so that both chains are read without wrapping round.
-  std::copy(q, q + m, q + m);
-  q[2 * m] = q[0];
+  std::copy(points.data(), points.data() + m, points.data() + m);
+  st(2 * m, ld(0));
   // The positive chain U from B to T in the ring's order, the negative one D from B to T against
   // it: both turn positively from B to T, the same angle, which the ray test below holds under
   // a whole turn. Every point's pixel lies inside the wedge of its two edges, so no edge of its
   // own chain meets it, and the edges of a chain cross none of their own; the ends' pixels lie on
   // the mouth's side, between the ray to T and the ray to B (2·(T × B) more than either ray's
   // length), where no edge of either chain goes.
-  const TPair B = q[b], T = q[t];
+  const __m128d B = ld(b), T = ld(t);
   if (!(2 * cross(T, B) > std::max(norm(T), norm(B)))) return false;
   const std::size_t p = t >= b ? t - b : t + m - b, r = m - p;  // the edges of U and of D
-  const TPair* u = q + b;      // U's points u[0 .. p]
-  const TPair* d = q + b + m;  // D's points d[0], d[-1], .. d[-r]
+  // U's point i is point b + i of the doubled ring, D's point j is point b + m - j: U's points
+  // are b .. b + p, D's b + p .. b + m in the ring's order (T to B).
+  //
+  // Neither chain may reach the ray to B again (a chain of a whole turn or more): along its way
+  // from B it would leave the ray's right side (B × point < 0) for its left side or the ray
+  // itself. Along U the points on the right side come last, along D (read from T) first. On the
+  // way, the largest squared distance from the centre of each chain's points.
+  const __m128d bY = _mm_unpacklo_pd(B, B), bX = _mm_unpackhi_pd(B, B);
+  auto scan = [&](std::size_t from, std::size_t to, bool rightLast, double& most) {
+    // Points from .. to of the doubled ring; false when the sides are not in the order asked.
+    __m128d big = zero;
+    unsigned seen = rightLast ? 0 : 1, bad = 0;  // the side of the point before
+    std::size_t k = from;
+    // Two points at a time: the sides of the two points and of the one before them, as bits.
+    auto pair = [&](__m128d e0, __m128d e1) __attribute__((always_inline)) {
+      const __m128d ys = _mm_unpacklo_pd(e0, e1), xs = _mm_unpackhi_pd(e0, e1);
+      const __m128d w = _mm_sub_pd(_mm_mul_pd(bX, ys), _mm_mul_pd(bY, xs));
+      big = _mm_max_pd(big, _mm_add_pd(_mm_mul_pd(ys, ys), _mm_mul_pd(xs, xs)));
+      const unsigned right = static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(w, zero)));
+      const unsigned previous = ((right << 1) | seen) & 3;
+      bad |= (rightLast ? previous & ~right : ~previous & right) & 3;
+      seen = right >> 1;
+    };
+    for (; k + 1 <= to; k += 2) pair(ld(k), ld(k + 1));
+    if (k == to) pair(ld(k), ld(k));
+    most = std::max(big[0], big[1]);
+    return bad == 0;
+  };
+  double uMost = 0, dMost = 0;
+  // B itself lies on the ray: U is read from its next point, and D up to the one before B.
+  if (!scan(b + 1, b + p, true, uMost) || !scan(b + p, b + m - 1, false, dMost)) return false;
+  {
+    const __m128d s = _mm_mul_pd(B, B);
+    const double rb = _mm_cvtsd_f64(_mm_add_sd(s, _mm_unpackhi_pd(s, s)));
+    uMost = std::max(uMost, rb), dMost = std::max(dMost, rb);
+  }
   // Whether the edges a0-a1 and b0-b1 of different chains may meet: their points each has apart
   // from the other's do not all lie with their pixels wholly on one side of the other's line (or
   // the edges' lines cross). Only the first pair shares its start (B) and only the last its end
   // (T), each edge's own point; any other equal points fail the test.
-  auto near = [&](const TPair& a0, const TPair& a1, const TPair& b0, const TPair& b1, bool sharedStart, bool sharedEnd) {
-    const TPair ea = a1 - a0, eb = b1 - b0;
+  auto nearTo = [&](__m128d a0, __m128d a1, __m128d b0, __m128d b1, bool sharedStart, bool sharedEnd) {
+    const __m128d ea = _mm_sub_pd(a1, a0), eb = _mm_sub_pd(b1, b0);
     const double le = norm(ea), lf = norm(eb);
-    const double s0 = cross(ea, b0 - a0), s1 = cross(ea, b1 - a0), r0 = cross(eb, a0 - b0), r1 = cross(eb, a1 - b0);
+    const double s0 = cross(ea, _mm_sub_pd(b0, a0)), s1 = cross(ea, _mm_sub_pd(b1, a0));
+    const double r0 = cross(eb, _mm_sub_pd(a0, b0)), r1 = cross(eb, _mm_sub_pd(a1, b0));
     if (!sharedStart && !(2 * std::fabs(s0) > le && 2 * std::fabs(r0) > lf)) return true;
     if (!sharedEnd && !(2 * std::fabs(s1) > le && 2 * std::fabs(r1) > lf)) return true;
     return !(sharedStart || sharedEnd || (s0 > 0) == (s1 > 0));
   };
   // Whether the closed extents of two edges lie apart: then they neither cross nor meet the
   // pixel of a whole point of the other.
-  auto apart = [](const TPair& a0, const TPair& a1, const TPair& b0, const TPair& b1) {
-#if defined(__SSE2__)
+  auto apart = [](__m128d a0, __m128d a1, __m128d b0, __m128d b1) {
     const __m128d gap = _mm_or_pd(_mm_cmplt_pd(_mm_max_pd(a0, a1), _mm_min_pd(b0, b1)),
                                   _mm_cmplt_pd(_mm_max_pd(b0, b1), _mm_min_pd(a0, a1)));
     return _mm_movemask_pd(gap) != 0;
-#else
-    return std::max(a0[0], a1[0]) < std::min(b0[0], b1[0]) || std::max(b0[0], b1[0]) < std::min(a0[0], a1[0]) ||
-           std::max(a0[1], a1[1]) < std::min(b0[1], b1[1]) || std::max(b0[1], b1[1]) < std::min(a0[1], a1[1]);
-#endif
   };
-  // Neither chain may reach the ray to B again (a chain of a whole turn or more): it would leave
-  // the ray's right side (B × point < 0) for its left side or the ray itself.
-  auto wraps = [&](const TPair* from, std::ptrdiff_t stride, std::size_t edges) {
-    bool wrap = false;
-    double w = cross(B, from[stride]);
-    for (std::size_t e = 2; e <= edges; ++e) {
-      const double v = cross(B, from[stride * static_cast<std::ptrdiff_t>(e)]);
-      wrap |= (w < 0) & (v >= 0);
-      w = v;
+  // The chain that stays nearer the centre: every point of it, and its pixel, lies within the
+  // root s of the largest squared distance of its points and half a pixel's diagonal more. An
+  // edge of the other chain all of whose points lie further than (s + 2)² (its nearer end's less
+  // a quarter of its squared length: along a + v·(b - a) the squared distance is (1 - v)·|a|² +
+  // v·|b|² - v·(1 - v)·|b - a|²) lies with its points' pixels beyond s + 1: it meets no edge of
+  // the near chain and no pixel of its points, nor do its points' pixels those edges. Only the
+  // other edges of the far chain (by B and T, at least) are tested against the near chain's
+  // edges whose angles overlap theirs. All these squares are whole numbers or quarters that
+  // doubles hold exactly.
+  const bool uNear = uMost < dMost;
+  const double nearMost = uNear ? uMost : dMost, bound = nearMost + 4 * std::sqrt(nearMost) + 8;
+  thread_local std::vector<std::uint32_t> close;
+  close.clear();
+  {
+    // The far chain's edges in the ring's order: U's from b, D's from b + p (D's edge j is edge
+    // b + m - 1 - j of the doubled ring).
+    const std::size_t from = uNear ? b + p : b, count = uNear ? r : p;
+    const __m128d quarter = _mm_set1_pd(0.25), limit = _mm_set1_pd(bound);
+    __m128d e0 = ld(from);
+    __m128d s0 = _mm_mul_pd(e0, e0);
+    s0 = _mm_add_pd(s0, _mm_shuffle_pd(s0, s0, 1));
+    for (std::size_t k = 0; k < count; k += 2) {
+      const __m128d e1 = ld(from + k + 1), e2 = ld(from + k + 2);
+      const __m128d y1 = _mm_unpacklo_pd(e0, e1), x1 = _mm_unpackhi_pd(e0, e1);
+      const __m128d y2 = _mm_unpacklo_pd(e1, e2), x2 = _mm_unpackhi_pd(e1, e2);
+      const __m128d s2 = _mm_add_pd(_mm_mul_pd(y2, y2), _mm_mul_pd(x2, x2));
+      const __m128d s1 = _mm_shuffle_pd(s0, s2, 1);
+      const __m128d ey = _mm_sub_pd(y2, y1), ex = _mm_sub_pd(x2, x1);
+      const __m128d least = _mm_sub_pd(_mm_min_pd(s1, s2), _mm_mul_pd(quarter, _mm_add_pd(_mm_mul_pd(ey, ey), _mm_mul_pd(ex, ex))));
+      int nearer = _mm_movemask_pd(_mm_cmple_pd(least, limit));
+      if (k + 1 == count) nearer &= 1;
+      if (nearer) [[unlikely]] {
+        if (nearer & 1) close.push_back(static_cast<std::uint32_t>(k));
+        if (nearer & 2) close.push_back(static_cast<std::uint32_t>(k + 1));
+      }
+      e0 = e2, s0 = s2;
     }
-    return wrap;
+  }
+  // The points of each chain from B, and which way comes first: by the ray test every angle from
+  // B grows along a chain and stays below a whole turn; x comes before y when its angle is less
+  // (the half turns apart, then within one the turn from x to y).
+  const std::size_t pf = uNear ? r : p, pn = uNear ? p : r;
+  auto farAt = [&](std::size_t i) { return ld(uNear ? b + m - i : b + i); };
+  auto nearAt = [&](std::size_t j) { return ld(uNear ? b + j : b + m - j); };
+  auto half = [&](__m128d x) {
+    const double w = cross(B, x);
+    if (w != 0) return w < 0;
+    const __m128d d = _mm_mul_pd(B, x);
+    return _mm_cvtsd_f64(_mm_add_sd(d, _mm_unpackhi_pd(d, d))) < 0;
   };
-  if (wraps(u, 1, p) || wraps(d, -1, r)) return false;
-  // U and D walked together by angle from B, each pair of edges whose angles overlap tested once.
-  std::size_t i = 0, j = 0;
-  TPair u0 = u[0], u1 = u[1], d0 = d[0], d1 = d[-1];
-  if (near(u0, u1, d0, d1, true, false)) return false;
-  while (i + 1 < p && j + 1 < r) {
-    const double k = cross(u1, d1);
-    if (k >= 0) u0 = u1, u1 = u[++i + 1];
-    if (k <= 0) d0 = d1, d1 = d[-static_cast<std::ptrdiff_t>(++j) - 1];
-    if (!apart(u0, u1, d0, d1) && near(u0, u1, d0, d1, false, i + 1 == p && j + 1 == r)) return false;
-  }
-  // One chain is at its last edge, which ends at T: the other's edges left against it.
-  while (i + 1 < p) {
-    u0 = u1, u1 = u[++i + 1];
-    if (!apart(u0, u1, d0, d1) && near(u0, u1, d0, d1, false, i + 1 == p)) return false;
-  }
-  while (j + 1 < r) {
-    d0 = d1, d1 = d[-static_cast<std::ptrdiff_t>(++j) - 1];
-    if (!apart(u0, u1, d0, d1) && near(u0, u1, d0, d1, false, j + 1 == r)) return false;
+  auto earlier = [&](__m128d x, __m128d y) {
+    const bool hx = half(x), hy = half(y);
+    return hx != hy ? hy : cross(x, y) > 0;
+  };
+  // The far chain's close edges in its own order from B (D's listed from T).
+  if (uNear) std::reverse(close.begin(), close.end());
+  std::size_t j = 0;
+  for (const std::uint32_t listed : close) {
+    const std::size_t i = uNear ? pf - 1 - listed : listed;
+    const __m128d a0 = farAt(i), a1 = farAt(i + 1);
+    // The near chain's edges from the one that does not end before a0 to the last that starts
+    // before a1 (those that only touch a0's or a1's angle are tested too).
+    // The first such edge: steps doubling from the last one found, then halving.
+    if (j + 1 < pn && earlier(nearAt(j + 1), a0)) {
+      std::size_t lo = j, step = 1;  // edge lo ends before a0
+      while (lo + step < pn - 1 && earlier(nearAt(lo + step + 1), a0)) lo += step, step *= 2;
+      std::size_t hi = std::min(lo + step, pn - 1);  // edge hi does not, or is the last
+      while (hi - lo > 1) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        (earlier(nearAt(mid + 1), a0) ? lo : hi) = mid;
+      }
+      j = hi;
+    }
+    for (std::size_t e = j;; ++e) {
+      const __m128d b0 = nearAt(e), b1 = nearAt(e + 1);
+      // The first edges share B, the last ones T.
+      if (!apart(a0, a1, b0, b1) && nearTo(a0, a1, b0, b1, i == 0 && e == 0, i + 1 == pf && e + 1 == pn)) return false;
+      if (e + 1 >= pn || !earlier(b1, a1)) break;
+    }
   }
   Twice = twice < 0 ? -TWide(twice) : TWide(twice);
   return true;
+#else
+  (void)C, (void)Centre, (void)Twice;
+  return false;
+#endif
 }
 
 // The star test of a lone ring straight from its coordinates, rounding each point as it comes and
