@@ -954,42 +954,30 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
     return _mm_cvtsd_f64(_mm_add_sd(s, _mm_unpackhi_pd(s, s)));
   };
   // Every offset held to the bound before its products are taken (not a number fails it too), so
-  // that every orientation below is exact and its whole number fits the area's sum; a point equal
-  // to the one before it is written over by the next one.
-  std::size_t m = 1;
-  st(0, p0);
-  __m128d within = _mm_cmplt_pd(_mm_and_pd(p0, magnitude), far), before = p0;
-  for (std::size_t k = 1; k < end; ++k) {
-    const __m128d e = at(k);
+  // that every orientation below is exact and its whole number fits the area's sum.
+  __m128d within = _mm_cmplt_pd(_mm_and_pd(p0, magnitude), far);
+  auto hold = [&](__m128d e) __attribute__((always_inline)) {
     within = _mm_and_pd(within, _mm_cmplt_pd(_mm_and_pd(e, magnitude), far));
-    st(m, e);
-    m += static_cast<std::size_t>(_mm_movemask_pd(_mm_cmpneq_pd(e, before)) != 0);
-    before = e;
-  }
-  if (_mm_movemask_pd(within) != 3 || m < 3) return false;
+  };
   // Every edge turns one way or the other about the centre, by less than a half turn, with its
   // points' pixels inside its wedge (as in the star test); the ways change twice round the ring:
   // at B the edges start to turn positively, at T negatively again. Edge k runs from point k to
   // point k + 1; two edges at a time, their ways kept as bits, with no branch but the loop's and
   // one a word of bits.
-  st(m, ld(0));
-  st(m + 1, ld(1));
   thread_local std::vector<std::uint64_t> wayBits;
-  wayBits.assign(m / 64 + 2, 0);
+  wayBits.assign(end / 64 + 2, 0);
   std::uint64_t* ways = wayBits.data();
   std::int64_t twice = 0;
   __m128d good = _mm_castsi128_pd(_mm_set1_epi32(-1));
   std::uint64_t word = 0;
   unsigned bit = 0;
   std::size_t filled = 0;
-  __m128d a = ld(0);
+  __m128d a = p0;
   // The points' ray lengths |Y| + |X|, the last one's in the high lane.
   __m128d la = _mm_and_pd(a, magnitude);
   la = _mm_add_pd(la, _mm_shuffle_pd(la, la, 1));
-  for (std::size_t k = 0; k < m; k += 2) {
-    // Edges k and k + 1 (point m + 1 = point 1 makes the second edge 0 again where m is odd: it
-    // is tested again, and its sum and way are taken back below).
-    const __m128d b = ld(k + 1), d = ld(k + 2);
+  // Edges k and k + 1, from a to b and from b to d.
+  auto edges = [&](__m128d b, __m128d d) __attribute__((always_inline)) {
     const __m128d y1 = _mm_unpacklo_pd(a, b), x1 = _mm_unpackhi_pd(a, b);
     const __m128d y2 = _mm_unpacklo_pd(b, d), x2 = _mm_unpackhi_pd(b, d);
     const __m128d o = _mm_sub_pd(_mm_mul_pd(x1, y2), _mm_mul_pd(y1, x2));
@@ -1002,7 +990,49 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
     bit += 2;
     if (bit == 64) ways[filled++] = word, word = 0, bit = 0;
     a = d, la = l2;
+  };
+  // Most rings repeat no point: their points are rounded, kept and their edges tested in one
+  // pass, a repeat only noted. Points m and m + 1 are points 0 and 1 again (the second edge of
+  // the last pair is edge 0 again where m is odd: it is tested again, and its sum and way are
+  // taken back below).
+  std::size_t m = end, k = 0;
+  st(0, p0);
+  __m128d repeats = zero;
+  for (; k + 2 < end; k += 2) {
+    const __m128d b = at(k + 1), d = at(k + 2);
+    hold(b), hold(d);
+    const __m128d same1 = _mm_cmpeq_pd(b, a), same2 = _mm_cmpeq_pd(d, b);
+    repeats = _mm_or_pd(repeats, _mm_and_pd(_mm_unpacklo_pd(same1, same2), _mm_unpackhi_pd(same1, same2)));
+    st(k + 1, b), st(k + 2, d);
+    edges(b, d);
   }
+  if (k + 1 < end) {
+    const __m128d e = at(k + 1);
+    hold(e);
+    const __m128d same = _mm_cmpeq_pd(e, a);
+    repeats = _mm_or_pd(repeats, _mm_and_pd(same, _mm_shuffle_pd(same, same, 1)));
+    st(k + 1, e);
+  }
+  if (_mm_movemask_pd(repeats) != 0) {
+    // A point equal to the one before it is written over by the next one; the edges again.
+    m = 1;
+    __m128d before = p0;
+    for (std::size_t i = 1; i < end; ++i) {
+      const __m128d e = at(i);
+      st(m, e);
+      m += static_cast<std::size_t>(_mm_movemask_pd(_mm_cmpneq_pd(e, before)) != 0);
+      before = e;
+    }
+    twice = 0, good = _mm_castsi128_pd(_mm_set1_epi32(-1)), word = 0, bit = 0, filled = 0, k = 0;
+    a = p0;
+    la = _mm_and_pd(a, magnitude);
+    la = _mm_add_pd(la, _mm_shuffle_pd(la, la, 1));
+    std::fill(ways, ways + end / 64 + 2, 0);
+  }
+  if (_mm_movemask_pd(within) != 3 || m < 3) return false;
+  st(m, ld(0));
+  st(m + 1, ld(1));
+  for (; k < m; k += 2) edges(ld(k + 1), ld(k + 2));
   ways[filled] = word;
   if (_mm_movemask_pd(good) != 3) return false;
   if (m % 2) {
@@ -1045,7 +1075,7 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   // Neither chain may reach the ray to B again (a chain of a whole turn or more): along its way
   // from B it would leave the ray's right side (B × point < 0) for its left side or the ray
   // itself. Along U the points on the right side come last, along D (read from T) first. On the
-  // way, the largest squared distance from the centre of each chain's points.
+  // way, the largest squared distance of the points from the centre.
   const __m128d bY = _mm_unpacklo_pd(B, B), bX = _mm_unpackhi_pd(B, B);
   auto scan = [&](std::size_t from, std::size_t to, bool rightLast, double& most) {
     // Points from .. to of the doubled ring; false when the sides are not in the order asked.
@@ -1067,14 +1097,17 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
     most = std::max(big[0], big[1]);
     return bad == 0;
   };
-  double uMost = 0, dMost = 0;
-  // B itself lies on the ray: U is read from its next point, and D up to the one before B.
-  if (!scan(b + 1, b + p, true, uMost) || !scan(b + p, b + m - 1, false, dMost)) return false;
-  {
-    const __m128d s = _mm_mul_pd(B, B);
-    const double rb = _mm_cvtsd_f64(_mm_add_sd(s, _mm_unpackhi_pd(s, s)));
-    uMost = std::max(uMost, rb), dMost = std::max(dMost, rb);
-  }
+  // The chain whose middle point lies nearer the centre is taken as the near one (below); its
+  // points are read here, the far chain's with its edges below. B itself lies on the ray: U is
+  // read from its next point, and D up to the one before B.
+  auto squared = [](__m128d x) {
+    const __m128d s = _mm_mul_pd(x, x);
+    return _mm_cvtsd_f64(_mm_add_sd(s, _mm_unpackhi_pd(s, s)));
+  };
+  const bool uNear = squared(ld(b + p / 2)) < squared(ld(b + m - r / 2));
+  double nearMost = 0;
+  if (!(uNear ? scan(b + 1, b + p, true, nearMost) : scan(b + p, b + m - 1, false, nearMost))) return false;
+  nearMost = std::max(nearMost, squared(B));
   // Whether the edges a0-a1 and b0-b1 of different chains may meet: their points each has apart
   // from the other's do not all lie with their pixels wholly on one side of the other's line (or
   // the edges' lines cross). Only the first pair shares its start (B) and only the last its end
@@ -1104,18 +1137,20 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   // other edges of the far chain (by B and T, at least) are tested against the near chain's
   // edges whose angles overlap theirs. All these squares are whole numbers or quarters that
   // doubles hold exactly.
-  const bool uNear = uMost < dMost;
-  const double nearMost = uNear ? uMost : dMost, bound = nearMost + 4 * std::sqrt(nearMost) + 8;
+  const double bound = nearMost + 4 * std::sqrt(nearMost) + 8;
   thread_local std::vector<std::uint32_t> close;
   close.clear();
   {
     // The far chain's edges in the ring's order: U's from b, D's from b + p (D's edge j is edge
-    // b + m - 1 - j of the doubled ring).
+    // b + m - 1 - j of the doubled ring), and the sides of the ray its points lie on, as scan
+    // reads them (D's last point, B, lies on the ray, which its order allows).
     const std::size_t from = uNear ? b + p : b, count = uNear ? r : p;
     const __m128d quarter = _mm_set1_pd(0.25), limit = _mm_set1_pd(bound);
     __m128d e0 = ld(from);
     __m128d s0 = _mm_mul_pd(e0, e0);
     s0 = _mm_add_pd(s0, _mm_shuffle_pd(s0, s0, 1));
+    unsigned seen = uNear ? static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(_mm_set1_pd(cross(B, e0)), zero))) & 1 : 0;
+    unsigned bad = 0;
     for (std::size_t k = 0; k < count; k += 2) {
       const __m128d e1 = ld(from + k + 1), e2 = ld(from + k + 2);
       const __m128d y1 = _mm_unpacklo_pd(e0, e1), x1 = _mm_unpackhi_pd(e0, e1);
@@ -1125,13 +1160,19 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
       const __m128d ey = _mm_sub_pd(y2, y1), ex = _mm_sub_pd(x2, x1);
       const __m128d least = _mm_sub_pd(_mm_min_pd(s1, s2), _mm_mul_pd(quarter, _mm_add_pd(_mm_mul_pd(ey, ey), _mm_mul_pd(ex, ex))));
       int nearer = _mm_movemask_pd(_mm_cmple_pd(least, limit));
-      if (k + 1 == count) nearer &= 1;
+      const __m128d w = _mm_sub_pd(_mm_mul_pd(bX, y2), _mm_mul_pd(bY, x2));
+      unsigned right = static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(w, zero)));
+      if (k + 1 == count) nearer &= 1, right = (right & 1) * 3;
+      const unsigned previous = ((right << 1) | seen) & 3;
+      bad |= (uNear ? ~previous & right : previous & ~right) & 3;
+      seen = right >> 1;
       if (nearer) [[unlikely]] {
         if (nearer & 1) close.push_back(static_cast<std::uint32_t>(k));
         if (nearer & 2) close.push_back(static_cast<std::uint32_t>(k + 1));
       }
       e0 = e2, s0 = s2;
     }
+    if (bad) return false;
   }
   // The points of each chain from B, and which way comes first: by the ray test every angle from
   // B grows along a chain and stays below a whole turn; x comes before y when its angle is less
