@@ -932,8 +932,12 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
   const __m128d far = _mm_set1_pd(Far), zero = _mm_setzero_pd();
   const TMapCoordF* c = C.data();
-  auto at = [c, scale, shift, centre](std::size_t k) __attribute__((always_inline)) {
-    return _mm_sub_pd(_mm_sub_pd(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(&c[k].Y), scale), shift), shift), centre);
+  // The shift and the centre together: both sides of the subtraction are whole numbers of
+  // [2^52, 2^53) for every offset the bound keeps, where it is exact, as taking away the shift and
+  // then the centre is.
+  const __m128d shiftCentre = _mm_add_pd(shift, centre);
+  auto at = [c, scale, shift, shiftCentre](std::size_t k) __attribute__((always_inline)) {
+    return _mm_sub_pd(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(&c[k].Y), scale), shift), shiftCentre);
   };
   auto same = [](__m128d a, __m128d b) { return _mm_movemask_pd(_mm_cmpeq_pd(a, b)) == 3; };
   std::size_t end = n;
@@ -992,47 +996,45 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
     a = d, la = l2;
   };
   // Most rings repeat no point: their points are rounded, kept and their edges tested in one
-  // pass, a repeat only noted. Points m and m + 1 are points 0 and 1 again (the second edge of
-  // the last pair is edge 0 again where m is odd: it is tested again, and its sum and way are
-  // taken back below).
+  // pass. Points m and m + 1 are points 0 and 1 again (the second edge of the last pair is edge 0
+  // again where m is odd: it is tested again, and its sum and way are taken back below).
   std::size_t m = end, k = 0;
   st(0, p0);
-  __m128d repeats = zero;
   for (; k + 2 < end; k += 2) {
     const __m128d b = at(k + 1), d = at(k + 2);
     hold(b), hold(d);
-    const __m128d same1 = _mm_cmpeq_pd(b, a), same2 = _mm_cmpeq_pd(d, b);
-    repeats = _mm_or_pd(repeats, _mm_and_pd(_mm_unpacklo_pd(same1, same2), _mm_unpackhi_pd(same1, same2)));
     st(k + 1, b), st(k + 2, d);
     edges(b, d);
   }
   if (k + 1 < end) {
     const __m128d e = at(k + 1);
     hold(e);
-    const __m128d same = _mm_cmpeq_pd(e, a);
-    repeats = _mm_or_pd(repeats, _mm_and_pd(same, _mm_shuffle_pd(same, same, 1)));
     st(k + 1, e);
-  }
-  if (_mm_movemask_pd(repeats) != 0) {
-    // A point equal to the one before it is written over by the next one; the edges again.
-    m = 1;
-    __m128d before = p0;
-    for (std::size_t i = 1; i < end; ++i) {
-      const __m128d e = at(i);
-      st(m, e);
-      m += static_cast<std::size_t>(_mm_movemask_pd(_mm_cmpneq_pd(e, before)) != 0);
-      before = e;
-    }
-    twice = 0, good = _mm_castsi128_pd(_mm_set1_epi32(-1)), word = 0, bit = 0, filled = 0, k = 0;
-    a = p0;
-    la = _mm_and_pd(a, magnitude);
-    la = _mm_add_pd(la, _mm_shuffle_pd(la, la, 1));
-    std::fill(ways, ways + end / 64 + 2, 0);
   }
   if (_mm_movemask_pd(within) != 3 || m < 3) return false;
   st(m, ld(0));
   st(m + 1, ld(1));
   for (; k < m; k += 2) edges(ld(k + 1), ld(k + 2));
+  if (_mm_movemask_pd(good) != 3) {
+    // A point equal to the one before it makes an edge of no length, which fails the test: the
+    // ring again without such points, if it has any.
+    std::size_t kept = 1;
+    for (std::size_t i = 1; i < end; ++i) {
+      const __m128d e = ld(i);
+      st(kept, e);
+      kept += static_cast<std::size_t>(_mm_movemask_pd(_mm_cmpneq_pd(e, ld(kept - 1))) != 0);
+    }
+    if (kept == end || kept < 3) return false;
+    m = kept;
+    twice = 0, good = _mm_castsi128_pd(_mm_set1_epi32(-1)), word = 0, bit = 0, filled = 0;
+    a = p0;
+    la = _mm_and_pd(a, magnitude);
+    la = _mm_add_pd(la, _mm_shuffle_pd(la, la, 1));
+    std::fill(ways, ways + end / 64 + 2, 0);
+    st(m, ld(0));
+    st(m + 1, ld(1));
+    for (k = 0; k < m; k += 2) edges(ld(k + 1), ld(k + 2));
+  }
   ways[filled] = word;
   if (_mm_movemask_pd(good) != 3) return false;
   if (m % 2) {
@@ -1058,8 +1060,8 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   }
   if (changes != 2) return false;
   // The ring twice over, so that both chains are read without wrapping round.
-  std::copy(points.data(), points.data() + m, points.data() + m);
-  st(2 * m, ld(0));
+  std::copy(points.data(), points.data() + std::min(b + 2, m), points.data() + m);
+  st(std::min(m + b + 2, 2 * m), ld(0));
   // The positive chain U from B to T in the ring's order, the negative one D from B to T against
   // it: both turn positively from B to T, the same angle, which the ray test below holds under
   // a whole turn. Every point's pixel lies inside the wedge of its two edges, so no edge of its
