@@ -971,7 +971,9 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   thread_local std::vector<std::uint64_t> wayBits;
   wayBits.assign(end / 64 + 2, 0);
   std::uint64_t* ways = wayBits.data();
-  std::int64_t twice = 0;
+  // The sum wraps round in 64 bits, for the edges of a ring whose points fail the bound (or are
+  // not numbers) are summed before the ring is left; a ring kept sums exactly.
+  std::uint64_t twice = 0;
   __m128d good = _mm_castsi128_pd(_mm_set1_epi32(-1));
   std::uint64_t word = 0;
   unsigned bit = 0;
@@ -990,7 +992,7 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
     const __m128d ao = _mm_and_pd(o, magnitude);
     good = _mm_and_pd(good, _mm_cmpgt_pd(_mm_add_pd(ao, ao), _mm_max_pd(l1, l2)));
     word |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmpgt_pd(o, zero))) << bit;
-    twice += _mm_cvttsd_si64(o) + _mm_cvttsd_si64(_mm_unpackhi_pd(o, o));
+    twice += static_cast<std::uint64_t>(_mm_cvttsd_si64(o)) + static_cast<std::uint64_t>(_mm_cvttsd_si64(_mm_unpackhi_pd(o, o)));
     bit += 2;
     if (bit == 64) ways[filled++] = word, word = 0, bit = 0;
     a = d, la = l2;
@@ -1039,7 +1041,7 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   if (_mm_movemask_pd(good) != 3) return false;
   if (m % 2) {
     // Edge m is edge 0 again.
-    twice -= static_cast<std::int64_t>(cross(ld(0), ld(1)));
+    twice -= static_cast<std::uint64_t>(static_cast<std::int64_t>(cross(ld(0), ld(1))));
     ways[m / 64] &= ~(std::uint64_t(1) << (m % 64));
   }
   // The changes of way round the ring: edge k turns otherwise than edge k - 1 (edge 0 than the
@@ -1218,7 +1220,8 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
       if (e + 1 >= pn || !earlier(b1, a1)) break;
     }
   }
-  Twice = twice < 0 ? -TWide(twice) : TWide(twice);
+  const std::int64_t sum = static_cast<std::int64_t>(twice);
+  Twice = sum < 0 ? -TWide(sum) : TWide(sum);
   return true;
 #else
   (void)C, (void)Centre, (void)Twice;
