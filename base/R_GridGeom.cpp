@@ -871,11 +871,17 @@ bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice, TGridPt* Centre, bo
   const std::size_t n = C.size();
   if (n < 3) return false;
   const std::size_t step = n / 64 + 1;
-  double sy = 0, sx = 0, count = 0;
-  for (std::size_t k = 0; k < n; k += step) sy += C[k].Y, sx += C[k].X, ++count;
+  // Four sums, so that each add waits on the one four points before it.
+  TPair sum[4] = {};
+  std::size_t k = 0, count = 0;
+  for (; k + 3 * step < n; k += 4 * step, count += 4)
+    for (std::size_t l = 0; l < 4; ++l) sum[l] += TPair{C[k + l * step].Y, C[k + l * step].X};
+  for (; k < n; k += step, ++count) sum[0] += TPair{C[k].Y, C[k].X};
+  const TPair total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+  const double sy = total[0], sx = total[1];
   constexpr std::int64_t kRoom = (std::int64_t(1) << 38) - (std::int64_t(1) << 25);
   TGridPt c, g0, g1;
-  if (!QuickGrid({sy / count, sx / count}, c)) return false;
+  if (!QuickGrid({sy / static_cast<double>(count), sx / static_cast<double>(count)}, c)) return false;
   if (Centre) *Centre = c;
   if (Centred) *Centred = true;
   if (std::llabs(c.Y) >= kRoom || std::llabs(c.X) >= kRoom || !QuickGrid(C[0], g0)) return false;
@@ -889,7 +895,12 @@ bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice, TGridPt* Centre, bo
     if (!QuickGrid(C[k], g1)) return false;
   if (g1 == g0 || !near(g0) || !near(g1)) return false;
   const bool negative = (g0.X - c.X) * (g1.Y - c.Y) - (g0.Y - c.Y) * (g1.X - c.X) < 0;
-  for (std::size_t k = 0; k < n; k += n / 16 + 1) {
+  // From the middle of the ring on and round, so that a ring that is no star about the centre
+  // (a C, whose far half turns the other way about a point of its mouth) is left after an edge
+  // or two.
+  const std::size_t spot = n / 16 + 1, checks = (n - 1) / spot + 1;
+  for (std::size_t j = 0; j < checks; ++j) {
+    const std::size_t k = (j + checks / 2) % checks * spot;
     TGridPt a, b;
     if (!QuickGrid(C[k], a) || !QuickGrid(C[k + 1 == n ? 0 : k + 1], b) || !near(a) || !near(b)) return false;
     if (a == b) continue;
@@ -905,6 +916,7 @@ bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice, TGridPt* Centre, bo
 }
 
 bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice) {
+#if defined(__SSE2__)
   const std::size_t n = C.size();
   // Offsets below 2^25 mm from a centre within 2^38 - 2^25 mm: every point is one the quick
   // rounding takes, and in doubles every product of two differences, their difference and twice
@@ -912,134 +924,309 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   constexpr std::int64_t kRoom = (std::int64_t(1) << 38) - (std::int64_t(1) << 25);
   constexpr double Far = 33554432.0;  // 2^25
   if (n < 3 || std::llabs(Centre.Y) >= kRoom || std::llabs(Centre.X) >= kRoom) return false;
-  // The points as offsets from the centre, rounded as QuickGrid rounds (a coordinate not a number
-  // or too far out gives an offset that fails the bound), as DisjointRingsArea takes them: a point
-  // equal to the one before it left out, and so the closing points equal to the first.
-  const TPair scale{1000.0, 1000.0}, shift{6755399441055744.0, 6755399441055744.0};
-  const TPair centre{static_cast<double>(Centre.Y), static_cast<double>(Centre.X)};
+  // The points as offsets (Y, X) from the centre, rounded as QuickGrid rounds (a coordinate not a
+  // number or too far out gives an offset that fails the bound), as DisjointRingsArea takes them:
+  // a point equal to the one before it left out, and so the closing points equal to the first.
+  const __m128d scale = _mm_set1_pd(1000.0), shift = _mm_set1_pd(6755399441055744.0);
+  const __m128d centre = _mm_set_pd(static_cast<double>(Centre.X), static_cast<double>(Centre.Y));
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+  const __m128d far = _mm_set1_pd(Far), zero = _mm_setzero_pd();
   const TMapCoordF* c = C.data();
-  auto at = [c, scale, shift, centre](std::size_t k) __attribute__((always_inline)) {
-    return ((TPair{c[k].Y, c[k].X} * scale + shift) - shift) - centre;
+  // The shift and the centre together: both sides of the subtraction are whole numbers of
+  // [2^52, 2^53) for every offset the bound keeps, where it is exact, as taking away the shift and
+  // then the centre is.
+  const __m128d shiftCentre = _mm_add_pd(shift, centre);
+  auto at = [c, scale, shift, shiftCentre](std::size_t k) __attribute__((always_inline)) {
+    return _mm_sub_pd(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(&c[k].Y), scale), shift), shiftCentre);
   };
-  auto same = [](const TPair& a, const TPair& b) { return a[0] == b[0] && a[1] == b[1]; };
+  auto same = [](__m128d a, __m128d b) { return _mm_movemask_pd(_mm_cmpeq_pd(a, b)) == 3; };
   std::size_t end = n;
-  const TPair p0 = at(0);
+  const __m128d p0 = at(0);
   while (end > 1 && same(at(end - 1), p0)) --end;
+  // The kept points, and room for the ring twice over.
   thread_local std::vector<TPair> points;
-  if (points.size() < 2 * end + 1) points.resize(2 * end + 1);
-  TPair* q = points.data();
-  auto cross = [](const TPair& a, const TPair& b) { return a[1] * b[0] - a[0] * b[1]; };
-  auto norm = [](const TPair& a) { return std::fabs(a[0]) + std::fabs(a[1]); };
+  if (points.size() < 2 * end + 2) points.resize(2 * end + 2);
+  double* const q = &points.data()[0][0];
+  auto ld = [q](std::size_t k) __attribute__((always_inline)) { return _mm_load_pd(q + 2 * k); };
+  auto st = [q](std::size_t k, __m128d v) __attribute__((always_inline)) { _mm_store_pd(q + 2 * k, v); };
+  auto cross = [](__m128d a, __m128d b) {  // a.X·b.Y - a.Y·b.X
+    const __m128d p = _mm_mul_pd(a, _mm_shuffle_pd(b, b, 1));
+    return _mm_cvtsd_f64(_mm_sub_pd(_mm_unpackhi_pd(p, p), p));
+  };
+  auto norm = [magnitude](__m128d a) {
+    const __m128d s = _mm_and_pd(a, magnitude);
+    return _mm_cvtsd_f64(_mm_add_sd(s, _mm_unpackhi_pd(s, s)));
+  };
+  // Every offset held to the bound before its products are taken (not a number fails it too), so
+  // that every orientation below is exact and its whole number fits the area's sum.
+  __m128d within = _mm_cmplt_pd(_mm_and_pd(p0, magnitude), far);
+  auto hold = [&](__m128d e) __attribute__((always_inline)) {
+    within = _mm_and_pd(within, _mm_cmplt_pd(_mm_and_pd(e, magnitude), far));
+  };
   // Every edge turns one way or the other about the centre, by less than a half turn, with its
   // points' pixels inside its wedge (as in the star test); the ways change twice round the ring:
-  // at B the edges start to turn positively, at T negatively again. The edges are taken as their
-  // ends come, the closing one after the loop.
-  std::int64_t twice = 0;
-  std::size_t changes = 0, b = 0, t = 0, m = 1;
-  bool first = false, before = false;
-  TPair a = p0;
-  const TPair magnitude = (TPair){-0.0, -0.0};
-  q[0] = a;
-  double la = norm(a);
-  // The edge from point m - 1 (a) to e.
-  auto edge = [&](const TPair& e) __attribute__((always_inline)) {
-    const double o = cross(a, e), le = norm(e);
-    if (!(2 * std::fabs(o) > std::max(la, le))) return false;
-    twice += static_cast<std::int64_t>(o);
-    const bool positive = o > 0;
-    if (m == 1) {
-      first = before = positive;
-    } else if (positive != before) {
-      if (++changes > 2) return false;
-      (positive ? b : t) = m - 1;
-      before = positive;
-    }
-    a = e, la = le;
-    return true;
+  // at B the edges start to turn positively, at T negatively again. Edge k runs from point k to
+  // point k + 1; two edges at a time, their ways kept as bits, with no branch but the loop's and
+  // one a word of bits.
+  thread_local std::vector<std::uint64_t> wayBits;
+  wayBits.assign(end / 64 + 2, 0);
+  std::uint64_t* ways = wayBits.data();
+  // The sum wraps round in 64 bits, for the edges of a ring whose points fail the bound (or are
+  // not numbers) are summed before the ring is left; a ring kept sums exactly.
+  std::uint64_t twice = 0;
+  __m128d good = _mm_castsi128_pd(_mm_set1_epi32(-1));
+  std::uint64_t word = 0;
+  unsigned bit = 0;
+  std::size_t filled = 0;
+  __m128d a = p0;
+  // The points' ray lengths |Y| + |X|, the last one's in the high lane.
+  __m128d la = _mm_and_pd(a, magnitude);
+  la = _mm_add_pd(la, _mm_shuffle_pd(la, la, 1));
+  // Edges k and k + 1, from a to b and from b to d.
+  auto edges = [&](__m128d b, __m128d d) __attribute__((always_inline)) {
+    const __m128d y1 = _mm_unpacklo_pd(a, b), x1 = _mm_unpackhi_pd(a, b);
+    const __m128d y2 = _mm_unpacklo_pd(b, d), x2 = _mm_unpackhi_pd(b, d);
+    const __m128d o = _mm_sub_pd(_mm_mul_pd(x1, y2), _mm_mul_pd(y1, x2));
+    const __m128d l2 = _mm_add_pd(_mm_and_pd(y2, magnitude), _mm_and_pd(x2, magnitude));
+    const __m128d l1 = _mm_shuffle_pd(la, l2, 1);
+    const __m128d ao = _mm_and_pd(o, magnitude);
+    good = _mm_and_pd(good, _mm_cmpgt_pd(_mm_add_pd(ao, ao), _mm_max_pd(l1, l2)));
+    word |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmpgt_pd(o, zero))) << bit;
+    twice += static_cast<std::uint64_t>(_mm_cvttsd_si64(o)) + static_cast<std::uint64_t>(_mm_cvttsd_si64(_mm_unpackhi_pd(o, o)));
+    bit += 2;
+    if (bit == 64) ways[filled++] = word, word = 0, bit = 0;
+    a = d, la = l2;
   };
-  // Each offset is held to the bound before its products are taken (not a number fails it too),
-  // so that every orientation is exact and its whole number fits the area's sum.
-  auto within = [magnitude, Far](const TPair& e) __attribute__((always_inline)) {
-    const TPair size = (TPair)((__v2di)e & ~(__v2di)magnitude);
-    return size[0] < Far && size[1] < Far;
-  };
-  if (!within(p0)) return false;
-  for (std::size_t k = 1; k < end; ++k) {
-    const TPair e = at(k);
-    if (same(e, a)) continue;
-    if (!within(e) || !edge(e)) return false;
-    q[m++] = e;
+  // Most rings repeat no point: their points are rounded, kept and their edges tested in one
+  // pass. Points m and m + 1 are points 0 and 1 again (the second edge of the last pair is edge 0
+  // again where m is odd: it is tested again, and its sum and way are taken back below).
+  std::size_t m = end, k = 0;
+  st(0, p0);
+  for (; k + 2 < end; k += 2) {
+    const __m128d b = at(k + 1), d = at(k + 2);
+    hold(b), hold(d);
+    st(k + 1, b), st(k + 2, d);
+    edges(b, d);
   }
-  if (m < 3 || !edge(q[0])) return false;
-  // The turn from the closing edge to the first.
-  if (first != before) {
-    if (++changes > 2) return false;
-    (first ? b : t) = 0;
+  if (k + 1 < end) {
+    const __m128d e = at(k + 1);
+    hold(e);
+    st(k + 1, e);
+  }
+  if (_mm_movemask_pd(within) != 3 || m < 3) return false;
+  st(m, ld(0));
+  st(m + 1, ld(1));
+  for (; k < m; k += 2) edges(ld(k + 1), ld(k + 2));
+  if (_mm_movemask_pd(good) != 3) {
+    // A point equal to the one before it makes an edge of no length, which fails the test: the
+    // ring again without such points, if it has any.
+    std::size_t kept = 1;
+    for (std::size_t i = 1; i < end; ++i) {
+      const __m128d e = ld(i);
+      st(kept, e);
+      kept += static_cast<std::size_t>(_mm_movemask_pd(_mm_cmpneq_pd(e, ld(kept - 1))) != 0);
+    }
+    if (kept == end || kept < 3) return false;
+    m = kept;
+    twice = 0, good = _mm_castsi128_pd(_mm_set1_epi32(-1)), word = 0, bit = 0, filled = 0;
+    a = p0;
+    la = _mm_and_pd(a, magnitude);
+    la = _mm_add_pd(la, _mm_shuffle_pd(la, la, 1));
+    std::fill(ways, ways + end / 64 + 2, 0);
+    st(m, ld(0));
+    st(m + 1, ld(1));
+    for (k = 0; k < m; k += 2) edges(ld(k + 1), ld(k + 2));
+  }
+  ways[filled] = word;
+  if (_mm_movemask_pd(good) != 3) return false;
+  if (m % 2) {
+    // Edge m is edge 0 again.
+    twice -= static_cast<std::uint64_t>(static_cast<std::int64_t>(cross(ld(0), ld(1))));
+    ways[m / 64] &= ~(std::uint64_t(1) << (m % 64));
+  }
+  // The changes of way round the ring: edge k turns otherwise than edge k - 1 (edge 0 than the
+  // closing edge m - 1).
+  const bool firstWay = ways[0] & 1, lastWay = (ways[(m - 1) / 64] >> ((m - 1) % 64)) & 1;
+  std::size_t changes = firstWay != lastWay, b = 0, t = 0;
+  if (firstWay != lastWay) (firstWay ? b : t) = 0;
+  for (std::size_t w = 0; w * 64 < m; ++w) {
+    const std::uint64_t earlier = (ways[w] << 1) | (w > 0 ? ways[w - 1] >> 63 : ways[0] & 1);
+    std::uint64_t change = ways[w] ^ earlier;
+    if (w * 64 + 64 > m) change &= (std::uint64_t(1) << (m - w * 64)) - 1;
+    changes += static_cast<std::size_t>(__builtin_popcountll(change));
+    if (changes > 2) return false;
+    for (; change != 0; change &= change - 1) {
+      const std::size_t e = w * 64 + static_cast<std::size_t>(__builtin_ctzll(change));
+      ((ways[w] >> (e % 64)) & 1 ? b : t) = e;
+    }
   }
   if (changes != 2) return false;
   // The ring twice over, so that both chains are read without wrapping round.
-  std::copy(q, q + m, q + m);
-  q[2 * m] = q[0];
+  std::copy(points.data(), points.data() + std::min(b + 2, m), points.data() + m);
+  st(std::min(m + b + 2, 2 * m), ld(0));
   // The positive chain U from B to T in the ring's order, the negative one D from B to T against
   // it: both turn positively from B to T, the same angle, which the ray test below holds under
   // a whole turn. Every point's pixel lies inside the wedge of its two edges, so no edge of its
   // own chain meets it, and the edges of a chain cross none of their own; the ends' pixels lie on
   // the mouth's side, between the ray to T and the ray to B (2·(T × B) more than either ray's
   // length), where no edge of either chain goes.
-  const TPair B = q[b], T = q[t];
+  const __m128d B = ld(b), T = ld(t);
   if (!(2 * cross(T, B) > std::max(norm(T), norm(B)))) return false;
   const std::size_t p = t >= b ? t - b : t + m - b, r = m - p;  // the edges of U and of D
-  const TPair* u = q + b;      // U's points u[0 .. p]
-  const TPair* d = q + b + m;  // D's points d[0], d[-1], .. d[-r]
+  // U's point i is point b + i of the doubled ring, D's point j is point b + m - j: U's points
+  // are b .. b + p, D's b + p .. b + m in the ring's order (T to B).
+  //
+  // Neither chain may reach the ray to B again (a chain of a whole turn or more): along its way
+  // from B it would leave the ray's right side (B × point < 0) for its left side or the ray
+  // itself. Along U the points on the right side come last, along D (read from T) first. On the
+  // way, the largest squared distance of the points from the centre.
+  const __m128d bY = _mm_unpacklo_pd(B, B), bX = _mm_unpackhi_pd(B, B);
+  auto scan = [&](std::size_t from, std::size_t to, bool rightLast, double& most) {
+    // Points from .. to of the doubled ring; false when the sides are not in the order asked.
+    __m128d big = zero;
+    unsigned seen = rightLast ? 0 : 1, bad = 0;  // the side of the point before
+    std::size_t k = from;
+    // Two points at a time: the sides of the two points and of the one before them, as bits.
+    auto pair = [&](__m128d e0, __m128d e1) __attribute__((always_inline)) {
+      const __m128d ys = _mm_unpacklo_pd(e0, e1), xs = _mm_unpackhi_pd(e0, e1);
+      const __m128d w = _mm_sub_pd(_mm_mul_pd(bX, ys), _mm_mul_pd(bY, xs));
+      big = _mm_max_pd(big, _mm_add_pd(_mm_mul_pd(ys, ys), _mm_mul_pd(xs, xs)));
+      const unsigned right = static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(w, zero)));
+      const unsigned previous = ((right << 1) | seen) & 3;
+      bad |= (rightLast ? previous & ~right : ~previous & right) & 3;
+      seen = right >> 1;
+    };
+    for (; k + 1 <= to; k += 2) pair(ld(k), ld(k + 1));
+    if (k == to) pair(ld(k), ld(k));
+    most = std::max(big[0], big[1]);
+    return bad == 0;
+  };
+  // The chain whose middle point lies nearer the centre is taken as the near one (below); its
+  // points are read here, the far chain's with its edges below. B itself lies on the ray: U is
+  // read from its next point, and D up to the one before B.
+  auto squared = [](__m128d x) {
+    const __m128d s = _mm_mul_pd(x, x);
+    return _mm_cvtsd_f64(_mm_add_sd(s, _mm_unpackhi_pd(s, s)));
+  };
+  const bool uNear = squared(ld(b + p / 2)) < squared(ld(b + m - r / 2));
+  double nearMost = 0;
+  if (!(uNear ? scan(b + 1, b + p, true, nearMost) : scan(b + p, b + m - 1, false, nearMost))) return false;
+  nearMost = std::max(nearMost, squared(B));
   // Whether the edges a0-a1 and b0-b1 of different chains may meet: their points each has apart
   // from the other's do not all lie with their pixels wholly on one side of the other's line (or
   // the edges' lines cross). Only the first pair shares its start (B) and only the last its end
   // (T), each edge's own point; any other equal points fail the test.
-  auto near = [&](const TPair& a0, const TPair& a1, const TPair& b0, const TPair& b1, bool sharedStart, bool sharedEnd) {
-    const TPair ea = a1 - a0, eb = b1 - b0;
+  auto nearTo = [&](__m128d a0, __m128d a1, __m128d b0, __m128d b1, bool sharedStart, bool sharedEnd) {
+    const __m128d ea = _mm_sub_pd(a1, a0), eb = _mm_sub_pd(b1, b0);
     const double le = norm(ea), lf = norm(eb);
-    const double s0 = cross(ea, b0 - a0), s1 = cross(ea, b1 - a0), r0 = cross(eb, a0 - b0), r1 = cross(eb, a1 - b0);
+    const double s0 = cross(ea, _mm_sub_pd(b0, a0)), s1 = cross(ea, _mm_sub_pd(b1, a0));
+    const double r0 = cross(eb, _mm_sub_pd(a0, b0)), r1 = cross(eb, _mm_sub_pd(a1, b0));
     if (!sharedStart && !(2 * std::fabs(s0) > le && 2 * std::fabs(r0) > lf)) return true;
     if (!sharedEnd && !(2 * std::fabs(s1) > le && 2 * std::fabs(r1) > lf)) return true;
     return !(sharedStart || sharedEnd || (s0 > 0) == (s1 > 0));
   };
   // Whether the closed extents of two edges lie apart: then they neither cross nor meet the
   // pixel of a whole point of the other.
-  auto apart = [](const TPair& a0, const TPair& a1, const TPair& b0, const TPair& b1) {
-#if defined(__SSE2__)
+  auto apart = [](__m128d a0, __m128d a1, __m128d b0, __m128d b1) {
     const __m128d gap = _mm_or_pd(_mm_cmplt_pd(_mm_max_pd(a0, a1), _mm_min_pd(b0, b1)),
                                   _mm_cmplt_pd(_mm_max_pd(b0, b1), _mm_min_pd(a0, a1)));
     return _mm_movemask_pd(gap) != 0;
-#else
-    return std::max(a0[0], a1[0]) < std::min(b0[0], b1[0]) || std::max(b0[0], b1[0]) < std::min(a0[0], a1[0]) ||
-           std::max(a0[1], a1[1]) < std::min(b0[1], b1[1]) || std::max(b0[1], b1[1]) < std::min(a0[1], a1[1]);
-#endif
   };
-  // U and D walked together by angle from B, each pair of edges whose angles overlap tested once;
-  // on the way no edge may reach the ray to B again (a chain of a whole turn or more): it would
-  // leave the ray's right side (B × point < 0) for its left side or the ray itself.
-  std::size_t i = 0, j = 0;
-  TPair u0 = u[0], u1 = u[1], d0 = d[0], d1 = d[-1];
-  double wu = cross(B, u1), wd = cross(B, d1);
-  if (near(u0, u1, d0, d1, true, false)) return false;
-  while (i + 1 < p || j + 1 < r) {
-    const double k = i + 1 == p ? -1 : j + 1 == r ? 1 : cross(u1, d1);
-    if (k >= 0) {
-      u0 = u1, u1 = u[++i + 1];
-      const double w = cross(B, u1);
-      if (wu < 0 && w >= 0) return false;
-      wu = w;
+  // The chain that stays nearer the centre: every point of it, and its pixel, lies within the
+  // root s of the largest squared distance of its points and half a pixel's diagonal more. An
+  // edge of the other chain all of whose points lie further than (s + 2)² (its nearer end's less
+  // a quarter of its squared length: along a + v·(b - a) the squared distance is (1 - v)·|a|² +
+  // v·|b|² - v·(1 - v)·|b - a|²) lies with its points' pixels beyond s + 1: it meets no edge of
+  // the near chain and no pixel of its points, nor do its points' pixels those edges. Only the
+  // other edges of the far chain (by B and T, at least) are tested against the near chain's
+  // edges whose angles overlap theirs. All these squares are whole numbers or quarters that
+  // doubles hold exactly.
+  const double bound = nearMost + 4 * std::sqrt(nearMost) + 8;
+  thread_local std::vector<std::uint32_t> close;
+  close.clear();
+  {
+    // The far chain's edges in the ring's order: U's from b, D's from b + p (D's edge j is edge
+    // b + m - 1 - j of the doubled ring), and the sides of the ray its points lie on, as scan
+    // reads them (D's last point, B, lies on the ray, which its order allows).
+    const std::size_t from = uNear ? b + p : b, count = uNear ? r : p;
+    const __m128d quarter = _mm_set1_pd(0.25), limit = _mm_set1_pd(bound);
+    __m128d e0 = ld(from);
+    __m128d s0 = _mm_mul_pd(e0, e0);
+    s0 = _mm_add_pd(s0, _mm_shuffle_pd(s0, s0, 1));
+    unsigned seen = uNear ? static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(_mm_set1_pd(cross(B, e0)), zero))) & 1 : 0;
+    unsigned bad = 0;
+    for (std::size_t k = 0; k < count; k += 2) {
+      const __m128d e1 = ld(from + k + 1), e2 = ld(from + k + 2);
+      const __m128d y1 = _mm_unpacklo_pd(e0, e1), x1 = _mm_unpackhi_pd(e0, e1);
+      const __m128d y2 = _mm_unpacklo_pd(e1, e2), x2 = _mm_unpackhi_pd(e1, e2);
+      const __m128d s2 = _mm_add_pd(_mm_mul_pd(y2, y2), _mm_mul_pd(x2, x2));
+      const __m128d s1 = _mm_shuffle_pd(s0, s2, 1);
+      const __m128d ey = _mm_sub_pd(y2, y1), ex = _mm_sub_pd(x2, x1);
+      const __m128d least = _mm_sub_pd(_mm_min_pd(s1, s2), _mm_mul_pd(quarter, _mm_add_pd(_mm_mul_pd(ey, ey), _mm_mul_pd(ex, ex))));
+      int nearer = _mm_movemask_pd(_mm_cmple_pd(least, limit));
+      const __m128d w = _mm_sub_pd(_mm_mul_pd(bX, y2), _mm_mul_pd(bY, x2));
+      unsigned right = static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(w, zero)));
+      if (k + 1 == count) nearer &= 1, right = (right & 1) * 3;
+      const unsigned previous = ((right << 1) | seen) & 3;
+      bad |= (uNear ? ~previous & right : previous & ~right) & 3;
+      seen = right >> 1;
+      if (nearer) [[unlikely]] {
+        if (nearer & 1) close.push_back(static_cast<std::uint32_t>(k));
+        if (nearer & 2) close.push_back(static_cast<std::uint32_t>(k + 1));
+      }
+      e0 = e2, s0 = s2;
     }
-    if (k <= 0) {
-      d0 = d1, d1 = d[-static_cast<std::ptrdiff_t>(++j) - 1];
-      const double w = cross(B, d1);
-      if (wd < 0 && w >= 0) return false;
-      wd = w;
-    }
-    if (!apart(u0, u1, d0, d1) && near(u0, u1, d0, d1, false, i + 1 == p && j + 1 == r)) return false;
+    if (bad) return false;
   }
-  Twice = twice < 0 ? -TWide(twice) : TWide(twice);
+  // The points of each chain from B, and which way comes first: by the ray test every angle from
+  // B grows along a chain and stays below a whole turn; x comes before y when its angle is less
+  // (the half turns apart, then within one the turn from x to y).
+  const std::size_t pf = uNear ? r : p, pn = uNear ? p : r;
+  auto farAt = [&](std::size_t i) { return ld(uNear ? b + m - i : b + i); };
+  auto nearAt = [&](std::size_t j) { return ld(uNear ? b + j : b + m - j); };
+  auto half = [&](__m128d x) {
+    const double w = cross(B, x);
+    if (w != 0) return w < 0;
+    const __m128d d = _mm_mul_pd(B, x);
+    return _mm_cvtsd_f64(_mm_add_sd(d, _mm_unpackhi_pd(d, d))) < 0;
+  };
+  auto earlier = [&](__m128d x, __m128d y) {
+    const bool hx = half(x), hy = half(y);
+    return hx != hy ? hy : cross(x, y) > 0;
+  };
+  // The far chain's close edges in its own order from B (D's listed from T).
+  if (uNear) std::reverse(close.begin(), close.end());
+  std::size_t j = 0;
+  for (const std::uint32_t listed : close) {
+    const std::size_t i = uNear ? pf - 1 - listed : listed;
+    const __m128d a0 = farAt(i), a1 = farAt(i + 1);
+    // The near chain's edges from the one that does not end before a0 to the last that starts
+    // before a1 (those that only touch a0's or a1's angle are tested too).
+    // The first such edge: steps doubling from the last one found, then halving.
+    if (j + 1 < pn && earlier(nearAt(j + 1), a0)) {
+      std::size_t lo = j, step = 1;  // edge lo ends before a0
+      while (lo + step < pn - 1 && earlier(nearAt(lo + step + 1), a0)) lo += step, step *= 2;
+      std::size_t hi = std::min(lo + step, pn - 1);  // edge hi does not, or is the last
+      while (hi - lo > 1) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        (earlier(nearAt(mid + 1), a0) ? lo : hi) = mid;
+      }
+      j = hi;
+    }
+    for (std::size_t e = j;; ++e) {
+      const __m128d b0 = nearAt(e), b1 = nearAt(e + 1);
+      // The first edges share B, the last ones T.
+      if (!apart(a0, a1, b0, b1) && nearTo(a0, a1, b0, b1, i == 0 && e == 0, i + 1 == pf && e + 1 == pn)) return false;
+      if (e + 1 >= pn || !earlier(b1, a1)) break;
+    }
+  }
+  const std::int64_t sum = static_cast<std::int64_t>(twice);
+  Twice = sum < 0 ? -TWide(sum) : TWide(sum);
   return true;
+#else
+  (void)C, (void)Centre, (void)Twice;
+  return false;
+#endif
 }
 
 // The star test of a lone ring straight from its coordinates, rounding each point as it comes and

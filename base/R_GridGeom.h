@@ -262,11 +262,13 @@ bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice, TGridPt* Centre = n
 // sees as two chains: every edge turning about it by less than a half turn with its points' pixels
 // inside its wedge, positively from a point B to a point T and negatively from T back to B, each
 // chain less than a whole turn (a C about a point of its mouth, a bean about a point beside its
-// waist). Pairs of edges of the two chains whose angles overlap are walked together and must lie
-// apart: the points of each with their pixels wholly on one side of the other's line, or their
-// extents apart. Then no two edges cross and no edge meets the pixel of a point other than its own
-// ends. False tells nothing (more or fewer chains, an offset of 2^25 mm or more, a pair too close
-// for the test): the general way decides.
+// waist). The chain whose points stay nearer the point bounds how far they reach; the edges of the
+// other chain that lie beyond that reach (by more than a pixel) meet none of its edges, and the
+// rest (by B and T) must lie apart from the nearer chain's edges whose angles overlap theirs: the
+// points of each with their pixels wholly on one side of the other's line, or their extents
+// apart. Then no two edges cross and no edge meets the pixel of a point other than its own ends.
+// False tells nothing (more or fewer chains, an offset of 2^25 mm or more, a pair too close for
+// the test, a processor without SSE2): the general way decides.
 bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice);
 // The longest ring DisjointRingsArea tries TwoChainRing on.
 constexpr std::size_t TwoChainMost = 256;

@@ -653,3 +653,129 @@ TEST(GeomAreaQueryVsGeos, VerticesNextToEdgesAtManyScales) {
   EXPECT_GE(compared, 600);
   RecordProperty("worst_share_of_allowance", std::to_string(worst));
 }
+
+namespace {
+
+// Rings of the three shapes the area is timed on, about (740 000, 1 040 000), points rounded to
+// millimetres: "smooth" (a slightly wavy circle), "spiky" (a star whose every point has its own
+// radius between half and all of the radius) and "crescent" (a wavy C whose points' mean lies in
+// its mouth: no star about it). Each point is moved off the outline by up to a fifth of the
+// spacing.
+enum TRingShape { rsSmooth, rsSpiky, rsCrescent };
+constexpr double RingY = 740000, RingX = 1040000, RingRadius = 1000;
+
+TMapCoordF CrescentAt(double s, double wobble) {
+  const double a0 = 5 * M_PI / 6, r1 = RingRadius, r2 = 0.6 * RingRadius, w = (r1 - r2) / 2, rm = (r1 + r2) / 2;
+  auto on = [](double r, double a) { return AreaP(RingY + r * std::sin(a), RingX + r * std::cos(a)); };
+  // The outer arc, the cap at its end, the inner arc back and the cap at its start.
+  if (s < 2 * a0 * r1) return on(r1 + wobble, -a0 + s / r1);
+  s -= 2 * a0 * r1;
+  const double cap = M_PI * w;
+  auto capAt = [&](double end, double t) {
+    const double cy = RingY + rm * std::sin(end), cx = RingX + rm * std::cos(end);
+    const double a = end + t;  // from the outer arc's side round to the inner one's
+    return AreaP(cy + (w + wobble) * std::sin(a), cx + (w + wobble) * std::cos(a));
+  };
+  if (s < cap) return capAt(a0, s / w);
+  s -= cap;
+  if (s < 2 * a0 * r2) return on(r2 - wobble, a0 - s / r2);
+  s -= 2 * a0 * r2;
+  return capAt(-a0, M_PI + s / w);
+}
+
+TDynCoordFArray ShapeRing(int n, TRingShape shape, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> spike(0.5, 1.0), wobble(-1, 1);
+  TDynCoordFArray r;
+  if (shape == rsCrescent) {
+    const double a0 = 5 * M_PI / 6, length = 2 * a0 * 1.6 * RingRadius + M_PI * 0.4 * RingRadius;
+    for (int i = 0; i < n; ++i) {
+      const TMapCoordF p = CrescentAt(i * length / n, 0.2 * length / n * wobble(rng));
+      r.push_back(AreaP(Mm(p.Y), Mm(p.X)));
+    }
+    return r;
+  }
+  const double spacing = TwoPi * RingRadius / n;
+  for (int i = 0; i < n; ++i) {
+    const double a = TwoPi * i / n;
+    const double rr = shape == rsSpiky ? RingRadius * spike(rng)
+                                       : RingRadius * (1 + 0.02 * std::sin(7 * a)) + 0.2 * spacing * wobble(rng);
+    r.push_back(AreaP(Mm(RingY + rr * std::sin(a)), Mm(RingX + rr * std::cos(a))));
+  }
+  return r;
+}
+
+TDynCoordFArray Circle(double cy, double cx, double radius, int n) {
+  TDynCoordFArray r;
+  for (int i = 0; i < n; ++i)
+    r.push_back(AreaP(Mm(cy + radius * std::sin(TwoPi * i / n)), Mm(cx + radius * std::cos(TwoPi * i / n))));
+  return r;
+}
+
+}  // namespace
+
+TEST(GeomAreaQueryVsGeos, LoneRingsOfEveryShape) {
+  // The area of a polygon of one ring, and of one with holes, against GEOS's on the shapes the
+  // area is timed on, taken in either direction, with the first point repeated at the end, with
+  // points repeated and put on the middle of edges, and a ring folded onto one line: GEOS finds
+  // every one valid but the folded one, whose area both take as none.
+  if (!GeosToolOnPath("geosop")) GTEST_SKIP() << "geosop (geos-bin) is not installed";
+  GeosTempDir dir;
+  ASSERT_FALSE(dir.Path.empty());
+  struct TRingCase {
+    std::string Name;
+    TLines Area;
+    bool Valid = true;
+  };
+  std::vector<TRingCase> cases;
+  const char* shapeNames[] = {"smooth", "spiky", "crescent"};
+  std::mt19937 clutter(5);
+  for (int n : {3, 5, 12, 100, 256, 1000, 10000})
+    for (TRingShape shape : {rsSmooth, rsSpiky, rsCrescent}) {
+      if (shape == rsCrescent && n > 3 && n < 12) continue;  // its arms cross: no polygon for GEOS
+      const std::string name = std::string(shapeNames[shape]) + " of " + std::to_string(n);
+      const TDynCoordFArray ring = ShapeRing(n, shape, static_cast<unsigned>(n + shape));
+      cases.push_back({name, {ring}});
+      cases.push_back({name + " reversed", {ReverseCoords(ring)}});
+      TDynCoordFArray closed = ring;
+      closed.push_back(ring.front());
+      cases.push_back({name + " closed", {closed}});
+      if (n <= 1000) cases.push_back({name + " cluttered", {Cluttered(clutter, ring)}});
+    }
+  // Holes: a small circle in the crescent's band, a spiky star in the middle of a smooth ring,
+  // and both in a large circle.
+  const double a0 = 0.8 * RingRadius;
+  const TDynCoordFArray bandHole = Circle(RingY, RingX + a0, 0.1 * RingRadius, 60);
+  TDynCoordFArray star = ShapeRing(300, rsSpiky, 9);
+  for (TMapCoordF& p : star) p = AreaP(Mm(RingY + (p.Y - RingY) * 0.3), Mm(RingX + (p.X - RingX) * 0.3));
+  cases.push_back({"crescent with a hole", {ShapeRing(1000, rsCrescent, 3), bandHole}});
+  cases.push_back({"smooth with a spiky hole", {ShapeRing(1000, rsSmooth, 4), ReverseCoords(star)}});
+  cases.push_back({"circle with two holes", {Circle(RingY, RingX, 3 * RingRadius, 500), star, bandHole}});
+  cases.push_back({"folded onto a line",
+                   {{AreaP(RingY, RingX), AreaP(RingY + 10, RingX + 20), AreaP(RingY + 20, RingX + 40), AreaP(RingY + 5, RingX + 10)}},
+                   false});
+
+  std::vector<std::string> wkt;
+  for (const TRingCase& c : cases) wkt.push_back(Wkt(c.Area));
+  WriteLines(dir.Path / "a.wkt", wkt);
+  const auto valid = Geosop(dir.Path / "a.wkt", nullptr, "txt", "isValid");
+  const auto norm = Geosop(dir.Path / "a.wkt", nullptr, "wkt -p 6", "normalize");
+  const auto areas = Geosop(dir.Path / "a.wkt", nullptr, "txt", "area");
+  ASSERT_EQ(valid.size(), cases.size());
+  ASSERT_EQ(norm.size(), cases.size());
+  ASSERT_EQ(areas.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const TRingCase& c = cases[i];
+    EXPECT_EQ(valid[i], c.Valid ? "true" : "false") << c.Name;
+    const double ours = LinesAreaSize(c.Area);
+    // GEOS's printed area has six digits; its coordinates give the rest.
+    const double printed = std::strtod(areas[i].c_str(), nullptr);
+    EXPECT_NEAR(ours, printed, 1e-5 * printed + 1e-9) << c.Name;
+    if (c.Valid) {
+      const double geos = WktArea(norm[i]);
+      EXPECT_NEAR(ours, geos, 1e-9 * geos) << c.Name;
+    } else {
+      EXPECT_EQ(ours, 0) << c.Name;
+    }
+  }
+}

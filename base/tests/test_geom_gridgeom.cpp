@@ -904,6 +904,23 @@ TDynCoordFArray Spiral(double r0, double pitch, double gap, double turns, int n)
   return c;
 }
 
+// A ring about the grid's (740 000, 1 040 000) of two chains from B, at angle 0 and 1 000 m out:
+// one turning 1.75 turns out to 1 200 m (T), the other straight to T over 0.75 turns, bulging out
+// to 3 000 m on the way. The first, nearer the centre, winds round more than once; the second
+// leaves B inside the first one's second turn and crosses it.
+TDynCoordFArray Snail(int n) {
+  TDynCoordFArray c;
+  auto at = [&](double t, double r) {
+    return GridP(740000 + std::round(r * std::sin(2 * M_PI * t)) / 1000, 1040000 + std::round(r * std::cos(2 * M_PI * t)) / 1000);
+  };
+  for (int i = 0; i <= n; ++i) c.push_back(at(1.75 * i / n, 1e6 + 2e5 * i / n));
+  for (int i = n / 3 - 1; i > 0; --i) {
+    const double s = 3.0 * i / n;
+    c.push_back(at(0.75 * s, 1e6 + 2e5 * s + 2e6 * std::sin(M_PI * s)));
+  }
+  return c;
+}
+
 }  // namespace
 
 TEST(GeomGridGeom, RingsOfTwoChainsAnswerAsTheCells) {
@@ -1001,6 +1018,8 @@ TEST(GeomGridGeom, TwoChainTestRefusesWhatItCannotProve) {
       {"spiral back along its way out (ray test)", Spiral(200, 9, 9, 1.7, 120), false, false, {}},
       {"spiral back clear of itself", Spiral(200, 9, 4, 1.7, 120), false, true, {}},
       {"C about a point inside it", c, false, true, inside},
+      // Only the ray test of the chain nearer the centre finds it winding round twice.
+      {"snail whose nearer chain winds round twice", Snail(240), false, false, TGridPt{740000000, 1040000000}},
   };
   {
     // About one of its own points: its edges there point at the centre.
