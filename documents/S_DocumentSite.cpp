@@ -74,9 +74,35 @@ using namespace docrow;
 
 namespace {
 
-constexpr int DocumentSiteQueryTimeout = 60000;
 // The archive's object kind of documents.
 constexpr std::uint8_t DocumentArchiveKind = 143;
+
+// Every write of a store commits through the engine's journal. A record written outside a
+// transaction commits without it, and a program killed while that commit writes its blocks leaves
+// the table torn: the parts' content storage then refuses every later part ("Corrupt file"). A
+// write inside a transaction of the caller (the swap of ModifyDoc) commits with it.
+class TDocStoreJournalledWrite {
+public:
+  explicit TDocStoreJournalledWrite(const Ref<IjivDatabase>& Db)
+      : FDb(Db), FOwn(Db && !Db->TransactionInProgress() && Db->TransactionStart(false)) {}
+  TDocStoreJournalledWrite(const TDocStoreJournalledWrite&) = delete;
+  TDocStoreJournalledWrite& operator=(const TDocStoreJournalledWrite&) = delete;
+  ~TDocStoreJournalledWrite() {
+    if (FOwn) FDb->TransactionRollback();
+  }
+  // Commits when Ok, else rolls back; whether the write stands.
+  bool End(bool Ok) {
+    if (!FOwn) return Ok;
+    FOwn = false;
+    if (Ok) return FDb->TransactionCommit();
+    FDb->TransactionRollback();
+    return false;
+  }
+
+private:
+  const Ref<IjivDatabase>& FDb;
+  bool FOwn;
+};
 
 void HeadToRow(const TDocumentSiteRec& R, TRow& Row) {
   Row.Set("DocId", IntValue(R.DocId));
@@ -336,8 +362,9 @@ std::int32_t TDocumentSiteFile::Count() { return FTable ? FTable->GetRecordCount
 bool TDocumentSiteFile::AddHead(const TDocumentSiteRec& Rec) {
   TRow row(FTable);
   HeadToRow(Rec, row);
-  if (!FTable->RecordAdd(row.Rec())) {
-    FLastErrorStr = FTable->LastErrorStr();
+  TDocStoreJournalledWrite write(FDb);
+  if (!write.End(FTable->RecordAdd(row.Rec()))) {
+    FLastErrorStr = WriteError(FTable);
     return false;
   }
   Archive(FTable, Rec.DocId, nullptr, row.Rec());
@@ -350,8 +377,9 @@ bool TDocumentSiteFile::ModifyHead(const TDocumentSiteRec& Rec) {
   if (!FTable->RecordFindF({IntValue(Rec.DocId)}, old.Rec(), true)) return false;
   TRow row(FTable);
   HeadToRow(Rec, row);
-  if (!FTable->RecordModify(row.Rec(), true)) {
-    FLastErrorStr = FTable->LastErrorStr();
+  TDocStoreJournalledWrite write(FDb);
+  if (!write.End(FTable->RecordModify(row.Rec(), true))) {
+    FLastErrorStr = WriteError(FTable);
     return false;
   }
   Archive(FTable, Rec.DocId, old.Rec(), row.Rec());
@@ -361,8 +389,9 @@ bool TDocumentSiteFile::ModifyHead(const TDocumentSiteRec& Rec) {
 bool TDocumentSiteFile::AddPart(const TDocumentPartRec& Part) {
   TRow row(FPartTable);
   PartToRow(Part, row);
-  if (!FPartTable->RecordAdd(row.Rec())) {
-    FLastErrorStr = Format("záznam nelze přidat (%s)", FPartTable->LastErrorStr());
+  TDocStoreJournalledWrite write(FDb);
+  if (!write.End(FPartTable->RecordAdd(row.Rec()))) {
+    FLastErrorStr = Format("záznam nelze přidat (%s)", WriteError(FPartTable));
     return false;
   }
   return true;
@@ -416,19 +445,42 @@ bool TDocumentSiteFile::DeletePart(std::int32_t DocId, std::int32_t Part) {
   TRow row(FPartTable);
   FPartTable->ActivatePrimaryIndex();
   if (!FPartTable->RecordFindF({IntValue(DocId), IntValue(Part)}, row.Rec(), false)) return false;
-  return FPartTable->RecordDelete();
+  TDocStoreJournalledWrite write(FDb);
+  return write.End(FPartTable->RecordDelete());
 }
 
 void TDocumentSiteFile::ClearDoc(std::int32_t DocId) {
+  if (!FTable || !FPartTable) return;
+  // Leftover parts may have gaps, so every part of the number's key range goes; record by record
+  // on the store's handle, so that the head and the parts go in one journalled transaction (a
+  // statement of the query engine would commit on its own).
+  std::vector<std::int32_t> parts;
+  FPartTable->ActivatePrimaryIndex();
+  FPartTable->RangeApplyF({IntValue(DocId)}, {IntValue(DocId)});
+  TJivFile::ReadRecords(pmNone, "", FPartTable, "", false, rdForward, [&](void* Buf) {
+    parts.push_back(static_cast<std::int32_t>(AsInt(FPartTable->GetTrueValue(Buf, "Part"))));
+  });
+  FPartTable->RangeClear();
+  FPartTable->ActivatePrimaryIndex();
+  TDocStoreJournalledWrite write(FDb);
+  bool ok = true;
   {
     TRow row(FTable);
     FTable->ActivatePrimaryIndex();
-    if (FTable->RecordFindF({IntValue(DocId)}, row.Rec(), false)) FTable->RecordDelete();
+    if (FTable->RecordFindF({IntValue(DocId)}, row.Rec(), false)) ok = FTable->RecordDelete();
   }
-  // Leftover parts may have gaps, so the whole key range goes.
-  if (const Ref<IjivDatabase>& db = FDb)
-    db->ExecQuery(FPassword, Format("DELETE FROM %s WHERE (DocId=%d)", QuotedIdent(FTableName + "P"), DocId),
-                  DocumentSiteQueryTimeout);
+  for (const std::int32_t p : parts) {
+    TRow row(FPartTable);
+    if (ok && FPartTable->RecordFindF({IntValue(DocId), IntValue(p)}, row.Rec(), false))
+      ok = FPartTable->RecordDelete();
+  }
+  if (!write.End(ok)) WriteLogFmt(mtWrn, "TDocumentSiteFile.ClearDoc: %s", WriteError(FPartTable));
+}
+
+std::string TDocumentSiteFile::WriteError(const Ref<IjivTable>& Table) const {
+  std::string why = Table ? Table->LastErrorStr() : std::string();
+  if (why.empty() && FDb) why = FDb->LastErrorStr();
+  return why;
 }
 
 // --- content ---
@@ -830,8 +882,9 @@ std::int32_t TDocumentSiteFile::WriteTopic(const std::string& Name) {
       TRow row(FTopicTable);
       row.Set("Code", IntValue(high + 1));
       row.Set("Text", TjivValue(prefix));
-      if (!FTopicTable->RecordAdd(row.Rec())) {
-        FLastErrorStr = FTopicTable->LastErrorStr();
+      TDocStoreJournalledWrite write(FDb);
+      if (!write.End(FTopicTable->RecordAdd(row.Rec()))) {
+        FLastErrorStr = WriteError(FTopicTable);
         return -1;
       }
       Archive(FTopicTable, 0, nullptr, row.Rec());
@@ -864,7 +917,8 @@ bool TDocumentSiteFile::ModifyTopic(std::int32_t Topic, const std::string& NewNa
   TRow row(FTopicTable);
   row.Set("Code", IntValue(Topic));
   row.Set("Text", TjivValue(NewName));
-  if (!FTopicTable->RecordModify(row.Rec(), false)) return false;
+  TDocStoreJournalledWrite write(FDb);
+  if (!write.End(FTopicTable->RecordModify(row.Rec(), false))) return false;
   Archive(FTopicTable, 0, old.Rec(), row.Rec());
   return true;
 }
@@ -873,7 +927,8 @@ bool TDocumentSiteFile::DeleteTopic(std::int32_t Topic) {
   TRow old(FTopicTable);
   FTopicTable->ActivatePrimaryIndex();
   if (!FTopicTable->RecordFindF({IntValue(Topic)}, old.Rec(), false)) return false;
-  if (!FTopicTable->RecordDelete()) return false;
+  TDocStoreJournalledWrite write(FDb);
+  if (!write.End(FTopicTable->RecordDelete())) return false;
   Archive(FTopicTable, 0, old.Rec(), nullptr);
   return true;
 }

@@ -174,6 +174,8 @@ private:
                   std::int64_t Size, std::uint32_t& Crc, const TDocumentProgressProc& Progress, int StepBase,
                   int Steps, bool& Aborted, std::string& Why, const std::string& InsertError);
   TReadResult Fail(const char* Operation, const std::string& Why, TMsgType Level);
+  // The table's reason for a refused write, else the database's (a commit that failed).
+  std::string WriteError(const Ref<IjivTable>& Table) const;
 
   std::string FSessionName, FDatabaseName, FTableName, FPassword;
   Ref<IjivDatabase> FDb;

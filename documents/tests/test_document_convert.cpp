@@ -124,6 +124,29 @@ TEST_F(DocumentConvert, EveryDocumentAndLinkIsConvertedAndSharedContentIsStoredO
   site->Close();
 }
 
+TEST_F(DocumentConvert, ContentsOfOneChecksumButOtherBytesStayTwoDocuments) {
+  // Adler-32 collides easily: these differ but share the checksum and the size.
+  const std::string a("\x01\x00\x01", 3), b("\x00\x02\x00", 3);
+  ASSERT_EQ(DocumentChecksum(0, a), DocumentChecksum(0, b));
+  MakeOldStore("Doc", {{ConvTree1, 1, dtPdf, "A", dsBlob, "a.pdf", a, ""},
+                       {ConvTree2, 1, dtPdf, "B", dsBlob, "b.pdf", b, ""}});
+  std::string msg;
+  ASSERT_TRUE(ConvertDocumentStoreV27("eng", "DATA", "Doc", "", msg)) << msg;
+  TJivError err;
+  Ref<TDocumentSiteFile> site = TDocumentSiteFile::Open("eng", "DATA", "Doc", "", false, err);
+  ASSERT_TRUE(site);
+  Ref<TDocumentLinkFile> links = TDocumentLinkFile::Open("eng", "DATA", "Doc", "", false, err);
+  ASSERT_TRUE(links);
+  EXPECT_EQ(Heads(*site).size(), 2u);
+  const auto one = links->ReadLinks(ConvTree1), two = links->ReadLinks(ConvTree2);
+  ASSERT_EQ(one.size(), 1u);
+  ASSERT_EQ(two.size(), 1u);
+  EXPECT_EQ(Content(*site, one[0].Doc.Id), a);
+  EXPECT_EQ(Content(*site, two[0].Doc.Id), b);
+  links->Close();
+  site->Close();
+}
+
 TEST_F(DocumentConvert, OpeningAnOldStoreConvertsItAndAStoreOfVersionThreeIsLeftAlone) {
   MakeOldStore("Foto", {{ConvTree1, 1, dtTxt, "A", dsBlob, "a.txt", "obsah A", ""}});
   TJivError err;

@@ -114,6 +114,25 @@ TEST_F(DocumentSite, ContentRoundTripsByteForByteAndIsStoredInCheckedParts) {
     }
   }
   EXPECT_EQ(Site->Count(), static_cast<std::int32_t>(std::size(cases)));
+
+  // Every type, packed or stored as it is, at the edges of a part.
+  for (int t = 0; t < DocumentTypeCount; ++t) {
+    const auto type = static_cast<TDocumentType>(t);
+    const std::string name = std::string("typ") + std::to_string(t) + DocumentTypeInfo(type).DefaultExt;
+    ASSERT_EQ(DocumentTypeOfFile(name), type) << name;
+    for (const std::size_t size : {std::size_t{1}, K - 1, K, K + 1}) {
+      SCOPED_TRACE(testing::Message() << name << ", " << size << " B");
+      const std::string content = Bytes(size, static_cast<unsigned>(t * 7 + size), t % 2 ? 256 : 5);
+      ASSERT_EQ(Write(++id, name, content), lrOK) << Site->LastErrorStr();
+      TReadResult r;
+      EXPECT_EQ(ContentOf(*Site, id, &r), content);
+      EXPECT_EQ(r, lrOK) << Site->LastErrorStr();
+      const auto parts = Parts(id);
+      ASSERT_EQ(static_cast<int>(parts.size()), DocumentPartCount(static_cast<std::int64_t>(size)));
+      EXPECT_EQ(parts.back().Compress, DocumentTypeCompressed(type));
+      EXPECT_EQ(parts.back().Crc, DocumentChecksum(0, content));
+    }
+  }
 }
 
 TEST_F(DocumentSite, RefusalsLeaveTheStoreAsItWas) {
