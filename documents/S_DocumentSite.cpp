@@ -12,6 +12,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_JIVFile.h"
 #include "rtl/Format.h"
+#include "ui/T_CollisionDlg.h"
 
 namespace korvi {
 
@@ -451,9 +452,14 @@ bool TDocumentSiteFile::DeletePart(std::int32_t DocId, std::int32_t Part) {
 
 void TDocumentSiteFile::ClearDoc(std::int32_t DocId) {
   if (!FTable || !FPartTable) return;
-  // Leftover parts may have gaps, so every part of the number's key range goes; record by record
-  // on the store's handle, so that the head and the parts go in one journalled transaction (a
-  // statement of the query engine would commit on its own).
+  // Record by record on the store's handle, so that the head and the parts go in one journalled
+  // transaction (a statement of the query engine would commit on its own).
+  TDocStoreJournalledWrite write(FDb);
+  if (!write.End(DeleteDocRows(DocId))) WriteLogFmt(mtWrn, "TDocumentSiteFile.ClearDoc: %s", WriteError(FPartTable));
+}
+
+bool TDocumentSiteFile::DeleteDocRows(std::int32_t DocId) {
+  // Leftover parts may have gaps, so every part of the number's key range goes.
   std::vector<std::int32_t> parts;
   FPartTable->ActivatePrimaryIndex();
   FPartTable->RangeApplyF({IntValue(DocId)}, {IntValue(DocId)});
@@ -462,19 +468,55 @@ void TDocumentSiteFile::ClearDoc(std::int32_t DocId) {
   });
   FPartTable->RangeClear();
   FPartTable->ActivatePrimaryIndex();
-  TDocStoreJournalledWrite write(FDb);
-  bool ok = true;
   {
     TRow row(FTable);
     FTable->ActivatePrimaryIndex();
-    if (FTable->RecordFindF({IntValue(DocId)}, row.Rec(), false)) ok = FTable->RecordDelete();
+    if (FTable->RecordFindF({IntValue(DocId)}, row.Rec(), false) && !FTable->RecordDelete()) return false;
   }
   for (const std::int32_t p : parts) {
     TRow row(FPartTable);
-    if (ok && FPartTable->RecordFindF({IntValue(DocId), IntValue(p)}, row.Rec(), false))
-      ok = FPartTable->RecordDelete();
+    if (FPartTable->RecordFindF({IntValue(DocId), IntValue(p)}, row.Rec(), false) && !FPartTable->RecordDelete())
+      return false;
   }
-  if (!write.End(ok)) WriteLogFmt(mtWrn, "TDocumentSiteFile.ClearDoc: %s", WriteError(FPartTable));
+  return true;
+}
+
+bool TDocumentSiteFile::SwapInParts(std::int32_t DocId, std::int32_t Temp, std::int32_t Parts,
+                                    const TDocumentSiteRec& Head, std::string& Why) {
+  // The old document goes and the new one takes its number in one transaction: a process killed
+  // on the way leaves the old document or the new one, never a head without its parts.
+  const Ref<IjivDatabase>& db = FDb;
+  const bool own = db && !db->TransactionInProgress() && db->TransactionStart(false);
+  auto fail = [&](const std::string& Text) {
+    if (own) db->TransactionRollback();
+    ClearDoc(Temp);
+    Why = Text;
+    return false;
+  };
+  // Record by record on the shared handle: a statement of the query engine would commit on its
+  // own, outside the transaction.
+  if (!DeleteDocRows(DocId)) return fail(Format("chyba SQL při přesouvání částí dokumentu %s", Head.SourceName));
+  for (std::int32_t i = 0; i < Parts; ++i) {
+    TRow row(FPartTable);
+    FPartTable->ActivatePrimaryIndex();
+    if (!FPartTable->RecordFindF({IntValue(Temp), IntValue(i)}, row.Rec(), true))
+      return fail(Format("chyba SQL při přesouvání částí dokumentu %s", Head.SourceName));
+    row.Set("DocId", IntValue(DocId));
+    if (!FPartTable->RecordModify(row.Rec(), true))
+      return fail(Format("chyba SQL při přesouvání částí dokumentu %s", Head.SourceName));
+  }
+  {
+    TRow row(FTable);
+    HeadToRow(Head, row);
+    row.Set("DocId", IntValue(DocId));
+    if (!FTable->RecordAdd(row.Rec())) return fail(Format("chyba při zápisu hlavičky dokumentu %s", Head.SourceName));
+  }
+  if (own && !db->TransactionCommit()) {
+    ClearDoc(Temp);
+    Why = Format("chyba při zápisu hlavičky dokumentu %s", Head.SourceName);
+    return false;
+  }
+  return true;
 }
 
 std::string TDocumentSiteFile::WriteError(const Ref<IjivTable>& Table) const {
@@ -620,49 +662,15 @@ TReadResult TDocumentSiteFile::ModifyDoc(const TDocumentSiteRec& Head, TStream& 
     return Fail("ModifyDoc", why, mtWrn);
   }
   if (OnPartsWritten) OnPartsWritten();
-  // The old document goes and the new one takes its number in one transaction: a process killed
-  // on the way leaves the old document or the new one, never a head without its parts.
-  const Ref<IjivDatabase>& db = FDb;
-  const bool own = db && !db->TransactionInProgress() && db->TransactionStart(false);
-  auto rollback = [&](const std::string& Why) {
-    if (own) db->TransactionRollback();
-    ClearDoc(temp);
-    ArchiveBack();
-    return Fail("ModifyDoc", Why, mtWrn);
-  };
-  // Record by record on the shared handle: a statement of the query engine would commit on its
-  // own, outside the transaction.
-  {
-    TRow row(FTable);
-    FTable->ActivatePrimaryIndex();
-    if (FTable->RecordFindF({IntValue(old.DocId)}, row.Rec(), false) && !FTable->RecordDelete())
-      return rollback(Format("chyba SQL při přesouvání částí dokumentu %s", Head.SourceName));
-  }
-  for (int i = 0; i < oldParts; ++i) DeletePart(old.DocId, i);
-  for (int i = 0; i < newParts; ++i) {
-    TRow row(FPartTable);
-    FPartTable->ActivatePrimaryIndex();
-    if (!FPartTable->RecordFindF({IntValue(temp), IntValue(i)}, row.Rec(), true))
-      return rollback(Format("chyba SQL při přesouvání částí dokumentu %s", Head.SourceName));
-    row.Set("DocId", IntValue(old.DocId));
-    if (!FPartTable->RecordModify(row.Rec(), true))
-      return rollback(Format("chyba SQL při přesouvání částí dokumentu %s", Head.SourceName));
-  }
   TDocumentSiteRec now = Head;
   now.DocId = old.DocId;
   now.Size = size;
   now.Crc = crc;
   if (Ref<IAsc> asc = TablesASC()) now.History.UpdateTime = asc->ServerTime();
   if (Ref<ISysAdminMgr> admin = TablesSysAdmin()) now.History.UpdateUser = admin->ActiveUser();
-  {
-    TRow row(FTable);
-    HeadToRow(now, row);
-    if (!FTable->RecordAdd(row.Rec()))
-      return rollback(Format("chyba při zápisu hlavičky dokumentu %s", Head.SourceName));
-  }
-  if (own && !db->TransactionCommit()) {
+  if (!SwapInParts(old.DocId, temp, newParts, now, why)) {
     ArchiveBack();
-    return Fail("ModifyDoc", Format("chyba při zápisu hlavičky dokumentu %s", Head.SourceName), mtWrn);
+    return Fail("ModifyDoc", why, mtWrn);
   }
   ArchiveHead(&zeroed, &now);
   return lrOK;
@@ -695,6 +703,108 @@ TReadResult TDocumentSiteFile::DeleteDocs(const std::vector<std::int32_t>& Docs,
     }
     ArchiveHead(&zero, nullptr);
     ClearDoc(h.DocId);
+  }
+  return lrOK;
+}
+
+bool TDocumentSiteFile::SameStoredParts(TDocumentSiteFile& Other, std::int32_t DocId, std::int32_t Parts) {
+  for (std::int32_t i = 0; i < Parts; ++i) {
+    TDocumentPartRec a, b;
+    if (!ReadPartLocal(DocId, i, a) || !Other.ReadPartLocal(DocId, i, b)) return false;
+    if (a.Compress != b.Compress || a.Crc != b.Crc || a.Data != b.Data) return false;
+  }
+  return true;
+}
+
+TReadResult TDocumentSiteFile::CopyDocsTo(TDocumentSiteFile& Dest, const std::string& DestTopic,
+                                          const std::vector<std::int32_t>& Docs, int Existing,
+                                          const TDocumentProgressProc& Progress) {
+  FLastErrorStr.clear();
+  if (!FTable || !Dest.FTable) return Fail("CopyTo", "úložiště není otevřeno", mtWrn);
+  std::vector<TDocumentSiteRec> heads;
+  for (const std::int32_t id : Docs) {
+    TDocumentSiteRec h;
+    std::string why;
+    if (ReadHeadStrict(id, h, why)) heads.push_back(h);
+  }
+  int steps = 0, step = 0;
+  for (const auto& h : heads) steps += DocumentPartCount(h.Size);
+  auto advance = [&](int By) {
+    step += By;
+    bool abort = false;
+    if (Progress) Progress(step, steps, abort);
+    return !abort;
+  };
+  for (const auto& h : heads) {
+    const std::int32_t parts = DocumentPartCount(h.Size);
+    TDocumentSiteRec rec = h;
+    rec.Topic = Dest.WriteTopic(DestTopic == "*" ? ReadTopic(h.Topic, "") : DestTopic);
+    if (rec.Topic < 0) return Fail("CopyTo", Format("chyba při zápisu tématu dokumentu %d", h.DocId), mtWrn);
+    TDocumentSiteRec there;
+    std::string why;
+    const bool exists = Dest.ReadHeadStrict(h.DocId, there, why);
+    if (exists) {
+      if (Existing == csAbort) return lrAbort;
+      // The same head, or the same stored content (checksum, size and the stored bytes of every
+      // part: a checksum alone is too weak) under another head: no part is copied.
+      const bool skip = Existing == csSkip || rec == there;
+      if (skip || (rec.Size == there.Size && rec.Crc == there.Crc && SameStoredParts(Dest, h.DocId, parts))) {
+        if (!skip && !Dest.ModifyHead(rec))
+          return Fail("CopyTo", Format("chyba při modifikaci hlavičky dokumentu %d", h.DocId), mtWrn);
+        if (!advance(parts)) return lrAbort;
+        continue;
+      }
+    }
+    // The parts go beside the destination's document under a temporary number and take its place
+    // in one transaction once all are in: an interruption or a failure leaves it as it was.
+    // A new document is written as WriteDoc writes one: its head of size 0 first.
+    const std::int32_t target = exists ? Dest.UniqueDocId() : h.DocId;
+    Dest.ClearDoc(target);
+    Dest.ArchiveMark();
+    TDocumentSiteRec zeroed = exists ? there : rec;
+    zeroed.Size = 0;
+    zeroed.Crc = 0;
+    if (exists) {
+      Dest.ArchiveHead(&there, &zeroed);
+    } else if (!Dest.AddHead(zeroed)) {
+      return Fail("CopyTo", Format("chyba při zápisu hlavičky dokumentu %d", h.DocId), mtWrn);
+    }
+    auto undo = [&]() {
+      Dest.ClearDoc(target);
+      Dest.ArchiveBack();
+    };
+    for (std::int32_t i = 0; i < parts; ++i) {
+      TDocumentPartRec part;
+      if (!ReadPart(h.DocId, i, part)) {
+        undo();
+        return Fail("CopyTo", FPartError, mtWrn);
+      }
+      part.DocId = target;
+      if (!Dest.AddPart(part)) {
+        undo();
+        return Fail("CopyTo", Format("chyba při zápisu těla dokumentu %d", h.DocId), mtWrn);
+      }
+      part.DocId = h.DocId;
+      if (exists) {
+        TDocumentPartRec old;
+        if (Dest.ReadPartLocal(h.DocId, i, old)) Dest.ArchivePart(&old, nullptr);
+      }
+      Dest.ArchivePart(nullptr, &part);
+      if (!advance(1)) {
+        undo();
+        return lrAbort;
+      }
+    }
+    if (exists) {
+      if (!Dest.SwapInParts(h.DocId, target, parts, rec, why)) {
+        Dest.ArchiveBack();
+        return Fail("CopyTo", why, mtWrn);
+      }
+      Dest.ArchiveHead(&zeroed, &rec);
+    } else if (!Dest.ModifyHead(rec)) {
+      undo();
+      return Fail("CopyTo", Format("chyba při přepisu hlavičky dokumentu %d", h.DocId), mtWrn);
+    }
   }
   return lrOK;
 }
