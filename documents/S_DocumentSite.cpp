@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <random>
 
@@ -77,6 +78,9 @@ namespace {
 
 // The archive's object kind of documents.
 constexpr std::uint8_t DocumentArchiveKind = 143;
+
+// Parts written together in one journalled transaction (4 MiB of content at most).
+constexpr std::int32_t DocumentPartsPerCommit = 8;
 
 // Every write of a store commits through the engine's journal. A record written outside a
 // transaction commits without it, and a program killed while that commit writes its blocks leaves
@@ -536,7 +540,12 @@ bool TDocumentSiteFile::WriteParts(std::int32_t DocId, std::int32_t ArchiveAs, T
   const std::int32_t parts = DocumentPartCount(Size);
   const bool compress = DocumentTypeCompressed(Type);
   std::string chunk;
+  // The parts commit through the journal a few at a time: a commit's syncs cost more than its
+  // bytes, and a group of a few parts keeps the transaction's blocks small. A failure or an
+  // interruption rolls back the open group; the caller removes the groups committed before.
+  std::optional<TDocStoreJournalledWrite> group;
   for (std::int32_t i = 0; i < parts; ++i) {
+    if (!group) group.emplace(FDb);
     const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(DocumentPartSize, Size - i * DocumentPartSize));
     if (ReadChunk(Data, chunk, want) != want) {
       Why = "obsah dokumentu se nepodařilo přečíst";
@@ -553,6 +562,14 @@ bool TDocumentSiteFile::WriteParts(std::int32_t DocId, std::int32_t ArchiveAs, T
       // The engine's reason stays beside the caller's text: without it a refused write cannot be told apart.
       Why = InsertError.empty() ? FLastErrorStr : InsertError + " - " + FLastErrorStr;
       return false;
+    }
+    if ((i + 1) % DocumentPartsPerCommit == 0 || i + 1 == parts) {
+      const bool committed = group->End(true);
+      group.reset();
+      if (!committed) {
+        Why = InsertError.empty() ? WriteError(FPartTable) : InsertError + " - " + WriteError(FPartTable);
+        return false;
+      }
     }
     part.DocId = ArchiveAs;
     ArchivePart(nullptr, &part);

@@ -90,10 +90,6 @@ std::string Read(TDocumentSiteFile& Site, std::int32_t Id, TReadResult& R) {
   return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<std::size_t>(out.Size()));
 }
 
-}  // namespace
-
-namespace {
-
 const char* const KillPipeEnv = "KORVI_DOC_KILL_PIPE";
 
 // What the child tells the parent through a pipe, one byte each: the store is open, a part is
