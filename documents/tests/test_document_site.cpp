@@ -11,6 +11,7 @@
 
 #include "dbaccess/tables/S_JIVFile.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "documents/R_DocFiles.h"
 #include "documents/S_DocumentSite.h"
 #include "ui/T_CollisionDlg.h"
 
@@ -585,6 +586,20 @@ TEST_F(DocumentSite, LoadDocAsksAboutNamesDuplicatesAndRefusesWhatItMust) {
   EXPECT_EQ(head.SourceName, "zprava (2).txt");
   opt.Overwrite = csAbort;
   EXPECT_EQ(Site->LoadDoc(3, "", "", 0, z, id, opt), lrAbort);
+
+  // A name longer than the stored field is stored shortened with its extension, and found again
+  // by that name: loaded once more, the name question keeps the number.
+  opt.Overwrite = csSkip;
+  const std::string longName = file(std::string(70, 'd') + ".txt", "dlouhé jméno");
+  std::int32_t longId = 0;
+  ASSERT_EQ(Site->LoadDoc(4, "", "", 0, longName, longId, opt), lrOK) << Site->LastErrorStr();
+  ASSERT_TRUE(Site->ReadHead(longId, head));
+  EXPECT_EQ(head.SourceName, DocSourceName(longName));
+  EXPECT_LE(head.SourceName.size(), 64u);
+  EXPECT_EQ(head.SourceName.substr(head.SourceName.size() - 5), ").txt");
+  ASSERT_EQ(Site->LoadDoc(4, "", "", 0, longName, id, opt), lrOK);
+  EXPECT_EQ(id, longId);
+  opt.Overwrite = csAbort;
 
   // The same content under another name: take the stored one, skip, or keep both.
   const int before = Site->Count();
