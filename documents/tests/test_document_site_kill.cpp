@@ -99,6 +99,7 @@ const char ChildOpened = 'o';
 const char ChildPartDone = 'w';
 const char ChildPartsWritten = 'p';
 const char ChildSwapped = 's';
+const char ChildRenaming = 'r';  // the conversion renames a table next
 
 void Tell(char What) {
   static const int fd = [] {
@@ -299,13 +300,22 @@ TEST(DocumentSiteKill, ConvertChild) {
   const char* dir = std::getenv(ConvertDirEnv);
   if (!dir) GTEST_SKIP() << "started by ConversionKilledLeavesEveryDocumentWhole only";
   qttest::EnsureApp();
+  // The parent learns of each old head converted and of each rename of the last step.
+  TDocumentConvertOptions opt;
+  opt.Progress = [](int, int, bool&) { Tell(ChildPartDone); };
+  opt.OnRename = [](int) {
+    Tell(ChildRenaming);
+    return true;
+  };
+  SetDocumentConvertOptions(opt);
   TEngine e;
   ASSERT_TRUE(e.Open(dir, false, "Stare"));
   e.Close();
 }
 
-// The conversion is killed at random moments: the store opened afterwards (which converts what is
-// left or finishes the renames) holds every document whole with its objects.
+// The conversion is killed at random moments, and in half of the rounds while it renames its tables
+// at the end: the store opened afterwards (which converts what is left or finishes the renames)
+// holds every document whole with its objects.
 TEST(DocumentSiteKill, ConversionKilledLeavesEveryDocumentWhole) {
   if (std::getenv(ConvertDirEnv) || std::getenv(CrashDirEnv)) GTEST_SKIP();
   qttest::EnsureApp();
@@ -313,7 +323,7 @@ TEST(DocumentSiteKill, ConversionKilledLeavesEveryDocumentWhole) {
       std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
   const auto docs = OldDocs();
   std::mt19937 rng(::getpid());
-  int finished = 0;
+  int finished = 0, renaming = 0;
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
     std::string tmpl = base + "/korvi_docconv_XXXXXX";
@@ -326,18 +336,32 @@ TEST(DocumentSiteKill, ConversionKilledLeavesEveryDocumentWhole) {
       ASSERT_TRUE(doctest::WriteOldStore(*e.Mgr, "eng", "DATA", "Stare", docs, why)) << why;
       e.Close();
     }
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      const int w = ::dup(fds[1]);
       ::setenv(ConvertDirEnv, folder.c_str(), 1);
+      ::setenv(KillPipeEnv, std::to_string(w).c_str(), 1);
       const char* args[] = {"documents_tests", "--gtest_filter=DocumentSiteKill.ConvertChild", nullptr};
       ::execv("/proc/self/exe", const_cast<char* const*>(args));
       ::_exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100 + rng() % 800));
+    ::close(fds[1]);
+    char last = 0;
+    if (round % 2 == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100 + rng() % 800));
+    } else {  // after one of the seven renames has begun
+      for (unsigned skip = 1 + rng() % 7; skip > 0; --skip) AwaitFromChild(fds[0], ChildRenaming, 60000, last);
+      std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
+    }
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    DrainChild(fds[0], last);
+    ::close(fds[0]);
+    if (WIFSIGNALED(status) && last == ChildRenaming) ++renaming;
     if (WIFEXITED(status)) {
       ASSERT_EQ(WEXITSTATUS(status), 0) << "the converting child failed";
       ++finished;
@@ -367,5 +391,6 @@ TEST(DocumentSiteKill, ConversionKilledLeavesEveryDocumentWhole) {
     std::filesystem::remove_all(folder, ec);
     if (HasFailure()) break;
   }
-  std::cout << "[          ] the conversion ended before its kill in " << finished << " of 8 rounds\n";
+  std::cout << "[          ] the conversion ended before its kill in " << finished << " of 8 rounds, was killed "
+            << renaming << " times while renaming\n";
 }
