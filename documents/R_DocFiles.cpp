@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/R_Hash.h"
+
 namespace korvi {
 
 namespace {
@@ -37,6 +39,43 @@ std::string DocBaseName(std::string_view Name) {
   while (!r.empty() && (r.front() == '.' || r.front() == ' ')) r.erase(0, 1);
   while (!r.empty() && (r.back() == '.' || r.back() == ' ')) r.pop_back();
   return r;
+}
+
+namespace {
+
+// The characters of a UTF-8 text (a stored name counts one byte of its code page per character).
+std::size_t DocNameLength(std::string_view S) {
+  std::size_t n = 0;
+  for (const char c : S) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// The first Count characters of a UTF-8 text.
+std::string DocNamePrefix(std::string_view S, std::size_t Count) {
+  std::size_t i = 0, n = 0;
+  while (i < S.size()) {
+    if ((static_cast<unsigned char>(S[i]) & 0xC0) != 0x80 && n++ == Count) break;
+    ++i;
+  }
+  return std::string(S.substr(0, i));
+}
+
+}  // namespace
+
+std::string DocSourceName(std::string_view FileName) {
+  constexpr std::size_t Field = 64, Kept = 56;
+  const std::string name = DocBaseName(FileName);
+  if (DocNameLength(name) <= Field) return name;
+  const std::size_t dot = name.rfind('.');
+  const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+  const std::string base = name.substr(0, name.size() - ext.size());
+  const std::size_t extLength = DocNameLength(ext);
+  const std::string hash = std::to_string(StrElfHash(std::string(FileName)) % 1000000u);
+  std::string out = DocNamePrefix(base, extLength < Kept ? Kept - extLength : 0) + "(" + hash + ")" + ext;
+  // An extension of more than 56 characters leaves no room for the base: the hash and as much of
+  // the extension as fits.
+  if (DocNameLength(out) > Field) out = "(" + hash + ")" + DocNamePrefix(ext, Field - hash.size() - 2);
+  return out;
 }
 
 std::string MakeInternetShortcut(std::string_view Url) {

@@ -12,6 +12,13 @@ namespace korvi {
 // blanks and without "..". Empty when nothing is left: the caller then refuses the name.
 std::string DocBaseName(std::string_view Name);
 
+// The name under which a file (with its path) is stored as a document's SourceName, whose field
+// holds 64 characters: its base name (DocBaseName), and one longer than that shortened to the
+// first 56 characters of its base less the extension's length, "(", the hash of the whole
+// argument (StrElfHash, path included, modulo 1 000 000) and ")" before the extension, so that
+// the extension stays and long names of one file name in two folders stay apart.
+std::string DocSourceName(std::string_view FileName);
+
 // The content of a web-address document: "[InternetShortcut]\r\nURL=" and the address.
 std::string MakeInternetShortcut(std::string_view Url);
 // The address of such a content: the value of the first "URL=" line of the section

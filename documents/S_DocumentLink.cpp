@@ -80,8 +80,37 @@ Ref<TDocumentLinkFile> TDocumentLinkFile::Open(const std::string& SessionName, c
   if (!jiv) return nullptr;
   Error = EmptyJivError;
   if (TableName.empty()) return nullptr;
-  TjivTableOpenOptions opt{ooTestType, ooTestVersion, ooTestRecordSize, ooTestFields, ooTestIndices, ooCanRestructure};
+  // Restructured, and converted from version 2.7, only where the store may be changed: never a
+  // table in memory, and a store of the application database only through this client's own proxy.
+  const bool inMemory = TableName.rfind('<', 0) == 0;
+  bool restructure = TableName.find('<') == std::string::npos;
+  if (Ref<IAsc> asc = TablesASC())
+    if (SameText(SessionName, "applic") && asc->GetDbProxy(altGrf) != DatabaseName) restructure = false;
+  if (restructure) {
+    // A conversion killed while renaming is finished first: a link table created here before that
+    // would stand where the converted links are to be renamed.
+    FinishDocumentStoreV27Renames(SessionName, DatabaseName, TableName);
+    // A heads table without a link table is a store of version 2.7 (the conversion finds out and
+    // does nothing for a store of version 3.0 whose links were never made).
+    if (!jiv->TableExists(SessionName, DatabaseName, TableName + "X") &&
+        jiv->TableExists(SessionName, DatabaseName, TableName)) {
+      std::string message;
+      if (!ConvertDocumentStoreV27(SessionName, DatabaseName, TableName, Password, message,
+                                   DocumentConvertOptions())) {
+        if (!message.empty())
+          WriteLogFmt(mtErr, "Restrukturalizace dokumentace %s/%s: %s", DatabaseName, TableName, message);
+        Error = TJivError::Make(jivTblTestVersionDataFailed, 0, message);
+        return nullptr;
+      }
+    }
+  }
+  TjivTableOpenOptions opt{ooTestType, ooTestVersion, ooTestRecordSize, ooTestFields, ooTestIndices};
   if (CanCreate) opt.Include(ooCanCreate);
+  if (restructure) opt.Include(ooCanRestructure);
+  if (inMemory) {
+    opt.Include(ooTemporary);
+    opt.Include(ooInMemory);
+  }
   TjivTableInfo info = EmptyJivTableInfo;
   info.FileType = ftDocumentLink;
   info.Version = DocumentSiteVersion;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <random>
 
@@ -12,6 +13,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_JIVFile.h"
 #include "rtl/Format.h"
+#include "ui/T_CollisionDlg.h"
 
 namespace korvi {
 
@@ -74,9 +76,38 @@ using namespace docrow;
 
 namespace {
 
-constexpr int DocumentSiteQueryTimeout = 60000;
 // The archive's object kind of documents.
 constexpr std::uint8_t DocumentArchiveKind = 143;
+
+// Parts written together in one journalled transaction (4 MiB of content at most).
+constexpr std::int32_t DocumentPartsPerCommit = 8;
+
+// Every write of a store commits through the engine's journal. A record written outside a
+// transaction commits without it, and a program killed while that commit writes its blocks leaves
+// the table torn: the parts' content storage then refuses every later part ("Corrupt file"). A
+// write inside a transaction of the caller (the swap of ModifyDoc) commits with it.
+class TDocStoreJournalledWrite {
+public:
+  explicit TDocStoreJournalledWrite(const Ref<IjivDatabase>& Db)
+      : FDb(Db), FOwn(Db && !Db->TransactionInProgress() && Db->TransactionStart(false)) {}
+  TDocStoreJournalledWrite(const TDocStoreJournalledWrite&) = delete;
+  TDocStoreJournalledWrite& operator=(const TDocStoreJournalledWrite&) = delete;
+  ~TDocStoreJournalledWrite() {
+    if (FOwn) FDb->TransactionRollback();
+  }
+  // Commits when Ok, else rolls back; whether the write stands.
+  bool End(bool Ok) {
+    if (!FOwn) return Ok;
+    FOwn = false;
+    if (Ok) return FDb->TransactionCommit();
+    FDb->TransactionRollback();
+    return false;
+  }
+
+private:
+  const Ref<IjivDatabase>& FDb;
+  bool FOwn;
+};
 
 void HeadToRow(const TDocumentSiteRec& R, TRow& Row) {
   Row.Set("DocId", IntValue(R.DocId));
@@ -336,8 +367,9 @@ std::int32_t TDocumentSiteFile::Count() { return FTable ? FTable->GetRecordCount
 bool TDocumentSiteFile::AddHead(const TDocumentSiteRec& Rec) {
   TRow row(FTable);
   HeadToRow(Rec, row);
-  if (!FTable->RecordAdd(row.Rec())) {
-    FLastErrorStr = FTable->LastErrorStr();
+  TDocStoreJournalledWrite write(FDb);
+  if (!write.End(FTable->RecordAdd(row.Rec()))) {
+    FLastErrorStr = WriteError(FTable);
     return false;
   }
   Archive(FTable, Rec.DocId, nullptr, row.Rec());
@@ -350,8 +382,9 @@ bool TDocumentSiteFile::ModifyHead(const TDocumentSiteRec& Rec) {
   if (!FTable->RecordFindF({IntValue(Rec.DocId)}, old.Rec(), true)) return false;
   TRow row(FTable);
   HeadToRow(Rec, row);
-  if (!FTable->RecordModify(row.Rec(), true)) {
-    FLastErrorStr = FTable->LastErrorStr();
+  TDocStoreJournalledWrite write(FDb);
+  if (!write.End(FTable->RecordModify(row.Rec(), true))) {
+    FLastErrorStr = WriteError(FTable);
     return false;
   }
   Archive(FTable, Rec.DocId, old.Rec(), row.Rec());
@@ -361,8 +394,9 @@ bool TDocumentSiteFile::ModifyHead(const TDocumentSiteRec& Rec) {
 bool TDocumentSiteFile::AddPart(const TDocumentPartRec& Part) {
   TRow row(FPartTable);
   PartToRow(Part, row);
-  if (!FPartTable->RecordAdd(row.Rec())) {
-    FLastErrorStr = Format("záznam nelze přidat (%s)", FPartTable->LastErrorStr());
+  TDocStoreJournalledWrite write(FDb);
+  if (!write.End(FPartTable->RecordAdd(row.Rec()))) {
+    FLastErrorStr = Format("záznam nelze přidat (%s)", WriteError(FPartTable));
     return false;
   }
   return true;
@@ -416,19 +450,83 @@ bool TDocumentSiteFile::DeletePart(std::int32_t DocId, std::int32_t Part) {
   TRow row(FPartTable);
   FPartTable->ActivatePrimaryIndex();
   if (!FPartTable->RecordFindF({IntValue(DocId), IntValue(Part)}, row.Rec(), false)) return false;
-  return FPartTable->RecordDelete();
+  TDocStoreJournalledWrite write(FDb);
+  return write.End(FPartTable->RecordDelete());
 }
 
 void TDocumentSiteFile::ClearDoc(std::int32_t DocId) {
+  if (!FTable || !FPartTable) return;
+  // Record by record on the store's handle, so that the head and the parts go in one journalled
+  // transaction (a statement of the query engine would commit on its own).
+  TDocStoreJournalledWrite write(FDb);
+  if (!write.End(DeleteDocRows(DocId))) WriteLogFmt(mtWrn, "TDocumentSiteFile.ClearDoc: %s", WriteError(FPartTable));
+}
+
+bool TDocumentSiteFile::DeleteDocRows(std::int32_t DocId) {
+  // Leftover parts may have gaps, so every part of the number's key range goes.
+  std::vector<std::int32_t> parts;
+  FPartTable->ActivatePrimaryIndex();
+  FPartTable->RangeApplyF({IntValue(DocId)}, {IntValue(DocId)});
+  TJivFile::ReadRecords(pmNone, "", FPartTable, "", false, rdForward, [&](void* Buf) {
+    parts.push_back(static_cast<std::int32_t>(AsInt(FPartTable->GetTrueValue(Buf, "Part"))));
+  });
+  FPartTable->RangeClear();
+  FPartTable->ActivatePrimaryIndex();
   {
     TRow row(FTable);
     FTable->ActivatePrimaryIndex();
-    if (FTable->RecordFindF({IntValue(DocId)}, row.Rec(), false)) FTable->RecordDelete();
+    if (FTable->RecordFindF({IntValue(DocId)}, row.Rec(), false) && !FTable->RecordDelete()) return false;
   }
-  // Leftover parts may have gaps, so the whole key range goes.
-  if (const Ref<IjivDatabase>& db = FDb)
-    db->ExecQuery(FPassword, Format("DELETE FROM %s WHERE (DocId=%d)", QuotedIdent(FTableName + "P"), DocId),
-                  DocumentSiteQueryTimeout);
+  for (const std::int32_t p : parts) {
+    TRow row(FPartTable);
+    if (FPartTable->RecordFindF({IntValue(DocId), IntValue(p)}, row.Rec(), false) && !FPartTable->RecordDelete())
+      return false;
+  }
+  return true;
+}
+
+bool TDocumentSiteFile::SwapInParts(std::int32_t DocId, std::int32_t Temp, std::int32_t Parts,
+                                    const TDocumentSiteRec& Head, std::string& Why) {
+  // The old document goes and the new one takes its number in one transaction: a process killed
+  // on the way leaves the old document or the new one, never a head without its parts.
+  const Ref<IjivDatabase>& db = FDb;
+  const bool own = db && !db->TransactionInProgress() && db->TransactionStart(false);
+  auto fail = [&](const std::string& Text) {
+    if (own) db->TransactionRollback();
+    ClearDoc(Temp);
+    Why = Text;
+    return false;
+  };
+  // Record by record on the shared handle: a statement of the query engine would commit on its
+  // own, outside the transaction.
+  if (!DeleteDocRows(DocId)) return fail(Format("chyba SQL při přesouvání částí dokumentu %s", Head.SourceName));
+  for (std::int32_t i = 0; i < Parts; ++i) {
+    TRow row(FPartTable);
+    FPartTable->ActivatePrimaryIndex();
+    if (!FPartTable->RecordFindF({IntValue(Temp), IntValue(i)}, row.Rec(), true))
+      return fail(Format("chyba SQL při přesouvání částí dokumentu %s", Head.SourceName));
+    row.Set("DocId", IntValue(DocId));
+    if (!FPartTable->RecordModify(row.Rec(), true))
+      return fail(Format("chyba SQL při přesouvání částí dokumentu %s", Head.SourceName));
+  }
+  {
+    TRow row(FTable);
+    HeadToRow(Head, row);
+    row.Set("DocId", IntValue(DocId));
+    if (!FTable->RecordAdd(row.Rec())) return fail(Format("chyba při zápisu hlavičky dokumentu %s", Head.SourceName));
+  }
+  if (own && !db->TransactionCommit()) {
+    ClearDoc(Temp);
+    Why = Format("chyba při zápisu hlavičky dokumentu %s", Head.SourceName);
+    return false;
+  }
+  return true;
+}
+
+std::string TDocumentSiteFile::WriteError(const Ref<IjivTable>& Table) const {
+  std::string why = Table ? Table->LastErrorStr() : std::string();
+  if (why.empty() && FDb) why = FDb->LastErrorStr();
+  return why;
 }
 
 // --- content ---
@@ -442,7 +540,12 @@ bool TDocumentSiteFile::WriteParts(std::int32_t DocId, std::int32_t ArchiveAs, T
   const std::int32_t parts = DocumentPartCount(Size);
   const bool compress = DocumentTypeCompressed(Type);
   std::string chunk;
+  // The parts commit through the journal a few at a time: a commit's syncs cost more than its
+  // bytes, and a group of a few parts keeps the transaction's blocks small. A failure or an
+  // interruption rolls back the open group; the caller removes the groups committed before.
+  std::optional<TDocStoreJournalledWrite> group;
   for (std::int32_t i = 0; i < parts; ++i) {
+    if (!group) group.emplace(FDb);
     const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(DocumentPartSize, Size - i * DocumentPartSize));
     if (ReadChunk(Data, chunk, want) != want) {
       Why = "obsah dokumentu se nepodařilo přečíst";
@@ -459,6 +562,14 @@ bool TDocumentSiteFile::WriteParts(std::int32_t DocId, std::int32_t ArchiveAs, T
       // The engine's reason stays beside the caller's text: without it a refused write cannot be told apart.
       Why = InsertError.empty() ? FLastErrorStr : InsertError + " - " + FLastErrorStr;
       return false;
+    }
+    if ((i + 1) % DocumentPartsPerCommit == 0 || i + 1 == parts) {
+      const bool committed = group->End(true);
+      group.reset();
+      if (!committed) {
+        Why = InsertError.empty() ? WriteError(FPartTable) : InsertError + " - " + WriteError(FPartTable);
+        return false;
+      }
     }
     part.DocId = ArchiveAs;
     ArchivePart(nullptr, &part);
@@ -568,49 +679,15 @@ TReadResult TDocumentSiteFile::ModifyDoc(const TDocumentSiteRec& Head, TStream& 
     return Fail("ModifyDoc", why, mtWrn);
   }
   if (OnPartsWritten) OnPartsWritten();
-  // The old document goes and the new one takes its number in one transaction: a process killed
-  // on the way leaves the old document or the new one, never a head without its parts.
-  const Ref<IjivDatabase>& db = FDb;
-  const bool own = db && !db->TransactionInProgress() && db->TransactionStart(false);
-  auto rollback = [&](const std::string& Why) {
-    if (own) db->TransactionRollback();
-    ClearDoc(temp);
-    ArchiveBack();
-    return Fail("ModifyDoc", Why, mtWrn);
-  };
-  // Record by record on the shared handle: a statement of the query engine would commit on its
-  // own, outside the transaction.
-  {
-    TRow row(FTable);
-    FTable->ActivatePrimaryIndex();
-    if (FTable->RecordFindF({IntValue(old.DocId)}, row.Rec(), false) && !FTable->RecordDelete())
-      return rollback(Format("chyba SQL při přesouvání částí dokumentu %s", Head.SourceName));
-  }
-  for (int i = 0; i < oldParts; ++i) DeletePart(old.DocId, i);
-  for (int i = 0; i < newParts; ++i) {
-    TRow row(FPartTable);
-    FPartTable->ActivatePrimaryIndex();
-    if (!FPartTable->RecordFindF({IntValue(temp), IntValue(i)}, row.Rec(), true))
-      return rollback(Format("chyba SQL při přesouvání částí dokumentu %s", Head.SourceName));
-    row.Set("DocId", IntValue(old.DocId));
-    if (!FPartTable->RecordModify(row.Rec(), true))
-      return rollback(Format("chyba SQL při přesouvání částí dokumentu %s", Head.SourceName));
-  }
   TDocumentSiteRec now = Head;
   now.DocId = old.DocId;
   now.Size = size;
   now.Crc = crc;
   if (Ref<IAsc> asc = TablesASC()) now.History.UpdateTime = asc->ServerTime();
   if (Ref<ISysAdminMgr> admin = TablesSysAdmin()) now.History.UpdateUser = admin->ActiveUser();
-  {
-    TRow row(FTable);
-    HeadToRow(now, row);
-    if (!FTable->RecordAdd(row.Rec()))
-      return rollback(Format("chyba při zápisu hlavičky dokumentu %s", Head.SourceName));
-  }
-  if (own && !db->TransactionCommit()) {
+  if (!SwapInParts(old.DocId, temp, newParts, now, why)) {
     ArchiveBack();
-    return Fail("ModifyDoc", Format("chyba při zápisu hlavičky dokumentu %s", Head.SourceName), mtWrn);
+    return Fail("ModifyDoc", why, mtWrn);
   }
   ArchiveHead(&zeroed, &now);
   return lrOK;
@@ -643,6 +720,108 @@ TReadResult TDocumentSiteFile::DeleteDocs(const std::vector<std::int32_t>& Docs,
     }
     ArchiveHead(&zero, nullptr);
     ClearDoc(h.DocId);
+  }
+  return lrOK;
+}
+
+bool TDocumentSiteFile::SameStoredParts(TDocumentSiteFile& Other, std::int32_t DocId, std::int32_t Parts) {
+  for (std::int32_t i = 0; i < Parts; ++i) {
+    TDocumentPartRec a, b;
+    if (!ReadPartLocal(DocId, i, a) || !Other.ReadPartLocal(DocId, i, b)) return false;
+    if (a.Compress != b.Compress || a.Crc != b.Crc || a.Data != b.Data) return false;
+  }
+  return true;
+}
+
+TReadResult TDocumentSiteFile::CopyDocsTo(TDocumentSiteFile& Dest, const std::string& DestTopic,
+                                          const std::vector<std::int32_t>& Docs, int Existing,
+                                          const TDocumentProgressProc& Progress) {
+  FLastErrorStr.clear();
+  if (!FTable || !Dest.FTable) return Fail("CopyTo", "úložiště není otevřeno", mtWrn);
+  std::vector<TDocumentSiteRec> heads;
+  for (const std::int32_t id : Docs) {
+    TDocumentSiteRec h;
+    std::string why;
+    if (ReadHeadStrict(id, h, why)) heads.push_back(h);
+  }
+  int steps = 0, step = 0;
+  for (const auto& h : heads) steps += DocumentPartCount(h.Size);
+  auto advance = [&](int By) {
+    step += By;
+    bool abort = false;
+    if (Progress) Progress(step, steps, abort);
+    return !abort;
+  };
+  for (const auto& h : heads) {
+    const std::int32_t parts = DocumentPartCount(h.Size);
+    TDocumentSiteRec rec = h;
+    rec.Topic = Dest.WriteTopic(DestTopic == "*" ? ReadTopic(h.Topic, "") : DestTopic);
+    if (rec.Topic < 0) return Fail("CopyTo", Format("chyba při zápisu tématu dokumentu %d", h.DocId), mtWrn);
+    TDocumentSiteRec there;
+    std::string why;
+    const bool exists = Dest.ReadHeadStrict(h.DocId, there, why);
+    if (exists) {
+      if (Existing == csAbort) return lrAbort;
+      // The same head, or the same stored content (checksum, size and the stored bytes of every
+      // part: a checksum alone is too weak) under another head: no part is copied.
+      const bool skip = Existing == csSkip || rec == there;
+      if (skip || (rec.Size == there.Size && rec.Crc == there.Crc && SameStoredParts(Dest, h.DocId, parts))) {
+        if (!skip && !Dest.ModifyHead(rec))
+          return Fail("CopyTo", Format("chyba při modifikaci hlavičky dokumentu %d", h.DocId), mtWrn);
+        if (!advance(parts)) return lrAbort;
+        continue;
+      }
+    }
+    // The parts go beside the destination's document under a temporary number and take its place
+    // in one transaction once all are in: an interruption or a failure leaves it as it was.
+    // A new document is written as WriteDoc writes one: its head of size 0 first.
+    const std::int32_t target = exists ? Dest.UniqueDocId() : h.DocId;
+    Dest.ClearDoc(target);
+    Dest.ArchiveMark();
+    TDocumentSiteRec zeroed = exists ? there : rec;
+    zeroed.Size = 0;
+    zeroed.Crc = 0;
+    if (exists) {
+      Dest.ArchiveHead(&there, &zeroed);
+    } else if (!Dest.AddHead(zeroed)) {
+      return Fail("CopyTo", Format("chyba při zápisu hlavičky dokumentu %d", h.DocId), mtWrn);
+    }
+    auto undo = [&]() {
+      Dest.ClearDoc(target);
+      Dest.ArchiveBack();
+    };
+    for (std::int32_t i = 0; i < parts; ++i) {
+      TDocumentPartRec part;
+      if (!ReadPart(h.DocId, i, part)) {
+        undo();
+        return Fail("CopyTo", FPartError, mtWrn);
+      }
+      part.DocId = target;
+      if (!Dest.AddPart(part)) {
+        undo();
+        return Fail("CopyTo", Format("chyba při zápisu těla dokumentu %d", h.DocId), mtWrn);
+      }
+      part.DocId = h.DocId;
+      if (exists) {
+        TDocumentPartRec old;
+        if (Dest.ReadPartLocal(h.DocId, i, old)) Dest.ArchivePart(&old, nullptr);
+      }
+      Dest.ArchivePart(nullptr, &part);
+      if (!advance(1)) {
+        undo();
+        return lrAbort;
+      }
+    }
+    if (exists) {
+      if (!Dest.SwapInParts(h.DocId, target, parts, rec, why)) {
+        Dest.ArchiveBack();
+        return Fail("CopyTo", why, mtWrn);
+      }
+      Dest.ArchiveHead(&zeroed, &rec);
+    } else if (!Dest.ModifyHead(rec)) {
+      undo();
+      return Fail("CopyTo", Format("chyba při přepisu hlavičky dokumentu %d", h.DocId), mtWrn);
+    }
   }
   return lrOK;
 }
@@ -830,8 +1009,9 @@ std::int32_t TDocumentSiteFile::WriteTopic(const std::string& Name) {
       TRow row(FTopicTable);
       row.Set("Code", IntValue(high + 1));
       row.Set("Text", TjivValue(prefix));
-      if (!FTopicTable->RecordAdd(row.Rec())) {
-        FLastErrorStr = FTopicTable->LastErrorStr();
+      TDocStoreJournalledWrite write(FDb);
+      if (!write.End(FTopicTable->RecordAdd(row.Rec()))) {
+        FLastErrorStr = WriteError(FTopicTable);
         return -1;
       }
       Archive(FTopicTable, 0, nullptr, row.Rec());
@@ -864,7 +1044,8 @@ bool TDocumentSiteFile::ModifyTopic(std::int32_t Topic, const std::string& NewNa
   TRow row(FTopicTable);
   row.Set("Code", IntValue(Topic));
   row.Set("Text", TjivValue(NewName));
-  if (!FTopicTable->RecordModify(row.Rec(), false)) return false;
+  TDocStoreJournalledWrite write(FDb);
+  if (!write.End(FTopicTable->RecordModify(row.Rec(), false))) return false;
   Archive(FTopicTable, 0, old.Rec(), row.Rec());
   return true;
 }
@@ -873,7 +1054,8 @@ bool TDocumentSiteFile::DeleteTopic(std::int32_t Topic) {
   TRow old(FTopicTable);
   FTopicTable->ActivatePrimaryIndex();
   if (!FTopicTable->RecordFindF({IntValue(Topic)}, old.Rec(), false)) return false;
-  if (!FTopicTable->RecordDelete()) return false;
+  TDocStoreJournalledWrite write(FDb);
+  if (!write.End(FTopicTable->RecordDelete())) return false;
   Archive(FTopicTable, 0, old.Rec(), nullptr);
   return true;
 }

@@ -109,6 +109,18 @@ public:
                         TDateTime AcquisitionDate, TStream& Data, std::vector<std::int32_t>& DocIds,
                         TDocumentTypes DocTypes, int Existing, std::vector<std::string>* Skipped = nullptr);
   TReadResult DeleteDocs(const std::vector<std::int32_t>& Docs, const TDocumentProgressProc& Progress = {});
+  // Copies documents under their numbers into Dest with their stored parts as they are (packing
+  // and checksums kept), into the topic path DestTopic there ("*": the document's own topic path
+  // here). A number Dest holds already: Existing answers csSkip (it stays), csAbort (lrAbort) or
+  // any other (it is overwritten: an equal head is left, the same content stored alike takes the
+  // head alone, other content is written beside it and takes its place at once when whole, so that
+  // an interruption or a failure leaves it as it was). Numbers missing here are passed over.
+  TReadResult CopyDocsTo(TDocumentSiteFile& Dest, const std::string& DestTopic, const std::vector<std::int32_t>& Docs,
+                         int Existing, const TDocumentProgressProc& Progress = {});
+  TReadResult CopyDocTo(TDocumentSiteFile& Dest, const std::string& DestTopic, std::int32_t Doc, int Existing,
+                        const TDocumentProgressProc& Progress = {}) {
+    return CopyDocsTo(Dest, DestTopic, {Doc}, Existing, Progress);
+  }
   // The head and all parts of a number go, without archive records.
   void ClearDoc(std::int32_t DocId);
 
@@ -174,6 +186,18 @@ private:
                   std::int64_t Size, std::uint32_t& Crc, const TDocumentProgressProc& Progress, int StepBase,
                   int Steps, bool& Aborted, std::string& Why, const std::string& InsertError);
   TReadResult Fail(const char* Operation, const std::string& Why, TMsgType Level);
+  // The stored parts of DocId here and in Other are byte for byte the same.
+  bool SameStoredParts(TDocumentSiteFile& Other, std::int32_t DocId, std::int32_t Parts);
+  // Deletes the head and every part of a number inside the caller's transaction; false at the
+  // first row that cannot be deleted.
+  bool DeleteDocRows(std::int32_t DocId);
+  // Puts the Parts parts written under the number Temp and the head Head in the place of the
+  // document DocId (whose head and parts go), all in one journalled transaction; false with Why
+  // (the temporary parts are removed and DocId is as it was).
+  bool SwapInParts(std::int32_t DocId, std::int32_t Temp, std::int32_t Parts, const TDocumentSiteRec& Head,
+                   std::string& Why);
+  // The table's reason for a refused write, else the database's (a commit that failed).
+  std::string WriteError(const Ref<IjivTable>& Table) const;
 
   std::string FSessionName, FDatabaseName, FTableName, FPassword;
   Ref<IjivDatabase> FDb;

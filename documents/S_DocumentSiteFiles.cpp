@@ -151,7 +151,8 @@ TReadResult TDocumentSiteFile::LoadDoc(std::int32_t Topic, const std::string& Ca
   TDocumentSiteRec head;
   head.Topic = Topic;
   head.DocType = DocumentTypeOfFile(FileName);
-  head.SourceName = DocBaseName(fs::path(FileName).filename().string());
+  // The stored name fits its field of 64 characters whole, its extension kept.
+  head.SourceName = DocSourceName(FileName);
   head.Caption = Caption.empty() ? fs::path(FileName).stem().string() : Caption;
   head.Comment = Comment;
   head.Size = file->Size();

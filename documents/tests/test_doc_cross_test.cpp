@@ -206,9 +206,14 @@ TEST_F(DocCrossTest, RepairingMendsEachFaultAndTheStoreIsThenFoundSound) {
 TEST_F(DocCrossTest, WithoutALinkTableDuplicatesAreOnlyListedAndUnlinkedDocumentsPassed) {
   Write(1, "stejné");
   Write(2, "stejné");
+  // Of one checksum and size but other bytes: no duplicates.
+  const std::string a("\x01\x00\x01", 3), b("\x00\x02\x00", 3);
+  ASSERT_EQ(DocumentChecksum(0, a), DocumentChecksum(0, b));
+  Write(3, a);
+  Write(4, b);
   auto t = Tester(false);
   ASSERT_EQ(t->Run(ttDocSite, dmRepair), lrOK);
-  EXPECT_EQ(Docs(), (std::set<std::int32_t>{1, 2}));
+  EXPECT_EQ(Docs(), (std::set<std::int32_t>{1, 2, 3, 4}));
   EXPECT_EQ(CrossFailures(*t, "DocDuplicity"), 2);
   EXPECT_EQ(CrossFailures(*t, "DocUnlinked"), 0);
   EXPECT_EQ(t->ErrorResultsCount()[trList], 2);

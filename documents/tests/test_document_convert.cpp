@@ -124,6 +124,29 @@ TEST_F(DocumentConvert, EveryDocumentAndLinkIsConvertedAndSharedContentIsStoredO
   site->Close();
 }
 
+TEST_F(DocumentConvert, ContentsOfOneChecksumButOtherBytesStayTwoDocuments) {
+  // Adler-32 collides easily: these differ but share the checksum and the size.
+  const std::string a("\x01\x00\x01", 3), b("\x00\x02\x00", 3);
+  ASSERT_EQ(DocumentChecksum(0, a), DocumentChecksum(0, b));
+  MakeOldStore("Doc", {{ConvTree1, 1, dtPdf, "A", dsBlob, "a.pdf", a, ""},
+                       {ConvTree2, 1, dtPdf, "B", dsBlob, "b.pdf", b, ""}});
+  std::string msg;
+  ASSERT_TRUE(ConvertDocumentStoreV27("eng", "DATA", "Doc", "", msg)) << msg;
+  TJivError err;
+  Ref<TDocumentSiteFile> site = TDocumentSiteFile::Open("eng", "DATA", "Doc", "", false, err);
+  ASSERT_TRUE(site);
+  Ref<TDocumentLinkFile> links = TDocumentLinkFile::Open("eng", "DATA", "Doc", "", false, err);
+  ASSERT_TRUE(links);
+  EXPECT_EQ(Heads(*site).size(), 2u);
+  const auto one = links->ReadLinks(ConvTree1), two = links->ReadLinks(ConvTree2);
+  ASSERT_EQ(one.size(), 1u);
+  ASSERT_EQ(two.size(), 1u);
+  EXPECT_EQ(Content(*site, one[0].Doc.Id), a);
+  EXPECT_EQ(Content(*site, two[0].Doc.Id), b);
+  links->Close();
+  site->Close();
+}
+
 TEST_F(DocumentConvert, OpeningAnOldStoreConvertsItAndAStoreOfVersionThreeIsLeftAlone) {
   MakeOldStore("Foto", {{ConvTree1, 1, dtTxt, "A", dsBlob, "a.txt", "obsah A", ""}});
   TJivError err;
@@ -204,31 +227,93 @@ TEST_F(DocumentConvert, AFailedRenameRenamesBackSoTheStoreStaysOfVersionTwoSeven
 
 TEST_F(DocumentConvert, RenamesStoppedHalfwayAreFinishedByTheNextOpening) {
   const std::string content = "obsah dokumentu";
-  for (const int stop : {1, 2, 3, 5, 6}) {
-    SCOPED_TRACE(stop);
-    const std::string T = "Doc" + std::to_string(stop);
-    MakeOldStore(T, {{ConvTree1, 1, dtTxt, "A", dsBlob, "a.txt", content, ""}});
-    // A process that dies before this rename: nothing renames back.
-    TDocumentConvertOptions opt;
-    opt.OnRename = [&](int Step) -> bool {
-      if (Step == stop) throw std::runtime_error("killed");
-      return true;
-    };
-    std::string msg;
-    EXPECT_THROW(ConvertDocumentStoreV27("eng", "DATA", T, "", msg, opt), std::runtime_error);
-    TJivError err;
-    Ref<TDocumentSiteFile> site = TDocumentSiteFile::Open("eng", "DATA", T, "", true, err);
-    ASSERT_TRUE(site) << err.Info;
-    const auto heads = Heads(*site);
-    ASSERT_EQ(heads.size(), 1u);
-    EXPECT_EQ(Content(*site, heads[0].DocId), content);
-    site->Close();
-    Ref<TDocumentLinkFile> links = TDocumentLinkFile::Open("eng", "DATA", T, "", false, err);
-    ASSERT_TRUE(links);
-    EXPECT_EQ(links->ReadLinks(ConvTree1).size(), 1u);
-    links->Close();
-    for (const char* s : {"", "P", "T", "X", "L"}) EXPECT_FALSE(Exists("_V30_" + T + s)) << s;
+  for (const bool linksFirst : {false, true})
+    for (const int stop : {1, 2, 3, 5, 6}) {
+      SCOPED_TRACE(testing::Message() << "stop " << stop << (linksFirst ? ", links opened first" : ""));
+      const std::string T = std::string(linksFirst ? "Odk" : "Doc") + std::to_string(stop);
+      MakeOldStore(T, {{ConvTree1, 1, dtTxt, "A", dsBlob, "a.txt", content, ""}});
+      // A process that dies before this rename: nothing renames back.
+      TDocumentConvertOptions opt;
+      opt.OnRename = [&](int Step) -> bool {
+        if (Step == stop) throw std::runtime_error("killed");
+        return true;
+      };
+      std::string msg;
+      EXPECT_THROW(ConvertDocumentStoreV27("eng", "DATA", T, "", msg, opt), std::runtime_error);
+      TJivError err;
+      // Either table may be opened first, both with creation: the link table's opening must not
+      // create an empty table where the converted links are still to be renamed.
+      Ref<TDocumentLinkFile> links;
+      if (linksFirst) links = TDocumentLinkFile::Open("eng", "DATA", T, "", true, err);
+      Ref<TDocumentSiteFile> site = TDocumentSiteFile::Open("eng", "DATA", T, "", true, err);
+      ASSERT_TRUE(site) << err.Info;
+      if (!linksFirst) links = TDocumentLinkFile::Open("eng", "DATA", T, "", true, err);
+      ASSERT_TRUE(links) << err.Info;
+      const auto heads = Heads(*site);
+      ASSERT_EQ(heads.size(), 1u);
+      EXPECT_EQ(Content(*site, heads[0].DocId), content);
+      const auto linked = links->ReadLinks(ConvTree1);
+      ASSERT_EQ(linked.size(), 1u);
+      EXPECT_EQ(linked[0].Doc.Id, heads[0].DocId);
+      links->Close();
+      site->Close();
+      for (const char* s : {"", "P", "T", "X", "L"}) EXPECT_FALSE(Exists("_V30_" + T + s)) << s;
+    }
+}
+
+TEST_F(DocumentConvert, OpeningTheLinkTableOfAnOldStoreConvertsIt) {
+  const std::string photo = ConvertBytes(DocumentPartSize + 11, 4, 256);
+  MakeOldStore("Foto", {{ConvTree1, 1, dtPicture, "Dub", dsBlob, "dub.jpg", photo, ""},
+                        {ConvTree2, 1, dtPicture, "Týž dub", dsBlob, "dub2.jpg", photo, ""},
+                        {ConvLawn, 1, dtUrl, "Město", dsUrl, "www.mesto.cz", "", ""}});
+  TJivError err;
+  Ref<TDocumentLinkFile> links = TDocumentLinkFile::Open("eng", "DATA", "Foto", "", true, err);
+  ASSERT_TRUE(links) << err.Info;
+  for (const char* t : {"_V27_Foto", "_V27_FotoP", "FotoT", "FotoX", "FotoL"}) EXPECT_TRUE(Exists(t)) << t;
+  const auto tree1 = links->ReadLinks(ConvTree1);
+  const auto tree2 = links->ReadLinks(ConvTree2);
+  const auto lawn = links->ReadLinks(ConvLawn);
+  ASSERT_EQ(tree1.size(), 1u);
+  ASSERT_EQ(tree2.size(), 1u);
+  ASSERT_EQ(lawn.size(), 1u);
+  EXPECT_EQ(tree1[0].Doc.Id, tree2[0].Doc.Id);  // one content, one document
+  // The store opens as version 3.0 without a second conversion and holds what the links name.
+  Ref<TDocumentSiteFile> site = TDocumentSiteFile::Open("eng", "DATA", "Foto", "", false, err);
+  ASSERT_TRUE(site) << err.Info;
+  EXPECT_EQ(Heads(*site).size(), 2u);
+  EXPECT_EQ(Content(*site, tree1[0].Doc.Id), photo);
+  EXPECT_EQ(ReadInternetShortcut(Content(*site, lawn[0].Doc.Id)), "http://www.mesto.cz");
+  site->Close();
+  links->Close();
+  links = nullptr;
+
+  // A store of version 3.0 whose link table was never made gets an empty one and keeps its documents.
+  links = TDocumentLinkFile::Open("eng", "DATA", "Foto", "", true, err);
+  ASSERT_TRUE(links);
+  links->Close();
+  {
+    Ref<TDocumentSiteFile> fresh = TDocumentSiteFile::Open("eng", "DATA", "Nova", "", true, err);
+    ASSERT_TRUE(fresh);
+    fresh->Close();
   }
+  ASSERT_FALSE(Exists("NovaX"));
+  links = TDocumentLinkFile::Open("eng", "DATA", "Nova", "", true, err);
+  ASSERT_TRUE(links) << err.Info;
+  EXPECT_EQ(links->Count(), 0);
+  EXPECT_FALSE(Exists("_V27_Nova"));
+  links->Close();
+}
+
+TEST_F(DocumentConvert, ALinkTableWhoseStoreCannotBeConvertedDoesNotOpen) {
+  // The old parts are missing: the conversion fails and the link table is not made.
+  MakeOldStore("Foto", {{ConvTree1, 1, dtTxt, "A", dsBlob, "a.txt", "obsah", ""}});
+  ASSERT_TRUE(Mgr->TableDelete("eng", "DATA", "FotoP"));
+  TJivError err;
+  EXPECT_FALSE(TDocumentLinkFile::Open("eng", "DATA", "Foto", "", true, err));
+  EXPECT_EQ(err.Number, jivTblTestVersionDataFailed);
+  EXPECT_NE(err.Info.find("chyba při otevření starého souboru dílů"), std::string::npos) << err.Info;
+  EXPECT_FALSE(Exists("FotoX"));
+  EXPECT_FALSE(Exists("_V27_Foto"));
 }
 
 TEST_F(DocumentConvert, FilesOfTheStorageFolderAreLoadedIntoTopicsAndLinksOutsideItRefused) {

@@ -11,6 +11,7 @@
 
 #include "dbaccess/tables/S_JIVFile.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "documents/R_DocFiles.h"
 #include "documents/S_DocumentSite.h"
 #include "ui/T_CollisionDlg.h"
 
@@ -114,6 +115,25 @@ TEST_F(DocumentSite, ContentRoundTripsByteForByteAndIsStoredInCheckedParts) {
     }
   }
   EXPECT_EQ(Site->Count(), static_cast<std::int32_t>(std::size(cases)));
+
+  // Every type, packed or stored as it is, at the edges of a part.
+  for (int t = 0; t < DocumentTypeCount; ++t) {
+    const auto type = static_cast<TDocumentType>(t);
+    const std::string name = std::string("typ") + std::to_string(t) + DocumentTypeInfo(type).DefaultExt;
+    ASSERT_EQ(DocumentTypeOfFile(name), type) << name;
+    for (const std::size_t size : {std::size_t{1}, K - 1, K, K + 1}) {
+      SCOPED_TRACE(testing::Message() << name << ", " << size << " B");
+      const std::string content = Bytes(size, static_cast<unsigned>(t * 7 + size), t % 2 ? 256 : 5);
+      ASSERT_EQ(Write(++id, name, content), lrOK) << Site->LastErrorStr();
+      TReadResult r;
+      EXPECT_EQ(ContentOf(*Site, id, &r), content);
+      EXPECT_EQ(r, lrOK) << Site->LastErrorStr();
+      const auto parts = Parts(id);
+      ASSERT_EQ(static_cast<int>(parts.size()), DocumentPartCount(static_cast<std::int64_t>(size)));
+      EXPECT_EQ(parts.back().Compress, DocumentTypeCompressed(type));
+      EXPECT_EQ(parts.back().Crc, DocumentChecksum(0, content));
+    }
+  }
 }
 
 TEST_F(DocumentSite, RefusalsLeaveTheStoreAsItWas) {
@@ -357,6 +377,78 @@ TEST_F(DocumentSite, MissingPartsAreFetchedFromTheServerBoundedly) {
   EXPECT_EQ(Site->LastErrorStr(), "Chyba pří čtení dílu dokumentu 1");
 }
 
+TEST_F(DocumentSite, CopyDocsToCarriesStoredPartsAndReplacesOnlyWhatDiffers) {
+  TJivError err;
+  Ref<TDocumentSiteFile> dest = TDocumentSiteFile::Open("eng", "DATA", "Cil", "", true, err);
+  ASSERT_TRUE(dest);
+  const std::string three = Bytes(2 * DocumentPartSize + 5, 31, 9), one = Bytes(1000, 32, 9);
+  ASSERT_EQ(Write(1, "zprava.txt", three, Site->WriteTopic("Stromy\\Jaro")), lrOK);
+  ASSERT_EQ(Write(2, "foto.jpg", one), lrOK);
+  // A new number: the stored parts as they are, the topic path carried ("*") or the one given.
+  ASSERT_EQ(Site->CopyDocsTo(*dest, "*", {1, 404}, csOverwrite), lrOK) << Site->LastErrorStr();
+  ASSERT_EQ(Site->CopyDocTo(*dest, "Kopie", 2, csOverwrite), lrOK) << Site->LastErrorStr();
+  EXPECT_EQ(ContentOf(*dest, 1), three);
+  EXPECT_EQ(ContentOf(*dest, 2), one);
+  EXPECT_FALSE(dest->Exists(404));
+  TDocumentSiteRec h1, h2;
+  ASSERT_TRUE(dest->ReadHead(1, h1));
+  ASSERT_TRUE(dest->ReadHead(2, h2));
+  EXPECT_EQ(dest->ReadTopic(h1.Topic, "?"), "Stromy\\Jaro");
+  EXPECT_EQ(dest->ReadTopic(h2.Topic, "?"), "Kopie");
+  const auto src = Parts(1);
+  TDocumentPartRec p;
+  for (std::size_t i = 0; i < src.size(); ++i) {
+    ASSERT_TRUE(dest->ReadPart(1, static_cast<std::int32_t>(i), p));
+    EXPECT_EQ(p.Data, src[i].Data) << i;
+    EXPECT_EQ(p.Crc, src[i].Crc) << i;
+  }
+
+  // Existing numbers: kept, refused, or overwritten whatever the part counts on either side.
+  auto destContent = [&](std::int32_t Id) { return ContentOf(*dest, Id); };
+  Site->ClearDoc(1);
+  Site->ClearDoc(2);
+  ASSERT_EQ(Write(1, "zprava.txt", one), lrOK);
+  ASSERT_EQ(Write(2, "foto.jpg", three), lrOK);
+  EXPECT_EQ(Site->CopyDocsTo(*dest, "*", {1, 2}, csSkip), lrOK);
+  EXPECT_EQ(destContent(1), three);
+  EXPECT_EQ(Site->CopyDocsTo(*dest, "*", {1, 2}, csAbort), lrAbort);
+  EXPECT_EQ(destContent(2), one);
+  // Interrupted while the new parts are written: the destination's documents stay as they were.
+  EXPECT_EQ(Site->CopyDocsTo(*dest, "*", {2}, csOverwrite, [](int Step, int, bool& Abort) { Abort = Step == 2; }),
+            lrAbort);
+  EXPECT_EQ(destContent(2), one);
+  ASSERT_EQ(Site->CopyDocsTo(*dest, "*", {1, 2}, csOverwrite), lrOK) << Site->LastErrorStr();
+  EXPECT_EQ(destContent(1), one);
+  EXPECT_EQ(destContent(2), three);
+  auto count = [&](std::int32_t Id) {
+    int n = 0;
+    for (const auto& k : dest->ReadPartKeys()) n += k.DocId == Id;
+    return n;
+  };
+  EXPECT_EQ(count(1), 1);
+  EXPECT_EQ(count(2), 3);
+  EXPECT_EQ(dest->Count(), 2);
+
+  // The same checksum and size: the head alone changes when the stored bytes are the same too,
+  // and the content is replaced when they differ (Adler-32 collides easily).
+  const std::string a("\x01\x00\x01", 3), b("\x00\x02\x00", 3);
+  ASSERT_EQ(Write(5, "a.pdf", a), lrOK);
+  ASSERT_EQ(Site->CopyDocTo(*dest, "*", 5, csOverwrite), lrOK);
+  TDocumentSiteRec head;
+  ASSERT_TRUE(Site->ReadHead(5, head));
+  head.Caption = "nový popis";
+  ASSERT_TRUE(Site->ModifyHead(head));
+  ASSERT_EQ(Site->CopyDocTo(*dest, "*", 5, csOverwrite), lrOK);
+  ASSERT_TRUE(dest->ReadHead(5, head));
+  EXPECT_EQ(head.Caption, "nový popis");
+  EXPECT_EQ(destContent(5), a);
+  Site->ClearDoc(5);
+  ASSERT_EQ(Write(5, "a.pdf", b), lrOK);
+  ASSERT_EQ(Site->CopyDocTo(*dest, "*", 5, csOverwrite), lrOK);
+  EXPECT_EQ(destContent(5), b);
+  dest->Close();
+}
+
 TEST_F(DocumentSite, ClipboardStreamCarriesDocumentsToAnotherStore) {
   const std::string big = Bytes(DocumentPartSize + 1, 8, 20);
   ASSERT_EQ(Write(1, "../../tajne/zprava.txt", big), lrOK);
@@ -494,6 +586,20 @@ TEST_F(DocumentSite, LoadDocAsksAboutNamesDuplicatesAndRefusesWhatItMust) {
   EXPECT_EQ(head.SourceName, "zprava (2).txt");
   opt.Overwrite = csAbort;
   EXPECT_EQ(Site->LoadDoc(3, "", "", 0, z, id, opt), lrAbort);
+
+  // A name longer than the stored field is stored shortened with its extension, and found again
+  // by that name: loaded once more, the name question keeps the number.
+  opt.Overwrite = csSkip;
+  const std::string longName = file(std::string(70, 'd') + ".txt", "dlouhé jméno");
+  std::int32_t longId = 0;
+  ASSERT_EQ(Site->LoadDoc(4, "", "", 0, longName, longId, opt), lrOK) << Site->LastErrorStr();
+  ASSERT_TRUE(Site->ReadHead(longId, head));
+  EXPECT_EQ(head.SourceName, DocSourceName(longName));
+  EXPECT_LE(head.SourceName.size(), 64u);
+  EXPECT_EQ(head.SourceName.substr(head.SourceName.size() - 5), ").txt");
+  ASSERT_EQ(Site->LoadDoc(4, "", "", 0, longName, id, opt), lrOK);
+  EXPECT_EQ(id, longId);
+  opt.Overwrite = csAbort;
 
   // The same content under another name: take the stored one, skip, or keep both.
   const int before = Site->Count();

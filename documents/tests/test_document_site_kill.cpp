@@ -1,10 +1,13 @@
 // A process replacing a document's content (ModifyDoc) killed by SIGKILL at random points: the
 // store opened afterwards holds every document whole, with the content from before the change or
-// from after it. The replacing process is this test program started again in the child mode
-// below; the parent kills it and checks the store itself.
+// from after it, and takes further changes. The replacing process is this test program started
+// again in the child mode below, which tells the parent through a pipe where it is; the parent
+// kills it and checks the store itself.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,6 +90,52 @@ std::string Read(TDocumentSiteFile& Site, std::int32_t Id, TReadResult& R) {
   return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<std::size_t>(out.Size()));
 }
 
+const char* const KillPipeEnv = "KORVI_DOC_KILL_PIPE";
+
+// What the child tells the parent through a pipe, one byte each: the store is open, a part is
+// read or written, the new parts of a swap are written (the swap's transaction comes next), a swap
+// is done.
+const char ChildOpened = 'o';
+const char ChildPartDone = 'w';
+const char ChildPartsWritten = 'p';
+const char ChildSwapped = 's';
+const char ChildRenaming = 'r';  // the conversion renames a table next
+
+void Tell(char What) {
+  static const int fd = [] {
+    const char* e = std::getenv(KillPipeEnv);
+    return e ? std::atoi(e) : -1;
+  }();
+  if (fd >= 0) (void)!::write(fd, &What, 1);
+}
+
+// Waits up to TimeoutMs for the byte What from the child, keeping the last byte read in Last.
+bool AwaitFromChild(int Fd, char What, int TimeoutMs, char& Last) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{Fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    char c = 0;
+    if (::read(Fd, &c, 1) != 1) return false;
+    Last = c;
+    if (c == What) return true;
+  }
+}
+
+// The last byte the child wrote before it died.
+void DrainChild(int Fd, char& Last) {
+  char buf[256];
+  for (;;) {
+    pollfd p{Fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return;
+    const ssize_t n = ::read(Fd, buf, sizeof buf);
+    if (n <= 0) return;
+    Last = buf[n - 1];
+  }
+}
+
 }  // namespace
 
 // The child: swaps the content of document 1 until it is killed.
@@ -96,22 +145,26 @@ TEST(DocumentSiteKill, Child) {
   qttest::EnsureApp();
   TEngine e;
   ASSERT_TRUE(e.Open(dir, false));
+  e.Site->OnPartsWritten = [] { Tell(ChildPartsWritten); };
+  Tell(ChildOpened);
   for (int i = 0;; ++i) {
     TDocumentSiteRec head;
     ASSERT_TRUE(e.Site->ReadHead(1, head));
     TMemoryStream data;
     const std::string c = Content(i % 2);
     data.Write(c.data(), static_cast<std::int64_t>(c.size()));
-    ASSERT_EQ(e.Site->ModifyDoc(head, data), lrOK) << e.Site->LastErrorStr();
+    ASSERT_EQ(e.Site->ModifyDoc(head, data, [](int, int, bool&) { Tell(ChildPartDone); }), lrOK)
+        << e.Site->LastErrorStr();
+    Tell(ChildSwapped);
   }
 }
 
-// A child swaps a document's content again and again and is killed at random moments: the store
-// keeps every document whole, before or after the swap (the access layer's transactions now commit
-// through the engine's journal; without it the old head stood with the new parts). Disabled: in
-// about one run of four under load a later child's first part write fails ("chyba při zápisu části
-// dokumentu") after the store was reopened from a kill; the cause is not found yet.
-TEST(DocumentSiteKill, DISABLED_ModifyDocKilledLeavesDocumentsWhole) {
+// A child swaps a document's content again and again and is killed at random moments: while it
+// opens the store, while it writes the new parts, and inside the swap's transaction (right after
+// the parts are written). The store opened afterwards keeps every document whole, before or after
+// the swap, and takes the next replacement (a kill inside a part's write must not leave the parts
+// table refusing later writes).
+TEST(DocumentSiteKill, ModifyDocKilledLeavesDocumentsWhole) {
   if (std::getenv(CrashDirEnv)) GTEST_SKIP();
   qttest::EnsureApp();
   const std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
@@ -137,23 +190,56 @@ TEST(DocumentSiteKill, DISABLED_ModifyDocKilledLeavesDocumentsWhole) {
     e.Close();
   }
   std::mt19937 rng(::getpid());
-  int after = 0;
-  for (int round = 0; round < 12; ++round) {
+  const int rounds = 16;
+  int after = 0, inSwap = 0, inParts = 0, inOpening = 0;
+  for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE(round);
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      // The write end stays open across the program's start; the read end is the parent's.
+      const int w = ::dup(fds[1]);
       ::setenv(CrashDirEnv, folder.c_str(), 1);
+      ::setenv(KillPipeEnv, std::to_string(w).c_str(), 1);
       const char* args[] = {"documents_tests", "--gtest_filter=DocumentSiteKill.Child", nullptr};
       ::execv("/proc/self/exe", const_cast<char* const*>(args));
       ::_exit(127);
     }
-    // Kill points spread over the opening, the part writes and the swap itself.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30 + rng() % 600));
+    ::close(fds[1]);
+    char last = 0;
+    switch (round % 4) {
+      case 0:
+        if (round % 8 == 0) {  // anywhere from the program's start on, the opening included
+          std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 600));
+        } else {  // among the part writes and swaps of the next replacements
+          AwaitFromChild(fds[0], ChildOpened, 20000, last);
+          std::this_thread::sleep_for(std::chrono::microseconds(rng() % 400000));
+        }
+        break;
+      case 1:  // inside a part's write: the old parts are read (three or one), then the new ones written
+        AwaitFromChild(fds[0], ChildOpened, 20000, last);
+        for (unsigned skip = 1 + rng() % 5; skip > 0; --skip) AwaitFromChild(fds[0], ChildPartDone, 20000, last);
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 8000));
+        break;
+      default:  // inside a swap: its transaction starts as the parts are written
+        AwaitFromChild(fds[0], ChildOpened, 20000, last);
+        for (unsigned skip = rng() % 3; skip > 0; --skip) AwaitFromChild(fds[0], ChildSwapped, 20000, last);
+        AwaitFromChild(fds[0], ChildPartsWritten, 20000, last);
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 15000));
+        break;
+    }
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    DrainChild(fds[0], last);
+    ::close(fds[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << status;
+    SCOPED_TRACE(testing::Message() << "killed after '" << (last ? last : '-') << "'");
+    if (last == ChildPartsWritten) ++inSwap;
+    else if (last == 0) ++inOpening;
+    else ++inParts;
 
     TEngine e;
     ASSERT_TRUE(e.Open(folder, false));
@@ -168,10 +254,18 @@ TEST(DocumentSiteKill, DISABLED_ModifyDocKilledLeavesDocumentsWhole) {
     EXPECT_EQ(head.Crc, DocumentChecksum(0, got));
     EXPECT_EQ(Read(*e.Site, 2, r), Untouched);
     EXPECT_EQ(e.Site->Count(), 2);
+    // The store takes a replacement after the kill: document 1 gets the content it holds again,
+    // in whole parts as the child writes them.
+    TMemoryStream same;
+    same.Write(got.data(), static_cast<std::int64_t>(got.size()));
+    EXPECT_EQ(e.Site->ModifyDoc(head, same), lrOK) << e.Site->LastErrorStr();
+    EXPECT_EQ(Read(*e.Site, 1, r), got);
     e.Close();
     if (HasFailure()) break;
   }
-  std::cout << "[          ] document 1 held the new content after " << after << " of 12 kills\n";
+  std::cout << "[          ] kills: " << inOpening << " before the store was open, " << inParts
+            << " among part writes, " << inSwap << " inside a swap; document 1 held the new content after "
+            << after << " of " << rounds << "\n";
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
 }
@@ -206,13 +300,22 @@ TEST(DocumentSiteKill, ConvertChild) {
   const char* dir = std::getenv(ConvertDirEnv);
   if (!dir) GTEST_SKIP() << "started by ConversionKilledLeavesEveryDocumentWhole only";
   qttest::EnsureApp();
+  // The parent learns of each old head converted and of each rename of the last step.
+  TDocumentConvertOptions opt;
+  opt.Progress = [](int, int, bool&) { Tell(ChildPartDone); };
+  opt.OnRename = [](int) {
+    Tell(ChildRenaming);
+    return true;
+  };
+  SetDocumentConvertOptions(opt);
   TEngine e;
   ASSERT_TRUE(e.Open(dir, false, "Stare"));
   e.Close();
 }
 
-// The conversion is killed at random moments: the store opened afterwards (which converts what is
-// left or finishes the renames) holds every document whole with its objects.
+// The conversion is killed at random moments, and in half of the rounds while it renames its tables
+// at the end: the store opened afterwards (which converts what is left or finishes the renames)
+// holds every document whole with its objects.
 TEST(DocumentSiteKill, ConversionKilledLeavesEveryDocumentWhole) {
   if (std::getenv(ConvertDirEnv) || std::getenv(CrashDirEnv)) GTEST_SKIP();
   qttest::EnsureApp();
@@ -220,7 +323,7 @@ TEST(DocumentSiteKill, ConversionKilledLeavesEveryDocumentWhole) {
       std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
   const auto docs = OldDocs();
   std::mt19937 rng(::getpid());
-  int finished = 0;
+  int finished = 0, renaming = 0;
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
     std::string tmpl = base + "/korvi_docconv_XXXXXX";
@@ -233,18 +336,32 @@ TEST(DocumentSiteKill, ConversionKilledLeavesEveryDocumentWhole) {
       ASSERT_TRUE(doctest::WriteOldStore(*e.Mgr, "eng", "DATA", "Stare", docs, why)) << why;
       e.Close();
     }
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      const int w = ::dup(fds[1]);
       ::setenv(ConvertDirEnv, folder.c_str(), 1);
+      ::setenv(KillPipeEnv, std::to_string(w).c_str(), 1);
       const char* args[] = {"documents_tests", "--gtest_filter=DocumentSiteKill.ConvertChild", nullptr};
       ::execv("/proc/self/exe", const_cast<char* const*>(args));
       ::_exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100 + rng() % 800));
+    ::close(fds[1]);
+    char last = 0;
+    if (round % 2 == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100 + rng() % 800));
+    } else {  // after one of the seven renames has begun
+      for (unsigned skip = 1 + rng() % 7; skip > 0; --skip) AwaitFromChild(fds[0], ChildRenaming, 60000, last);
+      std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
+    }
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    DrainChild(fds[0], last);
+    ::close(fds[0]);
+    if (WIFSIGNALED(status) && last == ChildRenaming) ++renaming;
     if (WIFEXITED(status)) {
       ASSERT_EQ(WEXITSTATUS(status), 0) << "the converting child failed";
       ++finished;
@@ -274,5 +391,6 @@ TEST(DocumentSiteKill, ConversionKilledLeavesEveryDocumentWhole) {
     std::filesystem::remove_all(folder, ec);
     if (HasFailure()) break;
   }
-  std::cout << "[          ] the conversion ended before its kill in " << finished << " of 8 rounds\n";
+  std::cout << "[          ] the conversion ended before its kill in " << finished << " of 8 rounds, was killed "
+            << renaming << " times while renaming\n";
 }
