@@ -637,7 +637,8 @@ std::vector<TAutoCreateItem> AutoCreateItemsAt(const TAutoCreateData& Data, cons
     } else if (r.Kind == 3) {
       const double half = r.Width / 2;
       const double middle = side * (r.Distance + half);
-      if (part.size() >= 2) item.Coords = CloseContour(PolylineBand(part, middle - half, middle + half));
+      // The ring of an area's element: its last vertex joins the first.
+      if (part.size() >= 2) item.Coords = PolylineBand(part, middle - half, middle + half);
     }
     out.push_back(std::move(item));
   }

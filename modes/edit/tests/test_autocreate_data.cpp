@@ -512,11 +512,11 @@ TEST(AutoCreateGeneration, AreasAreBandsBesideTheLine) {
   const auto items = AutoCreateItemsAt(d, d.Line, 0, 0);
   ASSERT_EQ(items.size(), 1u);
   const TDynCoordFArray& c = items[0].Coords;
-  ASSERT_GE(c.size(), 5u);
-  EXPECT_EQ(c.front(), c.back());
+  ASSERT_GE(c.size(), 4u);
   double area2 = 0;
-  for (std::size_t i = 1; i < c.size(); ++i) {
-    area2 += c[i - 1].Y * c[i].X - c[i].Y * c[i - 1].X;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    const TMapCoordF& a = c[(i + c.size() - 1) % c.size()];
+    area2 += a.Y * c[i].X - c[i].Y * a.X;
     EXPECT_TRUE(std::abs(c[i].X - 2001) < ActEps || std::abs(c[i].X - 2005) < ActEps) << c[i].X;
     EXPECT_GE(c[i].Y, 1000 - ActEps);
     EXPECT_LE(c[i].Y, 1021 + ActEps);
