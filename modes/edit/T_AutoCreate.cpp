@@ -9,7 +9,6 @@
 
 #include "base/R_Geom.h"
 #include "base/R_Polyline.h"
-#include "layers/grf/appinterface/T_GrfAppTypes.h"
 #include "objects/R_DisplayParts.h"
 #include "base/R_Conv.h"
 #include "rtl/SysUtils.h"
@@ -20,6 +19,9 @@ namespace {
 
 constexpr std::array<std::string_view, 4> AcPlacementNames = {"doprostřed", "vlevo", "vpravo", "vpravo i vlevo"};
 constexpr std::array<const char*, 3> AcKindNames = {"Bod", "Linie", "Plocha"};
+
+// The names of the kinds a rule may have, as the kinds are named everywhere else.
+std::string AcKindName(int Kind) { return Kind >= 1 && Kind <= 3 ? AcKindNames[static_cast<std::size_t>(Kind - 1)] : ""; }
 
 double AcRound(double V) { return std::round(V * 1000.0) / 1000.0; }
 
@@ -71,7 +73,7 @@ void AcWriteRules(const Ref<IXmlNode>& Root, const std::vector<TAutoCreateRule>&
     const TAutoCreateRule& r = Rules[i];
     Ref<IXmlNode> n = Root->WriteStr("Rule", "", "Předpis č. " + std::to_string(i + 1));
     n->WriteInteger("Level", r.Level, "Vrstva", Levels.NameOf(r.Level));
-    n->WriteInteger("Kind", r.Kind, "Druh", DroKindName(r.Kind));
+    n->WriteInteger("Kind", r.Kind, "Druh", AcKindName(r.Kind));
     n->WriteInteger("Placement", r.Placement, "Umístění", std::string(PlacementName(r.Placement)));
     n->Write("Distance", TVariant(FloatText(r.Distance)), "Odskok");
     n->Write("Width", TVariant(FloatText(r.Width)), "Šířka");
@@ -308,7 +310,7 @@ std::string TAutoCreateData::CellText(int RuleIndex, int Row, const TAutoCreateL
   const TAutoCreateRule& r = Rule[static_cast<std::size_t>(RuleIndex)];
   switch (Row) {
     case 0: return std::to_string(r.Level) + " " + Levels.NameOf(r.Level);
-    case 1: return DroKindName(r.Kind);
+    case 1: return AcKindName(r.Kind);
     case 2: return std::string(PlacementName(r.Placement));
     case 3: return FloatToStr(r.Distance);
     case 4: return FloatToStr(r.Width);
