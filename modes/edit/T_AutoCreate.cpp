@@ -83,7 +83,9 @@ void AcWriteRules(const Ref<IXmlNode>& Root, const std::vector<TAutoCreateRule>&
 }  // namespace
 
 std::string_view PlacementName(TPlacement Value) {
-  return Value < AcPlacementNames.size() ? AcPlacementNames[Value] : std::string_view();
+  // A stored byte may hold any value: only the four placements have a text.
+  const auto i = static_cast<std::size_t>(static_cast<int>(Value));
+  return i < AcPlacementNames.size() ? AcPlacementNames[i] : std::string_view();
 }
 
 const TAutoCreateLevel* TAutoCreateLevels::Find(std::uint16_t Number) const {
