@@ -579,8 +579,6 @@ private:
   std::string FClipFormat;
   // The object an editing mode holds locked for GrfEditation.
   TGrfIdt FEditIdt;
-  // The street lap's work that automatic creation by a street lap put over the stack.
-  bool FAutoCreateWork = false;
   // The paste started from the clipboard: the placement and its save step.
   void Paste(TDBAction Action);
   void PasteSave(TDBAction Action, bool Ok, const TTransformation& Tran);

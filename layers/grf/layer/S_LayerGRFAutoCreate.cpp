@@ -131,16 +131,12 @@ void TLayerGRF::AutoCreationByStn(const TStreetLap& StreetLap) {
   edit->PutCallBack([self](TDBAction A, bool Ok, const Ref<IGrfObject>& O) { self->AutoCreationDone(A, Ok, O); });
   edit->StartMemory();
   window->RedrawModes();
-  FWork->WorkActivate("select", ActiveTableName(), ActivePassword(), lap->Idt());
-  FAutoCreateWork = true;
+  // The lap is the work object while it is edited: the base work ("select") takes its identity
+  // until the next refresh reads the selection again, so nothing has to be taken back.
+  FWork->WorkActivate(WorkSelectName, ActiveTableName(), ActivePassword(), lap->Idt());
 }
 
 void TLayerGRF::AutoCreationDone(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj) {
-  // The street lap's work goes with the edit that needed it, whatever the user chose.
-  if (FAutoCreateWork) {
-    FAutoCreateWork = false;
-    FWork->WorkDeactivate("select");
-  }
   (void)Action;
   if (!Ok || !Obj) return;
   Ref<IGrfLine> line = QueryInterface<IGrfLine>(Obj);

@@ -13,6 +13,8 @@
 #include "modes/edit/I_OMEdit.h"
 #include "modes/edit/T_AutoCreate.h"
 #include "objects/T_ObjArea.h"
+#include "layers/grf/layer/S_LayerGRFNetwork.h"
+#include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
 
 namespace korvi::placetest {
@@ -215,6 +217,75 @@ TEST_F(LayerAutoCreate, ARefusedActionStartsNoMode) {
   Layer->AutoCreation();
   EXPECT_EQ(Lines, (std::vector<std::string>{"box: automatickou tvorbu nelze"}));
   EXPECT_FALSE(Reg->Dispatcher->GetRunningMode(omEditLine));
+}
+
+
+// The street network: the graphic line of the lap 3 - 4, 40 m along +X, with its street.
+class TAcStreetDouble : public TLayerComm, public virtual ILayerStn {
+public:
+  TAcStreetDouble() : TLayerComm(ltStn) {}
+  bool AutoConnect() override { return false; }
+  bool FindLocation(const Ref<IGrfObject>&, bool, TStnLocation&) override { return false; }
+  bool NearCrossing(const TMapCoordF&, double, TStnLocation&) override { return false; }
+  bool NearStreetLapObj(const Ref<IGrfObject>&, double, TStnLocation&) override { return false; }
+  Ref<IGrfObject> StreetLapObj(const TStreetLap& L) override {
+    if (!(L == TStreetLap{3, 4})) return nullptr;
+    auto line = MakeRef<TObjLine>();
+    line->SetElementCount(1);
+    line->SetElementCoords(0, {{Y0 + 200, X0 + 200}, {Y0 + 200, X0 + 240}});
+    line->SetIdt(TGrfIdt::Make(2, 1, 0, 34));
+    line->SetAppData("StreetNumber", "17");
+    line->SetAppData("Crossing1", "3");
+    line->SetAppData("Crossing2", "4");
+    return line;
+  }
+  Ref<IGrfObject> CrossingObj(std::int32_t) override { return nullptr; }
+  float CrossingDisplaySize(std::int32_t) override { return 0; }
+};
+
+class TAcStreetLayers : public TLayerMgrDouble {
+public:
+  Ref<ILayerComm> GetLayer(TLayerType Type) override {
+    if (Type == ltStn) return Street;
+    return TLayerMgrDouble::GetLayer(Type);
+  }
+  Ref<TAcStreetDouble> Street;
+};
+
+TEST_F(LayerAutoCreate, AStreetLapIsTheGuideLineAndItsStreetReachesTheApplication) {
+  auto layers = MakeRef<TAcStreetLayers>();
+  layers->Layer = Layer;
+  Reg->LayerMgr = layers;
+  Layer->AutoCreateDialog = [&](const TDynCoordFArray& Line) {
+    TAutoCreateData d;
+    d.Line = Line;
+    d.ResetStations();
+    d.AddStation(10);
+    d.Rule = {{1, 1, plLeft, 1, 0}};
+    d.ToggleSign(0, 1, false);
+    TAutoCreateLevels levels;
+    return d.ResultDocument(levels);
+  };
+  // Without the street network's layer, and for a lap without graphics, nothing starts.
+  Layer->AutoCreationByStn(TStreetLap{3, 4});
+  layers->Street = MakeRef<TAcStreetDouble>();
+  Layer->AutoCreationByStn(TStreetLap{5, 6});
+  EXPECT_EQ(Lines, (std::vector<std::string>{"box: Mapová vrstva uliční sítě není aktivní!",
+                                             "box: Nenalezen grafický objekt uličního úseku 5 - 6!"}));
+  EXPECT_FALSE(Reg->Dispatcher->GetRunningMode(omEditLine));
+
+  Layer->AutoCreationByStn(TStreetLap{3, 4});
+  ASSERT_TRUE(Reg->Dispatcher->GetRunningMode(omEditLine));
+  EXPECT_EQ(Reg->Dispatcher->GetRunningMode(omEditLine)->GetAction(), dbaCreateByStn);
+  Reg->Dispatcher->Accept();
+  // Station 10 of the 40 m lap, 1 m to the side +1 (along +X the side +1 is -Y).
+  EXPECT_EQ(PointPlaces(), (std::set<std::pair<long, long>>{{199000, 210000}}));
+  ASSERT_FALSE(Auto->Seen.empty());
+  EXPECT_EQ(Auto->Seen.back(), "1 10-10 w0 d1 u17");
+  // The lap was the work object only until the selection was read again.
+  Select({2});
+  EXPECT_EQ(Layer->WorkCount(), 1);
+  EXPECT_EQ(Layer->WorkFirstIdt(), LineIdt(2));
 }
 
 }  // namespace
