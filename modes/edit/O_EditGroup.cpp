@@ -1,5 +1,7 @@
 #include "modes/edit/O_EditGroup.h"
 
+#include "modes/edit/Dlg_ObjAttributes.h"
+
 #include <QImage>
 #include <algorithm>
 #include <cmath>
@@ -779,6 +781,18 @@ void TOmEditGroup::ConvertSelected(bool Memorize) {
 }
 
 // --- nesting -------------------------------------------------------------------------------------
+
+void TOmEditGroup::Attributes() {
+  const std::vector<Ref<IGrfObject>> members = SelectedMembers();
+  if (members.empty()) return;
+  TJivFullName table;
+  if (Ref<ILayerGrfApp> layer = QueryInterface<ILayerGrfApp>(ObjLayerGrf())) table = layer->WorkTable();
+  // The dialog writes into the members themselves, so the step holds the group as changed.
+  const bool written =
+      AttributesDialog ? AttributesDialog(table, members) : TObjAttributesDlg::Execute(table, members);
+  if (written) Memory("nastavení atributů");
+  RedrawModes();
+}
 
 void TOmEditGroup::DoGroup() {
   Ref<IGrfGroup> g = Group();

@@ -32,6 +32,8 @@ public:
   virtual void Duplicate() = 0;
   virtual void Convert() = 0;
   virtual void Clip() = 0;
+  // The graphic attributes of the selected members, edited at once in one dialog.
+  virtual void Attributes() = 0;
   virtual void DoGroup() = 0;
   virtual void Ungroup() = 0;
   virtual bool CanUngroup() = 0;
@@ -59,6 +61,7 @@ public:
   void Duplicate() override;
   void Convert() override;
   void Clip() override;
+  void Attributes() override;
   void DoGroup() override;
   void Ungroup() override;
   bool CanUngroup() override;
@@ -108,6 +111,9 @@ public:
   TEGMovingMode MovingMode() const { return FMovingMode; }
   // The questions and the clip's progress; the map's message functions unless a test replaces them.
   std::function<bool(const std::string& Text)> Ask;
+  // The dialog "Nastavení grafických atributů" over the members and the layer's work table: true
+  // when it wrote the attributes into them. TObjAttributesDlg unless a test replaces it.
+  std::function<bool(const TJivFullName& Table, const std::vector<Ref<IGrfObject>>& Objs)> AttributesDialog;
 
 protected:
   void DoOnCreate() override;

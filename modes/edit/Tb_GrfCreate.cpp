@@ -15,6 +15,9 @@
 #include "modes/edit/O_EditArea.h"
 #include "modes/edit/O_EditLine.h"
 #include "modes/edit/O_EditDimension.h"
+#include "modes/edit/O_EditPicture.h"
+#include "modes/edit/O_EditPoint.h"
+#include "objects/T_ObjPoint.h"
 #include "modes/edit/O_EditText.h"
 #include "shell/gui/MapGUI.h"
 
@@ -261,6 +264,20 @@ void TtbGrfEdit::SetKind(int Kind) {
     b.Box->setEnabled(false);
   }
   switch (Kind) {
+    case 1:
+      SetGroup(1, "Šířka", false, -100000, 100000, 2, 1, "Šířka", "m");
+      SetGroup(2, "", false, -100000, 100000, 1, 10, "Zvětšení šířky", "%");
+      SetGroup(3, "Výška", false, -100000, 100000, 2, 1, "Výška", "m");
+      SetGroup(4, "", false, -100000, 100000, 1, 10, "Zvětšení výšky", "%");
+      SetGroup(5, "Natočení", false, -720, 720, 1, 5, "Natočení", "°");
+      SetGroup(6, "Zkosení", false, -100000, 100000, 1, 10, "Zešikmení", "%");
+      break;
+    case 7:
+      SetGroup(1, "Šířka", false, -1000, 1000, 2, 1, "Šířka", "m");
+      SetGroup(2, "Výška", false, -1000, 1000, 2, 1, "Výška", "m");
+      SetGroup(5, "Natočení", false, -720, 720, 1, 5, "Natočení", "°");
+      SetGroup(6, "Zkosení", false, -100000, 100000, 1, 10, "Zkosení", "%");
+      break;
     case 4: SetGroup(1, "Natočení", false, -720, 720, 1, 5, "Natočení", "°"); break;
     case 5:
     case 9:
@@ -303,9 +320,12 @@ void TtbGrfEdit::UpdateControls() {
   FTextCmb->setEnabled(enabled);
   FTextEdi->setEnabled(enabled);
   for (auto& [name, b] : FCreateBoxes) b.Box->setEnabled(false);
+  FPointDef = nullptr;
   if (!FRunningMode) {
     for (auto& [name, b] : FCreateBoxes) b.Box->setEditText(b.Shown = QStringLiteral("-"));
     for (int i = 1; i <= 6; ++i) Edit(i)->setValue(0);
+    // An unedited point is at its full width.
+    if (FKind == 1) Edit(2)->setValue(100);
     FTextCmb->clear();
     FTextEdi->clear();
     return;
@@ -320,6 +340,42 @@ void TtbGrfEdit::UpdateControls() {
     r->Box->setEnabled(enabled && (Basic || Equidistant));
   };
   switch (FKind) {
+    case 1:
+      if (Ref<IOMEditPoint> p = QueryInterface<IOMEditPoint>(FRunningMode)) {
+        Ref<IGrfPoint> point = QueryInterface<IGrfPoint>(obj);
+        FPointDef = point ? point->Def(FRunningMode->FetchDrawCfg()) : nullptr;
+        // The size groups follow the unit of the point's size.
+        const TMapUnit unit = point ? point->Units() : muMeter;
+        const int decimals = unit == muMeter ? 2 : unit == muPixel ? 0 : 1;
+        const char* unitText = unit == muMeter ? "m" : unit == muPoint ? "pt" : unit == muPixel ? "px" : "dn";
+        for (int i : {1, 3}) {
+          FGroups[static_cast<std::size_t>(i - 1)].Edit->setDecimals(decimals);
+          FGroups[static_cast<std::size_t>(i - 1)].Unit->setText(QString::fromUtf8(unitText));
+        }
+        // The mode's measures are single precision; they are shown as they pass through it.
+        const float yZoom = p->GetYZoom(), xZoom = p->GetXZoom();
+        if (FPointDef) {
+          Edit(1)->setValue(static_cast<double>((FPointDef->Left() + FPointDef->Right()) * yZoom));
+          Edit(3)->setValue(static_cast<double>((FPointDef->Top() + FPointDef->Bottom()) * xZoom));
+        }
+        Edit(2)->setValue(static_cast<double>(yZoom) * 100);
+        Edit(4)->setValue(static_cast<double>(xZoom) * 100);
+        Edit(5)->setValue(static_cast<double>(p->GetRotation()) * RadToDeg);
+        Edit(6)->setValue(static_cast<double>(p->GetSkew()) * 100);
+        const bool sizing = p->GetAllowSizing();
+        for (int i : {1, 2, 3, 4, 6}) Edit(i)->setEnabled(enabled && sizing);
+      }
+      break;
+    case 7:
+      if (Ref<IOMEditPicture> p = QueryInterface<IOMEditPicture>(FRunningMode)) {
+        const QString file = QString::fromStdString(p->GetSrcFileName());
+        if (FTextCmb->text() != file) FTextCmb->setText(file);
+        Edit(1)->setValue(static_cast<double>(p->GetWidth()));
+        Edit(2)->setValue(static_cast<double>(p->GetHeight()));
+        Edit(5)->setValue(static_cast<double>(p->GetRotation()) * RadToDeg);
+        Edit(6)->setValue(static_cast<double>(p->GetSkew()) * 100);
+      }
+      break;
     case 2:
       if (Ref<IOMEditLine> l = QueryInterface<IOMEditLine>(FRunningMode))
         showCreate("LineAngleEdi", "LineRadiusEdi", l->GetCreateAngle(), l->GetCreateRadius(), l->GetMode() == elmBasic,
@@ -371,6 +427,38 @@ void TtbGrfEdit::Changed() {
 void TtbGrfEdit::KEdiValueChange(int I, double Value) {
   if (FUpdated || !FRunningMode) return;
   switch (FKind) {
+    case 1:
+      if (Ref<IOMEditPoint> p = QueryInterface<IOMEditPoint>(FRunningMode)) {
+        switch (I) {
+          case 1:
+            // A size is a zoom of the definition's size; without a definition there is nothing to
+            // scale.
+            if (FPointDef && FPointDef->Left() + FPointDef->Right() > 0.0001f)
+              p->SetYZoom(static_cast<float>(Value / (FPointDef->Left() + FPointDef->Right())));
+            break;
+          case 2: p->SetYZoom(static_cast<float>(Value / 100)); break;
+          case 3:
+            if (FPointDef && FPointDef->Top() + FPointDef->Bottom() > 0.0001f)
+              p->SetXZoom(static_cast<float>(Value / (FPointDef->Top() + FPointDef->Bottom())));
+            break;
+          case 4: p->SetXZoom(static_cast<float>(Value / 100)); break;
+          case 5: p->SetRotation(static_cast<float>(Value / RadToDeg)); break;
+          case 6: p->SetSkew(static_cast<float>(Value / 100)); break;
+          default: break;
+        }
+      }
+      break;
+    case 7:
+      if (Ref<IOMEditPicture> p = QueryInterface<IOMEditPicture>(FRunningMode)) {
+        switch (I) {
+          case 1: p->SetWidth(static_cast<float>(Value)); break;
+          case 2: p->SetHeight(static_cast<float>(Value)); break;
+          case 5: p->SetRotation(static_cast<float>(Value / RadToDeg)); break;
+          case 6: p->SetSkew(static_cast<float>(Value / 100)); break;
+          default: break;
+        }
+      }
+      break;
     case 4:
       if (Ref<IOMEditText> t = QueryInterface<IOMEditText>(FRunningMode); t && I == 1)
         t->SetRotation(static_cast<float>(Value / RadToDeg));

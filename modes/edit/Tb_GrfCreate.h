@@ -20,6 +20,7 @@
 
 #include "mapview/MapGUIToolBar.h"
 #include "modes/edit/I_OMEdit.h"
+#include "objects/I_ObjKinds.h"
 
 class QDoubleSpinBox;
 class QLabel;
@@ -161,6 +162,9 @@ private:
   double FLineMaxResize = 0.01;
   Ref<IOMEdit> FRunningMode;
   TOperatingModeType FRunningKind = omNone;
+  // The definition of the edited point, whose size the width and height groups show; none while
+  // no point is edited.
+  Ref<IObjPointDef> FPointDef;
   bool FUpdated = false;
 };
 

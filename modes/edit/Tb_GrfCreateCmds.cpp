@@ -270,6 +270,10 @@ void TtbGrfEdit::BuildCommands() {
   AddCommand("A_GrfEditGroupClip", 8, "Ořez vybraných objektů plochou", "", -1, nullptr,
              [group](M m) { auto g = group(m); return g && g->WorkCount() > 0; },
              [group](M m) { if (auto g = group(m)) g->Clip(); });
+  AddCommand("A_GrfEditGroupAttributes", 8, "Editace grafických atributů",
+             "Hromadná editace grafických atributů vybraných objektů", -1, nullptr,
+             [group](M m) { auto g = group(m); return g && g->WorkCount() > 0; },
+             [group](M m) { if (auto g = group(m)) g->Attributes(); });
   AddCommand("A_GrfEditGroupDoGroup", 8, "Sloučit", "Sloučení vybraných objektů do skupiny", -1, nullptr,
              [group](M m) { auto g = group(m); return g && g->WorkCount() > 1; },
              [group](M m) { if (auto g = group(m)) g->DoGroup(); });
@@ -298,6 +302,7 @@ void TtbGrfEdit::BuildCommands() {
       {"A_GrfEditGroupEditation", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_E)},
       {"A_GrfEditGroupTransformation", QKeySequence(Qt::CTRL | Qt::Key_T)},
       {"A_GrfEditGroupDuplicate", QKeySequence(Qt::CTRL | Qt::Key_D)},
+      {"A_GrfEditGroupAttributes", QKeySequence(Qt::CTRL | Qt::Key_H)},
       {"A_GrfEditGroupBringToTop", QKeySequence(Qt::SHIFT | Qt::Key_PageUp)},
       {"A_GrfEditGroupBringToUp", QKeySequence(Qt::SHIFT | Qt::Key_Up)},
       {"A_GrfEditGroupBringToDown", QKeySequence(Qt::SHIFT | Qt::Key_Down)},

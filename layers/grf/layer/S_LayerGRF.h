@@ -284,7 +284,19 @@ public:
   double ReduceLineMaxResize() const { return FLineMaxResize; }
 
   // --- the other commands on objects (not in this program yet) ---
-  void AutoCreation() override { NotYet("Automatické vytvoření"); }
+  // Automatic creation along a chainage: the guide line is drawn (or taken from the single work
+  // object, or from the graphic line of a street lap) in the line editing mode; its end opens the
+  // dialog of rules (AutoCreateDialog) and generates what it returns.
+  void AutoCreation() override;
+  void AutoCreationByStn(const TStreetLap& StreetLap);
+  void AutoCreationDone(TDBAction Action, bool Ok, const Ref<IGrfObject>& Obj);
+  // Generates the objects of a rule document ("AutoCreate") along Line into the work file as one
+  // step of the change archive inside the application's action; a document of another kind, or
+  // whose chainage ends where it starts, makes nothing.
+  void AutoGenerate(const TDynCoordFArray& Line, const Ref<IXmlDocument>& Rules);
+  // The dialog of rules over the guide line: the result document, none when cancelled. The
+  // dialog "Automatická tvorba" unless a test replaces it.
+  std::function<Ref<IXmlDocument>(const TDynCoordFArray& Line)> AutoCreateDialog;
   // Starts the attribute dropper mode over the view modes (the selection mode keeps running).
   void Dropper() override;
   // The picked object's attributes become the creation attributes of its kind.

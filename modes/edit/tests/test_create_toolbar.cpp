@@ -18,12 +18,16 @@
 #include "modes/edit/O_EditArea.h"
 #include "modes/edit/O_EditLine.h"
 #include "modes/edit/O_EditDimension.h"
+#include "modes/edit/O_EditPicture.h"
+#include "modes/edit/O_EditPoint.h"
 #include "modes/edit/O_EditText.h"
 #include "modes/edit/R_EditModes.h"
 #include "modes/edit/Tb_GrfCreate.h"
 #include "modes/edit/tests/EditTestKit.h"
 #include "ui/I_MapCfg.h"
 #include "objects/T_ObjEllipse.h"
+#include "objects/T_ObjPicture.h"
+#include "objects/T_ObjPoint.h"
 
 namespace korvi::edittest::createbar {
 namespace {
@@ -382,6 +386,77 @@ TEST_F(CreateToolbarTest, TheSettingsReadBackAndThePrecisionSwitchIsKept) {
   EXPECT_EQ(other->Kind(), 9);
   for (int i = 1; i <= 6; ++i) EXPECT_FALSE(other->GroupShown(i)) << i;
   delete other;
+}
+
+}  // namespace
+}  // namespace korvi::edittest::createbar
+
+namespace korvi::edittest::createbar {
+namespace {
+
+// Points and pictures: their groups show the mode's measures (zooms and skews in percent, angles
+// in degrees), and a typed value goes into the mode as one step that the refresh never repeats.
+TEST_F(CreateToolbarTest, PointsAndPicturesShowTheirMeasuresAndTakeTypedValues) {
+  Ref<TObjPoint> point(new TObjPoint());
+  point->SetOrigin(TMapCoordF{737500, 1042500});
+  point->SetYZoom(1.5f);
+  point->SetXZoom(0.5f);
+  point->SetSkew(0.25f);
+  point->SetRotation(static_cast<float>(Pi / 2));
+  Ref<IOMEdit> mode = Start(omEditPoint, point);
+  QueryInterface<IOMEditPoint>(mode)->SetAllowSizing(true);
+  Bar->UpdateControls();
+  for (int i = 1; i <= 6; ++i) EXPECT_TRUE(Shown(i)) << i;
+  EXPECT_NEAR(Bar->Edit(2)->value(), 150, 1e-4);
+  EXPECT_NEAR(Bar->Edit(4)->value(), 50, 1e-4);
+  EXPECT_NEAR(Bar->Edit(5)->value(), 90, 1e-4);
+  EXPECT_NEAR(Bar->Edit(6)->value(), 25, 1e-4);
+  EXPECT_TRUE(Bar->Edit(2)->isEnabled());
+  EXPECT_FALSE(mode->CanUndo());
+  TypeInto(2, "200");
+  EXPECT_NEAR(QueryInterface<IOMEditPoint>(mode)->GetYZoom(), 2.0, 1e-6);
+  TypeInto(5, "45");
+  EXPECT_NEAR(QueryInterface<IOMEditPoint>(mode)->GetRotation(), Pi / 4, 1e-6);
+  Bar->UpdateControls();
+  Dispatcher->Undo();
+  Dispatcher->Undo();
+  EXPECT_FALSE(mode->CanUndo()) << "one step per value";
+  // Without sizing only the rotation may be typed.
+  QueryInterface<IOMEditPoint>(mode)->SetAllowSizing(false);
+  Bar->UpdateControls();
+  EXPECT_FALSE(Bar->Edit(2)->isEnabled());
+  EXPECT_TRUE(Bar->Edit(5)->isEnabled());
+  mode->SetAllowAcceptObject(false);
+  mode->Accept();
+  ASSERT_TRUE(Dispatcher->ModeDeactivate(omEditPoint));
+
+  Ref<TObjPicture> picture(new TObjPicture());
+  TPictureDescriptionRec d;
+  d.SrcFileName = "/tmp/lipa.png";
+  d.Origin = TMapCoordF{737500, 1042500};
+  d.Width = 8;
+  d.Height = 6;
+  d.Rotation = static_cast<float>(Pi / 6);
+  d.Skew = 0.1f;
+  picture->SetDescription(d);
+  mode = Start(omEditPicture, picture);
+  Bar->UpdateControls();
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(Shown(i), i == 1 || i == 2 || i == 5 || i == 6) << i;
+  EXPECT_TRUE(Bar->TextCmbShown());
+  EXPECT_EQ(Bar->TextCmb()->text().toStdString(), "/tmp/lipa.png");
+  EXPECT_NEAR(Bar->Edit(1)->value(), 8, 1e-4);
+  EXPECT_NEAR(Bar->Edit(2)->value(), 6, 1e-4);
+  EXPECT_NEAR(Bar->Edit(5)->value(), 30, 1e-4);
+  EXPECT_NEAR(Bar->Edit(6)->value(), 10, 1e-4);
+  EXPECT_FALSE(mode->CanUndo());
+  TypeInto(1, "12");
+  EXPECT_NEAR(QueryInterface<IOMEditPicture>(mode)->GetWidth(), 12, 1e-5);
+  Bar->UpdateControls();
+  Dispatcher->Undo();
+  EXPECT_FALSE(mode->CanUndo());
+  mode->SetAllowAcceptObject(false);
+  mode->Accept();
+  ASSERT_TRUE(Dispatcher->ModeDeactivate(omEditPicture));
 }
 
 }  // namespace
