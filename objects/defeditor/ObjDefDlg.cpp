@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "base/R_Geom.h"
 #include "dbaccess/T_JIV.h"
@@ -34,6 +35,10 @@
 #include "modes/Tb_Snap.h"
 #include "modes/edit/Tb_ActiveKind.h"
 #include "modes/edit/Tb_ObjectTools.h"
+#include "modes/edit/Tb_GrfAttributes.h"
+#include "modes/edit/Tb_GrfCreate.h"
+#include "modes/Tw_PrecisionInput.h"
+#include "objects/defeditor/R_DefEditorTools.h"
 #include "shell/gui/A_MapKernel.h"
 #include "shell/gui/MapOMD.h"
 #include "modes/edit/I_OMEdit.h"
@@ -224,17 +229,25 @@ TObjDefDlg::TObjDefDlg(std::uint8_t Kind, QWidget* Owner) : TxForm(Owner), FDefK
   FOMD->OnShowDependedTools = [this](TOperatingModeType Mode) { FGUI->ShowDependedTools(Mode); };
   FOMD->OnHideDependedTools = [this](TOperatingModeType Mode) { FGUI->HideDependedTools(Mode); };
   // The modes of the editor, in their order; there is no point, dimension, group,
-  // identification or skew mode here.
+  // identification or skew mode here. The offset line and the geodetic constructions join where
+  // the program has them.
+  auto extraMode = [this](TOperatingModeType Mode) {
+    auto it = DefEditorTools().Modes.find(Mode);
+    if (it != DefEditorTools().Modes.end()) FOMD->RegisterMode(Mode, it->second);
+  };
   FOMD->RegisterMode(omZoom, ModeClass<TOMZoom>("TOMZoom"));
   FOMD->RegisterMode(omMoveView, ModeClass<TOMMoveView>("TOMMoveView"));
   FOMD->RegisterMode(omScaleView, ModeClass<TOMScaleView>("TOMScaleView"));
   FOMD->RegisterMode(omRotateView, ModeClass<TOMRotateView>("TOMRotateView"));
   FOMD->RegisterMode(omMeasureDistance, ModeClass<TOmMeasureDistance>("TOmMeasureDistance"));
   FOMD->RegisterMode(omGrfSelect, ModeClass<TOMMyGrfSelect>("TOMMyGrfSelect"));
-  RegisterEditorTransformModes(*FOMD);
+  FOMD->RegisterMode(omGrfTran, EditorTransformModeClass(omGrfTran));
+  FOMD->RegisterMode(omGrfAlign, EditorTransformModeClass(omGrfAlign));
+  extraMode(omEquidistantLine);
   FOMD->RegisterMode(omDropper, ModeClass<TOmMyDropper>("TOmMyDropper"));
   FOMD->RegisterMode(omIntersection, ModeClass<TOMIntersection>("TOMIntersection"));
   FOMD->RegisterMode(omInterpolation, ModeClass<TOMInterpolation>("TOMInterpolation"));
+  extraMode(omGeodetic);
   FOMD->RegisterMode(omEditLine, ModeClass<TOMEditLine>("TOMEditLine"));
   FOMD->RegisterMode(omEditArea, ModeClass<TOMEditArea>("TOMEditArea"));
   FOMD->RegisterMode(omEditArc, ModeClass<TOMEditArc>("TOMEditArc"));
@@ -257,19 +270,31 @@ TObjDefDlg::TObjDefDlg(std::uint8_t Kind, QWidget* Owner) : TxForm(Owner), FDefK
       return k;
     });
   }
-  // The framework's toolbars of the editor that this program has, in the editor's order.
-  FGUI->RegisterToolBar(TTbMainMenu::StaticClassName, [](QWidget* Owner) -> TMapGUIToolBar* {
-    return new TTbMainMenu(Owner);
-  });
-  FGUI->RegisterToolBar(TTBView::StaticClassName, [](QWidget* Owner) -> TMapGUIToolBar* { return new TTBView(Owner); });
-  FGUI->RegisterToolBar(TTbSnap::StaticClassName, [](QWidget* Owner) -> TMapGUIToolBar* { return new TTbSnap(Owner); });
-  FGUI->RegisterToolBar(TtbMeasureDistance::StaticClassName,
-                        [](QWidget* Owner) -> TMapGUIToolBar* { return new TtbMeasureDistance(Owner); });
-  RegisterEditorTransformToolBar(*FGUI);
-  FGUI->RegisterToolBar(TTbActiveKind::StaticClassName,
-                        [](QWidget* Owner) -> TMapGUIToolBar* { return new TTbActiveKind(Owner); });
-  FGUI->RegisterToolBar(TTbObjectTool::StaticClassName,
-                        [](QWidget* Owner) -> TMapGUIToolBar* { return new TTbObjectTool(Owner); });
+  // The framework's toolbars of the editor in the editor's order: its own library's, then those
+  // another unit of the program brings (the main tools, the geodetic constructions, the offset
+  // line), none where the program has no such toolbar.
+  {
+    std::map<std::string, TToolBarFactory> own = {
+        {TTbMainMenu::StaticClassName, [](QWidget* o) -> TMapGUIToolBar* { return new TTbMainMenu(o); }},
+        {TTBView::StaticClassName, [](QWidget* o) -> TMapGUIToolBar* { return new TTBView(o); }},
+        {TTbSnap::StaticClassName, [](QWidget* o) -> TMapGUIToolBar* { return new TTbSnap(o); }},
+        {TtbMeasureDistance::StaticClassName, [](QWidget* o) -> TMapGUIToolBar* { return new TtbMeasureDistance(o); }},
+        {TtbGrfEdit::StaticClassName, [](QWidget* o) -> TMapGUIToolBar* { return new TtbGrfEdit(o); }},
+        {TTbGrfAttributes::StaticClassName, [](QWidget* o) -> TMapGUIToolBar* { return new TTbGrfAttributes(o); }},
+        {TTbActiveKind::StaticClassName, [](QWidget* o) -> TMapGUIToolBar* { return new TTbActiveKind(o); }},
+        {TTbObjectTool::StaticClassName, [](QWidget* o) -> TMapGUIToolBar* { return new TTbObjectTool(o); }},
+    };
+    AddEditorTransformToolBars(own);
+    for (const std::string& name : DefEditorToolBarOrder()) {
+      auto it = own.find(name);
+      if (it != own.end()) {
+        FGUI->RegisterToolBar(name.c_str(), it->second);
+        continue;
+      }
+      auto extra = DefEditorTools().ToolBars.find(name);
+      if (extra != DefEditorTools().ToolBars.end() && extra->second) FGUI->RegisterToolBar(name.c_str(), extra->second);
+    }
+  }
   // The active-kind toolbar reads and writes the editor's kind of new objects.
   TTbActiveKind::DefinitionKind.GetActiveKind = [this] { return static_cast<std::uint8_t>(ActiveKindSetting()); };
   TTbActiveKind::DefinitionKind.SetActiveKind = [this](std::uint8_t Kind) {
@@ -289,6 +314,10 @@ TObjDefDlg::TObjDefDlg(std::uint8_t Kind, QWidget* Owner) : TxForm(Owner), FDefK
   FGUI->RegisterToolWindow(TTwDefList::StaticClassName, [](QMainWindow* Owner) -> TMapToolWindow* {
     return new TTwDefList(Owner);
   });
+  // Points typed instead of clicked; in the editor they are metres from the definition's origin.
+  FGUI->RegisterToolWindow(TTwPrecissionInput::StaticClassName, [](QMainWindow* Owner) -> TMapToolWindow* {
+    return new TTwPrecissionInput(Owner);
+  });
 }
 
 TObjDefDlg::~TObjDefDlg() {
@@ -305,6 +334,8 @@ TObjDefDlg::~TObjDefDlg() {
           edit->PutCallBack(nullptr);
           edit->SetAllowAcceptObject(false);
         }
+        // The transformation and the alignment would report to a dialog that is going.
+        DropTransformCallBack(top);
         if (!FOMD->ModeDeactivate(FOMD->ActiveMode())) break;
       }
     }
