@@ -39,6 +39,9 @@
 #include "modes/edit/Tb_GrfCreate.h"
 #include "modes/Tw_PrecisionInput.h"
 #include "objects/defeditor/R_DefEditorTools.h"
+#include "layers/grf/actions/A_GrfSelect.h"
+#include "base/R_GlobalFlags.h"
+#include "shell/gui/MapMenu.h"
 #include "shell/gui/A_MapKernel.h"
 #include "shell/gui/MapOMD.h"
 #include "modes/edit/I_OMEdit.h"
@@ -268,6 +271,30 @@ TObjDefDlg::TObjDefDlg(std::uint8_t Kind, QWidget* Owner) : TxForm(Owner), FDefK
       k->Modes = adapter;
       k->DefinitionEditor = true;
       return k;
+    });
+    // "Výběr grafických objektů" in the modes menu, and the selection started again when no
+    // mode runs, over the editor's dispatcher; the editor holds no file of the vector layer.
+    FGUI->RegisterActionModule(TGrfSelectActions::StaticClassName, [this, gui, modes](QObject* o) {
+      auto* m = new TGrfSelectActions(o);
+      TGrfSelectHooks& h = m->Hooks;
+      h.OMD = [modes] { return modes; };
+      h.ActiveFile = [] { return false; };
+      h.DefinitionKind = [gui] { return gui->EditedDefinition(); };
+      h.ProcessRunning = [] { return false; };
+      h.ControlledProcess = [] { return TestGlobalFlag(gfProcessRunning); };
+      h.MainMenu = [gui]() -> Ref<TMapMenuItem> {
+        TTbMainMenu* menu = gui->MainMenuBar();
+        return menu ? menu->Root() : nullptr;
+      };
+      h.SelectModeAvailable = [] { return true; };
+      // Started when the editor is idle again, never inside the dispatcher's own operations.
+      h.Defer = [m](std::function<void()> Start) { QTimer::singleShot(0, m, std::move(Start)); };
+      // The editor is itself modal: only a window above it waits for the user.
+      h.ModalShown = [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal != this;
+      };
+      return m;
     });
   }
   // The framework's toolbars of the editor in the editor's order: its own library's, then those

@@ -5,6 +5,9 @@
 
 #include "objects/defeditor/tests/EditorTestKit.h"
 
+#include <QMenu>
+#include <QMenuBar>
+
 #include "modes/Tw_PrecisionInput.h"
 #include "modes/edit/O_GrfAlign.h"
 #include "modes/edit/Tb_GrfAttributes.h"
@@ -179,6 +182,36 @@ TEST_F(EditorTools, TheEditorCarriesTheFrameworksToolsAndThoseAnotherUnitBrings)
     EXPECT_EQ(D.OMD()->ActiveMode(), omGeodetic);
   });
   EXPECT_TRUE(A.HoldsMainManagers());
+}
+
+TEST_F(EditorTools, TheSelectionCommandOfTheModesMenuReturnsFromTheDropper) {
+  StorePoint(5, {DefLine({{0, 0}, {0.1, 0}})});
+  Edit(134, 5, [&](TObjDefDlg& D) {
+    QAction* select = nullptr;
+    for (QAction* a : D.GUI()->MainMenuBar()->MenuBar()->actions())
+      if (a->menu())
+        for (QAction* e : a->menu()->actions())
+          if (e->objectName() == "A_GrfSelectMode") select = e;
+    ASSERT_NE(select, nullptr) << "the command is in the editor's modes menu";
+    auto update = [&] {
+      D.GUI()->RefreshControls();
+      D.GUI()->UpdateControls();
+    };
+    // While the dropper works the selection waits beneath it and the command cannot start.
+    D.ExecuteAction(dbaDropper);
+    ASSERT_EQ(D.OMD()->ActiveMode(), omDropper);
+    update();
+    EXPECT_FALSE(select->isEnabled());
+    Escape(D);
+    // From a view mode the command ends it and selects again.
+    ASSERT_TRUE(D.OMD()->ModeActivate(omZoom));
+    update();
+    ASSERT_TRUE(select->isEnabled());
+    select->trigger();
+    EXPECT_EQ(D.OMD()->ActiveMode(), omGrfSelect);
+    EXPECT_EQ(D.OMD()->RunningModes() & ModeBit(omZoom), 0u);
+    EXPECT_TRUE(select->isChecked());
+  });
 }
 
 TEST_F(EditorTools, TheDropperShowsItsCursorForEachState) {
