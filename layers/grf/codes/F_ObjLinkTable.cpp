@@ -18,6 +18,7 @@
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/F_OpenTableDlg.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/S_LockFile.h"
 #include "documents/S_DocumentSite.h"
 #include "layers/grf/I_GrfLayerState.h"
 #include "layers/grf/S_GRFCache.h"
