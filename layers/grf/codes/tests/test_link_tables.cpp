@@ -14,7 +14,9 @@
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/I_GrfLayerState.h"
+#include "layers/grf/actions/A_LayerGrf.h"
 #include "layers/grf/codes/F_ObjLinkTable.h"
+#include "layers/grf/codes/R_CodesInstall.h"
 #include "layers/grf/codes/S_ObjLinkTableEdit.h"
 #include "objects/nonvisual/R_NVClasses.h"
 #include "ui/R_Msg.h"
@@ -210,13 +212,13 @@ protected:
     Registry->SetDbTools(nullptr);
     LinkTables::TearDown();
   }
-  void StoreDefLinks(const std::vector<std::pair<std::string, std::string>>& Links) {
+  void StoreDefLinks(const std::vector<std::pair<std::string, std::string>>& Links, const std::string& File = "Park") {
     auto t = MakeRef<tObjLinkTable>();
     t->SetIdt(LinkTableIdt(linDef));
     t->SetLayerType(ltGrf);
     for (const auto& [name, table] : Links) t->LinkAdd(name, "", "", table);
     TJivError e;
-    Ref<IGrfFile> f = TGrfFile::Open("DATA", "Park", "", false, e);
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", File, "", false, e);
     ASSERT_TRUE(f && f->ObjectWrite(Ref<IMapObject>(t), true));
   }
   Ref<INVLinkTable> StoredDef() {
@@ -419,6 +421,33 @@ TEST_F(LinkTableWindow, ANewLinkIsRefusedUnderANameInUseAndTheListIsReported) {
   EXPECT_FALSE(TfrmObjLinkTable::Execute(linDef, "DATA", "Park", ""));
   EXPECT_FALSE(StoredDef()->LinkExists("B")) << "Návrat writes nothing";
   EXPECT_TRUE(Lock->Unlocked("DATA", "Park", LinkTableIdt(linDef), false));
+}
+
+
+TEST_F(LinkTableWindow, TheLayersCommandsOpenTheWindows) {
+  InstallCodeBookWindows();
+  struct TRestore {
+    ~TRestore() {
+      for (const char* n : {"A_EditCodeBook", "A_EditObjLinkTable", "A_EditObjLinkDbTable", "A_EditObjLinkDocSite",
+                            "A_EditStyleObjLinkTable"})
+        LayerGrfProgramOpeners().erase(n);
+    }
+  } restore;
+  for (const char* n : {"A_EditCodeBook", "A_EditObjLinkTable", "A_EditObjLinkDbTable", "A_EditObjLinkDocSite",
+                        "A_EditStyleObjLinkTable"})
+    EXPECT_TRUE(LayerGrfProgramOpeners()[n]) << n;
+  // The style file's definition files: the table "Styles" of the layer's database.
+  Asc->GrfDb = "DATA";
+  TJivError e;
+  ASSERT_TRUE(TGrfFile::Open("DATA", "Styles", "", true, e)) << JivErrorText(e);
+  StoreDefLinks({{"A", "Stromy"}}, "Styles");
+  std::string title;
+  TfrmObjLinkTable::RunHook() = [&](TfrmObjLinkTable& D) {
+    title = D.windowTitle().toStdString();
+    D.done(mrCancel);
+  };
+  LayerGrfProgramOpeners()["A_EditStyleObjLinkTable"]();
+  EXPECT_EQ(title, "Tabulka definičních souborů – Styles");
 }
 
 }  // namespace
