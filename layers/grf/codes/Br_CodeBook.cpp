@@ -33,6 +33,7 @@
 #include "objects/I_ObjServices.h"
 #include "rtl/SysUtils.h"
 #include "ui/I_MapInterface.h"
+#include "ui/R_Graphics.h"
 #include "ui/R_MapMsg.h"
 #include "ui/R_Msg.h"
 #include "ui/R_Progress.h"
@@ -305,6 +306,19 @@ TCodeBookBrw::TCodeBookBrw(QWidget* Owner, Ref<IGrfAppInterfaceEx> App, Ref<ICod
     if (Action("EditBtn")->isEnabled()) EditClick();
   });
   Grid()->OnFocusChanged = [this](TcrCustomTreeView*, PVirtualNode, int) { UpdateActions(); };
+  // Inactive items are listed in grey.
+  Grid()->OnPaintText = [this](TcrCustomTreeView*, PVirtualNode Node, int, TVSTTextType, TVTPaintTextInfo& Info) {
+    const void* data = nullptr;
+    if (Grid()->GetRecordPointer(Node, data) && data && !static_cast<const TCodeBookBuf*>(data)->Active)
+      Info.Color = clGray;
+  };
+  // The hint of a row names the item, so that the application's picture hint shows its picture.
+  Grid()->OnGetHint = [this](TcrCustomTreeView*, PVirtualNode Node, int, std::string& Hint) {
+    const TCodeBookNode* node = FocusedNode();
+    const void* data = nullptr;
+    if (!node || !node->IsCodeBook() || !Grid()->GetRecordPointer(Node, data) || !data) return;
+    Hint = "%CODEBOOK:" + node->Name + ":" + std::to_string(static_cast<const TCodeBookBuf*>(data)->Code);
+  };
   Grid()->OnChangeIndex = [this](const std::string&) {
     if (FShared) FShared->UpdateAll();
     UpdateActions();

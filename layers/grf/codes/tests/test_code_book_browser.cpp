@@ -19,6 +19,7 @@
 #include "dbaccess/tables/S_LockFile.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/codes/Br_CodeBook.h"
+#include "ui/R_Graphics.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -152,6 +153,25 @@ TEST_F(CodeBookBrowser, TheTreeChoosesTheCodeBookAndTheLevelsAreWalked) {
   ASSERT_TRUE(Brw->SelectedItem(focused));
   EXPECT_EQ(focused.Code, 1) << "the parent is focused again";
   EXPECT_EQ(Brw->windowTitle().toStdString(), "Číselníky interních databází - Druhy");
+
+  // An inactive item is painted grey, an active one as the list paints it; a row's hint names the
+  // item for the picture hint.
+  TCodeBookRec inactive = Stored("Druhy", 3);
+  inactive.Active = false;
+  ASSERT_TRUE(Shared->Write(inactive));
+  Brw->Grid()->RereadRecords();
+  auto paint = [&](std::int64_t Code) {
+    EXPECT_TRUE(Brw->FocusCode(Code));
+    TVTPaintTextInfo info;
+    info.Color = clBlack;
+    Brw->Grid()->OnPaintText(Brw->Grid(), Brw->Grid()->FocusedNode(), 5, ttNormal, info);
+    return info.Color;
+  };
+  EXPECT_EQ(paint(3), clGray);
+  EXPECT_EQ(paint(2), clBlack);
+  std::string hint;
+  Brw->Grid()->OnGetHint(Brw->Grid(), Brw->Grid()->FocusedNode(), 0, hint);
+  EXPECT_EQ(hint, "%CODEBOOK:Druhy:2");
 
   // Another node starts at its top level again.
   Brw->Action("LevelUpBtn")->trigger();
