@@ -450,5 +450,35 @@ TEST_F(LinkTableWindow, TheLayersCommandsOpenTheWindows) {
   EXPECT_EQ(title, "Tabulka definičních souborů – Styles");
 }
 
+
+TEST_F(LinkTableWindow, AChangedLinkToAProtectedTableAsksForItsPassword) {
+  TJivError e;
+  ASSERT_TRUE(TGrfFile::Open("DATA", "Chranene", "heslo", true, e)) << JivErrorText(e);
+  StoreDefLinks({{"A", "Stromy"}});
+  TfrmObjLinkTable::RunHook() = [&](TfrmObjLinkTable& D) {
+    Select(D, {"A"});
+    D.ChooseTable = [](TJivFullName& T, bool Lock, bool Create) {
+      EXPECT_TRUE(Lock) << "the row's database is the file's";
+      EXPECT_TRUE(Create);
+      T = TJivFullName::Make("DATA", "Chranene", "");
+      return true;
+    };
+    std::vector<std::string> asked;
+    D.AskText = [&](const std::string& Title, const std::string&, std::string& Text, char) {
+      asked.push_back(Title);
+      Text = "heslo";
+      return true;
+    };
+    D.Action("actEditLink")->trigger();
+    EXPECT_EQ(asked, (std::vector<std::string>{"Nastavit heslo sdílení"})) << "asked by itself";
+    EXPECT_EQ(D.Work()->LinkTableName("A"), "Chranene");
+    EXPECT_EQ(D.Work()->LinkPassword("A"), "heslo");
+    EXPECT_EQ(D.RowOf("A")->Check.Number, jivNone) << "checked again with the password";
+    D.done(mrOk);
+  };
+  EXPECT_TRUE(TfrmObjLinkTable::Execute(linDef, "DATA", "Park", ""));
+  EXPECT_EQ(StoredDef()->LinkPassword("A"), "heslo");
+}
+
 }  // namespace
 }  // namespace korvi
