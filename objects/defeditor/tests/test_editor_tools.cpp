@@ -5,6 +5,7 @@
 
 #include "objects/defeditor/tests/EditorTestKit.h"
 
+#include <QDoubleSpinBox>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -98,6 +99,58 @@ TEST_F(EditorTools, TheAlignToolbarAlignsTheSelectedObjectsAsOneUndoStep) {
     EXPECT_EQ(PayloadText(Ref<IMapObject>(D.Obj())), before);
     D.Redo();
     EXPECT_EQ(PayloadText(Ref<IMapObject>(D.Obj())), after);
+  });
+}
+
+TEST_F(EditorTools, TheTransformationAndTheDuplicationTypedInTheirToolbarAreUndoSteps) {
+  StorePoint(6, {DefLine({{0.1, 0}, {0.5, 0}}), DefLine({{-0.5, 0.5}, {-0.1, 0.5}})});
+  Edit(134, 6, [&](TObjDefDlg& D) {
+    auto* bar = dynamic_cast<TTBGrfTran*>(D.GUI()->FindToolBar(TTBGrfTran::StaticClassName));
+    ASSERT_NE(bar, nullptr);
+    // Typed into a box of the toolbar, which takes the text as its value as it does when the
+    // user leaves it; Enter in the map then accepts the mode.
+    auto type = [](QDoubleSpinBox* W, const QString& Text) {
+      QTest::keyClick(W, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(W, Text);
+      W->interpretText();
+    };
+    const std::string before = PayloadText(Ref<IMapObject>(D.Obj()));
+    Click(D, Pixel(D, At(0.3, 0)));
+    ASSERT_EQ(D.Selection(), (std::vector<int>{0}));
+    D.ExecuteAction(dbaTran);
+    ASSERT_EQ(D.OMD()->ActiveMode(), omGrfTran);
+    EXPECT_EQ(D.JustEdited(), (std::vector<int>{0}));
+    D.GUI()->RefreshControls();
+    D.GUI()->UpdateControls();
+    type(bar->Box("ZoomYEdi"), "200");
+    Enter(D);
+    EXPECT_NE(D.OMD()->ActiveMode(), omGrfTran);
+    EXPECT_TRUE(D.JustEdited().empty());
+    EXPECT_EQ(D.UndoCaption(), "transformace");
+    const TMapRectF grown = Bounds(D, 0);
+    EXPECT_NEAR(std::abs(grown.P2.Y - grown.P1.Y), 0.8, 1e-3) << "twice as long along Y";
+    const std::string transformed = PayloadText(Ref<IMapObject>(D.Obj()));
+    D.Undo();
+    EXPECT_EQ(PayloadText(Ref<IMapObject>(D.Obj())), before);
+    D.Redo();
+    EXPECT_EQ(PayloadText(Ref<IMapObject>(D.Obj())), transformed);
+
+    // A stretched duplicate is added, and becomes the selection.
+    D.SetSelection({1});
+    D.ExecuteAction(dbaDuplicate);
+    ASSERT_EQ(D.OMD()->ActiveMode(), omGrfTran);
+    D.GUI()->RefreshControls();
+    D.GUI()->UpdateControls();
+    type(bar->Box("ZoomYEdi"), "200");
+    Enter(D);
+    ASSERT_EQ(D.Obj()->FetchObjectCount(), 3);
+    EXPECT_EQ(D.Selection(), (std::vector<int>{2}));
+    EXPECT_EQ(D.UndoCaption(), "duplikace");
+    const TMapRectF copy = Bounds(D, 2), source = Bounds(D, 1);
+    EXPECT_NEAR(std::abs(copy.P2.Y - copy.P1.Y), 2 * std::abs(source.P2.Y - source.P1.Y), 1e-3);
+    D.Undo();
+    EXPECT_EQ(D.Obj()->FetchObjectCount(), 2);
+    EXPECT_EQ(PayloadText(Ref<IMapObject>(D.Obj())), transformed);
   });
 }
 
