@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "dbaccess/tables/S_LockFile.h"
@@ -404,7 +406,16 @@ TEST_F(LinkTableWindow, ANewLinkIsRefusedUnderANameInUseAndTheListIsReported) {
     EXPECT_EQ(D.Work()->LinkTableName("B"), "Kere");
     ASSERT_NE(D.FocusedRow(), nullptr);
     EXPECT_EQ(D.FocusedRow()->Ident, "B");
-    // Sorted by the table: Kere before Stromy; a second click on that column changes nothing.
+    // A click on the header of the table column sorts by the table: Kere before Stromy.
+    EXPECT_EQ(Idents(D), (std::vector<std::string>{"A", "B"}));
+    D.show();
+    QHeaderView* header = D.Tree()->header();
+    const QPoint at(header->sectionViewportPosition(2) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(Idents(D), (std::vector<std::string>{"B", "A"}));
+    // A second click on that column changes nothing (the order stays ascending).
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(Idents(D), (std::vector<std::string>{"B", "A"}));
     std::vector<std::string> body;
     D.ShowReport = [&](const std::string& Title, const std::vector<std::string>& Body) {
       EXPECT_EQ(Title, "Tabulka definičních souborů");
