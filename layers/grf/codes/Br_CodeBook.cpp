@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -319,9 +320,11 @@ TCodeBookBrw::TCodeBookBrw(QWidget* Owner, Ref<IGrfAppInterfaceEx> App, Ref<ICod
     if (!node || !node->IsCodeBook() || !Grid()->GetRecordPointer(Node, data) || !data) return;
     Hint = "%CODEBOOK:" + node->Name + ":" + std::to_string(static_cast<const TCodeBookBuf*>(data)->Code);
   };
+  // Another order of the list: the store's cached code books are read again; the commands follow
+  // once the list has re-read its records.
   Grid()->OnChangeIndex = [this](const std::string&) {
     if (FShared) FShared->UpdateAll();
-    UpdateActions();
+    QTimer::singleShot(0, this, [this] { UpdateActions(); });
   };
 }
 
@@ -391,12 +394,16 @@ void TCodeBookBrw::Close() {
 }
 
 void TCodeBookBrw::showEvent(QShowEvent* Event) {
-  if (!Event->spontaneous() && !FShown) BuildTree();
+  const bool first = !Event->spontaneous() && !FShown;
+  if (first) {
+    BuildTree();
+    // No code book is chosen on entry: the list stays empty until a node has the focus (and the
+    // list's stored order is applied to no rows).
+    if (FDataSource) FDataSource->FilterApply("CodeBook", NoItems);
+  }
   TBrowserDlg::showEvent(Event);
-  if (!Event->spontaneous() && !FShown) {
+  if (first) {
     FShown = true;
-    // No code book is chosen on entry: the list stays empty until a node has the focus.
-    Grid()->FilterApply("CodeBook", NoItems);
     if (!FSavedPath.empty()) FocusPath(FSavedPath);
     FTree->setFocus();
     UpdateActions();

@@ -191,6 +191,55 @@ TEST_F(CodeBookBrowser, TheTreeChoosesTheCodeBookAndTheLevelsAreWalked) {
   EXPECT_FALSE(Brw->Action("ExportMnu")->isVisible()) << "no right to export";
 }
 
+TEST_F(CodeBookBrowser, TheChosenCodeBookIsChosenAgainWhenTheWindowOpensAgain) {
+  Brw->Close();
+  Brw.reset();
+  // The user's configuration of the session, where the list keeps its settings.
+  Registry->SetCfg(MakeRef<TCfgMgr>(Ref<IMapCfgStorage>(MakeRef<TMemCfgStorage>())));
+  struct TRestore {
+    TTableMgrsSlots* R;
+    ~TRestore() { R->SetCfg(nullptr); }
+  } restore{Registry.get()};
+  auto open = [&] {
+    Brw = std::make_unique<TCodeBookBrw>(nullptr, Ref<IGrfAppInterfaceEx>(App), Shared, Lock);
+    ASSERT_TRUE(Brw->Open(List));
+    QApplication::processEvents();
+  };
+  open();
+  ASSERT_TRUE(Brw->FocusPath("Zeleň\\Druhy"));
+  Brw->Close();
+  Brw.reset();
+  open();
+  EXPECT_EQ(Brw->FocusedPath(), "Zeleň\\Druhy");
+  EXPECT_EQ(Listed(), (std::vector<std::int64_t>{1, 2, 3}));
+}
+
+TEST_F(CodeBookBrowser, DecliningTheChangeFileOnceRecordsNoChangeUntilTheWindowCloses) {
+  int asked = 0;
+  Brw->Hooks.AskChangesFile = [&](std::string&) {
+    ++asked;
+    return false;
+  };
+  ASSERT_TRUE(Brw->FocusPath("Zeleň\\Druhy"));
+  ASSERT_TRUE(Brw->FocusCode(3));
+  App->Change = [](TCodeBookRec& R) { R.Code = 30; };
+  Brw->Action("EditBtn")->trigger();
+  EXPECT_EQ(Stored("Druhy", 30).Text, "buk") << "the code changed all the same";
+  EXPECT_EQ(asked, 1);
+  // A later import that changes a code asks no more and records nothing.
+  TJivError e;
+  Ref<ICodeBookTableMgr> old = TCodeBookMgr::Open("DATA", "StaryCis2", "", true, e);
+  ASSERT_TRUE(old) << JivErrorText(e);
+  TCodeBookRec r;
+  r.CodeBookName = "Druhy";
+  r.Code = 9;
+  r.Text = "dub";
+  ASSERT_TRUE(old->Write(r));
+  Brw->ImportFrom(old);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(Brw->Editor().Changes());
+}
+
 TEST_F(CodeBookBrowser, ItemsMoveInTheirOrderOnlyWhileListedByIt) {
   ASSERT_TRUE(Brw->FocusPath("Zeleň\\Druhy"));
   ASSERT_TRUE(Brw->FocusCode(1));
