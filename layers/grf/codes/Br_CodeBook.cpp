@@ -323,6 +323,7 @@ TCodeBookBrw::TCodeBookBrw(QWidget* Owner, Ref<IGrfAppInterfaceEx> App, Ref<ICod
   // Another order of the list: the store's cached code books are read again; the commands follow
   // once the list has re-read its records.
   Grid()->OnChangeIndex = [this](const std::string&) {
+    if (Grid()->DataSource()) RangeApply(Grid()->DataSource());
     if (FShared) FShared->UpdateAll();
     QTimer::singleShot(0, this, [this] { UpdateActions(); });
   };
