@@ -67,13 +67,18 @@ bool IsEditingMode(TOperatingModeType Mode) { return (Mode >= omEditPoint && Mod
 
 }  // namespace
 
-void RegisterEditorTransformModes(IMapOMD& Omd) {
-  Omd.RegisterMode(omGrfTran, ModeClass<TOmGrfTran>("TOmGrfTran"));
-  Omd.RegisterMode(omGrfAlign, ModeClass<TOmGrfAlign>("TOmGrfAlign"));
+TOperatingModeClass EditorTransformModeClass(TOperatingModeType Mode) {
+  return Mode == omGrfAlign ? ModeClass<TOmGrfAlign>("TOmGrfAlign") : ModeClass<TOmGrfTran>("TOmGrfTran");
 }
 
-void RegisterEditorTransformToolBar(TMapGUI& GUI) {
-  GUI.RegisterToolBar(TTBGrfTran::StaticClassName, [](QWidget* Owner) -> TMapGUIToolBar* { return new TTBGrfTran(Owner); });
+void AddEditorTransformToolBars(std::map<std::string, TToolBarFactory>& ToolBars) {
+  ToolBars[TTBGrfTran::StaticClassName] = [](QWidget* Owner) -> TMapGUIToolBar* { return new TTBGrfTran(Owner); };
+  ToolBars[TTBGrfAlign::StaticClassName] = [](QWidget* Owner) -> TMapGUIToolBar* { return new TTBGrfAlign(Owner); };
+}
+
+void DropTransformCallBack(const Ref<IOperatingMode>& Mode) {
+  if (Ref<IOMGrfTran> tran = QueryInterface<IOMGrfTran>(Mode)) tran->PutCallBack(nullptr);
+  if (Ref<IOMGrfAlign> align = QueryInterface<IOMGrfAlign>(Mode)) align->PutCallBack(nullptr);
 }
 
 QAction* TObjDefDlg::NewAction(const char* Name, const char* Caption, const char* Hint, const QKeySequence& Key,
@@ -503,10 +508,50 @@ void TObjDefDlg::GrfTransformation(bool Duplicate) {
 }
 
 void TObjDefDlg::GrfAlignment() {
-  // The alignment of several objects is the framework's align mode; without its contract here
-  // the editor starts it and redraws.
-  if (FSelect.size() < 2) return;
+  if (FSelect.size() < 2 || !FObj) return;
+  auto list = MakeRef<TMapObjects>();
+  Ref<IMapProjection> pr = FWindow->GetProjection();
+  // The edges are the window's: left and top as the user sees them on a turned view.
+  const float angle = -pr->Rotation();
+  TMapRectF rect{{0, 0}, {0, 0}, angle};
+  TMapRectF first{}, last{};
+  bool any = false;
+  for (int i : FSelect)
+    if (Ref<IGrfObject> o = FObj->GetObjects(i)) {
+      list->Add(o);
+      last = o->Rect(angle);
+      if (!any) first = last;
+      any = true;
+      rect = MapRectUnion(rect, last);
+      FJustEdited.push_back(i);
+    }
   FOMD->ModeActivate(omGrfAlign, dbaAlign);
+  Ref<IOMGrfAlign> align = QueryInterface<IOMGrfAlign>(FOMD->GetRunningMode(omGrfAlign));
+  if (!align || !any) {
+    FJustEdited.clear();
+    RedrawMap();
+    return;
+  }
+  // The objects are those of the definition now; undo replaces the definition, so the callback
+  // finds them again by their indices.
+  const std::vector<int> selected = FSelect;
+  align->PutCallBack([this, selected](TDBAction, bool Ok, const TGrfAlign& Align) {
+    FJustEdited.clear();
+    if (Ok && FObj) {
+      Ref<IMapProjection> projection = FWindow->GetProjection();
+      const int count = static_cast<int>(selected.size());
+      int index = 0;
+      for (int i : selected) {
+        if (Ref<IGrfObject> o = FObj->GetObjects(i))
+          o->Transformation(AlignTransform(o, Align, index, FDrawCfg, projection, count));
+        ++index;
+      }
+      Memory("zarovnat/rozmístit");
+    }
+    ToolsChanged();
+  });
+  align->Assign(list, FDrawCfg, rect, first, last);
+  align->SetAllowAcceptObject(false);
   FWindow->RedrawModes();
 }
 

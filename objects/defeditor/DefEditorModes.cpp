@@ -17,6 +17,7 @@
 #include "modes/edit/Tb_ObjectTools.h"
 #include "objects/T_MapObject.h"
 #include "objects/defeditor/ObjDefDlg.h"
+#include "objects/defeditor/R_DefEditorTools.h"
 #include "objects/dialogs/Dlg_Defs.h"
 #include "objects/dialogs/Tb_LineDef.h"
 #include "objects/dialogs/Tw_DefList.h"
@@ -321,6 +322,24 @@ bool TOmMyDropper::SameTarget(const TSnapInfo& A, const TSnapInfo& B) {
   return A.Layer == B.Layer && lower(A.TableName) == lower(B.TableName) && SameGrfIdt(A.Idt, B.Idt);
 }
 
+void TOmMyDropper::Cursor(const char* Name) {
+  FCursor = Name;
+  SetMapCursor(DropperCursor(Name), true);
+}
+
+void TOmMyDropper::SignalActivate(bool Started) {
+  TOperatingMode::SignalActivate(Started);
+  Cursor(FOldShift ? "CUR_FILLER" : "CUR_DROPPER");
+}
+
+void TOmMyDropper::SignalDeactivate(bool Finished) {
+  // The mode beneath has no cursor of its own: the panel's ordinary one comes back.
+  FMovingMode = ddmNone;
+  FCursor.clear();
+  SetMapCursor(QCursor(Qt::ArrowCursor), true);
+  TOperatingMode::SignalDeactivate(Finished);
+}
+
 void TOmMyDropper::PointingDeviceDown(IMapWindow* MapWin, const TMapCoordF& P, bool Shift) {
   if (FMovingMode != ddmNone) return;
   TSnapInfo info;
@@ -328,11 +347,30 @@ void TOmMyDropper::PointingDeviceDown(IMapWindow* MapWin, const TMapCoordF& P, b
   if (code == 0) return;
   FMovingMode = code == 1 ? ddmDrop : ddmFill;
   FInfo = info;
+  Cursor(code == 1 ? "CUR_DROPPERDROP" : "CUR_FILLERFILL");
   RedrawModes();
 }
 
 void TOmMyDropper::PointingDeviceMove(IMapWindow* MapWin, const TMapCoordF& P, bool Shift) {
-  if (FMovingMode == ddmNone) FOldShift = Shift;
+  switch (FMovingMode) {
+    case ddmNone: {
+      TSnapInfo info;
+      const int code = HitTest(MapWin, P, Shift, info);
+      Cursor(code == 1 ? "CUR_DROPPERSELECT" : code == 2 ? "CUR_FILLERSELECT" : Shift ? "CUR_FILLER" : "CUR_DROPPER");
+      FOldShift = Shift;
+      break;
+    }
+    case ddmDrop: {
+      const TSnapInfo now = MapWin ? MapWin->QuickInfo(P, {ltSgf, ltRef, ltGrf}) : TSnapInfo{};
+      Cursor(now.Layer != ltNone && SameTarget(now, FInfo) ? "CUR_DROPPERDROP" : "CUR_DROPPER");
+      break;
+    }
+    case ddmFill: {
+      const TSnapInfo now = MapWin ? MapWin->QuickInfo(P, {ltGrf}) : TSnapInfo{};
+      Cursor(now.Layer != ltNone && SameTarget(now, FInfo) ? "CUR_FILLERFILL" : "CUR_FILLER");
+      break;
+    }
+  }
 }
 
 void TOmMyDropper::PointingDeviceUp(IMapWindow* MapWin, const TMapCoordF& P, bool) {

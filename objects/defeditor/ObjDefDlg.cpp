@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "base/R_Geom.h"
 #include "dbaccess/T_JIV.h"
@@ -34,6 +35,13 @@
 #include "modes/Tb_Snap.h"
 #include "modes/edit/Tb_ActiveKind.h"
 #include "modes/edit/Tb_ObjectTools.h"
+#include "modes/edit/Tb_GrfAttributes.h"
+#include "modes/edit/Tb_GrfCreate.h"
+#include "modes/Tw_PrecisionInput.h"
+#include "objects/defeditor/R_DefEditorTools.h"
+#include "layers/grf/actions/A_GrfSelect.h"
+#include "base/R_GlobalFlags.h"
+#include "shell/gui/MapMenu.h"
 #include "shell/gui/A_MapKernel.h"
 #include "shell/gui/MapOMD.h"
 #include "modes/edit/I_OMEdit.h"
@@ -224,17 +232,25 @@ TObjDefDlg::TObjDefDlg(std::uint8_t Kind, QWidget* Owner) : TxForm(Owner), FDefK
   FOMD->OnShowDependedTools = [this](TOperatingModeType Mode) { FGUI->ShowDependedTools(Mode); };
   FOMD->OnHideDependedTools = [this](TOperatingModeType Mode) { FGUI->HideDependedTools(Mode); };
   // The modes of the editor, in their order; there is no point, dimension, group,
-  // identification or skew mode here.
+  // identification or skew mode here. The offset line and the geodetic constructions join where
+  // the program has them.
+  auto extraMode = [this](TOperatingModeType Mode) {
+    auto it = DefEditorTools().Modes.find(Mode);
+    if (it != DefEditorTools().Modes.end()) FOMD->RegisterMode(Mode, it->second);
+  };
   FOMD->RegisterMode(omZoom, ModeClass<TOMZoom>("TOMZoom"));
   FOMD->RegisterMode(omMoveView, ModeClass<TOMMoveView>("TOMMoveView"));
   FOMD->RegisterMode(omScaleView, ModeClass<TOMScaleView>("TOMScaleView"));
   FOMD->RegisterMode(omRotateView, ModeClass<TOMRotateView>("TOMRotateView"));
   FOMD->RegisterMode(omMeasureDistance, ModeClass<TOmMeasureDistance>("TOmMeasureDistance"));
   FOMD->RegisterMode(omGrfSelect, ModeClass<TOMMyGrfSelect>("TOMMyGrfSelect"));
-  RegisterEditorTransformModes(*FOMD);
+  FOMD->RegisterMode(omGrfTran, EditorTransformModeClass(omGrfTran));
+  FOMD->RegisterMode(omGrfAlign, EditorTransformModeClass(omGrfAlign));
+  extraMode(omEquidistantLine);
   FOMD->RegisterMode(omDropper, ModeClass<TOmMyDropper>("TOmMyDropper"));
   FOMD->RegisterMode(omIntersection, ModeClass<TOMIntersection>("TOMIntersection"));
   FOMD->RegisterMode(omInterpolation, ModeClass<TOMInterpolation>("TOMInterpolation"));
+  extraMode(omGeodetic);
   FOMD->RegisterMode(omEditLine, ModeClass<TOMEditLine>("TOMEditLine"));
   FOMD->RegisterMode(omEditArea, ModeClass<TOMEditArea>("TOMEditArea"));
   FOMD->RegisterMode(omEditArc, ModeClass<TOMEditArc>("TOMEditArc"));
@@ -256,20 +272,56 @@ TObjDefDlg::TObjDefDlg(std::uint8_t Kind, QWidget* Owner) : TxForm(Owner), FDefK
       k->DefinitionEditor = true;
       return k;
     });
+    // "Výběr grafických objektů" in the modes menu, and the selection started again when no
+    // mode runs, over the editor's dispatcher; the editor holds no file of the vector layer.
+    FGUI->RegisterActionModule(TGrfSelectActions::StaticClassName, [this, gui, modes](QObject* o) {
+      auto* m = new TGrfSelectActions(o);
+      TGrfSelectHooks& h = m->Hooks;
+      h.OMD = [modes] { return modes; };
+      h.ActiveFile = [] { return false; };
+      h.DefinitionKind = [gui] { return gui->EditedDefinition(); };
+      h.ProcessRunning = [] { return false; };
+      h.ControlledProcess = [] { return TestGlobalFlag(gfProcessRunning); };
+      h.MainMenu = [gui]() -> Ref<TMapMenuItem> {
+        TTbMainMenu* menu = gui->MainMenuBar();
+        return menu ? menu->Root() : nullptr;
+      };
+      h.SelectModeAvailable = [] { return true; };
+      // Started when the editor is idle again, never inside the dispatcher's own operations.
+      h.Defer = [m](std::function<void()> Start) { QTimer::singleShot(0, m, std::move(Start)); };
+      // The editor is itself modal: only a window above it waits for the user.
+      h.ModalShown = [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal != this;
+      };
+      return m;
+    });
   }
-  // The framework's toolbars of the editor that this program has, in the editor's order.
-  FGUI->RegisterToolBar(TTbMainMenu::StaticClassName, [](QWidget* Owner) -> TMapGUIToolBar* {
-    return new TTbMainMenu(Owner);
-  });
-  FGUI->RegisterToolBar(TTBView::StaticClassName, [](QWidget* Owner) -> TMapGUIToolBar* { return new TTBView(Owner); });
-  FGUI->RegisterToolBar(TTbSnap::StaticClassName, [](QWidget* Owner) -> TMapGUIToolBar* { return new TTbSnap(Owner); });
-  FGUI->RegisterToolBar(TtbMeasureDistance::StaticClassName,
-                        [](QWidget* Owner) -> TMapGUIToolBar* { return new TtbMeasureDistance(Owner); });
-  RegisterEditorTransformToolBar(*FGUI);
-  FGUI->RegisterToolBar(TTbActiveKind::StaticClassName,
-                        [](QWidget* Owner) -> TMapGUIToolBar* { return new TTbActiveKind(Owner); });
-  FGUI->RegisterToolBar(TTbObjectTool::StaticClassName,
-                        [](QWidget* Owner) -> TMapGUIToolBar* { return new TTbObjectTool(Owner); });
+  // The framework's toolbars of the editor in the editor's order: its own library's, then those
+  // another unit of the program brings (the main tools, the geodetic constructions, the offset
+  // line), none where the program has no such toolbar.
+  {
+    std::map<std::string, TToolBarFactory> own = {
+        {TTbMainMenu::StaticClassName, [](QWidget* o) -> TMapGUIToolBar* { return new TTbMainMenu(o); }},
+        {TTBView::StaticClassName, [](QWidget* o) -> TMapGUIToolBar* { return new TTBView(o); }},
+        {TTbSnap::StaticClassName, [](QWidget* o) -> TMapGUIToolBar* { return new TTbSnap(o); }},
+        {TtbMeasureDistance::StaticClassName, [](QWidget* o) -> TMapGUIToolBar* { return new TtbMeasureDistance(o); }},
+        {TtbGrfEdit::StaticClassName, [](QWidget* o) -> TMapGUIToolBar* { return new TtbGrfEdit(o); }},
+        {TTbGrfAttributes::StaticClassName, [](QWidget* o) -> TMapGUIToolBar* { return new TTbGrfAttributes(o); }},
+        {TTbActiveKind::StaticClassName, [](QWidget* o) -> TMapGUIToolBar* { return new TTbActiveKind(o); }},
+        {TTbObjectTool::StaticClassName, [](QWidget* o) -> TMapGUIToolBar* { return new TTbObjectTool(o); }},
+    };
+    AddEditorTransformToolBars(own);
+    for (const std::string& name : DefEditorToolBarOrder()) {
+      auto it = own.find(name);
+      if (it != own.end()) {
+        FGUI->RegisterToolBar(name.c_str(), it->second);
+        continue;
+      }
+      auto extra = DefEditorTools().ToolBars.find(name);
+      if (extra != DefEditorTools().ToolBars.end() && extra->second) FGUI->RegisterToolBar(name.c_str(), extra->second);
+    }
+  }
   // The active-kind toolbar reads and writes the editor's kind of new objects.
   TTbActiveKind::DefinitionKind.GetActiveKind = [this] { return static_cast<std::uint8_t>(ActiveKindSetting()); };
   TTbActiveKind::DefinitionKind.SetActiveKind = [this](std::uint8_t Kind) {
@@ -289,6 +341,10 @@ TObjDefDlg::TObjDefDlg(std::uint8_t Kind, QWidget* Owner) : TxForm(Owner), FDefK
   FGUI->RegisterToolWindow(TTwDefList::StaticClassName, [](QMainWindow* Owner) -> TMapToolWindow* {
     return new TTwDefList(Owner);
   });
+  // Points typed instead of clicked; in the editor they are metres from the definition's origin.
+  FGUI->RegisterToolWindow(TTwPrecissionInput::StaticClassName, [](QMainWindow* Owner) -> TMapToolWindow* {
+    return new TTwPrecissionInput(Owner);
+  });
 }
 
 TObjDefDlg::~TObjDefDlg() {
@@ -305,6 +361,8 @@ TObjDefDlg::~TObjDefDlg() {
           edit->PutCallBack(nullptr);
           edit->SetAllowAcceptObject(false);
         }
+        // The transformation and the alignment would report to a dialog that is going.
+        DropTransformCallBack(top);
         if (!FOMD->ModeDeactivate(FOMD->ActiveMode())) break;
       }
     }

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,7 +109,8 @@ public:
   void SaveConfiguration(const Ref<IMapCfgStorage>&) override;
   void RefreshCfg() override {}
   void SetFocus() override;
-  void SetCursor(const QCursor&, bool) override {}
+  // The panel takes the cursor at once (the modes force every change of theirs).
+  void SetCursor(const QCursor& Cursor, bool) override { setCursor(Cursor); }
   void Refresh() override { repaint(); }
   void StretchRefresh(double Zoom, double Rotation, const TMapCoordF& Move) override;
   void RedrawMap() override;
@@ -270,11 +272,17 @@ public:
   int HitTest(IMapWindow* MapWin, const TMapCoordF& P, bool Shift, TSnapInfo& Info);
   static bool SameTarget(const TSnapInfo& A, const TSnapInfo& B);
   TDefDropperMode MovingMode() const { return FMovingMode; }
+  // The name of the cursor the mode set last.
+  const std::string& CursorName() const { return FCursor; }
+  void SignalActivate(bool Started) override;
+  void SignalDeactivate(bool Finished) override;
 
 protected:
   void DoOnCreate() override;
 
 private:
+  void Cursor(const char* Name);
+  std::string FCursor;
   TDefDropperMode FMovingMode = ddmNone;
   bool FOldShift = false;
   TSnapInfo FInfo;
@@ -506,10 +514,12 @@ private:
 // The open editor, or none (one at a time).
 TObjDefDlg* ObjDefDlg();
 
-// The transformation and alignment modes of the framework, registered with the editor's dispatcher
-// (their unit stands apart from the measuring mode's).
-void RegisterEditorTransformModes(IMapOMD& Omd);
-void RegisterEditorTransformToolBar(TMapGUI& GUI);
+// The transformation and alignment modes and toolbars of the framework for the editor (their unit
+// stands apart from the measuring mode's, whose names it shares), and the end of their reports
+// to an editor that is going.
+TOperatingModeClass EditorTransformModeClass(TOperatingModeType Mode);
+void AddEditorTransformToolBars(std::map<std::string, TToolBarFactory>& ToolBars);
+void DropTransformCallBack(const Ref<IOperatingMode>& Mode);
 
 // Installs the editor as the definitions table's editor (the program does at start-up).
 void InstallDefinitionEditor();

@@ -1,0 +1,422 @@
+// The code-book window on the embedded engine: the tree of registered code books and the list of
+// one level, descending and climbing, the enabled states of its commands by the right, the node
+// and the sort order, the moves in the order, the item commands wired to the editing, pictures
+// reduced and converted, and the import from an older code-book table with its code changes.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QImageReader>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "dbaccess/tables/M_CodeBook.h"
+#include "dbaccess/tables/S_LockFile.h"
+#include "dbaccess/tables/tests/TablesTestKit.h"
+#include "layers/grf/codes/Br_CodeBook.h"
+#include "ui/R_Graphics.h"
+#include "ui/R_Msg.h"
+
+namespace korvi {
+namespace {
+
+// The application's side: its registered code books and its item dialog.
+class TBookApp : public TGrfAppInterface {
+public:
+  TBookApp() : TGrfAppInterface(nullptr) {}
+  bool CodeBookEdit(TDBAction, TCodeBookRec& Rec, const std::string&) override {
+    if (!Change) return false;
+    Change(Rec);
+    return true;
+  }
+  void DoRegisterStyles() override { ++Styles; }
+  // The application's registrations (without the module check of the real registration).
+  int CodeBookCount() override { return static_cast<int>(Books.size()); }
+  TGrfAppCodeBookRec GetCodeBook(int Index) override { return Books.at(static_cast<std::size_t>(Index)); }
+  TGrfAppCodeBookRecs Books;
+  std::function<void(TCodeBookRec&)> Change;
+  int Styles = 0;
+};
+
+class CodeBookBrowser : public tablestest::TablesFixture {
+protected:
+  void SetUp() override {
+    TablesFixture::SetUp();
+    SetSilentMode(true);
+    TJivError e;
+    Shared = TCodeBookMgr::Open("DATA", "CodeBook", "", true, e);
+    ASSERT_TRUE(Shared) << JivErrorText(e);
+    List = TCodeBookMgr::Open("DATA", "CodeBook", "", false, e);
+    ASSERT_TRUE(List) << JivErrorText(e);
+    Lock = MakeRef<TLockMgr>();
+    Lock->Activate();
+    App = MakeRef<TBookApp>();
+    TGrfAppCodeBookRecs books(3);
+    books[0].Name = "Druhy";
+    books[0].Caption = "Zeleň\\Druhy";
+    books[0].MaxLevel = 1;
+    books[1].Name = "Stav";
+    books[1].Caption = "Zeleň\\Stav";
+    books[1].ReadOnly = true;
+    books[2].Name = "Jine";
+    books[2].Caption = "Ostatní";
+    books[2].MinValue = 100;
+    books[2].MaxValue = 200;
+    App->Books = books;
+    Add("Druhy", 1, 0, "lípa", 1);
+    Add("Druhy", 2, 0, "dub", 2);
+    Add("Druhy", 3, 0, "buk", 3);
+    Add("Druhy", 10, 1, "lípa malolistá", 1);
+    Add("Stav", 1, 0, "dobrý", 1);
+    Brw = std::make_unique<TCodeBookBrw>(nullptr, Ref<IGrfAppInterfaceEx>(App), Shared, Lock);
+    ASSERT_TRUE(Brw->Open(List));
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    if (Brw) Brw->Close();
+    Brw.reset();
+    Lock->Deactivate();
+    Lock = nullptr;
+    Shared = List = nullptr;
+    SetSilentMode(false);
+    TablesFixture::TearDown();
+  }
+  void Add(const std::string& Book, std::int64_t Code, std::int64_t Parent, const std::string& Text, int Order) {
+    TCodeBookRec r;
+    r.CodeBookName = Book;
+    r.CodeBookCaption = Book;
+    r.Code = Code;
+    r.ParentCode = Parent;
+    r.Text = Text;
+    r.Order = Order;
+    ASSERT_TRUE(Shared->Write(r));
+    Shared->UpdateAll();
+  }
+  bool Enabled(const char* Name) {
+    Brw->UpdateActions();
+    return Brw->Action(Name)->isEnabled();
+  }
+  std::vector<std::int64_t> Listed() { return Brw->ListedCodes(); }
+  TCodeBookRec Stored(const std::string& Book, std::int64_t Code) {
+    TCodeBookRec r;
+    Shared->UpdateAll();
+    EXPECT_TRUE(Shared->Read(Book, Code, r)) << Code;
+    return r;
+  }
+  std::string TempFile(const std::string& Name) {
+    return (std::filesystem::temp_directory_path() / ("korvi_cb_" + std::to_string(::getpid()) + "_" + Name)).string();
+  }
+
+  Ref<ICodeBookTableMgr> Shared, List;
+  Ref<TLockMgr> Lock;
+  Ref<TBookApp> App;
+  std::unique_ptr<TCodeBookBrw> Brw;
+};
+
+TEST_F(CodeBookBrowser, TheTreeChoosesTheCodeBookAndTheLevelsAreWalked) {
+  QTreeWidget* tree = Brw->Tree();
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), "Ostatní");
+  EXPECT_EQ(tree->topLevelItem(1)->text(0).toStdString(), "Zeleň");
+  EXPECT_TRUE(Listed().empty()) << "no code book chosen on entry";
+
+  // A folder lists nothing and disables the item commands.
+  ASSERT_TRUE(Brw->FocusPath("Zeleň"));
+  EXPECT_TRUE(Listed().empty());
+  EXPECT_FALSE(Enabled("InsertBtn"));
+  EXPECT_EQ(Brw->windowTitle().toStdString(), "Číselníky interních databází");
+
+  ASSERT_TRUE(Brw->FocusPath("Zeleň\\Druhy"));
+  EXPECT_EQ(Brw->windowTitle().toStdString(), "Číselníky interních databází - Druhy");
+  EXPECT_EQ(Listed(), (std::vector<std::int64_t>{1, 2, 3})) << "the top level in its order";
+  EXPECT_TRUE(Enabled("InsertBtn"));
+  EXPECT_FALSE(Enabled("LevelBackBtn"));
+  ASSERT_TRUE(Brw->FocusCode(1));
+  ASSERT_TRUE(Enabled("LevelUpBtn"));
+  Brw->Action("LevelUpBtn")->trigger();
+  EXPECT_EQ(Brw->Level(), 1);
+  EXPECT_EQ(Brw->ParentCode(), 1);
+  EXPECT_EQ(Listed(), (std::vector<std::int64_t>{10}));
+  EXPECT_EQ(Brw->windowTitle().toStdString(), "Číselníky interních databází - Druhy - lípa");
+  ASSERT_TRUE(Brw->FocusCode(10));
+  EXPECT_FALSE(Enabled("LevelUpBtn")) << "the code book allows one nested level";
+  ASSERT_TRUE(Enabled("LevelBackBtn"));
+  Brw->Action("LevelBackBtn")->trigger();
+  EXPECT_EQ(Brw->Level(), 0);
+  EXPECT_EQ(Listed(), (std::vector<std::int64_t>{1, 2, 3}));
+  TCodeBookRec focused;
+  ASSERT_TRUE(Brw->SelectedItem(focused));
+  EXPECT_EQ(focused.Code, 1) << "the parent is focused again";
+  EXPECT_EQ(Brw->windowTitle().toStdString(), "Číselníky interních databází - Druhy");
+
+  // An inactive item is painted grey, an active one as the list paints it; a row's hint names the
+  // item for the picture hint.
+  TCodeBookRec inactive = Stored("Druhy", 3);
+  inactive.Active = false;
+  ASSERT_TRUE(Shared->Write(inactive));
+  Brw->Grid()->RereadRecords();
+  auto paint = [&](std::int64_t Code) {
+    EXPECT_TRUE(Brw->FocusCode(Code));
+    TVTPaintTextInfo info;
+    info.Color = clBlack;
+    Brw->Grid()->OnPaintText(Brw->Grid(), Brw->Grid()->FocusedNode(), 5, ttNormal, info);
+    return info.Color;
+  };
+  EXPECT_EQ(paint(3), clGray);
+  EXPECT_EQ(paint(2), clBlack);
+  std::string hint;
+  Brw->Grid()->OnGetHint(Brw->Grid(), Brw->Grid()->FocusedNode(), 0, hint);
+  EXPECT_EQ(hint, "%CODEBOOK:Druhy:2");
+
+  // Another node starts at its top level again.
+  Brw->Action("LevelUpBtn")->trigger();
+  ASSERT_TRUE(Brw->FocusPath("Zeleň\\Stav"));
+  EXPECT_EQ(Brw->Level(), 0);
+  EXPECT_EQ(Listed(), (std::vector<std::int64_t>{1}));
+  ASSERT_TRUE(Brw->FocusCode(1));
+  EXPECT_FALSE(Enabled("InsertBtn")) << "a read-only code book";
+  EXPECT_FALSE(Enabled("EditBtn"));
+
+  // Without the right of the code book nothing is edited.
+  ASSERT_TRUE(Brw->FocusPath("Zeleň\\Druhy"));
+  SysAdmin->RightsMgr->AllowAll = false;
+  EXPECT_FALSE(Enabled("InsertBtn"));
+  SysAdmin->RightsMgr->Granted[CodeBookEditRight("Zeleň\\Druhy")] = true;
+  EXPECT_TRUE(Enabled("InsertBtn"));
+  EXPECT_FALSE(Brw->Action("ExportMnu")->isVisible()) << "no right to export";
+}
+
+TEST_F(CodeBookBrowser, TheChosenCodeBookIsChosenAgainWhenTheWindowOpensAgain) {
+  Brw->Close();
+  Brw.reset();
+  // The user's configuration of the session, where the list keeps its settings.
+  Registry->SetCfg(MakeRef<TCfgMgr>(Ref<IMapCfgStorage>(MakeRef<TMemCfgStorage>())));
+  struct TRestore {
+    TTableMgrsSlots* R;
+    ~TRestore() { R->SetCfg(nullptr); }
+  } restore{Registry.get()};
+  auto open = [&] {
+    Brw = std::make_unique<TCodeBookBrw>(nullptr, Ref<IGrfAppInterfaceEx>(App), Shared, Lock);
+    ASSERT_TRUE(Brw->Open(List));
+    QApplication::processEvents();
+  };
+  open();
+  ASSERT_TRUE(Brw->FocusPath("Zeleň\\Druhy"));
+  Brw->Close();
+  Brw.reset();
+  open();
+  EXPECT_EQ(Brw->FocusedPath(), "Zeleň\\Druhy");
+  EXPECT_EQ(Listed(), (std::vector<std::int64_t>{1, 2, 3}));
+}
+
+TEST_F(CodeBookBrowser, DecliningTheChangeFileOnceRecordsNoChangeUntilTheWindowCloses) {
+  int asked = 0;
+  Brw->Hooks.AskChangesFile = [&](std::string&) {
+    ++asked;
+    return false;
+  };
+  ASSERT_TRUE(Brw->FocusPath("Zeleň\\Druhy"));
+  ASSERT_TRUE(Brw->FocusCode(3));
+  App->Change = [](TCodeBookRec& R) { R.Code = 30; };
+  Brw->Action("EditBtn")->trigger();
+  EXPECT_EQ(Stored("Druhy", 30).Text, "buk") << "the code changed all the same";
+  EXPECT_EQ(asked, 1);
+  // A later import that changes a code asks no more and records nothing.
+  TJivError e;
+  Ref<ICodeBookTableMgr> old = TCodeBookMgr::Open("DATA", "StaryCis2", "", true, e);
+  ASSERT_TRUE(old) << JivErrorText(e);
+  TCodeBookRec r;
+  r.CodeBookName = "Druhy";
+  r.Code = 9;
+  r.Text = "dub";
+  ASSERT_TRUE(old->Write(r));
+  Brw->ImportFrom(old);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(Brw->Editor().Changes());
+}
+
+TEST_F(CodeBookBrowser, ItemsMoveInTheirOrderOnlyWhileListedByIt) {
+  ASSERT_TRUE(Brw->FocusPath("Zeleň\\Druhy"));
+  ASSERT_TRUE(Brw->FocusCode(1));
+  EXPECT_FALSE(Enabled("UpBtn"));
+  EXPECT_FALSE(Enabled("TopBtn"));
+  ASSERT_TRUE(Enabled("DownBtn"));
+  Brw->Action("DownBtn")->trigger();
+  EXPECT_EQ(Listed(), (std::vector<std::int64_t>{2, 1, 3}));
+  TCodeBookRec r;
+  ASSERT_TRUE(Brw->SelectedItem(r));
+  EXPECT_EQ(r.Code, 1) << "the moved item stays focused";
+  ASSERT_TRUE(Brw->FocusCode(2));
+  ASSERT_TRUE(Enabled("BottomBtn"));
+  Brw->Action("BottomBtn")->trigger();
+  EXPECT_EQ(Listed(), (std::vector<std::int64_t>{1, 3, 2}));
+  EXPECT_FALSE(Enabled("DownBtn")) << "the last item";
+  Brw->Action("TopBtn")->trigger();
+  EXPECT_EQ(Listed(), (std::vector<std::int64_t>{2, 1, 3}));
+  EXPECT_EQ(Archive->Steps, (std::vector<std::string>(3, "zmena pořadí číselníku")));
+  EXPECT_EQ(Archive->Ended, 3);
+
+  // Listed by the code: no move, and the store keeps that order when the window goes.
+  Brw->Grid()->ChangeIndex("Code");
+  ASSERT_TRUE(Brw->FocusCode(1));
+  for (const char* b : {"TopBtn", "UpBtn", "DownBtn", "BottomBtn"}) EXPECT_FALSE(Enabled(b)) << b;
+  Brw->StoreSortOrder();
+  EXPECT_EQ(Shared->SortOrder(), dsoCode);
+}
+
+TEST_F(CodeBookBrowser, TheItemCommandsAddEditAndDeleteThroughTheEditing) {
+  ASSERT_TRUE(Brw->FocusPath("Ostatní"));
+  // The proposed code lies in the code book's interval.
+  std::int64_t proposed = 0;
+  App->Change = [&](TCodeBookRec& R) {
+    proposed = R.Code;
+    R.Text = "jiný";
+  };
+  Brw->Action("InsertBtn")->trigger();
+  EXPECT_EQ(proposed, 100);
+  EXPECT_EQ(Listed(), (std::vector<std::int64_t>{100}));
+  TCodeBookRec r;
+  ASSERT_TRUE(Brw->SelectedItem(r));
+  EXPECT_EQ(r.Code, 100) << "the new item is focused";
+  EXPECT_EQ(Archive->Steps.back(), "přidat položku číselníku");
+
+  // A changed code goes through the code-change table the user names.
+  Brw->Hooks.AskChangesFile = [](std::string& Name) {
+    Name = "Zmeny";
+    return true;
+  };
+  App->Change = [](TCodeBookRec& R) { R.Code = 150; };
+  Brw->Action("EditBtn")->trigger();
+  EXPECT_EQ(Listed(), (std::vector<std::int64_t>{150}));
+  ASSERT_TRUE(Brw->Editor().Changes());
+  EXPECT_EQ(Brw->Editor().Changes()->RecordCount(), 1);
+
+  // Deleted with the substitute 0: recorded too.
+  ASSERT_TRUE(Brw->FocusCode(150));
+  Brw->Hooks.AskSubstitute = [](std::int64_t, std::int64_t& S) {
+    S = 0;
+    return true;
+  };
+  ASSERT_TRUE(Enabled("DeleteBtn"));
+  Brw->Action("DeleteMnu")->trigger();
+  EXPECT_TRUE(Listed().empty());
+  EXPECT_EQ(Brw->Editor().Changes()->RecordCount(), 2);
+  EXPECT_FALSE(Enabled("EditBtn")) << "nothing selected";
+}
+
+TEST_F(CodeBookBrowser, APictureIsReducedOnRequestSavedInTheChosenTypeAndRemoved) {
+  const std::string png = TempFile("velky.png"), jpg = TempFile("ulozeny.jpg");
+  QImage big(700, 200, QImage::Format_RGB32);
+  big.fill(Qt::darkGreen);
+  ASSERT_TRUE(big.save(QString::fromStdString(png), "PNG"));
+  ASSERT_TRUE(Brw->FocusPath("Zeleň\\Druhy"));
+  ASSERT_TRUE(Brw->FocusCode(2));
+  EXPECT_FALSE(Enabled("PicSaveBtn"));
+  Brw->AskOpenPicture = [&](std::string& F) {
+    F = png;
+    return true;
+  };
+  int asked = 0;
+  Brw->AskReduce = [&] {
+    ++asked;
+    return true;
+  };
+  ASSERT_TRUE(Enabled("PicLoadBtn"));
+  Brw->Action("PicLoadBtn")->trigger();
+  EXPECT_EQ(asked, 1);
+  TCodeBookRec r = Stored("Druhy", 2);
+  QImage stored;
+  ASSERT_TRUE(stored.loadFromData(reinterpret_cast<const uchar*>(r.Picture.data()), static_cast<int>(r.Picture.size())));
+  EXPECT_EQ(stored.size(), QSize(350, 100));
+  EXPECT_EQ(r.CodeBookCaption, "Zeleň\\Druhy");
+  EXPECT_TRUE(Lock->Unlocked("DATA", "CodeBook", CodeBookLockIdt("Druhy", 2), false)) << "the lock is let go";
+
+  // Saved as JPEG by the extension chosen.
+  ASSERT_TRUE(Brw->FocusCode(2));
+  std::string ext;
+  Brw->AskSavePicture = [&](const std::string& Text, const std::string& Extension, std::string& F) {
+    EXPECT_EQ(Text, "dub");
+    ext = Extension;
+    F = jpg;
+    return true;
+  };
+  ASSERT_TRUE(Enabled("PicSaveBtn"));
+  Brw->Action("PicSaveBtn")->trigger();
+  EXPECT_EQ(ext, "png");
+  QImageReader reader(QString::fromStdString(jpg));
+  EXPECT_EQ(reader.format().toStdString(), "jpeg");
+  EXPECT_EQ(reader.size(), QSize(350, 100));
+
+  // Removed after the question.
+  Brw->AskQuestion = [](std::string& Q) { return Q == "Smazat obrázek?"; };
+  ASSERT_TRUE(Brw->FocusCode(2));
+  Brw->Action("PicDeleteBtn")->trigger();
+  EXPECT_TRUE(Stored("Druhy", 2).Picture.empty());
+  ASSERT_TRUE(Brw->FocusCode(2));
+  EXPECT_FALSE(Enabled("PicDeleteBtn"));
+  std::filesystem::remove(png);
+  std::filesystem::remove(jpg);
+}
+
+TEST_F(CodeBookBrowser, AnImportMapsTextsToTheirCodesAndRecordsTheChanges) {
+  TJivError e;
+  Ref<ICodeBookTableMgr> old = TCodeBookMgr::Open("DATA", "StaryCis", "", true, e);
+  ASSERT_TRUE(old) << JivErrorText(e);
+  auto put = [&](std::int64_t Code, std::int64_t Parent, const std::string& Text) {
+    TCodeBookRec r;
+    r.CodeBookName = "Druhy";
+    r.Code = Code;
+    r.ParentCode = Parent;
+    r.Text = Text;
+    r.Order = static_cast<std::int32_t>(Code);
+    ASSERT_TRUE(old->Write(r));
+  };
+  put(1, 0, "lípa");         // the same code: unchanged
+  put(7, 0, "dub");          // exists as 2: mapped to it
+  put(70, 7, "dub letní");   // its child follows the parent's new code
+  put(5, 0, "jasan");        // new and its code free: added
+  put(3, 0, "javor");        // new, but 3 is taken by "buk": a free code
+  put(80, 999, "sirotek");   // its parent is missing: not joined to the root
+  Brw->Hooks.AskChangesFile = [](std::string& Name) {
+    Name = "Import";
+    return true;
+  };
+  Brw->ImportFrom(old);
+  Shared->UpdateAll();
+  EXPECT_EQ(Shared->GetCode("Druhy", "dub letní", -1, 2), 70) << "added under the mapped parent";
+  EXPECT_EQ(Shared->GetText("Druhy", 5), "jasan");
+  const std::int64_t javor = Shared->GetCode("Druhy", "javor", -1, 0);
+  EXPECT_GT(javor, 0);
+  EXPECT_NE(javor, 3);
+  EXPECT_EQ(Shared->GetText("Druhy", 3), "buk");
+  EXPECT_EQ(Shared->GetCode("Druhy", "sirotek", -1, 999), -1);
+  ASSERT_TRUE(Brw->Editor().Changes());
+  std::vector<std::pair<std::int64_t, std::int64_t>> changes;
+  for (const TCodeChangesRec& c : Brw->Editor().Changes()->Read("Druhy")) changes.push_back({c.OldCode, c.NewCode});
+  std::sort(changes.begin(), changes.end());
+  EXPECT_EQ(changes, (std::vector<std::pair<std::int64_t, std::int64_t>>{{3, javor}, {7, 2}}));
+  EXPECT_EQ(Archive->Steps.back(), "Import číselníku");
+}
+
+TEST_F(CodeBookBrowser, AllCodeBooksAreExportedAsCsv) {
+  const std::string csv = TempFile("vse.csv");
+  Brw->AskCsvFile = [&](std::string& F) {
+    F = csv;
+    return true;
+  };
+  ASSERT_TRUE(Enabled("ExportAllCsvBtn")) << "with no code book chosen too";
+  Brw->Action("ExportAllCsvBtn")->trigger();
+  std::ifstream in(csv);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Every item of every code book, one per line after the header.
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 6) << all;
+  std::filesystem::remove(csv);
+}
+
+}  // namespace
+}  // namespace korvi
