@@ -33,21 +33,13 @@ struct TGrfAdminHooks {
   std::function<std::int64_t(const std::string& Database, const std::string& Table)> TableSize;
   // The code changes of one attached file (the stored change file chosen and applied).
   std::function<void(const std::string& TableName)> FileCodeChanges;
-  // The application's own check of its internal databases after the layer's.
-  std::function<void(const std::string& TableName, bool CanCreate, bool CanRestructure)> ManageApplicationDb;
   // The editors the attached files dialog opens on one file (database, table, stored password),
-  // by their item ("Access", "Levels", "Palette", "DefLink", "ExternalDb", "DocSite", "DefEdit",
-  // "FastDelete"); an item without one stays hidden. True when the editor was confirmed.
+  // by their command ("FileAccessMnu", "LevelsMnu", "PaletteMnu", "DefLinkMnu", "ExternalDbMnu",
+  // "DocSiteMnu", "DefEditMnu", "FastDeleteMnu") and the file's settings ("A_Cfg"); a command
+  // without one stays hidden. True when the editor was confirmed.
   std::map<std::string, std::function<bool(const TJivFullName& Table)>> Editors;
   // Refreshes the program's commands after the attached files dialog closed.
   std::function<void()> RefreshControls;
-  // The synchronisation module (application module 22) is on; and the client's synchronisation
-  // answers for a table (without it: access allowed, table not shared).
-  std::function<bool()> Synchronization;
-  std::function<bool(const std::string& Database, const std::string& Table, bool Check, std::string& Msg)>
-      SyncTableAccess;
-  std::function<bool(const std::string& Database, const std::string& Table, bool& Exists, std::string& Msg)>
-      SyncTableExists;
 };
 TGrfAdminHooks& GrfAdminHooks();
 

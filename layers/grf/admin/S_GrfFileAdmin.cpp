@@ -21,19 +21,6 @@ namespace korvi {
 
 namespace {
 
-constexpr const char* InterruptQuestion = "Chcete skutečně přerušit průběh?";
-
-// The progress is ended on every way out, also when an exception passes.
-class TProgressScope {
-public:
-  TProgressScope(int Steps, const std::string& Caption) { ProgressStart(pmProgress, Steps, Caption, InterruptQuestion); }
-  ~TProgressScope() { ProgressDone(); }
-  TProgressScope(const TProgressScope&) = delete;
-  TProgressScope& operator=(const TProgressScope&) = delete;
-};
-
-std::string VersionText(TVersion V) { return std::to_string(V.Major) + "." + std::to_string(V.Minor); }
-
 double Metres(std::uint32_t Thousandths) { return static_cast<double>(Thousandths) / 1000.0; }
 
 std::string RectText(const TMapRectI& R) {
@@ -53,6 +40,14 @@ std::string RectText(const TMapRectF& R) {
 std::string Number3(double V) { return FormatNumber(V, 3, false); }
 
 }  // namespace
+
+TAdminProgress::TAdminProgress(int Steps, const std::string& Caption) {
+  ProgressStart(pmProgress, Steps, Caption, "Chcete skutečně přerušit průběh?");
+}
+
+TAdminProgress::~TAdminProgress() { ProgressDone(); }
+
+std::string GrfVersionText(TVersion V) { return std::to_string(V.Major) + "." + std::to_string(V.Minor); }
 
 std::string GrfFilesRight(const std::string& Word) { return "Tools\\Grf\\Files\\" + Word; }
 
@@ -206,7 +201,7 @@ void TGrfFileAdmin::FileDelete(const std::string& TableName) {
     return Fail("Grafický soubor " + TableName + " se nepodařilo smazat!<br>" + LastError());
   cfg->FileDelete(TableName);
   cfg->UpdateActiveFile();
-  TProgressScope progress(static_cast<int>(attached.size()), "Mazaní připojených databází k " + TableName);
+  TAdminProgress progress(static_cast<int>(attached.size()), "Mazaní připojených databází k " + TableName);
   const bool whole = AttachedLoop(
       attached,
       [&](const std::string& T) { return jiv->TableDelete(Session(), LayerDatabase(), T); },
@@ -234,7 +229,7 @@ void TGrfFileAdmin::FileRename(const std::string& OldTableName, const std::strin
     return Fail("Grafický soubor " + OldTableName + " se nepodařilo přejmenovat!<br>" + LastError());
   if (Ref<IGrfFileCfg> f = cfg->GetFileCfg(cfg->GetFileIndex(OldTableName))) f->SetTableName(NewTableName);
   cfg->UpdateActiveFile();
-  TProgressScope progress(static_cast<int>(attached.size()), "Přejmenování připojených databází k " + OldTableName);
+  TAdminProgress progress(static_cast<int>(attached.size()), "Přejmenování připojených databází k " + OldTableName);
   AttachedLoop(
       attached,
       [&](const std::string& T) {
@@ -258,7 +253,7 @@ void TGrfFileAdmin::FileDuplicate(const std::string& OldTableName, const std::st
   const std::vector<std::string> attached =
       GrfAdminHooks().AttachedDatabases ? GrfAdminHooks().AttachedDatabases(OldTableName) : std::vector<std::string>{};
   const std::string stored = cfg->FilePassword(OldTableName);
-  TProgressScope progress(static_cast<int>(attached.size()) + 1, "Duplikování připojených databází k " + OldTableName);
+  TAdminProgress progress(static_cast<int>(attached.size()) + 1, "Duplikování připojených databází k " + OldTableName);
   if (!jiv->TableDuplicate(Session(), LayerDatabase(), OldTableName, NewTableName, OldPassword, NewPassword))
     return Fail("Grafický soubor " + OldTableName + " se nepodařilo zkopírovat!<br>" + LastError());
   cfg->FileAdd(true, NewTableName, NewPassword);
@@ -285,7 +280,7 @@ void TGrfFileAdmin::FileChangePassword(const std::string& TableName, const std::
     return Fail("Grafický soubor " + TableName + " se nepodařilo zaheslovat!<br>" + LastError());
   if (Ref<IGrfFileCfg> f = cfg->GetFileCfg(cfg->GetFileIndex(TableName))) f->SetPassword(NewPassword);
   cfg->UpdateActiveFile();
-  TProgressScope progress(static_cast<int>(attached.size()), "Změna hesla připojených databází k " + TableName);
+  TAdminProgress progress(static_cast<int>(attached.size()), "Změna hesla připojených databází k " + TableName);
   AttachedLoop(
       attached,
       [&](const std::string& T) {
@@ -319,7 +314,7 @@ void TGrfFileAdmin::FileAdopt(const std::string& TableName) {
   if (!AdoptTable(TableName, password))
     return Fail("Grafický soubor " + TableName + " se nepodařilo adoptovat!<br>" + LastError());
   cfg->UpdateActiveFile();
-  TProgressScope progress(static_cast<int>(attached.size()), "Přisvojení připojených databází k " + TableName);
+  TAdminProgress progress(static_cast<int>(attached.size()), "Přisvojení připojených databází k " + TableName);
   AttachedLoop(
       attached, [&](const std::string& T) { return AdoptTable(T, password); }, " se nepodařilo adoptovat!");
 }
@@ -338,7 +333,7 @@ void TGrfFileAdmin::FilePrimaryDb(const std::string& TableName, bool CanCreate, 
   Ref<IjivSession> session = jiv->SessionOpen(sessionName);
   const int count = app->DatabaseCount();
   {
-    TProgressScope progress(count, "Primární databáze souboru " + TableName);
+    TAdminProgress progress(count, "Primární databáze souboru " + TableName);
     for (int i = 0; i < count; ++i) {
       const TGrfAppDatabaseRec rec = app->GetDatabaseRec(i);
       TjivTableInfo info;
@@ -360,8 +355,8 @@ void TGrfFileAdmin::FilePrimaryDb(const std::string& TableName, bool CanCreate, 
         if (state.Contains(soCreated))
           ProgressLine(dtINF, name + ": založeno");
         else if (state.Contains(soRestructured))
-          ProgressLine(dtINF, name + ": restrukturalizováno z verze " + VersionText(f->FetchAuthenticVersion()) +
-                                  " na verzi " + VersionText(f->FetchTableInfo().Version));
+          ProgressLine(dtINF, name + ": restrukturalizováno z verze " + GrfVersionText(f->FetchAuthenticVersion()) +
+                                  " na verzi " + GrfVersionText(f->FetchTableInfo().Version));
       } else {
         ProgressLine(dtERR, name + ": " + JivErrorText(error));
       }
@@ -406,8 +401,8 @@ std::vector<std::string> TGrfFileAdmin::FileInfoReport(const std::string& TableN
   const TDateTime tableTime =
       GrfAdminHooks().TableTime ? GrfAdminHooks().TableTime(LayerDatabase(), TableName) : TDateTime(0);
   r.push_back("<p>Datum souboru: " + DateTimeToStr(tableTime) + "</p>");
-  r.push_back("<p>Min. verze obj.: " + VersionText(si ? si->GlobalMinVersion() : TVersion{}) + "</p>");
-  r.push_back("<p>Max. verze obj.: " + VersionText(si ? si->GlobalMaxVersion() : TVersion{}) + "</p>");
+  r.push_back("<p>Min. verze obj.: " + GrfVersionText(si ? si->GlobalMinVersion() : TVersion{}) + "</p>");
+  r.push_back("<p>Max. verze obj.: " + GrfVersionText(si ? si->GlobalMaxVersion() : TVersion{}) + "</p>");
   return r;
 }
 
@@ -425,7 +420,7 @@ void TGrfFileAdmin::FilePack(const std::string& TableName) {
   const std::string password = AdminFilePassword(TableName);
   const std::vector<std::string> attached =
       GrfAdminHooks().AttachedDatabases ? GrfAdminHooks().AttachedDatabases(TableName) : std::vector<std::string>{};
-  TProgressScope progress(static_cast<int>(attached.size()) + 1, "Stlačení připojených databází k " + TableName);
+  TAdminProgress progress(static_cast<int>(attached.size()) + 1, "Stlačení připojených databází k " + TableName);
   if (!jiv->TablePack(Session(), LayerDatabase(), TableName, password))
     ProgressLine(dtERR, "Grafický soubor " + TableName + " se nepodařilo stlačit");
   ProgressIncrement(1);

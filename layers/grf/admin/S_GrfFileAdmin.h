@@ -67,6 +67,19 @@ private:
   std::string LastError();
 };
 
+// The shared progress of one administration step (with its interruption question), ended on
+// every way out, also when an exception passes.
+class TAdminProgress {
+public:
+  TAdminProgress(int Steps, const std::string& Caption);
+  ~TAdminProgress();
+  TAdminProgress(const TAdminProgress&) = delete;
+  TAdminProgress& operator=(const TAdminProgress&) = delete;
+};
+
+// A version as "major.minor".
+std::string GrfVersionText(TVersion V);
+
 // The key path of a file administration right ("Tools\Grf\Files\" + word).
 std::string GrfFilesRight(const std::string& Word);
 
