@@ -11,7 +11,7 @@ Ref<ILayerGrfApp> AdminLayer() { return GrfAdminHooks().Layer ? GrfAdminHooks().
 
 Ref<ILayerGrfCfgEx> AdminLayerCfg() {
   Ref<ILayerGrfApp> l = AdminLayer();
-  return l ? QueryInterface<ILayerGrfCfgEx>(l->AppCfg()) : nullptr;
+  return l ? QueryInterface<ILayerGrfCfgEx>(l->Cfg()) : nullptr;
 }
 
 Ref<IGrfAppInterfaceEx> AdminApp() {

@@ -5,10 +5,12 @@
 #include "base/R_Files.h"
 #include "base/R_Log.h"
 #include "dbaccess/R_JIV.h"
+#include "layers/grf/S_GRFFileCfg.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_JIVFile.h"
 #include "dbaccess/tables/S_LockFile.h"
 #include "layers/grf/GrfSystemInfo.h"
+#include "layers/grf/S_GRFCache.h"
 #include "layers/grf/I_GrfLayerState.h"
 #include "objects/I_ObjServices.h"
 #include "objects/nonvisual/T_ObjLevels.h"
@@ -38,6 +40,55 @@ std::string RectText(const TMapRectF& R) {
 }
 
 std::string Number3(double V) { return FormatNumber(V, 3, false); }
+
+// The layer keeps every attached file open for reading (its read cache, by name and password),
+// and the engine renames, re-passwords and packs no open table. The file leaves the list while its
+// table changes and comes back, with its settings, its display flag and its being active, under
+// the name and password it has afterwards (the old ones when the change failed).
+class TDetachedFile {
+public:
+  TDetachedFile(const Ref<ILayerGrfCfgEx>& Cfg, const std::string& TableName) : FCfg(Cfg) {
+    // The graphic-object cache keeps the files it read definitions from open too.
+    if (Ref<IMapObjServices> services = ObjServices())
+      if (Ref<IGrfObjectCache> cache = QueryInterface<IGrfObjectCache>(services->GRFCache())) cache->EmptyFiles();
+    const int i = FCfg ? FCfg->GetFileIndex(TableName) : -1;
+    Ref<IGrfFileCfg> f = i >= 0 ? FCfg->GetFileCfg(i) : nullptr;
+    if (!f) return;
+    FAttached = true;
+    FName = f->TableName();
+    FPassword = f->Password();
+    FRec = f->Cfg();
+    FUse = FCfg->GetFileUse(i);
+    FActive = FCfg->ActiveFileIndex() == i;
+    FCfg->FileDelete(FName);
+  }
+  ~TDetachedFile() {
+    if (!FAttached) return;
+    FCfg->FileAdd(FUse, FName, FPassword);
+    const int i = FCfg->GetFileIndex(FName);
+    if (Ref<IGrfFileCfg> f = i >= 0 ? FCfg->GetFileCfg(i) : nullptr) {
+      f->SetCfg(FRec);
+      if (FUse) f->Update();
+    }
+    if (FActive && i >= 0) FCfg->SetActiveFileIndex(i);
+    FCfg->UpdateActiveFile();
+  }
+  TDetachedFile(const TDetachedFile&) = delete;
+  TDetachedFile& operator=(const TDetachedFile&) = delete;
+  // The file comes back under these.
+  void SetName(const std::string& Value) { FName = Value; }
+  void SetPassword(const std::string& Value) { FPassword = Value; }
+  // The file stays detached.
+  void Drop() { FAttached = false; }
+
+private:
+  Ref<ILayerGrfCfgEx> FCfg;
+  bool FAttached = false;
+  std::string FName, FPassword;
+  TGrfFileCfgRec FRec;
+  bool FUse = false;
+  bool FActive = false;
+};
 
 }  // namespace
 
@@ -195,11 +246,14 @@ void TGrfFileAdmin::FileDelete(const std::string& TableName) {
   if (!cfg || !jiv) return;
   const std::vector<std::string> attached =
       GrfAdminHooks().AttachedDatabases ? GrfAdminHooks().AttachedDatabases(TableName) : std::vector<std::string>{};
-  // The file leaves the list only once its table is gone: a table that could not be deleted stays
-  // attached, with its password, so nothing becomes unreachable.
-  if (!jiv->TableDelete(Session(), LayerDatabase(), TableName))
-    return Fail("Grafický soubor " + TableName + " se nepodařilo smazat!<br>" + LastError());
-  cfg->FileDelete(TableName);
+  // The file leaves the list for good only once its table is gone: a table that could not be
+  // deleted stays attached, with its password, so nothing becomes unreachable.
+  {
+    TDetachedFile detached(cfg, TableName);
+    if (!jiv->TableDelete(Session(), LayerDatabase(), TableName))
+      return Fail("Grafický soubor " + TableName + " se nepodařilo smazat!<br>" + LastError());
+    detached.Drop();
+  }
   cfg->UpdateActiveFile();
   TAdminProgress progress(static_cast<int>(attached.size()), "Mazaní připojených databází k " + TableName);
   const bool whole = AttachedLoop(
@@ -225,10 +279,12 @@ void TGrfFileAdmin::FileRename(const std::string& OldTableName, const std::strin
   if (!cfg || !jiv) return;
   const std::vector<std::string> attached =
       GrfAdminHooks().AttachedDatabases ? GrfAdminHooks().AttachedDatabases(OldTableName) : std::vector<std::string>{};
-  if (!jiv->TableRename(Session(), LayerDatabase(), OldTableName, NewTableName))
-    return Fail("Grafický soubor " + OldTableName + " se nepodařilo přejmenovat!<br>" + LastError());
-  if (Ref<IGrfFileCfg> f = cfg->GetFileCfg(cfg->GetFileIndex(OldTableName))) f->SetTableName(NewTableName);
-  cfg->UpdateActiveFile();
+  {
+    TDetachedFile detached(cfg, OldTableName);
+    if (!jiv->TableRename(Session(), LayerDatabase(), OldTableName, NewTableName))
+      return Fail("Grafický soubor " + OldTableName + " se nepodařilo přejmenovat!<br>" + LastError());
+    detached.SetName(NewTableName);
+  }
   TAdminProgress progress(static_cast<int>(attached.size()), "Přejmenování připojených databází k " + OldTableName);
   AttachedLoop(
       attached,
@@ -276,10 +332,12 @@ void TGrfFileAdmin::FileChangePassword(const std::string& TableName, const std::
   if (!cfg || !jiv) return;
   const std::vector<std::string> attached =
       GrfAdminHooks().AttachedDatabases ? GrfAdminHooks().AttachedDatabases(TableName) : std::vector<std::string>{};
-  if (!jiv->TableChangePassword(Session(), LayerDatabase(), TableName, OldPassword, NewPassword))
-    return Fail("Grafický soubor " + TableName + " se nepodařilo zaheslovat!<br>" + LastError());
-  if (Ref<IGrfFileCfg> f = cfg->GetFileCfg(cfg->GetFileIndex(TableName))) f->SetPassword(NewPassword);
-  cfg->UpdateActiveFile();
+  {
+    TDetachedFile detached(cfg, TableName);
+    if (!jiv->TableChangePassword(Session(), LayerDatabase(), TableName, OldPassword, NewPassword))
+      return Fail("Grafický soubor " + TableName + " se nepodařilo zaheslovat!<br>" + LastError());
+    detached.SetPassword(NewPassword);
+  }
   TAdminProgress progress(static_cast<int>(attached.size()), "Změna hesla připojených databází k " + TableName);
   AttachedLoop(
       attached,
@@ -421,8 +479,11 @@ void TGrfFileAdmin::FilePack(const std::string& TableName) {
   const std::vector<std::string> attached =
       GrfAdminHooks().AttachedDatabases ? GrfAdminHooks().AttachedDatabases(TableName) : std::vector<std::string>{};
   TAdminProgress progress(static_cast<int>(attached.size()) + 1, "Stlačení připojených databází k " + TableName);
-  if (!jiv->TablePack(Session(), LayerDatabase(), TableName, password))
-    ProgressLine(dtERR, "Grafický soubor " + TableName + " se nepodařilo stlačit");
+  {
+    TDetachedFile detached(AdminLayerCfg(), TableName);
+    if (!jiv->TablePack(Session(), LayerDatabase(), TableName, password))
+      ProgressLine(dtERR, "Grafický soubor " + TableName + " se nepodařilo stlačit");
+  }
   ProgressIncrement(1);
   if (ProgressInterrupted()) return;
   AttachedLoop(
