@@ -377,3 +377,94 @@ TEST_F(GrfInfoDialog, CreateMakesTheFileFromTheFocusedTemplate) {
 
 }  // namespace
 }  // namespace korvi
+
+namespace korvi {
+namespace {
+
+TEST_F(GrfInfoDialog, AdoptAndPackRunOnlyAfterTheirQuestion) {
+  Asc->Name = "Jiná";
+  Asc->Owner = 5;
+  auto appName = [&] {
+    Ref<IjivTable> t = Mgr->TableOpen("eng", "DATA", "Park", "");
+    return t ? t->GetTableInfo().AppName : std::string("?");
+  };
+  struct TCase {
+    const char* Command;
+    const char* Question;
+    const char* Answer;
+    bool Adopted;
+  };
+  for (const TCase& c : {TCase{"AdoptMnu", "Změnit aplikaci a vlastníka souboru Park?", "Ne", false},
+                         TCase{"PackMnu", "Stlačit volné místo v souboru Park?<br>(musí být exkluzivní přístup)", "Ano",
+                               false},
+                         TCase{"AdoptMnu", "Změnit aplikaci a vlastníka souboru Park?", "Ano", true}}) {
+    SCOPED_TRACE(std::string(c.Command) + " " + c.Answer);
+    Boxes.clear();
+    Lines.clear();
+    Open();
+    Click("Park");
+    Run(Dlg->Command(c.Command), {{c.Answer, {}}});
+    ASSERT_FALSE(Boxes.empty());
+    EXPECT_EQ(Boxes[0], c.Question);
+    EXPECT_EQ(appName() == "Jiná", c.Adopted);
+    EXPECT_TRUE(Lines.empty()) << Lines.front();
+    // Another application's file opens only once adopted.
+    EXPECT_EQ(Opens("Park", ""), c.Adopted);
+  }
+}
+
+TEST_F(GrfInfoDialog, ChangePasswordWarnsAsksAndKeepsTheFileAttached) {
+  Open();
+  Click("Park");
+  Run(Dlg->Command("ChangePasswordMnu"), {{"OK", {}}, {"", {"", "nove", "nove"}}});
+  ASSERT_FALSE(Boxes.empty());
+  EXPECT_EQ(Boxes[0].rfind("Zaheslování souboru znemožní jakýkoliv přístup", 0), 0u) << Boxes[0];
+  EXPECT_TRUE(Opens("Park", "nove"));
+  EXPECT_EQ(Layer->GrfCfg()->FilePassword("Park"), "nove");
+  EXPECT_EQ(Cell("Park", 2), "bez chyby");
+}
+
+TEST_F(GrfInfoDialog, RenameTakesTheNewNameIntoTheTable) {
+  Open();
+  Click("Park");
+  Run(Dlg->Command("RenameMnu"), {{"", {"Sad"}}});
+  EXPECT_TRUE(Layer->GrfCfg()->FileExists("Sad"));
+  EXPECT_FALSE(Layer->GrfCfg()->FileExists("Park"));
+  EXPECT_NE(Dlg->Item("Sad"), nullptr);
+  EXPECT_EQ(Dlg->Item("Park"), nullptr);
+}
+
+TEST_F(GrfInfoDialog, RecomputingTheInformationNeedsNoActiveFile) {
+  Layer->GrfCfg()->SetFileUse(Layer->GrfCfg()->GetFileIndex("Park"), false);
+  ASSERT_EQ(Layer->ActiveDatabaseName(), "");
+  {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", "Park", "", false, e);
+    Ref<TObjPoint> p(new TObjPoint());
+    p->SetLevel(2);
+    p->SetNumber(9);
+    p->SetOrigin(TMapCoordF{workobjectstest::Y0 + 90, workobjectstest::X0});
+    ASSERT_TRUE(f->ObjectInsert(p, true));
+  }
+  Open();
+  Click("Park");
+  Run(Dlg->Command("RenewInfoMnu"), {});
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  EXPECT_EQ(Cell("Park", 3), "4");
+  EXPECT_EQ(Cell("Park", 5), "1..2");
+}
+
+TEST_F(GrfInfoDialog, TheReportHasTheColumnsAndOneRowAFile) {
+  Open();
+  const std::vector<std::string> r = Dlg->ReportLines();
+  ASSERT_EQ(r.size(), 7u);
+  EXPECT_EQ(r[0], "<h1>Soubory Mapového podkladu</h1>");
+  EXPECT_EQ(r[2],
+            "<tr><th>Soubor</th><th>Heslo</th><th>Připojení</th><th>Objektů</th><th>Druhy</th><th>Vrstvy</th>"
+            "<th>Velikost</th><th>Verze objektů</th></tr>");
+  EXPECT_EQ(r[3].rfind("<tr><td>Park</td><td></td><td>bez chyby</td><td align=\"right\">3</td><td>B</td>", 0), 0u)
+      << r[3];
+}
+
+}  // namespace
+}  // namespace korvi
