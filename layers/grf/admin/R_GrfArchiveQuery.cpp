@@ -4,6 +4,9 @@
 #include <cstdlib>
 
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/grf/appinterface/I_GrfAppLayer.h"
+#include "layers/grf/appinterface/T_GrfAppInterface.h"
+#include "ui/R_Progress.h"
 
 namespace korvi {
 
@@ -59,6 +62,60 @@ bool GrfArchiveGroupIds(const std::string& Database, const std::string& TableNam
   }
   std::sort(GroupIds.begin(), GroupIds.end());
   return true;
+}
+
+void GrfArchiveExecute(ILayerGrfApp& Layer, TGrfArchiveRun Run) {
+  if (!Run.Message)
+    Run.Message = [](TAniDialogType Kind, const std::string& Text) {
+      if (Kind == dtERR)
+        MessageError(Text);
+      else if (Kind == dtINF)
+        MessageInfo(Text);
+      else
+        MessageWarning(Text);
+    };
+  if (!Run.ProgressWarning) Run.ProgressWarning = [](const std::string& Text) { ProgressWarning(Text); };
+  Ref<IGrfAppInterfaceEx> app = QueryInterface<IGrfAppInterfaceEx>(Layer.App());
+  std::string why;
+  if (app && !app->PrepareAction(dbaArchive, why)) return Run.Message(dtWRN, why);
+  if (!Run.ActiveWindow || !Run.ActiveWindow() || !Run.WorkObjects) return;
+  // The count reads the work selection anew, so the work file is the one of the objects now chosen.
+  const std::string count = std::to_string(Layer.WorkCount());
+  Ref<IGrfFile> tranGrf;
+  if (!Layer.WorkFile(true, tranGrf) || !tranGrf) return;
+  std::vector<TGrfIdt> idts;
+  auto add = [&](const TGrfIdt& I) {
+    for (const TGrfIdt& s : idts)
+      if (s.Kind == I.Kind && s.Level == I.Level && s.Specif == I.Specif && s.Number == I.Number) return;
+    idts.push_back(I);
+  };
+  Ref<IGrfObject> single;
+  try {
+    Run.WorkObjects([&](const Ref<IGrfObject>& Obj) {
+      if (!Obj) return;
+      std::string reason;
+      if (app && !app->AcceptObject(dbaArchive, Obj, reason)) {
+        Run.ProgressWarning(reason);
+        return;
+      }
+      single = Obj;
+      add(Obj->Idt());
+      for (const TGrfIdt& h : Obj->IdtHistory()) add(h);
+    });
+  } catch (...) {
+    tranGrf->Close();
+    throw;
+  }
+  tranGrf->Close();
+  std::vector<std::int32_t> ids;
+  if (!GrfArchiveGroupIds(Layer.WorkDatabaseName(), Layer.WorkTableName(), idts, ids))
+    return Run.Message(dtERR, "Archive: Chyba pži vykonávání SQL dotazu");
+  if (ids.empty()) return Run.Message(dtINF, "V archivu nenalezena žádná akce pro vybrané objekty (" + count + ")");
+  std::string list;
+  for (std::int32_t id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+  const std::string caption = Layer.WorkCount() == 1 && single ? "pro objekt " + Layer.ObjectName(single)
+                                                                 : "pro vybrané objekty (" + count + ")";
+  if (Run.Browser) Run.Browser(Layer.WorkDatabaseName(), "Archive", "GroupId in (" + list + ")", caption);
 }
 
 }  // namespace korvi

@@ -4,10 +4,13 @@
 // objects by their identities, each once.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/T_Common.h"
+#include "objects/T_GrfObject.h"
+#include "ui/R_Msg.h"
 
 namespace korvi {
 
@@ -24,5 +27,25 @@ std::string GrfArchiveQuery(const std::string& TableName, const std::vector<TGrf
 // otherwise the action numbers, ascending.
 bool GrfArchiveGroupIds(const std::string& Database, const std::string& TableName, const std::vector<TGrfIdt>& Idts,
                         std::vector<std::int32_t>& GroupIds);
+
+class ILayerGrfApp;
+
+// What the archive command reaches besides the layer: the work objects, whether a map window is
+// active, the archive's action browser, and its boxes and progress warnings (the message boxes and
+// the progress unless replaced).
+struct TGrfArchiveRun {
+  std::function<void(const TGrfReadProc& Proc)> WorkObjects;
+  std::function<bool()> ActiveWindow;
+  std::function<void(const std::string& Database, const std::string& TableName, const std::string& Filter,
+                     const std::string& Caption)>
+      Browser;
+  std::function<void(TAniDialogType Kind, const std::string& Text)> Message;
+  std::function<void(const std::string& Text)> ProgressWarning;
+};
+
+// The archived actions that touched the work objects (and the identities they had before): the
+// application's consent, the work file, the identities collected once each, the query, and the
+// action browser filtered to the actions found.
+void GrfArchiveExecute(ILayerGrfApp& Layer, TGrfArchiveRun Run);
 
 }  // namespace korvi

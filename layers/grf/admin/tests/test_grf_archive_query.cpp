@@ -102,3 +102,94 @@ TEST_F(GrfArchiveActions, AFailingQueryIsReportedAsSuch) {
 
 }  // namespace
 }  // namespace korvi
+
+#include "layers/grf/layer/tests/WorkObjectsKit.h"
+
+namespace korvi {
+namespace {
+
+// The archive command over the work objects of the layer on the engine: the identities an object
+// had before count, refusals are warnings, and the browser gets the actions found.
+class GrfArchiveCommand : public workobjectstest::TWorkObjectsFixture {
+protected:
+  void SetUp() override {
+    TWorkObjectsFixture::SetUp();
+    Mgr->ExecQuery("eng", "DATA", "",
+                   "CREATE TABLE Archive_Db (TableName VARCHAR(60), Kind INTEGER, Specif INTEGER, Level INTEGER, "
+                   "Number INTEGER, GroupId INTEGER)",
+                   10000);
+    for (const char* row : {"('Park', 1, 0, 1, 1, 10)", "('Park', 1, 0, 1, 7, 17)", "('Park_DB', 1, 0, 1, 2, 12)",
+                            "('Parkoviste', 1, 0, 1, 2, 13)", "('Park', 1, 0, 1, 1, 10)"}) {
+      Mgr->ExecQuery("eng", "DATA", "", std::string("INSERT INTO Archive_Db VALUES ") + row, 10000);
+      ASSERT_EQ(Mgr->LastError().Number, jivNone) << Mgr->LastErrorStr();
+    }
+    // Object 2 was object 7 before.
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", "Park", "", false, e);
+    Ref<IGrfObject> o = f->ObjectReadGrf(workobjectstest::Idt(2));
+    ASSERT_TRUE(o);
+    o->AddIdtHistory(workobjectstest::Idt(7));
+    ASSERT_TRUE(f->ObjectReplace(o, true));
+    f->Close();
+    Run.WorkObjects = [this](const TGrfReadProc& Proc) {
+      Layer->Work().WorkObjects(pmProgress, "Zjišťuji čísla akcí", Proc, false);
+    };
+    Run.ActiveWindow = [this] { return Reg->Gui->Windows.Active() != nullptr; };
+    Run.Browser = [this](const std::string& Db, const std::string& Table, const std::string& Filter,
+                         const std::string& Caption) { Opened.push_back(Db + "|" + Table + "|" + Filter + "|" + Caption); };
+    Run.Message = [this](TAniDialogType K, const std::string& T) {
+      Boxes.push_back(std::string(K == dtERR ? "E: " : K == dtINF ? "I: " : "W: ") + T);
+    };
+    Run.ProgressWarning = [this](const std::string& T) { Warnings.push_back(T); };
+  }
+  TGrfArchiveRun Run;
+  std::vector<std::string> Opened, Boxes, Warnings;
+};
+
+TEST_F(GrfArchiveCommand, TheBrowserGetsTheActionsOfTheObjectsAndOfTheirEarlierIdentities) {
+  Select({1, 2});
+  GrfArchiveExecute(*Layer, Run);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  EXPECT_EQ(Opened, std::vector<std::string>{"DATA|Archive|GroupId in (10,12,17)|pro vybrané objekty (2)"});
+
+  Opened.clear();
+  Select({1});
+  GrfArchiveExecute(*Layer, Run);
+  EXPECT_EQ(Opened, std::vector<std::string>{"DATA|Archive|GroupId in (10)|pro objekt " + Layer->ObjectName(Stored(1))});
+}
+
+TEST_F(GrfArchiveCommand, WaysOut) {
+  struct TCase {
+    const char* What;
+    std::function<void()> Arrange;
+    std::vector<std::string> Boxes, Warnings;
+  };
+  const std::vector<TCase> cases{
+      {"the application refuses the action", [this] { App->RefuseAction = true; },
+       {"W: akce " + std::to_string(dbaArchive) + " nyní nelze"}, {}},
+      {"no active map window", [this] { Reg->Gui->Windows.Open = false; }, {}, {}},
+      {"no action of the object", [this] { Select({3}); },
+       {"I: V archivu nenalezena žádná akce pro vybrané objekty (1)"}, {}},
+      {"every object refused", [this] { App->NotAccepted = {1, 2}; },
+       {"I: V archivu nenalezena žádná akce pro vybrané objekty (2)"},
+       {"objekt 1 nelze vybrat", "objekt 2 nelze vybrat"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    App->RefuseAction = false;
+    App->NotAccepted.clear();
+    Reg->Gui->Windows.Open = true;
+    Select({1, 2});
+    Boxes.clear();
+    Warnings.clear();
+    Opened.clear();
+    c.Arrange();
+    GrfArchiveExecute(*Layer, Run);
+    EXPECT_EQ(Boxes, c.Boxes);
+    EXPECT_EQ(Warnings, c.Warnings);
+    EXPECT_TRUE(Opened.empty());
+  }
+}
+
+}  // namespace
+}  // namespace korvi
