@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCollator>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -149,7 +150,7 @@ void TGrfInfoDlg::Execute() {
 TGrfInfoDlg::TGrfInfoDlg(QWidget* Owner) : QDialog(Owner) {
   setObjectName("GrfInfoDlg");
   setWindowTitle(QS("Tabulka připojených aplikačních souborů"));
-  resize(920, 420);
+  resize(1000, 440);
   auto* layout = new QVBoxLayout(this);
   FMenu = new QMenuBar(this);
   layout->setMenuBar(FMenu);
@@ -228,7 +229,10 @@ TGrfInfoDlg::TGrfInfoDlg(QWidget* Owner) : QDialog(Owner) {
   QStringList headers;
   for (const char* c : Captions) headers << QS(c);
   FTree->setHeaderLabels(headers);
-  for (int i = 0; i < colCountAll; ++i) FTree->setColumnWidth(i, Widths[i]);
+  // A column is never narrower than its caption (the "Heslo" column is only a key picture wide).
+  const QFontMetrics metrics(FTree->header()->font());
+  for (int i = 0; i < colCountAll; ++i)
+    FTree->setColumnWidth(i, std::max(Widths[i], metrics.horizontalAdvance(QS(Captions[i])) + 24));
   FTree->setRootIsDecorated(false);
   FTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
   FTree->setSelectionBehavior(QAbstractItemView::SelectRows);
