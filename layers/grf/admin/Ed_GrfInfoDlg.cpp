@@ -142,13 +142,15 @@ void TGrfInfoDlg::Execute() {
   }
   {
     TGrfInfoDlg dlg(MainForm());
-    dlg.exec();
+    dlg.ShowModalEx();
   }
   if (GrfAdminHooks().RefreshControls) GrfAdminHooks().RefreshControls();
 }
 
-TGrfInfoDlg::TGrfInfoDlg(QWidget* Owner) : QDialog(Owner) {
+TGrfInfoDlg::TGrfInfoDlg(QWidget* Owner) : TxForm(Owner) {
   setObjectName("GrfInfoDlg");
+  // The class has no meta-object of its own: its placement gets its own section by name.
+  FormStorage().SetSection("TGrfInfoDlg");
   setWindowTitle(QS("Tabulka připojených aplikačních souborů"));
   resize(1000, 440);
   auto* layout = new QVBoxLayout(this);
@@ -315,10 +317,32 @@ std::vector<std::string> TGrfInfoDlg::Names() const {
 }
 
 void TGrfInfoDlg::showEvent(QShowEvent* Event) {
-  QDialog::showEvent(Event);
+  TxForm::showEvent(Event);
   if (FShown) return;
   FShown = true;
+  QHeaderView* header = FTree->header();
+  for (int i = 0; i < colCountAll; ++i) {
+    const int width = FormStorage().StoredValue("ColumnWidth" + std::to_string(i), -1);
+    if (width > 0) FTree->setColumnWidth(i, width);
+  }
+  // The columns take their places from the leftmost place on, so a later move keeps the earlier.
+  std::vector<std::pair<int, int>> places;  // (place, column)
+  for (int i = 0; i < colCountAll; ++i) {
+    const int visual = FormStorage().StoredValue("ColumnPlace" + std::to_string(i), -1);
+    if (visual >= 0 && visual < colCountAll) places.emplace_back(visual, i);
+  }
+  std::sort(places.begin(), places.end());
+  for (const auto& [visual, column] : places) header->moveSection(header->visualIndex(column), visual);
   FTree->setFocus();
+}
+
+void TGrfInfoDlg::hideEvent(QHideEvent* Event) {
+  QHeaderView* header = FTree->header();
+  for (int i = 0; i < colCountAll; ++i) {
+    FormStorage().SetStoredValue("ColumnWidth" + std::to_string(i), FTree->columnWidth(i));
+    FormStorage().SetStoredValue("ColumnPlace" + std::to_string(i), header->visualIndex(i));
+  }
+  TxForm::hideEvent(Event);
 }
 
 std::string TGrfInfoDlg::LayerDatabase() const {

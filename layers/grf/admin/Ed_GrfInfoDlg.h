@@ -9,7 +9,7 @@
 // the layer's live configuration (GrfAdminHooks().Layer); the editors come through
 // GrfAdminHooks().Editors.
 
-#include <QDialog>
+#include "ui/T_xForm.h"
 
 #include <cstdint>
 #include <map>
@@ -47,7 +47,7 @@ std::string GrfInfoLevelsText(const std::vector<std::uint16_t>& Levels);
 std::string GrfInfoSizeText(std::int64_t Size);
 std::string GrfInfoVersionText(const TGrfInfoRow& Row);
 
-class TGrfInfoDlg : public QDialog {
+class TGrfInfoDlg : public TxForm {
 public:
   // Checks the right "Tools\Grf\Files\InfoTable", shows the dialog modally and refreshes the
   // program's commands afterwards.
@@ -94,7 +94,9 @@ public:
   std::vector<std::string> ReportLines() const;
 
 protected:
+  // The column layout (widths and order) is kept with the dialog's placement.
   void showEvent(QShowEvent* Event) override;
+  void hideEvent(QHideEvent* Event) override;
 
 private:
   QAction* AddCommand(const std::string& Name, const std::string& Caption, const std::string& Hint,

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +18,8 @@
 
 #include "base/R_Hash.h"
 #include "config/Ed_InputEdit.h"
+#include "config/T_MapCfgStorage.h"
+#include "ui/I_MapCfg.h"
 #include "layers/grf/admin/Ed_GrfInfoDlg.h"
 #include "layers/grf/layer/tests/WorkObjectsKit.h"
 #include "ui/tests/UiTestUtils.h"
@@ -464,6 +467,26 @@ TEST_F(GrfInfoDialog, TheReportHasTheColumnsAndOneRowAFile) {
             "<th>Velikost</th><th>Verze objektů</th></tr>");
   EXPECT_EQ(r[3].rfind("<tr><td>Park</td><td></td><td>bez chyby</td><td align=\"right\">3</td><td>B</td>", 0), 0u)
       << r[3];
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+TEST_F(GrfInfoDialog, TheColumnLayoutIsKeptWithTheDialogsPlacement) {
+  SetRegistryCfgStorage(NewMapCfgStorage());
+  Open();
+  Dlg->Tree()->setColumnWidth(5, 222);
+  Dlg->Tree()->header()->moveSection(Dlg->Tree()->header()->visualIndex(7), 1);
+  Dlg->hide();
+  Open();
+  EXPECT_EQ(Dlg->Tree()->columnWidth(5), 222);
+  EXPECT_EQ(Dlg->Tree()->header()->visualIndex(7), 1);
+  EXPECT_EQ(Dlg->Tree()->header()->visualIndex(0), 0);
+  Dlg->hide();
+  SetRegistryCfgStorage(nullptr);
 }
 
 }  // namespace
