@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
@@ -86,6 +88,23 @@ const TFileItemRec FileItems[] = {
 
 constexpr const char* RepeatWarning = "Heslo není správně zopakováno!";
 constexpr int SynchronizationModule = 22;
+// The key picture of a file whose password the configuration holds.
+QIcon KeyIcon() {
+  static const QIcon icon = [] {
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(QColor(0x80, 0x60, 0x00), 2));
+    g.drawEllipse(QRectF(2, 2, 6, 6));
+    g.drawLine(QPointF(7, 7), QPointF(14, 14));
+    g.drawLine(QPointF(11, 11), QPointF(13, 9));
+    g.drawLine(QPointF(13, 13), QPointF(15, 11));
+    return QIcon(p);
+  }();
+  return icon;
+}
+
 // The version of graphic objects this program writes.
 const TVersion WrittenVersion = TVersion(static_cast<std::uint16_t>(0x0104));
 
@@ -394,7 +413,7 @@ void TGrfInfoDlg::ShowRow(QTreeWidgetItem* It, const TGrfInfoRow& Row) {
   It->setText(colName, QS(Row.Name));
   It->setForeground(colName, Row.Added ? QBrush(Qt::blue) : QBrush());
   const bool hasPassword = !AdminFilePassword(Row.Name).empty();
-  It->setText(colPassword, hasPassword ? QS("🔑") : QString());
+  It->setIcon(colPassword, hasPassword ? KeyIcon() : QIcon());
   It->setData(colPassword, Qt::UserRole, hasPassword);
   It->setText(colError, QS(Row.Error.ToString()));
   It->setForeground(colError, QBrush(ok ? Qt::darkGreen : Qt::red));

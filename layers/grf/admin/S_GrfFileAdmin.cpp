@@ -374,7 +374,7 @@ void TGrfFileAdmin::FileAdopt(const std::string& TableName) {
   cfg->UpdateActiveFile();
   TAdminProgress progress(static_cast<int>(attached.size()), "Přisvojení připojených databází k " + TableName);
   AttachedLoop(
-      attached, [&](const std::string& T) { return AdoptTable(T, password); }, " se nepodařilo adoptovat!");
+      attached, [&](const std::string& T) { return AdoptTable(T, password); }, " se nepodařilo adoptopvat!");
 }
 
 void TGrfFileAdmin::FilePrimaryDb(const std::string& TableName, bool CanCreate, bool CanRestructure) {

@@ -169,8 +169,8 @@ TEST_F(GrfInfoDialog, RowsShowEachFilesStateAndContentSortedByName) {
   EXPECT_EQ(Dlg->Item("Zmizely")->foreground(2).color(), QColor(Qt::red));
   EXPECT_EQ(Dlg->Item("Park")->checkState(0), Qt::Checked);
   EXPECT_EQ(Dlg->Item("Zmizely")->checkState(0), Qt::Unchecked);
-  EXPECT_FALSE(Dlg->Item("Park")->text(1).isEmpty() && Dlg->Item("Tajny")->text(1).isEmpty());
-  EXPECT_TRUE(Dlg->Item("Park")->text(1).isEmpty()) << "no password, no key";
+  EXPECT_FALSE(Dlg->Item("Tajny")->icon(1).isNull()) << "a stored password shows the key";
+  EXPECT_TRUE(Dlg->Item("Park")->icon(1).isNull()) << "no password, no key";
 }
 
 TEST_F(GrfInfoDialog, ColumnTexts) {
