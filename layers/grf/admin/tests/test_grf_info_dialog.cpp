@@ -491,3 +491,56 @@ TEST_F(GrfInfoDialog, TheColumnLayoutIsKeptWithTheDialogsPlacement) {
 
 }  // namespace
 }  // namespace korvi
+
+#include "dbaccess/tables/F_OpenTableDlg.h"
+
+namespace korvi {
+namespace {
+
+TEST_F(GrfInfoDialog, AttachTakesAGraphicTableOfTheLayersDatabaseOnce) {
+  MakeFile("Novy", "");
+  for (const char* table : {"Novy", "Park"}) {
+    SCOPED_TRACE(table);
+    Boxes.clear();
+    Open();
+    TSilentModeScope loud(false);
+    bool chosen = false;
+    // The table choice lists the tables of the layer's database: the test picks one and confirms.
+    auto choose = [&](QWidget* W) {
+      auto* d = dynamic_cast<TOpenTableDlg*>(W);
+      if (!d) return;
+      QList<QTreeWidgetItem*> found;
+      for (int round = 0; round < 50 && found.isEmpty(); ++round) {
+        QApplication::processEvents();
+        for (int i = 0; i < d->Tree()->topLevelItemCount(); ++i) d->Tree()->topLevelItem(i)->setExpanded(true);
+        found = d->Tree()->findItems(QString::fromUtf8(table), Qt::MatchExactly | Qt::MatchRecursive, 0);
+      }
+      if (!found.isEmpty()) {
+        chosen = true;
+        d->Tree()->setCurrentItem(found.front());
+      }
+      if (std::string(table) == "Park")
+        test::WhenModal([&](QWidget* B) {
+          if (auto* box = qobject_cast<TAniDialog*>(B)) {
+            Boxes.push_back(box->Text());
+            QTest::mouseClick(box->OKBtn, Qt::LeftButton);
+          }
+        });
+      QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+    };
+    test::WhenModal(choose, 10000, [](QWidget* W) { return dynamic_cast<TOpenTableDlg*>(W) != nullptr; });
+    QTest::mouseClick(Dlg->findChild<QPushButton*>("A_InsertBtn"), Qt::LeftButton);
+    EXPECT_TRUE(chosen);
+    EXPECT_TRUE(Layer->GrfCfg()->FileExists(table));
+    EXPECT_TRUE(Layer->GrfCfg()->GetFileUse(Layer->GrfCfg()->GetFileIndex(table)));
+    EXPECT_NE(Dlg->Item(table), nullptr);
+    if (std::string(table) == "Park")
+      EXPECT_EQ(Boxes, std::vector<std::string>{"Soubor Park je již připojen!"});
+    else
+      EXPECT_TRUE(Boxes.empty());
+  }
+  EXPECT_EQ(Dlg->Names(), (std::vector<std::string>{"Novy", "Park", "Tajny", "Zmizely"}));
+}
+
+}  // namespace
+}  // namespace korvi
