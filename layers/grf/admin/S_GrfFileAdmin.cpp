@@ -380,6 +380,8 @@ void TGrfFileAdmin::FileAdopt(const std::string& TableName) {
 void TGrfFileAdmin::FilePrimaryDb(const std::string& TableName, bool CanCreate, bool CanRestructure) {
   if (!Right("Db", "Nemáte oprávnění spravovat primární databáze!")) return;
   if (!Attached(TableName, true)) return;
+  // A file whose table vanished gets no new primary databases of its own.
+  if (!TableExists(TableName)) return Warn("Soubor " + TableName + " neexistuje!");
   Ref<IGrfAppInterfaceEx> app = AdminApp();
   Ref<IjivManager> jiv = TablesJIV();
   if (!app || !jiv) return;

@@ -544,3 +544,26 @@ TEST_F(GrfInfoDialog, AttachTakesAGraphicTableOfTheLayersDatabaseOnce) {
 
 }  // namespace
 }  // namespace korvi
+
+namespace korvi {
+namespace {
+
+TEST_F(GrfInfoDialog, InternalDatabasesAreCheckedForEverySelectedFile) {
+  const TjivFields fields = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, "Číslo")});
+  const TjivIndices indices = MakeJivIndices({TjivIndex::Make("Id", "Id", "Číslo", true, true, false, false)});
+  App->RegisterDatabase(1, "_Str", TVersion(0x0100), JivFieldsDataSize(fields), fields, indices, {}, "");
+  Open();
+  Click("Park");
+  Click("Zmizely", Qt::ControlModifier);
+  ASSERT_TRUE(Dlg->Command("DbMnu")->isEnabled());
+  Run(Dlg->Command("DbMnu"), {{"", {"1", "0"}}});
+  EXPECT_EQ(Lines, (std::vector<std::string>{"Park", "Park_Str: založeno", "Zkontrolováno 1 databází", "Zmizely"}));
+  EXPECT_EQ(Boxes, std::vector<std::string>{"Soubor Zmizely neexistuje!"}) << "a vanished file gets no orphan tables";
+  TStringList tables;
+  Mgr->TableList("eng", "DATA", tables);
+  EXPECT_GE(tables.IndexOf("Park_Str"), 0);
+  EXPECT_LT(tables.IndexOf("Zmizely_Str"), 0);
+}
+
+}  // namespace
+}  // namespace korvi
