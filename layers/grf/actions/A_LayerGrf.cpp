@@ -236,8 +236,9 @@ const TGuardRec Guards[] = {
      dbaNone, false, true},
     {"A_EditObjLevels", "EditObjLevels", "Nemáte oprávnění k editaci vrstev aplikačního souboru", fanLevels, dbaNone,
      false, false},
+    // The palette of the active file is edited: its own synchronisation is asked, not the work file's.
     {"A_EditObjPalette", "EditObjPalette", "Nemáte oprávnění k editaci palety aplikačního souboru", fanPalette, dbaNone,
-     true, false},
+     false, false},
     {"A_EditObjLinkTable", "EditObjLinkTable",
      "Nemáte oprávnění k editaci tabulky připojených souborů aplikačního souboru", fanLinkTable, dbaNone, false, false},
     {"A_EditObjLinkDbTable", "EditObjLinkDbTable",
@@ -343,12 +344,19 @@ TLayerGrfActions::TLayerGrfActions(QObject* Owner, Ref<IGrfAppEnv> Env) : TMapAc
     if (!app->FileAccessAnyAction(layer->ActiveTableName(), dbaDelete, msg)) return Warn(msg);
     Open("A_FastDelete");
   });
+  // The style file's commands check their right again: a shortcut or a toolbar reaches them
+  // whatever the menu shows.
   for (const char* n : {"A_EditStyleObjPalette", "A_EditStyleObjLinkTable", "A_EditStyleDefs"})
     Connect(n, [this, name = std::string(n)] {
+      if (!StyleRight(name)) return;
       std::string msg;
       const std::string db = Hooks.LayerDatabase ? Hooks.LayerDatabase() : std::string();
       if (FEnv && !FEnv->SyncTableAccess(db, StylesTable, false, msg)) return Warn(msg);
       Open(name);
+    });
+  for (const char* n : {"A_EditObjStyles", "A_EditObjStyleThemes", "A_EditObjLabelThemes"})
+    Connect(n, [this, name = std::string(n)] {
+      if (StyleRight(name)) Open(name);
     });
   Connect("A_EditCodeBook", [this] {
     std::string db, table;
@@ -364,7 +372,8 @@ TLayerGrfActions::TLayerGrfActions(QObject* Owner, Ref<IGrfAppEnv> Env) : TMapAc
     const std::string n = r.Name;
     bool own = n == "A_SyncTest" || n == "A_FastDelete" || n == "A_EditCodeBook" || n == "A_GrfBrwSql" ||
                n == "A_GrfSelectGraphic" ||
-               n == "A_EditStyleObjPalette" || n == "A_EditStyleObjLinkTable" || n == "A_EditStyleDefs";
+               n == "A_EditStyleObjPalette" || n == "A_EditStyleObjLinkTable" || n == "A_EditStyleDefs" ||
+               n == "A_EditObjStyles" || n == "A_EditObjStyleThemes" || n == "A_EditObjLabelThemes";
     for (const TGuardRec& g : Guards) own = own || n == g.Name;
     if (!own) Connect(r.Name, [this, n] { Open(n); });
   }
@@ -426,6 +435,30 @@ void TLayerGrfActions::Warn(const std::string& Text) const {
 
 void TLayerGrfActions::Fail(const std::string& Text) const {
   if (Hooks.Error) Hooks.Error(Text);
+}
+
+bool TLayerGrfActions::StyleRight(const std::string& Name) {
+  struct TStyleRightRec {
+    const char* Name;
+    const char* Key;
+    const char* Refusal;
+  };
+  static const TStyleRightRec Rights[] = {
+      {"A_EditStyleObjPalette", "Tools\\Grf\\Styles\\EditStyleObjPalette", "Nemáte oprávnění k editaci palety souboru stylů"},
+      {"A_EditStyleObjLinkTable", "Tools\\Grf\\Styles\\EditStyleObjLinkTable",
+       "Nemáte oprávnění k editaci tabulky definičních souborů souboru stylů"},
+      {"A_EditStyleDefs", "Tools\\Grf\\Styles\\EditStyleDefs", "Nemáte oprávnění k editaci definic souboru stylů"},
+      {"A_EditObjStyles", "Tools\\Grf\\Styles\\EditObjStyles\\Edit", "Nemáte oprávnění k editaci definic stylů"},
+      {"A_EditObjStyleThemes", "Tools\\Grf\\Styles\\EditObjStyleThemes", "Nemáte oprávnění k editaci témat stylů"},
+      {"A_EditObjLabelThemes", "Tools\\Grf\\Styles\\EditObjLabelThemes", "Nemáte oprávnění k editaci témat popisek"},
+  };
+  for (const TStyleRightRec& r : Rights)
+    if (Name == r.Name) {
+      if (HasRight(r.Key)) return true;
+      Warn(r.Refusal);
+      return false;
+    }
+  return false;
 }
 
 void TLayerGrfActions::GuardedTool(const std::string& Name) {

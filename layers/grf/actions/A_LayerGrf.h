@@ -181,6 +181,8 @@ private:
   void Open(const std::string& Name);
   // The guarded file tools: right, then file access, then synchronisation, then the opener.
   void GuardedTool(const std::string& Name);
+  // The right of a style-file command, asked again when it runs; false after its warning.
+  bool StyleRight(const std::string& Name);
   void SetReasonHint(QAction* Action, const std::string& Reason);
   void BuildMenus();
   void BuildDatabaseActions(const Ref<TMapMenuItem>& Lists, const Ref<TMapMenuItem>& Find);

@@ -110,11 +110,6 @@ bool Stopped(int Depth) {
 
 }  // namespace
 
-TGrfAdminHooks& GrfAdminHooks() {
-  static TGrfAdminHooks h;
-  return h;
-}
-
 TFastDeleteDlg::TFastDeleteDlg(const Ref<IGrfFile>& File, QWidget* Owner) : QDialog(Owner), FGrfFile(File) {
   setObjectName("FastDeleteDlg");
   setWindowTitle(Q(FormCaption));

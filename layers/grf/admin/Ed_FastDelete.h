@@ -16,6 +16,7 @@
 #include "dbaccess/T_JIV.h"
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
+#include "layers/grf/admin/R_GrfAdminHooks.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -24,10 +25,6 @@ class QPushButton;
 
 namespace korvi {
 
-struct TGrfAdminHooks {
-  std::function<Ref<ILayerGrfApp>()> Layer;
-};
-TGrfAdminHooks& GrfAdminHooks();
 
 // What one deletion removes: the drawable kinds 1 to 9 and the levels.
 struct TFastDeleteChoice {

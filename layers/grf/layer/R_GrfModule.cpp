@@ -18,6 +18,10 @@
 #include "layers/grf/actions/A_LayerGrf.h"
 #include "layers/grf/browser/Br_Grf.h"
 #include "layers/grf/admin/Ed_FastDelete.h"
+#include "layers/grf/admin/Ed_GrfInfoDlg.h"
+#include "layers/grf/admin/S_GrfFileAdmin.h"
+#include "config/Ed_CfgDlg.h"
+#include "config/T_CfgReg.h"
 #include "layers/grf/admin/Ed_ObjFileAccess.h"
 #include "layers/grf/admin/R_FileAccessFile.h"
 #include "layers/grf/browser/Br_Lock.h"
@@ -463,6 +467,103 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     if (Ref<TLayerGRF> l = CurrentGrfLayer())
       TObjFileAccessDlg::Execute(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
   };
+  // --- attached application files ---
+  // The administration of whole files and the table of attached files reach the layer, the
+  // server's table information and the editors of one file through the admin hooks.
+  {
+    TGrfAdminHooks& a = GrfAdminHooks();
+    a.CreateFile = [](const std::string& Table, const std::string& Password, const std::vector<std::string>& Sections) {
+      Ref<TLayerGRF> l = CurrentGrfLayer();
+      return l ? l->CreateGrfFile(Table, Password, Sections) : nullptr;
+    };
+    a.ValidName = [](const std::string& Table, std::string& Reason) {
+      Ref<TLayerGRF> l = CurrentGrfLayer();
+      return l && l->ValidGrfTableName(Table, Reason);
+    };
+    a.AttachedDatabases = [](const std::string& Table) {
+      Ref<TLayerGRF> l = CurrentGrfLayer();
+      return l ? l->AttachedDatabases(Table) : std::vector<std::string>{};
+    };
+    a.TableTime = [](const std::string& Db, const std::string& Table) {
+      TAsc* asc = MapAsc();
+      return asc ? asc->GetTableTime(Db, Table) : TDateTime(0);
+    };
+    a.TableSize = [](const std::string& Db, const std::string& Table) {
+      TAsc* asc = MapAsc();
+      return asc ? asc->GetTableSize(Db, Table) : std::int64_t(0);
+    };
+    a.RefreshControls = [] {
+      if (Ref<TLayerGRF> l = CurrentGrfLayer()) l->RefreshControls();
+    };
+    // Code changes of one attached file: its own password opens its databases, the run checks
+    // the right of the files' table again.
+    a.FileCodeChanges = [](const std::string& Table) {
+      Ref<TLayerGRF> l = CurrentGrfLayer();
+      Ref<IGrfAppInterfaceEx> app = l ? l->AppEx() : nullptr;
+      if (!app || !l->GrfCfg()) return;
+      TCodeChangesRun run;
+      run.Database = l->LayerDatabaseName();
+      run.TableName = Table;
+      run.Password = l->GrfCfg()->FilePassword(Table);
+      run.Right = CodeChangesFilesRight;
+      if (Ref<IAsc> asc = TablesASC()) {
+        run.Owner = asc->AppOwner();
+        run.AppName = asc->AppName();
+      }
+      for (int i = 0, n = app->DatabaseCount(); i < n; ++i) run.Registrations.push_back(app->GetDatabaseRec(i));
+      const std::string db = run.Database;
+      FileCodeChanges(
+          run, [l](const std::string& T) { return l->GrfCfg()->FileExists(T); },
+          [db](std::string& Name) { return TCodeChangesDlg::Execute(db, Name); });
+    };
+    // The editors of one file of the table; each checks its own right and the file's access.
+    a.Editors["FileAccessMnu"] = [](const TJivFullName& T) {
+      return TObjFileAccessDlg::Execute(T.DatabaseName, T.TableName, T.Password);
+    };
+    a.Editors["LevelsMnu"] = [](const TJivFullName& T) {
+      return TObjLevelsDlg::Execute(T.DatabaseName, T.TableName, T.Password);
+    };
+    a.Editors["DefEditMnu"] = [](const TJivFullName& T) {
+      TDefsDlg::Execute(T.DatabaseName, T.TableName, T.Password);
+      return true;
+    };
+    a.Editors["FastDeleteMnu"] = [](const TJivFullName& T) {
+      TFastDeleteDlg::Execute(T);
+      return true;
+    };
+    // The file's own settings in the universal settings dialog over a store of their own.
+    a.Editors["A_Cfg"] = [](const TJivFullName& T) {
+      Ref<TLayerGRF> l = CurrentGrfLayer();
+      Ref<TLayerGrfCfg> cfg = l ? l->GrfCfg() : nullptr;
+      Ref<IGrfFileCfg> f = cfg ? cfg->GetFileCfg(cfg->GetFileIndex(T.TableName)) : nullptr;
+      if (!f) return false;
+      Ref<IMapCfgStore> store = NewMapCfgStorage();
+      f->SaveConfiguration(*store, "GrfFile");
+      auto reg = MakeRef<TCfgReg>(store);
+      f->RegisterConfiguration(reg, "GrfFile", "Soubor " + T.TableName);
+      if (!TUniCfgDlg::Execute("Nastavení souboru", reg->RegFrames(), store)) return false;
+      f->LoadConfiguration(*store, "GrfFile");
+      return true;
+    };
+  }
+  h.Openers["A_GrfInfoTable"] = [] { TGrfInfoDlg::Execute(); };
+  h.Openers["A_ShowFileInfo"] = [] {
+    if (Ref<TLayerGRF> l = CurrentGrfLayer()) TGrfFileAdmin().FileInfo(l->ActiveTableName());
+  };
+  // The level table of the active file; confirmed, the file's settings, the active level, the
+  // work files, the display tool window and the active-level toolbar follow the new levels.
+  h.Openers["A_EditObjLevels"] = [] {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    if (!l || !TObjLevelsDlg::Execute(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword())) return;
+    if (Ref<TLayerGrfCfg> cfg = l->GrfCfg()) {
+      if (Ref<IGrfFileCfg> active = cfg->ActiveFileCfg()) active->Update();
+      cfg->UpdateActiveLevel();
+    }
+    l->WorkUpdate();
+    LayerDisplayUpdateData();
+    TTbActiveLevel::UpdateData();
+  };
+  // --- end of attached application files ---
   h.BrowseDatabase = [](std::uint16_t Level) { BrowseLevelDatabase(Level); };
   h.FindByDatabase = [](std::uint16_t Level) { FindByLevelDatabase(Level); };
   // The bulk update of the work objects' records goes through the layer, which asks the

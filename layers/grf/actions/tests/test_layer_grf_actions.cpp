@@ -379,6 +379,44 @@ TEST(LayerGrfActions, GuardedToolsCheckRightThenFileAccessThenSynchronisation) {
   EXPECT_EQ(F.Env->HasRightCalls, asked);
 }
 
+// A shortcut or a toolbar reaches the style file's commands whatever the menu shows: each asks
+// its right again when it runs.
+TEST(LayerGrfActions, StyleFileCommandsCheckTheirRightAgain) {
+  TActionsFixture F;
+  F.Env->AscD->Modules.insert(gamStyleThemes);
+  F.Env->AscD->Modules.insert(gamLabelThemes);
+  F.OpenAll();
+  F.Ready();
+  struct TCase {
+    const char* Name;
+    const char* Key;
+    const char* Refusal;
+  };
+  for (const TCase& c :
+       {TCase{"A_EditStyleObjPalette", "Tools\\Grf\\Styles\\EditStyleObjPalette", "Nemáte oprávnění k editaci palety souboru stylů"},
+        TCase{"A_EditStyleObjLinkTable", "Tools\\Grf\\Styles\\EditStyleObjLinkTable",
+              "Nemáte oprávnění k editaci tabulky definičních souborů souboru stylů"},
+        TCase{"A_EditStyleDefs", "Tools\\Grf\\Styles\\EditStyleDefs", "Nemáte oprávnění k editaci definic souboru stylů"},
+        TCase{"A_EditObjStyles", "Tools\\Grf\\Styles\\EditObjStyles\\Edit", "Nemáte oprávnění k editaci definic stylů"},
+        TCase{"A_EditObjStyleThemes", "Tools\\Grf\\Styles\\EditObjStyleThemes", "Nemáte oprávnění k editaci témat stylů"},
+        TCase{"A_EditObjLabelThemes", "Tools\\Grf\\Styles\\EditObjLabelThemes", "Nemáte oprávnění k editaci témat popisek"}}) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(F.A(c.Name)->isEnabled());
+    F.Env->Rights.clear();
+    F.Env->Rights[c.Key] = false;
+    F.Opened.clear();
+    F.Warnings.clear();
+    F.A(c.Name)->trigger();
+    EXPECT_TRUE(F.Opened.empty());
+    EXPECT_EQ(F.Warnings, std::vector<std::string>{c.Refusal});
+    F.Env->Rights.clear();
+    F.Warnings.clear();
+    F.A(c.Name)->trigger();
+    EXPECT_EQ(F.Opened, std::vector<std::string>{c.Name});
+    EXPECT_TRUE(F.Warnings.empty());
+  }
+}
+
 TEST(LayerGrfActions, QueryTextsAreRewrittenAndOnlyOneSelectRuns) {
   EXPECT_EQ(SqlQueryWithRowNumber("  SELECT a, b FROM t "), "SELECT SYSTEM_ROW#, a, b FROM t");
   EXPECT_EQ(SqlQueryWithSelect(SqlQueryWithRowNumber("SELECT Kind, Level FROM t")),
