@@ -7,6 +7,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -414,20 +416,19 @@ TEST_F(Situations, OlderPicturesGoOnlyAfterTheNewOneIsStored) {
   const TSituationStored same = StoreSituation("DATA", "Park", "", obj, "STROM 3", "\xFF\xD8 b");
   EXPECT_TRUE(same.Found);
   EXPECT_EQ(same.Deleted, 1);
-  std::vector<TDoc> docs = Docs(3);
-  ASSERT_EQ(docs.size(), 2u);
-  EXPECT_EQ(docs[0].Caption, "Strom 3");
-  EXPECT_EQ(docs[0].Topic, "Situace");
-  EXPECT_EQ(docs[1].Topic, "Fotky");
+  // The object's documents as "topic caption content", in that order (their numbers are random).
+  auto held = [this] {
+    std::vector<std::string> r;
+    for (const TDoc& d : Docs(3)) r.push_back(d.Topic + " " + d.Caption + " " + DocBytes(d.Id));
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  EXPECT_EQ(held(), (std::vector<std::string>{"Fotky Strom 3 \xFF\xD8 c", "Situace Strom 3 \xFF\xD8 b"}));
   // New content: the new picture is the only drawing left.
   const TSituationStored fresh = StoreSituation("DATA", "Park", "", obj, "Strom 3", "\xFF\xD8 d");
   EXPECT_FALSE(fresh.Found);
   EXPECT_EQ(fresh.Deleted, 1);
-  docs = Docs(3);
-  ASSERT_EQ(docs.size(), 2u);
-  EXPECT_EQ(DocBytes(docs[0].Id), "\xFF\xD8 c");
-  EXPECT_EQ(DocBytes(docs[1].Id), "\xFF\xD8 d");
-  EXPECT_EQ(docs[1].Topic, "Situace");
+  EXPECT_EQ(held(), (std::vector<std::string>{"Fotky Strom 3 \xFF\xD8 c", "Situace Strom 3 \xFF\xD8 d"}));
 }
 
 TEST_F(Situations, RunOverSeveralObjectsDrawsWithStoredOrDefaultFramingAndWritesNoRecord) {
