@@ -204,8 +204,16 @@ QImage SituationPicture(const Ref<IGrfObject>& Obj, const TSituationView& View, 
 
 bool SituationJpeg(const QImage& Picture, std::string& Jpeg) {
   Jpeg.clear();
-  // JPEG has no alpha: the encoder gets the RGB pixels, as the picture is drawn opaque.
-  const QImage rgb = Picture.format() == QImage::Format_RGB888 ? Picture : Picture.convertToFormat(QImage::Format_RGB888);
+  // JPEG has no alpha: the encoder gets the RGB pixels. The page is drawn opaque, so its 32-bit
+  // pixels are taken as they stand (the writer reads them line by line) instead of being copied
+  // into a second image first.
+  QImage rgb;
+  if (Picture.format() == QImage::Format_RGB32)
+    rgb = Picture;
+  else if (Picture.format() == QImage::Format_ARGB32)
+    rgb = QImage(Picture.constBits(), Picture.width(), Picture.height(), Picture.bytesPerLine(), QImage::Format_RGB32);
+  else
+    rgb = Picture.convertToFormat(QImage::Format_RGB32);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
