@@ -22,7 +22,9 @@
 #include "mapview/T_MapWindow.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/T_GrfObject.h"
+#include "printing/M_Print.h"
 #include "rtl/Stream.h"
+#include "shell/startup/MapInterface.h"
 #include "ui/R_Cursor.h"
 #include "ui/R_Msg.h"
 #include "ui/R_Progress.h"
@@ -67,8 +69,24 @@ void Line(TAniDialogType Kind, const std::string& Text) {
     ProgressMessage(Text);
 }
 
+// The print manager's settings, as a printed map has them.
 TSituationPaintCfg PaintCfg() {
-  return SituationHooks().PaintCfg ? SituationHooks().PaintCfg() : TSituationPaintCfg{};
+  if (SituationHooks().PaintCfg) return SituationHooks().PaintCfg();
+  TSituationPaintCfg c;
+  Ref<TMapInterface> reg = MapRegistry();
+  if (Ref<IPrintMgr> print = reg ? reg->As<IPrintMgr>(msPrint) : nullptr) {
+    const TPrintCfgRec& p = print->Cfg();
+    c.BackgroundColor = p.BackgroundColor;
+    c.ErrorColor = p.ErrorColor;
+    c.ConflictColor = p.ConflictColor;
+    c.ResolveConflict = p.ResolveConflict;
+    c.Monochrome = p.Monochrome;
+    c.Saturated = p.Saturated;
+    c.RenderQuality = p.RenderQuality;
+    c.PixelZoom = p.PixelZoom;
+    c.PointZoom = p.PointZoom;
+  }
+  return c;
 }
 
 IMapWindow* ActiveWindow() {

@@ -64,7 +64,8 @@ struct TSituationHooks {
   // not start. Without it (the program carries no cut-out mode) the view to show is confirmed at
   // once.
   std::function<bool(const TSituationView& Default, const TSituationView& View, TSituationDone Done)> CutOutMode;
-  // The print manager's settings; the defaults without it.
+  // The settings of the picture; the print manager's of the registry without it (the defaults
+  // without a print manager).
   std::function<TSituationPaintCfg()> PaintCfg;
   // The question before a run over several objects; the question box without it.
   std::function<bool(const std::string& Text)> Question;

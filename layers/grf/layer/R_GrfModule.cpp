@@ -20,6 +20,7 @@
 #include "layers/grf/admin/Ed_FastDelete.h"
 #include "layers/grf/admin/Ed_ObjFileAccess.h"
 #include "layers/grf/admin/R_FileAccessFile.h"
+#include "layers/grf/admin/R_GrfReports.h"
 #include "layers/grf/browser/Br_Lock.h"
 #include "base/R_Polyline.h"
 #include "mapview/T_MapProjection.h"
@@ -463,6 +464,14 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     if (Ref<TLayerGRF> l = CurrentGrfLayer())
       TObjFileAccessDlg::Execute(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
   };
+  // --- reports of the selected objects ---
+  // The reports submenu of the object tools and of the identification page: the layer of the
+  // moment fills it with the report templates of its first work object's level (left as it is
+  // without the reports module or a report host).
+  ObjectToolHooks().ReportPopup = [](QMenu* Menu) {
+    if (Ref<TLayerGRF> l = CurrentGrfLayer()) GrfReportPopup(*l, Menu);
+  };
+  // --- end of reports of the selected objects ---
   h.BrowseDatabase = [](std::uint16_t Level) { BrowseLevelDatabase(Level); };
   h.FindByDatabase = [](std::uint16_t Level) { FindByLevelDatabase(Level); };
   // The bulk update of the work objects' records goes through the layer, which asks the
