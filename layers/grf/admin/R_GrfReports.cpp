@@ -8,6 +8,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_Template.h"
 #include "layers/grf/I_GrfLayerState.h"
+#include "layers/grf/admin/Ed_FastDelete.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "rtl/StringList.h"
 #include "ui/R_Cursor.h"
@@ -72,7 +73,6 @@ void GrfReportPopup(ILayerGrfApp& Layer, QMenu* Menu) {
   Ref<ITemplateMgr> store = Templates();
   if (!store) return;
   const std::string group = "Db" + rec.SuffixName;
-  Ref<ILayerGrfApp> layer(&Layer);
   for (TTemplateAccess access : {tacFactory, tacCommon, tacPrivate}) {
     TStringList names;
     store->ListNames(tmFastReport, group, access, names);
@@ -82,7 +82,12 @@ void GrfReportPopup(ILayerGrfApp& Layer, QMenu* Menu) {
       a->setData(static_cast<int>(access));
       const int image = access == tacPrivate ? 126 : access == tacCommon ? 127 : 0;
       if (image > 0 && AplikRes()) a->setIcon(AplikRes()->Images.Icon(image));
-      QObject::connect(a, &QAction::triggered, Menu, [layer, access, name] { GrfReport(*layer, access, name); });
+      // The layer of the moment runs the report: the submenu outlives a log-in and must not hold
+      // the layer of an ended one.
+      QObject::connect(a, &QAction::triggered, Menu, [access, name] {
+        Ref<ILayerGrfApp> layer = GrfAdminHooks().Layer ? GrfAdminHooks().Layer() : nullptr;
+        if (layer) GrfReport(*layer, access, name);
+      });
     }
     Menu->addSeparator();
   }

@@ -27,7 +27,7 @@ std::string GrfReportCopyStatement(const std::string& TempTable, const std::stri
 
 // Fills Menu with the templates of the first work object's level: factory, common and private
 // ones, each group followed by a separator; an item's data is its access, its click runs the
-// report. Nothing happens without module 13, a report host or work objects; a level without a
+// report on the layer of GrfAdminHooks(). Nothing happens without module 13, a report host or work objects; a level without a
 // primary database is an error box and leaves the submenu as it was.
 void GrfReportPopup(ILayerGrfApp& Layer, QMenu* Menu);
 // Runs the template of that access and name over the records of the selected objects; false

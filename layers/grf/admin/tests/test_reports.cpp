@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTest>
 
 #include <algorithm>
 #include <map>
@@ -15,6 +16,7 @@
 #include "dbaccess/tables/I_ReportHost.h"
 #include "dbaccess/tables/S_Template.h"
 #include "layers/grf/S_DbFile.h"
+#include "layers/grf/admin/Ed_FastDelete.h"
 #include "layers/grf/admin/R_GrfReports.h"
 #include "layers/grf/layer/tests/WorkObjectsKit.h"
 #include "rtl/StringList.h"
@@ -98,6 +100,7 @@ protected:
   void SetUp() override {
     TWorkObjectsFixture::SetUp();
     Reg->SetTemplate(Store);
+    GrfAdminHooks().Layer = [this] { return Ref<ILayerGrfApp>(Layer); };
     SetReportHost(Host);
     App->RegisterDatabase(1, "_L1", TVersion(0x0100), 15, DbFields(), {DbIndex()}, TWizardFields(5), "");
     Ref<IDbFile> db = App->PrimaryDatabase("Park", "", 1, true, false);
@@ -114,6 +117,7 @@ protected:
     db->Close();
   }
   void TearDown() override {
+    GrfAdminHooks() = TGrfAdminHooks{};
     SetReportHost(nullptr);
     TWorkObjectsFixture::TearDown();
   }
@@ -240,7 +244,10 @@ TEST_F(Reports, ClickedTemplateReportsTheRecordsOfTheSelectedObjectsAsSqlite) {
   for (QAction* a : menu.actions())
     if (a->text() == "seznam stromů") item = a;
   ASSERT_TRUE(item);
-  item->trigger();
+  // The user opens the submenu and clicks the item.
+  menu.popup(QPoint(0, 0));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+  QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(item).center());
   ASSERT_EQ(Host->Templates.size(), 1u);
   EXPECT_EQ(Host->Templates[0].Name, "seznam stromů");
   EXPECT_EQ(Host->Templates[0].Access, tacCommon);
