@@ -110,12 +110,20 @@ TEST_F(ObjectInfo, NoneOrSeveralObjectsGiveTheAnalysisOfTheSelection) {
     EXPECT_NE(Pages[0].find("<h1>Vybrané objekty - Park</h1>"), std::string::npos);
     EXPECT_EQ(Lint[0], "");
   }
-  // Three trees of one level and kind: one row of the analysis counts them.
+  // Three trees of one level and kind: one row of the analysis counts them, with the smallest
+  // and largest bounds of their rectangles.
   Select({1, 2, 3});
   Pages.clear();
   GrfInfo(*Layer);
   ASSERT_EQ(Pages.size(), 1u);
-  EXPECT_NE(Pages[0].find("<table"), std::string::npos) << Pages[0];
+  const std::string& p = Pages[0];
+  const std::size_t row = p.find("<td align=\"left\" valign=\"top\"><b>Stromy</b></td>");
+  ASSERT_NE(row, std::string::npos) << p;
+  const std::string cells = p.substr(row, p.find("</tr>", row) - row);
+  EXPECT_NE(cells.find("<b>Bod</b>"), std::string::npos) << cells;
+  EXPECT_NE(cells.find(">3</th>"), std::string::npos) << cells;
+  EXPECT_NE(cells.find(">700&nbsp;010</td>"), std::string::npos) << cells;
+  EXPECT_NE(cells.find(">700&nbsp;030</td>"), std::string::npos) << cells;
   EXPECT_TRUE(Boxes.empty());
 }
 
