@@ -58,6 +58,8 @@ std::string KeepBlanks(const std::string& Text) {
 // The first work object read, its file open; none after the box of Kind (the opening of the
 // work file shows its own message).
 Ref<IGrfObject> ReadWorkObject(ILayerGrfApp& Layer, TAniDialogType Kind) {
+  // The full name brings the work stack up to date with the selection before the file opens.
+  Layer.WorkTable();
   Ref<IGrfFile> file;
   if (!Layer.WorkFile(true, file) || !file) return nullptr;
   std::string error;

@@ -340,14 +340,15 @@ void Situation(ILayerGrfApp& Layer) {
   Ref<IGrfAppInterfaceEx> app = AppOf(Layer);
   std::string why;
   if (app && !app->PrepareAction(dbaSituation, why)) return MessageError(why);
-  // The full name brings the work stack up to date with the selection first.
+  // The full name brings the work stack up to date with the selection; then the work file, as
+  // without one the cut-out table would be named "_Cut" and made for no file.
   const TJivFullName work = Layer.WorkTable();
+  Ref<IGrfFile> file;
+  if (!Layer.WorkFile(true, file) || !file) return;
   const std::string cutName = work.TableName + "_Cut";
   TJivError e;
   Ref<ICutOutFile> cut = TCutOutFile::Open(work.DatabaseName, cutName, e);
   if (!cut) return MessageJivTableError(work.DatabaseName, cutName, JivErrorText(e));
-  Ref<IGrfFile> file;
-  if (!Layer.WorkFile(true, file) || !file) return;
   // The picture takes the draw order, the rotation and the overlays of the active map window:
   // without one there is nothing to draw, for one object as for many.
   IMapWindow* window = ActiveWindow();

@@ -505,3 +505,20 @@ TEST_F(Situations, WithoutACutOutModeTheStoredViewIsDrawnAtOnce) {
 
 }  // namespace
 }  // namespace korvi
+
+namespace korvi {
+namespace {
+
+TEST_F(Situations, WithoutAWorkFileNothingIsMade) {
+  // The active file switched off: the selection's work has no file.
+  Layer->GrfCfg()->SetFileUse(0, false);
+  Layer->WorkUpdate();
+  test::TTestLog log("situation-nofile");
+  Situation(*Layer);
+  EXPECT_FALSE(Pending);
+  EXPECT_NE(log.Text().find("Není vybrán žádný soubor pro práci!"), std::string::npos) << log.Text();
+  EXPECT_FALSE(Mgr->TableExists(Mgr->DefaultSession(), "DATA", "_Cut"));
+}
+
+}  // namespace
+}  // namespace korvi
