@@ -111,8 +111,7 @@ bool SameCaption(const std::string& A, const std::string& B) {
   return QString::fromStdString(A).compare(QString::fromStdString(B), Qt::CaseInsensitive) == 0;
 }
 
-// Whether the open work file is the file of the layer's selection: only then are its objects
-// the selected ones.
+// The layer's selection, whose objects a run over several objects draws.
 Ref<ISelectFile> Selection(ILayerGrfApp& Layer) {
   Ref<ILayerGrfState> state = QueryInterface<ILayerGrfState>(Ref<ILayerGrfApp>(&Layer));
   return state ? state->SelectFile() : nullptr;
