@@ -303,6 +303,13 @@ TEST_F(Situations, PictureIsTheJpegOfThePageThatIdentifyReads) {
   for (int y = 0; y < picture.height(); y += 3)
     for (int x = 0; x < picture.width(); x += 3) drawn += picture.pixel(x, y) != bg;
   EXPECT_GT(drawn, 0);
+  // Without the object on top the layer's own drawing is still there.
+  const QImage layerOnly = SituationPicture(nullptr, TSituationView{obj->Origin(), 1000, 0}, 0);
+  int layerDrawn = 0;
+  for (int y = 0; y < layerOnly.height(); y += 3)
+    for (int x = 0; x < layerOnly.width(); x += 3) layerDrawn += layerOnly.pixel(x, y) != bg;
+  EXPECT_GT(layerDrawn, 0);
+  EXPECT_NE(layerOnly, picture);
 
   std::string jpeg;
   ASSERT_TRUE(SituationJpeg(picture, jpeg));
