@@ -24,6 +24,7 @@
 #include "config/T_CfgReg.h"
 #include "layers/grf/admin/Ed_ObjFileAccess.h"
 #include "layers/grf/admin/R_FileAccessFile.h"
+#include "layers/grf/admin/R_GrfReports.h"
 #include "layers/grf/browser/Br_Lock.h"
 #include "base/R_Polyline.h"
 #include "mapview/T_MapProjection.h"
@@ -342,11 +343,6 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     // The program may carry no localisation manager: the view is then centred alone.
     if (group->ObjectCount() > 0) CentreOn(Ref<IGrfObject>(group));
   };
-  // The level table of the active file.
-  h.Openers["A_EditObjLevels"] = [] {
-    if (Ref<TLayerGRF> l = CurrentGrfLayer())
-      TObjLevelsDlg::Execute(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
-  };
   // The definitions table of the active file; its picker by look is the editing modes' picker and
   // its editor the definition editor (which also answers the object toolbar while it is open).
   InstallDefinitionEditor();
@@ -564,6 +560,14 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     TTbActiveLevel::UpdateData();
   };
   // --- end of attached application files ---
+  // --- reports of the selected objects ---
+  // The reports submenu of the object tools and of the identification page: the layer of the
+  // moment fills it with the report templates of its first work object's level (left as it is
+  // without the reports module or a report host).
+  ObjectToolHooks().ReportPopup = [](QMenu* Menu) {
+    if (Ref<TLayerGRF> l = CurrentGrfLayer()) GrfReportPopup(*l, Menu);
+  };
+  // --- end of reports of the selected objects ---
   h.BrowseDatabase = [](std::uint16_t Level) { BrowseLevelDatabase(Level); };
   h.FindByDatabase = [](std::uint16_t Level) { FindByLevelDatabase(Level); };
   // The bulk update of the work objects' records goes through the layer, which asks the
