@@ -110,6 +110,10 @@ public:
   // the maintenance file and only with an active maintenance area (its Specif), a greenery object
   // never in the maintenance file.
   Ref<IGrfObject> ObjectForCreation(TDBAction Action, TGrfKind Kind, std::uint16_t Level) override;
+  // When the active file changed: the maintenance file keeps level 210 and no greenery level, any
+  // other file every greenery level and not 210, each under its caption; a difference is put
+  // right on the user's yes.
+  void AfterActiveFileChange() override;
   // The maintenance areas' document links: shown with the view right, edited with the file access
   // to the maintenance databases and the edit right.
   bool GetOtherPermited(const std::string& TableName, TDBAction Action, const TGrfIdt& Idt) override;

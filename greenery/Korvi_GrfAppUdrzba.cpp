@@ -1,8 +1,11 @@
 // The maintenance hooks of the greenery application: what may be created where, and the rights on
 // the maintenance areas' documents.
+#include <algorithm>
+
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "greenery/Korvi_GrfAppInterface.h"
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
+#include "objects/nonvisual/T_ObjLevels.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {
@@ -12,6 +15,80 @@ namespace {
 constexpr std::uint16_t UdrzbaLevel = 210;
 
 }  // namespace
+
+namespace {
+
+bool IsDbLevel(std::uint16_t Level) {
+  const std::vector<std::uint16_t>& db = DbLevels();
+  return std::find(db.begin(), db.end(), Level) != db.end();
+}
+
+// Whether the file's levels differ from what the file must hold: the maintenance file level 210
+// under its caption and none of the greenery levels, any other file every greenery level under
+// its caption and not level 210. Recs are the application's levels in registration order.
+bool PrescribedLevelsDiffer(INVLevels& Levels, const TGrfAppLevelRecs& Recs, bool Udrzba) {
+  for (const TGrfAppLevelRec& r : Recs) {
+    const bool present = Levels.GetLevelExists(r.Number);
+    if (r.Number == UdrzbaLevel) {
+      if (Udrzba ? !present || Levels.GetLevelName(r.Number) != r.Name : present) return true;
+    } else if (IsDbLevel(r.Number)) {
+      if (Udrzba ? present : !present || Levels.GetLevelName(r.Number) != r.Name) return true;
+    }
+  }
+  return false;
+}
+
+// Brings the file's levels to what PrescribedLevelsDiffer asks.
+void PrescribeLevels(INVLevels& Levels, const TGrfAppLevelRecs& Recs, bool Udrzba) {
+  for (const TGrfAppLevelRec& r : Recs) {
+    const bool wanted = r.Number == UdrzbaLevel ? Udrzba : IsDbLevel(r.Number) ? !Udrzba : false;
+    if (r.Number != UdrzbaLevel && !IsDbLevel(r.Number)) continue;
+    if (!wanted) {
+      if (Levels.GetLevelExists(r.Number)) Levels.RemoveLevel(r.Number);
+    } else if (!Levels.GetLevelExists(r.Number)) {
+      Levels.AddLevel(r.Number, r.Name);
+    } else if (Levels.GetLevelName(r.Number) != r.Name) {
+      Levels.SetLevelName(r.Number, r.Name);
+    }
+  }
+}
+
+}  // namespace
+
+void TKorviGrfAppInterface::AfterActiveFileChange() {
+  // In place of the generic level synchronisation: a greenery file holds the prescribed levels.
+  Ref<ILayerGrfApp> layer = Env() ? Env()->LayerGrf() : nullptr;
+  if (!layer || !layer->IsActiveFile()) return;
+  const std::string table = layer->ActiveTableName();
+  const bool udrzba = FCfg.UseUdrzba && UpperCase(table) == UpperCase(FCfg.UdrzbaName);
+  const std::string database = layer->ActiveDatabaseName();
+  const TJivFullName full = TJivFullName::Make(database, table, layer->ActivePassword());
+  Ref<IMapObject> cached = Env()->Definition(ltGrf, full, 128, 0, 0);
+  auto* known = dynamic_cast<INVLevels*>(cached.get());
+  TGrfAppLevelRecs recs;
+  for (int i = 0; i < LevelCount(); ++i) recs.push_back(GetLevelRec(i));
+  if (known && !PrescribedLevelsDiffer(*known, recs, udrzba)) return;
+  if (!Question("Aktualizovat předepsané vrstvy v souboru " + table + "?")) return;
+
+  Ref<IGrfFile> file;
+  if (!layer->ActiveFile(true, file) || !file) return;
+  const TGrfIdt idt = TGrfIdt::Make(128, 0, 0, 0);
+  const bool exists = file->ObjectExists(idt);
+  Ref<INVLevels> levels;
+  if (exists) levels = Ref<INVLevels>(dynamic_cast<INVLevels*>(file->ObjectRead(idt).get()));
+  if (!levels) levels = MakeRef<TObjLevels>();
+  PrescribeLevels(*levels, recs, udrzba);
+  levels->SetIdt(idt);
+  const bool written = exists ? file->ObjectReplace(levels, true) : file->ObjectInsert(levels, true);
+  file = nullptr;
+  if (!written) {
+    // A refused write leaves the file as it was; the user hears of it rather than seeing nothing.
+    WarnBox("Předepsané vrstvy v souboru " + table + " nejde zapsat!");
+    return;
+  }
+  Env()->UpdateDefinition(database, table, 128, 0, 0);
+  Env()->ActiveLevelsChanged();
+}
 
 Ref<IGrfObject> TKorviGrfAppInterface::ObjectForCreation(TDBAction Action, TGrfKind Kind, std::uint16_t Level) {
   Ref<ILayerGrfApp> layer = Env() ? Env()->LayerGrf() : nullptr;

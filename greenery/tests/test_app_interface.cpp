@@ -10,6 +10,9 @@
 #include "greenery/Korvi_GrfAppInterface.h"
 #include "greenery/Korvi_T_Db.h"
 #include "greenery/Korvi_WCEData.h"
+#include "layers/grf/S_GRFFile.h"
+#include "objects/nonvisual/R_NVClasses.h"
+#include "objects/nonvisual/T_ObjLevels.h"
 #include "layers/grf/appinterface/tests/AppTestKit.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/R_ObjFactory.h"
@@ -31,6 +34,14 @@ protected:
   void WarnBox(const std::string& Text) override { Warns.push_back(Text); }
   void ErrorBox(const std::string& Text) override { Errors.push_back(Text); }
   void WarningBox(const std::string& Text) override { Warns.push_back(Text); }
+  bool Question(const std::string& Text) override {
+    Questions.push_back(Text);
+    return Answer;
+  }
+
+public:
+  std::vector<std::string> Questions;
+  bool Answer = true;
 };
 
 class KorviApp : public tablestest::TablesFixture {
@@ -375,6 +386,92 @@ TEST_F(KorviApp, AssetEventDataOfRecords) {
     EXPECT_EQ(quantity, c.Quantity);
     EXPECT_EQ(unit, c.Unit);
   }
+}
+
+// A greenery file holds every greenery level under its caption and not the maintenance level; the
+// maintenance file the other way round. A change of active file finds a difference, asks, and on
+// yes writes the file's levels, tells the cache and the level display; on no nothing changes.
+TEST_F(KorviApp, TheActiveFileKeepsThePrescribedLevels) {
+  RegisterNVObjectClasses();
+  App->Activate();
+  TJivError E;
+  Ref<IGrfFile> file = TGrfFile::Open("DATA", "PARK", "", true, E);
+  ASSERT_TRUE(file) << E.ToString();
+  Env->Layer->File = file;
+  // The file closes while the engine still runs, whichever way the test ends.
+  struct TRelease {
+    apptest::TEnvDouble* E;
+    Ref<IGrfFile>& File;
+    ~TRelease() {
+      E->Layer->File = nullptr;
+      File = nullptr;
+    }
+  } release{Env.get(), file};
+  const TGrfIdt key = TGrfIdt::Make(128, 0, 0, 0);
+  auto stored = [&] {
+    Ref<INVLevels> l(dynamic_cast<INVLevels*>(file->ObjectRead(key).get()));
+    if (l) Env->Put("grfdb", "PARK", 128, 0, 0, l);
+    return l;
+  };
+  const std::string question = "Aktualizovat předepsané vrstvy v souboru PARK?";
+  const std::string lawn = App->GetLevel(80).Name;
+
+  // A new file: asked once, then every greenery level under its caption and no 210.
+  Env->Put("grfdb", "PARK", 128, 0, 0, MakeRef<TObjLevels>());
+  App->AfterActiveFileChange();
+  EXPECT_EQ(App->Questions, std::vector<std::string>{question});
+  Ref<INVLevels> l = stored();
+  ASSERT_TRUE(l) << (App->Warns.empty() ? std::string() : App->Warns.back());
+  for (std::uint16_t n : DbLevels()) {
+    EXPECT_TRUE(l->GetLevelExists(n)) << n;
+    EXPECT_EQ(l->GetLevelName(n), App->GetLevel(n).Name) << n;
+  }
+  EXPECT_FALSE(l->GetLevelExists(210));
+  EXPECT_EQ(Env->Updated, std::vector<std::string>{"grfdb/PARK/128"});
+  EXPECT_EQ(Env->LevelsChanged, 1);
+  App->Questions.clear();
+  App->AfterActiveFileChange();
+  EXPECT_TRUE(App->Questions.empty()) << "asked again about a file in order";
+
+  // A renamed lawn level and a maintenance level: asked; no keeps them, yes puts them right. A
+  // level the application does not know stays as it is.
+  l->SetLevelName(80, "Tráva");
+  ASSERT_TRUE(l->AddLevel(210, "Údržba"));
+  ASSERT_TRUE(l->AddLevel(999, "Vlastní kresba"));
+  ASSERT_TRUE(file->ObjectReplace(l, false));
+  stored();
+  App->Answer = false;
+  App->AfterActiveFileChange();
+  EXPECT_EQ(App->Questions.size(), 1u);
+  EXPECT_EQ(stored()->GetLevelName(80), "Tráva");
+  App->Answer = true;
+  App->AfterActiveFileChange();
+  l = stored();
+  EXPECT_EQ(l->GetLevelName(80), lawn);
+  EXPECT_FALSE(l->GetLevelExists(210));
+  EXPECT_EQ(l->GetLevelName(999), "Vlastní kresba");
+
+  // The same file as the maintenance file: level 210 under its caption, no greenery level.
+  TKorviCfgRec cfg = App->Cfg();
+  cfg.UseUdrzba = true;
+  cfg.UdrzbaName = "park";
+  App->SetCfg(cfg);
+  App->Questions.clear();
+  App->AfterActiveFileChange();
+  EXPECT_EQ(App->Questions, std::vector<std::string>{question});
+  l = stored();
+  EXPECT_EQ(l->GetLevelName(210), App->GetLevel(210).Name);
+  for (std::uint16_t n : DbLevels()) EXPECT_FALSE(l->GetLevelExists(n)) << n;
+  EXPECT_TRUE(l->GetLevelExists(999));
+
+  // Without an active file nothing is asked.
+  Env->Layer->HasWorkFile = false;
+  App->Questions.clear();
+  l->RemoveLevel(210);
+  Env->Put("grfdb", "PARK", 128, 0, 0, l);
+  App->AfterActiveFileChange();
+  EXPECT_TRUE(App->Questions.empty());
+  Env->Layer->HasWorkFile = true;
 }
 
 }  // namespace

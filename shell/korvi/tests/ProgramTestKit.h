@@ -57,7 +57,9 @@ protected:
   std::string FRoot;
 };
 
-// Answers "Ano" to the first question box that shows (Seen is called with it first).
+// Answers "Ano" to every question box that shows until it is stopped, as a new user agrees to
+// what the first log-in asks (the application file created, its prescribed levels written); Seen
+// is called with each box first.
 class TAnswerYes {
 public:
   explicit TAnswerYes(std::function<void(QWidget* Box)> Seen = nullptr) : FSeen(std::move(Seen)) {
@@ -74,7 +76,6 @@ private:
       if (!w->isVisible() || !qobject_cast<QDialog*>(w)) continue;
       for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
         if (b->isVisible() && b->text().remove(QLatin1Char('&')) == QStringLiteral("Ano")) {
-          FTimer.stop();
           if (FSeen) FSeen(w);
           FAnswered = true;
           b->click();
