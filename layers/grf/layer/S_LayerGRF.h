@@ -365,18 +365,22 @@ public:
   // otherwise or when they cannot be opened (after the open-error box).
   Ref<IDocumentLinkFile> WorkDocumentLinkFile();
   void RedrawMapWindows();
-  void Archive() override { NotYet("Archiv akcí"); }
-  void Info() override { NotYet("Informace"); }
+  // The archived actions that touched the work objects, in the archive's action browser.
+  void Archive() override;
+  // The information report of the single work object, or the analysis of the selection.
+  void Info() override;
   // Shows the record of the single work object read-only through the application.
   void DbShow() override;
-  void DbHistory() override { NotYet("Historie záznamu"); }
+  // The history of the first work object's record.
+  void DbHistory() override;
   // Edits the record of the single work object through the application, under a lock of the
   // object, and writes the graphic object back when the application changed it (under a new
   // identity too). True when the graphic object was written.
   bool EditRecord();
   void DbEditation() override { EditRecord(); }
   void DbUpdate() override;
-  void Situation() override { NotYet("Situace"); }
+  // The situation drawings of the work objects, stored as their documents.
+  void Situation() override;
   // Locks the work objects permanently with a description and an expiry the user gives, or
   // releases their permanent locks (others' only with the right to unlock for all users); each
   // object's failure is a line of the progress.
