@@ -18,6 +18,7 @@
 #include "layers/grf/actions/A_LayerGrf.h"
 #include "layers/grf/browser/Br_Grf.h"
 #include "layers/grf/admin/Ed_FastDelete.h"
+#include "layers/grf/codes/R_CodesInstall.h"
 #include "layers/grf/admin/Ed_GrfInfoDlg.h"
 #include "layers/grf/admin/S_GrfFileAdmin.h"
 #include "config/Ed_CfgDlg.h"
@@ -346,6 +347,8 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
   // The definitions table of the active file; its picker by look is the editing modes' picker and
   // its editor the definition editor (which also answers the object toolbar while it is open).
   InstallDefinitionEditor();
+  // The code-book window and the link tables window open from the layer's commands.
+  InstallCodeBookWindows();
   TDefsDlg::PickerHook() = [](const TJivFullName& Table, std::uint8_t Kind, std::int32_t& Number) {
     std::string name;
     return TDefSelectDlg::Select(Table, Kind, name, Number);

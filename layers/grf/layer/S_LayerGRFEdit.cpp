@@ -120,6 +120,8 @@ void TLayerGRF::GrfEditation() {
   FEditIdt = idt;
   edit->PutCallBack([self](TDBAction A, bool Ok, const Ref<IGrfObject>& O) { self->GrfEditationDone(A, Ok, O); });
   edit->StartMemory();
+  // A group opens with all its members chosen, so that a move or a style applies to the whole.
+  if (obj->Kind() == 8) edit->SelectAll();
   const TGrfAppLevelRec rec = FAppInterface ? FAppInterface->GetLevel(obj->Level()) : TGrfAppLevelRec{};
   edit->SetAllowEditAttributes(rec.AllowEditAttributes ||
                                (FAppInterface && !FAppInterface->GetStyleThemeExists(FGrfCfg ? FGrfCfg->ActiveStyleTheme() : 0)));
