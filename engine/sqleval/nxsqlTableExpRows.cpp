@@ -431,6 +431,12 @@ TRecordBlockPool& RecordBlockPool() {
 TnxSqlRecordBlocks::TnxSqlRecordBlocks(std::size_t aRecordLen)
     : FLen(std::max<std::size_t>(aRecordLen, 1)), FPerBlock(std::max<std::size_t>(kRecordBlockBytes / FLen, 1)) {}
 
+TnxSqlRecordBlocks::TnxSqlRecordBlocks(TnxSqlRecordBlocks&& aOther) noexcept
+    : FLen(aOther.FLen), FPerBlock(aOther.FPerBlock), FCount(aOther.FCount), FBlocks(std::move(aOther.FBlocks)) {
+  aOther.FCount = 0;
+  aOther.FBlocks.clear();
+}
+
 TnxSqlRecordBlocks::~TnxSqlRecordBlocks() {
   // Only blocks of the pool's size go back (a record longer than a block has a block of its own).
   if (FPerBlock * FLen <= kRecordBlockBytes)

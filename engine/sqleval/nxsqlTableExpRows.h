@@ -94,6 +94,9 @@ public:
   ~TnxSqlRecordBlocks();
   TnxSqlRecordBlocks(const TnxSqlRecordBlocks&) = delete;
   TnxSqlRecordBlocks& operator=(const TnxSqlRecordBlocks&) = delete;
+  // Takes the other's blocks and records over; the other is left holding none.
+  TnxSqlRecordBlocks(TnxSqlRecordBlocks&& aOther) noexcept;
+  TnxSqlRecordBlocks& operator=(TnxSqlRecordBlocks&&) = delete;
   void Add(const std::uint8_t* aRecord);
   // Forgets the records and keeps the blocks for the next ones.
   void Clear() { FCount = 0; }

@@ -884,6 +884,34 @@ private:
   std::size_t FCount;
 };
 
+// The records of a result left in the blocks they were made in, in the order aOrder gives (none:
+// as they stand). A long result copied into one block of its exact size touched as many pages of
+// fresh memory as it had records, each page a fault at its first write; the blocks come from the
+// pool of blocks earlier queries gave back.
+class TSelectHeldBlocks final : public TnxSqlTableProxy::THeldRecords {
+public:
+  TSelectHeldBlocks(TnxSqlRecordBlocks aRecords, std::vector<std::uint32_t> aOrder)
+      : FRecords(std::move(aRecords)), FOrder(std::move(aOrder)) {}
+  std::size_t Count() const override { return FRecords.Count(); }
+  const std::uint8_t* At(std::size_t i) const override { return FRecords.At(FOrder.empty() ? i : FOrder[i]); }
+  void WriteInto(TnxSqlTableProxy* aTable) override {
+    nxSqlWriteRecords(aTable, FRecords, true, FOrder.empty() ? nullptr : &FOrder);
+  }
+
+private:
+  TnxSqlRecordBlocks FRecords;
+  std::vector<std::uint32_t> FOrder;
+};
+
+// A result shorter than this is copied into a block of its exact size when it is held (the pool's
+// blocks are of a megabyte each); a longer one keeps the blocks it was made in.
+constexpr std::size_t kHeldCopiedBytes = std::size_t(256) << 10;
+
+// Hands a result table that holds nothing the records made for it, in the order of the positions
+// aOrder lists (none: as they stand), taking them (and the order) over when they are long; false (nothing done, aRecords as they were) when the table
+// cannot hold them or they are too many.
+bool HoldResultBlocks(TnxSqlTableProxy* aTable, TnxSqlRecordBlocks& aRecords, std::vector<std::uint32_t>* aOrder);
+
 // Hands a result table that holds nothing its aCount records, each made by aMake into the place it
 // is given, to keep in memory; false (nothing done) when the table cannot hold them or they are too
 // many.
@@ -894,6 +922,21 @@ bool HoldResultRecords(TnxSqlTableProxy* aTable, std::size_t aCount, TMake&& aMa
   std::vector<std::uint8_t> bytes(aCount * len);
   for (std::size_t i = 0; i < aCount; ++i) aMake(i, bytes.data() + i * len);
   aTable->HoldRecords(std::make_unique<TSelectHeldRecords>(std::move(bytes), len, aCount));
+  return true;
+}
+
+bool HoldResultBlocks(TnxSqlTableProxy* aTable, TnxSqlRecordBlocks& aRecords, std::vector<std::uint32_t>* aOrder) {
+  const std::size_t len = static_cast<std::size_t>(aTable->RecordLen());
+  const std::size_t n = aRecords.Count();
+  if (aOrder && aOrder->size() != n) throw EnxInternalSQLException("The order of the result records is not theirs");
+  if (len == 0 || aRecords.RecordLen() != len || n > kHeldResultBytes / len) return false;
+  if (n * len < kHeldCopiedBytes)
+    return HoldResultRecords(aTable, n, [&](std::size_t i, std::uint8_t* aRecord) {
+      std::memcpy(aRecord, aRecords.At(aOrder ? (*aOrder)[i] : i), len);
+    });
+  if (!aTable->CanHoldRecords()) return false;
+  aTable->HoldRecords(std::make_unique<TSelectHeldBlocks>(std::move(aRecords),
+                                                          aOrder ? std::move(*aOrder) : std::vector<std::uint32_t>()));
   return true;
 }
 
@@ -1198,12 +1241,9 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context, bool aFresh) {
   } else {
     ProduceStraight(Context, t, nullptr, add);
   }
-  const std::size_t len = records.RecordLen();
   if (written) {
     if (records.Count() > 0) writePart();
-  } else if (!aFresh || !HoldResultRecords(t, records.Count(), [&](std::size_t i, std::uint8_t* aRecord) {
-               std::memcpy(aRecord, records.At(i), len);
-             })) {
+  } else if (!aFresh || !HoldResultBlocks(t, records, nullptr)) {
     nxSqlWriteRecords(t, records, aFresh);
   }
   return true;
@@ -1265,11 +1305,7 @@ bool TnxSqlSELECT::RunStraightSorted(TnxSqlContext* Context, bool aFresh) {
     }
   }
   FSortedStraight = true;
-  const std::size_t len = records.RecordLen();
-  if (aFresh && HoldResultRecords(t, n, [&](std::size_t i, std::uint8_t* aRecord) {
-        std::memcpy(aRecord, records.At(order[i]), len);
-      }))
-    return true;
+  if (aFresh && HoldResultBlocks(t, records, &order)) return true;
   nxSqlWriteRecords(t, records, aFresh, &order);
   return true;
 }

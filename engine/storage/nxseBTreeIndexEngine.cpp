@@ -420,6 +420,47 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchNode(const TSearch& aSearc
   return lo;
 }
 
+std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchLeafUpperFrom(const TSearch& aSearch, const std::uint8_t* aLeaf,
+                                                                    std::uint32_t aFrom) {
+  const std::uint32_t first = nxGetWord(aLeaf + nxinFirstSlot);
+  const std::uint32_t end = first + nxGetWord(aLeaf + nxinSlotCount);
+  // The entry against the key as SearchNode compares them: greater when the key sorts before it.
+  const bool byValue = ieIntOrderBytes != 0 && aSearch.PartialLen == 0 && !IntOrderNull(aSearch.Key);
+  const std::uint64_t value = byValue ? IntOrderValue(aSearch.Key) : 0;
+  TIntKey intKey;
+  const bool parts = aSearch.PartialLen == 0 && ieIntOrderParts.size() > 1 && !ieIntOrderWholeKey &&
+                     (aSearch.FieldCount == 0 || aSearch.FieldCount > 1) && ReadIntKey(aSearch, intKey);
+  auto greater = [&](std::uint32_t aSlot) {
+    const std::uint8_t* e = aLeaf + ieLeafNodeKeyOffset[aSlot];
+    int c = 0;
+    if (parts) {
+      c = CompareIntParts(intKey, e);
+      if (c == 2 || (c == 0 && aSearch.Exact)) c = CompareLeaf(aSearch, aLeaf, aSlot);
+    } else {
+      if (byValue && !IntOrderNull(e)) {
+        const std::uint64_t v = IntOrderValue(e);
+        if (v != value) c = (value < v) == ieIntOrderAscend ? -1 : 1;
+      }
+      if (c == 0) c = CompareLeaf(aSearch, aLeaf, aSlot);
+    }
+    return c < 0;
+  };
+  // [lo, hi] holds the answer: every entry before lo is not greater, the one at hi (if any) is.
+  std::uint32_t lo = std::clamp(aFrom, first, end), hi = lo;
+  for (std::uint32_t step = 1; hi < end && !greater(hi); step *= 2) {
+    lo = hi + 1;
+    hi = std::min(end, hi + step);
+  }
+  while (lo < hi) {
+    const std::uint32_t mid = (lo + hi) / 2;
+    if (greater(mid))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
+
 std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchLeafEnds(const TSearch& aSearch, const std::uint8_t* aLeaf,
                                                                bool& aEqual) {
   const std::uint32_t first = nxGetWord(aLeaf + nxinFirstSlot);
@@ -2265,8 +2306,9 @@ bool TnxStaticKeyBstarTreeIndexEngine::CountRange(TnxBaseTransaction* aTrans, co
         TSearch upper = s;
         upper.Upper = true;
         if (slot < leaf.End()) {
-          bool ignored = false;
-          const std::uint32_t beyond = SearchNode(upper, leaf.Hold.Block, ignored);
+          // The entry at the slot equals the key: the first greater one lies after it, mostly
+          // a few slots on.
+          const std::uint32_t beyond = SearchLeafUpperFrom(upper, leaf.Hold.Block, slot + 1);
           if (beyond < leaf.End()) {
             aCount = std::int64_t(beyond) - std::int64_t(slot);
             return true;

@@ -227,6 +227,10 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // SearchNode of a leaf without Upper, starting at aNear and widening the steps away from it:
   // a key beside the one before costs two or three comparisons instead of a whole binary search.
   std::uint32_t SearchLeafNear(const TSearch& aSearch, const std::uint8_t* aLeaf, std::uint32_t aNear, bool& aEqual);
+  // SearchNode of a leaf with Upper, every entry before aFrom known not to be greater than the key:
+  // steps that double from aFrom, then a binary search between the last two. The end of a run of
+  // equal entries a few slots long costs a few comparisons instead of a search over the leaf.
+  std::uint32_t SearchLeafUpperFrom(const TSearch& aSearch, const std::uint8_t* aLeaf, std::uint32_t aFrom);
   // SearchNode of a leaf without Upper that looks at the leaf's last and first entries first: the
   // next key of an ascending (or descending) run costs one comparison, any other two more than
   // the binary search.

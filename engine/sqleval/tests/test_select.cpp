@@ -382,71 +382,96 @@ TEST_F(SelectTest, HeldResultRowsGoOnThroughTheCursorFromTheRowReached) {
   // A small result is read from memory until something needs its table's cursor; then its rows are
   // written into the table and the cursor must stand on the row the reading had reached (before the
   // first, on one, past the last), the record buffer unchanged, for the plain rows and for the
-  // sorted rows of a TOP alike. A later run of the same query must give the same rows again.
-  MakeTable("Many", {{"N", nxtInt32}, {"Name", nxtNullString, 12}});
-  std::vector<std::vector<TVariant>> rows;
-  for (int i = 0; i < 300; ++i)
-    rows.push_back({(i * 7919) % 301, i % 7 == 0 ? TVariant::Null() : TVariant("n" + std::to_string(i))});
-  Fill("Many", rows);
-  const std::vector<std::function<TnxSqlSELECT*()>> queries = {
-      []() -> TnxSqlSELECT* { return Select({{Col("N"), ""}, {Col("Name"), ""}}, {TableRef("Many")}, Cmp(Col("N"), roG, Int(20))); },
-      []() -> TnxSqlSELECT* {
-        auto* s = Select({{Col("Name"), ""}, {Col("N"), ""}}, {TableRef("Many")});
-        s->SetOrderList(OrderBy({OrderCol("N", "", true)}));
-        s->FFixedLimitInt = 100;
-        return s;
-      }};
-  auto text = [](TnxSqlTableProxy* t) {
-    std::string r;
-    for (std::int32_t i = 0; i < t->FieldCount(); ++i) r += (i ? "|" : "") + CellText(t->FieldNC(i)->GetValue());
-    return r;
-  };
-  for (std::size_t q = 0; q < queries.size(); ++q) {
-    const std::vector<std::string> all = Rows(Statement(queries[q]()));
-    ASSERT_GT(all.size(), 50u) << q;
-    const std::int64_t n = static_cast<std::int64_t>(all.size());
-    for (std::int64_t stop : {std::int64_t(-1), std::int64_t(0), n / 2, n - 1, n}) {
-      SCOPED_TRACE("query " + std::to_string(q) + ", stop " + std::to_string(stop));
-      TnxSqlTableExp* te = Statement(queries[q]());
-      ++Context->ContextID;
-      TnxSqlTableProxy* t = te->GetResultTable(Context.get(), true);
-      ASSERT_TRUE(t->HoldsRecords());
-      EXPECT_EQ(t->GetRecordCount(), static_cast<std::uint32_t>(n));
-      std::vector<std::string> got;
-      for (std::int64_t i = 0; i <= stop; ++i)
-        if (i == 0 ? t->First() : t->Next()) got.push_back(text(t));
-      EXPECT_EQ(t->Eof(), stop == n);
-      // Read from memory alone, the result never needed its table: it is made now.
-      EXPECT_FALSE(t->TableMade());
-      ASSERT_NE(t->Cursor(), nullptr);
-      EXPECT_TRUE(t->TableMade());
-      EXPECT_FALSE(t->HoldsRecords());
-      if (stop >= 0 && stop < n) {
-        EXPECT_EQ(text(t), all[static_cast<std::size_t>(stop)]);
+  // sorted rows of a TOP and of a whole ORDER BY alike. A later run of the same query must give the
+  // same rows again. Short
+  // records are held as a copy, long ones in the blocks they were made in (the sorted ones through
+  // their order): both must read alike.
+  for (const std::int32_t pad : {4, 3000}) {
+    SCOPED_TRACE("pad " + std::to_string(pad));
+    const std::string name = "Many" + std::to_string(pad);
+    MakeTable(name, {{"N", nxtInt32}, {"Name", nxtNullString, 12}, {"Pad", nxtNullString, pad}});
+    std::vector<std::vector<TVariant>> rows;
+    for (int i = 0; i < 300; ++i)
+      rows.push_back({(i * 7919) % 301, i % 7 == 0 ? TVariant::Null() : TVariant("n" + std::to_string(i)),
+                      TVariant("p" + std::to_string(i % 97))});
+    Fill(name, rows);
+    const std::vector<std::function<TnxSqlSELECT*()>> queries = {
+        [&]() -> TnxSqlSELECT* {
+          return Select({{Col("N"), ""}, {Col("Name"), ""}, {Col("Pad"), ""}}, {TableRef(name)}, Cmp(Col("N"), roG, Int(20)));
+        },
+        [&]() -> TnxSqlSELECT* {
+          auto* s = Select({{Col("Name"), ""}, {Col("N"), ""}, {Col("Pad"), ""}}, {TableRef(name)});
+          s->SetOrderList(OrderBy({OrderCol("N", "", true)}));
+          s->FFixedLimitInt = 100;
+          return s;
+        },
+        [&]() -> TnxSqlSELECT* {
+          auto* s = Select({{Col("Name"), ""}, {Col("N"), ""}, {Col("Pad"), ""}}, {TableRef(name)}, Cmp(Col("N"), roG, Int(20)));
+          s->SetOrderList(OrderBy({OrderCol("N", "", true)}));
+          return s;
+        }};
+    auto text = [](TnxSqlTableProxy* t) {
+      std::string r;
+      for (std::int32_t i = 0; i < t->FieldCount(); ++i) r += (i ? "|" : "") + CellText(t->FieldNC(i)->GetValue());
+      return r;
+    };
+    for (std::size_t q = 0; q < queries.size(); ++q) {
+      const std::vector<std::string> all = Rows(Statement(queries[q]()));
+      ASSERT_GT(all.size(), 50u) << q;
+      const std::int64_t n = static_cast<std::int64_t>(all.size());
+      if (q > 0) {
+        // The sorted rows come in the order of N (descending), each with its own Pad.
+        for (std::size_t i = 1; i < all.size(); ++i) {
+          const auto num = [](const std::string& r) {
+            const std::size_t a = r.find('|') + 1;
+            return std::stoi(r.substr(a, r.find('|', a) - a));
+          };
+          EXPECT_GE(num(all[i - 1]), num(all[i])) << all[i];
+        }
       }
-      while (t->Next()) got.push_back(text(t));
-      EXPECT_EQ(got, all);
-      ASSERT_TRUE(t->Prior());
-      EXPECT_EQ(text(t), all.back());
-      // The table written, the next run writes into it again: plain rows in any order.
-      std::vector<std::string> again = Rows(te), expected = all;
-      if (q == 0) {
-        std::sort(again.begin(), again.end());
-        std::sort(expected.begin(), expected.end());
+      for (std::int64_t stop : {std::int64_t(-1), std::int64_t(0), n / 2, n - 1, n}) {
+        SCOPED_TRACE("query " + std::to_string(q) + ", stop " + std::to_string(stop));
+        TnxSqlTableExp* te = Statement(queries[q]());
+        ++Context->ContextID;
+        TnxSqlTableProxy* t = te->GetResultTable(Context.get(), true);
+        ASSERT_TRUE(t->HoldsRecords());
+        EXPECT_EQ(t->GetRecordCount(), static_cast<std::uint32_t>(n));
+        std::vector<std::string> got;
+        for (std::int64_t i = 0; i <= stop; ++i)
+          if (i == 0 ? t->First() : t->Next()) got.push_back(text(t));
+        EXPECT_EQ(t->Eof(), stop == n);
+        // Read from memory alone, the result never needed its table: it is made now.
+        EXPECT_FALSE(t->TableMade());
+        ASSERT_NE(t->Cursor(), nullptr);
+        EXPECT_TRUE(t->TableMade());
+        EXPECT_FALSE(t->HoldsRecords());
+        if (stop >= 0 && stop < n) {
+          EXPECT_EQ(text(t), all[static_cast<std::size_t>(stop)]);
+        }
+        while (t->Next()) got.push_back(text(t));
+        EXPECT_EQ(got, all);
+        ASSERT_TRUE(t->Prior());
+        EXPECT_EQ(text(t), all.back());
+        // The table written, the next run writes into it again: plain rows in any order.
+        std::vector<std::string> again = Rows(te), expected = all;
+        if (q == 0) {
+          std::sort(again.begin(), again.end());
+          std::sort(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(again, expected);
       }
-      EXPECT_EQ(again, expected);
     }
+    // Emptied while it only held rows, a result holds none.
+    TnxSqlTableExp* te = Statement(queries[0]());
+    ++Context->ContextID;
+    TnxSqlTableProxy* t = te->GetResultTable(Context.get(), true);
+    ASSERT_TRUE(t->HoldsRecords());
+    t->Empty();
+    EXPECT_EQ(t->GetRecordCount(), 0u);
+    EXPECT_FALSE(t->First());
+    ASSERT_NE(t->Cursor(), nullptr);
+    EXPECT_FALSE(t->First());
   }
-  // Emptied while it only held rows, a result holds none.
-  TnxSqlTableExp* te = Statement(queries[0]());
-  ++Context->ContextID;
-  TnxSqlTableProxy* t = te->GetResultTable(Context.get(), true);
-  ASSERT_TRUE(t->HoldsRecords());
-  t->Empty();
-  EXPECT_EQ(t->GetRecordCount(), 0u);
-  EXPECT_FALSE(t->First());
-  ASSERT_NE(t->Cursor(), nullptr);
-  EXPECT_FALSE(t->First());
 }
 
 TEST_F(SelectTest, FiltersReadNumbersOfEveryWidthFromTheCurrentRecord) {

@@ -1719,12 +1719,24 @@ TEST_F(BTree, CountedRangesHoldWhatAWalkOverThemHands) {
     const std::optional<std::int32_t> g = i % 7 == 6 ? std::nullopt : std::optional<std::int32_t>(i % 7);
     ASSERT_TRUE(tree.InsertKey(T.get(), pairKey(g, (i / 7) % 5).data(), nullptr, i + 1));
   }
+  // Beyond them keys each of one entry, as a join looks up unique keys: a counted equality ends
+  // right after its first entry.
+  const std::int32_t single = 2 * std::int32_t(tree.MaxLeafNodeKeyCount());
+  for (std::int32_t i = 0; i < single; ++i)
+    ASSERT_TRUE(tree.InsertKey(T.get(), pairKey(20 + i % 2, i).data(), nullptr, count + i + 1));
   ASSERT_TRUE(test::CheckBTreeStructure(tree, T.get(), test::TBTreeCheckOptions{}).Ok());
   std::vector<End> ends{End{}};
   for (auto [g, c] : std::vector<std::pair<std::optional<std::int32_t>, std::int32_t>>{
-           {std::nullopt, 0}, {-1, 0}, {0, 0}, {2, 2}, {2, 9}, {5, 4}, {9, 0}})
+           {std::nullopt, 0}, {-1, 0}, {0, 0}, {2, 2}, {2, 9}, {5, 4}, {9, 0}, {20, 4}, {20, 5}, {21, 7}})
     for (std::int32_t fields : {0, 1}) ends.push_back(End{pairKey(g, c), fields, 0, true});
-  compare(tree, ends, count);
+  compare(tree, ends, count + single);
+  for (std::int32_t i = 0; i < single; i += 3) {
+    const std::vector<std::uint8_t> k = pairKey(20 + i % 2, i);
+    const TnxRangeInfo one{k.data(), 0, 0, false, true};
+    std::int64_t counted = -1;
+    ASSERT_TRUE(tree.CountRange(T.get(), one, one, counted));
+    EXPECT_EQ(counted, 1) << i;
+  }
 
   // A text key compared by its prefix, in a tree of several levels.
   TnxStaticKeyBstarTreeIndexEngine& names = Tree(test::kiByName);
