@@ -408,6 +408,38 @@ static void BM_CodeBlocksOverOneByOne(benchmark::State& state) {
 }
 BENCHMARK(BM_CodeBlocksOverOneByOne)->Arg(4096)->Arg(16384);
 
+// A commit's flush as the engine sees it: a handful of changed blocks of 4 KiB coded in one call
+// (a move of one object changes four to six). Processor time per flush; the bytes are the
+// blocks' plain text.
+static void BM_CodeFlushOfBlocks(benchmark::State& state) {
+  const auto count = static_cast<std::uint32_t>(state.range(0));
+  constexpr std::uint32_t kSize = 4096;
+  std::vector<std::uint8_t> header;
+  auto engine = BenchQeldEngine(header);
+  std::mt19937 rng(5);
+  std::vector<std::vector<std::uint8_t>> blocks(count, std::vector<std::uint8_t>(kSize)),
+      coded(count, std::vector<std::uint8_t>(kSize));
+  std::vector<const void*> in;
+  std::vector<void*> out;
+  std::vector<std::uint32_t> numbers;
+  std::vector<std::vector<std::uint8_t>> cookies(count);
+  std::vector<std::vector<std::uint8_t>*> cookieRefs;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    for (auto& b : blocks[k]) b = static_cast<std::uint8_t>(rng());
+    in.push_back(blocks[k].data());
+    out.push_back(coded[k].data());
+    numbers.push_back(k + 1);
+    cookieRefs.push_back(&cookies[k]);
+  }
+  std::vector<std::uint8_t> checksum;
+  for (auto _ : state) {
+    engine->CodeBlocksEx(count, in.data(), out.data(), kSize, numbers.data(), cookieRefs.data(), checksum);
+    benchmark::DoNotOptimize(coded[0].data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kSize * count);
+}
+BENCHMARK(BM_CodeFlushOfBlocks)->Arg(1)->Arg(4)->Arg(5)->Arg(8);
+
 // Blocks read together (a run of a sequential read) decoded side by side by the cipher against
 // the same blocks decoded one at a time, in turns in one process: each block with its own vector,
 // set-up and authentication value as the engine decodes it. "ratio" is the side by side

@@ -223,7 +223,7 @@ private:
   TnxOwnedBlowFishRC4* FCipher;
 };
 
-// Up to four ciphers taken from the cache for one group of blocks, all given back at its end.
+// Up to eight ciphers taken from the cache for one group of blocks, all given back at its end.
 class TCipherLeases {
 public:
   ~TCipherLeases() {
