@@ -140,6 +140,60 @@ void CursorLens(QPainter& P, int Sign) {
   P.drawPath(path);
 }
 
+// The attribute dropper: a pipette whose tip (2, 29) is the hot spot, the object taken there.
+// Full, it holds the attributes it is picking up.
+void CursorPipette(QPainter& P, bool Full) {
+  QPainterPath tube;
+  tube.moveTo(2.5, 29.5);
+  tube.lineTo(5.5, 22.5);
+  tube.lineTo(15.5, 12.5);
+  tube.lineTo(19.5, 16.5);
+  tube.lineTo(9.5, 26.5);
+  tube.closeSubpath();
+  CursorOutlined(P, tube, Full);
+  QPainterPath bulb;
+  bulb.moveTo(14.5, 10.5);
+  bulb.lineTo(21.5, 17.5);
+  bulb.moveTo(17.5, 13.5);
+  bulb.lineTo(23.5, 7.5);
+  bulb.addEllipse(QPointF(25.5, 5.5), 3, 3);
+  CursorOutlined(P, bulb, true);
+  // The tip itself stays black on its white edge, where the object is taken.
+  P.fillRect(QRect(1, 28, 3, 3), Qt::white);
+  P.fillRect(QRect(2, 29, 1, 1), Qt::black);
+}
+
+// The attribute filler: a tilted can pouring from its spout onto the object under the hot spot
+// (2, 29), the end of the stream. Full, the stream runs.
+void CursorCan(QPainter& P, bool Full) {
+  QPainterPath can;
+  can.moveTo(12.5, 6.5);
+  can.lineTo(26.5, 10.5);
+  can.lineTo(22.5, 24.5);
+  can.lineTo(8.5, 20.5);
+  can.closeSubpath();
+  can.moveTo(10.5, 13.5);
+  can.lineTo(4.5, 15.5);
+  CursorOutlined(P, can, Full);
+  QPainterPath stream;
+  stream.moveTo(3.5, 17.5);
+  stream.lineTo(2.5, 29.5);
+  if (Full) {
+    stream.moveTo(4.5, 19.5);
+    stream.lineTo(4.5, 27.5);
+  }
+  CursorOutlined(P, stream);
+  P.fillRect(QRect(1, 28, 3, 3), Qt::white);
+  P.fillRect(QRect(2, 29, 1, 1), Qt::black);
+}
+
+// The object under the pointer that a click would take or pour on: a square at the bottom right.
+void CursorBadgeTarget(QPainter& P) {
+  QPainterPath path;
+  path.addRect(QRectF(23.5, 23.5, 6, 6));
+  CursorOutlined(P, path);
+}
+
 struct TCursorDef {
   QPoint HotSpot;
   std::function<void(QPainter&)> Draw;
@@ -160,6 +214,12 @@ const std::map<std::string, TCursorDef>& CursorDefs() {
       {"CUR_TRANWE", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeStretch(p, 5, 0, false); }}},
       {"CUR_SLOPEWE", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeStretch(p, 5, 0, true); }}},
       {"CUR_SLOPENS", {{15, 15}, [](QPainter& p) { CursorCross(p), CursorBadgeStretch(p, 0, 5, true); }}},
+      {"CUR_DROPPER", {{2, 29}, [](QPainter& p) { CursorPipette(p, false); }}},
+      {"CUR_DROPPERSELECT", {{2, 29}, [](QPainter& p) { CursorPipette(p, false), CursorBadgeTarget(p); }}},
+      {"CUR_DROPPERDROP", {{2, 29}, [](QPainter& p) { CursorPipette(p, true), CursorBadgeTarget(p); }}},
+      {"CUR_FILLER", {{2, 29}, [](QPainter& p) { CursorCan(p, false); }}},
+      {"CUR_FILLERSELECT", {{2, 29}, [](QPainter& p) { CursorCan(p, false), CursorBadgeTarget(p); }}},
+      {"CUR_FILLERFILL", {{2, 29}, [](QPainter& p) { CursorCan(p, true), CursorBadgeTarget(p); }}},
       {"CUR_ZOOM", {{12, 12}, [](QPainter& p) { CursorLens(p, 0); }}},
       {"CUR_ZOOMIN", {{12, 12}, [](QPainter& p) { CursorLens(p, 1); }}},
       {"CUR_ZOOMOUT", {{12, 12}, [](QPainter& p) { CursorLens(p, -1); }}},

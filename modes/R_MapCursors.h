@@ -1,7 +1,8 @@
 #pragma once
 // The mouse cursors of the map modes by their resource names ("CUR_ZOOM", "CUR_CROSS", ...): each
 // is drawn here once, black with a white edge so that it shows on any map, with its hot spot
-// where the mode's point lies (the centre of the cross, the centre of the lens).
+// where the mode's point lies (the centre of the cross, the centre of the lens, the tip of the
+// attribute dropper's pipette and of its filler's stream).
 
 #include <QCursor>
 #include <QImage>

@@ -132,7 +132,14 @@ TJivFullName TGrfWork::WorkTable() {
   return TJivFullName{WorkDatabaseName(), FWork.back().TableName, FWork.back().Password};
 }
 
-bool TGrfWork::IsWorkFile() { return !FWork.empty() && !WorkTableName().empty(); }
+// The table name answers about the work as it stands after the last selection change, as the
+// count and the password do; the name alone used to lag behind them until one of those ran.
+std::string TGrfWork::WorkTableName() {
+  WorkRefresh();
+  return FWork.empty() ? std::string() : FWork.back().TableName;
+}
+
+bool TGrfWork::IsWorkFile() { return !WorkTableName().empty(); }
 
 bool TGrfWork::WorkFileIsActive() {
   return FHost.IsActiveFile() && !FWork.empty() && WorkTableName() == FHost.ActiveTableName();

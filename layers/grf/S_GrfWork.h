@@ -87,7 +87,7 @@ public:
   bool WorkFileIsActive();
   TJivFullName WorkTable();
   std::string WorkDatabaseName() { return FHost.LayerDatabaseName(); }
-  std::string WorkTableName() const { return FWork.empty() ? std::string() : FWork.back().TableName; }
+  std::string WorkTableName();
   std::string WorkPassword();
   Ref<IGrfFileCfg> WorkFileCfg();
   Ref<IObjLevels> WorkLevelObj();

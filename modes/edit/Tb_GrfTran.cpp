@@ -1,6 +1,8 @@
 #include "modes/edit/Tb_GrfTran.h"
 
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QToolBar>
 #include <QToolButton>
@@ -87,6 +89,30 @@ QAction* TTBGrfTran::NewButton(const char* Name, const char* Caption, const char
   return a;
 }
 
+namespace {
+
+// Return in a box also stands for the main window's accept command, whose shortcut Qt runs before
+// the box sees the key: the typed text is taken into the box (and so into the mode) when the
+// shortcut is looked up, so that the command acts on the value the user typed.
+class TBoxReturnCommit : public QObject {
+public:
+  explicit TBoxReturnCommit(QAbstractSpinBox* Box) : QObject(Box), FBox(Box) {}
+
+protected:
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::ShortcutOverride) {
+      const int key = static_cast<QKeyEvent*>(Event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) FBox->interpretText();
+    }
+    return false;
+  }
+
+private:
+  QAbstractSpinBox* FBox;
+};
+
+}  // namespace
+
 QDoubleSpinBox* TTBGrfTran::NewBox(const char* Name, const char* Hint, int Decimals, double Step, double Min,
                                    double Max, void (TTBGrfTran::*Handler)(double)) {
   auto* b = new QDoubleSpinBox(ToolBar());
@@ -99,6 +125,10 @@ QDoubleSpinBox* TTBGrfTran::NewBox(const char* Name, const char* Hint, int Decim
   // every digit typed.
   b->setKeyboardTracking(false);
   QObject::connect(b, &QDoubleSpinBox::valueChanged, this, [this, Handler](double v) { (this->*Handler)(v); });
+  // The key may come to the box or to its edit line, whichever holds the focus.
+  auto* commit = new TBoxReturnCommit(b);
+  b->installEventFilter(commit);
+  if (QLineEdit* edit = b->findChild<QLineEdit*>()) edit->installEventFilter(commit);
   ToolBar()->addWidget(b);
   FBoxes[Name] = b;
   return b;

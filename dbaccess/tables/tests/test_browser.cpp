@@ -472,3 +472,60 @@ TEST_F(Browser, UncodedColumnsShowTheStoredValue) {
 
 }  // namespace
 }  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// A modeless browser shown again with its stored order over a list with records: the order is
+// applied to the records read anew, and the list shows them.
+TEST_F(Browser, AModelessBrowserShownAgainAppliesItsStoredOrder) {
+  Cfg->WriteString("Browser\\Stromy-M", "ActiveIndex", "Name");
+  TTestBrowser dlg;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    dlg.Show(Table, TreeWizards(), "Stromy", "M", "Stromy");
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.Grid()->DataSource()->GetActiveIndex(), "Name");
+    ASSERT_EQ(Rows(dlg), 6);
+    EXPECT_EQ(CellText(dlg, 0, 1), "bříza");
+    dlg.Grid()->ChangeIndex(round % 2 ? "Name" : "Id");
+    // The user's widening of a column is stored with the list's setup.
+    dlg.Grid()->header()->resizeSection(1, 120 + 10 * round);
+    QApplication::processEvents();
+    dlg.Hide();
+    QApplication::processEvents();
+    Cfg->WriteString("Browser\\Stromy-M", "ActiveIndex", "Name");
+  }
+}
+
+// A list longer than its window, scrolled, widened and sorted, opens again on the stored order
+// from its first record.
+TEST_F(Browser, ALongListOpensAgainOnItsStoredOrder) {
+  for (int i = 0; i < 300; ++i) {
+    vizertest::TRec r(Table);
+    r.Set("Id", 1000 + i);
+    r.Set("Name", "strom " + std::to_string(1000 - i));
+    r.Set("Height", i % 40);
+    ASSERT_TRUE(Table->RecordAdd(r.data()));
+  }
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    OnModal([round](TTestBrowser& d) {
+      if (round > 0) {
+        const bool byName = (round - 1) % 2 == 0;
+        EXPECT_EQ(d.Grid()->DataSource()->GetActiveIndex(), byName ? "Name" : "Id");
+        EXPECT_EQ(CellText(d, 0, byName ? 1 : 0), byName ? "bříza" : "10");
+      }
+      EXPECT_GT(Rows(d), 10);
+      for (int k = 0; k < 40; ++k) QTest::keyClick(d.Grid(), Qt::Key_Down);
+      d.Grid()->header()->resizeSection(2, 90 + round);
+      d.Grid()->ChangeIndex(round % 2 ? "Id" : "Name");
+      for (int k = 0; k < 20; ++k) QTest::keyClick(d.Grid(), Qt::Key_PageDown);
+      QApplication::processEvents();
+    });
+    TBrowserDlg::Execute<TTestBrowser>(Table, TreeWizards(), "Stromy", "L", "Stromy");
+  }
+}
+
+}  // namespace
+}  // namespace korvi

@@ -152,13 +152,12 @@ TEST(GrfWork, SelectEntryFollowsTheSelectionOnlyWhenSomethingChanged) {
   work.WorkCount();
   EXPECT_EQ(host.SelectFileCalls, reads + 2);
 
-  // The table name does not refresh: it names the old file until a refreshing accessor runs.
   host.Active = "keře";
-  EXPECT_EQ(work.WorkTableName(), "Stromy");
   work.WorkCount();
   EXPECT_EQ(work.WorkTableName(), "keře");
   EXPECT_TRUE(work.WorkFileIsActive());
-  host.Active = "KEŘE";
+  // The same file to the work (its letters differ only in ASCII case), yet not the active name.
+  host.Active = "KEře";
   EXPECT_FALSE(work.WorkFileIsActive()) << "the active file compares exactly";
 
   // No usable active file: the entry reads as no file.
@@ -170,6 +169,40 @@ TEST(GrfWork, SelectEntryFollowsTheSelectionOnlyWhenSomethingChanged) {
 
   work.WorkClear();
   EXPECT_EQ(host.Sel->Cleared, 1);
+}
+
+// Right after the active file or the selection changes, every accessor that names the work's
+// file answers about the new one without another accessor having run first.
+TEST(GrfWork, FileAccessorsFollowTheSelectionWithoutAnotherAccessorFirst) {
+  TWorkHostDouble host;
+  TGrfWork work(host);
+  host.Active = "Stromy";
+  host.Sel->Idts = {TGrfIdt::Make(2, 5, 0, 1)};
+  work.WorkActivate("select", "", "", {});
+  ASSERT_EQ(work.WorkTableName(), "Stromy");
+
+  host.Active = "Keře";
+  EXPECT_EQ(work.WorkTableName(), "Keře");
+  host.Active = "Trávníky";
+  EXPECT_TRUE(work.WorkFileIsActive());
+  host.Active = "Živé ploty";
+  const TJivFullName t = work.WorkTable();
+  EXPECT_EQ(t.TableName, "Živé ploty");
+  EXPECT_EQ(t.Password, "pw-Živé ploty");
+
+  // The active file closed: the work names no file at once.
+  host.Active.clear();
+  EXPECT_EQ(work.WorkTableName(), "");
+  EXPECT_FALSE(work.IsWorkFile());
+  host.Active = "Stromy";
+  EXPECT_TRUE(work.IsWorkFile());
+  EXPECT_EQ(work.WorkTableName(), "Stromy");
+
+  // A work of one object names its own file whatever the selection does.
+  work.WorkActivate("GrfEditation", "Keře", "pw", TGrfIdt::Make(3, 40, 1, 9));
+  host.Active = "Trávníky";
+  EXPECT_EQ(work.WorkTableName(), "Keře");
+  EXPECT_FALSE(work.WorkFileIsActive());
 }
 
 TEST(GrfWork, AnyDocumentAsksTheLinkTableOnlyForOneObject) {

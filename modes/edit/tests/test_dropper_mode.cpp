@@ -11,6 +11,7 @@
 #include "modes/edit/O_Dropper.h"
 #include "modes/edit/R_EditModes.h"
 #include "modes/edit/tests/EditTestKit.h"
+#include "modes/R_MapCursors.h"
 
 namespace korvi::edittest {
 namespace {
@@ -179,6 +180,31 @@ TEST_F(DropperModeTest, CursorsFollowThePressedObjectAndTheLastIdleShift) {
   // After the release the cursor is that of the last idle move's Shift (pouring, over A).
   EXPECT_EQ(Mode->CursorName(), "CUR_FILLERSELECT");
   EXPECT_EQ(Mode->Hint(), "Přenést atributy do strom č. 1");
+}
+
+// What the main window shows: each state's own picture with the hot spot on the pipette's or the
+// stream's tip, never the arrow.
+TEST_F(DropperModeTest, TheMapWindowShowsEachStatesCursor) {
+  auto shows = [&](const char* Name) {
+    const QCursor c = Quick->cursor();
+    EXPECT_EQ(c.shape(), Qt::BitmapCursor) << Name;
+    EXPECT_EQ(c.hotSpot(), MapCursorHotSpot(Name)) << Name;
+    EXPECT_EQ(c.pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), MapCursorImage(Name))
+        << Name;
+  };
+  MoveTo(Empty, Qt::NoButton);
+  shows("CUR_DROPPER");
+  MoveTo(A, Qt::NoButton);
+  shows("CUR_DROPPERSELECT");
+  Press(A);
+  shows("CUR_DROPPERDROP");
+  Release(A);
+  MoveTo(Empty, Qt::NoButton, Qt::ShiftModifier);
+  shows("CUR_FILLER");
+  MoveTo(A, Qt::NoButton, Qt::ShiftModifier);
+  shows("CUR_FILLERSELECT");
+  Press(A, Qt::ShiftModifier);
+  shows("CUR_FILLERFILL");
 }
 
 TEST(DropperSameObject, TablesCompareWithoutLetterCaseAndIdentitiesInAllFields) {

@@ -2,6 +2,7 @@
 // show of the running transformation, what typing into them (real key events) writes into the
 // mode (one step per value, never written back by the refresh), the sub-mode, mirror and lock
 // buttons, the state under a view mode on top, and the order buttons of the alignment toolbar.
+#include <QAction>
 #include <QDoubleSpinBox>
 #include <QTest>
 #include <QToolBar>
@@ -173,6 +174,35 @@ TEST_F(TransformToolbarTest, ATypedValueGoesIntoTheModeAsOneStep) {
     m->Accept();
     ASSERT_TRUE(Dispatcher->ModeDeactivate(omGrfTran));
   }
+}
+
+// Return in a box while the main window binds Return to its accept command: the command runs on
+// the typed value, not on the one the box showed before.
+TEST_F(TransformToolbarTest, ReturnInABoxTakesTheTypedValueBeforeTheWindowsAcceptCommand) {
+  Ref<TOmGrfTran> m = Start();
+  ASSERT_TRUE(m);
+  auto* accept = new QAction(Main.get());
+  accept->setShortcut(QKeySequence(Qt::Key_Return));
+  accept->setShortcutContext(Qt::ApplicationShortcut);
+  Main->addAction(accept);
+  std::vector<double> widthsSeen;
+  QObject::connect(accept, &QAction::triggered, [&] { widthsSeen.push_back(m->GetWidth()); });
+  const int steps = m->MemoryCount();
+  Main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+  QDoubleSpinBox* box = Bar->Box("WidthEdi");
+  box->setFocus();
+  TypeInto(box, "60");
+  ASSERT_EQ(widthsSeen.size(), 1u) << "Return still reaches the window's command";
+  EXPECT_NEAR(widthsSeen[0], 60, 1e-9);
+  EXPECT_EQ(m->MemoryCount(), steps + 1);
+  // A second Return with nothing new typed adds no step.
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(widthsSeen.size(), 2u);
+  EXPECT_EQ(m->MemoryCount(), steps + 1);
+  delete accept;
+  m->Accept();
+  ASSERT_TRUE(Dispatcher->ModeDeactivate(omGrfTran));
 }
 
 TEST_F(TransformToolbarTest, SubModeMirrorAndLockButtonsActOnTheMode) {
