@@ -867,14 +867,15 @@ class TWorkFolder {
 };
 
 // One session's commits into two tables that take every way to the disk in turn: group commits,
-// whose journal of gathered images stays complete on disk after they return, followed by a
+// whose journal of gathered images stays complete on disk after they return (a group of the
+// other table behind one of them), followed by a
 // commit with a journal of its own (in the file the group's journal left, or in another one while
 // the group's waits idle behind it), and by the table closed and opened again with the idle
 // journals released. Whatever follows a group commit must end (or replace) the journal it left.
 class TMixedWorkload : public TWorkload {
  public:
   explicit TMixedWorkload(std::uint64_t aRounds) : FRounds(aRounds) {}
-  std::uint64_t Commits() const override { return FRounds * 5; }
+  std::uint64_t Commits() const override { return FRounds * 6; }
   void Setup(const std::string& aFolder) override {
     TTestDatabase db(aFolder);
     TTestTable m(db, "m.nx1"), n(db, "n.nx1");
@@ -914,6 +915,9 @@ class TMixedWorkload : public TWorkload {
       // A group commit, then a commit with its own journal: it takes the file the group's
       // journal left idle.
       group(t, "G" + std::to_string(r % 3));
+      // A group of the other table: a journal the group before left names a table this group
+      // does not hold, so it ends (its table synced) before this group's images follow.
+      group(other, "K" + std::to_string(r % 2));
       {
         auto tr = db.Begin(true);
         TChange c = change(*tr, t, "J");
