@@ -13,7 +13,6 @@
 #include <map>
 #include <mutex>
 #include <random>
-#include <set>
 
 #include "engine/storage/nxseHeaderAccess.h"
 #include "engine/storage/nxsrCacheBlocks.h"
@@ -119,9 +118,6 @@ struct TnxPendingJournalEnd {
   // on its files should rule out) is made by the leader once the writes are done.
   bool Busy = false;
   bool EndRequested = false;
-  // The latest image of each block in the journal's records (by table and block): a later
-  // group's image of the block goes in as its changes against it.
-  std::map<std::pair<std::string, std::uint32_t>, std::vector<std::uint8_t>> Images;
 };
 
 std::atomic<int> gnxPendingJournalEnds{0};
@@ -772,77 +768,6 @@ void Tnx1xJournalEngine::FinalizeJournal() {
   jeNewFile = false;
 }
 
-namespace {
-// The runs in which two images of a block differ, runs closer than this merged into one (each run
-// costs 8 bytes of offset and length).
-constexpr std::size_t nxChangeRunGap = 16;
-
-// Appends the record of aNew as its changes against aOld to aOut, if they take less than half
-// the block; answers whether it did.
-bool AppendChanges(std::vector<std::uint8_t>& aOut, const std::uint8_t* aHeader, const std::uint8_t* aOld,
-                   const std::uint8_t* aNew, std::uint32_t aSize) {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
-  std::size_t bytes = 4;  // behind the size: the count and the runs
-  for (std::uint32_t i = 0; i < aSize;) {
-    if (aOld[i] == aNew[i]) {
-      ++i;
-      continue;
-    }
-    std::uint32_t start = i, last = i;
-    for (++i; i < aSize && i - last <= nxChangeRunGap; ++i)
-      if (aOld[i] != aNew[i]) last = i;
-    runs.emplace_back(start, last + 1 - start);
-    bytes += 8 + (last + 1 - start);
-    if (4 + bytes >= aSize / 2) return false;
-    i = last + 1;
-  }
-  const std::size_t at = aOut.size();
-  aOut.resize(at + nxJournalRecordSize + 4 + bytes);
-  std::uint8_t* p = aOut.data() + at;
-  std::memcpy(p, aHeader, nxJournalRecordSize);
-  p[9] = nxJournalAfterChanges;
-  p += nxJournalRecordSize;
-  nxPutCardinal(p, static_cast<std::uint32_t>(bytes));
-  nxPutCardinal(p + 4, static_cast<std::uint32_t>(runs.size()));
-  p += 8;  // the size and the count
-  for (const auto& [off, len] : runs) {
-    nxPutCardinal(p, off);
-    nxPutCardinal(p + 4, len);
-    std::memcpy(p + 8, aNew + off, len);
-    p += 8 + len;
-  }
-  return true;
-}
-}  // namespace
-
-void Tnx1xJournalEngine::EncodeChanges() {
-  // Under the pending ends' lock, once it is known whether the journal is extended: a block whose
-  // image an earlier segment of this epoch holds goes in as its changes; every image becomes the
-  // block's latest.
-  auto& images = jeExtending ? jeExtending->Images : jeNewImages;
-  if (!jeExtending) jeNewImages.clear();
-  std::vector<std::uint8_t>& out = jeEncoded;
-  out.assign(jePending.begin(), jePending.begin() + nxJournalSegmentHeaderSize);
-  bool changed = false;
-  for (std::size_t pos = nxJournalSegmentHeaderSize; pos < jePendingSize;) {
-    const std::uint8_t* rec = jePending.data() + pos;
-    const std::uint32_t size = nxBlockSizeAllBytes(static_cast<TnxBlockSizeAll>(rec[8]));
-    const std::uint8_t* data = rec + nxJournalRecordSize;
-    std::vector<std::uint8_t>& latest =
-        images[{std::string(reinterpret_cast<const char*>(rec + 13), rec[12]), nxGetCardinal(rec + 4)}];
-    if (latest.size() == size && AppendChanges(out, rec, latest.data(), data, size)) {
-      changed = true;
-    } else {
-      out.insert(out.end(), rec, data + size);
-    }
-    latest.assign(data, data + size);
-    pos += nxJournalRecordSize + size;
-  }
-  if (!changed) return;
-  jePending.swap(out);
-  jePendingSize = jePending.size();
-}
-
 void Tnx1xJournalEngine::FinalizeSegment() {
   // Under the pending ends' lock from here to the sync: nothing ends the journal this segment
   // extends while it is written, and nothing can find it half registered.
@@ -860,7 +785,6 @@ void Tnx1xJournalEngine::FinalizeSegment() {
       StartEpoch();
     }
   }
-  EncodeChanges();
   // The segment's header in front of its records: their size, and a hash that binds them to this
   // epoch and ordinal.
   std::uint8_t* seg = jePending.data();
@@ -916,8 +840,6 @@ void Tnx1xJournalEngine::FinalizeSegment() {
   }
   e->TablesUnsynced = true;
   e->Busy = true;
-  if (!jeExtending) e->Images = std::move(jeNewImages);
-  jeNewImages.clear();
   if (!jeExtending) {
     Pending().push_back(e);
     gnxPendingJournalEnds.fetch_add(1, std::memory_order_release);
@@ -1010,7 +932,6 @@ struct TRecord {
   bool NoData;
   std::string Table;
   std::int64_t DataOffset;
-  std::vector<std::uint8_t> Changes;  // a record of changes: its runs, as the journal holds them
 };
 
 [[noreturn]] void RaiseJournal(const std::string& aJournal, const std::string& aReason) {
@@ -1119,14 +1040,6 @@ void Tnx1xJournalEngine::ApplyJournal(const std::string& aJournalName, const std
   };
   std::map<std::string, TTable> tables;
   std::uint8_t h[nxJournalRecordSize];
-  bool appended = false;
-  {
-    std::uint8_t jh[nxJournalHeaderSize];
-    j->ReadFileExactAt(0, nxJournalHeaderSize, jh);
-    appended = (nxGetCardinal(jh + 8) & nxJournalAppended) != 0;
-  }
-  // Blocks an earlier record holds a whole image of: a record of changes applies to that image.
-  std::set<std::pair<std::string, TnxBlockNumber>> imaged;
   // The ranges in their order (an appended journal's groups oldest first): a later image of a
   // block is written after an earlier one.
   for (const auto& [from, size] : ranges)
@@ -1144,48 +1057,20 @@ void Tnx1xJournalEngine::ApplyJournal(const std::string& aJournalName, const std
     r.SizeCode = h[8];
     r.Kind = h[9];
     r.NoData = h[10] == nxJournalNoData;
-    const bool changes = appended && r.Kind == nxJournalAfterChanges;
     if (!nxHasSignature(h, "NXJR") || r.SizeCode > nxbs64k ||
-        (r.Kind != nxJournalBeforeImage && r.Kind != nxJournalAfterImage && !changes) || h[10] > nxJournalNoData ||
-        h[11] != 0 || (r.NoData && r.Kind != nxJournalBeforeImage) || h[12] == 0)
+        (r.Kind != nxJournalBeforeImage && r.Kind != nxJournalAfterImage) || h[10] > nxJournalNoData || h[11] != 0 ||
+        (r.NoData && r.Kind != nxJournalBeforeImage) || h[12] == 0)
       RaiseJournal(aJournalName, Format("the record at offset %d is damaged", pos));
     r.Table.assign(reinterpret_cast<const char*>(h + 13), h[12]);
     std::uint32_t bs = nxBlockSizeAllBytes(static_cast<TnxBlockSizeAll>(r.SizeCode));
     r.DataOffset = pos + nxJournalRecordSize;
-    if (changes) {
-      // The runs are read and checked here: each lies within the block, and the block has an
-      // image in an earlier record.
-      std::uint8_t n[4];
-      if (size - r.DataOffset < 4) RaiseJournal(aJournalName, Format("the record at offset %d is damaged", pos));
-      j->ReadFileExactAt(r.DataOffset, 4, n);
-      const std::uint32_t bytes = nxGetCardinal(n);
-      if (bytes < 4 || bytes > bs || size - r.DataOffset - 4 < std::int64_t(bytes))
-        RaiseJournal(aJournalName, Format("the record at offset %d is damaged", pos));
-      r.Changes.resize(bytes);
-      j->ReadFileExactAt(r.DataOffset + 4, bytes, r.Changes.data());
-      const std::uint32_t count = nxGetCardinal(r.Changes.data());
-      std::size_t at = 4;
-      for (std::uint32_t k = 0; k < count; ++k) {
-        if (bytes - at < 8) RaiseJournal(aJournalName, Format("the record at offset %d is damaged", pos));
-        const std::uint32_t off = nxGetCardinal(r.Changes.data() + at), len = nxGetCardinal(r.Changes.data() + at + 4);
-        if (off > bs || len > bs - off || len > bytes - at - 8)
-          RaiseJournal(aJournalName, Format("the record at offset %d is damaged", pos));
-        at += 8 + len;
-      }
-      if (at != bytes) RaiseJournal(aJournalName, Format("the record at offset %d is damaged", pos));
-      if (!imaged.count({r.Table, r.Block}))
-        RaiseJournal(aJournalName, Format("the record at offset %d changes a block it holds no image of", pos));
-      pos = r.DataOffset + 4 + bytes;
-    } else {
-      pos = r.DataOffset + (r.NoData ? 0 : bs);
-      if (appended && r.Kind == nxJournalAfterImage) imaged.insert({r.Table, r.Block});
-    }
+    pos = r.DataOffset + (r.NoData ? 0 : bs);
     if (pos > size)
       throw Enx1xJournalEngineException(DBIERR_READERR,
                                         std::string("INTERNAL: Could not read exact number of bytes from file "
                                                     "[%s, %d bytes]"),
                                         TVarRecs{aJournalName, bs});
-    bool matches = (r.Kind == nxJournalAfterImage || changes) == aCommit;
+    bool matches = (r.Kind == nxJournalAfterImage) == aCommit;
     if (!matches || r.NoData) continue;
     records.push_back(r);
   }
@@ -1199,7 +1084,7 @@ void Tnx1xJournalEngine::ApplyJournal(const std::string& aJournalName, const std
     auto valid = [&] { return (nxHasSignature(aOut, "NX!1") || nxHasSignature(aOut, "NX!2")) && aOut[nxfhBlockSize] <= nxbs64k; };
     if (ok && valid()) return true;
     for (const TRecord& r : records)
-      if (r.Table == aTable && r.Block == 0 && r.Changes.empty()) {
+      if (r.Table == aTable && r.Block == 0) {
         j->ReadFileExactAt(r.DataOffset, 20, aOut);
         if (valid()) return true;
       }
@@ -1232,8 +1117,6 @@ void Tnx1xJournalEngine::ApplyJournal(const std::string& aJournalName, const std
   // Pass 2: write the images. Each table file is opened once, exclusively.
   std::map<std::string, std::unique_ptr<TnxBaseFile>> open;
   std::vector<std::uint8_t> data(nxMaxBlockSize);
-  // An appended journal's latest image of each block, for the records of changes that follow.
-  std::map<std::pair<std::string, TnxBlockNumber>, std::vector<std::uint8_t>> latest;
   for (const TRecord& r : records) {
     std::unique_ptr<TnxBaseFile>& f = open[r.Table];
     if (!f) {
@@ -1241,22 +1124,8 @@ void Tnx1xJournalEngine::ApplyJournal(const std::string& aJournalName, const std
       f->OpenFile(omReadWrite, smExclusive, true, false);
     }
     std::uint32_t bs = nxBlockSizeAllBytes(static_cast<TnxBlockSizeAll>(r.SizeCode));
-    const std::uint8_t* image = data.data();
-    if (!r.Changes.empty()) {
-      std::vector<std::uint8_t>& img = latest[{r.Table, r.Block}];
-      const std::uint32_t count = nxGetCardinal(r.Changes.data());
-      std::size_t at = 4;
-      for (std::uint32_t k = 0; k < count; ++k) {
-        const std::uint32_t off = nxGetCardinal(r.Changes.data() + at), len = nxGetCardinal(r.Changes.data() + at + 4);
-        std::memcpy(img.data() + off, r.Changes.data() + at + 8, len);
-        at += 8 + len;
-      }
-      image = img.data();
-    } else {
-      j->ReadFileExactAt(r.DataOffset, bs, data.data());
-      if (appended) latest[{r.Table, r.Block}].assign(data.data(), data.data() + bs);
-    }
-    f->WriteFileExactAt(std::int64_t(r.Block) * bs, bs, image);
+    j->ReadFileExactAt(r.DataOffset, bs, data.data());
+    f->WriteFileExactAt(std::int64_t(r.Block) * bs, bs, data.data());
   }
   for (auto& [name, f] : open) {
     f->FlushFile(true);

@@ -28,10 +28,7 @@
 // and the records, 8 zero bytes) and its block records (no end record). Recovery applies the
 // segments in order from the first up to the first that is missing or does not match its hash
 // (a group cut short in its one sync, which touched no table file yet); a segment left from an
-// earlier epoch of the file never matches. A block whose image an earlier record of the journal
-// holds may be recorded as its changes (image kind 1): behind the 268-byte header, the size of
-// what follows (4 bytes), the number of runs (4 bytes) and each run's offset and length in the
-// block (4 bytes each) and bytes.
+// earlier epoch of the file never matches.
 //
 // Recovery of a folder applies every complete journal and deletes incomplete (and idle) ones. A
 // journal that an engine holds open (a commit under way, an idle journal) is left alone. A complete
@@ -43,7 +40,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,9 +65,6 @@ constexpr std::uint32_t nxJournalRecordSize = 268;
 constexpr std::uint32_t nxJournalComplete = 0xFFFFFFFFu;
 constexpr std::uint8_t nxJournalBeforeImage = 255;
 constexpr std::uint8_t nxJournalAfterImage = 0;
-// In an appended journal only: the byte runs in which a block's after image differs from its
-// latest image in an earlier record of the journal.
-constexpr std::uint8_t nxJournalAfterChanges = 1;
 constexpr std::uint8_t nxJournalNoData = 1;
 
 // The hash of a journal's records, fed in pieces of any size (the result does not depend on
@@ -193,9 +186,6 @@ protected:
   std::uint32_t jeOrdinal = 0;
   std::shared_ptr<struct TnxPendingJournalEnd> jeExtending;
   std::vector<TnxBaseFile*> jeTableFiles;  // the objects of jeTables
-  // The latest images of a new epoch's first segment, and the buffer the changes are coded in.
-  std::map<std::pair<std::string, std::uint32_t>, std::vector<std::uint8_t>> jeNewImages;
-  std::vector<std::uint8_t> jeEncoded;
 
 private:
   // aBytes more of the buffer, not cleared.
@@ -204,8 +194,6 @@ private:
   void StartEpoch();
   // Writes and syncs the group's segment (FinalizeJournal of an appended journal).
   void FinalizeSegment();
-  // The segment's records of blocks the journal holds already, as their changes.
-  void EncodeChanges();
 };
 
 class Tnx1xCommitJournalEngine : public Tnx1xJournalEngine {

@@ -437,27 +437,6 @@ std::vector<std::pair<std::size_t, std::size_t>> JournalRecordRanges(const std::
   return out;
 }
 
-std::size_t ApplyJournalChanges(std::vector<std::uint8_t>& aImage, const std::uint8_t* aData, std::size_t aAvail) {
-  if (aAvail < 4) return 0;
-  // Behind the size: the number of runs, then each run's offset, length and bytes.
-  const std::size_t bytes = nxGetCardinal(aData);
-  if (bytes < 4 || bytes > aAvail - 4) return 0;
-  const std::uint8_t* p = aData + 4;
-  const std::uint32_t count = nxGetCardinal(p);
-  std::size_t at = 4;
-  std::vector<std::uint8_t> image = aImage;
-  for (std::uint32_t k = 0; k < count; ++k) {
-    if (bytes - at < 8) return 0;
-    const std::size_t off = nxGetCardinal(p + at), len = nxGetCardinal(p + at + 4);
-    if (off > image.size() || len > image.size() - off || len > bytes - at - 8) return 0;
-    std::memcpy(image.data() + off, p + at + 8, len);
-    at += 8 + len;
-  }
-  if (at != bytes) return 0;
-  aImage = std::move(image);
-  return 4 + bytes;
-}
-
 std::vector<std::string> JournalsLeftThatChangeFiles(const std::string& aFolder) {
   std::vector<std::string> out;
   std::vector<std::string> complete = CompleteJournals(aFolder);
@@ -490,9 +469,8 @@ std::vector<std::string> JournalsLeftThatChangeFiles(const std::string& aFolder)
     const std::uint8_t applied = (nxGetCardinal(p + 8) & ~(nxJournalChecked | nxJournalAppended)) == 2
                                      ? nxJournalBeforeImage
                                      : nxJournalAfterImage;
-    // The image recovery leaves last in each block (of appended groups, the latest, a block's
-    // changes applied to its image before them).
-    std::map<std::pair<std::string, std::uint32_t>, std::vector<std::uint8_t>> last;
+    // The image recovery leaves last in each block (of appended groups, the latest).
+    std::map<std::pair<std::string, std::uint32_t>, std::pair<std::size_t, std::uint32_t>> last;
     for (const auto& [from, end] : JournalRecordRanges(v))
       for (std::size_t pos = from; pos + nxJournalRecordSize <= end;) {
         const std::uint8_t* r = p + pos;
@@ -501,28 +479,18 @@ std::vector<std::string> JournalsLeftThatChangeFiles(const std::string& aFolder)
         const bool noData = r[10] == nxJournalNoData;
         const std::string table(reinterpret_cast<const char*>(r + 13), r[12]);
         const std::size_t data = pos + nxJournalRecordSize;
-        if (appended && r[9] == nxJournalAfterChanges) {
-          auto it = last.find({table, nxGetCardinal(r + 4)});
-          const std::size_t used = it == last.end() ? 0 : ApplyJournalChanges(it->second, p + data, end - data);
-          if (used == 0) {
-            out.push_back("changes without an image: " + name);
-            break;
-          }
-          pos = data + used;
-          continue;
-        }
         pos = data + (noData ? 0 : bs);
         if (noData || r[9] != applied) continue;
-        last[{table, nxGetCardinal(r + 4)}].assign(p + data, p + data + bs);
+        last[{table, nxGetCardinal(r + 4)}] = {data, bs};
       }
     std::map<std::string, std::string> tables;
     for (const auto& [key, image] : last) {
       const auto& [table, block] = key;
-      const std::size_t bs = image.size();
+      const auto& [data, bs] = image;
       auto t = tables.find(table);
       if (t == tables.end()) t = tables.emplace(table, bytes(table)).first;
       const std::size_t at = std::size_t(block) * bs;
-      if (t->second.size() < at + bs || std::memcmp(t->second.data() + at, image.data(), bs) != 0)
+      if (t->second.size() < at + bs || std::memcmp(t->second.data() + at, p + data, bs) != 0)
         out.push_back(Format("%s: block %d of %s", name, block, table));
     }
   }

@@ -172,9 +172,6 @@ std::vector<std::string> JournalsLeftThatChangeFiles(const std::string& aFolder)
 // Where the block records of a complete journal's bytes lie, as recovery reads them (for a journal
 // of appended groups, its segments that apply, oldest first).
 std::vector<std::pair<std::size_t, std::size_t>> JournalRecordRanges(const std::vector<std::uint8_t>& aJournal);
-// Applies a record of changes (its bytes behind the record's header, aAvail of them there) to the
-// block's image: the bytes it takes, 0 where it is damaged or does not fit the image.
-std::size_t ApplyJournalChanges(std::vector<std::uint8_t>& aImage, const std::uint8_t* aData, std::size_t aAvail);
 
 // The machine's figures come from a folder the test writes: meminfo with plenty, and a cgroup
 // whose limit leaves aRoomMB; statm says what is mapped against an address-space limit.

@@ -1105,19 +1105,6 @@ std::vector<std::string> JournalOrderFaults(const TPowerLossDisk& aDisk) {
         const std::string table = std::filesystem::path(std::string(reinterpret_cast<const char*>(r + 13), r[12])).filename();
         const std::uint32_t b = nxGetCardinal(r + 4);
         TImage& img = images[{table, b}];
-        if (r[9] == nxJournalAfterChanges) {
-          // The block's changes against its latest image in this journal.
-          const std::size_t used = img.After && img.Bytes.size() == size
-                                       ? ApplyJournalChanges(img.Bytes, r + nxJournalRecordSize, end - pos - nxJournalRecordSize)
-                                       : 0;
-          if (used == 0) {
-            out.push_back(at + "the journal's changes of " + table + " block " + std::to_string(b) +
-                          " have no image to apply to");
-            break;
-          }
-          pos += nxJournalRecordSize + used;
-          continue;
-        }
         img.NoData = noData;
         img.After = r[9] == nxJournalAfterImage;
         if (!noData) {
