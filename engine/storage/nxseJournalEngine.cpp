@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <chrono>
 #include <map>
 #include <mutex>
 #include <random>
@@ -150,7 +150,9 @@ std::vector<std::shared_ptr<TnxPendingJournalEnd>>& Pending() {
 // descriptor of its own (any descriptor of a file syncs all its written data). A file no longer
 // there has nothing to keep.
 void SyncTableByName(const std::string& aName) {
-  int fd = ::open(aName.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without touching its access time where the owner may (as the table layer opens it).
+  int fd = ::open(aName.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = ::open(aName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return;
     throw nxCreateOSError<Enx1xJournalEngineException>(DBIERR_WRITEERR, "Error when flushing file (\"" + aName + "\")", errno);
