@@ -5,20 +5,21 @@
 // Both sides do the same durable work per transaction, five round trips over TLS on loopback:
 // begin, three inserts of one row (an integer key under a unique index, the client, its
 // transaction's number and a 100-character text), commit. A commit returns once its rows are on
-// disk: ours is fail-safe (journal and table files synced; commits of different sessions share
-// the syncs of a group commit), PostgreSQL runs with fsync and synchronous_commit on (its WAL
-// flushed at commit, also shared between backends). Both folders lie on the same file system.
+// disk: ours is fail-safe (its group's images synced in the folder's journal, which holds them
+// until its end has synced the table files; commits of different sessions share the sync of a
+// group commit), PostgreSQL runs with fsync and synchronous_commit on (its WAL flushed at commit,
+// also shared between backends). Both folders lie on the same file system.
 //
-// Equal durable work, checked with `strace -f -c` (fdatasync per commit): one client, ours 2
-// (the group's journal, then the table file), PostgreSQL 1 (its WAL); with many clients both
-// share their syncs between the sessions that commit meanwhile. Neither side returns a commit
-// before the syncs that cover it have ended.
+// Equal durable work, checked with `strace -f -c` (fdatasync per commit): one client, ours 1
+// (the group's journal; the table file is synced when the journal ends, every 4 MiB of it),
+// PostgreSQL 1 (its WAL); with many clients both share their syncs between the sessions that
+// commit meanwhile. Neither side returns a commit before the syncs that cover it have ended.
 //
 // One benchmark iteration is a round in which every client runs its share of KORVI_BENCH_COMMITS
 // transactions (1 000 by default, at least 20 per client); the time is the round's wall clock. The
 // counters give commits per second and the median and 90th percentile of a transaction's latency
 // (begin to the commit's return) in milliseconds; ours also, from the server's own counters, the
-// commits that shared a group flush (one flush syncs the journal and the table file once each)
+// commits that shared a group flush (one flush syncs the journal once)
 // and what a transaction waited for on average: its table's lock and its group's flush.
 
 #include <arpa/inet.h>

@@ -1,8 +1,9 @@
 // The embedded engine server against SQLite, and reads beside commits:
 // - commits: one 100-byte change to a row of a 100-row table per transaction, through a session,
 //   its database and transaction context, an exclusive table lock and the table's record engine.
-//   Fail-safe (journal written and synced, table files synced: two syncs; the journal's end is
-//   left to the next commit, whose journal replaces it) against SQLite in its rollback-journal
+//   Fail-safe (the commit's images appended to the folder's journal and synced: one sync; the
+//   table file is written and synced when the journal ends, every 4 MiB of it, before the next
+//   epoch of the journal begins) against SQLite in its rollback-journal
 //   mode with synchronous=FULL (four syncs); plain commits (nothing synced) against
 //   synchronous=OFF. SQLite in its exclusive locking mode: it holds its file as our server holds
 //   its table files, with no file lock taken per commit.
@@ -142,7 +143,7 @@ void BM_ServerCommit(benchmark::State& state) {
   state.counters["commits/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   c.Close();
 }
-// Both: one changed row per transaction, durable (journal and files synced) with failsafe:1,
+// Both: one changed row per transaction, durable (in a synced journal) with failsafe:1,
 // nothing synced with failsafe:0.
 // aim: 1.0
 BENCHMARK(BM_ServerCommit)->ArgName("failsafe")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();

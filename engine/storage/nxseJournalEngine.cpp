@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <random>
 
 #include "engine/storage/nxseHeaderAccess.h"
 #include "engine/storage/nxsrCacheBlocks.h"
@@ -101,16 +103,37 @@ struct TnxPendingJournalEnd {
   TnxBaseFile* File = nullptr;
   std::vector<std::string> Tables;
   bool Done = false;
+  // An appended journal: its groups' table files were not synced since their images were
+  // written (TablesUnsynced), and its end syncs them first. TableFiles are the objects of Tables
+  // (nil where the object went; such a file is synced by its name). Epoch, Ordinal and Position
+  // are where the next group appends.
+  bool Appended = false;
+  bool TablesUnsynced = false;
+  std::vector<TnxBaseFile*> TableFiles;
+  std::uint64_t Epoch = 0;
+  std::uint32_t Ordinal = 0;
+  std::int64_t Position = 0;
+  // A group's leader has synced its segment and is writing its images into the table files:
+  // an end now would leave them unprotected. An end asked for meanwhile (which the group's hold
+  // on its files should rule out) is made by the leader once the writes are done.
+  bool Busy = false;
+  bool EndRequested = false;
 };
 
 std::atomic<int> gnxPendingJournalEnds{0};
 
 namespace {
 std::atomic<bool> gGroupJournalsEndLater{true};
+std::atomic<bool> gGroupJournalsAppend{true};
+std::atomic<std::int64_t> gAppendedJournalMaxBytes{4ll << 20};
 }  // namespace
 
 void nxSetGroupJournalsEndLater(bool aValue) { gGroupJournalsEndLater.store(aValue); }
 bool nxGroupJournalsEndLater() { return gGroupJournalsEndLater.load(); }
+void nxSetGroupJournalsAppend(bool aValue) { gGroupJournalsAppend.store(aValue); }
+bool nxGroupJournalsAppend() { return gGroupJournalsAppend.load(); }
+void nxSetAppendedJournalMaxBytes(std::int64_t aBytes) { gAppendedJournalMaxBytes.store(aBytes); }
+std::int64_t nxAppendedJournalMaxBytes() { return gAppendedJournalMaxBytes.load(); }
 
 namespace {
 
@@ -123,16 +146,55 @@ std::vector<std::shared_ptr<TnxPendingJournalEnd>>& Pending() {
   return p;
 }
 
+// A table file whose object went while an appended journal named it: synced through a
+// descriptor of its own (any descriptor of a file syncs all its written data). A file no longer
+// there has nothing to keep.
+void SyncTableByName(const std::string& aName) {
+  // Without touching its access time where the owner may (as the table layer opens it).
+  int fd = ::open(aName.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = ::open(aName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return;
+    throw nxCreateOSError<Enx1xJournalEngineException>(DBIERR_WRITEERR, "Error when flushing file (\"" + aName + "\")", errno);
+  }
+  int err = ::fdatasync(fd) != 0 ? errno : 0;
+  ::close(fd);
+  if (err != 0)
+    throw nxCreateOSError<Enx1xJournalEngineException>(DBIERR_WRITEERR, "Error when flushing file (\"" + aName + "\")", err);
+}
+
 // Under PendingLock: the end on disk (flag, size and hash zeroed, synced), or raises and stays
-// pending.
+// pending. An appended journal's table files reach the disk first: until they do, the journal
+// is what holds its groups' images.
 void EndPendingLocked(TnxPendingJournalEnd& aEnd) {
   if (aEnd.Done) return;
+  if (aEnd.Busy) {
+    aEnd.EndRequested = true;
+    return;
+  }
+  if (aEnd.TablesUnsynced) {
+    for (std::size_t i = 0; i < aEnd.Tables.size(); ++i) {
+      TnxBaseFile* f = i < aEnd.TableFiles.size() ? aEnd.TableFiles[i] : nullptr;
+      if (f && f->FileIsOpen())
+        f->SyncData();
+      else
+        SyncTableByName(aEnd.Tables[i]);
+    }
+    aEnd.TablesUnsynced = false;
+  }
   std::uint8_t h[nxJournalCheckedHeaderSize] = {};
   std::memcpy(h, "NXJH", 4);
   nxPutCardinal(h + 8, 1 | nxJournalChecked);
   aEnd.File->WriteFileExactAt(0, nxJournalCheckedHeaderSize, h);
   aEnd.File->FlushFile(true);
   aEnd.Done = true;
+}
+
+// Whether a pending end names one of the tables.
+bool NamesAny(const TnxPendingJournalEnd& aEnd, const std::vector<std::string>& aTables) {
+  for (const std::string& t : aTables)
+    if (std::find(aEnd.Tables.begin(), aEnd.Tables.end(), t) != aEnd.Tables.end()) return true;
+  return false;
 }
 
 // Under PendingLock: drops the records that are done.
@@ -160,6 +222,23 @@ void EndPendingOf(const TnxBaseFile* aFile) {
   PrunePendingLocked();
 }
 
+// A journal that stays complete on disk for recovery (its flush failed): nothing ends it while
+// the engine runs, and its file object goes.
+void AbandonPendingOf(const TnxBaseFile* aFile) {
+  if (!aFile || gnxPendingJournalEnds.load(std::memory_order_acquire) == 0) return;
+  std::lock_guard<std::mutex> g(PendingLock());
+  for (const auto& e : Pending())
+    if (e->File == aFile) e->Done = true;
+  PrunePendingLocked();
+}
+
+// Whether the file holds an appended journal a next group may extend.
+bool AppendableLocked(const TnxBaseFile* aFile) {
+  for (const auto& e : Pending())
+    if (e->File == aFile && !e->Done && e->Appended) return e->Position < nxAppendedJournalMaxBytes();
+  return false;
+}
+
 void CloseAndDelete(TIdleJournal& aJournal, bool aDelete) {
   try {
     EndPendingOf(aJournal.File.get());
@@ -177,15 +256,27 @@ void CloseAndDelete(TIdleJournal& aJournal, bool aDelete) {
   if (aDelete) ::unlink(aJournal.Name.c_str());
 }
 
-bool TakeIdle(const std::string& aKey, TIdleJournal& aOut) {
+// A group that appends takes the file whose appended journal it can extend; any other journal
+// takes a file without one where there is such, so that it need not end that journal first.
+bool TakeIdle(const std::string& aKey, TIdleJournal& aOut, bool aAppending) {
   while (true) {
     TIdleJournal j;
     {
       std::lock_guard<std::mutex> g(PoolLock());
       auto it = Pool().find(aKey);
       if (it == Pool().end() || it->second.empty()) return false;
-      j = std::move(it->second.back());
-      it->second.pop_back();
+      std::vector<TIdleJournal>& list = it->second;
+      std::size_t pick = list.size() - 1;
+      if (gnxPendingJournalEnds.load(std::memory_order_acquire) > 0) {
+        std::lock_guard<std::mutex> p(PendingLock());
+        for (std::size_t k = list.size(); k-- > 0;)
+          if (AppendableLocked(list[k].File.get()) == aAppending) {
+            pick = k;
+            break;
+          }
+      }
+      j = std::move(list[pick]);
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(pick));
     }
     if (StillNamed(j)) {
       aOut = std::move(j);
@@ -227,6 +318,14 @@ void nxReleaseIdleJournals(const TnxBufferManager* aOwner) {
     }
   }
   for (TIdleJournal& j : gone) CloseAndDelete(j, StillNamed(j));
+}
+
+void nxForgetPendingTableFile(const TnxBaseFile* aFile) {
+  if (!aFile || gnxPendingJournalEnds.load(std::memory_order_acquire) == 0) return;
+  std::lock_guard<std::mutex> g(PendingLock());
+  for (const auto& e : Pending())
+    for (TnxBaseFile*& f : e->TableFiles)
+      if (f == aFile) f = nullptr;
 }
 
 void nxEndPendingJournals(const std::string* aTable) {
@@ -327,9 +426,32 @@ void nxRegisterStandardJournalEngines() {
 // ---- Writing a journal ----------------------------------------------------------------------------------
 
 Tnx1xJournalEngine::Tnx1xJournalEngine(const std::string& aFileName)
-    : TnxBaseJournalEngine(aFileName), jeTakesGathered(nxGroupJournalsEndLater()) {}
+    : TnxBaseJournalEngine(aFileName),
+      jeTakesGathered(nxGroupJournalsEndLater()),
+      jeAppends(nxGroupJournalsAppend()) {}
 
 Tnx1xJournalEngine::~Tnx1xJournalEngine() {
+  // An appended journal whose flush failed stays complete on disk for recovery; one given up
+  // otherwise (its group went no further than its segment, or its end could not be forced when
+  // its group returned) ends first: its earlier groups' table files are synced, then its end.
+  if (jeJournalFile && (jeExtending || jeAppending)) {
+    if (jeExtending) {
+      std::lock_guard<std::mutex> g(PendingLock());
+      jeExtending->Busy = false;
+    }
+    if (bjeKeepFile) {
+      AbandonPendingOf(jeJournalFile.get());
+    } else {
+      try {
+        EndPendingOf(jeJournalFile.get());
+      } catch (...) {
+        AbandonPendingOf(jeJournalFile.get());
+        jeJournalFile.release();  // stays on disk for recovery
+        return;
+      }
+    }
+    jeExtending.reset();
+  }
   // A file taken while the journal it held was still complete on disk, given up before this
   // journal replaced it: that journal ends first.
   if (jeReplacing) {
@@ -372,21 +494,46 @@ void Tnx1xJournalEngine::PrepareJournal() {
   jeHash = TnxJournalHash();
   jeGatheredImages = false;
   jeTables.clear();
+  jeTableFiles.clear();
   jeReplacing.reset();
+  jeExtending.reset();
+  // A group's journal of gathered images appends them as a segment.
+  jeAppending = jeAppends && TakesGatheredImages() && bjeGatheredAhead;
+  if (jeAppending && jePendingSize != 0)
+    throw Enx1xJournalEngineException(DBIERR_WRITEERR,
+                                      std::string("INTERNAL: The journal %s holds before images already"),
+                                      TVarRecs{QuotedJournalEngine(bjeFileName)});
   std::string key = PoolKey(bjeFileName, JournalType());
   TIdleJournal idle;
-  if (TakeIdle(key, idle)) {
+  if (TakeIdle(key, idle, jeAppending)) {
     // Its flag is zero on disk, or it holds a group's gathered images whose end is pending: the
-    // records are written over the old ones, and this journal's sync replaces that one.
+    // records are written over the old ones, and this journal's sync replaces that one. An
+    // appended journal is extended by the next group, and ended first by anything else: written
+    // over, its first groups' images would be applied without the later ones'.
     bjeFileName = idle.Name;
     jeJournalFile = std::move(idle.File);
-    jeReplacing = PendingOf(jeJournalFile.get());
     if (jePending.empty()) jePending = std::move(idle.Buffer);
     jeDevice = idle.Device;
     jeInode = idle.Inode;
     jeCreated = true;
     jeNewFile = false;
     jePosition = nxJournalCheckedHeaderSize;
+    std::shared_ptr<TnxPendingJournalEnd> pending = PendingOf(jeJournalFile.get());
+    if (pending && jeAppending && pending->Appended && pending->Position < nxAppendedJournalMaxBytes()) {
+      std::lock_guard<std::mutex> g(PendingLock());
+      jeExtending = pending;
+      jeEpoch = pending->Epoch;
+      jeOrdinal = pending->Ordinal + 1;
+      jePosition = pending->Position;
+    } else if (pending && (jeAppending || pending->Appended)) {
+      EndPendingOf(jeJournalFile.get());
+    } else {
+      jeReplacing = std::move(pending);
+    }
+    if (jeAppending) {
+      if (!jeExtending) StartEpoch();
+      PendingSpace(nxJournalSegmentHeaderSize);
+    }
     return;
   }
   jeJournalFile = TnxBaseFile::Alloc(false, bjeFileName, nullptr);
@@ -414,12 +561,49 @@ void Tnx1xJournalEngine::PrepareJournal() {
   jePosition = 0;
   WriteJournalHeader(false);
   jePosition = nxJournalCheckedHeaderSize;
+  if (jeAppending) {
+    StartEpoch();
+    PendingSpace(nxJournalSegmentHeaderSize);
+  }
+}
+
+void Tnx1xJournalEngine::StartEpoch() {
+  // Random, so that segments an earlier epoch left in the file never match this one's.
+  static std::mutex m;
+  static std::mt19937_64 rng([] {
+    std::random_device rd;
+    return (std::uint64_t(rd()) << 32) ^ rd() ^
+           std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+  }());
+  std::lock_guard<std::mutex> g(m);
+  do jeEpoch = rng();
+  while (jeEpoch == 0);
+  jeOrdinal = 1;
+  jePosition = nxJournalCheckedHeaderSize;
+}
+
+std::vector<TnxBaseFile*> Tnx1xJournalEngine::EarlierGroupsFiles() const {
+  std::vector<TnxBaseFile*> out;
+  std::shared_ptr<TnxPendingJournalEnd> e = jeExtending ? jeExtending : PendingOf(jeJournalFile.get());
+  if (!e) return out;
+  std::lock_guard<std::mutex> g(PendingLock());
+  for (TnxBaseFile* f : e->TableFiles)
+    if (f) out.push_back(f);
+  return out;
 }
 
 void Tnx1xJournalEngine::WriteJournalHeader(bool aComplete) {
   std::uint8_t h[nxJournalCheckedHeaderSize];
   std::memcpy(h, "NXJH", 4);
   nxPutCardinal(h + 4, aComplete ? nxJournalComplete : 0);
+  if (jeAppending) {
+    // Each segment carries its own size and hash; the header names the epoch they belong to.
+    nxPutCardinal(h + 8, 1 | nxJournalChecked | nxJournalAppended);
+    nxPutInt64(h + 12, aComplete ? static_cast<std::int64_t>(jeEpoch) : 0);
+    nxPutInt64(h + 20, 0);
+    jeJournalFile->WriteFileExactAt(0, nxJournalCheckedHeaderSize, h);
+    return;
+  }
   nxPutCardinal(h + 8, (jeGatheredImages ? 1 : JournalType()) | nxJournalChecked);
   // An ended journal keeps no hash: a flag torn back to complete matches nothing.
   nxPutInt64(h + 12, aComplete ? static_cast<std::int64_t>(jeHash.Bytes()) : 0);
@@ -436,7 +620,8 @@ void Tnx1xJournalEngine::AddBlock(TnxBaseTransaction* aTrans, TnxReadOnlyBlock* 
 
 void Tnx1xJournalEngine::AddGathered(TnxBaseFile* aTable, const TnxGatheredWrites& aWrites) {
   // After images only: a journal that holds before images as well would be applied one way.
-  if (!jeGatheredImages && (jePendingSize > 0 || jePosition > std::int64_t(nxJournalCheckedHeaderSize)))
+  if (!jeGatheredImages && !jeAppending &&
+      (jePendingSize > 0 || jePosition > std::int64_t(nxJournalCheckedHeaderSize)))
     throw Enx1xJournalEngineException(DBIERR_WRITEERR,
                                       std::string("INTERNAL: The journal %s holds before images already"),
                                       TVarRecs{QuotedJournalEngine(bjeFileName)});
@@ -447,7 +632,10 @@ void Tnx1xJournalEngine::AddGathered(TnxBaseFile* aTable, const TnxGatheredWrite
     throw Enx1xJournalEngineException(DBIERR_WRITEERR,
                                       std::string("The name of table file %s is too long for the journal"),
                                       TVarRecs{QuotedJournalEngine(name)});
-  if (std::find(jeTables.begin(), jeTables.end(), name) == jeTables.end()) jeTables.push_back(name);
+  if (std::find(jeTables.begin(), jeTables.end(), name) == jeTables.end()) {
+    jeTables.push_back(name);
+    jeTableFiles.push_back(aTable);
+  }
   const std::uint32_t size = nxBlockSizeAllBytes(aTable->BlockSize());
   for (const TnxGatheredWrites::TRun& r : aWrites.Runs)
     for (std::uint32_t k = 0; k < r.Count; ++k) {
@@ -471,6 +659,13 @@ void Tnx1xJournalEngine::WriteBlockRecord(TnxReadOnlyBlock* aBlock, TnxBaseTrans
     throw Enx1xJournalEngineException(DBIERR_WRITEERR,
                                       std::string("The name of table file %s is too long for the journal"),
                                       TVarRecs{QuotedJournalEngine(name)});
+  // The tables it names: a pending end naming one of them ends before this journal is complete.
+  if (jeTables.empty() || jeTables.back() != name) {
+    if (std::find(jeTables.begin(), jeTables.end(), name) == jeTables.end()) {
+      jeTables.push_back(name);
+      jeTableFiles.push_back(table);
+    }
+  }
   std::size_t start = jePendingSize;
   std::uint8_t* rec = PendingSpace(nxJournalRecordSize + aBlockSize);
   // A record that fails half-way is taken back whole.
@@ -543,6 +738,10 @@ void Tnx1xJournalEngine::WritePending() {
 }
 
 void Tnx1xJournalEngine::FinalizeJournal() {
+  if (jeAppending) {
+    FinalizeSegment();
+    return;
+  }
   // The records end with the end record: a journal used again may hold older records behind it.
   std::uint8_t* end = PendingSpace(nxJournalRecordSize);
   std::memset(end, 0, nxJournalRecordSize);
@@ -556,7 +755,7 @@ void Tnx1xJournalEngine::FinalizeJournal() {
     // file reaches the disk first; one in this file is replaced by this sync.
     std::lock_guard<std::mutex> g(PendingLock());
     for (const auto& e : Pending())
-      if (e != jeReplacing) EndPendingLocked(*e);
+      if (e != jeReplacing && NamesAny(*e, jeTables)) EndPendingLocked(*e);
     WriteJournalHeader(true);
     jeJournalFile->FlushFile(true);
     if (jeReplacing) jeReplacing->Done = true;
@@ -571,8 +770,112 @@ void Tnx1xJournalEngine::FinalizeJournal() {
   jeNewFile = false;
 }
 
+void Tnx1xJournalEngine::FinalizeSegment() {
+  // Under the pending ends' lock from here to the sync: nothing ends the journal this segment
+  // extends while it is written, and nothing can find it half registered.
+  std::lock_guard<std::mutex> g(PendingLock());
+  // A journal is extended only by a group that holds every table file it names: those files then
+  // take no other change, journal or close until this group's images are written into them. Else
+  // it ends (its table files synced first) and this group starts a new epoch over it.
+  if (jeExtending) {
+    bool held = !jeExtending->Done;
+    for (const std::string& t : jeExtending->Tables)
+      held = held && std::find(jeTables.begin(), jeTables.end(), t) != jeTables.end();
+    if (!held) {
+      EndPendingLocked(*jeExtending);
+      jeExtending.reset();
+      StartEpoch();
+    }
+  }
+  // The segment's header in front of its records: their size, and a hash that binds them to this
+  // epoch and ordinal.
+  std::uint8_t* seg = jePending.data();
+  const std::size_t records = jePendingSize - nxJournalSegmentHeaderSize;
+  std::uint8_t bound[12];
+  nxPutInt64(bound, static_cast<std::int64_t>(jeEpoch));
+  nxPutCardinal(bound + 8, jeOrdinal);
+  TnxJournalHash hash;
+  hash.Add(bound, sizeof bound);
+  hash.Add(seg + nxJournalSegmentHeaderSize, records);
+  std::memset(seg, 0, nxJournalSegmentHeaderSize);
+  std::memcpy(seg, "NXJS", 4);
+  nxPutCardinal(seg + 4, jeOrdinal);
+  nxPutInt64(seg + 8, static_cast<std::int64_t>(records));
+  nxPutInt64(seg + 16, static_cast<std::int64_t>(hash.Digest()));
+  // Two complete journals of one file never stand side by side: a pending end in another file
+  // that names one of this group's tables reaches the disk first (its table files synced before
+  // it, where it is appended).
+  if (gnxPendingJournalEnds.load(std::memory_order_acquire) > 0)
+    for (const auto& e : Pending())
+      if (e != jeExtending && NamesAny(*e, jeTables)) EndPendingLocked(*e);
+  PrunePendingLocked();
+  // The first segment goes to disk with the header that makes the journal complete, in the same
+  // sync; a later one behind the segments already on disk. Either may reach the disk without the
+  // other: a header without its first segment, or a segment that does not match, applies nothing
+  // of this group, which has touched no table file yet.
+  jeGatheredImages = true;
+  if (jeOrdinal == 1) WriteJournalHeader(true);
+  jeJournalFile->WriteFileExactAt(jePosition, static_cast<std::uint32_t>(jePendingSize), jePending.data());
+  jeJournalFile->FlushFile(true);
+  jePosition += static_cast<std::int64_t>(jePendingSize);
+  jePendingSize = 0;
+  jeCompleteOnDisk = true;
+  if (jeNewFile) jeJournalFile->SyncFolder();
+  jeNewFile = false;
+  // The journal now holds this group's images: its end syncs this group's table files too. Until
+  // the images are written into them (DeleteJournal) it does not end.
+  std::shared_ptr<TnxPendingJournalEnd> e = jeExtending ? jeExtending : std::make_shared<TnxPendingJournalEnd>();
+  e->File = jeJournalFile.get();
+  e->Appended = true;
+  e->Epoch = jeEpoch;
+  e->Ordinal = jeOrdinal;
+  e->Position = jePosition;
+  e->TableFiles.resize(e->Tables.size(), nullptr);
+  for (std::size_t i = 0; i < jeTables.size(); ++i) {
+    auto it = std::find(e->Tables.begin(), e->Tables.end(), jeTables[i]);
+    if (it == e->Tables.end()) {
+      e->Tables.push_back(jeTables[i]);
+      e->TableFiles.push_back(jeTableFiles[i]);
+    } else {
+      e->TableFiles[std::size_t(it - e->Tables.begin())] = jeTableFiles[i];
+    }
+  }
+  e->TablesUnsynced = true;
+  e->Busy = true;
+  if (!jeExtending) {
+    Pending().push_back(e);
+    gnxPendingJournalEnds.fetch_add(1, std::memory_order_release);
+    jeExtending = e;
+  }
+}
+
 void Tnx1xJournalEngine::DeleteJournal() {
   if (!jeCreated) return;
+  if (jeAppending && jeExtending && jeJournalFile && jeJournalFile->FileIsOpen() && jeInode != 0) {
+    // The group's images are written into its table files, not synced: the journal stays
+    // complete and holds them, and the next group of the folder appends behind them. Whatever
+    // else changes those files, or makes another journal complete naming them, ends it first,
+    // its table files synced before its end. A journal grown this far ends now.
+    {
+      std::lock_guard<std::mutex> g(PendingLock());
+      jeExtending->Busy = false;
+      if (jeExtending->EndRequested || jePosition >= nxAppendedJournalMaxBytes()) EndPendingLocked(*jeExtending);
+      PrunePendingLocked();
+    }
+    jeExtending.reset();
+    jeAppending = false;
+    jeCompleteOnDisk = false;
+    jeCreated = false;  // nothing left for the destructor
+    TIdleJournal idle;
+    idle.Name = bjeFileName;
+    idle.File = std::move(jeJournalFile);
+    idle.Device = jeDevice;
+    idle.Inode = jeInode;
+    idle.Owner = bjeOwner;
+    if (jePending.size() <= nxIdleBufferMaxBytes) idle.Buffer = std::move(jePending);
+    PutIdle(PoolKey(bjeFileName, JournalType()), std::move(idle));
+    return;
+  }
   if (jeJournalFile && jeJournalFile->FileIsOpen() && jeInode != 0) {
     const bool large = jeJournalFile->FileSize() > nxIdleJournalMaxBytes;
     if (jeGatheredImages && !large) {
@@ -637,10 +940,58 @@ struct TRecord {
   throw Enx1xJournalEngineException(DBIERR_FILECORRUPT, QuotedJournalEngine(aJournal) + ": " + aReason);
 }
 
+bool JournalRecordsOf(TnxBaseFile& aJournal, std::int64_t aSize, std::int64_t& aStart, std::int64_t& aEnd,
+                      std::vector<std::pair<std::int64_t, std::int64_t>>& aRanges);
+
+bool HashMatches(TnxBaseFile& aJournal, std::int64_t aStart, std::int64_t aBytes, TnxJournalHash& aSum, std::uint64_t aHash) {
+  std::vector<std::uint8_t> buf(std::size_t(std::min<std::int64_t>(std::max<std::int64_t>(aBytes, 1), 1 << 20)));
+  for (std::int64_t pos = aStart; pos < aStart + aBytes;) {
+    std::uint32_t n = static_cast<std::uint32_t>(std::min<std::int64_t>(aStart + aBytes - pos, std::int64_t(buf.size())));
+    aJournal.ReadFileExactAt(pos, n, buf.data());
+    aSum.Add(buf.data(), n);
+    pos += n;
+  }
+  return aSum.Digest() == aHash;
+}
+
+// The segments of an appended journal that apply: from the first, each whole and matching its
+// hash, up to the first that is not (a group cut short in its sync, or what an earlier epoch
+// left). None: the first group was cut short, nothing of it reached a table file.
+bool AppendedSegments(TnxBaseFile& aJournal, std::int64_t aSize, std::uint64_t aEpoch,
+                      std::vector<std::pair<std::int64_t, std::int64_t>>& aRanges) {
+  std::int64_t pos = nxJournalCheckedHeaderSize;
+  for (std::uint32_t ordinal = 1; pos + std::int64_t(nxJournalSegmentHeaderSize) <= aSize; ++ordinal) {
+    std::uint8_t s[nxJournalSegmentHeaderSize];
+    aJournal.ReadFileExactAt(pos, nxJournalSegmentHeaderSize, s);
+    const std::int64_t bytes = nxGetInt64(s + 8);
+    const std::int64_t start = pos + nxJournalSegmentHeaderSize;
+    if (!nxHasSignature(s, "NXJS") || nxGetCardinal(s + 4) != ordinal || bytes < 0 || bytes > aSize - start) break;
+    std::uint8_t bound[12];
+    nxPutInt64(bound, static_cast<std::int64_t>(aEpoch));
+    nxPutCardinal(bound + 8, ordinal);
+    TnxJournalHash sum;
+    sum.Add(bound, sizeof bound);
+    if (!HashMatches(aJournal, start, bytes, sum, static_cast<std::uint64_t>(nxGetInt64(s + 16)))) break;
+    aRanges.emplace_back(start, start + bytes);
+    pos = start + bytes;
+  }
+  return !aRanges.empty();
+}
+
 // Where a journal's records lie: behind the header, up to the size its header gives (a journal
-// with the hash) or to the file's end (one written before it). False for a journal with the hash
-// whose records are not all on disk as its header says: its commit was cut short in its one sync.
-bool JournalRecords(TnxBaseFile& aJournal, std::int64_t aSize, std::int64_t& aStart, std::int64_t& aEnd) {
+// with the hash) or to the file's end (one written before it); in the segments that apply for an
+// appended one. False for a journal with the hash whose records are not all on disk as its
+// header says: its commit was cut short in its one sync.
+bool JournalRecords(TnxBaseFile& aJournal, std::int64_t aSize, std::vector<std::pair<std::int64_t, std::int64_t>>& aRanges) {
+  aRanges.clear();
+  std::int64_t aStart = 0, aEnd = 0;
+  if (!JournalRecordsOf(aJournal, aSize, aStart, aEnd, aRanges)) return false;
+  if (aRanges.empty()) aRanges.emplace_back(aStart, aEnd);
+  return true;
+}
+
+bool JournalRecordsOf(TnxBaseFile& aJournal, std::int64_t aSize, std::int64_t& aStart, std::int64_t& aEnd,
+                      std::vector<std::pair<std::int64_t, std::int64_t>>& aRanges) {
   std::uint8_t h[nxJournalCheckedHeaderSize] = {};
   if (aSize < std::int64_t(nxJournalHeaderSize)) return false;
   aJournal.ReadFileExactAt(0, nxJournalHeaderSize, h);
@@ -663,20 +1014,15 @@ bool JournalRecords(TnxBaseFile& aJournal, std::int64_t aSize, std::int64_t& aSt
   }
   if (aSize < std::int64_t(nxJournalCheckedHeaderSize)) return false;
   aJournal.ReadFileExactAt(0, nxJournalCheckedHeaderSize, h);
+  if (nxGetCardinal(h + 8) & nxJournalAppended)
+    return AppendedSegments(aJournal, aSize, static_cast<std::uint64_t>(nxGetInt64(h + 12)), aRanges);
   const std::int64_t bytes = nxGetInt64(h + 12);
   const std::uint64_t hash = static_cast<std::uint64_t>(nxGetInt64(h + 20));
   aStart = nxJournalCheckedHeaderSize;
   if (bytes < std::int64_t(nxJournalRecordSize) || bytes > aSize - aStart) return false;
   aEnd = aStart + bytes;
   TnxJournalHash sum;
-  std::vector<std::uint8_t> buf(std::size_t(std::min<std::int64_t>(bytes, 1 << 20)));
-  for (std::int64_t pos = aStart; pos < aEnd;) {
-    std::uint32_t n = static_cast<std::uint32_t>(std::min<std::int64_t>(aEnd - pos, std::int64_t(buf.size())));
-    aJournal.ReadFileExactAt(pos, n, buf.data());
-    sum.Add(buf.data(), n);
-    pos += n;
-  }
-  return sum.Digest() == hash;
+  return HashMatches(aJournal, aStart, bytes, sum, hash);
 }
 
 }  // namespace
@@ -684,9 +1030,8 @@ bool JournalRecords(TnxBaseFile& aJournal, std::int64_t aSize, std::int64_t& aSt
 void Tnx1xJournalEngine::ApplyJournal(const std::string& aJournalName, const std::string& aFolder, bool aCommit) {
   std::unique_ptr<TnxBaseFile> j = TnxBaseFile::Alloc(false, aJournalName, nullptr);
   j->OpenFile(omReadOnly, smExclusive, false, false);
-  std::int64_t size = 0;
-  std::int64_t pos = 0;
-  if (!JournalRecords(*j, j->FileSize(), pos, size))
+  std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+  if (!JournalRecords(*j, j->FileSize(), ranges))
     RaiseJournal(aJournalName, "its records do not match the hash of its header");
   std::string folder = CanonicalFolder(aFolder);
   // Pass 1: read and check every record and every table file it names.
@@ -697,7 +1042,10 @@ void Tnx1xJournalEngine::ApplyJournal(const std::string& aJournalName, const std
   };
   std::map<std::string, TTable> tables;
   std::uint8_t h[nxJournalRecordSize];
-  while (pos < size) {
+  // The ranges in their order (an appended journal's groups oldest first): a later image of a
+  // block is written after an earlier one.
+  for (const auto& [from, size] : ranges)
+  for (std::int64_t pos = from; pos < size;) {
     if (size - pos < nxJournalRecordSize)
       throw Enx1xJournalEngineException(DBIERR_READERR,
                                         std::string("INTERNAL: Could not read exact number of bytes from file "
@@ -835,9 +1183,9 @@ void Tnx1xJournalEngine::CheckFolder(const std::string& aAlias, const std::strin
         }
         size = j->FileSize();
         if (size >= std::int64_t(nxJournalHeaderSize)) j->ReadFileExactAt(0, nxJournalHeaderSize, h);
-        std::int64_t start = 0, end = 0;
+        std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
         whole = nxHasSignature(h, "NXJH") && nxGetCardinal(h + 4) == nxJournalComplete &&
-                JournalRecords(*j, size, start, end);
+                JournalRecords(*j, size, ranges);
         j->CloseFile();
       }
       if (size < std::int64_t(nxJournalHeaderSize)) {
@@ -851,7 +1199,7 @@ void Tnx1xJournalEngine::CheckFolder(const std::string& aAlias, const std::strin
         tlReport.Skipped.push_back(full);
         continue;
       }
-      std::uint32_t type = nxGetCardinal(h + 8) & ~nxJournalChecked;
+      std::uint32_t type = nxGetCardinal(h + 8) & ~(nxJournalChecked | nxJournalAppended);
       if (nxGetCardinal(h + 4) == nxJournalComplete && type > 2)
         RaiseJournal(full, Format("its journal type %d is unknown", type));
       // Not complete, or complete with records that did not all reach the disk in its one sync:

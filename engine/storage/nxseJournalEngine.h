@@ -21,6 +21,14 @@
 //     bytes), then the block's bytes as the table file holds them (encrypted when it is);
 //   the end record, a 268-byte header "NXJE" and zeros: what follows it is left from an earlier
 //     commit (a journal without one ends with its file).
+// A journal of groups' gathered images that stays complete across groups (type 1 plus 256 plus
+// 512, nxJournalAppended) keeps, instead of the records' size and hash, a random 64-bit epoch at
+// the header's offset 12; behind the header follow segments, one a group, each a 32-byte header
+// ("NXJS", its ordinal from 1, the size of its records, a 64-bit hash of the epoch, the ordinal
+// and the records, 8 zero bytes) and its block records (no end record). Recovery applies the
+// segments in order from the first up to the first that is missing or does not match its hash
+// (a group cut short in its one sync, which touched no table file yet); a segment left from an
+// earlier epoch of the file never matches.
 //
 // Recovery of a folder applies every complete journal and deletes incomplete (and idle) ones. A
 // journal that an engine holds open (a commit under way, an idle journal) is left alone. A complete
@@ -51,6 +59,8 @@ constexpr const char* nxDefaultJournalEngineClassName = "Tnx1xRollbackJournalEng
 constexpr std::uint32_t nxJournalHeaderSize = 12;         // the header of a journal without the hash
 constexpr std::uint32_t nxJournalCheckedHeaderSize = 28;  // with the records' size and hash
 constexpr std::uint32_t nxJournalChecked = 256;           // in the type: the header holds the hash
+constexpr std::uint32_t nxJournalAppended = 512;          // in the type: segments of groups follow
+constexpr std::uint32_t nxJournalSegmentHeaderSize = 32;
 constexpr std::uint32_t nxJournalRecordSize = 268;
 constexpr std::uint32_t nxJournalComplete = 0xFFFFFFFFu;
 constexpr std::uint8_t nxJournalBeforeImage = 255;
@@ -94,6 +104,20 @@ extern std::atomic<int> gnxPendingJournalEnds;
 // members return.
 void nxSetGroupJournalsEndLater(bool aValue);
 bool nxGroupJournalsEndLater();
+// Whether the next group of a folder appends its gathered images to the journal the group before
+// left complete (on by default; takes effect with nxGroupJournalsEndLater): a group then syncs
+// its journal alone, one sync a lone commit, and its table files are synced when the journal
+// ends (before anything else changes them, another journal becomes complete, or the journal
+// grows beyond nxAppendedJournalMaxBytes). Recovery applies the appended groups oldest first.
+void nxSetGroupJournalsAppend(bool aValue);
+bool nxGroupJournalsAppend();
+// The size beyond which an appended journal ends once its group's images are written (4 MiB by
+// default): its table files are synced, then its end, and the next group starts the file anew.
+void nxSetAppendedJournalMaxBytes(std::int64_t aBytes);
+std::int64_t nxAppendedJournalMaxBytes();
+// A table file object that goes: a pending end that would sync it forgets it (after it was
+// given the chance to end first).
+void nxForgetPendingTableFile(const TnxBaseFile* aFile);
 
 // Registers the three journal classes (done on first use of the setting).
 void nxRegisterStandardJournalEngines();
@@ -115,6 +139,8 @@ public:
   bool CanGatherAhead() const override { return JournalType() == 2; }
   bool TakesGatheredImages() const override { return jeTakesGathered && JournalType() == 2; }
   void AddGathered(TnxBaseFile* aTable, const TnxGatheredWrites& aWrites) override;
+  bool LeavesTablesUnsynced() const override { return jeAppending; }
+  std::vector<TnxBaseFile*> EarlierGroupsFiles() const override;
   // Gathers the block's records in memory; WritePending and FinalizeJournal write them.
   void AddBlock(TnxBaseTransaction* aTrans, TnxReadOnlyBlock* aBlock) override;
   std::size_t PendingBytes() const override { return jePendingSize; }
@@ -152,10 +178,22 @@ protected:
   // The file was taken idle while a journal of gathered images it held was still complete on
   // disk: this journal's complete flag replaces that one in its sync.
   std::shared_ptr<struct TnxPendingJournalEnd> jeReplacing;
+  // Appended journals: this group's images go into a segment (jeAppending), behind the earlier
+  // groups' of the pending end it extends (jeExtending, nil for the first segment of an epoch).
+  bool jeAppends;  // nxGroupJournalsAppend when the engine was made
+  bool jeAppending = false;
+  std::uint64_t jeEpoch = 0;
+  std::uint32_t jeOrdinal = 0;
+  std::shared_ptr<struct TnxPendingJournalEnd> jeExtending;
+  std::vector<TnxBaseFile*> jeTableFiles;  // the objects of jeTables
 
 private:
   // aBytes more of the buffer, not cleared.
   std::uint8_t* PendingSpace(std::size_t aBytes);
+  // A new epoch of an appended journal: its first segment follows the header.
+  void StartEpoch();
+  // Writes and syncs the group's segment (FinalizeJournal of an appended journal).
+  void FinalizeSegment();
 };
 
 class Tnx1xCommitJournalEngine : public Tnx1xJournalEngine {

@@ -994,7 +994,10 @@ void TnxBufferManager::FlushCommitGroup(TnxCommitGroupQueue& aQueue) {
       j->bjeWritten = true;
       journaled = true;
       for (std::size_t i = 0; i < group->Files.size(); ++i) group->Files[i]->WriteGathered(writes[i]);
-      for (TnxBaseFile* f : group->Files) f->SyncData();
+      // An appended journal holds the group's images until its end, which syncs the table files
+      // first: the group's one sync was its journal's.
+      if (!j->LeavesTablesUnsynced())
+        for (TnxBaseFile* f : group->Files) f->SyncData();
       {
         // An image a member of the next group committed again stays unwritten: its queue has it.
         TnxBufferManagerLock g(this);
@@ -1015,9 +1018,13 @@ void TnxBufferManager::FlushCommitGroup(TnxCommitGroupQueue& aQueue) {
     TnxBufferManagerLock g(this);
     if (group->Error) {
       // The members' blocks are committed in the cache but not all on disk: the files take no
-      // further changes until the folder is recovered, and a complete journal stays for that.
+      // further changes until the folder is recovered, and a complete journal stays for that
+      // (with the earlier groups' images it holds, whose files take no changes either).
       for (TnxBaseFile* f : group->Files) f->fiFailed = true;
-      if (journaled && j) j->bjeKeepFile = true;
+      if (journaled && j) {
+        j->bjeKeepFile = true;
+        for (TnxBaseFile* f : j->EarlierGroupsFiles()) f->fiFailed = true;
+      }
     }
     for (TnxBaseFile* f : group->Files) {
       if (f->fiCommitsInFlight > 0) --f->fiCommitsInFlight;

@@ -102,6 +102,8 @@ int nxFileIdentityOf(const std::string& aName, dev_t& aDevice, ino_t& aInode) {
 }
 
 TnxBaseWin32File::~TnxBaseWin32File() {
+  // An appended journal's end syncs this file through its name from now on.
+  nxForgetPendingTableFile(this);
   if (dfiHandle >= 0 && !dfiTemporaryOpen) ::close(dfiHandle);
   if (dfiLockHandle >= 0) ::close(dfiLockHandle);
 }

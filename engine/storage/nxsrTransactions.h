@@ -276,6 +276,13 @@ public:
   // return (DeleteJournal leaves it to whatever next changes the table files).
   virtual bool TakesGatheredImages() const { return false; }
   virtual void AddGathered(TnxBaseFile* aTable, const TnxGatheredWrites& aWrites) {}
+  // The group's images went into the journal behind those of earlier groups, which stays
+  // complete on disk: the table files need no sync of their own before the members return (the
+  // journal's end syncs them first). Known once FinalizeJournal has run.
+  virtual bool LeavesTablesUnsynced() const { return false; }
+  // Table files an earlier group's images in this journal name (a failed flush marks them
+  // failed too: the journal that stays for recovery holds their images).
+  virtual std::vector<TnxBaseFile*> EarlierGroupsFiles() const { return {}; }
 
 protected:
   friend class TnxBufferManager;

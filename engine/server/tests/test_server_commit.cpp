@@ -318,11 +318,12 @@ struct TCountingScope {
   }
 };
 
-// A lone fail-safe commit syncs twice: its journal (the gathered images and the complete flag in
-// one sync) and then its table file. The journal's end is not synced apart: the next commit's
-// journal written into the same file replaces it in its own sync, and every commit is still on
-// disk when it returns (a fresh engine reads it without recovering anything).
-TEST(ServerCommit, ALoneFailSafeCommitSyncsItsJournalAndItsTableOnceEach) {
+// A lone fail-safe commit syncs once: its journal, where its gathered images go as a group's
+// segment behind those of the commits before it, with the journal's complete flag in the first
+// one's sync. The table file is written and not synced: the journal holds its images until it
+// ends, and its end syncs the table file first. Every commit is on disk when it returns, and a
+// fresh engine reads them all once the first has ended the journal.
+TEST(ServerCommit, ALoneFailSafeCommitSyncsOnlyItsJournal) {
   TTempFolder folder;
   TCountingScope counting;
   constexpr int kCommits = 12;
@@ -345,7 +346,7 @@ TEST(ServerCommit, ALoneFailSafeCommitSyncsItsJournalAndItsTableOnceEach) {
     commit(0);  // the first makes the journal file and forces its folder entry
     const int before = gSyncs.load();
     for (int i = 1; i <= kCommits; ++i) commit(i);
-    EXPECT_EQ(gSyncs.load() - before, 2 * kCommits) << "syncs of " << kCommits << " commits one after another";
+    EXPECT_EQ(gSyncs.load() - before, kCommits) << "syncs of " << kCommits << " commits one after another";
     EXPECT_EQ(JournalsLeftThatChangeFiles(folder.Path), std::vector<std::string>{});
     TnxAbstractServerObject::Close(c);
     TnxAbstractServerObject::Close(s);

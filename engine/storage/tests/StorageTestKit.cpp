@@ -404,6 +404,39 @@ std::vector<std::string> JournalFiles(const std::string& aFolder) {
   return out;
 }
 
+// Where the block records of a complete journal lie, as recovery reads them: behind the header up
+// to the size it gives, or for a journal of appended groups each segment that is whole and
+// matches its hash, from the first up to the first that does not.
+std::vector<std::pair<std::size_t, std::size_t>> JournalRecordRanges(const std::vector<std::uint8_t>& j) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  if (j.size() < nxJournalCheckedHeaderSize) return out;
+  if ((nxGetCardinal(j.data() + 8) & nxJournalAppended) == 0) {
+    const std::size_t end = nxJournalCheckedHeaderSize + static_cast<std::size_t>(nxGetInt64(j.data() + 12));
+    out.emplace_back(nxJournalCheckedHeaderSize, std::min(end, j.size()));
+    return out;
+  }
+  const std::uint64_t epoch = static_cast<std::uint64_t>(nxGetInt64(j.data() + 12));
+  std::size_t pos = nxJournalCheckedHeaderSize;
+  for (std::uint32_t ordinal = 1; pos + nxJournalSegmentHeaderSize <= j.size(); ++ordinal) {
+    const std::uint8_t* s = j.data() + pos;
+    const std::int64_t bytes = nxGetInt64(s + 8);
+    const std::size_t start = pos + nxJournalSegmentHeaderSize;
+    if (std::memcmp(s, "NXJS", 4) != 0 || nxGetCardinal(s + 4) != ordinal || bytes < 0 ||
+        std::size_t(bytes) > j.size() - start)
+      break;
+    std::uint8_t bound[12];
+    nxPutInt64(bound, static_cast<std::int64_t>(epoch));
+    nxPutCardinal(bound + 8, ordinal);
+    TnxJournalHash h;
+    h.Add(bound, sizeof bound);
+    h.Add(j.data() + start, std::size_t(bytes));
+    if (h.Digest() != static_cast<std::uint64_t>(nxGetInt64(s + 16))) break;
+    out.emplace_back(start, start + std::size_t(bytes));
+    pos = start + std::size_t(bytes);
+  }
+  return out;
+}
+
 std::vector<std::string> JournalsLeftThatChangeFiles(const std::string& aFolder) {
   std::vector<std::string> out;
   std::vector<std::string> complete = CompleteJournals(aFolder);
@@ -420,32 +453,45 @@ std::vector<std::string> JournalsLeftThatChangeFiles(const std::string& aFolder)
       out.push_back("no hash: " + name);
       continue;
     }
-    const std::int64_t size = nxGetInt64(p + 12);
-    if (size < std::int64_t(nxJournalRecordSize) || size > std::int64_t(j.size() - nxJournalCheckedHeaderSize)) {
-      out.push_back("size: " + name);
-      continue;
+    const std::vector<std::uint8_t> v(j.begin(), j.end());
+    const bool appended = (nxGetCardinal(p + 8) & nxJournalAppended) != 0;
+    if (!appended) {
+      const std::int64_t size = nxGetInt64(p + 12);
+      if (size < std::int64_t(nxJournalRecordSize) || size > std::int64_t(j.size() - nxJournalCheckedHeaderSize)) {
+        out.push_back("size: " + name);
+        continue;
+      }
+      TnxJournalHash hash;
+      hash.Add(p + nxJournalCheckedHeaderSize, std::size_t(size));
+      if (hash.Digest() != static_cast<std::uint64_t>(nxGetInt64(p + 20))) continue;  // discarded by recovery
     }
-    TnxJournalHash hash;
-    hash.Add(p + nxJournalCheckedHeaderSize, std::size_t(size));
-    if (hash.Digest() != static_cast<std::uint64_t>(nxGetInt64(p + 20))) continue;  // discarded by recovery
     // Recovery completes a journal of after images (type 1) and takes back one of before images.
-    const std::uint8_t applied = (nxGetCardinal(p + 8) & ~nxJournalChecked) == 2 ? nxJournalBeforeImage
-                                                                                  : nxJournalAfterImage;
+    const std::uint8_t applied = (nxGetCardinal(p + 8) & ~(nxJournalChecked | nxJournalAppended)) == 2
+                                     ? nxJournalBeforeImage
+                                     : nxJournalAfterImage;
+    // The image recovery leaves last in each block (of appended groups, the latest).
+    std::map<std::pair<std::string, std::uint32_t>, std::pair<std::size_t, std::uint32_t>> last;
+    for (const auto& [from, end] : JournalRecordRanges(v))
+      for (std::size_t pos = from; pos + nxJournalRecordSize <= end;) {
+        const std::uint8_t* r = p + pos;
+        if (nxHasSignature(r, "NXJE")) break;
+        const std::uint32_t bs = nxBlockSizeAllBytes(static_cast<TnxBlockSizeAll>(r[8]));
+        const bool noData = r[10] == nxJournalNoData;
+        const std::string table(reinterpret_cast<const char*>(r + 13), r[12]);
+        const std::size_t data = pos + nxJournalRecordSize;
+        pos = data + (noData ? 0 : bs);
+        if (noData || r[9] != applied) continue;
+        last[{table, nxGetCardinal(r + 4)}] = {data, bs};
+      }
     std::map<std::string, std::string> tables;
-    for (std::size_t pos = nxJournalCheckedHeaderSize; pos + nxJournalRecordSize <= nxJournalCheckedHeaderSize + std::size_t(size);) {
-      const std::uint8_t* r = p + pos;
-      if (nxHasSignature(r, "NXJE")) break;
-      const std::uint32_t bs = nxBlockSizeAllBytes(static_cast<TnxBlockSizeAll>(r[8]));
-      const bool noData = r[10] == nxJournalNoData;
-      const std::string table(reinterpret_cast<const char*>(r + 13), r[12]);
-      const std::size_t data = pos + nxJournalRecordSize;
-      pos = data + (noData ? 0 : bs);
-      if (noData || r[9] != applied) continue;
+    for (const auto& [key, image] : last) {
+      const auto& [table, block] = key;
+      const auto& [data, bs] = image;
       auto t = tables.find(table);
       if (t == tables.end()) t = tables.emplace(table, bytes(table)).first;
-      const std::size_t at = std::size_t(nxGetCardinal(r + 4)) * bs;
+      const std::size_t at = std::size_t(block) * bs;
       if (t->second.size() < at + bs || std::memcmp(t->second.data() + at, p + data, bs) != 0)
-        out.push_back(Format("%s: block %d of %s", name, nxGetCardinal(r + 4), table));
+        out.push_back(Format("%s: block %d of %s", name, block, table));
     }
   }
   return out;

@@ -169,6 +169,9 @@ std::vector<std::string> JournalFiles(const std::string& aFolder);
 // pending" for complete journals nobody owes an end, "<journal>: block <n> of <table>" for an
 // image that differs from the file.
 std::vector<std::string> JournalsLeftThatChangeFiles(const std::string& aFolder);
+// Where the block records of a complete journal's bytes lie, as recovery reads them (for a journal
+// of appended groups, its segments that apply, oldest first).
+std::vector<std::pair<std::size_t, std::size_t>> JournalRecordRanges(const std::vector<std::uint8_t>& aJournal);
 
 // The machine's figures come from a folder the test writes: meminfo with plenty, and a cgroup
 // whose limit leaves aRoomMB; statm says what is mapped against an address-space limit.

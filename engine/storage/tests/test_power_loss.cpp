@@ -867,14 +867,15 @@ class TWorkFolder {
 };
 
 // One session's commits into two tables that take every way to the disk in turn: group commits,
-// whose journal of gathered images stays complete on disk after they return, followed by a
+// whose journal of gathered images stays complete on disk after they return (a group of the
+// other table behind one of them), followed by a
 // commit with a journal of its own (in the file the group's journal left, or in another one while
 // the group's waits idle behind it), and by the table closed and opened again with the idle
 // journals released. Whatever follows a group commit must end (or replace) the journal it left.
 class TMixedWorkload : public TWorkload {
  public:
   explicit TMixedWorkload(std::uint64_t aRounds) : FRounds(aRounds) {}
-  std::uint64_t Commits() const override { return FRounds * 5; }
+  std::uint64_t Commits() const override { return FRounds * 6; }
   void Setup(const std::string& aFolder) override {
     TTestDatabase db(aFolder);
     TTestTable m(db, "m.nx1"), n(db, "n.nx1");
@@ -914,6 +915,9 @@ class TMixedWorkload : public TWorkload {
       // A group commit, then a commit with its own journal: it takes the file the group's
       // journal left idle.
       group(t, "G" + std::to_string(r % 3));
+      // A group of the other table: a journal the group before left names a table this group
+      // does not hold, so it ends (its table synced) before this group's images follow.
+      group(other, "K" + std::to_string(r % 2));
       {
         auto tr = db.Begin(true);
         TChange c = change(*tr, t, "J");
@@ -990,7 +994,9 @@ class TMixedWorkload : public TWorkload {
 // an order fault unless it falls in its window and keeps the write; this check finds it in every
 // run. Block 0 may be written without a before image when only its LSN changed. Two journals
 // complete on disk at once never name the same table file: recovery could not tell which to
-// apply last.
+// apply last. A journal of after images ends only once every table file it names is synced:
+// after its end nothing else repairs what those files have not made durable. Of a journal of
+// appended groups the latest image of a block counts.
 std::vector<std::string> JournalOrderFaults(const TPowerLossDisk& aDisk) {
   std::vector<std::string> out;
   std::map<std::uint32_t, std::string> names;
@@ -1014,6 +1020,9 @@ std::vector<std::string> JournalOrderFaults(const TPowerLossDisk& aDisk) {
   std::map<std::uint32_t, std::map<std::pair<std::string, std::uint32_t>, TImage>> imagesOf;
   // Every journal complete on disk, with the tables it names.
   std::map<std::uint32_t, std::set<std::string>> completeJournals;
+  // Files written since their last sync (a file grown by a commit under way, not written, does
+  // not count: no journal covers its new blocks until they are written).
+  std::set<std::uint32_t> unsyncedWrites;
   for (std::size_t i = 0; i < aDisk.Ops.size(); ++i) {
     const TDiskOp& o = aDisk.Ops[i];
     const std::string at = "log entry " + std::to_string(i) + ": ";
@@ -1022,6 +1031,7 @@ std::vector<std::string> JournalOrderFaults(const TPowerLossDisk& aDisk) {
     } else if (o.Kind == TDiskOp::okResize) {
       now[o.File].resize(static_cast<std::size_t>(o.Offset));
     } else if (o.Kind == TDiskOp::okWrite) {
+      unsyncedWrites.insert(o.File);
       std::vector<std::uint8_t>& f = now[o.File];
       if (!isJournal(o.File) && f.size() > nxfhBlockSize) {
         const std::uint32_t size = nxBlockSizeAllBytes(static_cast<TnxBlockSizeAll>(f[nxfhBlockSize]));
@@ -1063,10 +1073,21 @@ std::vector<std::string> JournalOrderFaults(const TPowerLossDisk& aDisk) {
       std::copy(o.Data.begin(), o.Data.end(), f.begin() + o.Offset);
     } else if (o.Kind == TDiskOp::okSyncFile) {
       durable[o.File] = now[o.File];
+      unsyncedWrites.erase(o.File);
       if (!isJournal(o.File)) continue;
       const std::vector<std::uint8_t>& j = now[o.File];
       const bool complete = j.size() >= nxJournalCheckedHeaderSize && nxGetCardinal(j.data() + 4) == nxJournalComplete;
       if (!complete) {
+        if (auto was = imagesOf.find(o.File); was != imagesOf.end()) {
+          std::set<std::string> unsynced;
+          for (const auto& [key, img] : was->second)
+            if (img.After)
+              for (const auto& [id, n] : names)
+                if (n == key.first && !isJournal(id) && unsyncedWrites.count(id)) unsynced.insert(n);
+          for (const std::string& t : unsynced)
+            out.push_back(at + "the journal " + names[o.File] + " of after images ends while " + t +
+                          " has writes not synced");
+        }
         completeJournals.erase(o.File);
         imagesOf.erase(o.File);
         continue;
@@ -1076,9 +1097,8 @@ std::vector<std::string> JournalOrderFaults(const TPowerLossDisk& aDisk) {
       std::map<std::string, std::uint32_t> tables;
       for (const auto& [id, n] : names)
         if (!isJournal(id)) tables[n] = id;
-      const std::size_t end = nxJournalCheckedHeaderSize + static_cast<std::size_t>(nxGetInt64(j.data() + 12));
-      for (std::size_t pos = nxJournalCheckedHeaderSize; pos + nxJournalRecordSize <= std::min(end, j.size()) &&
-                                                          std::memcmp(j.data() + pos, "NXJR", 4) == 0;) {
+      for (const auto& [from, end] : JournalRecordRanges(j))
+      for (std::size_t pos = from; pos + nxJournalRecordSize <= end && std::memcmp(j.data() + pos, "NXJR", 4) == 0;) {
         const std::uint8_t* r = j.data() + pos;
         const std::uint32_t size = nxBlockSizeAllBytes(static_cast<TnxBlockSizeAll>(r[8]));
         const bool noData = r[10] == nxJournalNoData;
@@ -1228,17 +1248,41 @@ TEST(PowerLoss, ReturnedCommitsSurviveACutRightAfterThem) {
   RunReturnedCommitCuts("segmented BLOBs", blobs);
 }
 
-// Group journals that end later for a scope (and as they were after it).
-struct TEndLater {
-  explicit TEndLater(bool aValue) : FOld(nxGroupJournalsEndLater()) { nxSetGroupJournalsEndLater(aValue); }
-  ~TEndLater() { nxSetGroupJournalsEndLater(FOld); }
-  bool FOld;
+// The ways a group's journal can take, for a scope (and the settings as they were after it):
+// before images ended before the members return; gathered images whose end comes later, the
+// table files synced by the group; gathered images appended group after group to one journal
+// whose end syncs the table files, with the default size at which it ends and with one so small
+// that it ends every group or two.
+struct TGroupJournalMode {
+  const char* Name;
+  bool EndLater, Append;
+  std::int64_t MaxBytes;
+};
+const TGroupJournalMode kBeforeImages{"journals of before images", false, false, 4ll << 20};
+const TGroupJournalMode kEndLater{"journals of gathered images that end later", true, false, 4ll << 20};
+const TGroupJournalMode kAppended{"groups appended to one journal", true, true, 4ll << 20};
+const TGroupJournalMode kAppendedSmall{"groups appended to a journal that ends at 16 KiB", true, true, 16 << 10};
+
+struct TGroupJournalScope {
+  explicit TGroupJournalScope(const TGroupJournalMode& aMode)
+      : FEndLater(nxGroupJournalsEndLater()), FAppend(nxGroupJournalsAppend()), FMax(nxAppendedJournalMaxBytes()) {
+    nxSetGroupJournalsEndLater(aMode.EndLater);
+    nxSetGroupJournalsAppend(aMode.Append);
+    nxSetAppendedJournalMaxBytes(aMode.MaxBytes);
+  }
+  ~TGroupJournalScope() {
+    nxSetGroupJournalsEndLater(FEndLater);
+    nxSetGroupJournalsAppend(FAppend);
+    nxSetAppendedJournalMaxBytes(FMax);
+  }
+  bool FEndLater, FAppend;
+  std::int64_t FMax;
 };
 
 TEST(PowerLoss, ReturnedGroupCommitsSurviveACutRightAfterThem) {
-  for (bool later : {false, true}) {
-    TEndLater scope(later);
-    SCOPED_TRACE(later ? "journals of gathered images that end later" : "journals of before images");
+  for (const TGroupJournalMode& mode : {kBeforeImages, kEndLater, kAppended, kAppendedSmall}) {
+    TGroupJournalScope scope(mode);
+    SCOPED_TRACE(mode.Name);
     TGroupWorkload w(3, 8);
     RunReturnedCommitCuts("group commits", w);
     TMixedWorkload mixed(8);
@@ -1247,19 +1291,22 @@ TEST(PowerLoss, ReturnedGroupCommitsSurviveACutRightAfterThem) {
 }
 
 TEST(PowerLoss, ChangesAfterAGroupCommitSurviveEveryCut) {
-  for (bool later : {false, true}) {
-    TEndLater scope(later);
-    SCOPED_TRACE(later ? "journals of gathered images that end later" : "journals of before images");
+  for (const TGroupJournalMode& mode : {kBeforeImages, kEndLater, kAppended, kAppendedSmall}) {
+    TGroupJournalScope scope(mode);
+    SCOPED_TRACE(mode.Name);
     TMixedWorkload w(10);
-    RunPowerLossSeries(later ? "group commits ending later and others" : "group commits and others", w, 300, 707);
+    RunPowerLossSeries((std::string(mode.Name) + ", group commits and others").c_str(), w, 300, 707);
   }
 }
 
 TEST(PowerLoss, GroupCommitsWhoseJournalsEndLaterSurviveEveryCut) {
-  TEndLater scope(true);
-  TGroupWorkload w(4, 12);
-  RunPowerLossSeries("group commits ending later", w, 300, 808);
-  EXPECT_LT(w.Flushes(), w.Commits());
+  for (const TGroupJournalMode& mode : {kEndLater, kAppended, kAppendedSmall}) {
+    TGroupJournalScope scope(mode);
+    SCOPED_TRACE(mode.Name);
+    TGroupWorkload w(4, 12);
+    RunPowerLossSeries(mode.Name, w, 300, 808);
+    EXPECT_LT(w.Flushes(), w.Commits());
+  }
 }
 
 TEST(PowerLoss, CommitsOfStreamsSurviveEveryCut) {
