@@ -19,6 +19,8 @@
 #include "layers/grf/browser/Br_Grf.h"
 #include "layers/grf/admin/Ed_FastDelete.h"
 #include "layers/grf/codes/R_CodesInstall.h"
+#include "ui/I_CodeBookMgr.h"
+#include "ui/I_MapInterface.h"
 #include "layers/grf/admin/Ed_GrfInfoDlg.h"
 #include "layers/grf/admin/S_GrfFileAdmin.h"
 #include "config/Ed_CfgDlg.h"
@@ -571,6 +573,16 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     if (Ref<TLayerGRF> l = CurrentGrfLayer()) GrfReportPopup(*l, Menu);
   };
   // --- end of reports of the selected objects ---
+  // The code-book table of the database tools: the code-book window opens over it.
+  h.CodeBookTable = [](std::string& Database, std::string& Table) {
+    Ref<IMapInterface> reg = MapInterface();
+    Ref<IDbToolsMgr> tools = reg ? reg->DbTools() : nullptr;
+    Ref<ICodeBookTableMgr> books = tools ? QueryInterface<ICodeBookTableMgr>(tools->CodeBookMgr()) : nullptr;
+    if (!books) return false;
+    Database = books->FetchDatabaseName();
+    Table = books->FetchTableName();
+    return true;
+  };
   h.BrowseDatabase = [](std::uint16_t Level) { BrowseLevelDatabase(Level); };
   h.FindByDatabase = [](std::uint16_t Level) { FindByLevelDatabase(Level); };
   // The bulk update of the work objects' records goes through the layer, which asks the
