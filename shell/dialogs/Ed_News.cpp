@@ -57,6 +57,10 @@ const std::vector<std::string>& BuiltInNews() {
       "17.12.2026=Editor stylů, správce definic bodů, linií a šraf s výměnou souborů .def a křížový test grafiky a databází.",
       "17.12.2026=Editor definic bodů, linií a šraf na vlastní mapě; masky cest a dalších technických a zvláštních druhů zeleně.",
       "17.12.2026=Sumační sestava ploch a křížový test zeleně; seskupení, rozpuštění, konverze a redukce objektů; rychlé odstranění objektů, přístup k souboru a číselníkové změny.",
+      "18.12.2026=Rozdělení a sloučení objektů zeleně z nabídky Objekt; aktivní soubor dostane předepsané vrstvy zeleně.",
+      "18.12.2026=Tabulka připojených aplikačních souborů; informace o grafice, historie záznamu, situační výkresy a archiv akcí objektů.",
+      "18.12.2026=Okna číselníků a tabulek připojených souborů; automatická tvorba objektů podél staničení; atributy členů skupiny.",
+      "18.12.2026=Potvrzení transakce zapíše na disk jediný deník; dokumenty se zapisují s deníkem, takže je přerušení nepoškodí.",
   };
   return notes;
 }
