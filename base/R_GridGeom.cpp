@@ -946,7 +946,8 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   // The kept points, and room for the ring twice over.
   thread_local std::vector<TPair> points;
   if (points.size() < 2 * end + 2) points.resize(2 * end + 2);
-  double* const q = &points.data()[0][0];
+  // The pairs as plain doubles (two a pair, 16-byte aligned) for the loads and stores below.
+  double* const q = reinterpret_cast<double*>(points.data());
   auto ld = [q](std::size_t k) __attribute__((always_inline)) { return _mm_load_pd(q + 2 * k); };
   auto st = [q](std::size_t k, __m128d v) __attribute__((always_inline)) { _mm_store_pd(q + 2 * k, v); };
   auto cross = [](__m128d a, __m128d b) {  // a.X·b.Y - a.Y·b.X
