@@ -365,6 +365,27 @@ static void BM_CodeBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_CodeBlock)->Arg(4096)->Arg(16384)->Arg(65536);
 
+// Count random blocks of Size bytes, numbered from 1, with their coded copies, cookies and the
+// argument arrays of the engine's run call.
+struct TBenchBlocks {
+  std::vector<std::vector<std::uint8_t>> Blocks, Coded, Cookies;
+  std::vector<const void*> In;
+  std::vector<void*> Out;
+  std::vector<std::uint32_t> Numbers;
+  std::vector<std::vector<std::uint8_t>*> CookieRefs;
+  TBenchBlocks(std::uint32_t Count, std::uint32_t Size, unsigned Seed)
+      : Blocks(Count, std::vector<std::uint8_t>(Size)), Coded(Count, std::vector<std::uint8_t>(Size)), Cookies(Count) {
+    std::mt19937 rng(Seed);
+    for (std::uint32_t k = 0; k < Count; ++k) {
+      for (auto& b : Blocks[k]) b = static_cast<std::uint8_t>(rng());
+      In.push_back(Blocks[k].data());
+      Out.push_back(Coded[k].data());
+      Numbers.push_back(k + 1);
+      CookieRefs.push_back(&Cookies[k]);
+    }
+  }
+};
+
 // A flush's run of 32 blocks coded in one call (four side by side) against the same run coded
 // one block at a time, alternating in each iteration so both see the same load: "ratio" is the
 // run call's summed processor time over the block by block loop's.
@@ -373,21 +394,13 @@ static void BM_CodeBlocksOverOneByOne(benchmark::State& state) {
   const auto size = static_cast<std::uint32_t>(state.range(0));
   std::vector<std::uint8_t> header;
   auto engine = BenchQeldEngine(header);
-  std::mt19937 rng(4);
-  std::vector<std::vector<std::uint8_t>> blocks(kRun, std::vector<std::uint8_t>(size)),
-      coded(kRun, std::vector<std::uint8_t>(size));
-  std::vector<const void*> in;
-  std::vector<void*> out;
-  std::vector<std::uint32_t> numbers;
-  std::vector<std::vector<std::uint8_t>> cookies(kRun);
-  std::vector<std::vector<std::uint8_t>*> cookieRefs;
-  for (std::uint32_t k = 0; k < kRun; ++k) {
-    for (auto& b : blocks[k]) b = static_cast<std::uint8_t>(rng());
-    in.push_back(blocks[k].data());
-    out.push_back(coded[k].data());
-    numbers.push_back(k + 1);
-    cookieRefs.push_back(&cookies[k]);
-  }
+  TBenchBlocks bb(kRun, size, 4);
+  auto& in = bb.In;
+  auto& out = bb.Out;
+  auto& numbers = bb.Numbers;
+  auto& cookies = bb.Cookies;
+  auto& cookieRefs = bb.CookieRefs;
+  auto& coded = bb.Coded;
   std::vector<std::uint8_t> checksum;
   double runNs = 0, oneNs = 0;
   for (auto _ : state) {
@@ -416,21 +429,12 @@ static void BM_CodeFlushOfBlocks(benchmark::State& state) {
   constexpr std::uint32_t kSize = 4096;
   std::vector<std::uint8_t> header;
   auto engine = BenchQeldEngine(header);
-  std::mt19937 rng(5);
-  std::vector<std::vector<std::uint8_t>> blocks(count, std::vector<std::uint8_t>(kSize)),
-      coded(count, std::vector<std::uint8_t>(kSize));
-  std::vector<const void*> in;
-  std::vector<void*> out;
-  std::vector<std::uint32_t> numbers;
-  std::vector<std::vector<std::uint8_t>> cookies(count);
-  std::vector<std::vector<std::uint8_t>*> cookieRefs;
-  for (std::uint32_t k = 0; k < count; ++k) {
-    for (auto& b : blocks[k]) b = static_cast<std::uint8_t>(rng());
-    in.push_back(blocks[k].data());
-    out.push_back(coded[k].data());
-    numbers.push_back(k + 1);
-    cookieRefs.push_back(&cookies[k]);
-  }
+  TBenchBlocks bb(count, kSize, 5);
+  auto& in = bb.In;
+  auto& out = bb.Out;
+  auto& numbers = bb.Numbers;
+  auto& cookieRefs = bb.CookieRefs;
+  auto& coded = bb.Coded;
   std::vector<std::uint8_t> checksum;
   for (auto _ : state) {
     engine->CodeBlocksEx(count, in.data(), out.data(), kSize, numbers.data(), cookieRefs.data(), checksum);

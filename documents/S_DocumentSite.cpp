@@ -693,16 +693,23 @@ TReadResult TDocumentSiteFile::ModifyDoc(const TDocumentSiteRec& Head, TStream& 
   return lrOK;
 }
 
-TReadResult TDocumentSiteFile::DeleteDocs(const std::vector<std::int32_t>& Docs, const TDocumentProgressProc& Progress) {
-  FLastErrorStr.clear();
+std::vector<TDocumentSiteRec> TDocumentSiteFile::ReadHeadsOf(const std::vector<std::int32_t>& Docs, int& Parts) {
   std::vector<TDocumentSiteRec> heads;
+  Parts = 0;
   for (const std::int32_t id : Docs) {
     TDocumentSiteRec h;
     std::string why;
-    if (ReadHeadStrict(id, h, why)) heads.push_back(h);
+    if (!ReadHeadStrict(id, h, why)) continue;
+    Parts += DocumentPartCount(h.Size);
+    heads.push_back(h);
   }
+  return heads;
+}
+
+TReadResult TDocumentSiteFile::DeleteDocs(const std::vector<std::int32_t>& Docs, const TDocumentProgressProc& Progress) {
+  FLastErrorStr.clear();
   int steps = 0, step = 0;
-  for (const auto& h : heads) steps += DocumentPartCount(h.Size);
+  const std::vector<TDocumentSiteRec> heads = ReadHeadsOf(Docs, steps);
   for (const auto& h : heads) {
     ArchiveMark();
     TDocumentSiteRec zero = h;
@@ -738,14 +745,8 @@ TReadResult TDocumentSiteFile::CopyDocsTo(TDocumentSiteFile& Dest, const std::st
                                           const TDocumentProgressProc& Progress) {
   FLastErrorStr.clear();
   if (!FTable || !Dest.FTable) return Fail("CopyTo", "úložiště není otevřeno", mtWrn);
-  std::vector<TDocumentSiteRec> heads;
-  for (const std::int32_t id : Docs) {
-    TDocumentSiteRec h;
-    std::string why;
-    if (ReadHeadStrict(id, h, why)) heads.push_back(h);
-  }
   int steps = 0, step = 0;
-  for (const auto& h : heads) steps += DocumentPartCount(h.Size);
+  const std::vector<TDocumentSiteRec> heads = ReadHeadsOf(Docs, steps);
   auto advance = [&](int By) {
     step += By;
     bool abort = false;

@@ -188,6 +188,8 @@ private:
   TReadResult Fail(const char* Operation, const std::string& Why, TMsgType Level);
   // The stored parts of DocId here and in Other are byte for byte the same.
   bool SameStoredParts(TDocumentSiteFile& Other, std::int32_t DocId, std::int32_t Parts);
+  // The heads of the documents that can be read (the others passed over) and their parts' count.
+  std::vector<TDocumentSiteRec> ReadHeadsOf(const std::vector<std::int32_t>& Docs, int& Parts);
   // Deletes the head and every part of a number inside the caller's transaction; false at the
   // first row that cannot be deleted.
   bool DeleteDocRows(std::int32_t DocId);
