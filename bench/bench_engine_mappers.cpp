@@ -395,24 +395,18 @@ static void BM_CodeBlocksOverOneByOne(benchmark::State& state) {
   std::vector<std::uint8_t> header;
   auto engine = BenchQeldEngine(header);
   TBenchBlocks bb(kRun, size, 4);
-  auto& in = bb.In;
-  auto& out = bb.Out;
-  auto& numbers = bb.Numbers;
-  auto& cookies = bb.Cookies;
-  auto& cookieRefs = bb.CookieRefs;
-  auto& coded = bb.Coded;
   std::vector<std::uint8_t> checksum;
   double runNs = 0, oneNs = 0;
   for (auto _ : state) {
     auto a = std::chrono::steady_clock::now();
-    engine->CodeBlocksEx(kRun, in.data(), out.data(), size, numbers.data(), cookieRefs.data(), checksum);
+    engine->CodeBlocksEx(kRun, bb.In.data(), bb.Out.data(), size, bb.Numbers.data(), bb.CookieRefs.data(), checksum);
     auto b = std::chrono::steady_clock::now();
     for (std::uint32_t k = 0; k < kRun; ++k)
-      engine->CodeBlockEx(in[k], out[k], size, numbers[k], cookies[k], checksum);
+      engine->CodeBlockEx(bb.In[k], bb.Out[k], size, bb.Numbers[k], bb.Cookies[k], checksum);
     auto c = std::chrono::steady_clock::now();
     runNs += std::chrono::duration<double, std::nano>(b - a).count();
     oneNs += std::chrono::duration<double, std::nano>(c - b).count();
-    benchmark::DoNotOptimize(coded[0].data());
+    benchmark::DoNotOptimize(bb.Coded[0].data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size * kRun * 2);
   state.counters["run_MBps"] = static_cast<double>(state.iterations()) * size * kRun / runNs * 1e3;
@@ -430,15 +424,10 @@ static void BM_CodeFlushOfBlocks(benchmark::State& state) {
   std::vector<std::uint8_t> header;
   auto engine = BenchQeldEngine(header);
   TBenchBlocks bb(count, kSize, 5);
-  auto& in = bb.In;
-  auto& out = bb.Out;
-  auto& numbers = bb.Numbers;
-  auto& cookieRefs = bb.CookieRefs;
-  auto& coded = bb.Coded;
   std::vector<std::uint8_t> checksum;
   for (auto _ : state) {
-    engine->CodeBlocksEx(count, in.data(), out.data(), kSize, numbers.data(), cookieRefs.data(), checksum);
-    benchmark::DoNotOptimize(coded[0].data());
+    engine->CodeBlocksEx(count, bb.In.data(), bb.Out.data(), kSize, bb.Numbers.data(), bb.CookieRefs.data(), checksum);
+    benchmark::DoNotOptimize(bb.Coded[0].data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kSize * count);
 }

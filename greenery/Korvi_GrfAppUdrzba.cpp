@@ -23,32 +23,46 @@ bool IsDbLevel(std::uint16_t Level) {
   return std::find(db.begin(), db.end(), Level) != db.end();
 }
 
-// Whether the file's levels differ from what the file must hold: the maintenance file level 210
-// under its caption and none of the greenery levels, any other file every greenery level under
-// its caption and not level 210. Recs are the application's levels in registration order.
+// What a file must hold of a level: the maintenance file level 210 under its caption and none of
+// the greenery levels, any other file every greenery level under its caption and not level 210;
+// nothing is asked of the application's other levels.
+enum class TPrescribed { Free, Absent, Present };
+TPrescribed Prescribed(std::uint16_t Level, bool Udrzba) {
+  if (Level == UdrzbaLevel) return Udrzba ? TPrescribed::Present : TPrescribed::Absent;
+  if (IsDbLevel(Level)) return Udrzba ? TPrescribed::Absent : TPrescribed::Present;
+  return TPrescribed::Free;
+}
+
+// Whether the file's levels differ from what it must hold. Recs are the application's levels in
+// registration order.
 bool PrescribedLevelsDiffer(INVLevels& Levels, const TGrfAppLevelRecs& Recs, bool Udrzba) {
   for (const TGrfAppLevelRec& r : Recs) {
     const bool present = Levels.GetLevelExists(r.Number);
-    if (r.Number == UdrzbaLevel) {
-      if (Udrzba ? !present || Levels.GetLevelName(r.Number) != r.Name : present) return true;
-    } else if (IsDbLevel(r.Number)) {
-      if (Udrzba ? present : !present || Levels.GetLevelName(r.Number) != r.Name) return true;
+    switch (Prescribed(r.Number, Udrzba)) {
+      case TPrescribed::Free: break;
+      case TPrescribed::Absent:
+        if (present) return true;
+        break;
+      case TPrescribed::Present:
+        if (!present || Levels.GetLevelName(r.Number) != r.Name) return true;
+        break;
     }
   }
   return false;
 }
 
-// Brings the file's levels to what PrescribedLevelsDiffer asks.
+// Brings the file's levels to what they must hold.
 void PrescribeLevels(INVLevels& Levels, const TGrfAppLevelRecs& Recs, bool Udrzba) {
   for (const TGrfAppLevelRec& r : Recs) {
-    const bool wanted = r.Number == UdrzbaLevel ? Udrzba : IsDbLevel(r.Number) ? !Udrzba : false;
-    if (r.Number != UdrzbaLevel && !IsDbLevel(r.Number)) continue;
-    if (!wanted) {
-      if (Levels.GetLevelExists(r.Number)) Levels.RemoveLevel(r.Number);
-    } else if (!Levels.GetLevelExists(r.Number)) {
-      Levels.AddLevel(r.Number, r.Name);
-    } else if (Levels.GetLevelName(r.Number) != r.Name) {
-      Levels.SetLevelName(r.Number, r.Name);
+    switch (Prescribed(r.Number, Udrzba)) {
+      case TPrescribed::Free: break;
+      case TPrescribed::Absent:
+        if (Levels.GetLevelExists(r.Number)) Levels.RemoveLevel(r.Number);
+        break;
+      case TPrescribed::Present:
+        if (!Levels.GetLevelExists(r.Number)) Levels.AddLevel(r.Number, r.Name);
+        else if (Levels.GetLevelName(r.Number) != r.Name) Levels.SetLevelName(r.Number, r.Name);
+        break;
     }
   }
 }

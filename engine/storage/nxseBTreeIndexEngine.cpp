@@ -2179,6 +2179,26 @@ bool TnxStaticKeyBstarTreeIndexEngine::RangeFirst(TnxBaseIndexHeaderAccess& aHea
   return InRangeEnd(aPath->Key, to, aBackward);
 }
 
+namespace {
+
+// The transaction locked for a walk over the tree and unlocked on every way out (none: nothing).
+class TTransactionHold {
+public:
+  explicit TTransactionHold(TnxBaseTransaction* Trans) : FTrans(Trans) {
+    if (FTrans) FTrans->Lock();
+  }
+  ~TTransactionHold() {
+    if (FTrans) FTrans->Unlock();
+  }
+  TTransactionHold(const TTransactionHold&) = delete;
+  TTransactionHold& operator=(const TTransactionHold&) = delete;
+
+private:
+  TnxBaseTransaction* FTrans;
+};
+
+}  // namespace
+
 void TnxStaticKeyBstarTreeIndexEngine::DoIterate(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath,
                                                  TnxBaseFilterEngine* aKeyFilter, TnxBaseFilterEngine* aFilter,
                                                  const TnxRangeInfo& aRangeStart, const TnxRangeInfo& aRangeEnd,
@@ -2187,13 +2207,7 @@ void TnxStaticKeyBstarTreeIndexEngine::DoIterate(TnxBaseTransaction* aTrans, Tnx
                                                  bool aBackward) {
   CheckRecordEngine(aBackward ? "IterateBackward" : "Iterate");
   if (aKeyFilter) aKeyFilter->kfCheckTimeOut = nullptr;
-  if (aTrans) aTrans->Lock();
-  struct TUnlock {
-    TnxBaseTransaction* T;
-    ~TUnlock() {
-      if (T) T->Unlock();
-    }
-  } unlock{aTrans};
+  const TTransactionHold hold(aTrans);
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
   const TnxRangeInfo& to = aBackward ? aRangeStart : aRangeEnd;
   TnxBufferManager* cache = bieIndexFile->BufferManager();
@@ -2270,13 +2284,7 @@ void TnxStaticKeyBstarTreeIndexEngine::IterateBackward(TnxBaseTransaction* aTran
 bool TnxStaticKeyBstarTreeIndexEngine::CountRange(TnxBaseTransaction* aTrans, const TnxRangeInfo& aRangeStart,
                                                   const TnxRangeInfo& aRangeEnd, std::int64_t& aCount) {
   aCount = 0;
-  if (aTrans) aTrans->Lock();
-  struct TUnlock {
-    TnxBaseTransaction* T;
-    ~TUnlock() {
-      if (T) T->Unlock();
-    }
-  } unlock{aTrans};
+  const TTransactionHold hold(aTrans);
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
   TLeaf leaf;
   std::uint32_t slot = 0;
