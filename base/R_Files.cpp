@@ -117,10 +117,18 @@ std::string GetAppPath() {
   return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
 }
 
-std::string GetAppTempDir() {
+std::string GetAppTempRoot() {
   std::string app = GetAppName();
   if (app.empty()) app = "korvi";
   const std::string folder = UserBaseFolder() + PathDelim + app;
+  MakePrivateFolder(folder);
+  return folder + PathDelim;
+}
+
+std::string GetAppTempDir() {
+  // One folder per running program: a second copy of the program (or a test process of the same
+  // name) must not lose its files when this one logs out and removes its folder.
+  const std::string folder = GetAppTempRoot() + std::to_string(getpid());
   MakePrivateFolder(folder);
   return folder + PathDelim;
 }

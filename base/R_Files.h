@@ -20,10 +20,15 @@ std::string GetAppName();
 // The folder of the running executable with a trailing delimiter.
 std::string GetAppPath();
 
-// The application's private temporary folder with a trailing delimiter: a folder named after
-// the application inside a folder of the user's own ($XDG_RUNTIME_DIR, else the user's cache
-// folder), created with mode 0700 and checked to belong to the user and to be closed to others.
-// Raises EOSError ("Chyba při zakládání dočasného adresáře ...") when it cannot be made safe.
+// The folder of the application's temporary folders with a trailing delimiter: a folder named
+// after the application inside a folder of the user's own ($XDG_RUNTIME_DIR, else the user's
+// cache folder), created with mode 0700 and checked to belong to the user and to be closed to
+// others. Raises EOSError ("Chyba při zakládání dočasného adresáře ...") when it cannot be made safe.
+std::string GetAppTempRoot();
+
+// The running program's private temporary folder with a trailing delimiter: the folder named by
+// the process number inside GetAppTempRoot(), made and checked the same way; the log-out removes
+// it, so each running copy of the program has its own. Raises EOSError as GetAppTempRoot().
 std::string GetAppTempDir();
 
 // Creates a new empty file named Prefix + four random digits + Extension (".tmp" when empty) in

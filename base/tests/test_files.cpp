@@ -76,8 +76,15 @@ TEST(AppFiles, TempDirIsPrivateToTheUser) {
   fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
   {
     EnvVar rt("XDG_RUNTIME_DIR", (home / "run").string());
-    const std::string dir = GetAppTempDir();
+    const std::string dir = GetAppTempRoot();
     EXPECT_EQ(dir, (home / "run" / "base_tests").string() + "/");
+    // The running program's own folder lies inside, named by its process number, as private.
+    const std::string own = GetAppTempDir();
+    EXPECT_EQ(own, dir + std::to_string(::getpid()) + "/");
+    struct stat ost {};
+    ASSERT_EQ(::lstat(own.c_str(), &ost), 0);
+    EXPECT_TRUE(S_ISDIR(ost.st_mode));
+    EXPECT_EQ(ost.st_mode & 0777, 0700u);
     struct stat st {};
     ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -85,7 +92,7 @@ TEST(AppFiles, TempDirIsPrivateToTheUser) {
     EXPECT_EQ(st.st_uid, ::geteuid());
     // An existing folder of ours opened to others is closed again.
     ::chmod(dir.c_str(), 0777);
-    EXPECT_EQ(GetAppTempDir(), dir);
+    EXPECT_EQ(GetAppTempRoot(), dir);
     ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
   }
@@ -94,7 +101,7 @@ TEST(AppFiles, TempDirIsPrivateToTheUser) {
     fs::permissions(home / "run", fs::perms::all, fs::perm_options::replace);
     EnvVar rt("XDG_RUNTIME_DIR", (home / "run").string());
     EnvVar cache("XDG_CACHE_HOME", (home / "cache").string());
-    EXPECT_EQ(GetAppTempDir(), (home / "cache" / "base_tests").string() + "/");
+    EXPECT_EQ(GetAppTempRoot(), (home / "cache" / "base_tests").string() + "/");
   }
   {
     // A symbolic link planted in place of the folder is refused.

@@ -1184,13 +1184,15 @@ void TMapLogin::Done_User() {
 }
 
 void TMapLogin::Done_TempDir() {
-  // The application's private temporary folder goes with its content; links in it are removed,
-  // never followed.
+  // The running program's temporary folder goes with its content; links in it are removed, never
+  // followed. Folders left by copies of the program that are no longer running (a crash, a kill)
+  // go too; those of copies still running stay theirs.
   if (!MapRegistry() || !MapAsc()) return;
   try {
     std::string dir = GetAppTempDir();
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     RemoveTreeNoFollow(dir);
+    RemoveTempDirsOfEndedPrograms(GetAppTempRoot());
   } catch (const std::exception& e) {
     WriteLog(mtWrn, e.what());
   }

@@ -11,6 +11,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <netdb.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,6 +153,21 @@ void RemoveTreeNoFollow(const std::string& Folder) {
       ::unlink(p.c_str());
   }
   ::rmdir(Folder.c_str());
+}
+
+void RemoveTempDirsOfEndedPrograms(const std::string& Root) {
+  std::error_code ec;
+  for (fs::directory_iterator it(Root, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name.size() > 9 ||
+        name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (pid <= 0 || pid == ::getpid()) continue;
+    // EPERM: the process runs under another user; only a process that does not exist ended.
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    RemoveTreeNoFollow(it->path().string());
+  }
 }
 
 std::string ThisComputerName() {

@@ -62,4 +62,9 @@ std::string ComputerIpv4(const std::string& HostName);
 // Removes a folder with its content, never following links (a link is removed, not its target).
 void RemoveTreeNoFollow(const std::string& Folder);
 
+// Removes the temporary folders in Root that are named by the number of a process no longer
+// running (the folders of copies of the program that ended without logging out); the folders of
+// running processes and every other entry stay.
+void RemoveTempDirsOfEndedPrograms(const std::string& Root);
+
 }  // namespace korvi

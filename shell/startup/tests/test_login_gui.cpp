@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -220,6 +221,19 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
   std::ofstream(tempDir + "docasny.txt") << "x";
   std::ofstream(root + "/venku.txt") << "cenné";
   fs::create_symlink(root + "/venku.txt", tempDir + "odkaz");
+  // Beside it the folders of two other copies of the program: one still running (its parent, the
+  // test runner's process) keeps its folder, one that ended without a log-out loses it.
+  const std::string tempRoot = GetAppTempRoot();
+  const std::string runningCopy = tempRoot + std::to_string(::getppid());
+  fs::create_directories(runningCopy);
+  std::ofstream(runningCopy + "/jeho.txt") << "y";
+  pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string endedCopy = tempRoot + std::to_string(ended);
+  fs::create_directories(endedCopy);
+  std::ofstream(endedCopy + "/zbytek.txt") << "z";
 
   TMapInit::MapInitialization();
   TMapMainForm* main = MapMainForm();
@@ -383,6 +397,9 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
   EXPECT_EQ(InProcessAppServer(), nullptr);
   EXPECT_FALSE(fs::exists(tempDir));
   EXPECT_TRUE(fs::exists(root + "/venku.txt"));
+  EXPECT_TRUE(fs::exists(runningCopy + "/jeho.txt"));
+  EXPECT_FALSE(fs::exists(endedCopy));
+  fs::remove_all(runningCopy);
   TMapInit::MapFinalization();
   EXPECT_FALSE(MapInterface());
   EXPECT_EQ(MapMainForm(), nullptr);
