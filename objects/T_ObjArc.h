@@ -73,6 +73,8 @@ public:
   virtual void SetDensity(std::int32_t Value) = 0;
   virtual TDynCoordFArray Coords() = 0;
   virtual TDynCoordFArray Coords(const Ref<IMapProjection>& Projection) = 0;
+  // The drawn line in the map's own coordinates beside the projected one of IObjArc.
+  using IObjArc::AsLine;
   virtual Ref<IObjLine> AsLine() = 0;
   virtual TMapCoordF Point(double RelAngle) = 0;
   virtual TMapCoordF F1() = 0;

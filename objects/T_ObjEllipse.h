@@ -29,6 +29,8 @@ public:
   virtual void SetDensity(std::int32_t Value) = 0;
   virtual TDynCoordFArray Coords() = 0;
   virtual TDynCoordFArray Coords(const Ref<IMapProjection>& Projection) = 0;
+  // The drawn area in the map's own coordinates beside the projected one of IObjEllipse.
+  using IObjEllipse::AsArea;
   virtual Ref<IObjArea> AsArea() = 0;
   virtual Ref<IGrfArc> AsArc() = 0;
   virtual TMapCoordF Point(double RelAngle) = 0;

@@ -60,6 +60,7 @@ public:
   virtual void SetPreviewDef(const Ref<IMapObject>& Value) = 0;
   virtual void Activate() = 0;
   virtual void Deactivate() = 0;
+  using IGRFCache::CreateDefinition;
   virtual Ref<IMapObject> CreateDefinition(TLayerType LayerType, const TJivFullName& Table, std::uint8_t Kind,
                                            std::int32_t Specif, std::int32_t Number, bool CanCreate) = 0;
   virtual void DeleteDefinition(const std::string& DatabaseName, const std::string& TableName, std::uint8_t Kind,

@@ -71,6 +71,7 @@ public:
   virtual TPilePointDefs GetPointDefs() = 0;
   virtual bool SetPointDefs(const TPilePointDefs& Value) = 0;
   virtual bool Flush() = 0;
+  using IjivFile::Clear;
   virtual bool Clear(const TPileReducedLevels& ReducedLevels) = 0;
   virtual TReadResult RecalcGlobalInfo(TProgressMode Progress, const std::string& ProgressCaption) = 0;
 };
