@@ -22,6 +22,7 @@
 #include "layers/grf/I_GrfLayerState.h"
 #include "layers/grf/S_GRFCache.h"
 #include "layers/grf/layer/S_LayerGRF.h"
+#include "layers/grf/layer/tests/OtherClientKit.h"
 #include "layers/grf/tests/LayerRegistryKit.h"
 #include "modes/M_OMD.h"
 #include "modes/edit/O_GrfAlign.h"
@@ -198,6 +199,8 @@ protected:
     return l ? l->DisplayRec().LineColor : -1;
   }
   TSnapInfo Info(int N) { return TSnapInfo{ltGrf, "Park", Idt(N), {}}; }
+  // The table of the ways out of a move and an alignment (below).
+  void EveryWayOutOfAMove();
 
   Ref<IMapCfgStore> Dyn;
   Ref<TTranRegistry> Reg;
@@ -489,7 +492,7 @@ namespace {
 // Every way out of a move or an alignment of a selection of three: no lock of the command stays,
 // every object is in the file once, and an object is either wholly where the command put it or
 // wholly where it was; a write that fails in the middle of the selection moves nothing.
-TEST_F(LayerTransform, EveryWayOutOfAMoveLeavesNoLockAndEachObjectOnceMovedOrKept) {
+void LayerTransform::EveryWayOutOfAMove() {
   struct TWay {
     const char* Name;
     std::function<void()> Arrange;
@@ -579,6 +582,71 @@ TEST_F(LayerTransform, EveryWayOutOfAMoveLeavesNoLockAndEachObjectOnceMovedOrKep
         EXPECT_FALSE(Archive_->CanUndo());
       }
     }
+}
+
+TEST_F(LayerTransform, EveryWayOutOfAMoveLeavesNoLockAndEachObjectOnceMovedOrKept) { EveryWayOutOfAMove(); }
+
+}  // namespace
+}  // namespace korvi::trantest
+
+namespace korvi::trantest {
+namespace {
+
+// A move between two clients of the in-process server: the locks of the whole selection are
+// committed together before the mode starts, so the other client meets them while the mode runs,
+// and they are all gone once the move is written.
+class LayerTransformTwoClients : public LayerTransform {
+protected:
+  LayerTransformTwoClients() { Route = vizertest::kVizerRoutes[1]; }
+  void SetUp() override {
+    LayerTransform::SetUp();
+    if (HasFatalFailure()) return;
+    Other.Start(Server, Asc);
+  }
+  void TearDown() override {
+    Other.Stop();
+    LayerTransform::TearDown();
+  }
+  layertest::TOtherLockClient Other;
+};
+
+TEST_F(LayerTransformTwoClients, TheOtherClientsObjectIsLeftOutAndTheMovesLocksHoldWhileTheModeRuns) {
+  ASSERT_TRUE(Other.Acquire("Park", Idt(2)));
+  for (int n = 1; n <= 3; ++n) Layer->SelectFile()->Insert(Idt(n), 1);
+  Layer->WorkUpdate();
+  Layer->Transformation();
+  Ref<TOmGrfTran> m = Mode();
+  ASSERT_TRUE(m);
+  ASSERT_EQ(Layer->TranObjs()->Count(), 2);
+  ASSERT_EQ(Lines.size(), 1u);
+  EXPECT_EQ(Lines[0].rfind("W: objekt 2 dočasně uzamčeno uživatelem Dvořák", 0), 0u) << Lines[0];
+  // The other client sees the move's locks and cannot take them.
+  for (int n : {1, 3}) {
+    EXPECT_EQ(Other.Kind("Park", Idt(n)), ltTemporary) << n;
+    EXPECT_FALSE(Other.Acquire("Park", Idt(n))) << n;
+  }
+  m->SetOrigin(TMapCoordF{m->GetOrigin().Y + 20, m->GetOrigin().X});
+  Reg->Dispatcher->Accept();
+  EXPECT_FALSE(Layer->TranObjs());
+  EXPECT_EQ(Lines.size(), 1u);
+  for (int n : {1, 2, 3}) {
+    SCOPED_TRACE(n);
+    EXPECT_NEAR(StoredStart(n).Y, n == 2 ? Y0 + 20 : Y0 + 10 * n + 20, 0.002);
+    if (n != 2) {
+      EXPECT_EQ(Other.Kind("Park", Idt(n)), ltUnlocked);
+    }
+  }
+  EXPECT_EQ(Other.Kind("Park", Idt(2)), ltTemporary) << "the other client's lock stays";
+  // Released, the objects are the other client's to lock.
+  EXPECT_TRUE(Other.Acquire("Park", Idt(1)));
+  EXPECT_TRUE(Other.Release("Park", Idt(1)));
+  EXPECT_TRUE(Other.Release("Park", Idt(2)));
+}
+
+// The same ways out with the work database and its lock table on the server.
+TEST_F(LayerTransformTwoClients, EveryWayOutOfAMoveOverTheServerLeavesNoLockAndEachObjectOnceMovedOrKept) {
+  EveryWayOutOfAMove();
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(Other.Kind("Park", Idt(n)), ltUnlocked) << n;
 }
 
 }  // namespace
