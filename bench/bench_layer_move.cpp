@@ -1,5 +1,5 @@
 // Moving 10 000 selected objects of a graphic file on the in-process server, against SQLite doing
-// the same three writes per object in one transaction.
+// the same three writes per object.
 //
 //   BM_LayerMove10k         the vector layer's transformation: every selected object read and
 //                           locked temporarily (a row of the server's lock table), the
@@ -8,19 +8,21 @@
 //                           released; the counter "round_trips" is the requests the server
 //                           received per object
 //   BM_LayerMove10k_Sqlite  the same objects as rows of SQLite (the shape as a blob of
-//                           coordinates): per object one transaction of its three writes, a lock
-//                           row inserted, the shape read, moved and written back, the lock row
-//                           deleted
-//   BM_LayerMove10kOneTransaction_Sqlite
-//                           the same writes with all objects in one transaction; no pair, kept for
-//                           comparison: ours commits every object's write on its own
+//                           coordinates), in the same three phases: one transaction inserting a
+//                           lock row for every object, one reading, moving and writing back every
+//                           shape, one deleting every lock row
+//   BM_LayerMove10kPerObject_Sqlite
+//                           the same writes with one transaction of its three writes per object;
+//                           no pair (the layer no longer commits per object), kept to show what
+//                           the per-object commits cost
 //
-// The pair does the same durable work: ours writes each object in a commit of its own (a failed
-// write leaves the others written, so the command cannot bracket them together) and takes and
-// releases its locks in the server's in-memory lock table; SQLite commits each object's three
-// writes together. Both sides keep what they write in memory-backed folders (/dev/shm where there
-// is one) and neither syncs: SQLite runs with synchronous=OFF. Each iteration moves every object
-// once more.
+// The pair does the same durable work in the same three commits: the layer takes the temporary
+// locks of the whole selection in one transaction of the work database (the server's in-memory
+// lock table is in it), writes every object in a second one (a failed write takes them all back)
+// and releases the locks in a third; SQLite does the lock inserts, the writes and the lock
+// deletes each in one transaction. Both sides keep what they write in memory-backed folders
+// (/dev/shm where there is one) and neither syncs: SQLite runs with synchronous=OFF. Each
+// iteration moves every object once more.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -259,8 +261,8 @@ void BM_LayerMove10k(benchmark::State& State) {
 // aim: 3.0
 BENCHMARK(BM_LayerMove10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// SQLite with the same objects as rows (identity, extent and the shape as a blob of doubles), a
-// lock table keyed as the server's, and the three writes per object in one transaction.
+// SQLite with the same objects as rows (identity, extent and the shape as a blob of doubles) and
+// a lock table keyed as the server's.
 struct TMoveSqlite {
   std::string Folder = MoveFolder("sqlite");
   sqlite3* Db = nullptr;
@@ -330,27 +332,49 @@ struct TMoveSqlite {
     sqlite3_reset(S);
     return ok;
   }
-  // One transaction for every object, or one for all of them.
-  bool Move(bool PerObject) {
-    if (!PerObject) Exec("BEGIN");
+  bool LockRow(int N) {
+    sqlite3_bind_int(Lock, 1, N);
+    return Step(Lock, SQLITE_DONE);
+  }
+  bool MoveRow(int N, std::vector<double>& Blob) {
+    sqlite3_bind_int(Read, 1, N);
+    if (sqlite3_step(Read) != SQLITE_ROW) return false;
+    const auto* d = static_cast<const double*>(sqlite3_column_blob(Read, 0));
+    Blob.assign(d, d + sqlite3_column_bytes(Read, 0) / sizeof(double));
+    sqlite3_reset(Read);
+    for (std::size_t i = 1; i < Blob.size(); i += 2) Blob[i] += 1;
+    BindShape(Write, N, Blob);
+    return Step(Write, SQLITE_DONE);
+  }
+  bool UnlockRow(int N) {
+    sqlite3_bind_int(Unlock, 1, N);
+    return Step(Unlock, SQLITE_DONE);
+  }
+  // The three phases of the layer's move, each one transaction.
+  bool MoveInPhases() {
+    std::vector<double> blob;
+    Exec("BEGIN");
+    for (int n = 1; n <= kObjects; ++n)
+      if (!LockRow(n)) return false;
+    Exec("COMMIT");
+    Exec("BEGIN");
+    for (int n = 1; n <= kObjects; ++n)
+      if (!MoveRow(n, blob)) return false;
+    Exec("COMMIT");
+    Exec("BEGIN");
+    for (int n = 1; n <= kObjects; ++n)
+      if (!UnlockRow(n)) return false;
+    Exec("COMMIT");
+    return true;
+  }
+  // One transaction of the three writes per object.
+  bool MovePerObject() {
     std::vector<double> blob;
     for (int n = 1; n <= kObjects; ++n) {
-      if (PerObject) Exec("BEGIN");
-      sqlite3_bind_int(Lock, 1, n);
-      if (!Step(Lock, SQLITE_DONE)) return false;
-      sqlite3_bind_int(Read, 1, n);
-      if (sqlite3_step(Read) != SQLITE_ROW) return false;
-      const auto* d = static_cast<const double*>(sqlite3_column_blob(Read, 0));
-      blob.assign(d, d + sqlite3_column_bytes(Read, 0) / sizeof(double));
-      sqlite3_reset(Read);
-      for (std::size_t i = 1; i < blob.size(); i += 2) blob[i] += 1;
-      BindShape(Write, n, blob);
-      if (!Step(Write, SQLITE_DONE)) return false;
-      sqlite3_bind_int(Unlock, 1, n);
-      if (!Step(Unlock, SQLITE_DONE)) return false;
-      if (PerObject) Exec("COMMIT");
+      Exec("BEGIN");
+      if (!LockRow(n) || !MoveRow(n, blob) || !UnlockRow(n)) return false;
+      Exec("COMMIT");
     }
-    if (!PerObject) Exec("COMMIT");
     return true;
   }
 };
@@ -364,18 +388,18 @@ void MoveSqlite(benchmark::State& State, bool PerObject) {
   if (!MoveSqliteSlot()) MoveSqliteSlot() = std::make_unique<TMoveSqlite>();
   TMoveSqlite& side = *MoveSqliteSlot();
   for (auto _ : State)
-    if (!side.Move(PerObject)) {
+    if (!(PerObject ? side.MovePerObject() : side.MoveInPhases())) {
       State.SkipWithError("the move did not go through");
       return;
     }
   State.SetItemsProcessed(State.iterations() * kObjects);
 }
 
-void BM_LayerMove10k_Sqlite(benchmark::State& State) { MoveSqlite(State, true); }
+void BM_LayerMove10k_Sqlite(benchmark::State& State) { MoveSqlite(State, false); }
 BENCHMARK(BM_LayerMove10k_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_LayerMove10kOneTransaction_Sqlite(benchmark::State& State) { MoveSqlite(State, false); }
-BENCHMARK(BM_LayerMove10kOneTransaction_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_LayerMove10kPerObject_Sqlite(benchmark::State& State) { MoveSqlite(State, true); }
+BENCHMARK(BM_LayerMove10kPerObject_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

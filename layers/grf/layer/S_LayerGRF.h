@@ -540,6 +540,20 @@ private:
   // The selection of the active map window is drawn again.
   void RedrawActiveSelect();
   void AddProgressLine(bool Error, const std::string& Text);
+  // The locking run of a transformation or alignment over the work objects, all its temporary
+  // locks in one transaction of the work database; Keep takes each object locked. Anything but
+  // lrOK leaves no lock of the run behind.
+  TReadResult LockTranObjects(TDBAction Action, const std::string& Description,
+                              const std::function<void(const Ref<IGrfObject>&)>& Keep);
+  // The writing phase of a transformation or alignment: every object of TranObjs carried through
+  // TranOf and written in one transaction of the work database. A failed write, an interruption
+  // or an exception takes the whole phase back (nothing of it stays in the file or the archive
+  // block); the locks are left to ReleaseTranLocks.
+  void WriteTranObjects(TDBAction Action, const std::string& ProgressCaption,
+                        const std::function<TTransformation(const Ref<IGrfObject>&)>& TranOf);
+  // Releases the temporary locks of TranObjs in one transaction; OnlyHeld skips objects that hold
+  // none (a run that stopped early), which costs a read each.
+  void ReleaseTranLocks(bool OnlyHeld);
   bool HasUserRight(const std::string& KeyPath);
   TReadResult Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF* Rect,
                    const Ref<IMapObjects>& Objects);

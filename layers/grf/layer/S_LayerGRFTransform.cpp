@@ -2,12 +2,24 @@
 // the transformation mode, which hands back one affine transformation; the layer carries every
 // object through it and writes it as one step of the change archive, bracketed by the
 // application's action, and releases every lock it took on every way out.
+//
+// A move of a selection runs in three phases, each one transaction of the work database (the
+// temporary lock table lives in it too): the temporary locks of all objects, then the writes of
+// all objects and their records, then the release of all locks. A selection of thousands of
+// objects thus costs three commits instead of one or more per object, and a write that fails
+// takes the whole writing phase back: no object is lost, doubled or half-moved, and the error line
+// names the object. Per object the protocol stays what it was: the application's acceptance and
+// a temporary lock (an object another user holds is left out with the lock manager's words), the
+// mode, one archive block and the application's action around the writes with DbAdmin per
+// object, the release of the locks on every way out and the redraw.
 #include <exception>
+#include <functional>
 
 #include "base/R_Geom.h"
 #include "base/R_Polyline.h"
 #include "layers/grf/I_GrfLayerState.h"
 #include "layers/grf/layer/S_LayerGRF.h"
+#include "layers/grf/layer/S_LayerGRFSteps.h"
 #include "mapview/I_MapViewMgrs.h"
 #include "mapview/T_MapWindow.h"
 #include "modes/edit/O_GrfTran.h"
@@ -81,16 +93,7 @@ void TLayerGRF::Transformation() {
   const bool single = WorkCount() <= (FGrfCfg ? FGrfCfg->MaxDrawEditedCount() : 100);
   TReadResult r = lrError;
   try {
-    r = FWork->WorkObjects(pmProgress, "Zamykám objekty", [&](const Ref<IGrfObject>& Obj) {
-      std::string refusal;
-      if (FAppInterface && !FAppInterface->AcceptObject(dbaTran, Obj, refusal)) {
-        AddProgressLine(false, refusal);
-        return;
-      }
-      if (locks && !locks->Acquire(db, table, Obj->Idt(), "grafická trasformace", ignoreOwn)) {
-        AddProgressLine(false, ObjectName(Obj) + " " + locks->LastMsg());
-        return;
-      }
+    r = LockTranObjects(dbaTran, "grafická trasformace", [&](const Ref<IGrfObject>& Obj) {
       // The reader hands its objects over one by one; the mode keeps copies.
       Ref<IGrfObject> kept = Obj->DuplicateGrf();
       kept->SetLayerType(ltGrf);
@@ -98,9 +101,8 @@ void TLayerGRF::Transformation() {
       FTranObjs->Add(kept);
       FTranRect = MapRectUnion(FTranRect, ObjectRect(kept, FTranCfg, angle));
       if (single) JustEditedObjectAdd(kept->Idt());
-    }, false);
+    });
   } catch (...) {
-    UnlockTranObjects();
     FTranObjs = nullptr;
     FTranGrf = nullptr;
     throw;
@@ -129,38 +131,25 @@ void TLayerGRF::Transformation() {
 
 void TLayerGRF::TranSave(TDBAction Action, bool Ok, const TTransformation& Tran) {
   JustEditedObjectClear();
-  Ref<ILockMgr> locks = GrfLockMgr();
-  const std::string db = WorkDatabaseName();
-  const std::string table = FTranGrf ? FTranGrf->FetchTableName() : WorkTableName();
   if (Ok && FTranGrf && FTranObjs) {
+    const std::string db = WorkDatabaseName();
     Ref<IArchiveMgr> archive = TablesArchive();
     if (archive) archive->MemoryBegin("přesunout/transformovat", db);
     if (FAppInterface) FAppInterface->BeginAction(dbaTran);
     try {
-      FTranObjs->ForObjects(pmProgress, "Transformuji objekty", [&](const Ref<IMapObject>& M) {
-        Ref<IGrfObject> obj = QueryInterface<IGrfObject>(M);
-        if (!obj) return;
-        Ref<IGrfObject> obj2 = obj->DuplicateGrf();
-        if (locks && !locks->Release(db, table, obj->Idt())) AddProgressLine(false, ObjectName(obj) + " " + locks->LastMsg());
-        obj2->Transformation(Tran);
-        std::string refusal;
-        if (FAppInterface && !FAppInterface->DbAdmin(dbaTran, obj2, refusal)) {
-          AddProgressLine(false, refusal);
-          return;
-        }
-        if (!obj2) return;
-        if (!FTranGrf->ObjectReplace(obj2, true)) AddProgressLine(true, ObjectName(obj2) + " nelze zapsat!");
-      });
+      WriteTranObjects(dbaTran, "Transformuji objekty", [&](const Ref<IGrfObject>&) { return Tran; });
     } catch (...) {
       if (FAppInterface) FAppInterface->EndAction(dbaTran);
       if (archive) archive->MemoryEnd();
-      UnlockTranObjects();
+      ReleaseTranLocks(true);
       FTranObjs = nullptr;
       FTranGrf = nullptr;
       throw;
     }
     if (FAppInterface) FAppInterface->EndAction(dbaTran);
     if (archive) archive->MemoryEnd();
+    // Every object of the list was locked by the locking run: no read is needed to know it.
+    ReleaseTranLocks(false);
   } else {
     UnlockTranObjects();
   }
@@ -182,10 +171,6 @@ void TLayerGRF::Align() {
   }
   FWork->WorkRefresh();
   if (!WorkFile(true, FTranGrf) || !FTranGrf) return;
-  const std::string db = WorkDatabaseName();
-  const std::string table = WorkTableName();
-  Ref<ILockMgr> locks = GrfLockMgr();
-  const bool ignoreOwn = FGrfCfg && FGrfCfg->IgnoreOwnLock();
   FTranObjs = MakeRef<TMapObjects>();
   FTranCfg = TGrfDrawCfg{};
   GetDrawCfg("", WorkTable(), FTranCfg);
@@ -198,16 +183,7 @@ void TLayerGRF::Align() {
   const bool single = WorkCount() <= (FGrfCfg ? FGrfCfg->MaxDrawEditedCount() : 100);
   TReadResult r = lrError;
   try {
-    r = FWork->WorkObjects(pmProgress, "Zamykám objekty", [&](const Ref<IGrfObject>& Obj) {
-      std::string refusal;
-      if (FAppInterface && !FAppInterface->AcceptObject(dbaAlign, Obj, refusal)) {
-        AddProgressLine(false, refusal);
-        return;
-      }
-      if (locks && !locks->Acquire(db, table, Obj->Idt(), "grafické zarovnání/zormístění", ignoreOwn)) {
-        AddProgressLine(false, ObjectName(Obj) + " " + locks->LastMsg());
-        return;
-      }
+    r = LockTranObjects(dbaAlign, "grafické zarovnání/zormístění", [&](const Ref<IGrfObject>& Obj) {
       Ref<IGrfObject> kept = Obj->DuplicateGrf();
       kept->SetLayerType(ltGrf);
       kept->SetTable(Obj->Table());
@@ -216,9 +192,8 @@ void TLayerGRF::Align() {
       if (MapRectIsNull(FTranRectFirst)) FTranRectFirst = FTranRectLast;
       FTranRect = MapRectUnion(FTranRect, FTranRectLast);
       if (single) JustEditedObjectAdd(kept->Idt());
-    }, false);
+    });
   } catch (...) {
-    UnlockTranObjects();
     FTranObjs = nullptr;
     FTranGrf = nullptr;
     throw;
@@ -246,10 +221,8 @@ void TLayerGRF::Align() {
 
 void TLayerGRF::AlignSave(TDBAction Action, bool Ok, const TGrfAlign& Align) {
   JustEditedObjectClear();
-  Ref<ILockMgr> locks = GrfLockMgr();
-  const std::string db = WorkDatabaseName();
-  const std::string table = FTranGrf ? FTranGrf->FetchTableName() : WorkTableName();
   if (Ok && FTranGrf && FTranObjs) {
+    const std::string db = WorkDatabaseName();
     Ref<IArchiveMgr> archive = TablesArchive();
     if (archive) archive->MemoryBegin("zarovnat/rozmístit", db);
     if (FAppInterface) FAppInterface->BeginAction(dbaAlign);
@@ -259,31 +232,20 @@ void TLayerGRF::AlignSave(TDBAction Action, bool Ok, const TGrfAlign& Align) {
     const int count = FTranObjs->Count();
     int index = 0;
     try {
-      FTranObjs->ForObjects(pmProgress, "Zarovnávám/rozmisťuji objekty", [&](const Ref<IMapObject>& M) {
-        Ref<IGrfObject> obj = QueryInterface<IGrfObject>(M);
-        if (!obj) return;
-        Ref<IGrfObject> obj2 = obj->DuplicateGrf();
-        if (locks && !locks->Release(db, table, obj->Idt())) AddProgressLine(false, ObjectName(obj) + " " + locks->LastMsg());
-        obj2->Transformation(AlignTransform(obj2, Align, index, FTranCfg, pr, count));
-        ++index;
-        std::string refusal;
-        if (FAppInterface && !FAppInterface->DbAdmin(dbaAlign, obj2, refusal)) {
-          AddProgressLine(false, refusal);
-          return;
-        }
-        if (!obj2) return;
-        if (!FTranGrf->ObjectReplace(obj2, true)) AddProgressLine(true, ObjectName(obj2) + " nelze zapsat!");
+      WriteTranObjects(dbaAlign, "Zarovnávám/rozmisťuji objekty", [&](const Ref<IGrfObject>& Obj) {
+        return AlignTransform(Obj, Align, index++, FTranCfg, pr, count);
       });
     } catch (...) {
       if (FAppInterface) FAppInterface->EndAction(dbaAlign);
       if (archive) archive->MemoryEnd();
-      UnlockTranObjects();
+      ReleaseTranLocks(true);
       FTranObjs = nullptr;
       FTranGrf = nullptr;
       throw;
     }
     if (FAppInterface) FAppInterface->EndAction(dbaAlign);
     if (archive) archive->MemoryEnd();
+    ReleaseTranLocks(false);
   } else {
     UnlockTranObjects();
   }
@@ -295,16 +257,120 @@ void TLayerGRF::AlignSave(TDBAction Action, bool Ok, const TGrfAlign& Align) {
   (void)Action;
 }
 
-void TLayerGRF::UnlockTranObjects() {
+void TLayerGRF::UnlockTranObjects() { ReleaseTranLocks(true); }
+
+TReadResult TLayerGRF::LockTranObjects(TDBAction Action, const std::string& Description,
+                                       const std::function<void(const Ref<IGrfObject>&)>& Keep) {
+  const std::string db = WorkDatabaseName();
+  const std::string table = WorkTableName();
+  Ref<ILockMgr> locks = GrfLockMgr();
+  const bool ignoreOwn = FGrfCfg && FGrfCfg->IgnoreOwnLock();
+  // Other clients see the locks once the run commits; until then the unique index of the lock
+  // table still refuses a second lock of the same object.
+  grfsteps::TStepTransaction step(locks ? FWork->WorkDatabase() : nullptr);
+  TReadResult r = lrError;
+  try {
+    r = FWork->WorkObjects(pmProgress, "Zamykám objekty", [&](const Ref<IGrfObject>& Obj) {
+      std::string refusal;
+      if (FAppInterface && !FAppInterface->AcceptObject(Action, Obj, refusal)) {
+        AddProgressLine(false, refusal);
+        return;
+      }
+      if (locks && !locks->Acquire(db, table, Obj->Idt(), Description, ignoreOwn)) {
+        AddProgressLine(false, ObjectName(Obj) + " " + locks->LastMsg());
+        return;
+      }
+      Keep(Obj);
+    }, false);
+  } catch (...) {
+    step.Rollback();
+    ReleaseTranLocks(true);
+    throw;
+  }
+  if (r != lrOK) {
+    step.Rollback();
+    ReleaseTranLocks(true);
+    return r;
+  }
+  if (!step.Commit()) {
+    AddProgressLine(true, "Zámky objektů nelze zapsat!");
+    ReleaseTranLocks(true);
+    return lrError;
+  }
+  return lrOK;
+}
+
+void TLayerGRF::WriteTranObjects(TDBAction Action, const std::string& ProgressCaption,
+                                 const std::function<TTransformation(const Ref<IGrfObject>&)>& TranOf) {
+  Ref<IArchiveMgr> archive = TablesArchive();
+  grfsteps::TStepTransaction step(FWork->WorkDatabase());
+  // What the archive block records of this phase goes with the phase when it is taken back.
+  if (archive) archive->MemoryMark();
+  const auto takeBack = [&] {
+    step.Rollback();
+    if (archive) archive->MemoryBackToMark();
+  };
+  bool failed = false;
+  TReadResult r = lrError;
+  try {
+    r = FTranObjs->ForObjects(pmProgress, ProgressCaption, [&](const Ref<IMapObject>& M) {
+      if (failed) return;
+      Ref<IGrfObject> obj = QueryInterface<IGrfObject>(M);
+      if (!obj) return;
+      Ref<IGrfObject> obj2 = obj->DuplicateGrf();
+      obj2->Transformation(TranOf(obj2));
+      std::string refusal;
+      if (FAppInterface && !FAppInterface->DbAdmin(Action, obj2, refusal)) {
+        AddProgressLine(false, refusal);
+        return;
+      }
+      if (!obj2) return;
+      if (!FTranGrf->ObjectReplace(obj2, true)) {
+        AddProgressLine(true, ObjectName(obj2) + " nelze zapsat!");
+        failed = true;
+      }
+    });
+  } catch (...) {
+    takeBack();
+    throw;
+  }
+  if (failed || r != lrOK) {
+    takeBack();
+    AddProgressLine(failed, "Žádný objekt nebyl změněn.");
+    return;
+  }
+  if (!step.Commit()) {
+    // The database took the phase back itself.
+    if (archive) archive->MemoryBackToMark();
+    AddProgressLine(true, "Objekty nelze zapsat, žádný objekt nebyl změněn.");
+  }
+}
+
+void TLayerGRF::ReleaseTranLocks(bool OnlyHeld) {
   Ref<ILockMgr> locks = GrfLockMgr();
   if (!FTranObjs || !locks) return;
   const std::string db = WorkDatabaseName();
   const std::string table = FTranGrf ? FTranGrf->FetchTableName() : WorkTableName();
+  const auto release = [&](const Ref<IGrfObject>& Obj, bool Held) {
+    // A lock released already (by a run taken back) is no failure when only held ones are asked.
+    if (Held && !HeldTemporarily(*locks, db, table, Obj->Idt())) return;
+    if (!locks->Release(db, table, Obj->Idt()))
+      AddProgressLine(false, (Held ? Obj->ObjectName() : ObjectName(Obj)) + " " + locks->LastMsg());
+  };
+  grfsteps::TStepTransaction step(FWork->WorkDatabase());
+  try {
+    FTranObjs->ForObjects(pmProgress, "Odemykám objekty", [&](const Ref<IMapObject>& M) {
+      if (Ref<IGrfObject> obj = QueryInterface<IGrfObject>(M)) release(obj, OnlyHeld);
+    });
+  } catch (...) {
+    // What was released stays released.
+    step.Commit();
+    throw;
+  }
+  if (step.Commit()) return;
+  // The deletes went back with the transaction: each lock on its own then.
   FTranObjs->ForObjects(pmProgress, "Odemykám objekty", [&](const Ref<IMapObject>& M) {
-    Ref<IGrfObject> obj = QueryInterface<IGrfObject>(M);
-    // A lock released already (by a write that failed after it) is no failure here.
-    if (obj && HeldTemporarily(*locks, db, table, obj->Idt()) && !locks->Release(db, table, obj->Idt()))
-      AddProgressLine(false, obj->ObjectName() + " " + locks->LastMsg());
+    if (Ref<IGrfObject> obj = QueryInterface<IGrfObject>(M)) release(obj, true);
   });
 }
 

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "layers/grf/layer/S_GrfDocumentLinks.h"
+#include "layers/grf/layer/tests/OtherClientKit.h"
 #include "objects/R_GrfAttr.h"
 
 namespace korvi::placetest {
@@ -387,6 +388,87 @@ TEST_F(LayerDocuments, ShowingChoosesTheObjectsTheApplicationLetsAndTheStoreBrow
   Ref<IGrfObject> o = get(LineIdt(2));
   ASSERT_TRUE(o);
   EXPECT_EQ(o->Number(), 2);
+}
+
+}  // namespace
+}  // namespace korvi::placetest
+
+namespace korvi::placetest {
+namespace {
+
+// The document commands between two clients of the in-process server: another client holds an
+// object under a temporary lock of the server's lock table.
+class LayerDocumentsTwoClients : public LayerDocuments {
+protected:
+  LayerDocumentsTwoClients() { Route = vizertest::kVizerRoutes[1]; }
+  void SetUp() override {
+    LayerDocuments::SetUp();
+    if (HasFatalFailure()) return;
+    Other.Start(Server, Asc);
+  }
+  void TearDown() override {
+    Other.Stop();
+    LayerDocuments::TearDown();
+  }
+  // The lines of the file, each once, and no lock of ours on the others than the held one.
+  void ExpectOnceEachAndNoLockOfOurs(std::initializer_list<int> Present) {
+    EXPECT_EQ(Stored().size(), Present.size()) << "no object lost or doubled";
+    for (int n : Present) {
+      EXPECT_TRUE(StoredLine(n)) << n;
+      if (n != 2) {
+        EXPECT_TRUE(Unlocked(n)) << n;
+      }
+    }
+    EXPECT_EQ(Other.Kind("Park", LineIdt(2)), ltTemporary) << "the other client's lock stays";
+  }
+  layertest::TOtherLockClient Other;
+  const std::string Held = "objekt 2 dočasně uzamčeno uživatelem Dvořák";
+};
+
+TEST_F(LayerDocumentsTwoClients, TheEditingLeavesOutTheObjectTheOtherClientHoldsAndRefusesItAlone) {
+  Link(2, "DATA;Park_Doc;;7");
+  ASSERT_TRUE(Other.Acquire("Park", LineIdt(2)));
+  // Over the selection: the held object is named once and left out of the browser.
+  int listed = 0;
+  Layer->DocumentLinksOfSelection = [&](const Ref<ISelectFile>& Objects, const std::string&, bool, const std::string&,
+                                        const std::string&) { listed = Objects->Count(); };
+  Select({1, 2, 3});
+  Layer->DocumentsEdit();
+  EXPECT_EQ(listed, 2);
+  ASSERT_EQ(Lines.size(), 1u);
+  EXPECT_EQ(Lines[0].rfind("W: " + Held, 0), 0u) << Lines[0];
+  EXPECT_EQ(App->Log, (std::vector<std::string>{"begin 35", "admin 35 1", "admin 35 3", "end 35"}));
+  ExpectOnceEachAndNoLockOfOurs({1, 2, 3});
+
+  // Alone: the box names the held object and no browser opens.
+  Lines.clear();
+  TGrfIdt shown;
+  Layer->DocumentLinksOfObject = [&](const TGrfIdt& Idt, const std::string&, std::uint8_t, std::uint16_t, TLayerType,
+                                     bool, const std::string&, const std::string&) { shown = Idt; };
+  Layer->DocumentsEdit(LineIdt(2), 0xFFFF);
+  EXPECT_TRUE(shown.IsNull());
+  ASSERT_EQ(Lines.size(), 1u);
+  EXPECT_EQ(Lines[0].rfind("box: " + Held, 0), 0u) << Lines[0];
+  ExpectOnceEachAndNoLockOfOurs({1, 2, 3});
+  EXPECT_EQ(LinksOf(2), "DATA;Park_Doc;;7");
+
+  // A cut takes only what it may: the held object stays in the file with its documents.
+  Lines.clear();
+  Select({1, 2});
+  Layer->Cut();
+  auto clip = MakeRef<TMapObjects>();
+  std::string error;
+  ASSERT_TRUE(clip->PasteFromClipBoard(error)) << error;
+  ASSERT_EQ(clip->Count(), 1);
+  EXPECT_EQ(QueryInterface<IGrfObject>(clip->GetObject(0))->Number(), 1);
+  // After the user's question, the held object is named once.
+  int named = 0;
+  for (const std::string& l : Lines) named += l.rfind("W: " + Held, 0) == 0;
+  EXPECT_EQ(named, 1) << ::testing::PrintToString(Lines);
+  ExpectOnceEachAndNoLockOfOurs({2, 3});
+  EXPECT_EQ(LinksOf(2), "DATA;Park_Doc;;7");
+  EXPECT_EQ(LinksOf(1), "") << "the cut object's links went with it";
+  EXPECT_TRUE(Other.Release("Park", LineIdt(2)));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "layers/grf/layer/S_LayerGRFNetwork.h"
+#include "layers/grf/layer/tests/OtherClientKit.h"
 #include "modes/T_OperatingMode.h"
 #include "objects/T_ObjPoint.h"
 
@@ -780,6 +781,87 @@ TEST(NetworkTexts, NumbersAreWrittenWithADotAndReadWithEitherSeparatorAndDamaged
   EXPECT_TRUE((loc == TStnLocation{12, {3, 0}, 77}));
   StnLocationFromTexts("", "", "", "", &valid);
   EXPECT_TRUE(valid) << "absent values are no damage";
+}
+
+}  // namespace
+}  // namespace korvi::placetest
+
+namespace korvi::placetest {
+namespace {
+
+// The connections between two clients of the in-process server: another client holds an object
+// under a temporary lock of the server's lock table.
+class LayerNetworkTwoClients : public LayerNetwork {
+protected:
+  LayerNetworkTwoClients() { Route = vizertest::kVizerRoutes[1]; }
+  void SetUp() override {
+    LayerNetwork::SetUp();
+    if (HasFatalFailure()) return;
+    Other.Start(Server, Asc);
+  }
+  void TearDown() override {
+    Other.Stop();
+    LayerNetwork::TearDown();
+  }
+  layertest::TOtherLockClient Other;
+};
+
+TEST_F(LayerNetworkTwoClients, AnObjectTheOtherClientHoldsIsLeftOutOrRefusedAndNoLockOfTheCommandStays) {
+  RegisterLighting();
+  ASSERT_TRUE(Other.Acquire("Park", LineIdt(2)));
+  const std::string held = "objekt 2 dočasně uzamčeno uživatelem Dvořák";
+  struct TCase {
+    const char* Name;
+    void (TLayerGRF::*Command)();
+    TOperatingModeType Mode;
+    std::function<void(TScriptConnect&)> End;
+    bool Written;
+  } cases[] = {
+      {"ulice, potvrzeno", &TLayerGRF::StnConnect, omStnConnect,
+       [](TScriptConnect& M) { M.Choose({{"StreetNumber", "12"}, {"Crossing1", "3"}, {"Crossing2", "4"}}); }, true},
+      {"adresa, potvrzeno", &TLayerGRF::AdrConnect, omAdrConnect,
+       [](TScriptConnect& M) { M.Choose({{"AddressId", "4"}}); }, true},
+      {"silnice, zrušeno", &TLayerGRF::RdnConnect, omRdnConnect, [](TScriptConnect& M) { M.End(false); }, false},
+      {"osvětlení, opuštěno", &TLayerGRF::LgtConnect, omLgtConnect, [](TScriptConnect&) {}, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Lines.clear();
+    Net->Records.clear();
+    Select({1, 2, 3});
+    ((*Layer).*c.Command)();
+    Ref<TScriptConnect> mode = Mode(c.Mode);
+    ASSERT_TRUE(mode);
+    ASSERT_EQ(Lines.size(), 1u);
+    EXPECT_EQ(Lines[0].rfind("W: " + held, 0), 0u) << Lines[0];
+    ASSERT_TRUE(Layer->ModeObjects());
+    EXPECT_EQ(Layer->ModeObjects()->Count(), 2);
+    c.End(*mode);
+    Reg->Dispatcher->ModesDeactivate(~TOperatingModeTypes{0});
+    EXPECT_EQ(Net->Records.size(), c.Written ? 2u : 0u);
+    // Action and object number lead each record line: the held object gets none.
+    for (const std::string& r : Net->Records) EXPECT_NE(r.substr(r.find(' ') + 1, 2), "2 ") << r;
+    EXPECT_FALSE(Layer->ModeObjects());
+    EXPECT_EQ(Stored().size(), 3u) << "no object lost or doubled";
+    for (int n : {1, 2, 3}) {
+      SCOPED_TRACE(n);
+      ASSERT_TRUE(StoredLine(n));
+      EXPECT_NEAR(StoredStart(n).Y, Y0 + 10 * n, 1e-6);
+      if (n != 2) {
+        EXPECT_TRUE(Unlocked(n));
+        EXPECT_EQ(Other.Kind("Park", LineIdt(n)), ltUnlocked);
+      }
+    }
+    EXPECT_EQ(Other.Kind("Park", LineIdt(2)), ltTemporary) << "the other client's lock stays";
+  }
+  // Alone in the work: the command stops before it locks anything, with the box.
+  Lines.clear();
+  Select({2});
+  Layer->StnConnect();
+  EXPECT_FALSE(Mode(omStnConnect));
+  ASSERT_EQ(Lines.size(), 1u);
+  EXPECT_EQ(Lines[0].rfind("box: " + held, 0), 0u) << Lines[0];
+  EXPECT_TRUE(Other.Release("Park", LineIdt(2)));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include "layers/grf/I_GrfLayerState.h"
 #include "layers/grf/S_GRFCache.h"
 #include "layers/grf/layer/S_LayerGRF.h"
+#include "layers/grf/layer/tests/OtherClientKit.h"
 #include "layers/grf/tests/LayerRegistryKit.h"
 #include "modes/M_OMD.h"
 #include "modes/edit/O_GrfAlign.h"
@@ -30,6 +32,7 @@
 #include "objects/nonvisual/R_NVClasses.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "ui/R_Msg.h"
+#include "ui/R_Progress.h"
 
 namespace korvi::trantest {
 namespace {
@@ -60,21 +63,40 @@ public:
   Ref<TMapOMD> Dispatcher = MakeRef<TMapOMD>();
 };
 
-// The application refuses the database work of the objects whose numbers it is given.
+// The application refuses the database work of the objects whose numbers it is given; it may
+// also refuse the action, interrupt the locking or the writing run, throw from its database work,
+// or take the object away from the file (in the command's transaction) so that its write fails.
 class TTranApp : public TGrfAppInterface {
 public:
   explicit TTranApp(Ref<IGrfAppEnv> Env) : TGrfAppInterface(std::move(Env)) {}
-  bool PrepareAction(TDBAction, std::string&) override { return true; }
-  bool AcceptObject(TDBAction, const Ref<IGrfObject>&, std::string&) override { return true; }
+  bool PrepareAction(TDBAction, std::string& Why) override {
+    Why = PrepareRefusal;
+    return PrepareRefusal.empty();
+  }
+  bool AcceptObject(TDBAction, const Ref<IGrfObject>& Obj, std::string&) override {
+    if (Obj->Number() == InterruptAcceptOn) ProgressInterrupt();
+    return true;
+  }
   bool DbAdmin(TDBAction Action, Ref<IGrfObject>& Obj, std::string& LogText) override {
-    Log.push_back("admin " + std::to_string(Action) + " " + std::to_string(Obj->Number()));
-    LogText = "objekt " + std::to_string(Obj->Number()) + " nelze změnit";
-    return Refused.count(Obj->Number()) == 0;
+    const int n = Obj->Number();
+    Log.push_back("admin " + std::to_string(Action) + " " + std::to_string(n));
+    if (n == InterruptAdminOn) ProgressInterrupt();
+    if (n == ThrowOn) throw Exception("porucha aplikace");
+    if (n == VanishOn) {
+      TJivError e;
+      Ref<IGrfFile> f = TGrfFile::Open("DATA", "Park", "", false, e);
+      if (!f || !f->ObjectDelete(Obj->Idt())) ADD_FAILURE() << "the object could not be taken away";
+    }
+    LogText = "objekt " + std::to_string(n) + " nelze změnit";
+    return Refused.count(n) == 0;
   }
   void BeginAction(TDBAction Action) override { Log.push_back("begin " + std::to_string(Action)); }
   void EndAction(TDBAction Action) override { Log.push_back("end " + std::to_string(Action)); }
+  std::string ObjectName(const Ref<IMapObject>& Obj) override { return "objekt " + std::to_string(Obj->Number()); }
   std::set<int> Refused;
   std::vector<std::string> Log;
+  std::string PrepareRefusal;
+  int InterruptAcceptOn = 0, InterruptAdminOn = 0, ThrowOn = 0, VanishOn = 0;
 };
 
 TGrfIdt Idt(int N) { return TGrfIdt::Make(2, 1, 0, N); }
@@ -177,6 +199,8 @@ protected:
     return l ? l->DisplayRec().LineColor : -1;
   }
   TSnapInfo Info(int N) { return TSnapInfo{ltGrf, "Park", Idt(N), {}}; }
+  // The table of the ways out of a move and an alignment (below).
+  void EveryWayOutOfAMove();
 
   Ref<IMapCfgStore> Dyn;
   Ref<TTranRegistry> Reg;
@@ -457,6 +481,172 @@ TEST_F(LayerTransform, TheToolbarsTransformationButtonStartsTheModeOnTheSelectio
   EXPECT_TRUE(Unlocked(1));
   bar.Item("TranBtn")->trigger();
   EXPECT_TRUE(Mode());
+}
+
+}  // namespace
+}  // namespace korvi::trantest
+
+namespace korvi::trantest {
+namespace {
+
+// Every way out of a move or an alignment of a selection of three: no lock of the command stays,
+// every object is in the file once, and an object is either wholly where the command put it or
+// wholly where it was; a write that fails in the middle of the selection moves nothing.
+void LayerTransform::EveryWayOutOfAMove() {
+  struct TWay {
+    const char* Name;
+    std::function<void()> Arrange;
+    bool Cancel, Throws;
+    // The objects that move (a transformation, an alignment), and the lines shown after the
+    // first (empty: not checked).
+    std::set<int> MovedTran, MovedAlign;
+    std::vector<std::string> Lines;
+  };
+  const TWay ways[] = {
+      {"accepted", [] {}, false, false, {1, 2, 3}, {1, 2}, {}},
+      {"refusal", [&] { App->PrepareRefusal = "akce nyní nelze"; }, false, false, {}, {}, {"box: akce nyní nelze"}},
+      {"cancel", [] {}, true, false, {}, {}, {}},
+      {"refused record", [&] { App->Refused = {2}; }, false, false, {1, 3}, {1}, {"W: objekt 2 nelze změnit"}},
+      {"lock held by another",
+       [&] { ASSERT_TRUE(Tools->Locks->AcquirePermanent("DATA", "Park", Idt(2), "cizí", LockNeverExpires, 2)); },
+       false, false, {1, 3}, {1}, {}},
+      {"interrupted locking", [&] { App->InterruptAcceptOn = 2; }, false, false, {}, {}, {}},
+      {"interrupted writing", [&] { App->InterruptAdminOn = 2; }, false, false, {}, {},
+       {"W: Žádný objekt nebyl změněn."}},
+      {"a write fails in the middle", [&] { App->VanishOn = 2; }, false, false, {}, {},
+       {"E: objekt 2 nelze zapsat!", "E: Žádný objekt nebyl změněn."}},
+      {"exception", [&] { App->ThrowOn = 2; }, false, true, {}, {}, {}},
+  };
+  for (const bool align : {false, true})
+    for (const TWay& w : ways) {
+      SCOPED_TRACE(std::string(align ? "alignment / " : "transformation / ") + w.Name);
+      Tools->Locks->ReleasePermanent("DATA", "Park", Idt(2), true);
+      App->Refused.clear();
+      App->PrepareRefusal.clear();
+      App->InterruptAcceptOn = App->InterruptAdminOn = App->ThrowOn = App->VanishOn = 0;
+      App->Log.clear();
+      Lines.clear();
+      while (Archive_->CanUndo()) ASSERT_TRUE(Archive_->Undo()) << Archive_->LastError();
+      for (int n = 1; n <= 3; ++n) Layer->SelectFile()->Insert(Idt(n), 1);
+      Layer->WorkUpdate();
+      w.Arrange();
+      align ? Layer->Align() : Layer->Transformation();
+      // Left unchanged, the mode ends without asking.
+      if (w.Cancel) {
+      } else if (Ref<TOmGrfTran> m = Mode()) {
+        m->SetOrigin(TMapCoordF{m->GetOrigin().Y + 20, m->GetOrigin().X});
+      } else if (Ref<TOmGrfAlign> a = QueryInterface<TOmGrfAlign>(Reg->Dispatcher->GetRunningMode(omGrfAlign))) {
+        a->SetHorzAlign(haAlignLeft);
+      }
+      const auto finish = [&] {
+        if (w.Cancel)
+          EXPECT_TRUE(Reg->Dispatcher->ModeDeactivate(align ? omGrfAlign : omGrfTran));
+        else if (Reg->Dispatcher->GetRunningMode(align ? omGrfAlign : omGrfTran))
+          Reg->Dispatcher->Accept();
+      };
+      if (w.Throws)
+        EXPECT_THROW(finish(), Exception);
+      else
+        EXPECT_NO_THROW(finish());
+      while (ProgressDepth() > 0) ProgressDone();
+      Reg->Dispatcher->ModesDeactivate(~TOperatingModeTypes{0});
+      EXPECT_FALSE(Layer->TranObjs());
+      // Once each, no lock of the command, wholly moved or wholly kept.
+      const std::set<int>& moved = align ? w.MovedAlign : w.MovedTran;
+      int stored = 0;
+      TJivError e;
+      Ref<IGrfFile> f = TGrfFile::Open("DATA", "Park", "", false, e);
+      ASSERT_TRUE(f);
+      f->ReadObjects(pmNone, "", TGrfReadProc([&](const Ref<IGrfObject>& O) { stored += O->Kind() == 2; }));
+      f->Close();
+      EXPECT_EQ(stored, 3);
+      for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_NE(LockKind(*Tools->Locks, Idt(n)), ltTemporary);
+        const double y = moved.count(n) ? (align ? Y0 + 30 : Y0 + 10 * n + 20) : Y0 + 10 * n;
+        EXPECT_NEAR(StoredStart(n).Y, y, 0.002);
+        EXPECT_NEAR(StoredStart(n).X, X0, 0.002);
+      }
+      // The application's action is closed whenever it was begun.
+      int begun = 0, ended = 0;
+      for (const std::string& l : App->Log) {
+        begun += l.rfind("begin ", 0) == 0;
+        ended += l.rfind("end ", 0) == 0;
+      }
+      EXPECT_EQ(begun, ended);
+      if (!w.Lines.empty()) {
+        EXPECT_EQ(Lines, w.Lines);
+      }
+      // A phase taken back leaves no step in the change archive that undo could replay.
+      if (moved.empty()) {
+        EXPECT_FALSE(Archive_->CanUndo());
+      }
+    }
+}
+
+TEST_F(LayerTransform, EveryWayOutOfAMoveLeavesNoLockAndEachObjectOnceMovedOrKept) { EveryWayOutOfAMove(); }
+
+}  // namespace
+}  // namespace korvi::trantest
+
+namespace korvi::trantest {
+namespace {
+
+// A move between two clients of the in-process server: the locks of the whole selection are
+// committed together before the mode starts, so the other client meets them while the mode runs,
+// and they are all gone once the move is written.
+class LayerTransformTwoClients : public LayerTransform {
+protected:
+  LayerTransformTwoClients() { Route = vizertest::kVizerRoutes[1]; }
+  void SetUp() override {
+    LayerTransform::SetUp();
+    if (HasFatalFailure()) return;
+    Other.Start(Server, Asc);
+  }
+  void TearDown() override {
+    Other.Stop();
+    LayerTransform::TearDown();
+  }
+  layertest::TOtherLockClient Other;
+};
+
+TEST_F(LayerTransformTwoClients, TheOtherClientsObjectIsLeftOutAndTheMovesLocksHoldWhileTheModeRuns) {
+  ASSERT_TRUE(Other.Acquire("Park", Idt(2)));
+  for (int n = 1; n <= 3; ++n) Layer->SelectFile()->Insert(Idt(n), 1);
+  Layer->WorkUpdate();
+  Layer->Transformation();
+  Ref<TOmGrfTran> m = Mode();
+  ASSERT_TRUE(m);
+  ASSERT_EQ(Layer->TranObjs()->Count(), 2);
+  ASSERT_EQ(Lines.size(), 1u);
+  EXPECT_EQ(Lines[0].rfind("W: objekt 2 dočasně uzamčeno uživatelem Dvořák", 0), 0u) << Lines[0];
+  // The other client sees the move's locks and cannot take them.
+  for (int n : {1, 3}) {
+    EXPECT_EQ(Other.Kind("Park", Idt(n)), ltTemporary) << n;
+    EXPECT_FALSE(Other.Acquire("Park", Idt(n))) << n;
+  }
+  m->SetOrigin(TMapCoordF{m->GetOrigin().Y + 20, m->GetOrigin().X});
+  Reg->Dispatcher->Accept();
+  EXPECT_FALSE(Layer->TranObjs());
+  EXPECT_EQ(Lines.size(), 1u);
+  for (int n : {1, 2, 3}) {
+    SCOPED_TRACE(n);
+    EXPECT_NEAR(StoredStart(n).Y, n == 2 ? Y0 + 20 : Y0 + 10 * n + 20, 0.002);
+    if (n != 2) {
+      EXPECT_EQ(Other.Kind("Park", Idt(n)), ltUnlocked);
+    }
+  }
+  EXPECT_EQ(Other.Kind("Park", Idt(2)), ltTemporary) << "the other client's lock stays";
+  // Released, the objects are the other client's to lock.
+  EXPECT_TRUE(Other.Acquire("Park", Idt(1)));
+  EXPECT_TRUE(Other.Release("Park", Idt(1)));
+  EXPECT_TRUE(Other.Release("Park", Idt(2)));
+}
+
+// The same ways out with the work database and its lock table on the server.
+TEST_F(LayerTransformTwoClients, EveryWayOutOfAMoveOverTheServerLeavesNoLockAndEachObjectOnceMovedOrKept) {
+  EveryWayOutOfAMove();
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(Other.Kind("Park", Idt(n)), ltUnlocked) << n;
 }
 
 }  // namespace
