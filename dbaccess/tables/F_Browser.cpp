@@ -346,16 +346,20 @@ void TBrowserDlg::FormHide() {
 void TBrowserDlg::RestartRecordCounter() {
   RecordCounterDeactivate(FRecordCounterId);
   FRecordCounterId = 0;
-  if (!FDataSource || !FFilterResult) return;
-  const std::weak_ptr<TBrowserDlg*> self = FSelf;
-  const Ref<IjivDatabase> db = FDataSource->GetDatabase();
-  RecordCounterActivate(
-      FRecordCounterId, db ? db->GetName() : std::string(), FDataSource->GetName(),
-      [self](const Ref<IjivDataSource>& Source) {
-        const auto p = self.lock();
-        if (p && *p) (*p)->RangeApply(Source);
-      },
-      FDataSource->GetFilters(), FDataSource->GetActiveIndex(), FDataSource->GetPassword());
+  if (FDataSource && FFilterResult) {
+    const std::weak_ptr<TBrowserDlg*> self = FSelf;
+    const Ref<IjivDatabase> db = FDataSource->GetDatabase();
+    RecordCounterActivate(
+        FRecordCounterId, db ? db->GetName() : std::string(), FDataSource->GetName(),
+        [self](const Ref<IjivDataSource>& Source) {
+          const auto p = self.lock();
+          if (p && *p) (*p)->RangeApply(Source);
+        },
+        FDataSource->GetFilters(), FDataSource->GetActiveIndex(), FDataSource->GetPassword());
+  }
+  // Without a counter of its own (the program connects none, or it did not start) nothing would
+  // ever write the panel again, and it kept the count of the rows listed before the change.
+  if (FRecordCounterId <= 0) UpdateCountStatus();
 }
 
 void TBrowserDlg::CounterTimerTimer() {

@@ -547,6 +547,8 @@ void TCodeBookBrw::Refresh(std::int64_t Code) {
   if (FShared) FShared->UpdateAll();
   Grid()->RereadRecords();
   FocusCode(Code);
+  // An added or deleted item changes the count of the level.
+  RestartRecordCounter();
   UpdateActions();
 }
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/tests/BaseTestKit.h"
 #include "dbaccess/tables/M_CodeBook.h"
 #include "dbaccess/tables/S_LockFile.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
@@ -189,6 +190,48 @@ TEST_F(CodeBookBrowser, TheTreeChoosesTheCodeBookAndTheLevelsAreWalked) {
   SysAdmin->RightsMgr->Granted[CodeBookEditRight("Zeleň\\Druhy")] = true;
   EXPECT_TRUE(Enabled("InsertBtn"));
   EXPECT_FALSE(Brw->Action("ExportMnu")->isVisible()) << "no right to export";
+}
+
+// The status bar counts the rows of the chosen code book and level, not the empty list of the
+// window's entry: the list's filter changes without the browser's own filter command.
+TEST_F(CodeBookBrowser, TheRecordCountIsTheCountOfTheListedItems) {
+  auto count = [&] { return Brw->StatusText(0); };
+  auto expectCount = [&](const char* Step) {
+    EXPECT_EQ(count(), " Počet záznamů: " + std::to_string(Listed().size())) << Step;
+  };
+  expectCount("entry");
+  EXPECT_EQ(count(), " Počet záznamů: 0");
+  struct TStep {
+    const char* Path;
+    std::size_t Rows;
+  };
+  for (const TStep& s : {TStep{"Zeleň\\Druhy", 3}, TStep{"Zeleň\\Stav", 1}, TStep{"Zeleň", 0}, TStep{"Ostatní", 0},
+                         TStep{"Zeleň\\Druhy", 3}}) {
+    ASSERT_TRUE(Brw->FocusPath(s.Path));
+    EXPECT_EQ(Listed().size(), s.Rows) << s.Path;
+    expectCount(s.Path);
+  }
+  ASSERT_TRUE(Brw->FocusCode(1));
+  Brw->Action("LevelUpBtn")->trigger();
+  expectCount("the nested level");
+  EXPECT_EQ(count(), " Počet záznamů: 1");
+  Brw->Action("LevelBackBtn")->trigger();
+  expectCount("back at the top");
+
+  // An added and a deleted item count at once.
+  App->Change = [](TCodeBookRec& R) { R.Text = "javor"; };
+  Brw->Action("InsertBtn")->trigger();
+  EXPECT_EQ(count(), " Počet záznamů: 4");
+  TCodeBookRec added;
+  ASSERT_TRUE(Brw->SelectedItem(added));
+  Brw->Hooks.AskSubstitute = [](std::int64_t, std::int64_t& S) {
+    S = 0;
+    return true;
+  };
+  Brw->Hooks.AskChangesFile = [](std::string&) { return false; };
+  Brw->Action("DeleteMnu")->trigger();
+  EXPECT_EQ(Listed().size(), 3u);
+  expectCount("after the delete");
 }
 
 TEST_F(CodeBookBrowser, TheChosenCodeBookIsChosenAgainWhenTheWindowOpensAgain) {
@@ -416,6 +459,153 @@ TEST_F(CodeBookBrowser, AllCodeBooksAreExportedAsCsv) {
   // Every item of every code book, one per line after the header.
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 6) << all;
   std::filesystem::remove(csv);
+}
+
+// Two clients of the in-process server, each with its own database manager, registry, user, code
+// books and lock manager, each in its own code-book window: the server's tables and locks are all
+// they share.
+class CodeBookBrowsersOfTwoClients : public tablestest::TablesFixture {
+protected:
+  CodeBookBrowsersOfTwoClients() { Route = vizertest::kVizerRoutes[1]; }
+  struct TClient {
+    Ref<TTableMgrsSlots> Reg = MakeRef<TTableMgrsSlots>();
+    Ref<tablestest::TTestSysAdmin> Admin = MakeRef<tablestest::TTestSysAdmin>();
+    Ref<TBookApp> App = MakeRef<TBookApp>();
+    Ref<ICodeBookTableMgr> Shared, List;
+    Ref<TLockMgr> Locks;
+    std::unique_ptr<TCodeBookBrw> Brw;
+  };
+  void SetUp() override {
+    TablesFixture::SetUp();
+    SetSilentMode(true);
+    auto other = MakeRef<TjivManager>();
+    TjivSessionConfig cfg;
+    cfg.Name = "eng";
+    Server.Fill(cfg);
+    ASSERT_TRUE(other->SessionAdd(cfg));
+    other->SetDefaultSession("eng");
+    Ref<IjivSession> session = other->SessionOpen("eng");
+    ASSERT_TRUE(session) << other->LastErrorStr();
+    ASSERT_TRUE(session->DatabaseExists("DATA")) << session->LastErrorStr();
+    Start(A, Mgr, 1);
+    Start(B, other, 2);
+    As(A);
+    for (std::int64_t c : {1, 2}) {
+      TCodeBookRec r;
+      r.CodeBookName = "Druhy";
+      r.CodeBookCaption = "Zeleň\\Druhy";
+      r.Code = c;
+      r.Order = static_cast<std::int32_t>(c);
+      r.Text = "druh " + std::to_string(c);
+      ASSERT_TRUE(A.Shared->Write(r));
+    }
+    for (TClient* c : {&A, &B}) {
+      As(*c);
+      c->Brw = std::make_unique<TCodeBookBrw>(nullptr, Ref<IGrfAppInterfaceEx>(c->App), c->Shared, c->Locks);
+      ASSERT_TRUE(c->Brw->Open(c->List));
+      QApplication::processEvents();
+      ASSERT_TRUE(c->Brw->FocusPath("Zeleň\\Druhy"));
+    }
+  }
+  void TearDown() override {
+    for (TClient* c : {&A, &B}) {
+      As(*c);
+      if (c->Brw) c->Brw->Close();
+      c->Brw.reset();
+      if (c->Locks) c->Locks->Deactivate();
+      c->Locks = nullptr;
+      c->Shared = c->List = nullptr;
+    }
+    SetSilentMode(false);
+    SetMapInterface(Registry);
+    TablesFixture::TearDown();
+  }
+  void Start(TClient& C, const Ref<TjivManager>& M, std::uint32_t User) {
+    C.Admin->User = User;
+    C.Reg->SetJIV(M);
+    C.Reg->SetASC(Asc);
+    C.Reg->SetSysAdmin(C.Admin);
+    C.Reg->SetArchive(Archive);
+    SetMapInterface(C.Reg);
+    TJivError e;
+    C.Shared = TCodeBookMgr::Open("DATA", "CodeBook", "", true, e);
+    ASSERT_TRUE(C.Shared) << JivErrorText(e);
+    C.List = TCodeBookMgr::Open("DATA", "CodeBook", "", false, e);
+    ASSERT_TRUE(C.List) << JivErrorText(e);
+    C.Locks = MakeRef<TLockMgr>();
+    C.Locks->Activate();
+    TGrfAppCodeBookRecs books(1);
+    books[0].Name = "Druhy";
+    books[0].Caption = "Zeleň\\Druhy";
+    C.App->Books = books;
+  }
+  void As(TClient& C) { SetMapInterface(C.Reg); }
+  // The client's edit of the listed item: true when its item dialog was shown.
+  bool Edit(TClient& C, std::int64_t Code) {
+    As(C);
+    C.Brw->Grid()->RereadRecords();
+    EXPECT_TRUE(C.Brw->FocusCode(Code));
+    bool asked = false;
+    auto change = C.App->Change;
+    C.App->Change = [&](TCodeBookRec& R) {
+      asked = true;
+      if (change) change(R);
+    };
+    C.Brw->Action("EditBtn")->trigger();
+    C.App->Change = change;
+    return asked;
+  }
+  std::string Text(TClient& C, std::int64_t Code) {
+    As(C);
+    C.Shared->UpdateAll();
+    return C.Shared->GetText("Druhy", Code);
+  }
+  TClient A, B;
+};
+
+TEST_F(CodeBookBrowsersOfTwoClients, AnItemBeingEditedByOneClientIsRefusedToTheOtherUntilItsDialogCloses) {
+  testkit::LogCapture log;
+  bool bAsked = true;
+  std::string lastMsg;
+  // A's item dialog is open (A holds the item's lock) while B tries the same item.
+  A.App->Change = [&](TCodeBookRec& R) {
+    R.Text = "lípa";
+    bAsked = Edit(B, 1);
+    lastMsg = B.Locks->LastMsg();
+    As(A);
+  };
+  EXPECT_TRUE(Edit(A, 1));
+  EXPECT_FALSE(bAsked) << "B's dialog must not open over A's lock";
+  const std::string prefix = "Číselník Druhy kód 1  dočasně uzamčeno uživatelem Novák (od ";
+  EXPECT_EQ(lastMsg.rfind("dočasně uzamčeno uživatelem Novák (od ", 0), 0u) << lastMsg;
+  const std::string reason = " z důvodu editace položky číselníku";
+  EXPECT_TRUE(lastMsg.size() > reason.size() && lastMsg.compare(lastMsg.size() - reason.size(), reason.size(), reason) == 0)
+      << lastMsg;
+  EXPECT_TRUE(log.Has("Číselník Druhy kód 1  " + lastMsg)) << log.Text();
+  EXPECT_TRUE(log.Has(prefix)) << log.Text();
+  EXPECT_EQ(Text(B, 1), "lípa") << "A's edit is written and B reads it";
+
+  // A's dialog closed: its lock is gone and B's edit goes through; A reads B's text.
+  B.App->Change = [](TCodeBookRec& R) { R.Text = "dub"; };
+  EXPECT_TRUE(Edit(B, 1));
+  EXPECT_EQ(Text(A, 1), "dub");
+  // Neither client left a lock on the item.
+  for (TClient* c : {&A, &B}) {
+    As(*c);
+    EXPECT_TRUE(c->Locks->Unlocked("DATA", "CodeBook", CodeBookLockIdt("Druhy", 1), false)) << c->Locks->LastMsg();
+  }
+  // Another item is not guarded by that lock: B edits item 2 while A's dialog of item 1 is open.
+  bAsked = false;
+  A.App->Change = [&](TCodeBookRec& R) {
+    R.Text = "javor";
+    bAsked = Edit(B, 2);
+    As(A);
+  };
+  B.App->Change = [](TCodeBookRec& R) { R.Text = "buk"; };
+  EXPECT_TRUE(Edit(A, 1));
+  EXPECT_TRUE(bAsked);
+  EXPECT_EQ(Text(A, 2), "buk");
+  EXPECT_EQ(Text(B, 1), "javor");
 }
 
 }  // namespace
