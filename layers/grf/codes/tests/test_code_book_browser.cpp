@@ -234,6 +234,50 @@ TEST_F(CodeBookBrowser, TheRecordCountIsTheCountOfTheListedItems) {
   expectCount("after the delete");
 }
 
+// Typing in the list searches the listed code book and level: its name and parent are kept fixed
+// in the search, whatever the other code books hold.
+TEST_F(CodeBookBrowser, TheIncrementalSearchStaysInTheListedLevel) {
+  Add("Stav", 2, 0, "dub suchý", 2);
+  auto search = [&](const std::string& Typed) -> std::int64_t {
+    Brw->Grid()->HandleIncrementalSearch(27);
+    for (char c : Typed) Brw->Grid()->HandleIncrementalSearch(static_cast<char16_t>(c));
+    Brw->Grid()->RunIncrementalSearch();
+    TCodeBookRec r;
+    return Brw->SelectedItem(r) ? r.Code : -1;
+  };
+  ASSERT_TRUE(Brw->FocusPath("Zeleň\\Druhy"));
+  Brw->Grid()->ChangeIndex("Text");
+  struct TCase {
+    const char* Typed;
+    std::int64_t Code;
+  };
+  for (const TCase& c : {TCase{"b", 3}, TCase{"d", 2}, TCase{"l", 1}, TCase{"du", 2}}) EXPECT_EQ(search(c.Typed), c.Code) << c.Typed;
+  EXPECT_EQ(Brw->Grid()->BuildSearchHint().find("CodeBookName"), std::string::npos) << "the fixed parts are not asked for";
+
+  // One level down the parent is the descended item.
+  ASSERT_TRUE(Brw->FocusCode(1));
+  Brw->Action("LevelUpBtn")->trigger();
+  EXPECT_EQ(search("l"), 10);
+  Brw->Action("LevelBackBtn")->trigger();
+  EXPECT_EQ(search("d"), 2);
+
+  // The code index holds the name only: the typed number is the code.
+  Brw->Grid()->ChangeIndex("Code");
+  EXPECT_EQ(search("3"), 3);
+  // Another code book searches its own items.
+  ASSERT_TRUE(Brw->FocusPath("Zeleň\\Stav"));
+  Brw->Grid()->ChangeIndex("Text");
+  EXPECT_EQ(search("du"), 2);
+  EXPECT_EQ(search("do"), 1);
+
+  // Without the further-data editor of the application the command is not offered.
+  Brw->UpdateActions();
+  EXPECT_FALSE(Brw->Action("DataEditBtn")->isVisible());
+  Brw->DataEdit = [](const std::string&, std::int64_t, std::string&) { return false; };
+  Brw->UpdateActions();
+  EXPECT_TRUE(Brw->Action("DataEditBtn")->isVisible());
+}
+
 TEST_F(CodeBookBrowser, TheChosenCodeBookIsChosenAgainWhenTheWindowOpensAgain) {
   Brw->Close();
   Brw.reset();
