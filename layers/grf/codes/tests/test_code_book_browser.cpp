@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QTest>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include "base/tests/BaseTestKit.h"
 #include "dbaccess/tables/M_CodeBook.h"
+#include "dbaccess/tables/R_RecordCounter.h"
 #include "dbaccess/tables/S_LockFile.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/codes/Br_CodeBook.h"
@@ -581,6 +584,7 @@ protected:
     TGrfAppCodeBookRecs books(1);
     books[0].Name = "Druhy";
     books[0].Caption = "Zeleň\\Druhy";
+    books[0].MaxLevel = 1;
     C.App->Books = books;
   }
   void As(TClient& C) { SetMapInterface(C.Reg); }
@@ -650,6 +654,59 @@ TEST_F(CodeBookBrowsersOfTwoClients, AnItemBeingEditedByOneClientIsRefusedToTheO
   EXPECT_TRUE(bAsked);
   EXPECT_EQ(Text(A, 2), "buk");
   EXPECT_EQ(Text(B, 1), "javor");
+}
+
+// Where the program connects the browsers' counting thread, the thread counts on a session of its
+// own and still counts the listed level: the window's filter goes with it.
+TEST_F(CodeBookBrowsersOfTwoClients, ACountingThreadOfItsOwnCountsTheListedLevel) {
+  auto cfgOf = [this] {
+    TjivSessionConfig cfg;
+    cfg.Name = "counter";
+    Server.Fill(cfg);
+    return cfg;
+  };
+  const TjivSessionConfig counterCfg = cfgOf();
+  std::atomic<int> connections{0};
+  SetRecordCounterConnect([counterCfg, &connections]() -> Ref<IjivManager> {
+    Ref<TjivManager> m = MakeRef<TjivManager>();
+    if (!m->SessionAdd(counterCfg)) return nullptr;
+    Ref<IjivSession> s = m->SessionOpen("counter");
+    if (!s || !s->DatabaseExists("DATA")) return nullptr;
+    ++connections;
+    m->SetDefaultSession("counter");
+    return m;
+  });
+  struct TDisconnect {
+    ~TDisconnect() {
+      RecordCounterJoinAll();
+      SetRecordCounterConnect(nullptr);
+    }
+  } disconnect;
+  As(A);
+  // Another code book's items are in the same table.
+  TCodeBookRec other;
+  other.CodeBookName = "Stav";
+  other.Code = 1;
+  other.Text = "dobrý";
+  ASSERT_TRUE(A.Shared->Write(other));
+  auto waitFor = [&](const std::string& Want) {
+    for (int i = 0; i < 250 && A.Brw->StatusText(0) != Want; ++i) {
+      QTest::qWait(20);
+      A.Brw->CounterTimerTimer();
+    }
+    EXPECT_EQ(A.Brw->StatusText(0), Want);
+  };
+  A.Brw->Grid()->RereadRecords();
+  ASSERT_TRUE(A.Brw->FocusCode(1));
+  A.Brw->Action("LevelUpBtn")->trigger();
+  EXPECT_TRUE(A.Brw->ListedCodes().empty());
+  EXPECT_GT(A.Brw->RecordCounterId(), 0) << "the thread counts";
+  waitFor(" Počet záznamů: 0");
+  A.Brw->Action("LevelBackBtn")->trigger();
+  ASSERT_EQ(A.Brw->ListedCodes().size(), 2u);
+  EXPECT_GT(A.Brw->RecordCounterId(), 0);
+  waitFor(" Počet záznamů: 2");
+  EXPECT_GE(connections.load(), 2);
 }
 
 }  // namespace
