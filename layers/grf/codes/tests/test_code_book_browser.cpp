@@ -608,52 +608,67 @@ protected:
     C.Shared->UpdateAll();
     return C.Shared->GetText("Druhy", Code);
   }
+  // An item whose dialog one client has open is refused to the other until the dialog closes.
+  void EditedItemIsRefusedUntilItsDialogCloses() {
+    testkit::LogCapture log;
+    bool bAsked = true;
+    std::string lastMsg;
+    // A's item dialog is open (A holds the item's lock) while B tries the same item.
+    A.App->Change = [&](TCodeBookRec& R) {
+      R.Text = "lípa";
+      bAsked = Edit(B, 1);
+      lastMsg = B.Locks->LastMsg();
+      As(A);
+    };
+    EXPECT_TRUE(Edit(A, 1));
+    EXPECT_FALSE(bAsked) << "B's dialog must not open over A's lock";
+    const std::string prefix = "Číselník Druhy kód 1  dočasně uzamčeno uživatelem Novák (od ";
+    EXPECT_EQ(lastMsg.rfind("dočasně uzamčeno uživatelem Novák (od ", 0), 0u) << lastMsg;
+    const std::string reason = " z důvodu editace položky číselníku";
+    EXPECT_TRUE(lastMsg.size() > reason.size() && lastMsg.compare(lastMsg.size() - reason.size(), reason.size(), reason) == 0)
+        << lastMsg;
+    EXPECT_TRUE(log.Has("Číselník Druhy kód 1  " + lastMsg)) << log.Text();
+    EXPECT_TRUE(log.Has(prefix)) << log.Text();
+    EXPECT_EQ(Text(B, 1), "lípa") << "A's edit is written and B reads it";
+
+    // A's dialog closed: its lock is gone and B's edit goes through; A reads B's text.
+    B.App->Change = [](TCodeBookRec& R) { R.Text = "dub"; };
+    EXPECT_TRUE(Edit(B, 1));
+    EXPECT_EQ(Text(A, 1), "dub");
+    // Neither client left a lock on the item.
+    for (TClient* c : {&A, &B}) {
+      As(*c);
+      EXPECT_TRUE(c->Locks->Unlocked("DATA", "CodeBook", CodeBookLockIdt("Druhy", 1), false)) << c->Locks->LastMsg();
+    }
+    // Another item is not guarded by that lock: B edits item 2 while A's dialog of item 1 is open.
+    bAsked = false;
+    A.App->Change = [&](TCodeBookRec& R) {
+      R.Text = "javor";
+      bAsked = Edit(B, 2);
+      As(A);
+    };
+    B.App->Change = [](TCodeBookRec& R) { R.Text = "buk"; };
+    EXPECT_TRUE(Edit(A, 1));
+    EXPECT_TRUE(bAsked);
+    EXPECT_EQ(Text(A, 2), "buk");
+    EXPECT_EQ(Text(B, 1), "javor");
+  }
   TClient A, B;
 };
 
 TEST_F(CodeBookBrowsersOfTwoClients, AnItemBeingEditedByOneClientIsRefusedToTheOtherUntilItsDialogCloses) {
-  testkit::LogCapture log;
-  bool bAsked = true;
-  std::string lastMsg;
-  // A's item dialog is open (A holds the item's lock) while B tries the same item.
-  A.App->Change = [&](TCodeBookRec& R) {
-    R.Text = "lípa";
-    bAsked = Edit(B, 1);
-    lastMsg = B.Locks->LastMsg();
-    As(A);
-  };
-  EXPECT_TRUE(Edit(A, 1));
-  EXPECT_FALSE(bAsked) << "B's dialog must not open over A's lock";
-  const std::string prefix = "Číselník Druhy kód 1  dočasně uzamčeno uživatelem Novák (od ";
-  EXPECT_EQ(lastMsg.rfind("dočasně uzamčeno uživatelem Novák (od ", 0), 0u) << lastMsg;
-  const std::string reason = " z důvodu editace položky číselníku";
-  EXPECT_TRUE(lastMsg.size() > reason.size() && lastMsg.compare(lastMsg.size() - reason.size(), reason.size(), reason) == 0)
-      << lastMsg;
-  EXPECT_TRUE(log.Has("Číselník Druhy kód 1  " + lastMsg)) << log.Text();
-  EXPECT_TRUE(log.Has(prefix)) << log.Text();
-  EXPECT_EQ(Text(B, 1), "lípa") << "A's edit is written and B reads it";
+  EditedItemIsRefusedUntilItsDialogCloses();
+}
 
-  // A's dialog closed: its lock is gone and B's edit goes through; A reads B's text.
-  B.App->Change = [](TCodeBookRec& R) { R.Text = "dub"; };
-  EXPECT_TRUE(Edit(B, 1));
-  EXPECT_EQ(Text(A, 1), "dub");
-  // Neither client left a lock on the item.
-  for (TClient* c : {&A, &B}) {
-    As(*c);
-    EXPECT_TRUE(c->Locks->Unlocked("DATA", "CodeBook", CodeBookLockIdt("Druhy", 1), false)) << c->Locks->LastMsg();
-  }
-  // Another item is not guarded by that lock: B edits item 2 while A's dialog of item 1 is open.
-  bAsked = false;
-  A.App->Change = [&](TCodeBookRec& R) {
-    R.Text = "javor";
-    bAsked = Edit(B, 2);
-    As(A);
-  };
-  B.App->Change = [](TCodeBookRec& R) { R.Text = "buk"; };
-  EXPECT_TRUE(Edit(A, 1));
-  EXPECT_TRUE(bAsked);
-  EXPECT_EQ(Text(A, 2), "buk");
-  EXPECT_EQ(Text(B, 1), "javor");
+// The same over the server program, reached through TCP by both clients.
+class CodeBookBrowsersOfTwoClientsOverTcp : public CodeBookBrowsersOfTwoClients {
+protected:
+  CodeBookBrowsersOfTwoClientsOverTcp() { Route = vizertest::kVizerRoutes[2]; }
+};
+
+TEST_F(CodeBookBrowsersOfTwoClientsOverTcp, AnItemBeingEditedByOneClientIsRefusedToTheOtherUntilItsDialogCloses) {
+  ASSERT_EQ(Route.Conn, ctTCP);
+  EditedItemIsRefusedUntilItsDialogCloses();
 }
 
 // Where the program connects the browsers' counting thread, the thread counts on a session of its
