@@ -328,7 +328,6 @@ void TBrowserDlg::FormShow() {
   FGrid->setFocus();
   RestartRecordCounter();
   FCounterTimer->start();
-  UpdateCountStatus();
   UpdateSelectionStatus();
   UpdateSetupStatus();
   UpdateFilterStatus();
@@ -357,9 +356,10 @@ void TBrowserDlg::RestartRecordCounter() {
         },
         FDataSource->GetFilters(), FDataSource->GetActiveIndex(), FDataSource->GetPassword());
   }
-  // Without a counter of its own (the program connects none, or it did not start) nothing would
-  // ever write the panel again, and it kept the count of the rows listed before the change.
-  if (FRecordCounterId <= 0) UpdateCountStatus();
+  // The panel follows at once: the counter's first text, or without a counter of its own (the
+  // program connects none, or it did not start) the count asked here; nothing else would write
+  // it again, and it kept the count of the rows listed before the change.
+  UpdateCountStatus();
 }
 
 void TBrowserDlg::CounterTimerTimer() {
@@ -785,8 +785,10 @@ void TBrowserDlg::ApplyFilter(const std::string& Name, const std::string& Jiv, c
     const std::string none = QuotedIdent(FDataSource->GetField(0).Name);
     if (!FGrid->FilterApply(BrowserFilterName, none + " IS NULL AND " + none + " IS NOT NULL")) FGrid->Deactivate();
   }
-  if (isVisible()) RestartRecordCounter();
-  UpdateCountStatus();
+  if (isVisible())
+    RestartRecordCounter();
+  else
+    UpdateCountStatus();
   UpdateSelectionStatus();
   UpdateFilterStatus();
   UpdateActions();
