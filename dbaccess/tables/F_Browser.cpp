@@ -328,7 +328,6 @@ void TBrowserDlg::FormShow() {
   FGrid->setFocus();
   RestartRecordCounter();
   FCounterTimer->start();
-  UpdateCountStatus();
   UpdateSelectionStatus();
   UpdateSetupStatus();
   UpdateFilterStatus();
@@ -346,16 +345,21 @@ void TBrowserDlg::FormHide() {
 void TBrowserDlg::RestartRecordCounter() {
   RecordCounterDeactivate(FRecordCounterId);
   FRecordCounterId = 0;
-  if (!FDataSource || !FFilterResult) return;
-  const std::weak_ptr<TBrowserDlg*> self = FSelf;
-  const Ref<IjivDatabase> db = FDataSource->GetDatabase();
-  RecordCounterActivate(
-      FRecordCounterId, db ? db->GetName() : std::string(), FDataSource->GetName(),
-      [self](const Ref<IjivDataSource>& Source) {
-        const auto p = self.lock();
-        if (p && *p) (*p)->RangeApply(Source);
-      },
-      FDataSource->GetFilters(), FDataSource->GetActiveIndex(), FDataSource->GetPassword());
+  if (FDataSource && FFilterResult) {
+    const std::weak_ptr<TBrowserDlg*> self = FSelf;
+    const Ref<IjivDatabase> db = FDataSource->GetDatabase();
+    RecordCounterActivate(
+        FRecordCounterId, db ? db->GetName() : std::string(), FDataSource->GetName(),
+        [self](const Ref<IjivDataSource>& Source) {
+          const auto p = self.lock();
+          if (p && *p) (*p)->RangeApply(Source);
+        },
+        FDataSource->GetFilters(), FDataSource->GetActiveIndex(), FDataSource->GetPassword());
+  }
+  // The panel follows at once: the counter's first text, or without a counter of its own (the
+  // program connects none, or it did not start) the count asked here; nothing else would write
+  // it again, and it kept the count of the rows listed before the change.
+  UpdateCountStatus();
 }
 
 void TBrowserDlg::CounterTimerTimer() {
@@ -781,8 +785,10 @@ void TBrowserDlg::ApplyFilter(const std::string& Name, const std::string& Jiv, c
     const std::string none = QuotedIdent(FDataSource->GetField(0).Name);
     if (!FGrid->FilterApply(BrowserFilterName, none + " IS NULL AND " + none + " IS NOT NULL")) FGrid->Deactivate();
   }
-  if (isVisible()) RestartRecordCounter();
-  UpdateCountStatus();
+  if (isVisible())
+    RestartRecordCounter();
+  else
+    UpdateCountStatus();
   UpdateSelectionStatus();
   UpdateFilterStatus();
   UpdateActions();

@@ -28,6 +28,8 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/grf/GrfSystemInfo.h"
 #include "layers/grf/I_GrfLayerState.h"
+#include "layers/grf/S_GRFCache.h"
+#include "objects/I_ObjServices.h"
 #include "ui/R_Cursor.h"
 #include "ui/R_MapMsg.h"
 #include "ui/R_Progress.h"
@@ -152,18 +154,43 @@ std::string GrfInfoVersionText(const TGrfInfoRow& Row) {
 
 // ---- the dialog ---------------------------------------------------------------------------------
 
-void TGrfInfoDlg::Execute() {
+namespace {
+
+bool ShowInfoTable() {
   Ref<ISysAdminMgr> sys = TablesSysAdmin();
   Ref<IRightsMgr> rights = sys ? sys->Rights() : nullptr;
   if (!rights || !rights->HasRight(GrfFilesRight("InfoTable"))) {
     MessageWarning("Nemáte oprávnění editovat tabulku připojených aplikačních souborů!");
-    return;
+    return false;
   }
-  {
-    TGrfInfoDlg dlg(MainForm());
-    dlg.ShowModalEx();
-  }
-  if (GrfAdminHooks().RefreshControls) GrfAdminHooks().RefreshControls();
+  TGrfInfoDlg dlg(MainForm());
+  dlg.ShowModalEx();
+  return true;
+}
+
+// Definitions and objects read from a file that the dialog renamed or deleted must not outlive it.
+void ClearObjectCache() {
+  Ref<IMapObjServices> services = ObjServices();
+  if (Ref<IGrfObjectCache> cache = services ? QueryInterface<IGrfObjectCache>(services->GRFCache()) : nullptr)
+    cache->Clear();
+}
+
+}  // namespace
+
+void TGrfInfoDlg::Execute() {
+  if (ShowInfoTable() && GrfAdminHooks().RefreshControls) GrfAdminHooks().RefreshControls();
+}
+
+void TGrfInfoDlg::Browse() {
+  TGrfAdminHooks& h = GrfAdminHooks();
+  if (h.ReleaseTransactionFiles) h.ReleaseTransactionFiles();
+  ClearObjectCache();
+  if (!ShowInfoTable()) return;
+  ClearObjectCache();
+  // The active file may have been detached, deleted or switched off.
+  if (Ref<ILayerGrfCfgEx> cfg = AdminLayerCfg()) cfg->UpdateActiveFile();
+  if (h.LayerDisplayChanged) h.LayerDisplayChanged();
+  if (h.RefreshControls) h.RefreshControls();
 }
 
 TGrfInfoDlg::TGrfInfoDlg(QWidget* Owner) : TxForm(Owner) {

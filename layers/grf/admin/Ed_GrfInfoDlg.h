@@ -52,6 +52,11 @@ public:
   // Checks the right "Tools\Grf\Files\InfoTable", shows the dialog modally and refreshes the
   // program's commands afterwards.
   static void Execute();
+  // The table as the layer opens it: the layer lets go of the files it holds for an operation and
+  // the graphic-object cache is emptied before, since the dialog renames, deletes and packs whole
+  // files; afterwards the cache is emptied again and the active file, the layer display tool
+  // window and the active-level toolbar follow what the dialog changed.
+  static void Browse();
 
   explicit TGrfInfoDlg(QWidget* Owner = nullptr);
   ~TGrfInfoDlg() override;

@@ -40,6 +40,13 @@ struct TGrfAdminHooks {
   std::map<std::string, std::function<bool(const TJivFullName& Table)>> Editors;
   // Refreshes the program's commands after the attached files dialog closed.
   std::function<void()> RefreshControls;
+  // The layer closes the work file and document links it keeps for an operation under way before
+  // the table of attached files opens (they would keep a file open that the table renames).
+  // Unset: nothing is released.
+  std::function<void()> ReleaseTransactionFiles;
+  // The layer display tool window is rebuilt and the active-level toolbar reloaded after the
+  // table of attached files closed.
+  std::function<void()> LayerDisplayChanged;
 };
 TGrfAdminHooks& GrfAdminHooks();
 

@@ -300,6 +300,9 @@ TCodeBookBrw::TCodeBookBrw(QWidget* Owner, Ref<IGrfAppInterfaceEx> App, Ref<ICod
       FMenu->popup(w->mapToGlobal(P));
     });
   }
+  // Typing in the list searches the listed level by the list's order (the search constants keep
+  // the code book and the parent fixed).
+  Grid()->SetIncrementalSearch(isAll);
   // A double click edits the item instead of choosing it.
   disconnect(Grid(), &QAbstractItemView::doubleClicked, this, nullptr);
   connect(Grid(), &QAbstractItemView::doubleClicked, this, [this] {
@@ -504,13 +507,34 @@ void TCodeBookBrw::ApplyLevel() {
   const TCodeBookNode* node = FocusedNode();
   if (!node || !node->IsCodeBook()) {
     setWindowTitle(Q(BaseCaption));
+    SetSearchConstants("", "");
     Grid()->FilterApply("CodeBook", NoItems);
     return;
   }
   const std::string path = FShared ? FShared->GetCodePathText(node->Name, " - ", FParentCode) : std::string();
   setWindowTitle(Q(JoinWithSeparator(std::string(BaseCaption) + " - " + node->Text, FParentCode == 0 ? "" : path,
                                      " - ")));
+  SetSearchConstants(node->Name, std::to_string(FParentCode));
   Grid()->FilterApply("CodeBook", CodeBookLevelFilter(node->Name, FParentCode));
+}
+
+// The list's indexes begin with the code book's name and the parent (the code index with the name
+// only): the incremental search keeps those fixed, so what the user types searches the text, the
+// order or the code of the listed level.
+void TCodeBookBrw::SetSearchConstants(const std::string& Name, const std::string& Parent) {
+  const Ref<IjivDataSource> source = Grid()->DataSource();
+  TWizardFields wizards = Grid()->Wizards();
+  if (!source || wizards.empty()) return;
+  bool changed = false;
+  for (TWizardField& w : wizards) {
+    const std::string value = SameText(w.Name, "CodeBookName") ? Name : SameText(w.Name, "ParentCode") ? Parent : w.SearchConst;
+    if (value != w.SearchConst) {
+      w.SearchConst = value;
+      changed = true;
+    }
+  }
+  // The list's rows are read again by the filter that follows.
+  if (changed) Grid()->Activate(source, wizards, false);
 }
 
 // --- the list --------------------------------------------------------------------------------------------
@@ -547,6 +571,8 @@ void TCodeBookBrw::Refresh(std::int64_t Code) {
   if (FShared) FShared->UpdateAll();
   Grid()->RereadRecords();
   FocusCode(Code);
+  // An added or deleted item changes the count of the level.
+  RestartRecordCounter();
   UpdateActions();
 }
 
@@ -575,6 +601,8 @@ void TCodeBookBrw::UpdateActions() {
   set("InsertBtn", right);
   set("EditBtn", right && selected && !rec.Fixed);
   set("DeleteBtn", right && selected && !rec.Fixed);
+  // The further data belong to the application: without its editor the command is not offered.
+  Action("DataEditBtn")->setVisible(static_cast<bool>(DataEdit));
   set("DataEditBtn", right && selected && DataEdit && FApp && FApp->CodeBookDataEnabled(node->Name, rec.Fixed));
   set("PicLoadBtn", right && selected);
   set("PicSaveBtn", right && selected && !rec.Picture.empty());

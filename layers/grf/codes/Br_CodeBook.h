@@ -88,7 +88,7 @@ public:
   // --- questions
   TCodeBookEditorHooks Hooks;
   // The further data of an item (code-book name, code, the data); true when changed. Unset: the
-  // command stays disabled.
+  // command is hidden.
   std::function<bool(const std::string& CodeBookName, std::int64_t Code, std::string& Data)> DataEdit;
   std::function<bool(std::string& FileName)> AskOpenPicture;
   std::function<bool(const std::string& Text, const std::string& Extension, std::string& FileName)> AskSavePicture;
@@ -114,6 +114,7 @@ private:
   void AddNodes(QTreeWidgetItem* Parent, const TCodeBookNode& Node);
   void NodeFocused();
   void ApplyLevel();
+  void SetSearchConstants(const std::string& Name, const std::string& Parent);
   void Refresh(std::int64_t Code);
   bool EditRight() const;
   QAction* NewAction(const char* Name, const char* Caption, const char* Hint, std::function<void()> Run);

@@ -547,7 +547,15 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
       return true;
     };
   }
-  h.Openers["A_GrfInfoTable"] = [] { TGrfInfoDlg::Execute(); };
+  // --- the table of attached files as the layer opens it ---
+  // The table is run around the layer: the active file, the layer display tool window and the
+  // active-level toolbar follow what it changed.
+  GrfAdminHooks().LayerDisplayChanged = [] {
+    if (Ref<TLayerGRF> l = CurrentGrfLayer()) l->LayerDisplayUpdate();
+    TTbActiveLevel::UpdateData();
+  };
+  h.Openers["A_GrfInfoTable"] = [] { TGrfInfoDlg::Browse(); };
+  // --- end of the table of attached files as the layer opens it ---
   h.Openers["A_ShowFileInfo"] = [] {
     if (Ref<TLayerGRF> l = CurrentGrfLayer()) TGrfFileAdmin().FileInfo(l->ActiveTableName());
   };

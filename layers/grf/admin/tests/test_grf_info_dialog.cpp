@@ -152,6 +152,55 @@ TEST_F(GrfInfoDialog, WithoutTheRightTheDialogDoesNotOpen) {
   EXPECT_EQ(texts, std::vector<std::string>{"Nemáte oprávnění editovat tabulku připojených aplikačních souborů!"});
 }
 
+// Opened by the layer, the table runs between the layer's releases: files held for an operation
+// are let go and the cache emptied before; afterwards the active file follows the table (here the
+// active file is switched off in it) and the display and toolbar are rebuilt.
+TEST_F(GrfInfoDialog, TheLayersTableBringsTheLayerBackInStepAfterwards) {
+  std::vector<std::string> calls;
+  GrfAdminHooks().ReleaseTransactionFiles = [&] { calls.push_back("release " + std::to_string(Reg->GrfCache->Count())); };
+  GrfAdminHooks().LayerDisplayChanged = [&] { calls.push_back("display"); };
+  GrfAdminHooks().RefreshControls = [&] { calls.push_back("controls"); };
+  Ref<ILayerGrfCfgEx> cfg = Layer->GrfCfg();
+  const int park = cfg->GetFileIndex("Park"), secret = cfg->GetFileIndex("Tajny");
+  cfg->SetActiveFileIndex(park);
+  ASSERT_EQ(cfg->ActiveFileIndex(), park);
+  ASSERT_TRUE(Reg->GrfCache->CreateDefinition(ltGrf, TJivFullName::Make("DATA", "Park", ""), 128, 0, 0, false));
+  ASSERT_GT(Reg->GrfCache->Count(), 0);
+  int cachedInside = -1;
+  test::WhenModal([&](QWidget* W) {
+    auto* dlg = dynamic_cast<TGrfInfoDlg*>(W);
+    ASSERT_TRUE(dlg);
+    cachedInside = Reg->GrfCache->Count();
+    dlg->Tree()->setCurrentItem(dlg->Item("Park"));
+    dlg->Item("Park")->setSelected(true);
+    dlg->Command("ClearVisibilityMnu")->trigger();
+    // A definition read while the table is open is of files the table may have changed.
+    Reg->GrfCache->CreateDefinition(ltGrf, TJivFullName::Make("DATA", "Park", ""), 128, 0, 0, false);
+    W->close();
+  });
+  TGrfInfoDlg::Browse();
+  EXPECT_EQ(cachedInside, 0) << "emptied before the table";
+  // The definition read inside is read from its file again (the new active file's may be cached).
+  const int hits = Reg->GrfCache->CacheHits(), misses = Reg->GrfCache->CacheMiss();
+  Reg->GrfCache->CreateDefinition(ltGrf, TJivFullName::Make("DATA", "Park", ""), 128, 0, 0, false);
+  EXPECT_EQ(Reg->GrfCache->CacheHits(), hits) << "emptied after the table";
+  EXPECT_EQ(Reg->GrfCache->CacheMiss(), misses + 1);
+  EXPECT_FALSE(cfg->GetFileUse(park));
+  EXPECT_EQ(cfg->ActiveFileIndex(), secret) << "the active file is the first one in use";
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].rfind("release ", 0), 0u) << "released first";
+  EXPECT_EQ(calls[1], "display");
+  EXPECT_EQ(calls[2], "controls");
+
+  // Without the right the table does not open and the layer stays as it is.
+  calls.clear();
+  SysAdmin->RightsMgr->AllowAll = false;
+  cfg->SetActiveFileIndex(park);
+  TGrfInfoDlg::Browse();
+  EXPECT_EQ(cfg->ActiveFileIndex(), park);
+  EXPECT_EQ(calls.size(), 1u) << "only the release before";
+}
+
 TEST_F(GrfInfoDialog, RowsShowEachFilesStateAndContentSortedByName) {
   Open();
   EXPECT_EQ(Dlg->Names(), (std::vector<std::string>{"Park", "Tajny", "Zmizely"}));

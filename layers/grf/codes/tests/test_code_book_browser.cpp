@@ -8,14 +8,18 @@
 #include <QApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QTest>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "base/tests/BaseTestKit.h"
 #include "dbaccess/tables/M_CodeBook.h"
+#include "dbaccess/tables/R_RecordCounter.h"
 #include "dbaccess/tables/S_LockFile.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/codes/Br_CodeBook.h"
@@ -189,6 +193,92 @@ TEST_F(CodeBookBrowser, TheTreeChoosesTheCodeBookAndTheLevelsAreWalked) {
   SysAdmin->RightsMgr->Granted[CodeBookEditRight("Zeleň\\Druhy")] = true;
   EXPECT_TRUE(Enabled("InsertBtn"));
   EXPECT_FALSE(Brw->Action("ExportMnu")->isVisible()) << "no right to export";
+}
+
+// The status bar counts the rows of the chosen code book and level, not the empty list of the
+// window's entry: the list's filter changes without the browser's own filter command.
+TEST_F(CodeBookBrowser, TheRecordCountIsTheCountOfTheListedItems) {
+  auto count = [&] { return Brw->StatusText(0); };
+  auto expectCount = [&](const char* Step) {
+    EXPECT_EQ(count(), " Počet záznamů: " + std::to_string(Listed().size())) << Step;
+  };
+  expectCount("entry");
+  EXPECT_EQ(count(), " Počet záznamů: 0");
+  struct TStep {
+    const char* Path;
+    std::size_t Rows;
+  };
+  for (const TStep& s : {TStep{"Zeleň\\Druhy", 3}, TStep{"Zeleň\\Stav", 1}, TStep{"Zeleň", 0}, TStep{"Ostatní", 0},
+                         TStep{"Zeleň\\Druhy", 3}}) {
+    ASSERT_TRUE(Brw->FocusPath(s.Path));
+    EXPECT_EQ(Listed().size(), s.Rows) << s.Path;
+    expectCount(s.Path);
+  }
+  ASSERT_TRUE(Brw->FocusCode(1));
+  Brw->Action("LevelUpBtn")->trigger();
+  expectCount("the nested level");
+  EXPECT_EQ(count(), " Počet záznamů: 1");
+  Brw->Action("LevelBackBtn")->trigger();
+  expectCount("back at the top");
+
+  // An added and a deleted item count at once.
+  App->Change = [](TCodeBookRec& R) { R.Text = "javor"; };
+  Brw->Action("InsertBtn")->trigger();
+  EXPECT_EQ(count(), " Počet záznamů: 4");
+  TCodeBookRec added;
+  ASSERT_TRUE(Brw->SelectedItem(added));
+  Brw->Hooks.AskSubstitute = [](std::int64_t, std::int64_t& S) {
+    S = 0;
+    return true;
+  };
+  Brw->Hooks.AskChangesFile = [](std::string&) { return false; };
+  Brw->Action("DeleteMnu")->trigger();
+  EXPECT_EQ(Listed().size(), 3u);
+  expectCount("after the delete");
+}
+
+// Typing in the list searches the listed code book and level: its name and parent are kept fixed
+// in the search, whatever the other code books hold.
+TEST_F(CodeBookBrowser, TheIncrementalSearchStaysInTheListedLevel) {
+  Add("Stav", 2, 0, "dub suchý", 2);
+  auto search = [&](const std::string& Typed) -> std::int64_t {
+    Brw->Grid()->HandleIncrementalSearch(27);
+    for (char c : Typed) Brw->Grid()->HandleIncrementalSearch(static_cast<char16_t>(c));
+    Brw->Grid()->RunIncrementalSearch();
+    TCodeBookRec r;
+    return Brw->SelectedItem(r) ? r.Code : -1;
+  };
+  ASSERT_TRUE(Brw->FocusPath("Zeleň\\Druhy"));
+  Brw->Grid()->ChangeIndex("Text");
+  struct TCase {
+    const char* Typed;
+    std::int64_t Code;
+  };
+  for (const TCase& c : {TCase{"b", 3}, TCase{"d", 2}, TCase{"l", 1}, TCase{"du", 2}}) EXPECT_EQ(search(c.Typed), c.Code) << c.Typed;
+  EXPECT_EQ(Brw->Grid()->BuildSearchHint().find("CodeBookName"), std::string::npos) << "the fixed parts are not asked for";
+
+  // One level down the parent is the descended item.
+  ASSERT_TRUE(Brw->FocusCode(1));
+  Brw->Action("LevelUpBtn")->trigger();
+  EXPECT_EQ(search("l"), 10);
+  Brw->Action("LevelBackBtn")->trigger();
+  EXPECT_EQ(search("d"), 2);
+
+  // The code index holds the name only: the typed number is the code.
+  Brw->Grid()->ChangeIndex("Code");
+  EXPECT_EQ(search("3"), 3);
+  // Another code book searches its own items.
+  ASSERT_TRUE(Brw->FocusPath("Zeleň\\Stav"));
+  Brw->Grid()->ChangeIndex("Text");
+  EXPECT_EQ(search("du"), 2);
+  EXPECT_EQ(search("do"), 1);
+
+  // Without the further-data editor of the application the command is not offered.
+  Brw->UpdateActions();
+  EXPECT_FALSE(Brw->Action("DataEditBtn")->isVisible());
+  Brw->DataEdit = [](const std::string&, std::int64_t, std::string&) { return false; };
+  Brw->UpdateActions();
+  EXPECT_TRUE(Brw->Action("DataEditBtn")->isVisible());
 }
 
 TEST_F(CodeBookBrowser, TheChosenCodeBookIsChosenAgainWhenTheWindowOpensAgain) {
@@ -416,6 +506,222 @@ TEST_F(CodeBookBrowser, AllCodeBooksAreExportedAsCsv) {
   // Every item of every code book, one per line after the header.
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 6) << all;
   std::filesystem::remove(csv);
+}
+
+// Two clients of the in-process server, each with its own database manager, registry, user, code
+// books and lock manager, each in its own code-book window: the server's tables and locks are all
+// they share.
+class CodeBookBrowsersOfTwoClients : public tablestest::TablesFixture {
+protected:
+  CodeBookBrowsersOfTwoClients() { Route = vizertest::kVizerRoutes[1]; }
+  struct TClient {
+    Ref<TTableMgrsSlots> Reg = MakeRef<TTableMgrsSlots>();
+    Ref<tablestest::TTestSysAdmin> Admin = MakeRef<tablestest::TTestSysAdmin>();
+    Ref<TBookApp> App = MakeRef<TBookApp>();
+    Ref<ICodeBookTableMgr> Shared, List;
+    Ref<TLockMgr> Locks;
+    std::unique_ptr<TCodeBookBrw> Brw;
+  };
+  void SetUp() override {
+    TablesFixture::SetUp();
+    SetSilentMode(true);
+    auto other = MakeRef<TjivManager>();
+    TjivSessionConfig cfg;
+    cfg.Name = "eng";
+    Server.Fill(cfg);
+    ASSERT_TRUE(other->SessionAdd(cfg));
+    other->SetDefaultSession("eng");
+    Ref<IjivSession> session = other->SessionOpen("eng");
+    ASSERT_TRUE(session) << other->LastErrorStr();
+    ASSERT_TRUE(session->DatabaseExists("DATA")) << session->LastErrorStr();
+    Start(A, Mgr, 1);
+    Start(B, other, 2);
+    As(A);
+    for (std::int64_t c : {1, 2}) {
+      TCodeBookRec r;
+      r.CodeBookName = "Druhy";
+      r.CodeBookCaption = "Zeleň\\Druhy";
+      r.Code = c;
+      r.Order = static_cast<std::int32_t>(c);
+      r.Text = "druh " + std::to_string(c);
+      ASSERT_TRUE(A.Shared->Write(r));
+    }
+    for (TClient* c : {&A, &B}) {
+      As(*c);
+      c->Brw = std::make_unique<TCodeBookBrw>(nullptr, Ref<IGrfAppInterfaceEx>(c->App), c->Shared, c->Locks);
+      ASSERT_TRUE(c->Brw->Open(c->List));
+      QApplication::processEvents();
+      ASSERT_TRUE(c->Brw->FocusPath("Zeleň\\Druhy"));
+    }
+  }
+  void TearDown() override {
+    for (TClient* c : {&A, &B}) {
+      As(*c);
+      if (c->Brw) c->Brw->Close();
+      c->Brw.reset();
+      if (c->Locks) c->Locks->Deactivate();
+      c->Locks = nullptr;
+      c->Shared = c->List = nullptr;
+    }
+    SetSilentMode(false);
+    SetMapInterface(Registry);
+    TablesFixture::TearDown();
+  }
+  void Start(TClient& C, const Ref<TjivManager>& M, std::uint32_t User) {
+    C.Admin->User = User;
+    C.Reg->SetJIV(M);
+    C.Reg->SetASC(Asc);
+    C.Reg->SetSysAdmin(C.Admin);
+    C.Reg->SetArchive(Archive);
+    SetMapInterface(C.Reg);
+    TJivError e;
+    C.Shared = TCodeBookMgr::Open("DATA", "CodeBook", "", true, e);
+    ASSERT_TRUE(C.Shared) << JivErrorText(e);
+    C.List = TCodeBookMgr::Open("DATA", "CodeBook", "", false, e);
+    ASSERT_TRUE(C.List) << JivErrorText(e);
+    C.Locks = MakeRef<TLockMgr>();
+    C.Locks->Activate();
+    TGrfAppCodeBookRecs books(1);
+    books[0].Name = "Druhy";
+    books[0].Caption = "Zeleň\\Druhy";
+    books[0].MaxLevel = 1;
+    C.App->Books = books;
+  }
+  void As(TClient& C) { SetMapInterface(C.Reg); }
+  // The client's edit of the listed item: true when its item dialog was shown.
+  bool Edit(TClient& C, std::int64_t Code) {
+    As(C);
+    C.Brw->Grid()->RereadRecords();
+    EXPECT_TRUE(C.Brw->FocusCode(Code));
+    bool asked = false;
+    auto change = C.App->Change;
+    C.App->Change = [&](TCodeBookRec& R) {
+      asked = true;
+      if (change) change(R);
+    };
+    C.Brw->Action("EditBtn")->trigger();
+    C.App->Change = change;
+    return asked;
+  }
+  std::string Text(TClient& C, std::int64_t Code) {
+    As(C);
+    C.Shared->UpdateAll();
+    return C.Shared->GetText("Druhy", Code);
+  }
+  // An item whose dialog one client has open is refused to the other until the dialog closes.
+  void EditedItemIsRefusedUntilItsDialogCloses() {
+    testkit::LogCapture log;
+    bool bAsked = true;
+    std::string lastMsg;
+    // A's item dialog is open (A holds the item's lock) while B tries the same item.
+    A.App->Change = [&](TCodeBookRec& R) {
+      R.Text = "lípa";
+      bAsked = Edit(B, 1);
+      lastMsg = B.Locks->LastMsg();
+      As(A);
+    };
+    EXPECT_TRUE(Edit(A, 1));
+    EXPECT_FALSE(bAsked) << "B's dialog must not open over A's lock";
+    const std::string prefix = "Číselník Druhy kód 1  dočasně uzamčeno uživatelem Novák (od ";
+    EXPECT_EQ(lastMsg.rfind("dočasně uzamčeno uživatelem Novák (od ", 0), 0u) << lastMsg;
+    const std::string reason = " z důvodu editace položky číselníku";
+    EXPECT_TRUE(lastMsg.size() > reason.size() && lastMsg.compare(lastMsg.size() - reason.size(), reason.size(), reason) == 0)
+        << lastMsg;
+    EXPECT_TRUE(log.Has("Číselník Druhy kód 1  " + lastMsg)) << log.Text();
+    EXPECT_TRUE(log.Has(prefix)) << log.Text();
+    EXPECT_EQ(Text(B, 1), "lípa") << "A's edit is written and B reads it";
+
+    // A's dialog closed: its lock is gone and B's edit goes through; A reads B's text.
+    B.App->Change = [](TCodeBookRec& R) { R.Text = "dub"; };
+    EXPECT_TRUE(Edit(B, 1));
+    EXPECT_EQ(Text(A, 1), "dub");
+    // Neither client left a lock on the item.
+    for (TClient* c : {&A, &B}) {
+      As(*c);
+      EXPECT_TRUE(c->Locks->Unlocked("DATA", "CodeBook", CodeBookLockIdt("Druhy", 1), false)) << c->Locks->LastMsg();
+    }
+    // Another item is not guarded by that lock: B edits item 2 while A's dialog of item 1 is open.
+    bAsked = false;
+    A.App->Change = [&](TCodeBookRec& R) {
+      R.Text = "javor";
+      bAsked = Edit(B, 2);
+      As(A);
+    };
+    B.App->Change = [](TCodeBookRec& R) { R.Text = "buk"; };
+    EXPECT_TRUE(Edit(A, 1));
+    EXPECT_TRUE(bAsked);
+    EXPECT_EQ(Text(A, 2), "buk");
+    EXPECT_EQ(Text(B, 1), "javor");
+  }
+  TClient A, B;
+};
+
+TEST_F(CodeBookBrowsersOfTwoClients, AnItemBeingEditedByOneClientIsRefusedToTheOtherUntilItsDialogCloses) {
+  EditedItemIsRefusedUntilItsDialogCloses();
+}
+
+// The same over the server program, reached through TCP by both clients.
+class CodeBookBrowsersOfTwoClientsOverTcp : public CodeBookBrowsersOfTwoClients {
+protected:
+  CodeBookBrowsersOfTwoClientsOverTcp() { Route = vizertest::kVizerRoutes[2]; }
+};
+
+TEST_F(CodeBookBrowsersOfTwoClientsOverTcp, AnItemBeingEditedByOneClientIsRefusedToTheOtherUntilItsDialogCloses) {
+  ASSERT_EQ(Route.Conn, ctTCP);
+  EditedItemIsRefusedUntilItsDialogCloses();
+}
+
+// Where the program connects the browsers' counting thread, the thread counts on a session of its
+// own and still counts the listed level: the window's filter goes with it.
+TEST_F(CodeBookBrowsersOfTwoClients, ACountingThreadOfItsOwnCountsTheListedLevel) {
+  auto cfgOf = [this] {
+    TjivSessionConfig cfg;
+    cfg.Name = "counter";
+    Server.Fill(cfg);
+    return cfg;
+  };
+  const TjivSessionConfig counterCfg = cfgOf();
+  std::atomic<int> connections{0};
+  SetRecordCounterConnect([counterCfg, &connections]() -> Ref<IjivManager> {
+    Ref<TjivManager> m = MakeRef<TjivManager>();
+    if (!m->SessionAdd(counterCfg)) return nullptr;
+    Ref<IjivSession> s = m->SessionOpen("counter");
+    if (!s || !s->DatabaseExists("DATA")) return nullptr;
+    ++connections;
+    m->SetDefaultSession("counter");
+    return m;
+  });
+  struct TDisconnect {
+    ~TDisconnect() {
+      RecordCounterJoinAll();
+      SetRecordCounterConnect(nullptr);
+    }
+  } disconnect;
+  As(A);
+  // Another code book's items are in the same table.
+  TCodeBookRec other;
+  other.CodeBookName = "Stav";
+  other.Code = 1;
+  other.Text = "dobrý";
+  ASSERT_TRUE(A.Shared->Write(other));
+  auto waitFor = [&](const std::string& Want) {
+    for (int i = 0; i < 250 && A.Brw->StatusText(0) != Want; ++i) {
+      QTest::qWait(20);
+      A.Brw->CounterTimerTimer();
+    }
+    EXPECT_EQ(A.Brw->StatusText(0), Want);
+  };
+  A.Brw->Grid()->RereadRecords();
+  ASSERT_TRUE(A.Brw->FocusCode(1));
+  A.Brw->Action("LevelUpBtn")->trigger();
+  EXPECT_TRUE(A.Brw->ListedCodes().empty());
+  EXPECT_GT(A.Brw->RecordCounterId(), 0) << "the thread counts";
+  waitFor(" Počet záznamů: 0");
+  A.Brw->Action("LevelBackBtn")->trigger();
+  ASSERT_EQ(A.Brw->ListedCodes().size(), 2u);
+  EXPECT_GT(A.Brw->RecordCounterId(), 0);
+  waitFor(" Počet záznamů: 2");
+  EXPECT_GE(connections.load(), 2);
 }
 
 }  // namespace

@@ -23,7 +23,9 @@
 #include "ui/tests/UiTestUtils.h"
 #include <QTreeWidget>
 
-const char* const korvi::vizertest::kVizerServerProgram = "";
+#include "cmake/ProgramPaths.h"
+
+const char* const korvi::vizertest::kVizerServerProgram = KORVI_SERVER_PROGRAM;
 
 namespace korvi {
 namespace {
