@@ -550,6 +550,9 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
   // --- the table of attached files as the layer opens it ---
   // The table is run around the layer: the active file, the layer display tool window and the
   // active-level toolbar follow what it changed.
+  GrfAdminHooks().ReleaseTransactionFiles = [] {
+    if (Ref<TLayerGRF> l = CurrentGrfLayer()) l->ReleaseTransactionFiles();
+  };
   GrfAdminHooks().LayerDisplayChanged = [] {
     if (Ref<TLayerGRF> l = CurrentGrfLayer()) l->LayerDisplayUpdate();
     TTbActiveLevel::UpdateData();

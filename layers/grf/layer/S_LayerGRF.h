@@ -511,6 +511,13 @@ public:
   void RedrawSelect() override;
   // The tool window "Zobrazení a identifikace" builds its tree again.
   void LayerDisplayUpdate() override;
+  // Closes the work file and the document links the layer's commands hold between their steps, so
+  // that the table of attached files may rename, pack or detach them; the table is offered only
+  // while no command or editing mode runs.
+  void ReleaseTransactionFiles() {
+    FTranGrf = nullptr;
+    FTranDoc = nullptr;
+  }
   void ActiveToolbarsUpdate() override {}
   void RefreshControls() override;
   std::string ThemeName(bool Labels, std::int32_t Number) override;
