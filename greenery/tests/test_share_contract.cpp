@@ -152,7 +152,15 @@ public:
 class KorviContractsCall : public ::testing::Test {
 public:
   void SetUp() override {
+    // The module's actions are Qt objects: made once the application object exists.
     qttest::EnsureApp();
+    Module = std::make_unique<TContractActions>();
+    Reset();
+  }
+  // Every case starts from the library in its folder, the application registered and the
+  // shared-files layer on.
+  void Reset() {
+    TContractActions& A = *Module;
     Rights = MakeRef<TContractRights>();
     RegName = "BELVIK2";
     SharedLayer = true;
@@ -169,19 +177,21 @@ public:
     A.ShareDlls.Folders = "ShareDll";
   }
   void Refresh() {
+    TContractActions& A = *Module;
     A.Activate();
     A.RefreshRights(Rights);
     A.UpdateActions();
   }
 
   testkit::TempDir Root{"korvi-contracts"};
-  TContractActions A;
+  std::unique_ptr<TContractActions> Module;
   Ref<TContractRights> Rights;
   std::string RegName;
   bool SharedLayer = false;
 };
 
 TEST_F(KorviContractsCall, TheMenuItemIsShownOnlyWithTheLibrary) {
+  TContractActions& A = *Module;
   Refresh();
   EXPECT_TRUE(A.actBrwBELVIKSml()->isVisible());
   EXPECT_TRUE(A.actBrwBELVIKSml()->isEnabled());
@@ -193,18 +203,18 @@ TEST_F(KorviContractsCall, TheMenuItemIsShownOnlyWithTheLibrary) {
     bool Visible;
   };
   const TCase cases[] = {
-      {"no share folder", [](KorviContractsCall& T) { T.A.ShareDlls.Folders.clear(); }, false},
-      {"another folder", [](KorviContractsCall& T) { T.A.ShareDlls.Folders = "elsewhere"; }, false},
+      {"no share folder", [](KorviContractsCall& T) { T.Module->ShareDlls.Folders.clear(); }, false},
+      {"another folder", [](KorviContractsCall& T) { T.Module->ShareDlls.Folders = "elsewhere"; }, false},
       {"not registered", [](KorviContractsCall& T) { T.RegName.clear(); }, false},
       {"a path for a name", [](KorviContractsCall& T) { T.RegName = "../ShareDll/BELVIK2"; }, false},
       {"no right", [](KorviContractsCall& T) { T.Rights->Granted.clear(); }, false},
       // The library is there, but the server lists no contracts application: shown, disabled.
       {"not on the server's list",
-       [](KorviContractsCall& T) { T.A.ServerApplications = [] { return std::string("KORVI"); }; }, true},
+       [](KorviContractsCall& T) { T.Module->ServerApplications = [] { return std::string("KORVI"); }; }, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Why);
-    SetUp();
+    Reset();
     c.Change(*this);
     Refresh();
     EXPECT_EQ(A.actBrwBELVIKSml()->isVisible(), c.Visible);
@@ -213,6 +223,7 @@ TEST_F(KorviContractsCall, TheMenuItemIsShownOnlyWithTheLibrary) {
 }
 
 TEST_F(KorviContractsCall, EveryFailureIsAnErrorBoxAndAFailedCallALogLine) {
+  TContractActions& A = *Module;
   struct TCase {
     const char* Why;
     std::function<void(KorviContractsCall&)> Change;
@@ -227,12 +238,12 @@ TEST_F(KorviContractsCall, EveryFailureIsAnErrorBoxAndAFailedCallALogLine) {
        "Mapová vrstva sdílení nepovolena", ""},
       {"not on the server", [](KorviContractsCall& T) { T.RegName.clear(); }, "ok",
        "Aplikace Belvik nenalezena na serveru", ""},
-      {"missing file", [](KorviContractsCall& T) { T.A.ShareDlls.Folders = "elsewhere"; }, "ok", missing,
+      {"missing file", [](KorviContractsCall& T) { T.Module->ShareDlls.Folders = "elsewhere"; }, "ok", missing,
        "Belvik_ContractExecute: " + missing},
       {"a path for a name", [](KorviContractsCall& T) { T.RegName = "../NoEntry/BELVIK2"; }, "ok",
        "Neplatné jméno aplikace pro knihovnu sdílení: ../NoEntry/BELVIK2",
        "Belvik_ContractExecute: Neplatné jméno aplikace pro knihovnu sdílení: ../NoEntry/BELVIK2"},
-      {"missing entry", [](KorviContractsCall& T) { T.A.ShareDlls.Folders = "NoEntry"; }, "ok",
+      {"missing entry", [](KorviContractsCall& T) { T.Module->ShareDlls.Folders = "NoEntry"; }, "ok",
        "Nenalezena funkce ShareContractExecute", ""},
       {"an error code", nullptr, "fail", "Volání aplikace Belvik se nezdařilo (kód 3):\rSmlouva nenalezena",
        "Belvik_ContractExecute: Smlouva nenalezena (kód 3)"},
@@ -241,7 +252,7 @@ TEST_F(KorviContractsCall, EveryFailureIsAnErrorBoxAndAFailedCallALogLine) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Why);
-    SetUp();
+    Reset();
     if (c.Change) c.Change(*this);
     A.Errors.clear();
     testkit::LogCapture log;
