@@ -175,7 +175,8 @@ public:
   void EditUdrzbaOperace();
   void NastavUdrzbuAktivni();
   void ZaraditObjektDoAktivniUdrzby();
-  // A test hook called before each write of moving a surface (its result taken as the write's).
+  // A test hook asked at each write of moving a surface ("add", "delete", "commit"); false makes
+  // that write count as failed.
   std::function<bool(const std::string& Step)> OnUdrzbaWrite;
 
   // What the application reaches in other parts of the program; each unset while that part is not
