@@ -2,9 +2,11 @@
 
 #include "base/I_SysAdmin.h"
 #include "base/R_GlobalFlags.h"
+#include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "greenery/Korvi_GrfAppInterface.h"
 #include "greenery/Korvi_TaxonBrw.h"
+#include "mapview/I_MapServices.h"
 #include "mapview/I_OperatingMode.h"
 #include "rtl/SysUtils.h"
 #include "shell/gui/MapMenu.h"
@@ -103,6 +105,7 @@ QAction* TKorviActions::Add(int Index, const char* Name, const char* Category, c
 
 void TKorviActions::WarnBox(const std::string& Text) { MessageWarning(Text); }
 void TKorviActions::InfoBox(const std::string& Text) { MessageInfo(Text); }
+void TKorviActions::ErrorBox(const std::string& Text) { MessageError(Text); }
 
 void TKorviActions::Activate() {
   FSelectGraphicAutoRun = false;
@@ -113,6 +116,8 @@ void TKorviActions::Activate() {
   if (PlaceInMenu) PlaceInMenu(*this);
   const std::string apps = ServerApplications ? UpperCase(ServerApplications()) : std::string();
   FBelvikExist = apps.find("BELVIK") != std::string::npos;
+  const std::string belvik = AppRegistrationName ? AppRegistrationName("BELVIK") : std::string();
+  FBelvikLibrary = !belvik.empty() && !ShareDlls.Locate(belvik).empty();
 }
 
 void TKorviActions::PlaceMenus(const std::function<Ref<TMapMenuItem>(const std::string& Tag)>& TopMenu) {
@@ -182,7 +187,7 @@ void TKorviActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
   show(A_BrwTaxon(), bool(BrwTaxon), has(TaxonView));
   show(A_BrwUdrzba(), bool(BrwUdrzba), has(UdrzbaView));
   show(A_BrwUdrzbaOp(), bool(BrwUdrzbaOp), has(UdrzbaView));
-  show(actBrwBELVIKSml(), bool(CallBelvikContract), has(BelvikSml));
+  show(actBrwBELVIKSml(), FBelvikLibrary, has(BelvikSml));
   show(A_ExportUdrzba(), bool(ExportUdrzba), has(UdrzbaExport));
   show(A_ExportHMG(), bool(ExportHMG), has(UdrzbaExport));
   show(A_ImportUdrzba(), bool(ImportUdrzba), has(UdrzbaImport));
@@ -308,7 +313,35 @@ void TKorviActions::A_SpImportFromSHPExecute() {
 }
 
 void TKorviActions::actBrwBELVIKSmlExecute() {
-  if (FBelvikExist && HasRight(BelvikSml) && CallBelvikContract) CallBelvikContract("BrwBelvikSml", "Seznam smluv");
+  if (FBelvikExist && FBelvikLibrary && HasRight(BelvikSml)) CallBelvikContract("BrwBelvikSml", "Seznam smluv");
+}
+
+void TKorviActions::CallBelvikContract(const std::string& Command, const std::string& Caption) {
+  if (!LayerEnabled || !LayerEnabled(ltSap)) {
+    ErrorBox("Mapová vrstva sdílení nepovolena");
+    return;
+  }
+  const std::string name = AppRegistrationName ? AppRegistrationName("BELVIK") : std::string();
+  if (name.empty()) {
+    ErrorBox("Aplikace Belvik nenalezena na serveru");
+    return;
+  }
+  std::unique_ptr<TKorviShareDll> library;
+  std::string error;
+  if (!ShareDlls.FindShareDll(name, library, error)) {
+    WriteLog(mtErr, "Belvik_ContractExecute: " + LogEscapedText(error));
+    ErrorBox(error);
+    return;
+  }
+  if (!library->Entry(ShareContractEntry)) {
+    ErrorBox(std::string("Nenalezena funkce ") + ShareContractEntry);
+    return;
+  }
+  // The library stays loaded until the call has returned.
+  std::int32_t code = 0;
+  if (KorviShareContractExecute(*library, Command, Caption, code, error)) return;
+  WriteLog(mtErr, "Belvik_ContractExecute: " + LogEscapedText(error) + " (kód " + std::to_string(code) + ")");
+  ErrorBox("Volání aplikace Belvik se nezdařilo (kód " + std::to_string(code) + "):\r" + error);
 }
 
 void TKorviActions::A_SummaryExecute() {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "greenery/Korvi_ShareDll.h"
 #include "objects/T_GrfObject.h"
 #include "ui/T_xForm.h"
 
@@ -52,6 +53,9 @@ public:
   void A_SpImportFromSHPExecute();
   void actBrwBELVIKSmlExecute();
   void A_SummaryExecute();
+  // Calls the contracts application's sharing library with a command and a caption; every
+  // failure is an error box, and a failed call a line in the log too.
+  void CallBelvikContract(const std::string& Command, const std::string& Caption);
   // The area editing mode's end: the drawn area is handed to the next run of the summary.
   void AreaDrawn(bool Ok, const Ref<IGrfObject>& Obj);
 
@@ -103,19 +107,27 @@ public:
   std::function<bool()> EndViewModes;
   // Starts the area editing mode with the area given (none: a new one); it calls AreaDrawn at its end.
   std::function<bool(const Ref<IGrfObject>& Area)> DrawArea;
-  // The contracts call (command, caption): the sharing library's "ShareContractExecute".
-  std::function<void(const std::string& Command, const std::string& Caption)> CallBelvikContract;
+  // The contracts application's sharing library: the server's registration name of an application
+  // ("BELVIK"), whether a layer kind is enabled for the application (24, the shared files), and
+  // the folders the sharing libraries are loaded from. The contracts command is shown only when
+  // the library of the registered contracts application lies in those folders.
+  std::function<std::string(const std::string& App)> AppRegistrationName;
+  std::function<bool(int LayerKind)> LayerEnabled;
+  TKorviShareDlls ShareDlls;
   // The password of a graphic file from the vector layer's configuration.
   std::function<std::string(const std::string& TableName)> GrfPassword;
 
   bool FSelectGraphicAutoRun = false;
   bool FBelvikExist = false;
+  // The contracts application's sharing library lies in the share folders (found at activation).
+  bool FBelvikLibrary = false;
   Ref<IGrfObject> FSelectGraphicArea;
 
 protected:
   // Boxes of the commands; tests collect them.
   virtual void WarnBox(const std::string& Text);
   virtual void InfoBox(const std::string& Text);
+  virtual void ErrorBox(const std::string& Text);
 
 private:
   QAction* Add(int Index, const char* Name, const char* Category, const char* Caption, const char* Hint,

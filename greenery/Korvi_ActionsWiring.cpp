@@ -2,6 +2,8 @@
 // its selection and modes, the main menu and the application interface of the log-in.
 #include "greenery/Korvi_Actions.h"
 
+#include "appserver/client/asmAppData.h"
+#include "base/R_Log.h"
 #include "greenery/Korvi_CrossTest.h"
 #include "greenery/Korvi_GrfAppInterface.h"
 #include "greenery/Korvi_SummaryDlg.h"
@@ -11,6 +13,7 @@
 #include "shell/gui/MapGUI.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "shell/startup/MapInterface.h"
+#include "shell/startup/R_ShellPaths.h"
 
 namespace korvi {
 
@@ -67,12 +70,44 @@ void WireSummaryEnv() {
   };
 }
 
+// The sharing libraries' folders of the connection file ("share-dll-path"), a relative one counted
+// from the program's folder.
+TKorviShareDlls ProgramShareDlls() {
+  TKorviShareDlls r;
+  const std::string exe = ExeFileName();
+  r.BaseDir = ExeDir(exe);
+  TConnectionCfg cfg;
+  try {
+    ReadConnectionFile(ConnectionFileName(exe), cfg);
+  } catch (const std::exception& e) {
+    WriteLog(mtErr, std::string("Knihovny sdílení: ") + e.what());
+  }
+  r.Folders = cfg.ShareDllPath;
+  return r;
+}
+
 }  // namespace
 
 void KorviWireActions(TKorviActions& M, TMapGUI* Gui) {
   WireSummaryEnv();
   TKorviCrossTestDlg::Install();
   M.App = [] { return KorviApp(); };
+  // The server's applications and the shared-files layer, for the contracts call.
+  M.ServerApplications = [] {
+    TAsc* asc = MapAsc();
+    return asc && asc->Connected() ? asc->AppList() : std::string();
+  };
+  M.AppRegistrationName = [](const std::string& App) {
+    TAsc* asc = MapAsc();
+    return asc && asc->Connected() ? asc->AppNameOf(App) : std::string();
+  };
+  M.LayerEnabled = [](int Kind) {
+    TAsc* asc = MapAsc();
+    TApplicationData* app = asc ? asc->App() : nullptr;
+    return app && Kind > ltNone && Kind <= ltSap &&
+           (TextToLayerSet(app->EnabledLayersText()) & LayerBit(static_cast<TLayerType>(Kind))) != 0;
+  };
+  M.ShareDlls = ProgramShareDlls();
   M.WorkTableName = [] {
     Ref<TLayerGRF> l = WiredLayer();
     return l ? l->WorkTableName() : std::string();

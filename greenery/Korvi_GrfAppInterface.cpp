@@ -289,11 +289,21 @@ std::string TKorviGrfAppInterface::LabelFromDb(const TGrfIdt& Idt, std::int32_t 
 bool TKorviGrfAppInterface::AcceptAction(TDBAction Action, std::string& LogText) {
   if (!TGrfAppInterface::AcceptAction(Action, LogText)) return false;
   LogText.clear();
+  // The refusals say why, for the action's hint and for the warning when it is run anyway.
+  const auto refuse = [&LogText](const char* Text) {
+    LogText = Text;
+    return false;
+  };
   switch (Action) {
     case dbaApp3:
     case dbaApp4:
-    case dbaApp5: return IsUdrzbaFileActive();
-    case dbaApp6: return IsUdrzbaFileActive() && IsActiveUdrzbaSet();
+    case dbaApp5:
+      if (!IsUdrzbaFileActive()) return refuse("Pracovní soubor není souborem oblastí údržby!");
+      return true;
+    case dbaApp6:
+      if (!IsUdrzbaFileActive()) return refuse("Pracovní soubor není souborem oblastí údržby!");
+      if (!IsActiveUdrzbaSet()) return refuse("Není zadána aktivní oblast údržby !");
+      return true;
     default: return true;
   }
 }
@@ -303,6 +313,8 @@ void TKorviGrfAppInterface::ActionExecute(TDBAction Action) {
     TGrfAppInterface::ActionExecute(Action);
     return;
   }
+  // An action that is not offered does nothing, whoever calls it.
+  if (!ActionExists(Action)) return;
   Ref<ILayerGrfApp> layer = Env() ? Env()->LayerGrf() : nullptr;
   const std::string table = layer ? layer->WorkTableName() : std::string();
   if (Action == dbaApp3 || Action == dbaApp4) {
@@ -318,10 +330,21 @@ void TKorviGrfAppInterface::ActionExecute(TDBAction Action) {
       return;
     }
   }
-  if (Action == dbaApp1 && FSplitJoin) return Split();
-  if (Action == dbaApp7 && FSplitJoin) return Join();
-  // The maintenance areas come with their own part of the register.
-  InfoBox("Příkaz „" + DbActionDef(Action).Caption + "“ tato verze programu ještě neumí.");
+  if ((Action == dbaApp1 || Action == dbaApp7) && !FSplitJoin) {
+    // Split and join edit in the map's modes, which a program without them does not have.
+    InfoBox("Příkaz „" + DbActionDef(Action).Caption + "“ tato verze programu ještě neumí.");
+    return;
+  }
+  switch (Action) {
+    case dbaApp1: Split(); break;
+    case dbaApp2: InfoUdrzba(); break;
+    case dbaApp3: EditUdrzba(); break;
+    case dbaApp4: EditUdrzbaOperace(); break;
+    case dbaApp5: NastavUdrzbuAktivni(); break;
+    case dbaApp6: ZaraditObjektDoAktivniUdrzby(); break;
+    case dbaApp7: Join(); break;
+    default: break;
+  }
 }
 
 void TKorviGrfAppInterface::SetEditHost(std::unique_ptr<IKorviEditHost> Host) {

@@ -19,6 +19,41 @@
 
 namespace korvi {
 
+class ILockMgr;
+
+// One maintenance area record of the work file's area table, read for an action on its surface.
+// The maintenance part gives it; the table is released and the record emptied with the object.
+class IKorviUdrzbaArea {
+public:
+  virtual ~IKorviUdrzbaArea() = default;
+  virtual std::int32_t Id() = 0;
+  virtual std::int32_t Firm() = 0;
+  virtual std::string Nazev() = 0;
+  // The firm's name from the area table's firms.
+  virtual std::string FirmName() = 0;
+  // Where the area table lies (its records are locked there).
+  virtual std::string DatabaseName() = 0;
+  virtual std::string TableName() = 0;
+  // Writes the record back with archiving, as one undo step of its own; false when refused.
+  virtual bool Write() = 0;
+};
+
+// What the maintenance areas' object actions open in the maintenance part; each unset until that
+// part comes, and an action that needs an unset one is not offered (hidden from the object menus).
+struct TKorviUdrzbaHooks {
+  // Opens the work file's area table (database, table, password) and reads the record of the
+  // area; none when the table does not open or the record is not there.
+  std::function<std::unique_ptr<IKorviUdrzbaArea>(const std::string& Database, const std::string& Table,
+                                                  const std::string& Password, std::int32_t Id)>
+      OpenArea;
+  // The area dialog on the record read (Mode 2 view, 1 edit); true when the user confirmed.
+  std::function<bool(IKorviUdrzbaArea& Area, int Mode)> AreaDlg;
+  // The operations browser of the area, editable.
+  std::function<void(IKorviUdrzbaArea& Area)> OperationsBrw;
+  // Makes an area the maintenance toolbar's active area.
+  std::function<void(std::int32_t Id)> SetActiveArea;
+};
+
 class IKorviGrfAppInterface : public virtual IGrfAppInterfaceEx {
 public:
   virtual TKorviCfgRec Cfg() = 0;
@@ -76,6 +111,8 @@ public:
   std::string LabelFromDb(const TGrfIdt& Idt, std::int32_t Theme, const void* DbRec) override;
   bool AcceptAction(TDBAction Action, std::string& LogText) override;
   void ActionExecute(TDBAction Action) override;
+  // The maintenance areas' actions exist only while what they open is in the program (their hooks).
+  bool ActionExists(TDBAction Action) override;
   // The attribute record of a greenery object around the vector layer's object actions: the
   // carried values and the level's mask on creation, geometry and record edits, street
   // reconnection and display; the record's deletion (a solitary tree may be kept as felled).
@@ -127,6 +164,20 @@ public:
   // The maintenance toolbar's active maintenance area (0 for none); unset while the toolbar is
   // not in the program.
   std::function<std::int32_t()> ActiveUdrzbaArea;
+  // The maintenance part's dialogs and area table for the object actions on surfaces.
+  TKorviUdrzbaHooks Udrzba;
+
+  // The object actions on a maintenance surface (the first object of the work selection):
+  // the area record viewed (with the maintenance view right), edited, its operations edited (each
+  // with the area record locked), the area made active, the surface moved into the active area.
+  void InfoUdrzba();
+  void EditUdrzba();
+  void EditUdrzbaOperace();
+  void NastavUdrzbuAktivni();
+  void ZaraditObjektDoAktivniUdrzby();
+  // A test hook asked at each write of moving a surface ("add", "delete", "commit"); false makes
+  // that write count as failed.
+  std::function<bool(const std::string& Step)> OnUdrzbaWrite;
 
   // What the application reaches in other parts of the program; each unset while that part is not
   // in the program, and the step that needs it is skipped.
@@ -168,6 +219,10 @@ protected:
   virtual bool MapConfirm(const std::string& Key, const std::string& Text);
   // The work file's opener for the area computation: the vector layer's work file, anew each time.
   virtual TVymeryWorkFile AreasWorkFile();
+  // The lock manager of the database tools (none: nothing to lock against).
+  virtual Ref<ILockMgr> UdrzbaLockMgr();
+  // Takes a key out of the vector layer's selection file.
+  virtual void SelectionDelete(const TGrfIdt& Idt);
 
 public:
   // The carry's street lap from the object's application data ("StreetNumber", "Crossing1",
@@ -176,6 +231,10 @@ public:
 
 private:
   std::string AreaName(std::int32_t Number);
+  // The surface of the work selection and its area record for the maintenance actions.
+  std::unique_ptr<IKorviUdrzbaArea> UdrzbaAreaOfSurface();
+  // EditUdrzba and EditUdrzbaOperace: the area record locked around Work.
+  void WithLockedUdrzbaArea(TDBAction Action, const std::function<void(IKorviUdrzbaArea&)>& Work);
   // The asset-event set-up of activation (module 7 only).
   void SetUpWCE();
   void FillWCELinkage();

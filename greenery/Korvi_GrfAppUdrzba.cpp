@@ -3,7 +3,12 @@
 #include <algorithm>
 
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/S_LockFile.h"
 #include "greenery/Korvi_GrfAppInterface.h"
+#include "greenery/Korvi_WorkTransaction.h"
+#include "objects/R_GrfAttr.h"
+#include "layers/grf/I_GrfLayerState.h"
+#include "layers/grf/S_LayerGRFCfg.h"
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "rtl/SysUtils.h"
@@ -153,6 +158,159 @@ bool TKorviGrfAppInterface::GetOtherPermited(const std::string& TableName, TDBAc
     return layer && FileAccessApp(layer->WorkTableName(), 1, log) && Env()->HasRight("Brw\\Udrzba\\Edit");
   }
   return base;
+}
+
+// --- the object actions on maintenance surfaces ---------------------------------------------------
+
+bool TKorviGrfAppInterface::ActionExists(TDBAction Action) {
+  switch (Action) {
+    case dbaApp2:
+    case dbaApp3:
+      if (!Udrzba.OpenArea || !Udrzba.AreaDlg) return false;
+      break;
+    case dbaApp4:
+      if (!Udrzba.OpenArea || !Udrzba.OperationsBrw) return false;
+      break;
+    case dbaApp5:
+      if (!ActiveUdrzbaArea || !Udrzba.SetActiveArea) return false;
+      break;
+    case dbaApp6:
+      if (!ActiveUdrzbaArea) return false;
+      break;
+    default: break;
+  }
+  return TGrfAppInterface::ActionExists(Action);
+}
+
+Ref<ILockMgr> TKorviGrfAppInterface::UdrzbaLockMgr() { return GrfLockMgr(); }
+
+void TKorviGrfAppInterface::SelectionDelete(const TGrfIdt& Idt) {
+  Ref<ILayerGrfState> state = QueryInterface<ILayerGrfState>(Env() ? Env()->LayerGrf() : nullptr);
+  if (Ref<ISelectFile> selection = state ? state->SelectFile() : nullptr) selection->Delete(Idt);
+}
+
+std::unique_ptr<IKorviUdrzbaArea> TKorviGrfAppInterface::UdrzbaAreaOfSurface() {
+  Ref<ILayerGrfApp> layer = Env() ? Env()->LayerGrf() : nullptr;
+  if (!layer || !Udrzba.OpenArea) return nullptr;
+  const TGrfIdt idt = layer->WorkFirstIdt();
+  if (idt.Level != UdrzbaLevel) return nullptr;
+  return Udrzba.OpenArea(layer->WorkDatabaseName(), layer->WorkTableName(), layer->WorkPassword(), idt.Specif);
+}
+
+void TKorviGrfAppInterface::InfoUdrzba() {
+  // The area record is maintenance data: viewing it needs the maintenance view right, as the
+  // maintenance lists do.
+  if (!Env() || !Env()->HasRight("Brw\\Udrzba\\View")) {
+    InfoBox("Nemáte právo prohlížet databázi oblastí údržby");
+    return;
+  }
+  std::unique_ptr<IKorviUdrzbaArea> area = UdrzbaAreaOfSurface();
+  if (area && Udrzba.AreaDlg) Udrzba.AreaDlg(*area, 2);
+}
+
+void TKorviGrfAppInterface::WithLockedUdrzbaArea(TDBAction Action, const std::function<void(IKorviUdrzbaArea&)>& Work) {
+  std::string log;
+  if (!AcceptAction(Action, log)) {
+    WarnBox(log);
+    return;
+  }
+  std::unique_ptr<IKorviUdrzbaArea> area = UdrzbaAreaOfSurface();
+  if (!area) return;
+  const std::string id = std::to_string(area->Id());
+  const std::string db = area->DatabaseName();
+  const std::string table = area->TableName();
+  const TGrfIdt key = TGrfIdt::Make(0, 0, 0, area->Id());
+  Ref<ILockMgr> locks = UdrzbaLockMgr();
+  if (locks) {
+    Ref<ILayerGrfCfgEx> cfg = QueryInterface<ILayerGrfCfgEx>(Env()->LayerGrf() ? Env()->LayerGrf()->Cfg() : nullptr);
+    if (!locks->Acquire(db, table, key, "editace", !cfg || cfg->IgnoreOwnLock())) {
+      WarnBox("Záznam údržby " + id + " " + locks->LastMsg());
+      return;
+    }
+  }
+  const auto release = [&] {
+    if (locks && !locks->Release(db, table, key)) ErrorBox("Záznam údržby " + id + " " + locks->LastMsg());
+  };
+  try {
+    Work(*area);
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
+}
+
+void TKorviGrfAppInterface::EditUdrzba() {
+  WithLockedUdrzbaArea(dbaApp3, [this](IKorviUdrzbaArea& Area) {
+    if (Udrzba.AreaDlg && Udrzba.AreaDlg(Area, 1) && !Area.Write()) ErrorBox("Záznam se nepodařilo zapsat!");
+  });
+}
+
+void TKorviGrfAppInterface::EditUdrzbaOperace() {
+  WithLockedUdrzbaArea(dbaApp4, [this](IKorviUdrzbaArea& Area) {
+    if (Udrzba.OperationsBrw) Udrzba.OperationsBrw(Area);
+  });
+}
+
+void TKorviGrfAppInterface::NastavUdrzbuAktivni() {
+  std::string log;
+  if (!AcceptAction(dbaApp5, log)) {
+    WarnBox(log);
+    return;
+  }
+  Ref<ILayerGrfApp> layer = Env() ? Env()->LayerGrf() : nullptr;
+  const TGrfIdt idt = layer ? layer->WorkFirstIdt() : TGrfIdt{};
+  if (idt.Level == UdrzbaLevel && Udrzba.SetActiveArea) Udrzba.SetActiveArea(idt.Specif);
+}
+
+void TKorviGrfAppInterface::ZaraditObjektDoAktivniUdrzby() {
+  std::string log;
+  if (!AcceptAction(dbaApp6, log)) {
+    WarnBox(log);
+    return;
+  }
+  Ref<ILayerGrfApp> layer = Env() ? Env()->LayerGrf() : nullptr;
+  if (!layer) return;
+  const TGrfIdt idt = layer->WorkFirstIdt();
+  const std::int32_t active = ActiveUdrzbaArea ? ActiveUdrzbaArea() : 0;
+  if (idt.Level != UdrzbaLevel || active == 0 || active == idt.Specif) return;
+  if (!Question("Skutečně změnit příslušnost plochy do aktivní údržby ?")) return;
+  Ref<IGrfFile> file;
+  if (!layer->WorkFile(true, file) || !file) return;
+  Ref<IGrfObject> obj = file->ObjectReadGrf(idt);
+  if (!obj) return;
+  if (!AcceptObject(dbaApp6, obj, log)) {
+    WarnBox(log);
+    return;
+  }
+  struct TStep {
+    Ref<IArchiveMgr> A;
+    TStep(Ref<IArchiveMgr> Archive, const std::string& Database) : A(std::move(Archive)) {
+      if (A) A->MemoryBegin("Záměna příslušnosti k údržbě", Database);
+    }
+    ~TStep() {
+      if (A) A->MemoryEnd();
+    }
+  } step(Env()->Archive(), layer->WorkDatabaseName());
+  // The surface is written under its new key before the old one goes, in one transaction of the
+  // work database: a failed write leaves the surface as it was rather than deleted.
+  const auto written = [this](const char* Step, bool Result) {
+    return Result && (!OnUdrzbaWrite || OnUdrzbaWrite(Step));
+  };
+  TKorviWorkTransaction tran(file);
+  TGrfIdt moved = idt;
+  moved.Specif = active;
+  obj->SetIdt(moved);
+  bool ok = tran.Started();
+  ok = ok && written("add", file->ObjectAdd(obj, true));
+  ok = ok && written("delete", file->ObjectDelete(idt));
+  ok = ok && written("commit", true) && tran.Commit();
+  if (!ok) {
+    tran.Rollback();
+    ErrorBox("Plochu " + GrfIdtText(idt) + " se nepodařilo zařadit do aktivní údržby!");
+    return;
+  }
+  SelectionDelete(idt);
 }
 
 }  // namespace korvi

@@ -6,6 +6,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "greenery/Korvi_GrfAppInterface.h"
 #include "greenery/Korvi_T_Db.h"
+#include "greenery/Korvi_WorkTransaction.h"
 #include "layers/grf/S_DbFile.h"
 #include "objects/T_ObjArea.h"
 #include "objects/R_GrfAttr.h"
@@ -65,37 +66,7 @@ struct TSplitJoinArchive {
   }
 };
 
-// The work database's transaction: rolled back unless committed. A transaction of a caller is
-// joined as it is and left to him.
-class TSplitJoinTransaction {
-public:
-  explicit TSplitJoinTransaction(const Ref<IGrfFile>& File) {
-    const Ref<IjivManager> jiv = TablesJIV();
-    const Ref<IjivSession> session = jiv ? jiv->Session(File->FetchSessionName()) : nullptr;
-    FDb = session ? session->DatabaseOpen(File->FetchDatabaseName()) : nullptr;
-    if (!FDb) return;
-    FJoined = FDb->TransactionInProgress();
-    FOwn = !FJoined && FDb->TransactionStart(false);
-  }
-  ~TSplitJoinTransaction() { Rollback(); }
-  bool Started() const { return FOwn || FJoined; }
-  bool Commit() {
-    if (!FOwn) return FJoined;
-    FOwn = false;
-    if (FDb->TransactionCommit()) return true;
-    FDb->TransactionRollback();
-    return false;
-  }
-  void Rollback() {
-    if (FOwn) FDb->TransactionRollback();
-    FOwn = false;
-  }
-
-private:
-  Ref<IjivDatabase> FDb;
-  bool FOwn = false;
-  bool FJoined = false;
-};
+using TSplitJoinTransaction = TKorviWorkTransaction;
 
 }  // namespace
 

@@ -61,7 +61,6 @@ protected:
     A.SestavaEvidenceUdrzby = [this] { Opened.push_back("record report"); };
     A.NastaveniPKUDleUdrzby = [this] { Opened.push_back("asset history"); };
     A.ZasazeneObjekty = [](TMapRectF&) { return false; };
-    A.CallBelvikContract = [this](const std::string& C, const std::string&) { Opened.push_back("contracts " + C); };
     A.SummaryDlg = [this](Ref<IGrfObject>& Area, bool& EditArea) {
       Opened.push_back(Area ? "summary with area" : "summary");
       EditArea = DrawNext;
@@ -161,11 +160,7 @@ TEST_F(KorviActions, RightsModulesAndHooksDecideWhatIsShown) {
   Rights->Granted.insert("Tools\\WCE\\SettingHistory");
   Refresh();
   EXPECT_TRUE(A.A_SettingWCEHistory_DleUdrzby()->isVisible());
-  // The contracts list needs the sibling application on the server.
-  EXPECT_TRUE(A.actBrwBELVIKSml()->isEnabled());
-  Apps = "ZELEN;KORVI";
-  Refresh();
-  EXPECT_FALSE(A.actBrwBELVIKSml()->isEnabled());
+  // The contracts list has its own tests (the sharing library in the share folder).
 }
 
 TEST_F(KorviActions, EveryCommandAsksForItsRightAgainWhenItRuns) {

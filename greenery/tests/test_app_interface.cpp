@@ -180,6 +180,13 @@ TEST_F(KorviApp, StylesAndLabels) {
 
 TEST_F(KorviApp, OwnActionsAreAcceptedAndGuarded) {
   App->Activate();
+  // The maintenance part's dialogs as doubles that open nothing.
+  App->Udrzba.OpenArea = [](const std::string&, const std::string&, const std::string&, std::int32_t) {
+    return std::unique_ptr<IKorviUdrzbaArea>();
+  };
+  App->Udrzba.AreaDlg = [](IKorviUdrzbaArea&, int) { return false; };
+  App->Udrzba.OperationsBrw = [](IKorviUdrzbaArea&) {};
+  App->Udrzba.SetActiveArea = [](std::int32_t) {};
   struct TCase {
     TDBAction Action;
     std::uint16_t Level;  // of the work selection

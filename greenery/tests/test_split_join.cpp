@@ -463,6 +463,23 @@ TEST_F(SplitJoin, JoinKeepsTheFirstRecordAndDeletesTheOthers) {
   EXPECT_FALSE(Work->FJoinObj || Work->FJoinFile || Work->FJoinDB);
 }
 
+TEST_F(SplitJoin, JoinedAreasByClassAreRoundedHalvesToEven) {
+  // Two lawns of 0.0625 m² each: the joined one measures 0.125 m², half of a cent, which goes to
+  // the even 0.12 (not 0.13 as on creation).
+  Ref<IGrfObject> a = Area(80, 1, {{0.25, 0}});
+  Ref<IGrfObject> b = Area(80, 2, {{0.25, 100}});
+  Host.Selection = {a->Idt(), b->Idt()};
+  Host.ReduceAnswer = false;
+  Work->Join();
+  ASSERT_TRUE(Host.Editing);
+  Host.Messages.clear();
+  Host.Finish(true);
+  ASSERT_TRUE(Host.Messages.empty()) << Host.Messages.front();
+  ASSERT_EQ(State(80).size(), 1u);
+  EXPECT_EQ(RecDbl(80, 1, "Vymera"), 0.12);
+  EXPECT_EQ(RecDbl(80, 1, "Svaz1"), 0.12);
+}
+
 TEST_F(SplitJoin, JoinsThatDoNotStartChangeNothingAndReleaseTheirLocks) {
   Ref<IGrfObject> a = Area(111, 1, {{10, 0}});
   Ref<IGrfObject> b = Area(111, 2, {{20, 100}});

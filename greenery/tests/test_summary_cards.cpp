@@ -324,6 +324,13 @@ TEST_F(AreaCards, TheParcelSummaryCountsWhatLiesOnEachParcel) {
     for (const std::string& l : b) s += l + "\n";
     return s;
   }();
+  // The parcel summary's page nests as a page must, texts from the register escaped.
+  if (Have("xmllint")) {
+    const std::string f = "/tmp/korvi_parcels_" + std::to_string(getpid()) + ".html";
+    std::ofstream(f) << report->PageText("report.css");
+    EXPECT_EQ(Shell("xmllint --html --noout " + f + " 2>&1"), "");
+    std::remove(f.c_str());
+  }
   EXPECT_FALSE(cards.ParcelsReport(nullptr)) << "no territory, no report";
 }
 

@@ -3,8 +3,8 @@
 // with their areas by slope class computed by the application, trees, paths), "Nástroje > Sumační
 // sestava ..." run on the page "Sumáře" and its report window shown (its picture stays in summary/
 // beside the program) with totals equal to SQLite's GROUP BY over the stored records; then the
-// cross test from its command lists the seeded faults (a missing record, a wrong mark radius, wrong
-// areas, a wrong area membership), repairs them, and a second run finds none of them.
+// cross test from its command lists the seeded faults (a missing record, a missing and a wrong mark
+// radius, wrong areas, a wrong area membership), repairs them, and a second run finds none of them.
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -261,15 +261,17 @@ TEST_F(SummaryInProgram, TheSummaryReportTotalsEqualSqlitesGroupBy) {
 }
 
 TEST_F(SummaryInProgram, TheCrossTestListsAndRepairsTheSeededFaults) {
-  // The faults: tree 4 has no record (seeded above); tree 1 has no mark radius; lawn 1 stores a
-  // wrong area; tree 2 names the wrong greenery area.
+  // The faults: tree 4 has no record (seeded above); tree 1 has no mark radius and tree 3 a wrong
+  // one; lawn 1 stores a wrong area; tree 2 names the wrong greenery area.
   {
     Ref<IGrfFile> f = Layer->ActiveFile(false);
     ASSERT_TRUE(f);
-    Ref<IGrfPoint> tree = QueryInterface<IGrfPoint>(f->ObjectReadGrf(TGrfIdt::Make(1, 30, 0, 1)));
-    ASSERT_TRUE(tree);
-    tree->SetParameter("Polomer", "");
-    ASSERT_TRUE(f->ObjectReplace(Ref<IMapObject>(tree), true));
+    for (const auto& [number, radius] : {std::pair{1, ""}, std::pair{3, "9.5"}}) {
+      Ref<IGrfPoint> tree = QueryInterface<IGrfPoint>(f->ObjectReadGrf(TGrfIdt::Make(1, 30, 0, number)));
+      ASSERT_TRUE(tree);
+      tree->SetParameter("Polomer", radius);
+      ASSERT_TRUE(f->ObjectReplace(Ref<IMapObject>(tree), true));
+    }
     Ref<IDbFile> lawns = Layer->AppEx()->PrimaryWorkDatabase(80, false, false);
     std::vector<std::uint8_t> rec(lawns->RecordSize(), 0);
     ASSERT_TRUE(lawns->Read(TGrfIdt::Make(3, 80, 0, 1), rec.data(), false));
@@ -301,6 +303,12 @@ TEST_F(SummaryInProgram, TheCrossTestListsAndRepairsTheSeededFaults) {
           if (!use->isChecked()) QTest::mouseClick(use, Qt::LeftButton, {}, QPoint(6, use->height() / 2));
         }
         EXPECT_EQ(d->UseBox("GrfRemDuplPoints"), nullptr);
+        // The mark parameters compared, not only looked for: a wrong radius is a fault too.
+        QRadioButton* compare = nullptr;
+        for (QRadioButton* r : d->findChildren<QRadioButton*>())
+          if (r->text() == QString::fromUtf8("porovnat")) compare = r;
+        if (!compare) ADD_FAILURE() << "no \"porovnat\" for the mark parameters";
+        else compare->click();
         // List, repair, list again.
         for (QRadioButton* mode : {d->ListChk(), d->RepairChk(), d->ListChk()}) {
           QTest::mouseClick(mode, Qt::LeftButton, {}, QPoint(6, mode->height() / 2));
@@ -322,6 +330,7 @@ TEST_F(SummaryInProgram, TheCrossTestListsAndRepairsTheSeededFaults) {
   for (const std::string& l : runs[0]) all += l + "\n";
   EXPECT_EQ(count(runs[0], "Primární databáze: nenalezen záznam databáze"), 1) << all;
   EXPECT_EQ(count(runs[0], "Parametry značky stromu a keře: Není nastaven parametr značky"), 1) << all;
+  EXPECT_EQ(count(runs[0], "Parametry značky stromu a keře: Nesouhlasí obsah parametru"), 1) << all;
   EXPECT_EQ(count(runs[0], "Vzájemné výměry: Nesouhlasí výměra"), 1) << all;
   EXPECT_EQ(count(runs[0], "Oblasti zeleně: Nesouhlasí oblast"), 1) << all;
   all.clear();
@@ -329,12 +338,14 @@ TEST_F(SummaryInProgram, TheCrossTestListsAndRepairsTheSeededFaults) {
   EXPECT_EQ(count(runs[1], "nenalezen záznam databáze - založeno"), 1) << all;
   EXPECT_EQ(count(runs[1], "Není nastaven parametr značky - opraveno"), 1) << all;
   EXPECT_EQ(count(runs[1], "Nesouhlasí výměra - opraveno"), 1) << all;
-  // The record made for the tree without one names no area yet: it may be repaired in the same run.
+  // The record made for the tree without one names no area and no crown yet: its membership and
+  // its mark radius may be repaired in the same run.
+  EXPECT_GE(count(runs[1], "Nesouhlasí obsah parametru - opraveno"), 1) << all;
   EXPECT_GE(count(runs[1], "Nesouhlasí oblast - opraveno"), 1) << all;
   all.clear();
   for (const std::string& l : runs[2]) all += l + "\n";
-  for (const char* fault : {"nenalezen záznam databáze", "Není nastaven parametr značky", "Nesouhlasí výměra",
-                            "Nesouhlasí oblast"})
+  for (const char* fault : {"nenalezen záznam databáze", "Není nastaven parametr značky", "Nesouhlasí obsah parametru",
+                            "Nesouhlasí výměra", "Nesouhlasí oblast"})
     EXPECT_EQ(count(runs[2], fault), 0) << fault << "\n" << all;
 
   // What the repairs stored.
@@ -350,6 +361,9 @@ TEST_F(SummaryInProgram, TheCrossTestListsAndRepairsTheSeededFaults) {
   Ref<IGrfPoint> tree = QueryInterface<IGrfPoint>(Layer->ActiveFile(false)->ObjectReadGrf(TGrfIdt::Make(1, 30, 0, 1)));
   ASSERT_TRUE(tree);
   EXPECT_EQ(tree->GetParameter("Polomer"), "2");
+  Ref<IGrfPoint> third = QueryInterface<IGrfPoint>(Layer->ActiveFile(false)->ObjectReadGrf(TGrfIdt::Make(1, 30, 0, 3)));
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->GetParameter("Polomer"), "2");
 }
 
 }  // namespace

@@ -1,0 +1,272 @@
+// The contracts call: the sharing library found only in the configured share folders under the
+// name made from the registration name, its C entry called with the two texts, its error code and
+// text turned into an error box and a log line, and the menu item shown only with the library.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "base/tests/BaseTestKit.h"
+#include "cmake/ProgramPaths.h"
+#include "dbaccess/tests/QtTestEnv.h"
+#include "greenery/Korvi_Actions.h"
+#include "greenery/Korvi_ShareDll.h"
+#include "mapview/I_MapServices.h"
+
+namespace korvi {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A share folder holding the test plug-in (or the one without the entry) under the library name
+// of a registration name.
+void PutPlugin(const fs::path& Folder, const std::string& RegName, bool WithEntry = true) {
+  fs::create_directories(Folder);
+  fs::copy_file(WithEntry ? KORVI_TEST_SHARE_PLUGIN : KORVI_TEST_SHARE_PLUGIN_NOENTRY,
+                Folder / TKorviShareDlls::LibraryFileName(RegName), fs::copy_options::overwrite_existing);
+}
+
+TEST(KorviShareDll, OnlyAPlainNameInTheConfiguredFoldersIsFound) {
+  struct TName {
+    const char* RegName;
+    const char* File;  // empty: refused
+  };
+  const TName names[] = {{"BELVIK", "libbelvikshare.so"}, {"Belvik_2-x", "libbelvik_2-xshare.so"},
+                         {"", ""}, {"../BELVIK", ""}, {"a/b", ""}, {"..", ""}, {"BEL VIK", ""},
+                         {"BELVIK.so", ""}, {"/etc/passwd", ""}, {"BELVÍK", ""}};
+  for (const TName& n : names) EXPECT_EQ(TKorviShareDlls::LibraryFileName(n.RegName), n.File) << n.RegName;
+  EXPECT_EQ(TKorviShareDlls::LibraryFileName(std::string(64, 'a')), "lib" + std::string(64, 'a') + "share.so");
+  EXPECT_EQ(TKorviShareDlls::LibraryFileName(std::string(65, 'a')), "");
+
+  testkit::TempDir root("korvi-share");
+  PutPlugin(root / "first", "BELVIK");
+  PutPlugin(root / "second", "BELVIK");
+  PutPlugin(root / "second", "OTHER");
+  // A folder that merely holds something of the library's name is passed over.
+  fs::create_directories(root / "dir" / "libbelvikshare.so");
+  TKorviShareDlls dlls;
+  dlls.BaseDir = root.path().string();
+  struct TFolders {
+    const char* Folders;
+    const char* RegName;
+    const char* Found;  // relative to the root; empty: not found
+  };
+  const TFolders cases[] = {
+      {"first", "BELVIK", "first/libbelvikshare.so"},
+      {" dir ; second/ ;first", "belvik", "second/libbelvikshare.so"},
+      {"first;second", "OTHER", "second/libothershare.so"},
+      {"", "BELVIK", ""},
+      {"dir", "BELVIK", ""},
+      {"missing;dir", "BELVIK", ""},
+      {"first", "../first/BELVIK", ""},
+  };
+  for (const TFolders& c : cases) {
+    SCOPED_TRACE(std::string(c.Folders) + " " + c.RegName);
+    dlls.Folders = c.Folders;
+    const std::string expected = *c.Found ? (root.path() / c.Found).string() : std::string();
+    EXPECT_EQ(dlls.Locate(c.RegName), expected);
+  }
+  // An absolute folder needs no base; a relative one without a base is never the working directory.
+  dlls.Folders = (root / "first").string();
+  dlls.BaseDir.clear();
+  EXPECT_EQ(dlls.Locate("BELVIK"), (root / "first" / "libbelvikshare.so").string());
+  dlls.Folders = "first";
+  EXPECT_EQ(dlls.Locate("BELVIK"), "");
+}
+
+TEST(KorviShareDll, TheEntryAnswersACodeAndAText) {
+  testkit::TempDir root("korvi-share");
+  PutPlugin(root / "share", "BELVIK");
+  PutPlugin(root / "share", "NOENTRY", false);
+  TKorviShareDlls dlls;
+  dlls.Folders = (root / "share").string();
+  std::unique_ptr<TKorviShareDll> lib;
+  std::string error;
+  ASSERT_TRUE(dlls.FindShareDll("BELVIK", lib, error)) << error;
+  ASSERT_TRUE(lib);
+  EXPECT_EQ(lib->FileName(), (root / "share" / "libbelvikshare.so").string());
+
+  struct TCase {
+    const char* Command;
+    const char* Caption;
+    bool Ok;
+    std::int32_t Code;
+    std::string Text;
+  };
+  const TCase cases[] = {
+      {"ok", "", true, 0, ""},
+      // Czech texts reach the entry whole and come back whole.
+      {"echo", "Seznam smluv – žluťoučký", false, 7, "echo|Seznam smluv – žluťoučký"},
+      {"fail", "x", false, 3, "Smlouva nenalezena"},
+      // A text that fills the buffer without its end is cut at the buffer, not read beyond it.
+      {"long", "", false, 4, std::string(1023, 'x')},
+      {"silent", "", false, 5, "Aplikace nevrátila popis chyby"},
+      // An exception thrown inside stops at the call.
+      {"throw", "", false, -1, "chyba v knihovně"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Command);
+    std::int32_t code = 99;
+    std::string text = "old";
+    EXPECT_EQ(KorviShareContractExecute(*lib, c.Command, c.Caption, code, text), c.Ok);
+    EXPECT_EQ(code, c.Code);
+    EXPECT_EQ(text, c.Text);
+  }
+
+  ASSERT_TRUE(dlls.FindShareDll("NOENTRY", lib, error)) << error;
+  EXPECT_FALSE(lib->Entry(ShareContractEntry));
+  std::int32_t code = 0;
+  std::string text;
+  EXPECT_FALSE(KorviShareContractExecute(*lib, "ok", "", code, text));
+  EXPECT_EQ(text, "Nenalezena funkce ShareContractExecute");
+
+  EXPECT_FALSE(dlls.FindShareDll("MISSING", lib, error));
+  EXPECT_FALSE(lib);
+  EXPECT_EQ(error, "Knihovna sdílení libmissingshare.so nenalezena ve složce knihoven sdílení");
+  EXPECT_FALSE(dlls.FindShareDll("../share/BELVIK", lib, error));
+  EXPECT_EQ(error, "Neplatné jméno aplikace pro knihovnu sdílení: ../share/BELVIK");
+  // A file of the library's name that is no library is refused with the loader's reason.
+  { std::ofstream(root / "share" / "libbrokenshare.so") << "no library"; }
+  EXPECT_FALSE(dlls.FindShareDll("BROKEN", lib, error));
+  EXPECT_EQ(error.rfind("Knihovnu sdílení " + (root / "share" / "libbrokenshare.so").string() + " nelze načíst: ", 0),
+            0u)
+      << error;
+}
+
+class TContractActions : public TKorviActions {
+public:
+  std::vector<std::string> Errors;
+
+protected:
+  void ErrorBox(const std::string& Text) override { Errors.push_back(Text); }
+  void WarnBox(const std::string& Text) override { Errors.push_back("W:" + Text); }
+  void InfoBox(const std::string& Text) override { Errors.push_back("I:" + Text); }
+};
+
+class TContractRights : public virtual IRightsMgr, public virtual TInterfacedObject {
+public:
+  bool HasRight(const std::string& KeyPath) override { return Granted.count(KeyPath) != 0; }
+  std::set<std::string> Granted{"Brw\\BELVIKSml"};
+};
+
+class KorviContractsCall : public ::testing::Test {
+public:
+  void SetUp() override {
+    // The module's actions are Qt objects: made once the application object exists.
+    qttest::EnsureApp();
+    Module = std::make_unique<TContractActions>();
+    Reset();
+  }
+  // Every case starts from the library in its folder, the application registered and the
+  // shared-files layer on.
+  void Reset() {
+    TContractActions& A = *Module;
+    Rights = MakeRef<TContractRights>();
+    RegName = "BELVIK2";
+    SharedLayer = true;
+    A.Errors.clear();
+    PutPlugin(Root / "ShareDll", "BELVIK2");
+    PutPlugin(Root / "NoEntry", "BELVIK2", false);
+    A.HasRight = [this](const std::string& R) { return Rights->HasRight(R); };
+    A.ModuleEnabled = [](int) { return false; };
+    A.AppVariable = [](const std::string&) { return std::string(); };
+    A.ServerApplications = [] { return std::string("KORVI,Belvik2"); };
+    A.AppRegistrationName = [this](const std::string& App) { return App == "BELVIK" ? RegName : std::string(); };
+    A.LayerEnabled = [this](int Kind) { return Kind == ltSap && SharedLayer; };
+    A.ShareDlls.BaseDir = Root.path().string();
+    A.ShareDlls.Folders = "ShareDll";
+  }
+  void Refresh() {
+    TContractActions& A = *Module;
+    A.Activate();
+    A.RefreshRights(Rights);
+    A.UpdateActions();
+  }
+
+  testkit::TempDir Root{"korvi-contracts"};
+  std::unique_ptr<TContractActions> Module;
+  Ref<TContractRights> Rights;
+  std::string RegName;
+  bool SharedLayer = false;
+};
+
+TEST_F(KorviContractsCall, TheMenuItemIsShownOnlyWithTheLibrary) {
+  TContractActions& A = *Module;
+  Refresh();
+  EXPECT_TRUE(A.actBrwBELVIKSml()->isVisible());
+  EXPECT_TRUE(A.actBrwBELVIKSml()->isEnabled());
+  A.actBrwBELVIKSml()->trigger();
+  EXPECT_TRUE(A.Errors.empty()) << A.Errors.front();
+  struct TCase {
+    const char* Why;
+    std::function<void(KorviContractsCall&)> Change;
+    bool Visible;
+  };
+  const TCase cases[] = {
+      {"no share folder", [](KorviContractsCall& T) { T.Module->ShareDlls.Folders.clear(); }, false},
+      {"another folder", [](KorviContractsCall& T) { T.Module->ShareDlls.Folders = "elsewhere"; }, false},
+      {"not registered", [](KorviContractsCall& T) { T.RegName.clear(); }, false},
+      {"a path for a name", [](KorviContractsCall& T) { T.RegName = "../ShareDll/BELVIK2"; }, false},
+      {"no right", [](KorviContractsCall& T) { T.Rights->Granted.clear(); }, false},
+      // The library is there, but the server lists no contracts application: shown, disabled.
+      {"not on the server's list",
+       [](KorviContractsCall& T) { T.Module->ServerApplications = [] { return std::string("KORVI"); }; }, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    Reset();
+    c.Change(*this);
+    Refresh();
+    EXPECT_EQ(A.actBrwBELVIKSml()->isVisible(), c.Visible);
+    EXPECT_FALSE(A.actBrwBELVIKSml()->isEnabled());
+  }
+}
+
+TEST_F(KorviContractsCall, EveryFailureIsAnErrorBoxAndAFailedCallALogLine) {
+  TContractActions& A = *Module;
+  struct TCase {
+    const char* Why;
+    std::function<void(KorviContractsCall&)> Change;
+    const char* Command;
+    std::string Box;  // empty: none
+    std::string Log;  // empty: none
+  };
+  const std::string missing = "Knihovna sdílení libbelvik2share.so nenalezena ve složce knihoven sdílení";
+  const TCase cases[] = {
+      {"success", nullptr, "ok", "", ""},
+      {"shared files off", [](KorviContractsCall& T) { T.SharedLayer = false; }, "ok",
+       "Mapová vrstva sdílení nepovolena", ""},
+      {"not on the server", [](KorviContractsCall& T) { T.RegName.clear(); }, "ok",
+       "Aplikace Belvik nenalezena na serveru", ""},
+      {"missing file", [](KorviContractsCall& T) { T.Module->ShareDlls.Folders = "elsewhere"; }, "ok", missing,
+       "Belvik_ContractExecute: " + missing},
+      {"a path for a name", [](KorviContractsCall& T) { T.RegName = "../NoEntry/BELVIK2"; }, "ok",
+       "Neplatné jméno aplikace pro knihovnu sdílení: ../NoEntry/BELVIK2",
+       "Belvik_ContractExecute: Neplatné jméno aplikace pro knihovnu sdílení: ../NoEntry/BELVIK2"},
+      {"missing entry", [](KorviContractsCall& T) { T.Module->ShareDlls.Folders = "NoEntry"; }, "ok",
+       "Nenalezena funkce ShareContractExecute", ""},
+      {"an error code", nullptr, "fail", "Volání aplikace Belvik se nezdařilo (kód 3):\rSmlouva nenalezena",
+       "Belvik_ContractExecute: Smlouva nenalezena (kód 3)"},
+      {"an exception inside", nullptr, "throw", "Volání aplikace Belvik se nezdařilo (kód -1):\rchyba v knihovně",
+       "Belvik_ContractExecute: chyba v knihovně (kód -1)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    Reset();
+    if (c.Change) c.Change(*this);
+    A.Errors.clear();
+    testkit::LogCapture log;
+    A.CallBelvikContract(c.Command, "Seznam smluv");
+    if (c.Box.empty())
+      EXPECT_TRUE(A.Errors.empty()) << A.Errors.front();
+    else
+      EXPECT_EQ(A.Errors, std::vector<std::string>{c.Box});
+    if (c.Log.empty())
+      EXPECT_EQ(log.Text().find("Belvik_ContractExecute"), std::string::npos) << log.Text();
+    else
+      EXPECT_TRUE(log.Has(c.Log)) << log.Text();
+  }
+}
+
+}  // namespace
+}  // namespace korvi
