@@ -7,11 +7,14 @@
 // the automatic creation, which the program offers by itself, filled and generated along the
 // line; and the areas and the line aligned to their left edges and distributed by their tops. Each step checks what the file holds afterwards.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iostream>
 #include <numbers>
 
 #include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +24,14 @@
 #include "appserver/client/M_Asc.h"
 #include "layers/grf/I_SelectFile.h"
 #include "modes/edit/Dlg_AutoCreate.h"
+#include "modes/edit/O_EditArc.h"
+#include "modes/edit/O_EditPicture.h"
+#include "modes/edit/O_EditText.h"
+#include "modes/edit/Tb_GrfCreate.h"
+#include "objects/T_ObjArc.h"
+#include "objects/T_ObjEllipse.h"
+#include "objects/T_ObjPicture.h"
+#include "objects/T_ObjText.h"
 #include "modes/edit/O_GrfAlign.h"
 #include "modes/edit/O_GrfTran.h"
 #include "modes/edit/Tb_GrfTran.h"
@@ -44,6 +55,16 @@ const TGrfIdt AreaA = TGrfIdt::Make(3, FreeLevel, 0, 1), AreaB = TGrfIdt::Make(3
 
 TDynCoordFArray Square(double Y, double X, double Half) {
   return {{Y - Half, X - Half}, {Y + Half, X - Half}, {Y + Half, X + Half}, {Y - Half, X + Half}};
+}
+
+// Letters typed one by one as key events with their text (QTest's key clicks know only ASCII).
+void TypeLetters(QWidget* W, const QString& Text) {
+  for (const QChar ch : Text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(W, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(W, &release);
+  }
 }
 
 double Dist(const TMapCoordF& A, const TMapCoordF& B) { return std::hypot(A.Y - B.Y, A.X - B.X); }
@@ -133,6 +154,34 @@ protected:
     QTest::keyClick(Box, Qt::Key_Return);
     QApplication::processEvents();
     Map->setFocus();
+  }
+  // A place in the free part of the view: Along metres across the screen from the centre, Down
+  // metres along the screen's other axis.
+  TMapCoordF Free(double Along, double Down) {
+    const QPoint east = At({CY, CX + 10}) - At({CY, CX});
+    const QPoint north = At({CY + 10, CX}) - At({CY, CX});
+    return std::abs(east.x()) > std::abs(north.x()) ? TMapCoordF{CY + Down, CX + Along} : TMapCoordF{CY + Along, CX + Down};
+  }
+  // The one stored object of a kind on the free level.
+  Ref<IGrfObject> OnlyOf(std::uint8_t Kind) {
+    Ref<IGrfObject> found;
+    for (int k = 1; k <= 60; ++k)
+      if (Ref<IGrfObject> o = Stored(TGrfIdt::Make(Kind, FreeLevel, 0, k))) {
+        if (found) return nullptr;
+        found = o;
+      }
+    return found;
+  }
+  // The description of an arc or an ellipse.
+  static TArcDescription ArcOf(const Ref<IGrfObject>& O) {
+    if (Ref<IGrfArc> a = QueryInterface<IGrfArc>(O)) return a->Description();
+    if (Ref<IGrfEllipse> e = QueryInterface<IGrfEllipse>(O)) return e->Description();
+    return {};
+  }
+  // A number typed into a group of the creation toolbar.
+  void TypeGroup(TtbGrfEdit* Tools, int Group, const char* Text) {
+    ASSERT_TRUE(Tools->GroupShown(Group)) << "group " << Group;
+    Type(Tools->Edit(Group), Text);
   }
   // Ends a mode with Enter and waits for the layer's store.
   void AcceptWithEnter(TOperatingModeType Mode, TBoxAnswers& Boxes) {
@@ -478,6 +527,188 @@ TEST_F(GraphicWalk, TransformAlignAndGenerateStoredThroughTheRunningProgram) {
     for (std::size_t i = 1; i < tops.size(); ++i) EXPECT_NEAR(tops[i] - tops[i - 1], step, 2 * Mm) << i;
   }
 
+
+  // --- an arc by three points, then by its centre and axes -----------------------------------
+  const double px = Pr->OnePixelSize();
+  auto* create = dynamic_cast<TtbGrfEdit*>(Gui->FindToolBar(TtbGrfEdit::StaticClassName));
+  ASSERT_NE(create, nullptr);
+  const TMapCoordF arcAt = Free(100, 0);
+  {
+    SCOPED_TRACE("arc");
+    SelectMode();
+    ChooseLevelAndKind(FreeLevel, 9);
+    Key(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(Omd->ActiveMode(), omEditArc) << boxes.SeenText();
+    Ref<TOMEditArc> mode = QueryInterface<TOMEditArc>(Omd->GetRunningMode(omEditArc));
+    ASSERT_TRUE(mode);
+    Bar(TtbGrfEdit::StaticClassName);
+    EXPECT_EQ(mode->GetMode(), TEditArcMode::ecmBasic);
+    // Ctrl+Space steps to the sub-mode of three points.
+    Key(Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_EQ(mode->GetMode(), TEditArcMode::ecm3Points);
+    for (const TMapCoordF& p : {TMapCoordF{arcAt.Y, arcAt.X + 10}, TMapCoordF{arcAt.Y + 10, arcAt.X},
+                                TMapCoordF{arcAt.Y, arcAt.X - 10}})
+      Click(Map, At(p));
+    ASSERT_TRUE(mode->Complete());
+    TArcDescription d = ArcOf(mode->FetchGrfObject());
+    EXPECT_LT(Dist(d.Origin, arcAt), 2 * px);
+    EXPECT_NEAR(d.AxisB, 10, 2 * px);
+    // Back to the centre and axes with Ctrl+Space; the radius and the angles typed.
+    Key(Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(mode->GetMode(), TEditArcMode::ecmBasic);
+    Gui->UpdateControls();
+    TypeGroup(create, 1, "12");
+    EXPECT_NEAR(mode->GetAxisB(), 12, 1e-9);
+    EXPECT_EQ(mode->UndoCaption(), "velikost hlavní poloosy");
+    TypeGroup(create, 4, "0");
+    TypeGroup(create, 5, "90");
+    EXPECT_NEAR(mode->GetEndAngle(), Pi / 2, 1e-9);
+    const double start = mode->GetStartAngle();
+    Omd->Undo();
+    EXPECT_GT(std::fabs(mode->GetEndAngle() - Pi / 2), 1e-6) << "undo left the end angle";
+    Omd->Redo();
+    EXPECT_NEAR(mode->GetEndAngle(), Pi / 2, 1e-9);
+    // The toolbar reads the mode back without writing it again.
+    EXPECT_NEAR(create->Edit(5)->value(), 90, 1e-6);
+    const int steps = mode->MemoryIndex();
+    Gui->UpdateControls();
+    EXPECT_EQ(mode->MemoryIndex(), steps);
+    d = ArcOf(mode->FetchGrfObject());
+    mode = nullptr;
+    AcceptWithEnter(omEditArc, boxes);
+    Ref<IGrfObject> arc = OnlyOf(9);
+    ASSERT_TRUE(arc);
+    const TArcDescription s = ArcOf(arc);
+    EXPECT_LT(Dist(s.Origin, d.Origin), Mm);
+    EXPECT_NEAR(s.AxisB, 12, Mm);
+    EXPECT_NEAR(s.StartAngle, start, 1e-6);
+    EXPECT_NEAR(s.EndAngle, Pi / 2, 1e-6);
+  }
+
+  // --- an ellipse by its centre and a corner of its axes -------------------------------------
+  const TMapCoordF ellipseAt = Free(140, 0);
+  {
+    SCOPED_TRACE("ellipse");
+    SelectMode();
+    ChooseLevelAndKind(FreeLevel, 5);
+    Key(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(Omd->ActiveMode(), omEditEllipse) << boxes.SeenText();
+    Ref<TOMEditArc> mode = QueryInterface<TOMEditArc>(Omd->GetRunningMode(omEditEllipse));
+    ASSERT_TRUE(mode);
+    Gui->UpdateControls();
+    ClickToolButton(Bar(TtbGrfEdit::StaticClassName), create->Command("A_GrfEditEllipseUnlockAxes"));
+    EXPECT_FALSE(mode->GetLockAxes());
+    Click(Map, At(ellipseAt));
+    Click(Map, At({ellipseAt.Y + 6, ellipseAt.X + 9}));
+    ASSERT_TRUE(mode->Complete());
+    EXPECT_NEAR(mode->GetAxisB(), 6, 2 * px);
+    EXPECT_NEAR(mode->GetAxisA(), 9, 2 * px);
+    Gui->UpdateControls();
+    TypeGroup(create, 3, "30");
+    EXPECT_NEAR(mode->GetRotation(), Pi / 6, 1e-9);
+    const TArcDescription d = ArcOf(mode->FetchGrfObject());
+    mode = nullptr;
+    AcceptWithEnter(omEditEllipse, boxes);
+    Ref<IGrfObject> ellipse = OnlyOf(5);
+    ASSERT_TRUE(ellipse);
+    const TArcDescription s = ArcOf(ellipse);
+    EXPECT_LT(Dist(s.Origin, d.Origin), Mm);
+    EXPECT_NEAR(s.AxisB, d.AxisB, Mm);
+    EXPECT_NEAR(s.AxisA, d.AxisA, Mm);
+    EXPECT_NEAR(s.Rotation, Pi / 6, 1e-6);
+  }
+
+  // --- a text: its origin clicked, its string and its turn typed -----------------------------
+  {
+    SCOPED_TRACE("text");
+    SelectMode();
+    ChooseLevelAndKind(FreeLevel, 4);
+    Key(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(Omd->ActiveMode(), omEditText) << boxes.SeenText();
+    Ref<IOMEditText> mode = QueryInterface<IOMEditText>(Omd->GetRunningMode(omEditText));
+    ASSERT_TRUE(mode);
+    const TMapCoordF at = Free(-100, 0);
+    Click(Map, At(at));
+    Bar(TtbGrfEdit::StaticClassName);
+    Gui->UpdateControls();
+    ASSERT_TRUE(create->TextCmbShown());
+    create->TextCmb()->setFocus();
+    TypeLetters(create->TextCmb(), QString::fromUtf8("Lípa"));
+    Map->setFocus();
+    EXPECT_EQ(mode->FetchText(), "Lípa");
+    TypeGroup(create, 1, "45");
+    EXPECT_NEAR(mode->GetRotation(), Pi / 4, 1e-6);
+    mode = nullptr;
+    AcceptWithEnter(omEditText, boxes);
+    Ref<IGrfText> text = QueryInterface<IGrfText>(OnlyOf(4));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->Text(), "Lípa");
+    EXPECT_NEAR(text->Rotation(), Pi / 4, 1e-6);
+    EXPECT_LT(Dist(text->Origin(), at), 2 * px);
+  }
+
+  // --- a picture: loaded at 200 pixels, its side typed under the lock, fitted by three pairs --
+  {
+    SCOPED_TRACE("picture");
+    const std::string file = (fs::path(KORVI_ARTIFACTS) / "walk_picture.png").string();
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(QString::fromStdString(file)));
+    create->PictureFileChooser = [&] { return QString::fromStdString(file); };
+    SelectMode();
+    ChooseLevelAndKind(FreeLevel, 7);
+    Key(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(Omd->ActiveMode(), omEditPicture) << boxes.SeenText();
+    Ref<TOmEditPicture> mode = QueryInterface<TOmEditPicture>(Omd->GetRunningMode(omEditPicture));
+    ASSERT_TRUE(mode);
+    const TMapCoordF at = Free(-140, -10);
+    Click(Map, At(at));
+    Gui->UpdateControls();
+    ClickToolButton(Bar(TtbGrfEdit::StaticClassName), create->Command("A_GrfEditPictureLoad"));
+    create->PictureFileChooser = nullptr;
+    // The longer side is 200 pixels of the screen; the other keeps the picture's proportions.
+    EXPECT_NEAR(mode->GetWidth(), 200 * px, 1e-3);
+    EXPECT_NEAR(mode->GetHeight(), 150 * px, 1e-3);
+    EXPECT_TRUE(mode->GetLockAspect());
+    Gui->UpdateControls();
+    TypeGroup(create, 1, "40");
+    EXPECT_NEAR(mode->GetWidth(), 40, 1e-4);
+    EXPECT_NEAR(mode->GetHeight(), 30, 1e-4) << "the lock keeps the proportions";
+    // Three pairs: a picture point, then where it goes on the map.
+    ClickToolButton(Bar(TtbGrfEdit::StaticClassName), create->Command("A_GrfEditPictureMatchMode"));
+    ASSERT_EQ(mode->GetMode(), epimMatch);
+    const TDynCoordFArray before = QueryInterface<IGrfPicture>(mode->FetchGrfObject())->Border();
+    TMapCoordF c{0, 0};
+    for (std::size_t i = 0; i < 4; ++i) c = TMapCoordF{c.Y + before[i].Y / 4, c.X + before[i].X / 4};
+    const TMapCoordF pics[3] = {{c.Y - 5, c.X - 5}, {c.Y + 5, c.X - 5}, {c.Y - 5, c.X + 5}};
+    // On the map a quarter turn, half as large again, 40 m along X.
+    auto onMap = [&](const TMapCoordF& P) { return TMapCoordF{c.Y - 1.5 * (P.X - c.X), c.X + 40 + 1.5 * (P.Y - c.Y)}; };
+    const TMapCoordF maps[3] = {onMap(pics[0]), onMap(pics[1]), onMap(pics[2])};
+    for (int k = 0; k < 3; ++k) {
+      Click(Map, At(pics[k]));
+      Click(Map, At(maps[k]));
+    }
+    std::array<TMapCoordF, 6> placed;
+    for (int i = 0; i < 6; ++i) placed[static_cast<std::size_t>(i)] = mode->MatchPoint(i + 1);
+    TTransformation fit;
+    fit.Match(placed[0], placed[2], placed[4], placed[1], placed[3], placed[5]);
+    Click(Map, At(fit.T(c)));
+    EXPECT_EQ(mode->GetMode(), epimBasic);
+    const TDynCoordFArray after = QueryInterface<IGrfPicture>(mode->FetchGrfObject())->Border();
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_LT(Dist(after[i], fit.T(before[i])), Mm) << i;
+    mode = nullptr;
+    AcceptWithEnter(omEditPicture, boxes);
+    Ref<IGrfPicture> picture = QueryInterface<IGrfPicture>(OnlyOf(7));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Description().SrcFileName, "walk_picture.png");
+    // The clicks lie on whole pixels (13 cm) of 10 m spans: the fitted sides within 3 %, the turn
+    // a quarter.
+    EXPECT_NEAR(picture->Description().Width, 60, 1.8);
+    EXPECT_NEAR(picture->Description().Height, 45, 1.4);
+    EXPECT_NEAR(std::fabs(std::sin(picture->Description().Rotation)), 1, 0.01);
+    const TDynCoordFArray stored = picture->Border();
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_LT(Dist(stored[i], after[i]), Mm) << i;
+  }
   EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
 }
 
