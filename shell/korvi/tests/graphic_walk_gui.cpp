@@ -25,11 +25,13 @@
 #include "layers/grf/I_SelectFile.h"
 #include "modes/edit/Dlg_AutoCreate.h"
 #include "modes/edit/O_EditArc.h"
+#include "modes/edit/O_EditGroup.h"
 #include "modes/edit/O_EditPicture.h"
 #include "modes/edit/O_EditText.h"
 #include "modes/edit/Tb_GrfCreate.h"
 #include "objects/T_ObjArc.h"
 #include "objects/T_ObjEllipse.h"
+#include "objects/T_ObjGroup.h"
 #include "objects/T_ObjPicture.h"
 #include "objects/T_ObjText.h"
 #include "modes/edit/O_GrfAlign.h"
@@ -162,6 +164,8 @@ protected:
     const QPoint north = At({CY + 10, CX}) - At({CY, CX});
     return std::abs(east.x()) > std::abs(north.x()) ? TMapCoordF{CY + Down, CX + Along} : TMapCoordF{CY + Along, CX + Down};
   }
+  // A place on the screen where no object of the walk ever lies.
+  TMapCoordF Nothing() { return Free(120, 25); }
   // The one stored object of a kind on the free level.
   Ref<IGrfObject> OnlyOf(std::uint8_t Kind) {
     Ref<IGrfObject> found;
@@ -191,7 +195,11 @@ protected:
 };
 
 TEST_F(GraphicWalk, TransformAlignAndGenerateStoredThroughTheRunningProgram) {
-  TBoxAnswers boxes(std::vector<TBoxAnswers::TRule>{{"Automatická tvorba", {"(vyplní test)"}}});
+  // The dialog of automatic creation is the test's to fill: no button of that name.
+  TBoxAnswers boxes(std::vector<TBoxAnswers::TRule>{{"Automatická tvorba", {"(vyplní test)"}},
+                                                    {"Seskupit objekty", {"Ano"}},
+                                                    {"Zkonvertovat", {"Ne"}},
+                                                    {"Rozložit", {"Ano"}}});
   const TDynCoordFArray a0 = Contour(AreaA), b0 = Contour(AreaB), c0 = Contour(LineC);
   ASSERT_GE(a0.size(), 4u);
   ASSERT_EQ(c0.size(), 2u);
@@ -486,7 +494,7 @@ TEST_F(GraphicWalk, TransformAlignAndGenerateStoredThroughTheRunningProgram) {
     // The two areas and the line picked with Shift, each at a place only it covers.
     auto onEdge = [](const TDynCoordFArray& C) { return TMapCoordF{(C[0].Y + C[1].Y) / 2, (C[0].X + C[1].X) / 2}; };
     SelectMode();
-    Click(Map, At({CY - 50, CX + 100}));
+    Click(Map, At(Nothing()));
     ASSERT_EQ(Layer->SelectFile()->Count(), 0);
     Click(Map, At(onEdge(Contour(AreaA))), Qt::LeftButton, Qt::ShiftModifier);
     Click(Map, At(onEdge(Contour(AreaB))), Qt::LeftButton, Qt::ShiftModifier);
@@ -708,6 +716,114 @@ TEST_F(GraphicWalk, TransformAlignAndGenerateStoredThroughTheRunningProgram) {
     EXPECT_NEAR(std::fabs(std::sin(picture->Description().Rotation)), 1, 0.01);
     const TDynCoordFArray stored = picture->Border();
     for (std::size_t i = 0; i < 4; ++i) EXPECT_LT(Dist(stored[i], after[i]), Mm) << i;
+  }
+
+  // --- a group: made of the areas and the line, its members picked, reordered, clipped, then
+  // dissolved ---------------------------------------------------------------------------------
+  {
+    SCOPED_TRACE("group");
+    auto onEdge = [](const TDynCoordFArray& C) { return TMapCoordF{(C[0].Y + C[1].Y) / 2, (C[0].X + C[1].X) / 2}; };
+    const TDynCoordFArray a = Contour(AreaA), b = Contour(AreaB), c = Contour(LineC);
+    SelectMode();
+    ChooseLevelAndKind(FreeLevel, 8);
+    Click(Map, At(Nothing()));
+    Click(Map, At(onEdge(a)), Qt::LeftButton, Qt::ShiftModifier);
+    Click(Map, At(onEdge(b)), Qt::LeftButton, Qt::ShiftModifier);
+    Click(Map, At(onEdge(c)), Qt::LeftButton, Qt::ShiftModifier);
+    ASSERT_EQ(Layer->SelectFile()->Count(), 3);
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(programtest::RunUntil([&] { return OnlyOf(8) != nullptr; }, 10000)) << boxes.SeenText();
+    const TGrfIdt groupIdt = OnlyOf(8)->Idt();
+    EXPECT_FALSE(Stored(AreaA)) << "a member stays stored on its own";
+    EXPECT_FALSE(Stored(LineC));
+    ASSERT_EQ(QueryInterface<IGrfGroup>(Stored(groupIdt))->Members().size(), 3u);
+
+    // Opened with Ctrl+E: every member chosen.
+    // The new group is found by the picture of the map, painted after the grouping.
+    W->RedrawMap();
+    QApplication::processEvents();
+    Click(Map, At(Nothing()));
+    Click(Map, At(onEdge(b)));
+    Key(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_EQ(Omd->ActiveMode(), omEditGroup) << boxes.SeenText();
+    Ref<TOmEditGroup> mode = QueryInterface<TOmEditGroup>(Omd->GetRunningMode(omEditGroup));
+    ASSERT_TRUE(mode);
+    EXPECT_EQ(mode->WorkCount(), 3);
+    auto kinds = [&] {
+      std::string out;
+      for (const auto& m : QueryInterface<IGrfGroup>(mode->FetchGrfObject())->Members()) out += std::to_string(m->Kind());
+      return out;
+    };
+    const std::string order = kinds();
+    // A click takes the one member under the pointer; a band with Shift adds the line.
+    Click(Map, At(onEdge(b)));
+    ASSERT_EQ(mode->WorkCount(), 1);
+    const int bIndex = mode->Selection().at(0);
+    double lo[2] = {1e18, 1e18}, hi[2] = {-1e18, -1e18};
+    for (const TMapCoordF& v : c) {
+      lo[0] = std::min(lo[0], v.Y), lo[1] = std::min(lo[1], v.X);
+      hi[0] = std::max(hi[0], v.Y), hi[1] = std::max(hi[1], v.X);
+    }
+    Drag(Map, At({lo[0] - 1, lo[1] - 1}), At({hi[0] + 1, hi[1] + 1}), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(mode->WorkCount(), 2);
+    // The area alone brought to the top of the drawing order.
+    Click(Map, At(onEdge(b)));
+    ASSERT_EQ(mode->Selection(), std::vector<int>{bIndex});
+    Key(Qt::Key_PageUp, Qt::ShiftModifier);
+    const std::string raised = kinds();
+    EXPECT_EQ(raised.back(), '3');
+    EXPECT_EQ(QueryInterface<IGrfGroup>(mode->FetchGrfObject())->Members().back()->BasicContour().at(0), b);
+
+    // The main window grabbed during the edit: the area's outline is drawn, an empty place is not.
+    const QImage now = MapPicture();
+    SavePicture("graphic_walk_group.png");
+    const QPoint onB = At(onEdge(b)), empty = At(Nothing());
+    EXPECT_NE(now.pixel(onB), now.pixel(empty));
+    EXPECT_EQ(now.pixel(empty), now.pixel(empty + QPoint(3, 3)));
+
+    // Every member clipped by an area drawn around the first area alone: the others fall away;
+    // undone.
+    Key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(mode->WorkCount(), 3);
+    Gui->UpdateControls();
+    ClickToolButton(Bar(TtbGrfEdit::StaticClassName), create->Command("A_GrfEditGroupClip"));
+    ASSERT_TRUE(programtest::RunUntil([&] { return Omd->ActiveMode() == omEditArea; }, 5000)) << boxes.SeenText();
+    double alo[2] = {1e18, 1e18}, ahi[2] = {-1e18, -1e18};
+    for (const TMapCoordF& v : a) {
+      alo[0] = std::min(alo[0], v.Y), alo[1] = std::min(alo[1], v.X);
+      ahi[0] = std::max(ahi[0], v.Y), ahi[1] = std::max(ahi[1], v.X);
+    }
+    for (const TMapCoordF& v : {TMapCoordF{alo[0] - 1, alo[1] - 1}, TMapCoordF{ahi[0] + 1, alo[1] - 1},
+                                TMapCoordF{ahi[0] + 1, ahi[1] + 1}, TMapCoordF{alo[0] - 1, ahi[1] + 1}})
+      Click(Map, At(v));
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(programtest::RunUntil([&] { return Omd->ActiveMode() == omEditGroup; }, 5000)) << boxes.SeenText();
+    EXPECT_EQ(mode->UndoCaption(), "oříznout");
+    EXPECT_EQ(mode->ObjectCount(), 1) << "only the area inside the clip stays";
+    Omd->Undo();
+    EXPECT_EQ(mode->ObjectCount(), 3);
+    EXPECT_EQ(kinds(), raised);
+    mode = nullptr;
+    AcceptWithEnter(omEditGroup, boxes);
+    Ref<IGrfGroup> stored = QueryInterface<IGrfGroup>(Stored(groupIdt));
+    ASSERT_TRUE(stored);
+    std::string storedKinds;
+    for (const auto& m : stored->Members()) storedKinds += std::to_string(m->Kind());
+    EXPECT_EQ(storedKinds, raised);
+    EXPECT_NE(storedKinds, order) << "the new order was not stored";
+
+    // Dissolved with Shift+Ctrl+R: the members are objects of their own again, where they were.
+    SelectMode();
+    Click(Map, At(Nothing()));
+    Click(Map, At(onEdge(b)));
+    Key(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(programtest::RunUntil([&] { return !Stored(groupIdt); }, 10000)) << boxes.SeenText();
+    EXPECT_EQ(CountOf(3), 2);
+    EXPECT_EQ(CountOf(2), 2);  // the line and its duplicate
+    bool bBack = false;
+    for (int k = 1; k <= 60; ++k)
+      bBack = bBack || Contour(TGrfIdt::Make(3, FreeLevel, 0, k)) == b;
+    EXPECT_TRUE(bBack);
   }
   EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
 }
