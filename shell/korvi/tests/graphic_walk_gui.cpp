@@ -1,11 +1,19 @@
 // The graphic editing modes in one walk through the running program, offscreen on a fresh data
-// folder over a graphic file of fixture objects, with real mouse and key events: the look of one
-// area picked up and poured into the other with the dropper; the two areas moved,
-// turned by a drag trimmed to a right angle, stretched at a corner grip, skewed with Shift,
-// turned by a value typed into the transformation toolbar and mirrored by its button, with undo
-// and redo, and stored with Enter; a line duplicated; the line fitted by three pairs of points;
-// the automatic creation, which the program offers by itself, filled and generated along the
-// line; and the areas and the line aligned to their left edges and distributed by their tops. Each step checks what the file holds afterwards.
+// folder over a graphic file of fixture objects, with real mouse and key events; each step checks
+// what the file holds afterwards:
+// - the look of one area picked up and poured into the other with the dropper;
+// - the two areas moved, turned by a drag trimmed to a right angle, stretched at a corner grip,
+//   skewed with Shift, turned and unskewed by values typed into the transformation toolbar and
+//   mirrored by its button, with undo and redo, and stored with Enter;
+// - a line duplicated, then fitted by three pairs of points (Ctrl+Space toggles the fit);
+// - the automatic creation, which the program offers by itself, filled and generated on the line;
+// - the areas and the line aligned to their left edges and distributed by their tops;
+// - an arc by three points (Ctrl+Space) with its radius and angles typed, reopened and moved; an
+//   ellipse by its centre and a corner, turned by a typed value; a text placed, typed and turned;
+//   a picture loaded at 200 pixels, its side typed under the aspect lock, fitted by three pairs;
+// - a group made of the areas and the line, its members picked by click and band, one raised,
+//   the window grabbed (a picture kept beside the test) and its pixels checked, the members
+//   clipped by a drawn area and the clip undone, the order stored, the group dissolved.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -194,7 +202,7 @@ protected:
   }
 };
 
-TEST_F(GraphicWalk, TransformAlignAndGenerateStoredThroughTheRunningProgram) {
+TEST_F(GraphicWalk, EveryGraphicModeDrivenByMouseAndKeysLeavesItsResultStored) {
   // The dialog of automatic creation is the test's to fill: no button of that name.
   TBoxAnswers boxes(std::vector<TBoxAnswers::TRule>{{"Automatická tvorba", {"(vyplní test)"}},
                                                     {"Seskupit objekty", {"Ano"}},
@@ -363,6 +371,12 @@ TEST_F(GraphicWalk, TransformAlignAndGenerateStoredThroughTheRunningProgram) {
     ASSERT_TRUE(mode);
     auto* tools = dynamic_cast<TTBGrfTran*>(Gui->FindToolBar(TTBGrfTran::StaticClassName));
     ASSERT_NE(tools, nullptr);
+    // Ctrl+Space toggles between the grips and the fit; the button takes the fit too.
+    Bar(TTBGrfTran::StaticClassName);
+    Key(Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_EQ(mode->GetMode(), gtMatch);
+    Key(Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_EQ(mode->GetMode(), gtMove);
     ClickToolButton(Bar(TTBGrfTran::StaticClassName), tools->Item("A_GrfTranMatch"));
     ASSERT_EQ(mode->GetMode(), gtMatch);
     // The fit has no active point for the precise input.
@@ -591,6 +605,24 @@ TEST_F(GraphicWalk, TransformAlignAndGenerateStoredThroughTheRunningProgram) {
     EXPECT_NEAR(s.AxisB, 12, Mm);
     EXPECT_NEAR(s.StartAngle, start, 1e-6);
     EXPECT_NEAR(s.EndAngle, Pi / 2, 1e-6);
+
+    // Reopened with Ctrl+E from a click on its curve; its centre dragged 5 m away.
+    SelectMode();
+    const TDynCoordFArray curve = arc->BasicContour().at(0);
+    Click(Map, At(curve[curve.size() / 2]));
+    Key(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_EQ(Omd->ActiveMode(), omEditArc) << boxes.SeenText();
+    mode = QueryInterface<TOMEditArc>(Omd->GetRunningMode(omEditArc));
+    ASSERT_TRUE(mode);
+    const TMapCoordF moved{s.Origin.Y + 5, s.Origin.X};
+    Drag(Map, At(s.Origin), At(moved));
+    EXPECT_LT(Dist(ArcOf(mode->FetchGrfObject()).Origin, moved), 2 * px);
+    EXPECT_NEAR(mode->GetAxisB(), 12, 1e-9) << "a move keeps the radius";
+    mode = nullptr;
+    AcceptWithEnter(omEditArc, boxes);
+    const TArcDescription m = ArcOf(OnlyOf(9));
+    EXPECT_LT(Dist(m.Origin, moved), 2 * px);
+    EXPECT_NEAR(m.AxisB, 12, Mm);
   }
 
   // --- an ellipse by its centre and a corner of its axes -------------------------------------
