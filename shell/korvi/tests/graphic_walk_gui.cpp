@@ -9,7 +9,8 @@
 // - the automatic creation, which the program offers by itself, filled and generated on the line;
 // - the areas and the line aligned to their left edges and distributed by their tops;
 // - an arc by three points (Ctrl+Space) with its radius and angles typed, reopened and moved; an
-//   ellipse by its centre and a corner, turned by a typed value; a text placed, typed and turned;
+//   ellipse by its centre and a corner, turned by a typed value; a text placed, typed, turned and
+//   stretched by its alternative grip;
 //   a picture loaded at 200 pixels, its side typed under the aspect lock, fitted by three pairs;
 // - a group made of the areas and the line, its members picked by click and band, one raised,
 //   the window grabbed (a picture kept beside the test) and its pixels checked, the members
@@ -678,12 +679,34 @@ TEST_F(GraphicWalk, EveryGraphicModeDrivenByMouseAndKeysLeavesItsResultStored) {
     EXPECT_EQ(mode->FetchText(), "Lípa");
     TypeGroup(create, 1, "45");
     EXPECT_NEAR(mode->GetRotation(), Pi / 4, 1e-6);
+    // The alternative grips (Ctrl+Space): the end dragged with Shift half as long again along
+    // the text stretches its proportion and keeps its height and its turn.
+    Key(Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_EQ(mode->GetMode(), etmAlter);
+    Ref<TOMEditText> text0 = QueryInterface<TOMEditText>(mode);
+    ASSERT_TRUE(text0);
+    MapPicture();  // the frame is where the last paint put it
+    const TDynCoordFArray f = text0->Frame();
+    ASSERT_EQ(f.size(), 5u);
+    const float proportion = mode->FetchProportion();
+    const TMapCoordF end{f[2].Y + 1.5 * (f[3].Y - f[2].Y), f[2].X + 1.5 * (f[3].X - f[2].X)};
+    Drag(Map, At(f[3]), At(end), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(mode->UndoCaption(), "posun konce textu");
+    EXPECT_NEAR(mode->FetchProportion(), 1.5 * proportion, 0.05 * proportion);
+    EXPECT_NEAR(mode->GetRotation(), Pi / 4, 0.02);
+    const float stretched = mode->FetchProportion();
+    Omd->Undo();
+    EXPECT_NEAR(mode->FetchProportion(), proportion, 1e-6);
+    Omd->Redo();
+    EXPECT_NEAR(mode->FetchProportion(), stretched, 1e-6);
+    text0 = nullptr;
     mode = nullptr;
     AcceptWithEnter(omEditText, boxes);
     Ref<IGrfText> text = QueryInterface<IGrfText>(OnlyOf(4));
     ASSERT_TRUE(text);
     EXPECT_EQ(text->Text(), "Lípa");
-    EXPECT_NEAR(text->Rotation(), Pi / 4, 1e-6);
+    EXPECT_NEAR(text->Rotation(), Pi / 4, 0.02);
+    EXPECT_NEAR(text->TextDisplay().Proportion, stretched, 1e-4);
     EXPECT_LT(Dist(text->Origin(), at), 2 * px);
   }
 
