@@ -12,6 +12,7 @@
 //   ellipse by its centre and a corner, turned by a typed value; a text placed, typed, turned and
 //   stretched by its alternative grip;
 //   a picture loaded at 200 pixels, its side typed under the aspect lock, fitted by three pairs;
+//   a line whose leg takes a distance typed into the creation toolbar;
 // - a group made of the areas and the line, its members picked by click and band, one raised,
 //   the window grabbed (a picture kept beside the test) and its pixels checked, the members
 //   clipped by a drawn area and the clip undone, the order stored, the group dissolved.
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +37,7 @@
 #include "modes/edit/Dlg_AutoCreate.h"
 #include "modes/edit/O_EditArc.h"
 #include "modes/edit/O_EditGroup.h"
+#include "modes/edit/O_EditLine.h"
 #include "modes/edit/O_EditPicture.h"
 #include "modes/edit/O_EditText.h"
 #include "modes/edit/Tb_GrfCreate.h"
@@ -773,6 +776,47 @@ TEST_F(GraphicWalk, EveryGraphicModeDrivenByMouseAndKeysLeavesItsResultStored) {
     for (std::size_t i = 0; i < 4; ++i) EXPECT_LT(Dist(stored[i], after[i]), Mm) << i;
   }
 
+
+  // --- a line whose leg takes the distance typed into the creation toolbar -------------------
+  {
+    SCOPED_TRACE("typed distance");
+    SelectMode();
+    ChooseLevelAndKind(FreeLevel, 2);
+    Key(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(Omd->ActiveMode(), omEditLine) << boxes.SeenText();
+    Ref<TOMEditLine> mode = QueryInterface<TOMEditLine>(Omd->GetRunningMode(omEditLine));
+    ASSERT_TRUE(mode);
+    const TMapCoordF from = Free(-60, 20);
+    Click(Map, At(from));
+    Bar(TtbGrfEdit::StaticClassName);
+    Gui->UpdateControls();
+    ASSERT_TRUE(create->CreateBoxShown("LineRadiusEdi"));
+    QComboBox* distance = create->CreateBox("LineRadiusEdi");
+    ASSERT_NE(distance, nullptr);
+    distance->lineEdit()->setFocus();
+    distance->lineEdit()->selectAll();
+    QTest::keyClicks(distance->lineEdit(), "10");
+    QTest::keyClick(distance->lineEdit(), Qt::Key_Return);
+    Map->setFocus();
+    ASSERT_TRUE(Omd->GetIsRunning(omEditLine)) << "Enter in the box ended the creation";
+    EXPECT_NEAR(mode->GetCreateRadius(), 10, 1e-6);
+    // The pointer 25 m away: the vertex lies 10 m from the start in the pointer's direction.
+    const TMapCoordF toward = Free(-60, 45);
+    Click(Map, At(toward));
+    const TLines drawn = QueryInterface<IGrfLine>(mode->FetchGrfObject())->Elements();
+    ASSERT_EQ(drawn.at(0).size(), 2u);
+    EXPECT_NEAR(Dist(drawn[0][0], drawn[0][1]), 10, 1e-6);
+    EXPECT_LT(Dist(drawn[0][1], TMapCoordF{from.Y + (toward.Y - from.Y) * 0.4, from.X + (toward.X - from.X) * 0.4}), 2 * px);
+    mode = nullptr;
+    AcceptWithEnter(omEditLine, boxes);
+    int tens = 0;
+    for (int k = 1; k <= 60; ++k) {
+      const TDynCoordFArray l = Contour(TGrfIdt::Make(2, FreeLevel, 0, k));
+      tens += l.size() == 2 && std::fabs(Dist(l[0], l[1]) - 10) < Mm;
+    }
+    EXPECT_EQ(tens, 1) << "the line of the typed distance was not stored";
+  }
+
   // --- a group: made of the areas and the line, its members picked, reordered, clipped, then
   // dissolved ---------------------------------------------------------------------------------
   {
@@ -874,7 +918,7 @@ TEST_F(GraphicWalk, EveryGraphicModeDrivenByMouseAndKeysLeavesItsResultStored) {
     Key(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(programtest::RunUntil([&] { return !Stored(groupIdt); }, 10000)) << boxes.SeenText();
     EXPECT_EQ(CountOf(3), 2);
-    EXPECT_EQ(CountOf(2), 2);  // the line and its duplicate
+    EXPECT_EQ(CountOf(2), 3);  // the line, its duplicate and the line of the typed distance
     bool bBack = false;
     for (int k = 1; k <= 60; ++k)
       bBack = bBack || Contour(TGrfIdt::Make(3, FreeLevel, 0, k)) == b;
