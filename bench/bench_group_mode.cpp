@@ -3,7 +3,8 @@
 //   BM_GroupRelease/1000   one click's release: the members drawn one by one, topmost first, on a
 //                          transparent bitmap of the window's size until the pixels under the
 //                          pointer answer (the click lands on the lowest member, so all of them
-//                          are drawn); ours alone, aim under 100 ms
+//                          are drawn; a first click checks that it hits); ours alone, aim under
+//                          100 ms
 //   BM_GroupClip/N         the area operation of a clip: the intersection of N areas of 40
 //                          vertices each with one clip area of 64 vertices
 //   BM_GroupClip_Geos/N    GEOS: the same polygons built and intersected with GEOSIntersection
@@ -19,6 +20,7 @@
 #include "bench/QtBenchMain.h"
 #include "mapview/I_MapViewMgrs.h"
 #include "mapview/T_MapWindow.h"
+#include "objects/I_ObjServices.h"
 #include "modes/edit/O_EditGroup.h"
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjGroup.h"
@@ -47,10 +49,41 @@ TDynCoordFArray Polygon(const TMapCoordF& C, double R, int N, double Phase) {
   return ring;
 }
 
+// The object model draws only where the registry offers a paint manager and a graphic-object
+// cache (else every member returns at once and the release measures nothing): the two smallest
+// ones. No palette: the members draw in the canvas's error colour, which the hit test sets opaque.
+class TBenchPaint : public virtual IPaintMgr, public virtual TInterfacedObject {
+public:
+  THighLightedCfg DisplaySelected() override { return {}; }
+  THighLightedCfg DisplayIdent() override { return {}; }
+  THighLightedCfg DisplayLocalization() override { return {}; }
+};
+
+class TBenchGrfCache : public virtual IGRFCache, public virtual TInterfacedObject {
+public:
+  Ref<IInterface> CreateDefinition(TLayerType, const TJivFullName&, TGrfKind) override { return nullptr; }
+  Ref<IInterface> CreateNumberedDefinition(TLayerType, const TJivFullName&, std::int32_t, TGrfKind) override {
+    return nullptr;
+  }
+};
+
+class TBenchRegistry : public TMapViewMgrsSlots, public virtual IMapObjServices {
+public:
+  Ref<ILayerMgr> Layers() override { return nullptr; }
+  Ref<IPaintMgr> Paint() override { return FPaint; }
+  Ref<IGRFCache> GRFCache() override { return FCache; }
+  Ref<ISysAdminMgr> SysAdmin() override { return nullptr; }
+  Ref<IProcessControlMgr> ProcessControl() override { return TMapViewMgrsSlots::ProcessControl(); }
+
+private:
+  Ref<IPaintMgr> FPaint = MakeRef<TBenchPaint>();
+  Ref<IGRFCache> FCache = MakeRef<TBenchGrfCache>();
+};
+
 // The registry with one map window and the group mode editing 1 000 short lines spread over it;
-// member 0 crosses the window's centre.
+// member 0's middle is the window's centre.
 struct TScene {
-  TScene() : Reg(MakeRef<TMapViewMgrsSlots>()) {
+  TScene() : Reg(MakeRef<TBenchRegistry>()) {
     SetMapInterface(Reg);
     Window = std::make_unique<TMapWindow>(0);
     Window->resize(Width, Height);
@@ -62,7 +95,7 @@ struct TScene {
     for (int i = 0; i < 1000; ++i) {
       const TMapCoordF at = i == 0 ? Centre : TMapCoordF{Centre.Y - 200 + (i * 37) % 400, Centre.X - 120 + (i * 53) % 240};
       Ref<TObjLine> l(new TObjLine());
-      l->SetElements(TLines{TDynCoordFArray{TMapCoordF{at.Y - 3, at.X}, TMapCoordF{at.Y + 3, at.X + 1}}});
+      l->SetElements(TLines{TDynCoordFArray{TMapCoordF{at.Y - 3, at.X - 0.5}, TMapCoordF{at.Y + 3, at.X + 0.5}}});
       g->ObjectAdd(Ref<IGrfObject>(l));
     }
     Mode->SetGrfObject(Ref<IGrfObject>(g));
@@ -73,13 +106,20 @@ struct TScene {
     Window.reset();
     SetMapInterface(nullptr);
   }
-  Ref<TMapViewMgrsSlots> Reg;
+  Ref<TBenchRegistry> Reg;
   std::unique_ptr<TMapWindow> Window;
   Ref<TOmEditGroup> Mode;
 };
 
 void BM_GroupRelease(benchmark::State& state) {
   TScene s;
+  // The click must find member 0 below all the others, or the release measures a miss.
+  s.Mode->PointingDeviceDown(s.Window.get(), Centre, true);
+  s.Mode->PointingDeviceUp(s.Window.get(), Centre, true);
+  if (s.Mode->WorkCount() != 1) {
+    state.SkipWithError("the click at the centre found no member");
+    return;
+  }
   for (auto _ : state) {
     // Shift clicks never cycle: every release is a fresh hit test.
     s.Mode->PointingDeviceDown(s.Window.get(), Centre, true);

@@ -148,6 +148,10 @@ std::string PreviousRunKey(const std::string& Value) {
 // The database of the map's data on the embedded default.
 const char* const LocalMapDatabase = "DATA";
 
+// The automatic creation along a line (the vector layer's application module 14); the start-up
+// does not link the layer's application types, so the number stands here.
+constexpr TAppModule AppModuleAutoCreate = 14;
+
 void UseLocalSettingsDatabase(TAsc& Asc) {
   auto jiv = JivSlot();
   TApplicationData* app = Asc.App();
@@ -166,6 +170,9 @@ void UseLocalSettingsDatabase(TAsc& Asc) {
   // The lists print through the report engine of the program (its templates live in the same
   // store as the others).
   app->SetEnabledAppModule(AppModuleFastReports, true);
+  // The greenery application draws its free drawing and the maintenance areas' surfaces with the
+  // automatic creation along a line: its templates live in the same store.
+  app->SetEnabledAppModule(AppModuleAutoCreate, true);
   // The map's own data (the application files of the vector layer) go into a database of their
   // own beside the settings, unless the application record names one.
   if (app->GrfProxy().empty()) {
