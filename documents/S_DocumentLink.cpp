@@ -92,7 +92,7 @@ Ref<TDocumentLinkFile> TDocumentLinkFile::Open(const std::string& SessionName, c
     FinishDocumentStoreV27Renames(SessionName, DatabaseName, TableName);
     // A heads table without a link table is a store of version 2.7 (the conversion finds out and
     // does nothing for a store of version 3.0 whose links were never made).
-    if (!jiv->TableExists(SessionName, DatabaseName, TableName + "X") &&
+    if (!jiv->TableExists(SessionName, DatabaseName, SuffixedTableName(TableName, "X")) &&
         jiv->TableExists(SessionName, DatabaseName, TableName)) {
       std::string message;
       if (!ConvertDocumentStoreV27(SessionName, DatabaseName, TableName, Password, message,
@@ -119,7 +119,7 @@ Ref<TDocumentLinkFile> TDocumentLinkFile::Open(const std::string& SessionName, c
     info.AppName = asc->AppName();
   }
   info.RecordSize = 43;
-  Ref<IjivTable> t = jiv->TableOpen(SessionName, DatabaseName, TableName + "X", Password, DocumentLinkFields,
+  Ref<IjivTable> t = jiv->TableOpen(SessionName, DatabaseName, SuffixedTableName(TableName, "X"), Password, DocumentLinkFields,
                                     DocumentLinkIndices, info, opt, nullptr, nullptr);
   if (!t) {
     Error = jiv->LastError();
@@ -128,7 +128,7 @@ Ref<TDocumentLinkFile> TDocumentLinkFile::Open(const std::string& SessionName, c
   TjivTableInfo siteInfo = info;
   siteInfo.FileType = ftDocumentLinkTable;
   siteInfo.RecordSize = 16;
-  Ref<IjivTable> sites = jiv->TableOpen(SessionName, DatabaseName, TableName + "L", Password, DocumentLinkSiteFields,
+  Ref<IjivTable> sites = jiv->TableOpen(SessionName, DatabaseName, SuffixedTableName(TableName, "L"), Password, DocumentLinkSiteFields,
                                         DocumentLinkSiteIndices, siteInfo, opt, nullptr, nullptr);
   if (!sites) {
     Error = jiv->LastError();
@@ -137,12 +137,20 @@ Ref<TDocumentLinkFile> TDocumentLinkFile::Open(const std::string& SessionName, c
   Ref<TDocumentLinkFile> f = MakeRef<TDocumentLinkFile>();
   f->FTable = t;
   f->FSiteTable = sites;
+  f->FSessionName = SessionName;
+  f->FDatabaseName = DatabaseName;
+  f->FTableName = TableName;
+  f->FPassword = Password;
+  f->FCanCreate = CanCreate;
   return f;
 }
 
 void TDocumentLinkFile::Close() {
   if (FTable) FTable->Close();
   if (FSiteTable) FSiteTable->Close();
+  if (FDocFile) FDocFile->Close();
+  for (auto& [name, entry] : FSiteCache)
+    if (entry.Store) entry.Store->Close();
 }
 
 bool TDocumentLinkFile::WriteSite(const TDocumentLinkTableRec& Rec) {
@@ -227,7 +235,13 @@ bool TDocumentLinkFile::Exists(const TGrfIdt& Idt, const TDocumentLink& Doc) {
   return found;
 }
 
-bool TDocumentLinkFile::AddLink(const TGrfIdt& Idt, const TDocumentLink& Doc) {
+bool TDocumentLinkFile::AddLink(const TGrfIdt& Idt, const TDocumentLink& Doc) { return AddLinkRec(Idt, Doc, nullptr); }
+
+bool TDocumentLinkFile::AddLink(const TGrfIdt& Idt, const TDocumentLink& Doc, const THistoryRec& History) {
+  return AddLinkRec(Idt, Doc, &History);
+}
+
+bool TDocumentLinkFile::AddLinkRec(const TGrfIdt& Idt, const TDocumentLink& Doc, const THistoryRec* History) {
   FLastErrorStr.clear();
   if (Exists(Idt, Doc)) return false;
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
@@ -240,10 +254,13 @@ bool TDocumentLinkFile::AddLink(const TGrfIdt& Idt, const TDocumentLink& Doc) {
   FTable->SetValue(r, "DocId", I(Doc.Id));
   const TDateTime now = TablesASC() ? TablesASC()->ServerTime() : 0;
   const std::uint32_t user = TablesSysAdmin() ? TablesSysAdmin()->ActiveUser() : 0;
-  FTable->SetValue(r, "CreationTime", TjivValue::FromDate(now));
-  FTable->SetValue(r, "CreationUser", I(user));
-  FTable->SetValue(r, "UpdateTime", TjivValue::FromDate(now));
-  FTable->SetValue(r, "UpdateUser", I(user));
+  // Stamps of a given history are kept where they name a user.
+  const bool created = History && History->CreationUser != 0;
+  const bool updated = History && History->UpdateUser != 0;
+  FTable->SetValue(r, "CreationTime", TjivValue::FromDate(created ? History->CreationTime : now));
+  FTable->SetValue(r, "CreationUser", I(created ? History->CreationUser : user));
+  FTable->SetValue(r, "UpdateTime", TjivValue::FromDate(updated ? History->UpdateTime : now));
+  FTable->SetValue(r, "UpdateUser", I(updated ? History->UpdateUser : user));
   const bool ok = FTable->RecordAdd(r);
   if (ok)
     Archive(Idt, nullptr, r);
@@ -283,6 +300,7 @@ std::vector<TDocumentLinkRec> TDocumentLinkFile::ReadRange(const char* Index, co
     l.Doc.Id = static_cast<std::int32_t>(Num(FTable->GetTrueValue(B, "DocId")));
     l.CreationTime = Num(FTable->GetTrueValue(B, "CreationTime")) ? FTable->GetTrueValue(B, "CreationTime").AsDateTime() : 0;
     l.CreationUser = static_cast<std::uint32_t>(Num(FTable->GetTrueValue(B, "CreationUser")));
+    l.UpdateTime = Num(FTable->GetTrueValue(B, "UpdateTime")) ? FTable->GetTrueValue(B, "UpdateTime").AsDateTime() : 0;
     l.UpdateUser = static_cast<std::uint32_t>(Num(FTable->GetTrueValue(B, "UpdateUser")));
     out.push_back(l);
   });

@@ -5,12 +5,17 @@
 // most once.
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "base/T_Common.h"
 #include "base/T_SharedRecords.h"
 #include "dbaccess/JIV.h"
+#include "documents/R_DocContent.h"
+#include "documents/R_DocRoutines.h"
+#include "documents/S_DocumentSite.h"
 
 namespace korvi {
 
@@ -24,6 +29,15 @@ struct TDocumentLinkRec {
   TDateTime UpdateTime = 0;
   std::uint32_t UpdateUser = 0;
 };
+
+// A document on the clipboard: the store that holds it and its number.
+struct TDocumentClip {
+  TJivFullName Table;
+  std::int32_t Id = 0;
+};
+
+// Called with each readable document of an object.
+using TDocumentObjectProc = std::function<void(const TDocumentObjectRec& Rec)>;
 
 // A row of the link-site table T + "L": another store that links may name.
 struct TDocumentLinkTableRec {
@@ -55,6 +69,8 @@ public:
   // Links the document to the object (stamped with the server time and the active user); false
   // when the link exists or cannot be written.
   bool AddLink(const TGrfIdt& Idt, const TDocumentLink& Doc);
+  // The same with the stamps of History (those whose user is 0 are stamped afresh).
+  bool AddLink(const TGrfIdt& Idt, const TDocumentLink& Doc, const THistoryRec& History);
   bool DeleteLink(const TGrfIdt& Idt, const TDocumentLink& Doc);
   bool Exists(const TGrfIdt& Idt, const TDocumentLink& Doc);
   // The links of one object, in the order of site and number.
@@ -72,6 +88,58 @@ public:
   std::int32_t Count();
   void Close();
 
+  // The own store (the same base name), opened at the first call with the table's CanCreate; a
+  // failed opening is remembered and not tried again (nothing then).
+  Ref<TDocumentSiteFile> DocSite();
+  // The store of a site: the own store for an empty site, the store a link-site row names (opened
+  // at its first use in the link table's session, without creation; a failure is remembered),
+  // nothing for an unknown site. The rows are read at the first call.
+  Ref<TDocumentSiteFile> GetLinkSite(const std::string& Site);
+  TJivFullName GetLinkSiteTableName(const std::string& Site);
+  TJivError GetLinkSiteResult(const std::string& Site);
+  // The head of a linked document through its site.
+  bool ReadDocHead(const TDocumentLink& Doc, TDocumentSiteRec& Rec);
+
+  // The readable documents of an object whose type is among DocTypes and, unless Topic is "*",
+  // whose topic path in its own store is Topic ("" the root); each with its site and topic path.
+  TDocumentObjectRecs ReadDocs(const TGrfIdt& Idt, TDocumentTypes DocTypes, const std::string& Topic);
+  // The number of the object's links when DocTypes is all and Topic "*" (links of missing
+  // documents included), else the number of ReadDocs.
+  int CountDocs(const TGrfIdt& Idt, TDocumentTypes DocTypes, const std::string& Topic);
+  // The DocIndex-th of ReadDocs newest first (SortDocs by date); false when there is none.
+  bool LastDoc(const TGrfIdt& Idt, TDocumentTypes DocTypes, const std::string& Topic, int DocIndex,
+               TDocumentObjectRec& Rec);
+  // Calls Proc for every readable document of the object, with the shared progress over its
+  // links (an interruption gives lrAbort). A link whose site is not open ("Úložište %s neotevřeno
+  // pro dokument %s") or whose head is missing ("Dokument %s nenalezen") goes to Messages.
+  TReadResult ForDocs(TProgressMode Mode, const std::string& Caption, const TGrfIdt& Idt,
+                      const TDocumentObjectProc& Proc, std::vector<std::string>* Messages = nullptr);
+
+  // Gives NewIdt in Dest the links of OldIdt here, every one to Dest's own store under the same
+  // number and with its stamps, and copies each document Dest's store lacks from its site's store
+  // (topic path kept). A number Dest's store holds with other content is not linked (the link
+  // would show a stranger's document): it goes to Messages, as does a site that cannot be opened.
+  // lrError when an own store cannot be opened or a copy fails; lrAbort when Progress says so.
+  TReadResult ExportTo(TDocumentLinkFile& Dest, const TGrfIdt& OldIdt, const TGrfIdt& NewIdt,
+                       std::vector<std::string>* Messages = nullptr, const TDocumentProgressProc& Progress = {});
+  TReadResult ExportDocTo(TDocumentLinkFile& Dest, const TDocumentLinkRec& OldLink, const TGrfIdt& NewIdt,
+                          std::vector<std::string>* Messages = nullptr);
+
+  // Links clipped documents to the object. PasteLink answers "Připojit dokument" (csAbort,
+  // csSkip, else link); a document of a store that is no link site is linked as the own store's,
+  // copied there first when the own store lacks it, as PasteCopy answers "Zkopírovat dokument"
+  // (csAbort, csSkip, else copy). The own store holding that number with other content is refused
+  // for the clip (the link would show a stranger's document). Problems of single clips go to
+  // Messages; a failed copy makes the result lrError after the other clips.
+  TReadResult PasteClips(const TGrfIdt& Idt, const std::vector<TDocumentClip>& Clips, int PasteLink, int PasteCopy,
+                         std::vector<std::string>* Messages = nullptr, const TDocumentProgressProc& Progress = {});
+
+  // The link table again (without creation); nothing when it cannot be opened.
+  Ref<TDocumentLinkFile> Duplicate();
+  const std::string& SessionName() const { return FSessionName; }
+  const std::string& DatabaseName() const { return FDatabaseName; }
+  const std::string& TableName() const { return FTableName; }
+
   // The link sites: written (inserted or replaced) by name, read, deleted, listed by name.
   bool WriteSite(const TDocumentLinkTableRec& Rec);
   bool ReadSite(const std::string& Name, TDocumentLinkTableRec& Rec);
@@ -83,8 +151,27 @@ private:
   std::vector<TDocumentLinkRec> ReadRange(const char* Index, const TjivValues& Prefix);
   void Archive(const TGrfIdt& Idt, const void* OldRec, const void* NewRec);
 
+  struct TSiteEntry {
+    Ref<TDocumentSiteFile> Store;
+    TJivError Result;
+    bool Tried = false;
+  };
+  void ReadSitesOnce();
+  // The own store or a registered site holding a store of this database and table ("" for the
+  // own store); false when none does.
+  bool SiteOfStore(const TJivFullName& Store, std::string& Site);
+  bool AddLinkRec(const TGrfIdt& Idt, const TDocumentLink& Doc, const THistoryRec* History);
+
   Ref<IjivTable> FTable, FSiteTable;
   std::string FLastErrorStr;
+  std::string FSessionName, FDatabaseName, FTableName, FPassword;
+  bool FCanCreate = false;
+  Ref<TDocumentSiteFile> FDocFile;
+  bool FDocTried = false;
+  TJivError FDocResult;
+  bool FSitesRead = false;
+  std::map<std::string, TDocumentLinkTableRec> FSiteRows;
+  std::map<std::string, TSiteEntry> FSiteCache;
 };
 
 }  // namespace korvi

@@ -1,0 +1,239 @@
+// The link table's documents: the stores of its sites, an object's documents read, counted, taken
+// newest first and walked with messages for the links that lead nowhere; links exported with
+// their documents into another table, and clipped documents pasted to an object.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dbaccess/R_JIV.h"
+#include "dbaccess/tables/tests/TablesTestKit.h"
+#include "documents/S_DocumentLink.h"
+#include "documents/S_DocumentSite.h"
+#include "ui/R_Progress.h"
+#include "ui/T_CollisionDlg.h"
+
+using namespace korvi;
+
+namespace {
+
+std::string LinkDocContent(TDocumentSiteFile& Site, std::int32_t DocId) {
+  TMemoryStream out;
+  if (Site.ReadDocData(DocId, out) != lrOK) return "<chyba>";
+  return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<std::size_t>(out.Size()));
+}
+
+class LinkDocs : public tablestest::TablesFixture {
+protected:
+  void SetUp() override {
+    tablestest::TablesFixture::SetUp();
+    TJivError err;
+    Links = TDocumentLinkFile::Open("eng", "DATA", "Doc", "", true, err);
+    ASSERT_TRUE(Links) << Mgr->LastErrorStr();
+    Own = Links->DocSite();
+    ASSERT_TRUE(Own);
+    Archiv = TDocumentSiteFile::Open("eng", "DATA", "Archiv", "", true, err);
+    ASSERT_TRUE(Archiv);
+    ASSERT_TRUE(Links->WriteSite({"Arch", "DATA", "Archiv", ""}));
+  }
+  void TearDown() override {
+    for (Ref<TDocumentSiteFile>* s : {&Own, &Archiv})
+      if (*s) (*s)->Close();
+    if (Links) Links->Close();
+    Own = Archiv = nullptr;
+    Links = nullptr;
+    tablestest::TablesFixture::TearDown();
+  }
+  void Write(TDocumentSiteFile& S, std::int32_t Id, const std::string& Name, const std::string& Content,
+             double Date = 0, const std::string& Topic = "") {
+    TDocumentSiteRec rec;
+    rec.DocId = Id;
+    rec.Topic = S.WriteTopic(Topic);
+    rec.SourceName = Name;
+    rec.DocType = DocumentTypeOfFile(Name);
+    rec.Caption = Name;
+    rec.AcquisitionDate = Date;
+    TMemoryStream data;
+    data.Write(Content.data(), static_cast<std::int64_t>(Content.size()));
+    ASSERT_EQ(S.WriteDoc(rec, data), lrOK) << S.LastErrorStr();
+  }
+  Ref<TDocumentLinkFile> Links;
+  Ref<TDocumentSiteFile> Own, Archiv;
+  const TGrfIdt Tree = TGrfIdt::Make(10, 1, 0, 100);
+};
+
+}  // namespace
+
+TEST_F(LinkDocs, AnObjectsDocumentsAreReadCountedSortedAndWalked) {
+  const double day = 45000;
+  Write(*Own, 1, "stary.jpg", "1", day - 10, "Stromy\\Jaro");
+  Write(*Own, 2, "novy.jpg", "2", day, "Stromy\\Jaro");
+  Write(*Own, 3, "zprava.pdf", "3", day + 1, "Stromy");
+  Write(*Archiv, 1, "archiv.jpg", "A", day + 0.2 / 86400, "Jinde");  // the same moment as number 2
+  for (const TDocumentLink& d : {TDocumentLink{"", 1}, TDocumentLink{"", 2}, TDocumentLink{"", 3},
+                                 TDocumentLink{"Arch", 1}, TDocumentLink{"Nikde", 5}, TDocumentLink{"", 77}})
+    ASSERT_TRUE(Links->AddLink(Tree, d));
+
+  EXPECT_EQ(Links->GetLinkSite("Nikde"), nullptr);
+  EXPECT_EQ(Links->GetLinkSiteResult("Nikde"), jivError);
+  EXPECT_EQ(Links->GetLinkSiteTableName("Arch").TableName, "Archiv");
+  EXPECT_EQ(Links->GetLinkSiteTableName("").TableName, "Doc");
+  EXPECT_EQ(Links->GetLinkSiteResult("Arch"), jivNone);
+
+  const struct {
+    TDocumentTypes Types;
+    const char* Topic;
+    int Count;
+  } counts[] = {
+      {AllDocumentTypes, "*", 6},  // every link, also those that lead nowhere
+      {DocumentTypeBit(dtPicture), "*", 3},
+      {AllDocumentTypes, "Stromy\\Jaro", 2},
+      // Stromy is code 1 here and Jinde code 1 in the archive: topics are told by their paths.
+      {AllDocumentTypes, "Stromy", 1},
+      {AllDocumentTypes, "Jinde", 1},
+      {AllDocumentTypes, "", 0},
+      {AllDocumentTypes, "Neni", 0},
+      {DocumentTypeBit(dtPdf) | DocumentTypeBit(dtPicture), "*", 4},
+  };
+  for (const auto& c : counts) EXPECT_EQ(Links->CountDocs(Tree, c.Types, c.Topic), c.Count) << c.Topic << " " << c.Types;
+
+  // Newest first; within one second the own store comes before the site.
+  const struct {
+    int Index;
+    const char* Site;
+    std::int32_t Id;
+  } last[] = {{0, "", 3}, {1, "", 2}, {2, "Arch", 1}, {3, "", 1}};
+  for (const auto& c : last) {
+    TDocumentObjectRec r;
+    ASSERT_TRUE(Links->LastDoc(Tree, AllDocumentTypes, "*", c.Index, r)) << c.Index;
+    EXPECT_EQ(r.Site, c.Site);
+    EXPECT_EQ(r.Head.DocId, c.Id);
+  }
+  TDocumentObjectRec r;
+  EXPECT_FALSE(Links->LastDoc(Tree, AllDocumentTypes, "*", 4, r));
+  EXPECT_FALSE(Links->LastDoc(Tree, AllDocumentTypes, "*", -1, r));
+  ASSERT_TRUE(Links->LastDoc(Tree, DocumentTypeBit(dtPicture), "Stromy\\Jaro", 0, r));
+  EXPECT_EQ(r.Head.DocId, 2);
+  EXPECT_EQ(r.TopicName, "Stromy\\Jaro");
+
+  std::vector<std::string> seen, said;
+  ASSERT_EQ(Links->ForDocs(pmNone, "", Tree,
+                           [&](const TDocumentObjectRec& D) { seen.push_back(D.Site + ":" + D.Head.SourceName + "@" + D.TopicName); },
+                           &said),
+            lrOK);
+  EXPECT_EQ(seen, (std::vector<std::string>{":stary.jpg@Stromy\\Jaro", ":novy.jpg@Stromy\\Jaro", ":zprava.pdf@Stromy",
+                                            "Arch:archiv.jpg@Jinde"}));
+  EXPECT_EQ(said, (std::vector<std::string>{"Dokument 77 nenalezen", "Úložište Nikde neotevřeno pro dokument 5"}));
+  int calls = 0;
+  EXPECT_EQ(Links->ForDocs(pmNone, "", Tree,
+                           [&](const TDocumentObjectRec&) {
+                             if (++calls == 1) ProgressInterrupt();
+                           }),
+            lrAbort);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(Links->ForDocs(pmNone, "", TGrfIdt::Make(10, 1, 0, 999), [&](const TDocumentObjectRec&) { ++calls; }), lrOK);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(LinkDocs, ExportToBringsEveryDocumentIntoTheDestinationsOwnStore) {
+  Write(*Own, 1, "vlastni.txt", "vlastni obsah", 0, "Stromy");
+  Write(*Archiv, 2, "archiv.txt", "archivni obsah", 0, "Archiv\\2020");
+  Write(*Archiv, 3, "kolize.txt", "obsah archivu");
+  Write(*Archiv, 4, "stejny.txt", "stejny obsah");
+  TDocumentLinkRec stamp;
+  ASSERT_TRUE(Links->AddLink(Tree, {"", 1}, THistoryRec{40000, 7, 41000, 8}));
+  for (const TDocumentLink& d : {TDocumentLink{"Arch", 2}, TDocumentLink{"Arch", 3}, TDocumentLink{"Arch", 4},
+                                 TDocumentLink{"Nikde", 9}})
+    ASSERT_TRUE(Links->AddLink(Tree, d));
+
+  TJivError err;
+  Ref<TDocumentLinkFile> dest = TDocumentLinkFile::Open("eng", "DATA", "Cil", "", true, err);
+  ASSERT_TRUE(dest);
+  Ref<TDocumentSiteFile> destStore = dest->DocSite();
+  ASSERT_TRUE(destStore);
+  Write(*destStore, 3, "cizi.txt", "jiny obsah");    // another document under the number 3
+  Write(*destStore, 4, "stejny.txt", "stejny obsah");  // the same content under the number 4
+
+  const TGrfIdt copy = TGrfIdt::Make(10, 1, 0, 200);
+  std::vector<std::string> said;
+  ASSERT_EQ(Links->ExportTo(*dest, Tree, copy, &said), lrOK) << Links->LastErrorStr();
+  std::map<std::int32_t, TDocumentLinkRec> got;
+  for (const auto& l : dest->ReadLinks(copy)) {
+    EXPECT_EQ(l.Doc.Site, "");  // all of them now the destination's own
+    got[l.Doc.Id] = l;
+  }
+  ASSERT_EQ(got.size(), 3u);
+  ASSERT_TRUE(got.count(1) && got.count(2) && got.count(4));
+  EXPECT_EQ(got[1].CreationUser, 7u);  // the stamps travel
+  EXPECT_EQ(got[1].UpdateTime, 41000);
+  EXPECT_EQ(LinkDocContent(*destStore, 1), "vlastni obsah");
+  EXPECT_EQ(LinkDocContent(*destStore, 2), "archivni obsah");
+  EXPECT_EQ(destStore->ReadTopic(destStore->FindTopic("Archiv\\2020"), ""), "Archiv\\2020");
+  TDocumentSiteRec head;
+  ASSERT_TRUE(destStore->ReadHead(2, head));
+  EXPECT_EQ(head.Topic, destStore->FindTopic("Archiv\\2020"));
+  EXPECT_EQ(LinkDocContent(*destStore, 3), "jiny obsah");  // not overwritten and not linked
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_NE(said[0].find("Arch:3"), std::string::npos) << said[0];
+  EXPECT_EQ(said[1], "Nenalezeno úložiště Nikde");
+  // The source keeps its links.
+  EXPECT_EQ(Links->ReadLinks(Tree).size(), 5u);
+  // Exported again: nothing doubles.
+  ASSERT_EQ(Links->ExportTo(*dest, Tree, copy), lrOK);
+  EXPECT_EQ(dest->ReadLinks(copy).size(), 3u);
+  EXPECT_EQ(destStore->Count(), 4);
+  dest->Close();
+}
+
+TEST_F(LinkDocs, PasteClipsLinksSitesAndCopiesDocumentsOfOtherStores) {
+  TJivError err;
+  Ref<TDocumentSiteFile> loose = TDocumentSiteFile::Open("eng", "DATA", "Volne", "", true, err);
+  ASSERT_TRUE(loose);
+  Write(*loose, 11, "volny.txt", "volny obsah", 0, "Fotky\\Léto");
+  Write(*loose, 12, "kolize.txt", "z volneho");
+  Write(*loose, 13, "druhy.txt", "druhy");
+  Write(*Own, 12, "vlastni.txt", "vlastni");
+  Write(*Own, 5, "moje.txt", "moje");
+  Write(*Archiv, 21, "archiv.txt", "archiv");
+  const TJivFullName looseName = TJivFullName::Make("DATA", "Volne", "");
+  const TJivFullName archName = TJivFullName::Make("DATA", "Archiv", "");
+  const TJivFullName ownName = TJivFullName::Make("DATA", "Doc", "");
+
+  std::vector<std::string> said;
+  const std::vector<TDocumentClip> clips = {
+      {looseName, 11},                               // copied into the own store, linked as its own
+      {archName, 21},                                // a site: linked under its name, not copied
+      {ownName, 5},                                  // the own store
+      {looseName, 12},                               // the own store's 12 is another document: refused
+      {looseName, 99},                               // missing
+      {TJivFullName::Make("DATA", "Neni", ""), 1},   // no such store
+  };
+  EXPECT_EQ(Links->PasteClips(Tree, clips, csOverwrite, csOverwrite, &said), lrError);
+  std::set<std::string> linked;
+  for (const auto& l : Links->ReadLinks(Tree)) linked.insert(l.Doc.Site + ":" + std::to_string(l.Doc.Id));
+  EXPECT_EQ(linked, (std::set<std::string>{":11", "Arch:21", ":5"}));
+  EXPECT_EQ(LinkDocContent(*Own, 11), "volny obsah");
+  EXPECT_EQ(Own->ReadTopic(Own->FindTopic("Fotky\\Léto"), "?"), "Fotky\\Léto");
+  EXPECT_FALSE(Own->Exists(21));
+  EXPECT_EQ(LinkDocContent(*Own, 12), "vlastni");
+  ASSERT_EQ(said.size(), 3u);
+  EXPECT_NE(said[0].find("jiný dokument"), std::string::npos) << said[0];
+  EXPECT_EQ(said[1], "Dokument 99 nenalezen v úložišti " + JivFullNameText(looseName));
+  EXPECT_EQ(said[2].rfind("Chyba při otevření úložiště " + JivFullNameText(TJivFullName::Make("DATA", "Neni", "")), 0), 0u)
+      << said[2];
+
+  // Answers: no copy means no link; skipping the link links nothing; abort stops at once.
+  const TGrfIdt other = TGrfIdt::Make(10, 1, 0, 300);
+  EXPECT_EQ(Links->PasteClips(other, {{looseName, 13}}, csOverwrite, csSkip), lrOK);
+  EXPECT_TRUE(Links->ReadLinks(other).empty());
+  EXPECT_FALSE(Own->Exists(13));
+  EXPECT_EQ(Links->PasteClips(other, {{archName, 21}}, csSkip, csOverwrite), lrOK);
+  EXPECT_TRUE(Links->ReadLinks(other).empty());
+  EXPECT_EQ(Links->PasteClips(other, {{archName, 21}, {ownName, 5}}, csAbort, csOverwrite), lrAbort);
+  EXPECT_TRUE(Links->ReadLinks(other).empty());
+  EXPECT_EQ(Links->PasteClips(other, {{looseName, 13}}, csOverwrite, csAbort), lrAbort);
+  // Pasted twice: one link.
+  EXPECT_EQ(Links->PasteClips(other, {{ownName, 5}, {ownName, 5}}, csOverwrite, csOverwrite), lrOK);
+  EXPECT_EQ(Links->ReadLinks(other).size(), 1u);
+  loose->Close();
+}
