@@ -5,6 +5,7 @@
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_JIVFile.h"
+#include "documents/R_DocRow.h"
 #include "documents/S_DocumentSite.h"
 
 namespace korvi {
@@ -137,6 +138,7 @@ Ref<TDocumentLinkFile> TDocumentLinkFile::Open(const std::string& SessionName, c
   Ref<TDocumentLinkFile> f = MakeRef<TDocumentLinkFile>();
   f->FTable = t;
   f->FSiteTable = sites;
+  f->FDb = t->GetDatabase();
   f->FSessionName = SessionName;
   f->FDatabaseName = DatabaseName;
   f->FTableName = TableName;
@@ -151,6 +153,7 @@ void TDocumentLinkFile::Close() {
   if (FDocFile) FDocFile->Close();
   for (auto& [name, entry] : FSiteCache)
     if (entry.Store) entry.Store->Close();
+  FDb = nullptr;
 }
 
 bool TDocumentLinkFile::WriteSite(const TDocumentLinkTableRec& Rec) {
@@ -169,7 +172,8 @@ bool TDocumentLinkFile::WriteSite(const TDocumentLinkTableRec& Rec) {
   FSiteTable->SetValue(r, "DatabaseName", TjivValue(Rec.DatabaseName));
   FSiteTable->SetValue(r, "TableName", TjivValue(Rec.TableName));
   FSiteTable->SetValue(r, "Password", TjivValue(password));
-  const bool ok = exists ? FSiteTable->RecordModify(r, false) : FSiteTable->RecordAdd(r);
+  docrow::TDocStoreJournalledWrite write(FDb);
+  const bool ok = write.End(exists ? FSiteTable->RecordModify(r, false) : FSiteTable->RecordAdd(r));
   if (ok) {
     if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(FSiteTable, TGrfIdt{}, exists ? old.data() : nullptr, r);
   } else {
@@ -198,7 +202,11 @@ bool TDocumentLinkFile::ReadSite(const std::string& Name, TDocumentLinkTableRec&
 bool TDocumentLinkFile::DeleteSite(const std::string& Name) {
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(FSiteTable->GetRecordSize()), 0);
   FSiteTable->ActivatePrimaryIndex();
-  bool ok = FSiteTable->RecordFindF({TjivValue(Name)}, rec.data(), false) && FSiteTable->RecordDelete();
+  bool ok = FSiteTable->RecordFindF({TjivValue(Name)}, rec.data(), false);
+  if (ok) {
+    docrow::TDocStoreJournalledWrite write(FDb);
+    ok = write.End(FSiteTable->RecordDelete());
+  }
   if (ok)
     if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(FSiteTable, TGrfIdt{}, rec.data(), nullptr);
   FSiteTable->RecordNull(rec.data());
@@ -261,7 +269,8 @@ bool TDocumentLinkFile::AddLinkRec(const TGrfIdt& Idt, const TDocumentLink& Doc,
   FTable->SetValue(r, "CreationUser", I(created ? History->CreationUser : user));
   FTable->SetValue(r, "UpdateTime", TjivValue::FromDate(updated ? History->UpdateTime : now));
   FTable->SetValue(r, "UpdateUser", I(updated ? History->UpdateUser : user));
-  const bool ok = FTable->RecordAdd(r);
+  docrow::TDocStoreJournalledWrite write(FDb);
+  const bool ok = write.End(FTable->RecordAdd(r));
   if (ok)
     Archive(Idt, nullptr, r);
   else
@@ -277,7 +286,10 @@ bool TDocumentLinkFile::DeleteLink(const TGrfIdt& Idt, const TDocumentLink& Doc)
   key.push_back(I(Doc.Id));
   FTable->ActivatePrimaryIndex();
   bool ok = FTable->RecordFindF(key, rec.data(), false);
-  if (ok) ok = FTable->RecordDelete();
+  if (ok) {
+    docrow::TDocStoreJournalledWrite write(FDb);
+    ok = write.End(FTable->RecordDelete());
+  }
   if (ok) Archive(Idt, rec.data(), nullptr);
   FTable->RecordNull(rec.data());
   return ok;
@@ -349,7 +361,10 @@ bool TDocumentLinkFile::MoveObjLinks(const TGrfIdt& From, const TGrfIdt& To) {
     FTable->SetValue(rec.data(), "Level", I(To.Level));
     FTable->SetValue(rec.data(), "Specif", I(To.Specif));
     FTable->SetValue(rec.data(), "Number", I(To.Number));
-    ok = FTable->RecordModify(rec.data(), false);
+    {
+      docrow::TDocStoreJournalledWrite write(FDb);
+      ok = write.End(FTable->RecordModify(rec.data(), false));
+    }
     if (ok) {
       Archive(From, old.data(), nullptr);
       Archive(To, nullptr, rec.data());

@@ -163,6 +163,7 @@ private:
   bool AddLinkRec(const TGrfIdt& Idt, const TDocumentLink& Doc, const THistoryRec* History);
 
   Ref<IjivTable> FTable, FSiteTable;
+  Ref<IjivDatabase> FDb;  // the tables' database, whose transactions journal the writes
   std::string FLastErrorStr;
   std::string FSessionName, FDatabaseName, FTableName, FPassword;
   bool FCanCreate = false;

@@ -85,32 +85,6 @@ constexpr std::uint8_t DocumentArchiveKind = 143;
 // Parts written together in one journalled transaction (4 MiB of content at most).
 constexpr std::int32_t DocumentPartsPerCommit = 8;
 
-// Every write of a store commits through the engine's journal. A record written outside a
-// transaction commits without it, and a program killed while that commit writes its blocks leaves
-// the table torn: the parts' content storage then refuses every later part ("Corrupt file"). A
-// write inside a transaction of the caller (the swap of ModifyDoc) commits with it.
-class TDocStoreJournalledWrite {
-public:
-  explicit TDocStoreJournalledWrite(const Ref<IjivDatabase>& Db)
-      : FDb(Db), FOwn(Db && !Db->TransactionInProgress() && Db->TransactionStart(false)) {}
-  TDocStoreJournalledWrite(const TDocStoreJournalledWrite&) = delete;
-  TDocStoreJournalledWrite& operator=(const TDocStoreJournalledWrite&) = delete;
-  ~TDocStoreJournalledWrite() {
-    if (FOwn) FDb->TransactionRollback();
-  }
-  // Commits when Ok, else rolls back; whether the write stands.
-  bool End(bool Ok) {
-    if (!FOwn) return Ok;
-    FOwn = false;
-    if (Ok) return FDb->TransactionCommit();
-    FDb->TransactionRollback();
-    return false;
-  }
-
-private:
-  const Ref<IjivDatabase>& FDb;
-  bool FOwn;
-};
 
 void HeadToRow(const TDocumentSiteRec& R, TRow& Row) {
   Row.Set("DocId", IntValue(R.DocId));
