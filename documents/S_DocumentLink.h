@@ -134,6 +134,39 @@ public:
   TReadResult PasteClips(const TGrfIdt& Idt, const std::vector<TDocumentClip>& Clips, int PasteLink, int PasteCopy,
                          std::vector<std::string>* Messages = nullptr, const TDocumentProgressProc& Progress = {});
 
+  // Whether the object has a document, the document an object; the number of a document's objects.
+  bool AnyDoc(const TGrfIdt& Idt);
+  bool AnyObject(const TDocumentLink& Doc);
+  int CountObjects(const TDocumentLink& Doc);
+
+  // The content of a linked document through its site; ErrorMsg gets the store's reason
+  // ("Úložište nenalezeno" without a store).
+  TReadResult ReadDocData(const TDocumentLink& Doc, TStream& Data, std::string& ErrorMsg,
+                          const TDocumentProgressProc& Progress = {});
+  // Saves a linked document into a file (SaveDoc of its site's store; FileName may change).
+  TReadResult Save(const TDocumentLink& Doc, std::string& FileName, int Existing);
+  // Loads a file into the own store's topic TopicPath (created when missing) and links it to the
+  // object; a file that leaves no document (missing, skipped) links nothing. DocId: the number.
+  TReadResult Load(const TGrfIdt& Idt, const std::string& TopicPath, const std::string& Caption,
+                   const std::string& FileName, const TDocumentLoadOptions& Options, std::int32_t& DocId,
+                   std::vector<std::string>* Messages = nullptr);
+  // Stores Data as a new document of the own store and links it; a link that cannot be written
+  // takes the document away again (lrError), so no document is left unlinked.
+  TReadResult Write(const TGrfIdt& Idt, const std::string& TopicPath, const std::string& Caption,
+                    const std::string& SourceName, const std::string& Comment, TDocumentType DocType,
+                    TDateTime AcquisitionDate, TStream& Data, std::int32_t& DocId);
+  // Unlinks a document from the object and deletes it from the own store when no object links it
+  // any more; a document of another site is never deleted.
+  TReadResult DeleteDoc(const TGrfIdt& Idt, const TDocumentLink& Doc);
+  // Unlinks every document of the object, deleting the own store's documents left without objects.
+  TReadResult Delete(const TGrfIdt& Idt);
+  // Gives NewIdt in Dest the link OldLink (its site and stamps kept); a document of the own store
+  // that Dest's store lacks is copied there (topic path kept). A number Dest's store holds with
+  // other content is refused (lrError, LastErrorStr) rather than linked.
+  TReadResult CopyDocTo(TDocumentLinkFile& Dest, const TDocumentLinkRec& OldLink, const TGrfIdt& NewIdt);
+  // CopyDocTo of every link of OldIdt; the first failure ends it.
+  TReadResult CopyTo(TDocumentLinkFile& Dest, const TGrfIdt& OldIdt, const TGrfIdt& NewIdt);
+
   // The link table again (without creation); nothing when it cannot be opened.
   Ref<TDocumentLinkFile> Duplicate();
   const std::string& SessionName() const { return FSessionName; }

@@ -5,8 +5,10 @@
 #include "base/R_Log.h"
 #include "base/R_Strings.h"
 #include "dbaccess/R_JIV.h"
+#include "dbaccess/tables/I_TableMgrs.h"
 #include "documents/S_DocumentLink.h"
 #include "documents/S_DocumentSite.h"
+#include "rtl/DateTime.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_Progress.h"
@@ -296,6 +298,151 @@ TReadResult TDocumentLinkFile::PasteClips(const TGrfIdt& Idt, const std::vector<
     if (!next()) return lrAbort;
   }
   return result;
+}
+
+bool TDocumentLinkFile::AnyDoc(const TGrfIdt& Idt) { return FTable && !ReadLinks(Idt).empty(); }
+
+bool TDocumentLinkFile::AnyObject(const TDocumentLink& Doc) { return FTable && !ReadObjects(Doc).empty(); }
+
+int TDocumentLinkFile::CountObjects(const TDocumentLink& Doc) {
+  return FTable ? static_cast<int>(ReadObjects(Doc).size()) : 0;
+}
+
+TReadResult TDocumentLinkFile::ReadDocData(const TDocumentLink& Doc, TStream& Data, std::string& ErrorMsg,
+                                           const TDocumentProgressProc& Progress) {
+  Ref<TDocumentSiteFile> store = GetLinkSite(Doc.Site);
+  if (!store) {
+    ErrorMsg = "Úložište nenalezeno";
+    return lrError;
+  }
+  const TReadResult r = store->ReadDocData(Doc.Id, Data, Progress);
+  ErrorMsg = store->LastErrorStr();
+  return r;
+}
+
+TReadResult TDocumentLinkFile::Save(const TDocumentLink& Doc, std::string& FileName, int Existing) {
+  Ref<TDocumentSiteFile> store = GetLinkSite(Doc.Site);
+  if (!store) {
+    FLastErrorStr = "Úložište nenalezeno";
+    return lrError;
+  }
+  const TReadResult r = store->SaveDoc(Doc.Id, FileName, Existing);
+  if (r == lrError) FLastErrorStr = store->LastErrorStr();
+  return r;
+}
+
+TReadResult TDocumentLinkFile::Load(const TGrfIdt& Idt, const std::string& TopicPath, const std::string& Caption,
+                                    const std::string& FileName, const TDocumentLoadOptions& Options,
+                                    std::int32_t& DocId, std::vector<std::string>* Messages) {
+  DocId = 0;
+  Ref<TDocumentSiteFile> own = DocSite();
+  if (!FTable || !own) return lrError;
+  const std::int32_t topic = own->WriteTopic(TopicPath);
+  if (topic < 0) {
+    FLastErrorStr = own->LastErrorStr();
+    return lrError;
+  }
+  const TReadResult r = own->LoadDoc(topic, Caption, "", 0, FileName, DocId, Options, Messages);
+  if (r == lrOK && DocId != 0 && !Exists(Idt, {"", DocId}) && !AddLink(Idt, {"", DocId})) {
+    Say(Messages, "Chyba při přidávání odkazu na dokument " + DocNum(DocId));
+    return lrError;
+  }
+  return r;
+}
+
+TReadResult TDocumentLinkFile::Write(const TGrfIdt& Idt, const std::string& TopicPath, const std::string& Caption,
+                                     const std::string& SourceName, const std::string& Comment, TDocumentType DocType,
+                                     TDateTime AcquisitionDate, TStream& Data, std::int32_t& DocId) {
+  DocId = 0;
+  FLastErrorStr.clear();
+  Ref<TDocumentSiteFile> own = DocSite();
+  if (!FTable || !own) return lrError;
+  TDocumentSiteRec head;
+  head.DocId = own->UniqueDocId();
+  head.Topic = own->WriteTopic(TopicPath);
+  if (head.Topic < 0) {
+    FLastErrorStr = own->LastErrorStr();
+    return lrError;
+  }
+  head.SourceName = SourceName;
+  head.DocType = DocType;
+  head.Caption = Caption;
+  head.Comment = Comment;
+  head.AcquisitionDate = AcquisitionDate;
+  const std::uint32_t user = TablesSysAdmin() ? TablesSysAdmin()->ActiveUser() : 0;
+  const TDateTime now = TablesASC() ? TablesASC()->ServerTime() : Now();
+  head.History = THistoryRec{now, user, now, user};
+  const TReadResult r = own->WriteDoc(head, Data);
+  if (r != lrOK) {
+    FLastErrorStr = own->LastErrorStr();
+    return r;
+  }
+  if (!AddLink(Idt, {"", head.DocId})) {
+    const std::string why = FLastErrorStr;
+    own->DeleteDocs({head.DocId});
+    FLastErrorStr = "Chyba při přidávání odkazu na dokument " + DocNum(head.DocId) + (why.empty() ? "" : ": " + why);
+    return lrError;
+  }
+  DocId = head.DocId;
+  return lrOK;
+}
+
+TReadResult TDocumentLinkFile::DeleteDoc(const TGrfIdt& Idt, const TDocumentLink& Doc) {
+  Ref<TDocumentSiteFile> own = DocSite();
+  if (!FTable || !own) return lrError;
+  if (!DeleteLink(Idt, Doc)) return lrOK;
+  if (!Doc.Site.empty() || AnyObject(Doc)) return lrOK;
+  const TReadResult r = own->DeleteDocs({Doc.Id});
+  if (r == lrError) FLastErrorStr = own->LastErrorStr();
+  return r;
+}
+
+TReadResult TDocumentLinkFile::Delete(const TGrfIdt& Idt) {
+  Ref<TDocumentSiteFile> own = DocSite();
+  if (!FTable || !own) return lrError;
+  const std::vector<TDocumentLinkRec> links = ReadLinks(Idt);
+  DeleteObjLinks(Idt);
+  std::vector<std::int32_t> orphans;
+  for (const TDocumentLinkRec& l : links)
+    if (l.Doc.Site.empty() && !AnyObject(l.Doc)) orphans.push_back(l.Doc.Id);
+  if (orphans.empty()) return lrOK;
+  const TReadResult r = own->DeleteDocs(orphans);
+  if (r == lrError) FLastErrorStr = own->LastErrorStr();
+  return r;
+}
+
+TReadResult TDocumentLinkFile::CopyDocTo(TDocumentLinkFile& Dest, const TDocumentLinkRec& OldLink,
+                                         const TGrfIdt& NewIdt) {
+  FLastErrorStr.clear();
+  Ref<TDocumentSiteFile> own = DocSite();
+  Ref<TDocumentSiteFile> destStore = Dest.DocSite();
+  if (!FTable || !own || !destStore) return lrError;
+  const std::int32_t id = OldLink.Doc.Id;
+  if (OldLink.Doc.Site.empty() && own.get() != destStore.get()) {
+    if (!destStore->Exists(id)) {
+      const TReadResult r = own->CopyDocsTo(*destStore, "*", {id}, csOverwrite);
+      if (r != lrOK) {
+        FLastErrorStr = own->LastErrorStr();
+        return r;
+      }
+    } else if (!own->SameContentAs(*destStore, id)) {
+      // Numbers are drawn per store: the destination's document of this number is another one.
+      FLastErrorStr = "Dokument " + DocNum(id) + " nelze připojit: cílové úložiště má pod jeho číslem jiný dokument";
+      return lrError;
+    }
+  }
+  if (!Dest.Exists(NewIdt, OldLink.Doc) && !Dest.AddLink(NewIdt, OldLink.Doc, HistoryOf(OldLink))) {
+    FLastErrorStr = Dest.LastErrorStr();
+    return lrError;
+  }
+  return lrOK;
+}
+
+TReadResult TDocumentLinkFile::CopyTo(TDocumentLinkFile& Dest, const TGrfIdt& OldIdt, const TGrfIdt& NewIdt) {
+  if (!FTable) return lrError;
+  for (const TDocumentLinkRec& l : ReadLinks(OldIdt))
+    if (const TReadResult r = CopyDocTo(Dest, l, NewIdt); r != lrOK) return r;
+  return lrOK;
 }
 
 Ref<TDocumentLinkFile> TDocumentLinkFile::Duplicate() {

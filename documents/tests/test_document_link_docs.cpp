@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
 
 #include "dbaccess/R_JIV.h"
@@ -140,10 +144,10 @@ TEST_F(LinkDocs, ExportToBringsEveryDocumentIntoTheDestinationsOwnStore) {
   Write(*Archiv, 2, "archiv.txt", "archivni obsah", 0, "Archiv\\2020");
   Write(*Archiv, 3, "kolize.txt", "obsah archivu");
   Write(*Archiv, 4, "stejny.txt", "stejny obsah");
-  TDocumentLinkRec stamp;
+  Write(*Archiv, 5, "abc.jpg", "abc");  // stored as it is
   ASSERT_TRUE(Links->AddLink(Tree, {"", 1}, THistoryRec{40000, 7, 41000, 8}));
   for (const TDocumentLink& d : {TDocumentLink{"Arch", 2}, TDocumentLink{"Arch", 3}, TDocumentLink{"Arch", 4},
-                                 TDocumentLink{"Nikde", 9}})
+                                 TDocumentLink{"Arch", 5}, TDocumentLink{"Nikde", 9}})
     ASSERT_TRUE(Links->AddLink(Tree, d));
 
   TJivError err;
@@ -153,6 +157,9 @@ TEST_F(LinkDocs, ExportToBringsEveryDocumentIntoTheDestinationsOwnStore) {
   ASSERT_TRUE(destStore);
   Write(*destStore, 3, "cizi.txt", "jiny obsah");    // another document under the number 3
   Write(*destStore, 4, "stejny.txt", "stejny obsah");  // the same content under the number 4
+  // Size and checksum of "abc" with other bytes: not the same document.
+  Write(*destStore, 5, "abc.jpg", "b`d");
+  ASSERT_EQ(DocumentChecksum(0, "b`d"), DocumentChecksum(0, "abc"));
 
   const TGrfIdt copy = TGrfIdt::Make(10, 1, 0, 200);
   std::vector<std::string> said;
@@ -173,15 +180,17 @@ TEST_F(LinkDocs, ExportToBringsEveryDocumentIntoTheDestinationsOwnStore) {
   ASSERT_TRUE(destStore->ReadHead(2, head));
   EXPECT_EQ(head.Topic, destStore->FindTopic("Archiv\\2020"));
   EXPECT_EQ(LinkDocContent(*destStore, 3), "jiny obsah");  // not overwritten and not linked
-  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(LinkDocContent(*destStore, 5), "b`d");
+  ASSERT_EQ(said.size(), 3u);
   EXPECT_NE(said[0].find("Arch:3"), std::string::npos) << said[0];
-  EXPECT_EQ(said[1], "Nenalezeno úložiště Nikde");
+  EXPECT_NE(said[1].find("Arch:5"), std::string::npos) << said[1];
+  EXPECT_EQ(said[2], "Nenalezeno úložiště Nikde");
   // The source keeps its links.
-  EXPECT_EQ(Links->ReadLinks(Tree).size(), 5u);
+  EXPECT_EQ(Links->ReadLinks(Tree).size(), 6u);
   // Exported again: nothing doubles.
   ASSERT_EQ(Links->ExportTo(*dest, Tree, copy), lrOK);
   EXPECT_EQ(dest->ReadLinks(copy).size(), 3u);
-  EXPECT_EQ(destStore->Count(), 4);
+  EXPECT_EQ(destStore->Count(), 5);
   dest->Close();
 }
 
@@ -236,4 +245,84 @@ TEST_F(LinkDocs, PasteClipsLinksSitesAndCopiesDocumentsOfOtherStores) {
   EXPECT_EQ(Links->PasteClips(other, {{ownName, 5}, {ownName, 5}}, csOverwrite, csOverwrite), lrOK);
   EXPECT_EQ(Links->ReadLinks(other).size(), 1u);
   loose->Close();
+}
+
+TEST_F(LinkDocs, AnObjectsDocumentsAreWrittenLoadedSavedDeletedAndCopied) {
+  namespace fs = std::filesystem;
+  std::int32_t a = 0, b = 0, c = 0;
+  auto write = [&](const std::string& Name, const std::string& Content, std::int32_t& Id) {
+    TMemoryStream data;
+    data.Write(Content.data(), static_cast<std::int64_t>(Content.size()));
+    return Links->Write(Tree, "Fotky", "popis", Name, "", DocumentTypeOfFile(Name), 45000, data, Id);
+  };
+  ASSERT_EQ(write("a.txt", "alfa", a), lrOK) << Links->LastErrorStr();
+  ASSERT_EQ(write("b.jpg", "beta", b), lrOK);
+  TDocumentSiteRec head;
+  ASSERT_TRUE(Own->ReadHead(a, head));
+  EXPECT_EQ(Own->ReadTopic(head.Topic, "?"), "Fotky");
+  EXPECT_EQ(head.History.CreationUser, SysAdmin->User);
+  std::string why;
+  TMemoryStream out;
+  EXPECT_EQ(Links->ReadDocData({"", a}, out, why), lrOK);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.Memory()), 4), "alfa");
+  EXPECT_EQ(Links->ReadDocData({"Nikde", a}, out, why), lrError);
+  EXPECT_EQ(why, "Úložište nenalezeno");
+  TMemoryStream empty;
+  std::int32_t none = -1;
+  EXPECT_EQ(Links->Write(Tree, "", "", "prazdny.txt", "", dtTxt, 0, empty, none), lrError);  // refused, nothing linked
+  EXPECT_EQ(none, 0);
+
+  const fs::path dir = fs::path(Folder) / "soubory";
+  fs::create_directories(dir);
+  std::ofstream(dir / "c.txt", std::ios::binary) << "cecko";
+  ASSERT_EQ(Links->Load(Tree, "Fotky\\Nove", "", (dir / "c.txt").string(), TDocumentLoadOptions{}, c), lrOK);
+  ASSERT_NE(c, 0);
+  std::int32_t missing = -1;
+  EXPECT_EQ(Links->Load(Tree, "", "", (dir / "neni.txt").string(), TDocumentLoadOptions{}, missing), lrOK);
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(Links->ReadLinks(Tree).size(), 3u);
+  std::string target = (dir / "ulozeny.txt").string();
+  ASSERT_EQ(Links->Save({"", c}, target, csOverwrite), lrOK);
+  std::ifstream in(target, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "cecko");
+
+  // Copied to another table: own documents go with their links, a site's link stays the site's.
+  Write(*Archiv, 8, "archiv.txt", "archiv");
+  ASSERT_TRUE(Links->AddLink(Tree, {"Arch", 8}));
+  TJivError err;
+  Ref<TDocumentLinkFile> dest = TDocumentLinkFile::Open("eng", "DATA", "Cil", "", true, err);
+  ASSERT_TRUE(dest);
+  const TGrfIdt copy = TGrfIdt::Make(10, 1, 0, 500);
+  ASSERT_EQ(Links->CopyTo(*dest, Tree, copy), lrOK) << Links->LastErrorStr();
+  EXPECT_EQ(dest->ReadLinks(copy).size(), 4u);
+  EXPECT_TRUE(dest->Exists(copy, {"Arch", 8}));
+  EXPECT_EQ(LinkDocContent(*dest->DocSite(), c), "cecko");
+  EXPECT_FALSE(dest->DocSite()->Exists(8));
+  // The destination holding another document under a number refuses that link.
+  const TGrfIdt other = TGrfIdt::Make(10, 1, 0, 501);
+  Write(*Own, 60, "x.txt", "tady");
+  Write(*dest->DocSite(), 60, "x.txt", "tam");
+  ASSERT_TRUE(Links->AddLink(other, {"", 60}));
+  EXPECT_EQ(Links->CopyTo(*dest, other, other), lrError);
+  EXPECT_FALSE(dest->Exists(other, {"", 60}));
+  EXPECT_EQ(LinkDocContent(*dest->DocSite(), 60), "tam");
+  dest->Close();
+
+  // Deleting: a document another object links loses one link; the last link takes the document;
+  // a site's document is never deleted.
+  const TGrfIdt second = TGrfIdt::Make(10, 1, 0, 101);
+  ASSERT_TRUE(Links->AddLink(second, {"", b}));
+  ASSERT_EQ(Links->DeleteDoc(Tree, {"", b}), lrOK);
+  EXPECT_TRUE(Own->Exists(b));
+  ASSERT_EQ(Links->DeleteDoc(second, {"", b}), lrOK);
+  EXPECT_FALSE(Own->Exists(b));
+  ASSERT_TRUE(Links->AddLink(second, {"", c}));
+  ASSERT_EQ(Links->Delete(Tree), lrOK);
+  EXPECT_TRUE(Links->ReadLinks(Tree).empty());
+  EXPECT_FALSE(Own->Exists(a));
+  EXPECT_TRUE(Own->Exists(c));  // still linked to the second object
+  EXPECT_TRUE(Archiv->Exists(8));
+  EXPECT_TRUE(Links->AnyDoc(second));
+  EXPECT_FALSE(Links->AnyDoc(Tree));
+  EXPECT_EQ(Links->CountObjects({"", c}), 1);
 }
