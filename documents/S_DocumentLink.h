@@ -30,8 +30,10 @@ struct TDocumentLinkRec {
   std::uint32_t UpdateUser = 0;
 };
 
-// A document on the clipboard: the store that holds it and its number.
-struct TDocumentClip {
+// A document on the clipboard: the store that holds it and its number. (The clipboard's own
+// forms, shell/gui/R_Documents.h, have a TDocumentClip of the same fields; this library sits below
+// them and cannot take it, and one program may hold no two classes of one name.)
+struct TDocumentStoreClip {
   TJivFullName Table;
   std::int32_t Id = 0;
 };
@@ -131,7 +133,7 @@ public:
   // (csAbort, csSkip, else copy). The own store holding that number with other content is refused
   // for the clip (the link would show a stranger's document). Problems of single clips go to
   // Messages; a failed copy makes the result lrError after the other clips.
-  TReadResult PasteClips(const TGrfIdt& Idt, const std::vector<TDocumentClip>& Clips, int PasteLink, int PasteCopy,
+  TReadResult PasteClips(const TGrfIdt& Idt, const std::vector<TDocumentStoreClip>& Clips, int PasteLink, int PasteCopy,
                          std::vector<std::string>* Messages = nullptr, const TDocumentProgressProc& Progress = {});
 
   // Whether the object has a document, the document an object; the number of a document's objects.

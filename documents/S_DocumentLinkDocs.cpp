@@ -225,7 +225,7 @@ TReadResult TDocumentLinkFile::ExportTo(TDocumentLinkFile& Dest, const TGrfIdt& 
   return result;
 }
 
-TReadResult TDocumentLinkFile::PasteClips(const TGrfIdt& Idt, const std::vector<TDocumentClip>& Clips, int PasteLink,
+TReadResult TDocumentLinkFile::PasteClips(const TGrfIdt& Idt, const std::vector<TDocumentStoreClip>& Clips, int PasteLink,
                                           int PasteCopy, std::vector<std::string>* Messages,
                                           const TDocumentProgressProc& Progress) {
   FLastErrorStr.clear();
@@ -235,7 +235,7 @@ TReadResult TDocumentLinkFile::PasteClips(const TGrfIdt& Idt, const std::vector<
   TReadResult result = lrOK;
   const int count = static_cast<int>(Clips.size());
   for (int i = 0; i < count; ++i) {
-    const TDocumentClip& clip = Clips[static_cast<std::size_t>(i)];
+    const TDocumentStoreClip& clip = Clips[static_cast<std::size_t>(i)];
     const std::string storeText = JivFullNameText(clip.Table);
     auto next = [&]() {
       bool abort = false;

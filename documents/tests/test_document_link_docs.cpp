@@ -209,7 +209,7 @@ TEST_F(LinkDocs, PasteClipsLinksSitesAndCopiesDocumentsOfOtherStores) {
   const TJivFullName ownName = TJivFullName::Make("DATA", "Doc", "");
 
   std::vector<std::string> said;
-  const std::vector<TDocumentClip> clips = {
+  const std::vector<TDocumentStoreClip> clips = {
       {looseName, 11},                               // copied into the own store, linked as its own
       {archName, 21},                                // a site: linked under its name, not copied
       {ownName, 5},                                  // the own store
