@@ -38,6 +38,8 @@ struct TDocumentStoreClip {
   std::int32_t Id = 0;
 };
 
+// Called with each link row.
+using TDocumentLinkProc = std::function<void(const TDocumentLinkRec& Rec)>;
 // Called with each readable document of an object.
 using TDocumentObjectProc = std::function<void(const TDocumentObjectRec& Rec)>;
 
@@ -136,6 +138,38 @@ public:
   TReadResult PasteClips(const TGrfIdt& Idt, const std::vector<TDocumentStoreClip>& Clips, int PasteLink, int PasteCopy,
                          std::vector<std::string>* Messages = nullptr, const TDocumentProgressProc& Progress = {});
 
+  // Deletes the link table T + "X" and the link sites T + "L" (the store's tables are the store's).
+  static bool TableDelete(const std::string& SessionName, const std::string& DatabaseName,
+                          const std::string& TableName);
+
+  // Every link row, with the shared progress (an interruption gives lrAbort).
+  TReadResult ForLinks(TProgressMode Mode, const std::string& Caption, const TDocumentLinkProc& Proc);
+  // The link rows of the objects of a selection table (Kind, Level, Specif, Number); selected
+  // objects without links give no row.
+  TReadResult ForLinksSel(TProgressMode Mode, const std::string& Caption, const std::string& SelectFileName,
+                          const TDocumentLinkProc& Proc);
+  // The own store's link rows of the documents listed in a table of numbers (a DocId column).
+  TReadResult ForLinksDoc(TProgressMode Mode, const std::string& Caption, const std::string& SelectDocName,
+                          const TDocumentLinkProc& Proc);
+  // The object's documents as clips (their stores' full names and numbers); a link to an unknown
+  // site gives an empty store name.
+  std::vector<TDocumentStoreClip> ReadClips(const TGrfIdt& Idt);
+  // Links several documents to one object, or one document to several objects, with fresh stamps;
+  // links that exist are passed over. WriteDocLinks: true when one was written.
+  bool WriteDocLinks(const TGrfIdt& Idt, const std::vector<TDocumentLink>& Docs);
+  bool WriteDocLinks(const TGrfIdt& Idt, const std::string& DocSite, const std::vector<std::int32_t>& Docs);
+  bool WriteObjectLinks(const TDocumentLink& Doc, const std::vector<TGrfIdt>& Idts);
+  // Makes the object's documents of the own store's topic Topic exactly Docs of DocSite: the links
+  // of the others in that topic go, the missing ones are written.
+  bool UpdateDocLinks(const TGrfIdt& Idt, const std::string& Topic, const std::string& DocSite,
+                      const std::vector<std::int32_t>& Docs);
+  // Points the link (Idt, OldDoc) to NewDoc, stamping the update; false when there is no such link
+  // or the object links NewDoc already.
+  bool EditLink(const TGrfIdt& Idt, const TDocumentLink& OldDoc, const TDocumentLink& NewDoc);
+  // Deletes the links of every object from MinIdt to MaxIdt (whole identities), without archive
+  // records.
+  bool Clear(const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt);
+
   // Whether the object has a document, the document an object; the number of a document's objects.
   bool AnyDoc(const TGrfIdt& Idt);
   bool AnyObject(const TDocumentLink& Doc);
@@ -184,6 +218,8 @@ public:
 
 private:
   std::vector<TDocumentLinkRec> ReadRange(const char* Index, const TjivValues& Prefix);
+  TReadResult ForQuery(const char* Operation, TProgressMode Mode, const std::string& Caption, const std::string& Sql,
+                       const TDocumentLinkProc& Proc);
   void Archive(const TGrfIdt& Idt, const void* OldRec, const void* NewRec);
 
   struct TSiteEntry {

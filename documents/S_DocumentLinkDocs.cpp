@@ -1,6 +1,8 @@
 // The link table's work with the documents its links name: the stores of its sites, the
 // documents of an object, and the moving of links with their documents into another table.
 
+#include <algorithm>
+
 #include "base/R_Conv.h"
 #include "base/R_Log.h"
 #include "base/R_Strings.h"
@@ -443,6 +445,20 @@ TReadResult TDocumentLinkFile::CopyTo(TDocumentLinkFile& Dest, const TGrfIdt& Ol
   for (const TDocumentLinkRec& l : ReadLinks(OldIdt))
     if (const TReadResult r = CopyDocTo(Dest, l, NewIdt); r != lrOK) return r;
   return lrOK;
+}
+
+std::vector<TDocumentStoreClip> TDocumentLinkFile::ReadClips(const TGrfIdt& Idt) {
+  std::vector<TDocumentStoreClip> out;
+  for (const TDocumentLinkRec& l : ReadLinks(Idt)) out.push_back({GetLinkSiteTableName(l.Doc.Site), l.Doc.Id});
+  return out;
+}
+
+bool TDocumentLinkFile::UpdateDocLinks(const TGrfIdt& Idt, const std::string& Topic, const std::string& DocSite,
+                                       const std::vector<std::int32_t>& Docs) {
+  for (const TDocumentObjectRec& d : ReadDocs(Idt, AllDocumentTypes, Topic))
+    if (std::find(Docs.begin(), Docs.end(), d.Head.DocId) == Docs.end()) DeleteLink(Idt, d.Link());
+  WriteDocLinks(Idt, DocSite, Docs);
+  return true;
 }
 
 Ref<TDocumentLinkFile> TDocumentLinkFile::Duplicate() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -325,4 +326,124 @@ TEST_F(LinkDocs, AnObjectsDocumentsAreWrittenLoadedSavedDeletedAndCopied) {
   EXPECT_TRUE(Links->AnyDoc(second));
   EXPECT_FALSE(Links->AnyDoc(Tree));
   EXPECT_EQ(Links->CountObjects({"", c}), 1);
+}
+
+TEST_F(LinkDocs, ASiteStoreWithAPasswordOpensThroughItsEncipheredRow) {
+  TJivError err;
+  Ref<TDocumentSiteFile> locked = TDocumentSiteFile::Open("eng", "DATA", "Zamceno", "heslo", true, err);
+  ASSERT_TRUE(locked);
+  Write(*locked, 4, "tajny.txt", "tajny obsah");
+  locked->Close();
+  ASSERT_TRUE(Links->WriteSite({"Zamek", "DATA", "Zamceno", "heslo"}));
+  ASSERT_TRUE(Links->WriteSite({"Spatne", "DATA", "Zamceno", "jine"}));
+  // Read by a second opening of the table: the rows come from the table, not from memory.
+  Ref<TDocumentLinkFile> again = Links->Duplicate();
+  ASSERT_TRUE(again);
+  ASSERT_TRUE(again->AddLink(Tree, {"Zamek", 4}));
+  std::string why;
+  TMemoryStream out;
+  EXPECT_EQ(again->ReadDocData({"Zamek", 4}, out, why), lrOK) << why;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<std::size_t>(out.Size())), "tajny obsah");
+  EXPECT_EQ(again->GetLinkSiteTableName("Zamek").Password, "heslo");
+  // A wrong password: no store, the failure remembered.
+  EXPECT_EQ(again->GetLinkSite("Spatne"), nullptr);
+  EXPECT_NE(again->GetLinkSiteResult("Spatne"), jivNone);
+  EXPECT_EQ(again->ReadDocData({"Spatne", 4}, out, why), lrError);
+  again->Close();
+}
+
+TEST_F(LinkDocs, LinkRowsAreWalkedWrittenEditedUpdatedAndCleared) {
+  const TGrfIdt a = TGrfIdt::Make(10, 1, 0, 1), b = TGrfIdt::Make(10, 1, 0, 2), c = TGrfIdt::Make(10, 1, 0, 3),
+                lonely = TGrfIdt::Make(10, 1, 0, 9);
+  Write(*Own, 1, "jedna.txt", "1", 0, "T");
+  Write(*Own, 2, "dva.txt", "2", 0, "T");
+  Write(*Own, 3, "tri.txt", "3", 0, "Jine");
+  Write(*Own, 4, "ctyri.txt", "4", 0, "T");
+  EXPECT_TRUE(Links->WriteDocLinks(a, "", {1, 2, 3}));
+  EXPECT_FALSE(Links->WriteDocLinks(a, "", {1, 2}));  // all there already
+  EXPECT_TRUE(Links->WriteDocLinks(b, {{"", 1}, {"Arch", 1}}));
+  EXPECT_TRUE(Links->WriteObjectLinks({"", 2}, {b, c, b}));
+  EXPECT_EQ(Links->Count(), 7);
+
+  std::vector<std::string> rows;
+  auto collect = [&](const TDocumentLinkRec& L) {
+    rows.push_back(std::to_string(L.Idt.Number) + L.Doc.Site + ":" + std::to_string(L.Doc.Id));
+  };
+  ASSERT_EQ(Links->ForLinks(pmNone, "", collect), lrOK);
+  EXPECT_EQ(rows, (std::vector<std::string>{"1:1", "1:2", "1:3", "2:1", "2:2", "2Arch:1", "3:2"}));
+  int n = 0;
+  EXPECT_EQ(Links->ForLinks(pmNone, "", [&](const TDocumentLinkRec&) {
+              if (++n == 3) ProgressInterrupt();
+            }),
+            lrAbort);
+
+  // Tables of selected objects and of document numbers.
+  auto table = [&](const char* Name, const std::vector<const char*>& Fields, const std::vector<std::vector<std::int64_t>>& Rows) {
+    TjivFields f;
+    for (const char* name : Fields) f.push_back(TjivField::Make(name, "", jivInt32, 0, fmData, name));
+    Ref<IjivTable> t = Mgr->TableOpen("eng", "DATA", Name, "", f,
+                                      MakeJivIndices({TjivIndex::Make("Klic", Fields[0], "Klic", true, false, false, false)}),
+                                      EmptyJivTableInfo, {ooCanCreate}, nullptr, nullptr);
+    ASSERT_TRUE(t) << Mgr->LastErrorStr();
+    for (const auto& r : Rows) {
+      std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
+      for (std::size_t i = 0; i < Fields.size(); ++i) t->SetValue(rec.data(), Fields[i], TjivValue(r[i]));
+      ASSERT_TRUE(t->RecordAdd(rec.data()));
+    }
+    t->Close();
+  };
+  table("Vyber", {"Kind", "Level", "Specif", "Number"}, {{10, 1, 0, 3}, {10, 1, 0, 9}, {10, 1, 0, 1}});
+  table("Cisla", {"DocId"}, {{1}});
+  rows.clear();
+  ASSERT_EQ(Links->ForLinksSel(pmNone, "", "Vyber", collect), lrOK) << Links->LastErrorStr();
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{"1:1", "1:2", "1:3", "3:2"}));  // nothing for the object without links
+  rows.clear();
+  ASSERT_EQ(Links->ForLinksDoc(pmNone, "", "Cisla", collect), lrOK) << Links->LastErrorStr();
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{"1:1", "2:1"}));  // the archive's number 1 is another document
+  EXPECT_EQ(Links->ForLinksSel(pmNone, "", "Neni", collect), lrError);
+
+  // Clips name the stores.
+  const auto clips = Links->ReadClips(b);
+  ASSERT_EQ(clips.size(), 3u);
+  EXPECT_EQ(clips[0].Table.TableName, "Doc");
+  EXPECT_EQ(clips[2].Table.TableName, "Archiv");
+
+  // Editing points a link elsewhere and stamps the update; a link the object has is refused.
+  SysAdmin->User = 5;
+  EXPECT_FALSE(Links->EditLink(a, {"", 1}, {"", 2}));
+  EXPECT_FALSE(Links->EditLink(a, {"", 7}, {"", 8}));
+  ASSERT_TRUE(Links->EditLink(a, {"", 3}, {"Arch", 1}));
+  EXPECT_FALSE(Links->Exists(a, {"", 3}));
+  for (const auto& l : Links->ReadLinks(a))
+    if (l.Doc.Site == "Arch") {
+      EXPECT_EQ(l.UpdateUser, 5u);
+      EXPECT_EQ(l.CreationUser, 1u);
+    }
+  ASSERT_TRUE(Links->EditLink(a, {"Arch", 1}, {"", 3}));
+
+  // The object's documents of topic T become exactly 2 and 4; the one of another topic stays.
+  ASSERT_TRUE(Links->UpdateDocLinks(a, "T", "", {2, 4}));
+  std::set<std::int32_t> ids;
+  for (const auto& l : Links->ReadLinks(a)) ids.insert(l.Doc.Id);
+  EXPECT_EQ(ids, (std::set<std::int32_t>{2, 3, 4}));
+
+  // Clearing a range of identities takes their links only, without archive records.
+  Archive->Entries.clear();
+  ASSERT_TRUE(Links->Clear(b, TGrfIdt::Make(10, 1, 0, 5)));
+  EXPECT_TRUE(Links->ReadLinks(b).empty());
+  EXPECT_TRUE(Links->ReadLinks(c).empty());
+  EXPECT_EQ(Links->ReadLinks(a).size(), 3u);
+  EXPECT_TRUE(Archive->Entries.empty());
+  EXPECT_FALSE(Links->AnyDoc(lonely));
+
+  Links->Close();
+  Links = nullptr;
+  Own->Close();
+  Own = nullptr;
+  ASSERT_TRUE(TDocumentLinkFile::TableDelete("eng", "DATA", "Doc"));
+  EXPECT_FALSE(Mgr->TableExists("eng", "DATA", "DocX"));
+  EXPECT_FALSE(Mgr->TableExists("eng", "DATA", "DocL"));
+  EXPECT_TRUE(Mgr->TableExists("eng", "DATA", "Doc"));  // the store's own tables are the store's
 }
