@@ -67,6 +67,11 @@ public:
                                      const std::string& TableName, const std::string& Password, bool CanCreate,
                                      TJivError& Error);
 
+  static Ref<TDocumentLinkFile> Open(const std::string& SessionName, const TJivFullName& Table, bool CanCreate,
+                                     TJivError& Error) {
+    return Open(SessionName, Table.DatabaseName, Table.TableName, Table.Password, CanCreate, Error);
+  }
+
   const Ref<IjivTable>& Table() const { return FTable; }
   const std::string& LastErrorStr() const { return FLastErrorStr; }
 

@@ -66,6 +66,10 @@ public:
   static Ref<TDocumentSiteFile> Open(const std::string& SessionName, const std::string& DatabaseName,
                                      const std::string& TableName, const std::string& Password, bool CanCreate,
                                      TJivError& Error);
+  static Ref<TDocumentSiteFile> Open(const std::string& SessionName, const TJivFullName& Table, bool CanCreate,
+                                     TJivError& Error) {
+    return Open(SessionName, Table.DatabaseName, Table.TableName, Table.Password, CanCreate, Error);
+  }
   static bool TableDelete(const std::string& SessionName, const std::string& DatabaseName,
                           const std::string& TableName);
   // Renames the heads, parts and topics of the store to NewName with the same suffixes. A rename
@@ -85,6 +89,8 @@ public:
   const std::string& DatabaseName() const { return FDatabaseName; }
   const std::string& TableName() const { return FTableName; }
   const std::string& Password() const { return FPassword; }
+  // Database, base table name and password of the store.
+  TJivFullName FullName() const { return TJivFullName::Make(FDatabaseName, FTableName, FPassword); }
   const std::string& LastErrorStr() const { return FLastErrorStr; }
   // The application that owns the store, as its heads table's information names it.
   std::string AppName() const;

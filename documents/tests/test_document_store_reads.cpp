@@ -12,6 +12,7 @@
 #include <regex>
 #include <string>
 
+#include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/S_JIVFile.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "documents/R_DocFiles.h"
@@ -264,8 +265,9 @@ TEST_F(StoreInterface, RenamePasswordAndSecondOpeningKeepTheStoreWhole) {
   Site = nullptr;
 
   ASSERT_TRUE(TDocumentSiteFile::ChangePassword("eng", "DATA", "Archiv", "", "tajne"));
-  Site = TDocumentSiteFile::Open("eng", "DATA", "Archiv", "tajne", false, err);
+  Site = TDocumentSiteFile::Open("eng", TJivFullName::Make("DATA", "Archiv", "tajne"), false, err);
   ASSERT_TRUE(Site) << JivErrorText(err);
+  EXPECT_EQ(Site->FullName().Password, "tajne");
   EXPECT_EQ(StoreReadContent(*Site, 5), content);
   Site->Close();
   Site = nullptr;
