@@ -395,3 +395,19 @@ TEST_F(StoreInterface, TopicTreeFollowsThePathsAndMakesMissingParents) {
       {"Stromy/Jaro", jaro}, {"Stromy/Leto", leto}, {"čáp/A", capA}, {"Čáp/B", capB}};
   EXPECT_EQ(below, want);
 }
+
+TEST_F(StoreInterface, ClearEmptiesTheStoreWithoutArchiveRecordsAndItTakesNewDocumentsAfter) {
+  Write(*Site, 1, "a.txt", "alfa", Site->WriteTopic("T"));
+  Write(*Site, 2, "b.jpg", StoreReadBytes(600000, 3));
+  Archive->Entries.clear();
+  Site->Clear();
+  EXPECT_TRUE(Archive->Entries.empty());
+  EXPECT_EQ(Site->Count(), 0);
+  int rows = 0;
+  EXPECT_EQ(Site->ReadParts(pmNone, "", "", [&](const TDocumentPartRec&) { ++rows; }), lrOK);
+  EXPECT_EQ(Site->ReadTopics(pmNone, "", "", [&](const TDocumentTopicRec&) { ++rows; }), lrOK);
+  EXPECT_EQ(rows, 0);
+  Write(*Site, 1, "c.txt", "nove", Site->WriteTopic("U"));
+  EXPECT_EQ(StoreReadContent(*Site, 1), "nove");
+  EXPECT_EQ(Site->FindTopic("U"), 1);
+}
