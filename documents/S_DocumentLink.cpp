@@ -264,7 +264,8 @@ bool TDocumentLinkFile::AddLinkRec(const TGrfIdt& Idt, const TDocumentLink& Doc,
   FTable->SetValue(r, "Number", I(Idt.Number));
   FTable->SetValue(r, "DocSite", TjivValue(Doc.Site));
   FTable->SetValue(r, "DocId", I(Doc.Id));
-  const TDateTime now = TablesASC() ? TablesASC()->ServerTime() : 0;
+  // The server's time, the local time without a client.
+  const TDateTime now = TablesASC() ? TablesASC()->ServerTime() : Now();
   const std::uint32_t user = TablesSysAdmin() ? TablesSysAdmin()->ActiveUser() : 0;
   // Stamps of a given history are kept where they name a user.
   const bool created = History && History->CreationUser != 0;

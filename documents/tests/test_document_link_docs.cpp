@@ -15,6 +15,7 @@
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "documents/S_DocumentLink.h"
 #include "documents/S_DocumentSite.h"
+#include "rtl/DateTime.h"
 #include "ui/R_Progress.h"
 #include "ui/T_CollisionDlg.h"
 
@@ -428,6 +429,15 @@ TEST_F(LinkDocs, LinkRowsAreWalkedWrittenEditedUpdatedAndCleared) {
   std::set<std::int32_t> ids;
   for (const auto& l : Links->ReadLinks(a)) ids.insert(l.Doc.Id);
   EXPECT_EQ(ids, (std::set<std::int32_t>{2, 3, 4}));
+
+  // Without a client the local time stamps a new link.
+  Registry->SetASC(nullptr);
+  ASSERT_TRUE(Links->AddLink(lonely, {"", 4}));
+  Registry->SetASC(Asc);
+  const auto stamped = Links->ReadLinks(lonely);
+  ASSERT_EQ(stamped.size(), 1u);
+  EXPECT_NEAR(stamped[0].CreationTime, Now(), 1.0 / 24);
+  ASSERT_TRUE(Links->DeleteLink(lonely, {"", 4}));
 
   // Clearing a range of identities takes their links only, without archive records.
   Archive->Entries.clear();
