@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <random>
 
 #include "base/R_Hash.h"
 
@@ -76,6 +77,19 @@ std::string DocSourceName(std::string_view FileName) {
   // the extension as fits.
   if (DocNameLength(out) > Field) out = "(" + hash + ")" + DocNamePrefix(ext, Field - hash.size() - 2);
   return out;
+}
+
+std::string RandomFileName(std::string_view FileName) {
+  constexpr std::size_t Kept = 56;
+  const std::string name = DocBaseName(FileName);
+  if (name.empty()) return {};
+  const std::size_t dot = name.rfind('.');
+  const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+  const std::string base = name.substr(0, name.size() - ext.size());
+  const std::size_t extLength = DocNameLength(ext);
+  static thread_local std::mt19937 rng{std::random_device{}()};
+  std::uniform_int_distribution<std::uint32_t> draw(0, 999999);
+  return DocNamePrefix(base, extLength < Kept ? Kept - extLength : 0) + "(" + std::to_string(draw(rng)) + ")" + ext;
 }
 
 std::string MakeInternetShortcut(std::string_view Url) {

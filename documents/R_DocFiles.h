@@ -19,6 +19,11 @@ std::string DocBaseName(std::string_view Name);
 // the extension stays and long names of one file name in two folders stay apart.
 std::string DocSourceName(std::string_view FileName);
 
+// A name for saving FileName beside a file of that name: its base name (DocBaseName) with "(",
+// a random number from 0 to 999 999 and ")" before the extension, the base cut to its first
+// 56 characters less the extension's length. Empty when the name leaves no base name.
+std::string RandomFileName(std::string_view FileName);
+
 // The content of a web-address document: "[InternetShortcut]\r\nURL=" and the address.
 std::string MakeInternetShortcut(std::string_view Url);
 // The address of such a content: the value of the first "URL=" line of the section

@@ -34,6 +34,34 @@ private:
   std::vector<std::uint8_t> FBuf;
 };
 
+// Every write of a store or of its links commits through the engine's journal. A record written
+// outside a transaction commits without it, and a program killed while that commit writes its
+// blocks leaves the table torn: the parts' content storage then refuses every later part
+// ("Corrupt file"). A write inside a transaction of the caller (the swap of ModifyDoc, a command's
+// transaction around link changes) commits with it. Db must outlive the write.
+class TDocStoreJournalledWrite {
+public:
+  explicit TDocStoreJournalledWrite(const Ref<IjivDatabase>& Db)
+      : FDb(Db), FOwn(Db && !Db->TransactionInProgress() && Db->TransactionStart(false)) {}
+  TDocStoreJournalledWrite(const TDocStoreJournalledWrite&) = delete;
+  TDocStoreJournalledWrite& operator=(const TDocStoreJournalledWrite&) = delete;
+  ~TDocStoreJournalledWrite() {
+    if (FOwn) FDb->TransactionRollback();
+  }
+  // Commits when Ok, else rolls back; whether the write stands.
+  bool End(bool Ok) {
+    if (!FOwn) return Ok;
+    FOwn = false;
+    if (Ok) return FDb->TransactionCommit();
+    FDb->TransactionRollback();
+    return false;
+  }
+
+private:
+  const Ref<IjivDatabase>& FDb;
+  bool FOwn;
+};
+
 inline std::int64_t AsInt(const TjivValue& V) { return V.IsNull() || V.IsEmpty() ? 0 : V.AsInt64(); }
 inline std::string AsText(const TjivValue& V) { return V.IsNull() || V.IsEmpty() ? std::string() : V.AsString(); }
 inline TDateTime AsDate(const TjivValue& V) { return V.IsNull() || V.IsEmpty() ? 0 : V.AsDateTime(); }

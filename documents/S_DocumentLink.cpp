@@ -1,10 +1,15 @@
 #include "documents/S_DocumentLink.h"
 
+#include <chrono>
+
 #include "base/R_Cipher.h"
 #include "base/R_Hash.h"
 #include "base/R_Log.h"
+#include "rtl/DateTime.h"
+#include "rtl/Format.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_JIVFile.h"
+#include "documents/R_DocRow.h"
 #include "documents/S_DocumentSite.h"
 
 namespace korvi {
@@ -92,7 +97,7 @@ Ref<TDocumentLinkFile> TDocumentLinkFile::Open(const std::string& SessionName, c
     FinishDocumentStoreV27Renames(SessionName, DatabaseName, TableName);
     // A heads table without a link table is a store of version 2.7 (the conversion finds out and
     // does nothing for a store of version 3.0 whose links were never made).
-    if (!jiv->TableExists(SessionName, DatabaseName, TableName + "X") &&
+    if (!jiv->TableExists(SessionName, DatabaseName, SuffixedTableName(TableName, "X")) &&
         jiv->TableExists(SessionName, DatabaseName, TableName)) {
       std::string message;
       if (!ConvertDocumentStoreV27(SessionName, DatabaseName, TableName, Password, message,
@@ -119,7 +124,7 @@ Ref<TDocumentLinkFile> TDocumentLinkFile::Open(const std::string& SessionName, c
     info.AppName = asc->AppName();
   }
   info.RecordSize = 43;
-  Ref<IjivTable> t = jiv->TableOpen(SessionName, DatabaseName, TableName + "X", Password, DocumentLinkFields,
+  Ref<IjivTable> t = jiv->TableOpen(SessionName, DatabaseName, SuffixedTableName(TableName, "X"), Password, DocumentLinkFields,
                                     DocumentLinkIndices, info, opt, nullptr, nullptr);
   if (!t) {
     Error = jiv->LastError();
@@ -128,7 +133,7 @@ Ref<TDocumentLinkFile> TDocumentLinkFile::Open(const std::string& SessionName, c
   TjivTableInfo siteInfo = info;
   siteInfo.FileType = ftDocumentLinkTable;
   siteInfo.RecordSize = 16;
-  Ref<IjivTable> sites = jiv->TableOpen(SessionName, DatabaseName, TableName + "L", Password, DocumentLinkSiteFields,
+  Ref<IjivTable> sites = jiv->TableOpen(SessionName, DatabaseName, SuffixedTableName(TableName, "L"), Password, DocumentLinkSiteFields,
                                         DocumentLinkSiteIndices, siteInfo, opt, nullptr, nullptr);
   if (!sites) {
     Error = jiv->LastError();
@@ -137,12 +142,22 @@ Ref<TDocumentLinkFile> TDocumentLinkFile::Open(const std::string& SessionName, c
   Ref<TDocumentLinkFile> f = MakeRef<TDocumentLinkFile>();
   f->FTable = t;
   f->FSiteTable = sites;
+  f->FDb = t->GetDatabase();
+  f->FSessionName = SessionName;
+  f->FDatabaseName = DatabaseName;
+  f->FTableName = TableName;
+  f->FPassword = Password;
+  f->FCanCreate = CanCreate;
   return f;
 }
 
 void TDocumentLinkFile::Close() {
   if (FTable) FTable->Close();
   if (FSiteTable) FSiteTable->Close();
+  if (FDocFile) FDocFile->Close();
+  for (auto& [name, entry] : FSiteCache)
+    if (entry.Store) entry.Store->Close();
+  FDb = nullptr;
 }
 
 bool TDocumentLinkFile::WriteSite(const TDocumentLinkTableRec& Rec) {
@@ -161,7 +176,8 @@ bool TDocumentLinkFile::WriteSite(const TDocumentLinkTableRec& Rec) {
   FSiteTable->SetValue(r, "DatabaseName", TjivValue(Rec.DatabaseName));
   FSiteTable->SetValue(r, "TableName", TjivValue(Rec.TableName));
   FSiteTable->SetValue(r, "Password", TjivValue(password));
-  const bool ok = exists ? FSiteTable->RecordModify(r, false) : FSiteTable->RecordAdd(r);
+  docrow::TDocStoreJournalledWrite write(FDb);
+  const bool ok = write.End(exists ? FSiteTable->RecordModify(r, false) : FSiteTable->RecordAdd(r));
   if (ok) {
     if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(FSiteTable, TGrfIdt{}, exists ? old.data() : nullptr, r);
   } else {
@@ -190,7 +206,11 @@ bool TDocumentLinkFile::ReadSite(const std::string& Name, TDocumentLinkTableRec&
 bool TDocumentLinkFile::DeleteSite(const std::string& Name) {
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(FSiteTable->GetRecordSize()), 0);
   FSiteTable->ActivatePrimaryIndex();
-  bool ok = FSiteTable->RecordFindF({TjivValue(Name)}, rec.data(), false) && FSiteTable->RecordDelete();
+  bool ok = FSiteTable->RecordFindF({TjivValue(Name)}, rec.data(), false);
+  if (ok) {
+    docrow::TDocStoreJournalledWrite write(FDb);
+    ok = write.End(FSiteTable->RecordDelete());
+  }
   if (ok)
     if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(FSiteTable, TGrfIdt{}, rec.data(), nullptr);
   FSiteTable->RecordNull(rec.data());
@@ -227,7 +247,13 @@ bool TDocumentLinkFile::Exists(const TGrfIdt& Idt, const TDocumentLink& Doc) {
   return found;
 }
 
-bool TDocumentLinkFile::AddLink(const TGrfIdt& Idt, const TDocumentLink& Doc) {
+bool TDocumentLinkFile::AddLink(const TGrfIdt& Idt, const TDocumentLink& Doc) { return AddLinkRec(Idt, Doc, nullptr); }
+
+bool TDocumentLinkFile::AddLink(const TGrfIdt& Idt, const TDocumentLink& Doc, const THistoryRec& History) {
+  return AddLinkRec(Idt, Doc, &History);
+}
+
+bool TDocumentLinkFile::AddLinkRec(const TGrfIdt& Idt, const TDocumentLink& Doc, const THistoryRec* History) {
   FLastErrorStr.clear();
   if (Exists(Idt, Doc)) return false;
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
@@ -238,13 +264,18 @@ bool TDocumentLinkFile::AddLink(const TGrfIdt& Idt, const TDocumentLink& Doc) {
   FTable->SetValue(r, "Number", I(Idt.Number));
   FTable->SetValue(r, "DocSite", TjivValue(Doc.Site));
   FTable->SetValue(r, "DocId", I(Doc.Id));
-  const TDateTime now = TablesASC() ? TablesASC()->ServerTime() : 0;
+  // The server's time, the local time without a client.
+  const TDateTime now = TablesASC() ? TablesASC()->ServerTime() : Now();
   const std::uint32_t user = TablesSysAdmin() ? TablesSysAdmin()->ActiveUser() : 0;
-  FTable->SetValue(r, "CreationTime", TjivValue::FromDate(now));
-  FTable->SetValue(r, "CreationUser", I(user));
-  FTable->SetValue(r, "UpdateTime", TjivValue::FromDate(now));
-  FTable->SetValue(r, "UpdateUser", I(user));
-  const bool ok = FTable->RecordAdd(r);
+  // Stamps of a given history are kept where they name a user.
+  const bool created = History && History->CreationUser != 0;
+  const bool updated = History && History->UpdateUser != 0;
+  FTable->SetValue(r, "CreationTime", TjivValue::FromDate(created ? History->CreationTime : now));
+  FTable->SetValue(r, "CreationUser", I(created ? History->CreationUser : user));
+  FTable->SetValue(r, "UpdateTime", TjivValue::FromDate(updated ? History->UpdateTime : now));
+  FTable->SetValue(r, "UpdateUser", I(updated ? History->UpdateUser : user));
+  docrow::TDocStoreJournalledWrite write(FDb);
+  const bool ok = write.End(FTable->RecordAdd(r));
   if (ok)
     Archive(Idt, nullptr, r);
   else
@@ -260,11 +291,34 @@ bool TDocumentLinkFile::DeleteLink(const TGrfIdt& Idt, const TDocumentLink& Doc)
   key.push_back(I(Doc.Id));
   FTable->ActivatePrimaryIndex();
   bool ok = FTable->RecordFindF(key, rec.data(), false);
-  if (ok) ok = FTable->RecordDelete();
+  if (ok) {
+    docrow::TDocStoreJournalledWrite write(FDb);
+    ok = write.End(FTable->RecordDelete());
+  }
   if (ok) Archive(Idt, rec.data(), nullptr);
   FTable->RecordNull(rec.data());
   return ok;
 }
+
+namespace {
+
+// A link row from the values of a record of the link fields (a table's row or a query's).
+template <class TGet>
+TDocumentLinkRec LinkFromValues(TGet&& Get) {
+  TDocumentLinkRec l;
+  l.Idt = TGrfIdt::Make(static_cast<TGrfKind>(Num(Get("Kind"))), static_cast<std::uint16_t>(Num(Get("Level"))),
+                        static_cast<std::int32_t>(Num(Get("Specif"))), static_cast<std::int32_t>(Num(Get("Number"))));
+  l.Doc.Site = Text(Get("DocSite"));
+  l.Doc.Id = static_cast<std::int32_t>(Num(Get("DocId")));
+  const TjivValue created = Get("CreationTime"), updated = Get("UpdateTime");
+  l.CreationTime = created.IsNull() || created.IsEmpty() ? 0 : created.AsDateTime();
+  l.CreationUser = static_cast<std::uint32_t>(Num(Get("CreationUser")));
+  l.UpdateTime = updated.IsNull() || updated.IsEmpty() ? 0 : updated.AsDateTime();
+  l.UpdateUser = static_cast<std::uint32_t>(Num(Get("UpdateUser")));
+  return l;
+}
+
+}  // namespace
 
 // The rows whose key begins with Prefix: a range over the key's leading fields alone, so no
 // guessed highest text or smallest number can leave a row out.
@@ -273,18 +327,7 @@ std::vector<TDocumentLinkRec> TDocumentLinkFile::ReadRange(const char* Index, co
   FTable->SetActiveIndex(Index);
   FTable->RangeApplyF(Prefix, Prefix);
   TJivFile::ReadRecords(pmNone, "", FTable, "", false, rdForward, [&](void* B) {
-    TDocumentLinkRec l;
-    l.Idt = TGrfIdt::Make(static_cast<TGrfKind>(Num(FTable->GetTrueValue(B, "Kind"))),
-                          static_cast<std::uint16_t>(Num(FTable->GetTrueValue(B, "Level"))),
-                          static_cast<std::int32_t>(Num(FTable->GetTrueValue(B, "Specif"))),
-                          static_cast<std::int32_t>(Num(FTable->GetTrueValue(B, "Number"))));
-    const TjivValue site = FTable->GetTrueValue(B, "DocSite");
-    l.Doc.Site = site.IsNull() || site.IsEmpty() ? std::string() : site.AsString();
-    l.Doc.Id = static_cast<std::int32_t>(Num(FTable->GetTrueValue(B, "DocId")));
-    l.CreationTime = Num(FTable->GetTrueValue(B, "CreationTime")) ? FTable->GetTrueValue(B, "CreationTime").AsDateTime() : 0;
-    l.CreationUser = static_cast<std::uint32_t>(Num(FTable->GetTrueValue(B, "CreationUser")));
-    l.UpdateUser = static_cast<std::uint32_t>(Num(FTable->GetTrueValue(B, "UpdateUser")));
-    out.push_back(l);
+    out.push_back(LinkFromValues([&](const char* F) { return FTable->GetTrueValue(B, F); }));
   });
   FTable->RangeClear();
   FTable->ActivatePrimaryIndex();
@@ -331,7 +374,10 @@ bool TDocumentLinkFile::MoveObjLinks(const TGrfIdt& From, const TGrfIdt& To) {
     FTable->SetValue(rec.data(), "Level", I(To.Level));
     FTable->SetValue(rec.data(), "Specif", I(To.Specif));
     FTable->SetValue(rec.data(), "Number", I(To.Number));
-    ok = FTable->RecordModify(rec.data(), false);
+    {
+      docrow::TDocStoreJournalledWrite write(FDb);
+      ok = write.End(FTable->RecordModify(rec.data(), false));
+    }
     if (ok) {
       Archive(From, old.data(), nullptr);
       Archive(To, nullptr, rec.data());
@@ -343,6 +389,152 @@ bool TDocumentLinkFile::MoveObjLinks(const TGrfIdt& From, const TGrfIdt& To) {
     if (!ok) break;
   }
   return ok;
+}
+
+bool TDocumentLinkFile::TableDelete(const std::string& SessionName, const std::string& DatabaseName,
+                                    const std::string& TableName) {
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv || TableName.empty()) return false;
+  for (const char* suffix : {"X", "L"}) {
+    const std::string name = SuffixedTableName(TableName, suffix);
+    // Another holder may still be closing the table: a few tries within 3 ms.
+    const auto start = std::chrono::steady_clock::now();
+    while (jiv->TableExists(SessionName, DatabaseName, name)) {
+      if (jiv->TableDelete(SessionName, DatabaseName, name)) break;
+      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(3)) return false;
+    }
+  }
+  return true;
+}
+
+TReadResult TDocumentLinkFile::ForLinks(TProgressMode Mode, const std::string& Caption, const TDocumentLinkProc& Proc) {
+  if (!FTable) return lrError;
+  FTable->ActivatePrimaryIndex();
+  return TJivFile::ReadRecords(Mode, Caption, FTable, "", false, rdForward, [&](void* B) {
+    const TDocumentLinkRec l = LinkFromValues([&](const char* F) { return FTable->GetTrueValue(B, F); });
+    if (Proc) Proc(l);
+  });
+}
+
+TReadResult TDocumentLinkFile::ForQuery(const char* Operation, TProgressMode Mode, const std::string& Caption,
+                                        const std::string& Sql, const TDocumentLinkProc& Proc) {
+  FLastErrorStr.clear();
+  if (!FDb) return lrError;
+  Ref<IjivQuery> query;
+  try {
+    query = FDb->ExecQuery(FPassword, Sql, 60000);
+  } catch (const std::exception& e) {
+    FLastErrorStr = e.what();
+  }
+  if (!query) {
+    if (FLastErrorStr.empty()) FLastErrorStr = "Chyba v sestavení SQL! " + FDb->LastErrorStr();
+    WriteLog(mtErr, std::string("TDocumentLinkFile.") + Operation + ": " + FLastErrorStr);
+    return lrError;
+  }
+  const Ref<IjivDataSource> source = query;
+  const TReadResult r = TJivFile::ReadRecords(Mode, Caption, source, "", false, rdForward, [&](void* B) {
+    const TDocumentLinkRec l = LinkFromValues([&](const char* F) { return query->GetTrueValue(B, F); });
+    if (Proc) Proc(l);
+  });
+  query->Close();
+  if (r == lrError) {
+    FLastErrorStr = "chyba při čtení výsledku dotazu";
+    WriteLog(mtErr, std::string("TDocumentLinkFile.") + Operation + ": " + FLastErrorStr);
+  }
+  return r;
+}
+
+TReadResult TDocumentLinkFile::ForLinksSel(TProgressMode Mode, const std::string& Caption,
+                                           const std::string& SelectFileName, const TDocumentLinkProc& Proc) {
+  // The outer join gives a selected object without links a row of empty link fields, which
+  // would read as a link of document 0: such rows are left out.
+  return ForQuery("ForLinksSel", Mode, Caption,
+                  Format("SELECT source.* FROM %s AS sel LEFT JOIN %s AS source ON (sel.Kind = source.Kind) AND "
+                         "(sel.Level = source.Level) AND (sel.Specif = source.Specif) AND (sel.Number = source.Number) "
+                         "WHERE (source.DocId IS NOT NULL)",
+                         QuotedIdent(SelectFileName), QuotedIdent(SuffixedTableName(FTableName, "X"))),
+                  Proc);
+}
+
+TReadResult TDocumentLinkFile::ForLinksDoc(TProgressMode Mode, const std::string& Caption,
+                                           const std::string& SelectDocName, const TDocumentLinkProc& Proc) {
+  return ForQuery("ForLinksDoc", Mode, Caption,
+                  Format("SELECT source.* FROM %s AS sel LEFT JOIN %s AS source ON (sel.DocId = source.DocId) "
+                         "WHERE (source.DocSite = '')",
+                         QuotedIdent(SelectDocName), QuotedIdent(SuffixedTableName(FTableName, "X"))),
+                  Proc);
+}
+
+bool TDocumentLinkFile::WriteDocLinks(const TGrfIdt& Idt, const std::vector<TDocumentLink>& Docs) {
+  bool any = false;
+  for (const TDocumentLink& d : Docs)
+    if (!Exists(Idt, d) && AddLink(Idt, d)) any = true;
+  return any;
+}
+
+bool TDocumentLinkFile::WriteDocLinks(const TGrfIdt& Idt, const std::string& DocSite,
+                                      const std::vector<std::int32_t>& Docs) {
+  std::vector<TDocumentLink> links;
+  for (const std::int32_t id : Docs) links.push_back({DocSite, id});
+  return WriteDocLinks(Idt, links);
+}
+
+bool TDocumentLinkFile::WriteObjectLinks(const TDocumentLink& Doc, const std::vector<TGrfIdt>& Idts) {
+  for (const TGrfIdt& i : Idts)
+    if (!Exists(i, Doc)) AddLink(i, Doc);
+  return true;
+}
+
+bool TDocumentLinkFile::EditLink(const TGrfIdt& Idt, const TDocumentLink& OldDoc, const TDocumentLink& NewDoc) {
+  FLastErrorStr.clear();
+  if (!FTable || Exists(Idt, NewDoc)) return false;
+  std::vector<std::uint8_t> old(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
+  std::vector<std::uint8_t> rec(old.size(), 0);
+  TjivValues key = IdtKey(Idt);
+  key.push_back(TjivValue(OldDoc.Site));
+  key.push_back(I(OldDoc.Id));
+  FTable->ActivatePrimaryIndex();
+  bool ok = FTable->RecordFindF(key, old.data(), false);
+  if (ok) {
+    FTable->RecordCopy(old.data(), rec.data(), true);
+    FTable->SetValue(rec.data(), "DocSite", TjivValue(NewDoc.Site));
+    FTable->SetValue(rec.data(), "DocId", I(NewDoc.Id));
+    FTable->SetValue(rec.data(), "UpdateTime", TjivValue::FromDate(TablesASC() ? TablesASC()->ServerTime() : Now()));
+    FTable->SetValue(rec.data(), "UpdateUser", I(TablesSysAdmin() ? TablesSysAdmin()->ActiveUser() : 0));
+    docrow::TDocStoreJournalledWrite write(FDb);
+    ok = write.End(FTable->RecordModify(rec.data(), false));
+    if (ok)
+      Archive(Idt, old.data(), rec.data());
+    else
+      FLastErrorStr = FTable->LastErrorStr();
+  }
+  FTable->RecordNull(old.data());
+  FTable->RecordNull(rec.data());
+  return ok;
+}
+
+bool TDocumentLinkFile::Clear(const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt) {
+  if (!FTable) return false;
+  FTable->ActivatePrimaryIndex();
+  if (!FTable->RangeApplyF(IdtKey(MinIdt), IdtKey(MaxIdt))) return false;
+  // Record by record in one journalled transaction (a bulk clear would commit on its own).
+  std::vector<TDocumentLinkRec> rows;
+  TJivFile::ReadRecords(pmNone, "", FTable, "", false, rdForward, [&](void* B) {
+    rows.push_back(LinkFromValues([&](const char* F) { return FTable->GetTrueValue(B, F); }));
+  });
+  FTable->RangeClear();
+  docrow::TDocStoreJournalledWrite write(FDb);
+  bool ok = true;
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
+  for (const TDocumentLinkRec& l : rows) {
+    TjivValues key = IdtKey(l.Idt);
+    key.push_back(TjivValue(l.Doc.Site));
+    key.push_back(I(l.Doc.Id));
+    ok = FTable->RecordFindF(key, rec.data(), false) && FTable->RecordDelete();
+    FTable->RecordNull(rec.data());
+    if (!ok) break;
+  }
+  return write.End(ok);
 }
 
 }  // namespace korvi

@@ -10,8 +10,11 @@
 
 #include "base/R_Common.h"
 #include "base/R_Log.h"
+#include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_JIVFile.h"
+#include "documents/R_DocRoutines.h"
+#include "documents/R_DocFiles.h"
 #include "rtl/Format.h"
 #include "ui/T_CollisionDlg.h"
 
@@ -82,32 +85,6 @@ constexpr std::uint8_t DocumentArchiveKind = 143;
 // Parts written together in one journalled transaction (4 MiB of content at most).
 constexpr std::int32_t DocumentPartsPerCommit = 8;
 
-// Every write of a store commits through the engine's journal. A record written outside a
-// transaction commits without it, and a program killed while that commit writes its blocks leaves
-// the table torn: the parts' content storage then refuses every later part ("Corrupt file"). A
-// write inside a transaction of the caller (the swap of ModifyDoc) commits with it.
-class TDocStoreJournalledWrite {
-public:
-  explicit TDocStoreJournalledWrite(const Ref<IjivDatabase>& Db)
-      : FDb(Db), FOwn(Db && !Db->TransactionInProgress() && Db->TransactionStart(false)) {}
-  TDocStoreJournalledWrite(const TDocStoreJournalledWrite&) = delete;
-  TDocStoreJournalledWrite& operator=(const TDocStoreJournalledWrite&) = delete;
-  ~TDocStoreJournalledWrite() {
-    if (FOwn) FDb->TransactionRollback();
-  }
-  // Commits when Ok, else rolls back; whether the write stands.
-  bool End(bool Ok) {
-    if (!FOwn) return Ok;
-    FOwn = false;
-    if (Ok) return FDb->TransactionCommit();
-    FDb->TransactionRollback();
-    return false;
-  }
-
-private:
-  const Ref<IjivDatabase>& FDb;
-  bool FOwn;
-};
 
 void HeadToRow(const TDocumentSiteRec& R, TRow& Row) {
   Row.Set("DocId", IntValue(R.DocId));
@@ -125,23 +102,29 @@ void HeadToRow(const TDocumentSiteRec& R, TRow& Row) {
   Row.Set("UpdateUser", IntValue(R.History.UpdateUser));
 }
 
-TDocumentSiteRec HeadFromRow(TRow& Row) {
+// A head from the values of any record of the heads' fields (a table's row or a query's).
+template <class TGet>
+TDocumentSiteRec HeadFromValues(TGet&& Get) {
   TDocumentSiteRec r;
-  r.DocId = static_cast<std::int32_t>(AsInt(Row.Get("DocId")));
-  r.Topic = static_cast<std::int32_t>(AsInt(Row.Get("Topic")));
-  r.SourceName = AsText(Row.Get("SourceName"));
-  const std::int64_t type = AsInt(Row.Get("DocType"));
+  r.DocId = static_cast<std::int32_t>(AsInt(Get("DocId")));
+  r.Topic = static_cast<std::int32_t>(AsInt(Get("Topic")));
+  r.SourceName = AsText(Get("SourceName"));
+  const std::int64_t type = AsInt(Get("DocType"));
   r.DocType = type >= 0 && type < DocumentTypeCount ? static_cast<TDocumentType>(type) : dtUnknown;
-  r.Caption = AsText(Row.Get("Caption"));
-  r.AcquisitionDate = AsDate(Row.Get("AcquisitionDate"));
-  r.Size = AsInt(Row.Get("Size"));
-  r.Crc = static_cast<std::uint32_t>(AsInt(Row.Get("Crc")));
-  r.Comment = AsText(Row.Get("Comment"));
-  r.History.CreationTime = AsDate(Row.Get("CreationTime"));
-  r.History.CreationUser = static_cast<std::uint32_t>(AsInt(Row.Get("CreationUser")));
-  r.History.UpdateTime = AsDate(Row.Get("UpdateTime"));
-  r.History.UpdateUser = static_cast<std::uint32_t>(AsInt(Row.Get("UpdateUser")));
+  r.Caption = AsText(Get("Caption"));
+  r.AcquisitionDate = AsDate(Get("AcquisitionDate"));
+  r.Size = AsInt(Get("Size"));
+  r.Crc = static_cast<std::uint32_t>(AsInt(Get("Crc")));
+  r.Comment = AsText(Get("Comment"));
+  r.History.CreationTime = AsDate(Get("CreationTime"));
+  r.History.CreationUser = static_cast<std::uint32_t>(AsInt(Get("CreationUser")));
+  r.History.UpdateTime = AsDate(Get("UpdateTime"));
+  r.History.UpdateUser = static_cast<std::uint32_t>(AsInt(Get("UpdateUser")));
   return r;
+}
+
+TDocumentSiteRec HeadFromRow(TRow& Row) {
+  return HeadFromValues([&](const char* Field) { return Row.Get(Field); });
 }
 
 void PartToRow(const TDocumentPartRec& P, TRow& Row) {
@@ -152,15 +135,20 @@ void PartToRow(const TDocumentPartRec& P, TRow& Row) {
   Row.Set("Data", TjivValue(BytesStream(P.Data)));
 }
 
-TDocumentPartRec PartFromRow(TRow& Row, bool WithData) {
+template <class TGet>
+TDocumentPartRec PartFromValues(TGet&& Get, bool WithData) {
   TDocumentPartRec p;
-  p.DocId = static_cast<std::int32_t>(AsInt(Row.Get("DocId")));
-  p.Part = static_cast<std::int32_t>(AsInt(Row.Get("Part")));
-  const TjivValue c = Row.Get("Compress");
+  p.DocId = static_cast<std::int32_t>(AsInt(Get("DocId")));
+  p.Part = static_cast<std::int32_t>(AsInt(Get("Part")));
+  const TjivValue c = Get("Compress");
   p.Compress = !c.IsNull() && !c.IsEmpty() && c.AsBoolean();
-  p.Crc = static_cast<std::uint32_t>(AsInt(Row.Get("Crc")));
-  if (WithData) p.Data = StreamBytes(Row.Get("Data"));
+  p.Crc = static_cast<std::uint32_t>(AsInt(Get("Crc")));
+  if (WithData) p.Data = StreamBytes(Get("Data"));
   return p;
+}
+
+TDocumentPartRec PartFromRow(TRow& Row, bool WithData) {
+  return PartFromValues([&](const char* Field) { return Row.Get(Field); }, WithData);
 }
 
 TjivTableInfo DocumentTableInfo(TjivFileType Type, std::int32_t RecordSize) {
@@ -264,9 +252,9 @@ Ref<TDocumentSiteFile> TDocumentSiteFile::Open(const std::string& SessionName, c
     f->FTable = open(TableName, DocumentSiteFields, DocumentSiteIndices, ftDocumentSite, 65);
   }
   if (!f->FTable) return nullptr;
-  if (!(f->FPartTable = open(TableName + "P", DocumentPartFields, DocumentPartIndices, ftDocumentPart, 17)))
+  if (!(f->FPartTable = open(SuffixedTableName(TableName, "P"), DocumentPartFields, DocumentPartIndices, ftDocumentPart, 17)))
     return nullptr;
-  if (!(f->FTopicTable = open(TableName + "T", DocumentTopicFields, DocumentTopicIndices, ftDocumentTopic, 8)))
+  if (!(f->FTopicTable = open(SuffixedTableName(TableName, "T"), DocumentTopicFields, DocumentTopicIndices, ftDocumentTopic, 8)))
     return nullptr;
   return f;
 }
@@ -276,7 +264,7 @@ bool TDocumentSiteFile::TableDelete(const std::string& SessionName, const std::s
   const Ref<IjivManager> jiv = TablesJIV();
   if (!jiv) return false;
   for (const char* suffix : {"", "P", "T"}) {
-    const std::string name = TableName + suffix;
+    const std::string name = SuffixedTableName(TableName, suffix);
     // Another holder may still be closing the table: a few tries within 3 ms.
     const auto start = std::chrono::steady_clock::now();
     while (jiv->TableExists(SessionName, DatabaseName, name)) {
@@ -420,7 +408,7 @@ bool TDocumentSiteFile::ReadPart(std::int32_t DocId, std::int32_t PartNo, TDocum
   for (int attempt = 0; attempt < SyncMaxAttempts && !fetched; ++attempt) {
     std::uint8_t status = 0;
     std::string msg;
-    fetched = SyncDownloadDocPart(FDatabaseName, FTableName + "P", DocId, PartNo, status, msg);
+    fetched = SyncDownloadDocPart(FDatabaseName, SuffixedTableName(FTableName, "P"), DocId, PartNo, status, msg);
     if (fetched) break;
     if (status == 1 || status == 2) {
       FPartError = "Synchronizace: " + msg;
@@ -738,6 +726,14 @@ bool TDocumentSiteFile::SameStoredParts(TDocumentSiteFile& Other, std::int32_t D
     if (a.Compress != b.Compress || a.Crc != b.Crc || a.Data != b.Data) return false;
   }
   return true;
+}
+
+bool TDocumentSiteFile::SameContentAs(TDocumentSiteFile& Other, std::int32_t DocId) {
+  TDocumentSiteRec mine, theirs;
+  std::string why;
+  if (!ReadHeadStrict(DocId, mine, why) || !Other.ReadHeadStrict(DocId, theirs, why)) return false;
+  return mine.Size > 0 && mine.Size == theirs.Size && mine.Crc == theirs.Crc &&
+         SameStoredParts(Other, DocId, DocumentPartCount(mine.Size));
 }
 
 TReadResult TDocumentSiteFile::CopyDocsTo(TDocumentSiteFile& Dest, const std::string& DestTopic,
@@ -1071,6 +1067,213 @@ std::vector<TDocumentTopicRec> TDocumentSiteFile::ReadTopics() {
   });
   FTopicTable->ActivatePrimaryIndex();
   return out;
+}
+
+// --- the store as a whole ---
+
+namespace {
+
+const char* const StoreSuffixes[] = {"", "P", "T"};
+
+}  // namespace
+
+bool TDocumentSiteFile::TableRename(const std::string& SessionName, const std::string& DatabaseName,
+                                    const std::string& TableName, const std::string& NewName) {
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv || TableName.empty() || NewName.empty()) return false;
+  for (const char* suffix : StoreSuffixes)
+    if (jiv->TableExists(SessionName, DatabaseName, SuffixedTableName(NewName, suffix))) return false;
+  // A store split between two names would lose its content for both: what was renamed goes back.
+  int done = 0;
+  for (const char* suffix : StoreSuffixes) {
+    if (!jiv->TableRename(SessionName, DatabaseName, SuffixedTableName(TableName, suffix),
+                          SuffixedTableName(NewName, suffix))) {
+      while (done-- > 0)
+        jiv->TableRename(SessionName, DatabaseName, SuffixedTableName(NewName, StoreSuffixes[done]),
+                         SuffixedTableName(TableName, StoreSuffixes[done]));
+      WriteLogFmt(mtWrn, "TDocumentSiteFile.TableRename: %s/%s -> %s", DatabaseName, TableName, NewName);
+      return false;
+    }
+    ++done;
+  }
+  return true;
+}
+
+bool TDocumentSiteFile::ChangePassword(const std::string& SessionName, const std::string& DatabaseName,
+                                       const std::string& TableName, const std::string& OldPassword,
+                                       const std::string& NewPassword) {
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv || TableName.empty()) return false;
+  // Three tables under two passwords could no longer be opened as one store: a failure changes
+  // the tables done back.
+  int done = 0;
+  for (const char* suffix : StoreSuffixes) {
+    if (!jiv->TableChangePassword(SessionName, DatabaseName, SuffixedTableName(TableName, suffix), OldPassword,
+                                  NewPassword)) {
+      while (done-- > 0)
+        jiv->TableChangePassword(SessionName, DatabaseName, SuffixedTableName(TableName, StoreSuffixes[done]),
+                                 NewPassword, OldPassword);
+      WriteLogFmt(mtWrn, "TDocumentSiteFile.ChangePassword: %s/%s", DatabaseName, TableName);
+      return false;
+    }
+    ++done;
+  }
+  return true;
+}
+
+Ref<TDocumentSiteFile> TDocumentSiteFile::Duplicate() {
+  TJivError error;
+  Ref<TDocumentSiteFile> f = Open(FSessionName, FDatabaseName, FTableName, FPassword, false, error);
+  if (!f) FLastErrorStr = Format("úložiště %s/%s nelze otevřít: %s", FDatabaseName, FTableName, JivErrorText(error));
+  return f;
+}
+
+std::string TDocumentSiteFile::AppName() const { return FTable ? FTable->GetTableInfo().AppName : std::string(); }
+
+void TDocumentSiteFile::Clear() {
+  for (const Ref<IjivTable>* t : {&FTable, &FPartTable, &FTopicTable}) {
+    if (!*t) continue;
+    TDocStoreJournalledWrite write(FDb);
+    if (!write.End((*t)->Clear())) WriteLogFmt(mtWrn, "TDocumentSiteFile.Clear: %s", WriteError(*t));
+  }
+}
+
+// --- batch readings ---
+
+namespace {
+
+// Applies a named filter for the time of one reading.
+class TDocFilterScope {
+public:
+  TDocFilterScope(const Ref<IjivTable>& Table, const char* Name) : FTable(Table), FName(Name) {}
+  ~TDocFilterScope() {
+    if (FApplied) FTable->FilterRemove(FName);
+  }
+  TDocFilterScope(const TDocFilterScope&) = delete;
+  TDocFilterScope& operator=(const TDocFilterScope&) = delete;
+  bool Apply(const std::string& Filter) {
+    if (Filter.empty()) return true;
+    FApplied = FTable->FilterApply(FName, Filter);
+    return FApplied;
+  }
+
+private:
+  const Ref<IjivTable>& FTable;
+  const char* FName;
+  bool FApplied = false;
+};
+
+}  // namespace
+
+TReadResult TDocumentSiteFile::ReadDocs(TProgressMode Mode, const std::string& Caption, const std::string& Filter,
+                                        const TDocumentSiteProc& Proc) {
+  FLastErrorStr.clear();
+  if (!FTable) return Fail("ReadDocs", "úložiště není otevřeno", mtErr);
+  FTable->ActivatePrimaryIndex();
+  TDocFilterScope filter(FTable, "Filter");
+  if (!filter.Apply(Filter)) return Fail("ReadDocs", Format("chyba při použítí filtru %s", Filter), mtErr);
+  const TReadResult r = TJivFile::ReadRecords(Mode, Caption, FTable, "", false, rdForward, [&](void* Buf) {
+    const TDocumentSiteRec head = HeadFromValues([&](const char* F) { return FTable->GetTrueValue(Buf, F); });
+    if (Proc) Proc(head);
+  });
+  if (r == lrError) return Fail("ReadDocs", Format("chyba při čtení hlaviček úložiště %s", FTableName), mtErr);
+  return r;
+}
+
+TReadResult TDocumentSiteFile::ReadParts(TProgressMode Mode, const std::string& Caption, const std::string& Filter,
+                                         const TDocumentPartProc& Proc) {
+  FLastErrorStr.clear();
+  if (!FPartTable) return Fail("ReadParts", "úložiště není otevřeno", mtErr);
+  FPartTable->ActivatePrimaryIndex();
+  TDocFilterScope filter(FPartTable, "filter");
+  if (!filter.Apply(Filter)) return Fail("ReadParts", Format("chyba při použítí filtru %s", Filter), mtErr);
+  const TReadResult r = TJivFile::ReadRecords(Mode, Caption, FPartTable, "", true, rdForward, [&](void* Buf) {
+    const TDocumentPartRec part =
+        PartFromValues([&](const char* F) { return FPartTable->GetTrueValue(Buf, F); }, true);
+    if (Proc) Proc(part);
+  });
+  if (r == lrError) return Fail("ReadParts", Format("chyba při čtení částí úložiště %s", FTableName), mtErr);
+  return r;
+}
+
+TReadResult TDocumentSiteFile::ReadTopics(TProgressMode Mode, const std::string& Caption, const std::string& Filter,
+                                          const TDocumentTopicProc& Proc) {
+  FLastErrorStr.clear();
+  if (!FTopicTable) return Fail("ReadTopic", "úložiště není otevřeno", mtErr);
+  FTopicTable->SetActiveIndex("Text");
+  TReadResult r = lrOK;
+  {
+    TDocFilterScope filter(FTopicTable, "Filter");
+    if (!filter.Apply(Filter)) {
+      FTopicTable->ActivatePrimaryIndex();
+      return Fail("ReadTopic", Format("chyba při použítí filtru %s", Filter), mtErr);
+    }
+    r = TJivFile::ReadRecords(Mode, Caption, FTopicTable, "", false, rdForward, [&](void* Buf) {
+      const TDocumentTopicRec t{static_cast<std::int32_t>(AsInt(FTopicTable->GetTrueValue(Buf, "Code"))),
+                                AsText(FTopicTable->GetTrueValue(Buf, "Text"))};
+      if (Proc) Proc(t);
+    });
+  }
+  FTopicTable->ActivatePrimaryIndex();
+  if (r == lrError) return Fail("ReadTopic", Format("chyba při čtení témat úložiště %s", FTableName), mtErr);
+  return r;
+}
+
+TReadResult TDocumentSiteFile::ReadDocsSel(TProgressMode Mode, const std::string& Caption,
+                                           const std::string& SelectFileName, const std::string& Filter,
+                                           const TDocumentSiteProc& Proc) {
+  FLastErrorStr.clear();
+  if (!FDb) return Fail("ReadDocsSel", "úložiště není otevřeno", mtErr);
+  // Table names are quoted as identifiers; the filter is the caller's condition over the heads.
+  const std::string sql = Format(
+      "SELECT source.* FROM %s AS source WHERE (%s) AND (source.DocId IN (SELECT link.DocId FROM %s AS sel "
+      "LEFT JOIN %s AS link ON (sel.Kind = link.Kind) AND (sel.Level = link.Level) AND (sel.Specif = link.Specif) "
+      "AND (sel.Number = link.Number) AND (link.DocSite = '')))",
+      QuotedIdent(FTableName), Filter.empty() ? std::string("TRUE") : Filter, QuotedIdent(SelectFileName),
+      QuotedIdent(SuffixedTableName(FTableName, "X")));
+  Ref<IjivQuery> query;
+  try {
+    query = FDb->ExecQuery(FPassword, sql, 60000);
+  } catch (const std::exception& e) {
+    return Fail("ReadDocsSel", e.what(), mtErr);
+  }
+  if (!query) {
+    const std::string why = FDb->LastErrorStr();
+    return Fail("ReadDocsSel", why.empty() ? std::string("Chyba v sestavení SQL!") : "Chyba v sestavení SQL! " + why,
+                mtErr);
+  }
+  const Ref<IjivDataSource> source = query;
+  const TReadResult r = TJivFile::ReadRecords(Mode, Caption, source, "", false, rdForward, [&](void* Buf) {
+    const TDocumentSiteRec head = HeadFromValues([&](const char* F) { return query->GetTrueValue(Buf, F); });
+    if (Proc) Proc(head);
+  });
+  query->Close();
+  if (r == lrError) return Fail("ReadDocsSel", "chyba při čtení výsledku dotazu", mtErr);
+  return r;
+}
+
+TReadResult TDocumentSiteFile::LoadDocs(std::int32_t Topic, const std::string& Caption, const std::string& Comment,
+                                        TDateTime AcquisitionDate, const std::vector<std::string>& Files,
+                                        std::vector<std::int32_t>& DocIds, TDocumentTypes DocTypes,
+                                        const TDocumentLoadOptions& Options, std::vector<std::string>* Messages,
+                                        const TDocumentProgressProc& Progress) {
+  DocIds.clear();
+  const int count = static_cast<int>(Files.size());
+  for (int i = 0; i < count; ++i) {
+    const std::string& file = Files[static_cast<std::size_t>(i)];
+    if ((DocumentTypeBit(DocumentTypeOfFile(file)) & DocTypes) == 0) {
+      if (Messages) Messages->push_back("Nepodporovaný typ dokumentu " + file);
+    } else {
+      std::int32_t id = 0;
+      const TReadResult r = LoadDoc(Topic, Caption, Comment, AcquisitionDate, file, id, Options, Messages);
+      if (r == lrAbort) return lrAbort;
+      if (r == lrOK && id != 0) DocIds.push_back(id);
+    }
+    bool abort = false;
+    if (Progress) Progress(i + 1, count, abort);
+    if (abort) return lrAbort;
+  }
+  return lrOK;
 }
 
 }  // namespace korvi

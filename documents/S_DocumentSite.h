@@ -37,6 +37,10 @@ struct TDocumentTopicRec {
 
 // Called after each part with (part number, part count); setting Abort stops the operation.
 using TDocumentProgressProc = std::function<void(int Step, int Count, bool& Abort)>;
+// Called with each record of a batch reading.
+using TDocumentSiteProc = std::function<void(const TDocumentSiteRec& Rec)>;
+using TDocumentPartProc = std::function<void(const TDocumentPartRec& Rec)>;
+using TDocumentTopicProc = std::function<void(const TDocumentTopicRec& Rec)>;
 
 extern const TjivFields DocumentSiteFields;
 extern const TjivIndices DocumentSiteIndices;
@@ -62,13 +66,34 @@ public:
   static Ref<TDocumentSiteFile> Open(const std::string& SessionName, const std::string& DatabaseName,
                                      const std::string& TableName, const std::string& Password, bool CanCreate,
                                      TJivError& Error);
+  static Ref<TDocumentSiteFile> Open(const std::string& SessionName, const TJivFullName& Table, bool CanCreate,
+                                     TJivError& Error) {
+    return Open(SessionName, Table.DatabaseName, Table.TableName, Table.Password, CanCreate, Error);
+  }
   static bool TableDelete(const std::string& SessionName, const std::string& DatabaseName,
                           const std::string& TableName);
+  // Renames the heads, parts and topics of the store to NewName with the same suffixes. A rename
+  // that fails renames back the tables renamed before it, so the store is never split between two
+  // names; false then, and false when a table of the new name exists.
+  static bool TableRename(const std::string& SessionName, const std::string& DatabaseName,
+                          const std::string& TableName, const std::string& NewName);
+  // Changes the password of the three tables; one that fails changes the others back.
+  static bool ChangePassword(const std::string& SessionName, const std::string& DatabaseName,
+                             const std::string& TableName, const std::string& OldPassword,
+                             const std::string& NewPassword);
+  // Opens the same store again, without creating it; nothing, with the opening's error in
+  // LastErrorStr, when it cannot be opened.
+  Ref<TDocumentSiteFile> Duplicate();
 
   const std::string& SessionName() const { return FSessionName; }
   const std::string& DatabaseName() const { return FDatabaseName; }
   const std::string& TableName() const { return FTableName; }
+  const std::string& Password() const { return FPassword; }
+  // Database, base table name and password of the store.
+  TJivFullName FullName() const { return TJivFullName::Make(FDatabaseName, FTableName, FPassword); }
   const std::string& LastErrorStr() const { return FLastErrorStr; }
+  // The application that owns the store, as its heads table's information names it.
+  std::string AppName() const;
   const Ref<IjivTable>& HeadTable() const { return FTable; }
   const Ref<IjivTable>& PartTable() const { return FPartTable; }
   const Ref<IjivTable>& TopicTable() const { return FTopicTable; }
@@ -96,6 +121,31 @@ public:
                       TDateTime AcquisitionDate, const std::string& FileName, std::int32_t& DocId,
                       const TDocumentLoadOptions& Options, std::vector<std::string>* Messages = nullptr);
 
+  // Loads the files one after the other into Topic (LoadDoc with Options); DocIds gets the number
+  // of each document that now holds a file. A file whose type is not among DocTypes is passed over
+  // ("Nepodporovaný typ dokumentu " + name in Messages); a file that fails goes to Messages and the
+  // next one is loaded; lrAbort (an answer or Progress) ends the whole run.
+  TReadResult LoadDocs(std::int32_t Topic, const std::string& Caption, const std::string& Comment,
+                       TDateTime AcquisitionDate, const std::vector<std::string>& Files,
+                       std::vector<std::int32_t>& DocIds, TDocumentTypes DocTypes, const TDocumentLoadOptions& Options,
+                       std::vector<std::string>* Messages = nullptr, const TDocumentProgressProc& Progress = {});
+
+  // Batch readings with the shared progress (one step a record; an interruption gives lrAbort).
+  // Filter, when not empty, is a filter expression over the table's fields; one that cannot be
+  // applied fails with "chyba při použítí filtru %s". Heads come in number order, parts in key
+  // order, topics in path order.
+  TReadResult ReadDocs(TProgressMode Mode, const std::string& Caption, const std::string& Filter,
+                       const TDocumentSiteProc& Proc);
+  TReadResult ReadParts(TProgressMode Mode, const std::string& Caption, const std::string& Filter,
+                        const TDocumentPartProc& Proc);
+  TReadResult ReadTopics(TProgressMode Mode, const std::string& Caption, const std::string& Filter,
+                         const TDocumentTopicProc& Proc);
+  // The heads (matching Filter, an SQL condition over the heads' fields) of the documents of this
+  // store linked to the objects of the selection table SelectFileName (Kind, Level, Specif,
+  // Number), through the store's link table.
+  TReadResult ReadDocsSel(TProgressMode Mode, const std::string& Caption, const std::string& SelectFileName,
+                          const std::string& Filter, const TDocumentSiteProc& Proc);
+
   // The clipboard form "QELD documents" (little-endian): a 32-bit count, then per document the
   // head in the heads table's record stream form, a 64-bit content length and the content.
   TReadResult WriteClips(const std::vector<std::int32_t>& Docs, TStream& Out);
@@ -109,6 +159,9 @@ public:
                         TDateTime AcquisitionDate, TStream& Data, std::vector<std::int32_t>& DocIds,
                         TDocumentTypes DocTypes, int Existing, std::vector<std::string>* Skipped = nullptr);
   TReadResult DeleteDocs(const std::vector<std::int32_t>& Docs, const TDocumentProgressProc& Progress = {});
+  TReadResult DeleteDoc(std::int32_t Doc, const TDocumentProgressProc& Progress = {}) {
+    return DeleteDocs({Doc}, Progress);
+  }
   // Copies documents under their numbers into Dest with their stored parts as they are (packing
   // and checksums kept), into the topic path DestTopic there ("*": the document's own topic path
   // here). A number Dest holds already: Existing answers csSkip (it stays), csAbort (lrAbort) or
@@ -152,6 +205,10 @@ public:
   bool FindDuplicate(std::int32_t DocId, std::uint32_t Crc, std::int64_t Size, TStream& Data,
                      TDocumentSiteRec& Rec);
 
+  // The document DocId has the same content here and in Other: heads of equal size and checksum
+  // and parts stored byte for byte alike. False when either lacks it.
+  bool SameContentAs(TDocumentSiteFile& Other, std::int32_t DocId);
+
   // Another document with the same content as the stored document Head (read part by part).
   bool FindStoredDuplicate(const TDocumentSiteRec& Head, TDocumentSiteRec& Rec);
   // Every head, in number order; the keys (DocId, Part, Compress, Crc) of every part, without data.
@@ -167,6 +224,8 @@ public:
   std::vector<TDocumentTopicRec> ReadTopics();
 
   void Close();
+  // Empties the three tables (not recorded in the change archive).
+  void Clear();
 
   // Tests only: called inside ModifyDoc after the new parts are written under the temporary
   // number and before the old document is replaced.

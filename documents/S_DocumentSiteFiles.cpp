@@ -6,7 +6,6 @@
 #include <cmath>
 #include <memory>
 #include <filesystem>
-#include <random>
 
 #include "documents/R_DocFiles.h"
 #include "documents/S_DocumentSite.h"
@@ -35,13 +34,6 @@ void SetFileDays(const std::string& Name, TDateTime Days) {
   ::utimensat(AT_FDCWD, Name.c_str(), t, 0);
 }
 
-std::string RandomName(const std::string& Ext) {
-  static thread_local std::mt19937 rng{std::random_device{}()};
-  std::string n;
-  for (int i = 0; i < 8; ++i) n += "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[rng() % 36];
-  return n + Ext;
-}
-
 }  // namespace
 
 TReadResult TDocumentSiteFile::SaveDoc(std::int32_t DocId, std::string& FileName, int Existing,
@@ -61,7 +53,10 @@ TReadResult TDocumentSiteFile::SaveDoc(std::int32_t DocId, std::string& FileName
       case csInsert: {
         const fs::path p(FileName);
         std::string next;
-        do next = (p.parent_path() / RandomName(p.extension().string())).string();
+        // A name drawn beside the file, its stem and extension kept.
+        if (RandomFileName(p.filename().string()).empty())
+          return Fail("SaveDoc", "neplatné jméno souboru " + FileName, mtWrn);
+        do next = (p.parent_path() / RandomFileName(p.filename().string())).string();
         while (fs::exists(next, ec));
         FileName = next;
         break;

@@ -667,6 +667,7 @@ TEST_F(DocumentSite, SaveDocWritesWholeFilesOnly) {
   EXPECT_NE(other, name);
   EXPECT_EQ(fs::path(other).parent_path(), dir);
   EXPECT_EQ(fs::path(other).extension(), ".txt");
+  EXPECT_EQ(fs::path(other).stem().string().rfind("zprava(", 0), 0u) << other;  // the name stays recognisable
   EXPECT_EQ(slurp(other), content);
   EXPECT_EQ(Site->SaveDoc(1, name, csAbort), lrAbort);
 
