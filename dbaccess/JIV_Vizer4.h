@@ -15,6 +15,7 @@
 // what they share of the engine is in JIV_Vizer4Engine.h.
 
 #include <cstdint>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -340,6 +341,20 @@ private:
   std::string FOpenPassword;
   bool FReadOnly = false;
   bool FExclusive = false;
+  // The request counter of the connection the cursor talks over (nullptr for the embedded
+  // engine, whose calls are no round trips).
+  const std::atomic<std::int64_t>* SentRequests() const;
+  // The record a key search found, as the server gave it, with the connection's request count
+  // just after the search: while no request has left the connection since, the cursor still
+  // stands on it and a change of it needs no second read.
+  std::vector<std::uint8_t> FFoundRec;
+  TnxAbstractCursor* FFoundCursor = nullptr;
+  std::int64_t FFoundAfter = -1;
+  // Whether this cursor may hold a record lock of the engine: only RecordLockAcquire gives it
+  // one (every read and insert here asks for none, and a change keeps only a lock held before);
+  // releasing all of them clears it. Without one the engine cannot answer that the record is
+  // locked by us, so a change does not ask.
+  bool FMayHoldRecordLock = false;
 };
 
 // --- query ---

@@ -11,6 +11,7 @@
 #include "engine/base/nxllException.h"
 #include "engine/base/nxsdSqlFilter.h"
 #include "engine/remote/client/nxrcRemoteServer.h"
+#include "engine/remote/transport/nxtrTransport.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 
@@ -306,11 +307,23 @@ bool TjivVizerTable::RecordFind(void* Rec, bool WithBlobs, int FieldCount) {
     TVizerBlobStreams blobs;
     const bool withBlobs = FHasBlobs && WithBlobs;
     if (withBlobs) TjivVizerRecordKit::ReadBlobStreams(FCursor, fields, FFields, FRecBuf.data(), blobs, nullptr);
+    if (const std::atomic<std::int64_t>* sent = SentRequests()) {
+      FFoundRec = FRecBuf;
+      FFoundCursor = FCursor;
+      FFoundAfter = sent->load();
+    }
     VizerPhysicalToLogical(fields, FFields, FRecBuf.data(), Rec, withBlobs ? &blobs : nullptr, FieldPlan());
   } catch (...) {
     return Caught(std::current_exception());
   }
   return OperationResult();
+}
+
+const std::atomic<std::int64_t>* TjivVizerTable::SentRequests() const {
+  auto* remote = dynamic_cast<TnxRemoteCursor*>(FCursor);
+  if (!remote || !remote->RemoteSession() || !remote->RemoteSession()->RemoteEngine()) return nullptr;
+  TnxClientTransport* transport = remote->RemoteSession()->RemoteEngine()->Transport();
+  return transport ? &transport->Stats.MessagesSent : nullptr;
 }
 
 bool TjivVizerTable::RecordFindF(const TjivValues& Values, void* Rec, bool WithBlobs) {
@@ -693,8 +706,20 @@ bool TjivVizerTable::RecordModify(const void* Rec, bool WithBlobs) {
     NeedCursor();
     Adjust();
     TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
-    TnxErrorCode r = FCursor->RecordGet(nxltNoLock, FRecBuf.data());
-    if (r != 0) VizerRaiseError(jivTblNoRecord, r);
+    // The record just found needs no second read: no request has left the connection since the
+    // search, so the cursor stands where it stood and the server's record is what the search
+    // gave (a change by another client meanwhile is the server's to refuse, as it was between a
+    // read here and the change).
+    const std::atomic<std::int64_t>* sent = SentRequests();
+    const bool found = sent && FFoundCursor == FCursor && FFoundAfter >= 0 && sent->load() == FFoundAfter &&
+                       FFoundRec.size() == FRecBuf.size();
+    FFoundAfter = -1;
+    if (found) {
+      std::memcpy(FRecBuf.data(), FFoundRec.data(), FRecBuf.size());
+    } else {
+      const TnxErrorCode r = FCursor->RecordGet(nxltNoLock, FRecBuf.data());
+      if (r != 0) VizerRaiseError(jivTblNoRecord, r);
+    }
     const bool withBlobs = WithBlobs && FHasBlobs;
     TVizerBlobStreams blobs;
     VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), withBlobs ? &blobs : nullptr);
@@ -721,7 +746,7 @@ bool TjivVizerTable::RecordModify(const void* Rec, bool WithBlobs) {
       // A lock the caller took stays; without one the engine is not asked to keep any, since a
       // kept lock needs the changed record to stay inside the range and filters.
       TnxLockPresent locked = lpNotAtAll;
-      if (FCursor->RecordIsLocked(nxltWriteLock, locked) != 0) locked = lpNotAtAll;
+      if (FMayHoldRecordLock && FCursor->RecordIsLocked(nxltWriteLock, locked) != 0) locked = lpNotAtAll;
       const TnxErrorCode m = FCursor->RecordModify(FRecBuf.data(), locked != lpYesByUs);
       if (m != 0) VizerRaiseError(jivTblCannotWriteRecord, m);
     };

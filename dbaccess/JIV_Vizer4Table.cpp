@@ -548,6 +548,8 @@ bool TjivVizerTable::RecordLockAcquire() {
   try {
     NeedCursor();
     Adjust();
+    // Set before asking: a lock granted on a reply that went astray still counts as held.
+    FMayHoldRecordLock = true;
     VizerCheckResult(FCursor->RecordGet(nxltWriteLock, FRecBuf.data()));
   } catch (...) {
     return Caught(std::current_exception());
@@ -560,6 +562,7 @@ bool TjivVizerTable::RecordLockRelease() {
   try {
     NeedCursor();
     VizerCheckResult(FCursor->RecordLockRelease(true));
+    FMayHoldRecordLock = false;
   } catch (...) {
     return Caught(std::current_exception());
   }

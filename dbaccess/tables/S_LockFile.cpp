@@ -213,6 +213,15 @@ bool TLockFile::WriteIfUnchanged(const TLockRec& Rec, const TLockRec* Expected) 
   return WriteLocked(Rec, true, Expected);
 }
 
+bool TLockFile::AddIfNone(const TLockRec& Rec) {
+  TWork w(*this);
+  if (!Table()) return false;
+  Table()->ActivatePrimaryIndex();
+  const bool added = Table()->RecordAdd(&Rec);
+  if (added) Archive(&Rec, nullptr);
+  return added;
+}
+
 bool TLockFile::Delete(const std::string& TableName, const TGrfIdt& Idt) {
   TWork w(*this);
   if (!Table()) return false;
@@ -386,7 +395,33 @@ bool TLockMgr::UnlockedBy(TLockType Type, const TLockRec& Rec, bool IgnoreOwnLoc
 
 bool TLockMgr::Acquire(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
                        const std::string& Description, bool IgnoreOwnLock) {
-  // One look at the tables gives both the answer and what the write must still find there (an
+  // The common case, an object nobody has locked, costs the server two requests: the temporary
+  // lock is added straight away (the unique index refuses it when any temporary lock of the
+  // object is stored, valid, expired or the user's own) and only then the permanent lock is
+  // looked at; one found takes the new lock away again and refuses, worded as before.
+  if (const Ref<ILockFile> temp = TempLocks(DatabaseName)) {
+    TLockBuf rec;
+    rec.R.TableName.SetText(TableName);
+    rec.R.SetIdt(Idt);
+    rec.R.LockUser = ActiveUser();
+    rec.R.LockTime = ServerTime();
+    rec.R.ExpireTime = rec.R.LockTime + 0.5;
+    rec.R.Description.SetText(Description);
+    if (temp->AddIfNone(rec.R)) {
+      TLockBuf p;
+      if (IsPermanentDb(DatabaseName) && FPermanent->Read(TableName, Idt, p.R) &&
+          LockValidAt(rec.R.LockTime, p.R.ExpireTime)) {
+        UnlockedBy(ltPermanent, p.R, false);
+        const std::string refused = FLastMsg;
+        if (!temp->Delete(TableName, Idt)) WriteLogFmt(mtErr, "TLockMgr.Acquire: %s", temp->FetchLastErrorStr());
+        FLastMsg = refused;
+        return false;
+      }
+      FLastMsg = "zamknuto Ok";
+      return true;
+    }
+  }
+  // A temporary lock is stored (or the add failed): one look at the tables gives both the answer and what the write must still find there (an
   // expired or the user's own lock, or none): the write succeeds only while that is still so.
   TLockBuf seen, info;
   bool found = false;

@@ -59,6 +59,9 @@ public:
   // is locked from its check to its write, so that of two clients replacing the same lock the
   // second finds it locked or changed.
   virtual bool WriteIfUnchanged(const TLockRec& Rec, const TLockRec* Expected) = 0;
+  // Adds Rec only when no lock of its key is stored, in one request: the unique primary index
+  // refuses it otherwise (false, nothing changed).
+  virtual bool AddIfNone(const TLockRec& Rec) = 0;
   virtual bool Delete(const std::string& TableName, const TGrfIdt& Idt) = 0;
   // Deletes the stored lock of the key only when Matches says so of it, checked on the same read
   // that positions the delete: ldDeleted, ldNotMatched (none stored or Matches refused it, nothing
@@ -81,6 +84,7 @@ public:
   bool Read(const std::string& TableName, const TGrfIdt& Idt, TLockRec& Rec) override;
   bool Write(const TLockRec& Rec) override;
   bool WriteIfUnchanged(const TLockRec& Rec, const TLockRec* Expected) override;
+  bool AddIfNone(const TLockRec& Rec) override;
   bool Delete(const std::string& TableName, const TGrfIdt& Idt) override;
   TDeleteResult DeleteIf(const std::string& TableName, const TGrfIdt& Idt,
                          const std::function<bool(const TLockRec&)>& Matches) override;

@@ -1612,6 +1612,104 @@ TEST_P(Vizer4, BlobsReadBackWholeAroundThePieceSizeAndShrinkOnModify) {
   EXPECT_EQ(BytesOf(back.Get("Data")), "poznámka");
 }
 
+// A change of the record a key search just found is written without reading it again, and only
+// then: a cursor moved since, another client's deletion and the lock the caller holds are met as
+// before.
+TEST_P(Vizer4, AChangeOfTheRecordJustFoundIsWrittenWithoutASecondRead) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Data", "", jivBlob, 0, fmData, ""),
+                                      TjivField::Make("Pozn", "", jivAnsiString, 20, fmData, "")});
+  const TjivIndices pk = {TjivIndex::Make("PK", "Id", "", true, true, false, false)};
+  Ref<IjivTable> t = Open("Z", f, pk);
+  ASSERT_TRUE(t);
+  TRec r(t);
+  for (int id : {1, 2, 3}) {
+    r.Set("Id", id);
+    r.Set("Data", VizerStreamOf("obsah " + std::to_string(id)));
+    r.Set("Pozn", std::string("p") + std::to_string(id));
+    ASSERT_TRUE(t->RecordAdd(r.data())) << t->LastErrorStr();
+  }
+  auto stored = [&](int id) {
+    TRec back(t);
+    if (!t->RecordFindF({TjivValue(id)}, back.data(), true)) return std::string("-");
+    return back.Get("Pozn").AsString() + "|" + BytesOf(back.Get("Data"));
+  };
+  auto* vs = dynamic_cast<TjivVizerSession*>(Session.get());
+  auto* remote = vs ? dynamic_cast<TnxRemoteSession*>(vs->GetEngineSession()) : nullptr;
+  TnxTransportStats* stats = remote ? &remote->RemoteEngine()->Transport()->Stats : nullptr;
+
+  // Found and changed at once: the search, then the transaction's start, the BLOB's truncation
+  // and contents, the record and the commit; no read of the record and no question for a lock.
+  ASSERT_TRUE(t->RecordFindF({TjivValue(1)}, r.data(), false));
+  r.Set("Data", VizerStreamOf("nový obsah 1"));
+  r.Set("Pozn", std::string("q1"));
+  const std::int64_t before = stats ? stats->MessagesSent.load() : 0;
+  ASSERT_TRUE(t->RecordModify(r.data(), true)) << t->LastErrorStr();
+  if (stats) {
+    EXPECT_EQ(stats->MessagesSent.load() - before, 5);
+  }
+  EXPECT_EQ(stored(1), "q1|nový obsah 1");
+  EXPECT_EQ(stored(2), "p2|obsah 2");
+
+  // The cursor moved after the search: the record it stands on now is read and changed, with
+  // its own BLOB (the one found first keeps its own).
+  ASSERT_TRUE(t->RecordFindF({TjivValue(1)}, r.data(), false));
+  ASSERT_TRUE(t->Next());
+  r.Set("Id", 2);
+  r.Set("Data", VizerStreamOf("nový obsah 2"));
+  r.Set("Pozn", std::string("q2"));
+  ASSERT_TRUE(t->RecordModify(r.data(), true)) << t->LastErrorStr();
+  EXPECT_EQ(stored(1), "q1|nový obsah 1");
+  EXPECT_EQ(stored(2), "q2|nový obsah 2");
+
+  // The record locked by this cursor stays locked through the change, and goes with the release.
+  Ref<IjivTable> other = Open("Z", {}, {}, {});
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(t->RecordFindF({TjivValue(3)}, r.data(), false));
+  ASSERT_TRUE(t->RecordLockAcquire()) << t->LastErrorStr();
+  r.Set("Pozn", std::string("q3"));
+  ASSERT_TRUE(t->RecordModify(r.data(), false)) << t->LastErrorStr();
+  EXPECT_EQ(t->RecordIsLocked(), ltYesByUs);
+  other->ActivatePrimaryIndex();
+  TRec o(other);
+  ASSERT_TRUE(other->RecordFindF({TjivValue(3)}, o.data(), false));
+  EXPECT_EQ(other->RecordIsLocked(), ltYesByAnother);
+  o.Set("Pozn", std::string("cizí"));
+  EXPECT_FALSE(other->RecordModify(o.data(), false));
+  ASSERT_TRUE(t->RecordLockRelease());
+  ASSERT_TRUE(t->RecordFindF({TjivValue(3)}, r.data(), false));
+  ASSERT_TRUE(t->RecordModify(r.data(), false)) << t->LastErrorStr();
+  EXPECT_EQ(other->RecordIsLocked(), ltNotAtAll);
+  EXPECT_EQ(stored(3), "q3|obsah 3");
+  other = nullptr;
+
+  // Another client deletes the record between the search and the change: the change is refused
+  // and brings nothing back.
+  if (!remote) return;  // embedded: a second engine cannot share the folder
+  auto mgr2 = MakeRef<TjivManager>();
+  TjivSessionConfig cfg;
+  cfg.Name = "eng";
+  Server.Fill(cfg);
+  ASSERT_TRUE(mgr2->SessionAdd(cfg));
+  Ref<IjivSession> s2 = mgr2->SessionOpen("eng");
+  ASSERT_TRUE(s2) << mgr2->LastErrorStr();
+  ASSERT_TRUE(s2->DatabaseExists("DATA") || Server.MakeDatabase(s2, Folder));
+  Ref<IjivTable> t2 = mgr2->TableOpen("eng", "DATA", "Z", "", {}, {}, EmptyJivTableInfo, {}, nullptr, nullptr);
+  ASSERT_TRUE(t2) << mgr2->LastErrorStr();
+  t2->ActivatePrimaryIndex();
+  TRec d(t2);
+  ASSERT_TRUE(t->RecordFindF({TjivValue(1)}, r.data(), false));
+  ASSERT_TRUE(t2->RecordFindF({TjivValue(1)}, d.data(), false));
+  ASSERT_TRUE(t2->RecordDelete()) << t2->LastErrorStr();
+  r.Set("Data", VizerStreamOf("vzkříšený"));
+  EXPECT_FALSE(t->RecordModify(r.data(), true));
+  EXPECT_EQ(stored(1), "-");
+  EXPECT_EQ(stored(2), "q2|nový obsah 2");
+  t2 = nullptr;
+  s2 = nullptr;
+  mgr2 = nullptr;
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, Vizer4, ::testing::ValuesIn(kVizerRoutes), VizerRouteName);
 
 }  // namespace

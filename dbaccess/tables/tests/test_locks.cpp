@@ -9,8 +9,11 @@
 #include <mutex>
 #include <thread>
 
+#include "dbaccess/JIV_Vizer4Engine.h"
 #include "dbaccess/tables/S_LockFile.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "engine/remote/client/nxrcRemoteServer.h"
+#include "engine/remote/transport/nxtrTransport.h"
 #include "rtl/DateTime.h"
 
 namespace korvi {
@@ -188,6 +191,26 @@ protected:
   LocksOfTwoClients() { Route = vizertest::kVizerRoutes[1]; }
 };
 
+// Over a connection the common case of a lock costs two requests to take (the add, then the
+// permanent table's read) and two to release (the read that positions the delete, the delete).
+TEST_F(LocksOfTwoClients, AFreeObjectIsLockedAndReleasedInTwoRequestsEach) {
+  auto* vs = dynamic_cast<TjivVizerSession*>(Session.get());
+  auto* remote = vs ? dynamic_cast<TnxRemoteSession*>(vs->GetEngineSession()) : nullptr;
+  ASSERT_TRUE(remote);
+  TnxTransportStats& stats = remote->RemoteEngine()->Transport()->Stats;
+  // The first lock opens the temporary table.
+  ASSERT_TRUE(Lock->Acquire("DATA", "Stromy", B, "", false)) << Lock->LastMsg();
+  ASSERT_TRUE(Lock->Release("DATA", "Stromy", B)) << Lock->LastMsg();
+  std::int64_t before = stats.MessagesSent.load();
+  ASSERT_TRUE(Lock->Acquire("DATA", "Stromy", A, "", false)) << Lock->LastMsg();
+  EXPECT_EQ(stats.MessagesSent.load() - before, 2);
+  before = stats.MessagesSent.load();
+  ASSERT_TRUE(Lock->Release("DATA", "Stromy", A)) << Lock->LastMsg();
+  EXPECT_EQ(stats.MessagesSent.load() - before, 2);
+  TLockRec r{};
+  EXPECT_EQ(Lock->Info("DATA", "Stromy", A, r), ltUnlocked);
+}
+
 // Two clients replace the same expired permanent lock, the second while the first is between its
 // check and its write: exactly one of them wins, and the stored lock is the winner's.
 TEST_F(LocksOfTwoClients, ReplacingOneExpiredLockExactlyOneWins) {
@@ -286,6 +309,30 @@ TEST_F(LocksOfTwoClients, ReplacingOneExpiredLockExactlyOneWins) {
     x->TableName.Clear();
     x->Description.Clear();
   }
+}
+
+// A temporary lock is added before the permanent table is read: a valid permanent lock found then
+// refuses with its own words and leaves no temporary lock behind; an expired one does not refuse.
+TEST_F(Locks, APermanentLockFoundAfterTheAddLeavesNoTemporaryLock) {
+  Asc->Time = EncodeDateTime(2026, 3, 1, 8, 0, 0, 0);
+  As(2);
+  ASSERT_TRUE(Lock->AcquirePermanent("DATA", "Stromy", A, "kácení", Asc->Time + 1)) << Lock->LastMsg();
+  ASSERT_TRUE(Lock->AcquirePermanent("DATA", "Stromy", B, "", Asc->Time + 0.25)) << Lock->LastMsg();
+  As(1);
+  EXPECT_FALSE(Lock->Acquire("DATA", "Stromy", A, "úprava", false));
+  EXPECT_EQ(Lock->LastMsg(),
+            "do 02.03.2026 8:00:00 uzamčeno uživatelem Dvořák (od 01.03.2026 8:00:00) z důvodu kácení");
+  TLockRec r{};
+  EXPECT_FALSE(Lock->TempLocks("DATA")->Read("Stromy", A, r));
+  EXPECT_EQ(Lock->Info("DATA", "Stromy", A, r), ltPermanent);
+  EXPECT_EQ(std::uint32_t{r.LockUser}, 2u);
+  // Once the permanent lock has expired the temporary one is taken.
+  Asc->Time += 0.5;
+  EXPECT_TRUE(Lock->Acquire("DATA", "Stromy", B, "úprava", false)) << Lock->LastMsg();
+  EXPECT_EQ(Lock->Info("DATA", "Stromy", B, r), ltTemporary);
+  EXPECT_EQ(std::uint32_t{r.LockUser}, 1u);
+  r.TableName.Clear();
+  r.Description.Clear();
 }
 
 TEST_F(Locks, ClearRemovesARangeOfObjectsAndExpiredPermanentLocks) {
