@@ -1,12 +1,14 @@
 #include "documents/S_DocumentLink.h"
 
 #include <chrono>
+#include <set>
 
 #include "base/R_Cipher.h"
 #include "base/R_Hash.h"
 #include "base/R_Log.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
+#include "rtl/SysUtils.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_JIVFile.h"
 #include "documents/R_DocRow.h"
@@ -214,6 +216,39 @@ bool TDocumentLinkFile::DeleteSite(const std::string& Name) {
   if (ok)
     if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(FSiteTable, TGrfIdt{}, rec.data(), nullptr);
   FSiteTable->RecordNull(rec.data());
+  return ok;
+}
+
+bool TDocumentLinkFile::WriteLinkTable(const std::vector<TDocumentLinkTableRec>& Sites) {
+  FLastErrorStr.clear();
+  std::set<std::string> names;
+  for (const auto& s : Sites) {
+    if (s.Name.empty()) {
+      FLastErrorStr = "úložiště bez jména";
+      return false;
+    }
+    if (!names.insert(AnsiUpperCase(s.Name)).second) {
+      FLastErrorStr = "úložiště " + s.Name + " je uvedeno dvakrát";
+      return false;
+    }
+  }
+  Ref<IArchiveMgr> archive = TablesArchive();
+  if (archive) archive->MemoryMark();
+  // The rows' own writes join this transaction: the table is replaced whole or not at all.
+  docrow::TDocStoreJournalledWrite write(FDb);
+  bool ok = true;
+  for (const auto& old : ReadSites())
+    if (!names.count(AnsiUpperCase(old.Name)) && !DeleteSite(old.Name)) {
+      if (FLastErrorStr.empty()) FLastErrorStr = "úložiště " + old.Name + " nelze odstranit";
+      ok = false;
+      break;
+    }
+  for (std::size_t i = 0; ok && i < Sites.size(); ++i) ok = WriteSite(Sites[i]);
+  if (!write.End(ok) && ok) {
+    FLastErrorStr = FSiteTable->LastErrorStr();
+    ok = false;
+  }
+  if (!ok && archive) archive->MemoryBackToMark();
   return ok;
 }
 

@@ -219,6 +219,12 @@ public:
   bool ReadSite(const std::string& Name, TDocumentLinkTableRec& Rec);
   bool DeleteSite(const std::string& Name);
   std::vector<TDocumentLinkTableRec> ReadSites();
+  // The link sites as the link-table editor shows them (ReadSites, in name order).
+  std::vector<TDocumentLinkTableRec> ReadLinkTable() { return ReadSites(); }
+  // Replaces the link sites by Sites in one journalled transaction, each removed, changed and
+  // added row archived. A name given twice (letter case aside) or empty, or a row that cannot be
+  // written, changes nothing and archives nothing: false with LastErrorStr.
+  bool WriteLinkTable(const std::vector<TDocumentLinkTableRec>& Sites);
   const Ref<IjivTable>& SiteTable() const { return FSiteTable; }
 
 private:

@@ -14,6 +14,7 @@
 
 #include "dbaccess/tables/S_LockFile.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "documents/S_DocumentLink.h"
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/I_GrfLayerState.h"
 #include "layers/grf/actions/A_LayerGrf.h"
@@ -489,6 +490,67 @@ TEST_F(LinkTableWindow, AChangedLinkToAProtectedTableAsksForItsPassword) {
   };
   EXPECT_TRUE(TfrmObjLinkTable::Execute(linDef, "DATA", "Park", ""));
   EXPECT_EQ(StoredDef()->LinkPassword("A"), "heslo");
+}
+
+
+TEST_F(LinkTableWindow, TheDocumentStoresOfAFileAreWrittenWholeOrNotAtAll) {
+  auto stored = [&] {
+    TJivError e;
+    Ref<TDocumentLinkFile> links = TDocumentLinkFile::Open(Mgr->DefaultSession(), "DATA", "Park_Doc", "", false, e);
+    std::vector<std::string> out;
+    if (links)
+      for (const TDocumentLinkTableRec& r : links->ReadLinkTable())
+        out.push_back(r.Name + "=" + r.DatabaseName + "." + r.TableName + "/" + r.Password);
+    return out;
+  };
+  // A file without documents: its link table is made and the stores added in the window.
+  TfrmObjLinkTable::RunHook() = [&](TfrmObjLinkTable& D) {
+    EXPECT_EQ(D.LinkType(), linDocSite);
+    EXPECT_EQ(D.Work()->LinkCount(), 0);
+    D.Work()->LinkAdd("Archiv", "DATA", "", "ArchivDoc");
+    D.Work()->LinkAdd("Fotky", "DATA", "tajné", "FotkyDoc");
+    D.done(mrOk);
+  };
+  EXPECT_TRUE(EditDocSiteTable("DATA", "Park", ""));
+  EXPECT_EQ(stored(), (std::vector<std::string>{"Archiv=DATA.ArchivDoc/", "Fotky=DATA.FotkyDoc/tajné"}));
+  EXPECT_EQ(Archive->Steps, (std::vector<std::string>{"změna tabulky připojené dokumentace"}));
+  EXPECT_EQ(Archive->Ended, 1);
+  EXPECT_EQ(Archive->Entries.size(), 2u);
+
+  // The window shows what is stored; one store removed and one moved: the table follows whole.
+  TfrmObjLinkTable::RunHook() = [&](TfrmObjLinkTable& D) {
+    EXPECT_EQ(D.Work()->LinkCount(), 2);
+    EXPECT_EQ(D.Work()->LinkPassword("Fotky"), "tajné");
+    D.Work()->LinkDelete("Archiv");
+    D.Work()->LinkUpdate("Fotky", "DATA", "tajné", "Fotky2026");
+    D.done(mrOk);
+  };
+  EXPECT_TRUE(EditDocSiteTable("DATA", "Park", ""));
+  EXPECT_EQ(stored(), (std::vector<std::string>{"Fotky=DATA.Fotky2026/tajné"}));
+  EXPECT_EQ(Archive->Ended, 2);
+
+  // Cancelled: nothing written, no step.
+  TfrmObjLinkTable::RunHook() = [&](TfrmObjLinkTable& D) {
+    D.Work()->LinkDelete("Fotky");
+    D.done(mrCancel);
+  };
+  EXPECT_FALSE(EditDocSiteTable("DATA", "Park", ""));
+  EXPECT_EQ(stored(), (std::vector<std::string>{"Fotky=DATA.Fotky2026/tajné"}));
+  EXPECT_EQ(Archive->Ended, 2);
+
+  // A store whose password cannot be stored refuses the whole table: the store removed and the one
+  // added before it stay as they were, and the box says so.
+  TfrmObjLinkTable::RunHook() = [&](TfrmObjLinkTable& D) {
+    D.Work()->LinkDelete("Fotky");
+    D.Work()->LinkAdd("Nové", "DATA", "", "NoveDoc");
+    D.Work()->LinkAdd("Zamčené", "DATA", std::string(80, 'x'), "ZamceneDoc");
+    D.done(mrOk);
+  };
+  test::TTestLog log("docsites");
+  EXPECT_FALSE(EditDocSiteTable("DATA", "Park", ""));
+  EXPECT_NE(log.Text().find("Chyba při zápisu tabulky připojené dokumentace"), std::string::npos) << log.Text();
+  EXPECT_EQ(stored(), (std::vector<std::string>{"Fotky=DATA.Fotky2026/tajné"}));
+  EXPECT_EQ(Archive->Ended, 3) << "the step is closed also when the write fails";
 }
 
 }  // namespace
