@@ -115,6 +115,14 @@ bool nxGroupJournalsAppend();
 // default): its table files are synced, then its end, and the next group starts the file anew.
 void nxSetAppendedJournalMaxBytes(std::int64_t aBytes);
 std::int64_t nxAppendedJournalMaxBytes();
+// A group whose journal takes its gathered images writes the blocks it made past its table files'
+// committed ends straight into those files and syncs them before its journal becomes complete,
+// instead of copying them into the journal, once they come to at least this many bytes (256 KiB
+// by default; below that the files' sync costs more than the copies it saves). A group cut short
+// before its journal's sync leaves them past the end its files' headers count; once the journal
+// is complete they are on disk. A negative value turns it off.
+void nxSetNewBlocksAheadMinBytes(std::int64_t aBytes);
+std::int64_t nxNewBlocksAheadMinBytes();
 // A table file object that goes: a pending end that would sync it forgets it (after it was
 // given the chance to end first).
 void nxForgetPendingTableFile(const TnxBaseFile* aFile);
@@ -138,7 +146,7 @@ public:
   void PrepareJournal() override;
   bool CanGatherAhead() const override { return JournalType() == 2; }
   bool TakesGatheredImages() const override { return jeTakesGathered && JournalType() == 2; }
-  void AddGathered(TnxBaseFile* aTable, const TnxGatheredWrites& aWrites) override;
+  void AddGathered(TnxBaseFile* aTable, const TnxGatheredWrites& aWrites, bool aPastEndSynced) override;
   bool LeavesTablesUnsynced() const override { return jeAppending; }
   std::vector<TnxBaseFile*> EarlierGroupsFiles() const override;
   // Gathers the block's records in memory; WritePending and FinalizeJournal write them.
