@@ -29,6 +29,8 @@
 // segments in order from the first up to the first that is missing or does not match its hash
 // (a group cut short in its one sync, which touched no table file yet); a segment left from an
 // earlier epoch of the file never matches.
+// A journal of gathered images may leave out blocks made past their table files' committed ends
+// (nxSetNewBlocksAheadMinBytes): those are in the table files, synced, before it is complete.
 //
 // Recovery of a folder applies every complete journal and deletes incomplete (and idle) ones. A
 // journal that an engine holds open (a commit under way, an idle journal) is left alone. A complete
