@@ -590,16 +590,17 @@ namespace {
 constexpr std::size_t kGatherBuffersKept = 4;
 constexpr std::size_t kGatherBytesKept = 64u << 20;
 struct TGatherBuffer {
-  std::uint8_t* Data;
+  std::unique_ptr<std::uint8_t[]> Data;
   std::size_t Capacity;
 };
 std::mutex& GatherPoolLock() {
   static std::mutex m;
   return m;
 }
+// Never destroyed: a flush that ends while the process exits may still give its buffer back.
 std::vector<TGatherBuffer>& GatherPool() {
-  static std::vector<TGatherBuffer> p;
-  return p;
+  static auto* p = new std::vector<TGatherBuffer>();
+  return *p;
 }
 }  // namespace
 
@@ -635,7 +636,7 @@ void TnxGatheredWrites::TBytes::GiveBack() {
     std::size_t kept = 0;
     for (const TGatherBuffer& b : pool) kept += b.Capacity;
     if (pool.size() < kGatherBuffersKept && kept + capacity <= kGatherBytesKept) {
-      pool.push_back({data, capacity});
+      pool.push_back({std::unique_ptr<std::uint8_t[]>(data), capacity});
       return;
     }
   }
@@ -656,7 +657,7 @@ void TnxGatheredWrites::TBytes::Allocate(std::size_t aSize) {
     for (std::size_t i = 0; i < pool.size(); ++i)
       if (pool[i].Capacity >= aSize && (pick == pool.size() || pool[i].Capacity < pool[pick].Capacity)) pick = i;
     if (pick < pool.size()) {
-      FData = pool[pick].Data;
+      FData = pool[pick].Data.release();
       FCapacity = pool[pick].Capacity;
       pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(pick));
     }
