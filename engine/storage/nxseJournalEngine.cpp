@@ -126,7 +126,11 @@ namespace {
 std::atomic<bool> gGroupJournalsEndLater{true};
 std::atomic<bool> gGroupJournalsAppend{true};
 std::atomic<std::int64_t> gAppendedJournalMaxBytes{4ll << 20};
+std::atomic<std::int64_t> gNewBlocksAheadMinBytes{256ll << 10};
 }  // namespace
+
+void nxSetNewBlocksAheadMinBytes(std::int64_t aBytes) { gNewBlocksAheadMinBytes.store(aBytes); }
+std::int64_t nxNewBlocksAheadMinBytes() { return gNewBlocksAheadMinBytes.load(); }
 
 void nxSetGroupJournalsEndLater(bool aValue) { gGroupJournalsEndLater.store(aValue); }
 bool nxGroupJournalsEndLater() { return gGroupJournalsEndLater.load(); }
@@ -618,7 +622,7 @@ void Tnx1xJournalEngine::AddBlock(TnxBaseTransaction* aTrans, TnxReadOnlyBlock* 
   if (type == 0 || type == 1) WriteBlockRecord(aBlock, aTrans, size, false);
 }
 
-void Tnx1xJournalEngine::AddGathered(TnxBaseFile* aTable, const TnxGatheredWrites& aWrites) {
+void Tnx1xJournalEngine::AddGathered(TnxBaseFile* aTable, const TnxGatheredWrites& aWrites, bool aPastEndSynced) {
   // After images only: a journal that holds before images as well would be applied one way.
   if (!jeGatheredImages && !jeAppending &&
       (jePendingSize > 0 || jePosition > std::int64_t(nxJournalCheckedHeaderSize)))
@@ -638,7 +642,7 @@ void Tnx1xJournalEngine::AddGathered(TnxBaseFile* aTable, const TnxGatheredWrite
   }
   const std::uint32_t size = nxBlockSizeAllBytes(aTable->BlockSize());
   for (const TnxGatheredWrites::TRun& r : aWrites.Runs)
-    for (std::uint32_t k = 0; k < r.Count; ++k) {
+    for (std::uint32_t k = 0; k < r.Count && !(aPastEndSynced && r.PastEnd); ++k) {
       std::uint8_t* rec = PendingSpace(nxJournalRecordSize + size);
       std::memset(rec, 0, nxJournalRecordSize);
       std::memcpy(rec, "NXJR", 4);

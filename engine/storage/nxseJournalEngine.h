@@ -29,6 +29,8 @@
 // segments in order from the first up to the first that is missing or does not match its hash
 // (a group cut short in its one sync, which touched no table file yet); a segment left from an
 // earlier epoch of the file never matches.
+// A journal of gathered images may leave out blocks made past their table files' committed ends
+// (nxSetNewBlocksAheadMinBytes): those are in the table files, synced, before it is complete.
 //
 // Recovery of a folder applies every complete journal and deletes incomplete (and idle) ones. A
 // journal that an engine holds open (a commit under way, an idle journal) is left alone. A complete
@@ -115,6 +117,14 @@ bool nxGroupJournalsAppend();
 // default): its table files are synced, then its end, and the next group starts the file anew.
 void nxSetAppendedJournalMaxBytes(std::int64_t aBytes);
 std::int64_t nxAppendedJournalMaxBytes();
+// A group whose journal takes its gathered images writes the blocks it made past its table files'
+// committed ends straight into those files and syncs them before its journal becomes complete,
+// instead of copying them into the journal, once they come to at least this many bytes (256 KiB
+// by default; below that the files' sync costs more than the copies it saves). A group cut short
+// before its journal's sync leaves them past the end its files' headers count; once the journal
+// is complete they are on disk. A negative value turns it off.
+void nxSetNewBlocksAheadMinBytes(std::int64_t aBytes);
+std::int64_t nxNewBlocksAheadMinBytes();
 // A table file object that goes: a pending end that would sync it forgets it (after it was
 // given the chance to end first).
 void nxForgetPendingTableFile(const TnxBaseFile* aFile);
@@ -138,7 +148,7 @@ public:
   void PrepareJournal() override;
   bool CanGatherAhead() const override { return JournalType() == 2; }
   bool TakesGatheredImages() const override { return jeTakesGathered && JournalType() == 2; }
-  void AddGathered(TnxBaseFile* aTable, const TnxGatheredWrites& aWrites) override;
+  void AddGathered(TnxBaseFile* aTable, const TnxGatheredWrites& aWrites, bool aPastEndSynced) override;
   bool LeavesTablesUnsynced() const override { return jeAppending; }
   std::vector<TnxBaseFile*> EarlierGroupsFiles() const override;
   // Gathers the block's records in memory; WritePending and FinalizeJournal write them.

@@ -71,10 +71,34 @@ struct TnxGatheredWrites {
     TnxBlockNumber Start = 0;
     std::uint32_t Count = 0;
     std::size_t Offset = 0;  // of its first block in Bytes
+    // Blocks made past the file's committed end (TnxReadOnlyBlock::PastCommittedEnd): a run
+    // holds only such blocks or none.
+    bool PastEnd = false;
   };
-  std::vector<std::uint8_t> Bytes;
+  // The coded bytes. Not cleared when made (every byte is coded or copied over) and kept for the
+  // next flush when given back: a flush of a few megabytes in fresh memory would fault and zero
+  // every page of it first.
+  class TBytes {
+  public:
+    TBytes() = default;
+    TBytes(TBytes&& aOther) noexcept;
+    TBytes& operator=(TBytes&& aOther) noexcept;
+    ~TBytes();
+    // aSize bytes, their contents undefined.
+    void Allocate(std::size_t aSize);
+    std::uint8_t* data() { return FData; }
+    const std::uint8_t* data() const { return FData; }
+    std::size_t size() const { return FSize; }
+
+  private:
+    void GiveBack();
+    std::uint8_t* FData = nullptr;
+    std::size_t FSize = 0, FCapacity = 0;
+  };
+  TBytes Bytes;
   std::vector<TRun> Runs;       // in the queue's write order
   std::vector<TnxReadOnlyBlock*> Images;  // the images written, marked written once on disk
+  std::size_t PastEndBytes = 0;  // in the runs made past the file's committed end
 };
 
 // Every file of the engine, table files as well as journals. The file layer itself (opening,
@@ -133,7 +157,10 @@ public:
   // (without the lock), and SyncData forces the file's data to disk without writing anything
   // queued since.
   virtual void GatherQueued(TnxGatheredWrites& aOut) = 0;
-  virtual void WriteGathered(const TnxGatheredWrites& aWrites) = 0;
+  // Writes the gathered runs: all of them, only those made past the file's committed end, or
+  // only the others.
+  enum TGatheredPart { gpAll, gpPastEnd, gpInside };
+  virtual void WriteGathered(const TnxGatheredWrites& aWrites, TGatheredPart aPart = gpAll) = 0;
   virtual void SyncData() = 0;
   // Forces the file's folder entries to disk (after the file was made or deleted); raises when
   // the folder cannot be forced.

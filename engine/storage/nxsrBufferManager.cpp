@@ -1302,6 +1302,11 @@ PnxBlock TnxBufferManager::AddBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTra
     b = CreateImage(aFile, aBlockNumber, true);
     // A new image has no bytes: the transaction's copy MakeDirty makes of it is zeroed memory.
     if (aZeroed && aTrans) *aZeroed = true;
+    // Beyond the committed header's count of blocks (not a free block used again, which an
+    // earlier journal may still hold an image of): until its header is committed, nothing that
+    // recovery could bring back refers to it.
+    b->robPastEnd = aTrans && aBlockNumber != 0 && aFile->fiHeaderAccessFactory && !aFile->IsTemporary() &&
+                    aFile->fiUsedBlocks > 0 && aBlockNumber >= aFile->fiUsedBlocks;
   }
   if (aTrans) {
     GiveTempStore(aFile);

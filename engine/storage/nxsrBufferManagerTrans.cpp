@@ -988,12 +988,28 @@ void TnxBufferManager::FlushCommitGroup(TnxCommitGroupQueue& aQueue) {
       // tables are on disk before it goes, as for one commit. A journal of the gathered images
       // stays complete on disk when it goes: its end waits for the next change of the files.
       j->PrepareJournal();
-      if (j->TakesGatheredImages())
-        for (std::size_t i = 0; i < group->Files.size(); ++i) j->AddGathered(group->Files[i], writes[i]);
+      // Blocks made past the files' committed ends go into the table files ahead of the journal
+      // and are synced there, instead of into the journal as well: until the journal that counts
+      // them in their headers is complete, nothing recovery brings back refers to them.
+      bool ahead = false;
+      if (j->TakesGatheredImages()) {
+        std::size_t pastEnd = 0;
+        for (const TnxGatheredWrites& w : writes) pastEnd += w.PastEndBytes;
+        const std::int64_t least = nxNewBlocksAheadMinBytes();
+        ahead = least >= 0 && pastEnd > 0 && std::int64_t(pastEnd) >= least;
+        if (ahead) {
+          for (std::size_t i = 0; i < group->Files.size(); ++i)
+            if (writes[i].PastEndBytes > 0) group->Files[i]->WriteGathered(writes[i], TnxBaseFile::gpPastEnd);
+          for (std::size_t i = 0; i < group->Files.size(); ++i)
+            if (writes[i].PastEndBytes > 0) group->Files[i]->SyncData();
+        }
+        for (std::size_t i = 0; i < group->Files.size(); ++i) j->AddGathered(group->Files[i], writes[i], ahead);
+      }
       j->FinalizeJournal();
       j->bjeWritten = true;
       journaled = true;
-      for (std::size_t i = 0; i < group->Files.size(); ++i) group->Files[i]->WriteGathered(writes[i]);
+      for (std::size_t i = 0; i < group->Files.size(); ++i)
+        group->Files[i]->WriteGathered(writes[i], ahead ? TnxBaseFile::gpInside : TnxBaseFile::gpAll);
       // An appended journal holds the group's images until its end, which syncs the table files
       // first: the group's one sync was its journal's.
       if (!j->LeavesTablesUnsynced())

@@ -242,6 +242,12 @@ public:
   // cache lock).
   bool Unwritten() const { return robUnwritten; }
   void SetUnwritten(bool aValue) { robUnwritten = aValue; }
+  // Made past the file's committed end and not yet written anywhere: no committed state of the
+  // file, and no journal, holds this block, so until the header that counts it is committed its
+  // bytes on disk matter to nobody (a group's flush may write it ahead of its journal). Cleared
+  // the first time its bytes are taken for the disk, by whatever way (under the cache lock).
+  bool PastCommittedEnd() const { return robPastEnd; }
+  void ClearPastCommittedEnd() { robPastEnd = false; }
   // Holds the image while a flush copies its bytes out (no release method; Unpin ends it).
   void Pin() { robRefCount.fetch_add(1); }
   void Unpin() { robRefCount.fetch_sub(1); }
@@ -264,6 +270,7 @@ private:
   std::atomic<std::int32_t> robRefCount{0};
   bool robNew;
   bool robUnwritten = false;
+  bool robPastEnd = false;
   bool robInIndex = false;
   Ref<InxManualEvent> robLoading;
   std::int32_t robWaiting = 0;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -582,6 +583,93 @@ private:
 
 }  // namespace
 
+// ---- Gathered bytes, kept from flush to flush ----
+// Group flushes run on whichever member leads, so the buffers are kept here rather than by a
+// thread; a few are enough, as flushes of one folder follow each other.
+namespace {
+constexpr std::size_t kGatherBuffersKept = 4;
+constexpr std::size_t kGatherBytesKept = 64u << 20;
+struct TGatherBuffer {
+  std::unique_ptr<std::uint8_t[]> Data;
+  std::size_t Capacity;
+};
+std::mutex& GatherPoolLock() {
+  static std::mutex m;
+  return m;
+}
+// Never destroyed: a flush that ends while the process exits may still give its buffer back.
+std::vector<TGatherBuffer>& GatherPool() {
+  static auto* p = new std::vector<TGatherBuffer>();
+  return *p;
+}
+}  // namespace
+
+TnxGatheredWrites::TBytes::TBytes(TBytes&& aOther) noexcept
+    : FData(aOther.FData), FSize(aOther.FSize), FCapacity(aOther.FCapacity) {
+  aOther.FData = nullptr;
+  aOther.FSize = aOther.FCapacity = 0;
+}
+
+TnxGatheredWrites::TBytes& TnxGatheredWrites::TBytes::operator=(TBytes&& aOther) noexcept {
+  if (this != &aOther) {
+    GiveBack();
+    FData = aOther.FData;
+    FSize = aOther.FSize;
+    FCapacity = aOther.FCapacity;
+    aOther.FData = nullptr;
+    aOther.FSize = aOther.FCapacity = 0;
+  }
+  return *this;
+}
+
+TnxGatheredWrites::TBytes::~TBytes() { GiveBack(); }
+
+void TnxGatheredWrites::TBytes::GiveBack() {
+  if (!FData) return;
+  std::uint8_t* data = FData;
+  const std::size_t capacity = FCapacity;
+  FData = nullptr;
+  FSize = FCapacity = 0;
+  {
+    std::lock_guard<std::mutex> g(GatherPoolLock());
+    std::vector<TGatherBuffer>& pool = GatherPool();
+    std::size_t kept = 0;
+    for (const TGatherBuffer& b : pool) kept += b.Capacity;
+    if (pool.size() < kGatherBuffersKept && kept + capacity <= kGatherBytesKept) {
+      pool.push_back({std::unique_ptr<std::uint8_t[]>(data), capacity});
+      return;
+    }
+  }
+  delete[] data;
+}
+
+void TnxGatheredWrites::TBytes::Allocate(std::size_t aSize) {
+  if (FData && FCapacity >= aSize) {
+    FSize = aSize;
+    return;
+  }
+  GiveBack();
+  {
+    // The smallest kept buffer that holds them.
+    std::lock_guard<std::mutex> g(GatherPoolLock());
+    std::vector<TGatherBuffer>& pool = GatherPool();
+    std::size_t pick = pool.size();
+    for (std::size_t i = 0; i < pool.size(); ++i)
+      if (pool[i].Capacity >= aSize && (pick == pool.size() || pool[i].Capacity < pool[pick].Capacity)) pick = i;
+    if (pick < pool.size()) {
+      FData = pool[pick].Data.release();
+      FCapacity = pool[pick].Capacity;
+      pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(pick));
+    }
+  }
+  if (!FData) {
+    const std::size_t capacity = (std::max<std::size_t>(aSize, 1) + 0xFFFF) & ~std::size_t(0xFFFF);
+    FData = new std::uint8_t[capacity];  // uncleared: only bytes the flush coded are written out
+    FCapacity = capacity;
+  }
+  FSize = aSize;
+}
+
 void TnxBaseWin32File::CodeForWrite(TnxReadOnlyBlock* const* aBlocks, std::uint32_t aCount, std::uint8_t* aOut) {
   const std::uint32_t size = BlockSizeBytes();
   TGroupPins pins;
@@ -594,6 +682,8 @@ void TnxBaseWin32File::CodeForWrite(TnxReadOnlyBlock* const* aBlocks, std::uint3
     TnxReadOnlyBlock* b = aBlocks[k];
     std::uint8_t* out = aOut + static_cast<std::size_t>(k) * size;
     pins.Add(b);
+    // Its bytes go to the disk now: from here on a state that recovery brings back may hold them.
+    b->ClearPastCommittedEnd();
     if (!b->CacheBlock()) b->NewCacheBlock(true);
     PnxBlock bytes = b->CacheBlock()->Block();
     fiBufMgr->CountBlockWritten();
@@ -631,28 +721,34 @@ void TnxBaseWin32File::GatherQueued(TnxGatheredWrites& aOut) {
     blocks.push_back(b);
     prevNum = b->BlockNumber();
   }
-  aOut.Bytes.resize(blocks.size() * static_cast<std::size_t>(size));
   const std::uint32_t count = static_cast<std::uint32_t>(blocks.size());
+  // Taken before the coding, which clears the mark.
+  std::vector<bool> pastEnd(count);
+  for (std::uint32_t k = 0; k < count; ++k) pastEnd[k] = blocks[k]->PastCommittedEnd();
+  aOut.Bytes.Allocate(blocks.size() * static_cast<std::size_t>(size));
   const std::uint32_t groupSize = nxEvenPartSize(count, kCodeGroup);
   for (std::uint32_t g = 0; g < count; g += groupSize)
     CodeForWrite(blocks.data() + g, std::min<std::uint32_t>(groupSize, count - g),
                  aOut.Bytes.data() + static_cast<std::size_t>(g) * size);
   for (std::uint32_t k = 0; k < count; ++k) {
     TnxGatheredWrites::TRun* last = aOut.Runs.empty() ? nullptr : &aOut.Runs.back();
-    if (last && blocks[k]->BlockNumber() == last->Start + last->Count && last->Count * size < kFlushRunBytes) {
+    if (last && blocks[k]->BlockNumber() == last->Start + last->Count && last->Count * size < kFlushRunBytes &&
+        last->PastEnd == pastEnd[k]) {
       ++last->Count;
     } else {
-      aOut.Runs.push_back({blocks[k]->BlockNumber(), 1, static_cast<std::size_t>(k) * size});
+      aOut.Runs.push_back({blocks[k]->BlockNumber(), 1, static_cast<std::size_t>(k) * size, bool(pastEnd[k])});
     }
+    if (pastEnd[k]) aOut.PastEndBytes += size;
   }
   aOut.Images = std::move(blocks);
   q.clear();
 }
 
-void TnxBaseWin32File::WriteGathered(const TnxGatheredWrites& aWrites) {
+void TnxBaseWin32File::WriteGathered(const TnxGatheredWrites& aWrites, TGatheredPart aPart) {
   const std::uint32_t size = BlockSizeBytes();
   for (const TnxGatheredWrites::TRun& r : aWrites.Runs)
-    WriteFileExactAt(std::int64_t(r.Start) << BlockShift(), r.Count * size, aWrites.Bytes.data() + r.Offset);
+    if (aPart == gpAll || r.PastEnd == (aPart == gpPastEnd))
+      WriteFileExactAt(std::int64_t(r.Start) << BlockShift(), r.Count * size, aWrites.Bytes.data() + r.Offset);
 }
 
 void TnxBaseWin32File::SyncData() {

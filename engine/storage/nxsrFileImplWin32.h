@@ -63,7 +63,7 @@ public:
   void WriteBlock(TnxReadOnlyBlock* aBlock) override;
   void RollbackUnwritten() override;
   void GatherQueued(TnxGatheredWrites& aOut) override;
-  void WriteGathered(const TnxGatheredWrites& aWrites) override;
+  void WriteGathered(const TnxGatheredWrites& aWrites, TGatheredPart aPart = gpAll) override;
   void SyncData() override;
   void SyncFolder() override;
 

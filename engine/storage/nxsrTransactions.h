@@ -275,7 +275,10 @@ public:
   // instead of taking it back, and the journal's end need not reach the disk before the members
   // return (DeleteJournal leaves it to whatever next changes the table files).
   virtual bool TakesGatheredImages() const { return false; }
-  virtual void AddGathered(TnxBaseFile* aTable, const TnxGatheredWrites& aWrites) {}
+  // aPastEndSynced: the runs of blocks made past the file's committed end were written into the
+  // table file and synced ahead of the journal; they take no image (a group cut short before its
+  // journal is complete leaves them past the end its header counts, where they matter to nobody).
+  virtual void AddGathered(TnxBaseFile* aTable, const TnxGatheredWrites& aWrites, bool aPastEndSynced) {}
   // The group's images went into the journal behind those of earlier groups, which stays
   // complete on disk: the table files need no sync of their own before the members return (the
   // journal's end syncs them first). Known once FinalizeJournal has run.

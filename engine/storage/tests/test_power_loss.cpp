@@ -727,9 +727,26 @@ class TIndexWorkload : public TWorkload {
 // own stream and the sequence number of the commit, joins the group and waits for it on its own.
 // A commit reported durable means that its group and every group before it are on disk, so a cut
 // must leave the state after some commit at or beyond the last one reported, whole.
+// Contents that alternate between some dozens of blocks and a few: a commit either grows the
+// table past its end or gives blocks back to the free list, which a later commit takes again.
+std::string GrowingContent(std::uint64_t k) {
+  const std::size_t len = k % 2 ? 90000 + static_cast<std::size_t>((k * 7919) % 120000)
+                                : static_cast<std::size_t>((k * 977) % 6000);
+  std::string s(len, '\0');
+  std::uint64_t x = k * 0xD1B54A32D192ED03ull + 7;
+  for (char& c : s) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    c = static_cast<char>(x);
+  }
+  return s;
+}
+
 class TGroupWorkload : public TWorkload {
  public:
-  TGroupWorkload(int aThreads, int aPerThread) : FThreads(aThreads), FPerThread(aPerThread) {}
+  TGroupWorkload(int aThreads, int aPerThread, std::string (*aContent)(std::uint64_t) = &crash::Content)
+      : FThreads(aThreads), FPerThread(aPerThread), FContent(aContent) {}
   std::uint64_t Commits() const override { return std::uint64_t(FThreads) * FPerThread; }
   void Setup(const std::string& aFolder) override {
     TTestDatabase db(aFolder);
@@ -768,7 +785,7 @@ class TGroupWorkload : public TWorkload {
               tr = db.Begin(true);
               mine = ++seq;
               FThreadOf[mine] = th;
-              t.WriteText(tr.get(), "T" + std::to_string(th), crash::Content(mine));
+              t.WriteText(tr.get(), "T" + std::to_string(th), FContent(mine));
               t.WriteText(tr.get(), "SEQ", std::to_string(mine));
               if (!db.BufMgr.ReadyForGroupCommit(tr.get())) throw std::runtime_error("the commit cannot join a group");
               db.BufMgr.JoinGroupCommit(tr.get(), ticket);
@@ -818,12 +835,13 @@ class TGroupWorkload : public TWorkload {
   std::map<std::string, std::string> Expected(std::uint64_t aSeq) const {
     std::map<std::string, std::string> m;
     for (std::uint64_t i = 1; i <= aSeq; ++i) {
-      m["T" + std::to_string(FThreadOf[i])] = crash::Content(i);
+      m["T" + std::to_string(FThreadOf[i])] = FContent(i);
       m["SEQ"] = std::to_string(i);
     }
     return m;
   }
   int FThreads, FPerThread;
+  std::string (*FContent)(std::uint64_t);
   std::vector<int> FThreadOf;  // by sequence number
   std::uint64_t FFlushes = 0;
 };
@@ -996,8 +1014,11 @@ class TMixedWorkload : public TWorkload {
 // complete on disk at once never name the same table file: recovery could not tell which to
 // apply last. A journal of after images ends only once every table file it names is synced:
 // after its end nothing else repairs what those files have not made durable. Of a journal of
-// appended groups the latest image of a block counts.
-std::vector<std::string> JournalOrderFaults(const TPowerLossDisk& aDisk) {
+// appended groups the latest image of a block counts. A block past the end that every header
+// recovery could bring back counts (the table file's, on disk or not yet synced, and every
+// complete journal's image of it) may be written without a journal; it must be synced before a
+// journal that counts it becomes complete.
+std::vector<std::string> JournalOrderFaults(const TPowerLossDisk& aDisk, std::uint64_t* aPastEndWrites = nullptr) {
   std::vector<std::string> out;
   std::map<std::uint32_t, std::string> names;
   for (const auto& [n, id] : aDisk.BaselineDir) names[id] = n;
@@ -1023,6 +1044,19 @@ std::vector<std::string> JournalOrderFaults(const TPowerLossDisk& aDisk) {
   // Files written since their last sync (a file grown by a commit under way, not written, does
   // not count: no journal covers its new blocks until they are written).
   std::set<std::uint32_t> unsyncedWrites;
+  // Blocks written past every header's count, not yet synced, by table file.
+  std::map<std::uint32_t, std::set<std::uint32_t>> pastEndUnsynced;
+  auto usedOf = [](const std::vector<std::uint8_t>& aHeader) -> std::uint32_t {
+    return aHeader.size() >= nxfhUsedBlocks + 4 ? nxGetCardinal(aHeader.data() + nxfhUsedBlocks) : 0;
+  };
+  // The most blocks any header recovery could bring back counts for the table file.
+  auto countedBlocks = [&](std::uint32_t aFile) {
+    std::uint32_t n = std::max(usedOf(now[aFile]), usedOf(durable[aFile]));
+    for (const auto& [jf, held] : imagesOf)
+      if (auto h = held.find({names[aFile], 0u}); h != held.end() && !h->second.NoData)
+        n = std::max(n, usedOf(h->second.Bytes));
+    return n;
+  };
   for (std::size_t i = 0; i < aDisk.Ops.size(); ++i) {
     const TDiskOp& o = aDisk.Ops[i];
     const std::string at = "log entry " + std::to_string(i) + ": ";
@@ -1035,8 +1069,14 @@ std::vector<std::string> JournalOrderFaults(const TPowerLossDisk& aDisk) {
       std::vector<std::uint8_t>& f = now[o.File];
       if (!isJournal(o.File) && f.size() > nxfhBlockSize) {
         const std::uint32_t size = nxBlockSizeAllBytes(static_cast<TnxBlockSizeAll>(f[nxfhBlockSize]));
+        const std::uint32_t counted = countedBlocks(o.File);
         for (std::uint64_t b = std::uint64_t(o.Offset) / size; b * size < std::uint64_t(o.Offset) + o.Data.size(); ++b) {
           const std::string what = names[o.File] + " block " + std::to_string(b);
+          if (b > 0 && counted > 0 && b >= counted) {
+            pastEndUnsynced[o.File].insert(std::uint32_t(b));
+            if (aPastEndWrites) ++*aPastEndWrites;
+            continue;
+          }
           // An after image, where a journal holds one, must be what is written.
           const TImage* it = nullptr;
           for (const auto& [jf, held] : imagesOf)
@@ -1074,6 +1114,7 @@ std::vector<std::string> JournalOrderFaults(const TPowerLossDisk& aDisk) {
     } else if (o.Kind == TDiskOp::okSyncFile) {
       durable[o.File] = now[o.File];
       unsyncedWrites.erase(o.File);
+      pastEndUnsynced.erase(o.File);
       if (!isJournal(o.File)) continue;
       const std::vector<std::uint8_t>& j = now[o.File];
       const bool complete = j.size() >= nxJournalCheckedHeaderSize && nxGetCardinal(j.data() + 4) == nxJournalComplete;
@@ -1121,6 +1162,16 @@ std::vector<std::string> JournalOrderFaults(const TPowerLossDisk& aDisk) {
         pos += nxJournalRecordSize + (noData ? 0 : size);
       }
       imagesOf[o.File] = images;
+      // A header this journal brings back counts no block that is not on disk yet.
+      for (const auto& [key, img] : images) {
+        if (key.second != 0 || img.NoData) continue;
+        auto t = tables.find(key.first);
+        if (t == tables.end()) continue;
+        for (std::uint32_t b : pastEndUnsynced[t->second])
+          if (b < usedOf(img.Bytes))
+            out.push_back(at + "the journal " + names[o.File] + " counts " + key.first + " block " +
+                          std::to_string(b) + ", written past the end and not yet synced");
+      }
       std::set<std::string>& mine = completeJournals[o.File];
       mine.clear();
       for (const auto& [key, img] : images) mine.insert(key.first);
@@ -1239,6 +1290,81 @@ void RunReturnedCommitCuts(const char* aName, TWorkload& aWork) {
   EXPECT_EQ(cuts, 2 * static_cast<int>(aWork.Commits())) << "every commit is reported once";
 }
 
+// Runs the workload once under the reporting file classes and cuts the power right after every
+// sync of a table file and every sync of a journal, losing everything not yet synced, keeping
+// all of it, and keeping a random part of it with a torn write: the cuts between a table file's
+// sync of the blocks a group wrote past its end and its journal's sync, and those right after the
+// journal's. The workload must have written such blocks ahead of a journal (aPastEndWrites, from
+// the order check) and synced them with a journal's sync next (aWindows).
+void RunCutsAroundSyncs(const char* aName, TWorkload& aWork, std::uint32_t aSeed, std::uint64_t& aPastEndWrites,
+                        int& aWindows) {
+  nxSetThreadTimeout(0, true);
+  TWorkFolder dir;
+  aWork.Setup(dir.Path);
+  TPowerLossDisk disk(dir.Path);
+  {
+    TReportingScope scope(disk);
+    aWork.Run(dir.Path, disk);
+  }
+  aPastEndWrites = 0;
+  std::vector<std::string> order = JournalOrderFaults(disk, &aPastEndWrites);
+  for (std::size_t i = 0; i < order.size() && i < 10; ++i) ADD_FAILURE() << order[i];
+  EXPECT_TRUE(order.empty()) << order.size() << " writes out of the journal's order";
+  std::map<std::uint32_t, std::string> names;
+  for (const auto& [n, id] : disk.BaselineDir) names[id] = n;
+  auto isJournal = [&](std::uint32_t f) { return names[f].find(std::string(".") + nxJournalExtension) != std::string::npos; };
+  TReplay replay(disk);
+  std::mt19937 rng(aSeed);
+  TCutStats stats;
+  std::vector<std::string> failures;
+  int cuts = 0;
+  aWindows = 0;
+  bool tableSynced = false;  // a table file's sync, and no journal's since
+  for (std::size_t n = 0; n < disk.Ops.size(); ++n) {
+    const TDiskOp& o = disk.Ops[n];
+    if (o.Kind == TDiskOp::okCreate) names[o.File] = o.Name;
+    replay.Advance(n);
+    if (o.Kind != TDiskOp::okSyncFile) continue;
+    if (isJournal(o.File)) {
+      if (tableSynced) ++aWindows;
+      tableSynced = false;
+    } else {
+      tableSynced = true;
+    }
+    for (int way = 0; way < 3; ++way) {
+      ++cuts;
+      WriteFolder(dir.Path, way < 2 ? replay.CutWhole(way == 1) : replay.Cut(rng, stats));
+      int which = -1;
+      std::string problem;
+      try {
+        { TTestDatabase recover(dir.Path); }
+        problem = aWork.Judge(dir.Path, replay.Committed, which);
+      } catch (const std::exception& e) {
+        problem = std::string("recovery or opening failed: ") + e.what();
+      }
+      if (!problem.empty())
+        failures.push_back("cut right after the sync of " + names[o.File] + " (log entry " + std::to_string(n) + ", " +
+                           std::to_string(replay.Committed) + " commits reported durable), " +
+                           (way == 0 ? "unsynced changes lost" : way == 1 ? "unsynced changes kept" : "some kept, one torn") +
+                           ": " + problem);
+    }
+  }
+  std::printf("[cuts around syncs %s] cuts %d, failures %zu, log entries %zu, blocks written past the end %llu, "
+              "table syncs followed by a journal's %d\n",
+              aName, cuts, failures.size(), disk.Ops.size(), static_cast<unsigned long long>(aPastEndWrites), aWindows);
+  for (std::size_t i = 0; i < failures.size() && i < 10; ++i) ADD_FAILURE() << failures[i];
+  EXPECT_EQ(failures.size(), 0u);
+}
+
+// Sets how many bytes of blocks made past the end a group writes ahead of its journal, for a scope.
+struct TNewBlocksAheadScope {
+  explicit TNewBlocksAheadScope(std::int64_t aBytes) : FWas(nxNewBlocksAheadMinBytes()) {
+    nxSetNewBlocksAheadMinBytes(aBytes);
+  }
+  ~TNewBlocksAheadScope() { nxSetNewBlocksAheadMinBytes(FWas); }
+  std::int64_t FWas;
+};
+
 }  // namespace
 
 TEST(PowerLoss, ReturnedCommitsSurviveACutRightAfterThem) {
@@ -1334,4 +1460,44 @@ TEST(PowerLoss, GroupCommitsOfSessionsSideBySideSurviveEveryCut) {
 TEST(PowerLoss, IndexSplitsSurviveEveryCut) {
   TIndexWorkload w(35, 303);
   RunPowerLossSeries("index splits", w, 300, 303);
+}
+
+// Groups whose commits grow the table by dozens of blocks and give blocks back in turn: the
+// blocks made past the end go into the table file, synced, ahead of the journal, and blocks
+// taken again from the free list go through the journal. Every way a group's journal can take
+// that holds gathered images, cut right after every sync and at random.
+TEST(PowerLoss, BlocksWrittenAheadOfTheJournalSurviveCutsAroundTheirSync) {
+  TNewBlocksAheadScope ahead(0);
+  for (const TGroupJournalMode& mode : {kEndLater, kAppended, kAppendedSmall}) {
+    TGroupJournalScope scope(mode);
+    SCOPED_TRACE(mode.Name);
+    std::uint64_t pastEnd = 0;
+    int windows = 0;
+    {
+      TGroupWorkload w(3, 10, &GrowingContent);
+      RunCutsAroundSyncs(mode.Name, w, 909, pastEnd, windows);
+    }
+    EXPECT_GT(pastEnd, 0u) << "no block was written past the end ahead of a journal";
+    EXPECT_GT(windows, 0) << "no table sync was followed by a journal's";
+    TGroupWorkload w(3, 10, &GrowingContent);
+    RunPowerLossSeries(mode.Name, w, 200, 910);
+    TGroupWorkload returned(2, 8, &GrowingContent);
+    RunReturnedCommitCuts(mode.Name, returned);
+  }
+}
+
+// The series of the other group workloads with every block made past the end written ahead of
+// the journal, however few (the mixed workload's groups have commits of every other way and a
+// close behind them; the plain group workload's streams grow a block or two at a time).
+TEST(PowerLoss, GroupCommitsWithEveryNewBlockWrittenAheadSurviveEveryCut) {
+  TNewBlocksAheadScope ahead(0);
+  for (const TGroupJournalMode& mode : {kAppended, kAppendedSmall}) {
+    TGroupJournalScope scope(mode);
+    SCOPED_TRACE(mode.Name);
+    TMixedWorkload mixed(10);
+    RunPowerLossSeries((std::string(mode.Name) + ", new blocks ahead, group commits and others").c_str(), mixed, 300,
+                       711);
+    TGroupWorkload w(4, 12);
+    RunPowerLossSeries((std::string(mode.Name) + ", new blocks ahead").c_str(), w, 300, 812);
+  }
 }
