@@ -963,27 +963,32 @@ bool TnxSqlRowBuilder::ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int
       if (!L.BuildKey.empty()) L.Table->ClearRange();
     }
   } rangeEnd{L};
-  bool fits = true;
-  // True while the rows still fit the memory the keyed rows may take.
-  auto keep = [&]() -> bool {
+  for (bool ok = L.Table->First(); ok; ok = L.Table->Next()) {
     Visited();
-    for (TnxSqlCondFactor* f : L.BuildFilters)
-      if (f->AsBoolean(Context) != tsbTrue) return true;
+    bool kept = true;
+    for (TnxSqlCondFactor* f : L.BuildFilters) {
+      if (f->AsBoolean(Context) != tsbTrue) {
+        kept = false;
+        break;
+      }
+    }
+    if (!kept) continue;
     // The chains number rows in 32 bits; the memory limit ends far below that.
-    if (L.KeyedIDs.size() >= kNoKeyedRow) return fits = false;
-    if (!AddKey(L.KeyedIDs.size())) return true;  // a null key equals nothing
+    if (L.KeyedIDs.size() >= kNoKeyedRow) {
+      ClearKeyedRows(L);
+      return false;
+    }
+    if (!AddKey(L.KeyedIDs.size())) continue;  // a null key equals nothing
     bytes += static_cast<std::int64_t>(len) + aBytesPerRow;
-    if (bytes > HashMemoryLimit) return fits = false;
+    if (bytes > HashMemoryLimit) {
+      ClearKeyedRows(L);
+      return false;
+    }
     const std::uint8_t* rec = L.Table->RecordBuffer();
     if (!L.Refetch) L.KeyedRecords.insert(L.KeyedRecords.end(), rec, rec + len);
     L.KeyedIDs.push_back(L.Table->GetCurrentRecordID());
-    return true;
-  };
-  // The cursor's own iteration hands the rows over in the order First and Next would, without a
-  // move of the cursor per row (each move looks the record up again).
-  L.Table->Iterate([&](TnxSqlTableProxy*, void*) { return keep(); }, nullptr, false, true);
-  if (!fits) ClearKeyedRows(L);
-  return fits;
+  }
+  return true;
 }
 
 bool TnxSqlRowBuilder::BuildHash(TnxSqlContext* Context, TLevel& L) {
