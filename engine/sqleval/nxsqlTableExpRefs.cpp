@@ -39,6 +39,19 @@ void nxSqlCopyFieldValue(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget) {
   else aTarget->SetValue(v, true, false);
 }
 
+bool nxSqlJoinColumnStoredAlike(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget) {
+  const TnxFieldType t = aSource->GetRealType();
+  const bool integer = t == nxtBoolean || t == nxtByte || t == nxtWord16 || t == nxtWord32 || t == nxtInt8 ||
+                       t == nxtInt16 || t == nxtInt32 || t == nxtInt64;
+  TnxSqlTableProxy* from = aSource->OwnerTable();
+  TnxSqlTableProxy* to = aTarget->OwnerTable();
+  return integer && aSource->GetType() == t && aTarget->GetType() == t && aTarget->GetRealType() == t &&
+         aSource->FieldBufferLength() == aTarget->FieldBufferLength() && aSource->GetSize() == aTarget->GetSize() &&
+         aSource->GetDecimals() == aTarget->GetDecimals() && !aSource->CalculatedField() &&
+         !aTarget->CalculatedField() && from && to && !from->IsMetaTable() && !to->IsMetaTable() &&
+         from->FieldsDescriptor() && to->FieldsDescriptor();
+}
+
 void nxSqlAddFieldDefLike(TnxSqlFieldDefList& aDefs, const std::string& aName, TnxSqlFieldProxy* aField) {
   aDefs.AddField(aName, "", aField->GetType(), aField->GetSize(), aField->GetDecimals(), 1, 1, false, dtNull,
                  TVariant(), false, aField->GetLocaleDesc(), nullptr);
@@ -819,12 +832,33 @@ void TnxSqlJoinTableExp::RunJoin(TnxSqlContext* Context, const std::function<boo
   std::int32_t sideColumns = 0;
   for (const TnxSqlSourceColumn& c : FLeft->Columns()) copier.Add(c.Field, target->FieldNC(sideColumns++));
   for (const TnxSqlSourceColumn& c : FRight->Columns()) copier.Add(c.Field, target->FieldNC(sideColumns++));
+  // A join column whose two sides store an integer exactly as its column does is copied by its
+  // bytes and null flag (the round trip through a value gives the same bytes); any other goes
+  // through its value.
+  struct TJoinColumnCopy {
+    std::unique_ptr<TnxSqlRecordCopier> Left, Right;
+  };
+  std::vector<TJoinColumnCopy> joinCopies(FJoinColumns.size());
+  for (std::size_t i = 0; i < FJoinColumns.size(); ++i) {
+    TnxSqlFieldProxy* to = target->FieldNC(sideColumns + static_cast<std::int32_t>(i));
+    const auto& jc = FJoinColumns[i];
+    if (!nxSqlJoinColumnStoredAlike(jc.first, to) || !nxSqlJoinColumnStoredAlike(jc.second, to)) continue;
+    joinCopies[i].Left = std::make_unique<TnxSqlRecordCopier>(true, false);
+    joinCopies[i].Left->Add(jc.first, to);
+    joinCopies[i].Right = std::make_unique<TnxSqlRecordCopier>(true, false);
+    joinCopies[i].Right->Add(jc.second, to);
+  }
   FRowBuilder->Execute(Context, UseIndexes, mode, [&]() -> bool {
     target->Insert();
     copier.Execute();
     std::int32_t k = sideColumns;
     // A join column is the left value, or the right one where the left side has none.
-    for (auto& jc : FJoinColumns) nxSqlCopyFieldValue(jc.first->IsNull() ? jc.second : jc.first, target->FieldNC(k++));
+    for (std::size_t i = 0; i < FJoinColumns.size(); ++i, ++k) {
+      const auto& jc = FJoinColumns[i];
+      const bool left = !jc.first->IsNull();
+      if (TnxSqlRecordCopier* c = (left ? joinCopies[i].Left : joinCopies[i].Right).get()) c->Execute();
+      else nxSqlCopyFieldValue(left ? jc.first : jc.second, target->FieldNC(k));
+    }
     return aRow();
   });
 }

@@ -14,6 +14,10 @@ TnxSqlDatabaseProxy* nxSqlDatabaseOf(TnxSqlNode* aNode);
 TnxSqlSimpleExpression* nxSqlColumnExpr(TnxSqlNode* aParent, const std::string& aTable, const std::string& aColumn);
 // The source's value (or Null) into the target field of the record being built.
 void nxSqlCopyFieldValue(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget);
+// Whether an integer or logical column stores its values as the target column does (type, size,
+// neither calculated, both laid out by a fields descriptor): its bytes and null flag copied are
+// what nxSqlCopyFieldValue would write.
+bool nxSqlJoinColumnStoredAlike(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget);
 // A column definition with the field's type, size, decimals and locale.
 void nxSqlAddFieldDefLike(TnxSqlFieldDefList& aDefs, const std::string& aName, TnxSqlFieldProxy* aField);
 

@@ -598,6 +598,9 @@ public:
   void SetDefaults();
   TnxErrorCode Post(bool ResultChecked);
   TnxErrorCode PostNoDefaults();
+  // The automatic number the table's counter reached, as the last one drawn: what PostNoDefaults
+  // records after an insert that drew one, for inserts that went to the cursor in a batch.
+  void NoteLastAutoInc(std::uint32_t aValue);
   TnxErrorCode Update();
   TnxErrorCode Delete();
   // Changes by record number, for statements that collected their records first: the record is

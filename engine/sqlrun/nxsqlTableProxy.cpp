@@ -525,12 +525,15 @@ TnxErrorCode TnxSqlTableProxy::PostNoDefaults() {
   std::uint32_t after = c->sbcAutoIncGet();
   if (r == 0) {
     NoRecord = false;
-    if (after != before) {
-      if (FDataBase) FDataBase->SetLastAutoInc(after);
-      if (auto* db = dynamic_cast<TnxSqlAbstractDatabase*>(c->Database())) db->SetLastAutoInc(after);
-    }
+    if (after != before) NoteLastAutoInc(after);
   }
   return r;
+}
+
+void TnxSqlTableProxy::NoteLastAutoInc(std::uint32_t aValue) {
+  if (FDataBase) FDataBase->SetLastAutoInc(aValue);
+  TnxSqlAbstractCursor* c = Cursor();
+  if (auto* db = c ? dynamic_cast<TnxSqlAbstractDatabase*>(c->Database()) : nullptr) db->SetLastAutoInc(aValue);
 }
 
 TnxErrorCode TnxSqlTableProxy::Update() {

@@ -221,16 +221,26 @@ bool DMLStoreAsciiText(TnxSqlFieldProxy* aField, const std::string& aText) {
 // Whether the records of an INSERT can go to the table's cursor in batches and come out as they
 // would one by one through PostNoDefaults: a table cursor of this engine (the batch is sent with
 // the single insert's options, so defaults are not set again over a NULL the query gave), over a
-// table without BLOB columns or automatic numbers (a single insert takes back the number it drew).
+// table without BLOB columns. An automatic number is drawn by the cursor for each record of a
+// batch as for a single one, in the same order, and given back for a refused record; the last
+// one drawn is noted after the batch (TDMLInsertBatch), as each single insert notes it. Nothing
+// of the statement reads the numbers back from the rows in between: a statement with triggers
+// does not batch.
 bool DMLBatchable(TnxSqlTableProxy* aTable) {
   auto* c = dynamic_cast<TnxServerTableCursor*>(aTable->Cursor());
   TnxFieldsDescriptor* fields = c ? c->FieldsDescriptor() : nullptr;
   if (!fields || !aTable->FieldsDescriptor() || fields->RecordLength() != aTable->RecordLen()) return false;
-  for (std::int32_t i = 0; i < fields->FieldCount(); ++i) {
-    TnxFieldDescriptor* f = fields->FieldDescriptor(i);
-    if (nxIsBlobFieldType(f->FieldType()) || f->FieldType() == nxtAutoInc) return false;
-  }
+  for (std::int32_t i = 0; i < fields->FieldCount(); ++i)
+    if (nxIsBlobFieldType(fields->FieldDescriptor(i)->FieldType())) return false;
   return true;
+}
+
+// Whether the table draws automatic numbers for its records.
+bool DMLDrawsNumbers(TnxSqlTableProxy* aTable) {
+  TnxFieldsDescriptor* fields = aTable->FieldsDescriptor();
+  for (std::int32_t i = 0; fields && i < fields->FieldCount(); ++i)
+    if (fields->FieldDescriptor(i)->FieldType() == nxtAutoInc) return true;
+  return false;
 }
 
 // Whether the record a row of an INSERT starts from (Insert, then SetDefaults) is the same for
@@ -257,9 +267,11 @@ bool DMLSameStartForEveryRow(TnxSqlTableProxy* aTable, const std::vector<TnxSqlF
 // refused record ends the batch with its code, as it would have ended the statement.
 class TDMLInsertBatch {
 public:
-  TDMLInsertBatch(TnxSqlAbstractCursor* aCursor, std::int32_t aRecordLen)
-      : FCursor(aCursor), FOwn(dynamic_cast<TnxServerTableCursor*>(aCursor)), FRecordLen(aRecordLen),
-        FStream(aRecordLen * kRecords + 2056) {
+  // aNumbered: the table whose automatic numbers the batch draws, noted as the last drawn after
+  // each batch; nil for a table without them.
+  TDMLInsertBatch(TnxSqlAbstractCursor* aCursor, std::int32_t aRecordLen, TnxSqlTableProxy* aNumbered = nullptr)
+      : FCursor(aCursor), FOwn(dynamic_cast<TnxServerTableCursor*>(aCursor)), FNumbered(aNumbered),
+        FRecordLen(aRecordLen), FStream(aRecordLen * kRecords + 2056) {
     // The stream holds a whole batch from the start (zeroed, so the header's count is 0): records
     // are laid into its memory in place, without a write call or a growth check per record. The
     // cursor reads the count and that many records; the room beyond is not part of the batch.
@@ -310,7 +322,14 @@ public:
       }
     } options{FOwn, FOwn ? FOwn->InsertOptions() : TnxInsertOptions()};
     if (FOwn) FOwn->stcSetInsertOptions(ioSetAutoInc | ioValidate);
+    // The counter moves only by the numbers drawn (a refused record's is given back): where it
+    // moved, the last record drawing one took the number it stands at, refused or not after it.
+    const std::uint32_t before = FNumbered ? FCursor->sbcAutoIncGet() : 0;
     const TnxErrorCode r = FCursor->sbcRecordInsertBatch(FStream);
+    if (FNumbered) {
+      const std::uint32_t after = FCursor->sbcAutoIncGet();
+      if (after != before) FNumbered->NoteLastAutoInc(after);
+    }
     // What lies beyond the count is left over from the batch before and is not sent again.
     FCount = 0;
     FEnd = 8;
@@ -321,6 +340,7 @@ private:
   static constexpr std::int32_t kRecords = 512;
   TnxSqlAbstractCursor* FCursor;
   TnxServerTableCursor* FOwn;
+  TnxSqlTableProxy* FNumbered;
   std::int32_t FRecordLen;
   TnxMemoryStream FStream;
   std::uint8_t FLength[4] = {};
@@ -754,14 +774,16 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
     c.ToNullByte = targetFields->NullFlagByte(FTargetFields[i]->Index());
     c.ToNullMask = TnxFieldsDescriptor::NullFlagMask(FTargetFields[i]->Index());
   }
-  // The straight rows of a query go to the cursor in batches where they come out the same.
+  // The straight rows of a query go to the cursor in batches where they come out the same; so do
+  // the rows of a query that reads the target, once all of them are made (held or kept): from the
+  // first insert on, nothing reads the target any more.
   std::unique_ptr<TDMLInsertBatch> batch;
-  if (streaming && !FTriggers && DMLBatchable(FT))
-    batch = std::make_unique<TDMLInsertBatch>(FT->Cursor(), FT->RecordLen());
+  if ((streaming || (fromRows && !streaming)) && !FTriggers && DMLBatchable(FT))
+    batch = std::make_unique<TDMLInsertBatch>(FT->Cursor(), FT->RecordLen(), DMLDrawsNumbers(FT) ? FT : nullptr);
   // Where every column is copied by its place, a batched row is made straight in the batch: the
-  // table has no automatic numbers (DMLBatchable) and no default that differs from row to row, so
-  // the record a row starts from is the same for every row and is made once. A column a NULL
-  // comes to takes its null flag and zero bytes, as SetFieldToNull gives it.
+  // table has no default that differs from row to row (an automatic number is drawn by the cursor,
+  // not in the record), so the record a row starts from is the same for every row and is made
+  // once. A column a NULL comes to takes its null flag and zero bytes, as SetFieldToNull gives it.
   bool direct = batch && byPlace && DMLSameStartForEveryRow(FT, FTargetFields);
   for (std::size_t i = 0; direct && i < visible.size(); ++i) direct = same[i] != 0;
   std::vector<std::uint8_t> image;
@@ -834,10 +856,10 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   };
   // A streamed query reads named tables only and calls nothing that writes (see
   // DMLQueryStandsApart): between its rows only the inserts write.
-  TDMLChangeRun run(FT, streaming && !FTriggers);
+  TDMLChangeRun run(FT, fromRows && !FTriggers);
   // A whole stored table copied column for column: its records are read a run at a time and each
   // batched row made straight from its record, without the query's row in between.
-  if (direct) {
+  if (direct && streaming) {
     std::vector<TnxSqlFieldProxy*> stored;
     if (TnxSqlTableProxy* from = select->StoredCopySource(Context, stored)) {
       bool read = false;
@@ -869,6 +891,21 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
     throw;
   }
   if (straight) return r != 0 || !batch ? r : batch->Send();
+  if (!streaming && batch) {
+    // The rows made before the first insert, batched.
+    try {
+      for (bool ok = nextRow(true); ok; ok = nextRow(false)) {
+        r = insertOne();
+        if (r != 0) return r;
+      }
+    } catch (...) {
+      // As above: the rows batched before the failing one go in first.
+      const TnxErrorCode sent = batch->Send();
+      if (sent != 0) return sent;
+      throw;
+    }
+    return batch->Send();
+  }
   batch.reset();
   direct = false;
   if (streaming && select->StreamRows(Context, [&](const TnxSqlRow& aRow) {

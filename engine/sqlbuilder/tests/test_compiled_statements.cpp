@@ -316,6 +316,67 @@ TEST_F(CompiledScripts, InsertSelectInBatchesKeepsRequiredAndNumberedColumns) {
     EXPECT_EQ(numbered[k].substr(0, numbered[k].rfind('|')), std::to_string(k + 1) + "|" + std::to_string(k)) << k;
 }
 
+// A query that reads its numbered target makes all its rows first and they go in in batches: an
+// anti-join of the target with a table over several batches (the union of two selections) draws
+// a number for each row given 0 and keeps one given, one after another as the rows come, and the
+// last number drawn is the statement's; a key the target's unique index already holds, or one the
+// query gives twice, in a later batch takes back the whole statement and the numbers it drew.
+TEST_F(CompiledScripts, InsertSelectOfItsOwnTargetGoesInBatchesWithItsNumbers) {
+  ASSERT_EQ(Exec("CREATE TABLE Sel (Id AUTOINC, K INTEGER, N INTEGER); CREATE UNIQUE INDEX SelKey ON Sel (K, N); "
+                 "CREATE TABLE Other (K INTEGER, N INTEGER); CREATE TABLE Last (L INTEGER)"),
+            "");
+  MakeTable("Src", {{"K", nxtInt32}, {"N", nxtInt32}});
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 0; i < 1400; ++i) rows.push_back({1, i});
+  // A row whose key holds a NULL: the unique index takes it however often it comes.
+  rows.push_back({TVariant::Null(), 5});
+  Fill("Src", rows);
+  ASSERT_EQ(Exec("INSERT INTO Sel (K, N) SELECT K, N FROM Src WHERE N < 700 AND K IS NOT NULL"), "");
+  ASSERT_EQ(Exec("INSERT INTO Other SELECT K, N FROM Src WHERE N >= 300 OR K IS NULL"), "");
+  const char* const unionText =
+      "INSERT INTO Sel SELECT 0, A.K, A.N FROM Other AS A LEFT JOIN Sel AS B ON (A.K = B.K) AND (A.N = B.N) "
+      "WHERE B.K IS NULL";
+  ASSERT_EQ(Exec(unionText), "");
+  ASSERT_EQ(Exec("INSERT INTO Last VALUES (LASTAUTOINC())"), "");
+  EXPECT_EQ(SortedRows("Last"), (std::vector<std::string>{"1401"}));
+  auto t = Open("Sel");
+  std::vector<std::string> numbered = TableRows(t.get());
+  // 700 rows of the first insert, then Other's rows 700..1399 and its NULL row, in Other's order.
+  ASSERT_EQ(numbered.size(), 1401u);
+  for (std::size_t k = 0; k < 1400; ++k) EXPECT_EQ(numbered[k], std::to_string(k + 1) + "|1|" + std::to_string(k)) << k;
+  EXPECT_EQ(numbered[1400], "1401|∅|5");
+  // Again: every key is there but the NULL one, which goes in once more with the next number.
+  ASSERT_EQ(Exec(unionText), "");
+  EXPECT_EQ(SortedRows("Sel").size(), 1402u);
+  t = Open("Sel");
+  EXPECT_EQ(TableRows(t.get()).back(), "1402|∅|5");
+
+  // Numbers given by the query are kept; a key the query gives twice, far apart, is refused and
+  // nothing of the statement stays, nor any number it drew.
+  const std::vector<std::string> before = SortedRows("Sel");
+  const std::string twice =
+      Exec("INSERT INTO Sel SELECT 0, A.K + 1, CASE WHEN A.N = 1300 THEN 3 ELSE A.N END FROM Sel AS A "
+           "WHERE A.K IS NOT NULL");
+  EXPECT_NE(twice, "");
+  EXPECT_EQ(SortedRows("Sel"), before);
+  ASSERT_EQ(Exec("INSERT INTO Sel (K, N) VALUES (7, 7)"), "");
+  t = Open("Sel");
+  EXPECT_EQ(TableRows(t.get()).back(), "1403|7|7");
+  // The same without the repeated key: the given number stays, the others are drawn in order.
+  ASSERT_EQ(Exec("INSERT INTO Sel SELECT CASE WHEN A.N = 900 THEN 5000 ELSE 0 END, A.K + 1, A.N FROM Sel AS A "
+                 "WHERE A.K = 1"),
+            "");
+  t = Open("Sel");
+  numbered = TableRows(t.get());
+  ASSERT_EQ(numbered.size(), 1403u + 1400u);
+  EXPECT_EQ(numbered[1403], "1404|2|0");
+  EXPECT_EQ(numbered[1403 + 900], "5000|2|900");
+  EXPECT_EQ(numbered[1403 + 901], "2304|2|901");
+  EXPECT_EQ(numbered.back(), "2802|2|1399");
+  ASSERT_EQ(Exec("DELETE FROM Last; INSERT INTO Last VALUES (LASTAUTOINC())"), "");
+  EXPECT_EQ(SortedRows("Last"), (std::vector<std::string>{"2802"}));
+}
+
 // A whole table copied column for column is read in runs of its stored records: deleted records
 // leave no row, columns go to their places in another order or another layout, NULLs stay NULL,
 // a key refused in a later batch takes back every row with the refusal that row gets alone, and a

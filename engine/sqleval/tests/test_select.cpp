@@ -123,6 +123,42 @@ TEST_F(SelectTest, JoinsInTheFromListAndByJoinExpressions) {
   }
 }
 
+// The USING column's value comes from whichever side has one, also where the sides store it in
+// other widths (a small integer on one side, a wider one or a BIGINT on the other) and in either
+// order: the values, not the bytes of one side read as the other's.
+TEST_F(SelectTest, UsingColumnOfSidesOfOtherWidthsKeepsItsValues) {
+  MakeTable("Kinds16", {{"Kind", nxtInt16}, {"Title", nxtNullString, 20}});
+  Fill("Kinds16", {{10, "listnatý"}, {-20, "záporný"}, {40, "keř"}, {TVariant::Null(), "bez druhu"}});
+  MakeTable("Kinds64", {{"Kind", nxtInt64}, {"Title", nxtNullString, 20}});
+  Fill("Kinds64", {{10, "listnatý"}, {4000000000LL, "velký"}, {TVariant::Null(), "bez druhu"}});
+  struct TCase {
+    const char* Left;
+    const char* Right;
+    std::vector<std::string> Rows;
+  } cases[] = {
+      {"Trees", "Kinds16",
+       {"-20|∅|záporný", "10|1|listnatý", "10|3|listnatý", "20|2|∅", "20|5|∅", "30|6|∅", "40|∅|keř", "∅|4|∅",
+        "∅|∅|bez druhu"}},
+      {"Kinds16", "Trees",
+       {"-20|∅|záporný", "10|1|listnatý", "10|3|listnatý", "20|2|∅", "20|5|∅", "30|6|∅", "40|∅|keř", "∅|4|∅",
+        "∅|∅|bez druhu"}},
+      {"Kinds64", "Trees",
+       {"10|1|listnatý", "10|3|listnatý", "20|2|∅", "20|5|∅", "30|6|∅", "4000000000|∅|velký", "∅|4|∅",
+        "∅|∅|bez druhu"}},
+  };
+  for (const TCase& c : cases) {
+    const bool treesLeft = std::string(c.Left) == "Trees";
+    TnxSqlJoinTableExp* j = Join(TableRef(c.Left, treesLeft ? "t" : "k"), jtFullOuter,
+                                 TableRef(c.Right, treesLeft ? "k" : "t"), nullptr, {"Kind"});
+    auto* q = Select({{Col("Kind"), ""}, {Col("Id", "t"), ""}, {Col("Title", "k"), ""}}, {JoinRef(j)});
+    std::vector<std::string> got = Rows(Statement(q));
+    std::sort(got.begin(), got.end());
+    std::vector<std::string> want = c.Rows;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want) << c.Left << " FULL JOIN " << c.Right;
+  }
+}
+
 TEST_F(SelectTest, StarOverUsingJoinListsTheJoinColumnOnce) {
   auto* q = Select({{Star(), ""}},
                    {JoinRef(Join(TableRef("Trees", "t"), jtInner, TableRef("Kinds", "k"), nullptr, {"Kind"}))});
