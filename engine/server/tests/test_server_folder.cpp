@@ -664,6 +664,13 @@ TEST_F(ServerFolderTables, BuiltTablesAreAnsweredAsTheirFilesSayWithoutOpeningTh
     if (step.Settle) {
       settle();
       (void)walk();  // the kept dictionaries and listing are used, and old enough to be trusted
+      // Checked once while the folder's watch listens, they are answered without a look at the
+      // files until a change is heard.
+      if (f->sfWatched()) {
+        const std::int64_t stamps = f->sfDictionaryFileStamps();
+        (void)walk();
+        EXPECT_EQ(f->sfDictionaryFileStamps(), stamps) << "files looked at again with nothing heard";
+      }
     }
     step.Change();
     E.Engine->seCloseInactiveTables();
