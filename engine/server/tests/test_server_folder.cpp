@@ -645,6 +645,18 @@ TEST_F(ServerFolderTables, BuiltTablesAreAnsweredAsTheirFilesSayWithoutOpeningTh
          fs::copy_file(elsewhere.File("Gone.nx1"), Folder.File("Gone.nx1"));
        },
        true},
+      // More events than the watch's queue holds: the change's own is lost, the overflow is all
+      // that tells of it.
+      {"a file copied over one behind the engine's back after the watch's queue overflowed",
+       [&] {
+         int most = 16384;
+         if (std::ifstream limit("/proc/sys/fs/inotify/max_queued_events"); limit) limit >> most;
+         const std::string noise[2] = {Folder.File("noise-a.txt"), Folder.File("noise-b.txt")};
+         for (const std::string& n : noise) std::ofstream(n) << "x";
+         for (int i = 0; i <= most + 16; ++i) ASSERT_EQ(::utimensat(AT_FDCWD, noise[i % 2].c_str(), nullptr, 0), 0);
+         fs::copy_file(Folder.File("Made.nx1"), Folder.File("Gone.nx1"), fs::copy_options::overwrite_existing);
+       },
+       true},
       {"a file removed behind the engine's back", [&] { fs::remove(Folder.File("Gone.nx1")); }, true},
       // Within the times' granularity of the build: only the bytes tell.
       {"a table built and at once another table's file copied over it",
