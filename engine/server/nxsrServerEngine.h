@@ -509,8 +509,13 @@ private:
   // dictionary whose file was checked once need not be checked again per look-up. Under
   // sfTableFilesMutex; sfWatchHeard counts the events heard (an entry read while one came is not
   // marked watched).
-  int sfWatchFd = -1;
+  int sfWatchFd = -1, sfWatchDirWd = -1;
   bool sfWatchTried = false;
+  // Table files watched on their own (a change through another name of the file, a hard link in
+  // another folder, is heard only there): watch descriptor -> upper-case disk name.
+  std::unordered_map<int, std::string> sfWatchFileKeys;
+  // Watches a table's file itself before it is checked (false when it cannot be watched).
+  bool sfWatchFile(const std::string& aDiskName);
   std::uint64_t sfWatchHeard = 0;
   // Reads what the watch heard and takes the mark off the entries of the files changed (all of them
   // when the watch lost events or ended). False when the folder has no watch.

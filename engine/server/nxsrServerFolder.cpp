@@ -644,6 +644,17 @@ bool nxWatchableFileSystem(const std::string& aPath) {
 void TnxServerFolder::sfCloseWatch() {
   if (sfWatchFd >= 0) ::close(sfWatchFd);
   sfWatchFd = -1;
+  sfWatchDirWd = -1;
+  sfWatchFileKeys.clear();
+}
+
+bool TnxServerFolder::sfWatchFile(const std::string& aDiskName) {
+  if (sfWatchFd < 0) return false;
+  const int wd = ::inotify_add_watch(sfWatchFd, sfFilePath(aDiskName, sfServerEngine->TableExtension()).c_str(),
+                                     IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF);
+  if (wd < 0) return false;
+  sfWatchFileKeys[wd] = nxTableKey(aDiskName);
+  return true;
 }
 
 bool TnxServerFolder::sfDrainWatch() {
@@ -652,14 +663,17 @@ bool TnxServerFolder::sfDrainWatch() {
     sfWatchTried = true;
     if (nxWatchableFileSystem(sfPath)) {
       int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-      if (fd >= 0 && ::inotify_add_watch(fd, sfPath.c_str(),
-                                         IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
-                                             IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
-                                             IN_ONLYDIR) < 0) {
+      const int wd = fd < 0 ? -1
+                            : ::inotify_add_watch(fd, sfPath.c_str(),
+                                                  IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
+                                                      IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                                      IN_ONLYDIR);
+      if (fd >= 0 && wd < 0) {
         ::close(fd);
         fd = -1;
       }
       sfWatchFd = fd;
+      sfWatchDirWd = wd;
       // Nothing kept so far was checked under the watch.
       for (auto& [key, kept] : sfDictionariesKept) kept.Watched = false;
     }
@@ -680,6 +694,16 @@ bool TnxServerFolder::sfDrainWatch() {
       const auto* e = reinterpret_cast<const struct inotify_event*>(buf + at);
       at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
       ++sfWatchHeard;
+      if (e->wd >= 0 && e->wd != sfWatchDirWd) {
+        // A table file's own watch: its entry is checked again; a watch the kernel ended goes.
+        auto w = sfWatchFileKeys.find(e->wd);
+        if (w != sfWatchFileKeys.end()) {
+          auto it = sfDictionariesKept.find(w->second);
+          if (it != sfDictionariesKept.end()) it->second.Watched = false;
+          if (e->mask & IN_IGNORED) sfWatchFileKeys.erase(w);
+        }
+        continue;
+      }
       if (e->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
         all = true;
         // The folder went or moved, or events were lost: the watch no longer speaks for it.
@@ -1107,7 +1131,6 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
       if (r == 0) {
         std::lock_guard<std::mutex> kg(sfTableFilesMutex);
         watching = sfDrainWatch() && !isLink;
-        heard = sfWatchHeard;
         auto it = sfDictionariesKept.find(nxTableKey(disk));
         if (watching && it != sfDictionariesKept.end() && it->second.Watched && it->second.ForServer == aForServer) {
           // Checked once under the watch and not changed since: no look at the file.
@@ -1116,6 +1139,10 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
           if (aFileIsLink) *aFileIsLink = it->second.FileIsLink;
           return 0;
         }
+        // The file itself is watched before it is looked at: what changes it from then on, through
+        // any of its names, is heard.
+        if (watching) watching = sfWatchFile(disk);
+        heard = sfWatchHeard;
       }
       if (r == 0) sfDictionaryFileStampCount.fetch_add(1, std::memory_order_relaxed);
       const bool stamped = r == 0 && sfStampTableFile(disk, aForServer, stamp);

@@ -658,6 +658,15 @@ TEST_F(ServerFolderTables, BuiltTablesAreAnsweredAsTheirFilesSayWithoutOpeningTh
        },
        true},
       {"a file removed behind the engine's back", [&] { fs::remove(Folder.File("Gone.nx1")); }, true},
+      // A change through another folder's name of the file is not heard by this folder's watch.
+      {"a hard link to a table's file made in another folder",
+       [&] { fs::create_hard_link(Folder.File("Made.nx1"), elsewhere.File("Linked.nx1")); }, true},
+      {"the file changed through its hard link in another folder",
+       [&] {
+         fs::copy_file(elsewhere.File("Gone.nx1"), elsewhere.File("Linked.nx1"), fs::copy_options::overwrite_existing);
+         ASSERT_EQ(fs::hard_link_count(Folder.File("Made.nx1")), 2u);
+       },
+       true},
       // Within the times' granularity of the build: only the bytes tell.
       {"a table built and at once another table's file copied over it",
        [&] {
