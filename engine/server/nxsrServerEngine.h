@@ -383,7 +383,7 @@ public:
   // A table file's name on disk (its main file with the table extension) found without regard to
   // case: 0 with the disk spelling of the table name, 8712 when there is none, 10024 when two
   // files differ only in case.
-  TnxErrorCode sfFindTableFile(const std::string& aTableName, std::string& aDiskName);
+  TnxErrorCode sfFindTableFile(const std::string& aTableName, std::string& aDiskName, bool* aIsLink = nullptr);
   // While one lives, the look-ups of its thread share one listing of the folder's table files: a
   // walk over many tables (the columns of all of them) looks up each name, and a listing taken
   // too soon after the folder's last change to be kept would otherwise be taken again for each.
@@ -410,6 +410,12 @@ public:
   // How many table files were opened to read a dictionary that was not kept (a measure for tests:
   // a look-up answered from what is kept opens none).
   std::int64_t sfDictionaryFileReads() const { return sfDictionaryFileReadCount.load(std::memory_order_relaxed); }
+  // How many times a look-up of a dictionary looked at a table's file (its times and size).
+  std::int64_t sfDictionaryFileStamps() const { return sfDictionaryFileStampCount.load(std::memory_order_relaxed); }
+  bool sfWatched() {
+    std::lock_guard<std::mutex> g(sfTableFilesMutex);
+    return sfDrainWatch();
+  }
   // The open root table of that name (without regard to case), nil when none; under sfTablesPadlock.
   TnxServerRootTable* sfFindTable(const std::string& aTableName);
   // The table name without a trailing "." and table extension.
@@ -489,11 +495,32 @@ private:
     // alone; the bytes found again in the file tell it once, and the entry is stamped anew.
     bool HasContentHash = false;
     std::uint64_t ContentHash = 0;
+    // Checked against the file while the folder's watch ran and no change of the file has been
+    // heard since: handed out without looking at the file again.
+    bool Watched = false;
     // Shared with the readers that still hold it; a change replaces the entry, never the dictionary.
     std::shared_ptr<TnxDataDictionary> Dictionary;
   };
   std::unordered_map<std::string, TnxKeptDictionary> sfDictionariesKept;  // under sfTableFilesMutex
   std::atomic<std::int64_t> sfDictionaryFileReadCount{0};
+  std::atomic<std::int64_t> sfDictionaryFileStampCount{0};
+  // The folder's change watch (inotify, local file systems only; -1 when there is none): every
+  // change of a file in the folder by any process of this machine is heard, so that a kept
+  // dictionary whose file was checked once need not be checked again per look-up. Under
+  // sfTableFilesMutex; sfWatchHeard counts the events heard (an entry read while one came is not
+  // marked watched).
+  int sfWatchFd = -1, sfWatchDirWd = -1;
+  bool sfWatchTried = false;
+  // Table files watched on their own (a change through another name of the file, a hard link in
+  // another folder, is heard only there): watch descriptor -> upper-case disk name.
+  std::unordered_map<int, std::string> sfWatchFileKeys;
+  // Watches a table's file itself before it is checked (false when it cannot be watched).
+  bool sfWatchFile(const std::string& aDiskName);
+  std::uint64_t sfWatchHeard = 0;
+  // Reads what the watch heard and takes the mark off the entries of the files changed (all of them
+  // when the watch lost events or ended). False when the folder has no watch.
+  bool sfDrainWatch();
+  void sfCloseWatch();
   // Keeps the dictionary of a table this process has just made and closed again, stamped with its
   // main file as it is now: the next look-up of its columns need not open the file to read back
   // what was written. Files with encryption and links are not kept.

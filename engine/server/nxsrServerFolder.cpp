@@ -5,7 +5,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <time.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -265,6 +267,7 @@ TnxServerFolder::~TnxServerFolder() {
     }
   }
   stTransManager.reset();
+  sfCloseWatch();
 }
 
 void TnxServerFolder::AfterConstruction() {
@@ -619,13 +622,115 @@ void TnxServerFolder::sfKeepBuiltDictionary(const std::string& aDiskName, bool a
   sfDictionariesKept[nxTableKey(aDiskName)] = std::move(stamp);
 }
 
+namespace {
+// File systems whose changes all pass through this machine's kernel: a watch hears every one.
+// Network and user-space file systems change behind it and are stamped per look-up.
+bool nxWatchableFileSystem(const std::string& aPath) {
+  struct statfs fs {};
+  if (::statfs(aPath.c_str(), &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:      // ext2/3/4
+    case 0x58465342UL:  // xfs
+    case 0x9123683EUL:  // btrfs
+    case 0x01021994UL:  // tmpfs
+    case 0xF2F52010UL:  // f2fs
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+void TnxServerFolder::sfCloseWatch() {
+  if (sfWatchFd >= 0) ::close(sfWatchFd);
+  sfWatchFd = -1;
+  sfWatchDirWd = -1;
+  sfWatchFileKeys.clear();
+}
+
+bool TnxServerFolder::sfWatchFile(const std::string& aDiskName) {
+  if (sfWatchFd < 0) return false;
+  const int wd = ::inotify_add_watch(sfWatchFd, sfFilePath(aDiskName, sfServerEngine->TableExtension()).c_str(),
+                                     IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF);
+  if (wd < 0) return false;
+  sfWatchFileKeys[wd] = nxTableKey(aDiskName);
+  return true;
+}
+
+bool TnxServerFolder::sfDrainWatch() {
+  if (sfInMemOnly) return false;
+  if (sfWatchFd < 0 && !sfWatchTried) {
+    sfWatchTried = true;
+    if (nxWatchableFileSystem(sfPath)) {
+      int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      const int wd = fd < 0 ? -1
+                            : ::inotify_add_watch(fd, sfPath.c_str(),
+                                                  IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
+                                                      IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                                      IN_ONLYDIR);
+      if (fd >= 0 && wd < 0) {
+        ::close(fd);
+        fd = -1;
+      }
+      sfWatchFd = fd;
+      sfWatchDirWd = wd;
+      // Nothing kept so far was checked under the watch.
+      for (auto& [key, kept] : sfDictionariesKept) kept.Watched = false;
+    }
+  }
+  if (sfWatchFd < 0) return false;
+  const std::string ext = "." + nxTableKey(sfServerEngine->TableExtension());
+  alignas(struct inotify_event) char buf[16384];
+  bool all = false;
+  for (;;) {
+    const ssize_t n = ::read(sfWatchFd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // Nothing more to hear (EAGAIN); any other failure ends the watch.
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) all = true, sfCloseWatch();
+      break;
+    }
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct inotify_event*>(buf + at);
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
+      ++sfWatchHeard;
+      if (e->wd >= 0 && e->wd != sfWatchDirWd) {
+        // A table file's own watch: its entry is checked again; a watch the kernel ended goes.
+        auto w = sfWatchFileKeys.find(e->wd);
+        if (w != sfWatchFileKeys.end()) {
+          auto it = sfDictionariesKept.find(w->second);
+          if (it != sfDictionariesKept.end()) it->second.Watched = false;
+          if (e->mask & IN_IGNORED) sfWatchFileKeys.erase(w);
+        }
+        continue;
+      }
+      if (e->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+        all = true;
+        // The folder went or moved, or events were lost: the watch no longer speaks for it.
+        if (!(e->mask & IN_Q_OVERFLOW)) sfCloseWatch(), sfWatchTried = false;
+        continue;
+      }
+      if (e->len == 0) continue;
+      std::string name(e->name);
+      if (name.size() <= ext.size() || nxTableKey(name.substr(name.size() - ext.size())) != ext) continue;
+      auto it = sfDictionariesKept.find(nxTableKey(name.substr(0, name.size() - ext.size())));
+      if (it != sfDictionariesKept.end()) it->second.Watched = false;
+    }
+    if (sfWatchFd < 0) break;
+  }
+  if (all)
+    for (auto& [key, kept] : sfDictionariesKept) kept.Watched = false;
+  return sfWatchFd >= 0;
+}
+
 void TnxServerFolder::sfForgetDictionary(const std::string& aTableName) {
   std::lock_guard<std::mutex> g(sfTableFilesMutex);
   sfDictionariesKept.erase(nxTableKey(aTableName));
 }
 
-TnxErrorCode TnxServerFolder::sfFindTableFile(const std::string& aTableName, std::string& aDiskName) {
+TnxErrorCode TnxServerFolder::sfFindTableFile(const std::string& aTableName, std::string& aDiskName, bool* aIsLink) {
   aDiskName.clear();
+  if (aIsLink) *aIsLink = false;
   if (sfInMemOnly) return DBIERR_OBJNOTFOUND;
   std::shared_ptr<const TnxTableFileListing> files = sfTableFiles();
   auto it = files->ByKey.find(nxTableKey(aTableName));
@@ -638,6 +743,7 @@ TnxErrorCode TnxServerFolder::sfFindTableFile(const std::string& aTableName, std
           DBIERR_NOSUCHTABLE, nxOriginalMessageMarker() + " Two table files named \"" + aTableName +
                                   "\" differ only in letter case");
     aDiskName = e.Stem;
+    if (aIsLink) *aIsLink = !e.LinkName.empty();
   }
   return found == 1 ? 0 : DBIERR_OBJNOTFOUND;
 }
@@ -1013,13 +1119,37 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
       r = DBIERR_INVALIDTABLENAME;
     } else {
       std::string disk;
-      r = sfFindTableFile(name, disk);
+      bool isLink = false;
+      r = sfFindTableFile(name, disk, &isLink);
       if (r == DBIERR_OBJNOTFOUND) r = EnxBaseException::nxSetMessage(DBIERR_NOSUCHTABLE, NotFoundMessageServerFolder(name));
       // Only files without encryption are kept: passwords do not matter to them.
       TnxKeptDictionary stamp;
+      // What the folder's watch had heard before the file was looked at: an entry read from the
+      // file is marked watched only when nothing was heard meanwhile.
+      bool watching = false;
+      std::uint64_t heard = 0;
+      if (r == 0) {
+        std::lock_guard<std::mutex> kg(sfTableFilesMutex);
+        watching = sfDrainWatch() && !isLink;
+        auto it = sfDictionariesKept.find(nxTableKey(disk));
+        if (watching && it != sfDictionariesKept.end() && it->second.Watched && it->second.ForServer == aForServer) {
+          // Checked once under the watch and not changed since: no look at the file.
+          if (aDict) aDict->Assign(it->second.Dictionary.get());
+          if (aShared) *aShared = it->second.Dictionary;
+          if (aFileIsLink) *aFileIsLink = it->second.FileIsLink;
+          return 0;
+        }
+        // The file itself is watched before it is looked at: what changes it from then on, through
+        // any of its names, is heard.
+        if (watching) watching = sfWatchFile(disk);
+        heard = sfWatchHeard;
+      }
+      if (r == 0) sfDictionaryFileStampCount.fetch_add(1, std::memory_order_relaxed);
       const bool stamped = r == 0 && sfStampTableFile(disk, aForServer, stamp);
       if (stamped) {
         std::lock_guard<std::mutex> kg(sfTableFilesMutex);
+        // Events heard since the drain above may concern this file.
+        if (watching) watching = sfDrainWatch() && heard == sfWatchHeard;
         auto it = sfDictionariesKept.find(nxTableKey(disk));
         if (it != sfDictionariesKept.end()) {
           TnxKeptDictionary& k = it->second;
@@ -1035,6 +1165,8 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
             if (same && stamp.SeenAt - std::max(k.Modified, k.Changed) >= margin) k.SeenAt = stamp.SeenAt;
           }
           if (same) {
+            // Times within the margin of the last change still need the next look (or the bytes).
+            k.Watched = watching && stamp.SeenAt - std::max(k.Modified, k.Changed) >= margin;
             if (aDict) aDict->Assign(k.Dictionary.get());
             if (aShared) *aShared = k.Dictionary;
             if (aFileIsLink) *aFileIsLink = k.FileIsLink;
@@ -1064,6 +1196,11 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
             stamp.Dictionary = std::shared_ptr<TnxDataDictionary>(std::move(own));
             if (aShared) *aShared = stamp.Dictionary;
             std::lock_guard<std::mutex> kg(sfTableFilesMutex);
+            // Marked only when the file was read well after its last change and nothing of the
+            // folder was heard since the stamp: the next look-up checks the times once more.
+            const std::int64_t margin = stamp.CoarseTimes ? nxCoarseListingMargin : nxFineListingMargin;
+            stamp.Watched = watching && sfDrainWatch() && heard == sfWatchHeard &&
+                            stamp.SeenAt - std::max(stamp.Modified, stamp.Changed) >= margin;
             sfDictionariesKept[nxTableKey(disk)] = std::move(stamp);
           } else {
             shareCopy(table->Dictionary());

@@ -645,7 +645,28 @@ TEST_F(ServerFolderTables, BuiltTablesAreAnsweredAsTheirFilesSayWithoutOpeningTh
          fs::copy_file(elsewhere.File("Gone.nx1"), Folder.File("Gone.nx1"));
        },
        true},
+      // More events than the watch's queue holds: the change's own is lost, the overflow is all
+      // that tells of it.
+      {"a file copied over one behind the engine's back after the watch's queue overflowed",
+       [&] {
+         int most = 16384;
+         if (std::ifstream limit("/proc/sys/fs/inotify/max_queued_events"); limit) limit >> most;
+         const std::string noise[2] = {Folder.File("noise-a.txt"), Folder.File("noise-b.txt")};
+         for (const std::string& n : noise) std::ofstream(n) << "x";
+         for (int i = 0; i <= most + 16; ++i) ASSERT_EQ(::utimensat(AT_FDCWD, noise[i % 2].c_str(), nullptr, 0), 0);
+         fs::copy_file(Folder.File("Made.nx1"), Folder.File("Gone.nx1"), fs::copy_options::overwrite_existing);
+       },
+       true},
       {"a file removed behind the engine's back", [&] { fs::remove(Folder.File("Gone.nx1")); }, true},
+      // A change through another folder's name of the file is not heard by this folder's watch.
+      {"a hard link to a table's file made in another folder",
+       [&] { fs::create_hard_link(Folder.File("Made.nx1"), elsewhere.File("Linked.nx1")); }, true},
+      {"the file changed through its hard link in another folder",
+       [&] {
+         fs::copy_file(elsewhere.File("Gone.nx1"), elsewhere.File("Linked.nx1"), fs::copy_options::overwrite_existing);
+         ASSERT_EQ(fs::hard_link_count(Folder.File("Made.nx1")), 2u);
+       },
+       true},
       // Within the times' granularity of the build: only the bytes tell.
       {"a table built and at once another table's file copied over it",
        [&] {
@@ -664,6 +685,13 @@ TEST_F(ServerFolderTables, BuiltTablesAreAnsweredAsTheirFilesSayWithoutOpeningTh
     if (step.Settle) {
       settle();
       (void)walk();  // the kept dictionaries and listing are used, and old enough to be trusted
+      // Checked once while the folder's watch listens, they are answered without a look at the
+      // files until a change is heard.
+      if (f->sfWatched()) {
+        const std::int64_t stamps = f->sfDictionaryFileStamps();
+        (void)walk();
+        EXPECT_EQ(f->sfDictionaryFileStamps(), stamps) << "files looked at again with nothing heard";
+      }
     }
     step.Change();
     E.Engine->seCloseInactiveTables();
