@@ -1,5 +1,6 @@
 #include "layers/grf/codes/F_ObjLinkTable.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -97,8 +98,9 @@ TfrmObjLinkTable::TfrmObjLinkTable(TLinkFrmType LinkType, const std::string& Dat
   FTree->setColumnWidth(colIdent, 100);
   FTree->setColumnWidth(colDatabase, 150);
   FTree->setColumnWidth(colTable, 150);
-  FTree->setColumnWidth(colPassword, 30);
-  FTree->setColumnWidth(colCheck, 30);
+  // The narrow columns are as wide as their titles at least.
+  for (int col : {int(colPassword), int(colCheck)})
+    FTree->setColumnWidth(col, std::max(30, FTree->header()->sectionSizeHint(col)));
   FTree->header()->setSectionsClickable(true);
   FTree->header()->setSortIndicatorShown(true);
   FTree->header()->setSortIndicator(0, Qt::AscendingOrder);
@@ -267,14 +269,14 @@ bool TfrmObjLinkTable::Execute(TLinkFrmType LinkType, const std::string& Databas
 }
 
 bool TfrmObjLinkTable::Execute(TLinkFrmType LinkType, const std::string& DatabaseName,
-                               const Ref<INVLinkTable>& aObjLinkTable) {
+                               const Ref<INVLinkTable>& aObjLinkTable, const std::string& TableName) {
   try {
     Ref<INVLinkTable> work = QueryInterface<INVLinkTable>(CreateMapObjectByKind(LinkTypeKind(LinkType)));
     if (!work || !aObjLinkTable) return false;
     work->SetLayerType(ltGrf);
     work->Assign(Ref<IMapObject>(aObjLinkTable));
     TfrmObjLinkTable dlg(LinkType, DatabaseName, MainForm());
-    dlg.SetWork(work, "");
+    dlg.SetWork(work, TableName);
     bool ok;
     if (std::function<void(TfrmObjLinkTable&)> hook = RunHook()) {
       hook(dlg);
@@ -296,7 +298,7 @@ bool TfrmObjLinkTable::Execute(TLinkFrmType LinkType, const std::string& Databas
 void TfrmObjLinkTable::SetWork(const Ref<INVLinkTable>& Work, const std::string& TableName) {
   FWork = Work;
   FTableName = TableName;
-  setWindowTitle(Q("Tabulka " + TypeName() + " – " + FTableName));
+  setWindowTitle(Q("Tabulka " + TypeName() + (FTableName.empty() ? std::string() : " – " + FTableName)));
   FTree->clear();
   FTree->setUpdatesEnabled(false);
   if (FWork)

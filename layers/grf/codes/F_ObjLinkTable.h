@@ -47,9 +47,10 @@ public:
   // The link table stored in the graphic file: true when confirmed with OK and written.
   static bool Execute(TLinkFrmType LinkType, const std::string& DatabaseName, const std::string& TableName,
                       const std::string& Password);
-  // A link table held by the caller (DatabaseName stands for the file's database): true when
-  // confirmed; the caller's object then holds the edited links.
-  static bool Execute(TLinkFrmType LinkType, const std::string& DatabaseName, const Ref<INVLinkTable>& aObjLinkTable);
+  // A link table held by the caller (DatabaseName stands for the file's database, TableName names
+  // it in the title): true when confirmed; the caller's object then holds the edited links.
+  static bool Execute(TLinkFrmType LinkType, const std::string& DatabaseName, const Ref<INVLinkTable>& aObjLinkTable,
+                      const std::string& TableName = "");
   // Runs with every window the class opens instead of its modal run (the tests drive it from
   // here and close it with done()); the program leaves it empty.
   static std::function<void(TfrmObjLinkTable& Dlg)>& RunHook();

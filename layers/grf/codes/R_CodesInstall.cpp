@@ -47,7 +47,7 @@ bool EditDocSiteTable(const std::string& DatabaseName, const std::string& FileTa
   auto edited = MakeRef<TObjLinkDocSite>();
   for (const TDocumentLinkTableRec& r : links->ReadLinkTable())
     edited->LinkAdd(r.Name, TJivFullName{r.DatabaseName, r.TableName, r.Password});
-  if (!TfrmObjLinkTable::Execute(linDocSite, db, Ref<INVLinkTable>(edited))) return false;
+  if (!TfrmObjLinkTable::Execute(linDocSite, db, Ref<INVLinkTable>(edited), FileTable)) return false;
   std::vector<TDocumentLinkTableRec> sites;
   for (int i = 0; i < edited->LinkCount(); ++i)
     sites.push_back({edited->GetLinkName(i), edited->GetLinkDatabaseName(i), edited->GetLinkTableName(i),

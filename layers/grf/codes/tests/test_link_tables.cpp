@@ -332,7 +332,7 @@ TEST_F(LinkTableWindow, PasswordsAndTheDatabaseOfTheFile) {
   mem->LinkAdd("vlastní", "DATA", "", "Stromy");
   mem->LinkAdd("sdílený", "", "tajné", "Kere");
   TfrmObjLinkTable::RunHook() = [&](TfrmObjLinkTable& D) {
-    EXPECT_EQ(D.windowTitle().toStdString(), "Tabulka definičních souborů – ") << "nothing behind the dash";
+    EXPECT_EQ(D.windowTitle().toStdString(), "Tabulka definičních souborů") << "no dash without a name";
     int asked = 0;
     std::string given;
     D.AskText = [&](const std::string& Title, const std::string& Field, std::string& Text, char PasswordChar) {
@@ -506,6 +506,7 @@ TEST_F(LinkTableWindow, TheDocumentStoresOfAFileAreWrittenWholeOrNotAtAll) {
   // A file without documents: its link table is made and the stores added in the window.
   TfrmObjLinkTable::RunHook() = [&](TfrmObjLinkTable& D) {
     EXPECT_EQ(D.LinkType(), linDocSite);
+    EXPECT_EQ(D.windowTitle().toStdString(), "Tabulka úložišť dokumentací – Park");
     EXPECT_EQ(D.Work()->LinkCount(), 0);
     D.Work()->LinkAdd("Archiv", "DATA", "", "ArchivDoc");
     D.Work()->LinkAdd("Fotky", "DATA", "tajné", "FotkyDoc");
