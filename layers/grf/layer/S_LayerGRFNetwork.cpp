@@ -134,6 +134,21 @@ std::string NetworkKindName(int Kind) {
 
 // --- the locking of the mode objects ---------------------------------------------------------------
 
+bool TLayerGRF::AcceptAndLock(TDBAction Action, const Ref<IGrfObject>& Obj, const Ref<ILockMgr>& Locks,
+                              const std::string& Db, const std::string& Table, const std::string& Description,
+                              bool IgnoreOwn) {
+  std::string refusal;
+  if (FAppInterface && !FAppInterface->AcceptObject(Action, Obj, refusal)) {
+    AddProgressLine(false, refusal);
+    return false;
+  }
+  if (Locks && !Locks->Acquire(Db, Table, Obj->Idt(), Description, IgnoreOwn)) {
+    AddProgressLine(false, ObjectName(Obj) + " " + Locks->LastMsg());
+    return false;
+  }
+  return true;
+}
+
 bool TLayerGRF::LockConnectObjects(TDBAction Action, const std::string& Description) {
   std::string why;
   if (FAppInterface && !FAppInterface->PrepareAction(Action, why)) {
@@ -159,15 +174,7 @@ bool TLayerGRF::LockConnectObjects(TDBAction Action, const std::string& Descript
   TReadResult r = lrError;
   try {
     r = FWork->WorkObjects(pmProgress, "Zamykám objekty", [&](const Ref<IGrfObject>& Obj) {
-      std::string refusal;
-      if (FAppInterface && !FAppInterface->AcceptObject(Action, Obj, refusal)) {
-        AddProgressLine(false, refusal);
-        return;
-      }
-      if (locks && !locks->Acquire(db, table, Obj->Idt(), Description, ignoreOwn)) {
-        AddProgressLine(false, ObjectName(Obj) + " " + locks->LastMsg());
-        return;
-      }
+      if (!AcceptAndLock(Action, Obj, locks, db, table, Description, ignoreOwn)) return;
       FModeObjects->Insert(Obj->Idt(), 1.0);
       // The reader reuses its objects: the one kept for the mode is a copy.
       FConnectObj = Obj->DuplicateGrf();

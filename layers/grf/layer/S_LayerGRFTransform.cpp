@@ -271,15 +271,7 @@ TReadResult TLayerGRF::LockTranObjects(TDBAction Action, const std::string& Desc
   TReadResult r = lrError;
   try {
     r = FWork->WorkObjects(pmProgress, "Zamykám objekty", [&](const Ref<IGrfObject>& Obj) {
-      std::string refusal;
-      if (FAppInterface && !FAppInterface->AcceptObject(Action, Obj, refusal)) {
-        AddProgressLine(false, refusal);
-        return;
-      }
-      if (locks && !locks->Acquire(db, table, Obj->Idt(), Description, ignoreOwn)) {
-        AddProgressLine(false, ObjectName(Obj) + " " + locks->LastMsg());
-        return;
-      }
+      if (!AcceptAndLock(Action, Obj, locks, db, table, Description, ignoreOwn)) return;
       Keep(Obj);
     }, false);
   } catch (...) {
