@@ -61,6 +61,8 @@ const std::vector<std::string>& BuiltInNews() {
       "18.12.2026=Tabulka připojených aplikačních souborů; informace o grafice, historie záznamu, situační výkresy a archiv akcí objektů.",
       "18.12.2026=Okna číselníků a tabulek připojených souborů; automatická tvorba objektů podél staničení; atributy členů skupiny.",
       "18.12.2026=Potvrzení transakce zapíše na disk jediný deník; dokumenty se zapisují s deníkem, takže je přerušení nepoškodí.",
+      "18.12.2026=Automatická tvorba v nástrojovém panelu; úložiště dokumentace aktivního souboru; počet záznamů v okně číselníků odpovídá seznamu.",
+      "18.12.2026=Posun a zarovnání výběru se zapíší celé, nebo vůbec; velké dokumenty se ukládají dvakrát rychleji.",
   };
   return notes;
 }
