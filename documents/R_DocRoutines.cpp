@@ -1,5 +1,6 @@
 #include "documents/R_DocRoutines.h"
 
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -133,6 +134,19 @@ void LoadTopicTree(TDocTopicNode& Root, TDocumentSiteFile* Site) {
       pos = sep + 1;
     }
   }
+}
+
+bool DeleteSuffixedTables(IjivManager& Jiv, const std::string& SessionName, const std::string& DatabaseName,
+                          const std::string& Name, std::initializer_list<const char*> Suffixes) {
+  for (const char* suffix : Suffixes) {
+    const std::string name = SuffixedTableName(Name, suffix);
+    const auto start = std::chrono::steady_clock::now();
+    while (Jiv.TableExists(SessionName, DatabaseName, name)) {
+      if (Jiv.TableDelete(SessionName, DatabaseName, name)) break;
+      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(3)) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace korvi

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <initializer_list>
 #include <vector>
 
 #include "base/T_SharedRecords.h"
+#include "dbaccess/I_JIV.h"
 
 namespace korvi {
 
@@ -31,6 +33,10 @@ void SortDocsByPrefferedTopic(TDocumentObjectRecs& Docs, const std::string& Topi
 // The name of a companion table of a store (Suffix "P", "T", "X", "L"): a temporary table's name
 // in angle brackets takes the suffix inside them ("<Docs>" gives "<DocsP>"), any other name at its end.
 std::string SuffixedTableName(const std::string& Name, const std::string& Suffix);
+// Deletes the tables of Name with each of Suffixes (SuffixedTableName) that exist, trying each for
+// up to 3 ms while another holder may still be closing it; false when one stays.
+bool DeleteSuffixedTables(IjivManager& Jiv, const std::string& SessionName, const std::string& DatabaseName,
+                          const std::string& Name, std::initializer_list<const char*> Suffixes);
 
 // A node of the topic tree: the root is the store ("Základní téma", code 0); every other node is
 // one part of a topic path, with the code of the topic whose path ends there, or 0 where the store

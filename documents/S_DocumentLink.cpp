@@ -11,6 +11,7 @@
 #include "rtl/SysUtils.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_JIVFile.h"
+#include "documents/R_DocRoutines.h"
 #include "documents/R_DocRow.h"
 #include "documents/S_DocumentSite.h"
 
@@ -430,16 +431,7 @@ bool TDocumentLinkFile::TableDelete(const std::string& SessionName, const std::s
                                     const std::string& TableName) {
   const Ref<IjivManager> jiv = TablesJIV();
   if (!jiv || TableName.empty()) return false;
-  for (const char* suffix : {"X", "L"}) {
-    const std::string name = SuffixedTableName(TableName, suffix);
-    // Another holder may still be closing the table: a few tries within 3 ms.
-    const auto start = std::chrono::steady_clock::now();
-    while (jiv->TableExists(SessionName, DatabaseName, name)) {
-      if (jiv->TableDelete(SessionName, DatabaseName, name)) break;
-      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(3)) return false;
-    }
-  }
-  return true;
+  return DeleteSuffixedTables(*jiv, SessionName, DatabaseName, TableName, {"X", "L"});
 }
 
 TReadResult TDocumentLinkFile::ForLinks(TProgressMode Mode, const std::string& Caption, const TDocumentLinkProc& Proc) {

@@ -263,16 +263,7 @@ bool TDocumentSiteFile::TableDelete(const std::string& SessionName, const std::s
                                     const std::string& TableName) {
   const Ref<IjivManager> jiv = TablesJIV();
   if (!jiv) return false;
-  for (const char* suffix : {"", "P", "T"}) {
-    const std::string name = SuffixedTableName(TableName, suffix);
-    // Another holder may still be closing the table: a few tries within 3 ms.
-    const auto start = std::chrono::steady_clock::now();
-    while (jiv->TableExists(SessionName, DatabaseName, name)) {
-      if (jiv->TableDelete(SessionName, DatabaseName, name)) break;
-      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(3)) return false;
-    }
-  }
-  return true;
+  return DeleteSuffixedTables(*jiv, SessionName, DatabaseName, TableName, {"", "P", "T"});
 }
 
 void TDocumentSiteFile::Close() {

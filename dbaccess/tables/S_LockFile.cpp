@@ -399,14 +399,18 @@ bool TLockMgr::Acquire(const std::string& DatabaseName, const std::string& Table
   // lock is added straight away (the unique index refuses it when any temporary lock of the
   // object is stored, valid, expired or the user's own) and only then the permanent lock is
   // looked at; one found takes the new lock away again and refuses, worded as before.
+  // A temporary lock of half a day from now, the user's, for Description.
+  auto newTempLock = [&](TLockBuf& Rec) {
+    Rec.R.TableName.SetText(TableName);
+    Rec.R.SetIdt(Idt);
+    Rec.R.LockUser = ActiveUser();
+    Rec.R.LockTime = ServerTime();
+    Rec.R.ExpireTime = Rec.R.LockTime + 0.5;
+    Rec.R.Description.SetText(Description);
+  };
   if (const Ref<ILockFile> temp = TempLocks(DatabaseName)) {
     TLockBuf rec;
-    rec.R.TableName.SetText(TableName);
-    rec.R.SetIdt(Idt);
-    rec.R.LockUser = ActiveUser();
-    rec.R.LockTime = ServerTime();
-    rec.R.ExpireTime = rec.R.LockTime + 0.5;
-    rec.R.Description.SetText(Description);
+    newTempLock(rec);
     if (temp->AddIfNone(rec.R)) {
       TLockBuf p;
       if (IsPermanentDb(DatabaseName) && FPermanent->Read(TableName, Idt, p.R) &&
@@ -429,12 +433,7 @@ bool TLockMgr::Acquire(const std::string& DatabaseName, const std::string& Table
   if (!UnlockedBy(type, info.R, false)) return false;
   const Ref<ILockFile> temp = TempLocks(DatabaseName);
   TLockBuf rec;
-  rec.R.TableName.SetText(TableName);
-  rec.R.SetIdt(Idt);
-  rec.R.LockUser = ActiveUser();
-  rec.R.LockTime = ServerTime();
-  rec.R.ExpireTime = rec.R.LockTime + 0.5;
-  rec.R.Description.SetText(Description);
+  newTempLock(rec);
   const bool ok = temp && temp->WriteIfUnchanged(rec.R, found ? &seen.R : nullptr);
   if (ok) {
     FLastMsg = "zamknuto Ok";
