@@ -90,6 +90,11 @@ enum TDocumentType : std::uint8_t {
   dtUnknown, dtPicture, dtDoc, dtXls, dtPdf, dtVideo, dtTxt, dtRtf, dtHtml, dtCalibration, dtUrl,
   dtAudio
 };
+inline constexpr int DocumentTypeCount = dtAudio + 1;
+// A set of kinds: bit n stands for kind n; all twelve are 4095.
+using TDocumentTypes = std::uint16_t;
+inline constexpr TDocumentTypes AllDocumentTypes = 0x0FFF;
+constexpr TDocumentTypes DocumentTypeBit(TDocumentType T) { return static_cast<TDocumentTypes>(1u << T); }
 
 // The head of a document in a document store; the document subsystem owns its table.
 struct TDocumentSiteRec {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/T_JIV.h"
+#include "base/T_SharedRecords.h"
 #include "base/T_Wizard.h"
 
 namespace korvi {
@@ -102,25 +103,25 @@ inline constexpr std::array<std::string_view, 3> RememberAppendCaptions = {
     "Dotázat se", "Připojit vždy", "Přeskočit vždy"};
 
 // Document types, indexed by TDocumentType (dtUnknown ... dtAudio).
-inline constexpr std::array<std::string_view, 12> DocumentTypeNames = {
+inline constexpr std::array<std::string_view, DocumentTypeCount> DocumentTypeNames = {
     "None", "Picture", "Doc", "Xls", "Pdf", "Video", "Txt", "Rtf", "Html", "Calibration", "Url",
     "Audio"};
-inline constexpr std::array<std::string_view, 12> DocumentTypeCaptions = {
+inline constexpr std::array<std::string_view, DocumentTypeCount> DocumentTypeCaptions = {
     "Nepodporovaný dokument", "Obrázek", "Dokument aplikace Word", "Soubor aplikace Excel",
     "Soubor Adobe PDF", "Video soubor", "Textový soubor", "Soubor RTF", "Soubor Html",
     "Kalibrace videa", "Odkaz na adresu url", "Audio soubor"};
-inline constexpr std::array<std::string_view, 12> DocumentTypeFilterCaptions = {
+inline constexpr std::array<std::string_view, DocumentTypeCount> DocumentTypeFilterCaptions = {
     "Všechny dokumenty", "Obrázky", "Dokumenty aplikace Word", "Soubory aplikace Excel",
     "Soubory Adobe PDF", "Video soubory", "Textové soubory", "Soubory RTF", "Soubory Html",
     "Kalibrace videa", "Odkaz na www", "Audio soubory"};
-inline constexpr std::array<std::string_view, 12> DocumentTypeShortCaptions = {
+inline constexpr std::array<std::string_view, DocumentTypeCount> DocumentTypeShortCaptions = {
     "???", "Obr.", "Word", "Excel", "PDF", "Video", "Text", "RTF", "Web", "Kalibrace", "Url",
     "Audio"};
-inline constexpr std::array<std::string_view, 12> DocumentTypeFileMasks = {
+inline constexpr std::array<std::string_view, DocumentTypeCount> DocumentTypeFileMasks = {
     "*.*",
     "*.jpg;*.jpeg;*.bmp;*.png;*.gif;*.jpe;*.jfif;*.tiff;*.tif;*.wmf;*.emf;*.ico",
     "*.docx;*.docm;*.doc;*.dotx;*.dotm;*.dot",
-    "*.xlsx;*.xlsm;*.xlsb;*.xls;*.xlam*.xla;*.xll;*.xltx;*.xltm;*.xlt;*.xlw;*.xlm",
+    "*.xlsx;*.xlsm;*.xlsb;*.xls;*.xlam;*.xla;*.xll;*.xltx;*.xltm;*.xlt;*.xlw;*.xlm",
     "*.pdf",
     "*.mpeg;*.mpg;*.m1v;*.mp2;*.mp4;*.mpa;*.mpe;*.ifo;*.vob;*.avi;*.wmv;*.flv",
     "*.txt;*.csv",
@@ -129,7 +130,7 @@ inline constexpr std::array<std::string_view, 12> DocumentTypeFileMasks = {
     "*.cal",
     "*.url",
     "*.mp3;*.mid;*.wav"};
-inline constexpr std::array<std::string_view, 12> DocumentTypeDefaultExts = {
+inline constexpr std::array<std::string_view, DocumentTypeCount> DocumentTypeDefaultExts = {
     ".bin", ".jpg", ".docx", ".xlsx", ".pdf", ".mpeg", ".txt", ".rtf", ".htm", ".cal", ".url",
     "mp3"};
 inline constexpr std::array<std::string_view, 3> VideoPlayerCaptions = {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/R_Log.h"
+#include "base/T_TypeTables.h"
 #include "config/Ed_CfgDlg.h"
 #include "rtl/Exceptions.h"
 #include "ui/R_Msg.h"
@@ -10,13 +11,6 @@
 namespace korvi {
 
 const TDocumentCfg FactoryDocumentCfg{};
-
-const std::array<const char*, DocumentTypeCount> DocumentTypeKeys = {
-    "None", "Picture", "Doc", "Xls", "Pdf", "Video", "Txt", "Rtf", "Html", "Calibration", "Url", "Audio"};
-const std::array<const char*, DocumentTypeCount> DocumentTypeCaptions = {
-    "Nepodporovaný dokument", "Obrázek", "Dokument aplikace Word", "Soubor aplikace Excel",
-    "Soubor Adobe PDF", "Video soubor", "Textový soubor", "Soubor RTF", "Soubor Html",
-    "Kalibrace videa", "Odkaz na adresu url", "Audio soubor"};
 
 // Loading order of the managers; saving and registering use their own orders below.
 const std::array<TCfgParticipantSection, CfgParticipantCount> CfgParticipantSections = {{
@@ -232,7 +226,7 @@ void TMapCfgMgr::LoadConfiguration(bool Dyn) {
                                                     static_cast<int>(k.Items.size()) - 1);
   for (int i = 0; i < DocumentTypeCount; ++i)
     FDoc.AutoPreview[static_cast<std::size_t>(i)] =
-        cfg->ReadBoolean(PreviewSection, DocumentTypeKeys[static_cast<std::size_t>(i)],
+        cfg->ReadBoolean(PreviewSection, std::string(DocumentTypeNames[static_cast<std::size_t>(i)]),
                          f.AutoPreview[static_cast<std::size_t>(i)]);
 
   if (FRegistry) {
@@ -267,7 +261,7 @@ void TMapCfgMgr::SaveConfiguration(bool Dyn) {
   cfg->WriteBoolean(CollSection, "NewDocumentDlg", FDoc.NewDocumentDlg);
   for (const TCfgCollisionKey& k : CollisionKeys()) cfg->WriteByte(CollSection, k.Key, FDoc.*k.Field);
   for (int i = 0; i < DocumentTypeCount; ++i)
-    cfg->WriteBoolean(PreviewSection, DocumentTypeKeys[static_cast<std::size_t>(i)],
+    cfg->WriteBoolean(PreviewSection, std::string(DocumentTypeNames[static_cast<std::size_t>(i)]),
                       FDoc.AutoPreview[static_cast<std::size_t>(i)]);
 
   bool present[CfgParticipantCount] = {};
@@ -391,7 +385,7 @@ void TMapCfgMgr::RegisterConfiguration(const Ref<ICfgReg>& Cfg) {
                      [](ICfgUniFrame* F) {
                        for (int i = 0; i < DocumentTypeCount; ++i) {
                          const auto k = static_cast<std::size_t>(i);
-                         F->Check(i, 0, DocumentTypeKeys[k], DocumentTypeCaptions[k], "",
+                         F->Check(i, 0, std::string(DocumentTypeNames[k]), std::string(DocumentTypeCaptions[k]), "",
                                   FactoryDocumentCfg.AutoPreview[k]);
                        }
                      });

@@ -31,7 +31,6 @@
 
 namespace korvi {
 
-constexpr int DocumentTypeCount = 12;
 enum TVideoPlugin : std::uint8_t { vpWindowsMediaPlayer, vpRealPlayer, vpQuickTimePlayer };
 using TTwoStateCollision = TTriStateCollision;  // its first three values
 
@@ -56,8 +55,6 @@ struct TDocumentCfg {
 };
 // The factory values, shared by the reading code and the settings pages.
 extern const TDocumentCfg FactoryDocumentCfg;
-extern const std::array<const char*, DocumentTypeCount> DocumentTypeKeys;
-extern const std::array<const char*, DocumentTypeCount> DocumentTypeCaptions;
 
 using TOnLoadConfiguration = std::function<void(const Ref<IMapCfgStore>& Cfg, const std::string& Section)>;
 using TOnSaveConfiguration = std::function<void(const Ref<IMapCfgStore>& Cfg, const std::string& Section)>;

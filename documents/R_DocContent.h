@@ -12,12 +12,8 @@
 
 namespace korvi {
 
-// TDocumentType (the twelve kinds) is the shared record of base/T_SharedRecords.h.
-constexpr int DocumentTypeCount = 12;
-// A set of types: bit n is type n; all twelve are 4095.
-using TDocumentTypes = std::uint16_t;
-constexpr TDocumentTypes AllDocumentTypes = 0x0FFF;
-constexpr TDocumentTypes DocumentTypeBit(TDocumentType T) { return static_cast<TDocumentTypes>(1u << T); }
+// TDocumentType (the twelve kinds), their count and sets of them are the shared records of
+// base/T_SharedRecords.h.
 
 struct TDocumentTypeInfo {
   const char* Name;        // shown in lists

@@ -161,6 +161,19 @@ TEST(CaptionLists, SizesAndValues) {
   EXPECT_EQ(DocumentTypeFilterCaptions[dtUrl], "Odkaz na www");
   EXPECT_EQ(DocumentTypeShortCaptions[dtHtml], "Web");
   EXPECT_EQ(DocumentTypeFileMasks[dtTxt], "*.txt;*.csv");
+  // Every mask list is "*.ext" items joined by ";": a lost ";" would make two extensions one
+  // that no file has (".xlam*.xla" once hid Excel add-ins).
+  for (std::string_view masks : DocumentTypeFileMasks) {
+    std::size_t from = 0;
+    while (from <= masks.size()) {
+      const std::size_t semi = std::min(masks.find(';', from), masks.size());
+      const std::string_view item = masks.substr(from, semi - from);
+      EXPECT_TRUE(item == "*.*" || (item.size() > 2 && item.substr(0, 2) == "*." &&
+                                    item.find_first_of("*;", 2) == std::string_view::npos))
+          << masks;
+      from = semi + 1;
+    }
+  }
   EXPECT_EQ(DocumentTypeDefaultExts[dtUnknown], ".bin");
   EXPECT_EQ(DocumentTypeDefaultExts[dtAudio], "mp3");  // kept without the dot
   for (std::size_t i = 0; i < PictureKindMimeTypes.size(); ++i)

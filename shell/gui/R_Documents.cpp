@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "base/T_TypeTables.h"
+
 #include "rtl/CodePage.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Stream.h"
@@ -9,20 +11,13 @@
 
 namespace korvi {
 
-const TDocumentTypeRec DocumentTypes[DocumentTypeCount] = {
-    {"Nepodporovaný dokument", "*.*"},
-    {"Obrázek", "*.jpg;*.jpeg;*.bmp;*.png;*.gif;*.jpe;*.jfif;*.tiff;*.tif;*.wmf;*.emf;*.ico"},
-    {"Dokument aplikace Word", "*.docx;*.docm;*.doc;*.dotx;*.dotm;*.dot"},
-    {"Soubor aplikace Excel", "*.xlsx;*.xlsm;*.xlsb;*.xls;*.xlam;*.xla;*.xll;*.xltx;*.xltm;*.xlt;*.xlw;*.xlm"},
-    {"Soubor Adobe PDF", "*.pdf"},
-    {"Video soubor", "*.mpeg;*.mpg;*.m1v;*.mp2;*.mp4;*.mpa;*.mpe;*.ifo;*.vob;*.avi;*.wmv;*.flv"},
-    {"Textový soubor", "*.txt;*.csv"},
-    {"Soubor RTF", "*.rtf"},
-    {"Soubor Html", "*.htm;*.html;*.mht;*.mhtml"},
-    {"Kalibrace videa", "*.cal"},
-    {"Odkaz na adresu url", "*.url"},
-    {"Audio soubor", "*.mp3;*.mid;*.wav"},
-};
+// The captions and masks of the shared type tables (their literals end in a zero byte).
+const std::array<TDocumentTypeRec, DocumentTypeCount> DocumentTypes = [] {
+  std::array<TDocumentTypeRec, DocumentTypeCount> r{};
+  for (std::size_t t = 0; t < r.size(); ++t)
+    r[t] = {DocumentTypeCaptions[t].data(), DocumentTypeFileMasks[t].data()};
+  return r;
+}();
 
 namespace {
 

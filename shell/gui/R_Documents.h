@@ -4,6 +4,7 @@
 // kinds, and the two forms in which lists of document clips (references to document records of a
 // table) travel through the clipboard and between windows: a text and a binary stream.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,17 +15,11 @@
 
 namespace korvi {
 
-// The kinds are the shared records' TDocumentType (dtUnknown to dtAudio).
-constexpr int DocumentTypeCount = 12;
-// Bit n stands for kind n.
-using TDocumentTypes = std::uint16_t;
-constexpr TDocumentTypes DocumentTypeBit(TDocumentType Type) { return static_cast<TDocumentTypes>(1u << Type); }
-
 struct TDocumentTypeRec {
   const char* Name;
   const char* Masks;  // "*.ext;*.ext"
 };
-extern const TDocumentTypeRec DocumentTypes[DocumentTypeCount];
+extern const std::array<TDocumentTypeRec, DocumentTypeCount> DocumentTypes;
 
 // The first kind (in kind order, masks in list order) one of whose masks has the file's
 // extension, letter case aside; dtUnknown when none has.
