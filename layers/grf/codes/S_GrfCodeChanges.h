@@ -36,6 +36,10 @@ struct TCodeChangesRun {
   std::string Right = CodeChangesFilesRight;
   std::uint32_t Owner = 0;
   std::string AppName;
+  // False: every change of a field is read and rewritten in a filtered pass of its own, never in
+  // one pass for all changes of the field (the two forms give the same records, archive entries
+  // and lines; the per-change form is kept as the reference the one-pass form is checked against).
+  bool OnePassPerField = true;
 };
 
 struct TCodeChangesResult {
