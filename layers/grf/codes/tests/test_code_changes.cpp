@@ -462,6 +462,50 @@ TEST_F(CodeChanges, ARewriteNeverLandsOnAnotherRecordOfTheNewKey) {
   }
 }
 
+// Past the size of one transaction: every rewrite is written, counted and archived, the archive
+// holding all rewrites of the first change before those of the second.
+TEST_F(CodeChanges, RewritesBeyondOneTransactionAreAllWrittenCountedAndArchived) {
+  std::vector<Row> rows;
+  for (int i = 1; i <= 5200; ++i) rows.push_back({i, 1, 100, 0, ""});
+  MakeTable(rows);
+  WriteChanges("Mnoho", {{"Druhy", 1, 2}, {"Druhy", 2, 3}});
+  for (bool onePass : {true, false}) {
+    SCOPED_TRACE(onePass ? "one pass" : "pass per change");
+    Archive->Entries.clear();
+    TCodeChangesRun run = MakeRun("Mnoho");
+    run.OnePassPerField = onePass;
+    const TCodeChangesResult res = ApplyCodeChanges(run);
+    ASSERT_TRUE(res.Started);
+    EXPECT_EQ(res.Total, onePass ? 10400 : 0);  // the second run finds no code 1 or 2
+    ASSERT_EQ(static_cast<std::int64_t>(Archive->Entries.size()), res.Total);
+    for (std::size_t i = 0; i < Archive->Entries.size(); ++i) {
+      const bool first = i < 5200;
+      const auto& e = Archive->Entries[i];
+      const std::string id = "<id>" + std::to_string(i % 5200 + 1) + "</id>";
+      EXPECT_NE(e.OldXml.find(id + (first ? "<druh>1</druh>" : "<druh>2</druh>")), std::string::npos) << i << " " << e.OldXml;
+      EXPECT_NE(e.NewXml.find(id + (first ? "<druh>2</druh>" : "<druh>3</druh>")), std::string::npos) << i << " " << e.NewXml;
+      if (HasFailure()) break;
+    }
+    for (const Row& r : ReadTable()) ASSERT_EQ(r.Druh, 3) << r;
+  }
+}
+
+// Inside a transaction of the caller the rewrites are the caller's: its rollback takes them back.
+TEST_F(CodeChanges, InsideTheCallersTransactionTheCallerCommits) {
+  MakeTable({{1, 1, 100, 0, ""}, {2, 4, 100, 0, ""}});
+  WriteChanges("Volajici", {{"Druhy", 1, 2}, {"Druhy", 2, 3}});
+  const Ref<IjivDatabase> db = Session->DatabaseOpen("DATA");
+  ASSERT_TRUE(db->TransactionStart(false));
+  const TCodeChangesResult res = ApplyCodeChanges(MakeRun("Volajici"));
+  EXPECT_TRUE(db->TransactionInProgress());
+  EXPECT_EQ(res.Total, 2);
+  db->TransactionRollback();
+  const std::vector<Row> after = ReadTable();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0].Druh, 1);
+  EXPECT_EQ(after[1].Druh, 4);
+}
+
 TEST_F(CodeChanges, BitSetCodeOutsideRangeIsSkippedWithALine) {
   MakeTable({{1, 0, 0, (1 << 2) | (1 << 5), ""}});
   WriteChanges("Mimo", {{"Zasahy", 2, 63}, {"Zasahy", 70, 2}, {"Zasahy", 5, 6}});
