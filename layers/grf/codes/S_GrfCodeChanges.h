@@ -3,7 +3,9 @@
 // application file: in every field of a code type whose code book has changes in the file, each
 // old code is replaced by its new code, record by record, the changes of a code book in the order
 // of their numbers, each rewrite kept in one block of the change archive. The run reports through
-// the shared progress and keeps the same lines in its result.
+// the shared progress and keeps the same lines in its result. Rewrites are committed in
+// transactions of some thousand records; where the result is the same, all changes of a field
+// are applied in one pass over the table.
 
 #include <cstdint>
 #include <functional>
@@ -36,6 +38,10 @@ struct TCodeChangesRun {
   std::string Right = CodeChangesFilesRight;
   std::uint32_t Owner = 0;
   std::string AppName;
+  // False: every change of a field is read and rewritten in a filtered pass of its own, never in
+  // one pass for all changes of the field (the two forms give the same records, archive entries
+  // and lines; the per-change form is kept as the reference the one-pass form is checked against).
+  bool OnePassPerField = true;
 };
 
 struct TCodeChangesResult {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -125,6 +126,7 @@ struct Row {
   std::int32_t Id = 0;
   std::int64_t Druh = 0, Firma = 0, Zasahy = 0;
   std::string Seznam;
+  bool NoDruh = false;  // the single code left null
   friend bool operator==(const Row&, const Row&) = default;
 };
 
@@ -154,9 +156,9 @@ protected:
     return i;
   }
 
-  void MakeTable(const std::vector<Row>& Rows) {
+  void MakeTable(const std::vector<Row>& Rows, const TjivIndices& Indices = ParkIndices) {
     TJivError e;
-    File = TJivFile::Open(Session, "DATA", "Park_Str", "", ParkFields, ParkIndices, Info(),
+    File = TJivFile::Open(Session, "DATA", "Park_Str", "", ParkFields, Indices, Info(),
                           TjivTableOpenOptions{ooCanCreate}, e);
     ASSERT_TRUE(File) << JivErrorText(e);
     Ref<IjivTable> t = QueryInterface<IjivTable>(File->FetchDataSource());
@@ -165,7 +167,7 @@ protected:
     for (const Row& r : Rows) {
       t->RecordNull(buf.data());
       t->SetValue(buf.data(), 0, TjivValue(r.Id));
-      t->SetValue(buf.data(), 1, TjivValue(r.Druh));
+      if (!r.NoDruh) t->SetValue(buf.data(), 1, TjivValue(r.Druh));
       t->SetValue(buf.data(), 2, TjivValue(r.Firma));
       t->SetValue(buf.data(), 3, TjivValue(r.Zasahy));
       t->SetValue(buf.data(), 4, TjivValue(r.Seznam));
@@ -184,7 +186,9 @@ protected:
     TJivFile::ReadRecords(pmNone, "", t, "", true, rdForward, [&](void* Rec) {
       Row r;
       r.Id = static_cast<std::int32_t>(t->GetTrueValue(Rec, 0).Variant().AsInt64());
-      r.Druh = t->GetTrueValue(Rec, 1).Variant().AsInt64();
+      const TjivValue druh = t->GetTrueValue(Rec, 1);
+      r.NoDruh = druh.IsNull() || druh.IsEmpty();
+      r.Druh = r.NoDruh ? 0 : druh.Variant().AsInt64();
       r.Firma = t->GetTrueValue(Rec, 2).Variant().AsInt64();
       r.Zasahy = t->GetTrueValue(Rec, 3).Variant().AsInt64();
       const TjivValue s = t->GetTrueValue(Rec, 4);
@@ -346,6 +350,161 @@ TEST_F(CodeChanges, SingleCodeCountsAndChainedChanges) {
   // The code list has no codes: its changes rewrite nothing.
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Seznam: 1 -> 2 .. 0 změn"), texts.end());
   EXPECT_EQ(res.Total, 9);
+}
+
+// The one pass for all changes of a field against one filtered pass per change, on random change
+// files (chains, cycles, a change to the same code, codes no record holds, bit-set codes outside
+// 0 to 62, code lists that outgrow their field) over random records with null codes: the same
+// records, the same archive entries in the same order, the same lines.
+TEST_F(CodeChanges, OnePassPerFieldGivesWhatThePassPerChangeGives) {
+  struct TOutcome {
+    std::vector<Row> Rows;
+    std::vector<std::string> Archive;
+    std::vector<std::string> Lines;
+    std::int64_t Total = 0;
+  };
+  const auto runOn = [&](const std::vector<Row>& Rows, const std::string& File, bool OnePass) {
+    Archive->Entries.clear();
+    MakeTable(Rows);
+    TCodeChangesRun run = MakeRun(File);
+    run.OnePassPerField = OnePass;
+    const TCodeChangesResult res = ApplyCodeChanges(run);
+    EXPECT_TRUE(res.Started);
+    TOutcome o;
+    o.Rows = ReadTable();
+    for (const auto& e : Archive->Entries) o.Archive.push_back(e.Table + "\n" + e.OldXml + "\n" + e.NewXml);
+    for (const auto& l : res.Lines) o.Lines.push_back(std::to_string(l.Kind) + " " + l.Text);
+    o.Total = res.Total;
+    EXPECT_TRUE(Session->DatabaseOpen("DATA")->TableDelete("Park_Str"));
+    return o;
+  };
+  std::mt19937 g(20261218);
+  int cutLists = 0;
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<Row> rows = RandomRows(300, 100 + static_cast<unsigned>(round));
+    for (Row& r : rows) {
+      if (g() % 9 == 0) r.NoDruh = true;
+      if (g() % 3 == 0) {  // long lists, which a long code makes longer than the field
+        r.Seznam = ";";
+        for (int k = 0; k < 20; ++k) r.Seznam += std::to_string(g() % 5) + ";";
+      }
+    }
+    std::vector<TCodeChangeRule> rules;
+    const int n = 2 + static_cast<int>(g() % 14);
+    for (int i = 0; i < n; ++i) {
+      switch (g() % 4) {
+        case 0:
+        case 1: {
+          // Codes 0 to 9 (records hold 0 to 7): chains and cycles come often; now and then a
+          // code far longer than the list field can take.
+          const std::int64_t to = g() % 11 == 0 ? 1234567890123 : static_cast<std::int64_t>(g() % 10);
+          rules.push_back({"Druhy", static_cast<std::int64_t>(g() % 10), to});
+          break;
+        }
+        case 2:
+          rules.push_back({"Firmy", 99 + static_cast<std::int64_t>(g() % 8), 99 + static_cast<std::int64_t>(g() % 8)});
+          break;
+        default:
+          rules.push_back({"Zasahy", static_cast<std::int64_t>(g() % 67) - 2, static_cast<std::int64_t>(g() % 10)});
+          break;
+      }
+    }
+    if (round == 0)  // a plain cycle and its way back
+      rules = {{"Druhy", 1, 2}, {"Druhy", 2, 1}, {"Druhy", 1, 2}, {"Zasahy", 1, 2}, {"Zasahy", 2, 1}};
+    const std::string file = "Nahodne" + std::to_string(round);
+    WriteChanges(file, rules);
+    const TOutcome each = runOn(rows, file, false);
+    const TOutcome one = runOn(rows, file, true);
+    EXPECT_EQ(one.Total, each.Total);
+    EXPECT_EQ(one.Lines, each.Lines);
+    ASSERT_EQ(one.Rows.size(), each.Rows.size());
+    for (std::size_t i = 0; i < one.Rows.size(); ++i) EXPECT_EQ(one.Rows[i], each.Rows[i]);
+    ASSERT_EQ(one.Archive.size(), each.Archive.size());
+    const auto differ = std::mismatch(one.Archive.begin(), one.Archive.end(), each.Archive.begin());
+    if (differ.first != one.Archive.end())
+      ADD_FAILURE() << "archive entry " << (differ.first - one.Archive.begin()) << ":\n"
+                    << *differ.first << "\nagainst\n" << *differ.second;
+    EXPECT_GT(each.Total, 0);
+    for (const Row& r : each.Rows) cutLists += r.Seznam.size() >= 60 && r.Seznam.back() != ';';
+  }
+  // Some code list did outgrow its field, so the passes went on from the cut text.
+  EXPECT_GT(cutLists, 0);
+}
+
+// A rewrite is placed by the key of the record as it was read: where the code is the key, the
+// record under the new code is another record, which must not be overwritten.
+TEST_F(CodeChanges, ARewriteNeverLandsOnAnotherRecordOfTheNewKey) {
+  const TjivIndices byCode = MakeJivIndices({TjivIndex::Make("Druh", "Druh", "Druh", true, true, false, false)});
+  for (bool onePass : {false, true}) {
+    SCOPED_TRACE(onePass ? "one pass" : "pass per change");
+    MakeTable({{1, 1, 101, 0, ""}, {2, 2, 102, 0, ""}, {3, 5, 103, 0, ""}}, byCode);
+    WriteChanges("Klic", {{"Druhy", 1, 2}, {"Druhy", 5, 6}});
+    TCodeChangesRun run = MakeRun("Klic");
+    run.OnePassPerField = onePass;
+    run.Registrations[0].IndexDef = byCode;
+    const TCodeChangesResult res = ApplyCodeChanges(run);
+    ASSERT_TRUE(res.Started);
+    std::map<std::int32_t, Row> byId;
+    for (const Row& r : ReadTable()) EXPECT_TRUE(byId.emplace(r.Id, r).second) << r;
+    // 1 -> 2 is refused (the code 2 is taken), 5 -> 6 goes through.
+    ASSERT_EQ(byId.size(), 3u);
+    EXPECT_EQ(byId[1].Druh, 1);
+    EXPECT_EQ(byId[1].Firma, 101);
+    EXPECT_EQ(byId[2].Druh, 2);
+    EXPECT_EQ(byId[2].Firma, 102);
+    EXPECT_EQ(byId[3].Druh, 6);
+    EXPECT_EQ(res.Total, 1);
+    int errors = 0;
+    for (const auto& l : res.Lines) errors += l.Kind == cclError && l.Text == "Chyba při zápisu záznamu";
+    EXPECT_EQ(errors, 1);
+    ASSERT_TRUE(Session->DatabaseOpen("DATA")->TableDelete("Park_Str"));
+    Session->DatabaseOpen("DATA")->TableDelete("_CHG_Klic");
+  }
+}
+
+// Past the size of one transaction: every rewrite is written, counted and archived, the archive
+// holding all rewrites of the first change before those of the second.
+TEST_F(CodeChanges, RewritesBeyondOneTransactionAreAllWrittenCountedAndArchived) {
+  std::vector<Row> rows;
+  for (int i = 1; i <= 5200; ++i) rows.push_back({i, 1, 100, 0, ""});
+  MakeTable(rows);
+  WriteChanges("Mnoho", {{"Druhy", 1, 2}, {"Druhy", 2, 3}});
+  for (bool onePass : {true, false}) {
+    SCOPED_TRACE(onePass ? "one pass" : "pass per change");
+    Archive->Entries.clear();
+    TCodeChangesRun run = MakeRun("Mnoho");
+    run.OnePassPerField = onePass;
+    const TCodeChangesResult res = ApplyCodeChanges(run);
+    ASSERT_TRUE(res.Started);
+    EXPECT_EQ(res.Total, onePass ? 10400 : 0);  // the second run finds no code 1 or 2
+    ASSERT_EQ(static_cast<std::int64_t>(Archive->Entries.size()), res.Total);
+    for (std::size_t i = 0; i < Archive->Entries.size(); ++i) {
+      const bool first = i < 5200;
+      const auto& e = Archive->Entries[i];
+      const std::string id = "<id>" + std::to_string(i % 5200 + 1) + "</id>";
+      EXPECT_NE(e.OldXml.find(id + (first ? "<druh>1</druh>" : "<druh>2</druh>")), std::string::npos) << i << " " << e.OldXml;
+      EXPECT_NE(e.NewXml.find(id + (first ? "<druh>2</druh>" : "<druh>3</druh>")), std::string::npos) << i << " " << e.NewXml;
+      if (HasFailure()) break;
+    }
+    for (const Row& r : ReadTable()) ASSERT_EQ(r.Druh, 3) << r;
+  }
+}
+
+// Inside a transaction of the caller the rewrites are the caller's: its rollback takes them back.
+TEST_F(CodeChanges, InsideTheCallersTransactionTheCallerCommits) {
+  MakeTable({{1, 1, 100, 0, ""}, {2, 4, 100, 0, ""}});
+  WriteChanges("Volajici", {{"Druhy", 1, 2}, {"Druhy", 2, 3}});
+  const Ref<IjivDatabase> db = Session->DatabaseOpen("DATA");
+  ASSERT_TRUE(db->TransactionStart(false));
+  const TCodeChangesResult res = ApplyCodeChanges(MakeRun("Volajici"));
+  EXPECT_TRUE(db->TransactionInProgress());
+  EXPECT_EQ(res.Total, 2);
+  db->TransactionRollback();
+  const std::vector<Row> after = ReadTable();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0].Druh, 1);
+  EXPECT_EQ(after[1].Druh, 4);
 }
 
 TEST_F(CodeChanges, BitSetCodeOutsideRangeIsSkippedWithALine) {
