@@ -78,7 +78,89 @@ TjivValue I(std::int64_t V) { return TjivValue(V); }
 
 TjivValues IdtKey(const TGrfIdt& Idt) { return {I(Idt.Kind), I(Idt.Level), I(Idt.Specif), I(Idt.Number)}; }
 
+TjivTableInfo LinkTableInfo(TjivFileType Type, std::int32_t RecordSize) {
+  TjivTableInfo info = EmptyJivTableInfo;
+  info.FileType = Type;
+  info.Version = DocumentSiteVersion;
+  if (Ref<IAsc> asc = TablesASC()) {
+    info.Owner = asc->AppOwner();
+    info.AppName = asc->AppName();
+  }
+  info.RecordSize = RecordSize;
+  return info;
+}
+
+// What an attached table is opened with: the tests alone, never creation nor restructuring; a
+// table in memory is looked for there.
+TjivTableOpenOptions AttachOptions(const std::string& TableName) {
+  TjivTableOpenOptions opt{ooTestType, ooTestVersion, ooTestRecordSize, ooTestFields, ooTestIndices};
+  if (TableName.rfind('<', 0) == 0) {
+    opt.Include(ooTemporary);
+    opt.Include(ooInMemory);
+  }
+  return opt;
+}
+
 }  // namespace
+
+Ref<TDocumentLinkFile> TDocumentLinkFile::Attach(const std::string& SessionName, const std::string& DatabaseName,
+                                                 const std::string& TableName, const std::string& Password) {
+  if (!TablesJIV() || TableName.empty()) return nullptr;
+  Ref<TDocumentLinkFile> f = MakeRef<TDocumentLinkFile>();
+  f->FAttached = true;
+  f->FSessionName = SessionName;
+  f->FDatabaseName = DatabaseName;
+  f->FTableName = TableName;
+  f->FPassword = Password;
+  // The own store of an attached table is never created by it.
+  f->FCanCreate = false;
+  return f;
+}
+
+bool TDocumentLinkFile::Ready() {
+  if (FTable) return true;
+  if (!FAttached || FOpenResult.Number != jivNone) return false;
+  const Ref<IjivManager> jiv = TablesJIV();
+  const std::string name = SuffixedTableName(FTableName, "X");
+  auto refuse = [&](const TJivError& E, const std::string& Why) {
+    FOpenResult = E.Number == jivNone ? TJivError(jivError) : E;
+    FLastErrorStr = Why;
+    WriteLog(mtErr, "TDocumentLinkFile.Attach: " + Why);
+    return false;
+  };
+  if (!jiv) return refuse(TJivError(jivNotImplemented), "chybí správce databází");
+  // Checked first, so that a missing table is named as missing rather than as some failure of
+  // the opening; the opening itself could not create it either.
+  if (!jiv->TableExists(FSessionName, FDatabaseName, name))
+    return refuse(TJivError(jivTblUnknown),
+                  Format("tabulka odkazů na dokumenty %s/%s neexistuje", FDatabaseName, name));
+  Ref<IjivTable> t = jiv->TableOpen(FSessionName, FDatabaseName, name, FPassword, DocumentLinkFields,
+                                    DocumentLinkIndices, LinkTableInfo(ftDocumentLink, 43), AttachOptions(FTableName),
+                                    nullptr, nullptr);
+  if (!t)
+    return refuse(jiv->LastError(), Format("tabulku odkazů na dokumenty %s/%s nelze otevřít - %s", FDatabaseName, name,
+                                           JivErrorText(jiv->LastError())));
+  FTable = t;
+  FDb = t->GetDatabase();
+  return true;
+}
+
+bool TDocumentLinkFile::SitesReady() {
+  if (FSiteTable) return true;
+  if (!FAttached || FSitesFailed || !Ready()) return false;
+  const Ref<IjivManager> jiv = TablesJIV();
+  const std::string name = SuffixedTableName(FTableName, "L");
+  if (jiv->TableExists(FSessionName, FDatabaseName, name))
+    FSiteTable = jiv->TableOpen(FSessionName, FDatabaseName, name, FPassword, DocumentLinkSiteFields,
+                                DocumentLinkSiteIndices, LinkTableInfo(ftDocumentLinkTable, 16),
+                                AttachOptions(FTableName), nullptr, nullptr);
+  if (FSiteTable) return true;
+  // The links stay usable: they then name no other store.
+  FSitesFailed = true;
+  FLastErrorStr = Format("tabulku úložišť odkazů %s/%s nelze otevřít", FDatabaseName, name);
+  WriteLog(mtWrn, "TDocumentLinkFile.Attach: " + FLastErrorStr);
+  return false;
+}
 
 Ref<TDocumentLinkFile> TDocumentLinkFile::Open(const std::string& SessionName, const std::string& DatabaseName,
                                                const std::string& TableName, const std::string& Password,
@@ -119,25 +201,15 @@ Ref<TDocumentLinkFile> TDocumentLinkFile::Open(const std::string& SessionName, c
     opt.Include(ooTemporary);
     opt.Include(ooInMemory);
   }
-  TjivTableInfo info = EmptyJivTableInfo;
-  info.FileType = ftDocumentLink;
-  info.Version = DocumentSiteVersion;
-  if (Ref<IAsc> asc = TablesASC()) {
-    info.Owner = asc->AppOwner();
-    info.AppName = asc->AppName();
-  }
-  info.RecordSize = 43;
+  const TjivTableInfo info = LinkTableInfo(ftDocumentLink, 43);
   Ref<IjivTable> t = jiv->TableOpen(SessionName, DatabaseName, SuffixedTableName(TableName, "X"), Password, DocumentLinkFields,
                                     DocumentLinkIndices, info, opt, nullptr, nullptr);
   if (!t) {
     Error = jiv->LastError();
     return nullptr;
   }
-  TjivTableInfo siteInfo = info;
-  siteInfo.FileType = ftDocumentLinkTable;
-  siteInfo.RecordSize = 16;
   Ref<IjivTable> sites = jiv->TableOpen(SessionName, DatabaseName, SuffixedTableName(TableName, "L"), Password, DocumentLinkSiteFields,
-                                        DocumentLinkSiteIndices, siteInfo, opt, nullptr, nullptr);
+                                        DocumentLinkSiteIndices, LinkTableInfo(ftDocumentLinkTable, 16), opt, nullptr, nullptr);
   if (!sites) {
     Error = jiv->LastError();
     return nullptr;
@@ -161,9 +233,15 @@ void TDocumentLinkFile::Close() {
   for (auto& [name, entry] : FSiteCache)
     if (entry.Store) entry.Store->Close();
   FDb = nullptr;
+  // An attached table lets its tables go and opens them again at the next use.
+  if (FAttached) {
+    FTable = nullptr;
+    FSiteTable = nullptr;
+  }
 }
 
 bool TDocumentLinkFile::WriteSite(const TDocumentLinkTableRec& Rec) {
+  if (!SitesReady()) return false;
   // The enciphered password must fit its field whole: a cut one could never be read back.
   const std::string password = EncodeLinkSitePassword(FSiteTable->GetName(), Rec.Password);
   if (password.size() > 64) {
@@ -192,6 +270,7 @@ bool TDocumentLinkFile::WriteSite(const TDocumentLinkTableRec& Rec) {
 }
 
 bool TDocumentLinkFile::ReadSite(const std::string& Name, TDocumentLinkTableRec& Rec) {
+  if (!SitesReady()) return false;
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(FSiteTable->GetRecordSize()), 0);
   FSiteTable->ActivatePrimaryIndex();
   const bool found = FSiteTable->RecordFindF({TjivValue(Name)}, rec.data(), false);
@@ -207,6 +286,7 @@ bool TDocumentLinkFile::ReadSite(const std::string& Name, TDocumentLinkTableRec&
 }
 
 bool TDocumentLinkFile::DeleteSite(const std::string& Name) {
+  if (!SitesReady()) return false;
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(FSiteTable->GetRecordSize()), 0);
   FSiteTable->ActivatePrimaryIndex();
   bool ok = FSiteTable->RecordFindF({TjivValue(Name)}, rec.data(), false);
@@ -233,6 +313,10 @@ bool TDocumentLinkFile::WriteLinkTable(const std::vector<TDocumentLinkTableRec>&
       return false;
     }
   }
+  if (!SitesReady()) {
+    if (FLastErrorStr.empty()) FLastErrorStr = "tabulka úložišť odkazů není otevřena";
+    return false;
+  }
   Ref<IArchiveMgr> archive = TablesArchive();
   if (archive) archive->MemoryMark();
   // The rows' own writes join this transaction: the table is replaced whole or not at all.
@@ -255,6 +339,7 @@ bool TDocumentLinkFile::WriteLinkTable(const std::vector<TDocumentLinkTableRec>&
 
 std::vector<TDocumentLinkTableRec> TDocumentLinkFile::ReadSites() {
   std::vector<std::string> names;
+  if (!SitesReady()) return {};
   FSiteTable->ActivatePrimaryIndex();
   TJivFile::ReadRecords(pmNone, "", FSiteTable, "", false, rdForward,
                         [&](void* B) { names.push_back(Text(FSiteTable->GetTrueValue(B, "Name"))); });
@@ -266,13 +351,14 @@ std::vector<TDocumentLinkTableRec> TDocumentLinkFile::ReadSites() {
   return out;
 }
 
-std::int32_t TDocumentLinkFile::Count() { return FTable ? FTable->GetRecordCount() : 0; }
+std::int32_t TDocumentLinkFile::Count() { return Ready() ? FTable->GetRecordCount() : 0; }
 
 void TDocumentLinkFile::Archive(const TGrfIdt& Idt, const void* OldRec, const void* NewRec) {
   if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(FTable, Idt, OldRec, NewRec);
 }
 
 bool TDocumentLinkFile::Exists(const TGrfIdt& Idt, const TDocumentLink& Doc) {
+  if (!Ready()) return false;
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
   TjivValues key = IdtKey(Idt);
   key.push_back(TjivValue(Doc.Site));
@@ -291,7 +377,7 @@ bool TDocumentLinkFile::AddLink(const TGrfIdt& Idt, const TDocumentLink& Doc, co
 
 bool TDocumentLinkFile::AddLinkRec(const TGrfIdt& Idt, const TDocumentLink& Doc, const THistoryRec* History) {
   FLastErrorStr.clear();
-  if (Exists(Idt, Doc)) return false;
+  if (!Ready() || Exists(Idt, Doc)) return false;
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
   void* r = rec.data();
   FTable->SetValue(r, "Kind", I(Idt.Kind));
@@ -321,6 +407,7 @@ bool TDocumentLinkFile::AddLinkRec(const TGrfIdt& Idt, const TDocumentLink& Doc,
 }
 
 bool TDocumentLinkFile::DeleteLink(const TGrfIdt& Idt, const TDocumentLink& Doc) {
+  if (!Ready()) return false;
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
   TjivValues key = IdtKey(Idt);
   key.push_back(TjivValue(Doc.Site));
@@ -360,6 +447,7 @@ TDocumentLinkRec LinkFromValues(TGet&& Get) {
 // guessed highest text or smallest number can leave a row out.
 std::vector<TDocumentLinkRec> TDocumentLinkFile::ReadRange(const char* Index, const TjivValues& Prefix) {
   std::vector<TDocumentLinkRec> out;
+  if (!Ready()) return out;
   FTable->SetActiveIndex(Index);
   FTable->RangeApplyF(Prefix, Prefix);
   TJivFile::ReadRecords(pmNone, "", FTable, "", false, rdForward, [&](void* B) {
@@ -390,8 +478,107 @@ int TDocumentLinkFile::DeleteObjLinks(const TGrfIdt& Idt) {
   return n;
 }
 
+std::vector<TDocumentLink> TDocumentLinkFile::ReadDocLinks(const TGrfIdt& Idt) {
+  std::vector<TDocumentLink> out;
+  for (const auto& l : ReadLinks(Idt)) out.push_back(l.Doc);
+  return out;
+}
+
+bool TDocumentLinkFile::DeleteRows(const std::vector<TDocumentLinkRec>& Rows,
+                                   const std::function<void(const std::uint8_t* Old, std::size_t Size)>& Deleted) {
+  const std::size_t size = static_cast<std::size_t>(FTable->GetRecordSize());
+  std::vector<std::uint8_t> Old(size * Rows.size(), 0);
+  std::vector<std::uint8_t> rec(size, 0);
+  docrow::TDocStoreJournalledWrite write(FDb);
+  bool ok = true;
+  FTable->ActivatePrimaryIndex();
+  for (std::size_t i = 0; ok && i < Rows.size(); ++i) {
+    TjivValues key = IdtKey(Rows[i].Idt);
+    key.push_back(TjivValue(Rows[i].Doc.Site));
+    key.push_back(I(Rows[i].Doc.Id));
+    ok = FTable->RecordFindF(key, rec.data(), false);
+    if (ok) {
+      FTable->RecordCopy(rec.data(), Old.data() + i * size, false);
+      ok = FTable->RecordDelete();
+    }
+    if (!ok) FLastErrorStr = FTable->LastErrorStr();
+    FTable->RecordNull(rec.data());
+  }
+  if (!write.End(ok) && ok) {
+    FLastErrorStr = FDb->LastErrorStr();
+    ok = false;
+  }
+  if (ok && Deleted) Deleted(Old.data(), size);
+  // The copies hold references of their texts like any record.
+  for (std::size_t i = 0; i < Rows.size(); ++i) FTable->RecordNull(Old.data() + i * size);
+  return ok;
+}
+
+bool TDocumentLinkFile::DeleteDocLinks(const TGrfIdt& Idt) {
+  FLastErrorStr.clear();
+  if (!Ready()) return false;
+  const std::vector<TDocumentLinkRec> rows = ReadLinks(Idt);
+  if (rows.empty()) return true;
+  return DeleteRows(rows, [&](const std::uint8_t* Old, std::size_t) {
+    if (Ref<IArchiveMgr> a = TablesArchive())
+      a->MemoryDbArray(FTable, Idt, Old, static_cast<int>(rows.size()), nullptr, 0);
+  });
+}
+
+bool TDocumentLinkFile::DeleteObjectLinks(const TDocumentLink& Doc) {
+  FLastErrorStr.clear();
+  if (!Ready()) return false;
+  const std::vector<TDocumentLinkRec> rows = ReadRange("Doc", {TjivValue(Doc.Site), I(Doc.Id)});
+  if (rows.empty()) return true;
+  return DeleteRows(rows, [&](const std::uint8_t* Old, std::size_t Size) {
+    for (std::size_t i = 0; i < rows.size(); ++i) Archive(rows[i].Idt, Old + i * Size, nullptr);
+  });
+}
+
+bool TDocumentLinkFile::CopyDocLinks(const TGrfIdt& OldIdt, const TGrfIdt& NewIdt) {
+  FLastErrorStr.clear();
+  if (!Ready()) return false;
+  const std::vector<TDocumentLinkRec> rows = ReadLinks(OldIdt);
+  if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryMark();
+  // The rows' own writes join this transaction: the copy is whole or none.
+  docrow::TDocStoreJournalledWrite write(FDb);
+  bool ok = true;
+  for (const TDocumentLinkRec& l : rows) {
+    if (Exists(NewIdt, l.Doc)) continue;
+    const THistoryRec h{l.CreationTime, l.CreationUser, l.UpdateTime, l.UpdateUser};
+    if (!AddLink(NewIdt, l.Doc, h)) {
+      if (FLastErrorStr.empty()) FLastErrorStr = Format("odkaz na dokument %d nelze zapsat", l.Doc.Id);
+      ok = false;
+      break;
+    }
+  }
+  if (!write.End(ok) && ok) {
+    FLastErrorStr = FDb->LastErrorStr();
+    ok = false;
+  }
+  if (!ok)
+    if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryBackToMark();
+  return ok;
+}
+
+bool TDocumentLinkFile::MoveDocLinks(const TGrfIdt& OldIdt, const TGrfIdt& NewIdt) {
+  FLastErrorStr.clear();
+  if (!Ready()) return false;
+  if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryMark();
+  docrow::TDocStoreJournalledWrite write(FDb);
+  bool ok = MoveObjLinks(OldIdt, NewIdt);
+  if (!write.End(ok) && ok) {
+    FLastErrorStr = FDb->LastErrorStr();
+    ok = false;
+  }
+  if (!ok)
+    if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryBackToMark();
+  return ok;
+}
+
 bool TDocumentLinkFile::MoveObjLinks(const TGrfIdt& From, const TGrfIdt& To) {
   FLastErrorStr.clear();
+  if (!Ready()) return false;
   std::vector<std::uint8_t> old(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
   std::vector<std::uint8_t> rec(old.size(), 0);
   bool ok = true;
@@ -435,7 +622,7 @@ bool TDocumentLinkFile::TableDelete(const std::string& SessionName, const std::s
 }
 
 TReadResult TDocumentLinkFile::ForLinks(TProgressMode Mode, const std::string& Caption, const TDocumentLinkProc& Proc) {
-  if (!FTable) return lrError;
+  if (!Ready()) return lrError;
   FTable->ActivatePrimaryIndex();
   return TJivFile::ReadRecords(Mode, Caption, FTable, "", false, rdForward, [&](void* B) {
     const TDocumentLinkRec l = LinkFromValues([&](const char* F) { return FTable->GetTrueValue(B, F); });
@@ -446,7 +633,7 @@ TReadResult TDocumentLinkFile::ForLinks(TProgressMode Mode, const std::string& C
 TReadResult TDocumentLinkFile::ForQuery(const char* Operation, TProgressMode Mode, const std::string& Caption,
                                         const std::string& Sql, const TDocumentLinkProc& Proc) {
   FLastErrorStr.clear();
-  if (!FDb) return lrError;
+  if (!Ready() || !FDb) return lrError;
   Ref<IjivQuery> query;
   try {
     query = FDb->ExecQuery(FPassword, Sql, 60000);
@@ -514,7 +701,7 @@ bool TDocumentLinkFile::WriteObjectLinks(const TDocumentLink& Doc, const std::ve
 
 bool TDocumentLinkFile::EditLink(const TGrfIdt& Idt, const TDocumentLink& OldDoc, const TDocumentLink& NewDoc) {
   FLastErrorStr.clear();
-  if (!FTable || Exists(Idt, NewDoc)) return false;
+  if (!Ready() || Exists(Idt, NewDoc)) return false;
   std::vector<std::uint8_t> old(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
   std::vector<std::uint8_t> rec(old.size(), 0);
   TjivValues key = IdtKey(Idt);
@@ -541,7 +728,7 @@ bool TDocumentLinkFile::EditLink(const TGrfIdt& Idt, const TDocumentLink& OldDoc
 }
 
 bool TDocumentLinkFile::Clear(const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt) {
-  if (!FTable) return false;
+  if (!Ready()) return false;
   FTable->ActivatePrimaryIndex();
   if (!FTable->RangeApplyF(IdtKey(MinIdt), IdtKey(MaxIdt))) return false;
   // Record by record in one journalled transaction (a bulk clear would commit on its own).

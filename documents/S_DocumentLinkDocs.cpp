@@ -51,7 +51,7 @@ Ref<TDocumentSiteFile> TDocumentLinkFile::DocSite() {
 void TDocumentLinkFile::ReadSitesOnce() {
   if (FSitesRead) return;
   FSitesRead = true;
-  if (!FSiteTable) return;
+  if (!SitesReady()) return;
   for (TDocumentLinkTableRec& r : ReadSites()) FSiteRows[r.Name] = std::move(r);
 }
 
@@ -109,9 +109,15 @@ bool TDocumentLinkFile::ReadDocHead(const TDocumentLink& Doc, TDocumentSiteRec& 
   return store && store->Exists(Doc.Id) && store->ReadHead(Doc.Id, Rec);
 }
 
+std::string TDocumentLinkFile::ReadTopic(const std::string& Site, std::int32_t Topic, const std::string& DefaultName) {
+  if (Topic == 0) return {};
+  Ref<TDocumentSiteFile> store = GetLinkSite(Site);
+  return store ? store->ReadTopic(Topic, DefaultName) : DefaultName;
+}
+
 TDocumentObjectRecs TDocumentLinkFile::ReadDocs(const TGrfIdt& Idt, TDocumentTypes DocTypes, const std::string& Topic) {
   TDocumentObjectRecs out;
-  if (!FTable) return out;
+  if (!Ready()) return out;
   for (const TDocumentLinkRec& l : ReadLinks(Idt)) {
     TDocumentObjectRec r;
     if (!ReadDocHead(l.Doc, r.Head)) continue;
@@ -144,7 +150,7 @@ bool TDocumentLinkFile::LastDoc(const TGrfIdt& Idt, TDocumentTypes DocTypes, con
 
 TReadResult TDocumentLinkFile::ForDocs(TProgressMode Mode, const std::string& Caption, const TGrfIdt& Idt,
                                        const TDocumentObjectProc& Proc, std::vector<std::string>* Messages) {
-  if (!FTable) return lrError;
+  if (!Ready()) return lrError;
   const std::vector<TDocumentLinkRec> links = ReadLinks(Idt);
   ProgressStart(Mode, static_cast<int>(links.size()), Caption);
   TReadResult result = lrOK;
@@ -208,7 +214,7 @@ TReadResult TDocumentLinkFile::ExportDocTo(TDocumentLinkFile& Dest, const TDocum
 TReadResult TDocumentLinkFile::ExportTo(TDocumentLinkFile& Dest, const TGrfIdt& OldIdt, const TGrfIdt& NewIdt,
                                         std::vector<std::string>* Messages, const TDocumentProgressProc& Progress) {
   FLastErrorStr.clear();
-  if (!FTable || !Dest.FTable) return lrError;
+  if (!Ready() || !Dest.Ready()) return lrError;
   const std::vector<TDocumentLinkRec> links = ReadLinks(OldIdt);
   const int count = static_cast<int>(links.size());
   TReadResult result = lrOK;
@@ -232,7 +238,7 @@ TReadResult TDocumentLinkFile::PasteClips(const TGrfIdt& Idt, const std::vector<
                                           const TDocumentProgressProc& Progress) {
   FLastErrorStr.clear();
   Ref<TDocumentSiteFile> own = DocSite();
-  if (!FTable || !own) return lrError;
+  if (!Ready() || !own) return lrError;
   ReadSitesOnce();
   TReadResult result = lrOK;
   const int count = static_cast<int>(Clips.size());
@@ -302,12 +308,12 @@ TReadResult TDocumentLinkFile::PasteClips(const TGrfIdt& Idt, const std::vector<
   return result;
 }
 
-bool TDocumentLinkFile::AnyDoc(const TGrfIdt& Idt) { return FTable && !ReadLinks(Idt).empty(); }
+bool TDocumentLinkFile::AnyDoc(const TGrfIdt& Idt) { return Ready() && !ReadLinks(Idt).empty(); }
 
-bool TDocumentLinkFile::AnyObject(const TDocumentLink& Doc) { return FTable && !ReadObjects(Doc).empty(); }
+bool TDocumentLinkFile::AnyObject(const TDocumentLink& Doc) { return Ready() && !ReadObjects(Doc).empty(); }
 
 int TDocumentLinkFile::CountObjects(const TDocumentLink& Doc) {
-  return FTable ? static_cast<int>(ReadObjects(Doc).size()) : 0;
+  return Ready() ? static_cast<int>(ReadObjects(Doc).size()) : 0;
 }
 
 TReadResult TDocumentLinkFile::ReadDocData(const TDocumentLink& Doc, TStream& Data, std::string& ErrorMsg,
@@ -338,7 +344,7 @@ TReadResult TDocumentLinkFile::Load(const TGrfIdt& Idt, const std::string& Topic
                                     std::int32_t& DocId, std::vector<std::string>* Messages) {
   DocId = 0;
   Ref<TDocumentSiteFile> own = DocSite();
-  if (!FTable || !own) return lrError;
+  if (!Ready() || !own) return lrError;
   const std::int32_t topic = own->WriteTopic(TopicPath);
   if (topic < 0) {
     FLastErrorStr = own->LastErrorStr();
@@ -358,7 +364,7 @@ TReadResult TDocumentLinkFile::Write(const TGrfIdt& Idt, const std::string& Topi
   DocId = 0;
   FLastErrorStr.clear();
   Ref<TDocumentSiteFile> own = DocSite();
-  if (!FTable || !own) return lrError;
+  if (!Ready() || !own) return lrError;
   TDocumentSiteRec head;
   head.DocId = own->UniqueDocId();
   head.Topic = own->WriteTopic(TopicPath);
@@ -391,7 +397,7 @@ TReadResult TDocumentLinkFile::Write(const TGrfIdt& Idt, const std::string& Topi
 
 TReadResult TDocumentLinkFile::DeleteDoc(const TGrfIdt& Idt, const TDocumentLink& Doc) {
   Ref<TDocumentSiteFile> own = DocSite();
-  if (!FTable || !own) return lrError;
+  if (!Ready() || !own) return lrError;
   if (!DeleteLink(Idt, Doc)) return lrOK;
   if (!Doc.Site.empty() || AnyObject(Doc)) return lrOK;
   const TReadResult r = own->DeleteDocs({Doc.Id});
@@ -401,7 +407,7 @@ TReadResult TDocumentLinkFile::DeleteDoc(const TGrfIdt& Idt, const TDocumentLink
 
 TReadResult TDocumentLinkFile::Delete(const TGrfIdt& Idt) {
   Ref<TDocumentSiteFile> own = DocSite();
-  if (!FTable || !own) return lrError;
+  if (!Ready() || !own) return lrError;
   const std::vector<TDocumentLinkRec> links = ReadLinks(Idt);
   DeleteObjLinks(Idt);
   std::vector<std::int32_t> orphans;
@@ -418,7 +424,7 @@ TReadResult TDocumentLinkFile::CopyDocTo(TDocumentLinkFile& Dest, const TDocumen
   FLastErrorStr.clear();
   Ref<TDocumentSiteFile> own = DocSite();
   Ref<TDocumentSiteFile> destStore = Dest.DocSite();
-  if (!FTable || !own || !destStore) return lrError;
+  if (!Ready() || !own || !destStore) return lrError;
   const std::int32_t id = OldLink.Doc.Id;
   if (OldLink.Doc.Site.empty() && own.get() != destStore.get()) {
     if (!destStore->Exists(id)) {
@@ -441,7 +447,7 @@ TReadResult TDocumentLinkFile::CopyDocTo(TDocumentLinkFile& Dest, const TDocumen
 }
 
 TReadResult TDocumentLinkFile::CopyTo(TDocumentLinkFile& Dest, const TGrfIdt& OldIdt, const TGrfIdt& NewIdt) {
-  if (!FTable) return lrError;
+  if (!Ready()) return lrError;
   for (const TDocumentLinkRec& l : ReadLinks(OldIdt))
     if (const TReadResult r = CopyDocTo(Dest, l, NewIdt); r != lrOK) return r;
   return lrOK;
@@ -462,6 +468,9 @@ bool TDocumentLinkFile::UpdateDocLinks(const TGrfIdt& Idt, const std::string& To
 }
 
 Ref<TDocumentLinkFile> TDocumentLinkFile::Duplicate() {
+  // An attached table duplicates as attached: the copy must not create or convert what the
+  // original would not.
+  if (FAttached) return Attach(FSessionName, FDatabaseName, FTableName, FPassword);
   TJivError error;
   Ref<TDocumentLinkFile> f = Open(FSessionName, FDatabaseName, FTableName, FPassword, false, error);
   if (!f) FLastErrorStr = JivErrorText(error);
