@@ -123,6 +123,9 @@ TEST_F(LinkAttach, AnExistingTableIsUsedFromItsFirstUseAndAgainAfterClose) {
   EXPECT_EQ(again->Count(), 2);
 
   EXPECT_FALSE(TDocumentLinkFile::Attach("eng", "DATA", "", "")) << "an empty name attaches nothing";
+  SetMapInterface(nullptr);
+  EXPECT_FALSE(TDocumentLinkFile::Attach("eng", "DATA", "Doc", "")) << "nothing without a database manager";
+  SetMapInterface(Registry);
 }
 
 TEST_F(LinkAttach, AMissingTableIsRefusedOnceAndNothingIsCreated) {
