@@ -373,3 +373,15 @@ TEST_F(LinkAttach, TopicsOfSitesAndTheStoresSmallerReadings) {
   EXPECT_EQ(TDocumentSiteFile::PartCountTotal({huge, huge, one, none}), 2 * ((INT64_MAX - 1) / DocumentPartSize + 1) + 2)
       << "forged sizes must not wrap the count";
 }
+
+TEST_F(LinkAttach, ATableInMemoryIsAttachedThere) {
+  Ref<TDocumentLinkFile> made = Opened("<Tmp>");
+  ASSERT_TRUE(made) << Mgr->LastErrorStr();
+  ASSERT_TRUE(made->AddLink(Tree, {"", 4}));
+  Ref<TDocumentLinkFile> links = Attached("<Tmp>");
+  ASSERT_EQ(links->ReadDocLinks(Tree).size(), 1u) << links->LastErrorStr();
+  EXPECT_TRUE(links->AddLink(Shrub, {"", 4}));
+  EXPECT_EQ(made->CountObjects({"", 4}), 2);
+  EXPECT_FALSE(Attached("<Jiny>")->AnyDoc(Tree));
+  EXPECT_FALSE(Exists("<JinyX>"));
+}
