@@ -1,11 +1,14 @@
 #include "documents/S_DocumentLink.h"
 
 #include <chrono>
+
+#include <QCoreApplication>
 #include <set>
 
 #include "base/R_Cipher.h"
 #include "base/R_Hash.h"
 #include "base/R_Log.h"
+#include "base/R_Timers.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
@@ -103,6 +106,48 @@ TjivTableOpenOptions AttachOptions(const std::string& TableName) {
 
 }  // namespace
 
+TDocumentLinkFile::TDocumentLinkFile() = default;
+
+TDocumentLinkFile::~TDocumentLinkFile() {
+  // The timer goes before the tables it would close.
+  FIdleTimer.reset();
+}
+
+TDocumentLinkFile::TWork::TWork(TDocumentLinkFile& F) : FFile(F) {
+  if (FFile.FInWork++ == 0) FFile.SetIdleTimer(false);
+}
+
+TDocumentLinkFile::TWork::~TWork() {
+  if (--FFile.FInWork == 0) FFile.SetIdleTimer(FFile.FAttached && FFile.FTable);
+}
+
+void TDocumentLinkFile::SetIdleTimer(bool Enabled) {
+  // Without an event loop (a tool without a Qt application) no idle close happens.
+  if (!FIdleTimer || !QCoreApplication::instance()) return;
+  try {
+    // Switched off and on again, so that the interval counts from the end of the last use.
+    FIdleTimer->SetEnabled(false);
+    if (Enabled) FIdleTimer->SetEnabled(true);
+  } catch (const std::exception& e) {
+    WriteLog(mtErr, std::string("TDocumentLinkFile: ") + e.what());
+  }
+}
+
+void TDocumentLinkFile::OnIdle() {
+  if (!FAttached) return;
+  if (FInWork > 0) {
+    WriteLog(mtErr, "TDocumentLinkFile.OnIdle: FInWork > 0 in table " + SuffixedTableName(FTableName, "X"));
+    return;
+  }
+  SetIdleTimer(false);
+  for (Ref<IjivTable>* t : {&FTable, &FSiteTable})
+    if (*t) {
+      (*t)->Close();
+      *t = nullptr;
+    }
+  FDb = nullptr;
+}
+
 Ref<TDocumentLinkFile> TDocumentLinkFile::Attach(const std::string& SessionName, const std::string& DatabaseName,
                                                  const std::string& TableName, const std::string& Password) {
   if (!TablesJIV() || TableName.empty()) return nullptr;
@@ -114,6 +159,9 @@ Ref<TDocumentLinkFile> TDocumentLinkFile::Attach(const std::string& SessionName,
   f->FPassword = Password;
   // The own store of an attached table is never created by it.
   f->FCanCreate = false;
+  TDocumentLinkFile* raw = f.get();
+  f->FIdleTimer = std::make_unique<TTimerEx>(JivFileIdleInterval, nullptr, false);
+  f->FIdleTimer->SetOnTimer([raw](void*) { raw->OnIdle(); });
   return f;
 }
 
@@ -227,6 +275,7 @@ Ref<TDocumentLinkFile> TDocumentLinkFile::Open(const std::string& SessionName, c
 }
 
 void TDocumentLinkFile::Close() {
+  TWork work(*this);
   if (FTable) FTable->Close();
   if (FSiteTable) FSiteTable->Close();
   if (FDocFile) FDocFile->Close();
@@ -241,6 +290,7 @@ void TDocumentLinkFile::Close() {
 }
 
 bool TDocumentLinkFile::WriteSite(const TDocumentLinkTableRec& Rec) {
+  TWork work(*this);
   if (!SitesReady()) return false;
   // The enciphered password must fit its field whole: a cut one could never be read back.
   const std::string password = EncodeLinkSitePassword(FSiteTable->GetName(), Rec.Password);
@@ -270,6 +320,7 @@ bool TDocumentLinkFile::WriteSite(const TDocumentLinkTableRec& Rec) {
 }
 
 bool TDocumentLinkFile::ReadSite(const std::string& Name, TDocumentLinkTableRec& Rec) {
+  TWork work(*this);
   if (!SitesReady()) return false;
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(FSiteTable->GetRecordSize()), 0);
   FSiteTable->ActivatePrimaryIndex();
@@ -286,6 +337,7 @@ bool TDocumentLinkFile::ReadSite(const std::string& Name, TDocumentLinkTableRec&
 }
 
 bool TDocumentLinkFile::DeleteSite(const std::string& Name) {
+  TWork work(*this);
   if (!SitesReady()) return false;
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(FSiteTable->GetRecordSize()), 0);
   FSiteTable->ActivatePrimaryIndex();
@@ -301,6 +353,7 @@ bool TDocumentLinkFile::DeleteSite(const std::string& Name) {
 }
 
 bool TDocumentLinkFile::WriteLinkTable(const std::vector<TDocumentLinkTableRec>& Sites) {
+  TWork work(*this);
   FLastErrorStr.clear();
   std::set<std::string> names;
   for (const auto& s : Sites) {
@@ -338,6 +391,7 @@ bool TDocumentLinkFile::WriteLinkTable(const std::vector<TDocumentLinkTableRec>&
 }
 
 std::vector<TDocumentLinkTableRec> TDocumentLinkFile::ReadSites() {
+  TWork work(*this);
   std::vector<std::string> names;
   if (!SitesReady()) return {};
   FSiteTable->ActivatePrimaryIndex();
@@ -351,13 +405,18 @@ std::vector<TDocumentLinkTableRec> TDocumentLinkFile::ReadSites() {
   return out;
 }
 
-std::int32_t TDocumentLinkFile::Count() { return Ready() ? FTable->GetRecordCount() : 0; }
+std::int32_t TDocumentLinkFile::Count() {
+  TWork work(*this);
+  return Ready() ? FTable->GetRecordCount() : 0;
+}
 
 void TDocumentLinkFile::Archive(const TGrfIdt& Idt, const void* OldRec, const void* NewRec) {
+  TWork work(*this);
   if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(FTable, Idt, OldRec, NewRec);
 }
 
 bool TDocumentLinkFile::Exists(const TGrfIdt& Idt, const TDocumentLink& Doc) {
+  TWork work(*this);
   if (!Ready()) return false;
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
   TjivValues key = IdtKey(Idt);
@@ -369,13 +428,18 @@ bool TDocumentLinkFile::Exists(const TGrfIdt& Idt, const TDocumentLink& Doc) {
   return found;
 }
 
-bool TDocumentLinkFile::AddLink(const TGrfIdt& Idt, const TDocumentLink& Doc) { return AddLinkRec(Idt, Doc, nullptr); }
+bool TDocumentLinkFile::AddLink(const TGrfIdt& Idt, const TDocumentLink& Doc) {
+  TWork work(*this);
+  return AddLinkRec(Idt, Doc, nullptr);
+}
 
 bool TDocumentLinkFile::AddLink(const TGrfIdt& Idt, const TDocumentLink& Doc, const THistoryRec& History) {
+  TWork work(*this);
   return AddLinkRec(Idt, Doc, &History);
 }
 
 bool TDocumentLinkFile::AddLinkRec(const TGrfIdt& Idt, const TDocumentLink& Doc, const THistoryRec* History) {
+  TWork work(*this);
   FLastErrorStr.clear();
   if (!Ready() || Exists(Idt, Doc)) return false;
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
@@ -407,6 +471,7 @@ bool TDocumentLinkFile::AddLinkRec(const TGrfIdt& Idt, const TDocumentLink& Doc,
 }
 
 bool TDocumentLinkFile::DeleteLink(const TGrfIdt& Idt, const TDocumentLink& Doc) {
+  TWork work(*this);
   if (!Ready()) return false;
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
   TjivValues key = IdtKey(Idt);
@@ -446,6 +511,7 @@ TDocumentLinkRec LinkFromValues(TGet&& Get) {
 // The rows whose key begins with Prefix: a range over the key's leading fields alone, so no
 // guessed highest text or smallest number can leave a row out.
 std::vector<TDocumentLinkRec> TDocumentLinkFile::ReadRange(const char* Index, const TjivValues& Prefix) {
+  TWork work(*this);
   std::vector<TDocumentLinkRec> out;
   if (!Ready()) return out;
   FTable->SetActiveIndex(Index);
@@ -458,27 +524,34 @@ std::vector<TDocumentLinkRec> TDocumentLinkFile::ReadRange(const char* Index, co
   return out;
 }
 
-std::vector<TDocumentLinkRec> TDocumentLinkFile::ReadLinks(const TGrfIdt& Idt) { return ReadRange("Idt", IdtKey(Idt)); }
+std::vector<TDocumentLinkRec> TDocumentLinkFile::ReadLinks(const TGrfIdt& Idt) {
+  TWork work(*this);
+  return ReadRange("Idt", IdtKey(Idt));
+}
 
 std::vector<TGrfIdt> TDocumentLinkFile::ReadObjects(const TDocumentLink& Doc) {
+  TWork work(*this);
   std::vector<TGrfIdt> out;
   for (const auto& l : ReadRange("Doc", {TjivValue(Doc.Site), I(Doc.Id)})) out.push_back(l.Idt);
   return out;
 }
 
 int TDocumentLinkFile::DeleteDocLinks(const TDocumentLink& Doc) {
+  TWork work(*this);
   int n = 0;
   for (const auto& l : ReadRange("Doc", {TjivValue(Doc.Site), I(Doc.Id)})) n += DeleteLink(l.Idt, l.Doc);
   return n;
 }
 
 int TDocumentLinkFile::DeleteObjLinks(const TGrfIdt& Idt) {
+  TWork work(*this);
   int n = 0;
   for (const auto& l : ReadLinks(Idt)) n += DeleteLink(l.Idt, l.Doc);
   return n;
 }
 
 std::vector<TDocumentLink> TDocumentLinkFile::ReadDocLinks(const TGrfIdt& Idt) {
+  TWork work(*this);
   std::vector<TDocumentLink> out;
   for (const auto& l : ReadLinks(Idt)) out.push_back(l.Doc);
   return out;
@@ -486,6 +559,7 @@ std::vector<TDocumentLink> TDocumentLinkFile::ReadDocLinks(const TGrfIdt& Idt) {
 
 bool TDocumentLinkFile::DeleteRows(const std::vector<TDocumentLinkRec>& Rows,
                                    const std::function<void(const std::uint8_t* Old, std::size_t Size)>& Deleted) {
+  TWork work(*this);
   const std::size_t size = static_cast<std::size_t>(FTable->GetRecordSize());
   std::vector<std::uint8_t> Old(size * Rows.size(), 0);
   std::vector<std::uint8_t> rec(size, 0);
@@ -515,6 +589,7 @@ bool TDocumentLinkFile::DeleteRows(const std::vector<TDocumentLinkRec>& Rows,
 }
 
 bool TDocumentLinkFile::DeleteDocLinks(const TGrfIdt& Idt) {
+  TWork work(*this);
   FLastErrorStr.clear();
   if (!Ready()) return false;
   const std::vector<TDocumentLinkRec> rows = ReadLinks(Idt);
@@ -526,6 +601,7 @@ bool TDocumentLinkFile::DeleteDocLinks(const TGrfIdt& Idt) {
 }
 
 bool TDocumentLinkFile::DeleteObjectLinks(const TDocumentLink& Doc) {
+  TWork work(*this);
   FLastErrorStr.clear();
   if (!Ready()) return false;
   const std::vector<TDocumentLinkRec> rows = ReadRange("Doc", {TjivValue(Doc.Site), I(Doc.Id)});
@@ -536,6 +612,7 @@ bool TDocumentLinkFile::DeleteObjectLinks(const TDocumentLink& Doc) {
 }
 
 bool TDocumentLinkFile::CopyDocLinks(const TGrfIdt& OldIdt, const TGrfIdt& NewIdt) {
+  TWork work(*this);
   FLastErrorStr.clear();
   if (!Ready()) return false;
   const std::vector<TDocumentLinkRec> rows = ReadLinks(OldIdt);
@@ -562,6 +639,7 @@ bool TDocumentLinkFile::CopyDocLinks(const TGrfIdt& OldIdt, const TGrfIdt& NewId
 }
 
 bool TDocumentLinkFile::MoveDocLinks(const TGrfIdt& OldIdt, const TGrfIdt& NewIdt) {
+  TWork work(*this);
   FLastErrorStr.clear();
   if (!Ready()) return false;
   if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryMark();
@@ -577,6 +655,7 @@ bool TDocumentLinkFile::MoveDocLinks(const TGrfIdt& OldIdt, const TGrfIdt& NewId
 }
 
 bool TDocumentLinkFile::MoveObjLinks(const TGrfIdt& From, const TGrfIdt& To) {
+  TWork work(*this);
   FLastErrorStr.clear();
   if (!Ready()) return false;
   std::vector<std::uint8_t> old(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
@@ -622,6 +701,7 @@ bool TDocumentLinkFile::TableDelete(const std::string& SessionName, const std::s
 }
 
 TReadResult TDocumentLinkFile::ForLinks(TProgressMode Mode, const std::string& Caption, const TDocumentLinkProc& Proc) {
+  TWork work(*this);
   if (!Ready()) return lrError;
   FTable->ActivatePrimaryIndex();
   return TJivFile::ReadRecords(Mode, Caption, FTable, "", false, rdForward, [&](void* B) {
@@ -632,6 +712,7 @@ TReadResult TDocumentLinkFile::ForLinks(TProgressMode Mode, const std::string& C
 
 TReadResult TDocumentLinkFile::ForQuery(const char* Operation, TProgressMode Mode, const std::string& Caption,
                                         const std::string& Sql, const TDocumentLinkProc& Proc) {
+  TWork work(*this);
   FLastErrorStr.clear();
   if (!Ready() || !FDb) return lrError;
   Ref<IjivQuery> query;
@@ -660,6 +741,7 @@ TReadResult TDocumentLinkFile::ForQuery(const char* Operation, TProgressMode Mod
 
 TReadResult TDocumentLinkFile::ForLinksSel(TProgressMode Mode, const std::string& Caption,
                                            const std::string& SelectFileName, const TDocumentLinkProc& Proc) {
+  TWork work(*this);
   // The outer join gives a selected object without links a row of empty link fields, which
   // would read as a link of document 0: such rows are left out.
   return ForQuery("ForLinksSel", Mode, Caption,
@@ -672,6 +754,7 @@ TReadResult TDocumentLinkFile::ForLinksSel(TProgressMode Mode, const std::string
 
 TReadResult TDocumentLinkFile::ForLinksDoc(TProgressMode Mode, const std::string& Caption,
                                            const std::string& SelectDocName, const TDocumentLinkProc& Proc) {
+  TWork work(*this);
   return ForQuery("ForLinksDoc", Mode, Caption,
                   Format("SELECT source.* FROM %s AS sel LEFT JOIN %s AS source ON (sel.DocId = source.DocId) "
                          "WHERE (source.DocSite = '')",
@@ -680,6 +763,7 @@ TReadResult TDocumentLinkFile::ForLinksDoc(TProgressMode Mode, const std::string
 }
 
 bool TDocumentLinkFile::WriteDocLinks(const TGrfIdt& Idt, const std::vector<TDocumentLink>& Docs) {
+  TWork work(*this);
   bool any = false;
   for (const TDocumentLink& d : Docs)
     if (!Exists(Idt, d) && AddLink(Idt, d)) any = true;
@@ -688,18 +772,21 @@ bool TDocumentLinkFile::WriteDocLinks(const TGrfIdt& Idt, const std::vector<TDoc
 
 bool TDocumentLinkFile::WriteDocLinks(const TGrfIdt& Idt, const std::string& DocSite,
                                       const std::vector<std::int32_t>& Docs) {
+  TWork work(*this);
   std::vector<TDocumentLink> links;
   for (const std::int32_t id : Docs) links.push_back({DocSite, id});
   return WriteDocLinks(Idt, links);
 }
 
 bool TDocumentLinkFile::WriteObjectLinks(const TDocumentLink& Doc, const std::vector<TGrfIdt>& Idts) {
+  TWork work(*this);
   for (const TGrfIdt& i : Idts)
     if (!Exists(i, Doc)) AddLink(i, Doc);
   return true;
 }
 
 bool TDocumentLinkFile::EditLink(const TGrfIdt& Idt, const TDocumentLink& OldDoc, const TDocumentLink& NewDoc) {
+  TWork work(*this);
   FLastErrorStr.clear();
   if (!Ready() || Exists(Idt, NewDoc)) return false;
   std::vector<std::uint8_t> old(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
@@ -728,6 +815,7 @@ bool TDocumentLinkFile::EditLink(const TGrfIdt& Idt, const TDocumentLink& OldDoc
 }
 
 bool TDocumentLinkFile::Clear(const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt) {
+  TWork work(*this);
   if (!Ready()) return false;
   FTable->ActivatePrimaryIndex();
   if (!FTable->RangeApplyF(IdtKey(MinIdt), IdtKey(MaxIdt))) return false;

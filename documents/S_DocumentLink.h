@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #include "documents/S_DocumentSite.h"
 
 namespace korvi {
+
+// The idle timer (base/R_Timers.h), kept out of this header as the base table does.
+class TTimerEx;
 
 // TDocumentLink (a store and a document number) is the shared record of base/T_SharedRecords.h.
 
@@ -62,6 +66,11 @@ extern const TjivIndices DocumentLinkIndices;
 
 class TDocumentLinkFile : public virtual TInterfacedObject {
 public:
+  TDocumentLinkFile();
+  ~TDocumentLinkFile() override;
+  TDocumentLinkFile(const TDocumentLinkFile&) = delete;
+  TDocumentLinkFile& operator=(const TDocumentLinkFile&) = delete;
+
   // Opens (with CanCreate: creates) the link table of the store of base name TableName.
   static Ref<TDocumentLinkFile> Open(const std::string& SessionName, const std::string& DatabaseName,
                                      const std::string& TableName, const std::string& Password, bool CanCreate,
@@ -89,6 +98,11 @@ public:
   // opening (jivNone before the first use and after a good one).
   bool Attached() const { return FAttached; }
   TJivError OpenResult() const { return FOpenResult; }
+  // An attached table closes its tables when it has not been used for the base table's idle
+  // interval (a timer of the event loop, started when an operation ends) and opens them again at
+  // the next use; never while an operation runs (a progress or a question may run the event loop
+  // inside one). The timer's handler, public so that tests fire it instead of waiting.
+  void OnIdle();
 
   // The open link table; empty for an attached table before its first use or after Close.
   const Ref<IjivTable>& Table() const { return FTable; }
@@ -264,6 +278,20 @@ public:
   const Ref<IjivTable>& SiteTable() const { return FSiteTable; }
 
 private:
+  // Brackets every operation: the idle close waits while one runs, and starts its interval
+  // when the outermost one ends.
+  class TWork {
+  public:
+    explicit TWork(TDocumentLinkFile& F);
+    ~TWork();
+    TWork(const TWork&) = delete;
+    TWork& operator=(const TWork&) = delete;
+
+  private:
+    TDocumentLinkFile& FFile;
+  };
+  void SetIdleTimer(bool Enabled);
+
   // The link table is open: always for an opened object, for an attached one once its table is
   // opened (at the first use, again after Close; a failed opening is remembered).
   bool Ready();
@@ -298,6 +326,8 @@ private:
   bool FAttached = false;
   TJivError FOpenResult;
   bool FSitesFailed = false;
+  int FInWork = 0;
+  std::unique_ptr<TTimerEx> FIdleTimer;  // attached tables only
   Ref<TDocumentSiteFile> FDocFile;
   bool FDocTried = false;
   TJivError FDocResult;

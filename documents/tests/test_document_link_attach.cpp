@@ -385,3 +385,36 @@ TEST_F(LinkAttach, ATableInMemoryIsAttachedThere) {
   EXPECT_FALSE(Attached("<Jiny>")->AnyDoc(Tree));
   EXPECT_FALSE(Exists("<JinyX>"));
 }
+
+TEST_F(LinkAttach, AnAttachedTableClosesWhenIdleButNeverInsideAnOperation) {
+  Ref<TDocumentLinkFile> made = Opened("Doc");
+  ASSERT_TRUE(made);
+  for (std::int32_t id : {1, 2, 3}) ASSERT_TRUE(made->AddLink(Tree, {"", id}));
+  ASSERT_TRUE(made->WriteSite({"Arch", "DATA", "Archiv", ""}));
+
+  Ref<TDocumentLinkFile> links = Attached("Doc");
+  EXPECT_EQ(links->Count(), 3);
+  EXPECT_EQ(links->ReadSites().size(), 1u);
+  ASSERT_TRUE(links->Table());
+  links->OnIdle();
+  EXPECT_FALSE(links->Table()) << "idle, the table is let go";
+  EXPECT_EQ(links->ReadDocLinks(Tree).size(), 3u) << "and opened again at the next use";
+  EXPECT_EQ(links->ReadSites().size(), 1u);
+
+  // The event loop may run inside a walk (its progress): the idle close must wait for its end.
+  int rows = 0;
+  EXPECT_EQ(links->ForLinks(pmNone, "",
+                            [&](const TDocumentLinkRec&) {
+                              links->OnIdle();
+                              ++rows;
+                            }),
+            lrOK);
+  EXPECT_EQ(rows, 3);
+  EXPECT_TRUE(links->Table());
+  EXPECT_TRUE(links->AddLink(Shrub, {"", 1})) << links->LastErrorStr();
+
+  // An opened table keeps its table: only attached ones are closed for idleness.
+  made->OnIdle();
+  EXPECT_TRUE(made->Table());
+  EXPECT_EQ(made->Count(), 4);
+}
