@@ -1,9 +1,9 @@
 #include "documents/S_DocumentLink.h"
 
 #include <chrono>
+#include <set>
 
 #include <QCoreApplication>
-#include <set>
 
 #include "base/R_Cipher.h"
 #include "base/R_Hash.h"
