@@ -104,7 +104,8 @@ public:
   // inside one). The timer's handler, public so that tests fire it instead of waiting.
   void OnIdle();
 
-  // The open link table; empty for an attached table before its first use or after Close.
+  // The open link table; empty for an attached table before its first use, after Close and after
+  // an idle close.
   const Ref<IjivTable>& Table() const { return FTable; }
   const std::string& LastErrorStr() const { return FLastErrorStr; }
 
