@@ -3,9 +3,12 @@
 #include <chrono>
 #include <set>
 
+#include <QCoreApplication>
+
 #include "base/R_Cipher.h"
 #include "base/R_Hash.h"
 #include "base/R_Log.h"
+#include "base/R_Timers.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
@@ -78,7 +81,134 @@ TjivValue I(std::int64_t V) { return TjivValue(V); }
 
 TjivValues IdtKey(const TGrfIdt& Idt) { return {I(Idt.Kind), I(Idt.Level), I(Idt.Specif), I(Idt.Number)}; }
 
+TjivTableInfo LinkTableInfo(TjivFileType Type, std::int32_t RecordSize) {
+  TjivTableInfo info = EmptyJivTableInfo;
+  info.FileType = Type;
+  info.Version = DocumentSiteVersion;
+  if (Ref<IAsc> asc = TablesASC()) {
+    info.Owner = asc->AppOwner();
+    info.AppName = asc->AppName();
+  }
+  info.RecordSize = RecordSize;
+  return info;
+}
+
+// What an attached table is opened with: the tests alone, never creation nor restructuring; a
+// table in memory is looked for there.
+TjivTableOpenOptions AttachOptions(const std::string& TableName) {
+  TjivTableOpenOptions opt{ooTestType, ooTestVersion, ooTestRecordSize, ooTestFields, ooTestIndices};
+  if (TableName.rfind('<', 0) == 0) {
+    opt.Include(ooTemporary);
+    opt.Include(ooInMemory);
+  }
+  return opt;
+}
+
 }  // namespace
+
+TDocumentLinkFile::TDocumentLinkFile() = default;
+
+TDocumentLinkFile::~TDocumentLinkFile() {
+  // The timer goes before the tables it would close.
+  FIdleTimer.reset();
+}
+
+TDocumentLinkFile::TWork::TWork(TDocumentLinkFile& F) : FFile(F) {
+  if (FFile.FInWork++ == 0) FFile.SetIdleTimer(false);
+}
+
+TDocumentLinkFile::TWork::~TWork() {
+  if (--FFile.FInWork == 0) FFile.SetIdleTimer(FFile.FAttached && FFile.FTable);
+}
+
+void TDocumentLinkFile::SetIdleTimer(bool Enabled) {
+  // Without an event loop (a tool without a Qt application) no idle close happens.
+  if (!FIdleTimer || !QCoreApplication::instance()) return;
+  try {
+    // Switched off and on again, so that the interval counts from the end of the last use.
+    FIdleTimer->SetEnabled(false);
+    if (Enabled) FIdleTimer->SetEnabled(true);
+  } catch (const std::exception& e) {
+    WriteLog(mtErr, std::string("TDocumentLinkFile: ") + e.what());
+  }
+}
+
+void TDocumentLinkFile::OnIdle() {
+  if (!FAttached) return;
+  if (FInWork > 0) {
+    WriteLog(mtErr, "TDocumentLinkFile.OnIdle: FInWork > 0 in table " + SuffixedTableName(FTableName, "X"));
+    return;
+  }
+  SetIdleTimer(false);
+  for (Ref<IjivTable>* t : {&FTable, &FSiteTable})
+    if (*t) {
+      (*t)->Close();
+      *t = nullptr;
+    }
+  FDb = nullptr;
+}
+
+Ref<TDocumentLinkFile> TDocumentLinkFile::Attach(const std::string& SessionName, const std::string& DatabaseName,
+                                                 const std::string& TableName, const std::string& Password) {
+  if (!TablesJIV() || TableName.empty()) return nullptr;
+  Ref<TDocumentLinkFile> f = MakeRef<TDocumentLinkFile>();
+  f->FAttached = true;
+  f->FSessionName = SessionName;
+  f->FDatabaseName = DatabaseName;
+  f->FTableName = TableName;
+  f->FPassword = Password;
+  // The own store of an attached table is never created by it.
+  f->FCanCreate = false;
+  TDocumentLinkFile* raw = f.get();
+  f->FIdleTimer = std::make_unique<TTimerEx>(JivFileIdleInterval, nullptr, false);
+  f->FIdleTimer->SetOnTimer([raw](void*) { raw->OnIdle(); });
+  return f;
+}
+
+bool TDocumentLinkFile::Ready() {
+  if (FTable) return true;
+  if (!FAttached || FOpenResult.Number != jivNone) return false;
+  const Ref<IjivManager> jiv = TablesJIV();
+  const std::string name = SuffixedTableName(FTableName, "X");
+  auto refuse = [&](const TJivError& E, const std::string& Why) {
+    FOpenResult = E.Number == jivNone ? TJivError(jivError) : E;
+    FLastErrorStr = Why;
+    WriteLog(mtErr, "TDocumentLinkFile.Attach: " + Why);
+    return false;
+  };
+  if (!jiv) return refuse(TJivError(jivNotImplemented), "chybí správce databází");
+  // Checked first, so that a missing table is named as missing rather than as some failure of
+  // the opening; the opening itself could not create it either.
+  if (!jiv->TableExists(FSessionName, FDatabaseName, name))
+    return refuse(TJivError(jivTblUnknown),
+                  Format("tabulka odkazů na dokumenty %s/%s neexistuje", FDatabaseName, name));
+  Ref<IjivTable> t = jiv->TableOpen(FSessionName, FDatabaseName, name, FPassword, DocumentLinkFields,
+                                    DocumentLinkIndices, LinkTableInfo(ftDocumentLink, 43), AttachOptions(FTableName),
+                                    nullptr, nullptr);
+  if (!t)
+    return refuse(jiv->LastError(), Format("tabulku odkazů na dokumenty %s/%s nelze otevřít - %s", FDatabaseName, name,
+                                           JivErrorText(jiv->LastError())));
+  FTable = t;
+  FDb = t->GetDatabase();
+  return true;
+}
+
+bool TDocumentLinkFile::SitesReady() {
+  if (FSiteTable) return true;
+  if (!FAttached || FSitesFailed || !Ready()) return false;
+  const Ref<IjivManager> jiv = TablesJIV();
+  const std::string name = SuffixedTableName(FTableName, "L");
+  if (jiv->TableExists(FSessionName, FDatabaseName, name))
+    FSiteTable = jiv->TableOpen(FSessionName, FDatabaseName, name, FPassword, DocumentLinkSiteFields,
+                                DocumentLinkSiteIndices, LinkTableInfo(ftDocumentLinkTable, 16),
+                                AttachOptions(FTableName), nullptr, nullptr);
+  if (FSiteTable) return true;
+  // The links stay usable: they then name no other store.
+  FSitesFailed = true;
+  FLastErrorStr = Format("tabulku úložišť odkazů %s/%s nelze otevřít", FDatabaseName, name);
+  WriteLog(mtWrn, "TDocumentLinkFile.Attach: " + FLastErrorStr);
+  return false;
+}
 
 Ref<TDocumentLinkFile> TDocumentLinkFile::Open(const std::string& SessionName, const std::string& DatabaseName,
                                                const std::string& TableName, const std::string& Password,
@@ -119,25 +249,15 @@ Ref<TDocumentLinkFile> TDocumentLinkFile::Open(const std::string& SessionName, c
     opt.Include(ooTemporary);
     opt.Include(ooInMemory);
   }
-  TjivTableInfo info = EmptyJivTableInfo;
-  info.FileType = ftDocumentLink;
-  info.Version = DocumentSiteVersion;
-  if (Ref<IAsc> asc = TablesASC()) {
-    info.Owner = asc->AppOwner();
-    info.AppName = asc->AppName();
-  }
-  info.RecordSize = 43;
+  const TjivTableInfo info = LinkTableInfo(ftDocumentLink, 43);
   Ref<IjivTable> t = jiv->TableOpen(SessionName, DatabaseName, SuffixedTableName(TableName, "X"), Password, DocumentLinkFields,
                                     DocumentLinkIndices, info, opt, nullptr, nullptr);
   if (!t) {
     Error = jiv->LastError();
     return nullptr;
   }
-  TjivTableInfo siteInfo = info;
-  siteInfo.FileType = ftDocumentLinkTable;
-  siteInfo.RecordSize = 16;
   Ref<IjivTable> sites = jiv->TableOpen(SessionName, DatabaseName, SuffixedTableName(TableName, "L"), Password, DocumentLinkSiteFields,
-                                        DocumentLinkSiteIndices, siteInfo, opt, nullptr, nullptr);
+                                        DocumentLinkSiteIndices, LinkTableInfo(ftDocumentLinkTable, 16), opt, nullptr, nullptr);
   if (!sites) {
     Error = jiv->LastError();
     return nullptr;
@@ -155,15 +275,23 @@ Ref<TDocumentLinkFile> TDocumentLinkFile::Open(const std::string& SessionName, c
 }
 
 void TDocumentLinkFile::Close() {
+  TWork work(*this);
   if (FTable) FTable->Close();
   if (FSiteTable) FSiteTable->Close();
   if (FDocFile) FDocFile->Close();
   for (auto& [name, entry] : FSiteCache)
     if (entry.Store) entry.Store->Close();
   FDb = nullptr;
+  // An attached table lets its tables go and opens them again at the next use.
+  if (FAttached) {
+    FTable = nullptr;
+    FSiteTable = nullptr;
+  }
 }
 
 bool TDocumentLinkFile::WriteSite(const TDocumentLinkTableRec& Rec) {
+  TWork work(*this);
+  if (!SitesReady()) return false;
   // The enciphered password must fit its field whole: a cut one could never be read back.
   const std::string password = EncodeLinkSitePassword(FSiteTable->GetName(), Rec.Password);
   if (password.size() > 64) {
@@ -192,6 +320,8 @@ bool TDocumentLinkFile::WriteSite(const TDocumentLinkTableRec& Rec) {
 }
 
 bool TDocumentLinkFile::ReadSite(const std::string& Name, TDocumentLinkTableRec& Rec) {
+  TWork work(*this);
+  if (!SitesReady()) return false;
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(FSiteTable->GetRecordSize()), 0);
   FSiteTable->ActivatePrimaryIndex();
   const bool found = FSiteTable->RecordFindF({TjivValue(Name)}, rec.data(), false);
@@ -207,6 +337,8 @@ bool TDocumentLinkFile::ReadSite(const std::string& Name, TDocumentLinkTableRec&
 }
 
 bool TDocumentLinkFile::DeleteSite(const std::string& Name) {
+  TWork work(*this);
+  if (!SitesReady()) return false;
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(FSiteTable->GetRecordSize()), 0);
   FSiteTable->ActivatePrimaryIndex();
   bool ok = FSiteTable->RecordFindF({TjivValue(Name)}, rec.data(), false);
@@ -221,6 +353,7 @@ bool TDocumentLinkFile::DeleteSite(const std::string& Name) {
 }
 
 bool TDocumentLinkFile::WriteLinkTable(const std::vector<TDocumentLinkTableRec>& Sites) {
+  TWork work(*this);
   FLastErrorStr.clear();
   std::set<std::string> names;
   for (const auto& s : Sites) {
@@ -232,6 +365,10 @@ bool TDocumentLinkFile::WriteLinkTable(const std::vector<TDocumentLinkTableRec>&
       FLastErrorStr = "úložiště " + s.Name + " je uvedeno dvakrát";
       return false;
     }
+  }
+  if (!SitesReady()) {
+    if (FLastErrorStr.empty()) FLastErrorStr = "tabulka úložišť odkazů není otevřena";
+    return false;
   }
   Ref<IArchiveMgr> archive = TablesArchive();
   if (archive) archive->MemoryMark();
@@ -254,7 +391,9 @@ bool TDocumentLinkFile::WriteLinkTable(const std::vector<TDocumentLinkTableRec>&
 }
 
 std::vector<TDocumentLinkTableRec> TDocumentLinkFile::ReadSites() {
+  TWork work(*this);
   std::vector<std::string> names;
+  if (!SitesReady()) return {};
   FSiteTable->ActivatePrimaryIndex();
   TJivFile::ReadRecords(pmNone, "", FSiteTable, "", false, rdForward,
                         [&](void* B) { names.push_back(Text(FSiteTable->GetTrueValue(B, "Name"))); });
@@ -266,13 +405,19 @@ std::vector<TDocumentLinkTableRec> TDocumentLinkFile::ReadSites() {
   return out;
 }
 
-std::int32_t TDocumentLinkFile::Count() { return FTable ? FTable->GetRecordCount() : 0; }
+std::int32_t TDocumentLinkFile::Count() {
+  TWork work(*this);
+  return Ready() ? FTable->GetRecordCount() : 0;
+}
 
 void TDocumentLinkFile::Archive(const TGrfIdt& Idt, const void* OldRec, const void* NewRec) {
+  TWork work(*this);
   if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(FTable, Idt, OldRec, NewRec);
 }
 
 bool TDocumentLinkFile::Exists(const TGrfIdt& Idt, const TDocumentLink& Doc) {
+  TWork work(*this);
+  if (!Ready()) return false;
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
   TjivValues key = IdtKey(Idt);
   key.push_back(TjivValue(Doc.Site));
@@ -283,15 +428,20 @@ bool TDocumentLinkFile::Exists(const TGrfIdt& Idt, const TDocumentLink& Doc) {
   return found;
 }
 
-bool TDocumentLinkFile::AddLink(const TGrfIdt& Idt, const TDocumentLink& Doc) { return AddLinkRec(Idt, Doc, nullptr); }
+bool TDocumentLinkFile::AddLink(const TGrfIdt& Idt, const TDocumentLink& Doc) {
+  TWork work(*this);
+  return AddLinkRec(Idt, Doc, nullptr);
+}
 
 bool TDocumentLinkFile::AddLink(const TGrfIdt& Idt, const TDocumentLink& Doc, const THistoryRec& History) {
+  TWork work(*this);
   return AddLinkRec(Idt, Doc, &History);
 }
 
 bool TDocumentLinkFile::AddLinkRec(const TGrfIdt& Idt, const TDocumentLink& Doc, const THistoryRec* History) {
+  TWork work(*this);
   FLastErrorStr.clear();
-  if (Exists(Idt, Doc)) return false;
+  if (!Ready() || Exists(Idt, Doc)) return false;
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
   void* r = rec.data();
   FTable->SetValue(r, "Kind", I(Idt.Kind));
@@ -321,6 +471,8 @@ bool TDocumentLinkFile::AddLinkRec(const TGrfIdt& Idt, const TDocumentLink& Doc,
 }
 
 bool TDocumentLinkFile::DeleteLink(const TGrfIdt& Idt, const TDocumentLink& Doc) {
+  TWork work(*this);
+  if (!Ready()) return false;
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
   TjivValues key = IdtKey(Idt);
   key.push_back(TjivValue(Doc.Site));
@@ -359,7 +511,9 @@ TDocumentLinkRec LinkFromValues(TGet&& Get) {
 // The rows whose key begins with Prefix: a range over the key's leading fields alone, so no
 // guessed highest text or smallest number can leave a row out.
 std::vector<TDocumentLinkRec> TDocumentLinkFile::ReadRange(const char* Index, const TjivValues& Prefix) {
+  TWork work(*this);
   std::vector<TDocumentLinkRec> out;
+  if (!Ready()) return out;
   FTable->SetActiveIndex(Index);
   FTable->RangeApplyF(Prefix, Prefix);
   TJivFile::ReadRecords(pmNone, "", FTable, "", false, rdForward, [&](void* B) {
@@ -370,28 +524,140 @@ std::vector<TDocumentLinkRec> TDocumentLinkFile::ReadRange(const char* Index, co
   return out;
 }
 
-std::vector<TDocumentLinkRec> TDocumentLinkFile::ReadLinks(const TGrfIdt& Idt) { return ReadRange("Idt", IdtKey(Idt)); }
+std::vector<TDocumentLinkRec> TDocumentLinkFile::ReadLinks(const TGrfIdt& Idt) {
+  TWork work(*this);
+  return ReadRange("Idt", IdtKey(Idt));
+}
 
 std::vector<TGrfIdt> TDocumentLinkFile::ReadObjects(const TDocumentLink& Doc) {
+  TWork work(*this);
   std::vector<TGrfIdt> out;
   for (const auto& l : ReadRange("Doc", {TjivValue(Doc.Site), I(Doc.Id)})) out.push_back(l.Idt);
   return out;
 }
 
 int TDocumentLinkFile::DeleteDocLinks(const TDocumentLink& Doc) {
+  TWork work(*this);
   int n = 0;
   for (const auto& l : ReadRange("Doc", {TjivValue(Doc.Site), I(Doc.Id)})) n += DeleteLink(l.Idt, l.Doc);
   return n;
 }
 
 int TDocumentLinkFile::DeleteObjLinks(const TGrfIdt& Idt) {
+  TWork work(*this);
   int n = 0;
   for (const auto& l : ReadLinks(Idt)) n += DeleteLink(l.Idt, l.Doc);
   return n;
 }
 
-bool TDocumentLinkFile::MoveObjLinks(const TGrfIdt& From, const TGrfIdt& To) {
+std::vector<TDocumentLink> TDocumentLinkFile::ReadDocLinks(const TGrfIdt& Idt) {
+  TWork work(*this);
+  std::vector<TDocumentLink> out;
+  for (const auto& l : ReadLinks(Idt)) out.push_back(l.Doc);
+  return out;
+}
+
+bool TDocumentLinkFile::DeleteRows(const std::vector<TDocumentLinkRec>& Rows,
+                                   const std::function<void(const std::uint8_t* Old, std::size_t Size)>& Deleted) {
+  TWork work(*this);
+  const std::size_t size = static_cast<std::size_t>(FTable->GetRecordSize());
+  std::vector<std::uint8_t> Old(size * Rows.size(), 0);
+  std::vector<std::uint8_t> rec(size, 0);
+  docrow::TDocStoreJournalledWrite write(FDb);
+  bool ok = true;
+  FTable->ActivatePrimaryIndex();
+  for (std::size_t i = 0; ok && i < Rows.size(); ++i) {
+    TjivValues key = IdtKey(Rows[i].Idt);
+    key.push_back(TjivValue(Rows[i].Doc.Site));
+    key.push_back(I(Rows[i].Doc.Id));
+    ok = FTable->RecordFindF(key, rec.data(), false);
+    if (ok) {
+      FTable->RecordCopy(rec.data(), Old.data() + i * size, false);
+      ok = FTable->RecordDelete();
+    }
+    if (!ok) FLastErrorStr = FTable->LastErrorStr();
+    FTable->RecordNull(rec.data());
+  }
+  if (!write.End(ok) && ok) {
+    FLastErrorStr = FDb->LastErrorStr();
+    ok = false;
+  }
+  if (ok && Deleted) Deleted(Old.data(), size);
+  // The copies hold references of their texts like any record.
+  for (std::size_t i = 0; i < Rows.size(); ++i) FTable->RecordNull(Old.data() + i * size);
+  return ok;
+}
+
+bool TDocumentLinkFile::DeleteDocLinks(const TGrfIdt& Idt) {
+  TWork work(*this);
   FLastErrorStr.clear();
+  if (!Ready()) return false;
+  const std::vector<TDocumentLinkRec> rows = ReadLinks(Idt);
+  if (rows.empty()) return true;
+  return DeleteRows(rows, [&](const std::uint8_t* Old, std::size_t) {
+    if (Ref<IArchiveMgr> a = TablesArchive())
+      a->MemoryDbArray(FTable, Idt, Old, static_cast<int>(rows.size()), nullptr, 0);
+  });
+}
+
+bool TDocumentLinkFile::DeleteObjectLinks(const TDocumentLink& Doc) {
+  TWork work(*this);
+  FLastErrorStr.clear();
+  if (!Ready()) return false;
+  const std::vector<TDocumentLinkRec> rows = ReadRange("Doc", {TjivValue(Doc.Site), I(Doc.Id)});
+  if (rows.empty()) return true;
+  return DeleteRows(rows, [&](const std::uint8_t* Old, std::size_t Size) {
+    for (std::size_t i = 0; i < rows.size(); ++i) Archive(rows[i].Idt, Old + i * Size, nullptr);
+  });
+}
+
+bool TDocumentLinkFile::CopyDocLinks(const TGrfIdt& OldIdt, const TGrfIdt& NewIdt) {
+  TWork work(*this);
+  FLastErrorStr.clear();
+  if (!Ready()) return false;
+  const std::vector<TDocumentLinkRec> rows = ReadLinks(OldIdt);
+  if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryMark();
+  // The rows' own writes join this transaction: the copy is whole or none.
+  docrow::TDocStoreJournalledWrite write(FDb);
+  bool ok = true;
+  for (const TDocumentLinkRec& l : rows) {
+    if (Exists(NewIdt, l.Doc)) continue;
+    const THistoryRec h{l.CreationTime, l.CreationUser, l.UpdateTime, l.UpdateUser};
+    if (!AddLink(NewIdt, l.Doc, h)) {
+      if (FLastErrorStr.empty()) FLastErrorStr = Format("odkaz na dokument %d nelze zapsat", l.Doc.Id);
+      ok = false;
+      break;
+    }
+  }
+  if (!write.End(ok) && ok) {
+    FLastErrorStr = FDb->LastErrorStr();
+    ok = false;
+  }
+  if (!ok)
+    if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryBackToMark();
+  return ok;
+}
+
+bool TDocumentLinkFile::MoveDocLinks(const TGrfIdt& OldIdt, const TGrfIdt& NewIdt) {
+  TWork work(*this);
+  FLastErrorStr.clear();
+  if (!Ready()) return false;
+  if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryMark();
+  docrow::TDocStoreJournalledWrite write(FDb);
+  bool ok = MoveObjLinks(OldIdt, NewIdt);
+  if (!write.End(ok) && ok) {
+    FLastErrorStr = FDb->LastErrorStr();
+    ok = false;
+  }
+  if (!ok)
+    if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryBackToMark();
+  return ok;
+}
+
+bool TDocumentLinkFile::MoveObjLinks(const TGrfIdt& From, const TGrfIdt& To) {
+  TWork work(*this);
+  FLastErrorStr.clear();
+  if (!Ready()) return false;
   std::vector<std::uint8_t> old(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
   std::vector<std::uint8_t> rec(old.size(), 0);
   bool ok = true;
@@ -435,7 +701,8 @@ bool TDocumentLinkFile::TableDelete(const std::string& SessionName, const std::s
 }
 
 TReadResult TDocumentLinkFile::ForLinks(TProgressMode Mode, const std::string& Caption, const TDocumentLinkProc& Proc) {
-  if (!FTable) return lrError;
+  TWork work(*this);
+  if (!Ready()) return lrError;
   FTable->ActivatePrimaryIndex();
   return TJivFile::ReadRecords(Mode, Caption, FTable, "", false, rdForward, [&](void* B) {
     const TDocumentLinkRec l = LinkFromValues([&](const char* F) { return FTable->GetTrueValue(B, F); });
@@ -445,8 +712,9 @@ TReadResult TDocumentLinkFile::ForLinks(TProgressMode Mode, const std::string& C
 
 TReadResult TDocumentLinkFile::ForQuery(const char* Operation, TProgressMode Mode, const std::string& Caption,
                                         const std::string& Sql, const TDocumentLinkProc& Proc) {
+  TWork work(*this);
   FLastErrorStr.clear();
-  if (!FDb) return lrError;
+  if (!Ready() || !FDb) return lrError;
   Ref<IjivQuery> query;
   try {
     query = FDb->ExecQuery(FPassword, Sql, 60000);
@@ -473,6 +741,7 @@ TReadResult TDocumentLinkFile::ForQuery(const char* Operation, TProgressMode Mod
 
 TReadResult TDocumentLinkFile::ForLinksSel(TProgressMode Mode, const std::string& Caption,
                                            const std::string& SelectFileName, const TDocumentLinkProc& Proc) {
+  TWork work(*this);
   // The outer join gives a selected object without links a row of empty link fields, which
   // would read as a link of document 0: such rows are left out.
   return ForQuery("ForLinksSel", Mode, Caption,
@@ -485,6 +754,7 @@ TReadResult TDocumentLinkFile::ForLinksSel(TProgressMode Mode, const std::string
 
 TReadResult TDocumentLinkFile::ForLinksDoc(TProgressMode Mode, const std::string& Caption,
                                            const std::string& SelectDocName, const TDocumentLinkProc& Proc) {
+  TWork work(*this);
   return ForQuery("ForLinksDoc", Mode, Caption,
                   Format("SELECT source.* FROM %s AS sel LEFT JOIN %s AS source ON (sel.DocId = source.DocId) "
                          "WHERE (source.DocSite = '')",
@@ -493,6 +763,7 @@ TReadResult TDocumentLinkFile::ForLinksDoc(TProgressMode Mode, const std::string
 }
 
 bool TDocumentLinkFile::WriteDocLinks(const TGrfIdt& Idt, const std::vector<TDocumentLink>& Docs) {
+  TWork work(*this);
   bool any = false;
   for (const TDocumentLink& d : Docs)
     if (!Exists(Idt, d) && AddLink(Idt, d)) any = true;
@@ -501,20 +772,23 @@ bool TDocumentLinkFile::WriteDocLinks(const TGrfIdt& Idt, const std::vector<TDoc
 
 bool TDocumentLinkFile::WriteDocLinks(const TGrfIdt& Idt, const std::string& DocSite,
                                       const std::vector<std::int32_t>& Docs) {
+  TWork work(*this);
   std::vector<TDocumentLink> links;
   for (const std::int32_t id : Docs) links.push_back({DocSite, id});
   return WriteDocLinks(Idt, links);
 }
 
 bool TDocumentLinkFile::WriteObjectLinks(const TDocumentLink& Doc, const std::vector<TGrfIdt>& Idts) {
+  TWork work(*this);
   for (const TGrfIdt& i : Idts)
     if (!Exists(i, Doc)) AddLink(i, Doc);
   return true;
 }
 
 bool TDocumentLinkFile::EditLink(const TGrfIdt& Idt, const TDocumentLink& OldDoc, const TDocumentLink& NewDoc) {
+  TWork work(*this);
   FLastErrorStr.clear();
-  if (!FTable || Exists(Idt, NewDoc)) return false;
+  if (!Ready() || Exists(Idt, NewDoc)) return false;
   std::vector<std::uint8_t> old(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
   std::vector<std::uint8_t> rec(old.size(), 0);
   TjivValues key = IdtKey(Idt);
@@ -541,7 +815,8 @@ bool TDocumentLinkFile::EditLink(const TGrfIdt& Idt, const TDocumentLink& OldDoc
 }
 
 bool TDocumentLinkFile::Clear(const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt) {
-  if (!FTable) return false;
+  TWork work(*this);
+  if (!Ready()) return false;
   FTable->ActivatePrimaryIndex();
   if (!FTable->RangeApplyF(IdtKey(MinIdt), IdtKey(MaxIdt))) return false;
   // Record by record in one journalled transaction (a bulk clear would commit on its own).

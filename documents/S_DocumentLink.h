@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #include "documents/S_DocumentSite.h"
 
 namespace korvi {
+
+// The idle timer (base/R_Timers.h), kept out of this header as the base table does.
+class TTimerEx;
 
 // TDocumentLink (a store and a document number) is the shared record of base/T_SharedRecords.h.
 
@@ -62,6 +66,11 @@ extern const TjivIndices DocumentLinkIndices;
 
 class TDocumentLinkFile : public virtual TInterfacedObject {
 public:
+  TDocumentLinkFile();
+  ~TDocumentLinkFile() override;
+  TDocumentLinkFile(const TDocumentLinkFile&) = delete;
+  TDocumentLinkFile& operator=(const TDocumentLinkFile&) = delete;
+
   // Opens (with CanCreate: creates) the link table of the store of base name TableName.
   static Ref<TDocumentLinkFile> Open(const std::string& SessionName, const std::string& DatabaseName,
                                      const std::string& TableName, const std::string& Password, bool CanCreate,
@@ -72,6 +81,31 @@ public:
     return Open(SessionName, Table.DatabaseName, Table.TableName, Table.Password, CanCreate, Error);
   }
 
+  // Attaches to the link table of the store of base name TableName, as the store itself and the
+  // tables that keep documents of their records do: nothing is opened, created, restructured or
+  // converted here. The table is opened at its first use (again after Close), with its type,
+  // version, record size, fields and indices tested; a table that is missing or fails a test is
+  // refused then, once for the object's life: every operation gives false, 0, nothing or lrError,
+  // with the reason in LastErrorStr. The link sites T + "L" are opened the same way; without them
+  // the table has no link sites. The own store is opened at its first use, without creation.
+  // Nothing when there is no database manager or TableName is empty.
+  static Ref<TDocumentLinkFile> Attach(const std::string& SessionName, const std::string& DatabaseName,
+                                       const std::string& TableName, const std::string& Password);
+  static Ref<TDocumentLinkFile> Attach(const std::string& SessionName, const TJivFullName& Table) {
+    return Attach(SessionName, Table.DatabaseName, Table.TableName, Table.Password);
+  }
+  // Whether the object was attached (rather than opened); the result of the attached table's
+  // opening (jivNone before the first use and after a good one).
+  bool Attached() const { return FAttached; }
+  TJivError OpenResult() const { return FOpenResult; }
+  // An attached table closes its tables when it has not been used for the base table's idle
+  // interval (a timer of the event loop, started when an operation ends) and opens them again at
+  // the next use; never while an operation runs (a progress or a question may run the event loop
+  // inside one). The timer's handler, public so that tests fire it instead of waiting.
+  void OnIdle();
+
+  // The open link table; empty for an attached table before its first use, after Close and after
+  // an idle close.
   const Ref<IjivTable>& Table() const { return FTable; }
   const std::string& LastErrorStr() const { return FLastErrorStr; }
 
@@ -84,11 +118,25 @@ public:
   bool Exists(const TGrfIdt& Idt, const TDocumentLink& Doc);
   // The links of one object, in the order of site and number.
   std::vector<TDocumentLinkRec> ReadLinks(const TGrfIdt& Idt);
+  // The documents of one object (the links' site and number), in the same order.
+  std::vector<TDocumentLink> ReadDocLinks(const TGrfIdt& Idt);
   // The objects one document is linked to, in identity order.
   std::vector<TGrfIdt> ReadObjects(const TDocumentLink& Doc);
   // Removes every link of a document, or of an object; the count removed.
   int DeleteDocLinks(const TDocumentLink& Doc);
   int DeleteObjLinks(const TGrfIdt& Idt);
+  // All links of an object (DeleteDocLinks) or of a document (DeleteObjectLinks) go in one
+  // journalled transaction, or none: false when a row cannot be read or deleted. The object's
+  // rows are archived together under its identity, a document's rows each under its object's.
+  // Nothing to delete is no failure.
+  bool DeleteDocLinks(const TGrfIdt& Idt);
+  bool DeleteObjectLinks(const TDocumentLink& Doc);
+  // The object NewIdt gets the links of OldIdt with their stamps, in one journalled transaction;
+  // a link NewIdt has already stays one. False (and nothing written) when a link cannot be
+  // written. An object without links gives true.
+  bool CopyDocLinks(const TGrfIdt& OldIdt, const TGrfIdt& NewIdt);
+  // MoveObjLinks in one journalled transaction of its own: every link moves or none.
+  bool MoveDocLinks(const TGrfIdt& OldIdt, const TGrfIdt& NewIdt);
   // Gives every link of the object From to the object To (an object that changed its identity),
   // keeping their stamps of creation; false at the first link that cannot be moved (To already
   // links the same document), with the reason in LastErrorStr. The caller's transaction undoes
@@ -108,6 +156,9 @@ public:
   TJivError GetLinkSiteResult(const std::string& Site);
   // The head of a linked document through its site.
   bool ReadDocHead(const TDocumentLink& Doc, TDocumentSiteRec& Rec);
+  // The topic path of a code in a site's store (ReadTopic there); DefaultName when the site's
+  // store cannot be opened or has no such topic; empty for code 0.
+  std::string ReadTopic(const std::string& Site, std::int32_t Topic, const std::string& DefaultName);
 
   // The readable documents of an object whose type is among DocTypes and, unless Topic is "*",
   // whose topic path in its own store is Topic ("" the root); each with its site and topic path.
@@ -228,6 +279,30 @@ public:
   const Ref<IjivTable>& SiteTable() const { return FSiteTable; }
 
 private:
+  // Brackets every operation: the idle close waits while one runs, and starts its interval
+  // when the outermost one ends.
+  class TWork {
+  public:
+    explicit TWork(TDocumentLinkFile& F);
+    ~TWork();
+    TWork(const TWork&) = delete;
+    TWork& operator=(const TWork&) = delete;
+
+  private:
+    TDocumentLinkFile& FFile;
+  };
+  void SetIdleTimer(bool Enabled);
+
+  // The link table is open: always for an opened object, for an attached one once its table is
+  // opened (at the first use, again after Close; a failed opening is remembered).
+  bool Ready();
+  // The link-site table is open (attached: opened like the link table, without creation).
+  bool SitesReady();
+  // Deletes Rows (read from the table) in one journalled transaction; false and none deleted when
+  // one cannot be found or deleted. On success Deleted gets the deleted rows' record buffers, one
+  // after another, each Size bytes.
+  bool DeleteRows(const std::vector<TDocumentLinkRec>& Rows,
+                  const std::function<void(const std::uint8_t* Old, std::size_t Size)>& Deleted);
   std::vector<TDocumentLinkRec> ReadRange(const char* Index, const TjivValues& Prefix);
   TReadResult ForQuery(const char* Operation, TProgressMode Mode, const std::string& Caption, const std::string& Sql,
                        const TDocumentLinkProc& Proc);
@@ -249,6 +324,11 @@ private:
   std::string FLastErrorStr;
   std::string FSessionName, FDatabaseName, FTableName, FPassword;
   bool FCanCreate = false;
+  bool FAttached = false;
+  TJivError FOpenResult;
+  bool FSitesFailed = false;
+  int FInWork = 0;
+  std::unique_ptr<TTimerEx> FIdleTimer;  // attached tables only
   Ref<TDocumentSiteFile> FDocFile;
   bool FDocTried = false;
   TJivError FDocResult;

@@ -36,6 +36,7 @@ THistoryRec HistoryOf(const TDocumentLinkRec& L) {
 }  // namespace
 
 Ref<TDocumentSiteFile> TDocumentLinkFile::DocSite() {
+  TWork work(*this);
   if (!FDocTried) {
     FDocTried = true;
     FDocFile = TDocumentSiteFile::Open(FSessionName, FDatabaseName, FTableName, FPassword, FCanCreate, FDocResult);
@@ -49,13 +50,15 @@ Ref<TDocumentSiteFile> TDocumentLinkFile::DocSite() {
 }
 
 void TDocumentLinkFile::ReadSitesOnce() {
+  TWork work(*this);
   if (FSitesRead) return;
   FSitesRead = true;
-  if (!FSiteTable) return;
+  if (!SitesReady()) return;
   for (TDocumentLinkTableRec& r : ReadSites()) FSiteRows[r.Name] = std::move(r);
 }
 
 Ref<TDocumentSiteFile> TDocumentLinkFile::GetLinkSite(const std::string& Site) {
+  TWork work(*this);
   if (Site.empty()) return DocSite();
   ReadSitesOnce();
   const auto row = FSiteRows.find(Site);
@@ -71,6 +74,7 @@ Ref<TDocumentSiteFile> TDocumentLinkFile::GetLinkSite(const std::string& Site) {
 }
 
 TJivFullName TDocumentLinkFile::GetLinkSiteTableName(const std::string& Site) {
+  TWork work(*this);
   if (Site.empty()) return TJivFullName::Make(FDatabaseName, FTableName, FPassword);
   ReadSitesOnce();
   const auto row = FSiteRows.find(Site);
@@ -79,6 +83,7 @@ TJivFullName TDocumentLinkFile::GetLinkSiteTableName(const std::string& Site) {
 }
 
 TJivError TDocumentLinkFile::GetLinkSiteResult(const std::string& Site) {
+  TWork work(*this);
   if (Site.empty()) {
     DocSite();
     return FDocResult;
@@ -90,6 +95,7 @@ TJivError TDocumentLinkFile::GetLinkSiteResult(const std::string& Site) {
 }
 
 bool TDocumentLinkFile::SiteOfStore(const TJivFullName& Store, std::string& Site) {
+  TWork work(*this);
   auto same = [](const std::string& A, const std::string& B) { return SameText(A, B); };
   if (same(Store.DatabaseName, FDatabaseName) && same(Store.TableName, FTableName)) {
     Site.clear();
@@ -105,13 +111,22 @@ bool TDocumentLinkFile::SiteOfStore(const TJivFullName& Store, std::string& Site
 }
 
 bool TDocumentLinkFile::ReadDocHead(const TDocumentLink& Doc, TDocumentSiteRec& Rec) {
+  TWork work(*this);
   Ref<TDocumentSiteFile> store = GetLinkSite(Doc.Site);
   return store && store->Exists(Doc.Id) && store->ReadHead(Doc.Id, Rec);
 }
 
+std::string TDocumentLinkFile::ReadTopic(const std::string& Site, std::int32_t Topic, const std::string& DefaultName) {
+  TWork work(*this);
+  if (Topic == 0) return {};
+  Ref<TDocumentSiteFile> store = GetLinkSite(Site);
+  return store ? store->ReadTopic(Topic, DefaultName) : DefaultName;
+}
+
 TDocumentObjectRecs TDocumentLinkFile::ReadDocs(const TGrfIdt& Idt, TDocumentTypes DocTypes, const std::string& Topic) {
+  TWork work(*this);
   TDocumentObjectRecs out;
-  if (!FTable) return out;
+  if (!Ready()) return out;
   for (const TDocumentLinkRec& l : ReadLinks(Idt)) {
     TDocumentObjectRec r;
     if (!ReadDocHead(l.Doc, r.Head)) continue;
@@ -128,6 +143,7 @@ TDocumentObjectRecs TDocumentLinkFile::ReadDocs(const TGrfIdt& Idt, TDocumentTyp
 }
 
 int TDocumentLinkFile::CountDocs(const TGrfIdt& Idt, TDocumentTypes DocTypes, const std::string& Topic) {
+  TWork work(*this);
   if ((DocTypes & AllDocumentTypes) == AllDocumentTypes && Topic == "*")
     return static_cast<int>(ReadLinks(Idt).size());
   return static_cast<int>(ReadDocs(Idt, DocTypes, Topic).size());
@@ -135,6 +151,7 @@ int TDocumentLinkFile::CountDocs(const TGrfIdt& Idt, TDocumentTypes DocTypes, co
 
 bool TDocumentLinkFile::LastDoc(const TGrfIdt& Idt, TDocumentTypes DocTypes, const std::string& Topic, int DocIndex,
                                 TDocumentObjectRec& Rec) {
+  TWork work(*this);
   TDocumentObjectRecs docs = ReadDocs(Idt, DocTypes, Topic);
   if (DocIndex < 0 || DocIndex >= static_cast<int>(docs.size())) return false;
   SortDocs(docs, dsbDate);
@@ -144,7 +161,8 @@ bool TDocumentLinkFile::LastDoc(const TGrfIdt& Idt, TDocumentTypes DocTypes, con
 
 TReadResult TDocumentLinkFile::ForDocs(TProgressMode Mode, const std::string& Caption, const TGrfIdt& Idt,
                                        const TDocumentObjectProc& Proc, std::vector<std::string>* Messages) {
-  if (!FTable) return lrError;
+  TWork work(*this);
+  if (!Ready()) return lrError;
   const std::vector<TDocumentLinkRec> links = ReadLinks(Idt);
   ProgressStart(Mode, static_cast<int>(links.size()), Caption);
   TReadResult result = lrOK;
@@ -172,6 +190,7 @@ TReadResult TDocumentLinkFile::ForDocs(TProgressMode Mode, const std::string& Ca
 
 TReadResult TDocumentLinkFile::ExportDocTo(TDocumentLinkFile& Dest, const TDocumentLinkRec& OldLink,
                                            const TGrfIdt& NewIdt, std::vector<std::string>* Messages) {
+  TWork work(*this);
   Ref<TDocumentSiteFile> destStore = Dest.DocSite();
   if (!DocSite() || !destStore) {
     FLastErrorStr = "Chyba při otevření úložistě dokumentů";
@@ -207,8 +226,9 @@ TReadResult TDocumentLinkFile::ExportDocTo(TDocumentLinkFile& Dest, const TDocum
 
 TReadResult TDocumentLinkFile::ExportTo(TDocumentLinkFile& Dest, const TGrfIdt& OldIdt, const TGrfIdt& NewIdt,
                                         std::vector<std::string>* Messages, const TDocumentProgressProc& Progress) {
+  TWork work(*this);
   FLastErrorStr.clear();
-  if (!FTable || !Dest.FTable) return lrError;
+  if (!Ready() || !Dest.Ready()) return lrError;
   const std::vector<TDocumentLinkRec> links = ReadLinks(OldIdt);
   const int count = static_cast<int>(links.size());
   TReadResult result = lrOK;
@@ -230,9 +250,10 @@ TReadResult TDocumentLinkFile::ExportTo(TDocumentLinkFile& Dest, const TGrfIdt& 
 TReadResult TDocumentLinkFile::PasteClips(const TGrfIdt& Idt, const std::vector<TDocumentStoreClip>& Clips, int PasteLink,
                                           int PasteCopy, std::vector<std::string>* Messages,
                                           const TDocumentProgressProc& Progress) {
+  TWork work(*this);
   FLastErrorStr.clear();
   Ref<TDocumentSiteFile> own = DocSite();
-  if (!FTable || !own) return lrError;
+  if (!Ready() || !own) return lrError;
   ReadSitesOnce();
   TReadResult result = lrOK;
   const int count = static_cast<int>(Clips.size());
@@ -302,16 +323,24 @@ TReadResult TDocumentLinkFile::PasteClips(const TGrfIdt& Idt, const std::vector<
   return result;
 }
 
-bool TDocumentLinkFile::AnyDoc(const TGrfIdt& Idt) { return FTable && !ReadLinks(Idt).empty(); }
+bool TDocumentLinkFile::AnyDoc(const TGrfIdt& Idt) {
+  TWork work(*this);
+  return Ready() && !ReadLinks(Idt).empty();
+}
 
-bool TDocumentLinkFile::AnyObject(const TDocumentLink& Doc) { return FTable && !ReadObjects(Doc).empty(); }
+bool TDocumentLinkFile::AnyObject(const TDocumentLink& Doc) {
+  TWork work(*this);
+  return Ready() && !ReadObjects(Doc).empty();
+}
 
 int TDocumentLinkFile::CountObjects(const TDocumentLink& Doc) {
-  return FTable ? static_cast<int>(ReadObjects(Doc).size()) : 0;
+  TWork work(*this);
+  return Ready() ? static_cast<int>(ReadObjects(Doc).size()) : 0;
 }
 
 TReadResult TDocumentLinkFile::ReadDocData(const TDocumentLink& Doc, TStream& Data, std::string& ErrorMsg,
                                            const TDocumentProgressProc& Progress) {
+  TWork work(*this);
   Ref<TDocumentSiteFile> store = GetLinkSite(Doc.Site);
   if (!store) {
     ErrorMsg = "Úložište nenalezeno";
@@ -323,6 +352,7 @@ TReadResult TDocumentLinkFile::ReadDocData(const TDocumentLink& Doc, TStream& Da
 }
 
 TReadResult TDocumentLinkFile::Save(const TDocumentLink& Doc, std::string& FileName, int Existing) {
+  TWork work(*this);
   Ref<TDocumentSiteFile> store = GetLinkSite(Doc.Site);
   if (!store) {
     FLastErrorStr = "Úložište nenalezeno";
@@ -336,9 +366,10 @@ TReadResult TDocumentLinkFile::Save(const TDocumentLink& Doc, std::string& FileN
 TReadResult TDocumentLinkFile::Load(const TGrfIdt& Idt, const std::string& TopicPath, const std::string& Caption,
                                     const std::string& FileName, const TDocumentLoadOptions& Options,
                                     std::int32_t& DocId, std::vector<std::string>* Messages) {
+  TWork work(*this);
   DocId = 0;
   Ref<TDocumentSiteFile> own = DocSite();
-  if (!FTable || !own) return lrError;
+  if (!Ready() || !own) return lrError;
   const std::int32_t topic = own->WriteTopic(TopicPath);
   if (topic < 0) {
     FLastErrorStr = own->LastErrorStr();
@@ -355,10 +386,11 @@ TReadResult TDocumentLinkFile::Load(const TGrfIdt& Idt, const std::string& Topic
 TReadResult TDocumentLinkFile::Write(const TGrfIdt& Idt, const std::string& TopicPath, const std::string& Caption,
                                      const std::string& SourceName, const std::string& Comment, TDocumentType DocType,
                                      TDateTime AcquisitionDate, TStream& Data, std::int32_t& DocId) {
+  TWork work(*this);
   DocId = 0;
   FLastErrorStr.clear();
   Ref<TDocumentSiteFile> own = DocSite();
-  if (!FTable || !own) return lrError;
+  if (!Ready() || !own) return lrError;
   TDocumentSiteRec head;
   head.DocId = own->UniqueDocId();
   head.Topic = own->WriteTopic(TopicPath);
@@ -390,8 +422,9 @@ TReadResult TDocumentLinkFile::Write(const TGrfIdt& Idt, const std::string& Topi
 }
 
 TReadResult TDocumentLinkFile::DeleteDoc(const TGrfIdt& Idt, const TDocumentLink& Doc) {
+  TWork work(*this);
   Ref<TDocumentSiteFile> own = DocSite();
-  if (!FTable || !own) return lrError;
+  if (!Ready() || !own) return lrError;
   if (!DeleteLink(Idt, Doc)) return lrOK;
   if (!Doc.Site.empty() || AnyObject(Doc)) return lrOK;
   const TReadResult r = own->DeleteDocs({Doc.Id});
@@ -400,8 +433,9 @@ TReadResult TDocumentLinkFile::DeleteDoc(const TGrfIdt& Idt, const TDocumentLink
 }
 
 TReadResult TDocumentLinkFile::Delete(const TGrfIdt& Idt) {
+  TWork work(*this);
   Ref<TDocumentSiteFile> own = DocSite();
-  if (!FTable || !own) return lrError;
+  if (!Ready() || !own) return lrError;
   const std::vector<TDocumentLinkRec> links = ReadLinks(Idt);
   DeleteObjLinks(Idt);
   std::vector<std::int32_t> orphans;
@@ -415,10 +449,11 @@ TReadResult TDocumentLinkFile::Delete(const TGrfIdt& Idt) {
 
 TReadResult TDocumentLinkFile::CopyDocTo(TDocumentLinkFile& Dest, const TDocumentLinkRec& OldLink,
                                          const TGrfIdt& NewIdt) {
+  TWork work(*this);
   FLastErrorStr.clear();
   Ref<TDocumentSiteFile> own = DocSite();
   Ref<TDocumentSiteFile> destStore = Dest.DocSite();
-  if (!FTable || !own || !destStore) return lrError;
+  if (!Ready() || !own || !destStore) return lrError;
   const std::int32_t id = OldLink.Doc.Id;
   if (OldLink.Doc.Site.empty() && own.get() != destStore.get()) {
     if (!destStore->Exists(id)) {
@@ -441,13 +476,15 @@ TReadResult TDocumentLinkFile::CopyDocTo(TDocumentLinkFile& Dest, const TDocumen
 }
 
 TReadResult TDocumentLinkFile::CopyTo(TDocumentLinkFile& Dest, const TGrfIdt& OldIdt, const TGrfIdt& NewIdt) {
-  if (!FTable) return lrError;
+  TWork work(*this);
+  if (!Ready()) return lrError;
   for (const TDocumentLinkRec& l : ReadLinks(OldIdt))
     if (const TReadResult r = CopyDocTo(Dest, l, NewIdt); r != lrOK) return r;
   return lrOK;
 }
 
 std::vector<TDocumentStoreClip> TDocumentLinkFile::ReadClips(const TGrfIdt& Idt) {
+  TWork work(*this);
   std::vector<TDocumentStoreClip> out;
   for (const TDocumentLinkRec& l : ReadLinks(Idt)) out.push_back({GetLinkSiteTableName(l.Doc.Site), l.Doc.Id});
   return out;
@@ -455,6 +492,7 @@ std::vector<TDocumentStoreClip> TDocumentLinkFile::ReadClips(const TGrfIdt& Idt)
 
 bool TDocumentLinkFile::UpdateDocLinks(const TGrfIdt& Idt, const std::string& Topic, const std::string& DocSite,
                                        const std::vector<std::int32_t>& Docs) {
+  TWork work(*this);
   for (const TDocumentObjectRec& d : ReadDocs(Idt, AllDocumentTypes, Topic))
     if (std::find(Docs.begin(), Docs.end(), d.Head.DocId) == Docs.end()) DeleteLink(Idt, d.Link());
   WriteDocLinks(Idt, DocSite, Docs);
@@ -462,6 +500,10 @@ bool TDocumentLinkFile::UpdateDocLinks(const TGrfIdt& Idt, const std::string& To
 }
 
 Ref<TDocumentLinkFile> TDocumentLinkFile::Duplicate() {
+  TWork work(*this);
+  // An attached table duplicates as attached: the copy must not create or convert what the
+  // original would not.
+  if (FAttached) return Attach(FSessionName, FDatabaseName, FTableName, FPassword);
   TJivError error;
   Ref<TDocumentLinkFile> f = Open(FSessionName, FDatabaseName, FTableName, FPassword, false, error);
   if (!f) FLastErrorStr = JivErrorText(error);

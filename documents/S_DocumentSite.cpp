@@ -15,6 +15,7 @@
 #include "dbaccess/tables/S_JIVFile.h"
 #include "documents/R_DocRoutines.h"
 #include "documents/R_DocFiles.h"
+#include "documents/S_DocumentLink.h"
 #include "rtl/Format.h"
 #include "ui/T_CollisionDlg.h"
 
@@ -256,8 +257,13 @@ Ref<TDocumentSiteFile> TDocumentSiteFile::Open(const std::string& SessionName, c
     return nullptr;
   if (!(f->FTopicTable = open(SuffixedTableName(TableName, "T"), DocumentTopicFields, DocumentTopicIndices, ftDocumentTopic, 8)))
     return nullptr;
+  // Attached, not opened: a store whose links were never made opens all the same, and the link
+  // table's own opening (with creation, conversion) stays with its owners.
+  f->FDocLinkFile = TDocumentLinkFile::Attach(SessionName, DatabaseName, TableName, Password);
   return f;
 }
+
+TDocumentSiteFile::~TDocumentSiteFile() = default;
 
 bool TDocumentSiteFile::TableDelete(const std::string& SessionName, const std::string& DatabaseName,
                                     const std::string& TableName) {
@@ -269,6 +275,9 @@ bool TDocumentSiteFile::TableDelete(const std::string& SessionName, const std::s
 void TDocumentSiteFile::Close() {
   for (Ref<IjivTable>* t : {&FTable, &FPartTable, &FTopicTable})
     if (*t) (*t)->Close();
+  // The attached link table lets its table go too (it would hold T + "X" open against a deletion
+  // or a rename); it opens it again if it is used.
+  if (FDocLinkFile) FDocLinkFile->Close();
   FDb = nullptr;
 }
 
@@ -923,6 +932,17 @@ bool TDocumentSiteFile::FindStoredDuplicate(const TDocumentSiteRec& Head, TDocum
   return FindDuplicate(Head.DocId, Head.Crc, Head.Size, content, Rec);
 }
 
+std::vector<TDocumentSiteRec> TDocumentSiteFile::ReadHeads(const std::vector<std::int32_t>& Docs) {
+  int parts = 0;
+  return ReadHeadsOf(Docs, parts);
+}
+
+std::int64_t TDocumentSiteFile::PartCountTotal(const std::vector<TDocumentSiteRec>& Heads) {
+  std::int64_t n = 0;
+  for (const TDocumentSiteRec& h : Heads) n += h.Size > 0 ? (h.Size - 1) / DocumentPartSize + 1 : 0;
+  return n;
+}
+
 std::vector<TDocumentSiteRec> TDocumentSiteFile::ReadHeads() {
   std::vector<TDocumentSiteRec> out;
   if (!FTable) return out;
@@ -962,6 +982,12 @@ bool TDocumentSiteFile::ExistsTopic(std::int32_t Topic) {
   TRow row(FTopicTable);
   FTopicTable->ActivatePrimaryIndex();
   return FTopicTable->RecordFindF({IntValue(Topic)}, row.Rec(), false);
+}
+
+bool TDocumentSiteFile::ExistsTopic(const std::string& Name) {
+  if (!FTopicTable || Name.empty()) return false;
+  TDocumentTopicRec rec;
+  return ReadTopicRow(Name, rec);
 }
 
 bool TDocumentSiteFile::ReadTopicRow(const std::string& Name, TDocumentTopicRec& Rec) {

@@ -58,8 +58,11 @@ struct TDocumentLoadOptions {
   std::string ForbiddenTypes = "*.exe;*.com;*.bat";  // masks, compared by whole extension
 };
 
+class TDocumentLinkFile;
+
 class TDocumentSiteFile : public virtual TInterfacedObject {
 public:
+  ~TDocumentSiteFile() override;
   // Opens (with CanCreate: creates) the three tables through the database manager of the
   // tables' registry; nothing and Error set when one cannot be opened; an empty name opens nothing
   // (Error jivNone).
@@ -89,6 +92,11 @@ public:
   const std::string& DatabaseName() const { return FDatabaseName; }
   const std::string& TableName() const { return FTableName; }
   const std::string& Password() const { return FPassword; }
+  // The table whose password the store's tables share: the heads table, named as the store.
+  const std::string& PasswordTableName() const { return FTableName; }
+  // The store's link table (T + "X"), attached when the store opens and kept for its life; it is
+  // opened at its first use, never created by the store (empty only without a database manager).
+  const Ref<TDocumentLinkFile>& DocLinkFile() const { return FDocLinkFile; }
   // Database, base table name and password of the store.
   TJivFullName FullName() const { return TJivFullName::Make(FDatabaseName, FTableName, FPassword); }
   const std::string& LastErrorStr() const { return FLastErrorStr; }
@@ -213,10 +221,17 @@ public:
   bool FindStoredDuplicate(const TDocumentSiteRec& Head, TDocumentSiteRec& Rec);
   // Every head, in number order; the keys (DocId, Part, Compress, Crc) of every part, without data.
   std::vector<TDocumentSiteRec> ReadHeads();
+  // The heads of the numbers given that exist, in the order given.
+  std::vector<TDocumentSiteRec> ReadHeads(const std::vector<std::int32_t>& Docs);
+  // The number of parts of all the heads together (counted in 64 bits: heads of forged sizes
+  // cannot make it wrap).
+  static std::int64_t PartCountTotal(const std::vector<TDocumentSiteRec>& Heads);
   std::vector<TDocumentPartRec> ReadPartKeys();
 
   std::int32_t WriteTopic(const std::string& Name);
   bool ExistsTopic(std::int32_t Topic);
+  // A topic row of this whole path exists (the root, "", has none).
+  bool ExistsTopic(const std::string& Name);
   std::string ReadTopic(std::int32_t Topic, const std::string& DefaultName);
   std::int32_t FindTopic(const std::string& Name);
   bool ModifyTopic(std::int32_t Topic, const std::string& NewName);
@@ -263,6 +278,7 @@ private:
   std::string FSessionName, FDatabaseName, FTableName, FPassword;
   Ref<IjivDatabase> FDb;
   Ref<IjivTable> FTable, FPartTable, FTopicTable;
+  Ref<TDocumentLinkFile> FDocLinkFile;
   std::string FLastErrorStr;
   std::string FPartError;  // why the last ReadPart found no part
 };

@@ -92,17 +92,21 @@ struct TRenameStep {
   const char* Error;
 };
 
+// The companion tables are named as every store names them (SuffixedTableName), so that the
+// conversion renames exactly the tables the store and its link table open afterwards.
+std::string Sx(const std::string& Name, const char* Suffix) { return SuffixedTableName(Name, Suffix); }
+
 std::vector<TRenameStep> RenameSteps(const std::string& T) {
   const std::string n = NewPrefix + T, o = OldPrefix + T;
   return {
       {T, o, "starý soubor hlaviček nelze přejmenovat"},
-      {T + "P", o + "P", "starý soubor dílů nelze přejmenovat"},
+      {Sx(T, "P"), Sx(o, "P"), "starý soubor dílů nelze přejmenovat"},
       {n, T, "nový soubor hlaviček nelze přejmenovat"},
-      {n + "P", T + "P", "nový soubor dílů nelze přejmenovat"},
-      {n + "T", T + "T", "nový soubor témat nelze přejmenovat"},
-      {n + "X", T + "X", "nový soubor odkazů nelze přejmenovat"},
+      {Sx(n, "P"), Sx(T, "P"), "nový soubor dílů nelze přejmenovat"},
+      {Sx(n, "T"), Sx(T, "T"), "nový soubor témat nelze přejmenovat"},
+      {Sx(n, "X"), Sx(T, "X"), "nový soubor odkazů nelze přejmenovat"},
       // The link sites belong to the link table: left behind, the store would have none.
-      {n + "L", T + "L", "nový soubor úložišť odkazů nelze přejmenovat"},
+      {Sx(n, "L"), Sx(T, "L"), "nový soubor úložišť odkazů nelze přejmenovat"},
   };
 }
 
@@ -226,7 +230,7 @@ bool ConvertDocumentStoreV27(const std::string& SessionName, const std::string& 
     return false;
   }
   Ref<IjivTable> oldParts =
-      jiv->TableOpen(SessionName, DatabaseName, TableName + "P", Password, DocumentPartFieldsV27,
+      jiv->TableOpen(SessionName, DatabaseName, Sx(TableName, "P"), Password, DocumentPartFieldsV27,
                      DocumentPartIndicesV27, OldInfo(ftDocumentPart, TVersion(0x0100), 28), oldOpt, nullptr, nullptr);
   if (!oldParts) {
     Message = "chyba při otevření starého souboru dílů - " + JivErrorText(jiv->LastError());
@@ -237,8 +241,8 @@ bool ConvertDocumentStoreV27(const std::string& SessionName, const std::string& 
   // 3: the new store and its links under "_V30_" + T, from nothing.
   const std::string newName = NewPrefix + TableName;
   for (const char* suffix : {"", "P", "T", "X", "L"})
-    if (TableThere(jiv, SessionName, DatabaseName, newName + suffix))
-      jiv->TableDelete(SessionName, DatabaseName, newName + suffix);
+    if (TableThere(jiv, SessionName, DatabaseName, Sx(newName, suffix)))
+      jiv->TableDelete(SessionName, DatabaseName, Sx(newName, suffix));
   TJivError err;
   Ref<TDocumentSiteFile> site = TDocumentSiteFile::Open(SessionName, DatabaseName, newName, Password, true, err);
   Ref<TDocumentLinkFile> links =
@@ -451,7 +455,7 @@ bool ConvertDocumentStoreV27(const std::string& SessionName, const std::string& 
   // 5: the renames. Tables of the new names that a link table's opening may have created empty
   // before the conversion would stand in the way; others are kept and stop the conversion.
   for (const char* suffix : {"T", "X", "L"}) {
-    const std::string name = TableName + suffix;
+    const std::string name = Sx(TableName, suffix);
     if (!TableThere(jiv, SessionName, DatabaseName, name)) continue;
     if (Ref<IjivTable> t = jiv->TableOpen(SessionName, DatabaseName, name, Password)) {
       const bool empty = t->GetRecordCount() == 0;
@@ -461,8 +465,8 @@ bool ConvertDocumentStoreV27(const std::string& SessionName, const std::string& 
     }
   }
   for (const char* suffix : {"", "P"})
-    if (TableThere(jiv, SessionName, DatabaseName, OldPrefix + TableName + suffix))
-      jiv->TableDelete(SessionName, DatabaseName, OldPrefix + TableName + suffix);
+    if (TableThere(jiv, SessionName, DatabaseName, Sx(OldPrefix + TableName, suffix)))
+      jiv->TableDelete(SessionName, DatabaseName, Sx(OldPrefix + TableName, suffix));
   const auto steps = RenameSteps(TableName);
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const bool ok = (!Options.OnRename || Options.OnRename(static_cast<int>(i))) &&
