@@ -355,6 +355,10 @@ private:
   // releasing all of them clears it. Without one the engine cannot answer that the record is
   // locked by us, so a change does not ask.
   bool FMayHoldRecordLock = false;
+  // A change whose BLOBs are all rewrites of BLOBs the record holds already, sent over a
+  // connection as one request carrying their contents (Blobs by the fields' physical index); false
+  // when it is not such a change or the cursor is the embedded engine's (nothing was written).
+  bool ModifyCarryingBlobs(const std::vector<Ref<IStream>>& Blobs);
 };
 
 // --- query ---

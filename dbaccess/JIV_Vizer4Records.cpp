@@ -723,6 +723,7 @@ bool TjivVizerTable::RecordModify(const void* Rec, bool WithBlobs) {
     const bool withBlobs = WithBlobs && FHasBlobs;
     TVizerBlobStreams blobs;
     VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), withBlobs ? &blobs : nullptr);
+    if (withBlobs && ModifyCarryingBlobs(blobs)) return OperationResult();
     auto modify = [&] {
       if (withBlobs) {
         for (const TjivFieldInfo& f : FFields) {
@@ -756,6 +757,42 @@ bool TjivVizerTable::RecordModify(const void* Rec, bool WithBlobs) {
     return Caught(std::current_exception());
   }
   return OperationResult();
+}
+
+bool TjivVizerTable::ModifyCarryingBlobs(const TVizerBlobStreams& Blobs) {
+  // Over a connection a change that only rewrites BLOBs the record holds already goes as one
+  // request carrying their contents: the start, each BLOB's truncate and write, the change and the
+  // commit were a round trip each. A BLOB made or freed by the change (its number goes into the
+  // record), a file link and contents past a megabyte take the steps one by one.
+  auto* remote = dynamic_cast<TnxRemoteCursor*>(FCursor);
+  if (!remote) return false;
+  constexpr std::int64_t kCarried = 8 * TjivVizerRecordKit::kBlobBlock;
+  TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
+  std::vector<std::vector<std::uint8_t>> contents;
+  std::vector<TnxRemoteCursor::TBlobContents> carried;
+  std::int64_t total = 0;
+  for (const TjivFieldInfo& f : FFields) {
+    if (f.Ignore || f.Def.Mode != fmData || f.PhyIndex < 0 || !JivIsBlobType(f.Def.DataType)) continue;
+    const Ref<IStream>& x = Blobs[static_cast<std::size_t>(f.PhyIndex)];
+    const std::int64_t nr = TjivVizerRecordKit::BlobNrOf(fields, f.PhyIndex, FRecBuf.data());
+    if (nr == 0 && !x) continue;
+    if (nr == 0 || !x || dynamic_cast<IFileLinkStream*>(x.get())) return false;
+    TIStreamAdapter in(x);
+    const std::int64_t size = in.Size();
+    if (size < 0 || total + size > kCarried) return false;
+    total += size;
+    std::vector<std::uint8_t>& data = contents.emplace_back(static_cast<std::size_t>(size));
+    in.SetPosition(0);
+    if (size) in.ReadBuffer(data.data(), size);
+    in.SetPosition(0);
+    carried.push_back({f.PhyIndex, nr, nullptr, static_cast<std::uint32_t>(size)});
+  }
+  for (std::size_t k = 0; k < carried.size(); ++k) carried[k].Data = contents[k].data();
+  TnxLockPresent locked = lpNotAtAll;
+  if (FMayHoldRecordLock && FCursor->RecordIsLocked(nxltWriteLock, locked) != 0) locked = lpNotAtAll;
+  const TnxErrorCode m = remote->RecordModifyWithBlobs(FRecBuf.data(), locked != lpYesByUs, carried);
+  if (m != 0) VizerRaiseError(jivTblCannotWriteRecord, m);
+  return true;
 }
 
 bool TjivVizerTable::RecordDelete() {

@@ -1638,15 +1638,16 @@ TEST_P(Vizer4, AChangeOfTheRecordJustFoundIsWrittenWithoutASecondRead) {
   auto* remote = vs ? dynamic_cast<TnxRemoteSession*>(vs->GetEngineSession()) : nullptr;
   TnxTransportStats* stats = remote ? &remote->RemoteEngine()->Transport()->Stats : nullptr;
 
-  // Found and changed at once: the search, then the transaction's start, the BLOB's truncation
-  // and contents, the record and the commit; no read of the record and no question for a lock.
+  // Found and changed at once: after the search one request carries the record with the new
+  // contents of its BLOB (once the transaction's start, the BLOB's truncation and contents, the
+  // record and the commit); no read of the record and no question for a lock.
   ASSERT_TRUE(t->RecordFindF({TjivValue(1)}, r.data(), false));
   r.Set("Data", VizerStreamOf("nový obsah 1"));
   r.Set("Pozn", std::string("q1"));
   const std::int64_t before = stats ? stats->MessagesSent.load() : 0;
   ASSERT_TRUE(t->RecordModify(r.data(), true)) << t->LastErrorStr();
   if (stats) {
-    EXPECT_EQ(stats->MessagesSent.load() - before, 5);
+    EXPECT_EQ(stats->MessagesSent.load() - before, 1);
   }
   EXPECT_EQ(stored(1), "q1|nový obsah 1");
   EXPECT_EQ(stored(2), "p2|obsah 2");

@@ -1229,6 +1229,54 @@ TnxErrorCode ServeRecordWrite(TRequest& q) {
   return c.C->RecordModify(buf.data(), lockOrRelease != 0);
 }
 
+// A change of the record with the new contents of BLOBs it holds already, in a transaction level
+// of its own: what a client does with a start, a truncate and a write per BLOB, the change and a
+// commit, in one round trip. The whole request is read before anything is written, so a request
+// cut short changes nothing; a refused BLOB or change is rolled back with the rest.
+TnxErrorCode ServeRecordModifyWithBlobs(TRequest& q) {
+  TCursorRecords c(TypedCursor(q));
+  const bool release = q.R.ReadBoolean();
+  std::int32_t len = q.R.ReadInteger();
+  TRequest::Require(len >= 0 && static_cast<std::uint32_t>(len) == c.RecLen);
+  std::vector<std::uint8_t> buf(c.RecLen + 4, 0);
+  ReadMarked(q.R, buf.data(), c.RecLen);
+  const std::int64_t count = q.R.ReadInt64();
+  TRequest::Require(count >= 0 && count <= c.C->FieldsDescriptor()->FieldCount());
+  struct TBlob {
+    std::int32_t Field;
+    std::int64_t Nr;
+    std::vector<std::uint8_t> Data;
+  };
+  std::vector<TBlob> blobs(static_cast<std::size_t>(count));
+  for (TBlob& b : blobs) {
+    b.Field = q.R.ReadInteger();
+    b.Nr = q.R.ReadInt64();
+    const std::int64_t n = q.R.ReadInt64();
+    TRequest::Require(n >= 0 && n <= UINT32_MAX && n <= q.R.Available());
+    b.Data.resize(static_cast<std::size_t>(n));
+    if (n) q.R.Read(b.Data.data(), n);
+  }
+  TnxAbstractDatabase* db = c.C->Database();
+  if (!db) return DBIERR_INVALIDHNDL;
+  TnxErrorCode rr = db->TransactionStart(false, false);
+  if (rr != 0) return rr;
+  try {
+    for (const TBlob& b : blobs) {
+      rr = c.C->BlobTruncate(b.Field, b.Nr, 0);
+      if (rr == 0 && !b.Data.empty())
+        rr = c.C->BlobWrite(b.Field, b.Nr, 0, static_cast<std::uint32_t>(b.Data.size()), b.Data.data());
+      if (rr != 0) break;
+    }
+    if (rr == 0) rr = c.C->RecordModify(buf.data(), release);
+  } catch (...) {
+    db->TransactionRollback();
+    throw;
+  }
+  if (rr == 0) return db->TransactionCommit();
+  db->TransactionRollback();
+  return rr;
+}
+
 // The embedded engine gives no image of the deleted record: the reply carries none, and the
 // client's buffer stays as it was, as with the embedded engine.
 TnxErrorCode ServeRecordDelete(TRequest& q) { return FixedCursor(q)->RecordDelete(nullptr); }
@@ -1659,6 +1707,7 @@ const std::unordered_map<std::uint32_t, TCatalogueEntry>& Catalogue() {
     add({RecordGet, RecordGetNext, RecordGetPrior}, ServeRecordGet);
     add({RecordInsert, RecordModify}, ServeRecordWrite);
     add({RecordDelete}, ServeRecordDelete);
+    add({RecordModifyWithBlobs}, ServeRecordModifyWithBlobs);
     add({RecordIsLocked, TableIsLocked}, ServeIsLocked);
     add({RecordLockRelease}, ServeRecordLockRelease);
     add({TableLockAcquire, TableLockRelease}, ServeTableLock);

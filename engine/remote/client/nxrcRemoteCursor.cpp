@@ -525,6 +525,48 @@ TnxErrorCode TnxRemoteCursor::RecordInsertBatchInTransaction(TnxMemoryStream& aS
   db->TransactionRollback();
   return r;
 }
+TnxErrorCode TnxRemoteCursor::RecordModifyWithBlobs(std::uint8_t* aData, bool aReleaseLock,
+                                                    const std::vector<TBlobContents>& aBlobs) {
+  if (!aData) return DBIERR_INVALIDPARAM;
+  for (const TBlobContents& b : aBlobs)
+    if (b.Len && !b.Data) return DBIERR_INVALIDPARAM;
+  if (!aReleaseLock && LocalFilterActive() && !LocalMatch(aData)) return DBIERR_RECLOCKFAILED;
+  if (!rcNoModifyWithBlobs) {
+    const TnxErrorCode r = Typed(nxmsg::RecordModifyWithBlobs, [&](TnxWriter& w) {
+      w.WriteBoolean(aReleaseLock);
+      w.WriteInteger(rcRecordLength);
+      WriteMarked(w, aData, static_cast<std::size_t>(rcRecordLength));
+      w.WriteInteger(static_cast<std::int64_t>(aBlobs.size()));
+      for (const TBlobContents& b : aBlobs) {
+        w.WriteInteger(b.FieldNo);
+        w.WriteInteger(b.BlobNr);
+        w.WriteInteger(static_cast<std::int64_t>(b.Len));
+        if (b.Len) w.Write(b.Data, b.Len);
+      }
+    });
+    if (r != DBIERR_NX_MSGUNKNOWN) return r;
+    // A server without the request: the same steps one by one, bracketed from here.
+    rcNoModifyWithBlobs = true;
+  }
+  TnxAbstractDatabase* db = Database();
+  if (!db) return DBIERR_INVALIDHNDL;
+  if (TnxErrorCode r = db->TransactionStart(false, false)) return r;
+  TnxErrorCode r = 0;
+  try {
+    for (const TBlobContents& b : aBlobs) {
+      r = BlobTruncate(b.FieldNo, b.BlobNr, 0);
+      if (r == 0 && b.Len) r = BlobWrite(b.FieldNo, b.BlobNr, 0, b.Len, b.Data);
+      if (r != 0) break;
+    }
+    if (r == 0) r = RecordModify(aData, aReleaseLock);
+  } catch (...) {
+    db->TransactionRollback();
+    throw;
+  }
+  if (r == 0) return db->TransactionCommit();
+  db->TransactionRollback();
+  return r;
+}
 TnxErrorCode TnxRemoteCursor::CopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,
                                           std::int32_t aMaxTransSize) {
   return CopyRecordsEx(aDestCursor, aBlobCopyMode, aMaxTransSize, false);

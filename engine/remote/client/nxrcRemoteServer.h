@@ -291,6 +291,18 @@ public:
   // The batch in a transaction level of its own (begun, committed, or rolled back when the batch
   // is refused) in one round trip; a server without the request gets the three.
   TnxErrorCode RecordInsertBatchInTransaction(TnxMemoryStream& aStream);
+  // The new contents of a BLOB the record holds already.
+  struct TBlobContents {
+    std::int32_t FieldNo = 0;
+    std::int64_t BlobNr = 0;
+    const void* Data = nullptr;
+    std::uint32_t Len = 0;
+  };
+  // A change of the record together with the new contents of BLOBs it holds already (each cut to
+  // nothing, then written whole) in a transaction level of its own, in one round trip: a refused
+  // BLOB or change leaves the record and every BLOB as they were. A server without the request
+  // gets the start, the truncates and writes, the change and the commit.
+  TnxErrorCode RecordModifyWithBlobs(std::uint8_t* aData, bool aReleaseLock, const std::vector<TBlobContents>& aBlobs);
   TnxErrorCode CopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,
                            std::int32_t aMaxTransSize) override;
   TnxErrorCode CopyRecordsEx(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode, std::int32_t aMaxTransSize,
@@ -424,6 +436,8 @@ private:
   std::uint32_t rcFilterTimeout = 0;
   // The server answered the batch in its own transaction as unknown: the client brackets it.
   bool rcNoBatchInTrans = false;
+  // The server answered the change carrying its BLOBs as unknown: the client sends the steps.
+  bool rcNoModifyWithBlobs = false;
   // Filters the server refused are evaluated here; their IDs carry the high bit.
   struct TLocalFilter {
     TnxFilterID ID;

@@ -579,14 +579,14 @@ TEST_F(RemoteServer, ObjectsMadeOfADatabaseAreLetGoWhenTheDatabaseIsDestroyed) {
 
 // The engine's command handler served in this process through the in-process transport, as the
 // program serves its own databases; `Transport` makes a client side attached to it.
-// A handler of a server older than the batch in its own transaction: it answers that request
-// as unknown, and counts how often it did.
+// A handler of a server older than the batch in its own transaction and the change carrying its
+// BLOBs: it answers those requests as unknown, and counts how often it did.
 class TOlderHandler : public TnxEngineCommandHandler {
 public:
   using TnxEngineCommandHandler::TnxEngineCommandHandler;
   std::atomic<int> Refused{0};
   void bchProcessMessage(const TnxDataMessage& aMessage) override {
-    if (aMessage.dmMsg == nxmsg::RecordInsertBatchInTrans) {
+    if (aMessage.dmMsg == nxmsg::RecordInsertBatchInTrans || aMessage.dmMsg == nxmsg::RecordModifyWithBlobs) {
       ++Refused;
       nxTransportReply(aMessage.dmMsg, DBIERR_NX_MSGUNKNOWN, nullptr, 0);
       return;
@@ -693,6 +693,116 @@ TEST(RemoteInProcess, ABatchWithItsOwnTransactionGoesInWholeOrNotAtAll) {
     // The older server was asked once; then the client bracketed its batches itself.
     if (older) {
       EXPECT_EQ(static_cast<TOlderHandler*>(served.Handler.get())->Refused.load(), 1);
+    }
+    served.Listening.Stop();
+  }
+}
+
+// A change carrying the new contents of the record's BLOBs goes in whole or not at all, in one
+// request to a server that knows it and as start, truncates, writes, change and commit to one that
+// does not: a change refused for its key or for one of its BLOBs leaves the record and every BLOB
+// as they were and no transaction open, and inside the caller's transaction only that change is
+// undone.
+TEST(RemoteInProcess, AChangeCarryingItsBlobsGoesInWholeOrNotAtAll) {
+  for (bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older server" : "server");
+    TInProcessServed served(older);
+    {
+      TRemoteClient client(served.Transport());
+      ASSERT_EQ(client.Login(), 0u);
+      TnxAbstractDatabase* db = nullptr;
+      ASSERT_EQ(client.Session->DatabaseOpen(db, "Path", "db", nullptr, omReadWrite, smShared, 10000), 0u);
+      TnxDataDictionary dict;
+      Layout(dict);
+      ASSERT_EQ(db->TableBuild(false, "Stromy", "", &dict, tsPersistent, false), 0u);
+      TnxAbstractCursor* c = nullptr;
+      ASSERT_EQ(db->CursorOpen(c, "Stromy", "", omReadWrite, smShared, 10000, false), 0u);
+      auto* remote = dynamic_cast<TnxRemoteCursor*>(c);
+      ASSERT_NE(remote, nullptr);
+      ASSERT_EQ(c->SwitchToIndex("ById", 0, false), 0u);
+      TScenario rows;
+      TnxFieldsDescriptor* f = c->FieldsDescriptor();
+      const auto bytes = [](char aFill, std::size_t aLen) { return std::vector<std::uint8_t>(aLen, static_cast<std::uint8_t>(aFill)); };
+      // Records 1 and 2, each with a BLOB of its own.
+      std::int64_t nr[3] = {};
+      for (int id : {1, 2}) {
+        ASSERT_EQ(db->TransactionStart(false, false), 0u);
+        ASSERT_EQ(c->BlobCreate(4, nr[id]), 0u);
+        const std::vector<std::uint8_t> first = bytes(static_cast<char>('0' + id), 5000);
+        ASSERT_EQ(c->BlobWrite(4, nr[id], 0, static_cast<std::uint32_t>(first.size()), first.data()), 0u);
+        std::vector<std::uint8_t> r = rows.Record(c, id, 0, id, "Buk " + std::to_string(id));
+        f->SetRecordField(4, r.data(), &nr[id]);
+        ASSERT_EQ(c->RecordInsert(nxltNoLock, r.data()), 0u);
+        ASSERT_EQ(db->TransactionCommit(), 0u);
+      }
+      const auto blob = [&](int aId) {
+        std::uint32_t len = 0;
+        EXPECT_EQ(c->BlobGetLength(4, nr[aId], len, false), 0u);
+        TnxMemoryStream back;
+        if (len) {
+          EXPECT_EQ(c->BlobRead(4, nr[aId], 0, len, back, false), 0u);
+        }
+        return std::vector<std::uint8_t>(back.Memory(), back.Memory() + back.Size());
+      };
+      // Record aId as the server has it, the cursor standing on it.
+      const auto at = [&](int aId) {
+        std::vector<std::uint8_t> r(static_cast<std::size_t>(f->RecordLength()) + 4);
+        EXPECT_EQ(c->RecordGetForKey(1, 0, false, rows.Record(c, aId, 0, 0, "").data(), r.data(), true, true), 0u);
+        return r;
+      };
+      using TBlob = TnxRemoteCursor::TBlobContents;
+      std::int32_t level = -1;
+
+      // A change of the name with new, shorter contents of the BLOB.
+      std::vector<std::uint8_t> r = at(1);
+      f->fsdSetFieldByIndexAsVariant(r.data(), 3, TVariant(std::string("Dub 1")));
+      const std::vector<std::uint8_t> second = bytes('a', 3000);
+      EXPECT_EQ(remote->RecordModifyWithBlobs(r.data(), true, {TBlob{4, nr[1], second.data(), 3000}}), 0u);
+      EXPECT_EQ(rows.Row(c, at(1).data()), "1|0|1|Dub 1");
+      EXPECT_EQ(blob(1), second);
+
+      // Refused for its key: the record and its BLOB stay.
+      r = at(1);
+      f->fsdSetFieldByIndexAsVariant(r.data(), 0, TVariant(2));
+      const std::vector<std::uint8_t> lost = bytes('x', 7000);
+      EXPECT_EQ(remote->RecordModifyWithBlobs(r.data(), true, {TBlob{4, nr[1], lost.data(), 7000}}), DBIERR_KEYVIOL);
+      EXPECT_EQ(db->TransactionGetLevel(level), DBIERR_NOACTIVETRAN) << "no transaction is left open";
+      EXPECT_EQ(rows.Row(c, at(1).data()), "1|0|1|Dub 1");
+      EXPECT_EQ(blob(1), second);
+
+      // Refused for its second BLOB (a number no BLOB has): the first one written before it is
+      // taken back with the change.
+      r = at(1);
+      f->fsdSetFieldByIndexAsVariant(r.data(), 3, TVariant(std::string("Javor")));
+      EXPECT_NE(remote->RecordModifyWithBlobs(r.data(), true,
+                                              {TBlob{4, nr[1], lost.data(), 7000}, TBlob{4, nr[2] + 1000, lost.data(), 10}}),
+                0u);
+      EXPECT_EQ(db->TransactionGetLevel(level), DBIERR_NOACTIVETRAN);
+      EXPECT_EQ(rows.Row(c, at(1).data()), "1|0|1|Dub 1");
+      EXPECT_EQ(blob(1), second);
+      EXPECT_EQ(blob(2), bytes('2', 5000)) << "the other record's BLOB is untouched";
+
+      // Inside the caller's transaction: a refused change goes alone, an accepted one waits for
+      // the caller's commit.
+      ASSERT_EQ(db->TransactionStart(false, false), 0u);
+      r = at(2);
+      f->fsdSetFieldByIndexAsVariant(r.data(), 3, TVariant(std::string("Lipa")));
+      const std::vector<std::uint8_t> third = bytes('b', 100);
+      EXPECT_EQ(remote->RecordModifyWithBlobs(r.data(), true, {TBlob{4, nr[2], third.data(), 100}}), 0u);
+      r = at(1);
+      f->fsdSetFieldByIndexAsVariant(r.data(), 0, TVariant(2));
+      EXPECT_EQ(remote->RecordModifyWithBlobs(r.data(), true, {TBlob{4, nr[1], lost.data(), 7000}}), DBIERR_KEYVIOL);
+      ASSERT_EQ(db->TransactionGetLevel(level), 0u);
+      EXPECT_EQ(level, 0) << "the caller's transaction goes on";
+      EXPECT_EQ(db->TransactionCommit(), 0u);
+      EXPECT_EQ(rows.Row(c, at(2).data()), "2|0|2|Lipa");
+      EXPECT_EQ(blob(2), third);
+      EXPECT_EQ(rows.Row(c, at(1).data()), "1|0|1|Dub 1");
+      EXPECT_EQ(blob(1), second);
+    }
+    if (older) {
+      EXPECT_EQ(static_cast<TOlderHandler*>(served.Handler.get())->Refused.load(), 1)
+          << "the older server was asked once; then the client sent the steps itself";
     }
     served.Listening.Stop();
   }
