@@ -6,6 +6,7 @@
 #include "base/R_Conv.h"
 #include "base/T_Common.h"
 #include "dbaccess/JIV.h"
+#include "dbaccess/R_JivXmlValue.h"
 #include "rtl/CodePage.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
@@ -139,6 +140,40 @@ std::string TjivDataSource::RecordToXMLText(const void* Rec, bool WithBlobs, boo
   return Cp1250ToUtf8(out);
 }
 
+void JivFieldFromXmlValue(void* Rec, const TjivFieldInfo& F, const TVariant& Raw, bool Coded) {
+  TjivValue v = TjivValue::Null();
+  if (!Raw.IsNull()) {
+    try {
+      const std::string text = VarToStr(Raw);
+      switch (F.Def.DataType) {
+        case jivSingle: case jivDouble: case jivExtended: v = TjivValue(StrToFloatDot(text, 0)); break;
+        case jivDate: case jivTime: case jivDateTime: v = TjivValue::FromDate(IsoToDateTime(text)); break;
+        case jivByteArray:
+          if (!text.empty()) v = TjivValue(DecodeTextToBytes(text));
+          break;
+        case jivBlob: case jivPicture:
+          if (!text.empty()) {
+            Ref<IStreamAdapter> s = NewMemoryIStream();
+            DecodeTextToIStream(text, Ref<IStream>(s));
+            s->SetPosition(0);
+            v = TjivValue(Ref<IStream>(s));
+          }
+          break;
+        case jivUniText: v = TjivValue(Coded ? DecodeTextToUniStr(text) : text); break;
+        case jivAnsiText: v = TjivValue(Coded ? DecodeTextToStr(text) : text); break;
+        default: v = TjivValue(Raw); break;
+      }
+    } catch (...) {
+      v = TjivValue::Null();
+    }
+  }
+  try {
+    JivBufferSetValue(Rec, F, v);
+  } catch (...) {
+    JivBufferNullField(Rec, F);
+  }
+}
+
 void JivRecordFromXml(const TjivFieldsInfo& Fields, void* Rec, const Ref<IXmlDocument>& Xml) {
   if (!Xml || !Rec) return;
   Ref<IXmlNode> root = Xml->DocumentElement();
@@ -155,38 +190,8 @@ void JivRecordFromXml(const TjivFieldsInfo& Fields, void* Rec, const Ref<IXmlDoc
       node = root->Find(JivXmlName(f.Def.OldName));
       raw = node ? node->Value() : TVariant::Null();
     }
-    TjivValue v = TjivValue::Null();
-    if (!raw.IsNull()) {
-      try {
-        const std::string text = VarToStr(raw);
-        const bool coded = node && VarToStr(node->GetAttributes("code")) == "3to4";
-        switch (f.Def.DataType) {
-          case jivSingle: case jivDouble: case jivExtended: v = TjivValue(StrToFloatDot(text, 0)); break;
-          case jivDate: case jivTime: case jivDateTime: v = TjivValue::FromDate(IsoToDateTime(text)); break;
-          case jivByteArray:
-            if (!text.empty()) v = TjivValue(DecodeTextToBytes(text));
-            break;
-          case jivBlob: case jivPicture:
-            if (!text.empty()) {
-              Ref<IStreamAdapter> s = NewMemoryIStream();
-              DecodeTextToIStream(text, Ref<IStream>(s));
-              s->SetPosition(0);
-              v = TjivValue(Ref<IStream>(s));
-            }
-            break;
-          case jivUniText: v = TjivValue(coded ? DecodeTextToUniStr(text) : text); break;
-          case jivAnsiText: v = TjivValue(coded ? DecodeTextToStr(text) : text); break;
-          default: v = TjivValue(raw); break;
-        }
-      } catch (...) {
-        v = TjivValue::Null();
-      }
-    }
-    try {
-      JivBufferSetValue(Rec, f, v);
-    } catch (...) {
-      JivBufferNullField(Rec, f);
-    }
+    const bool coded = !raw.IsNull() && node && VarToStr(node->GetAttributes("code")) == "3to4";
+    JivFieldFromXmlValue(Rec, f, raw, coded);
   }
 }
 
