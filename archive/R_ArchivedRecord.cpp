@@ -56,21 +56,21 @@ TArchivedRecordReader::TArchivedRecordReader(Ref<IjivDataSource> Table) : FTable
   }
 }
 
-bool TArchivedRecordReader::Split(std::string_view Bytes) {
+bool TArchivedRecordReader::Split(std::string_view Text) {
   FCount = 0;
   std::size_t pos = 0;
   const auto take = [&](std::string_view What) {
-    if (Bytes.compare(pos, What.size(), What) != 0) return false;
+    if (Text.compare(pos, What.size(), What) != 0) return false;
     pos += What.size();
     return true;
   };
   if (!take(Declaration) || !take(RecordStart)) return false;
   for (;;) {
-    if (take(RecordEnd)) return pos == Bytes.size();
+    if (take(RecordEnd)) return pos == Text.size();
     if (!take("<")) return false;
     const std::size_t nameAt = pos;
-    while (pos < Bytes.size() && NameChar(static_cast<unsigned char>(Bytes[pos]))) ++pos;
-    const std::string_view name = Bytes.substr(nameAt, pos - nameAt);
+    while (pos < Text.size() && NameChar(static_cast<unsigned char>(Text[pos]))) ++pos;
+    const std::string_view name = Text.substr(nameAt, pos - nameAt);
     if (!PlainName(name)) return false;
     // The same name twice is refused by the document's way, which says so.
     for (std::size_t i = 0; i < FCount; ++i)
@@ -85,16 +85,21 @@ bool TArchivedRecordReader::Split(std::string_view Bytes) {
       continue;
     }
     if (!take(">")) return false;
-    const std::size_t end = Bytes.find('<', pos);
+    const std::size_t end = Text.find('<', pos);
     if (end == std::string_view::npos) return false;
-    const std::string_view raw = Bytes.substr(pos, end - pos);
+    const std::string_view raw = Text.substr(pos, end - pos);
+    // The text holds each byte of the record's UTF-8 as one character; the markup is ASCII and
+    // its own bytes, a value beyond ASCII is turned back into its bytes alone.
+    if (Ascii(raw)) {
+      e.Value.assign(raw);
+    } else {
+      e.Value = Utf8ToCp1250(raw);
+      if (e.Value.find('<') != std::string::npos) return false;
+    }
     // Line ends, a zero byte and bytes that are no UTF-8 are read by the document, which
     // changes them.
-    if (raw.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos || !IsValidUtf8(raw)) return false;
-    if (raw.find('&') == std::string_view::npos)
-      e.Value.assign(raw);
-    else
-      e.Value = XmlDecodeText(raw);
+    if (e.Value.find_first_of(std::string_view("\r\0", 2)) != std::string::npos || !IsValidUtf8(e.Value)) return false;
+    if (e.Value.find('&') != std::string::npos) e.Value = XmlDecodeText(e.Value);
     e.Null = false;
     pos = end;
     if (!take("</") || !take(name) || !take(">")) return false;
@@ -110,14 +115,7 @@ const TArchivedRecordReader::TElement* TArchivedRecordReader::Element(const std:
 
 bool TArchivedRecordReader::Read(const std::string& Text, void* Rec, std::string& Error) {
   Error.clear();
-  // The text holds each byte of the record's UTF-8 as one character; a text of ASCII alone is
-  // its own bytes.
-  std::string_view bytes = Text;
-  if (!FDocumentOnly && !Ascii(Text)) {
-    FBytes = Utf8ToCp1250(Text);
-    bytes = FBytes;
-  }
-  if (FDocumentOnly || !Split(bytes)) {
+  if (FDocumentOnly || !IsValidUtf8(Text) || !Split(Text)) {
     ++FDocumentReads;
     const Ref<IXmlDocument> doc = ReadArchivedRecord(Text, Error);
     if (!doc) return false;

@@ -36,7 +36,7 @@ private:
     bool Coded = false;
   };
   // Splits the archive's own form into elements; false for any other form.
-  bool Split(std::string_view Bytes);
+  bool Split(std::string_view Text);
   const TElement* Element(const std::string& Name) const;
 
   Ref<IjivDataSource> FTable;
@@ -44,7 +44,6 @@ private:
   bool FDocumentOnly = false;  // a field whose element name this reader does not compare
   std::vector<TElement> FElements;
   std::size_t FCount = 0;
-  std::string FBytes;
   int FDocumentReads = 0;
 };
 

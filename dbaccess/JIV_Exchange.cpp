@@ -67,6 +67,16 @@ std::string Attr(const char* name, const std::string& value) {
   return std::string(" ") + name + "=\"" + XmlEncodeText(value, false) + "\"";
 }
 
+// A text the XML encoding leaves as it is: printable ASCII without the characters it replaces
+// (numbers and the Base64 of texts, most of a record).
+bool PlainXmlText(std::string_view text) {
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b >= 127 || c == '"' || c == '&' || c == '<' || c == '>') return false;
+  }
+  return true;
+}
+
 // Bytes left in a stream from its position.
 std::int64_t Remaining(TStream& s) { return s.Size() - s.Position(); }
 
@@ -123,16 +133,24 @@ std::string TjivDataSource::RecordToXMLText(const void* Rec, bool WithBlobs, boo
     std::string text;
     bool base64 = false;
     const bool has = XmlValueText(f, GetTrueValue(Rec, i), text, base64);
-    out += "<" + f.XmlName;
+    out += '<';
+    out += f.XmlName;
     if (SaveCaptions) {
       out += Attr("caption", f.Def.Caption);
       const std::string desc = GetValueAsString(Rec, i);
       if (desc != (has ? text : std::string())) out += Attr("desc", ShortDesc(desc));
     }
     if (has && base64) out += Attr("code", "3to4");
-    out += ">";
-    if (has) out += XmlEncodeText(text, false);
-    out += "</" + f.XmlName + ">";
+    out += '>';
+    if (has) {
+      if (PlainXmlText(text))
+        out += text;
+      else
+        out += XmlEncodeText(text, false);
+    }
+    out += "</";
+    out += f.XmlName;
+    out += '>';
   }
   out += "</record>";
   // Each byte of the UTF-8 text becomes one character through the ANSI code page, so that the
