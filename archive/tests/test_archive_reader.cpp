@@ -126,6 +126,14 @@ TEST_F(ArchivedRecordReader, ARecordWrittenAndReadBackIsTheSameAndTakesNothingFr
     ASSERT_TRUE(reader.Read(text, rec.data(), error)) << error;
     EXPECT_EQ(Kinds->RecordToXMLText(rec.data(), true, false), text);
   }
+  // After a record whose note was coded, a note written plain (a text of another writer) in the
+  // same place is read plain.
+  std::string error;
+  ASSERT_TRUE(reader.Read(Written(records[0]), rec.data(), error)) << error;
+  ASSERT_TRUE(reader.Read(Stored("<record><Id>4</Id><Name>x</Name><Height>1</Height><Note>prostá</Note></record>"),
+                          rec.data(), error))
+      << error;
+  EXPECT_EQ(rec.Get("Note").AsString(), "prostá");
   EXPECT_EQ(reader.DocumentReads(), 0);
 }
 
