@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
-#include "archive/R_ArchiveXml.h"
+#include "archive/R_ArchivedRecord.h"
 #include "base/R_Log.h"
 #include "config/T_CfgReg.h"
 #include "rtl/DateTime.h"
@@ -16,21 +17,6 @@
 namespace korvi {
 
 namespace {
-
-// A record buffer of a data source that gives its texts and streams back when it goes.
-class TRecBuf {
-public:
-  explicit TRecBuf(Ref<IjivDataSource> Source)
-      : FSource(std::move(Source)), FData(static_cast<std::size_t>(FSource->GetRecordSize()), 0) {}
-  ~TRecBuf() { FSource->RecordNull(FData.data()); }
-  TRecBuf(const TRecBuf&) = delete;
-  TRecBuf& operator=(const TRecBuf&) = delete;
-  std::uint8_t* data() { return FData.data(); }
-
-private:
-  Ref<IjivDataSource> FSource;
-  std::vector<std::uint8_t> FData;
-};
 
 bool IdtIsNull(const TGrfIdt& Idt) { return Idt.Kind == 0 && Idt.Level == 0 && Idt.Specif == 0 && Idt.Number == 0; }
 
@@ -396,30 +382,6 @@ bool TArchiveMgr::Refuse(const std::string& Text) {
 
 namespace {
 
-// Opens the changed tables once per replay and writes the records before back.
-class TReplayTables {
-public:
-  TReplayTables(Ref<IjivManager> Jiv, std::string Session, const std::map<std::string, std::string>& Passwords)
-      : FJiv(std::move(Jiv)), FSession(std::move(Session)), FPasswords(Passwords) {}
-
-  // The table with the rule of its file type.
-  std::pair<Ref<IjivTable>, TArchiveRecordRule> Table(const std::string& Database, const std::string& Name) {
-    const std::string key = PasswordKey(Database, Name);
-    auto it = FTables.find(key);
-    if (it != FTables.end()) return it->second;
-    const auto pw = FPasswords.find(key);
-    Ref<IjivTable> t = FJiv->TableOpen(FSession, Database, Name, pw == FPasswords.end() ? std::string() : pw->second);
-    TArchiveRecordRule rule = t ? RuleOf(*t) : TArchiveRecordRule{};
-    return FTables[key] = {t, std::move(rule)};
-  }
-
-private:
-  Ref<IjivManager> FJiv;
-  std::string FSession;
-  const std::map<std::string, std::string>& FPasswords;
-  std::map<std::string, std::pair<Ref<IjivTable>, TArchiveRecordRule>> FTables;
-};
-
 // How a record is named to the user: its object, else its table and key.
 std::string RecordName(const Ref<IjivTable>& T, std::uint8_t* Rec, const std::string& TableName, const TGrfIdt& Idt) {
   if (!IdtIsNull(Idt))
@@ -442,54 +404,112 @@ bool LeftAsArchived(const Ref<IjivTable>& T, std::uint8_t* Found, std::uint8_t* 
   return now == NewText || now == T->RecordToXMLText(After, true, false);
 }
 
-// Writes back the record before one archived change; empty when done, else why not.
-std::string Revert(const Ref<IjivTable>& T, const TArchiveRecordRule& Rule, const std::string& TableName,
-                   const TGrfIdt& Idt, const std::string& OldText, const std::string& NewText) {
+// One changed table of a replay: the rule of its file type, the reader of its archived texts and
+// the record buffers every row written back goes through (emptied after each row, so that each
+// row starts from a clean record as a new buffer would).
+class TReplayTable {
+public:
+  TReplayTable(Ref<IjivTable> Table, TArchiveRecordRule Rule)
+      : T(std::move(Table)), FRule(std::move(Rule)), FReader(T),
+        FSize(static_cast<std::size_t>(T->GetRecordSize())), FBefore(FSize, 0), FAfter(FSize, 0), FFound(FSize, 0) {}
+  TReplayTable(const TReplayTable&) = delete;
+  TReplayTable& operator=(const TReplayTable&) = delete;
+
+  // Writes back the record before one archived change; empty when done, else why not.
+  std::string Revert(const std::string& TableName, const TGrfIdt& Idt, const std::string& OldText,
+                     const std::string& NewText);
+
+private:
+  struct TClean {
+    TReplayTable& R;
+    ~TClean() {
+      for (std::vector<std::uint8_t>* b : {&R.FBefore, &R.FAfter, &R.FFound}) {
+        R.T->RecordNull(b->data());
+        std::fill(b->begin(), b->end(), std::uint8_t{0});
+      }
+    }
+  };
+
+  Ref<IjivTable> T;
+  TArchiveRecordRule FRule;
+  TArchivedRecordReader FReader;
+  std::size_t FSize;
+  std::vector<std::uint8_t> FBefore, FAfter, FFound;
+};
+
+std::string TReplayTable::Revert(const std::string& TableName, const TGrfIdt& Idt, const std::string& OldText,
+                                 const std::string& NewText) {
   T->ActivatePrimaryIndex();
   const int index = T->IndexIndex(T->GetPrimaryIndex());
   if (index < 0) return Format("tabulka %s nemá primární index", TableName);
   const int keys = T->GetIndexFieldCount(index);
   std::string error;
-  TRecBuf before(T), after(T), found(T);
-  Ref<IXmlDocument> oldDoc, newDoc;
-  if (!OldText.empty() && !(oldDoc = ReadArchivedRecord(OldText, error))) return TableName + ": " + error;
-  if (oldDoc) {
-    T->RecordFromXML(before.data(), oldDoc);
-    if (Rule.Prepare) Rule.Prepare(*T, before.data());
+  TClean clean{*this};
+  std::uint8_t* before = FBefore.data();
+  std::uint8_t* after = FAfter.data();
+  std::uint8_t* found = FFound.data();
+  const bool hasOld = !OldText.empty(), hasNew = !NewText.empty();
+  if (hasOld) {
+    if (!FReader.Read(OldText, before, error)) return TableName + ": " + error;
+    if (FRule.Prepare) FRule.Prepare(*T, before);
   }
   const auto written = [&](bool Added) {
-    if (Rule.Written) Rule.Written(*T, before.data(), Added);
+    if (FRule.Written) FRule.Written(*T, before, Added);
     return std::string();
   };
-  if (oldDoc && !NewText.empty()) {
+  if (hasOld && hasNew) {
     // A change that kept the key: the row of the key before is the row the step left when it
     // reads exactly as archived, and the text after need not be read at all. Anything else (a
     // changed key, a row changed since, a text of an older layout) takes the full way below.
-    T->RecordCopy(before.data(), found.data(), false);
-    if (T->RecordFind(found.data(), true, keys) && T->RecordToXMLText(found.data(), true, false) == NewText)
-      return T->RecordModify(before.data(), true) ? written(false)
-                                                  : RecordName(T, before.data(), TableName, Idt) + ": " + T->LastErrorStr();
-    T->RecordNull(found.data());
+    T->RecordCopy(before, found, false);
+    if (T->RecordFind(found, true, keys) && T->RecordToXMLText(found, true, false) == NewText)
+      return T->RecordModify(before, true) ? written(false) : RecordName(T, before, TableName, Idt) + ": " + T->LastErrorStr();
+    T->RecordNull(found);
+    std::fill(FFound.begin(), FFound.end(), std::uint8_t{0});
   }
-  if (!NewText.empty() && !(newDoc = ReadArchivedRecord(NewText, error))) return TableName + ": " + error;
-  if (newDoc) {
-    T->RecordFromXML(after.data(), newDoc);
-    if (Rule.Prepare) Rule.Prepare(*T, after.data());
-  }
-  if (newDoc) {
+  if (hasNew) {
+    if (!FReader.Read(NewText, after, error)) return TableName + ": " + error;
+    if (FRule.Prepare) FRule.Prepare(*T, after);
     // The row must still be what the step left: a later change is not overwritten.
-    T->RecordCopy(after.data(), found.data(), false);
-    if (!T->RecordFind(found.data(), true, keys) || !LeftAsArchived(T, found.data(), after.data(), NewText))
-      return RecordName(T, after.data(), TableName, Idt) + " byl po této akci změněn";
-    if (!oldDoc) return T->RecordDelete() ? std::string() : RecordName(T, after.data(), TableName, Idt) + ": " + T->LastErrorStr();
-    return T->RecordModify(before.data(), true) ? written(false)
-                                                : RecordName(T, after.data(), TableName, Idt) + ": " + T->LastErrorStr();
+    T->RecordCopy(after, found, false);
+    if (!T->RecordFind(found, true, keys) || !LeftAsArchived(T, found, after, NewText))
+      return RecordName(T, after, TableName, Idt) + " byl po této akci změněn";
+    if (!hasOld) return T->RecordDelete() ? std::string() : RecordName(T, after, TableName, Idt) + ": " + T->LastErrorStr();
+    return T->RecordModify(before, true) ? written(false) : RecordName(T, after, TableName, Idt) + ": " + T->LastErrorStr();
   }
-  T->RecordCopy(before.data(), found.data(), false);
-  if (T->RecordFind(found.data(), false, keys))
-    return RecordName(T, before.data(), TableName, Idt) + " byl po této akci znovu založen";
-  return T->RecordAdd(before.data()) ? written(true) : RecordName(T, before.data(), TableName, Idt) + ": " + T->LastErrorStr();
+  T->RecordCopy(before, found, false);
+  if (T->RecordFind(found, false, keys))
+    return RecordName(T, before, TableName, Idt) + " byl po této akci znovu založen";
+  return T->RecordAdd(before) ? written(true) : RecordName(T, before, TableName, Idt) + ": " + T->LastErrorStr();
 }
+
+// Opens the changed tables once per replay.
+class TReplayTables {
+public:
+  TReplayTables(Ref<IjivManager> Jiv, std::string Session, const std::map<std::string, std::string>& Passwords)
+      : FJiv(std::move(Jiv)), FSession(std::move(Session)), FPasswords(Passwords) {}
+
+  // The table, none when it does not open.
+  TReplayTable* Table(const std::string& Database, const std::string& Name) {
+    const std::string key = PasswordKey(Database, Name);
+    auto it = FTables.find(key);
+    if (it != FTables.end()) return it->second.get();
+    const auto pw = FPasswords.find(key);
+    Ref<IjivTable> t = FJiv->TableOpen(FSession, Database, Name, pw == FPasswords.end() ? std::string() : pw->second);
+    std::unique_ptr<TReplayTable> r;
+    if (t) {
+      TArchiveRecordRule rule = RuleOf(*t);
+      r = std::make_unique<TReplayTable>(std::move(t), std::move(rule));
+    }
+    return (FTables[key] = std::move(r)).get();
+  }
+
+private:
+  Ref<IjivManager> FJiv;
+  std::string FSession;
+  const std::map<std::string, std::string>& FPasswords;
+  std::map<std::string, std::unique_ptr<TReplayTable>> FTables;
+};
 
 }  // namespace
 
@@ -572,8 +592,8 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
     // With the module switched off since the step, the step is undone but nothing is archived.
     TAction* a = FRecording ? ActionOf(p->Database, true) : nullptr;
     for (auto r = p->Recs.rbegin(); r != p->Recs.rend(); ++r) {
-      const auto [t, rule] = tables.Table(p->Database, r->TableName);
-      std::string error = t ? Revert(t, rule, r->TableName, r->Idt, r->OldRec, r->NewRec)
+      TReplayTable* t = tables.Table(p->Database, r->TableName);
+      std::string error = t ? t->Revert(r->TableName, r->Idt, r->OldRec, r->NewRec)
                             : Format("Tabulku %s nelze otevřít.", r->TableName);
       if (!error.empty()) {
         rollback();

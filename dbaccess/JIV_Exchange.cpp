@@ -6,6 +6,7 @@
 #include "base/R_Conv.h"
 #include "base/T_Common.h"
 #include "dbaccess/JIV.h"
+#include "dbaccess/R_JivXmlValue.h"
 #include "rtl/CodePage.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
@@ -66,6 +67,16 @@ std::string Attr(const char* name, const std::string& value) {
   return std::string(" ") + name + "=\"" + XmlEncodeText(value, false) + "\"";
 }
 
+// A text the XML encoding leaves as it is: printable ASCII without the characters it replaces
+// (numbers and the Base64 of texts, most of a record).
+bool PlainXmlText(std::string_view text) {
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b >= 127 || c == '"' || c == '&' || c == '<' || c == '>') return false;
+  }
+  return true;
+}
+
 // Bytes left in a stream from its position.
 std::int64_t Remaining(TStream& s) { return s.Size() - s.Position(); }
 
@@ -122,21 +133,63 @@ std::string TjivDataSource::RecordToXMLText(const void* Rec, bool WithBlobs, boo
     std::string text;
     bool base64 = false;
     const bool has = XmlValueText(f, GetTrueValue(Rec, i), text, base64);
-    out += "<" + f.XmlName;
+    out += '<';
+    out += f.XmlName;
     if (SaveCaptions) {
       out += Attr("caption", f.Def.Caption);
       const std::string desc = GetValueAsString(Rec, i);
       if (desc != (has ? text : std::string())) out += Attr("desc", ShortDesc(desc));
     }
     if (has && base64) out += Attr("code", "3to4");
-    out += ">";
-    if (has) out += XmlEncodeText(text, false);
-    out += "</" + f.XmlName + ">";
+    out += '>';
+    if (has) {
+      if (PlainXmlText(text))
+        out += text;
+      else
+        out += XmlEncodeText(text, false);
+    }
+    out += "</";
+    out += f.XmlName;
+    out += '>';
   }
   out += "</record>";
   // Each byte of the UTF-8 text becomes one character through the ANSI code page, so that the
   // text written in that code page is a UTF-8 file.
   return Cp1250ToUtf8(out);
+}
+
+void JivFieldFromXmlValue(void* Rec, const TjivFieldInfo& F, const TVariant& Raw, bool Coded) {
+  TjivValue v = TjivValue::Null();
+  if (!Raw.IsNull()) {
+    try {
+      const std::string text = VarToStr(Raw);
+      switch (F.Def.DataType) {
+        case jivSingle: case jivDouble: case jivExtended: v = TjivValue(StrToFloatDot(text, 0)); break;
+        case jivDate: case jivTime: case jivDateTime: v = TjivValue::FromDate(IsoToDateTime(text)); break;
+        case jivByteArray:
+          if (!text.empty()) v = TjivValue(DecodeTextToBytes(text));
+          break;
+        case jivBlob: case jivPicture:
+          if (!text.empty()) {
+            Ref<IStreamAdapter> s = NewMemoryIStream();
+            DecodeTextToIStream(text, Ref<IStream>(s));
+            s->SetPosition(0);
+            v = TjivValue(Ref<IStream>(s));
+          }
+          break;
+        case jivUniText: v = TjivValue(Coded ? DecodeTextToUniStr(text) : text); break;
+        case jivAnsiText: v = TjivValue(Coded ? DecodeTextToStr(text) : text); break;
+        default: v = TjivValue(Raw); break;
+      }
+    } catch (...) {
+      v = TjivValue::Null();
+    }
+  }
+  try {
+    JivBufferSetValue(Rec, F, v);
+  } catch (...) {
+    JivBufferNullField(Rec, F);
+  }
 }
 
 void JivRecordFromXml(const TjivFieldsInfo& Fields, void* Rec, const Ref<IXmlDocument>& Xml) {
@@ -155,38 +208,8 @@ void JivRecordFromXml(const TjivFieldsInfo& Fields, void* Rec, const Ref<IXmlDoc
       node = root->Find(JivXmlName(f.Def.OldName));
       raw = node ? node->Value() : TVariant::Null();
     }
-    TjivValue v = TjivValue::Null();
-    if (!raw.IsNull()) {
-      try {
-        const std::string text = VarToStr(raw);
-        const bool coded = node && VarToStr(node->GetAttributes("code")) == "3to4";
-        switch (f.Def.DataType) {
-          case jivSingle: case jivDouble: case jivExtended: v = TjivValue(StrToFloatDot(text, 0)); break;
-          case jivDate: case jivTime: case jivDateTime: v = TjivValue::FromDate(IsoToDateTime(text)); break;
-          case jivByteArray:
-            if (!text.empty()) v = TjivValue(DecodeTextToBytes(text));
-            break;
-          case jivBlob: case jivPicture:
-            if (!text.empty()) {
-              Ref<IStreamAdapter> s = NewMemoryIStream();
-              DecodeTextToIStream(text, Ref<IStream>(s));
-              s->SetPosition(0);
-              v = TjivValue(Ref<IStream>(s));
-            }
-            break;
-          case jivUniText: v = TjivValue(coded ? DecodeTextToUniStr(text) : text); break;
-          case jivAnsiText: v = TjivValue(coded ? DecodeTextToStr(text) : text); break;
-          default: v = TjivValue(raw); break;
-        }
-      } catch (...) {
-        v = TjivValue::Null();
-      }
-    }
-    try {
-      JivBufferSetValue(Rec, f, v);
-    } catch (...) {
-      JivBufferNullField(Rec, f);
-    }
+    const bool coded = !raw.IsNull() && node && VarToStr(node->GetAttributes("code")) == "3to4";
+    JivFieldFromXmlValue(Rec, f, raw, coded);
   }
 }
 

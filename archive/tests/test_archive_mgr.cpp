@@ -218,6 +218,46 @@ TEST_F(ArchiveMgr, UndoAndRedoOfAMixedStepRestoreTheTablesRowForRow) {
   EXPECT_EQ(Mgr_->UndoCaption(), "jiná");
 }
 
+// A step of thousands of rows: the reversal is archived in batches and the rows go back through
+// buffers reused from row to row, so rows of other fields follow one another (a note or none, a
+// height or none, a name with markup) and the reversal's rows are compared with the step's.
+TEST_F(ArchiveMgr, AStepOfThousandsOfRowsIsUndoneAndRedoneWithItsReversalArchivedRowForRow) {
+  constexpr int rows = 2600;
+  Trees->GetDatabase()->TransactionStart(false);
+  for (int i = 1; i <= rows; ++i) PutTree(i, "Lípa " + std::to_string(i), i % 3 ? i * 0.5 : 0, i % 2 ? "stará" : "");
+  Trees->GetDatabase()->TransactionCommit();
+  const auto before = State();
+  Trees->GetDatabase()->TransactionStart(false);
+  Mgr_->MemoryBegin("velký krok", "DATA");
+  for (int i = 1; i <= rows; ++i)
+    if (i % 7 == 0)
+      DropTree(i);
+    else
+      PutTree(i, i % 5 ? "Dub <" + std::to_string(i) + "> & spol." : "Buk", i * 0.25, i % 2 ? "" : "nová");
+  for (int i = rows + 1; i <= rows + 40; ++i) PutTree(i, "Jasan", 1);
+  Mgr_->MemoryEnd();
+  Trees->GetDatabase()->TransactionCommit();
+  const auto after = State();
+  ASSERT_NE(before, after);
+
+  ASSERT_TRUE(Mgr_->Undo()) << Mgr_->LastError();
+  EXPECT_EQ(State(), before);
+  const auto ids = ActionIds();
+  ASSERT_EQ(ids.size(), 2u);
+  // The reversal holds the step's rows newest first, each with its texts swapped.
+  const auto step = Archived(ids[0]), reversal = Archived(ids[1]);
+  ASSERT_EQ(reversal.size(), step.size());
+  for (std::size_t i = 0; i < step.size(); ++i) {
+    const auto& s = step[step.size() - 1 - i];
+    const auto& r = reversal[i];
+    ASSERT_EQ(r.Old, s.New) << i;
+    ASSERT_EQ(r.New, s.Old) << i;
+    ASSERT_EQ(r.State, s.State == asCreate ? asDelete : s.State == asDelete ? asCreate : s.State) << i;
+  }
+  ASSERT_TRUE(Mgr_->Redo()) << Mgr_->LastError();
+  EXPECT_EQ(State(), after);
+}
+
 // An edit may move a row to another key: undo finds the row by its key after the step, not by the
 // key before, and a row that took the old key meanwhile is no reason to write over it.
 TEST_F(ArchiveMgr, AnEditThatMovedTheKeyIsUndoneAndRedone) {
