@@ -2567,6 +2567,18 @@ TEST(ServerTasks, InterruptedSwapIsFinishedOrUndone) {
   EXPECT_FALSE(std::filesystem::exists(TnxRestructureMarker::CopyFileName(f.Path, "_PACK4")));
   EXPECT_EQ(read("_PACK3"), "mine");
   EXPECT_EQ(read("T"), "new");
+  // A copy marker's bytes are not synced, only its folder entry: a power cut may leave it empty
+  // (or torn), and its name alone still names the half-made table.
+  touch("_PACK5", "half");
+  std::ofstream(TnxRestructureMarker::CopyFileName(f.Path, "_PACK5")).close();
+  std::ofstream(TnxRestructureMarker::CopyFileName(f.Path, "_PACK6")) << "_PA";
+  touch("_PACK6", "half");
+  nxRepairRestructureSwap(f.Path, "nx1");
+  for (const char* gone : {"_PACK5", "_PACK6"}) {
+    EXPECT_FALSE(std::filesystem::exists(f.Path + "/" + gone + ".nx1")) << gone;
+    EXPECT_FALSE(std::filesystem::exists(TnxRestructureMarker::CopyFileName(f.Path, gone))) << gone;
+  }
+  EXPECT_EQ(read("_PACK3"), "mine");
   // Stopped after a finished swap's markers were unlinked (one sync of the folder for both),
   // before that sync: either marker may remain, and the swapped table stays.
   for (bool swapMarker : {true, false}) {
