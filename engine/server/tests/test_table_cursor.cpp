@@ -2748,7 +2748,8 @@ public:
   static std::unique_ptr<TnxBaseFile> Make() { return std::make_unique<TSyncNotingFile>(); }
   void FlushFile(bool aFailSafe) override {
     TBase::FlushFile(aFailSafe);
-    if (aFailSafe) Note();
+    // A file written through is forced by every flush that wrote to it, fail-safe or not.
+    if (aFailSafe || this->WriteThru()) Note();
   }
   void SyncData() override {
     TBase::SyncData();
@@ -2789,12 +2790,13 @@ TEST_F(TableCursor, APackedTableIsOnDiskBeforeItTakesTheTablesName) {
   TnxAbstractServerObject::Free(task);
   ASSERT_EQ(st.tsErrorCode, 0u) << st.tsErrorMessage;
   // The copy's files were forced to disk while they still had the copy's name: a power cut after
-  // the swap finds every block of the table that now bears the name.
+  // the swap finds every block of the table that now bears the name. Once, when it is whole: not
+  // also when it was made (its marker deletes it after a crash before the swap).
   std::lock_guard<std::mutex> g(gSyncedNamesLock);
-  const bool copySynced = std::any_of(gSyncedNames.begin(), gSyncedNames.end(), [](const std::string& n) {
+  const auto copySyncs = std::count_if(gSyncedNames.begin(), gSyncedNames.end(), [](const std::string& n) {
     return UpperCase(n).find("_PACK") != std::string::npos;
   });
-  EXPECT_TRUE(copySynced);
+  EXPECT_EQ(copySyncs, 1);
   // Neither the swap's marker nor the copy's is left behind.
   for (const auto& e : std::filesystem::directory_iterator(Folder.Path)) {
     const std::string ext = e.path().extension().string();
