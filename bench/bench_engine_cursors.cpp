@@ -505,10 +505,10 @@ BENCHMARK(BM_DeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
 // The table of 200 000 rows with every second row deleted made compact again and synced: our pack
 // (a task that copies the live rows into a new table, builds its index, syncs it and swaps it in),
 // SQLite's VACUUM at synchronous=FULL (which rebuilds the whole file). Both end durable but do not
-// sync alike: SQLite about four times (its journal twice, the folder, the database), ours seven
-// (the copy's marker and the folder, the new table when made and when filled, the swap's marker
-// and the folder, the folder after the renames). Our copy runs on the task's thread, which the
-// processor column (this thread's) does not count: the wall times compare the whole work.
+// sync alike: SQLite about four times (its journal twice, the folder, the database), ours five
+// (the folder after the copy's marker, the new table once filled, the swap's marker and the
+// folder, the folder after the renames). Our copy runs on the task's thread, which the processor
+// column (this thread's) does not count: the wall times compare the whole work.
 // aim: 1.0
 BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FrameCall);

@@ -916,7 +916,10 @@ TnxErrorCode TnxServerDatabase::sdPrepareRestructure(const std::string& aTableNa
       // The marker comes first, so that no crash can leave the new table behind unmarked.
       copyMarked = r == 0 && !sdFolder->InMemOnly() && s->Root()->TableScope() == tsPersistent;
       if (copyMarked && !TnxRestructureMarker::SaveCopy(sdFolder->Path(), target)) r = DBIERR_OSUNKNOWN;
-      if (r == 0) r = sdFolder->sfTableBuild(false, target, password, false, copy.get(), s->Root()->TableScope());
+      // The copy is forced to disk before the swap points at it (and goes by its marker if a crash
+      // comes first): a sync of its own when it is made would be one more for nothing.
+      if (r == 0)
+        r = sdFolder->sfTableBuild(false, target, password, false, copy.get(), s->Root()->TableScope(), copyMarked);
       built = r == 0;
       if (r == 0) r = priv->sdCursorOpen(dst, target, password, false, omReadWrite, smExclusive, false, atoTimeout, true);
     }

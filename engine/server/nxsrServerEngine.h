@@ -348,8 +348,11 @@ public:
   void sfRemoveFromInactiveList();
   TnxErrorCode sfCloseInactiveTables();
 
+  // aSyncedLater: the new table's files are not forced to disk when it is made, because its maker
+  // forces them before anything points at them (a pack's or restructure's copy, marked as such).
   TnxErrorCode sfTableBuild(bool aOverWrite, const std::string& aTableName, const std::string& aPassword,
-                            bool aForServer, TnxDataDictionary* aDictionary, TnxTableScope aTableScope);
+                            bool aForServer, TnxDataDictionary* aDictionary, TnxTableScope aTableScope,
+                            bool aSyncedLater = false);
   TnxErrorCode sfTableCreate(const std::string& aTableName, const std::string& aPassword, TnxServerRootTable*& aTable,
                              TnxTableScope aTableScope, TnxDataDictionary* aDictionary, bool aForServer);
   // The same with a dictionary the new table takes over (no copy); a table that could not be made
@@ -360,7 +363,8 @@ public:
   // Both: *aOwn, when given, is aDictionary and becomes the table's own (given back on failure).
   TnxErrorCode sfTableCreateFrom(const std::string& aTableName, const std::string& aPassword,
                                  TnxServerRootTable*& aTable, TnxTableScope aTableScope, TnxDataDictionary* aDictionary,
-                                 std::unique_ptr<TnxServerDataDict>* aOwn, bool aForServer);
+                                 std::unique_ptr<TnxServerDataDict>* aOwn, bool aForServer,
+                                 bool aSyncedLater = false);
   TnxErrorCode sfTableDelete(const std::string& aTableName, const TnxUnicodeStrings& aPasswords, bool aForServer);
   TnxErrorCode sfTableEmpty(const std::string& aTableName, const TnxUnicodeStrings& aPasswords, bool aForServer);
   TnxErrorCode sfTableRename(const std::string& aOldName, const std::string& aNewName,
@@ -676,7 +680,8 @@ public:
   TnxErrorCode srtAuthenticate(const TnxUnicodeStrings& aPasswords);
   TnxErrorCode srtBuildFiles(TnxBaseTransaction* aTrans, const TnxUnicodeStrings& aPasswords,
                              const std::string& aTableName, TnxBaseTempStorage* aTempStore,
-                             TnxFileAttributes aAttributes, TnxDataDictionary* aDictionary, bool aForServer);
+                             TnxFileAttributes aAttributes, TnxDataDictionary* aDictionary, bool aForServer,
+                             bool aWriteThrough = true);
   // Makes aDictionary the table's own before its files are built (srtBuildFiles then copies nothing
   // when handed the table's own dictionary).
   void srtAdoptDictionary(std::unique_ptr<TnxServerDataDict> aDictionary);
@@ -739,7 +744,8 @@ public:
 
 private:
   TnxErrorCode srtCreateFile(std::int32_t aIndex, TnxBaseTransaction* aTrans, TnxBaseTempStorage* aTempStore,
-                             TnxFileAttributes aAttributes, bool aForServer, const TnxUnicodeStrings& aPasswords);
+                             TnxFileAttributes aAttributes, bool aForServer, const TnxUnicodeStrings& aPasswords,
+                             bool aWriteThrough);
   // Opens and adds one existing file to the buffer manager.
   void srtOpenOneFile(std::unique_ptr<TnxBaseFile>& aFile, const TnxUnicodeStrings& aPasswords, bool aWriteThru,
                       bool& aIsReadOnly);

@@ -782,7 +782,7 @@ TnxErrorCode TnxServerFolder::sfTableCreate(const std::string& aTableName, const
 TnxErrorCode TnxServerFolder::sfTableCreateFrom(const std::string& aTableName, const std::string& aPassword,
                                                 TnxServerRootTable*& aTable, TnxTableScope aTableScope,
                                                 TnxDataDictionary* aDictionary, std::unique_ptr<TnxServerDataDict>* aOwn,
-                                                bool aForServer) {
+                                                bool aForServer, bool aSyncedLater) {
   aTable = nullptr;
   if (sfReadOnly && (aTableScope == tsPersistent || aTableScope == tsTempGlobal)) return DBIERR_READONLYDB;
   if (sfInMemOnly && aTableScope == tsPersistent)
@@ -803,7 +803,7 @@ TnxErrorCode TnxServerFolder::sfTableCreateFrom(const std::string& aTableName, c
   if (aTableScope == tsTempGlobal || aTableScope == tsTempDatabase) attributes |= nxfaMemTable;
   TnxErrorCode r;
   try {
-    r = table->srtBuildFiles(&trans, passwords, aTableName, nullptr, attributes, aDictionary, aForServer);
+    r = table->srtBuildFiles(&trans, passwords, aTableName, nullptr, attributes, aDictionary, aForServer, !aSyncedLater);
   } catch (const std::exception& e) {
     r = asoConvertException(e);
   }
@@ -831,7 +831,7 @@ TnxErrorCode TnxServerFolder::sfTableCreateFrom(const std::string& aTableName, c
 
 TnxErrorCode TnxServerFolder::sfTableBuild(bool aOverWrite, const std::string& aTableName, const std::string& aPassword,
                                            bool aForServer, TnxDataDictionary* aDictionary,
-                                           TnxTableScope aTableScope) {
+                                           TnxTableScope aTableScope, bool aSyncedLater) {
   try {
     TnxErrorCode r = NotifyExtenders(eaTableBuild, true,
                                      {aOverWrite, aTableName, static_cast<const void*>(aDictionary), int(aTableScope)});
@@ -852,7 +852,7 @@ TnxErrorCode TnxServerFolder::sfTableBuild(bool aOverWrite, const std::string& a
         if (sfTableDelete(aTableName, pw, aForServer) != 0) return DBIERR_TABLEREADONLY;
       }
       TnxServerRootTable* table = nullptr;
-      r = sfTableCreate(aTableName, aPassword, table, aTableScope, aDictionary, aForServer);
+      r = sfTableCreateFrom(aTableName, aPassword, table, aTableScope, aDictionary, nullptr, aForServer, aSyncedLater);
       if (r != 0) return r;
       if (table->srtCanClose(false, false, 0)) {
         // What the new table's files hold is the dictionary it was built with, committed: it is

@@ -452,7 +452,8 @@ TnxErrorCode TnxServerRootTable::srtAuthenticate(const TnxUnicodeStrings& aPassw
 
 TnxErrorCode TnxServerRootTable::srtCreateFile(std::int32_t aIndex, TnxBaseTransaction* aTrans,
                                                TnxBaseTempStorage* aTempStore, TnxFileAttributes aAttributes,
-                                               bool aForServer, const TnxUnicodeStrings& aPasswords) {
+                                               bool aForServer, const TnxUnicodeStrings& aPasswords,
+                                               bool aWriteThrough) {
   TnxServerEngine* engine = srtFolder->Engine();
   TnxFileDescriptor* fd = srtDictionary->FilesDescriptor()->FileDescriptor(aIndex);
   if (aIndex > 0) {
@@ -473,7 +474,8 @@ TnxErrorCode TnxServerRootTable::srtCreateFile(std::int32_t aIndex, TnxBaseTrans
   f->SetMaxID(srtDictionary->CurrentID());
   TnxErrorCode code = 0;
   try {
-    f->OpenFile(srtOpenMode, srtShareMode, true, true);
+    // Written through (its commit forces it to disk) unless its maker forces it later.
+    f->OpenFile(srtOpenMode, srtShareMode, aWriteThrough, true);
     if (f->OpenMode() == omReadOnly) srtOpenMode = omReadOnly;
     f->SetBlockSize(fd->BlockSize());
     f->SetVersion(nxNewTableFileVersion);
@@ -507,7 +509,7 @@ std::unique_ptr<TnxServerDataDict> TnxServerRootTable::srtReleaseDictionary() {
 TnxErrorCode TnxServerRootTable::srtBuildFiles(TnxBaseTransaction* aTrans, const TnxUnicodeStrings& aPasswords,
                                                const std::string& aTableName, TnxBaseTempStorage* aTempStore,
                                                TnxFileAttributes aAttributes, TnxDataDictionary* aDictionary,
-                                               bool aForServer) {
+                                               bool aForServer, bool aWriteThrough) {
   TnxErrorCode r = srtCloseFiles();
   if (r != 0) return r;
   srtForServer = aForServer;
@@ -529,7 +531,8 @@ TnxErrorCode TnxServerRootTable::srtBuildFiles(TnxBaseTransaction* aTrans, const
     }
     srtDictionary->CheckValid(true);
     for (std::size_t i = 0; i < srtFiles.size() && r == 0; ++i)
-      r = srtCreateFile(static_cast<std::int32_t>(i), aTrans, aTempStore, aAttributes, aForServer, aPasswords);
+      r = srtCreateFile(static_cast<std::int32_t>(i), aTrans, aTempStore, aAttributes, aForServer, aPasswords,
+                        aWriteThrough);
     if (r == 0) {
       sbtCreateBlockAccess();
       srtStreamEngine = TnxBaseStreamEngine::CreateEngine(srtDictionary.get(), sbtBlockAccessList[0], aTrans);

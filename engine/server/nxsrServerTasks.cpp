@@ -825,7 +825,15 @@ std::string TnxRestructureMarker::CopyFileName(const std::string& aFolder, const
 }
 
 bool TnxRestructureMarker::SaveCopy(const std::string& aFolder, const std::string& aTarget) {
-  return WriteSynced(aFolder, CopyFileName(aFolder, aTarget), aTarget + "\n");
+  // The repair reads the target from the marker's name, never from its bytes: only the folder
+  // entry must be on disk before the new table's is, so the folder is synced and the file is not
+  // (a sync of a pack's wall time). The text is for whoever looks into the folder.
+  int fd = ::open(CopyFileName(aFolder, aTarget).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const std::string text = aTarget + "\n";
+  const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return SyncFolder(aFolder) && ok;
 }
 
 void TnxRestructureMarker::RemoveCopy(const std::string& aFolder, const std::string& aTarget) {

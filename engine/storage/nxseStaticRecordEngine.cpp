@@ -380,14 +380,19 @@ void TnxStaticRecordEngine::DeleteRecord(TnxBaseTransaction* aTrans, std::int64_
   // the keeping of another block), as for an insertion.
   TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::ForRecords(this, aTrans);
   // A block the run holds was checked when it was fetched; so was its number.
-  PnxBlock b = run && slot >= 1 && slot <= reRecsPerBlock ? run->KeptDataBlock(breDataFile, n) : nullptr;
-  if (!b) CheckRefNr(aTrans, aRefNr);
+  const bool slotFits = slot >= 1 && slot <= reRecsPerBlock;
+  PnxBlock b = run && slotFits ? run->KeptDataBlock(breDataFile, n) : nullptr;
+  // As ReadRecord: a bad slot is refused as CheckRefNr refuses it, in its order; the block's
+  // number is checked by the fetch itself (the same refusal), under the one hold of the cache's
+  // lock the fetch takes (a check of its own took the lock once more for every deletion). The
+  // block is fetched before the header, so that a refused number leaves the header untouched.
+  if (!slotFits) CheckRefNr(aTrans, aRefNr);
+  TnxBlockHold h;
+  if (!b) b = DataBlockForChange(aTrans, n, h, run);
   std::unique_ptr<TnxBaseFileHeaderAccess> own;
   TnxBaseFileHeaderAccess* ha = HeaderForChange(run, breDataFile, aTrans, own);
   std::uint8_t* sec = ha->Header() + reHeaderSection;
   CheckHeaderInvariant(sec);
-  TnxBlockHold h;
-  if (!b) b = DataBlockForChange(aTrans, n, h, run);
   if (!InUse(b, slot)) RaiseDeleted(aRefNr);
   FreeSlot(sec, b, n, slot);
   CheckHeaderInvariant(sec);

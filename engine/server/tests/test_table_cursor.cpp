@@ -914,6 +914,140 @@ TEST_F(TableCursor, ARefusedDeleteLeavesTheCursorOnTheRecordItStoodOn) {
   }
 }
 
+// Two cursors of one session and transaction: one stands on a record (sought and read, as a
+// client deleting by key does), the other changes a record beside it, or that record itself, before
+// the first deletes. The deletion goes through the first cursor's path while its leaf is unchanged
+// and finds the record again where it changed: it must take exactly the record the cursor stands
+// on, or refuse where that record has gone (also when a new record took its slot), and the cursor
+// steps on to the record after it. Every Id is the one stood on once a case, so the first and last
+// entries of every leaf are among them (where a removal through the path gives way to a descent).
+TEST_F(TableCursor, ADeletionTakesTheRecordItStandsOnWhateverAnotherCursorChangedBesideIt) {
+  constexpr std::int32_t kN = 700;  // Ids 10, 20 ... 7000: several leaves of each index
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  for (std::int32_t i = 1; i <= kN; ++i) {
+    auto rec = Record({i * 10, i % 7, i * 3, "n" + std::to_string(i)});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+  }
+  ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
+  std::set<std::int32_t> table;
+  for (std::int32_t i = 1; i <= kN; ++i) table.insert(i * 10);
+  TnxServerTableCursor* other = Open();
+  ASSERT_EQ(other->SwitchToIndex("ById", 0, false), 0u);
+  ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
+  auto seek = [&](TnxAbstractCursor* aCursor, std::int32_t aId) -> TnxErrorCode {
+    auto key = Record({aId, {}, {}, ""});
+    TnxErrorCode r = aCursor->SetToKey(skaEqualFirst, 1, 0, false, key.data());
+    if (r == 0) r = aCursor->RecordGetNext(nxltNoLock, buf.data());
+    if (r == 0 && Row(buf.data()).Id != aId) r = DBIERR_RECNOTFOUND;
+    return r;
+  };
+  enum TChange { chDeleteAfter, chDeleteBefore, chInsertAfter, chInsertBefore, chModifyAfter, chDeleteIt, chReplaceIt };
+  const std::pair<const char*, TChange> cases[] = {
+      {"the next record deleted", chDeleteAfter},       {"the record before deleted", chDeleteBefore},
+      {"a record inserted after", chInsertAfter},       {"a record inserted before", chInsertBefore},
+      {"the next record modified", chModifyAfter},      {"the record itself deleted", chDeleteIt},
+      {"the record deleted and its slot taken again", chReplaceIt}};
+  for (const auto& [name, change] : cases) {
+    SCOPED_TRACE(name);
+    int checked = 0;
+    for (std::int32_t at : table) {
+      SCOPED_TRACE(at);
+      ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+      std::set<std::int32_t> want = table;
+      ASSERT_EQ(seek(Cursor, at), 0u) << LastMessage();
+      const std::int32_t neighbour = change == chDeleteBefore ? at - 10 : at + 10;
+      if ((change == chDeleteAfter || change == chDeleteBefore) && want.count(neighbour)) {
+        ASSERT_EQ(seek(other, neighbour), 0u) << LastMessage();
+        ASSERT_EQ(other->RecordDelete(nullptr), 0u) << LastMessage();
+        want.erase(neighbour);
+      } else if (change == chInsertAfter || change == chInsertBefore) {
+        const std::int32_t id = change == chInsertAfter ? at + 5 : at - 5;
+        auto rec = Record({id, 1, 100000 + id, "new" + std::to_string(id)});
+        ASSERT_EQ(other->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+        want.insert(id);
+      } else if (change == chModifyAfter && want.count(neighbour)) {
+        ASSERT_EQ(seek(other, neighbour), 0u) << LastMessage();
+        auto rec = Record({neighbour, 5, 100000 + neighbour, "changed" + std::to_string(neighbour)});
+        ASSERT_EQ(other->RecordModify(rec.data(), true), 0u) << LastMessage();
+      } else if (change == chDeleteIt || change == chReplaceIt) {
+        ASSERT_EQ(seek(other, at), 0u) << LastMessage();
+        ASSERT_EQ(other->RecordDelete(nullptr), 0u) << LastMessage();
+        want.erase(at);
+        if (change == chReplaceIt) {
+          auto rec = Record({at + 5, 1, 100000 + at + 5, "new" + std::to_string(at + 5)});
+          ASSERT_EQ(other->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+          want.insert(at + 5);
+        }
+      }
+      const bool gone = change == chDeleteIt || change == chReplaceIt;
+      const TnxErrorCode r = Cursor->RecordDelete(nullptr);
+      if (gone) {
+        EXPECT_NE(r, 0u) << "a record deleted by another cursor is deleted again";
+      } else {
+        EXPECT_EQ(r, 0u) << LastMessage();
+        want.erase(at);
+      }
+      // The cursor goes on from the place of the record it stood on.
+      auto next = want.upper_bound(at);
+      const TnxErrorCode n = Cursor->RecordGetNext(nxltNoLock, buf.data());
+      if (next == want.end()) {
+        EXPECT_EQ(n, DBIERR_EOF);
+      } else {
+        ASSERT_EQ(n, 0u) << LastMessage();
+        EXPECT_EQ(Row(buf.data()).Id, *next);
+      }
+      // What is left: the neighbours one by one, the count, and now and then every row of two
+      // indices (the other indices read back whole after the committed round below).
+      for (std::int32_t id : {at - 10, at - 5, at, at + 5, at + 10})
+        EXPECT_EQ(seek(other, id) == 0, want.count(id) == 1) << id;
+      std::uint32_t count = 0;
+      ASSERT_EQ(Cursor->GetRecordCount(count, false), 0u);
+      EXPECT_EQ(count, want.size());
+      if (++checked % 97 == 0) {
+        std::vector<std::int32_t> ids;
+        for (const TModelRow& row : ReadAll(other)) ids.push_back(row.Id);
+        EXPECT_EQ(ids, std::vector<std::int32_t>(want.begin(), want.end()));
+        ASSERT_EQ(other->SwitchToIndex("ByName", 0, false), 0u);
+        EXPECT_EQ(ReadAll(other).size(), want.size());
+        ASSERT_EQ(other->SwitchToIndex("ById", 0, false), 0u);
+        ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+      }
+      ASSERT_EQ(Db->TransContext()->TransactionRollback(), 0u);
+      if (HasFatalFailure() || HasNonfatalFailure()) break;
+    }
+  }
+  // Committed: every third record deleted by the cursor standing on it while the other deletes
+  // the record after it; then every index reads the rows left and every tree is sound.
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  for (std::int32_t i = 1; i + 1 <= kN; i += 3) {
+    ASSERT_EQ(seek(Cursor, i * 10), 0u) << LastMessage();
+    ASSERT_EQ(seek(other, i * 10 + 10), 0u) << LastMessage();
+    ASSERT_EQ(other->RecordDelete(nullptr), 0u) << LastMessage();
+    ASSERT_EQ(Cursor->RecordDelete(nullptr), 0u) << LastMessage();
+    table.erase(i * 10);
+    table.erase(i * 10 + 10);
+  }
+  ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
+  std::vector<std::int32_t> ids;
+  for (const TModelRow& row : ReadAll(Cursor)) ids.push_back(row.Id);
+  EXPECT_EQ(ids, std::vector<std::int32_t>(table.begin(), table.end()));
+  TnxServerTransContext* ctx = Cursor->TransContext();
+  ASSERT_EQ(ctx->stcTransactionStart(false, false, false, false, false), 0u);
+  TnxBaseIndicesEngine* indices = Cursor->Table()->IndicesEngine();
+  for (std::int32_t i = 0; i < indices->IndexCount(); ++i) {
+    auto* tree = dynamic_cast<TnxStaticKeyBstarTreeIndexEngine*>(indices->Index(i));
+    ASSERT_NE(tree, nullptr);
+    TBTreeCheckResult c = CheckBTreeStructure(*tree, ctx->Transaction());
+    EXPECT_TRUE(c.Ok()) << "index " << i << ": " << c.Text();
+    if (i != 5) {
+      EXPECT_EQ(c.Entries.size(), table.size()) << "index " << i;
+    }
+  }
+  ctx->stcTransactionRollback();
+  TnxAbstractServerObject::Free(other);
+}
+
 TEST_F(TableCursor, ARefusedModifyLeavesTheCursorOnTheRecordItStoodOn) {
   // A modification saves the path for the undo of a refusal in the cursor's kept copy, which the
   // insertions and deletions between use too: a refused one must go back to its own path.
@@ -2567,6 +2701,18 @@ TEST(ServerTasks, InterruptedSwapIsFinishedOrUndone) {
   EXPECT_FALSE(std::filesystem::exists(TnxRestructureMarker::CopyFileName(f.Path, "_PACK4")));
   EXPECT_EQ(read("_PACK3"), "mine");
   EXPECT_EQ(read("T"), "new");
+  // A copy marker's bytes are not synced, only its folder entry: a power cut may leave it empty
+  // (or torn), and its name alone still names the half-made table.
+  touch("_PACK5", "half");
+  std::ofstream(TnxRestructureMarker::CopyFileName(f.Path, "_PACK5")).close();
+  std::ofstream(TnxRestructureMarker::CopyFileName(f.Path, "_PACK6")) << "_PA";
+  touch("_PACK6", "half");
+  nxRepairRestructureSwap(f.Path, "nx1");
+  for (const char* gone : {"_PACK5", "_PACK6"}) {
+    EXPECT_FALSE(std::filesystem::exists(f.Path + "/" + gone + ".nx1")) << gone;
+    EXPECT_FALSE(std::filesystem::exists(TnxRestructureMarker::CopyFileName(f.Path, gone))) << gone;
+  }
+  EXPECT_EQ(read("_PACK3"), "mine");
   // Stopped after a finished swap's markers were unlinked (one sync of the folder for both),
   // before that sync: either marker may remain, and the swapped table stays.
   for (bool swapMarker : {true, false}) {
@@ -2602,7 +2748,8 @@ public:
   static std::unique_ptr<TnxBaseFile> Make() { return std::make_unique<TSyncNotingFile>(); }
   void FlushFile(bool aFailSafe) override {
     TBase::FlushFile(aFailSafe);
-    if (aFailSafe) Note();
+    // A file written through is forced by every flush that wrote to it, fail-safe or not.
+    if (aFailSafe || this->WriteThru()) Note();
   }
   void SyncData() override {
     TBase::SyncData();
@@ -2643,12 +2790,13 @@ TEST_F(TableCursor, APackedTableIsOnDiskBeforeItTakesTheTablesName) {
   TnxAbstractServerObject::Free(task);
   ASSERT_EQ(st.tsErrorCode, 0u) << st.tsErrorMessage;
   // The copy's files were forced to disk while they still had the copy's name: a power cut after
-  // the swap finds every block of the table that now bears the name.
+  // the swap finds every block of the table that now bears the name. Once, when it is whole: not
+  // also when it was made (its marker deletes it after a crash before the swap).
   std::lock_guard<std::mutex> g(gSyncedNamesLock);
-  const bool copySynced = std::any_of(gSyncedNames.begin(), gSyncedNames.end(), [](const std::string& n) {
+  const auto copySyncs = std::count_if(gSyncedNames.begin(), gSyncedNames.end(), [](const std::string& n) {
     return UpperCase(n).find("_PACK") != std::string::npos;
   });
-  EXPECT_TRUE(copySynced);
+  EXPECT_EQ(copySyncs, 1);
   // Neither the swap's marker nor the copy's is left behind.
   for (const auto& e : std::filesystem::directory_iterator(Folder.Path)) {
     const std::string ext = e.path().extension().string();

@@ -410,10 +410,21 @@ TEST_F(StaticRecordEngine, BadReferencesAndDamagedBlocksAreRefused) {
   EXPECT_EQ(CodeOfRecStatic([&] { Read(t.get(), b); }), DBIERR_RECDELETED);
   EXPECT_EQ(CodeOfRecStatic([&] { Engine->DeleteRecord(t.get(), b); }), DBIERR_RECDELETED);
   EXPECT_EQ(CodeOfRecStatic([&] { Engine->UpdateRecord(t.get(), b, Rec(1).data(), nullptr); }), DBIERR_RECDELETED);
-  EXPECT_EQ(CodeOfRecStatic([&] { Read(t.get(), nxMakeRef(blk, 0)); }), DBIERR_NX_BADREFNR);
-  EXPECT_EQ(CodeOfRecStatic([&] { Read(t.get(), nxMakeRef(blk, 41)); }), DBIERR_NX_BADREFNR);
-  EXPECT_EQ(CodeOfRecStatic([&] { Read(t.get(), nxMakeRef(100000, 1)); }), DBIERR_NX_BADBLOCKNUMBER);
-  EXPECT_EQ(CodeOfRecStatic([&] { Read(t.get(), nxMakeRef(0, 1)); }), DBIERR_NX_BADBLOCKNUMBER);
+  // A read and a deletion refuse a bad reference alike, the block's number before the slot; a
+  // refused deletion changes nothing (the live records and the header's counts stay).
+  const std::uint32_t before = Count(t.get());
+  const std::pair<std::int64_t, TnxErrorCode> bad[] = {{nxMakeRef(blk, 0), DBIERR_NX_BADREFNR},
+                                                      {nxMakeRef(blk, 41), DBIERR_NX_BADREFNR},
+                                                      {nxMakeRef(100000, 1), DBIERR_NX_BADBLOCKNUMBER},
+                                                      {nxMakeRef(0, 1), DBIERR_NX_BADBLOCKNUMBER},
+                                                      {nxMakeRef(100000, 0), DBIERR_NX_BADBLOCKNUMBER},
+                                                      {nxMakeRef(0, 41), DBIERR_NX_BADBLOCKNUMBER}};
+  for (const auto& [ref, code] : bad) {
+    EXPECT_EQ(CodeOfRecStatic([&] { Read(t.get(), ref); }), code) << ref;
+    EXPECT_EQ(CodeOfRecStatic([&] { Engine->DeleteRecord(t.get(), ref); }), code) << ref;
+  }
+  EXPECT_EQ(Count(t.get()), before);
+  EXPECT_EQ(Read(t.get(), a), 1u);
   t->Commit();
 
   // A damaged data block: wrong signature, a live count above R, a list that runs in a circle.
