@@ -6,6 +6,14 @@
 // transactions; the row counts of both sides must agree. Each pair is BM_Scan/<query> (ours) and
 // BM_Scan_Sqlite/<query>; its aim is the counter "aim" of ours (1.0 for every query).
 //
+// The first query of a process pays what no later one does: the code of the query path is paged in
+// and the processor's caches know none of it. SQLite's set-up has run its ANALYZE through the virtual
+// machine its queries use; ours has run no query. So that each pair times statements and not the
+// warming of a process, both sides run one query of another shape (kWarmUp, the same text on both)
+// before their timed loop, outside the timing, and report its time as the counter "first_ms". The
+// one-time cost is not dropped: BM_Scan/FirstQuery and its twin time that first query of each side's
+// process on its own (each side's own set-up done, nothing else queried; no aim set).
+//
 // Scan(Id, K, V, C, T, Name): K 0..99 999 (indexed), V 0..999, C 0..9 999, T 0..999 999 (indexed),
 // Name 't' and a number 0..99 999 (indexed), all at random with a fixed seed. SQLite compares LIKE
 // case-sensitively here (as we do), so its index serves the prefix as ours does.
@@ -13,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -119,12 +128,42 @@ std::int64_t LiteCount(TScanData& d, const TScanQuery& aQuery) {
 
 constexpr double kAim = 1.0;
 
+// The query each side runs first (a shape none of the pairs times: another column, another index).
+const char* const kWarmUp = "SELECT Id, V FROM Scan WHERE K = 4242";
+
+// Whether this process has queried its engine yet (set-up statements do not count).
+bool gOursQueried = false;
+#ifdef KORVI_BENCH_SQLITE
+bool gLiteQueried = false;
+#endif
+
+template <class F>
+double Milliseconds(F&& aRun) {
+  const auto t0 = std::chrono::steady_clock::now();
+  aRun();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double OursWarmUp(TScanData& d) {
+  gOursQueried = true;
+  return Milliseconds([&] { benchmark::DoNotOptimize(d.Rows(kWarmUp)); });
+}
+
+#ifdef KORVI_BENCH_SQLITE
+double LiteWarmUp(TScanData& d) {
+  gLiteQueried = true;
+  return Milliseconds([&] { benchmark::DoNotOptimize(d.LiteRows(kWarmUp)); });
+}
+#endif
+
 void BM_Scan(benchmark::State& state, const TScanQuery* aQuery) {
   TScanData& d = ScanData();
   std::int64_t expected = -1;
 #ifdef KORVI_BENCH_SQLITE
   expected = LiteCount(d, *aQuery);
+  gLiteQueried = true;
 #endif
+  state.counters["first_ms"] = OursWarmUp(d);
   std::int64_t n = 0;
   for (auto _ : state) {
     n = 0;
@@ -137,13 +176,57 @@ void BM_Scan(benchmark::State& state, const TScanQuery* aQuery) {
 #ifdef KORVI_BENCH_SQLITE
 void BM_Scan_Sqlite(benchmark::State& state, const TScanQuery* aQuery) {
   TScanData& d = ScanData();
+  state.counters["first_ms"] = LiteWarmUp(d);
   std::int64_t n = 0;
   for (auto _ : state) n = LiteCount(d, *aQuery);
   state.counters["rows"] = static_cast<double>(n);
 }
 #endif
 
+// The first query of the process, once: meaningful only as the first benchmark a process runs
+// (tools/bench-ratios runs each case in a process of its own).
+void BM_ScanFirstQuery(benchmark::State& state) {
+  TScanData& d = ScanData();
+  if (gOursQueried) {
+    state.SkipWithError("not the first query of this process: run this case alone");
+    return;
+  }
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    gOursQueried = true;
+    n = d.Rows(kWarmUp);
+  }
+  std::int64_t expected = -1;
+#ifdef KORVI_BENCH_SQLITE
+  expected = d.LiteRows(kWarmUp);
+  gLiteQueried = true;
+#endif
+  sqlbench::SameWork(state, n, expected);
+}
+
+#ifdef KORVI_BENCH_SQLITE
+void BM_ScanFirstQuery_Sqlite(benchmark::State& state) {
+  TScanData& d = ScanData();
+  if (gLiteQueried) {
+    state.SkipWithError("not the first query of this process: run this case alone");
+    return;
+  }
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    gLiteQueried = true;
+    n = d.LiteRows(kWarmUp);
+  }
+  state.counters["rows"] = static_cast<double>(n);
+}
+#endif
+
 int RegisterScanBenchmarks() {
+  benchmark::RegisterBenchmark("BM_Scan/FirstQuery", BM_ScanFirstQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
+#ifdef KORVI_BENCH_SQLITE
+  benchmark::RegisterBenchmark("BM_Scan_Sqlite/FirstQuery", BM_ScanFirstQuery_Sqlite)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+#endif
   for (const TScanQuery& q : ScanQueries()) {
     benchmark::RegisterBenchmark((std::string("BM_Scan/") + q.Name).c_str(), BM_Scan, &q)
         ->Unit(benchmark::kMillisecond)

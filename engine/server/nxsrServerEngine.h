@@ -416,6 +416,8 @@ public:
   std::int64_t sfDictionaryFileReads() const { return sfDictionaryFileReadCount.load(std::memory_order_relaxed); }
   // How many times a look-up of a dictionary looked at a table's file (its times and size).
   std::int64_t sfDictionaryFileStamps() const { return sfDictionaryFileStampCount.load(std::memory_order_relaxed); }
+  // How many times the folder's watch was read (a measure for tests).
+  std::int64_t sfWatchDrains() const { return sfWatchDrainCount.load(std::memory_order_relaxed); }
   bool sfWatched() {
     std::lock_guard<std::mutex> g(sfTableFilesMutex);
     return sfDrainWatch();
@@ -524,6 +526,15 @@ private:
   // Reads what the watch heard and takes the mark off the entries of the files changed (all of them
   // when the watch lost events or ended). False when the folder has no watch.
   bool sfDrainWatch();
+  // What a look-up of a kept dictionary hears first. A walk (a pin of this thread) hears the watch
+  // once as it starts and trusts the marks as they stood then for the rest of the walk, as its
+  // listing is the folder's at the start: one read of the watch per walk instead of one per
+  // table. A change heard by a later drain of the walk (a table read from its file) still takes
+  // its mark off. Outside a walk, every look-up hears the watch.
+  bool sfDrainWatchForLookUp();
+  // Under sfTableFilesMutex: the current walk has heard the watch (and it listened).
+  bool sfWalkHeardWatch = false;
+  std::atomic<std::int64_t> sfWatchDrainCount{0};
   void sfCloseWatch();
   // Keeps the dictionary of a table this process has just made and closed again, stamped with its
   // main file as it is now: the next look-up of its columns need not open the file to read back

@@ -474,6 +474,7 @@ TnxServerFolder::TnxTableFilesPin::TnxTableFilesPin(TnxServerFolder* aFolder) : 
   const std::thread::id me = std::this_thread::get_id();
   if (FFolder->sfTableFilesPinDepth > 0 && FFolder->sfTableFilesPinnedBy != me) return;
   FFolder->sfTableFilesPinnedBy = me;
+  if (FFolder->sfTableFilesPinDepth == 0) FFolder->sfWalkHeardWatch = false;
   ++FFolder->sfTableFilesPinDepth;
   FActive = true;
 }
@@ -484,6 +485,7 @@ TnxServerFolder::TnxTableFilesPin::~TnxTableFilesPin() {
   if (--FFolder->sfTableFilesPinDepth > 0) return;
   FFolder->sfTableFilesPinnedBy = std::thread::id();
   FFolder->sfTableFilesPinned.reset();
+  FFolder->sfWalkHeardWatch = false;
 }
 
 std::shared_ptr<const TnxServerFolder::TnxTableFileListing> TnxServerFolder::sfTableFiles() {
@@ -679,6 +681,7 @@ bool TnxServerFolder::sfDrainWatch() {
     }
   }
   if (sfWatchFd < 0) return false;
+  sfWatchDrainCount.fetch_add(1, std::memory_order_relaxed);
   const std::string ext = "." + nxTableKey(sfServerEngine->TableExtension());
   alignas(struct inotify_event) char buf[16384];
   bool all = false;
@@ -721,6 +724,14 @@ bool TnxServerFolder::sfDrainWatch() {
   if (all)
     for (auto& [key, kept] : sfDictionariesKept) kept.Watched = false;
   return sfWatchFd >= 0;
+}
+
+bool TnxServerFolder::sfDrainWatchForLookUp() {
+  const bool walk = sfTableFilesPinDepth > 0 && sfTableFilesPinnedBy == std::this_thread::get_id();
+  if (walk && sfWalkHeardWatch && sfWatchFd >= 0) return true;
+  const bool watching = sfDrainWatch();
+  if (walk) sfWalkHeardWatch = watching;
+  return watching;
 }
 
 void TnxServerFolder::sfForgetDictionary(const std::string& aTableName) {
@@ -1130,7 +1141,7 @@ TnxErrorCode TnxServerFolder::sfTableGetDictionary(const std::string& aTableName
       std::uint64_t heard = 0;
       if (r == 0) {
         std::lock_guard<std::mutex> kg(sfTableFilesMutex);
-        watching = sfDrainWatch() && !isLink;
+        watching = sfDrainWatchForLookUp() && !isLink;
         auto it = sfDictionariesKept.find(nxTableKey(disk));
         if (watching && it != sfDictionariesKept.end() && it->second.Watched && it->second.ForServer == aForServer) {
           // Checked once under the watch and not changed since: no look at the file.

@@ -511,6 +511,63 @@ TEST_F(ServerFolderTables, DictionariesOfManyTablesAtOnceAreThoseOfEachAlone) {
   EXPECT_EQ(names(many[1].get()), "Id;Name;");
 }
 
+// A walk over many tables (the system tables' column lists) reads the folder's watch once, not once
+// per table, and trusts the kept dictionaries as they stood as it started; the next walk hears what
+// changed meanwhile, a table file copied over behind the engine's back included. A look-up on its
+// own reads the watch every time.
+TEST_F(ServerFolderTables, AWalkHearsTheFolderWatchOnceAndTheNextHearsWhatChanged) {
+  TnxServerFolder* f = Db->Folder();
+  auto names = [](const TnxDataDictionary* d) -> std::string {
+    if (!d) return "<none>";
+    std::string r;
+    for (std::int32_t i = 0; i < d->FieldsDescriptor()->FieldCount(); ++i)
+      r += d->FieldsDescriptor()->FieldDescriptor(i)->Name() + ";";
+    return r;
+  };
+  auto wide = SampleDictionary(false);
+  wide->FieldsDescriptor()->AddField("Height", "", nxtInt32, 0, 0, false);
+  const std::vector<std::string> tables = {"Elm", "Ash", "Oak", "Yew", "Fir"};
+  for (const std::string& t : tables) ASSERT_EQ(Db->TableBuild(false, t, "", wide.get(), tsPersistent, false), 0u);
+  ASSERT_EQ(Db->TableBuild(false, "Narrow", "", SampleDictionary(false).get(), tsPersistent, false), 0u);
+  E.Engine->seCloseInactiveTables();
+  auto walk = [&]() {
+    std::vector<std::shared_ptr<TnxDataDictionary>> many;
+    Db->TableGetSharedDictionaries(tables, "", many);
+    std::vector<std::string> r;
+    for (const auto& d : many) r.push_back(names(d.get()));
+    return r;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  (void)walk();
+  (void)walk();
+  if (!f->sfWatched()) GTEST_SKIP() << "the folder's file system has no change watch";
+  const std::vector<std::string> before = walk();
+  for (const std::string& n : before) EXPECT_EQ(n, "Id;Name;Height;");
+  {
+    const std::int64_t drains = f->sfWatchDrains(), stamps = f->sfDictionaryFileStamps();
+    EXPECT_EQ(walk(), before);
+    EXPECT_EQ(f->sfWatchDrains() - drains, 1) << "the watch read per table of the walk";
+    EXPECT_EQ(f->sfDictionaryFileStamps(), stamps) << "files looked at with nothing heard";
+  }
+  // Behind the engine's back, between two walks: the next one reads the changed file.
+  fs::copy_file(Folder.File("Narrow.nx1"), Folder.File("Oak.nx1"), fs::copy_options::overwrite_existing);
+  std::vector<std::string> after = before;
+  after[2] = "Id;Name;";
+  EXPECT_EQ(walk(), after);
+  // A look-up on its own hears the watch each time, after the walk as well.
+  {
+    const std::int64_t drains = f->sfWatchDrains();
+    std::shared_ptr<TnxDataDictionary> one;
+    ASSERT_EQ(Db->TableGetSharedDictionary("Elm", "", one), 0u);
+    ASSERT_EQ(Db->TableGetSharedDictionary("Ash", "", one), 0u);
+    EXPECT_GE(f->sfWatchDrains() - drains, 2);
+  }
+  fs::copy_file(Folder.File("Narrow.nx1"), Folder.File("Yew.nx1"), fs::copy_options::overwrite_existing);
+  std::shared_ptr<TnxDataDictionary> one;
+  ASSERT_EQ(Db->TableGetSharedDictionary("Yew", "", one), 0u);
+  EXPECT_EQ(names(one.get()), "Id;Name;");
+}
+
 // A table this engine builds is kept with the dictionary it was built with: once its file's times
 // are old enough to be trusted, the look-ups of every column list (the system tables' walk) answer
 // it without opening the file, and other tables made, renamed or deleted meanwhile leave it kept.
