@@ -32,11 +32,12 @@ std::atomic<std::int64_t> gBlockMemoryKeep{0};
 
 namespace {
 
-// Block memory of the power-of-two sizes (4 to 64 KiB) is cut from chunks of 4 MiB mapped with
-// their pages present, and a freed block is kept for the next block of its size. A new table
-// grows by thousands of blocks in one transaction: one mapping per chunk costs far less than a
-// page fault and an aligned heap allocation per block. The chunks lie on 2 MiB boundaries and are
-// asked to be backed by large pages, made present in one call: where page faults trap to the host
+// Block memory of the power-of-two sizes (4 to 64 KiB) is cut from chunks of 4 MiB whose pages are
+// made present a 2 MiB region at a time, as the blocks handed out reach it, and a freed block is
+// kept for the next block of its size. A new table grows by thousands of blocks in one
+// transaction: one mapping per chunk costs far less than a page fault and an aligned heap
+// allocation per block. The chunks lie on 2 MiB boundaries and are asked to be backed by large
+// pages, each region made present in one call: where page faults trap to the host
 // (virtual machines), the first write of each 4 KiB page of a fresh mapping cost more than what
 // a growing table does with the block (128 MiB: 1.0 to 1.9 s page by page, about 25 ms as large
 // pages made present at once), and the cache's scattered blocks take fewer address translations.
@@ -103,6 +104,7 @@ public:
       if (!m) return nullptr;
       c.Next = m;
       c.End = c.Next + kChunkBytes;
+      c.Present = m + kRegionBytes;
       try {
         for (std::size_t r = 0; r < kChunkBytes; r += kRegionBytes) c.FreeIn[RegionOf(m + r)] = 0;
       } catch (...) {
@@ -110,6 +112,11 @@ public:
       }
     }
     PnxBlock p = c.Next;
+    if (p == c.Present) {
+      // Blocks never straddle a region: the next one starts at the region's first byte.
+      Populate(p, kRegionBytes);
+      c.Present += kRegionBytes;
+    }
     c.Next += bytes;
     return p;
   }
@@ -149,6 +156,7 @@ private:
     std::unordered_map<std::uintptr_t, std::uint32_t> FreeIn;  // region -> its blocks in Hot and Scattered
     PnxBlock Next = nullptr;          // the rest of the newest chunk
     PnxBlock End = nullptr;
+    PnxBlock Present = nullptr;       // the newest chunk's pages are present up to here
     std::size_t ReleaseAt = kReleaseBatch;  // Hot bytes beyond the kept size that start a release
   };
 
@@ -166,7 +174,10 @@ private:
     }
   }
 
-  // A chunk on a large-page boundary, its pages present; null when the system has no memory.
+  // A chunk on a large-page boundary with its first region present (the next one is made present
+  // when the first block of it is handed out); null when the system has no memory. A small
+  // statement in a fresh process used a few blocks of each size it touched and paid for zeroing
+  // the whole chunk of each.
   static PnxBlock MapChunk() {
     void* m = ::mmap(nullptr, kChunkBytes + kRegionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return nullptr;
@@ -177,7 +188,7 @@ private:
     if (mapEnd > end) ::munmap(reinterpret_cast<void*>(end), mapEnd - end);
     auto* p = reinterpret_cast<PnxBlock>(start);
     ::madvise(p, kChunkBytes, MADV_HUGEPAGE);  // advice only: small pages where it is not taken
-    Populate(p, kChunkBytes);
+    Populate(p, kRegionBytes);
     return p;
   }
 
