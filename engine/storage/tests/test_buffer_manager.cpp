@@ -864,16 +864,16 @@ bool PagePresent(const void* aAt) {
   return ::mincore(const_cast<void*>(aAt), 4096, &present) == 0 && (present & 1);
 }
 
-// In a process whose block memory is untouched: the first block of each size opens a chunk with
-// only its first 2 MiB region present; the second region becomes present when the first block
-// of it is handed out, and every block of both regions keeps what its holder wrote. Exit code:
-// 0, or the step that failed.
+// In a process whose block memory is untouched: the first block of each size opens a chunk whose
+// first 2 MiB region is made present in steps as blocks reach them, not at once, and nothing of
+// the second region; that becomes present when the first block of it is handed out, and every
+// block of both regions keeps what its holder wrote. Exit code: 0, or the step that failed.
 [[noreturn]] void FreshChunksArePresentRegionByRegion() {
   constexpr std::size_t kRegion = 2u << 20;
   for (std::uint32_t bytes : {4096u, 8192u, 16384u, 32768u, 65536u}) {
     PnxBlock first = nxAllocBlockMemory(bytes, false);
     if (reinterpret_cast<std::uintptr_t>(first) % kRegion != 0) std::_Exit(10);
-    if (!PagePresent(first) || !PagePresent(first + kRegion - 4096)) std::_Exit(11);
+    if (!PagePresent(first) || PagePresent(first + kRegion / 2)) std::_Exit(11);
     if (PagePresent(first + kRegion)) std::_Exit(12);
     std::vector<PnxBlock> held{first};
     while (held.back() + bytes < first + kRegion + bytes) held.push_back(nxAllocBlockMemory(bytes, false));
