@@ -136,16 +136,19 @@ public:
     }
     return text;
   }
-  bool WriteAll(const std::string& Text) {
-    if (::ftruncate(FFd, 0) != 0) return false;
-    ::lseek(FFd, 0, SEEK_SET);
+  // The text goes over the old one and the file is cut to its length after it: truncating to
+  // nothing first gave the file's block back at every change (a discard on a file system mounted
+  // with it, milliseconds each) and left an empty list to a crash in between. aSync: the change
+  // must outlive a crash of the machine (see AddTempTable).
+  bool WriteAll(const std::string& Text, bool aSync) {
     std::size_t done = 0;
     while (done < Text.size()) {
-      const ssize_t n = ::write(FFd, Text.data() + done, Text.size() - done);
+      const ssize_t n = ::pwrite(FFd, Text.data() + done, Text.size() - done, static_cast<off_t>(done));
       if (n <= 0) return false;
       done += static_cast<std::size_t>(n);
     }
-    return ::fsync(FFd) == 0;
+    if (::ftruncate(FFd, static_cast<off_t>(Text.size())) != 0) return false;
+    return !aSync || ::fsync(FFd) == 0;
   }
 
 private:
@@ -202,7 +205,7 @@ std::string WithTempValue(const std::string& Ini, const std::string& Value) {
 
 // Reads the list, lets Change alter it and writes it back, all under the file's lock.
 template <class F>
-void ChangeTempList(F&& Change) {
+void ChangeTempList(bool aSync, F&& Change) {
   std::lock_guard<std::mutex> guard(TempListLock());
   TTempListFile file(VizerTempTablesFile());
   if (!file.Ok()) {
@@ -213,7 +216,7 @@ void ChangeTempList(F&& Change) {
   TStringList list;
   list.SetCommaText(TempValueOf(ini));
   if (!Change(list)) return;
-  if (!file.WriteAll(WithTempValue(ini, list.CommaText())))
+  if (!file.WriteAll(WithTempValue(ini, list.CommaText()), aSync))
     WriteLogFmt(mtWrn, "Seznam dočasných tabulek nelze zapsat: %s", VizerTempTablesFile());
 }
 
@@ -241,7 +244,7 @@ void SetVizerTempTablesFile(const std::string& FileName) {
 
 std::vector<std::string> VizerTempTables() {
   std::vector<std::string> items;
-  ChangeTempList([&](TStringList& list) {
+  ChangeTempList(false, [&](TStringList& list) {
     for (int i = 0; i < list.Count(); ++i) items.push_back(list[i]);
     return false;
   });
@@ -249,17 +252,17 @@ std::vector<std::string> VizerTempTables() {
 }
 
 void AddTempTable(const std::string& SessionName, const std::string& DatabaseName,
-                  const std::string& TableName) {
-  ChangeTempList([&](TStringList& list) {
+                  const std::string& TableName, bool Durable) {
+  ChangeTempList(Durable, [&](TStringList& list) {
     list.Add(TempItem(SessionName, DatabaseName, TableName));
     return true;
   });
 }
 
 void RemoveTempTable(const std::string& SessionName, const std::string& DatabaseName,
-                     const std::string& TableName) {
+                     const std::string& TableName, bool Durable) {
   const std::string item = TempItem(SessionName, DatabaseName, TableName);
-  ChangeTempList([&](TStringList& list) {
+  ChangeTempList(Durable, [&](TStringList& list) {
     for (int i = 0; i < list.Count(); ++i)
       if (AnsiSameText(list[i], item)) {
         list.Delete(i);
@@ -271,7 +274,7 @@ void RemoveTempTable(const std::string& SessionName, const std::string& Database
 
 void RetryDeleteTempTables(const Ref<IjivManager>& Manager) {
   if (!Manager) return;
-  ChangeTempList([&](TStringList& list) {
+  ChangeTempList(true, [&](TStringList& list) {
     for (int i = list.Count() - 1; i >= 0; --i) {
       const std::string item = list[i];
       const std::size_t a = item.find('\\');

@@ -71,11 +71,15 @@ std::string VizerTempTablesFile();
 void SetVizerTempTablesFile(const std::string& FileName);
 // The items of the list as they stand.
 std::vector<std::string> VizerTempTables();
+// Durable: the change is synced to disk before the call returns. A change is written at once
+// either way, so it outlives a crash of the program; only one about a table that a crash of the
+// machine would take away too (an in-memory table of an engine in this process) needs no sync,
+// which cost a small statement that makes or drops such a table milliseconds on every change.
 void AddTempTable(const std::string& SessionName, const std::string& DatabaseName,
-                  const std::string& TableName);
+                  const std::string& TableName, bool Durable = true);
 // Removes the first item equal to this one without regard to letter case.
 void RemoveTempTable(const std::string& SessionName, const std::string& DatabaseName,
-                     const std::string& TableName);
+                     const std::string& TableName, bool Durable = true);
 // Deletes the tables still listed (last item first) and removes their items; an item whose
 // table cannot be deleted stays and is logged at WRN.
 void RetryDeleteTempTables(const Ref<IjivManager>& Manager);
@@ -312,6 +316,8 @@ private:
   void CursorMoved() { FCursorChanged = true; }
   TjivVizerDatabase* VizerDb() const;
   bool Remote() const;
+  // Whether a change of this temporary table's list item is synced (AddTempTable).
+  bool TempListDurable() const;
   // Every operation's end: the exception becomes the last error, then the result rule.
   bool Caught(const std::exception_ptr& E);
   void NeedCursor() const;

@@ -52,7 +52,7 @@ TjivVizerTable::TjivVizerTable(const Ref<IjivDatabase>& Database, const std::str
     if (FCursor) TnxAbstractServerObject::Free(FCursor);
     FCursor = nullptr;
     if (FStateOptions.Contains(soTemporary) && VizerDb() && VizerDb()->TableDelete(FName))
-      RemoveTempTable(VizerDb()->VizerSession()->GetName(), VizerDb()->GetName(), FName);
+      RemoveTempTable(VizerDb()->VizerSession()->GetName(), VizerDb()->GetName(), FName, TempListDurable());
     throw;
   }
 }
@@ -61,8 +61,14 @@ TjivVizerTable::~TjivVizerTable() {
   TjivVizerTable::Close();
   if (FStateOptions.Contains(soTemporary) && VizerDb()) {
     if (VizerDb()->TableDelete(FName))
-      RemoveTempTable(VizerDb()->VizerSession()->GetName(), VizerDb()->GetName(), FName);
+      RemoveTempTable(VizerDb()->VizerSession()->GetName(), VizerDb()->GetName(), FName, TempListDurable());
   }
+}
+
+bool TjivVizerTable::TempListDurable() const {
+  // An in-memory table of the engine in this process goes with the machine's crash as its list
+  // item would: that item needs no sync. A server's in-memory table outlives this machine.
+  return !FStateOptions.Contains(soInMemory) || Remote();
 }
 
 TjivVizerDatabase* TjivVizerTable::VizerDb() const { return dynamic_cast<TjivVizerDatabase*>(FDatabase.get()); }
@@ -112,12 +118,12 @@ void TjivVizerTable::OpenTable(const TjivFields& Fields, const TjivIndices& Indi
   if (FReadOnly) FStateOptions.Include(soReadOnly);
   if (FExclusive) FStateOptions.Include(soExclusive);
   if (FName.empty()) throw EjivException(jivTblInvalidName, 0, "");
+  if (OpenOptions.Contains(ooInMemory)) FStateOptions.Include(soInMemory);
   if (OpenOptions.Contains(ooTemporary)) {
     FStateOptions.Include(soTemporary);
-    AddTempTable(VizerDb()->VizerSession()->GetName(), VizerDb()->GetName(), FName);
+    AddTempTable(VizerDb()->VizerSession()->GetName(), VizerDb()->GetName(), FName, TempListDurable());
   }
   if (OpenOptions.Contains(ooInMemory)) {
-    FStateOptions.Include(soInMemory);
     const std::size_t close = FName.find('>');
     if (FName.size() < 3 || FName.front() != '<' || close != FName.size() - 1)
       throw EjivException(jivTblInvalidName, 0, FName);

@@ -893,6 +893,23 @@ TEST_P(Vizer4, TemporaryTablesAreListedUntilDeleted) {
   std::ifstream in(Folder + "/temp-tables.ini");
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(all.find("Klic=1"), std::string::npos);
+
+  // An in-memory temporary table is listed and taken off like any other (its item unsynced when
+  // the engine is in this process), and a list that shrinks leaves no bytes of the longer one.
+  RemoveTempTable("a b", "c,d", "e\"f");
+  {
+    Ref<IjivTable> m = Open("<Tmp2>", TreeFields(), {}, {ooCanCreate, ooInMemory, ooTemporary});
+    ASSERT_TRUE(m) << Mgr->LastErrorStr();
+    EXPECT_EQ(VizerTempTables(), (std::vector<std::string>{"eng\\DATA\\<Tmp2>"}));
+    for (int i = 0; i < 40; ++i) AddTempTable("eng", "DATA", "Dlouhy_nazev_docasne_tabulky_" + std::to_string(i));
+  }
+  EXPECT_EQ(VizerTempTables().size(), 40u);
+  for (int i = 0; i < 40; ++i) RemoveTempTable("eng", "DATA", "Dlouhy_nazev_docasne_tabulky_" + std::to_string(i), i % 2 == 0);
+  EXPECT_TRUE(VizerTempTables().empty());
+  std::ifstream shrunk(Folder + "/temp-tables.ini", std::ios::binary);
+  const std::string left((std::istreambuf_iterator<char>(shrunk)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(left.find("Dlouhy"), std::string::npos) << left;
+  EXPECT_NE(left.find("Klic=1"), std::string::npos) << left;
 }
 
 TEST(Vizer4Codes, ResultCodesMapToLayerErrors) {

@@ -32,11 +32,12 @@ std::atomic<std::int64_t> gBlockMemoryKeep{0};
 
 namespace {
 
-// Block memory of the power-of-two sizes (4 to 64 KiB) is cut from chunks of 4 MiB mapped with
-// their pages present, and a freed block is kept for the next block of its size. A new table
-// grows by thousands of blocks in one transaction: one mapping per chunk costs far less than a
-// page fault and an aligned heap allocation per block. The chunks lie on 2 MiB boundaries and are
-// asked to be backed by large pages, made present in one call: where page faults trap to the host
+// Block memory of the power-of-two sizes (4 to 64 KiB) is cut from chunks of 4 MiB whose pages are
+// made present a 2 MiB region at a time, as the blocks handed out reach it, and a freed block is
+// kept for the next block of its size. A new table grows by thousands of blocks in one
+// transaction: one mapping per chunk costs far less than a page fault and an aligned heap
+// allocation per block. The chunks lie on 2 MiB boundaries and are asked to be backed by large
+// pages, each region made present in one call: where page faults trap to the host
 // (virtual machines), the first write of each 4 KiB page of a fresh mapping cost more than what
 // a growing table does with the block (128 MiB: 1.0 to 1.9 s page by page, about 25 ms as large
 // pages made present at once), and the cache's scattered blocks take fewer address translations.
@@ -62,6 +63,7 @@ class TnxBlockMemoryPool {
 public:
   static constexpr std::uint32_t kChunkBytes = 4u << 20;
   static constexpr std::size_t kRegionBytes = 2u << 20;
+  static constexpr std::size_t kFirstStep = 64u << 10;
   static constexpr std::size_t kKeepHot = 16u << 20;
   static constexpr std::size_t kReleaseBatch = 4u << 20;
   static constexpr std::size_t kScatteredSlack = 48u << 20;
@@ -99,10 +101,14 @@ public:
     if (c.Next == c.End) {
       if (!c.Cold.empty()) return FromColdRegion(c, bytes);
       if (!c.Scattered.empty()) return FromScattered(c, bytes);
-      PnxBlock m = MapChunk();
+      const bool first = !c.Mapped;
+      PnxBlock m = MapChunk(first);
       if (!m) return nullptr;
+      c.Mapped = true;
       c.Next = m;
       c.End = c.Next + kChunkBytes;
+      c.Present = first ? m : m + kRegionBytes;
+      c.Step = first ? kFirstStep : 0;
       try {
         for (std::size_t r = 0; r < kChunkBytes; r += kRegionBytes) c.FreeIn[RegionOf(m + r)] = 0;
       } catch (...) {
@@ -110,6 +116,18 @@ public:
       }
     }
     PnxBlock p = c.Next;
+    if (p == c.Present) {
+      // Present memory ends on a multiple of kFirstStep, which every block size divides: the
+      // next block starts where it ends.
+      std::size_t n = kRegionBytes;
+      if (c.Step) {
+        const std::size_t left = kRegionBytes - reinterpret_cast<std::uintptr_t>(p) % kRegionBytes;
+        n = std::min<std::size_t>(c.Step, left);
+        c.Step = n == left ? 0 : c.Step * 2;
+      }
+      Populate(p, n);
+      c.Present += n;
+    }
     c.Next += bytes;
     return p;
   }
@@ -149,6 +167,9 @@ private:
     std::unordered_map<std::uintptr_t, std::uint32_t> FreeIn;  // region -> its blocks in Hot and Scattered
     PnxBlock Next = nullptr;          // the rest of the newest chunk
     PnxBlock End = nullptr;
+    PnxBlock Present = nullptr;       // the newest chunk's pages are present up to here
+    std::size_t Step = 0;             // the next step of the first region of the first chunk, 0: none
+    bool Mapped = false;              // a chunk of this size was mapped before
     std::size_t ReleaseAt = kReleaseBatch;  // Hot bytes beyond the kept size that start a release
   };
 
@@ -166,8 +187,14 @@ private:
     }
   }
 
-  // A chunk on a large-page boundary, its pages present; null when the system has no memory.
-  static PnxBlock MapChunk() {
+  // A chunk on a large-page boundary; null when the system has no memory. Its regions are made
+  // present one at a time, as large pages, when the first block of each is handed out; but the
+  // first region of the first chunk of a size gets no large-page advice and is made present in
+  // steps of 64 KiB doubling: a small statement of a fresh process uses a few blocks of each
+  // size it touches, and paid for zeroing a whole chunk of each (a 2 MiB page costs about 1 ms
+  // on this virtual machine, where the host backs the guest's memory at its first touch too).
+  // A size that needs a second chunk is a large user: it gets large pages from there on.
+  static PnxBlock MapChunk(bool aFirst) {
     void* m = ::mmap(nullptr, kChunkBytes + kRegionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return nullptr;
     const auto base = reinterpret_cast<std::uintptr_t>(m);
@@ -176,8 +203,13 @@ private:
     const std::uintptr_t end = start + kChunkBytes, mapEnd = base + kChunkBytes + kRegionBytes;
     if (mapEnd > end) ::munmap(reinterpret_cast<void*>(end), mapEnd - end);
     auto* p = reinterpret_cast<PnxBlock>(start);
-    ::madvise(p, kChunkBytes, MADV_HUGEPAGE);  // advice only: small pages where it is not taken
-    Populate(p, kChunkBytes);
+    // Advice only: small pages where it is not taken.
+    if (aFirst) {
+      ::madvise(p + kRegionBytes, kChunkBytes - kRegionBytes, MADV_HUGEPAGE);
+    } else {
+      ::madvise(p, kChunkBytes, MADV_HUGEPAGE);
+      Populate(p, kRegionBytes);
+    }
     return p;
   }
 

@@ -815,7 +815,7 @@ std::int64_t ResidentBlockBytes(const std::vector<PnxBlock>& aBlocks, std::uint3
 // Blocks come back from hot lists, given-back regions and single given-back blocks: whichever way,
 // no block may be handed out twice or lose what its holder wrote.
 TEST(BlockMemory, ReusedBlocksAreNeverSharedAndKeepTheirContents) {
-  for (std::uint32_t bytes : {4096u, 16384u, 65536u}) {
+  for (std::uint32_t bytes : {4096u, 8192u, 16384u, 32768u, 65536u}) {
     SCOPED_TRACE(bytes);
     const std::size_t count = (160u << 20) / bytes;
     std::vector<PnxBlock> live;
@@ -855,6 +855,50 @@ TEST(BlockMemory, ReusedBlocksAreNeverSharedAndKeepTheirContents) {
     }
     for (PnxBlock b : live) nxFreeBlockMemory(b, bytes);
   }
+}
+
+namespace {
+
+bool PagePresent(const void* aAt) {
+  unsigned char present = 0;
+  return ::mincore(const_cast<void*>(aAt), 4096, &present) == 0 && (present & 1);
+}
+
+// In a process whose block memory is untouched: the first block of each size opens a chunk whose
+// first 2 MiB region is made present in steps as blocks reach them, not at once, and nothing of
+// the second region; that becomes present when the first block of it is handed out, and every
+// block of both regions keeps what its holder wrote. Exit code: 0, or the step that failed.
+[[noreturn]] void FreshChunksArePresentRegionByRegion() {
+  constexpr std::size_t kRegion = 2u << 20;
+  for (std::uint32_t bytes : {4096u, 8192u, 16384u, 32768u, 65536u}) {
+    PnxBlock first = nxAllocBlockMemory(bytes, false);
+    if (reinterpret_cast<std::uintptr_t>(first) % kRegion != 0) std::_Exit(10);
+    if (!PagePresent(first) || PagePresent(first + kRegion / 2)) std::_Exit(11);
+    if (PagePresent(first + kRegion)) std::_Exit(12);
+    std::vector<PnxBlock> held{first};
+    while (held.back() + bytes < first + kRegion + bytes) held.push_back(nxAllocBlockMemory(bytes, false));
+    // The last block taken is the second region's first.
+    if (held.back() != first + kRegion) std::_Exit(13);
+    if (!PagePresent(first + kRegion) || !PagePresent(first + 2 * kRegion - 4096)) std::_Exit(14);
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      std::memset(held[i], static_cast<int>(i & 0xFF), bytes);
+    }
+    for (std::size_t i = 0; i < held.size(); ++i)
+      if (held[i][0] != static_cast<std::uint8_t>(i) || held[i][bytes - 1] != static_cast<std::uint8_t>(i))
+        std::_Exit(15);
+    for (PnxBlock b : held) nxFreeBlockMemory(b, bytes);
+  }
+  std::_Exit(0);
+}
+
+}  // namespace
+
+// A small statement of a fresh process touches a few blocks of each size: it pays for making
+// present the region it uses, not the whole chunk. (A child process of its own: the block memory
+// of this one has been used by other tests.)
+TEST(BlockMemory, FreshChunksArePresentRegionByRegion) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(FreshChunksArePresentRegionByRegion(), ::testing::ExitedWithCode(0), "");
 }
 
 // Freed block memory goes back to the system beyond what is kept for reuse, both when whole
