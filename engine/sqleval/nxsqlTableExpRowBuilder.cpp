@@ -1349,9 +1349,17 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
           break;
         }
       }
-      for (bool ok = L.Table->First(); ok && go; ok = go && L.Table->Next()) {
-        if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
-        go = onRow();
+      // An inner level's range holds the few rows of one outer row's key: the cursor's own walk
+      // hands them over from one descent, where First and Next set up a read-ahead for each range
+      // that the next outer row throws away. The first level (a query's own look-up, TOP n) keeps
+      // the read-ahead, which its limit bounds.
+      if (aLevel == 0 || (FTrackMatches && last)) {
+        for (bool ok = L.Table->First(); ok && go; ok = go && L.Table->Next()) {
+          if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
+          go = onRow();
+        }
+      } else {
+        L.Table->Iterate([&](TnxSqlTableProxy*, void*) { return go = onRow(); }, nullptr, false, true);
       }
       break;
     }

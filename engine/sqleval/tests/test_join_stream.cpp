@@ -357,6 +357,46 @@ TEST_F(JoinStream, CountedKeysOfSeveralColumnsInAnyOrder) {
   }
 }
 
+TEST_F(JoinStream, NestedRangesOfOneTableWalkedInsideEachOther) {
+  // The inner levels of a join read their index ranges by the cursor's own walk, one inside the
+  // other: here three readers of the same indexed table, each range walked while the one around
+  // it is, some stopped early by TOP. The rows are those a plain count of the keys gives.
+  std::vector<std::int64_t> perKey(11, 0);
+  for (int i = 1; i <= 60; ++i)
+    if (i % 8 != 0) ++perKey[static_cast<std::size_t>(i % 11)];
+  std::int64_t pairs = 0, triples = 0;
+  for (std::int64_t n : perKey) {
+    pairs += n * n;
+    triples += n * n * n;
+  }
+  auto self = [&](bool aThree, bool aCountOnly, std::int32_t aTop) {
+    TnxSqlTableRef* from = JoinRef(Join(TableRef("WorksIx", "a"), jtInner, TableRef("WorksIx", "b"),
+                                        Cmp(Col("PlotK", "b"), roEQ, Col("PlotK", "a"))));
+    if (aThree)
+      from = JoinRef(Join(from, jtInner, TableRef("WorksIx", "c"), Cmp(Col("PlotK", "c"), roEQ, Col("PlotK", "b"))));
+    // A WHERE that every row passes makes the rows rather than counting them.
+    auto* s = aCountOnly ? Sel({Agg(agCount, nullptr)}, {from}, Cmp(Col("Cost", "a"), roGE, Int(0)))
+                         : Sel({Col("Id", "a"), Col("Id", "b")}, {from});
+    if (aTop > 0) s->FFixedLimitInt = aTop;
+    return Statement(s);
+  };
+  // Neither hashed nor merged: every inner level reads its index's range per outer row.
+  TnxSqlContext ranges(Proxy, 45000.5, nullptr);
+  ranges.DefineLocals({{"$SQL$NO_HASH_JOIN", &SwitchDef}, {"$SQL$NO_MERGE_JOIN", &SwitchDef}});
+  ranges.SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
+  ranges.SetValue("$SQL$NO_MERGE_JOIN", TVariant(1), nullptr);
+  std::string plan;
+  EXPECT_EQ(RunIn(&ranges, [&] { return self(false, true, -1); }, plan), std::vector<std::string>{std::to_string(pairs)});
+  EXPECT_NE(plan.find("b: index"), std::string::npos) << plan;
+  EXPECT_EQ(RunIn(&ranges, [&] { return self(true, true, -1); }, plan), std::vector<std::string>{std::to_string(triples)});
+  EXPECT_NE(plan.find("c: index"), std::string::npos) << plan;
+  const auto rows = RunIn(&ranges, [&] { return self(false, false, -1); }, plan);
+  EXPECT_EQ(static_cast<std::int64_t>(rows.size()), pairs);
+  const auto top = RunIn(&ranges, [&] { return self(false, false, 7); }, plan);
+  EXPECT_EQ(top.size(), 7u);
+  for (const std::string& r : top) EXPECT_NE(std::find(rows.begin(), rows.end(), r), rows.end()) << r;
+}
+
 TEST_F(JoinStream, DeletedAndUncommittedRows) {
   // Deleted rows are no partners any more.
   for (const char* works : {"WorksIx", "WorksNo"}) {
