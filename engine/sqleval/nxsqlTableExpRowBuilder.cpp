@@ -5,7 +5,6 @@
 #include <unicode/uset.h>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -815,9 +814,6 @@ std::uint32_t HashOfJoinInt(std::int64_t aKey) {
 }
 
 constexpr std::uint32_t kNoKeyedRow = 0xFFFFFFFFu;
-// The outer rows' keys a counted join gathers before it counts them in key order (a sort's worth
-// of memory, whatever the outer table's size).
-constexpr std::size_t kGatheredKeysMost = 65536;
 
 }  // namespace
 
@@ -1128,104 +1124,6 @@ bool TnxSqlRowBuilder::Emit() {
   return true;
 }
 
-void TnxSqlRowBuilder::SetIntRange(TLevel& L) {
-  if (L.Table->SetRangeInts(L.ProbeInts.data(), static_cast<std::int32_t>(L.ProbeInts.size()))) return;
-  std::vector<TVariant>& key = L.ProbeKey;
-  key.clear();
-  for (std::int64_t v : L.ProbeInts) key.emplace_back(v);
-  if (key.size() == 1) {
-    L.Table->SetRange1(key[0]);
-  } else {
-    const auto depth = static_cast<std::int32_t>(key.size());
-    L.Table->SetRange(key, key, depth, depth, true, true, 0);
-  }
-}
-
-std::int64_t TnxSqlRowBuilder::CountRange(TLevel& L) {
-  std::int64_t n = L.Table->CountRangeKeys();
-  if (n >= 0) {
-    L.KeysCounted = true;
-    return n;
-  }
-  n = 0;
-  for (bool ok = L.Table->First(); ok; ok = L.Table->Next()) ++n;
-  return n;
-}
-
-void TnxSqlRowBuilder::CountGatheredKeys(TLevel& L) {
-  const std::size_t width = L.ProbeInts.size();
-  std::vector<std::int64_t>& keys = L.GatheredKeys;
-  const std::size_t rows = width == 0 ? 0 : keys.size() / width;
-  std::size_t looked = 0;
-  // Counts the range of the key in L.ProbeInts for aSame outer rows.
-  auto count = [&](std::int64_t aSame) {
-    SetIntRange(L);
-    const std::int64_t n = CountRange(L);
-    RecordsVisited += n * aSame;
-    FContext->RecordsRead += n * aSame;
-    *RowCount += (FOuterCompletion ? std::max<std::int64_t>(n, 1) : n) * aSame;
-    if ((++looked & 255) == 0) nxCheckThreadTimeout();
-  };
-  // Ascending values are the index's order for ascending integer columns; any other order only
-  // costs time, never a wrong count. Keys whose parts, less their least values, fit one 64-bit
-  // word side by side (the first part highest) sort as those words.
-  std::vector<std::int64_t> low(width), high(width);
-  std::vector<std::uint32_t> bits(width);
-  unsigned total = 0;
-  for (std::size_t p = 0; p < width && rows > 0; ++p) {
-    low[p] = high[p] = keys[p];
-    for (std::size_t r = 1; r < rows; ++r) {
-      const std::int64_t v = keys[r * width + p];
-      low[p] = std::min(low[p], v);
-      high[p] = std::max(high[p], v);
-    }
-    bits[p] = static_cast<std::uint32_t>(std::bit_width(static_cast<std::uint64_t>(high[p]) - static_cast<std::uint64_t>(low[p])));
-    total += bits[p];
-  }
-  if (rows > 0 && total <= 64) {
-    std::vector<std::uint64_t> packed(rows);
-    for (std::size_t r = 0; r < rows; ++r) {
-      std::uint64_t w = 0;
-      for (std::size_t p = 0; p < width; ++p) {
-        // A shift by all 64 bits is undefined: a part of no bits (one value) adds nothing.
-        if (bits[p] > 0) w = (bits[p] == 64 ? 0 : w << bits[p]);
-        w |= static_cast<std::uint64_t>(keys[r * width + p]) - static_cast<std::uint64_t>(low[p]);
-      }
-      packed[r] = w;
-    }
-    std::sort(packed.begin(), packed.end());
-    for (std::size_t i = 0; i < rows;) {
-      std::size_t j = i + 1;
-      while (j < rows && packed[j] == packed[i]) ++j;
-      std::uint64_t w = packed[i];
-      for (std::size_t p = width; p-- > 0;) {
-        const std::uint64_t mask = bits[p] == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << bits[p]) - 1;
-        L.ProbeInts[p] = static_cast<std::int64_t>(static_cast<std::uint64_t>(low[p]) + (w & mask));
-        w = bits[p] == 64 ? 0 : w >> bits[p];
-      }
-      count(static_cast<std::int64_t>(j - i));
-      i = j;
-    }
-    keys.clear();
-    return;
-  }
-  auto at = [&](std::uint32_t aRow) { return keys.data() + std::size_t(aRow) * width; };
-  std::vector<std::uint32_t> order(rows);
-  for (std::size_t i = 0; i < rows; ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::lexicographical_compare(at(a), at(a) + width, at(b), at(b) + width);
-  });
-  for (std::size_t i = 0; i < rows;) {
-    const std::int64_t* k = at(order[i]);
-    std::size_t j = i + 1;
-    while (j < rows && std::equal(k, k + width, at(order[j]))) ++j;
-    std::copy(k, k + width, L.ProbeInts.begin());
-    count(static_cast<std::int64_t>(j - i));
-    i = j;
-  }
-  keys.clear();
-}
-
 bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
   TLevel& L = FLevels[aLevel];
   bool last = aLevel + 1 == FLevels.size();
@@ -1320,22 +1218,16 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
         key.push_back(std::move(v));
       }
       if (none) break;
-      // Counting in key order: the key waits with the others of the run. An outer row of an outer
-      // join is counted there too, as one row where its key finds none.
-      if (L.GathersKeys && ints) {
-        L.GatheredKeys.insert(L.GatheredKeys.end(), L.ProbeInts.begin(), L.ProbeInts.end());
-        matched = true;
-        if (L.GatheredKeys.size() >= kGatheredKeysMost * L.ProbeInts.size()) CountGatheredKeys(L);
-        break;
-      }
       // The integers straight into the key's record, where the index's columns take them so.
-      if (ints) {
-        SetIntRange(L);
-      } else if (key.size() == 1) {
-        L.Table->SetRange1(key[0]);
-      } else {
-        const auto depth = static_cast<std::int32_t>(key.size());
-        L.Table->SetRange(key, key, depth, depth, true, true, 0);
+      if (!ints || !L.Table->SetRangeInts(L.ProbeInts.data(), static_cast<std::int32_t>(L.ProbeInts.size()))) {
+        if (ints)
+          for (std::int64_t v : L.ProbeInts) key.emplace_back(v);
+        if (key.size() == 1) {
+          L.Table->SetRange1(key[0]);
+        } else {
+          const auto depth = static_cast<std::int32_t>(key.size());
+          L.Table->SetRange(key, key, depth, depth, true, true, 0);
+        }
       }
       // Counting alone, with every row of the range a row of the join: its entries are counted.
       if (last && RowCount && L.Checks.empty() && !L.WholeCondition && !FTrackMatches) {
@@ -1349,17 +1241,9 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
           break;
         }
       }
-      // An inner level's range holds the few rows of one outer row's key: the cursor's own walk
-      // hands them over from one descent, where First and Next set up a read-ahead for each range
-      // that the next outer row throws away. The first level (a query's own look-up, TOP n) keeps
-      // the read-ahead, which its limit bounds.
-      if (aLevel == 0 || (FTrackMatches && last)) {
-        for (bool ok = L.Table->First(); ok && go; ok = go && L.Table->Next()) {
-          if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
-          go = onRow();
-        }
-      } else {
-        L.Table->Iterate([&](TnxSqlTableProxy*, void*) { return go = onRow(); }, nullptr, false, true);
+      for (bool ok = L.Table->First(); ok && go; ok = go && L.Table->Next()) {
+        if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
+        go = onRow();
       }
       break;
     }
@@ -1556,12 +1440,6 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     }
   }
   for (TLevel& L : FLevels) LayOutChecks(Context, L);
-  for (std::size_t i = 0; i < FLevels.size(); ++i) {
-    TLevel& L = FLevels[i];
-    L.GatheredKeys.clear();
-    L.GathersKeys = RowCount && i > 0 && i + 1 == FLevels.size() && L.Access == laIndexRange && L.AllKeyInts &&
-                    L.Checks.empty() && !L.WholeCondition && !FTrackMatches;
-  }
   if (GetLogging()) Log("Plan: " + PlanText());
 }
 
@@ -1569,7 +1447,6 @@ void TnxSqlRowBuilder::Finish() {
   for (TLevel& L : FLevels) {
     if (L.Access == laIndexRange || L.Access == laIndexInterval || L.Access == laIndexList) L.Table->ClearRange();
     ClearKeyedRows(L);
-    L.GatheredKeys = std::vector<std::int64_t>();
     L.MergeGroup.clear();
     L.MergeNext = THashEntry{};
   }
@@ -1589,7 +1466,6 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   bool ok = true;
   try {
     if (!FLevels.empty()) ok = RunLevel(0);
-    if (!FLevels.empty() && FLevels.back().GathersKeys) CountGatheredKeys(FLevels.back());
     // A full join adds the inner rows that found no partner, with the outer side null.
     if (ok && Mode == jmFull) {
       std::unordered_set<std::int64_t> matched(FMatched.begin(), FMatched.end());

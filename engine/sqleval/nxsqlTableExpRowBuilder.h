@@ -228,12 +228,6 @@ private:
     bool Ordered = false;  // read through the output-order index
     // Counting alone: the level's ranges were counted by their index entries (RowCount).
     bool KeysCounted = false;
-    // Counting alone, the last level an index range of integers that tests nothing beyond its key:
-    // the outer rows' keys are gathered (KeyParts.size() integers each) and counted in key order
-    // (CountGatheredKeys), each distinct key once, so that the descents into the index follow
-    // one another through its blocks instead of jumping about in the outer table's order.
-    bool GathersKeys = false;
-    std::vector<std::int64_t> GatheredKeys;
     // Merge join: the outer level reads forwards through MergeOuterIndex; the inner level walks
     // its index (IndexName) once, keeping the rows of the current key and the row read ahead.
     bool MergeOuter = false;
@@ -314,12 +308,6 @@ private:
   std::uint32_t HashOf(const TLevel& L, const TJoinKey& K) const;
   // Runs the levels from aLevel inward; false when the handler stopped the run.
   bool RunLevel(std::size_t aLevel);
-  // Sets the range of an index range level to the key in L.ProbeInts (all integers).
-  void SetIntRange(TLevel& L);
-  // The number of entries of the range set on the level (a walk where the index cannot count).
-  std::int64_t CountRange(TLevel& L);
-  // Counts the keys the last level gathered (GathersKeys) into RowCount and empties the gathering.
-  void CountGatheredKeys(TLevel& L);
   // Fills the level's Checks from its Filters (once its table is set to the index it is read by).
   void LayOutChecks(TnxSqlContext* Context, TLevel& L);
   bool Positioned(std::size_t aLevel);

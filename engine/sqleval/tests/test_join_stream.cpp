@@ -292,10 +292,10 @@ TEST_F(JoinStream, ShapesGiveTheRowsOfTheWrittenJoin) {
 }
 
 TEST_F(JoinStream, CountedKeysOfSeveralColumnsInAnyOrder) {
-  // COUNT(*) over a join whose inner table is read through an index on two integer columns: the
-  // outer rows' keys are counted in key order, each distinct key once. The outer keys repeat, lack
-  // a partner, hold a null in either part, and come in no order; once with values that fit one word
-  // side by side and once with values spread over the whole 64-bit range (sorted another way).
+  // COUNT(*) over a join whose inner table is read through an index on two integer columns, the
+  // ranges' entries counted without their records. The outer keys repeat, lack a partner, hold a
+  // null in either part, and come in no order; once with small values and once with values spread
+  // over the whole 64-bit range.
   struct TSet {
     const char* Name;
     std::vector<std::int64_t> As;
@@ -358,9 +358,9 @@ TEST_F(JoinStream, CountedKeysOfSeveralColumnsInAnyOrder) {
 }
 
 TEST_F(JoinStream, NestedRangesOfOneTableWalkedInsideEachOther) {
-  // The inner levels of a join read their index ranges by the cursor's own walk, one inside the
-  // other: here three readers of the same indexed table, each range walked while the one around
-  // it is, some stopped early by TOP. The rows are those a plain count of the keys gives.
+  // The inner levels of a join read their index ranges one inside the other: here three readers of
+  // the same indexed table, each range read while the one around it is, some stopped early by TOP.
+  // The rows are those a plain count of the keys gives.
   std::vector<std::int64_t> perKey(11, 0);
   for (int i = 1; i <= 60; ++i)
     if (i % 8 != 0) ++perKey[static_cast<std::size_t>(i % 11)];
