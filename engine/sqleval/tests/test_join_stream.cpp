@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/sqleval/tests/QueryTestKit.h"
@@ -288,6 +289,112 @@ protected:
 
 TEST_F(JoinStream, ShapesGiveTheRowsOfTheWrittenJoin) {
   for (const char* works : {"WorksIx", "WorksNo"}) AllShapes(works);
+}
+
+TEST_F(JoinStream, CountedKeysOfSeveralColumnsInAnyOrder) {
+  // COUNT(*) over a join whose inner table is read through an index on two integer columns, the
+  // ranges' entries counted without their records. The outer keys repeat, lack a partner, hold a
+  // null in either part, and come in no order; once with small values and once with values spread
+  // over the whole 64-bit range.
+  struct TSet {
+    const char* Name;
+    std::vector<std::int64_t> As;
+    std::vector<std::int64_t> Bs;
+  };
+  const std::int64_t big = std::int64_t(1) << 62;
+  for (const TSet& set : {TSet{"narrow", {-5, 0, 3, 7, 12}, {-2, 0, 9}},
+                          TSet{"wide", {-big, -1, 0, big, big + 12345}, {-2147483647, 0, 2147483647}}}) {
+    SCOPED_TRACE(set.Name);
+    const std::string inner = std::string("Keyed_") + set.Name, outer = std::string("Probes_") + set.Name;
+    MakeTable(inner, {{"Id", nxtInt32}, {"A", nxtInt64}, {"B", nxtInt32}}, {{1, 2}});
+    MakeTable(outer, {{"Id", nxtInt32}, {"A", nxtInt64}, {"B", nxtInt32}});
+    // Inner: every (A, B) pair i % 4 times (some none), and rows with a null part.
+    std::vector<std::vector<TVariant>> keyed, probes;
+    std::vector<std::pair<std::int64_t, std::int64_t>> keyedPairs;
+    int id = 0;
+    for (std::size_t a = 0; a < set.As.size(); ++a)
+      for (std::size_t b = 0; b < set.Bs.size(); ++b)
+        for (std::size_t n = 0; n < (a * 3 + b) % 4; ++n) {
+          keyed.push_back({++id, TVariant(set.As[a]), TVariant(set.Bs[b])});
+          keyedPairs.emplace_back(set.As[a], set.Bs[b]);
+        }
+    keyed.push_back({++id, TVariant::Null(), TVariant(set.Bs[0])});
+    keyed.push_back({++id, TVariant(set.As[0]), TVariant::Null()});
+    // Outer: the pairs in a scrambled order, each one to three times, pairs no inner row has, and
+    // null parts.
+    std::vector<std::pair<TVariant, TVariant>> probeKeys;
+    for (int i = 0; i < 60; ++i) {
+      const std::size_t a = static_cast<std::size_t>(i * 7) % set.As.size(), b = static_cast<std::size_t>(i * 5) % set.Bs.size();
+      if (i % 11 == 3) probeKeys.emplace_back(TVariant::Null(), TVariant(set.Bs[b]));
+      else if (i % 13 == 4) probeKeys.emplace_back(TVariant(set.As[a]), TVariant::Null());
+      else if (i % 9 == 2) probeKeys.emplace_back(TVariant(set.As[a] + 1), TVariant(set.Bs[b]));
+      else probeKeys.emplace_back(TVariant(set.As[a]), TVariant(set.Bs[b]));
+    }
+    std::int64_t wantInner = 0, wantLeft = 0;
+    for (std::size_t i = 0; i < probeKeys.size(); ++i) {
+      probes.push_back({static_cast<int>(i + 1), probeKeys[i].first, probeKeys[i].second});
+      std::int64_t n = 0;
+      if (!probeKeys[i].first.IsNull() && !probeKeys[i].second.IsNull())
+        for (const auto& [ka, kb] : keyedPairs) n += ka == probeKeys[i].first.AsInt64() && kb == probeKeys[i].second.AsInt64();
+      wantInner += n;
+      wantLeft += std::max<std::int64_t>(n, 1);
+    }
+    Fill(inner, keyed);
+    Fill(outer, probes);
+    for (auto [what, type, want] : {std::tuple{"inner", jtInner, wantInner}, {"left", jtLeftOuter, wantLeft}}) {
+      SCOPED_TRACE(what);
+      auto count = [&, type = type] {
+        // The key's parts written the other way round: the index's order decides the key's.
+        return Statement(Sel({Agg(agCount, nullptr)},
+                             {JoinRef(Join(TableRef(outer, "p"), type, TableRef(inner, "k"),
+                                           And(Cmp(Col("B", "k"), roEQ, Col("B", "p")), Cmp(Col("A", "p"), roEQ, Col("A", "k")))))}));
+      };
+      std::string plan;
+      EXPECT_EQ(RunIn(NoHash.get(), count, plan), std::vector<std::string>{std::to_string(want)});
+      EXPECT_NE(plan.find(kKeysCounted), std::string::npos) << plan;
+      EXPECT_EQ(Same("counted and made", count), std::vector<std::string>{std::to_string(want)});
+    }
+  }
+}
+
+TEST_F(JoinStream, NestedRangesOfOneTableWalkedInsideEachOther) {
+  // The inner levels of a join read their index ranges one inside the other: here three readers of
+  // the same indexed table, each range read while the one around it is, some stopped early by TOP.
+  // The rows are those a plain count of the keys gives.
+  std::vector<std::int64_t> perKey(11, 0);
+  for (int i = 1; i <= 60; ++i)
+    if (i % 8 != 0) ++perKey[static_cast<std::size_t>(i % 11)];
+  std::int64_t pairs = 0, triples = 0;
+  for (std::int64_t n : perKey) {
+    pairs += n * n;
+    triples += n * n * n;
+  }
+  auto self = [&](bool aThree, bool aCountOnly, std::int32_t aTop) {
+    TnxSqlTableRef* from = JoinRef(Join(TableRef("WorksIx", "a"), jtInner, TableRef("WorksIx", "b"),
+                                        Cmp(Col("PlotK", "b"), roEQ, Col("PlotK", "a"))));
+    if (aThree)
+      from = JoinRef(Join(from, jtInner, TableRef("WorksIx", "c"), Cmp(Col("PlotK", "c"), roEQ, Col("PlotK", "b"))));
+    // A WHERE that every row passes makes the rows rather than counting them.
+    auto* s = aCountOnly ? Sel({Agg(agCount, nullptr)}, {from}, Cmp(Col("Cost", "a"), roGE, Int(0)))
+                         : Sel({Col("Id", "a"), Col("Id", "b")}, {from});
+    if (aTop > 0) s->FFixedLimitInt = aTop;
+    return Statement(s);
+  };
+  // Neither hashed nor merged: every inner level reads its index's range per outer row.
+  TnxSqlContext ranges(Proxy, 45000.5, nullptr);
+  ranges.DefineLocals({{"$SQL$NO_HASH_JOIN", &SwitchDef}, {"$SQL$NO_MERGE_JOIN", &SwitchDef}});
+  ranges.SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
+  ranges.SetValue("$SQL$NO_MERGE_JOIN", TVariant(1), nullptr);
+  std::string plan;
+  EXPECT_EQ(RunIn(&ranges, [&] { return self(false, true, -1); }, plan), std::vector<std::string>{std::to_string(pairs)});
+  EXPECT_NE(plan.find("b: index"), std::string::npos) << plan;
+  EXPECT_EQ(RunIn(&ranges, [&] { return self(true, true, -1); }, plan), std::vector<std::string>{std::to_string(triples)});
+  EXPECT_NE(plan.find("c: index"), std::string::npos) << plan;
+  const auto rows = RunIn(&ranges, [&] { return self(false, false, -1); }, plan);
+  EXPECT_EQ(static_cast<std::int64_t>(rows.size()), pairs);
+  const auto top = RunIn(&ranges, [&] { return self(false, false, 7); }, plan);
+  EXPECT_EQ(top.size(), 7u);
+  for (const std::string& r : top) EXPECT_NE(std::find(rows.begin(), rows.end(), r), rows.end()) << r;
 }
 
 TEST_F(JoinStream, DeletedAndUncommittedRows) {
