@@ -1,5 +1,7 @@
 #include "layers/grf/codes/D_CodeChanges.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -34,7 +36,8 @@ std::vector<TCodeChangesFileInfo> ListCodeChangesFiles(const std::string& Databa
 
 TCodeChangesDlg::TCodeChangesDlg(const std::string& Database, QWidget* Owner) : QDialog(Owner), FDatabase(Database) {
   setWindowTitle(QString::fromUtf8("Aplikování uložených změn číselníkových položek"));
-  setMinimumSize(350, 300);
+  // Wide enough for the whole title in a window manager's (bold) title bar beside its buttons.
+  setMinimumSize(std::max(350, fontMetrics().horizontalAdvance(windowTitle()) * 6 / 5 + 120), 300);
   FTree = new QTreeWidget(this);
   FTree->setRootIsDecorated(false);
   FTree->setSelectionBehavior(QAbstractItemView::SelectRows);
