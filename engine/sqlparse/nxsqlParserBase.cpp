@@ -21,31 +21,43 @@ namespace {
 // top of its heap and hands back to the system when they are freed, so that the next such script
 // meets them as new memory again; up to 8 MiB of them stay, as much as the node cache keeps of
 // each of its kinds.
+// Set when the thread's cache is gone: other thread-local holders of token lists (the compiler's
+// recognised texts) may be destroyed after it at the thread's end and free their pages then;
+// those pages go straight back to the allocator instead of into a cache that no longer exists.
+thread_local bool tlPageCacheGone = false;
+
 struct TPageCache {
   static constexpr int Keep = 128;
   void* Pages[Keep] = {};
   int Count = 0;
   ~TPageCache() {
     for (int i = 0; i < Count; ++i) std::free(Pages[i]);
+    Count = 0;
+    tlPageCacheGone = true;
   }
 };
 
 thread_local TPageCache tlPageCache;
 
 void* AllocPage() {
-  TPageCache& c = tlPageCache;
-  if (c.Count > 0) return c.Pages[--c.Count];
+  if (!tlPageCacheGone) {
+    TPageCache& c = tlPageCache;
+    if (c.Count > 0) return c.Pages[--c.Count];
+  }
   void* p = std::aligned_alloc(nxTokenPageSize, nxTokenPageSize);
   if (!p) throw std::bad_alloc();
   return p;
 }
 
 void FreePage(void* aPage) {
-  TPageCache& c = tlPageCache;
-  if (c.Count < TPageCache::Keep)
-    c.Pages[c.Count++] = aPage;
-  else
-    std::free(aPage);
+  if (!tlPageCacheGone) {
+    TPageCache& c = tlPageCache;
+    if (c.Count < TPageCache::Keep) {
+      c.Pages[c.Count++] = aPage;
+      return;
+    }
+  }
+  std::free(aPage);
 }
 
 const char16_t* TextOf(const TTokenRecord* aRecord) { return TokenPage(aRecord)->Owner->Buffer(); }
