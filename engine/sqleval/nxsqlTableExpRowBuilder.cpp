@@ -199,6 +199,7 @@ std::string TnxSqlRowBuilder::PlanText() const {
   std::string r;
   for (const std::string& l : LevelPlan()) r += (r.empty() ? "" : "; ") + l;
   if (FCounted) r += "; rows counted, none made";
+  if (FAntiJoin) r += "; rows without partner only";
   return r;
 }
 
@@ -1067,6 +1068,17 @@ void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
     TnxSqlRelOp op = roNone;
     TnxSqlNode* arg = nullptr;
     bool isNullTest = false;
+    // A bare column tested for null: its record's null flag answers, without the expression's
+    // value for every row.
+    if (!Context->fIteratorData && dynamic_cast<TnxSqlCPIs*>(f->CondPrimary()) &&
+        f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest) && isNullTest && field &&
+        field->OwnerTable() == L.Table && (op == roEQ || op == roNE) && field->Place()) {
+      c.Field = field;
+      c.Op = op;
+      c.NullTest = true;
+      L.Checks.push_back(c);
+      continue;
+    }
     auto* cp = dynamic_cast<TnxSqlCPSimple*>(f->CondPrimary());
     // Grouped rows read their values from an iterated key, not from the record.
     if (cp && !Context->fIteratorData && f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest) && !isNullTest &&
@@ -1100,10 +1112,18 @@ bool TnxSqlRowBuilder::Positioned(std::size_t aLevel) {
       if (const TnxSqlFieldProxy::TRecordPlace* p = c.Field->Place()) {
         // Null (or no record) is unknown against any constant: the row is left out.
         const std::uint8_t* rec = *p->Record;
-        if (!rec || (rec[p->NullByte] & p->NullMask) != 0 ||
-            !nxSqlIntRelationHolds(c.Op, nxSqlRecordInt(c.Type, rec + p->Offset), c.Value))
-          return false;
-        continue;
+        if (c.NullTest) {
+          if (rec) {
+            if (((rec[p->NullByte] & p->NullMask) != 0) != (c.Op == roEQ)) return false;
+            continue;
+          }
+          // No record to read the flag from: the factor decides.
+        } else {
+          if (!rec || (rec[p->NullByte] & p->NullMask) != 0 ||
+              !nxSqlIntRelationHolds(c.Op, nxSqlRecordInt(c.Type, rec + p->Offset), c.Value))
+            return false;
+          continue;
+        }
       }
     }
     if (c.Factor->AsBoolean(FContext) != tsbTrue) return false;
@@ -1128,11 +1148,18 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
   TLevel& L = FLevels[aLevel];
   bool last = aLevel + 1 == FLevels.size();
   bool matched = false;
+  // Anti-join: the first partner settles the outer row (no row is made for it); the read of this
+  // level stops there, the run goes on.
+  bool settled = false;
   auto onRow = [&]() -> bool {
     Visited();
     if (!Positioned(aLevel)) return true;
     if (!last) return RunLevel(aLevel + 1);
     matched = true;
+    if (FAntiJoin) {
+      settled = true;
+      return false;
+    }
     if (FTrackMatches) FMatched.push_back(L.CurrentID);
     return Emit();
   };
@@ -1230,7 +1257,7 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
         }
       }
       // Counting alone, with every row of the range a row of the join: its entries are counted.
-      if (last && RowCount && L.Checks.empty() && !L.WholeCondition && !FTrackMatches) {
+      if (last && RowCount && L.Checks.empty() && !L.WholeCondition && !FTrackMatches && !FAntiJoin) {
         const std::int64_t n = L.Table->CountRangeKeys();
         if (n >= 0) {
           L.KeysCounted = true;
@@ -1336,7 +1363,7 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       break;
     }
   }
-  if (!go) return false;
+  if (!go && !settled) return false;
   // The inner side of an outer join: an outer row without partner is completed with nulls.
   if (FOuterCompletion && last && !matched) {
     L.Table->NullRecord();
@@ -1384,6 +1411,8 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   }
   FOuterCompletion = Mode != jmNone;
   FTrackMatches = Mode == jmFull;
+  FAntiJoin = AntiJoin && (Mode == jmLeft || Mode == jmRight);
+  if (FAntiJoin && GetLogging()) Log("Anti-join: only the rows without partner are made");
   for (std::size_t i = 0; i < FLevels.size(); ++i) {
     TLevel& L = FLevels[i];
     if (L.Access == laIndexRange || L.Access == laIndexInterval || L.Access == laIndexList || L.Access == laMerge)
