@@ -1068,17 +1068,6 @@ void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
     TnxSqlRelOp op = roNone;
     TnxSqlNode* arg = nullptr;
     bool isNullTest = false;
-    // A bare column tested for null: its record's null flag answers, without the expression's
-    // value for every row.
-    if (!Context->fIteratorData && dynamic_cast<TnxSqlCPIs*>(f->CondPrimary()) &&
-        f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest) && isNullTest && field &&
-        field->OwnerTable() == L.Table && (op == roEQ || op == roNE) && field->Place()) {
-      c.Field = field;
-      c.Op = op;
-      c.NullTest = true;
-      L.Checks.push_back(c);
-      continue;
-    }
     auto* cp = dynamic_cast<TnxSqlCPSimple*>(f->CondPrimary());
     // Grouped rows read their values from an iterated key, not from the record.
     if (cp && !Context->fIteratorData && f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest) && !isNullTest &&
@@ -1112,18 +1101,10 @@ bool TnxSqlRowBuilder::Positioned(std::size_t aLevel) {
       if (const TnxSqlFieldProxy::TRecordPlace* p = c.Field->Place()) {
         // Null (or no record) is unknown against any constant: the row is left out.
         const std::uint8_t* rec = *p->Record;
-        if (c.NullTest) {
-          if (rec) {
-            if (((rec[p->NullByte] & p->NullMask) != 0) != (c.Op == roEQ)) return false;
-            continue;
-          }
-          // No record to read the flag from: the factor decides.
-        } else {
-          if (!rec || (rec[p->NullByte] & p->NullMask) != 0 ||
-              !nxSqlIntRelationHolds(c.Op, nxSqlRecordInt(c.Type, rec + p->Offset), c.Value))
-            return false;
-          continue;
-        }
+        if (!rec || (rec[p->NullByte] & p->NullMask) != 0 ||
+            !nxSqlIntRelationHolds(c.Op, nxSqlRecordInt(c.Type, rec + p->Offset), c.Value))
+          return false;
+        continue;
       }
     }
     if (c.Factor->AsBoolean(FContext) != tsbTrue) return false;

@@ -253,8 +253,6 @@ private:
       TnxFieldType Type = nxtBoolean;
       TnxSqlRelOp Op = roNone;
       std::int64_t Value = 0;
-      // "column IS NULL" (Op roEQ) or "IS NOT NULL" (roNE), decided on the record's null flag.
-      bool NullTest = false;
     };
     std::vector<TCheck> Checks;
   };
