@@ -792,6 +792,59 @@ void TnxSqlJoinTableExp::CollectGlobalFilters(TnxSqlContext* Context, std::vecto
   }
 }
 
+namespace {
+// Whether the WHERE of the query whose FROM item aJoin is refuses every row of the join in which
+// the inner side found a partner: each of its terms tests "column IS NULL" on a column of the inner
+// side that an equality of the ON (a single term) compares, and an equality holds only for a
+// column that is not null. A join nested in another one, or an ON with OR, is not served.
+bool WhereRefusesMatchedRows(TnxSqlContext* Context, TnxSqlJoinTableExp* aJoin, TnxSqlCondExp* aOn,
+                             TnxSqlTableProxy* aResult, TnxSqlTableProxy* aInner) {
+  if (!aOn || aOn->CondTermCount() != 1 || !aResult || !aInner) return false;
+  auto* ref = dynamic_cast<TnxSqlTableRef*>(aJoin->Parent());
+  auto* list = ref ? dynamic_cast<TnxSqlTableRefList*>(ref->Parent()) : nullptr;
+  auto* owner = list ? dynamic_cast<TnxSqlSELECT*>(list->Parent()) : nullptr;
+  TnxSqlCondExp* where = owner ? owner->CondExpWhere() : nullptr;
+  if (!where || where->CondTermCount() == 0) return false;
+  std::vector<TnxSqlCondFactor*> on, factors;
+  for (std::int32_t f = 0; f < aOn->CondTerm(0)->CondFactorCount(); ++f) nxSqlConjunctsOf(aOn->CondTerm(0)->CondFactor(f), on);
+  try {
+    for (std::int32_t t = 0; t < where->CondTermCount(); ++t) {
+      factors.clear();
+      for (std::int32_t f = 0; f < where->CondTerm(t)->CondFactorCount(); ++f)
+        nxSqlConjunctsOf(where->CondTerm(t)->CondFactor(f), factors);
+      bool found = false;
+      for (TnxSqlCondFactor* factor : factors) {
+        TnxSqlFieldProxy* field = nullptr;
+        TnxSqlRelOp op = roNone;
+        TnxSqlNode* arg = nullptr;
+        bool isNull = false;
+        if (!dynamic_cast<TnxSqlCPIs*>(factor->CondPrimary()) ||
+            !factor->IsRelationTo(Context, aResult, field, op, arg, isNull) || !isNull || op != roEQ || !field)
+          continue;
+        TnxSqlFieldProxy* side = aJoin->SideFieldOf(field);
+        if (!side || side->OwnerTable() != aInner) continue;
+        for (TnxSqlCondFactor* eq : on) {
+          TnxSqlFieldProxy* f2 = nullptr;
+          TnxSqlRelOp op2 = roNone;
+          TnxSqlNode* arg2 = nullptr;
+          bool isNull2 = false;
+          if (dynamic_cast<TnxSqlCPSimple*>(eq->CondPrimary()) &&
+              eq->IsRelationTo(Context, aInner, f2, op2, arg2, isNull2) && !isNull2 && op2 == roEQ && f2 == side) {
+            found = true;
+            break;
+          }
+        }
+        if (found) break;
+      }
+      if (!found) return false;
+    }
+  } catch (const EnxBaseException&) {
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 std::vector<std::string> nxSqlQueryPlan(TnxSqlNode* aQuery) {
   std::vector<std::string> plan;
   if (!aQuery) return plan;
@@ -821,6 +874,9 @@ void TnxSqlJoinTableExp::RunJoin(TnxSqlContext* Context, const std::function<boo
                              : FJoinType == jtRightOuter ? jmRight
                              : FJoinType == jtFullOuter  ? jmFull
                                                          : jmNone;
+  if (mode == jmLeft || mode == jmRight)
+    FRowBuilder->AntiJoin = WhereRefusesMatchedRows(Context, this, cond, FResultTable.get(),
+                                                    (mode == jmLeft ? FRight : FLeft)->ResultTable());
   if (aCount) {
     FRowBuilder->RowCount = aCount;
     FRowBuilder->Execute(Context, UseIndexes, mode, [] { return true; });

@@ -199,6 +199,7 @@ std::string TnxSqlRowBuilder::PlanText() const {
   std::string r;
   for (const std::string& l : LevelPlan()) r += (r.empty() ? "" : "; ") + l;
   if (FCounted) r += "; rows counted, none made";
+  if (FAntiJoin) r += "; rows without partner only";
   return r;
 }
 
@@ -1128,11 +1129,18 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
   TLevel& L = FLevels[aLevel];
   bool last = aLevel + 1 == FLevels.size();
   bool matched = false;
+  // Anti-join: the first partner settles the outer row (no row is made for it); the read of this
+  // level stops there, the run goes on.
+  bool settled = false;
   auto onRow = [&]() -> bool {
     Visited();
     if (!Positioned(aLevel)) return true;
     if (!last) return RunLevel(aLevel + 1);
     matched = true;
+    if (FAntiJoin) {
+      settled = true;
+      return false;
+    }
     if (FTrackMatches) FMatched.push_back(L.CurrentID);
     return Emit();
   };
@@ -1230,7 +1238,7 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
         }
       }
       // Counting alone, with every row of the range a row of the join: its entries are counted.
-      if (last && RowCount && L.Checks.empty() && !L.WholeCondition && !FTrackMatches) {
+      if (last && RowCount && L.Checks.empty() && !L.WholeCondition && !FTrackMatches && !FAntiJoin) {
         const std::int64_t n = L.Table->CountRangeKeys();
         if (n >= 0) {
           L.KeysCounted = true;
@@ -1336,7 +1344,7 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       break;
     }
   }
-  if (!go) return false;
+  if (!go && !settled) return false;
   // The inner side of an outer join: an outer row without partner is completed with nulls.
   if (FOuterCompletion && last && !matched) {
     L.Table->NullRecord();
@@ -1384,6 +1392,8 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   }
   FOuterCompletion = Mode != jmNone;
   FTrackMatches = Mode == jmFull;
+  FAntiJoin = AntiJoin && (Mode == jmLeft || Mode == jmRight);
+  if (FAntiJoin && GetLogging()) Log("Anti-join: only the rows without partner are made");
   for (std::size_t i = 0; i < FLevels.size(); ++i) {
     TLevel& L = FLevels[i];
     if (L.Access == laIndexRange || L.Access == laIndexInterval || L.Access == laIndexList || L.Access == laMerge)

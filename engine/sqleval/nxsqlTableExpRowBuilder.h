@@ -117,6 +117,12 @@ public:
   // nothing beyond the range's own integer equalities adds the number of the range's index entries,
   // read without their records.
   std::int64_t* RowCount = nullptr;
+  // Left or right outer join whose owner refuses every row that found a partner (its WHERE tests
+  // in every term that a column of the inner side is null, a column the ON's equalities take
+  // non-null in a matched row): an outer row stops at its first partner and makes no row for it;
+  // only the rows without partner are made, completed with nulls. The owner still tests its WHERE
+  // on them. Ignored for inner and full joins.
+  bool AntiJoin = false;
   // Records read by the last Execute.
   std::int64_t RecordsVisited = 0;
   // The access chosen per loop level by the last Execute (for the tests and the log).
@@ -333,6 +339,8 @@ private:
   std::vector<std::int64_t> FMatched;
   bool FTrackMatches = false;
   bool FOuterCompletion = false;
+  // AntiJoin in force for this run.
+  bool FAntiJoin = false;
 };
 
 // The factors whose conjunction a condition factor is: a parenthesised condition of one term, not

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -518,3 +519,92 @@ TEST_F(JoinStream, ResultReadBackwardsAndAgain) {
 }
 
 }  // namespace
+
+// An outer join whose WHERE refuses every row with a partner (a null test, in every OR term, of an
+// inner column the ON's equality compares) makes only the rows without partner, and its plan says
+// so; any other WHERE keeps the join as written. Both are checked against the join worked out here
+// from the data (null keys on both sides, duplicate keys, keys without partner, an empty side),
+// each way round, left and right, streamed, written first and without the hash join.
+TEST_F(JoinStream, AntiJoinGivesTheRowsWithoutPartner) {
+  const char* const kAnti = "rows without partner only";
+  struct TSide {
+    std::string Table, Alias, Key;
+    std::vector<std::pair<int, std::optional<int>>> Rows;  // Id, key
+  };
+  TSide plots{"Plots", "p", "K", {}}, nothing{"Nothing", "w", "PlotK", {}};
+  for (int i = 1; i <= 40; ++i) plots.Rows.push_back({i, i % 7 == 0 ? std::nullopt : std::optional<int>(i % 9)});
+  auto works = [](const std::string& aTable) {
+    TSide s{aTable, "w", "PlotK", {}};
+    for (int i = 1; i <= 60; ++i) s.Rows.push_back({i, i % 8 == 0 ? std::nullopt : std::optional<int>(i % 11)});
+    return s;
+  };
+  struct TCase {
+    const char* What;
+    bool Anti;
+    std::function<TnxSqlCondExp*(const TSide& o, const TSide& i)> Where;
+    std::function<bool(int OuterId, bool OuterKeyNull, int InnerId)> Keeps;  // InnerId 0: none
+  };
+  const std::vector<TCase> cases = {
+      {"inner key is null", true, [](const TSide&, const TSide& i) { return IsNull(Col(i.Key, i.Alias), false); },
+       [](int, bool, int in) { return in == 0; }},
+      {"and an outer filter", true,
+       [](const TSide& o, const TSide& i) {
+         return And(IsNull(Col(i.Key, i.Alias), false), Cmp(Col("Id", o.Alias), roG, Int(20)));
+       },
+       [](int out, bool, int in) { return in == 0 && out > 20; }},
+      {"in both OR terms", true,
+       [](const TSide& o, const TSide& i) {
+         return Or(And(IsNull(Col(i.Key, i.Alias), false), Cmp(Col("Id", o.Alias), roG, Int(30))),
+                   And(Cmp(Col("Id", o.Alias), roLE, Int(5)), IsNull(Col(i.Key, i.Alias), false)));
+       },
+       [](int out, bool, int in) { return in == 0 && (out > 30 || out <= 5); }},
+      {"or an outer filter", false,
+       [](const TSide& o, const TSide& i) {
+         return Or(IsNull(Col(i.Key, i.Alias), false), Cmp(Col("Id", o.Alias), roG, Int(20)));
+       },
+       [](int out, bool, int in) { return in == 0 || out > 20; }},
+      {"inner column outside the ON", false, [](const TSide&, const TSide& i) { return IsNull(Col("Id", i.Alias), false); },
+       [](int, bool, int in) { return in == 0; }},
+      {"outer key is null", false, [](const TSide& o, const TSide&) { return IsNull(Col(o.Key, o.Alias), false); },
+       [](int, bool outNull, int) { return outNull; }},
+      {"inner key is not null", false, [](const TSide&, const TSide& i) { return IsNull(Col(i.Key, i.Alias), true); },
+       [](int, bool, int in) { return in != 0; }},
+  };
+  const std::vector<std::pair<TSide, TSide>> pairs = {{works("WorksIx"), plots}, {works("WorksNo"), plots},
+                                                      {plots, works("WorksIx")}, {plots, works("WorksNo")},
+                                                      {nothing, plots},          {plots, nothing}};
+  for (const auto& [outer, inner] : pairs) {
+    for (const TCase& c : cases) {
+      std::vector<std::string> want;
+      for (const auto& [oid, okey] : outer.Rows) {
+        bool any = false;
+        for (const auto& [iid, ikey] : inner.Rows) {
+          if (!okey || !ikey || *okey != *ikey) continue;
+          any = true;
+          if (c.Keeps(oid, false, iid)) want.push_back(std::to_string(oid) + "|" + std::to_string(iid));
+        }
+        if (!any && c.Keeps(oid, !okey, 0)) want.push_back(std::to_string(oid) + "|∅");
+      }
+      std::sort(want.begin(), want.end());
+      for (TnxSqlJoinType type : {jtLeftOuter, jtRightOuter}) {
+        for (TnxSqlContext* ctx : {Context.get(), Slow.get(), NoHash.get()}) {
+          SCOPED_TRACE(outer.Table + " outer, " + inner.Table + " inner, " + c.What +
+                       (type == jtLeftOuter ? ", left" : ", right") +
+                       (ctx == Slow.get() ? ", written first" : ctx == NoHash.get() ? ", no hash" : ""));
+          std::string plan;
+          std::vector<std::string> got = RunIn(ctx, [&] {
+            TnxSqlCondExp* on = Cmp(Col(outer.Key, outer.Alias), roEQ, Col(inner.Key, inner.Alias));
+            TnxSqlTableRef* o = TableRef(outer.Table, outer.Alias);
+            TnxSqlTableRef* i = TableRef(inner.Table, inner.Alias);
+            return Statement(Sel({Col("Id", outer.Alias), Col("Id", inner.Alias)},
+                                 {JoinRef(type == jtLeftOuter ? Join(o, type, i, on) : Join(i, type, o, on))},
+                                 c.Where(outer, inner)));
+          }, plan);
+          std::sort(got.begin(), got.end());
+          EXPECT_EQ(got, want);
+          EXPECT_EQ(plan.find(kAnti) != std::string::npos, c.Anti) << plan;
+        }
+      }
+    }
+  }
+}
