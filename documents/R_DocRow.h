@@ -62,6 +62,10 @@ private:
   bool FOwn;
 };
 
+// The identity of a table of a document store or of its link table: the store's version and the
+// running application's owner and name.
+TjivTableInfo DocumentTableInfo(TjivFileType Type, std::int32_t RecordSize);
+
 inline std::int64_t AsInt(const TjivValue& V) { return V.IsNull() || V.IsEmpty() ? 0 : V.AsInt64(); }
 inline std::string AsText(const TjivValue& V) { return V.IsNull() || V.IsEmpty() ? std::string() : V.AsString(); }
 inline TDateTime AsDate(const TjivValue& V) { return V.IsNull() || V.IsEmpty() ? 0 : V.AsDateTime(); }

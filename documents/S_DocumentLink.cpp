@@ -81,17 +81,6 @@ TjivValue I(std::int64_t V) { return TjivValue(V); }
 
 TjivValues IdtKey(const TGrfIdt& Idt) { return {I(Idt.Kind), I(Idt.Level), I(Idt.Specif), I(Idt.Number)}; }
 
-TjivTableInfo LinkTableInfo(TjivFileType Type, std::int32_t RecordSize) {
-  TjivTableInfo info = EmptyJivTableInfo;
-  info.FileType = Type;
-  info.Version = DocumentSiteVersion;
-  if (Ref<IAsc> asc = TablesASC()) {
-    info.Owner = asc->AppOwner();
-    info.AppName = asc->AppName();
-  }
-  info.RecordSize = RecordSize;
-  return info;
-}
 
 // What an attached table is opened with: the tests alone, never creation nor restructuring; a
 // table in memory is looked for there.
@@ -183,7 +172,7 @@ bool TDocumentLinkFile::Ready() {
     return refuse(TJivError(jivTblUnknown),
                   Format("tabulka odkazů na dokumenty %s/%s neexistuje", FDatabaseName, name));
   Ref<IjivTable> t = jiv->TableOpen(FSessionName, FDatabaseName, name, FPassword, DocumentLinkFields,
-                                    DocumentLinkIndices, LinkTableInfo(ftDocumentLink, 43), AttachOptions(FTableName),
+                                    DocumentLinkIndices, docrow::DocumentTableInfo(ftDocumentLink, 43), AttachOptions(FTableName),
                                     nullptr, nullptr);
   if (!t)
     return refuse(jiv->LastError(), Format("tabulku odkazů na dokumenty %s/%s nelze otevřít - %s", FDatabaseName, name,
@@ -200,7 +189,7 @@ bool TDocumentLinkFile::SitesReady() {
   const std::string name = SuffixedTableName(FTableName, "L");
   if (jiv->TableExists(FSessionName, FDatabaseName, name))
     FSiteTable = jiv->TableOpen(FSessionName, FDatabaseName, name, FPassword, DocumentLinkSiteFields,
-                                DocumentLinkSiteIndices, LinkTableInfo(ftDocumentLinkTable, 16),
+                                DocumentLinkSiteIndices, docrow::DocumentTableInfo(ftDocumentLinkTable, 16),
                                 AttachOptions(FTableName), nullptr, nullptr);
   if (FSiteTable) return true;
   // The links stay usable: they then name no other store.
@@ -249,7 +238,7 @@ Ref<TDocumentLinkFile> TDocumentLinkFile::Open(const std::string& SessionName, c
     opt.Include(ooTemporary);
     opt.Include(ooInMemory);
   }
-  const TjivTableInfo info = LinkTableInfo(ftDocumentLink, 43);
+  const TjivTableInfo info = docrow::DocumentTableInfo(ftDocumentLink, 43);
   Ref<IjivTable> t = jiv->TableOpen(SessionName, DatabaseName, SuffixedTableName(TableName, "X"), Password, DocumentLinkFields,
                                     DocumentLinkIndices, info, opt, nullptr, nullptr);
   if (!t) {
@@ -257,7 +246,7 @@ Ref<TDocumentLinkFile> TDocumentLinkFile::Open(const std::string& SessionName, c
     return nullptr;
   }
   Ref<IjivTable> sites = jiv->TableOpen(SessionName, DatabaseName, SuffixedTableName(TableName, "L"), Password, DocumentLinkSiteFields,
-                                        DocumentLinkSiteIndices, LinkTableInfo(ftDocumentLinkTable, 16), opt, nullptr, nullptr);
+                                        DocumentLinkSiteIndices, docrow::DocumentTableInfo(ftDocumentLinkTable, 16), opt, nullptr, nullptr);
   if (!sites) {
     Error = jiv->LastError();
     return nullptr;
@@ -611,6 +600,18 @@ bool TDocumentLinkFile::DeleteObjectLinks(const TDocumentLink& Doc) {
   });
 }
 
+// Ends a journalled write that the archive recorded since its mark: committed when Ok, else rolled
+// back with the archive's records withdrawn; whether the write stands.
+bool TDocumentLinkFile::EndArchivedWrite(docrow::TDocStoreJournalledWrite& Write, bool Ok) {
+  if (!Write.End(Ok) && Ok) {
+    FLastErrorStr = FDb->LastErrorStr();
+    Ok = false;
+  }
+  if (!Ok)
+    if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryBackToMark();
+  return Ok;
+}
+
 bool TDocumentLinkFile::CopyDocLinks(const TGrfIdt& OldIdt, const TGrfIdt& NewIdt) {
   TWork work(*this);
   FLastErrorStr.clear();
@@ -629,13 +630,7 @@ bool TDocumentLinkFile::CopyDocLinks(const TGrfIdt& OldIdt, const TGrfIdt& NewId
       break;
     }
   }
-  if (!write.End(ok) && ok) {
-    FLastErrorStr = FDb->LastErrorStr();
-    ok = false;
-  }
-  if (!ok)
-    if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryBackToMark();
-  return ok;
+  return EndArchivedWrite(write, ok);
 }
 
 bool TDocumentLinkFile::MoveDocLinks(const TGrfIdt& OldIdt, const TGrfIdt& NewIdt) {
@@ -645,13 +640,7 @@ bool TDocumentLinkFile::MoveDocLinks(const TGrfIdt& OldIdt, const TGrfIdt& NewId
   if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryMark();
   docrow::TDocStoreJournalledWrite write(FDb);
   bool ok = MoveObjLinks(OldIdt, NewIdt);
-  if (!write.End(ok) && ok) {
-    FLastErrorStr = FDb->LastErrorStr();
-    ok = false;
-  }
-  if (!ok)
-    if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryBackToMark();
-  return ok;
+  return EndArchivedWrite(write, ok);
 }
 
 bool TDocumentLinkFile::MoveObjLinks(const TGrfIdt& From, const TGrfIdt& To) {

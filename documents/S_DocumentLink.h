@@ -20,6 +20,10 @@
 
 namespace korvi {
 
+namespace docrow {
+class TDocStoreJournalledWrite;
+}
+
 // The idle timer (base/R_Timers.h), kept out of this header as the base table does.
 class TTimerEx;
 
@@ -279,6 +283,7 @@ public:
   const Ref<IjivTable>& SiteTable() const { return FSiteTable; }
 
 private:
+  bool EndArchivedWrite(docrow::TDocStoreJournalledWrite& Write, bool Ok);
   // Brackets every operation: the idle close waits while one runs, and starts its interval
   // when the outermost one ends.
   class TWork {

@@ -78,6 +78,18 @@ const TjivIndices DocumentTopicIndices = MakeJivIndices({
 
 using namespace docrow;
 
+TjivTableInfo docrow::DocumentTableInfo(TjivFileType Type, std::int32_t RecordSize) {
+  TjivTableInfo info = EmptyJivTableInfo;
+  info.FileType = Type;
+  info.Version = DocumentSiteVersion;
+  if (Ref<IAsc> asc = TablesASC()) {
+    info.Owner = asc->AppOwner();
+    info.AppName = asc->AppName();
+  }
+  info.RecordSize = RecordSize;
+  return info;
+}
+
 namespace {
 
 // The archive's object kind of documents.
@@ -152,17 +164,6 @@ TDocumentPartRec PartFromRow(TRow& Row, bool WithData) {
   return PartFromValues([&](const char* Field) { return Row.Get(Field); }, WithData);
 }
 
-TjivTableInfo DocumentTableInfo(TjivFileType Type, std::int32_t RecordSize) {
-  TjivTableInfo info = EmptyJivTableInfo;
-  info.FileType = Type;
-  info.Version = DocumentSiteVersion;
-  if (Ref<IAsc> asc = TablesASC()) {
-    info.Owner = asc->AppOwner();
-    info.AppName = asc->AppName();
-  }
-  info.RecordSize = RecordSize;
-  return info;
-}
 
 // Reads up to Max bytes of Data into Out; the count read.
 std::size_t ReadChunk(TStream& Data, std::string& Out, std::size_t Max) {
