@@ -502,8 +502,15 @@ TnxErrorCode TnxBaseBlobEngine::FileBlobLength(const std::string& aFileName, std
 }
 
 void nxKeepFromFileBlobs(const std::string& aPath) {
+  // The file stays open (a path handle, never closed) while the process runs: its identity cannot
+  // pass to another file made after it is deleted, which would then be refused in its stead.
+  const int fd = ::open(aPath.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return;
   struct stat st {};
-  if (::stat(aPath.c_str(), &st) != 0) return;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return;
+  }
   std::error_code ec;
   fs::path real = fs::canonical(aPath, ec);
   std::lock_guard<std::mutex> g(gKeptFilesLock);

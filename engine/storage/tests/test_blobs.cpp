@@ -1144,6 +1144,35 @@ TEST_P(BothEngines, FileBlobsNameNoEngineFileAndNoKeptFile) {
   t->Commit();
 }
 
+// A kept file that is deleted lends its identity to no later file: the file system may give its
+// number to the next file made, which is a document like any other.
+TEST_P(BothEngines, AKeptFilesIdentityPassesToNoLaterFile) {
+  TBlobTable T(GetParam());
+  test::TTempFolder elsewhere;
+  struct stat kept {};
+  {
+    std::ofstream(elsewhere.File("old.key")) << "-----BEGIN PRIVATE KEY-----";
+    nxKeepFromFileBlobs(elsewhere.File("old.key"));
+    ASSERT_EQ(::stat(elsewhere.File("old.key").c_str(), &kept), 0);
+    ASSERT_EQ(::unlink(elsewhere.File("old.key").c_str()), 0);
+  }
+  // Files made after the deletion, beside the table: none may take the kept file's number while
+  // the process keeps it, and each is read as a document.
+  auto t = T.Db->Begin(false);
+  for (int i = 0; i < 64; ++i) {
+    const std::string name = "later" + std::to_string(i) + ".txt";
+    std::ofstream(T.Db->Path(name)) << "document " << i;
+    struct stat st {};
+    ASSERT_EQ(::stat(T.Db->Path(name).c_str(), &st), 0);
+    EXPECT_FALSE(st.st_dev == kept.st_dev && st.st_ino == kept.st_ino) << name;
+    std::int64_t nr = 0;
+    T.Engine->AddFileBlob(t.get(), name, nr);
+    std::vector<std::uint8_t> got = T.Read(t.get(), nr);
+    EXPECT_EQ(std::string(got.begin(), got.end()), "document " + std::to_string(i));
+  }
+  t->Commit();
+}
+
 TEST_P(BothEngines, LinksAreResolvedByTheCallerAndRefuseChanges) {
   TBlobTable T(GetParam());
   auto t = T.Db->Begin(false);
