@@ -43,8 +43,10 @@ public:
       case rsFailed: return false;
       case rsOpen: break;
     }
-    const std::size_t count = FLinks->ReadLinks(Idt).size();
-    return FLinks->DeleteObjLinks(Idt) == static_cast<int>(count);
+    // All of the object's links go, or none: a deleted object never keeps half of its documents.
+    if (FLinks->DeleteDocLinks(Idt)) return true;
+    WriteLogFmt(mtErr, "%s: %s: %s", FTable + "X", Idt.ToString(), FLinks->LastErrorStr());
+    return false;
   }
   bool MoveDocLinks(const TGrfIdt& OldIdt, const TGrfIdt& NewIdt) override {
     switch (Ready()) {
