@@ -358,6 +358,54 @@ TEST_F(JoinStream, CountedKeysOfSeveralColumnsInAnyOrder) {
   }
 }
 
+TEST_F(JoinStream, CountedKeysOfManyOuterRowsAcrossLeaves) {
+  // COUNT(*) over a join whose outer rows are many more than one count of the index takes at once,
+  // their keys scrambled, repeated, without partner, null in either part or out of the range of the
+  // inner column; the inner index spans many leaves, with groups of equal keys that cross them.
+  MakeTable("Spread", {{"Id", nxtInt32}, {"A", nxtInt32}, {"B", nxtInt16}}, {{1, 2}});
+  MakeTable("Lookups", {{"Id", nxtInt32}, {"A", nxtInt32}, {"B", nxtInt32}});
+  std::vector<std::vector<TVariant>> spread, lookups;
+  std::vector<std::pair<std::int64_t, std::int64_t>> pairs;
+  for (int i = 0; i < 4000; ++i) {
+    // A few keys have hundreds of entries, most a handful, the last thousand one each.
+    const std::int64_t a = i < 1200 ? i % 3 : i < 3000 ? 10 + i % 211 : 1000 + i, b = i < 3000 ? i % 2 : -i;
+    spread.push_back({i + 1, TVariant(a), TVariant(b)});
+    pairs.emplace_back(a, b);
+  }
+  spread.push_back({5001, TVariant::Null(), TVariant(0)});
+  spread.push_back({5002, TVariant(1), TVariant::Null()});
+  std::int64_t want = 0, wantLeft = 0;
+  for (int j = 0; j < 2600; ++j) {
+    const int i = (j * 1543) % 4000;  // scrambled, each key about once or twice
+    TVariant a(pairs[static_cast<std::size_t>(i)].first), b(pairs[static_cast<std::size_t>(i)].second);
+    if (j % 17 == 5) a = TVariant::Null();
+    else if (j % 19 == 7) b = TVariant::Null();
+    else if (j % 23 == 3) b = TVariant(40000 + j);  // beyond a 16-bit column: equals nothing
+    else if (j % 13 == 1) a = TVariant(a.AsInt64() + 5000);  // no partner
+    lookups.push_back({j + 1, a, b});
+    std::int64_t n = 0;
+    if (!a.IsNull() && !b.IsNull())
+      for (const auto& [pa, pb] : pairs) n += pa == a.AsInt64() && pb == b.AsInt64();
+    want += n;
+    wantLeft += std::max<std::int64_t>(n, 1);
+  }
+  Fill("Spread", spread);
+  Fill("Lookups", lookups);
+  ASSERT_GT(want, 20000);
+  for (auto [what, type, expected] : {std::tuple{"inner", jtInner, want}, {"left", jtLeftOuter, wantLeft}}) {
+    SCOPED_TRACE(what);
+    auto count = [&, type = type] {
+      return Statement(Sel({Agg(agCount, nullptr)},
+                           {JoinRef(Join(TableRef("Lookups", "p"), type, TableRef("Spread", "k"),
+                                         And(Cmp(Col("A", "k"), roEQ, Col("A", "p")), Cmp(Col("B", "p"), roEQ, Col("B", "k")))))}));
+    };
+    std::string plan;
+    EXPECT_EQ(RunIn(NoHash.get(), count, plan), std::vector<std::string>{std::to_string(expected)});
+    EXPECT_NE(plan.find(kKeysCounted), std::string::npos) << plan;
+    EXPECT_EQ(Same("counted and made", count), std::vector<std::string>{std::to_string(expected)});
+  }
+}
+
 TEST_F(JoinStream, NestedRangesOfOneTableWalkedInsideEachOther) {
   // The inner levels of a join read their index ranges one inside the other: here three readers of
   // the same indexed table, each range read while the one around it is, some stopped early by TOP.
