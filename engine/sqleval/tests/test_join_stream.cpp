@@ -404,6 +404,39 @@ TEST_F(JoinStream, CountedKeysOfManyOuterRowsAcrossLeaves) {
     EXPECT_NE(plan.find(kKeysCounted), std::string::npos) << plan;
     EXPECT_EQ(Same("counted and made", count), std::vector<std::string>{std::to_string(expected)});
   }
+  // Inside a transaction that deleted every tenth inner row and added a group of one key long
+  // enough to cross leaves: the keys are counted as the transaction sees the index.
+  Start();
+  {
+    auto t = Open("Spread");
+    std::vector<std::int64_t> gone;
+    for (bool ok = t->First(); ok; ok = t->Next())
+      if (t->FieldByName("Id")->GetValue().AsInt64() % 10 == 0) gone.push_back(t->GetCurrentRecordID());
+    for (std::int64_t id : gone) ASSERT_EQ(t->DeleteAt(id), 0u) << LastMessage();
+    for (int i = 0; i < 700; ++i) {
+      t->Insert();
+      t->FieldC(0)->SetValue(TVariant(6000 + i), false, false);
+      t->FieldC(1)->SetValue(TVariant(1), false, false);
+      t->FieldC(2)->SetValue(TVariant(1), false, false);
+      ASSERT_EQ(t->Post(false), 0u) << LastMessage();
+    }
+  }
+  std::int64_t changed = 0;
+  for (const auto& l : lookups) {
+    if (l[1].IsNull() || l[2].IsNull()) continue;
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+      changed += (i + 1) % 10 != 0 && pairs[i].first == l[1].AsInt64() && pairs[i].second == l[2].AsInt64();
+    if (l[1].AsInt64() == 1 && l[2].AsInt64() == 1) changed += 700;
+  }
+  std::string plan;
+  EXPECT_EQ(RunIn(NoHash.get(), [&] {
+              return Statement(Sel({Agg(agCount, nullptr)},
+                                   {JoinRef(Join(TableRef("Lookups", "p"), jtInner, TableRef("Spread", "k"),
+                                                 And(Cmp(Col("A", "k"), roEQ, Col("A", "p")), Cmp(Col("B", "p"), roEQ, Col("B", "k")))))}));
+            }, plan),
+            std::vector<std::string>{std::to_string(changed)});
+  EXPECT_NE(plan.find(kKeysCounted), std::string::npos) << plan;
+  ASSERT_EQ(Db->TransactionRollback(), 0u) << LastMessage();
 }
 
 TEST_F(JoinStream, NestedRangesOfOneTableWalkedInsideEachOther) {
