@@ -960,6 +960,13 @@ bool TnxSqlRowBuilder::ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int
     L.Table->SetIndex(L.BuildIndex);
     const auto depth = static_cast<std::int32_t>(key.size());
     L.Table->SetRange(key, key, depth, depth, true, true, 0);
+  } else if (RecordOrderScans) {
+    // Every record is keyed: read block by block, in the order they are stored, as a scan in no
+    // order is (through an index each record costs a look-up of its block).
+    try {
+      L.Table->SetIndex(std::string());
+    } catch (const EnxSqlDatabaseProxyException&) {
+    }
   }
   struct TRangeEnd {
     TLevel& L;

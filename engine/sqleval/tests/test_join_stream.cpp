@@ -439,6 +439,58 @@ TEST_F(JoinStream, CountedKeysOfManyOuterRowsAcrossLeaves) {
   ASSERT_EQ(Db->TransactionRollback(), 0u) << LastMessage();
 }
 
+TEST_F(JoinStream, HashedRowsReadInStoredOrderKeepTheirRecords) {
+  // The hashed side is read block by block in the order its records are stored, which after
+  // deletions and new rows in the freed places is not the order of their numbers: a full join
+  // still knows which of them found a partner, and a memo is read again from the right record.
+  MakeTable("Notes", {{"Id", nxtInt32}, {"K", nxtInt32}, {"Note", nxtBlobMemo}});
+  std::vector<std::vector<TVariant>> notes;
+  for (int i = 1; i <= 300; ++i)
+    notes.push_back({i, i % 13 == 0 ? TVariant::Null() : TVariant(i % 12), TVariant("note " + std::to_string(i))});
+  Fill("Notes", notes);
+  {
+    auto t = Open("Notes");
+    std::vector<std::int64_t> gone;
+    for (bool ok = t->First(); ok; ok = t->Next())
+      if (t->FieldByName("Id")->GetValue().AsInt64() % 3 == 0) gone.push_back(t->GetCurrentRecordID());
+    Start();
+    for (std::int64_t id : gone) ASSERT_EQ(t->DeleteAt(id), 0u) << LastMessage();
+    Commit();
+  }
+  std::vector<std::vector<TVariant>> more;
+  for (int i = 301; i <= 360; ++i) more.push_back({i, TVariant(i % 15), TVariant("note " + std::to_string(i))});
+  Fill("Notes", more);
+  for (TnxSqlJoinType type : {jtInner, jtLeftOuter, jtFullOuter}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    auto query = [&] {
+      return Statement(Sel({Col("Id", "p"), Col("Id", "n"), Col("Note", "n")},
+                           {JoinRef(Join(TableRef("Plots", "p"), type, TableRef("Notes", "n"),
+                                         Cmp(Col("K", "p"), roEQ, Col("K", "n"))))}));
+    };
+    std::string hashedPlan, plainPlan;
+    std::vector<std::string> hashed = RunIn(Context.get(), query, hashedPlan);
+    // Without a hash the rows come from a scan of the table for each plot.
+    std::vector<std::string> plain = RunIn(NoHash.get(), query, plainPlan);
+    EXPECT_NE(hashedPlan.find("hash on"), std::string::npos) << hashedPlan;
+    EXPECT_EQ(plainPlan.find("hash on"), std::string::npos) << plainPlan;
+    std::sort(hashed.begin(), hashed.end());
+    std::sort(plain.begin(), plain.end());
+    EXPECT_EQ(hashed, plain);
+    // Each row's note is the one of its own record: "<plot>|<note's id>|note <note's id>".
+    std::size_t withNote = 0;
+    for (const std::string& r : hashed) {
+      const std::size_t bar = r.find('|'), second = r.find('|', bar + 1);
+      ASSERT_NE(second, std::string::npos) << r;
+      const std::string id = r.substr(bar + 1, second - bar - 1), note = r.substr(second + 1);
+      if (note.rfind("note ", 0) != 0) continue;
+      ++withNote;
+      EXPECT_EQ(note, "note " + id) << r;
+    }
+    EXPECT_GT(withNote, 100u);
+    EXPECT_GT(hashed.size(), 100u);
+  }
+}
+
 TEST_F(JoinStream, NestedRangesOfOneTableWalkedInsideEachOther) {
   // The inner levels of a join read their index ranges one inside the other: here three readers of
   // the same indexed table, each range read while the one around it is, some stopped early by TOP.
