@@ -724,6 +724,16 @@ public:
   // iterator that passes each by, counted without a walk; the cursor stands past the end after.
   // -1 when the cursor cannot count so (no index, a filter): the caller iterates then.
   virtual std::int64_t sbcCountRange() { return -1; }
+  // The entries of the cursor's index equal to each of aCount keys, as sbcCountRange counts an
+  // equality on its first aFieldCount fields: each key given as a record (aStride bytes apart)
+  // holding those fields, its count into aCounts. The cursor's own range is left as it was; the
+  // cursor stands past the end after. False, with nothing counted, when the cursor cannot count so
+  // (no index, a filter, a key shape the index does not have): the caller counts each key's range.
+  virtual bool sbcCountKeys(std::int32_t aFieldCount, const std::uint8_t* aRecords, std::size_t aStride,
+                            std::int32_t aCount, std::int64_t* aCounts) {
+    (void)aFieldCount, (void)aRecords, (void)aStride, (void)aCount, (void)aCounts;
+    return false;
+  }
   virtual bool sacHasKey(std::int32_t aIndex, const TVariant& aValue) = 0;
   // Adds an index to the open table, for this session's own use while it plans a query (a
   // temporary table's index): DBIERR_NOTSUPPORTED where the cursor reads no table of its own.

@@ -196,6 +196,8 @@ public:
   void sbcIterate(std::uint8_t** aData, const TnxKeyIterator& aKeyIterator, const TnxRecordIterator& aRecIterator,
                   bool aBackward, void* aCookie) override;
   std::int64_t sbcCountRange() override;
+  bool sbcCountKeys(std::int32_t aFieldCount, const std::uint8_t* aRecords, std::size_t aStride, std::int32_t aCount,
+                    std::int64_t* aCounts) override;
   // -1 where the walk keeps an index's order or a filter passes only some records.
   std::int32_t sbcReadStoredRun(std::int64_t aAfter, std::int64_t* aRefs, std::uint8_t* aRecords, std::size_t aStride,
                                 std::int32_t aMost) override;
@@ -455,6 +457,8 @@ private:
   std::unique_ptr<class TnxTableCursorStorageView> stcStorageView;
   std::unique_ptr<class TnxTableCursorMapperView> stcMapperView;
   std::uint8_t* stcKeyBuffer = nullptr;
+  // sbcCountKeys: the keys built from the records handed over, kept between calls.
+  std::vector<std::uint8_t> stcCountKeys;
   TnxCursorRange stcRangeStart;
   TnxCursorRange stcRangeEnd;
   std::unique_ptr<TnxBaseBlobHandler> stcBlobHandler;

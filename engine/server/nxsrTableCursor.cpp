@@ -1413,6 +1413,32 @@ std::int64_t TnxServerTableCursor::sbcCountRange() {
   return n;
 }
 
+bool TnxServerTableCursor::sbcCountKeys(std::int32_t aFieldCount, const std::uint8_t* aRecords, std::size_t aStride,
+                                        std::int32_t aCount, std::int64_t* aCounts) {
+  if (aCount < 0 || (aCount > 0 && (!aRecords || !aCounts))) return false;
+  if (sbcIsWriteOnly) {
+    std::fill(aCounts, aCounts + aCount, 0);
+    return true;
+  }
+  if (!stcIndexEngine || ActiveKeyFilter() || ActiveFilter()) return false;
+  // An equality on whole fields of the key only, as a join's look-up is.
+  if (aFieldCount <= 0 || stcCheckKeyShape(aFieldCount, 0) != 0) return false;
+  if (aCount == 0) return true;
+  TnxBaseKeyEngine* k = KeyEngine();
+  const std::size_t len = k->KeyLength();
+  stcCountKeys.assign(len * static_cast<std::size_t>(aCount), 0);
+  for (std::int32_t i = 0; i < aCount; ++i)
+    if (stcFillKey(false, aRecords + static_cast<std::size_t>(i) * aStride, stcCountKeys.data() + i * len) != 0)
+      return false;
+  TContentUse use(this);
+  if (!stcIndexEngine->CountKeys(Trans(), stcCountKeys.data(), len, static_cast<std::size_t>(aCount), aFieldCount,
+                                 aCounts))
+    return false;
+  // Where a walk over the ranges leaves the cursor.
+  stcIndexPath->SetToEof();
+  return true;
+}
+
 std::int32_t TnxServerTableCursor::sbcReadStoredRun(std::int64_t aAfter, std::int64_t* aRefs, std::uint8_t* aRecords,
                                                     std::size_t aStride, std::int32_t aMost) {
   if (sbcIsWriteOnly) return 0;

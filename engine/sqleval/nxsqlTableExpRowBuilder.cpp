@@ -815,6 +815,9 @@ std::uint32_t HashOfJoinInt(std::int64_t aKey) {
 }
 
 constexpr std::uint32_t kNoKeyedRow = 0xFFFFFFFFu;
+// Counting alone: the outer rows' keys counted in one call of the index (more would only hold the
+// cache's lock longer and keep more keys in memory).
+constexpr std::size_t kGatheredKeys = 1024;
 
 }  // namespace
 
@@ -957,6 +960,13 @@ bool TnxSqlRowBuilder::ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int
     L.Table->SetIndex(L.BuildIndex);
     const auto depth = static_cast<std::int32_t>(key.size());
     L.Table->SetRange(key, key, depth, depth, true, true, 0);
+  } else if (RecordOrderScans) {
+    // Every record is keyed: read block by block, in the order they are stored, as a scan in no
+    // order is (through an index each record costs a look-up of its block).
+    try {
+      L.Table->SetIndex(std::string());
+    } catch (const EnxSqlDatabaseProxyException&) {
+    }
   }
   struct TRangeEnd {
     TLevel& L;
@@ -1125,6 +1135,59 @@ bool TnxSqlRowBuilder::Emit() {
   return true;
 }
 
+void TnxSqlRowBuilder::CountOneIntKey(TLevel& L, const std::int64_t* aKey) {
+  const auto depth = static_cast<std::int32_t>(L.KeyParts.size());
+  if (!L.Table->SetRangeInts(aKey, depth)) {
+    std::vector<TVariant>& key = L.ProbeKey;
+    key.assign(aKey, aKey + depth);
+    if (key.size() == 1) L.Table->SetRange1(key[0]);
+    else L.Table->SetRange(key, key, depth, depth, true, true, 0);
+  }
+  const std::int64_t n = L.Table->CountRangeKeys();
+  if (n >= 0) {
+    L.KeysCounted = true;
+  } else {
+    // Each record of the range a row of the join, as the walk of a look-up makes them.
+    for (bool ok = L.Table->First(); ok; ok = L.Table->Next()) {
+      Visited();
+      ++*RowCount;
+    }
+    return;
+  }
+  RecordsVisited += n;
+  FContext->RecordsRead += n;
+  *RowCount += n;
+}
+
+void TnxSqlRowBuilder::CountGatheredKeys(TLevel& L) {
+  const std::size_t count = L.GatheredCount, depth = L.KeyParts.size();
+  if (count == 0) return;
+  const std::int64_t* keys = L.GatheredKeys.data();
+  // In key order, the next key mostly lies on the leaf of the one before.
+  std::vector<std::uint32_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::lexicographical_compare(keys + a * depth, keys + (a + 1) * depth, keys + b * depth,
+                                        keys + (b + 1) * depth);
+  });
+  std::vector<std::int64_t> sorted(count * depth);
+  for (std::size_t i = 0; i < count; ++i)
+    std::copy(keys + order[i] * depth, keys + (order[i] + 1) * depth, sorted.begin() + static_cast<std::ptrdiff_t>(i * depth));
+  L.GatheredKeys.clear();
+  L.GatheredCount = 0;
+  const std::int64_t n = L.Table->CountKeysInts(sorted.data(), static_cast<std::int32_t>(depth), count);
+  if (n >= 0) {
+    L.KeysCounted = true;
+    RecordsVisited += n;
+    FContext->RecordsRead += n;
+    *RowCount += n;
+    return;
+  }
+  // The index counts no keys so: each one's range is counted, and so are the keys that follow.
+  L.GatherRefused = true;
+  for (std::size_t i = 0; i < count; ++i) CountOneIntKey(L, sorted.data() + i * depth);
+}
+
 bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
   TLevel& L = FLevels[aLevel];
   bool last = aLevel + 1 == FLevels.size();
@@ -1226,6 +1289,14 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
         key.push_back(std::move(v));
       }
       if (none) break;
+      // Counting alone, each outer row's partners counted and nothing else: the key waits to be
+      // counted with those of the rows that follow, in one call of the index.
+      if (ints && last && RowCount && !L.GatherRefused && L.Checks.empty() && !L.WholeCondition && !FTrackMatches &&
+          !FAntiJoin && !FOuterCompletion) {
+        L.GatheredKeys.insert(L.GatheredKeys.end(), L.ProbeInts.begin(), L.ProbeInts.end());
+        if (++L.GatheredCount >= kGatheredKeys) CountGatheredKeys(L);
+        break;
+      }
       // The integers straight into the key's record, where the index's columns take them so.
       if (!ints || !L.Table->SetRangeInts(L.ProbeInts.data(), static_cast<std::int32_t>(L.ProbeInts.size()))) {
         if (ints)
@@ -1455,6 +1526,9 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
 
 void TnxSqlRowBuilder::Finish() {
   for (TLevel& L : FLevels) {
+    L.GatheredKeys.clear();
+    L.GatheredCount = 0;
+    L.GatherRefused = false;
     if (L.Access == laIndexRange || L.Access == laIndexInterval || L.Access == laIndexList) L.Table->ClearRange();
     ClearKeyedRows(L);
     L.MergeGroup.clear();
@@ -1476,6 +1550,9 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   bool ok = true;
   try {
     if (!FLevels.empty()) ok = RunLevel(0);
+    // The keys still waiting to be counted.
+    if (RowCount)
+      for (TLevel& L : FLevels) CountGatheredKeys(L);
     // A full join adds the inner rows that found no partner, with the outer side null.
     if (ok && Mode == jmFull) {
       std::unordered_set<std::int64_t> matched(FMatched.begin(), FMatched.end());
@@ -1489,8 +1566,12 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
       }
     }
   } catch (...) {
-    for (TLevel& L : FLevels)
+    for (TLevel& L : FLevels) {
       if (L.Access == laIndexRange || L.Access == laIndexInterval || L.Access == laIndexList) L.Table->ClearRange();
+      L.GatheredKeys.clear();
+      L.GatheredCount = 0;
+      L.GatherRefused = false;
+    }
     RemoveAutoJoinIndices();
     throw;
   }

@@ -234,6 +234,13 @@ private:
     bool Ordered = false;  // read through the output-order index
     // Counting alone: the level's ranges were counted by their index entries (RowCount).
     bool KeysCounted = false;
+    // Counting alone, an inner join's last level whose keys are all integers: the keys of the
+    // outer rows gathered (AllKeyInts parts each, side by side) and counted many at a time, in key
+    // order, by one call of the index (CountGatheredKeys). Set once the index refused such a
+    // count: each key's range is counted then.
+    std::vector<std::int64_t> GatheredKeys;
+    std::size_t GatheredCount = 0;
+    bool GatherRefused = false;
     // Merge join: the outer level reads forwards through MergeOuterIndex; the inner level walks
     // its index (IndexName) once, keeping the rows of the current key and the row read ahead.
     bool MergeOuter = false;
@@ -314,6 +321,10 @@ private:
   std::uint32_t HashOf(const TLevel& L, const TJoinKey& K) const;
   // Runs the levels from aLevel inward; false when the handler stopped the run.
   bool RunLevel(std::size_t aLevel);
+  // Counts the keys a level gathered (GatheredKeys) into *RowCount and empties the gathering.
+  void CountGatheredKeys(TLevel& L);
+  // Counts the range of one key of integers of a counted level into *RowCount, as a look-up does.
+  void CountOneIntKey(TLevel& L, const std::int64_t* aKey);
   // Fills the level's Checks from its Filters (once its table is set to the index it is read by).
   void LayOutChecks(TnxSqlContext* Context, TLevel& L);
   bool Positioned(std::size_t aLevel);

@@ -672,6 +672,14 @@ public:
   // it, without the values' conversions. False, with nothing set, for an index whose leading
   // fields are not such columns (or an external index): SetRange serves it.
   bool SetRangeInts(const std::int64_t* aValues, std::int32_t aCount);
+  // The number of index entries equal to each of aKeys keys of the first aFields key fields of the
+  // current index, added up: the keys' integers side by side (aFields per key), each as
+  // SetRangeInts takes them (the caller checks the columns' ranges), counted in one call of the
+  // cursor (keys in the index's order cost least). No record is read and the buffer holds none
+  // afterwards; the range set before is left as it was. -1, with nothing counted, where
+  // CountRangeKeys would not count or SetRangeInts would not take the keys: each key's range is
+  // counted then.
+  std::int64_t CountKeysInts(const std::int64_t* aValues, std::int32_t aFields, std::size_t aKeys);
   void ClearRange();
 
   // External indices: an index of this proxy alone, kept in a result table of its own that holds
@@ -793,6 +801,13 @@ protected:
     std::int32_t Offset, NullByte;
     std::uint8_t NullMask;
   };
+  // SetRangeInts and CountKeysInts: lays FIntKeyFields and FIntKeyRecord out for the first aCount
+  // key fields of the current index; false where they are no integer columns.
+  bool LayOutIntKey(std::int32_t aCount);
+  void PutIntKey(std::uint8_t* aRecord, const std::int64_t* aValues, std::int32_t aCount) const;
+  // CountKeysInts: the keys' records and their counts, kept between calls.
+  std::vector<std::uint8_t> FCountKeyRecords;
+  std::vector<std::int64_t> FCountKeyCounts;
   std::vector<std::uint8_t> FIntKeyRecord;
   std::vector<TIntKeyField> FIntKeyFields;
   std::string FIntKeyIndex;

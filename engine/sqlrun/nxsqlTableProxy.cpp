@@ -373,6 +373,30 @@ std::int64_t TnxSqlTableProxy::CountRangeKeys() {
   return n;
 }
 
+std::int64_t TnxSqlTableProxy::CountKeysInts(const std::int64_t* aValues, std::int32_t aFields, std::size_t aKeys) {
+  if (FHeld || CurIndex.empty() || !LayOutIntKey(aFields)) return -1;
+  TnxSqlAbstractCursor* c = Cursor();
+  if (!c) return 0;
+  if (aKeys == 0) return 0;
+  if (aKeys > static_cast<std::size_t>(INT32_MAX)) return -1;
+  // Each key in a record of its own, the fields outside the key null as in SetRangeInts' record.
+  const std::size_t stride = FIntKeyRecord.size();
+  FCountKeyRecords.resize(stride * aKeys);
+  FCountKeyCounts.resize(aKeys);
+  for (std::size_t i = 0; i < aKeys; ++i) {
+    std::uint8_t* rec = FCountKeyRecords.data() + i * stride;
+    std::memcpy(rec, FIntKeyRecord.data(), stride);
+    PutIntKey(rec, aValues + i * static_cast<std::size_t>(aFields), aFields);
+  }
+  if (!c->sbcCountKeys(aFields, FCountKeyRecords.data(), stride, static_cast<std::int32_t>(aKeys),
+                       FCountKeyCounts.data()))
+    return -1;
+  std::int64_t n = 0;
+  for (std::int64_t k : FCountKeyCounts) n += k;
+  NoRecord = true;
+  return n;
+}
+
 bool TnxSqlTableProxy::IterateStored(const TnxRecordIterator& aIterator) {
   if (FCurExternal) return false;
   TnxSqlAbstractCursor* c = Cursor();
@@ -1068,7 +1092,7 @@ void TnxSqlTableProxy::SetRange(const std::vector<TVariant>& StartValues, const 
   if (r != 0) throw EnxSqlTableProxyException(r, nxOriginalMessageMarker());
 }
 
-bool TnxSqlTableProxy::SetRangeInts(const std::int64_t* aValues, std::int32_t aCount) {
+bool TnxSqlTableProxy::LayOutIntKey(std::int32_t aCount) {
   if (FCurExternal || aCount <= 0 || !FFieldsDescriptor) return false;
   TnxCompKeyDescriptor* key = CurrentCompKey();
   if (!key || aCount > key->KeyFieldCount()) return false;
@@ -1098,13 +1122,16 @@ bool TnxSqlTableProxy::SetRangeInts(const std::int64_t* aValues, std::int32_t aC
     FIntKeyIndex = CurIndex;
     FIntKeyOf = key;
   }
-  std::uint8_t* rec = FIntKeyRecord.data();
+  return true;
+}
+
+void TnxSqlTableProxy::PutIntKey(std::uint8_t* aRecord, const std::int64_t* aValues, std::int32_t aCount) const {
   for (std::int32_t i = 0; i < aCount; ++i) {
     const TIntKeyField& k = FIntKeyFields[static_cast<std::size_t>(i)];
     const std::int64_t x = aValues[i];
     auto put = [&](auto aSample) {
       const auto v = static_cast<decltype(aSample)>(x);
-      std::memcpy(rec + k.Offset, &v, sizeof v);
+      std::memcpy(aRecord + k.Offset, &v, sizeof v);
     };
     switch (k.Type) {
       case nxtByte: put(std::uint8_t()); break;
@@ -1114,8 +1141,14 @@ bool TnxSqlTableProxy::SetRangeInts(const std::int64_t* aValues, std::int32_t aC
       case nxtInt32: put(std::int32_t()); break;
       default: put(std::int64_t()); break;
     }
-    rec[k.NullByte] = static_cast<std::uint8_t>(rec[k.NullByte] & ~k.NullMask);
+    aRecord[k.NullByte] = static_cast<std::uint8_t>(aRecord[k.NullByte] & ~k.NullMask);
   }
+}
+
+bool TnxSqlTableProxy::SetRangeInts(const std::int64_t* aValues, std::int32_t aCount) {
+  if (!LayOutIntKey(aCount)) return false;
+  std::uint8_t* rec = FIntKeyRecord.data();
+  PutIntKey(rec, aValues, aCount);
   TnxSqlAbstractCursor* c = Cursor();
   TnxErrorCode r = c ? c->sbcRangeSet(aCount, 0, false, rec, true, aCount, 0, false, rec, true) : DBIERR_NOTSUPPORTED;
   if (r != 0) throw EnxSqlTableProxyException(r, nxOriginalMessageMarker());

@@ -2283,9 +2283,15 @@ void TnxStaticKeyBstarTreeIndexEngine::IterateBackward(TnxBaseTransaction* aTran
 
 bool TnxStaticKeyBstarTreeIndexEngine::CountRange(TnxBaseTransaction* aTrans, const TnxRangeInfo& aRangeStart,
                                                   const TnxRangeInfo& aRangeEnd, std::int64_t& aCount) {
-  aCount = 0;
   const TTransactionHold hold(aTrans);
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
+  CountRangeIn(*ha, aRangeStart, aRangeEnd, aCount);
+  return true;
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::CountRangeIn(TnxBaseIndexHeaderAccess& aHeader, const TnxRangeInfo& aRangeStart,
+                                                    const TnxRangeInfo& aRangeEnd, std::int64_t& aCount) {
+  aCount = 0;
   TLeaf leaf;
   std::uint32_t slot = 0;
   // An equality (both ends the same key, compared alike, both included), as a join looks up each
@@ -2300,17 +2306,17 @@ bool TnxStaticKeyBstarTreeIndexEngine::CountRange(TnxBaseTransaction* aTrans, co
   {
     // The header blocks and the descent to the range's first entry: one hold of the cache's lock.
     TnxBufferManagerRun run(bieIndexFile->BufferManager());
-    if (ha->IndexRoot() == nxNoBlock) return true;
+    if (aHeader.IndexRoot() == nxNoBlock) return;
     if (aRangeStart.riValid) {
       // As RangeFirst's search: the first entry not below the start (above it when it is excluded).
-      ha->SetCompareDate(aRangeStart.riFieldCount, aRangeStart.riPartitial);
-      const TSearch s = MakeSearch(aRangeStart.riKey, 0, ha->FieldCount(), ha->PartialLen(), aRangeStart.riExclusive);
-      ha->SetCompareDate(0, 0);
+      aHeader.SetCompareDate(aRangeStart.riFieldCount, aRangeStart.riPartitial);
+      const TSearch s = MakeSearch(aRangeStart.riKey, 0, aHeader.FieldCount(), aHeader.PartialLen(), aRangeStart.riExclusive);
+      aHeader.SetCompareDate(0, 0);
       bool equal = false;
-      leaf.Number = Descend(*ha, s, nullptr, slot, equal, &leaf.Hold);
+      leaf.Number = Descend(aHeader, s, nullptr, slot, equal, &leaf.Hold);
       if (equality) {
         // The first entry not below the key lies on this leaf and differs from it: none is equal.
-        if (slot < leaf.End() && !equal) return true;
+        if (slot < leaf.End() && !equal) return;
         TSearch upper = s;
         upper.Upper = true;
         if (slot < leaf.End()) {
@@ -2319,14 +2325,14 @@ bool TnxStaticKeyBstarTreeIndexEngine::CountRange(TnxBaseTransaction* aTrans, co
           const std::uint32_t beyond = SearchLeafUpperFrom(upper, leaf.Hold.Block, slot + 1);
           if (beyond < leaf.End()) {
             aCount = std::int64_t(beyond) - std::int64_t(slot);
-            return true;
+            return;
           }
         }
         // The equal entries go on past this leaf (or start on the next one): counted as any range.
       }
     } else {
-      leaf.Number = EdgeLeaf(*ha, false);
-      leaf.Hold.Block = ReadNode(*ha, leaf.Number, false, leaf.Hold.Method);
+      leaf.Number = EdgeLeaf(aHeader, false);
+      leaf.Hold.Block = ReadNode(aHeader, leaf.Number, false, leaf.Hold.Method);
       if (leaf.Count() == 0) RaiseNotIndexBlock(leaf.Number, "an empty leaf");
       slot = leaf.First();
     }
@@ -2358,7 +2364,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::CountRange(TnxBaseTransaction* aTrans, co
     // On along the chain, checked as a step checks it.
     const TnxBlockNumber from = leaf.Number, to = leaf.Next();
     if (to == nxNoBlock) break;
-    if (steps == 0) limit = bieIndexFile->UsedBlocksFor(ha->Transaction());
+    if (steps == 0) limit = bieIndexFile->UsedBlocksFor(aHeader.Transaction());
     if (++steps > limit) RaiseNotIndexBlock(to, "the leaf chain does not end");
     nxCheckThreadTimeout();
     std::vector<std::uint8_t> edgeKey;
@@ -2370,7 +2376,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::CountRange(TnxBaseTransaction* aTrans, co
     }
     leaf.Hold.Release();
     leaf.Number = to;
-    leaf.Hold.Block = ReadNode(*ha, to, false, leaf.Hold.Method);
+    leaf.Hold.Block = ReadNode(aHeader, to, false, leaf.Hold.Method);
     if (leaf.Hold.Block[nxinNodeKind] != nxnkLeaf || leaf.Prev() != from || leaf.Count() == 0)
       RaiseNotIndexBlock(to, "the leaf chain is broken");
     slot = leaf.First();
@@ -2381,6 +2387,68 @@ bool TnxStaticKeyBstarTreeIndexEngine::CountRange(TnxBaseTransaction* aTrans, co
     }
   }
   aCount = n;
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::CountKeys(TnxBaseTransaction* aTrans, const std::uint8_t* aKeys,
+                                                 std::size_t aStride, std::size_t aCount, std::int32_t aFieldCount,
+                                                 std::int64_t* aCounts) {
+  if (aCount == 0) return true;
+  if (!aKeys || !aCounts || aFieldCount < 0) return false;
+  const TTransactionHold hold(aTrans);
+  std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
+  // Keys whose equal entries may go on past the leaf they start on (or start on the next one): each
+  // counted afterwards as any equality range, with a walk along the chain that holds the cache's
+  // lock per leaf only.
+  std::vector<std::size_t> walked;
+  {
+    TLeaf leaf;  // the leaf of the last look-up, held while the next keys may lie in it
+    // A run of keys holds the cache's lock; other threads wait at most for one run of them.
+    constexpr std::size_t kKeysPerRun = 256;
+    for (std::size_t from = 0; from < aCount; from += kKeysPerRun) {
+      if (from > 0) nxCheckThreadTimeout();
+      TnxBufferManagerRun run(bieIndexFile->BufferManager());
+      if (ha->IndexRoot() == nxNoBlock) {
+        std::fill(aCounts, aCounts + aCount, 0);
+        return true;
+      }
+      for (std::size_t i = from, stop = std::min(aCount, from + kKeysPerRun); i < stop; ++i) {
+        aCounts[i] = 0;
+        ha->SetCompareDate(aFieldCount, 0);
+        const TSearch s = MakeSearch(aKeys + i * aStride, 0, ha->FieldCount(), ha->PartialLen(), false);
+        ha->SetCompareDate(0, 0);
+        std::uint32_t slot = 0;
+        bool equal = false, found = false;
+        if (leaf.Hold.Block) {
+          // Inside the held leaf after its first entry, the first entry not below the key is the
+          // index's: every entry before it, on this leaf and the ones before, is smaller.
+          slot = SearchNode(s, leaf.Hold.Block, equal);
+          found = slot > leaf.First() && slot < leaf.End();
+        }
+        if (!found) {
+          leaf.Number = Descend(*ha, s, nullptr, slot, equal, &leaf.Hold);
+          if (slot >= leaf.End()) {
+            walked.push_back(i);
+            continue;
+          }
+        }
+        if (!equal) continue;
+        TSearch upper = s;
+        upper.Upper = true;
+        const std::uint32_t beyond = SearchLeafUpperFrom(upper, leaf.Hold.Block, slot + 1);
+        if (beyond < leaf.End())
+          aCounts[i] = std::int64_t(beyond) - std::int64_t(slot);
+        else
+          walked.push_back(i);
+      }
+    }
+  }
+  for (std::size_t i : walked) {
+    TnxRangeInfo range;
+    range.riKey = aKeys + i * aStride;
+    range.riFieldCount = aFieldCount;
+    range.riValid = true;
+    CountRangeIn(*ha, range, range, aCounts[i]);
+  }
   return true;
 }
 

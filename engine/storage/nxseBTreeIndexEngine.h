@@ -125,6 +125,11 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // (the leaf's last entry in the range: all from the first; else a binary search for the end).
   bool CountRange(TnxBaseTransaction* aTrans, const TnxRangeInfo& aRangeStart, const TnxRangeInfo& aRangeEnd,
                   std::int64_t& aCount) override;
+  // Under one hold of the cache's lock for a run of keys, the leaf of the last look-up kept: a key
+  // whose first equal entry lies inside that leaf (after its first entry) is found there without a
+  // descent; one whose equal entries run on past its leaf is counted as CountRange counts.
+  bool CountKeys(TnxBaseTransaction* aTrans, const std::uint8_t* aKeys, std::size_t aStride, std::size_t aCount,
+                 std::int32_t aFieldCount, std::int64_t* aCounts) override;
 
   // Layout, fixed at construction.
   TnxBaseRecordEngine* RecordEngine() const { return ieRecordEngine; }
@@ -235,6 +240,9 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // next key of an ascending (or descending) run costs one comparison, any other two more than
   // the binary search.
   std::uint32_t SearchLeafEnds(const TSearch& aSearch, const std::uint8_t* aLeaf, bool& aEqual);
+  // CountRange under the caller's hold of the transaction.
+  void CountRangeIn(TnxBaseIndexHeaderAccess& aHeader, const TnxRangeInfo& aRangeStart, const TnxRangeInfo& aRangeEnd,
+                    std::int64_t& aCount);
   // Descends from the root to the leaf for the search; with aLevels the internal nodes passed,
   // with aLeaf the leaf stays held there, with aBounds the separators nearest to the leaf's keys.
   TnxBlockNumber Descend(TnxBaseIndexHeaderAccess& aHeader, const TSearch& aSearch, std::vector<TLevel>* aLevels,

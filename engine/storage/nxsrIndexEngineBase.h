@@ -495,6 +495,17 @@ class TnxBaseIndexEngine : public TnxBaseSubEngine {
     aCount = 0;
     return false;
   }
+  // The entries equal to each of aCount keys (built keys of this index, aStride bytes apart), each
+  // compared on its first aFieldCount fields (0: all), into aCounts: what CountRange counts for an
+  // equality on that key, both ends included. A join counts the partners of many outer rows at
+  // once: keys in the index's order cost least (the next one mostly lies on the leaf of the one
+  // before), any order gives the same counts. False when the engine cannot count so (aCounts
+  // then says nothing); the caller counts each key's range then.
+  virtual bool CountKeys(TnxBaseTransaction* aTrans, const std::uint8_t* aKeys, std::size_t aStride,
+                         std::size_t aCount, std::int32_t aFieldCount, std::int64_t* aCounts) {
+    (void)aTrans, (void)aKeys, (void)aStride, (void)aCount, (void)aFieldCount, (void)aCounts;
+    return false;
+  }
   // Sets the key violation message for the thread and answers 9729; raises nothing.
   virtual TnxErrorCode GetKeyError(TnxKeyErrorType aErrorType, const std::uint8_t* aKey, std::int64_t aRefNr);
 

@@ -358,6 +358,139 @@ TEST_F(JoinStream, CountedKeysOfSeveralColumnsInAnyOrder) {
   }
 }
 
+TEST_F(JoinStream, CountedKeysOfManyOuterRowsAcrossLeaves) {
+  // COUNT(*) over a join whose outer rows are many more than one count of the index takes at once,
+  // their keys scrambled, repeated, without partner, null in either part or out of the range of the
+  // inner column; the inner index spans many leaves, with groups of equal keys that cross them.
+  MakeTable("Spread", {{"Id", nxtInt32}, {"A", nxtInt32}, {"B", nxtInt16}}, {{1, 2}});
+  MakeTable("Lookups", {{"Id", nxtInt32}, {"A", nxtInt32}, {"B", nxtInt32}});
+  std::vector<std::vector<TVariant>> spread, lookups;
+  std::vector<std::pair<std::int64_t, std::int64_t>> pairs;
+  for (int i = 0; i < 4000; ++i) {
+    // A few keys have hundreds of entries, most a handful, the last thousand one each.
+    const std::int64_t a = i < 1200 ? i % 3 : i < 3000 ? 10 + i % 211 : 1000 + i, b = i < 3000 ? i % 2 : -i;
+    spread.push_back({i + 1, TVariant(a), TVariant(b)});
+    pairs.emplace_back(a, b);
+  }
+  spread.push_back({5001, TVariant::Null(), TVariant(0)});
+  spread.push_back({5002, TVariant(1), TVariant::Null()});
+  std::int64_t want = 0, wantLeft = 0;
+  for (int j = 0; j < 2600; ++j) {
+    const int i = (j * 1543) % 4000;  // scrambled, each key about once or twice
+    TVariant a(pairs[static_cast<std::size_t>(i)].first), b(pairs[static_cast<std::size_t>(i)].second);
+    if (j % 17 == 5) a = TVariant::Null();
+    else if (j % 19 == 7) b = TVariant::Null();
+    else if (j % 23 == 3) b = TVariant(40000 + j);  // beyond a 16-bit column: equals nothing
+    else if (j % 13 == 1) a = TVariant(a.AsInt64() + 5000);  // no partner
+    lookups.push_back({j + 1, a, b});
+    std::int64_t n = 0;
+    if (!a.IsNull() && !b.IsNull())
+      for (const auto& [pa, pb] : pairs) n += pa == a.AsInt64() && pb == b.AsInt64();
+    want += n;
+    wantLeft += std::max<std::int64_t>(n, 1);
+  }
+  Fill("Spread", spread);
+  Fill("Lookups", lookups);
+  ASSERT_GT(want, 20000);
+  for (auto [what, type, expected] : {std::tuple{"inner", jtInner, want}, {"left", jtLeftOuter, wantLeft}}) {
+    SCOPED_TRACE(what);
+    auto count = [&, type = type] {
+      return Statement(Sel({Agg(agCount, nullptr)},
+                           {JoinRef(Join(TableRef("Lookups", "p"), type, TableRef("Spread", "k"),
+                                         And(Cmp(Col("A", "k"), roEQ, Col("A", "p")), Cmp(Col("B", "p"), roEQ, Col("B", "k")))))}));
+    };
+    std::string plan;
+    EXPECT_EQ(RunIn(NoHash.get(), count, plan), std::vector<std::string>{std::to_string(expected)});
+    EXPECT_NE(plan.find(kKeysCounted), std::string::npos) << plan;
+    EXPECT_EQ(Same("counted and made", count), std::vector<std::string>{std::to_string(expected)});
+  }
+  // Inside a transaction that deleted every tenth inner row and added a group of one key long
+  // enough to cross leaves: the keys are counted as the transaction sees the index.
+  Start();
+  {
+    auto t = Open("Spread");
+    std::vector<std::int64_t> gone;
+    for (bool ok = t->First(); ok; ok = t->Next())
+      if (t->FieldByName("Id")->GetValue().AsInt64() % 10 == 0) gone.push_back(t->GetCurrentRecordID());
+    for (std::int64_t id : gone) ASSERT_EQ(t->DeleteAt(id), 0u) << LastMessage();
+    for (int i = 0; i < 700; ++i) {
+      t->Insert();
+      t->FieldC(0)->SetValue(TVariant(6000 + i), false, false);
+      t->FieldC(1)->SetValue(TVariant(1), false, false);
+      t->FieldC(2)->SetValue(TVariant(1), false, false);
+      ASSERT_EQ(t->Post(false), 0u) << LastMessage();
+    }
+  }
+  std::int64_t changed = 0;
+  for (const auto& l : lookups) {
+    if (l[1].IsNull() || l[2].IsNull()) continue;
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+      changed += (i + 1) % 10 != 0 && pairs[i].first == l[1].AsInt64() && pairs[i].second == l[2].AsInt64();
+    if (l[1].AsInt64() == 1 && l[2].AsInt64() == 1) changed += 700;
+  }
+  std::string plan;
+  EXPECT_EQ(RunIn(NoHash.get(), [&] {
+              return Statement(Sel({Agg(agCount, nullptr)},
+                                   {JoinRef(Join(TableRef("Lookups", "p"), jtInner, TableRef("Spread", "k"),
+                                                 And(Cmp(Col("A", "k"), roEQ, Col("A", "p")), Cmp(Col("B", "p"), roEQ, Col("B", "k")))))}));
+            }, plan),
+            std::vector<std::string>{std::to_string(changed)});
+  EXPECT_NE(plan.find(kKeysCounted), std::string::npos) << plan;
+  ASSERT_EQ(Db->TransactionRollback(), 0u) << LastMessage();
+}
+
+TEST_F(JoinStream, HashedRowsReadInStoredOrderKeepTheirRecords) {
+  // The hashed side is read block by block in the order its records are stored, which after
+  // deletions and new rows in the freed places is not the order of their numbers: a full join
+  // still knows which of them found a partner, and a memo is read again from the right record.
+  MakeTable("Notes", {{"Id", nxtInt32}, {"K", nxtInt32}, {"Note", nxtBlobMemo}});
+  std::vector<std::vector<TVariant>> notes;
+  for (int i = 1; i <= 300; ++i)
+    notes.push_back({i, i % 13 == 0 ? TVariant::Null() : TVariant(i % 12), TVariant("note " + std::to_string(i))});
+  Fill("Notes", notes);
+  {
+    auto t = Open("Notes");
+    std::vector<std::int64_t> gone;
+    for (bool ok = t->First(); ok; ok = t->Next())
+      if (t->FieldByName("Id")->GetValue().AsInt64() % 3 == 0) gone.push_back(t->GetCurrentRecordID());
+    Start();
+    for (std::int64_t id : gone) ASSERT_EQ(t->DeleteAt(id), 0u) << LastMessage();
+    Commit();
+  }
+  std::vector<std::vector<TVariant>> more;
+  for (int i = 301; i <= 360; ++i) more.push_back({i, TVariant(i % 15), TVariant("note " + std::to_string(i))});
+  Fill("Notes", more);
+  for (TnxSqlJoinType type : {jtInner, jtLeftOuter, jtFullOuter}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    auto query = [&] {
+      return Statement(Sel({Col("Id", "p"), Col("Id", "n"), Col("Note", "n")},
+                           {JoinRef(Join(TableRef("Plots", "p"), type, TableRef("Notes", "n"),
+                                         Cmp(Col("K", "p"), roEQ, Col("K", "n"))))}));
+    };
+    std::string hashedPlan, plainPlan;
+    std::vector<std::string> hashed = RunIn(Context.get(), query, hashedPlan);
+    // Without a hash the rows come from a scan of the table for each plot.
+    std::vector<std::string> plain = RunIn(NoHash.get(), query, plainPlan);
+    EXPECT_NE(hashedPlan.find("hash on"), std::string::npos) << hashedPlan;
+    EXPECT_EQ(plainPlan.find("hash on"), std::string::npos) << plainPlan;
+    std::sort(hashed.begin(), hashed.end());
+    std::sort(plain.begin(), plain.end());
+    EXPECT_EQ(hashed, plain);
+    // Each row's note is the one of its own record: "<plot>|<note's id>|note <note's id>".
+    std::size_t withNote = 0;
+    for (const std::string& r : hashed) {
+      const std::size_t bar = r.find('|'), second = r.find('|', bar + 1);
+      ASSERT_NE(second, std::string::npos) << r;
+      const std::string id = r.substr(bar + 1, second - bar - 1), note = r.substr(second + 1);
+      if (note.rfind("note ", 0) != 0) continue;
+      ++withNote;
+      EXPECT_EQ(note, "note " + id) << r;
+    }
+    EXPECT_GT(withNote, 100u);
+    EXPECT_GT(hashed.size(), 100u);
+  }
+}
+
 TEST_F(JoinStream, NestedRangesOfOneTableWalkedInsideEachOther) {
   // The inner levels of a join read their index ranges one inside the other: here three readers of
   // the same indexed table, each range read while the one around it is, some stopped early by TOP.

@@ -1754,6 +1754,106 @@ TEST_F(BTree, CountedRangesHoldWhatAWalkOverThemHands) {
   T->Rollback();
 }
 
+// Many keys counted in one call give each the count of its own equality range: keys in the index's
+// order, against it and scrambled, repeated, absent, below and above all, null, on the first or last
+// entry of a leaf, in groups of duplicates that cross leaves (the leaf kept from the key before must
+// not be trusted for a key whose equal entries start on an earlier leaf), and compared on the
+// leading field alone; none in an empty index.
+TEST_F(BTree, KeysCountedTogetherCountAsEachAlone) {
+  TIndexTable pairs(*Db, "keyed.nx1", 20, [](TnxDataDictionary& d) {
+    test::DefaultIndexLayout(d, 20);
+    auto* k = dynamic_cast<TnxCompKeyDescriptor*>(d.IndicesDescriptor()->AddIndex("ByGrpCode", 0, idAll, "")->KeyDescriptor());
+    k->Add("Grp");
+    k->Add("Code");
+  });
+  pairs.Create();
+  T->Commit();
+  T = Db->Begin(false);
+  constexpr std::int32_t kByGrpCode = 6;
+  TnxStaticKeyBstarTreeIndexEngine& tree = pairs.Tree(kByGrpCode);
+  const std::size_t len = tree.KeyEngine()->KeyLength();
+  auto pairKey = [&](std::optional<std::int32_t> g, std::optional<std::int32_t> c) {
+    std::vector<std::uint8_t> r = pairs.Record(TRow{0, g, c, ""}), key(len);
+    EXPECT_EQ(tree.KeyEngine()->BuildKey(r.data(), key.data(), true, 0), 0u);
+    return key;
+  };
+  // The keys side by side, counted together, against each counted alone.
+  auto check = [&](const std::vector<std::vector<std::uint8_t>>& aKeys, std::int32_t aFields, const char* aWhat) {
+    SCOPED_TRACE(aWhat);
+    std::vector<std::uint8_t> keys;
+    for (const auto& k : aKeys) keys.insert(keys.end(), k.begin(), k.end());
+    std::vector<std::int64_t> counts(aKeys.size(), -7);
+    ASSERT_TRUE(tree.CountKeys(T.get(), keys.data(), len, aKeys.size(), aFields, counts.data()));
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < aKeys.size(); ++i) {
+      const TnxRangeInfo one{aKeys[i].data(), aFields, 0, false, true};
+      std::int64_t alone = -1;
+      ASSERT_TRUE(tree.CountRange(T.get(), one, one, alone));
+      ASSERT_EQ(counts[i], alone) << "key " << i << ", fields " << aFields;
+      total += alone;
+    }
+    EXPECT_GT(total, 0);
+  };
+  {
+    const std::vector<std::uint8_t> k = pairKey(1, 1);
+    std::int64_t n = -1;
+    ASSERT_TRUE(tree.CountKeys(T.get(), k.data(), len, 1, 0, &n));
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(tree.CountKeys(T.get(), nullptr, len, 0, 0, nullptr));
+  }
+  // Groups of (Grp, Code) of many entries each, several leaves long, nulls in Grp; then keys of one
+  // entry each over two leaves more.
+  const std::int32_t count = 8 * std::int32_t(tree.MaxLeafNodeKeyCount());
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::optional<std::int32_t> g = i % 7 == 6 ? std::nullopt : std::optional<std::int32_t>(i % 7);
+    ASSERT_TRUE(tree.InsertKey(T.get(), pairKey(g, (i / 7) % 5).data(), nullptr, i + 1));
+  }
+  const std::int32_t single = 2 * std::int32_t(tree.MaxLeafNodeKeyCount());
+  for (std::int32_t i = 0; i < single; ++i)
+    ASSERT_TRUE(tree.InsertKey(T.get(), pairKey(20 + i % 2, i).data(), nullptr, count + i + 1));
+  ASSERT_TRUE(test::CheckBTreeStructure(tree, T.get(), test::TBTreeCheckOptions{}).Ok());
+
+  std::vector<std::vector<std::uint8_t>> ordered;
+  ordered.push_back(pairKey(std::nullopt, 3));
+  ordered.push_back(pairKey(-1, 0));
+  for (std::int32_t g = 0; g < 7; ++g)
+    for (std::int32_t c = 0; c < 6; ++c) ordered.push_back(pairKey(g, c));  // Code 5: no entry
+  for (std::int32_t i = 0; i < single; ++i) {
+    ordered.push_back(pairKey(20 + i % 2, i));
+    if (i % 5 == 0) ordered.push_back(pairKey(20 + i % 2, i));  // repeated
+    if (i % 7 == 0) ordered.push_back(pairKey(20 + i % 2, i + single));  // between entries, absent
+  }
+  ordered.push_back(pairKey(99, 0));
+  std::vector<std::vector<std::uint8_t>> reversed(ordered.rbegin(), ordered.rend()), scrambled;
+  for (std::size_t i = 0; i < ordered.size(); ++i) scrambled.push_back(ordered[(i * 37) % ordered.size()]);
+  for (std::int32_t fields : {0, 1}) {
+    check(ordered, fields, "in order");
+    check(reversed, fields, "against the order");
+    check(scrambled, fields, "scrambled");
+  }
+  // Every distinct key of the index (the first and the last entry of each leaf among them), each
+  // twice, in order and backwards.
+  std::vector<std::vector<std::uint8_t>> edges;
+  {
+    auto p = tree.CreateIndexPath();
+    std::vector<std::uint8_t> prev;
+    tree.Iterate(T.get(), p.get(), nullptr, nullptr, TnxRangeInfo{}, TnxRangeInfo{}, nullptr, nullptr,
+                 [&](void*, std::int64_t, const std::uint8_t* aKey) {
+                   std::vector<std::uint8_t> k(aKey, aKey + len);
+                   if (k != prev) edges.push_back(k);
+                   prev = k;
+                   return kirSkipKey;
+                 },
+                 nullptr);
+  }
+  std::vector<std::vector<std::uint8_t>> twice;
+  for (const auto& k : edges) twice.insert(twice.end(), {k, k});
+  check(twice, 0, "every distinct key twice");
+  std::reverse(twice.begin(), twice.end());
+  check(twice, 0, "every distinct key twice, backwards");
+  T->Rollback();
+}
+
 TEST_F(BTree, RangeEstimatesFollowTheTreeShape) {
   // Deep trees of ByName: 22 entries a node.
   TnxStaticKeyBstarTreeIndexEngine& tree = Tree(test::kiByName);
