@@ -523,8 +523,11 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchLeafNear(const TSearch& aS
   }
   const bool byValue = ieIntOrderBytes != 0 && aSearch.PartialLen == 0 && !IntOrderNull(aSearch.Key);
   const std::uint64_t value = byValue ? IntOrderValue(aSearch.Key) : 0;
-  // Where the value is the whole key (the record-number index), equal values are equal entries.
-  const bool whole = byValue && ieIntOrderWholeKey && !aSearch.Exact;
+  // Where the value is the whole key (the record-number index), or the search compares one field
+  // and that field is the integer (a seek on a one-field key), equal values are equal entries,
+  // as ReadIntKey takes them.
+  const bool oneField = aSearch.FieldCount == 1 || ieKeyFieldCount == 1;
+  const bool whole = byValue && !aSearch.Exact && (ieIntOrderWholeKey || (oneField && !ieIntOrderParts.empty()));
   // The key against the entry of the slot, as SearchNode compares them.
   auto compare = [&](std::uint32_t aSlot) {
     const std::uint8_t* e = aLeaf + ieLeafNodeKeyOffset[aSlot];

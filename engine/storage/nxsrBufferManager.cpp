@@ -1201,10 +1201,11 @@ PnxBlock TnxBufferManager::GetBlockHeld(TnxBaseFile* aFile, TnxBaseTransaction* 
     // it cannot be the one evicted. A run trims once at its end. The transaction's own copy
     // handed out again adds nothing to the cache, so only memory pressure can call for a trim
     // then: the cache's counts were answered by the fetch that last added (a transaction
-    // changing rows spends most of its fetches on its own copies).
+    // changing rows spends most of its fetches on its own copies). A fetch for change asked
+    // about the pressure before it began.
     if (!InRun()) {
       if (grew) TrimAfterRun();
-      else if (MemoryIsShort()) bmRemoveExcessBlocks(true, true);
+      else if (!aMarkDirty && MemoryIsShort()) bmRemoveExcessBlocks(true, true);
     }
   }
   return result;
