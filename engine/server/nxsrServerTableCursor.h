@@ -328,8 +328,12 @@ private:
   // Whether a record operation runs in its own transaction level; starts it when so.
   TnxErrorCode stcChooseTransaction(bool aBlobVote, bool& aStarted);
   // Content lock, position checked again, current record read: the first step of a modify or delete.
+  // For a deletion: aLeaf, the validation may lend the path's unchanged leaf to the path through
+  // it (ValidateIndexPathLending), the caller ending the loan before the change's other steps;
+  // aBlock, the record's block may stay held for the record's deletion (ReadRecordHolding).
   TnxErrorCode stcReadCurrentForChange(std::int64_t aRef, std::uint8_t* aOld, bool& aContentLocked,
-                                       bool aByNumber = false);
+                                       bool aByNumber = false, TnxBlockHold* aLeaf = nullptr,
+                                       TnxBlockHold* aBlock = nullptr);
   // aOld (by number only): the record's present state as the caller vouches for it, taken
   // instead of reading the record again. aChange (by number only, instead of aOld): the record is
   // read into aData under the locks the write takes and aChange turns it into the new one.

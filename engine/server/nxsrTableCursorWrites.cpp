@@ -786,21 +786,33 @@ TnxErrorCode TnxServerTableCursor::stcModifyRecord(std::int64_t aByNumber, std::
 // then the position checked again under it and the record read into aOld; a record that the key
 // filter or the filter no longer sees is no current record.
 TnxErrorCode TnxServerTableCursor::stcReadCurrentForChange(std::int64_t aRef, std::uint8_t* aOld,
-                                                           bool& aContentLocked, bool aByNumber) {
+                                                           bool& aContentLocked, bool aByNumber, TnxBlockHold* aLeaf,
+                                                           TnxBlockHold* aBlock) {
   TnxErrorCode r = sbcBeginContentLock(true, false);
   aContentLocked = r == 0;
   if (r != 0) return r;
+  auto read = [&] {
+    if (aBlock)
+      stcTable->RecordEngine()->ReadRecordHolding(Trans(), aRef, aOld, *aBlock);
+    else
+      stcTable->RecordEngine()->ReadRecord(Trans(), aRef, aOld);
+  };
   if (aByNumber) {
     // The record engine refuses a record deleted since (8708).
-    stcTable->RecordEngine()->ReadRecord(Trans(), aRef, aOld);
+    read();
     return 0;
   }
-  if (stcIndexEngine) stcIndexEngine->ValidateIndexPath(Trans(), stcIndexPath.get());
+  if (stcIndexEngine) {
+    if (aLeaf)
+      stcIndexEngine->ValidateIndexPathLending(Trans(), stcIndexPath.get(), *aLeaf);
+    else
+      stcIndexEngine->ValidateIndexPath(Trans(), stcIndexPath.get());
+  }
   r = stcIndexPath->CheckCurrentState();
   if (r != 0) return r;
   if (KeyFilterOn() && (!stcIndexPath->KeyValid || !sbcKeyFilter->MatchesBuffer(stcIndexPath->Key)))
     return DBIERR_NOCURRREC;
-  stcTable->RecordEngine()->ReadRecord(Trans(), aRef, aOld);
+  read();
   return RecordPassesFilter(aOld) ? 0 : DBIERR_NOCURRREC;
 }
 
@@ -926,7 +938,34 @@ TnxErrorCode TnxServerTableCursor::stcDeleteRecord(std::int64_t aByNumber) {
   std::vector<std::uint8_t>& old = sbcRecordBuffer;
   r = stcChooseTransaction(false, started);
   try {
-    if (r == 0) r = stcReadCurrentForChange(ref, old.data(), contentLocked, byNumber);
+    // The path's leaf, held from the validation to the removal of the path's own key, and the
+    // record's block, held from the read to the record's removal: each taken by its removal
+    // instead of being fetched once more. Only where nothing runs in between that could change
+    // them (no referential action, no extender told of the deletion, no full-text index); the
+    // holds go before the rest of the change, and before a commit or rollback.
+    const bool hold = !stcRefIntEngine && !stcFulltextEngine && !ExtendersWant(eaRecordDelete);
+    struct THolds {
+      TnxBaseIndexEngine* Engine;
+      TnxBaseIndexPath* Path;
+      TnxBlockHold Leaf;
+      TnxBlockHold Block;
+      void EndLoan() {
+        if (Engine) Engine->EndNodeLoan(Path);
+        Engine = nullptr;
+        Leaf.Release();
+      }
+      ~THolds() {
+        EndLoan();
+        Block.Release();
+      }
+    } holds{hold && !byNumber ? stcIndexEngine : nullptr, stcIndexPath.get(), {}, {}};
+    if (r == 0)
+      r = stcReadCurrentForChange(ref, old.data(), contentLocked, byNumber, holds.Engine ? &holds.Leaf : nullptr,
+                                  hold ? &holds.Block : nullptr);
+    if (r != 0) {
+      holds.EndLoan();
+      holds.Block.Release();
+    }
     if (r == 0) r = stcNotifyRecord(eaRecordDelete, true, TnxEngineActionArgs::Delete(old.data(), ref));
     if (r == 0) {
       changing = true;
@@ -934,12 +973,15 @@ TnxErrorCode TnxServerTableCursor::stcDeleteRecord(std::int64_t aByNumber) {
       else saved = stcSavePathFor(savedPath);
       if (stcTable->IndicesEngine())
         r = stcTable->IndicesEngine()->DeleteKeys(Trans(), old.data(), ref, byNumber ? nullptr : stcIndexPath.get());
+      holds.EndLoan();
+      if (r != 0) holds.Block.Release();
       if (r == 0) {
         r = stcFulltextUpdate(old.data(), ref, nullptr, 0);
         if (r != 0 && ActiveTrans()) ActiveTrans()->MarkCorrupted();
       }
       if (r == 0) {
-        stcTable->RecordEngine()->DeleteRecord(Trans(), ref);
+        stcTable->RecordEngine()->DeleteRecordHeld(Trans(), ref, holds.Block);
+        holds.Block.Release();
         if (!stcIndexEngine) stcIndexPath->SetToDeleted();
         else if (stcIndexPath->IsOnKey()) stcIndexPath->SetToDeleted();
         r = stcNotifyRecord(eaRecordDelete, false, TnxEngineActionArgs::Delete(old.data(), ref));
@@ -947,6 +989,8 @@ TnxErrorCode TnxServerTableCursor::stcDeleteRecord(std::int64_t aByNumber) {
         if (r != 0 && ActiveTrans()) ActiveTrans()->MarkCorrupted();
       }
     }
+    holds.EndLoan();
+    holds.Block.Release();
     if (r == 0 && started) {
       r = sbcTransContext->stcTransactionCommit();
       committed = r == 0;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <random>
 #include <typeinfo>
+#include <utility>
 
 #include "engine/base/nxsdFileDescriptors.h"
 #include "engine/base/nxsdIndexDescriptors.h"
@@ -523,8 +524,11 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchLeafNear(const TSearch& aS
   }
   const bool byValue = ieIntOrderBytes != 0 && aSearch.PartialLen == 0 && !IntOrderNull(aSearch.Key);
   const std::uint64_t value = byValue ? IntOrderValue(aSearch.Key) : 0;
-  // Where the value is the whole key (the record-number index), equal values are equal entries.
-  const bool whole = byValue && ieIntOrderWholeKey && !aSearch.Exact;
+  // Where the value is the whole key (the record-number index), or the search compares one field
+  // and that field is the integer (a seek on a one-field key), equal values are equal entries,
+  // as ReadIntKey takes them.
+  const bool oneField = aSearch.FieldCount == 1 || ieKeyFieldCount == 1;
+  const bool whole = byValue && !aSearch.Exact && (ieIntOrderWholeKey || (oneField && !ieIntOrderParts.empty()));
   // The key against the entry of the slot, as SearchNode compares them.
   auto compare = [&](std::uint32_t aSlot) {
     const std::uint8_t* e = aLeaf + ieLeafNodeKeyOffset[aSlot];
@@ -1015,6 +1019,20 @@ void TnxStaticKeyBstarTreeIndexEngine::ValidateIndexPath(TnxBaseTransaction* aTr
   }
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
   Revalidate(*ha, aPath);
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::ValidateIndexPathLending(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath,
+                                                                TnxBlockHold& aNode) {
+  auto* bp = AsTreePath(aPath);
+  if (bp && HoldUnchangedPathLeaf(aTrans, bieIndicesEngine->ID(), aPath, aNode)) {
+    bp->bpipLentLeaf = &aNode;
+    return;
+  }
+  ValidateIndexPath(aTrans, aPath);
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::EndNodeLoan(TnxBaseIndexPath* aPath) {
+  if (auto* bp = AsTreePath(aPath)) bp->bpipLentLeaf = nullptr;
 }
 
 void TnxStaticKeyBstarTreeIndexEngine::Revalidate(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath) {
@@ -1785,9 +1803,19 @@ bool TnxStaticKeyBstarTreeIndexEngine::RemoveAtUnchangedPath(TnxBaseIndexHeaderA
                                                              const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
                                                              std::int64_t aRefNr) {
   if (!aPath->IsOnKey() || aPath->Deleted || aPath->RefNr != aRefNr) return false;
-  TnxBlockHold h;
-  if (!HoldUnchangedPathLeaf(aHeader, aPath, h)) return false;
   auto* bp = static_cast<TnxStaticKeyBstarTreeIndexPath*>(aPath);
+  TnxBlockHold h;
+  // The leaf the validation of this change found unchanged and still holds: taken over, as the
+  // same fetch would hand out the same bytes (nothing touched the index in between). It is
+  // checked as a fetch of it would be, all the same.
+  if (TnxBlockHold* lent = std::exchange(bp->bpipLentLeaf, nullptr); lent && lent->Block) {
+    std::swap(h.Block, lent->Block);
+    std::swap(h.Method, lent->Method);
+    if (nxGetCardinal(h.Block + nxbhThisBlock) != bp->bpipPage ||
+        nxGetInt64(h.Block + nxinChangeCounter) != bp->bpipIdentCounter || nxGetInt64(h.Block + nxbhLSN) != bp->bpipLSN)
+      h.Release();
+  }
+  if (!h.Block && !HoldUnchangedPathLeaf(aHeader, aPath, h)) return false;
   const TnxBlockNumber leafNo = bp->bpipPage;
   const std::uint32_t first = nxGetWord(h.Block + nxinFirstSlot), count = nxGetWord(h.Block + nxinSlotCount);
   if (bp->bpipItem < 0) return false;

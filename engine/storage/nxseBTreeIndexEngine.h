@@ -78,6 +78,8 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
 
   std::unique_ptr<TnxBaseIndexPath> CreateIndexPath() override;
   void ValidateIndexPath(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath) override;
+  void ValidateIndexPathLending(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBlockHold& aNode) override;
+  void EndNodeLoan(TnxBaseIndexPath* aPath) override;
   std::unique_ptr<TnxBaseBulkBuilder> CreateBulkBuilder(TnxBaseTransaction* aTrans) override;
   void DeleteAllKeys(TnxBaseTransaction* aTrans) override;
   bool DeleteKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey, TnxBaseIndexPath* aPath,

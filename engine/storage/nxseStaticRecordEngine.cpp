@@ -398,6 +398,56 @@ void TnxStaticRecordEngine::DeleteRecord(TnxBaseTransaction* aTrans, std::int64_
   CheckHeaderInvariant(sec);
 }
 
+void TnxStaticRecordEngine::ReadRecordHolding(TnxBaseTransaction* aTrans, std::int64_t aRefNr, std::uint8_t* aRecData,
+                                              TnxBlockHold& aBlock) {
+  aBlock.Release();
+  const std::uint32_t slot = nxRefSlot(aRefNr);
+  // A bad slot is refused as ReadRecord refuses it; a run of changes holds its own block.
+  if (slot < 1 || slot > reRecsPerBlock || TnxSharedIndexHeaders::ForRecords(this, aTrans)) {
+    ReadRecord(aTrans, aRefNr, aRecData);
+    return;
+  }
+  aBlock.Block = ReadDataBlock(aTrans, nxRefBlock(aRefNr), false, aBlock.Method);
+  if (!InUse(aBlock.Block, slot)) {
+    aBlock.Release();
+    RaiseDeleted(aRefNr);
+  }
+  if (aRecData) std::memcpy(aRecData, Slot(aBlock.Block, slot), breRecordLength);
+}
+
+void TnxStaticRecordEngine::DeleteRecordHeld(TnxBaseTransaction* aTrans, std::int64_t aRefNr, TnxBlockHold& aBlock) {
+  const TnxBlockNumber n = nxRefBlock(aRefNr);
+  const std::uint32_t slot = nxRefSlot(aRefNr);
+  // Only the block read for this record, outside a run of changes: else as DeleteRecord.
+  if (!aBlock.Block || slot < 1 || slot > reRecsPerBlock || nxGetCardinal(aBlock.Block + nxbhThisBlock) != n ||
+      TnxSharedIndexHeaders::ForRecords(this, aTrans)) {
+    aBlock.Release();
+    DeleteRecord(aTrans, aRefNr);
+    return;
+  }
+  // The held block becomes the transaction's copy, as a fetch for change would make it; its
+  // number and owner were checked by the read's fetch, its counts are checked again on the copy.
+  // The copy lives while the read's hold does, which goes when this returns.
+  PnxBlock b = nullptr;
+  breDataFile->DirtyBlock(n, aTrans, b);
+  if (!b) {
+    aBlock.Release();
+    DeleteRecord(aTrans, aRefNr);
+    return;
+  }
+  if (!nxHasSignature(b, "NXDH") || nxGetCardinal(b + nxbhThisBlock) != n ||
+      nxGetWord(b + nxdbFirstFree) > reRecsPerBlock || nxGetWord(b + nxdbLiveCount) > reRecsPerBlock)
+    RaiseCorrupt(n);
+  std::unique_ptr<TnxBaseFileHeaderAccess> own;
+  TnxBaseFileHeaderAccess* ha = HeaderForChange(nullptr, breDataFile, aTrans, own);
+  std::uint8_t* sec = ha->Header() + reHeaderSection;
+  CheckHeaderInvariant(sec);
+  if (!InUse(b, slot)) RaiseDeleted(aRefNr);
+  FreeSlot(sec, b, n, slot);
+  CheckHeaderInvariant(sec);
+  aBlock.Release();
+}
+
 void TnxStaticRecordEngine::FreeSlot(std::uint8_t* aSection, PnxBlock aBlock, TnxBlockNumber aBlockNumber,
                                      std::uint32_t aSlot) {
   std::uint8_t* sec = aSection;

@@ -84,6 +84,9 @@ public:
   void ReadPrevRecord(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, std::int64_t& aRefNr,
                       std::uint8_t* aRecData) override;
   void ReadRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr, std::uint8_t* aRecData) override;
+  void ReadRecordHolding(TnxBaseTransaction* aTrans, std::int64_t aRefNr, std::uint8_t* aRecData,
+                         TnxBlockHold& aBlock) override;
+  void DeleteRecordHeld(TnxBaseTransaction* aTrans, std::int64_t aRefNr, TnxBlockHold& aBlock) override;
   void ReadRecords(TnxBaseTransaction* aTrans, const std::int64_t* aRefNrs, std::int32_t aCount, std::uint8_t* aOut,
                    std::size_t aStride) override;
   std::int32_t ReadNextRecords(TnxBaseTransaction* aTrans, std::int64_t aFromRefNr, std::int64_t* aRefNrs,

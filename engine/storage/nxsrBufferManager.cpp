@@ -1168,9 +1168,12 @@ PnxBlock TnxBufferManager::GetBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTra
 PnxBlock TnxBufferManager::GetBlockHeld(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber,
                                         bool aMarkDirty, TnxReleaseMethod& aReleaseMethod) try {
   PnxBlock result;
+  // Whether this fetch may have added to the cache (an image made, a copy made or read in).
+  bool grew = true;
   {
     if (aMarkDirty && MemoryIsShort()) bmRemoveExcessBlocks(true, true);
     if (TnxBaseTransaction::TOwnCopy* c = FindOwnCopy(aFile, aTrans, aBlockNumber)) {
+      grew = false;
       // The transaction's own copy at its level, not discarded and in memory: what MakeDirty
       // and Block would find and hand out, counted as used as they count it.
       TnxReadOnlyBlock* b = c->Image;
@@ -1195,8 +1198,15 @@ PnxBlock TnxBufferManager::GetBlockHeld(TnxBaseFile* aFile, TnxBaseTransaction* 
     __builtin_prefetch(result);
     __builtin_prefetch(result + aFile->fiBlockSizeBytes);
     // Still under the same lock: one lock round trip less per fetch. The image is held, so
-    // it cannot be the one evicted. A run trims once at its end.
-    if (!InRun()) TrimAfterRun();
+    // it cannot be the one evicted. A run trims once at its end. The transaction's own copy
+    // handed out again adds nothing to the cache, so only memory pressure can call for a trim
+    // then: the cache's counts were answered by the fetch that last added (a transaction
+    // changing rows spends most of its fetches on its own copies). A fetch for change asked
+    // about the pressure before it began.
+    if (!InRun()) {
+      if (grew) TrimAfterRun();
+      else if (!aMarkDirty && MemoryIsShort()) bmRemoveExcessBlocks(true, true);
+    }
   }
   return result;
 } catch (const std::bad_alloc&) {

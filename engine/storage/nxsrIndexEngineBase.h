@@ -70,6 +70,7 @@ using TnxKeyIterator =
     std::function<TnxKeyIteratorResult(void* aCookie, std::int64_t aRefNr, const std::uint8_t* aKey)>;
 
 class TnxBaseIndexPath;
+class TnxBlockHold;
 class TnxBaseIndicesEngine;
 class TnxBaseIndexEngine;
 class TnxBaseIndexHeaderAccess;
@@ -439,6 +440,16 @@ class TnxBaseIndexEngine : public TnxBaseSubEngine {
                                                                std::int32_t aPartialLen = 0);
   virtual std::unique_ptr<TnxBaseIndexPath> CreateIndexPath() = 0;
   virtual void ValidateIndexPath(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath) = 0;
+  // ValidateIndexPath for a change through the path that follows at once (a cursor deleting its
+  // record): an engine that finds the path's node unchanged may keep it held in aNode and lend it
+  // to the path, so that the removal through the path takes that hold instead of fetching the
+  // node again. Nothing but the change's own steps may touch the index until EndNodeLoan, which
+  // the caller calls before aNode goes, whether the loan was taken or not.
+  virtual void ValidateIndexPathLending(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBlockHold& aNode) {
+    (void)aNode;
+    ValidateIndexPath(aTrans, aPath);
+  }
+  virtual void EndNodeLoan(TnxBaseIndexPath* aPath) { (void)aPath; }
   virtual std::unique_ptr<TnxBaseBulkBuilder> CreateBulkBuilder(TnxBaseTransaction* aTrans);
 
   virtual void DeleteAllKeys(TnxBaseTransaction* aTrans) = 0;

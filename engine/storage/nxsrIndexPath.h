@@ -92,6 +92,9 @@ class TnxStaticKeyBstarTreeIndexPath : public TnxBaseIndexPath {
   std::int32_t bpipItem = 0;
   std::int64_t bpipIdentCounter = 0;
   TnxLSN bpipLSN = 0;
+  // The leaf held by the caller's validation for the change that follows (ValidateIndexPathLending),
+  // until that change takes it or the loan ends; never copied to another path.
+  TnxBlockHold* bpipLentLeaf = nullptr;
 
  protected:
   std::unique_ptr<TnxBaseIndexPath> NewOfSameClass() const override;

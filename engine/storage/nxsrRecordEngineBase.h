@@ -51,6 +51,7 @@ inline std::int64_t nxMakeRef(TnxBlockNumber aBlock, std::uint32_t aSlot) {
 }
 
 class TnxBaseRecordEngine;
+class TnxBlockHold;
 
 // How a registered record engine is made and how it checks a table that names it.
 struct TnxRecordEngineFactory {
@@ -118,6 +119,20 @@ public:
                               std::uint8_t* aRecData) = 0;
   // aRecData nil only checks that the record exists.
   virtual void ReadRecord(TnxBaseTransaction* aTrans, std::int64_t aRefNr, std::uint8_t* aRecData) = 0;
+  // ReadRecord before the deletion of the same record in the same call (a cursor deleting its
+  // record): an engine may keep the record's block held in aBlock, and DeleteRecordHeld then
+  // deletes the record as DeleteRecord does, taking the block from that hold instead of fetching
+  // it again. Nothing may change the record's block in between; aBlock goes after the deletion,
+  // or when the deletion does not follow.
+  virtual void ReadRecordHolding(TnxBaseTransaction* aTrans, std::int64_t aRefNr, std::uint8_t* aRecData,
+                                 TnxBlockHold& aBlock) {
+    (void)aBlock;
+    ReadRecord(aTrans, aRefNr, aRecData);
+  }
+  virtual void DeleteRecordHeld(TnxBaseTransaction* aTrans, std::int64_t aRefNr, TnxBlockHold& aBlock) {
+    (void)aBlock;
+    DeleteRecord(aTrans, aRefNr);
+  }
   // The records of aRefNrs[0..aCount) into aOut, aStride bytes apart, as ReadRecord reads each
   // (same refusals, in the same order); an engine may keep a block held from one to the next.
   virtual void ReadRecords(TnxBaseTransaction* aTrans, const std::int64_t* aRefNrs, std::int32_t aCount,

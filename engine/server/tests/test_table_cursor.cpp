@@ -1048,6 +1048,76 @@ TEST_F(TableCursor, ADeletionTakesTheRecordItStandsOnWhateverAnotherCursorChange
   TnxAbstractServerObject::Free(other);
 }
 
+// An extender told of a deletion before it goes changes the table through another cursor of
+// the transaction: it deletes the record before the one stood on and inserts one right after it,
+// so that the leaf keeps its count and the record stood on moves one slot. The deletion validated
+// its path before the extender ran; it must still take exactly its own record (a leaf or block
+// kept from the validation would be the one from before the extender's change).
+TEST_F(TableCursor, ADeletionTakesItsRecordWhenAnExtenderChangesTheLeafBeforeIt) {
+  constexpr std::int32_t kN = 300;
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  for (std::int32_t i = 1; i <= kN; ++i) {
+    auto rec = Record({i * 10, i % 7, i * 3, "n" + std::to_string(i)});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+  }
+  ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
+  TnxServerTableCursor* other = Open();
+  ASSERT_EQ(other->SwitchToIndex("ById", 0, false), 0u);
+  ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
+  auto seek = [&](TnxAbstractCursor* aCursor, std::int32_t aId) -> TnxErrorCode {
+    auto key = Record({aId, {}, {}, ""});
+    TnxErrorCode r = aCursor->SetToKey(skaEqualFirst, 1, 0, false, key.data());
+    if (r == 0) r = aCursor->RecordGetNext(nxltNoLock, buf.data());
+    if (r == 0 && Row(buf.data()).Id != aId) r = DBIERR_RECNOTFOUND;
+    return r;
+  };
+  struct TChangeBeforeDelete : TnxBaseEngineExtender {
+    using TnxBaseEngineExtender::TnxBaseEngineExtender;
+    TnxErrorCode Notify(TnxEngineAction aAction, bool aBefore, const TVarRecs&) override {
+      if (aAction != eaRecordDelete || !aBefore || !Change) return 0;
+      auto change = std::move(Change);
+      return change();
+    }
+    std::function<TnxErrorCode()> Change;
+  };
+  auto* ext = new TChangeBeforeDelete(nullptr, Cursor, {eaRecordDelete});
+  int checked = 0;
+  for (std::int32_t at = 20; at < kN * 10; at += 30) {
+    SCOPED_TRACE(at);
+    ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+    ASSERT_EQ(seek(Cursor, at), 0u) << LastMessage();
+    ext->Change = [&, at]() -> TnxErrorCode {
+      TnxErrorCode r = seek(other, at - 10);
+      if (r == 0) r = other->RecordDelete(nullptr);
+      auto rec = Record({at + 5, 1, 100000 + at, "new"});
+      if (r == 0) r = other->RecordInsert(nxltNoLock, rec.data());
+      return r;
+    };
+    ASSERT_EQ(Cursor->RecordDelete(nullptr), 0u) << LastMessage();
+    EXPECT_FALSE(ext->Change) << "the extender was told";
+    for (std::int32_t id : {at - 20, at - 10, at, at + 5, at + 10})
+      EXPECT_EQ(seek(other, id) == 0, id >= 10 && id != at && id != at - 10) << id;
+    std::uint32_t count = 0;
+    ASSERT_EQ(Cursor->GetRecordCount(count, false), 0u);
+    EXPECT_EQ(count, static_cast<std::uint32_t>(kN - 1));
+    if (++checked % 20 == 0) {
+      std::set<std::int32_t> want;
+      for (std::int32_t i = 1; i <= kN; ++i) want.insert(i * 10);
+      want.erase(at);
+      want.erase(at - 10);
+      want.insert(at + 5);
+      std::vector<std::int32_t> ids;
+      for (const TModelRow& row : ReadAll(other)) ids.push_back(row.Id);
+      EXPECT_EQ(ids, std::vector<std::int32_t>(want.begin(), want.end()));
+      ASSERT_EQ(other->SwitchToIndex("ById", 0, false), 0u);
+    }
+    ASSERT_EQ(Db->TransContext()->TransactionRollback(), 0u);
+    if (HasFatalFailure() || HasNonfatalFailure()) break;
+  }
+  TnxAbstractServerObject::Free(other);
+}
+
 TEST_F(TableCursor, ARefusedModifyLeavesTheCursorOnTheRecordItStoodOn) {
   // A modification saves the path for the undo of a refusal in the cursor's kept copy, which the
   // insertions and deletions between use too: a refused one must go back to its own path.

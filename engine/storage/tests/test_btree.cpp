@@ -1291,6 +1291,70 @@ TEST_F(BTree, SearchesFromAPathLeftByARemovalStandWhereADescentLeavesThem) {
   EXPECT_GT(TnxStaticKeyBstarTreeIndexEngine::NearSearchCount() - nearBefore, probes / 4);
 }
 
+// A near search compares integer values before it asks the key engine, and takes equal values for
+// equal keys only where the search compares that one field: on a key of two integers (Grp, Id)
+// an entry of the same Grp and another Id is no match for the whole key, and is one for a search
+// on Grp alone. Searches from a removal's path must stand where a descent leaves a fresh path.
+TEST(BTreeTwoIntegers, NearSearchesOnAKeyOfTwoIntegersCompareBothUnlessAskedForOne) {
+  nxSetThreadTimeout(0, true);
+  TTempFolder folder;
+  TTestDatabase db(folder.Path);
+  TIndexTable table(db, "g.nx1", 20, [](TnxDataDictionary& aDict) {
+    TnxFieldsDescriptor& f = *aDict.FieldsDescriptor();
+    f.AddField("Id", "", nxtInt32, 0, 0, true);
+    f.AddField("Grp", "", nxtInt32, 0, 0, false);
+    f.AddField("Code", "", nxtInt32, 0, 0, false);
+    f.AddField("Name", "", nxtNullString, 20, 0, false);
+    auto* k = dynamic_cast<TnxCompKeyDescriptor*>(aDict.IndicesDescriptor()->AddIndex("ByGrpId", 0, idNone, "")->KeyDescriptor());
+    k->Add("Grp");
+    k->Add("Id");
+  });
+  table.Create();
+  auto t = db.Begin(false);
+  TnxStaticKeyBstarTreeIndexEngine& tree = table.Tree(1);
+  TnxBaseKeyEngine* ke = tree.KeyEngine();
+  auto keyOf = [&](std::int32_t aGrp, std::int32_t aId) {
+    std::vector<std::uint8_t> r = table.Record(TRow{aId, aGrp, {}, ""}), key(ke->KeyLength());
+    EXPECT_EQ(ke->BuildKey(r.data(), key.data(), true, 0), 0u);
+    return key;
+  };
+  // 40 groups of 60 Ids (every third): groups cross leaves, and most leaves hold several groups.
+  std::int64_t ref = 0;
+  for (std::int32_t g = 0; g < 40; ++g)
+    for (std::int32_t i = 0; i < 60; ++i) ASSERT_TRUE(tree.InsertKey(t.get(), keyOf(g, 3 * i).data(), nullptr, ++ref));
+  const TnxSearchKeyAction actions[] = {skaEqualFirst, skaGreaterEqual, skaGreater, skaEqualLast, skaSmallerEqual,
+                                        skaSmaller};
+  const std::uint64_t nearBefore = TnxStaticKeyBstarTreeIndexEngine::NearSearchCount();
+  std::uint64_t probes = 0;
+  for (std::int32_t g = 0; g < 40; g += 3)
+    for (std::int32_t i = 1; i < 59; i += 7) {
+      auto path = tree.CreateIndexPath();
+      const std::vector<std::uint8_t> gone = keyOf(g, 3 * i);
+      ASSERT_TRUE(tree.FindKey(t.get(), gone.data(), 0, 0, 0, path.get(), skaEqualFirst, nullptr));
+      ASSERT_TRUE(tree.DeleteKey(t.get(), gone.data(), path.get(), path->RefNr));
+      // The same group with Ids beside, between and beyond the one that went; the whole key
+      // (fields 0 and 2) and the group alone (field 1).
+      for (std::int32_t id : {3 * i - 3, 3 * i - 1, 3 * i, 3 * i + 1, 3 * i + 3, 3 * i + 6, -1, 500})
+        for (std::int32_t fields : {0, 2, 1})
+          for (TnxSearchKeyAction action : actions) {
+            const std::vector<std::uint8_t> key = keyOf(g, id);
+            auto near = path->Duplicate();
+            auto far = tree.CreateIndexPath();
+            const bool a = tree.FindKey(t.get(), key.data(), fields, 0, 0, near.get(), action, nullptr);
+            const bool b = tree.FindKey(t.get(), key.data(), fields, 0, 0, far.get(), action, nullptr);
+            ++probes;
+            SCOPED_TRACE(testing::Message() << "group " << g << " id " << id << " fields " << fields << " action "
+                                            << int(action));
+            ASSERT_EQ(a, b);
+            ASSERT_EQ(near->Position, far->Position);
+            ASSERT_EQ(near->RefNr, far->RefNr);
+            ASSERT_EQ(static_cast<const TPath*>(near.get())->bpipItem, static_cast<const TPath*>(far.get())->bpipItem);
+          }
+    }
+  EXPECT_GT(TnxStaticKeyBstarTreeIndexEngine::NearSearchCount() - nearBefore, probes / 4);
+  t->Rollback();
+}
+
 // An insertion given a path (a cursor's new record, the path on its last one) may go beside the
 // path's entry on the path's leaf without a descent. Whichever way the keys come (each after the
 // last, into gaps after the path, before it, equal to it, onto full leaves and the tree's last

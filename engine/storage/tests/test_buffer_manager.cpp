@@ -468,6 +468,52 @@ TEST(BufferManager, ShortMemoryEmptiesTheCacheAndNothingIsLost) {
   EXPECT_GE(db.BufMgr.LivePages(cbsMapped), 300u);
 }
 
+// A transaction's own copies handed out again add nothing to the cache and skip its counts, but
+// short memory still empties the cache when all a transaction fetches is its own copies.
+TEST(BufferManager, FetchesOfATransactionsOwnCopiesStillGiveWayToShortMemory) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  TMemoryFolder mem;
+  mem.Room(2048);
+  db.BufMgr.SetMemorySources(mem.Sources);
+  db.BufMgr.SetMaxRAM(100);
+  TTestTable t(db, "o.nx1");
+  MakeBlocks(db, t, 300);
+  auto tr = db.Begin(false);
+  for (TnxBlockNumber n = 1; n <= 20; ++n) {
+    TnxBlockHold h;
+    h.Block = t.Main->GetBlock(tr.get(), n, 0, true, h.Method);
+    h.Block[17] = static_cast<std::uint8_t>(n + 100);
+  }
+  for (TnxBlockNumber n = 21; n <= 300; ++n) {
+    TnxBlockHold h;
+    h.Block = t.Main->GetBlock(nullptr, n, 0, false, h.Method);
+    ASSERT_EQ(h.Block[16], n & 0xFF);
+  }
+  ASSERT_GE(db.BufMgr.LivePages(cbsMapped), 300u);
+  mem.Room(16);
+  db.BufMgr.InvalidateMemoryState();
+  // Only the transaction's own copies, read: each is the copy it changed.
+  for (int round = 0; round < 2; ++round)
+    for (TnxBlockNumber n = 1; n <= 20; ++n) {
+      TnxBlockHold h;
+      h.Block = t.Main->GetBlock(tr.get(), n, 0, false, h.Method);
+      ASSERT_EQ(h.Block[17], static_cast<std::uint8_t>(n + 100)) << n;
+    }
+  EXPECT_LE(db.BufMgr.LivePages(cbsMapped), 24u);
+  tr->Commit();
+  mem.Room(2048);
+  db.BufMgr.InvalidateMemoryState();
+  for (TnxBlockNumber n = 1; n <= 300; ++n) {
+    TnxBlockHold h;
+    h.Block = t.Main->GetBlock(nullptr, n, 0, false, h.Method);
+    ASSERT_EQ(h.Block[16], n & 0xFF) << n;
+    if (n <= 20) {
+      ASSERT_EQ(h.Block[17], static_cast<std::uint8_t>(n + 100)) << n;
+    }
+  }
+}
+
 // An address-space limit close to what is mapped: the cache says so in its statistics.
 TEST(BufferManager, AnAddressSpaceLimitNearlyReachedIsShown) {
   TTempFolder dir;
