@@ -149,6 +149,8 @@ TnxSqlDicTable::~TnxSqlDicTable() {
 
 void TnxSqlDicTable::LoadTableList() {
   dtFullTableList.clear();
+  dtDictionaries.clear();
+  dtPrefetched = false;
   TnxSqlAbstractDatabase* db = FDataBase->ServerDatabase();
   TStringList l;
   if (db && db->TableGetList(l) == 0)
@@ -185,16 +187,19 @@ std::string TnxSqlDicTable::CurrentTableName() const {
 
 TnxDataDictionary* TnxSqlDicTable::Dictionary() {
   if (dtTableIndex != dtLastTableIndex || !dtDictionary) {
-    // A walk over the whole list asks for every table's dictionary: they are read in one go.
+    // A walk over the whole list asks for every table's dictionary: they are read in one go, and
+    // kept by their place in the full list, so that the walk looks no name up again.
     if (!dtPrefetched && dtTableFilter.empty() && TableListCount() > 1) {
       dtPrefetched = true;
-      std::vector<std::string> names;
-      names.reserve(dtTableList.size());
-      for (const TEntry& e : dtTableList) names.push_back(e.Name);
-      FDataBase->PrefetchDictionaries(names);
+      dtDictionaries = FDataBase->PrefetchDictionaries(dtFullTableList);
     }
-    dtDictionary = dtTableIndex >= 0 && dtTableIndex < TableListCount() ? FDataBase->GetDictionary(CurrentTableName())
-                                                                          : nullptr;
+    dtDictionary = nullptr;
+    if (dtTableIndex >= 0 && dtTableIndex < TableListCount()) {
+      const std::int32_t full = GetTableIndex();
+      if (full >= 0 && static_cast<std::size_t>(full) < dtDictionaries.size())
+        dtDictionary = dtDictionaries[static_cast<std::size_t>(full)];
+      if (!dtDictionary) dtDictionary = FDataBase->GetDictionary(CurrentTableName());
+    }
     dtLastTableIndex = dtTableIndex;
   }
   return dtDictionary;
