@@ -413,12 +413,12 @@ std::vector<TnxDataDictionary*> TnxSqlDictionaryCache::Prefetch(const std::vecto
   std::vector<TnxDataDictionary*> known(aTableNames.size(), nullptr);
   auto* server = dynamic_cast<TnxServerDatabase*>(FDatabase);
   if (!server) return known;
-  // The names are compared without regard to case, which costs: each is looked for once, and the
-  // place found serves the insertion too.
+  // The names are compared without regard to case, which costs: an empty cache is not searched,
+  // and the names come in the folder's order, so each goes in after the one before it.
   std::vector<std::string> missing;
   std::vector<std::size_t> missingAt;
   for (std::size_t i = 0; i < aTableNames.size(); ++i) {
-    auto it = FDictionaryList.find(aTableNames[i]);
+    auto it = FDictionaryList.empty() ? FDictionaryList.end() : FDictionaryList.find(aTableNames[i]);
     if (it != FDictionaryList.end()) {
       known[i] = it->second.get();
     } else {
@@ -432,7 +432,7 @@ std::vector<TnxDataDictionary*> TnxSqlDictionaryCache::Prefetch(const std::vecto
   for (std::size_t i = 0; i < missing.size(); ++i) {
     if (!found[i]) continue;
     // A name listed twice (in another case) keeps the dictionary it was given first.
-    auto [it, added] = FDictionaryList.emplace(missing[i], std::move(found[i]));
+    auto it = FDictionaryList.emplace_hint(FDictionaryList.end(), missing[i], std::move(found[i]));
     known[missingAt[i]] = it->second.get();
   }
   return known;
