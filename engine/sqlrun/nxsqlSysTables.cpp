@@ -70,6 +70,8 @@ const char* const RegistryNames[27] = {
     "#ASSEMBLYFUNCTIONS", "#SERVER_SETTINGS", "#SESSIONS_STATS", "#CURRENT_SESSION_STATS"};
 
 std::string Cut128(const std::string& s) {
+  // A valid text of at most 128 bytes has at most 128 UTF-16 units: it stands as it is.
+  if (s.size() <= 128 && IsValidUtf8(s)) return s;
   std::u16string w = Utf8ToUtf16(s);
   if (w.size() > 128) w.resize(128);
   return Utf16ToUtf8(w);
@@ -673,7 +675,8 @@ private:
 
   TVariant Compute(std::int32_t col) {
     TnxFieldDescriptor* f = Row.Descriptor;
-    TnxLocaleDescriptor* loc = col >= 13 ? RowLocale(f) : nullptr;
+    // Only the locale's columns look for it (the default value and the alias do not).
+    TnxLocaleDescriptor* loc = (col >= 13 && col <= 16) || (col >= 19 && col <= 23) ? RowLocale(f) : nullptr;
     switch (col) {
       case 0: return U32(static_cast<std::uint32_t>(GetTableIndex()));
       case 1: return TVariant(CurrentTableName());
