@@ -92,6 +92,12 @@ std::string TrimRightBlanks(const std::string& s) {
 
 [[noreturn]] void CharFormatError() { throw EnxBaseException("Invalid char format (length must be exactly 1)"); }
 
+bool IsAsciiConvertText(const std::string& aText) {
+  for (char c : aText)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 bool IsBcd(const TVariant& v) { return v.VarType() == varDecimal; }
 
 // An integer from a value: ordinals exactly, others as a number truncated toward zero; a BCD
@@ -274,7 +280,16 @@ void nxFieldBufferToVariant(std::uint8_t aType, std::uint32_t aCodePage, std::in
     }
     case nxtWideString: case nxtBlobWideMemo: {
       std::size_t units = static_cast<std::size_t>(aLength) / 2, n = 0;
-      while (n < units && GetFieldConvert<char16_t>(b + 2 * n) != 0) ++n;
+      bool ascii = true;
+      for (char16_t u; n < units && (u = GetFieldConvert<char16_t>(b + 2 * n)) != 0; ++n) ascii = ascii && u < 0x80;
+      if (ascii) {
+        // Names and codes are mostly ASCII: each unit is its own byte of UTF-8, without the
+        // UTF-16 string between.
+        std::string text(n, '\0');
+        for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>(b[2 * i]);
+        aValue = TVariant(PadTo(std::move(text), aDecPl));
+        break;
+      }
       std::u16string w(n, u'\0');
       for (std::size_t i = 0; i < n; ++i) w[i] = GetFieldConvert<char16_t>(b + 2 * i);
       aValue = TVariant(PadTo(Utf16ToUtf8(w), aDecPl));
@@ -450,8 +465,25 @@ void nxVariantToFieldBufferFmt(const TFormatSettings& fs, std::uint8_t aType, st
       break;
     }
     case nxtWideString: case nxtBlobWideMemo: {
-      std::u16string w = Utf8ToUtf16(VariantText(v));
+      std::string text = VariantText(v);
       std::int32_t room = aLength - 2;
+      if (IsAsciiConvertText(text)) {
+        // ASCII text is its own UTF-16 unit by unit: written straight, with the same trimming,
+        // room and cut as the general path below.
+        std::size_t n = text.size();
+        if (aDecPl > 0) {
+          while (n > 0 && text[n - 1] == ' ') --n;
+        } else {
+          while (n > 0 && text[n - 1] == ' ' && 2 * static_cast<std::int64_t>(n) >= aLength) --n;
+        }
+        std::int64_t bytes = 2 * static_cast<std::int64_t>(n);
+        if (bytes > room && !aAllowCut) throw EConvertError(Format(STooWide, bytes, room));
+        std::memset(b, 0, static_cast<std::size_t>(aLength));
+        std::size_t units = std::min<std::size_t>(n, static_cast<std::size_t>(std::max(room, 0) / 2));
+        for (std::size_t i = 0; i < units; ++i) b[2 * i] = static_cast<std::uint8_t>(text[i]);
+        break;
+      }
+      std::u16string w = Utf8ToUtf16(text);
       if (aDecPl > 0) {
         while (!w.empty() && w.back() == u' ') w.pop_back();
       } else {

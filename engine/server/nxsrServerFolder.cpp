@@ -37,8 +37,12 @@ namespace fs = std::filesystem;
 constexpr const char* nxTransConfigName = "nxTrans.cfg";
 
 std::string nxTableKey(const std::string& aName) {
+  // ASCII letters only, whatever the process locale: names are ASCII identifiers, and a byte of a
+  // file name beyond ASCII stays as it is (as the "C" and UTF-8 locales leave it). Every look-up
+  // of a table makes a key, so no locale is asked per letter either.
   std::string k = aName;
-  for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : k)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return k;
 }
 
@@ -404,10 +408,14 @@ TnxErrorCode TnxServerFolder::sfCloseInactiveTables() {
 // ---- Names and files ----------------------------------------------------------------------------
 
 std::string TnxServerFolder::sfStripExtension(const std::string& aName) {
-  std::string ext = "." + sfServerEngine->TableExtension();
-  if (aName.size() > ext.size() && SameAsciiText(aName.substr(aName.size() - ext.size()), ext))
-    return aName.substr(0, aName.size() - ext.size());
-  return aName;
+  // Compared in place: every look-up of a table strips its name.
+  const std::string& ext = sfServerEngine->TableExtension();
+  const std::size_t n = ext.size() + 1;
+  if (aName.size() <= n || aName[aName.size() - n] != '.') return aName;
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (std::size_t i = 0; i < ext.size(); ++i)
+    if (upper(aName[aName.size() - ext.size() + i]) != upper(ext[i])) return aName;
+  return aName.substr(0, aName.size() - n);
 }
 
 std::string TnxServerFolder::sfFilePath(const std::string& aTableName, const std::string& aExtension) {

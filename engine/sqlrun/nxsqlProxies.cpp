@@ -409,17 +409,33 @@ TnxDataDictionary* TnxSqlDictionaryCache::GetDictionary(const std::string& aTabl
   return r;
 }
 
-void TnxSqlDictionaryCache::Prefetch(const std::vector<std::string>& aTableNames) {
+std::vector<TnxDataDictionary*> TnxSqlDictionaryCache::Prefetch(const std::vector<std::string>& aTableNames) {
+  std::vector<TnxDataDictionary*> known(aTableNames.size(), nullptr);
   auto* server = dynamic_cast<TnxServerDatabase*>(FDatabase);
-  if (!server) return;
+  if (!server) return known;
+  // The names are compared without regard to case, which costs: an empty cache is not searched,
+  // and the names come in the folder's order, so each goes in after the one before it.
   std::vector<std::string> missing;
-  for (const std::string& n : aTableNames)
-    if (FDictionaryList.find(n) == FDictionaryList.end()) missing.push_back(n);
-  if (missing.size() < 2) return;
+  std::vector<std::size_t> missingAt;
+  for (std::size_t i = 0; i < aTableNames.size(); ++i) {
+    auto it = FDictionaryList.empty() ? FDictionaryList.end() : FDictionaryList.find(aTableNames[i]);
+    if (it != FDictionaryList.end()) {
+      known[i] = it->second.get();
+    } else {
+      missing.push_back(aTableNames[i]);
+      missingAt.push_back(i);
+    }
+  }
+  if (missing.size() < 2) return known;
   std::vector<std::shared_ptr<TnxDataDictionary>> found;
   server->TableGetSharedDictionaries(missing, "", found);
-  for (std::size_t i = 0; i < missing.size(); ++i)
-    if (found[i]) FDictionaryList.emplace(missing[i], std::move(found[i]));
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    if (!found[i]) continue;
+    // A name listed twice (in another case) keeps the dictionary it was given first.
+    auto it = FDictionaryList.emplace_hint(FDictionaryList.end(), missing[i], std::move(found[i]));
+    known[missingAt[i]] = it->second.get();
+  }
+  return known;
 }
 
 // ---- Database proxy -----------------------------------------------------------------------------
@@ -1138,8 +1154,8 @@ TnxDataDictionary* TnxSqlDatabaseProxy::GetDictionary(const std::string& aTableN
   return FDictionaryCache ? FDictionaryCache->GetDictionary(aTableName) : nullptr;
 }
 
-void TnxSqlDatabaseProxy::PrefetchDictionaries(const std::vector<std::string>& aTableNames) {
-  if (FDictionaryCache) FDictionaryCache->Prefetch(aTableNames);
+std::vector<TnxDataDictionary*> TnxSqlDatabaseProxy::PrefetchDictionaries(const std::vector<std::string>& aTableNames) {
+  return FDictionaryCache ? FDictionaryCache->Prefetch(aTableNames) : std::vector<TnxDataDictionary*>(aTableNames.size(), nullptr);
 }
 
 // ---- Factory --------------------------------------------------------------------------------------

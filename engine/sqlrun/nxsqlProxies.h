@@ -282,8 +282,10 @@ public:
   // the one the server keeps for the table and shares with other readers: look, never change.
   TnxDataDictionary* GetDictionary(const std::string& aTableName);
   // Reads the dictionaries of those tables it has not yet in one go (one listing of the folder
-  // for all); a table whose dictionary cannot be had is left to GetDictionary.
-  void Prefetch(const std::vector<std::string>& aTableNames);
+  // for all); a table whose dictionary cannot be had is left to GetDictionary. The answer holds
+  // each name's dictionary in the order of the names (nil for those left), so that a walk over
+  // them looks each up once.
+  std::vector<TnxDataDictionary*> Prefetch(const std::vector<std::string>& aTableNames);
   std::size_t Count() const { return FDictionaryList.size(); }
 
 private:
@@ -374,8 +376,9 @@ public:
   void AddRefDictCache();
   void ReleaseDictCache();
   TnxDataDictionary* GetDictionary(const std::string& aTableName);
-  // The dictionaries of many tables read into the cache at once (a system table walking them all).
-  void PrefetchDictionaries(const std::vector<std::string>& aTableNames);
+  // The dictionaries of many tables read into the cache at once (a system table walking them all),
+  // in the order of the names (nil for a table left to GetDictionary).
+  std::vector<TnxDataDictionary*> PrefetchDictionaries(const std::vector<std::string>& aTableNames);
   std::int32_t DictCacheUseCount() const { return FDictCacheUseCount; }
 
   // The session's effective value of an option ("" when it is not set).

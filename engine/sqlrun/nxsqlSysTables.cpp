@@ -70,6 +70,8 @@ const char* const RegistryNames[27] = {
     "#ASSEMBLYFUNCTIONS", "#SERVER_SETTINGS", "#SESSIONS_STATS", "#CURRENT_SESSION_STATS"};
 
 std::string Cut128(const std::string& s) {
+  // A valid text of at most 128 bytes has at most 128 UTF-16 units: it stands as it is.
+  if (s.size() <= 128 && IsValidUtf8(s)) return s;
   std::u16string w = Utf8ToUtf16(s);
   if (w.size() > 128) w.resize(128);
   return Utf16ToUtf8(w);
@@ -149,6 +151,8 @@ TnxSqlDicTable::~TnxSqlDicTable() {
 
 void TnxSqlDicTable::LoadTableList() {
   dtFullTableList.clear();
+  dtDictionaries.clear();
+  dtPrefetched = false;
   TnxSqlAbstractDatabase* db = FDataBase->ServerDatabase();
   TStringList l;
   if (db && db->TableGetList(l) == 0)
@@ -185,16 +189,19 @@ std::string TnxSqlDicTable::CurrentTableName() const {
 
 TnxDataDictionary* TnxSqlDicTable::Dictionary() {
   if (dtTableIndex != dtLastTableIndex || !dtDictionary) {
-    // A walk over the whole list asks for every table's dictionary: they are read in one go.
+    // A walk over the whole list asks for every table's dictionary: they are read in one go, and
+    // kept by their place in the full list, so that the walk looks no name up again.
     if (!dtPrefetched && dtTableFilter.empty() && TableListCount() > 1) {
       dtPrefetched = true;
-      std::vector<std::string> names;
-      names.reserve(dtTableList.size());
-      for (const TEntry& e : dtTableList) names.push_back(e.Name);
-      FDataBase->PrefetchDictionaries(names);
+      dtDictionaries = FDataBase->PrefetchDictionaries(dtFullTableList);
     }
-    dtDictionary = dtTableIndex >= 0 && dtTableIndex < TableListCount() ? FDataBase->GetDictionary(CurrentTableName())
-                                                                          : nullptr;
+    dtDictionary = nullptr;
+    if (dtTableIndex >= 0 && dtTableIndex < TableListCount()) {
+      const std::int32_t full = GetTableIndex();
+      if (full >= 0 && static_cast<std::size_t>(full) < dtDictionaries.size())
+        dtDictionary = dtDictionaries[static_cast<std::size_t>(full)];
+      if (!dtDictionary) dtDictionary = FDataBase->GetDictionary(CurrentTableName());
+    }
     dtLastTableIndex = dtTableIndex;
   }
   return dtDictionary;
@@ -668,7 +675,8 @@ private:
 
   TVariant Compute(std::int32_t col) {
     TnxFieldDescriptor* f = Row.Descriptor;
-    TnxLocaleDescriptor* loc = col >= 13 ? RowLocale(f) : nullptr;
+    // Only the locale's columns look for it (the default value and the alias do not).
+    TnxLocaleDescriptor* loc = (col >= 13 && col <= 16) || (col >= 19 && col <= 23) ? RowLocale(f) : nullptr;
     switch (col) {
       case 0: return U32(static_cast<std::uint32_t>(GetTableIndex()));
       case 1: return TVariant(CurrentTableName());

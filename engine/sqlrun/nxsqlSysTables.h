@@ -88,6 +88,8 @@ protected:
   bool dtWalked = false;
   // Whether the dictionaries of the whole list were asked for at once (see Dictionary).
   bool dtPrefetched = false;
+  // The dictionaries read then, by place in the full list (nil: asked for by name).
+  std::vector<TnxDataDictionary*> dtDictionaries;
   std::int32_t dtLastTableIndex = -1;
   std::int32_t dtTableFilterCount = 0;
   std::string dtTableFilter;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/base/nxsdFieldConvert.h"
+#include "rtl/CodePage.h"
 
 using namespace korvi;
 
@@ -114,6 +115,58 @@ TEST(FieldConvert, ShortAndWideStrings) {
   Field bad{nxtShortString, 3};
   bad.Buffer = {200, 'x', 'y'};
   EXPECT_EQ(bad.Read().AsString(), "xy");
+}
+
+// Wide texts take one form whether they are ASCII (written and read unit by unit) or not: the
+// same trimming, room, cut and padding, and a unit above ASCII never read as its low byte.
+TEST(FieldConvert, WideStringsAsciiOrNotTakeTheSameForm) {
+  struct TCase {
+    const char* Text;
+    std::int32_t Length, DecPl;
+    bool Cut;
+    const char* Read;  // nullptr: refused
+  };
+  const TCase cases[] = {
+      {"ab", 6, 0, false, "ab"},          {"žl", 6, 0, false, "žl"},          // exactly full
+      {"ab ", 6, 0, false, "ab"},         {"žl ", 6, 0, false, "žl"},         // a blank beyond the room goes
+      {"a  ", 10, 0, false, "a  "},       {"ž  ", 10, 0, false, "ž  "},       // blanks within the room stay
+      {"ab  ", 10, 4, false, "ab  "},     {"žl  ", 10, 4, false, "žl  "},     // padded: trimmed, padded back
+      {"abc", 6, 0, false, nullptr},      {"žlu", 6, 0, false, nullptr},      // too wide
+      {"abcd", 6, 0, true, "ab"},         {"žluť", 6, 0, true, "žl"},         // cut to the room
+      {"", 6, 0, false, ""},              {"Ł", 6, 0, false, "Ł"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    Field w{nxtWideString, c.Length, 0, 0, c.DecPl};
+    if (!c.Read) {
+      EXPECT_EQ(ErrorOfFieldConvert(w, TVariant(c.Text)).rfind("Source string data is too wide", 0), 0u);
+      continue;
+    }
+    w.Write(TVariant(c.Text), c.Cut);
+    EXPECT_EQ(w.Read().AsString(), c.Read);
+    // The units of the text in little-endian order, the rest of the buffer zero.
+    const std::u16string units = Utf8ToUtf16(c.Read);
+    std::vector<std::uint8_t> want(static_cast<std::size_t>(c.Length), 0);
+    for (std::size_t i = 0; i < units.size() && 2 * i + 1 < want.size(); ++i) {
+      if (c.DecPl > 0 && units.find_last_not_of(u' ') < i) break;  // padding is not stored
+      want[2 * i] = static_cast<std::uint8_t>(units[i] & 0xFF);
+      want[2 * i + 1] = static_cast<std::uint8_t>(units[i] >> 8);
+    }
+    EXPECT_EQ(w.Buffer, want);
+  }
+  // Read from buffers as a file holds them: no terminating zero, a unit whose low byte is ASCII,
+  // a lone surrogate.
+  const std::vector<std::pair<std::vector<std::uint8_t>, std::string>> stored = {
+      {{'a', 0, 'b', 0}, "ab"},
+      {{'A', 0x01, 'b', 0, 0, 0}, "Łb"},
+      {{0x7F, 0, 0x80, 0}, "\x7F\u0080"},
+      {{'x', 0, 0x00, 0xD8, 'y', 0}, "x\uFFFDy"},
+  };
+  for (const auto& [bytes, text] : stored) {
+    Field r{nxtWideString, static_cast<std::int32_t>(bytes.size())};
+    r.Buffer = bytes;
+    EXPECT_EQ(r.Read().AsString(), text);
+  }
 }
 
 TEST(FieldConvert, CharsAndBytes) {

@@ -344,6 +344,15 @@ TEST_F(ServerFolderTables, UniqueNamesAndOddNames) {
   EXPECT_EQ(n, "_pack2");
   for (const char* name : {"<Temp>", "###Global", "##Db"}) EXPECT_EQ(f->sfTableExists(name), DBIERR_OBJNOTFOUND) << name;
   EXPECT_EQ(f->sfTableExists("trees.NX1"), 0u);
+  // The table extension goes in any case, and only as a whole extension after a dot; names
+  // differ by ASCII letters' case alone.
+  const std::vector<std::pair<std::string, std::string>> stripped = {
+      {"Trees.nx1", "Trees"}, {"trees.NX1", "trees"}, {"a.Nx1", "a"}, {"Trees.nx", "Trees.nx"},
+      {"Treesnx1", "Treesnx1"}, {".nx1", ".nx1"}, {"Trees.nx1.nx1", "Trees.nx1"}, {"Tr.ees", "Tr.ees"}};
+  for (const auto& [name, stem] : stripped) EXPECT_EQ(f->sfStripExtension(name), stem) << name;
+  EXPECT_EQ(nxTableKey("Stromy_1 a-z"), "STROMY_1 A-Z");
+  EXPECT_EQ(nxTableKey("Keře"), "KEřE") << "bytes beyond ASCII stay";
+  for (const char* name : {"TREES", "trees.nx1", "tReEs"}) EXPECT_EQ(f->sfTableExists(name), 0u) << name;
 }
 
 // The folder's table files are looked up in a kept listing; files made, deleted and renamed

@@ -9,6 +9,7 @@
 #include "engine/server/nxsrBaseServerEngine.h"
 #include "engine/sqlrun/nxsqlSysTables.h"
 #include "engine/sqlrun/tests/SqlTestKit.h"
+#include "rtl/CodePage.h"
 #include "engine/mappers/nxsdTableMapperDescriptor.h"
 #include "engine/server/nxsrServerEngine.h"
 
@@ -447,6 +448,93 @@ TEST_F(SqlSystemTables, NullRecordMakesEveryColumnNull) {
 // tables it built or read, and are those of the files: compared with what an engine that never
 // saw the folder reads from a copy of its files, after every kind of change, in this session, in
 // another one and behind the server's back, read forwards, backwards and in part.
+// Texts beyond ASCII (names are ASCII identifiers; descriptions and defaults are not), a walk that
+// read every dictionary at once and then one table picked by its name from the same list, and a
+// table made anew between two listings.
+TEST_F(SqlSystemTables, FieldsFollowTheirDictionariesWalkByWalkWithCzechTexts) {
+  struct TDef {
+    std::string Name, Desc;
+    TnxFieldType Type;
+  };
+  const std::string longDesc = "Šířka koruny " + std::string(130, 'x') + "ž";
+  auto make = [&](const std::string& aName, const std::vector<TDef>& aFields) {
+    TnxSqlFieldDefList defs;
+    for (const TDef& d : aFields) {
+      const bool text = d.Type == nxtWideString || d.Type == nxtNullString;
+      defs.AddField(d.Name, d.Desc, d.Type, text ? 20 : 0, 0, 1, 1, false, text ? dtLiteral : dtNull,
+                    text ? TVariant(std::string("žlutá")) : TVariant(), false, nullptr, nullptr);
+    }
+    Proxy->CreateTable(nullptr, aName, defs, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent, false,
+                       false, false, false, false);
+  };
+  make("Stromoradi", {{"Delka", "Délka úseku", nxtInt32}, {"Sirka koruny", longDesc, nxtWideString},
+                      {"Poznamka", "", nxtNullString}});
+  make("Kere", {{"Cislo", "Číslo keře", nxtInt32}, {"Nazev", "Název", nxtWideString}});
+  MakeTrees(true, "Trees");
+  MakeTrees(false, "Hedges");
+  const std::vector<std::string> cols = {"TABLE_INDEX", "TABLE_NAME", "FIELD_INDEX", "FIELD_NAME", "FIELD_TYPE_SQL",
+                                         "FIELD_LENGTH", "FIELD_OFFSET", "FIELD_DESC", "FIELD_DEFAULTVALUE"};
+  // The rows each table's own dictionary gives, with the table's place in the whole list.
+  auto expected = [&](const std::string& aOnly) {
+    TStringList names;
+    EXPECT_EQ(Db->TableGetList(names), 0u);
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < names.Count(); ++i) {
+      if (!aOnly.empty() && names.Strings(i) != aOnly) continue;
+      TnxDataDictionary d;
+      EXPECT_EQ(Db->TableGetDictionary(names.Strings(i), "", &d), 0u);
+      for (int f = 0; f < d.FieldsDescriptor()->FieldCount(); ++f) {
+        TnxFieldDescriptor* fd = d.FieldsDescriptor()->FieldDescriptor(f);
+        std::u16string desc = Utf8ToUtf16(fd->Desc());
+        if (desc.size() > 128) desc.resize(128);
+        rows.push_back({std::to_string(i), names.Strings(i), std::to_string(f), fd->Name(),
+                        nxSqlTypeNameOf(fd->FieldType(), fd->DecPl()), std::to_string(fd->Length()),
+                        std::to_string(fd->Offset()), Utf16ToUtf8(desc), fd->DefaultValue() ? "'žlutá'" : "<null>"});
+      }
+    }
+    return rows;
+  };
+  auto f = OpenSys(Proxy, "#FIELDS");
+  auto* dic = dynamic_cast<TnxSqlDicTable*>(f.get());
+  ASSERT_NE(dic, nullptr);
+  const auto whole = AllRows(*f, cols);
+  EXPECT_EQ(whole, expected(""));
+  // The Czech texts whole, the long description cut to 128 characters.
+  EXPECT_EQ(std::count_if(whole.begin(), whole.end(), [](const auto& r) {
+              return r[1] == "Kere" && r[3] == "Nazev" && r[7] == "Název" && r[8] == "'žlutá'";
+            }), 1);
+  EXPECT_EQ(std::count_if(whole.begin(), whole.end(), [&](const auto& r) {
+              return r[3] == "Sirka koruny" && r[7] == "Šířka koruny " + std::string(115, 'x');
+            }), 1);
+  // A table walked whole, then limited to one name: that table's place and dictionary, not the
+  // first's.
+  for (const std::string& name : {std::string("Kere"), std::string("Stromoradi"), std::string("Trees")}) {
+    SCOPED_TRACE(name);
+    f = OpenSys(Proxy, "#FIELDS");
+    dic = dynamic_cast<TnxSqlDicTable*>(f.get());
+    ASSERT_EQ(AllRows(*f, cols), whole);
+    dic->SetTableFilter(name);
+    std::vector<std::vector<std::string>> one;
+    f->Iterate([&](TnxSqlTableProxy* x, void*) {
+      std::vector<std::string> r;
+      for (const std::string& c : cols)
+        r.push_back(x->FieldByName(c)->IsNull() ? "<null>" : VarToStr(x->FieldByName(c)->GetValue()));
+      one.push_back(r);
+      return true;
+    }, nullptr, false, true);
+    EXPECT_EQ(one, expected(name));
+    EXPECT_FALSE(one.empty());
+  }
+  f.reset();
+  // Made anew with other columns between two listings: the next one shows the new columns.
+  Proxy->DeleteTable("Kere");
+  make("Kere", {{"Kod", "Kód", nxtWideString}, {"Vyska", "Výška řezu", nxtInt32}, {"Rez", "Řez", nxtNullString}});
+  auto again = OpenSys(Proxy, "#FIELDS");
+  const auto next = AllRows(*again, cols);
+  EXPECT_EQ(next, expected(""));
+  EXPECT_EQ(std::count_if(next.begin(), next.end(), [](const auto& r) { return r[1] == "Kere" && r[7] == "Řez"; }), 1);
+}
+
 TEST_F(SqlSystemTables, FieldsAndIndicesOfManyTablesAreThoseOfTheFiles) {
   namespace fs = std::filesystem;
   TnxServerFolder* folder = Db->Folder();
