@@ -1216,6 +1216,25 @@ TnxErrorCode ServeRecordGet(TRequest& q) {
   return q.Out.Answer(rr, [&] { c.RecordReply(q.Out, wanted, buf); });
 }
 
+// A request that carries several steps, served in a transaction level of its own on the cursor's
+// database: committed when every step passes, rolled back when one is refused or throws, so the
+// caller's transaction (if any) carries on and a refused request leaves nothing of itself behind.
+template <class TSteps>
+TnxErrorCode ServedInOwnTransaction(TnxAbstractDatabase* aDatabase, TSteps&& aSteps) {
+  if (!aDatabase) return DBIERR_INVALIDHNDL;
+  if (TnxErrorCode rr = aDatabase->TransactionStart(false, false)) return rr;
+  TnxErrorCode rr = 0;
+  try {
+    rr = aSteps();
+  } catch (...) {
+    aDatabase->TransactionRollback();
+    throw;
+  }
+  if (rr == 0) return aDatabase->TransactionCommit();
+  aDatabase->TransactionRollback();
+  return rr;
+}
+
 TnxErrorCode ServeRecordWrite(TRequest& q) {
   TCursorRecords c(TypedCursor(q));
   const bool insert = q.Msg == RecordInsert;
@@ -1256,25 +1275,15 @@ TnxErrorCode ServeRecordModifyWithBlobs(TRequest& q) {
     b.Data.resize(static_cast<std::size_t>(n));
     if (n) q.R.Read(b.Data.data(), n);
   }
-  TnxAbstractDatabase* db = c.C->Database();
-  if (!db) return DBIERR_INVALIDHNDL;
-  TnxErrorCode rr = db->TransactionStart(false, false);
-  if (rr != 0) return rr;
-  try {
+  return ServedInOwnTransaction(c.C->Database(), [&] {
     for (const TBlob& b : blobs) {
-      rr = c.C->BlobTruncate(b.Field, b.Nr, 0);
+      TnxErrorCode rr = c.C->BlobTruncate(b.Field, b.Nr, 0);
       if (rr == 0 && !b.Data.empty())
         rr = c.C->BlobWrite(b.Field, b.Nr, 0, static_cast<std::uint32_t>(b.Data.size()), b.Data.data());
-      if (rr != 0) break;
+      if (rr != 0) return rr;
     }
-    if (rr == 0) rr = c.C->RecordModify(buf.data(), release);
-  } catch (...) {
-    db->TransactionRollback();
-    throw;
-  }
-  if (rr == 0) return db->TransactionCommit();
-  db->TransactionRollback();
-  return rr;
+    return c.C->RecordModify(buf.data(), release);
+  });
 }
 
 // The embedded engine gives no image of the deleted record: the reply carries none, and the
@@ -1449,19 +1458,7 @@ TnxErrorCode ServeRecordInsertBatch(TRequest& q) {
   // The batch in a transaction level of its own on the cursor's database, begun and ended here:
   // what a client does around a batch with a start and a commit, in one round trip instead of
   // three. A refused batch leaves nothing of itself behind.
-  TnxAbstractDatabase* db = c->Database();
-  if (!db) return DBIERR_INVALIDHNDL;
-  TnxErrorCode rr = db->TransactionStart(false, false);
-  if (rr != 0) return rr;
-  try {
-    rr = c->RecordInsertBatch(in);
-  } catch (...) {
-    db->TransactionRollback();
-    throw;
-  }
-  if (rr == 0) return db->TransactionCommit();
-  db->TransactionRollback();
-  return rr;
+  return ServedInOwnTransaction(c->Database(), [&] { return c->RecordInsertBatch(in); });
 }
 
 TnxErrorCode ServeCopyRecords(TRequest& q) {

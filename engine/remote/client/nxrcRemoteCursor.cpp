@@ -12,6 +12,25 @@ void WriteMarked(TnxWriter& w, const void* aData, std::size_t aLen) {
   if (aLen) w.Write(aData, static_cast<std::int64_t>(aLen));
   w.WriteListEnd();
 }
+
+// The steps of a request an older server does not know, bracketed from here in a transaction level
+// of their own on the cursor's database: committed when they all pass, rolled back when one is
+// refused or throws, so the caller's own transaction (if any) carries on either way.
+template <class TSteps>
+TnxErrorCode RemoteCursorStepsInOwnTransaction(TnxAbstractDatabase* aDatabase, TSteps&& aSteps) {
+  if (!aDatabase) return DBIERR_INVALIDHNDL;
+  if (TnxErrorCode r = aDatabase->TransactionStart(false, false)) return r;
+  TnxErrorCode r = 0;
+  try {
+    r = aSteps();
+  } catch (...) {
+    aDatabase->TransactionRollback();
+    throw;
+  }
+  if (r == 0) return aDatabase->TransactionCommit();
+  aDatabase->TransactionRollback();
+  return r;
+}
 }  // namespace
 
 TnxRemoteCursor::TnxRemoteCursor(TnxRemoteDatabase* aDatabase, std::uint32_t aTimeout, std::uint32_t aCursorID,
@@ -511,19 +530,7 @@ TnxErrorCode TnxRemoteCursor::RecordInsertBatchInTransaction(TnxMemoryStream& aS
     // A server without the request: the transaction is begun and ended from here.
     rcNoBatchInTrans = true;
   }
-  TnxAbstractDatabase* db = Database();
-  if (!db) return DBIERR_INVALIDHNDL;
-  if (TnxErrorCode r = db->TransactionStart(false, false)) return r;
-  TnxErrorCode r = 0;
-  try {
-    r = RecordInsertBatch(aStream);
-  } catch (...) {
-    db->TransactionRollback();
-    throw;
-  }
-  if (r == 0) return db->TransactionCommit();
-  db->TransactionRollback();
-  return r;
+  return RemoteCursorStepsInOwnTransaction(Database(), [&] { return RecordInsertBatch(aStream); });
 }
 TnxErrorCode TnxRemoteCursor::RecordModifyWithBlobs(std::uint8_t* aData, bool aReleaseLock,
                                                     const std::vector<TBlobContents>& aBlobs) {
@@ -548,24 +555,14 @@ TnxErrorCode TnxRemoteCursor::RecordModifyWithBlobs(std::uint8_t* aData, bool aR
     // A server without the request: the same steps one by one, bracketed from here.
     rcNoModifyWithBlobs = true;
   }
-  TnxAbstractDatabase* db = Database();
-  if (!db) return DBIERR_INVALIDHNDL;
-  if (TnxErrorCode r = db->TransactionStart(false, false)) return r;
-  TnxErrorCode r = 0;
-  try {
+  return RemoteCursorStepsInOwnTransaction(Database(), [&] {
     for (const TBlobContents& b : aBlobs) {
-      r = BlobTruncate(b.FieldNo, b.BlobNr, 0);
+      TnxErrorCode r = BlobTruncate(b.FieldNo, b.BlobNr, 0);
       if (r == 0 && b.Len) r = BlobWrite(b.FieldNo, b.BlobNr, 0, b.Len, b.Data);
-      if (r != 0) break;
+      if (r != 0) return r;
     }
-    if (r == 0) r = RecordModify(aData, aReleaseLock);
-  } catch (...) {
-    db->TransactionRollback();
-    throw;
-  }
-  if (r == 0) return db->TransactionCommit();
-  db->TransactionRollback();
-  return r;
+    return RecordModify(aData, aReleaseLock);
+  });
 }
 TnxErrorCode TnxRemoteCursor::CopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,
                                           std::int32_t aMaxTransSize) {
