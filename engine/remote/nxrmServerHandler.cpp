@@ -1375,6 +1375,82 @@ TnxErrorCode ServeRecordGetForKey(TRequest& q) {
                   [&] { c.RecordReply(q.Out, wanted, buf); });
 }
 
+// Equal key searches for many keys, each with the BLOBs of the asked fields the found record
+// holds, answered in order: what a client does with a search and a BLOB read per key, in one round
+// trip. Each key has its own answer (a key not found is one, as any refusal of its search); the
+// reply stops before the key whose answer would take it over the reply's size limit (at least one
+// key is answered), and the client asks for the rest again.
+TnxErrorCode ServeRecordsGetForKeys(TRequest& q) {
+  TCursorRecords c(TypedCursor(q));
+  TnxFieldsDescriptor* fields = c.C->FieldsDescriptor();
+  const std::int32_t fc = q.R.ReadInteger();
+  const std::int32_t len = q.R.ReadInteger();
+  TRequest::Require(len >= 0 && static_cast<std::uint32_t>(len) == c.RecLen);
+  const std::int64_t count = q.R.ReadInt64();
+  // Each key takes its record's length and its list marks.
+  TRequest::Require(count > 0 && count <= q.R.Available() / (static_cast<std::int64_t>(c.RecLen) + 2));
+  std::vector<std::vector<std::uint8_t>> keys(static_cast<std::size_t>(count));
+  for (std::vector<std::uint8_t>& k : keys) {
+    k.assign(c.RecLen + 4, 0);
+    ReadMarked(q.R, k.data(), c.RecLen);
+  }
+  const std::int64_t blobCount = q.R.ReadInt64();
+  TRequest::Require(blobCount >= 0 && blobCount <= fields->FieldCount());
+  std::vector<std::int32_t> blobFields(static_cast<std::size_t>(blobCount));
+  for (std::int32_t& f : blobFields) {
+    f = q.R.ReadInteger();
+    TRequest::Require(f >= 0 && f < fields->FieldCount() && nxIsBlobFieldType(fields->FieldDescriptor(f)->FieldType()));
+  }
+  TnxMemoryStream answers;
+  std::int64_t answered = 0;
+  std::vector<std::uint8_t> buf(c.RecLen + 4);
+  for (const std::vector<std::uint8_t>& k : keys) {
+    TnxMemoryStream one;
+    {
+      TnxWriter w(one);
+      TnxErrorCode rr = c.C->RecordGetForKey(fc, 0, false, k.data(), buf.data(), true, true);
+      std::vector<std::pair<std::int32_t, std::unique_ptr<TnxMemoryStream>>> blobs;
+      for (std::size_t i = 0; rr == 0 && i < blobFields.size(); ++i) {
+        const std::int32_t f = blobFields[i];
+        if (fields->IsRecordFieldNull(f, buf.data())) continue;
+        std::int64_t nr = 0;
+        std::memcpy(&nr, buf.data() + fields->FieldDescriptor(f)->Offset(), 8);
+        if (nr == 0) continue;
+        std::uint32_t blobLen = 0;
+        rr = c.C->BlobGetLength(f, nr, blobLen, false);
+        if (rr != 0) break;
+        TnxMemoryStream& data = *blobs.emplace_back(f, std::make_unique<TnxMemoryStream>()).second;
+        for (std::uint32_t at = 0; rr == 0 && at < blobLen;) {
+          const std::int64_t before = data.Size();
+          rr = c.C->BlobRead(f, nr, at, blobLen - at, data, false);
+          if (rr == 8711) rr = 0;  // read up to the end
+          const std::int64_t got = data.Size() - before;
+          if (rr == 0 && got <= 0) break;
+          at += static_cast<std::uint32_t>(got);
+        }
+      }
+      w.WriteInteger(static_cast<std::int64_t>(rr));
+      if (rr == 0) {
+        w.Write(buf.data(), c.RecLen);
+        w.WriteInteger(static_cast<std::int64_t>(blobs.size()));
+        for (const auto& [f, data] : blobs) {
+          w.WriteInteger(f);
+          w.WriteInteger(static_cast<std::int64_t>(data->Size()));
+          if (data->Size()) w.Write(data->Memory(), data->Size());
+        }
+      }
+    }
+    if (answered > 0 && answers.Size() + one.Size() > static_cast<std::int64_t>(q.Handler.MaxReply) - 64) break;
+    answers.Write(one.Memory(), one.Size());
+    ++answered;
+  }
+  q.Out.Typed([&](TnxWriter& w) {
+    w.WriteInteger(answered);
+    if (answers.Size()) w.Write(answers.Memory(), answers.Size());
+  });
+  return 0;
+}
+
 TnxErrorCode ServeRangeReset(TRequest& q) { return FixedCursor(q)->RangeReset(); }
 
 TnxErrorCode ServeRangeSet(TRequest& q) {
@@ -1716,6 +1792,7 @@ const std::unordered_map<std::uint32_t, TCatalogueEntry>& Catalogue() {
         ServeFilter);
     add({SetToKey}, ServeSetToKey);
     add({RecordGetForKey}, ServeRecordGetForKey);
+    add({RecordsGetForKeys}, ServeRecordsGetForKeys);
     add({RangeReset}, ServeRangeReset);
     add({RangeSet}, ServeRangeSet);
     add({CompareKeys}, ServeCompareKeys);
