@@ -1378,8 +1378,8 @@ TnxErrorCode ServeRecordGetForKey(TRequest& q) {
 // Equal key searches for many keys, each with the BLOBs of the asked fields the found record
 // holds, answered in order: what a client does with a search and a BLOB read per key, in one round
 // trip. Each key has its own answer (a key not found is one, as any refusal of its search); the
-// reply stops before the key whose answer would take it over the reply's size limit (at least one
-// key is answered), and the client asks for the rest again.
+// reply stops before the key whose answer would take it over the reply's size limit, and the
+// client asks for the rest again (reading a record that fits no reply on its own).
 TnxErrorCode ServeRecordsGetForKeys(TRequest& q) {
   TCursorRecords c(TypedCursor(q));
   TnxFieldsDescriptor* fields = c.C->FieldsDescriptor();
@@ -1404,13 +1404,18 @@ TnxErrorCode ServeRecordsGetForKeys(TRequest& q) {
   TnxMemoryStream answers;
   std::int64_t answered = 0;
   std::vector<std::uint8_t> buf(c.RecLen + 4);
+  // Room for the answers below the reply's size limit; a BLOB's length is asked before it is read,
+  // so that an answer which cannot fit is never read whole.
+  const std::int64_t room = static_cast<std::int64_t>(q.Handler.MaxReply) - 64;
   for (const std::vector<std::uint8_t>& k : keys) {
     TnxMemoryStream one;
+    bool fits = true;
     {
       TnxWriter w(one);
       TnxErrorCode rr = c.C->RecordGetForKey(fc, 0, false, k.data(), buf.data(), true, true);
       std::vector<std::pair<std::int32_t, std::unique_ptr<TnxMemoryStream>>> blobs;
-      for (std::size_t i = 0; rr == 0 && i < blobFields.size(); ++i) {
+      std::int64_t blobBytes = 0;
+      for (std::size_t i = 0; rr == 0 && fits && i < blobFields.size(); ++i) {
         const std::int32_t f = blobFields[i];
         if (fields->IsRecordFieldNull(f, buf.data())) continue;
         std::int64_t nr = 0;
@@ -1419,6 +1424,11 @@ TnxErrorCode ServeRecordsGetForKeys(TRequest& q) {
         std::uint32_t blobLen = 0;
         rr = c.C->BlobGetLength(f, nr, blobLen, false);
         if (rr != 0) break;
+        blobBytes += blobLen;
+        if (answers.Size() + static_cast<std::int64_t>(c.RecLen) + blobBytes + 64 > room) {
+          fits = false;
+          break;
+        }
         TnxMemoryStream& data = *blobs.emplace_back(f, std::make_unique<TnxMemoryStream>()).second;
         for (std::uint32_t at = 0; rr == 0 && at < blobLen;) {
           const std::int64_t before = data.Size();
@@ -1430,7 +1440,7 @@ TnxErrorCode ServeRecordsGetForKeys(TRequest& q) {
         }
       }
       w.WriteInteger(static_cast<std::int64_t>(rr));
-      if (rr == 0) {
+      if (rr == 0 && fits) {
         w.Write(buf.data(), c.RecLen);
         w.WriteInteger(static_cast<std::int64_t>(blobs.size()));
         for (const auto& [f, data] : blobs) {
@@ -1440,7 +1450,9 @@ TnxErrorCode ServeRecordsGetForKeys(TRequest& q) {
         }
       }
     }
-    if (answered > 0 && answers.Size() + one.Size() > static_cast<std::int64_t>(q.Handler.MaxReply) - 64) break;
+    // The rest is asked for again; a record too large for any reply alone is left to the
+    // client's own reads, which go piece by piece.
+    if (!fits || answers.Size() + one.Size() > room) break;
     answers.Write(one.Memory(), one.Size());
     ++answered;
   }

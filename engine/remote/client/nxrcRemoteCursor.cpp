@@ -624,7 +624,7 @@ TnxErrorCode TnxRemoteCursor::RecordsGetForKeys(std::int32_t aFieldCount, const 
         },
         [&](TnxReader& rd) {
           const std::int64_t answered = rd.ReadInt64();
-          if (answered <= 0 || answered > static_cast<std::int64_t>(aKeys.size() - from))
+          if (answered < 0 || answered > static_cast<std::int64_t>(aKeys.size() - from))
             throw EnxBaseException(DBIERR_NX_INCOMPATIBLESTREAM);
           for (std::int64_t i = 0; i < answered; ++i) {
             TFoundRecord& f = aFound.emplace_back();
@@ -653,6 +653,9 @@ TnxErrorCode TnxRemoteCursor::RecordsGetForKeys(std::int32_t aFieldCount, const 
       aFound.resize(from);
       return r;
     }
+    // A record whose answer fits no reply: read here piece by piece, then the rest again.
+    if (aFound.size() == from)
+      if (TnxErrorCode e = GetForKeyWithBlobs(aFieldCount, aKeys[from], aBlobFields, aFound.emplace_back())) return e;
   }
   for (std::size_t i = aFound.size(); i < aKeys.size(); ++i)
     if (TnxErrorCode r = GetForKeyWithBlobs(aFieldCount, aKeys[i], aBlobFields, aFound.emplace_back())) return r;

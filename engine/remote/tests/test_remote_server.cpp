@@ -812,7 +812,8 @@ TEST(RemoteInProcess, AChangeCarryingItsBlobsGoesInWholeOrNotAtAll) {
 
 // Key searches of many keys answer each key in order, a key not found with its own refusal and
 // the others whole with their BLOBs: in one request to a server that knows it, in several when its
-// reply size is too small for all, and per key to a server that does not know it (asked once).
+// reply size is too small for all (a record larger than any reply read piece by piece), and per
+// key to a server that does not know it (asked once).
 TEST(RemoteInProcess, KeySearchesOfManyKeysAnswerEachKeyInOrderWithItsBlobs) {
   struct TCase {
     const char* Name;
@@ -891,7 +892,6 @@ TEST(RemoteInProcess, KeySearchesOfManyKeysAnswerEachKeyInOrderWithItsBlobs) {
         EXPECT_EQ(static_cast<TOlderHandler*>(served.Handler.get())->Refused.load(), 1);
       } else if (k.MaxReply < 70000) {
         EXPECT_GT(requests, 1) << "the rest of the keys is asked for again";
-        EXPECT_LT(requests, static_cast<std::int64_t>(std::size(wanted))) << "not one request a key";
       } else {
         EXPECT_EQ(requests, 1);
       }
