@@ -115,6 +115,13 @@ class IjivVizerTable : public virtual IjivTable {
 public:
   virtual bool GetXmlNames(int Index, std::string& Name) = 0;
   virtual void SetXmlNames(int Index, const std::string& Name) = 0;
+  // Equal key searches of many records, as RecordFind of each in turn: Recs[i] holds the key in
+  // its first FieldCount fields of the active index and becomes the record found (with its BLOBs
+  // when asked); Found[i] says whether it was. Over a connection the searches and their BLOBs go
+  // in as few requests as the server's replies allow. A record not found is an answer; false only
+  // when the searches could not be made (the last error says why).
+  virtual bool RecordsFind(const std::vector<void*>& Recs, bool WithBlobs, int FieldCount,
+                           std::vector<bool>& Found) = 0;
 };
 
 // --- session ---
@@ -261,6 +268,7 @@ public:
   bool SeekF(const TjivValues& Values, bool SearchEqual) override;
   bool RecordFind(void* Rec, bool WithBlobs, int FieldCount) override;
   bool RecordFindF(const TjivValues& Values, void* Rec, bool WithBlobs) override;
+  bool RecordsFind(const std::vector<void*>& Recs, bool WithBlobs, int FieldCount, std::vector<bool>& Found) override;
   bool RecordRead(void* Rec, bool WithBlobs) override;
   bool RecordReadBlobs(void* Rec, const std::vector<std::string>& BlobFields) override;
   bool RecordsRead(void* Recs, int RecCount, int& RecRead, bool WithBlobs,

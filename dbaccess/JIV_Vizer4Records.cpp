@@ -319,6 +319,76 @@ bool TjivVizerTable::RecordFind(void* Rec, bool WithBlobs, int FieldCount) {
   return OperationResult();
 }
 
+bool TjivVizerTable::RecordsFind(const std::vector<void*>& Recs, bool WithBlobs, int FieldCount,
+                                 std::vector<bool>& Found) {
+  Found.assign(Recs.size(), false);
+  auto* remote = dynamic_cast<TnxRemoteCursor*>(FCursor);
+  if (!remote || Recs.empty()) {
+    // In process every search is a call: each record on its own, as RecordFind has it.
+    for (std::size_t i = 0; i < Recs.size(); ++i) {
+      Found[i] = RecordFind(Recs[i], WithBlobs, FieldCount);
+      if (!Found[i] && FLastError.Number != jivTblNoRecord) return false;
+    }
+    FLastError = EmptyJivError;
+    return true;
+  }
+  FLastError = EmptyJivError;
+  try {
+    if (FActiveIndex.empty()) throw Exception("TjivVizerTable.RecordsFind: no active index");
+    NeedCursor();
+    TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
+    const std::size_t recLen = FRecBuf.size();
+    std::vector<std::uint8_t> keys(recLen * Recs.size());
+    std::vector<const std::uint8_t*> keyOf(Recs.size());
+    for (std::size_t i = 0; i < Recs.size(); ++i) {
+      std::uint8_t* k = keys.data() + i * recLen;
+      fields->InitRecord(k);
+      VizerLogicalToPhysical(fields, FFields, Recs[i], k, nullptr, FieldPlan());
+      keyOf[i] = k;
+    }
+    // The BLOB fields of the caller's records, as ReadBlobStreams reads them.
+    std::vector<std::int32_t> blobFields;
+    if (FHasBlobs && WithBlobs)
+      for (const TjivFieldInfo& f : FFields)
+        if (!f.Ignore && f.Def.Mode == fmData && f.PhyIndex >= 0 && JivIsBlobType(f.Def.DataType))
+          blobFields.push_back(f.PhyIndex);
+    std::vector<TnxRemoteCursor::TFoundRecord> found;
+    VizerCheckResult(remote->RecordsGetForKeys(FieldCount, keyOf, blobFields, found));
+    if (found.size() != Recs.size()) VizerRaiseError(jivError, DBIERR_NX_INCOMPATIBLESTREAM);
+    bool any = false;
+    for (std::size_t i = 0; i < Recs.size(); ++i) {
+      const TnxRemoteCursor::TFoundRecord& f = found[i];
+      // A missing record is an answer, as with RecordFind.
+      if (f.Status != 0 || f.Record.size() > recLen) continue;
+      TVizerBlobStreams blobs;
+      if (!blobFields.empty()) {
+        blobs.assign(static_cast<std::size_t>(fields->FieldCount()), nullptr);
+        for (const auto& [field, data] : f.Blobs) {
+          if (field < 0 || field >= fields->FieldCount()) continue;
+          Ref<IStreamAdapter> st = NewMemoryIStream();
+          if (!data.empty()) st->GetStream()->WriteBuffer(data.data(), static_cast<std::int64_t>(data.size()));
+          st->GetStream()->SetPosition(0);
+          blobs[static_cast<std::size_t>(field)] = st;
+        }
+      }
+      std::copy(f.Record.begin(), f.Record.end(), FRecBuf.begin());
+      VizerPhysicalToLogical(fields, FFields, FRecBuf.data(), Recs[i], blobFields.empty() ? nullptr : &blobs,
+                             FieldPlan());
+      Found[i] = true;
+      any = true;
+    }
+    // The cursor stands on the last record the server found, as after a search.
+    if (any) {
+      FStatusPos.Adjusted = true;
+      CursorMoved();
+    }
+  } catch (...) {
+    Found.assign(Recs.size(), false);
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
 const std::atomic<std::int64_t>* TjivVizerTable::SentRequests() const {
   auto* remote = dynamic_cast<TnxRemoteCursor*>(FCursor);
   if (!remote || !remote->RemoteSession() || !remote->RemoteSession()->RemoteEngine()) return nullptr;

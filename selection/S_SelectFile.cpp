@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "base/R_CoordText.h"
 #include "base/R_Geom.h"
 #include "base/R_Log.h"
+#include "dbaccess/JIV_Vizer4.h"
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/R_FilterConditions.h"
@@ -613,6 +615,13 @@ void TSelectFile::Negate(const Ref<ISelectFile>& SelectFile) {
 
 TReadResult TSelectFile::ReadIdts(TProgressMode Progress, const std::string& ProgressCaption,
                                   const std::string& Filter, const TSelectReadProc& ReadProc) {
+  return ReadIdtBatches(Progress, ProgressCaption, Filter, nullptr, ReadProc);
+}
+
+TReadResult TSelectFile::ReadIdtBatches(TProgressMode Progress, const std::string& ProgressCaption,
+                                        const std::string& Filter,
+                                        const std::function<void(const std::vector<TGrfIdt>&)>& Prepare,
+                                        const TSelectReadProc& ReadProc) {
   if (!FFile) return lrError;
   const Ref<IjivTable> t = FFile;
   t->SetActiveIndex("Id");
@@ -632,7 +641,14 @@ TReadResult TSelectFile::ReadIdts(TProgressMode Progress, const std::string& Pro
     t->First();
     int got = 0;
     bool stop = false;
+    std::vector<TGrfIdt> handed;
     while (!stop && t->RecordsRead(batch.data(), SelectBatch, got, false, rdForward) && got > 0) {
+      if (Prepare && ReadProc) {
+        handed.clear();
+        for (int i = 0; i < got; ++i)
+          if (DrawableKind(batch[static_cast<std::size_t>(i)].Kind)) handed.push_back(batch[static_cast<std::size_t>(i)].Idt());
+        Prepare(handed);
+      }
       for (int i = 0; i < got; ++i) {
         const TSelectRec& rec = batch[static_cast<std::size_t>(i)];
         if (DrawableKind(rec.Kind) && ReadProc) ReadProc(rec.Idt(), rec.Clip);
@@ -679,9 +695,34 @@ TReadResult TSelectFile::ReadRecords(TProgressMode Progress, const std::string& 
     }
     if (!Filter.empty()) src->FilterApply("GrfSelect", Filter);
     src->ActivatePrimaryIndex();
+    // The objects of each batch of the selection are found together (over a connection in one
+    // request instead of a search and a BLOB read each), then handed out one by one as before.
+    auto* many = dynamic_cast<IjivVizerTable*>(src.get());
+    std::vector<std::unique_ptr<TGrfRecHolder>> held;
+    std::vector<bool> found;
+    std::size_t next = 0;
+    std::function<void(const std::vector<TGrfIdt>&)> prepare;
+    if (many) prepare = [&](const std::vector<TGrfIdt>& Idts) {
+      held.clear();
+      found.clear();
+      next = 0;
+      std::vector<void*> recs;
+      for (const TGrfIdt& I : Idts) {
+        held.push_back(std::make_unique<TGrfRecHolder>());
+        held.back()->R.SetIdt(I);
+        recs.push_back(&held.back()->R);
+      }
+      // Searches that could not be made go one by one below, as before.
+      if (!many->RecordsFind(recs, true, 4, found)) held.clear();
+    };
     TReadResult r = lrError;
     try {
-      r = ReadIdts(Progress, ProgressCaption, "", [&](const TGrfIdt& Idt, double) {
+      r = ReadIdtBatches(Progress, ProgressCaption, "", prepare, [&](const TGrfIdt& Idt, double) {
+        if (next < held.size() && held[next]->R.Idt() == Idt) {
+          const std::size_t i = next++;
+          if (found[i] && ReadProc) ReadProc(&held[i]->R);
+          return;
+        }
         TGrfRecHolder h;
         h.R.SetIdt(Idt);
         if (src->RecordFind(&h.R, true, 4) && ReadProc) ReadProc(&h.R);

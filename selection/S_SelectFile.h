@@ -110,6 +110,11 @@ public:
   void FieldValue(const void* Rec, const std::string& FieldName, TjivValue& Value);
 
 private:
+  // ReadIdts with Prepare called before each batch of the selection's table is handed out, with
+  // the identities of that batch ReadProc will get, in their order.
+  TReadResult ReadIdtBatches(TProgressMode Progress, const std::string& ProgressCaption, const std::string& Filter,
+                             const std::function<void(const std::vector<TGrfIdt>&)>& Prepare,
+                             const TSelectReadProc& ReadProc);
   // Creates the selection's own temporary table; false (with the message) when it cannot.
   bool OpenInternal();
   // The procedure handed to the table: it reaches this selection only while it lives, as a

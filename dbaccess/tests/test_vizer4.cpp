@@ -1629,6 +1629,65 @@ TEST_P(Vizer4, BlobsReadBackWholeAroundThePieceSizeAndShrinkOnModify) {
   EXPECT_EQ(BytesOf(back.Get("Data")), "poznámka");
 }
 
+// Key searches of many records find what a search of each finds, in order, a missing key among
+// them, with their BLOBs or without; over a connection in one request. The cursor stands on the
+// last record found, as after the last search.
+TEST_P(Vizer4, ManyKeySearchesFindWhatEachSearchFindsInOneRequest) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Data", "", jivBlob, 0, fmData, ""),
+                                      TjivField::Make("Pozn", "", jivAnsiString, 20, fmData, "")});
+  Ref<IjivTable> t = Open("M", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+  ASSERT_TRUE(t);
+  auto* many = dynamic_cast<IjivVizerTable*>(t.get());
+  ASSERT_TRUE(many);
+  {
+    TRec r(t);
+    for (int id : {1, 2, 3}) {
+      r.Set("Id", id);
+      // Record 2 has no BLOB; record 3's is longer than a first piece.
+      if (id != 2) r.Set("Data", VizerStreamOf(Pattern(id == 3 ? 70000 : 10, id)));
+      r.Set("Pozn", std::string("p") + std::to_string(id));
+      ASSERT_TRUE(t->RecordAdd(r.data())) << t->LastErrorStr();
+    }
+  }
+  const auto text = [](TRec& R, int I, bool WithBlobs) {
+    return R.Get("Id", I).AsString() + "|" + R.Get("Pozn", I).AsString() +
+           (WithBlobs ? "|" + BytesOf(R.Get("Data", I)) : "");
+  };
+  auto* vs = dynamic_cast<TjivVizerSession*>(Session.get());
+  auto* remote = vs ? dynamic_cast<TnxRemoteSession*>(vs->GetEngineSession()) : nullptr;
+  const int wanted[] = {3, 7, 1, 2};
+  for (const bool withBlobs : {true, false}) {
+    SCOPED_TRACE(withBlobs ? "with BLOBs" : "without BLOBs");
+    std::vector<std::string> each;
+    for (int id : wanted) {
+      TRec one(t);
+      one.Set("Id", id);
+      each.push_back(t->RecordFind(one.data(), withBlobs, 1) ? text(one, 0, withBlobs) : "-");
+    }
+    TRec recs(t, static_cast<int>(std::size(wanted)));
+    std::vector<void*> ptrs;
+    for (std::size_t i = 0; i < std::size(wanted); ++i) {
+      recs.Set("Id", wanted[i], static_cast<int>(i));
+      ptrs.push_back(recs.At(static_cast<int>(i)));
+    }
+    std::vector<bool> found;
+    const std::int64_t before = remote ? remote->RemoteEngine()->Transport()->Stats.MessagesSent.load() : 0;
+    ASSERT_TRUE(many->RecordsFind(ptrs, withBlobs, 1, found)) << t->LastErrorStr();
+    if (remote) {
+      EXPECT_EQ(remote->RemoteEngine()->Transport()->Stats.MessagesSent.load() - before, 1);
+    }
+    ASSERT_EQ(found.size(), std::size(wanted));
+    for (std::size_t i = 0; i < std::size(wanted); ++i) {
+      SCOPED_TRACE(wanted[i]);
+      EXPECT_EQ(found[i] ? text(recs, static_cast<int>(i), withBlobs) : std::string("-"), each[i]);
+    }
+    TRec back(t);
+    ASSERT_TRUE(t->RecordRead(back.data(), false)) << t->LastErrorStr();
+    EXPECT_EQ(back.Get("Id").AsInteger(), 2) << "the cursor stands on the last record found";
+  }
+}
+
 // A change of the record a key search just found is written without reading it again, and only
 // then: a cursor moved since, another client's deletion and the lock the caller holds are met as
 // before.

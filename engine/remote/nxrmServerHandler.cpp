@@ -1216,6 +1216,25 @@ TnxErrorCode ServeRecordGet(TRequest& q) {
   return q.Out.Answer(rr, [&] { c.RecordReply(q.Out, wanted, buf); });
 }
 
+// A request that carries several steps, served in a transaction level of its own on the cursor's
+// database: committed when every step passes, rolled back when one is refused or throws, so the
+// caller's transaction (if any) carries on and a refused request leaves nothing of itself behind.
+template <class TSteps>
+TnxErrorCode ServedInOwnTransaction(TnxAbstractDatabase* aDatabase, TSteps&& aSteps) {
+  if (!aDatabase) return DBIERR_INVALIDHNDL;
+  if (TnxErrorCode rr = aDatabase->TransactionStart(false, false)) return rr;
+  TnxErrorCode rr = 0;
+  try {
+    rr = aSteps();
+  } catch (...) {
+    aDatabase->TransactionRollback();
+    throw;
+  }
+  if (rr == 0) return aDatabase->TransactionCommit();
+  aDatabase->TransactionRollback();
+  return rr;
+}
+
 TnxErrorCode ServeRecordWrite(TRequest& q) {
   TCursorRecords c(TypedCursor(q));
   const bool insert = q.Msg == RecordInsert;
@@ -1256,25 +1275,15 @@ TnxErrorCode ServeRecordModifyWithBlobs(TRequest& q) {
     b.Data.resize(static_cast<std::size_t>(n));
     if (n) q.R.Read(b.Data.data(), n);
   }
-  TnxAbstractDatabase* db = c.C->Database();
-  if (!db) return DBIERR_INVALIDHNDL;
-  TnxErrorCode rr = db->TransactionStart(false, false);
-  if (rr != 0) return rr;
-  try {
+  return ServedInOwnTransaction(c.C->Database(), [&] {
     for (const TBlob& b : blobs) {
-      rr = c.C->BlobTruncate(b.Field, b.Nr, 0);
+      TnxErrorCode rr = c.C->BlobTruncate(b.Field, b.Nr, 0);
       if (rr == 0 && !b.Data.empty())
         rr = c.C->BlobWrite(b.Field, b.Nr, 0, static_cast<std::uint32_t>(b.Data.size()), b.Data.data());
-      if (rr != 0) break;
+      if (rr != 0) return rr;
     }
-    if (rr == 0) rr = c.C->RecordModify(buf.data(), release);
-  } catch (...) {
-    db->TransactionRollback();
-    throw;
-  }
-  if (rr == 0) return db->TransactionCommit();
-  db->TransactionRollback();
-  return rr;
+    return c.C->RecordModify(buf.data(), release);
+  });
 }
 
 // The embedded engine gives no image of the deleted record: the reply carries none, and the
@@ -1366,6 +1375,94 @@ TnxErrorCode ServeRecordGetForKey(TRequest& q) {
                   [&] { c.RecordReply(q.Out, wanted, buf); });
 }
 
+// Equal key searches for many keys, each with the BLOBs of the asked fields the found record
+// holds, answered in order: what a client does with a search and a BLOB read per key, in one round
+// trip. Each key has its own answer (a key not found is one, as any refusal of its search); the
+// reply stops before the key whose answer would take it over the reply's size limit, and the
+// client asks for the rest again (reading a record that fits no reply on its own).
+TnxErrorCode ServeRecordsGetForKeys(TRequest& q) {
+  TCursorRecords c(TypedCursor(q));
+  TnxFieldsDescriptor* fields = c.C->FieldsDescriptor();
+  const std::int32_t fc = q.R.ReadInteger();
+  const std::int32_t len = q.R.ReadInteger();
+  TRequest::Require(len >= 0 && static_cast<std::uint32_t>(len) == c.RecLen);
+  const std::int64_t count = q.R.ReadInt64();
+  // Each key takes its record's length and its list marks.
+  TRequest::Require(count > 0 && count <= q.R.Available() / (static_cast<std::int64_t>(c.RecLen) + 2));
+  std::vector<std::vector<std::uint8_t>> keys(static_cast<std::size_t>(count));
+  for (std::vector<std::uint8_t>& k : keys) {
+    k.assign(c.RecLen + 4, 0);
+    ReadMarked(q.R, k.data(), c.RecLen);
+  }
+  const std::int64_t blobCount = q.R.ReadInt64();
+  TRequest::Require(blobCount >= 0 && blobCount <= fields->FieldCount());
+  std::vector<std::int32_t> blobFields(static_cast<std::size_t>(blobCount));
+  for (std::int32_t& f : blobFields) {
+    f = q.R.ReadInteger();
+    TRequest::Require(f >= 0 && f < fields->FieldCount() && nxIsBlobFieldType(fields->FieldDescriptor(f)->FieldType()));
+  }
+  TnxMemoryStream answers;
+  std::int64_t answered = 0;
+  std::vector<std::uint8_t> buf(c.RecLen + 4);
+  // Room for the answers below the reply's size limit; a BLOB's length is asked before it is read,
+  // so that an answer which cannot fit is never read whole.
+  const std::int64_t room = static_cast<std::int64_t>(q.Handler.MaxReply) - 64;
+  for (const std::vector<std::uint8_t>& k : keys) {
+    TnxMemoryStream one;
+    bool fits = true;
+    {
+      TnxWriter w(one);
+      TnxErrorCode rr = c.C->RecordGetForKey(fc, 0, false, k.data(), buf.data(), true, true);
+      std::vector<std::pair<std::int32_t, std::unique_ptr<TnxMemoryStream>>> blobs;
+      std::int64_t blobBytes = 0;
+      for (std::size_t i = 0; rr == 0 && fits && i < blobFields.size(); ++i) {
+        const std::int32_t f = blobFields[i];
+        if (fields->IsRecordFieldNull(f, buf.data())) continue;
+        std::int64_t nr = 0;
+        std::memcpy(&nr, buf.data() + fields->FieldDescriptor(f)->Offset(), 8);
+        if (nr == 0) continue;
+        std::uint32_t blobLen = 0;
+        rr = c.C->BlobGetLength(f, nr, blobLen, false);
+        if (rr != 0) break;
+        blobBytes += blobLen;
+        if (answers.Size() + static_cast<std::int64_t>(c.RecLen) + blobBytes + 64 > room) {
+          fits = false;
+          break;
+        }
+        TnxMemoryStream& data = *blobs.emplace_back(f, std::make_unique<TnxMemoryStream>()).second;
+        for (std::uint32_t at = 0; rr == 0 && at < blobLen;) {
+          const std::int64_t before = data.Size();
+          rr = c.C->BlobRead(f, nr, at, blobLen - at, data, false);
+          if (rr == 8711) rr = 0;  // read up to the end
+          const std::int64_t got = data.Size() - before;
+          if (rr == 0 && got <= 0) break;
+          at += static_cast<std::uint32_t>(got);
+        }
+      }
+      w.WriteInteger(static_cast<std::int64_t>(rr));
+      if (rr == 0 && fits) {
+        w.Write(buf.data(), c.RecLen);
+        w.WriteInteger(static_cast<std::int64_t>(blobs.size()));
+        for (const auto& [f, data] : blobs) {
+          w.WriteInteger(f);
+          w.WriteInteger(static_cast<std::int64_t>(data->Size()));
+          if (data->Size()) w.Write(data->Memory(), data->Size());
+        }
+      }
+    }
+    // The rest is asked for again; a record too large for any reply alone is left to the
+    // client's own reads, which go piece by piece.
+    if (!fits || answers.Size() + one.Size() > room) break;
+    answers.Write(one.Memory(), one.Size());
+    ++answered;
+  }
+  q.Out.Typed([&](TnxWriter& w) {
+    w.WriteInteger(answered);
+    if (answers.Size()) w.Write(answers.Memory(), answers.Size());
+  });
+  return 0;
+}
+
 TnxErrorCode ServeRangeReset(TRequest& q) { return FixedCursor(q)->RangeReset(); }
 
 TnxErrorCode ServeRangeSet(TRequest& q) {
@@ -1449,19 +1546,7 @@ TnxErrorCode ServeRecordInsertBatch(TRequest& q) {
   // The batch in a transaction level of its own on the cursor's database, begun and ended here:
   // what a client does around a batch with a start and a commit, in one round trip instead of
   // three. A refused batch leaves nothing of itself behind.
-  TnxAbstractDatabase* db = c->Database();
-  if (!db) return DBIERR_INVALIDHNDL;
-  TnxErrorCode rr = db->TransactionStart(false, false);
-  if (rr != 0) return rr;
-  try {
-    rr = c->RecordInsertBatch(in);
-  } catch (...) {
-    db->TransactionRollback();
-    throw;
-  }
-  if (rr == 0) return db->TransactionCommit();
-  db->TransactionRollback();
-  return rr;
+  return ServedInOwnTransaction(c->Database(), [&] { return c->RecordInsertBatch(in); });
 }
 
 TnxErrorCode ServeCopyRecords(TRequest& q) {
@@ -1719,6 +1804,7 @@ const std::unordered_map<std::uint32_t, TCatalogueEntry>& Catalogue() {
         ServeFilter);
     add({SetToKey}, ServeSetToKey);
     add({RecordGetForKey}, ServeRecordGetForKey);
+    add({RecordsGetForKeys}, ServeRecordsGetForKeys);
     add({RangeReset}, ServeRangeReset);
     add({RangeSet}, ServeRangeSet);
     add({CompareKeys}, ServeCompareKeys);

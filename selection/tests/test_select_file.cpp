@@ -21,7 +21,9 @@
 
 #include "base/R_Geom.h"
 #include "base/R_Log.h"
+#include "dbaccess/JIV_Vizer4.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "engine/remote/client/nxrcRemoteServer.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/T_ObjLine.h"
@@ -1125,6 +1127,57 @@ TEST_F(SelectFile, ReadIdtsFiltersTheSelectionsTableAndStopsOnInterrupt) {
     if (++handed == 700) ProgressInterrupt();
   }), lrAbort);
   EXPECT_EQ(handed, 700);
+}
+
+// Over the server the objects of each batch of the selection are found in one request instead of
+// two each; they are still handed out in the order of insertion, a member whose object is gone is
+// passed over, and an interruption stops at the object it came with.
+class SelectFileOverTheServer : public SelectFile {
+protected:
+  SelectFileOverTheServer() { Route = vizertest::kVizerRoutes[1]; }
+  std::int64_t Sent() {
+    auto* vs = dynamic_cast<TjivVizerSession*>(Session.get());
+    auto* remote = vs ? dynamic_cast<TnxRemoteSession*>(vs->GetEngineSession()) : nullptr;
+    return remote ? remote->RemoteEngine()->Transport()->Stats.MessagesSent.load() : -1;
+  }
+};
+
+TEST_F(SelectFileOverTheServer, ReadObjectsFindsEachBatchInOneRequestInOrderOfInsertion) {
+  ASSERT_NO_FATAL_FAILURE(MakeGrf(700, 21));
+  std::vector<TStored> picked = Objects;
+  std::shuffle(picked.begin(), picked.end(), std::mt19937(5));
+  Ref<ISelectFile> s = Bound();
+  for (const TStored& o : picked) s->Insert(o.Idt, 1);
+  ASSERT_TRUE(Grf->ObjectDelete(picked[3].Idt));
+  s->Insert(TGrfIdt::Make(2, 1, 0, 777777), 1);
+  std::vector<TKey> want;
+  for (std::size_t i = 0; i < picked.size(); ++i)
+    if (i != 3) want.push_back(KeyOf(picked[i].Idt));
+
+  ASSERT_GE(Sent(), 0) << "the route is a connection";
+  const std::int64_t before = Sent();
+  std::vector<TKey> got;
+  std::size_t lines = 0, shaped = 0;
+  EXPECT_EQ(s->ReadObjects(pmNone, "", "", [&](const Ref<IGrfObject>& O) {
+    got.push_back(KeyOf(O->Idt()));
+    // A line is read whole: its vertices came with it.
+    if (Ref<IGrfLine> l = QueryInterface<IGrfLine>(O)) {
+      ++lines;
+      shaped += l->ElementCount() == 1 && l->GetElementCoords(0).size() == 2;
+    }
+  }), lrOK);
+  const std::int64_t requests = Sent() - before;
+  EXPECT_EQ(got, want);
+  EXPECT_GT(lines, 0u);
+  EXPECT_EQ(shaped, lines);
+  // Two batches of the selection: far fewer than the two requests an object it took before.
+  EXPECT_LT(requests, 40) << requests;
+
+  std::size_t handed = 0;
+  EXPECT_EQ(s->ReadObjects(pmCursor, "", "", [&](const Ref<IGrfObject>&) {
+    if (++handed == 600) ProgressInterrupt();
+  }), lrAbort);
+  EXPECT_EQ(handed, 600u);
 }
 
 TEST_F(SelectFile, NamesInStatementsAreQuoted) {

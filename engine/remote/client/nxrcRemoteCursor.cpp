@@ -12,6 +12,25 @@ void WriteMarked(TnxWriter& w, const void* aData, std::size_t aLen) {
   if (aLen) w.Write(aData, static_cast<std::int64_t>(aLen));
   w.WriteListEnd();
 }
+
+// The steps of a request an older server does not know, bracketed from here in a transaction level
+// of their own on the cursor's database: committed when they all pass, rolled back when one is
+// refused or throws, so the caller's own transaction (if any) carries on either way.
+template <class TSteps>
+TnxErrorCode RemoteCursorStepsInOwnTransaction(TnxAbstractDatabase* aDatabase, TSteps&& aSteps) {
+  if (!aDatabase) return DBIERR_INVALIDHNDL;
+  if (TnxErrorCode r = aDatabase->TransactionStart(false, false)) return r;
+  TnxErrorCode r = 0;
+  try {
+    r = aSteps();
+  } catch (...) {
+    aDatabase->TransactionRollback();
+    throw;
+  }
+  if (r == 0) return aDatabase->TransactionCommit();
+  aDatabase->TransactionRollback();
+  return r;
+}
 }  // namespace
 
 TnxRemoteCursor::TnxRemoteCursor(TnxRemoteDatabase* aDatabase, std::uint32_t aTimeout, std::uint32_t aCursorID,
@@ -511,19 +530,7 @@ TnxErrorCode TnxRemoteCursor::RecordInsertBatchInTransaction(TnxMemoryStream& aS
     // A server without the request: the transaction is begun and ended from here.
     rcNoBatchInTrans = true;
   }
-  TnxAbstractDatabase* db = Database();
-  if (!db) return DBIERR_INVALIDHNDL;
-  if (TnxErrorCode r = db->TransactionStart(false, false)) return r;
-  TnxErrorCode r = 0;
-  try {
-    r = RecordInsertBatch(aStream);
-  } catch (...) {
-    db->TransactionRollback();
-    throw;
-  }
-  if (r == 0) return db->TransactionCommit();
-  db->TransactionRollback();
-  return r;
+  return RemoteCursorStepsInOwnTransaction(Database(), [&] { return RecordInsertBatch(aStream); });
 }
 TnxErrorCode TnxRemoteCursor::RecordModifyWithBlobs(std::uint8_t* aData, bool aReleaseLock,
                                                     const std::vector<TBlobContents>& aBlobs) {
@@ -548,24 +555,111 @@ TnxErrorCode TnxRemoteCursor::RecordModifyWithBlobs(std::uint8_t* aData, bool aR
     // A server without the request: the same steps one by one, bracketed from here.
     rcNoModifyWithBlobs = true;
   }
-  TnxAbstractDatabase* db = Database();
-  if (!db) return DBIERR_INVALIDHNDL;
-  if (TnxErrorCode r = db->TransactionStart(false, false)) return r;
-  TnxErrorCode r = 0;
-  try {
+  return RemoteCursorStepsInOwnTransaction(Database(), [&] {
     for (const TBlobContents& b : aBlobs) {
-      r = BlobTruncate(b.FieldNo, b.BlobNr, 0);
+      TnxErrorCode r = BlobTruncate(b.FieldNo, b.BlobNr, 0);
       if (r == 0 && b.Len) r = BlobWrite(b.FieldNo, b.BlobNr, 0, b.Len, b.Data);
-      if (r != 0) break;
+      if (r != 0) return r;
     }
-    if (r == 0) r = RecordModify(aData, aReleaseLock);
-  } catch (...) {
-    db->TransactionRollback();
-    throw;
+    return RecordModify(aData, aReleaseLock);
+  });
+}
+// The BLOB number a record holds in a BLOB field; 0 for none (a null field).
+std::int64_t TnxRemoteCursor::BlobNrIn(std::int32_t aField, const std::uint8_t* aRecord) {
+  TnxFieldsDescriptor* fields = rcDictionary->FieldsDescriptor();
+  if (aField < 0 || aField >= fields->FieldCount() || fields->IsRecordFieldNull(aField, aRecord)) return 0;
+  std::int64_t nr = 0;
+  std::memcpy(&nr, aRecord + fields->FieldDescriptor(aField)->Offset(), 8);
+  return nr;
+}
+TnxErrorCode TnxRemoteCursor::GetForKeyWithBlobs(std::int32_t aFieldCount, const std::uint8_t* aKey,
+                                                 const std::vector<std::int32_t>& aBlobFields, TFoundRecord& aFound) {
+  aFound.Record.assign(static_cast<std::size_t>(rcRecordLength) + 4, 0);
+  aFound.Blobs.clear();
+  aFound.Status = RecordGetForKey(aFieldCount, 0, false, aKey, aFound.Record.data(), true, true);
+  aFound.Record.resize(static_cast<std::size_t>(rcRecordLength));
+  if (aFound.Status != 0) return 0;
+  for (std::int32_t field : aBlobFields) {
+    const std::int64_t nr = BlobNrIn(field, aFound.Record.data());
+    if (nr == 0) continue;
+    std::uint32_t len = 0;
+    TnxErrorCode r = BlobGetLength(field, nr, len, false);
+    TnxMemoryStream s;
+    for (std::uint32_t at = 0; r == 0 && at < len;) {
+      const std::int64_t before = s.Size();
+      r = BlobRead(field, nr, at, len - at, s, false);
+      if (r == 8711) r = 0;  // read up to the end
+      const std::int64_t got = s.Size() - before;
+      if (r == 0 && got <= 0) break;
+      at += static_cast<std::uint32_t>(got);
+    }
+    if (r != 0) return r;
+    const auto* d = static_cast<const std::uint8_t*>(s.Memory());
+    aFound.Blobs.emplace_back(field, std::vector<std::uint8_t>(d, d + s.Size()));
   }
-  if (r == 0) return db->TransactionCommit();
-  db->TransactionRollback();
-  return r;
+  return 0;
+}
+TnxErrorCode TnxRemoteCursor::RecordsGetForKeys(std::int32_t aFieldCount, const std::vector<const std::uint8_t*>& aKeys,
+                                                const std::vector<std::int32_t>& aBlobFields,
+                                                std::vector<TFoundRecord>& aFound) {
+  aFound.clear();
+  aFound.reserve(aKeys.size());
+  for (const std::uint8_t* k : aKeys)
+    if (!k) return DBIERR_INVALIDPARAM;
+  // A filter evaluated here must see each record the server finds: one search per key then.
+  const bool each = rcNoGetForKeys || LocalFilterActive();
+  while (!each && aFound.size() < aKeys.size()) {
+    // The server answers as many keys as its reply takes; the rest go in the next request.
+    const std::size_t from = aFound.size();
+    const TnxErrorCode r = Typed(
+        nxmsg::RecordsGetForKeys,
+        [&](TnxWriter& w) {
+          w.WriteInteger(aFieldCount);
+          w.WriteInteger(rcRecordLength);
+          w.WriteInteger(static_cast<std::int64_t>(aKeys.size() - from));
+          for (std::size_t i = from; i < aKeys.size(); ++i)
+            WriteMarked(w, aKeys[i], static_cast<std::size_t>(rcRecordLength));
+          w.WriteInteger(static_cast<std::int64_t>(aBlobFields.size()));
+          for (std::int32_t f : aBlobFields) w.WriteInteger(f);
+        },
+        [&](TnxReader& rd) {
+          const std::int64_t answered = rd.ReadInt64();
+          if (answered < 0 || answered > static_cast<std::int64_t>(aKeys.size() - from))
+            throw EnxBaseException(DBIERR_NX_INCOMPATIBLESTREAM);
+          for (std::int64_t i = 0; i < answered; ++i) {
+            TFoundRecord& f = aFound.emplace_back();
+            f.Status = static_cast<TnxErrorCode>(rd.ReadInt64());
+            if (f.Status != 0) continue;
+            f.Record.resize(static_cast<std::size_t>(rcRecordLength));
+            rd.Read(f.Record.data(), rcRecordLength);
+            const std::int64_t blobs = rd.ReadInt64();
+            for (std::int64_t b = 0; b < blobs; ++b) {
+              const std::int32_t field = rd.ReadInteger();
+              const std::int64_t n = rd.ReadInt64();
+              if (n < 0 || n > rd.Available()) throw EnxBaseException(DBIERR_NX_INCOMPATIBLESTREAM);
+              std::vector<std::uint8_t> data(static_cast<std::size_t>(n));
+              if (n) rd.Read(data.data(), n);
+              f.Blobs.emplace_back(field, std::move(data));
+            }
+          }
+        });
+    if (r == DBIERR_NX_MSGUNKNOWN && from == 0) {
+      // A server of the previous version: searched per key from now on.
+      rcNoGetForKeys = true;
+      aFound.clear();
+      break;
+    }
+    if (r != 0) {
+      aFound.resize(from);
+      return r;
+    }
+    // A record whose answer fits no reply: read here piece by piece, then the rest again.
+    if (aFound.size() == from)
+      if (TnxErrorCode e = GetForKeyWithBlobs(aFieldCount, aKeys[from], aBlobFields, aFound.emplace_back())) return e;
+  }
+  for (std::size_t i = aFound.size(); i < aKeys.size(); ++i)
+    if (TnxErrorCode r = GetForKeyWithBlobs(aFieldCount, aKeys[i], aBlobFields, aFound.emplace_back())) return r;
+  return 0;
 }
 TnxErrorCode TnxRemoteCursor::CopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,
                                           std::int32_t aMaxTransSize) {

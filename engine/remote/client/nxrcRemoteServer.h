@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/remote/transport/nxtrTransport.h"
@@ -303,6 +304,19 @@ public:
   // BLOB or change leaves the record and every BLOB as they were. A server without the request
   // gets the start, the truncates and writes, the change and the commit.
   TnxErrorCode RecordModifyWithBlobs(std::uint8_t* aData, bool aReleaseLock, const std::vector<TBlobContents>& aBlobs);
+  // What a key search of RecordsGetForKeys found: Status as RecordGetForKey answers it and, when
+  // 0, the record and the whole contents of each asked BLOB field it holds (field, contents).
+  struct TFoundRecord {
+    TnxErrorCode Status = 0;
+    std::vector<std::uint8_t> Record;
+    std::vector<std::pair<std::int32_t, std::vector<std::uint8_t>>> Blobs;
+  };
+  // One equal key search per key (each a record buffer holding the key's first aFieldCount
+  // fields) with the BLOBs of aBlobFields, answered in order, one answer per key, in as few round
+  // trips as the server's reply size allows. The cursor stands on the last record found. A server
+  // without the request, or a filter evaluated here, gets one search and BLOB read per key.
+  TnxErrorCode RecordsGetForKeys(std::int32_t aFieldCount, const std::vector<const std::uint8_t*>& aKeys,
+                                 const std::vector<std::int32_t>& aBlobFields, std::vector<TFoundRecord>& aFound);
   TnxErrorCode CopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,
                            std::int32_t aMaxTransSize) override;
   TnxErrorCode CopyRecordsEx(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode, std::int32_t aMaxTransSize,
@@ -438,6 +452,11 @@ private:
   bool rcNoBatchInTrans = false;
   // The server answered the change carrying its BLOBs as unknown: the client sends the steps.
   bool rcNoModifyWithBlobs = false;
+  // The server answered the key searches in one request as unknown: the client searches per key.
+  bool rcNoGetForKeys = false;
+  std::int64_t BlobNrIn(std::int32_t aField, const std::uint8_t* aRecord);
+  TnxErrorCode GetForKeyWithBlobs(std::int32_t aFieldCount, const std::uint8_t* aKey,
+                                  const std::vector<std::int32_t>& aBlobFields, TFoundRecord& aFound);
   // Filters the server refused are evaluated here; their IDs carry the high bit.
   struct TLocalFilter {
     TnxFilterID ID;

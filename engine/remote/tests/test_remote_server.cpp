@@ -579,14 +579,16 @@ TEST_F(RemoteServer, ObjectsMadeOfADatabaseAreLetGoWhenTheDatabaseIsDestroyed) {
 
 // The engine's command handler served in this process through the in-process transport, as the
 // program serves its own databases; `Transport` makes a client side attached to it.
-// A handler of a server older than the batch in its own transaction and the change carrying its
-// BLOBs: it answers those requests as unknown, and counts how often it did.
+// A handler of a server older than the batch in its own transaction, the change carrying its BLOBs
+// and the key searches of many keys: it answers those requests as unknown, and counts how often it
+// did.
 class TOlderHandler : public TnxEngineCommandHandler {
 public:
   using TnxEngineCommandHandler::TnxEngineCommandHandler;
   std::atomic<int> Refused{0};
   void bchProcessMessage(const TnxDataMessage& aMessage) override {
-    if (aMessage.dmMsg == nxmsg::RecordInsertBatchInTrans || aMessage.dmMsg == nxmsg::RecordModifyWithBlobs) {
+    if (aMessage.dmMsg == nxmsg::RecordInsertBatchInTrans || aMessage.dmMsg == nxmsg::RecordModifyWithBlobs ||
+        aMessage.dmMsg == nxmsg::RecordsGetForKeys) {
       ++Refused;
       nxTransportReply(aMessage.dmMsg, DBIERR_NX_MSGUNKNOWN, nullptr, 0);
       return;
@@ -803,6 +805,100 @@ TEST(RemoteInProcess, AChangeCarryingItsBlobsGoesInWholeOrNotAtAll) {
     if (older) {
       EXPECT_EQ(static_cast<TOlderHandler*>(served.Handler.get())->Refused.load(), 1)
           << "the older server was asked once; then the client sent the steps itself";
+    }
+    served.Listening.Stop();
+  }
+}
+
+// Key searches of many keys answer each key in order, a key not found with its own refusal and
+// the others whole with their BLOBs: in one request to a server that knows it, in several when its
+// reply size is too small for all (a record larger than any reply read piece by piece), and per
+// key to a server that does not know it (asked once).
+TEST(RemoteInProcess, KeySearchesOfManyKeysAnswerEachKeyInOrderWithItsBlobs) {
+  struct TCase {
+    const char* Name;
+    bool Older;
+    std::uint32_t MaxReply;
+  };
+  for (const TCase& k : {TCase{"server", false, 64u << 20}, TCase{"small replies", false, 20000},
+                         TCase{"older server", true, 64u << 20}}) {
+    SCOPED_TRACE(k.Name);
+    TInProcessServed served(k.Older);
+    served.Handler->MaxReply = k.MaxReply;
+    {
+      TRemoteClient client(served.Transport());
+      ASSERT_EQ(client.Login(), 0u);
+      TnxAbstractDatabase* db = nullptr;
+      ASSERT_EQ(client.Session->DatabaseOpen(db, "Path", "db", nullptr, omReadWrite, smShared, 10000), 0u);
+      TnxDataDictionary dict;
+      Layout(dict);
+      ASSERT_EQ(db->TableBuild(false, "Stromy", "", &dict, tsPersistent, false), 0u);
+      TnxAbstractCursor* c = nullptr;
+      ASSERT_EQ(db->CursorOpen(c, "Stromy", "", omReadWrite, smShared, 10000, false), 0u);
+      auto* remote = dynamic_cast<TnxRemoteCursor*>(c);
+      ASSERT_NE(remote, nullptr);
+      ASSERT_EQ(c->SwitchToIndex("ById", 0, false), 0u);
+      TScenario rows;
+      TnxFieldsDescriptor* f = c->FieldsDescriptor();
+      // Records 1 to 4; 1 and 3 with a BLOB (3's longer than a reply of the small case), 2 with
+      // none, 4 with an empty one.
+      std::map<int, std::vector<std::uint8_t>> contents = {
+          {1, std::vector<std::uint8_t>(9000, 'a')}, {3, std::vector<std::uint8_t>(70000, 'c')}, {4, {}}};
+      for (int id : {1, 2, 3, 4}) {
+        std::vector<std::uint8_t> r = rows.Record(c, id, 0, id, "Buk " + std::to_string(id));
+        if (contents.count(id)) {
+          std::int64_t nr = 0;
+          ASSERT_EQ(c->BlobCreate(4, nr), 0u);
+          const std::vector<std::uint8_t>& data = contents[id];
+          if (!data.empty()) {
+            ASSERT_EQ(c->BlobWrite(4, nr, 0, static_cast<std::uint32_t>(data.size()), data.data()), 0u);
+          }
+          f->SetRecordField(4, r.data(), &nr);
+        }
+        ASSERT_EQ(c->RecordInsert(nxltNoLock, r.data()), 0u);
+      }
+      const int wanted[] = {3, 9, 1, 2, 4, 1};
+      std::vector<std::vector<std::uint8_t>> keyRecs;
+      std::vector<const std::uint8_t*> keys;
+      for (int id : wanted) keyRecs.push_back(rows.Record(c, id, 0, 0, ""));
+      for (const auto& kr : keyRecs) keys.push_back(kr.data());
+      const std::int64_t before = served.Listening.Stats.MessagesReceived.load();
+      std::vector<TnxRemoteCursor::TFoundRecord> found;
+      ASSERT_EQ(remote->RecordsGetForKeys(1, keys, {4}, found), 0u);
+      const std::int64_t requests = served.Listening.Stats.MessagesReceived.load() - before;
+      ASSERT_EQ(found.size(), std::size(wanted));
+      for (std::size_t i = 0; i < found.size(); ++i) {
+        const int id = wanted[i];
+        SCOPED_TRACE(id);
+        if (id == 9) {
+          EXPECT_NE(found[i].Status, 0u);
+          continue;
+        }
+        ASSERT_EQ(found[i].Status, 0u);
+        EXPECT_EQ(rows.Row(c, found[i].Record.data()), std::to_string(id) + "|0|" + std::to_string(id) + "|Buk " + std::to_string(id));
+        if (id == 2) {
+          EXPECT_TRUE(found[i].Blobs.empty()) << "a record without a BLOB brings none";
+        } else {
+          ASSERT_EQ(found[i].Blobs.size(), 1u);
+          EXPECT_EQ(found[i].Blobs[0].first, 4);
+          EXPECT_EQ(found[i].Blobs[0].second, contents[id]);
+        }
+      }
+      if (k.Older) {
+        EXPECT_EQ(static_cast<TOlderHandler*>(served.Handler.get())->Refused.load(), 1);
+        // Asked again, the client goes per key without asking the older server again.
+        ASSERT_EQ(remote->RecordsGetForKeys(1, keys, {4}, found), 0u);
+        EXPECT_EQ(found.size(), std::size(wanted));
+        EXPECT_EQ(static_cast<TOlderHandler*>(served.Handler.get())->Refused.load(), 1);
+      } else if (k.MaxReply < 70000) {
+        EXPECT_GT(requests, 1) << "the rest of the keys is asked for again";
+      } else {
+        EXPECT_EQ(requests, 1);
+      }
+      // No keys, or a null key, are no request.
+      EXPECT_EQ(remote->RecordsGetForKeys(1, {}, {4}, found), 0u);
+      EXPECT_TRUE(found.empty());
+      EXPECT_EQ(remote->RecordsGetForKeys(1, {nullptr}, {4}, found), DBIERR_INVALIDPARAM);
     }
     served.Listening.Stop();
   }
