@@ -113,11 +113,11 @@ const TArchivedRecordReader::TElement* TArchivedRecordReader::Element(const std:
   return nullptr;
 }
 
-bool TArchivedRecordReader::Read(const std::string& Text, void* Rec, std::string& Error) {
+bool TArchivedRecordReader::Read(std::string_view Text, void* Rec, std::string& Error) {
   Error.clear();
   if (FDocumentOnly || !IsValidUtf8(Text) || !Split(Text)) {
     ++FDocumentReads;
-    const Ref<IXmlDocument> doc = ReadArchivedRecord(Text, Error);
+    const Ref<IXmlDocument> doc = ReadArchivedRecord(std::string(Text), Error);
     if (!doc) return false;
     FTable->RecordFromXML(Rec, doc);
     return true;
