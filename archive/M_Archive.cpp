@@ -634,13 +634,19 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
   for (auto p = parts.rbegin(); p != parts.rend(); ++p) {
     // With the module switched off since the step, the step is undone but nothing is archived.
     TAction* a = FRecording ? ActionOf(p->Database, true) : nullptr;
+    // Rows of one table come in runs: the run's table is looked up once.
+    const std::string* runName = nullptr;
+    TReplayTable* t = nullptr;
     for (auto r = p->Recs.rbegin(); r != p->Recs.rend(); ++r) {
       {
         TjivRefHold hold;
         oldText.assign(hold.Text(&r->OldRec));
         newText.assign(hold.Text(&r->NewRec));
       }
-      TReplayTable* t = tables.Table(p->Database, r->TableName);
+      if (!runName || *runName != r->TableName) {
+        t = tables.Table(p->Database, r->TableName);
+        runName = &r->TableName;
+      }
       std::string error = t ? t->Revert(r->TableName, r->Idt, oldText, newText)
                             : Format("Tabulku %s nelze otevřít.", r->TableName);
       if (!error.empty()) {
