@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "archive/R_ArchivedRecord.h"
 #include "base/R_Log.h"
@@ -219,21 +220,57 @@ void TArchiveMgr::RecordText(TAction& A, const std::string& TableName, const TGr
   r.State = State;
   if (!OldRec.empty()) r.OldRec.SetText(OldRec);
   if (!NewRec.empty()) r.NewRec.SetText(NewRec);
+  AddArchived(A, r, TableName, GrfObject, Defer);
+}
+
+void TArchiveMgr::RecordReversal(TAction& A, const TArchivedRec& R) {
+  TArchiveDbRec r{};
+  r.GroupId = A.Rec.GroupId;
+  r.Id = A.NextId;
+  r.TableName.SetText(R.TableName);
+  r.Kind = R.Idt.Kind;
+  r.Level = R.Idt.Level;
+  r.Specif = R.Idt.Specif;
+  r.Number = R.Idt.Number;
+  r.GrfObject = R.GrfObject ? 1 : 0;
+  r.State = Reversed(R.State);
+  // The texts the step stored, before and after swapped: each row takes a count of its own,
+  // given back when the row is written (ArchiveRecNull).
+  for (const auto& [to, from] : {std::pair{&r.OldRec, &R.NewRec}, std::pair{&r.NewRec, &R.OldRec}}) {
+    const TjivRef h = JivSlotRef(from);
+    JivRefAddRef(h);
+    JivSlotSetRef(to, h);
+  }
+  AddArchived(A, r, R.TableName, R.GrfObject, true);
+}
+
+void TArchiveMgr::AddArchived(TAction& A, TArchiveDbRec& R, const std::string& TableName, bool GrfObject,
+                              bool Defer) {
   if (Defer) {
-    A.Pending.push_back(r);
+    A.Pending.push_back(R);
+    R = TArchiveDbRec{};  // the texts went with the pending row
     ++A.NextId;
     ++(GrfObject ? A.Rec.GrfCount : A.Rec.DbCount);
     if (A.Pending.size() >= 1000) FlushPending(A);
     return;
   }
-  const bool ok = A.Recs->RecordsAdd(&r, 1);
-  ArchiveRecNull(r);
+  const bool ok = A.Recs->RecordsAdd(&R, 1);
+  ArchiveRecNull(R);
   if (!ok) {
     WriteLog(mtErr, Format("Archiv změn: záznam tabulky %s nelze archivovat", TableName));
     return;
   }
   ++A.NextId;
   ++(GrfObject ? A.Rec.GrfCount : A.Rec.DbCount);
+}
+
+TArchiveMgr::TArchivedRec::TArchivedRec(TArchivedRec&& Other) noexcept
+    : TableName(std::move(Other.TableName)), Idt(Other.Idt), GrfObject(Other.GrfObject), State(Other.State),
+      OldRec(std::exchange(Other.OldRec, TjivRefSlot{})), NewRec(std::exchange(Other.NewRec, TjivRefSlot{})) {}
+
+TArchiveMgr::TArchivedRec::~TArchivedRec() {
+  JivRefRelease(JivSlotRef(&OldRec));
+  JivRefRelease(JivSlotRef(&NewRec));
 }
 
 void TArchiveMgr::FlushPending(TAction& A) {
@@ -399,7 +436,7 @@ std::string RecordName(const Ref<IjivTable>& T, std::uint8_t* Rec, const std::st
 // Whether the row is still what the step left. A text archived before the table gained a field
 // (a graphic file's band) lacks it: such a text is compared as read into a record of the table's
 // layout, with the derived fields set as the rule sets them.
-bool LeftAsArchived(const Ref<IjivTable>& T, std::uint8_t* Found, std::uint8_t* After, const std::string& NewText) {
+bool LeftAsArchived(const Ref<IjivTable>& T, std::uint8_t* Found, std::uint8_t* After, std::string_view NewText) {
   const std::string now = T->RecordToXMLText(Found, true, false);
   return now == NewText || now == T->RecordToXMLText(After, true, false);
 }
@@ -416,8 +453,8 @@ public:
   TReplayTable& operator=(const TReplayTable&) = delete;
 
   // Writes back the record before one archived change; empty when done, else why not.
-  std::string Revert(const std::string& TableName, const TGrfIdt& Idt, const std::string& OldText,
-                     const std::string& NewText);
+  std::string Revert(const std::string& TableName, const TGrfIdt& Idt, std::string_view OldText,
+                     std::string_view NewText);
 
 private:
   struct TClean {
@@ -437,8 +474,8 @@ private:
   std::vector<std::uint8_t> FBefore, FAfter, FFound;
 };
 
-std::string TReplayTable::Revert(const std::string& TableName, const TGrfIdt& Idt, const std::string& OldText,
-                                 const std::string& NewText) {
+std::string TReplayTable::Revert(const std::string& TableName, const TGrfIdt& Idt, std::string_view OldText,
+                                 std::string_view NewText) {
   T->ActivatePrimaryIndex();
   const int index = T->IndexIndex(T->GetPrimaryIndex());
   if (index < 0) return Format("tabulka %s nemá primární index", TableName);
@@ -459,7 +496,8 @@ std::string TReplayTable::Revert(const std::string& TableName, const TGrfIdt& Id
   };
   if (hasOld && hasNew) {
     // A change that kept the key: the row of the key before is the row the step left when it
-    // reads exactly as archived, and the text after need not be read at all. Anything else (a
+    // reads exactly as archived, and the text after need not be read at all (writing the found
+    // row as text costs less than reading the text after into a record). Anything else (a
     // changed key, a row changed since, a text of an older layout) takes the full way below.
     T->RecordCopy(before, found, false);
     if (T->RecordFind(found, true, keys) && T->RecordToXMLText(found, true, false) == NewText)
@@ -549,8 +587,12 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
       a.Idt = TGrfIdt::Make(r->Kind, r->Level, r->Specif, r->Number);
       a.GrfObject = r->GrfObject != 0;
       a.State = static_cast<TArchiveState>(r->State);
-      a.OldRec = r->OldRec.Text();
-      a.NewRec = r->NewRec.Text();
+      // The texts just read into the batch are live: a count of their own keeps them past it.
+      for (const auto& [to, from] : {std::pair{&a.OldRec, &r->OldRec}, std::pair{&a.NewRec, &r->NewRec}}) {
+        const TjivRef h = JivSlotRef(from);
+        JivRefAddRef(h);
+        JivSlotSetRef(to, h);
+      }
       p.Recs.push_back(std::move(a));
     });
     parts.push_back(std::move(p));
@@ -588,18 +630,30 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
   MemoryBegin(prefix + step.Caption, names, 0, 0);
   FActive = wasActive;
   TReplayTables tables(jiv, session->GetName(), FPasswords);
+  std::string oldText, newText;  // the row's texts, their memory reused from row to row
   for (auto p = parts.rbegin(); p != parts.rend(); ++p) {
     // With the module switched off since the step, the step is undone but nothing is archived.
     TAction* a = FRecording ? ActionOf(p->Database, true) : nullptr;
+    // Rows of one table come in runs: the run's table is looked up once.
+    const std::string* runName = nullptr;
+    TReplayTable* t = nullptr;
     for (auto r = p->Recs.rbegin(); r != p->Recs.rend(); ++r) {
-      TReplayTable* t = tables.Table(p->Database, r->TableName);
-      std::string error = t ? t->Revert(r->TableName, r->Idt, r->OldRec, r->NewRec)
+      {
+        TjivRefHold hold;
+        oldText.assign(hold.Text(&r->OldRec));
+        newText.assign(hold.Text(&r->NewRec));
+      }
+      if (!runName || *runName != r->TableName) {
+        t = tables.Table(p->Database, r->TableName);
+        runName = &r->TableName;
+      }
+      std::string error = t ? t->Revert(r->TableName, r->Idt, oldText, newText)
                             : Format("Tabulku %s nelze otevřít.", r->TableName);
       if (!error.empty()) {
         rollback();
         return Refuse(Format("Akci \"%s\" nelze vrátit: %s.", step.Caption, error));
       }
-      if (a) RecordText(*a, r->TableName, r->Idt, r->GrfObject, Reversed(r->State), r->NewRec, r->OldRec, true);
+      if (a) RecordReversal(*a, *r);
     }
     if (a) {
       a->Rec.ObjectName = p->Act.ObjectName;

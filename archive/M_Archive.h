@@ -118,13 +118,18 @@ private:
     std::string Caption;
     std::vector<std::pair<std::string, std::int32_t>> Actions;
   };
-  // One archived record as read back.
+  // One archived record as read back. Its two texts are held by reference with a count of its
+  // own, so that the reversal archives the very same texts without copying or encoding them.
   struct TArchivedRec {
     std::string TableName;
     TGrfIdt Idt;
     bool GrfObject = false;
     TArchiveState State = asNone;
-    std::string OldRec, NewRec;
+    TjivRefSlot OldRec, NewRec;
+    TArchivedRec() = default;
+    TArchivedRec(TArchivedRec&& Other) noexcept;
+    TArchivedRec& operator=(TArchivedRec&&) = delete;
+    ~TArchivedRec();
   };
   enum TStepKind : std::uint8_t { skNormal, skUndo, skRedo };
 
@@ -134,6 +139,9 @@ private:
               const void* OldRec, const void* NewRec);
   void RecordText(TAction& A, const std::string& TableName, const TGrfIdt& Idt, bool GrfObject,
                   TArchiveState State, const std::string& OldRec, const std::string& NewRec, bool Defer = false);
+  // Archives the reversal of R (its texts swapped, its state reversed) in the open replay.
+  void RecordReversal(TAction& A, const TArchivedRec& R);
+  void AddArchived(TAction& A, TArchiveDbRec& R, const std::string& TableName, bool GrfObject, bool Defer);
   void FlushPending(TAction& A);
   void CloseStep();
   bool Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKind Kind);

@@ -98,7 +98,10 @@ bool TArchivedRecordReader::Split(std::string_view Text) {
     }
     // Line ends, a zero byte and bytes that are no UTF-8 are read by the document, which
     // changes them.
-    if (e.Value.find_first_of(std::string_view("\r\0", 2)) != std::string::npos || !IsValidUtf8(e.Value)) return false;
+    // (Looked for byte by byte: find_first_of searches the set once for every byte.)
+    for (const char c : e.Value)
+      if (c == '\r' || c == '\0') return false;
+    if (!IsValidUtf8(e.Value)) return false;
     if (e.Value.find('&') != std::string::npos) e.Value = XmlDecodeText(e.Value);
     e.Null = false;
     pos = end;
@@ -113,11 +116,11 @@ const TArchivedRecordReader::TElement* TArchivedRecordReader::Element(const std:
   return nullptr;
 }
 
-bool TArchivedRecordReader::Read(const std::string& Text, void* Rec, std::string& Error) {
+bool TArchivedRecordReader::Read(std::string_view Text, void* Rec, std::string& Error) {
   Error.clear();
   if (FDocumentOnly || !IsValidUtf8(Text) || !Split(Text)) {
     ++FDocumentReads;
-    const Ref<IXmlDocument> doc = ReadArchivedRecord(Text, Error);
+    const Ref<IXmlDocument> doc = ReadArchivedRecord(std::string(Text), Error);
     if (!doc) return false;
     FTable->RecordFromXML(Rec, doc);
     return true;

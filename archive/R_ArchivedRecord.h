@@ -20,7 +20,7 @@ public:
   // Fills the data fields of Rec that the table does not leave alone from Text, as
   // RecordFromXML does; false with the reason in Error when the text is no record (Rec is then
   // as it was).
-  bool Read(const std::string& Text, void* Rec, std::string& Error);
+  bool Read(std::string_view Text, void* Rec, std::string& Error);
   // How many reads took the document's way.
   int DocumentReads() const { return FDocumentReads; }
 

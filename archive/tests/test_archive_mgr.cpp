@@ -240,7 +240,11 @@ TEST_F(ArchiveMgr, AStepOfThousandsOfRowsIsUndoneAndRedoneWithItsReversalArchive
   const auto after = State();
   ASSERT_NE(before, after);
 
+  // The undo holds the step's texts by reference and archives the reversal with the same texts:
+  // every count it took is given back.
+  const std::size_t live = JivRefLiveCount();
   ASSERT_TRUE(Mgr_->Undo()) << Mgr_->LastError();
+  EXPECT_EQ(JivRefLiveCount(), live);
   EXPECT_EQ(State(), before);
   const auto ids = ActionIds();
   ASSERT_EQ(ids.size(), 2u);
@@ -313,7 +317,9 @@ TEST_F(ArchiveMgr, UndoRefusesARecordChangedAfterTheStepAndChangesNothing) {
     SCOPED_TRACE(c.Name);
     c.Later();  // outside any step: not archived
     const auto state = State();
+    const std::size_t live = JivRefLiveCount();
     EXPECT_FALSE(Mgr_->Undo());
+    EXPECT_EQ(JivRefLiveCount(), live) << "the refused undo gave back the texts it held";
     EXPECT_NE(Mgr_->LastError().find(c.Names), std::string::npos) << Mgr_->LastError();
     // Records 3 and 2 were written back before record 1 refused: the transaction took them back.
     EXPECT_EQ(State(), state);

@@ -521,8 +521,7 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream
         try {
           std::int64_t blobNr = 0;
           wrote = true;
-          stcTable->BlobEngine()->AddBlob(Trans(), blobNr);
-          stcTable->BlobEngine()->Write(Trans(), blobNr, 0, static_cast<std::uint32_t>(n), base + offset + 4);
+          stcTable->BlobEngine()->AddBlobWith(Trans(), blobNr, static_cast<std::uint32_t>(n), base + offset + 4);
           fields->SetRecordField(f, rec.data(), &blobNr);
         } catch (const std::exception& e) {
           r = asoConvertException(e);

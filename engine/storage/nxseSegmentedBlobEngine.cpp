@@ -305,6 +305,28 @@ void TnxSegmentedBlobEngine::AddBlob(TnxBaseTransaction* aTrans, std::int64_t& a
   if (aBlobNr == 0) throw EnxSegmentedBlobEngineException(DBIERR_BLOBERROR, std::string("No room for a BLOB"));
 }
 
+void TnxSegmentedBlobEngine::AddBlobWith(TnxBaseTransaction* aTrans, std::int64_t& aBlobNr, std::uint32_t aLen,
+                                         const void* aBlob) {
+  // A BLOB that one segment holds gets its root in the form a Write would give it (a short root
+  // up to 11 bytes, a data root above), allocated once: an empty root grown by the Write went
+  // through the heap's management twice for every BLOB a batch inserts.
+  const std::uint8_t* data = static_cast<const std::uint8_t*>(aBlob);
+  aBlobNr = 0;
+  if (aLen > 0 && aLen <= 11) {
+    std::uint8_t root[nxbsRootSize] = {};
+    root[0] = nxbskShort;
+    std::memcpy(root + 1, data, aLen);
+    root[12] = static_cast<std::uint8_t>(aLen);
+    aBlobNr = beHeapEngine->AllocSegment(aTrans, {root}, {nxbsRootSize});
+  } else if (aLen > 11 && aLen < MaxSegment()) {
+    const std::uint8_t kind = nxbskData;
+    aBlobNr = beHeapEngine->AllocSegment(aTrans, {&kind, data}, {1, static_cast<std::uint16_t>(aLen)});
+  }
+  if (aBlobNr != 0) return;
+  AddBlob(aTrans, aBlobNr);
+  Write(aTrans, aBlobNr, 0, aLen, aBlob);
+}
+
 std::vector<std::uint8_t> TnxSegmentedBlobEngine::StoredName(const std::string& aName, bool aWide) const {
   std::vector<std::uint8_t> out;
   if (aWide) {

@@ -67,6 +67,7 @@ class TnxSegmentedBlobEngine : public TnxBaseBlobEngine {
   static void CheckValidDescriptor(TnxBaseBlobDescriptor* aDescriptor);
 
   void AddBlob(TnxBaseTransaction* aTrans, std::int64_t& aBlobNr) override;
+  void AddBlobWith(TnxBaseTransaction* aTrans, std::int64_t& aBlobNr, std::uint32_t aLen, const void* aBlob) override;
   void AddBlobLink(TnxBaseTransaction* aTrans, const std::string& aTableName, std::int64_t aTableBlobNr,
                    std::int64_t& aBlobNr) override;
   void AddFileBlob(TnxBaseTransaction* aTrans, const std::string& aFileName, std::int64_t& aBlobNr) override;

@@ -76,6 +76,12 @@ class TnxBaseBlobEngine : public TnxBaseSubEngine {
   static void CheckValidDictionary(TnxBaseTableDescriptor* aTable);
 
   virtual void AddBlob(TnxBaseTransaction* aTrans, std::int64_t& aBlobNr) = 0;
+  // A new BLOB holding aLen bytes: the same as AddBlob and a Write at offset 0, which an engine
+  // that can lay the BLOB out at once does in one step.
+  virtual void AddBlobWith(TnxBaseTransaction* aTrans, std::int64_t& aBlobNr, std::uint32_t aLen, const void* aBlob) {
+    AddBlob(aTrans, aBlobNr);
+    Write(aTrans, aBlobNr, 0, aLen, aBlob);
+  }
   virtual void AddBlobLink(TnxBaseTransaction* aTrans, const std::string& aTableName, std::int64_t aTableBlobNr,
                            std::int64_t& aBlobNr) = 0;
   virtual void AddFileBlob(TnxBaseTransaction* aTrans, const std::string& aFileName, std::int64_t& aBlobNr) = 0;

@@ -1212,6 +1212,64 @@ TEST_P(BothEngines, LinksAreResolvedByTheCallerAndRefuseChanges) {
   t->Commit();
 }
 
+// A BLOB added with its bytes (as an inserted record's BLOB is) reads as the BLOB added empty and
+// then written: the same bytes and length in the transaction, after a commit and a new opening, gone
+// after a rollback, and a file whose structure check finds every segment owned. The sizes lie
+// around the short root's 11 bytes and around what one segment of a 4 KiB block holds.
+TEST_P(BothEngines, ABlobAddedWithItsBytesIsTheBlobAddedEmptyAndWritten) {
+  TBlobTable T(GetParam());
+  const std::vector<std::uint32_t> sizes = {1, 10, 11, 12, 13, 255, 3000, 4000, 4040, 4050, 4060, 4070, 4080, 4090,
+                                            4096, 5000, 20000};
+  std::vector<std::int64_t> with, written, all;
+  auto t = T.Db->Begin(false);
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const std::vector<std::uint8_t> bytes = Bytes(sizes[i], static_cast<std::uint32_t>(100 + i));
+    std::int64_t a = 0;
+    T.Engine->AddBlobWith(t.get(), a, sizes[i], bytes.data());
+    const std::int64_t b = T.Add(t.get());
+    T.Write(t.get(), b, 0, bytes);
+    with.push_back(a);
+    written.push_back(b);
+    EXPECT_EQ(T.Read(t.get(), a), bytes) << sizes[i];
+    EXPECT_EQ(T.Length(t.get(), a), sizes[i]) << sizes[i];
+    if (T.EngineName == "nx1xDefault") {
+      // The root in its final form at once: short, else the data itself where one segment holds
+      // it (the empty root grown by a Write may instead become an index when its block is full).
+      const std::uint8_t kind = static_cast<TnxSegmentedBlobEngine&>(*T.Engine).Segment(t.get(), a)[0];
+      if (sizes[i] <= 11) {
+        EXPECT_EQ(kind, nxbskShort) << sizes[i];
+      } else if (sizes[i] <= 4000) {
+        EXPECT_EQ(kind, nxbskData) << sizes[i];
+      } else if (sizes[i] >= 4096) {
+        EXPECT_EQ(kind, nxbskIndex) << sizes[i];
+      }
+    }
+  }
+  t->Commit();
+  // A rolled back one leaves nothing behind.
+  t = T.Db->Begin(false);
+  std::int64_t dropped = 0;
+  const std::vector<std::uint8_t> gone = Bytes(300, 7);
+  T.Engine->AddBlobWith(t.get(), dropped, 300, gone.data());
+  t->Rollback();
+  T.Engine->Rollback(t.get());
+  T.Reopen();
+  t = T.Db->Begin(false);
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const std::vector<std::uint8_t> bytes = Bytes(sizes[i], static_cast<std::uint32_t>(100 + i));
+    EXPECT_EQ(T.Read(t.get(), with[i]), bytes) << sizes[i];
+    EXPECT_EQ(T.Read(t.get(), written[i]), bytes) << sizes[i];
+    // Written over afterwards as any BLOB is.
+    T.Write(t.get(), with[i], sizes[i] / 2, Bytes(40, 9));
+  }
+  t->Commit();
+  all = with;
+  all.insert(all.end(), written.begin(), written.end());
+  const test::TStructureReport rep =
+      T.Check(T.EngineName == "nx1xDefault" ? test::SegmentedBlobOwners(all) : test::SimpleBlobOwners(all));
+  EXPECT_TRUE(rep.Ok()) << rep.Text();
+}
+
 INSTANTIATE_TEST_SUITE_P(Blob, BothEngines, ::testing::ValuesIn(EngineNames()));
 
 }  // namespace
