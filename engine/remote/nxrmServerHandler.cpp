@@ -19,6 +19,7 @@
 #include "engine/mappers/nxllCipher.h"
 #include "engine/mappers/nxsdTableMapperDescriptor.h"
 #include "engine/remote/nxrmCatalogue.h"
+#include "engine/remote/nxrmOwnTransaction.h"
 #include "engine/remote/objects/nxroChannel.h"
 #include "engine/storage/nxsrTypes.h"
 #include "rtl/CodePage.h"
@@ -1216,25 +1217,6 @@ TnxErrorCode ServeRecordGet(TRequest& q) {
   return q.Out.Answer(rr, [&] { c.RecordReply(q.Out, wanted, buf); });
 }
 
-// A request that carries several steps, served in a transaction level of its own on the cursor's
-// database: committed when every step passes, rolled back when one is refused or throws, so the
-// caller's transaction (if any) carries on and a refused request leaves nothing of itself behind.
-template <class TSteps>
-TnxErrorCode ServedInOwnTransaction(TnxAbstractDatabase* aDatabase, TSteps&& aSteps) {
-  if (!aDatabase) return DBIERR_INVALIDHNDL;
-  if (TnxErrorCode rr = aDatabase->TransactionStart(false, false)) return rr;
-  TnxErrorCode rr = 0;
-  try {
-    rr = aSteps();
-  } catch (...) {
-    aDatabase->TransactionRollback();
-    throw;
-  }
-  if (rr == 0) return aDatabase->TransactionCommit();
-  aDatabase->TransactionRollback();
-  return rr;
-}
-
 TnxErrorCode ServeRecordWrite(TRequest& q) {
   TCursorRecords c(TypedCursor(q));
   const bool insert = q.Msg == RecordInsert;
@@ -1275,7 +1257,7 @@ TnxErrorCode ServeRecordModifyWithBlobs(TRequest& q) {
     b.Data.resize(static_cast<std::size_t>(n));
     if (n) q.R.Read(b.Data.data(), n);
   }
-  return ServedInOwnTransaction(c.C->Database(), [&] {
+  return nxStepsInOwnTransaction(c.C->Database(), [&] {
     for (const TBlob& b : blobs) {
       TnxErrorCode rr = c.C->BlobTruncate(b.Field, b.Nr, 0);
       if (rr == 0 && !b.Data.empty())
@@ -1546,7 +1528,7 @@ TnxErrorCode ServeRecordInsertBatch(TRequest& q) {
   // The batch in a transaction level of its own on the cursor's database, begun and ended here:
   // what a client does around a batch with a start and a commit, in one round trip instead of
   // three. A refused batch leaves nothing of itself behind.
-  return ServedInOwnTransaction(c->Database(), [&] { return c->RecordInsertBatch(in); });
+  return nxStepsInOwnTransaction(c->Database(), [&] { return c->RecordInsertBatch(in); });
 }
 
 TnxErrorCode ServeCopyRecords(TRequest& q) {

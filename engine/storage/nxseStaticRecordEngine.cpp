@@ -389,13 +389,7 @@ void TnxStaticRecordEngine::DeleteRecord(TnxBaseTransaction* aTrans, std::int64_
   if (!slotFits) CheckRefNr(aTrans, aRefNr);
   TnxBlockHold h;
   if (!b) b = DataBlockForChange(aTrans, n, h, run);
-  std::unique_ptr<TnxBaseFileHeaderAccess> own;
-  TnxBaseFileHeaderAccess* ha = HeaderForChange(run, breDataFile, aTrans, own);
-  std::uint8_t* sec = ha->Header() + reHeaderSection;
-  CheckHeaderInvariant(sec);
-  if (!InUse(b, slot)) RaiseDeleted(aRefNr);
-  FreeSlot(sec, b, n, slot);
-  CheckHeaderInvariant(sec);
+  FreeSlotOfRecord(run, aTrans, b, n, slot, aRefNr);
 }
 
 void TnxStaticRecordEngine::ReadRecordHolding(TnxBaseTransaction* aTrans, std::int64_t aRefNr, std::uint8_t* aRecData,
@@ -438,14 +432,19 @@ void TnxStaticRecordEngine::DeleteRecordHeld(TnxBaseTransaction* aTrans, std::in
   if (!nxHasSignature(b, "NXDH") || nxGetCardinal(b + nxbhThisBlock) != n ||
       nxGetWord(b + nxdbFirstFree) > reRecsPerBlock || nxGetWord(b + nxdbLiveCount) > reRecsPerBlock)
     RaiseCorrupt(n);
+  FreeSlotOfRecord(nullptr, aTrans, b, n, slot, aRefNr);
+  aBlock.Release();
+}
+
+void TnxStaticRecordEngine::FreeSlotOfRecord(TnxSharedIndexHeaders* aRun, TnxBaseTransaction* aTrans, PnxBlock aBlock,
+                                             TnxBlockNumber aBlockNumber, std::uint32_t aSlot, std::int64_t aRefNr) {
   std::unique_ptr<TnxBaseFileHeaderAccess> own;
-  TnxBaseFileHeaderAccess* ha = HeaderForChange(nullptr, breDataFile, aTrans, own);
+  TnxBaseFileHeaderAccess* ha = HeaderForChange(aRun, breDataFile, aTrans, own);
   std::uint8_t* sec = ha->Header() + reHeaderSection;
   CheckHeaderInvariant(sec);
-  if (!InUse(b, slot)) RaiseDeleted(aRefNr);
-  FreeSlot(sec, b, n, slot);
+  if (!InUse(aBlock, aSlot)) RaiseDeleted(aRefNr);
+  FreeSlot(sec, aBlock, aBlockNumber, aSlot);
   CheckHeaderInvariant(sec);
-  aBlock.Release();
 }
 
 void TnxStaticRecordEngine::FreeSlot(std::uint8_t* aSection, PnxBlock aBlock, TnxBlockNumber aBlockNumber,

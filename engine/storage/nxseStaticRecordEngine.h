@@ -145,6 +145,10 @@ private:
   // block joins the free-slot chain when it had no free slot, and the header section's counts
   // follow.
   void FreeSlot(std::uint8_t* aSection, PnxBlock aBlock, TnxBlockNumber aBlockNumber, std::uint32_t aSlot);
+  // Frees the record's slot in its block (the transaction's copy) under the file header taken for
+  // change (the run's when aRun holds one); a slot not in use is refused as a deleted record.
+  void FreeSlotOfRecord(TnxSharedIndexHeaders* aRun, TnxBaseTransaction* aTrans, PnxBlock aBlock,
+                        TnxBlockNumber aBlockNumber, std::uint32_t aSlot, std::int64_t aRefNr);
   std::uint8_t* Slot(PnxBlock aBlock, std::uint32_t aSlot) const {
     return aBlock + reFirstRecordOffset + (aSlot - 1) * std::uint32_t(reRecordLength);
   }

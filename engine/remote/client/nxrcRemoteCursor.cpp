@@ -3,6 +3,7 @@
 #include "engine/base/nxllConvertException.h"
 #include "engine/remote/client/nxrcRemoteServer.h"
 #include "engine/remote/nxrmCatalogue.h"
+#include "engine/remote/nxrmOwnTransaction.h"
 
 namespace korvi {
 
@@ -11,25 +12,6 @@ void WriteMarked(TnxWriter& w, const void* aData, std::size_t aLen) {
   w.WriteListBegin();
   if (aLen) w.Write(aData, static_cast<std::int64_t>(aLen));
   w.WriteListEnd();
-}
-
-// The steps of a request an older server does not know, bracketed from here in a transaction level
-// of their own on the cursor's database: committed when they all pass, rolled back when one is
-// refused or throws, so the caller's own transaction (if any) carries on either way.
-template <class TSteps>
-TnxErrorCode RemoteCursorStepsInOwnTransaction(TnxAbstractDatabase* aDatabase, TSteps&& aSteps) {
-  if (!aDatabase) return DBIERR_INVALIDHNDL;
-  if (TnxErrorCode r = aDatabase->TransactionStart(false, false)) return r;
-  TnxErrorCode r = 0;
-  try {
-    r = aSteps();
-  } catch (...) {
-    aDatabase->TransactionRollback();
-    throw;
-  }
-  if (r == 0) return aDatabase->TransactionCommit();
-  aDatabase->TransactionRollback();
-  return r;
 }
 }  // namespace
 
@@ -530,7 +512,7 @@ TnxErrorCode TnxRemoteCursor::RecordInsertBatchInTransaction(TnxMemoryStream& aS
     // A server without the request: the transaction is begun and ended from here.
     rcNoBatchInTrans = true;
   }
-  return RemoteCursorStepsInOwnTransaction(Database(), [&] { return RecordInsertBatch(aStream); });
+  return nxStepsInOwnTransaction(Database(), [&] { return RecordInsertBatch(aStream); });
 }
 TnxErrorCode TnxRemoteCursor::RecordModifyWithBlobs(std::uint8_t* aData, bool aReleaseLock,
                                                     const std::vector<TBlobContents>& aBlobs) {
@@ -555,7 +537,7 @@ TnxErrorCode TnxRemoteCursor::RecordModifyWithBlobs(std::uint8_t* aData, bool aR
     // A server without the request: the same steps one by one, bracketed from here.
     rcNoModifyWithBlobs = true;
   }
-  return RemoteCursorStepsInOwnTransaction(Database(), [&] {
+  return nxStepsInOwnTransaction(Database(), [&] {
     for (const TBlobContents& b : aBlobs) {
       TnxErrorCode r = BlobTruncate(b.FieldNo, b.BlobNr, 0);
       if (r == 0 && b.Len) r = BlobWrite(b.FieldNo, b.BlobNr, 0, b.Len, b.Data);
