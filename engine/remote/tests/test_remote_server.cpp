@@ -627,6 +627,20 @@ TEST(RemoteInProcess, ObjectsMadeOfADatabaseAreLetGoWhenTheDatabaseIsDestroyed) 
   served.Listening.Stop();
 }
 
+// Logs the client in, opens the database, builds the table "Stromy" of Layout and opens its
+// cursor, which must be the client's remote cursor.
+static void OpenTreesOverTheClient(TRemoteClient& aClient, TnxAbstractDatabase*& aDb, TnxAbstractCursor*& aCursor,
+                                   TnxRemoteCursor*& aRemote) {
+  ASSERT_EQ(aClient.Login(), 0u);
+  ASSERT_EQ(aClient.Session->DatabaseOpen(aDb, "Path", "db", nullptr, omReadWrite, smShared, 10000), 0u);
+  TnxDataDictionary dict;
+  Layout(dict);
+  ASSERT_EQ(aDb->TableBuild(false, "Stromy", "", &dict, tsPersistent, false), 0u);
+  ASSERT_EQ(aDb->CursorOpen(aCursor, "Stromy", "", omReadWrite, smShared, 10000, false), 0u);
+  aRemote = dynamic_cast<TnxRemoteCursor*>(aCursor);
+  ASSERT_NE(aRemote, nullptr);
+}
+
 // A batch with its own transaction goes in whole or not at all, in one request to a server that
 // knows the request and as start, batch and end to one that does not: a batch with a key taken
 // leaves none of its records and no transaction open, and inside the caller's transaction only
@@ -638,16 +652,10 @@ TEST(RemoteInProcess, ABatchWithItsOwnTransactionGoesInWholeOrNotAtAll) {
     TInProcessServed served(older);
     {
       TRemoteClient client(served.Transport());
-      ASSERT_EQ(client.Login(), 0u);
       TnxAbstractDatabase* db = nullptr;
-      ASSERT_EQ(client.Session->DatabaseOpen(db, "Path", "db", nullptr, omReadWrite, smShared, 10000), 0u);
-      TnxDataDictionary dict;
-      Layout(dict);
-      ASSERT_EQ(db->TableBuild(false, "Stromy", "", &dict, tsPersistent, false), 0u);
       TnxAbstractCursor* c = nullptr;
-      ASSERT_EQ(db->CursorOpen(c, "Stromy", "", omReadWrite, smShared, 10000, false), 0u);
-      auto* remote = dynamic_cast<TnxRemoteCursor*>(c);
-      ASSERT_NE(remote, nullptr);
+      TnxRemoteCursor* remote = nullptr;
+      ASSERT_NO_FATAL_FAILURE(OpenTreesOverTheClient(client, db, c, remote));
       TScenario rows;
       const std::uint32_t recLen = static_cast<std::uint32_t>(c->FieldsDescriptor()->RecordLength());
       auto insert = [&](const std::vector<int>& aIds) {
@@ -711,16 +719,10 @@ TEST(RemoteInProcess, AChangeCarryingItsBlobsGoesInWholeOrNotAtAll) {
     TInProcessServed served(older);
     {
       TRemoteClient client(served.Transport());
-      ASSERT_EQ(client.Login(), 0u);
       TnxAbstractDatabase* db = nullptr;
-      ASSERT_EQ(client.Session->DatabaseOpen(db, "Path", "db", nullptr, omReadWrite, smShared, 10000), 0u);
-      TnxDataDictionary dict;
-      Layout(dict);
-      ASSERT_EQ(db->TableBuild(false, "Stromy", "", &dict, tsPersistent, false), 0u);
       TnxAbstractCursor* c = nullptr;
-      ASSERT_EQ(db->CursorOpen(c, "Stromy", "", omReadWrite, smShared, 10000, false), 0u);
-      auto* remote = dynamic_cast<TnxRemoteCursor*>(c);
-      ASSERT_NE(remote, nullptr);
+      TnxRemoteCursor* remote = nullptr;
+      ASSERT_NO_FATAL_FAILURE(OpenTreesOverTheClient(client, db, c, remote));
       ASSERT_EQ(c->SwitchToIndex("ById", 0, false), 0u);
       TScenario rows;
       TnxFieldsDescriptor* f = c->FieldsDescriptor();
@@ -827,16 +829,10 @@ TEST(RemoteInProcess, KeySearchesOfManyKeysAnswerEachKeyInOrderWithItsBlobs) {
     served.Handler->MaxReply = k.MaxReply;
     {
       TRemoteClient client(served.Transport());
-      ASSERT_EQ(client.Login(), 0u);
       TnxAbstractDatabase* db = nullptr;
-      ASSERT_EQ(client.Session->DatabaseOpen(db, "Path", "db", nullptr, omReadWrite, smShared, 10000), 0u);
-      TnxDataDictionary dict;
-      Layout(dict);
-      ASSERT_EQ(db->TableBuild(false, "Stromy", "", &dict, tsPersistent, false), 0u);
       TnxAbstractCursor* c = nullptr;
-      ASSERT_EQ(db->CursorOpen(c, "Stromy", "", omReadWrite, smShared, 10000, false), 0u);
-      auto* remote = dynamic_cast<TnxRemoteCursor*>(c);
-      ASSERT_NE(remote, nullptr);
+      TnxRemoteCursor* remote = nullptr;
+      ASSERT_NO_FATAL_FAILURE(OpenTreesOverTheClient(client, db, c, remote));
       ASSERT_EQ(c->SwitchToIndex("ById", 0, false), 0u);
       TScenario rows;
       TnxFieldsDescriptor* f = c->FieldsDescriptor();
