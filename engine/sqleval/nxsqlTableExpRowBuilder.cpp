@@ -1135,6 +1135,12 @@ bool TnxSqlRowBuilder::Emit() {
   return true;
 }
 
+void TnxSqlRowBuilder::AddCountedRows(std::int64_t aCount) {
+  RecordsVisited += aCount;
+  FContext->RecordsRead += aCount;
+  *RowCount += aCount;
+}
+
 void TnxSqlRowBuilder::CountOneIntKey(TLevel& L, const std::int64_t* aKey) {
   const auto depth = static_cast<std::int32_t>(L.KeyParts.size());
   if (!L.Table->SetRangeInts(aKey, depth)) {
@@ -1154,14 +1160,13 @@ void TnxSqlRowBuilder::CountOneIntKey(TLevel& L, const std::int64_t* aKey) {
     }
     return;
   }
-  RecordsVisited += n;
-  FContext->RecordsRead += n;
-  *RowCount += n;
+  AddCountedRows(n);
 }
 
 void TnxSqlRowBuilder::CountGatheredKeys(TLevel& L) {
-  const std::size_t count = L.GatheredCount, depth = L.KeyParts.size();
-  if (count == 0) return;
+  const std::size_t depth = L.KeyParts.size();
+  if (L.GatheredKeys.empty() || depth == 0) return;
+  const std::size_t count = L.GatheredKeys.size() / depth;
   const std::int64_t* keys = L.GatheredKeys.data();
   // In key order, the next key mostly lies on the leaf of the one before.
   std::vector<std::uint32_t> order(count);
@@ -1174,13 +1179,10 @@ void TnxSqlRowBuilder::CountGatheredKeys(TLevel& L) {
   for (std::size_t i = 0; i < count; ++i)
     std::copy(keys + order[i] * depth, keys + (order[i] + 1) * depth, sorted.begin() + static_cast<std::ptrdiff_t>(i * depth));
   L.GatheredKeys.clear();
-  L.GatheredCount = 0;
   const std::int64_t n = L.Table->CountKeysInts(sorted.data(), static_cast<std::int32_t>(depth), count);
   if (n >= 0) {
     L.KeysCounted = true;
-    RecordsVisited += n;
-    FContext->RecordsRead += n;
-    *RowCount += n;
+    AddCountedRows(n);
     return;
   }
   // The index counts no keys so: each one's range is counted, and so are the keys that follow.
@@ -1294,7 +1296,7 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       if (ints && last && RowCount && !L.GatherRefused && L.Checks.empty() && !L.WholeCondition && !FTrackMatches &&
           !FAntiJoin && !FOuterCompletion) {
         L.GatheredKeys.insert(L.GatheredKeys.end(), L.ProbeInts.begin(), L.ProbeInts.end());
-        if (++L.GatheredCount >= kGatheredKeys) CountGatheredKeys(L);
+        if (L.GatheredKeys.size() >= kGatheredKeys * L.KeyParts.size()) CountGatheredKeys(L);
         break;
       }
       // The integers straight into the key's record, where the index's columns take them so.
@@ -1527,7 +1529,6 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
 void TnxSqlRowBuilder::Finish() {
   for (TLevel& L : FLevels) {
     L.GatheredKeys.clear();
-    L.GatheredCount = 0;
     L.GatherRefused = false;
     if (L.Access == laIndexRange || L.Access == laIndexInterval || L.Access == laIndexList) L.Table->ClearRange();
     ClearKeyedRows(L);
@@ -1569,7 +1570,6 @@ void TnxSqlRowBuilder::Execute(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     for (TLevel& L : FLevels) {
       if (L.Access == laIndexRange || L.Access == laIndexInterval || L.Access == laIndexList) L.Table->ClearRange();
       L.GatheredKeys.clear();
-      L.GatheredCount = 0;
       L.GatherRefused = false;
     }
     RemoveAutoJoinIndices();

@@ -239,7 +239,6 @@ private:
     // order, by one call of the index (CountGatheredKeys). Set once the index refused such a
     // count: each key's range is counted then.
     std::vector<std::int64_t> GatheredKeys;
-    std::size_t GatheredCount = 0;
     bool GatherRefused = false;
     // Merge join: the outer level reads forwards through MergeOuterIndex; the inner level walks
     // its index (IndexName) once, keeping the rows of the current key and the row read ahead.
@@ -323,6 +322,8 @@ private:
   bool RunLevel(std::size_t aLevel);
   // Counts the keys a level gathered (GatheredKeys) into *RowCount and empties the gathering.
   void CountGatheredKeys(TLevel& L);
+  // Rows counted from an index without being made: into *RowCount and the records visited.
+  void AddCountedRows(std::int64_t aCount);
   // Counts the range of one key of integers of a counted level into *RowCount, as a look-up does.
   void CountOneIntKey(TLevel& L, const std::int64_t* aKey);
   // Fills the level's Checks from its Filters (once its table is set to the index it is read by).
