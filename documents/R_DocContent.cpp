@@ -2,6 +2,10 @@
 
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -74,6 +78,62 @@ bool DocumentTypeCompressed(TDocumentType Type) {
   }
 }
 
+namespace {
+
+// The byte-at-a-time running sums, for what the wide step leaves and where it is not built.
+void AdlerBytes(std::uint32_t& a, std::uint32_t& b, const unsigned char* p, std::size_t n) {
+  while (n >= 8) {
+    a += p[0]; b += a;
+    a += p[1]; b += a;
+    a += p[2]; b += a;
+    a += p[3]; b += a;
+    a += p[4]; b += a;
+    a += p[5]; b += a;
+    a += p[6]; b += a;
+    a += p[7]; b += a;
+    p += 8;
+    n -= 8;
+  }
+  while (n-- > 0) {
+    a += *p++;
+    b += a;
+  }
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time. Over one 16-byte piece the byte-wise step adds to b sixteen times the
+// a it found plus the bytes weighted 16, 15, ..., 1; so a block adds to b its length times the a
+// it started with, sixteen times the sum of the byte sums of the pieces before each piece, and the
+// weighted sums. Counted in 64-bit lanes and reduced once a block, as the byte-wise step does.
+void AdlerWide(std::uint32_t& a, std::uint32_t& b, const unsigned char* p, std::size_t pieces) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i weightsHigh = _mm_set_epi16(9, 10, 11, 12, 13, 14, 15, 16);
+  const __m128i weightsLow = _mm_set_epi16(1, 2, 3, 4, 5, 6, 7, 8);
+  __m128i sums = zero;      // byte sums so far, two 64-bit lanes
+  __m128i sumsBefore = zero;  // the byte sums before each piece, added up, two 64-bit lanes
+  __m128i weighted = zero;  // the weighted sums, four 32-bit lanes
+  for (std::size_t i = 0; i < pieces; ++i, p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    sumsBefore = _mm_add_epi64(sumsBefore, sums);
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, zero));
+    weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), weightsHigh));
+    weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), weightsLow));
+  }
+  alignas(16) std::uint64_t s[2], sb[2];
+  alignas(16) std::uint32_t w[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(s), sums);
+  _mm_store_si128(reinterpret_cast<__m128i*>(sb), sumsBefore);
+  _mm_store_si128(reinterpret_cast<__m128i*>(w), weighted);
+  const std::uint64_t bytesSum = s[0] + s[1];
+  const std::uint64_t bb = b + static_cast<std::uint64_t>(a) * pieces * 16 + 16 * (sb[0] + sb[1]) +
+                           static_cast<std::uint64_t>(w[0]) + w[1] + w[2] + w[3];
+  a = static_cast<std::uint32_t>((a + bytesSum) % AdlerBase);
+  b = static_cast<std::uint32_t>(bb % AdlerBase);
+}
+#endif
+
+}  // namespace
+
 std::uint32_t DocumentChecksum(std::uint32_t Running, const void* Data, std::size_t Size) {
   const auto* p = static_cast<const unsigned char*>(Data);
   std::uint32_t a = Running & 0xFFFF;
@@ -81,22 +141,16 @@ std::uint32_t DocumentChecksum(std::uint32_t Running, const void* Data, std::siz
   while (Size > 0) {
     std::size_t n = std::min(Size, AdlerBlock);
     Size -= n;
-    while (n >= 8) {
-      a += p[0]; b += a;
-      a += p[1]; b += a;
-      a += p[2]; b += a;
-      a += p[3]; b += a;
-      a += p[4]; b += a;
-      a += p[5]; b += a;
-      a += p[6]; b += a;
-      a += p[7]; b += a;
-      p += 8;
-      n -= 8;
+#if defined(__SSE2__)
+    const std::size_t pieces = n / 16;
+    if (pieces > 0) {
+      AdlerWide(a, b, p, pieces);
+      p += pieces * 16;
+      n -= pieces * 16;
     }
-    while (n-- > 0) {
-      a += *p++;
-      b += a;
-    }
+#endif
+    AdlerBytes(a, b, p, n);
+    p += n;
     a %= AdlerBase;
     b %= AdlerBase;
   }

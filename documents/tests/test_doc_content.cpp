@@ -34,8 +34,10 @@ std::uint32_t ZlibAdlerFromZero(const std::string& s) {
 TEST(DocContent, ChecksumStartsAtZeroAndRunsAcrossParts) {
   EXPECT_EQ(DocumentChecksum(0, ""), 0u);
   EXPECT_EQ(DocumentChecksum(0, "abc"), 0x024A0126u);
-  // Lengths around the unrolled step and the reduction block; all-0xFF is the overflow worst case.
-  for (const std::size_t n : {1u, 7u, 8u, 9u, 5551u, 5552u, 5553u, 11104u, 100003u, 1048576u}) {
+  // Lengths around the unrolled and the 16-byte steps and the reduction block; all-0xFF is the
+  // overflow worst case.
+  for (const std::size_t n : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 33u, 5551u, 5552u, 5553u, 5567u, 5568u, 11104u, 100003u,
+                              1048576u}) {
     for (const std::string& s : {RandomBytes(n, static_cast<unsigned>(n)), std::string(n, '\xFF')}) {
       SCOPED_TRACE(n);
       const std::uint32_t whole = DocumentChecksum(0, s);
@@ -43,6 +45,17 @@ TEST(DocContent, ChecksumStartsAtZeroAndRunsAcrossParts) {
       // Continuing from the running value over any split gives the same value as the whole.
       const std::size_t cut = n / 3;
       EXPECT_EQ(DocumentChecksum(DocumentChecksum(0, s.substr(0, cut)), s.substr(cut)), whole);
+    }
+  }
+  // Any start in memory and any running value carried in: the same as zlib continuing from it.
+  const std::string data = RandomBytes(20000, 7u);
+  for (std::size_t start = 0; start < 17; ++start) {
+    for (const std::uint32_t running : {1u, 0xFFF0FFF0u, 0x12345678u}) {
+      SCOPED_TRACE(start);
+      const std::size_t n = data.size() - start - 3;
+      EXPECT_EQ(DocumentChecksum(running, data.data() + start, n),
+                static_cast<std::uint32_t>(adler32(running, reinterpret_cast<const Bytef*>(data.data() + start),
+                                                   static_cast<uInt>(n))));
     }
   }
 }
