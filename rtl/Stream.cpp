@@ -77,17 +77,44 @@ void BufResize(Buf& data, std::int64_t newSize) {
   }
 }
 
+// Appends `count` bytes at the end of `data`, whose size becomes `newSize`; the same refusals as
+// BufResize.
+template <class Buf>
+void BufAppend(Buf& data, const std::uint8_t* src, std::int64_t count, std::int64_t newSize) {
+  constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 47;
+  if (static_cast<std::uint64_t>(newSize) > std::min<std::uint64_t>(data.max_size(), kAddressSpace))
+    RaiseNoMemory();
+  try {
+    data.insert(data.end(), reinterpret_cast<const typename Buf::value_type*>(src),
+                reinterpret_cast<const typename Buf::value_type*>(src) + count);
+  } catch (const std::bad_alloc&) {
+    RaiseNoMemory();
+  } catch (const std::length_error&) {
+    RaiseNoMemory();
+  }
+}
+
 template <class Buf>
 std::int64_t BufWrite(Buf& data, std::int64_t& pos, const void* buffer, std::int64_t count) {
   if (count <= 0) return 0;
   if (pos > MaxInt64 - count) return 0;  // the end would lie beyond any possible stream
   const std::int64_t end = pos + count;
   const auto* src = static_cast<const std::uint8_t*>(buffer);
-  if (end > static_cast<std::int64_t>(data.size())) {
+  const auto size = static_cast<std::int64_t>(data.size());
+  if (end > size) {
     // The source may lie inside our own buffer, which growing can move.
     const auto* begin = reinterpret_cast<const std::uint8_t*>(data.data());
     const bool inside = std::greater_equal<const std::uint8_t*>()(src, begin) &&
                         std::less<const std::uint8_t*>()(src, begin + data.size());
+    if (!inside && pos <= size) {
+      // Appending: the new bytes are copied in as the buffer grows, not zeroed first and then
+      // overwritten (a stream filled part by part would write its whole content twice).
+      const std::int64_t over = size - pos;
+      std::memmove(reinterpret_cast<std::uint8_t*>(data.data()) + pos, src, static_cast<std::size_t>(over));
+      BufAppend(data, src + over, count - over, end);
+      pos = end;
+      return count;
+    }
     const std::size_t offset = inside ? static_cast<std::size_t>(src - begin) : 0;
     BufResize(data, end);
     if (inside) src = reinterpret_cast<const std::uint8_t*>(data.data()) + offset;

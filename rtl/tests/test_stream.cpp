@@ -104,6 +104,57 @@ TEST(MemoryStream, SeekPastEndThenWriteFillsWithZeros) {
   EXPECT_EQ(Content(s), (std::vector<std::uint8_t>{'x', 'Q', 0, 0, 0, 'z'}));
 }
 
+// A write that runs past the end: from the end, from inside (overwriting then growing), beyond
+// the end (zeros between), and from the stream's own bytes (which growing may move). Both memory
+// stream kinds must give the same content.
+TEST(MemoryStream, WritesPastTheEndGiveTheSameContentFromAnySource) {
+  struct TCase {
+    const char* Name;
+    std::int64_t Position;   // where the write starts; -1: the source is the stream's own bytes 1..4
+    std::string Data;
+    std::string Expected;
+  };
+  const std::string start = "abcdef";
+  const TCase cases[] = {
+      {"append", 6, "XYZ", "abcdefXYZ"},
+      {"overwrite and grow", 4, "XYZ", "abcdXYZ"},
+      {"from the start", 0, "0123456789", "0123456789"},
+      {"beyond the end", 8, "XY", std::string("abcdef\0\0XY", 10)},
+      {"own bytes", -1, "", "abcdefbcde"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMemoryStream m;
+    TStringStream t;
+    for (TStream* s : {static_cast<TStream*>(&m), static_cast<TStream*>(&t)}) {
+      s->WriteBuffer(start.data(), static_cast<std::int64_t>(start.size()));
+      if (c.Position >= 0) {
+        s->SetPosition(c.Position);
+        s->WriteBuffer(c.Data.data(), static_cast<std::int64_t>(c.Data.size()));
+        EXPECT_EQ(s->Position(), c.Position + static_cast<std::int64_t>(c.Data.size()));
+      }
+    }
+    if (c.Position < 0) {
+      // Many appends from the stream's own bytes, so that the buffer moves under the source.
+      m.WriteBuffer(m.Memory() + 1, 4);
+      t.WriteBuffer(t.DataString().data() + 1, 4);
+    }
+    const auto bytes = Content(m);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.Expected);
+    EXPECT_EQ(t.DataString(), c.Expected);
+  }
+  // A stream filled part by part holds every part in order.
+  TMemoryStream parts;
+  std::string expected;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string part(static_cast<std::size_t>(i % 37 + 1), static_cast<char>('a' + i % 26));
+    parts.WriteBuffer(part.data(), static_cast<std::int64_t>(part.size()));
+    expected += part;
+  }
+  const auto all = Content(parts);
+  EXPECT_EQ(std::string(all.begin(), all.end()), expected);
+}
+
 TEST(MemoryStream, RefusesImpossiblePositionsAndCounts) {
   TMemoryStream s;
   s.WriteBuffer("abcd", 4);
