@@ -148,6 +148,10 @@ std::size_t Utf8Length(std::string_view s) {
 
 bool IsValidUtf8(std::string_view s) {
   for (std::size_t pos = 0; pos < s.size();) {
+    if (s.size() - pos >= 8 && AsciiWord(s.data() + pos)) {
+      pos += 8;
+      continue;
+    }
     std::size_t start = pos;
     if (Utf8Next(s, pos) == kReplacement) {
       // A literal U+FFFD in the text is valid; a replacement for a bad sequence is not.

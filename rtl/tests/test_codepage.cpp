@@ -100,12 +100,20 @@ TEST(CodePage, Utf16RoundTripsAndLoneSurrogates) {
 
 namespace {
 
-// The conversions character by character, from the single-character functions: the bulk
-// conversions copy runs of ASCII eight bytes at a time and must give exactly these bytes.
+// The conversions and the check character by character, from the single-character functions:
+// the bulk ones pass runs of ASCII eight bytes at a time and must give exactly these results.
 std::string Cp1250ToUtf8ByChar(std::string_view bytes) {
   std::string out;
   for (const char c : bytes) Utf8Append(out, Cp1250ToCodePoint(static_cast<std::uint8_t>(c)));
   return out;
+}
+
+bool IsValidUtf8ByChar(std::string_view utf8) {
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const std::size_t start = pos;
+    if (Utf8Next(utf8, pos) == 0xFFFD && utf8.substr(start, pos - start) != "\xEF\xBF\xBD") return false;
+  }
+  return true;
 }
 
 std::string Utf8ToCp1250ByChar(std::string_view utf8) {
@@ -119,7 +127,7 @@ std::string Utf8ToCp1250ByChar(std::string_view utf8) {
 
 }  // namespace
 
-TEST(CodePage, BulkConversionsGiveTheBytesOfCharacterByCharacter) {
+TEST(CodePage, BulkConversionsAndCheckAgreeWithCharacterByCharacter) {
   // Each piece at every place of an ASCII text, so that it meets the edges of the eight-byte
   // runs from both sides and the text's end.
   const std::string pieces[] = {
@@ -136,12 +144,14 @@ TEST(CodePage, BulkConversionsGiveTheBytesOfCharacterByCharacter) {
         SCOPED_TRACE(testing::PrintToString(text));
         EXPECT_EQ(Utf8ToCp1250(text), Utf8ToCp1250ByChar(text));
         EXPECT_EQ(Cp1250ToUtf8(text), Cp1250ToUtf8ByChar(text));
+        EXPECT_EQ(IsValidUtf8(text), IsValidUtf8ByChar(text));
       }
   // Texts of ASCII alone, of every length around the runs, come back as they are.
   for (std::size_t len = 0; len <= 33; ++len) {
     const std::string text = filler.substr(0, len);
     EXPECT_EQ(Utf8ToCp1250(text), text);
     EXPECT_EQ(Cp1250ToUtf8(text), text);
+    EXPECT_TRUE(IsValidUtf8(text));
   }
   // Random texts, mostly ASCII with high bytes here and there, and random bytes alike.
   std::mt19937 rng(69);
@@ -152,6 +162,7 @@ TEST(CodePage, BulkConversionsGiveTheBytesOfCharacterByCharacter) {
     SCOPED_TRACE(testing::PrintToString(text));
     ASSERT_EQ(Utf8ToCp1250(text), Utf8ToCp1250ByChar(text));
     ASSERT_EQ(Cp1250ToUtf8(text), Cp1250ToUtf8ByChar(text));
+    ASSERT_EQ(IsValidUtf8(text), IsValidUtf8ByChar(text));
     const std::string utf8 = Cp1250ToUtf8ByChar(text);
     ASSERT_EQ(Utf8ToCp1250(utf8), text);
   }
