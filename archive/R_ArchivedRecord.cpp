@@ -1,5 +1,7 @@
 #include "archive/R_ArchivedRecord.h"
 
+#include <cstring>
+
 #include "archive/R_ArchiveXml.h"
 #include "base/T_Xml.h"
 #include "dbaccess/R_JIV.h"
@@ -59,8 +61,11 @@ TArchivedRecordReader::TArchivedRecordReader(Ref<IjivDataSource> Table) : FTable
 bool TArchivedRecordReader::Split(std::string_view Text) {
   FCount = 0;
   std::size_t pos = 0;
-  const auto take = [&](std::string_view What) {
-    if (Text.compare(pos, What.size(), What) != 0) return false;
+  // pos never passes the text's end, so the rest is compared without the checks of compare();
+  // a text takes some thirty of these.
+  const auto take = [&](std::string_view What) __attribute__((always_inline)) {
+    if (Text.size() - pos < What.size() || std::memcmp(Text.data() + pos, What.data(), What.size()) != 0)
+      return false;
     pos += What.size();
     return true;
   };

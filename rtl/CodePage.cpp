@@ -1,6 +1,7 @@
 #include "rtl/CodePage.h"
 
 #include <array>
+#include <cstring>
 
 namespace korvi {
 
@@ -46,6 +47,32 @@ const Reverse& reverse() {
 }
 
 constexpr char32_t kReplacement = 0xFFFD;
+
+// Eight bytes without the high bit: ASCII, the same bytes in UTF-8 and in Windows-1250.
+inline bool AsciiWord(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return (w & 0x8080808080808080ull) == 0;
+}
+
+// The UTF-8 form of each byte 0x80..0xFF (every one is two or three bytes long).
+struct TUtf8Of {
+  char Bytes[3];
+  std::uint8_t Len;
+};
+constexpr std::array<TUtf8Of, 128> MakeCp1250HighUtf8() {
+  std::array<TUtf8Of, 128> t{};
+  for (std::size_t i = 0; i < 128; ++i) {
+    const char32_t cp = kCp1250High[i];
+    if (cp < 0x800) {
+      t[i] = TUtf8Of{{char(0xC0 | (cp >> 6)), char(0x80 | (cp & 0x3F)), 0}, 2};
+    } else {
+      t[i] = TUtf8Of{{char(0xE0 | (cp >> 12)), char(0x80 | ((cp >> 6) & 0x3F)), char(0x80 | (cp & 0x3F))}, 3};
+    }
+  }
+  return t;
+}
+constexpr std::array<TUtf8Of, 128> kCp1250HighUtf8 = MakeCp1250HighUtf8();
 
 }  // namespace
 
@@ -121,6 +148,10 @@ std::size_t Utf8Length(std::string_view s) {
 
 bool IsValidUtf8(std::string_view s) {
   for (std::size_t pos = 0; pos < s.size();) {
+    if (s.size() - pos >= 8 && AsciiWord(s.data() + pos)) {
+      pos += 8;
+      continue;
+    }
     std::size_t start = pos;
     if (Utf8Next(s, pos) == kReplacement) {
       // A literal U+FFFD in the text is valid; a replacement for a bad sequence is not.
@@ -131,29 +162,82 @@ bool IsValidUtf8(std::string_view s) {
 }
 
 std::string Cp1250ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 4);
-  for (char c : bytes) {
-    auto b = static_cast<std::uint8_t>(c);
-    if (b < 0x80) out.push_back(c);
-    else Utf8Append(out, kCp1250High[b - 0x80]);
+  const char* in = bytes.data();
+  const std::size_t n = bytes.size();
+  // The length first, so that the text is made once at its size: stored texts are mostly
+  // ASCII, and a text of ASCII alone is its own UTF-8.
+  std::size_t extra = 0;
+  for (std::size_t i = 0; i < n;) {
+    if (n - i >= 8 && AsciiWord(in + i)) {
+      i += 8;
+      continue;
+    }
+    const auto b = static_cast<std::uint8_t>(in[i++]);
+    if (b >= 0x80) extra += kCp1250HighUtf8[b - 0x80].Len - 1u;
+  }
+  if (extra == 0) return std::string(bytes);
+  std::string out(n + extra, '\0');
+  char* o = out.data();
+  for (std::size_t i = 0; i < n;) {
+    if (n - i >= 8 && AsciiWord(in + i)) {
+      std::memcpy(o, in + i, 8);
+      o += 8;
+      i += 8;
+      continue;
+    }
+    const auto b = static_cast<std::uint8_t>(in[i++]);
+    if (b < 0x80) {
+      *o++ = char(b);
+      continue;
+    }
+    const TUtf8Of& u = kCp1250HighUtf8[b - 0x80];
+    o[0] = u.Bytes[0];
+    o[1] = u.Bytes[1];
+    if (u.Len == 3) o[2] = u.Bytes[2];
+    o += u.Len;
   }
   return out;
 }
 
 std::string Utf8ToCp1250(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    auto b = static_cast<std::uint8_t>(utf8[pos]);
+  const char* in = utf8.data();
+  const std::size_t n = utf8.size();
+  // A text of ASCII alone is its own Windows-1250.
+  std::size_t pos = 0;
+  while (n - pos >= 8 && AsciiWord(in + pos)) pos += 8;
+  while (pos < n && static_cast<std::uint8_t>(in[pos]) < 0x80) ++pos;
+  if (pos == n) return std::string(utf8);
+  // Every character takes at least the one byte it gives.
+  std::string out(n, '\0');
+  std::memcpy(out.data(), in, pos);
+  char* o = out.data() + pos;
+  const Reverse& r = reverse();
+  while (pos < n) {
+    if (n - pos >= 8 && AsciiWord(in + pos)) {
+      std::memcpy(o, in + pos, 8);
+      o += 8;
+      pos += 8;
+      continue;
+    }
+    const auto b = static_cast<std::uint8_t>(in[pos]);
     if (b < 0x80) {
-      out.push_back(char(b));
+      *o++ = char(b);
       ++pos;
       continue;
     }
-    int v = CodePointToCp1250(Utf8Next(utf8, pos));
-    out.push_back(v < 0 ? '?' : char(v));
+    char32_t cp;
+    const auto b1 = pos + 1 < n ? static_cast<std::uint8_t>(in[pos + 1]) : std::uint8_t{0};
+    if (b >= 0xC2 && b <= 0xDF && (b1 & 0xC0) == 0x80) {
+      // A well-formed two-byte character (the Latin letters), as Utf8Next reads it.
+      cp = (char32_t(b & 0x1F) << 6) | char32_t(b1 & 0x3F);
+      pos += 2;
+    } else {
+      cp = Utf8Next(utf8, pos);
+    }
+    const int v = cp < 0x300 ? r.low[cp] : CodePointToCp1250(cp);
+    *o++ = v < 0 ? '?' : char(v);
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 

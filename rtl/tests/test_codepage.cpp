@@ -97,3 +97,73 @@ TEST(CodePage, Utf16RoundTripsAndLoneSurrogates) {
   // An odd trailing byte is ignored.
   EXPECT_EQ(Utf16LEToUtf8(std::string("A\0B", 3)), "A");
 }
+
+namespace {
+
+// The conversions and the check character by character, from the single-character functions:
+// the bulk ones pass runs of ASCII eight bytes at a time and must give exactly these results.
+std::string Cp1250ToUtf8ByChar(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) Utf8Append(out, Cp1250ToCodePoint(static_cast<std::uint8_t>(c)));
+  return out;
+}
+
+bool IsValidUtf8ByChar(std::string_view utf8) {
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const std::size_t start = pos;
+    if (Utf8Next(utf8, pos) == 0xFFFD && utf8.substr(start, pos - start) != "\xEF\xBF\xBD") return false;
+  }
+  return true;
+}
+
+std::string Utf8ToCp1250ByChar(std::string_view utf8) {
+  std::string out;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const int v = CodePointToCp1250(Utf8Next(utf8, pos));
+    out.push_back(v < 0 ? '?' : char(v));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(CodePage, BulkConversionsAndCheckAgreeWithCharacterByCharacter) {
+  // Each piece at every place of an ASCII text, so that it meets the edges of the eight-byte
+  // runs from both sides and the text's end.
+  const std::string pieces[] = {
+      "č", "€", "→", "😀", "\xC2\x80", "\xC2\x81", "\xDF\xBF",  // mappable and not
+      "\xC3", "\xE0\x80", "\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",  // malformed
+      "\xC3\xA1\xC3", "\x9A\x9E\xE8",  // Windows-1250 bytes read as UTF-8
+  };
+  const std::string filler = "Lipa srdcita 12.5 m <a&b> \"x\"";
+  for (const std::string& piece : pieces)
+    for (std::size_t at = 0; at <= 18; ++at)
+      for (const std::size_t len : {at, at + 1, at + 8, filler.size()}) {
+        std::string text = filler.substr(0, std::min(len, filler.size()));
+        text.insert(std::min(at, text.size()), piece);
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_EQ(Utf8ToCp1250(text), Utf8ToCp1250ByChar(text));
+        EXPECT_EQ(Cp1250ToUtf8(text), Cp1250ToUtf8ByChar(text));
+        EXPECT_EQ(IsValidUtf8(text), IsValidUtf8ByChar(text));
+      }
+  // Texts of ASCII alone, of every length around the runs, come back as they are.
+  for (std::size_t len = 0; len <= 33; ++len) {
+    const std::string text = filler.substr(0, len);
+    EXPECT_EQ(Utf8ToCp1250(text), text);
+    EXPECT_EQ(Cp1250ToUtf8(text), text);
+    EXPECT_TRUE(IsValidUtf8(text));
+  }
+  // Random texts, mostly ASCII with high bytes here and there, and random bytes alike.
+  std::mt19937 rng(69);
+  std::uniform_int_distribution<int> length(0, 40), ascii(0x20, 0x7E), any(0, 255), kind(0, 9);
+  for (int i = 0; i < 3000; ++i) {
+    std::string text(static_cast<std::size_t>(length(rng)), ' ');
+    for (char& c : text) c = char(kind(rng) == 0 || i % 3 == 0 ? any(rng) : ascii(rng));
+    SCOPED_TRACE(testing::PrintToString(text));
+    ASSERT_EQ(Utf8ToCp1250(text), Utf8ToCp1250ByChar(text));
+    ASSERT_EQ(Cp1250ToUtf8(text), Cp1250ToUtf8ByChar(text));
+    ASSERT_EQ(IsValidUtf8(text), IsValidUtf8ByChar(text));
+    const std::string utf8 = Cp1250ToUtf8ByChar(text);
+    ASSERT_EQ(Utf8ToCp1250(utf8), text);
+  }
+}
