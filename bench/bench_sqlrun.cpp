@@ -160,7 +160,11 @@ double WarmUpMilliseconds(const std::function<void()>& aRun) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Every column of every table, as kRunFields says; both sides list the same columns.
+// Every column of every table, as kRunFields says; both sides list the same columns. Equal work:
+// both sides compile their text and read every column of every row (ours each value as the
+// reader's value, SQLite each column's bytes, which makes its integers text), and the row counts
+// must agree. "minflt" counts the page faults of a listing: the rows a first listing writes go
+// into memory new to the process, which SQLite, handing each row over as it is made, never needs.
 void BM_FieldsOfManyTables(benchmark::State& state) {
   TRunData& d = RunData();
   state.counters["first_ms"] = WarmUpMilliseconds([&] { benchmark::DoNotOptimize(d.Rows(kFieldsWarmUp)); });
@@ -169,7 +173,9 @@ void BM_FieldsOfManyTables(benchmark::State& state) {
   expected = d.LiteRows(kRunFieldsLite);
 #endif
   std::int64_t n = 0;
+  const double before = MinorFaults();
   for (auto _ : state) n = d.Rows(kRunFields);
+  state.counters["minflt"] = (MinorFaults() - before) / static_cast<double>(state.iterations());
   sqlbench::SameWork(state, n, expected);
 }
 
@@ -249,7 +255,9 @@ void BM_FieldsOfManyTables_Sqlite(benchmark::State& state) {
   TRunData& d = RunData();
   state.counters["first_ms"] = WarmUpMilliseconds([&] { benchmark::DoNotOptimize(d.LiteRows(kFieldsWarmUpLite)); });
   std::int64_t n = 0;
+  const double before = MinorFaults();
   for (auto _ : state) n = d.LiteRows(kRunFieldsLite);
+  state.counters["minflt"] = (MinorFaults() - before) / static_cast<double>(state.iterations());
   state.counters["rows"] = static_cast<double>(n);
 }
 

@@ -396,7 +396,8 @@ constexpr std::size_t kRecordBlockBytes = std::size_t(1) << 20;
 
 // Blocks of finished record lists wait here for the next query: every page of fresh memory costs
 // a fault at its first write, which on a long result cost more than copying the records. A few
-// dozen blocks are kept for the whole process, the rest given back.
+// dozen blocks are kept for the whole process, the rest given back. The block given last is taken
+// first.
 class TRecordBlockPool {
 public:
   std::unique_ptr<std::uint8_t[]> Take() {
@@ -439,8 +440,12 @@ TnxSqlRecordBlocks::TnxSqlRecordBlocks(TnxSqlRecordBlocks&& aOther) noexcept
 
 TnxSqlRecordBlocks::~TnxSqlRecordBlocks() {
   // Only blocks of the pool's size go back (a record longer than a block has a block of its own).
+  // The pool hands out the block given last first: the blocks go back last first, so that the next
+  // records take them in the order these were filled. The last block is mostly written only in
+  // part; taken first, it made the next result of the same length write a megabyte of it for the
+  // first time, a fault a page, while the full blocks waited under it.
   if (FPerBlock * FLen <= kRecordBlockBytes)
-    for (auto& b : FBlocks) RecordBlockPool().Give(std::move(b));
+    for (auto b = FBlocks.rbegin(); b != FBlocks.rend(); ++b) RecordBlockPool().Give(std::move(*b));
 }
 
 void TnxSqlRecordBlocks::Add(const std::uint8_t* aRecord) {

@@ -139,14 +139,16 @@ TnxSqlDicTable::TnxSqlDicTable(TnxObject* aOwner, TnxSqlDatabaseProxy* aDataBase
     : TnxSqlTableProxy(aOwner, aDataBase, nullptr, aName, "", somReadOnly, false) {
   SetIsMetaTable(true);
   FIsReadOnly = true;
-  FDataBase->AddRefDictCache();
+  // The dictionaries go with the table, as its list of tables does: one kept for the database and
+  // shared by every system table alive showed a table dropped and made again, or changed by
+  // another session, as it had been when a listing still open first read it.
+  dtCache = std::make_unique<TnxSqlDictionaryCache>(FDataBase->ServerDatabase());
 }
 
 TnxSqlDicTable::~TnxSqlDicTable() {
   if (fCache) fCache->SetOwner(nullptr);
   fCache.reset();
   FFields.clear();
-  if (FDataBase) FDataBase->ReleaseDictCache();
 }
 
 void TnxSqlDicTable::LoadTableList() {
@@ -193,14 +195,14 @@ TnxDataDictionary* TnxSqlDicTable::Dictionary() {
     // kept by their place in the full list, so that the walk looks no name up again.
     if (!dtPrefetched && dtTableFilter.empty() && TableListCount() > 1) {
       dtPrefetched = true;
-      dtDictionaries = FDataBase->PrefetchDictionaries(dtFullTableList);
+      dtDictionaries = dtCache->Prefetch(dtFullTableList);
     }
     dtDictionary = nullptr;
     if (dtTableIndex >= 0 && dtTableIndex < TableListCount()) {
       const std::int32_t full = GetTableIndex();
       if (full >= 0 && static_cast<std::size_t>(full) < dtDictionaries.size())
         dtDictionary = dtDictionaries[static_cast<std::size_t>(full)];
-      if (!dtDictionary) dtDictionary = FDataBase->GetDictionary(CurrentTableName());
+      if (!dtDictionary) dtDictionary = dtCache->GetDictionary(CurrentTableName());
     }
     dtLastTableIndex = dtTableIndex;
   }
@@ -1094,7 +1096,7 @@ public:
   }
   // The index of the referencing table that the reference names.
   TnxIndexDescriptor* DetailIndex(TnxReferenceDescriptor* r) {
-    TnxDataDictionary* dd = FDataBase->GetDictionary(r->TargetCursor()->ReferencedTableName());
+    TnxDataDictionary* dd = DictionaryOf(r->TargetCursor()->ReferencedTableName());
     TnxMainIndicesDescriptor* ind = dd ? dd->IndicesDescriptor() : nullptr;
     return ind ? ind->GetDescriptorFromName(r->TargetIndex()) : nullptr;
   }

@@ -62,6 +62,8 @@ public:
 
   std::int32_t GetTableIndex();
   TnxDataDictionary* Dictionary();
+  // A table's dictionary as this system table reads them (kept while it lives), or nil.
+  TnxDataDictionary* DictionaryOf(const std::string& aTableName) { return dtCache->GetDictionary(aTableName); }
   std::string CurrentTableName() const;
   std::string DatabaseAlias();
   std::int32_t TableListCount() const { return static_cast<std::int32_t>(dtTableList.size()); }
@@ -90,6 +92,8 @@ protected:
   bool dtPrefetched = false;
   // The dictionaries read then, by place in the full list (nil: asked for by name).
   std::vector<TnxDataDictionary*> dtDictionaries;
+  // The dictionaries this table read, kept while it lives.
+  std::unique_ptr<TnxSqlDictionaryCache> dtCache;
   std::int32_t dtLastTableIndex = -1;
   std::int32_t dtTableFilterCount = 0;
   std::string dtTableFilter;

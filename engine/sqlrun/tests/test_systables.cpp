@@ -533,6 +533,15 @@ TEST_F(SqlSystemTables, FieldsFollowTheirDictionariesWalkByWalkWithCzechTexts) {
   const auto next = AllRows(*again, cols);
   EXPECT_EQ(next, expected(""));
   EXPECT_EQ(std::count_if(next.begin(), next.end(), [](const auto& r) { return r[1] == "Kere" && r[7] == "Řez"; }), 1);
+  // Made anew once more while that listing stays open: a new listing reads the dictionaries as they
+  // are now, the open one keeps showing what it read.
+  Proxy->DeleteTable("Kere");
+  make("Kere", {{"Druh", "Druh keře", nxtNullString}});
+  auto third = OpenSys(Proxy, "#FIELDS");
+  const auto last = AllRows(*third, cols);
+  EXPECT_EQ(last, expected(""));
+  EXPECT_EQ(std::count_if(last.begin(), last.end(), [](const auto& r) { return r[1] == "Kere"; }), 1);
+  EXPECT_EQ(AllRows(*again, cols), next);
 }
 
 TEST_F(SqlSystemTables, FieldsAndIndicesOfManyTablesAreThoseOfTheFiles) {
