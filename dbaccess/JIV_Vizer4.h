@@ -122,6 +122,23 @@ public:
   // when the searches could not be made (the last error says why).
   virtual bool RecordsFind(const std::vector<void*>& Recs, bool WithBlobs, int FieldCount,
                            std::vector<bool>& Found) = 0;
+  // A condition of RecordsDeleteIf: the stored record's field Name equal to, or (numbers and
+  // date-times) greater than, the same field of the record the key came in.
+  struct TDeleteCondition {
+    std::string Name;
+    bool Greater = false;
+  };
+  enum TDeleteResult : std::uint8_t { drDeleted, drNotMatched, drFailed };
+  // Equal key searches of many records (Recs[i] holds the key in its first FieldCount fields of
+  // the active index and the values the conditions compare with), each record found deleted when
+  // it meets every condition: Results[i] says deleted, left (not found or a condition not met) or
+  // its delete refused. Over a connection the keys go in few requests. False when the deletes
+  // could not be made as a whole (Results holds what is known; the last error says why); the
+  // embedded engine, whose calls are no round trips, has none of it: false with jivNotImplemented,
+  // the caller deletes each record itself.
+  virtual bool RecordsDeleteIf(const std::vector<const void*>& Recs, int FieldCount,
+                               const std::vector<TDeleteCondition>& Conditions,
+                               std::vector<TDeleteResult>& Results) = 0;
 };
 
 // --- session ---
@@ -269,6 +286,8 @@ public:
   bool RecordFind(void* Rec, bool WithBlobs, int FieldCount) override;
   bool RecordFindF(const TjivValues& Values, void* Rec, bool WithBlobs) override;
   bool RecordsFind(const std::vector<void*>& Recs, bool WithBlobs, int FieldCount, std::vector<bool>& Found) override;
+  bool RecordsDeleteIf(const std::vector<const void*>& Recs, int FieldCount,
+                       const std::vector<TDeleteCondition>& Conditions, std::vector<TDeleteResult>& Results) override;
   bool RecordRead(void* Rec, bool WithBlobs) override;
   bool RecordReadBlobs(void* Rec, const std::vector<std::string>& BlobFields) override;
   bool RecordsRead(void* Recs, int RecCount, int& RecRead, bool WithBlobs,

@@ -1,6 +1,7 @@
 // The engine back end's table records: moving, key search, reading one record or a batch,
 // writing records with their BLOBs, bookmarks, ranges and filters.
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/R_Common.h"
@@ -384,6 +385,55 @@ bool TjivVizerTable::RecordsFind(const std::vector<void*>& Recs, bool WithBlobs,
     }
   } catch (...) {
     Found.assign(Recs.size(), false);
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
+bool TjivVizerTable::RecordsDeleteIf(const std::vector<const void*>& Recs, int FieldCount,
+                                     const std::vector<TDeleteCondition>& Conditions,
+                                     std::vector<TDeleteResult>& Results) {
+  Results.clear();
+  auto* remote = dynamic_cast<TnxRemoteCursor*>(FCursor);
+  if (!remote) {
+    FLastError = TJivError::Make(jivNotImplemented, 0, "TjivVizerTable.RecordsDeleteIf: no connection");
+    return false;
+  }
+  FLastError = EmptyJivError;
+  if (Recs.empty()) return true;
+  try {
+    if (FActiveIndex.empty()) throw Exception("TjivVizerTable.RecordsDeleteIf: no active index");
+    NeedCursor();
+    TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
+    std::vector<TnxRemoteCursor::TDeleteCondition> conds;
+    for (const TDeleteCondition& c : Conditions) {
+      const auto f = std::find_if(FFields.begin(), FFields.end(), [&](const TjivFieldInfo& I) {
+        return !I.Ignore && I.PhyIndex >= 0 && SameText(I.Def.Name, c.Name);
+      });
+      if (f == FFields.end()) throw Exception("TjivVizerTable.RecordsDeleteIf: no field " + c.Name);
+      conds.push_back({f->PhyIndex, c.Greater ? kdGreater : kdEqual});
+    }
+    const std::size_t recLen = FRecBuf.size();
+    std::vector<std::uint8_t> keys(recLen * Recs.size());
+    std::vector<const std::uint8_t*> keyOf(Recs.size());
+    for (std::size_t i = 0; i < Recs.size(); ++i) {
+      std::uint8_t* k = keys.data() + i * recLen;
+      fields->InitRecord(k);
+      VizerLogicalToPhysical(fields, FFields, Recs[i], k, nullptr, FieldPlan());
+      keyOf[i] = k;
+    }
+    std::vector<TnxRemoteCursor::TDeleteAnswer> answers;
+    const TnxErrorCode r = remote->RecordsDeleteForKeys(FieldCount, keyOf, conds, answers);
+    // The cursor stands where the last search or delete left it.
+    FStatusPos.Adjusted = false;
+    FStatusPos.Direction = rdForward;
+    for (std::size_t i = 0; i < answers.size() && i < Recs.size(); ++i)
+      Results.push_back(answers[i].Result == TnxRemoteCursor::TDeleteAnswer::Deleted      ? drDeleted
+                        : answers[i].Result == TnxRemoteCursor::TDeleteAnswer::NotMatched ? drNotMatched
+                                                                                          : drFailed);
+    VizerCheckResult(r);
+    if (Results.size() != Recs.size()) VizerRaiseError(jivError, DBIERR_NX_INCOMPATIBLESTREAM);
+  } catch (...) {
     return Caught(std::current_exception());
   }
   return OperationResult();

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/R_Log.h"
+#include "dbaccess/JIV_Vizer4.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "rtl/DateTime.h"
 #include "rtl/SysUtils.h"
@@ -249,6 +250,56 @@ ILockFile::TDeleteResult TLockFile::DeleteIf(const std::string& TableName, const
   return ldDeleted;
 }
 
+std::vector<ILockFile::TDeleteResult> ILockFile::DeleteOwnValid(const std::string& TableName,
+                                                               const std::vector<TGrfIdt>& Idts, std::uint32_t User,
+                                                               TDateTime Now) {
+  std::vector<TDeleteResult> out;
+  out.reserve(Idts.size());
+  for (const TGrfIdt& idt : Idts)
+    out.push_back(DeleteIf(TableName, idt, [&](const TLockRec& R) {
+      return R.LockUser == User && LockValidAt(Now, R.ExpireTime);
+    }));
+  return out;
+}
+
+std::vector<ILockFile::TDeleteResult> TLockFile::DeleteOwnValid(const std::string& TableName,
+                                                               const std::vector<TGrfIdt>& Idts, std::uint32_t User,
+                                                               TDateTime Now) {
+  std::vector<TDeleteResult> out;
+  {
+    TWork w(*this);
+    auto* many = dynamic_cast<IjivVizerTable*>(Table().get());
+    // A deletion the archive records needs the lock as it was: those of a stored table go one by one.
+    if (Table() && many && Table()->GetStateOptions().Contains(soInMemory)) {
+      Table()->ActivatePrimaryIndex();
+      std::vector<TLockBuf> recs(Idts.size());
+      std::vector<const void*> of(Idts.size());
+      // Valid at Now means an expiry whose whole milliseconds come after Now's: greater than Now's
+      // milliseconds and a half is that, whatever rounding the stored time had.
+      const TDateTime after = (static_cast<double>(LockMs(Now)) + 0.5) / 86400000.0;
+      for (std::size_t i = 0; i < Idts.size(); ++i) {
+        recs[i].R.TableName.SetText(TableName);
+        recs[i].R.SetIdt(Idts[i]);
+        recs[i].R.LockUser = User;
+        recs[i].R.ExpireTime = after;
+        of[i] = &recs[i].R;
+      }
+      std::vector<IjivVizerTable::TDeleteResult> results;
+      many->RecordsDeleteIf(of, LockKeyFields, {{"LockUser", false}, {"ExpireTime", true}}, results);
+      for (IjivVizerTable::TDeleteResult r : results)
+        out.push_back(r == IjivVizerTable::drDeleted ? ldDeleted
+                      : r == IjivVizerTable::drFailed ? ldFailed
+                                                       : ldNotMatched);
+    }
+  }
+  // The keys the batch could not answer (none asked, or the batch broke off) each on its own.
+  for (std::size_t i = out.size(); i < Idts.size(); ++i)
+    out.push_back(DeleteIf(TableName, Idts[i], [&](const TLockRec& R) {
+      return R.LockUser == User && LockValidAt(Now, R.ExpireTime);
+    }));
+  return out;
+}
+
 bool TLockFile::Clear(const std::string& TableName, const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt) {
   TWork w(*this);
   if (!Table()) return false;
@@ -457,6 +508,37 @@ bool TLockMgr::Release(const std::string& DatabaseName, const std::string& Table
       case ILockFile::ldNotMatched: break;  // worded below from what the tables hold
     }
   }
+  return ReleaseOther(DatabaseName, TableName, Idt);
+}
+
+void TLockMgr::ReleaseMany(const std::string& DatabaseName, const std::string& TableName,
+                           const std::vector<TGrfIdt>& Idts, std::vector<bool>& Released,
+                           std::vector<std::string>& Msgs) {
+  Released.assign(Idts.size(), false);
+  Msgs.assign(Idts.size(), std::string());
+  std::vector<ILockFile::TDeleteResult> done(Idts.size(), ILockFile::ldNotMatched);
+  if (const Ref<ILockFile> temp = TempLocks(DatabaseName)) {
+    done = temp->DeleteOwnValid(TableName, Idts, ActiveUser(), ServerTime());
+    done.resize(Idts.size(), ILockFile::ldNotMatched);
+  }
+  for (std::size_t i = 0; i < Idts.size(); ++i) {
+    switch (done[i]) {
+      case ILockFile::ldDeleted:
+        Released[i] = true;
+        FLastMsg = "odemknuto Ok";
+        break;
+      case ILockFile::ldFailed:
+        FLastMsg = "chyba při výmazu zámku";
+        break;
+      case ILockFile::ldNotMatched:
+        Released[i] = ReleaseOther(DatabaseName, TableName, Idts[i]);
+        break;
+    }
+    Msgs[i] = FLastMsg;
+  }
+}
+
+bool TLockMgr::ReleaseOther(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt) {
   TLockBuf rec;
   switch (Info(DatabaseName, TableName, Idt, rec.R)) {
     case ltUnlocked:

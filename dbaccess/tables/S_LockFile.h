@@ -69,6 +69,11 @@ public:
   enum TDeleteResult : std::uint8_t { ldDeleted, ldNotMatched, ldFailed };
   virtual TDeleteResult DeleteIf(const std::string& TableName, const TGrfIdt& Idt,
                                  const std::function<bool(const TLockRec&)>& Matches) = 0;
+  // DeleteIf of each key with the condition "User's lock, valid at Now" (its expiry in whole
+  // milliseconds after Now's), one answer per key in order. Over a connection the keys go in few
+  // requests; a key the batch leaves may still be answered by DeleteIf of its own.
+  virtual std::vector<TDeleteResult> DeleteOwnValid(const std::string& TableName, const std::vector<TGrfIdt>& Idts,
+                                                    std::uint32_t User, TDateTime Now);
   virtual bool Clear(const std::string& TableName, const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt) = 0;
   virtual bool ClearExpired() = 0;
   using IjivFile::Clear;
@@ -88,6 +93,8 @@ public:
   bool Delete(const std::string& TableName, const TGrfIdt& Idt) override;
   TDeleteResult DeleteIf(const std::string& TableName, const TGrfIdt& Idt,
                          const std::function<bool(const TLockRec&)>& Matches) override;
+  std::vector<TDeleteResult> DeleteOwnValid(const std::string& TableName, const std::vector<TGrfIdt>& Idts,
+                                            std::uint32_t User, TDateTime Now) override;
   bool Clear(const std::string& TableName, const TGrfIdt& MinIdt, const TGrfIdt& MaxIdt) override;
   bool ClearExpired() override;
   bool Clear() override { return TJivFile::Clear(); }
@@ -115,6 +122,17 @@ public:
   virtual bool Acquire(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
                        const std::string& Description, bool IgnoreOwnLock) = 0;
   virtual bool Release(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt) = 0;
+  // Release of each object in turn: Released[i] its answer, Msgs[i] what LastMsg then said.
+  virtual void ReleaseMany(const std::string& DatabaseName, const std::string& TableName,
+                           const std::vector<TGrfIdt>& Idts, std::vector<bool>& Released,
+                           std::vector<std::string>& Msgs) {
+    Released.clear();
+    Msgs.clear();
+    for (const TGrfIdt& idt : Idts) {
+      Released.push_back(Release(DatabaseName, TableName, idt));
+      Msgs.push_back(LastMsg());
+    }
+  }
   virtual bool AcquirePermanent(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
                                 const std::string& Description, TDateTime ExpireTime) = 0;
   virtual bool AcquirePermanent(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
@@ -138,6 +156,10 @@ public:
   bool Acquire(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
                const std::string& Description, bool IgnoreOwnLock) override;
   bool Release(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt) override;
+  // The user's own valid temporary locks of the objects go in few requests; each other object
+  // (no lock, another's, expired, permanent) is answered by Release of its own.
+  void ReleaseMany(const std::string& DatabaseName, const std::string& TableName, const std::vector<TGrfIdt>& Idts,
+                   std::vector<bool>& Released, std::vector<std::string>& Msgs) override;
   bool AcquirePermanent(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
                         const std::string& Description, TDateTime ExpireTime) override;
   bool AcquirePermanent(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
@@ -158,6 +180,8 @@ private:
                       TLockRec& Rec, bool& TempFound, TLockRec& TempRec);
   // The answer of Unlocked for the lock Info found, its message in LastMsg.
   bool UnlockedBy(TLockType Type, const TLockRec& Rec, bool IgnoreOwnLock);
+  // What Release does when the lock was not the user's own valid temporary one.
+  bool ReleaseOther(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt);
   bool IsPermanentDb(const std::string& DatabaseName);
   std::uint32_t ActiveUser();
   TDateTime ServerTime();

@@ -20,6 +20,7 @@
 #include "engine/mappers/nxsdTableMapperDescriptor.h"
 #include "engine/remote/nxrmCatalogue.h"
 #include "engine/remote/nxrmOwnTransaction.h"
+#include "engine/remote/nxrmKeyDeletes.h"
 #include "engine/remote/objects/nxroChannel.h"
 #include "engine/storage/nxsrTypes.h"
 #include "rtl/CodePage.h"
@@ -1445,6 +1446,59 @@ TnxErrorCode ServeRecordsGetForKeys(TRequest& q) {
   return 0;
 }
 
+// Equal key searches for many keys, each found record deleted when its fields meet the
+// conditions against the record the key came in: what a client does with a search, its check
+// and a delete per key, in one round trip. Each key has its own answer, in order: 0 deleted,
+// 1 not deleted (not found, its search refused, or a condition not met), 2 and the engine's code
+// when the delete itself was refused. The deletes go in the caller's transaction; the whole
+// request is read before anything is deleted.
+TnxErrorCode ServeRecordsDeleteForKeys(TRequest& q) {
+  TCursorRecords c(TypedCursor(q));
+  TnxFieldsDescriptor* fields = c.C->FieldsDescriptor();
+  const std::int32_t fc = q.R.ReadInteger();
+  const std::int32_t len = q.R.ReadInteger();
+  TRequest::Require(len >= 0 && static_cast<std::uint32_t>(len) == c.RecLen);
+  const std::int64_t count = q.R.ReadInt64();
+  TRequest::Require(count > 0 && count <= q.R.Available() / (static_cast<std::int64_t>(c.RecLen) + 2));
+  std::vector<std::vector<std::uint8_t>> keys(static_cast<std::size_t>(count));
+  for (std::vector<std::uint8_t>& k : keys) {
+    k.assign(c.RecLen + 4, 0);
+    ReadMarked(q.R, k.data(), c.RecLen);
+  }
+  const std::int64_t condCount = q.R.ReadInt64();
+  TRequest::Require(condCount >= 0 && condCount <= fields->FieldCount());
+  std::vector<std::pair<std::int32_t, TnxKeyDeleteOp>> conds(static_cast<std::size_t>(condCount));
+  for (auto& [f, op] : conds) {
+    f = q.R.ReadInteger();
+    const std::int32_t o = q.R.ReadInteger();
+    TRequest::Require(f >= 0 && f < fields->FieldCount() && (o == kdEqual || o == kdGreater));
+    op = static_cast<TnxKeyDeleteOp>(o);
+    TRequest::Require(op == kdEqual || nxKeyDeleteComparable(fields->FieldDescriptor(f)->FieldType()));
+  }
+  std::vector<std::uint8_t> buf(c.RecLen + 4);
+  TnxMemoryStream answers;
+  {
+    TnxWriter w(answers);
+    for (const std::vector<std::uint8_t>& k : keys) {
+      bool meets = c.C->RecordGetForKey(fc, 0, false, k.data(), buf.data(), true, true) == 0;
+      for (std::size_t i = 0; meets && i < conds.size(); ++i)
+        meets = nxKeyDeleteFieldMeets(fields, conds[i].first, conds[i].second, buf.data(), k.data());
+      if (!meets) {
+        w.WriteInteger(std::int64_t{1});
+        continue;
+      }
+      const TnxErrorCode rr = c.C->RecordDelete(nullptr);
+      w.WriteInteger(std::int64_t{rr == 0 ? 0 : 2});
+      if (rr != 0) w.WriteInteger(static_cast<std::int64_t>(rr));
+    }
+  }
+  q.Out.Typed([&](TnxWriter& w) {
+    w.WriteInteger(count);
+    w.Write(answers.Memory(), answers.Size());
+  });
+  return 0;
+}
+
 TnxErrorCode ServeRangeReset(TRequest& q) { return FixedCursor(q)->RangeReset(); }
 
 TnxErrorCode ServeRangeSet(TRequest& q) {
@@ -1787,6 +1841,7 @@ const std::unordered_map<std::uint32_t, TCatalogueEntry>& Catalogue() {
     add({SetToKey}, ServeSetToKey);
     add({RecordGetForKey}, ServeRecordGetForKey);
     add({RecordsGetForKeys}, ServeRecordsGetForKeys);
+    add({RecordsDeleteForKeys}, ServeRecordsDeleteForKeys);
     add({RangeReset}, ServeRangeReset);
     add({RangeSet}, ServeRangeSet);
     add({CompareKeys}, ServeCompareKeys);

@@ -211,6 +211,92 @@ TEST_F(LocksOfTwoClients, AFreeObjectIsLockedAndReleasedInTwoRequestsEach) {
   EXPECT_EQ(Lock->Info("DATA", "Stromy", A, r), ltUnlocked);
 }
 
+// Releases of many objects answer each object as its own Release does, whatever lock it holds,
+// and leave the same locks behind; over a connection the user's own valid locks go in one request.
+void ReleasesOfManyAnswerAsEachRelease(Ref<TLockMgr>& Lock, tablestest::TTestAsc& Asc, tablestest::TTestSysAdmin& Sys,
+                                       TnxTransportStats* Stats) {
+  const auto idt = [](int N) { return TGrfIdt::Make(2, 10, 0, N); };
+  // 1, 6, 7 the user's own valid locks; 2 none; 3 another user's; 4 the user's own, expired;
+  // 5 the user's permanent lock; 8 the user's own expiring in the millisecond of the release (no
+  // longer valid), 9 one millisecond later (still valid).
+  const auto prepare = [&] {
+    Sys.User = 1;
+    const TDateTime start = EncodeDateTime(2026, 3, 1, 8, 0, 0, 0);
+    Asc.Time = start;
+    ASSERT_TRUE(Lock->Acquire("DATA", "Stromy", idt(4), "", false)) << Lock->LastMsg();
+    Asc.Time = start + 0.1;
+    ASSERT_TRUE(Lock->Acquire("DATA", "Stromy", idt(8), "", false)) << Lock->LastMsg();
+    Asc.Time = start + 0.1 + 1.0 / 86400000;
+    ASSERT_TRUE(Lock->Acquire("DATA", "Stromy", idt(9), "", false)) << Lock->LastMsg();
+    Asc.Time = start + 0.6;
+    for (int n : {1, 6, 7}) ASSERT_TRUE(Lock->Acquire("DATA", "Stromy", idt(n), "", false)) << Lock->LastMsg();
+    ASSERT_TRUE(Lock->AcquirePermanent("DATA", "Stromy", idt(5), "", LockNeverExpires)) << Lock->LastMsg();
+    Sys.User = 2;
+    ASSERT_TRUE(Lock->Acquire("DATA", "Stromy", idt(3), "", false)) << Lock->LastMsg();
+    Sys.User = 1;
+  };
+  const auto state = [&] {
+    std::string out;
+    for (int n = 1; n <= 9; ++n) {
+      TLockRec r{};
+      out += std::to_string(Lock->Info("DATA", "Stromy", idt(n), r)) + " ";
+      r.TableName.Clear();
+      r.Description.Clear();
+    }
+    return out;
+  };
+  const auto clear = [&] {
+    Lock->Clear("DATA", "Stromy", idt(0), idt(100));
+  };
+  std::vector<TGrfIdt> all;
+  for (int n = 1; n <= 9; ++n) all.push_back(idt(n));
+
+  ASSERT_NO_FATAL_FAILURE(prepare());
+  std::vector<std::string> each;
+  for (const TGrfIdt& i : all) {
+    const bool ok = Lock->Release("DATA", "Stromy", i);
+    each.push_back(std::to_string(ok) + " " + Lock->LastMsg());
+  }
+  const std::string afterEach = state();
+  clear();
+
+  ASSERT_NO_FATAL_FAILURE(prepare());
+  std::vector<bool> released;
+  std::vector<std::string> msgs;
+  Lock->ReleaseMany("DATA", "Stromy", all, released, msgs);
+  ASSERT_EQ(released.size(), all.size());
+  ASSERT_EQ(msgs.size(), all.size());
+  for (std::size_t i = 0; i < all.size(); ++i)
+    EXPECT_EQ(std::to_string(released[i]) + " " + msgs[i], each[i]) << "object " << i + 1;
+  EXPECT_EQ(state(), afterEach);
+  EXPECT_EQ(each[0], "1 odemknuto Ok");
+  EXPECT_EQ(each[2], "0 uzamčeno uživatelem Dvořák");
+  EXPECT_EQ(each[3], "0 pokus o odemknutí nezamčeného");
+  EXPECT_EQ(each[7], "0 pokus o odemknutí nezamčeného");
+  EXPECT_EQ(each[8], "1 odemknuto Ok");
+  clear();
+
+  if (Stats) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    const std::int64_t before = Stats->MessagesSent.load();
+    Lock->ReleaseMany("DATA", "Stromy", {idt(1), idt(6), idt(7)}, released, msgs);
+    EXPECT_EQ(Stats->MessagesSent.load() - before, 1);
+    EXPECT_EQ(released, std::vector<bool>(3, true));
+    clear();
+  }
+}
+
+TEST_F(Locks, ReleasesOfManyAnswerAsEachRelease) {
+  ReleasesOfManyAnswerAsEachRelease(Lock, *Asc, *SysAdmin, nullptr);
+}
+
+TEST_F(LocksOfTwoClients, ReleasesOfManyAnswerAsEachReleaseInOneRequest) {
+  auto* vs = dynamic_cast<TjivVizerSession*>(Session.get());
+  auto* remote = vs ? dynamic_cast<TnxRemoteSession*>(vs->GetEngineSession()) : nullptr;
+  ASSERT_TRUE(remote);
+  ReleasesOfManyAnswerAsEachRelease(Lock, *Asc, *SysAdmin, &remote->RemoteEngine()->Transport()->Stats);
+}
+
 // Two clients replace the same expired permanent lock, the second while the first is between its
 // check and its write: exactly one of them wins, and the stored lock is the winner's.
 TEST_F(LocksOfTwoClients, ReplacingOneExpiredLockExactlyOneWins) {

@@ -643,6 +643,84 @@ TnxErrorCode TnxRemoteCursor::RecordsGetForKeys(std::int32_t aFieldCount, const 
     if (TnxErrorCode r = GetForKeyWithBlobs(aFieldCount, aKeys[i], aBlobFields, aFound.emplace_back())) return r;
   return 0;
 }
+TnxErrorCode TnxRemoteCursor::DeleteForKey(std::int32_t aFieldCount, const std::uint8_t* aKey,
+                                           const std::vector<TDeleteCondition>& aConditions, TDeleteAnswer& aAnswer) {
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(rcRecordLength) + 4, 0);
+  bool meets = RecordGetForKey(aFieldCount, 0, false, aKey, buf.data(), true, true) == 0;
+  TnxFieldsDescriptor* fields = rcDictionary->FieldsDescriptor();
+  for (std::size_t i = 0; meets && i < aConditions.size(); ++i)
+    meets = nxKeyDeleteFieldMeets(fields, aConditions[i].Field, aConditions[i].Op, buf.data(), aKey);
+  aAnswer = TDeleteAnswer{};
+  if (!meets) return 0;
+  aAnswer.Code = RecordDelete(nullptr);
+  aAnswer.Result = aAnswer.Code == 0 ? TDeleteAnswer::Deleted : TDeleteAnswer::Failed;
+  return 0;
+}
+TnxErrorCode TnxRemoteCursor::RecordsDeleteForKeys(std::int32_t aFieldCount,
+                                                   const std::vector<const std::uint8_t*>& aKeys,
+                                                   const std::vector<TDeleteCondition>& aConditions,
+                                                   std::vector<TDeleteAnswer>& aAnswers) {
+  aAnswers.clear();
+  aAnswers.reserve(aKeys.size());
+  TnxFieldsDescriptor* fields = rcDictionary->FieldsDescriptor();
+  for (const std::uint8_t* k : aKeys)
+    if (!k) return DBIERR_INVALIDPARAM;
+  for (const TDeleteCondition& d : aConditions)
+    if (d.Field < 0 || d.Field >= fields->FieldCount() || (d.Op != kdEqual && d.Op != kdGreater) ||
+        (d.Op == kdGreater && !nxKeyDeleteComparable(fields->FieldDescriptor(d.Field)->FieldType())))
+      return DBIERR_INVALIDPARAM;
+  // A filter evaluated here must see each record before it goes: one search per key then.
+  const bool each = rcNoDeleteForKeys || LocalFilterActive();
+  // Requests of a bounded size: a few hundred keys each are most of the saving already.
+  constexpr std::size_t kKeysPerRequest = 1024;
+  while (!each && aAnswers.size() < aKeys.size()) {
+    const std::size_t from = aAnswers.size();
+    const std::size_t to = std::min(aKeys.size(), from + kKeysPerRequest);
+    const TnxErrorCode r = Typed(
+        nxmsg::RecordsDeleteForKeys,
+        [&](TnxWriter& w) {
+          w.WriteInteger(aFieldCount);
+          w.WriteInteger(rcRecordLength);
+          w.WriteInteger(static_cast<std::int64_t>(to - from));
+          for (std::size_t i = from; i < to; ++i) WriteMarked(w, aKeys[i], static_cast<std::size_t>(rcRecordLength));
+          w.WriteInteger(static_cast<std::int64_t>(aConditions.size()));
+          for (const TDeleteCondition& d : aConditions) {
+            w.WriteInteger(d.Field);
+            w.WriteInteger(static_cast<std::int32_t>(d.Op));
+          }
+        },
+        [&](TnxReader& rd) {
+          if (rd.ReadInt64() != static_cast<std::int64_t>(to - from)) throw EnxBaseException(DBIERR_NX_INCOMPATIBLESTREAM);
+          for (std::size_t i = from; i < to; ++i) {
+            TDeleteAnswer& a = aAnswers.emplace_back();
+            switch (rd.ReadInt64()) {
+              case 0: a.Result = TDeleteAnswer::Deleted; break;
+              case 1: a.Result = TDeleteAnswer::NotMatched; break;
+              case 2:
+                a.Result = TDeleteAnswer::Failed;
+                a.Code = static_cast<TnxErrorCode>(rd.ReadInt64());
+                break;
+              default: throw EnxBaseException(DBIERR_NX_INCOMPATIBLESTREAM);
+            }
+          }
+        });
+    if (r == DBIERR_NX_MSGUNKNOWN && from == 0) {
+      // A server of the previous version: deleted per key from now on.
+      rcNoDeleteForKeys = true;
+      aAnswers.clear();
+      break;
+    }
+    if (r != 0) {
+      // What the server answered of this request is not known to have happened: the caller's
+      // transaction decides.
+      aAnswers.resize(from);
+      return r;
+    }
+  }
+  for (std::size_t i = aAnswers.size(); i < aKeys.size(); ++i)
+    if (TnxErrorCode r = DeleteForKey(aFieldCount, aKeys[i], aConditions, aAnswers.emplace_back())) return r;
+  return 0;
+}
 TnxErrorCode TnxRemoteCursor::CopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,
                                           std::int32_t aMaxTransSize) {
   return CopyRecordsEx(aDestCursor, aBlobCopyMode, aMaxTransSize, false);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/remote/nxrmKeyDeletes.h"
 #include "engine/remote/transport/nxtrTransport.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/server/nxsrAbstractServer.h"
@@ -317,6 +318,26 @@ public:
   // without the request, or a filter evaluated here, gets one search and BLOB read per key.
   TnxErrorCode RecordsGetForKeys(std::int32_t aFieldCount, const std::vector<const std::uint8_t*>& aKeys,
                                  const std::vector<std::int32_t>& aBlobFields, std::vector<TFoundRecord>& aFound);
+  // A condition of RecordsDeleteForKeys: the stored record's field equal to (or greater than, for
+  // numbers and date-times) the same field of the record its key came in (nxrmKeyDeletes.h).
+  struct TDeleteCondition {
+    std::int32_t Field;
+    TnxKeyDeleteOp Op;
+  };
+  // What RecordsDeleteForKeys did with a key: deleted, left (not found, its search refused or a
+  // condition not met) or its delete refused (Code).
+  struct TDeleteAnswer {
+    enum : std::uint8_t { Deleted, NotMatched, Failed } Result = NotMatched;
+    TnxErrorCode Code = 0;
+  };
+  // One equal key search per key (each a record buffer holding the key's first aFieldCount fields
+  // and the values the conditions compare with), the record found deleted when it meets every
+  // condition, in the caller's transaction, one answer per key in order, in as few round trips as
+  // the request's size allows. A server without the request, or a filter evaluated here, gets a
+  // search, the check here and a delete per key.
+  TnxErrorCode RecordsDeleteForKeys(std::int32_t aFieldCount, const std::vector<const std::uint8_t*>& aKeys,
+                                    const std::vector<TDeleteCondition>& aConditions,
+                                    std::vector<TDeleteAnswer>& aAnswers);
   TnxErrorCode CopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,
                            std::int32_t aMaxTransSize) override;
   TnxErrorCode CopyRecordsEx(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode, std::int32_t aMaxTransSize,
@@ -454,6 +475,10 @@ private:
   bool rcNoModifyWithBlobs = false;
   // The server answered the key searches in one request as unknown: the client searches per key.
   bool rcNoGetForKeys = false;
+  // The server answered the deletes of many keys in one request as unknown: per key from then on.
+  bool rcNoDeleteForKeys = false;
+  TnxErrorCode DeleteForKey(std::int32_t aFieldCount, const std::uint8_t* aKey,
+                            const std::vector<TDeleteCondition>& aConditions, TDeleteAnswer& aAnswer);
   std::int64_t BlobNrIn(std::int32_t aField, const std::uint8_t* aRecord);
   TnxErrorCode GetForKeyWithBlobs(std::int32_t aFieldCount, const std::uint8_t* aKey,
                                   const std::vector<std::int32_t>& aBlobFields, TFoundRecord& aFound);

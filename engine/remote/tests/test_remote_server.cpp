@@ -13,6 +13,7 @@
 #include <mutex>
 #include <random>
 #include <map>
+#include <tuple>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -580,7 +581,7 @@ TEST_F(RemoteServer, ObjectsMadeOfADatabaseAreLetGoWhenTheDatabaseIsDestroyed) {
 // The engine's command handler served in this process through the in-process transport, as the
 // program serves its own databases; `Transport` makes a client side attached to it.
 // A handler of a server older than the batch in its own transaction, the change carrying its BLOBs
-// and the key searches of many keys: it answers those requests as unknown, and counts how often it
+// and the key searches and deletes of many keys: it answers those requests as unknown, and counts how often it
 // did.
 class TOlderHandler : public TnxEngineCommandHandler {
 public:
@@ -588,7 +589,7 @@ public:
   std::atomic<int> Refused{0};
   void bchProcessMessage(const TnxDataMessage& aMessage) override {
     if (aMessage.dmMsg == nxmsg::RecordInsertBatchInTrans || aMessage.dmMsg == nxmsg::RecordModifyWithBlobs ||
-        aMessage.dmMsg == nxmsg::RecordsGetForKeys) {
+        aMessage.dmMsg == nxmsg::RecordsGetForKeys || aMessage.dmMsg == nxmsg::RecordsDeleteForKeys) {
       ++Refused;
       nxTransportReply(aMessage.dmMsg, DBIERR_NX_MSGUNKNOWN, nullptr, 0);
       return;
@@ -895,6 +896,86 @@ TEST(RemoteInProcess, KeySearchesOfManyKeysAnswerEachKeyInOrderWithItsBlobs) {
       EXPECT_EQ(remote->RecordsGetForKeys(1, {}, {4}, found), 0u);
       EXPECT_TRUE(found.empty());
       EXPECT_EQ(remote->RecordsGetForKeys(1, {nullptr}, {4}, found), DBIERR_INVALIDPARAM);
+    }
+    served.Listening.Stop();
+  }
+}
+
+// Deletes of many keys, each found record deleted only when it meets the conditions against the
+// record its key came in, one answer per key in order, in the caller's transaction: in one request
+// to a server that knows it, per key to an older one (asked once), the same answers either way.
+TEST(RemoteInProcess, DeletesOfManyKeysAnswerEachKeyAndGoInTheCallersTransaction) {
+  for (bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older server" : "server");
+    TInProcessServed served(older);
+    {
+      TRemoteClient client(served.Transport());
+      TnxAbstractDatabase* db = nullptr;
+      TnxAbstractCursor* c = nullptr;
+      TnxRemoteCursor* remote = nullptr;
+      ASSERT_NO_FATAL_FAILURE(OpenTreesOverTheClient(client, db, c, remote));
+      ASSERT_EQ(c->SwitchToIndex("ById", 0, false), 0u);
+      TScenario rows;
+      // Id, group, code: the conditions ask for the stored group equal and the code greater.
+      for (auto [id, grp, code] : {std::tuple{1, 0, 10}, {2, 1, 10}, {3, 0, 10}, {4, 0, -1}, {5, 0, 20}})
+        ASSERT_EQ(c->RecordInsert(nxltNoLock, rows.Record(c, id, grp, code, "Buk " + std::to_string(id)).data()), 0u);
+      using TAnswer = TnxRemoteCursor::TDeleteAnswer;
+      struct TCase {
+        int Id, Grp, Code;
+        bool Deleted;
+        const char* Why;
+      };
+      const TCase cases[] = {
+          {1, 0, 5, true, "both conditions met"},       {2, 0, 5, false, "another group"},
+          {3, 0, 10, false, "a code not greater"},      {9, 0, 5, false, "no such record"},
+          {4, 0, 5, false, "a stored null is not greater"}, {5, 0, 19, true, "both met, after refusals"},
+          {1, 0, 5, false, "deleted already in this request"},
+      };
+      std::vector<std::vector<std::uint8_t>> keyRecs;
+      std::vector<const std::uint8_t*> keys;
+      for (const TCase& k : cases) keyRecs.push_back(rows.Record(c, k.Id, k.Grp, k.Code, ""));
+      for (const auto& kr : keyRecs) keys.push_back(kr.data());
+      const std::vector<TnxRemoteCursor::TDeleteCondition> conds = {{1, kdEqual}, {2, kdGreater}};
+      const auto walk = [&] {
+        EXPECT_EQ(c->SetToBegin(), 0u);
+        return rows.Walk(c, true);
+      };
+      const std::string all = walk();
+      std::vector<TAnswer> answers;
+      // Taken back with the caller's transaction, then done for good.
+      for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        ASSERT_EQ(db->TransactionStart(false, false), 0u);
+        const std::int64_t before = served.Listening.Stats.MessagesReceived.load();
+        ASSERT_EQ(remote->RecordsDeleteForKeys(1, keys, conds, answers), 0u);
+        const std::int64_t requests = served.Listening.Stats.MessagesReceived.load() - before;
+        if (!older) {
+          EXPECT_EQ(requests, 1);
+        }
+        ASSERT_EQ(answers.size(), std::size(cases));
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+          SCOPED_TRACE(cases[i].Why);
+          EXPECT_EQ(answers[i].Result, cases[i].Deleted ? TAnswer::Deleted : TAnswer::NotMatched);
+        }
+        if (commit) {
+          ASSERT_EQ(db->TransactionCommit(), 0u);
+        } else {
+          ASSERT_EQ(db->TransactionRollback(), 0u);
+          EXPECT_EQ(walk(), all);
+        }
+      }
+      const std::string left = walk();
+      EXPECT_EQ(left.substr(0, left.find(" end ")), "2|1|10|Buk 2;3|0|10|Buk 3;4|0|-|Buk 4;");
+      if (older) {
+        EXPECT_EQ(static_cast<TOlderHandler*>(served.Handler.get())->Refused.load(), 1);
+      }
+      // A condition the engine cannot compare, a null key: refused before any request.
+      const std::int64_t before = served.Listening.Stats.MessagesReceived.load();
+      EXPECT_EQ(remote->RecordsDeleteForKeys(1, keys, {{3, kdGreater}}, answers), DBIERR_INVALIDPARAM);
+      EXPECT_EQ(remote->RecordsDeleteForKeys(1, {nullptr}, conds, answers), DBIERR_INVALIDPARAM);
+      EXPECT_EQ(served.Listening.Stats.MessagesReceived.load(), before);
+      EXPECT_EQ(remote->RecordsDeleteForKeys(1, {}, conds, answers), 0u);
+      EXPECT_TRUE(answers.empty());
     }
     served.Listening.Stop();
   }

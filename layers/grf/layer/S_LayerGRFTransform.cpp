@@ -349,13 +349,46 @@ void TLayerGRF::ReleaseTranLocks(bool OnlyHeld) {
     if (!locks->Release(db, table, Obj->Idt()))
       AddProgressLine(false, (Held ? Obj->ObjectName() : ObjectName(Obj)) + " " + locks->LastMsg());
   };
+  // Objects the locking run locked are released in batches, a request for many locks; the lines
+  // of those that refuse come in the objects' order as before.
+  std::vector<Ref<IGrfObject>> batch;
+  std::vector<TGrfIdt> idts;
+  const auto flush = [&] {
+    if (batch.empty()) return;
+    // Taken out first: a batch that throws is not released a second time.
+    const std::vector<Ref<IGrfObject>> objs = std::move(batch);
+    const std::vector<TGrfIdt> keys = std::move(idts);
+    batch.clear();
+    idts.clear();
+    std::vector<bool> released;
+    std::vector<std::string> msgs;
+    locks->ReleaseMany(db, table, keys, released, msgs);
+    for (std::size_t i = 0; i < objs.size(); ++i)
+      if (i >= released.size() || !released[i])
+        AddProgressLine(false, ObjectName(objs[i]) + " " + (i < msgs.size() ? msgs[i] : locks->LastMsg()));
+  };
+  constexpr std::size_t kReleaseBatch = 512;
   grfsteps::TStepTransaction step(FWork->WorkDatabase());
   try {
     FTranObjs->ForObjects(pmProgress, "Odemykám objekty", [&](const Ref<IMapObject>& M) {
-      if (Ref<IGrfObject> obj = QueryInterface<IGrfObject>(M)) release(obj, OnlyHeld);
+      Ref<IGrfObject> obj = QueryInterface<IGrfObject>(M);
+      if (!obj) return;
+      if (OnlyHeld) {
+        release(obj, true);
+        return;
+      }
+      idts.push_back(obj->Idt());
+      batch.push_back(std::move(obj));
+      if (batch.size() >= kReleaseBatch) flush();
     });
+    flush();
   } catch (...) {
-    // What was released stays released.
+    // What was released stays released; the objects gathered before it go too, as they did when
+    // each went on its own.
+    try {
+      flush();
+    } catch (...) {
+    }
     step.Commit();
     throw;
   }

@@ -5,6 +5,8 @@
 // command is left in any case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDoubleSpinBox>
 #include <QMainWindow>
 
@@ -640,6 +642,28 @@ TEST_F(LayerTransformTwoClients, TheOtherClientsObjectIsLeftOutAndTheMovesLocksH
   // Released, the objects are the other client's to lock.
   EXPECT_TRUE(Other.Acquire("Park", Idt(1)));
   EXPECT_TRUE(Other.Release("Park", Idt(1)));
+  EXPECT_TRUE(Other.Release("Park", Idt(2)));
+}
+
+// The move's locks expire while the mode runs and the other client takes one of them over: the
+// release of the move (many locks in one request) deletes none of them, names the taken object
+// with its holder, and leaves the other client's lock.
+TEST_F(LayerTransformTwoClients, ALockTakenOverWhileTheModeRunsIsNamedAndLeftToItsHolder) {
+  for (int n = 1; n <= 3; ++n) Layer->SelectFile()->Insert(Idt(n), 1);
+  Layer->WorkUpdate();
+  Layer->Transformation();
+  Ref<TOmGrfTran> m = Mode();
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(Lines.empty());
+  Asc->Time += 0.6;
+  ASSERT_TRUE(Other.Acquire("Park", Idt(2)));
+  m->SetOrigin(TMapCoordF{m->GetOrigin().Y + 20, m->GetOrigin().X});
+  Reg->Dispatcher->Accept();
+  EXPECT_FALSE(Layer->TranObjs());
+  EXPECT_NE(std::find(Lines.begin(), Lines.end(), "W: objekt 2 uzamčeno uživatelem Dvořák"), Lines.end())
+      << ::testing::PrintToString(Lines);
+  EXPECT_EQ(Other.Kind("Park", Idt(2)), ltTemporary) << "the other client's lock stays";
+  for (int n : {1, 3}) EXPECT_EQ(Other.Kind("Park", Idt(n)), ltUnlocked) << n;
   EXPECT_TRUE(Other.Release("Park", Idt(2)));
 }
 
