@@ -1,6 +1,5 @@
 #include "dbaccess/tables/R_ColumnValues.h"
 
-#include <algorithm>
 #include <cmath>
 #include <map>
 #include <unordered_map>
@@ -33,30 +32,7 @@ Ref<IReadCodeBookMgr> ColumnCodeBooks() {
 struct TColumnList {
   std::vector<std::pair<std::string, std::string>> Pairs;
   std::unordered_map<std::int64_t, std::size_t> ByNumber;
-  // Codes are mostly the small numbers 0..n: those are looked up by position (the item's index,
-  // -1 for a number no item has), a browser decoding every shown row's coded columns this way
-  // instead of hashing each value. Empty when the numbers are negative or far apart.
-  std::vector<std::int32_t> Dense;
-
-  // The index of the item named by the number, or -1.
-  std::int64_t Find(std::int64_t Number) const {
-    if (Number >= 0 && static_cast<std::uint64_t>(Number) < Dense.size()) return Dense[static_cast<std::size_t>(Number)];
-    const auto it = ByNumber.find(Number);
-    return it != ByNumber.end() ? static_cast<std::int64_t>(it->second) : -1;
-  }
 };
-
-// The positions of the numbered items when they lie close enough to start at zero.
-void MakeDense(TColumnList& List) {
-  std::int64_t top = -1;
-  for (const auto& [number, index] : List.ByNumber) {
-    if (number < 0) return;
-    top = std::max(top, number);
-  }
-  if (top < 0 || top > 4 * static_cast<std::int64_t>(List.ByNumber.size()) + 64) return;
-  List.Dense.assign(static_cast<std::size_t>(top) + 1, -1);
-  for (const auto& [number, index] : List.ByNumber) List.Dense[static_cast<std::size_t>(number)] = static_cast<std::int32_t>(index);
-}
 
 // A browser decodes the same few columns' lists for every row it shows: the parsed lists are
 // kept per thread, a bounded number of them, and the one used last is tried first.
@@ -74,7 +50,6 @@ const TColumnList& ColumnList(const std::string& Params) {
       if (TryStrToInt64(list.Pairs[i].first, number) && IntToStr(number) == list.Pairs[i].first)
         list.ByNumber.emplace(number, i);
     }
-    MakeDense(list);
     it = parsed.emplace(Params, std::move(list)).first;
   }
   last = &*it;
@@ -128,8 +103,8 @@ void StoredProcedureValue(const TWizardField& Wizard, TjivValue& Value) {
         // A whole number's text is its plain form: only the items named so can match it.
         if (!Value.IsStream() && Value.Variant().IsOrdinal() && Value.VarType() != varBoolean &&
             Value.VarType() != varUInt64) {
-          const std::int64_t item = list.Find(Value.AsInt64());
-          Value = TjivValue(item >= 0 ? list.Pairs[static_cast<std::size_t>(item)].second : std::string("???"));
+          const auto it = list.ByNumber.find(Value.AsInt64());
+          Value = TjivValue(it != list.ByNumber.end() ? list.Pairs[it->second].second : std::string("???"));
           return;
         }
         const std::string key = Value.IsNull() ? std::string() : Value.AsString();
