@@ -38,9 +38,9 @@ bool LineCopyPossible() {
   return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
 }
 
-// The string copy's loss at differing line offsets is Intel's: on AMD processors with the same
-// byte permutes (AVX-512 in two halves) memcpy read a 1 MiB BLOB from the cache about a tenth
-// faster than the line copy, so there the line copy is not taken.
+// The line copy answers the string copy's loss at differing line offsets. On an AMD processor
+// with the same byte permutes memcpy read a 1 MiB BLOB from the cache about a tenth faster than
+// the line copy, so on AMD's processors memcpy is taken.
 bool LineCopyPays() {
   __builtin_cpu_init();
   return LineCopyPossible() && __builtin_cpu_is("intel");

@@ -134,8 +134,8 @@ class TnxCustomMemoryStream;
 // lie at different offsets of their 64-byte lines than at equal ones, which a BLOB read almost
 // never meets. On Intel processors with the vector byte permutes the bytes are read as whole
 // aligned lines and stored as whole aligned lines, each put together from two read ones; nothing
-// outside the source's aLen bytes is read. Elsewhere (AMD's memcpy was the faster there), and for
-// short pieces, it is memcpy.
+// outside the source's aLen bytes is read. Elsewhere (on an AMD processor memcpy was the faster),
+// and for short pieces, it is memcpy.
 void nxCopyBlockBytes(std::uint8_t* aTo, const std::uint8_t* aFrom, std::size_t aLen);
 // The line copy itself wherever the processor has the byte permutes, whichever copy
 // nxCopyBlockBytes takes (for the tests); false, copying nothing, where it has not.
