@@ -4,7 +4,8 @@
 // transaction, committed as the layer commits: written, not forced to disk) and
 // RecordsRead (the whole table in key order into record buffers, texts included). SQLite gets
 // the same rows, the same batches with one transaction each, and reads them with one prepared
-// SELECT in key order, copying every column out as the layer's reader does.
+// SELECT in key order, copying every column out as the layer's reader does. Both sides keep their
+// tables enciphered at rest (see TCipherVfs).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -14,14 +15,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dbaccess/JIV_Vizer4.h"
 #include "bench/BenchGrid.h"
 #include "dbaccess/T_JivBrowser.h"
+#include "engine/mappers/nxllCipher.h"
 #include "rtl/Format.h"
 
 using namespace korvi;
@@ -92,11 +96,195 @@ struct TEngineSide {
   }
 };
 
+// Every table of the engine's back end is enciphered at rest: each block written is coded with
+// the engine's cipher (a fresh vector and an authentication value in 16 bytes the block keeps
+// for them) and each block read from the file is decoded and checked. SQLite stores plain pages,
+// so on its own it would be timed without that work. It gets the same: its database file goes
+// through this VFS, which codes every page with the same cipher in the same way (vector and
+// value in 16 bytes reserved at the page's end, which SQLite then leaves unused), on pages of the
+// engine's block size (8 KB). Only the database file is coded; the journal is in memory.
+constexpr int kPageBytes = 8192;
+constexpr int kCipherSpace = 16;  // 8 bytes of vector, 8 of authentication value
+
+struct TCipherVfs {
+  sqlite3_vfs Vfs{};
+  sqlite3_vfs* Real = nullptr;
+  sqlite3_io_methods Methods{};
+  std::unique_ptr<TnxBlowFishRC4> Cipher = std::make_unique<TnxBlowFishRC4>(std::string(48, '\x5a'));
+  static TCipherVfs& Get();
+};
+
+struct TCipherFile {
+  sqlite3_file Base;
+  sqlite3_file* Real;  // the file of the real VFS, placed right after this struct
+  bool Coded;
+  std::uint8_t Page[kPageBytes];
+};
+
+sqlite3_file* RealOf(sqlite3_file* f) { return reinterpret_cast<TCipherFile*>(f)->Real; }
+
+// Decodes a page read whole; false when its authentication value does not match.
+bool DecodePage(std::uint8_t* aPage) {
+  TnxBlowFishRC4& c = *TCipherVfs::Get().Cipher;
+  constexpr std::uint32_t n = kPageBytes - kCipherSpace;
+  std::uint8_t mac[8];
+  c.ResetIVBlock(aPage + n);
+  c.Decode(aPage, n);
+  c.Final(mac);
+  return std::memcmp(mac, aPage + n + 8, 8) == 0;
+}
+
+void EncodePage(std::uint8_t* aPage) {
+  TnxBlowFishRC4& c = *TCipherVfs::Get().Cipher;
+  constexpr std::uint32_t n = kPageBytes - kCipherSpace;
+  c.RandomIVBlock(aPage + n);
+  c.Encode(aPage, n);
+  c.Final(aPage + n + 8);
+}
+
+// The page holding aOffset, read and decoded into the file's buffer. A page beyond the end reads
+// as SQLite's short read (zeros, not decoded).
+int ReadPage(TCipherFile* f, sqlite3_int64 aPage) {
+  const int rc = f->Real->pMethods->xRead(f->Real, f->Page, kPageBytes, aPage * kPageBytes);
+  if (rc != SQLITE_OK) return rc;
+  return DecodePage(f->Page) ? SQLITE_OK : SQLITE_IOERR_DATA;
+}
+
+int CipherRead(sqlite3_file* aFile, void* aBuf, int aAmt, sqlite3_int64 aOffset) {
+  auto* f = reinterpret_cast<TCipherFile*>(aFile);
+  if (!f->Coded) return f->Real->pMethods->xRead(f->Real, aBuf, aAmt, aOffset);
+  if (aAmt == kPageBytes && aOffset % kPageBytes == 0) {
+    const int rc = f->Real->pMethods->xRead(f->Real, aBuf, aAmt, aOffset);
+    if (rc != SQLITE_OK) return rc;
+    return DecodePage(static_cast<std::uint8_t*>(aBuf)) ? SQLITE_OK : SQLITE_IOERR_DATA;
+  }
+  // A part of a page (the database header): the whole page decoded, the part copied out.
+  auto* out = static_cast<std::uint8_t*>(aBuf);
+  while (aAmt > 0) {
+    const sqlite3_int64 page = aOffset / kPageBytes;
+    const int at = static_cast<int>(aOffset % kPageBytes), n = std::min(aAmt, kPageBytes - at);
+    const int rc = ReadPage(f, page);
+    if (rc != SQLITE_OK) {
+      std::memset(out, 0, static_cast<std::size_t>(aAmt));
+      return rc;
+    }
+    std::memcpy(out, f->Page + at, static_cast<std::size_t>(n));
+    out += n;
+    aOffset += n;
+    aAmt -= n;
+  }
+  return SQLITE_OK;
+}
+
+int CipherWrite(sqlite3_file* aFile, const void* aBuf, int aAmt, sqlite3_int64 aOffset) {
+  auto* f = reinterpret_cast<TCipherFile*>(aFile);
+  if (!f->Coded) return f->Real->pMethods->xWrite(f->Real, aBuf, aAmt, aOffset);
+  // SQLite writes the database file in whole pages; anything else is refused, not half coded.
+  if (aAmt != kPageBytes || aOffset % kPageBytes != 0) return SQLITE_IOERR_WRITE;
+  std::memcpy(f->Page, aBuf, kPageBytes);
+  EncodePage(f->Page);
+  return f->Real->pMethods->xWrite(f->Real, f->Page, kPageBytes, aOffset);
+}
+
+int CipherClose(sqlite3_file* f) {
+  const int rc = RealOf(f)->pMethods ? RealOf(f)->pMethods->xClose(RealOf(f)) : SQLITE_OK;
+  return rc;
+}
+int CipherTruncate(sqlite3_file* f, sqlite3_int64 n) { return RealOf(f)->pMethods->xTruncate(RealOf(f), n); }
+int CipherSync(sqlite3_file* f, int flags) { return RealOf(f)->pMethods->xSync(RealOf(f), flags); }
+int CipherFileSize(sqlite3_file* f, sqlite3_int64* n) { return RealOf(f)->pMethods->xFileSize(RealOf(f), n); }
+int CipherLock(sqlite3_file* f, int l) { return RealOf(f)->pMethods->xLock(RealOf(f), l); }
+int CipherUnlock(sqlite3_file* f, int l) { return RealOf(f)->pMethods->xUnlock(RealOf(f), l); }
+int CipherCheckReserved(sqlite3_file* f, int* r) { return RealOf(f)->pMethods->xCheckReservedLock(RealOf(f), r); }
+int CipherFileControl(sqlite3_file* f, int op, void* arg) {
+  return RealOf(f)->pMethods->xFileControl(RealOf(f), op, arg);
+}
+int CipherSectorSize(sqlite3_file* f) { return RealOf(f)->pMethods->xSectorSize(RealOf(f)); }
+int CipherDeviceCharacteristics(sqlite3_file* f) {
+  return RealOf(f)->pMethods->xDeviceCharacteristics(RealOf(f));
+}
+
+int CipherOpen(sqlite3_vfs* aVfs, sqlite3_filename aName, sqlite3_file* aFile, int aFlags, int* aOutFlags) {
+  TCipherVfs& v = *static_cast<TCipherVfs*>(aVfs->pAppData);
+  auto* f = reinterpret_cast<TCipherFile*>(aFile);
+  f->Real = reinterpret_cast<sqlite3_file*>(f + 1);
+  f->Coded = (aFlags & SQLITE_OPEN_MAIN_DB) != 0;
+  f->Base.pMethods = nullptr;
+  const int rc = v.Real->xOpen(v.Real, aName, f->Real, aFlags, aOutFlags);
+  if (f->Real->pMethods) f->Base.pMethods = &v.Methods;
+  return rc;
+}
+
+TCipherVfs& TCipherVfs::Get() {
+  static TCipherVfs v = [] {
+    TCipherVfs r;
+    r.Real = sqlite3_vfs_find(nullptr);
+    r.Vfs.iVersion = 1;
+    r.Vfs.szOsFile = static_cast<int>(sizeof(TCipherFile)) + r.Real->szOsFile;
+    r.Vfs.mxPathname = r.Real->mxPathname;
+    r.Vfs.zName = "korvi-bench-cipher";
+    r.Vfs.xOpen = CipherOpen;
+    r.Vfs.xDelete = [](sqlite3_vfs* p, const char* n, int d) {
+      sqlite3_vfs* real = static_cast<TCipherVfs*>(p->pAppData)->Real;
+      return real->xDelete(real, n, d);
+    };
+    r.Vfs.xAccess = [](sqlite3_vfs* p, const char* n, int fl, int* out) {
+      sqlite3_vfs* real = static_cast<TCipherVfs*>(p->pAppData)->Real;
+      return real->xAccess(real, n, fl, out);
+    };
+    r.Vfs.xFullPathname = [](sqlite3_vfs* p, const char* n, int sz, char* out) {
+      sqlite3_vfs* real = static_cast<TCipherVfs*>(p->pAppData)->Real;
+      return real->xFullPathname(real, n, sz, out);
+    };
+    r.Vfs.xRandomness = [](sqlite3_vfs* p, int n, char* out) {
+      sqlite3_vfs* real = static_cast<TCipherVfs*>(p->pAppData)->Real;
+      return real->xRandomness(real, n, out);
+    };
+    r.Vfs.xSleep = [](sqlite3_vfs* p, int us) {
+      sqlite3_vfs* real = static_cast<TCipherVfs*>(p->pAppData)->Real;
+      return real->xSleep(real, us);
+    };
+    r.Vfs.xCurrentTime = [](sqlite3_vfs* p, double* t) {
+      sqlite3_vfs* real = static_cast<TCipherVfs*>(p->pAppData)->Real;
+      return real->xCurrentTime(real, t);
+    };
+    r.Vfs.xGetLastError = [](sqlite3_vfs* p, int n, char* out) {
+      sqlite3_vfs* real = static_cast<TCipherVfs*>(p->pAppData)->Real;
+      return real->xGetLastError ? real->xGetLastError(real, n, out) : 0;
+    };
+    r.Methods.iVersion = 1;
+    r.Methods.xClose = CipherClose;
+    r.Methods.xRead = CipherRead;
+    r.Methods.xWrite = CipherWrite;
+    r.Methods.xTruncate = CipherTruncate;
+    r.Methods.xSync = CipherSync;
+    r.Methods.xFileSize = CipherFileSize;
+    r.Methods.xLock = CipherLock;
+    r.Methods.xUnlock = CipherUnlock;
+    r.Methods.xCheckReservedLock = CipherCheckReserved;
+    r.Methods.xFileControl = CipherFileControl;
+    r.Methods.xSectorSize = CipherSectorSize;
+    r.Methods.xDeviceCharacteristics = CipherDeviceCharacteristics;
+    return r;
+  }();
+  static const bool registered = [] {
+    v.Vfs.pAppData = &v;
+    return sqlite3_vfs_register(&v.Vfs, 0) == SQLITE_OK;
+  }();
+  if (!registered) std::abort();
+  return v;
+}
+
 struct TSqliteSide {
   std::string Folder = TempFolder("sqlite");
   sqlite3* Db = nullptr;
   TSqliteSide() {
-    sqlite3_open((Folder + "/b.db").c_str(), &Db);
+    if (sqlite3_open_v2((Folder + "/b.db").c_str(), &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        TCipherVfs::Get().Vfs.zName) != SQLITE_OK)
+      std::abort();
+    Exec(("PRAGMA page_size=" + std::to_string(kPageBytes)).c_str());
+    int reserve = kCipherSpace;
+    if (sqlite3_file_control(Db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve) != SQLITE_OK) std::abort();
     // The access layer's RecordsAdd commits each batch as the engine's plain commit does: the
     // blocks are written to the files, nothing is forced to disk and no journal is kept (one
     // fdatasync for a million records, against three to four per commit with SQLite's defaults,
@@ -106,13 +294,37 @@ struct TSqliteSide {
     Exec("PRAGMA synchronous=OFF");
     Exec("PRAGMA journal_mode=MEMORY");
     Exec("CREATE TABLE B (Id INTEGER PRIMARY KEY, Grp INTEGER NOT NULL, Name TEXT NOT NULL, Val REAL NOT NULL)");
+    // The coding relies on the page size and the reserved bytes having taken.
+    int kept = -1;
+    sqlite3_file_control(Db, "main", SQLITE_FCNTL_RESERVE_BYTES, &kept);
+    if (kept != kCipherSpace || PageSize() != kPageBytes) std::abort();
+  }
+  int PageSize() {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(Db, "PRAGMA page_size", -1, &s, nullptr);
+    const int size = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
+    sqlite3_finalize(s);
+    return size;
   }
   ~TSqliteSide() {
     sqlite3_close(Db);
     std::error_code ec;
     fs::remove_all(Folder, ec);
   }
-  void Exec(const char* Sql) { sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr); }
+  // For the reads; aMaxRam is our side's memory limit in MB. At 1024 the engine's table stays in
+  // its cache and is decoded once; SQLite's page cache gets as much, so its table stays too. At
+  // 50 the engine's table (about 90 MB of blocks) does not fit and every pass reads and decodes
+  // every block again; SQLite's table is smaller (about 30 MB) and would fit in 50 MB, so it
+  // keeps its default cache (2 MB) and, like ours, reads and decodes every page on every pass.
+  // The fills keep SQLite's default cache at both limits: given the engine's 1024 MB its fill
+  // took longer. Set before the fill, so that both caches are as the fill left them.
+  void CacheAsEngine(int aMaxRam) {
+    if (aMaxRam >= 1024) Exec(("PRAGMA cache_size=-" + std::to_string(aMaxRam * 1024)).c_str());
+  }
+  // A failed statement aborts: a pair whose SQLite side failed would time nothing.
+  void Exec(const char* Sql) {
+    if (sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+  }
   // Empty and its file cut back, as the engine's table made anew starts from an empty file:
   // otherwise SQLite's fill reuses the freed pages and never grows its file.
   void Empty() {
@@ -153,7 +365,8 @@ void BM_RecordsAdd(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 // Both: 1 000 000 rows in batches of 1 000, one transaction per batch, not synced (ours the
-// layer's plain commit, SQLite synchronous=OFF with its journal in memory).
+// layer's plain commit, SQLite synchronous=OFF with its journal in memory), every block or page
+// written enciphered with the engine's cipher.
 // aim: 1.0
 BENCHMARK(BM_RecordsAdd)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -190,12 +403,15 @@ void BM_RecordsRead(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
-// Both: the whole table in key order, every column copied out, outside transactions.
+// Both: the whole table in key order, every column copied out, outside transactions; every
+// block or page read from the file deciphered and checked (at 50 on every pass, at 1024 once,
+// the table then staying in the cache on both sides).
 // aim: 1.0
 BENCHMARK(BM_RecordsRead)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RecordsRead_Sqlite(benchmark::State& state) {
   TSqliteSide side;
+  side.CacheAsEngine(static_cast<int>(state.range(0)));
   side.Fill();
   std::int64_t sum = 0;
   struct TRow {
@@ -243,6 +459,7 @@ void BM_EngineReadOverSqlite(benchmark::State& state) {
   Ref<IjivTable> t = engine.Open(true);
   engine.Fill(t);
   TSqliteSide lite;
+  lite.CacheAsEngine(static_cast<int>(state.range(0)));
   lite.Fill();
   const int size = t->GetRecordSize();
   std::vector<std::uint8_t> recs(static_cast<std::size_t>(size) * kBatch, 0);

@@ -33,9 +33,17 @@ namespace {
 // 64 are moved as they lie, unaligned.
 constexpr std::size_t nxLineCopyFrom = 256;
 
-bool LineCopyAvailable() {
+bool LineCopyPossible() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+}
+
+// The line copy answers the string copy's loss at differing line offsets. On an AMD processor
+// with the same byte permutes memcpy read a 1 MiB BLOB from the cache about a tenth faster than
+// the line copy, so on AMD's processors memcpy is taken.
+bool LineCopyPays() {
+  __builtin_cpu_init();
+  return LineCopyPossible() && __builtin_cpu_is("intel");
 }
 
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void CopyByLines(std::uint8_t* aTo,
@@ -77,7 +85,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void CopyByLines(std::uin
 
 void nxCopyBlockBytes(std::uint8_t* aTo, const std::uint8_t* aFrom, std::size_t aLen) {
 #ifdef KORVI_BLOB_LINE_COPY
-  static const bool lines = LineCopyAvailable();
+  static const bool lines = LineCopyPays();
   if (lines && aLen >= nxLineCopyFrom) {
     CopyByLines(aTo, aFrom, aLen);
     return;
@@ -85,6 +93,23 @@ void nxCopyBlockBytes(std::uint8_t* aTo, const std::uint8_t* aFrom, std::size_t 
 #endif
   // An empty piece may come with no source at all, which memcpy may not be given.
   if (aLen != 0) std::memcpy(aTo, aFrom, aLen);
+}
+
+bool nxCopyBlockBytesByLines(std::uint8_t* aTo, const std::uint8_t* aFrom, std::size_t aLen) {
+#ifdef KORVI_BLOB_LINE_COPY
+  static const bool possible = LineCopyPossible();
+  if (!possible) return false;
+  if (aLen >= nxLineCopyFrom)
+    CopyByLines(aTo, aFrom, aLen);
+  else if (aLen != 0)
+    std::memcpy(aTo, aFrom, aLen);
+  return true;
+#else
+  (void)aTo;
+  (void)aFrom;
+  (void)aLen;
+  return false;
+#endif
 }
 
 TStream* nxLockedCopyTarget(TStream& aStream, std::uint32_t aLen) {

@@ -132,10 +132,14 @@ class TnxCustomMemoryStream;
 // start at odd offsets in their blocks and land at any offset of the caller's memory. The string
 // copy memcpy uses for a block's 4 KiB took about a fifth longer here when source and destination
 // lie at different offsets of their 64-byte lines than at equal ones, which a BLOB read almost
-// never meets. Where the vector byte permutes are at hand, the bytes are read as whole aligned
-// lines and stored as whole aligned lines, each put together from two read ones; nothing outside
-// the source's aLen bytes is read. Elsewhere, and for short pieces, it is memcpy.
+// never meets. On Intel processors with the vector byte permutes the bytes are read as whole
+// aligned lines and stored as whole aligned lines, each put together from two read ones; nothing
+// outside the source's aLen bytes is read. Elsewhere (on an AMD processor memcpy was the faster),
+// and for short pieces, it is memcpy.
 void nxCopyBlockBytes(std::uint8_t* aTo, const std::uint8_t* aFrom, std::size_t aLen);
+// The line copy itself wherever the processor has the byte permutes, whichever copy
+// nxCopyBlockBytes takes (for the tests); false, copying nothing, where it has not.
+bool nxCopyBlockBytesByLines(std::uint8_t* aTo, const std::uint8_t* aFrom, std::size_t aLen);
 
 // The stream a BLOB read may write to while it holds the cache's lock: one of the engine's
 // memory streams, first given room for aLen more bytes at its position, so that no write inside

@@ -54,6 +54,32 @@ TEST_F(ColumnValues, StoredValuesBecomeTheirDisplayTexts) {
       {TjivValue(true), "pravda"},          {TjivValue(std::string("7a")), "smíšené"},
       {TjivValue(7), "???"},                {TjivValue::Null(), "???"}};
   for (const auto& [value, text] : items) EXPECT_EQ(show(wtItems, odd, value).AsString(), text) << value.AsString();
+  // Numbers are found alike however the items' numbers lie: from zero with gaps, sparse,
+  // negative among them, the first of equal names, numbers beyond every item's; values of every
+  // integer width a record gives.
+  struct TNumberCase {
+    const char* Params;
+    TjivValue Value;
+    const char* Want;
+  } numbers[] = {
+      {"0=nula,1=jedna,3=tři", TjivValue(std::int16_t(3)), "tři"},
+      {"0=nula,1=jedna,3=tři", TjivValue(std::int16_t(2)), "???"},
+      {"0=nula,1=jedna,3=tři", TjivValue(std::uint8_t(4)), "???"},
+      {"0=nula,1=jedna,3=tři", TjivValue(-1), "???"},
+      {"0=nula,1=jedna,3=tři", TjivValue(std::int64_t(INT64_MAX)), "???"},
+      {"0=nula,1=jedna,3=tři", TjivValue(std::int64_t(INT64_MIN)), "???"},
+      {"0=nula,1=jedna,3=tři", TjivValue::Null(), "???"},
+      {"5=pět,100000=sto tisíc", TjivValue(100000), "sto tisíc"},
+      {"5=pět,100000=sto tisíc", TjivValue(std::int16_t(5)), "pět"},
+      {"5=pět,100000=sto tisíc", TjivValue(6), "???"},
+      {"-2=záporná,0=nula,2=kladná", TjivValue(-2), "záporná"},
+      {"-2=záporná,0=nula,2=kladná", TjivValue(2), "kladná"},
+      {"-2=záporná,0=nula,2=kladná", TjivValue(1), "???"},
+      {"1=první,1=druhý,2=třetí", TjivValue(1), "první"},
+      {"1=první,x=písmeno,2=třetí", TjivValue(2), "třetí"},
+  };
+  for (const TNumberCase& c : numbers)
+    EXPECT_EQ(show(wtItems, c.Params, c.Value).AsString(), c.Want) << c.Params << " / " << c.Value.Variant().AsString();
   // Items are split at commas only: texts keep their blanks.
   EXPECT_EQ(show(wtItems, "1=zdravý strom,\"2=suchý, k odstranění\"", 2).AsString(), "suchý, k odstranění");
   EXPECT_EQ(show(wtSet, "0=sever,1=jih,2=západ", std::int64_t(5)).AsString(), "sever, západ");

@@ -79,14 +79,21 @@ TEST(BlobCopy, EveryAlignmentGivesTheSourceBytesAndReadsNothingAround) {
         // of an allocation of its own (where an address checker sees a read past it).
         std::vector<std::uint8_t> own(readable + room - len - from, readable + room);
         for (const std::uint8_t* src : {readable + from, readable + room - len - from, own.data() + from}) {
-          std::fill(to.begin(), to.end(), 0xA5);
-          std::uint8_t* dst = to.data() + 64 + at;
-          dst += (64 - reinterpret_cast<std::uintptr_t>(to.data() + 64) % 64) % 64;
-          nxCopyBlockBytes(dst, src, len);
-          ASSERT_TRUE(std::equal(src, src + len, dst)) << len << " " << from << " " << at;
-          ASSERT_TRUE(std::all_of(to.data(), dst, [](std::uint8_t b) { return b == 0xA5; })) << len << " " << at;
-          ASSERT_TRUE(std::all_of(dst + len, to.data() + to.size(), [](std::uint8_t b) { return b == 0xA5; }))
-              << len << " " << from << " " << at;
+          // The copy the reads take, and the line copy wherever the processor has it (the reads
+          // take it on some processors only).
+          for (bool lines : {false, true}) {
+            std::fill(to.begin(), to.end(), 0xA5);
+            std::uint8_t* dst = to.data() + 64 + at;
+            dst += (64 - reinterpret_cast<std::uintptr_t>(to.data() + 64) % 64) % 64;
+            if (!lines)
+              nxCopyBlockBytes(dst, src, len);
+            else if (!nxCopyBlockBytesByLines(dst, src, len))
+              continue;
+            ASSERT_TRUE(std::equal(src, src + len, dst)) << lines << " " << len << " " << from << " " << at;
+            ASSERT_TRUE(std::all_of(to.data(), dst, [](std::uint8_t b) { return b == 0xA5; })) << len << " " << at;
+            ASSERT_TRUE(std::all_of(dst + len, to.data() + to.size(), [](std::uint8_t b) { return b == 0xA5; }))
+                << lines << " " << len << " " << from << " " << at;
+          }
         }
       }
     }
