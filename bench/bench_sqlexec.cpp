@@ -138,7 +138,9 @@ void RunHalf(benchmark::State& state, int aRows, F aFill, G aRun) {
 }
 
 // Allocations of our side (SQLite allocates with malloc, which this does not count): the bench
-// replaces the global operator new to count its calls.
+// replaces the global operator new to count its calls. The nodes a script holds by the hundred
+// thousand are cut from the node cache's slabs (one aligned_alloc per 64 KiB), which this does
+// not count either.
 std::uint64_t gNewCalls = 0;
 
 // Bytes in use by malloc now; the compiled form of a script is what it adds while alive.
@@ -231,8 +233,12 @@ void BM_DeleteHalf(benchmark::State& state) {
 }
 
 // Each pair compiles and runs the same text and commits it once, neither side syncing (see
-// bench/SqlBenchKit.h): the INSERT script (ours merged into one statement in its own transaction,
-// SQLite the script between BEGIN and COMMIT).
+// bench/SqlBenchKit.h): the INSERT script. Both sides tokenize and parse all KORVI_BENCH_INSERTS
+// statements of the text; ours merges them while building into one INSERT of that many rows, run in
+// one transaction of its own with one commit; SQLite prepares and steps each statement between the
+// script's BEGIN and COMMIT, also one transaction and one commit. Neither syncs in the timed part:
+// under strace the process makes two fdatasync calls in all, both in the set-up (the same two when
+// only BM_CompileInsertScript runs), whichever side's case runs.
 // aim: 1.0
 BENCHMARK(BM_InsertScript)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertScriptFromUtf8)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/sqleval/nxsqlCondExpNode.h"
+#include "engine/sqlrun/nxsqlNodeCache.h"
 
 namespace korvi {
 
@@ -78,6 +79,8 @@ public:
 class TnxSqlIntegerLiteral : public TnxSqlLiteral {
   KORVI_NX_CLASS(TnxSqlIntegerLiteral, TnxSqlLiteral)
 public:
+  // The rows of a script of inserts hold them by the hundred thousand.
+  KORVI_NX_SQL_CACHED_NODE(TnxSqlIntegerLiteral)
   using TnxSqlLiteral::TnxSqlLiteral;
   TnxFieldType GetType(TnxSqlContext*) override;
   TVariant GetValue(TnxSqlContext*) override { return TVariant(static_cast<long long>(FValue)); }
@@ -124,6 +127,8 @@ private:
 class TnxSQLStringLiteral : public TnxSqlLiteral {
   KORVI_NX_CLASS(TnxSQLStringLiteral, TnxSqlLiteral)
 public:
+  // As the number literals.
+  KORVI_NX_SQL_CACHED_NODE(TnxSQLStringLiteral)
   using TnxSqlLiteral::TnxSqlLiteral;
   TnxFieldType GetType(TnxSqlContext*) override { return FIsUnicode ? nxtWideString : nxtNullString; }
   std::int32_t GetSize(TnxSqlContext*) override;

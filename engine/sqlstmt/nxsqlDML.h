@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/sqlstmt/nxsqlDDLBase.h"
-#include "engine/sqlstmt/nxsqlNodeCache.h"
+#include "engine/sqlrun/nxsqlNodeCache.h"
 #include "engine/sqleval/nxsqlTableExpRowBuilder.h"
 #include "engine/server/nxsrAbstractServer.h"
 
@@ -47,12 +47,9 @@ public:
   // Never a NULL literal: that stays an expression, so IsNull answers as before.
   TnxSqlLiteral* FLiteral = nullptr;
 
-  // Frees a literal of a row: the number and text literals, which the builder makes in blocks of
-  // the node cache, go back to it (a script of many rows holds hundreds of thousands of them).
-  static void FreeLiteral(TnxSqlLiteral* aLiteral) noexcept {
-    if (!nxSqlFreeCachedNode<TnxSqlIntegerLiteral>(aLiteral) && !nxSqlFreeCachedNode<TnxSQLStringLiteral>(aLiteral))
-      delete aLiteral;
-  }
+  // Frees a literal of a row (the number and text literals give their blocks back to the node cache
+  // themselves).
+  static void FreeLiteral(TnxSqlLiteral* aLiteral) noexcept { delete aLiteral; }
 };
 
 class TnxSqlValueList : public TnxSqlNode {

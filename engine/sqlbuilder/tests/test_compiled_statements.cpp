@@ -767,10 +767,10 @@ TEST(CompiledValues, ALoneLiteralIsTheItemItsStoredFormReadsBackAs) {
   }
 }
 
-// The rows' lone number and text literals and the rows' lists of values take their blocks from
-// the thread's node cache and give them back when the script goes, so the next script of rows is
-// made in the same memory; literals inside expressions come from the allocator and go back to it. The same script compiled again in the kept blocks
-// is the same tree.
+// The rows' number and text literals (lone or inside expressions) and the rows' lists of values
+// take their blocks from the thread's node cache and give them back when the script goes, so the
+// next script of rows is made in the same memory; other literals (2.5, 1E3) come from the
+// allocator. The same script compiled again in the kept blocks is the same tree.
 TEST(CompiledValues, RowLiteralsAndListsComeBackToTheNodeCache) {
   nxSqlInstallBuilder();
   using TInts = TnxSqlNodeCache<TnxSqlIntegerLiteral>;
@@ -790,10 +790,10 @@ TEST(CompiledValues, RowLiteralsAndListsComeBackToTheNodeCache) {
     std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(script);
     EXPECT_EQ(b->ToString(), text);
     if (KORVI_NX_SQL_NODE_CACHE) {
-      // Lone 1, 2, 7, 8, 9 and 'a', 'b', 'e', 'f' came out of the cache, as did the lists of the
-      // first two rows (a row of seven values outgrows its first four places).
-      EXPECT_EQ(ints - TInts::Kept(), 5u);
-      EXPECT_EQ(texts - TTexts::Kept(), 4u);
+      // 1, 3, 2, 4, 5, 1, 7, 8, 9 and 'a', 'b', 'c', 'd', 'e', 'f' came out of the cache, as did
+      // the lists of the first two rows (a row of seven values outgrows its first four places).
+      EXPECT_EQ(ints - TInts::Kept(), 9u);
+      EXPECT_EQ(texts - TTexts::Kept(), 6u);
       EXPECT_EQ(lists - TLists::Kept(), 2u);
     }
   }

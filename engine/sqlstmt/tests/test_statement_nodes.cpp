@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 #include <vector>
 
-#include "engine/sqlstmt/nxsqlNodeCache.h"
+#include "engine/sqlrun/nxsqlNodeCache.h"
 
 #include "engine/sqlstmt/tests/StmtSamples.h"
 
@@ -297,6 +298,43 @@ TEST(SqlNodeCache, KeptBlocksServeTheNextNodesOfTheirThreadUpToTheLimit) {
   EXPECT_EQ(TCache::Kept(), 0u);
   for (TCachedProbe* p : many) delete p;
   delete b;
+}
+
+// Nodes made on one thread and freed on another, beyond what a thread keeps, after the thread that
+// made them has ended: every slab goes back once its last block does, none before (a slab freed
+// early would hand out a block twice: the nodes' marks would clash).
+TEST(SqlNodeCache, SlabsGoBackWhenTheirLastBlockDoesWhicheverThreadFreesIt) {
+  if (!KORVI_NX_SQL_NODE_CACHE) GTEST_SKIP() << "nothing is cut from slabs under the address sanitizer";
+  struct TMarked {
+    KORVI_NX_SQL_CACHED_NODE(TMarked)
+    std::uint64_t Mark = 0;
+    char Pad[48] = {};
+  };
+  const std::int64_t before = TnxSqlNodeSlab::Count().load();
+  const std::size_t n = nxSqlNodeCacheBytes / sizeof(TMarked) * 2 + 1000;
+  std::vector<TMarked*> made;
+  std::thread([&] {
+    made.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      made.push_back(new TMarked);
+      made.back()->Mark = i;
+    }
+    // Some freed on the making thread and made again: they come back from its own list.
+    for (std::size_t i = 0; i < 100; ++i) delete made[i];
+    for (std::size_t i = 0; i < 100; ++i) {
+      made[i] = new TMarked;
+      made[i]->Mark = i;
+    }
+  }).join();
+  EXPECT_GT(TnxSqlNodeSlab::Count().load(), before);
+  std::set<TMarked*> distinct(made.begin(), made.end());
+  EXPECT_EQ(distinct.size(), n);
+  for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(made[i]->Mark, i);
+  std::thread([&] {
+    for (TMarked* p : made) delete p;
+    EXPECT_EQ(TnxSqlNodeCache<TMarked>::Kept(), nxSqlNodeCacheBytes / sizeof(TMarked));
+  }).join();
+  EXPECT_EQ(TnxSqlNodeSlab::Count().load(), before);
 }
 
 }  // namespace
