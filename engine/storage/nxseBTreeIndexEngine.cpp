@@ -790,7 +790,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::PrevKey(TnxBaseTransaction* aTrans, TnxBa
 bool TnxStaticKeyBstarTreeIndexEngine::Search(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey,
                                               std::int64_t aRefNr, TnxBaseIndexPath* aPath, TnxSearchKeyAction aAction,
                                               TnxBaseFilterEngine* aKeyFilter, TnxBaseIndexPath* const* aOut,
-                                              std::int32_t aMax, std::int32_t* aFollowing, TnxBlockHold* aPathLeaf) {
+                                              std::int32_t aMax, std::int32_t* aFollowing, TnxBlockHold* aPathLeaf,
+                                              TnxBlockNumber aPathLeafNumber, std::int32_t aNearSlot) {
   if (aFollowing) *aFollowing = 0;
   const bool upper = aAction == skaGreater || aAction == skaAnyGreater || aAction == skaEqualLast ||
                      aAction == skaSmallerEqual || aAction == skaAnySmallerEqual;
@@ -800,16 +801,17 @@ bool TnxStaticKeyBstarTreeIndexEngine::Search(TnxBaseIndexHeaderAccess& aHeader,
   bool equal = false;
   // A path left by a removal names the leaf the entry left, as it is since (the removal set its
   // counters): a cursor deleting keys it seeks one after another in their order finds the next
-  // one there. A key that falls strictly between the leaf's first and last entries lies on no
-  // other leaf (the separators above bound the leaf's entries), so the leaf answers the search as
-  // the descent from the root would, without the root and the levels below it.
+  // one there; a path whose range ended keeps the leaf it ended on, where a join's next look-up
+  // in key order mostly lands. A key that falls strictly between the leaf's first and last
+  // entries lies on no other leaf (the separators above bound the leaf's entries), so the leaf
+  // answers the search as the descent from the root would, without the root and the levels
+  // below it.
   if (aPathLeaf && aPathLeaf->Block) {
     const PnxBlock b = aPathLeaf->Block;
     const std::uint32_t first = nxGetWord(b + nxinFirstSlot), count = nxGetWord(b + nxinSlotCount);
     if (count >= 2 && CompareLeaf(s, b, first) > 0 && CompareLeaf(s, b, first + count - 1) < 0) {
-      const auto* bp = static_cast<const TnxStaticKeyBstarTreeIndexPath*>(aPath);
-      slot = SearchLeafNear(s, b, static_cast<std::uint32_t>(std::max(bp->bpipItem, 0)), equal);
-      leaf.Number = bp->bpipPage;
+      slot = SearchLeafNear(s, b, static_cast<std::uint32_t>(std::max(aNearSlot, 0)), equal);
+      leaf.Number = aPathLeafNumber;
       std::swap(leaf.Hold.Block, aPathLeaf->Block);
       std::swap(leaf.Hold.Method, aPathLeaf->Method);
       ieNearSearchCount.fetch_add(1, std::memory_order_relaxed);
@@ -941,11 +943,24 @@ bool TnxStaticKeyBstarTreeIndexEngine::FindKeyIn(TnxBaseTransaction* aTrans, con
   // descent take their runs.
   std::optional<TnxBufferManagerRun> run;
   if (!aKeyFilter || !aKeyFilter->Active()) run.emplace(bieIndexFile->BufferManager());
-  // A path left by a removal on a leaf unchanged since (see Search): the leaf has entries, so the
-  // index header's root need not be read.
+  // A path left by a removal, or the leaf a path last stood on, unchanged since (see Search): the
+  // leaf has entries, so the index header's root need not be read.
   TnxBlockHold pathLeaf;
-  const bool near = aPath->Deleted && ieNearSearches.load(std::memory_order_relaxed) &&
-                    HoldUnchangedPathLeaf(aTrans, bieIndicesEngine->ID(), aPath, pathLeaf);
+  TnxBlockNumber nearLeaf = nxNoBlock;
+  std::int32_t nearSlot = 0;
+  bool near = false;
+  if (ieNearSearches.load(std::memory_order_relaxed)) {
+    if (aPath->Deleted) {
+      near = HoldUnchangedPathLeaf(aTrans, bieIndicesEngine->ID(), aPath, pathLeaf);
+      if (near) {
+        const auto* bp = static_cast<const TnxStaticKeyBstarTreeIndexPath*>(aPath);
+        nearLeaf = bp->bpipPage;
+        nearSlot = bp->bpipItem;
+      }
+    } else {
+      near = HoldKeptLeaf(aTrans, bieIndicesEngine->ID(), aPath, pathLeaf, nearLeaf, nearSlot);
+    }
+  }
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false, aFieldCount, aPartialLen);
   std::uint32_t root = nxNoBlock;
   if (!near) {
@@ -965,7 +980,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::FindKeyIn(TnxBaseTransaction* aTrans, con
     return false;
   }
   try {
-    return Search(*ha, aKey, aRefNr, aPath, aAction, aKeyFilter, aOut, aMax, aFollowing, near ? &pathLeaf : nullptr);
+    return Search(*ha, aKey, aRefNr, aPath, aAction, aKeyFilter, aOut, aMax, aFollowing, near ? &pathLeaf : nullptr,
+                  nearLeaf, nearSlot);
   } catch (...) {
     if (aAction == skaGreaterEqual || aAction == skaGreater || aAction == skaEqualLast ||
         aAction == skaAnyGreaterEqual || aAction == skaAnyGreater)
@@ -979,21 +995,49 @@ bool TnxStaticKeyBstarTreeIndexEngine::FindKeyIn(TnxBaseTransaction* aTrans, con
 bool TnxStaticKeyBstarTreeIndexEngine::HoldPathLeaf(TnxBaseTransaction* aTrans, std::int32_t aID,
                                                     TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf) {
   auto* bp = AsTreePath(aPath);
-  TnxBaseTransaction* t = aTrans;
   if (!bp || bp->bpipPage == 0) return false;
+  return HoldLeafNumbered(aTrans, aID, bp->bpipPage, aLeaf);
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::HoldLeafNumbered(TnxBaseTransaction* aTrans, std::int32_t aID,
+                                                        TnxBlockNumber aPage, TnxBlockHold& aLeaf) {
+  TnxBaseTransaction* t = aTrans;
   SettleRunBeforeRead(t);
   try {
     // The number check and the fetch under one hold of the cache's lock.
-    aLeaf.Block = bieIndexFile->GetValidBlock(t, bp->bpipPage, aID, false, aLeaf.Method);
+    aLeaf.Block = bieIndexFile->GetValidBlock(t, aPage, aID, false, aLeaf.Method);
   } catch (const EnxFileHeaderAccessException&) {
     aLeaf.Block = nullptr;
   }
   if (!aLeaf.Block) return false;
   const PnxBlock b = aLeaf.Block;
   if (nxHasSignature(b, "NXIH") && b[nxinNodeKind] == nxnkLeaf &&
-      b[nxinIndexNumber] == static_cast<std::uint8_t>(bieIndexNumber) && nxGetCardinal(b + nxbhThisBlock) == bp->bpipPage &&
+      b[nxinIndexNumber] == static_cast<std::uint8_t>(bieIndexNumber) && nxGetCardinal(b + nxbhThisBlock) == aPage &&
       std::uint32_t(nxGetWord(b + nxinFirstSlot)) + nxGetWord(b + nxinSlotCount) <= ieMaxLeafNodeKeyCount)
     return true;
+  aLeaf.Release();
+  return false;
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::HoldKeptLeaf(TnxBaseTransaction* aTrans, std::int32_t aID,
+                                                    TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf,
+                                                    TnxBlockNumber& aNumber, std::int32_t& aSlot) {
+  auto* bp = AsTreePath(aPath);
+  if (!bp) return false;
+  // The leaf the path stands on, else the one it stood on last (kept by Clear).
+  const bool onLeaf = bp->bpipPage != 0;
+  const TnxBlockNumber page = onLeaf ? bp->bpipPage : bp->bpipKeptPage;
+  if (page == 0) return false;
+  if (!HoldLeafNumbered(aTrans, aID, page, aLeaf)) return false;
+  // The change counter (its high half new for every node made, its low half counting the
+  // node's changes) and the LSN of the last transaction that changed it, both as when the path
+  // stood there: a leaf changed, split, emptied or freed and made anew since is let go.
+  if (nxGetInt64(aLeaf.Block + nxinChangeCounter) == (onLeaf ? bp->bpipIdentCounter : bp->bpipKeptCounter) &&
+      nxGetInt64(aLeaf.Block + nxbhLSN) == (onLeaf ? bp->bpipLSN : bp->bpipKeptLSN)) {
+    aNumber = page;
+    aSlot = onLeaf ? bp->bpipItem : bp->bpipKeptItem;
+    return true;
+  }
   aLeaf.Release();
   return false;
 }

@@ -67,8 +67,9 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   ~TnxStaticKeyBstarTreeIndexEngine() override;
 
   static TnxIndexEngineFactory Factory();
-  // Whether a search from a path left by a removal looks on that path's leaf before it descends
-  // from the root (on by default); off, every search descends, as the comparison of tests.
+  // Whether a search from a path left by a removal, or by a path that stood on a leaf before,
+  // looks on that leaf before it descends from the root (on by default); off, every search
+  // descends, as the comparison of tests.
   static void SetNearSearches(bool aOn) { ieNearSearches.store(aOn, std::memory_order_relaxed); }
   // The searches of the process answered on such a leaf.
   static std::uint64_t NearSearchCount() { return ieNearSearchCount.load(std::memory_order_relaxed); }
@@ -265,6 +266,13 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   }
   // The same for a caller without a header access: aID is the one the indices' header access gives.
   bool HoldPathLeaf(TnxBaseTransaction* aTrans, std::int32_t aID, TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf);
+  // The same for the leaf numbered aPage.
+  bool HoldLeafNumbered(TnxBaseTransaction* aTrans, std::int32_t aID, TnxBlockNumber aPage, TnxBlockHold& aLeaf);
+  // The leaf a path stands on, or else the one it stood on last before it was cleared, held where
+  // it is unchanged since (change counter and LSN), with its number and the path's slot there:
+  // the place a search in key order looks first. False (nothing held) otherwise.
+  bool HoldKeptLeaf(TnxBaseTransaction* aTrans, std::int32_t aID, TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf,
+                    TnxBlockNumber& aNumber, std::int32_t& aSlot);
   // As HoldPathLeaf, for a path on a key or crack with a valid key whose leaf has not changed
   // since the path was set (change counter and LSN): such a path needs no revalidation.
   bool HoldUnchangedPathLeaf(TnxBaseIndexHeaderAccess& aHeader, TnxBaseIndexPath* aPath, TnxBlockHold& aLeaf) {
@@ -274,12 +282,14 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
                              TnxBlockHold& aLeaf);
   // The search of FindKey on a non-empty index.
   // With aOut, a search for a greater key hands the entries after the one found on its leaf, up to
-  // aMax, as NextKeysOnLeaf would (their number in *aFollowing). aPathLeaf holds the leaf of a
-  // path a removal left, unchanged since: it answers the search where the key falls between its
-  // first and last entries (else it is let go and the search descends).
+  // aMax, as NextKeysOnLeaf would (their number in *aFollowing). aPathLeaf holds the leaf
+  // aPathLeafNumber of a path a removal left or of the leaf a path last stood on, unchanged since:
+  // it answers the search where the key falls between its first and last entries, looking from
+  // aNearSlot (else it is let go and the search descends).
   bool Search(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey, std::int64_t aRefNr, TnxBaseIndexPath* aPath,
               TnxSearchKeyAction aAction, TnxBaseFilterEngine* aKeyFilter, TnxBaseIndexPath* const* aOut = nullptr,
-              std::int32_t aMax = 0, std::int32_t* aFollowing = nullptr, TnxBlockHold* aPathLeaf = nullptr);
+              std::int32_t aMax = 0, std::int32_t* aFollowing = nullptr, TnxBlockHold* aPathLeaf = nullptr,
+              TnxBlockNumber aPathLeafNumber = nxNoBlock, std::int32_t aNearSlot = 0);
   // FindKey, and FindKeyAndFollowing with aOut.
   bool FindKeyIn(TnxBaseTransaction* aTrans, const std::uint8_t* aKey, std::int32_t aFieldCount,
                  std::int32_t aPartialLen, std::int64_t aRefNr, TnxBaseIndexPath* aPath, TnxSearchKeyAction aAction,

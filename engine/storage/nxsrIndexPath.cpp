@@ -219,6 +219,10 @@ void TnxStaticKeyBstarTreeIndexPath::Assign(const TnxPersistent& aSource) {
     bpipItem = src->bpipItem;
     bpipIdentCounter = src->bpipIdentCounter;
     bpipLSN = src->bpipLSN;
+    bpipKeptPage = src->bpipKeptPage;
+    bpipKeptItem = src->bpipKeptItem;
+    bpipKeptCounter = src->bpipKeptCounter;
+    bpipKeptLSN = src->bpipKeptLSN;
   }
 }
 
@@ -239,6 +243,12 @@ bool TnxStaticKeyBstarTreeIndexPath::SamePosition(const TnxBaseIndexPath& aOther
 
 void TnxStaticKeyBstarTreeIndexPath::Clear() {
   TnxBaseIndexPath::Clear();
+  if (bpipPage != 0) {
+    bpipKeptPage = bpipPage;
+    bpipKeptItem = bpipItem;
+    bpipKeptCounter = bpipIdentCounter;
+    bpipKeptLSN = bpipLSN;
+  }
   bpipPage = 0;
   bpipItem = 0;
   bpipIdentCounter = 0;

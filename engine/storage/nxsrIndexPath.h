@@ -92,6 +92,14 @@ class TnxStaticKeyBstarTreeIndexPath : public TnxBaseIndexPath {
   std::int32_t bpipItem = 0;
   std::int64_t bpipIdentCounter = 0;
   TnxLSN bpipLSN = 0;
+  // The leaf the path stood on when it was last cleared (the end of a range, a new range, a new
+  // search), with its slot and its change counter and LSN then. The next search in key order
+  // looks there first (FindKeyIn), trusting it only where the leaf is unchanged since and the key
+  // falls strictly inside it; never a position, and not part of SamePosition.
+  std::uint32_t bpipKeptPage = 0;
+  std::int32_t bpipKeptItem = 0;
+  std::int64_t bpipKeptCounter = 0;
+  TnxLSN bpipKeptLSN = 0;
   // The leaf held by the caller's validation for the change that follows (ValidateIndexPathLending),
   // until that change takes it or the loan ends; never copied to another path.
   TnxBlockHold* bpipLentLeaf = nullptr;

@@ -26,6 +26,7 @@
 #include "engine/server/nxsrServerStatement.h"
 #include "engine/server/nxsrServerTasks.h"
 #include "engine/server/tests/ServerKit.h"
+#include "engine/storage/nxseBTreeIndexEngine.h"
 #include "engine/storage/nxsrFileImplWin32.h"
 #include "engine/storage/tests/BTreeCheck.h"
 #include "engine/storage/tests/IndexKit.h"
@@ -2142,6 +2143,124 @@ TEST_F(TableCursor, ARangeReadsTheRowsOfItsBoundsWhereverTheyFall) {
   };
   pass(false);
   pass(true);
+}
+
+// A join looks rows up by equality ranges in key order, and each look-up starts on the leaf the
+// range before ended on. Another cursor changing that leaf between two look-ups (a row inserted
+// in the next gap, the next row deleted, a burst of rows that splits the leaf, a leaf emptied),
+// outside a transaction, in one committed and in one rolled back, must never make a look-up miss
+// a row or find one that is gone: every range reads what the model holds, and after the rollback
+// the look-ups read the rows as they were before it.
+TEST_F(TableCursor, EqualityRangesInKeyOrderReadTheModelWhateverChangedTheirLeafBetween) {
+  constexpr std::int32_t kN = 900;  // Ids 10, 20 ... 9000: several leaves of each index
+  std::vector<TModelRow> all;
+  for (std::int32_t i = 1; i <= kN; ++i) all.push_back({i * 10, i % 7, {}, "n" + std::to_string(i)});
+  ASSERT_EQ(InsertBatch(all), 0u) << LastMessage();
+  std::map<std::int32_t, TModelRow> model;
+  for (const TModelRow& r : all) model[r.Id] = r;
+  TnxServerTableCursor* other = Open();
+  ASSERT_EQ(other->SwitchToIndex("ById", 0, false), 0u);
+  auto seekOther = [&](std::int32_t aId) {
+    auto key = Record({aId, {}, {}, ""});
+    TnxErrorCode r = other->SetToKey(skaEqualFirst, 1, 0, false, key.data());
+    return r == 0 ? other->RecordGetNext(nxltNoLock, nullptr) : r;
+  };
+  // The change made between the look-ups of aId and the next key: in the gaps and rows after aId.
+  auto change = [&](std::int32_t aStep, std::int32_t aId, std::map<std::int32_t, TModelRow>& aModel) {
+    switch (aStep % 5) {
+      case 0: {  // a row in the next gap
+        const TModelRow r{aId + 5, (aId + 5) % 7, {}, "g"};
+        if (aModel.count(r.Id)) break;
+        auto rec = Record(r);
+        ASSERT_EQ(other->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+        aModel[r.Id] = r;
+        break;
+      }
+      case 1:  // the next row gone
+        if (aModel.count(aId + 10)) {
+          ASSERT_EQ(seekOther(aId + 10), 0u) << LastMessage();
+          ASSERT_EQ(other->RecordDelete(nullptr), 0u) << LastMessage();
+          aModel.erase(aId + 10);
+        }
+        break;
+      case 2:  // a burst of rows in the gaps ahead: the leaf splits
+        for (std::int32_t k = 1; k <= 9; ++k)
+          for (std::int32_t g = 1; g <= 6; ++g) {
+            const TModelRow r{aId + 10 * g + k, k, {}, "s"};
+            if (aModel.count(r.Id)) continue;
+            auto rec = Record(r);
+            ASSERT_EQ(other->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+            aModel[r.Id] = r;
+          }
+        break;
+      case 3:  // the rows ahead gone, a stretch long enough to empty a leaf
+        for (std::int32_t id = aId + 1; id <= aId + 400; ++id)
+          if (aModel.count(id)) {
+            ASSERT_EQ(seekOther(id), 0u) << LastMessage();
+            ASSERT_EQ(other->RecordDelete(nullptr), 0u) << LastMessage();
+            aModel.erase(id);
+          }
+        break;
+      default: break;  // nothing: the kept leaf answers
+    }
+  };
+  // Look-ups of every tenth Id and of the gaps beside some, in key order, the change after each.
+  auto lookUps = [&](std::int32_t aFrom, std::int32_t aTo, std::map<std::int32_t, TModelRow>* aChange) {
+    ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+    std::int32_t step = 0;
+    for (std::int32_t v = aFrom; v <= aTo; v += (v % 70 == 0) ? 5 : 10) {
+      SCOPED_TRACE(v);
+      auto key = Record({v, {}, {}, ""});
+      ASSERT_EQ(Cursor->RangeSet(1, 0, false, key.data(), true, 1, 0, false, key.data(), true), 0u);
+      const std::map<std::int32_t, TModelRow>& m = aChange ? *aChange : model;
+      std::vector<TModelRow> want;
+      if (auto it = m.find(v); it != m.end()) want.push_back(it->second);
+      ASSERT_EQ(ReadAll(Cursor), want);
+      if (aChange && v % 30 == 0) change(step++, v, *aChange);
+      if (HasFatalFailure()) return;
+    }
+  };
+  const std::uint64_t nearBefore = TnxStaticKeyBstarTreeIndexEngine::NearSearchCount();
+  {
+    SCOPED_TRACE("outside transactions");
+    lookUps(0, 3000, &model);
+  }
+  // Most look-ups started on the leaf the range before ended on (else this tested descents only).
+  EXPECT_GT(TnxStaticKeyBstarTreeIndexEngine::NearSearchCount() - nearBefore, 100u);
+  if (HasFatalFailure()) return;
+  {
+    SCOPED_TRACE("in a committed transaction");
+    ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+    lookUps(3000, 6000, &model);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
+    lookUps(0, 9500, nullptr);
+  }
+  if (HasFatalFailure()) return;
+  {
+    SCOPED_TRACE("in a transaction rolled back");
+    std::map<std::int32_t, TModelRow> inside = model;
+    ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+    lookUps(0, 9500, &inside);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Db->TransContext()->TransactionRollback(), 0u);
+    lookUps(0, 9500, nullptr);
+  }
+  if (HasFatalFailure()) return;
+  // Groups of one key over many leaves, looked up in order after the changes.
+  ASSERT_EQ(Cursor->SwitchToIndex("ByGrp", 0, false), 0u);
+  for (std::int32_t g = -1; g <= 8; ++g) {
+    SCOPED_TRACE(testing::Message() << "group " << g);
+    auto key = Record({0, g, {}, ""});
+    ASSERT_EQ(Cursor->RangeSet(1, 0, false, key.data(), true, 1, 0, false, key.data(), true), 0u);
+    std::vector<std::int32_t> got, want;
+    for (const TModelRow& r : ReadAll(Cursor)) got.push_back(r.Id);
+    for (const auto& [id, r] : model)
+      if (r.Grp == g) want.push_back(id);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+  }
+  TnxAbstractServerObject::Free(other);
 }
 
 TEST_F(TableCursor, RangesSwitchesAndEdges) {

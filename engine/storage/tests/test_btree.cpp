@@ -1291,6 +1291,174 @@ TEST_F(BTree, SearchesFromAPathLeftByARemovalStandWhereADescentLeavesThem) {
   EXPECT_GT(TnxStaticKeyBstarTreeIndexEngine::NearSearchCount() - nearBefore, probes / 4);
 }
 
+// A path keeps the leaf it stood on when its range ended or a new range began, and the next
+// search looks there first (a join's look-ups in key order). Whatever happened to that leaf since
+// (nothing; the same transaction inserted into it, split it, emptied it; another transaction
+// changed it; a change in a nested level rolled back, alone or followed by the removal of every
+// key, which frees the leaf with the counters the rolled-back path saw), for keys on it, at its
+// edges, on the leaves beside it and beyond every entry, with every action, the search must
+// answer and leave the path as a descent from the root does for a fresh path.
+TEST_F(BTree, SearchesFromTheLeafAPathLastStoodOnStandWhereADescentLeavesThem) {
+  enum TChange { Nothing, InsertedInto, SplitBySameTransaction, EmptiedBySameTransaction, ChangedByAnother,
+                 NestedRolledBack, NestedRolledBackThenAllDeleted };
+  struct TCase {
+    const char* Name;
+    std::int32_t Index;
+    std::int32_t Count;
+    TChange Change;
+  };
+  const TCase cases[] = {
+      {"unique ids, unchanged", test::kiById, 1500, Nothing},
+      {"duplicate groups, unchanged", test::kiByGrp, 1500, Nothing},
+      {"deep names, unchanged", test::kiByName, 400, Nothing},
+      {"unique ids, inserted into", test::kiById, 1500, InsertedInto},
+      {"unique ids, split", test::kiById, 1500, SplitBySameTransaction},
+      {"deep names, split", test::kiByName, 400, SplitBySameTransaction},
+      {"unique ids, emptied", test::kiById, 1500, EmptiedBySameTransaction},
+      {"duplicate groups, emptied", test::kiByGrp, 1500, EmptiedBySameTransaction},
+      {"unique ids, changed by another transaction", test::kiById, 1500, ChangedByAnother},
+      {"unique ids, nested change rolled back", test::kiById, 1500, NestedRolledBack},
+      {"unique ids, nested change rolled back, all deleted", test::kiById, 1500, NestedRolledBackThenAllDeleted},
+  };
+  const TnxSearchKeyAction actions[] = {skaEqualFirst,      skaGreaterEqual,    skaGreater,   skaEqualLast,
+                                        skaSmallerEqual,    skaSmaller,         skaAnyEqual,  skaAnyGreaterEqual,
+                                        skaAnyGreater,      skaAnySmallerEqual, skaAnySmaller};
+  std::uint64_t unchangedProbes = 0;
+  const std::uint64_t nearBefore = TnxStaticKeyBstarTreeIndexEngine::NearSearchCount();
+  for (const TCase& c : cases) {
+    for (const bool ended : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (ended ? ", range ended" : ", still on its key"));
+      TnxStaticKeyBstarTreeIndexEngine& tree = Tree(c.Index);
+      tree.DeleteAllKeys(T.get());
+      auto keyOf = [&](std::int32_t i) {
+        return c.Index == test::kiById    ? IdKey(3 * i)
+               : c.Index == test::kiByGrp ? GrpKey(i / 40)
+                                          : NameKey("n" + std::to_string(1000 + i));
+      };
+      for (std::int32_t i = 0; i < c.Count; ++i) ASSERT_TRUE(tree.InsertKey(T.get(), keyOf(i).data(), nullptr, i + 1));
+      T->Commit();
+      T = Db->Begin(false);
+      const test::TBTreeCheckResult full = Check(c.Index);
+      ASSERT_TRUE(full.Ok()) << full.Text();
+      ASSERT_GE(full.LeafCounts.size(), 5u);
+      // The kept leaf: one in the middle of the tree, entries [from, to) of the walk.
+      const std::size_t leafNo = full.LeafCounts.size() / 2;
+      std::size_t from = 0;
+      for (std::size_t l = 0; l < leafNo; ++l) from += full.LeafCounts[l];
+      const std::size_t to = from + full.LeafCounts[leafNo];
+      const std::vector<test::TBTreeEntry>& entries = full.Entries;
+      const test::TBTreeEntry& stood = entries[(from + to) / 2];
+      auto kept = tree.CreateIndexPath();
+      auto standThere = [&]() {
+        ASSERT_TRUE(tree.FindKey(T.get(), stood.Key.data(), 0, 0, stood.RefNr, kept.get(), skaEqualFirst, nullptr));
+        if (ended) kept->SetToEof();
+      };
+      switch (c.Change) {
+        case Nothing: standThere(); break;
+        case InsertedInto:
+          standThere();
+          ASSERT_TRUE(tree.InsertKey(T.get(), IdKey(3 * static_cast<std::int32_t>(from + 2) + 1).data(), nullptr, 90001));
+          ASSERT_TRUE(tree.DeleteKey(T.get(), entries[from + 3].Key.data(), nullptr, entries[from + 3].RefNr));
+          break;
+        case SplitBySameTransaction:
+          standThere();
+          for (std::int32_t k = 0; k < 40; ++k) {
+            const std::vector<std::uint8_t> key =
+                c.Index == test::kiById ? IdKey(3 * static_cast<std::int32_t>(from + 1 + k / 2) + 1 + (k % 2))
+                                        : NameKey("n" + std::to_string(1000 + from + 1) + "m" + std::to_string(k));
+            ASSERT_TRUE(tree.InsertKey(T.get(), key.data(), nullptr, 90000 + k));
+          }
+          break;
+        case EmptiedBySameTransaction:
+          standThere();
+          for (std::size_t i = from; i < to; ++i)
+            ASSERT_TRUE(tree.DeleteKey(T.get(), entries[i].Key.data(), nullptr, entries[i].RefNr)) << i;
+          break;
+        case ChangedByAnother: {
+          standThere();
+          T->Commit();
+          auto other = Db->Begin(false);
+          ASSERT_TRUE(tree.DeleteKey(other.get(), entries[from + 1].Key.data(), nullptr, entries[from + 1].RefNr));
+          ASSERT_TRUE(tree.InsertKey(other.get(), IdKey(3 * static_cast<std::int32_t>(to - 2) + 1).data(), nullptr, 90002));
+          other->Commit();
+          T = Db->Begin(false);
+          break;
+        }
+        case NestedRolledBack:
+        case NestedRolledBackThenAllDeleted:
+          // The path stands on the nested level's copy of the leaf, whose counters come back
+          // after the rollback with the first change the transaction makes to the leaf again.
+          T->StartNested(true);
+          ASSERT_TRUE(tree.DeleteKey(T.get(), entries[from + 2].Key.data(), nullptr, entries[from + 2].RefNr));
+          standThere();
+          T->Rollback();
+          if (c.Change == NestedRolledBack) {
+            ASSERT_TRUE(tree.DeleteKey(T.get(), entries[to - 2].Key.data(), nullptr, entries[to - 2].RefNr));
+          } else {
+            tree.DeleteAllKeys(T.get());
+            // New keys beyond the old ones: the freed leaf is no part of the tree they make.
+            for (std::int32_t i = 0; i < 60; ++i)
+              ASSERT_TRUE(tree.InsertKey(T.get(), IdKey(100000 + i).data(), nullptr, 95000 + i));
+          }
+          break;
+      }
+      if (HasFatalFailure()) return;
+      // Keys on the kept leaf, at its edges, on the leaves beside it, in gaps, beyond everything.
+      std::vector<std::vector<std::uint8_t>> keys;
+      for (std::int64_t j : {std::int64_t(from) - 2, std::int64_t(from) - 1, std::int64_t(from), std::int64_t(from) + 1,
+                             std::int64_t(from + to) / 2, std::int64_t(to) - 2, std::int64_t(to) - 1, std::int64_t(to),
+                             std::int64_t(to) + 1})
+        if (j >= 0 && j < static_cast<std::int64_t>(entries.size())) keys.push_back(entries[j].Key);
+      if (c.Index == test::kiById) {
+        for (std::size_t j : {from + 2, (from + to) / 2, to - 1}) keys.push_back(IdKey(3 * static_cast<std::int32_t>(j) + 1));
+        keys.push_back(IdKey(-7));
+        keys.push_back(IdKey(200000));
+      } else if (c.Index == test::kiByName) {
+        keys.push_back(NameKey("n" + std::to_string(1000 + from + 1) + "m5"));
+        keys.push_back(NameKey("a"));
+        keys.push_back(NameKey("z"));
+      }
+      for (const std::vector<std::uint8_t>& key : keys) {
+        for (TnxSearchKeyAction action : actions) {
+          auto near = kept->Duplicate();
+          auto far = tree.CreateIndexPath();
+          const bool a = tree.FindKey(T.get(), key.data(), 0, 0, 0, near.get(), action, nullptr);
+          const bool b = tree.FindKey(T.get(), key.data(), 0, 0, 0, far.get(), action, nullptr);
+          if (c.Change == Nothing) ++unchangedProbes;
+          const auto* np = static_cast<const TPath*>(near.get());
+          const auto* fp = static_cast<const TPath*>(far.get());
+          ASSERT_EQ(a, b) << "action " << int(action);
+          ASSERT_EQ(near->Position, far->Position) << "action " << int(action);
+          ASSERT_EQ(near->RefNr, far->RefNr) << "action " << int(action);
+          ASSERT_EQ(near->KeyValid, far->KeyValid) << "action " << int(action);
+          if (far->KeyValid) {
+            ASSERT_EQ(tree.KeyEngine()->CompareKey(near->Key, far->Key), 0) << "action " << int(action);
+          }
+          ASSERT_EQ(np->bpipPage, fp->bpipPage) << "action " << int(action);
+          ASSERT_EQ(np->bpipItem, fp->bpipItem) << "action " << int(action);
+        }
+      }
+      // A search that went on from the kept leaf steps on along the chain as any path does.
+      auto walk = kept->Duplicate();
+      ASSERT_TRUE(tree.FindKey(T.get(), entries[from + 1].Key.data(), 0, 0, 0, walk.get(), skaGreaterEqual, nullptr));
+      auto fresh = tree.CreateIndexPath();
+      ASSERT_TRUE(tree.FindKey(T.get(), entries[from + 1].Key.data(), 0, 0, 0, fresh.get(), skaGreaterEqual, nullptr));
+      for (std::int32_t n = 0; n < 60; ++n) {
+        const bool a = tree.NextKey(T.get(), walk.get(), nullptr);
+        ASSERT_EQ(a, tree.NextKey(T.get(), fresh.get(), nullptr)) << n;
+        if (!a) break;
+        ASSERT_EQ(walk->RefNr, fresh->RefNr) << n;
+      }
+      const test::TBTreeCheckResult after = Check(c.Index, false);
+      ASSERT_TRUE(after.Ok()) << after.Text();
+      T->Rollback();
+      T = Db->Begin(false);
+    }
+  }
+  // The unchanged leaves answered the searches for keys inside them (else this compared descents only).
+  EXPECT_GT(TnxStaticKeyBstarTreeIndexEngine::NearSearchCount() - nearBefore, unchangedProbes / 4);
+}
+
 // A near search compares integer values before it asks the key engine, and takes equal values for
 // equal keys only where the search compares that one field: on a key of two integers (Grp, Id)
 // an entry of the same Grp and another Id is no match for the whole key, and is one for a search
