@@ -15,6 +15,11 @@
 // - difference: the same with the members of the first that the second lacks (LEFT JOIN … IS NULL).
 // Outside the timed part each iteration fills the first selection anew with its N members.
 //
+// Each side first runs the operation once untimed, as the timed ones: the first operation of a
+// process pays once for what the process keeps (the number formats of the session's locale, the
+// first temporary table, memory touched for the first time), which is not the operation's cost and
+// made the small case's mean of three a matter of which iteration came first.
+//
 // Equal work on both sides: the same statements (SQLite's dialect gives NULL where ours gives 0 for
 // a new order number), each statement its own transaction (ours runs every INSERT in one
 // transaction of the engine, SQLite in autocommit), nothing made durable (the engine's in-memory
@@ -93,18 +98,21 @@ void RunOurs(benchmark::State& State, TSetOp Op) {
   const TGrfIdts a = Members(0, n);
   const Ref<ISelectFile> b = TSelEngine::Selection(Members(n / 2, n));
   int expected = Op == opUnion ? n + n / 2 : Op == opIntersection ? n - n / 2 : n / 2;
-  for (auto _ : State) {
-    State.PauseTiming();
+  // aTimed: inside the loop, where only the operation is timed; else the untimed first one.
+  auto once = [&](bool aTimed) {
+    if (aTimed) State.PauseTiming();
     Ref<ISelectFile> s = TSelEngine::Selection(a);
-    State.ResumeTiming();
+    if (aTimed) State.ResumeTiming();
     if (Op == opUnion) s->Disjunction(b);
     else if (Op == opIntersection) s->Conjunction(b);
     else s->Supplement(b);
-    State.PauseTiming();
+    if (aTimed) State.PauseTiming();
     if (s->Count() != expected) State.SkipWithError("wrong member count");
     s = nullptr;
-    State.ResumeTiming();
-  }
+    if (aTimed) State.ResumeTiming();
+  };
+  once(false);
+  for (auto _ : State) once(true);
 }
 
 const char* const kSqliteLayout =
@@ -152,11 +160,11 @@ void RunSqlite(benchmark::State& State, TSetOp Op) {
   MakeTable(db, "b");
   FillTable(db, "b", n / 2, n);
   const int expected = Op == opUnion ? n + n / 2 : Op == opIntersection ? n - n / 2 : n / 2;
-  for (auto _ : State) {
-    State.PauseTiming();
+  auto once = [&](bool aTimed) {
+    if (aTimed) State.PauseTiming();
     MakeTable(db, "a");
     FillTable(db, "a", 0, n);
-    State.ResumeTiming();
+    if (aTimed) State.ResumeTiming();
     std::string result = "a";
     if (Op == opUnion) {
       Exec(db, "INSERT INTO a SELECT NULL, A.Kind, A.Level, A.Specif, A.Number, 1 FROM b AS A LEFT JOIN a AS B ON "
@@ -172,11 +180,13 @@ void RunSqlite(benchmark::State& State, TSetOp Op) {
       Exec(db, "DROP TABLE a");
       result = "n";
     }
-    State.PauseTiming();
+    if (aTimed) State.PauseTiming();
     if (CountOf(db, result) != expected) State.SkipWithError("wrong member count");
     Exec(db, "DROP TABLE " + result);
-    State.ResumeTiming();
-  }
+    if (aTimed) State.ResumeTiming();
+  };
+  once(false);
+  for (auto _ : State) once(true);
   sqlite3_close(db);
 }
 

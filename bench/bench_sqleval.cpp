@@ -166,17 +166,23 @@ void BM_Distinct(benchmark::State& state) {
   Report(state, n);
 }
 
+// The set operations' pairs: each side runs its statement once before the timed runs. The first
+// statement of a process pays once for what the process keeps afterwards (the first touch of the
+// memory its hash tables and records live in, libraries' first use), which is not the operation
+// and swung a single timed run of ours between 20 and 95 ms; SQLite's side is warmed the same way.
+// Then three timed runs on both sides, each a new statement reading every row of its answer.
 void SetOp(benchmark::State& state, TnxSqlSetOperator aOp) {
   TData& d = Data();
-  std::int64_t n = 0;
-  for (auto _ : state) {
+  auto run = [&] {
     // Two overlapping thirds of the small table.
     auto q = Statement(Select({Col("K"), Col("Title")}, {Ref("SmallNoIdx", "")},
                               Cmp(Col("K"), roL, IntLit(d.Small * 2 / 3))));
     q->AddTerm(aOp, false,
                Select({Col("K"), Col("Title")}, {Ref("SmallNoIdx", "")}, Cmp(Col("K"), roGE, IntLit(d.Small / 3))));
-    n = d.Rows(q.get());
-  }
+    return d.Rows(q.get());
+  };
+  std::int64_t n = run();
+  for (auto _ : state) n = run();
   Report(state, n);
 }
 void BM_Union(benchmark::State& state) { SetOp(state, soUnion); }
@@ -199,13 +205,14 @@ BENCHMARK(BM_OrderByTop10)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The distinct K of Big.
 // aim: 1.0
 BENCHMARK(BM_Distinct)->Unit(benchmark::kMillisecond)->Iterations(1);
-// UNION, EXCEPT and INTERSECT of two overlapping thirds of the small table.
+// UNION, EXCEPT and INTERSECT of two overlapping thirds of the small table, each side warmed by one
+// untimed run and timed over three (see SetOp).
 // aim: 1.0
-BENCHMARK(BM_Union)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Union)->Unit(benchmark::kMillisecond)->Iterations(3);
 // aim: 1.0
-BENCHMARK(BM_Except)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Except)->Unit(benchmark::kMillisecond)->Iterations(3);
 // aim: 1.0
-BENCHMARK(BM_Intersect)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Intersect)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #ifdef KORVI_BENCH_SQLITE
 void Lite(benchmark::State& state, const std::string& aSql) {
@@ -224,9 +231,12 @@ void BM_GroupBySumCount_Sqlite(benchmark::State& state) { Lite(state, "SELECT V,
 void BM_OrderByTop10_Sqlite(benchmark::State& state) { Lite(state, "SELECT Id, V FROM Big ORDER BY V LIMIT 10"); }
 void BM_Distinct_Sqlite(benchmark::State& state) { Lite(state, "SELECT DISTINCT K FROM Big"); }
 void SetOpLite(benchmark::State& state, const char* aOp) {
-  int s = Data().Small;
-  Lite(state, "SELECT K, Title FROM SmallNoIdx WHERE K < " + std::to_string(s * 2 / 3) + " " + aOp +
-                  " SELECT K, Title FROM SmallNoIdx WHERE K >= " + std::to_string(s / 3));
+  TData& d = Data();
+  const std::string sql = "SELECT K, Title FROM SmallNoIdx WHERE K < " + std::to_string(d.Small * 2 / 3) + " " + aOp +
+                          " SELECT K, Title FROM SmallNoIdx WHERE K >= " + std::to_string(d.Small / 3);
+  // Warmed once as ours is (see SetOp).
+  d.LiteRows(sql);
+  Lite(state, sql);
 }
 void BM_Union_Sqlite(benchmark::State& state) { SetOpLite(state, "UNION"); }
 void BM_Except_Sqlite(benchmark::State& state) { SetOpLite(state, "EXCEPT"); }
@@ -237,9 +247,9 @@ BENCHMARK(BM_JoinUnindexed_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1)
 BENCHMARK(BM_GroupBySumCount_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OrderByTop10_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Distinct_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Union_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Except_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Intersect_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Union_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Except_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Intersect_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
 
 }  // namespace

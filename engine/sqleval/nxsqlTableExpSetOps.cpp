@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "engine/sqleval/nxsqlTableExp.h"
 #include "engine/sqleval/nxsqlTableExpSubquery.h"
@@ -314,19 +315,28 @@ bool TnxSqlTableExp::CombineRecords(TnxSqlContext* Context, const std::vector<Tn
           [](const std::uint8_t*) {});
       flush();
     }
-    TnxSqlKeySet seen(ExpectedRows(operands.front()));
+    // The keys already given, against a first operand's duplicates: only an INTERSECT drops them
+    // (EXCEPT keeps them, see the dialect), and no more keys pass than an INTERSECT's operand has.
+    // A set made for nothing, or sized for the whole first operand, is megabytes of memory wiped.
+    std::optional<TnxSqlKeySet> seen;
+    if (intersects) {
+      std::size_t passing = ExpectedRows(operands.front());
+      for (std::size_t i = 0; i < later.size(); ++i)
+        if (FTerms[i].Op == soIntersect && (passing == 0 || later[i]->Count() < passing)) passing = later[i]->Count();
+      seen.emplace(passing);
+    }
     auto out = std::make_unique<TnxSqlRecordBlocks>(len);
     // Every row of the first operand is made and kept or dropped by the batch.
     std::vector<const TnxSqlKeySet*> sets;
     for (const auto& set : later) sets.push_back(set.get());
-    if (intersects) sets.push_back(&seen);
+    if (seen) sets.push_back(&*seen);
     auto flush = [&] {
       batch.Prefetch(sets);
       for (std::size_t k = 0; k < batch.Count(); ++k) {
         bool keep = true;
         for (std::size_t i = 0; i < later.size() && keep; ++i)
           keep = later[i]->Contains(batch.Key(k), batch.Hash(k)) == (FTerms[i].Op == soIntersect);
-        if (keep && (!intersects || seen.Add(batch.Key(k), batch.Hash(k)))) out->Add(batch.Record(k));
+        if (keep && (!seen || seen->Add(batch.Key(k), batch.Hash(k)))) out->Add(batch.Record(k));
       }
       batch.Clear();
     };

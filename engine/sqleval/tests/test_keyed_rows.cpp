@@ -169,6 +169,15 @@ TEST_F(KeyedRows, ChainsOfExceptAndIntersectFilterTheFirstOperand) {
       {{{soExcept, 9, 9}, {soIntersect, 10, 12}}, {"a|-128", "ž|0", "Chata|1"}},
       {{{soIntersect, 11, 11}, {soIntersect, 5, 5}}, {"ž|0"}},
       {{{soExcept, 1, 12}}, {}},
+      // An empty later operand: nothing meets it, and nothing is taken away.
+      {{{soIntersect, 13, 20}}, {}},
+      {{{soExcept, 13, 20}},
+       {"a|-128", "a |127", "∅|∅", "A|0", "ž|0", "|1", "∅|∅", "chata|1", "Žluť|2", "a|-128", "ž|0", "Chata|1"}},
+      // Duplicates on both sides: every key the later operand holds once, at its first row.
+      {{{soIntersect, 10, 12}}, {"a|-128", "ž|0", "Chata|1"}},
+      {{{soIntersect, 1, 12}}, {"a|-128", "a |127", "∅|∅", "A|0", "ž|0", "|1", "chata|1", "Žluť|2", "Chata|1"}},
+      {{{soExcept, 6, 6}, {soIntersect, 1, 12}, {soExcept, 9, 9}},
+       {"a|-128", "a |127", "∅|∅", "A|0", "ž|0", "chata|1", "Chata|1"}},
   };
   for (const TCase& c : cases) {
     auto make = [&] {
@@ -264,6 +273,52 @@ TEST_F(KeyedRows, ManyRowsGiveTheRowsOfTheValuePath) {
   EXPECT_GT(values.size(), 32u);
   EXPECT_LT(values.size(), 1000u);
   EXPECT_EQ(keyed, values);
+}
+
+TEST_F(KeyedRows, MemoColumnsAndAnOrderOverTheCombinedRows) {
+  // A memo has no byte key: its set operations compare values, Nulls as one value, and an ORDER BY
+  // of the whole combination sorts the rows the operation left.
+  MakeTable("Notes", {{"Id", nxtInt32}, {"K", nxtInt32}, {"Note", nxtBlobMemo}});
+  Fill("Notes", {{1, 1, TVariant("dub")},
+                 {2, 2, TVariant::Null()},
+                 {3, 3, TVariant("lípa")},
+                 {4, 1, TVariant("dub")},
+                 {5, 2, TVariant::Null()},
+                 {6, 4, TVariant("javor")},
+                 {7, 3, TVariant("lípa")},
+                 {8, 5, TVariant("buk")}});
+  auto part = [](int aFrom, int aTo) {
+    return Select({{Col("K"), ""}, {Col("Note"), ""}}, {TableRef("Notes")},
+                  And(Cmp(Col("Id"), roGE, Int(aFrom)), Cmp(Col("Id"), roLE, Int(aTo))));
+  };
+  struct TCase {
+    TnxSqlSetOperator Op;
+    bool All;
+    std::vector<std::string> Expected;  // ordered by K descending
+  } cases[] = {
+      {soUnion, false, {"5|buk", "4|javor", "3|lípa", "2|∅", "1|dub"}},
+      {soUnion, true, {"5|buk", "4|javor", "3|lípa", "3|lípa", "2|∅", "2|∅", "1|dub", "1|dub"}},
+      {soIntersect, false, {"3|lípa", "2|∅", "1|dub"}},
+      {soExcept, false, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Op) * 2 + c.All);
+    auto make = [&] {
+      auto* q = new TnxSqlTableExp(nullptr);
+      q->SetOperand(part(1, 3));
+      q->AddTerm(c.Op, c.All, part(4, 8));
+      auto* order = new TnxSqlOrderList(nullptr);
+      auto* item = new TnxSqlOrderItem(nullptr);
+      item->FIndex = 1;
+      item->FDescending = true;
+      order->Add(item);
+      q->SetOrderList(order);
+      return q;
+    };
+    auto [keyed, values] = BothWays(make);
+    EXPECT_EQ(keyed, values);
+    EXPECT_EQ(keyed, c.Expected);
+  }
 }
 
 TEST(KeySet, KeepsEveryDistinctKeyAcrossGrowthAndChunks) {
