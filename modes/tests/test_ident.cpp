@@ -368,16 +368,21 @@ TEST_F(IdentMode, DeletingTheActiveObjectMovesTheIndexAndEmptiesTheTreeAtTheEnd)
 
 TEST_F(IdentMode, TheHintNamesTheObjectKindTheTableAndTheName) {
   struct TCase {
-    TSnapInfo Info;
-    std::string Name, Hint;
+    TLayerType Layer;
+    std::string Table, Name, Hint;
   };
   const std::vector<TCase> cases{
-      {{ltGrf, "DB1\\OBJEKTY", {}, {}}, "Lípa", "Aplikační objekt DB1: OBJEKTY Lípa"},
-      {{ltSgf, "A\\B\\C", {}, {}}, "x", "Sdílený objekt A: B: C x"},
-      {{ltAdr, "ADR\\T", {}, {}}, "Husova 12", "Adresa Husova 12"},
-      {{ltCad, "", {}, {}}, "Brno", "Katastr Brno"},
+      {ltGrf, "DB1\\OBJEKTY", "Lípa", "Aplikační objekt DB1: OBJEKTY Lípa"},
+      {ltSgf, "A\\B\\C", "x", "Sdílený objekt A: B: C x"},
+      {ltAdr, "ADR\\T", "Husova 12", "Adresa Husova 12"},
+      {ltCad, "", "Brno", "Katastr Brno"},
   };
-  for (const auto& k : cases) EXPECT_EQ(TOMIdent::ObjectHint(k.Info, k.Name), k.Hint);
+  for (const auto& k : cases) {
+    TSnapInfo info;
+    info.Layer = k.Layer;
+    info.TableName = k.Table;
+    EXPECT_EQ(TOMIdent::ObjectHint(info, k.Name), k.Hint);
+  }
 
   // Through the window's quick information over a drawn object.
   TMapWindow* w = OpenActiveWindow();

@@ -255,7 +255,7 @@ void Picture(QWidget* Top, const std::string& Name, TReport& Report) {
   if (QScreen* s = Top->screen()) p = s->grabWindow(0, Top->frameGeometry().x(), Top->frameGeometry().y(),
                                                  Top->frameGeometry().width(), Top->frameGeometry().height());
   if (p.isNull()) p = Top->grab();
-  char prefix[8];
+  char prefix[16];
   std::snprintf(prefix, sizeof prefix, "%02d-", ++Report.Shot);
   p.save(QString::fromStdString((Artifacts() / (prefix + Name + ".png")).string()));
 }
