@@ -110,7 +110,8 @@ std::int64_t BufWrite(Buf& data, std::int64_t& pos, const void* buffer, std::int
       // Appending: the new bytes are copied in as the buffer grows, not zeroed first and then
       // overwritten (a stream filled part by part would write its whole content twice).
       const std::int64_t over = size - pos;
-      std::memmove(reinterpret_cast<std::uint8_t*>(data.data()) + pos, src, static_cast<std::size_t>(over));
+      // An empty buffer has no memory at all: nothing to overwrite, and no null target to copy to.
+      if (over > 0) std::memmove(reinterpret_cast<std::uint8_t*>(data.data()) + pos, src, static_cast<std::size_t>(over));
       BufAppend(data, src + over, count - over, end);
       pos = end;
       return count;
