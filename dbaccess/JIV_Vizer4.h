@@ -350,6 +350,9 @@ private:
   void NeedCursor() const;
   // A record of the table's record size with the values set into the key fields of the active index.
   std::vector<std::uint8_t> KeyRecord(const TjivValues& Values);
+  // The callers' records in the table's physical form, one after another in Keys; the place of each.
+  template <class TRec>
+  std::vector<const std::uint8_t*> PhysicalRecords(const std::vector<TRec>& Recs, std::vector<std::uint8_t>& Keys);
   bool ApplyRange(const void* Rec1, const void* Rec2, int FieldCount1, int FieldCount2);
   TnxMemoryStream& BatchStream();
   // The conversion of the fields, worked out at its first use after the dictionary or the field

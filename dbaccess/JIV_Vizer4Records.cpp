@@ -320,6 +320,22 @@ bool TjivVizerTable::RecordFind(void* Rec, bool WithBlobs, int FieldCount) {
   return OperationResult();
 }
 
+template <class TRec>
+std::vector<const std::uint8_t*> TjivVizerTable::PhysicalRecords(const std::vector<TRec>& Recs,
+                                                                 std::vector<std::uint8_t>& Keys) {
+  TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
+  const std::size_t recLen = FRecBuf.size();
+  Keys.assign(recLen * Recs.size(), 0);
+  std::vector<const std::uint8_t*> keyOf(Recs.size());
+  for (std::size_t i = 0; i < Recs.size(); ++i) {
+    std::uint8_t* k = Keys.data() + i * recLen;
+    fields->InitRecord(k);
+    VizerLogicalToPhysical(fields, FFields, Recs[i], k, nullptr, FieldPlan());
+    keyOf[i] = k;
+  }
+  return keyOf;
+}
+
 bool TjivVizerTable::RecordsFind(const std::vector<void*>& Recs, bool WithBlobs, int FieldCount,
                                  std::vector<bool>& Found) {
   Found.assign(Recs.size(), false);
@@ -338,15 +354,8 @@ bool TjivVizerTable::RecordsFind(const std::vector<void*>& Recs, bool WithBlobs,
     if (FActiveIndex.empty()) throw Exception("TjivVizerTable.RecordsFind: no active index");
     NeedCursor();
     TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
-    const std::size_t recLen = FRecBuf.size();
-    std::vector<std::uint8_t> keys(recLen * Recs.size());
-    std::vector<const std::uint8_t*> keyOf(Recs.size());
-    for (std::size_t i = 0; i < Recs.size(); ++i) {
-      std::uint8_t* k = keys.data() + i * recLen;
-      fields->InitRecord(k);
-      VizerLogicalToPhysical(fields, FFields, Recs[i], k, nullptr, FieldPlan());
-      keyOf[i] = k;
-    }
+    std::vector<std::uint8_t> keys;
+    const std::vector<const std::uint8_t*> keyOf = PhysicalRecords(Recs, keys);
     // The BLOB fields of the caller's records, as ReadBlobStreams reads them.
     std::vector<std::int32_t> blobFields;
     if (FHasBlobs && WithBlobs)
@@ -360,7 +369,7 @@ bool TjivVizerTable::RecordsFind(const std::vector<void*>& Recs, bool WithBlobs,
     for (std::size_t i = 0; i < Recs.size(); ++i) {
       const TnxRemoteCursor::TFoundRecord& f = found[i];
       // A missing record is an answer, as with RecordFind.
-      if (f.Status != 0 || f.Record.size() > recLen) continue;
+      if (f.Status != 0 || f.Record.size() > FRecBuf.size()) continue;
       TVizerBlobStreams blobs;
       if (!blobFields.empty()) {
         blobs.assign(static_cast<std::size_t>(fields->FieldCount()), nullptr);
@@ -404,7 +413,6 @@ bool TjivVizerTable::RecordsDeleteIf(const std::vector<const void*>& Recs, int F
   try {
     if (FActiveIndex.empty()) throw Exception("TjivVizerTable.RecordsDeleteIf: no active index");
     NeedCursor();
-    TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
     std::vector<TnxRemoteCursor::TDeleteCondition> conds;
     for (const TDeleteCondition& c : Conditions) {
       const auto f = std::find_if(FFields.begin(), FFields.end(), [&](const TjivFieldInfo& I) {
@@ -413,15 +421,8 @@ bool TjivVizerTable::RecordsDeleteIf(const std::vector<const void*>& Recs, int F
       if (f == FFields.end()) throw Exception("TjivVizerTable.RecordsDeleteIf: no field " + c.Name);
       conds.push_back({f->PhyIndex, c.Greater ? kdGreater : kdEqual});
     }
-    const std::size_t recLen = FRecBuf.size();
-    std::vector<std::uint8_t> keys(recLen * Recs.size());
-    std::vector<const std::uint8_t*> keyOf(Recs.size());
-    for (std::size_t i = 0; i < Recs.size(); ++i) {
-      std::uint8_t* k = keys.data() + i * recLen;
-      fields->InitRecord(k);
-      VizerLogicalToPhysical(fields, FFields, Recs[i], k, nullptr, FieldPlan());
-      keyOf[i] = k;
-    }
+    std::vector<std::uint8_t> keys;
+    const std::vector<const std::uint8_t*> keyOf = PhysicalRecords(Recs, keys);
     std::vector<TnxRemoteCursor::TDeleteAnswer> answers;
     const TnxErrorCode r = remote->RecordsDeleteForKeys(FieldCount, keyOf, conds, answers);
     // The cursor stands where the last search or delete left it.

@@ -1358,15 +1358,9 @@ TnxErrorCode ServeRecordGetForKey(TRequest& q) {
                   [&] { c.RecordReply(q.Out, wanted, buf); });
 }
 
-// Equal key searches for many keys, each with the BLOBs of the asked fields the found record
-// holds, answered in order: what a client does with a search and a BLOB read per key, in one round
-// trip. Each key has its own answer (a key not found is one, as any refusal of its search); the
-// reply stops before the key whose answer would take it over the reply's size limit, and the
-// client asks for the rest again (reading a record that fits no reply on its own).
-TnxErrorCode ServeRecordsGetForKeys(TRequest& q) {
-  TCursorRecords c(TypedCursor(q));
-  TnxFieldsDescriptor* fields = c.C->FieldsDescriptor();
-  const std::int32_t fc = q.R.ReadInteger();
+// The keys of a request for many keys: their record length (the cursor's), their count and each
+// key as a record with its list marks, read whole before any is searched.
+std::vector<std::vector<std::uint8_t>> ReadKeyRecords(TRequest& q, const TCursorRecords& c) {
   const std::int32_t len = q.R.ReadInteger();
   TRequest::Require(len >= 0 && static_cast<std::uint32_t>(len) == c.RecLen);
   const std::int64_t count = q.R.ReadInt64();
@@ -1377,6 +1371,19 @@ TnxErrorCode ServeRecordsGetForKeys(TRequest& q) {
     k.assign(c.RecLen + 4, 0);
     ReadMarked(q.R, k.data(), c.RecLen);
   }
+  return keys;
+}
+
+// Equal key searches for many keys, each with the BLOBs of the asked fields the found record
+// holds, answered in order: what a client does with a search and a BLOB read per key, in one round
+// trip. Each key has its own answer (a key not found is one, as any refusal of its search); the
+// reply stops before the key whose answer would take it over the reply's size limit, and the
+// client asks for the rest again (reading a record that fits no reply on its own).
+TnxErrorCode ServeRecordsGetForKeys(TRequest& q) {
+  TCursorRecords c(TypedCursor(q));
+  TnxFieldsDescriptor* fields = c.C->FieldsDescriptor();
+  const std::int32_t fc = q.R.ReadInteger();
+  std::vector<std::vector<std::uint8_t>> keys = ReadKeyRecords(q, c);
   const std::int64_t blobCount = q.R.ReadInt64();
   TRequest::Require(blobCount >= 0 && blobCount <= fields->FieldCount());
   std::vector<std::int32_t> blobFields(static_cast<std::size_t>(blobCount));
@@ -1456,15 +1463,8 @@ TnxErrorCode ServeRecordsDeleteForKeys(TRequest& q) {
   TCursorRecords c(TypedCursor(q));
   TnxFieldsDescriptor* fields = c.C->FieldsDescriptor();
   const std::int32_t fc = q.R.ReadInteger();
-  const std::int32_t len = q.R.ReadInteger();
-  TRequest::Require(len >= 0 && static_cast<std::uint32_t>(len) == c.RecLen);
-  const std::int64_t count = q.R.ReadInt64();
-  TRequest::Require(count > 0 && count <= q.R.Available() / (static_cast<std::int64_t>(c.RecLen) + 2));
-  std::vector<std::vector<std::uint8_t>> keys(static_cast<std::size_t>(count));
-  for (std::vector<std::uint8_t>& k : keys) {
-    k.assign(c.RecLen + 4, 0);
-    ReadMarked(q.R, k.data(), c.RecLen);
-  }
+  std::vector<std::vector<std::uint8_t>> keys = ReadKeyRecords(q, c);
+  const auto count = static_cast<std::int64_t>(keys.size());
   const std::int64_t condCount = q.R.ReadInt64();
   TRequest::Require(condCount >= 0 && condCount <= fields->FieldCount());
   std::vector<std::pair<std::int32_t, TnxKeyDeleteOp>> conds(static_cast<std::size_t>(condCount));
