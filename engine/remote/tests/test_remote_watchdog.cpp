@@ -368,6 +368,7 @@ TEST_F(InProcessSqlServer, StoppingWithALongStatementRunningEndsSoonAndKeepsComm
   ASSERT_NE(a->Db, nullptr);
   MakeRows(*a);
   auto b = Connect();
+  ASSERT_NE(b->Db, nullptr);
   ASSERT_EQ(b->Db->TransactionStart(false, false), 0u);
   ASSERT_EQ(Sql_(*b, u"INSERT INTO Rady VALUES (100000, 'nepotvrzeno')"), 0u);
   std::thread longOne = StartLongStatement(*a);
