@@ -60,16 +60,17 @@ std::int64_t BufRead(const Buf& data, std::int64_t& pos, void* buffer, std::int6
   return n;
 }
 
-template <class Buf>
-void BufResize(Buf& data, std::int64_t newSize) {
+// Grows or shrinks `data` to `newSize` through `change`, refusing a size no process can hold
+// before the allocator is asked (it may abort instead of failing, e.g. sanitized: no process on a
+// 64-bit machine has more than 2^47 bytes of address space) and turning its failures into ours.
+template <class Buf, class Change>
+void BufChangeSize(Buf& data, std::int64_t newSize, Change&& change) {
   if (newSize < 0) RaiseBadSize();
-  // No process on a 64-bit machine has more than 2^47 bytes of address space: a larger size is
-  // refused before the allocator is asked (which may abort instead of failing, e.g. sanitized).
   constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 47;
   if (static_cast<std::uint64_t>(newSize) > std::min<std::uint64_t>(data.max_size(), kAddressSpace))
     RaiseNoMemory();
   try {
-    data.resize(static_cast<std::size_t>(newSize));  // new bytes are zero
+    change();
   } catch (const std::bad_alloc&) {
     RaiseNoMemory();
   } catch (const std::length_error&) {
@@ -77,21 +78,17 @@ void BufResize(Buf& data, std::int64_t newSize) {
   }
 }
 
-// Appends `count` bytes at the end of `data`, whose size becomes `newSize`; the same refusals as
-// BufResize.
+template <class Buf>
+void BufResize(Buf& data, std::int64_t newSize) {
+  // New bytes are zero.
+  BufChangeSize(data, newSize, [&] { data.resize(static_cast<std::size_t>(newSize)); });
+}
+
+// Appends `count` bytes at the end of `data`, whose size becomes `newSize`.
 template <class Buf>
 void BufAppend(Buf& data, const std::uint8_t* src, std::int64_t count, std::int64_t newSize) {
-  constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 47;
-  if (static_cast<std::uint64_t>(newSize) > std::min<std::uint64_t>(data.max_size(), kAddressSpace))
-    RaiseNoMemory();
-  try {
-    data.insert(data.end(), reinterpret_cast<const typename Buf::value_type*>(src),
-                reinterpret_cast<const typename Buf::value_type*>(src) + count);
-  } catch (const std::bad_alloc&) {
-    RaiseNoMemory();
-  } catch (const std::length_error&) {
-    RaiseNoMemory();
-  }
+  const auto* from = reinterpret_cast<const typename Buf::value_type*>(src);
+  BufChangeSize(data, newSize, [&] { data.insert(data.end(), from, from + count); });
 }
 
 template <class Buf>
