@@ -103,6 +103,9 @@ protected:
     E.Engine->SetSqlEngine(nullptr);
   }
   // A client of its own (its connections can be cut), logged in, with the data folder open.
+  // Its heartbeat of a second lets the server find it gone within two seconds of its vanishing,
+  // while a loaded machine (a sanitizer build beside other tests) that stalls the heartbeat
+  // thread for a few hundred milliseconds does not fail a client that is still there.
   struct TClient {
     std::unique_ptr<TCuttableTransport> Transport;
     std::unique_ptr<TnxRemoteServerEngine> Engine = std::make_unique<TnxRemoteServerEngine>();
@@ -118,7 +121,7 @@ protected:
     auto c = std::make_unique<TClient>();
     c->Transport = std::make_unique<TCuttableTransport>("127.0.0.1", Server.BoundPort(),
                                                         TnxTlsClientTrust{"", nxTlsCertificateFingerprint(Server.CertFile)});
-    c->Transport->HeartbeatInterval = 100;
+    c->Transport->HeartbeatInterval = 1000;
     c->Engine->SetTransport(c->Transport.get());
     EXPECT_EQ(c->Engine->SessionOpen(c->Session, kUser, kPassword, "", 60000), 0u);
     if (c->Session) {
@@ -345,7 +348,7 @@ TEST_F(InProcessSqlServer, ALongStatementOfAVanishedClientDoesNotStallTheWatchdo
   MakeRows(*a);
   std::thread longOne = StartLongStatement(*a);
   Vanish(*a);
-  // The watchdog finds the first client gone (no heartbeat for 200 ms) while its statement runs.
+  // The watchdog finds the first client gone (no heartbeat for two seconds) while its statement runs.
   ASSERT_TRUE(WaitFor([&] { return Handler->SessionCount() == 0; }, 20000));
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   auto b = Connect();
