@@ -177,6 +177,12 @@ void PairCrossings(const TSeg& S, const TSeg& T, TCrosses& Out) {
   else if (onSeg(T.B, S, d4)) add(ctCross, T.B);
 }
 
+// Edges whose extents, widened by CoordTolerance, miss each other: the grid never pairs them.
+bool ExtentsApart(const TSeg& S, const TSeg& T) {
+  return std::max(S.MinY, T.MinY) > std::min(S.MaxY, T.MaxY) + CoordTolerance ||
+         std::max(S.MinX, T.MinX) > std::min(S.MaxX, T.MaxX) + CoordTolerance;
+}
+
 }  // namespace
 
 TCrosses RingCrossings(const TLines& Rings) {
@@ -235,11 +241,15 @@ TCrosses RingCrossings(const TLines& Rings) {
   const double perCell = 1 / cell;
   const auto row = [&](double Y) { return std::clamp(static_cast<int>((Y - minY) * perCell), 0, rows - 1); };
   const auto col = [&](double X) { return std::clamp(static_cast<int>((X - minX) * perCell), 0, cols - 1); };
+  // An edge lies in every cell its extent widened by the tolerance reaches, so that two edges
+  // nearer than the tolerance share the cell of their common extent's low corner wherever the
+  // cells' borders fall: which pairs are tested never depends on the grid's layout (a vertex
+  // within the tolerance of another ring's edge is not lost at a border).
   const auto forCells = [&](int K, auto&& Do) {
     const TMapCoordF& a = pts[static_cast<std::size_t>(K)];
     const TMapCoordF& b = pts[static_cast<std::size_t>(next[static_cast<std::size_t>(K)])];
-    const int y0 = row(std::min(a.Y, b.Y)), y1 = row(std::max(a.Y, b.Y));
-    const int x0 = col(std::min(a.X, b.X)), x1 = col(std::max(a.X, b.X));
+    const int y0 = row(std::min(a.Y, b.Y) - CoordTolerance), y1 = row(std::max(a.Y, b.Y) + CoordTolerance);
+    const int x0 = col(std::min(a.X, b.X) - CoordTolerance), x1 = col(std::max(a.X, b.X) + CoordTolerance);
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) Do(static_cast<std::size_t>(y) * cols + x);
   };
@@ -287,12 +297,13 @@ TCrosses RingCrossings(const TLines& Rings) {
             made = true;
           }
           const TSeg T = seg(*b);
-          const double loY = std::max(S.MinY, T.MinY), loX = std::max(S.MinX, T.MinX);
-          if (loY > std::min(S.MaxY, T.MaxY) + CoordTolerance || loX > std::min(S.MaxX, T.MaxX) + CoordTolerance) continue;
+          if (ExtentsApart(S, T)) continue;
           // Each pair once: in the cell of the low corner of their common extent.
-          if (row(loY) != y || col(loX) != x) continue;
+          if (row(std::max(S.MinY, T.MinY)) != y || col(std::max(S.MinX, T.MinX)) != x) continue;
           if (Follow(S, T)) continue;
-          PairCrossings(S, T, out);
+          // The edge earlier along the rings first, whatever the order within the cell.
+          if (*a < *b) PairCrossings(S, T, out);
+          else PairCrossings(T, S, out);
         }
       }
     }

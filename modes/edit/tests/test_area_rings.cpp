@@ -335,6 +335,38 @@ TEST(AreaRingsCrossings, TheGridFindsWhatTheSweepLineFinds) {
   }
 }
 
+TEST(AreaRingsCrossings, PairsNearerThanTheToleranceAreFoundWhereverTheCellsFall) {
+  // A vertex 0.05 mm above another ring's edge (within the tolerance, so the pair test finds it
+  // on the edge), with an island far below that moves the grid's extent, and so where its cells'
+  // borders fall: the pair is found, also where a border passes between the two, and the mode
+  // gives the sweep line's crossing.
+  // The depths with a border between are found with the cells' size as RingCrossings works it
+  // out (about as many cells as edges, no smaller than an average edge).
+  const TDynCoordFArray below = R({{0, 0}, {-5, 5}, {0, 10}});
+  const TDynCoordFArray above = R({{0.00005, 5}, {5, 3}, {5, 7}});
+  const auto island = [](double D) { return R({{-D, 100}, {-D, 101}, {-D - 1, 100.5}}); };
+  double total = 0;  // the island only moves: its edges' lengths stay
+  for (const auto& r : TLines{below, above, island(10)})
+    for (std::size_t i = 0; i < r.size(); ++i)
+      total += std::fabs(r[(i + 1) % r.size()].Y - r[i].Y) + std::fabs(r[(i + 1) % r.size()].X - r[i].X);
+  int between = 0;
+  // Steps finer than the gap in the cells' terms, so that a border passes through it.
+  for (int k = 0; k < 2000000; ++k) {
+    const double d = 10 + k * 0.000015;
+    const double minY = Pt(-d - 1, 0).Y, h = Pt(5, 0).Y - minY, w = 101;
+    const double cell = std::max({std::sqrt(h * w / 9), total / 9, std::max(h, w) / 4096});
+    const bool border = std::floor((Pt(0, 0).Y - minY) / cell) != std::floor((Pt(0.00005, 0).Y - minY) / cell);
+    between += border;
+    if (!border && k % 20000 != 0) continue;
+    const TLines rs{below, above, island(d)};
+    EXPECT_FALSE(RingCrossings(rs).empty()) << "island at " << d << (border ? ", a border between" : "");
+    if (border) {
+      EXPECT_EQ(CrossSet(AreaCrossings(rs)), CrossSet(SweepCrossings(rs))) << "island at " << d;
+    }
+  }
+  EXPECT_GT(between, 0);
+}
+
 // --- against GEOS -----------------------------------------------------------------------------
 
 TEST(AreaRingsGeos, JoiningAlongASharedEdgeGivesTheUnion) {
