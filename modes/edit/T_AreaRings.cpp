@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <emmintrin.h>
+#include <optional>
 
 #include "base/R_AreaQuery.h"
 #include "base/R_Geom.h"
@@ -183,6 +186,23 @@ bool ExtentsApart(const TSeg& S, const TSeg& T) {
          std::max(S.MinX, T.MinX) > std::min(S.MaxX, T.MaxX) + CoordTolerance;
 }
 
+// The edge I of ring R (R has two vertices or more).
+TSeg EdgeOf(const TLines& Rings, int R, int I) {
+  const Ring& ring = Rings[static_cast<std::size_t>(R)];
+  const int n = static_cast<int>(ring.size());
+  TSeg s;
+  s.A = ring[static_cast<std::size_t>(I)];
+  s.B = ring[static_cast<std::size_t>(I + 1 < n ? I + 1 : 0)];
+  s.Ring = R;
+  s.Index = I;
+  s.Count = n;
+  s.MinY = std::min(s.A.Y, s.B.Y);
+  s.MaxY = std::max(s.A.Y, s.B.Y);
+  s.MinX = std::min(s.A.X, s.B.X);
+  s.MaxX = std::max(s.A.X, s.B.X);
+  return s;
+}
+
 }  // namespace
 
 TCrosses RingCrossings(const TLines& Rings) {
@@ -244,7 +264,8 @@ TCrosses RingCrossings(const TLines& Rings) {
   // An edge lies in every cell its extent widened by the tolerance reaches, so that two edges
   // nearer than the tolerance share the cell of their common extent's low corner wherever the
   // cells' borders fall: which pairs are tested never depends on the grid's layout (a vertex
-  // within the tolerance of another ring's edge is not lost at a border).
+  // within the tolerance of another ring's edge is not lost at a border, and the check of a
+  // moved vertex's edges alone, EdgesMeetOthers, tests the same pairs).
   const auto forCells = [&](int K, auto&& Do) {
     const TMapCoordF& a = pts[static_cast<std::size_t>(K)];
     const TMapCoordF& b = pts[static_cast<std::size_t>(next[static_cast<std::size_t>(K)])];
@@ -310,9 +331,92 @@ TCrosses RingCrossings(const TLines& Rings) {
   return out;
 }
 
-TCrosses AreaCrossings(const TLines& Rings) {
+bool EdgesMeetOthers(const TLines& Rings, std::vector<TRingEdge> Edges) {
+  std::sort(Edges.begin(), Edges.end());
+  Edges.erase(std::unique(Edges.begin(), Edges.end()), Edges.end());
+  std::vector<TSeg> segs;
+  segs.reserve(Edges.size());
+  // The extent every edge that can pair with one of Edges reaches into, with room for the
+  // rounding of the sums (the exact test follows).
+  double loY = 1e300, hiY = -1e300, loX = 1e300, hiX = -1e300;
+  for (const TRingEdge& e : Edges) {
+    segs.push_back(EdgeOf(Rings, e.Ring, e.Index));
+    loY = std::min(loY, segs.back().MinY - 2 * CoordTolerance);
+    hiY = std::max(hiY, segs.back().MaxY + 2 * CoordTolerance);
+    loX = std::min(loX, segs.back().MinX - 2 * CoordTolerance);
+    hiX = std::max(hiX, segs.back().MaxX + 2 * CoordTolerance);
+  }
   TCrosses out;
-  if (RingCrossings(Rings).empty()) return out;
+  for (int r = 0; r < static_cast<int>(Rings.size()); ++r) {
+    const Ring& ring = Rings[static_cast<std::size_t>(r)];
+    const int n = static_cast<int>(ring.size());
+    if (n < 2) continue;
+    const TMapCoordF* p = ring.data();
+    const auto test = [&](int J) {
+      const TRingEdge f{r, J};
+      const bool fChanged = std::binary_search(Edges.begin(), Edges.end(), f);
+      std::optional<TSeg> T;
+      for (std::size_t k = 0; k < Edges.size(); ++k) {
+        const TRingEdge& e = Edges[k];
+        const TSeg& S = segs[k];
+        if (r == e.Ring && (J == e.Index || J == (e.Index + 1) % n || e.Index == (J + 1) % n)) continue;
+        // A pair of two of Edges is tested once: when f is the earlier of them.
+        if (fChanged && e < f) continue;
+        if (!T) T = EdgeOf(Rings, r, J);
+        if (ExtentsApart(S, *T)) continue;
+        // As the grid orders the pair: the edge earlier along the rings first.
+        if (f < e) PairCrossings(*T, S, out);
+        else PairCrossings(S, *T, out);
+        if (!out.empty()) return true;
+      }
+      return false;
+    };
+    // Runs of edges, each looked at closer only when its extent reaches into the one above: the
+    // extent of a run's points in two-lane vectors (Y and X side by side), two instructions a
+    // vertex.
+    static_assert(sizeof(TMapCoordF) == 2 * sizeof(double), "a vertex is its Y and X side by side");
+    const double* d = &p[0].Y;
+    constexpr int Run = 32;
+    for (int j0 = 0; j0 < n - 1; j0 += Run) {
+      const int j1 = std::min(j0 + Run, n - 1);
+      // Two pairs of extents side by side, so that no instruction waits for the one before.
+      __m128d lo = _mm_loadu_pd(d + 2 * j0), hi = lo, lo2 = lo, hi2 = lo;
+      int j = j0 + 1;
+      for (; j + 1 <= j1; j += 2) {
+        const __m128d v = _mm_loadu_pd(d + 2 * j), w = _mm_loadu_pd(d + 2 * j + 2);
+        lo = _mm_min_pd(lo, v);
+        hi = _mm_max_pd(hi, v);
+        lo2 = _mm_min_pd(lo2, w);
+        hi2 = _mm_max_pd(hi2, w);
+      }
+      if (j <= j1) {
+        const __m128d v = _mm_loadu_pd(d + 2 * j);
+        lo = _mm_min_pd(lo, v);
+        hi = _mm_max_pd(hi, v);
+      }
+      lo = _mm_min_pd(lo, lo2);
+      hi = _mm_max_pd(hi, hi2);
+      double l[2], h[2];
+      _mm_storeu_pd(l, lo);
+      _mm_storeu_pd(h, hi);
+      if (h[0] < loY || l[0] > hiY || h[1] < loX || l[1] > hiX) continue;
+      for (int j = j0; j < j1; ++j)
+        if (test(j)) return true;
+    }
+    if (test(n - 1)) return true;
+  }
+  return false;
+}
+
+TCrosses AreaCrossings(const TLines& Rings) {
+  bool apart = false;
+  return AreaCrossings(Rings, apart);
+}
+
+TCrosses AreaCrossings(const TLines& Rings, bool& Apart) {
+  TCrosses out;
+  Apart = RingCrossings(Rings).empty();
+  if (Apart) return out;
   TLines closed;
   for (const auto& r : Rings)
     if (r.size() >= 2) closed.push_back(r);
