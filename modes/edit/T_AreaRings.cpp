@@ -180,6 +180,11 @@ void PairCrossings(const TSeg& S, const TSeg& T, TCrosses& Out) {
   else if (onSeg(T.B, S, d4)) add(ctCross, T.B);
 }
 
+// The rows and columns of the grid's cells that an edge lies in.
+struct TCellSpan {
+  int Y0, Y1, X0, X1;
+};
+
 // Edges whose extents, widened by CoordTolerance, miss each other: the grid never pairs them.
 bool ExtentsApart(const TSeg& S, const TSeg& T) {
   return std::max(S.MinY, T.MinY) > std::min(S.MaxY, T.MaxY) + CoordTolerance ||
@@ -212,31 +217,40 @@ TCrosses RingCrossings(const TLines& Rings) {
   // edge k runs from pts[k] to pts[next[k]]; its extent is worked out where it is needed.
   thread_local std::vector<TMapCoordF> pts;
   thread_local std::vector<int> next, ringOf, start, fill, items, ringFirst;
+  thread_local std::vector<TCellSpan> span;
   ringFirst.assign(Rings.size(), 0);
-  pts.clear();
-  next.clear();
-  ringOf.clear();
+  std::size_t m = 0;
+  for (const Ring& ring : Rings)
+    if (ring.size() >= 2) m += ring.size();
+  pts.resize(m);
+  next.resize(m);
+  ringOf.resize(m);
   double minY = 1e300, maxY = -1e300, minX = 1e300, maxX = -1e300, total = 0;
+  int first = 0;
   for (int r = 0; r < static_cast<int>(Rings.size()); ++r) {
     const Ring& ring = Rings[static_cast<std::size_t>(r)];
     const int n = static_cast<int>(ring.size());
     if (n < 2) continue;
-    const int first = static_cast<int>(pts.size());
     ringFirst[static_cast<std::size_t>(r)] = first;
+    const TMapCoordF* src = ring.data();
+    TMapCoordF* dst = pts.data() + first;
+    int* nx = next.data() + first;
+    int* of = ringOf.data() + first;
     for (int i = 0; i < n; ++i) {
-      const TMapCoordF& p = ring[static_cast<std::size_t>(i)];
-      pts.push_back(p);
-      next.push_back(i + 1 < n ? first + i + 1 : first);
-      ringOf.push_back(r);
+      const TMapCoordF& p = src[i];
+      dst[i] = p;
+      nx[i] = first + i + 1;
+      of[i] = r;
       minY = std::min(minY, p.Y);
       maxY = std::max(maxY, p.Y);
       minX = std::min(minX, p.X);
       maxX = std::max(maxX, p.X);
-      const TMapCoordF& q = ring[static_cast<std::size_t>(i + 1 < n ? i + 1 : 0)];
+      const TMapCoordF& q = src[i + 1 < n ? i + 1 : 0];
       total += std::fabs(q.Y - p.Y) + std::fabs(q.X - p.X);
     }
+    nx[n - 1] = first;
+    first += n;
   }
-  const std::size_t m = pts.size();
   if (m < 2) return out;
   const auto seg = [&](int K) {
     TSeg s;
@@ -266,35 +280,37 @@ TCrosses RingCrossings(const TLines& Rings) {
   // cells' borders fall: which pairs are tested never depends on the grid's layout (a vertex
   // within the tolerance of another ring's edge is not lost at a border, and the check of a
   // moved vertex's edges alone, EdgesMeetOthers, tests the same pairs).
-  const auto forCells = [&](int K, auto&& Do) {
-    const TMapCoordF& a = pts[static_cast<std::size_t>(K)];
-    const TMapCoordF& b = pts[static_cast<std::size_t>(next[static_cast<std::size_t>(K)])];
-    const int y0 = row(std::min(a.Y, b.Y) - CoordTolerance), y1 = row(std::max(a.Y, b.Y) + CoordTolerance);
-    const int x0 = col(std::min(a.X, b.X) - CoordTolerance), x1 = col(std::max(a.X, b.X) + CoordTolerance);
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) Do(static_cast<std::size_t>(y) * cols + x);
-  };
-  // The cells' lists of edges, counted first and then filled.
+  // The cells' lists of edges, counted first and then filled; each edge's range of cells is
+  // worked out once, for both passes.
+  span.resize(m);
   start.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) + 1, 0);
-  for (int k = 0; k < static_cast<int>(m); ++k) forCells(k, [&](std::size_t c) { ++start[c + 1]; });
+  for (std::size_t k = 0; k < m; ++k) {
+    const TMapCoordF& a = pts[k];
+    const TMapCoordF& b = pts[static_cast<std::size_t>(next[k])];
+    TCellSpan& e = span[k];
+    e.Y0 = row(std::min(a.Y, b.Y) - CoordTolerance), e.Y1 = row(std::max(a.Y, b.Y) + CoordTolerance);
+    e.X0 = col(std::min(a.X, b.X) - CoordTolerance), e.X1 = col(std::max(a.X, b.X) + CoordTolerance);
+    for (int y = e.Y0; y <= e.Y1; ++y)
+      for (int x = e.X0; x <= e.X1; ++x) ++start[static_cast<std::size_t>(y) * cols + x + 1];
+  }
   for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
   fill.assign(start.begin(), start.end() - 1);
   items.resize(static_cast<std::size_t>(start.back()));
-  for (int k = 0; k < static_cast<int>(m); ++k)
-    forCells(k, [&](std::size_t c) { items[static_cast<std::size_t>(fill[c]++)] = k; });
-  const auto lowOf = [&](int K, bool ByY) {
-    const TMapCoordF& a = pts[static_cast<std::size_t>(K)];
-    const TMapCoordF& b = pts[static_cast<std::size_t>(next[static_cast<std::size_t>(K)])];
-    return ByY ? std::min(a.Y, b.Y) : std::min(a.X, b.X);
-  };
+  for (std::size_t k = 0; k < m; ++k) {
+    const TCellSpan& e = span[k];
+    for (int y = e.Y0; y <= e.Y1; ++y)
+      for (int x = e.X0; x <= e.X1; ++x) items[static_cast<std::size_t>(fill[static_cast<std::size_t>(y) * cols + x]++)] = static_cast<int>(k);
+  }
+  // A cell's edges with their low ends along the chosen axis beside them, sorted by those.
+  thread_local std::vector<std::pair<double, int>> keyed;
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < cols; ++x) {
       const std::size_t c = static_cast<std::size_t>(y) * cols + x;
       if (start[c + 1] - start[c] < 2) continue;
-      int* first = items.data() + start[c];
-      int* last = items.data() + start[c + 1];
+      const int* first = items.data() + start[c];
+      const int* last = items.data() + start[c + 1];
       double lo0 = 1e300, hi0 = -1e300, lo1 = 1e300, hi1 = -1e300;
-      for (int* a = first; a != last; ++a) {
+      for (const int* a = first; a != last; ++a) {
         const TMapCoordF& p = pts[static_cast<std::size_t>(*a)];
         lo0 = std::min(lo0, p.Y);
         hi0 = std::max(hi0, p.Y);
@@ -302,28 +318,37 @@ TCrosses RingCrossings(const TLines& Rings) {
         hi1 = std::max(hi1, p.X);
       }
       const bool byY = hi0 - lo0 >= hi1 - lo1;
-      std::sort(first, last, [&](int A, int B) { return lowOf(A, byY) < lowOf(B, byY); });
-      for (int* a = first; a != last; ++a) {
-        const TMapCoordF& a1 = pts[static_cast<std::size_t>(*a)];
-        const TMapCoordF& a2 = pts[static_cast<std::size_t>(next[static_cast<std::size_t>(*a)])];
-        const double highS = byY ? std::max(a1.Y, a2.Y) : std::max(a1.X, a2.X);
+      keyed.clear();
+      for (const int* a = first; a != last; ++a) {
+        const TMapCoordF& p = pts[static_cast<std::size_t>(*a)];
+        const TMapCoordF& q = pts[static_cast<std::size_t>(next[static_cast<std::size_t>(*a)])];
+        keyed.emplace_back(byY ? std::min(p.Y, q.Y) : std::min(p.X, q.X), *a);
+      }
+      std::sort(keyed.begin(), keyed.end());
+      const std::size_t count = keyed.size();
+      for (std::size_t ia = 0; ia < count; ++ia) {
+        const int ka = keyed[ia].second;
+        const TMapCoordF& a1 = pts[static_cast<std::size_t>(ka)];
+        const TMapCoordF& a2 = pts[static_cast<std::size_t>(next[static_cast<std::size_t>(ka)])];
+        const double reach = (byY ? std::max(a1.Y, a2.Y) : std::max(a1.X, a2.X)) + CoordTolerance;
         bool made = false;
         TSeg S;
-        for (int* b = a + 1; b != last; ++b) {
-          if (lowOf(*b, byY) > highS + CoordTolerance) break;
+        for (std::size_t ib = ia + 1; ib < count; ++ib) {
+          if (keyed[ib].first > reach) break;
+          const int kb = keyed[ib].second;
           // Edges that follow each other along a ring meet at their common vertex by design.
-          if (next[static_cast<std::size_t>(*a)] == *b || next[static_cast<std::size_t>(*b)] == *a) continue;
+          if (next[static_cast<std::size_t>(ka)] == kb || next[static_cast<std::size_t>(kb)] == ka) continue;
           if (!made) {
-            S = seg(*a);
+            S = seg(ka);
             made = true;
           }
-          const TSeg T = seg(*b);
+          const TSeg T = seg(kb);
           if (ExtentsApart(S, T)) continue;
           // Each pair once: in the cell of the low corner of their common extent.
           if (row(std::max(S.MinY, T.MinY)) != y || col(std::max(S.MinX, T.MinX)) != x) continue;
           if (Follow(S, T)) continue;
           // The edge earlier along the rings first, whatever the order within the cell.
-          if (*a < *b) PairCrossings(S, T, out);
+          if (ka < kb) PairCrossings(S, T, out);
           else PairCrossings(T, S, out);
         }
       }
