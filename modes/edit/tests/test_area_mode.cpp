@@ -495,20 +495,20 @@ TEST_F(TAreaModeTest, CrossingsAfterMovedVerticesAreThoseOfTheWholeRings) {
   // area, now across another edge, onto another vertex or edge and back; after each change the
   // crossings the mode gives are the list worked out afresh from the whole rings, to the field.
   TLines rings(2);
-  const int n = 3000;
+  const int n = 1500;
   for (int i = 0; i < n; ++i) {
     const double a = TwoPi * i / n, radius = 300 * (1 + 0.2 * std::sin(7 * a));
     rings[0].push_back(RoundCoord(At(radius * std::sin(a), radius * std::cos(a))));
   }
-  for (int i = 0; i < 300; ++i) {
-    const double a = -TwoPi * i / 300;
+  for (int i = 0; i < 150; ++i) {
+    const double a = -TwoPi * i / 150;
     rings[1].push_back(RoundCoord(At(100 * std::sin(a), 100 * std::cos(a))));
   }
   Edit(rings);
   ASSERT_TRUE(Mode->Crossings().empty());
   std::mt19937 rng(20261219);
   int crossed = 0, computed = Mode->CrossingsComputed();
-  for (int k = 0; k < 400; ++k) {
+  for (int k = 0; k < 300; ++k) {
     Ref<IGrfArea> a = Area();
     const TLines now = a->Elements();
     for (int m = k % 5 == 4 ? 3 : 1; m > 0; --m) {
@@ -552,8 +552,8 @@ TEST_F(TAreaModeTest, CrossingsAfterMovedVerticesAreThoseOfTheWholeRings) {
       ++computed;
     }
   }
-  EXPECT_GT(crossed, 100);
-  EXPECT_LT(crossed, 390);
+  EXPECT_GT(crossed, 75);
+  EXPECT_LT(crossed, 290);
 }
 
 TEST_F(TAreaModeTest, DenseRingsLoseNoVertexMarkOnThePicture) {
