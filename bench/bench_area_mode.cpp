@@ -22,16 +22,18 @@
 //                                 vertex and every segment is tried, the worst case of a move
 //
 // Measured (release, tools/bench-ratios --cores 14: five interleaved process runs a side pinned
-// to core 14, shared with other helpers' builds, load average 23-28 on 15 cores; medians): the
-// pair 0.02x of GEOS at 10 000 vertices (18 us against 0.74 ms) and 0.05x at 100 000 (0.17 ms
-// against 3.1 ms). What is left is mostly the copy of the rings and their compare with the kept
-// ones. Instructions per call (callgrind, the mode's Crossings): 5.2 M and 50 M while every
-// change went through the whole grid, 0.15 M and 1.35 M now; the whole grid still takes 52 M at
-// 100 000 when the rings are new or crossed before. The whole grid on every change measured
-// 1.37x and 1.68x in turns with these runs (0.71 ms against 0.52 ms, 5.1 ms against 3.05 ms),
-// earlier 1.13-1.16x and 1.93x at a load of 8-11 and 2.04x in a whole table; before the
-// crossings went through the grid (the sweep line for every change) the pair took 4.2 ms and
-// 42 ms of processor time, 7-13x of GEOS.
+// to core 14, shared with other helpers' builds, load average 23-31 on 15 cores; medians; two
+// runs): the pair 0.02-0.04x of GEOS at 10 000 vertices (18-24 us against 0.63-0.74 ms) and
+// 0.05-0.06x at 100 000 (0.17-0.24 ms against 3.1-4.3 ms). About half of what is left is the
+// copy of the rings and their compare with the kept ones, the rest the pass over the other edges
+// for the moved vertex's two. Instructions per call (callgrind, the mode's
+// Crossings): 5.2 M and 50 M while every change went through the whole grid, 0.15 M and 1.35 M
+// now; the whole grid, still run when the rings are new or crossed before, takes 35 M at
+// 100 000 (50 M before it kept each edge's cells and sorted by keys). The whole grid on every
+// change measured 1.37x and 1.68x, then 1.00x and 1.80x, in turns with those runs (0.71-0.83 ms
+// against 0.52-0.83 ms, 5.1-8.2 ms against 3.05-4.55 ms); earlier 1.13-1.16x and 1.93x at a load
+// of 8-11 and 2.04x in a whole table; before the crossings went through the grid (the sweep line
+// for every change) the pair took 4.2 ms and 42 ms of processor time, 7-13x of GEOS.
 // A repaint 11.5-13.4 ms at 10 000 vertices and 31-46 ms at 100 000 (110 ms before one mark per
 // pixel); the hover 0.24-0.38 ms and 2.3-3.9 ms.
 
