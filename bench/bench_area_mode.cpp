@@ -4,10 +4,15 @@
 // Pair against GEOS (both sides start from the edited vertex list, one vertex of which has just
 // moved by a millimetre, and end with the ring's self-crossings found):
 //   BM_AreaSelfCrossings/N        ours: the mode's crossings after a change of the rings (the
-//                                 rings compared with those the kept crossings are for, then the
-//                                 sweep line's crossings of the closed rings)
+//                                 rings compared with those the kept crossings are for; as those
+//                                 had none, the two edges at the moved vertex tried against every
+//                                 other edge, and the whole rings through the grid and the sweep
+//                                 line only where one of them meets another)
 //   BM_AreaSelfCrossings_Geos/N   GEOS: the polygon of the same vertices built and checked by
 //                                 GEOSisValidDetail (which finds the first self-intersection)
+// Both sides copy the area's rings out of the object. GEOS keeps nothing from one call to the
+// next and checks the whole polygon; ours is the mode as it edits, which keeps the crossings of
+// the last rings (before 19.12.2026 it checked the whole rings on every change too).
 //
 // Ours alone (what a user waits for while editing; aim under 16 ms at 10 000 vertices):
 //   BM_AreaModeRepaint/N          the mode layer of a 1920 x 1080 window painted with the area
@@ -16,13 +21,21 @@
 //   BM_AreaModeHover/N            the hover analysis at a point near no vertex or segment: every
 //                                 vertex and every segment is tried, the worst case of a move
 //
-// Measured (release, pinned to cores 6 and 7 shared with other helpers' builds, load average 8-11
-// on eight cores; tools/bench-ratios with seven interleaved process runs a side, medians): the
-// pair 1.13-1.16x of GEOS at 10 000 vertices (0.64 ms against 0.56 ms) and 1.93x at 100 000
-// (5.9 ms against 3.1 ms). Before the crossings went through the grid of edges (the sweep line
-// for every change) the pair took 4.2 ms and 42 ms of processor time, 7-13x of GEOS. A repaint
-// 11.5-13.4 ms at 10 000 vertices and 31-46 ms at 100 000 (110 ms before one mark per pixel);
-// the hover 0.24-0.38 ms and 2.3-3.9 ms.
+// Measured (release, tools/bench-ratios --cores 14: five interleaved process runs a side pinned
+// to core 14, shared with other helpers' builds, load average 23-31 on 15 cores; medians; two
+// runs): the pair 0.02-0.04x of GEOS at 10 000 vertices (18-24 us against 0.63-0.74 ms) and
+// 0.05-0.06x at 100 000 (0.17-0.24 ms against 3.1-4.3 ms). About half of what is left is the
+// copy of the rings and their compare with the kept ones, the rest the pass over the other edges
+// for the moved vertex's two. Instructions per call (callgrind, the mode's
+// Crossings): 5.2 M and 50 M while every change went through the whole grid, 0.15 M and 1.35 M
+// now; the whole grid, still run when the rings are new or crossed before, takes 35 M at
+// 100 000 (50 M before it kept each edge's cells and sorted by keys). The whole grid on every
+// change measured 1.37x and 1.68x, then 1.00x and 1.80x, in turns with those runs (0.71-0.83 ms
+// against 0.52-0.83 ms, 5.1-8.2 ms against 3.05-4.55 ms); earlier 1.13-1.16x and 1.93x at a load
+// of 8-11 and 2.04x in a whole table; before the crossings went through the grid (the sweep line
+// for every change) the pair took 4.2 ms and 42 ms of processor time, 7-13x of GEOS.
+// A repaint 11.5-13.4 ms at 10 000 vertices and 31-46 ms at 100 000 (110 ms before one mark per
+// pixel); the hover 0.24-0.38 ms and 2.3-3.9 ms.
 
 #include <benchmark/benchmark.h>
 

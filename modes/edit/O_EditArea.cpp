@@ -1093,22 +1093,67 @@ void TOMEditArea::SignalActivate(bool Started) {
 
 // --- painting ------------------------------------------------------------------------------------
 
+namespace {
+
+// The vertices at which Now differs from Kept byte for byte (any change of a coordinate counts,
+// however small), in Out; false when the rings differ in number or size, or at more than Limit
+// vertices (Out is then incomplete).
+bool ChangedVertices(const TLines& Now, const TLines& Kept, std::size_t Limit, std::vector<std::pair<int, int>>& Out) {
+  Out.clear();
+  if (Now.size() != Kept.size()) return false;
+  for (std::size_t e = 0; e < Now.size(); ++e) {
+    const std::size_t n = Now[e].size();
+    if (n != Kept[e].size()) return false;
+    const TMapCoordF* a = Now[e].data();
+    const TMapCoordF* b = Kept[e].data();
+    // Whole runs first (the library's compare is the fast one), vertices only in a run that differs.
+    constexpr std::size_t Run = 256;
+    for (std::size_t i0 = 0; i0 < n; i0 += Run) {
+      const std::size_t i1 = std::min(n, i0 + Run);
+      if (std::memcmp(a + i0, b + i0, (i1 - i0) * sizeof(TMapCoordF)) == 0) continue;
+      for (std::size_t i = i0; i < i1; ++i)
+        if (std::memcmp(a + i, b + i, sizeof(TMapCoordF)) != 0) {
+          if (Out.size() == Limit) return false;
+          Out.emplace_back(static_cast<int>(e), static_cast<int>(i));
+        }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 const TCrosses& TOMEditArea::Crossings() {
   TLines rings = Rings();
-  // Any change of a coordinate counts, however small: the bytes are compared.
-  const auto same = [&] {
-    if (rings.size() != FCrossRings.size()) return false;
-    for (std::size_t e = 0; e < rings.size(); ++e)
-      if (rings[e].size() != FCrossRings[e].size() ||
-          (!rings[e].empty() && std::memcmp(rings[e].data(), FCrossRings[e].data(), rings[e].size() * sizeof(TMapCoordF)) != 0))
-        return false;
-    return true;
-  };
-  if (FCrossValid && same()) return FCrosses;
-  FCrossRings = std::move(rings);
-  FCrosses = AreaCrossings(FCrossRings);
-  FCrossValid = true;
+  // A drag moves one vertex, or a few selected ones: up to this many are checked on their own.
+  constexpr std::size_t FewVertices = 16;
+  thread_local std::vector<std::pair<int, int>> moved;
+  const bool few = FCrossValid && ChangedVertices(rings, FCrossRings, FewVertices, moved);
+  if (few && moved.empty()) return FCrosses;
   ++FCrossingsComputed;
+  if (few && FCrossApart) {
+    // The grid found the kept rings' edges apart, and only the edges at the moved vertices have
+    // changed: the rings are apart again unless one of those edges meets another, and where one
+    // does, the whole rings go to the grid and the sweep as before.
+    std::vector<TRingEdge> edges;
+    for (const auto& [e, i] : moved) {
+      const int n = static_cast<int>(rings[static_cast<std::size_t>(e)].size());
+      if (n < 2) continue;
+      edges.push_back({e, i});
+      edges.push_back({e, (i + n - 1) % n});
+    }
+    if (!EdgesMeetOthers(rings, std::move(edges))) {
+      for (const auto& [e, i] : moved)
+        FCrossRings[static_cast<std::size_t>(e)][static_cast<std::size_t>(i)] = rings[static_cast<std::size_t>(e)][static_cast<std::size_t>(i)];
+      FCrosses.clear();
+      return FCrosses;
+    }
+  }
+  // Nothing kept counts until the crossings of these rings are known (the sweep may throw).
+  FCrossValid = false;
+  FCrossRings = std::move(rings);
+  FCrosses = AreaCrossings(FCrossRings, FCrossApart);
+  FCrossValid = true;
   return FCrosses;
 }
 

@@ -116,7 +116,8 @@ public:
   TEAMovingMode MovingMode() const { return FMovingMode; }
   const FEASelect& Selection() const { return FSelect; }
   int ElementIndex() const { return FElementIndex; }
-  // The self-crossings of the rings, worked out again only when the rings changed.
+  // The self-crossings of the rings, worked out again only when the rings changed; when a few
+  // vertices of rings without any moved, only the edges at those vertices are checked.
   const TCrosses& Crossings();
   // How many times the crossings were worked out (the cache's tests read it).
   int CrossingsComputed() const { return FCrossingsComputed; }
@@ -178,6 +179,8 @@ private:
   TLines FCrossRings;
   TCrosses FCrosses;
   bool FCrossValid = false;
+  // The grid found no pair of the kept rings' edges that meet (no sweep ran).
+  bool FCrossApart = false;
   int FCrossingsComputed = 0;
 };
 

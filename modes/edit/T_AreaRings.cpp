@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <emmintrin.h>
+#include <optional>
 
 #include "base/R_AreaQuery.h"
 #include "base/R_Geom.h"
@@ -177,6 +180,34 @@ void PairCrossings(const TSeg& S, const TSeg& T, TCrosses& Out) {
   else if (onSeg(T.B, S, d4)) add(ctCross, T.B);
 }
 
+// The rows and columns of the grid's cells that an edge lies in.
+struct TCellSpan {
+  int Y0, Y1, X0, X1;
+};
+
+// Edges whose extents, widened by CoordTolerance, miss each other: the grid never pairs them.
+bool ExtentsApart(const TSeg& S, const TSeg& T) {
+  return std::max(S.MinY, T.MinY) > std::min(S.MaxY, T.MaxY) + CoordTolerance ||
+         std::max(S.MinX, T.MinX) > std::min(S.MaxX, T.MaxX) + CoordTolerance;
+}
+
+// The edge I of ring R (R has two vertices or more).
+TSeg EdgeOf(const TLines& Rings, int R, int I) {
+  const Ring& ring = Rings[static_cast<std::size_t>(R)];
+  const int n = static_cast<int>(ring.size());
+  TSeg s;
+  s.A = ring[static_cast<std::size_t>(I)];
+  s.B = ring[static_cast<std::size_t>(I + 1 < n ? I + 1 : 0)];
+  s.Ring = R;
+  s.Index = I;
+  s.Count = n;
+  s.MinY = std::min(s.A.Y, s.B.Y);
+  s.MaxY = std::max(s.A.Y, s.B.Y);
+  s.MinX = std::min(s.A.X, s.B.X);
+  s.MaxX = std::max(s.A.X, s.B.X);
+  return s;
+}
+
 }  // namespace
 
 TCrosses RingCrossings(const TLines& Rings) {
@@ -186,31 +217,40 @@ TCrosses RingCrossings(const TLines& Rings) {
   // edge k runs from pts[k] to pts[next[k]]; its extent is worked out where it is needed.
   thread_local std::vector<TMapCoordF> pts;
   thread_local std::vector<int> next, ringOf, start, fill, items, ringFirst;
+  thread_local std::vector<TCellSpan> span;
   ringFirst.assign(Rings.size(), 0);
-  pts.clear();
-  next.clear();
-  ringOf.clear();
+  std::size_t m = 0;
+  for (const Ring& ring : Rings)
+    if (ring.size() >= 2) m += ring.size();
+  pts.resize(m);
+  next.resize(m);
+  ringOf.resize(m);
   double minY = 1e300, maxY = -1e300, minX = 1e300, maxX = -1e300, total = 0;
+  int first = 0;
   for (int r = 0; r < static_cast<int>(Rings.size()); ++r) {
     const Ring& ring = Rings[static_cast<std::size_t>(r)];
     const int n = static_cast<int>(ring.size());
     if (n < 2) continue;
-    const int first = static_cast<int>(pts.size());
     ringFirst[static_cast<std::size_t>(r)] = first;
+    const TMapCoordF* src = ring.data();
+    TMapCoordF* dst = pts.data() + first;
+    int* nx = next.data() + first;
+    int* of = ringOf.data() + first;
     for (int i = 0; i < n; ++i) {
-      const TMapCoordF& p = ring[static_cast<std::size_t>(i)];
-      pts.push_back(p);
-      next.push_back(i + 1 < n ? first + i + 1 : first);
-      ringOf.push_back(r);
+      const TMapCoordF& p = src[i];
+      dst[i] = p;
+      nx[i] = first + i + 1;
+      of[i] = r;
       minY = std::min(minY, p.Y);
       maxY = std::max(maxY, p.Y);
       minX = std::min(minX, p.X);
       maxX = std::max(maxX, p.X);
-      const TMapCoordF& q = ring[static_cast<std::size_t>(i + 1 < n ? i + 1 : 0)];
+      const TMapCoordF& q = src[i + 1 < n ? i + 1 : 0];
       total += std::fabs(q.Y - p.Y) + std::fabs(q.X - p.X);
     }
+    nx[n - 1] = first;
+    first += n;
   }
-  const std::size_t m = pts.size();
   if (m < 2) return out;
   const auto seg = [&](int K) {
     TSeg s;
@@ -235,35 +275,42 @@ TCrosses RingCrossings(const TLines& Rings) {
   const double perCell = 1 / cell;
   const auto row = [&](double Y) { return std::clamp(static_cast<int>((Y - minY) * perCell), 0, rows - 1); };
   const auto col = [&](double X) { return std::clamp(static_cast<int>((X - minX) * perCell), 0, cols - 1); };
-  const auto forCells = [&](int K, auto&& Do) {
-    const TMapCoordF& a = pts[static_cast<std::size_t>(K)];
-    const TMapCoordF& b = pts[static_cast<std::size_t>(next[static_cast<std::size_t>(K)])];
-    const int y0 = row(std::min(a.Y, b.Y)), y1 = row(std::max(a.Y, b.Y));
-    const int x0 = col(std::min(a.X, b.X)), x1 = col(std::max(a.X, b.X));
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) Do(static_cast<std::size_t>(y) * cols + x);
-  };
-  // The cells' lists of edges, counted first and then filled.
+  // An edge lies in every cell its extent widened by the tolerance reaches, so that two edges
+  // nearer than the tolerance share the cell of their common extent's low corner wherever the
+  // cells' borders fall: which pairs are tested never depends on the grid's layout (a vertex
+  // within the tolerance of another ring's edge is not lost at a border, and the check of a
+  // moved vertex's edges alone, EdgesMeetOthers, tests the same pairs).
+  // The cells' lists of edges, counted first and then filled; each edge's range of cells is
+  // worked out once, for both passes.
+  span.resize(m);
   start.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) + 1, 0);
-  for (int k = 0; k < static_cast<int>(m); ++k) forCells(k, [&](std::size_t c) { ++start[c + 1]; });
+  for (std::size_t k = 0; k < m; ++k) {
+    const TMapCoordF& a = pts[k];
+    const TMapCoordF& b = pts[static_cast<std::size_t>(next[k])];
+    TCellSpan& e = span[k];
+    e.Y0 = row(std::min(a.Y, b.Y) - CoordTolerance), e.Y1 = row(std::max(a.Y, b.Y) + CoordTolerance);
+    e.X0 = col(std::min(a.X, b.X) - CoordTolerance), e.X1 = col(std::max(a.X, b.X) + CoordTolerance);
+    for (int y = e.Y0; y <= e.Y1; ++y)
+      for (int x = e.X0; x <= e.X1; ++x) ++start[static_cast<std::size_t>(y) * cols + x + 1];
+  }
   for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
   fill.assign(start.begin(), start.end() - 1);
   items.resize(static_cast<std::size_t>(start.back()));
-  for (int k = 0; k < static_cast<int>(m); ++k)
-    forCells(k, [&](std::size_t c) { items[static_cast<std::size_t>(fill[c]++)] = k; });
-  const auto lowOf = [&](int K, bool ByY) {
-    const TMapCoordF& a = pts[static_cast<std::size_t>(K)];
-    const TMapCoordF& b = pts[static_cast<std::size_t>(next[static_cast<std::size_t>(K)])];
-    return ByY ? std::min(a.Y, b.Y) : std::min(a.X, b.X);
-  };
+  for (std::size_t k = 0; k < m; ++k) {
+    const TCellSpan& e = span[k];
+    for (int y = e.Y0; y <= e.Y1; ++y)
+      for (int x = e.X0; x <= e.X1; ++x) items[static_cast<std::size_t>(fill[static_cast<std::size_t>(y) * cols + x]++)] = static_cast<int>(k);
+  }
+  // A cell's edges with their low ends along the chosen axis beside them, sorted by those.
+  thread_local std::vector<std::pair<double, int>> keyed;
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < cols; ++x) {
       const std::size_t c = static_cast<std::size_t>(y) * cols + x;
       if (start[c + 1] - start[c] < 2) continue;
-      int* first = items.data() + start[c];
-      int* last = items.data() + start[c + 1];
+      const int* first = items.data() + start[c];
+      const int* last = items.data() + start[c + 1];
       double lo0 = 1e300, hi0 = -1e300, lo1 = 1e300, hi1 = -1e300;
-      for (int* a = first; a != last; ++a) {
+      for (const int* a = first; a != last; ++a) {
         const TMapCoordF& p = pts[static_cast<std::size_t>(*a)];
         lo0 = std::min(lo0, p.Y);
         hi0 = std::max(hi0, p.Y);
@@ -271,37 +318,130 @@ TCrosses RingCrossings(const TLines& Rings) {
         hi1 = std::max(hi1, p.X);
       }
       const bool byY = hi0 - lo0 >= hi1 - lo1;
-      std::sort(first, last, [&](int A, int B) { return lowOf(A, byY) < lowOf(B, byY); });
-      for (int* a = first; a != last; ++a) {
-        const TMapCoordF& a1 = pts[static_cast<std::size_t>(*a)];
-        const TMapCoordF& a2 = pts[static_cast<std::size_t>(next[static_cast<std::size_t>(*a)])];
-        const double highS = byY ? std::max(a1.Y, a2.Y) : std::max(a1.X, a2.X);
+      keyed.clear();
+      for (const int* a = first; a != last; ++a) {
+        const TMapCoordF& p = pts[static_cast<std::size_t>(*a)];
+        const TMapCoordF& q = pts[static_cast<std::size_t>(next[static_cast<std::size_t>(*a)])];
+        keyed.emplace_back(byY ? std::min(p.Y, q.Y) : std::min(p.X, q.X), *a);
+      }
+      std::sort(keyed.begin(), keyed.end());
+      const std::size_t count = keyed.size();
+      for (std::size_t ia = 0; ia < count; ++ia) {
+        const int ka = keyed[ia].second;
+        const TMapCoordF& a1 = pts[static_cast<std::size_t>(ka)];
+        const TMapCoordF& a2 = pts[static_cast<std::size_t>(next[static_cast<std::size_t>(ka)])];
+        const double reach = (byY ? std::max(a1.Y, a2.Y) : std::max(a1.X, a2.X)) + CoordTolerance;
         bool made = false;
         TSeg S;
-        for (int* b = a + 1; b != last; ++b) {
-          if (lowOf(*b, byY) > highS + CoordTolerance) break;
+        for (std::size_t ib = ia + 1; ib < count; ++ib) {
+          if (keyed[ib].first > reach) break;
+          const int kb = keyed[ib].second;
           // Edges that follow each other along a ring meet at their common vertex by design.
-          if (next[static_cast<std::size_t>(*a)] == *b || next[static_cast<std::size_t>(*b)] == *a) continue;
+          if (next[static_cast<std::size_t>(ka)] == kb || next[static_cast<std::size_t>(kb)] == ka) continue;
           if (!made) {
-            S = seg(*a);
+            S = seg(ka);
             made = true;
           }
-          const TSeg T = seg(*b);
-          const double loY = std::max(S.MinY, T.MinY), loX = std::max(S.MinX, T.MinX);
-          if (loY > std::min(S.MaxY, T.MaxY) + CoordTolerance || loX > std::min(S.MaxX, T.MaxX) + CoordTolerance) continue;
+          const TSeg T = seg(kb);
+          if (ExtentsApart(S, T)) continue;
           // Each pair once: in the cell of the low corner of their common extent.
-          if (row(loY) != y || col(loX) != x) continue;
+          if (row(std::max(S.MinY, T.MinY)) != y || col(std::max(S.MinX, T.MinX)) != x) continue;
           if (Follow(S, T)) continue;
-          PairCrossings(S, T, out);
+          // The edge earlier along the rings first, whatever the order within the cell.
+          if (ka < kb) PairCrossings(S, T, out);
+          else PairCrossings(T, S, out);
         }
       }
     }
   return out;
 }
 
-TCrosses AreaCrossings(const TLines& Rings) {
+bool EdgesMeetOthers(const TLines& Rings, std::vector<TRingEdge> Edges) {
+  std::sort(Edges.begin(), Edges.end());
+  Edges.erase(std::unique(Edges.begin(), Edges.end()), Edges.end());
+  std::vector<TSeg> segs;
+  segs.reserve(Edges.size());
+  // The extent every edge that can pair with one of Edges reaches into, with room for the
+  // rounding of the sums (the exact test follows).
+  double loY = 1e300, hiY = -1e300, loX = 1e300, hiX = -1e300;
+  for (const TRingEdge& e : Edges) {
+    segs.push_back(EdgeOf(Rings, e.Ring, e.Index));
+    loY = std::min(loY, segs.back().MinY - 2 * CoordTolerance);
+    hiY = std::max(hiY, segs.back().MaxY + 2 * CoordTolerance);
+    loX = std::min(loX, segs.back().MinX - 2 * CoordTolerance);
+    hiX = std::max(hiX, segs.back().MaxX + 2 * CoordTolerance);
+  }
   TCrosses out;
-  if (RingCrossings(Rings).empty()) return out;
+  for (int r = 0; r < static_cast<int>(Rings.size()); ++r) {
+    const Ring& ring = Rings[static_cast<std::size_t>(r)];
+    const int n = static_cast<int>(ring.size());
+    if (n < 2) continue;
+    const TMapCoordF* p = ring.data();
+    const auto test = [&](int J) {
+      const TRingEdge f{r, J};
+      const bool fChanged = std::binary_search(Edges.begin(), Edges.end(), f);
+      std::optional<TSeg> T;
+      for (std::size_t k = 0; k < Edges.size(); ++k) {
+        const TRingEdge& e = Edges[k];
+        const TSeg& S = segs[k];
+        if (r == e.Ring && (J == e.Index || J == (e.Index + 1) % n || e.Index == (J + 1) % n)) continue;
+        // A pair of two of Edges is tested once: when f is the earlier of them.
+        if (fChanged && e < f) continue;
+        if (!T) T = EdgeOf(Rings, r, J);
+        if (ExtentsApart(S, *T)) continue;
+        // As the grid orders the pair: the edge earlier along the rings first.
+        if (f < e) PairCrossings(*T, S, out);
+        else PairCrossings(S, *T, out);
+        if (!out.empty()) return true;
+      }
+      return false;
+    };
+    // Runs of edges, each looked at closer only when its extent reaches into the one above: the
+    // extent of a run's points in two-lane vectors (Y and X side by side), two instructions a
+    // vertex.
+    static_assert(sizeof(TMapCoordF) == 2 * sizeof(double), "a vertex is its Y and X side by side");
+    const double* d = &p[0].Y;
+    constexpr int Run = 32;
+    for (int j0 = 0; j0 < n - 1; j0 += Run) {
+      const int j1 = std::min(j0 + Run, n - 1);
+      // Two pairs of extents side by side, so that no instruction waits for the one before.
+      __m128d lo = _mm_loadu_pd(d + 2 * j0), hi = lo, lo2 = lo, hi2 = lo;
+      int j = j0 + 1;
+      for (; j + 1 <= j1; j += 2) {
+        const __m128d v = _mm_loadu_pd(d + 2 * j), w = _mm_loadu_pd(d + 2 * j + 2);
+        lo = _mm_min_pd(lo, v);
+        hi = _mm_max_pd(hi, v);
+        lo2 = _mm_min_pd(lo2, w);
+        hi2 = _mm_max_pd(hi2, w);
+      }
+      if (j <= j1) {
+        const __m128d v = _mm_loadu_pd(d + 2 * j);
+        lo = _mm_min_pd(lo, v);
+        hi = _mm_max_pd(hi, v);
+      }
+      lo = _mm_min_pd(lo, lo2);
+      hi = _mm_max_pd(hi, hi2);
+      double l[2], h[2];
+      _mm_storeu_pd(l, lo);
+      _mm_storeu_pd(h, hi);
+      if (h[0] < loY || l[0] > hiY || h[1] < loX || l[1] > hiX) continue;
+      for (int j = j0; j < j1; ++j)
+        if (test(j)) return true;
+    }
+    if (test(n - 1)) return true;
+  }
+  return false;
+}
+
+TCrosses AreaCrossings(const TLines& Rings) {
+  bool apart = false;
+  return AreaCrossings(Rings, apart);
+}
+
+TCrosses AreaCrossings(const TLines& Rings, bool& Apart) {
+  TCrosses out;
+  Apart = RingCrossings(Rings).empty();
+  if (Apart) return out;
   TLines closed;
   for (const auto& r : Rings)
     if (r.size() >= 2) closed.push_back(r);

@@ -9,6 +9,7 @@
 // list and the current element), so the mode copies its object's elements in and out.
 // Positions in a ring of n vertices are 0 .. n-1; the successor of n-1 is 0.
 
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -137,6 +138,23 @@ TCrosses RingCrossings(const TLines& Rings);
 // grid finds a candidate: rings that neither cross nor touch, the usual case while editing, cost
 // no sweep. The grid finds a pair wherever the sweep does (it may see more in folded spikes).
 TCrosses AreaCrossings(const TLines& Rings);
+// The same, with Apart telling whether the grid found no pair at all (then nothing is returned
+// and no sweep ran): only from such rings can a change of a few vertices be checked on its own.
+TCrosses AreaCrossings(const TLines& Rings, bool& Apart);
+
+// An edge of the rings: from vertex Index of ring Ring to the next one.
+struct TRingEdge {
+  int Ring = 0;
+  int Index = 0;
+  friend auto operator<=>(const TRingEdge&, const TRingEdge&) = default;
+};
+
+// Whether the grid of RingCrossings pairs one of Edges with another edge of the rings and finds a
+// crossing or touch: the same pairs, tested in the same order, as the whole grid tests, so for
+// rings whose other edges the grid found apart RingCrossings(Rings) is empty exactly when this is
+// false. One pass over the rings' vertices for all of Edges, in runs of 32 whose extent is tried
+// first; only a run that reaches them is tried edge by edge.
+bool EdgesMeetOthers(const TLines& Rings, std::vector<TRingEdge> Edges);
 
 // The area of one ring (its crossings read by the even-odd rule); 0 for fewer than three vertices.
 double RingSize(const TDynCoordFArray& Ring);

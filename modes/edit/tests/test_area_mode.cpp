@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <random>
 
 #include "base/R_AreaQuery.h"
 #include "base/R_Geom.h"
@@ -480,6 +481,79 @@ TEST_F(TAreaModeTest, PaintingMarksCrossingsWorkedOutOncePerGeometry) {
   ASSERT_TRUE(Dispatcher->ModeActivate(omZoom));
   auto grey = PaintModes();
   for (const auto& d : grey->Of("point")) EXPECT_EQ(d.Color, TOMEdit::InactiveGripColor);
+}
+
+TEST_F(TAreaModeTest, CrossingsAfterMovedVerticesAreThoseOfTheWholeRings) {
+  // The edge that ends at a moved vertex crosses an island, the one that starts there nothing.
+  Edit({Ring({{0, 0}, {0, 10}, {10, 10}, {10, 0}}), Ring({{9, 14}, {11, 14}, {10, 17}})});
+  ASSERT_TRUE(Mode->Crossings().empty());
+  Area()->SetCoord(0, 2, At(20, 20));
+  EXPECT_EQ(Mode->Crossings().size(), AreaCrossings(Area()->Elements()).size());
+  EXPECT_FALSE(Mode->Crossings().empty());
+
+  // A ring of many vertices with a hole: vertices moved one or a few at a time, now within the
+  // area, now across another edge, onto another vertex or edge and back; after each change the
+  // crossings the mode gives are the list worked out afresh from the whole rings, to the field.
+  TLines rings(2);
+  const int n = 1500;
+  for (int i = 0; i < n; ++i) {
+    const double a = TwoPi * i / n, radius = 300 * (1 + 0.2 * std::sin(7 * a));
+    rings[0].push_back(RoundCoord(At(radius * std::sin(a), radius * std::cos(a))));
+  }
+  for (int i = 0; i < 150; ++i) {
+    const double a = -TwoPi * i / 150;
+    rings[1].push_back(RoundCoord(At(100 * std::sin(a), 100 * std::cos(a))));
+  }
+  Edit(rings);
+  ASSERT_TRUE(Mode->Crossings().empty());
+  std::mt19937 rng(20261219);
+  int crossed = 0, computed = Mode->CrossingsComputed();
+  for (int k = 0; k < 300; ++k) {
+    Ref<IGrfArea> a = Area();
+    const TLines now = a->Elements();
+    for (int m = k % 5 == 4 ? 3 : 1; m > 0; --m) {
+      const int e = rng() % 6 == 0 ? 1 : 0;
+      const int i = static_cast<int>(rng() % now[static_cast<std::size_t>(e)].size());
+      const TMapCoordF p = now[static_cast<std::size_t>(e)][static_cast<std::size_t>(i)];
+      TMapCoordF to;
+      switch (rng() % 4) {
+        case 0: to = {p.Y + 0.001, p.X}; break;  // a millimetre
+        case 1: to = now[0][rng() % now[0].size()]; break;  // onto another vertex
+        case 2: {  // onto the middle of another edge
+          const auto& r = now[rng() % 2];
+          const std::size_t j = rng() % r.size();
+          to = InterpolateCoord(r[j], r[(j + 1) % r.size()], 0.5);
+          break;
+        }
+        default: to = {p.Y + static_cast<double>(rng() % 200) - 100, p.X + static_cast<double>(rng() % 200) - 100};
+      }
+      a->SetCoord(e, i, to);
+    }
+    const TCrosses& got = Mode->Crossings();
+    EXPECT_EQ(Mode->CrossingsComputed(), ++computed) << "step " << k;
+    const TCrosses want = AreaCrossings(Area()->Elements());
+    ASSERT_EQ(got.size(), want.size()) << "step " << k;
+    for (std::size_t c = 0; c < got.size(); ++c) {
+      EXPECT_EQ(got[c].CrossType, want[c].CrossType) << "step " << k;
+      EXPECT_EQ(got[c].Point.Y, want[c].Point.Y) << "step " << k;
+      EXPECT_EQ(got[c].Point.X, want[c].Point.X) << "step " << k;
+      EXPECT_EQ(got[c].Edge.ElmId, want[c].Edge.ElmId) << "step " << k;
+      EXPECT_EQ(got[c].Edge.CoordAId, want[c].Edge.CoordAId) << "step " << k;
+      EXPECT_EQ(got[c].Edge.CoordBId, want[c].Edge.CoordBId) << "step " << k;
+    }
+    crossed += !got.empty();
+    // Asked again without a change: the same crossings, not worked out again.
+    EXPECT_EQ(Mode->Crossings().size(), want.size());
+    EXPECT_EQ(Mode->CrossingsComputed(), computed);
+    // Most steps go back to the rings without a crossing, so that the next one starts apart.
+    if (rng() % 4 != 0) {
+      Area()->SetElements(rings);
+      EXPECT_TRUE(Mode->Crossings().empty()) << "step " << k;
+      ++computed;
+    }
+  }
+  EXPECT_GT(crossed, 75);
+  EXPECT_LT(crossed, 290);
 }
 
 TEST_F(TAreaModeTest, DenseRingsLoseNoVertexMarkOnThePicture) {

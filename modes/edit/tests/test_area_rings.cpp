@@ -335,6 +335,162 @@ TEST(AreaRingsCrossings, TheGridFindsWhatTheSweepLineFinds) {
   }
 }
 
+// Whether any two edges of the rings meet, pair by pair with exact integer predicates: the rings'
+// coordinates are whole metres about Pt(0, 0), where no tolerance of the grid's pair test decides.
+// Edges that follow each other along a ring are left out (they meet at their vertex by design),
+// and a zero-length edge meets another only at one of its ends, as the grid reads it.
+bool BruteForceMeet(const TLines& Rings) {
+  struct E { long long ay, ax, by, bx; int ring, index, count; };
+  std::vector<E> es;
+  for (int r = 0; r < static_cast<int>(Rings.size()); ++r) {
+    const auto& ring = Rings[static_cast<std::size_t>(r)];
+    const int n = static_cast<int>(ring.size());
+    if (n < 2) continue;
+    for (int i = 0; i < n; ++i) {
+      const auto& a = ring[static_cast<std::size_t>(i)];
+      const auto& b = ring[static_cast<std::size_t>((i + 1) % n)];
+      es.push_back({std::llround(a.Y - 1000), std::llround(a.X - 2000), std::llround(b.Y - 1000), std::llround(b.X - 2000), r, i, n});
+    }
+  }
+  const auto orient = [](long long ay, long long ax, long long by, long long bx, long long cy, long long cx) {
+    const long long d = (by - ay) * (cx - ax) - (bx - ax) * (cy - ay);
+    return (d > 0) - (d < 0);
+  };
+  const auto within = [](long long a, long long b, long long c) { return std::min(a, b) <= c && c <= std::max(a, b); };
+  for (std::size_t i = 0; i < es.size(); ++i)
+    for (std::size_t j = i + 1; j < es.size(); ++j) {
+      const E& s = es[i];
+      const E& t = es[j];
+      if (s.ring == t.ring && ((s.index + 1) % s.count == t.index || (t.index + 1) % t.count == s.index)) continue;
+      const bool shared = (s.ay == t.ay && s.ax == t.ax) || (s.ay == t.by && s.ax == t.bx) ||
+                          (s.by == t.ay && s.bx == t.ax) || (s.by == t.by && s.bx == t.bx);
+      if ((s.ay == s.by && s.ax == s.bx) || (t.ay == t.by && t.ax == t.bx)) {
+        if (shared) return true;
+        continue;
+      }
+      const int o1 = orient(t.ay, t.ax, t.by, t.bx, s.ay, s.ax), o2 = orient(t.ay, t.ax, t.by, t.bx, s.by, s.bx);
+      const int o3 = orient(s.ay, s.ax, s.by, s.bx, t.ay, t.ax), o4 = orient(s.ay, s.ax, s.by, s.bx, t.by, t.bx);
+      if (o1 * o2 < 0 && o3 * o4 < 0) return true;
+      if ((o1 == 0 && within(t.ay, t.by, s.ay) && within(t.ax, t.bx, s.ax)) ||
+          (o2 == 0 && within(t.ay, t.by, s.by) && within(t.ax, t.bx, s.bx)) ||
+          (o3 == 0 && within(s.ay, s.by, t.ay) && within(s.ax, s.bx, t.ax)) ||
+          (o4 == 0 && within(s.ay, s.by, t.by) && within(s.ax, s.bx, t.bx)))
+        return true;
+    }
+  return false;
+}
+
+// The edges at vertex I of ring E: the one that ends there and the one that starts there.
+std::vector<TRingEdge> EdgesAt(const TLines& Rings, int E, int I) {
+  const int n = static_cast<int>(Rings[static_cast<std::size_t>(E)].size());
+  return {{E, I}, {E, (I + n - 1) % n}};
+}
+
+TEST(AreaRingsCrossings, AMovedVertexsEdgesMeetOthersWhereTheWholeGridFindsAPair) {
+  // Rings the grid finds apart, and vertices moved to where they cross, touch or run along
+  // other edges, or stay apart: the check of the two edges at the moved vertex says what the
+  // grid of all the edges says, and both what the pairs tried one by one say.
+  const auto square = R({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+  const auto comb = R({{0, 0}, {0, 2}, {8, 2}, {8, 3}, {0, 3}, {0, 5}, {8, 5}, {8, 6}, {0, 6}, {0, 8}, {10, 8}, {10, 0}});
+  struct Case { const char* Name; TLines Rings; int E, I; std::pair<double, double> To; bool Meet; };
+  const Case cases[] = {
+      {"a simple ring, a vertex moved within", {square}, 0, 2, {8, 9}, false},
+      {"a simple ring folded into a figure eight", {square}, 0, 2, {-3, 10}, true},
+      {"a vertex moved onto another vertex", {square}, 0, 2, {0, 0}, true},
+      {"a vertex moved onto another edge", {square}, 0, 2, {0, 5}, true},
+      {"a vertex moved just short of another edge", {square}, 0, 2, {1, 5}, false},
+      {"an edge moved along another, collinear and overlapping", {comb}, 0, 3, {8, 5}, true},
+      {"a vertex of a comb's tooth moved onto the next tooth", {comb}, 0, 4, {0, 5}, true},
+      {"a comb's tooth shortened", {comb}, 0, 3, {4, 3}, false},
+      {"a hole moved to touch its ring at a vertex", {square, R({{3, 3}, {3, 6}, {6, 6}})}, 1, 2, {10, 10}, true},
+      {"a hole moved onto its ring's edge", {square, R({{3, 3}, {3, 6}, {6, 6}})}, 1, 0, {3, 0}, true},
+      {"a hole moved within its ring", {square, R({{3, 3}, {3, 6}, {6, 6}})}, 1, 0, {1, 1}, false},
+      {"only the edge that ends at the moved vertex crosses an island", {square, R({{9, 14}, {11, 14}, {10, 17}})}, 0, 2, {20, 20}, true},
+      {"only the edge that starts at the moved vertex crosses an island", {square, R({{14, 9}, {14, 11}, {17, 10}})}, 0, 2, {20, 20}, true},
+      {"an island's vertex moved across another ring", {square, R({{20, 0}, {20, 5}, {25, 5}})}, 1, 0, {5, 5}, true},
+      {"a vertex moved onto its neighbour: the edges either side touch there", {square}, 0, 2, {10, 0}, true},
+      {"an island's vertex moved onto the ring's vertex from outside", {square, R({{20, 20}, {20, 30}, {30, 30}})}, 1, 0, {10, 10}, true},
+      {"an island's vertex moved next to the ring's vertex", {square, R({{20, 20}, {20, 30}, {30, 30}})}, 1, 0, {11, 11}, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(RingCrossings(c.Rings).empty()) << c.Name;
+    TLines moved = c.Rings;
+    moved[static_cast<std::size_t>(c.E)][static_cast<std::size_t>(c.I)] = Pt(c.To.first, c.To.second);
+    EXPECT_EQ(BruteForceMeet(moved), c.Meet) << c.Name;
+    EXPECT_EQ(!RingCrossings(moved).empty(), c.Meet) << c.Name;
+    EXPECT_EQ(EdgesMeetOthers(moved, EdgesAt(moved, c.E, c.I)), c.Meet) << c.Name;
+  }
+
+  // Rings of many vertices: stars in whole metres, so that rounding lays vertices on edges and
+  // edges along each other, with a few vertices moved at random; every result against all pairs.
+  std::mt19937 rng(20261219);
+  std::uniform_int_distribution<int> step(-3, 3), extra(0, 4);
+  int meet = 0, apart = 0;
+  for (int k = 0; k < 300; ++k) {
+    const int n = 40 + k;
+    TLines rs(1 + k % 2);
+    for (int r = 0; r < static_cast<int>(rs.size()); ++r)
+      for (int i = 0; i < n / (r + 1); ++i) {
+        const double a = TwoPi * i / (n / (r + 1)), radius = (r ? 20 : 60) + extra(rng) * (k % 3);
+        rs[static_cast<std::size_t>(r)].push_back(Pt(std::round(radius * std::sin(a)), std::round(radius * std::cos(a))));
+      }
+    const bool whole = !RingCrossings(rs).empty();
+    ASSERT_EQ(whole, BruteForceMeet(rs)) << "case " << k;
+    if (whole) continue;
+    std::vector<TRingEdge> edges;
+    TLines moved = rs;
+    for (int m = 1 + k % 3; m > 0; --m) {
+      const int e = static_cast<int>(rng() % moved.size());
+      auto& ring = moved[static_cast<std::size_t>(e)];
+      const int i = static_cast<int>(rng() % ring.size());
+      // Now and then onto another vertex of the rings, else a few metres aside.
+      if (rng() % 4 == 0) ring[static_cast<std::size_t>(i)] = moved[rng() % moved.size()][0];
+      else ring[static_cast<std::size_t>(i)] = {ring[static_cast<std::size_t>(i)].Y + step(rng), ring[static_cast<std::size_t>(i)].X + step(rng)};
+      for (const auto& x : EdgesAt(moved, e, i)) edges.push_back(x);
+    }
+    const bool brute = BruteForceMeet(moved);
+    EXPECT_EQ(!RingCrossings(moved).empty(), brute) << "case " << k;
+    EXPECT_EQ(EdgesMeetOthers(moved, edges), brute) << "case " << k;
+    (brute ? meet : apart) += 1;
+  }
+  // Both outcomes are tried often.
+  EXPECT_GT(meet, 30);
+  EXPECT_GT(apart, 30);
+}
+
+TEST(AreaRingsCrossings, PairsNearerThanTheToleranceAreFoundWhereverTheCellsFall) {
+  // A vertex 0.05 mm above another ring's edge (within the tolerance, so the pair test finds it
+  // on the edge), with an island far below that moves the grid's extent, and so where its cells'
+  // borders fall: the pair is found, by the whole grid and by the check of the vertex's edges,
+  // also where a border passes between the two, and the mode gives the sweep line's crossing.
+  // The depths with a border between are found with the cells' size as RingCrossings works it
+  // out (about as many cells as edges, no smaller than an average edge).
+  const TDynCoordFArray below = R({{0, 0}, {-5, 5}, {0, 10}});
+  const TDynCoordFArray above = R({{0.00005, 5}, {5, 3}, {5, 7}});
+  const auto island = [](double D) { return R({{-D, 100}, {-D, 101}, {-D - 1, 100.5}}); };
+  double total = 0;  // the island only moves: its edges' lengths stay
+  for (const auto& r : TLines{below, above, island(10)})
+    for (std::size_t i = 0; i < r.size(); ++i)
+      total += std::fabs(r[(i + 1) % r.size()].Y - r[i].Y) + std::fabs(r[(i + 1) % r.size()].X - r[i].X);
+  int between = 0;
+  // Steps finer than the gap in the cells' terms, so that a border passes through it.
+  for (int k = 0; k < 2000000; ++k) {
+    const double d = 10 + k * 0.000015;
+    const double minY = Pt(-d - 1, 0).Y, h = Pt(5, 0).Y - minY, w = 101;
+    const double cell = std::max({std::sqrt(h * w / 9), total / 9, std::max(h, w) / 4096});
+    const bool border = std::floor((Pt(0, 0).Y - minY) / cell) != std::floor((Pt(0.00005, 0).Y - minY) / cell);
+    between += border;
+    if (!border && k % 20000 != 0) continue;
+    const TLines rs{below, above, island(d)};
+    EXPECT_FALSE(RingCrossings(rs).empty()) << "island at " << d << (border ? ", a border between" : "");
+    EXPECT_TRUE(EdgesMeetOthers(rs, {{1, 0}, {1, 2}})) << "island at " << d;
+    if (border) {
+      EXPECT_EQ(CrossSet(AreaCrossings(rs)), CrossSet(SweepCrossings(rs))) << "island at " << d;
+    }
+  }
+  EXPECT_GT(between, 0);
+}
+
 // --- against GEOS -----------------------------------------------------------------------------
 
 TEST(AreaRingsGeos, JoiningAlongASharedEdgeGivesTheUnion) {
