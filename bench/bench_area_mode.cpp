@@ -2,19 +2,20 @@
 // ring of about 800 m across, simple: it crosses itself nowhere, so no check may stop early).
 //
 // Pair against GEOS (both sides start from the edited vertex list, one vertex of which has just
-// moved by a millimetre, and end with the ring's self-crossings found):
-//   BM_AreaSelfCrossings/N        ours: the mode's crossings after a change of the rings (the
-//                                 rings compared with those the kept crossings are for; as those
-//                                 had none, the two edges at the moved vertex tried against every
-//                                 other edge, and the whole rings through the grid and the sweep
-//                                 line only where one of them meets another)
+// moved by a millimetre, copy the area's rings out of the object and check the whole ring):
+//   BM_AreaSelfCrossings/N        ours: the crossings of the whole rings (AreaCrossings: the
+//                                 grid of edges, and the sweep line where two edges meet), what
+//                                 the mode computes for rings that are new or crossed before
 //   BM_AreaSelfCrossings_Geos/N   GEOS: the polygon of the same vertices built and checked by
 //                                 GEOSisValidDetail (which finds the first self-intersection)
-// Both sides copy the area's rings out of the object. GEOS keeps nothing from one call to the
-// next and checks the whole polygon; ours is the mode as it edits, which keeps the crossings of
-// the last rings (before 19.12.2026 it checked the whole rings on every change too).
+// Neither side keeps anything from one call to the next.
 //
 // Ours alone (what a user waits for while editing; aim under 16 ms at 10 000 vertices):
+//   BM_AreaCrossingsAfterMove/N   the mode's crossings after the move, as it edits: the rings
+//                                 compared with those the kept crossings are for; as those had
+//                                 none, the two edges at the moved vertex tried against every
+//                                 other edge (the whole rings go through the grid only where one
+//                                 of them meets another). GEOS has no such check to pair it with.
 //   BM_AreaModeRepaint/N          the mode layer of a 1920 x 1080 window painted with the area
 //                                 unchanged: fill, crossing marks (kept from the last change),
 //                                 outline, every vertex and the selection
@@ -22,18 +23,14 @@
 //                                 vertex and every segment is tried, the worst case of a move
 //
 // Measured (release, tools/bench-ratios --cores 14: five interleaved process runs a side pinned
-// to core 14, shared with other helpers' builds, load average 23-31 on 15 cores; medians; two
-// runs): the pair 0.02-0.04x of GEOS at 10 000 vertices (18-24 us against 0.63-0.74 ms) and
-// 0.05-0.06x at 100 000 (0.17-0.24 ms against 3.1-4.3 ms). About half of what is left is the
-// copy of the rings and their compare with the kept ones, the rest the pass over the other edges
-// for the moved vertex's two. Instructions per call (callgrind, the mode's
-// Crossings): 5.2 M and 50 M while every change went through the whole grid, 0.15 M and 1.35 M
-// now; the whole grid, still run when the rings are new or crossed before, takes 35 M at
-// 100 000 (50 M before it kept each edge's cells and sorted by keys). The whole grid on every
-// change measured 1.37x and 1.68x, then 1.00x and 1.80x, in turns with those runs (0.71-0.83 ms
-// against 0.52-0.83 ms, 5.1-8.2 ms against 3.05-4.55 ms); earlier 1.13-1.16x and 1.93x at a load
-// of 8-11 and 2.04x in a whole table; before the crossings went through the grid (the sweep line
-// for every change) the pair took 4.2 ms and 42 ms of processor time, 7-13x of GEOS.
+// to core 14, shared with other builds, load average 22-25 on 15 cores; medians): the pair 0.75x
+// of GEOS at 10 000 vertices (0.77 ms against 1.02 ms) and 1.54x at 100 000 (6.4 ms against
+// 4.2 ms); instructions of the whole rings' crossings at 100 000 vertices (callgrind) 50 M before
+// the grid kept each edge's cells and sorted a cell's edges by keys, 35 M after. The mode after a
+// move (BM_AreaCrossingsAfterMove) takes about 0.15 M and 1.35 M instructions (5.2 M and 50 M while
+// every change went through the whole grid): 27 us and 0.25 ms at that load. Before the
+// crossings went through the grid (the sweep line for every change) the pair took 4.2 ms and
+// 42 ms of processor time, 7-13x of GEOS.
 // A repaint 11.5-13.4 ms at 10 000 vertices and 31-46 ms at 100 000 (110 ms before one mark per
 // pixel); the hover 0.24-0.38 ms and 2.3-3.9 ms.
 
@@ -48,6 +45,7 @@
 #include "base/R_Geom.h"
 #include "mapview/T_MapCanvasGdi.h"
 #include "modes/edit/O_EditArea.h"
+#include "modes/edit/T_AreaRings.h"
 #include "objects/T_ObjArea.h"
 
 #ifdef KORVI_BENCH_GEOS
@@ -103,13 +101,27 @@ void BM_AreaSelfCrossings(benchmark::State& state) {
   std::size_t found = 0;
   for (auto _ : state) {
     Nudge(m, there);
-    found = m->Crossings().size();
+    const TLines rings = QueryInterface<IGrfArea>(m->FetchGrfObject())->Elements();
+    found = AreaCrossings(rings).size();
     benchmark::DoNotOptimize(found);
   }
   state.counters["crossings"] = static_cast<double>(found);
 }
 // aim: 2.0
 BENCHMARK(BM_AreaSelfCrossings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_AreaCrossingsAfterMove(benchmark::State& state) {
+  Ref<TOMEditArea> m = ModeOn(static_cast<int>(state.range(0)));
+  bool there = false;
+  std::size_t found = m->Crossings().size();
+  for (auto _ : state) {
+    Nudge(m, there);
+    found = m->Crossings().size();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["crossings"] = static_cast<double>(found);
+}
+BENCHMARK(BM_AreaCrossingsAfterMove)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_AreaModeRepaint(benchmark::State& state) {
   EnsureApp();
