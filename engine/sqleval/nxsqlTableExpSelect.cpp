@@ -1115,6 +1115,9 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     // The source field a plain column reference reads (as EvaluateOutput does): its value is taken
     // without the expression layers that only pass it on.
     TnxSqlFieldProxy* Direct;
+    // A column of a system table: it writes the values it computes straight into the record
+    // where it can (numbers, logical values, ASCII texts), without making each a variant.
+    TnxSqlDicField* Dic;
     std::int32_t ToOffset, ToLength, ToNullByte;
     std::uint8_t ToNullMask;
     // A correlated query used as a value whose rows a probe finds: where its value column has the
@@ -1154,7 +1157,8 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
                                  ? sources[static_cast<std::size_t>(i)]
                                  : nullptr;
     TnxSqlFieldProxy* direct = static_cast<std::size_t>(i) < sources.size() ? sources[static_cast<std::size_t>(i)] : nullptr;
-    outs.push_back({e, f, fields && StraightIntType(f->GetType()) && e->HasNumberPath(Context), same, direct,
+    TnxSqlDicField* dic = fields && !same && direct ? dynamic_cast<TnxSqlDicField*>(direct) : nullptr;
+    outs.push_back({e, f, fields && StraightIntType(f->GetType()) && e->HasNumberPath(Context), same, direct, dic,
                     f->FieldBufferOffset(), f->FieldBufferLength(), fields ? fields->NullFlagByte(f->Index()) : 0,
                     TnxFieldsDescriptor::NullFlagMask(f->Index())});
     if (TnxSqlFac* fac = fields && !same ? e->SingleFactor() : nullptr; fac && !fac->FUnaryMinus)
@@ -1201,6 +1205,7 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
         }
         continue;
       }
+      if (o.Dic && !Context->fIteratorData && o.Dic->WriteValueInto(o.Field)) continue;
       TnxSqlNumber n;
       if (o.Typed && o.Expr->NumberValue(Context, n)) {
         if (n.Kind == TnxSqlNumber::nkNull) {
