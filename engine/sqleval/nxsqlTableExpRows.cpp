@@ -550,8 +550,15 @@ void TnxSqlCompactRecords::Add(const std::uint8_t* aRecord) {
       out += p.Length;
       continue;
     }
-    // The zeros at the end, a word at a time, then the bytes of the last word that is not zero.
+    // The zeros at the end, four words at a time, then a word at a time, then the bytes of the
+    // last word that is not zero.
     std::size_t n = p.Length;
+    while (n >= 32) {
+      std::uint64_t w[4];
+      std::memcpy(w, from + n - 32, 32);
+      if ((w[0] | w[1] | w[2] | w[3]) != 0) break;
+      n -= 32;
+    }
     while (n >= 8) {
       std::uint64_t w;
       std::memcpy(&w, from + n - 8, 8);

@@ -1205,7 +1205,17 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
         }
         continue;
       }
-      if (o.Dic && !Context->fIteratorData && o.Dic->WriteValueInto(o.Field)) continue;
+      if (o.Dic && !Context->fIteratorData) {
+        const TnxSqlDicField::TWritten w = o.Dic->WriteValueInto(o.Field);
+        if (w == TnxSqlDicField::wvValue) {
+          rec[o.ToNullByte] = static_cast<std::uint8_t>(rec[o.ToNullByte] & ~o.ToNullMask);
+          continue;
+        }
+        if (w == TnxSqlDicField::wvNull) {
+          o.Field->SetFieldToNull();
+          continue;
+        }
+      }
       TnxSqlNumber n;
       if (o.Typed && o.Expr->NumberValue(Context, n)) {
         if (n.Kind == TnxSqlNumber::nkNull) {

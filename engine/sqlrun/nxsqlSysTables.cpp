@@ -330,47 +330,44 @@ TVariant TnxSqlDicValue::AsVariant() const {
   }
 }
 
-bool TnxSqlDicField::WriteValueInto(TnxSqlFieldProxy* aTarget) {
+TnxSqlDicField::TWritten TnxSqlDicField::WriteValueInto(TnxSqlFieldProxy* aTarget) {
   auto* t = static_cast<TnxSqlDicTable*>(FOwnerTable);
-  TnxSqlTableProxy* to = aTarget->OwnerTable();
-  TnxFieldsDescriptor* fields = to ? to->FieldsDescriptor() : nullptr;
-  if (t->Cached() || !fields || aTarget->IsBlob() || aTarget->GetType() != FType) return false;
-  if (t->IsNulled()) {
-    aTarget->SetFieldToNull();
-    return true;
-  }
+  if (t->Cached() || aTarget->IsBlob() || aTarget->GetType() != FType) return wvRefused;
+  if (t->IsNulled()) return wvNull;
   TnxSqlDicValue& v = t->dtValue;
-  if (!t->InnerValue(FColumn, v)) return false;
+  if (!t->InnerValue(FColumn, v)) return wvRefused;
   const std::int32_t length = aTarget->FieldBufferLength();
-  std::uint8_t* b = aTarget->GetFieldBuffer();
   switch (v.Kind) {
-    case TnxSqlDicValue::dvNull:
-      aTarget->SetFieldToNull();
-      return true;
-    case TnxSqlDicValue::dvCardinal:
-      if (FType != nxtWord32 || length != 4) return false;
+    case TnxSqlDicValue::dvNull: return wvNull;
+    case TnxSqlDicValue::dvCardinal: {
+      if (FType != nxtWord32 || length != 4) return wvRefused;
+      std::uint8_t* b = aTarget->GetFieldBuffer();
       for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v.Cardinal >> (8 * i));
-      break;
+      return wvValue;
+    }
     case TnxSqlDicValue::dvBoolean:
-      if (FType != nxtBoolean || length != 1) return false;
-      b[0] = v.Boolean ? 1 : 0;
-      break;
+      if (FType != nxtBoolean || length != 1) return wvRefused;
+      aTarget->GetFieldBuffer()[0] = v.Boolean ? 1 : 0;
+      return wvValue;
     case TnxSqlDicValue::dvText: {
-      if (FType != nxtWideString || length < 2) return false;
+      if (FType != nxtWideString || length < 2) return wvRefused;
       for (char c : v.Text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+        if (static_cast<unsigned char>(c) >= 0x80) return wvRefused;
       // ASCII is its own UTF-16, unit by unit. As the general conversion writes a text that may be
       // cut and keeps its blanks: only blanks beyond the room go, then the rest is cut to it.
       std::size_t n = v.Text.size();
       while (n > 0 && v.Text[n - 1] == ' ' && 2 * static_cast<std::int64_t>(n) >= length) --n;
-      std::memset(b, 0, static_cast<std::size_t>(length));
       const std::size_t units = std::min<std::size_t>(n, static_cast<std::size_t>(length - 2) / 2);
-      for (std::size_t i = 0; i < units; ++i) b[2 * i] = static_cast<std::uint8_t>(v.Text[i]);
-      break;
+      std::uint8_t* b = aTarget->GetFieldBuffer();
+      for (std::size_t i = 0; i < units; ++i) {
+        b[2 * i] = static_cast<std::uint8_t>(v.Text[i]);
+        b[2 * i + 1] = 0;
+      }
+      std::memset(b + 2 * units, 0, static_cast<std::size_t>(length) - 2 * units);
+      return wvValue;
     }
   }
-  fields->SetRecordFieldNull(aTarget->Index(), to->RecordBuffer(), false);
-  return true;
+  return wvRefused;
 }
 
 bool TnxSqlDicField::SetValue(const TVariant&, bool, bool) {

@@ -152,12 +152,17 @@ public:
   std::int32_t GetDecimals() override { return 0; }
   TVariant GetValue(bool aCast = false, TnxFieldType asType = nxtBoolean, bool aPad = true) override;
   bool SetValue(const TVariant&, bool, bool) override;
-  // Writes the value for the table's position into aTarget, a column of the same type and length
-  // in its own table's record buffer, with the bytes and null flag that aTarget->SetValue(GetValue(),
-  // true, false) gives: integers, logical values and ASCII texts into wide texts, without a variant
-  // between. False: nothing written (a table cached, a value or column of another kind), the value
-  // goes the general way.
-  bool WriteValueInto(TnxSqlFieldProxy* aTarget);
+  // What WriteValueInto did.
+  enum TWritten : std::uint8_t {
+    wvRefused,  // nothing written (a table cached, a value or column of another kind): the value goes the general way
+    wvNull,     // the value is Null: the caller sets aTarget null
+    wvValue     // the value's bytes are written: the caller clears aTarget's null flag
+  };
+  // Writes the value for the table's position into the buffer of aTarget, a column of the same
+  // type in its own table's record buffer, with the bytes that aTarget->SetValue(GetValue(), true,
+  // false) writes: whole numbers, logical values and ASCII texts into wide texts of any length,
+  // without a variant between. The null flag is the caller's, which knows its place in the record.
+  TWritten WriteValueInto(TnxSqlFieldProxy* aTarget);
 
 private:
   std::int32_t FColumn;

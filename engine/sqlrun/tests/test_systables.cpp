@@ -703,11 +703,19 @@ TStraightWrites CompareStraightWrites(TnxSqlTableProxy& aFields, TnxSqlTableProx
       else to->SetValue(v, true, false);
       const std::vector<std::uint8_t> general(aTarget.RecordBuffer(), aTarget.RecordBuffer() + len);
       aTarget.Insert();
-      if (!from->WriteValueInto(to)) {
+      // The field stands null after Insert; the writer's caller sets its flag.
+      std::fill(to->GetFieldBuffer(), to->GetFieldBuffer() + to->FieldBufferLength(), std::uint8_t(0x5A));
+      const TnxSqlDicField::TWritten w = from->WriteValueInto(to);
+      if (w == TnxSqlDicField::wvRefused) {
         ++r.General;
         r.GeneralColumns.insert(from->Name());
         continue;
       }
+      if (w == TnxSqlDicField::wvNull) to->SetFieldToNull();
+      else aTarget.FieldsDescriptor()->SetRecordFieldNull(to->Index(), aTarget.RecordBuffer(), false);
+      // A null leaves the bytes as Insert made them.
+      if (w == TnxSqlDicField::wvNull)
+        std::fill(to->GetFieldBuffer(), to->GetFieldBuffer() + to->FieldBufferLength(), std::uint8_t(0));
       ++r.Straight;
       if (std::vector<std::uint8_t>(aTarget.RecordBuffer(), aTarget.RecordBuffer() + len) != general) {
         ++r.Differing;
