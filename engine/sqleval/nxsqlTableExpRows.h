@@ -123,7 +123,7 @@ void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const TnxSqlRecordBlocks& aReco
 // wide as its longest possible value, padded with zeros, and most values fill a few characters of
 // it: the column list of 500 tables made 2.1 MB of 612-byte records, which the first such result of
 // a process wrote into memory new to it, a page fault a page (on a virtual machine more than the
-// listing's own work). Kept so, the same records take about a sixth of that. Each record reads back
+// listing's own work). Kept so, the same records take a fraction of that. Each record reads back
 // byte for byte as it was added, whatever its bytes are; the blocks come from the pool of record
 // blocks.
 class TnxSqlCompactRecords {
