@@ -351,18 +351,25 @@ TnxSqlDicField::TWritten TnxSqlDicField::WriteValueInto(TnxSqlFieldProxy* aTarge
       return wvValue;
     case TnxSqlDicValue::dvText: {
       if (FType != nxtWideString || length < 2) return wvRefused;
-      for (char c : v.Text)
-        if (static_cast<unsigned char>(c) >= 0x80) return wvRefused;
       // ASCII is its own UTF-16, unit by unit. As the general conversion writes a text that may be
       // cut and keeps its blanks: only blanks beyond the room go, then the rest is cut to it.
-      std::size_t n = v.Text.size();
-      while (n > 0 && v.Text[n - 1] == ' ' && 2 * static_cast<std::int64_t>(n) >= length) --n;
+      const char* text = v.Text.data();
+      const std::size_t size = v.Text.size();
+      std::size_t n = size;
+      while (n > 0 && text[n - 1] == ' ' && 2 * static_cast<std::int64_t>(n) >= length) --n;
       const std::size_t units = std::min<std::size_t>(n, static_cast<std::size_t>(length - 2) / 2);
+      // The units are written while the text is looked over once: a text beyond ASCII (anywhere,
+      // the part cut off too) goes the general way, which writes the whole field anew.
       std::uint8_t* b = aTarget->GetFieldBuffer();
+      unsigned char seen = 0;
       for (std::size_t i = 0; i < units; ++i) {
-        b[2 * i] = static_cast<std::uint8_t>(v.Text[i]);
+        const auto c = static_cast<unsigned char>(text[i]);
+        seen |= c;
+        b[2 * i] = c;
         b[2 * i + 1] = 0;
       }
+      for (std::size_t i = units; i < size; ++i) seen |= static_cast<unsigned char>(text[i]);
+      if (seen >= 0x80) return wvRefused;
       std::memset(b + 2 * units, 0, static_cast<std::size_t>(length) - 2 * units);
       return wvValue;
     }
