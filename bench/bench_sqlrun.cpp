@@ -164,7 +164,9 @@ double WarmUpMilliseconds(const std::function<void()>& aRun) {
 // both sides compile their text and read every column of every row (ours each value as the
 // reader's value, SQLite each column's bytes, which makes its integers text), and the row counts
 // must agree. "minflt" counts the page faults of a listing: the rows a first listing writes go
-// into memory new to the process, which SQLite, handing each row over as it is made, never needs.
+// into memory new to the process, which SQLite, handing each row over as it is made, never needs;
+// ours holds them without the padding of their long texts (TnxSqlCompactRecords), a fraction of
+// the bytes, so that few such pages are left.
 void BM_FieldsOfManyTables(benchmark::State& state) {
   TRunData& d = RunData();
   state.counters["first_ms"] = WarmUpMilliseconds([&] { benchmark::DoNotOptimize(d.Rows(kFieldsWarmUp)); });

@@ -471,6 +471,136 @@ void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const TnxSqlRecordBlocks& aReco
   });
 }
 
+// ---- Compact records -------------------------------------------------------------------------------
+
+namespace {
+constexpr unsigned kRecordBlockShift = 20;
+static_assert(kRecordBlockBytes == std::size_t(1) << kRecordBlockShift);
+}  // namespace
+
+std::vector<TnxSqlCompactRecords::TPart> TnxSqlCompactRecords::LongParts(TnxSqlTableProxy* aTable) {
+  std::vector<TPart> parts;
+  const std::size_t len = static_cast<std::size_t>(std::max(aTable->RecordLen(), 0));
+  // A record takes at most its length and two bytes a part: many of them fill a block.
+  if (!aTable->FieldsDescriptor() || len == 0 || len > kRecordBlockBytes / 16) return parts;
+  for (std::int32_t i = 0; i < aTable->FieldCount(); ++i) {
+    TnxSqlFieldProxy* f = aTable->FieldNC(i);
+    const std::int64_t offset = f->FieldBufferOffset(), length = f->FieldBufferLength();
+    if (length < 32 || length > 65535 || offset < 0 || static_cast<std::size_t>(offset + length) > len) continue;
+    parts.push_back({static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)});
+  }
+  std::sort(parts.begin(), parts.end(), [](const TPart& a, const TPart& b) { return a.Offset < b.Offset; });
+  std::size_t total = 0, end = 0;
+  std::vector<TPart> apart;
+  for (const TPart& p : parts)
+    if (p.Offset >= end) {
+      apart.push_back(p);
+      total += p.Length;
+      end = p.Offset + p.Length;
+    }
+  if (total < 128 || 2 * total < len) apart.clear();
+  return apart;
+}
+
+TnxSqlCompactRecords::TnxSqlCompactRecords(std::size_t aRecordLen, const std::vector<TPart>& aParts)
+    : FLen(aRecordLen), FMost(aRecordLen + 2 * aParts.size()) {
+  if (FMost > kRecordBlockBytes) throw EnxInternalSQLException("A compact record does not fit a block");
+  std::uint32_t at = 0;
+  for (const TPart& p : aParts) {
+    if (p.Offset < at || p.Length > 65535 || p.Offset + p.Length > aRecordLen)
+      throw EnxInternalSQLException("The parts of a compact record overlap or leave it");
+    if (p.Offset > at) FPieces.push_back({at, p.Offset - at, false});
+    FPieces.push_back({p.Offset, p.Length, true});
+    at = p.Offset + p.Length;
+  }
+  if (at < aRecordLen) FPieces.push_back({at, static_cast<std::uint32_t>(aRecordLen - at), false});
+}
+
+TnxSqlCompactRecords::TnxSqlCompactRecords(TnxSqlCompactRecords&& aOther) noexcept
+    : FLen(aOther.FLen), FMost(aOther.FMost), FPieces(std::move(aOther.FPieces)), FStarts(std::move(aOther.FStarts)),
+      FUsed(aOther.FUsed), FBlocks(std::move(aOther.FBlocks)), FFilled(aOther.FFilled) {
+  aOther.FStarts.clear();
+  aOther.FBlocks.clear();
+  aOther.FUsed = aOther.FFilled = 0;
+}
+
+TnxSqlCompactRecords::~TnxSqlCompactRecords() {
+  // Last first, as TnxSqlRecordBlocks gives them: the next records take them in this order.
+  for (auto b = FBlocks.rbegin(); b != FBlocks.rend(); ++b) RecordBlockPool().Give(std::move(*b));
+}
+
+void TnxSqlCompactRecords::Clear() {
+  FStarts.clear();
+  FUsed = 0;
+  FFilled = 0;
+}
+
+void TnxSqlCompactRecords::Add(const std::uint8_t* aRecord) {
+  if (FFilled == 0 || FUsed + FMost > kRecordBlockBytes) {
+    if (FFilled == FBlocks.size()) FBlocks.push_back(RecordBlockPool().Take());
+    ++FFilled;
+    FUsed = 0;
+  }
+  std::uint8_t* const start = FBlocks[FFilled - 1].get() + FUsed;
+  std::uint8_t* out = start;
+  for (const TPiece& p : FPieces) {
+    const std::uint8_t* from = aRecord + p.Offset;
+    if (!p.Trimmed) {
+      std::memcpy(out, from, p.Length);
+      out += p.Length;
+      continue;
+    }
+    // The zeros at the end, four words at a time, then a word at a time, then the bytes of the
+    // last word that is not zero.
+    std::size_t n = p.Length;
+    while (n >= 32) {
+      std::uint64_t w[4];
+      std::memcpy(w, from + n - 32, 32);
+      if ((w[0] | w[1] | w[2] | w[3]) != 0) break;
+      n -= 32;
+    }
+    while (n >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, from + n - 8, 8);
+      if (w != 0) break;
+      n -= 8;
+    }
+    while (n > 0 && from[n - 1] == 0) --n;
+    const auto kept = static_cast<std::uint16_t>(n);
+    std::memcpy(out, &kept, 2);
+    std::memcpy(out + 2, from, n);
+    out += 2 + n;
+  }
+  FStarts.push_back(((FFilled - 1) << kRecordBlockShift) + FUsed);
+  FUsed += static_cast<std::size_t>(out - start);
+}
+
+void TnxSqlCompactRecords::Read(std::size_t i, std::uint8_t* aRecord) const {
+  const std::size_t s = FStarts[i];
+  const std::uint8_t* in = FBlocks[s >> kRecordBlockShift].get() + (s & (kRecordBlockBytes - 1));
+  for (const TPiece& p : FPieces) {
+    std::uint8_t* to = aRecord + p.Offset;
+    if (!p.Trimmed) {
+      std::memcpy(to, in, p.Length);
+      in += p.Length;
+      continue;
+    }
+    std::uint16_t kept;
+    std::memcpy(&kept, in, 2);
+    std::memcpy(to, in + 2, kept);
+    std::memset(to + kept, 0, p.Length - kept);
+    in += 2 + kept;
+  }
+}
+
+void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const TnxSqlCompactRecords& aRecords, bool aFresh) {
+  if (!aFresh) aTable->Empty();
+  if (aRecords.Count() == 0) return;
+  if (aRecords.RecordLen() != static_cast<std::size_t>(aTable->RecordLen()))
+    throw EnxInternalSQLException("The result records do not fit their table");
+  PostRecordsInTransaction(aTable, aRecords.Count(), [&](std::size_t i) { aRecords.Read(i, aTable->RecordBuffer()); });
+}
+
 // ---- Rows compared by the bytes of a key ---------------------------------------------------------------
 
 TnxSqlByteKeyKind nxSqlByteKeyKindOf(TnxSqlFieldProxy* aField, const TnxSqlColumnCompare& aCompare,

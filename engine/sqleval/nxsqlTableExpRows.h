@@ -119,6 +119,58 @@ private:
 void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const TnxSqlRecordBlocks& aRecords, bool aFresh = false,
                        const std::vector<std::uint32_t>* aOrder = nullptr);
 
+// Records of one layout kept without the zero bytes that end their long parts. A text column is as
+// wide as its longest possible value, padded with zeros, and most values fill a few characters of
+// it: the column list of 500 tables made 2.1 MB of 612-byte records, which the first such result of
+// a process wrote into memory new to it, a page fault a page (on a virtual machine more than the
+// listing's own work). Kept so, the same records take a fraction of that. Each record reads back
+// byte for byte as it was added, whatever its bytes are; the blocks come from the pool of record
+// blocks.
+class TnxSqlCompactRecords {
+public:
+  // A part of the record (its offset and length, at most 65 535 bytes) whose trailing zeros are
+  // left out.
+  struct TPart {
+    std::uint32_t Offset = 0, Length = 0;
+  };
+  // aParts in the order of their offsets, not overlapping, within records of aRecordLen bytes.
+  TnxSqlCompactRecords(std::size_t aRecordLen, const std::vector<TPart>& aParts);
+  ~TnxSqlCompactRecords();
+  TnxSqlCompactRecords(const TnxSqlCompactRecords&) = delete;
+  TnxSqlCompactRecords& operator=(const TnxSqlCompactRecords&) = delete;
+  TnxSqlCompactRecords(TnxSqlCompactRecords&& aOther) noexcept;
+  TnxSqlCompactRecords& operator=(TnxSqlCompactRecords&&) = delete;
+  // The long parts of a table's records worth leaving their zeros out of: its columns of 32 bytes
+  // and more, where together they make at least half the record and 128 bytes. None: the records
+  // are better kept whole (TnxSqlRecordBlocks), as most of their bytes are short values.
+  static std::vector<TPart> LongParts(TnxSqlTableProxy* aTable);
+  void Add(const std::uint8_t* aRecord);
+  // Writes record i, whole, into aRecord (RecordLen bytes).
+  void Read(std::size_t i, std::uint8_t* aRecord) const;
+  // Forgets the records and keeps the blocks for the next ones.
+  void Clear();
+  std::size_t Count() const { return FStarts.size(); }
+  std::size_t RecordLen() const { return FLen; }
+
+private:
+  // The record's pieces in order: kept whole (Trimmed false) or without their trailing zeros.
+  struct TPiece {
+    std::uint32_t Offset, Length;
+    bool Trimmed;
+  };
+  std::size_t FLen;
+  std::size_t FMost;  // the most bytes one record takes
+  std::vector<TPiece> FPieces;
+  // Where each record starts: its block times the block size plus its place in the block.
+  std::vector<std::size_t> FStarts;
+  std::size_t FUsed = 0;  // bytes used in the last block
+  std::vector<std::unique_ptr<std::uint8_t[]>> FBlocks;
+  std::size_t FFilled = 0;  // blocks written into, the last one in part
+};
+
+// nxSqlWriteRecords of compact records, in the order they were added.
+void nxSqlWriteRecords(TnxSqlTableProxy* aTable, const TnxSqlCompactRecords& aRecords, bool aFresh = false);
+
 // ---- Rows compared by the bytes of a key ---------------------------------------------------------------
 
 // How a result column read from a field can be compared by bytes: its values are equal exactly when

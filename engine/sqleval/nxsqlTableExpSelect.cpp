@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -903,6 +904,28 @@ private:
   std::vector<std::uint32_t> FOrder;
 };
 
+// The records of a result kept without the zeros that pad their long columns, read out whole.
+class TSelectHeldCompact final : public TnxSqlTableProxy::THeldRecords {
+public:
+  explicit TSelectHeldCompact(TnxSqlCompactRecords aRecords)
+      : FRecords(std::move(aRecords)), FRecord(FRecords.RecordLen()) {}
+  std::size_t Count() const override { return FRecords.Count(); }
+  // Kept whole nowhere: the record is made in a buffer of its own, good until the next call.
+  const std::uint8_t* At(std::size_t i) const override {
+    FRecords.Read(i, FRecord.data());
+    return FRecord.data();
+  }
+  void ReadInto(std::size_t i, std::uint8_t* aRecord, std::size_t aLen) const override {
+    if (aLen != FRecords.RecordLen()) throw EnxInternalSQLException("The held records do not fit their table");
+    FRecords.Read(i, aRecord);
+  }
+  void WriteInto(TnxSqlTableProxy* aTable) override { nxSqlWriteRecords(aTable, FRecords, true); }
+
+private:
+  TnxSqlCompactRecords FRecords;
+  mutable std::vector<std::uint8_t> FRecord;
+};
+
 // A result shorter than this is copied into a block of its exact size when it is held (the pool's
 // blocks are of a megabyte each); a longer one keeps the blocks it was made in.
 constexpr std::size_t kHeldCopiedBytes = std::size_t(256) << 10;
@@ -937,6 +960,20 @@ bool HoldResultBlocks(TnxSqlTableProxy* aTable, TnxSqlRecordBlocks& aRecords, st
   if (!aTable->CanHoldRecords()) return false;
   aTable->HoldRecords(std::make_unique<TSelectHeldBlocks>(std::move(aRecords),
                                                           aOrder ? std::move(*aOrder) : std::vector<std::uint32_t>()));
+  return true;
+}
+
+// HoldResultBlocks of compact records, in the order they were added.
+bool HoldResultCompact(TnxSqlTableProxy* aTable, TnxSqlCompactRecords& aRecords) {
+  const std::size_t len = static_cast<std::size_t>(aTable->RecordLen());
+  const std::size_t n = aRecords.Count();
+  if (len == 0 || aRecords.RecordLen() != len || n > kHeldResultBytes / len) return false;
+  // A short result is held whole in a buffer of its size, as HoldResultBlocks holds it, and gives
+  // its block back at once.
+  if (n * len < kHeldCopiedBytes)
+    return HoldResultRecords(aTable, n, [&](std::size_t i, std::uint8_t* aRecord) { aRecords.Read(i, aRecord); });
+  if (!aTable->CanHoldRecords()) return false;
+  aTable->HoldRecords(std::make_unique<TSelectHeldCompact>(std::move(aRecords)));
   return true;
 }
 
@@ -1078,6 +1115,9 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     // The source field a plain column reference reads (as EvaluateOutput does): its value is taken
     // without the expression layers that only pass it on.
     TnxSqlFieldProxy* Direct;
+    // A column of a system table: it writes the values it computes straight into the record
+    // where it can (numbers, logical values, ASCII texts), without making each a variant.
+    TnxSqlDicField* Dic;
     std::int32_t ToOffset, ToLength, ToNullByte;
     std::uint8_t ToNullMask;
     // A correlated query used as a value whose rows a probe finds: where its value column has the
@@ -1117,7 +1157,8 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
                                  ? sources[static_cast<std::size_t>(i)]
                                  : nullptr;
     TnxSqlFieldProxy* direct = static_cast<std::size_t>(i) < sources.size() ? sources[static_cast<std::size_t>(i)] : nullptr;
-    outs.push_back({e, f, fields && StraightIntType(f->GetType()) && e->HasNumberPath(Context), same, direct,
+    TnxSqlDicField* dic = fields && !same && direct ? dynamic_cast<TnxSqlDicField*>(direct) : nullptr;
+    outs.push_back({e, f, fields && StraightIntType(f->GetType()) && e->HasNumberPath(Context), same, direct, dic,
                     f->FieldBufferOffset(), f->FieldBufferLength(), fields ? fields->NullFlagByte(f->Index()) : 0,
                     TnxFieldsDescriptor::NullFlagMask(f->Index())});
     if (TnxSqlFac* fac = fields && !same ? e->SingleFactor() : nullptr; fac && !fac->FUnaryMinus)
@@ -1164,6 +1205,17 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
         }
         continue;
       }
+      if (o.Dic && !Context->fIteratorData) {
+        const TnxSqlDicField::TWritten w = o.Dic->WriteValueInto(o.Field);
+        if (w == TnxSqlDicField::wvValue) {
+          rec[o.ToNullByte] = static_cast<std::uint8_t>(rec[o.ToNullByte] & ~o.ToNullMask);
+          continue;
+        }
+        if (w == TnxSqlDicField::wvNull) {
+          o.Field->SetFieldToNull();
+          continue;
+        }
+      }
       TnxSqlNumber n;
       if (o.Typed && o.Expr->NumberValue(Context, n)) {
         if (n.Kind == TnxSqlNumber::nkNull) {
@@ -1199,6 +1251,12 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context, bool aFresh) {
   if (FDistinct && GetVerboseLogging()) LogVerbose("*** Distinct query");
   FPartialRows = false;
   TnxSqlRecordBlocks records(static_cast<std::size_t>(t->RecordLen()));
+  // A result that may be held keeps its records without the padding of its long columns: the
+  // first long result of a process wrote every byte of it into memory new to the process.
+  std::optional<TnxSqlCompactRecords> compact;
+  if (aFresh && t->CanHoldRecords())
+    if (std::vector<TnxSqlCompactRecords::TPart> parts = TnxSqlCompactRecords::LongParts(t); !parts.empty())
+      compact.emplace(records.RecordLen(), parts);
   // The records of a result too long to be held in memory are written a part at a time while the
   // rows are made, not all of them after the last (which held them all beside the table they went
   // into). A part is written in a transaction of its own between two rows: the sources are read
@@ -1206,11 +1264,21 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context, bool aFresh) {
   const std::size_t part = std::max<std::size_t>(kHeldResultBytes / records.RecordLen(), 1) + 1;
   bool written = false;
   auto writePart = [&] {
-    nxSqlWriteRecords(t, records, aFresh || written);
+    if (compact) {
+      nxSqlWriteRecords(t, *compact, aFresh || written);
+      compact->Clear();
+    } else {
+      nxSqlWriteRecords(t, records, aFresh || written);
+      records.Clear();
+    }
     written = true;
-    records.Clear();
   };
   auto add = [&](const std::uint8_t* aRec) {
+    if (compact) {
+      compact->Add(aRec);
+      if (compact->Count() >= part) writePart();
+      return;
+    }
     records.Add(aRec);
     if (records.Count() >= part) writePart();
   };
@@ -1242,7 +1310,9 @@ bool TnxSqlSELECT::RunStraight(TnxSqlContext* Context, bool aFresh) {
     ProduceStraight(Context, t, nullptr, add);
   }
   if (written) {
-    if (records.Count() > 0) writePart();
+    if ((compact ? compact->Count() : records.Count()) > 0) writePart();
+  } else if (compact) {
+    if (!HoldResultCompact(t, *compact)) nxSqlWriteRecords(t, *compact, aFresh);
   } else if (!aFresh || !HoldResultBlocks(t, records, nullptr)) {
     nxSqlWriteRecords(t, records, aFresh);
   }

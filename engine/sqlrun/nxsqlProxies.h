@@ -8,6 +8,7 @@
 // in which statements pass parameter and local values.
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -579,6 +580,11 @@ public:
     virtual std::size_t Count() const = 0;
     // Record i in the table's record layout.
     virtual const std::uint8_t* At(std::size_t i) const = 0;
+    // Copies record i into aRecord, aLen bytes (the table's record length). Records kept in
+    // another form than the table's write it there without a place of their own.
+    virtual void ReadInto(std::size_t i, std::uint8_t* aRecord, std::size_t aLen) const {
+      std::memcpy(aRecord, At(i), aLen);
+    }
     // Writes them into the table, which holds no record and never held one.
     virtual void WriteInto(TnxSqlTableProxy* aTable) = 0;
   };

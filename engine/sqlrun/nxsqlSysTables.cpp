@@ -321,6 +321,62 @@ TVariant TnxSqlDicField::GetValue(bool, TnxFieldType, bool) {
   return t->InnerGetValue(FColumn);
 }
 
+TVariant TnxSqlDicValue::AsVariant() const {
+  switch (Kind) {
+    case dvCardinal: return TVariant(Cardinal);
+    case dvBoolean: return TVariant(Boolean);
+    case dvText: return TVariant(std::string(Text));
+    default: return TVariant::Null();
+  }
+}
+
+TnxSqlDicField::TWritten TnxSqlDicField::WriteValueInto(TnxSqlFieldProxy* aTarget) {
+  auto* t = static_cast<TnxSqlDicTable*>(FOwnerTable);
+  if (t->Cached() || aTarget->IsBlob() || aTarget->GetType() != FType) return wvRefused;
+  if (t->IsNulled()) return wvNull;
+  TnxSqlDicValue& v = t->dtValue;
+  if (!t->InnerValue(FColumn, v)) return wvRefused;
+  const std::int32_t length = aTarget->FieldBufferLength();
+  switch (v.Kind) {
+    case TnxSqlDicValue::dvNull: return wvNull;
+    case TnxSqlDicValue::dvCardinal: {
+      if (FType != nxtWord32 || length != 4) return wvRefused;
+      std::uint8_t* b = aTarget->GetFieldBuffer();
+      for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v.Cardinal >> (8 * i));
+      return wvValue;
+    }
+    case TnxSqlDicValue::dvBoolean:
+      if (FType != nxtBoolean || length != 1) return wvRefused;
+      aTarget->GetFieldBuffer()[0] = v.Boolean ? 1 : 0;
+      return wvValue;
+    case TnxSqlDicValue::dvText: {
+      if (FType != nxtWideString || length < 2) return wvRefused;
+      // ASCII is its own UTF-16, unit by unit. As the general conversion writes a text that may be
+      // cut and keeps its blanks: only blanks beyond the room go, then the rest is cut to it.
+      const char* text = v.Text.data();
+      const std::size_t size = v.Text.size();
+      std::size_t n = size;
+      while (n > 0 && text[n - 1] == ' ' && 2 * static_cast<std::int64_t>(n) >= length) --n;
+      const std::size_t units = std::min<std::size_t>(n, static_cast<std::size_t>(length - 2) / 2);
+      // The units are written while the text is looked over once: a text beyond ASCII (anywhere,
+      // the part cut off too) goes the general way, which writes the whole field anew.
+      std::uint8_t* b = aTarget->GetFieldBuffer();
+      unsigned char seen = 0;
+      for (std::size_t i = 0; i < units; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        seen |= c;
+        b[2 * i] = c;
+        b[2 * i + 1] = 0;
+      }
+      for (std::size_t i = units; i < size; ++i) seen |= static_cast<unsigned char>(text[i]);
+      if (seen >= 0x80) return wvRefused;
+      std::memset(b + 2 * units, 0, static_cast<std::size_t>(length) - 2 * units);
+      return wvValue;
+    }
+  }
+  return wvRefused;
+}
+
 bool TnxSqlDicField::SetValue(const TVariant&, bool, bool) {
   throw EnxInternalSQLException(
       Format("The value of column %s.%s cannot be modified in this context", FOwnerTable->Name(), fName));
@@ -610,8 +666,14 @@ public:
     return false;
   }
   TVariant InnerGetValue(std::int32_t col) override {
+    TnxSqlDicValue v;
+    InnerValue(col, v);
+    return v.AsVariant();
+  }
+  bool InnerValue(std::int32_t col, TnxSqlDicValue& aValue) override {
+    aValue.Kind = TnxSqlDicValue::dvNull;
     TnxDataDictionary* d = Dictionary();
-    if (!d) return TVariant::Null();
+    if (!d) return true;
     // A query reads every column of a row, and twelve of them ask the field's locale, which is
     // looked for up the dictionary: it is found once per row.
     if (Row.Dictionary != d || Row.Table != dtTableIndex || Row.Field != FieldIx) {
@@ -621,7 +683,8 @@ public:
       Row.Descriptor = d->FieldsDescriptor()->FieldDescriptor(FieldIx);
       Row.LocaleDone = false;
     }
-    return Compute(col);
+    Compute(col, aValue);
+    return true;
   }
   std::int32_t FieldIx = 0;
 
@@ -675,36 +738,45 @@ private:
     return LastCodePageName;
   }
 
-  TVariant Compute(std::int32_t col) {
+  void Compute(std::int32_t col, TnxSqlDicValue& v) {
     TnxFieldDescriptor* f = Row.Descriptor;
     // Only the locale's columns look for it (the default value and the alias do not).
     TnxLocaleDescriptor* loc = (col >= 13 && col <= 16) || (col >= 19 && col <= 23) ? RowLocale(f) : nullptr;
+    auto logical = [&](bool aValue) {
+      if (loc) v.SetBoolean(aValue);
+    };
     switch (col) {
-      case 0: return U32(static_cast<std::uint32_t>(GetTableIndex()));
-      case 1: return TVariant(CurrentTableName());
-      case 2: return U32(static_cast<std::uint32_t>(FieldIx));
-      case 3: return TVariant(f->Name());
-      case 4: return TVariant(TypeName(f->FieldType(), f->DecPl()));
-      case 5: return TVariant(std::string(EngineTypeNames[f->FieldType()]));
-      case 6: return U32(static_cast<std::uint32_t>(f->Length()));
-      case 7: return U32(static_cast<std::uint32_t>(f->Units()));
-      case 8: return U32(static_cast<std::uint32_t>(f->DecPl()));
-      case 9: return U32(static_cast<std::uint32_t>(f->Offset()));
-      case 10: return TVariant(f->Required());
-      case 11: return TVariant(f->Desc().empty() ? std::string() : Cut128(f->Desc()));
-      case 12: return TVariant(f->DefaultValue() != nullptr);
-      case 13: return U32(loc ? loc->Locale() : 0u);
-      case 14: return TVariant(loc ? LocaleName(loc->Locale()) : std::string("<Default>"));
-      case 15: return U32(loc ? loc->StorageCodepage() : 0u);
-      case 16: return TVariant(loc ? CodePageName(loc->StorageCodepage()) : std::string("<Default>"));
-      case 17: return TVariant(Alias);
-      case 18: return f->DefaultValue() ? TVariant(DefaultValueText(f)) : TVariant::Null();
-      case 19: return loc ? TVariant(loc->IgnoreKanaType()) : TVariant::Null();
-      case 20: return loc ? TVariant(loc->IgnoreNonSpace()) : TVariant::Null();
-      case 21: return loc ? TVariant(loc->IgnoreSymbols()) : TVariant::Null();
-      case 22: return loc ? TVariant(loc->IgnoreWidth()) : TVariant::Null();
-      case 23: return loc ? TVariant(loc->UseStringSort()) : TVariant::Null();
-      default: return TVariant(std::string(f->LocaleDescriptor() ? "COLUMN" : "TABLE"));
+      case 0: v.SetCardinal(static_cast<std::uint32_t>(GetTableIndex())); return;
+      // The list's name stands while the position does.
+      case 1: v.SetText(dtTableList[static_cast<std::size_t>(dtTableIndex)].Name); return;
+      case 2: v.SetCardinal(static_cast<std::uint32_t>(FieldIx)); return;
+      case 3: v.SetText(f->Name()); return;
+      case 4: v.SetText(TypeName(f->FieldType(), f->DecPl())); return;
+      case 5: v.SetText(EngineTypeNames[f->FieldType()]); return;
+      case 6: v.SetCardinal(static_cast<std::uint32_t>(f->Length())); return;
+      case 7: v.SetCardinal(static_cast<std::uint32_t>(f->Units())); return;
+      case 8: v.SetCardinal(static_cast<std::uint32_t>(f->DecPl())); return;
+      case 9: v.SetCardinal(static_cast<std::uint32_t>(f->Offset())); return;
+      case 10: v.SetBoolean(f->Required()); return;
+      case 11:
+        if (f->Desc().empty()) v.SetText(std::string_view());
+        else v.SetOwnText(Cut128(f->Desc()));
+        return;
+      case 12: v.SetBoolean(f->DefaultValue() != nullptr); return;
+      case 13: v.SetCardinal(loc ? loc->Locale() : 0u); return;
+      case 14: v.SetText(loc ? std::string_view(LocaleName(loc->Locale())) : std::string_view("<Default>")); return;
+      case 15: v.SetCardinal(loc ? loc->StorageCodepage() : 0u); return;
+      case 16: v.SetText(loc ? std::string_view(CodePageName(loc->StorageCodepage())) : std::string_view("<Default>")); return;
+      case 17: v.SetText(Alias); return;
+      case 18:
+        if (f->DefaultValue()) v.SetOwnText(DefaultValueText(f));
+        return;
+      case 19: logical(loc && loc->IgnoreKanaType()); return;
+      case 20: logical(loc && loc->IgnoreNonSpace()); return;
+      case 21: logical(loc && loc->IgnoreSymbols()); return;
+      case 22: logical(loc && loc->IgnoreWidth()); return;
+      case 23: logical(loc && loc->UseStringSort()); return;
+      default: v.SetText(f->LocaleDescriptor() ? "COLUMN" : "TABLE"); return;
     }
   }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/sqlrun/nxsqlPSMDictionary.h"
@@ -17,6 +18,37 @@
 namespace korvi {
 
 extern const char* const nxSqlSystemTableDescriptions[27];
+
+// A value of a system table's column as the table computes it, before it is made a variant: a
+// reader that writes it into a record of its own copies the number or the text's units straight.
+// Text points either into Own or into something that stands while the position does.
+struct TnxSqlDicValue {
+  enum TKind : std::uint8_t { dvNull, dvCardinal, dvBoolean, dvText };
+  TKind Kind = dvNull;
+  std::uint32_t Cardinal = 0;
+  bool Boolean = false;
+  std::string_view Text;
+  std::string Own;
+  void SetCardinal(std::uint32_t v) {
+    Kind = dvCardinal;
+    Cardinal = v;
+  }
+  void SetBoolean(bool v) {
+    Kind = dvBoolean;
+    Boolean = v;
+  }
+  void SetText(std::string_view v) {
+    Kind = dvText;
+    Text = v;
+  }
+  void SetOwnText(std::string v) {
+    Kind = dvText;
+    Own = std::move(v);
+    Text = Own;
+  }
+  // The variant the column's value is (a Cardinal as a Cardinal, a text as a text).
+  TVariant AsVariant() const;
+};
 
 class TnxSqlDicTable : public TnxSqlTableProxy {
   KORVI_NX_CLASS(TnxSqlDicTable, TnxSqlTableProxy)
@@ -72,6 +104,12 @@ protected:
   void AddColumn(TnxFieldType aType, std::int32_t aSize, const std::string& aName, std::int32_t aColumn = -1);
   // The value of a column for the current position (Null after NullRecord).
   virtual TVariant InnerGetValue(std::int32_t aColumn) = 0;
+  // The same before it is a variant, for the tables that compute their values so; false (aValue
+  // as it was) for the others, whose values are read as variants.
+  virtual bool InnerValue(std::int32_t, TnxSqlDicValue&) { return false; }
+  // Where the field writes the value it computes (one per table: a record is written column by
+  // column).
+  TnxSqlDicValue dtValue;
   friend class TnxSqlDicField;
 
   struct TEntry {
@@ -114,6 +152,17 @@ public:
   std::int32_t GetDecimals() override { return 0; }
   TVariant GetValue(bool aCast = false, TnxFieldType asType = nxtBoolean, bool aPad = true) override;
   bool SetValue(const TVariant&, bool, bool) override;
+  // What WriteValueInto did.
+  enum TWritten : std::uint8_t {
+    wvRefused,  // nothing written (a table cached, a value or column of another kind): the value goes the general way
+    wvNull,     // the value is Null: the caller sets aTarget null
+    wvValue     // the value's bytes are written: the caller clears aTarget's null flag
+  };
+  // Writes the value for the table's position into the buffer of aTarget, a column of the same
+  // type in its own table's record buffer, with the bytes that aTarget->SetValue(GetValue(), true,
+  // false) writes: whole numbers, logical values and ASCII texts into wide texts of any length,
+  // without a variant between. The null flag is the caller's, which knows its place in the record.
+  TWritten WriteValueInto(TnxSqlFieldProxy* aTarget);
 
 private:
   std::int32_t FColumn;

@@ -451,7 +451,7 @@ bool TnxSqlTableProxy::ReadHeld() {
     NoRecord = true;
     return false;
   }
-  std::memcpy(FRecordBuffer, FHeld->At(static_cast<std::size_t>(FHeldPos)), static_cast<std::size_t>(FRecordLen));
+  FHeld->ReadInto(static_cast<std::size_t>(FHeldPos), FRecordBuffer, static_cast<std::size_t>(FRecordLen));
   NoRecord = false;
   return true;
 }

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
+#include <random>
 
+#include "engine/sqleval/nxsqlTableExpRows.h"
 #include "engine/sqleval/tests/QueryTestKit.h"
 
 using namespace korvi;
@@ -624,6 +627,137 @@ TEST_F(SelectTest, IntegerColumnAgainstAConstantKeepsTheRowsOfTheValuePath) {
         }
       }
     }
+  }
+}
+
+// Records kept without the zeros at the end of their long parts read back byte for byte, whatever
+// the bytes: parts all zero, full to their last byte, zeros inside followed by others, a last byte
+// alone; parts side by side, a part that is the whole record, one of the longest length; records
+// over several blocks, read in any order, after the list was emptied and filled again, and moved.
+TEST(CompactRecords, ReadBackByteForByteAcrossBlocks) {
+  using TPart = TnxSqlCompactRecords::TPart;
+  struct TCase {
+    std::size_t Len;
+    std::vector<TPart> Parts;
+    std::size_t Count;
+  } cases[] = {{612, {{8, 258}, {300, 258}}, 6000},
+               {300, {{0, 300}}, 9000},
+               {1000, {{0, 100}, {100, 100}, {400, 64}}, 3000},
+               {70000, {{100, 65535}}, 40}};
+  std::mt19937 random(7);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("record " + std::to_string(c.Len));
+    auto make = [&](std::size_t aCount) {
+      std::vector<std::vector<std::uint8_t>> records(aCount, std::vector<std::uint8_t>(c.Len));
+      for (std::size_t r = 0; r < aCount; ++r) {
+        std::vector<std::uint8_t>& rec = records[r];
+        for (auto& b : rec) b = static_cast<std::uint8_t>(random() % 4 == 0 ? 0 : random());
+        for (const TPart& p : c.Parts) {
+          std::uint8_t* part = rec.data() + p.Offset;
+          switch (r % 5) {
+            case 0: std::fill(part, part + p.Length, 0); break;                     // all zero
+            case 1: part[p.Length - 1] = 0xFF; break;                               // full
+            case 2: std::fill(part, part + p.Length, 0); part[p.Length - 1] = 1; break;  // the last byte alone
+            default: {
+              // A value of some length, zeros inside it, zeros after it.
+              const std::size_t kept = random() % (p.Length + 1);
+              std::fill(part + kept, part + p.Length, 0);
+              if (kept > 2) part[kept / 2] = 0;
+              break;
+            }
+          }
+        }
+      }
+      return records;
+    };
+    TnxSqlCompactRecords compact(c.Len, c.Parts);
+    auto check = [&](const TnxSqlCompactRecords& aRecords, const std::vector<std::vector<std::uint8_t>>& aExpected) {
+      ASSERT_EQ(aRecords.Count(), aExpected.size());
+      ASSERT_EQ(aRecords.RecordLen(), c.Len);
+      std::vector<std::size_t> order(aExpected.size());
+      std::iota(order.begin(), order.end(), std::size_t(0));
+      std::shuffle(order.begin(), order.end(), random);
+      std::vector<std::uint8_t> out(c.Len);
+      for (std::size_t i : order) {
+        // Whatever the buffer held before is overwritten.
+        std::fill(out.begin(), out.end(), 0xAB);
+        aRecords.Read(i, out.data());
+        ASSERT_EQ(out, aExpected[i]) << i;
+      }
+    };
+    const auto first = make(c.Count);
+    for (const auto& r : first) compact.Add(r.data());
+    check(compact, first);
+    compact.Clear();
+    EXPECT_EQ(compact.Count(), 0u);
+    const auto second = make(c.Count / 2 + 1);
+    for (const auto& r : second) compact.Add(r.data());
+    check(compact, second);
+    TnxSqlCompactRecords moved(std::move(compact));
+    check(moved, second);
+  }
+  // Parts that overlap, leave the record or are too long are refused.
+  EXPECT_THROW(TnxSqlCompactRecords(100, {{0, 60}, {50, 40}}), EnxInternalSQLException);
+  EXPECT_THROW(TnxSqlCompactRecords(100, {{80, 40}}), EnxInternalSQLException);
+  EXPECT_THROW(TnxSqlCompactRecords(70000, {{0, 65536}}), EnxInternalSQLException);
+}
+
+// Which results keep their records compact: long texts that make most of the record do, short
+// ones and numbers do not.
+TEST_F(SelectTest, OnlyRecordsMostlyOfLongColumnsAreKeptCompact) {
+  MakeTable("Wide", {{"N", nxtInt32}, {"Code", nxtNullString, 12}, {"Note", nxtWideString, 200}});
+  MakeTable("Narrow", {{"N", nxtInt32}, {"M", nxtInt64}, {"Title", nxtNullString, 40}});
+  auto wide = Open("Wide");
+  const std::vector<TnxSqlCompactRecords::TPart> parts = TnxSqlCompactRecords::LongParts(wide.get());
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0].Offset, static_cast<std::uint32_t>(wide->FieldNC(2)->FieldBufferOffset()));
+  EXPECT_EQ(parts[0].Length, static_cast<std::uint32_t>(wide->FieldNC(2)->FieldBufferLength()));
+  EXPECT_TRUE(TnxSqlCompactRecords::LongParts(Open("Narrow").get()).empty());
+}
+
+// A plain query over a table of long, mostly short texts: a result held in memory (read forwards,
+// backwards, then through its table's cursor) and one too long to be held, written into its table
+// a part at a time while the rows are made, both give the table's rows, texts empty, Null, full to
+// their last character, ending in blanks and beyond ASCII.
+TEST_F(SelectTest, LongResultsOfPaddedTextsAreTheirTablesRows) {
+  for (const int count : {1800, 6000}) {
+    SCOPED_TRACE(std::to_string(count) + " rows");
+    const std::string name = "Texts" + std::to_string(count);
+    MakeTable(name, {{"N", nxtInt32}, {"Text", nxtWideString, 400}, {"Note", nxtNullString, 60}});
+    std::vector<std::vector<TVariant>> rows;
+    for (int i = 0; i < count; ++i) {
+      TVariant text;
+      switch (i % 6) {
+        case 0: text = TVariant::Null(); break;
+        case 1: text = TVariant(std::string()); break;
+        case 2: text = TVariant(std::string(400, static_cast<char>('a' + i % 26))); break;
+        case 3: text = TVariant("lípa " + std::to_string(i) + "   "); break;
+        case 4: text = TVariant("Šířka koruny č. " + std::to_string(i)); break;
+        default: text = TVariant(std::string(static_cast<std::size_t>(i % 399) + 1, 'x')); break;
+      }
+      rows.push_back({i, text, i % 4 == 0 ? TVariant::Null() : TVariant("pozn. " + std::to_string(i))});
+    }
+    Fill(name, rows);
+    const std::vector<std::string> stored = TableRows(Open(name, somReadOnly).get());
+    ASSERT_EQ(stored.size(), static_cast<std::size_t>(count));
+    auto all = [&] { return Select({{Star(), ""}}, {TableRef(name)}); };
+    ++Context->ContextID;
+    TnxSqlTableProxy* t = Statement(all())->GetResultTable(Context.get(), true);
+    ASSERT_GT(static_cast<std::size_t>(t->RecordLen()) * stored.size(), std::size_t(1) << 20);
+    EXPECT_EQ(t->HoldsRecords(), count == 1800);
+    EXPECT_EQ(TableRows(t), stored);
+    std::vector<std::string> backwards;
+    for (bool ok = t->Last(); ok; ok = t->Prior()) {
+      std::string r;
+      for (std::int32_t i = 0; i < t->FieldCount(); ++i) r += (i ? "|" : "") + CellText(t->FieldNC(i)->GetValue());
+      backwards.push_back(r);
+    }
+    std::reverse(backwards.begin(), backwards.end());
+    EXPECT_EQ(backwards, stored);
+    ASSERT_NE(t->Cursor(), nullptr);
+    EXPECT_FALSE(t->HoldsRecords());
+    EXPECT_EQ(TableRows(t), stored);
+    EXPECT_EQ(Rows(Statement(all())), stored);
   }
 }
 

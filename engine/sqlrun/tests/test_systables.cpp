@@ -680,3 +680,114 @@ TEST_F(SqlSystemTables, FieldsAndIndicesOfManyTablesAreThoseOfTheFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every column of every row of "#FIELDS" written into a record the general way (its value through
+// SetValue, cut to the room and blanks kept) and straight (WriteValueInto): the record's bytes and
+// null flags after each, and how many went straight.
+struct TStraightWrites {
+  std::size_t Straight = 0, General = 0, Differing = 0;
+  std::set<std::string> GeneralColumns;
+};
+TStraightWrites CompareStraightWrites(TnxSqlTableProxy& aFields, TnxSqlTableProxy& aTarget, bool aNulled = false) {
+  TStraightWrites r;
+  const auto len = static_cast<std::size_t>(aTarget.RecordLen());
+  auto row = [&] {
+    for (std::int32_t c = 0; c < aFields.FieldCount(); ++c) {
+      auto* from = dynamic_cast<TnxSqlDicField*>(aFields.FieldNC(c));
+      TnxSqlFieldProxy* to = aTarget.FieldNC(c);
+      aTarget.Insert();
+      const TVariant v = from->GetValue();
+      if (v.IsNull() || v.IsEmpty()) to->SetFieldToNull();
+      else to->SetValue(v, true, false);
+      const std::vector<std::uint8_t> general(aTarget.RecordBuffer(), aTarget.RecordBuffer() + len);
+      aTarget.Insert();
+      // The field stands null after Insert; the writer's caller sets its flag.
+      std::fill(to->GetFieldBuffer(), to->GetFieldBuffer() + to->FieldBufferLength(), std::uint8_t(0x5A));
+      const TnxSqlDicField::TWritten w = from->WriteValueInto(to);
+      if (w == TnxSqlDicField::wvRefused) {
+        ++r.General;
+        r.GeneralColumns.insert(from->Name());
+        continue;
+      }
+      if (w == TnxSqlDicField::wvNull) to->SetFieldToNull();
+      else aTarget.FieldsDescriptor()->SetRecordFieldNull(to->Index(), aTarget.RecordBuffer(), false);
+      // A null leaves the bytes as Insert made them.
+      if (w == TnxSqlDicField::wvNull)
+        std::fill(to->GetFieldBuffer(), to->GetFieldBuffer() + to->FieldBufferLength(), std::uint8_t(0));
+      ++r.Straight;
+      if (std::vector<std::uint8_t>(aTarget.RecordBuffer(), aTarget.RecordBuffer() + len) != general) {
+        ++r.Differing;
+        ADD_FAILURE() << from->Name() << " = " << (v.IsNull() ? std::string("<null>") : VarToStr(v));
+      }
+    }
+  };
+  if (aNulled) {
+    aFields.First();
+    aFields.NullRecord();
+    row();
+  } else {
+    for (bool ok = aFields.First(); ok; ok = aFields.Next()) row();
+  }
+  return r;
+}
+
+}  // namespace
+
+// A plain query copies the system table's numbers, logical values and ASCII texts straight into its
+// result's record: the bytes and null flags must be those the value written through SetValue gives,
+// in columns as wide as the system table's and in narrower ones that cut the texts (blanks at the
+// end of a text that fits are kept, beyond the room they go); texts beyond ASCII take the general
+// way, and so does every column of a table served from its cache.
+TEST_F(SqlSystemTables, ValuesWrittenStraightAreThoseTheirVariantsWrite) {
+  TnxSqlFieldDefList defs;
+  defs.AddField("Id", "Cislo aleje   ", nxtInt32, 0, 0, 1, 1, true, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Nazev", std::string(140, 'd'), nxtWideString, 20, 0, 1, 1, false, dtLiteral,
+                TVariant(std::string("lipa  ")), false, nullptr, nullptr);
+  defs.AddField("Poznamka", "Poznámka ke stromu", nxtNullString, 30, 0, 1, 1, false, dtLiteral,
+                TVariant(std::string("žlutá")), false, nullptr, nullptr);
+  defs.AddField("Sirka", "", nxtDouble, 0, 0, 1, 1, false, dtLiteral, TVariant(1.5), false, nullptr,
+                nullptr);
+  Proxy->CreateTable(nullptr, "Aleje", defs, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent, false,
+                     false, false, false, false);
+  MakeTrees(true, "Trees");
+  auto fields = OpenSys(Proxy, "#FIELDS");
+  // A result of the system table's own columns, and one whose texts hold four units.
+  std::unique_ptr<TnxSqlFieldDefList> same = fields->ExtractFieldDef();
+  TnxSqlFieldDefList narrow;
+  for (std::int32_t c = 0; c < fields->FieldCount(); ++c) {
+    TnxSqlFieldProxy* f = fields->FieldNC(c);
+    narrow.AddField(f->Name(), "", f->GetType(), f->GetType() == nxtWideString ? 4 : f->GetSize(), 0, 1, 1, false,
+                    dtNull, TVariant(), false, nullptr, nullptr);
+  }
+  for (TnxSqlFieldDefList* shape : {same.get(), &narrow}) {
+    SCOPED_TRACE(shape == &narrow ? "narrow" : "same");
+    std::unique_ptr<TnxSqlTableProxy> target(Proxy->CreateTemporaryTableWithoutIndex(nullptr, *shape));
+    const TStraightWrites w = CompareStraightWrites(*fields, *target);
+    EXPECT_EQ(w.Differing, 0u);
+    // Seven rows of 25 columns; only the Czech description and default and the locale's names
+    // (which the engine may give beyond ASCII) go the general way.
+    EXPECT_EQ(w.Straight + w.General, 7u * 25u);
+    EXPECT_GT(w.Straight, 6u * 20u);
+    EXPECT_TRUE(w.GeneralColumns.count("FIELD_DESC"));
+    EXPECT_TRUE(w.GeneralColumns.count("FIELD_DEFAULTVALUE"));
+    EXPECT_FALSE(w.GeneralColumns.count("FIELD_NAME"));
+    EXPECT_FALSE(w.GeneralColumns.count("FIELD_INDEX"));
+    EXPECT_FALSE(w.GeneralColumns.count("FIELD_REQUIRED"));
+    // After NullRecord every column is written null.
+    const TStraightWrites nulled = CompareStraightWrites(*fields, *target, true);
+    EXPECT_EQ(nulled.Differing, 0u);
+    EXPECT_EQ(nulled.Straight, 25u);
+  }
+  // Served from its cache (the inner side of a join), the table's values are the cache's.
+  auto* dic = dynamic_cast<TnxSqlDicTable*>(fields.get());
+  ASSERT_NE(dic, nullptr);
+  dic->ForceCache();
+  dic->FillCache();
+  ASSERT_TRUE(dic->Cached());
+  std::unique_ptr<TnxSqlTableProxy> target(Proxy->CreateTemporaryTableWithoutIndex(nullptr, *same));
+  const TStraightWrites cached = CompareStraightWrites(*fields, *target);
+  EXPECT_EQ(cached.Straight, 0u);
+  EXPECT_EQ(cached.General, 7u * 25u);
+}
