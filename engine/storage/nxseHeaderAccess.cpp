@@ -391,7 +391,7 @@ void Tnx2xFileHeaderAccess::LoadHeader(TnxBaseTransaction* aTrans) {
   // For change: the transaction's copy it kept from its last change of this header (see
   // TnxBaseTransaction::KeepHeaderBlock), checked when it was fetched; the fetch below keeps it.
   if (bfhaIsDirty && aTrans)
-    if (PnxBlock kept = aTrans->KeptHeaderBlock(TnxBaseTransaction::khFile, ba, ba, bfhaHeaderBlock)) {
+    if (PnxBlock kept = aTrans->KeptHeaderBlock(TnxBaseTransaction::khFile, ba, bfhaHeaderFile, bfhaHeaderBlock)) {
       bfhaHeader = kept;
       bfhaRelease = TnxReleaseMethod();
       return;
@@ -402,7 +402,8 @@ void Tnx2xFileHeaderAccess::LoadHeader(TnxBaseTransaction* aTrans) {
     RaiseCorruptHeader(Format("Header block %d has not the correct signature", bfhaHeaderBlock));
   }
   if (bfhaIsDirty && aTrans)
-    (void)aTrans->KeepHeaderBlock(TnxBaseTransaction::khFile, ba, ba, bfhaHeaderBlock, bfhaHeader, bfhaRelease);
+    (void)aTrans->KeepHeaderBlock(TnxBaseTransaction::khFile, ba, bfhaHeaderFile, bfhaHeaderBlock, bfhaHeader,
+                                  bfhaRelease);
 }
 
 std::uint16_t Tnx2xFileHeaderAccess::Limit() const {

@@ -224,7 +224,7 @@ PnxBlock TnxSimpleIndicesHeaderAccess::InxBlock() {
     // what a fetch, for change or not, would hand this transaction now. A number only known
     // from before is checked by the fetch below, so only the block kept under it is taken.
     if (bhaTrans)
-      if (PnxBlock kept = bhaTrans->KeptHeaderBlock(TnxBaseTransaction::khIndices, haEngine, f, blk)) {
+      if (PnxBlock kept = bhaTrans->KeptHeaderBlock(TnxBaseTransaction::khIndices, haEngine, f->File(), blk)) {
         if (known != blk) haEngine->NoteHeaderBlock(n, blk);
         return haInxBlock = kept;
       }
@@ -243,7 +243,7 @@ PnxBlock TnxSimpleIndicesHeaderAccess::InxBlock() {
     // Fetched for change: the transaction keeps it for its next changes (at its outermost
     // level only), and this access and the record's scope borrow it.
     if (bhaIndexMarkDirty && bhaTrans &&
-        bhaTrans->KeepHeaderBlock(TnxBaseTransaction::khIndices, haEngine, f, blk, h.Block, h.Method))
+        bhaTrans->KeepHeaderBlock(TnxBaseTransaction::khIndices, haEngine, f->File(), blk, h.Block, h.Method))
       return haInxBlock = std::exchange(h.Block, nullptr);
     if (bhaShared) {
       // Borrowed from the record's scope: the scope holds it and lets it go.

@@ -151,7 +151,9 @@ public:
   // the next, across the calls of its client: a cursor deleting or inserting row by row
   // otherwise fetched them for change for every row (the header block of a table's indices for
   // the key counts, aOwner the indices engine; a file's header for a record engine's counts,
-  // aOwner the block access). One of each kind. A block is handed out only while it is certainly
+  // aOwner the block access). aFile is the cached file (TnxBaseFile) the block belongs to: a file
+  // that goes lets its kept blocks go first (TnxBufferManager::RemoveFile), so no later file at
+  // the same address finds them. One of each kind. A block is handed out only while it is certainly
   // the transaction's copy as a fetch would hand it to this transaction now: at the outermost
   // level it was kept at, with no nested start absorbed, and no copy of any transaction
   // changed, moved, dropped or given other memory since (the cache's count of copy changes as

@@ -1072,7 +1072,8 @@ TEST_F(TableCursor, TheHeadersKeptBetweenCallsFollowLevelsCursorsAndOtherTransac
   TnxServerDatabase* otherDb = E.Database(otherSession, Folder.Path);
   TnxAbstractCursor* foreign = nullptr;
   ASSERT_EQ(otherDb->CursorOpen(foreign, "Trees", "", omReadWrite, smShared, 10000, false), 0u) << LastMessage();
-  for (TnxAbstractCursor* c : {static_cast<TnxAbstractCursor*>(Cursor), static_cast<TnxAbstractCursor*>(other), foreign})
+  for (TnxAbstractCursor* c :
+       {static_cast<TnxAbstractCursor*>(Cursor), static_cast<TnxAbstractCursor*>(other), foreign})
     ASSERT_EQ(c->SwitchToIndex("ById", 0, false), 0u);
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
   auto erase = [&](TnxAbstractCursor* aCursor, std::int32_t aId) {
