@@ -498,8 +498,8 @@ BENCHMARK(BM_IndexRebuildLoop)
     ->Args({kRows, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
-// 100 000 rows deleted one by one through the Id index in one transaction (ours a seek and a
-// delete on the cursor, SQLite a prepared DELETE ... WHERE id=?), plain commits on both sides.
+// 100 000 rows deleted one by one through the Id index in one transaction (ours a seek, a read
+// and a delete on the cursor, SQLite a prepared DELETE ... WHERE id=?), plain commits on both sides.
 // aim: 1.0
 BENCHMARK(BM_DeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
 // The table of 200 000 rows with every second row deleted made compact again and synced: our pack

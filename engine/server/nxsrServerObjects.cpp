@@ -552,7 +552,10 @@ void TnxSimpleLock::Lock() {
   std::uint32_t me = nxGetCurrentThreadId();
   std::uint32_t expected = 0;
   if (!slLockingThread.compare_exchange_strong(expected, me) && expected != me) WaitForTask(me, expected);
-  if (slLockCount.fetch_add(1) + 1 > 1) {
+  // Only the thread that holds the id changes the depth: a plain increment, no locked one.
+  const std::int32_t depth = slLockCount.load(std::memory_order_relaxed) + 1;
+  slLockCount.store(depth, std::memory_order_relaxed);
+  if (depth > 1) {
     nxNoteThreadLock(&slExceptionHookInfo);
     return;
   }
@@ -590,7 +593,7 @@ void TnxSimpleLock::LockForTask(const std::atomic<bool>& aGiveUp, const std::fun
     afterTry();
     throw;
   }
-  slLockCount.fetch_add(1);
+  slLockCount.store(slLockCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   try {
     EnterTaken();
   } catch (...) {
@@ -605,8 +608,9 @@ void TnxSimpleLock::EnterTaken() {
   // Through the storage's hook: without an installed one the thread has no cancel flag.
   slFailedFlag = nxThreadCancelFlagHook();
   if (slFailedFlag) {
-    slFailedOrg = slFailedFlag->load();
-    slFailedFlag->store(slFailed.load());
+    // Under the spin word, as every write of the flag by another thread (Failed): a plain store.
+    slFailedOrg = slFailedFlag->load(std::memory_order_relaxed);
+    slFailedFlag->store(slFailed.load(), std::memory_order_release);
   }
   slFailedSpinlock.store(0, std::memory_order_release);
   // The session may have failed while this thread was entering: it leaves again before it raises.
@@ -628,10 +632,12 @@ void TnxSimpleLock::Unlock(TnxErrorCode& aResult) {
     nxNoteThreadLock(&slExceptionHookInfo);
     throw EnxServerEngineException(DBIERR_REENTERED);
   }
-  if (slLockCount.fetch_sub(1) - 1 > 0) return;
+  const std::int32_t depth = slLockCount.load(std::memory_order_relaxed) - 1;
+  slLockCount.store(depth, std::memory_order_relaxed);
+  if (depth > 0) return;
   if (slStats) slStats->assLeave();
   AcquireSpin();
-  if (slFailedFlag) slFailedFlag->store(slFailedOrg);
+  if (slFailedFlag) slFailedFlag->store(slFailedOrg, std::memory_order_release);
   slFailedFlag = nullptr;
   bool runCleanup = false;
   if (slFailedPermanent.load() && !slFailedCleanedup) {
@@ -650,13 +656,16 @@ void TnxSimpleLock::Unlock(TnxErrorCode& aResult) {
     } catch (...) {
     }
   }
-  std::int32_t spin = 1;
-  bool spinOk = slFailedSpinlock.compare_exchange_strong(spin, 0, std::memory_order_release);
-  std::uint32_t owner = me;
-  bool threadOk = slLockingThread.compare_exchange_strong(owner, 0);
+  // This thread holds the spin word and the id, and no other thread writes either while it
+  // does (the others only try to swap them from 0): each is given back by a plain store, checked
+  // first as the exchanges did. A locked exchange each was a third of a short call's frame.
+  bool spinOk = slFailedSpinlock.load(std::memory_order_relaxed) == 1;
+  slFailedSpinlock.store(0, std::memory_order_release);
+  bool threadOk = slLockingThread.load(std::memory_order_relaxed) == me;
+  if (threadOk) slLockingThread.store(0, std::memory_order_release);
   // A task's mark goes only after the id: a thread refused meanwhile still finds it and waits.
-  std::uint32_t task = me;
-  slTaskThread.compare_exchange_strong(task, 0);
+  // Only a task's own thread finds its mark here.
+  if (slTaskThread.load(std::memory_order_relaxed) == me) slTaskThread.store(0, std::memory_order_release);
   nxNoteThreadLock(nullptr);
   if (!spinOk || !threadOk) throw EnxServerEngineException(DBIERR_REENTERED);
 }

@@ -388,11 +388,22 @@ void Tnx2xFileHeaderAccess::LoadHeader(TnxBaseTransaction* aTrans) {
     ba->SetHeaderBlock(static_cast<Tnx2xFileHeaderAccess*>(bfhaMainHeader.get())->GetHeaderBlockForID(aTrans, id));
   }
   bfhaHeaderBlock = id != 0 ? ba->HeaderBlock() : 0;
+  // For change: the transaction's copy it kept from its last change of this header (see
+  // TnxBaseTransaction::KeepHeaderBlock), checked when it was fetched; the fetch below keeps it.
+  if (bfhaIsDirty && aTrans)
+    if (PnxBlock kept = aTrans->KeptHeaderBlock(TnxBaseTransaction::khFile, ba, bfhaHeaderFile, bfhaHeaderBlock)) {
+      bfhaHeader = kept;
+      bfhaRelease = TnxReleaseMethod();
+      return;
+    }
   bfhaHeader = ba->GetBlock(aTrans, bfhaHeaderBlock, id, bfhaIsDirty, bfhaRelease);
   if (!nxHasSignature(bfhaHeader, "NX!2")) {
     ReleaseHeader();
     RaiseCorruptHeader(Format("Header block %d has not the correct signature", bfhaHeaderBlock));
   }
+  if (bfhaIsDirty && aTrans)
+    (void)aTrans->KeepHeaderBlock(TnxBaseTransaction::khFile, ba, bfhaHeaderFile, bfhaHeaderBlock, bfhaHeader,
+                                  bfhaRelease);
 }
 
 std::uint16_t Tnx2xFileHeaderAccess::Limit() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/storage/nxseBTreeIndexEngine.h"
@@ -219,6 +220,14 @@ PnxBlock TnxSimpleIndicesHeaderAccess::InxBlock() {
         if (known != blk) haEngine->NoteHeaderBlock(n, blk);
         return haInxBlock = kept;
       }
+    // The transaction's copy it kept from an earlier change (of this call or an earlier one):
+    // what a fetch, for change or not, would hand this transaction now. A number only known
+    // from before is checked by the fetch below, so only the block kept under it is taken.
+    if (bhaTrans)
+      if (PnxBlock kept = bhaTrans->KeptHeaderBlock(TnxBaseTransaction::khIndices, haEngine, f->File(), blk)) {
+        if (known != blk) haEngine->NoteHeaderBlock(n, blk);
+        return haInxBlock = kept;
+      }
     TnxBlockHold h;
     try {
       h.Block = haEngine->ReadHeaderBlock(bhaTrans, f, blk, bhaIndexMarkDirty, h.Method);
@@ -231,6 +240,11 @@ PnxBlock TnxSimpleIndicesHeaderAccess::InxBlock() {
       h.Block = haEngine->ReadHeaderBlock(bhaTrans, f, blk, bhaIndexMarkDirty, h.Method);
     }
     if (known != blk) haEngine->NoteHeaderBlock(n, blk);
+    // Fetched for change: the transaction keeps it for its next changes (at its outermost
+    // level only), and this access and the record's scope borrow it.
+    if (bhaIndexMarkDirty && bhaTrans &&
+        bhaTrans->KeepHeaderBlock(TnxBaseTransaction::khIndices, haEngine, f->File(), blk, h.Block, h.Method))
+      return haInxBlock = std::exchange(h.Block, nullptr);
     if (bhaShared) {
       // Borrowed from the record's scope: the scope holds it and lets it go.
       bhaShared->Keep(f, blk, h.Block, h.Method);

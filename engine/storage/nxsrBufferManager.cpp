@@ -1434,6 +1434,15 @@ TnxErrorCode TnxBufferManager::AddFile(TnxBaseFile* aFile, TnxBaseTransaction* a
 
 void TnxBufferManager::RemoveFile(TnxBaseFile* aFile) {
   TnxBufferManagerLock g(this);
+  // A transaction that keeps a block of the file (a kept header block) lets it go before the
+  // image does.
+  auto letGo = [](TnxReadOnlyBlock* b) {
+    if (TnxBaseTransaction* t = b->robTrans)
+      for (TnxBaseTransaction::TKeptHeader& k : t->btKeptHeaders)
+        if (k.Release.FBlock == b) t->DropKeptHeader(k);
+  };
+  for (TnxReadOnlyBlock* b = aFile->fiBlockListHead; b; b = b->robFileNext) letGo(b);
+  if (aFile->fiBlockZero) letGo(aFile->fiBlockZero);
   while (TnxReadOnlyBlock* b = aFile->fiBlockListHead) DestroyImage(b);
   if (aFile->fiBlockZero) DestroyImage(aFile->fiBlockZero);
   aFile->fiWriteQueue.clear();

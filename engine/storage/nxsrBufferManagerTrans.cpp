@@ -439,6 +439,7 @@ TnxBaseTransaction::TnxBaseTransaction(TnxBufferManager* aBufferManager, TnxObje
 }
 
 TnxBaseTransaction::~TnxBaseTransaction() {
+  DropKeptHeaderBlocks();
   try {
     // Changes never committed or rolled back go with the transaction.
     while (btTransBlockListHead && btTransLevelsTail) {
@@ -458,6 +459,45 @@ TnxBaseTransaction::~TnxBaseTransaction() {
   }
   btJournal.reset();
   while (!btLevels.empty()) btLevels.pop_back();
+}
+
+PnxBlock TnxBaseTransaction::KeptHeaderBlock(TKeptHeaderKind aKind, const void* aOwner, const void* aFile,
+                                             TnxBlockNumber aBlock) const {
+  const TKeptHeader& k = btKeptHeaders[aKind];
+  if (!k.Block || k.Owner != aOwner || k.File != aFile || k.Number != aBlock) return nullptr;
+  const TnxBaseTransactionLevel* level = btTransLevelsTail;
+  if (level != k.Level || level->tlPrev || level->tlNestingCount != 0) return nullptr;
+  if (btBufferManager->bmCopyEpoch.load(std::memory_order_relaxed) != k.Epoch) return nullptr;
+  return k.Block;
+}
+
+bool TnxBaseTransaction::KeepHeaderBlock(TKeptHeaderKind aKind, const void* aOwner, const void* aFile,
+                                         TnxBlockNumber aBlock, PnxBlock aPtr, TnxReleaseMethod& aRelease) {
+  TKeptHeader& k = btKeptHeaders[aKind];
+  DropKeptHeader(k);
+  const TnxBaseTransactionLevel* level = btTransLevelsTail;
+  if (!aPtr || !aRelease || !level || level->tlPrev || level->tlNestingCount != 0 || IsSnapshot()) return false;
+  k.Owner = aOwner;
+  k.File = aFile;
+  k.Number = aBlock;
+  k.Block = aPtr;
+  k.Release = aRelease;
+  aRelease = TnxReleaseMethod();
+  k.Level = level;
+  k.Epoch = btBufferManager->bmCopyEpoch.load(std::memory_order_relaxed);
+  return true;
+}
+
+void TnxBaseTransaction::DropKeptHeader(TKeptHeader& aKept) {
+  if (!aKept.Block) return;
+  PnxBlock b = aKept.Block;
+  TnxReleaseMethod m = aKept.Release;
+  aKept = TKeptHeader();
+  if (m) m(b);
+}
+
+void TnxBaseTransaction::DropKeptHeaderBlocks() {
+  for (TKeptHeader& k : btKeptHeaders) DropKeptHeader(k);
 }
 
 std::unique_ptr<TnxBaseTransactionLevel> TnxBaseTransaction::CreateLevel() {
@@ -660,6 +700,10 @@ void TnxBufferManager::JournalTransaction(TnxBaseTransaction* aTrans) try {
 
 void TnxBufferManager::CommitTransaction(TnxBaseTransaction* aTrans, TnxFlushList* aFlushList, bool aIsWTCommit) try {
   if (!aTrans) return;
+  // The copies become the committed images: the transaction keeps none of them from here on. A
+  // commit through (the cache's, of a transaction that goes on) leaves a held copy in the
+  // transaction, and the kept block with it.
+  if (!aIsWTCommit) aTrans->DropKeptHeaderBlocks();
   {
     TnxBufferManagerLock g(this);
     TnxBaseTransactionLevel* level = aTrans->TransLevel();
@@ -711,6 +755,7 @@ void TnxBufferManager::CommitTransaction(TnxBaseTransaction* aTrans, TnxFlushLis
 
 void TnxBufferManager::RollbackTransaction(TnxBaseTransaction* aTrans) try {
   if (!aTrans) return;
+  aTrans->DropKeptHeaderBlocks();
   {
     TnxBufferManagerLock g(this);
     TnxBaseTransactionLevel* level = aTrans->TransLevel();
@@ -736,6 +781,8 @@ void TnxBufferManager::RollbackTransaction(TnxBaseTransaction* aTrans) try {
 
 void TnxBufferManager::RollbackTransactionLevel(TnxBaseTransactionLevel* aLevel) {
   TnxBaseTransaction* trans = aLevel->tlTransaction;
+  // The copies of the level go, and with a new block's its image: the kept hold goes first.
+  trans->DropKeptHeaderBlocks();
   {
     TnxBufferManagerLock g(this);
     while (TnxModifiedBlock* m = aLevel->tlModifiedBlocksHead) m->mbReadOnlyBlock->RollbackTransLevel(aLevel);
@@ -821,6 +868,7 @@ bool TnxBufferManager::ReadyForGroupCommit(TnxBaseTransaction* aTrans) {
 }
 
 void TnxBufferManager::JoinGroupCommit(TnxBaseTransaction* aTrans, TnxGroupCommitTicket& aTicket) try {
+  aTrans->DropKeptHeaderBlocks();
   aTicket = TnxGroupCommitTicket();
   std::shared_ptr<TnxCommitGroupQueue> queue;
   {

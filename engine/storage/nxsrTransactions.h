@@ -147,6 +147,28 @@ public:
   // The snapshot's identifier: its bit in the snapshot flags of the files it has looked at.
   std::uint32_t SnapshotID() const { return btSnapshotID; }
 
+  // Header blocks this transaction fetched for change, kept with their holds from one change to
+  // the next, across the calls of its client: a cursor deleting or inserting row by row
+  // otherwise fetched them for change for every row (the header block of a table's indices for
+  // the key counts, aOwner the indices engine; a file's header for a record engine's counts,
+  // aOwner the block access). aFile is the cached file (TnxBaseFile) the block belongs to: a file
+  // that goes lets its kept blocks go first (TnxBufferManager::RemoveFile), so no later file at
+  // the same address finds them. One of each kind. A block is handed out only while it is certainly
+  // the transaction's copy as a fetch would hand it to this transaction now: at the outermost
+  // level it was kept at, with no nested start absorbed, and no copy of any transaction
+  // changed, moved, dropped or given other memory since (the cache's count of copy changes as
+  // kept, see TnxBufferManager::CopiesChanged). Else null, and the caller fetches it.
+  enum TKeptHeaderKind : std::uint8_t { khIndices = 0, khFile = 1, khKinds = 2 };
+  PnxBlock KeptHeaderBlock(TKeptHeaderKind aKind, const void* aOwner, const void* aFile, TnxBlockNumber aBlock) const;
+  // Takes over the hold of a block just fetched for change (aRelease is emptied) in place of the
+  // one of its kind kept before; false at a nested level or with a nested start absorbed, where
+  // nothing is kept and the caller keeps its hold.
+  bool KeepHeaderBlock(TKeptHeaderKind aKind, const void* aOwner, const void* aFile, TnxBlockNumber aBlock,
+                       PnxBlock aPtr, TnxReleaseMethod& aRelease);
+  // Lets the kept blocks go. Before every commit and rollback of a level and before the
+  // transaction goes, and where the cache destroys an image (a file that goes).
+  void DropKeptHeaderBlocks();
+
 protected:
   // The server's transaction commits, journals and rolls back with these.
   TnxBufferManager* btBufferManager;
@@ -207,6 +229,18 @@ private:
   // Set while the commit writes its journal with the buffer manager's lock let go: the cache
   // leaves the transaction's blocks alone (no write-through commit) until it is back.
   bool btJournaling = false;
+
+  struct TKeptHeader {
+    const void* Owner = nullptr;
+    const void* File = nullptr;
+    TnxBlockNumber Number = 0;
+    PnxBlock Block = nullptr;
+    TnxReleaseMethod Release;
+    const TnxBaseTransactionLevel* Level = nullptr;
+    std::uint64_t Epoch = 0;
+  };
+  TKeptHeader btKeptHeaders[khKinds];
+  void DropKeptHeader(TKeptHeader& aKept);
 
   // Block list and file list bookkeeping (under the cache lock).
   void AddBlockToList(TnxReadOnlyBlock* aBlock);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "engine/server/nxsrObjectDisconnect.h"
 #include "engine/server/tests/ServerKit.h"
@@ -370,6 +371,113 @@ TEST(SessionLock, AThreadThatFindsTheSessionKilledAsItEntersLeavesBeforeRaising)
   EXPECT_EQ(hookInfoAfter, nullptr) << "the session's hook information is no longer the thread's";
   EXPECT_EQ(cleanups.load(), 1) << "the kill's cleanup ran once, though it met a thread inside";
   EXPECT_THROW(lock->Lock(), EnxBaseException);
+}
+
+// Threads racing for one session while another thread cancels now and then and a task enters
+// for a while: never two threads inside at once, every refused thread refused at once (8455) or,
+// behind the task, out of time (10249), every cancel spent on exactly one call (15461 at the exit
+// of a call inside or at the entry of the next), and the lock free and at depth 0 afterwards.
+// The lock's exits give the id and the spin word back by plain stores: a release before the
+// call's last write, or an id left behind, shows here as a second thread inside or a lock that
+// stays taken.
+TEST(SessionLock, RacingThreadsCancelsAndATaskNeverShareTheSession) {
+  Ref<TnxSimpleLock> lock(new TnxSimpleLock([] {}, nullptr));
+  std::atomic<int> inside{0}, overlaps{0}, entered{0}, refused{0}, cancelSeen{0}, unexpected{0};
+  std::atomic<bool> stop{false};
+  auto caller = [&](int aSeed) {
+    nxSetThreadTimeout(200, true);
+    std::uint32_t x = static_cast<std::uint32_t>(aSeed) * 2654435761u + 1;
+    for (int i = 0; i < 4000 && !stop.load(); ++i) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      try {
+        lock->Lock();
+      } catch (const EnxBaseException& e) {
+        if (e.ErrorCode() == DBIERR_REENTERED || e.ErrorCode() == DBIERR_LOCKTIMEOUT) ++refused;
+        else if (e.ErrorCode() == DBIERR_NX_TIMEOUT) ++cancelSeen;
+        else ++unexpected;
+        continue;
+      }
+      if (inside.fetch_add(1) != 0) ++overlaps;
+      ++entered;
+      // Nested entries of the same thread now and then, as a call that calls another.
+      // A cancel may be spent on the inner entry too.
+      bool nest = (x & 3) == 0;
+      if (nest) try {
+          lock->Lock();
+        } catch (const EnxBaseException& e) {
+          nest = false;
+          if (e.ErrorCode() == DBIERR_NX_TIMEOUT) ++cancelSeen;
+          else ++unexpected;
+        }
+      if ((x & 0x70) == 0) std::this_thread::yield();
+      if (nest) {
+        TnxErrorCode r = 0;
+        lock->Unlock(r);
+        if (r != 0) ++unexpected;  // an inner exit never spends a cancel
+      }
+      inside.fetch_sub(1);
+      TnxErrorCode r = 0;
+      lock->Unlock(r);
+      if (r == DBIERR_NX_TIMEOUT) ++cancelSeen;
+      else if (r != 0) ++unexpected;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(caller, t + 1);
+  int cancels = 0;
+  std::thread canceller([&] {
+    for (int i = 0; i < 200 && !stop.load(); ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      lock->Failed(false, false);
+      ++cancels;
+    }
+  });
+  std::atomic<bool> giveUp{false};
+  std::thread task([&] {
+    nxSetThreadTimeout(0, true);
+    for (int i = 0; i < 20 && !stop.load(); ++i) {
+      try {
+        lock->LockForTask(giveUp, nullptr);
+      } catch (const EnxBaseException& e) {
+        if (e.ErrorCode() == DBIERR_NX_TIMEOUT) ++cancelSeen;
+        else ++unexpected;
+        continue;
+      }
+      if (inside.fetch_add(1) != 0) ++overlaps;
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      inside.fetch_sub(1);
+      TnxErrorCode r = 0;
+      lock->Unlock(r);
+      if (r == DBIERR_NX_TIMEOUT) ++cancelSeen;
+      else if (r != 0) ++unexpected;
+    }
+  });
+  canceller.join();
+  for (std::thread& t : threads) t.join();
+  task.join();
+  EXPECT_EQ(overlaps.load(), 0) << "two threads were inside the session at once";
+  EXPECT_EQ(unexpected.load(), 0);
+  EXPECT_GT(entered.load(), 0);
+  EXPECT_EQ(lock->LockingThread(), 0u) << "the session was left";
+  EXPECT_EQ(lock->LockCount(), 0);
+  // A cancel that found the session idle and was not taken by any call yet is spent by the next.
+  int pending = 0;
+  try {
+    lock->Lock();
+    TnxErrorCode r = 0;
+    lock->Unlock(r);
+    if (r == DBIERR_NX_TIMEOUT) pending = 1;
+  } catch (const EnxBaseException& e) {
+    if (e.ErrorCode() == DBIERR_NX_TIMEOUT) pending = 1;
+  }
+  // Cancels that land while an earlier one is still unspent merge with it, so at most as many
+  // calls fail as cancels were made, and at least one did.
+  EXPECT_GE(cancelSeen.load() + pending, 1);
+  EXPECT_LE(cancelSeen.load() + pending, cancels);
+  lock->Lock();
+  TnxErrorCode r = 0;
+  lock->Unlock(r);
+  EXPECT_EQ(r, 0u) << "no cancel is left over";
 }
 
 TEST(ServerSessionClose, ClosingASharedContextLeavesItsDatabasesWorking) {

@@ -1049,6 +1049,126 @@ TEST_F(TableCursor, ADeletionTakesTheRecordItStandsOnWhateverAnotherCursorChange
   TnxAbstractServerObject::Free(other);
 }
 
+// A transaction keeps the header block of the table's indices and the data file's header,
+// fetched for the first change's counts, for its later changes, across its client's calls. Between two deletions of the
+// cursor: another cursor of the transaction inserts and deletes; a nested level changes the
+// table and is rolled back, or committed; the transaction is rolled back; other sessions'
+// transactions change the table between this session's transactions. After every step each
+// index's key count (the header's) is the number of entries its tree holds, and the record
+// count and the table's rows are the model's. A header kept into a nested level (its change escaping the level's
+// rollback) or past a rollback (a count taken from a copy that went) fails here.
+TEST_F(TableCursor, TheHeadersKeptBetweenCallsFollowLevelsCursorsAndOtherTransactions) {
+  constexpr std::int32_t kN = 400;
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  std::set<std::int32_t> model;
+  for (std::int32_t i = 1; i <= kN; ++i) {
+    auto rec = Record({i * 10, i % 7, i * 3, "n" + std::to_string(i)});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+    model.insert(i * 10);
+  }
+  ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
+  TnxServerTableCursor* other = Open();
+  TnxServerSession* otherSession = E.Session();
+  TnxServerDatabase* otherDb = E.Database(otherSession, Folder.Path);
+  TnxAbstractCursor* foreign = nullptr;
+  ASSERT_EQ(otherDb->CursorOpen(foreign, "Trees", "", omReadWrite, smShared, 10000, false), 0u) << LastMessage();
+  for (TnxAbstractCursor* c :
+       {static_cast<TnxAbstractCursor*>(Cursor), static_cast<TnxAbstractCursor*>(other), foreign})
+    ASSERT_EQ(c->SwitchToIndex("ById", 0, false), 0u);
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
+  auto erase = [&](TnxAbstractCursor* aCursor, std::int32_t aId) {
+    auto key = Record({aId, {}, {}, ""});
+    ASSERT_EQ(aCursor->SetToKey(skaEqualFirst, 1, 0, false, key.data()), 0u) << LastMessage();
+    ASSERT_EQ(aCursor->RecordGetNext(nxltNoLock, buf.data()), 0u) << LastMessage();
+    ASSERT_EQ(Row(buf.data()).Id, aId);
+    ASSERT_EQ(aCursor->RecordDelete(nullptr), 0u) << LastMessage();
+  };
+  auto add = [&](TnxAbstractCursor* aCursor, std::int32_t aId) {
+    auto rec = Record({aId, aId % 7, 100000 + aId, "a" + std::to_string(aId)});
+    ASSERT_EQ(aCursor->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+  };
+  // Every index's header count against its tree, and the rows against the model, as the
+  // transaction now sees them (outside one: in a transaction of their own, rolled back).
+  auto check = [&](const std::string& aWhere) {
+    SCOPED_TRACE(aWhere);
+    TnxServerTransContext* ctx = Cursor->TransContext();
+    const bool own = ctx->Transaction() == nullptr;
+    if (own) {
+      ASSERT_EQ(ctx->stcTransactionStart(false, false, false, false, false), 0u);
+    }
+    TnxBaseIndicesEngine* indices = Cursor->Table()->IndicesEngine();
+    for (std::int32_t i = 0; i < indices->IndexCount(); ++i) {
+      auto* tree = dynamic_cast<TnxStaticKeyBstarTreeIndexEngine*>(indices->Index(i));
+      ASSERT_NE(tree, nullptr);
+      TBTreeCheckResult c = CheckBTreeStructure(*tree, ctx->Transaction());
+      EXPECT_TRUE(c.Ok()) << "index " << i << ": " << c.Text();
+      std::uint32_t count = 0;
+      tree->GetKeyCount(ctx->Transaction(), count);
+      EXPECT_EQ(count, c.Entries.size()) << "index " << i;
+    }
+    std::uint32_t count = 0;
+    ASSERT_EQ(Cursor->GetRecordCount(count, false), 0u);
+    EXPECT_EQ(count, model.size());
+    // The record engine's count, in the data file's header (kept for change like the indices').
+    std::uint32_t records = 0;
+    Cursor->Table()->RecordEngine()->GetRecordCount(ctx->Transaction(), records);
+    EXPECT_EQ(records, model.size());
+    std::vector<std::int32_t> ids;
+    for (const TModelRow& row : ReadAll(other)) ids.push_back(row.Id);
+    EXPECT_EQ(ids, std::vector<std::int32_t>(model.begin(), model.end()));
+    ASSERT_EQ(other->SwitchToIndex("ById", 0, false), 0u);
+    if (own) ctx->stcTransactionRollback();
+  };
+  const std::set<std::int32_t> committed = model;
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  erase(Cursor, 10), erase(Cursor, 20), model.erase(10), model.erase(20);
+  // Another cursor of the transaction between two calls of the first.
+  add(other, 15), erase(other, 30), model.insert(15), model.erase(30);
+  erase(Cursor, 40), model.erase(40);
+  check("another cursor of the transaction between the deletions");
+  // A nested level that changes the counts and is rolled back.
+  std::set<std::int32_t> before = model;
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  erase(Cursor, 50), erase(Cursor, 60), add(other, 55), erase(other, 70);
+  model.erase(50), model.erase(60), model.insert(55), model.erase(70);
+  check("inside the nested level");
+  ASSERT_EQ(Db->TransContext()->TransactionRollback(), 0u);
+  model = before;
+  check("the nested level rolled back");
+  erase(Cursor, 50), model.erase(50);
+  check("a deletion after the nested level's rollback");
+  // A nested level committed into the outer one.
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  erase(Cursor, 80), add(other, 85), model.erase(80), model.insert(85);
+  ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
+  erase(Cursor, 90), model.erase(90);
+  check("the nested level committed");
+  // The transaction rolled back: the committed counts again.
+  ASSERT_EQ(Db->TransContext()->TransactionRollback(), 0u);
+  model = committed;
+  check("the transaction rolled back");
+  // Transactions of this session and of another in turns, each changing the table.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const std::int32_t base = 1000 + round * 300;
+    ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+    erase(Cursor, base), erase(Cursor, base + 10), model.erase(base), model.erase(base + 10);
+    ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
+    ASSERT_EQ(otherDb->TransactionStart(false, false), 0u);
+    erase(foreign, base + 20), add(foreign, base + 25), model.erase(base + 20), model.insert(base + 25);
+    ASSERT_EQ(otherDb->TransactionCommit(), 0u);
+    // Without a transaction of the caller: each call commits its own.
+    erase(Cursor, base + 30), model.erase(base + 30);
+    ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+    erase(Cursor, base + 40), model.erase(base + 40);
+    check("inside this session's next transaction");
+    ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
+  }
+  check("the end");
+  TnxAbstractServerObject::Free(foreign);
+  TnxAbstractServerObject::Free(other);
+}
+
 // An extender told of a deletion before it goes changes the table through another cursor of
 // the transaction: it deletes the record before the one stood on and inserts one right after it,
 // so that the leaf keeps its count and the record stood on moves one slot. The deletion validated
