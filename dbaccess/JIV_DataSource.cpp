@@ -368,6 +368,20 @@ void TjivDataSource::RecordNullDynFields(void* Rec) {
     if (!f.Ignore && f.Def.Mode == fmData && JivIsRefType(f.Def.DataType)) JivSlotClear(p + f.LogOffset);
 }
 
+void TjivDataSource::RecordsNullDynFields(void* Recs, int Count) {
+  if (!Recs || Count <= 0) return;
+  // The slots are found once for the batch: a record has few of them among many fields.
+  std::vector<int> refSlots;
+  for (const auto& f : FFields)
+    if (!f.Ignore && f.Def.Mode == fmData && JivIsRefType(f.Def.DataType)) refSlots.push_back(f.LogOffset);
+  if (refSlots.empty()) return;
+  const auto size = static_cast<std::size_t>(GetRecordSize());
+  auto* p = static_cast<std::uint8_t*>(Recs);
+  TjivRefHold hold;
+  for (int i = 0; i < Count; ++i, p += size)
+    for (const int offset : refSlots) hold.Clear(p + offset);
+}
+
 void TjivDataSource::RecordCopy(const void* Src, void* Dest, bool WithBlobs) {
   if (!Src || !Dest || Src == Dest) return;
   const auto* s = static_cast<const std::uint8_t*>(Src);
