@@ -464,9 +464,11 @@ TjivValue TjivDataSource::GetTrueValue(const void* Rec, const std::string& Field
 }
 
 TjivValue TjivDataSource::GetValue(const void* Rec, int Field) {
-  if (Field < 0 || Field >= GetFieldCount()) return TjivValue::Null();
-  TjivValue v = GetTrueValue(Rec, Field);
-  if (FStoredProc) FStoredProc(Rec, Field, v, FFields[Field].Def.Name);
+  // One named value on every path, so that it is made in the caller's place: a read of coded
+  // columns takes every value through here, and a second return moved it once more.
+  const bool known = Field >= 0 && Field < GetFieldCount();
+  TjivValue v = known ? GetTrueValue(Rec, Field) : TjivValue::Null();
+  if (known && FStoredProc) FStoredProc(Rec, Field, v, FFields[Field].Def.Name);
   return v;
 }
 
