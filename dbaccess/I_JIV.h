@@ -236,6 +236,9 @@ public:
   virtual void RecordNullField(void* Rec, int Field) = 0;
   virtual void RecordNullField(void* Rec, const std::string& FieldName) = 0;
   virtual void RecordNullDynFields(void* Rec) = 0;
+  // RecordNullDynFields of Count records laid one after another in the record size (a batch
+  // read's buffer), under one hold of the reference table instead of one per slot.
+  virtual void RecordsNullDynFields(void* Recs, int Count) = 0;
   virtual void RecordCopy(const void* Src, void* Dest, bool WithBlobs) = 0;
   virtual void RecordMove(void* Src, void* Dest) = 0;
   virtual int FieldCompare(const void* Rec1, const void* Rec2, int FieldIndex, bool CaseSensitive) = 0;

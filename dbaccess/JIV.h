@@ -272,6 +272,7 @@ public:
   void RecordNullField(void* Rec, int Field) override;
   void RecordNullField(void* Rec, const std::string& FieldName) override;
   void RecordNullDynFields(void* Rec) override;
+  void RecordsNullDynFields(void* Recs, int Count) override;
   void RecordCopy(const void* Src, void* Dest, bool WithBlobs) override;
   void RecordMove(void* Src, void* Dest) override;
   int FieldCompare(const void* Rec1, const void* Rec2, int FieldIndex, bool CaseSensitive) override;

@@ -368,6 +368,20 @@ void TjivDataSource::RecordNullDynFields(void* Rec) {
     if (!f.Ignore && f.Def.Mode == fmData && JivIsRefType(f.Def.DataType)) JivSlotClear(p + f.LogOffset);
 }
 
+void TjivDataSource::RecordsNullDynFields(void* Recs, int Count) {
+  if (!Recs || Count <= 0) return;
+  // The slots are found once for the batch: a record has few of them among many fields.
+  std::vector<int> refSlots;
+  for (const auto& f : FFields)
+    if (!f.Ignore && f.Def.Mode == fmData && JivIsRefType(f.Def.DataType)) refSlots.push_back(f.LogOffset);
+  if (refSlots.empty()) return;
+  const auto size = static_cast<std::size_t>(GetRecordSize());
+  auto* p = static_cast<std::uint8_t*>(Recs);
+  TjivRefHold hold;
+  for (int i = 0; i < Count; ++i, p += size)
+    for (const int offset : refSlots) hold.Clear(p + offset);
+}
+
 void TjivDataSource::RecordCopy(const void* Src, void* Dest, bool WithBlobs) {
   if (!Src || !Dest || Src == Dest) return;
   const auto* s = static_cast<const std::uint8_t*>(Src);
@@ -450,9 +464,11 @@ TjivValue TjivDataSource::GetTrueValue(const void* Rec, const std::string& Field
 }
 
 TjivValue TjivDataSource::GetValue(const void* Rec, int Field) {
-  if (Field < 0 || Field >= GetFieldCount()) return TjivValue::Null();
-  TjivValue v = GetTrueValue(Rec, Field);
-  if (FStoredProc) FStoredProc(Rec, Field, v, FFields[Field].Def.Name);
+  // One named value on every path, so that it is made in the caller's place: a read of coded
+  // columns takes every value through here, and a second return moved it once more.
+  const bool known = Field >= 0 && Field < GetFieldCount();
+  TjivValue v = known ? GetTrueValue(Rec, Field) : TjivValue::Null();
+  if (known && FStoredProc) FStoredProc(Rec, Field, v, FFields[Field].Def.Name);
   return v;
 }
 

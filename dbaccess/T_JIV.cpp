@@ -338,6 +338,15 @@ void TjivRefHold::SetStream(void* Slot, const Ref<IStream>& Stream) {
   if (dropped) FDropped.push_back(std::move(dropped));
 }
 
+void TjivRefHold::Clear(void* Slot) {
+  const TjivRef old = JivSlotRef(Slot);
+  if (old == 0) return;
+  JivSlotSetRef(Slot, 0);
+  Ref<IStream> dropped;
+  ReleaseLocked(Refs(), old, dropped);
+  if (dropped) FDropped.push_back(std::move(dropped));
+}
+
 std::string_view TjivRefHold::Text(const void* Slot) {
   const TjivRef h = JivSlotRef(Slot);
   if (h == 0) return {};

@@ -129,6 +129,8 @@ public:
   // As JivSlotSetText and JivSlotSetStream.
   void SetText(void* Slot, std::string_view Text);
   void SetStream(void* Slot, const Ref<IStream>& Stream);
+  // As JivSlotClear.
+  void Clear(void* Slot);
   // The slot's text without a copy: valid until the next write through the hold or its end.
   std::string_view Text(const void* Slot);
   Ref<IStream> Stream(const void* Slot);

@@ -759,8 +759,9 @@ bool EvaluateAnalyse(const Ref<IjivDataSource>& DataSource, const TWizardFields&
           AnalyseAddSum(inputs[s], Sums[s], false, data->Cells[found * m + s], maxOf(maxes, s), *data);
         ++data->Counts[found];
       }
-      DataSource->RecordNullDynFields(rec);
     }
+    // The batch's texts are given back together: one hold of the reference table per batch.
+    DataSource->RecordsNullDynFields(buffer.data(), count);
     // The progress moves (and the user's stop is seen) once per batch read.
     ProgressIncrement(count);
     if (ProgressInterrupted()) Interrupted = true;

@@ -104,7 +104,12 @@ void StoredProcedureValue(const TWizardField& Wizard, TjivValue& Value) {
         if (!Value.IsStream() && Value.Variant().IsOrdinal() && Value.VarType() != varBoolean &&
             Value.VarType() != varUInt64) {
           const auto it = list.ByNumber.find(Value.AsInt64());
-          Value = TjivValue(it != list.ByNumber.end() ? list.Pairs[it->second].second : std::string("???"));
+          // The item's text is copied once, straight into the value (a conditional between the
+          // item's text and a literal made a temporary text and copied it again).
+          if (it != list.ByNumber.end())
+            Value = TjivValue(list.Pairs[it->second].second);
+          else
+            Value = TjivValue(std::string("???"));
           return;
         }
         const std::string key = Value.IsNull() ? std::string() : Value.AsString();

@@ -290,22 +290,24 @@ TReadResult TJivFile::ReadRecords(TProgressMode Progress, const std::string& Pro
       Source->Last();
     int count = 0;
     while (result == lrOK && Source->RecordsRead(buffer.data(), JivFileBatch, count, WithBlobs, Direction)) {
+      // The batch's texts and streams are given back together once its records are handled:
+      // one hold of the reference table for the batch, where a release per record took the
+      // table's lock for each record.
       for (int i = 0; i < count; ++i) {
         std::uint8_t* rec = buffer.data() + static_cast<std::size_t>(i) * size;
         try {
           if (Proc) Proc(rec);
         } catch (...) {
-          for (int j = i; j < count; ++j) Source->RecordNullDynFields(buffer.data() + static_cast<std::size_t>(j) * size);
+          Source->RecordsNullDynFields(buffer.data(), count);
           throw;
         }
-        Source->RecordNullDynFields(rec);
         ProgressIncrement(1);
         if (ProgressInterrupted()) {
-          for (int j = i + 1; j < count; ++j) Source->RecordNullDynFields(buffer.data() + static_cast<std::size_t>(j) * size);
           result = lrAbort;
           break;
         }
       }
+      Source->RecordsNullDynFields(buffer.data(), count);
       if (count < JivFileBatch) break;
     }
     return result;

@@ -298,6 +298,47 @@ TEST_P(BackEnds, BatchesReadWholeTablesBothWays) {
   release(5);
 }
 
+TEST_P(BackEnds, ABatchGivesBackItsTextsTogetherAndTheNextReadsIntoTheClearedBuffer) {
+  Ref<IjivTable> t = Open("C", Small());
+  ASSERT_TRUE(t);
+  // Texts, empty texts and Czech texts in turn; batches of 7 shift the turn, so a slot that held
+  // a text in one batch holds an empty one in the next.
+  auto nameOf = [](int i) {
+    return i % 3 == 1 ? std::string() : (i % 3 == 2 ? "Žluťoučký kůň " : "Položka ") + std::to_string(i);
+  };
+  constexpr int N = 25;
+  {
+    auto rec = Buffer(t);
+    for (int i = 0; i < N; ++i) {
+      t->SetValue(rec.data(), "Nazev", TjivValue(nameOf(i)));
+      t->SetValue(rec.data(), "Pocet", TjivValue(i));
+      ASSERT_TRUE(t->RecordAdd(rec.data())) << t->LastErrorStr();
+    }
+    t->RecordNull(rec.data());
+  }
+  const int size = t->GetRecordSize();
+  auto recs = Buffer(t, 7);
+  const std::size_t live = JivRefLiveCount();
+  std::vector<std::string> names;
+  int got = 0;
+  t->First();
+  while (t->RecordsRead(recs.data(), 7, got, false, rdForward) && got > 0) {
+    for (int i = 0; i < got; ++i) names.push_back(t->GetTrueValue(recs.data() + i * size, "Nazev").AsString());
+    const int first = static_cast<int>(names.size()) - got;
+    t->RecordsNullDynFields(recs.data(), got);
+    EXPECT_EQ(JivRefLiveCount(), live);
+    for (int i = 0; i < got; ++i) {
+      EXPECT_EQ(JivSlotRef(recs.data() + i * size), 0u);  // Nazev is the record's first field
+      EXPECT_EQ(t->GetTrueValue(recs.data() + i * size, "Pocet").AsInteger(), first + i);  // fixed fields stay
+    }
+  }
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(N));
+  for (int i = 0; i < N; ++i) EXPECT_EQ(names[i], nameOf(i)) << i;
+  // Nothing to clear is no error.
+  t->RecordsNullDynFields(recs.data(), 0);
+  t->RecordsNullDynFields(nullptr, 7);
+}
+
 TEST_P(BackEnds, TableOperations) {
   {
     Ref<IjivTable> t = Open("T", Small());

@@ -5,10 +5,12 @@
 
 #include <cmath>
 
+#include "base/R_Common.h"
 #include "base/R_Conv.h"
 #include "dbaccess/JIV.h"
 #include "dbaccess/tests/MemBackEnd.h"
 #include "rtl/DateTime.h"
+#include "rtl/Stream.h"
 
 using namespace korvi;
 using namespace korvi::memtest;
@@ -308,6 +310,54 @@ TEST_F(ValuesTest, WholeRecordOperations) {
 
   T->RecordNull(R());
   EXPECT_TRUE(T->RecordIsNull(R()));
+}
+
+namespace {
+// A stream whose end reads the reference table, as a stream that writes itself back may.
+class TTableReadingStream : public TStreamAdapter2 {
+public:
+  explicit TTableReadingStream(bool& Ended) : TStreamAdapter2(new TMemoryStream, TStreamOwnership::soOwned), FEnded(Ended) {}
+  ~TTableReadingStream() override {
+    JivRefLiveCount();
+    FEnded = true;
+  }
+
+private:
+  bool& FEnded;
+};
+}  // namespace
+
+TEST_F(ValuesTest, ABatchOfRecordsGivesBackEveryTextAndStreamAndKeepsTheRest) {
+  constexpr int N = 3;
+  const auto size = static_cast<std::size_t>(T->GetRecordSize());
+  std::vector<std::uint8_t> recs(size * N, 0);
+  bool ended = false;
+  for (int i = 0; i < N; ++i) {
+    void* r = recs.data() + i * size;
+    T->SetValue(r, "UniString", TjivValue("kůň " + std::to_string(i)));
+    T->SetValue(r, "UniText", TjivValue("poznámka " + std::to_string(i)));
+    T->SetValue(r, "AnsiString", TjivValue(i == 1 ? std::string() : "text"));
+    T->SetValue(r, "AnsiText", TjivValue("memo"));
+    T->SetValue(r, "Picture", TjivValue(StreamOfValues("obrázek")));
+    T->SetValue(r, "Int32", TjivValue(i + 10));
+  }
+  // The middle record's stream is held by its slot alone.
+  T->SetValue(recs.data() + size, "Blob", TjivValue(Ref<IStream>(new TTableReadingStream(ended))));
+  ASSERT_GT(JivRefLiveCount(), BaseRefs);
+  T->RecordsNullDynFields(recs.data(), N);
+  // The stream ended after the table was given back (its end could read it), and nothing is left.
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(JivRefLiveCount(), BaseRefs);
+  for (int i = 0; i < N; ++i) {
+    void* r = recs.data() + i * size;
+    EXPECT_EQ(T->GetValue(r, "UniString").AsString(), "");
+    EXPECT_EQ(T->GetValue(r, "AnsiText").AsString(), "");
+    EXPECT_TRUE(T->GetValue(r, "Blob").IsNull());
+    EXPECT_TRUE(T->GetValue(r, "Picture").IsNull());
+    EXPECT_EQ(T->GetValue(r, "Int32").AsInteger(), i + 10);  // fixed fields stay
+    T->RecordNullField(r, "Int32");
+    EXPECT_TRUE(T->RecordIsNull(r));
+  }
 }
 
 TEST_F(ValuesTest, IndexKeysAndDefinitionLookups) {

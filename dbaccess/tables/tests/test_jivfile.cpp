@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dbaccess/tables/R_ColumnValues.h"
 #include "dbaccess/tables/S_JIVFile.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "ui/R_Progress.h"
@@ -78,6 +79,57 @@ protected:
 
 class JivFile : public TablesFixture {
 protected:
+  // More than two batches whose records' names turn between a Czech text and none, read whole and
+  // decoded as a browser shows them (the heights as a code list with items for some of them), then
+  // read again by a reader that fails in the second batch: every record gets its own texts, and
+  // every text read is given back either way.
+  void BatchReadsDecodeEveryRecordAndGiveBackItsTexts() {
+    Ref<TPlantFile> f = AttachPlants();
+    constexpr int N = 2345;
+    auto nameOf = [](int i) { return i % 2 ? "Jírovec maďal " + std::to_string(i) : std::string(); };
+    for (int i = 1; i <= N; ++i) ASSERT_TRUE(f->Add(i, nameOf(i), i % 50));
+    TWizardField heights;
+    heights.Name = "Height";
+    heights.DataType = wtItems;
+    heights.Params = "0=nízký,1=keř,7=střední,49=vzrostlý";
+    auto shownOf = [](int i) {
+      switch (i % 50) {
+        case 0: return "nízký";
+        case 1: return "keř";
+        case 7: return "střední";
+        case 49: return "vzrostlý";
+        default: return "???";
+      }
+    };
+    const std::size_t live = JivRefLiveCount();
+    Ref<IjivDataSource> src = f->FetchDataSource();
+    std::vector<std::string> names, shown;
+    ASSERT_EQ(f->ReadRecords(pmNone, "", "", false, rdForward,
+                             [&](void* b) {
+                               names.push_back(static_cast<TPlantRec*>(b)->Name.Text());
+                               TjivValue v = src->GetValue(b, 2);
+                               StoredProcedureValue(heights, v);
+                               shown.push_back(v.AsString());
+                             }),
+              lrOK);
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(N));
+    for (int i = 1; i <= N; ++i) {
+      ASSERT_EQ(names[i - 1], nameOf(i)) << i;
+      ASSERT_EQ(shown[i - 1], shownOf(i)) << i;
+    }
+    EXPECT_EQ(JivRefLiveCount(), live);
+    int seen = 0;
+    EXPECT_EQ(f->ReadRecords(pmNone, "", "", false, rdForward,
+                             [&](void*) {
+                               if (++seen == 1500) throw Exception("čtení selhalo");
+                             }),
+              lrError);
+    EXPECT_EQ(seen, 1500);
+    EXPECT_EQ(JivRefLiveCount(), live);
+    src = nullptr;
+    f->Close();
+  }
+
   Ref<TPlantFile> AttachPlants(const std::string& Db = "DATA", TjivTableOpenOptions Opt = {ooCanCreate},
                                int Minor = 0, bool WithNote = false) {
     return TJivFile::AttachAs<TPlantFile>(Session, omAttach, Opt, PlantInfo(Minor), PlantFields(WithNote),
@@ -284,6 +336,16 @@ TEST_F(JivFile, BatchReadsDeliverEveryRecordInBothDirectionsAndStopOnAbort) {
   EXPECT_EQ(seen, 10);
   f->Close();
 }
+
+TEST_F(JivFile, BatchReadsDecodeEveryRecordAndGiveBackItsTexts) { BatchReadsDecodeEveryRecordAndGiveBackItsTexts(); }
+
+// The same over a connection to korvi-server, whose batches come as messages.
+class JivFileOverTcp : public JivFile {
+protected:
+  JivFileOverTcp() { Route = vizertest::kVizerRoutes[2]; }
+};
+
+TEST_F(JivFileOverTcp, BatchReadsDecodeEveryRecordAndGiveBackItsTexts) { BatchReadsDecodeEveryRecordAndGiveBackItsTexts(); }
 
 TEST_F(JivFile, AnOlderStoredVersionIsRestructuredAndTheHooksSeeIt) {
   {
