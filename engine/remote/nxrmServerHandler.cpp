@@ -1499,6 +1499,26 @@ TnxErrorCode ServeRecordsDeleteForKeys(TRequest& q) {
   return 0;
 }
 
+// Inserts of many records without a lock, each on its own in the caller's transaction, each
+// with its own answer in order: 0 added, else the engine's refusal (a key the unique index holds
+// already among them); a refused record leaves the others to go on. What a client does with an
+// insert per record, in one round trip; the whole request is read before anything is inserted.
+TnxErrorCode ServeRecordsInsertEach(TRequest& q) {
+  TCursorRecords c(TypedCursor(q));
+  std::vector<std::vector<std::uint8_t>> recs = ReadKeyRecords(q, c);
+  TnxMemoryStream answers;
+  {
+    TnxWriter w(answers);
+    for (std::vector<std::uint8_t>& r : recs)
+      w.WriteInteger(static_cast<std::int64_t>(c.C->RecordInsert(nxltNoLock, r.data())));
+  }
+  q.Out.Typed([&](TnxWriter& w) {
+    w.WriteInteger(static_cast<std::int64_t>(recs.size()));
+    w.Write(answers.Memory(), answers.Size());
+  });
+  return 0;
+}
+
 TnxErrorCode ServeRangeReset(TRequest& q) { return FixedCursor(q)->RangeReset(); }
 
 TnxErrorCode ServeRangeSet(TRequest& q) {
@@ -1842,6 +1862,7 @@ const std::unordered_map<std::uint32_t, TCatalogueEntry>& Catalogue() {
     add({RecordGetForKey}, ServeRecordGetForKey);
     add({RecordsGetForKeys}, ServeRecordsGetForKeys);
     add({RecordsDeleteForKeys}, ServeRecordsDeleteForKeys);
+    add({RecordsInsertEach}, ServeRecordsInsertEach);
     add({RangeReset}, ServeRangeReset);
     add({RangeSet}, ServeRangeSet);
     add({CompareKeys}, ServeCompareKeys);
