@@ -400,12 +400,12 @@ void TLayerGRF::ReleaseTranLocks(bool OnlyHeld) {
   };
   // Objects the locking run locked are released in batches, a request for many locks; the lines
   // of those that refuse come in the objects' order as before.
-  std::vector<Ref<IGrfObject>> batch;
+  std::vector<Ref<IMapObject>> batch;
   std::vector<TGrfIdt> idts;
   const auto flush = [&] {
     if (batch.empty()) return;
     // Taken out first: a batch that throws is not released a second time.
-    const std::vector<Ref<IGrfObject>> objs = std::move(batch);
+    const std::vector<Ref<IMapObject>> objs = std::move(batch);
     const std::vector<TGrfIdt> keys = std::move(idts);
     batch.clear();
     idts.clear();
@@ -414,20 +414,22 @@ void TLayerGRF::ReleaseTranLocks(bool OnlyHeld) {
     locks->ReleaseMany(db, table, keys, released, msgs);
     for (std::size_t i = 0; i < objs.size(); ++i)
       if (i >= released.size() || !released[i])
-        AddProgressLine(false, ObjectName(objs[i]) + " " + (i < msgs.size() ? msgs[i] : locks->LastMsg()));
+        AddProgressLine(false, ObjectName(QueryInterface<IGrfObject>(objs[i])) + " " +
+                                   (i < msgs.size() ? msgs[i] : locks->LastMsg()));
   };
   constexpr std::size_t kReleaseBatch = 512;
   grfsteps::TStepTransaction step(FWork->WorkDatabase());
   try {
     FTranObjs->ForObjects(pmProgress, "Odemykám objekty", [&](const Ref<IMapObject>& M) {
-      Ref<IGrfObject> obj = QueryInterface<IGrfObject>(M);
-      if (!obj) return;
+      if (!M) return;
       if (OnlyHeld) {
-        release(obj, true);
+        if (Ref<IGrfObject> obj = QueryInterface<IGrfObject>(M)) release(obj, true);
         return;
       }
-      idts.push_back(obj->Idt());
-      batch.push_back(std::move(obj));
+      // The list holds the locking run's copies of graphic objects only: the identity is the
+      // map object's, and only a refused one is asked for its name.
+      idts.push_back(M->Idt());
+      batch.push_back(M);
       if (batch.size() >= kReleaseBatch) flush();
     });
     flush();
