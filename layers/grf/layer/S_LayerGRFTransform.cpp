@@ -285,18 +285,36 @@ TReadResult TLayerGRF::LockTranObjects(TDBAction Action, const std::string& Desc
     std::vector<bool> acquired;
     std::vector<std::string> msgs;
     if (locks && !idts.empty()) locks->AcquireMany(db, table, idts, Description, ignoreOwn, acquired, msgs);
-    std::size_t i = 0;
-    for (const TPending& p : batch) {
-      if (!p.Obj) {
-        AddProgressLine(false, p.Refusal);
-        continue;
+    // The place of each object among those asked for (an application's refusal has none).
+    std::vector<std::size_t> asked(batch.size(), idts.size());
+    for (std::size_t j = 0, k = 0; j < batch.size(); ++j)
+      if (batch[j].Obj) asked[j] = k++;
+    const auto locked = [&](std::size_t J) {
+      return batch[J].Obj && (!locks || (asked[J] < acquired.size() && acquired[asked[J]]));
+    };
+    std::size_t at = 0;
+    try {
+      for (; at < batch.size(); ++at) {
+        const TPending& p = batch[at];
+        if (!p.Obj) {
+          AddProgressLine(false, p.Refusal);
+        } else if (!locked(at)) {
+          const std::size_t k = asked[at];
+          AddProgressLine(false, ObjectName(p.Obj) + " " + (k < msgs.size() ? msgs[k] : locks->LastMsg()));
+        } else {
+          Keep(p.Obj);
+        }
       }
-      const std::size_t k = i++;
-      if (locks && (k >= acquired.size() || !acquired[k])) {
-        AddProgressLine(false, ObjectName(p.Obj) + " " + (k < msgs.size() ? msgs[k] : locks->LastMsg()));
-        continue;
+    } catch (...) {
+      // The locks of the batch from the one whose keeping failed on are no object's of the list,
+      // which the caller releases: they go here (the run's transaction takes them back too where
+      // it is the run's own).
+      try {
+        for (std::size_t j = at; locks && j < batch.size(); ++j)
+          if (locked(j)) locks->Release(db, table, batch[j].Obj->Idt());
+      } catch (...) {
       }
-      Keep(p.Obj);
+      throw;
     }
   };
   constexpr std::size_t kLockBatch = 512;
