@@ -139,6 +139,13 @@ public:
   virtual bool RecordsDeleteIf(const std::vector<const void*>& Recs, int FieldCount,
                                const std::vector<TDeleteCondition>& Conditions,
                                std::vector<TDeleteResult>& Results) = 0;
+  // RecordAdd of each record in turn, each on its own: Added[i] says whether record i went in (a
+  // record the unique index refuses, one added earlier in the same call among them, leaves the
+  // others to go on). Over a connection the records go in few requests. False when the adds could
+  // not be made as a whole (Added holds what is known; the last error says why); the embedded
+  // engine, whose calls are no round trips, and a table with BLOB fields have none of it: false
+  // with jivNotImplemented, the caller adds each record itself.
+  virtual bool RecordsAddEach(const std::vector<const void*>& Recs, std::vector<bool>& Added) = 0;
 };
 
 // --- session ---
@@ -288,6 +295,7 @@ public:
   bool RecordsFind(const std::vector<void*>& Recs, bool WithBlobs, int FieldCount, std::vector<bool>& Found) override;
   bool RecordsDeleteIf(const std::vector<const void*>& Recs, int FieldCount,
                        const std::vector<TDeleteCondition>& Conditions, std::vector<TDeleteResult>& Results) override;
+  bool RecordsAddEach(const std::vector<const void*>& Recs, std::vector<bool>& Added) override;
   bool RecordRead(void* Rec, bool WithBlobs) override;
   bool RecordReadBlobs(void* Rec, const std::vector<std::string>& BlobFields) override;
   bool RecordsRead(void* Recs, int RecCount, int& RecRead, bool WithBlobs,

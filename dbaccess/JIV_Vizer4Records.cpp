@@ -440,6 +440,33 @@ bool TjivVizerTable::RecordsDeleteIf(const std::vector<const void*>& Recs, int F
   return OperationResult();
 }
 
+bool TjivVizerTable::RecordsAddEach(const std::vector<const void*>& Recs, std::vector<bool>& Added) {
+  Added.clear();
+  auto* remote = dynamic_cast<TnxRemoteCursor*>(FCursor);
+  // A BLOB of a record is made before its insert, apart from it: such records go one by one.
+  if (!remote || FHasBlobs) {
+    FLastError = TJivError::Make(jivNotImplemented, 0, "TjivVizerTable.RecordsAddEach: no connection");
+    return false;
+  }
+  FLastError = EmptyJivError;
+  if (Recs.empty()) return true;
+  try {
+    NeedCursor();
+    std::vector<std::uint8_t> recs;
+    const std::vector<const std::uint8_t*> of = PhysicalRecords(Recs, recs);
+    std::vector<TnxErrorCode> codes;
+    const TnxErrorCode r = remote->RecordsInsertEach(of, codes);
+    // The cursor stands where the last insert left it.
+    FStatusPos.Adjusted = true;
+    for (std::size_t i = 0; i < codes.size() && i < Recs.size(); ++i) Added.push_back(codes[i] == 0);
+    VizerCheckResult(r);
+    if (Added.size() != Recs.size()) VizerRaiseError(jivError, DBIERR_NX_INCOMPATIBLESTREAM);
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
 const std::atomic<std::int64_t>* TjivVizerTable::SentRequests() const {
   auto* remote = dynamic_cast<TnxRemoteCursor*>(FCursor);
   if (!remote || !remote->RemoteSession() || !remote->RemoteSession()->RemoteEngine()) return nullptr;

@@ -10,11 +10,9 @@ TTableMgrsSlots::~TTableMgrsSlots() = default;
 Ref<ITemplateMgr> TTableMgrsSlots::Template() { return FTemplate; }
 void TTableMgrsSlots::SetTemplate(Ref<ITemplateMgr> v) { FTemplate = std::move(v); }
 
-Ref<ITableMgrs> TableMgrs() {
-  Ref<ITableMgrs> mgrs;
-  if (Ref<IMapInterface> map = MapInterface()) Supports(map, mgrs);
-  return mgrs;
-}
+// Asked several times for every object a command writes or locks: the registry's cast is made
+// once per registry and thread.
+Ref<ITableMgrs> TableMgrs() { return MapInterfaceAs<ITableMgrs>(); }
 
 Ref<IjivManager> TablesJIV() {
   const Ref<ITableMgrs> m = TableMgrs();

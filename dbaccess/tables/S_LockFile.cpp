@@ -58,6 +58,17 @@ bool SameLock(const TLockRec& A, const TLockRec& B) {
 
 std::string LockDateTimeText(TDateTime Value) { return DateTimeToStr(Value, DefaultFormatSettings()); }
 
+// A temporary lock of half a day from Now, the user's, for Description.
+void NewTempLock(TLockBuf& Rec, const std::string& TableName, const TGrfIdt& Idt, std::uint32_t User, TDateTime Now,
+                 const std::string& Description) {
+  Rec.R.TableName.SetText(TableName);
+  Rec.R.SetIdt(Idt);
+  Rec.R.LockUser = User;
+  Rec.R.LockTime = Now;
+  Rec.R.ExpireTime = Now + 0.5;
+  Rec.R.Description.SetText(Description);
+}
+
 // Tables keep date-times to the millisecond: a lock expires when the clock reaches its
 // expiry in whole milliseconds, so that a time read back compares as it was written.
 std::int64_t LockMs(TDateTime Value) { return std::llround(Value * 86400000.0); }
@@ -221,6 +232,62 @@ bool TLockFile::AddIfNone(const TLockRec& Rec) {
   const bool added = Table()->RecordAdd(&Rec);
   if (added) Archive(&Rec, nullptr);
   return added;
+}
+
+std::vector<bool> ILockFile::AddEachIfNone(const std::vector<const TLockRec*>& Recs) {
+  std::vector<bool> out;
+  out.reserve(Recs.size());
+  for (const TLockRec* r : Recs) out.push_back(AddIfNone(*r));
+  return out;
+}
+
+void ILockFile::ReadMany(const std::string& TableName, const std::vector<TGrfIdt>& Idts,
+                         const std::vector<TLockRec*>& Recs, std::vector<bool>& Found) {
+  Found.clear();
+  for (std::size_t i = 0; i < Idts.size(); ++i) Found.push_back(Read(TableName, Idts[i], *Recs[i]));
+}
+
+std::vector<bool> TLockFile::AddEachIfNone(const std::vector<const TLockRec*>& Recs) {
+  std::vector<bool> out;
+  {
+    TWork w(*this);
+    auto* many = dynamic_cast<IjivVizerTable*>(Table().get());
+    if (Table() && many && !Recs.empty()) {
+      Table()->ActivatePrimaryIndex();
+      // The unique primary index refuses each record whose key is stored, as for AddIfNone.
+      many->RecordsAddEach(std::vector<const void*>(Recs.begin(), Recs.end()), out);
+      if (out.size() > Recs.size()) out.resize(Recs.size());
+      for (std::size_t i = 0; i < out.size(); ++i)
+        if (out[i]) Archive(Recs[i], nullptr);
+    }
+  }
+  // The records the batch could not answer (none asked, or the batch broke off) each on its own.
+  for (std::size_t i = out.size(); i < Recs.size(); ++i) out.push_back(AddIfNone(*Recs[i]));
+  return out;
+}
+
+void TLockFile::ReadMany(const std::string& TableName, const std::vector<TGrfIdt>& Idts,
+                         const std::vector<TLockRec*>& Recs, std::vector<bool>& Found) {
+  Found.clear();
+  {
+    TWork w(*this);
+    auto* many = dynamic_cast<IjivVizerTable*>(Table().get());
+    if (!Table()) {
+      Found.assign(Idts.size(), false);
+      return;
+    }
+    std::vector<void*> of(Idts.size());
+    for (std::size_t i = 0; i < Idts.size(); ++i) {
+      Table()->RecordNull(Recs[i]);
+      Recs[i]->TableName.SetText(TableName);
+      Recs[i]->SetIdt(Idts[i]);
+      of[i] = Recs[i];
+    }
+    Table()->ActivatePrimaryIndex();
+    if (many && many->RecordsFind(of, true, LockKeyFields, Found) && Found.size() == Idts.size()) return;
+  }
+  // The searches failed as a whole: each key on its own.
+  ILockFile::ReadMany(TableName, Idts, Recs, Found);
 }
 
 bool TLockFile::Delete(const std::string& TableName, const TGrfIdt& Idt) {
@@ -450,32 +517,32 @@ bool TLockMgr::Acquire(const std::string& DatabaseName, const std::string& Table
   // lock is added straight away (the unique index refuses it when any temporary lock of the
   // object is stored, valid, expired or the user's own) and only then the permanent lock is
   // looked at; one found takes the new lock away again and refuses, worded as before.
-  // A temporary lock of half a day from now, the user's, for Description.
-  auto newTempLock = [&](TLockBuf& Rec) {
-    Rec.R.TableName.SetText(TableName);
-    Rec.R.SetIdt(Idt);
-    Rec.R.LockUser = ActiveUser();
-    Rec.R.LockTime = ServerTime();
-    Rec.R.ExpireTime = Rec.R.LockTime + 0.5;
-    Rec.R.Description.SetText(Description);
-  };
   if (const Ref<ILockFile> temp = TempLocks(DatabaseName)) {
     TLockBuf rec;
-    newTempLock(rec);
+    NewTempLock(rec, TableName, Idt, ActiveUser(), ServerTime(), Description);
     if (temp->AddIfNone(rec.R)) {
       TLockBuf p;
-      if (IsPermanentDb(DatabaseName) && FPermanent->Read(TableName, Idt, p.R) &&
-          LockValidAt(rec.R.LockTime, p.R.ExpireTime)) {
-        UnlockedBy(ltPermanent, p.R, false);
-        const std::string refused = FLastMsg;
-        if (!temp->Delete(TableName, Idt)) WriteLogFmt(mtErr, "TLockMgr.Acquire: %s", temp->FetchLastErrorStr());
-        FLastMsg = refused;
-        return false;
-      }
+      const bool found = IsPermanentDb(DatabaseName) && FPermanent->Read(TableName, Idt, p.R);
+      if (RefusedByPermanent(temp, TableName, Idt, found, p.R, rec.R.LockTime)) return false;
       FLastMsg = "zamknuto Ok";
       return true;
     }
   }
+  return AcquireStored(DatabaseName, TableName, Idt, Description);
+}
+
+bool TLockMgr::RefusedByPermanent(const Ref<ILockFile>& Temp, const std::string& TableName, const TGrfIdt& Idt,
+                                  bool Found, const TLockRec& P, TDateTime LockTime) {
+  if (!Found || !LockValidAt(LockTime, P.ExpireTime)) return false;
+  UnlockedBy(ltPermanent, P, false);
+  const std::string refused = FLastMsg;
+  if (!Temp->Delete(TableName, Idt)) WriteLogFmt(mtErr, "TLockMgr.Acquire: %s", Temp->FetchLastErrorStr());
+  FLastMsg = refused;
+  return true;
+}
+
+bool TLockMgr::AcquireStored(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                             const std::string& Description) {
   // A temporary lock is stored (or the add failed): one look at the tables gives both the answer and what the write must still find there (an
   // expired or the user's own lock, or none): the write succeeds only while that is still so.
   TLockBuf seen, info;
@@ -484,7 +551,7 @@ bool TLockMgr::Acquire(const std::string& DatabaseName, const std::string& Table
   if (!UnlockedBy(type, info.R, false)) return false;
   const Ref<ILockFile> temp = TempLocks(DatabaseName);
   TLockBuf rec;
-  newTempLock(rec);
+  NewTempLock(rec, TableName, Idt, ActiveUser(), ServerTime(), Description);
   const bool ok = temp && temp->WriteIfUnchanged(rec.R, found ? &seen.R : nullptr);
   if (ok) {
     FLastMsg = "zamknuto Ok";
@@ -492,6 +559,58 @@ bool TLockMgr::Acquire(const std::string& DatabaseName, const std::string& Table
     FLastMsg = "chyba při zápisu zámku";
   }  // else another client locked it since the check: its message stands
   return ok;
+}
+
+void TLockMgr::AcquireMany(const std::string& DatabaseName, const std::string& TableName,
+                           const std::vector<TGrfIdt>& Idts, const std::string& Description, bool IgnoreOwnLock,
+                           std::vector<bool>& Acquired, std::vector<std::string>& Msgs) {
+  // IgnoreOwnLock weighs on no temporary lock, as in Acquire.
+  (void)IgnoreOwnLock;
+  const std::size_t n = Idts.size();
+  Acquired.assign(n, false);
+  Msgs.assign(n, std::string());
+  const Ref<ILockFile> temp = TempLocks(DatabaseName);
+  std::vector<bool> added(n, false);
+  // One time and one user for the batch: its locks are taken at one moment.
+  std::vector<TLockBuf> recs(temp ? n : 0);
+  if (temp && n) {
+    const std::uint32_t user = ActiveUser();
+    const TDateTime now = ServerTime();
+    std::vector<const TLockRec*> of(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      NewTempLock(recs[i], TableName, Idts[i], user, now, Description);
+      of[i] = &recs[i].R;
+    }
+    added = temp->AddEachIfNone(of);
+    added.resize(n, false);
+  }
+  // The permanent locks of the objects whose temporary lock went in, read together.
+  std::vector<std::size_t> permOf(n, n);
+  std::vector<TGrfIdt> permIdts;
+  for (std::size_t i = 0; i < n; ++i)
+    if (added[i]) {
+      permOf[i] = permIdts.size();
+      permIdts.push_back(Idts[i]);
+    }
+  std::vector<TLockBuf> perms(permIdts.size());
+  std::vector<bool> permFound(permIdts.size(), false);
+  if (!permIdts.empty() && IsPermanentDb(DatabaseName)) {
+    std::vector<TLockRec*> of(perms.size());
+    for (std::size_t k = 0; k < perms.size(); ++k) of[k] = &perms[k].R;
+    FPermanent->ReadMany(TableName, permIdts, of, permFound);
+    permFound.resize(permIdts.size(), false);
+  }
+  // Answered in the objects' order, as Acquire of each in turn.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (added[i]) {
+      const std::size_t k = permOf[i];
+      Acquired[i] = !RefusedByPermanent(temp, TableName, Idts[i], permFound[k], perms[k].R, recs[i].R.LockTime);
+      if (Acquired[i]) FLastMsg = "zamknuto Ok";
+    } else {
+      Acquired[i] = AcquireStored(DatabaseName, TableName, Idts[i], Description);
+    }
+    Msgs[i] = FLastMsg;
+  }
 }
 
 bool TLockMgr::Release(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt) {

@@ -62,6 +62,14 @@ public:
   // Adds Rec only when no lock of its key is stored, in one request: the unique primary index
   // refuses it otherwise (false, nothing changed).
   virtual bool AddIfNone(const TLockRec& Rec) = 0;
+  // AddIfNone of each record in turn, one answer per record in order (a record whose key came
+  // earlier in the same call is refused as a stored one). Over a connection the records go in few
+  // requests.
+  virtual std::vector<bool> AddEachIfNone(const std::vector<const TLockRec*>& Recs);
+  // Read of each key in turn into Recs[i] (empty records of the keys, then the stored ones when
+  // found), Found[i] whether it was. Over a connection the searches go in few requests.
+  virtual void ReadMany(const std::string& TableName, const std::vector<TGrfIdt>& Idts,
+                        const std::vector<TLockRec*>& Recs, std::vector<bool>& Found);
   virtual bool Delete(const std::string& TableName, const TGrfIdt& Idt) = 0;
   // Deletes the stored lock of the key only when Matches says so of it, checked on the same read
   // that positions the delete: ldDeleted, ldNotMatched (none stored or Matches refused it, nothing
@@ -90,6 +98,9 @@ public:
   bool Write(const TLockRec& Rec) override;
   bool WriteIfUnchanged(const TLockRec& Rec, const TLockRec* Expected) override;
   bool AddIfNone(const TLockRec& Rec) override;
+  std::vector<bool> AddEachIfNone(const std::vector<const TLockRec*>& Recs) override;
+  void ReadMany(const std::string& TableName, const std::vector<TGrfIdt>& Idts, const std::vector<TLockRec*>& Recs,
+                std::vector<bool>& Found) override;
   bool Delete(const std::string& TableName, const TGrfIdt& Idt) override;
   TDeleteResult DeleteIf(const std::string& TableName, const TGrfIdt& Idt,
                          const std::function<bool(const TLockRec&)>& Matches) override;
@@ -133,6 +144,17 @@ public:
       Msgs.push_back(LastMsg());
     }
   }
+  // Acquire of each object in turn: Acquired[i] its answer, Msgs[i] what LastMsg then said.
+  virtual void AcquireMany(const std::string& DatabaseName, const std::string& TableName,
+                           const std::vector<TGrfIdt>& Idts, const std::string& Description, bool IgnoreOwnLock,
+                           std::vector<bool>& Acquired, std::vector<std::string>& Msgs) {
+    Acquired.clear();
+    Msgs.clear();
+    for (const TGrfIdt& idt : Idts) {
+      Acquired.push_back(Acquire(DatabaseName, TableName, idt, Description, IgnoreOwnLock));
+      Msgs.push_back(LastMsg());
+    }
+  }
   virtual bool AcquirePermanent(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
                                 const std::string& Description, TDateTime ExpireTime) = 0;
   virtual bool AcquirePermanent(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
@@ -160,6 +182,12 @@ public:
   // (no lock, another's, expired, permanent) is answered by Release of its own.
   void ReleaseMany(const std::string& DatabaseName, const std::string& TableName, const std::vector<TGrfIdt>& Idts,
                    std::vector<bool>& Released, std::vector<std::string>& Msgs) override;
+  // The temporary locks of the objects are added in few requests and the permanent locks of the
+  // added ones read in few more; each object is answered as its own Acquire answers it (a refused
+  // add goes Acquire's own way for that object).
+  void AcquireMany(const std::string& DatabaseName, const std::string& TableName, const std::vector<TGrfIdt>& Idts,
+                   const std::string& Description, bool IgnoreOwnLock, std::vector<bool>& Acquired,
+                   std::vector<std::string>& Msgs) override;
   bool AcquirePermanent(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
                         const std::string& Description, TDateTime ExpireTime) override;
   bool AcquirePermanent(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
@@ -182,6 +210,14 @@ private:
   bool UnlockedBy(TLockType Type, const TLockRec& Rec, bool IgnoreOwnLock);
   // What Release does when the lock was not the user's own valid temporary one.
   bool ReleaseOther(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt);
+  // What Acquire does when the add of the temporary lock was refused: the tables are read and
+  // the lock written only while they still hold what was read.
+  bool AcquireStored(const std::string& DatabaseName, const std::string& TableName, const TGrfIdt& Idt,
+                     const std::string& Description);
+  // Whether the permanent lock read after the add of the temporary one (Found, P) refuses the
+  // object: then the new temporary lock is taken away again and LastMsg holds the refusal.
+  bool RefusedByPermanent(const Ref<ILockFile>& Temp, const std::string& TableName, const TGrfIdt& Idt, bool Found,
+                          const TLockRec& P, TDateTime LockTime);
   bool IsPermanentDb(const std::string& DatabaseName);
   std::uint32_t ActiveUser();
   TDateTime ServerTime();

@@ -1397,13 +1397,18 @@ TnxErrorCode ServeRecordsGetForKeys(TRequest& q) {
   // Room for the answers below the reply's size limit; a BLOB's length is asked before it is read,
   // so that an answer which cannot fit is never read whole.
   const std::int64_t room = static_cast<std::int64_t>(q.Handler.MaxReply) - 64;
+  // One stream for each key's answer and one per asked BLOB field, emptied for the next key: a
+  // memory stream made and freed per key cost more than the key's search.
+  TnxMemoryStream one;
+  std::vector<std::unique_ptr<TnxMemoryStream>> blobStreams;
   for (const std::vector<std::uint8_t>& k : keys) {
-    TnxMemoryStream one;
+    one.SetSize(0);
+    one.SetPosition(0);
     bool fits = true;
     {
       TnxWriter w(one);
       TnxErrorCode rr = c.C->RecordGetForKey(fc, 0, false, k.data(), buf.data(), true, true);
-      std::vector<std::pair<std::int32_t, std::unique_ptr<TnxMemoryStream>>> blobs;
+      std::vector<std::pair<std::int32_t, TnxMemoryStream*>> blobs;
       std::int64_t blobBytes = 0;
       for (std::size_t i = 0; rr == 0 && fits && i < blobFields.size(); ++i) {
         const std::int32_t f = blobFields[i];
@@ -1419,7 +1424,12 @@ TnxErrorCode ServeRecordsGetForKeys(TRequest& q) {
           fits = false;
           break;
         }
-        TnxMemoryStream& data = *blobs.emplace_back(f, std::make_unique<TnxMemoryStream>()).second;
+        const std::size_t slot = blobs.size();
+        if (blobStreams.size() <= slot) blobStreams.push_back(std::make_unique<TnxMemoryStream>());
+        TnxMemoryStream& data = *blobStreams[slot];
+        data.SetSize(0);
+        data.SetPosition(0);
+        blobs.emplace_back(f, &data);
         for (std::uint32_t at = 0; rr == 0 && at < blobLen;) {
           const std::int64_t before = data.Size();
           rr = c.C->BlobRead(f, nr, at, blobLen - at, data, false);
@@ -1494,6 +1504,26 @@ TnxErrorCode ServeRecordsDeleteForKeys(TRequest& q) {
   }
   q.Out.Typed([&](TnxWriter& w) {
     w.WriteInteger(count);
+    w.Write(answers.Memory(), answers.Size());
+  });
+  return 0;
+}
+
+// Inserts of many records without a lock, each on its own in the caller's transaction, each
+// with its own answer in order: 0 added, else the engine's refusal (a key the unique index holds
+// already among them); a refused record leaves the others to go on. What a client does with an
+// insert per record, in one round trip; the whole request is read before anything is inserted.
+TnxErrorCode ServeRecordsInsertEach(TRequest& q) {
+  TCursorRecords c(TypedCursor(q));
+  std::vector<std::vector<std::uint8_t>> recs = ReadKeyRecords(q, c);
+  TnxMemoryStream answers;
+  {
+    TnxWriter w(answers);
+    for (std::vector<std::uint8_t>& r : recs)
+      w.WriteInteger(static_cast<std::int64_t>(c.C->RecordInsert(nxltNoLock, r.data())));
+  }
+  q.Out.Typed([&](TnxWriter& w) {
+    w.WriteInteger(static_cast<std::int64_t>(recs.size()));
     w.Write(answers.Memory(), answers.Size());
   });
   return 0;
@@ -1842,6 +1872,7 @@ const std::unordered_map<std::uint32_t, TCatalogueEntry>& Catalogue() {
     add({RecordGetForKey}, ServeRecordGetForKey);
     add({RecordsGetForKeys}, ServeRecordsGetForKeys);
     add({RecordsDeleteForKeys}, ServeRecordsDeleteForKeys);
+    add({RecordsInsertEach}, ServeRecordsInsertEach);
     add({RangeReset}, ServeRangeReset);
     add({RangeSet}, ServeRangeSet);
     add({CompareKeys}, ServeCompareKeys);

@@ -297,6 +297,118 @@ TEST_F(LocksOfTwoClients, ReleasesOfManyAnswerAsEachReleaseInOneRequest) {
   ReleasesOfManyAnswerAsEachRelease(Lock, *Asc, *SysAdmin, &remote->RemoteEngine()->Transport()->Stats);
 }
 
+// Acquires of many objects answer each object as its own Acquire does, whatever lock it holds
+// (none, the user's own or another's temporary one, valid or expired, a permanent one valid or
+// expired, the same object twice in the batch), and leave the same locks behind; over a
+// connection the free objects cost two requests for the whole batch, and the locks go back with
+// the caller's transaction.
+void AcquiresOfManyAnswerAsEachAcquire(Ref<TLockMgr>& Lock, tablestest::TTestAsc& Asc, tablestest::TTestSysAdmin& Sys,
+                                       Ref<IjivSession> Session, TnxTransportStats* Stats) {
+  const auto idt = [](int N) { return TGrfIdt::Make(2, 10, 0, N); };
+  const TDateTime start = EncodeDateTime(2026, 3, 1, 8, 0, 0, 0);
+  // 1 and 8 free; 2 the user's own valid temporary lock, 10 the user's own expired one; 3 another
+  // user's valid temporary lock, 4 another's expired; 5 and 9 another user's permanent locks, 6
+  // another's expired permanent lock, 7 the user's own permanent lock. 8 and 9 come twice.
+  const auto prepare = [&] {
+    Asc.Time = start;
+    Sys.User = 2;
+    ASSERT_TRUE(Lock->Acquire("DATA", "Stromy", idt(4), "stará", false)) << Lock->LastMsg();
+    Sys.User = 1;
+    ASSERT_TRUE(Lock->Acquire("DATA", "Stromy", idt(10), "moje stará", false)) << Lock->LastMsg();
+    Asc.Time = start + 0.6;
+    ASSERT_TRUE(Lock->Acquire("DATA", "Stromy", idt(2), "moje", false)) << Lock->LastMsg();
+    ASSERT_TRUE(Lock->AcquirePermanent("DATA", "Stromy", idt(7), "", LockNeverExpires)) << Lock->LastMsg();
+    Sys.User = 2;
+    ASSERT_TRUE(Lock->Acquire("DATA", "Stromy", idt(3), "cizí", false)) << Lock->LastMsg();
+    ASSERT_TRUE(Lock->AcquirePermanent("DATA", "Stromy", idt(5), "kácení", LockNeverExpires)) << Lock->LastMsg();
+    ASSERT_TRUE(Lock->AcquirePermanent("DATA", "Stromy", idt(6), "", start + 0.65)) << Lock->LastMsg();
+    ASSERT_TRUE(Lock->AcquirePermanent("DATA", "Stromy", idt(9), "", start + 2)) << Lock->LastMsg();
+    Sys.User = 1;
+    Asc.Time = start + 0.7;
+  };
+  const auto state = [&] {
+    std::string out;
+    for (int n = 1; n <= 10; ++n) {
+      TLockRec r{};
+      const TLockType t = Lock->Info("DATA", "Stromy", idt(n), r);
+      out += std::to_string(n) + ":" + std::to_string(t) + "/" + std::to_string(std::uint32_t{r.LockUser}) + "/" +
+             r.Description.Text() + "/" + std::to_string(r.LockTime == Asc.Time) + " ";
+      r.TableName.Clear();
+      r.Description.Clear();
+    }
+    return out;
+  };
+  const auto clear = [&] { Lock->Clear("DATA", "Stromy", idt(0), idt(100)); };
+  std::vector<TGrfIdt> batch;
+  for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 8, 9}) batch.push_back(idt(n));
+
+  ASSERT_NO_FATAL_FAILURE(prepare());
+  std::vector<std::string> each;
+  for (const TGrfIdt& i : batch) {
+    const bool ok = Lock->Acquire("DATA", "Stromy", i, "přesun", false);
+    each.push_back(std::to_string(ok) + " " + Lock->LastMsg());
+  }
+  const std::string afterEach = state();
+  clear();
+
+  ASSERT_NO_FATAL_FAILURE(prepare());
+  std::vector<bool> acquired;
+  std::vector<std::string> msgs;
+  Lock->AcquireMany("DATA", "Stromy", batch, "přesun", false, acquired, msgs);
+  ASSERT_EQ(acquired.size(), batch.size());
+  ASSERT_EQ(msgs.size(), batch.size());
+  for (std::size_t i = 0; i < batch.size(); ++i)
+    EXPECT_EQ(std::to_string(acquired[i]) + " " + msgs[i], each[i]) << "place " << i;
+  EXPECT_EQ(state(), afterEach);
+  EXPECT_EQ(each[0], "1 zamknuto Ok");
+  EXPECT_EQ(each[1], "1 zamknuto Ok");
+  EXPECT_EQ(each[2], "0 dočasně uzamčeno uživatelem Dvořák (od 01.03.2026 22:24:00) z důvodu cizí");
+  EXPECT_EQ(each[3], "1 zamknuto Ok");
+  EXPECT_EQ(each[4], "0 trvale uzamčeno uživatelem Dvořák (od 01.03.2026 22:24:00) z důvodu kácení");
+  EXPECT_EQ(each[5], "1 zamknuto Ok");
+  EXPECT_EQ(each[6], "0 trvale uzamčeno uživatelem Novák (od 01.03.2026 22:24:00)");
+  EXPECT_EQ(each[7], "1 zamknuto Ok");
+  EXPECT_EQ(each[8], "0 do 03.03.2026 8:00:00 uzamčeno uživatelem Dvořák (od 01.03.2026 22:24:00)");
+  EXPECT_EQ(each[9], "1 zamknuto Ok");
+  EXPECT_EQ(each[10], "1 zamknuto Ok");
+  EXPECT_EQ(each[11], each[8]);
+  clear();
+
+  if (Stats) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    const std::vector<TGrfIdt> free = {idt(1), idt(8), idt(11), idt(12)};
+    // Taken back with the caller's transaction: none of the locks stays.
+    Ref<IjivDatabase> db = Session->DatabaseOpen("DATA");
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->TransactionStart(false));
+    std::int64_t before = Stats->MessagesSent.load();
+    Lock->AcquireMany("DATA", "Stromy", free, "", false, acquired, msgs);
+    EXPECT_EQ(Stats->MessagesSent.load() - before, 2);
+    EXPECT_EQ(acquired, std::vector<bool>(free.size(), true));
+    db->TransactionRollback();
+    for (const TGrfIdt& i : free) EXPECT_TRUE(Lock->Unlocked("DATA", "Stromy", i, false)) << i.Number;
+    before = Stats->MessagesSent.load();
+    Lock->AcquireMany("DATA", "Stromy", free, "", false, acquired, msgs);
+    EXPECT_EQ(Stats->MessagesSent.load() - before, 2);
+    EXPECT_EQ(acquired, std::vector<bool>(free.size(), true));
+    Sys.User = 2;
+    for (const TGrfIdt& i : free) EXPECT_FALSE(Lock->Unlocked("DATA", "Stromy", i, false)) << i.Number;
+    Sys.User = 1;
+    clear();
+  }
+}
+
+TEST_F(Locks, AcquiresOfManyAnswerAsEachAcquire) {
+  AcquiresOfManyAnswerAsEachAcquire(Lock, *Asc, *SysAdmin, Session, nullptr);
+}
+
+TEST_F(LocksOfTwoClients, AcquiresOfManyAnswerAsEachAcquireInTwoRequests) {
+  auto* vs = dynamic_cast<TjivVizerSession*>(Session.get());
+  auto* remote = vs ? dynamic_cast<TnxRemoteSession*>(vs->GetEngineSession()) : nullptr;
+  ASSERT_TRUE(remote);
+  AcquiresOfManyAnswerAsEachAcquire(Lock, *Asc, *SysAdmin, Session, &remote->RemoteEngine()->Transport()->Stats);
+}
+
 // Two clients replace the same expired permanent lock, the second while the first is between its
 // check and its write: exactly one of them wins, and the stored lock is the winner's.
 TEST_F(LocksOfTwoClients, ReplacingOneExpiredLockExactlyOneWins) {

@@ -721,6 +721,50 @@ TnxErrorCode TnxRemoteCursor::RecordsDeleteForKeys(std::int32_t aFieldCount,
     if (TnxErrorCode r = DeleteForKey(aFieldCount, aKeys[i], aConditions, aAnswers.emplace_back())) return r;
   return 0;
 }
+TnxErrorCode TnxRemoteCursor::RecordsInsertEach(const std::vector<const std::uint8_t*>& aRecords,
+                                                std::vector<TnxErrorCode>& aCodes) {
+  aCodes.clear();
+  aCodes.reserve(aRecords.size());
+  for (const std::uint8_t* rec : aRecords)
+    if (!rec) return DBIERR_INVALIDPARAM;
+  // Requests of a bounded size: a few hundred records each are most of the saving already.
+  constexpr std::size_t kRecordsPerRequest = 1024;
+  std::vector<std::uint8_t> copy;
+  while (!rcNoInsertEach && aCodes.size() < aRecords.size()) {
+    const std::size_t from = aCodes.size();
+    const std::size_t to = std::min(aRecords.size(), from + kRecordsPerRequest);
+    const TnxErrorCode r = Typed(
+        nxmsg::RecordsInsertEach,
+        [&](TnxWriter& w) {
+          w.WriteInteger(rcRecordLength);
+          w.WriteInteger(static_cast<std::int64_t>(to - from));
+          for (std::size_t i = from; i < to; ++i)
+            WriteMarked(w, aRecords[i], static_cast<std::size_t>(rcRecordLength));
+        },
+        [&](TnxReader& rd) {
+          if (rd.ReadInt64() != static_cast<std::int64_t>(to - from)) throw EnxBaseException(DBIERR_NX_INCOMPATIBLESTREAM);
+          for (std::size_t i = from; i < to; ++i) aCodes.push_back(static_cast<TnxErrorCode>(rd.ReadInt64()));
+        });
+    if (r == DBIERR_NX_MSGUNKNOWN && from == 0) {
+      // A server of the previous version: inserted per record from now on.
+      rcNoInsertEach = true;
+      aCodes.clear();
+      break;
+    }
+    if (r != 0) {
+      // What the server did of this request is not known: the caller's transaction decides.
+      aCodes.resize(from);
+      return r;
+    }
+  }
+  for (std::size_t i = aCodes.size(); i < aRecords.size(); ++i) {
+    // RecordInsert may write into its buffer; the caller's record stays as it was given.
+    copy.assign(aRecords[i], aRecords[i] + rcRecordLength);
+    copy.resize(static_cast<std::size_t>(rcRecordLength) + 4, 0);
+    aCodes.push_back(RecordInsert(nxltNoLock, copy.data()));
+  }
+  return 0;
+}
 TnxErrorCode TnxRemoteCursor::CopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,
                                           std::int32_t aMaxTransSize) {
   return CopyRecordsEx(aDestCursor, aBlobCopyMode, aMaxTransSize, false);

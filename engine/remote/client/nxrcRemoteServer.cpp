@@ -3,6 +3,7 @@
 #include "engine/remote/nxrmSqlParams.h"
 
 #include <cstring>
+#include <optional>
 
 #include "engine/base/nxllConvertException.h"
 #include "engine/mappers/nxsdTableMapperDescriptor.h"
@@ -44,13 +45,31 @@ TnxErrorCode ReadReply(const std::vector<std::uint8_t>& aReply, std::size_t aOff
 }
 
 std::vector<std::uint8_t> Typed(const TnxTypedArgs& aArgs) {
-  TnxMemoryStream ms;
+  // The thread's stream is emptied for each request: a memory stream made and freed per request
+  // cost more than a small request's framing. A request written while another is being written
+  // on the thread, or one that grew past a megabyte, has a stream of its own.
+  constexpr std::int64_t kKeptStreamSize = 1 << 20;
+  thread_local TnxMemoryStream tlKept;
+  thread_local bool tlInUse = false;
+  std::optional<TnxMemoryStream> own;
+  TnxMemoryStream* ms = &tlKept;
+  if (tlInUse) ms = &own.emplace();
+  struct TInUse {
+    bool& Flag;
+    bool Was;
+    ~TInUse() { Flag = Was; }
+  } inUse{tlInUse, tlInUse};
+  tlInUse = true;
+  ms->SetSize(0);
+  ms->SetPosition(0);
   {
-    TnxWriter w(ms);
+    TnxWriter w(*ms);
     if (aArgs) aArgs(w);
     w.FlushBuffer();
   }
-  return std::vector<std::uint8_t>(ms.Memory(), ms.Memory() + ms.Size());
+  std::vector<std::uint8_t> out(ms->Memory(), ms->Memory() + ms->Size());
+  if (ms == &tlKept && tlKept.Capacity() > kKeptStreamSize) tlKept.Clear();
+  return out;
 }
 
 TnxErrorCode WriteStream(TStream* aStream, const std::vector<std::uint8_t>& aData, bool aReset) {

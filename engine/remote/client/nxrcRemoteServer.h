@@ -338,6 +338,13 @@ public:
   TnxErrorCode RecordsDeleteForKeys(std::int32_t aFieldCount, const std::vector<const std::uint8_t*>& aKeys,
                                     const std::vector<TDeleteCondition>& aConditions,
                                     std::vector<TDeleteAnswer>& aAnswers);
+  // An insert without a lock of each record (a record buffer of the cursor's length, its BLOB
+  // fields, if any, naming BLOBs made already), each on its own in the caller's transaction:
+  // aCodes[i] is 0 when record i was added, else its refusal (the unique index holding its key,
+  // an earlier record of the same call among them), and a refused record leaves the others to go
+  // on, in as few round trips as the request's size allows. A server without the request gets an
+  // insert per record.
+  TnxErrorCode RecordsInsertEach(const std::vector<const std::uint8_t*>& aRecords, std::vector<TnxErrorCode>& aCodes);
   TnxErrorCode CopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,
                            std::int32_t aMaxTransSize) override;
   TnxErrorCode CopyRecordsEx(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode, std::int32_t aMaxTransSize,
@@ -477,6 +484,8 @@ private:
   bool rcNoGetForKeys = false;
   // The server answered the deletes of many keys in one request as unknown: per key from then on.
   bool rcNoDeleteForKeys = false;
+  // The server answered the inserts of many records each on its own as unknown: per record then.
+  bool rcNoInsertEach = false;
   TnxErrorCode DeleteForKey(std::int32_t aFieldCount, const std::uint8_t* aKey,
                             const std::vector<TDeleteCondition>& aConditions, TDeleteAnswer& aAnswer);
   std::int64_t BlobNrIn(std::int32_t aField, const std::uint8_t* aRecord);

@@ -581,15 +581,16 @@ TEST_F(RemoteServer, ObjectsMadeOfADatabaseAreLetGoWhenTheDatabaseIsDestroyed) {
 // The engine's command handler served in this process through the in-process transport, as the
 // program serves its own databases; `Transport` makes a client side attached to it.
 // A handler of a server older than the batch in its own transaction, the change carrying its BLOBs
-// and the key searches and deletes of many keys: it answers those requests as unknown, and counts how often it
-// did.
+// the key searches and deletes of many keys and the inserts of many records each on its own: it answers those
+// requests as unknown, and counts how often it did.
 class TOlderHandler : public TnxEngineCommandHandler {
 public:
   using TnxEngineCommandHandler::TnxEngineCommandHandler;
   std::atomic<int> Refused{0};
   void bchProcessMessage(const TnxDataMessage& aMessage) override {
     if (aMessage.dmMsg == nxmsg::RecordInsertBatchInTrans || aMessage.dmMsg == nxmsg::RecordModifyWithBlobs ||
-        aMessage.dmMsg == nxmsg::RecordsGetForKeys || aMessage.dmMsg == nxmsg::RecordsDeleteForKeys) {
+        aMessage.dmMsg == nxmsg::RecordsGetForKeys || aMessage.dmMsg == nxmsg::RecordsDeleteForKeys ||
+        aMessage.dmMsg == nxmsg::RecordsInsertEach) {
       ++Refused;
       nxTransportReply(aMessage.dmMsg, DBIERR_NX_MSGUNKNOWN, nullptr, 0);
       return;
@@ -976,6 +977,81 @@ TEST(RemoteInProcess, DeletesOfManyKeysAnswerEachKeyAndGoInTheCallersTransaction
       EXPECT_EQ(served.Listening.Stats.MessagesReceived.load(), before);
       EXPECT_EQ(remote->RecordsDeleteForKeys(1, {}, conds, answers), 0u);
       EXPECT_TRUE(answers.empty());
+    }
+    served.Listening.Stop();
+  }
+}
+
+// Inserts of many records, each on its own with its own answer in order (a key stored already, or
+// given twice in the same call, refused by the unique index while the others go in), in the
+// caller's transaction: in one request to a server that knows it, per record to an older one
+// (asked once), the same answers either way.
+TEST(RemoteInProcess, InsertsOfManyRecordsAnswerEachRecordAndGoInTheCallersTransaction) {
+  for (bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older server" : "server");
+    TInProcessServed served(older);
+    {
+      TRemoteClient client(served.Transport());
+      TnxAbstractDatabase* db = nullptr;
+      TnxAbstractCursor* c = nullptr;
+      TnxRemoteCursor* remote = nullptr;
+      ASSERT_NO_FATAL_FAILURE(OpenTreesOverTheClient(client, db, c, remote));
+      ASSERT_EQ(c->SwitchToIndex("ById", 0, false), 0u);
+      TScenario rows;
+      for (int id : {2, 4}) ASSERT_EQ(c->RecordInsert(nxltNoLock, rows.Record(c, id, 0, 1, "Lípa").data()), 0u);
+      struct TCase {
+        int Id;
+        bool Added;
+        const char* Why;
+      };
+      const TCase cases[] = {{1, true, "a free key"},          {2, false, "a key stored before"},
+                             {3, true, "a free key after a refusal"}, {1, false, "a key added earlier in the call"},
+                             {4, false, "another key stored before"}, {5, true, "the last one"}};
+      std::vector<std::vector<std::uint8_t>> recs;
+      std::vector<const std::uint8_t*> of;
+      for (const TCase& k : cases) recs.push_back(rows.Record(c, k.Id, 1, k.Id * 10, "Dub " + std::to_string(k.Id)));
+      for (const auto& r : recs) of.push_back(r.data());
+      const auto walk = [&] {
+        EXPECT_EQ(c->SetToBegin(), 0u);
+        return rows.Walk(c, true);
+      };
+      const std::string before = walk();
+      std::vector<TnxErrorCode> codes;
+      for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        ASSERT_EQ(db->TransactionStart(false, false), 0u);
+        const std::int64_t sent = served.Listening.Stats.MessagesReceived.load();
+        ASSERT_EQ(remote->RecordsInsertEach(of, codes), 0u);
+        if (!older) {
+          EXPECT_EQ(served.Listening.Stats.MessagesReceived.load() - sent, 1);
+        }
+        ASSERT_EQ(codes.size(), std::size(cases));
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+          SCOPED_TRACE(cases[i].Why);
+          if (cases[i].Added) {
+            EXPECT_EQ(codes[i], 0u);
+          } else {
+            EXPECT_EQ(codes[i], static_cast<TnxErrorCode>(DBIERR_KEYVIOL));
+          }
+        }
+        if (commit) {
+          ASSERT_EQ(db->TransactionCommit(), 0u);
+        } else {
+          ASSERT_EQ(db->TransactionRollback(), 0u);
+          EXPECT_EQ(walk(), before);
+        }
+      }
+      const std::string after = walk();
+      EXPECT_EQ(after.substr(0, after.find(" end ")),
+                "1|1|10|Dub 1;2|0|1|Lípa;3|1|30|Dub 3;4|0|1|Lípa;5|1|50|Dub 5;");
+      if (older) {
+        EXPECT_EQ(static_cast<TOlderHandler*>(served.Handler.get())->Refused.load(), 1);
+      }
+      const std::int64_t sent = served.Listening.Stats.MessagesReceived.load();
+      EXPECT_EQ(remote->RecordsInsertEach({nullptr}, codes), DBIERR_INVALIDPARAM);
+      EXPECT_EQ(remote->RecordsInsertEach({}, codes), 0u);
+      EXPECT_TRUE(codes.empty());
+      EXPECT_EQ(served.Listening.Stats.MessagesReceived.load(), sent);
     }
     served.Listening.Stop();
   }

@@ -547,13 +547,14 @@ private:
   // The selection of the active map window is drawn again.
   void RedrawActiveSelect();
   void AddProgressLine(bool Error, const std::string& Text);
-  // The locking run of a transformation or alignment over the work objects, all its temporary
-  // locks in one transaction of the work database; Keep takes each object locked. Anything but
-  // lrOK leaves no lock of the run behind.
   // One object of a locking run: accepted by the application and locked temporarily for
   // Description; false, with the refusal as a progress line, when either refuses it.
   bool AcceptAndLock(TDBAction Action, const Ref<IGrfObject>& Obj, const Ref<ILockMgr>& Locks, const std::string& Db,
                      const std::string& Table, const std::string& Description, bool IgnoreOwn);
+  // The locking run of a transformation or alignment over the work objects, all its temporary
+  // locks in one transaction of the work database, taken in batches of many objects; Keep takes
+  // a copy of each object locked (the layer type and table set), in the objects' order. Anything
+  // but lrOK leaves no lock of the run behind.
   TReadResult LockTranObjects(TDBAction Action, const std::string& Description,
                               const std::function<void(const Ref<IGrfObject>&)>& Keep);
   // The writing phase of a transformation or alignment: every object of TranObjs carried through

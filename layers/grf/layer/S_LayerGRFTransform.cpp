@@ -14,6 +14,8 @@
 // object, the release of the locks on every way out and the redraw.
 #include <exception>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "base/R_Geom.h"
 #include "base/R_Polyline.h"
@@ -93,11 +95,8 @@ void TLayerGRF::Transformation() {
   const bool single = WorkCount() <= (FGrfCfg ? FGrfCfg->MaxDrawEditedCount() : 100);
   TReadResult r = lrError;
   try {
-    r = LockTranObjects(dbaTran, "grafická trasformace", [&](const Ref<IGrfObject>& Obj) {
-      // The reader hands its objects over one by one; the mode keeps copies.
-      Ref<IGrfObject> kept = Obj->DuplicateGrf();
-      kept->SetLayerType(ltGrf);
-      kept->SetTable(Obj->Table());
+    r = LockTranObjects(dbaTran, "grafická trasformace", [&](const Ref<IGrfObject>& kept) {
+      // The locking run hands over its own copies of the reader's objects; the mode keeps them.
       FTranObjs->Add(kept);
       FTranRect = MapRectUnion(FTranRect, ObjectRect(kept, FTranCfg, angle));
       if (single) JustEditedObjectAdd(kept->Idt());
@@ -183,10 +182,7 @@ void TLayerGRF::Align() {
   const bool single = WorkCount() <= (FGrfCfg ? FGrfCfg->MaxDrawEditedCount() : 100);
   TReadResult r = lrError;
   try {
-    r = LockTranObjects(dbaAlign, "grafické zarovnání/zormístění", [&](const Ref<IGrfObject>& Obj) {
-      Ref<IGrfObject> kept = Obj->DuplicateGrf();
-      kept->SetLayerType(ltGrf);
-      kept->SetTable(Obj->Table());
+    r = LockTranObjects(dbaAlign, "grafické zarovnání/zormístění", [&](const Ref<IGrfObject>& kept) {
       FTranObjs->Add(kept);
       FTranRectLast = ObjectRect(kept, FTranCfg, angle);
       if (MapRectIsNull(FTranRectFirst)) FTranRectFirst = FTranRectLast;
@@ -268,12 +264,83 @@ TReadResult TLayerGRF::LockTranObjects(TDBAction Action, const std::string& Desc
   // Other clients see the locks once the run commits; until then the unique index of the lock
   // table still refuses a second lock of the same object.
   grfsteps::TStepTransaction step(locks ? FWork->WorkDatabase() : nullptr);
+  // The objects are locked in batches, a request for many locks: each object the application
+  // accepts waits as a copy (the reader reuses its objects) until its batch is locked; the lines
+  // of the refused ones come in the objects' order, as when each was locked on its own.
+  struct TPending {
+    Ref<IGrfObject> Obj;  // none: the application refused it with Refusal
+    std::string Refusal;
+  };
+  std::vector<TPending> pending;
+  std::size_t toLock = 0;
+  const auto flush = [&] {
+    if (pending.empty()) return;
+    // Taken out first: a batch that throws is not locked a second time.
+    const std::vector<TPending> batch = std::move(pending);
+    pending.clear();
+    toLock = 0;
+    std::vector<TGrfIdt> idts;
+    for (const TPending& p : batch)
+      if (p.Obj) idts.push_back(p.Obj->Idt());
+    std::vector<bool> acquired;
+    std::vector<std::string> msgs;
+    if (locks && !idts.empty()) locks->AcquireMany(db, table, idts, Description, ignoreOwn, acquired, msgs);
+    // The place of each object among those asked for (an application's refusal has none).
+    std::vector<std::size_t> asked(batch.size(), idts.size());
+    for (std::size_t j = 0, k = 0; j < batch.size(); ++j)
+      if (batch[j].Obj) asked[j] = k++;
+    const auto locked = [&](std::size_t J) {
+      return batch[J].Obj && (!locks || (asked[J] < acquired.size() && acquired[asked[J]]));
+    };
+    std::size_t at = 0;
+    try {
+      for (; at < batch.size(); ++at) {
+        const TPending& p = batch[at];
+        if (!p.Obj) {
+          AddProgressLine(false, p.Refusal);
+        } else if (!locked(at)) {
+          const std::size_t k = asked[at];
+          AddProgressLine(false, ObjectName(p.Obj) + " " + (k < msgs.size() ? msgs[k] : locks->LastMsg()));
+        } else {
+          Keep(p.Obj);
+        }
+      }
+    } catch (...) {
+      // The locks of the batch from the one whose keeping failed on are no object's of the list,
+      // which the caller releases: they go here (the run's transaction takes them back too where
+      // it is the run's own).
+      try {
+        for (std::size_t j = at; locks && j < batch.size(); ++j)
+          if (locked(j)) locks->Release(db, table, batch[j].Obj->Idt());
+      } catch (...) {
+      }
+      throw;
+    }
+  };
+  constexpr std::size_t kLockBatch = 512;
   TReadResult r = lrError;
   try {
     r = FWork->WorkObjects(pmProgress, "Zamykám objekty", [&](const Ref<IGrfObject>& Obj) {
-      if (!AcceptAndLock(Action, Obj, locks, db, table, Description, ignoreOwn)) return;
-      Keep(Obj);
+      std::string refusal;
+      if (FAppInterface && !FAppInterface->AcceptObject(Action, Obj, refusal)) {
+        pending.push_back({nullptr, std::move(refusal)});
+        return;
+      }
+      Ref<IGrfObject> kept = Obj->DuplicateGrf();
+      kept->SetLayerType(ltGrf);
+      kept->SetTable(Obj->Table());
+      pending.push_back({std::move(kept), std::string()});
+      if (++toLock >= kLockBatch) flush();
     }, false);
+    // An interrupted or failed run keeps none of its locks: the objects still waiting are not
+    // locked at all, only the application's refusals among them are told.
+    if (r == lrOK) {
+      flush();
+    } else {
+      for (const TPending& p : pending)
+        if (!p.Obj) AddProgressLine(false, p.Refusal);
+      pending.clear();
+    }
   } catch (...) {
     step.Rollback();
     ReleaseTranLocks(true);
@@ -351,12 +418,12 @@ void TLayerGRF::ReleaseTranLocks(bool OnlyHeld) {
   };
   // Objects the locking run locked are released in batches, a request for many locks; the lines
   // of those that refuse come in the objects' order as before.
-  std::vector<Ref<IGrfObject>> batch;
+  std::vector<Ref<IMapObject>> batch;
   std::vector<TGrfIdt> idts;
   const auto flush = [&] {
     if (batch.empty()) return;
     // Taken out first: a batch that throws is not released a second time.
-    const std::vector<Ref<IGrfObject>> objs = std::move(batch);
+    const std::vector<Ref<IMapObject>> objs = std::move(batch);
     const std::vector<TGrfIdt> keys = std::move(idts);
     batch.clear();
     idts.clear();
@@ -365,20 +432,22 @@ void TLayerGRF::ReleaseTranLocks(bool OnlyHeld) {
     locks->ReleaseMany(db, table, keys, released, msgs);
     for (std::size_t i = 0; i < objs.size(); ++i)
       if (i >= released.size() || !released[i])
-        AddProgressLine(false, ObjectName(objs[i]) + " " + (i < msgs.size() ? msgs[i] : locks->LastMsg()));
+        AddProgressLine(false, ObjectName(QueryInterface<IGrfObject>(objs[i])) + " " +
+                                   (i < msgs.size() ? msgs[i] : locks->LastMsg()));
   };
   constexpr std::size_t kReleaseBatch = 512;
   grfsteps::TStepTransaction step(FWork->WorkDatabase());
   try {
     FTranObjs->ForObjects(pmProgress, "Odemykám objekty", [&](const Ref<IMapObject>& M) {
-      Ref<IGrfObject> obj = QueryInterface<IGrfObject>(M);
-      if (!obj) return;
+      if (!M) return;
       if (OnlyHeld) {
-        release(obj, true);
+        if (Ref<IGrfObject> obj = QueryInterface<IGrfObject>(M)) release(obj, true);
         return;
       }
-      idts.push_back(obj->Idt());
-      batch.push_back(std::move(obj));
+      // The list holds the locking run's copies of graphic objects only: the identity is the
+      // map object's, and only a refused one is asked for its name.
+      idts.push_back(M->Idt());
+      batch.push_back(M);
       if (batch.size() >= kReleaseBatch) flush();
     });
     flush();

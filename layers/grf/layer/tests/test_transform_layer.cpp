@@ -667,6 +667,51 @@ TEST_F(LayerTransformTwoClients, ALockTakenOverWhileTheModeRunsIsNamedAndLeftToI
   EXPECT_TRUE(Other.Release("Park", Idt(2)));
 }
 
+// A selection of more objects than one batch of locks: every object is locked but those the other
+// client holds, which are named in the objects' order wherever they fall in the batches; the other
+// client meets the move's locks in every batch, and leaving the mode releases them all.
+TEST_F(LayerTransformTwoClients, ASelectionOfManyBatchesIsLockedInTheObjectsOrder) {
+  constexpr int kCount = 1030;
+  {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", "Park", "", false, e);
+    ASSERT_TRUE(f) << JivErrorText(e);
+    for (int n = 4; n <= kCount; ++n) {
+      auto l = MakeRef<TObjLine>();
+      l->SetLevel(1);
+      l->SetNumber(n);
+      l->SetElementCount(1);
+      l->SetElementCoords(0, {TMapCoordF{Y0 + n, X0}, TMapCoordF{Y0 + n + 0.5, X0 + 5}});
+      ASSERT_TRUE(f->ObjectInsert(l, true)) << n;
+    }
+    f->Close();
+  }
+  const std::set<int> theirs = {2, 512, 513, 1030};
+  for (int n : theirs) ASSERT_TRUE(Other.Acquire("Park", Idt(n))) << n;
+  for (int n = 1; n <= kCount; ++n) Layer->SelectFile()->Insert(Idt(n), 1);
+  Layer->WorkUpdate();
+  Layer->Transformation();
+  ASSERT_TRUE(Mode());
+  EXPECT_EQ(Layer->TranObjs()->Count(), kCount - static_cast<int>(theirs.size()));
+  ASSERT_EQ(Lines.size(), theirs.size()) << ::testing::PrintToString(Lines);
+  std::size_t i = 0;
+  for (int n : theirs) {
+    const std::string named = "W: objekt " + std::to_string(n) + " dočasně uzamčeno uživatelem Dvořák";
+    EXPECT_EQ(Lines[i++].rfind(named, 0), 0u) << Lines[i - 1];
+  }
+  for (int n : {1, 511, 514, 1025, 1029}) EXPECT_FALSE(Other.Acquire("Park", Idt(n))) << n;
+  EXPECT_TRUE(Reg->Dispatcher->ModeDeactivate(omGrfTran));
+  EXPECT_FALSE(Layer->TranObjs());
+  for (int n = 1; n <= kCount; ++n) {
+    if (theirs.count(n)) {
+      EXPECT_EQ(Other.Kind("Park", Idt(n)), ltTemporary) << n;
+      EXPECT_TRUE(Other.Release("Park", Idt(n))) << n;
+    } else {
+      EXPECT_EQ(Other.Kind("Park", Idt(n)), ltUnlocked) << n;
+    }
+  }
+}
+
 // The same ways out with the work database and its lock table on the server.
 TEST_F(LayerTransformTwoClients, EveryWayOutOfAMoveOverTheServerLeavesNoLockAndEachObjectOnceMovedOrKept) {
   EveryWayOutOfAMove();
