@@ -216,13 +216,22 @@ TEST_F(QueryPlans, IntegerColumnsOfBothSidesComparedInTheirBytesGiveTheRowsOfThe
   // A key of three integer columns of other widths on each side (hashed from the records' bytes),
   // and a fourth pair compared by a relation in the ON (decided on both records' bytes for every
   // partner, as it is on a scan or a sorted level). Nulls in every column; values at the ends of
-  // the narrower types and beyond them on the wider side, which equal nothing there.
-  MakeTable("OuterMix", {{"Id", nxtInt32}, {"A", nxtInt8}, {"B", nxtInt16}, {"C", nxtInt64}, {"D", nxtWord32}});
-  MakeTable("InnerMix", {{"Tag", nxtInt32}, {"A", nxtInt32}, {"B", nxtInt64}, {"C", nxtInt32}, {"D", nxtInt64}});
+  // the narrower types and beyond them on the wider side, which equal nothing there. Every column
+  // of both sides, a fraction and a text among them, is read back through the join's record.
+  MakeTable("OuterMix", {{"Id", nxtInt32}, {"A", nxtInt8}, {"B", nxtInt16}, {"C", nxtInt64}, {"D", nxtWord32},
+                         {"R", nxtDouble}, {"S", nxtNullString, 10}});
+  MakeTable("InnerMix", {{"Tag", nxtInt32}, {"A", nxtInt32}, {"B", nxtInt64}, {"C", nxtInt32}, {"D", nxtInt64},
+                         {"R", nxtDouble}, {"S", nxtNullString, 10}});
   using TCell = std::optional<std::int64_t>;
   struct TRow {
     int Id;
     TCell A, B, C, D;
+    TVariant R, S;
+    std::string Text() const {
+      std::string t = std::to_string(Id);
+      for (const TCell& c : {A, B, C, D}) t += "|" + (c ? std::to_string(*c) : std::string("∅"));
+      return t + "|" + CellText(R) + "|" + CellText(S);
+    }
   };
   const std::int64_t cs[] = {0, -1, 2147483647, -2147483647 - 1, 2147483648LL, 5};
   const std::int64_t ds[] = {0, 1, 4294967295LL, 7, -1, 3000000000LL};
@@ -233,18 +242,22 @@ TEST_F(QueryPlans, IntegerColumnsOfBothSidesComparedInTheirBytesGiveTheRowsOfThe
   for (int i = 1; i <= 300; ++i) {
     TRow o{i, i % 13 == 0 ? TCell() : TCell(static_cast<std::int64_t>(r() % 5) - 2),
            i % 17 == 0 ? TCell() : TCell(i % 11 == 0 ? -32768 : static_cast<std::int64_t>(r() % 3)),
-           i % 19 == 0 ? TCell() : TCell(cs[r() % 6]), i % 23 == 0 ? TCell() : TCell(ds[r() % 4])};
+           i % 19 == 0 ? TCell() : TCell(cs[r() % 6]), i % 23 == 0 ? TCell() : TCell(ds[r() % 4]), TVariant(), TVariant()};
+    o.R = i % 9 == 0 ? TVariant::Null() : TVariant(1.5 * (i % 7) - 3.25);
+    o.S = i % 8 == 0 ? TVariant::Null() : TVariant("o" + std::to_string(i));
     outer.push_back(o);
-    outerRows.push_back({o.Id, cell(o.A), cell(o.B), cell(o.C), cell(o.D)});
+    outerRows.push_back({o.Id, cell(o.A), cell(o.B), cell(o.C), cell(o.D), o.R, o.S});
   }
   for (int i = 1; i <= 200; ++i) {
     TRow k{i, i % 11 == 0 ? TCell() : TCell(static_cast<std::int64_t>(r() % 5) - 2),
            i % 7 == 0 ? TCell() : TCell(i % 9 == 0 ? -32768 : static_cast<std::int64_t>(r() % 3)),
-           i % 29 == 0 ? TCell() : TCell(cs[r() % 4]), i % 31 == 0 ? TCell() : TCell(ds[r() % 6])};
+           i % 29 == 0 ? TCell() : TCell(cs[r() % 4]), i % 31 == 0 ? TCell() : TCell(ds[r() % 6]), TVariant(), TVariant()};
     // Only what a signed 32-bit column holds.
     if (k.C && (*k.C > 2147483647 || *k.C < -2147483647 - 1)) k.C = 5;
+    k.R = i % 10 == 0 ? TVariant::Null() : TVariant(-0.75 * (i % 5) + 1e9);
+    k.S = i % 6 == 0 ? TVariant::Null() : TVariant("k" + std::to_string(i * 7));
     inner.push_back(k);
-    innerRows.push_back({k.Id, cell(k.A), cell(k.B), cell(k.C), cell(k.D)});
+    innerRows.push_back({k.Id, cell(k.A), cell(k.B), cell(k.C), cell(k.D), k.R, k.S});
   }
   Fill("OuterMix", outerRows);
   Fill("InnerMix", innerRows);
@@ -283,14 +296,14 @@ TEST_F(QueryPlans, IntegerColumnsOfBothSidesComparedInTheirBytesGiveTheRowsOfThe
       for (const TRow& k : inner)
         if (c.Holds(o, k)) {
           any = true;
-          want.push_back(std::to_string(o.Id) + "|" + std::to_string(k.Id));
+          want.push_back(o.Text() + "|" + k.Text());
         }
-      if (!any && c.Type == jtLeftOuter) want.push_back(std::to_string(o.Id) + "|∅");
+      if (!any && c.Type == jtLeftOuter) want.push_back(o.Text() + "|∅|∅|∅|∅|∅|∅|∅");
     }
     ASSERT_GT(want.size(), 20u) << c.What;
     for (TnxSqlContext* ctx : {Context.get(), &noHash}) {
       auto* j = Join(TableRef("OuterMix", "t"), c.Type, TableRef("InnerMix", "k"), c.On());
-      TnxSqlTableExp* te = Statement(Select({{Col("Id", "t"), ""}, {Col("Tag", "k"), ""}}, {JoinRef(j)}));
+      TnxSqlTableExp* te = Statement(Select({{Star("t"), ""}, {Star("k"), ""}}, {JoinRef(j)}));
       ++ctx->ContextID;
       EXPECT_EQ(Sorted(TableRows(te->GetResultTable(ctx, true))), Sorted(want)) << c.What;
       ASSERT_NE(j->RowBuilder(), nullptr);
