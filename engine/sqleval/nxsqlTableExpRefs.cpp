@@ -852,10 +852,11 @@ namespace {
 // where it moves them whole; 0 for a type that takes another copier or moves a part of its buffer.
 std::int32_t JoinFlatCopySize(TnxFieldType t, std::int32_t aLength) {
   switch (t) {
-    case nxtByte: case nxtInt8: return 1;
-    case nxtWord16: case nxtInt16: return 2;
-    case nxtWord32: case nxtInt32: return 4;
+    case nxtBoolean: case nxtChar: case nxtByte: case nxtInt8: return 1;
+    case nxtWideChar: case nxtWord16: case nxtInt16: return 2;
+    case nxtWord32: case nxtInt32: case nxtAutoInc: case nxtSingle: case nxtDate: case nxtTime: return 4;
     case nxtDouble: case nxtCurrency: case nxtDateTime: return 8;
+    case nxtExtended: return 10;
     case nxtInt64: case nxtShortString: case nxtNullString: case nxtWideString: return aLength;
     default: return 0;
   }
@@ -930,16 +931,17 @@ void TnxSqlJoinTableExp::RunJoin(TnxSqlContext* Context, const std::function<boo
   TnxSqlTableProxy* target = FResultTable.get();
   // The sides' columns are copied field by field on their buffers (their types are the same).
   TnxSqlRecordCopier copier(true, false);
-  // Where every column of the sides lies in its record's bytes with the join column's type and
-  // size (no BLOB, no system table), the columns are copied in one loop over their places, as
-  // the copier's blit would copy each through a call of its own: a join copies every column of
-  // every row it makes. A row for which a side has no record goes through the copier.
+  // The columns that lie in their records' bytes with the join column's type and size (no BLOB,
+  // no system table) are copied in one loop over their places, as the copier's blit would copy
+  // each through a call of its own: a join copies every column of every row it makes. The others
+  // go through a copier of their own (rest); a row for which a side has no record, through the
+  // copier of every column.
   std::vector<TJoinFlatColumn> flat;
   std::vector<const std::uint8_t* const*> flatSources;
-  bool flatAll = true;
+  TnxSqlRecordCopier rest(true, false);
+  bool anyRest = false;
   auto addColumn = [&](TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget) {
     copier.Add(aSource, aTarget);
-    if (!flatAll) return;
     const TnxSqlFieldProxy::TRecordPlace* sp = aSource->IsBlob() ? nullptr : aSource->Place();
     const TnxSqlFieldProxy::TRecordPlace* tp = aTarget->IsBlob() ? nullptr : aTarget->Place();
     const TnxFieldType type = aSource->GetRealType();
@@ -947,7 +949,8 @@ void TnxSqlJoinTableExp::RunJoin(TnxSqlContext* Context, const std::function<boo
     if (!sp || !tp || size <= 0 || sp->Length != size || tp->Length != size || aTarget->GetRealType() != type ||
         aSource->GetPhysicalSize() != aTarget->GetPhysicalSize() || tp->Record != target->RecordBufferSlot() ||
         aSource->OwnerTable()->IsMetaTable() || aSource->OwnerTable()->HasMetaTableBase()) {
-      flatAll = false;
+      rest.Add(aSource, aTarget);
+      anyRest = true;
       return;
     }
     flat.push_back({sp->Record, sp->NullByte, sp->Offset, tp->NullByte, tp->Offset, size, sp->NullMask, tp->NullMask});
@@ -957,6 +960,7 @@ void TnxSqlJoinTableExp::RunJoin(TnxSqlContext* Context, const std::function<boo
   std::int32_t sideColumns = 0;
   for (const TnxSqlSourceColumn& c : FLeft->Columns()) addColumn(c.Field, target->FieldNC(sideColumns++));
   for (const TnxSqlSourceColumn& c : FRight->Columns()) addColumn(c.Field, target->FieldNC(sideColumns++));
+  bool flatAll = !flat.empty();
   if (target->IsMetaTable() || target->HasMetaTableBase()) flatAll = false;
   // A join column whose two sides store an integer exactly as its column does is copied by its
   // bytes and null flag (the round trip through a value gives the same bytes); any other goes
@@ -981,7 +985,10 @@ void TnxSqlJoinTableExp::RunJoin(TnxSqlContext* Context, const std::function<boo
       std::uint8_t* to = target->RecordBuffer();
       copied = to != nullptr;
       for (const std::uint8_t* const* slot : flatSources) copied = copied && *slot != nullptr;
-      if (copied) CopyJoinFlatColumns(flat, to);
+      if (copied) {
+        CopyJoinFlatColumns(flat, to);
+        if (anyRest) rest.Execute();
+      }
     }
     if (!copied) copier.Execute();
     std::int32_t k = sideColumns;

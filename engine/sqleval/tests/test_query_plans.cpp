@@ -217,20 +217,21 @@ TEST_F(QueryPlans, IntegerColumnsOfBothSidesComparedInTheirBytesGiveTheRowsOfThe
   // and a fourth pair compared by a relation in the ON (decided on both records' bytes for every
   // partner, as it is on a scan or a sorted level). Nulls in every column; values at the ends of
   // the narrower types and beyond them on the wider side, which equal nothing there. Every column
-  // of both sides, a fraction and a text among them, is read back through the join's record.
+  // of both sides, fractions, a text and a truth value among them, is read back through the
+  // join's record.
   MakeTable("OuterMix", {{"Id", nxtInt32}, {"A", nxtInt8}, {"B", nxtInt16}, {"C", nxtInt64}, {"D", nxtWord32},
-                         {"R", nxtDouble}, {"S", nxtNullString, 10}});
+                         {"R", nxtDouble}, {"S", nxtNullString, 10}, {"F", nxtSingle}, {"Y", nxtBoolean}});
   MakeTable("InnerMix", {{"Tag", nxtInt32}, {"A", nxtInt32}, {"B", nxtInt64}, {"C", nxtInt32}, {"D", nxtInt64},
-                         {"R", nxtDouble}, {"S", nxtNullString, 10}});
+                         {"R", nxtDouble}, {"S", nxtNullString, 10}, {"F", nxtSingle}, {"Y", nxtBoolean}});
   using TCell = std::optional<std::int64_t>;
   struct TRow {
     int Id;
     TCell A, B, C, D;
-    TVariant R, S;
+    TVariant R, S, F, Y;
     std::string Text() const {
       std::string t = std::to_string(Id);
       for (const TCell& c : {A, B, C, D}) t += "|" + (c ? std::to_string(*c) : std::string("∅"));
-      return t + "|" + CellText(R) + "|" + CellText(S);
+      return t + "|" + CellText(R) + "|" + CellText(S) + "|" + CellText(F) + "|" + CellText(Y);
     }
   };
   const std::int64_t cs[] = {0, -1, 2147483647, -2147483647 - 1, 2147483648LL, 5};
@@ -242,22 +243,26 @@ TEST_F(QueryPlans, IntegerColumnsOfBothSidesComparedInTheirBytesGiveTheRowsOfThe
   for (int i = 1; i <= 300; ++i) {
     TRow o{i, i % 13 == 0 ? TCell() : TCell(static_cast<std::int64_t>(r() % 5) - 2),
            i % 17 == 0 ? TCell() : TCell(i % 11 == 0 ? -32768 : static_cast<std::int64_t>(r() % 3)),
-           i % 19 == 0 ? TCell() : TCell(cs[r() % 6]), i % 23 == 0 ? TCell() : TCell(ds[r() % 4]), TVariant(), TVariant()};
+           i % 19 == 0 ? TCell() : TCell(cs[r() % 6]), i % 23 == 0 ? TCell() : TCell(ds[r() % 4]), {}, {}, {}, {}};
     o.R = i % 9 == 0 ? TVariant::Null() : TVariant(1.5 * (i % 7) - 3.25);
     o.S = i % 8 == 0 ? TVariant::Null() : TVariant("o" + std::to_string(i));
+    o.F = i % 5 == 0 ? TVariant::Null() : TVariant(0.5 * i);
+    o.Y = i % 4 == 0 ? TVariant::Null() : TVariant(i % 3 == 0);
     outer.push_back(o);
-    outerRows.push_back({o.Id, cell(o.A), cell(o.B), cell(o.C), cell(o.D), o.R, o.S});
+    outerRows.push_back({o.Id, cell(o.A), cell(o.B), cell(o.C), cell(o.D), o.R, o.S, o.F, o.Y});
   }
   for (int i = 1; i <= 200; ++i) {
     TRow k{i, i % 11 == 0 ? TCell() : TCell(static_cast<std::int64_t>(r() % 5) - 2),
            i % 7 == 0 ? TCell() : TCell(i % 9 == 0 ? -32768 : static_cast<std::int64_t>(r() % 3)),
-           i % 29 == 0 ? TCell() : TCell(cs[r() % 4]), i % 31 == 0 ? TCell() : TCell(ds[r() % 6]), TVariant(), TVariant()};
+           i % 29 == 0 ? TCell() : TCell(cs[r() % 4]), i % 31 == 0 ? TCell() : TCell(ds[r() % 6]), {}, {}, {}, {}};
     // Only what a signed 32-bit column holds.
     if (k.C && (*k.C > 2147483647 || *k.C < -2147483647 - 1)) k.C = 5;
     k.R = i % 10 == 0 ? TVariant::Null() : TVariant(-0.75 * (i % 5) + 1e9);
     k.S = i % 6 == 0 ? TVariant::Null() : TVariant("k" + std::to_string(i * 7));
+    k.F = i % 7 == 0 ? TVariant::Null() : TVariant(-0.25 * i);
+    k.Y = i % 3 == 0 ? TVariant::Null() : TVariant(i % 2 == 0);
     inner.push_back(k);
-    innerRows.push_back({k.Id, cell(k.A), cell(k.B), cell(k.C), cell(k.D), k.R, k.S});
+    innerRows.push_back({k.Id, cell(k.A), cell(k.B), cell(k.C), cell(k.D), k.R, k.S, k.F, k.Y});
   }
   Fill("OuterMix", outerRows);
   Fill("InnerMix", innerRows);
@@ -298,7 +303,7 @@ TEST_F(QueryPlans, IntegerColumnsOfBothSidesComparedInTheirBytesGiveTheRowsOfThe
           any = true;
           want.push_back(o.Text() + "|" + k.Text());
         }
-      if (!any && c.Type == jtLeftOuter) want.push_back(o.Text() + "|∅|∅|∅|∅|∅|∅|∅");
+      if (!any && c.Type == jtLeftOuter) want.push_back(o.Text() + "|∅|∅|∅|∅|∅|∅|∅|∅|∅");
     }
     ASSERT_GT(want.size(), 20u) << c.What;
     for (TnxSqlContext* ctx : {Context.get(), &noHash}) {
