@@ -1,5 +1,7 @@
 #include "engine/sqleval/nxsqlTableExp.h"
 
+#include <algorithm>
+#include <cstring>
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
@@ -845,6 +847,50 @@ bool WhereRefusesMatchedRows(TnxSqlContext* Context, TnxSqlJoinTableExp* aJoin, 
 }
 }  // namespace
 
+namespace {
+// The bytes the blit copier moves for a column of this type whose field buffer is aLength long,
+// where it moves them whole; 0 for a type that takes another copier or moves a part of its buffer.
+std::int32_t JoinFlatCopySize(TnxFieldType t, std::int32_t aLength) {
+  switch (t) {
+    case nxtBoolean: case nxtChar: case nxtByte: case nxtInt8: return 1;
+    case nxtWideChar: case nxtWord16: case nxtInt16: return 2;
+    case nxtWord32: case nxtInt32: case nxtAutoInc: case nxtSingle: case nxtDate: case nxtTime: return 4;
+    case nxtDouble: case nxtCurrency: case nxtDateTime: return 8;
+    case nxtExtended: return 10;
+    case nxtInt64: case nxtShortString: case nxtNullString: case nxtWideString: return aLength;
+    default: return 0;
+  }
+}
+
+// One column of a join's side copied into the join's record as the blit copier copies it: the
+// null flag, and the value's bytes or zeros.
+struct TJoinFlatColumn {
+  const std::uint8_t* const* Source;
+  std::int32_t SourceNullByte, SourceOffset, TargetNullByte, TargetOffset, Length;
+  std::uint8_t SourceNullMask, TargetNullMask;
+};
+
+void CopyJoinFlatColumns(const std::vector<TJoinFlatColumn>& aColumns, std::uint8_t* aTarget) {
+  for (const TJoinFlatColumn& c : aColumns) {
+    const std::uint8_t* src = *c.Source;
+    std::uint8_t* to = aTarget + c.TargetOffset;
+    if ((src[c.SourceNullByte] & c.SourceNullMask) != 0) {
+      aTarget[c.TargetNullByte] = static_cast<std::uint8_t>(aTarget[c.TargetNullByte] | c.TargetNullMask);
+      std::memset(to, 0, static_cast<std::size_t>(c.Length));
+      continue;
+    }
+    aTarget[c.TargetNullByte] = static_cast<std::uint8_t>(aTarget[c.TargetNullByte] & ~c.TargetNullMask);
+    const std::uint8_t* from = src + c.SourceOffset;
+    // The usual widths as moves of their own, not calls.
+    switch (c.Length) {
+      case 4: std::memcpy(to, from, 4); break;
+      case 8: std::memcpy(to, from, 8); break;
+      default: std::memcpy(to, from, static_cast<std::size_t>(c.Length)); break;
+    }
+  }
+}
+}  // namespace
+
 std::vector<std::string> nxSqlQueryPlan(TnxSqlNode* aQuery) {
   std::vector<std::string> plan;
   if (!aQuery) return plan;
@@ -885,9 +931,37 @@ void TnxSqlJoinTableExp::RunJoin(TnxSqlContext* Context, const std::function<boo
   TnxSqlTableProxy* target = FResultTable.get();
   // The sides' columns are copied field by field on their buffers (their types are the same).
   TnxSqlRecordCopier copier(true, false);
+  // The columns that lie in their records' bytes with the join column's type and size (no BLOB,
+  // no system table) are copied in one loop over their places, as the copier's blit would copy
+  // each through a call of its own: a join copies every column of every row it makes. The others
+  // go through a copier of their own (rest); a row for which a side has no record, through the
+  // copier of every column.
+  std::vector<TJoinFlatColumn> flat;
+  std::vector<const std::uint8_t* const*> flatSources;
+  TnxSqlRecordCopier rest(true, false);
+  bool anyRest = false;
+  auto addColumn = [&](TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget) {
+    copier.Add(aSource, aTarget);
+    const TnxSqlFieldProxy::TRecordPlace* sp = aSource->IsBlob() ? nullptr : aSource->Place();
+    const TnxSqlFieldProxy::TRecordPlace* tp = aTarget->IsBlob() ? nullptr : aTarget->Place();
+    const TnxFieldType type = aSource->GetRealType();
+    const std::int32_t size = sp ? JoinFlatCopySize(type, sp->Length) : 0;
+    if (!sp || !tp || size <= 0 || sp->Length != size || tp->Length != size || aTarget->GetRealType() != type ||
+        aSource->GetPhysicalSize() != aTarget->GetPhysicalSize() || tp->Record != target->RecordBufferSlot() ||
+        aSource->OwnerTable()->IsMetaTable() || aSource->OwnerTable()->HasMetaTableBase()) {
+      rest.Add(aSource, aTarget);
+      anyRest = true;
+      return;
+    }
+    flat.push_back({sp->Record, sp->NullByte, sp->Offset, tp->NullByte, tp->Offset, size, sp->NullMask, tp->NullMask});
+    if (std::find(flatSources.begin(), flatSources.end(), sp->Record) == flatSources.end())
+      flatSources.push_back(sp->Record);
+  };
   std::int32_t sideColumns = 0;
-  for (const TnxSqlSourceColumn& c : FLeft->Columns()) copier.Add(c.Field, target->FieldNC(sideColumns++));
-  for (const TnxSqlSourceColumn& c : FRight->Columns()) copier.Add(c.Field, target->FieldNC(sideColumns++));
+  for (const TnxSqlSourceColumn& c : FLeft->Columns()) addColumn(c.Field, target->FieldNC(sideColumns++));
+  for (const TnxSqlSourceColumn& c : FRight->Columns()) addColumn(c.Field, target->FieldNC(sideColumns++));
+  bool flatAll = !flat.empty();
+  if (target->IsMetaTable() || target->HasMetaTableBase()) flatAll = false;
   // A join column whose two sides store an integer exactly as its column does is copied by its
   // bytes and null flag (the round trip through a value gives the same bytes); any other goes
   // through its value.
@@ -906,7 +980,17 @@ void TnxSqlJoinTableExp::RunJoin(TnxSqlContext* Context, const std::function<boo
   }
   FRowBuilder->Execute(Context, UseIndexes, mode, [&]() -> bool {
     target->Insert();
-    copier.Execute();
+    bool copied = false;
+    if (flatAll) {
+      std::uint8_t* to = target->RecordBuffer();
+      copied = to != nullptr;
+      for (const std::uint8_t* const* slot : flatSources) copied = copied && *slot != nullptr;
+      if (copied) {
+        CopyJoinFlatColumns(flat, to);
+        if (anyRest) rest.Execute();
+      }
+    }
+    if (!copied) copier.Execute();
     std::int32_t k = sideColumns;
     // A join column is the left value, or the right one where the left side has none.
     for (std::size_t i = 0; i < FJoinColumns.size(); ++i, ++k) {

@@ -868,30 +868,83 @@ namespace {
 std::uint32_t HashOfJoinParts(std::uint32_t aSoFar, std::uint32_t aPart) {
   return aSoFar ^ (aPart + 0x9e3779b9u + (aSoFar << 6) + (aSoFar >> 2));
 }
+
+// The integer of a column in its record's bytes; false for a null or no record, which equal
+// nothing (as the column's value: a null).
+bool PlacedJoinInt(const TnxSqlFieldProxy::TRecordPlace* aPlace, TnxFieldType aType, std::int64_t& aInt) {
+  const std::uint8_t* rec = *aPlace->Record;
+  if (!rec || (rec[aPlace->NullByte] & aPlace->NullMask) != 0) return false;
+  aInt = nxSqlRecordInt(aType, rec + aPlace->Offset);
+  return true;
+}
+
+// An integer column whose value a join may read from its record's bytes: not a BLOB, not a column
+// of a system table, nor one read from the iterated key of grouped rows.
+const TnxSqlFieldProxy::TRecordPlace* JoinIntPlace(TnxSqlContext* Context, TnxSqlFieldProxy* f) {
+  if (!f || (Context && Context->fIteratorData) || f->IsBlob() || !f->OwnerTable() || f->OwnerTable()->IsMetaTable())
+    return nullptr;
+  const std::int32_t size = nxSqlRecordIntSize(f->GetType());
+  if (size == 0) return nullptr;
+  const TnxSqlFieldProxy::TRecordPlace* place = f->Place();
+  return place && place->Length >= size ? place : nullptr;
+}
 }  // namespace
 
 bool TnxSqlRowBuilder::RowHash(TnxSqlContext* Context, const TLevel& L, std::uint32_t& aHash) {
   TJoinKey key;
-  if (!RowKey(Context, L.KeyField, !L.HashText, key)) return false;
-  aHash = HashOf(L, key);
-  for (std::size_t i = 1; i < L.HashParts.size(); ++i) {
+  if (L.HashParts.empty()) {
+    if (!RowKey(Context, L.KeyField, !L.HashText, key)) return false;
+    aHash = HashOf(L, key);
+    return true;
+  }
+  for (std::size_t i = 0; i < L.HashParts.size(); ++i) {
     const TLevel::THashPart& p = L.HashParts[i];
-    if (!RowKey(Context, p.Field, !p.Text, key)) return false;
-    aHash = HashOfJoinParts(aHash, p.Text ? nxSqlHashVariant(key.Text, p.Locale) : HashOfJoinInt(key.Int));
+    std::uint32_t h;
+    if (p.FieldPlace) {
+      if (!PlacedJoinInt(p.FieldPlace, p.FieldType, key.Int)) return false;
+      h = HashOfJoinInt(key.Int);
+    } else {
+      if (!RowKey(Context, p.Field, !p.Text, key)) return false;
+      h = p.Text ? nxSqlHashVariant(key.Text, p.Locale) : HashOfJoinInt(key.Int);
+    }
+    aHash = i == 0 ? h : HashOfJoinParts(aHash, h);
   }
   return true;
 }
 
 bool TnxSqlRowBuilder::ArgHash(TnxSqlContext* Context, const TLevel& L, std::uint32_t& aHash) {
   TJoinKey key;
-  if (!ArgKey(Context, L.KeyArg, !L.HashText, key)) return false;
-  aHash = HashOf(L, key);
-  for (std::size_t i = 1; i < L.HashParts.size(); ++i) {
+  if (L.HashParts.empty()) {
+    if (!ArgKey(Context, L.KeyArg, !L.HashText, key)) return false;
+    aHash = HashOf(L, key);
+    return true;
+  }
+  for (std::size_t i = 0; i < L.HashParts.size(); ++i) {
     const TLevel::THashPart& p = L.HashParts[i];
-    if (!ArgKey(Context, p.Arg, !p.Text, key)) return false;
-    aHash = HashOfJoinParts(aHash, p.Text ? nxSqlHashVariant(key.Text, p.Locale) : HashOfJoinInt(key.Int));
+    std::uint32_t h;
+    if (p.ArgPlace) {
+      if (!PlacedJoinInt(p.ArgPlace, p.ArgType, key.Int)) return false;
+      h = HashOfJoinInt(key.Int);
+    } else {
+      if (!ArgKey(Context, p.Arg, !p.Text, key)) return false;
+      h = p.Text ? nxSqlHashVariant(key.Text, p.Locale) : HashOfJoinInt(key.Int);
+    }
+    aHash = i == 0 ? h : HashOfJoinParts(aHash, h);
   }
   return true;
+}
+
+void TnxSqlRowBuilder::PlaceHashParts(TnxSqlContext* Context, TLevel& L) {
+  for (TLevel::THashPart& p : L.HashParts) {
+    p.FieldPlace = p.ArgPlace = nullptr;
+    if (p.Text) continue;
+    if ((p.FieldPlace = JoinIntPlace(Context, p.Field))) p.FieldType = p.Field->GetType();
+    // The value a bare column of another table: the outer row's record holds it.
+    auto* e = dynamic_cast<TnxSqlSimpleExpression*>(p.Arg);
+    TnxSqlFieldProxy* f = nullptr;
+    if (!e || !e->IsField(Context, f) || !f || f->OwnerTable() == L.Table) continue;
+    if ((p.ArgPlace = JoinIntPlace(Context, f))) p.ArgType = f->GetType();
+  }
 }
 
 void TnxSqlRowBuilder::ClearKeyedRows(TLevel& L) {
@@ -960,11 +1013,14 @@ bool TnxSqlRowBuilder::ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int
     L.Table->SetIndex(L.BuildIndex);
     const auto depth = static_cast<std::int32_t>(key.size());
     L.Table->SetRange(key, key, depth, depth, true, true, 0);
-  } else if (RecordOrderScans) {
+  }
+  bool recordOrder = false;
+  if (L.BuildKey.empty() && RecordOrderScans) {
     // Every record is keyed: read block by block, in the order they are stored, as a scan in no
     // order is (through an index each record costs a look-up of its block).
     try {
       L.Table->SetIndex(std::string());
+      recordOrder = true;
     } catch (const EnxSqlDatabaseProxyException&) {
     }
   }
@@ -974,32 +1030,37 @@ bool TnxSqlRowBuilder::ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int
       if (!L.BuildKey.empty()) L.Table->ClearRange();
     }
   } rangeEnd{L};
-  for (bool ok = L.Table->First(); ok; ok = L.Table->Next()) {
+  // False once the rows are past the limits (cleared then).
+  bool fits = true;
+  auto keep = [&]() -> bool {
     Visited();
-    bool kept = true;
-    for (TnxSqlCondFactor* f : L.BuildFilters) {
-      if (f->AsBoolean(Context) != tsbTrue) {
-        kept = false;
-        break;
-      }
-    }
-    if (!kept) continue;
+    for (TnxSqlCondFactor* f : L.BuildFilters)
+      if (f->AsBoolean(Context) != tsbTrue) return true;
     // The chains number rows in 32 bits; the memory limit ends far below that.
     if (L.KeyedIDs.size() >= kNoKeyedRow) {
       ClearKeyedRows(L);
-      return false;
+      return fits = false;
     }
-    if (!AddKey(L.KeyedIDs.size())) continue;  // a null key equals nothing
+    if (!AddKey(L.KeyedIDs.size())) return true;  // a null key equals nothing
     bytes += static_cast<std::int64_t>(len) + aBytesPerRow;
     if (bytes > HashMemoryLimit) {
       ClearKeyedRows(L);
-      return false;
+      return fits = false;
     }
     const std::uint8_t* rec = L.Table->RecordBuffer();
     if (!L.Refetch) L.KeyedRecords.insert(L.KeyedRecords.end(), rec, rec + len);
     L.KeyedIDs.push_back(L.Table->GetCurrentRecordID());
+    return true;
+  };
+  if (recordOrder) {
+    // In the order of the records the cursor's own iteration hands them over, in the same order
+    // as First and Next without an index but without a move per record (inside a transaction each
+    // Next walked to its record's block again and read the clock).
+    L.Table->Iterate([&](TnxSqlTableProxy*, void*) { return keep(); }, nullptr, false, true);
+  } else {
+    for (bool ok = L.Table->First(); ok && fits; ok = L.Table->Next()) keep();
   }
-  return true;
+  return fits;
 }
 
 bool TnxSqlRowBuilder::BuildHash(TnxSqlContext* Context, TLevel& L) {
@@ -1089,15 +1150,26 @@ void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
       const TnxFieldType t = field->GetType();
       const TnxSqlFieldProxy::TRecordPlace* p = field->Place();
       TnxSqlNumber n;
+      TnxSqlFieldProxy* other = nullptr;
       if (columnSide && columnSide->IsField(Context, bare) && bare == field && nxSqlRecordIntSize(t) > 0 && p &&
-          p->Length >= nxSqlRecordIntSize(t) && e &&
-          ((e->HasStaticValue(Context) == hsvYes && e->HasNumberPath(Context) && e->NumberValue(Context, n)) ||
-           nxSqlRunConstantNumber(Context, e, n)) &&
-          n.Kind == TnxSqlNumber::nkInt) {
-        c.Field = field;
-        c.Type = t;
-        c.Op = op;
-        c.Value = n.Int;
+          p->Length >= nxSqlRecordIntSize(t) && e) {
+        if (e->IsField(Context, other) && other && other->OwnerTable() != L.Table) {
+          // A bare integer column of another table: compared with its record's integer.
+          if (const TnxSqlFieldProxy::TRecordPlace* o = JoinIntPlace(Context, other)) {
+            c.Field = field;
+            c.Type = t;
+            c.Op = op;
+            c.Other = o;
+            c.OtherType = other->GetType();
+          }
+        } else if (((e->HasStaticValue(Context) == hsvYes && e->HasNumberPath(Context) && e->NumberValue(Context, n)) ||
+                    nxSqlRunConstantNumber(Context, e, n)) &&
+                   n.Kind == TnxSqlNumber::nkInt) {
+          c.Field = field;
+          c.Type = t;
+          c.Op = op;
+          c.Value = n.Int;
+        }
       }
     }
     L.Checks.push_back(c);
@@ -1111,9 +1183,10 @@ bool TnxSqlRowBuilder::Positioned(std::size_t aLevel) {
       if (const TnxSqlFieldProxy::TRecordPlace* p = c.Field->Place()) {
         // Null (or no record) is unknown against any constant: the row is left out.
         const std::uint8_t* rec = *p->Record;
-        if (!rec || (rec[p->NullByte] & p->NullMask) != 0 ||
-            !nxSqlIntRelationHolds(c.Op, nxSqlRecordInt(c.Type, rec + p->Offset), c.Value))
-          return false;
+        if (!rec || (rec[p->NullByte] & p->NullMask) != 0) return false;
+        std::int64_t other = c.Value;
+        if (c.Other && !PlacedJoinInt(c.Other, c.OtherType, other)) return false;
+        if (!nxSqlIntRelationHolds(c.Op, nxSqlRecordInt(c.Type, rec + p->Offset), other)) return false;
         continue;
       }
     }
@@ -1473,6 +1546,7 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
       L.Table->SetIndex(L.IndexName);
     if (L.MergeOuter) L.Table->SetIndex(L.MergeOuterIndex);
     bool built = true;
+    if (L.Access == laHash) PlaceHashParts(Context, L);
     if (L.Access == laHash || L.Access == laSorted) {
       try {
         built = L.Access == laHash ? BuildHash(Context, L) : BuildSorted(Context, L);
@@ -1799,7 +1873,7 @@ bool TnxSqlRowBuilder::CollectByBytes(TnxSqlTableProxy* t, const TLevel& L, TnxS
   tests.reserve(L.Checks.size());
   for (const TLevel::TCheck& c : L.Checks) {
     const TnxSqlFieldProxy::TRecordPlace* p = c.Field ? c.Field->Place() : nullptr;
-    if (!p || p->Record != t->RecordBufferSlot()) return false;
+    if (!p || p->Record != t->RecordBufferSlot() || c.Other) return false;
     tests.push_back(ByteTest(*p, c.Type, c.Op, c.Value));
   }
   // The records read are counted as the handlers go and added to the totals once, also when the

@@ -197,6 +197,13 @@ private:
       TnxSqlExprNode* Arg = nullptr;
       bool Text = false;
       TnxLocaleDescriptor* Locale = nullptr;
+      // An integer part whose column (FieldPlace) or value (ArgPlace, a bare column of an outer
+      // level) lies in a record's bytes is read from them: through the field or the expression
+      // the hash of every row and every probe took its value through several layers.
+      const TnxSqlFieldProxy::TRecordPlace* FieldPlace = nullptr;
+      const TnxSqlFieldProxy::TRecordPlace* ArgPlace = nullptr;
+      TnxFieldType FieldType = nxtBoolean;
+      TnxFieldType ArgType = nxtBoolean;
     };
     std::vector<THashPart> HashParts;
     // laHash and laSorted: the filters that read this level's table alone, decided once while its
@@ -253,12 +260,17 @@ private:
     // The filters in their order, as the run tests them. One of the form "integer column <op>
     // constant" carries its column and constant and is decided from the record's bytes: the
     // factor's own evaluation takes both values through the expression layers for every row.
+    // So is "integer column <op> integer column of an outer level" (the ON of a join that a hash
+    // table serves is tested for every partner the hash finds): Other is then the outer column's
+    // place, and its integer takes the constant's part.
     struct TCheck {
       TnxSqlCondFactor* Factor = nullptr;
       TnxSqlFieldProxy* Field = nullptr;  // set: the flat comparison
       TnxFieldType Type = nxtBoolean;
       TnxSqlRelOp Op = roNone;
       std::int64_t Value = 0;
+      const TnxSqlFieldProxy::TRecordPlace* Other = nullptr;
+      TnxFieldType OtherType = nxtBoolean;
     };
     std::vector<TCheck> Checks;
   };
@@ -286,6 +298,8 @@ private:
   void ChooseInterval(TnxSqlContext* Context, std::size_t aLevel);
   void ChoosePrefixRange(TnxSqlContext* Context, std::size_t aLevel);
   bool ChooseInList(TnxSqlContext* Context, std::size_t aLevel);
+  // The record places of a hash level's integer parts (THashPart::FieldPlace, ArgPlace).
+  void PlaceHashParts(TnxSqlContext* Context, TLevel& L);
   bool BuildHash(TnxSqlContext* Context, TLevel& L);
   bool BuildSorted(TnxSqlContext* Context, TLevel& L);
   // The join key of a row: an integer (IntKey) or a text's value (TextKey).

@@ -3,6 +3,8 @@
 // cursor a query statement hands out; a query as a value and as a test.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <random>
 
 #include "engine/sqleval/tests/QueryTestKit.h"
@@ -207,6 +209,112 @@ TEST_F(QueryPlans, HashJoinFindsEveryPartnerOfWideAndCrowdedKeys) {
     ASSERT_NE(j->RowBuilder(), nullptr);
     EXPECT_EQ(j->RowBuilder()->LevelAccess.back(), laHash) << c.first;
     EXPECT_GT(expected.size(), 1000u) << c.first;
+  }
+}
+
+TEST_F(QueryPlans, IntegerColumnsOfBothSidesComparedInTheirBytesGiveTheRowsOfTheirValues) {
+  // A key of three integer columns of other widths on each side (hashed from the records' bytes),
+  // and a fourth pair compared by a relation in the ON (decided on both records' bytes for every
+  // partner, as it is on a scan or a sorted level). Nulls in every column; values at the ends of
+  // the narrower types and beyond them on the wider side, which equal nothing there. Every column
+  // of both sides, fractions, a text and a truth value among them, is read back through the
+  // join's record.
+  MakeTable("OuterMix", {{"Id", nxtInt32}, {"A", nxtInt8}, {"B", nxtInt16}, {"C", nxtInt64}, {"D", nxtWord32},
+                         {"R", nxtDouble}, {"S", nxtNullString, 10}, {"F", nxtSingle}, {"Y", nxtBoolean}});
+  MakeTable("InnerMix", {{"Tag", nxtInt32}, {"A", nxtInt32}, {"B", nxtInt64}, {"C", nxtInt32}, {"D", nxtInt64},
+                         {"R", nxtDouble}, {"S", nxtNullString, 10}, {"F", nxtSingle}, {"Y", nxtBoolean}});
+  using TCell = std::optional<std::int64_t>;
+  struct TRow {
+    int Id;
+    TCell A, B, C, D;
+    TVariant R, S, F, Y;
+    std::string Text() const {
+      std::string t = std::to_string(Id);
+      for (const TCell& c : {A, B, C, D}) t += "|" + (c ? std::to_string(*c) : std::string("∅"));
+      return t + "|" + CellText(R) + "|" + CellText(S) + "|" + CellText(F) + "|" + CellText(Y);
+    }
+  };
+  const std::int64_t cs[] = {0, -1, 2147483647, -2147483647 - 1, 2147483648LL, 5};
+  const std::int64_t ds[] = {0, 1, 4294967295LL, 7, -1, 3000000000LL};
+  std::vector<TRow> outer, inner;
+  std::vector<std::vector<TVariant>> outerRows, innerRows;
+  auto cell = [](const TCell& c) { return c ? TVariant(static_cast<long long>(*c)) : TVariant::Null(); };
+  std::mt19937 r(5);
+  for (int i = 1; i <= 300; ++i) {
+    TRow o{i, i % 13 == 0 ? TCell() : TCell(static_cast<std::int64_t>(r() % 5) - 2),
+           i % 17 == 0 ? TCell() : TCell(i % 11 == 0 ? -32768 : static_cast<std::int64_t>(r() % 3)),
+           i % 19 == 0 ? TCell() : TCell(cs[r() % 6]), i % 23 == 0 ? TCell() : TCell(ds[r() % 4]), {}, {}, {}, {}};
+    o.R = i % 9 == 0 ? TVariant::Null() : TVariant(1.5 * (i % 7) - 3.25);
+    o.S = i % 8 == 0 ? TVariant::Null() : TVariant("o" + std::to_string(i));
+    o.F = i % 5 == 0 ? TVariant::Null() : TVariant(0.5 * i);
+    o.Y = i % 4 == 0 ? TVariant::Null() : TVariant(i % 3 == 0);
+    outer.push_back(o);
+    outerRows.push_back({o.Id, cell(o.A), cell(o.B), cell(o.C), cell(o.D), o.R, o.S, o.F, o.Y});
+  }
+  for (int i = 1; i <= 200; ++i) {
+    TRow k{i, i % 11 == 0 ? TCell() : TCell(static_cast<std::int64_t>(r() % 5) - 2),
+           i % 7 == 0 ? TCell() : TCell(i % 9 == 0 ? -32768 : static_cast<std::int64_t>(r() % 3)),
+           i % 29 == 0 ? TCell() : TCell(cs[r() % 4]), i % 31 == 0 ? TCell() : TCell(ds[r() % 6]), {}, {}, {}, {}};
+    // Only what a signed 32-bit column holds.
+    if (k.C && (*k.C > 2147483647 || *k.C < -2147483647 - 1)) k.C = 5;
+    k.R = i % 10 == 0 ? TVariant::Null() : TVariant(-0.75 * (i % 5) + 1e9);
+    k.S = i % 6 == 0 ? TVariant::Null() : TVariant("k" + std::to_string(i * 7));
+    k.F = i % 7 == 0 ? TVariant::Null() : TVariant(-0.25 * i);
+    k.Y = i % 3 == 0 ? TVariant::Null() : TVariant(i % 2 == 0);
+    inner.push_back(k);
+    innerRows.push_back({k.Id, cell(k.A), cell(k.B), cell(k.C), cell(k.D), k.R, k.S, k.F, k.Y});
+  }
+  Fill("OuterMix", outerRows);
+  Fill("InnerMix", innerRows);
+  TnxSqlContext noHash(Proxy, 45000.5, nullptr);
+  noHash.DefineLocals({});
+  noHash.SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
+  auto eq = [](const TCell& a, const TCell& b) { return a && b && *a == *b; };
+  struct TCase {
+    const char* What;
+    TnxSqlJoinType Type;
+    std::function<TnxSqlCondExp*()> On;
+    std::function<bool(const TRow& o, const TRow& k)> Holds;
+  };
+  auto key = [] {
+    return And(And(Cmp(Col("A", "t"), roEQ, Col("A", "k")), Cmp(Col("B", "k"), roEQ, Col("B", "t"))),
+               Cmp(Col("C", "t"), roEQ, Col("C", "k")));
+  };
+  auto keyHolds = [eq](const TRow& o, const TRow& k) { return eq(o.A, k.A) && eq(o.B, k.B) && eq(o.C, k.C); };
+  const TCase cases[] = {
+      {"key", jtInner, key, keyHolds},
+      {"key and a less-than", jtInner, [key] { return And(key(), Cmp(Col("D", "t"), roL, Col("D", "k"))); },
+       [keyHolds](const TRow& o, const TRow& k) { return keyHolds(o, k) && o.D && k.D && *o.D < *k.D; }},
+      {"key and the inner column first", jtInner,
+       [key] { return And(key(), Cmp(Col("D", "k"), roGE, Col("D", "t"))); },
+       [keyHolds](const TRow& o, const TRow& k) { return keyHolds(o, k) && o.D && k.D && *k.D >= *o.D; }},
+      {"key and not equal", jtInner, [key] { return And(key(), Not(Cmp(Col("D", "t"), roEQ, Col("D", "k")))); },
+       [keyHolds](const TRow& o, const TRow& k) { return keyHolds(o, k) && o.D && k.D && *o.D != *k.D; }},
+      {"left, key and a less-than", jtLeftOuter,
+       [key] { return And(key(), Cmp(Col("D", "t"), roL, Col("D", "k"))); },
+       [keyHolds](const TRow& o, const TRow& k) { return keyHolds(o, k) && o.D && k.D && *o.D < *k.D; }},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> want;
+    for (const TRow& o : outer) {
+      bool any = false;
+      for (const TRow& k : inner)
+        if (c.Holds(o, k)) {
+          any = true;
+          want.push_back(o.Text() + "|" + k.Text());
+        }
+      if (!any && c.Type == jtLeftOuter) want.push_back(o.Text() + "|∅|∅|∅|∅|∅|∅|∅|∅|∅");
+    }
+    ASSERT_GT(want.size(), 20u) << c.What;
+    for (TnxSqlContext* ctx : {Context.get(), &noHash}) {
+      auto* j = Join(TableRef("OuterMix", "t"), c.Type, TableRef("InnerMix", "k"), c.On());
+      TnxSqlTableExp* te = Statement(Select({{Star("t"), ""}, {Star("k"), ""}}, {JoinRef(j)}));
+      ++ctx->ContextID;
+      EXPECT_EQ(Sorted(TableRows(te->GetResultTable(ctx, true))), Sorted(want)) << c.What;
+      ASSERT_NE(j->RowBuilder(), nullptr);
+      if (ctx == Context.get()) EXPECT_EQ(j->RowBuilder()->LevelAccess.back(), laHash) << c.What;
+      else EXPECT_NE(j->RowBuilder()->LevelAccess.back(), laHash) << c.What;
+    }
   }
 }
 
