@@ -128,6 +128,13 @@ std::u16string UnitsToWide(const std::uint8_t* p, std::int32_t n) {
   return w;
 }
 
+// Texts of the same bytes collate equal under every locale and flag: a key search compares a
+// composite key's leading texts (a database's or table's name shared by every row) with equal ones
+// at almost every step, and each such compare converted both to UTF-16 for the collator.
+bool SameBytes(const std::uint8_t* a, std::int32_t la, const std::uint8_t* b, std::int32_t lb) {
+  return la == lb && (la <= 0 || std::memcmp(a, b, static_cast<std::size_t>(la)) == 0);
+}
+
 int Collate(const TnxCompositeKeyFieldEngine& e, const std::u16string& a, const std::u16string& b) {
   return e.Collator()->Compare(a.data(), static_cast<std::int32_t>(a.size()), b.data(), static_cast<std::int32_t>(b.size()));
 }
@@ -222,11 +229,14 @@ int PCmpShortBytes(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, c
   return CompareBytes(a + 1, std::min(la, n), b + 1, std::min(lb, n), e.IgnoreCase());
 }
 int CmpShortLocale(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, const std::uint8_t* b) {
-  return Collate(e, AnsiToWide(a + 1, ShortLen(e, a), e.CompareCodepage()),
-                 AnsiToWide(b + 1, ShortLen(e, b), e.CompareCodepage()));
+  const std::int32_t la = ShortLen(e, a), lb = ShortLen(e, b);
+  if (SameBytes(a + 1, la, b + 1, lb)) return 0;
+  return Collate(e, AnsiToWide(a + 1, la, e.CompareCodepage()), AnsiToWide(b + 1, lb, e.CompareCodepage()));
 }
 int PCmpAnsiLocale(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, std::int32_t la, const std::uint8_t* b,
                    std::int32_t lb, std::int32_t n) {
+  // Cut alike, the same bytes stay the same text.
+  if (SameBytes(a, la, b, lb)) return 0;
   n = ResolveN(n, la, lb);
   if (nxIsMultiByteCodePage(e.CompareCodepage())) {
     // Characters, not bytes, are cut in a multi-byte code page.
@@ -249,7 +259,9 @@ int PCmpNullBytes(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, co
   return CompareBytes(a, std::min(la, n), b, std::min(lb, n), e.IgnoreCase());
 }
 int CmpNullLocale(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, const std::uint8_t* b) {
-  return Collate(e, AnsiToWide(a, NullLen(e, a), e.CompareCodepage()), AnsiToWide(b, NullLen(e, b), e.CompareCodepage()));
+  const std::int32_t la = NullLen(e, a), lb = NullLen(e, b);
+  if (SameBytes(a, la, b, lb)) return 0;
+  return Collate(e, AnsiToWide(a, la, e.CompareCodepage()), AnsiToWide(b, lb, e.CompareCodepage()));
 }
 int PCmpNullLocale(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, const std::uint8_t* b, std::int32_t n) {
   return PCmpAnsiLocale(e, a, NullLen(e, a), b, NullLen(e, b), n);
@@ -263,10 +275,13 @@ int PCmpWideBytes(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, co
   return CompareUnits(a, std::min(la, n), b, std::min(lb, n), e.IgnoreCase());
 }
 int CmpWideLocale(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, const std::uint8_t* b) {
-  return Collate(e, UnitsToWide(a, WideLen(e, a)), UnitsToWide(b, WideLen(e, b)));
+  const std::int32_t la = WideLen(e, a), lb = WideLen(e, b);
+  if (SameBytes(a, 2 * la, b, 2 * lb)) return 0;
+  return Collate(e, UnitsToWide(a, la), UnitsToWide(b, lb));
 }
 int PCmpWideLocale(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, const std::uint8_t* b, std::int32_t n) {
   std::int32_t la = WideLen(e, a), lb = WideLen(e, b);
+  if (SameBytes(a, 2 * la, b, 2 * lb)) return 0;
   n = ResolveN(n, la, lb);
   return Collate(e, UnitsToWide(a, std::min(la, n)), UnitsToWide(b, std::min(lb, n)));
 }

@@ -122,6 +122,37 @@ TEST(DictKeyFieldEngines, CzechCollationForTextKeys) {
   ExpectAscending(nxtWideString, 20, 0, {TVariant("a"), TVariant("A"), TVariant("\xC3\xA1"), TVariant("b")}, nullptr, 1029);
 }
 
+// A key whose leading texts are the same in most keys (the name of a database and a table
+// before the object's number): equal texts compare equal in separate keys, and texts that differ
+// in case, a letter of their own (z with caron after z, ch after h), a trailing blank or a partial length
+// keep the collation's order, in every kind of text field and ignoring case or not.
+TEST(DictKeyFieldEngines, EqualLeadingTextsLeaveTheOrderToTheNextField) {
+  for (TnxFieldType type : {nxtShortString, nxtNullString, nxtWideString})
+    for (bool ignoreCase : {false, true}) {
+      KeyFixture f;
+      f.Fields().AddField("Db", "", type, 20, 0, false)->AddLocaleDescriptor(nullptr)->SetLocale(1029);
+      f.Fields().AddField("N", "", nxtInt32, 0, 0, false);
+      TnxCompKeyDescriptor& key = f.MakeKey();
+      dynamic_cast<TnxTextKeyFieldDescriptor*>(key.Add(0, &TnxTextKeyFieldDescriptor::ItemClass()))->SetIgnoreCase(ignoreCase);
+      key.Add(1);
+      auto e = TnxBaseKeyEngine::CreateFor(f.Key);
+      const std::string what = std::string(nxFieldTypeEnumName(type)) + (ignoreCase ? " ignoring case" : "");
+      auto k = [&](const char* aText, int aN) { return f.KeyOf(*e, {TVariant(aText), TVariant(aN)}); };
+      EXPECT_EQ(e->CompareKey(k("Stromy", 1).data(), k("Stromy", 1).data()), 0) << what;
+      EXPECT_EQ(e->CompareKey(k("Stromy", 1).data(), k("Stromy", 2).data()), -1) << what;
+      EXPECT_EQ(e->CompareKey(k("Stromy", 3).data(), k("Stromy", 2).data()), 1) << what;
+      EXPECT_EQ(e->CompareKey(k("", 3).data(), k("", 2).data()), 1) << what;
+      // "ch" is one letter after "h", z with caron one after "z": the texts decide, not the numbers.
+      EXPECT_EQ(e->CompareKey(k("chata", 1).data(), k("hrad", 2).data()), 1) << what;
+      EXPECT_EQ(e->CompareKey(k("\xC5\xBE" "aba", 1).data(), k("zub", 2).data()), 1) << what;
+      EXPECT_EQ(e->CompareKey(k("Stromy ", 1).data(), k("Stromy", 2).data()), 1) << what;
+      // Ignoring case the texts are equal and the number decides; else the small letter comes first.
+      EXPECT_EQ(e->CompareKey(k("stromy", 3).data(), k("Stromy", 2).data()), ignoreCase ? 1 : -1) << what;
+      EXPECT_EQ(e->CompareKey(k("Stromy", 5).data(), k("Stromyx", 1).data(), 0, 6), 0) << what << " partial";
+      EXPECT_EQ(e->CompareKey(k("Stromy", 5).data(), k("Stromyx", 1).data()), -1) << what;
+    }
+}
+
 TEST(DictKeyFieldEngines, CaseAndByteOrder) {
   KeyFixture f;
   f.Fields().AddField("S", "", nxtNullString, 10, 0, false);
