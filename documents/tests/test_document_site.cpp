@@ -159,6 +159,47 @@ TEST_F(DocumentSite, RefusalsLeaveTheStoreAsItWas) {
   EXPECT_TRUE(Parts(8).empty());
 }
 
+// Reading appends the content at the stream's position whatever the stream holds: a memory
+// stream is given room for the whole content first, any other stream grows as it is written.
+TEST_F(DocumentSite, ContentIsReadAtTheStreamsPositionKeepingWhatItHolds) {
+  const std::size_t K = DocumentPartSize;
+  const std::string held = Bytes(K + 3, 21);
+  std::int32_t id = 0;
+  for (const char* name : {"ulozeny.jpg", "baleny.txt"})
+    for (const std::size_t size : {std::size_t{1}, K - 1, K, K + 1, 3 * K + 7}) {
+      SCOPED_TRACE(testing::Message() << name << ", " << size << " B");
+      const std::string content = Bytes(size, static_cast<unsigned>(size + id), 11);
+      ASSERT_EQ(Write(++id, name, content), lrOK) << Site->LastErrorStr();
+      // At the end of what a memory stream holds, inside it (overwriting from there), and in a
+      // stream that is not in memory.
+      for (const std::size_t at : {held.size(), std::size_t{5}}) {
+        auto out = StreamOf(held);
+        out->SetPosition(static_cast<std::int64_t>(at));
+        ASSERT_EQ(Site->ReadDocData(id, *out), lrOK) << Site->LastErrorStr();
+        std::string want = held.substr(0, at) + content;
+        if (want.size() < held.size()) want += held.substr(want.size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out->Memory()), static_cast<std::size_t>(out->Size())), want)
+            << "at " << at;
+        EXPECT_EQ(out->Position(), static_cast<std::int64_t>(at + size));
+      }
+      TStringStream text(held);
+      text.SetPosition(static_cast<std::int64_t>(held.size()));
+      ASSERT_EQ(Site->ReadDocData(id, text), lrOK) << Site->LastErrorStr();
+      EXPECT_EQ(text.DataString(), held + content);
+    }
+
+  // A head whose last part is gone: the parts before it are read, the held bytes kept, and the
+  // failure is reported.
+  const std::string content = Bytes(3 * K + 7, 5);
+  ASSERT_EQ(Write(++id, "bez_konce.jpg", content), lrOK) << Site->LastErrorStr();
+  ASSERT_TRUE(Site->DeletePart(id, 3));
+  auto out = StreamOf(held);
+  out->SetPosition(out->Size());
+  EXPECT_EQ(Site->ReadDocData(id, *out), lrError);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out->Memory()), static_cast<std::size_t>(out->Size())),
+            held + content.substr(0, 3 * K));
+}
+
 TEST_F(DocumentSite, DamagedPartsAreReported) {
   const std::string content = Bytes(DocumentPartSize + 100, 4, 8);
   ASSERT_EQ(Write(1, "d.txt", content), lrOK);
