@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -198,6 +200,66 @@ TEST_F(DocumentSite, ContentIsReadAtTheStreamsPositionKeepingWhatItHolds) {
   EXPECT_EQ(Site->ReadDocData(id, *out), lrError);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(out->Memory()), static_cast<std::size_t>(out->Size())),
             held + content.substr(0, 3 * K));
+}
+
+// A stream not in memory, read in pieces as a file or a pipe gives them: Size() says how much
+// there is, each read gives at most Piece bytes, and the bytes may end at Ends before the size.
+class TPiecewiseStream : public TStream {
+public:
+  TPiecewiseStream(std::string Bytes, std::int64_t Piece, std::int64_t Ends)
+      : FBytes(std::move(Bytes)), FPiece(Piece), FEnds(Ends) {}
+  std::int64_t Read(void* Buffer, std::int64_t Count) override {
+    const std::int64_t n = std::max<std::int64_t>(0, std::min({Count, FPiece, FEnds - FPos}));
+    if (n > 0) std::memcpy(Buffer, FBytes.data() + FPos, static_cast<std::size_t>(n));
+    FPos += n;
+    return n;
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override {
+    FPos = Origin == TSeekOrigin::soBeginning ? Offset : Origin == TSeekOrigin::soCurrent ? FPos + Offset : Size() + Offset;
+    return FPos;
+  }
+  std::int64_t Size() override { return static_cast<std::int64_t>(FBytes.size()); }
+
+private:
+  std::string FBytes;
+  std::int64_t FPiece, FEnds, FPos = 0;
+};
+
+TEST_F(DocumentSite, ContentFromAStreamReadInPiecesIsStoredWholeOrNotAtAll) {
+  const std::int64_t K = DocumentPartSize;
+  const std::string content = Bytes(static_cast<std::size_t>(3 * K + 7), 31, 7);
+  const struct { const char* Name; std::int64_t Piece, Ends; bool Whole; } cases[] = {
+      {"kusy.jpg", 1000, 3 * K + 7, true},    {"kusy.txt", 4093, 3 * K + 7, true},
+      {"naraz.jpg", 4 * K, 3 * K + 7, true},  {"konec_dilu.jpg", 1000, 2 * K, false},
+      {"uprostred.txt", 777, K + 5, false},   {"posledni_bajt.jpg", 4 * K, 3 * K + 6, false},
+      {"nic.txt", 1000, 0, false},
+  };
+  std::int32_t id = 40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDocumentSiteRec rec;
+    rec.DocId = ++id;
+    rec.SourceName = c.Name;
+    rec.DocType = DocumentTypeOfFile(c.Name);
+    TPiecewiseStream in(content, c.Piece, c.Ends);
+    const TReadResult r = Site->WriteDoc(rec, in);
+    if (c.Whole) {
+      ASSERT_EQ(r, lrOK) << Site->LastErrorStr();
+      EXPECT_EQ(ContentOf(*Site, id), content);
+      TDocumentSiteRec head;
+      ASSERT_TRUE(Site->ReadHead(id, head));
+      EXPECT_EQ(head.Size, 3 * K + 7);
+      EXPECT_EQ(head.Crc, DocumentChecksum(0, content));
+    } else {
+      // A content that ends early leaves no head and no part behind, and the number is free.
+      EXPECT_EQ(r, lrError);
+      EXPECT_FALSE(Site->Exists(id));
+      EXPECT_TRUE(Parts(id).empty());
+      EXPECT_EQ(Write(id, c.Name, "znovu"), lrOK) << Site->LastErrorStr();
+      EXPECT_EQ(ContentOf(*Site, id), "znovu");
+    }
+  }
 }
 
 TEST_F(DocumentSite, DamagedPartsAreReported) {
