@@ -95,9 +95,6 @@ namespace {
 // The archive's object kind of documents.
 constexpr std::uint8_t DocumentArchiveKind = 143;
 
-// Parts written together in one journalled transaction (4 MiB of content at most).
-constexpr std::int32_t DocumentPartsPerCommit = 8;
-
 
 void HeadToRow(const TDocumentSiteRec& R, TRow& Row) {
   Row.Set("DocId", IntValue(R.DocId));
