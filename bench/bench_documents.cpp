@@ -292,11 +292,39 @@ struct DocEngine {
   }
 };
 
+// The content as a stream read where it lies, as SQLite's side binds each part from it: the
+// store reads its parts from the stream without a copy of the whole 100 MB made first.
+class TContentView : public TStream {
+public:
+  explicit TContentView(const std::string& Bytes) : FBytes(Bytes) {}
+  std::int64_t Read(void* Buffer, std::int64_t Count) override {
+    const std::int64_t n = std::max<std::int64_t>(0, std::min<std::int64_t>(Count, Size() - FPos));
+    if (n > 0) std::memcpy(Buffer, FBytes.data() + FPos, static_cast<std::size_t>(n));
+    FPos += n;
+    return n;
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override {
+    const std::int64_t base = Origin == TSeekOrigin::soBeginning ? 0 : Origin == TSeekOrigin::soCurrent ? FPos : Size();
+    FPos = std::clamp<std::int64_t>(base + Offset, 0, Size());
+    return FPos;
+  }
+  std::int64_t Size() override { return static_cast<std::int64_t>(FBytes.size()); }
+
+private:
+  const std::string& FBytes;
+  std::int64_t FPos = 0;
+};
+
 // Writing a 100 MB document and reading it back whole. Both sides cut the content into parts of
 // 512 KiB, take the running checksum, pack the parts of the compressible kind with zlib at its
-// default level, and store each part as one row with its own commit (the store's record inserts
-// commit one by one; SQLite in autocommit with its default synchronous=FULL); reading takes every
-// part back in order, unpacks it and checks it.
+// default level, and store each part as one row, committing eight parts at a time (the store's
+// journalled groups of `DocumentPartsPerCommit`; SQLite a transaction around each group, with
+// its default synchronous=FULL); reading takes every part back in order, unpacks it and checks
+// it. Both take the content from the same memory where it lies (ours through a stream over it)
+// and gather it whole in memory. Until 19 December SQLite committed every part on its own, eight
+// times the commits the store made, and ours copied the whole content into a memory stream
+// before writing it, which SQLite's side never did.
 void DocWriteRead(benchmark::State& state, bool Compressible) {
   const std::string& d = DocContent(Compressible);
   std::int32_t id = 0;
@@ -310,8 +338,7 @@ void DocWriteRead(benchmark::State& state, bool Compressible) {
     rec.DocId = ++id;
     rec.SourceName = Compressible ? "zprava.txt" : "foto.jpg";
     rec.DocType = Compressible ? dtTxt : dtPicture;
-    TMemoryStream in;
-    in.Write(d.data(), static_cast<std::int64_t>(d.size()));
+    TContentView in(d);
     if (e.Site->WriteDoc(rec, in) != lrOK) state.SkipWithError("write failed");
     TMemoryStream out;
     if (e.Site->ReadDocData(rec.DocId, out) != lrOK || out.Size() != static_cast<std::int64_t>(d.size()))
@@ -340,7 +367,10 @@ void SqliteDocWriteRead(benchmark::State& state, bool Compressible) {
     ++id;
     std::uint32_t crc = 0;
     std::string packed;
+    const std::size_t parts = static_cast<std::size_t>(DocumentPartCount(static_cast<std::int64_t>(d.size())));
+    constexpr std::size_t kPartsPerCommit = static_cast<std::size_t>(DocumentPartsPerCommit);
     for (std::size_t i = 0, part = 0; i < d.size(); i += DocumentPartSize, ++part) {
+      if (part % kPartsPerCommit == 0) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
       const std::string_view chunk(d.data() + i, std::min<std::size_t>(DocumentPartSize, d.size() - i));
       crc = DocumentChecksum(crc, chunk);
       const bool pack = Compressible && CompressDocumentPart(chunk, packed);
@@ -352,6 +382,8 @@ void SqliteDocWriteRead(benchmark::State& state, bool Compressible) {
       sqlite3_bind_blob(ins, 5, stored.data(), static_cast<int>(stored.size()), SQLITE_STATIC);
       if (sqlite3_step(ins) != SQLITE_DONE) state.SkipWithError("insert failed");
       sqlite3_reset(ins);
+      if ((part + 1) % kPartsPerCommit == 0 || part + 1 == parts)
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) state.SkipWithError("commit failed");
     }
     std::string out, plain;
     std::uint32_t running = 0;

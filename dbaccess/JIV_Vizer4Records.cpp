@@ -28,13 +28,23 @@ namespace korvi {
 // the BLOB's end and never a server's cut; only a BLOB that fills it is measured and read on.
 TnxErrorCode TjivVizerRecordKit::BlobReadStream(TnxAbstractCursor* C, std::int32_t Field, std::int64_t BlobNr, TStream& S) {
   constexpr std::uint32_t kFirstPiece = 61440;
-  std::int64_t before = S.Position();
+  const std::int64_t start = S.Position();
+  std::int64_t before = start;
   TnxErrorCode r = C->BlobRead(Field, BlobNr, 0, kFirstPiece, S, false);
   if (r == 8711) r = 0;
   std::int64_t got = S.Position() - before;
   if (r == 0 && got >= static_cast<std::int64_t>(kFirstPiece)) {
     std::uint32_t length = 0;
     r = C->BlobGetLength(Field, BlobNr, length, false);
+    // A memory stream takes the rest in room made once, instead of doubling and copying the
+    // BLOB read so far at every few pieces (a 512 KiB BLOB was copied about twice over). Room
+    // that cannot be had is no error: the stream then grows as the pieces come.
+    if (auto* mem = dynamic_cast<TMemoryStream*>(&S); mem && r == 0) {
+      try {
+        mem->Reserve(start + length);
+      } catch (const EStreamError&) {
+      }
+    }
     for (std::uint32_t offset = static_cast<std::uint32_t>(got); r == 0 && offset < length;) {
       const std::uint32_t n = std::min(kBlobBlock, length - offset);
       before = S.Position();

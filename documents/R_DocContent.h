@@ -32,6 +32,8 @@ bool DocumentTypeCompressed(TDocumentType Type);
 
 // Every part holds this many bytes of the content, the last one the rest.
 constexpr std::int64_t DocumentPartSize = 524288;
+// Parts a store writes together in one journalled transaction (4 MiB of content at most).
+constexpr std::int32_t DocumentPartsPerCommit = 8;
 constexpr std::int32_t DocumentPartCount(std::int64_t Size) {
   return Size > 0 ? static_cast<std::int32_t>((Size - 1) / DocumentPartSize + 1) : 0;
 }

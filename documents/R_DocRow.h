@@ -82,6 +82,13 @@ inline std::string StreamBytes(const TjivValue& V) {
   std::string out;
   if (!V.IsStream()) return out;
   const Ref<IStream>& s = V.Stream();
+  // A BLOB read from a table comes in a memory stream: its bytes are taken in one copy, where
+  // pieces appended would grow the text step by step and copy it again at each step.
+  if (auto* adapter = dynamic_cast<IStreamAdapter*>(s.get()))
+    if (auto* mem = dynamic_cast<TMemoryStream*>(adapter->GetStream())) {
+      out.assign(reinterpret_cast<const char*>(mem->Memory()), static_cast<std::size_t>(mem->Size()));
+      return out;
+    }
   std::uint64_t pos = 0;
   s->Seek(0, 0, &pos);
   char buf[65536];

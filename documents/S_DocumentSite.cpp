@@ -95,9 +95,6 @@ namespace {
 // The archive's object kind of documents.
 constexpr std::uint8_t DocumentArchiveKind = 143;
 
-// Parts written together in one journalled transaction (4 MiB of content at most).
-constexpr std::int32_t DocumentPartsPerCommit = 8;
-
 
 void HeadToRow(const TDocumentSiteRec& R, TRow& Row) {
   Row.Set("DocId", IntValue(R.DocId));
@@ -596,6 +593,23 @@ TReadResult TDocumentSiteFile::WriteDoc(TDocumentSiteRec Rec, TStream& Data, con
   return lrOK;
 }
 
+void TDocumentSiteFile::ReserveForContent(TStream& Data, std::int32_t DocId, std::int32_t Parts, std::int64_t Size) {
+  // A memory stream grown part by part doubles and copies what it holds at every step (for
+  // 100 MB some 128 MB copied and 256 MB of fresh memory faulted in); grown once it takes the
+  // content in place. Only where the last part is there: a damaged head's size then stands on
+  // stored parts, and a head of a synchronised copy whose parts are fetched one by one reserves
+  // nothing. Room that cannot be had is no error: the stream grows as it did.
+  auto* mem = dynamic_cast<TMemoryStream*>(&Data);
+  if (!mem || !FPartTable || Parts <= 0) return;
+  TRow row(FPartTable);
+  FPartTable->ActivatePrimaryIndex();
+  if (!FPartTable->RecordFindF({IntValue(DocId), IntValue(Parts - 1)}, row.Rec(), false)) return;
+  try {
+    mem->Reserve(mem->Position() + Size);
+  } catch (const EStreamError&) {
+  }
+}
+
 TReadResult TDocumentSiteFile::ReadDocData(std::int32_t DocId, TStream& Data, const TDocumentProgressProc& Progress) {
   FLastErrorStr.clear();
   TDocumentSiteRec head;
@@ -603,6 +617,7 @@ TReadResult TDocumentSiteFile::ReadDocData(std::int32_t DocId, TStream& Data, co
   if (!ReadHeadStrict(DocId, head, why)) return Fail("Read", why, mtWrn);
   if (head.Size <= 0) return Fail("Read", Format("Dokument %d je prázdný", DocId), mtWrn);
   const std::int32_t parts = DocumentPartCount(head.Size);
+  ReserveForContent(Data, DocId, parts, head.Size);
   std::uint32_t crc = 0;
   std::string plain;
   for (std::int32_t i = 0; i < parts; ++i) {

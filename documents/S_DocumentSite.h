@@ -249,6 +249,9 @@ public:
 private:
   bool ReadHeadStrict(std::int32_t DocId, TDocumentSiteRec& Rec, std::string& Why);
   bool ReadPartLocal(std::int32_t DocId, std::int32_t PartNo, TDocumentPartRec& Part);
+  // Makes room in Data, when it is a memory stream, for the Size bytes of a document's Parts
+  // parts about to be written at its position.
+  void ReserveForContent(TStream& Data, std::int32_t DocId, std::int32_t Parts, std::int64_t Size);
   bool ReadTopicRow(const std::string& Name, TDocumentTopicRec& Rec);
   void Archive(const Ref<IjivTable>& Table, std::int32_t DocId, const void* OldRec, const void* NewRec);
   void ArchiveHead(const TDocumentSiteRec* OldRec, const TDocumentSiteRec* NewRec);

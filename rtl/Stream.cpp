@@ -231,6 +231,11 @@ void TMemoryStream::SetSize(std::int64_t newSize) {
   if (FPosition > newSize) FPosition = newSize;
 }
 
+void TMemoryStream::Reserve(std::int64_t capacity) {
+  if (capacity <= static_cast<std::int64_t>(FData.capacity())) return;
+  BufChangeSize(FData, capacity, [&] { FData.reserve(static_cast<std::size_t>(capacity)); });
+}
+
 void TMemoryStream::Clear() {
   std::vector<std::uint8_t>().swap(FData);
   FPosition = 0;

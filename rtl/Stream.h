@@ -76,6 +76,10 @@ public:
   std::int64_t Size() override { return static_cast<std::int64_t>(FData.size()); }
   // Growing fills with zeros; a position beyond the new size moves back to it.
   void SetSize(std::int64_t newSize) override;
+  // Makes room for a content of `capacity` bytes, keeping the size, the position and the bytes:
+  // a stream about to be filled with an amount known beforehand then grows once, instead of
+  // doubling and copying what it holds at each step. A capacity below the size does nothing.
+  void Reserve(std::int64_t capacity);
 
   // The bytes of the stream (Size() of them); valid until the next change of size.
   std::uint8_t* Memory() { return FData.data(); }

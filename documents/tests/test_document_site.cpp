@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -157,6 +159,107 @@ TEST_F(DocumentSite, RefusalsLeaveTheStoreAsItWas) {
   EXPECT_EQ(Site->WriteDoc(rec, *data, [](int Step, int, bool& Abort) { Abort = Step == 2; }), lrAbort);
   EXPECT_FALSE(Site->Exists(8));
   EXPECT_TRUE(Parts(8).empty());
+}
+
+// Reading appends the content at the stream's position whatever the stream holds: a memory
+// stream is given room for the whole content first, any other stream grows as it is written.
+TEST_F(DocumentSite, ContentIsReadAtTheStreamsPositionKeepingWhatItHolds) {
+  const std::size_t K = DocumentPartSize;
+  const std::string held = Bytes(K + 3, 21);
+  std::int32_t id = 0;
+  for (const char* name : {"ulozeny.jpg", "baleny.txt"})
+    for (const std::size_t size : {std::size_t{1}, K - 1, K, K + 1, 3 * K + 7}) {
+      SCOPED_TRACE(testing::Message() << name << ", " << size << " B");
+      const std::string content = Bytes(size, static_cast<unsigned>(size + id), 11);
+      ASSERT_EQ(Write(++id, name, content), lrOK) << Site->LastErrorStr();
+      // At the end of what a memory stream holds, inside it (overwriting from there), and in a
+      // stream that is not in memory.
+      for (const std::size_t at : {held.size(), std::size_t{5}}) {
+        auto out = StreamOf(held);
+        out->SetPosition(static_cast<std::int64_t>(at));
+        ASSERT_EQ(Site->ReadDocData(id, *out), lrOK) << Site->LastErrorStr();
+        std::string want = held.substr(0, at) + content;
+        if (want.size() < held.size()) want += held.substr(want.size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out->Memory()), static_cast<std::size_t>(out->Size())), want)
+            << "at " << at;
+        EXPECT_EQ(out->Position(), static_cast<std::int64_t>(at + size));
+      }
+      TStringStream text(held);
+      text.SetPosition(static_cast<std::int64_t>(held.size()));
+      ASSERT_EQ(Site->ReadDocData(id, text), lrOK) << Site->LastErrorStr();
+      EXPECT_EQ(text.DataString(), held + content);
+    }
+
+  // A head whose last part is gone: the parts before it are read, the held bytes kept, and the
+  // failure is reported.
+  const std::string content = Bytes(3 * K + 7, 5);
+  ASSERT_EQ(Write(++id, "bez_konce.jpg", content), lrOK) << Site->LastErrorStr();
+  ASSERT_TRUE(Site->DeletePart(id, 3));
+  auto out = StreamOf(held);
+  out->SetPosition(out->Size());
+  EXPECT_EQ(Site->ReadDocData(id, *out), lrError);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out->Memory()), static_cast<std::size_t>(out->Size())),
+            held + content.substr(0, 3 * K));
+}
+
+// A stream not in memory, read in pieces as a file or a pipe gives them: Size() says how much
+// there is, each read gives at most Piece bytes, and the bytes may end at Ends before the size.
+class TPiecewiseStream : public TStream {
+public:
+  TPiecewiseStream(std::string Bytes, std::int64_t Piece, std::int64_t Ends)
+      : FBytes(std::move(Bytes)), FPiece(Piece), FEnds(Ends) {}
+  std::int64_t Read(void* Buffer, std::int64_t Count) override {
+    const std::int64_t n = std::max<std::int64_t>(0, std::min({Count, FPiece, FEnds - FPos}));
+    if (n > 0) std::memcpy(Buffer, FBytes.data() + FPos, static_cast<std::size_t>(n));
+    FPos += n;
+    return n;
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override {
+    FPos = Origin == TSeekOrigin::soBeginning ? Offset : Origin == TSeekOrigin::soCurrent ? FPos + Offset : Size() + Offset;
+    return FPos;
+  }
+  std::int64_t Size() override { return static_cast<std::int64_t>(FBytes.size()); }
+
+private:
+  std::string FBytes;
+  std::int64_t FPiece, FEnds, FPos = 0;
+};
+
+TEST_F(DocumentSite, ContentFromAStreamReadInPiecesIsStoredWholeOrNotAtAll) {
+  const std::int64_t K = DocumentPartSize;
+  const std::string content = Bytes(static_cast<std::size_t>(3 * K + 7), 31, 7);
+  const struct { const char* Name; std::int64_t Piece, Ends; bool Whole; } cases[] = {
+      {"kusy.jpg", 1000, 3 * K + 7, true},    {"kusy.txt", 4093, 3 * K + 7, true},
+      {"naraz.jpg", 4 * K, 3 * K + 7, true},  {"konec_dilu.jpg", 1000, 2 * K, false},
+      {"uprostred.txt", 777, K + 5, false},   {"posledni_bajt.jpg", 4 * K, 3 * K + 6, false},
+      {"nic.txt", 1000, 0, false},
+  };
+  std::int32_t id = 40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDocumentSiteRec rec;
+    rec.DocId = ++id;
+    rec.SourceName = c.Name;
+    rec.DocType = DocumentTypeOfFile(c.Name);
+    TPiecewiseStream in(content, c.Piece, c.Ends);
+    const TReadResult r = Site->WriteDoc(rec, in);
+    if (c.Whole) {
+      ASSERT_EQ(r, lrOK) << Site->LastErrorStr();
+      EXPECT_EQ(ContentOf(*Site, id), content);
+      TDocumentSiteRec head;
+      ASSERT_TRUE(Site->ReadHead(id, head));
+      EXPECT_EQ(head.Size, 3 * K + 7);
+      EXPECT_EQ(head.Crc, DocumentChecksum(0, content));
+    } else {
+      // A content that ends early leaves no head and no part behind, and the number is free.
+      EXPECT_EQ(r, lrError);
+      EXPECT_FALSE(Site->Exists(id));
+      EXPECT_TRUE(Parts(id).empty());
+      EXPECT_EQ(Write(id, c.Name, "znovu"), lrOK) << Site->LastErrorStr();
+      EXPECT_EQ(ContentOf(*Site, id), "znovu");
+    }
+  }
 }
 
 TEST_F(DocumentSite, DamagedPartsAreReported) {

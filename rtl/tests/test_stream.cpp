@@ -196,6 +196,34 @@ TEST(MemoryStream, SetSizeClampsPositionAndClearEmpties) {
   EXPECT_EQ(s.Position(), 0);
 }
 
+TEST(MemoryStream, ReserveKeepsContentAndFillsWithoutMoving) {
+  TMemoryStream s;
+  s.WriteBuffer("abcdef", 6);
+  s.SetPosition(2);
+  s.Reserve(1 << 20);
+  EXPECT_EQ(s.Size(), 6);
+  EXPECT_EQ(s.Position(), 2);
+  EXPECT_EQ(Content(s), (std::vector<std::uint8_t>{'a', 'b', 'c', 'd', 'e', 'f'}));
+  // Filled up to the reserved capacity, the buffer stays where it is: one growth, no copies.
+  const std::uint8_t* at = s.Memory();
+  s.SetPosition(6);
+  const std::vector<std::uint8_t> piece(4096, 'x');
+  for (int i = 0; i < 255; ++i) s.WriteBuffer(piece.data(), static_cast<std::int64_t>(piece.size()));
+  EXPECT_EQ(s.Memory(), at);
+  EXPECT_EQ(s.Size(), 6 + 255 * 4096);
+  EXPECT_EQ(s.Memory()[5], 'f');
+  EXPECT_EQ(s.Memory()[6], 'x');
+  // Below the size nothing changes; a capacity no memory can hold is refused, the content kept.
+  s.Reserve(3);
+  EXPECT_EQ(s.Size(), 6 + 255 * 4096);
+  EXPECT_THROW(s.Reserve(std::numeric_limits<std::int64_t>::max()), EStreamError);
+  EXPECT_EQ(s.Size(), 6 + 255 * 4096);
+  EXPECT_EQ(s.Memory()[0], 'a');
+  TMemoryStream empty;
+  empty.Reserve(0);
+  EXPECT_EQ(empty.Size(), 0);
+}
+
 TEST(MemoryStream, WritingItsOwnMemoryWhileGrowing) {
   TMemoryStream s;
   s.WriteBuffer("0123456789", 10);
