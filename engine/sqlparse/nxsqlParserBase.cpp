@@ -187,18 +187,8 @@ void TTokenList::NewPage(int aStartLine, int aStartPos) {
   page->StartLineFirst = aStartLine;
   page->StartPosFirst = aStartPos;
   FPages.push_back(page);
+  FLastPage = page;
   FInPage = 0;
-}
-
-void TTokenList::AddToken(const char16_t* aBufferStart, const char16_t* aBufferEnd, int aStartLine, int,
-                          int aStartPos, int, int aTokenType) {
-  if (FInPage >= nxTokensPerPage) NewPage(aStartLine, aStartPos);
-  TTokenRecord& r = FPages.back()->Tokens[FInPage];
-  r.BufferStart = static_cast<std::uint32_t>(aBufferStart - FBuffer);
-  r.Len2 = static_cast<std::uint32_t>(aBufferEnd - aBufferStart);
-  FTypes.push_back(static_cast<std::uint16_t>(aTokenType));
-  ++FInPage;
-  ++FCount;
 }
 
 const char16_t* TTokenList::TokenBufferStart(int aIndex) const { return FBuffer + LocateToken(aIndex)->BufferStart; }

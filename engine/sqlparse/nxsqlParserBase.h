@@ -87,8 +87,23 @@ public:
 
   // Appends a token from aBufferStart up to aBufferEnd (both inside the text). aEndLine and
   // aEndPos are accepted and not stored: line and column are computed when asked.
+  // The scanner calls this for every token of a text, so it is inline: a page's first token is
+  // the only one whose aStartLine and aStartPos are kept (NextStartsPage tells the scanner which
+  // token needs them).
   void AddToken(const char16_t* aBufferStart, const char16_t* aBufferEnd, int aStartLine, int aEndLine,
-                int aStartPos, int aEndPos, int aTokenType);
+                int aStartPos, int aEndPos, int aTokenType) {
+    (void)aEndLine;
+    (void)aEndPos;
+    if (FInPage >= nxTokensPerPage) NewPage(aStartLine, aStartPos);
+    TTokenRecord& r = FLastPage->Tokens[FInPage];
+    r.BufferStart = static_cast<std::uint32_t>(aBufferStart - FBuffer);
+    r.Len2 = static_cast<std::uint32_t>(aBufferEnd - aBufferStart);
+    FTypes.push_back(static_cast<std::uint16_t>(aTokenType));
+    ++FInPage;
+    ++FCount;
+  }
+  // Whether the next token added starts a page.
+  bool NextStartsPage() const { return FInPage >= nxTokensPerPage; }
 
   int TokenCount() const { return FCount; }
   // The token numbers in order, one per token: the parser tests them at every step and reads them
@@ -141,6 +156,7 @@ private:
   const char16_t* FBuffer;
   std::size_t FSize;
   std::vector<TTokenPage*> FPages;
+  TTokenPage* FLastPage = nullptr;
   std::vector<std::uint16_t> FTypes;
   int FCount = 0;
   int FInPage = nxTokensPerPage;  // records used in the last page

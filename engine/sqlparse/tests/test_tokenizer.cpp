@@ -341,6 +341,32 @@ TEST(SqlTokenList, RandomTextsGiveTheInputBack) {
   }
 }
 
+// Long random texts: the places of the tokens that start the later pages are counted from the text
+// before them (line feeds in strings, comments and blanks, carriage returns that start no line),
+// and a character that starts no token far into the text is placed where it stands.
+TEST(SqlTokenList, RandomTextsOverSeveralPagesKeepTheirPlaces) {
+  const std::u16string alphabet = u"aZ_#1.e+-*/'\"<>[]|%:;()=,\r\n\t ž" u"0F";
+  std::mt19937 rng(11);
+  for (int n = 0; n < 6; ++n) {
+    std::u16string t;
+    // Enough characters for three pages of tokens; short strings and comments keep it scanning.
+    while (t.size() < 3u * nxTokensPerPage * 2) {
+      const char16_t c = alphabet[rng() % alphabet.size()];
+      if (c == u'\'') {
+        t += u"'x\ny'";
+      } else if (c == u'/') {
+        t += u"/* c\r\n */";
+      } else if (c == u'"' || c == u'[' || c == u'|') {
+        t += u' ';
+      } else {
+        t += c;
+      }
+    }
+    if (n % 2 == 1) t += u"\n  ]";  // fails at the end, after the pages
+    CheckPlacesAndRoundTrip(t, false);
+  }
+}
+
 // ---- Pages ---------------------------------------------------------------------------------------------
 
 TEST(SqlTokenList, PageBoundary) {
