@@ -441,6 +441,10 @@ void TBaseParser::BeginParse(int aMemoRules) {
   FMemoEntries.clear();
   FMemoCodes.clear();
   FMemoFew.clear();
+  FReach = -1;
+  for (TShape& sh : FShapes) sh.Depth = -1;
+  FShapeNext = 0;
+  FShapeReplays = 0;
 }
 
 void TBaseParser::AdoptCodes(const std::vector<std::uint8_t>& aCodes) {
@@ -521,6 +525,45 @@ void TBaseParser::MemoStore(int aMemo, std::int32_t aStartToken, std::int32_t aS
     FMemoFew.clear();
   }
   FMemo[static_cast<std::size_t>(aMemo) * FMemoStride + static_cast<std::size_t>(aStartToken)] = state;
+}
+
+bool TBaseParser::ShapeReplay(std::int32_t aStartToken) {
+  if (!FQuiet || !FRemembering) return false;
+  for (const TShape& sh : FShapes) {
+    const std::size_t n = sh.Types.size();
+    if (sh.Depth != STP || static_cast<std::size_t>(aStartToken) + n > static_cast<std::size_t>(FTokenCount) ||
+        std::memcmp(sh.Types.data(), FTypes + aStartToken, n * sizeof(std::uint16_t)) != 0)
+      continue;
+    const std::size_t at = static_cast<std::size_t>(CodePtr);
+    while (FCodes.size() < at + sh.Codes.size()) GrowCodes();
+    std::copy(sh.Codes.begin(), sh.Codes.end(), FCodes.begin() + static_cast<std::ptrdiff_t>(at));
+    CodePtr += static_cast<std::int32_t>(sh.Codes.size());
+    TokenPtr = aStartToken + sh.EndOffset;
+    // The tokens the first recognition read count as read here too.
+    const std::int32_t reach = aStartToken + static_cast<std::int32_t>(n) - 1;
+    if (reach > FReach) FReach = reach;
+    ++FShapeReplays;
+    return true;
+  }
+  return false;
+}
+
+void TBaseParser::ShapeStore(std::int32_t aStartToken, std::int32_t aStartCode) {
+  if (!FQuiet || !FRemembering || FReach < aStartToken || FReach >= FTokenCount) return;
+  const std::size_t n = static_cast<std::size_t>(FReach - aStartToken) + 1;
+  // A rule that read far ahead (a long statement, or a test that looked past it) is seldom
+  // repeated token for token: not worth a copy.
+  if (n > 512) return;
+  for (const TShape& sh : FShapes)
+    if (sh.Depth == STP && sh.Types.size() == n &&
+        std::memcmp(sh.Types.data(), FTypes + aStartToken, n * sizeof(std::uint16_t)) == 0)
+      return;
+  TShape& sh = FShapes[FShapeNext];
+  FShapeNext = (FShapeNext + 1) % ShapesKept;
+  sh.Depth = STP;
+  sh.EndOffset = TokenPtr - aStartToken;
+  sh.Types.assign(FTypes + aStartToken, FTypes + aStartToken + n);
+  sh.Codes.assign(FCodes.begin() + aStartCode, FCodes.begin() + CodePtr);
 }
 
 void TBaseParser::RaiseCodeMismatch() const {

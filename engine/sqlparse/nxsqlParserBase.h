@@ -349,6 +349,8 @@ public:
   // Whether rule outcomes are remembered per position (on by default); off only to measure what
   // remembering saves.
   void SetRemembering(bool aOn) { FRemembering = aOn; }
+  // How often the last recognition took a rule's decisions by its shape (for tests).
+  int ShapeReplays() const { return FShapeReplays; }
 
 protected:
   struct TMark {
@@ -358,7 +360,11 @@ protected:
 
   // -- recognition --
   // The number of the token at TokenPtr; -1 past the end of the list.
-  int CurType() const { return TokenPtr < FTokenCount ? FTypes[static_cast<std::size_t>(TokenPtr)] : -1; }
+  // Every test of a token reads it here, so the furthest token read is noted here too (FReach).
+  int CurType() {
+    if (TokenPtr > FReach) FReach = TokenPtr;
+    return TokenPtr < FTokenCount ? FTypes[static_cast<std::size_t>(TokenPtr)] : -1;
+  }
   bool Expect(int aToken) {
     if (CurType() == aToken) {
       ++TokenPtr;
@@ -442,6 +448,15 @@ protected:
   // Remembers the outcome of a rule that started at aStartToken with aStartCode.
   void MemoStore(int aMemo, std::int32_t aStartToken, std::int32_t aStartCode, bool aMatched);
 
+  // Rules recognised by shape (@shapes): a rule that matched at one place and is tried at another
+  // whose tokens have the same numbers from the start up to the furthest token read so far, at
+  // the same depth of marks, takes the same decisions and reaches the same token, since the
+  // recogniser reads nothing but the numbers of the tokens (a script's statements of one form:
+  // INSERT ... VALUES of other values). Only the quiet pass uses them: a failing text is
+  // recognised again loudly with every test made, for its expected tokens.
+  bool ShapeReplay(std::int32_t aStartToken);
+  void ShapeStore(std::int32_t aStartToken, std::int32_t aStartCode);
+
   // -- building (and walking) --
   void BeginReplay() {
     TokenPtr = 0;
@@ -509,6 +524,21 @@ private:
   static constexpr std::size_t MemoFewMax = 16;
   std::vector<TMemoFew> FMemoFew;
   std::int32_t MemoFewState(int aMemo) const;
+  // The furthest token read by a test in this recognition (it only grows: a rule's decisions
+  // depend on no token past it).
+  std::int32_t FReach = -1;
+  // The shapes kept: the numbers of the tokens from a rule's start to the furthest token read
+  // when it matched, the mark depth it was tried at, the codes it wrote and the token it reached.
+  struct TShape {
+    std::int32_t Depth = -1;
+    std::int32_t EndOffset = 0;
+    std::vector<std::uint16_t> Types;
+    std::vector<TCode> Codes;
+  };
+  static constexpr std::size_t ShapesKept = 4;
+  TShape FShapes[ShapesKept];
+  std::size_t FShapeNext = 0;
+  int FShapeReplays = 0;
 };
 
 }  // namespace korvi
