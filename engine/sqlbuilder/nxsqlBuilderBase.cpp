@@ -19,9 +19,22 @@ std::string TnxSqlBuilderBase::PrevText() const {
   return r;
 }
 
+std::string TnxSqlBuilderBase::PrevQuotedInner() const {
+  std::u16string_view v = TokenRecordView(CurTokenPtr());
+  v = v.size() >= 2 ? v.substr(1, v.size() - 2) : std::u16string_view();
+  std::string r(v.size(), '\0');
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] >= 0x80) return Utf16ToUtf8(v);
+    r[i] = static_cast<char>(v[i]);
+  }
+  return r;
+}
+
 TnxSqlPlace TnxSqlBuilderBase::PrevPlace() const {
   const TTokenRecord* r = FTokens->TokenPtr(TokenPtr > 0 ? TokenPtr - 1 : 0);
-  return TnxSqlPlace{TokenRecordStartLine(r), TokenRecordStartPos(r)};
+  TnxSqlPlace place;
+  TokenRecordStartPlace(r, place.Line, place.Pos);
+  return place;
 }
 
 std::string TnxSqlBuilderBase::PrevName() {

@@ -64,6 +64,9 @@ protected:
   TnxSqlPlace PrevPlace() const;
   // The name just passed: a quoted name loses its double quotes (FNameQuoted tells).
   std::string PrevName();
+  // The quoted text just passed as UTF-8 between its first and last character (a string literal's
+  // raw text: doubled quotes stay doubled).
+  std::string PrevQuotedInner() const;
   // The quoted text just passed without its quotes, inner doubled quotes made single.
   std::string PrevStringValue() const;
   // The unsigned integer just passed, refused beyond aMax.

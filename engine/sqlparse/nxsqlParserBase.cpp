@@ -132,6 +132,21 @@ int TokenRecordStartPos(const TTokenRecord* aRecord) {
   return page->StartPosFirst + static_cast<int>(aRecord->BufferStart - first.BufferStart);
 }
 
+void TokenRecordStartPlace(const TTokenRecord* aRecord, int& aLine, int& aPos) {
+  const TTokenPage* page = TokenPage(aRecord);
+  const TTokenRecord& first = page->Tokens[0];
+  int feeds = 0;
+  std::size_t lineStart = 0;
+  page->Owner->LineFeedsBefore(page, aRecord->BufferStart, feeds, lineStart);
+  aLine = page->StartLineFirst + feeds;
+  if (aRecord == &first)
+    aPos = page->StartPosFirst;
+  else if (lineStart != std::u16string::npos)
+    aPos = static_cast<int>(aRecord->BufferStart - lineStart) + 1;
+  else
+    aPos = page->StartPosFirst + static_cast<int>(aRecord->BufferStart - first.BufferStart);
+}
+
 int TokenRecordEndLine(const TTokenRecord* aRecord) {
   const TTokenPage* page = TokenPage(aRecord);
   int feeds = 0;
@@ -164,11 +179,15 @@ void TTokenList::LineFeedsBefore(const TTokenPage* aPage, std::size_t aAt, int& 
     FFeedsCount = 0;
     FFeedsLineStart = std::u16string::npos;
   }
+  int count = FFeedsCount;
+  std::size_t lineStart = FFeedsLineStart;
   for (std::size_t i = FFeedsAt; i < aAt; ++i)
     if (FBuffer[i] == u'\n') {
-      ++FFeedsCount;
-      FFeedsLineStart = i + 1;
+      ++count;
+      lineStart = i + 1;
     }
+  FFeedsCount = count;
+  FFeedsLineStart = lineStart;
   FFeedsAt = std::max(FFeedsAt, aAt);
   aLineFeeds = FFeedsCount;
   aLineStart = FFeedsLineStart;

@@ -70,6 +70,9 @@ std::int32_t TokenRecordIntValue(const TTokenRecord* aRecord);
 bool TokenRecordSameText(const TTokenRecord* A, const TTokenRecord* B);
 int TokenRecordStartLine(const TTokenRecord* aRecord);
 int TokenRecordStartPos(const TTokenRecord* aRecord);
+// Both at once, with one count of the line feeds before the record (the builders keep the place
+// of every literal).
+void TokenRecordStartPlace(const TTokenRecord* aRecord, int& aLine, int& aPos);
 int TokenRecordEndLine(const TTokenRecord* aRecord);
 int TokenRecordEndPos(const TTokenRecord* aRecord);
 inline int TokenRecordLen(const TTokenRecord* aRecord) { return aRecord ? static_cast<int>(aRecord->Len2) : 0; }
