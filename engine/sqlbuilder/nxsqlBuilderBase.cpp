@@ -30,6 +30,42 @@ std::string TnxSqlBuilderBase::PrevQuotedInner() const {
   return r;
 }
 
+bool TnxSqlBuilderBase::TakeLoneLiteral(TnxSqlValueItem* aItem) {
+  // The decisions of ValueExpression for a lone literal: Factor's choice of a literal (0), the
+  // literal's kind (0 a text, 1 an unsigned integer, 2 a decimal), a text's further pieces (none,
+  // 0), then no further factor of the term (0) and no further term (0).
+  const int t = TypeAt(TokenPtr);
+  const int kind = t == tkCharacterStringLiteral ? 0 : t == tkUnsignedIntegerLiteral ? 1 : t == tkFloatLiteral ? 2 : -1;
+  if (kind < 0) return false;
+  const std::size_t n = kind == 0 ? 5 : 4;
+  if (static_cast<std::size_t>(FCodeEnd - CodePtr) < n) return false;
+  const TCode* c = FCodes.data() + CodePtr;
+  if (c[0] != 0 || c[1] != kind) return false;
+  for (std::size_t i = 2; i < n; ++i)
+    if (c[i] != 0) return false;
+  CodePtr += static_cast<std::int32_t>(n);
+  ++TokenPtr;
+  // As the grammar's actions for these literals make them.
+  std::unique_ptr<TnxSqlLiteral> lit;
+  if (kind == 0) {
+    auto* s = new TnxSQLStringLiteral(aItem);
+    lit.reset(s);
+    s->SetRawStr(PrevQuotedInner());
+  } else if (kind == 1 && TokenRecordView(CurTokenPtr()).size() <= 18) {
+    auto* v = new TnxSqlIntegerLiteral(aItem);
+    lit.reset(v);
+    v->FValue = CurTokenAsInt64();
+  } else {
+    // Beyond 64 bits an integer's text is kept as a decimal number.
+    auto* d = new TnxSqlFloatLiteral(aItem);
+    lit.reset(d);
+    d->SetValueStr(PrevText());
+  }
+  lit->FPlace = PrevPlace();
+  aItem->SetLiteral(lit.release());
+  return true;
+}
+
 TnxSqlPlace TnxSqlBuilderBase::PrevPlace() const {
   const TTokenRecord* r = FTokens->TokenPtr(TokenPtr > 0 ? TokenPtr - 1 : 0);
   TnxSqlPlace place;

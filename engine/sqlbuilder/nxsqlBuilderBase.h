@@ -168,6 +168,12 @@ protected:
     const int next = TypeAt(TokenPtr + 1);
     return next == tkComma || next == tkRParen;
   }
+  // Builds the lone literal ahead (LoneLiteralAhead) straight into aItem when the decisions
+  // recorded for it are the ones the grammar takes for such a literal as a value expression (a
+  // term of one factor of that literal), passing its token and codes; false, with nothing passed,
+  // for any other decisions, and the value is built the general way. A script's VALUES rows are
+  // mostly such literals, and the general way enters an expression, a term and a factor for each.
+  bool TakeLoneLiteral(TnxSqlValueItem* aItem);
   // Whether the script's statement being built, and the last one added, carry switches (#B, #I, #S).
   bool FStatementSwitched = false;
   bool FLastSwitched = false;

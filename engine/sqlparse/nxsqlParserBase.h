@@ -7,8 +7,10 @@
 // Text is UTF-16. No class here owns the statement text: token records hold offsets into the
 // caller's buffer, which must stay alive and unchanged while the token list is used.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -76,6 +78,36 @@ void TokenRecordStartPlace(const TTokenRecord* aRecord, int& aLine, int& aPos);
 int TokenRecordEndLine(const TTokenRecord* aRecord);
 int TokenRecordEndPos(const TTokenRecord* aRecord);
 inline int TokenRecordLen(const TTokenRecord* aRecord) { return aRecord ? static_cast<int>(aRecord->Len2) : 0; }
+
+// The line feeds among the characters from aFrom up to aTo; aLineStart becomes the character after
+// the last of them (unchanged without one). The scanner counts the whole text so, a page of tokens
+// at a time, and four characters are tested at a time: a lane of 16 bits is a line feed when it
+// equals 10, tested without a carry into the next lane. (The builders' places count the few
+// characters between two literals one by one: there the setting up costs more.)
+inline int nxSqlCountLineFeeds(const char16_t* aFrom, const char16_t* aTo, const char16_t*& aLineStart) {
+  int feeds = 0;
+  const char16_t* p = aFrom;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kLow = 0x7FFF7FFF7FFF7FFFull, kHigh = 0x8000800080008000ull;
+    constexpr std::uint64_t kFeeds = 0x000A000A000A000Aull;
+    for (; aTo - p >= 4; p += 4) {
+      std::uint64_t v;
+      std::memcpy(&v, p, sizeof v);
+      const std::uint64_t x = v ^ kFeeds;
+      const std::uint64_t z = ~(((x & kLow) + kLow) | x) & kHigh;
+      if (z) {
+        feeds += std::popcount(z);
+        aLineStart = p + (63 - std::countl_zero(z)) / 16 + 1;
+      }
+    }
+  }
+  for (; p < aTo; ++p)
+    if (*p == u'\n') {
+      ++feeds;
+      aLineStart = p + 1;
+    }
+  return feeds;
+}
 
 // ---- Token list ---------------------------------------------------------------------------------
 

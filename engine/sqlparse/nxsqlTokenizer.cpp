@@ -170,15 +170,7 @@ public:
   explicit TSqlPlaceCounter(const char16_t* aText) : FText(aText) {}
   // The line and column of the character at aAt, which is never before the last one asked for.
   void PlaceOf(const char16_t* aAt, int& aLine, int& aPos) {
-    int feeds = 0;
-    const char16_t* lineStart = FLineStart;
-    for (const char16_t* p = FAt; p < aAt; ++p)
-      if (*p == u'\n') {
-        ++feeds;
-        lineStart = p + 1;
-      }
-    FLine += feeds;
-    FLineStart = lineStart;
+    FLine += nxSqlCountLineFeeds(FAt, aAt, FLineStart);
     FAt = aAt;
     aLine = FLine;
     aPos = static_cast<int>(aAt - FLineStart) + 1;

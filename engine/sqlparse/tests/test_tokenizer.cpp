@@ -367,6 +367,29 @@ TEST(SqlTokenList, RandomTextsOverSeveralPagesKeepTheirPlaces) {
   }
 }
 
+// The line feeds counted four characters at a time: against one at a time, over every length and
+// start, with characters that differ from a line feed in one bit of either byte.
+TEST(SqlTokenList, LineFeedsCountedAsOneByOne) {
+  const char16_t units[] = {u'\n', u'\n', u'\r', u'a', 0x000B, 0x0008, 0x010A, 0x800A, 0x8000, 0xFFFF, 0x0000, 0x0A0A};
+  std::mt19937 rng(5);
+  for (int n = 0; n < 2000; ++n) {
+    std::u16string t;
+    const int len = static_cast<int>(rng() % 40);
+    for (int i = 0; i < len; ++i) t += units[rng() % std::size(units)];
+    const std::size_t from = t.empty() ? 0 : rng() % t.size();
+    int feeds = 0;
+    const char16_t* lineStart = nullptr;
+    for (std::size_t i = from; i < t.size(); ++i)
+      if (t[i] == u'\n') {
+        ++feeds;
+        lineStart = t.data() + i + 1;
+      }
+    const char16_t* got = nullptr;
+    ASSERT_EQ(nxSqlCountLineFeeds(t.data() + from, t.data() + t.size(), got), feeds);
+    ASSERT_EQ(got, lineStart);
+  }
+}
+
 // ---- Pages ---------------------------------------------------------------------------------------------
 
 TEST(SqlTokenList, PageBoundary) {
