@@ -134,7 +134,11 @@ TnxSqlINSERT* TnxSqlBuilderBase::InsertJoinTarget(TnxSqlNode* aParent, const std
   // Statements inside compound statements are never merged: their order against the others counts.
   if (aParent != FBlock || FStatementSwitched || FLastSwitched) return nullptr;
   if (TokenPtr >= FTokenCount || TypeAt(TokenPtr) != tkVALUES) return nullptr;
-  auto* last = dynamic_cast<TnxSqlINSERT*>(FBlock->LastStatement());
+  // The statement joined last, when it is still the block's last, is known by its names: a long
+  // script joins one insert 100 000 times.
+  TnxSqlRootNode* lastRoot = FBlock->LastStatement();
+  const bool known = lastRoot && lastRoot == FJoinedLast && aTable == FJoinedTable && aDatabase == FJoinedDatabase;
+  auto* last = known ? static_cast<TnxSqlINSERT*>(lastRoot) : dynamic_cast<TnxSqlINSERT*>(lastRoot);
   if (!last || last->DefaultValues() || !last->ValueListList() || last->InsertColumnList() ||
       !last->ValueListList()->IsDeterministic())
     return nullptr;
@@ -142,7 +146,12 @@ TnxSqlINSERT* TnxSqlBuilderBase::InsertJoinTarget(TnxSqlNode* aParent, const std
   if (FBlock->Parameters() != 0) return nullptr;
   // What the statement's node would answer: the names as written (a node being built has no
   // database yet, so an empty database name stays empty).
-  if (last->TableNameStr() != aTable || last->DatabaseNameStr() != aDatabase) return nullptr;
+  if (!known) {
+    if (last->TableNameStr() != aTable || last->DatabaseNameStr() != aDatabase) return nullptr;
+    FJoinedLast = last;
+    FJoinedTable = aTable;
+    FJoinedDatabase = aDatabase;
+  }
   return last;
 }
 

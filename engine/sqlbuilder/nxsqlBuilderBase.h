@@ -160,6 +160,10 @@ protected:
   TnxSqlValueItem* FLoneValue = nullptr;
   // Where the rows of the statement joining the insert before it begin in that insert's rows.
   std::int32_t FJoinStart = 0;
+  // The insert InsertJoinTarget last found by its names, and those names (an insert's names do not
+  // change once it is built; a statement that replaces it as the block's last is another node).
+  const TnxSqlRootNode* FJoinedLast = nullptr;
+  std::string FJoinedTable, FJoinedDatabase;
   // Whether the value at TokenPtr is one number or string token that the next token ends.
   bool LoneLiteralAhead() const {
     if (TokenPtr + 1 >= FTokenCount) return false;

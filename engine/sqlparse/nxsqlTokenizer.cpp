@@ -414,6 +414,13 @@ bool TnxSQLTokenizer::Tokenize(const char16_t* aBuffer, std::size_t aSize, bool 
     }
     const TKeywordHash& keywords = KeywordHash();
     while (p < end) {
+      // White space left out is passed here, without the dispatch of a token: most tokens have a
+      // blank after them.
+      if (!aIncludeWhitespace && IsWhite(*p)) {
+        while (++p < end && IsWhite(*p)) {
+        }
+        continue;
+      }
       const char16_t* start = p;
       const int t = ScanToken(p, end, keywords, aIncludeComments, aIncludeWhitespace);
       if (t == kEnd) {
