@@ -66,10 +66,23 @@ bool TnxSqlBuilderBase::TakeLoneLiteral(TnxSqlValueItem* aItem) {
   return true;
 }
 
-TnxSqlPlace TnxSqlBuilderBase::PrevPlace() const {
+TnxSqlPlace TnxSqlBuilderBase::PrevPlace() {
   const TTokenRecord* r = FTokens->TokenPtr(TokenPtr > 0 ? TokenPtr - 1 : 0);
   TnxSqlPlace place;
-  TokenRecordStartPlace(r, place.Line, place.Pos);
+  // A token's line and column follow from the text before it alone (see the scanner), so they are
+  // counted on from the place asked for last: the builders ask in the order of the text.
+  const std::size_t at = r->BufferStart;
+  if (at < FPlaceAt) {
+    TokenRecordStartPlace(r, place.Line, place.Pos);
+    return place;
+  }
+  const char16_t* text = FTokens->Buffer();
+  const char16_t* lineStart = text + FPlaceLineStart;
+  FPlaceLine += nxSqlCountLineFeeds(text + FPlaceAt, text + at, lineStart);
+  FPlaceAt = at;
+  FPlaceLineStart = static_cast<std::size_t>(lineStart - text);
+  place.Line = FPlaceLine;
+  place.Pos = static_cast<int>(at - FPlaceLineStart) + 1;
   return place;
 }
 

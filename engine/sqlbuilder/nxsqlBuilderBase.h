@@ -61,7 +61,7 @@ protected:
   // " at line %d, pos %d" of the token just passed.
   std::string PrevPos() const { return TokenRecordPosText(FTokens->TokenPtr(TokenPtr > 0 ? TokenPtr - 1 : 0)); }
   // The place of the token just passed as numbers; its text is PrevPos().
-  TnxSqlPlace PrevPlace() const;
+  TnxSqlPlace PrevPlace();
   // The name just passed: a quoted name loses its double quotes (FNameQuoted tells).
   std::string PrevName();
   // The quoted text just passed as UTF-8 between its first and last character (a string literal's
@@ -163,6 +163,9 @@ protected:
   // The insert InsertJoinTarget last found by its names, and those names (an insert's names do not
   // change once it is built; a statement that replaces it as the block's last is another node).
   const TnxSqlRootNode* FJoinedLast = nullptr;
+  // The place PrevPlace counted to last: an offset in the text, its line, and where that line starts.
+  std::size_t FPlaceAt = 0, FPlaceLineStart = 0;
+  int FPlaceLine = 1;
   std::string FJoinedTable, FJoinedDatabase;
   // Whether the value at TokenPtr is one number or string token that the next token ends.
   bool LoneLiteralAhead() const {

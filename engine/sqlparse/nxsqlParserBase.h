@@ -81,13 +81,15 @@ inline int TokenRecordLen(const TTokenRecord* aRecord) { return aRecord ? static
 
 // The line feeds among the characters from aFrom up to aTo; aLineStart becomes the character after
 // the last of them (unchanged without one). The scanner counts the whole text so, a page of tokens
-// at a time, and four characters are tested at a time: a lane of 16 bits is a line feed when it
-// equals 10, tested without a carry into the next lane. (The builders' places count the few
-// characters between two literals one by one: there the setting up costs more.)
+// at a time, and the builders every literal's place on from the one before; four characters are
+// tested at a time: a lane of 16 bits is a line feed when it equals 10, tested without a carry
+// into the next lane.
 inline int nxSqlCountLineFeeds(const char16_t* aFrom, const char16_t* aTo, const char16_t*& aLineStart) {
   int feeds = 0;
   const char16_t* p = aFrom;
-  if constexpr (std::endian::native == std::endian::little) {
+  // Below a few words the setting up costs more than it saves (the builders' places are mostly a
+  // few characters apart).
+  if (std::endian::native == std::endian::little && aTo - p >= 16) {
     constexpr std::uint64_t kLow = 0x7FFF7FFF7FFF7FFFull, kHigh = 0x8000800080008000ull;
     constexpr std::uint64_t kFeeds = 0x000A000A000A000Aull;
     for (; aTo - p >= 4; p += 4) {

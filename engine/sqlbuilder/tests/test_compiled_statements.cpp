@@ -1029,3 +1029,51 @@ TEST_F(CompiledScripts, ALongScriptOfInsertsStoresEveryLiteralAsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every literal of a long script keeps the line and column it was written at: counted on from the
+// literal before (texts over line feeds and carriage returns between them, literals on later lines
+// of their statement, in runs of one form and not), the same as counted from the text's start.
+TEST(CompiledPlaces, EveryLiteralOfALongScriptKeepsItsPlace) {
+  nxSqlInstallBuilder();
+  std::string script;
+  std::vector<std::vector<std::size_t>> literals;
+  for (int i = 0; i < 300; ++i) {
+    literals.emplace_back();
+    script += "INSERT INTO Trees VALUES (";
+    literals.back().push_back(script.size());
+    script += std::to_string(i) + (i % 3 == 0 ? ",\n  " : ", ");
+    literals.back().push_back(script.size());
+    script += std::to_string(i % 7) + ", ";
+    literals.back().push_back(script.size());
+    script += i % 5 == 0 ? "'a\nb\r\nc');\n" : i % 5 == 1 ? "'x');\r\n\n" : "'long text of a tree');\n";
+  }
+  std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(std::string_view(script));
+  ASSERT_EQ(b->StatementList().size(), 1u);
+  auto* ins = dynamic_cast<TnxSqlINSERT*>(b->StatementList()[0]);
+  ASSERT_NE(ins, nullptr);
+  ASSERT_EQ(ins->ValueListList()->Count(), 300);
+  for (int i = 0; i < 300; ++i) {
+    TnxSqlValueList* row = ins->ValueListList()->GetItem(i);
+    ASSERT_EQ(row->Count(), 3);
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t off = literals[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+      int line = 1, pos = 1;
+      for (std::size_t c = 0; c < off; ++c) {
+        if (script[c] == '\n') {
+          ++line;
+          pos = 1;
+        } else {
+          ++pos;
+        }
+      }
+      auto* lit = dynamic_cast<TnxSqlLiteral*>(row->GetItem(k)->ValueNode());
+      ASSERT_NE(lit, nullptr) << i << " " << k;
+      EXPECT_EQ(lit->FPlace.Line, line) << i << " " << k;
+      EXPECT_EQ(lit->FPlace.Pos, pos) << i << " " << k;
+    }
+  }
+}
+
+}  // namespace
