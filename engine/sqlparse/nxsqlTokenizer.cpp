@@ -56,28 +56,40 @@ public:
 
   std::int32_t Find(const char16_t* aWord, std::size_t aLen) const {
     if (aLen == 0 || aLen > MaxLen) return 0;
-    // Upper-cased and hashed in one pass (Hash below, character by character).
     char up[MaxLen];
-    std::uint32_t h = 2166136261u ^ static_cast<std::uint32_t>(aLen);
+    std::uint32_t h = HashStart;
     for (std::size_t i = 0; i < aLen; ++i) {
       char16_t c = aWord[i];
       if (c >= 0x80) return 0;
       if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
       up[i] = static_cast<char>(c);
-      h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+      h = HashStep(h, up[i]);
     }
-    for (std::size_t at = (h ^ (h >> 15)) & Mask;; at = (at + 1) & Mask) {
+    return Lookup(up, aLen, h);
+  }
+
+  // The hash of an upper-cased word, character by character (so that the scanner hashes a word
+  // while it passes it), then closed with its length.
+  static constexpr std::uint32_t HashStart = 2166136261u;
+  static std::uint32_t HashStep(std::uint32_t aHash, char aUpper) {
+    return (aHash ^ static_cast<unsigned char>(aUpper)) * 16777619u;
+  }
+  // The keyword of an upper-cased word of 1 to MaxLen characters with its open hash; 0 for none.
+  std::int32_t Lookup(const char* aUpper, std::size_t aLen, std::uint32_t aHash) const {
+    aHash ^= static_cast<std::uint32_t>(aLen);
+    for (std::size_t at = (aHash ^ (aHash >> 15)) & Mask;; at = (at + 1) & Mask) {
       const int t = FSlots[at];
       if (t == 0) return 0;
-      if (FLens[t] == aLen && std::memcmp(TokenNameTable[t], up, aLen) == 0) return t;
+      if (FLens[t] == aLen && std::memcmp(TokenNameTable[t], aUpper, aLen) == 0) return t;
     }
   }
 
 private:
   static constexpr std::size_t Mask = 1023;  // a third full: one probe mostly
   static std::uint32_t Hash(const char* aUpper, std::size_t aLen) {
-    std::uint32_t h = 2166136261u ^ static_cast<std::uint32_t>(aLen);
-    for (std::size_t i = 0; i < aLen; ++i) h = (h ^ static_cast<unsigned char>(aUpper[i])) * 16777619u;
+    std::uint32_t h = HashStart;
+    for (std::size_t i = 0; i < aLen; ++i) h = HashStep(h, aUpper[i]);
+    h ^= static_cast<std::uint32_t>(aLen);
     return h ^ (h >> 15);
   }
   std::uint16_t FSlots[Mask + 1] = {};
@@ -374,11 +386,27 @@ inline int ScanToken(const char16_t*& p, const char16_t* aEnd, const TKeywordHas
     default:
       break;
   }
-  // Words: only those that begin as a keyword can begin are looked up.
+  // Words: only those that begin as a keyword can begin are looked up, upper-cased and hashed
+  // while the name is passed (its rules are NameEnd's).
   if ((c >= u'A' && c <= u'Y') || (c >= u'a' && c <= u'y') || c == u'#') {
-    const char16_t* start = p;
-    p = NameEnd(p, aEnd);
-    const std::int32_t kw = aKeywords.Find(start, static_cast<std::size_t>(p - start));
+    char up[TKeywordHash::MaxLen];
+    std::uint32_t h = TKeywordHash::HashStart;
+    std::size_t n = 0;
+    bool plain = true;
+    const char16_t* q = p;
+    do {
+      char16_t d = *q;
+      if (n < TKeywordHash::MaxLen) {
+        if (d >= 0x80) plain = false;
+        if (d >= u'a' && d <= u'z') d = static_cast<char16_t>(d - 32);
+        up[n] = static_cast<char>(d);
+        h = TKeywordHash::HashStep(h, up[n]);
+      }
+      ++n;
+      ++q;
+    } while (q < aEnd && IsNameChar(*q) && !(*q == u'!' && q + 1 < aEnd && q[1] == u'='));
+    p = q;
+    const std::int32_t kw = plain && n <= TKeywordHash::MaxLen ? aKeywords.Lookup(up, n, h) : 0;
     return kw > 0 ? kw : tkIdentifier;
   }
   if (IsLetter(c) || c == u'@') {

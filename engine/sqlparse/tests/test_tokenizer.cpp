@@ -390,6 +390,33 @@ TEST(SqlTokenList, LineFeedsCountedAsOneByOne) {
   }
 }
 
+// Words are looked up while they are passed: a keyword's spelling with a character beyond ASCII,
+// a word longer than any keyword that starts with one, a keyword cut by "!=", and the same in any
+// case and at the text's end.
+TEST(SqlTokenizer, WordsNearKeywords) {
+  const std::string longWord = "SELECT" + std::string(40, 'A');
+  const struct {
+    std::string Text;
+    std::vector<int> Types;
+  } cases[] = {
+      {"select", {tkSELECT, tkEof}},
+      {"sElEcT t1", {tkSELECT, tkIdentifier, tkEof}},
+      {"selectž", {tkIdentifier, tkEof}},
+      {"žselect", {tkIdentifier, tkEof}},
+      {longWord, {tkIdentifier, tkEof}},
+      {"select!=1", {tkSELECT, tkNotEqual, tkUnsignedIntegerLiteral, tkEof}},
+      {"select!x", {tkIdentifier, tkEof}},
+      {"#l+", {tkHash_L, tkPlus, tkEof}},
+      {"VALUES(", {tkVALUES, tkLParen, tkEof}},
+      {"zvalues", {tkIdentifier, tkEof}},
+  };
+  for (const auto& c : cases) {
+    const TScan r = Scan(c.Text);
+    EXPECT_TRUE(r.Ok) << c.Text;
+    EXPECT_EQ(r.Types, c.Types) << c.Text;
+  }
+}
+
 // ---- Pages ---------------------------------------------------------------------------------------------
 
 TEST(SqlTokenList, PageBoundary) {
