@@ -19,9 +19,71 @@ std::string TnxSqlBuilderBase::PrevText() const {
   return r;
 }
 
-TnxSqlPlace TnxSqlBuilderBase::PrevPlace() const {
+std::string TnxSqlBuilderBase::PrevQuotedInner() const {
+  std::u16string_view v = TokenRecordView(CurTokenPtr());
+  v = v.size() >= 2 ? v.substr(1, v.size() - 2) : std::u16string_view();
+  std::string r(v.size(), '\0');
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] >= 0x80) return Utf16ToUtf8(v);
+    r[i] = static_cast<char>(v[i]);
+  }
+  return r;
+}
+
+bool TnxSqlBuilderBase::TakeLoneLiteral(TnxSqlValueItem* aItem) {
+  // The decisions of ValueExpression for a lone literal: Factor's choice of a literal (0), the
+  // literal's kind (0 a text, 1 an unsigned integer, 2 a decimal), a text's further pieces (none,
+  // 0), then no further factor of the term (0) and no further term (0).
+  const int t = TypeAt(TokenPtr);
+  const int kind = t == tkCharacterStringLiteral ? 0 : t == tkUnsignedIntegerLiteral ? 1 : t == tkFloatLiteral ? 2 : -1;
+  if (kind < 0) return false;
+  const std::size_t n = kind == 0 ? 5 : 4;
+  if (static_cast<std::size_t>(FCodeEnd - CodePtr) < n) return false;
+  const TCode* c = FCodes.data() + CodePtr;
+  if (c[0] != 0 || c[1] != kind) return false;
+  for (std::size_t i = 2; i < n; ++i)
+    if (c[i] != 0) return false;
+  CodePtr += static_cast<std::int32_t>(n);
+  ++TokenPtr;
+  // As the grammar's actions for these literals make them.
+  std::unique_ptr<TnxSqlLiteral> lit;
+  if (kind == 0) {
+    auto* s = new TnxSQLStringLiteral(aItem);
+    lit.reset(s);
+    s->SetRawStr(PrevQuotedInner());
+  } else if (kind == 1 && TokenRecordView(CurTokenPtr()).size() <= 18) {
+    auto* v = new TnxSqlIntegerLiteral(aItem);
+    lit.reset(v);
+    v->FValue = CurTokenAsInt64();
+  } else {
+    // Beyond 64 bits an integer's text is kept as a decimal number.
+    auto* d = new TnxSqlFloatLiteral(aItem);
+    lit.reset(d);
+    d->SetValueStr(PrevText());
+  }
+  lit->FPlace = PrevPlace();
+  aItem->SetLiteral(lit.release());
+  return true;
+}
+
+TnxSqlPlace TnxSqlBuilderBase::PrevPlace() {
   const TTokenRecord* r = FTokens->TokenPtr(TokenPtr > 0 ? TokenPtr - 1 : 0);
-  return TnxSqlPlace{TokenRecordStartLine(r), TokenRecordStartPos(r)};
+  TnxSqlPlace place;
+  // A token's line and column follow from the text before it alone (see the scanner), so they are
+  // counted on from the place asked for last: the builders ask in the order of the text.
+  const std::size_t at = r->BufferStart;
+  if (at < FPlaceAt) {
+    TokenRecordStartPlace(r, place.Line, place.Pos);
+    return place;
+  }
+  const char16_t* text = FTokens->Buffer();
+  const char16_t* lineStart = text + FPlaceLineStart;
+  FPlaceLine += nxSqlCountLineFeeds(text + FPlaceAt, text + at, lineStart);
+  FPlaceAt = at;
+  FPlaceLineStart = static_cast<std::size_t>(lineStart - text);
+  place.Line = FPlaceLine;
+  place.Pos = static_cast<int>(at - FPlaceLineStart) + 1;
+  return place;
 }
 
 std::string TnxSqlBuilderBase::PrevName() {
@@ -85,7 +147,11 @@ TnxSqlINSERT* TnxSqlBuilderBase::InsertJoinTarget(TnxSqlNode* aParent, const std
   // Statements inside compound statements are never merged: their order against the others counts.
   if (aParent != FBlock || FStatementSwitched || FLastSwitched) return nullptr;
   if (TokenPtr >= FTokenCount || TypeAt(TokenPtr) != tkVALUES) return nullptr;
-  auto* last = dynamic_cast<TnxSqlINSERT*>(FBlock->LastStatement());
+  // The statement joined last, when it is still the block's last, is known by its names: a long
+  // script joins one insert 100 000 times.
+  TnxSqlRootNode* lastRoot = FBlock->LastStatement();
+  const bool known = lastRoot && lastRoot == FJoinedLast && aTable == FJoinedTable && aDatabase == FJoinedDatabase;
+  auto* last = known ? static_cast<TnxSqlINSERT*>(lastRoot) : dynamic_cast<TnxSqlINSERT*>(lastRoot);
   if (!last || last->DefaultValues() || !last->ValueListList() || last->InsertColumnList() ||
       !last->ValueListList()->IsDeterministic())
     return nullptr;
@@ -93,7 +159,12 @@ TnxSqlINSERT* TnxSqlBuilderBase::InsertJoinTarget(TnxSqlNode* aParent, const std
   if (FBlock->Parameters() != 0) return nullptr;
   // What the statement's node would answer: the names as written (a node being built has no
   // database yet, so an empty database name stays empty).
-  if (last->TableNameStr() != aTable || last->DatabaseNameStr() != aDatabase) return nullptr;
+  if (!known) {
+    if (last->TableNameStr() != aTable || last->DatabaseNameStr() != aDatabase) return nullptr;
+    FJoinedLast = last;
+    FJoinedTable = aTable;
+    FJoinedDatabase = aDatabase;
+  }
   return last;
 }
 

@@ -61,9 +61,12 @@ protected:
   // " at line %d, pos %d" of the token just passed.
   std::string PrevPos() const { return TokenRecordPosText(FTokens->TokenPtr(TokenPtr > 0 ? TokenPtr - 1 : 0)); }
   // The place of the token just passed as numbers; its text is PrevPos().
-  TnxSqlPlace PrevPlace() const;
+  TnxSqlPlace PrevPlace();
   // The name just passed: a quoted name loses its double quotes (FNameQuoted tells).
   std::string PrevName();
+  // The quoted text just passed as UTF-8 between its first and last character (a string literal's
+  // raw text: doubled quotes stay doubled).
+  std::string PrevQuotedInner() const;
   // The quoted text just passed without its quotes, inner doubled quotes made single.
   std::string PrevStringValue() const;
   // The unsigned integer just passed, refused beyond aMax.
@@ -157,6 +160,13 @@ protected:
   TnxSqlValueItem* FLoneValue = nullptr;
   // Where the rows of the statement joining the insert before it begin in that insert's rows.
   std::int32_t FJoinStart = 0;
+  // The insert InsertJoinTarget last found by its names, and those names (an insert's names do not
+  // change once it is built; a statement that replaces it as the block's last is another node).
+  const TnxSqlRootNode* FJoinedLast = nullptr;
+  // The place PrevPlace counted to last: an offset in the text, its line, and where that line starts.
+  std::size_t FPlaceAt = 0, FPlaceLineStart = 0;
+  int FPlaceLine = 1;
+  std::string FJoinedTable, FJoinedDatabase;
   // Whether the value at TokenPtr is one number or string token that the next token ends.
   bool LoneLiteralAhead() const {
     if (TokenPtr + 1 >= FTokenCount) return false;
@@ -165,6 +175,12 @@ protected:
     const int next = TypeAt(TokenPtr + 1);
     return next == tkComma || next == tkRParen;
   }
+  // Builds the lone literal ahead (LoneLiteralAhead) straight into aItem when the decisions
+  // recorded for it are the ones the grammar takes for such a literal as a value expression (a
+  // term of one factor of that literal), passing its token and codes; false, with nothing passed,
+  // for any other decisions, and the value is built the general way. A script's VALUES rows are
+  // mostly such literals, and the general way enters an expression, a term and a factor for each.
+  bool TakeLoneLiteral(TnxSqlValueItem* aItem);
   // Whether the script's statement being built, and the last one added, carry switches (#B, #I, #S).
   bool FStatementSwitched = false;
   bool FLastSwitched = false;

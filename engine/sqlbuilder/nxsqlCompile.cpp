@@ -33,6 +33,8 @@ public:
     FBlock = block.get();
     // Until a table function is built as a FROM item (the grammar's action says so).
     block->NoTableFunctionItems = true;
+    // Until a DECLARE is built (its action says so).
+    block->NoLocalDeclarations = true;
     BeginReplay();
     if (StartRule() == TnxSqlStartRule::Script)
       B_SqlScript();

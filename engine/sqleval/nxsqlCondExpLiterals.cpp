@@ -32,6 +32,8 @@ std::string nxSqlSessionOption(TnxSqlNode* aNode, const std::string& aName) {
 namespace {
 
 std::string CollapseQuotes(const std::string& S) {
+  // Most texts hold no quote: every literal of a long script comes here when it runs.
+  if (S.find('\'') == std::string::npos) return S;
   std::string r;
   r.reserve(S.size());
   for (std::size_t i = 0; i < S.size(); ++i) {

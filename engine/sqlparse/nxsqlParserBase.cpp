@@ -132,6 +132,21 @@ int TokenRecordStartPos(const TTokenRecord* aRecord) {
   return page->StartPosFirst + static_cast<int>(aRecord->BufferStart - first.BufferStart);
 }
 
+void TokenRecordStartPlace(const TTokenRecord* aRecord, int& aLine, int& aPos) {
+  const TTokenPage* page = TokenPage(aRecord);
+  const TTokenRecord& first = page->Tokens[0];
+  int feeds = 0;
+  std::size_t lineStart = 0;
+  page->Owner->LineFeedsBefore(page, aRecord->BufferStart, feeds, lineStart);
+  aLine = page->StartLineFirst + feeds;
+  if (aRecord == &first)
+    aPos = page->StartPosFirst;
+  else if (lineStart != std::u16string::npos)
+    aPos = static_cast<int>(aRecord->BufferStart - lineStart) + 1;
+  else
+    aPos = page->StartPosFirst + static_cast<int>(aRecord->BufferStart - first.BufferStart);
+}
+
 int TokenRecordEndLine(const TTokenRecord* aRecord) {
   const TTokenPage* page = TokenPage(aRecord);
   int feeds = 0;
@@ -164,11 +179,15 @@ void TTokenList::LineFeedsBefore(const TTokenPage* aPage, std::size_t aAt, int& 
     FFeedsCount = 0;
     FFeedsLineStart = std::u16string::npos;
   }
+  int count = FFeedsCount;
+  std::size_t lineStart = FFeedsLineStart;
   for (std::size_t i = FFeedsAt; i < aAt; ++i)
     if (FBuffer[i] == u'\n') {
-      ++FFeedsCount;
-      FFeedsLineStart = i + 1;
+      ++count;
+      lineStart = i + 1;
     }
+  FFeedsCount = count;
+  FFeedsLineStart = lineStart;
   FFeedsAt = std::max(FFeedsAt, aAt);
   aLineFeeds = FFeedsCount;
   aLineStart = FFeedsLineStart;
@@ -187,18 +206,8 @@ void TTokenList::NewPage(int aStartLine, int aStartPos) {
   page->StartLineFirst = aStartLine;
   page->StartPosFirst = aStartPos;
   FPages.push_back(page);
+  FLastPage = page;
   FInPage = 0;
-}
-
-void TTokenList::AddToken(const char16_t* aBufferStart, const char16_t* aBufferEnd, int aStartLine, int,
-                          int aStartPos, int, int aTokenType) {
-  if (FInPage >= nxTokensPerPage) NewPage(aStartLine, aStartPos);
-  TTokenRecord& r = FPages.back()->Tokens[FInPage];
-  r.BufferStart = static_cast<std::uint32_t>(aBufferStart - FBuffer);
-  r.Len2 = static_cast<std::uint32_t>(aBufferEnd - aBufferStart);
-  FTypes.push_back(static_cast<std::uint16_t>(aTokenType));
-  ++FInPage;
-  ++FCount;
 }
 
 const char16_t* TTokenList::TokenBufferStart(int aIndex) const { return FBuffer + LocateToken(aIndex)->BufferStart; }
@@ -451,6 +460,10 @@ void TBaseParser::BeginParse(int aMemoRules) {
   FMemoEntries.clear();
   FMemoCodes.clear();
   FMemoFew.clear();
+  FReach = -1;
+  for (TShape& sh : FShapes) sh.Depth = -1;
+  FShapeNext = 0;
+  FShapeReplays = 0;
 }
 
 void TBaseParser::AdoptCodes(const std::vector<std::uint8_t>& aCodes) {
@@ -531,6 +544,45 @@ void TBaseParser::MemoStore(int aMemo, std::int32_t aStartToken, std::int32_t aS
     FMemoFew.clear();
   }
   FMemo[static_cast<std::size_t>(aMemo) * FMemoStride + static_cast<std::size_t>(aStartToken)] = state;
+}
+
+bool TBaseParser::ShapeReplay(std::int32_t aStartToken) {
+  if (!FQuiet || !FRemembering) return false;
+  for (const TShape& sh : FShapes) {
+    const std::size_t n = sh.Types.size();
+    if (sh.Depth != STP || static_cast<std::size_t>(aStartToken) + n > static_cast<std::size_t>(FTokenCount) ||
+        std::memcmp(sh.Types.data(), FTypes + aStartToken, n * sizeof(std::uint16_t)) != 0)
+      continue;
+    const std::size_t at = static_cast<std::size_t>(CodePtr);
+    while (FCodes.size() < at + sh.Codes.size()) GrowCodes();
+    std::copy(sh.Codes.begin(), sh.Codes.end(), FCodes.begin() + static_cast<std::ptrdiff_t>(at));
+    CodePtr += static_cast<std::int32_t>(sh.Codes.size());
+    TokenPtr = aStartToken + sh.EndOffset;
+    // The tokens the first recognition read count as read here too.
+    const std::int32_t reach = aStartToken + static_cast<std::int32_t>(n) - 1;
+    if (reach > FReach) FReach = reach;
+    ++FShapeReplays;
+    return true;
+  }
+  return false;
+}
+
+void TBaseParser::ShapeStore(std::int32_t aStartToken, std::int32_t aStartCode) {
+  if (!FQuiet || !FRemembering || FReach < aStartToken || FReach >= FTokenCount) return;
+  const std::size_t n = static_cast<std::size_t>(FReach - aStartToken) + 1;
+  // A rule that read far ahead (a long statement, or a test that looked past it) is seldom
+  // repeated token for token: not worth a copy.
+  if (n > 512) return;
+  for (const TShape& sh : FShapes)
+    if (sh.Depth == STP && sh.Types.size() == n &&
+        std::memcmp(sh.Types.data(), FTypes + aStartToken, n * sizeof(std::uint16_t)) == 0)
+      return;
+  TShape& sh = FShapes[FShapeNext];
+  FShapeNext = (FShapeNext + 1) % ShapesKept;
+  sh.Depth = STP;
+  sh.EndOffset = TokenPtr - aStartToken;
+  sh.Types.assign(FTypes + aStartToken, FTypes + aStartToken + n);
+  sh.Codes.assign(FCodes.begin() + aStartCode, FCodes.begin() + CodePtr);
 }
 
 void TBaseParser::RaiseCodeMismatch() const {

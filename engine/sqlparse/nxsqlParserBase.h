@@ -7,8 +7,10 @@
 // Text is UTF-16. No class here owns the statement text: token records hold offsets into the
 // caller's buffer, which must stay alive and unchanged while the token list is used.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -70,9 +72,44 @@ std::int32_t TokenRecordIntValue(const TTokenRecord* aRecord);
 bool TokenRecordSameText(const TTokenRecord* A, const TTokenRecord* B);
 int TokenRecordStartLine(const TTokenRecord* aRecord);
 int TokenRecordStartPos(const TTokenRecord* aRecord);
+// Both at once, with one count of the line feeds before the record (the builders keep the place
+// of every literal).
+void TokenRecordStartPlace(const TTokenRecord* aRecord, int& aLine, int& aPos);
 int TokenRecordEndLine(const TTokenRecord* aRecord);
 int TokenRecordEndPos(const TTokenRecord* aRecord);
 inline int TokenRecordLen(const TTokenRecord* aRecord) { return aRecord ? static_cast<int>(aRecord->Len2) : 0; }
+
+// The line feeds among the characters from aFrom up to aTo; aLineStart becomes the character after
+// the last of them (unchanged without one). The scanner counts the whole text so, a page of tokens
+// at a time, and the builders every literal's place on from the one before; four characters are
+// tested at a time: a lane of 16 bits is a line feed when it equals 10, tested without a carry
+// into the next lane.
+inline int nxSqlCountLineFeeds(const char16_t* aFrom, const char16_t* aTo, const char16_t*& aLineStart) {
+  int feeds = 0;
+  const char16_t* p = aFrom;
+  // Below a few words the setting up costs more than it saves (the builders' places are mostly a
+  // few characters apart).
+  if (std::endian::native == std::endian::little && aTo - p >= 16) {
+    constexpr std::uint64_t kLow = 0x7FFF7FFF7FFF7FFFull, kHigh = 0x8000800080008000ull;
+    constexpr std::uint64_t kFeeds = 0x000A000A000A000Aull;
+    for (; aTo - p >= 4; p += 4) {
+      std::uint64_t v;
+      std::memcpy(&v, p, sizeof v);
+      const std::uint64_t x = v ^ kFeeds;
+      const std::uint64_t z = ~(((x & kLow) + kLow) | x) & kHigh;
+      if (z) {
+        feeds += std::popcount(z);
+        aLineStart = p + (63 - std::countl_zero(z)) / 16 + 1;
+      }
+    }
+  }
+  for (; p < aTo; ++p)
+    if (*p == u'\n') {
+      ++feeds;
+      aLineStart = p + 1;
+    }
+  return feeds;
+}
 
 // ---- Token list ---------------------------------------------------------------------------------
 
@@ -87,8 +124,23 @@ public:
 
   // Appends a token from aBufferStart up to aBufferEnd (both inside the text). aEndLine and
   // aEndPos are accepted and not stored: line and column are computed when asked.
+  // The scanner calls this for every token of a text, so it is inline: a page's first token is
+  // the only one whose aStartLine and aStartPos are kept (NextStartsPage tells the scanner which
+  // token needs them).
   void AddToken(const char16_t* aBufferStart, const char16_t* aBufferEnd, int aStartLine, int aEndLine,
-                int aStartPos, int aEndPos, int aTokenType);
+                int aStartPos, int aEndPos, int aTokenType) {
+    (void)aEndLine;
+    (void)aEndPos;
+    if (FInPage >= nxTokensPerPage) NewPage(aStartLine, aStartPos);
+    TTokenRecord& r = FLastPage->Tokens[FInPage];
+    r.BufferStart = static_cast<std::uint32_t>(aBufferStart - FBuffer);
+    r.Len2 = static_cast<std::uint32_t>(aBufferEnd - aBufferStart);
+    FTypes.push_back(static_cast<std::uint16_t>(aTokenType));
+    ++FInPage;
+    ++FCount;
+  }
+  // Whether the next token added starts a page.
+  bool NextStartsPage() const { return FInPage >= nxTokensPerPage; }
 
   int TokenCount() const { return FCount; }
   // The token numbers in order, one per token: the parser tests them at every step and reads them
@@ -141,6 +193,7 @@ private:
   const char16_t* FBuffer;
   std::size_t FSize;
   std::vector<TTokenPage*> FPages;
+  TTokenPage* FLastPage = nullptr;
   std::vector<std::uint16_t> FTypes;
   int FCount = 0;
   int FInPage = nxTokensPerPage;  // records used in the last page
@@ -333,6 +386,8 @@ public:
   // Whether rule outcomes are remembered per position (on by default); off only to measure what
   // remembering saves.
   void SetRemembering(bool aOn) { FRemembering = aOn; }
+  // How often the last recognition took a rule's decisions by its shape (for tests).
+  int ShapeReplays() const { return FShapeReplays; }
 
 protected:
   struct TMark {
@@ -342,7 +397,11 @@ protected:
 
   // -- recognition --
   // The number of the token at TokenPtr; -1 past the end of the list.
-  int CurType() const { return TokenPtr < FTokenCount ? FTypes[static_cast<std::size_t>(TokenPtr)] : -1; }
+  // Every test of a token reads it here, so the furthest token read is noted here too (FReach).
+  int CurType() {
+    if (TokenPtr > FReach) FReach = TokenPtr;
+    return TokenPtr < FTokenCount ? FTypes[static_cast<std::size_t>(TokenPtr)] : -1;
+  }
   bool Expect(int aToken) {
     if (CurType() == aToken) {
       ++TokenPtr;
@@ -426,6 +485,15 @@ protected:
   // Remembers the outcome of a rule that started at aStartToken with aStartCode.
   void MemoStore(int aMemo, std::int32_t aStartToken, std::int32_t aStartCode, bool aMatched);
 
+  // Rules recognised by shape (@shapes): a rule that matched at one place and is tried at another
+  // whose tokens have the same numbers from the start up to the furthest token read so far, at
+  // the same depth of marks, takes the same decisions and reaches the same token, since the
+  // recogniser reads nothing but the numbers of the tokens (a script's statements of one form:
+  // INSERT ... VALUES of other values). Only the quiet pass uses them: a failing text is
+  // recognised again loudly with every test made, for its expected tokens.
+  bool ShapeReplay(std::int32_t aStartToken);
+  void ShapeStore(std::int32_t aStartToken, std::int32_t aStartCode);
+
   // -- building (and walking) --
   void BeginReplay() {
     TokenPtr = 0;
@@ -493,6 +561,21 @@ private:
   static constexpr std::size_t MemoFewMax = 16;
   std::vector<TMemoFew> FMemoFew;
   std::int32_t MemoFewState(int aMemo) const;
+  // The furthest token read by a test in this recognition (it only grows: a rule's decisions
+  // depend on no token past it).
+  std::int32_t FReach = -1;
+  // The shapes kept: the numbers of the tokens from a rule's start to the furthest token read
+  // when it matched, the mark depth it was tried at, the codes it wrote and the token it reached.
+  struct TShape {
+    std::int32_t Depth = -1;
+    std::int32_t EndOffset = 0;
+    std::vector<std::uint16_t> Types;
+    std::vector<TCode> Codes;
+  };
+  static constexpr std::size_t ShapesKept = 4;
+  TShape FShapes[ShapesKept];
+  std::size_t FShapeNext = 0;
+  int FShapeReplays = 0;
 };
 
 }  // namespace korvi

@@ -57,24 +57,39 @@ public:
   std::int32_t Find(const char16_t* aWord, std::size_t aLen) const {
     if (aLen == 0 || aLen > MaxLen) return 0;
     char up[MaxLen];
+    std::uint32_t h = HashStart;
     for (std::size_t i = 0; i < aLen; ++i) {
       char16_t c = aWord[i];
       if (c >= 0x80) return 0;
       if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
       up[i] = static_cast<char>(c);
+      h = HashStep(h, up[i]);
     }
-    for (std::size_t at = Hash(up, aLen) & Mask;; at = (at + 1) & Mask) {
+    return Lookup(up, aLen, h);
+  }
+
+  // The hash of an upper-cased word, character by character (so that the scanner hashes a word
+  // while it passes it), then closed with its length.
+  static constexpr std::uint32_t HashStart = 2166136261u;
+  static std::uint32_t HashStep(std::uint32_t aHash, char aUpper) {
+    return (aHash ^ static_cast<unsigned char>(aUpper)) * 16777619u;
+  }
+  // The keyword of an upper-cased word of 1 to MaxLen characters with its open hash; 0 for none.
+  std::int32_t Lookup(const char* aUpper, std::size_t aLen, std::uint32_t aHash) const {
+    aHash ^= static_cast<std::uint32_t>(aLen);
+    for (std::size_t at = (aHash ^ (aHash >> 15)) & Mask;; at = (at + 1) & Mask) {
       const int t = FSlots[at];
       if (t == 0) return 0;
-      if (FLens[t] == aLen && std::memcmp(TokenNameTable[t], up, aLen) == 0) return t;
+      if (FLens[t] == aLen && std::memcmp(TokenNameTable[t], aUpper, aLen) == 0) return t;
     }
   }
 
 private:
   static constexpr std::size_t Mask = 1023;  // a third full: one probe mostly
   static std::uint32_t Hash(const char* aUpper, std::size_t aLen) {
-    std::uint32_t h = 2166136261u ^ static_cast<std::uint32_t>(aLen);
-    for (std::size_t i = 0; i < aLen; ++i) h = (h ^ static_cast<unsigned char>(aUpper[i])) * 16777619u;
+    std::uint32_t h = HashStart;
+    for (std::size_t i = 0; i < aLen; ++i) h = HashStep(h, aUpper[i]);
+    h ^= static_cast<std::uint32_t>(aLen);
     return h ^ (h >> 15);
   }
   std::uint16_t FSlots[Mask + 1] = {};
@@ -156,243 +171,267 @@ inline bool IsQuotedNameChar(char16_t c) {
 
 }  // namespace
 
-bool TnxSQLTokenizer::ScanIdentifier() {
-  const char16_t* p = CurPtr;
-  if (p >= EndPtr || !(IsLetter(*p) || *p == u'@')) return false;
+namespace {
+
+// The scanner keeps only its place in the text: a token's line and column follow from the text
+// before it (a line feed starts a line, every other character moves one column; no name or number
+// holds a line feed), so they are counted only where a page of tokens starts or a character
+// starts no token.
+class TSqlPlaceCounter {
+public:
+  explicit TSqlPlaceCounter(const char16_t* aText) : FText(aText) {}
+  // The line and column of the character at aAt, which is never before the last one asked for.
+  void PlaceOf(const char16_t* aAt, int& aLine, int& aPos) {
+    FLine += nxSqlCountLineFeeds(FAt, aAt, FLineStart);
+    FAt = aAt;
+    aLine = FLine;
+    aPos = static_cast<int>(aAt - FLineStart) + 1;
+  }
+
+private:
+  const char16_t* FText;
+  const char16_t* FAt = FText;
+  const char16_t* FLineStart = FText;
+  int FLine = 1;
+};
+
+// Where a name that starts at p (a letter or "@") ends. "!=" ends a name: "a!=1" compares, as the
+// filters of the access layer write it.
+inline const char16_t* NameEnd(const char16_t* p, const char16_t* aEnd) {
   ++p;
-  // "!=" ends a name: "a!=1" compares, as the filters of the access layer write it.
-  while (p < EndPtr && IsNameChar(*p) && !(*p == u'!' && p + 1 < EndPtr && p[1] == u'=')) ++p;
-  // No character of a name ends a line: the column moves by the name's length.
-  CurPos += static_cast<int>(p - CurPtr);
-  CurPtr = p;
-  return true;
+  while (p < aEnd && IsNameChar(*p) && !(*p == u'!' && p + 1 < aEnd && p[1] == u'=')) ++p;
+  return p;
 }
 
-bool TnxSQLTokenizer::ScanString() {
-  PushMark();
-  if (!AcceptChar(u'\'')) {
-    PopMark(false);
-    return false;
-  }
-  while (CurPtr < EndPtr) {
-    if (*CurPtr == u'\'') {
-      if (PeekChar(1) == u'\'') {
-        Advance(2);
+// Where a string that starts at p (an apostrophe) ends after its closing apostrophe, doubled
+// apostrophes inside; nullptr when it is not closed.
+inline const char16_t* StringEnd(const char16_t* p, const char16_t* aEnd) {
+  for (++p; p < aEnd; ++p)
+    if (*p == u'\'') {
+      if (p + 1 < aEnd && p[1] == u'\'') {
+        ++p;
         continue;
       }
-      NextChar();
-      PopMark(true);
-      return true;
+      return p + 1;
     }
-    NextChar();
-  }
-  PopMark(false);
-  return false;
+  return nullptr;
 }
 
-bool TnxSQLTokenizer::ScanQuotedName() {
-  PushMark();
-  if (AcceptChar(u'"')) {
-    while (CurPtr < EndPtr && IsQuotedNameChar(*CurPtr)) NextChar();
-    if (AcceptChar(u'"')) {
-      PopMark(true);
-      return true;
-    }
-  }
-  PopMark(false);
-  return false;
+// "<name>" (a temporary table's name) or "name"; nullptr when neither closes.
+inline const char16_t* QuotedTempNameEnd(const char16_t* p, const char16_t* aEnd) {
+  if (p + 1 >= aEnd || p[1] != u'<') return nullptr;
+  p += 2;
+  while (p < aEnd && IsQuotedNameChar(*p)) ++p;
+  if (p + 1 < aEnd && p[0] == u'>' && p[1] == u'"') return p + 2;
+  return nullptr;
 }
 
-bool TnxSQLTokenizer::ScanQuotedTempName() {
-  PushMark();
-  if (AcceptChar(u'"') && AcceptChar(u'<')) {
-    while (CurPtr < EndPtr && IsQuotedNameChar(*CurPtr)) NextChar();
-    if (AcceptChar(u'>') && AcceptChar(u'"')) {
-      PopMark(true);
-      return true;
-    }
-  }
-  PopMark(false);
-  return false;
+inline const char16_t* QuotedNameEnd(const char16_t* p, const char16_t* aEnd) {
+  ++p;
+  while (p < aEnd && IsQuotedNameChar(*p)) ++p;
+  return p < aEnd && *p == u'"' ? p + 1 : nullptr;
 }
 
-bool TnxSQLTokenizer::ScanBinaryString() {
-  PushMark();
-  if (AcceptChar(u'[')) {
-    int pairs = 0;
-    while (IsHexDigit(CurChar()) && IsHexDigit(PeekChar(1)) && CurPtr < EndPtr) {
-      Advance(2);
-      ++pairs;
-    }
-    if (pairs > 0 && AcceptChar(u']')) {
-      PopMark(true);
-      return true;
-    }
+// "[" pairs of hex digits "]", at least one pair; nullptr otherwise.
+inline const char16_t* BinaryStringEnd(const char16_t* p, const char16_t* aEnd) {
+  ++p;
+  int pairs = 0;
+  while (p + 1 < aEnd && IsHexDigit(p[0]) && IsHexDigit(p[1])) {
+    p += 2;
+    ++pairs;
   }
-  PopMark(false);
-  return false;
+  return pairs > 0 && p < aEnd && *p == u']' ? p + 1 : nullptr;
 }
 
 // "--" or "//" up to the end of the line: a carriage return, a line feed, both, or the end of the
 // text. The line end belongs to the comment.
-bool TnxSQLTokenizer::ScanLineComment(char16_t aSecond) {
-  if (PeekChar(1) != aSecond) return false;
-  Advance(2);
-  while (CurPtr < EndPtr && *CurPtr != u'\r' && *CurPtr != u'\n') NextChar();
-  if (AcceptChar(u'\r')) {
-    AcceptChar(u'\n');
-  } else {
-    AcceptChar(u'\n');
-  }
-  return true;
+inline const char16_t* LineCommentEnd(const char16_t* p, const char16_t* aEnd) {
+  p += 2;
+  while (p < aEnd && *p != u'\r' && *p != u'\n') ++p;
+  if (p < aEnd && *p == u'\r') ++p;
+  if (p < aEnd && *p == u'\n') ++p;
+  return p;
 }
 
-bool TnxSQLTokenizer::ScanBlockComment() {
-  PushMark();
-  if (AcceptChar(u'/') && AcceptChar(u'*')) {
-    while (CurPtr < EndPtr) {
-      if (*CurPtr == u'*' && PeekChar(1) == u'/') {
-        Advance(2);
-        PopMark(true);
-        return true;
-      }
-      NextChar();
-    }
-  }
-  PopMark(false);
-  return false;
+// "/*" up to the first "*/"; nullptr when it is not closed (the "/" is then a slash).
+inline const char16_t* BlockCommentEnd(const char16_t* p, const char16_t* aEnd) {
+  for (p += 2; p + 1 < aEnd; ++p)
+    if (p[0] == u'*' && p[1] == u'/') return p + 2;
+  return nullptr;
 }
 
-bool TnxSQLTokenizer::ScanNumberFromDot() {
-  if (!IsDigit(PeekChar(1))) return false;
-  const char16_t* p = CurPtr + 1;
-  while (p < EndPtr && IsDigit(*p)) ++p;
-  p = ExponentEnd(p, EndPtr);
-  CurPos += static_cast<int>(p - CurPtr);
-  CurPtr = p;
-  return true;
-}
-
-// Recognises one token at CurPtr: its number, kSkip for white space and comments that are left
-// out, kFail for a character that starts no token, kEnd for the character 0.
-int TnxSQLTokenizer::Dispatch(bool aIncludeComments, bool aIncludeWhitespace) {
-  const char16_t c = *CurPtr;
+// Recognises one token at p (p < aEnd) and sets p after it: its number, kSkip for white space and
+// comments that are left out, kFail for a character that starts no token (p unchanged), kEnd for
+// the character 0.
+inline int ScanToken(const char16_t*& p, const char16_t* aEnd, const TKeywordHash& aKeywords, bool aIncludeComments,
+                     bool aIncludeWhitespace) {
+  const char16_t c = *p;
+  const bool more = p + 1 < aEnd;
+  const char16_t next = more ? p[1] : 0;
   switch (c) {
     case 0:
       return kEnd;
     case 9: case 10: case 13: case 32:
-    {
-      const char16_t* p = CurPtr;
-      int line = CurLine, pos = CurPos;
-      for (; p < EndPtr && IsWhite(*p); ++p) {
-        if (*p == u'\n') {
-          ++line;
-          pos = 1;
-        } else {
-          ++pos;
-        }
-      }
-      CurPtr = p;
-      CurLine = line;
-      CurPos = pos;
+      ++p;
+      while (p < aEnd && IsWhite(*p)) ++p;
       return aIncludeWhitespace ? tkWhiteSpace : kSkip;
-    }
     case u'-':
-      if (ScanLineComment(u'-')) return aIncludeComments ? tkComment2 : kSkip;
-      NextChar();
+      if (next == u'-') {
+        p = LineCommentEnd(p, aEnd);
+        return aIncludeComments ? tkComment2 : kSkip;
+      }
+      ++p;
       return tkMinus;
     case u'/':
-      if (ScanLineComment(u'/')) return aIncludeComments ? tkComment1 : kSkip;
-      if (ScanBlockComment()) return aIncludeComments ? tkComment3 : kSkip;
-      NextChar();
+      if (next == u'/') {
+        p = LineCommentEnd(p, aEnd);
+        return aIncludeComments ? tkComment1 : kSkip;
+      }
+      if (next == u'*')
+        if (const char16_t* e = BlockCommentEnd(p, aEnd)) {
+          p = e;
+          return aIncludeComments ? tkComment3 : kSkip;
+        }
+      ++p;
       return tkSlash;
     case u'\'':
-      return ScanString() ? tkCharacterStringLiteral : kFail;
+      if (const char16_t* e = StringEnd(p, aEnd)) {
+        p = e;
+        return tkCharacterStringLiteral;
+      }
+      return kFail;
     case u'"':
-      if (ScanQuotedTempName()) return tkQuotedTempName;
-      if (ScanQuotedName()) return tkQuotedName;
+      if (const char16_t* e = QuotedTempNameEnd(p, aEnd)) {
+        p = e;
+        return tkQuotedTempName;
+      }
+      if (const char16_t* e = QuotedNameEnd(p, aEnd)) {
+        p = e;
+        return tkQuotedName;
+      }
       return kFail;
     case u'[':
-      return ScanBinaryString() ? tkBracketedBinaryStringLiteral : kFail;
+      if (const char16_t* e = BinaryStringEnd(p, aEnd)) {
+        p = e;
+        return tkBracketedBinaryStringLiteral;
+      }
+      return kFail;
     case u'0': case u'1': case u'2': case u'3': case u'4':
     case u'5': case u'6': case u'7': case u'8': case u'9':
     {
-      // Numbers hold no line end: the column moves by the number's length.
-      const char16_t* p = CurPtr;
-      while (p < EndPtr && IsDigit(*p)) ++p;
+      const char16_t* q = p + 1;
+      while (q < aEnd && IsDigit(*q)) ++q;
       int token = tkUnsignedIntegerLiteral;
-      if (p < EndPtr && *p == u'.') {
-        ++p;
-        while (p < EndPtr && IsDigit(*p)) ++p;
-        p = ExponentEnd(p, EndPtr);
+      if (q < aEnd && *q == u'.') {
+        ++q;
+        while (q < aEnd && IsDigit(*q)) ++q;
+        q = ExponentEnd(q, aEnd);
         token = tkFloatLiteral;
-      } else if (const char16_t* e = ExponentEnd(p, EndPtr); e != p) {
-        p = e;
+      } else if (const char16_t* e = ExponentEnd(q, aEnd); e != q) {
+        q = e;
         token = tkFloatLiteral;
       }
-      CurPos += static_cast<int>(p - CurPtr);
-      CurPtr = p;
+      p = q;
       return token;
     }
     case u'.':
-      if (ScanNumberFromDot()) return tkFloatLiteral;
-      NextChar();
+      if (IsDigit(next)) {
+        const char16_t* q = p + 1;
+        while (q < aEnd && IsDigit(*q)) ++q;
+        p = ExponentEnd(q, aEnd);
+        return tkFloatLiteral;
+      }
+      ++p;
       return tkDot;
     case u'%':
-      NextChar();
-      return AcceptChar(u'%') ? tkPercentPercent : tkPercent;
+      p += next == u'%' ? 2 : 1;
+      return next == u'%' ? tkPercentPercent : tkPercent;
     case u':':
-      NextChar();
-      return AcceptChar(u':') ? tkColonColon : tkColon;
+      p += next == u':' ? 2 : 1;
+      return next == u':' ? tkColonColon : tkColon;
     case u'<':
-      NextChar();
-      if (AcceptChar(u'=')) return tkLessEqual;
-      if (AcceptChar(u'>')) return tkNotEqual;
+      if (next == u'=') {
+        p += 2;
+        return tkLessEqual;
+      }
+      if (next == u'>') {
+        p += 2;
+        return tkNotEqual;
+      }
+      ++p;
       return tkLess;
     case u'>':
-      NextChar();
-      return AcceptChar(u'=') ? tkGreaterEqual : tkGreater;
+      p += next == u'=' ? 2 : 1;
+      return next == u'=' ? tkGreaterEqual : tkGreater;
     case u'!':
       // "!=" is "<>"; a "!" before anything else begins a name.
-      if (PeekChar(1) == u'=') {
-        Advance(2);
+      if (next == u'=') {
+        p += 2;
         return tkNotEqual;
       }
       break;
     case u'|':
-      if (PeekChar(1) != u'|') return kFail;
-      Advance(2);
+      if (next != u'|') return kFail;
+      p += 2;
       return tkConcat;
-    case u'&': NextChar(); return tkAmpersand;
-    case u'(': NextChar(); return tkLParen;
-    case u')': NextChar(); return tkRParen;
-    case u'*': NextChar(); return tkAsterisk;
-    case u'+': NextChar(); return tkPlus;
-    case u',': NextChar(); return tkComma;
-    case u';': NextChar(); return tkSemicolon;
-    case u'=': NextChar(); return tkEqual;
-    case u'?': NextChar(); return tkQuestion;
+    case u'&': ++p; return tkAmpersand;
+    case u'(': ++p; return tkLParen;
+    case u')': ++p; return tkRParen;
+    case u'*': ++p; return tkAsterisk;
+    case u'+': ++p; return tkPlus;
+    case u',': ++p; return tkComma;
+    case u';': ++p; return tkSemicolon;
+    case u'=': ++p; return tkEqual;
+    case u'?': ++p; return tkQuestion;
     default:
       break;
   }
-  // Words: only those that begin as a keyword can begin are looked up.
+  // Words: only those that begin as a keyword can begin are looked up, upper-cased and hashed
+  // while the name is passed (its rules are NameEnd's).
   if ((c >= u'A' && c <= u'Y') || (c >= u'a' && c <= u'y') || c == u'#') {
-    ScanIdentifier();
-    const std::int32_t kw = KeywordHash().Find(StartPtr, static_cast<std::size_t>(CurPtr - StartPtr));
+    char up[TKeywordHash::MaxLen];
+    std::uint32_t h = TKeywordHash::HashStart;
+    std::size_t n = 0;
+    bool plain = true;
+    const char16_t* q = p;
+    do {
+      char16_t d = *q;
+      if (n < TKeywordHash::MaxLen) {
+        if (d >= 0x80) plain = false;
+        if (d >= u'a' && d <= u'z') d = static_cast<char16_t>(d - 32);
+        up[n] = static_cast<char>(d);
+        h = TKeywordHash::HashStep(h, up[n]);
+      }
+      ++n;
+      ++q;
+    } while (q < aEnd && IsNameChar(*q) && !(*q == u'!' && q + 1 < aEnd && q[1] == u'='));
+    p = q;
+    const std::int32_t kw = plain && n <= TKeywordHash::MaxLen ? aKeywords.Lookup(up, n, h) : 0;
     return kw > 0 ? kw : tkIdentifier;
   }
   if (IsLetter(c) || c == u'@') {
-    ScanIdentifier();
+    p = NameEnd(p, aEnd);
     return tkIdentifier;
   }
   return kFail;  // the other controls and "]"
 }
+
+}  // namespace
 
 bool TnxSQLTokenizer::Tokenize(const char16_t* aBuffer, std::size_t aSize, bool aIncludeComments,
                                bool aIncludeWhitespace, TTokenList*& aTokens) {
   aTokens = nullptr;
   FErrorLine = 0;
   FErrorPos = 0;
+  TSqlPlaceCounter places(aBuffer);
+  const char16_t* p = aBuffer;
+  const char16_t* const end = aBuffer + aSize;
+  // Adds a token; the one that starts a page brings its line and column, which the page keeps.
+  const auto add = [&](const char16_t* aStart, const char16_t* aEnd, int aType) __attribute__((always_inline)) {
+    int line = 0, pos = 0;
+    if (aTokens->NextStartsPage()) places.PlaceOf(aStart, line, pos);
+    aTokens->AddToken(aStart, aEnd, line, line, pos, pos, aType);
+  };
   try {
     aTokens = new TTokenList(aBuffer, aSize);
     // Records keep 32-bit offsets into the text.
@@ -401,40 +440,35 @@ bool TnxSQLTokenizer::Tokenize(const char16_t* aBuffer, std::size_t aSize, bool 
       FErrorPos = 1;
       return false;
     }
-    CurPtr = aBuffer;
-    EndPtr = aBuffer + aSize;
-    CurLine = 1;
-    CurPos = 1;
-    STP = 0;
-    while (CurPtr < EndPtr) {
-      StartPtr = CurPtr;
-      StartLine = CurLine;
-      StartPos = CurPos;
-      const int t = Dispatch(aIncludeComments, aIncludeWhitespace);
+    const TKeywordHash& keywords = KeywordHash();
+    while (p < end) {
+      // White space left out is passed here, without the dispatch of a token: most tokens have a
+      // blank after them.
+      if (!aIncludeWhitespace && IsWhite(*p)) {
+        while (++p < end && IsWhite(*p)) {
+        }
+        continue;
+      }
+      const char16_t* start = p;
+      const int t = ScanToken(p, end, keywords, aIncludeComments, aIncludeWhitespace);
       if (t == kEnd) {
-        aTokens->AddToken(StartPtr, StartPtr, StartLine, StartLine, StartPos, StartPos, tkEof);
+        add(start, start, tkEof);
         return true;
       }
       if (t == kFail) {
-        CurPtr = StartPtr;
-        CurLine = StartLine;
-        CurPos = StartPos;
+        p = start;
         break;
       }
-      if (t != kSkip) aTokens->AddToken(StartPtr, CurPtr, StartLine, CurLine, StartPos, CurPos, t);
+      if (t != kSkip) add(start, p, t);
     }
-    if (CurPtr >= EndPtr) {
-      aTokens->AddToken(CurPtr, CurPtr, CurLine, CurLine, CurPos, CurPos, tkEof);
+    if (p >= end) {
+      add(p, p, tkEof);
       return true;
     }
-    FErrorLine = CurLine;
-    FErrorPos = CurPos;
-    return false;
   } catch (...) {
-    FErrorLine = CurLine;
-    FErrorPos = CurPos;
-    return false;
   }
+  places.PlaceOf(p, FErrorLine, FErrorPos);
+  return false;
 }
 
 }  // namespace korvi

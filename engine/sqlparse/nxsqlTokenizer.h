@@ -56,16 +56,6 @@ public:
   int ErrorPos() const { return FErrorPos; }
 
 private:
-  int Dispatch(bool aIncludeComments, bool aIncludeWhitespace);
-  bool ScanIdentifier();
-  bool ScanString();
-  bool ScanQuotedName();
-  bool ScanQuotedTempName();
-  bool ScanBinaryString();
-  bool ScanLineComment(char16_t aSecond);
-  bool ScanBlockComment();
-  bool ScanNumberFromDot();
-
   int FErrorLine = 0;
   int FErrorPos = 0;
 };

@@ -55,6 +55,7 @@ TnxSqlContext::~TnxSqlContext() = default;
 TnxSqlScriptLocals nxSqlScriptLocals(TnxSqlNode* aRoot) {
   TnxSqlScriptLocals list;
   if (!aRoot) return list;
+  if (auto* block = dynamic_cast<TnxSqlBlock*>(aRoot); block && block->NoLocalDeclarations) return list;
   // A script holds few node classes many times over (a long script of INSERTs holds millions of
   // value nodes), and whether a node declares locals follows from its class alone: each class is
   // asked once, not every node.

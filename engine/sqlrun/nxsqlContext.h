@@ -275,6 +275,9 @@ public:
   // queries need not be searched for one when they are prepared. A copy or a stored form of a
   // block leaves it false (searched).
   bool NoTableFunctionItems = false;
+  // Set likewise by the building pass of a text that made no DECLARE anywhere: running it needs
+  // no walk of its tree for locals (a script of 100 000 INSERTs holds a million nodes).
+  bool NoLocalDeclarations = false;
   TnxAbstractStatement* OwnerStatement = nullptr;
   // What a statement is for the DDL transaction rules (the front end's nodes answer).
   std::function<TnxSqlTransactionStatementKind(TnxSqlRootNode*)> TransactionKindOf;

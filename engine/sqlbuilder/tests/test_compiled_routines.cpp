@@ -549,3 +549,42 @@ TEST_F(CompiledRoutines, StatementsWithoutRoutinesLeaveTheDatabaseWithoutRoutine
 }
 
 }  // namespace
+
+namespace {
+
+// A text built without any DECLARE is run without a walk of its tree for locals; a text with one
+// anywhere (the script's own block, a nested block, a routine's body) is walked as before and
+// finds the same locals, and a copy of a block does not know how it was built.
+TEST(CompiledLocals, OnlyATextThatDeclaresIsWalkedForItsLocals) {
+  nxSqlInstallBuilder();
+  const struct {
+    const char* Text;
+    bool None;
+  } cases[] = {
+      {"INSERT INTO Trees VALUES (1, 2, 'a'); INSERT INTO Trees VALUES (2, 3, 'b')", true},
+      {"SELECT Id FROM Trees WHERE Kind = 10", true},
+      {"DECLARE x INT; SET x = 1", false},
+      {"INSERT INTO Trees VALUES (1, 2, 'a'); DECLARE a INT; DECLARE b INT DEFAULT 2; SET a = b", false},
+      {"BEGIN DECLARE x INT DEFAULT 5; SET x = x + 1; END", false},
+      {"CREATE PROCEDURE p(OUT s INT) BEGIN DECLARE k INT; SET s = 1; END", false},
+  };
+  auto names = [](const TnxSqlScriptLocals& aList) {
+    std::vector<std::string> r;
+    for (const auto& l : aList) r.push_back(l.first);
+    return r;
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(std::string_view(c.Text));
+    EXPECT_EQ(b->NoLocalDeclarations, c.None) << c.Text;
+    const std::vector<std::string> found = names(nxSqlScriptLocals(b.get()));
+    b->NoLocalDeclarations = false;
+    EXPECT_EQ(found, names(nxSqlScriptLocals(b.get()))) << c.Text;
+    if (!c.None && std::string(c.Text).rfind("CREATE", 0) != 0) {
+      EXPECT_FALSE(found.empty()) << c.Text;
+    }
+    std::unique_ptr<TnxSqlNode> copy(b->Clone(nullptr));
+    EXPECT_FALSE(static_cast<TnxSqlBlock*>(copy.get())->NoLocalDeclarations) << c.Text;
+  }
+}
+
+}  // namespace

@@ -954,3 +954,126 @@ TEST_F(CompiledScripts, DropTableLetsBoundStatementsGoAndKeepsATableOpenElsewher
 }
 
 }  // namespace
+
+namespace {
+
+// A long script of single-row INSERTs of every kind of literal (numbers, negative numbers,
+// decimals, quotes, Czech texts, national texts, texts in pieces, NULLs), in runs of one form
+// (recognised once per form) and interleaved, stores what the same rows stored one by one store;
+// a syntax error deep in such a script names its line and column and runs nothing, and a row
+// refused in the middle keeps the statements before it and nothing after.
+TEST_F(CompiledScripts, ALongScriptOfInsertsStoresEveryLiteralAsWritten) {
+  const std::vector<TColumnDef> columns = {
+      {"Id", nxtInt32}, {"K", nxtInt64}, {"D", nxtDouble}, {"T", nxtNullString, 30}, {"W", nxtWideString, 30}};
+  MakeTable("Lits", columns);
+  MakeTable("Expect", columns);
+  struct TForm {
+    const char* Values;  // after the Id
+    std::vector<TVariant> Row;
+  };
+  const TForm forms[] = {
+      {"5, 1.5, 'buk', N'dub'", {TVariant(std::int64_t{5}), TVariant(1.5), TVariant("buk"), TVariant("dub")}},
+      {"-7, -0.25, 'it''s', N'it''s'", {TVariant(std::int64_t{-7}), TVariant(-0.25), TVariant("it's"), TVariant("it's")}},
+      {"NULL, NULL, NULL, NULL", {TVariant::Null(), TVariant::Null(), TVariant::Null(), TVariant::Null()}},
+      {"9007199254740993, 1e3, 'žluťoučký kůň', N'úpěl ďábelské ódy'",
+       {TVariant(std::int64_t{9007199254740993}), TVariant(1000.0), TVariant("žluťoučký kůň"),
+        TVariant("úpěl ďábelské ódy")}},
+      {"0, 0.0, '', N''", {TVariant(std::int64_t{0}), TVariant(0.0), TVariant(""), TVariant("")}},
+      {"12, 2.5, 'a' 'b''c', N'č' N'ř'", {TVariant(std::int64_t{12}), TVariant(2.5), TVariant("ab'c"), TVariant("čř")}},
+  };
+  const int n = static_cast<int>(std::size(forms));
+  std::string script;
+  std::vector<std::vector<TVariant>> expected;
+  int id = 0;
+  auto add = [&](int aForm) {
+    script += Format("INSERT INTO Lits VALUES (%d, %s);\n", ++id, std::string(forms[aForm].Values));
+    std::vector<TVariant> row{TVariant(id)};
+    row.insert(row.end(), forms[aForm].Row.begin(), forms[aForm].Row.end());
+    expected.push_back(row);
+  };
+  for (int f = 0; f < n; ++f)
+    for (int k = 0; k < 40; ++k) add(f);
+  for (int k = 0; k < 40; ++k)
+    for (int f = 0; f < n; ++f) add((f + k) % n);
+  Fill("Expect", expected);
+  ASSERT_EQ(Exec(script), "");
+  const std::vector<std::string> got = SortedRows("Lits"), want = SortedRows("Expect");
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]);
+  const std::vector<std::string> before = SortedRows("Lits");
+
+  // A syntax error on line 250: the same place as the statement alone on that line gives.
+  {
+    std::string bad;
+    for (int i = 1; i <= 300; ++i)
+      bad += i == 250 ? std::string("INSERT INTO Lits VALUES (9999, 1 2, 'x', N'y');\n")
+                      : Format("INSERT INTO Lits VALUES (%d, 1, 2, 'x', N'y');\n", 10000 + i);
+    const std::string error = Exec(bad);
+    EXPECT_NE(error.find("at line 250 pos 34"), std::string::npos) << error;
+    EXPECT_EQ(SortedRows("Lits"), before);
+  }
+  // A text too long for its column in the middle of the script: the statements before it keep
+  // their rows, as each statement alone would, and nothing from it on is written.
+  {
+    std::string refused;
+    std::vector<std::string> kept = before;
+    for (int i = 1; i <= 300; ++i) {
+      refused += Format("INSERT INTO Lits VALUES (%d, 1, 2, '%s', N'y');\n", 20000 + i,
+                        std::string(i == 150 ? "a text far longer than thirty characters" : "x"));
+      if (i < 150) kept.push_back(Format("%d|1|2|x|y", 20000 + i));
+    }
+    EXPECT_NE(Exec(refused), "");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(SortedRows("Lits"), kept);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every literal of a long script keeps the line and column it was written at: counted on from the
+// literal before (texts over line feeds and carriage returns between them, literals on later lines
+// of their statement, in runs of one form and not), the same as counted from the text's start.
+TEST(CompiledPlaces, EveryLiteralOfALongScriptKeepsItsPlace) {
+  nxSqlInstallBuilder();
+  std::string script;
+  std::vector<std::vector<std::size_t>> literals;
+  for (int i = 0; i < 300; ++i) {
+    literals.emplace_back();
+    script += "INSERT INTO Trees VALUES (";
+    literals.back().push_back(script.size());
+    script += std::to_string(i) + (i % 3 == 0 ? ",\n  " : ", ");
+    literals.back().push_back(script.size());
+    script += std::to_string(i % 7) + ", ";
+    literals.back().push_back(script.size());
+    script += i % 5 == 0 ? "'a\nb\r\nc');\n" : i % 5 == 1 ? "'x');\r\n\n" : "'long text of a tree');\n";
+  }
+  std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(std::string_view(script));
+  ASSERT_EQ(b->StatementList().size(), 1u);
+  auto* ins = dynamic_cast<TnxSqlINSERT*>(b->StatementList()[0]);
+  ASSERT_NE(ins, nullptr);
+  ASSERT_EQ(ins->ValueListList()->Count(), 300);
+  for (int i = 0; i < 300; ++i) {
+    TnxSqlValueList* row = ins->ValueListList()->GetItem(i);
+    ASSERT_EQ(row->Count(), 3);
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t off = literals[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+      int line = 1, pos = 1;
+      for (std::size_t c = 0; c < off; ++c) {
+        if (script[c] == '\n') {
+          ++line;
+          pos = 1;
+        } else {
+          ++pos;
+        }
+      }
+      auto* lit = dynamic_cast<TnxSqlLiteral*>(row->GetItem(k)->ValueNode());
+      ASSERT_NE(lit, nullptr) << i << " " << k;
+      EXPECT_EQ(lit->FPlace.Line, line) << i << " " << k;
+      EXPECT_EQ(lit->FPlace.Pos, pos) << i << " " << k;
+    }
+  }
+}
+
+}  // namespace

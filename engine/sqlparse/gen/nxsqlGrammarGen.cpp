@@ -77,6 +77,7 @@ struct Rule {
   int Line = 0;
   int Index = 0;
   int Memo = -1;
+  bool Shape = false;
 };
 
 struct Grammar {
@@ -86,6 +87,7 @@ struct Grammar {
   std::vector<std::string> Includes;
   std::vector<std::string> Starts;
   std::vector<std::string> Memos;
+  std::vector<std::string> Shapes;
   bool Build = false;
   // The builders written apart (--builder): their class, its base (derived from the recogniser's
   // class) with the header declaring it, and how the generated source includes its own header.
@@ -124,6 +126,8 @@ public:
           while (IdentOnLine()) g.Starts.push_back(Ident());
         } else if (d == "memo") {
           while (IdentOnLine()) g.Memos.push_back(Ident());
+        } else if (d == "shapes") {
+          while (IdentOnLine()) g.Shapes.push_back(Ident());
         } else if (d == "build") {
           g.Build = true;
         } else if (d == "builder") {
@@ -369,6 +373,13 @@ public:
       if (it == G.ByName.end()) Fail(1, "@memo rule " + G.Memos[i] + " is not defined");
       G.Rules[static_cast<std::size_t>(it->second)].Memo = static_cast<int>(i);
     }
+    for (const std::string& name : G.Shapes) {
+      auto it = G.ByName.find(name);
+      if (it == G.ByName.end()) Fail(1, "@shapes rule " + name + " is not defined");
+      Rule& r = G.Rules[static_cast<std::size_t>(it->second)];
+      if (r.Memo >= 0) Fail(1, "rule " + name + " is both @memo and @shapes");
+      r.Shape = true;
+    }
     // Which rules may match nothing, to a fixed point.
     Nullable.assign(G.Rules.size(), false);
     for (bool changed = true; changed;) {
@@ -567,7 +578,7 @@ public:
     o << "  // Recognisers.\n";
     for (const Rule& r : G.Rules) {
       o << "  bool P_" << r.Name << "();\n";
-      if (r.Memo >= 0) o << "  bool R_" << r.Name << "();\n";
+      if (r.Memo >= 0 || r.Shape) o << "  bool R_" << r.Name << "();\n";
     }
     for (const std::string& h : HelperDecls) o << "  " << h << ";\n";
     o << "  // The walk.\n";
@@ -657,6 +668,14 @@ public:
              << "  const std::int32_t t_ = TokenPtr, c_ = CodePtr;\n"
              << "  const bool ok_ = R_" << r.Name << "();\n"
              << "  MemoStore(" << r.Memo << ", t_, c_, ok_);\n"
+             << "  return ok_;\n}\n\n";
+        Fn() << "bool " << G.ClassName << "::R_" << r.Name << "() { return " << Rec(r.Body) << "; }\n\n";
+      } else if (r.Shape) {
+        Fn() << "bool " << G.ClassName << "::P_" << r.Name << "() {\n"
+             << "  const std::int32_t t_ = TokenPtr, c_ = CodePtr;\n"
+             << "  if (ShapeReplay(t_)) return true;\n"
+             << "  const bool ok_ = R_" << r.Name << "();\n"
+             << "  if (ok_) ShapeStore(t_, c_);\n"
              << "  return ok_;\n}\n\n";
         Fn() << "bool " << G.ClassName << "::R_" << r.Name << "() { return " << Rec(r.Body) << "; }\n\n";
       } else {

@@ -307,6 +307,66 @@ TEST(SqlGrammar, RememberingChangesNothingButTime) {
     if (e.Mode.empty()) same(Utf8ToUtf16(e.Text), TnxSqlStartRule::Script, Where(e));
 }
 
+// Statements of a script whose tokens have the numbers of one recognised before take its decisions:
+// the same codes and, for a script that fails, the same place and expected tokens as a
+// recognition that remembers nothing; statements that differ only in a token read ahead (a
+// continuation, a later failure) are recognised on their own.
+TEST(SqlGrammar, StatementsOfOneShapeTakeTheDecisionsOfTheFirst) {
+  struct TCase {
+    const char16_t* Text;
+    bool Matches;
+    int Replays;  // at least
+  } cases[] = {
+      {u"INSERT INTO t VALUES (1, 'a'); INSERT INTO t VALUES (2, 'b'); INSERT INTO v VALUES (3, 'c');", true, 1},
+      {u"INSERT INTO t VALUES (1, 'a');\nINSERT INTO t VALUES (-1, 'a');\nINSERT INTO t VALUES (1, 'a') ;\n"
+       u"INSERT INTO t VALUES (-1, 'b');",
+       true, 1},
+      {u"SELECT a FROM t; SELECT a FROM t WHERE b = 1; SELECT a FROM t ORDER BY a; SELECT b FROM u;"
+       u"SELECT a FROM t WHERE c = 2;",
+       true, 1},
+      {u"INSERT INTO t VALUES (1); SELECT a FROM t; INSERT INTO t VALUES (2); SELECT c FROM t;", true, 1},
+      // The same tokens as the statement before, up to a token that continues this one.
+      {u"SELECT a FROM t; SELECT a FROM t; SELECT a FROM t UNION SELECT b FROM u; SELECT a FROM t ORDER BY a;"
+       u"SELECT a FROM t;",
+       true, 1},
+      {u"INSERT INTO t VALUES (1, 2); INSERT INTO t VALUES (1, 2 + 3); INSERT INTO t VALUES (1, 2) x", false, 0},
+      {u"SELECT a - 1 FROM t; SELECT a - 1 FROM t; SELECT a - 1 - FROM t;", false, 0},
+      {u"INSERT INTO t VALUES (1); INSERT INTO t VALUES (1); INSERT INTO t VALUES (1", false, 0},
+      {u"DELETE FROM t WHERE a = 1; DELETE FROM t WHERE a = 2; DELETE FROM t WHERE a = 3 AND", false, 0},
+      {u"UPDATE t SET a = 1; UPDATE t SET a = 1, b = 2; UPDATE t SET a = 1; UPDATE t SET a = 1 WHERE", false, 0},
+  };
+  for (const TCase& c : cases) {
+    const std::u16string text = c.Text;
+    std::unique_ptr<TTokenList> tokens = nxSqlTokenize(text);
+    TnxSQLParser a(tokens.get()), b(tokens.get());
+    b.SetRemembering(false);
+    const bool ra = a.Parse(), rb = b.Parse();
+    const std::string where = Utf16ToUtf8(text);
+    ASSERT_EQ(ra, c.Matches) << where;
+    ASSERT_EQ(rb, c.Matches) << where;
+    EXPECT_EQ(b.ShapeReplays(), 0) << where;
+    if (ra) {
+      EXPECT_EQ(a.Codes(), b.Codes()) << where;
+      EXPECT_GE(a.ShapeReplays(), c.Replays) << where;
+    } else {
+      EXPECT_EQ(a.FailedTokenIndex(), b.FailedTokenIndex()) << where;
+      EXPECT_EQ(a.ExpectedTokensString(), b.ExpectedTokensString()) << where;
+      EXPECT_EQ(nxSqlSyntaxErrorText(a, TnxSqlErrorForm::Full), nxSqlSyntaxErrorText(b, TnxSqlErrorForm::Full)) << where;
+    }
+  }
+  // A long script of one form: every statement after the second by its shape (the first is tried
+  // at another depth of marks than the statements after a ";").
+  std::u16string script;
+  for (int i = 0; i < 300; ++i) script += u"INSERT INTO t VALUES (" + Utf8ToUtf16(std::to_string(i)) + u", 'x');\n";
+  std::unique_ptr<TTokenList> tokens = nxSqlTokenize(script);
+  TnxSQLParser a(tokens.get()), b(tokens.get());
+  b.SetRemembering(false);
+  ASSERT_TRUE(a.Parse());
+  ASSERT_TRUE(b.Parse());
+  EXPECT_EQ(a.Codes(), b.Codes());
+  EXPECT_EQ(a.ShapeReplays(), 298);
+}
+
 // Rules the corpus never reaches, and outcomes of decisions it never sees. Every rule must be
 // reached. Some outcomes cannot be seen by any text: the ordered choice lets an earlier part take
 // them first; those are listed here, so that a corpus that stops reaching anything else shows.

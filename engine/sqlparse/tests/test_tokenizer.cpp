@@ -341,6 +341,82 @@ TEST(SqlTokenList, RandomTextsGiveTheInputBack) {
   }
 }
 
+// Long random texts: the places of the tokens that start the later pages are counted from the text
+// before them (line feeds in strings, comments and blanks, carriage returns that start no line),
+// and a character that starts no token far into the text is placed where it stands.
+TEST(SqlTokenList, RandomTextsOverSeveralPagesKeepTheirPlaces) {
+  const std::u16string alphabet = u"aZ_#1.e+-*/'\"<>[]|%:;()=,\r\n\t ž" u"0F";
+  std::mt19937 rng(11);
+  for (int n = 0; n < 6; ++n) {
+    std::u16string t;
+    // Enough characters for three pages of tokens; short strings and comments keep it scanning.
+    while (t.size() < 3u * nxTokensPerPage * 2) {
+      const char16_t c = alphabet[rng() % alphabet.size()];
+      if (c == u'\'') {
+        t += u"'x\ny'";
+      } else if (c == u'/') {
+        t += u"/* c\r\n */";
+      } else if (c == u'"' || c == u'[' || c == u'|') {
+        t += u' ';
+      } else {
+        t += c;
+      }
+    }
+    if (n % 2 == 1) t += u"\n  ]";  // fails at the end, after the pages
+    CheckPlacesAndRoundTrip(t, false);
+  }
+}
+
+// The line feeds counted four characters at a time: against one at a time, over every length and
+// start, with characters that differ from a line feed in one bit of either byte.
+TEST(SqlTokenList, LineFeedsCountedAsOneByOne) {
+  const char16_t units[] = {u'\n', u'\n', u'\r', u'a', 0x000B, 0x0008, 0x010A, 0x800A, 0x8000, 0xFFFF, 0x0000, 0x0A0A};
+  std::mt19937 rng(5);
+  for (int n = 0; n < 2000; ++n) {
+    std::u16string t;
+    const int len = static_cast<int>(rng() % 40);
+    for (int i = 0; i < len; ++i) t += units[rng() % std::size(units)];
+    const std::size_t from = t.empty() ? 0 : rng() % t.size();
+    int feeds = 0;
+    const char16_t* lineStart = nullptr;
+    for (std::size_t i = from; i < t.size(); ++i)
+      if (t[i] == u'\n') {
+        ++feeds;
+        lineStart = t.data() + i + 1;
+      }
+    const char16_t* got = nullptr;
+    ASSERT_EQ(nxSqlCountLineFeeds(t.data() + from, t.data() + t.size(), got), feeds);
+    ASSERT_EQ(got, lineStart);
+  }
+}
+
+// Words are looked up while they are passed: a keyword's spelling with a character beyond ASCII,
+// a word longer than any keyword that starts with one, a keyword cut by "!=", and the same in any
+// case and at the text's end.
+TEST(SqlTokenizer, WordsNearKeywords) {
+  const std::string longWord = "SELECT" + std::string(40, 'A');
+  const struct {
+    std::string Text;
+    std::vector<int> Types;
+  } cases[] = {
+      {"select", {tkSELECT, tkEof}},
+      {"sElEcT t1", {tkSELECT, tkIdentifier, tkEof}},
+      {"selectž", {tkIdentifier, tkEof}},
+      {"žselect", {tkIdentifier, tkEof}},
+      {longWord, {tkIdentifier, tkEof}},
+      {"select!=1", {tkSELECT, tkNotEqual, tkUnsignedIntegerLiteral, tkEof}},
+      {"select!x", {tkIdentifier, tkEof}},
+      {"#l+", {tkHash_L, tkPlus, tkEof}},
+      {"VALUES(", {tkVALUES, tkLParen, tkEof}},
+      {"zvalues", {tkIdentifier, tkEof}},
+  };
+  for (const auto& c : cases) {
+    const TScan r = Scan(c.Text);
+    EXPECT_TRUE(r.Ok) << c.Text;
+    EXPECT_EQ(r.Types, c.Types) << c.Text;
+  }
+}
+
 // ---- Pages ---------------------------------------------------------------------------------------------
 
 TEST(SqlTokenList, PageBoundary) {
