@@ -628,13 +628,16 @@ std::int32_t TnxServerBaseCursor::sbcBatchRun(TnxMemoryStream& aStream, std::int
   const std::int64_t room =
       std::min<std::int64_t>({kMostPerRun, aMaxRecords, (static_cast<std::int64_t>(aCutoffSize) - at + block - 1) / block});
   if (room <= 0) return 0;
-  aStream.SetSize(at + room * block);
+  // The run writes into the stream's memory past its end and the size takes only the entries it
+  // filled (each whole: its length and a record of exactly the entry's size). Growing the size
+  // first zeroed room for 256 entries on every run, most of which a short run never used.
+  if (at + room * block > aStream.Capacity()) aStream.SetCapacity(static_cast<std::int32_t>(at + room * block));
   std::int32_t got = 0;
   aStatus = sbcRecordGetNextRun(aStream.Memory() + at + 4, static_cast<std::size_t>(block),
                                 static_cast<std::int32_t>(room), got);
   if (aStatus != 0) got = 0;
   for (std::int32_t i = 0; i < got; ++i) PutInt32(aStream, at + i * block, aEntrySize);
-  aStream.SetSize(at + got * block);
+  aStream.TakeWritten(at + got * block);
   aStream.SetPosition(aStream.Size());
   return got;
 }
