@@ -227,7 +227,10 @@ bool TnxNonfragmentingBlockHeapEngine::CompactBlock(PnxBlock aBlock, std::uint32
     return true;
   }
   const std::uint32_t ptrPos = PointerPos(n);
-  bheTempBlock.assign(b, 0);
+  // Every byte of the rebuilt block is written below (header, segments, their padding, the free
+  // area and the directory), so the temporary block is not zeroed first: that was a second pass
+  // over the whole block on every compaction.
+  bheTempBlock.resize(b);
   std::uint8_t* t = bheTempBlock.data();
   std::memcpy(t, aBlock, bheHeaderSize);
   nxPutWord(t + b - 2, static_cast<std::uint16_t>(n));
@@ -247,10 +250,16 @@ bool TnxNonfragmentingBlockHeapEngine::CompactBlock(PnxBlock aBlock, std::uint32
     // The segment's bytes must end before the directory of the rebuilt block.
     if (p + 2 + newLen > ptrPos) return false;
     nxPutWord(t + p, static_cast<std::uint16_t>(newLen));
-    std::memcpy(t + p + 2, aBlock + slot + 2, std::min(len, newLen));
+    const std::uint32_t kept = std::min(len, newLen);
+    std::memcpy(t + p + 2, aBlock + slot + 2, kept);
+    // A grown segment's new bytes and the padding read as zeros, as in a new block; the padding
+    // never reaches into the directory, whose words are all written below.
+    const std::uint32_t end = std::min<std::uint32_t>(p + Footprint(newLen), ptrPos);
+    std::memset(t + p + 2 + kept, 0, end - (p + 2 + kept));
     nxPutWord(t + SlotPos(i), static_cast<std::uint16_t>(p));
     p += Footprint(newLen);
   }
+  if (p < ptrPos) std::memset(t + p, 0, ptrPos - p);
   if (live != GetSegmentCount(aBlock) || (aResizeSlot != 0 && (aResizeSlot > n ||
                                                                (nxGetWord(aBlock + SlotPos(aResizeSlot)) & 3) != 0)))
     RaiseDamaged(aBlock);
