@@ -192,6 +192,47 @@ TEST_F(BlockHeap, ResizingInPlaceIntoTheAreaByMovingAndByCompacting) {
   EXPECT_EQ(Get(c), BytesHeaps(3, 2600));
 }
 
+// A compaction rebuilds the block in a temporary one that the engine keeps between calls: the
+// rebuilt block carries nothing of an earlier compaction's bytes. Each live segment keeps its
+// bytes, a segment grown by the compaction reads as zeros past its old length, and the padding
+// and the free area are zeros, as in a new block.
+TEST_F(BlockHeap, ACompactionLeavesNoBytesOfAnEarlierOne) {
+  // First a block full of random bytes, compacted: the temporary block holds them afterwards.
+  for (std::uint32_t i = 1; i <= 36; ++i) Alloc(100 + i, 99);
+  for (std::uint32_t i = 1; i <= 36; i += 2) Engine.FreeSegment(Block.data(), i);
+  ASSERT_TRUE(Engine.CompactBlock(Block.data()));
+  std::vector<std::uint8_t> other = Block;
+  // Then another block with odd lengths (padding), freed slots between and after the live ones,
+  // and the compaction that grows one segment.
+  Engine.InitBlock(Block.data());
+  const std::vector<std::uint16_t> lengths{1, 7, 30, 5, 61, 2, 13};
+  for (std::uint32_t i = 0; i < lengths.size(); ++i) Alloc(i + 1, lengths[i]);
+  for (std::uint32_t seg : {2u, 5u, 7u}) Engine.FreeSegment(Block.data(), seg);
+  ASSERT_TRUE(Engine.CompactBlock(Block.data(), 3, 45));
+  const std::uint32_t b = 4092;
+  const std::uint32_t n = Word(b - 2);
+  ASSERT_EQ(n, 6u) << "the trailing freed slot goes";
+  const std::uint32_t ptrPos = b - 8 - 2 * n;
+  std::uint32_t end = Engine.SegmentsStart();
+  for (std::uint32_t seg : {1u, 3u, 4u, 6u}) {
+    const std::uint32_t at = Word(b - 6 - 2 * seg);
+    const std::uint32_t len = Word(at);
+    const std::uint32_t old = lengths[seg - 1];
+    ASSERT_EQ(len, seg == 3 ? 45u : old) << seg;
+    const std::vector<std::uint8_t> got = Get(seg);
+    const std::vector<std::uint8_t> want = BytesHeaps(seg, old);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin())) << seg;
+    for (std::uint32_t k = at + 2 + old; k < at + ((len + 2 + 3) & ~3u); ++k)
+      EXPECT_EQ(Block[k], 0) << "segment " << seg << ", byte " << k;
+    end = std::max(end, at + ((len + 2 + 3) & ~3u));
+  }
+  const std::uint32_t area = Word(ptrPos);
+  ASSERT_EQ(area, end) << "the free area follows the last segment";
+  EXPECT_EQ(Word(area), ptrPos - area - 4);
+  for (std::uint32_t k = area + 2; k < ptrPos; ++k) ASSERT_EQ(Block[k], 0) << "free area, byte " << k;
+  EXPECT_NE(other, Block);
+}
+
 // Random allocations, resizes and frees against a model of the segments: after every step each
 // live segment has its bytes, the walk finds exactly the live numbers and the free space figure
 // can really be allocated (tried on a copy of the block).
