@@ -890,43 +890,23 @@ const TnxSqlFieldProxy::TRecordPlace* JoinIntPlace(TnxSqlContext* Context, TnxSq
 }
 }  // namespace
 
-bool TnxSqlRowBuilder::RowHash(TnxSqlContext* Context, const TLevel& L, std::uint32_t& aHash) {
+bool TnxSqlRowBuilder::SideHash(TnxSqlContext* Context, const TLevel& L, bool aOuter, std::uint32_t& aHash) {
   TJoinKey key;
   if (L.HashParts.empty()) {
-    if (!RowKey(Context, L.KeyField, !L.HashText, key)) return false;
+    if (!(aOuter ? ArgKey(Context, L.KeyArg, !L.HashText, key) : RowKey(Context, L.KeyField, !L.HashText, key)))
+      return false;
     aHash = HashOf(L, key);
     return true;
   }
   for (std::size_t i = 0; i < L.HashParts.size(); ++i) {
     const TLevel::THashPart& p = L.HashParts[i];
+    const auto* place = aOuter ? p.ArgPlace : p.FieldPlace;
     std::uint32_t h;
-    if (p.FieldPlace) {
-      if (!PlacedJoinInt(p.FieldPlace, p.FieldType, key.Int)) return false;
+    if (place) {
+      if (!PlacedJoinInt(place, aOuter ? p.ArgType : p.FieldType, key.Int)) return false;
       h = HashOfJoinInt(key.Int);
     } else {
-      if (!RowKey(Context, p.Field, !p.Text, key)) return false;
-      h = p.Text ? nxSqlHashVariant(key.Text, p.Locale) : HashOfJoinInt(key.Int);
-    }
-    aHash = i == 0 ? h : HashOfJoinParts(aHash, h);
-  }
-  return true;
-}
-
-bool TnxSqlRowBuilder::ArgHash(TnxSqlContext* Context, const TLevel& L, std::uint32_t& aHash) {
-  TJoinKey key;
-  if (L.HashParts.empty()) {
-    if (!ArgKey(Context, L.KeyArg, !L.HashText, key)) return false;
-    aHash = HashOf(L, key);
-    return true;
-  }
-  for (std::size_t i = 0; i < L.HashParts.size(); ++i) {
-    const TLevel::THashPart& p = L.HashParts[i];
-    std::uint32_t h;
-    if (p.ArgPlace) {
-      if (!PlacedJoinInt(p.ArgPlace, p.ArgType, key.Int)) return false;
-      h = HashOfJoinInt(key.Int);
-    } else {
-      if (!ArgKey(Context, p.Arg, !p.Text, key)) return false;
+      if (!(aOuter ? ArgKey(Context, p.Arg, !p.Text, key) : RowKey(Context, p.Field, !p.Text, key))) return false;
       h = p.Text ? nxSqlHashVariant(key.Text, p.Locale) : HashOfJoinInt(key.Int);
     }
     aHash = i == 0 ? h : HashOfJoinParts(aHash, h);
@@ -1067,7 +1047,7 @@ bool TnxSqlRowBuilder::BuildHash(TnxSqlContext* Context, TLevel& L) {
   // Per row: the record number, the hash, the chain link and about two bucket heads.
   std::uint32_t h = 0;
   if (!ReadKeyedRows(Context, L, 8 + 4 + 4 + 8, [&](std::size_t) {
-        if (!RowHash(Context, L, h)) return false;
+        if (!SideHash(Context, L, false, h)) return false;
         L.KeyedHashes.push_back(h);
         return true;
       }))
@@ -1454,7 +1434,7 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
     }
     case laHash: {
       std::uint32_t h = 0;
-      if (!ArgHash(FContext, L, h)) break;
+      if (!SideHash(FContext, L, true, h)) break;
       TLentKeyedRow lent(L);
       for (std::uint32_t i = L.HashHeads[h & L.HashMask]; i != kNoKeyedRow && go; i = L.HashNext[i]) {
         if (L.KeyedHashes[i] != h) continue;

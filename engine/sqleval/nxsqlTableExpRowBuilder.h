@@ -317,10 +317,9 @@ private:
   // for a null, which equals nothing. Integer keys are read without variants where they can be.
   bool RowKey(TnxSqlContext* Context, TnxSqlFieldProxy* f, bool aInt, TJoinKey& aKey);
   bool ArgKey(TnxSqlContext* Context, TnxSqlExprNode* aArg, bool aInt, TJoinKey& aKey);
-  // The hash of the whole key of a hash level: of the current row, or of the outer rows; false
-  // when a part is null.
-  bool RowHash(TnxSqlContext* Context, const TLevel& L, std::uint32_t& aHash);
-  bool ArgHash(TnxSqlContext* Context, const TLevel& L, std::uint32_t& aHash);
+  // The hash of the whole key of a hash level: of the current row, or (aOuter) of the outer
+  // rows; false when a part is null.
+  bool SideHash(TnxSqlContext* Context, const TLevel& L, bool aOuter, std::uint32_t& aHash);
   std::string DescribeLevel(const TLevel& L) const;
   void ClearKeyedRows(TLevel& L);
   // Reads keyed row aRow of a level that keeps no copies (Refetch) into its table.
