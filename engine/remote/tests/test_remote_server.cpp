@@ -580,9 +580,9 @@ TEST_F(RemoteServer, ObjectsMadeOfADatabaseAreLetGoWhenTheDatabaseIsDestroyed) {
 
 // The engine's command handler served in this process through the in-process transport, as the
 // program serves its own databases; `Transport` makes a client side attached to it.
-// A handler of a server older than the batch in its own transaction, the change carrying its BLOBs
-// the key searches and deletes of many keys and the inserts of many records each on its own: it answers those
-// requests as unknown, and counts how often it did.
+// A handler of a server older than five requests: the batch in its own transaction, the change
+// carrying its BLOBs, the key searches and the deletes of many keys, and the inserts of many records
+// each on its own. It answers those requests as unknown, and counts how often it did.
 class TOlderHandler : public TnxEngineCommandHandler {
 public:
   using TnxEngineCommandHandler::TnxEngineCommandHandler;
