@@ -721,7 +721,7 @@ bool TjivVizerTable::RecordAdd(const void* Rec) {
     TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
     fields->InitRecord(FRecBuf.data());
     TVizerBlobStreams blobs;
-    VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), FHasBlobs ? &blobs : nullptr);
+    VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), FHasBlobs ? &blobs : nullptr, FieldPlan());
     bool anyBlob = false;
     for (const auto& b : blobs) anyBlob = anyBlob || b;
     auto insert = [&] {
@@ -794,7 +794,8 @@ bool TjivVizerTable::RecordsAdd(const void* Recs, int RecCount) {
         std::memcpy(base + 8 + block * i, &len, 4);
         fields->InitRecord(base + 8 + block * i + 4);
       }
-      VizerLogicalToPhysicalBatch(fields, FFields, in, RecCount, recSize, base + 12, block, nullptr);
+      VizerLogicalToPhysicalBatch(fields, FFields, in, RecCount, recSize, base + 12, block, nullptr,
+                                  FieldPlan());
       ms.SetPosition(ms.Size());
     } else {
       // A block holds its record and then its BLOBs' contents, so that the engine finds every
@@ -806,7 +807,8 @@ bool TjivVizerTable::RecordsAdd(const void* Recs, int RecCount) {
         fields->InitRecord(recs.data() + static_cast<std::size_t>(i) * recLen);
         blobPtrs[static_cast<std::size_t>(i)] = &blobs[static_cast<std::size_t>(i)];
       }
-      VizerLogicalToPhysicalBatch(fields, FFields, in, RecCount, recSize, recs.data(), recLen, blobPtrs.data());
+      VizerLogicalToPhysicalBatch(fields, FFields, in, RecCount, recSize, recs.data(), recLen, blobPtrs.data(),
+                                  FieldPlan());
       ms.SetSize(8);
       std::memset(ms.Memory(), 0, 4);
       std::memcpy(ms.Memory() + 4, &count, 4);
@@ -880,7 +882,7 @@ bool TjivVizerTable::RecordModify(const void* Rec, bool WithBlobs) {
     }
     const bool withBlobs = WithBlobs && FHasBlobs;
     TVizerBlobStreams blobs;
-    VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), withBlobs ? &blobs : nullptr);
+    VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), withBlobs ? &blobs : nullptr, FieldPlan());
     if (withBlobs && ModifyCarryingBlobs(blobs)) return OperationResult();
     auto modify = [&] {
       if (withBlobs) {

@@ -19,6 +19,7 @@
 #include "dbaccess/tables/S_LockFile.h"
 #include "objects/I_ObjServices.h"
 #include "objects/R_GrfAttr.h"
+#include "objects/R_GrfObjectOf.h"
 #include "objects/R_ObjFactory.h"
 #include "objects/T_ObjText.h"
 #include "objects/nonvisual/T_ObjLevels.h"
@@ -793,7 +794,7 @@ TRecReadProc TSelectFile::ObjectAdapter(const TGrfReadProc& ReadProc) {
     const TGrfFileRecBuf& r = *static_cast<const TGrfFileRecBuf*>(Rec);
     if (!DrawableKind(r.Kind)) return;
     std::string err;
-    const Ref<IGrfObject> o = QueryInterface<IGrfObject>(CreateMapObjectByKind(r.Kind));
+    const Ref<IGrfObject> o = GrfObjectOf(CreateMapObjectByKind(r.Kind));
     if (o && o->LoadFromData(GrfBufToRec(r), err)) {
       o->SetLayerType(ltGrf);
       o->SetTable(table);

@@ -1260,9 +1260,17 @@ TnxErrorCode ServeRecordModifyWithBlobs(TRequest& q) {
   }
   return nxStepsInOwnTransaction(c.C->Database(), [&] {
     for (const TBlob& b : blobs) {
+      const auto size = static_cast<std::uint32_t>(b.Data.size());
+      // New contents as long as the old ones (a moved object keeps its vertices) are written
+      // over them: cut to nothing first, the BLOB's segment shrank and then grew back, and the
+      // growth rebuilt its whole block. A write that fails (a file or a link, which only a cut
+      // turns into contents) took back only its own level, and the BLOB goes the general way.
+      std::uint32_t have = 0;
+      if (size != 0 && c.C->BlobGetLength(b.Field, b.Nr, have, false) == 0 && have == size &&
+          c.C->BlobWrite(b.Field, b.Nr, 0, size, b.Data.data()) == 0)
+        continue;
       TnxErrorCode rr = c.C->BlobTruncate(b.Field, b.Nr, 0);
-      if (rr == 0 && !b.Data.empty())
-        rr = c.C->BlobWrite(b.Field, b.Nr, 0, static_cast<std::uint32_t>(b.Data.size()), b.Data.data());
+      if (rr == 0 && size != 0) rr = c.C->BlobWrite(b.Field, b.Nr, 0, size, b.Data.data());
       if (rr != 0) return rr;
     }
     return c.C->RecordModify(buf.data(), release);

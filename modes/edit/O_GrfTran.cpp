@@ -19,6 +19,7 @@
 #include "modes/M_OMD.h"
 #include "modes/R_MapCursors.h"
 #include "objects/I_ObjServices.h"
+#include "objects/R_GrfObjectOf.h"
 #include "objects/T_GrfObject.h"
 #include "ui/R_MapMsg.h"
 #include "ui/R_Msg.h"
@@ -138,7 +139,7 @@ void TTranPreview::Assign(const Ref<IMapObjects>& Obj) {
   FPointCount = 0;
   const int n = Obj ? Obj->Count() : 0;
   for (int i = 0; i < n; ++i) {
-    Ref<IGrfObject> o = QueryInterface<IGrfObject>(Obj->GetObject(i));
+    Ref<IGrfObject> o = GrfObjectOf(Obj->GetObject(i));
     if (!o) continue;
     for (auto& line : o->BasicContour()) {
       FPointCount += line.size();
@@ -174,7 +175,7 @@ void DrawEditedObjects(const Ref<IMapObjects>& Obj, const TGrfDrawCfg& Cfg, cons
   pen->SetWidth(TMapSize{1.0, muPixel});
   pen->SetColor(TranContourGrey);
   for (int i = 0; i < Obj->Count(); ++i) {
-    Ref<IGrfObject> o = QueryInterface<IGrfObject>(Obj->GetObject(i));
+    Ref<IGrfObject> o = GrfObjectOf(Obj->GetObject(i));
     if (!o) continue;
     Ref<IGrfObject> d = o->DuplicateGrf();
     if (!d) continue;
@@ -449,7 +450,7 @@ void TOmGrfTran::Assign(const Ref<IMapObjects>& Obj, const TGrfDrawCfg& Cfg, con
   FPreview.Assign(Obj);
   TMapCoordF origin = FTran.T(Middle(Rect.P1, Rect.P2));
   if (FObj && FObj->Count() > 0 && Drawable())
-    if (Ref<IGrfObject> first = QueryInterface<IGrfObject>(FObj->GetObject(0))) origin = FTran.T(first->Origin());
+    if (Ref<IGrfObject> first = GrfObjectOf(FObj->GetObject(0))) origin = FTran.T(first->Origin());
   FOrigin = origin;
   FActiveCoord = origin;
   FNullTran = FTran;
@@ -706,7 +707,7 @@ void TOmGrfTran::Accept() {
   Ref<IGrfAppInterfaceEx> app = layer ? QueryInterface<IGrfAppInterfaceEx>(layer->App()) : nullptr;
   const TDBAction action = FTranMode == tmDuplicate ? dbaDuplicate : dbaTran;
   for (int i = 0; app && i < FObj->Count(); ++i) {
-    Ref<IGrfObject> o = QueryInterface<IGrfObject>(FObj->GetObject(i));
+    Ref<IGrfObject> o = GrfObjectOf(FObj->GetObject(i));
     Ref<IGrfObject> d = o ? o->DuplicateGrf() : nullptr;
     if (!d) continue;
     d->Transformation(FTran);
@@ -755,7 +756,7 @@ void TOmGrfTran::DrawObjects(const Ref<IMapCanvas>& MC, const TTransformation& T
   }
   if (how == deoBasic) {
     for (int i = 0; i < FObj->Count(); ++i) {
-      Ref<IGrfObject> o = QueryInterface<IGrfObject>(FObj->GetObject(i));
+      Ref<IGrfObject> o = GrfObjectOf(FObj->GetObject(i));
       Ref<IGrfObject> d = o ? o->DuplicateGrf() : nullptr;
       if (!d) continue;
       d->Transformation(Tran);

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "base/R_Log.h"
+#include "objects/R_GrfObjectOf.h"
+#include "objects/T_ObjArea.h"
 #include "objects/T_ObjDimension.h"
+#include "objects/T_ObjGroup.h"
+#include "objects/T_ObjLine.h"
+#include "objects/T_ObjPoint.h"
+#include "objects/T_ObjText.h"
 #include "objects/tests/TestKinds.h"
 #include "ui/R_Msg.h"
 
@@ -319,4 +325,62 @@ TEST(ObjectFactory, ByKindNameAndXml) {
   ASSERT_TRUE(f->CreateText());
   ASSERT_TRUE(f->CreatePicture());
   EXPECT_EQ(f->CreatePicture()->Kind(), 7);
+}
+
+namespace {
+// A map object without the graphic interface (as the non-visual objects are).
+class TPlainMapObject : public TMapObject {
+public:
+  Ref<IMapObject> NewInstance() override { return Ref<IMapObject>(new TPlainMapObject()); }
+  std::string ClassName() override { return "TPlainMapObject"; }
+  void LoadFromDataDyn(TGrfReader&) override {}
+  void SaveToDataDyn(TGrfWriter&) override {}
+  void LoadFromXMLDyn(const Ref<IXmlNode>&) override {}
+  void SaveToXMLDyn(const Ref<IXmlNode>&) override {}
+  bool LoadFromData(const TGrfFileRec&, std::string&) override { return false; }
+  bool SaveToData(TGrfFileRec&) override { return false; }
+  bool LoadFromXML(const Ref<IXmlNode>&) override { return false; }
+  Ref<IXmlNode> SaveToXML() override { return nullptr; }
+  bool LoadFromStream(const Ref<IStream>&, std::string&) override { return false; }
+  bool SaveToStream(const Ref<IStream>&) override { return false; }
+  bool LoadFromStreamData(TGrfReader&, std::string&) override { return false; }
+  bool SaveToStreamData(TGrfWriter&) override { return false; }
+  void Info(TStringList&, bool) override {}
+};
+}  // namespace
+
+// The graphic interface found by its distance answers as the interface cast does, for the first
+// object of a class and for later ones at other addresses, with classes interleaved (the model's
+// kinds, the tests' kinds deriving further, a map object without it) and with none.
+TEST(GrfObjectOf, AnswersAsTheInterfaceCastForEveryClassAndObject) {
+  const auto make = [](int aClass) -> Ref<IMapObject> {
+    switch (aClass) {
+      case 0: return Ref<IMapObject>(new TObjLine());
+      case 1: return Ref<IMapObject>(new tObjArea());
+      case 2: return Ref<IMapObject>(new TObjPoint());
+      case 3: return Ref<IMapObject>(new TObjText());
+      case 4: return Ref<IMapObject>(new TObjDimension());
+      case 5: return Ref<IMapObject>(new tObjGroup());
+      case 6: return Ref<IMapObject>(new TTestLine());
+      default: return Ref<IMapObject>(new TPlainMapObject());
+    }
+  };
+  std::vector<Ref<IMapObject>> kept;
+  for (int round = 0; round < 3; ++round)
+    for (int k : {0, 7, 1, 6, 2, 5, 3, 4, 0, 6, 7}) {
+      SCOPED_TRACE("class " + std::to_string(k) + ", round " + std::to_string(round));
+      const Ref<IMapObject> m = make(k);
+      kept.push_back(m);  // later objects of the class lie elsewhere
+      IGrfObject* cast = dynamic_cast<IGrfObject*>(m.get());
+      EXPECT_EQ(cast == nullptr, k == 7);
+      EXPECT_EQ(GrfObjectOf(m.get()), cast);
+      const Ref<IGrfObject> g = GrfObjectOf(m);
+      EXPECT_EQ(g.get(), cast);
+      if (g) {
+        g->SetNumber(100 + k);
+        EXPECT_EQ(m->Number(), 100 + k) << "the same object through either interface";
+      }
+    }
+  EXPECT_EQ(GrfObjectOf(Ref<IMapObject>()).get(), nullptr);
+  EXPECT_EQ(GrfObjectOf(static_cast<IMapObject*>(nullptr)), nullptr);
 }

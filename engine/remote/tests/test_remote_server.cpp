@@ -814,6 +814,88 @@ TEST(RemoteInProcess, AChangeCarryingItsBlobsGoesInWholeOrNotAtAll) {
   }
 }
 
+// The contents a change carries replace its BLOB whatever the lengths before and after: the
+// same length (written over the old bytes), shorter, longer, none, within the root, across a tree
+// of segments; a change refused for its key takes back contents of the same length too.
+TEST(RemoteInProcess, TheContentsOfAChangeReplaceItsBlobAtEveryLength) {
+  struct TStep {
+    std::uint32_t From, To;
+  };
+  const TStep steps[] = {{5000, 5000}, {5000, 3000}, {3000, 6000}, {6000, 0},     {0, 8},
+                         {8, 8},       {8, 11},      {11, 12},     {12, 12},      {12, 200000},
+                         {200000, 200000}, {200000, 70000}, {70000, 70000}, {70000, 9}};
+  for (bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older server" : "server");
+    TInProcessServed served(older);
+    {
+      TRemoteClient client(served.Transport());
+      TnxAbstractDatabase* db = nullptr;
+      TnxAbstractCursor* c = nullptr;
+      TnxRemoteCursor* remote = nullptr;
+      ASSERT_NO_FATAL_FAILURE(OpenTreesOverTheClient(client, db, c, remote));
+      ASSERT_EQ(c->SwitchToIndex("ById", 0, false), 0u);
+      TScenario rows;
+      TnxFieldsDescriptor* f = c->FieldsDescriptor();
+      // Bytes that differ from position to position and from one step to the next.
+      const auto bytes = [](int aSeed, std::uint32_t aLen) {
+        std::vector<std::uint8_t> b(aLen);
+        for (std::uint32_t i = 0; i < aLen; ++i) b[i] = static_cast<std::uint8_t>(aSeed * 31 + i * 7 + i / 251);
+        return b;
+      };
+      std::int64_t nr[3] = {};
+      for (int id : {1, 2}) {
+        ASSERT_EQ(db->TransactionStart(false, false), 0u);
+        ASSERT_EQ(c->BlobCreate(4, nr[id]), 0u);
+        const std::vector<std::uint8_t> first = bytes(id, 5000);
+        ASSERT_EQ(c->BlobWrite(4, nr[id], 0, 5000, first.data()), 0u);
+        std::vector<std::uint8_t> r = rows.Record(c, id, 0, id, "Buk " + std::to_string(id));
+        f->SetRecordField(4, r.data(), &nr[id]);
+        ASSERT_EQ(c->RecordInsert(nxltNoLock, r.data()), 0u);
+        ASSERT_EQ(db->TransactionCommit(), 0u);
+      }
+      const auto blob = [&](int aId) {
+        std::uint32_t len = 0;
+        EXPECT_EQ(c->BlobGetLength(4, nr[aId], len, false), 0u);
+        TnxMemoryStream back;
+        if (len) {
+          EXPECT_EQ(c->BlobRead(4, nr[aId], 0, len, back, false), 0u);
+        }
+        return std::vector<std::uint8_t>(back.Memory(), back.Memory() + back.Size());
+      };
+      const auto at = [&](int aId) {
+        std::vector<std::uint8_t> r(static_cast<std::size_t>(f->RecordLength()) + 4);
+        EXPECT_EQ(c->RecordGetForKey(1, 0, false, rows.Record(c, aId, 0, 0, "").data(), r.data(), true, true), 0u);
+        return r;
+      };
+      using TBlob = TnxRemoteCursor::TBlobContents;
+      std::int32_t level = -1;
+      int seed = 10;
+      std::vector<std::uint8_t> now = bytes(1, 5000);
+      for (const TStep& s : steps) {
+        SCOPED_TRACE(std::to_string(s.From) + " -> " + std::to_string(s.To));
+        ASSERT_EQ(blob(1).size(), s.From);
+        // Refused for its key: contents of the new length do not stay.
+        std::vector<std::uint8_t> r = at(1);
+        f->fsdSetFieldByIndexAsVariant(r.data(), 0, TVariant(2));
+        const std::vector<std::uint8_t> lost = bytes(++seed, s.To);
+        EXPECT_EQ(remote->RecordModifyWithBlobs(r.data(), true, {TBlob{4, nr[1], lost.data(), s.To}}), DBIERR_KEYVIOL);
+        EXPECT_EQ(db->TransactionGetLevel(level), DBIERR_NOACTIVETRAN);
+        EXPECT_EQ(blob(1), now);
+        // Accepted: the BLOB holds the new contents exactly.
+        r = at(1);
+        const std::string name = "Dub " + std::to_string(seed);
+        f->fsdSetFieldByIndexAsVariant(r.data(), 3, TVariant(name));
+        now = bytes(++seed, s.To);
+        EXPECT_EQ(remote->RecordModifyWithBlobs(r.data(), true, {TBlob{4, nr[1], now.data(), s.To}}), 0u);
+        EXPECT_EQ(rows.Row(c, at(1).data()), "1|0|1|" + name);
+        EXPECT_EQ(blob(1), now);
+        EXPECT_EQ(blob(2), bytes(2, 5000)) << "the other record's BLOB is untouched";
+      }
+    }
+    served.Listening.Stop();
+  }
+}
+
 // Key searches of many keys answer each key in order, a key not found with its own refusal and
 // the others whole with their BLOBs: in one request to a server that knows it, in several when its
 // reply size is too small for all (a record larger than any reply read piece by piece), and per

@@ -26,6 +26,7 @@
 #include "mapview/T_MapWindow.h"
 #include "modes/edit/O_GrfTran.h"
 #include "objects/I_ObjServices.h"
+#include "objects/R_GrfObjectOf.h"
 #include "ui/R_Msg.h"
 #include "ui/R_Progress.h"
 
@@ -374,7 +375,7 @@ void TLayerGRF::WriteTranObjects(TDBAction Action, const std::string& ProgressCa
   try {
     r = FTranObjs->ForObjects(pmProgress, ProgressCaption, [&](const Ref<IMapObject>& M) {
       if (failed) return;
-      Ref<IGrfObject> obj = QueryInterface<IGrfObject>(M);
+      Ref<IGrfObject> obj = GrfObjectOf(M);
       if (!obj) return;
       Ref<IGrfObject> obj2 = obj->DuplicateGrf();
       obj2->Transformation(TranOf(obj2));
@@ -432,7 +433,7 @@ void TLayerGRF::ReleaseTranLocks(bool OnlyHeld) {
     locks->ReleaseMany(db, table, keys, released, msgs);
     for (std::size_t i = 0; i < objs.size(); ++i)
       if (i >= released.size() || !released[i])
-        AddProgressLine(false, ObjectName(QueryInterface<IGrfObject>(objs[i])) + " " +
+        AddProgressLine(false, ObjectName(GrfObjectOf(objs[i])) + " " +
                                    (i < msgs.size() ? msgs[i] : locks->LastMsg()));
   };
   constexpr std::size_t kReleaseBatch = 512;
@@ -441,7 +442,7 @@ void TLayerGRF::ReleaseTranLocks(bool OnlyHeld) {
     FTranObjs->ForObjects(pmProgress, "Odemykám objekty", [&](const Ref<IMapObject>& M) {
       if (!M) return;
       if (OnlyHeld) {
-        if (Ref<IGrfObject> obj = QueryInterface<IGrfObject>(M)) release(obj, true);
+        if (Ref<IGrfObject> obj = GrfObjectOf(M)) release(obj, true);
         return;
       }
       // The list holds the locking run's copies of graphic objects only: the identity is the
@@ -464,7 +465,7 @@ void TLayerGRF::ReleaseTranLocks(bool OnlyHeld) {
   if (step.Commit()) return;
   // The deletes went back with the transaction: each lock on its own then.
   FTranObjs->ForObjects(pmProgress, "Odemykám objekty", [&](const Ref<IMapObject>& M) {
-    if (Ref<IGrfObject> obj = QueryInterface<IGrfObject>(M)) release(obj, true);
+    if (Ref<IGrfObject> obj = GrfObjectOf(M)) release(obj, true);
   });
 }
 
