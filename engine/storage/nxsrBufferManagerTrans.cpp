@@ -478,7 +478,7 @@ bool TnxKeptBlock::Keep(const TnxBaseTransaction* aTrans, const void* aFile, Tnx
 }
 
 void TnxKeptBlock::Drop() {
-  // Emptied before the release, which may reach the cache and from there a look at what is kept.
+  // Emptied before the release, so that nothing finds a hold that has been given back.
   PnxBlock b = kbBlock;
   TnxReleaseMethod m = kbRelease;
   kbBlock = nullptr;
