@@ -76,6 +76,8 @@ public:
   TnxReleaseMethod() = default;
   void operator()(PnxBlock& aBlock);
   explicit operator bool() const { return FBlock != nullptr; }
+  // The image whose hold this releases, or null.
+  const TnxReadOnlyBlock* Image() const { return FBlock; }
 
 private:
   friend class TnxReadOnlyBlock;

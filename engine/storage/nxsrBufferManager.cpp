@@ -1439,7 +1439,10 @@ void TnxBufferManager::RemoveFile(TnxBaseFile* aFile) {
   auto letGo = [](TnxReadOnlyBlock* b) {
     if (TnxBaseTransaction* t = b->robTrans)
       for (TnxBaseTransaction::TKeptHeader& k : t->btKeptHeaders)
-        if (k.Release.FBlock == b) t->DropKeptHeader(k);
+        if (k.Block.HeldThrough(b)) {
+          k.Block.Drop();
+          k.Owner = nullptr;
+        }
   };
   for (TnxReadOnlyBlock* b = aFile->fiBlockListHead; b; b = b->robFileNext) letGo(b);
   if (aFile->fiBlockZero) letGo(aFile->fiBlockZero);

@@ -461,43 +461,59 @@ TnxBaseTransaction::~TnxBaseTransaction() {
   while (!btLevels.empty()) btLevels.pop_back();
 }
 
+bool TnxKeptBlock::Keep(const TnxBaseTransaction* aTrans, const void* aFile, TnxBlockNumber aBlock, PnxBlock aPtr,
+                        TnxReleaseMethod& aRelease, std::uint64_t aStamp) {
+  Drop();
+  const TnxBaseTransactionLevel* level = aTrans ? aTrans->TransLevel() : nullptr;
+  if (!aPtr || !level || level->Prev() || level->NestingCount() != 0) return false;
+  kbTrans = aTrans;
+  kbFile = aFile;
+  kbNumber = aBlock;
+  kbBlock = aPtr;
+  kbRelease = aRelease;
+  aRelease = TnxReleaseMethod();
+  kbLevel = level;
+  kbStamp = aStamp;
+  return true;
+}
+
+void TnxKeptBlock::Drop() {
+  // Emptied before the release, so that nothing finds a hold that has been given back.
+  PnxBlock b = kbBlock;
+  TnxReleaseMethod m = kbRelease;
+  kbBlock = nullptr;
+  kbRelease = TnxReleaseMethod();
+  kbTrans = nullptr;
+  kbFile = nullptr;
+  kbLevel = nullptr;
+  if (b && m) m(b);
+}
+
 PnxBlock TnxBaseTransaction::KeptHeaderBlock(TKeptHeaderKind aKind, const void* aOwner, const void* aFile,
                                              TnxBlockNumber aBlock) const {
   const TKeptHeader& k = btKeptHeaders[aKind];
-  if (!k.Block || k.Owner != aOwner || k.File != aFile || k.Number != aBlock) return nullptr;
-  const TnxBaseTransactionLevel* level = btTransLevelsTail;
-  if (level != k.Level || level->tlPrev || level->tlNestingCount != 0) return nullptr;
-  if (btBufferManager->bmCopyEpoch.load(std::memory_order_relaxed) != k.Epoch) return nullptr;
-  return k.Block;
+  if (k.Owner != aOwner) return nullptr;
+  return k.Block.Get(this, aFile, aBlock, btBufferManager->bmCopyEpoch.load(std::memory_order_relaxed));
 }
 
 bool TnxBaseTransaction::KeepHeaderBlock(TKeptHeaderKind aKind, const void* aOwner, const void* aFile,
                                          TnxBlockNumber aBlock, PnxBlock aPtr, TnxReleaseMethod& aRelease) {
   TKeptHeader& k = btKeptHeaders[aKind];
-  DropKeptHeader(k);
-  const TnxBaseTransactionLevel* level = btTransLevelsTail;
-  if (!aPtr || !aRelease || !level || level->tlPrev || level->tlNestingCount != 0 || IsSnapshot()) return false;
+  k.Block.Drop();
+  k.Owner = nullptr;
+  // A snapshot changes nothing; a block fetched without a hold is not the cache's to keep.
+  if (!aRelease || IsSnapshot()) return false;
+  if (!k.Block.Keep(this, aFile, aBlock, aPtr, aRelease, btBufferManager->bmCopyEpoch.load(std::memory_order_relaxed)))
+    return false;
   k.Owner = aOwner;
-  k.File = aFile;
-  k.Number = aBlock;
-  k.Block = aPtr;
-  k.Release = aRelease;
-  aRelease = TnxReleaseMethod();
-  k.Level = level;
-  k.Epoch = btBufferManager->bmCopyEpoch.load(std::memory_order_relaxed);
   return true;
 }
 
-void TnxBaseTransaction::DropKeptHeader(TKeptHeader& aKept) {
-  if (!aKept.Block) return;
-  PnxBlock b = aKept.Block;
-  TnxReleaseMethod m = aKept.Release;
-  aKept = TKeptHeader();
-  if (m) m(b);
-}
-
 void TnxBaseTransaction::DropKeptHeaderBlocks() {
-  for (TKeptHeader& k : btKeptHeaders) DropKeptHeader(k);
+  for (TKeptHeader& k : btKeptHeaders) {
+    k.Block.Drop();
+    k.Owner = nullptr;
+  }
 }
 
 std::unique_ptr<TnxBaseTransactionLevel> TnxBaseTransaction::CreateLevel() {

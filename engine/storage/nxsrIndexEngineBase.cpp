@@ -222,19 +222,8 @@ void TnxSharedIndexHeaders::DropDataBlock() { shData.Drop(); }
 
 void TnxKeptBlockForChange::Keep(const TnxBaseTransaction* aTrans, const TnxBlockAccess* aFile, TnxBlockNumber aBlock,
                                  PnxBlock aPtr, TnxReleaseMethod aRelease) {
-  Drop();
-  const TnxBaseTransactionLevel* level = aTrans ? aTrans->TransLevel() : nullptr;
-  if (!level || level->Prev() || level->NestingCount() != 0) {
-    if (aRelease) aRelease(aPtr);
-    return;
-  }
-  kbTrans = aTrans;
-  kbFile = aFile;
-  kbNumber = aBlock;
-  kbBlock = aPtr;
-  kbRelease = std::move(aRelease);
-  kbLevel = level;
-  kbLSN = aTrans->LSN();
+  const std::uint64_t lsn = aTrans ? static_cast<std::uint64_t>(aTrans->LSN()) : 0;
+  if (!kbKept.Keep(aTrans, aFile, aBlock, aPtr, aRelease, lsn) && aRelease) aRelease(aPtr);
 }
 
 void TnxKeptBlockForChange::Keep(const TnxBaseTransaction* aTrans, const TnxBlockAccess* aFile, TnxBlockNumber aBlock,
@@ -244,16 +233,6 @@ void TnxKeptBlockForChange::Keep(const TnxBaseTransaction* aTrans, const TnxBloc
   aHold.Block = nullptr;
   aHold.Method = TnxReleaseMethod();
   Keep(aTrans, aFile, aBlock, b, std::move(m));
-}
-
-void TnxKeptBlockForChange::Drop() {
-  PnxBlock b = kbBlock;
-  TnxReleaseMethod m = std::move(kbRelease);
-  kbBlock = nullptr;
-  kbRelease = TnxReleaseMethod();
-  kbLevel = nullptr;
-  kbTrans = nullptr;
-  if (b && m) m(b);
 }
 
 TnxBaseFileHeaderAccess* TnxSharedIndexHeaders::FileHeader(TnxBlockAccess* aFile, TnxBaseTransaction* aTrans) {

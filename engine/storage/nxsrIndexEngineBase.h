@@ -131,29 +131,18 @@ class TnxDefaultIndexBulkBuilder : public TnxBaseIndexBulkBuilder {
 // ---- Index header access -------------------------------------------------------------------------------
 
 // One block kept for change across the changes of a run (see TnxSharedIndexHeaders): the
-// transaction's copy of a block of a file, with the hold it was fetched under. It is trusted only
-// while the same transaction (its LSN) stands at the outermost level it was kept at: a nested level
-// has its own copy of a block, and one ended leaves the copy it made behind, so none is kept at a
-// nested level at all.
+// transaction's copy of a block of a file, with the hold it was fetched under (TnxKeptBlock). Within
+// a run only the transaction's own levels can change its copies, so the rule is the transaction's
+// LSN as kept; none is kept at a nested level at all.
 class TnxKeptBlockForChange {
  public:
-  TnxKeptBlockForChange() = default;
-  ~TnxKeptBlockForChange() { Drop(); }
-  TnxKeptBlockForChange(const TnxKeptBlockForChange&) = delete;
-  TnxKeptBlockForChange& operator=(const TnxKeptBlockForChange&) = delete;
   // Block aBlock of aFile as aTrans's copy, or null when another is kept or the one kept may no
   // longer be that copy.
   PnxBlock Get(const TnxBaseTransaction* aTrans, const TnxBlockAccess* aFile, TnxBlockNumber aBlock) const {
-    if (!kbBlock || kbFile != aFile || kbNumber != aBlock || kbTrans != aTrans || !aTrans) return nullptr;
-    const TnxBaseTransactionLevel* level = aTrans->TransLevel();
-    if (level != kbLevel || !level || level->Prev() || level->NestingCount() != 0 || aTrans->LSN() != kbLSN)
-      return nullptr;
-    return kbBlock;
+    return aTrans ? kbKept.Get(aTrans, aFile, aBlock, static_cast<std::uint64_t>(aTrans->LSN())) : nullptr;
   }
   // Whether block aBlock of aFile is the one kept (whatever the transaction's state).
-  bool Holds(const TnxBlockAccess* aFile, TnxBlockNumber aBlock) const {
-    return kbBlock && kbFile == aFile && kbNumber == aBlock;
-  }
+  bool Holds(const TnxBlockAccess* aFile, TnxBlockNumber aBlock) const { return kbKept.Holds(aFile, aBlock); }
   // Keeps a block the caller has just made aTrans's copy at its current level, in place of the
   // one kept before, taking over the caller's hold; at a nested level the hold is let go instead.
   void Keep(const TnxBaseTransaction* aTrans, const TnxBlockAccess* aFile, TnxBlockNumber aBlock, PnxBlock aPtr,
@@ -162,19 +151,13 @@ class TnxKeptBlockForChange {
   void Keep(const TnxBaseTransaction* aTrans, const TnxBlockAccess* aFile, TnxBlockNumber aBlock,
             TnxBlockHold& aHold);
   // Lets the kept block go.
-  void Drop();
+  void Drop() { kbKept.Drop(); }
   // The kept block whatever the transaction's state since, or null: for a change made to it
   // under the kept hold that must reach it before it is let go.
-  PnxBlock HeldBlock() const { return kbBlock; }
+  PnxBlock HeldBlock() const { return kbKept.HeldBlock(); }
 
  private:
-  const TnxBaseTransaction* kbTrans = nullptr;
-  const TnxBlockAccess* kbFile = nullptr;
-  TnxBlockNumber kbNumber = 0;
-  PnxBlock kbBlock = nullptr;
-  TnxReleaseMethod kbRelease;
-  const TnxBaseTransactionLevel* kbLevel = nullptr;
-  TnxLSN kbLSN = 0;
+  TnxKeptBlock kbKept;
 };
 
 // The header blocks that the key changes of one record share on this thread: InsertKeys fetches

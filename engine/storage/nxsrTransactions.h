@@ -104,6 +104,50 @@ private:
   std::uint32_t tlNestingCount = 0;
 };
 
+// One block kept for change with its hold, from one change of a transaction to its next ones,
+// so that they need no fetch: the transaction's copy of block Number of a file, trusted only while
+// the transaction stands at the outermost level it was kept at with no nested start absorbed (a
+// nested level has its own copy of a block, and one ended leaves the copy it made behind, so
+// nothing is kept at a nested level). What else may make the copy kept differ from the one a
+// fetch would hand out is the keeper's rule, given as a stamp taken when the block is kept and
+// compared when it is asked for: the transaction's LSN for a block kept within one run of changes
+// (TnxKeptBlockForChange), the cache's count of copy changes for the headers a transaction keeps
+// across its client's calls (TnxBaseTransaction::KeepHeaderBlock).
+class TnxKeptBlock {
+public:
+  TnxKeptBlock() = default;
+  ~TnxKeptBlock() { Drop(); }
+  TnxKeptBlock(const TnxKeptBlock&) = delete;
+  TnxKeptBlock& operator=(const TnxKeptBlock&) = delete;
+  // Block aBlock of aFile as aTrans's copy, or null when another is kept or the one kept may no
+  // longer be that copy (another level, or another stamp than aStamp).
+  inline PnxBlock Get(const TnxBaseTransaction* aTrans, const void* aFile, TnxBlockNumber aBlock,
+                      std::uint64_t aStamp) const;
+  // Whether block aBlock of aFile is the one kept (whatever the transaction's state).
+  bool Holds(const void* aFile, TnxBlockNumber aBlock) const { return kbBlock && kbFile == aFile && kbNumber == aBlock; }
+  // Whether the block kept is held through the image aImage.
+  bool HeldThrough(const TnxReadOnlyBlock* aImage) const { return kbBlock && kbRelease.Image() == aImage; }
+  // Takes over the hold of a block the caller has just made aTrans's copy (aRelease is emptied), in
+  // place of the one kept before, which goes in any case. False where nothing may be kept (no
+  // transaction, a nested level or a nested start absorbed): the caller keeps its hold.
+  bool Keep(const TnxBaseTransaction* aTrans, const void* aFile, TnxBlockNumber aBlock, PnxBlock aPtr,
+            TnxReleaseMethod& aRelease, std::uint64_t aStamp);
+  // Lets the kept block go.
+  void Drop();
+  // The kept block whatever the transaction's state since, or null: for a change made to it
+  // under the kept hold that must reach it before it is let go.
+  PnxBlock HeldBlock() const { return kbBlock; }
+
+private:
+  const TnxBaseTransaction* kbTrans = nullptr;
+  const void* kbFile = nullptr;
+  TnxBlockNumber kbNumber = 0;
+  PnxBlock kbBlock = nullptr;
+  TnxReleaseMethod kbRelease;
+  const TnxBaseTransactionLevel* kbLevel = nullptr;
+  std::uint64_t kbStamp = 0;
+};
+
 class TnxBaseTransaction : public TnxObject {
   KORVI_NX_CLASS(TnxBaseTransaction, TnxObject)
 public:
@@ -230,17 +274,13 @@ private:
   // leaves the transaction's blocks alone (no write-through commit) until it is back.
   bool btJournaling = false;
 
+  // A kept header with the engine or block access it was kept for; the stamp is the cache's count
+  // of copy changes.
   struct TKeptHeader {
     const void* Owner = nullptr;
-    const void* File = nullptr;
-    TnxBlockNumber Number = 0;
-    PnxBlock Block = nullptr;
-    TnxReleaseMethod Release;
-    const TnxBaseTransactionLevel* Level = nullptr;
-    std::uint64_t Epoch = 0;
+    TnxKeptBlock Block;
   };
   TKeptHeader btKeptHeaders[khKinds];
-  void DropKeptHeader(TKeptHeader& aKept);
 
   // Block list and file list bookkeeping (under the cache lock).
   void AddBlockToList(TnxReadOnlyBlock* aBlock);
@@ -251,6 +291,14 @@ private:
 protected:
   std::vector<std::unique_ptr<TnxBaseTransactionLevel>> btLevels;
 };
+
+inline PnxBlock TnxKeptBlock::Get(const TnxBaseTransaction* aTrans, const void* aFile, TnxBlockNumber aBlock,
+                                  std::uint64_t aStamp) const {
+  if (!kbBlock || kbFile != aFile || kbNumber != aBlock || kbTrans != aTrans || !aTrans) return nullptr;
+  const TnxBaseTransactionLevel* level = aTrans->TransLevel();
+  if (level != kbLevel || level->Prev() || level->NestingCount() != 0 || kbStamp != aStamp) return nullptr;
+  return kbBlock;
+}
 
 // The files of an outermost commit to be written, and the journal that guards them.
 class TnxFlushList : public TnxObject {

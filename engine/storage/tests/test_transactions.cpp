@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/storage/nxsrFileImplWin32.h"
+#include "engine/storage/nxsrIndexEngineBase.h"
 #include "engine/storage/tests/BufferManagerTestAccess.h"
 #include "engine/storage/tests/StorageTestKit.h"
 
@@ -525,4 +526,187 @@ TEST(Transactions, OwnCopiesPushedOutAndBackAreFetchedWhereTheyAreNow) {
   }
   EXPECT_GT(moved, 0u) << "the test never saw the copy move";
   t->Commit();
+}
+
+// A block kept for change between a transaction's changes is handed out for its own transaction,
+// file, number and stamp only, never at a nested level or with a nested start absorbed, and its
+// hold is given back exactly once, whether it is dropped, replaced or refused. The headers a
+// transaction keeps also ask for the owner they were kept for and for the cache's count of copy
+// changes, and a snapshot keeps none.
+TEST(Transactions, AKeptBlockIsHandedOutOnlyWhereAFetchGivesTheSameCopy) {
+  TBlocksFixture f(4);
+  auto t = f.Db.Begin();
+  auto u = f.Db.Begin();
+  TnxBlockAccess* file = f.Table.Main.get();
+  auto image = [&](TnxBlockNumber n) {
+    TnxBufferManagerLock g(&f.Db.BufMgr);
+    return f.Db.BufMgr.FindImage(f.Table.File.get(), n);
+  };
+  auto holds = [&](TnxBlockNumber n) {
+    TnxBufferManagerLock g(&f.Db.BufMgr);
+    return TnxBufferManagerTestAccess::HoldCount(*f.Db.BufMgr.FindImage(f.Table.File.get(), n));
+  };
+  auto fetch = [&](TnxBaseTransaction* aTrans, TnxBlockNumber n, bool aForChange, TnxBlockHold& h) {
+    h.Block = f.Table.Main->GetBlock(aTrans, n, 0, aForChange, h.Method);
+  };
+  // Every block made a copy of t, with no hold left: the holds each image has when nobody reads it.
+  int idle[5] = {};
+  for (TnxBlockNumber n = 1; n <= 4; ++n) {
+    f.Write(t.get(), n, 'K');
+    idle[n] = holds(n);
+  }
+
+  TnxKeptBlock kept;
+  {
+    TnxBlockHold h;
+    fetch(t.get(), 2, true, h);
+    ASSERT_TRUE(kept.Keep(t.get(), file, 2, h.Block, h.Method, 7));
+    EXPECT_FALSE(h.Method);  // the hold is the kept block's now
+  }
+  EXPECT_EQ(holds(2), idle[2] + 1);
+  const PnxBlock copy = f.NewestCopyBytes(2);
+  struct {
+    const char* What;
+    const TnxBaseTransaction* Trans;
+    const void* File;
+    TnxBlockNumber Number;
+    std::uint64_t Stamp;
+    bool Given;
+  } cases[] = {
+      {"its own", t.get(), file, 2, 7, true},      {"another stamp", t.get(), file, 2, 8, false},
+      {"another block", t.get(), file, 3, 7, false}, {"another file", t.get(), &f, 2, 7, false},
+      {"another transaction", u.get(), file, 2, 7, false}, {"no transaction", nullptr, file, 2, 7, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EQ(kept.Get(c.Trans, c.File, c.Number, c.Stamp), c.Given ? copy : nullptr);
+  }
+  EXPECT_TRUE(kept.Holds(file, 2));
+  EXPECT_TRUE(kept.HeldThrough(image(2)));
+  EXPECT_FALSE(kept.HeldThrough(image(3)));
+
+  // A nested level has copies of its own: the block kept below is not handed out there, and a
+  // block fetched there is not kept (the one kept before goes, the new hold stays the caller's).
+  t->StartNested(false);
+  EXPECT_EQ(kept.Get(t.get(), file, 2, 7), nullptr);
+  {
+    TnxBlockHold h;
+    fetch(t.get(), 3, true, h);
+    EXPECT_FALSE(kept.Keep(t.get(), file, 3, h.Block, h.Method, 7));
+    EXPECT_TRUE(h.Method);
+    EXPECT_EQ(kept.HeldBlock(), nullptr);
+    EXPECT_EQ(holds(2), idle[2]);
+    EXPECT_EQ(holds(3), idle[3] + 1);
+  }
+  EXPECT_EQ(holds(3), idle[3]);
+  // The index's run keeps its block under the transaction's LSN; at a nested level it lets the
+  // hold go at once.
+  {
+    TnxKeptBlockForChange leaf;
+    TnxBlockHold h;
+    fetch(t.get(), 3, true, h);
+    leaf.Keep(t.get(), file, 3, h);
+    EXPECT_FALSE(h.Method);
+    EXPECT_EQ(leaf.HeldBlock(), nullptr);
+    EXPECT_EQ(holds(3), idle[3]);
+  }
+  t->Commit();  // the nested level into the outermost
+
+  // Kept again in place of itself: one hold, not two; dropped twice: given back once.
+  {
+    TnxBlockHold h;
+    fetch(t.get(), 2, true, h);
+    ASSERT_TRUE(kept.Keep(t.get(), file, 2, h.Block, h.Method, 9));
+  }
+  EXPECT_EQ(holds(2), idle[2] + 1);
+  kept.Drop();
+  kept.Drop();
+  EXPECT_EQ(holds(2), idle[2]);
+
+  // The headers the transaction keeps.
+  {
+    TnxBlockHold h;
+    fetch(t.get(), 4, true, h);
+    ASSERT_TRUE(t->KeepHeaderBlock(TnxBaseTransaction::khFile, &f, file, 4, h.Block, h.Method));
+    EXPECT_FALSE(h.Method);
+  }
+  EXPECT_EQ(t->KeptHeaderBlock(TnxBaseTransaction::khFile, &f, file, 4), f.NewestCopyBytes(4));
+  EXPECT_EQ(t->KeptHeaderBlock(TnxBaseTransaction::khFile, &kept, file, 4), nullptr);
+  EXPECT_EQ(t->KeptHeaderBlock(TnxBaseTransaction::khIndices, &f, file, 4), nullptr);
+  EXPECT_EQ(u->KeptHeaderBlock(TnxBaseTransaction::khFile, &f, file, 4), nullptr);
+  EXPECT_EQ(holds(4), idle[4] + 1);
+  // A nested level that ends counts a change of the copies: the kept header is then either not
+  // handed out or the copy a fetch gives, never another.
+  t->StartNested(false);
+  f.Write(t.get(), 1, 'Q');
+  t->Commit();
+  {
+    const PnxBlock k = t->KeptHeaderBlock(TnxBaseTransaction::khFile, &f, file, 4);
+    EXPECT_TRUE(k == nullptr || k == f.Fetch(t.get(), 4, true));
+  }
+  // One that changes the header itself has a copy of its own, so the kept one is not handed out
+  // there; once its copy is handed down, what is handed out is what a fetch gives, with its bytes.
+  t->StartNested(false);
+  f.Write(t.get(), 4, 'Q');
+  EXPECT_EQ(t->KeptHeaderBlock(TnxBaseTransaction::khFile, &f, file, 4), nullptr);
+  t->Commit();
+  {
+    const PnxBlock k = t->KeptHeaderBlock(TnxBaseTransaction::khFile, &f, file, 4);
+    const PnxBlock fetched = f.Fetch(t.get(), 4, true);
+    EXPECT_TRUE(k == nullptr || k == fetched);
+    EXPECT_EQ(static_cast<char>(fetched[16]), 'Q');
+  }
+  // Rolled back, the nested level's copy goes: never handed out again.
+  t->StartNested(false);
+  f.Write(t.get(), 4, 'R');
+  t->Rollback();
+  EXPECT_EQ(t->KeptHeaderBlock(TnxBaseTransaction::khFile, &f, file, 4), nullptr);
+  EXPECT_EQ(static_cast<char>(f.Fetch(t.get(), 4, true)[16]), 'Q');
+  t->DropKeptHeaderBlocks();
+  EXPECT_EQ(holds(4), idle[4]);
+  t->Rollback();
+  u->Rollback();
+
+  // A snapshot keeps nothing: the hold stays the caller's.
+  auto s = f.Db.Begin(false, true);
+  {
+    TnxBlockHold h;
+    fetch(s.get(), 4, false, h);
+    EXPECT_FALSE(s->KeepHeaderBlock(TnxBaseTransaction::khFile, &f, file, 4, h.Block, h.Method));
+    EXPECT_TRUE(h.Method);
+  }
+  EXPECT_EQ(s->KeptHeaderBlock(TnxBaseTransaction::khFile, &f, file, 4), nullptr);
+  s->Commit();
+
+  // A nested start absorbed into the outermost level (which makes every later start one): nothing
+  // handed out until it is counted down.
+  auto v = f.Db.Begin();
+  for (TnxBlockNumber n = 1; n <= 2; ++n) {
+    f.Write(v.get(), n, 'V');
+    idle[n] = holds(n);
+  }
+  {
+    TnxBlockHold h;
+    fetch(v.get(), 2, true, h);
+    ASSERT_TRUE(kept.Keep(v.get(), file, 2, h.Block, h.Method, 9));
+  }
+  {
+    TnxKeptBlockForChange leaf;
+    TnxBlockHold h;
+    fetch(v.get(), 1, true, h);
+    leaf.Keep(v.get(), file, 1, h);
+    EXPECT_EQ(leaf.Get(v.get(), file, 1), f.NewestCopyBytes(1));
+    EXPECT_EQ(holds(1), idle[1] + 1);
+    v->MarkNoMoreNested();
+    v->StartNested(false);
+    EXPECT_EQ(leaf.Get(v.get(), file, 1), nullptr);
+    EXPECT_EQ(kept.Get(v.get(), file, 2, 9), nullptr);
+    v->Commit();  // only counts down
+    EXPECT_EQ(leaf.Get(v.get(), file, 1), f.NewestCopyBytes(1));
+    EXPECT_EQ(kept.Get(v.get(), file, 2, 9), f.NewestCopyBytes(2));
+  }
+  EXPECT_EQ(holds(1), idle[1]);
+  kept.Drop();
+  EXPECT_EQ(holds(2), idle[2]);
+  v->Rollback();
 }
