@@ -1010,19 +1010,28 @@ void TnxSqlJoinTableExp::RunJoin(TnxSqlContext* Context, const std::function<boo
       return go;
     };
   }
+  // The loop over the places writes every column's null flag and all its bytes: where it copies
+  // every column of the record, the record is cleared once, not for every row (the bytes between
+  // and after the columns stay as that clearing left them).
+  const bool wholeFlat = flatAll && !anyRest && FJoinColumns.empty();
+  const std::uint8_t* cleared = nullptr;
   FRowBuilder->Execute(Context, UseIndexes, mode, [&]() -> bool {
-    target->Insert();
+    std::uint8_t* to = target->RecordBuffer();
     bool copied = false;
     if (flatAll) {
-      std::uint8_t* to = target->RecordBuffer();
       copied = to != nullptr;
       for (const std::uint8_t* const* slot : flatSources) copied = copied && *slot != nullptr;
-      if (copied) {
-        CopyJoinFlatColumns(flat, to);
-        if (anyRest) rest.Execute();
-      }
     }
-    if (!copied) copier.Execute();
+    if (!copied || !wholeFlat || to != cleared) {
+      target->Insert();
+      cleared = copied && wholeFlat ? to : nullptr;
+    }
+    if (copied) {
+      CopyJoinFlatColumns(flat, to);
+      if (anyRest) rest.Execute();
+    } else {
+      copier.Execute();
+    }
     std::int32_t k = sideColumns;
     // A join column is the left value, or the right one where the left side has none.
     for (std::size_t i = 0; i < FJoinColumns.size(); ++i, ++k) {
