@@ -985,6 +985,14 @@ void TnxSqlJoinTableExp::RunJoin(TnxSqlContext* Context, const std::function<boo
   TnxSqlRecordBlocks probed(static_cast<std::size_t>(target->RecordLen()));
   std::vector<std::size_t> probedOuter;
   std::vector<std::uint32_t> probedOrder, probedStarts;
+  // The hand-over reads this run's locals: the builder, kept for its plan, must not keep it.
+  struct TForgetBatchEnd {
+    TnxSqlRowBuilder* Builder;
+    ~TForgetBatchEnd() {
+      Builder->ProbesInKeyOrder = false;
+      Builder->ProbeBatchEnd = nullptr;
+    }
+  } forget{FRowBuilder.get()};
   if (flatAll && !anyRest) {
     FRowBuilder->ProbesInKeyOrder = true;
     FRowBuilder->ProbeBatchEnd = [&]() -> bool {
