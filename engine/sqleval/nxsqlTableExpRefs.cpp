@@ -1,6 +1,7 @@
 #include "engine/sqleval/nxsqlTableExp.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <typeinfo>
@@ -978,19 +979,67 @@ void TnxSqlJoinTableExp::RunJoin(TnxSqlContext* Context, const std::function<boo
     joinCopies[i].Right = std::make_unique<TnxSqlRecordCopier>(true, false);
     joinCopies[i].Right->Add(jc.second, to);
   }
+  // Where every column is copied by its bytes, the row builder may look the outer rows' partners
+  // up in the order of their keys: the rows it makes are held, and handed over in the order of
+  // their outer rows after each batch, so the reader gets the rows and order of the plain walk.
+  TnxSqlRecordBlocks probed(static_cast<std::size_t>(target->RecordLen()));
+  std::vector<std::size_t> probedOuter;
+  std::vector<std::uint32_t> probedOrder, probedStarts;
+  // The hand-over reads this run's locals: the builder, kept for its plan, must not keep it.
+  struct TForgetBatchEnd {
+    TnxSqlRowBuilder* Builder;
+    ~TForgetBatchEnd() {
+      Builder->ProbesInKeyOrder = false;
+      Builder->ProbeBatchEnd = nullptr;
+    }
+  } forget{FRowBuilder.get()};
+  if (flatAll && !anyRest) {
+    FRowBuilder->ProbesInKeyOrder = true;
+    FRowBuilder->ProbeBatchEnd = [&]() -> bool {
+      // Counted out by their outer rows, which lie within the batch: the rows of one outer row
+      // keep the order the look-up gave them.
+      std::size_t low = SIZE_MAX, high = 0;
+      for (std::size_t o : probedOuter) low = std::min(low, o), high = std::max(high, o);
+      probedOrder.resize(probed.Count());
+      if (!probedOrder.empty()) {
+        probedStarts.assign(high - low + 2, 0);
+        for (std::size_t o : probedOuter) ++probedStarts[o - low + 1];
+        for (std::size_t i = 1; i < probedStarts.size(); ++i) probedStarts[i] += probedStarts[i - 1];
+        for (std::size_t i = 0; i < probedOuter.size(); ++i)
+          probedOrder[probedStarts[probedOuter[i] - low]++] = static_cast<std::uint32_t>(i);
+      }
+      bool go = true;
+      for (std::size_t i = 0; i < probedOrder.size() && go; ++i) {
+        std::memcpy(target->RecordBuffer(), probed.At(probedOrder[i]), probed.RecordLen());
+        go = aRow();
+      }
+      probed.Clear();
+      probedOuter.clear();
+      return go;
+    };
+  }
+  // The loop over the places writes every column's null flag and all its bytes: where it copies
+  // every column of the record, the record is cleared once, not for every row (the bytes between
+  // and after the columns stay as that clearing left them).
+  const bool wholeFlat = flatAll && !anyRest && FJoinColumns.empty();
+  const std::uint8_t* cleared = nullptr;
   FRowBuilder->Execute(Context, UseIndexes, mode, [&]() -> bool {
-    target->Insert();
+    std::uint8_t* to = target->RecordBuffer();
     bool copied = false;
     if (flatAll) {
-      std::uint8_t* to = target->RecordBuffer();
       copied = to != nullptr;
       for (const std::uint8_t* const* slot : flatSources) copied = copied && *slot != nullptr;
-      if (copied) {
-        CopyJoinFlatColumns(flat, to);
-        if (anyRest) rest.Execute();
-      }
     }
-    if (!copied) copier.Execute();
+    if (!copied || !wholeFlat || to != cleared) {
+      target->Insert();
+      cleared = copied && wholeFlat ? to : nullptr;
+    }
+    if (copied) {
+      CopyJoinFlatColumns(flat, to);
+      if (anyRest) rest.Execute();
+    } else {
+      copier.Execute();
+    }
     std::int32_t k = sideColumns;
     // A join column is the left value, or the right one where the left side has none.
     for (std::size_t i = 0; i < FJoinColumns.size(); ++i, ++k) {
@@ -998,6 +1047,11 @@ void TnxSqlJoinTableExp::RunJoin(TnxSqlContext* Context, const std::function<boo
       const bool left = !jc.first->IsNull();
       if (TnxSqlRecordCopier* c = (left ? joinCopies[i].Left : joinCopies[i].Right).get()) c->Execute();
       else nxSqlCopyFieldValue(left ? jc.first : jc.second, target->FieldNC(k));
+    }
+    if (FRowBuilder->ProbedInKeyOrder()) {
+      probed.Add(target->RecordBuffer());
+      probedOuter.push_back(FRowBuilder->ProbeRowNumber);
+      return true;
     }
     return aRow();
   });

@@ -1243,6 +1243,87 @@ void TnxSqlRowBuilder::CountGatheredKeys(TLevel& L) {
   for (std::size_t i = 0; i < count; ++i) CountOneIntKey(L, sorted.data() + i * depth);
 }
 
+bool TnxSqlRowBuilder::CanProbeInKeyOrder() const {
+  if (!ProbesInKeyOrder || !ProbeBatchEnd || FLevels.size() != 2 || FStream || RowCount || FTrackMatches ||
+      FContext->fIteratorData)
+    return false;
+  const TLevel& outer = FLevels[0];
+  const TLevel& inner = FLevels[1];
+  if (outer.Access != laScan || outer.Ordered || outer.MergeOuter || !outer.Table->RecordBuffer() ||
+      inner.Access != laIndexRange || !inner.AllKeyInts || inner.KeyParts.empty() ||
+      inner.KeyPartPlaces.size() != inner.KeyParts.size())
+    return false;
+  // Every part of the key read from the outer record's bytes: the record put back into its buffer
+  // gives the look-up the same key as when it was read.
+  for (std::size_t p = 0; p < inner.KeyParts.size(); ++p)
+    if (!inner.KeyPartInts[p] || !inner.KeyPartPlaces[p] ||
+        inner.KeyPartPlaces[p]->Record != outer.Table->RecordBufferSlot())
+      return false;
+  return true;
+}
+
+bool TnxSqlRowBuilder::RunProbesInKeyOrder() {
+  // Outer rows held at once: enough for most rows of a leaf to meet their neighbours, and a bound
+  // on the memory of a long scan.
+  constexpr std::size_t kProbeBatch = 8192;
+  TLevel& outer = FLevels[0];
+  const TLevel& inner = FLevels[1];
+  FProbedInKeyOrder = true;
+  const auto len = static_cast<std::size_t>(outer.Table->RecordLen());
+  // Per outer row: whether a part of its key is null (it finds no partner), then the parts.
+  const std::size_t width = inner.KeyParts.size() + 1;
+  std::vector<std::uint8_t> records;
+  std::vector<std::int64_t> keys;
+  std::vector<std::uint32_t> order;
+  std::size_t before = 0;
+  auto flush = [&]() -> bool {
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const std::int64_t* ka = keys.data() + a * width;
+      const std::int64_t* kb = keys.data() + b * width;
+      return std::lexicographical_compare(ka, ka + width, kb, kb + width);
+    });
+    for (std::uint32_t i : order) {
+      std::memcpy(outer.Table->RecordBuffer(), records.data() + i * len, len);
+      outer.Table->ClearNoRecordFlag();
+      ProbeRowNumber = before + i;
+      if (!RunLevel(1)) return false;
+    }
+    before += order.size();
+    records.clear();
+    keys.clear();
+    order.clear();
+    if (!ProbeBatchEnd()) {
+      FStopped = true;
+      return false;
+    }
+    return true;
+  };
+  bool go = true;
+  outer.Table->Iterate(
+      [&](TnxSqlTableProxy*, void*) {
+        Visited();
+        if (!Positioned(0)) return true;
+        const std::uint8_t* rec = outer.Table->RecordBuffer();
+        records.insert(records.end(), rec, rec + len);
+        const std::size_t k = keys.size();
+        keys.resize(k + width, 0);
+        for (std::size_t p = 0; p < inner.KeyParts.size(); ++p) {
+          const TnxSqlFieldProxy::TRecordPlace* place = inner.KeyPartPlaces[p];
+          if ((rec[place->NullByte] & place->NullMask) != 0) {
+            keys[k] = 1;
+            break;
+          }
+          keys[k + 1 + p] = nxSqlRecordInt(inner.KeyPartTypes[p], rec + place->Offset);
+        }
+        order.push_back(static_cast<std::uint32_t>(order.size()));
+        if (order.size() >= kProbeBatch) go = flush();
+        return go;
+      },
+      nullptr, false, true);
+  if (go && !order.empty()) go = flush();
+  return go;
+}
+
 bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
   TLevel& L = FLevels[aLevel];
   bool last = aLevel + 1 == FLevels.size();
@@ -1280,7 +1361,9 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
   // index (and a read-ahead) for a record nobody takes.
   switch (L.Access) {
     case laScan:
-      if (FStream) {
+      if (aLevel == 0 && CanProbeInKeyOrder()) {
+        go = RunProbesInKeyOrder();
+      } else if (FStream) {
         FStream(FContext, [&]() { return go = onRow(); });
       } else if (L.Ordered && OrderReversed) {
         bool ok = true;
@@ -1486,6 +1569,7 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     throw EnxInternalSQLException("An outer join needs exactly two sources");
   FContext = Context;
   FStopped = false;
+  FProbedInKeyOrder = false;
   FCounted = RowCount != nullptr;
   RecordsVisited = 0;
   FMatched.clear();

@@ -91,6 +91,18 @@ public:
   // Scans in no order may read the records block by block, out of any index (the owner reads
   // only the records' values, never their record numbers while the scan runs).
   bool RecordOrderScans = false;
+  // An owner that puts the rows back into the order of their outer rows itself lets a join of two
+  // levels, whose outer level is a scan and whose inner one an index range on integer columns of
+  // the outer record, read a batch of outer rows first and look their partners up in the order of
+  // their keys: a look-up then mostly answers on the leaf the one before ended on, where outer
+  // rows in any other order descend the index from its root each time. While a row is handed over
+  // ProbeRowNumber is its outer row's place in the scan (counted from 0); ProbeBatchEnd is called
+  // after each batch, once its rows were handed over, and returns false to stop.
+  // ProbedInKeyOrder tells whether the last run did so.
+  bool ProbesInKeyOrder = false;
+  std::function<bool()> ProbeBatchEnd;
+  std::size_t ProbeRowNumber = 0;
+  bool ProbedInKeyOrder() const { return FProbedInKeyOrder; }
   // The strategies can be switched off (the context values "$SQL$NO_HASH_JOIN" and
   // "$SQL$NO_MERGE_JOIN" do it too).
   bool NoHashJoin = false;
@@ -333,6 +345,8 @@ private:
   std::uint32_t HashOf(const TLevel& L, const TJoinKey& K) const;
   // Runs the levels from aLevel inward; false when the handler stopped the run.
   bool RunLevel(std::size_t aLevel);
+  bool CanProbeInKeyOrder() const;
+  bool RunProbesInKeyOrder();
   // Counts the keys a level gathered (GatheredKeys) into *RowCount and empties the gathering.
   void CountGatheredKeys(TLevel& L);
   // Rows counted from an index without being made: into *RowCount and the records visited.
@@ -366,6 +380,7 @@ private:
   bool FOuterCompletion = false;
   // AntiJoin in force for this run.
   bool FAntiJoin = false;
+  bool FProbedInKeyOrder = false;
 };
 
 // The factors whose conjunction a condition factor is: a parenthesised condition of one term, not

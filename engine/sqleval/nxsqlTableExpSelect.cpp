@@ -1164,6 +1164,12 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     if (TnxSqlFac* fac = fields && !same ? e->SingleFactor() : nullptr; fac && !fac->FUnaryMinus)
       outs.back().Sub = dynamic_cast<TnxSqlFacSubQuery*>(fac);
   }
+  // Where every column is copied from a record's place, each row writes every column's null flag
+  // and all its bytes: the record is cleared once, not for every row (the bytes between and after
+  // the columns stay as that clearing left them).
+  bool allPlaced = fields != nullptr && !outs.empty();
+  for (const TOut& o : outs) allPlaced = allPlaced && o.Same && !o.Sub && o.Same->Place();
+  const std::uint8_t* cleared = nullptr;
   bool inOrder = true;
   std::int64_t made = 0;
   FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
@@ -1174,8 +1180,26 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
       return false;
     }
     if (aAccept && !aAccept()) return true;
-    t->Insert();
     std::uint8_t* rec = t->RecordBuffer();
+    if (allPlaced && rec && rec == cleared) {
+      for (const TOut& o : outs) {
+        const TnxSqlFieldProxy::TRecordPlace* p = o.Same->Place();
+        const std::uint8_t* from = *p->Record;
+        if (from && (from[p->NullByte] & p->NullMask) == 0) {
+          std::memcpy(rec + o.ToOffset, from + p->Offset, static_cast<std::size_t>(o.ToLength));
+          rec[o.ToNullByte] = static_cast<std::uint8_t>(rec[o.ToNullByte] & ~o.ToNullMask);
+        } else {
+          // As Insert leaves a null column: zeros under its null flag.
+          std::memset(rec + o.ToOffset, 0, static_cast<std::size_t>(o.ToLength));
+          rec[o.ToNullByte] = static_cast<std::uint8_t>(rec[o.ToNullByte] | o.ToNullMask);
+        }
+      }
+      aRecord(rec);
+      return aTop <= 0 || ++made < aTop;
+    }
+    t->Insert();
+    rec = t->RecordBuffer();
+    cleared = allPlaced ? rec : nullptr;
     for (TOut& o : outs) {
       if (o.Sub) {
         if (!o.SubChecked) {

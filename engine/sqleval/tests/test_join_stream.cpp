@@ -741,3 +741,66 @@ TEST_F(JoinStream, AntiJoinGivesTheRowsWithoutPartner) {
     }
   }
 }
+
+TEST_F(JoinStream, OuterRowsLookedUpInKeyOrderGiveTheirRowsInTheOrderOfTheScan) {
+  // The outer rows of a scan look their partners up through an integer index in the order of their
+  // keys, more of them than one batch holds; the rows must come as the walk of the scan gives them:
+  // outer row by outer row, each with its partners in the index's order. Keys scrambled and
+  // repeated (next to each other and far apart), without partner, null in either part and beyond
+  // the range of the narrower inner column; groups of equal inner keys cross leaves.
+  MakeTable("Spread", {{"Id", nxtInt32}, {"A", nxtInt32}, {"B", nxtInt16}}, {{1, 2}});
+  MakeTable("Lookups", {{"Id", nxtInt32}, {"A", nxtInt32}, {"B", nxtInt32}, {"Name", nxtNullString, 12}});
+  std::vector<std::vector<TVariant>> spread, lookups;
+  std::vector<std::pair<std::int64_t, std::int64_t>> pairs;
+  for (int i = 0; i < 3000; ++i) {
+    const std::int64_t a = i < 900 ? i % 3 : i < 2200 ? 10 + i % 211 : 1000 + i, b = i < 2200 ? i % 2 : -i;
+    spread.push_back({i + 1, TVariant(a), TVariant(b)});
+    pairs.emplace_back(a, b);
+  }
+  struct TLookup {
+    int Id;
+    TVariant A, B;
+  };
+  std::vector<TLookup> outer;
+  for (int j = 0; j < 9000; ++j) {
+    const int i = (j * 1543) % 3000;
+    TVariant a(pairs[static_cast<std::size_t>(i)].first), b(pairs[static_cast<std::size_t>(i)].second);
+    if (j % 17 == 5) a = TVariant::Null();
+    else if (j % 19 == 7) b = TVariant::Null();
+    else if (j % 23 == 3) b = TVariant(40000 + j);  // beyond a 16-bit column: equals nothing
+    else if (j % 13 == 1) a = TVariant(a.AsInt64() + 5000);  // no partner
+    else if (j % 11 == 4) a = outer.back().A, b = outer.back().B;  // the key of the row before
+    outer.push_back({j + 1, a, b});
+    lookups.push_back({j + 1, a, b, TVariant("n" + std::to_string(j % 97))});
+  }
+  Fill("Spread", spread);
+  Fill("Lookups", lookups);
+  for (auto [what, type] : {std::pair{"inner", jtInner}, {"left", jtLeftOuter}}) {
+    SCOPED_TRACE(what);
+    std::vector<std::string> want;
+    for (const TLookup& o : outer) {
+      bool any = false;
+      for (std::size_t i = 0; i < pairs.size(); ++i)
+        if (!o.A.IsNull() && !o.B.IsNull() && pairs[i].first == o.A.AsInt64() && pairs[i].second == o.B.AsInt64()) {
+          any = true;
+          want.push_back(std::to_string(o.Id) + "|n" + std::to_string((o.Id - 1) % 97) + "|" + std::to_string(i + 1));
+        }
+      if (!any && type == jtLeftOuter) want.push_back(std::to_string(o.Id) + "|n" + std::to_string((o.Id - 1) % 97) + "|∅");
+    }
+    ASSERT_GT(want.size(), 20000u);
+    auto rows = [&, type = type] {
+      return Statement(Sel({Col("Id", "p"), Col("Name", "p"), Col("Id", "k")},
+                           {JoinRef(Join(TableRef("Lookups", "p"), type, TableRef("Spread", "k"),
+                                         And(Cmp(Col("A", "k"), roEQ, Col("A", "p")), Cmp(Col("B", "p"), roEQ, Col("B", "k")))))}));
+    };
+    std::string plan;
+    EXPECT_EQ(RunIn(NoHash.get(), rows, plan), want);
+    EXPECT_NE(plan.find("p: scan; Spread k: index"), std::string::npos) << plan;
+    // Written into the join's table first, the same rows in the same order.
+    TnxSqlContext slow(Proxy, 45000.5, nullptr);
+    slow.DefineLocals({{"$SQL$NO_JOIN_STREAM", &SwitchDef}, {"$SQL$NO_HASH_JOIN", &SwitchDef}});
+    slow.SetValue("$SQL$NO_JOIN_STREAM", TVariant(1), nullptr);
+    slow.SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
+    EXPECT_EQ(RunIn(&slow, rows, plan), want);
+  }
+}
