@@ -204,7 +204,7 @@ void TnxAbstractServerObject::WriteDebugInfo(InxExceptionDataContainer& aContain
 TnxAbstractServerObject* TnxAbstractServerObject::LookupObject(TnxSessionID aSessionID, TnxBaseID aBaseID) {
   if (aBaseID == 0) return nullptr;
   TnxObject* obj = nxObjectHandles().Lookup(aBaseID);
-  auto* so = dynamic_cast<TnxAbstractServerObject*>(obj);
+  auto* so = nxServerObjectAs<TnxAbstractServerObject>(obj);
   if (!so || so->Destroying()) return nullptr;
   TnxSessionID owner = so->asoSession ? so->asoSession->HandleID() : 0;
   return owner == aSessionID ? so : nullptr;

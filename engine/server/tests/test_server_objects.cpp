@@ -85,6 +85,74 @@ TEST_F(ServerObjects, IdentitiesAreHandlesCheckedByClassAndSession) {
   TnxAbstractServerObject::Close(other);
 }
 
+// The handle kinds answer by class as the cast does, the first object of a class and the next ones
+// alike, the target at a distance from the whole object or at none, and none for a class without it.
+namespace {
+struct TKindFirst {
+  virtual ~TKindFirst() = default;
+  int First = 1;
+};
+struct TKindSecond {
+  virtual ~TKindSecond() = default;
+  int Second = 2;
+};
+struct TKindPad {
+  virtual ~TKindPad() = default;
+  double Pad[3] = {};
+};
+struct TKindBoth : TKindFirst, TKindSecond {};
+// The same targets at other distances from the whole object.
+struct TKindMore : TKindPad, TKindBoth {};
+}  // namespace
+
+TEST(ServerObjectAs, AnswersAsTheCastForEveryClassAndObject) {
+  TKindFirst onlyFirst[2];
+  TKindBoth both[2];
+  TKindMore more[2];
+  std::vector<TKindFirst*> objects;
+  for (int round = 0; round < 3; ++round)
+    for (int k = 0; k < 2; ++k) {
+      objects.push_back(&onlyFirst[k]);
+      objects.push_back(&both[k]);
+      objects.push_back(static_cast<TKindBoth*>(&more[k]));
+    }
+  for (TKindFirst* o : objects) {
+    TKindSecond* expected = dynamic_cast<TKindSecond*>(o);
+    EXPECT_EQ(nxServerObjectAs<TKindSecond>(o), expected) << typeid(*o).name();
+    EXPECT_EQ(nxServerObjectAs<TKindBoth>(o), dynamic_cast<TKindBoth*>(o)) << typeid(*o).name();
+  }
+  EXPECT_NE(static_cast<void*>(nxServerObjectAs<TKindSecond>(static_cast<TKindFirst*>(&more[1]))),
+            static_cast<void*>(&more[1]))
+      << "the target lies inside the object, not at its start";
+  EXPECT_EQ(nxServerObjectAs<TKindSecond>(static_cast<TKindFirst*>(nullptr)), nullptr);
+}
+
+TEST_F(ServerObjects, HandlesOfEveryKindAnswerAsTheCastAgainAndAgain) {
+  TnxServerSession* other = E.Session();
+  TnxAbstractServerObject* handles[] = {Session, Db, Db->TransContext(), Cur, other};
+  for (int round = 0; round < 3; ++round)
+    for (TnxAbstractServerObject* h : handles) {
+      const TnxSessionID owner = h == Session || h == other ? 0 : Session->HandleID();
+      TnxAbstractCursor* c = nullptr;
+      TnxAbstractDatabase* d = nullptr;
+      TnxAbstractSession* s = nullptr;
+      TnxAbstractTransContext* t = nullptr;
+      const bool isCursor = dynamic_cast<TnxAbstractCursor*>(h) != nullptr;
+      const bool isDb = dynamic_cast<TnxAbstractDatabase*>(h) != nullptr;
+      const bool isSession = dynamic_cast<TnxAbstractSession*>(h) != nullptr;
+      const bool isContext = dynamic_cast<TnxAbstractTransContext*>(h) != nullptr;
+      EXPECT_EQ(TnxAbstractServerObject::LookupByID(owner, h->HandleID(), c), isCursor ? 0u : DBIERR_INVALIDHNDL);
+      EXPECT_EQ(c, dynamic_cast<TnxAbstractCursor*>(h));
+      EXPECT_EQ(TnxAbstractServerObject::LookupByID(owner, h->HandleID(), d), isDb ? 0u : DBIERR_INVALIDHNDL);
+      EXPECT_EQ(d, dynamic_cast<TnxAbstractDatabase*>(h));
+      EXPECT_EQ(TnxAbstractServerObject::LookupByID(owner, h->HandleID(), s), isSession ? 0u : DBIERR_INVALIDHNDL);
+      EXPECT_EQ(s, dynamic_cast<TnxAbstractSession*>(h));
+      EXPECT_EQ(TnxAbstractServerObject::LookupByID(owner, h->HandleID(), t), isContext ? 0u : DBIERR_INVALIDHNDL);
+      EXPECT_EQ(t, dynamic_cast<TnxAbstractTransContext*>(h));
+    }
+  TnxAbstractServerObject::Close(other);
+}
+
 TEST_F(ServerObjects, CloseOfNilAndOfAnObjectBeingDestroyed) {
   EXPECT_EQ(TnxAbstractServerObject::Close(nullptr), 0u);
   // An extender that closes its object while the object is being destroyed. Its answer goes to

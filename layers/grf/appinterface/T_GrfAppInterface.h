@@ -380,7 +380,10 @@ public:
                         std::string& LogText) override;
   bool FileAccessAnyAction(const std::string& TableName, TDBAction Action, std::string& LogText) override;
   bool FileAccessTool(const std::string& TableName, TFileAccessTools Tool, std::string& LogText) override;
-  void FileAccessClear() override { FFileRightCache.clear(); }
+  void FileAccessClear() override {
+    FFileRightCache.clear();
+    FLastFileRight = TLastFileRight{};
+  }
   // The user's right of an action, through the per-action cache.
   bool HasActionRight(TDBAction Action);
   // The answer cached for a file-access key ("action\table\5003"): -1 true, 0 false, none absent.
@@ -574,6 +577,16 @@ private:
   TAppCompanyRecs FCompanies;
   // Sorted by key without regard to ASCII case: "kind\table\value" → the answer.
   std::map<std::string, bool, bool (*)(const std::string&, const std::string&)> FFileRightCache;
+  // The last answer of FileAccessTest, for the same kind, table and value asked again: a move asks
+  // it for every selected object, and the key's text and its search in the cache cost 1 500
+  // instructions an object. Cleared with the cache.
+  struct TLastFileRight {
+    bool Valid = false;
+    int Kind = 0;
+    std::int32_t Value = 0;
+    std::string TableName;
+    bool Answer = false;
+  } FLastFileRight;
   std::array<TRightCache, DbActionCount> FDbActionRightCache{};
   std::vector<TStyleThemeEntry> FStyleThemes;
   TGrfThemeRecs FLabelThemes;

@@ -208,23 +208,25 @@ bool TGrfAppInterface::AcceptObject(TDBAction Action, const Ref<IGrfObject>& Obj
   LogText.clear();
   if (!Obj) return false;
   const TDbActionRec& Def = DbActionDef(Action);
-  const std::string Name = ObjectName(Obj);
-  const std::string Caption = Def.Caption;
+  // The object's name and the action's caption go only into a refusal: a move asks this for every
+  // selected object, and building the name of each one it accepts cost a quarter of the call.
+  const auto Name = [&] { return ObjectName(Obj); };
+  const std::string& Caption = Def.Caption;
   if (!ActionExists(Action)) {
-    LogText = Name + " akce <b>" + Caption + "</b> není v aplikaci podporována";
+    LogText = Name() + " akce <b>" + Caption + "</b> není v aplikaci podporována";
     return false;
   }
   if (!GetLevel(Obj->Level()).PermitActions.test(Action)) {
-    LogText = Name + " nemáte povolenu akci <b>" + Caption + "</b> " + "ve vrstvě <b>" + WorkLevelName(Obj->Level()) +
+    LogText = Name() + " nemáte povolenu akci <b>" + Caption + "</b> " + "ve vrstvě <b>" + WorkLevelName(Obj->Level()) +
               "</b>";
     return false;
   }
   if (!HasActionRight(Action)) {
-    LogText = Name + " akce <b>" + Caption + "</b> není povolena v právech uživatele";
+    LogText = Name() + " akce <b>" + Caption + "</b> není povolena v právech uživatele";
     return false;
   }
   if (Def.Kinds != 0 && !KindIn(Def.Kinds, Obj->Kind())) {
-    LogText = Name + " akce <b>" + Caption + "</b> " + " nelze vykonat pro druh <b>" + DroKindName(Obj->Kind()) + "</b>";
+    LogText = Name() + " akce <b>" + Caption + "</b> " + " nelze vykonat pro druh <b>" + DroKindName(Obj->Kind()) + "</b>";
     return false;
   }
   if (Def.FileAcces == dafReadWrite) {
@@ -232,7 +234,7 @@ bool TGrfAppInterface::AcceptObject(TDBAction Action, const Ref<IGrfObject>& Obj
     const std::string Table = Layer ? Layer->WorkTableName() : std::string();
     std::string Text;
     if (!FileAccessAction(Table, Obj->Level(), Action, Text)) {
-      LogText = Name + " " + Text;
+      LogText = Name() + " " + Text;
       return false;
     }
     if (!SectorCheck(Obj, LogText)) return false;

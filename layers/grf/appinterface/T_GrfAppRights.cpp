@@ -168,9 +168,11 @@ bool TGrfAppInterface::FileAccessTest(const std::string& TableName, TFileAccessT
                                       std::string& LogText) {
   LogText.clear();
   static const char* const KindWords[] = {"action", "tool", "app"};
-  const std::string Key = FileAccessKey(KindWords[Kind], TableName, Value);
-  bool Answer = false;
-  if (!FileAccessCached(Key, Answer)) {
+  TLastFileRight& Last = FLastFileRight;
+  const bool Again = Last.Valid && Last.Kind == Kind && Last.Value == Value && Last.TableName == TableName;
+  const std::string Key = Again ? std::string() : FileAccessKey(KindWords[Kind], TableName, Value);
+  bool Answer = Again && Last.Answer;
+  if (!Again && !FileAccessCached(Key, Answer)) {
     Answer = true;
     Ref<ILayerGrfApp> Layer = FEnv ? FEnv->LayerGrf() : nullptr;
     if (Layer) {
@@ -191,6 +193,7 @@ bool TGrfAppInterface::FileAccessTest(const std::string& TableName, TFileAccessT
     }
     FFileRightCache[Key] = Answer;
   }
+  if (!Again) Last = TLastFileRight{true, Kind, Value, TableName, Answer};
   if (!Answer) {
     const std::string Head = "V souboru <b>" + TableName + "</b> ";
     switch (Kind) {

@@ -261,6 +261,39 @@ TEST(FileAccess, CacheKeysAndServerMessage) {
   EXPECT_TRUE(F.App->FileAccessAction("PARK", 5, dbaDelete, Log));
 }
 
+TEST(FileAccess, QuestionsInTurnKeepEachAnswer) {
+  TFileAccessFixture F;
+  F.Access->SetUse(true);
+  F.Access->AddUsers(fatAction, 6020, {7});
+  F.Access->AddUsers(fatTool, fanLevels, {7});
+  const std::string Refused = "V souboru <b>PARK</b> nemáte ve vrstvě č. <b>5</b> povolenu akci <b>Vymazat</b>";
+  std::string Log;
+  // Level 5 refused, level 6 allowed, the same value as a tool, another file: asked in turns, each
+  // keeps its own answer and text, and the rules are read once per question.
+  const int Reads = F.Env->DefinitionCalls;
+  for (int Round = 0; Round < 3; ++Round) {
+    Log = "stale";
+    EXPECT_FALSE(F.App->FileAccessAction("PARK", 5, dbaDelete, Log)) << Round;
+    EXPECT_EQ(Log, Refused);
+    EXPECT_FALSE(F.App->FileAccessAction("PARK", 5, dbaDelete, Log)) << Round;
+    EXPECT_EQ(Log, Refused);
+    EXPECT_TRUE(F.App->FileAccessAction("PARK", 6, dbaDelete, Log)) << Round;
+    EXPECT_EQ(Log, "");
+    EXPECT_TRUE(F.App->FileAccessTool("PARK", fanLevels, Log)) << Round;
+    EXPECT_FALSE(F.App->FileAccessAction("PARK", 5, dbaDelete, Log)) << Round;
+    EXPECT_TRUE(F.App->FileAccessAction("LOUKA", 5, dbaDelete, Log)) << "no rules for that file";
+  }
+  EXPECT_EQ(F.Env->DefinitionCalls, Reads + 4);
+  // A change of the rules reaches the next question after the cache is cleared, also the one
+  // asked last.
+  EXPECT_FALSE(F.App->FileAccessAction("PARK", 5, dbaDelete, Log));
+  F.Access->AddUsers(fatAction, 5020, {7});
+  EXPECT_FALSE(F.App->FileAccessAction("PARK", 5, dbaDelete, Log)) << "cached until cleared";
+  F.App->FileAccessClear();
+  EXPECT_TRUE(F.App->FileAccessAction("PARK", 5, dbaDelete, Log));
+  EXPECT_EQ(Log, "");
+}
+
 TEST(FileAccess, WithoutClientActivationChangesNothing) {
   TFileAccessFixture F;
   F.Env->HasAsc = false;
