@@ -2,11 +2,8 @@
 // writing records with their BLOBs, bookmarks, ranges and filters.
 
 #include <algorithm>
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <typeinfo>
 
 #include "base/R_Common.h"
 #include "base/R_DynArrays.h"
@@ -17,42 +14,11 @@
 #include "engine/base/nxsdSqlFilter.h"
 #include "engine/remote/client/nxrcRemoteServer.h"
 #include "engine/remote/transport/nxtrTransport.h"
+#include "rtl/CastByClass.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {
-
-namespace {
-
-// What dynamic_cast<To*> answers, by the object's class. A change of a record carrying its BLOBs
-// asked whether the table's cursor is a connection's and whether each BLOB is a file link, each
-// cast through the streams' and cursors' virtual bases some 500 instructions: half a per cent of
-// a layer's move of 10 000 objects. In whole objects of one class the target lies at one distance
-// from the whole object: the first object of each class (per thread) is cast and the others get
-// that distance added. Only for objects that are built already (cursors and streams handed in).
-template <class To, class From>
-To* VizerCastByClass(From* aObject) {
-  if (!aObject) return nullptr;
-  struct TSeen {
-    const std::type_info* Type = nullptr;
-    std::ptrdiff_t Distance = 0;
-    bool Has = false;
-  };
-  thread_local std::array<TSeen, 8> seen{};
-  const std::type_info* type = &typeid(*aObject);
-  char* whole = static_cast<char*>(dynamic_cast<void*>(aObject));
-  TSeen& e = seen[(reinterpret_cast<std::uintptr_t>(type) >> 4) % seen.size()];
-  if (e.Type != type) {
-    To* to = dynamic_cast<To*>(aObject);
-    e.Type = type;
-    e.Has = to != nullptr;
-    e.Distance = to ? reinterpret_cast<char*>(to) - whole : 0;
-    return to;
-  }
-  return e.Has ? reinterpret_cast<To*>(whole + e.Distance) : nullptr;
-}
-
-}  // namespace
 
 // BLOB contents through an engine cursor, shared by tables and query results.
 
@@ -385,7 +351,7 @@ std::vector<const std::uint8_t*> TjivVizerTable::PhysicalRecords(const std::vect
 bool TjivVizerTable::RecordsFind(const std::vector<void*>& Recs, bool WithBlobs, int FieldCount,
                                  std::vector<bool>& Found) {
   Found.assign(Recs.size(), false);
-  auto* remote = VizerCastByClass<TnxRemoteCursor>(FCursor);
+  auto* remote = CastByClass<TnxRemoteCursor>(FCursor);
   if (!remote || Recs.empty()) {
     // In process every search is a call: each record on its own, as RecordFind has it.
     for (std::size_t i = 0; i < Recs.size(); ++i) {
@@ -449,7 +415,7 @@ bool TjivVizerTable::RecordsDeleteIf(const std::vector<const void*>& Recs, int F
                                      const std::vector<TDeleteCondition>& Conditions,
                                      std::vector<TDeleteResult>& Results) {
   Results.clear();
-  auto* remote = VizerCastByClass<TnxRemoteCursor>(FCursor);
+  auto* remote = CastByClass<TnxRemoteCursor>(FCursor);
   if (!remote) {
     FLastError = TJivError::Make(jivNotImplemented, 0, "TjivVizerTable.RecordsDeleteIf: no connection");
     return false;
@@ -488,7 +454,7 @@ bool TjivVizerTable::RecordsDeleteIf(const std::vector<const void*>& Recs, int F
 
 bool TjivVizerTable::RecordsAddEach(const std::vector<const void*>& Recs, std::vector<bool>& Added) {
   Added.clear();
-  auto* remote = VizerCastByClass<TnxRemoteCursor>(FCursor);
+  auto* remote = CastByClass<TnxRemoteCursor>(FCursor);
   // A BLOB of a record is made before its insert, apart from it: such records go one by one.
   if (!remote || FHasBlobs) {
     FLastError = TJivError::Make(jivNotImplemented, 0, "TjivVizerTable.RecordsAddEach: no connection");
@@ -514,7 +480,7 @@ bool TjivVizerTable::RecordsAddEach(const std::vector<const void*>& Recs, std::v
 }
 
 const std::atomic<std::int64_t>* TjivVizerTable::SentRequests() const {
-  auto* remote = VizerCastByClass<TnxRemoteCursor>(FCursor);
+  auto* remote = CastByClass<TnxRemoteCursor>(FCursor);
   if (!remote || !remote->RemoteSession() || !remote->RemoteSession()->RemoteEngine()) return nullptr;
   TnxClientTransport* transport = remote->RemoteSession()->RemoteEngine()->Transport();
   return transport ? &transport->Stats.MessagesSent : nullptr;
@@ -879,7 +845,7 @@ bool TjivVizerTable::RecordsAdd(const void* Recs, int RecCount) {
     }
     ms.SetPosition(0);
     // Over a connection the server brackets the batch itself: one round trip instead of three.
-    auto* remote = VizerCastByClass<TnxRemoteCursor>(FCursor);
+    auto* remote = CastByClass<TnxRemoteCursor>(FCursor);
     if (remote) {
       const TnxErrorCode r = remote->RecordInsertBatchInTransaction(ms);
       if (r != 0) VizerRaiseError(jivTblCannotWriteRecord, r);
@@ -960,7 +926,7 @@ bool TjivVizerTable::ModifyCarryingBlobs(const TVizerBlobStreams& Blobs) {
   // request carrying their contents: the start, each BLOB's truncate and write, the change and the
   // commit were a round trip each. A BLOB made or freed by the change (its number goes into the
   // record), a file link and contents past a megabyte take the steps one by one.
-  auto* remote = VizerCastByClass<TnxRemoteCursor>(FCursor);
+  auto* remote = CastByClass<TnxRemoteCursor>(FCursor);
   if (!remote) return false;
   constexpr std::int64_t kCarried = 8 * TjivVizerRecordKit::kBlobBlock;
   TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
@@ -972,7 +938,7 @@ bool TjivVizerTable::ModifyCarryingBlobs(const TVizerBlobStreams& Blobs) {
     const Ref<IStream>& x = Blobs[static_cast<std::size_t>(f.PhyIndex)];
     const std::int64_t nr = TjivVizerRecordKit::BlobNrOf(fields, f.PhyIndex, FRecBuf.data());
     if (nr == 0 && !x) continue;
-    if (nr == 0 || !x || VizerCastByClass<IFileLinkStream>(x.get())) return false;
+    if (nr == 0 || !x || CastByClass<IFileLinkStream>(x.get())) return false;
     TIStreamAdapter in(x);
     const std::int64_t size = in.Size();
     if (size < 0 || total + size > kCarried) return false;

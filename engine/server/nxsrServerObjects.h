@@ -11,18 +11,16 @@
 // delete: the hooks that run after construction and before destruction are virtual and need the
 // whole object.
 
-#include <array>
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <string>
-#include <typeinfo>
 #include <utility>
 
 #include "engine/base/nxllComponent.h"
+#include "rtl/CastByClass.h"
 #include "engine/base/nxllException.h"
 #include "engine/base/nxllSync.h"
 #include "engine/base/nxllThread.h"
@@ -90,34 +88,13 @@ constexpr std::uint32_t nxServerVersion = 45015;
 class TnxAbstractServerObject;
 class TnxExtendableServerObject;
 
-// What dynamic_cast<To*> answers for a server object, by its class. Every request looks its handle
-// up twice (the handle table's object as a server object, then as the kind the request serves), and
-// the cast through the storage classes took some 530 instructions each time: 1.3 % of a layer's
-// move of 10 000 objects. A class is cast once per thread; in objects of one most-derived class the
-// target lies at one distance from the whole object, so the others get that distance added. To is
-// a class the server classes derive from once and never virtually (the handle kinds the requests
-// name), so the distance holds also for an object still being built or destroyed, whose typeid and
-// whole object are those of the part that is alive.
+// What dynamic_cast<To*> answers for a server object, by its class: every request looks its handle
+// up twice (the handle table's object as a server object, then as the kind the request serves).
+// To is a class the server classes derive from once and never virtually (the handle kinds the
+// requests name), so the answer holds also for an object still being built or destroyed.
 template <class To, class From>
 To* nxServerObjectAs(From* aObject) {
-  if (!aObject) return nullptr;
-  struct TSeen {
-    const std::type_info* Type = nullptr;
-    std::ptrdiff_t Distance = 0;
-    bool Has = false;
-  };
-  thread_local std::array<TSeen, 16> seen{};
-  const std::type_info* type = &typeid(*aObject);
-  char* whole = static_cast<char*>(dynamic_cast<void*>(aObject));
-  TSeen& e = seen[(reinterpret_cast<std::uintptr_t>(type) >> 4) % seen.size()];
-  if (e.Type != type) {
-    To* to = dynamic_cast<To*>(aObject);
-    e.Type = type;
-    e.Has = to != nullptr;
-    e.Distance = to ? reinterpret_cast<char*>(to) - whole : 0;
-    return to;
-  }
-  return e.Has ? reinterpret_cast<To*>(whole + e.Distance) : nullptr;
+  return CastByClass<To>(aObject);
 }
 
 class TnxAbstractSession;
