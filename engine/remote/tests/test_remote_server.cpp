@@ -715,6 +715,42 @@ TEST(RemoteInProcess, ABatchWithItsOwnTransactionGoesInWholeOrNotAtAll) {
 // does not: a change refused for its key or for one of its BLOBs leaves the record and every BLOB
 // as they were and no transaction open, and inside the caller's transaction only that change is
 // undone.
+// Records 1 and 2 of "Stromy" over a client, each with a BLOB of its own in field 4, and what the
+// server then holds of them: a BLOB's contents and a record, the cursor standing on it.
+struct TRowsWithBlobs {
+  TnxAbstractDatabase* Db;
+  TnxAbstractCursor* C;
+  TScenario& Rows;
+  std::int64_t Nr[3] = {};
+  // Stores records 1 and 2, each in its own transaction, record aId's BLOB holding aFirst(aId).
+  void Seed(const std::function<std::vector<std::uint8_t>(int)>& aFirst) {
+    for (int id : {1, 2}) {
+      ASSERT_EQ(Db->TransactionStart(false, false), 0u);
+      ASSERT_EQ(C->BlobCreate(4, Nr[id]), 0u);
+      const std::vector<std::uint8_t> first = aFirst(id);
+      ASSERT_EQ(C->BlobWrite(4, Nr[id], 0, static_cast<std::uint32_t>(first.size()), first.data()), 0u);
+      std::vector<std::uint8_t> r = Rows.Record(C, id, 0, id, "Buk " + std::to_string(id));
+      C->FieldsDescriptor()->SetRecordField(4, r.data(), &Nr[id]);
+      ASSERT_EQ(C->RecordInsert(nxltNoLock, r.data()), 0u);
+      ASSERT_EQ(Db->TransactionCommit(), 0u);
+    }
+  }
+  std::vector<std::uint8_t> Blob(int aId) const {
+    std::uint32_t len = 0;
+    EXPECT_EQ(C->BlobGetLength(4, Nr[aId], len, false), 0u);
+    TnxMemoryStream back;
+    if (len) {
+      EXPECT_EQ(C->BlobRead(4, Nr[aId], 0, len, back, false), 0u);
+    }
+    return std::vector<std::uint8_t>(back.Memory(), back.Memory() + back.Size());
+  }
+  std::vector<std::uint8_t> At(int aId) const {
+    std::vector<std::uint8_t> r(static_cast<std::size_t>(C->FieldsDescriptor()->RecordLength()) + 4);
+    EXPECT_EQ(C->RecordGetForKey(1, 0, false, Rows.Record(C, aId, 0, 0, "").data(), r.data(), true, true), 0u);
+    return r;
+  }
+};
+
 TEST(RemoteInProcess, AChangeCarryingItsBlobsGoesInWholeOrNotAtAll) {
   for (bool older : {false, true}) {
     SCOPED_TRACE(older ? "older server" : "server");
@@ -730,32 +766,11 @@ TEST(RemoteInProcess, AChangeCarryingItsBlobsGoesInWholeOrNotAtAll) {
       TnxFieldsDescriptor* f = c->FieldsDescriptor();
       const auto bytes = [](char aFill, std::size_t aLen) { return std::vector<std::uint8_t>(aLen, static_cast<std::uint8_t>(aFill)); };
       // Records 1 and 2, each with a BLOB of its own.
-      std::int64_t nr[3] = {};
-      for (int id : {1, 2}) {
-        ASSERT_EQ(db->TransactionStart(false, false), 0u);
-        ASSERT_EQ(c->BlobCreate(4, nr[id]), 0u);
-        const std::vector<std::uint8_t> first = bytes(static_cast<char>('0' + id), 5000);
-        ASSERT_EQ(c->BlobWrite(4, nr[id], 0, static_cast<std::uint32_t>(first.size()), first.data()), 0u);
-        std::vector<std::uint8_t> r = rows.Record(c, id, 0, id, "Buk " + std::to_string(id));
-        f->SetRecordField(4, r.data(), &nr[id]);
-        ASSERT_EQ(c->RecordInsert(nxltNoLock, r.data()), 0u);
-        ASSERT_EQ(db->TransactionCommit(), 0u);
-      }
-      const auto blob = [&](int aId) {
-        std::uint32_t len = 0;
-        EXPECT_EQ(c->BlobGetLength(4, nr[aId], len, false), 0u);
-        TnxMemoryStream back;
-        if (len) {
-          EXPECT_EQ(c->BlobRead(4, nr[aId], 0, len, back, false), 0u);
-        }
-        return std::vector<std::uint8_t>(back.Memory(), back.Memory() + back.Size());
-      };
-      // Record aId as the server has it, the cursor standing on it.
-      const auto at = [&](int aId) {
-        std::vector<std::uint8_t> r(static_cast<std::size_t>(f->RecordLength()) + 4);
-        EXPECT_EQ(c->RecordGetForKey(1, 0, false, rows.Record(c, aId, 0, 0, "").data(), r.data(), true, true), 0u);
-        return r;
-      };
+      TRowsWithBlobs seeded{db, c, rows};
+      ASSERT_NO_FATAL_FAILURE(seeded.Seed([&](int aId) { return bytes(static_cast<char>('0' + aId), 5000); }));
+      std::int64_t* nr = seeded.Nr;
+      const auto blob = [&](int aId) { return seeded.Blob(aId); };
+      const auto at = [&](int aId) { return seeded.At(aId); };
       using TBlob = TnxRemoteCursor::TBlobContents;
       std::int32_t level = -1;
 
@@ -842,31 +857,11 @@ TEST(RemoteInProcess, TheContentsOfAChangeReplaceItsBlobAtEveryLength) {
         for (std::uint32_t i = 0; i < aLen; ++i) b[i] = static_cast<std::uint8_t>(aSeed * 31 + i * 7 + i / 251);
         return b;
       };
-      std::int64_t nr[3] = {};
-      for (int id : {1, 2}) {
-        ASSERT_EQ(db->TransactionStart(false, false), 0u);
-        ASSERT_EQ(c->BlobCreate(4, nr[id]), 0u);
-        const std::vector<std::uint8_t> first = bytes(id, 5000);
-        ASSERT_EQ(c->BlobWrite(4, nr[id], 0, 5000, first.data()), 0u);
-        std::vector<std::uint8_t> r = rows.Record(c, id, 0, id, "Buk " + std::to_string(id));
-        f->SetRecordField(4, r.data(), &nr[id]);
-        ASSERT_EQ(c->RecordInsert(nxltNoLock, r.data()), 0u);
-        ASSERT_EQ(db->TransactionCommit(), 0u);
-      }
-      const auto blob = [&](int aId) {
-        std::uint32_t len = 0;
-        EXPECT_EQ(c->BlobGetLength(4, nr[aId], len, false), 0u);
-        TnxMemoryStream back;
-        if (len) {
-          EXPECT_EQ(c->BlobRead(4, nr[aId], 0, len, back, false), 0u);
-        }
-        return std::vector<std::uint8_t>(back.Memory(), back.Memory() + back.Size());
-      };
-      const auto at = [&](int aId) {
-        std::vector<std::uint8_t> r(static_cast<std::size_t>(f->RecordLength()) + 4);
-        EXPECT_EQ(c->RecordGetForKey(1, 0, false, rows.Record(c, aId, 0, 0, "").data(), r.data(), true, true), 0u);
-        return r;
-      };
+      TRowsWithBlobs seeded{db, c, rows};
+      ASSERT_NO_FATAL_FAILURE(seeded.Seed([&](int aId) { return bytes(aId, 5000); }));
+      std::int64_t* nr = seeded.Nr;
+      const auto blob = [&](int aId) { return seeded.Blob(aId); };
+      const auto at = [&](int aId) { return seeded.At(aId); };
       using TBlob = TnxRemoteCursor::TBlobContents;
       std::int32_t level = -1;
       int seed = 10;
