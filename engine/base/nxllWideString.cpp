@@ -83,6 +83,25 @@ bool nxCodePageSupported(std::uint32_t aCodePage) {
   return cp == 1250 || cp == 65001 || nxIsKnownCodePage(static_cast<std::int32_t>(cp));
 }
 
+bool nxCodePageKeepsAscii(std::uint32_t aCodePage) {
+  std::uint32_t cp = ActualCodePage(aCodePage);
+  return cp == 1250 || cp == 65001;
+}
+
+bool nxIsAsciiText(std::string_view aText) {
+  const char* p = aText.data();
+  const std::size_t n = aText.size();
+  std::size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ull) return false;
+  }
+  for (; i < n; ++i)
+    if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
+  return true;
+}
+
 void nxStringToWideString(const AnsiString& aSource, std::uint32_t aCodePage, TnxWideString& aDest) {
   std::u16string w = Decode(aSource, aCodePage, "nxStringToWideString/MultiByteToWideChar/1");
   aDest.assign(w.begin(), w.end());
@@ -93,6 +112,11 @@ void nxStringToWideString(const AnsiString& aSource, std::uint32_t aCodePage, Wi
 }
 
 void nxWideStringToString(const std::string& aSource, std::uint32_t aCodePage, AnsiString& aDest) {
+  // Most stored text is ASCII: it goes in as it stands, without two conversions through UTF-16.
+  if (nxCodePageKeepsAscii(aCodePage) && nxIsAsciiText(aSource)) {
+    aDest = aSource;
+    return;
+  }
   std::u16string w = Utf8ToUtf16(aSource);
   aDest = Encode(w.data(), w.size(), aCodePage, "nxWideStringToString/WideCharToMultiByte/1");
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,11 @@ void nxWideStringBufferToString(const char16_t* aBuffer, std::int32_t aCount, st
                                 AnsiString& aDest);
 // Whether a code page can be converted here.
 bool nxCodePageSupported(std::uint32_t aCodePage);
+// Whether text of ASCII alone is its own bytes in the code page (the engine's default and UTF-8):
+// such text needs no conversion to go in or out.
+bool nxCodePageKeepsAscii(std::uint32_t aCodePage);
+// Whether every byte of the text is ASCII.
+bool nxIsAsciiText(std::string_view aText);
 
 // ---- Copies without conversion ------------------------------------------------------------------
 

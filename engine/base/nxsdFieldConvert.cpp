@@ -424,6 +424,15 @@ void nxVariantToFieldBufferFmt(const TFormatSettings& fs, std::uint8_t aType, st
         }
         std::memset(b, 0, static_cast<std::size_t>(aLength));
         StoreBytes(bytes, b, room, aAllowCut);
+      } else if (nxCodePageKeepsAscii(aCodePage) && nxIsAsciiText(text)) {
+        // ASCII is its own bytes and one unit a character: cut and trimmed as the general way
+        // below does it, without converting the text to UTF-16 and back twice.
+        if (aAllowCut && static_cast<std::int32_t>(text.size()) > room) text.resize(static_cast<std::size_t>(room));
+        while (v.IsString() && static_cast<std::int32_t>(text.size()) > room && !text.empty() && text.back() == ' ')
+          text.pop_back();
+        if (static_cast<std::int32_t>(text.size()) > room) throw EConvertError(Format(STooWideRoom, room));
+        std::memset(b, 0, static_cast<std::size_t>(aLength));
+        StoreBytes(text, b, room, false);
       } else {
         std::u16string w = Utf8ToUtf16(text);
         if (aAllowCut && static_cast<std::int32_t>(w.size()) > room) w.resize(static_cast<std::size_t>(room));

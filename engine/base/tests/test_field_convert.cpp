@@ -99,6 +99,51 @@ TEST(FieldConvert, NullStrings) {
   EXPECT_EQ(ErrorOfFieldConvert(cyr, TVariant("Жжж")), "Source string data is too wide for the target field (2)");
 }
 
+// Texts of a field with its own code page take one form whether they are ASCII (stored as they
+// stand) or not: the same trimming, room, cut and padding, the bytes of the code page.
+TEST(FieldConvert, NullStringsOfACodePageAsciiOrNotTakeTheSameForm) {
+  struct TCase {
+    const char* Text;
+    std::int32_t Length, DecPl;
+    bool Cut;
+    const char* Read;  // nullptr: refused
+  };
+  const TCase cases[] = {
+      {"abc", 4, 0, false, "abc"},        {"žlu", 4, 0, false, "žlu"},        // exactly full
+      {"abc  ", 4, 0, false, "abc"},      {"žlu  ", 4, 0, false, "žlu"},      // blanks beyond the room go
+      {"a  ", 6, 0, false, "a  "},        {"ž  ", 6, 0, false, "ž  "},        // blanks within the room stay
+      {"ab  ", 6, 4, false, "ab  "},      {"žl  ", 6, 4, false, "žl  "},      // padded: trimmed, padded back
+      {"abcd", 4, 0, false, nullptr},     {"žluť", 4, 0, false, nullptr},     // too wide
+      {"abcdef", 4, 0, true, "abc"},      {"žluťou", 4, 0, true, "žlu"},      // cut to the room
+      {"abcdefghijk", 12, 0, false, "abcdefghijk"}, {"abcdefghijž", 12, 0, false, "abcdefghijž"},
+      {"", 4, 0, false, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    Field f{nxtNullString, c.Length, 1250, 0, c.DecPl};
+    if (!c.Read) {
+      EXPECT_EQ(ErrorOfFieldConvert(f, TVariant(c.Text)).rfind("Source string data is too wide", 0), 0u);
+      continue;
+    }
+    f.Write(TVariant(c.Text), c.Cut);
+    EXPECT_EQ(f.Read().AsString(), c.Read);
+    // The code page's bytes of the text (padding not stored), the rest of the buffer zero.
+    std::string stored = c.Read;
+    if (c.DecPl > 0) stored.erase(stored.find_last_not_of(' ') + 1);
+    std::vector<std::uint8_t> want(static_cast<std::size_t>(c.Length), 0);
+    const std::string bytes = Utf8ToCp1250(stored);
+    std::memcpy(want.data(), bytes.data(), bytes.size());
+    EXPECT_EQ(f.Buffer, want);
+  }
+  // UTF-8 as a field's code page: ASCII as it stands, a Czech letter in its two bytes.
+  Field u{nxtNullString, 5, 65001};
+  u.Write(TVariant("ab  "));
+  EXPECT_EQ(u.Read().AsString(), "ab  ");
+  u.Write(TVariant("ažc"));
+  EXPECT_EQ(u.Read().AsString(), "ažc");
+  EXPECT_EQ(ErrorOfFieldConvert(u, TVariant("abcde")).rfind("Source string data is too wide", 0), 0u);
+}
+
 TEST(FieldConvert, ShortAndWideStrings) {
   Field s{nxtShortString, 4};
   s.Write(TVariant("ab"));

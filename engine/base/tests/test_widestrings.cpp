@@ -5,6 +5,7 @@
 #include "engine/base/nxllMemoryStream.h"
 #include "engine/base/nxllWideString.h"
 #include "engine/base/nxllWideStrings.h"
+#include "rtl/CodePage.h"
 
 using namespace korvi;
 
@@ -35,6 +36,31 @@ TEST(WideStringConversions, CodePagesAndEmptyInput) {
   EXPECT_EQ(b, (TnxBytes{'a', 'b'}));
   EXPECT_THROW(nxStringToWideString("x", 4242, w), EnxBaseException);
   EXPECT_EQ(nxLocaleAnsiCodePage(1029), 1250u);
+}
+
+// UTF-8 text takes the same bytes as its UTF-16 form in every code page, whether it is ASCII
+// alone (taken as it stands where the code page keeps ASCII) or not; the high bit is looked for
+// in every position of a word and of the tail.
+TEST(WideStringConversions, Utf8TextEncodesAsItsWideForm) {
+  const std::string texts[] = {
+      "", "a", "abcdefg", "abcdefgh", "abcdefghi", "0123456789abcdef", std::string("a\0b\x7F\x01 ~", 7),
+      "\xC5\xA1", "abcdefg\xC5\xA1", "abcdefgh\xC5\xA1", "abcdefghijklmno\xC3\xA9", "\xC3\xA9" "abcdefghijklmnop",
+      "ab\xE2\x82\xAC" "cdefghijkl", "\xD0\x96\xD0\xB6",
+  };
+  for (std::uint32_t cp : {0u, 1250u, 65001u, 1252u, 1251u}) {
+    for (const std::string& t : texts) {
+      SCOPED_TRACE(std::to_string(cp) + ": " + t);
+      AnsiString fromUtf8, fromWide;
+      nxWideStringToString(t, cp, fromUtf8);
+      nxWideStringToString(WideString(Utf8ToUtf16(t)), cp, fromWide);
+      EXPECT_EQ(fromUtf8, fromWide);
+    }
+  }
+  EXPECT_TRUE(nxCodePageKeepsAscii(0));
+  EXPECT_TRUE(nxCodePageKeepsAscii(65001));
+  EXPECT_FALSE(nxCodePageKeepsAscii(1251));
+  AnsiString a;
+  EXPECT_THROW(nxWideStringToString(std::string("x"), 4242, a), EnxBaseException);
 }
 
 TEST(WideStringConversions, CopiesQuotingAndScanning) {
