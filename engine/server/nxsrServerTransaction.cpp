@@ -329,6 +329,8 @@ TnxServerTransactionLevelTableLink* TnxServerTransaction::stFindLink(TnxServerRo
   TLastLink& last = stLastLink;
   const std::uint64_t stamp = aTable->KeyStamp();
   if (last.Table == aTable && last.Version == stLinksVersion && last.Stamp == stamp) return last.Link;
+  // A transaction's first lock finds no link: no key needs making for that.
+  if (stTableLinks.empty()) return nullptr;
   auto it = stTableLinks.find(aTable->Folder()->Path() + "\\" + nxTableKey(aTable->TableName()));
   last.Table = aTable;
   last.Stamp = stamp;
@@ -631,26 +633,31 @@ TnxErrorCode TnxServerTransContext::TransactionGetLevel(std::int32_t& aTransLeve
 
 TnxErrorCode TnxServerTransContext::stcTransactionStart(bool aFailSafe, bool aSnapShot, bool aOverrideForceFailsafe,
                                                         bool aNoMoreNested, bool aForceNested) {
+  // The extenders' arguments are built only when one asked for the start: a small transaction
+  // otherwise paid for two argument lists it never handed to anybody.
+  const bool notify = ExtendersWant(eaTransactionStart);
+  auto tell = [&](bool aBefore, const void* aTransaction) -> TnxErrorCode {
+    if (!notify) return 0;
+    return NotifyExtenders(eaTransactionStart, aBefore, {aFailSafe, aSnapShot, aTransaction, aForceNested});
+  };
   if (TnxServerTransaction* t = stcTransaction) {
     if (IsFailed()) t->MarkCorrupted();
     TnxErrorCode r = t->CheckState();
     if (r != 0) return r;
-    r = NotifyExtenders(eaTransactionStart, true, {aFailSafe, aSnapShot, static_cast<const void*>(t), aForceNested});
+    r = tell(true, static_cast<const void*>(t));
     if (r != 0) return r;
     t->StartNested(aForceNested);
-    NotifyExtenders(eaTransactionStart, false, {aFailSafe, aSnapShot, static_cast<const void*>(t), aForceNested});
+    tell(false, static_cast<const void*>(t));
   } else {
     if (IsFailed()) return DBIERR_NX_TRANSCORRUPTED;
-    TnxErrorCode r =
-        NotifyExtenders(eaTransactionStart, true, {aFailSafe, aSnapShot, static_cast<const void*>(nullptr), aForceNested});
+    TnxErrorCode r = tell(true, static_cast<const void*>(nullptr));
     if (r != 0) return r;
     {
       TnxPadlockGuard g(stcTransactionPadlock);
       if (IsFailed()) return DBIERR_NX_TRANSCORRUPTED;
       stcTransaction = new TnxServerTransContextOwnedTransaction(this, aSnapShot, aFailSafe, aOverrideForceFailsafe);
     }
-    NotifyExtenders(eaTransactionStart, false,
-                    {aFailSafe, aSnapShot, static_cast<const void*>(stcTransaction), aForceNested});
+    tell(false, static_cast<const void*>(stcTransaction));
   }
   if (aNoMoreNested && stcTransaction) stcTransaction->MarkNoMoreNested();
   return 0;
