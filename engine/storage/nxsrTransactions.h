@@ -266,7 +266,9 @@ private:
     std::uint32_t Moves = 0;
     TnxBlockNumber Number = 0;
   };
-  static constexpr std::uint32_t nxOwnCopiesMin = 256;
+  // A small transaction (one row changed) has a handful of blocks: its first table is cheap to
+  // make and clear, and a larger transaction grows it as its blocks grow.
+  static constexpr std::uint32_t nxOwnCopiesMin = 16;
   static constexpr std::uint32_t nxOwnCopiesMax = 1u << 16;
   std::unique_ptr<TOwnCopy[]> btOwnCopies;
   std::uint32_t btOwnCopiesMask = 0;

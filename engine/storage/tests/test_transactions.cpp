@@ -441,6 +441,40 @@ TEST(Transactions, FetchesOfOwnCopiesFollowLevelsCommitsAndNewTransactions) {
   EXPECT_EQ(f.StoredMarks(1, 3), "WWd");
 }
 
+// A transaction's table of own copies starts small and grows with its blocks: every copy made
+// before a growth, at the outer level or at a savepoint, is still the one a fetch hands out after
+// it, and the copies the savepoint made go with its rollback.
+TEST(Transactions, OwnCopiesAreFoundAgainWhileTheirTableGrows) {
+  constexpr int kBlocks = 300;
+  TBlocksFixture f(kBlocks);
+  auto t = f.Db.Begin();
+  auto mark = [](int aBlock, int aRound) { return static_cast<char>('A' + (aBlock + aRound) % 26); };
+  for (int b = 1; b <= kBlocks / 2; ++b) {
+    f.Write(t.get(), b, mark(b, 0));
+    if (b % 16 == 0)
+      for (int k = 1; k <= b; k += 7) f.ExpectNewestCopy(t.get(), k, mark(k, 0));
+  }
+  t->StartNested(false);
+  for (int b = 1; b <= kBlocks; b += 2) f.Write(t.get(), b, mark(b, 1));
+  for (int b = 1; b <= kBlocks; ++b) {
+    SCOPED_TRACE(b);
+    if (b % 2 == 1) {
+      f.ExpectNewestCopy(t.get(), b, mark(b, 1));
+    } else if (b <= kBlocks / 2) {
+      EXPECT_EQ(f.Read(t.get(), b), mark(b, 0));
+    }
+  }
+  t->Rollback();
+  for (int b = 1; b <= kBlocks / 2; ++b) f.ExpectNewestCopy(t.get(), b, mark(b, 0));
+  for (int b = kBlocks / 2 + 1; b <= kBlocks; ++b) EXPECT_EQ(f.Read(t.get(), b), static_cast<char>('a' + b));
+  t->Commit();
+  t.reset();
+  f.Table.Close();
+  std::string want;
+  for (int b = 1; b <= kBlocks; ++b) want += b <= kBlocks / 2 ? mark(b, 0) : static_cast<char>('a' + b);
+  EXPECT_EQ(f.StoredMarks(1, kBlocks), want);
+}
+
 // A block freed and made again in the same transaction, at the same level and after a rolled
 // back savepoint that made one: the fetches hand out the new block, never the freed copy's bytes.
 TEST(Transactions, AFreedBlockMadeAgainIsFetchedAsTheNewBlock) {
