@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
+#include <typeinfo>
 
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/base/nxsdKeyEngine.h"
 #include "engine/base/nxsdTableDescriptors.h"
+#include "engine/mappers/nxsdFieldMapper.h"
 #include "engine/mappers/nxsdFieldMapperUtils.h"
 #include "rtl/DateTime.h"
 #include "rtl/StringList.h"
@@ -43,6 +46,17 @@ std::string VariantToDisplayText(const TVariant& aValue) {
 }
 
 std::string FieldText(TnxFieldDescriptor* aField) { return aField ? aField->ToString() : std::string(); }
+
+// The stored width of an integer type, as its converter reads and writes it.
+std::int32_t IntegerBytesOfMapperEngine(TnxFieldType aType) {
+  switch (aType) {
+    case nxtByte: case nxtInt8: return 1;
+    case nxtWord16: case nxtInt16: return 2;
+    case nxtWord32: case nxtInt32: return 4;
+    case nxtInt64: return 8;
+    default: return 0;
+  }
+}
 
 }  // namespace
 
@@ -303,7 +317,9 @@ void nxRegisterMapperEngines() {
 
 TnxRecordMapperEngine::TnxRecordMapperEngine(TnxBaseRecordMapperDescriptor* aDescriptor,
                                              InxMapperCursor* aSourceCursor, InxMapperCursor* aTargetCursor)
-    : rmeSourceCursor(aSourceCursor) {
+    : rmeSourceCursor(aSourceCursor),
+      rmeSourceFields(aSourceCursor->TableDescriptor()->FieldsDescriptor()),
+      rmeTargetFields(aTargetCursor->TableDescriptor()->FieldsDescriptor()) {
   auto* rm = dynamic_cast<TnxRecordMapperDescriptor*>(aDescriptor);
   std::vector<std::string> mapped;
   bool applyDefault = true;
@@ -336,6 +352,67 @@ TnxRecordMapperEngine::TnxRecordMapperEngine(TnxBaseRecordMapperDescriptor* aDes
     AddUnmappedField(targetFields->FieldDescriptor(targetFields->GetFieldFromName(t)), applyDefault, aSourceCursor,
                      aTargetCursor);
   }
+  PlanCopies();
+}
+
+void TnxRecordMapperEngine::PlanCopies() {
+  // A pack maps a table into its own structure: every field a copy of itself. Field by field
+  // through the engines (a call, the converter's function object, a text made and dropped) that
+  // was a quarter of the pack's copy. Only conversions known to write the source's value as it
+  // stands are planned as copies, each doing what its converter does; anything else keeps its
+  // engine, and an engine of another class leaves the whole record to the engines.
+  rmeCopyPlan.clear();
+  rmePlanHasEngines = false;
+  for (auto& owned : rmeFieldMapper) {
+    TnxBaseFieldMapperEngine* base = owned.get();
+    TCopyStep step{ckEngine, 0, 0, 0, 0, 0, 0, 0, base};
+    auto* e = typeid(*base) == typeid(TnxFieldMapperEngine) ? static_cast<TnxFieldMapperEngine*>(base) : nullptr;
+    if (!e && typeid(*base) != typeid(TnxFieldMapperEngineAutoInc)) {
+      rmeCopyPlan.clear();
+      rmeCopyPlanned = rmeCopyByPlan = false;
+      return;
+    }
+    TnxFieldDescriptor* sf = e ? e->SourceField() : nullptr;
+    TnxFieldDescriptor* tf = e ? e->TargetField() : nullptr;
+    if (e && sf && tf && e->Method().Assigned() && !e->HasDefault() && !e->SpecialEngine()) {
+      const TnxFieldType st = sf->FieldType(), tt = tf->FieldType();
+      // The class whose routine converts (integers and booleans convert by the class alone).
+      const TnxClass* from = e->Method().Class;
+      if (st == tt && sf->Length() == tf->Length()) {
+        switch (st) {
+          case nxtByte: case nxtInt8: case nxtWord16: case nxtInt16: case nxtWord32: case nxtInt32: case nxtInt64:
+            if (from && from->InheritsFrom(TnxIntegerMapper::StaticClass()) && sf->Length() == IntegerBytesOfMapperEngine(st))
+              step.Kind = ckValue;
+            break;
+          case nxtBoolean:
+            if (from == &TnxBooleanMapper::StaticClass() && sf->Length() == 1) step.Kind = ckValue;
+            break;
+          default:
+            break;
+        }
+      }
+      // An 8-bit text into its own type and code page, the target no shorter and not trimmed:
+      // the converter copies the characters (up to the bound) and ends them, nothing else.
+      const bool sameText = st == tt && sf->Length() > 0 && tf->Length() >= sf->Length() &&
+                            nxFieldCodePage(sf) == nxFieldCodePage(tf) && !(tf->DecPl() > 0 && sf->DecPl() == 0);
+      if (sameText && st == nxtNullString && from == &TnxNullStringToNullStringMapper::StaticClass()) step.Kind = ckNullText;
+      if (sameText && st == nxtShortString && from == &TnxShortStringToShortStringMapper::StaticClass()) step.Kind = ckShortText;
+    }
+    if (step.Kind != ckEngine) {
+      step.SourceNullByte = rmeSourceFields->NullFlagByte(sf->Number());
+      step.SourceNullMask = TnxFieldsDescriptor::NullFlagMask(sf->Number());
+      step.TargetNullByte = rmeTargetFields->NullFlagByte(tf->Number());
+      step.TargetNullMask = TnxFieldsDescriptor::NullFlagMask(tf->Number());
+      step.SourceOffset = sf->Offset();
+      step.TargetOffset = tf->Offset();
+      step.Length = sf->Length();
+      step.Engine = nullptr;
+    } else {
+      rmePlanHasEngines = true;
+    }
+    rmeCopyPlan.push_back(step);
+  }
+  rmeCopyPlanned = rmeCopyByPlan = true;
 }
 
 TnxRecordMapperEngine::~TnxRecordMapperEngine() {
@@ -362,6 +439,48 @@ void TnxRecordMapperEngine::BeforeCommit() {
 }
 
 TnxErrorCode TnxRecordMapperEngine::MapRecord(const std::uint8_t* aSource, std::uint8_t* aTarget) {
+  if (rmeCopyByPlan && aSource) {
+    // A copy cannot fail: messages need clearing only where an engine may leave one.
+    if (rmePlanHasEngines) EnxBaseException::SetLastConvertedException(0, std::string());
+    for (const TCopyStep& s : rmeCopyPlan) {
+      if (s.Kind == ckEngine) {
+        if (TnxErrorCode r = s.Engine->MapField(aSource, aTarget)) return AddErrorContext(r, aSource);
+        continue;
+      }
+      // A null source value leaves the target as the caller initialised it, as the engine does.
+      if (aSource[s.SourceNullByte] & s.SourceNullMask) continue;
+      const std::uint8_t* from = aSource + s.SourceOffset;
+      std::uint8_t* to = aTarget + s.TargetOffset;
+      switch (s.Kind) {
+        case ckValue:
+          // Fixed widths, so that each is one load and one store rather than a call.
+          switch (s.Length) {
+            case 1: to[0] = from[0]; break;
+            case 2: std::memcpy(to, from, 2); break;
+            case 4: std::memcpy(to, from, 4); break;
+            default: std::memcpy(to, from, 8); break;
+          }
+          break;
+        case ckNullText: {
+          // The characters before the zero byte, never beyond the field's last byte but one.
+          const std::size_t n = ::strnlen(reinterpret_cast<const char*>(from), static_cast<std::size_t>(s.Length - 1));
+          std::memcpy(to, from, n);
+          to[n] = 0;
+          break;
+        }
+        case ckShortText: {
+          const std::size_t n = std::min<std::size_t>(from[0], static_cast<std::size_t>(s.Length - 1));
+          to[0] = static_cast<std::uint8_t>(n);
+          std::memcpy(to + 1, from + 1, n);
+          break;
+        }
+        case ckEngine:
+          break;
+      }
+      aTarget[s.TargetNullByte] &= static_cast<std::uint8_t>(~s.TargetNullMask);
+    }
+    return 0;
+  }
   // Messages of earlier records or operations do not describe this one.
   EnxBaseException::SetLastConvertedException(0, std::string());
   for (auto& e : rmeFieldMapper)

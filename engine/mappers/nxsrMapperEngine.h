@@ -170,11 +170,39 @@ public:
   std::int32_t FieldMapperCount() const { return static_cast<std::int32_t>(rmeFieldMapper.size()); }
   TnxBaseFieldMapperEngine* FieldMapper(std::int32_t i) const { return rmeFieldMapper.at(static_cast<std::size_t>(i)).get(); }
 
+  // Whether records are mapped by the copy plan: fields whose conversion is a copy of their
+  // value (an integer or boolean into its own type, an 8-bit text into its own type and code
+  // page, at least as long) are copied as their converter would write them, the others go
+  // through their engines in the same order. SetCopyPlan(false) maps every field through its
+  // engine (the tests compare the two).
+  bool CopiesByPlan() const { return rmeCopyByPlan; }
+  void SetCopyPlan(bool aValue) { rmeCopyByPlan = aValue && rmeCopyPlanned; }
+
 private:
   void AddUnmappedField(TnxFieldDescriptor* aField, bool aApplyDefault, InxMapperCursor* aSourceCursor,
                         InxMapperCursor* aTargetCursor);
+  void PlanCopies();
+
+  enum TCopyKind : std::uint8_t { ckValue, ckNullText, ckShortText, ckEngine };
+  struct TCopyStep {
+    TCopyKind Kind;
+    std::uint8_t SourceNullMask;
+    std::uint8_t TargetNullMask;
+    std::int32_t SourceNullByte;
+    std::int32_t TargetNullByte;
+    std::int32_t SourceOffset;
+    std::int32_t TargetOffset;
+    std::int32_t Length;  // the value's bytes; a text's bound (its field's length)
+    TnxBaseFieldMapperEngine* Engine;
+  };
 
   InxMapperCursor* rmeSourceCursor;
+  TnxFieldsDescriptor* rmeSourceFields;
+  TnxFieldsDescriptor* rmeTargetFields;
+  std::vector<TCopyStep> rmeCopyPlan;
+  bool rmeCopyPlanned = false;
+  bool rmeCopyByPlan = false;
+  bool rmePlanHasEngines = false;
   std::vector<std::unique_ptr<TnxBaseFieldMapperEngine>> rmeFieldMapper;
   std::vector<std::unique_ptr<TnxFieldMapperDescriptor>> rmeFieldMapperDescriptors;
 };

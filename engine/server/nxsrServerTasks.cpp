@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -448,7 +449,29 @@ TnxErrorCode TnxServerRestructureTaskInfo::CopyRecords() {
     if (r == 0) {
       mapper->BeforeFirstRecord();
       TnxFieldsDescriptor* tf = rtiTarget->FieldsDescriptor();
-      std::vector<std::uint8_t> target(rtiTarget->RecordBuffer().size());
+      // The mapped records are gathered and added a batch at a time (one header access and one
+      // fetch of each data block a batch, as a batch of inserts adds them; a record at a time
+      // was a fifth of the copy); their keys and full text follow in their order once the
+      // batch has its reference numbers. A failure rolls the whole copy back, so records still
+      // gathered when one comes are simply dropped.
+      const std::size_t stride = rtiTarget->RecordBuffer().size();
+      const std::size_t batch = std::max<std::size_t>(1, std::min<std::size_t>(256, 65536 / std::max<std::size_t>(stride, 1)));
+      std::vector<std::uint8_t> gathered(stride * batch);
+      std::vector<std::int64_t> refs(batch);
+      std::size_t count = 0;
+      TnxBaseRecordEngine* records = rtiTarget->Table()->RecordEngine();
+      auto addGathered = [&]() -> TnxErrorCode {
+        if (count == 0) return 0;
+        records->AddRecords(tc->Transaction(), gathered.data(), stride, count, refs.data());
+        TnxErrorCode e = 0;
+        for (std::size_t i = 0; i < count && e == 0; ++i) {
+          const std::uint8_t* rec = gathered.data() + i * stride;
+          if (bulk) e = bulk->InsertKey(refs[i], rec, tc->Transaction());
+          if (e == 0) e = rtiTarget->stcFulltextUpdate(nullptr, 0, rec, refs[i]);
+        }
+        count = 0;
+        return e;
+      };
       std::vector<std::uint8_t> source(rtiSource->RecordBuffer().size());
       std::uint8_t* data = source.data();
       // The records go in as one run of changes, as a batch of inserts does: the file header and
@@ -472,22 +495,20 @@ TnxErrorCode TnxServerRestructureTaskInfo::CopyRecords() {
           &data, nullptr,
           [&](void*, std::int64_t, std::uint8_t* aRecord) -> TnxRecordIteratorResult {
             ++rtiRead;
-            tf->InitRecord(target.data());
-            r = mapper->MapRecord(aRecord, target.data());
-            if (r == 0 && rtiTarget->ValidationsHandler())
-              rtiTarget->ValidationsHandler()->ValidateRecord(nullptr, target.data());
+            std::uint8_t* target = gathered.data() + count * stride;
+            tf->InitRecord(target);
+            r = mapper->MapRecord(aRecord, target);
+            if (r == 0 && rtiTarget->ValidationsHandler()) rtiTarget->ValidationsHandler()->ValidateRecord(nullptr, target);
             if (r == 0) {
-              if (rtiTarget->Table()->RecRevField() >= 0) rtiTarget->Table()->sbtInitRecRev(target.data());
-              std::int64_t ref = 0;
-              rtiTarget->Table()->RecordEngine()->AddRecord(tc->Transaction(), ref, target.data());
-              if (bulk) r = bulk->InsertKey(ref, target.data(), tc->Transaction());
-              if (r == 0) r = rtiTarget->stcFulltextUpdate(nullptr, 0, target.data(), ref);
+              if (rtiTarget->Table()->RecRevField() >= 0) rtiTarget->Table()->sbtInitRecRev(target);
+              if (++count == batch) r = addGathered();
             }
             if (r == 0 && TaskStepCancelled(rtiRead, rtiWritten)) r = DBIERR_UPDATEABORT;
             return r == 0 ? rirContinue : rirStop;
           },
           false, nullptr);
       if (r == DBIERR_EOF) r = 0;
+      if (r == 0) r = addGathered();
       run.End();
       if (r == 0 && bulk) r = bulk->Finalize(tc->Transaction());
       if (r == 0) mapper->BeforeCommit();

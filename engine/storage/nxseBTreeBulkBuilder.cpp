@@ -237,6 +237,8 @@ TnxStaticKeyBstarTreeIndexBulkBuilder::TnxStaticKeyBstarTreeIndexBulkBuilder(
       bsibbIndexEngine(aIndexEngine),
       bsibbTrans(aTrans) {
   bsibbKeyLength = static_cast<std::int32_t>((aIndexEngine->KeyEngine()->KeyLength() + 8u + 15u) & ~15u);
+  // Only the plain engine of reference numbers is known to order them as signed numbers.
+  bsibbKeysAreRefs = aIndexEngine->KeysAreRefs() && typeid(*aIndexEngine->KeyEngine()) == typeid(TnxRefKeyEngine);
   bsibbKeysPerContainer = static_cast<std::int32_t>(kScratchBytes / std::uint32_t(bsibbKeyLength));
   // The order prefix is made only where its order is certainly the key engine's: the plain
   // composite engines, whose first key field is an integer or a text compared byte by byte.
@@ -290,8 +292,14 @@ TnxBulkOrderPrefix TnxStaticKeyBstarTreeIndexBulkBuilder::OrderPrefix(const std:
   switch (bsibbPrefixKind) {
     case bpkUnsigned:
     case bpkSigned: {
+      // The stored value, little-endian, one load of its width (1, 2, 4 or 8 bytes).
       const std::int32_t n = bsibbPrefixBytes;
-      for (std::int32_t i = n; i-- > 0;) v = (v << 8) | p[i];
+      switch (n) {
+        case 1: v = p[0]; break;
+        case 2: v = nxGetWord(p); break;
+        case 4: v = nxGetCardinal(p); break;
+        default: v = static_cast<std::uint64_t>(nxGetInt64(p)); break;
+      }
       // Signed values move by half their range, so that their order is the unsigned one.
       if (bsibbPrefixKind == bpkSigned) v ^= std::uint64_t(1) << (8 * n - 1);
       v = n == 8 ? v >> 2 : v << (62 - 8 * n);
@@ -421,9 +429,15 @@ void TnxStaticKeyBstarTreeIndexBulkBuilder::Emit(const std::uint8_t* aEntry, Tnx
   const TnxBulkOrderPrefix p = OrderPrefix(aEntry);
   if (bsibbHaveLastEmitted) {
     const TnxBulkOrderPrefix& l = bsibbLastEmittedPrefix;
-    const int order = l.High != p.High ? (l.High < p.High ? -1 : 1)
-                      : l.Low != p.Low ? (l.Low < p.Low ? -1 : 1)
-                                       : CompareEntries(bsibbLastEmitted.data(), aEntry);
+    // An index of reference numbers orders its entries by the numbers (as signed ones), which
+    // every entry carries at its end: a rising number is the rising order, and anything else
+    // goes to the key engine for its verdict and its error.
+    const int order =
+        l.High != p.High ? (l.High < p.High ? -1 : 1)
+        : l.Low != p.Low ? (l.Low < p.Low ? -1 : 1)
+        : bsibbKeysAreRefs && nxGetInt64(bsibbLastEmitted.data() + bsibbKeyLength - 8) < nxGetInt64(aEntry + bsibbKeyLength - 8)
+            ? -1
+            : CompareEntries(bsibbLastEmitted.data(), aEntry);
     if (order >= 0)
       throw EnxStaticKeyBstarTreeIndexEngineException(
           DBIERR_NX_NOTINDEXBLOCK,

@@ -163,6 +163,7 @@ class TnxStaticKeyBstarTreeIndexBulkBuilder : public TnxBaseIndexBulkBuilder {
   bool bsibbPrefixAscend = true;
   bool bsibbPrefixFold = false;
   bool bsibbPrefixExact = false;
+  bool bsibbKeysAreRefs = false;  // the index's keys are the reference numbers
 
  public:
   // The sort's scratch, kept from one container to the next: the array of a container's

@@ -336,3 +336,97 @@ TEST(MapperEngines, ConverterByNamesThroughTheCursors) {
     EXPECT_EQ(e.ErrorCode(), 10038u);
   }
 }
+
+// A table mapped into the same structure, and into structures that differ in one field at a
+// time: the record mapped by the copy plan is byte for byte the record the field engines give,
+// for values, nulls, texts ending early, texts that fill their field, bytes left after a text's
+// end and short-string lengths beyond the field.
+TEST(MapperEngines, TheCopyPlanWritesWhatTheFieldEnginesWrite) {
+  struct TField {
+    TnxFieldType Type;
+    std::int32_t Units;
+  };
+  const std::vector<TField> same = {{nxtInt8, 0},        {nxtInt16, 0},       {nxtInt32, 0},  {nxtInt64, 0},
+                                    {nxtByte, 0},        {nxtWord16, 0},      {nxtWord32, 0}, {nxtBoolean, 0},
+                                    {nxtNullString, 12}, {nxtShortString, 9}, {nxtDouble, 0}, {nxtAutoInc, 0},
+                                    {nxtNullString, 1}};
+  // Each case changes the new table's field at that place (or nothing) and says whether the
+  // whole record may still be copied by the plan.
+  struct TCase {
+    const char* What;
+    int Place;
+    TField NewField;
+    std::uint16_t CodePage;
+    std::int32_t DecPl;
+    bool Default;
+  };
+  const std::vector<TCase> cases = {
+      {"the same structure", -1, {}, 0, 0, false},
+      {"a longer null text", 8, {nxtNullString, 20}, 0, 0, false},
+      {"a shorter null text", 8, {nxtNullString, 5}, 0, 0, false},
+      {"a longer short text", 9, {nxtShortString, 30}, 0, 0, false},
+      {"a shorter short text", 9, {nxtShortString, 4}, 0, 0, false},
+      {"a text of another code page", 8, {nxtNullString, 12}, 1252, 0, false},
+      {"a text trimmed", 8, {nxtNullString, 12}, 0, 1, false},
+      {"a wider integer", 2, {nxtInt64, 0}, 0, 0, false},
+      {"a narrower integer", 3, {nxtInt16, 0}, 0, 0, false},
+      {"an integer with a default", 2, {nxtInt32, 0}, 0, 0, true},
+      {"an integer as text", 1, {nxtNullString, 10}, 0, 0, false},
+  };
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TRun run;
+    for (std::size_t i = 0; i < same.size(); ++i) {
+      const std::string name = "P" + std::to_string(i);
+      run.OldField(name, same[i].Type, same[i].Units);
+      const TField& nf = int(i) == c.Place ? c.NewField : same[i];
+      TnxFieldDescriptor* f = run.New.Fields().AddField(name, "", nf.Type, nf.Units, int(i) == c.Place ? c.DecPl : 0, false);
+      if (int(i) == c.Place && c.CodePage) f->AddLocaleDescriptor()->SetOverrideStorageCodepage(c.CodePage);
+      if (int(i) == c.Place && c.Default) SetConstDefault(f, TVariant(99));
+    }
+    run.Desc.MapAllFieldsByName(&run.Old.Fields(), &run.New.Fields(), dlaNull);
+    run.Start();
+    auto* e = dynamic_cast<TnxRecordMapperEngine*>(run.Engine.get());
+    ASSERT_NE(e, nullptr);
+    // Only engines of the standard classes are planned; every case here has them.
+    EXPECT_TRUE(e->CopiesByPlan());
+    for (int r = 0; r < 400; ++r) {
+      TBytes old = run.OldRecord([&](TBytes& rec) {
+        // Every byte at random, then each field's null flag at random: a null field's bytes and
+        // a text's bytes after its end are whatever they happen to be.
+        for (std::size_t b = 0; b < static_cast<std::size_t>(run.Old.Fields().LogicalRecordLength()); ++b)
+          rec[b] = static_cast<std::uint8_t>(next());
+        for (std::int32_t f = 0; f < run.Old.Fields().FieldCount(); ++f) {
+          TnxFieldDescriptor* d = run.Old.Fields().FieldDescriptor(f);
+          std::uint8_t* v = rec.data() + d->Offset();
+          if (d->FieldType() == nxtNullString && d->Length() > 1 && next() % 3 != 0)
+            v[next() % static_cast<std::uint32_t>(d->Length())] = 0;  // else no end within the field
+          if (d->FieldType() == nxtShortString && next() % 2 == 0)
+            v[0] = static_cast<std::uint8_t>(next() % static_cast<std::uint32_t>(d->Length()));
+          if (d->FieldType() == nxtDouble) {
+            double x = static_cast<double>(next() % 100000) / 7.0;
+            std::memcpy(v, &x, sizeof x);
+          }
+          run.Old.Fields().SetRecordFieldNull(f, rec.data(), next() % 4 == 0);
+        }
+      });
+      TBytes byPlan, byEngines;
+      e->SetCopyPlan(true);
+      const TnxErrorCode planCode = run.Map(old, byPlan);
+      const std::string planMessage = LastMessageMapperEngines();
+      e->SetCopyPlan(false);
+      ASSERT_FALSE(e->CopiesByPlan());
+      const TnxErrorCode engineCode = run.Map(old, byEngines);
+      ASSERT_EQ(planCode, engineCode) << "record " << r;
+      if (engineCode != 0) {
+        EXPECT_EQ(planMessage, LastMessageMapperEngines()) << "record " << r;
+      }
+      ASSERT_EQ(byPlan, byEngines) << "record " << r;
+    }
+  }
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <filesystem>
@@ -15,6 +16,9 @@
 #include <thread>
 
 #include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdFullTextDescriptors.h"
+#include "engine/base/nxsdFullTextTokenIndices.h"
+#include "engine/base/nxsdFullTextTokenSources.h"
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/mappers/nxsdTableMapperDescriptor.h"
@@ -22,7 +26,10 @@
 #include "engine/server/nxsrServerTasks.h"
 #include "engine/server/tests/ServerKit.h"
 #include "engine/storage/nxseBTreeIndexEngine.h"
+#include "engine/storage/nxseFullTextCursorEngine.h"
+#include "engine/storage/nxseFullTextTableEngine.h"
 #include "engine/storage/tests/BlobKit.h"
+#include "engine/storage/tests/FullTextKit.h"
 #include "engine/storage/tests/IndexKit.h"
 
 using namespace korvi;
@@ -938,4 +945,130 @@ TEST(TableTasks, AddedIndexHoldsEveryRecordInItsOrder) {
     SegmentedBlobOwners(blobs)(w);
   });
   EXPECT_TRUE(rep.Ok()) << rep.Text();
+}
+
+namespace {
+
+// Id (unique), Loc (unique, locates the full-text index's records), Note (its words).
+std::unique_ptr<TnxDataDictionary> NotesDictionaryOfTableTasks() {
+  auto d = std::make_unique<TnxDataDictionary>();
+  TnxFieldsDescriptor& f = *d->FieldsDescriptor();
+  d->AddLocaleDescriptor(nullptr)->SetLocale(1029);
+  f.AddField("Id", "", nxtInt32, 0, 0, true);
+  f.AddField("Loc", "", nxtWord32, 0, 0, true);
+  f.AddField("Note", "", nxtNullString, 40, 0, false);
+  auto* a = d->IndicesDescriptor()->AddIndex("ById", 0, idNone, "");
+  dynamic_cast<TnxCompKeyDescriptor*>(a->KeyDescriptor())->Add("Id");
+  auto* l = d->IndicesDescriptor()->AddIndex("ByLoc", 0, idNone, "");
+  dynamic_cast<TnxCompKeyDescriptor*>(l->KeyDescriptor())->Add("Loc");
+  TnxFulltextIndexDescriptor* fi =
+      nxEnsureFulltextDescriptor(d.get())->AddFulltextIndex("Words", nullptr, d->IndicesDescriptor()->IndexCount() - 1);
+  fi->AddFieldTokenExtractor(2);
+  fi->AddTokenFilter("Split", &TnxCategorySeparatorTokenFilterDescriptor::ItemClass());
+  fi->AddTokenFilter("Lower", &TnxLowercaseLocaleMappingTokenFilterDescriptor::ItemClass());
+  dynamic_cast<TnxBitArrayTokenIndexDescriptor*>(fi->AddTokenIndex("Tokens"))->AddIndex(0);
+  d->CheckValid(false);
+  return d;
+}
+
+// Two words a note: one of five by the Id, and the Id itself spelled out as a word.
+std::string NoteOfTableTasks(std::int32_t aId) {
+  static const char* const words[] = {"lípa", "dub", "javor", "habr", "jasan"};
+  return std::string(words[aId % 5]) + " w" + std::to_string(aId);
+}
+
+}  // namespace
+
+// A pack adds the copied records in batches and then their keys and words: around the batch's
+// size (one short, exactly, one over, several batches and a part) every live record comes over
+// with its values, in every index in its order, and the full-text index names each word's live
+// records and no others.
+TEST(TableTasks, APackCarriesEveryRecordsKeysAndWordsAcrossItsBatches) {
+  // The copy's batch of these records is 256: the counts of live records land around it.
+  for (const std::int32_t live : {255, 256, 257, 1000}) {
+    SCOPED_TRACE(live);
+    TTempFolder folder;
+    TEngine e;
+    TnxServerSession* s = e.Session();
+    TnxServerDatabase* db = e.Database(s, folder.Path);
+    auto d = NotesDictionaryOfTableTasks();
+    ASSERT_EQ(db->TableBuild(false, "Notes", "", d.get(), tsPersistent, false), 0u) << LastMessage();
+    // Every live record has a deleted one before it, so the pack moves every record.
+    const std::int32_t total = 2 * live;
+    TnxAbstractCursor* c = nullptr;
+    ASSERT_EQ(db->CursorOpen(c, "Notes", "", omReadWrite, smShared, 10000, false), 0u);
+    TnxFieldsDescriptor* f = c->FieldsDescriptor();
+    std::vector<std::uint8_t> rec(f->RecordLength() + 4);
+    ASSERT_EQ(db->TransContext()->TransactionStart(false, false), 0u);
+    for (std::int32_t i = 0; i < total; ++i) {
+      f->InitRecord(rec.data());
+      f->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(i));
+      // Loc runs against Id, so the two indices order the records in opposite ways.
+      f->fsdSetFieldByIndexAsVariant(rec.data(), 1, TVariant(static_cast<std::int64_t>(total - i)));
+      f->fsdSetFieldByIndexAsVariant(rec.data(), 2, TVariant(NoteOfTableTasks(i)));
+      ASSERT_EQ(c->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+    }
+    ASSERT_EQ(c->SwitchToIndex("ById", 0, false), 0u);
+    for (std::int32_t i = 0; i < total; i += 2) {
+      f->InitRecord(rec.data());
+      f->SetRecordField(0, rec.data(), &i);
+      ASSERT_EQ(c->SetToKey(skaEqualFirst, 1, 0, false, rec.data()), 0u);
+      ASSERT_EQ(c->RecordGetNext(nxltNoLock, nullptr), 0u);
+      ASSERT_EQ(c->RecordDelete(nullptr), 0u);
+    }
+    ASSERT_EQ(db->TransContext()->TransactionCommit(), 0u);
+    TnxAbstractServerObject::Free(c);
+
+    TnxAbstractTaskInfo* task = nullptr;
+    ASSERT_EQ(db->TablePack("Notes", "", task), 0u) << LastMessage();
+    TnxTaskStatus st = WaitTask(task);
+    TnxAbstractServerObject::Free(task);
+    ASSERT_EQ(st.tsErrorCode, 0u) << st.tsErrorMessage;
+
+    ASSERT_EQ(db->CursorOpen(c, "Notes", "", omReadOnly, smShared, 10000, false), 0u);
+    f = c->FieldsDescriptor();
+    std::uint32_t count = 0;
+    ASSERT_EQ(c->GetRecordCount(count, false), 0u);
+    EXPECT_EQ(count, static_cast<std::uint32_t>(live));
+    // Each index reads the live records whole, in its order.
+    for (const char* index : {"", "ById", "ByLoc"}) {
+      SCOPED_TRACE(*index ? index : "record order");
+      ASSERT_EQ(c->SwitchToIndex(index, *index ? 0 : -1, false), 0u);
+      ASSERT_EQ(c->SetToBegin(), 0u);
+      std::vector<std::int32_t> ids;
+      while (c->RecordGetNext(nxltNoLock, rec.data()) == 0) {
+        const std::int32_t id = f->fsdGetFieldByIndexAsVariant(rec.data(), 0).AsInteger();
+        EXPECT_EQ(f->fsdGetFieldByIndexAsVariant(rec.data(), 1).AsInteger(), total - id);
+        EXPECT_EQ(f->fsdGetFieldByIndexAsVariant(rec.data(), 2).AsString(), NoteOfTableTasks(id));
+        ids.push_back(id);
+      }
+      std::vector<std::int32_t> want;
+      for (std::int32_t i = 1; i < total; i += 2) want.push_back(i);
+      if (std::string(index) == "ByLoc") std::reverse(want.begin(), want.end());
+      if (!*index) std::sort(ids.begin(), ids.end());
+      EXPECT_EQ(ids, want);
+    }
+    // The words by location (Loc), as the full-text index holds them.
+    std::map<std::string, std::set<std::uint32_t>> words, expected;
+    for (std::int32_t i = 1; i < total; i += 2) {
+      const std::uint32_t loc = static_cast<std::uint32_t>(total - i);
+      const std::string note = NoteOfTableTasks(i);
+      expected[note.substr(0, note.find(' '))].insert(loc);
+      expected[note.substr(note.find(' ') + 1)].insert(loc);
+    }
+    auto* cur = dynamic_cast<TnxServerTableCursor*>(c);
+    auto* ft = cur ? dynamic_cast<TnxFulltextCursorEngine*>(cur->FulltextEngine()) : nullptr;
+    ASSERT_NE(ft, nullptr);
+    ASSERT_EQ(db->TransContext()->TransactionStart(false, false), 0u);
+    TnxBaseTransaction* trans = db->ServerTransContext()->Transaction();
+    auto* tokens = dynamic_cast<TnxBitArrayTokenIndexTableEngine*>(ft->TableEngine()->FulltextIndex(0)->fiteGetTokenIndex(0));
+    ASSERT_NE(tokens, nullptr);
+    for (const TTokenEntry& t : TokenEntries(tokens->IndexEngine(), trans))
+      for (std::uint32_t bit : BitsOf(*ft->TableEngine()->BlobEngine(), trans, t.BlobNr))
+        words[t.Word].insert((static_cast<std::uint32_t>(t.Segment) << 19) | bit);
+    ASSERT_EQ(db->TransContext()->TransactionRollback(), 0u);
+    EXPECT_EQ(words, expected);
+    TnxAbstractServerObject::Free(c);
+    TnxAbstractServerObject::Close(s);
+  }
 }
