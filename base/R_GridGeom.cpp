@@ -162,27 +162,30 @@ inline TBox BoxOf(const TPair& Lo, const TPair& Hi) {
 }
 
 // Ends the run of edges Start .. End - 1 going the ways (Sx, Sy) (0 where it is not monotone), its
-// last block (Count edges, extent Lo to Hi) not yet handed over; its extent is its blocks'. False
-// when the runs would be more than Limit allows for their pairs. Called once a run, out of the
-// way of the edges' loop.
+// last block (Count edges, extent Lo to Hi) not yet handed over; its extent is its blocks', the
+// blocks handed over so far spanning RunLo to RunHi. False when the runs would be more than Limit
+// allows for their pairs. Called once a run, out of the way of the edges' loop.
 [[gnu::noinline]] bool CloseRun(TRingScratch& S, std::uint32_t BlockEdges, std::size_t Limit, std::size_t Start,
                                 std::size_t End, std::int64_t Sx, std::int64_t Sy, TPair Lo, TPair Hi,
-                                std::uint32_t Count) {
+                                std::uint32_t Count, TPair RunLo, TPair RunHi) {
   std::vector<TRun>& runs = S.Runs;
   std::vector<TBox>& boxes = S.Boxes;
   if ((runs.size() + 1) * (runs.size() + 1) > Limit) return false;
-  if (Count > 0) boxes[S.BoxCount++] = BoxOf(Lo, Hi);
+  if (Count > 0) {
+    boxes[S.BoxCount++] = BoxOf(Lo, Hi);
+    RunLo = Lo < RunLo ? Lo : RunLo;
+    RunHi = Hi > RunHi ? Hi : RunHi;
+  }
   TRun r{};
   r.Off = static_cast<std::uint32_t>(Start);
   r.Len = static_cast<std::uint32_t>(End - Start);
   r.AlongY = Sx == 0;
   r.Up = (r.AlongY ? Sy : Sx) > 0;
   r.Block = static_cast<std::uint32_t>(S.BoxCount - (r.Len + BlockEdges - 1) / BlockEdges);
-  r.Y0 = boxes[r.Block].Y0, r.Y1 = boxes[r.Block].Y1, r.X0 = boxes[r.Block].X0, r.X1 = boxes[r.Block].X1;
-  for (std::size_t j = r.Block + 1; j < S.BoxCount; ++j) {
-    const TBox& b = boxes[j];
-    r.Y0 = std::min(r.Y0, b.Y0), r.Y1 = std::max(r.Y1, b.Y1), r.X0 = std::min(r.X0, b.X0), r.X1 = std::max(r.X1, b.X1);
-  }
+  // The blocks' extents are whole millimetres held exactly, so the least and most of them taken
+  // as doubles on the way are the least and most of the boxes.
+  const TBox e = BoxOf(RunLo, RunHi);
+  r.Y0 = e.Y0, r.Y1 = e.Y1, r.X0 = e.X0, r.X1 = e.X1;
   runs.push_back(r);
   return true;
 }
@@ -212,6 +215,7 @@ bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::ui
   std::int64_t sx = 0, sy = 0;             // the run's ways along X and Y, 0 where it is not monotone
   std::int64_t py = First.Y, px = First.X;  // the last point kept
   TPair pd = PairOf(First), lo = pd, hi = pd;
+  TPair runLo = pd, runHi = pd;  // the extent of the run's blocks handed over
   std::uint64_t twice = 0;
   Q[0] = First;
   // Edge m - 1 to (by, bx): most go on the way of their run.
@@ -227,18 +231,20 @@ bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::ui
       sy = y ? sy : 0;
     } else {
       if (m - 1 > start) {
-        if (!CloseRun(S, BlockEdges, Limit, start, m - 1, sx, sy, lo, hi, count)) return false;
+        if (!CloseRun(S, BlockEdges, Limit, start, m - 1, sx, sy, lo, hi, count, runLo, runHi)) return false;
         start = m - 1;
       }
       sx = (dx > 0) - (dx < 0);
       sy = (dy > 0) - (dy < 0);
-      lo = hi = pd;
+      lo = hi = runLo = runHi = pd;
       count = 0;
     }
     lo = bd < lo ? bd : lo;
     hi = bd > hi ? bd : hi;
     if (++count == BlockEdges) [[unlikely]] {
       boxes[boxCount++] = BoxOf(lo, hi);
+      runLo = lo < runLo ? lo : runLo;
+      runHi = hi > runHi ? hi : runHi;
       lo = hi = bd;
       count = 0;
     }
@@ -257,14 +263,16 @@ bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::ui
     // goes edge by edge below.
     if (count == 0 && (sx | sy) != 0 && k + BlockEdges <= Count) {
       const __m128d ways = _mm_set_pd(static_cast<double>(sx), static_cast<double>(sy)), zero = _mm_setzero_pd();
-      __m128d ahead[16], prev = pd, keep = _mm_castsi128_pd(_mm_set1_epi32(-1)), blo = lo, bhi = hi;
+      // The least step along each way: the block keeps a way where it stays above 0 (the points
+      // are whole numbers held to 2^40 and the ways -1, 0 or 1, so no product is not a number).
+      __m128d ahead[16], prev = pd, least = _mm_set1_pd(1), blo = lo, bhi = hi;
       if constexpr (Apart) {
         // Points, area and ways in one loop, taken back if the block does not keep a way.
         std::uint64_t t = twice;
         std::int64_t qy = py, qx = px;
         for (std::uint32_t i = 0; i < BlockEdges; ++i) {
           const __m128d r = Source(k + i);
-          keep = _mm_and_pd(keep, _mm_cmpgt_pd(_mm_mul_pd(_mm_sub_pd(r, prev), ways), zero));
+          least = _mm_min_pd(least, _mm_mul_pd(_mm_sub_pd(r, prev), ways));
           blo = _mm_min_pd(blo, r);
           bhi = _mm_max_pd(bhi, r);
           prev = r;
@@ -275,7 +283,7 @@ bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::ui
           Q[m + i].X = bx;
           qy = by, qx = bx;
         }
-        const int kept = _mm_movemask_pd(keep);
+        const int kept = _mm_movemask_pd(_mm_cmpgt_pd(least, zero));
         if (kept != 0) {
           sy = kept & 1 ? sy : 0;
           sx = kept & 2 ? sx : 0;
@@ -284,6 +292,8 @@ bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::ui
           py = qy, px = qx;
           pd = prev;
           boxes[boxCount++] = BoxOf(blo, bhi);
+          runLo = _mm_min_pd(runLo, blo);
+          runHi = _mm_max_pd(runHi, bhi);
           lo = hi = pd;
           k += BlockEdges - 1;
           continue;
@@ -292,12 +302,12 @@ bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::ui
       for (std::uint32_t i = 0; i < BlockEdges; ++i) {
         const __m128d r = Source(k + i);
         ahead[i] = r;
-        keep = _mm_and_pd(keep, _mm_cmpgt_pd(_mm_mul_pd(_mm_sub_pd(r, prev), ways), zero));
+        least = _mm_min_pd(least, _mm_mul_pd(_mm_sub_pd(r, prev), ways));
         blo = _mm_min_pd(blo, r);
         bhi = _mm_max_pd(bhi, r);
         prev = r;
       }
-      const int kept = Apart ? 0 : _mm_movemask_pd(keep);
+      const int kept = Apart ? 0 : _mm_movemask_pd(_mm_cmpgt_pd(least, zero));
       if (kept != 0) {
         sy = kept & 1 ? sy : 0;
         sx = kept & 2 ? sx : 0;
@@ -312,6 +322,8 @@ bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::ui
         }
         pd = ahead[BlockEdges - 1];
         boxes[boxCount++] = BoxOf(blo, bhi);
+        runLo = _mm_min_pd(runLo, blo);
+        runHi = _mm_max_pd(runHi, bhi);
         lo = hi = pd;
         k += BlockEdges - 1;
         continue;
@@ -327,7 +339,7 @@ bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::ui
   // more are kept).
   if (m < 3 || !edge(First.Y, First.X, PairOf(First))) return false;
   --m;
-  if (!CloseRun(S, BlockEdges, Limit, start, m, sx, sy, lo, hi, count)) return false;
+  if (!CloseRun(S, BlockEdges, Limit, start, m, sx, sy, lo, hi, count, runLo, runHi)) return false;
   M = m;
   Twice = twice;
   return true;
@@ -433,7 +445,13 @@ private:
     const std::size_t e1 = a.Off + std::min(static_cast<std::size_t>(i + 1) * BlockEdges, static_cast<std::size_t>(a.Len));
     const std::size_t f0 = b.Off + static_cast<std::size_t>(j) * BlockEdges;
     const std::size_t f1 = b.Off + std::min(static_cast<std::size_t>(j + 1) * BlockEdges, static_cast<std::size_t>(b.Len));
+    // The block's extent holds its edges' extents: an edge of a apart from it meets none of them.
+    const TBox& bb = Boxes[b.Block + j];
     for (std::size_t e = e0; e < e1; ++e) {
+      const TGridPt &p = P[e], &q = P[e + 1];
+      if (BoxesApart(std::min(p.Y, q.Y), std::max(p.Y, q.Y), std::min(p.X, q.X), std::max(p.X, q.X), bb.Y0, bb.Y1,
+                     bb.X0, bb.X1))
+        continue;
       const std::int64_t u = Along(e, y), v = Along(e + 1, y);
       const std::int64_t lo = std::min(u, v), hi = std::max(u, v);
       if (b.Up) {

@@ -712,13 +712,31 @@ TLines ClipPieces(TLines pieces, const TMapRectF& Rect) {
   return r;
 }
 
+// Whether every point lies inside all four half-planes of the rectangle (borders included, as
+// THalfPlane::Inside takes them; a coordinate that is not a number lies in none).
+bool LinesWithinRect(const TLines& Lines, const TMapRectF& Rect) {
+  for (const auto& line : Lines)
+    for (const TMapCoordF& p : line)
+      if (!(p.X >= Rect.P1.X && p.Y >= Rect.P1.Y && p.X <= Rect.P2.X && p.Y <= Rect.P2.Y)) return false;
+  return true;
+}
+
 }  // namespace
 
 TLines ClipPolylineToRect(const TDynCoordFArray& Coords, const TMapRectF& Rect) {
-  return ClipPieces(TLines{Coords}, Rect);
+  return ClipLinesToRect(TLines{Coords}, Rect);
 }
 
 TLines ClipLinesToRect(const TLines& Lines, const TMapRectF& Rect) {
+  // Most lines a canvas draws lie wholly in its limit: the four passes would hand every piece of
+  // two or more points back as it is and drop the rest, with a vector per pass.
+  if (LinesWithinRect(Lines, Rect)) {
+    TLines r;
+    r.reserve(Lines.size());
+    for (const auto& line : Lines)
+      if (line.size() >= 2) r.push_back(line);
+    return r;
+  }
   return ClipPieces(Lines, Rect);
 }
 

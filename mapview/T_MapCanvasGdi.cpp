@@ -253,8 +253,15 @@ void TMapCanvasGdi::Init() {
   font.HatchColor = 0xFF000000;
   FFont.SetData(font);
   FGPPen = QPen(Qt::black, 1);
-  FGpFont = QFont("Arial");
-  FGpFont.setPixelSize(8);
+  // One prototype for every canvas: a font made from its family's name splits and looks up the
+  // name, which costs a redraw of a small preview as much as its vertex marks. Kept for the
+  // process (a font freed after the application would reach the font cache it no longer has).
+  static const QFont* const defaultFont = [] {
+    auto* f = new QFont(QStringLiteral("Arial"));
+    f->setPixelSize(8);
+    return f;
+  }();
+  FGpFont = *defaultFont;
   FGpFontPen = QPen(Qt::black, 1);
   FGpFontBrush = Qt::black;
 }

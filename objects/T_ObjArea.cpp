@@ -644,9 +644,12 @@ double tObjArea::AreaLength() {
 }
 
 double tObjArea::InArea(const TLines& Area) {
-  const double a = AreaSize();
+  // The closed contours once for both measures: a copy of every ring costs as much as a good part
+  // of the area's own check.
+  const TLines own = BasicContour();
+  const double a = LinesAreaSize(own);
   if (a <= 0.0001) return 0;
-  return AreasCrossingSize(BasicContour(), Area, iaoIntersection) / a;
+  return AreasCrossingSize(own, Area, iaoIntersection) / a;
 }
 
 double tObjArea::Overlap(const Ref<IGrfObject>& Obj) {

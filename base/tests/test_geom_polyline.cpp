@@ -249,6 +249,31 @@ TEST(GeomPolyline, ClippingByRectangle) {
   EXPECT_TRUE(ClipAreasToRect({{LineP(20, 20), LineP(20, 30), LineP(30, 30)}}, r).empty());
 }
 
+TEST(GeomPolyline, ClippingLinesWithinRectangle) {
+  const TMapRectF r{LineP(0, 0), LineP(10, 10), 0};
+  // Wholly inside (the borders count as inside): every piece of two or more points comes back
+  // point for point, pieces of fewer are dropped, as the passes over the borders drop them.
+  const TLines inside{{LineP(1, 1), LineP(2, 9), LineP(9, 2)}, {LineP(5, 5)}, {}, {LineP(0, 0), LineP(10, 10), LineP(0, 10)}};
+  const TLines kept{inside[0], inside[3]};
+  EXPECT_EQ(ClipLinesToRect(inside, r), kept);
+  EXPECT_EQ(ClipPolylineToRect(inside[3], r), TLines{inside[3]});
+  // One point a hair outside: the line is cut at the border, the other lines stay as they are.
+  struct TCase {
+    TMapCoordF Out, Border;
+  } cases[] = {{LineP(5, 10 + 1e-9), LineP(5, 10)}, {LineP(-1e-9, 5), LineP(0, 5)}, {LineP(5, -1e-9), LineP(5, 0)},
+               {LineP(10 + 1e-9, 5), LineP(10, 5)}};
+  for (const TCase& c : cases) {
+    const TLines a = ClipLinesToRect({inside[0], {LineP(5, 5), c.Out}}, r);
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0], inside[0]);
+    ASSERT_EQ(a[1].size(), 2u);
+    EXPECT_EQ(a[1][0], LineP(5, 5));
+    EXPECT_NEAR(a[1][1].Y, c.Border.Y, 1e-12);
+    EXPECT_NEAR(a[1][1].X, c.Border.X, 1e-12);
+    EXPECT_TRUE(a[1][1].Y >= 0 && a[1][1].X >= 0 && a[1][1].Y <= 10 && a[1][1].X <= 10);
+  }
+}
+
 TEST(GeomPolyline, SplittingByALine) {
   // Keep the side where the signed distance is not positive: for the line along +X that is +Y.
   const TMapCoordF A = LineP(0, 0), B = LineP(0, 10);

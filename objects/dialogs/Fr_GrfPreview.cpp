@@ -435,8 +435,10 @@ void TGrfPreviewFrame::PaintPreview(QPainter& Painter, int Width, int Height) {
     sample->Draw(canvas.get(), cfg, dmNormal);
     // The marks: crosses of 5 pixels (the canvas's ptCross of ps5), all white shadows one pixel
     // right and down first, then all black ones. Drawn with one pen per colour on the painter, whose
-    // state is given back to the canvas afterwards.
-    Painter.save();
+    // pen and brush (all the marks change) are given back to the canvas afterwards: a saved and
+    // restored state copies the whole of it on every redraw.
+    const QPen canvasPen = Painter.pen();
+    const QBrush canvasBrush = Painter.brush();
     Painter.setBrush(Qt::NoBrush);
     for (const auto& [colour, d] : {std::pair{0xFFFFFFFFu, 1}, std::pair{0xFF000000u, 0}}) {
       Painter.setPen(QPen(ArgbColor(colour), 1));
@@ -447,7 +449,8 @@ void TGrfPreviewFrame::PaintPreview(QPainter& Painter, int Width, int Height) {
         Painter.drawLine(x, y - 2, x, y + 2);
       }
     }
-    Painter.restore();
+    Painter.setPen(canvasPen);
+    Painter.setBrush(canvasBrush);
   }
   FLastScale = pr->Scale();
   FLastUnit = AutoScaleMnu->isChecked() ? unit : muMeter;
