@@ -518,6 +518,33 @@ TEST_F(ServerFolderTables, DictionariesOfManyTablesAtOnceAreThoseOfEachAlone) {
   Db->TableGetSharedDictionaries({"Copied", "Later"}, "", many);
   EXPECT_EQ(names(many[0].get()), "<none>");
   EXPECT_EQ(names(many[1].get()), "Id;Name;");
+
+  // The passwords a walk tries: the one it is given and the session's, the same for every table,
+  // and those an extender adds for the table it is told (each table's own).
+  const std::vector<std::string> secretLast = {"Two", "Three", "Secret"};
+  Db->TableGetSharedDictionaries(secretLast, "tajne", many);
+  EXPECT_EQ(names(many[2].get()), "Id;Name;");
+  ASSERT_EQ(Session->PasswordAdd("tajne"), 0u);
+  Db->TableGetSharedDictionaries(secretLast, "", many);
+  EXPECT_EQ(names(many[2].get()), "Id;Name;");
+  Session->ssPasswordRemoveAll();
+  Db->TableGetSharedDictionaries(secretLast, "", many);
+  EXPECT_EQ(names(many[2].get()), "<none>");
+  class TSecretExtender : public TnxBaseEngineExtender {
+  public:
+    using TnxBaseEngineExtender::TnxBaseEngineExtender;
+    TnxErrorCode Notify(TnxEngineAction aAction, bool, const TVarRecs& aArgs) override {
+      if (aAction == eaBuildPasswords && aArgs.size() == 3 && aArgs[1].AsString() == "Secret")
+        reinterpret_cast<TnxUnicodeStrings*>(static_cast<std::uintptr_t>(aArgs[2].AsUInt()))->push_back("tajne");
+      return 0;
+    }
+  };
+  new TSecretExtender(nullptr, Session, {eaBuildPasswords});
+  for (const auto& asked2 : {secretLast, std::vector<std::string>{"Secret", "Two", "Three"}}) {
+    Db->TableGetSharedDictionaries(asked2, "", many);
+    for (std::size_t i = 0; i < asked2.size(); ++i)
+      EXPECT_EQ(names(many[i].get()), asked2[i] == "Three" ? "Id;Name;Height;" : "Id;Name;") << asked2[i];
+  }
 }
 
 // A walk over many tables (the system tables' column lists) reads the folder's watch once, not once
