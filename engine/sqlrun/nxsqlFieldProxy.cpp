@@ -131,6 +131,18 @@ template <std::size_t N>
 bool AsciiWideText(const std::uint8_t* aBytes, std::size_t aUnits, std::int32_t aPadTo, char (&aText)[N],
                    std::size_t& aLength) {
   std::size_t n = 0;
+  // Four units at a time while all four are ASCII and none ends the text: below 0x80 a unit plus
+  // 0x7F carries into its bit 7 unless it is zero.
+  for (; n + 4 <= aUnits && n + 4 <= N; n += 4) {
+    std::uint64_t x;
+    std::memcpy(&x, aBytes + 2 * n, 8);
+    if ((x & 0xFF80FF80FF80FF80ull) != 0 ||
+        ((x + 0x007F007F007F007Full) & 0x0080008000800080ull) != 0x0080008000800080ull)
+      break;
+    const std::uint64_t y = x | (x >> 8);
+    const auto four = static_cast<std::uint32_t>((y & 0xFFFFu) | ((y >> 16) & 0xFFFF0000u));
+    std::memcpy(aText + n, &four, 4);
+  }
   for (; n < aUnits; ++n) {
     const std::uint16_t u = static_cast<std::uint16_t>(aBytes[2 * n] | (aBytes[2 * n + 1] << 8));
     if (u == 0) break;

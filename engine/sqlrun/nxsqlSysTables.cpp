@@ -384,6 +384,14 @@ bool TnxSqlDicField::SetValue(const TVariant&, bool, bool) {
 
 namespace {
 
+// The UTF-16 units of a table's name: an ASCII name (nearly every one) is as many units as bytes,
+// only another one is converted to be counted.
+std::int32_t SysTableNameUnits(const std::string& aName) {
+  const bool ascii =
+      std::all_of(aName.begin(), aName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return static_cast<std::int32_t>(ascii ? aName.size() : Utf8ToUtf16(aName).size());
+}
+
 // ---- #META and #DUMMY -------------------------------------------------------------------------------
 
 class TnxSqlDicTableMeta : public TnxSqlDicTable {
@@ -438,8 +446,7 @@ public:
   TnxSqlDicTableTables(TnxObject* o, TnxSqlDatabaseProxy* d) : TnxSqlDicTable(o, d, "#TABLES") {
     LoadTableList();
     std::int32_t longest = 1;
-    for (const std::string& n : dtFullTableList)
-      longest = std::max(longest, static_cast<std::int32_t>(Utf8ToUtf16(n).size()));
+    for (const std::string& n : dtFullTableList) longest = std::max(longest, SysTableNameUnits(n));
     struct C {
       TnxFieldType T;
       std::int32_t S;
@@ -612,8 +619,7 @@ public:
     // short (the table names of the list, type names, catalogue names, the alias) get columns as
     // wide as their longest value instead of 128 characters of padding.
     std::int32_t longest = 1;
-    for (const std::string& n : dtFullTableList)
-      longest = std::max(longest, static_cast<std::int32_t>(Utf8ToUtf16(n).size()));
+    for (const std::string& n : dtFullTableList) longest = std::max(longest, SysTableNameUnits(n));
     Alias = Cut128(DatabaseAlias());
     static const std::int32_t sqlType = LongestTypeName(SqlTypeNames, nxFieldTypeCount);
     static const std::int32_t engineType = LongestTypeName(EngineTypeNames, nxFieldTypeCount);

@@ -150,7 +150,9 @@ TEST_F(SqlTableProxy, ValuesReadFromTheirBytesAreThoseOfTheGeneralConversion) {
                      false, false, false, false);
   auto t = Open("Bytes");
   const std::vector<std::u16string> wide{u"", u"a", u"ab c", u"abcd", u"abcdef", u" ", u"x\u007f", u"x\u0080",
-                                         u"\u0141x", u"\u0161\u017e", u"a\u4100", u"\u4142b", std::u16string(u"ab\0c", 4)};
+                                         u"\u0141x", u"\u0161\u017e", u"a\u4100", u"\u4142b", std::u16string(u"ab\0c", 4),
+                                         u"abc\u0100", u"\u0100bcd", std::u16string(u"a\0bcd", 5), u"abcde\u00e9",
+                                         u"abcd\u017ef", u"xyzw\u007f", u"ab\u017ec", u"\u00e9bcd"};
   const std::vector<std::uint32_t> words{0u, 1u, 0x7fffffffu, 0x80000000u, 0xffffffffu, 0x12345678u};
   const std::vector<std::uint8_t> flags{0, 1, 2, 0x80, 0xff};
   const std::size_t rows = std::max({wide.size(), words.size(), flags.size()});
