@@ -189,23 +189,21 @@ std::string TnxSqlDicTable::CurrentTableName() const {
   return dtTableList[static_cast<std::size_t>(dtTableIndex)].Name;
 }
 
-TnxDataDictionary* TnxSqlDicTable::Dictionary() {
-  if (dtTableIndex != dtLastTableIndex || !dtDictionary) {
-    // A walk over the whole list asks for every table's dictionary: they are read in one go, and
-    // kept by their place in the full list, so that the walk looks no name up again.
-    if (!dtPrefetched && dtTableFilter.empty() && TableListCount() > 1) {
-      dtPrefetched = true;
-      dtDictionaries = dtCache->Prefetch(dtFullTableList);
-    }
-    dtDictionary = nullptr;
-    if (dtTableIndex >= 0 && dtTableIndex < TableListCount()) {
-      const std::int32_t full = GetTableIndex();
-      if (full >= 0 && static_cast<std::size_t>(full) < dtDictionaries.size())
-        dtDictionary = dtDictionaries[static_cast<std::size_t>(full)];
-      if (!dtDictionary) dtDictionary = dtCache->GetDictionary(CurrentTableName());
-    }
-    dtLastTableIndex = dtTableIndex;
+TnxDataDictionary* TnxSqlDicTable::LookUpDictionary() {
+  // A walk over the whole list asks for every table's dictionary: they are read in one go, and
+  // kept by their place in the full list, so that the walk looks no name up again.
+  if (!dtPrefetched && dtTableFilter.empty() && TableListCount() > 1) {
+    dtPrefetched = true;
+    dtDictionaries = dtCache->Prefetch(dtFullTableList);
   }
+  dtDictionary = nullptr;
+  if (dtTableIndex >= 0 && dtTableIndex < TableListCount()) {
+    const std::int32_t full = GetTableIndex();
+    if (full >= 0 && static_cast<std::size_t>(full) < dtDictionaries.size())
+      dtDictionary = dtDictionaries[static_cast<std::size_t>(full)];
+    if (!dtDictionary) dtDictionary = dtCache->GetDictionary(CurrentTableName());
+  }
+  dtLastTableIndex = dtTableIndex;
   return dtDictionary;
 }
 
