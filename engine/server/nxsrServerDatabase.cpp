@@ -800,17 +800,27 @@ void TnxServerDatabase::TableGetSharedDictionaries(const std::vector<std::string
   }
   (void)sdFramed(atoTimeout, [&]() -> TnxErrorCode {
     TnxServerFolder::TnxTableFilesPin pin(sdFolder);
+    // A walk asks for hundreds of tables: the option and, where no extender adds to them per
+    // table, the session's passwords are the same for each, so they are taken once.
+    const bool allowSystem = ExplicitAllowSystem();
+    TnxServerSession* session = ServerSession();
+    const bool passwordsPerTable = session->ExtendersWant(eaBuildPasswords);
+    TnxUnicodeStrings passwords;
+    bool passwordsBuilt = false;
     for (std::size_t i = 0; i < aTableNames.size(); ++i) {
       const std::string& name = aTableNames[i];
-      if (nxCheckTableName(name, true, ExplicitAllowSystem()) != 0) continue;
+      if (nxCheckTableName(name, true, allowSystem) != 0) continue;
       if (TnxServerRootTable* mapped = sdMappedTable(name)) {
         auto d = std::make_shared<TnxDataDictionary>();
         d->Assign(mapped->Dictionary());
         aDictionaries[i] = std::move(d);
         continue;
       }
-      TnxUnicodeStrings passwords;
-      ServerSession()->ssBuildPasswords(sdAlias, name, passwords, aPassword);
+      if (passwordsPerTable || !passwordsBuilt) {
+        passwords.clear();
+        session->ssBuildPasswords(sdAlias, name, passwords, aPassword);
+        passwordsBuilt = true;
+      }
       if (sdFolder->sfTableGetDictionary(name, passwords, false, nullptr, nullptr, nullptr, &aDictionaries[i]) != 0)
         aDictionaries[i].reset();
     }

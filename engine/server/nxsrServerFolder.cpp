@@ -21,7 +21,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "engine/base/nxllConvertException.h"
 #include "engine/base/nxllUtils.h"
@@ -1244,21 +1247,32 @@ TnxErrorCode TnxServerFolder::sfTableGetList(TStringList& aList) {
   try {
     aList.Clear();
     TnxPadlockGuard g(sfTablesPadlock);
-    std::map<std::string, std::string> names;  // key -> spelling
-    std::set<std::string> hidden;
+    // Each key once, in the order of the keys, spelt as an open table spells it, else as its first
+    // file: a system table lists the folder at every query, so the names are sorted as views of
+    // the open tables and of the listing rather than copied into a tree.
+    std::vector<std::pair<std::string_view, const std::string*>> names;  // key, spelling
+    std::vector<std::string_view> hidden;                                 // in order (the tables' map is)
+    std::shared_ptr<const TnxTableFileListing> files = sfInMemOnly ? nullptr : sfTableFiles();
+    names.reserve(sfTables.size() + (files ? files->ByKey.size() : 0));
     for (auto& [k, t] : sfTables) {
-      if (t->TableScope() == tsTempDatabase || t->TableScope() == tsTempUnnamed) hidden.insert(k);
-      else names.emplace(k, t->TableName());
+      if (t->TableScope() == tsTempDatabase || t->TableScope() == tsTempUnnamed) hidden.push_back(k);
+      else names.emplace_back(k, &t->TableName());
     }
-    if (!sfInMemOnly) {
-      std::shared_ptr<const TnxTableFileListing> files = sfTableFiles();
+    const std::size_t open = names.size();
+    if (files)
       for (const auto& [k, entries] : files->ByKey) {
-        if (hidden.count(k)) continue;
+        if (std::binary_search(hidden.begin(), hidden.end(), std::string_view(k))) continue;
         for (const TnxTableFileListing::TEntry& e : entries)
-          if (sfIsRegularTableFile(sfPath, e)) names.emplace(k, e.Stem);
+          if (sfIsRegularTableFile(sfPath, e)) names.emplace_back(k, &e.Stem);
       }
-    }
-    for (auto& [k, n] : names) aList.Add(n);
+    // The open tables come first, then the files in the listing's order: a stable sort keeps the
+    // first of a key first.
+    std::stable_sort(names.begin() + static_cast<std::ptrdiff_t>(open), names.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::inplace_merge(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(open), names.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (i == 0 || names[i].first != names[i - 1].first) aList.Add(*names[i].second);
     return 0;
   } catch (const std::exception& e) {
     return asoConvertException(e);

@@ -1169,9 +1169,34 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
   // the columns stay as that clearing left them).
   bool allPlaced = fields != nullptr && !outs.empty();
   for (const TOut& o : outs) allPlaced = allPlaced && o.Same && !o.Sub && o.Same->Place();
+  // The columns of a system table write every byte of their field too (a null or a value left to
+  // the general path has its field zeroed first, as the clearing leaves it): a listing of them
+  // clears the record once as well, unless a row is made under an iterated key.
+  bool allSystem = fields != nullptr && !outs.empty() && !allPlaced;
+  for (const TOut& o : outs) allSystem = allSystem && !o.Sub && ((o.Same && o.Same->Place()) || (!o.Same && o.Dic));
   const std::uint8_t* cleared = nullptr;
   bool inOrder = true;
   std::int64_t made = 0;
+  // A column's value as the general path writes it into a record that Insert left (its field
+  // null and zeroed).
+  auto general = [&](TOut& o, std::uint8_t* rec) {
+    TnxSqlNumber n;
+    if (o.Typed && o.Expr->NumberValue(Context, n)) {
+      if (n.Kind == TnxSqlNumber::nkNull) {
+        o.Field->SetFieldToNull();
+        return;
+      }
+      if (n.Kind == TnxSqlNumber::nkInt &&
+          StoreStraightInt(o.Field->GetType(), n.Int, o.Field->GetFieldBuffer(), o.Field->FieldBufferLength())) {
+        fields->SetRecordFieldNull(o.Field->Index(), rec, false);
+        return;
+      }
+    }
+    // The value as the general path writes it (conversions, range errors and all).
+    TVariant v = o.Direct ? o.Direct->GetValue(Context, false, nxtBoolean, true) : o.Expr->GetValue(Context);
+    if (v.IsNull() || v.IsEmpty()) o.Field->SetFieldToNull();
+    else o.Field->SetValue(v, true, false);
+  };
   FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
     // The plan is laid out before the first row comes: one that reads in no order (a WHERE
     // served by another index) leaves the query to the sorting path.
@@ -1197,9 +1222,35 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
       aRecord(rec);
       return aTop <= 0 || ++made < aTop;
     }
+    if (allSystem && rec && rec == cleared && !Context->fIteratorData) {
+      for (TOut& o : outs) {
+        if (o.Same) {
+          const TnxSqlFieldProxy::TRecordPlace* p = o.Same->Place();
+          const std::uint8_t* from = *p->Record;
+          if (from && (from[p->NullByte] & p->NullMask) == 0) {
+            std::memcpy(rec + o.ToOffset, from + p->Offset, static_cast<std::size_t>(o.ToLength));
+            rec[o.ToNullByte] = static_cast<std::uint8_t>(rec[o.ToNullByte] & ~o.ToNullMask);
+          } else {
+            std::memset(rec + o.ToOffset, 0, static_cast<std::size_t>(o.ToLength));
+            rec[o.ToNullByte] = static_cast<std::uint8_t>(rec[o.ToNullByte] | o.ToNullMask);
+          }
+          continue;
+        }
+        const TnxSqlDicField::TWritten w = o.Dic->WriteValueInto(o.Field);
+        if (w == TnxSqlDicField::wvValue) {
+          rec[o.ToNullByte] = static_cast<std::uint8_t>(rec[o.ToNullByte] & ~o.ToNullMask);
+          continue;
+        }
+        std::memset(rec + o.ToOffset, 0, static_cast<std::size_t>(o.ToLength));
+        rec[o.ToNullByte] = static_cast<std::uint8_t>(rec[o.ToNullByte] | o.ToNullMask);
+        if (w == TnxSqlDicField::wvRefused) general(o, rec);
+      }
+      aRecord(rec);
+      return aTop <= 0 || ++made < aTop;
+    }
     t->Insert();
     rec = t->RecordBuffer();
-    cleared = allPlaced ? rec : nullptr;
+    cleared = allPlaced || allSystem ? rec : nullptr;
     for (TOut& o : outs) {
       if (o.Sub) {
         if (!o.SubChecked) {
@@ -1240,22 +1291,7 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
           continue;
         }
       }
-      TnxSqlNumber n;
-      if (o.Typed && o.Expr->NumberValue(Context, n)) {
-        if (n.Kind == TnxSqlNumber::nkNull) {
-          o.Field->SetFieldToNull();
-          continue;
-        }
-        if (n.Kind == TnxSqlNumber::nkInt &&
-            StoreStraightInt(o.Field->GetType(), n.Int, o.Field->GetFieldBuffer(), o.Field->FieldBufferLength())) {
-          fields->SetRecordFieldNull(o.Field->Index(), rec, false);
-          continue;
-        }
-      }
-      // The value as the general path writes it (conversions, range errors and all).
-      TVariant v = o.Direct ? o.Direct->GetValue(Context, false, nxtBoolean, true) : o.Expr->GetValue(Context);
-      if (v.IsNull() || v.IsEmpty()) o.Field->SetFieldToNull();
-      else o.Field->SetValue(v, true, false);
+      general(o, rec);
     }
     aRecord(rec);
     return aTop <= 0 || ++made < aTop;

@@ -123,7 +123,80 @@ bool TnxSqlFieldProxy::RecordPlace(TRecordPlace& aPlace) {
   return true;
 }
 
+namespace {
+// A wide text of ASCII units as UTF-8 (each unit its own byte), padded with blanks to aPadTo
+// characters as the general conversion pads, made in aText's room; false for a unit beyond ASCII
+// (the general conversion goes through UTF-16) or a text longer than the room.
+template <std::size_t N>
+bool AsciiWideText(const std::uint8_t* aBytes, std::size_t aUnits, std::int32_t aPadTo, char (&aText)[N],
+                   std::size_t& aLength) {
+  std::size_t n = 0;
+  // Four units at a time while all four are ASCII and none ends the text: below 0x80 a unit plus
+  // 0x7F carries into its bit 7 unless it is zero.
+  for (; n + 4 <= aUnits && n + 4 <= N; n += 4) {
+    std::uint64_t x;
+    std::memcpy(&x, aBytes + 2 * n, 8);
+    if ((x & 0xFF80FF80FF80FF80ull) != 0 ||
+        ((x + 0x007F007F007F007Full) & 0x0080008000800080ull) != 0x0080008000800080ull)
+      break;
+    const std::uint64_t y = x | (x >> 8);
+    const auto four = static_cast<std::uint32_t>((y & 0xFFFFu) | ((y >> 16) & 0xFFFF0000u));
+    std::memcpy(aText + n, &four, 4);
+  }
+  for (; n < aUnits; ++n) {
+    const std::uint16_t u = static_cast<std::uint16_t>(aBytes[2 * n] | (aBytes[2 * n + 1] << 8));
+    if (u == 0) break;
+    if (u >= 0x80 || n == N) return false;
+    aText[n] = static_cast<char>(u);
+  }
+  aLength = n;
+  if (aPadTo > 0 && n < static_cast<std::size_t>(aPadTo)) {
+    if (static_cast<std::size_t>(aPadTo) > N) return false;
+    std::memset(aText + n, ' ', static_cast<std::size_t>(aPadTo) - n);
+    aLength = static_cast<std::size_t>(aPadTo);
+  }
+  return true;
+}
+}  // namespace
+
 TVariant TnxSqlFieldProxy::GetValue(bool aCast, TnxFieldType asType, bool aPad) {
+  if (const TRecordPlace* p = Place(); p && (!aCast || asType == FType)) {
+    // A column read from its record's bytes: the reader of a result asks every value of every row,
+    // and the general conversion (its checks, a text padded by copy, the value assigned through
+    // the variant) cost more than the value. Only the commonest types; the others go on below.
+    const std::uint8_t* rec = *p->Record;
+    if (!rec || (rec[p->NullByte] & p->NullMask) != 0) return TVariant::Null();
+    const std::uint8_t* b = rec + p->Offset;
+    switch (FType) {
+      case nxtWideString:
+        if (p->Length >= 2) {
+          // Made on the stack and built once in the variant: moving a string in cost as much again.
+          char text[256];
+          std::size_t n = 0;
+          if (AsciiWideText(b, static_cast<std::size_t>(p->Length) / 2, aPad ? sfpDecPl : 0, text, n))
+            return TVariant(std::string_view(text, n));
+        }
+        break;
+      case nxtWord32:
+        if (p->Length >= 4) {
+          std::uint32_t v;
+          std::memcpy(&v, b, 4);
+          return v < 2147483648u ? TVariant(static_cast<int>(v)) : TVariant(static_cast<double>(v));
+        }
+        break;
+      case nxtInt32:
+        if (p->Length >= 4) {
+          std::int32_t v;
+          std::memcpy(&v, b, 4);
+          return TVariant(static_cast<int>(v));
+        }
+        break;
+      case nxtBoolean:
+        if (p->Length >= 1) return TVariant(b[0] != 0);
+        break;
+      default: break;
+    }
+  }
   if (IsNull()) return TVariant::Null();
   if (FIsBlob) return ReadBlob();
   TnxFieldType t = aCast ? asType : FType;

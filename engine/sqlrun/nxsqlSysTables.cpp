@@ -189,23 +189,21 @@ std::string TnxSqlDicTable::CurrentTableName() const {
   return dtTableList[static_cast<std::size_t>(dtTableIndex)].Name;
 }
 
-TnxDataDictionary* TnxSqlDicTable::Dictionary() {
-  if (dtTableIndex != dtLastTableIndex || !dtDictionary) {
-    // A walk over the whole list asks for every table's dictionary: they are read in one go, and
-    // kept by their place in the full list, so that the walk looks no name up again.
-    if (!dtPrefetched && dtTableFilter.empty() && TableListCount() > 1) {
-      dtPrefetched = true;
-      dtDictionaries = dtCache->Prefetch(dtFullTableList);
-    }
-    dtDictionary = nullptr;
-    if (dtTableIndex >= 0 && dtTableIndex < TableListCount()) {
-      const std::int32_t full = GetTableIndex();
-      if (full >= 0 && static_cast<std::size_t>(full) < dtDictionaries.size())
-        dtDictionary = dtDictionaries[static_cast<std::size_t>(full)];
-      if (!dtDictionary) dtDictionary = dtCache->GetDictionary(CurrentTableName());
-    }
-    dtLastTableIndex = dtTableIndex;
+TnxDataDictionary* TnxSqlDicTable::LookUpDictionary() {
+  // A walk over the whole list asks for every table's dictionary: they are read in one go, and
+  // kept by their place in the full list, so that the walk looks no name up again.
+  if (!dtPrefetched && dtTableFilter.empty() && TableListCount() > 1) {
+    dtPrefetched = true;
+    dtDictionaries = dtCache->Prefetch(dtFullTableList);
   }
+  dtDictionary = nullptr;
+  if (dtTableIndex >= 0 && dtTableIndex < TableListCount()) {
+    const std::int32_t full = GetTableIndex();
+    if (full >= 0 && static_cast<std::size_t>(full) < dtDictionaries.size())
+      dtDictionary = dtDictionaries[static_cast<std::size_t>(full)];
+    if (!dtDictionary) dtDictionary = dtCache->GetDictionary(CurrentTableName());
+  }
+  dtLastTableIndex = dtTableIndex;
   return dtDictionary;
 }
 
@@ -384,6 +382,14 @@ bool TnxSqlDicField::SetValue(const TVariant&, bool, bool) {
 
 namespace {
 
+// The UTF-16 units of a table's name: an ASCII name (nearly every one) is as many units as bytes,
+// only another one is converted to be counted.
+std::int32_t SysTableNameUnits(const std::string& aName) {
+  const bool ascii =
+      std::all_of(aName.begin(), aName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return static_cast<std::int32_t>(ascii ? aName.size() : Utf8ToUtf16(aName).size());
+}
+
 // ---- #META and #DUMMY -------------------------------------------------------------------------------
 
 class TnxSqlDicTableMeta : public TnxSqlDicTable {
@@ -438,8 +444,7 @@ public:
   TnxSqlDicTableTables(TnxObject* o, TnxSqlDatabaseProxy* d) : TnxSqlDicTable(o, d, "#TABLES") {
     LoadTableList();
     std::int32_t longest = 1;
-    for (const std::string& n : dtFullTableList)
-      longest = std::max(longest, static_cast<std::int32_t>(Utf8ToUtf16(n).size()));
+    for (const std::string& n : dtFullTableList) longest = std::max(longest, SysTableNameUnits(n));
     struct C {
       TnxFieldType T;
       std::int32_t S;
@@ -612,8 +617,7 @@ public:
     // short (the table names of the list, type names, catalogue names, the alias) get columns as
     // wide as their longest value instead of 128 characters of padding.
     std::int32_t longest = 1;
-    for (const std::string& n : dtFullTableList)
-      longest = std::max(longest, static_cast<std::int32_t>(Utf8ToUtf16(n).size()));
+    for (const std::string& n : dtFullTableList) longest = std::max(longest, SysTableNameUnits(n));
     Alias = Cut128(DatabaseAlias());
     static const std::int32_t sqlType = LongestTypeName(SqlTypeNames, nxFieldTypeCount);
     static const std::int32_t engineType = LongestTypeName(EngineTypeNames, nxFieldTypeCount);

@@ -93,7 +93,11 @@ public:
   bool IsNulled() const { return Nulled; }
 
   std::int32_t GetTableIndex();
-  TnxDataDictionary* Dictionary();
+  // The current table's dictionary, or nil. Asked for every value of a row: the one of the table
+  // looked up last is answered inline.
+  TnxDataDictionary* Dictionary() {
+    return dtTableIndex == dtLastTableIndex && dtDictionary ? dtDictionary : LookUpDictionary();
+  }
   // A table's dictionary as this system table reads them (kept while it lives), or nil.
   TnxDataDictionary* DictionaryOf(const std::string& aTableName) { return dtCache->GetDictionary(aTableName); }
   std::string CurrentTableName() const;
@@ -101,6 +105,8 @@ public:
   std::int32_t TableListCount() const { return static_cast<std::int32_t>(dtTableList.size()); }
 
 protected:
+  // Finds the current table's dictionary (the whole list's in one go on a walk) and keeps it.
+  TnxDataDictionary* LookUpDictionary();
   void AddColumn(TnxFieldType aType, std::int32_t aSize, const std::string& aName, std::int32_t aColumn = -1);
   // The value of a column for the current position (Null after NullRecord).
   virtual TVariant InnerGetValue(std::int32_t aColumn) = 0;

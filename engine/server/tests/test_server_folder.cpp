@@ -355,6 +355,36 @@ TEST_F(ServerFolderTables, UniqueNamesAndOddNames) {
   for (const char* name : {"TREES", "trees.nx1", "tReEs"}) EXPECT_EQ(f->sfTableExists(name), 0u) << name;
 }
 
+// The folder's list of tables: every name once (an open table and its file are one), in the order
+// of the names without regard to case, spelt as the files are; a global temporary table is
+// listed. Files made and removed behind the engine's back show at once.
+TEST_F(ServerFolderTables, TheListOfTablesNamesEachOnceInOrder) {
+  TnxServerFolder* f = Db->Folder();
+  auto listed = [&]() {
+    TStringList list;
+    EXPECT_EQ(f->sfTableGetList(list), 0u);
+    std::string all;
+    for (std::int32_t i = 0; i < list.Count(); ++i) all += list[i] + ";";
+    return all;
+  };
+  auto d = SampleDictionary(false);
+  for (const char* name : {"zeta", "Birch", "alder"})
+    ASSERT_EQ(Db->TableBuild(false, name, "", d.get(), tsPersistent, false), 0u) << LastMessage();
+  E.Engine->seCloseInactiveTables();
+  fs::copy_file(Folder.File("Birch.nx1"), Folder.File("Maple.nx1"));
+  ASSERT_EQ(Db->TableBuild(false, "Oak", "", d.get(), tsTempGlobal, false), 0u) << LastMessage();
+  EXPECT_EQ(listed(), "alder;Birch;Maple;Oak;Trees;zeta;");
+  // An open table (named in another case) and its file are one name.
+  TnxAbstractCursor* open = nullptr;
+  ASSERT_EQ(Db->CursorOpen(open, "MAPLE", "", omReadOnly, smShared, 0, false), 0u) << LastMessage();
+  EXPECT_EQ(listed(), "alder;Birch;Maple;Oak;Trees;zeta;");
+  TnxAbstractServerObject::Free(open);
+  fs::copy_file(Folder.File("Birch.nx1"), Folder.File("Aspen.nx1"));
+  fs::remove(Folder.File("zeta.nx1"));
+  EXPECT_EQ(listed().substr(0, 12), "alder;Aspen;");
+  EXPECT_EQ(listed().find("zeta"), std::string::npos);
+}
+
 // The folder's table files are looked up in a kept listing; files made, deleted and renamed
 // behind the engine's back (here straight on disk, as another process would) must show at once,
 // also when the kept listing was taken long after the folder's previous change.
@@ -518,6 +548,33 @@ TEST_F(ServerFolderTables, DictionariesOfManyTablesAtOnceAreThoseOfEachAlone) {
   Db->TableGetSharedDictionaries({"Copied", "Later"}, "", many);
   EXPECT_EQ(names(many[0].get()), "<none>");
   EXPECT_EQ(names(many[1].get()), "Id;Name;");
+
+  // The passwords a walk tries: the one it is given and the session's, the same for every table,
+  // and those an extender adds for the table it is told (each table's own).
+  const std::vector<std::string> secretLast = {"Two", "Three", "Secret"};
+  Db->TableGetSharedDictionaries(secretLast, "tajne", many);
+  EXPECT_EQ(names(many[2].get()), "Id;Name;");
+  ASSERT_EQ(Session->PasswordAdd("tajne"), 0u);
+  Db->TableGetSharedDictionaries(secretLast, "", many);
+  EXPECT_EQ(names(many[2].get()), "Id;Name;");
+  Session->ssPasswordRemoveAll();
+  Db->TableGetSharedDictionaries(secretLast, "", many);
+  EXPECT_EQ(names(many[2].get()), "<none>");
+  class TSecretExtender : public TnxBaseEngineExtender {
+  public:
+    using TnxBaseEngineExtender::TnxBaseEngineExtender;
+    TnxErrorCode Notify(TnxEngineAction aAction, bool, const TVarRecs& aArgs) override {
+      if (aAction == eaBuildPasswords && aArgs.size() == 3 && aArgs[1].AsString() == "Secret")
+        reinterpret_cast<TnxUnicodeStrings*>(static_cast<std::uintptr_t>(aArgs[2].AsUInt()))->push_back("tajne");
+      return 0;
+    }
+  };
+  new TSecretExtender(nullptr, Session, {eaBuildPasswords});
+  for (const auto& asked2 : {secretLast, std::vector<std::string>{"Secret", "Two", "Three"}}) {
+    Db->TableGetSharedDictionaries(asked2, "", many);
+    for (std::size_t i = 0; i < asked2.size(); ++i)
+      EXPECT_EQ(names(many[i].get()), asked2[i] == "Three" ? "Id;Name;Height;" : "Id;Name;") << asked2[i];
+  }
 }
 
 // A walk over many tables (the system tables' column lists) reads the folder's watch once, not once

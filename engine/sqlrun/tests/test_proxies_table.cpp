@@ -135,6 +135,76 @@ TEST_F(SqlTableProxy, NarrowTextsReadAsTheGeneralConversionReadsThem) {
   }
 }
 
+TEST_F(SqlTableProxy, ValuesReadFromTheirBytesAreThoseOfTheGeneralConversion) {
+  // Wide texts, whole numbers and logical values are read from the record's bytes by a path of
+  // their own: every case must give the variant type and value of the general conversion, null
+  // flags included. A unit whose low byte alone is ASCII must not pass for ASCII.
+  TnxSqlFieldDefList defs;
+  defs.AddField("Plain", "", nxtWideString, 4, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Padded", "", nxtWideString, 6, 6, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Count", "", nxtWord32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Amount", "", nxtInt32, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Flag", "", nxtBoolean, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  defs.AddField("Nr", "", nxtAutoInc, 0, 0, 1, 1, false, dtNull, TVariant(), false, nullptr, nullptr);
+  Proxy->CreateTable(nullptr, "Bytes", defs, {-1}, 0, 0, 0, "", "", "", "", {}, 0, 0, "", {}, {}, tsPersistent, false,
+                     false, false, false, false);
+  auto t = Open("Bytes");
+  const std::vector<std::u16string> wide{u"", u"a", u"ab c", u"abcd", u"abcdef", u" ", u"x\u007f", u"x\u0080",
+                                         u"\u0141x", u"\u0161\u017e", u"a\u4100", u"\u4142b", std::u16string(u"ab\0c", 4),
+                                         u"abc\u0100", u"\u0100bcd", std::u16string(u"a\0bcd", 5), u"abcde\u00e9",
+                                         u"abcd\u017ef", u"xyzw\u007f", u"ab\u017ec", u"\u00e9bcd"};
+  const std::vector<std::uint32_t> words{0u, 1u, 0x7fffffffu, 0x80000000u, 0xffffffffu, 0x12345678u};
+  const std::vector<std::uint8_t> flags{0, 1, 2, 0x80, 0xff};
+  const std::size_t rows = std::max({wide.size(), words.size(), flags.size()});
+  auto same = [](const TVariant& got, const TVariant& want) {
+    return got.VarType() == want.VarType() && (want.IsNull() || got == want) &&
+           (!want.IsString() || got.AsString() == want.AsString());
+  };
+  for (std::size_t r = 0; r < rows; ++r) {
+    t->Insert();
+    for (std::int32_t f = 0; f < t->FieldCount(); ++f) {
+      TnxSqlFieldProxy* field = t->FieldC(f);
+      std::uint8_t* buf = field->GetFieldBuffer();
+      const auto len = static_cast<std::size_t>(field->FieldBufferLength());
+      std::memset(buf, 0, len);
+      if (f < 2) {
+        const std::u16string& w = wide[r % wide.size()];
+        for (std::size_t i = 0; i < w.size() && 2 * i + 1 < len; ++i) {
+          buf[2 * i] = static_cast<std::uint8_t>(w[i] & 0xff);
+          buf[2 * i + 1] = static_cast<std::uint8_t>(w[i] >> 8);
+        }
+      } else if (f == 4) {
+        buf[0] = flags[r % flags.size()];
+      } else {
+        const std::uint32_t v = words[r % words.size()];
+        std::memcpy(buf, &v, 4);
+      }
+      // Every third row leaves one column null, the others hold their bytes.
+      t->FieldsDescriptor()->SetRecordFieldNull(f, t->RecordBuffer(), (r + static_cast<std::size_t>(f)) % 3 == 0);
+    }
+    for (std::int32_t f = 0; f < t->FieldCount(); ++f) {
+      TnxSqlFieldProxy* field = t->FieldC(f);
+      const bool null = t->FieldsDescriptor()->IsRecordFieldNull(f, t->RecordBuffer());
+      for (const bool pad : {true, false}) {
+        TVariant want = TVariant::Null();
+        if (!null)
+          nxFieldBufferToVariant(field->GetType(), field->CodePage(), field->GetSize(), pad ? field->GetDecimals() : 0,
+                                 field->GetFieldBuffer(), field->FieldBufferLength(), want);
+        EXPECT_TRUE(same(field->GetValue(false, nxtBoolean, pad), want)) << "row " << r << " column " << f << " pad " << pad;
+        EXPECT_TRUE(same(field->GetValue(true, field->GetType(), pad), want)) << "row " << r << " column " << f;
+      }
+    }
+  }
+  // A cast to another type is no read of the bytes as they stand.
+  t->Insert();
+  const std::uint32_t two = 2;
+  std::memcpy(t->FieldC(2)->GetFieldBuffer(), &two, 4);
+  t->FieldsDescriptor()->SetRecordFieldNull(2, t->RecordBuffer(), false);
+  TVariant want;
+  nxFieldBufferToVariant(nxtInt16, 0, 0, 0, t->FieldC(2)->GetFieldBuffer(), 4, want);
+  EXPECT_TRUE(same(t->FieldC(2)->GetValue(true, nxtInt16, true), want));
+}
+
 TEST_F(SqlTableProxyCalls, ReadOnlyTablesRefuseWritesOutsideRanges) {
   MakeTrees();
   auto t = Open("Trees", somReadOnly);
