@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "base/R_Conv.h"
+#include "rtl/CastByClass.h"
 #include "rtl/CodePage.h"
 #include "rtl/Format.h"
 
@@ -214,8 +215,10 @@ TGrfReader IStreamBytes(const Ref<IStream>& Stream, std::vector<std::uint8_t>& B
   std::uint64_t pos = 0;
   Stream->Seek(0, STREAM_SEEK_CUR, &pos);
   Start = FromStart ? 0 : static_cast<std::int64_t>(pos);
-  if (auto* adapter = dynamic_cast<IStreamAdapter*>(Stream.get())) {
-    if (auto* mem = dynamic_cast<TMemoryStream*>(adapter->GetStream())) {
+  // Cast by the stream's class: every object read of a run comes here, and a cast through the
+  // interfaces' virtual bases costs some 400 instructions.
+  if (auto* adapter = CastByClass<IStreamAdapter>(Stream.get())) {
+    if (auto* mem = CastByClass<TMemoryStream>(adapter->GetStream())) {
       const std::int64_t size = mem->Size();
       if (Start >= size) return TGrfReader(mem->Memory(), 0);
       return TGrfReader(mem->Memory() + Start, static_cast<std::size_t>(size - Start));

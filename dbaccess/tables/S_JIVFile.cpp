@@ -187,7 +187,6 @@ void TJivFile::BeginWork() {
 void TJivFile::EndWork() {
   if (FInWork > 0) {
     --FInWork;
-    FLastUse = korvi::Now();
     if (FInWork == 0 && FOpenMode == omAttach) SetTimerEnabled(true);
   } else {
     WriteLog(mtErr, "TjivFile.EndWork: FInWork <= 0 in table " + FTableName);

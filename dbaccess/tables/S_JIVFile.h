@@ -202,7 +202,6 @@ protected:
   TJivError Open_Internal();
   void SetTimerEnabled(bool Value);
 
-  TDateTime FLastUse = 0;
   int FInWork = 0;
   Ref<IjivSession> FSession;
   std::string FDatabaseName;

@@ -1446,6 +1446,88 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   return true;
 }
 
+bool TnxStaticKeyBstarTreeIndexEngine::ChangeKeyInPlace(TnxBaseTransaction* aTrans, const std::uint8_t* aOldKey,
+                                                        const std::uint8_t* aNewKey, TnxBaseIndexPath* aPath,
+                                                        std::int64_t aRefNr) {
+  // Only entries ordered by key and number: an equal key of a unique index must be refused by
+  // InsertKey, and the idNull rule looks at the neighbours of the new key.
+  if (!bieDups || bieDupsNullOnly || bieKeysAreRefs) return false;
+  const TSearch so = MakeSearch(aOldKey, aRefNr, 0, 0, false);
+  const TSearch sn = MakeSearch(aNewKey, aRefNr, 0, 0, false);
+  if (!so.Exact || !sn.Exact) return false;
+  if (aPath && aPath->IndexEngine() != this) aPath = nullptr;
+  // The header is only read: the root, the key count and the node count stay. A run's way stays
+  // valid too (no node is made, freed or changed above the leaves); the removals it left pending
+  // are settled by the first read of a node.
+  std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, false, false);
+  if (ha->IndexRoot() == nxNoBlock) return false;
+  std::uint32_t slot = 0;
+  bool equal = false;
+  TnxBlockHold h;
+  const TnxBlockNumber leafNo = Descend(*ha, so, nullptr, slot, equal, &h);
+  // A missing entry is DeleteKey's to report.
+  if (!equal) return false;
+  const std::uint32_t first = nxGetWord(h.Block + nxinFirstSlot), count = nxGetWord(h.Block + nxinSlotCount);
+  const std::uint32_t end = first + count;
+  if (slot < first || slot + 1 >= end) return false;
+  // The first entry not below the new key, the old entry still among them: looked for from the
+  // old entry's slot, since an extent moved a little passes few neighbours; a longer way is
+  // searched.
+  const int side = CompareLeaf(sn, h.Block, slot);
+  if (side == 0) return false;
+  std::uint32_t at = slot;
+  constexpr std::uint32_t nearSteps = 8;
+  bool found = false;
+  if (side > 0) {
+    for (std::uint32_t j = slot + 1; j < end && j <= slot + nearSteps; ++j)
+      if (CompareLeaf(sn, h.Block, j) <= 0) {
+        at = j;
+        found = true;
+        break;
+      }
+    if (!found && slot + nearSteps + 1 >= end) {
+      at = end;
+      found = true;
+    }
+  } else {
+    for (std::uint32_t j = slot; j > first && j + nearSteps >= slot; --j)
+      if (CompareLeaf(sn, h.Block, j - 1) > 0) {
+        at = j;
+        found = true;
+        break;
+      }
+    if (!found && slot <= first + nearSteps + 1) {
+      at = first;
+      found = true;
+    }
+  }
+  if (!found) {
+    bool same = false;
+    at = SearchLeafEnds(sn, h.Block, same);
+  }
+  if (at < end && CompareLeaf(sn, h.Block, at) == 0) return false;
+  std::uint32_t to;
+  if (at > slot) {
+    // After the old entry: some entry of the leaf must still follow the new one.
+    if (at >= end) return false;
+    to = at - 1;
+  } else {
+    // Before it: some other entry of the leaf must still come before the new one.
+    if (at <= first) return false;
+    to = at;
+  }
+  TnxBlockHold c;
+  LeafForChange(*ha, leafNo, h, c, first, count);
+  if (to > slot)
+    MoveLeafSlots(c.Block, slot + 1, c.Block, slot, to - slot);
+  else if (to < slot)
+    MoveLeafSlots(c.Block, to, c.Block, to + 1, slot - to);
+  WriteLeafEntry(c.Block, to, aNewKey, aRefNr);
+  SetPathOn(aPath, leafNo, c.Block, to, ippOnKey);
+  ieInPlaceKeyChangeCount.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
 void TnxStaticKeyBstarTreeIndexEngine::LeafForChange(TnxBaseIndexHeaderAccess& aHeader, TnxBlockNumber aLeaf,
                                                      TnxBlockHold& aRead, TnxBlockHold& aChange, std::uint32_t aFirst,
                                                      std::uint32_t aCount) {

@@ -87,6 +87,15 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
                  std::int64_t aRefNr) override;
   bool InsertKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
                  std::int64_t aRefNr) override;
+  // Where the index allows duplicates (its entries unique by key and number) and the new key
+  // falls strictly between two other entries of the old entry's leaf, which is not the leaf's
+  // last (a separator above copies that): the entries between move by one slot and the new one
+  // takes its place. The leaf keeps its count, first and last entries, so no separator, node
+  // count or key count changes.
+  bool ChangeKeyInPlace(TnxBaseTransaction* aTrans, const std::uint8_t* aOldKey, const std::uint8_t* aNewKey,
+                        TnxBaseIndexPath* aPath, std::int64_t aRefNr) override;
+  // The key changes of the process made in place (ChangeKeyInPlace).
+  static std::uint64_t InPlaceKeyChangeCount() { return ieInPlaceKeyChangeCount.load(std::memory_order_relaxed); }
   // The keys of new records, aCount of them aStride bytes apart, with their record numbers, in
   // ascending order (such as keys on the numbers of records just added). In a run of changes a
   // key beyond every entry of the rightmost leaf goes to the room at the end of the leaf's window
@@ -392,6 +401,7 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   std::atomic<std::uint32_t> iePendingWays{0};
   static inline std::atomic<bool> ieNearSearches{true};
   static inline std::atomic<std::uint64_t> ieNearSearchCount{0};
+  static inline std::atomic<std::uint64_t> ieInPlaceKeyChangeCount{0};
   std::vector<std::uint8_t> ieRecordBuffer;
   // Where the first key field is a plain integer of a plain composite key (so that its order is
   // the order of its value, turned for a descending field), or the key is a reference number:

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/base/nxllUtils.h"
+#include "rtl/CastByClass.h"
 #include "engine/storage/nxseHeaderAccess.h"
 #include "engine/storage/nxseJournalEngine.h"
 
@@ -532,7 +533,8 @@ void TnxBlockObject::FreeCacheBlock() {
 
 void TnxBlockObject::TakeCacheBlockFrom(TnxBlockObject* aOther) {
   // Memory taken from an image (a first copy, an older image for snapshots) was no copy's.
-  if (!dynamic_cast<TnxReadOnlyBlock*>(aOther)) boBufferManager->CopiesChanged();
+  // Cast by the block's class: every block a nested level changes passes here on its commit.
+  if (!CastByClass<TnxReadOnlyBlock>(aOther)) boBufferManager->CopiesChanged();
   std::unique_ptr<TnxCacheBlock> cb = std::move(aOther->boCacheBlock);
   boBufferManager->RemoveFromLists(aOther);
   boBufferManager->RemoveFromLists(this);

@@ -573,6 +573,12 @@ TnxErrorCode TnxBaseIndicesEngine::UpdateKeys(TnxBaseTransaction* aTrans, const 
       biseComp[u] = aNewRefNr < aOldRefNr ? -1 : (aNewRefNr > aOldRefNr ? 1 : 0);
     if (biseComp[u] == 0) continue;
     try {
+      // A key that moves among the neighbours of its own leaf (an extent moved a little) is
+      // rewritten there: a removal and an insertion would each search the tree and change the
+      // leaf, the removal also closing the window that the insertion opens again.
+      if (biseOldKeysValid[u] && biseNewKeysValid[u] && aOldRefNr == aNewRefNr &&
+          e->ChangeKeyInPlace(aTrans, biseOldKeys[u], biseNewKeys[u], aPath, aNewRefNr))
+        continue;
       if (biseOldKeysValid[u] && !e->DeleteKey(aTrans, biseOldKeys[u], aPath, aOldRefNr)) {
         shared.reset();
         result = e->GetKeyError(etModifyDelete, biseOldKeys[u], aOldRefNr);

@@ -442,6 +442,16 @@ class TnxBaseIndexEngine : public TnxBaseSubEngine {
   // False when the key violates uniqueness (nothing changed then).
   virtual bool InsertKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
                          std::int64_t aRefNr) = 0;
+  // The entry of aOldKey and aRefNr given the key aNewKey where that is a change of one node alone
+  // that leaves the index exactly as DeleteKey of the old entry and InsertKey of the new one
+  // would (a path of this index then stands on the new entry, as after InsertKey); false, with
+  // nothing changed, where the change must go that way. An engine without such a change answers
+  // false.
+  virtual bool ChangeKeyInPlace(TnxBaseTransaction* /*aTrans*/, const std::uint8_t* /*aOldKey*/,
+                                const std::uint8_t* /*aNewKey*/, TnxBaseIndexPath* /*aPath*/,
+                                std::int64_t /*aRefNr*/) {
+    return false;
+  }
   virtual bool FindKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey, std::int32_t aFieldCount,
                        std::int32_t aPartialLen, std::int64_t aRefNr, TnxBaseIndexPath* aPath,
                        TnxSearchKeyAction aAction, TnxBaseFilterEngine* aKeyFilter) = 0;

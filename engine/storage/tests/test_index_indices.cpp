@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <set>
@@ -273,6 +275,144 @@ TEST_F(Indices, AnUpdateMovesChangedKeysAndRestoresOnACollision) {
   ASSERT_EQ(Table->Delete(T.get(), a), 0u);
   EXPECT_EQ(Entries(test::kiByCodeSet), set);
   EXPECT_EQ(Entries(test::kiById).size(), 1u);
+}
+
+// A key that moves a little stays on its leaf and is rewritten there; one that moves far, or to
+// either end of its leaf, goes as a removal and an insertion. Whichever way each change goes, the
+// trees must hold exactly the keys of the records (in order, with every separator, count and
+// chain as the structure check wants them): groups and names moved by a few places and by many,
+// under a run that keeps its ways and outside one, in nested levels committed and rolled back,
+// and with a path of the changed index that must stand on the new entry.
+TEST_F(Indices, KeysMovedAlongTheirLeafAreRewrittenThereAsARemovalAndInsertionWouldLeaveThem) {
+  Make();
+  std::vector<std::pair<std::int64_t, TRow>> rows;
+  auto name = [](std::int32_t aN) {
+    char b[16];
+    std::snprintf(b, sizeof b, "dub %06d", aN);
+    return std::string(b);
+  };
+  for (std::int32_t n = 0; n < 2500; ++n) {
+    TRow row{n + 1, n * 10, n, name(n * 10)};
+    std::int64_t ref = 0;
+    ASSERT_EQ(Table->Insert(T.get(), row, ref), 0u);
+    rows.emplace_back(ref, row);
+  }
+  auto check = [&](const std::string& aWhen) {
+    for (std::int32_t i = 0; i < Table->Indices->IndexCount(); ++i) {
+      test::TBTreeCheckResult r = test::CheckBTreeStructure(Table->Tree(i), T.get());
+      ASSERT_TRUE(r.Ok()) << aWhen << ", index " << i << ":\n" << r.Text();
+      ASSERT_EQ(r.Entries, Table->Expected(i, rows)) << aWhen << ", index " << i;
+      auto ha = Table->Indices->Index(i)->CreateHeaderAccess(T.get(), false, false);
+      EXPECT_EQ(ha->IndexPageCount(), r.Nodes) << aWhen << ", index " << i;
+      EXPECT_EQ(ha->IndexKeyCount(), r.Entries.size()) << aWhen << ", index " << i;
+    }
+  };
+  std::mt19937 rng(17);
+  auto moved = [&](const TRow& aRow) {
+    TRow r = aRow;
+    const std::uint32_t how = rng() % 10;
+    // A few places either way (neighbours 10 apart), now and then across the whole table.
+    const std::int32_t step = how < 8 ? static_cast<std::int32_t>(rng() % 61) - 30
+                                      : static_cast<std::int32_t>(rng() % 50000) - 25000;
+    r.Grp = *aRow.Grp + step;
+    if (rng() % 3 == 0) r.Name = name(*r.Grp + static_cast<std::int32_t>(rng() % 7));
+    return r;
+  };
+  const std::uint64_t inPlaceBefore = TnxStaticKeyBstarTreeIndexEngine::InPlaceKeyChangeCount();
+  for (std::int32_t step = 0; step < 1500; ++step) {
+    std::pair<std::int64_t, TRow>& pick = rows[rng() % rows.size()];
+    TRow r = moved(pick.second);
+    ASSERT_EQ(Table->Update(T.get(), pick.first, r), 0u) << step;
+    pick.second = r;
+    if (step % 250 == 0) {
+      ASSERT_NO_FATAL_FAILURE(check("after step " + std::to_string(step)));
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(check("after the single changes"));
+  const std::uint64_t inPlace = TnxStaticKeyBstarTreeIndexEngine::InPlaceKeyChangeCount() - inPlaceBefore;
+  EXPECT_GT(inPlace, 1000u) << "most moves by a few places stay on their leaf";
+  EXPECT_LT(inPlace, 1500u * 2) << "the far moves and those at a leaf's ends go the general way";
+  // Under a run that keeps the ways of its indices between records, in key order and at random.
+  {
+    TnxSharedIndexHeaders run(Table->Indices.get(), T.get());
+    for (std::size_t k = 0; k < rows.size(); k += 3) {
+      TRow r = moved(rows[k].second);
+      ASSERT_EQ(Table->Update(T.get(), rows[k].first, r), 0u) << k;
+      rows[k].second = r;
+    }
+    for (std::int32_t step = 0; step < 400; ++step) {
+      std::pair<std::int64_t, TRow>& pick = rows[rng() % rows.size()];
+      if (rng() % 4 == 0) {
+        ASSERT_EQ(Table->Delete(T.get(), pick.first), 0u);
+        std::int64_t ref = 0;
+        ASSERT_EQ(Table->Insert(T.get(), pick.second, ref), 0u);
+        pick.first = ref;
+        continue;
+      }
+      TRow r = moved(pick.second);
+      ASSERT_EQ(Table->Update(T.get(), pick.first, r), 0u) << step;
+      pick.second = r;
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(check("after the run"));
+  // Nested levels: a rolled back one leaves the leaves as they were, a committed one its changes.
+  for (std::int32_t level = 0; level < 6; ++level) {
+    const std::vector<std::pair<std::int64_t, TRow>> before = rows;
+    T->StartNested(true);
+    for (std::int32_t k = 0; k < 200; ++k) {
+      std::pair<std::int64_t, TRow>& pick = rows[rng() % rows.size()];
+      TRow r = moved(pick.second);
+      ASSERT_EQ(Table->Update(T.get(), pick.first, r), 0u);
+      pick.second = r;
+    }
+    ASSERT_NO_FATAL_FAILURE(check("inside nested level " + std::to_string(level)));
+    if (level % 2 == 0) {
+      T->Rollback();
+      rows = before;
+    } else {
+      T->Commit();
+    }
+    ASSERT_NO_FATAL_FAILURE(check("after nested level " + std::to_string(level)));
+  }
+  // A path of the group index stands on the new entry after the change, by key and number.
+  {
+    TnxBaseIndexEngine* e = Table->Indices->Index(test::kiByGrp);
+    std::unique_ptr<TnxBaseIndexPath> path = e->CreateIndexPath();
+    std::pair<std::int64_t, TRow>& pick = rows[rows.size() / 2];
+    const std::uint64_t was = TnxStaticKeyBstarTreeIndexEngine::InPlaceKeyChangeCount();
+    std::vector<std::uint8_t> old(Table->RecLen);
+    Table->Records->ReadRecord(T.get(), pick.first, old.data());
+    TRow r = pick.second;
+    // Between the record's own key and its neighbour's, on the same leaf.
+    r.Grp = *r.Grp + 1;
+    std::vector<std::uint8_t> rec = Table->Record(r);
+    ASSERT_EQ(Table->Indices->UpdateKeys(T.get(), old.data(), rec.data(), pick.first, pick.first, path.get()), 0u);
+    Table->Records->UpdateRecord(T.get(), pick.first, rec.data(), nullptr);
+    pick.second = r;
+    EXPECT_GT(TnxStaticKeyBstarTreeIndexEngine::InPlaceKeyChangeCount(), was);
+    std::vector<std::uint8_t> key(e->KeyEngine()->KeyLength());
+    ASSERT_EQ(e->KeyEngine()->BuildKey(rec.data(), key.data(), false, pick.first), 0u);
+    EXPECT_TRUE(path->IsOnKey());
+    EXPECT_EQ(path->RefNr, pick.first);
+    EXPECT_EQ(e->KeyEngine()->CompareKey(path->Key, key.data(), 0, 0), 0);
+    // The next step from there is the entry after it in the index's order.
+    std::vector<test::TBTreeEntry> all = Table->Walk(T.get(), test::kiByGrp);
+    auto it = std::find_if(all.begin(), all.end(), [&](const test::TBTreeEntry& x) { return x.RefNr == pick.first; });
+    ASSERT_NE(it, all.end());
+    if (++it != all.end()) {
+      ASSERT_TRUE(e->NextKey(T.get(), path.get(), nullptr));
+      EXPECT_EQ(path->RefNr, it->RefNr);
+    }
+  }
+  T->Commit();
+  T.reset();
+  std::vector<std::uint16_t> nk = test::NodeKeyLengths(*Table);
+  Table->Close();
+  test::TStructureReport rep = test::CheckTableStructure(Table->Path(), {}, test::IndexOwners(nk));
+  EXPECT_TRUE(rep.Ok()) << rep.Text();
+  Table->Open();
+  T = Db->Begin(false);
+  ASSERT_NO_FATAL_FAILURE(check("after reopening"));
 }
 
 TEST_F(Indices, AnUpdateOfOnlyTheReferenceNumberMovesEveryKey) {
