@@ -1107,6 +1107,7 @@ void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
     L.KeyPartPlaces[p] = place;
     L.KeyPartTypes[p] = f->GetType();
   }
+  LayOutWalk(L);
   const bool keyed = L.Access == laHash || L.Access == laSorted;
   for (TnxSqlCondFactor* f : L.Filters) {
     // Every keyed row passed these when it was keyed; every row of a key range equals its integers.
@@ -1241,6 +1242,188 @@ void TnxSqlRowBuilder::CountGatheredKeys(TLevel& L) {
   // The index counts no keys so: each one's range is counted, and so are the keys that follow.
   L.GatherRefused = true;
   for (std::size_t i = 0; i < count; ++i) CountOneIntKey(L, sorted.data() + i * depth);
+}
+
+namespace {
+// Look-ups the walk answers by reading on at most this many entries past the key before it
+// searches: each entry read costs a record, a search about as much as a dozen.
+constexpr std::int32_t kWalkSkip = 8;
+// Integer keys of aCount parts compared in order: below 0, 0 or above 0.
+int CompareWalkKeys(const std::int64_t* a, const std::int64_t* b, std::size_t aCount) {
+  for (std::size_t i = 0; i < aCount; ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return 0;
+}
+}  // namespace
+
+void TnxSqlRowBuilder::LayOutWalk(TLevel& L) {
+  L.WalkOff = true;
+  L.Walking = false;
+  L.WalkAtEnd = false;
+  L.WalkHaveLast = false;
+  L.WalkRising = 0;
+  L.WalkServed = 0;
+  L.WalkMissed = 0;
+  L.WalkPlaces.clear();
+  L.WalkTypes.clear();
+  L.WalkAheadRecord.clear();
+  // The outermost level looks up one key a run.
+  if (&L == &FLevels.front() || !L.AllKeyInts || L.Access != laIndexRange || !L.Table->RecordBuffer() || L.Table->IsMetaTable() ||
+      L.Table->HasExternalIndices() || L.Table->HoldsRecords() || HasBlobs(L.Table))
+    return;
+  // The entries must come in the order of the integers of the key's columns: ascending segments.
+  std::vector<TnxSqlIndexSegmentInfo> segments;
+  if (!AscendingIndexSegments(L.Table, L.IndexName, segments) || segments.size() < L.KeyParts.size()) return;
+  for (std::size_t p = 0; p < L.KeyParts.size(); ++p) {
+    if (!segments[p].Ascending) return;
+    TnxSqlFieldProxy* f = L.KeyParts[p].first;
+    const TnxSqlFieldProxy::TRecordPlace* place = JoinIntPlace(FContext, f);
+    if (!place || place->Record != L.Table->RecordBufferSlot()) {
+      L.WalkPlaces.clear();
+      L.WalkTypes.clear();
+      return;
+    }
+    L.WalkPlaces.push_back(place);
+    L.WalkTypes.push_back(f->GetType());
+  }
+  L.WalkLast.assign(L.KeyParts.size(), 0);
+  L.WalkAheadKey.assign(L.KeyParts.size(), 0);
+  L.WalkReadKey.assign(L.KeyParts.size(), 0);
+  L.WalkOff = false;
+}
+
+bool TnxSqlRowBuilder::ReadWalkKey(TLevel& L) {
+  for (std::size_t p = 0; p < L.WalkPlaces.size(); ++p)
+    if (!PlacedJoinInt(L.WalkPlaces[p], L.WalkTypes[p], L.WalkReadKey[p])) return false;
+  return true;
+}
+
+bool TnxSqlRowBuilder::WalkGroup(TLevel& L, const std::function<bool()>& aRow) {
+  const std::size_t depth = L.ProbeInts.size();
+  while (aRow()) {
+    if (!L.Table->Next()) {
+      L.WalkAtEnd = true;
+      return true;
+    }
+    // An entry with a null part equals no key; where it stands the walk cannot tell the keys that
+    // follow: the next look-up searches.
+    if (!ReadWalkKey(L)) {
+      L.Walking = false;
+      return true;
+    }
+    const int c = CompareWalkKeys(L.WalkReadKey.data(), L.ProbeInts.data(), depth);
+    if (c != 0) {
+      if (c < 0) {
+        L.Walking = false;
+      } else {
+        L.WalkAheadKey = L.WalkReadKey;
+        const std::uint8_t* rec = L.Table->RecordBuffer();
+        L.WalkAheadRecord.assign(rec, rec + L.Table->RecordLen());
+      }
+      return true;
+    }
+  }
+  // Stopped inside the key's rows: the cursor stands on no entry the walk knows.
+  L.Walking = false;
+  return false;
+}
+
+bool TnxSqlRowBuilder::WalkLookUp(TLevel& L, const std::function<bool()>& aRow, bool& aGo) {
+  const std::size_t depth = L.ProbeInts.size();
+  const std::int64_t* key = L.ProbeInts.data();
+  const int rel = L.WalkHaveLast ? CompareWalkKeys(key, L.WalkLast.data(), depth) : -1;
+  L.WalkRising = rel >= 0 ? L.WalkRising + 1 : 0;
+  std::copy(key, key + depth, L.WalkLast.begin());
+  L.WalkHaveLast = true;
+  if (L.Walking && rel > 0) {
+    // Every entry before the one the walk stands on has a key below the last one looked up, so
+    // below this one too.
+    if (L.WalkAtEnd) {
+      ++L.WalkServed;
+      return true;
+    }
+    int c = CompareWalkKeys(L.WalkAheadKey.data(), key, depth);
+    bool inBuffer = false;
+    for (std::int32_t skipped = 0; c < 0 && skipped < kWalkSkip && L.Walking; ++skipped) {
+      if (!L.Table->Next()) {
+        L.WalkAtEnd = true;
+        ++L.WalkServed;
+        return true;
+      }
+      Visited();
+      inBuffer = true;
+      if (!ReadWalkKey(L)) {
+        L.Walking = false;
+        break;
+      }
+      if (CompareWalkKeys(L.WalkReadKey.data(), L.WalkAheadKey.data(), depth) < 0) {
+        L.Walking = false;
+        break;
+      }
+      L.WalkAheadKey = L.WalkReadKey;
+      c = CompareWalkKeys(L.WalkAheadKey.data(), key, depth);
+    }
+    if (L.Walking && c >= 0) {
+      ++L.WalkServed;
+      if (c > 0) {
+        // No entry of this key: the one read stays the next entry.
+        if (inBuffer) {
+          const std::uint8_t* rec = L.Table->RecordBuffer();
+          L.WalkAheadRecord.assign(rec, rec + L.Table->RecordLen());
+        }
+        return true;
+      }
+      if (!inBuffer) {
+        std::memcpy(L.Table->RecordBuffer(), L.WalkAheadRecord.data(), L.WalkAheadRecord.size());
+        L.Table->ClearNoRecordFlag();
+      }
+      aGo = WalkGroup(L, aRow);
+      return true;
+    }
+    L.Walking = false;
+    ++L.WalkMissed;
+  } else if (L.Walking) {
+    // A key below or equal to the last one: the walk has passed its entries.
+    L.Walking = false;
+  }
+  // Keys that lie too far apart for the walk: their own ranges for the rest of the run.
+  if (L.WalkMissed > L.WalkServed + 4) {
+    L.WalkOff = true;
+    return false;
+  }
+  // A search either way: a walk only where the keys have been rising, else the key's own range
+  // (whose read-ahead stops at its end).
+  if (L.WalkRising < 2 && L.WalkServed <= L.WalkMissed) return false;
+  std::vector<TVariant>& low = L.ProbeKey;
+  low.clear();
+  for (std::size_t p = 0; p < depth; ++p) low.emplace_back(key[p]);
+  static const std::vector<TVariant> kOpen;
+  L.Table->SetRange(low, kOpen, static_cast<std::int32_t>(depth), 0, true, true, 0);
+  L.Walking = true;
+  L.WalkAtEnd = false;
+  if (!L.Table->First()) {
+    L.WalkAtEnd = true;
+    return true;
+  }
+  if (!ReadWalkKey(L)) {
+    L.Walking = false;
+    return true;
+  }
+  const int c = CompareWalkKeys(L.WalkReadKey.data(), key, depth);
+  if (c < 0) {
+    // The range gave an entry below its start: the key's own range decides.
+    L.Walking = false;
+    L.WalkOff = true;
+    return false;
+  }
+  if (c > 0) {
+    L.WalkAheadKey = L.WalkReadKey;
+    const std::uint8_t* rec = L.Table->RecordBuffer();
+    L.WalkAheadRecord.assign(rec, rec + L.Table->RecordLen());
+    return true;
+  }
+  aGo = WalkGroup(L, aRow);
+  return true;
 }
 
 bool TnxSqlRowBuilder::CanProbeInKeyOrder() const {
@@ -1434,6 +1617,10 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
         L.GatheredKeys.insert(L.GatheredKeys.end(), L.ProbeInts.begin(), L.ProbeInts.end());
         if (L.GatheredKeys.size() >= kGatheredKeys * L.KeyParts.size()) CountGatheredKeys(L);
         break;
+      }
+      if (ints && !L.WalkOff && !RowCount && !FTrackMatches) {
+        const std::function<bool()> row = [&onRow]() { return onRow(); };
+        if (WalkLookUp(L, row, go)) break;
       }
       // The integers straight into the key's record, where the index's columns take them so.
       if (!ints || !L.Table->SetRangeInts(L.ProbeInts.data(), static_cast<std::int32_t>(L.ProbeInts.size()))) {
