@@ -91,6 +91,11 @@ public:
   // Scans in no order may read the records block by block, out of any index (the owner reads
   // only the records' values, never their record numbers while the scan runs).
   bool RecordOrderScans = false;
+  // The owner's row handler only copies the sources' columns from their records' bytes: nothing
+  // it runs evaluates an expression or a sub-query, or asks for a record number, while the rows
+  // are made. The outermost scan may then decide its flat comparisons on the records as the
+  // cursor reads them in runs (ScanByBytes).
+  bool RowsCopiedByBytes = false;
   // An owner that puts the rows back into the order of their outer rows itself lets a join of two
   // levels, whose outer level is a scan and whose inner one an index range on integer columns of
   // the outer record, read a batch of outer rows first and look their partners up in the order of
@@ -313,6 +318,12 @@ private:
   // constant: decided on the records' bytes as the cursor hands them. False, with nothing read,
   // for any other condition or a table without such records.
   bool CollectByBytes(TnxSqlTableProxy* t, const TLevel& L, TnxSqlRowNumbers& aIDs);
+  // The outermost level's scan whose filters all compare an integer column with a constant,
+  // decided on the records' bytes as the cursor reads them in runs; a record that passes is put
+  // into the table's buffer and aRow runs (aGo: its last answer). False, with nothing read, for
+  // any other level, condition or table.
+  bool ScanByBytes(TLevel& L, const std::function<bool()>& aRow, bool& aGo);
+  class TByteTicks;
   void Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder, bool aAllAtLast);
   // True when automatic join indices were added (the plan is to be made again).
   bool SuggestJoinIndices(TnxSqlContext* Context);

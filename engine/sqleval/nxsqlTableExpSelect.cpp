@@ -1172,6 +1172,7 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
   const std::uint8_t* cleared = nullptr;
   bool inOrder = true;
   std::int64_t made = 0;
+  FRowBuilder->RowsCopiedByBytes = allPlaced && !aAccept;
   FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
     // The plan is laid out before the first row comes: one that reads in no order (a WHERE
     // served by another index) leaves the query to the sorting path.
