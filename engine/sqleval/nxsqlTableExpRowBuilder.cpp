@@ -1246,8 +1246,9 @@ void TnxSqlRowBuilder::CountGatheredKeys(TLevel& L) {
 
 namespace {
 // Look-ups the walk answers by reading on at most this many entries past the key before it
-// searches: each entry read costs a record, a search about as much as a dozen.
-constexpr std::int32_t kWalkSkip = 8;
+// searches: each entry read costs its record, a search from the kept leaf about as much as
+// sixteen of them.
+constexpr std::int32_t kWalkSkip = 16;
 // Integer keys of aCount parts compared in order: below 0, 0 or above 0.
 int CompareWalkKeys(const std::int64_t* a, const std::int64_t* b, std::size_t aCount) {
   for (std::size_t i = 0; i < aCount; ++i)
