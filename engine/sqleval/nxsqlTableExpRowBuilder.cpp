@@ -1107,6 +1107,7 @@ void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
     L.KeyPartPlaces[p] = place;
     L.KeyPartTypes[p] = f->GetType();
   }
+  LayOutWalk(L);
   const bool keyed = L.Access == laHash || L.Access == laSorted;
   for (TnxSqlCondFactor* f : L.Filters) {
     // Every keyed row passed these when it was keyed; every row of a key range equals its integers.
@@ -1241,6 +1242,189 @@ void TnxSqlRowBuilder::CountGatheredKeys(TLevel& L) {
   // The index counts no keys so: each one's range is counted, and so are the keys that follow.
   L.GatherRefused = true;
   for (std::size_t i = 0; i < count; ++i) CountOneIntKey(L, sorted.data() + i * depth);
+}
+
+namespace {
+// Look-ups the walk answers by reading on at most this many entries past the key before it
+// searches: each entry read costs its record, a search from the kept leaf about as much as
+// sixteen of them.
+constexpr std::int32_t kWalkSkip = 16;
+// Integer keys of aCount parts compared in order: below 0, 0 or above 0.
+int CompareWalkKeys(const std::int64_t* a, const std::int64_t* b, std::size_t aCount) {
+  for (std::size_t i = 0; i < aCount; ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return 0;
+}
+}  // namespace
+
+void TnxSqlRowBuilder::LayOutWalk(TLevel& L) {
+  L.WalkOff = true;
+  L.Walking = false;
+  L.WalkAtEnd = false;
+  L.WalkHaveLast = false;
+  L.WalkRising = 0;
+  L.WalkServed = 0;
+  L.WalkMissed = 0;
+  L.WalkPlaces.clear();
+  L.WalkTypes.clear();
+  L.WalkAheadRecord.clear();
+  // The outermost level looks up one key a run.
+  if (&L == &FLevels.front() || !L.AllKeyInts || L.Access != laIndexRange || !L.Table->RecordBuffer() || L.Table->IsMetaTable() ||
+      L.Table->HasExternalIndices() || L.Table->HoldsRecords() || HasBlobs(L.Table))
+    return;
+  // The entries must come in the order of the integers of the key's columns: ascending segments.
+  std::vector<TnxSqlIndexSegmentInfo> segments;
+  if (!AscendingIndexSegments(L.Table, L.IndexName, segments) || segments.size() < L.KeyParts.size()) return;
+  for (std::size_t p = 0; p < L.KeyParts.size(); ++p) {
+    if (!segments[p].Ascending) return;
+    TnxSqlFieldProxy* f = L.KeyParts[p].first;
+    const TnxSqlFieldProxy::TRecordPlace* place = JoinIntPlace(FContext, f);
+    if (!place || place->Record != L.Table->RecordBufferSlot()) {
+      L.WalkPlaces.clear();
+      L.WalkTypes.clear();
+      return;
+    }
+    L.WalkPlaces.push_back(place);
+    L.WalkTypes.push_back(f->GetType());
+  }
+  L.WalkLast.assign(L.KeyParts.size(), 0);
+  L.WalkAheadKey.assign(L.KeyParts.size(), 0);
+  L.WalkReadKey.assign(L.KeyParts.size(), 0);
+  L.WalkOff = false;
+}
+
+bool TnxSqlRowBuilder::ReadWalkKey(TLevel& L) {
+  for (std::size_t p = 0; p < L.WalkPlaces.size(); ++p)
+    if (!PlacedJoinInt(L.WalkPlaces[p], L.WalkTypes[p], L.WalkReadKey[p])) return false;
+  return true;
+}
+
+bool TnxSqlRowBuilder::WalkGroup(TLevel& L, const std::function<bool()>& aRow) {
+  const std::size_t depth = L.ProbeInts.size();
+  while (aRow()) {
+    if (!L.Table->Next()) {
+      L.WalkAtEnd = true;
+      return true;
+    }
+    // An entry with a null part equals no key; where it stands the walk cannot tell the keys that
+    // follow: the next look-up searches.
+    if (!ReadWalkKey(L)) {
+      L.Walking = false;
+      return true;
+    }
+    const int c = CompareWalkKeys(L.WalkReadKey.data(), L.ProbeInts.data(), depth);
+    if (c != 0) {
+      if (c < 0) {
+        L.Walking = false;
+      } else {
+        L.WalkAheadKey = L.WalkReadKey;
+        const std::uint8_t* rec = L.Table->RecordBuffer();
+        L.WalkAheadRecord.assign(rec, rec + L.Table->RecordLen());
+      }
+      return true;
+    }
+  }
+  // Stopped inside the key's rows: the cursor stands on no entry the walk knows.
+  L.Walking = false;
+  return false;
+}
+
+bool TnxSqlRowBuilder::WalkLookUp(TLevel& L, const std::function<bool()>& aRow, bool& aGo) {
+  const std::size_t depth = L.ProbeInts.size();
+  const std::int64_t* key = L.ProbeInts.data();
+  const int rel = L.WalkHaveLast ? CompareWalkKeys(key, L.WalkLast.data(), depth) : -1;
+  L.WalkRising = rel >= 0 ? L.WalkRising + 1 : 0;
+  std::copy(key, key + depth, L.WalkLast.begin());
+  L.WalkHaveLast = true;
+  if (L.Walking && rel > 0) {
+    // Every entry before the one the walk stands on has a key below the last one looked up, so
+    // below this one too.
+    if (L.WalkAtEnd) {
+      ++L.WalkServed;
+      return true;
+    }
+    int c = CompareWalkKeys(L.WalkAheadKey.data(), key, depth);
+    bool inBuffer = false;
+    for (std::int32_t skipped = 0; c < 0 && skipped < kWalkSkip && L.Walking; ++skipped) {
+      if (!L.Table->Next()) {
+        L.WalkAtEnd = true;
+        ++L.WalkServed;
+        return true;
+      }
+      Visited();
+      inBuffer = true;
+      if (!ReadWalkKey(L)) {
+        L.Walking = false;
+        break;
+      }
+      if (CompareWalkKeys(L.WalkReadKey.data(), L.WalkAheadKey.data(), depth) < 0) {
+        L.Walking = false;
+        break;
+      }
+      L.WalkAheadKey = L.WalkReadKey;
+      c = CompareWalkKeys(L.WalkAheadKey.data(), key, depth);
+    }
+    if (L.Walking && c >= 0) {
+      ++L.WalkServed;
+      if (c > 0) {
+        // No entry of this key: the one read stays the next entry.
+        if (inBuffer) {
+          const std::uint8_t* rec = L.Table->RecordBuffer();
+          L.WalkAheadRecord.assign(rec, rec + L.Table->RecordLen());
+        }
+        return true;
+      }
+      if (!inBuffer) {
+        std::memcpy(L.Table->RecordBuffer(), L.WalkAheadRecord.data(), L.WalkAheadRecord.size());
+        L.Table->ClearNoRecordFlag();
+      }
+      aGo = WalkGroup(L, aRow);
+      return true;
+    }
+    L.Walking = false;
+    ++L.WalkMissed;
+  } else if (L.Walking) {
+    // A key below or equal to the last one: the walk has passed its entries.
+    L.Walking = false;
+  }
+  // Keys that lie too far apart for the walk: their own ranges for the rest of the run.
+  if (L.WalkMissed > L.WalkServed + 4) {
+    L.WalkOff = true;
+    return false;
+  }
+  // A search either way: a walk only where the keys have been rising, else the key's own range
+  // (whose read-ahead stops at its end).
+  if (L.WalkRising < 2 && L.WalkServed <= L.WalkMissed) return false;
+  std::vector<TVariant>& low = L.ProbeKey;
+  low.clear();
+  for (std::size_t p = 0; p < depth; ++p) low.emplace_back(key[p]);
+  static const std::vector<TVariant> kOpen;
+  L.Table->SetRange(low, kOpen, static_cast<std::int32_t>(depth), 0, true, true, 0);
+  L.Walking = true;
+  L.WalkAtEnd = false;
+  if (!L.Table->First()) {
+    L.WalkAtEnd = true;
+    return true;
+  }
+  if (!ReadWalkKey(L)) {
+    L.Walking = false;
+    return true;
+  }
+  const int c = CompareWalkKeys(L.WalkReadKey.data(), key, depth);
+  if (c < 0) {
+    // The range gave an entry below its start: the key's own range decides.
+    L.Walking = false;
+    L.WalkOff = true;
+    return false;
+  }
+  if (c > 0) {
+    L.WalkAheadKey = L.WalkReadKey;
+    const std::uint8_t* rec = L.Table->RecordBuffer();
+    L.WalkAheadRecord.assign(rec, rec + L.Table->RecordLen());
+    return true;
+  }
+  aGo = WalkGroup(L, aRow);
+  return true;
 }
 
 bool TnxSqlRowBuilder::CanProbeInKeyOrder() const {
@@ -1380,6 +1564,8 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
           if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
           go = onRow();
         }
+      } else if (aLevel == 0 && ScanByBytes(L, [&]() { return last ? Emit() : RunLevel(aLevel + 1); }, go)) {
+        // Decided on the records' bytes as the cursor read them in runs.
       } else {
         // The cursor's own iteration hands the records over without a move per record.
         L.Table->Iterate([&](TnxSqlTableProxy*, void*) { return go = onRow(); }, nullptr, false, true);
@@ -1434,6 +1620,10 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
         L.GatheredKeys.insert(L.GatheredKeys.end(), L.ProbeInts.begin(), L.ProbeInts.end());
         if (L.GatheredKeys.size() >= kGatheredKeys * L.KeyParts.size()) CountGatheredKeys(L);
         break;
+      }
+      if (ints && !L.WalkOff && !RowCount && !FTrackMatches) {
+        const std::function<bool()> row = [&onRow]() { return onRow(); };
+        if (WalkLookUp(L, row, go)) break;
       }
       // The integers straight into the key's record, where the index's columns take them so.
       if (!ints || !L.Table->SetRangeInts(L.ProbeInts.data(), static_cast<std::int32_t>(L.ProbeInts.size()))) {
@@ -1901,14 +2091,15 @@ TByteTest ByteTest(const TnxSqlFieldProxy::TRecordPlace& p, TnxFieldType aType, 
   return x;
 }
 
-// Adds the numbers of the table's records aDecide takes, in the order they are stored; aTick(n) is
-// told of every n records read. The proxy's own iteration copies every record into its buffer and
-// calls two handlers for it. Here the cursor copies runs of short records, a walk over the blocks
-// for each run, and the loop over them calls nothing per record; longer records, whose copy costs
-// more than a call, and a cursor that cannot read runs hand the cursor's own bytes to one handler
-// per record. False for a table whose rows are no cursor's records.
-template <typename Tick, typename Decide>
-bool CollectStored(TnxSqlTableProxy* t, TnxSqlRowNumbers& aIDs, const Tick& aTick, const Decide& aDecide) {
+// Hands the table's records aDecide takes, with their numbers, to aTake (false: stop), in the
+// order they are stored; aTick(n) is told of every n records read. The proxy's own iteration
+// copies every record into its buffer and calls two handlers for it. Here the cursor copies runs of
+// short records, a walk over the blocks for each run, and the loop over them calls nothing per
+// record it passes by; longer records, whose copy costs more than a call, and a cursor that cannot
+// read runs hand the cursor's own bytes to one handler per record. False for a table whose rows
+// are no cursor's records.
+template <typename Tick, typename Decide, typename Take>
+bool ForStoredRecords(TnxSqlTableProxy* t, const Tick& aTick, const Decide& aDecide, const Take& aTake) {
   constexpr std::size_t longest = 256, runBytes = 64 * 1024;
   const std::size_t length = static_cast<std::size_t>(std::max<std::int32_t>(t->RecordLen(), 1));
   const std::int32_t most = static_cast<std::int32_t>(std::min<std::size_t>(runBytes / length, 1024));
@@ -1917,56 +2108,38 @@ bool CollectStored(TnxSqlTableProxy* t, TnxSqlRowNumbers& aIDs, const Tick& aTic
         aTick(n);
         const std::uint8_t* record = aRecords;
         for (std::int32_t i = 0; i < n; ++i, record += length)
-          if (aDecide(record)) aIDs.Add(aRefs[i]);
+          if (aDecide(record) && !aTake(aRefs[i], record)) return false;
         return true;
       }))
     return true;
   return t->IterateStored([&](void*, std::int64_t aID, std::uint8_t* aRecord) {
     aTick(1);
-    if (aDecide(aRecord)) aIDs.Add(aID);
-    return rirContinue;
+    return aDecide(aRecord) && !aTake(aID, aRecord) ? rirStop : rirContinue;
   });
 }
-}  // namespace
 
-bool TnxSqlRowBuilder::CollectByBytes(TnxSqlTableProxy* t, const TLevel& L, TnxSqlRowNumbers& aIDs) {
-  // Only a condition made entirely of flat comparisons is decided here: anything else evaluates
-  // expressions that read the proxy's current row, which this pass never moves.
-  if (L.WholeCondition) return false;
-  std::vector<TByteTest> tests;
-  tests.reserve(L.Checks.size());
-  for (const TLevel::TCheck& c : L.Checks) {
+// The flat comparisons of a level as tests of its records' bytes; false when a check is no such
+// comparison of a column in the table's own record (or compares with another table's column).
+template <typename Check>
+bool ByteTestsOf(TnxSqlTableProxy* t, const std::vector<Check>& aChecks, std::vector<TByteTest>& aTests) {
+  aTests.clear();
+  aTests.reserve(aChecks.size());
+  for (const Check& c : aChecks) {
     const TnxSqlFieldProxy::TRecordPlace* p = c.Field ? c.Field->Place() : nullptr;
     if (!p || p->Record != t->RecordBufferSlot() || c.Other) return false;
-    tests.push_back(ByteTest(*p, c.Type, c.Op, c.Value));
+    aTests.push_back(ByteTest(*p, c.Type, c.Op, c.Value));
   }
-  // The records read are counted as the handlers go and added to the totals once, also when the
-  // pass ends by an exception.
-  std::int64_t visited = 0;
-  struct TCount {
-    TnxSqlRowBuilder* B;
-    const std::int64_t& N;
-    ~TCount() {
-      B->RecordsVisited += N;
-      B->FContext->RecordsRead += N;
-    }
-  } count{this, visited};
-  // The clock is read once every 1 024 records or so (a run holds no more), not for each.
-  std::int64_t unchecked = 0;
-  auto tick = [&visited, &unchecked](std::int32_t aRecords) {
-    visited += aRecords;
-    unchecked += aRecords;
-    if (unchecked >= 1024) {
-      unchecked = 0;
-      nxCheckThreadTimeout();
-    }
-  };
-  // Null is unknown against any constant: such a row is left out.
-  if (tests.size() == 1) {
-    // The usual WHERE: the column's type is settled once, not for every record.
-    const TByteTest x = tests[0];
+  return true;
+}
+
+// Decides each record by the tests, for ForStoredRecords: a single test with the column's type
+// settled once, not for every record. Null is unknown against any constant: such a row is left out.
+template <typename Run>
+bool WithByteDecision(const std::vector<TByteTest>& aTests, const Run& aRun) {
+  if (aTests.size() == 1) {
+    const TByteTest x = aTests[0];
     auto one = [&](auto aSample) {
-      return CollectStored(t, aIDs, tick, [x](const std::uint8_t* aRecord) {
+      return aRun([x](const std::uint8_t* aRecord) {
         decltype(aSample) v;
         std::memcpy(&v, aRecord + x.Offset, sizeof v);
         return (aRecord[x.NullByte] & x.NullMask) == 0 && x.Holds(static_cast<std::int64_t>(v));
@@ -1982,12 +2155,85 @@ bool TnxSqlRowBuilder::CollectByBytes(TnxSqlTableProxy* t, const TLevel& L, TnxS
       default: return one(std::int64_t{});
     }
   }
-  return CollectStored(t, aIDs, tick, [&tests](const std::uint8_t* aRecord) {
-    for (const TByteTest& x : tests)
+  return aRun([&aTests](const std::uint8_t* aRecord) {
+    for (const TByteTest& x : aTests)
       if ((aRecord[x.NullByte] & x.NullMask) != 0 || !x.Holds(nxSqlRecordInt(x.Type, aRecord + x.Offset)))
         return false;
     return true;
   });
+}
+}  // namespace
+
+// Counts the records a pass read into the totals as it goes, once also when the pass ends by an
+// exception, and reads the clock once every 1 024 records or so (a run holds no more), not for each.
+class TnxSqlRowBuilder::TByteTicks {
+public:
+  explicit TByteTicks(TnxSqlRowBuilder* aBuilder) : FBuilder(aBuilder) {}
+  ~TByteTicks() {
+    FBuilder->RecordsVisited += FVisited;
+    FBuilder->FContext->RecordsRead += FVisited;
+  }
+  TByteTicks(const TByteTicks&) = delete;
+  TByteTicks& operator=(const TByteTicks&) = delete;
+  void operator()(std::int32_t aRecords) {
+    FVisited += aRecords;
+    FUnchecked += aRecords;
+    if (FUnchecked >= 1024) {
+      FUnchecked = 0;
+      nxCheckThreadTimeout();
+    }
+  }
+
+private:
+  TnxSqlRowBuilder* FBuilder;
+  std::int64_t FVisited = 0, FUnchecked = 0;
+};
+
+bool TnxSqlRowBuilder::CollectByBytes(TnxSqlTableProxy* t, const TLevel& L, TnxSqlRowNumbers& aIDs) {
+  // Only a condition made entirely of flat comparisons is decided here: anything else evaluates
+  // expressions that read the proxy's current row, which this pass never moves.
+  if (L.WholeCondition) return false;
+  std::vector<TByteTest> tests;
+  if (!ByteTestsOf(t, L.Checks, tests)) return false;
+  TByteTicks ticks(this);
+  auto tick = [&ticks](std::int32_t n) { ticks(n); };
+  return WithByteDecision(tests, [&](const auto& aDecide) {
+    return ForStoredRecords(t, tick, aDecide, [&aIDs](std::int64_t aID, const std::uint8_t*) {
+      aIDs.Add(aID);
+      return true;
+    });
+  });
+}
+
+bool TnxSqlRowBuilder::ScanByBytes(TLevel& L, const std::function<bool()>& aRow, bool& aGo) {
+  TnxSqlTableProxy* t = L.Table;
+  // The owner takes the rows in any order (RecordOrderScans), so the records may come from runs in
+  // the order they are stored; a table with BLOBs is read through its cursor's current record.
+  if (!RecordOrderScans || !RowsCopiedByBytes || L.Access != laScan || L.WholeCondition || L.Checks.empty() || L.Ordered || L.MergeOuter ||
+      FStream || FContext->fIteratorData || !t->RecordBuffer() || t->HoldsRecords() || t->IsMetaTable() || HasBlobs(t))
+    return false;
+  std::vector<TByteTest> tests;
+  if (!ByteTestsOf(t, L.Checks, tests)) return false;
+  TByteTicks ticks(this);
+  auto tick = [&ticks](std::int32_t n) { ticks(n); };
+  std::uint8_t* buffer = t->RecordBuffer();
+  const auto len = static_cast<std::size_t>(t->RecordLen());
+  // A row that passes is put into the table's record buffer, where the owner and the levels
+  // inside read it, as the proxy's own iteration does.
+  auto take = [&](std::int64_t aID, const std::uint8_t* aRecord) {
+    std::memcpy(buffer, aRecord, len);
+    t->HandRecord(aID);
+    return aGo = aRow();
+  };
+  bool done = false;
+  try {
+    done = WithByteDecision(tests, [&](const auto& aDecide) { return ForStoredRecords(t, tick, aDecide, take); });
+  } catch (...) {
+    t->EndHandedRecords();
+    throw;
+  }
+  t->EndHandedRecords();
+  return done;
 }
 
 void TnxSqlRowBuilder::CollectRecordNumbers(TnxSqlContext* Context, bool UseIndex, TnxSqlRowNumbers& aIDs) {

@@ -91,6 +91,11 @@ public:
   // Scans in no order may read the records block by block, out of any index (the owner reads
   // only the records' values, never their record numbers while the scan runs).
   bool RecordOrderScans = false;
+  // The owner's row handler only copies the sources' columns from their records' bytes: nothing
+  // it runs evaluates an expression or a sub-query, or asks for a record number, while the rows
+  // are made. The outermost scan may then decide its flat comparisons on the records as the
+  // cursor reads them in runs (ScanByBytes).
+  bool RowsCopiedByBytes = false;
   // An owner that puts the rows back into the order of their outer rows itself lets a join of two
   // levels, whose outer level is a scan and whose inner one an index range on integer columns of
   // the outer record, read a batch of outer rows first and look their partners up in the order of
@@ -200,6 +205,24 @@ private:
     std::vector<std::int64_t> ProbeInts;
     std::vector<const TnxSqlFieldProxy::TRecordPlace*> KeyPartPlaces;
     std::vector<TnxFieldType> KeyPartTypes;
+    // laIndexRange over integer keys, walked: where the outer rows' keys rise (an outer level read
+    // in the order of its key, or looked up in key order), a look-up leaves the cursor in a range
+    // open upwards, on the first entry past the key's rows, and the next key is found by reading on
+    // from there (a few entries at most) instead of a search from the index's root and a new
+    // read-ahead per key. WalkPlaces and WalkTypes: the level's own key columns in its record
+    // (empty: the level is never walked). Walking: the cursor stands in such a range, on the entry
+    // whose key is WalkAheadKey and whose record WalkAheadRecord keeps (an outer row's completion
+    // nulls the buffer), or past its end (WalkAtEnd). WalkLast: the key looked up last; WalkRising:
+    // the look-ups in a row whose key did not fall; WalkServed and WalkMissed: the look-ups the
+    // walk answered and those it had to search for, which switch it off (WalkOff) for the run
+    // where the keys lie too far apart.
+    std::vector<const TnxSqlFieldProxy::TRecordPlace*> WalkPlaces;
+    std::vector<TnxFieldType> WalkTypes;
+    bool WalkOff = true, Walking = false, WalkAtEnd = false, WalkHaveLast = false;
+    std::vector<std::int64_t> WalkLast, WalkAheadKey, WalkReadKey;
+    std::vector<std::uint8_t> WalkAheadRecord;
+    std::int32_t WalkRising = 0;
+    std::int64_t WalkServed = 0, WalkMissed = 0;
     std::vector<TnxSqlCondFactor*> KeyFactors;
     std::vector<TnxSqlExprNode*> ListValues;
     // laHash: every column of the key with the value it must equal (the first is KeyField, KeyArg,
@@ -295,6 +318,12 @@ private:
   // constant: decided on the records' bytes as the cursor hands them. False, with nothing read,
   // for any other condition or a table without such records.
   bool CollectByBytes(TnxSqlTableProxy* t, const TLevel& L, TnxSqlRowNumbers& aIDs);
+  // The outermost level's scan whose filters all compare an integer column with a constant,
+  // decided on the records' bytes as the cursor reads them in runs; a record that passes is put
+  // into the table's buffer and aRow runs (aGo: its last answer). False, with nothing read, for
+  // any other level, condition or table.
+  bool ScanByBytes(TLevel& L, const std::function<bool()>& aRow, bool& aGo);
+  class TByteTicks;
   void Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder, bool aAllAtLast);
   // True when automatic join indices were added (the plan is to be made again).
   bool SuggestJoinIndices(TnxSqlContext* Context);
@@ -345,6 +374,19 @@ private:
   std::uint32_t HashOf(const TLevel& L, const TJoinKey& K) const;
   // Runs the levels from aLevel inward; false when the handler stopped the run.
   bool RunLevel(std::size_t aLevel);
+  // The walk of an index range (TLevel::WalkPlaces) set up for a run: off where the level's own
+  // key columns do not lie in its record or its index does not ascend in them.
+  void LayOutWalk(TLevel& L);
+  // Answers the look-up of L.ProbeInts by the walk, handing each row of the key to aRow: true
+  // when it did (aGo: false once aRow stopped the reading), false when the caller looks the key up
+  // by its own range.
+  bool WalkLookUp(TLevel& L, const std::function<bool()>& aRow, bool& aGo);
+  // The key of the walked level's current record into L.WalkReadKey; false for a null part (such
+  // an entry equals no key).
+  bool ReadWalkKey(TLevel& L);
+  // Hands over the rows of the key from the current record on, until the first record past them
+  // (kept as the walk's next entry); false once aRow stopped.
+  bool WalkGroup(TLevel& L, const std::function<bool()>& aRow);
   bool CanProbeInKeyOrder() const;
   bool RunProbesInKeyOrder();
   // Counts the keys a level gathered (GatheredKeys) into *RowCount and empties the gathering.

@@ -1197,6 +1197,7 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     if (v.IsNull() || v.IsEmpty()) o.Field->SetFieldToNull();
     else o.Field->SetValue(v, true, false);
   };
+  FRowBuilder->RowsCopiedByBytes = allPlaced && !aAccept;
   FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
     // The plan is laid out before the first row comes: one that reads in no order (a WHERE
     // served by another index) leaves the query to the sorting path.

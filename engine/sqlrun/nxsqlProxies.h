@@ -537,6 +537,18 @@ public:
   bool IsNoRecord() const { return NoRecord; }
   std::uint8_t* SwapRecordBuffer(std::uint8_t* NewBuffer);
   virtual void Iterate(const TnxSqlTableIterator& Iterator, void* Cookie, bool Backward, bool CopyData);
+  // A pass over the records outside Iterate that copies each record it hands on into the record
+  // buffer (runs read with ReadStoredRun): from HandRecord on, the buffer holds record aID and
+  // GetCurrentRecordID answers it, as during Iterate; EndHandedRecords ends the pass.
+  void HandRecord(std::int64_t aID) {
+    FIterating = true;
+    FIteratedID = aID;
+    NoRecord = false;
+  }
+  void EndHandedRecords() {
+    FIterating = false;
+    NoRecord = true;
+  }
   // One forward pass in the cursor's order that hands aIterator each record as the cursor's own
   // bytes (valid during the call only) with its record number; the proxy's buffer is not moved to
   // them, so nothing that reads the proxy's current row may run in aIterator. False, with nothing

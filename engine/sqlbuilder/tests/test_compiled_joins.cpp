@@ -870,4 +870,183 @@ TEST_F(AutoJoinIndices, TheVerboseLogNamesEveryIndexSuggestedAndAdded) {
   for (const std::string& l : small) EXPECT_EQ(l.find("Adding index"), std::string::npos) << l;
 }
 
+
+// Outer rows whose keys rise (an outer table read through its index on the key, or looked up in
+// key order) find their partners in an integer index by reading on from the partners of the key
+// before: the rows must be those of a look-up per key wherever the keys skip entries (a few, or a
+// long run of keys no outer row has), repeat, find nothing, lie past the index's last entry or
+// meet entries with a null key; with a left join's completion between them, an anti-join that
+// stops at the first partner, keys of two parts, a key part beyond the inner column's range, a
+// third level, and an outer table read in its own order (keys falling between runs that rise).
+class RisingKeys : public QueryFixture {
+protected:
+  static constexpr int kLast = 1500;
+  struct TParent {
+    std::optional<int> Id, Grp;
+    std::string Name;
+  };
+  struct TKid {
+    int Id;
+    std::optional<int> Pid;
+    int Part;
+    bool Deleted = false;
+  };
+
+  void SetUp() override {
+    QueryFixture::SetUp();
+    nxSqlInstallBuilder();
+    Stmt = NewSqlStatement(Engine, Db);
+    ASSERT_EQ(Exec("CREATE TABLE parents (id INTEGER, grp INTEGER, name VARCHAR(10));"
+                   "CREATE TABLE kids1 (id INTEGER, pid INTEGER, part SMALLINT);"
+                   "CREATE TABLE kids2 (id INTEGER, pid INTEGER, part SMALLINT);"
+                   "CREATE INDEX ix_parents_id ON parents (id);"
+                   "CREATE INDEX ix_kids1_pid ON kids1 (pid);"
+                   "CREATE INDEX ix_kids2_key ON kids2 (pid, part)"),
+              "");
+    // Parents in blocks of 50 rising ids, the blocks scrambled; every sixth id and a run of 61 ids
+    // missing (their kids are entries no outer key finds); two ids twice, five without an id.
+    auto add = [&](int id) {
+      TParent p;
+      p.Id = id;
+      if (id % 11 != 4) p.Grp = id % 13 == 2 ? 70000 : id % 3;
+      p.Name = "p" + std::to_string(id % 17);
+      Parents.push_back(p);
+    };
+    constexpr int kBlocks = (kLast + 20) / 50 + 1;
+    for (int b = 0; b < kBlocks; ++b) {
+      const int block = (b * 7) % kBlocks;
+      for (int id = block * 50 + 1; id <= block * 50 + 50 && id <= kLast + 20; ++id)
+        if (id % 6 != 0 && (id < 700 || id > 760)) add(id);
+    }
+    add(101);
+    add(1201);
+    for (int i = 0; i < 5; ++i) Parents.push_back({std::nullopt, i % 3, "bez"});
+    // Kids: none, up to three or sixty a key (a group across leaves), also for the missing ids;
+    // thirty without a parent's id.
+    int next = 1;
+    for (int p = 1; p <= kLast; ++p) {
+      const int n = p % 7 == 3 ? 0 : p % 97 == 5 ? 60 : p % 4;
+      for (int j = 0; j < n; ++j) Kids.push_back({next++, p, j % 3});
+    }
+    for (int j = 0; j < 30; ++j) Kids.push_back({next++, std::nullopt, j % 3});
+    std::vector<std::vector<TVariant>> parents, kids;
+    auto opt = [](const std::optional<int>& v) { return v ? TVariant(*v) : TVariant::Null(); };
+    for (const TParent& p : Parents) parents.push_back({opt(p.Id), opt(p.Grp), TVariant(p.Name)});
+    // Stored out of key order: the index, not the records, orders the entries.
+    ASSERT_NE(Kids.size() % 733, 0u);  // 733 is prime: the order below is a permutation
+    for (std::size_t i = 0; i < Kids.size(); ++i) {
+      const TKid& k = Kids[(i * 733) % Kids.size()];
+      kids.push_back({k.Id, opt(k.Pid), k.Part});
+    }
+    Fill("parents", parents);
+    Fill("kids1", kids);
+    Fill("kids2", kids);
+  }
+  void TearDown() override {
+    FBlock.reset();
+    TnxAbstractServerObject::Free(Stmt);
+    QueryFixture::TearDown();
+  }
+  std::string Exec(const std::string& aText) { return StatementExec(Stmt, aText); }
+  TRows Run(const std::string& aText, std::string& aPlan) {
+    FBlock = nxSqlCompile(aText);
+    auto* q = dynamic_cast<TnxSqlTableExp*>(FBlock->StatementList().front());
+    if (!q) {
+      ADD_FAILURE() << "no query: " << aText;
+      return {};
+    }
+    FBlock->BindDatabase(Proxy, nullptr);
+    ++Context->ContextID;
+    TRows rows = TableRows(q->GetResultTable(Context.get(), true));
+    aPlan.clear();
+    for (const std::string& l : nxSqlQueryPlan(q)) aPlan += l + "\n";
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+  static std::string Text(const std::optional<int>& v) { return v ? std::to_string(*v) : "∅"; }
+
+  std::vector<TParent> Parents;
+  std::vector<TKid> Kids;
+  TnxSqlEngine Engine;
+  TnxSqlStatement* Stmt = nullptr;
+  std::unique_ptr<TnxSqlBlock> FBlock;
+};
+
+TEST_F(RisingKeys, PartnersFoundByReadingOnAreThoseOfALookUpPerKey) {
+  // The kids of a parent: of its id alone, or of its id and group (kids2's two-part key).
+  auto partners = [&](const TParent& p, bool aTwoParts) {
+    std::vector<const TKid*> r;
+    for (const TKid& k : Kids)
+      if (!k.Deleted && p.Id && k.Pid == p.Id && (!aTwoParts || (p.Grp && k.Part == *p.Grp))) r.push_back(&k);
+    return r;
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "as filled" : "after deletes");
+    for (bool left : {true, false})
+      for (bool twoParts : {false, true})
+        for (bool whole : {false, true}) {
+          const std::string text =
+              std::string("SELECT p.id, p.name, k.id FROM parents p ") + (left ? "LEFT " : "") + "JOIN " +
+              (twoParts ? "kids2" : "kids1") + " k ON k.pid = p.id" + (twoParts ? " AND p.grp = k.part" : "") +
+              (whole ? "" : " WHERE p.id BETWEEN 1 AND " + std::to_string(kLast + 20));
+          SCOPED_TRACE(text);
+          TRows want;
+          for (const TParent& p : Parents) {
+            if (!whole && !p.Id) continue;
+            const std::vector<const TKid*> ks = partners(p, twoParts);
+            for (const TKid* k : ks) want.push_back(Text(p.Id) + "|" + p.Name + "|" + std::to_string(k->Id));
+            if (ks.empty() && left) want.push_back(Text(p.Id) + "|" + p.Name + "|∅");
+          }
+          std::sort(want.begin(), want.end());
+          std::string plan;
+          EXPECT_EQ(Run(text, plan), want);
+          EXPECT_NE(plan.find(twoParts ? "kids2 k: index ix_kids2_key on (pid, part)" : "kids1 k: index ix_kids1_pid on (pid)"),
+                    std::string::npos)
+              << plan;
+        }
+    {
+      // Only the parents without kids: each outer row stops at its first partner.
+      TRows want;
+      for (const TParent& p : Parents)
+        if (p.Id && partners(p, false).empty()) want.push_back(Text(p.Id));
+      std::sort(want.begin(), want.end());
+      std::string plan;
+      EXPECT_EQ(Run("SELECT p.id FROM parents p LEFT JOIN kids1 k ON k.pid = p.id WHERE p.id >= 1 AND k.pid IS NULL", plan),
+                want);
+    }
+    {
+      // Two sources of one SELECT: the parents in their stored order, rising block by block.
+      TRows want;
+      for (const TParent& p : Parents)
+        for (const TKid* k : partners(p, true)) want.push_back(Text(p.Id) + "|" + std::to_string(k->Id));
+      std::sort(want.begin(), want.end());
+      std::string plan;
+      EXPECT_EQ(Run("SELECT p.id, k.id FROM parents p, kids2 k WHERE k.pid = p.id AND k.part = p.grp", plan), want);
+    }
+    {
+      // A third level looked up from the second: kids2 at each kid's key.
+      TRows want;
+      for (const TParent& p : Parents) {
+        if (!p.Id || *p.Id > 400) continue;
+        for (const TKid* k : partners(p, false))
+          for (const TKid& k2 : Kids)
+            if (!k2.Deleted && k2.Pid == k->Pid && k2.Part == k->Part)
+              want.push_back(Text(p.Id) + "|" + std::to_string(k->Id) + "|" + std::to_string(k2.Id));
+      }
+      std::sort(want.begin(), want.end());
+      std::string plan;
+      EXPECT_EQ(Run("SELECT p.id, k.id, k2.id FROM parents p JOIN kids1 k ON k.pid = p.id"
+                    " JOIN kids2 k2 ON k2.pid = k.pid AND k2.part = k.part WHERE p.id BETWEEN 1 AND 400",
+                    plan),
+                want);
+    }
+    // Runs of entries that no key finds, at the start of groups and inside the long ones.
+    for (TKid& k : Kids)
+      if (k.Id % 5 == 0 || (k.Pid && *k.Pid % 97 == 5 && k.Id % 3 != 0)) k.Deleted = true;
+    ASSERT_EQ(Exec("DELETE FROM kids1 WHERE (id - (id / 5) * 5 = 0) OR (pid - (pid / 97) * 97 = 5 AND id - (id / 3) * 3 <> 0);"
+                   "DELETE FROM kids2 WHERE (id - (id / 5) * 5 = 0) OR (pid - (pid / 97) * 97 = 5 AND id - (id / 3) * 3 <> 0)"),
+              "");
+  }
+}
+
 }  // namespace

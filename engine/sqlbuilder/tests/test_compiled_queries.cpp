@@ -3,6 +3,7 @@
 // on the server's own table cursor.
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/sqlbuilder/nxsqlCompile.h"
@@ -310,6 +311,96 @@ namespace {
 TEST_F(CompiledQueries, TopOutsideItsRangeIsRefusedWhenRun) {
   EXPECT_EQ(ErrorOf([&] { Run("SELECT TOP 2, 0 Id FROM Trees"); }), "The optional start value on TOP must be 1 or greater");
   EXPECT_EQ(ErrorOf([&] { Run("SELECT TOP -1 Id FROM Trees"); }), "TOP must specify a value >= 0");
+}
+
+
+TEST_F(CompiledQueries, ScansFilteredOnIntegerColumnsGiveTheRowsOfTheirComparisons) {
+  // A scan whose WHERE compares integer columns with constants, and whose rows are the plain
+  // columns, is decided on the records' bytes as the cursor reads them in runs: every width and
+  // signedness, nulls, constants at and beyond the columns' ranges, the constant on either side,
+  // several runs of records, a record too long for runs, TOP stopping inside a run, and a second
+  // table joined to the rows that pass. The rows are those of each comparison worked out here.
+  struct TCol {
+    const char* Name;
+    TnxFieldType Type;
+  };
+  const TCol cols[] = {{"B", nxtByte}, {"S8", nxtInt8}, {"W", nxtWord16}, {"I16", nxtInt16}, {"I32", nxtInt32}, {"I64", nxtInt64}};
+  constexpr int kRows = 2600;
+  auto value = [](int c, int i) -> std::optional<std::int64_t> {
+    if ((i + c) % 13 == 0) return std::nullopt;
+    switch (c) {
+      case 0: return i % 256;
+      case 1: return i % 256 - 128;
+      case 2: return (i * 37) % 65536;
+      case 3: return (i * 13) % 65536 - 32768;
+      case 4: return static_cast<std::int64_t>(i) * 1651 % 2147483648LL - 1073741824;
+      default: return static_cast<std::int64_t>(i) * 3000000007LL - 4000000000000LL;
+    }
+  };
+  for (const char* table : {"Narrow", "Wide"}) {
+    std::vector<TColumnDef> defs{{"Id", nxtInt32}};
+    for (const TCol& c : cols) defs.push_back({c.Name, c.Type});
+    // Records longer than a run takes are handed over one by one.
+    defs.push_back({"Note", nxtNullString, std::string(table) == "Wide" ? 400 : 8});
+    MakeTable(table, defs);
+    std::vector<std::vector<TVariant>> rows;
+    for (int i = 1; i <= kRows; ++i) {
+      std::vector<TVariant> r{i};
+      for (int c = 0; c < 6; ++c) r.push_back(value(c, i) ? TVariant(*value(c, i)) : TVariant::Null());
+      r.push_back(TVariant("n" + std::to_string(i % 7)));
+      rows.push_back(r);
+    }
+    Fill(table, rows);
+  }
+  const char* ops[] = {"=", "<>", "<", "<=", ">", ">="};
+  auto holds = [](int op, std::int64_t v, std::int64_t k) {
+    switch (op) {
+      case 0: return v == k;
+      case 1: return v != k;
+      case 2: return v < k;
+      case 3: return v <= k;
+      case 4: return v > k;
+      default: return v >= k;
+    }
+  };
+  const std::int64_t constants[][3] = {{0, 200, 300},          {-128, -1, 127},        {0, 40000, 70000},
+                                       {-32768, 5, 40000},      {-1073741824, 7, 3000000000LL},
+                                       {-4000000000000LL, 1, 9223372036854775807LL}};
+  for (const char* table : {"Narrow", "Wide"})
+    for (int c = 0; c < 6; ++c)
+      for (int op = 0; op < 6; ++op)
+        for (std::int64_t k : constants[c]) {
+          const std::string col = cols[c].Name, num = std::to_string(k);
+          // The constant on the right, and on the left with the comparison turned round.
+          const int flipped[] = {0, 1, 4, 5, 2, 3};
+          for (bool left : {false, true}) {
+            const std::string cond = left ? num + " " + ops[flipped[op]] + " " + col : col + " " + ops[op] + " " + num;
+            const std::string text = "SELECT Id, " + col + " FROM " + table + " WHERE " + cond + " AND Id > 3";
+            SCOPED_TRACE(text);
+            TRows want;
+            for (int i = 4; i <= kRows; ++i)
+              if (const auto v = value(c, i); v && holds(op, *v, k)) want.push_back(std::to_string(i) + "|" + std::to_string(*v));
+            TRows got = Run(text);
+            std::sort(want.begin(), want.end());
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, want);
+          }
+        }
+  // TOP without an order stops at its rows, each of which passes.
+  for (const char* table : {"Narrow", "Wide"}) {
+    const TRows top = Run(std::string("SELECT TOP 7 Id, I16 FROM ") + table + " WHERE I16 < -30000");
+    ASSERT_EQ(top.size(), 7u) << table;
+    for (const std::string& r : top) EXPECT_LT(std::stoll(r.substr(r.find('|') + 1)), -30000) << r;
+  }
+  // The rows that pass look up their partners in the second table.
+  TRows want;
+  for (int i = 1; i <= kRows; ++i)
+    if (const auto v = value(3, i); v && *v < -20000)
+      if (const auto w = value(0, i); w && *w >= 100) want.push_back(std::to_string(i) + "|" + std::to_string(*w));
+  TRows got = Run("SELECT n.Id, w.B FROM Narrow n, Wide w WHERE n.I16 < -20000 AND w.Id = n.Id AND w.B >= 100");
+  std::sort(want.begin(), want.end());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, want);
 }
 
 }  // namespace
