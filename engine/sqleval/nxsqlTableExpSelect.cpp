@@ -1198,6 +1198,19 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     else o.Field->SetValue(v, true, false);
   };
   FRowBuilder->RowsCopiedByBytes = allPlaced && !aAccept;
+  // A column whose value lies in a source record: its bytes copied, or zeros under its null flag
+  // as Insert leaves a null column.
+  auto copyPlaced = [](const TOut& o, std::uint8_t* rec) {
+    const TnxSqlFieldProxy::TRecordPlace* p = o.Same->Place();
+    const std::uint8_t* from = *p->Record;
+    if (from && (from[p->NullByte] & p->NullMask) == 0) {
+      std::memcpy(rec + o.ToOffset, from + p->Offset, static_cast<std::size_t>(o.ToLength));
+      rec[o.ToNullByte] = static_cast<std::uint8_t>(rec[o.ToNullByte] & ~o.ToNullMask);
+    } else {
+      std::memset(rec + o.ToOffset, 0, static_cast<std::size_t>(o.ToLength));
+      rec[o.ToNullByte] = static_cast<std::uint8_t>(rec[o.ToNullByte] | o.ToNullMask);
+    }
+  };
   FRowBuilder->Execute(Context, FUseIndexes, jmNone, [&]() -> bool {
     // The plan is laid out before the first row comes: one that reads in no order (a WHERE
     // served by another index) leaves the query to the sorting path.
@@ -1208,33 +1221,14 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     if (aAccept && !aAccept()) return true;
     std::uint8_t* rec = t->RecordBuffer();
     if (allPlaced && rec && rec == cleared) {
-      for (const TOut& o : outs) {
-        const TnxSqlFieldProxy::TRecordPlace* p = o.Same->Place();
-        const std::uint8_t* from = *p->Record;
-        if (from && (from[p->NullByte] & p->NullMask) == 0) {
-          std::memcpy(rec + o.ToOffset, from + p->Offset, static_cast<std::size_t>(o.ToLength));
-          rec[o.ToNullByte] = static_cast<std::uint8_t>(rec[o.ToNullByte] & ~o.ToNullMask);
-        } else {
-          // As Insert leaves a null column: zeros under its null flag.
-          std::memset(rec + o.ToOffset, 0, static_cast<std::size_t>(o.ToLength));
-          rec[o.ToNullByte] = static_cast<std::uint8_t>(rec[o.ToNullByte] | o.ToNullMask);
-        }
-      }
+      for (const TOut& o : outs) copyPlaced(o, rec);
       aRecord(rec);
       return aTop <= 0 || ++made < aTop;
     }
     if (allSystem && rec && rec == cleared && !Context->fIteratorData) {
       for (TOut& o : outs) {
         if (o.Same) {
-          const TnxSqlFieldProxy::TRecordPlace* p = o.Same->Place();
-          const std::uint8_t* from = *p->Record;
-          if (from && (from[p->NullByte] & p->NullMask) == 0) {
-            std::memcpy(rec + o.ToOffset, from + p->Offset, static_cast<std::size_t>(o.ToLength));
-            rec[o.ToNullByte] = static_cast<std::uint8_t>(rec[o.ToNullByte] & ~o.ToNullMask);
-          } else {
-            std::memset(rec + o.ToOffset, 0, static_cast<std::size_t>(o.ToLength));
-            rec[o.ToNullByte] = static_cast<std::uint8_t>(rec[o.ToNullByte] | o.ToNullMask);
-          }
+          copyPlaced(o, rec);
           continue;
         }
         const TnxSqlDicField::TWritten w = o.Dic->WriteValueInto(o.Field);

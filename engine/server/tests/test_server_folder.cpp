@@ -272,6 +272,14 @@ protected:
     ASSERT_TRUE(fs::exists(Folder.File("Trees.blb")));
   }
   void TearDown() override { TnxAbstractServerObject::Close(Session); }
+  // The folder's list of tables, each name followed by ";".
+  std::string ListedTables() {
+    TStringList list;
+    EXPECT_EQ(Db->Folder()->sfTableGetList(list), 0u);
+    std::string all;
+    for (std::int32_t i = 0; i < list.Count(); ++i) all += list[i] + ";";
+    return all;
+  }
   TTempFolder Folder;
   TEngine E;
   TnxServerSession* Session = nullptr;
@@ -359,30 +367,22 @@ TEST_F(ServerFolderTables, UniqueNamesAndOddNames) {
 // of the names without regard to case, spelt as the files are; a global temporary table is
 // listed. Files made and removed behind the engine's back show at once.
 TEST_F(ServerFolderTables, TheListOfTablesNamesEachOnceInOrder) {
-  TnxServerFolder* f = Db->Folder();
-  auto listed = [&]() {
-    TStringList list;
-    EXPECT_EQ(f->sfTableGetList(list), 0u);
-    std::string all;
-    for (std::int32_t i = 0; i < list.Count(); ++i) all += list[i] + ";";
-    return all;
-  };
   auto d = SampleDictionary(false);
   for (const char* name : {"zeta", "Birch", "alder"})
     ASSERT_EQ(Db->TableBuild(false, name, "", d.get(), tsPersistent, false), 0u) << LastMessage();
   E.Engine->seCloseInactiveTables();
   fs::copy_file(Folder.File("Birch.nx1"), Folder.File("Maple.nx1"));
   ASSERT_EQ(Db->TableBuild(false, "Oak", "", d.get(), tsTempGlobal, false), 0u) << LastMessage();
-  EXPECT_EQ(listed(), "alder;Birch;Maple;Oak;Trees;zeta;");
+  EXPECT_EQ(ListedTables(), "alder;Birch;Maple;Oak;Trees;zeta;");
   // An open table (named in another case) and its file are one name.
   TnxAbstractCursor* open = nullptr;
   ASSERT_EQ(Db->CursorOpen(open, "MAPLE", "", omReadOnly, smShared, 0, false), 0u) << LastMessage();
-  EXPECT_EQ(listed(), "alder;Birch;Maple;Oak;Trees;zeta;");
+  EXPECT_EQ(ListedTables(), "alder;Birch;Maple;Oak;Trees;zeta;");
   TnxAbstractServerObject::Free(open);
   fs::copy_file(Folder.File("Birch.nx1"), Folder.File("Aspen.nx1"));
   fs::remove(Folder.File("zeta.nx1"));
-  EXPECT_EQ(listed().substr(0, 12), "alder;Aspen;");
-  EXPECT_EQ(listed().find("zeta"), std::string::npos);
+  EXPECT_EQ(ListedTables().substr(0, 12), "alder;Aspen;");
+  EXPECT_EQ(ListedTables().find("zeta"), std::string::npos);
 }
 
 // The folder's table files are looked up in a kept listing; files made, deleted and renamed
@@ -394,13 +394,6 @@ TEST_F(ServerFolderTables, TableFilesChangedOnDiskAreSeen) {
     std::string disk;
     TnxErrorCode r = f->sfFindTableFile(aName, disk);
     return r == 0 ? disk : "<" + std::to_string(r) + ">";
-  };
-  auto listed = [&]() {
-    TStringList list;
-    EXPECT_EQ(f->sfTableGetList(list), 0u);
-    std::string all;
-    for (std::int32_t i = 0; i < list.Count(); ++i) all += list[i] + ";";
-    return all;
   };
   // Lets the folder's last change grow old, then lists it, so the next look-up may use the
   // kept listing.
@@ -446,7 +439,7 @@ TEST_F(ServerFolderTables, TableFilesChangedOnDiskAreSeen) {
     step.Change();
     for (const auto& [name, disk] : step.Expected) EXPECT_EQ(lookUp(name), disk) << step.What << ": " << name;
     if (!step.List.empty()) {
-      EXPECT_EQ(listed(), step.List) << step.What;
+      EXPECT_EQ(ListedTables(), step.List) << step.What;
     }
   }
   // The engine's own changes show without waiting.

@@ -71,6 +71,18 @@ class Indices : public ::testing::Test {
     for (std::int32_t i = 0; i < Table->Indices->IndexCount(); ++i) out.push_back(Entries(i));
     return out;
   }
+  // Commits, checks with the file closed that every block is claimed once (no two trees were
+  // given the same node), reopens and begins the next transaction.
+  void CommitAndCheckFile() {
+    T->Commit();
+    T.reset();
+    std::vector<std::uint16_t> nk = test::NodeKeyLengths(*Table);
+    Table->Close();
+    test::TStructureReport rep = test::CheckTableStructure(Table->Path(), {}, test::IndexOwners(nk));
+    EXPECT_TRUE(rep.Ok()) << rep.Text();
+    Table->Open();
+    T = Db->Begin(false);
+  }
   // The indices header block of the table's file, read past the engines.
   std::vector<std::uint8_t> HeaderBlock() {
     auto* e = static_cast<TnxSimpleIndicesEngine*>(Table->Indices.get());
@@ -235,15 +247,7 @@ TEST_F(Indices, TheKeysOfOneRecordSeeTheSplitsAndBlocksOfTheIndicesBeforeThem) {
   }
   ASSERT_NO_FATAL_FAILURE(check("after the deletes"));
   EXPECT_LT(pages(), pagesUpdated) << "meant to give nodes back while deleting";
-  T->Commit();
-  T.reset();
-  // Every block of the file is claimed once: no two trees were given the same node.
-  std::vector<std::uint16_t> nk = test::NodeKeyLengths(*Table);
-  Table->Close();
-  test::TStructureReport rep = test::CheckTableStructure(Table->Path(), {}, test::IndexOwners(nk));
-  EXPECT_TRUE(rep.Ok()) << rep.Text();
-  Table->Open();
-  T = Db->Begin(false);
+  ASSERT_NO_FATAL_FAILURE(CommitAndCheckFile());
   ASSERT_NO_FATAL_FAILURE(check("after reopening"));
 }
 
@@ -404,14 +408,7 @@ TEST_F(Indices, KeysMovedAlongTheirLeafAreRewrittenThereAsARemovalAndInsertionWo
       EXPECT_EQ(path->RefNr, it->RefNr);
     }
   }
-  T->Commit();
-  T.reset();
-  std::vector<std::uint16_t> nk = test::NodeKeyLengths(*Table);
-  Table->Close();
-  test::TStructureReport rep = test::CheckTableStructure(Table->Path(), {}, test::IndexOwners(nk));
-  EXPECT_TRUE(rep.Ok()) << rep.Text();
-  Table->Open();
-  T = Db->Begin(false);
+  ASSERT_NO_FATAL_FAILURE(CommitAndCheckFile());
   ASSERT_NO_FATAL_FAILURE(check("after reopening"));
 }
 
@@ -556,14 +553,7 @@ TEST_F(Indices, ARunOfRecordChangesKeepsItsDataBlockOnlyWhileItIsTheTransactions
     }
     readBack("at the end of the run");
   }
-  T->Commit();
-  T.reset();
-  std::vector<std::uint16_t> nk = test::NodeKeyLengths(*Table);
-  Table->Close();
-  test::TStructureReport rep = test::CheckTableStructure(Table->Path(), {}, test::IndexOwners(nk));
-  EXPECT_TRUE(rep.Ok()) << rep.Text();
-  Table->Open();
-  T = Db->Begin(false);
+  ASSERT_NO_FATAL_FAILURE(CommitAndCheckFile());
   readBack("after reopening");
   std::vector<std::pair<std::int64_t, TRow>> rows(model.begin(), model.end());
   for (std::int32_t i = 0; i < Table->Indices->IndexCount(); ++i) EXPECT_EQ(Entries(i), Table->Expected(i, rows)) << i;
