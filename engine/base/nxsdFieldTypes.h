@@ -58,6 +58,17 @@ constexpr bool nxIsStringFieldType(TnxFieldType t) {
   return t == nxtShortString || t == nxtNullString || t == nxtWideString;
 }
 
+// The bytes a stored integer of this type takes; 0 for every other type.
+constexpr std::int32_t nxIntegerFieldSize(TnxFieldType t) {
+  switch (t) {
+    case nxtByte: case nxtInt8: return 1;
+    case nxtWord16: case nxtInt16: return 2;
+    case nxtWord32: case nxtInt32: return 4;
+    case nxtInt64: return 8;
+    default: return 0;
+  }
+}
+
 // The engine's day numbering starts with day 1 on 1 January of year 1; TDateTime's day 0 is
 // 30 December 1899, day 693594 of the engine. Date-time fields hold milliseconds of that numbering.
 constexpr std::int32_t nxDateDelta = 693594;

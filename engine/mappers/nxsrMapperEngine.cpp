@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "engine/base/nxsdFieldDescriptors.h"
+#include "engine/base/nxsdFieldTypes.h"
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/base/nxsdKeyEngine.h"
@@ -46,17 +47,6 @@ std::string VariantToDisplayText(const TVariant& aValue) {
 }
 
 std::string FieldText(TnxFieldDescriptor* aField) { return aField ? aField->ToString() : std::string(); }
-
-// The stored width of an integer type, as its converter reads and writes it.
-std::int32_t IntegerBytesOfMapperEngine(TnxFieldType aType) {
-  switch (aType) {
-    case nxtByte: case nxtInt8: return 1;
-    case nxtWord16: case nxtInt16: return 2;
-    case nxtWord32: case nxtInt32: return 4;
-    case nxtInt64: return 8;
-    default: return 0;
-  }
-}
 
 }  // namespace
 
@@ -381,7 +371,7 @@ void TnxRecordMapperEngine::PlanCopies() {
       if (st == tt && sf->Length() == tf->Length()) {
         switch (st) {
           case nxtByte: case nxtInt8: case nxtWord16: case nxtInt16: case nxtWord32: case nxtInt32: case nxtInt64:
-            if (from && from->InheritsFrom(TnxIntegerMapper::StaticClass()) && sf->Length() == IntegerBytesOfMapperEngine(st))
+            if (from && from->InheritsFrom(TnxIntegerMapper::StaticClass()) && sf->Length() == nxIntegerFieldSize(st))
               step.Kind = ckValue;
             break;
           case nxtBoolean:

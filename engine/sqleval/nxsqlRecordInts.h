@@ -12,15 +12,7 @@
 namespace korvi {
 
 // The bytes an integer column of this type takes; 0 for every other type.
-inline std::int32_t nxSqlRecordIntSize(TnxFieldType t) {
-  switch (t) {
-    case nxtByte: case nxtInt8: return 1;
-    case nxtWord16: case nxtInt16: return 2;
-    case nxtWord32: case nxtInt32: return 4;
-    case nxtInt64: return 8;
-    default: return 0;
-  }
-}
+inline std::int32_t nxSqlRecordIntSize(TnxFieldType t) { return nxIntegerFieldSize(t); }
 
 // Whether an integer column of this type holds v.
 inline bool nxSqlRecordIntFits(TnxFieldType t, std::int64_t v) {
