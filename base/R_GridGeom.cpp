@@ -277,6 +277,9 @@ bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::ui
         // Points, area and ways in one loop, taken back if the block does not keep a way.
         std::uint64_t t = twice;
         std::int64_t qy = py, qx = px;
+        // Four points a turn: the copies of the last point's registers and the loop's own
+        // counting are shared by four (some 2 instructions a point of the 30).
+#pragma GCC unroll 4
         for (std::uint32_t i = 0; i < BlockEdges; ++i) {
           const __m128d r = Source(k + i);
           least = _mm_min_pd(least, _mm_mul_pd(_mm_sub_pd(r, prev), ways));
