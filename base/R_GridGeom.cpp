@@ -153,8 +153,15 @@ inline TPair PairOf(const TGridPt& g) { return TPair{static_cast<double>(g.Y), s
 
 // Edges a block of a run holds: few enough that a block whose extent meets another's costs
 // little to search edge by edge, enough that the blocks of a long outline are few (a ring of few
-// points has few blocks anyway, and smaller ones meet others less often).
-inline std::uint32_t BlockEdgesFor(std::size_t n) { return n < 512 ? 4 : n < 4096 ? 8 : 16; }
+// points has few blocks anyway, and smaller ones meet others less often). Each block costs its
+// extent's store and hand-over whether or not it meets another, and the runs of a smooth outline
+// meet only at their ends and by the tips of a C: from a few hundred points on, longer blocks
+// save more in the scan than they add to the pairs (callgrind, crescents of 300 to 100 000
+// points: 1 to 15 % fewer instructions a ring than blocks of 4, 8 and 16, but for some 3 % more about 600).
+constexpr std::uint32_t MostBlockEdges = 64;
+inline std::uint32_t BlockEdgesFor(std::size_t n) {
+  return n < 256 ? 4 : n < 512 ? 8 : n < 2048 ? 16 : n < 32768 ? 32 : MostBlockEdges;
+}
 
 inline TBox BoxOf(const TPair& Lo, const TPair& Hi) {
   return TBox{static_cast<std::int64_t>(Lo[0]), static_cast<std::int64_t>(Hi[0]), static_cast<std::int64_t>(Lo[1]),
@@ -265,11 +272,14 @@ bool ScanRing(const TGridPt& First, std::size_t Count, TSource&& Source, std::ui
       const __m128d ways = _mm_set_pd(static_cast<double>(sx), static_cast<double>(sy)), zero = _mm_setzero_pd();
       // The least step along each way: the block keeps a way where it stays above 0 (the points
       // are whole numbers held to 2^40 and the ways -1, 0 or 1, so no product is not a number).
-      __m128d ahead[16], prev = pd, least = _mm_set1_pd(1), blo = lo, bhi = hi;
+      __m128d ahead[MostBlockEdges], prev = pd, least = _mm_set1_pd(1), blo = lo, bhi = hi;
       if constexpr (Apart) {
         // Points, area and ways in one loop, taken back if the block does not keep a way.
         std::uint64_t t = twice;
         std::int64_t qy = py, qx = px;
+        // Four points a turn: the copies of the last point's registers and the loop's own
+        // counting are shared by four (some 2 instructions a point of the 30).
+#pragma GCC unroll 4
         for (std::uint32_t i = 0; i < BlockEdges; ++i) {
           const __m128d r = Source(k + i);
           least = _mm_min_pd(least, _mm_mul_pd(_mm_sub_pd(r, prev), ways));

@@ -8,6 +8,7 @@
 // GridLimit millimetres none of the predicates' products leaves the 128-bit range.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -149,16 +150,21 @@ private:
                             static_cast<std::uint64_t>(Buckets - 1));
   }
 
-  // The low 32 bits of v moved to the even bit places.
+  // The low 16 bits of v moved to the even bit places, a byte at a time from a table: the
+  // buckets are fewer than 2^31, so no bit of a row or column above its 15th reaches an index,
+  // and two lookups cost less than the five shifts and masks that move all 32 bits.
   static std::uint64_t Spread(std::uint64_t v) {
-    v &= 0xFFFFFFFFull;
-    v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
-    v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
-    v = (v | (v << 4)) & 0x0F0F0F0F0F0F0F0Full;
-    v = (v | (v << 2)) & 0x3333333333333333ull;
-    v = (v | (v << 1)) & 0x5555555555555555ull;
-    return v;
+    return SpreadByte[v & 0xFF] | (static_cast<std::uint64_t>(SpreadByte[(v >> 8) & 0xFF]) << 16);
   }
+  static constexpr std::array<std::uint16_t, 256> SpreadByte = [] {
+    std::array<std::uint16_t, 256> t{};
+    for (unsigned v = 0; v < 256; ++v) {
+      unsigned s = 0;
+      for (unsigned b = 0; b < 8; ++b) s |= ((v >> b) & 1u) << (2 * b);
+      t[v] = static_cast<std::uint16_t>(s);
+    }
+    return t;
+  }();
 
   template <class F>
   void ForCells(const TGridPt& a, const TGridPt& b, F&& f) const {

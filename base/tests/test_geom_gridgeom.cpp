@@ -453,6 +453,61 @@ TEST(GeomGridGeom, CrescentsSumAsTheSweepUnlessTheyTouch) {
   }
 }
 
+TEST(GeomGridGeom, CrescentsMeetingThemselvesAreFoundWhereverTheBlocksFall) {
+  // The runs are cut into blocks of 4 to 64 edges by the ring's length. A point of the inner arc
+  // moved out through the outer one (its edges cross the outer arc's), or onto the middle of an
+  // outer edge (that edge meets its pixel), lies at other places in the blocks of each size; one
+  // moved only half way out stays apart, as do a point of the outer arc given twice (a block
+  // with an edge of no length) and a stretch of it made straight (edges in one line, some of
+  // them along an axis). The runs and the cells decide alike every time.
+  std::mt19937 rng(11);
+  struct TCase {
+    const char* Name;
+    int Move;  // 0 half way out, 1 through the outer arc, 2 onto an outer edge, 3 a point twice, 4 straight
+    bool Plain;
+  };
+  const std::vector<TCase> cases = {{"half way out", 0, true},       {"through the outer arc", 1, false},
+                                    {"onto an outer edge", 2, false}, {"a point twice", 3, true},
+                                    {"a straight stretch", 4, true}};
+  for (int n : {150, 300, 700, 1500, 20000}) {  // points of each arc
+    const std::vector<TGridPt> c = CRing(100000, 60000, 2.6, n, 10, rng);
+    for (int step = 0; step < 7; ++step) {
+      // Outer points spread over the arc and over the blocks' offsets; the inner point at its
+      // angle.
+      const std::size_t j = static_cast<std::size_t>(n / 8 + step * (n / 10) + step * 5), k = 2 * n - 1 - j;
+      for (const TCase& t : cases) {
+        std::vector<TGridPt> mm = c;
+        const TGridPt &a = c[j], &b = c[j + 1];
+        if (t.Move == 0)
+          mm[k] = {(c[k].Y + a.Y) / 2, (c[k].X + a.X) / 2};
+        else if (t.Move == 1)
+          mm[k] = {a.Y + (a.Y - c[k].Y) / 10, a.X + (a.X - c[k].X) / 10};
+        else if (t.Move == 2)  // the point of the edge's middle rounded down: the middle lies in its pixel
+          mm[k] = {static_cast<std::int64_t>(std::floor((a.Y + b.Y) / 2.0 + 0.5)),
+                   static_cast<std::int64_t>(std::floor((a.X + b.X) / 2.0 + 0.5))};
+        else if (t.Move == 4) {
+          // Outer points j .. j + l evenly on one line, a whole step of millimetres apart.
+          const std::int64_t l = std::min<std::int64_t>(24, n - 2 - static_cast<std::int64_t>(j));
+          const std::int64_t dy = (c[j + static_cast<std::size_t>(l)].Y - a.Y) / l, dx = (c[j + static_cast<std::size_t>(l)].X - a.X) / l;
+          for (std::int64_t i = 1; i <= l; ++i) mm[j + static_cast<std::size_t>(i)] = {a.Y + i * dy, a.X + i * dx};
+        }
+        TMmRing r = MmRing(mm);
+        const std::string what = std::string(t.Name) + " at " + std::to_string(j) + " of " + std::to_string(2 * n);
+        if (t.Move == 3)
+          r.Ring.insert(r.Ring.begin() + static_cast<std::ptrdiff_t>(j), r.Ring[j]);
+        else
+          EXPECT_EQ(MonotoneRunsCheck(r.Pts), t.Plain ? TRunsCheck::Plain : TRunsCheck::Meets) << what;
+        double direct = -1, cells = -1;
+        EXPECT_EQ(DisjointRingsArea({r.Ring}, direct), t.Plain) << what;
+        EXPECT_EQ(DisjointRingsArea({r.Ring}, cells, true), t.Plain) << what;
+        if (t.Plain) {
+          EXPECT_EQ(direct, cells) << what;
+        }
+      }
+    }
+  }
+}
+
 TEST(GeomGridGeom, LoneRingsSumAsTheSweepMeasuresAtEveryScale) {
   // The ways a lone ring is summed directly depend on its size and place: points below 2^38 mm
   // rounded in one step and their extent within 2^30 mm (products in 64 bits), an extent beyond
