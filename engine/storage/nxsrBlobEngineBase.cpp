@@ -85,14 +85,22 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void CopyByLines(std::uin
 
 void nxCopyBlockBytes(std::uint8_t* aTo, const std::uint8_t* aFrom, std::size_t aLen) {
 #ifdef KORVI_BLOB_LINE_COPY
-  static const bool lines = LineCopyPays();
-  if (lines && aLen >= nxLineCopyFrom) {
+  if (nxBlockCopyByLines() && aLen >= nxLineCopyFrom) {
     CopyByLines(aTo, aFrom, aLen);
     return;
   }
 #endif
   // An empty piece may come with no source at all, which memcpy may not be given.
   if (aLen != 0) std::memcpy(aTo, aFrom, aLen);
+}
+
+bool nxBlockCopyByLines() {
+#ifdef KORVI_BLOB_LINE_COPY
+  static const bool lines = LineCopyPays();
+  return lines;
+#else
+  return false;
+#endif
 }
 
 bool nxCopyBlockBytesByLines(std::uint8_t* aTo, const std::uint8_t* aFrom, std::size_t aLen) {

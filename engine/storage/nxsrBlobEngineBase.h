@@ -140,6 +140,8 @@ void nxCopyBlockBytes(std::uint8_t* aTo, const std::uint8_t* aFrom, std::size_t 
 // The line copy itself wherever the processor has the byte permutes, whichever copy
 // nxCopyBlockBytes takes (for the tests); false, copying nothing, where it has not.
 bool nxCopyBlockBytesByLines(std::uint8_t* aTo, const std::uint8_t* aFrom, std::size_t aLen);
+// Whether nxCopyBlockBytes takes the line copy here (for pieces of its size); else it is memcpy.
+bool nxBlockCopyByLines();
 
 // The stream a BLOB read may write to while it holds the cache's lock: one of the engine's
 // memory streams, first given room for aLen more bytes at its position, so that no write inside
@@ -160,7 +162,12 @@ public:
   TnxStreamCopy& operator=(const TnxStreamCopy&) = delete;
   void Put(const std::uint8_t* aBytes, std::uint32_t aLen) {
     if (aLen <= FRoom) {
-      nxCopyBlockBytes(FAt, aBytes, aLen);
+      // The copy's kind is chosen once per object: a call of nxCopyBlockBytes per block, with
+      // its check of the choice, cost a tenth of what a BLOB read does beside the copy itself.
+      if (FByLines)
+        nxCopyBlockBytes(FAt, aBytes, aLen);
+      else if (aLen != 0)
+        std::memcpy(FAt, aBytes, aLen);
       FAt += aLen;
       FRoom -= aLen;
     } else {
@@ -178,6 +185,7 @@ private:
   std::uint8_t* FBase = nullptr;
   std::uint8_t* FAt = nullptr;
   std::uint32_t FRoom = 0;
+  bool FByLines = nxBlockCopyByLines();  // nxCopyBlockBytes copies by lines on this processor
 };
 
 // A file that the process keeps for itself (a server's settings, certificate and key): no file
