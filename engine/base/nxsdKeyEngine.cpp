@@ -231,7 +231,10 @@ TnxCompKeyEngine::TnxCompKeyEngine(TnxBaseKeyDescriptor* aDescriptor) : TnxBaseK
   if (!ckeFieldsDescriptor)
     throw EnxBaseKeyEngineException(8712, Format("No related Descriptor of type %s could be found", "TnxFieldsDescriptor"));
   ckeKeyFieldCount = comp->KeyFieldCount();
-  ckeKeyOffset = (ckeKeyFieldCount + 7) / 8;
+  // A key without null marks (its descriptor's length has no bytes for them) lays its fields out
+  // from byte 0; checked against the marked layout, no such engine could be made at all.
+  FMarksNulls = dynamic_cast<TnxNoNullCompKeyDescriptor*>(aDescriptor) == nullptr;
+  ckeKeyOffset = FMarksNulls ? (ckeKeyFieldCount + 7) / 8 : 0;
   std::int32_t offset = ckeKeyOffset;
   for (std::int32_t i = 0; i < ckeKeyFieldCount; ++i) {
     TnxKeyFieldDescriptor* kf = comp->ckdGetKeyField(i);
@@ -264,15 +267,9 @@ void TnxCompKeyEngine::PrepareCompare() {
 TnxCompKeyEngine::~TnxCompKeyEngine() = default;
 
 TnxNoNullCompKeyEngine::TnxNoNullCompKeyEngine(TnxBaseKeyDescriptor* aDescriptor) : TnxCompKeyEngine(aDescriptor) {
-  // The same fields from byte 0, without null marks.
-  FMarksNulls = false;
-  ckeKeyOffset = 0;
-  std::int32_t offset = 0;
-  for (std::int32_t i = 0; i < ckeKeyFieldCount; ++i) {
-    ckeKeyFieldOffset[static_cast<std::size_t>(i)] = offset;
-    offset += ckeKeyFieldEngines[static_cast<std::size_t>(i)]->KeyLength();
-  }
-  PrepareCompare();
+  // The fields from byte 0, without null marks: laid out so by the composite engine for this
+  // descriptor class.
+  if (FMarksNulls) throw EConvertError("Invalid class typecast");
 }
 
 bool TnxCompKeyEngine::KeysSameAsRecordFormat() const {

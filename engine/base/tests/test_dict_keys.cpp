@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/base/nxsdBookmarkHandler.h"
@@ -383,4 +384,35 @@ TEST(DictBookmarks, CheckCompareAndShow) {
   rec.WriteBookmark(b2.data(), {-1, ippOnKey, false, false, 9}, nullptr);
   ASSERT_EQ(rec.CompareBookmarks(b2.data(), b1.data(), r, 24), 0u);
   EXPECT_EQ(r, 1);
+}
+
+// A key without null marks is made (it was refused for its length, which has no mark byte), lays
+// its fields from byte 0 and orders its records as a marked key of the same fields does.
+TEST(DictKeyEngines, AKeyWithoutNullMarksIsMadeAndOrdersItsRecords) {
+  KeyFixture f;
+  f.Fields().AddField("A", "", nxtInt32, 0, 0, true);
+  f.Fields().AddField("B", "", nxtNullString, 10, 0, true);
+  f.MakeKey().Add(0);
+  f.Key->Add(1);
+  auto marked = TnxBaseKeyEngine::CreateFor(f.Key);
+  f.MakeKey(&TnxNoNullCompKeyDescriptor::ItemClass()).Add(0);
+  f.Key->Add(1);
+  auto plain = TnxBaseKeyEngine::CreateFor(f.Key);
+  ASSERT_NE(dynamic_cast<TnxNoNullCompKeyEngine*>(plain.get()), nullptr);
+  EXPECT_EQ(plain->KeyLength(), marked->KeyLength() - 1);
+  auto* comp = dynamic_cast<TnxCompKeyEngine*>(plain.get());
+  EXPECT_EQ(comp->GetKeyFieldOffset(0), 0);
+  EXPECT_EQ(comp->GetKeyFieldOffset(1), 4);
+  const std::vector<std::vector<TVariant>> ascending = {{5, "lipa"}, {5, "lipy"}, {6, "buk"}, {6, "dub"}};
+  for (std::size_t i = 0; i + 1 < ascending.size(); ++i) {
+    const auto a = f.KeyOf(*plain, ascending[i]), b = f.KeyOf(*plain, ascending[i + 1]);
+    EXPECT_EQ(plain->CompareKey(a.data(), b.data()), -1) << i;
+    EXPECT_EQ(plain->CompareKey(b.data(), a.data()), 1) << i;
+    EXPECT_EQ(plain->CompareKey(a.data(), a.data()), 0) << i;
+    const auto ma = f.KeyOf(*marked, ascending[i]), mb = f.KeyOf(*marked, ascending[i + 1]);
+    EXPECT_EQ(marked->CompareKey(ma.data(), mb.data()), -1) << i;
+    // The same bytes as the marked key after its mark byte.
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), ma.begin() + 1)) << i;
+  }
+  EXPECT_FALSE(plain->KeyContainsNulls(f.KeyOf(*plain, {5, "lipa"}).data()));
 }
