@@ -231,7 +231,10 @@ TnxCompKeyEngine::TnxCompKeyEngine(TnxBaseKeyDescriptor* aDescriptor) : TnxBaseK
   if (!ckeFieldsDescriptor)
     throw EnxBaseKeyEngineException(8712, Format("No related Descriptor of type %s could be found", "TnxFieldsDescriptor"));
   ckeKeyFieldCount = comp->KeyFieldCount();
-  ckeKeyOffset = (ckeKeyFieldCount + 7) / 8;
+  // A key without null marks (its descriptor's length has no bytes for them) lays its fields out
+  // from byte 0; checked against the marked layout, no such engine could be made at all.
+  FMarksNulls = dynamic_cast<TnxNoNullCompKeyDescriptor*>(aDescriptor) == nullptr;
+  ckeKeyOffset = FMarksNulls ? (ckeKeyFieldCount + 7) / 8 : 0;
   std::int32_t offset = ckeKeyOffset;
   for (std::int32_t i = 0; i < ckeKeyFieldCount; ++i) {
     TnxKeyFieldDescriptor* kf = comp->ckdGetKeyField(i);
@@ -259,20 +262,19 @@ void TnxCompKeyEngine::PrepareCompare() {
     const TnxCompositeKeyFieldEngine& e = *ckeKeyFieldEngines[i];
     ckeCompare.push_back({e.CompareKeyRoutine(), &e, ckeKeyFieldOffset[i], ckeKeyFieldInvertNull[i], e.Ascend()});
   }
+  ckeFieldBytes.clear();
+  ckeFieldBytes.reserve(ckeKeyFieldEngines.size());
+  for (const auto& p : ckeKeyFieldEngines)
+    ckeFieldBytes.push_back({p->FieldOffset(), p->FieldLength(), ckeFieldsDescriptor->NullFlagByte(p->FieldNumber()),
+                             TnxFieldsDescriptor::NullFlagMask(p->FieldNumber())});
 }
 
 TnxCompKeyEngine::~TnxCompKeyEngine() = default;
 
 TnxNoNullCompKeyEngine::TnxNoNullCompKeyEngine(TnxBaseKeyDescriptor* aDescriptor) : TnxCompKeyEngine(aDescriptor) {
-  // The same fields from byte 0, without null marks.
-  FMarksNulls = false;
-  ckeKeyOffset = 0;
-  std::int32_t offset = 0;
-  for (std::int32_t i = 0; i < ckeKeyFieldCount; ++i) {
-    ckeKeyFieldOffset[static_cast<std::size_t>(i)] = offset;
-    offset += ckeKeyFieldEngines[static_cast<std::size_t>(i)]->KeyLength();
-  }
-  PrepareCompare();
+  // The fields from byte 0, without null marks: laid out so by the composite engine for this
+  // descriptor class.
+  if (FMarksNulls) throw EConvertError("Invalid class typecast");
 }
 
 bool TnxCompKeyEngine::KeysSameAsRecordFormat() const {
@@ -314,6 +316,39 @@ TnxErrorCode TnxCompKeyEngine::BuildKey(const std::uint8_t* aRecord, std::uint8_
     if (FMarksNulls) aKey[i >> 3] = static_cast<std::uint8_t>(aKey[i >> 3] & ~(1u << (i & 7)));
   }
   return 0;
+}
+
+bool TnxCompKeyEngine::RecordsGiveSameKey(const std::uint8_t* aRecord1, const std::uint8_t* aRecord2) {
+  // A key part is built from its field's bytes alone, and a null mark from the field's null
+  // flag, so records alike in both for every key field give the same key; the filters on nulls
+  // read the same flags. An index filter may read any field: such an index builds its keys.
+  if (!aRecord1 || !aRecord2 || bkeFilter) return false;
+  for (const TnxKeyFieldBytes& f : ckeFieldBytes) {
+    if (FMarksNulls) {
+      const std::uint8_t n1 = aRecord1[f.NullByte] & f.NullMask;
+      if (n1 != (aRecord2[f.NullByte] & f.NullMask)) return false;
+      if (n1) continue;
+    }
+    const std::uint8_t* a = aRecord1 + f.Offset;
+    const std::uint8_t* b = aRecord2 + f.Offset;
+    // Most key fields are numbers: their bytes compared as one word, without a call.
+    const auto word = [a, b](auto aWord) {
+      decltype(aWord) x, y;
+      std::memcpy(&x, a, sizeof x);
+      std::memcpy(&y, b, sizeof y);
+      return x == y;
+    };
+    bool same;
+    switch (f.Length) {
+      case 1: same = *a == *b; break;
+      case 2: same = word(std::uint16_t{}); break;
+      case 4: same = word(std::uint32_t{}); break;
+      case 8: same = word(std::uint64_t{}); break;
+      default: same = std::memcmp(a, b, static_cast<std::size_t>(f.Length)) == 0; break;
+    }
+    if (!same) return false;
+  }
+  return true;
 }
 
 int TnxCompKeyEngine::CompareFields(const std::uint8_t* a, const std::uint8_t* b, std::int32_t aFieldCount,

@@ -76,6 +76,14 @@ public:
   // 0 built; 1 the record has no key in this index (filtered out); 9986 without a record.
   virtual TnxErrorCode BuildKey(const std::uint8_t* aRecord, std::uint8_t* aKey, bool aIgnoreFilters,
                                 std::int64_t aRefNr) = 0;
+  // Whether two records give the same answer of BuildKey (the same key, or both no key) for the
+  // same reference number, told without building either: an update that leaves an index's key as
+  // it was then builds and compares nothing. False where an engine cannot tell cheaply.
+  virtual bool RecordsGiveSameKey(const std::uint8_t* aRecord1, const std::uint8_t* aRecord2) {
+    (void)aRecord1;
+    (void)aRecord2;
+    return false;
+  }
   // aFieldCount whole fields and then aPartialLen units of the next; 0 and 0 compare all.
   virtual int CompareKey(const std::uint8_t* aKey1, const std::uint8_t* aKey2, std::int32_t aFieldCount,
                          std::int32_t aPartialLen) = 0;
@@ -134,6 +142,7 @@ public:
   void ClearKey(std::uint8_t* aKey) override;
   TnxErrorCode BuildKey(const std::uint8_t* aRecord, std::uint8_t* aKey, bool aIgnoreFilters,
                         std::int64_t aRefNr) override;
+  bool RecordsGiveSameKey(const std::uint8_t* aRecord1, const std::uint8_t* aRecord2) override;
   int CompareKey(const std::uint8_t* aKey1, const std::uint8_t* aKey2, std::int32_t aFieldCount,
                  std::int32_t aPartialLen) override;
   using TnxBaseKeyEngine::CompareKey;
@@ -168,6 +177,14 @@ protected:
     bool Ascend;
   };
   std::vector<TnxKeyFieldCompare> ckeCompare;
+  // Where each key field lies in a record, for RecordsGiveSameKey.
+  struct TnxKeyFieldBytes {
+    std::int32_t Offset;
+    std::int32_t Length;
+    std::int32_t NullByte;  // of the field's null flag in a record
+    std::uint8_t NullMask;
+  };
+  std::vector<TnxKeyFieldBytes> ckeFieldBytes;
 
   TnxFieldsDescriptor* ckeFieldsDescriptor = nullptr;
   std::vector<std::unique_ptr<TnxCompositeKeyFieldEngine>> ckeKeyFieldEngines;

@@ -2030,11 +2030,11 @@ void TnxStaticKeyBstarTreeIndexEngine::SettleRun(TnxBaseTransaction* aTrans) {
   run->PutIndexState(this, std::move(state));
 }
 
-void TnxStaticKeyBstarTreeIndexEngine::RewriteLeaf(PnxBlock aNode, const std::vector<std::uint8_t>& aEntries,
+void TnxStaticKeyBstarTreeIndexEngine::RewriteLeaf(PnxBlock aNode, const std::uint8_t* aEntries,
                                                    std::uint32_t aFrom, std::uint32_t aCount) {
   std::uint32_t f = (ieMaxLeafNodeKeyCount - aCount) / 2;
   if (aCount)
-    std::memcpy(aNode + ieLeafNodeKeyOffset[f], aEntries.data() + std::size_t(aFrom) * ieSizeOfLeafNodeKeyPair,
+    std::memcpy(aNode + ieLeafNodeKeyOffset[f], aEntries + std::size_t(aFrom) * ieSizeOfLeafNodeKeyPair,
                 std::size_t(aCount) * ieSizeOfLeafNodeKeyPair);
   nxPutWord(aNode + nxinFirstSlot, static_cast<std::uint16_t>(f));
   nxPutWord(aNode + nxinSlotCount, static_cast<std::uint16_t>(aCount));
@@ -2136,10 +2136,17 @@ TnxStaticKeyBstarTreeIndexEngine::TRemoval TnxStaticKeyBstarTreeIndexEngine::Rem
   std::uint32_t lf = nxGetWord(left + nxinFirstSlot), lc = nxGetWord(left + nxinSlotCount);
   std::uint32_t rf = nxGetWord(right + nxinFirstSlot), rc = nxGetWord(right + nxinSlotCount);
   std::uint32_t sibCount = nodeIsLeft ? rc : lc;
-  std::vector<std::uint8_t> all(std::size_t(lc + rc) * ieSizeOfLeafNodeKeyPair);
-  if (lc) std::memcpy(all.data(), left + ieLeafNodeKeyOffset[lf], std::size_t(lc) * ieSizeOfLeafNodeKeyPair);
+  // The two leaves' entries side by side, in a buffer of the thread's that is only ever grown:
+  // both copies fill it whole, and a fresh zeroed vector per share or merge cost a block's memset
+  // on nearly every removal of a run that empties an index (a leaf kept at half refills from its
+  // sibling each time).
+  static thread_local std::vector<std::uint8_t> entries;
+  const std::size_t allBytes = std::size_t(lc + rc) * ieSizeOfLeafNodeKeyPair;
+  if (entries.size() < allBytes) entries.resize(allBytes);
+  std::uint8_t* const all = entries.data();
+  if (lc) std::memcpy(all, left + ieLeafNodeKeyOffset[lf], std::size_t(lc) * ieSizeOfLeafNodeKeyPair);
   if (rc)
-    std::memcpy(all.data() + std::size_t(lc) * ieSizeOfLeafNodeKeyPair, right + ieLeafNodeKeyOffset[rf],
+    std::memcpy(all + std::size_t(lc) * ieSizeOfLeafNodeKeyPair, right + ieLeafNodeKeyOffset[rf],
                 std::size_t(rc) * ieSizeOfLeafNodeKeyPair);
   std::uint32_t total = lc + rc;
   // Entries are shared out only where both leaves keep at least half; a leaf on the right edge

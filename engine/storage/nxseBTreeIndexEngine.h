@@ -355,8 +355,7 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // The tree's shape changes: a node is made or freed, or an internal node is changed.
   void ShapeChanged() { ieShape.fetch_add(1, std::memory_order_relaxed); }
   void FreeNode(TnxBaseIndexHeaderAccess& aHeader, PnxBlock aNode);
-  void RewriteLeaf(PnxBlock aNode, const std::vector<std::uint8_t>& aEntries, std::uint32_t aFrom,
-                   std::uint32_t aCount);
+  void RewriteLeaf(PnxBlock aNode, const std::uint8_t* aEntries, std::uint32_t aFrom, std::uint32_t aCount);
   void CheckRecordEngine(const char* aWhat) const;
   bool InRangeEnd(const std::uint8_t* aKey, const TnxRangeInfo& aEnd, bool aBackward);
   void DoIterate(TnxBaseTransaction* aTrans, TnxBaseIndexPath* aPath, TnxBaseFilterEngine* aKeyFilter,

@@ -549,6 +549,11 @@ TnxErrorCode TnxBaseIndicesEngine::UpdateKeys(TnxBaseTransaction* aTrans, const 
     std::size_t u = static_cast<std::size_t>(i);
     TnxBaseIndexEngine* e = biseIndices[u].get();
     TnxBaseKeyEngine* k = e->KeyEngine();
+    // An index whose key fields the change left alone keeps its entry: nothing to build or move.
+    if (aOldRefNr == aNewRefNr && k->RecordsGiveSameKey(aOldRecord, aNewRecord)) {
+      biseComp[u] = 0;
+      continue;
+    }
     TnxErrorCode c = k->BuildKey(aOldRecord, biseOldKeys[u], false, aOldRefNr);
     biseOldKeysValid[u] = c == 0;
     if (c == 1) c = 0;

@@ -1,6 +1,7 @@
 #include "layers/grf/GrfSystemInfo.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "base/R_Geom.h"
 #include "base/R_Log.h"
@@ -30,6 +31,7 @@ void TGrfSystemInfo::Clear() {
   FCalculTime = 0;
   FUpdateCount = 0;
   FUpdateTime = 0;
+  FUpdateSecond = -1;
 }
 
 int TGrfSystemInfo::FindItem(std::uint8_t Kind, std::uint16_t Level) const {
@@ -96,6 +98,7 @@ void TGrfSystemInfo::Calculate(const TGrfSystemInfoItems& SysInfo, TVersion MinV
   FCalculTime = Now();
   FUpdateCount = 0;
   FUpdateTime = 0;
+  FUpdateSecond = -1;
 }
 
 void TGrfSystemInfo::Update(TsiUpdateType UpdateType, const TGrfIdt& Idt, const TMapRectI& Rect, TVersion Version) {
@@ -132,7 +135,15 @@ void TGrfSystemInfo::Update(TsiUpdateType UpdateType, const TGrfIdt& Idt, const 
     }
   }
   ++FUpdateCount;
-  FUpdateTime = Now();
+  // The update time shows on the file's admin page to the second: the writes of a batch within
+  // one second of the clock keep the local time read at the first of them, the same answer to a
+  // user, instead of a conversion to local time (a time-zone lookup) for every object written.
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  if (ts.tv_sec != FUpdateSecond) {
+    FUpdateTime = Now();
+    FUpdateSecond = ts.tv_sec;
+  }
 }
 
 std::vector<std::uint8_t> TGrfSystemInfo::SaveToBytes() {
@@ -218,6 +229,7 @@ bool TGrfSystemInfo::LoadFromBytes(const std::uint8_t* Data, std::size_t Size) {
   FCalculTime = r.F64();
   FUpdateCount = r.I32();
   FUpdateTime = r.F64();
+  FUpdateSecond = -1;
   FGlobalMinVersion = VersionOfWord(r.U16());
   FGlobalMaxVersion = VersionOfWord(r.U16());
   return true;

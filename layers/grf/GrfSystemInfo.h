@@ -107,6 +107,8 @@ private:
   TDateTime FCalculTime = 0;
   std::int32_t FUpdateCount = 0;
   TDateTime FUpdateTime = 0;
+  // The clock's whole second (since the epoch) that FUpdateTime was read in; -1 for none.
+  std::int64_t FUpdateSecond = -1;
 };
 
 // A version as major * 256 + minor, as the table stores it.

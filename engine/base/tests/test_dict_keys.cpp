@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/base/nxsdBookmarkHandler.h"
@@ -383,4 +384,125 @@ TEST(DictBookmarks, CheckCompareAndShow) {
   rec.WriteBookmark(b2.data(), {-1, ippOnKey, false, false, 9}, nullptr);
   ASSERT_EQ(rec.CompareBookmarks(b2.data(), b1.data(), r, 24), 0u);
   EXPECT_EQ(r, 1);
+}
+
+// A key without null marks is made (it was refused for its length, which has no mark byte), lays
+// its fields from byte 0 and orders its records as a marked key of the same fields does.
+TEST(DictKeyEngines, AKeyWithoutNullMarksIsMadeAndOrdersItsRecords) {
+  KeyFixture f;
+  f.Fields().AddField("A", "", nxtInt32, 0, 0, true);
+  f.Fields().AddField("B", "", nxtNullString, 10, 0, true);
+  f.MakeKey().Add(0);
+  f.Key->Add(1);
+  auto marked = TnxBaseKeyEngine::CreateFor(f.Key);
+  f.MakeKey(&TnxNoNullCompKeyDescriptor::ItemClass()).Add(0);
+  f.Key->Add(1);
+  auto plain = TnxBaseKeyEngine::CreateFor(f.Key);
+  ASSERT_NE(dynamic_cast<TnxNoNullCompKeyEngine*>(plain.get()), nullptr);
+  EXPECT_EQ(plain->KeyLength(), marked->KeyLength() - 1);
+  auto* comp = dynamic_cast<TnxCompKeyEngine*>(plain.get());
+  EXPECT_EQ(comp->GetKeyFieldOffset(0), 0);
+  EXPECT_EQ(comp->GetKeyFieldOffset(1), 4);
+  const std::vector<std::vector<TVariant>> ascending = {{5, "lipa"}, {5, "lipy"}, {6, "buk"}, {6, "dub"}};
+  for (std::size_t i = 0; i + 1 < ascending.size(); ++i) {
+    const auto a = f.KeyOf(*plain, ascending[i]), b = f.KeyOf(*plain, ascending[i + 1]);
+    EXPECT_EQ(plain->CompareKey(a.data(), b.data()), -1) << i;
+    EXPECT_EQ(plain->CompareKey(b.data(), a.data()), 1) << i;
+    EXPECT_EQ(plain->CompareKey(a.data(), a.data()), 0) << i;
+    const auto ma = f.KeyOf(*marked, ascending[i]), mb = f.KeyOf(*marked, ascending[i + 1]);
+    EXPECT_EQ(marked->CompareKey(ma.data(), mb.data()), -1) << i;
+    // The same bytes as the marked key after its mark byte.
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), ma.begin() + 1)) << i;
+  }
+  EXPECT_FALSE(plain->KeyContainsNulls(f.KeyOf(*plain, {5, "lipa"}).data()));
+}
+
+// An update asks whether the old and the new record give the same key before it builds either:
+// a yes must mean BuildKey answers both alike (the same code and the same key bytes), and the
+// engine must say yes where only other fields, bytes under a null or nothing changed, or the
+// update builds every key again for nothing. Each case is asked of a plain key over (A, B), one
+// that filters a null A, one without null marks, and one with an index filter, which always
+// builds.
+TEST(DictKeyEngines, RecordsGivingTheSameKeyAreToldWithoutBuildingIt) {
+  KeyFixture f;
+  f.Fields().AddField("A", "", nxtInt32, 0, 0, true);
+  f.Fields().AddField("B", "", nxtNullString, 10, 0, true);
+  f.Fields().AddField("C", "", nxtInt32, 0, 0, false);
+  f.MakeKey().Add(0);
+  f.Key->Add(1);
+  auto plain = TnxBaseKeyEngine::CreateFor(f.Key);
+  f.MakeKey().Add(0)->SetNullBehaviour(nbFilterNull);
+  f.Key->Add(1);
+  auto filterNull = TnxBaseKeyEngine::CreateFor(f.Key);
+  f.MakeKey(&TnxNoNullCompKeyDescriptor::ItemClass()).Add(0);
+  f.Key->Add(1);
+  auto noNulls = TnxBaseKeyEngine::CreateFor(f.Key);
+  ASSERT_NE(dynamic_cast<TnxNoNullCompKeyEngine*>(noNulls.get()), nullptr);
+  f.MakeKey().Add(0);
+  f.Key->Add(1);
+  f.Key->SetFilter(std::make_unique<TnxCallbackFilterDescriptor>(
+      nullptr, [](void*, const std::uint8_t* aRecord) { return aRecord[0] != 7; }));
+  auto filtered = TnxBaseKeyEngine::CreateFor(f.Key);
+
+  TnxFieldsDescriptor& fd = f.Fields();
+  const std::int32_t offB = fd.FieldDescriptor(1)->Offset(), offA = fd.FieldDescriptor(0)->Offset();
+  using TRec = std::vector<std::uint8_t>;
+  auto rec = [&](const std::vector<TVariant>& aValues) { return f.Record(aValues); };
+  // The null flag alone, over whatever bytes the field holds (SetRecordFieldNull clears them).
+  auto withNullA = [&](TRec r) {
+    r[static_cast<std::size_t>(fd.NullFlagByte(0))] |= TnxFieldsDescriptor::NullFlagMask(0);
+    return r;
+  };
+  auto withBytesAfterB = [&](TRec r) {
+    r[static_cast<std::size_t>(offB + 8)] = 'x';  // behind the terminator of "lipa"
+    return r;
+  };
+  auto withOtherBytesUnderA = [&](TRec r) {
+    r[static_cast<std::size_t>(offA)] ^= 0x5A;
+    return r;
+  };
+  struct TCase {
+    const char* Name;
+    TRec Old, New;
+    bool Plain, FilterNull, NoNulls;  // the expected answers; the filtered index is always no
+  };
+  const TCase cases[] = {
+      {"the same record", rec({5, "lipa", 1}), rec({5, "lipa", 1}), true, true, true},
+      {"only a field outside the key", rec({5, "lipa", 1}), rec({5, "lipa", 2}), true, true, true},
+      {"a field outside the key made null", rec({5, "lipa", 1}), rec({5, "lipa", TVariant::Null()}), true, true, true},
+      {"the first key field", rec({5, "lipa", 1}), rec({6, "lipa", 1}), false, false, false},
+      {"the second key field", rec({5, "lipa", 1}), rec({5, "lipy", 1}), false, false, false},
+      {"bytes behind a text's end", rec({5, "lipa", 1}), withBytesAfterB(rec({5, "lipa", 1})), false, false, false},
+      {"a key field made null", rec({5, "lipa", 1}), withNullA(rec({5, "lipa", 1})), false, false, true},
+      {"null on both sides over other bytes", withNullA(rec({5, "lipa", 1})),
+       withNullA(withOtherBytesUnderA(rec({5, "lipa", 1}))), true, true, false},
+      {"a record filtered out on both sides", rec({7, "lipa", 1}), rec({7, "lipa", 2}), true, true, true},
+  };
+  struct TEngine {
+    const char* Name;
+    TnxBaseKeyEngine* Engine;
+    bool TCase::*Expected;
+  };
+  const TEngine engines[] = {{"plain", plain.get(), &TCase::Plain},
+                             {"filtering nulls", filterNull.get(), &TCase::FilterNull},
+                             {"without null marks", noNulls.get(), &TCase::NoNulls},
+                             {"with an index filter", filtered.get(), nullptr}};
+  for (const TCase& c : cases) {
+    for (const TEngine& e : engines) {
+      const bool same = e.Engine->RecordsGiveSameKey(c.Old.data(), c.New.data());
+      EXPECT_EQ(same, e.Expected ? c.*e.Expected : false) << c.Name << ", " << e.Name;
+      EXPECT_EQ(e.Engine->RecordsGiveSameKey(c.New.data(), c.Old.data()), same) << c.Name << ", " << e.Name;
+      TRec k1(e.Engine->KeyLength()), k2(e.Engine->KeyLength());
+      const TnxErrorCode r1 = e.Engine->BuildKey(c.Old.data(), k1.data(), false, 3);
+      const TnxErrorCode r2 = e.Engine->BuildKey(c.New.data(), k2.data(), false, 3);
+      if (same) {
+        EXPECT_EQ(r1, r2) << c.Name << ", " << e.Name;
+        if (r1 == 0) {
+          EXPECT_EQ(k1, k2) << c.Name << ", " << e.Name;
+        }
+      }
+    }
+  }
+  TRec r = rec({5, "lipa", 1});
+  EXPECT_FALSE(plain->RecordsGiveSameKey(nullptr, r.data()));
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -407,6 +408,68 @@ TEST_F(Indices, KeysMovedAlongTheirLeafAreRewrittenThereAsARemovalAndInsertionWo
       ASSERT_TRUE(e->NextKey(T.get(), path.get(), nullptr));
       EXPECT_EQ(path->RefNr, it->RefNr);
     }
+  }
+  ASSERT_NO_FATAL_FAILURE(CommitAndCheckFile());
+  ASSERT_NO_FATAL_FAILURE(check("after reopening"));
+}
+
+// An update leaves the entries of the indices whose key fields it did not touch as they are,
+// without building their keys; every other index still moves. The records are changed byte by
+// byte where rows cannot: under a null code (its indices keep their entry) and behind the end of
+// a name (its index rewrites the same key). After each change every tree holds exactly the keys
+// of the records, in order.
+TEST_F(Indices, AnUpdateKeepsTheEntriesOfIndicesWhoseKeyFieldsItLeftAlone) {
+  Make();
+  std::vector<std::pair<std::int64_t, TRow>> rows;
+  for (std::int32_t n = 0; n < 300; ++n) {
+    TRow row{n + 1, n % 17, n % 3 == 0 ? std::optional<std::int32_t>{} : std::optional<std::int32_t>{n}, "lipa " + std::to_string(n)};
+    std::int64_t ref = 0;
+    ASSERT_EQ(Table->Insert(T.get(), row, ref), 0u);
+    rows.emplace_back(ref, row);
+  }
+  auto check = [&](const std::string& aWhen) {
+    for (std::int32_t i = 0; i < Table->Indices->IndexCount(); ++i) {
+      test::TBTreeCheckResult r = test::CheckBTreeStructure(Table->Tree(i), T.get());
+      ASSERT_TRUE(r.Ok()) << aWhen << ", index " << i << ":\n" << r.Text();
+      ASSERT_EQ(r.Entries, Table->Expected(i, rows)) << aWhen << ", index " << i;
+    }
+  };
+  TnxFieldsDescriptor& fd = *Table->Dict.FieldsDescriptor();
+  // Changes the stored record by hand, its keys with it, as a cursor's update does.
+  auto change = [&](std::pair<std::int64_t, TRow>& aRow, const std::vector<std::uint8_t>& aNew) {
+    std::vector<std::uint8_t> old(Table->RecLen);
+    Table->Records->ReadRecord(T.get(), aRow.first, old.data());
+    ASSERT_EQ(Table->Indices->UpdateKeys(T.get(), old.data(), aNew.data(), aRow.first, aRow.first, nullptr), 0u);
+    Table->Records->UpdateRecord(T.get(), aRow.first, aNew.data(), nullptr);
+  };
+  struct TCase {
+    const char* What;
+    std::function<void(TRow&)> Row;  // the change as the row sees it
+    std::function<void(std::vector<std::uint8_t>&)> Bytes;  // and what is done to the bytes then
+  };
+  const std::int32_t codeAt = fd.FieldDescriptor(2)->Offset(), nameAt = fd.FieldDescriptor(3)->Offset();
+  const TCase cases[] = {
+      {"nothing", [](TRow&) {}, nullptr},
+      {"the group only", [](TRow& r) { r.Grp = *r.Grp + 100; }, nullptr},
+      {"the group made null", [](TRow& r) { r.Grp.reset(); }, nullptr},
+      {"a null code given a value", [](TRow& r) { if (!r.Code) r.Code = 5000 + r.Id; }, nullptr},
+      {"a code made null", [](TRow& r) { r.Code.reset(); }, nullptr},
+      {"bytes under a null code", [](TRow& r) { r.Code.reset(); },
+       [&](std::vector<std::uint8_t>& b) { b[static_cast<std::size_t>(codeAt)] ^= 0x33; }},
+      {"bytes behind the name's end", [](TRow&) {},
+       [&](std::vector<std::uint8_t>& b) { b[static_cast<std::size_t>(nameAt + 30)] = 'x'; }},
+      {"the name and the identifier", [](TRow& r) { r.Name = "dub " + std::to_string(r.Id); r.Id += 1000; }, nullptr},
+  };
+  for (const TCase& c : cases) {
+    for (std::size_t k = 0; k < rows.size(); k += 7) {
+      TRow r = rows[k].second;
+      c.Row(r);
+      std::vector<std::uint8_t> rec = Table->Record(r);
+      if (c.Bytes) c.Bytes(rec);
+      ASSERT_NO_FATAL_FAILURE(change(rows[k], rec)) << c.What << ", row " << k;
+      rows[k].second = r;
+    }
+    ASSERT_NO_FATAL_FAILURE(check(c.What));
   }
   ASSERT_NO_FATAL_FAILURE(CommitAndCheckFile());
   ASSERT_NO_FATAL_FAILURE(check("after reopening"));

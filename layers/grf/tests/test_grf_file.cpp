@@ -7,6 +7,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <thread>
+#include <cmath>
+#include <chrono>
 #include <map>
 #include <random>
 #include <tuple>
@@ -15,6 +18,7 @@
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "ui/R_Msg.h"
 #include "layers/grf/S_GRFFile.h"
+#include "rtl/DateTime.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/R_GrfStream.h"
 #include "objects/T_ObjArc.h"
@@ -1108,6 +1112,46 @@ TEST(GrfSystemInfo, TheStreamReadsBackAndADamagedOneIsRefused) {
   huge[26] = 0xFF;  // the level count's high byte
   TGrfSystemInfo e;
   EXPECT_FALSE(e.LoadFromBytes(huge.data(), huge.size()));
+}
+
+// The update time is read once per second of the clock: every update of a batch leaves a time
+// of the second it ran in, a later second reads the clock again, and a summary loaded or summed
+// anew reads it at its first update whatever second it stored.
+TEST(GrfSystemInfo, TheUpdateTimeIsThatOfTheSecondOfTheLastUpdate) {
+  const auto secondOf = [](TDateTime T) { return static_cast<std::int64_t>(std::floor(T * 86400.0 + 1e-6)); };
+  TGrfSystemInfo a;
+  const TMapRectI rect{{100, 200}, {100, 200}};
+  // A run of updates whose first and last fall in one second (tried again if a second passes).
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const TDateTime before = Now();
+    for (int i = 0; i < 200; ++i) a.Update(utInsert, TGrfIdt::Make(1, 5, 0, i + 1), rect, TVersion(0x0104));
+    const TDateTime after = Now();
+    if (secondOf(before) != secondOf(after)) continue;
+    EXPECT_GE(a.UpdateTime(), before);
+    EXPECT_LE(a.UpdateTime(), after);
+    break;
+  }
+  // Past the next second the clock is read again.
+  const std::int64_t first = secondOf(a.UpdateTime());
+  while (secondOf(Now()) == first) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const TDateTime before = Now();
+  a.Update(utModify, TGrfIdt::Make(1, 5, 0, 1), rect, TVersion(0x0104));
+  EXPECT_GT(secondOf(a.UpdateTime()), first);
+  EXPECT_GE(a.UpdateTime(), before);
+  EXPECT_LE(a.UpdateTime(), Now());
+  EXPECT_EQ(a.UpdateCount(), 201);
+  // A summary read back from bytes, or summed, takes its own reading at its next update.
+  TGrfSystemInfo b;
+  std::vector<std::uint8_t> bytes = a.SaveToBytes();
+  ASSERT_TRUE(b.LoadFromBytes(bytes.data(), bytes.size()));
+  EXPECT_EQ(b.UpdateTime(), a.UpdateTime());
+  b.Calculate(b.InfoItems(), TVersion(0x0104), TVersion(0x0104));
+  EXPECT_EQ(b.UpdateTime(), 0);
+  b.Update(utModify, TGrfIdt::Make(1, 5, 0, 1), rect, TVersion(0x0104));
+  EXPECT_GE(b.UpdateTime(), before);
+  b.Clear();
+  b.Update(utInsert, TGrfIdt::Make(1, 5, 0, 1), rect, TVersion(0x0104));
+  EXPECT_GE(b.UpdateTime(), before);
 }
 
 }  // namespace
