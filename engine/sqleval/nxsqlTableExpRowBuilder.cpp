@@ -1781,7 +1781,9 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     for (TnxSqlTableProxy* t : FSources) line += "  " + DisplayName(t) + ", ";
     Log(line);
   }
-  Plan(Context, UseIndex, order, Mode != jmNone);
+  // A streamed source is scanned as its rows are made (below): the indices of its table are not
+  // asked for, which would make the table a streamed join never writes into.
+  Plan(Context, UseIndex && !FStream, order, Mode != jmNone);
   AutoJoinIndices.clear();
   if (UseIndex && FSources.size() > 1 && SuggestJoinIndices(Context)) Plan(Context, UseIndex, order, Mode != jmNone);
   if (FStream) {
@@ -1840,8 +1842,9 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   }
   // A scan in no particular order reads the records block by block, in the order they are stored:
   // through an index (the record-number index included) every record costs a look-up of its
-  // block. A table that cannot leave its index is read through it.
-  for (std::size_t i = 0; RecordOrderScans && i < FLevels.size(); ++i) {
+  // block. A table that cannot leave its index is read through it. A streamed source is not read
+  // from its table at all.
+  for (std::size_t i = 0; RecordOrderScans && !FStream && i < FLevels.size(); ++i) {
     TLevel& L = FLevels[i];
     const bool last = i + 1 == FLevels.size();
     if (L.Access != laScan || L.Ordered || L.MergeOuter || (FTrackMatches && last)) continue;
