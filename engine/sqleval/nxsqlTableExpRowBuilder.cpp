@@ -1093,14 +1093,15 @@ using TFlatIntSteps = std::vector<TnxSqlFlatIntStep>;
 // The value of the steps on a record: aRecord, or where no record is given, the current record of
 // each column (false: a column is null, so the value is). The steps were laid out so that no
 // column value can overflow them (FlatIntStepsBounded).
-bool FlatIntValue(const TFlatIntSteps& aSteps, const std::uint8_t* aRecord, std::int64_t& aValue) {
+[[gnu::always_inline]] inline bool FlatIntValue(const TFlatIntSteps& aSteps, const std::uint8_t* aRecord,
+                                                std::int64_t& aValue) {
   std::int64_t sum = 0, product = 0;
   for (const auto& s : aSteps) {
     std::int64_t x = s.Value;
     if (s.Place) {
       const std::uint8_t* rec = aRecord ? aRecord : *s.Place->Record;
-      if (!rec || (rec[s.Place->NullByte] & s.Place->NullMask) != 0) return false;
-      x = nxSqlRecordInt(s.Type, rec + s.Place->Offset);
+      if (!rec || (rec[s.NullByte] & s.NullMask) != 0) return false;
+      x = nxSqlRecordInt(s.Type, rec + s.Offset);
       if (s.Negate) x = -x;
     }
     product = s.FirstOfTerm ? x : product * x;
@@ -1191,6 +1192,9 @@ bool FlatIntStepsOf(TnxSqlContext* Context, TnxSqlTableProxy* aTable, TnxSqlSimp
             p->Length < nxSqlRecordIntSize(type))
           return false;
         s.Place = p;
+        s.NullByte = p->NullByte;
+        s.Offset = p->Offset;
+        s.NullMask = p->NullMask;
         s.Type = type;
         s.Negate = f->FUnaryMinus;
       } else {

@@ -72,6 +72,9 @@ enum TnxSqlLevelAccess : std::uint8_t { laScan, laIndexRange, laHash, laMerge, l
 // after the first of its term multiplies.
 struct TnxSqlFlatIntStep {
   const TnxSqlFieldProxy::TRecordPlace* Place = nullptr;
+  // The place's null flag and offset, copied: a row reads them for every column.
+  std::int32_t NullByte = 0, Offset = 0;
+  std::uint8_t NullMask = 0;
   TnxFieldType Type = nxtBoolean;
   std::int64_t Value = 0;
   bool Negate = false, FirstOfTerm = false, LastOfTerm = false, FirstTerm = false, Subtract = false;
