@@ -387,6 +387,9 @@ private:
   std::int32_t stcAheadWant(std::int32_t aBefore = 0);
   // The most entries one fill reads ahead.
   std::int32_t stcAheadMost();
+  // Hands the read-ahead's paths of the cursor's index back to the index for the next cursor, and
+  // leaves the read-ahead without paths.
+  void stcAheadGiveBack();
   // The entries a range's first search read ahead into the read-ahead's paths; -1: no such search.
   std::int32_t stcAheadFound = -1;
   // stcAheadStep and stcAheadFill in record order: a run of the records that follow in storage

@@ -94,6 +94,7 @@ TnxServerTableCursor::~TnxServerTableCursor() {
     }
   }
   if (stcTable && stcTable->Locks()) stcTable->Locks()->ClearAllLocks(this);
+  stcAheadGiveBack();
   stcAhead.reset();
   stcFreeKeys();
   stcSavedIndexPath.reset();
@@ -593,6 +594,7 @@ TnxErrorCode TnxServerTableCursor::sbcSwitchToIndex(const std::string& aIndexNam
     }
     if (sbcKeyFilter) sbcKeyFilter->SetActive(false);
     if (r != 0) return r;
+    stcAheadGiveBack();
     stcAhead.reset();
     stcFreeKeys();
     stcIndexEngine = target;
@@ -874,22 +876,49 @@ std::int32_t TnxServerTableCursor::stcAheadWant(std::int32_t aBefore) {
   const std::int32_t most = stcAheadMost();
   const std::int32_t want = a.Left > 0 ? std::min(most, a.Left - aBefore) : std::min(a.Want, most);
   if (want <= 0) return 0;
+  const std::size_t wanted = static_cast<std::size_t>(want);
   if (a.Index != stcIndexEngine) {
-    a.Paths.clear();
-    a.PathPtrs.clear();
+    stcAheadGiveBack();
     // The fills set every field of the entries they hand over and the anchor takes its position
-    // before it is compared: fresh paths of the index serve, without a copy of the cursor's.
-    a.Anchor = stcIndexEngine->CreateIndexPath();
+    // before it is compared: any paths of the index serve (those an earlier cursor left with the
+    // index first), without a copy of the cursor's.
+    a.Paths.reserve(wanted + 1);
+    stcIndexEngine->TakeSparePaths(a.Paths, wanted + 1);
+    if (a.Paths.empty()) {
+      a.Anchor = stcIndexEngine->CreateIndexPath();
+    } else {
+      a.Anchor = std::move(a.Paths.back());
+      a.Paths.pop_back();
+    }
     a.Index = stcIndexEngine;
     a.RecordLength = stcTable->RecordEngine()->RecordLength();
+  } else if (a.Paths.size() < wanted) {
+    a.Paths.reserve(wanted);
+    stcIndexEngine->TakeSparePaths(a.Paths, wanted - a.Paths.size());
   }
-  a.Paths.reserve(static_cast<std::size_t>(want));
-  a.PathPtrs.reserve(static_cast<std::size_t>(want));
-  while (static_cast<std::int32_t>(a.Paths.size()) < want) {
-    a.Paths.push_back(stcIndexEngine->CreateIndexPath());
-    a.PathPtrs.push_back(a.Paths.back().get());
-  }
+  a.Paths.reserve(wanted);
+  while (a.Paths.size() < wanted) a.Paths.push_back(stcIndexEngine->CreateIndexPath());
+  a.PathPtrs.reserve(a.Paths.size());
+  for (std::size_t i = a.PathPtrs.size(); i < a.Paths.size(); ++i) a.PathPtrs.push_back(a.Paths[i].get());
   return want;
+}
+
+void TnxServerTableCursor::stcAheadGiveBack() {
+  if (!stcAhead) return;
+  TnxCursorReadAhead& a = *stcAhead;
+  // Only paths of the index the cursor stands in are known to live: those of an index left
+  // before go as they always went.
+  if (a.Index && a.Index == stcIndexEngine) {
+    if (a.Anchor) a.Paths.push_back(std::move(a.Anchor));
+    stcIndexEngine->KeepSparePaths(a.Paths);
+  }
+  a.Paths.clear();
+  a.PathPtrs.clear();
+  a.Anchor.reset();
+  a.Index = nullptr;
+  a.Count = 0;
+  a.Loaded = 0;
+  a.Next = 0;
 }
 
 void TnxServerTableCursor::stcAheadFill() {

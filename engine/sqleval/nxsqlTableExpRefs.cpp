@@ -615,8 +615,10 @@ void TnxSqlJoinTableExp::Bind(TnxSqlContext* Context) {
     FSideFields.push_back(FJoinType == jtFullOuter ? nullptr : FJoinType == jtRightOuter ? jc.second : jc.first);
   for (auto& jc : FJoinColumns) nxSqlAddFieldDefLike(defs, "J" + std::to_string(k++), jc.first);
   TnxSqlDatabaseProxy* db = nxSqlDatabaseOf(this);
-  // The joined rows are read by scans only: no index, not even the record-number one.
-  FResultTable.reset(db->CreateTemporaryTableWithoutIndex(nullptr, defs, true));
+  // The joined rows are read by scans only: no index, not even the record-number one. Made only
+  // when rows are written into it or its cursor is asked for: a join streamed to its query uses
+  // the record buffer alone, and making and dropping the table cost a tenth of a small join.
+  FResultTable.reset(db->CreateResultTableOnDemand(nullptr, defs));
   FColumns.clear();
   k = 0;
   for (const TnxSqlSourceColumn* c : sides) FColumns.push_back({c->Qualifier, c->Name, FResultTable->FieldNC(k++), c->Merged});

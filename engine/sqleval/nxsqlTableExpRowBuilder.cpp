@@ -1087,6 +1087,137 @@ bool TnxSqlRowBuilder::BuildSorted(TnxSqlContext* Context, TLevel& L) {
   return true;
 }
 
+namespace {
+using TFlatIntSteps = std::vector<TnxSqlFlatIntStep>;
+
+// The value of the steps on a record: aRecord, or where no record is given, the current record of
+// each column (false: a column is null, so the value is). The steps were laid out so that no
+// column value can overflow them (FlatIntStepsBounded).
+[[gnu::always_inline]] inline bool FlatIntValue(const TFlatIntSteps& aSteps, const std::uint8_t* aRecord,
+                                                std::int64_t& aValue) {
+  std::int64_t sum = 0, product = 0;
+  for (const auto& s : aSteps) {
+    std::int64_t x = s.Value;
+    if (s.Place) {
+      const std::uint8_t* rec = aRecord ? aRecord : *s.Place->Record;
+      if (!rec || (rec[s.NullByte] & s.NullMask) != 0) return false;
+      x = nxSqlRecordInt(s.Type, rec + s.Offset);
+      if (s.Negate) x = -x;
+    }
+    product = s.FirstOfTerm ? x : product * x;
+    if (!s.LastOfTerm) continue;
+    sum = s.FirstTerm ? product : s.Subtract ? sum - product : sum + product;
+  }
+  aValue = sum;
+  return true;
+}
+
+// Whether every partial product and sum of the steps stays inside 64 bits for every value the
+// columns' types hold: then the steps give exactly what the expression's integer loop gives, which
+// leaves an overflow to the general path.
+bool FlatIntStepsBounded(const TFlatIntSteps& aSteps) {
+  using W = __int128;
+  const W lowest = INT64_MIN, highest = INT64_MAX;
+  auto inside = [&](W lo, W hi) { return lo >= lowest && hi <= highest; };
+  W sumLo = 0, sumHi = 0, prodLo = 0, prodHi = 0;
+  for (const auto& s : aSteps) {
+    W lo = s.Value, hi = s.Value;
+    if (s.Place) {
+      switch (s.Type) {
+        case nxtByte: lo = 0, hi = UINT8_MAX; break;
+        case nxtInt8: lo = INT8_MIN, hi = INT8_MAX; break;
+        case nxtWord16: lo = 0, hi = UINT16_MAX; break;
+        case nxtInt16: lo = INT16_MIN, hi = INT16_MAX; break;
+        case nxtWord32: lo = 0, hi = UINT32_MAX; break;
+        case nxtInt32: lo = INT32_MIN, hi = INT32_MAX; break;
+        default: lo = INT64_MIN, hi = INT64_MAX; break;
+      }
+      if (s.Negate) {
+        const W negatedLo = -hi;
+        hi = -lo;
+        lo = negatedLo;
+      }
+      if (!inside(lo, hi)) return false;
+    }
+    if (s.FirstOfTerm) {
+      prodLo = lo, prodHi = hi;
+    } else {
+      const W a = prodLo * lo, b = prodLo * hi, c = prodHi * lo, d = prodHi * hi;
+      prodLo = std::min({a, b, c, d});
+      prodHi = std::max({a, b, c, d});
+    }
+    if (!inside(prodLo, prodHi)) return false;
+    if (!s.LastOfTerm) continue;
+    if (s.FirstTerm) sumLo = prodLo, sumHi = prodHi;
+    else if (s.Subtract) sumLo -= prodHi, sumHi -= prodLo;
+    else sumLo += prodLo, sumHi += prodHi;
+    if (!inside(sumLo, sumHi)) return false;
+  }
+  return true;
+}
+
+// The expression as steps over integer columns of aTable's own record and integer literals joined
+// by + - and * (what its integer loop computes, IntegerNumberValue); false for anything else: a
+// division, another table's or a system table's column, a variable, a function, a value that is no
+// integer, or steps that could overflow.
+bool FlatIntStepsOf(TnxSqlContext* Context, TnxSqlTableProxy* aTable, TnxSqlSimpleExpression* e, TFlatIntSteps& aSteps) {
+  aSteps.clear();
+  if (!e || e->TermCount() == 0 || !e->HasNumberPath(Context)) return false;
+  for (std::int32_t t = 0; t < e->TermCount(); ++t) {
+    TnxSqlTerm* term = e->Term(t);
+    const std::int32_t n = term->FactorCount();
+    if (n == 0) return false;
+    if (t > 0 && term->FAddOp != aoPlus && term->FAddOp != aoMinus) return false;
+    for (std::int32_t i = 0; i < n; ++i) {
+      TnxSqlFac* f = term->Factor(i);
+      if (i > 0 && f->FMulOp != moMul) return false;
+      TnxSqlFlatIntStep s;
+      s.FirstOfTerm = i == 0;
+      s.LastOfTerm = i == n - 1;
+      s.FirstTerm = t == 0;
+      s.Subtract = t > 0 && term->FAddOp == aoMinus;
+      // Only the exact classes, as the integer loop takes them.
+      if (typeid(*f) == typeid(TnxSqlFacLit)) {
+        const TnxSqlNumber& v = static_cast<TnxSqlFacLit*>(f)->LiteralNumber();
+        if (v.Kind != TnxSqlNumber::nkInt) return false;
+        s.Value = v.Int;
+      } else if (typeid(*f) == typeid(TnxSqlFacColumn)) {
+        TnxSqlFieldRef* r = static_cast<TnxSqlFacColumn*>(f)->FieldRef();
+        if (!r || !r->TypeKnown() || r->IsLocal() || r->FunctionRef() || r->ExternalIndex() != -1) return false;
+        TnxSqlFieldProxy* field = r->GetField(Context, false);
+        if (!field || field->IsBlob() || field->OwnerTable() != aTable || aTable->IsMetaTable()) return false;
+        const TnxSqlFieldProxy::TRecordPlace* p = field->Place();
+        const TnxFieldType type = field->GetType();
+        if (!p || p->Record != aTable->RecordBufferSlot() || nxSqlRecordIntSize(type) == 0 ||
+            p->Length < nxSqlRecordIntSize(type))
+          return false;
+        s.Place = p;
+        s.NullByte = p->NullByte;
+        s.Offset = p->Offset;
+        s.NullMask = p->NullMask;
+        s.Type = type;
+        s.Negate = f->FUnaryMinus;
+      } else {
+        return false;
+      }
+      aSteps.push_back(s);
+    }
+  }
+  return FlatIntStepsBounded(aSteps);
+}
+
+// a <op> b as b <op'> a.
+TnxSqlRelOp SwappedRelOp(TnxSqlRelOp aOp) {
+  switch (aOp) {
+    case roL: return roG;
+    case roLE: return roGE;
+    case roG: return roL;
+    case roGE: return roLE;
+    default: return aOp;
+  }
+}
+}  // namespace
+
 void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
   L.Checks.clear();
   // An index range whose key parts are all integers on both sides.
@@ -1153,6 +1284,24 @@ void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
         }
       }
     }
+    // Integer arithmetic of the level's columns against a constant integer, either way round.
+    if (!c.Field && cp && !f->FUnaryNot && !Context->fIteratorData && cp->FRelOp >= roEQ && cp->FRelOp <= roNE &&
+        !cp->UsesNativeComparer() && cp->SimpleExp1() && cp->SimpleExp2()) {
+      for (bool swapped : {false, true}) {
+        TnxSqlSimpleExpression* expr = swapped ? cp->SimpleExp2() : cp->SimpleExp1();
+        TnxSqlSimpleExpression* other = swapped ? cp->SimpleExp1() : cp->SimpleExp2();
+        TnxSqlNumber n;
+        if (!FlatIntStepsOf(Context, L.Table, expr, c.Steps)) continue;
+        if (((other->HasStaticValue(Context) == hsvYes && other->HasNumberPath(Context) && other->NumberValue(Context, n)) ||
+             nxSqlRunConstantNumber(Context, other, n)) &&
+            n.Kind == TnxSqlNumber::nkInt) {
+          c.Op = swapped ? SwappedRelOp(cp->FRelOp) : cp->FRelOp;
+          c.Value = n.Int;
+          break;
+        }
+        c.Steps.clear();
+      }
+    }
     L.Checks.push_back(c);
   }
 }
@@ -1160,6 +1309,12 @@ void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
 bool TnxSqlRowBuilder::Positioned(std::size_t aLevel) {
   TLevel& L = FLevels[aLevel];
   for (const TLevel::TCheck& c : L.Checks) {
+    if (!c.Steps.empty()) {
+      // Null is unknown against the constant: the row is left out.
+      std::int64_t v;
+      if (!FlatIntValue(c.Steps, nullptr, v) || !nxSqlIntRelationHolds(c.Op, v, c.Value)) return false;
+      continue;
+    }
     if (c.Field) {
       if (const TnxSqlFieldProxy::TRecordPlace* p = c.Field->Place()) {
         // Null (or no record) is unknown against any constant: the row is left out.
@@ -1781,7 +1936,9 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     for (TnxSqlTableProxy* t : FSources) line += "  " + DisplayName(t) + ", ";
     Log(line);
   }
-  Plan(Context, UseIndex, order, Mode != jmNone);
+  // A streamed source is scanned as its rows are made (below): the indices of its table are not
+  // asked for, which would make the table a streamed join never writes into.
+  Plan(Context, UseIndex && !FStream, order, Mode != jmNone);
   AutoJoinIndices.clear();
   if (UseIndex && FSources.size() > 1 && SuggestJoinIndices(Context)) Plan(Context, UseIndex, order, Mode != jmNone);
   if (FStream) {
@@ -1840,8 +1997,9 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   }
   // A scan in no particular order reads the records block by block, in the order they are stored:
   // through an index (the record-number index included) every record costs a look-up of its
-  // block. A table that cannot leave its index is read through it.
-  for (std::size_t i = 0; RecordOrderScans && i < FLevels.size(); ++i) {
+  // block. A table that cannot leave its index is read through it. A streamed source is not read
+  // from its table at all.
+  for (std::size_t i = 0; RecordOrderScans && !FStream && i < FLevels.size(); ++i) {
     TLevel& L = FLevels[i];
     const bool last = i + 1 == FLevels.size();
     if (L.Access != laScan || L.Ordered || L.MergeOuter || (FTrackMatches && last)) continue;
@@ -2120,11 +2278,20 @@ bool ForStoredRecords(TnxSqlTableProxy* t, const Tick& aTick, const Decide& aDec
 
 // The flat comparisons of a level as tests of its records' bytes; false when a check is no such
 // comparison of a column in the table's own record (or compares with another table's column).
+// The arithmetic checks (Steps) go to aArithmetic, their places all in the table's own record.
 template <typename Check>
-bool ByteTestsOf(TnxSqlTableProxy* t, const std::vector<Check>& aChecks, std::vector<TByteTest>& aTests) {
+bool ByteTestsOf(TnxSqlTableProxy* t, const std::vector<Check>& aChecks, std::vector<TByteTest>& aTests,
+                 std::vector<const Check*>& aArithmetic) {
   aTests.clear();
+  aArithmetic.clear();
   aTests.reserve(aChecks.size());
   for (const Check& c : aChecks) {
+    if (!c.Steps.empty()) {
+      for (const auto& s : c.Steps)
+        if (s.Place && s.Place->Record != t->RecordBufferSlot()) return false;
+      aArithmetic.push_back(&c);
+      continue;
+    }
     const TnxSqlFieldProxy::TRecordPlace* p = c.Field ? c.Field->Place() : nullptr;
     if (!p || p->Record != t->RecordBufferSlot() || c.Other) return false;
     aTests.push_back(ByteTest(*p, c.Type, c.Op, c.Value));
@@ -2134,8 +2301,21 @@ bool ByteTestsOf(TnxSqlTableProxy* t, const std::vector<Check>& aChecks, std::ve
 
 // Decides each record by the tests, for ForStoredRecords: a single test with the column's type
 // settled once, not for every record. Null is unknown against any constant: such a row is left out.
-template <typename Run>
-bool WithByteDecision(const std::vector<TByteTest>& aTests, const Run& aRun) {
+template <typename Check, typename Run>
+bool WithByteDecision(const std::vector<TByteTest>& aTests, const std::vector<const Check*>& aArithmetic, const Run& aRun) {
+  if (!aArithmetic.empty()) {
+    // The columns' comparisons first (the cheaper ones), then the arithmetic on the same bytes.
+    return aRun([&aTests, &aArithmetic](const std::uint8_t* aRecord) {
+      for (const TByteTest& x : aTests)
+        if ((aRecord[x.NullByte] & x.NullMask) != 0 || !x.Holds(nxSqlRecordInt(x.Type, aRecord + x.Offset)))
+          return false;
+      for (const Check* c : aArithmetic) {
+        std::int64_t v;
+        if (!FlatIntValue(c->Steps, aRecord, v) || !nxSqlIntRelationHolds(c->Op, v, c->Value)) return false;
+      }
+      return true;
+    });
+  }
   if (aTests.size() == 1) {
     const TByteTest x = aTests[0];
     auto one = [&](auto aSample) {
@@ -2194,10 +2374,11 @@ bool TnxSqlRowBuilder::CollectByBytes(TnxSqlTableProxy* t, const TLevel& L, TnxS
   // expressions that read the proxy's current row, which this pass never moves.
   if (L.WholeCondition) return false;
   std::vector<TByteTest> tests;
-  if (!ByteTestsOf(t, L.Checks, tests)) return false;
+  std::vector<const TLevel::TCheck*> arithmetic;
+  if (!ByteTestsOf(t, L.Checks, tests, arithmetic)) return false;
   TByteTicks ticks(this);
   auto tick = [&ticks](std::int32_t n) { ticks(n); };
-  return WithByteDecision(tests, [&](const auto& aDecide) {
+  return WithByteDecision(tests, arithmetic, [&](const auto& aDecide) {
     return ForStoredRecords(t, tick, aDecide, [&aIDs](std::int64_t aID, const std::uint8_t*) {
       aIDs.Add(aID);
       return true;
@@ -2213,7 +2394,8 @@ bool TnxSqlRowBuilder::ScanByBytes(TLevel& L, const std::function<bool()>& aRow,
       FStream || FContext->fIteratorData || !t->RecordBuffer() || t->HoldsRecords() || t->IsMetaTable() || HasBlobs(t))
     return false;
   std::vector<TByteTest> tests;
-  if (!ByteTestsOf(t, L.Checks, tests)) return false;
+  std::vector<const TLevel::TCheck*> arithmetic;
+  if (!ByteTestsOf(t, L.Checks, tests, arithmetic)) return false;
   TByteTicks ticks(this);
   auto tick = [&ticks](std::int32_t n) { ticks(n); };
   std::uint8_t* buffer = t->RecordBuffer();
@@ -2227,7 +2409,7 @@ bool TnxSqlRowBuilder::ScanByBytes(TLevel& L, const std::function<bool()>& aRow,
   };
   bool done = false;
   try {
-    done = WithByteDecision(tests, [&](const auto& aDecide) { return ForStoredRecords(t, tick, aDecide, take); });
+    done = WithByteDecision(tests, arithmetic, [&](const auto& aDecide) { return ForStoredRecords(t, tick, aDecide, take); });
   } catch (...) {
     t->EndHandedRecords();
     throw;

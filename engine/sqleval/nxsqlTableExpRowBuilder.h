@@ -66,6 +66,20 @@ private:
 // laIndexList: an index on a column read at each value of an IN list of known values.
 enum TnxSqlLevelAccess : std::uint8_t { laScan, laIndexRange, laHash, laMerge, laIndexInterval, laSorted, laIndexList };
 
+// One value of an integer expression laid out flat, as the expression's own integer loop reads
+// it: a column of a level's record (its place and type, negated where the factor is), or an
+// integer literal (Value); Subtract for a term after the first that is taken away. Every factor
+// after the first of its term multiplies.
+struct TnxSqlFlatIntStep {
+  const TnxSqlFieldProxy::TRecordPlace* Place = nullptr;
+  // The place's null flag and offset, copied: a row reads them for every column.
+  std::int32_t NullByte = 0, Offset = 0;
+  std::uint8_t NullMask = 0;
+  TnxFieldType Type = nxtBoolean;
+  std::int64_t Value = 0;
+  bool Negate = false, FirstOfTerm = false, LastOfTerm = false, FirstTerm = false, Subtract = false;
+};
+
 class TnxSqlRowBuilder {
 public:
   // aOwner: the node whose statement log receives the plan (may be nil); aCondition: not owned.
@@ -306,6 +320,10 @@ private:
       std::int64_t Value = 0;
       const TnxSqlFieldProxy::TRecordPlace* Other = nullptr;
       TnxFieldType OtherType = nxtBoolean;
+      // Set instead of Field: "integer arithmetic <op> constant" (Op, Value), the arithmetic's
+      // + - * of the level's integer columns and integer literals as its steps, for which no
+      // value of the columns' types can leave 64 bits (TnxSqlFlatIntStep).
+      std::vector<TnxSqlFlatIntStep> Steps;
     };
     std::vector<TCheck> Checks;
   };

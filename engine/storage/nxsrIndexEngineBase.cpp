@@ -669,7 +669,38 @@ TnxBaseIndexEngine::TnxBaseIndexEngine(TnxBaseIndicesEngine* aIndicesEngine, Tnx
   bieMaxFieldCount = bieKeyEngine->MaxFieldCount();
 }
 
-TnxBaseIndexEngine::~TnxBaseIndexEngine() = default;
+TnxBaseIndexEngine::~TnxBaseIndexEngine() {
+  // The paths free their keys through this engine's key engine, which is still whole here.
+  bieSparePaths.clear();
+}
+
+namespace {
+// A cursor's read-ahead holds at most 128 entries and an anchor; two such sets cover a statement
+// that reads one index through two cursors.
+constexpr std::size_t kIndexSparePathsMost = 2 * (128 + 1);
+}  // namespace
+
+void TnxBaseIndexEngine::KeepSparePaths(std::vector<std::unique_ptr<TnxBaseIndexPath>>& aPaths) {
+  std::vector<std::unique_ptr<TnxBaseIndexPath>> freed;
+  {
+    std::lock_guard<std::mutex> g(bieSpareLock);
+    for (auto& p : aPaths) {
+      if (!p) continue;
+      if (p->IndexEngine() == this && bieSparePaths.size() < kIndexSparePathsMost) bieSparePaths.push_back(std::move(p));
+      else freed.push_back(std::move(p));
+    }
+  }
+  aPaths.clear();
+}
+
+void TnxBaseIndexEngine::TakeSparePaths(std::vector<std::unique_ptr<TnxBaseIndexPath>>& aPaths, std::size_t aMost) {
+  std::lock_guard<std::mutex> g(bieSpareLock);
+  while (aMost > 0 && !bieSparePaths.empty()) {
+    aPaths.push_back(std::move(bieSparePaths.back()));
+    bieSparePaths.pop_back();
+    --aMost;
+  }
+}
 
 void TnxBaseIndexEngine::SetIndexNumber(std::int32_t aValue) {
   bieIndexNumber = aValue;

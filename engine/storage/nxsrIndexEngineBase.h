@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -527,6 +528,14 @@ class TnxBaseIndexEngine : public TnxBaseSubEngine {
   bool ContainsExtended() const { return bieKeyEngine->ContainsExtended(); }
   // Used when an earlier index is removed.
   void SetIndexNumber(std::int32_t aValue);
+  // Paths of this engine that a cursor's read-ahead no longer needs (the cursor closes or leaves
+  // the index), for the next cursor's read-ahead: a statement opens its cursors anew, and making
+  // and freeing the paths of a read-ahead was a tenth of a small join. Their positions say
+  // nothing: the read-ahead sets every field before it reads one. Paths of another engine, and
+  // those beyond the number kept, are freed.
+  void KeepSparePaths(std::vector<std::unique_ptr<TnxBaseIndexPath>>& aPaths);
+  // Moves up to aMost kept paths to the end of aPaths.
+  void TakeSparePaths(std::vector<std::unique_ptr<TnxBaseIndexPath>>& aPaths, std::size_t aMost);
 
  protected:
   TnxBaseIndexEngine(TnxBaseIndicesEngine* aIndicesEngine, TnxIndexDescriptor* aIndexDescriptor,
@@ -542,6 +551,11 @@ class TnxBaseIndexEngine : public TnxBaseSubEngine {
   bool bieDupsNullOnly = false;
   bool bieKeysAreRefs = false;
   std::int32_t bieMaxFieldCount = 0;
+
+ private:
+  // After the key engine: the paths free their keys through it.
+  std::mutex bieSpareLock;
+  std::vector<std::unique_ptr<TnxBaseIndexPath>> bieSparePaths;
 };
 
 }  // namespace korvi

@@ -794,6 +794,108 @@ TEST_F(TableCursor, ReadAheadEndsWhereTheRangeEnds) {
   }
 }
 
+// A cursor that closes leaves its read-ahead's paths with the index for the next cursor: what
+// they held (keys of another range, of a longer or shorter key, positions of another cursor)
+// never shows in the rows a later cursor reads, whether the earlier one closed, left the index
+// or still reads beside it.
+TEST_F(TableCursor, ReadAheadPathsLeftByOneCursorServeTheNextOnesOwnRows) {
+  std::vector<TModelRow> model;
+  for (std::int32_t id = 1; id <= 700; ++id) {
+    TModelRow row{id, id % 5, id * 3, "p" + std::to_string(id)};
+    auto r = Record(row);
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
+    model.push_back(row);
+  }
+  auto byId = [&](std::int32_t aLow, std::int32_t aHigh) {
+    std::vector<TModelRow> v;
+    for (const TModelRow& r : model)
+      if (r.Id >= aLow && r.Id <= aHigh) v.push_back(r);
+    return v;
+  };
+  auto idRange = [&](TnxServerTableCursor* c, std::int32_t aLow, std::int32_t aHigh) {
+    auto low = Record({aLow, {}, {}, ""});
+    auto high = Record({aHigh, {}, {}, ""});
+    EXPECT_EQ(c->RangeSet(1, 0, false, low.data(), true, 1, 0, false, high.data(), true), 0u);
+    return ReadAll(c);
+  };
+  // Names in the index's order: "p1", "p10", "p100", ... as texts sort.
+  auto byName = [&](const std::string& aPrefix) {
+    std::vector<TModelRow> v;
+    for (const TModelRow& r : model)
+      if (r.Name.compare(0, aPrefix.size(), aPrefix) == 0) v.push_back(r);
+    std::sort(v.begin(), v.end(), [](const TModelRow& a, const TModelRow& b) { return a.Name < b.Name; });
+    return v;
+  };
+  auto nameRange = [&](TnxServerTableCursor* c, const std::string& aPrefix) {
+    auto key = Record({0, {}, {}, aPrefix});
+    const std::int32_t len = static_cast<std::int32_t>(aPrefix.size());
+    EXPECT_EQ(c->RangeSet(0, len, false, key.data(), true, 0, len, false, key.data(), true), 0u);
+    return ReadAll(c);
+  };
+  struct TStep {
+    std::int32_t Low, High;
+    std::string Prefix;
+  };
+  // Long reads (the read-ahead grows to its most), look-ups of one row and of none, and names.
+  const std::vector<TStep> steps = {{1, 700, "p"},   {350, 350, "p35"}, {701, 800, "p7"},
+                                    {10, 400, "p2"}, {699, 700, "p1"},  {5, 12, "p6"}};
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const TStep& s = steps[i];
+    SCOPED_TRACE(testing::Message() << "step " << i);
+    // A cursor of its own for each index, closed after its read.
+    TnxServerTableCursor* a = Open();
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->SwitchToIndex("ById", 0, false), 0u);
+    EXPECT_EQ(idRange(a, s.Low, s.High), byId(s.Low, s.High));
+    TnxAbstractServerObject::Free(a);
+    TnxServerTableCursor* b = Open();
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->SwitchToIndex("ByName", 0, false), 0u);
+    EXPECT_EQ(nameRange(b, s.Prefix), byName(s.Prefix));
+    // The same cursor leaves the name index for the id index and reads there.
+    ASSERT_EQ(b->SwitchToIndex("ById", 0, false), 0u);
+    EXPECT_EQ(idRange(b, s.High - 40, s.High), byId(s.High - 40, s.High));
+    // Two cursors of one index read in turns while a third opens and closes between them.
+    TnxServerTableCursor* c = Open();
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->SwitchToIndex("ById", 0, false), 0u);
+    auto low = Record({s.Low, {}, {}, ""});
+    auto high = Record({700, {}, {}, ""});
+    ASSERT_EQ(b->RangeSet(1, 0, false, low.data(), true, 1, 0, false, high.data(), true), 0u);
+    ASSERT_EQ(c->RangeSet(1, 0, false, low.data(), true, 1, 0, false, high.data(), true), 0u);
+    ASSERT_EQ(b->SetToBegin(), 0u);
+    ASSERT_EQ(c->SetToBegin(), 0u);
+    std::vector<TModelRow> fromB, fromC;
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
+    for (bool bDone = false, cDone = false; !bDone || !cDone;) {
+      for (int k = 0; k < 7 && !bDone; ++k) {
+        if (b->RecordGetNext(nxltNoLock, buf.data()) != 0) bDone = true;
+        else fromB.push_back(Row(buf.data()));
+      }
+      TnxServerTableCursor* d = Open();
+      ASSERT_NE(d, nullptr);
+      ASSERT_EQ(d->SwitchToIndex("ById", 0, false), 0u);
+      EXPECT_EQ(idRange(d, s.High, s.High), byId(s.High, s.High));
+      TnxAbstractServerObject::Free(d);
+      for (int k = 0; k < 11 && !cDone; ++k) {
+        if (c->RecordGetNext(nxltNoLock, buf.data()) != 0) cDone = true;
+        else fromC.push_back(Row(buf.data()));
+      }
+    }
+    EXPECT_EQ(fromB, byId(s.Low, 700));
+    EXPECT_EQ(fromC, byId(s.Low, 700));
+    TnxAbstractServerObject::Free(c);
+    TnxAbstractServerObject::Free(b);
+  }
+  // The index goes while paths of it are kept; the table reads on through the others.
+  EXPECT_EQ(Cursor->stcDropIndex("ByName", 0), 0u) << LastMessage();
+  TnxServerTableCursor* e = Open();
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->SwitchToIndex("ById", 0, false), 0u);
+  EXPECT_EQ(idRange(e, 1, 700), byId(1, 700));
+  TnxAbstractServerObject::Free(e);
+}
+
 // A bound on the reads to come only keeps the cursor from reading ahead past them: a reader that
 // reads on past the bound (a WHERE turned rows away) still gets every row, in order.
 TEST_F(TableCursor, AReadAheadBoundNeverCutsTheReading) {

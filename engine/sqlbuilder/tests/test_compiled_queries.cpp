@@ -3,10 +3,14 @@
 // on the server's own table cursor.
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <optional>
 
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/sqlbuilder/nxsqlCompile.h"
+#include "engine/sqlbuilder/tests/StatementTestKit.h"
+#include "engine/sqlrun/nxsqlEngine.h"
 #include "rtl/Format.h"
 
 using namespace korvi;
@@ -401,6 +405,120 @@ TEST_F(CompiledQueries, ScansFilteredOnIntegerColumnsGiveTheRowsOfTheirCompariso
   std::sort(want.begin(), want.end());
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, want);
+}
+
+TEST_F(CompiledQueries, ScansFilteredOnIntegerArithmeticGiveTheRowsOfTheirComparisons) {
+  // A WHERE that compares + - * of integer columns and literals with a constant is decided on the
+  // records' bytes where no value of the columns' types can overflow 64 bits; where one could (a
+  // product of two 64-bit columns) the expression's own path decides, overflow included. Nulls in
+  // any column, negated columns, the constant on either side, a scan and a joined level, and the
+  // rows an UPDATE and a DELETE choose; each against the rows worked out here.
+  constexpr int kRows = 3000;
+  struct TRow {
+    std::int32_t Id;
+    std::optional<std::int64_t> B, S, I, L;
+  };
+  std::vector<TRow> data;
+  for (int i = 1; i <= kRows; ++i) {
+    TRow r{i, {}, {}, {}, {}};
+    if (i % 11) r.B = i % 256;
+    if (i % 13) r.S = (i * 7) % 65536 - 32768;
+    if (i % 17) r.I = static_cast<std::int64_t>(i) * 715827 % 4294967296LL - 2147483648LL;
+    if (i % 19) r.L = static_cast<std::int64_t>(i) * 3074457345618258LL - 4611686018427387904LL;
+    data.push_back(r);
+  }
+  MakeTable("Sums", {{"Id", nxtInt32}, {"B", nxtByte}, {"S", nxtInt16}, {"I", nxtInt32}, {"L", nxtInt64}});
+  auto fill = [&] {
+    std::vector<std::vector<TVariant>> rows;
+    auto v = [](const std::optional<std::int64_t>& x) { return x ? TVariant(*x) : TVariant::Null(); };
+    for (const TRow& r : data) rows.push_back({r.Id, v(r.B), v(r.S), v(r.I), v(r.L)});
+    Fill("Sums", rows);
+  };
+  fill();
+  using TValue = std::function<std::optional<__int128>(const TRow&)>;
+  struct TCase {
+    std::string Cond;
+    TValue Left;
+    const char* Op;
+    __int128 Right;
+  };
+  auto all = [](std::initializer_list<std::optional<std::int64_t>> v) {
+    for (const auto& x : v)
+      if (!x) return false;
+    return true;
+  };
+  const std::vector<TCase> cases = {
+      {"B * 3 + S * 2 - I > 0", [&](const TRow& r) -> std::optional<__int128> {
+         if (!all({r.B, r.S, r.I})) return std::nullopt;
+         return __int128(*r.B) * 3 + __int128(*r.S) * 2 - *r.I;
+       }, ">", 0},
+      {"-I - S * B <= 100", [&](const TRow& r) -> std::optional<__int128> {
+         if (!all({r.I, r.S, r.B})) return std::nullopt;
+         return -__int128(*r.I) - __int128(*r.S) * *r.B;
+       }, "<=", 100},
+      {"I * I - L < 7", [&](const TRow& r) -> std::optional<__int128> {
+         if (!all({r.I, r.L})) return std::nullopt;
+         return __int128(*r.I) * *r.I - *r.L;
+       }, "<", 7},
+      {"12345 <> B - 2 * S + 40000", [&](const TRow& r) -> std::optional<__int128> {
+         if (!all({r.B, r.S})) return std::nullopt;
+         return __int128(*r.B) - 2 * __int128(*r.S) + 40000;
+       }, "<>", 12345},
+      {"B + 1 = 101", [&](const TRow& r) -> std::optional<__int128> {
+         if (!r.B) return std::nullopt;
+         return __int128(*r.B) + 1;
+       }, "=", 101},
+      {"-5 >= S - B", [&](const TRow& r) -> std::optional<__int128> {
+         if (!all({r.S, r.B})) return std::nullopt;
+         return __int128(*r.S) - *r.B;
+       }, "<=", -5},
+  };
+  auto holds = [](const char* op, __int128 v, __int128 k) {
+    const std::string o = op;
+    return o == "=" ? v == k : o == "<>" ? v != k : o == "<" ? v < k : o == "<=" ? v <= k : o == ">" ? v > k : v >= k;
+  };
+  auto sorted = [](TRows r) {
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Cond);
+    TRows want;
+    for (const TRow& r : data)
+      if (const auto v = c.Left(r); v && holds(c.Op, *v, c.Right)) want.push_back(std::to_string(r.Id));
+    EXPECT_EQ(sorted(Run("SELECT Id FROM Sums WHERE " + c.Cond)), sorted(want));
+    // As a joined level: the partners of an outer row decided by the same arithmetic.
+    std::string inner;
+    for (std::size_t k = 0; k < c.Cond.size(); ++k) {
+      const char ch = c.Cond[k];
+      const bool word = std::string("BSIL").find(ch) != std::string::npos && (k == 0 || !std::isalnum(static_cast<unsigned char>(c.Cond[k - 1]))) &&
+                        (k + 1 == c.Cond.size() || !std::isalnum(static_cast<unsigned char>(c.Cond[k + 1])));
+      if (word) inner += "o.";
+      inner += ch;
+    }
+    EXPECT_EQ(sorted(Run("SELECT o.Id FROM Sums i, Sums o WHERE i.Id = 5 AND " + inner + " AND o.Id = o.Id + i.Id - 5")),
+              sorted(want));
+  }
+  // A product of two 64-bit columns can overflow: the rows it chooses still come (the general path
+  // decides, and takes the out-of-range products as the engine's arithmetic does).
+  const TRows wide = Run("SELECT Id FROM Sums WHERE L * L > 0");
+  EXPECT_FALSE(wide.empty());
+  // UPDATE and DELETE choose their records by the same test.
+  TRows want;
+  for (const TRow& r : data)
+    if (r.B && r.S && *r.B * 3 + *r.S > 1000) want.push_back(std::to_string(r.Id));
+  TnxSqlEngine engine;
+  TnxAbstractStatement* st = nullptr;
+  ASSERT_EQ(engine.ServerStatementAlloc(Db, st, 10000), 0u) << LastMessage();
+  auto* stmt = static_cast<TnxSqlStatement*>(st);
+  EXPECT_EQ(StatementExec(stmt, "UPDATE Sums SET Id = -Id WHERE B * 3 + S > 1000"), "");
+  TRows changed;
+  for (const std::string& id : Run("SELECT Id FROM Sums WHERE Id < 0")) changed.push_back(id.substr(1));
+  EXPECT_EQ(sorted(changed), sorted(want));
+  EXPECT_EQ(StatementExec(stmt, "DELETE FROM Sums WHERE 1000 < B * 3 + S"), "");
+  TnxAbstractServerObject::Free(stmt);
+  EXPECT_TRUE(Run("SELECT Id FROM Sums WHERE Id < 0").empty());
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM Sums"), TRows{std::to_string(kRows - want.size())});
 }
 
 }  // namespace

@@ -651,6 +651,73 @@ TEST_F(JoinStream, ResultReadBackwardsAndAgain) {
   EXPECT_EQ(TableRows(q->GetResultTable(Context.get(), true)), forwards);
 }
 
+
+TEST_F(JoinStream, OneStatementStreamedWrittenAndStreamedAgain) {
+  // The join's table is made only when rows are written into it: one statement streamed (its join
+  // table never made), then written first (made now), then streamed again (the made table holds
+  // the written rows, which the stream must not hand over) gives the rows of each run's own data;
+  // between the runs rows are added and deleted. The WHERE on a join column has the planner look
+  // for an interval on the join's table on every run.
+  for (const char* works : {"WorksIx", "WorksNo"}) {
+    SCOPED_TRACE(works);
+    TnxSqlTableExp* q = Statement(Sel({Col("Id", "p"), Col("Id", "w"), Col("Cost", "w")}, {Joined(works, jtLeftOuter)},
+                                      Cmp(Col("Id", "p"), roLE, Int(30))));
+    auto run = [&](TnxSqlContext* aContext) {
+      ++aContext->ContextID;
+      std::vector<std::string> rows = TableRows(q->GetResultTable(aContext, true));
+      std::sort(rows.begin(), rows.end());
+      return rows;
+    };
+    // The rows worked out from the data as it stands.
+    auto expected = [&]() {
+      std::vector<std::string> rows;
+      TnxSqlTableExp* plots = Statement(Sel({Col("Id", "p"), Col("K", "p")}, {TableRef("Plots", "p")}));
+      ++Context->ContextID;
+      std::vector<std::pair<std::int64_t, TVariant>> p;
+      TnxSqlTableProxy* pt = plots->GetResultTable(Context.get(), true);
+      for (bool ok = pt->First(); ok; ok = pt->Next()) p.emplace_back(pt->FieldNC(0)->GetValue().AsInt64(), pt->FieldNC(1)->GetValue());
+      TnxSqlTableExp* ws = Statement(Sel({Col("Id", "w"), Col("PlotK", "w"), Col("Cost", "w")}, {TableRef(works, "w")}));
+      ++Context->ContextID;
+      std::vector<std::vector<TVariant>> w;
+      TnxSqlTableProxy* wt = ws->GetResultTable(Context.get(), true);
+      for (bool ok = wt->First(); ok; ok = wt->Next())
+        w.push_back({wt->FieldNC(0)->GetValue(), wt->FieldNC(1)->GetValue(), wt->FieldNC(2)->GetValue()});
+      for (const auto& [id, k] : p) {
+        if (id > 30) continue;
+        bool any = false;
+        for (const auto& r : w)
+          if (!k.IsNull() && !r[1].IsNull() && r[1].AsInt64() == k.AsInt64()) {
+            rows.push_back(CellText(TVariant(id)) + "|" + CellText(r[0]) + "|" + CellText(r[2]));
+            any = true;
+          }
+        if (!any) rows.push_back(CellText(TVariant(id)) + "|" + CellText(TVariant::Null()) + "|" + CellText(TVariant::Null()));
+      }
+      std::sort(rows.begin(), rows.end());
+      return rows;
+    };
+    const std::vector<std::string> first = run(Context.get());
+    EXPECT_EQ(first, expected());
+    ASSERT_FALSE(first.empty());
+    Fill(works, {{TVariant(61), TVariant(3), TVariant(5)}, {TVariant(62), TVariant(4), TVariant(6)}});
+    const std::vector<std::string> written = run(Slow.get());
+    EXPECT_EQ(written, expected());
+    EXPECT_NE(written, first);
+    {
+      auto t = Open(works);
+      std::vector<std::int64_t> gone;
+      for (bool ok = t->First(); ok; ok = t->Next()) {
+        const TVariant k = t->FieldByName("PlotK")->GetValue();
+        if (!k.IsNull() && k.AsInt64() == 4) gone.push_back(t->GetCurrentRecordID());
+      }
+      Start();
+      for (std::int64_t id : gone) ASSERT_EQ(t->DeleteAt(id), 0u) << LastMessage();
+      Commit();
+    }
+    const std::vector<std::string> again = run(Context.get());
+    EXPECT_EQ(again, expected());
+    EXPECT_NE(again, written);
+  }
+}
 }  // namespace
 
 // An outer join whose WHERE refuses every row with a partner (a null test, in every OR term, of an
