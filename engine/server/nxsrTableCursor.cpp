@@ -311,16 +311,19 @@ TnxErrorCode TnxServerTableCursor::sbcBeginContentLock(bool aExclusive, bool aCo
       bool enter = stcShareMode != smExclusive;
       if (enter) stcTable->Root()->srtBeginRead();
       stcPortalStack.push_back(enter);
+      if (stcKeptPosition) stcTakeKeptPosition();
       return 0;
     }
     TnxErrorCode r = t->CheckState();
     if (r != 0) return r;
     TnxServerTransactionLevelTableLink* existing = t->stFindLink(stcTable->Root());
     if (aExclusive && existing && existing->Granted() && existing->Snapshot()) return DBIERR_TABLEREADONLY;
-    if (existing && existing->Granted() && (existing->Exclusive() || !aExclusive || existing->Snapshot())) {
+    if (existing && existing->Granted() && !existing->Insert() &&
+        (existing->Exclusive() || !aExclusive || existing->Snapshot())) {
       // Held as asked already (stLockTable's first answer): a change of every row asks again
       // per row, and the search for the link is the larger part of the answer.
       stcPortalStack.push_back(false);
+      if (stcKeptPosition) stcTakeKeptPosition();
       return 0;
     }
     r = t->stLockTable(stcTable->Root(), aExclusive, aConditional, &sbcLockFailureReason, DBIERR_LOCKTIMEOUT);
@@ -330,6 +333,7 @@ TnxErrorCode TnxServerTableCursor::sbcBeginContentLock(bool aExclusive, bool aCo
     }
     if (r != 0) return sbcLockFailureError(r);
     stcPortalStack.push_back(false);
+    if (stcKeptPosition) stcTakeKeptPosition();
     return 0;
   } catch (const std::exception& e) {
     return asoConvertException(e);
