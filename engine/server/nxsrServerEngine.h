@@ -87,9 +87,10 @@ void nxSetRecoveryFlag(bool aValue);
 
 // Whether inserts inside a transaction keep their rows until the commit under an insert lock
 // (on by default); off, every insert takes its table's exclusive lock and writes at once, as the
-// tests compare.
+// tests compare. A transaction keeps up to nxKeptInsertsPerTable rows of a table so.
 bool nxKeptInserts();
 void nxSetKeptInserts(bool aValue);
+constexpr std::size_t nxKeptInsertsPerTable = 256;
 
 // Makes the table cursor of a database (the table cursor's unit installs its class); nil makes
 // CursorOpen answer 12289.
@@ -963,6 +964,13 @@ public:
   TnxErrorCode stKeepInsert(TnxServerRootTable* aTable, const std::uint8_t* aData,
                             std::shared_ptr<TnxKeptInsert>& aRow);
   bool stHasKeptInserts() const { return !stKept.empty(); }
+  // Rows kept for a table and not written yet.
+  std::size_t stKeptRows(const TnxServerRootTable* aTable);
+  // A transaction that has kept many rows for a table writes them and goes on under the
+  // exclusive lock (its memory stays bounded, as before): 0 when it holds that lock now; 10255
+  // when another inserter waits for the exclusive lock already (this one then keeps its rows,
+  // since the two would wait for each other); or the lock's refusal.
+  TnxErrorCode stTrySettleKeptInserts(TnxServerRootTable* aTable);
   // Writes the rows kept for the tables (under the exclusive lock, or the tables' write turns in
   // the commit), each table's rows in the order they were inserted.
   TnxErrorCode stSettleKeptInserts();
@@ -989,7 +997,7 @@ private:
 
   TnxErrorCode stLockTableIn(TnxServerRootTable* aTable, bool aExclusive, bool aInsert, bool aConditional,
                              TnxLockFailureReason* aReason, TnxErrorCode aConflictCode,
-                             TnxServerTransactionLevelTableLink** aLink);
+                             TnxServerTransactionLevelTableLink** aLink, bool aMarkDeadlock = true);
   struct TKeptTable {
     TnxServerRootTable* Table = nullptr;
     std::vector<std::shared_ptr<TnxKeptInsert>> Rows;

@@ -383,7 +383,7 @@ TnxErrorCode TnxServerTransaction::stLockTableForInsert(TnxServerRootTable* aTab
 TnxErrorCode TnxServerTransaction::stLockTableIn(TnxServerRootTable* aTable, bool aExclusive, bool aInsert,
                                                  bool aConditional, TnxLockFailureReason* aReason,
                                                  TnxErrorCode aConflictCode,
-                                                 TnxServerTransactionLevelTableLink** aLink) {
+                                                 TnxServerTransactionLevelTableLink** aLink, bool aMarkDeadlock) {
   if (aLink) *aLink = nullptr;
   TnxServerTransactionLevelTableLink* existing = stFindLink(aTable);
   if (existing && existing->Granted() &&
@@ -422,7 +422,7 @@ TnxErrorCode TnxServerTransaction::stLockTableIn(TnxServerRootTable* aTable, boo
   }
   if (r != 0) {
     delete link;
-    if (r == DBIERR_DEADLOCK) Level()->MarkDeadlock();
+    if (r == DBIERR_DEADLOCK && aMarkDeadlock) Level()->MarkDeadlock();
     return r;
   }
   if (aLink) *aLink = link;
@@ -532,6 +532,27 @@ void TnxServerTransaction::stWriteKept(TKeptTable& aKept) {
     row->Ref = ref;
     row->Written = true;
   }
+}
+
+std::size_t TnxServerTransaction::stKeptRows(const TnxServerRootTable* aTable) {
+  const TKeptTable* k = stKeptFor(aTable);
+  return k ? k->Rows.size() : 0;
+}
+
+TnxErrorCode TnxServerTransaction::stTrySettleKeptInserts(TnxServerRootTable* aTable) {
+  TnxServerTransactionLevelTableLink* existing = stFindLink(aTable);
+  if (!existing || !existing->Granted() || !existing->Insert()) return 0;
+  TnxErrorCode r = stLockTableIn(aTable, true, false, false, nullptr, DBIERR_LOCKTIMEOUT, nullptr, false);
+  if (r != 0) return r;
+  if (TKeptTable* k = stKeptFor(aTable)) {
+    try {
+      stWriteKept(*k);
+    } catch (...) {
+      Level()->MarkCorrupted();
+      throw;
+    }
+  }
+  return 0;
 }
 
 TnxErrorCode TnxServerTransaction::stSettleKeptInserts() {

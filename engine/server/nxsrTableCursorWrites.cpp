@@ -165,7 +165,17 @@ bool TnxServerTableCursor::stcKeepsInsert(TnxLockType aLockType) {
       !stcTable->RecordEngine() || !stcBatchAppends(stcTable->HasBlobFields()) || root->srtWritesThrough())
     return false;
   TnxServerTransactionLevelTableLink* existing = t->stFindLink(root);
-  return !existing || (existing->Granted() && existing->Insert());
+  if (existing && !(existing->Granted() && existing->Insert())) return false;
+  if (existing && t->stKeptRows(root) >= nxKeptInsertsPerTable) {
+    // Enough kept: the rows go in and this insert takes the ordinary way under the exclusive
+    // lock, unless another inserter waits for that lock already (then both would wait).
+    try {
+      return t->stTrySettleKeptInserts(root) == DBIERR_DEADLOCK;
+    } catch (...) {
+      return false;  // the ordinary way meets the transaction's state and answers for it
+    }
+  }
+  return true;
 }
 
 TnxErrorCode TnxServerTableCursor::stcKeepInsert(TnxInsertOptions aInsertOptions, std::uint8_t* aData) {

@@ -977,6 +977,57 @@ TEST(ServerCommit, AnInsertersRowsAndCursorsAreAsIfItsInsertsHadWrittenAtOnce) {
   EXPECT_TRUE(has("row 55 kept") && has("row 70 kept") && !has("row 60 nested") && !has("row 80 gone"));
 }
 
+// Transactions that insert more rows than are kept for a table: the rows go in under the
+// exclusive lock and the inserts go on the ordinary way. Two such inserters side by side: the
+// first to pass the bound waits for the other's end, and the other keeps its rows past the bound
+// instead of waiting too (no deadlock refused to either); every row of both is there.
+TEST(ServerCommit, InsertersPastTheBoundOfKeptRowsWriteThemAndNeverWaitForEachOther) {
+  TTempFolder folder;
+  TEngine e;
+  TnxServerSession* owner = e.Session();
+  TnxServerDatabase* odb = e.Database(owner, folder.Path);
+  auto d = KeyedDictionary();
+  ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+  constexpr int kRows = int(nxKeptInsertsPerTable) + 50;
+  TnxServerSession* ss[2] = {e.Session(), e.Session()};
+  TnxServerDatabase* dbs[2] = {e.Database(ss[0], folder.Path), e.Database(ss[1], folder.Path)};
+  TnxAbstractCursor* cs[2] = {};
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(dbs[i]->CursorOpen(cs[i], "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+  std::string errors[2];
+  std::atomic<int> inserted{0};
+  auto work = [&](int aWho) {
+    nxSetThreadTimeout(0, true);
+    if (dbs[aWho]->TransactionStart(true, false) != 0) {
+      errors[aWho] = "start";
+      return;
+    }
+    for (int k = 0; k < kRows && errors[aWho].empty(); ++k) {
+      auto r = SampleRecord(cs[aWho]->FieldsDescriptor(), aWho * 10000 + k, aWho ? "second" : "first");
+      if (cs[aWho]->RecordInsert(nxltNoLock, r.data()) != 0) errors[aWho] = "insert " + std::to_string(k) + ": " + LastMessage();
+      ++inserted;
+      // The second waits short of the bound until the first has reached it (its next insert
+      // then waits for the exclusive lock, which the second holds up), then passes it too.
+      if (aWho == 1 && k == int(nxKeptInsertsPerTable) - 10) {
+        while (inserted.load() < k + 1 + int(nxKeptInsertsPerTable)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    if (errors[aWho].empty() && dbs[aWho]->TransactionCommit() != 0) errors[aWho] = "commit: " + LastMessage();
+  };
+  std::thread a(work, 0), b(work, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(errors[0], "");
+  EXPECT_EQ(errors[1], "");
+  const std::map<std::int32_t, std::string> rows = Rows(odb);
+  EXPECT_EQ(rows.size(), std::size_t(2 * kRows));
+  EXPECT_EQ(rows.count(kRows - 1), 1u);
+  EXPECT_EQ(rows.count(10000 + kRows - 1), 1u);
+  for (int i = 0; i < 2; ++i) TnxAbstractServerObject::Close(cs[i]);
+  for (int i = 0; i < 2; ++i) TnxAbstractServerObject::Close(ss[i]);
+  TnxAbstractServerObject::Close(owner);
+}
+
 // A process killed beside inserters of one table: one committed, one rolled back, one whose rows
 // were written into the table by its read (it holds the table's exclusive lock, uncommitted), one
 // whose insert waits for that lock. The files hold the committed rows only.
