@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -793,9 +794,17 @@ private:
   std::atomic<std::int32_t> srtGroupFlushes{0};
   TnxInternalReadWritePortal srtContentPortal;
   std::mutex srtInsertMutex;
-  std::condition_variable srtInsertChanged;
+  std::condition_variable srtClaimsChanged;
   std::unordered_map<std::string, const void*> srtClaimedKeys;
+  // The turn goes from its holder to the first waiter, which alone is woken: fifty committers
+  // all woken at every hand-over spent milliseconds in wake-ups each time.
+  struct TTurnWaiter {
+    const void* Owner = nullptr;
+    std::condition_variable Woken;
+    bool Granted = false;
+  };
   const void* srtInsertTurn = nullptr;
+  std::deque<TTurnWaiter*> srtTurnWaiters;
   std::vector<std::unique_ptr<TnxBaseFile>> srtFiles;
   TnxBaseFile* srtMainFile = nullptr;
   bool srtFileIsLink = false;

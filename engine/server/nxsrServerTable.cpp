@@ -912,7 +912,7 @@ int TnxServerRootTable::srtClaimKey(const std::string& aKey, const void* aOwner)
     // Another inserter writes this key at its commit: it is refused or free once that one ends.
     const std::uint32_t remaining = nxThreadTimeoutRemaining();
     if (remaining <= 5) return 2;
-    srtInsertChanged.wait_for(g, std::chrono::milliseconds(std::min<std::uint32_t>(remaining, 1000)));
+    srtClaimsChanged.wait_for(g, std::chrono::milliseconds(std::min<std::uint32_t>(remaining, 1000)));
   }
 }
 
@@ -925,27 +925,39 @@ void TnxServerRootTable::srtReleaseKeys(const std::vector<std::string>& aKeys, c
       if (it != srtClaimedKeys.end() && it->second == aOwner) srtClaimedKeys.erase(it);
     }
   }
-  srtInsertChanged.notify_all();
+  srtClaimsChanged.notify_all();
 }
 
 bool TnxServerRootTable::srtTakeInsertTurn(const void* aOwner) {
   std::unique_lock<std::mutex> g(srtInsertMutex);
-  while (srtInsertTurn && srtInsertTurn != aOwner) {
-    const std::uint32_t remaining = nxThreadTimeoutRemaining();
-    if (remaining <= 5) return false;
-    srtInsertChanged.wait_for(g, std::chrono::milliseconds(std::min<std::uint32_t>(remaining, 1000)));
+  if (!srtInsertTurn || srtInsertTurn == aOwner) {
+    srtInsertTurn = aOwner;
+    return true;
   }
-  srtInsertTurn = aOwner;
+  TTurnWaiter w;
+  w.Owner = aOwner;
+  srtTurnWaiters.push_back(&w);
+  while (!w.Granted) {
+    const std::uint32_t remaining = nxThreadTimeoutRemaining();
+    if (remaining <= 5) {
+      srtTurnWaiters.erase(std::find(srtTurnWaiters.begin(), srtTurnWaiters.end(), &w));
+      return false;
+    }
+    w.Woken.wait_for(g, std::chrono::milliseconds(std::min<std::uint32_t>(remaining, 1000)));
+  }
   return true;
 }
 
 void TnxServerRootTable::srtGiveInsertTurn(const void* aOwner) {
-  {
-    std::lock_guard<std::mutex> g(srtInsertMutex);
-    if (srtInsertTurn != aOwner) return;
-    srtInsertTurn = nullptr;
-  }
-  srtInsertChanged.notify_all();
+  std::lock_guard<std::mutex> g(srtInsertMutex);
+  if (srtInsertTurn != aOwner) return;
+  srtInsertTurn = nullptr;
+  if (srtTurnWaiters.empty()) return;
+  TTurnWaiter* next = srtTurnWaiters.front();
+  srtTurnWaiters.pop_front();
+  srtInsertTurn = next->Owner;
+  next->Granted = true;
+  next->Woken.notify_one();
 }
 
 bool TnxServerRootTable::srtWritesThrough() const {

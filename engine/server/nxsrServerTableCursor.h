@@ -444,6 +444,7 @@ private:
   // The cursor stands on the last row it kept once that row is written (as on a row it inserted
   // at once); a row dropped by a rollback leaves it where it stood.
   void stcTakeKeptPosition();
+  TnxErrorCode stcSettleKeptPosition();
   TnxErrorCode stcAppendBatch(const std::uint8_t* aBase, std::int32_t aCount, bool& aWrote, std::int32_t& aTaken);
   // The run of changes a batch of inserts begins and ends for itself (sbcRecordInsertBatch).
   class TBatchInsertRun;

@@ -552,6 +552,10 @@ bool TnxServerTableCursor::RecordPassesFilter(const std::uint8_t* aData) {
 TnxErrorCode TnxServerTableCursor::sbcSwitchToIndex(const std::string& aIndexName, std::int32_t aIndexID,
                                                     bool aPosnOnRec) {
   try {
+    if (aPosnOnRec) {
+      if (TnxErrorCode r = stcSettleKeptPosition()) return r;
+    }
+    stcKeptPosition.reset();
     TnxBaseIndicesEngine* indices = stcTable->IndicesEngine();
     TnxMainIndicesDescriptor* desc = stcTable->TableDescriptor()->IndicesDescriptor();
     TnxBaseIndexEngine* target = nullptr;
@@ -611,14 +615,35 @@ TnxErrorCode TnxServerTableCursor::sbcSwitchToIndex(const std::string& aIndexNam
   }
 }
 
-void TnxServerTableCursor::sbcSetToBegin() { stcIndexPath->SetToBof(); }
-void TnxServerTableCursor::sbcSetToEnd() { stcIndexPath->SetToEof(); }
+// A position set anew replaces the one a kept row would give the cursor; one read as it stands
+// (a bookmark, a duplicate, another cursor set to this one) needs the kept row in its place.
+TnxErrorCode TnxServerTableCursor::stcSettleKeptPosition() {
+  if (!stcKeptPosition) return 0;
+  if (!stcKeptPosition->Written && ActiveTrans()) {
+    // The content lock writes the kept rows and takes the position.
+    TnxErrorCode r = sbcBeginContentLock(false, false);
+    if (r != 0) return r;
+    sbcEndContentLock();
+  }
+  if (stcKeptPosition) stcTakeKeptPosition();
+  return 0;
+}
+
+void TnxServerTableCursor::sbcSetToBegin() {
+  stcKeptPosition.reset();
+  stcIndexPath->SetToBof();
+}
+void TnxServerTableCursor::sbcSetToEnd() {
+  stcKeptPosition.reset();
+  stcIndexPath->SetToEof();
+}
 
 TnxErrorCode TnxServerTableCursor::sbcRangeSet(std::int32_t aFieldCount1, std::int32_t aPartialLen1,
                                                bool aDirectKey1, const std::uint8_t* aKeyData1, bool aKeyIncl1,
                                                std::int32_t aFieldCount2, std::int32_t aPartialLen2,
                                                bool aDirectKey2, const std::uint8_t* aKeyData2, bool aKeyIncl2) {
   if (!stcIndexEngine) return DBIERR_NOASSOCINDEX;
+  stcKeptPosition.reset();
   auto set = [&](TnxCursorRange& aBound, std::int32_t aCount, std::int32_t aPartial, bool aDirect,
                  const std::uint8_t* aData, bool aIncl) -> TnxErrorCode {
     aBound.riValid = false;
@@ -1244,6 +1269,7 @@ TnxErrorCode TnxServerTableCursor::sbcGetBookmarkSize(std::uint32_t& aSize) {
 }
 
 TnxErrorCode TnxServerTableCursor::sbcGetBookmark(std::uint8_t* aBookmark, std::uint32_t aSize) {
+  if (TnxErrorCode r = stcSettleKeptPosition()) return r;
   return stcIndexPath->GetBookmark(aBookmark, aSize);
 }
 
@@ -1259,6 +1285,7 @@ TnxErrorCode TnxServerTableCursor::sbcSetToBookmark(const std::uint8_t* aBookmar
   TnxErrorCode r = stcIndexPath->CheckBookmark(aBookmark, aSize);
   if (r != 0) return r;
   if (aBookmark[8] > ippEof) return DBIERR_INVALIDPARAM;
+  stcKeptPosition.reset();
   r = stcIndexPath->SetToBookmark(aBookmark, aSize);
   if (r != 0) return r;
   stcRangeClamp();
@@ -1282,6 +1309,8 @@ TnxErrorCode TnxServerTableCursor::sbcSetToCursor(TnxAbstractCursor* aCursor) {
   if (other->stcTable != stcTable) return DBIERR_DIFFERENTTABLES;
   if (other->SessionLock() != SessionLock()) return DBIERR_NOTSAMESESSION;
   try {
+    if (TnxErrorCode r = other->stcSettleKeptPosition()) return r;
+    stcKeptPosition.reset();
     if (other->stcIndexEngine == stcIndexEngine) {
       stcIndexPath->Assign(*other->stcIndexPath);
     } else {

@@ -894,9 +894,10 @@ TEST(ServerCommit, AnInsertLockGoesBesideInsertersAndWaitsForReadersAndTableLock
 
 // An inserter that then reads its table finds its rows where an insert that wrote at once would
 // have put them, and its cursors where such inserts leave them (on the last row each inserted, in
-// record order and on a key); a key kept twice, or committed already, is refused at its insert; a
-// nested level started after kept rows takes back only its own rows. The same steps with every
-// insert writing at once (nxSetKeptInserts(false)) must answer the same, step for step.
+// record order and on a key; a position set afterwards replaces it); a key kept twice, or
+// committed already, is refused at its insert; a nested level started after kept rows takes back
+// only its own rows. The same steps with every insert writing at once (nxSetKeptInserts(false))
+// must answer the same, step for step.
 TEST(ServerCommit, AnInsertersRowsAndCursorsAreAsIfItsInsertsHadWrittenAtOnce) {
   auto run = [](bool aKept) {
     nxSetKeptInserts(aKept);
@@ -946,6 +947,10 @@ TEST(ServerCommit, AnInsertersRowsAndCursorsAreAsIfItsInsertsHadWrittenAtOnce) {
     tx("start", odb->TransactionStart(true, false));
     insert(c, 50, "kept");
     insert(c2, 55, "kept");
+    // A position set after a kept insert is the one the cursor keeps.
+    c2->SetToBegin();
+    step(c2, true, "ordered from the start");
+    insert(c2, 57, "kept");
     tx("nested", odb->TransactionStart(false, false));
     insert(c, 60, "nested");
     tx("nested rollback", odb->TransactionRollback());
@@ -973,6 +978,7 @@ TEST(ServerCommit, AnInsertersRowsAndCursorsAreAsIfItsInsertsHadWrittenAtOnce) {
   EXPECT_TRUE(has("keyed prior: 0 15"));
   EXPECT_TRUE(has("ordered next: 0 20")) << "the other cursor stands on 25, in the order the rows were added";
   EXPECT_TRUE(has("records 5"));
+  EXPECT_TRUE(has("ordered from the start next: 0 10"));
   EXPECT_TRUE(has("insert 20: 9729") && has("insert 30: 9729")) << "both refusals at the insert";
   EXPECT_TRUE(has("row 55 kept") && has("row 70 kept") && !has("row 60 nested") && !has("row 80 gone"));
 }
