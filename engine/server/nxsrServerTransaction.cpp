@@ -358,6 +358,11 @@ TnxErrorCode TnxServerTransaction::stLockTable(TnxServerRootTable* aTable, bool 
                                                TnxLockFailureReason* aReason, TnxErrorCode aConflictCode,
                                                TnxServerTransactionLevelTableLink** aLink) {
   TnxServerTransactionLevelTableLink* existing = stFindLink(aTable);
+  if (existing && existing->Granted() && !existing->Insert() &&
+      (existing->Exclusive() || !aExclusive || existing->Snapshot())) {
+    if (aLink) *aLink = existing;
+    return 0;
+  }
   if (existing && existing->Granted() && existing->Insert()) {
     // Anything but an insert, a read included, needs the rows kept so far in the table: the
     // exclusive lock first (the other inserters end before it is granted), then the rows.
@@ -658,7 +663,7 @@ void TnxServerTransaction::Commit() {
       continue;
     }
     // An insert lock whose rows were all refused holds nothing: its claims go with it.
-    if (l->Insert()) stReleaseKeptOf(l->Table());
+    if (k) stReleaseKeptOf(l->Table());
     {
       // Record locks the transaction took under a shared lock end with it as well.
       TnxPadlockGuard g(l->Table()->srtTransLinksPadlock);
@@ -716,7 +721,7 @@ void TnxServerTransaction::Commit() {
     }
     // The rows' blocks are committed images now (or the commit failed): the next inserter
     // writes, and the keys are the tree's to refuse.
-    stReleaseKeptOf(l->Table());
+    if (!stKept.empty()) stReleaseKeptOf(l->Table());
     TnxPadlockGuard g(l->Table()->srtTransLinksPadlock);
     l->ttlRemoveFromTable();
     l->Table()->srtProcessPendingLinks();
@@ -742,7 +747,7 @@ void TnxServerTransaction::Commit() {
       delete l;
     }
     if (failure) std::rethrow_exception(failure);
-    stDropKept();
+    if (!stKept.empty()) stDropKept();
     TnxSessionStats::Count(sscTransCommit);
     FreeLevel();
     return;
@@ -759,7 +764,7 @@ void TnxServerTransaction::Commit() {
     delete l;
   }
   if (failure) std::rethrow_exception(failure);
-  stDropKept();
+  if (!stKept.empty()) stDropKept();
   TnxSessionStats::Count(sscTransCommit);
   FreeLevel();
 }
