@@ -754,8 +754,22 @@ public:
   // blocks are committed images (the storage lets one transaction at a time change a file).
   // Both wait up to the thread's deadline; false when it passed.
   // srtClaimKey: 0 claimed, 1 the owner holds it already, 2 no time left.
-  int srtClaimKey(const std::string& aKey, const void* aOwner);
-  void srtReleaseKeys(const std::vector<std::string>& aKeys, const void* aOwner);
+  // A key of a unique index, compared as the index compares it (a key equal under its collation
+  // is the same key whatever its bytes).
+  struct TClaimedKey {
+    std::int32_t Index = 0;
+    TnxBaseKeyEngine* Engine = nullptr;
+    std::string Bytes;
+  };
+  struct TClaimOrder {
+    bool operator()(const TClaimedKey& a, const TClaimedKey& b) const {
+      if (a.Index != b.Index) return a.Index < b.Index;
+      return a.Engine->CompareKey(reinterpret_cast<const std::uint8_t*>(a.Bytes.data()),
+                                  reinterpret_cast<const std::uint8_t*>(b.Bytes.data())) < 0;
+    }
+  };
+  int srtClaimKey(const TClaimedKey& aKey, const void* aOwner);
+  void srtReleaseKeys(const std::vector<TClaimedKey>& aKeys, const void* aOwner);
   bool srtTakeInsertTurn(const void* aOwner);
   void srtGiveInsertTurn(const void* aOwner);
 
@@ -795,7 +809,7 @@ private:
   TnxInternalReadWritePortal srtContentPortal;
   std::mutex srtInsertMutex;
   std::condition_variable srtClaimsChanged;
-  std::unordered_map<std::string, const void*> srtClaimedKeys;
+  std::map<TClaimedKey, const void*, TClaimOrder> srtClaimedKeys;
   // The turn goes from its holder to the first waiter, which alone is woken: fifty committers
   // all woken at every hand-over spent milliseconds in wake-ups each time.
   struct TTurnWaiter {
@@ -1010,7 +1024,7 @@ private:
   struct TKeptTable {
     TnxServerRootTable* Table = nullptr;
     std::vector<std::shared_ptr<TnxKeptInsert>> Rows;
-    std::vector<std::string> Keys;  // claimed in the table's register
+    std::vector<TnxServerRootTable::TClaimedKey> Keys;  // claimed in the table's register
     bool Turn = false;              // the table's write turn held
     bool Wrote = false;             // its rows are in the table's blocks (this commit writes them)
   };

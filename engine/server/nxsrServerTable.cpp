@@ -903,7 +903,7 @@ void TnxServerRootTable::srtEndCommit(TnxBaseTransaction* aTrans) {
 
 void TnxServerRootTable::srtCommitDone() { srtCommitPadlock.Unlock(); }
 
-int TnxServerRootTable::srtClaimKey(const std::string& aKey, const void* aOwner) {
+int TnxServerRootTable::srtClaimKey(const TClaimedKey& aKey, const void* aOwner) {
   std::unique_lock<std::mutex> g(srtInsertMutex);
   while (true) {
     auto [it, added] = srtClaimedKeys.try_emplace(aKey, aOwner);
@@ -916,11 +916,11 @@ int TnxServerRootTable::srtClaimKey(const std::string& aKey, const void* aOwner)
   }
 }
 
-void TnxServerRootTable::srtReleaseKeys(const std::vector<std::string>& aKeys, const void* aOwner) {
+void TnxServerRootTable::srtReleaseKeys(const std::vector<TClaimedKey>& aKeys, const void* aOwner) {
   if (aKeys.empty()) return;
   {
     std::lock_guard<std::mutex> g(srtInsertMutex);
-    for (const std::string& k : aKeys) {
+    for (const TClaimedKey& k : aKeys) {
       auto it = srtClaimedKeys.find(k);
       if (it != srtClaimedKeys.end() && it->second == aOwner) srtClaimedKeys.erase(it);
     }

@@ -457,7 +457,7 @@ TnxErrorCode TnxServerTransaction::stKeepInsert(TnxServerRootTable* aTable, cons
   // The keys of the unique indices are claimed before the committed tree is asked: a key is
   // always either claimed by an inserter or in the tree (the claim goes after the commit made
   // the tree's blocks committed images), so two inserters never both find it free.
-  std::vector<std::string> claimed;
+  std::vector<TnxServerRootTable::TClaimedKey> claimed;
   TnxErrorCode r = 0;
   TnxBaseIndicesEngine* indices = aTable->IndicesEngine();
   const std::int32_t count = indices ? indices->IndexCount() : 0;
@@ -467,24 +467,22 @@ TnxErrorCode TnxServerTransaction::stKeepInsert(TnxServerRootTable* aTable, cons
       if (!KeptRowKeyMayClash(e)) continue;
       TnxBaseKeyEngine* k = e->KeyEngine();
       const std::size_t keyLen = std::max<std::size_t>(k->KeyLength(), 8);
-      std::string key(4 + keyLen, '\0');
-      std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(key.data());
-      const TnxErrorCode built = k->BuildKey(aData, bytes + 4, false, 0);
+      TnxServerRootTable::TClaimedKey key{x, k, std::string(keyLen, '\0')};
+      std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(key.Bytes.data());
+      const TnxErrorCode built = k->BuildKey(aData, bytes, false, 0);
       // No key (filtered out), or one with nulls where only nulls may repeat: nothing to refuse.
-      if (built == 1 || (built == 0 && e->DupsNullOnly() && k->KeyContainsNulls(bytes + 4))) continue;
+      if (built == 1 || (built == 0 && e->DupsNullOnly() && k->KeyContainsNulls(bytes))) continue;
       if (built != 0) {
         r = built;
         break;
       }
-      nxPutCardinal(bytes, static_cast<std::uint32_t>(x));
-      key.resize(4 + static_cast<std::size_t>(k->KeyLength()));
       switch (aTable->srtClaimKey(key, this)) {
         case 0:
           claimed.push_back(key);
           break;
         case 1:
           // A row this transaction keeps already.
-          r = e->GetKeyError(etInsert, bytes + 4, 0);
+          r = e->GetKeyError(etInsert, bytes, 0);
           continue;
         default:
           r = DBIERR_LOCKTIMEOUT;
@@ -496,13 +494,13 @@ TnxErrorCode TnxServerTransaction::stKeepInsert(TnxServerRootTable* aTable, cons
       aTable->srtBeginRead();
       bool found = false;
       try {
-        found = e->FindKey(nullptr, bytes + 4, 0, 0, 0, path.get(), skaAnyEqual, nullptr);
+        found = e->FindKey(nullptr, bytes, 0, 0, 0, path.get(), skaAnyEqual, nullptr);
       } catch (...) {
         aTable->srtEndRead();
         throw;
       }
       aTable->srtEndRead();
-      if (found) r = e->GetKeyError(etInsert, bytes + 4, 0);
+      if (found) r = e->GetKeyError(etInsert, bytes, 0);
     }
   } catch (...) {
     aTable->srtReleaseKeys(claimed, this);
