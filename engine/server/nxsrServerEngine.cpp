@@ -76,6 +76,12 @@ const char* nxServerEngineOptionName(TnxServerEngineOption aOption) {
 bool nxRecoveryFlag() { return tlRecoveryFlag; }
 void nxSetRecoveryFlag(bool aValue) { tlRecoveryFlag = aValue; }
 
+namespace {
+std::atomic<bool> gKeptInserts{true};
+}
+bool nxKeptInserts() { return gKeptInserts.load(std::memory_order_relaxed); }
+void nxSetKeptInserts(bool aValue) { gKeptInserts.store(aValue); }
+
 void nxSetTableCursorFactory(TnxTableCursorFactory aFactory) { CursorFactory() = std::move(aFactory); }
 const TnxTableCursorFactory& nxTableCursorFactory() { return CursorFactory(); }
 TnxTableCursorFactory nxDefaultTableCursorFactory() { return TnxServerTableCursor::Factory(); }

@@ -13,7 +13,9 @@
 // manager's lock comes after all of them.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -83,6 +85,13 @@ void nxRegisterServerEngineClasses();
 // The per-thread recovery flag: on only while a damaged table is opened for recovery.
 bool nxRecoveryFlag();
 void nxSetRecoveryFlag(bool aValue);
+
+// Whether inserts inside a transaction keep their rows until the commit under an insert lock
+// (on by default); off, every insert takes its table's exclusive lock and writes at once, as the
+// tests compare. A transaction keeps up to nxKeptInsertsPerTable rows of a table so.
+bool nxKeptInserts();
+void nxSetKeptInserts(bool aValue);
+constexpr std::size_t nxKeptInsertsPerTable = 256;
 
 // Makes the table cursor of a database (the table cursor's unit installs its class); nil makes
 // CursorOpen answer 12289.
@@ -738,6 +747,32 @@ public:
   // Whether a file of the table takes changed blocks in before its transaction commits.
   bool srtWritesThrough() const;
 
+  // Inserters side by side (insert locks) keep their rows to themselves until their commits.
+  // Two registers keep them apart: the keys of unique indices their rows will write (so that a
+  // second row with one of them waits for the owner's end instead of both writing it), and the
+  // write turn, which one committing inserter holds at a time from its rows' writing until its
+  // blocks are committed images (the storage lets one transaction at a time change a file).
+  // Both wait up to the thread's deadline; false when it passed.
+  // srtClaimKey: 0 claimed, 1 the owner holds it already, 2 no time left.
+  // A key of a unique index, compared as the index compares it (a key equal under its collation
+  // is the same key whatever its bytes).
+  struct TClaimedKey {
+    std::int32_t Index = 0;
+    TnxBaseKeyEngine* Engine = nullptr;
+    std::string Bytes;
+  };
+  struct TClaimOrder {
+    bool operator()(const TClaimedKey& a, const TClaimedKey& b) const {
+      if (a.Index != b.Index) return a.Index < b.Index;
+      return a.Engine->CompareKey(reinterpret_cast<const std::uint8_t*>(a.Bytes.data()),
+                                  reinterpret_cast<const std::uint8_t*>(b.Bytes.data())) < 0;
+    }
+  };
+  int srtClaimKey(const TClaimedKey& aKey, const void* aOwner);
+  void srtReleaseKeys(const std::vector<TClaimedKey>& aKeys, const void* aOwner);
+  bool srtTakeInsertTurn(const void* aOwner);
+  void srtGiveInsertTurn(const void* aOwner);
+
   TnxPadlock srtTransLinksPadlock{true};
   TnxServerTransactionLevelTableLink* srtTransLinksPendingUpgrade = nullptr;
   TnxServerTransactionLevelTableLink* srtTransLinksPendingHead = nullptr;
@@ -772,6 +807,18 @@ private:
   TnxPadlock srtCommitPadlock{false};
   std::atomic<std::int32_t> srtGroupFlushes{0};
   TnxInternalReadWritePortal srtContentPortal;
+  std::mutex srtInsertMutex;
+  std::condition_variable srtClaimsChanged;
+  std::map<TClaimedKey, const void*, TClaimOrder> srtClaimedKeys;
+  // The turn goes from its holder to the first waiter, which alone is woken: fifty committers
+  // all woken at every hand-over spent milliseconds in wake-ups each time.
+  struct TTurnWaiter {
+    const void* Owner = nullptr;
+    std::condition_variable Woken;
+    bool Granted = false;
+  };
+  const void* srtInsertTurn = nullptr;
+  std::deque<TTurnWaiter*> srtTurnWaiters;
   std::vector<std::unique_ptr<TnxBaseFile>> srtFiles;
   TnxBaseFile* srtMainFile = nullptr;
   bool srtFileIsLink = false;
@@ -816,6 +863,14 @@ enum TnxServerTransactionLevelTableLinkState : std::uint8_t {
   ttlsFailed,
 };
 
+// A row an inserter keeps until its commit writes it; the cursor that inserted it takes its
+// place on it once it is written (Written, with its record number).
+struct TnxKeptInsert {
+  std::vector<std::uint8_t> Data;
+  std::int64_t Ref = 0;
+  bool Written = false;
+};
+
 class TnxServerTransactionLevel : public TnxBaseTransactionLevel {
   KORVI_NX_CLASS(TnxServerTransactionLevel, TnxBaseTransactionLevel)
 public:
@@ -839,13 +894,17 @@ public:
   // Asks the table at once: granted, pending (wait with WaitFor) or failed.
   TnxServerTransactionLevelTableLink(TnxServerTransactionLevel* aTransactionLevel, TnxServerRootTable* aTable,
                                      bool aExclusive, TnxServerTransactionLevelTableLink* aConvertFrom,
-                                     TnxLockFailureReason* aReason);
+                                     TnxLockFailureReason* aReason, bool aInsert = false);
   ~TnxServerTransactionLevelTableLink() override;
   // 0 when granted (waiting up to the thread's deadline), else 10249.
   TnxErrorCode WaitFor();
   TnxServerTransactionLevelTableLinkState State() const { return ttlState.load(); }
   bool Granted() const { return State() == ttlsGranted; }
   bool Exclusive() const { return ttlExclusive; }
+  // An insert lock: granted beside other insert locks, kept out by shared and exclusive ones. Its
+  // holder has written nothing into the table; anything else it does there takes the exclusive
+  // lock first.
+  bool Insert() const { return ttlInsert; }
   bool Snapshot() const { return ttlSnapshot; }
   TnxServerRootTable* Table() const { return ttlTable; }
   TnxServerTransactionLevel* TransactionLevel() const { return ttlTransactionLevel; }
@@ -872,6 +931,7 @@ public:
   TnxServerTransactionLevelTableLink* ttlTableNext = nullptr;
   std::atomic<TnxServerTransactionLevelTableLinkState> ttlState{ttlsPending};
   bool ttlExclusive;
+  bool ttlInsert = false;
   bool ttlSnapshot = false;
   TnxServerTransactionLevelTableLink* ttlConvertFrom = nullptr;
   TnxServerTransactionLevelTableLink* ttlConvertTo = nullptr;
@@ -919,6 +979,25 @@ public:
   void stPutLink(const std::string& aKey, TnxServerTransactionLevelTableLink* aLink);
   void stDropLink(const std::string& aKey, TnxServerTransactionLevelTableLink* aLink);
 
+  // The insert lock of a table, waiting as stLockTable does: 0, or stLockTable's codes. The
+  // caller asks only where the transaction holds no other link of the table.
+  TnxErrorCode stLockTableForInsert(TnxServerRootTable* aTable, TnxLockFailureReason* aReason);
+  // A row kept for its table until the commit (or until the transaction does anything else
+  // there): its unique keys claimed, its bytes copied. 0, or the index's key violation.
+  TnxErrorCode stKeepInsert(TnxServerRootTable* aTable, const std::uint8_t* aData,
+                            std::shared_ptr<TnxKeptInsert>& aRow);
+  bool stHasKeptInserts() const { return !stKept.empty(); }
+  // Rows kept for a table and not written yet.
+  std::size_t stKeptRows(const TnxServerRootTable* aTable);
+  // A transaction that has kept many rows for a table writes them and goes on under the
+  // exclusive lock (its memory stays bounded, as before): 0 when it holds that lock now; 10255
+  // when another inserter waits for the exclusive lock already (this one then keeps its rows,
+  // since the two would wait for each other); or the lock's refusal.
+  TnxErrorCode stTrySettleKeptInserts(TnxServerRootTable* aTable);
+  // Writes the rows kept for the tables (under the exclusive lock, or the tables' write turns in
+  // the commit), each table's rows in the order they were inserted.
+  TnxErrorCode stSettleKeptInserts();
+
   std::map<std::string, TnxServerTransactionLevelTableLink*> stTableLinks;
   std::int32_t stForceNested = 0;
 
@@ -938,6 +1017,28 @@ private:
     TnxServerTransactionLevelTableLink* Link = nullptr;
   } stLastLink;
   std::uint64_t stLinksVersion = 1;
+
+  TnxErrorCode stLockTableIn(TnxServerRootTable* aTable, bool aExclusive, bool aInsert, bool aConditional,
+                             TnxLockFailureReason* aReason, TnxErrorCode aConflictCode,
+                             TnxServerTransactionLevelTableLink** aLink, bool aMarkDeadlock = true);
+  struct TKeptTable {
+    TnxServerRootTable* Table = nullptr;
+    std::vector<std::shared_ptr<TnxKeptInsert>> Rows;
+    std::vector<TnxServerRootTable::TClaimedKey> Keys;  // claimed in the table's register
+    bool Turn = false;              // the table's write turn held
+    bool Wrote = false;             // its rows are in the table's blocks (this commit writes them)
+  };
+  std::vector<TKeptTable> stKept;
+  TKeptTable* stKeptFor(const TnxServerRootTable* aTable);
+  // Adds a table's kept rows through its engines; they are gone from the list then, whatever
+  // the outcome (a failure leaves the transaction to be rolled back).
+  void stWriteKept(TKeptTable& aKept);
+  // Lets the table's claims and turn go (after its commit's blocks became committed images, or
+  // after a rollback dropped them).
+  void stReleaseKept(TKeptTable& aKept);
+  void stReleaseKeptOf(const TnxServerRootTable* aTable);
+  void stDropKept();
+  friend class TnxServerTransactionLevel;
 };
 
 class TnxServerTransContextOwnedTransaction : public TnxServerTransaction {

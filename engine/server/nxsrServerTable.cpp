@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
 #include "engine/base/nxllConvertException.h"
 #include "engine/base/nxllStreams.h"
@@ -768,8 +769,20 @@ bool TnxServerRootTable::srtCanClose(bool aIgnoreKeepInMemory, bool aRequestClos
 int TnxServerRootTable::srtCheckLockConflict(TnxServerTransactionLevelTableLink* aLink) {
   if (aLink->ttlReason) aLink->ttlReason->Clear();
   if (!srtTransLinksGrantedHead) return 0;
+  if (aLink->ttlInsert) {
+    // Inserters go side by side: none of them has written into the table before its commit.
+    // A reader's shared lock or a writer's exclusive one keeps them out (the granted links are
+    // all shared, all insert locks, or one exclusive lock with the link it upgrades).
+    for (TnxServerTransactionLevelTableLink* g = srtTransLinksGrantedHead; g; g = g->ttlTableNext) {
+      if (g->ttlInsert) continue;
+      srtBuildLockReason(aLink, g);
+      return aLink->OwningSession() && g->OwningSession() == aLink->OwningSession() ? 2 : 1;
+    }
+    return 0;
+  }
   if (!aLink->ttlExclusive) {
-    if (srtTransLinksGrantedHead->ttlExclusive) {
+    // A reader inside a transaction waits for the inserters: what it reads stays as it read it.
+    if (srtTransLinksGrantedHead->ttlExclusive || srtTransLinksGrantedHead->ttlInsert) {
       srtBuildLockReason(aLink, srtTransLinksGrantedHead);
       return 1;
     }
@@ -837,14 +850,14 @@ void TnxServerRootTable::srtBuildLockReason(TnxServerTransactionLevelTableLink* 
   if (!reason) return;
   // The list is filled once: a later refusal of the same request adds nothing.
   aLink->ttlReason = nullptr;
-  const char* req = aLink->ttlExclusive ? "exclusive" : "shared";
+  const char* req = aLink->ttlExclusive ? "exclusive" : aLink->ttlInsert ? "insert" : "shared";
   const char* upg = aLink->ttlConvertFrom ? " upgrade " : " ";
   std::string line;
   bool multiple = false;
   if (aConflict) {
     for (TnxServerTransactionLevelTableLink* g = srtTransLinksGrantedHead; g; g = g->ttlTableNext)
       if (g != aConflict && g != aLink->ttlConvertFrom) multiple = true;
-    const char* conf = aConflict->ttlExclusive ? "exclusive" : "shared";
+    const char* conf = aConflict->ttlExclusive ? "exclusive" : aConflict->ttlInsert ? "insert" : "shared";
     line = Format("The requested %s transaction lock%sfor table \"%s\" could not be granted due to ", req, upg,
                   FullName()) +
            (multiple ? Format("multiple conflicting %s locks.", conf) : Format("a conflicting %s transaction lock.", conf)) +
@@ -889,6 +902,63 @@ void TnxServerRootTable::srtEndCommit(TnxBaseTransaction* aTrans) {
 }
 
 void TnxServerRootTable::srtCommitDone() { srtCommitPadlock.Unlock(); }
+
+int TnxServerRootTable::srtClaimKey(const TClaimedKey& aKey, const void* aOwner) {
+  std::unique_lock<std::mutex> g(srtInsertMutex);
+  while (true) {
+    auto [it, added] = srtClaimedKeys.try_emplace(aKey, aOwner);
+    if (added) return 0;
+    if (it->second == aOwner) return 1;
+    // Another inserter writes this key at its commit: it is refused or free once that one ends.
+    const std::uint32_t remaining = nxThreadTimeoutRemaining();
+    if (remaining <= 5) return 2;
+    srtClaimsChanged.wait_for(g, std::chrono::milliseconds(std::min<std::uint32_t>(remaining, 1000)));
+  }
+}
+
+void TnxServerRootTable::srtReleaseKeys(const std::vector<TClaimedKey>& aKeys, const void* aOwner) {
+  if (aKeys.empty()) return;
+  {
+    std::lock_guard<std::mutex> g(srtInsertMutex);
+    for (const TClaimedKey& k : aKeys) {
+      auto it = srtClaimedKeys.find(k);
+      if (it != srtClaimedKeys.end() && it->second == aOwner) srtClaimedKeys.erase(it);
+    }
+  }
+  srtClaimsChanged.notify_all();
+}
+
+bool TnxServerRootTable::srtTakeInsertTurn(const void* aOwner) {
+  std::unique_lock<std::mutex> g(srtInsertMutex);
+  if (!srtInsertTurn || srtInsertTurn == aOwner) {
+    srtInsertTurn = aOwner;
+    return true;
+  }
+  TTurnWaiter w;
+  w.Owner = aOwner;
+  srtTurnWaiters.push_back(&w);
+  while (!w.Granted) {
+    const std::uint32_t remaining = nxThreadTimeoutRemaining();
+    if (remaining <= 5) {
+      srtTurnWaiters.erase(std::find(srtTurnWaiters.begin(), srtTurnWaiters.end(), &w));
+      return false;
+    }
+    w.Woken.wait_for(g, std::chrono::milliseconds(std::min<std::uint32_t>(remaining, 1000)));
+  }
+  return true;
+}
+
+void TnxServerRootTable::srtGiveInsertTurn(const void* aOwner) {
+  std::lock_guard<std::mutex> g(srtInsertMutex);
+  if (srtInsertTurn != aOwner) return;
+  srtInsertTurn = nullptr;
+  if (srtTurnWaiters.empty()) return;
+  TTurnWaiter* next = srtTurnWaiters.front();
+  srtTurnWaiters.pop_front();
+  srtInsertTurn = next->Owner;
+  next->Granted = true;
+  next->Woken.notify_one();
+}
 
 bool TnxServerRootTable::srtWritesThrough() const {
   for (const std::unique_ptr<TnxBaseFile>& f : srtFiles)

@@ -440,6 +440,14 @@ private:
   // unique index might refuse (its key not beyond every key there); aTaken tells how many, the
   // rest go one by one.
   bool stcBatchAppends(bool aHasBlobFields) const;
+  // Whether an insert of the caller's transaction keeps its row until the commit under an insert
+  // lock (see stcKeepInsert), and the insert so.
+  bool stcKeepsInsert(TnxLockType aLockType);
+  TnxErrorCode stcKeepInsert(TnxInsertOptions aInsertOptions, std::uint8_t* aData);
+  // The cursor stands on the last row it kept once that row is written (as on a row it inserted
+  // at once); a row dropped by a rollback leaves it where it stood.
+  void stcTakeKeptPosition();
+  TnxErrorCode stcSettleKeptPosition();
   TnxErrorCode stcAppendBatch(const std::uint8_t* aBase, std::int32_t aCount, bool& aWrote, std::int32_t& aTaken);
   // The run of changes a batch of inserts begins and ends for itself (sbcRecordInsertBatch).
   class TBatchInsertRun;
@@ -459,6 +467,7 @@ private:
   bool stcSavedIndexPathBusy = false;
   std::unique_ptr<TnxBaseFulltextCursorEngine> stcFulltextEngine;
   std::unique_ptr<TnxBaseRefIntegrityEngine> stcRefIntEngine;
+  std::shared_ptr<TnxKeptInsert> stcKeptPosition;
   // The index header blocks kept for a run of changes (sacChangeRun), or null.
   std::unique_ptr<class TnxSharedIndexHeaders> stcChangeRun;
   std::unique_ptr<class TnxTableCursorStorageView> stcStorageView;

@@ -30,6 +30,9 @@ TnxServerTransaction* TnxServerTransactionLevel::Transaction() const {
 
 void TnxServerTransactionLevel::stlReleaseLinks() {
   TnxServerTransaction* trans = Transaction();
+  // Rows kept under insert locks belong to the outermost level: they go with it, and with them
+  // their claims and a write turn a failed commit held (its blocks rolled back before).
+  if (!Prev()) trans->stDropKept();
   while (TnxServerTransactionLevelTableLink* l = stlTableLinksHead) {
     TnxServerRootTable* table = l->Table();
     if (TnxServerTransactionLevelTableLink* older = l->ttlConvertFrom) {
@@ -82,11 +85,12 @@ void TnxServerTransactionLevel::stlMarkDeadlock() {
 TnxServerTransactionLevelTableLink::TnxServerTransactionLevelTableLink(TnxServerTransactionLevel* aTransactionLevel,
                                                                        TnxServerRootTable* aTable, bool aExclusive,
                                                                        TnxServerTransactionLevelTableLink* aConvertFrom,
-                                                                       TnxLockFailureReason* aReason)
+                                                                       TnxLockFailureReason* aReason, bool aInsert)
     : ttlReason(aReason),
       ttlTransactionLevel(aTransactionLevel),
       ttlTable(aTable),
       ttlExclusive(aExclusive),
+      ttlInsert(aInsert && !aExclusive),
       ttlEvent(std::make_unique<TnxEvent>()) {
   ttlKey = aTable->Folder()->Path() + "\\" + nxTableKey(aTable->TableName());
   TnxServerTransaction* trans = aTransactionLevel->Transaction();
@@ -353,9 +357,43 @@ void TnxServerTransaction::stDropLink(const std::string& aKey, TnxServerTransact
 TnxErrorCode TnxServerTransaction::stLockTable(TnxServerRootTable* aTable, bool aExclusive, bool aConditional,
                                                TnxLockFailureReason* aReason, TnxErrorCode aConflictCode,
                                                TnxServerTransactionLevelTableLink** aLink) {
+  TnxServerTransactionLevelTableLink* existing = stFindLink(aTable);
+  if (existing && existing->Granted() && !existing->Insert() &&
+      (existing->Exclusive() || !aExclusive || existing->Snapshot())) {
+    if (aLink) *aLink = existing;
+    return 0;
+  }
+  if (existing && existing->Granted() && existing->Insert()) {
+    // Anything but an insert, a read included, needs the rows kept so far in the table: the
+    // exclusive lock first (the other inserters end before it is granted), then the rows.
+    TnxErrorCode r = stLockTableIn(aTable, true, false, aConditional, aReason, aConflictCode, aLink);
+    if (r != 0) return r;
+    if (TKeptTable* k = stKeptFor(aTable)) {
+      try {
+        stWriteKept(*k);
+      } catch (...) {
+        Level()->MarkCorrupted();
+        throw;
+      }
+    }
+    return 0;
+  }
+  return stLockTableIn(aTable, aExclusive, false, aConditional, aReason, aConflictCode, aLink);
+}
+
+TnxErrorCode TnxServerTransaction::stLockTableForInsert(TnxServerRootTable* aTable, TnxLockFailureReason* aReason) {
+  return stLockTableIn(aTable, false, true, false, aReason, DBIERR_LOCKTIMEOUT, nullptr);
+}
+
+TnxErrorCode TnxServerTransaction::stLockTableIn(TnxServerRootTable* aTable, bool aExclusive, bool aInsert,
+                                                 bool aConditional, TnxLockFailureReason* aReason,
+                                                 TnxErrorCode aConflictCode,
+                                                 TnxServerTransactionLevelTableLink** aLink, bool aMarkDeadlock) {
   if (aLink) *aLink = nullptr;
   TnxServerTransactionLevelTableLink* existing = stFindLink(aTable);
-  if (existing && existing->Granted() && (existing->Exclusive() || !aExclusive || existing->Snapshot())) {
+  if (existing && existing->Granted() &&
+      (aInsert ? existing->Insert()
+               : !existing->Insert() && (existing->Exclusive() || !aExclusive || existing->Snapshot()))) {
     if (aLink) *aLink = existing;
     return 0;
   }
@@ -364,7 +402,7 @@ TnxErrorCode TnxServerTransaction::stLockTable(TnxServerRootTable* aTable, bool 
     delete existing;
     existing = nullptr;
   }
-  auto* link = new TnxServerTransactionLevelTableLink(Level(), aTable, aExclusive, existing, aReason);
+  auto* link = new TnxServerTransactionLevelTableLink(Level(), aTable, aExclusive, existing, aReason, aInsert);
   TnxErrorCode r = 0;
   if (link->State() == ttlsFailed) {
     r = link->ttlDeadlock ? DBIERR_DEADLOCK : aConflictCode;
@@ -389,11 +427,171 @@ TnxErrorCode TnxServerTransaction::stLockTable(TnxServerRootTable* aTable, bool 
   }
   if (r != 0) {
     delete link;
-    if (r == DBIERR_DEADLOCK) Level()->MarkDeadlock();
+    if (r == DBIERR_DEADLOCK && aMarkDeadlock) Level()->MarkDeadlock();
     return r;
   }
   if (aLink) *aLink = link;
   return 0;
+}
+
+// ---- Rows kept by inserters ------------------------------------------------------------------------
+
+namespace {
+// Whether an index can refuse a new row's key: unique on the row's values (a key on the record
+// number is unique by the new number; duplicates, where allowed, are told apart by it).
+bool KeptRowKeyMayClash(const TnxBaseIndexEngine* aIndex) {
+  return !aIndex->KeysAreRefs() && (!aIndex->Dups() || aIndex->DupsNullOnly());
+}
+}  // namespace
+
+TnxServerTransaction::TKeptTable* TnxServerTransaction::stKeptFor(const TnxServerRootTable* aTable) {
+  for (TKeptTable& k : stKept)
+    if (k.Table == aTable) return &k;
+  return nullptr;
+}
+
+TnxErrorCode TnxServerTransaction::stKeepInsert(TnxServerRootTable* aTable, const std::uint8_t* aData,
+                                                std::shared_ptr<TnxKeptInsert>& aRow) {
+  TKeptTable* kept = stKeptFor(aTable);
+  if (!kept) kept = &stKept.emplace_back(TKeptTable{aTable, {}, {}, false, false});
+  // The keys of the unique indices are claimed before the committed tree is asked: a key is
+  // always either claimed by an inserter or in the tree (the claim goes after the commit made
+  // the tree's blocks committed images), so two inserters never both find it free.
+  std::vector<TnxServerRootTable::TClaimedKey> claimed;
+  TnxErrorCode r = 0;
+  TnxBaseIndicesEngine* indices = aTable->IndicesEngine();
+  const std::int32_t count = indices ? indices->IndexCount() : 0;
+  try {
+    for (std::int32_t x = 0; x < count && r == 0; ++x) {
+      TnxBaseIndexEngine* e = indices->Index(x);
+      if (!KeptRowKeyMayClash(e)) continue;
+      TnxBaseKeyEngine* k = e->KeyEngine();
+      const std::size_t keyLen = std::max<std::size_t>(k->KeyLength(), 8);
+      TnxServerRootTable::TClaimedKey key{x, k, std::string(keyLen, '\0')};
+      std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(key.Bytes.data());
+      const TnxErrorCode built = k->BuildKey(aData, bytes, false, 0);
+      // No key (filtered out), or one with nulls where only nulls may repeat: nothing to refuse.
+      if (built == 1 || (built == 0 && e->DupsNullOnly() && k->KeyContainsNulls(bytes))) continue;
+      if (built != 0) {
+        r = built;
+        break;
+      }
+      switch (aTable->srtClaimKey(key, this)) {
+        case 0:
+          claimed.push_back(key);
+          break;
+        case 1:
+          // A row this transaction keeps already.
+          r = e->GetKeyError(etInsert, bytes, 0);
+          continue;
+        default:
+          r = DBIERR_LOCKTIMEOUT;
+          continue;
+      }
+      // Read as a reader outside a transaction reads: the committed tree, which another
+      // inserter's commit changes only inside its bracket.
+      std::unique_ptr<TnxBaseIndexPath> path = e->CreateIndexPath();
+      aTable->srtBeginRead();
+      bool found = false;
+      try {
+        found = e->FindKey(nullptr, bytes, 0, 0, 0, path.get(), skaAnyEqual, nullptr);
+      } catch (...) {
+        aTable->srtEndRead();
+        throw;
+      }
+      aTable->srtEndRead();
+      if (found) r = e->GetKeyError(etInsert, bytes, 0);
+    }
+  } catch (...) {
+    aTable->srtReleaseKeys(claimed, this);
+    throw;
+  }
+  if (r != 0) {
+    aTable->srtReleaseKeys(claimed, this);
+    return r;
+  }
+  auto row = std::make_shared<TnxKeptInsert>();
+  row->Data.assign(aData, aData + aTable->FieldsDescriptor()->RecordLength());
+  kept->Rows.push_back(row);
+  kept->Keys.insert(kept->Keys.end(), claimed.begin(), claimed.end());
+  aRow = std::move(row);
+  return 0;
+}
+
+void TnxServerTransaction::stWriteKept(TKeptTable& aKept) {
+  std::vector<std::shared_ptr<TnxKeptInsert>> rows = std::move(aKept.Rows);
+  aKept.Rows.clear();
+  if (rows.empty()) return;
+  aKept.Wrote = true;
+  TnxServerRootTable* table = aKept.Table;
+  for (const std::shared_ptr<TnxKeptInsert>& row : rows) {
+    std::int64_t ref = 0;
+    table->RecordEngine()->AddRecord(this, ref, row->Data.data());
+    if (TnxBaseIndicesEngine* indices = table->IndicesEngine()) {
+      // The claims kept every unique key free: a refusal here is a fault of the file.
+      TnxErrorCode r = indices->InsertKeys(this, row->Data.data(), ref, nullptr);
+      if (r != 0) throw EnxServerEngineException(r);
+    }
+    row->Ref = ref;
+    row->Written = true;
+  }
+}
+
+std::size_t TnxServerTransaction::stKeptRows(const TnxServerRootTable* aTable) {
+  const TKeptTable* k = stKeptFor(aTable);
+  return k ? k->Rows.size() : 0;
+}
+
+TnxErrorCode TnxServerTransaction::stTrySettleKeptInserts(TnxServerRootTable* aTable) {
+  TnxServerTransactionLevelTableLink* existing = stFindLink(aTable);
+  if (!existing || !existing->Granted() || !existing->Insert()) return 0;
+  TnxErrorCode r = stLockTableIn(aTable, true, false, false, nullptr, DBIERR_LOCKTIMEOUT, nullptr, false);
+  if (r != 0) return r;
+  if (TKeptTable* k = stKeptFor(aTable)) {
+    try {
+      stWriteKept(*k);
+    } catch (...) {
+      Level()->MarkCorrupted();
+      throw;
+    }
+  }
+  return 0;
+}
+
+TnxErrorCode TnxServerTransaction::stSettleKeptInserts() {
+  // By address, as the commit brackets are taken: two transactions settling the same tables in
+  // the orders they inserted would wait on each other.
+  std::vector<TnxServerRootTable*> tables;
+  for (const TKeptTable& k : stKept)
+    if (!k.Rows.empty()) tables.push_back(k.Table);
+  std::sort(tables.begin(), tables.end(), std::less<TnxServerRootTable*>());
+  for (TnxServerRootTable* t : tables) {
+    TnxErrorCode r = stLockTable(t, true, false, nullptr, DBIERR_LOCKTIMEOUT);
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+void TnxServerTransaction::stReleaseKept(TKeptTable& aKept) {
+  aKept.Table->srtReleaseKeys(aKept.Keys, this);
+  aKept.Keys.clear();
+  if (aKept.Turn) aKept.Table->srtGiveInsertTurn(this);
+  aKept.Turn = false;
+  aKept.Rows.clear();
+}
+
+void TnxServerTransaction::stReleaseKeptOf(const TnxServerRootTable* aTable) {
+  for (auto it = stKept.begin(); it != stKept.end(); ++it)
+    if (it->Table == aTable) {
+      stReleaseKept(*it);
+      stKept.erase(it);
+      return;
+    }
+}
+
+void TnxServerTransaction::stDropKept() {
+  for (TKeptTable& k : stKept) stReleaseKept(k);
+  stKept.clear();
 }
 
 void TnxServerTransaction::Commit() {
@@ -428,18 +626,42 @@ void TnxServerTransaction::Commit() {
     }
     return;
   }
-  // The outermost level: shared links go now; exclusive ones hold their table's commit bracket
-  // until the files are on disk.
+  // The outermost level. Rows kept under insert locks go into their tables first, one committing
+  // inserter of a table at a time (its write turn, held until the commit's blocks are committed
+  // images); a failure there leaves the transaction to be rolled back.
+  if (!stKept.empty()) {
+    std::vector<TKeptTable*> order;
+    for (TKeptTable& k : stKept)
+      if (!k.Rows.empty()) order.push_back(&k);
+    std::sort(order.begin(), order.end(), [](const TKeptTable* a, const TKeptTable* b) {
+      return std::less<TnxServerRootTable*>()(a->Table, b->Table);
+    });
+    for (TKeptTable* k : order) {
+      if (!k->Table->srtTakeInsertTurn(this)) throw EnxServerEngineException(DBIERR_LOCKTIMEOUT);
+      k->Turn = true;
+      try {
+        stWriteKept(*k);
+      } catch (...) {
+        level->MarkCorrupted();
+        throw;
+      }
+    }
+  }
+  // Shared links go now; exclusive ones, and insert locks whose rows were written, hold their
+  // table's commit bracket until the files are on disk.
   TnxFlushList flush;
   std::vector<TnxServerTransactionLevelTableLink*> kept;
   std::vector<TnxServerTransactionLevelTableLink*> all;
   for (TnxServerTransactionLevelTableLink* l = level->stlTableLinksHead; l; l = l->ttlTransactionLevelNext)
     all.push_back(l);
   for (TnxServerTransactionLevelTableLink* l : all) {
-    if (l->Granted() && l->Exclusive() && !l->Snapshot()) {
+    const TKeptTable* k = l->Insert() ? stKeptFor(l->Table()) : nullptr;
+    if (l->Granted() && (l->Exclusive() || (k && k->Wrote)) && !l->Snapshot()) {
       kept.push_back(l);
       continue;
     }
+    // An insert lock whose rows were all refused holds nothing: its claims go with it.
+    if (k) stReleaseKeptOf(l->Table());
     {
       // Record locks the transaction took under a shared lock end with it as well.
       TnxPadlockGuard g(l->Table()->srtTransLinksPadlock);
@@ -495,6 +717,9 @@ void TnxServerTransaction::Commit() {
     } catch (...) {
       if (!failure) failure = std::current_exception();
     }
+    // The rows' blocks are committed images now (or the commit failed): the next inserter
+    // writes, and the keys are the tree's to refuse.
+    if (!stKept.empty()) stReleaseKeptOf(l->Table());
     TnxPadlockGuard g(l->Table()->srtTransLinksPadlock);
     l->ttlRemoveFromTable();
     l->Table()->srtProcessPendingLinks();
@@ -520,6 +745,7 @@ void TnxServerTransaction::Commit() {
       delete l;
     }
     if (failure) std::rethrow_exception(failure);
+    if (!stKept.empty()) stDropKept();
     TnxSessionStats::Count(sscTransCommit);
     FreeLevel();
     return;
@@ -536,6 +762,7 @@ void TnxServerTransaction::Commit() {
     delete l;
   }
   if (failure) std::rethrow_exception(failure);
+  if (!stKept.empty()) stDropKept();
   TnxSessionStats::Count(sscTransCommit);
   FreeLevel();
 }
@@ -644,6 +871,12 @@ TnxErrorCode TnxServerTransContext::stcTransactionStart(bool aFailSafe, bool aSn
     if (IsFailed()) t->MarkCorrupted();
     TnxErrorCode r = t->CheckState();
     if (r != 0) return r;
+    // A nested level's rollback takes back only its own changes: rows kept for the outer level
+    // are written at that level first.
+    if (t->stHasKeptInserts()) {
+      r = t->stSettleKeptInserts();
+      if (r != 0) return r;
+    }
     r = tell(true, static_cast<const void*>(t));
     if (r != 0) return r;
     t->StartNested(aForceNested);

@@ -312,16 +312,19 @@ TnxErrorCode TnxServerTableCursor::sbcBeginContentLock(bool aExclusive, bool aCo
       bool enter = stcShareMode != smExclusive;
       if (enter) stcTable->Root()->srtBeginRead();
       stcPortalStack.push_back(enter);
+      if (stcKeptPosition) stcTakeKeptPosition();
       return 0;
     }
     TnxErrorCode r = t->CheckState();
     if (r != 0) return r;
     TnxServerTransactionLevelTableLink* existing = t->stFindLink(stcTable->Root());
     if (aExclusive && existing && existing->Granted() && existing->Snapshot()) return DBIERR_TABLEREADONLY;
-    if (existing && existing->Granted() && (existing->Exclusive() || !aExclusive || existing->Snapshot())) {
+    if (existing && existing->Granted() && !existing->Insert() &&
+        (existing->Exclusive() || !aExclusive || existing->Snapshot())) {
       // Held as asked already (stLockTable's first answer): a change of every row asks again
       // per row, and the search for the link is the larger part of the answer.
       stcPortalStack.push_back(false);
+      if (stcKeptPosition) stcTakeKeptPosition();
       return 0;
     }
     r = t->stLockTable(stcTable->Root(), aExclusive, aConditional, &sbcLockFailureReason, DBIERR_LOCKTIMEOUT);
@@ -331,6 +334,7 @@ TnxErrorCode TnxServerTableCursor::sbcBeginContentLock(bool aExclusive, bool aCo
     }
     if (r != 0) return sbcLockFailureError(r);
     stcPortalStack.push_back(false);
+    if (stcKeptPosition) stcTakeKeptPosition();
     return 0;
   } catch (const std::exception& e) {
     return asoConvertException(e);
@@ -549,6 +553,10 @@ bool TnxServerTableCursor::RecordPassesFilter(const std::uint8_t* aData) {
 TnxErrorCode TnxServerTableCursor::sbcSwitchToIndex(const std::string& aIndexName, std::int32_t aIndexID,
                                                     bool aPosnOnRec) {
   try {
+    if (aPosnOnRec) {
+      if (TnxErrorCode r = stcSettleKeptPosition()) return r;
+    }
+    stcKeptPosition.reset();
     TnxBaseIndicesEngine* indices = stcTable->IndicesEngine();
     TnxMainIndicesDescriptor* desc = stcTable->TableDescriptor()->IndicesDescriptor();
     TnxBaseIndexEngine* target = nullptr;
@@ -609,14 +617,35 @@ TnxErrorCode TnxServerTableCursor::sbcSwitchToIndex(const std::string& aIndexNam
   }
 }
 
-void TnxServerTableCursor::sbcSetToBegin() { stcIndexPath->SetToBof(); }
-void TnxServerTableCursor::sbcSetToEnd() { stcIndexPath->SetToEof(); }
+// A position set anew replaces the one a kept row would give the cursor; one read as it stands
+// (a bookmark, a duplicate, another cursor set to this one) needs the kept row in its place.
+TnxErrorCode TnxServerTableCursor::stcSettleKeptPosition() {
+  if (!stcKeptPosition) return 0;
+  if (!stcKeptPosition->Written && ActiveTrans()) {
+    // The content lock writes the kept rows and takes the position.
+    TnxErrorCode r = sbcBeginContentLock(false, false);
+    if (r != 0) return r;
+    sbcEndContentLock();
+  }
+  if (stcKeptPosition) stcTakeKeptPosition();
+  return 0;
+}
+
+void TnxServerTableCursor::sbcSetToBegin() {
+  stcKeptPosition.reset();
+  stcIndexPath->SetToBof();
+}
+void TnxServerTableCursor::sbcSetToEnd() {
+  stcKeptPosition.reset();
+  stcIndexPath->SetToEof();
+}
 
 TnxErrorCode TnxServerTableCursor::sbcRangeSet(std::int32_t aFieldCount1, std::int32_t aPartialLen1,
                                                bool aDirectKey1, const std::uint8_t* aKeyData1, bool aKeyIncl1,
                                                std::int32_t aFieldCount2, std::int32_t aPartialLen2,
                                                bool aDirectKey2, const std::uint8_t* aKeyData2, bool aKeyIncl2) {
   if (!stcIndexEngine) return DBIERR_NOASSOCINDEX;
+  stcKeptPosition.reset();
   auto set = [&](TnxCursorRange& aBound, std::int32_t aCount, std::int32_t aPartial, bool aDirect,
                  const std::uint8_t* aData, bool aIncl) -> TnxErrorCode {
     aBound.riValid = false;
@@ -1269,6 +1298,7 @@ TnxErrorCode TnxServerTableCursor::sbcGetBookmarkSize(std::uint32_t& aSize) {
 }
 
 TnxErrorCode TnxServerTableCursor::sbcGetBookmark(std::uint8_t* aBookmark, std::uint32_t aSize) {
+  if (TnxErrorCode r = stcSettleKeptPosition()) return r;
   return stcIndexPath->GetBookmark(aBookmark, aSize);
 }
 
@@ -1284,6 +1314,7 @@ TnxErrorCode TnxServerTableCursor::sbcSetToBookmark(const std::uint8_t* aBookmar
   TnxErrorCode r = stcIndexPath->CheckBookmark(aBookmark, aSize);
   if (r != 0) return r;
   if (aBookmark[8] > ippEof) return DBIERR_INVALIDPARAM;
+  stcKeptPosition.reset();
   r = stcIndexPath->SetToBookmark(aBookmark, aSize);
   if (r != 0) return r;
   stcRangeClamp();
@@ -1307,6 +1338,8 @@ TnxErrorCode TnxServerTableCursor::sbcSetToCursor(TnxAbstractCursor* aCursor) {
   if (other->stcTable != stcTable) return DBIERR_DIFFERENTTABLES;
   if (other->SessionLock() != SessionLock()) return DBIERR_NOTSAMESESSION;
   try {
+    if (TnxErrorCode r = other->stcSettleKeptPosition()) return r;
+    stcKeptPosition.reset();
     if (other->stcIndexEngine == stcIndexEngine) {
       stcIndexPath->Assign(*other->stcIndexPath);
     } else {

@@ -16,6 +16,7 @@ namespace korvi {
 TnxErrorCode TnxServerTableCursor::sbcDuplicate(TnxOpenMode aOpenMode, TnxAbstractCursor*& aNewCursor,
                                                 bool aForceWrite) {
   aNewCursor = nullptr;
+  if (TnxErrorCode r = stcSettleKeptPosition()) return r;
   std::int32_t index = stcIndexEngine ? stcIndexEngine->IndexNumber() : -1;
   TnxOpenMode mode = (!aForceWrite && sbcOpenMode == omReadOnly) ? omReadOnly : aOpenMode;
   TnxAbstractCursor* made = nullptr;

@@ -45,6 +45,11 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsert(TnxLockType aLockType, TnxIns
   bool selfNew = false;
   r = stcLockSelf(selfNew);
   if (r != 0) return r;
+  if (stcKeepsInsert(aLockType)) {
+    r = stcKeepInsert(aInsertOptions, aData);
+    stcUnlockSelf(selfNew);
+    return r;
+  }
   bool started = false;
   bool contentLocked = false;
   bool assigned = false;
@@ -145,6 +150,69 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsert(TnxLockType aLockType, TnxIns
   }
   stcUnlockSelf(selfNew);
   return r;
+}
+
+bool TnxServerTableCursor::stcKeepsInsert(TnxLockType aLockType) {
+  // Only an insert that touches nothing but its row and its keys, into a table of one file set
+  // that other sessions share, at the caller's outermost level: its row waits for the commit
+  // without anything else depending on it meanwhile (no number drawn, no BLOB, no full text, no
+  // reference checked, no extender told, no lock on the new record asked for).
+  if (aLockType != nxltNoLock || stcShareMode == smExclusive || !nxKeptInserts()) return false;
+  TnxServerTransaction* t = ActiveTrans();
+  if (!t || t->IsSnapshot() || t->Nested() || t->CheckState() != 0) return false;
+  TnxServerRootTable* root = stcTable->Root();
+  if (stcTable != root || root->TableScope() != tsPersistent || stcTable->AutoIncField() >= 0 ||
+      !stcTable->RecordEngine() || !stcBatchAppends(stcTable->HasBlobFields()) || root->srtWritesThrough())
+    return false;
+  TnxServerTransactionLevelTableLink* existing = t->stFindLink(root);
+  if (existing && !(existing->Granted() && existing->Insert())) return false;
+  if (existing && t->stKeptRows(root) >= nxKeptInsertsPerTable) {
+    // Enough kept: the rows go in and this insert takes the ordinary way under the exclusive
+    // lock, unless another inserter waits for that lock already (then both would wait).
+    try {
+      return t->stTrySettleKeptInserts(root) == DBIERR_DEADLOCK;
+    } catch (...) {
+      return false;  // the ordinary way meets the transaction's state and answers for it
+    }
+  }
+  return true;
+}
+
+TnxErrorCode TnxServerTableCursor::stcKeepInsert(TnxInsertOptions aInsertOptions, std::uint8_t* aData) {
+  TnxServerTransaction* t = ActiveTrans();
+  TnxServerRootTable* root = stcTable->Root();
+  try {
+    TnxErrorCode r = t->stLockTableForInsert(root, &sbcLockFailureReason);
+    if (r == DBIERR_DEADLOCK) {
+      sbcLockFailureReason.Clear();
+      return r;
+    }
+    if (r != 0) return sbcLockFailureError(r);
+    if ((aInsertOptions & ioSetDefault) && sbcDefaultValueHandler) sbcDefaultValueHandler->SetDefaultValuesInsert(aData);
+    if (stcTable->RecRevField() >= 0) stcTable->sbtInitRecRev(aData);
+    if ((aInsertOptions & ioValidate) && sbcValidationsHandler) sbcValidationsHandler->ValidateRecord(nullptr, aData);
+    std::shared_ptr<TnxKeptInsert> row;
+    r = t->stKeepInsert(root, aData, row);
+    if (r != 0) return r;
+    stcKeptPosition = std::move(row);
+    return 0;
+  } catch (const std::exception& e) {
+    return asoConvertException(e);
+  }
+}
+
+void TnxServerTableCursor::stcTakeKeptPosition() {
+  std::shared_ptr<TnxKeptInsert> row = std::move(stcKeptPosition);
+  stcKeptPosition.reset();
+  if (!row->Written) return;
+  try {
+    // Where an insert that wrote at once leaves the cursor: on the new record.
+    if (!stcIndexEngine) stcIndexPath->SetToRecord(nullptr, row->Ref);
+    else stcIndexPath->SetToRecord(row->Data.data(), row->Ref);
+    if (stcIndexPath->KeyValid) stcRangeClamp();
+  } catch (...) {
+    // The position is the cursor's convenience: a read that cannot find the row leaves it.
+  }
 }
 
 TnxBaseIndexPath* TnxServerTableCursor::stcSaveIndexPath() {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,10 @@
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
@@ -771,6 +776,325 @@ TEST(ServerCommit, TwoWritersOfOneTableKeepEachOthersRowsAndKeys) {
   }
 }
 
+// What an insert lock lets through and what it keeps out. Session A inserts in a transaction
+// (its row kept until its commit, under the insert lock); another session then tries, with a short
+// deadline, one thing at a time. Inserters go beside it, a reader outside transactions reads
+// without waiting and sees only committed rows; a reader inside a transaction and a writer holding
+// the table's exclusive lock wait for A's end. Then the other way round: A's insert waits for a
+// reader's shared lock and for a writer's exclusive lock held before it asked.
+TEST(ServerCommit, AnInsertLockGoesBesideInsertersAndWaitsForReadersAndTableLockedWriters) {
+  enum TOther { oInserter, oReaderOutside, oReaderInside, oTableWriter };
+  struct TCase {
+    TOther Other;
+    bool OtherFirst;  // the other holds its lock before A's insert asks
+    bool Waits;       // the later of the two waits (times out)
+  };
+  const TCase cases[] = {
+      {oInserter, false, false},     {oReaderOutside, false, false}, {oReaderInside, false, true},
+      {oTableWriter, false, true},   {oReaderInside, true, true},    {oTableWriter, true, true},
+      {oInserter, true, false},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE("case " + std::to_string(int(k.Other)) + (k.OtherFirst ? ", the other first" : ", A first"));
+    TTempFolder folder;
+    TEngine e;
+    TnxServerSession* owner = e.Session();
+    TnxServerDatabase* odb = e.Database(owner, folder.Path);
+    auto d = KeyedDictionary();
+    ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+    {
+      TnxAbstractCursor* c = nullptr;
+      ASSERT_EQ(odb->CursorOpen(c, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+      auto r = SampleRecord(c->FieldsDescriptor(), 1, "committed");
+      ASSERT_EQ(c->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
+      TnxAbstractServerObject::Close(c);
+    }
+    TnxServerSession* sa = e.Session(300);
+    TnxServerSession* sb = e.Session(300);
+    TnxServerDatabase* da = e.Database(sa, folder.Path, nullptr, omReadWrite, smShared, 300);
+    TnxServerDatabase* db = e.Database(sb, folder.Path, nullptr, omReadWrite, smShared, 300);
+    TnxAbstractCursor* ca = nullptr;
+    TnxAbstractCursor* cb = nullptr;
+    ASSERT_EQ(da->CursorOpen(ca, "Trees", "", omReadWrite, smShared, 300, false), 0u);
+    ASSERT_EQ(db->CursorOpen(cb, "Trees", "", omReadWrite, smShared, 300, false), 0u);
+    TnxFieldsDescriptor* f = ca->FieldsDescriptor();
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(f->RecordLength()) + 8);
+    auto insertA = [&] {
+      auto r = SampleRecord(f, 2, "A");
+      return ca->RecordInsert(nxltNoLock, r.data());
+    };
+    // The other's step: 0 when it went through at once.
+    auto other = [&]() -> TnxErrorCode {
+      std::uint32_t n = 0;
+      switch (k.Other) {
+        case oInserter: {
+          if (db->TransactionStart(true, false) != 0) return 1;
+          auto r = SampleRecord(f, 3, "B");
+          return cb->RecordInsert(nxltNoLock, r.data());
+        }
+        case oReaderOutside: {
+          TnxErrorCode r = cb->GetRecordCount(n, false);
+          EXPECT_EQ(n, 1u) << "a reader outside transactions sees committed rows only";
+          return r;
+        }
+        case oReaderInside:
+          if (db->TransactionStart(false, false) != 0) return 1;
+          cb->SetToBegin();
+          return cb->RecordGetNext(nxltNoLock, buf.data());
+        case oTableWriter: {
+          if (db->TransactionStart(true, false) != 0) return 1;
+          auto r = SampleRecord(f, 4, "B");
+          TnxErrorCode c = cb->RecordInsert(nxltNoLock, r.data());
+          return c != 0 ? c : cb->GetRecordCount(n, false);
+        }
+      }
+      return 1;
+    };
+    auto active = [](TnxServerDatabase* aDb) {
+      std::int32_t level = 0;
+      return aDb->TransactionGetLevel(level) == 0;
+    };
+    std::map<std::int32_t, std::string> expected{{1, "committed"}};
+    if (k.OtherFirst) {
+      ASSERT_EQ(other(), 0u) << LastMessage();
+      ASSERT_EQ(da->TransactionStart(true, false), 0u);
+      const TnxErrorCode a = insertA();
+      EXPECT_EQ(a != 0, k.Waits) << LastMessage();
+      if (active(db)) {
+        ASSERT_EQ(db->TransactionCommit(), 0u) << LastMessage();
+      }
+      if (a != 0) {
+        ASSERT_EQ(insertA(), 0u) << "once the other ended: " << LastMessage();
+      }
+    } else {
+      ASSERT_EQ(da->TransactionStart(true, false), 0u);
+      ASSERT_EQ(insertA(), 0u) << LastMessage();
+      const TnxErrorCode b = other();
+      EXPECT_EQ(b != 0, k.Waits) << LastMessage();
+      if (b != 0 && active(db)) {
+        ASSERT_EQ(db->TransactionRollback(), 0u);
+      }
+      if (b == 0 && active(db)) {
+        ASSERT_EQ(db->TransactionCommit(), 0u) << LastMessage();
+      }
+    }
+    EXPECT_EQ(Rows(odb).count(2), 0u) << "A's row is not seen before A's commit";
+    ASSERT_EQ(da->TransactionCommit(), 0u) << LastMessage();
+    expected[2] = "A";
+    if (k.Other == oInserter) expected[3] = "B";
+    if (k.Other == oTableWriter && k.OtherFirst) expected[4] = "B";
+    EXPECT_EQ(Rows(odb), expected);
+    TnxAbstractServerObject::Close(ca);
+    TnxAbstractServerObject::Close(cb);
+    TnxAbstractServerObject::Close(sa);
+    TnxAbstractServerObject::Close(sb);
+    TnxAbstractServerObject::Close(owner);
+  }
+}
+
+// An inserter that then reads its table finds its rows where an insert that wrote at once would
+// have put them, and its cursors where such inserts leave them (on the last row each inserted, in
+// record order and on a key; a position set afterwards replaces it); a key kept twice, or
+// committed already, is refused at its insert; a nested level started after kept rows takes back
+// only its own rows. The same steps with every insert writing at once (nxSetKeptInserts(false))
+// must answer the same, step for step.
+TEST(ServerCommit, AnInsertersRowsAndCursorsAreAsIfItsInsertsHadWrittenAtOnce) {
+  auto run = [](bool aKept) {
+    nxSetKeptInserts(aKept);
+    std::vector<std::string> trace;
+    TTempFolder folder;
+    TEngine e;
+    TnxServerSession* owner = e.Session();
+    TnxServerDatabase* odb = e.Database(owner, folder.Path);
+    auto d = KeyedDictionary();
+    EXPECT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+    TnxAbstractCursor* c = nullptr;
+    TnxAbstractCursor* c2 = nullptr;
+    EXPECT_EQ(odb->CursorOpen(c, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+    EXPECT_EQ(odb->CursorOpen(c2, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+    EXPECT_EQ(c->SwitchToIndex("ById", 0, false), 0u) << LastMessage();
+    TnxFieldsDescriptor* f = c->FieldsDescriptor();
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(f->RecordLength()) + 8);
+    auto insert = [&](TnxAbstractCursor* aCursor, std::int32_t aId, const char* aName) {
+      auto r = SampleRecord(f, aId, aName);
+      trace.push_back("insert " + std::to_string(aId) + ": " + std::to_string(aCursor->RecordInsert(nxltNoLock, r.data())));
+    };
+    auto step = [&](TnxAbstractCursor* aCursor, bool aNext, const char* aWho) {
+      TnxErrorCode r = aNext ? aCursor->RecordGetNext(nxltNoLock, buf.data()) : aCursor->RecordGetPrior(nxltNoLock, buf.data());
+      trace.push_back(std::string(aWho) + (aNext ? " next: " : " prior: ") + std::to_string(r) +
+                      (r == 0 ? " " + std::to_string(f->fsdGetFieldByIndexAsVariant(buf.data(), 0).AsInteger()) : ""));
+    };
+    auto tx = [&](const char* aWhat, TnxErrorCode aCode) { trace.push_back(std::string(aWhat) + ": " + std::to_string(aCode)); };
+    insert(c, 10, "before");
+    insert(c, 30, "before");
+    tx("start", odb->TransactionStart(true, false));
+    insert(c, 15, "kept");
+    insert(c2, 25, "kept");
+    insert(c, 20, "kept");
+    insert(c, 20, "again");
+    insert(c2, 30, "again");
+    step(c, true, "keyed");
+    step(c, false, "keyed");
+    step(c, false, "keyed");
+    step(c2, true, "ordered");
+    step(c2, false, "ordered");
+    std::uint32_t n = 0;
+    tx("count", c->GetRecordCount(n, false));
+    trace.push_back("records " + std::to_string(n));
+    insert(c, 40, "kept");
+    tx("commit", odb->TransactionCommit());
+    step(c, true, "keyed");
+    tx("start", odb->TransactionStart(true, false));
+    insert(c, 50, "kept");
+    insert(c2, 55, "kept");
+    // A position set after a kept insert is the one the cursor keeps.
+    c2->SetToBegin();
+    step(c2, true, "ordered from the start");
+    insert(c2, 57, "kept");
+    tx("nested", odb->TransactionStart(false, false));
+    insert(c, 60, "nested");
+    tx("nested rollback", odb->TransactionRollback());
+    insert(c, 70, "kept");
+    tx("commit", odb->TransactionCommit());
+    step(c, false, "keyed");
+    step(c2, false, "ordered");
+    tx("start", odb->TransactionStart(true, false));
+    insert(c, 80, "gone");
+    insert(c2, 90, "gone");
+    tx("rollback", odb->TransactionRollback());
+    TnxAbstractServerObject::Close(c);
+    TnxAbstractServerObject::Close(c2);
+    for (const auto& [id, name] : Rows(odb)) trace.push_back("row " + std::to_string(id) + " " + name);
+    TnxAbstractServerObject::Close(owner);
+    nxSetKeptInserts(true);
+    return trace;
+  };
+  const std::vector<std::string> atOnce = run(false);
+  const std::vector<std::string> kept = run(true);
+  EXPECT_EQ(kept, atOnce);
+  // What the steps must show whichever way (so that both ways agreeing is no agreement on nothing).
+  auto has = [&](const std::string& aLine) { return std::find(kept.begin(), kept.end(), aLine) != kept.end(); };
+  EXPECT_TRUE(has("keyed next: 0 25")) << "the keyed cursor stands on 20, its last insert, and sees the other's 25";
+  EXPECT_TRUE(has("keyed prior: 0 15"));
+  EXPECT_TRUE(has("ordered next: 0 20")) << "the other cursor stands on 25, in the order the rows were added";
+  EXPECT_TRUE(has("records 5"));
+  EXPECT_TRUE(has("ordered from the start next: 0 10"));
+  EXPECT_TRUE(has("insert 20: 9729") && has("insert 30: 9729")) << "both refusals at the insert";
+  EXPECT_TRUE(has("row 55 kept") && has("row 70 kept") && !has("row 60 nested") && !has("row 80 gone"));
+}
+
+// Transactions that insert more rows than are kept for a table: the rows go in under the
+// exclusive lock and the inserts go on the ordinary way. Two such inserters side by side: the
+// first to pass the bound waits for the other's end, and the other keeps its rows past the bound
+// instead of waiting too (no deadlock refused to either); every row of both is there.
+TEST(ServerCommit, InsertersPastTheBoundOfKeptRowsWriteThemAndNeverWaitForEachOther) {
+  TTempFolder folder;
+  TEngine e;
+  TnxServerSession* owner = e.Session();
+  TnxServerDatabase* odb = e.Database(owner, folder.Path);
+  auto d = KeyedDictionary();
+  ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+  constexpr int kRows = int(nxKeptInsertsPerTable) + 50;
+  TnxServerSession* ss[2] = {e.Session(), e.Session()};
+  TnxServerDatabase* dbs[2] = {e.Database(ss[0], folder.Path), e.Database(ss[1], folder.Path)};
+  TnxAbstractCursor* cs[2] = {};
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(dbs[i]->CursorOpen(cs[i], "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+  std::string errors[2];
+  std::atomic<int> inserted{0};
+  auto work = [&](int aWho) {
+    nxSetThreadTimeout(0, true);
+    if (dbs[aWho]->TransactionStart(true, false) != 0) {
+      errors[aWho] = "start";
+      return;
+    }
+    for (int k = 0; k < kRows && errors[aWho].empty(); ++k) {
+      auto r = SampleRecord(cs[aWho]->FieldsDescriptor(), aWho * 10000 + k, aWho ? "second" : "first");
+      if (cs[aWho]->RecordInsert(nxltNoLock, r.data()) != 0) errors[aWho] = "insert " + std::to_string(k) + ": " + LastMessage();
+      ++inserted;
+      // The second waits short of the bound until the first has reached it (its next insert
+      // then waits for the exclusive lock, which the second holds up), then passes it too.
+      if (aWho == 1 && k == int(nxKeptInsertsPerTable) - 10) {
+        while (inserted.load() < k + 1 + int(nxKeptInsertsPerTable)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    if (errors[aWho].empty() && dbs[aWho]->TransactionCommit() != 0) errors[aWho] = "commit: " + LastMessage();
+  };
+  std::thread a(work, 0), b(work, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(errors[0], "");
+  EXPECT_EQ(errors[1], "");
+  const std::map<std::int32_t, std::string> rows = Rows(odb);
+  EXPECT_EQ(rows.size(), std::size_t(2 * kRows));
+  EXPECT_EQ(rows.count(kRows - 1), 1u);
+  EXPECT_EQ(rows.count(10000 + kRows - 1), 1u);
+  for (int i = 0; i < 2; ++i) TnxAbstractServerObject::Close(cs[i]);
+  for (int i = 0; i < 2; ++i) TnxAbstractServerObject::Close(ss[i]);
+  TnxAbstractServerObject::Close(owner);
+}
+
+// A process killed beside inserters of one table: one committed, one rolled back, one whose rows
+// were written into the table by its read (it holds the table's exclusive lock, uncommitted), one
+// whose insert waits for that lock. The files hold the committed rows only.
+TEST(ServerCommit, AKillBesideInsertersKeepsOnlyTheCommittedRows) {
+  TTempFolder folder;
+  {
+    TEngine e;
+    TnxServerSession* owner = e.Session();
+    TnxServerDatabase* odb = e.Database(owner, folder.Path);
+    auto d = KeyedDictionary();
+    ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+    TnxAbstractServerObject::Close(owner);
+  }
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ready[0]);
+    TEngine e;
+    TnxServerDatabase* dbs[4];
+    TnxAbstractCursor* cs[4];
+    for (int i = 0; i < 4; ++i) {
+      dbs[i] = e.Database(e.Session(), folder.Path);
+      if (dbs[i]->CursorOpen(cs[i], "Trees", "", omReadWrite, smShared, 10000, false) != 0) ::_exit(2);
+      if (dbs[i]->TransactionStart(true, false) != 0) ::_exit(3);
+    }
+    for (int k = 0; k < 3; ++k)
+      for (int i = 0; i < 3; ++i) {
+        auto r = SampleRecord(cs[i]->FieldsDescriptor(), i * 10 + k, "child");
+        if (cs[i]->RecordInsert(nxltNoLock, r.data()) != 0) ::_exit(4);
+      }
+    if (dbs[0]->TransactionCommit() != 0) ::_exit(5);
+    if (dbs[1]->TransactionRollback() != 0) ::_exit(6);
+    std::uint32_t n = 0;
+    if (cs[2]->GetRecordCount(n, false) != 0 || n != 6) ::_exit(7);
+    std::thread([&] {
+      auto r = SampleRecord(cs[3]->FieldsDescriptor(), 30, "child");
+      cs[3]->RecordInsert(nxltNoLock, r.data());
+    }).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    char one = 1;
+    if (::write(ready[1], &one, 1) != 1) ::_exit(8);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char one = 0;
+  const bool reached = ::read(ready[0], &one, 1) == 1;
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(ready[0]);
+  ASSERT_TRUE(reached) << "the child ended with " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  TEngine again;
+  TnxServerSession* s = again.Session();
+  std::map<std::int32_t, std::string> expected{{0, "child"}, {1, "child"}, {2, "child"}};
+  EXPECT_EQ(Rows(again.Database(s, folder.Path)), expected);
+  TnxAbstractServerObject::Close(s);
+}
+
 // The engine counts what writers of one table wait for: a transaction lock held by another
 // transaction (each wait once, for as long as it lasted; a lock granted at once is no wait), and
 // the flush of a fail-safe commit's group (a plain commit has none).
@@ -802,10 +1126,15 @@ TEST(ServerCommit, WaitsForATablesLockAndForAGroupFlushAreCounted) {
   EXPECT_EQ(e.Engine->TableLockWaitNs(), lockNs0);
   EXPECT_EQ(cache->GroupCommitWaitNs(), groupNs0);
 
-  // A holds the table's lock; B's insert waits for A's commit, which comes 200 ms after B asked.
+  // A holds the table's exclusive lock (an insert alone takes an insert lock, which B's insert
+  // would share: A's count of the table needs the exclusive one); B's insert waits for A's
+  // commit, which comes 200 ms after B asked.
   ASSERT_EQ(da->TransactionStart(true, false), 0u);
   auto ra = SampleRecord(ca->FieldsDescriptor(), 2, "first");
   ASSERT_EQ(ca->RecordInsert(nxltNoLock, ra.data()), 0u) << LastMessage();
+  std::uint32_t countA = 0;
+  ASSERT_EQ(ca->GetRecordCount(countA, false), 0u) << LastMessage();
+  EXPECT_EQ(countA, 2u);
   EXPECT_EQ(e.Engine->TableLockWaits(), waits0) << "a lock granted at once is no wait";
   std::atomic<bool> asking{false};
   std::int64_t insertNs = 0;
