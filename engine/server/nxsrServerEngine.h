@@ -1033,6 +1033,8 @@ private:
   // Adds a table's kept rows through its engines; they are gone from the list then, whatever
   // the outcome (a failure leaves the transaction to be rolled back).
   void stWriteKept(TKeptTable& aKept);
+  // stWriteKept of the table's kept rows, if any; a failure marks the transaction corrupted.
+  void stWriteKeptOf(const TnxServerRootTable* aTable);
   // Lets the table's claims and turn go (after its commit's blocks became committed images, or
   // after a rollback dropped them).
   void stReleaseKept(TKeptTable& aKept);

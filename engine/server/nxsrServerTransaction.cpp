@@ -368,14 +368,7 @@ TnxErrorCode TnxServerTransaction::stLockTable(TnxServerRootTable* aTable, bool 
     // exclusive lock first (the other inserters end before it is granted), then the rows.
     TnxErrorCode r = stLockTableIn(aTable, true, false, aConditional, aReason, aConflictCode, aLink);
     if (r != 0) return r;
-    if (TKeptTable* k = stKeptFor(aTable)) {
-      try {
-        stWriteKept(*k);
-      } catch (...) {
-        Level()->MarkCorrupted();
-        throw;
-      }
-    }
+    stWriteKeptOf(aTable);
     return 0;
   }
   return stLockTableIn(aTable, aExclusive, false, aConditional, aReason, aConflictCode, aLink);
@@ -537,6 +530,18 @@ void TnxServerTransaction::stWriteKept(TKeptTable& aKept) {
   }
 }
 
+void TnxServerTransaction::stWriteKeptOf(const TnxServerRootTable* aTable) {
+  TKeptTable* k = stKeptFor(aTable);
+  if (!k) return;
+  try {
+    stWriteKept(*k);
+  } catch (...) {
+    // Rows half written under the exclusive lock: only the rollback may follow.
+    Level()->MarkCorrupted();
+    throw;
+  }
+}
+
 std::size_t TnxServerTransaction::stKeptRows(const TnxServerRootTable* aTable) {
   const TKeptTable* k = stKeptFor(aTable);
   return k ? k->Rows.size() : 0;
@@ -547,14 +552,7 @@ TnxErrorCode TnxServerTransaction::stTrySettleKeptInserts(TnxServerRootTable* aT
   if (!existing || !existing->Granted() || !existing->Insert()) return 0;
   TnxErrorCode r = stLockTableIn(aTable, true, false, false, nullptr, DBIERR_LOCKTIMEOUT, nullptr, false);
   if (r != 0) return r;
-  if (TKeptTable* k = stKeptFor(aTable)) {
-    try {
-      stWriteKept(*k);
-    } catch (...) {
-      Level()->MarkCorrupted();
-      throw;
-    }
-  }
+  stWriteKeptOf(aTable);
   return 0;
 }
 
