@@ -776,6 +776,68 @@ TEST(ServerCommit, TwoWritersOfOneTableKeepEachOthersRowsAndKeys) {
   }
 }
 
+// A unique index that ignores case: a second inserter's name equal to a kept one but for case is
+// the same key. It waits for the first's end and is refused exactly when the first committed; in
+// one transaction the second spelling is refused at once. The same with every insert writing at
+// once, so the kept rows' claims compare keys as the index does, not by their bytes.
+TEST(ServerCommit, KeysEqualButForCaseUnderAnIndexThatIgnoresCaseAreOneKeyForInserters) {
+  for (const bool keep : {true, false}) {
+    for (const bool firstCommits : {true, false}) {
+      SCOPED_TRACE(std::string(keep ? "kept inserts" : "inserts written at once") +
+                   (firstCommits ? ", the first commits" : ", the first rolls back"));
+      nxSetKeptInserts(keep);
+      TTempFolder folder;
+      TEngine e;
+      TnxServerSession* owner = e.Session();
+      TnxServerDatabase* odb = e.Database(owner, folder.Path);
+      auto d = SampleDictionary(false);
+      auto* key = dynamic_cast<TnxCompKeyDescriptor*>(d->IndicesDescriptor()->AddIndex("ByName", 0, idNone, "")->KeyDescriptor());
+      dynamic_cast<TnxTextKeyFieldDescriptor*>(key->Add(1, &TnxTextKeyFieldDescriptor::ItemClass()))->SetIgnoreCase(true);
+      ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+      TnxServerSession* sa = e.Session();
+      TnxServerSession* sb = e.Session();
+      TnxServerDatabase* da = e.Database(sa, folder.Path);
+      TnxServerDatabase* db = e.Database(sb, folder.Path);
+      TnxAbstractCursor* ca = nullptr;
+      TnxAbstractCursor* cb = nullptr;
+      ASSERT_EQ(da->CursorOpen(ca, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+      ASSERT_EQ(db->CursorOpen(cb, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+
+      ASSERT_EQ(da->TransactionStart(true, false), 0u);
+      auto lipa = SampleRecord(ca->FieldsDescriptor(), 1, "Lipa");
+      ASSERT_EQ(ca->RecordInsert(nxltNoLock, lipa.data()), 0u) << LastMessage();
+      auto again = SampleRecord(ca->FieldsDescriptor(), 2, "LIPA");
+      EXPECT_EQ(ca->RecordInsert(nxltNoLock, again.data()), DBIERR_KEYVIOL) << "the same transaction";
+
+      TnxErrorCode inserted = 1, committed = 1;
+      std::atomic<bool> started{false};
+      std::thread second([&] {
+        nxSetThreadTimeout(0, true);
+        if (db->TransactionStart(true, false) != 0) return;
+        started = true;
+        auto r = SampleRecord(cb->FieldsDescriptor(), 3, "lIPa");
+        inserted = cb->RecordInsert(nxltNoLock, r.data());
+        committed = db->TransactionCommit();
+      });
+      while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_EQ(firstCommits ? da->TransactionCommit() : da->TransactionRollback(), 0u) << LastMessage();
+      second.join();
+      EXPECT_EQ(inserted, firstCommits ? DBIERR_KEYVIOL : 0u) << "the second session's insert";
+      EXPECT_EQ(committed, 0u);
+      const std::map<std::int32_t, std::string> expected =
+          firstCommits ? std::map<std::int32_t, std::string>{{1, "Lipa"}} : std::map<std::int32_t, std::string>{{3, "lIPa"}};
+      EXPECT_EQ(Rows(odb), expected);
+      TnxAbstractServerObject::Close(ca);
+      TnxAbstractServerObject::Close(cb);
+      TnxAbstractServerObject::Close(sa);
+      TnxAbstractServerObject::Close(sb);
+      TnxAbstractServerObject::Close(owner);
+    }
+  }
+  nxSetKeptInserts(true);
+}
+
 // What an insert lock lets through and what it keeps out. Session A inserts in a transaction
 // (its row kept until its commit, under the insert lock); another session then tries, with a short
 // deadline, one thing at a time. Inserters go beside it, a reader outside transactions reads
