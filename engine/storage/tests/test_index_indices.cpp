@@ -84,6 +84,20 @@ class Indices : public ::testing::Test {
     Table->Open();
     T = Db->Begin(false);
   }
+  // Every tree sound and holding exactly the keys of aRows, in order; with aCounts also the
+  // header's node and key counts equal to what the walk found.
+  void ExpectTreesHold(const std::vector<std::pair<std::int64_t, TRow>>& aRows, const std::string& aWhen,
+                       bool aCounts = true) {
+    for (std::int32_t i = 0; i < Table->Indices->IndexCount(); ++i) {
+      test::TBTreeCheckResult r = test::CheckBTreeStructure(Table->Tree(i), T.get());
+      ASSERT_TRUE(r.Ok()) << aWhen << ", index " << i << ":\n" << r.Text();
+      ASSERT_EQ(r.Entries, Table->Expected(i, aRows)) << aWhen << ", index " << i;
+      if (!aCounts) continue;
+      auto ha = Table->Indices->Index(i)->CreateHeaderAccess(T.get(), false, false);
+      EXPECT_EQ(ha->IndexPageCount(), r.Nodes) << aWhen << ", index " << i;
+      EXPECT_EQ(ha->IndexKeyCount(), r.Entries.size()) << aWhen << ", index " << i;
+    }
+  }
   // The indices header block of the table's file, read past the engines.
   std::vector<std::uint8_t> HeaderBlock() {
     auto* e = static_cast<TnxSimpleIndicesEngine*>(Table->Indices.get());
@@ -174,17 +188,7 @@ TEST_F(Indices, TheKeysOfOneRecordSeeTheSplitsAndBlocksOfTheIndicesBeforeThem) {
       r.push_back(Table->Indices->Index(i)->CreateHeaderAccess(T.get(), false, false)->IndexRoot());
     return r;
   };
-  auto check = [&](const std::string& aWhen) {
-    std::vector<TnxBlockNumber> used;
-    for (std::int32_t i = 0; i < Table->Indices->IndexCount(); ++i) {
-      test::TBTreeCheckResult r = test::CheckBTreeStructure(Table->Tree(i), T.get());
-      ASSERT_TRUE(r.Ok()) << aWhen << ", index " << i << ":\n" << r.Text();
-      ASSERT_EQ(r.Entries, Table->Expected(i, rows)) << aWhen << ", index " << i;
-      auto ha = Table->Indices->Index(i)->CreateHeaderAccess(T.get(), false, false);
-      EXPECT_EQ(ha->IndexPageCount(), r.Nodes) << aWhen << ", index " << i;
-      EXPECT_EQ(ha->IndexKeyCount(), r.Entries.size()) << aWhen << ", index " << i;
-    }
-  };
+  auto check = [&](const std::string& aWhen) { ExpectTreesHold(rows, aWhen); };
   std::vector<TnxBlockNumber> before = roots();
   std::uint32_t rootChanges = 0;
   for (std::int32_t n = 0; n < 3000; ++n) {
@@ -302,16 +306,7 @@ TEST_F(Indices, KeysMovedAlongTheirLeafAreRewrittenThereAsARemovalAndInsertionWo
     ASSERT_EQ(Table->Insert(T.get(), row, ref), 0u);
     rows.emplace_back(ref, row);
   }
-  auto check = [&](const std::string& aWhen) {
-    for (std::int32_t i = 0; i < Table->Indices->IndexCount(); ++i) {
-      test::TBTreeCheckResult r = test::CheckBTreeStructure(Table->Tree(i), T.get());
-      ASSERT_TRUE(r.Ok()) << aWhen << ", index " << i << ":\n" << r.Text();
-      ASSERT_EQ(r.Entries, Table->Expected(i, rows)) << aWhen << ", index " << i;
-      auto ha = Table->Indices->Index(i)->CreateHeaderAccess(T.get(), false, false);
-      EXPECT_EQ(ha->IndexPageCount(), r.Nodes) << aWhen << ", index " << i;
-      EXPECT_EQ(ha->IndexKeyCount(), r.Entries.size()) << aWhen << ", index " << i;
-    }
-  };
+  auto check = [&](const std::string& aWhen) { ExpectTreesHold(rows, aWhen); };
   std::mt19937 rng(17);
   auto moved = [&](const TRow& aRow) {
     TRow r = aRow;
@@ -427,13 +422,7 @@ TEST_F(Indices, AnUpdateKeepsTheEntriesOfIndicesWhoseKeyFieldsItLeftAlone) {
     ASSERT_EQ(Table->Insert(T.get(), row, ref), 0u);
     rows.emplace_back(ref, row);
   }
-  auto check = [&](const std::string& aWhen) {
-    for (std::int32_t i = 0; i < Table->Indices->IndexCount(); ++i) {
-      test::TBTreeCheckResult r = test::CheckBTreeStructure(Table->Tree(i), T.get());
-      ASSERT_TRUE(r.Ok()) << aWhen << ", index " << i << ":\n" << r.Text();
-      ASSERT_EQ(r.Entries, Table->Expected(i, rows)) << aWhen << ", index " << i;
-    }
-  };
+  auto check = [&](const std::string& aWhen) { ExpectTreesHold(rows, aWhen, false); };
   TnxFieldsDescriptor& fd = *Table->Dict.FieldsDescriptor();
   // Changes the stored record by hand, its keys with it, as a cursor's update does.
   auto change = [&](std::pair<std::int64_t, TRow>& aRow, const std::vector<std::uint8_t>& aNew) {
