@@ -681,6 +681,31 @@ std::unique_ptr<TnxDataDictionary> KeyedDictionary() {
   return d;
 }
 
+// Two more sessions on the folder, each with a read-write cursor on its table "Trees", closed
+// cursors first.
+struct TTwoWriters {
+  void Open(TEngine& e, const std::string& aPath) {
+    Sa = e.Session();
+    Sb = e.Session();
+    Da = e.Database(Sa, aPath);
+    Db = e.Database(Sb, aPath);
+    ASSERT_EQ(Da->CursorOpen(Ca, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+    ASSERT_EQ(Db->CursorOpen(Cb, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+  }
+  void Close() {
+    TnxAbstractServerObject::Close(Ca);
+    TnxAbstractServerObject::Close(Cb);
+    TnxAbstractServerObject::Close(Sa);
+    TnxAbstractServerObject::Close(Sb);
+  }
+  TnxServerSession* Sa = nullptr;
+  TnxServerSession* Sb = nullptr;
+  TnxServerDatabase* Da = nullptr;
+  TnxServerDatabase* Db = nullptr;
+  TnxAbstractCursor* Ca = nullptr;
+  TnxAbstractCursor* Cb = nullptr;
+};
+
 // Every row of the table, by its key, with its writer's name (what a reader outside any
 // transaction sees: the committed rows only).
 std::map<std::int32_t, std::string> Rows(TnxServerDatabase* aDb) {
@@ -718,14 +743,10 @@ TEST(ServerCommit, TwoWritersOfOneTableKeepEachOthersRowsAndKeys) {
       TnxServerDatabase* odb = e.Database(owner, folder.Path);
       auto d = KeyedDictionary();
       ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
-      TnxServerSession* sa = e.Session();
-      TnxServerSession* sb = e.Session();
-      TnxServerDatabase* da = e.Database(sa, folder.Path);
-      TnxServerDatabase* db = e.Database(sb, folder.Path);
-      TnxAbstractCursor* ca = nullptr;
-      TnxAbstractCursor* cb = nullptr;
-      ASSERT_EQ(da->CursorOpen(ca, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
-      ASSERT_EQ(db->CursorOpen(cb, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+      TTwoWriters w;
+      ASSERT_NO_FATAL_FAILURE(w.Open(e, folder.Path));
+      TnxServerDatabase *da = w.Da, *db = w.Db;
+      TnxAbstractCursor *ca = w.Ca, *cb = w.Cb;
 
       ASSERT_EQ(da->TransactionStart(true, false), 0u);
       for (std::int32_t id : {1, 2, 3}) {
@@ -763,10 +784,7 @@ TEST(ServerCommit, TwoWritersOfOneTableKeepEachOthersRowsAndKeys) {
         if (!refused) expected[secondKeys[i]] = "second";
       }
       EXPECT_EQ(Rows(odb), expected);
-      TnxAbstractServerObject::Close(ca);
-      TnxAbstractServerObject::Close(cb);
-      TnxAbstractServerObject::Close(sa);
-      TnxAbstractServerObject::Close(sb);
+      w.Close();
       TnxAbstractServerObject::Close(owner);
     }
     TEngine again;
@@ -794,14 +812,10 @@ TEST(ServerCommit, KeysEqualButForCaseUnderAnIndexThatIgnoresCaseAreOneKeyForIns
       auto* key = dynamic_cast<TnxCompKeyDescriptor*>(d->IndicesDescriptor()->AddIndex("ByName", 0, idNone, "")->KeyDescriptor());
       dynamic_cast<TnxTextKeyFieldDescriptor*>(key->Add(1, &TnxTextKeyFieldDescriptor::ItemClass()))->SetIgnoreCase(true);
       ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
-      TnxServerSession* sa = e.Session();
-      TnxServerSession* sb = e.Session();
-      TnxServerDatabase* da = e.Database(sa, folder.Path);
-      TnxServerDatabase* db = e.Database(sb, folder.Path);
-      TnxAbstractCursor* ca = nullptr;
-      TnxAbstractCursor* cb = nullptr;
-      ASSERT_EQ(da->CursorOpen(ca, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
-      ASSERT_EQ(db->CursorOpen(cb, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+      TTwoWriters w;
+      ASSERT_NO_FATAL_FAILURE(w.Open(e, folder.Path));
+      TnxServerDatabase *da = w.Da, *db = w.Db;
+      TnxAbstractCursor *ca = w.Ca, *cb = w.Cb;
 
       ASSERT_EQ(da->TransactionStart(true, false), 0u);
       auto lipa = SampleRecord(ca->FieldsDescriptor(), 1, "Lipa");
@@ -828,10 +842,7 @@ TEST(ServerCommit, KeysEqualButForCaseUnderAnIndexThatIgnoresCaseAreOneKeyForIns
       const std::map<std::int32_t, std::string> expected =
           firstCommits ? std::map<std::int32_t, std::string>{{1, "Lipa"}} : std::map<std::int32_t, std::string>{{3, "lIPa"}};
       EXPECT_EQ(Rows(odb), expected);
-      TnxAbstractServerObject::Close(ca);
-      TnxAbstractServerObject::Close(cb);
-      TnxAbstractServerObject::Close(sa);
-      TnxAbstractServerObject::Close(sb);
+      w.Close();
       TnxAbstractServerObject::Close(owner);
     }
   }
@@ -1167,14 +1178,10 @@ TEST(ServerCommit, WaitsForATablesLockAndForAGroupFlushAreCounted) {
   TnxServerDatabase* odb = e.Database(owner, folder.Path);
   auto d = SampleDictionary(false);
   ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
-  TnxServerSession* sa = e.Session();
-  TnxServerSession* sb = e.Session();
-  TnxServerDatabase* da = e.Database(sa, folder.Path);
-  TnxServerDatabase* db = e.Database(sb, folder.Path);
-  TnxAbstractCursor* ca = nullptr;
-  TnxAbstractCursor* cb = nullptr;
-  ASSERT_EQ(da->CursorOpen(ca, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
-  ASSERT_EQ(db->CursorOpen(cb, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
+  TTwoWriters w;
+  ASSERT_NO_FATAL_FAILURE(w.Open(e, folder.Path));
+  TnxServerDatabase *da = w.Da, *db = w.Db;
+  TnxAbstractCursor *ca = w.Ca, *cb = w.Cb;
   TnxBufferManager* cache = e.Engine->BufferManager();
 
   // A plain commit, alone: neither counter moves.
@@ -1224,10 +1231,7 @@ TEST(ServerCommit, WaitsForATablesLockAndForAGroupFlushAreCounted) {
   EXPECT_GE(waited, std::uint64_t(100'000'000)) << "B waited about 200 ms for A's commit";
   EXPECT_LE(waited, std::uint64_t(insertNs)) << "the wait lies inside B's insert";
   EXPECT_EQ(CountRecords(odb, "Trees"), 3);
-  TnxAbstractServerObject::Close(ca);
-  TnxAbstractServerObject::Close(cb);
-  TnxAbstractServerObject::Close(sa);
-  TnxAbstractServerObject::Close(sb);
+  w.Close();
   TnxAbstractServerObject::Close(owner);
 }
 

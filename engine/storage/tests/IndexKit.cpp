@@ -188,4 +188,10 @@ std::vector<std::uint16_t> NodeKeyLengths(TIndexTable& aTable) {
   return out;
 }
 
+TStructureReport CloseAndCheckStructure(TIndexTable& aTable) {
+  const std::vector<std::uint16_t> nk = NodeKeyLengths(aTable);
+  aTable.Close();
+  return CheckTableStructure(aTable.Path(), {}, IndexOwners(nk));
+}
+
 }  // namespace korvi::test

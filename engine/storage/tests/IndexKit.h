@@ -96,4 +96,8 @@ TStructureOwners IndexOwners(const std::vector<std::uint16_t>& aNodeKeyLength,
 // The separator lengths of a table's indices, for IndexOwners.
 std::vector<std::uint16_t> NodeKeyLengths(TIndexTable& aTable);
 
+// Closes the table (its transactions ended) and checks its file: every record and index block
+// claimed once and of its kind. The caller reopens it if it goes on.
+TStructureReport CloseAndCheckStructure(TIndexTable& aTable);
+
 }  // namespace korvi::test

@@ -619,9 +619,7 @@ TEST_F(BTree, DeletingInRandomOrderKeepsTheTreeSoundDownToNothing) {
   EXPECT_EQ(Pages(test::kiByName), 0u);
   T->Commit();
   T.reset();
-  std::vector<std::uint16_t> nk = test::NodeKeyLengths(*Table);
-  Table->Close();
-  test::TStructureReport rep = test::CheckTableStructure(Table->Path(), {}, test::IndexOwners(nk));
+  test::TStructureReport rep = test::CloseAndCheckStructure(*Table);
   EXPECT_TRUE(rep.Ok()) << rep.Text();
   EXPECT_GT(rep.FreeBlocks, 10u) << "the freed nodes went back to the file";
 }

@@ -390,9 +390,7 @@ TEST_P(DifferentialSqlite, SameAnswersAsSqliteAndSoundTrees) {
   t->Commit();
   lite.Exec("COMMIT");
   // Everything once more after reopening the file: records, every index, every block.
-  std::vector<std::uint16_t> nodeKeys = test::NodeKeyLengths(table);
-  table.Close();
-  test::TStructureReport rep = test::CheckTableStructure(table.Path(), {}, test::IndexOwners(nodeKeys));
+  test::TStructureReport rep = test::CloseAndCheckStructure(table);
   EXPECT_TRUE(rep.Ok()) << rep.Text();
   table.Open();
   t = db.Begin(false);

@@ -77,9 +77,7 @@ class Indices : public ::testing::Test {
   void CommitAndCheckFile() {
     T->Commit();
     T.reset();
-    std::vector<std::uint16_t> nk = test::NodeKeyLengths(*Table);
-    Table->Close();
-    test::TStructureReport rep = test::CheckTableStructure(Table->Path(), {}, test::IndexOwners(nk));
+    test::TStructureReport rep = test::CloseAndCheckStructure(*Table);
     EXPECT_TRUE(rep.Ok()) << rep.Text();
     Table->Open();
     T = Db->Begin(false);
