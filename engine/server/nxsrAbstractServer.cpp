@@ -195,7 +195,7 @@ void TnxAbstractSession::asFailedCleanup() {
   freeAll(asTaskInfosPadlock, [this] { return static_cast<TnxAbstractServerObject*>(asTaskInfosTail); });
   freeAll(asDatabasesPadlock, [this] { return static_cast<TnxAbstractServerObject*>(asDatabasesTail); });
   freeAll(asTransContextsPadlock, [this] { return static_cast<TnxAbstractServerObject*>(asTransContextsTail); });
-  asCleanedUp = true;
+  asCleanedUp.store(true, std::memory_order_release);
   if (asLock) asLock->SetFailedCleanupDone();
 }
 

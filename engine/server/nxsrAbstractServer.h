@@ -181,7 +181,8 @@ public:
 
   TnxBaseServerEngine* ServerEngine() const { return asServerEngine; }
   TnxSimpleLock* Lock() const { return asLock.get(); }
-  bool CleanedUp() const { return asCleanedUp; }
+  // True once the failed session's cleanup has freed its objects; another thread may ask.
+  bool CleanedUp() const { return asCleanedUp.load(std::memory_order_acquire); }
   const std::string& UserName() const { return asUserName; }
   const std::string& Password() const { return asPassword; }
   bool Authenticated() const { return asAuthenticated; }
@@ -212,7 +213,7 @@ protected:
   virtual TnxSessionStats* asCreateStats();
 
   Ref<TnxSimpleLock> asLock;
-  bool asCleanedUp = false;
+  std::atomic<bool> asCleanedUp{false};  // set by the thread that ran the cleanup
   TnxBaseServerEngine* asServerEngine;
   TDateTime asConnectedSince;
   bool asLockedIncDone = false;

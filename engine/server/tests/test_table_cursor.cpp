@@ -3203,8 +3203,13 @@ TEST_F(TableCursor, APackedTableIsOnDiskBeforeItTakesTheTablesName) {
   // The copy's files were forced to disk while they still had the copy's name: a power cut after
   // the swap finds every block of the table that now bears the name. Once, when it is whole: not
   // also when it was made (its marker deletes it after a crash before the swap).
-  std::lock_guard<std::mutex> g(gSyncedNamesLock);
-  const auto copySyncs = std::count_if(gSyncedNames.begin(), gSyncedNames.end(), [](const std::string& n) {
+  std::vector<std::string> synced;
+  {
+    // Copied out: the lock is not held while the engine flushes files (a flush notes under it).
+    std::lock_guard<std::mutex> g(gSyncedNamesLock);
+    synced = gSyncedNames;
+  }
+  const auto copySyncs = std::count_if(synced.begin(), synced.end(), [](const std::string& n) {
     return UpperCase(n).find("_PACK") != std::string::npos;
   });
   EXPECT_EQ(copySyncs, 1);

@@ -425,6 +425,12 @@ TEST_F(RIFixture, NestedCascades) {
 // A table that references itself: a cycle in the data ends, and a chain deeper than the nesting
 // bound is refused whole instead of running the stack out.
 TEST_F(RIFixture, SelfReferenceCycleAndDepthBound) {
+#if defined(__SANITIZE_THREAD__)
+  // The cascade at its bound holds more locks at once than the thread sanitizer's deadlock
+  // detector can track (64 a thread), which stops the sanitizer itself; the test has one thread
+  // and runs in every other build.
+  GTEST_SKIP() << "more locks held at once than the thread sanitizer tracks";
+#endif
   auto build = [this] {
     Db.Tables.clear();
     MakeTable("Node", {"Id", "ParentId"});
