@@ -120,6 +120,14 @@ TnxServerTransactionLevelTableLink::TnxServerTransactionLevelTableLink(TnxServer
         ttlGrantConversion();
         break;
       case 1:
+        // The holders it waits for may wait for this transaction already (an inserter's claim
+        // of a key this one keeps): then neither ends before its deadline.
+        if (!TnxTransactionWaits::Begin(trans, aTable, nullptr, ttlWaitedOwners())) {
+          ttlDeadlock = true;
+          ttlState.store(ttlsFailed);
+          return;
+        }
+        ttlWaitRecorded = true;
         ttlAddToTable();
         break;
       default:
@@ -152,6 +160,7 @@ TnxServerTransactionLevelTableLink::TnxServerTransactionLevelTableLink(TnxServer
 }
 
 TnxServerTransactionLevelTableLink::~TnxServerTransactionLevelTableLink() {
+  if (ttlWaitRecorded) TnxTransactionWaits::End(ttlTransactionLevel->Transaction());
   ttlCursors.clear();
   if (ttlConvertFrom) ttlConvertFrom->ttlConvertTo = nullptr;
   if (ttlConvertTo) ttlConvertTo->ttlConvertFrom = nullptr;
@@ -163,6 +172,17 @@ TnxServerTransactionLevelTableLink::~TnxServerTransactionLevelTableLink() {
     TnxPadlockGuard g(ttlTable->srtTransLinksPadlock);
     ttlRemoveFromTable();
   }
+}
+
+std::vector<const void*> TnxServerTransactionLevelTableLink::ttlWaitedOwners() const {
+  std::vector<const void*> owners;
+  const TnxServerTransaction* own = ttlTransactionLevel->Transaction();
+  for (TnxServerTransactionLevelTableLink* g = ttlTable->srtTransLinksGrantedHead; g; g = g->ttlTableNext) {
+    const TnxServerTransaction* t = g->ttlTransactionLevel->Transaction();
+    if (g != ttlConvertFrom && t != own && std::find(owners.begin(), owners.end(), t) == owners.end())
+      owners.push_back(t);
+  }
+  return owners;
 }
 
 TnxObject* TnxServerTransactionLevelTableLink::OwningSession() const {
@@ -254,6 +274,10 @@ void TnxServerTransactionLevelTableLink::ttlRemoveFromTable() {
     case tqGranted:
       nxListRemove<L, &L::ttlTablePrev, &L::ttlTableNext>(t->srtTransLinksGrantedHead, t->srtTransLinksGrantedTail,
                                                           this);
+      // A waiting upgrade waits for this holder no longer (its transaction may go on and wait
+      // for the upgrader before the upgrade is granted).
+      if (L* u = t->srtTransLinksPendingUpgrade; u && u->ttlWaitRecorded)
+        TnxTransactionWaits::SetOwners(u->ttlTransactionLevel->Transaction(), u->ttlWaitedOwners());
       break;
     case tqSnapshot:
       nxListRemove<L, &L::ttlTablePrev, &L::ttlTableNext>(t->srtTransLinksSnapshotGrantedHead,
@@ -306,6 +330,7 @@ TnxServerTransaction::~TnxServerTransaction() {
     }
   } catch (...) {
   }
+  TnxTransactionWaits::Gone(this);
 }
 
 std::unique_ptr<TnxBaseTransactionLevel> TnxServerTransaction::CreateLevel() {
@@ -408,6 +433,10 @@ TnxErrorCode TnxServerTransaction::stLockTableIn(TnxServerRootTable* aTable, boo
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count()));
     }
     TnxPadlockGuard g(aTable->srtTransLinksPadlock);
+    if (link->ttlWaitRecorded) {
+      link->ttlWaitRecorded = false;
+      TnxTransactionWaits::End(this);
+    }
     if (link->Granted()) {
       r = 0;
     } else if (link->State() == ttlsFailed) {
@@ -420,11 +449,16 @@ TnxErrorCode TnxServerTransaction::stLockTableIn(TnxServerRootTable* aTable, boo
   }
   if (r != 0) {
     delete link;
-    if (r == DBIERR_DEADLOCK && aMarkDeadlock) Level()->MarkDeadlock();
+    if (r == DBIERR_DEADLOCK && aMarkDeadlock) stRefuseDeadlock();
     return r;
   }
   if (aLink) *aLink = link;
   return 0;
+}
+
+void TnxServerTransaction::stRefuseDeadlock() {
+  Level()->MarkDeadlock();
+  if (!Nested()) stDropKept();
 }
 
 // ---- Rows kept by inserters ------------------------------------------------------------------------
@@ -477,8 +511,11 @@ TnxErrorCode TnxServerTransaction::stKeepInsert(TnxServerRootTable* aTable, cons
           // A row this transaction keeps already.
           r = e->GetKeyError(etInsert, bytes, 0);
           continue;
-        default:
+        case 2:
           r = DBIERR_LOCKTIMEOUT;
+          continue;
+        default:
+          r = DBIERR_DEADLOCK;
           continue;
       }
       // Read as a reader outside a transaction reads: the committed tree, which another
@@ -501,6 +538,7 @@ TnxErrorCode TnxServerTransaction::stKeepInsert(TnxServerRootTable* aTable, cons
   }
   if (r != 0) {
     aTable->srtReleaseKeys(claimed, this);
+    if (r == DBIERR_DEADLOCK) stRefuseDeadlock();
     return r;
   }
   auto row = std::make_shared<TnxKeptInsert>();
@@ -547,10 +585,10 @@ std::size_t TnxServerTransaction::stKeptRows(const TnxServerRootTable* aTable) {
   return k ? k->Rows.size() : 0;
 }
 
-TnxErrorCode TnxServerTransaction::stTrySettleKeptInserts(TnxServerRootTable* aTable) {
+TnxErrorCode TnxServerTransaction::stTrySettleKeptInserts(TnxServerRootTable* aTable, TnxLockFailureReason* aReason) {
   TnxServerTransactionLevelTableLink* existing = stFindLink(aTable);
   if (!existing || !existing->Granted() || !existing->Insert()) return 0;
-  TnxErrorCode r = stLockTableIn(aTable, true, false, false, nullptr, DBIERR_LOCKTIMEOUT, nullptr, false);
+  TnxErrorCode r = stLockTableIn(aTable, true, false, false, aReason, DBIERR_LOCKTIMEOUT, nullptr, false);
   if (r != 0) return r;
   stWriteKeptOf(aTable);
   return 0;
@@ -585,6 +623,24 @@ void TnxServerTransaction::stReleaseKeptOf(const TnxServerRootTable* aTable) {
       stKept.erase(it);
       return;
     }
+}
+
+void TnxServerTransaction::stFailKeptCommit() {
+  // The rows went into the tables' blocks under this transaction: they go again before the turns
+  // do, since the next holder of a turn changes the same blocks (the storage lets one transaction
+  // at a time change a file). The claims stay until the rollback, which is all that is left.
+  auto* level = Level();
+  level->MarkCorrupted();
+  try {
+    btBufferManager->RollbackTransactionLevel(level);
+  } catch (...) {
+    // The blocks stay this transaction's until its rollback: so do the turns.
+    return;
+  }
+  for (TKeptTable& k : stKept) {
+    if (k.Turn) k.Table->srtGiveInsertTurn(this);
+    k.Turn = false;
+  }
 }
 
 void TnxServerTransaction::stDropKept() {
@@ -635,12 +691,17 @@ void TnxServerTransaction::Commit() {
       return std::less<TnxServerRootTable*>()(a->Table, b->Table);
     });
     for (TKeptTable* k : order) {
-      if (!k->Table->srtTakeInsertTurn(this)) throw EnxServerEngineException(DBIERR_LOCKTIMEOUT);
+      if (!k->Table->srtTakeInsertTurn(this)) {
+        // Another table's rows may be written already: then this commit cannot be asked again.
+        if (std::any_of(order.begin(), order.end(), [](const TKeptTable* w) { return w->Wrote; }))
+          stFailKeptCommit();
+        throw EnxServerEngineException(DBIERR_LOCKTIMEOUT);
+      }
       k->Turn = true;
       try {
         stWriteKept(*k);
       } catch (...) {
-        level->MarkCorrupted();
+        stFailKeptCommit();
         throw;
       }
     }
@@ -682,7 +743,9 @@ void TnxServerTransaction::Commit() {
     failure = std::current_exception();
   }
   if (failure) {
-    // As a failed commit: the exclusive links go (no bracket was opened), the level stays.
+    // As a failed commit: the exclusive links go (no bracket was opened), the level stays; rows
+    // written under write turns leave only the rollback, and the turns go now.
+    if (std::any_of(stKept.begin(), stKept.end(), [](const TKeptTable& k) { return k.Turn; })) stFailKeptCommit();
     for (TnxServerTransactionLevelTableLink* l : kept) {
       {
         TnxPadlockGuard g(l->Table()->srtTransLinksPadlock);
