@@ -1127,7 +1127,14 @@ public:
 
 private:
   // The context's public frame: deadline, session lock, exceptions as codes.
-  TnxErrorCode stcFramed(const std::function<TnxErrorCode()>& aWork);
+  // The work goes to the session lock's frame through a function object that holds only a
+  // reference to it: a start's lambda, three references wide, made the function object
+  // allocate on every transaction.
+  template <class TWork>
+  TnxErrorCode stcFramed(const TWork& aWork) {
+    nxSetThreadTimeout(atoTimeout);
+    return atoLocked([&aWork]() -> TnxErrorCode { return aWork(); });
+  }
   // Frees the transaction once its last level went.
   void stcFreeIfFinished();
 };

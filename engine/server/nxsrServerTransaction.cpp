@@ -90,8 +90,7 @@ TnxServerTransactionLevelTableLink::TnxServerTransactionLevelTableLink(TnxServer
       ttlTransactionLevel(aTransactionLevel),
       ttlTable(aTable),
       ttlExclusive(aExclusive),
-      ttlInsert(aInsert && !aExclusive),
-      ttlEvent(std::make_unique<TnxEvent>()) {
+      ttlInsert(aInsert && !aExclusive) {
   ttlKey = aTable->Folder()->Path() + "\\" + nxTableKey(aTable->TableName());
   TnxServerTransaction* trans = aTransactionLevel->Transaction();
   TnxPadlockGuard g(aTable->srtTransLinksPadlock);
@@ -128,6 +127,7 @@ TnxServerTransactionLevelTableLink::TnxServerTransactionLevelTableLink(TnxServer
           return;
         }
         ttlWaitRecorded = true;
+        ttlEvent = std::make_unique<TnxEvent>();
         ttlAddToTable();
         break;
       default:
@@ -149,6 +149,7 @@ TnxServerTransactionLevelTableLink::TnxServerTransactionLevelTableLink(TnxServer
       break;
     case 1:
       ttlState.store(ttlsPending);
+      ttlEvent = std::make_unique<TnxEvent>();
       ttlAddToTransaction();
       ttlAddToLevel();
       ttlAddToTable();
@@ -313,9 +314,8 @@ void TnxServerTransactionLevelTableLink::ttlGrantConversion() {
 
 TnxServerTransaction::TnxServerTransaction(TnxBufferManager* aBufferManager, TnxObject* aOwningSession, bool aSnapshot,
                                            bool aFailSafe)
-    : TnxBaseTransaction(aBufferManager, aOwningSession, aSnapshot, aFailSafe), stFailSafe(aFailSafe) {
+    : TnxBaseTransaction(aBufferManager, aOwningSession, aSnapshot, aFailSafe, false), stFailSafe(aFailSafe) {
   // The first level is one of the server's, with its table links.
-  btLevels.clear();
   btLevels.push_back(CreateLevel());
 }
 
@@ -648,6 +648,32 @@ void TnxServerTransaction::stDropKept() {
   stKept.clear();
 }
 
+namespace {
+// The links a commit holds until its files are written: one or two tables for most commits, kept
+// in place (a vector allocated on every commit).
+class TKeptLinks {
+public:
+  using TLink = TnxServerTransactionLevelTableLink;
+  void push_back(TLink* aLink) {
+    if (klCount < kInline) {
+      klInline[klCount] = aLink;
+    } else {
+      if (klMore.empty()) klMore.assign(klInline, klInline + kInline);
+      klMore.push_back(aLink);
+    }
+    ++klCount;
+  }
+  TLink** begin() { return klCount <= kInline ? klInline : klMore.data(); }
+  TLink** end() { return begin() + klCount; }
+
+private:
+  static constexpr std::size_t kInline = 8;
+  TLink* klInline[kInline] = {};
+  std::vector<TLink*> klMore;
+  std::size_t klCount = 0;
+};
+}  // namespace
+
 void TnxServerTransaction::Commit() {
   TnxErrorCode state = CheckState();
   if (state != 0) throw EnxServerEngineException(state);
@@ -709,11 +735,10 @@ void TnxServerTransaction::Commit() {
   // Shared links go now; exclusive ones, and insert locks whose rows were written, hold their
   // table's commit bracket until the files are on disk.
   TnxFlushList flush;
-  std::vector<TnxServerTransactionLevelTableLink*> kept;
-  std::vector<TnxServerTransactionLevelTableLink*> all;
-  for (TnxServerTransactionLevelTableLink* l = level->stlTableLinksHead; l; l = l->ttlTransactionLevelNext)
-    all.push_back(l);
-  for (TnxServerTransactionLevelTableLink* l : all) {
+  TKeptLinks kept;
+  for (TnxServerTransactionLevelTableLink *l = level->stlTableLinksHead, *next = nullptr; l; l = next) {
+    // A link deleted here leaves the level's list: its successor is taken first.
+    next = l->ttlTransactionLevelNext;
     const TKeptTable* k = l->Insert() ? stKeptFor(l->Table()) : nullptr;
     if (l->Granted() && (l->Exclusive() || (k && k->Wrote)) && !l->Snapshot()) {
       kept.push_back(l);
@@ -871,11 +896,6 @@ TnxServerTransContext::~TnxServerTransContext() {
 
 TnxServerEngine* TnxServerTransContext::Engine() const {
   return static_cast<TnxServerEngine*>(static_cast<TnxAbstractSession*>(Session())->ServerEngine());
-}
-
-TnxErrorCode TnxServerTransContext::stcFramed(const std::function<TnxErrorCode()>& aWork) {
-  nxSetThreadTimeout(atoTimeout);
-  return atoLocked(aWork);
 }
 
 void TnxServerTransContext::stcFreeIfFinished() {
