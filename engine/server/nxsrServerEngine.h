@@ -664,6 +664,31 @@ protected:
   bool sbtLockedIncDone = false;
 };
 
+// Who waits for whom among transactions, where a wait can close a circle that no lock queue
+// sees: a claim of a unique key waits for the key's owner, and an upgrade of a table lock for the
+// table's other holders (inserters among them, whose claims may wait for the upgrader in turn).
+// A wait that would close a circle is refused with the engine's deadlock at once: otherwise both
+// wait until the thread's deadline. Nodes are transactions; the caller holds the lock of the
+// register or queue its wait is in (the table's), never the other way round.
+class TnxTransactionWaits {
+public:
+  // Records that aWaiter waits for aOwners (a claim: aKey in aTable's register; an upgrade: aKey
+  // nil); false, when one of them waits already for aWaiter, directly or through others.
+  static bool Begin(const void* aWaiter, const void* aTable, const void* aKey, const std::vector<const void*>& aOwners);
+  static void End(const void* aWaiter);
+  // Whether any wait is recorded (a look without the lock, for callers holding their table's lock).
+  static bool Any();
+  // How many transactions wait so (the tests' sign that a wait has begun).
+  static std::size_t Count();
+  // The claims waiting in aTable's register ask aOwnerOf(key) for their keys' owners again (nil:
+  // free), after the register let keys go: an owner that let its key go waits for nobody's sake.
+  static void RefreshClaims(const void* aTable, const std::function<const void*(const void*)>& aOwnerOf);
+  // An upgrade's wait now has these owners (a holder of the table let go).
+  static void SetOwners(const void* aWaiter, const std::vector<const void*>& aOwners);
+  // A transaction that ends waits for nothing and is waited for by nobody.
+  static void Gone(const void* aTransaction);
+};
+
 class TnxServerRootTable : public TnxServerBaseTable {
   KORVI_NX_CLASS(TnxServerRootTable, TnxServerBaseTable)
 public:
@@ -753,7 +778,8 @@ public:
   // write turn, which one committing inserter holds at a time from its rows' writing until its
   // blocks are committed images (the storage lets one transaction at a time change a file).
   // Both wait up to the thread's deadline; false when it passed.
-  // srtClaimKey: 0 claimed, 1 the owner holds it already, 2 no time left.
+  // srtClaimKey: 0 claimed, 1 the owner holds it already, 2 no time left, 3 a deadlock (the
+  // owner waits, directly or through others, for aOwner: TnxTransactionWaits).
   // A key of a unique index, compared as the index compares it (a key equal under its collation
   // is the same key whatever its bytes).
   struct TClaimedKey {
@@ -938,8 +964,13 @@ public:
   std::unique_ptr<TnxEvent> ttlEvent;
   // Cursors that work under this link (the table cursor keeps them).
   std::vector<TnxServerBaseCursor*> ttlCursors;
-  // The request was refused because another upgrade of the table waits already: a deadlock.
+  // The request was refused because another upgrade of the table waits already, or because a
+  // holder it would wait for waits for its transaction: a deadlock.
   bool ttlDeadlock = false;
+  // The upgrade's wait is recorded in TnxTransactionWaits (ended by the waiter).
+  bool ttlWaitRecorded = false;
+  // The transactions whose granted links of the table this link waits for.
+  std::vector<const void*> ttlWaitedOwners() const;
 
 private:
   enum TQueue : std::uint8_t { tqNone, tqPending, tqUpgrade, tqGranted, tqSnapshot };
@@ -993,7 +1024,7 @@ public:
   // exclusive lock (its memory stays bounded, as before): 0 when it holds that lock now; 10255
   // when another inserter waits for the exclusive lock already (this one then keeps its rows,
   // since the two would wait for each other); or the lock's refusal.
-  TnxErrorCode stTrySettleKeptInserts(TnxServerRootTable* aTable);
+  TnxErrorCode stTrySettleKeptInserts(TnxServerRootTable* aTable, TnxLockFailureReason* aReason = nullptr);
   // Writes the rows kept for the tables (under the exclusive lock, or the tables' write turns in
   // the commit), each table's rows in the order they were inserted.
   TnxErrorCode stSettleKeptInserts();
@@ -1018,6 +1049,11 @@ private:
   } stLastLink;
   std::uint64_t stLinksVersion = 1;
 
+  // A request refused as a deadlock (a second upgrade, or a wait that would close a circle):
+  // only the rollback is left. At the outermost level the rows kept for the commit go at once
+  // with their claims, so that an inserter waiting for one of the keys goes on without waiting
+  // for this client's rollback (a nested level's rows are written: their claims stay).
+  void stRefuseDeadlock();
   TnxErrorCode stLockTableIn(TnxServerRootTable* aTable, bool aExclusive, bool aInsert, bool aConditional,
                              TnxLockFailureReason* aReason, TnxErrorCode aConflictCode,
                              TnxServerTransactionLevelTableLink** aLink, bool aMarkDeadlock = true);
@@ -1040,6 +1076,9 @@ private:
   void stReleaseKept(TKeptTable& aKept);
   void stReleaseKeptOf(const TnxServerRootTable* aTable);
   void stDropKept();
+  // A commit that failed after writing kept rows: the transaction is left to its rollback, its
+  // blocks are dropped and its tables' write turns go, so that other inserters commit meanwhile.
+  void stFailKeptCommit();
   friend class TnxServerTransactionLevel;
 };
 
@@ -1088,7 +1127,14 @@ public:
 
 private:
   // The context's public frame: deadline, session lock, exceptions as codes.
-  TnxErrorCode stcFramed(const std::function<TnxErrorCode()>& aWork);
+  // The work goes to the session lock's frame through a function object that holds only a
+  // reference to it: a start's lambda, three references wide, made the function object
+  // allocate on every transaction.
+  template <class TWork>
+  TnxErrorCode stcFramed(const TWork& aWork) {
+    nxSetThreadTimeout(atoTimeout);
+    return atoLocked([&aWork]() -> TnxErrorCode { return aWork(); });
+  }
   // Frees the transaction once its last level went.
   void stcFreeIfFinished();
 };

@@ -903,17 +903,112 @@ void TnxServerRootTable::srtEndCommit(TnxBaseTransaction* aTrans) {
 
 void TnxServerRootTable::srtCommitDone() { srtCommitPadlock.Unlock(); }
 
+// ---- Waits between transactions --------------------------------------------------------------
+
+namespace {
+struct TTransactionWait {
+  const void* Table = nullptr;
+  const void* Key = nullptr;
+  std::vector<const void*> Owners;
+};
+struct TTransactionWaitsState {
+  std::mutex Mutex;
+  std::unordered_map<const void*, TTransactionWait> Waits;
+  std::atomic<std::size_t> Count{0};
+};
+TTransactionWaitsState& TransactionWaits() {
+  static TTransactionWaitsState s;
+  return s;
+}
+}  // namespace
+
+bool TnxTransactionWaits::Begin(const void* aWaiter, const void* aTable, const void* aKey,
+                                const std::vector<const void*>& aOwners) {
+  TTransactionWaitsState& s = TransactionWaits();
+  std::lock_guard<std::mutex> g(s.Mutex);
+  // Each transaction waits for one thing at a time (its session's thread): the walk follows
+  // the owners' own waits until it meets the waiter or runs out.
+  std::vector<const void*> next(aOwners.begin(), aOwners.end());
+  std::vector<const void*> seen;
+  while (!next.empty()) {
+    const void* t = next.back();
+    next.pop_back();
+    if (t == aWaiter) return false;
+    if (std::find(seen.begin(), seen.end(), t) != seen.end()) continue;
+    seen.push_back(t);
+    auto it = s.Waits.find(t);
+    if (it != s.Waits.end()) next.insert(next.end(), it->second.Owners.begin(), it->second.Owners.end());
+  }
+  auto [it, added] = s.Waits.try_emplace(aWaiter);
+  it->second = TTransactionWait{aTable, aKey, aOwners};
+  if (added) s.Count.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
+void TnxTransactionWaits::End(const void* aWaiter) {
+  TTransactionWaitsState& s = TransactionWaits();
+  std::lock_guard<std::mutex> g(s.Mutex);
+  if (s.Waits.erase(aWaiter) != 0) s.Count.fetch_sub(1, std::memory_order_relaxed);
+}
+
+bool TnxTransactionWaits::Any() { return TransactionWaits().Count.load(std::memory_order_relaxed) != 0; }
+std::size_t TnxTransactionWaits::Count() { return TransactionWaits().Count.load(std::memory_order_relaxed); }
+
+void TnxTransactionWaits::RefreshClaims(const void* aTable, const std::function<const void*(const void*)>& aOwnerOf) {
+  TTransactionWaitsState& s = TransactionWaits();
+  std::lock_guard<std::mutex> g(s.Mutex);
+  for (auto& [waiter, w] : s.Waits) {
+    if (w.Table != aTable || !w.Key) continue;
+    const void* owner = aOwnerOf(w.Key);
+    w.Owners.clear();
+    if (owner) w.Owners.push_back(owner);
+  }
+}
+
+void TnxTransactionWaits::SetOwners(const void* aWaiter, const std::vector<const void*>& aOwners) {
+  TTransactionWaitsState& s = TransactionWaits();
+  std::lock_guard<std::mutex> g(s.Mutex);
+  auto it = s.Waits.find(aWaiter);
+  if (it != s.Waits.end()) it->second.Owners = aOwners;
+}
+
+void TnxTransactionWaits::Gone(const void* aTransaction) {
+  TTransactionWaitsState& s = TransactionWaits();
+  if (s.Count.load(std::memory_order_relaxed) == 0) return;
+  std::lock_guard<std::mutex> g(s.Mutex);
+  if (s.Waits.erase(aTransaction) != 0) s.Count.fetch_sub(1, std::memory_order_relaxed);
+  // Its address may come again with another transaction, which must not inherit old waits.
+  for (auto& [waiter, w] : s.Waits) std::erase(w.Owners, aTransaction);
+}
+
 int TnxServerRootTable::srtClaimKey(const TClaimedKey& aKey, const void* aOwner) {
   std::unique_lock<std::mutex> g(srtInsertMutex);
+  int result = 0;
+  bool waited = false;
   while (true) {
     auto [it, added] = srtClaimedKeys.try_emplace(aKey, aOwner);
-    if (added) return 0;
-    if (it->second == aOwner) return 1;
-    // Another inserter writes this key at its commit: it is refused or free once that one ends.
+    if (added) break;
+    if (it->second == aOwner) {
+      result = 1;
+      break;
+    }
+    // Another inserter writes this key at its commit: it is refused or free once that one ends,
+    // unless that one waits for this one (then neither would end before its deadline). Asked at
+    // every wake-up: the key may have another owner by then.
+    if (!TnxTransactionWaits::Begin(aOwner, this, &aKey, {it->second})) {
+      result = 3;
+      break;
+    }
+    waited = true;
     const std::uint32_t remaining = nxThreadTimeoutRemaining();
-    if (remaining <= 5) return 2;
+    if (remaining <= 5) {
+      result = 2;
+      break;
+    }
     srtClaimsChanged.wait_for(g, std::chrono::milliseconds(std::min<std::uint32_t>(remaining, 1000)));
   }
+  if (waited) TnxTransactionWaits::End(aOwner);
+  return result;
 }
 
 void TnxServerRootTable::srtReleaseKeys(const std::vector<TClaimedKey>& aKeys, const void* aOwner) {
@@ -924,6 +1019,13 @@ void TnxServerRootTable::srtReleaseKeys(const std::vector<TClaimedKey>& aKeys, c
       auto it = srtClaimedKeys.find(k);
       if (it != srtClaimedKeys.end() && it->second == aOwner) srtClaimedKeys.erase(it);
     }
+    // A claim waiting for a key that went waits for its owner no longer (the owner may go on
+    // and wait for the claimer before the claimer wakes).
+    if (TnxTransactionWaits::Any())
+      TnxTransactionWaits::RefreshClaims(this, [this](const void* aKey) -> const void* {
+        auto it = srtClaimedKeys.find(*static_cast<const TClaimedKey*>(aKey));
+        return it == srtClaimedKeys.end() ? nullptr : it->second;
+      });
   }
   srtClaimsChanged.notify_all();
 }

@@ -441,8 +441,10 @@ private:
   // rest go one by one.
   bool stcBatchAppends(bool aHasBlobFields) const;
   // Whether an insert of the caller's transaction keeps its row until the commit under an insert
-  // lock (see stcKeepInsert), and the insert so.
-  bool stcKeepsInsert(TnxLockType aLockType);
+  // lock (see stcKeepInsert), and the insert so. aRefusal is set where the insert fails before
+  // either way is taken (the exclusive lock of a transaction at the bound of kept rows that
+  // could not be had: the ordinary way would only wait for it once more).
+  bool stcKeepsInsert(TnxLockType aLockType, TnxErrorCode& aRefusal);
   TnxErrorCode stcKeepInsert(TnxInsertOptions aInsertOptions, std::uint8_t* aData);
   // The cursor stands on the last row it kept once that row is written (as on a row it inserted
   // at once); a row dropped by a rollback leaves it where it stood.

@@ -90,8 +90,7 @@ TnxServerTransactionLevelTableLink::TnxServerTransactionLevelTableLink(TnxServer
       ttlTransactionLevel(aTransactionLevel),
       ttlTable(aTable),
       ttlExclusive(aExclusive),
-      ttlInsert(aInsert && !aExclusive),
-      ttlEvent(std::make_unique<TnxEvent>()) {
+      ttlInsert(aInsert && !aExclusive) {
   ttlKey = aTable->Folder()->Path() + "\\" + nxTableKey(aTable->TableName());
   TnxServerTransaction* trans = aTransactionLevel->Transaction();
   TnxPadlockGuard g(aTable->srtTransLinksPadlock);
@@ -120,6 +119,15 @@ TnxServerTransactionLevelTableLink::TnxServerTransactionLevelTableLink(TnxServer
         ttlGrantConversion();
         break;
       case 1:
+        // The holders it waits for may wait for this transaction already (an inserter's claim
+        // of a key this one keeps): then neither ends before its deadline.
+        if (!TnxTransactionWaits::Begin(trans, aTable, nullptr, ttlWaitedOwners())) {
+          ttlDeadlock = true;
+          ttlState.store(ttlsFailed);
+          return;
+        }
+        ttlWaitRecorded = true;
+        ttlEvent = std::make_unique<TnxEvent>();
         ttlAddToTable();
         break;
       default:
@@ -141,6 +149,7 @@ TnxServerTransactionLevelTableLink::TnxServerTransactionLevelTableLink(TnxServer
       break;
     case 1:
       ttlState.store(ttlsPending);
+      ttlEvent = std::make_unique<TnxEvent>();
       ttlAddToTransaction();
       ttlAddToLevel();
       ttlAddToTable();
@@ -152,6 +161,7 @@ TnxServerTransactionLevelTableLink::TnxServerTransactionLevelTableLink(TnxServer
 }
 
 TnxServerTransactionLevelTableLink::~TnxServerTransactionLevelTableLink() {
+  if (ttlWaitRecorded) TnxTransactionWaits::End(ttlTransactionLevel->Transaction());
   ttlCursors.clear();
   if (ttlConvertFrom) ttlConvertFrom->ttlConvertTo = nullptr;
   if (ttlConvertTo) ttlConvertTo->ttlConvertFrom = nullptr;
@@ -163,6 +173,17 @@ TnxServerTransactionLevelTableLink::~TnxServerTransactionLevelTableLink() {
     TnxPadlockGuard g(ttlTable->srtTransLinksPadlock);
     ttlRemoveFromTable();
   }
+}
+
+std::vector<const void*> TnxServerTransactionLevelTableLink::ttlWaitedOwners() const {
+  std::vector<const void*> owners;
+  const TnxServerTransaction* own = ttlTransactionLevel->Transaction();
+  for (TnxServerTransactionLevelTableLink* g = ttlTable->srtTransLinksGrantedHead; g; g = g->ttlTableNext) {
+    const TnxServerTransaction* t = g->ttlTransactionLevel->Transaction();
+    if (g != ttlConvertFrom && t != own && std::find(owners.begin(), owners.end(), t) == owners.end())
+      owners.push_back(t);
+  }
+  return owners;
 }
 
 TnxObject* TnxServerTransactionLevelTableLink::OwningSession() const {
@@ -254,6 +275,10 @@ void TnxServerTransactionLevelTableLink::ttlRemoveFromTable() {
     case tqGranted:
       nxListRemove<L, &L::ttlTablePrev, &L::ttlTableNext>(t->srtTransLinksGrantedHead, t->srtTransLinksGrantedTail,
                                                           this);
+      // A waiting upgrade waits for this holder no longer (its transaction may go on and wait
+      // for the upgrader before the upgrade is granted).
+      if (L* u = t->srtTransLinksPendingUpgrade; u && u->ttlWaitRecorded)
+        TnxTransactionWaits::SetOwners(u->ttlTransactionLevel->Transaction(), u->ttlWaitedOwners());
       break;
     case tqSnapshot:
       nxListRemove<L, &L::ttlTablePrev, &L::ttlTableNext>(t->srtTransLinksSnapshotGrantedHead,
@@ -289,9 +314,8 @@ void TnxServerTransactionLevelTableLink::ttlGrantConversion() {
 
 TnxServerTransaction::TnxServerTransaction(TnxBufferManager* aBufferManager, TnxObject* aOwningSession, bool aSnapshot,
                                            bool aFailSafe)
-    : TnxBaseTransaction(aBufferManager, aOwningSession, aSnapshot, aFailSafe), stFailSafe(aFailSafe) {
+    : TnxBaseTransaction(aBufferManager, aOwningSession, aSnapshot, aFailSafe, false), stFailSafe(aFailSafe) {
   // The first level is one of the server's, with its table links.
-  btLevels.clear();
   btLevels.push_back(CreateLevel());
 }
 
@@ -306,6 +330,7 @@ TnxServerTransaction::~TnxServerTransaction() {
     }
   } catch (...) {
   }
+  TnxTransactionWaits::Gone(this);
 }
 
 std::unique_ptr<TnxBaseTransactionLevel> TnxServerTransaction::CreateLevel() {
@@ -408,6 +433,10 @@ TnxErrorCode TnxServerTransaction::stLockTableIn(TnxServerRootTable* aTable, boo
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count()));
     }
     TnxPadlockGuard g(aTable->srtTransLinksPadlock);
+    if (link->ttlWaitRecorded) {
+      link->ttlWaitRecorded = false;
+      TnxTransactionWaits::End(this);
+    }
     if (link->Granted()) {
       r = 0;
     } else if (link->State() == ttlsFailed) {
@@ -420,11 +449,16 @@ TnxErrorCode TnxServerTransaction::stLockTableIn(TnxServerRootTable* aTable, boo
   }
   if (r != 0) {
     delete link;
-    if (r == DBIERR_DEADLOCK && aMarkDeadlock) Level()->MarkDeadlock();
+    if (r == DBIERR_DEADLOCK && aMarkDeadlock) stRefuseDeadlock();
     return r;
   }
   if (aLink) *aLink = link;
   return 0;
+}
+
+void TnxServerTransaction::stRefuseDeadlock() {
+  Level()->MarkDeadlock();
+  if (!Nested()) stDropKept();
 }
 
 // ---- Rows kept by inserters ------------------------------------------------------------------------
@@ -477,8 +511,11 @@ TnxErrorCode TnxServerTransaction::stKeepInsert(TnxServerRootTable* aTable, cons
           // A row this transaction keeps already.
           r = e->GetKeyError(etInsert, bytes, 0);
           continue;
-        default:
+        case 2:
           r = DBIERR_LOCKTIMEOUT;
+          continue;
+        default:
+          r = DBIERR_DEADLOCK;
           continue;
       }
       // Read as a reader outside a transaction reads: the committed tree, which another
@@ -501,6 +538,7 @@ TnxErrorCode TnxServerTransaction::stKeepInsert(TnxServerRootTable* aTable, cons
   }
   if (r != 0) {
     aTable->srtReleaseKeys(claimed, this);
+    if (r == DBIERR_DEADLOCK) stRefuseDeadlock();
     return r;
   }
   auto row = std::make_shared<TnxKeptInsert>();
@@ -547,10 +585,10 @@ std::size_t TnxServerTransaction::stKeptRows(const TnxServerRootTable* aTable) {
   return k ? k->Rows.size() : 0;
 }
 
-TnxErrorCode TnxServerTransaction::stTrySettleKeptInserts(TnxServerRootTable* aTable) {
+TnxErrorCode TnxServerTransaction::stTrySettleKeptInserts(TnxServerRootTable* aTable, TnxLockFailureReason* aReason) {
   TnxServerTransactionLevelTableLink* existing = stFindLink(aTable);
   if (!existing || !existing->Granted() || !existing->Insert()) return 0;
-  TnxErrorCode r = stLockTableIn(aTable, true, false, false, nullptr, DBIERR_LOCKTIMEOUT, nullptr, false);
+  TnxErrorCode r = stLockTableIn(aTable, true, false, false, aReason, DBIERR_LOCKTIMEOUT, nullptr, false);
   if (r != 0) return r;
   stWriteKeptOf(aTable);
   return 0;
@@ -587,10 +625,54 @@ void TnxServerTransaction::stReleaseKeptOf(const TnxServerRootTable* aTable) {
     }
 }
 
+void TnxServerTransaction::stFailKeptCommit() {
+  // The rows went into the tables' blocks under this transaction: they go again before the turns
+  // do, since the next holder of a turn changes the same blocks (the storage lets one transaction
+  // at a time change a file). The claims stay until the rollback, which is all that is left.
+  auto* level = Level();
+  level->MarkCorrupted();
+  try {
+    btBufferManager->RollbackTransactionLevel(level);
+  } catch (...) {
+    // The blocks stay this transaction's until its rollback: so do the turns.
+    return;
+  }
+  for (TKeptTable& k : stKept) {
+    if (k.Turn) k.Table->srtGiveInsertTurn(this);
+    k.Turn = false;
+  }
+}
+
 void TnxServerTransaction::stDropKept() {
   for (TKeptTable& k : stKept) stReleaseKept(k);
   stKept.clear();
 }
+
+namespace {
+// The links a commit holds until its files are written: one or two tables for most commits, kept
+// in place (a vector allocated on every commit).
+class TKeptLinks {
+public:
+  using TLink = TnxServerTransactionLevelTableLink;
+  void push_back(TLink* aLink) {
+    if (klCount < kInline) {
+      klInline[klCount] = aLink;
+    } else {
+      if (klMore.empty()) klMore.assign(klInline, klInline + kInline);
+      klMore.push_back(aLink);
+    }
+    ++klCount;
+  }
+  TLink** begin() { return klCount <= kInline ? klInline : klMore.data(); }
+  TLink** end() { return begin() + klCount; }
+
+private:
+  static constexpr std::size_t kInline = 8;
+  TLink* klInline[kInline] = {};
+  std::vector<TLink*> klMore;
+  std::size_t klCount = 0;
+};
+}  // namespace
 
 void TnxServerTransaction::Commit() {
   TnxErrorCode state = CheckState();
@@ -635,12 +717,17 @@ void TnxServerTransaction::Commit() {
       return std::less<TnxServerRootTable*>()(a->Table, b->Table);
     });
     for (TKeptTable* k : order) {
-      if (!k->Table->srtTakeInsertTurn(this)) throw EnxServerEngineException(DBIERR_LOCKTIMEOUT);
+      if (!k->Table->srtTakeInsertTurn(this)) {
+        // Another table's rows may be written already: then this commit cannot be asked again.
+        if (std::any_of(order.begin(), order.end(), [](const TKeptTable* w) { return w->Wrote; }))
+          stFailKeptCommit();
+        throw EnxServerEngineException(DBIERR_LOCKTIMEOUT);
+      }
       k->Turn = true;
       try {
         stWriteKept(*k);
       } catch (...) {
-        level->MarkCorrupted();
+        stFailKeptCommit();
         throw;
       }
     }
@@ -648,11 +735,10 @@ void TnxServerTransaction::Commit() {
   // Shared links go now; exclusive ones, and insert locks whose rows were written, hold their
   // table's commit bracket until the files are on disk.
   TnxFlushList flush;
-  std::vector<TnxServerTransactionLevelTableLink*> kept;
-  std::vector<TnxServerTransactionLevelTableLink*> all;
-  for (TnxServerTransactionLevelTableLink* l = level->stlTableLinksHead; l; l = l->ttlTransactionLevelNext)
-    all.push_back(l);
-  for (TnxServerTransactionLevelTableLink* l : all) {
+  TKeptLinks kept;
+  for (TnxServerTransactionLevelTableLink *l = level->stlTableLinksHead, *next = nullptr; l; l = next) {
+    // A link deleted here leaves the level's list: its successor is taken first.
+    next = l->ttlTransactionLevelNext;
     const TKeptTable* k = l->Insert() ? stKeptFor(l->Table()) : nullptr;
     if (l->Granted() && (l->Exclusive() || (k && k->Wrote)) && !l->Snapshot()) {
       kept.push_back(l);
@@ -682,7 +768,9 @@ void TnxServerTransaction::Commit() {
     failure = std::current_exception();
   }
   if (failure) {
-    // As a failed commit: the exclusive links go (no bracket was opened), the level stays.
+    // As a failed commit: the exclusive links go (no bracket was opened), the level stays; rows
+    // written under write turns leave only the rollback, and the turns go now.
+    if (std::any_of(stKept.begin(), stKept.end(), [](const TKeptTable& k) { return k.Turn; })) stFailKeptCommit();
     for (TnxServerTransactionLevelTableLink* l : kept) {
       {
         TnxPadlockGuard g(l->Table()->srtTransLinksPadlock);
@@ -808,11 +896,6 @@ TnxServerTransContext::~TnxServerTransContext() {
 
 TnxServerEngine* TnxServerTransContext::Engine() const {
   return static_cast<TnxServerEngine*>(static_cast<TnxAbstractSession*>(Session())->ServerEngine());
-}
-
-TnxErrorCode TnxServerTransContext::stcFramed(const std::function<TnxErrorCode()>& aWork) {
-  nxSetThreadTimeout(atoTimeout);
-  return atoLocked(aWork);
 }
 
 void TnxServerTransContext::stcFreeIfFinished() {

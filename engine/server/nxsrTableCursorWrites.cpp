@@ -45,8 +45,9 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsert(TnxLockType aLockType, TnxIns
   bool selfNew = false;
   r = stcLockSelf(selfNew);
   if (r != 0) return r;
-  if (stcKeepsInsert(aLockType)) {
-    r = stcKeepInsert(aInsertOptions, aData);
+  TnxErrorCode refusal = 0;
+  if (stcKeepsInsert(aLockType, refusal) || refusal != 0) {
+    r = refusal != 0 ? refusal : stcKeepInsert(aInsertOptions, aData);
     stcUnlockSelf(selfNew);
     return r;
   }
@@ -152,7 +153,8 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsert(TnxLockType aLockType, TnxIns
   return r;
 }
 
-bool TnxServerTableCursor::stcKeepsInsert(TnxLockType aLockType) {
+bool TnxServerTableCursor::stcKeepsInsert(TnxLockType aLockType, TnxErrorCode& aRefusal) {
+  aRefusal = 0;
   // Only an insert that touches nothing but its row and its keys, into a table of one file set
   // that other sessions share, at the caller's outermost level: its row waits for the commit
   // without anything else depending on it meanwhile (no number drawn, no BLOB, no full text, no
@@ -169,11 +171,19 @@ bool TnxServerTableCursor::stcKeepsInsert(TnxLockType aLockType) {
   if (existing && t->stKeptRows(root) >= nxKeptInsertsPerTable) {
     // Enough kept: the rows go in and this insert takes the ordinary way under the exclusive
     // lock, unless another inserter waits for that lock already (then both would wait).
+    TnxErrorCode r = 0;
     try {
-      return t->stTrySettleKeptInserts(root) == DBIERR_DEADLOCK;
+      r = t->stTrySettleKeptInserts(root, &sbcLockFailureReason);
     } catch (...) {
       return false;  // the ordinary way meets the transaction's state and answers for it
     }
+    if (r == DBIERR_DEADLOCK) {
+      sbcLockFailureReason.Clear();
+      return true;
+    }
+    // The lock the ordinary way would ask for again: its first refusal is the insert's.
+    if (r != 0) aRefusal = sbcLockFailureError(r);
+    return false;
   }
   return true;
 }

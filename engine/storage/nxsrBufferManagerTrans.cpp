@@ -427,14 +427,14 @@ bool TnxBaseTransactionLevel::StopNested() {
 // ---- Transactions ---------------------------------------------------------------------------------------
 
 TnxBaseTransaction::TnxBaseTransaction(TnxBufferManager* aBufferManager, TnxObject* aOwningSession, bool aIsSnapshot,
-                                       bool aFailSafe)
+                                       bool aFailSafe, bool aOwnFirstLevel)
     : btBufferManager(aBufferManager), btOwningSession(aOwningSession) {
   if (aIsSnapshot) {
     TnxBufferManagerLock g(btBufferManager);
     btBufferManager->RegisterSnapshot(this);
     btState |= tsSnapshot;
   }
-  btLevels.push_back(std::make_unique<TnxBaseTransactionLevel>(this));
+  if (aOwnFirstLevel) btLevels.push_back(std::make_unique<TnxBaseTransactionLevel>(this));
   btLSN = btBufferManager->NextLSN();
 }
 
@@ -716,6 +716,10 @@ void TnxBufferManager::JournalTransaction(TnxBaseTransaction* aTrans) try {
 
 void TnxBufferManager::CommitTransaction(TnxBaseTransaction* aTrans, TnxFlushList* aFlushList, bool aIsWTCommit) try {
   if (!aTrans) return;
+  // Whether the flush of the commit's files takes the cache's excess away once they are written
+  // (TnxFlushList::Flush): a pass here, with the commit's blocks not written yet, did the same
+  // work once more on every plain commit.
+  bool flushRemovesExcess = false;
   // The copies become the committed images: the transaction keeps none of them from here on. A
   // commit through (the cache's, of a transaction that goes on) leaves a held copy in the
   // transaction, and the kept block with it.
@@ -750,6 +754,7 @@ void TnxBufferManager::CommitTransaction(TnxBaseTransaction* aTrans, TnxFlushLis
       }
       list->flJournal = std::move(aTrans->btJournal);
       list->Prepare(aTrans, aIsWTCommit);
+      flushRemovesExcess = !list->flList.empty();
       if (own) list->Flush(false);
     } else if (!aIsWTCommit) {
       bmTransNestedCommitCount++;
@@ -764,7 +769,8 @@ void TnxBufferManager::CommitTransaction(TnxBaseTransaction* aTrans, TnxFlushLis
         if (f->fiTransLevel == level) f->fiTransLevel = level->tlPrev;
     }
   }
-  bmRemoveExcessBlocks(true, true);
+  // Short of memory the forced pass goes now, whatever the flush does after.
+  if (!flushRemovesExcess || MemoryIsShort() || AddressSpaceIsShort()) bmRemoveExcessBlocks(true, true);
 } catch (const std::bad_alloc&) {
   throw EnxServerException(DBIERR_NOMEMORY);
 }

@@ -151,7 +151,11 @@ private:
 class TnxBaseTransaction : public TnxObject {
   KORVI_NX_CLASS(TnxBaseTransaction, TnxObject)
 public:
-  TnxBaseTransaction(TnxBufferManager* aBufferManager, TnxObject* aOwningSession, bool aIsSnapshot, bool aFailSafe);
+  // aOwnFirstLevel: the first level is a base level; a subclass with its own level class passes
+  // false and makes its first level itself (one made here only to be replaced cost every
+  // transaction an allocation).
+  TnxBaseTransaction(TnxBufferManager* aBufferManager, TnxObject* aOwningSession, bool aIsSnapshot, bool aFailSafe,
+                     bool aOwnFirstLevel = true);
   ~TnxBaseTransaction() override;
 
   // The level class: the server answers its own.

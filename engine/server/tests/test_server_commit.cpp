@@ -1235,4 +1235,233 @@ TEST(ServerCommit, WaitsForATablesLockAndForAGroupFlushAreCounted) {
   TnxAbstractServerObject::Close(owner);
 }
 
+// Sessions inserting into "Trees", each in its own fail-safe transaction, with a cursor whose
+// calls wait up to aTimeout.
+struct TInserters {
+  void Open(TEngine& e, const std::string& aPath, int aCount, std::uint32_t aTimeout) {
+    for (int i = 0; i < aCount; ++i) {
+      S.push_back(e.Session(aTimeout));
+      D.push_back(e.Database(S.back(), aPath, nullptr, omReadWrite, smShared, aTimeout));
+      C.push_back(nullptr);
+      ASSERT_EQ(D.back()->CursorOpen(C.back(), "Trees", "", omReadWrite, smShared, aTimeout, false), 0u);
+    }
+  }
+  void Close() {
+    for (TnxAbstractCursor* c : C) TnxAbstractServerObject::Close(c);
+    for (TnxServerSession* s : S) TnxAbstractServerObject::Close(s);
+  }
+  TnxErrorCode Insert(int aWho, std::int32_t aId) {
+    auto r = SampleRecord(C[aWho]->FieldsDescriptor(), aId, std::string(1, char('A' + aWho)));
+    return C[aWho]->RecordInsert(nxltNoLock, r.data());
+  }
+  // A read of the table in the transaction: it needs the exclusive lock over the insert lock.
+  TnxErrorCode Read(int aWho) {
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(C[aWho]->FieldsDescriptor()->RecordLength()) + 8);
+    C[aWho]->SetToBegin();
+    return C[aWho]->RecordGetNext(nxltNoLock, buf.data());
+  }
+  std::vector<TnxServerSession*> S;
+  std::vector<TnxServerDatabase*> D;
+  std::vector<TnxAbstractCursor*> C;
+};
+
+// Whether aCount transactions wait for others (a claim or an upgrade) within five seconds.
+bool WaitsBegun(std::size_t aCount) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (TnxTransactionWaits::Count() < aCount) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Inserters whose waits close a circle: each keeps a key that another then inserts (its claim
+// waits for the key's owner), or reads the table, which upgrades its insert lock to the
+// exclusive one and waits for the other inserters. Before the insert lock an inserter waited for
+// the first one's exclusive lock and no such circle arose; now the request that would close it is
+// refused at once with the engine's deadlock (10255, as a second upgrade of one table is), its
+// transaction is left to its rollback (a commit is refused with the same code), and the others go
+// on and commit: nobody waits until the deadline (the sessions' 5 s would end such a wait with
+// 10249). A chain of waits that is no circle is no deadlock: each waits, and goes on once its
+// owner rolls back.
+TEST(ServerCommit, InsertersWaitingForEachOtherInACircleAreRefusedAsADeadlock) {
+  constexpr int kRead = -1;
+  struct TAct {
+    int Who;
+    std::int32_t Key;  // kRead: a read of the table
+    TnxErrorCode Result;
+  };
+  struct TEnd {
+    int Who;
+    bool Commit;
+  };
+  struct TCase {
+    const char* Name;
+    int Sessions;
+    std::vector<TAct> Waits;  // each in a thread of its own, one after the other has begun waiting
+    int Refused;              // the session whose request closes the circle (-1: none)
+    TAct Closing;
+    std::vector<TEnd> Ends;  // in this order, after the refused one rolled back
+    std::map<std::int32_t, std::string> Rows;
+  };
+  // Session i keeps key 10 * (i + 1) first.
+  const TCase cases[] = {
+      {"a circle of two", 2, {{0, 20, 0}}, 1, {1, 10, DBIERR_DEADLOCK}, {{0, true}}, {{10, "A"}, {20, "A"}}},
+      {"a circle of three", 3, {{0, 20, DBIERR_KEYVIOL}, {1, 30, 0}}, 2, {2, 10, DBIERR_DEADLOCK},
+       {{1, true}, {0, true}}, {{10, "A"}, {20, "B"}, {30, "B"}}},
+      {"a circle through an upgrade, closed by a claim", 2, {{0, kRead, 0}}, 1, {1, 10, DBIERR_DEADLOCK},
+       {{0, true}}, {{10, "A"}}},
+      {"a circle through an upgrade, closed by the upgrade", 2, {{1, 10, 0}}, 0, {0, kRead, DBIERR_DEADLOCK},
+       {{1, true}}, {{10, "B"}, {20, "B"}}},
+      {"a chain that is no circle", 3, {{1, 10, 0}, {2, 20, 0}}, -1, {}, {{0, false}, {1, false}, {2, true}},
+       {{20, "C"}, {30, "C"}}},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TTempFolder folder;
+    TEngine e;
+    TnxServerSession* owner = e.Session();
+    TnxServerDatabase* odb = e.Database(owner, folder.Path);
+    auto d = KeyedDictionary();
+    ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+    TInserters w;
+    ASSERT_NO_FATAL_FAILURE(w.Open(e, folder.Path, k.Sessions, 5000));
+    for (int i = 0; i < k.Sessions; ++i) {
+      ASSERT_EQ(w.D[i]->TransactionStart(true, false), 0u);
+      ASSERT_EQ(w.Insert(i, 10 * (i + 1)), 0u) << LastMessage();
+    }
+    auto act = [&](const TAct& a) { return a.Key == kRead ? w.Read(a.Who) : w.Insert(a.Who, a.Key); };
+    std::vector<TnxErrorCode> results(k.Waits.size(), 1);
+    std::map<int, std::thread> threads;
+    for (std::size_t i = 0; i < k.Waits.size(); ++i) {
+      threads[k.Waits[i].Who] = std::thread([&, i] {
+        nxSetThreadTimeout(0, true);
+        results[i] = act(k.Waits[i]);
+      });
+      ASSERT_TRUE(WaitsBegun(i + 1)) << "wait " << i << " has not begun";
+    }
+    if (k.Refused >= 0) {
+      EXPECT_EQ(act(k.Closing), k.Closing.Result) << LastMessage();
+      EXPECT_EQ(w.D[k.Refused]->TransactionCommit(), DBIERR_DEADLOCK) << "only the rollback is left";
+      EXPECT_EQ(w.D[k.Refused]->TransactionRollback(), 0u);
+    }
+    for (const TEnd& end : k.Ends) {
+      if (auto t = threads.find(end.Who); t != threads.end()) t->second.join();
+      EXPECT_EQ(end.Commit ? w.D[end.Who]->TransactionCommit() : w.D[end.Who]->TransactionRollback(), 0u)
+          << "session " << end.Who << ": " << LastMessage();
+    }
+    for (auto& [who, t] : threads)
+      if (t.joinable()) t.join();
+    for (std::size_t i = 0; i < k.Waits.size(); ++i)
+      EXPECT_EQ(results[i], k.Waits[i].Result) << "the wait of session " << k.Waits[i].Who;
+    EXPECT_EQ(TnxTransactionWaits::Count(), 0u);
+    EXPECT_EQ(Rows(odb), k.Rows);
+    w.Close();
+    TnxAbstractServerObject::Close(owner);
+  }
+}
+
+// A journal whose next FinalizeJournal fails as a full disk would. It gathers nothing ahead, so
+// that a commit writes it before its tables' brackets open (a group's flush writes it after the
+// commit has let its tables go).
+std::atomic<int> gFailingJournals{0};
+class TFailingJournal : public Tnx1xRollbackJournalEngine {
+public:
+  using Tnx1xRollbackJournalEngine::Tnx1xRollbackJournalEngine;
+  bool CanGatherAhead() const override { return false; }
+  void FinalizeJournal() override {
+    if (gFailingJournals.fetch_sub(1) > 0) throw EnxServerException(DBIERR_WRITEERR, std::string("No room left"));
+    Tnx1xRollbackJournalEngine::FinalizeJournal();
+  }
+};
+std::unique_ptr<TnxBaseJournalEngine> CreateFailing(const std::string& aFileName) {
+  return std::make_unique<TFailingJournal>(aFileName);
+}
+const TnxJournalEngineClass gFailingClass{"TFailingJournal", &CreateFailing, &CheckGated};
+
+// A commit that fails after its kept rows went into the table (its journal cannot be written)
+// leaves only its rollback, and lets the table's write turn go at once: another inserter of the
+// table commits before the failed one rolls back (it waited for the turn until its deadline
+// before, and got 10249), the failed one's keys stay its own until its rollback, and the files
+// hold the committed rows alone.
+TEST(ServerCommit, AFailedCommitOfKeptRowsLetsAnotherInserterCommitBeforeItsRollback) {
+  TTempFolder folder;
+  std::map<std::int32_t, std::string> expected{{11, "B"}, {12, "B"}};
+  {
+    TEngine e;
+    TnxServerSession* owner = e.Session();
+    TnxServerDatabase* odb = e.Database(owner, folder.Path);
+    auto d = KeyedDictionary();
+    ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+    const TnxJournalEngineClass* saved = nxJournalEngineClass();
+    nxRegisterJournalEngineClass(gFailingClass);
+    nxSetJournalEngineClass(&gFailingClass);
+    struct TRestore {
+      const TnxJournalEngineClass* Saved;
+      ~TRestore() {
+        gFailingJournals = 0;
+        nxSetJournalEngineClass(Saved);
+        nxUnregisterJournalEngineClass(gFailingClass);
+      }
+    } restore{saved};
+    TInserters w;
+    ASSERT_NO_FATAL_FAILURE(w.Open(e, folder.Path, 3, 500));
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(w.D[i]->TransactionStart(true, false), 0u);
+    for (std::int32_t id : {1, 2}) ASSERT_EQ(w.Insert(0, id), 0u) << LastMessage();
+    for (std::int32_t id : {11, 12}) ASSERT_EQ(w.Insert(1, id), 0u) << LastMessage();
+    gFailingJournals = 1;
+    EXPECT_EQ(w.D[0]->TransactionCommit(), DBIERR_WRITEERR) << LastMessage();
+    EXPECT_NE(w.D[0]->TransactionCommit(), 0u) << "a failed commit is not asked again";
+    EXPECT_EQ(w.D[1]->TransactionCommit(), 0u) << "the other inserter's commit: " << LastMessage();
+    EXPECT_EQ(Rows(odb), expected);
+    // The failed one's keys are its own until its rollback: a third inserter's claim waits.
+    ASSERT_EQ(w.D[2]->TransactionStart(true, false), 0u);
+    EXPECT_EQ(w.Insert(2, 1), DBIERR_LOCKTIMEOUT);
+    EXPECT_EQ(w.D[2]->TransactionRollback(), 0u);
+    EXPECT_EQ(w.D[0]->TransactionRollback(), 0u);
+    EXPECT_EQ(Rows(odb), expected);
+    // Rolled back, the first commits its rows anew.
+    ASSERT_EQ(w.D[0]->TransactionStart(true, false), 0u);
+    ASSERT_EQ(w.Insert(0, 1), 0u) << LastMessage();
+    ASSERT_EQ(w.D[0]->TransactionCommit(), 0u) << LastMessage();
+    expected[1] = "A";
+    EXPECT_EQ(Rows(odb), expected);
+    w.Close();
+    TnxAbstractServerObject::Close(owner);
+  }
+  TEngine again;
+  TnxServerSession* s = again.Session();
+  EXPECT_EQ(Rows(again.Database(s, folder.Path)), expected) << "what the files hold";
+  TnxAbstractServerObject::Close(s);
+}
+
+// A transaction at the bound of kept rows whose wait for the table's exclusive lock (held off by
+// another inserter) times out fails its insert with that timeout at once, with the lock's reason,
+// instead of asking for the lock once more the ordinary way; it keeps its rows and goes on once
+// the other has ended.
+TEST(ServerCommit, AnInserterAtTheBoundWhoseLockTimesOutFailsWithThatTimeout) {
+  TTempFolder folder;
+  TEngine e;
+  TnxServerSession* owner = e.Session();
+  TnxServerDatabase* odb = e.Database(owner, folder.Path);
+  auto d = KeyedDictionary();
+  ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+  TInserters w;
+  ASSERT_NO_FATAL_FAILURE(w.Open(e, folder.Path, 2, 300));
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(w.D[i]->TransactionStart(true, false), 0u);
+  ASSERT_EQ(w.Insert(1, 100000), 0u) << LastMessage();
+  const int kKept = int(nxKeptInsertsPerTable);
+  for (int k = 0; k < kKept; ++k) ASSERT_EQ(w.Insert(0, k), 0u) << LastMessage();
+  const std::uint64_t waits = e.Engine->TableLockWaits();
+  EXPECT_EQ(w.Insert(0, kKept), DBIERR_LOCKTIMEOUT);
+  EXPECT_NE(LastMessage().find("exclusive transaction lock upgrade"), std::string::npos) << LastMessage();
+  EXPECT_EQ(e.Engine->TableLockWaits(), waits + 1) << "one wait for the lock, not two";
+  ASSERT_EQ(w.D[1]->TransactionCommit(), 0u) << LastMessage();
+  ASSERT_EQ(w.Insert(0, kKept), 0u) << LastMessage();
+  ASSERT_EQ(w.D[0]->TransactionCommit(), 0u) << LastMessage();
+  EXPECT_EQ(Rows(odb).size(), std::size_t(kKept + 2));
+  w.Close();
+  TnxAbstractServerObject::Close(owner);
+}
+
 }  // namespace
