@@ -512,7 +512,15 @@ bool TjivVizerTable::RecordsModifyForKeys(const std::vector<const void*>& Recs, 
       VizerLogicalToPhysical(fields, FFields, Recs[i], rec, withBlobs ? &blobs : nullptr, plan);
       std::fill(ones.begin(), ones.end(), std::uint8_t{0xFF});
       VizerLogicalToPhysical(fields, FFields, Recs[i], ones.data(), nullptr, plan);
-      for (std::size_t b = 0; b < len; ++b) written[b] = static_cast<std::uint8_t>(~(rec[b] ^ ones[b]));
+      std::size_t b = 0;
+      for (; b + 8 <= len; b += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, rec + b, 8);
+        std::memcpy(&y, ones.data() + b, 8);
+        const std::uint64_t m = ~(x ^ y);
+        std::memcpy(written + b, &m, 8);
+      }
+      for (; b < len; ++b) written[b] = static_cast<std::uint8_t>(~(rec[b] ^ ones[b]));
       TnxRemoteCursor::TKeyChange change{rec, written, {}};
       bool apart = false;
       std::int64_t total = 0;

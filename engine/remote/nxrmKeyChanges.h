@@ -16,7 +16,17 @@ namespace korvi {
 // the fields it does not reach come from the record found.
 inline void nxKeyChangeLay(const std::uint8_t* aStored, const std::uint8_t* aChange, const std::uint8_t* aWritten,
                            std::uint8_t* aOut, std::size_t aLen) {
-  for (std::size_t i = 0; i < aLen; ++i)
+  // A word at a time: every change of a batch is laid so.
+  std::size_t i = 0;
+  for (; i + 8 <= aLen; i += 8) {
+    std::uint64_t s, c, w;
+    std::memcpy(&s, aStored + i, 8);
+    std::memcpy(&c, aChange + i, 8);
+    std::memcpy(&w, aWritten + i, 8);
+    const std::uint64_t o = (s & ~w) | (c & w);
+    std::memcpy(aOut + i, &o, 8);
+  }
+  for (; i < aLen; ++i)
     aOut[i] = static_cast<std::uint8_t>((aStored[i] & ~aWritten[i]) | (aChange[i] & aWritten[i]));
 }
 
