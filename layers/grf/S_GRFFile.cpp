@@ -1258,7 +1258,9 @@ void TGrfFile::ObjectsReplace(const std::vector<Ref<IMapObject>>& Objs, bool Upd
   TWork w(*this);
   auto* many = Table() ? dynamic_cast<IjivVizerTable*>(Table().get()) : nullptr;
   std::vector<TJivError> errors;
-  // Asked with no records, a table without the request (the embedded engine) says so at once.
+  // Asked with no records, a table without the request (the embedded engine) says so at once; the
+  // searches go by the primary index, as FindRecord's.
+  if (many) Table()->ActivatePrimaryIndex();
   if (many && !many->RecordsModifyForKeys({}, true, 4, errors)) many = nullptr;
   // The change archive keeps each object's stored record with its shape: read for the batch in
   // one search of many keys, as the search of each object read it.
