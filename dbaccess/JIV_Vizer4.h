@@ -146,6 +146,19 @@ public:
   // engine, whose calls are no round trips, and a table with BLOB fields have none of it: false
   // with jivNotImplemented, the caller adds each record itself.
   virtual bool RecordsAddEach(const std::vector<const void*>& Recs, std::vector<bool>& Added) = 0;
+  // RecordFind of each record's key (its first FieldCount fields of the active index), then
+  // RecordModify(Recs[i], WithBlobs) of the record found, each on its own: Errors[i] is the last
+  // error those two calls would leave (none when the record was changed, jivTblNoRecord when its
+  // key found nothing, the change's refusal, which took back that change whole). Over a
+  // connection the changes go in few requests, each with the new contents of the BLOBs the
+  // record holds. Errors may end before Recs: the next record's change makes or frees a BLOB, or
+  // its contents are a file link or large, and the caller changes it itself, then asks again for
+  // the rest. False when the changes could not be made as a whole (Errors holds what is known;
+  // the last error says why); the embedded engine, whose calls are no round trips, and a table
+  // that may hold a record lock have none of it: false with jivNotImplemented, the caller
+  // changes each record itself.
+  virtual bool RecordsModifyForKeys(const std::vector<const void*>& Recs, bool WithBlobs, int FieldCount,
+                                    std::vector<TJivError>& Errors) = 0;
 };
 
 // --- session ---
@@ -296,6 +309,8 @@ public:
   bool RecordsDeleteIf(const std::vector<const void*>& Recs, int FieldCount,
                        const std::vector<TDeleteCondition>& Conditions, std::vector<TDeleteResult>& Results) override;
   bool RecordsAddEach(const std::vector<const void*>& Recs, std::vector<bool>& Added) override;
+  bool RecordsModifyForKeys(const std::vector<const void*>& Recs, bool WithBlobs, int FieldCount,
+                            std::vector<TJivError>& Errors) override;
   bool RecordRead(void* Rec, bool WithBlobs) override;
   bool RecordReadBlobs(void* Rec, const std::vector<std::string>& BlobFields) override;
   bool RecordsRead(void* Recs, int RecCount, int& RecRead, bool WithBlobs,

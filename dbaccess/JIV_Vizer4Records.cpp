@@ -479,6 +479,105 @@ bool TjivVizerTable::RecordsAddEach(const std::vector<const void*>& Recs, std::v
   return OperationResult();
 }
 
+bool TjivVizerTable::RecordsModifyForKeys(const std::vector<const void*>& Recs, bool WithBlobs, int FieldCount,
+                                          std::vector<TJivError>& Errors) {
+  Errors.clear();
+  auto* remote = CastByClass<TnxRemoteCursor>(FCursor);
+  // A lock the caller took stays through a change, which needs the question per record.
+  if (!remote || FMayHoldRecordLock || FActiveIndex.empty()) {
+    FLastError = TJivError::Make(jivNotImplemented, 0, "TjivVizerTable.RecordsModifyForKeys: no connection");
+    return false;
+  }
+  FLastError = EmptyJivError;
+  if (Recs.empty()) return true;
+  try {
+    NeedCursor();
+    FFoundAfter = -1;
+    TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
+    const auto len = static_cast<std::size_t>(fields->RecordLength());
+    const bool withBlobs = WithBlobs && FHasBlobs;
+    constexpr std::int64_t kCarried = 8 * TjivVizerRecordKit::kBlobBlock;
+    // Each record converted twice, over zeros and over ones: the bits equal in both are those the
+    // change sets, which the server lays over the record it finds (RecordModify converts over the
+    // record found, so the other bits stay as stored).
+    std::vector<std::uint8_t> recs(2 * len * Recs.size() + 4), ones(len + 4);
+    std::vector<std::vector<std::uint8_t>> contents;
+    std::vector<TnxRemoteCursor::TKeyChange> changes;
+    changes.reserve(Recs.size());
+    const TVizerFieldPlan* plan = FieldPlan();
+    for (std::size_t i = 0; i < Recs.size(); ++i) {
+      std::uint8_t* rec = recs.data() + 2 * len * i;
+      std::uint8_t* written = rec + len;
+      TVizerBlobStreams blobs;
+      VizerLogicalToPhysical(fields, FFields, Recs[i], rec, withBlobs ? &blobs : nullptr, plan);
+      std::fill(ones.begin(), ones.end(), std::uint8_t{0xFF});
+      VizerLogicalToPhysical(fields, FFields, Recs[i], ones.data(), nullptr, plan);
+      std::size_t b = 0;
+      for (; b + 8 <= len; b += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, rec + b, 8);
+        std::memcpy(&y, ones.data() + b, 8);
+        const std::uint64_t m = ~(x ^ y);
+        std::memcpy(written + b, &m, 8);
+      }
+      for (; b < len; ++b) written[b] = static_cast<std::uint8_t>(~(rec[b] ^ ones[b]));
+      TnxRemoteCursor::TKeyChange change{rec, written, {}};
+      bool apart = false;
+      std::int64_t total = 0;
+      for (const TjivFieldInfo& f : FFields) {
+        if (!withBlobs) break;
+        if (f.Ignore || f.Def.Mode != fmData || f.PhyIndex < 0 || !JivIsBlobType(f.Def.DataType)) continue;
+        const Ref<IStream>& x = blobs[static_cast<std::size_t>(f.PhyIndex)];
+        TnxRemoteCursor::TKeyChangeBlob b{f.PhyIndex, x != nullptr, nullptr, 0};
+        if (x) {
+          // As ModifyCarryingBlobs: a file link and contents past a megabyte go step by step.
+          if (CastByClass<IFileLinkStream>(x.get())) {
+            apart = true;
+            break;
+          }
+          TIStreamAdapter in(x);
+          const std::int64_t size = in.Size();
+          if (size < 0 || total + size > kCarried) {
+            apart = true;
+            break;
+          }
+          total += size;
+          std::vector<std::uint8_t>& data = contents.emplace_back(static_cast<std::size_t>(size));
+          in.SetPosition(0);
+          if (size) in.ReadBuffer(data.data(), size);
+          in.SetPosition(0);
+          b.Data = data.data();
+          b.Len = static_cast<std::uint32_t>(size);
+        }
+        change.Blobs.push_back(b);
+      }
+      // The caller changes such a record itself, and asks again for the rest after it.
+      if (apart) break;
+      changes.push_back(std::move(change));
+    }
+    std::vector<TnxRemoteCursor::TKeyChangeAnswer> answers;
+    const TnxErrorCode r =
+        changes.empty() ? 0 : remote->RecordsModifyForKeys(FieldCount, true, changes, answers);
+    // The cursor stands on the record of the last search.
+    if (!answers.empty()) {
+      FStatusPos.Adjusted = true;
+      CursorMoved();
+    }
+    for (const TnxRemoteCursor::TKeyChangeAnswer& a : answers) {
+      if (a.Result == TnxRemoteCursor::TKeyChangeAnswer::NotCarried) break;
+      if (a.Result == TnxRemoteCursor::TKeyChangeAnswer::NotFound) Errors.push_back(jivTblNoRecord);
+      else if (a.Code != 0)
+        Errors.push_back(
+            TJivError::Make(jivTblCannotWriteRecord, static_cast<std::int32_t>(a.Code), nxErrorCodeToText(a.Code)));
+      else Errors.push_back(EmptyJivError);
+    }
+    VizerCheckResult(r);
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
 const std::atomic<std::int64_t>* TjivVizerTable::SentRequests() const {
   auto* remote = CastByClass<TnxRemoteCursor>(FCursor);
   if (!remote || !remote->RemoteSession() || !remote->RemoteSession()->RemoteEngine()) return nullptr;

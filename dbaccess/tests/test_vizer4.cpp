@@ -1787,6 +1787,104 @@ TEST_P(Vizer4, AChangeOfTheRecordJustFoundIsWrittenWithoutASecondRead) {
   mgr2 = nullptr;
 }
 
+// Changes of many records found by their keys leave the tables as a search and a change of each
+// leaves them, with the same error for each record (a change of a record without a BLOB, one
+// whose key finds nothing, new contents of every length); a change that frees a BLOB ends the
+// answers and the caller makes it itself. Over a connection one request until that change; the
+// embedded engine has none of it.
+TEST_P(Vizer4, ChangesOfManyRecordsFoundByTheirKeysLeaveWhatEachSearchAndChangeLeaves) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Data", "", jivBlob, 0, fmData, ""),
+                                      TjivField::Make("Pozn", "", jivAnsiString, 20, fmData, "")});
+  const TjivIndices pk = {TjivIndex::Make("PK", "Id", "", true, true, false, false)};
+  Ref<IjivTable> each = Open("KA", f, pk), many = Open("KB", f, pk);
+  ASSERT_TRUE(each && many);
+  for (const Ref<IjivTable>& t : {each, many}) {
+    TRec r(t);
+    for (int id = 1; id <= 5; ++id) {
+      r.Set("Id", id);
+      r.Set("Data", id == 2 ? Ref<IStream>() : VizerStreamOf(Pattern(100 * id, id)));
+      r.Set("Pozn", std::string("p") + std::to_string(id));
+      ASSERT_TRUE(t->RecordAdd(r.data())) << t->LastErrorStr();
+    }
+    t->ActivatePrimaryIndex();
+  }
+  struct TChange {
+    int Id;
+    std::size_t Len;  // new contents, none for 0
+    const char* Why;
+  };
+  const TChange changes[] = {{1, 100, "contents of the BLOB's length"}, {9, 10, "a key that finds nothing"},
+                             {3, 20, "shorter contents"},               {2, 0, "no BLOB held, none brought"},
+                             {4, 7000, "longer contents"},              {5, 0, "the BLOB freed"},
+                             {1, 50, "the first again, after the change made apart"}};
+  const auto fill = [&](TRec& R, int I, const TChange& C) {
+    R.Set("Id", C.Id, I);
+    R.Set("Data", C.Len ? VizerStreamOf(Pattern(C.Len, C.Id + 10)) : Ref<IStream>(), I);
+    R.Set("Pozn", std::string("z") + std::to_string(C.Id), I);
+  };
+  std::vector<TjivErrorNumber> one;
+  for (const TChange& c : changes) {
+    TRec r(each);
+    r.Set("Id", c.Id);
+    if (!each->RecordFind(r.data(), false, 1)) {
+      one.push_back(each->LastError().Number);
+      continue;
+    }
+    fill(r, 0, c);
+    one.push_back(each->RecordModify(r.data(), true) ? jivNone : each->LastError().Number);
+  }
+  auto* batch = dynamic_cast<IjivVizerTable*>(many.get());
+  ASSERT_TRUE(batch);
+  auto* vs = dynamic_cast<TjivVizerSession*>(Session.get());
+  auto* remote = vs ? dynamic_cast<TnxRemoteSession*>(vs->GetEngineSession()) : nullptr;
+  TRec recs(many, static_cast<int>(std::size(changes)));
+  std::vector<const void*> ptrs;
+  for (std::size_t i = 0; i < std::size(changes); ++i) {
+    fill(recs, static_cast<int>(i), changes[i]);
+    ptrs.push_back(recs.At(static_cast<int>(i)));
+  }
+  std::vector<TJivError> errors;
+  const std::int64_t before = remote ? remote->RemoteEngine()->Transport()->Stats.MessagesSent.load() : 0;
+  const bool done = batch->RecordsModifyForKeys(ptrs, true, 1, errors);
+  if (!remote) {
+    EXPECT_FALSE(done);
+    EXPECT_EQ(many->LastError().Number, jivNotImplemented);
+    EXPECT_TRUE(errors.empty());
+    return;
+  }
+  ASSERT_TRUE(done) << many->LastErrorStr();
+  EXPECT_EQ(remote->RemoteEngine()->Transport()->Stats.MessagesSent.load() - before, 1);
+  ASSERT_EQ(errors.size(), 5u) << "the answers end before the change that frees a BLOB";
+  std::vector<TjivErrorNumber> got;
+  for (const TJivError& e : errors) got.push_back(e.Number);
+  // The caller changes that one itself, and asks again for the rest.
+  {
+    TRec r(many);
+    r.Set("Id", 5);
+    ASSERT_TRUE(many->RecordFind(r.data(), false, 1));
+    fill(r, 0, changes[5]);
+    got.push_back(many->RecordModify(r.data(), true) ? jivNone : many->LastError().Number);
+  }
+  ASSERT_TRUE(batch->RecordsModifyForKeys({ptrs.back()}, true, 1, errors)) << many->LastErrorStr();
+  ASSERT_EQ(errors.size(), 1u);
+  got.push_back(errors[0].Number);
+  ASSERT_EQ(got.size(), one.size());
+  for (std::size_t i = 0; i < one.size(); ++i) EXPECT_EQ(got[i], one[i]) << changes[i].Why;
+  EXPECT_EQ(one[1], jivTblNoRecord);
+  const auto stored = [](const Ref<IjivTable>& t, int id) {
+    TRec back(t);
+    if (!t->RecordFindF({TjivValue(id)}, back.data(), true)) return std::string("-");
+    return back.Get("Pozn").AsString() + "|" + BytesOf(back.Get("Data"));
+  };
+  for (int id = 1; id <= 5; ++id) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(stored(many, id) == stored(each, id));
+  }
+  EXPECT_EQ(stored(many, 1), "z1|" + Pattern(50, 11));
+  EXPECT_EQ(stored(many, 5), "z5|<no stream>");
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, Vizer4, ::testing::ValuesIn(kVizerRoutes), VizerRouteName);
 
 }  // namespace

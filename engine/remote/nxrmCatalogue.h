@@ -44,6 +44,7 @@ constexpr std::uint32_t SetToBegin = 769, SetToCursor = 770, SetToEnd = 771, Set
                         DeleteRecords = 900, RecordGetBatchMax = 901, CopyRecordsEx = 902,
                         RecordInsertBatchInTrans = 903, RecordModifyWithBlobs = 904,
                         RecordsGetForKeys = 905, RecordsDeleteForKeys = 906, RecordsInsertEach = 907,
+                        RecordsModifyForKeys = 908,
                         TableStreamWrite = 930,
                         TableStreamDelete = 933, TableStreamRead = 934, TableStreamGetList = 935,
                         TableIsLocked = 945, TableLockAcquire = 946, TableLockRelease = 947, Duplicate = 961,

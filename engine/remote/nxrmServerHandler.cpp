@@ -20,6 +20,7 @@
 #include "engine/mappers/nxsdTableMapperDescriptor.h"
 #include "engine/remote/nxrmCatalogue.h"
 #include "engine/remote/nxrmOwnTransaction.h"
+#include "engine/remote/nxrmKeyChanges.h"
 #include "engine/remote/nxrmKeyDeletes.h"
 #include "engine/remote/objects/nxroChannel.h"
 #include "engine/storage/nxsrTypes.h"
@@ -1231,6 +1232,23 @@ TnxErrorCode ServeRecordWrite(TRequest& q) {
   return c.C->RecordModify(buf.data(), lockOrRelease != 0);
 }
 
+// New contents of a BLOB the record holds already, inside the caller's transaction level.
+TnxErrorCode RewriteBlob(TnxAbstractCursor* aCursor, std::int32_t aField, std::int64_t aNr,
+                         const std::vector<std::uint8_t>& aData) {
+  const auto size = static_cast<std::uint32_t>(aData.size());
+  // New contents as long as the old ones (a moved object keeps its vertices) are written over
+  // them: cut to nothing first, the BLOB's segment shrank and then grew back, and the growth
+  // rebuilt its whole block. A write that fails (a file or a link, which only a cut turns into
+  // contents) took back only its own level, and the BLOB goes the general way.
+  std::uint32_t have = 0;
+  if (size != 0 && aCursor->BlobGetLength(aField, aNr, have, false) == 0 && have == size &&
+      aCursor->BlobWrite(aField, aNr, 0, size, aData.data()) == 0)
+    return 0;
+  TnxErrorCode rr = aCursor->BlobTruncate(aField, aNr, 0);
+  if (rr == 0 && size != 0) rr = aCursor->BlobWrite(aField, aNr, 0, size, aData.data());
+  return rr;
+}
+
 // A change of the record with the new contents of BLOBs it holds already, in a transaction level
 // of its own: what a client does with a start, a truncate and a write per BLOB, the change and a
 // commit, in one round trip. The whole request is read before anything is written, so a request
@@ -1259,20 +1277,8 @@ TnxErrorCode ServeRecordModifyWithBlobs(TRequest& q) {
     if (n) q.R.Read(b.Data.data(), n);
   }
   return nxStepsInOwnTransaction(c.C->Database(), [&] {
-    for (const TBlob& b : blobs) {
-      const auto size = static_cast<std::uint32_t>(b.Data.size());
-      // New contents as long as the old ones (a moved object keeps its vertices) are written
-      // over them: cut to nothing first, the BLOB's segment shrank and then grew back, and the
-      // growth rebuilt its whole block. A write that fails (a file or a link, which only a cut
-      // turns into contents) took back only its own level, and the BLOB goes the general way.
-      std::uint32_t have = 0;
-      if (size != 0 && c.C->BlobGetLength(b.Field, b.Nr, have, false) == 0 && have == size &&
-          c.C->BlobWrite(b.Field, b.Nr, 0, size, b.Data.data()) == 0)
-        continue;
-      TnxErrorCode rr = c.C->BlobTruncate(b.Field, b.Nr, 0);
-      if (rr == 0 && size != 0) rr = c.C->BlobWrite(b.Field, b.Nr, 0, size, b.Data.data());
-      if (rr != 0) return rr;
-    }
+    for (const TBlob& b : blobs)
+      if (TnxErrorCode rr = RewriteBlob(c.C, b.Field, b.Nr, b.Data)) return rr;
     return c.C->RecordModify(buf.data(), release);
   });
 }
@@ -1532,6 +1538,95 @@ TnxErrorCode ServeRecordsInsertEach(TRequest& q) {
   }
   q.Out.Typed([&](TnxWriter& w) {
     w.WriteInteger(static_cast<std::int64_t>(recs.size()));
+    w.Write(answers.Memory(), answers.Size());
+  });
+  return 0;
+}
+
+// Changes of many records found by their keys, each laid over the record found (the bits its
+// mask sets) with the new contents of the BLOBs that record holds, in a transaction level of its
+// own as RecordModifyWithBlobs: what a client does with a search and a change carrying its BLOBs
+// per record, in one round trip. Each change has its own answer in order: 0 and the change's code
+// (0 or its refusal, which took back that change alone), 1 and the search's code when its key
+// found nothing, or 2 when the record holds no BLOB where the change brings contents or one where
+// it brings none, after which nothing more is done: the client makes that change its own way and
+// sends the rest again. The whole request is read before anything is changed.
+TnxErrorCode ServeRecordsModifyForKeys(TRequest& q) {
+  TCursorRecords c(TypedCursor(q));
+  TnxFieldsDescriptor* fields = c.C->FieldsDescriptor();
+  const std::int32_t fc = q.R.ReadInteger();
+  const bool release = q.R.ReadBoolean();
+  const std::int32_t len = q.R.ReadInteger();
+  TRequest::Require(len >= 0 && static_cast<std::uint32_t>(len) == c.RecLen);
+  const std::int64_t count = q.R.ReadInt64();
+  // Each change takes its record and its mask with their list marks.
+  TRequest::Require(count > 0 && count <= q.R.Available() / (2 * static_cast<std::int64_t>(c.RecLen) + 4));
+  struct TBlob {
+    std::int32_t Field;
+    bool Present;
+    std::vector<std::uint8_t> Data;
+  };
+  struct TChange {
+    std::vector<std::uint8_t> Record, Written;
+    std::vector<TBlob> Blobs;
+  };
+  std::vector<TChange> changes(static_cast<std::size_t>(count));
+  for (TChange& ch : changes) {
+    ch.Record.assign(c.RecLen + 4, 0);
+    ReadMarked(q.R, ch.Record.data(), c.RecLen);
+    ch.Written.assign(c.RecLen + 4, 0);
+    ReadMarked(q.R, ch.Written.data(), c.RecLen);
+    const std::int64_t blobCount = q.R.ReadInt64();
+    TRequest::Require(blobCount >= 0 && blobCount <= fields->FieldCount());
+    ch.Blobs.resize(static_cast<std::size_t>(blobCount));
+    for (TBlob& b : ch.Blobs) {
+      b.Field = q.R.ReadInteger();
+      TRequest::Require(b.Field >= 0 && b.Field < fields->FieldCount() &&
+                        nxIsBlobFieldType(fields->FieldDescriptor(b.Field)->FieldType()));
+      b.Present = q.R.ReadBoolean();
+      const std::int64_t n = q.R.ReadInt64();
+      TRequest::Require(n >= 0 && n <= UINT32_MAX && n <= q.R.Available() && (b.Present || n == 0));
+      b.Data.resize(static_cast<std::size_t>(n));
+      if (n) q.R.Read(b.Data.data(), n);
+    }
+  }
+  std::vector<std::uint8_t> stored(c.RecLen + 4), changed(c.RecLen + 4, 0);
+  std::vector<std::pair<const TBlob*, std::int64_t>> rewrites;
+  TnxMemoryStream answers;
+  std::int64_t answered = 0;
+  {
+    TnxWriter w(answers);
+    for (const TChange& ch : changes) {
+      ++answered;
+      if (const TnxErrorCode rr = c.C->RecordGetForKey(fc, 0, false, ch.Record.data(), stored.data(), true, true)) {
+        w.WriteInteger(std::int32_t{1});
+        w.WriteInteger(static_cast<std::int64_t>(rr));
+        continue;
+      }
+      rewrites.clear();
+      bool apart = false;
+      for (const TBlob& b : ch.Blobs) {
+        const std::int64_t nr = nxKeyChangeBlobNr(fields, b.Field, stored.data());
+        const TnxKeyChangeBlob step = nxKeyChangeBlobStep(nr, b.Present);
+        if (step == TnxKeyChangeBlob::Rewrite) rewrites.emplace_back(&b, nr);
+        apart = apart || step == TnxKeyChangeBlob::Apart;
+      }
+      if (apart) {
+        w.WriteInteger(std::int32_t{2});
+        break;
+      }
+      nxKeyChangeLay(stored.data(), ch.Record.data(), ch.Written.data(), changed.data(), c.RecLen);
+      const TnxErrorCode m = nxStepsInOwnTransaction(c.C->Database(), [&] {
+        for (const auto& [b, nr] : rewrites)
+          if (TnxErrorCode rr = RewriteBlob(c.C, b->Field, nr, b->Data)) return rr;
+        return c.C->RecordModify(changed.data(), release);
+      });
+      w.WriteInteger(std::int32_t{0});
+      w.WriteInteger(static_cast<std::int64_t>(m));
+    }
+  }
+  q.Out.Typed([&](TnxWriter& w) {
+    w.WriteInteger(answered);
     w.Write(answers.Memory(), answers.Size());
   });
   return 0;
@@ -1881,6 +1976,7 @@ const std::unordered_map<std::uint32_t, TCatalogueEntry>& Catalogue() {
     add({RecordsGetForKeys}, ServeRecordsGetForKeys);
     add({RecordsDeleteForKeys}, ServeRecordsDeleteForKeys);
     add({RecordsInsertEach}, ServeRecordsInsertEach);
+    add({RecordsModifyForKeys}, ServeRecordsModifyForKeys);
     add({RangeReset}, ServeRangeReset);
     add({RangeSet}, ServeRangeSet);
     add({CompareKeys}, ServeCompareKeys);

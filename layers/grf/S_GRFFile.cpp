@@ -14,6 +14,8 @@
 #include "base/R_Geom.h"
 #include "base/R_Jtsk.h"
 #include "base/R_Log.h"
+#include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/R_ObjFactory.h"
@@ -1227,20 +1229,132 @@ bool TGrfFile::ObjectReplace(const Ref<IMapObject>& Obj, bool Updated) {
   TWork w(*this);
   if (!Table()) return false;
   Stamp(Obj, Updated, false);
-  TGrfRecHolder rec, old;
+  TGrfRecHolder rec;
+  if (!BuildRecord(Obj, rec)) return ReplaceRefused(Obj, Table()->LastErrorStr());
+  return ReplaceBuilt(Obj, rec);
+}
+
+bool TGrfFile::ReplaceBuilt(const Ref<IMapObject>& Obj, TGrfRecHolder& Rec) {
+  TGrfRecHolder old;
   // The stored record positions the write; its shape is read only for the change archive that
   // keeps it, not for a write nobody records.
   const bool recorded = TablesArchive() != nullptr;
-  bool ok = BuildRecord(Obj, rec) && FindRecord(Obj->Idt(), old, recorded) && Table()->RecordModify(&rec.R, true);
-  if (ok) {
-    Archive(Obj->Idt(), &rec.R, &old.R);
-    Written(utModify, rec.R);
-  } else {
-    WriteLogFmt(mtErr, "TGrfFile.ObjectReplace: %s [Table: %s Idt: %s]", Table()->LastErrorStr(), FTableName,
-                GrfIdtText(Obj->Idt()));
-    FUpdated = true;
+  if (!FindRecord(Obj->Idt(), old, recorded) || !Table()->RecordModify(&Rec.R, true))
+    return ReplaceRefused(Obj, Table()->LastErrorStr());
+  Archive(Obj->Idt(), &Rec.R, &old.R);
+  Written(utModify, Rec.R);
+  return true;
+}
+
+bool TGrfFile::ReplaceRefused(const Ref<IMapObject>& Obj, const std::string& Why) {
+  WriteLogFmt(mtErr, "TGrfFile.ObjectReplace: %s [Table: %s Idt: %s]", Why, FTableName, GrfIdtText(Obj->Idt()));
+  FUpdated = true;
+  return false;
+}
+
+void TGrfFile::ObjectsReplace(const std::vector<Ref<IMapObject>>& Objs, bool Updated, std::vector<bool>& Replaced) {
+  Replaced.clear();
+  Replaced.reserve(Objs.size());
+  TWork w(*this);
+  auto* many = Table() ? dynamic_cast<IjivVizerTable*>(Table().get()) : nullptr;
+  std::vector<TJivError> errors;
+  // Asked with no records, a table without the request (the embedded engine) says so at once; the
+  // searches go by the primary index, as FindRecord's.
+  if (many) Table()->ActivatePrimaryIndex();
+  if (many && !many->RecordsModifyForKeys({}, true, 4, errors)) many = nullptr;
+  // The change archive keeps each object's stored record with its shape: read for the batch in
+  // one search of many keys, as the search of each object read it.
+  const bool recorded = TablesArchive() != nullptr;
+  std::vector<std::unique_ptr<TGrfRecHolder>> recs, olds;
+  std::vector<const void*> batch;
+  std::vector<std::size_t> of;  // the object of each record of the batch
+  std::vector<void*> oldRecs;
+  std::vector<bool> found;
+  std::size_t at = 0;
+  while (at < Objs.size()) {
+    if (!many) {
+      Replaced.push_back(ObjectReplace(Objs[at], Updated));
+      ++at;
+      continue;
+    }
+    // An object that is no object of the file is answered by ObjectReplace itself, and one whose
+    // record cannot be built is refused as ObjectReplace refuses it, each in its place.
+    std::size_t end = at;
+    bool unbuilt = false;
+    recs.clear();
+    for (; end < Objs.size() && Objs[end] && !Objs[end]->Idt().IsNull(); ++end) {
+      Stamp(Objs[end], Updated, false);
+      auto& rec = recs.emplace_back(std::make_unique<TGrfRecHolder>());
+      if (!BuildRecord(Objs[end], *rec)) {
+        recs.pop_back();
+        unbuilt = true;
+        break;
+      }
+    }
+    // The answers of the objects at..end, in their order.
+    std::vector<signed char> answer(end - at, -1);
+    // A record the search for the archive did not find is refused as its own search refused it.
+    std::string whyUnfound = JivErrorText(TJivError(jivTblNoRecord));
+    olds.clear();
+    if (recorded && !recs.empty()) {
+      oldRecs.clear();
+      for (std::size_t i = 0; i < recs.size(); ++i) {
+        auto& old = olds.emplace_back(std::make_unique<TGrfRecHolder>());
+        old->R.SetIdt(Objs[at + i]->Idt());
+        oldRecs.push_back(&old->R);
+      }
+      Table()->ActivatePrimaryIndex();
+      if (!many->RecordsFind(oldRecs, true, 4, found)) {
+        // The searches failed as a whole: each object is refused with their error.
+        whyUnfound = Table()->LastErrorStr();
+        found.assign(recs.size(), false);
+      }
+    }
+    batch.clear();
+    of.clear();
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+      if (recorded && !found[i]) continue;
+      batch.push_back(&recs[i]->R);
+      of.push_back(i);
+    }
+    const auto refuse = [&](std::size_t i, const std::string& why) { answer[i] = ReplaceRefused(Objs[at + i], why); };
+    Table()->ActivatePrimaryIndex();
+    for (std::size_t from = 0; from < batch.size();) {
+      const std::vector<const void*> part(batch.begin() + static_cast<std::ptrdiff_t>(from), batch.end());
+      if (!many->RecordsModifyForKeys(part, true, 4, errors)) {
+        // What was answered stands; the rest could not be changed as a whole.
+        const std::string why = Table()->LastErrorStr();
+        errors.resize(std::min(errors.size(), part.size()));
+        while (errors.size() < part.size()) errors.push_back(TJivError::Make(jivError, 0, why));
+      }
+      const std::size_t answered = std::min(errors.size(), part.size());
+      for (std::size_t k = 0; k < answered; ++k, ++from) {
+        const std::size_t i = of[from];
+        if (errors[k].Number != jivNone) {
+          refuse(i, JivErrorText(errors[k]));
+          continue;
+        }
+        Archive(Objs[at + i]->Idt(), &recs[i]->R, recorded ? &olds[i]->R : nullptr);
+        Written(utModify, recs[i]->R);
+        answer[i] = 1;
+      }
+      // A change the request cannot carry (a BLOB made or freed): this object goes its own way,
+      // the rest again in one request.
+      if (answered < part.size()) {
+        const std::size_t i = of[from];
+        answer[i] = ReplaceBuilt(Objs[at + i], *recs[i]);
+        ++from;
+      }
+    }
+    for (std::size_t i = 0; i < recs.size(); ++i)
+      if (answer[i] < 0) refuse(i, whyUnfound);
+    for (std::size_t i = 0; i < recs.size(); ++i) Replaced.push_back(answer[i] > 0);
+    at += recs.size();
+    if (at < Objs.size()) {
+      Replaced.push_back(unbuilt ? ReplaceRefused(Objs[at], Table()->LastErrorStr()) : ObjectReplace(Objs[at], Updated));
+      ++at;
+    }
   }
-  return ok;
 }
 
 bool TGrfFile::ObjectWrite(const Ref<IMapObject>& Obj, bool Updated) {

@@ -134,6 +134,10 @@ public:
   virtual bool ObjectAdd(const Ref<IMapObject>& Obj, bool Updated) = 0;
   virtual bool ObjectInsert(const Ref<IMapObject>& Obj, bool Updated) = 0;
   virtual bool ObjectReplace(const Ref<IMapObject>& Obj, bool Updated) = 0;
+  // ObjectReplace of each object in turn, each on its own: Replaced[i] says whether object i was
+  // written (a refused one is logged as ObjectReplace logs it, and leaves the others to go on).
+  // Over a connection the searches and changes of many objects go in few requests.
+  virtual void ObjectsReplace(const std::vector<Ref<IMapObject>>& Objs, bool Updated, std::vector<bool>& Replaced) = 0;
   virtual bool ObjectWrite(const Ref<IMapObject>& Obj, bool Updated) = 0;
   virtual bool ObjectDelete(const TGrfIdt& Idt) = 0;
   virtual TReadResult ReadObjects(TProgressMode Progress, const std::string& ProgressCaption,
@@ -219,6 +223,7 @@ public:
   bool ObjectAdd(const Ref<IMapObject>& Obj, bool Updated) override;
   bool ObjectInsert(const Ref<IMapObject>& Obj, bool Updated) override;
   bool ObjectReplace(const Ref<IMapObject>& Obj, bool Updated) override;
+  void ObjectsReplace(const std::vector<Ref<IMapObject>>& Objs, bool Updated, std::vector<bool>& Replaced) override;
   bool ObjectWrite(const Ref<IMapObject>& Obj, bool Updated) override;
   bool ObjectDelete(const TGrfIdt& Idt) override;
   TReadResult ReadObjects(TProgressMode Progress, const std::string& ProgressCaption,
@@ -304,6 +309,10 @@ private:
   bool AddRecordOf(const Ref<IMapObject>& Obj, const char* aCaller);
   void Archive(const TGrfIdt& Idt, const void* NewRec, const void* OldRec);
   void Written(TsiUpdateType Type, const TGrfFileRecBuf& Rec);
+  // The search and change of an object whose record is built (the work and the table taken by the
+  // caller), its archive and summary; a failure is logged and marks the file changed.
+  bool ReplaceBuilt(const Ref<IMapObject>& Obj, TGrfRecHolder& Rec);
+  bool ReplaceRefused(const Ref<IMapObject>& Obj, const std::string& Why);
   bool FindRecord(const TGrfIdt& Idt, TGrfRecHolder& Rec, bool WithBlobs);
   // The object's row with its BLOBs; false with the reason in LogText when there is no table or row.
   bool FindObjectRow(const TGrfIdt& Idt, TGrfRecHolder& Rec, std::string& LogText);

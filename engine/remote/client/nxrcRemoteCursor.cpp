@@ -3,6 +3,7 @@
 #include "engine/base/nxllConvertException.h"
 #include "engine/remote/client/nxrcRemoteServer.h"
 #include "engine/remote/nxrmCatalogue.h"
+#include "engine/remote/nxrmKeyChanges.h"
 #include "engine/remote/nxrmOwnTransaction.h"
 
 namespace korvi {
@@ -763,6 +764,120 @@ TnxErrorCode TnxRemoteCursor::RecordsInsertEach(const std::vector<const std::uin
     copy.resize(static_cast<std::size_t>(rcRecordLength) + 4, 0);
     aCodes.push_back(RecordInsert(nxltNoLock, copy.data()));
   }
+  return 0;
+}
+TnxErrorCode TnxRemoteCursor::ModifyForKey(std::int32_t aFieldCount, bool aReleaseLock, const TKeyChange& aChange,
+                                           TKeyChangeAnswer& aAnswer) {
+  const auto len = static_cast<std::size_t>(rcRecordLength);
+  std::vector<std::uint8_t> stored(len + 4, 0);
+  aAnswer = TKeyChangeAnswer{};
+  if (const TnxErrorCode r = RecordGetForKey(aFieldCount, 0, false, aChange.Record, stored.data(), true, true)) {
+    aAnswer.Result = TKeyChangeAnswer::NotFound;
+    aAnswer.Code = r;
+    return 0;
+  }
+  TnxFieldsDescriptor* fields = rcDictionary->FieldsDescriptor();
+  std::vector<TBlobContents> carried;
+  for (const TKeyChangeBlob& b : aChange.Blobs) {
+    const std::int64_t nr = nxKeyChangeBlobNr(fields, b.FieldNo, stored.data());
+    switch (nxKeyChangeBlobStep(nr, b.Present)) {
+      case TnxKeyChangeBlob::Keep: break;
+      case TnxKeyChangeBlob::Rewrite: carried.push_back({b.FieldNo, nr, b.Data, b.Len}); break;
+      case TnxKeyChangeBlob::Apart: aAnswer.Result = TKeyChangeAnswer::NotCarried; return 0;
+    }
+  }
+  std::vector<std::uint8_t> changed(len + 4, 0);
+  nxKeyChangeLay(stored.data(), aChange.Record, aChange.Written, changed.data(), len);
+  aAnswer.Code = RecordModifyWithBlobs(changed.data(), aReleaseLock, carried);
+  return 0;
+}
+TnxErrorCode TnxRemoteCursor::RecordsModifyForKeys(std::int32_t aFieldCount, bool aReleaseLock,
+                                                   const std::vector<TKeyChange>& aChanges,
+                                                   std::vector<TKeyChangeAnswer>& aAnswers) {
+  aAnswers.clear();
+  aAnswers.reserve(aChanges.size());
+  TnxFieldsDescriptor* fields = rcDictionary->FieldsDescriptor();
+  for (const TKeyChange& c : aChanges) {
+    if (!c.Record || !c.Written) return DBIERR_INVALIDPARAM;
+    for (const TKeyChangeBlob& b : c.Blobs)
+      if (b.FieldNo < 0 || b.FieldNo >= fields->FieldCount() ||
+          !nxIsBlobFieldType(fields->FieldDescriptor(b.FieldNo)->FieldType()) || (b.Len && !b.Data) ||
+          (!b.Present && b.Len))
+        return DBIERR_INVALIDPARAM;
+  }
+  // The answers end with a change the caller makes its own way.
+  const auto stopped = [&] { return !aAnswers.empty() && aAnswers.back().Result == TKeyChangeAnswer::NotCarried; };
+  // A filter evaluated here must see each record before it changes.
+  const bool each = rcNoModifyForKeys || LocalFilterActive();
+  // Requests of a bounded size: a few hundred changes each are most of the saving already, and
+  // the contents they carry stay within a few megabytes.
+  constexpr std::size_t kChangesPerRequest = 512;
+  constexpr std::uint64_t kBytesPerRequest = 4u << 20;
+  while (!each && aAnswers.size() < aChanges.size() && !stopped()) {
+    const std::size_t from = aAnswers.size();
+    std::size_t to = from;
+    std::uint64_t bytes = 0;
+    while (to < aChanges.size() && to - from < kChangesPerRequest) {
+      std::uint64_t own = 2 * static_cast<std::uint64_t>(rcRecordLength);
+      for (const TKeyChangeBlob& b : aChanges[to].Blobs) own += b.Len;
+      if (to > from && bytes + own > kBytesPerRequest) break;
+      bytes += own;
+      ++to;
+    }
+    const TnxErrorCode r = Typed(
+        nxmsg::RecordsModifyForKeys,
+        [&](TnxWriter& w) {
+          w.WriteInteger(aFieldCount);
+          w.WriteBoolean(aReleaseLock);
+          w.WriteInteger(rcRecordLength);
+          w.WriteInteger(static_cast<std::int64_t>(to - from));
+          for (std::size_t i = from; i < to; ++i) {
+            const TKeyChange& c = aChanges[i];
+            WriteMarked(w, c.Record, static_cast<std::size_t>(rcRecordLength));
+            WriteMarked(w, c.Written, static_cast<std::size_t>(rcRecordLength));
+            w.WriteInteger(static_cast<std::int64_t>(c.Blobs.size()));
+            for (const TKeyChangeBlob& b : c.Blobs) {
+              w.WriteInteger(b.FieldNo);
+              w.WriteBoolean(b.Present);
+              w.WriteInteger(static_cast<std::int64_t>(b.Len));
+              if (b.Len) w.Write(b.Data, b.Len);
+            }
+          }
+        },
+        [&](TnxReader& rd) {
+          const std::int64_t answered = rd.ReadInt64();
+          if (answered < 0 || answered > static_cast<std::int64_t>(to - from))
+            throw EnxBaseException(DBIERR_NX_INCOMPATIBLESTREAM);
+          for (std::int64_t i = 0; i < answered; ++i) {
+            TKeyChangeAnswer& a = aAnswers.emplace_back();
+            switch (rd.ReadInteger()) {
+              case 0: a.Result = TKeyChangeAnswer::Changed; a.Code = static_cast<TnxErrorCode>(rd.ReadInt64()); break;
+              case 1: a.Result = TKeyChangeAnswer::NotFound; a.Code = static_cast<TnxErrorCode>(rd.ReadInt64()); break;
+              case 2:
+                // The answers end with the change the caller makes itself.
+                if (i + 1 != answered) throw EnxBaseException(DBIERR_NX_INCOMPATIBLESTREAM);
+                a.Result = TKeyChangeAnswer::NotCarried;
+                break;
+              default: throw EnxBaseException(DBIERR_NX_INCOMPATIBLESTREAM);
+            }
+          }
+          if (answered < static_cast<std::int64_t>(to - from) && !stopped())
+            throw EnxBaseException(DBIERR_NX_INCOMPATIBLESTREAM);
+        });
+    if (r == DBIERR_NX_MSGUNKNOWN && from == 0) {
+      // A server of the previous version: changed per key from now on.
+      rcNoModifyForKeys = true;
+      aAnswers.clear();
+      break;
+    }
+    if (r != 0) {
+      // What the server did of this request is not known: the caller's transaction decides.
+      aAnswers.resize(from);
+      return r;
+    }
+  }
+  for (std::size_t i = aAnswers.size(); i < aChanges.size() && !stopped(); ++i)
+    if (TnxErrorCode r = ModifyForKey(aFieldCount, aReleaseLock, aChanges[i], aAnswers.emplace_back())) return r;
   return 0;
 }
 TnxErrorCode TnxRemoteCursor::CopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,

@@ -345,6 +345,38 @@ public:
   // on, in as few round trips as the request's size allows. A server without the request gets an
   // insert per record.
   TnxErrorCode RecordsInsertEach(const std::vector<const std::uint8_t*>& aRecords, std::vector<TnxErrorCode>& aCodes);
+  // The new contents of a BLOB field in a change found by its key: none (Present false) where
+  // the change leaves the field without a BLOB.
+  struct TKeyChangeBlob {
+    std::int32_t FieldNo = 0;
+    bool Present = false;
+    const void* Data = nullptr;
+    std::uint32_t Len = 0;
+  };
+  // A change of the record its key finds: Record (the cursor's length) holds the key's fields
+  // and the new values; Written has a bit set for every bit of Record the change sets, the other
+  // bits (the BLOB fields' numbers, fields the caller does not reach) stay as stored. Blobs names
+  // every BLOB field the caller reaches, each with its new contents or none.
+  struct TKeyChange {
+    const std::uint8_t* Record = nullptr;
+    const std::uint8_t* Written = nullptr;
+    std::vector<TKeyChangeBlob> Blobs;
+  };
+  // What RecordsModifyForKeys did with a change: Changed with Code 0 or the refusal of its BLOBs
+  // or its change (taken back whole, in a level of its own, as RecordModifyWithBlobs); NotFound
+  // with the key search's answer; NotCarried when the stored record holds no BLOB where the change
+  // brings contents or one where it brings none (the caller makes that change its own way).
+  struct TKeyChangeAnswer {
+    enum : std::uint8_t { Changed, NotFound, NotCarried } Result = Changed;
+    TnxErrorCode Code = 0;
+  };
+  // One equal key search per change (the first aFieldCount fields of the active index), the
+  // found record changed as RecordModifyWithBlobs changes it, in the caller's transaction, one
+  // answer per change in order, in as few round trips as the request's size allows. The answers
+  // end after the first NotCarried one. A server without the request, or a filter evaluated here,
+  // gets a search and a change with its BLOBs per record.
+  TnxErrorCode RecordsModifyForKeys(std::int32_t aFieldCount, bool aReleaseLock, const std::vector<TKeyChange>& aChanges,
+                                    std::vector<TKeyChangeAnswer>& aAnswers);
   TnxErrorCode CopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,
                            std::int32_t aMaxTransSize) override;
   TnxErrorCode CopyRecordsEx(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode, std::int32_t aMaxTransSize,
@@ -486,6 +518,10 @@ private:
   bool rcNoDeleteForKeys = false;
   // The server answered the inserts of many records each on its own as unknown: per record then.
   bool rcNoInsertEach = false;
+  // The server answered the changes of many keys in one request as unknown: per key from then on.
+  bool rcNoModifyForKeys = false;
+  TnxErrorCode ModifyForKey(std::int32_t aFieldCount, bool aReleaseLock, const TKeyChange& aChange,
+                            TKeyChangeAnswer& aAnswer);
   TnxErrorCode DeleteForKey(std::int32_t aFieldCount, const std::uint8_t* aKey,
                             const std::vector<TDeleteCondition>& aConditions, TDeleteAnswer& aAnswer);
   std::int64_t BlobNrIn(std::int32_t aField, const std::uint8_t* aRecord);

@@ -580,9 +580,9 @@ TEST_F(RemoteServer, ObjectsMadeOfADatabaseAreLetGoWhenTheDatabaseIsDestroyed) {
 
 // The engine's command handler served in this process through the in-process transport, as the
 // program serves its own databases; `Transport` makes a client side attached to it.
-// A handler of a server older than five requests: the batch in its own transaction, the change
-// carrying its BLOBs, the key searches and the deletes of many keys, and the inserts of many records
-// each on its own. It answers those requests as unknown, and counts how often it did.
+// A handler of a server older than six requests: the batch in its own transaction, the change
+// carrying its BLOBs, the key searches and the deletes of many keys, the inserts of many records
+// each on its own and the changes of many records found by their keys. It answers those requests as unknown, and counts how often it did.
 class TOlderHandler : public TnxEngineCommandHandler {
 public:
   using TnxEngineCommandHandler::TnxEngineCommandHandler;
@@ -590,7 +590,7 @@ public:
   void bchProcessMessage(const TnxDataMessage& aMessage) override {
     if (aMessage.dmMsg == nxmsg::RecordInsertBatchInTrans || aMessage.dmMsg == nxmsg::RecordModifyWithBlobs ||
         aMessage.dmMsg == nxmsg::RecordsGetForKeys || aMessage.dmMsg == nxmsg::RecordsDeleteForKeys ||
-        aMessage.dmMsg == nxmsg::RecordsInsertEach) {
+        aMessage.dmMsg == nxmsg::RecordsInsertEach || aMessage.dmMsg == nxmsg::RecordsModifyForKeys) {
       ++Refused;
       nxTransportReply(aMessage.dmMsg, DBIERR_NX_MSGUNKNOWN, nullptr, 0);
       return;
@@ -1128,6 +1128,152 @@ TEST(RemoteInProcess, InsertsOfManyRecordsAnswerEachRecordAndGoInTheCallersTrans
       EXPECT_EQ(remote->RecordsInsertEach({nullptr}, codes), DBIERR_INVALIDPARAM);
       EXPECT_EQ(remote->RecordsInsertEach({}, codes), 0u);
       EXPECT_TRUE(codes.empty());
+      EXPECT_EQ(served.Listening.Stats.MessagesReceived.load(), sent);
+    }
+    served.Listening.Stop();
+  }
+}
+
+// Changes of many records found by their keys (the index by group), each laid over the record
+// found with the new contents of the BLOB it holds, each with its own answer in order: a change,
+// a key that finds nothing, a change refused by the unique index (its BLOB's contents taken back
+// with it), a record without a BLOB changed without one, a record changed twice, and a record
+// without a BLOB where the change brings contents, after which the answers end. In the caller's
+// transaction, in one request to a server that knows it, per record to an older one (asked
+// once), the same answers and records either way.
+TEST(RemoteInProcess, ChangesOfManyKeysAnswerEachChangeInOrderAndGoInTheCallersTransaction) {
+  for (bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older server" : "server");
+    TInProcessServed served(older);
+    {
+      TRemoteClient client(served.Transport());
+      TnxAbstractDatabase* db = nullptr;
+      TnxAbstractCursor* c = nullptr;
+      TnxRemoteCursor* remote = nullptr;
+      ASSERT_NO_FATAL_FAILURE(OpenTreesOverTheClient(client, db, c, remote));
+      TScenario rows;
+      TnxFieldsDescriptor* f = c->FieldsDescriptor();
+      const auto len = static_cast<std::size_t>(f->RecordLength());
+      const auto bytes = [](char aFill, std::size_t aLen) { return std::vector<std::uint8_t>(aLen, static_cast<std::uint8_t>(aFill)); };
+      // Records 1 to 4 in groups 1 to 4; 1 and 2 hold a BLOB each.
+      std::int64_t nr[5] = {};
+      for (int id = 1; id <= 4; ++id) {
+        ASSERT_EQ(db->TransactionStart(false, false), 0u);
+        std::vector<std::uint8_t> r = rows.Record(c, id, id, id, "Buk " + std::to_string(id));
+        if (id <= 2) {
+          ASSERT_EQ(c->BlobCreate(4, nr[id]), 0u);
+          const std::vector<std::uint8_t> first = bytes(static_cast<char>('0' + id), 5000);
+          ASSERT_EQ(c->BlobWrite(4, nr[id], 0, 5000, first.data()), 0u);
+          f->SetRecordField(4, r.data(), &nr[id]);
+        }
+        ASSERT_EQ(c->RecordInsert(nxltNoLock, r.data()), 0u);
+        ASSERT_EQ(db->TransactionCommit(), 0u);
+      }
+      const auto blob = [&](int aId) {
+        std::uint32_t n = 0;
+        EXPECT_EQ(c->BlobGetLength(4, nr[aId], n, false), 0u);
+        TnxMemoryStream back;
+        if (n) {
+          EXPECT_EQ(c->BlobRead(4, nr[aId], 0, n, back, false), 0u);
+        }
+        return std::vector<std::uint8_t>(back.Memory(), back.Memory() + back.Size());
+      };
+      ASSERT_EQ(c->SwitchToIndex("ByGrp", 0, false), 0u);
+      const auto walk = [&] {
+        EXPECT_EQ(c->SetToBegin(), 0u);
+        std::vector<std::uint8_t> buf(len + 4);
+        std::string out;
+        while (c->RecordGetNext(nxltNoLock, buf.data()) == 0) {
+          std::int64_t held = 0;
+          if (!f->IsRecordFieldNull(4, buf.data())) std::memcpy(&held, buf.data() + f->FieldDescriptor(4)->Offset(), 8);
+          out += rows.Row(c, buf.data()) + (held == 0 ? "" : held == nr[1] ? "|b1" : held == nr[2] ? "|b2" : "|b?") + ";";
+        }
+        return out;
+      };
+      // The change sets every bit but the BLOB field's number and null mark.
+      std::vector<std::uint8_t> noBlob = rows.Record(c, 0, 0, 0, ""), someBlob = noBlob;
+      const std::int64_t ones = -1;
+      f->SetRecordField(4, someBlob.data(), &ones);
+      std::vector<std::uint8_t> written(len + 4);
+      for (std::size_t i = 0; i < len; ++i) written[i] = static_cast<std::uint8_t>(~(noBlob[i] ^ someBlob[i]));
+      using TAnswer = TnxRemoteCursor::TKeyChangeAnswer;
+      struct TCase {
+        int Id, Grp, Code;
+        const char* Name;
+        char Fill;  // the BLOB's new contents, none for 0
+        std::size_t Len;
+        decltype(TAnswer::Changed) Result;
+        TnxErrorCode Answer;
+        const char* Why;
+      };
+      const TCase cases[] = {
+          {1, 1, 11, "Dub 1", 'a', 5000, TAnswer::Changed, 0, "a change with contents of the BLOB's length"},
+          {9, 9, 99, "Nic", 0, 0, TAnswer::NotFound, DBIERR_RECNOTFOUND, "a key that finds nothing"},
+          {1, 2, 22, "Dub 2", 'b', 300, TAnswer::Changed, DBIERR_KEYVIOL, "a change to a stored key, refused"},
+          {3, 3, 33, "Dub 3", 0, 0, TAnswer::Changed, 0, "no BLOB held, none brought"},
+          {1, 1, 44, "Dub 1 znovu", 'c', 7000, TAnswer::Changed, 0, "the first record again, longer contents"},
+          {4, 4, 55, "Dub 4", 'd', 10, TAnswer::NotCarried, 0, "contents for a record without a BLOB"},
+          {3, 3, 66, "Nedosaženo", 0, 0, TAnswer::Changed, 0, "after the end of the answers"},
+      };
+      std::vector<std::vector<std::uint8_t>> recs, contents;
+      std::vector<TnxRemoteCursor::TKeyChange> changes;
+      for (const TCase& k : cases) {
+        recs.push_back(rows.Record(c, k.Id, k.Grp, k.Code, k.Name));
+        contents.push_back(bytes(k.Fill, k.Len));
+      }
+      for (std::size_t i = 0; i < std::size(cases); ++i)
+        changes.push_back({recs[i].data(), written.data(),
+                           {TnxRemoteCursor::TKeyChangeBlob{4, cases[i].Fill != 0, contents[i].data(),
+                                                            static_cast<std::uint32_t>(contents[i].size())}}});
+      const std::string before = walk();
+      EXPECT_EQ(before, "1|1|1|Buk 1|b1;2|2|2|Buk 2|b2;3|3|3|Buk 3;4|4|4|Buk 4;");
+      std::vector<TAnswer> answers;
+      for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        ASSERT_EQ(db->TransactionStart(false, false), 0u);
+        const std::int64_t sent = served.Listening.Stats.MessagesReceived.load();
+        ASSERT_EQ(remote->RecordsModifyForKeys(1, true, changes, answers), 0u);
+        if (!older) {
+          EXPECT_EQ(served.Listening.Stats.MessagesReceived.load() - sent, 1);
+        }
+        ASSERT_EQ(answers.size(), std::size(cases) - 1) << "the answers end with the change not carried";
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+          SCOPED_TRACE(cases[i].Why);
+          EXPECT_EQ(answers[i].Result, cases[i].Result);
+          if (cases[i].Result == TAnswer::NotFound) {
+            EXPECT_NE(answers[i].Code, 0u);
+          } else {
+            EXPECT_EQ(answers[i].Code, cases[i].Answer);
+          }
+        }
+        std::int32_t level = -1;
+        ASSERT_EQ(db->TransactionGetLevel(level), 0u);
+        EXPECT_EQ(level, 0) << "the caller's transaction goes on";
+        if (commit) {
+          ASSERT_EQ(db->TransactionCommit(), 0u);
+        } else {
+          ASSERT_EQ(db->TransactionRollback(), 0u);
+          EXPECT_EQ(walk(), before);
+          EXPECT_EQ(blob(1), bytes('1', 5000));
+        }
+      }
+      EXPECT_EQ(walk(), "1|1|44|Dub 1 znovu|b1;2|2|2|Buk 2|b2;3|3|33|Dub 3;4|4|4|Buk 4;");
+      EXPECT_EQ(blob(1), bytes('c', 7000));
+      EXPECT_EQ(blob(2), bytes('2', 5000)) << "the refused change's contents went back with it";
+      if (older) {
+        EXPECT_EQ(static_cast<TOlderHandler*>(served.Handler.get())->Refused.load(), 2)
+            << "each of the two requests asked once; then the client sent the steps itself";
+      }
+      const std::int64_t sent = served.Listening.Stats.MessagesReceived.load();
+      EXPECT_EQ(remote->RecordsModifyForKeys(1, true, {TnxRemoteCursor::TKeyChange{nullptr, written.data(), {}}}, answers),
+                DBIERR_INVALIDPARAM);
+      EXPECT_EQ(remote->RecordsModifyForKeys(
+                    1, true, {TnxRemoteCursor::TKeyChange{recs[0].data(), written.data(), {{3, false, nullptr, 0}}}},
+                    answers),
+                DBIERR_INVALIDPARAM)
+          << "a field that is no BLOB";
+      EXPECT_EQ(remote->RecordsModifyForKeys(1, true, {}, answers), 0u);
+      EXPECT_TRUE(answers.empty());
       EXPECT_EQ(served.Listening.Stats.MessagesReceived.load(), sent);
     }
     served.Listening.Stop();

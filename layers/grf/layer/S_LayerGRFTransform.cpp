@@ -371,6 +371,44 @@ void TLayerGRF::WriteTranObjects(TDBAction Action, const std::string& ProgressCa
     if (archive) archive->MemoryBackToMark();
   };
   bool failed = false;
+  // The transformed objects are written in batches, the searches and changes of many objects in
+  // few requests; the application's refusals wait with them, so that the lines come in the
+  // objects' order and end with the first object that cannot be written, as when each was
+  // written on its own (the objects after it in its batch are taken back with the phase).
+  struct TPending {
+    Ref<IGrfObject> Obj;
+    std::string Refusal;
+  };
+  std::vector<TPending> pending;
+  std::vector<Ref<IMapObject>> toWrite;
+  std::vector<bool> written;
+  const auto tellRefusals = [&] {
+    for (const TPending& p : pending)
+      if (!p.Obj) AddProgressLine(false, p.Refusal);
+    pending.clear();
+    toWrite.clear();
+  };
+  const auto flush = [&] {
+    if (failed || pending.empty()) return;
+    const std::vector<TPending> batch = std::move(pending);
+    pending.clear();
+    std::vector<Ref<IMapObject>> objs = std::move(toWrite);
+    toWrite.clear();
+    if (!objs.empty()) FTranGrf->ObjectsReplace(objs, true, written);
+    std::size_t k = 0;
+    for (const TPending& p : batch) {
+      if (!p.Obj) {
+        AddProgressLine(false, p.Refusal);
+        continue;
+      }
+      if (k >= written.size() || !written[k++]) {
+        AddProgressLine(true, ObjectName(p.Obj) + " nelze zapsat!");
+        failed = true;
+        return;
+      }
+    }
+  };
+  constexpr std::size_t kWriteBatch = 512;
   TReadResult r = lrError;
   try {
     r = FTranObjs->ForObjects(pmProgress, ProgressCaption, [&](const Ref<IMapObject>& M) {
@@ -381,16 +419,22 @@ void TLayerGRF::WriteTranObjects(TDBAction Action, const std::string& ProgressCa
       obj2->Transformation(TranOf(obj2));
       std::string refusal;
       if (FAppInterface && !FAppInterface->DbAdmin(Action, obj2, refusal)) {
-        AddProgressLine(false, refusal);
+        pending.push_back({nullptr, std::move(refusal)});
         return;
       }
       if (!obj2) return;
-      if (!FTranGrf->ObjectReplace(obj2, true)) {
-        AddProgressLine(true, ObjectName(obj2) + " nelze zapsat!");
-        failed = true;
-      }
+      pending.push_back({obj2, std::string()});
+      toWrite.push_back(obj2);
+      if (toWrite.size() >= kWriteBatch) flush();
     });
+    if (r == lrOK) flush();
+    else tellRefusals();
   } catch (...) {
+    // The refusals told before the objects that waited with them were never written.
+    try {
+      tellRefusals();
+    } catch (...) {
+    }
     takeBack();
     throw;
   }
