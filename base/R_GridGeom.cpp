@@ -958,7 +958,7 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   const __m128d scale = _mm_set1_pd(1000.0), shift = _mm_set1_pd(6755399441055744.0);
   const __m128d centre = _mm_set_pd(static_cast<double>(Centre.X), static_cast<double>(Centre.Y));
   const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
-  const __m128d far = _mm_set1_pd(Far), zero = _mm_setzero_pd();
+  const __m128d zero = _mm_setzero_pd();
   const TMapCoordF* c = C.data();
   // The shift and the centre together: both sides of the subtraction are whole numbers of
   // [2^52, 2^53) for every offset the bound keeps, where it is exact, as taking away the shift and
@@ -986,12 +986,6 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
     const __m128d s = _mm_and_pd(a, magnitude);
     return _mm_cvtsd_f64(_mm_add_sd(s, _mm_unpackhi_pd(s, s)));
   };
-  // Every offset held to the bound before its products are taken (not a number fails it too), so
-  // that every orientation below is exact and its whole number fits the area's sum.
-  __m128d within = _mm_cmplt_pd(_mm_and_pd(p0, magnitude), far);
-  auto hold = [&](__m128d e) __attribute__((always_inline)) {
-    within = _mm_and_pd(within, _mm_cmplt_pd(_mm_and_pd(e, magnitude), far));
-  };
   // Every edge turns one way or the other about the centre, by less than a half turn, with its
   // points' pixels inside its wedge (as in the star test); the ways change twice round the ring:
   // at B the edges start to turn positively, at T negatively again. Edge k runs from point k to
@@ -1000,10 +994,13 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   thread_local std::vector<std::uint64_t> wayBits;
   wayBits.assign(end / 64 + 2, 0);
   std::uint64_t* ways = wayBits.data();
-  // The sum wraps round in 64 bits, for the edges of a ring whose points fail the bound (or are
-  // not numbers) are summed before the ring is left; a ring kept sums exactly.
-  std::uint64_t twice = 0;
-  __m128d good = _mm_castsi128_pd(_mm_set1_epi32(-1));
+  // Every offset is held to the bound by its largest coordinate, taken on the way from the
+  // magnitudes the ray lengths need and checked after the pass: a point not a number fails its
+  // edges' test, an infinite one the bound, and nothing taken from a ring beyond the bound is used
+  // but to leave it. The orientations are summed in the two lanes of doubles, exact while no sum
+  // of their magnitudes reaches 2^53, which the bound on the offsets and the edges' count hold
+  // (checked below, else the sum is taken again in 64 bits).
+  __m128d good = _mm_castsi128_pd(_mm_set1_epi32(-1)), farthest = zero, sums = zero;
   std::uint64_t word = 0;
   unsigned bit = 0;
   std::size_t filled = 0;
@@ -1016,12 +1013,14 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
     const __m128d y1 = _mm_unpacklo_pd(a, b), x1 = _mm_unpackhi_pd(a, b);
     const __m128d y2 = _mm_unpacklo_pd(b, d), x2 = _mm_unpackhi_pd(b, d);
     const __m128d o = _mm_sub_pd(_mm_mul_pd(x1, y2), _mm_mul_pd(y1, x2));
-    const __m128d l2 = _mm_add_pd(_mm_and_pd(y2, magnitude), _mm_and_pd(x2, magnitude));
+    const __m128d ay2 = _mm_and_pd(y2, magnitude), ax2 = _mm_and_pd(x2, magnitude);
+    const __m128d l2 = _mm_add_pd(ay2, ax2);
     const __m128d l1 = _mm_shuffle_pd(la, l2, 1);
+    farthest = _mm_max_pd(farthest, _mm_max_pd(ay2, ax2));
     const __m128d ao = _mm_and_pd(o, magnitude);
     good = _mm_and_pd(good, _mm_cmpgt_pd(_mm_add_pd(ao, ao), _mm_max_pd(l1, l2)));
     word |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmpgt_pd(o, zero))) << bit;
-    twice += static_cast<std::uint64_t>(_mm_cvttsd_si64(o)) + static_cast<std::uint64_t>(_mm_cvttsd_si64(_mm_unpackhi_pd(o, o)));
+    sums = _mm_add_pd(sums, o);
     bit += 2;
     if (bit == 64) ways[filled++] = word, word = 0, bit = 0;
     a = d, la = l2;
@@ -1033,16 +1032,11 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   st(0, p0);
   for (; k + 2 < end; k += 2) {
     const __m128d b = at(k + 1), d = at(k + 2);
-    hold(b), hold(d);
     st(k + 1, b), st(k + 2, d);
     edges(b, d);
   }
-  if (k + 1 < end) {
-    const __m128d e = at(k + 1);
-    hold(e);
-    st(k + 1, e);
-  }
-  if (_mm_movemask_pd(within) != 3 || m < 3) return false;
+  if (k + 1 < end) st(k + 1, at(k + 1));
+  if (m < 3) return false;
   st(m, ld(0));
   st(m + 1, ld(1));
   for (; k < m; k += 2) edges(ld(k + 1), ld(k + 2));
@@ -1057,7 +1051,7 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
     }
     if (kept == end || kept < 3) return false;
     m = kept;
-    twice = 0, good = _mm_castsi128_pd(_mm_set1_epi32(-1)), word = 0, bit = 0, filled = 0;
+    sums = zero, good = _mm_castsi128_pd(_mm_set1_epi32(-1)), word = 0, bit = 0, filled = 0;
     a = p0;
     la = _mm_and_pd(a, magnitude);
     la = _mm_add_pd(la, _mm_shuffle_pd(la, la, 1));
@@ -1068,6 +1062,22 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   }
   ways[filled] = word;
   if (_mm_movemask_pd(good) != 3) return false;
+  // Offsets of 2^25 mm or more make the products inexact: the ring is left to the general way.
+  const double most = std::max(farthest[0], farthest[1]);
+  if (!(most < Far)) return false;
+  // Each orientation is at most 2·most² (a whole number below 2^51), and the pass summed m + 1
+  // of them at most.
+  std::uint64_t twice = 0;
+  if (2.0 * most * most * static_cast<double>(m + 1) < 4503599627370496.0) {  // 2^52
+    twice = static_cast<std::uint64_t>(static_cast<std::int64_t>(sums[0] + sums[1]));
+  } else {
+    for (k = 0; k < m; k += 2) {
+      const __m128d y1 = _mm_unpacklo_pd(ld(k), ld(k + 1)), x1 = _mm_unpackhi_pd(ld(k), ld(k + 1));
+      const __m128d y2 = _mm_unpacklo_pd(ld(k + 1), ld(k + 2)), x2 = _mm_unpackhi_pd(ld(k + 1), ld(k + 2));
+      const __m128d o = _mm_sub_pd(_mm_mul_pd(x1, y2), _mm_mul_pd(y1, x2));
+      twice += static_cast<std::uint64_t>(_mm_cvttsd_si64(o)) + static_cast<std::uint64_t>(_mm_cvttsd_si64(_mm_unpackhi_pd(o, o)));
+    }
+  }
   if (m % 2) {
     // Edge m is edge 0 again.
     twice -= static_cast<std::uint64_t>(static_cast<std::int64_t>(cross(ld(0), ld(1))));
