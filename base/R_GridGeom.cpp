@@ -1132,18 +1132,17 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   // Edge e changes them where point e + 1's side (bit e) differs from point e's (bit e - 1, the
   // closing point's for edge 0).
   const std::uint64_t lastUp = (ups[(m - 1) / 64] >> ((m - 1) % 64)) & 1;
-  auto crossingsIn = [&](std::size_t from, std::size_t to) {  // of edges from .. to - 1
-    std::size_t count = 0;
-    for (std::size_t w = from / 64; w * 64 < to; ++w) {
-      std::uint64_t c = ups[w] ^ ((ups[w] << 1) | (w > 0 ? ups[w - 1] >> 63 : lastUp));
-      if (w * 64 < from) c &= ~std::uint64_t(0) << (from - w * 64);
-      if (to - w * 64 < 64) c &= (std::uint64_t(1) << (to - w * 64)) - 1;
-      count += static_cast<std::size_t>(__builtin_popcountll(c));
+  std::size_t uCrossings = 0, dCrossings = 0;
+  for (std::size_t w = 0; w * 64 < m; ++w) {
+    std::uint64_t c = ups[w] ^ ((ups[w] << 1) | (w > 0 ? ups[w - 1] >> 63 : lastUp));
+    if (w * 64 + 64 > m) c &= (std::uint64_t(1) << (m - w * 64)) - 1;
+    // Few edges cross the line: each is taken on its own (U's edges are b .. t - 1 round the ring).
+    for (; c != 0; c &= c - 1) {
+      const std::size_t e = w * 64 + static_cast<std::size_t>(__builtin_ctzll(c));
+      ++((t > b ? e >= b && e < t : e >= b || e < t) ? uCrossings : dCrossings);
+      if (uCrossings + dCrossings > 4) return false;
     }
-    return count;
-  };
-  const std::size_t uCrossings = t > b ? crossingsIn(b, t) : crossingsIn(b, m) + crossingsIn(0, t);
-  const std::size_t dCrossings = crossingsIn(0, m) - uCrossings;
+  }
   const std::size_t turnCrossings = (_mm_cvtsd_f64(B) > 0) != (_mm_cvtsd_f64(T) > 0) ? 1 : 2;
   if (uCrossings != turnCrossings || dCrossings != turnCrossings) return false;
   // The largest squared distance of a chain's points from the centre, points from .. to of the
