@@ -1207,7 +1207,8 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
     __m128d e0 = ld(from);
     __m128d s0 = _mm_mul_pd(e0, e0);
     s0 = _mm_add_pd(s0, _mm_shuffle_pd(s0, s0, 1));
-    for (std::size_t k = 0; k < count; k += 2) {
+    // Edges k and k + 1; Lanes 1 takes the first alone (the last edge of a chain of odd count).
+    auto pair = [&](std::size_t k, int Lanes) __attribute__((always_inline)) {
       const __m128d e1 = ld(from + k + 1), e2 = ld(from + k + 2);
       const __m128d y1 = _mm_unpacklo_pd(e0, e1), x1 = _mm_unpackhi_pd(e0, e1);
       const __m128d y2 = _mm_unpacklo_pd(e1, e2), x2 = _mm_unpackhi_pd(e1, e2);
@@ -1215,14 +1216,16 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
       const __m128d s1 = _mm_shuffle_pd(s0, s2, 1);
       const __m128d ey = _mm_sub_pd(y2, y1), ex = _mm_sub_pd(x2, x1);
       const __m128d least = _mm_sub_pd(_mm_min_pd(s1, s2), _mm_mul_pd(quarter, _mm_add_pd(_mm_mul_pd(ey, ey), _mm_mul_pd(ex, ex))));
-      int nearer = _mm_movemask_pd(_mm_cmple_pd(least, limit));
-      if (k + 1 == count) nearer &= 1;
+      const int nearer = _mm_movemask_pd(_mm_cmple_pd(least, limit)) & Lanes;
       if (nearer) [[unlikely]] {
         if (nearer & 1) close.push_back(static_cast<std::uint32_t>(k));
         if (nearer & 2) close.push_back(static_cast<std::uint32_t>(k + 1));
       }
       e0 = e2, s0 = s2;
-    }
+    };
+    std::size_t k = 0;
+    for (; k + 1 < count; k += 2) pair(k, 3);
+    if (k < count) pair(k, 1);
   }
   // The points of each chain from B, and which way comes first: by the count of crossings every
   // angle from B grows along a chain and stays below a whole turn; x comes before y when its angle is less
