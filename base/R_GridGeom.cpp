@@ -992,7 +992,7 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   // point k + 1; two edges at a time, their ways kept as bits, with no branch but the loop's and
   // one a word of bits.
   thread_local std::vector<std::uint64_t> wayBits;
-  // Beside them the side of the centre's line along X each edge's end lies on (Y > 0 or not),
+  // Beside them the side of the centre's line along X each edge's end lies on (Y < 0 or not),
   // for the count of the chains' turns below.
   const std::size_t words = end / 64 + 2;
   wayBits.assign(2 * words, 0);
@@ -1023,8 +1023,10 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
     farthest = _mm_max_pd(farthest, _mm_max_pd(ay2, ax2));
     const __m128d ao = _mm_and_pd(o, magnitude);
     good = _mm_and_pd(good, _mm_cmpgt_pd(_mm_add_pd(ao, ao), _mm_max_pd(l1, l2)));
-    word |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmpgt_pd(o, zero))) << bit;
-    up |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmpgt_pd(y2, zero))) << bit;
+    // The ways and the sides as the signs' bits: an edge that passes its test has an orientation
+    // other than zero, and an offset of zero is +0.
+    word |= static_cast<std::uint64_t>(_mm_movemask_pd(o) ^ 3) << bit;
+    up |= static_cast<std::uint64_t>(_mm_movemask_pd(y2)) << bit;
     sums = _mm_add_pd(sums, o);
     bit += 2;
     if (bit == 64) ways[filled] = word, ups[filled++] = up, word = 0, up = 0, bit = 0;
@@ -1121,7 +1123,7 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   // U's point i is point b + i of the doubled ring, D's point j is point b + m - j: U's points
   // are b .. b + p, D's b + p .. b + m in the ring's order (T to B).
   //
-  // Neither chain may wind a whole turn or more. The side of the centre's line along X (Y > 0 or
+  // Neither chain may wind a whole turn or more. The side of the centre's line along X (Y < 0 or
   // not) changes between an edge's points only where the edge crosses that line, at most once, as
   // it turns by less than a half turn: along a chain that turns by the angle α from B the sides
   // change as often as they do at the angles from B's to B's + α, whatever the points between,
@@ -1143,7 +1145,7 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
       if (uCrossings + dCrossings > 4) return false;
     }
   }
-  const std::size_t turnCrossings = (_mm_cvtsd_f64(B) > 0) != (_mm_cvtsd_f64(T) > 0) ? 1 : 2;
+  const std::size_t turnCrossings = ((_mm_movemask_pd(B) ^ _mm_movemask_pd(T)) & 1) ? 1 : 2;
   if (uCrossings != turnCrossings || dCrossings != turnCrossings) return false;
   // The largest squared distance of a chain's points from the centre, points from .. to of the
   // doubled ring.
