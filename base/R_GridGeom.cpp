@@ -992,12 +992,12 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   // point k + 1; two edges at a time, their ways kept as bits, with no branch but the loop's and
   // one a word of bits.
   thread_local std::vector<std::uint64_t> wayBits;
-  // Beside them the side of the centre's line along X each edge's end lies on (Y < 0 or not),
+  // Beside them whether each edge's end lies below the centre's line along X (Y < 0),
   // for the count of the chains' turns below.
   const std::size_t words = end / 64 + 2;
   wayBits.assign(2 * words, 0);
   std::uint64_t* const ways = wayBits.data();
-  std::uint64_t* const ups = ways + words;
+  std::uint64_t* const belows = ways + words;
   // Every offset is held to the bound by its largest coordinate, taken on the way from the
   // magnitudes the ray lengths need and checked after the pass: a point not a number fails its
   // edges' test, an infinite one the bound, and nothing taken from a ring beyond the bound is used
@@ -1005,7 +1005,7 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   // of their magnitudes reaches 2^53, which the bound on the offsets and the edges' count hold
   // (checked below, else the sum is taken again in 64 bits).
   __m128d good = _mm_castsi128_pd(_mm_set1_epi32(-1)), farthest = zero, sums = zero;
-  std::uint64_t word = 0, up = 0;
+  std::uint64_t word = 0, below = 0;
   unsigned bit = 0;
   std::size_t filled = 0;
   __m128d a = p0;
@@ -1026,10 +1026,10 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
     // The ways and the sides as the signs' bits: an edge that passes its test has an orientation
     // other than zero, and an offset of zero is +0.
     word |= static_cast<std::uint64_t>(_mm_movemask_pd(o) ^ 3) << bit;
-    up |= static_cast<std::uint64_t>(_mm_movemask_pd(y2)) << bit;
+    below |= static_cast<std::uint64_t>(_mm_movemask_pd(y2)) << bit;
     sums = _mm_add_pd(sums, o);
     bit += 2;
-    if (bit == 64) ways[filled] = word, ups[filled++] = up, word = 0, up = 0, bit = 0;
+    if (bit == 64) ways[filled] = word, belows[filled++] = below, word = 0, below = 0, bit = 0;
     a = d, la = l2;
   };
   // Most rings repeat no point: their points are rounded, kept and their edges tested in one
@@ -1058,7 +1058,7 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
     }
     if (kept == end || kept < 3) return false;
     m = kept;
-    sums = zero, good = _mm_castsi128_pd(_mm_set1_epi32(-1)), word = 0, up = 0, bit = 0, filled = 0;
+    sums = zero, good = _mm_castsi128_pd(_mm_set1_epi32(-1)), word = 0, below = 0, bit = 0, filled = 0;
     a = p0;
     la = _mm_and_pd(a, magnitude);
     la = _mm_add_pd(la, _mm_shuffle_pd(la, la, 1));
@@ -1067,7 +1067,7 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
     st(m + 1, ld(1));
     for (k = 0; k < m; k += 2) edges(ld(k + 1), ld(k + 2));
   }
-  ways[filled] = word, ups[filled] = up;
+  ways[filled] = word, belows[filled] = below;
   if (_mm_movemask_pd(good) != 3) return false;
   // Offsets of 2^25 mm or more make the products inexact: the ring is left to the general way.
   const double most = std::max(farthest[0], farthest[1]);
@@ -1089,7 +1089,7 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
     // Edge m is edge 0 again.
     twice -= static_cast<std::uint64_t>(static_cast<std::int64_t>(cross(ld(0), ld(1))));
     ways[m / 64] &= ~(std::uint64_t(1) << (m % 64));
-    ups[m / 64] &= ~(std::uint64_t(1) << (m % 64));
+    belows[m / 64] &= ~(std::uint64_t(1) << (m % 64));
   }
   // The changes of way round the ring: edge k turns otherwise than edge k - 1 (edge 0 than the
   // closing edge m - 1).
@@ -1113,10 +1113,10 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   st(std::min(m + b + 2, 2 * m), ld(0));
   // The positive chain U from B to T in the ring's order, the negative one D from B to T against
   // it: both turn positively from B to T, the same angle but for whole turns, which the count
-  // below holds under a whole turn. Every point's pixel lies inside the wedge of its two edges, so no edge of its
-  // own chain meets it, and the edges of a chain cross none of their own; the ends' pixels lie on
-  // the mouth's side, between the ray to T and the ray to B (2·(T × B) more than either ray's
-  // length), where no edge of either chain goes.
+  // below holds under a whole turn. Every point's pixel lies inside the wedge of its two edges,
+  // so no edge of its own chain meets it, and the edges of a chain cross none of their own; the
+  // ends' pixels lie on the mouth's side, between the ray to T and the ray to B (2·(T × B) more
+  // than either ray's length), where no edge of either chain goes.
   const __m128d B = ld(b), T = ld(t);
   if (!(2 * cross(T, B) > std::max(norm(T), norm(B)))) return false;
   const std::size_t p = t >= b ? t - b : t + m - b, r = m - p;  // the edges of U and of D
@@ -1133,10 +1133,10 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   // cannot stay within one side), and each chain must change them so many times exactly.
   // Edge e changes them where point e + 1's side (bit e) differs from point e's (bit e - 1, the
   // closing point's for edge 0).
-  const std::uint64_t lastUp = (ups[(m - 1) / 64] >> ((m - 1) % 64)) & 1;
+  const std::uint64_t lastBelow = (belows[(m - 1) / 64] >> ((m - 1) % 64)) & 1;
   std::size_t uCrossings = 0, dCrossings = 0;
   for (std::size_t w = 0; w * 64 < m; ++w) {
-    std::uint64_t c = ups[w] ^ ((ups[w] << 1) | (w > 0 ? ups[w - 1] >> 63 : lastUp));
+    std::uint64_t c = belows[w] ^ ((belows[w] << 1) | (w > 0 ? belows[w - 1] >> 63 : lastBelow));
     if (w * 64 + 64 > m) c &= (std::uint64_t(1) << (m - w * 64)) - 1;
     // Few edges cross the line: each is taken on its own (U's edges are b .. t - 1 round the ring).
     for (; c != 0; c &= c - 1) {
