@@ -958,7 +958,7 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   const __m128d scale = _mm_set1_pd(1000.0), shift = _mm_set1_pd(6755399441055744.0);
   const __m128d centre = _mm_set_pd(static_cast<double>(Centre.X), static_cast<double>(Centre.Y));
   const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
-  const __m128d far = _mm_set1_pd(Far), zero = _mm_setzero_pd();
+  const __m128d zero = _mm_setzero_pd();
   const TMapCoordF* c = C.data();
   // The shift and the centre together: both sides of the subtraction are whole numbers of
   // [2^52, 2^53) for every offset the bound keeps, where it is exact, as taking away the shift and
@@ -986,25 +986,26 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
     const __m128d s = _mm_and_pd(a, magnitude);
     return _mm_cvtsd_f64(_mm_add_sd(s, _mm_unpackhi_pd(s, s)));
   };
-  // Every offset held to the bound before its products are taken (not a number fails it too), so
-  // that every orientation below is exact and its whole number fits the area's sum.
-  __m128d within = _mm_cmplt_pd(_mm_and_pd(p0, magnitude), far);
-  auto hold = [&](__m128d e) __attribute__((always_inline)) {
-    within = _mm_and_pd(within, _mm_cmplt_pd(_mm_and_pd(e, magnitude), far));
-  };
   // Every edge turns one way or the other about the centre, by less than a half turn, with its
   // points' pixels inside its wedge (as in the star test); the ways change twice round the ring:
   // at B the edges start to turn positively, at T negatively again. Edge k runs from point k to
   // point k + 1; two edges at a time, their ways kept as bits, with no branch but the loop's and
   // one a word of bits.
   thread_local std::vector<std::uint64_t> wayBits;
-  wayBits.assign(end / 64 + 2, 0);
-  std::uint64_t* ways = wayBits.data();
-  // The sum wraps round in 64 bits, for the edges of a ring whose points fail the bound (or are
-  // not numbers) are summed before the ring is left; a ring kept sums exactly.
-  std::uint64_t twice = 0;
-  __m128d good = _mm_castsi128_pd(_mm_set1_epi32(-1));
-  std::uint64_t word = 0;
+  // Beside them whether each edge's end lies below the centre's line along X (Y < 0),
+  // for the count of the chains' turns below.
+  const std::size_t words = end / 64 + 2;
+  wayBits.assign(2 * words, 0);
+  std::uint64_t* const ways = wayBits.data();
+  std::uint64_t* const belows = ways + words;
+  // Every offset is held to the bound by its largest coordinate, taken on the way from the
+  // magnitudes the ray lengths need and checked after the pass: a point not a number fails its
+  // edges' test, an infinite one the bound, and nothing taken from a ring beyond the bound is used
+  // but to leave it. The orientations are summed in the two lanes of doubles, exact while no sum
+  // of their magnitudes reaches 2^53, which the bound on the offsets and the edges' count hold
+  // (checked below, else the sum is taken again in 64 bits).
+  __m128d good = _mm_castsi128_pd(_mm_set1_epi32(-1)), farthest = zero, sums = zero;
+  std::uint64_t word = 0, below = 0;
   unsigned bit = 0;
   std::size_t filled = 0;
   __m128d a = p0;
@@ -1016,14 +1017,19 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
     const __m128d y1 = _mm_unpacklo_pd(a, b), x1 = _mm_unpackhi_pd(a, b);
     const __m128d y2 = _mm_unpacklo_pd(b, d), x2 = _mm_unpackhi_pd(b, d);
     const __m128d o = _mm_sub_pd(_mm_mul_pd(x1, y2), _mm_mul_pd(y1, x2));
-    const __m128d l2 = _mm_add_pd(_mm_and_pd(y2, magnitude), _mm_and_pd(x2, magnitude));
+    const __m128d ay2 = _mm_and_pd(y2, magnitude), ax2 = _mm_and_pd(x2, magnitude);
+    const __m128d l2 = _mm_add_pd(ay2, ax2);
     const __m128d l1 = _mm_shuffle_pd(la, l2, 1);
+    farthest = _mm_max_pd(farthest, _mm_max_pd(ay2, ax2));
     const __m128d ao = _mm_and_pd(o, magnitude);
     good = _mm_and_pd(good, _mm_cmpgt_pd(_mm_add_pd(ao, ao), _mm_max_pd(l1, l2)));
-    word |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmpgt_pd(o, zero))) << bit;
-    twice += static_cast<std::uint64_t>(_mm_cvttsd_si64(o)) + static_cast<std::uint64_t>(_mm_cvttsd_si64(_mm_unpackhi_pd(o, o)));
+    // The ways and the sides as the signs' bits: an edge that passes its test has an orientation
+    // other than zero, and an offset of zero is +0.
+    word |= static_cast<std::uint64_t>(_mm_movemask_pd(o) ^ 3) << bit;
+    below |= static_cast<std::uint64_t>(_mm_movemask_pd(y2)) << bit;
+    sums = _mm_add_pd(sums, o);
     bit += 2;
-    if (bit == 64) ways[filled++] = word, word = 0, bit = 0;
+    if (bit == 64) ways[filled] = word, belows[filled++] = below, word = 0, below = 0, bit = 0;
     a = d, la = l2;
   };
   // Most rings repeat no point: their points are rounded, kept and their edges tested in one
@@ -1033,16 +1039,11 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   st(0, p0);
   for (; k + 2 < end; k += 2) {
     const __m128d b = at(k + 1), d = at(k + 2);
-    hold(b), hold(d);
     st(k + 1, b), st(k + 2, d);
     edges(b, d);
   }
-  if (k + 1 < end) {
-    const __m128d e = at(k + 1);
-    hold(e);
-    st(k + 1, e);
-  }
-  if (_mm_movemask_pd(within) != 3 || m < 3) return false;
+  if (k + 1 < end) st(k + 1, at(k + 1));
+  if (m < 3) return false;
   st(m, ld(0));
   st(m + 1, ld(1));
   for (; k < m; k += 2) edges(ld(k + 1), ld(k + 2));
@@ -1057,21 +1058,38 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
     }
     if (kept == end || kept < 3) return false;
     m = kept;
-    twice = 0, good = _mm_castsi128_pd(_mm_set1_epi32(-1)), word = 0, bit = 0, filled = 0;
+    sums = zero, good = _mm_castsi128_pd(_mm_set1_epi32(-1)), word = 0, below = 0, bit = 0, filled = 0;
     a = p0;
     la = _mm_and_pd(a, magnitude);
     la = _mm_add_pd(la, _mm_shuffle_pd(la, la, 1));
-    std::fill(ways, ways + end / 64 + 2, 0);
+    std::fill(ways, ways + 2 * words, 0);
     st(m, ld(0));
     st(m + 1, ld(1));
     for (k = 0; k < m; k += 2) edges(ld(k + 1), ld(k + 2));
   }
-  ways[filled] = word;
+  ways[filled] = word, belows[filled] = below;
   if (_mm_movemask_pd(good) != 3) return false;
+  // Offsets of 2^25 mm or more make the products inexact: the ring is left to the general way.
+  const double most = std::max(farthest[0], farthest[1]);
+  if (!(most < Far)) return false;
+  // Each orientation is at most 2·most² (a whole number below 2^51), and the pass summed m + 1
+  // of them at most.
+  std::uint64_t twice = 0;
+  if (2.0 * most * most * static_cast<double>(m + 1) < 4503599627370496.0) {  // 2^52
+    twice = static_cast<std::uint64_t>(static_cast<std::int64_t>(sums[0] + sums[1]));
+  } else {
+    for (k = 0; k < m; k += 2) {
+      const __m128d y1 = _mm_unpacklo_pd(ld(k), ld(k + 1)), x1 = _mm_unpackhi_pd(ld(k), ld(k + 1));
+      const __m128d y2 = _mm_unpacklo_pd(ld(k + 1), ld(k + 2)), x2 = _mm_unpackhi_pd(ld(k + 1), ld(k + 2));
+      const __m128d o = _mm_sub_pd(_mm_mul_pd(x1, y2), _mm_mul_pd(y1, x2));
+      twice += static_cast<std::uint64_t>(_mm_cvttsd_si64(o)) + static_cast<std::uint64_t>(_mm_cvttsd_si64(_mm_unpackhi_pd(o, o)));
+    }
+  }
   if (m % 2) {
     // Edge m is edge 0 again.
     twice -= static_cast<std::uint64_t>(static_cast<std::int64_t>(cross(ld(0), ld(1))));
     ways[m / 64] &= ~(std::uint64_t(1) << (m % 64));
+    belows[m / 64] &= ~(std::uint64_t(1) << (m % 64));
   }
   // The changes of way round the ring: edge k turns otherwise than edge k - 1 (edge 0 than the
   // closing edge m - 1).
@@ -1094,53 +1112,63 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   std::copy(points.data(), points.data() + std::min(b + 2, m), points.data() + m);
   st(std::min(m + b + 2, 2 * m), ld(0));
   // The positive chain U from B to T in the ring's order, the negative one D from B to T against
-  // it: both turn positively from B to T, the same angle, which the ray test below holds under
-  // a whole turn. Every point's pixel lies inside the wedge of its two edges, so no edge of its
-  // own chain meets it, and the edges of a chain cross none of their own; the ends' pixels lie on
-  // the mouth's side, between the ray to T and the ray to B (2·(T × B) more than either ray's
-  // length), where no edge of either chain goes.
+  // it: both turn positively from B to T, the same angle but for whole turns, which the count
+  // below holds under a whole turn. Every point's pixel lies inside the wedge of its two edges,
+  // so no edge of its own chain meets it, and the edges of a chain cross none of their own; the
+  // ends' pixels lie on the mouth's side, between the ray to T and the ray to B (2·(T × B) more
+  // than either ray's length), where no edge of either chain goes.
   const __m128d B = ld(b), T = ld(t);
   if (!(2 * cross(T, B) > std::max(norm(T), norm(B)))) return false;
   const std::size_t p = t >= b ? t - b : t + m - b, r = m - p;  // the edges of U and of D
   // U's point i is point b + i of the doubled ring, D's point j is point b + m - j: U's points
   // are b .. b + p, D's b + p .. b + m in the ring's order (T to B).
   //
-  // Neither chain may reach the ray to B again (a chain of a whole turn or more): along its way
-  // from B it would leave the ray's right side (B × point < 0) for its left side or the ray
-  // itself. Along U the points on the right side come last, along D (read from T) first. On the
-  // way, the largest squared distance of the points from the centre.
-  const __m128d bY = _mm_unpacklo_pd(B, B), bX = _mm_unpackhi_pd(B, B);
-  auto scan = [&](std::size_t from, std::size_t to, bool rightLast, double& most) {
-    // Points from .. to of the doubled ring; false when the sides are not in the order asked.
+  // Neither chain may wind a whole turn or more. The side of the centre's line along X (Y < 0 or
+  // not) changes between an edge's points only where the edge crosses that line, at most once, as
+  // it turns by less than a half turn: along a chain that turns by the angle α from B the sides
+  // change as often as they do at the angles from B's to B's + α, whatever the points between,
+  // and a whole turn more changes them twice more. From T the turn to B is positive and under a
+  // half turn (above), so from B to T it is more than a half turn and less than a whole one: the
+  // sides change once along it where B and T lie on different sides, else twice (a half turn
+  // cannot stay within one side), and each chain must change them so many times exactly.
+  // Edge e changes them where point e + 1's side (bit e) differs from point e's (bit e - 1, the
+  // closing point's for edge 0).
+  const std::uint64_t lastBelow = (belows[(m - 1) / 64] >> ((m - 1) % 64)) & 1;
+  std::size_t uCrossings = 0, dCrossings = 0;
+  for (std::size_t w = 0; w * 64 < m; ++w) {
+    std::uint64_t c = belows[w] ^ ((belows[w] << 1) | (w > 0 ? belows[w - 1] >> 63 : lastBelow));
+    if (w * 64 + 64 > m) c &= (std::uint64_t(1) << (m - w * 64)) - 1;
+    // Few edges cross the line: each is taken on its own (U's edges are b .. t - 1 round the ring).
+    for (; c != 0; c &= c - 1) {
+      const std::size_t e = w * 64 + static_cast<std::size_t>(__builtin_ctzll(c));
+      ++((t > b ? e >= b && e < t : e >= b || e < t) ? uCrossings : dCrossings);
+      if (uCrossings + dCrossings > 4) return false;
+    }
+  }
+  const std::size_t turnCrossings = ((_mm_movemask_pd(B) ^ _mm_movemask_pd(T)) & 1) ? 1 : 2;
+  if (uCrossings != turnCrossings || dCrossings != turnCrossings) return false;
+  // The largest squared distance of a chain's points from the centre, points from .. to of the
+  // doubled ring.
+  auto scan = [&](std::size_t from, std::size_t to) {
     __m128d big = zero;
-    unsigned seen = rightLast ? 0 : 1, bad = 0;  // the side of the point before
     std::size_t k = from;
-    // Two points at a time: the sides of the two points and of the one before them, as bits.
     auto pair = [&](__m128d e0, __m128d e1) __attribute__((always_inline)) {
       const __m128d ys = _mm_unpacklo_pd(e0, e1), xs = _mm_unpackhi_pd(e0, e1);
-      const __m128d w = _mm_sub_pd(_mm_mul_pd(bX, ys), _mm_mul_pd(bY, xs));
       big = _mm_max_pd(big, _mm_add_pd(_mm_mul_pd(ys, ys), _mm_mul_pd(xs, xs)));
-      const unsigned right = static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(w, zero)));
-      const unsigned previous = ((right << 1) | seen) & 3;
-      bad |= (rightLast ? previous & ~right : ~previous & right) & 3;
-      seen = right >> 1;
     };
     for (; k + 1 <= to; k += 2) pair(ld(k), ld(k + 1));
     if (k == to) pair(ld(k), ld(k));
-    most = std::max(big[0], big[1]);
-    return bad == 0;
+    return std::max(big[0], big[1]);
   };
   // The chain whose middle point lies nearer the centre is taken as the near one (below); its
-  // points are read here, the far chain's with its edges below. B itself lies on the ray: U is
-  // read from its next point, and D up to the one before B.
+  // points are read here, the far chain's with its edges below (U from B's next point and D up
+  // to the one before B, and B itself).
   auto squared = [](__m128d x) {
     const __m128d s = _mm_mul_pd(x, x);
     return _mm_cvtsd_f64(_mm_add_sd(s, _mm_unpackhi_pd(s, s)));
   };
   const bool uNear = squared(ld(b + p / 2)) < squared(ld(b + m - r / 2));
-  double nearMost = 0;
-  if (!(uNear ? scan(b + 1, b + p, true, nearMost) : scan(b + p, b + m - 1, false, nearMost))) return false;
-  nearMost = std::max(nearMost, squared(B));
+  const double nearMost = std::max(uNear ? scan(b + 1, b + p) : scan(b + p, b + m - 1), squared(B));
   // Whether the edges a0-a1 and b0-b1 of different chains may meet: their points each has apart
   // from the other's do not all lie with their pixels wholly on one side of the other's line (or
   // the edges' lines cross). Only the first pair shares its start (B) and only the last its end
@@ -1175,16 +1203,14 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
   close.clear();
   {
     // The far chain's edges in the ring's order: U's from b, D's from b + p (D's edge j is edge
-    // b + m - 1 - j of the doubled ring), and the sides of the ray its points lie on, as scan
-    // reads them (D's last point, B, lies on the ray, which its order allows).
+    // b + m - 1 - j of the doubled ring).
     const std::size_t from = uNear ? b + p : b, count = uNear ? r : p;
     const __m128d quarter = _mm_set1_pd(0.25), limit = _mm_set1_pd(bound);
     __m128d e0 = ld(from);
     __m128d s0 = _mm_mul_pd(e0, e0);
     s0 = _mm_add_pd(s0, _mm_shuffle_pd(s0, s0, 1));
-    unsigned seen = uNear ? static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(_mm_set1_pd(cross(B, e0)), zero))) & 1 : 0;
-    unsigned bad = 0;
-    for (std::size_t k = 0; k < count; k += 2) {
+    // Edges k and k + 1; Lanes 1 takes the first alone (the last edge of a chain of odd count).
+    auto pair = [&](std::size_t k, int Lanes) __attribute__((always_inline)) {
       const __m128d e1 = ld(from + k + 1), e2 = ld(from + k + 2);
       const __m128d y1 = _mm_unpacklo_pd(e0, e1), x1 = _mm_unpackhi_pd(e0, e1);
       const __m128d y2 = _mm_unpacklo_pd(e1, e2), x2 = _mm_unpackhi_pd(e1, e2);
@@ -1192,23 +1218,19 @@ bool TwoChainRing(const TDynCoordFArray& C, const TGridPt& Centre, TWide& Twice)
       const __m128d s1 = _mm_shuffle_pd(s0, s2, 1);
       const __m128d ey = _mm_sub_pd(y2, y1), ex = _mm_sub_pd(x2, x1);
       const __m128d least = _mm_sub_pd(_mm_min_pd(s1, s2), _mm_mul_pd(quarter, _mm_add_pd(_mm_mul_pd(ey, ey), _mm_mul_pd(ex, ex))));
-      int nearer = _mm_movemask_pd(_mm_cmple_pd(least, limit));
-      const __m128d w = _mm_sub_pd(_mm_mul_pd(bX, y2), _mm_mul_pd(bY, x2));
-      unsigned right = static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(w, zero)));
-      if (k + 1 == count) nearer &= 1, right = (right & 1) * 3;
-      const unsigned previous = ((right << 1) | seen) & 3;
-      bad |= (uNear ? ~previous & right : previous & ~right) & 3;
-      seen = right >> 1;
+      const int nearer = _mm_movemask_pd(_mm_cmple_pd(least, limit)) & Lanes;
       if (nearer) [[unlikely]] {
         if (nearer & 1) close.push_back(static_cast<std::uint32_t>(k));
         if (nearer & 2) close.push_back(static_cast<std::uint32_t>(k + 1));
       }
       e0 = e2, s0 = s2;
-    }
-    if (bad) return false;
+    };
+    std::size_t k = 0;
+    for (; k + 1 < count; k += 2) pair(k, 3);
+    if (k < count) pair(k, 1);
   }
-  // The points of each chain from B, and which way comes first: by the ray test every angle from
-  // B grows along a chain and stays below a whole turn; x comes before y when its angle is less
+  // The points of each chain from B, and which way comes first: by the count of crossings every
+  // angle from B grows along a chain and stays below a whole turn; x comes before y when its angle is less
   // (the half turns apart, then within one the turn from x to y).
   const std::size_t pf = uNear ? r : p, pn = uNear ? p : r;
   auto farAt = [&](std::size_t i) { return ld(uNear ? b + m - i : b + i); };

@@ -1123,3 +1123,59 @@ TEST(GeomGridGeom, TwoChainTestRefusesWhatItCannotProve) {
     }
   }
 }
+
+TEST(GeomGridGeom, TwoChainTestCountsTheTurnsWhereverTheRingLies) {
+  // The chains' turns are counted by their crossings of the centre's line along X, so the answer
+  // must not depend on where that line meets the ring: a C, a spiral strip that winds 1.7 turns
+  // clear of itself, and the snail, each turned about the arcs' centre by 0 to 360 degrees (every
+  // quarter turn among them, where points fall on the line), seen from the mean of their points
+  // and from the arcs' centre, in both orders. What the test proves the cells find plain with the
+  // same doubled area; it proves no ring that winds round more than once, and the C from its mean
+  // wherever it lies.
+  auto turned = [](const TDynCoordFArray& c, double degrees) {
+    const double a = degrees * M_PI / 180, cs = std::cos(a), sn = std::sin(a);
+    TDynCoordFArray t;
+    for (const TMapCoordF& p : c) {
+      const double y = p.Y - 740000, x = p.X - 1040000;
+      t.push_back(GridP(740000 + std::round((y * cs + x * sn) * 1000) / 1000, 1040000 + std::round((x * cs - y * sn) * 1000) / 1000));
+    }
+    return t;
+  };
+  struct TShape {
+    const char* Name;
+    TDynCoordFArray Ring;
+    bool Winds;
+  };
+  const TShape shapes[] = {
+      {"C", OpenCrescent(100, 5 * M_PI / 6, 120), false},
+      {"wide C", OpenCrescent(100, M_PI - 0.3, 90), false},
+      {"spiral strip of 1.7 turns", Spiral(200, 9, 4, 1.7, 120), true},
+      {"snail", Snail(240), true},
+  };
+  const TGridPt arcs{740000000, 1040000000};
+  int meanProved = 0, meanTried = 0;
+  for (const TShape& s : shapes)
+    for (int step = 0; step < 48; ++step)
+      for (const bool reversed : {false, true}) {
+        const double degrees = 7.5 * step;
+        const TDynCoordFArray ring = reversed ? Reversed(turned(s.Ring, degrees)) : turned(s.Ring, degrees);
+        double cells = 0;
+        const bool cellsPlain = DisjointRingsArea({ring}, cells, true);
+        TWide ignored = 0;
+        TGridPt mean;
+        bool centred = false;
+        SampledStarRing(ring, ignored, &mean, &centred);
+        ASSERT_TRUE(centred) << s.Name << " " << degrees;
+        for (const TGridPt& centre : {mean, arcs}) {
+          TWide twice = -1;
+          const bool proved = TwoChainRing(ring, centre, twice);
+          if (centre == mean && !s.Winds) ++meanTried, meanProved += proved;
+          EXPECT_FALSE(proved && s.Winds) << s.Name << " " << degrees;
+          if (!proved) continue;
+          ASSERT_TRUE(cellsPlain) << s.Name << " " << degrees;
+          EXPECT_EQ(static_cast<double>(twice) / 2e6, cells) << s.Name << " " << degrees;
+        }
+        EXPECT_EQ(LinesAreaSize({ring}), cellsPlain ? cells : SweepArea({ring})) << s.Name << " " << degrees;
+      }
+  EXPECT_EQ(meanProved, meanTried);
+}
