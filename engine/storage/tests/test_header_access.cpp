@@ -57,7 +57,8 @@ TEST(FileHeader, SignaturesMatchOnAllFourLettersInStoredOrder) {
   EXPECT_TRUE(nxHasSignature(block, "NXHD"));
   const std::string stored = "NXHD";
   EXPECT_TRUE(nxHasSignature(block, stored.c_str()));
-  for (const char* other : {"DHXN", "NXHM", "NXBD", "NDHD", "MXHD", "NXH\xC4"}) EXPECT_FALSE(nxHasSignature(block, other)) << other;
+  for (const char* other : {"DHXN", "NXHM", "NXBD", "NDHD", "MXHD", "NXH\xC4"})
+    EXPECT_FALSE(nxHasSignature(block, other)) << other;
   for (int i = 0; i < 4; ++i) {
     std::uint8_t changed[4] = {'N', 'X', 'H', 'D'};
     changed[i] ^= 0x80;
