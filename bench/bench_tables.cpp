@@ -227,14 +227,15 @@ void BM_DecodeCoded(benchmark::State& state) {
   Ref<IjivTable> t = Engine().Small;
   const TWizardFields wizards = CodedWizards();
   std::int64_t sum = 0;
+  std::string text;
   // One untimed run first, on both sides: the timed runs read from a warm cache.
   auto run = [&] {
     int total = 0;
     TJivFile::ReadRecords(pmNone, "", t, "", false, rdForward, [&](void* rec) {
       for (int c = 0; c < kCoded; ++c) {
         TjivValue v = t->GetValue(rec, 4 + c);
-        StoredProcedureValue(wizards[4 + c], v);
-        sum += static_cast<std::int64_t>(v.AsString().size());
+        StoredProcedureText(wizards[4 + c], v, text);
+        sum += static_cast<std::int64_t>(text.size());
       }
       ++total;
     });
@@ -246,7 +247,8 @@ void BM_DecodeCoded(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSmall);
 }
 // 100 000 rows with their five coded columns turned into texts (ours the columns' code books,
-// SQLite a LEFT JOIN of the code table per column), every text copied out.
+// SQLite a LEFT JOIN of the code table per column), every text copied out into one string the
+// caller keeps (both sides; ours made a new value and a new string per text before).
 // aim: 1.0
 BENCHMARK(BM_DecodeCoded)->Unit(benchmark::kMillisecond)->Iterations(3);
 

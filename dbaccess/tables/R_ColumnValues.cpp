@@ -72,6 +72,13 @@ std::string ColumnSetText(std::uint64_t Set, const std::vector<std::pair<std::st
   return r;
 }
 
+// A whole number (of any integer width but the unsigned 64 bits, not a truth value) is matched by
+// an item's plain number: the one kind of value a column of items stores.
+bool IsItemNumber(const TjivValue& Value) {
+  return !Value.IsStream() && Value.Variant().IsOrdinal() && Value.VarType() != varBoolean &&
+         Value.VarType() != varUInt64;
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> WizardParamsPairs(const std::string& Params) {
@@ -101,8 +108,7 @@ void StoredProcedureValue(const TWizardField& Wizard, TjivValue& Value) {
       case wtItems: {
         const TColumnList& list = ColumnList(Wizard.Params);
         // A whole number's text is its plain form: only the items named so can match it.
-        if (!Value.IsStream() && Value.Variant().IsOrdinal() && Value.VarType() != varBoolean &&
-            Value.VarType() != varUInt64) {
+        if (IsItemNumber(Value)) {
           const auto it = list.ByNumber.find(Value.AsInt64());
           // The item's text is copied once, straight into the value (a conditional between the
           // item's text and a literal made a temporary text and copied it again).
@@ -190,6 +196,32 @@ std::string NumberedNameHead(const std::string& S, std::size_t Count) {
   return S.substr(0, pos);
 }
 }  // namespace
+
+void StoredProcedureText(const TWizardField& Wizard, const TjivValue& Value, std::string& Text) {
+  // A column of items by number, the common case of a list: the item's text is copied once,
+  // into the caller's room. Anything else (and a failure here, which the general way logs) goes
+  // through the value.
+  if (Wizard.DataType == wtItems && IsItemNumber(Value)) {
+    try {
+      const TColumnList& list = ColumnList(Wizard.Params);
+      const auto it = list.ByNumber.find(Value.AsInt64());
+      if (it != list.ByNumber.end())
+        Text.assign(list.Pairs[it->second].second);
+      else
+        Text.assign("???");
+      return;
+    } catch (const std::exception&) {
+    }
+  }
+  TjivValue v = Value;
+  StoredProcedureValue(Wizard, v);
+  try {
+    Text = VarToStr(v.Variant());
+  } catch (const std::exception& e) {
+    Text = "Error!";
+    WriteLog(mtErr, "StoredProcedure: Chyba při konverzi položky " + Wizard.Name + " " + e.what());
+  }
+}
 
 std::string NextNumberedName(const std::string& Name, int MaxLength) {
   std::string base = Name;

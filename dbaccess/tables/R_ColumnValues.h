@@ -16,6 +16,10 @@ namespace korvi {
 // Replaces Value by its display text, or leaves it when the manager or layer that names it is not
 // registered. Never raises: a failing conversion shows "Error!" and is logged.
 void StoredProcedureValue(const TWizardField& Wizard, TjivValue& Value);
+// The display text StoredProcedureValue makes of Value, as VarToStr reads it (Null gives ""),
+// written into Text: a caller that turns many values into texts (a list, an export) keeps one
+// string and its room instead of a new value and a new text for each. Never raises, as above.
+void StoredProcedureText(const TWizardField& Wizard, const TjivValue& Value, std::string& Text);
 
 // The pairs "name=text" of a column's Params, split at commas only (texts may hold blanks; a
 // quoted item may hold a comma).

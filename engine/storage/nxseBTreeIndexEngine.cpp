@@ -1534,7 +1534,7 @@ void TnxStaticKeyBstarTreeIndexEngine::LeafForChange(TnxBaseIndexHeaderAccess& a
   // The leaf the read holds becomes the transaction's copy, as after a descent in InsertKey: its
   // number and owner were checked by that fetch (and a copy made already is only handed out).
   PnxBlock changed = nullptr;
-  bieIndexFile->DirtyBlock(aLeaf, aHeader.Transaction(), changed);
+  bieIndexFile->DirtyBlock(aLeaf, aHeader.Transaction(), changed, aRead.Block);
   if (changed) {
     std::swap(aChange.Block, aRead.Block);
     std::swap(aChange.Method, aRead.Method);

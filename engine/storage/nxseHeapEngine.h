@@ -223,7 +223,7 @@ public:
     } catch (const EnxFileHeaderAccessException&) {
       RaiseNotHeapBlock(n);
     }
-    if (nxGetCardinal(b) != nxSignatureWord("NXHD") || nxGetCardinal(b + nxbhThisBlock) != n) RaiseNotHeapBlock(n);
+    if (!nxHasSignature(b, "NXHD") || nxGetCardinal(b + nxbhThisBlock) != n) RaiseNotHeapBlock(n);
     const std::uint8_t* s = heRunLayout->PeekLiveSegment(b, nxHeapRefSegment(aHeapRef), aSegmentSize);
     if (!s) RaiseNotHeapBlock(n);
     return s;

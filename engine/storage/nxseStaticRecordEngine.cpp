@@ -423,7 +423,7 @@ void TnxStaticRecordEngine::DeleteRecordHeld(TnxBaseTransaction* aTrans, std::in
   // number and owner were checked by the read's fetch, its counts are checked again on the copy.
   // The copy lives while the read's hold does, which goes when this returns.
   PnxBlock b = nullptr;
-  breDataFile->DirtyBlock(n, aTrans, b);
+  breDataFile->DirtyBlock(n, aTrans, b, aBlock.Block);
   if (!b) {
     aBlock.Release();
     DeleteRecord(aTrans, aRefNr);

@@ -150,7 +150,9 @@ public:
   // check, without a hold. They stay valid until the run fetches another block or ends, so the
   // caller reads what it needs of them first.
   PnxBlock PeekBlock(TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber, std::int32_t aID);
-  void DirtyBlock(TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans, PnxBlock& aModifiableBlock);
+  // aHeld: see TnxBufferManager::DirtyBlock.
+  void DirtyBlock(TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans, PnxBlock& aModifiableBlock,
+                  PnxBlock aHeld = nullptr);
   std::unique_ptr<TnxBaseFileHeaderAccess> HeaderAccess(TnxBaseTransaction* aTrans, bool aMarkDirty);
   bool ValidBlock(TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans);
   bool ValidBlock(TnxBlockNumber aBlockNumber, TnxBaseFileHeaderAccess* aHeaderAccess);

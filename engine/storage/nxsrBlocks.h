@@ -51,15 +51,11 @@ inline void nxPutInt64(std::uint8_t* p, std::int64_t v) {
   nxPutCardinal(p, static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
   nxPutCardinal(p + 4, static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) >> 32));
 }
+// A block's four signature letters against the four of aSignature (a literal, or a stored
+// signature of four letters), as one little-endian word each, read as nxGetCardinal reads them: the
+// check runs on every fetch of a block, and a literal's word is folded at compile time.
 inline bool nxHasSignature(const std::uint8_t* aBlock, const char* aSignature) {
-  return aBlock[0] == std::uint8_t(aSignature[0]) && aBlock[1] == std::uint8_t(aSignature[1]) &&
-         aBlock[2] == std::uint8_t(aSignature[2]) && aBlock[3] == std::uint8_t(aSignature[3]);
-}
-// A block's signature of four letters as the word nxGetCardinal reads from the block's start: a
-// loop over many blocks (a BLOB's segments) checks it with one comparison instead of four.
-constexpr std::uint32_t nxSignatureWord(const char (&aSignature)[5]) {
-  return std::uint32_t(std::uint8_t(aSignature[0])) | (std::uint32_t(std::uint8_t(aSignature[1])) << 8) |
-         (std::uint32_t(std::uint8_t(aSignature[2])) << 16) | (std::uint32_t(std::uint8_t(aSignature[3])) << 24);
+  return nxGetCardinal(aBlock) == nxGetCardinal(reinterpret_cast<const std::uint8_t*>(aSignature));
 }
 inline void nxSetSignature(std::uint8_t* aBlock, const char* aSignature) {
   for (int i = 0; i < 4; ++i) aBlock[i] = static_cast<std::uint8_t>(aSignature[i]);

@@ -1362,7 +1362,23 @@ PnxBlock TnxBufferManager::AddBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTra
 }
 
 void TnxBufferManager::DirtyBlock(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans,
-                                  PnxBlock& aModifiableBlock) try {
+                                  PnxBlock& aModifiableBlock, PnxBlock aHeld) try {
+  // A block read and then changed (a leaf, a data block) is mostly the transaction's own copy
+  // already, which the read's fetch handed out: then the lock's round trip finds nothing new.
+  // Without the lock this is sound only while the caller's hold keeps the image: no other thread
+  // evicts a held image's copies or gives them other memory, and what else moves or drops a copy
+  // (the transaction's levels, its discards, commit and rollback) runs on the transaction's own
+  // thread, before this, and counts in the epoch. A file whose copies another thread may commit
+  // while the transaction runs (written through) goes the locked way, as does short memory. The
+  // use of the copy is not counted again: the fetch that gave the hold counted it.
+  if (aHeld && aTrans && aTrans->btOwnCopies && !(aFile->fiAttributes & nxfaTransWriteThrough)) {
+    const TnxBaseTransaction::TOwnCopy& c = aTrans->btOwnCopies[OwnCopySlot(aTrans, aFile, aBlockNumber)];
+    if (c.Bytes == aHeld && c.Number == aBlockNumber && c.File == aFile && c.Level == aTrans->btTransLevelsTail &&
+        c.Epoch == bmCopyEpoch.load(std::memory_order_relaxed) && !MemoryIsShort()) {
+      aModifiableBlock = aHeld;
+      return;
+    }
+  }
   TnxBufferManagerLock g(this);
   if (MemoryIsShort()) bmRemoveExcessBlocks(true, true);
   if (TnxBaseTransaction::TOwnCopy* c = FindOwnCopy(aFile, aTrans, aBlockNumber)) {

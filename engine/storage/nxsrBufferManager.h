@@ -101,8 +101,10 @@ public:
   // LSN its making wrote (an image found instead may hold bytes of an earlier use).
   PnxBlock AddBlock(TnxBaseFile* aFile, TnxBaseTransaction* aTrans, TnxBlockNumber aBlockNumber,
                     TnxReleaseMethod& aReleaseMethod, bool* aZeroed = nullptr);
+  // aHeld: the bytes a hold of the caller's gives of this block (nil if none). Where they are the
+  // transaction's own copy at its level already, they are the answer, found without the lock.
   void DirtyBlock(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans,
-                  PnxBlock& aModifiableBlock);
+                  PnxBlock& aModifiableBlock, PnxBlock aHeld = nullptr);
   void DiscardBlock(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans);
 
   // The outermost commit: the blocks are checked, the journal (when the transaction has one) is

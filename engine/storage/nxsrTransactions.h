@@ -258,7 +258,8 @@ private:
   // moved to another level, discarded, evicted or given other memory, any image destroyed,
   // makes every entry of every transaction stale at once. One entry a slot (a later copy of the
   // same slot takes it); the slots grow with the transaction's blocks, up to nxOwnCopiesMax.
-  // Made on the first fetch of an own copy; used and changed under the cache lock only.
+  // Made on the first fetch of an own copy; changed under the cache lock only, and read under it
+  // but for DirtyBlock's check of a block its caller holds (see TnxBufferManager::DirtyBlock).
   struct TOwnCopy {
     const TnxBaseFile* File = nullptr;
     TnxReadOnlyBlock* Image = nullptr;

@@ -34,12 +34,17 @@ TEST(NextNumberedName, NumbersTheBaseAndCutsItNeverTheNumber) {
 class ColumnValues : public tablestest::TablesFixture {};
 
 TEST_F(ColumnValues, StoredValuesBecomeTheirDisplayTexts) {
-  auto show = [](TWizardDataType Type, const std::string& Params, TjivValue V) {
+  // Every case is also read as text into one string kept across the cases (as a list reuses
+  // it), which must hold the value's text and nothing of the one before.
+  std::string text = "předchozí text delší než každá položka, aby v něm zůstalo, co se nepřepíše";
+  auto show = [&text](TWizardDataType Type, const std::string& Params, TjivValue V) {
     TWizardField w;
     w.Name = "Pole";
     w.DataType = Type;
     w.Params = Params;
+    StoredProcedureText(w, V, text);
     StoredProcedureValue(w, V);
+    EXPECT_EQ(text, VarToStr(V.Variant())) << Type << " " << Params;
     return V;
   };
   EXPECT_EQ(show(wtItems, "1=ano,0=ne", 0).AsString(), "ne");

@@ -677,6 +677,60 @@ TEST(BufferManager, AChangedBlockNobodyHoldsLendsItsMemoryAndTheCommittedBytesSt
   }
 }
 
+// A block read and then changed is handed out as the transaction's copy straight from the read's
+// hold where that is its copy at the current level; a nested level, a read of committed bytes
+// and a copy dropped by a rollback each get what the locked way gives.
+TEST(BufferManager, AHeldOwnCopyIsChangedInPlaceOnlyAtItsOwnLevel) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  TTestTable t(db, "held.nx1");
+  MakeBlocks(db, t, 4);
+  auto readThenChange = [&](TnxBaseTransaction* aTrans, TnxBlockNumber n, PnxBlock& aRead) {
+    TnxBlockHold r;
+    r.Block = aRead = t.Main->GetBlock(aTrans, n, 0, false, r.Method);
+    PnxBlock changed = nullptr;
+    t.Main->DirtyBlock(n, aTrans, changed, r.Block);
+    return changed;
+  };
+  auto byte16 = [&](TnxBaseTransaction* aTrans, TnxBlockNumber n) {
+    TnxBlockHold h;
+    h.Block = t.Main->GetBlock(aTrans, n, 0, false, h.Method);
+    return h.Block[16];
+  };
+  auto tr = db.Begin(false);
+  PnxBlock read = nullptr;
+  PnxBlock copy = readThenChange(tr.get(), 2, read);
+  ASSERT_TRUE(copy);
+  EXPECT_NE(copy, read);  // the committed bytes were read: a copy is made
+  copy[16] = 0xA1;
+  EXPECT_EQ(readThenChange(tr.get(), 2, read), copy);
+  EXPECT_EQ(read, copy);
+  tr->StartNested(false);
+  PnxBlock nested = readThenChange(tr.get(), 2, read);
+  EXPECT_EQ(read, copy);  // the outer level's copy, read from the nested level
+  ASSERT_TRUE(nested);
+  EXPECT_NE(nested, copy);  // changed at the nested level: a copy of its own
+  nested[16] = 0xB2;
+  EXPECT_EQ(readThenChange(tr.get(), 2, read), nested);
+  EXPECT_EQ(byte16(tr.get(), 2), 0xB2);
+  tr->Rollback();  // the nested level goes
+  PnxBlock again = readThenChange(tr.get(), 2, read);
+  EXPECT_EQ(read, again);
+  EXPECT_EQ(again[16], 0xA1);
+  EXPECT_EQ(byte16(nullptr, 2), 2);  // others see the committed bytes
+  // A block the transaction had not changed: what its read holds is the committed bytes.
+  PnxBlock other = readThenChange(tr.get(), 3, read);
+  EXPECT_NE(other, read);
+  other[16] = 0xC3;
+  tr->Commit();
+  EXPECT_EQ(byte16(nullptr, 2), 0xA1);
+  EXPECT_EQ(byte16(nullptr, 3), 0xC3);
+  t.Close();
+  ASSERT_EQ(t.Open({}), 0u);
+  EXPECT_EQ(byte16(nullptr, 2), 0xA1);
+  EXPECT_EQ(byte16(nullptr, 3), 0xC3);
+}
+
 TEST(BufferManager, ScratchBlocksAreHeldWhileLocked) {
   TTempFolder dir;
   TTestDatabase db(dir.Path);

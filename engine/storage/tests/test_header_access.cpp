@@ -50,6 +50,28 @@ std::string Name(const std::string& s, std::size_t aOffset) { return s.substr(aO
 
 }  // namespace
 
+// Every check of a block's kind rests on its signature: all four letters count, in the order the
+// file stores them, whether the signature is a literal or a stored name of four letters.
+TEST(FileHeader, SignaturesMatchOnAllFourLettersInStoredOrder) {
+  std::uint8_t block[16] = {'N', 'X', 'H', 'D', 1, 2, 3, 4};
+  EXPECT_TRUE(nxHasSignature(block, "NXHD"));
+  const std::string stored = "NXHD";
+  EXPECT_TRUE(nxHasSignature(block, stored.c_str()));
+  for (const char* other : {"DHXN", "NXHM", "NXBD", "NDHD", "MXHD", "NXH\xC4"})
+    EXPECT_FALSE(nxHasSignature(block, other)) << other;
+  for (int i = 0; i < 4; ++i) {
+    std::uint8_t changed[4] = {'N', 'X', 'H', 'D'};
+    changed[i] ^= 0x80;
+    EXPECT_FALSE(nxHasSignature(changed, "NXHD")) << i;
+  }
+  std::uint8_t high[4];
+  nxSetSignature(high, "\xFF!\x80z");
+  EXPECT_EQ(high[0], 0xFF);
+  EXPECT_EQ(high[3], 'z');
+  EXPECT_TRUE(nxHasSignature(high, "\xFF!\x80z"));
+  EXPECT_FALSE(nxHasSignature(high, "\x7F!\x80z"));
+}
+
 TEST(FileHeader, Block0OfANewFileIsLaidOutByteForByte) {
   struct Case {
     TnxBlockSize Size;
