@@ -721,6 +721,15 @@ std::map<std::int32_t, std::string> Rows(TnxServerDatabase* aDb) {
   return rows;
 }
 
+// The rows as the folder's files hold them: read by an engine started anew over the folder.
+std::map<std::int32_t, std::string> RowsInFiles(const std::string& aFolder) {
+  TEngine again;
+  TnxServerSession* s = again.Session();
+  std::map<std::int32_t, std::string> rows = Rows(again.Database(s, aFolder));
+  TnxAbstractServerObject::Close(s);
+  return rows;
+}
+
 // Two sessions insert into one table at the same time, each in a fail-safe transaction; the first
 // commits or rolls back while the second is inserting, and the second may insert a key the first
 // holds. Whatever the order, a reader outside the transactions never sees uncommitted rows, the
@@ -787,10 +796,7 @@ TEST(ServerCommit, TwoWritersOfOneTableKeepEachOthersRowsAndKeys) {
       w.Close();
       TnxAbstractServerObject::Close(owner);
     }
-    TEngine again;
-    TnxServerSession* s = again.Session();
-    EXPECT_EQ(Rows(again.Database(s, folder.Path)), expected) << "what the files hold";
-    TnxAbstractServerObject::Close(s);
+    EXPECT_EQ(RowsInFiles(folder.Path), expected) << "what the files hold";
   }
 }
 
@@ -1161,11 +1167,8 @@ TEST(ServerCommit, AKillBesideInsertersKeepsOnlyTheCommittedRows) {
   ::close(ready[0]);
   ASSERT_TRUE(reached) << "the child ended with " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   ASSERT_TRUE(WIFSIGNALED(status));
-  TEngine again;
-  TnxServerSession* s = again.Session();
   std::map<std::int32_t, std::string> expected{{0, "child"}, {1, "child"}, {2, "child"}};
-  EXPECT_EQ(Rows(again.Database(s, folder.Path)), expected);
-  TnxAbstractServerObject::Close(s);
+  EXPECT_EQ(RowsInFiles(folder.Path), expected);
 }
 
 // The engine counts what writers of one table wait for: a transaction lock held by another
@@ -1429,10 +1432,7 @@ TEST(ServerCommit, AFailedCommitOfKeptRowsLetsAnotherInserterCommitBeforeItsRoll
     w.Close();
     TnxAbstractServerObject::Close(owner);
   }
-  TEngine again;
-  TnxServerSession* s = again.Session();
-  EXPECT_EQ(Rows(again.Database(s, folder.Path)), expected) << "what the files hold";
-  TnxAbstractServerObject::Close(s);
+  EXPECT_EQ(RowsInFiles(folder.Path), expected) << "what the files hold";
 }
 
 // A transaction at the bound of kept rows whose wait for the table's exclusive lock (held off by
