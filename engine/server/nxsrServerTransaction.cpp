@@ -824,6 +824,9 @@ void TnxServerTransaction::Commit() {
         btBufferManager->AwaitGroupCommit(ticket);
       } catch (...) {
         if (!failure) failure = std::current_exception();
+        // The blocks became the committed images before the group's flush failed: asked again,
+        // the commit would find nothing left to write and answer 0. Only the rollback is left.
+        level->MarkCorrupted();
       }
     }
     for (TnxServerTransactionLevelTableLink* l : kept) {
@@ -841,6 +844,8 @@ void TnxServerTransaction::Commit() {
       flush.Flush(false);
     } catch (...) {
       failure = std::current_exception();
+      // As a group's failed flush: the blocks are the committed images already.
+      level->MarkCorrupted();
     }
   }
   for (TnxServerTransactionLevelTableLink* l : kept) {

@@ -1382,6 +1382,18 @@ std::unique_ptr<TnxBaseJournalEngine> CreateFailing(const std::string& aFileName
 }
 const TnxJournalEngineClass gFailingClass{"TFailingJournal", &CreateFailing, &CheckGated};
 
+// The same journal gathering its records as a group's member does: the group's flush writes it
+// after the commit's blocks became the committed images.
+class TFailingGroupJournal : public TFailingJournal {
+public:
+  using TFailingJournal::TFailingJournal;
+  bool CanGatherAhead() const override { return Tnx1xRollbackJournalEngine::CanGatherAhead(); }
+};
+std::unique_ptr<TnxBaseJournalEngine> CreateFailingGroup(const std::string& aFileName) {
+  return std::make_unique<TFailingGroupJournal>(aFileName);
+}
+const TnxJournalEngineClass gFailingGroupClass{"TFailingGroupJournal", &CreateFailingGroup, &CheckGated};
+
 // A commit that fails after its kept rows went into the table (its journal cannot be written)
 // leaves only its rollback, and lets the table's write turn go at once: another inserter of the
 // table commits before the failed one rolls back (it waited for the turn until its deadline
@@ -1433,6 +1445,51 @@ TEST(ServerCommit, AFailedCommitOfKeptRowsLetsAnotherInserterCommitBeforeItsRoll
     TnxAbstractServerObject::Close(owner);
   }
   EXPECT_EQ(RowsInFiles(folder.Path), expected) << "what the files hold";
+}
+
+// A fail-safe commit that joined a group whose flush fails (its journal cannot be written after
+// the commit's blocks became the committed images) answers the failure, and asked again it
+// answers that the transaction is corrupted, never 0 for nothing written: only its rollback is
+// left. Kept and written at once alike.
+TEST(ServerCommit, ACommitWhoseGroupFlushFailedIsNotAnsweredAsCommittedWhenAskedAgain) {
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "kept inserts" : "inserts written at once");
+    nxSetKeptInserts(keep);
+    TTempFolder folder;
+    TEngine e;
+    TnxServerSession* owner = e.Session();
+    TnxServerDatabase* odb = e.Database(owner, folder.Path);
+    auto d = KeyedDictionary();
+    ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+    const TnxJournalEngineClass* saved = nxJournalEngineClass();
+    nxRegisterJournalEngineClass(gFailingGroupClass);
+    nxSetJournalEngineClass(&gFailingGroupClass);
+    struct TRestore {
+      const TnxJournalEngineClass* Saved;
+      ~TRestore() {
+        gFailingJournals = 0;
+        nxSetJournalEngineClass(Saved);
+        nxUnregisterJournalEngineClass(gFailingGroupClass);
+        nxSetKeptInserts(true);
+      }
+    } restore{saved};
+    TInserters w;
+    ASSERT_NO_FATAL_FAILURE(w.Open(e, folder.Path, 1, 500));
+    ASSERT_EQ(w.D[0]->TransactionStart(true, false), 0u);
+    ASSERT_EQ(w.Insert(0, 1), 0u) << LastMessage();
+    gFailingJournals = 1;
+    EXPECT_EQ(w.D[0]->TransactionCommit(), DBIERR_WRITEERR) << LastMessage();
+    EXPECT_EQ(w.D[0]->TransactionCommit(), DBIERR_NX_TRANSCORRUPTED) << "a failed commit asked again";
+    EXPECT_EQ(w.D[0]->TransactionRollback(), 0u) << LastMessage();
+    // The table's file that could not be written takes no further change until it is recovered.
+    // (A kept row is refused at its commit, a row written at once at its insert.)
+    ASSERT_EQ(w.D[0]->TransactionStart(true, false), 0u);
+    const TnxErrorCode inserted = w.Insert(0, 2);
+    EXPECT_NE(inserted == 0 ? w.D[0]->TransactionCommit() : inserted, 0u);
+    EXPECT_EQ(w.D[0]->TransactionRollback(), 0u) << LastMessage();
+    w.Close();
+    TnxAbstractServerObject::Close(owner);
+  }
 }
 
 // A transaction at the bound of kept rows whose wait for the table's exclusive lock (held off by
