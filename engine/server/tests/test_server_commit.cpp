@@ -681,6 +681,12 @@ std::unique_ptr<TnxDataDictionary> KeyedDictionary() {
   return d;
 }
 
+// The keyed table "Trees" built in the database.
+void BuildKeyedTrees(TnxServerDatabase* aDb) {
+  auto d = KeyedDictionary();
+  ASSERT_EQ(aDb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+}
+
 // Two more sessions on the folder, each with a read-write cursor on its table "Trees", closed
 // cursors first.
 struct TTwoWriters {
@@ -750,8 +756,7 @@ TEST(ServerCommit, TwoWritersOfOneTableKeepEachOthersRowsAndKeys) {
       TEngine e;
       TnxServerSession* owner = e.Session();
       TnxServerDatabase* odb = e.Database(owner, folder.Path);
-      auto d = KeyedDictionary();
-      ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+      ASSERT_NO_FATAL_FAILURE(BuildKeyedTrees(odb));
       TTwoWriters w;
       ASSERT_NO_FATAL_FAILURE(w.Open(e, folder.Path));
       TnxServerDatabase *da = w.Da, *db = w.Db;
@@ -879,8 +884,7 @@ TEST(ServerCommit, AnInsertLockGoesBesideInsertersAndWaitsForReadersAndTableLock
     TEngine e;
     TnxServerSession* owner = e.Session();
     TnxServerDatabase* odb = e.Database(owner, folder.Path);
-    auto d = KeyedDictionary();
-    ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+    ASSERT_NO_FATAL_FAILURE(BuildKeyedTrees(odb));
     {
       TnxAbstractCursor* c = nullptr;
       ASSERT_EQ(odb->CursorOpen(c, "Trees", "", omReadWrite, smShared, 10000, false), 0u);
@@ -1071,8 +1075,7 @@ TEST(ServerCommit, InsertersPastTheBoundOfKeptRowsWriteThemAndNeverWaitForEachOt
   TEngine e;
   TnxServerSession* owner = e.Session();
   TnxServerDatabase* odb = e.Database(owner, folder.Path);
-  auto d = KeyedDictionary();
-  ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+  ASSERT_NO_FATAL_FAILURE(BuildKeyedTrees(odb));
   constexpr int kRows = int(nxKeptInsertsPerTable) + 50;
   TnxServerSession* ss[2] = {e.Session(), e.Session()};
   TnxServerDatabase* dbs[2] = {e.Database(ss[0], folder.Path), e.Database(ss[1], folder.Path)};
@@ -1122,8 +1125,7 @@ TEST(ServerCommit, AKillBesideInsertersKeepsOnlyTheCommittedRows) {
     TEngine e;
     TnxServerSession* owner = e.Session();
     TnxServerDatabase* odb = e.Database(owner, folder.Path);
-    auto d = KeyedDictionary();
-    ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+    ASSERT_NO_FATAL_FAILURE(BuildKeyedTrees(odb));
     TnxAbstractServerObject::Close(owner);
   }
   int ready[2];
@@ -1325,8 +1327,7 @@ TEST(ServerCommit, InsertersWaitingForEachOtherInACircleAreRefusedAsADeadlock) {
     TEngine e;
     TnxServerSession* owner = e.Session();
     TnxServerDatabase* odb = e.Database(owner, folder.Path);
-    auto d = KeyedDictionary();
-    ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+    ASSERT_NO_FATAL_FAILURE(BuildKeyedTrees(odb));
     TInserters w;
     ASSERT_NO_FATAL_FAILURE(w.Open(e, folder.Path, k.Sessions, 5000));
     for (int i = 0; i < k.Sessions; ++i) {
@@ -1394,6 +1395,25 @@ std::unique_ptr<TnxBaseJournalEngine> CreateFailingGroup(const std::string& aFil
 }
 const TnxJournalEngineClass gFailingGroupClass{"TFailingGroupJournal", &CreateFailingGroup, &CheckGated};
 
+// One of the failing journals installed for a scope; at its end no failure is left armed and the
+// journal class is the one before.
+class TFailingJournalScope {
+public:
+  explicit TFailingJournalScope(const TnxJournalEngineClass& aClass) : FClass(aClass), FSaved(nxJournalEngineClass()) {
+    nxRegisterJournalEngineClass(FClass);
+    nxSetJournalEngineClass(&FClass);
+  }
+  ~TFailingJournalScope() {
+    gFailingJournals = 0;
+    nxSetJournalEngineClass(FSaved);
+    nxUnregisterJournalEngineClass(FClass);
+  }
+
+private:
+  const TnxJournalEngineClass& FClass;
+  const TnxJournalEngineClass* FSaved;
+};
+
 // A commit that fails after its kept rows went into the table (its journal cannot be written)
 // leaves only its rollback, and lets the table's write turn go at once: another inserter of the
 // table commits before the failed one rolls back (it waited for the turn until its deadline
@@ -1406,19 +1426,8 @@ TEST(ServerCommit, AFailedCommitOfKeptRowsLetsAnotherInserterCommitBeforeItsRoll
     TEngine e;
     TnxServerSession* owner = e.Session();
     TnxServerDatabase* odb = e.Database(owner, folder.Path);
-    auto d = KeyedDictionary();
-    ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
-    const TnxJournalEngineClass* saved = nxJournalEngineClass();
-    nxRegisterJournalEngineClass(gFailingClass);
-    nxSetJournalEngineClass(&gFailingClass);
-    struct TRestore {
-      const TnxJournalEngineClass* Saved;
-      ~TRestore() {
-        gFailingJournals = 0;
-        nxSetJournalEngineClass(Saved);
-        nxUnregisterJournalEngineClass(gFailingClass);
-      }
-    } restore{saved};
+    ASSERT_NO_FATAL_FAILURE(BuildKeyedTrees(odb));
+    TFailingJournalScope journals(gFailingClass);
     TInserters w;
     ASSERT_NO_FATAL_FAILURE(w.Open(e, folder.Path, 3, 500));
     for (int i = 0; i < 2; ++i) ASSERT_EQ(w.D[i]->TransactionStart(true, false), 0u);
@@ -1459,20 +1468,11 @@ TEST(ServerCommit, ACommitWhoseGroupFlushFailedIsNotAnsweredAsCommittedWhenAsked
     TEngine e;
     TnxServerSession* owner = e.Session();
     TnxServerDatabase* odb = e.Database(owner, folder.Path);
-    auto d = KeyedDictionary();
-    ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
-    const TnxJournalEngineClass* saved = nxJournalEngineClass();
-    nxRegisterJournalEngineClass(gFailingGroupClass);
-    nxSetJournalEngineClass(&gFailingGroupClass);
-    struct TRestore {
-      const TnxJournalEngineClass* Saved;
-      ~TRestore() {
-        gFailingJournals = 0;
-        nxSetJournalEngineClass(Saved);
-        nxUnregisterJournalEngineClass(gFailingGroupClass);
-        nxSetKeptInserts(true);
-      }
-    } restore{saved};
+    ASSERT_NO_FATAL_FAILURE(BuildKeyedTrees(odb));
+    struct TKeptAgain {
+      ~TKeptAgain() { nxSetKeptInserts(true); }
+    } keptAgain;
+    TFailingJournalScope journals(gFailingGroupClass);
     TInserters w;
     ASSERT_NO_FATAL_FAILURE(w.Open(e, folder.Path, 1, 500));
     ASSERT_EQ(w.D[0]->TransactionStart(true, false), 0u);
@@ -1501,8 +1501,7 @@ TEST(ServerCommit, AnInserterAtTheBoundWhoseLockTimesOutFailsWithThatTimeout) {
   TEngine e;
   TnxServerSession* owner = e.Session();
   TnxServerDatabase* odb = e.Database(owner, folder.Path);
-  auto d = KeyedDictionary();
-  ASSERT_EQ(odb->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+  ASSERT_NO_FATAL_FAILURE(BuildKeyedTrees(odb));
   TInserters w;
   ASSERT_NO_FATAL_FAILURE(w.Open(e, folder.Path, 2, 300));
   for (int i = 0; i < 2; ++i) ASSERT_EQ(w.D[i]->TransactionStart(true, false), 0u);
