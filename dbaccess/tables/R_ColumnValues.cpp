@@ -79,6 +79,18 @@ bool IsItemNumber(const TjivValue& Value) {
          Value.VarType() != varUInt64;
 }
 
+// What a column of items shows for a value that names none of its items.
+const std::string& NoItemText() {
+  static const std::string text = "???";
+  return text;
+}
+
+// The text of the item a plain number names, or the text of no item.
+const std::string& ItemTextOfNumber(const TColumnList& List, std::int64_t Number) {
+  const auto it = List.ByNumber.find(Number);
+  return it != List.ByNumber.end() ? List.Pairs[it->second].second : NoItemText();
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> WizardParamsPairs(const std::string& Params) {
@@ -109,13 +121,8 @@ void StoredProcedureValue(const TWizardField& Wizard, TjivValue& Value) {
         const TColumnList& list = ColumnList(Wizard.Params);
         // A whole number's text is its plain form: only the items named so can match it.
         if (IsItemNumber(Value)) {
-          const auto it = list.ByNumber.find(Value.AsInt64());
-          // The item's text is copied once, straight into the value (a conditional between the
-          // item's text and a literal made a temporary text and copied it again).
-          if (it != list.ByNumber.end())
-            Value = TjivValue(list.Pairs[it->second].second);
-          else
-            Value = TjivValue(std::string("???"));
+          // The item's text is copied once, straight into the value.
+          Value = TjivValue(ItemTextOfNumber(list, Value.AsInt64()));
           return;
         }
         const std::string key = Value.IsNull() ? std::string() : Value.AsString();
@@ -124,7 +131,7 @@ void StoredProcedureValue(const TWizardField& Wizard, TjivValue& Value) {
             Value = TjivValue(text);
             return;
           }
-        Value = TjivValue(std::string("???"));
+        Value = TjivValue(NoItemText());
         return;
       }
       case wtSet:
@@ -203,12 +210,7 @@ void StoredProcedureText(const TWizardField& Wizard, const TjivValue& Value, std
   // through the value.
   if (Wizard.DataType == wtItems && IsItemNumber(Value)) {
     try {
-      const TColumnList& list = ColumnList(Wizard.Params);
-      const auto it = list.ByNumber.find(Value.AsInt64());
-      if (it != list.ByNumber.end())
-        Text.assign(list.Pairs[it->second].second);
-      else
-        Text.assign("???");
+      Text.assign(ItemTextOfNumber(ColumnList(Wizard.Params), Value.AsInt64()));
       return;
     } catch (const std::exception&) {
     }
