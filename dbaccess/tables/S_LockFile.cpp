@@ -1,7 +1,9 @@
 #include "dbaccess/tables/S_LockFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "base/R_Log.h"
 #include "dbaccess/JIV_Vizer4.h"
@@ -266,6 +268,65 @@ std::vector<bool> TLockFile::AddEachIfNone(const std::vector<const TLockRec*>& R
   return out;
 }
 
+bool TLockFile::ReadManyInExtent(const std::string& TableName, const std::vector<TGrfIdt>& Idts,
+                                 const std::vector<TLockRec*>& Recs, std::vector<bool>& Found) {
+  using TKey = std::tuple<std::uint8_t, std::uint16_t, std::int32_t, std::int32_t>;
+  const auto key = [](const TGrfIdt& I) { return TKey{I.Kind, I.Level, I.Specif, I.Number}; };
+  // The keys in the index's order, each with its place in the batch.
+  std::vector<std::pair<TKey, std::size_t>> places(Idts.size());
+  for (std::size_t i = 0; i < Idts.size(); ++i) places[i] = {key(Idts[i]), i};
+  std::sort(places.begin(), places.end());
+  const auto idtOf = [](const TKey& K) {
+    return TGrfIdt::Make(std::get<0>(K), std::get<1>(K), std::get<2>(K), std::get<3>(K));
+  };
+  TLockBuf low, high;
+  low.R.TableName.SetText(TableName);
+  low.R.SetIdt(idtOf(places.front().first));
+  high.R.TableName.SetText(TableName);
+  high.R.SetIdt(idtOf(places.back().first));
+  if (!Table()->RangeApply(&low.R, &high.R, LockKeyFields, LockKeyFields)) return false;
+  struct TRangeEnd {
+    const Ref<IjivTable>& T;
+    ~TRangeEnd() {
+      try {
+        T->RangeClear();
+      } catch (...) {
+      }
+    }
+  } end{Table()};
+  // One read more than there are keys tells an extent too full for this way.
+  const std::size_t most = Idts.size() + 1;
+  std::vector<TLockBuf> stored(std::min<std::size_t>(most, 64));
+  std::vector<bool> found(Idts.size(), false);
+  std::size_t seen = 0;
+  Table()->First();
+  for (;;) {
+    int got = 0;
+    const int ask = static_cast<int>(std::min(stored.size(), most - seen));
+    if (!Table()->RecordsRead(stored.data(), ask, got, false, rdForward) && got == 0) {
+      // The end of the extent, or a read that failed: that one is searched key by key.
+      const TjivErrorNumber e = Table()->LastError().Number;
+      if (e != jivTblEof && e != jivTblBof) return false;
+      break;
+    }
+    seen += static_cast<std::size_t>(got);
+    if (seen >= most) return false;
+    for (int k = 0; k < got; ++k) {
+      const TLockRec& r = stored[static_cast<std::size_t>(k)].R;
+      const TKey at = key(r.Idt());
+      for (auto it = std::lower_bound(places.begin(), places.end(), std::make_pair(at, std::size_t{0}));
+           it != places.end() && it->first == at; ++it) {
+        CopyLockRec(r, *Recs[it->second]);
+        found[it->second] = true;
+      }
+      Table()->RecordNull(&stored[static_cast<std::size_t>(k)].R);
+    }
+    if (got < ask) break;
+  }
+  Found = std::move(found);
+  return true;
+}
+
 void TLockFile::ReadMany(const std::string& TableName, const std::vector<TGrfIdt>& Idts,
                          const std::vector<TLockRec*>& Recs, std::vector<bool>& Found) {
   Found.clear();
@@ -276,14 +337,27 @@ void TLockFile::ReadMany(const std::string& TableName, const std::vector<TGrfIdt
       Found.assign(Idts.size(), false);
       return;
     }
+    const auto keyOnly = [&](std::size_t I) {
+      Table()->RecordNull(Recs[I]);
+      Recs[I]->TableName.SetText(TableName);
+      Recs[I]->SetIdt(Idts[I]);
+    };
+    Table()->ActivatePrimaryIndex();
+    // Stored locks are few against the objects a command locks (a permanent lock is a deliberate
+    // act): a batch of many keys reads what the table holds between its least and its greatest
+    // key in a few reads, where a search per key would mostly find nothing. An extent that holds
+    // more locks than the batch has keys is searched key by key.
+    if (Idts.size() >= ReadManyExtentFrom && ReadManyInExtent(TableName, Idts, Recs, Found)) {
+      for (std::size_t i = 0; i < Idts.size(); ++i)
+        if (!Found[i]) keyOnly(i);
+      return;
+    }
+    Found.clear();
     std::vector<void*> of(Idts.size());
     for (std::size_t i = 0; i < Idts.size(); ++i) {
-      Table()->RecordNull(Recs[i]);
-      Recs[i]->TableName.SetText(TableName);
-      Recs[i]->SetIdt(Idts[i]);
+      keyOnly(i);
       of[i] = Recs[i];
     }
-    Table()->ActivatePrimaryIndex();
     if (many && many->RecordsFind(of, true, LockKeyFields, Found) && Found.size() == Idts.size()) return;
   }
   // The searches failed as a whole: each key on its own.

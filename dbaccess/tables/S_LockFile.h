@@ -101,6 +101,8 @@ public:
   std::vector<bool> AddEachIfNone(const std::vector<const TLockRec*>& Recs) override;
   void ReadMany(const std::string& TableName, const std::vector<TGrfIdt>& Idts, const std::vector<TLockRec*>& Recs,
                 std::vector<bool>& Found) override;
+  // A batch of at least this many keys is read from its extent first.
+  static constexpr std::size_t ReadManyExtentFrom = 32;
   bool Delete(const std::string& TableName, const TGrfIdt& Idt) override;
   TDeleteResult DeleteIf(const std::string& TableName, const TGrfIdt& Idt,
                          const std::function<bool(const TLockRec&)>& Matches) override;
@@ -119,6 +121,10 @@ protected:
 
 private:
   bool WriteLocked(const TLockRec& Rec, bool Checked, const TLockRec* Expected);
+  // ReadMany from the stored locks between the batch's least and greatest key; false (nothing
+  // answered) when that extent holds more locks than the batch has keys or a read failed.
+  bool ReadManyInExtent(const std::string& TableName, const std::vector<TGrfIdt>& Idts,
+                        const std::vector<TLockRec*>& Recs, std::vector<bool>& Found);
   void Archive(const TLockRec* NewRec, const TLockRec* OldRec);
 };
 

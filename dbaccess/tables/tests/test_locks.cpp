@@ -299,16 +299,20 @@ TEST_F(LocksOfTwoClients, ReleasesOfManyAnswerAsEachReleaseInOneRequest) {
 
 // Acquires of many objects answer each object as its own Acquire does, whatever lock it holds
 // (none, the user's own or another's temporary one, valid or expired, a permanent one valid or
-// expired, the same object twice in the batch), and leave the same locks behind; over a
-// connection the free objects cost two requests for the whole batch, and the locks go back with
-// the caller's transaction.
+// expired, the same object twice in the batch), and leave the same locks behind: for a small
+// batch (its permanent locks searched key by key), a batch of many keys (read from the extent of
+// its keys) and a batch whose extent holds more permanent locks than it has keys (searched key by
+// key again); over a connection the free objects of a small batch cost two requests for the
+// whole batch, those of a large one a few, and the locks go back with the caller's transaction.
 void AcquiresOfManyAnswerAsEachAcquire(Ref<TLockMgr>& Lock, tablestest::TTestAsc& Asc, tablestest::TTestSysAdmin& Sys,
                                        Ref<IjivSession> Session, TnxTransportStats* Stats) {
   const auto idt = [](int N) { return TGrfIdt::Make(2, 10, 0, N); };
   const TDateTime start = EncodeDateTime(2026, 3, 1, 8, 0, 0, 0);
   // 1 and 8 free; 2 the user's own valid temporary lock, 10 the user's own expired one; 3 another
   // user's valid temporary lock, 4 another's expired; 5 and 9 another user's permanent locks, 6
-  // another's expired permanent lock, 7 the user's own permanent lock. 8 and 9 come twice.
+  // another's expired permanent lock, 7 the user's own permanent lock. 8 and 9 come twice. 50 to
+  // 99 carry another user's permanent locks, another table's permanent lock lies among the keys
+  // of the large batch (20), and this table's another one beyond them (200).
   const auto prepare = [&] {
     Asc.Time = start;
     Sys.User = 2;
@@ -323,43 +327,60 @@ void AcquiresOfManyAnswerAsEachAcquire(Ref<TLockMgr>& Lock, tablestest::TTestAsc
     ASSERT_TRUE(Lock->AcquirePermanent("DATA", "Stromy", idt(5), "kácení", LockNeverExpires)) << Lock->LastMsg();
     ASSERT_TRUE(Lock->AcquirePermanent("DATA", "Stromy", idt(6), "", start + 0.65)) << Lock->LastMsg();
     ASSERT_TRUE(Lock->AcquirePermanent("DATA", "Stromy", idt(9), "", start + 2)) << Lock->LastMsg();
+    for (int n = 50; n < 100; ++n)
+      ASSERT_TRUE(Lock->AcquirePermanent("DATA", "Stromy", idt(n), "", LockNeverExpires)) << Lock->LastMsg();
+    ASSERT_TRUE(Lock->AcquirePermanent("DATA", "Lampy", idt(20), "", LockNeverExpires)) << Lock->LastMsg();
+    ASSERT_TRUE(Lock->AcquirePermanent("DATA", "Stromy", idt(200), "", LockNeverExpires)) << Lock->LastMsg();
     Sys.User = 1;
     Asc.Time = start + 0.7;
   };
-  const auto state = [&] {
+  const auto state = [&](const std::vector<TGrfIdt>& Of) {
     std::string out;
-    for (int n = 1; n <= 10; ++n) {
+    for (const TGrfIdt& i : Of) {
       TLockRec r{};
-      const TLockType t = Lock->Info("DATA", "Stromy", idt(n), r);
-      out += std::to_string(n) + ":" + std::to_string(t) + "/" + std::to_string(std::uint32_t{r.LockUser}) + "/" +
-             r.Description.Text() + "/" + std::to_string(r.LockTime == Asc.Time) + " ";
+      const TLockType t = Lock->Info("DATA", "Stromy", i, r);
+      out += std::to_string(i.Number) + ":" + std::to_string(t) + "/" + std::to_string(std::uint32_t{r.LockUser}) +
+             "/" + r.Description.Text() + "/" + std::to_string(r.LockTime == Asc.Time) + " ";
       r.TableName.Clear();
       r.Description.Clear();
     }
     return out;
   };
-  const auto clear = [&] { Lock->Clear("DATA", "Stromy", idt(0), idt(100)); };
+  const auto clear = [&] {
+    Lock->Clear("DATA", "Stromy", idt(0), idt(1000));
+    Lock->Clear("DATA", "Lampy", idt(0), idt(1000));
+  };
+  // Each object acquired on its own, then the batch at once from the same start: the answers in
+  // order and the locks left behind are the same.
+  const auto compare = [&](const std::vector<TGrfIdt>& Batch) {
+    std::vector<std::string> each;
+    ([&] {
+      ASSERT_NO_FATAL_FAILURE(prepare());
+      for (const TGrfIdt& i : Batch) {
+        const bool ok = Lock->Acquire("DATA", "Stromy", i, "přesun", false);
+        each.push_back(std::to_string(ok) + " " + Lock->LastMsg());
+      }
+    })();
+    const std::string afterEach = state(Batch);
+    clear();
+    ([&] {
+      ASSERT_NO_FATAL_FAILURE(prepare());
+      std::vector<bool> acquired;
+      std::vector<std::string> msgs;
+      Lock->AcquireMany("DATA", "Stromy", Batch, "přesun", false, acquired, msgs);
+      ASSERT_EQ(acquired.size(), Batch.size());
+      ASSERT_EQ(msgs.size(), Batch.size());
+      for (std::size_t i = 0; i < Batch.size(); ++i)
+        EXPECT_EQ(std::to_string(acquired[i]) + " " + msgs[i], each[i]) << "place " << i;
+    })();
+    EXPECT_EQ(state(Batch), afterEach);
+    clear();
+    return each;
+  };
   std::vector<TGrfIdt> batch;
   for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 8, 9}) batch.push_back(idt(n));
-
-  ASSERT_NO_FATAL_FAILURE(prepare());
-  std::vector<std::string> each;
-  for (const TGrfIdt& i : batch) {
-    const bool ok = Lock->Acquire("DATA", "Stromy", i, "přesun", false);
-    each.push_back(std::to_string(ok) + " " + Lock->LastMsg());
-  }
-  const std::string afterEach = state();
-  clear();
-
-  ASSERT_NO_FATAL_FAILURE(prepare());
-  std::vector<bool> acquired;
-  std::vector<std::string> msgs;
-  Lock->AcquireMany("DATA", "Stromy", batch, "přesun", false, acquired, msgs);
-  ASSERT_EQ(acquired.size(), batch.size());
-  ASSERT_EQ(msgs.size(), batch.size());
-  for (std::size_t i = 0; i < batch.size(); ++i)
-    EXPECT_EQ(std::to_string(acquired[i]) + " " + msgs[i], each[i]) << "place " << i;
-  EXPECT_EQ(state(), afterEach);
+  const std::vector<std::string> each = compare(batch);
+  ASSERT_EQ(each.size(), batch.size());
   EXPECT_EQ(each[0], "1 zamknuto Ok");
   EXPECT_EQ(each[1], "1 zamknuto Ok");
   EXPECT_EQ(each[2], "0 dočasně uzamčeno uživatelem Dvořák (od 01.03.2026 22:24:00) z důvodu cizí");
@@ -372,9 +393,32 @@ void AcquiresOfManyAnswerAsEachAcquire(Ref<TLockMgr>& Lock, tablestest::TTestAsc
   EXPECT_EQ(each[9], "1 zamknuto Ok");
   EXPECT_EQ(each[10], "1 zamknuto Ok");
   EXPECT_EQ(each[11], each[8]);
-  clear();
+
+  // Many keys: 1 to 10 and 20 to 47, whose extent holds four permanent locks of the table (and
+  // another table's); the permanent locks are read for the 34 objects whose temporary lock went in.
+  std::vector<TGrfIdt> wide = batch;
+  for (int n = 20; n < 48; ++n) wide.push_back(idt(n));
+  ASSERT_GE(wide.size(), TLockFile::ReadManyExtentFrom);
+  const std::vector<std::string> eachWide = compare(wide);
+  ASSERT_EQ(eachWide.size(), wide.size());
+  for (std::size_t i = 0; i < batch.size(); ++i) EXPECT_EQ(eachWide[i], each[i]) << "place " << i;
+  for (std::size_t i = batch.size(); i < wide.size(); ++i) EXPECT_EQ(eachWide[i], "1 zamknuto Ok") << "place " << i;
+
+  // Many keys whose extent (1 to 120) holds more permanent locks than the batch has keys.
+  std::vector<TGrfIdt> full = batch;
+  for (int n = 20; n < 50; ++n) full.push_back(idt(n));
+  full.push_back(idt(95));
+  full.push_back(idt(120));
+  ASSERT_GE(full.size(), TLockFile::ReadManyExtentFrom);
+  const std::vector<std::string> eachFull = compare(full);
+  ASSERT_EQ(eachFull.size(), full.size());
+  for (std::size_t i = 0; i < batch.size(); ++i) EXPECT_EQ(eachFull[i], each[i]) << "place " << i;
+  EXPECT_EQ(eachFull[full.size() - 2], "0 trvale uzamčeno uživatelem Dvořák (od 01.03.2026 22:24:00)");
+  EXPECT_EQ(eachFull.back(), "1 zamknuto Ok");
 
   if (Stats) {
+    std::vector<bool> acquired;
+    std::vector<std::string> msgs;
     ASSERT_NO_FATAL_FAILURE(prepare());
     const std::vector<TGrfIdt> free = {idt(1), idt(8), idt(11), idt(12)};
     // Taken back with the caller's transaction: none of the locks stays.
@@ -394,6 +438,14 @@ void AcquiresOfManyAnswerAsEachAcquire(Ref<TLockMgr>& Lock, tablestest::TTestAsc
     Sys.User = 2;
     for (const TGrfIdt& i : free) EXPECT_FALSE(Lock->Unlocked("DATA", "Stromy", i, false)) << i.Number;
     Sys.User = 1;
+    // A large free batch: the adds in one request and the extent's permanent locks in a few,
+    // however many keys.
+    std::vector<TGrfIdt> many;
+    for (int n = 300; n < 812; ++n) many.push_back(idt(n));
+    before = Stats->MessagesSent.load();
+    Lock->AcquireMany("DATA", "Stromy", many, "", false, acquired, msgs);
+    EXPECT_LE(Stats->MessagesSent.load() - before, 6);
+    EXPECT_EQ(acquired, std::vector<bool>(many.size(), true));
     clear();
   }
 }
