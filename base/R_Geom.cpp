@@ -355,6 +355,17 @@ TMapRectF MapRectIncludePoint(const TMapRectF& R, const TMapCoordF& Point) {
 
 TMapRectF MapRectUnion(const TMapRectF& A, const TMapRectF& B) {
   if (MapRectIsNull(B)) return A;
+  // An axis-parallel B: its corners as its polygon gives them (the centre plus and minus half the
+  // size, in the polygon's order, to the same bits), without the polygon's transformation and
+  // its allocation; this is every union of an unturned view's rectangles.
+  if (B.Angle == 0) {
+    const double cY = (B.P1.Y + B.P2.Y) / 2, cX = (B.P1.X + B.P2.X) / 2;
+    const double sY = std::fabs(B.P2.Y - B.P1.Y), sX = std::fabs(B.P2.X - B.P1.X);
+    TMapRectF r = MapRectIncludePoint(A, TMapCoordF{cY + sY * -0.5, cX + sX * -0.5});
+    r = MapRectIncludePoint(r, TMapCoordF{cY + sY * 0.5, cX + sX * -0.5});
+    r = MapRectIncludePoint(r, TMapCoordF{cY + sY * 0.5, cX + sX * 0.5});
+    return MapRectIncludePoint(r, TMapCoordF{cY + sY * -0.5, cX + sX * 0.5});
+  }
   TMapRectF r = A;
   for (const TMapCoordF& corner : MapRectToPolygon(B)) r = MapRectIncludePoint(r, corner);
   return r;

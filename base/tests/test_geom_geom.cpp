@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -192,6 +195,26 @@ TEST(GeomRects, AxisParallelRectangles) {
   EXPECT_EQ(fromNull.P1, GeomP(5, 6));
   EXPECT_EQ(MapRectUnion(r, TMapRectF{}).P2, r.P2);
   EXPECT_EQ(MapRectUnion(r, TMapRectF{GeomP(3, 3), GeomP(5, 6), 0}).P2, GeomP(5, 6));
+  // An unturned rectangle unites as its polygon's corners included one by one, to the last bit,
+  // whatever A's angle, corner order and distance from the origin (corners near the null point
+  // among them).
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> far(-2e6, 2e6), near(-0.0002, 0.0002);
+  std::uniform_int_distribution<int> pick(0, 5);
+  const auto coord = [&] {
+    const int k = pick(rng);
+    return k == 0 ? GeomP(near(rng), near(rng)) : k == 1 ? GeomP(0, far(rng)) : GeomP(far(rng), far(rng));
+  };
+  for (int i = 0; i < 5000; ++i) {
+    const TMapRectF a{coord(), coord(), pick(rng) < 2 ? 0.7f : 0.0f}, b{coord(), coord(), 0};
+    TMapRectF want = a;
+    if (!MapRectIsNull(b))
+      for (const TMapCoordF& corner : MapRectToPolygon(b)) want = MapRectIncludePoint(want, corner);
+    const TMapRectF got = MapRectUnion(a, b);
+    ASSERT_TRUE(std::memcmp(&want.P1, &got.P1, sizeof want.P1) == 0 && std::memcmp(&want.P2, &got.P2, sizeof want.P2) == 0 &&
+                want.Angle == got.Angle)
+        << i;
+  }
   const TMapRectF inf = MapRectInflate(r, 1, 2);
   EXPECT_EQ(inf.P1, GeomP(-1, -2));
   EXPECT_EQ(inf.P2, GeomP(3, 6));
