@@ -21,7 +21,8 @@ namespace korvi::sqlitecipher {
 // so on its own it would be timed without that work. It gets the same: its database file goes
 // through this VFS, which codes every page with the same cipher in the same way (vector and
 // value in 16 bytes reserved at the page's end, which SQLite then leaves unused), on pages of the
-// engine's block size (8 KB). Only the database file is coded, not its journal.
+// engine's block size (8 KB). Only the database file is coded, not its journal nor its
+// write-ahead log (whose pages are coded when a checkpoint writes them into the database file).
 inline constexpr int kPageBytes = 8192;
 inline constexpr int kCipherSpace = 16;  // 8 bytes of vector, 8 of authentication value
 
@@ -122,6 +123,17 @@ inline int CipherSectorSize(sqlite3_file* f) { return RealOf(f)->pMethods->xSect
 inline int CipherDeviceCharacteristics(sqlite3_file* f) {
   return RealOf(f)->pMethods->xDeviceCharacteristics(RealOf(f));
 }
+// The write-ahead log's shared index goes to the real file as it stands: it holds no page.
+inline int CipherShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+  return RealOf(f)->pMethods->xShmMap(RealOf(f), region, size, extend, out);
+}
+inline int CipherShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  return RealOf(f)->pMethods->xShmLock(RealOf(f), offset, n, flags);
+}
+inline void CipherShmBarrier(sqlite3_file* f) { RealOf(f)->pMethods->xShmBarrier(RealOf(f)); }
+inline int CipherShmUnmap(sqlite3_file* f, int deleteFlag) {
+  return RealOf(f)->pMethods->xShmUnmap(RealOf(f), deleteFlag);
+}
 
 inline int CipherOpen(sqlite3_vfs* aVfs, sqlite3_filename aName, sqlite3_file* aFile, int aFlags, int* aOutFlags) {
   TCipherVfs& v = *static_cast<TCipherVfs*>(aVfs->pAppData);
@@ -171,7 +183,9 @@ inline TCipherVfs& TCipherVfs::Get() {
       sqlite3_vfs* real = static_cast<TCipherVfs*>(p->pAppData)->Real;
       return real->xGetLastError ? real->xGetLastError(real, n, out) : 0;
     };
-    r.Methods.iVersion = 1;
+    // Version 2 (the shared-memory calls) lets a pair keep SQLite's write-ahead log; memory
+    // mapping (version 3) stays off, so every page read goes through xRead and is decoded.
+    r.Methods.iVersion = 2;
     r.Methods.xClose = CipherClose;
     r.Methods.xRead = CipherRead;
     r.Methods.xWrite = CipherWrite;
@@ -184,6 +198,10 @@ inline TCipherVfs& TCipherVfs::Get() {
     r.Methods.xFileControl = CipherFileControl;
     r.Methods.xSectorSize = CipherSectorSize;
     r.Methods.xDeviceCharacteristics = CipherDeviceCharacteristics;
+    r.Methods.xShmMap = CipherShmMap;
+    r.Methods.xShmLock = CipherShmLock;
+    r.Methods.xShmBarrier = CipherShmBarrier;
+    r.Methods.xShmUnmap = CipherShmUnmap;
     return r;
   }();
   static const bool registered = [] {

@@ -21,8 +21,11 @@
 // lock table is in it), writes every object in a second one (a failed write takes them all back)
 // and releases the locks in a third; SQLite does the lock inserts, the writes and the lock
 // deletes each in one transaction. Both sides keep what they write in memory-backed folders
-// (/dev/shm where there is one) and neither syncs: SQLite runs with synchronous=OFF. Each
-// iteration moves every object once more.
+// (/dev/shm where there is one) and neither syncs: SQLite runs with synchronous=OFF. Both keep
+// the objects' table enciphered at rest: the engine codes every block a commit writes into the
+// table file (its journal takes the coded images), SQLite every page its checkpoints write into
+// the database file (its write-ahead log stays plain); the temporary locks are in memory on both
+// sides. Each iteration moves every object once more.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -55,6 +58,7 @@
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "ui/R_Msg.h"
 #include "bench/LayerBenchKit.h"
+#include "bench/SqliteCipherVfs.h"
 
 using namespace korvi;
 using namespace korvi::layerbench;
@@ -262,20 +266,26 @@ void BM_LayerMove10k(benchmark::State& State) {
 BENCHMARK(BM_LayerMove10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // SQLite with the same objects as rows (identity, extent and the shape as a blob of doubles) and
-// a lock table keyed as the server's.
+// a lock table keyed as the server's, in memory as the server's temporary locks are. The objects'
+// file is enciphered at rest as the engine's tables are (bench/SqliteCipherVfs.h: its pages of
+// 8 KB coded with the engine's cipher when they go into the file, decoded when read from it).
 struct TMoveSqlite {
   std::string Folder = MoveFolder("sqlite");
   sqlite3* Db = nullptr;
   sqlite3_stmt *Lock = nullptr, *Read = nullptr, *Write = nullptr, *Unlock = nullptr;
   TMoveSqlite() {
-    if (sqlite3_open((Folder + "/move.db").c_str(), &Db) != SQLITE_OK) std::abort();
+    Db = sqlitecipher::OpenCoded(Folder + "/move.db");
     Exec("PRAGMA synchronous=OFF");
-    Exec("PRAGMA journal_mode=WAL");
+    if (Text("PRAGMA journal_mode=WAL") != "wal") std::abort();
+    Exec("PRAGMA cache_size=-65536");
+    // The temporary locks live in memory, as the server's temporary lock table does.
+    Exec("ATTACH DATABASE ':memory:' AS mem");
     Exec("CREATE TABLE objects (kind INTEGER, level INTEGER, specif INTEGER, number INTEGER, "
          "miny REAL, minx REAL, maxy REAL, maxx REAL, shape BLOB, PRIMARY KEY (kind, level, specif, number))");
-    Exec("CREATE TABLE locks (tablename TEXT, kind INTEGER, level INTEGER, specif INTEGER, number INTEGER, "
+    Exec("CREATE TABLE mem.locks (tablename TEXT, kind INTEGER, level INTEGER, specif INTEGER, number INTEGER, "
          "lockuser INTEGER, locktime REAL, expiretime REAL, description TEXT, "
          "PRIMARY KEY (tablename, kind, level, specif, number))");
+    if (!sqlitecipher::CodedAsEngine(Db)) std::abort();
     const std::vector<TDynCoordFArray> shapes = MoveShapes();
     Exec("BEGIN");
     sqlite3_stmt* ins = Prepare("INSERT INTO objects VALUES (2, 1, 0, ?, ?, ?, ?, ?, ?)");
@@ -291,11 +301,11 @@ struct TMoveSqlite {
     }
     sqlite3_finalize(ins);
     Exec("COMMIT");
-    Lock = Prepare("INSERT INTO locks VALUES ('Zelen', 2, 1, 0, ?, 1, 46000.5, 46001.0, 'grafická trasformace')");
+    Lock = Prepare("INSERT INTO mem.locks VALUES ('Zelen', 2, 1, 0, ?, 1, 46000.5, 46001.0, 'grafická trasformace')");
     Read = Prepare("SELECT shape FROM objects WHERE kind = 2 AND level = 1 AND specif = 0 AND number = ?");
     Write = Prepare("UPDATE objects SET miny = ?2, minx = ?3, maxy = ?4, maxx = ?5, shape = ?6 "
                     "WHERE kind = 2 AND level = 1 AND specif = 0 AND number = ?1");
-    Unlock = Prepare("DELETE FROM locks WHERE tablename = 'Zelen' AND kind = 2 AND level = 1 AND specif = 0 AND number = ?");
+    Unlock = Prepare("DELETE FROM mem.locks WHERE tablename = 'Zelen' AND kind = 2 AND level = 1 AND specif = 0 AND number = ?");
   }
   ~TMoveSqlite() {
     for (sqlite3_stmt* s : {Lock, Read, Write, Unlock}) sqlite3_finalize(s);
@@ -305,6 +315,14 @@ struct TMoveSqlite {
   }
   void Exec(const char* Sql) {
     if (sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+  }
+  // The first column of the statement's first row.
+  std::string Text(const char* Sql) {
+    sqlite3_stmt* s = Prepare(Sql);
+    const unsigned char* t = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_text(s, 0) : nullptr;
+    std::string out = t ? reinterpret_cast<const char*>(t) : "";
+    sqlite3_finalize(s);
+    return out;
   }
   sqlite3_stmt* Prepare(const char* Sql) {
     sqlite3_stmt* s = nullptr;
