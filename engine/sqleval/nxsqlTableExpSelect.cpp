@@ -679,8 +679,10 @@ struct TGroupAggPlan {
   TGroupAggKind Kind = gaGeneral;
   // gaCountNotNull: the column's place.
   const TnxSqlFieldProxy::TRecordPlace* Place = nullptr;
-  // gaCountSteps, gaMin, gaMax: the expression laid out flat.
+  // gaCountSteps, gaMin, gaMax: the expression laid out flat; Single where it is one column as
+  // it stands, read without the steps' loop.
   std::vector<TnxSqlFlatIntStep> Steps;
+  bool Single = false;
 };
 
 // The rows a group has taken on the typed path since its counter last saw them: how many, and
@@ -728,6 +730,7 @@ TGroupAggPlan GroupAggPlanOf(TnxSqlContext* Context, TnxSqlAggregate* a) {
     const TnxFieldType t = e->GetType(Context);
     if (a->FAgFunction == agCount) p.Kind = gaCountSteps;
     else if (nxSqlRecordIntSize(t) > 0) p.Kind = a->FAgFunction == agMin ? gaMin : gaMax;
+    p.Single = p.Steps.size() == 1 && p.Steps[0].Place && !p.Steps[0].Negate;
     return p;
   }
   p.Steps.clear();
@@ -887,8 +890,17 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
         case gaMin:
         case gaMax: {
           std::int64_t v;
-          const int got = GroupStepsValue(p.Steps, v);
-          if (got == 0) break;
+          int got;
+          if (p.Single) {
+            const TnxSqlFlatIntStep& c = p.Steps[0];
+            const std::uint8_t* rec = *c.Place->Record;
+            if (!rec || (rec[c.NullByte] & c.NullMask) != 0) break;
+            v = nxSqlRecordInt(c.Type, rec + c.Offset);
+            got = c.Type == nxtWord32 && v >= (std::int64_t(1) << 31) ? 2 : 1;
+          } else {
+            got = GroupStepsValue(p.Steps, v);
+            if (got == 0) break;
+          }
           if (got == 2) {
             // The node reads this value as a double: what the tally holds goes to the counter
             // first, so that the counter sees the rows in their order.
