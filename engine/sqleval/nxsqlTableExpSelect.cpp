@@ -671,9 +671,10 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
 namespace {
 
 // How a grouped query feeds one aggregate from its row: through the aggregate node (its
-// expression's value, the counter swapped in), or, for counts, minima and maxima of integers read
-// from the records' bytes, into a tally of the group that is handed to the counter at the end.
-enum TGroupAggKind : std::uint8_t { gaGeneral, gaCountRows, gaCountNotNull, gaCountSteps, gaMin, gaMax };
+// expression's value, the counter swapped in), or, for counts, minima and maxima of integers and
+// sums and averages of a column of at most 32 bits read from the records' bytes, into a tally of
+// the group that is handed to the counter at the end.
+enum TGroupAggKind : std::uint8_t { gaGeneral, gaCountRows, gaCountNotNull, gaCountSteps, gaMin, gaMax, gaSum };
 
 struct TGroupAggPlan {
   TGroupAggKind Kind = gaGeneral;
@@ -686,11 +687,18 @@ struct TGroupAggPlan {
 };
 
 // The rows a group has taken on the typed path since its counter last saw them: how many, and
-// for a minimum or maximum the extreme among them.
+// for a minimum or maximum the extreme among them, for a sum their sum. General: the group's sum
+// holds a double (a 32-bit unsigned value from 2^31 on), to which the node adds each value on
+// its own, as doubles round.
 struct TGroupTally {
   std::int64_t Count = 0;
   std::int64_t Value = 0;
+  bool General = false;
 };
+
+// A sum's tally goes to its counter after so many rows: values of at most 32 bits then never
+// take it beyond 64 bits.
+constexpr std::int64_t kGroupSumTallyRows = std::int64_t(1) << 30;
 
 // The value of the steps on the columns' current records: 0 Null, 1 a value (aValue), 2 a value
 // the expression's integer loop does not read as an integer (a 32-bit unsigned column from 2^31
@@ -718,7 +726,8 @@ struct TGroupTally {
 // The typed path of an aggregate of a grouped query, where it has one; gaGeneral else.
 TGroupAggPlan GroupAggPlanOf(TnxSqlContext* Context, TnxSqlAggregate* a) {
   TGroupAggPlan p;
-  if (a->FDistinct || (a->FAgFunction != agCount && a->FAgFunction != agMin && a->FAgFunction != agMax)) return p;
+  const TnxSQLAggFunction fn = a->FAgFunction;
+  if (a->FDistinct || (fn != agCount && fn != agMin && fn != agMax && fn != agSum && fn != agAvg)) return p;
   TnxSqlSimpleExpression* e = a->SimpleExpression();
   if (!e) {
     if (a->FAgFunction == agCount) p.Kind = gaCountRows;
@@ -728,14 +737,17 @@ TGroupAggPlan GroupAggPlanOf(TnxSqlContext* Context, TnxSqlAggregate* a) {
     // A minimum or maximum keeps the value as an integer of 64 bits, as the node's typed path
     // does: the expression's own type must be an integer one.
     const TnxFieldType t = e->GetType(Context);
-    if (a->FAgFunction == agCount) p.Kind = gaCountSteps;
-    else if (nxSqlRecordIntSize(t) > 0) p.Kind = a->FAgFunction == agMin ? gaMin : gaMax;
     p.Single = p.Steps.size() == 1 && p.Steps[0].Place && !p.Steps[0].Negate;
+    if (fn == agCount) p.Kind = gaCountSteps;
+    else if (nxSqlRecordIntSize(t) == 0) p.Kind = gaGeneral;
+    else if (fn == agMin || fn == agMax) p.Kind = fn == agMin ? gaMin : gaMax;
+    // A sum (and an average, a sum divided) of one column narrower than 64 bits.
+    else if (p.Single && p.Steps[0].Type != nxtInt64) p.Kind = gaSum;
     return p;
   }
   p.Steps.clear();
   // A count of a column of any other type asks only whether its value is Null (NullFromBuffer).
-  if (a->FAgFunction != agCount) return p;
+  if (fn != agCount) return p;
   TnxSqlFac* f = e->SingleFactor();
   if (!f || typeid(*f) != typeid(TnxSqlFacColumn) || f->FUnaryMinus) return p;
   TnxSqlFieldRef* r = static_cast<TnxSqlFacColumn*>(f)->FieldRef();
@@ -751,10 +763,11 @@ TGroupAggPlan GroupAggPlanOf(TnxSqlContext* Context, TnxSqlAggregate* a) {
 
 // Hands the counter what the tally took and empties the tally: as if the counter had seen each
 // of those rows. An extreme goes in as the one number the node's typed path would have kept of
-// them (equal integers are one value), the rest as counted rows.
+// them (equal integers are one value), a sum as the sum of their integers (the counter already
+// holds the group's first value, which it keeps as it came), the rest as counted rows.
 void HandGroupTally(TGroupAggKind aKind, TGroupTally& aTally, TAggCounter& aCounter) {
   if (aTally.Count == 0) return;
-  if (aKind == gaMin || aKind == gaMax) {
+  if (aKind == gaMin || aKind == gaMax || aKind == gaSum) {
     TnxSqlNumber n;
     n.Kind = TnxSqlNumber::nkInt;
     n.Int = aTally.Value;
@@ -829,13 +842,21 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
       intKeys.push_back({steps[0].Place, steps[0].Type});
   }
   std::vector<TGroupAggPlan> plans(FAggregates.size());
+  // Whether no row reaches an aggregate node: a sum takes each group's first value through it, an
+  // extreme over a 32-bit unsigned column each value from 2^31 on.
   bool allTyped = typedKeys;
   for (std::size_t i = 0; i < FAggregates.size(); ++i) {
     if (typedSources) plans[i] = GroupAggPlanOf(Context, FAggregates[i]);
-    if (plans[i].Kind == gaGeneral) allTyped = false;
+    const TGroupAggPlan& p = plans[i];
+    if (p.Kind == gaGeneral || p.Kind == gaSum) allTyped = false;
+    if (p.Kind == gaMin || p.Kind == gaMax)
+      for (const TnxSqlFlatIntStep& s : p.Steps)
+        if (s.Place && s.Type == nxtWord32) allTyped = false;
   }
-  // Nothing of the row handler below reads the rows but the typed paths, which read the records'
-  // bytes: the scan may decide its filter on the records as the cursor reads them.
+  // Nothing of the row handler below reads the rows but the tallies, which read the records'
+  // bytes: the scan may decide its filter on the records as the cursor reads them. (A node may
+  // not run there: the pass counts its records at its end, and the nodes' values cached for the
+  // row would stand for every record of the pass.)
   if (FRowBuilder && allTyped) FRowBuilder->RowsCopiedByBytes = true;
   // A new group keeps the rows it started with (the values of its grouping columns) and a fresh
   // counter per aggregate.
@@ -909,6 +930,28 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
             break;
           }
           if (t.Count == 0 || (p.Kind == gaMax ? v > t.Value : v < t.Value)) t.Value = v;
+          ++t.Count;
+          break;
+        }
+        case gaSum: {
+          // The group's first value goes through the node, which keeps it as it comes.
+          TAggCounter& counter = *g.Counters[i];
+          if (t.General || counter.Count() == 0) {
+            updateOne(g, i);
+            break;
+          }
+          const TnxSqlFlatIntStep& c = p.Steps[0];
+          const std::uint8_t* rec = *c.Place->Record;
+          if (!rec || (rec[c.NullByte] & c.NullMask) != 0) break;
+          const std::int64_t v = nxSqlRecordInt(c.Type, rec + c.Offset);
+          if (c.Type == nxtWord32 && v >= (std::int64_t(1) << 31)) {
+            HandGroupTally(p.Kind, t, counter);
+            t.General = true;
+            updateOne(g, i);
+            break;
+          }
+          if (t.Count == kGroupSumTallyRows) HandGroupTally(p.Kind, t, counter);
+          t.Value = t.Count == 0 ? v : t.Value + v;
           ++t.Count;
           break;
         }

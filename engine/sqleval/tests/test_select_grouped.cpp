@@ -52,10 +52,15 @@ protected:
     Plain.reset();
     QueryFixture::TearDown();
   }
+  // The rows, or the error as its one line.
   std::vector<std::string> RunIn(TnxSqlContext* aContext, TnxSqlSELECT* aQuery) {
     TnxSqlTableExp* q = Statement(aQuery);
     ++aContext->ContextID;
-    return TableRows(q->GetResultTable(aContext, true));
+    try {
+      return TableRows(q->GetResultTable(aContext, true));
+    } catch (const std::exception& e) {
+      return {std::string("error: ") + e.what()};
+    }
   }
 
   std::unique_ptr<TnxSqlContext> Plain;
@@ -94,8 +99,8 @@ TEST_F(GroupedTallies, TalliesGiveWhatTheAggregatesGiveRowByRow) {
        }},
       {"many groups of two keys, filtered on the records' bytes",
        [&] {
-         return grouped({{Col("K32"), ""}, {Col("K16"), ""}, {Agg(agCount, Col("I")), ""}, {Agg(agMin, Col("W")), ""},
-                         {Agg(agMax, Col("W")), ""}, {Agg(agMax, Mul(Col("B"), moMul, Col("K16"))), ""},
+         return grouped({{Col("K32"), ""}, {Col("K16"), ""}, {Agg(agCount, Col("I")), ""}, {Agg(agMin, Col("L")), ""},
+                         {Agg(agMax, Col("I")), ""}, {Agg(agMax, Mul(Col("B"), moMul, Col("K16"))), ""}, {Agg(agCount, Col("S")), ""},
                          {Agg(agMin, GroupedDifference(Col("I"), Col("B"))), ""}, {Agg(agCount, nullptr), ""}},
                         {TableRef("M")}, And(Cmp(Col("K16"), roG, Int(1)), Cmp(Col("B"), roL, Int(240))),
                         {Col("K32"), Col("K16")});
@@ -111,6 +116,29 @@ TEST_F(GroupedTallies, TalliesGiveWhatTheAggregatesGiveRowByRow) {
          TnxSqlSimpleExpression* twiceHalf = Mul(Mul(Agg(agMax, Col("W")), moDiv, Int(2)), moMul, Int(2));
          return grouped({{Col("K16"), ""}, {Agg(agMax, Col("W")), ""}, {Agg(agMin, Col("W")), ""}},
                         {TableRef("M")}, nullptr, {Col("K16")}, Cmp(twiceHalf, roEQ, Agg(agMax, Col("W"))));
+       }},
+      {"sums and averages, in groups of one row and of many, with doubles among them",
+       [&] {
+         return grouped({{Col("K16"), ""}, {Agg(agSum, Col("W")), ""}, {Agg(agAvg, Col("W")), ""}, {Agg(agSum, Col("I")), ""},
+                         {Agg(agAvg, Col("I")), ""}, {Agg(agSum, Col("K8")), ""}, {Agg(agAvg, Col("B")), ""},
+                         {Agg(agAvg, Col("L")), ""}},
+                        {TableRef("M")}, nullptr, {Col("K16")});
+       }},
+      {"a sum beyond 64 bits is refused as before",
+       [&] {
+         return grouped({{Col("K16"), ""}, {Agg(agSum, Col("L")), ""}, {Agg(agMax, Col("W")), ""}}, {TableRef("M")}, nullptr,
+                        {Col("K16")});
+       }, {"error: Talvoka: '18446744073709549568' is not a valid integer value [Field: SUM(L)] [no error code]"}},
+      {"sums of one row each",
+       [&] {
+         return grouped({{Col("Id"), ""}, {Agg(agSum, Col("W")), ""}, {Agg(agAvg, Col("I")), ""}, {Agg(agSum, Col("B")), ""}},
+                        {TableRef("M")}, Cmp(Col("Id"), roLE, Int(400)), {Col("Id")});
+       }},
+      {"sums of 32-bit unsigned values read as doubles, seen by HAVING",
+       [&] {
+         TnxSqlSimpleExpression* twiceHalf = Mul(Mul(Agg(agSum, Col("W")), moDiv, Int(2)), moMul, Int(2));
+         return grouped({{Col("K32"), ""}, {Agg(agSum, Col("W")), ""}, {Agg(agCount, Col("W")), ""}},
+                        {TableRef("M")}, nullptr, {Col("K32")}, Cmp(twiceHalf, roEQ, Agg(agSum, Col("W"))));
        }},
       {"a text key keeps its collation",
        [&] {
@@ -145,9 +173,8 @@ TEST_F(GroupedTallies, TalliesGiveWhatTheAggregatesGiveRowByRow) {
   };
   for (const TGroupedCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::vector<std::string> typed, plain;
-    ASSERT_NO_THROW(typed = RunIn(Context.get(), c.Make()));
-    ASSERT_NO_THROW(plain = RunIn(Plain.get(), c.Make()));
+    const std::vector<std::string> typed = RunIn(Context.get(), c.Make());
+    const std::vector<std::string> plain = RunIn(Plain.get(), c.Make());
     EXPECT_EQ(typed, plain);
     if (std::string(c.Name).rfind("no rows", 0) == 0 || !c.Expected.empty()) EXPECT_EQ(typed, c.Expected);
     else EXPECT_FALSE(typed.empty());
