@@ -1,7 +1,8 @@
 // Scans, indexed look-ups and aggregates of one table of KORVI_BENCH_SCAN_ROWS rows (1 000 000 by
 // default) against SQLite on the same rows: filters that read every row (arithmetic, LIKE '%x%',
 // IN of 100 values), look-ups through an index (1 000 equalities, a range, a LIKE prefix a hundred
-// times), aggregates without GROUP BY, and ORDER BY with TOP 10 on an indexed column (a hundred times).
+// times), aggregates without GROUP BY, counts and extremes grouped by a column, and ORDER BY with
+// TOP 10 on an indexed column (a hundred times).
 // Each side compiles its text and reads every row of its result, each statement outside
 // transactions; the row counts of both sides must agree. Each pair is BM_Scan/<query> (ours) and
 // BM_Scan_Sqlite/<query>; its aim is the counter "aim" of ours (1.0 for every query).
@@ -97,6 +98,10 @@ std::vector<std::string> Same(const std::string& s) { return {s}; }
 // machine, a hundred of them are a figure.
 std::vector<std::string> Hundred(const std::string& s) { return std::vector<std::string>(100, s); }
 
+const char* const kGroupByExtents =
+    "SELECT V, CAST(MAX(T - K) AS INTEGER), MIN(K), MAX(T), MIN(C), MAX(C), COUNT(C), COUNT(*) FROM Scan "
+    "WHERE (K > 0) AND (C > 0) AND (T > 0) GROUP BY V";
+
 const std::vector<TScanQuery>& ScanQueries() {
   static const std::vector<TScanQuery> q = {
       {"FilterArithmetic", Same("SELECT Id FROM Scan WHERE V * 3 + C * 2 - K > 0"),
@@ -112,6 +117,9 @@ const std::vector<TScanQuery>& ScanQueries() {
        Hundred("SELECT Id FROM Scan WHERE Name LIKE 't123%'")},
       {"Aggregates", Same("SELECT COUNT(*), SUM(V), MIN(K), MAX(K), AVG(C), COUNT(Name) FROM Scan"),
        Same("SELECT COUNT(*), SUM(V), MIN(K), MAX(K), AVG(C), COUNT(Name) FROM Scan")},
+      // Counts, minima and maxima of integer columns and of a difference per group of V (1 000
+      // groups), behind a filter of comparisons with constants, as a graphic file's summary asks.
+      {"GroupByExtents", Same(kGroupByExtents), Same(kGroupByExtents)},
       {"TopIndexed", Hundred("SELECT TOP 10 Id, T FROM Scan ORDER BY T"),
        Hundred("SELECT Id, T FROM Scan ORDER BY T LIMIT 10")},
   };

@@ -380,7 +380,9 @@ void TnxSqlAggregate::CreateCounter(TnxSqlSimpleExpression* aSourceExpression, T
   }
   TnxFieldType t = aSourceExpression ? aSourceExpression->GetType(Context) : nxtInt32;
   TnxLocaleDescriptor* l = aSourceExpression ? aSourceExpression->GetLocaleDesc(Context) : nullptr;
-  std::string text = aSourceExpression ? aSourceExpression->ToString() : std::string();
+  // The expression's text only names it in the refusal of a DISTINCT over a type it cannot
+  // compare; a grouped query makes a counter for every group.
+  std::string text = aSourceExpression && FDistinct ? aSourceExpression->ToString() : std::string();
   std::size_t b = text.find_first_not_of(' ');
   MakeCounter(t, l, "", b == std::string::npos ? std::string() : text.substr(b), false);
 }

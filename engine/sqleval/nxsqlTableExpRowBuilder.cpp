@@ -1156,10 +1156,10 @@ bool FlatIntStepsBounded(const TFlatIntSteps& aSteps) {
   return true;
 }
 
-// The expression as steps over integer columns of aTable's own record and integer literals joined
-// by + - and * (what its integer loop computes, IntegerNumberValue); false for anything else: a
-// division, another table's or a system table's column, a variable, a function, a value that is no
-// integer, or steps that could overflow.
+// The expression as steps over integer columns of aTable's own record (of any table's own record
+// where aTable is nil) and integer literals joined by + - and * (what its integer loop computes,
+// IntegerNumberValue); false for anything else: a division, another table's or a system table's
+// column, a variable, a function, a value that is no integer, or steps that could overflow.
 bool FlatIntStepsOf(TnxSqlContext* Context, TnxSqlTableProxy* aTable, TnxSqlSimpleExpression* e, TFlatIntSteps& aSteps) {
   aSteps.clear();
   if (!e || e->TermCount() == 0 || !e->HasNumberPath(Context)) return false;
@@ -1185,10 +1185,11 @@ bool FlatIntStepsOf(TnxSqlContext* Context, TnxSqlTableProxy* aTable, TnxSqlSimp
         TnxSqlFieldRef* r = static_cast<TnxSqlFacColumn*>(f)->FieldRef();
         if (!r || !r->TypeKnown() || r->IsLocal() || r->FunctionRef() || r->ExternalIndex() != -1) return false;
         TnxSqlFieldProxy* field = r->GetField(Context, false);
-        if (!field || field->IsBlob() || field->OwnerTable() != aTable || aTable->IsMetaTable()) return false;
+        TnxSqlTableProxy* owner = field ? field->OwnerTable() : nullptr;
+        if (!field || field->IsBlob() || !owner || (aTable && owner != aTable) || owner->IsMetaTable()) return false;
         const TnxSqlFieldProxy::TRecordPlace* p = field->Place();
         const TnxFieldType type = field->GetType();
-        if (!p || p->Record != aTable->RecordBufferSlot() || nxSqlRecordIntSize(type) == 0 ||
+        if (!p || p->Record != owner->RecordBufferSlot() || nxSqlRecordIntSize(type) == 0 ||
             p->Length < nxSqlRecordIntSize(type))
           return false;
         s.Place = p;
@@ -1205,6 +1206,15 @@ bool FlatIntStepsOf(TnxSqlContext* Context, TnxSqlTableProxy* aTable, TnxSqlSimp
   }
   return FlatIntStepsBounded(aSteps);
 }
+
+}  // namespace
+
+bool nxSqlFlatIntStepsOf(TnxSqlContext* Context, TnxSqlTableProxy* aTable, TnxSqlSimpleExpression* e,
+                         std::vector<TnxSqlFlatIntStep>& aSteps) {
+  return FlatIntStepsOf(Context, aTable, e, aSteps);
+}
+
+namespace {
 
 // a <op> b as b <op'> a.
 TnxSqlRelOp SwappedRelOp(TnxSqlRelOp aOp) {

@@ -80,6 +80,15 @@ struct TnxSqlFlatIntStep {
   bool Negate = false, FirstOfTerm = false, LastOfTerm = false, FirstTerm = false, Subtract = false;
 };
 
+// The steps of an integer expression of + - and * over integer columns of aTable's own record (of
+// any table's own record where aTable is nil) and integer literals, laid out where no value of the
+// columns' types can take a partial product or sum beyond 64 bits; false for any other expression.
+// Their value on the columns' current records is exactly that of the expression's integer loop
+// wherever every column value reads as an integer (a 32-bit unsigned value from 2^31 on reads as a
+// double there).
+bool nxSqlFlatIntStepsOf(TnxSqlContext* Context, TnxSqlTableProxy* aTable, TnxSqlSimpleExpression* e,
+                         std::vector<TnxSqlFlatIntStep>& aSteps);
+
 class TnxSqlRowBuilder {
 public:
   // aOwner: the node whose statement log receives the plan (may be nil); aCondition: not owned.

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/sqleval/nxsqlTableExp.h"
+#include "engine/sqleval/nxsqlRecordInts.h"
 #include "engine/sqleval/nxsqlTableExpColumnCalc.h"
 #include "engine/sqleval/nxsqlTableExpSubquery.h"
 #include "engine/sqlrun/nxsqlSysTables.h"
@@ -666,6 +668,131 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
   return rows;
 }
 
+namespace {
+
+// How a grouped query feeds one aggregate from its row: through the aggregate node (its
+// expression's value, the counter swapped in), or, for counts, minima and maxima of integers and
+// sums and averages of a column of at most 32 bits read from the records' bytes, into a tally of
+// the group that is handed to the counter at the end.
+enum TGroupAggKind : std::uint8_t { gaGeneral, gaCountRows, gaCountNotNull, gaCountSteps, gaMin, gaMax, gaSum };
+
+struct TGroupAggPlan {
+  TGroupAggKind Kind = gaGeneral;
+  // gaCountNotNull: the column's place.
+  const TnxSqlFieldProxy::TRecordPlace* Place = nullptr;
+  // gaCountSteps, gaMin, gaMax: the expression laid out flat; Single where it is one column as
+  // it stands, read without the steps' loop.
+  std::vector<TnxSqlFlatIntStep> Steps;
+  bool Single = false;
+};
+
+// The rows a group has taken on the typed path since its counter last saw them: how many, and
+// for a minimum or maximum the extreme among them, for a sum their sum. General: the group's sum
+// holds a double (a 32-bit unsigned value from 2^31 on), to which the node adds each value on
+// its own, as doubles round.
+struct TGroupTally {
+  std::int64_t Count = 0;
+  std::int64_t Value = 0;
+  bool General = false;
+};
+
+// A sum's tally goes to its counter after so many rows: values of at most 32 bits then never
+// take it beyond 64 bits.
+constexpr std::int64_t kGroupSumTallyRows = std::int64_t(1) << 30;
+
+// The value of the steps on the columns' current records: 0 Null, 1 a value (aValue), 2 a value
+// the expression's integer loop does not read as an integer (a 32-bit unsigned column from 2^31
+// on, which reads as a double), which only the aggregate node gives as it must.
+[[gnu::always_inline]] inline int GroupStepsValue(const std::vector<TnxSqlFlatIntStep>& aSteps, std::int64_t& aValue) {
+  std::int64_t sum = 0, product = 0;
+  int result = 1;
+  for (const TnxSqlFlatIntStep& s : aSteps) {
+    std::int64_t x = s.Value;
+    if (s.Place) {
+      const std::uint8_t* rec = *s.Place->Record;
+      if (!rec || (rec[s.NullByte] & s.NullMask) != 0) return 0;
+      x = nxSqlRecordInt(s.Type, rec + s.Offset);
+      if (s.Type == nxtWord32 && x >= (std::int64_t(1) << 31)) result = 2;
+      if (s.Negate) x = -x;
+    }
+    product = s.FirstOfTerm ? x : product * x;
+    if (!s.LastOfTerm) continue;
+    sum = s.FirstTerm ? product : s.Subtract ? sum - product : sum + product;
+  }
+  aValue = sum;
+  return result;
+}
+
+// The typed path of an aggregate of a grouped query, where it has one; gaGeneral else.
+TGroupAggPlan GroupAggPlanOf(TnxSqlContext* Context, TnxSqlAggregate* a) {
+  TGroupAggPlan p;
+  const TnxSQLAggFunction fn = a->FAgFunction;
+  if (a->FDistinct || (fn != agCount && fn != agMin && fn != agMax && fn != agSum && fn != agAvg)) return p;
+  TnxSqlSimpleExpression* e = a->SimpleExpression();
+  if (!e) {
+    if (a->FAgFunction == agCount) p.Kind = gaCountRows;
+    return p;
+  }
+  if (nxSqlFlatIntStepsOf(Context, nullptr, e, p.Steps)) {
+    // A minimum or maximum keeps the value as an integer of 64 bits, as the node's typed path
+    // does: the expression's own type must be an integer one.
+    const TnxFieldType t = e->GetType(Context);
+    p.Single = p.Steps.size() == 1 && p.Steps[0].Place && !p.Steps[0].Negate;
+    if (fn == agCount) p.Kind = gaCountSteps;
+    else if (nxSqlRecordIntSize(t) == 0) p.Kind = gaGeneral;
+    else if (fn == agMin || fn == agMax) p.Kind = fn == agMin ? gaMin : gaMax;
+    // A sum (and an average, a sum divided) of one column narrower than 64 bits.
+    else if (p.Single && p.Steps[0].Type != nxtInt64) p.Kind = gaSum;
+    return p;
+  }
+  p.Steps.clear();
+  // A count of a column of any other type asks only whether its value is Null (NullFromBuffer).
+  if (fn != agCount) return p;
+  TnxSqlFac* f = e->SingleFactor();
+  if (!f || typeid(*f) != typeid(TnxSqlFacColumn) || f->FUnaryMinus) return p;
+  TnxSqlFieldRef* r = static_cast<TnxSqlFacColumn*>(f)->FieldRef();
+  if (!r || !r->TypeKnown() || r->IsLocal() || r->FunctionRef() || r->ExternalIndex() != -1) return p;
+  TnxSqlFieldProxy* field = r->GetField(Context, false);
+  if (!field || field->IsBlob() || !field->OwnerTable() || field->OwnerTable()->IsMetaTable()) return p;
+  if (const TnxSqlFieldProxy::TRecordPlace* place = field->Place(); place && place->Record == field->OwnerTable()->RecordBufferSlot()) {
+    p.Kind = gaCountNotNull;
+    p.Place = place;
+  }
+  return p;
+}
+
+// Hands the counter what the tally took and empties the tally: as if the counter had seen each
+// of those rows. An extreme goes in as the one number the node's typed path would have kept of
+// them (equal integers are one value), a sum as the sum of their integers (the counter already
+// holds the group's first value, which it keeps as it came), the rest as counted rows.
+void HandGroupTally(TGroupAggKind aKind, TGroupTally& aTally, TAggCounter& aCounter) {
+  if (aTally.Count == 0) return;
+  if (aKind == gaMin || aKind == gaMax || aKind == gaSum) {
+    TnxSqlNumber n;
+    n.Kind = TnxSqlNumber::nkInt;
+    n.Int = aTally.Value;
+    if (!aCounter.AddNumber(n)) aCounter.Add(TVariant(static_cast<long long>(aTally.Value)));
+    aCounter.IncrementBy(aTally.Count - 1);
+  } else {
+    aCounter.IncrementBy(aTally.Count);
+  }
+  aTally.Count = 0;
+}
+
+// A group key of integer columns read from the records' bytes.
+struct TGroupIntKey {
+  const TnxSqlFieldProxy::TRecordPlace* Place = nullptr;
+  TnxFieldType Type = nxtInt32;
+};
+
+inline std::uint64_t GroupKeyMix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  h *= 0xff51afd7ed558ccdull;
+  return h ^ (h >> 33);
+}
+
+}  // namespace
+
 TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
   struct TGroup {
     TnxSqlRow Key;
@@ -673,6 +800,7 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
     std::vector<bool> NoRecord;
     std::vector<std::unique_ptr<TAggCounter>> Counters;
     std::vector<std::unique_ptr<TnxSqlUniqueVariantList>> Values;
+    std::vector<TGroupTally> Tallies;
   };
   std::vector<TGroup> groups;
   std::unordered_multimap<std::uint32_t, std::size_t> index;
@@ -695,6 +823,41 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
     FGroupColumnList->Collation(i).ApplyTo(keyCompare.back().Locale, keyCompare.back().Flags);
     if (FGroupColumnList->IgnoreCase(i)) keyCompare.back().Flags |= nxSqlIgnoreCaseFlag;
   }
+  // The typed paths read the columns from the records of the FROM items' own tables (a streamed
+  // join has none); grouped rows read from an iterated key have no records to read. The context
+  // switch $SQL$NO_TYPED_GROUPS feeds every aggregate through its node, as a check of them.
+  bool typedSources = FRowBuilder && !(Context && Context->fIteratorData) &&
+                      !nxSqlContextSwitch(Context, "$SQL$NO_TYPED_GROUPS");
+  for (std::int32_t i = 0; typedSources && i < FTableRefList->Count(); ++i)
+    if (FTableRefList->Item(i)->JoinTableExp()) typedSources = false;
+  // Keys that are all bare integer columns are compared and hashed as integers: equal integers are
+  // equal values whatever the columns' types, and their collations do not apply to numbers.
+  std::vector<TGroupIntKey> intKeys;
+  bool typedKeys = typedSources && keys.size() <= 64;
+  for (std::size_t k = 0; typedKeys && k < keys.size(); ++k) {
+    std::vector<TnxSqlFlatIntStep> steps;
+    if (!nxSqlFlatIntStepsOf(Context, nullptr, keys[k], steps) || steps.size() != 1 || !steps[0].Place || steps[0].Negate)
+      typedKeys = false;
+    else
+      intKeys.push_back({steps[0].Place, steps[0].Type});
+  }
+  std::vector<TGroupAggPlan> plans(FAggregates.size());
+  // Whether no row reaches an aggregate node: a sum takes each group's first value through it, an
+  // extreme over a 32-bit unsigned column each value from 2^31 on.
+  bool allTyped = typedKeys;
+  for (std::size_t i = 0; i < FAggregates.size(); ++i) {
+    if (typedSources) plans[i] = GroupAggPlanOf(Context, FAggregates[i]);
+    const TGroupAggPlan& p = plans[i];
+    if (p.Kind == gaGeneral || p.Kind == gaSum) allTyped = false;
+    if (p.Kind == gaMin || p.Kind == gaMax)
+      for (const TnxSqlFlatIntStep& s : p.Steps)
+        if (s.Place && s.Type == nxtWord32) allTyped = false;
+  }
+  // Nothing of the row handler below reads the rows but the tallies, which read the records'
+  // bytes: the scan may decide its filter on the records as the cursor reads them. (A node may
+  // not run there: the pass counts its records at its end, and the nodes' values cached for the
+  // row would stand for every record of the pass.)
+  if (FRowBuilder && allTyped) FRowBuilder->RowsCopiedByBytes = true;
   // A new group keeps the rows it started with (the values of its grouping columns) and a fresh
   // counter per aggregate.
   auto newGroup = [&](TnxSqlRow aKey) -> TGroup& {
@@ -710,19 +873,89 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
       g.Values.emplace_back();
       a->SwapCounter(g.Counters.back(), g.Values.back());
     }
+    g.Tallies.resize(FAggregates.size());
     groups.push_back(std::move(g));
     return groups.back();
   };
+  auto updateOne = [&](TGroup& g, std::size_t i) {
+    FAggregates[i]->SwapCounter(g.Counters[i], g.Values[i]);
+    try {
+      FAggregates[i]->Update(Context);
+    } catch (...) {
+      FAggregates[i]->SwapCounter(g.Counters[i], g.Values[i]);
+      throw;
+    }
+    FAggregates[i]->SwapCounter(g.Counters[i], g.Values[i]);
+  };
   auto update = [&](TGroup& g) {
     for (std::size_t i = 0; i < FAggregates.size(); ++i) {
-      FAggregates[i]->SwapCounter(g.Counters[i], g.Values[i]);
-      try {
-        FAggregates[i]->Update(Context);
-      } catch (...) {
-        FAggregates[i]->SwapCounter(g.Counters[i], g.Values[i]);
-        throw;
+      const TGroupAggPlan& p = plans[i];
+      TGroupTally& t = g.Tallies[i];
+      switch (p.Kind) {
+        case gaGeneral:
+          updateOne(g, i);
+          break;
+        case gaCountRows:
+          ++t.Count;
+          break;
+        case gaCountNotNull: {
+          const std::uint8_t* rec = *p.Place->Record;
+          if (rec && (rec[p.Place->NullByte] & p.Place->NullMask) == 0) ++t.Count;
+          break;
+        }
+        case gaCountSteps: {
+          std::int64_t v;
+          if (GroupStepsValue(p.Steps, v) != 0) ++t.Count;
+          break;
+        }
+        case gaMin:
+        case gaMax: {
+          std::int64_t v;
+          int got;
+          if (p.Single) {
+            const TnxSqlFlatIntStep& c = p.Steps[0];
+            const std::uint8_t* rec = *c.Place->Record;
+            if (!rec || (rec[c.NullByte] & c.NullMask) != 0) break;
+            v = nxSqlRecordInt(c.Type, rec + c.Offset);
+            got = c.Type == nxtWord32 && v >= (std::int64_t(1) << 31) ? 2 : 1;
+          } else {
+            got = GroupStepsValue(p.Steps, v);
+            if (got == 0) break;
+          }
+          if (got == 2) {
+            // The node reads this value as a double: what the tally holds goes to the counter
+            // first, so that the counter sees the rows in their order.
+            HandGroupTally(p.Kind, t, *g.Counters[i]);
+            updateOne(g, i);
+            break;
+          }
+          if (t.Count == 0 || (p.Kind == gaMax ? v > t.Value : v < t.Value)) t.Value = v;
+          ++t.Count;
+          break;
+        }
+        case gaSum: {
+          // The group's first value goes through the node, which keeps it as it comes.
+          TAggCounter& counter = *g.Counters[i];
+          if (t.General || counter.Count() == 0) {
+            updateOne(g, i);
+            break;
+          }
+          const TnxSqlFlatIntStep& c = p.Steps[0];
+          const std::uint8_t* rec = *c.Place->Record;
+          if (!rec || (rec[c.NullByte] & c.NullMask) != 0) break;
+          const std::int64_t v = nxSqlRecordInt(c.Type, rec + c.Offset);
+          if (c.Type == nxtWord32 && v >= (std::int64_t(1) << 31)) {
+            HandGroupTally(p.Kind, t, counter);
+            t.General = true;
+            updateOne(g, i);
+            break;
+          }
+          if (t.Count == kGroupSumTallyRows) HandGroupTally(p.Kind, t, counter);
+          t.Value = t.Count == 0 ? v : t.Value + v;
+          ++t.Count;
+          break;
+        }
       }
-      FAggregates[i]->SwapCounter(g.Counters[i], g.Values[i]);
     }
   };
   if (counted) {
@@ -746,12 +979,67 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
       update(*g);
       return true;
     };
+    // Integer keys: each group's key integers side by side (a null as 0 with its bit set), found
+    // through an open table of group numbers (plus one) by the key's hash.
+    const std::size_t nk = intKeys.size();
+    std::vector<std::int64_t> groupInts;
+    std::vector<std::uint64_t> groupNulls, groupHashes;
+    std::vector<std::uint32_t> slots(typedKeys ? 64 : 0);
+    std::vector<std::int64_t> rowInts(nk);
+    auto onRowTyped = [&]() -> bool {
+      std::uint64_t nulls = 0, h = 0;
+      for (std::size_t k = 0; k < nk; ++k) {
+        const TGroupIntKey& c = intKeys[k];
+        const std::uint8_t* rec = *c.Place->Record;
+        std::int64_t v = 0;
+        if (!rec || (rec[c.Place->NullByte] & c.Place->NullMask) != 0) nulls |= std::uint64_t(1) << k;
+        else v = nxSqlRecordInt(c.Type, rec + c.Place->Offset);
+        rowInts[k] = v;
+        h = GroupKeyMix(h, static_cast<std::uint64_t>(v));
+      }
+      h = GroupKeyMix(h, nulls);
+      std::size_t mask = slots.size() - 1, at = h & mask;
+      TGroup* g = nullptr;
+      for (; slots[at] != 0; at = (at + 1) & mask) {
+        const std::size_t n = slots[at] - 1;
+        if (groupHashes[n] == h && groupNulls[n] == nulls &&
+            std::equal(rowInts.begin(), rowInts.end(), groupInts.begin() + static_cast<std::ptrdiff_t>(n * nk))) {
+          g = &groups[n];
+          break;
+        }
+      }
+      if (!g) {
+        g = &newGroup({});
+        groupInts.insert(groupInts.end(), rowInts.begin(), rowInts.end());
+        groupNulls.push_back(nulls);
+        groupHashes.push_back(h);
+        slots[at] = static_cast<std::uint32_t>(groups.size());
+        // At half full the table doubles, each group in its place of the larger one.
+        if (groups.size() * 2 > slots.size()) {
+          slots.assign(slots.size() * 2, 0);
+          mask = slots.size() - 1;
+          for (std::size_t n = 0; n < groups.size(); ++n) {
+            std::size_t i = groupHashes[n] & mask;
+            while (slots[i] != 0) i = (i + 1) & mask;
+            slots[i] = static_cast<std::uint32_t>(n + 1);
+          }
+        }
+      }
+      update(*g);
+      return true;
+    };
     if (sources.empty()) {
       if (!FCondExpWhere || FCondExpWhere->AsBoolean(Context) == tsbTrue) onRow();
+    } else if (typedKeys) {
+      FRowBuilder->Execute(Context, FUseIndexes, jmNone, onRowTyped);
     } else {
       FRowBuilder->Execute(Context, FUseIndexes, jmNone, onRow);
     }
   }
+  // What the tallies took goes to the counters, which the results read.
+  for (TGroup& g : groups)
+    for (std::size_t i = 0; i < FAggregates.size(); ++i)
+      if (plans[i].Kind != gaGeneral) HandGroupTally(plans[i].Kind, g.Tallies[i], *g.Counters[i]);
   // Without GROUP BY the whole (possibly empty) input is one group.
   if (groups.empty() && !FGroupColumnList) {
     for (TnxSqlTableProxy* t : sources) t->NullRecord();
