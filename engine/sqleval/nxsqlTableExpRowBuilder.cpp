@@ -1091,25 +1091,10 @@ namespace {
 using TFlatIntSteps = std::vector<TnxSqlFlatIntStep>;
 
 // The value of the steps on a record: aRecord, or where no record is given, the current record of
-// each column (false: a column is null, so the value is). The steps were laid out so that no
-// column value can overflow them (FlatIntStepsBounded).
+// each column (false: a column is null, so the value is).
 [[gnu::always_inline]] inline bool FlatIntValue(const TFlatIntSteps& aSteps, const std::uint8_t* aRecord,
                                                 std::int64_t& aValue) {
-  std::int64_t sum = 0, product = 0;
-  for (const auto& s : aSteps) {
-    std::int64_t x = s.Value;
-    if (s.Place) {
-      const std::uint8_t* rec = aRecord ? aRecord : *s.Place->Record;
-      if (!rec || (rec[s.NullByte] & s.NullMask) != 0) return false;
-      x = nxSqlRecordInt(s.Type, rec + s.Offset);
-      if (s.Negate) x = -x;
-    }
-    product = s.FirstOfTerm ? x : product * x;
-    if (!s.LastOfTerm) continue;
-    sum = s.FirstTerm ? product : s.Subtract ? sum - product : sum + product;
-  }
-  aValue = sum;
-  return true;
+  return nxSqlFlatIntStepsValue<false>(aSteps, aRecord, aValue) != 0;
 }
 
 // Whether every partial product and sum of the steps stays inside 64 bits for every value the

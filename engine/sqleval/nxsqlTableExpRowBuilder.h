@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/sqleval/nxsqlCondExp.h"
+#include "engine/sqleval/nxsqlRecordInts.h"
 
 namespace korvi {
 
@@ -88,6 +89,32 @@ struct TnxSqlFlatIntStep {
 // double there).
 bool nxSqlFlatIntStepsOf(TnxSqlContext* Context, TnxSqlTableProxy* aTable, TnxSqlSimpleExpression* e,
                          std::vector<TnxSqlFlatIntStep>& aSteps);
+
+// The value of such steps on a record: aRecord, or where none is given, the current record of each
+// column. 0: a column is null, so the value is; 1: the value (aValue); 2, only where TellWide: the
+// value, which a 32-bit unsigned column from 2^31 on took part in (the expression's integer loop
+// reads such a column as a double). The steps were laid out so that no column value overflows them.
+template <bool TellWide>
+[[gnu::always_inline]] inline int nxSqlFlatIntStepsValue(const std::vector<TnxSqlFlatIntStep>& aSteps,
+                                                         const std::uint8_t* aRecord, std::int64_t& aValue) {
+  std::int64_t sum = 0, product = 0;
+  int result = 1;
+  for (const TnxSqlFlatIntStep& s : aSteps) {
+    std::int64_t x = s.Value;
+    if (s.Place) {
+      const std::uint8_t* rec = aRecord ? aRecord : *s.Place->Record;
+      if (!rec || (rec[s.NullByte] & s.NullMask) != 0) return 0;
+      x = nxSqlRecordInt(s.Type, rec + s.Offset);
+      if (TellWide && s.Type == nxtWord32 && x >= (std::int64_t(1) << 31)) result = 2;
+      if (s.Negate) x = -x;
+    }
+    product = s.FirstOfTerm ? x : product * x;
+    if (!s.LastOfTerm) continue;
+    sum = s.FirstTerm ? product : s.Subtract ? sum - product : sum + product;
+  }
+  aValue = sum;
+  return result;
+}
 
 class TnxSqlRowBuilder {
 public:

@@ -704,23 +704,7 @@ constexpr std::int64_t kGroupSumTallyRows = std::int64_t(1) << 30;
 // the expression's integer loop does not read as an integer (a 32-bit unsigned column from 2^31
 // on, which reads as a double), which only the aggregate node gives as it must.
 [[gnu::always_inline]] inline int GroupStepsValue(const std::vector<TnxSqlFlatIntStep>& aSteps, std::int64_t& aValue) {
-  std::int64_t sum = 0, product = 0;
-  int result = 1;
-  for (const TnxSqlFlatIntStep& s : aSteps) {
-    std::int64_t x = s.Value;
-    if (s.Place) {
-      const std::uint8_t* rec = *s.Place->Record;
-      if (!rec || (rec[s.NullByte] & s.NullMask) != 0) return 0;
-      x = nxSqlRecordInt(s.Type, rec + s.Offset);
-      if (s.Type == nxtWord32 && x >= (std::int64_t(1) << 31)) result = 2;
-      if (s.Negate) x = -x;
-    }
-    product = s.FirstOfTerm ? x : product * x;
-    if (!s.LastOfTerm) continue;
-    sum = s.FirstTerm ? product : s.Subtract ? sum - product : sum + product;
-  }
-  aValue = sum;
-  return result;
+  return nxSqlFlatIntStepsValue<true>(aSteps, nullptr, aValue);
 }
 
 // The typed path of an aggregate of a grouped query, where it has one; gaGeneral else.
