@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <utility>
 
 #include "base/R_Log.h"
 #include "dbaccess/JIV_Vizer4.h"
@@ -270,20 +271,20 @@ std::vector<bool> TLockFile::AddEachIfNone(const std::vector<const TLockRec*>& R
 
 bool TLockFile::ReadManyInExtent(const std::string& TableName, const std::vector<TGrfIdt>& Idts,
                                  const std::vector<TLockRec*>& Recs, std::vector<bool>& Found) {
-  using TKey = std::tuple<std::uint8_t, std::uint16_t, std::int32_t, std::int32_t>;
-  const auto key = [](const TGrfIdt& I) { return TKey{I.Kind, I.Level, I.Specif, I.Number}; };
-  // The keys in the index's order, each with its place in the batch.
-  std::vector<std::pair<TKey, std::size_t>> places(Idts.size());
-  for (std::size_t i = 0; i < Idts.size(); ++i) places[i] = {key(Idts[i]), i};
-  std::sort(places.begin(), places.end());
-  const auto idtOf = [](const TKey& K) {
-    return TGrfIdt::Make(std::get<0>(K), std::get<1>(K), std::get<2>(K), std::get<3>(K));
+  // The keys in the index's order (Kind, Level, Specif, Number), each with its place in the batch.
+  using TPlace = std::pair<TGrfIdt, std::size_t>;
+  const auto before = [](const TPlace& A, const TPlace& B) {
+    return std::tie(A.first.Kind, A.first.Level, A.first.Specif, A.first.Number, A.second) <
+           std::tie(B.first.Kind, B.first.Level, B.first.Specif, B.first.Number, B.second);
   };
+  std::vector<TPlace> places(Idts.size());
+  for (std::size_t i = 0; i < Idts.size(); ++i) places[i] = {Idts[i], i};
+  std::sort(places.begin(), places.end(), before);
   TLockBuf low, high;
   low.R.TableName.SetText(TableName);
-  low.R.SetIdt(idtOf(places.front().first));
+  low.R.SetIdt(places.front().first);
   high.R.TableName.SetText(TableName);
-  high.R.SetIdt(idtOf(places.back().first));
+  high.R.SetIdt(places.back().first);
   if (!Table()->RangeApply(&low.R, &high.R, LockKeyFields, LockKeyFields)) return false;
   struct TRangeEnd {
     const Ref<IjivTable>& T;
@@ -313,8 +314,8 @@ bool TLockFile::ReadManyInExtent(const std::string& TableName, const std::vector
     if (seen >= most) return false;
     for (int k = 0; k < got; ++k) {
       const TLockRec& r = stored[static_cast<std::size_t>(k)].R;
-      const TKey at = key(r.Idt());
-      for (auto it = std::lower_bound(places.begin(), places.end(), std::make_pair(at, std::size_t{0}));
+      const TGrfIdt at = r.Idt();
+      for (auto it = std::lower_bound(places.begin(), places.end(), TPlace{at, 0}, before);
            it != places.end() && it->first == at; ++it) {
         CopyLockRec(r, *Recs[it->second]);
         found[it->second] = true;

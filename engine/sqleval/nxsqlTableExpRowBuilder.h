@@ -90,10 +90,21 @@ struct TnxSqlFlatIntStep {
 bool nxSqlFlatIntStepsOf(TnxSqlContext* Context, TnxSqlTableProxy* aTable, TnxSqlSimpleExpression* e,
                          std::vector<TnxSqlFlatIntStep>& aSteps);
 
-// The value of such steps on a record: aRecord, or where none is given, the current record of each
-// column. 0: a column is null, so the value is; 1: the value (aValue); 2, only where TellWide: the
-// value, which a 32-bit unsigned column from 2^31 on took part in (the expression's integer loop
-// reads such a column as a double). The steps were laid out so that no column value overflows them.
+// A column step's value on aRecord, or where none is given, on the column's current record: 0 the
+// column is null; 1 its value (aValue, not negated); 2 its value, which the expression's integer
+// loop reads as a double (a 32-bit unsigned value from 2^31 on).
+[[gnu::always_inline]] inline int nxSqlFlatIntColumnValue(const TnxSqlFlatIntStep& aStep, const std::uint8_t* aRecord,
+                                                          std::int64_t& aValue) {
+  const std::uint8_t* rec = aRecord ? aRecord : *aStep.Place->Record;
+  if (!rec || (rec[aStep.NullByte] & aStep.NullMask) != 0) return 0;
+  aValue = nxSqlRecordInt(aStep.Type, rec + aStep.Offset);
+  return aStep.Type == nxtWord32 && aValue >= (std::int64_t(1) << 31) ? 2 : 1;
+}
+
+// The value of such steps on a record (as nxSqlFlatIntColumnValue reads each column): 0 a column
+// is null, so the value is; 1 the value (aValue); 2, only where TellWide, the value, which a
+// column the integer loop reads as a double took part in. The steps were laid out so that no
+// column value overflows them.
 template <bool TellWide>
 [[gnu::always_inline]] inline int nxSqlFlatIntStepsValue(const std::vector<TnxSqlFlatIntStep>& aSteps,
                                                          const std::uint8_t* aRecord, std::int64_t& aValue) {
@@ -102,10 +113,9 @@ template <bool TellWide>
   for (const TnxSqlFlatIntStep& s : aSteps) {
     std::int64_t x = s.Value;
     if (s.Place) {
-      const std::uint8_t* rec = aRecord ? aRecord : *s.Place->Record;
-      if (!rec || (rec[s.NullByte] & s.NullMask) != 0) return 0;
-      x = nxSqlRecordInt(s.Type, rec + s.Offset);
-      if (TellWide && s.Type == nxtWord32 && x >= (std::int64_t(1) << 31)) result = 2;
+      const int got = nxSqlFlatIntColumnValue(s, aRecord, x);
+      if (got == 0) return 0;
+      if (TellWide && got == 2) result = 2;
       if (s.Negate) x = -x;
     }
     product = s.FirstOfTerm ? x : product * x;

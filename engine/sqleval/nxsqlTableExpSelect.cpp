@@ -895,17 +895,8 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
         case gaMin:
         case gaMax: {
           std::int64_t v;
-          int got;
-          if (p.Single) {
-            const TnxSqlFlatIntStep& c = p.Steps[0];
-            const std::uint8_t* rec = *c.Place->Record;
-            if (!rec || (rec[c.NullByte] & c.NullMask) != 0) break;
-            v = nxSqlRecordInt(c.Type, rec + c.Offset);
-            got = c.Type == nxtWord32 && v >= (std::int64_t(1) << 31) ? 2 : 1;
-          } else {
-            got = GroupStepsValue(p.Steps, v);
-            if (got == 0) break;
-          }
+          const int got = p.Single ? nxSqlFlatIntColumnValue(p.Steps[0], nullptr, v) : GroupStepsValue(p.Steps, v);
+          if (got == 0) break;
           if (got == 2) {
             // The node reads this value as a double: what the tally holds goes to the counter
             // first, so that the counter sees the rows in their order.
@@ -924,11 +915,10 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
             updateOne(g, i);
             break;
           }
-          const TnxSqlFlatIntStep& c = p.Steps[0];
-          const std::uint8_t* rec = *c.Place->Record;
-          if (!rec || (rec[c.NullByte] & c.NullMask) != 0) break;
-          const std::int64_t v = nxSqlRecordInt(c.Type, rec + c.Offset);
-          if (c.Type == nxtWord32 && v >= (std::int64_t(1) << 31)) {
+          std::int64_t v;
+          const int got = nxSqlFlatIntColumnValue(p.Steps[0], nullptr, v);
+          if (got == 0) break;
+          if (got == 2) {
             HandGroupTally(p.Kind, t, counter);
             t.General = true;
             updateOne(g, i);
