@@ -686,6 +686,7 @@ std::unique_ptr<TnxDataDictionary> TjivVizerDatabase::BuildDataDictionary(const 
     if (blobs) dict->AddBlobDescriptor();
 
     TnxMainIndicesDescriptor* indices = dict->EnsureIndicesDescriptor();
+    if (!Params.SequenceIndex && !Indices.empty()) indices->RemoveIndex(0);
     for (const TjivIndex& ix : Indices) {
       TnxIndexDescriptor* id = indices->AddIndex(ix.Name, 0, ix.Unique ? idNone : idAll, ix.Caption);
       auto* key = dynamic_cast<TnxCompKeyDescriptor*>(id->KeyDescriptor());
@@ -741,10 +742,12 @@ bool TjivVizerDatabase::TableCreate(const std::string& Name, const std::string& 
   std::exception_ptr failure;
   bool built = false;
   try {
-    auto dict = BuildDataDictionary(Fields, Indices, ParseVizerTableParams(Params));
     // A bracketed name is an in-memory table of the server: every client of the server sees it,
     // and it goes with the server.
     const bool inMemory = Name.size() >= 3 && Name.front() == '<' && Name.back() == '>';
+    TjivVizerTableParams params = ParseVizerTableParams(Params);
+    if (inMemory) params.SequenceIndex = false;
+    auto dict = BuildDataDictionary(Fields, Indices, params);
     VizerCheckResult(
         FDatabase->TableBuild(CanOverwrite, Name, Password, dict.get(), inMemory ? tsTempGlobal : tsPersistent, false));
     built = true;

@@ -856,6 +856,40 @@ TEST_P(Vizer4, SideStreamsLocksAndExclusiveUse) {
   EXPECT_EQ(Mgr->LastError().Number, jivTblInvalidName);
 }
 
+TEST_P(Vizer4, ATableInMemoryKeepsItsOwnIndicesOnly) {
+  // A table kept in the server's memory goes without the engine's order of insertion: it opens
+  // on its primary index and serves every index of its own as a stored table does.
+  Ref<IjivTable> t = Open("<Stromy>", TreeFields(), TreeIndices(), {ooCanCreate, ooInMemory, ooTemporary});
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  EXPECT_EQ(t->GetActiveIndex(), "PK");
+  EXPECT_EQ(t->GetIndexCount(), 2);
+  const char* druhy[] = {"lípa", "dub", "Javor", "buk", "Dub"};
+  const int ids[] = {30, 10, 50, 20, 40};
+  for (int i = 0; i < 5; ++i) AddTree(t, ids[i], druhy[i], 1.0 + i);
+  EXPECT_EQ(t->GetRecordCount(), 5);
+  EXPECT_EQ(Ids(t), (std::vector<int>{10, 20, 30, 40, 50}));
+  TRec r(t);
+  ASSERT_TRUE(t->SeekF({TjivValue(50)}, true)) << t->LastErrorStr();
+  ASSERT_TRUE(t->RecordRead(r.data(), false));
+  EXPECT_EQ(r.Get("Druh").AsString(), "Javor");
+  TBytes mark;
+  ASSERT_TRUE(t->GetBookmark(mark));
+  t->SetActiveIndex("ByDruh");
+  EXPECT_EQ(Ids(t), (std::vector<int>{20, 10, 40, 50, 30}));
+  t->SetActiveIndex("PK");
+  ASSERT_TRUE(t->SetToBookmark(mark));
+  ASSERT_TRUE(t->RecordRead(r.data(), false));
+  EXPECT_EQ(r.Get("Id").AsInteger(), 50);
+  ASSERT_TRUE(t->SeekF({TjivValue(30)}, true));
+  ASSERT_TRUE(t->RecordDelete()) << t->LastErrorStr();
+  EXPECT_EQ(Ids(t), (std::vector<int>{10, 20, 40, 50}));
+  // A second client of the server sees the same records in the same order.
+  Ref<IjivTable> other = Open("<Stromy>", TreeFields(), TreeIndices(), {ooInMemory});
+  ASSERT_TRUE(other) << Mgr->LastErrorStr();
+  EXPECT_EQ(other->GetActiveIndex(), "PK");
+  EXPECT_EQ(Ids(other), (std::vector<int>{10, 20, 40, 50}));
+}
+
 TEST_P(Vizer4, TemporaryTablesAreListedUntilDeleted) {
   {
     Ref<IjivTable> t = Open("Tmp1", TreeFields(), {}, {ooCanCreate, ooTemporary});
