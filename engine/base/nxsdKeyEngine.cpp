@@ -405,16 +405,30 @@ int TnxCompKeyEngine::CompareKey(const std::uint8_t* aKey1, const std::uint8_t* 
   else
     n = aPartialLen == 0 ? ckeKeyFieldCount : 0;
   const TnxKeyFieldCompare* f = ckeCompare.data();
-  for (std::int32_t i = 0; i < n; ++i, ++f) {
-    if (FMarksNulls) {
+  // Most keys hold no null at all: when neither key marks one among the compared fields, the
+  // fields are compared without looking at each mark (a key's spare bits are set, so only the
+  // compared fields' bits are looked at).
+  bool marks = false;
+  if (FMarksNulls)
+    for (std::int32_t b = 0; b * 8 < n && !marks; ++b) {
+      const unsigned mask = n - b * 8 >= 8 ? 0xFFu : (1u << (n - b * 8)) - 1u;
+      marks = ((aKey1[b] | aKey2[b]) & mask) != 0;
+    }
+  if (!marks) {
+    for (std::int32_t i = 0; i < n; ++i, ++f) {
+      const int r = f->Compare(*f->Engine, aKey1 + f->Offset, aKey2 + f->Offset);
+      if (r != 0) return f->Ascend ? r : -r;
+    }
+  } else {
+    for (std::int32_t i = 0; i < n; ++i, ++f) {
       const bool n1 = (aKey1[i >> 3] >> (i & 7)) & 1, n2 = (aKey2[i >> 3] >> (i & 7)) & 1;
       if (n1 || n2) {
         if (n1 && n2) continue;
         return n1 ? -f->InvertNull : f->InvertNull;
       }
+      const int r = f->Compare(*f->Engine, aKey1 + f->Offset, aKey2 + f->Offset);
+      if (r != 0) return f->Ascend ? r : -r;
     }
-    const int r = f->Compare(*f->Engine, aKey1 + f->Offset, aKey2 + f->Offset);
-    if (r != 0) return f->Ascend ? r : -r;
   }
   if (aPartialLen > 0 && n < ckeKeyFieldCount) return CompareFields(aKey1, aKey2, aFieldCount, aPartialLen, false);
   return 0;

@@ -506,3 +506,54 @@ TEST(DictKeyEngines, RecordsGivingTheSameKeyAreToldWithoutBuildingIt) {
   TRec r = rec({5, "lipa", 1});
   EXPECT_FALSE(plain->RecordsGiveSameKey(nullptr, r.data()));
 }
+
+TEST(DictKeyEngines, NullMarksDecideOnlyAmongTheComparedFields) {
+  // Nine fields: the marks take two bytes, and a key's spare bits are set. Each case compares
+  // two keys over the first Fields fields (0: all) against the order of the values themselves,
+  // where a null sorts first and two nulls are equal.
+  KeyFixture f;
+  for (int i = 0; i < 9; ++i) f.Fields().AddField("F" + std::to_string(i), "", nxtInt32, 0, 0, false);
+  TnxCompKeyDescriptor& key = f.MakeKey();
+  for (int i = 0; i < 9; ++i) key.Add(i);
+  auto e = TnxBaseKeyEngine::CreateFor(&key);
+  const TVariant N = TVariant::Null();
+  auto values = [](std::initializer_list<std::pair<int, TVariant>> Set) {
+    std::vector<TVariant> v(9, TVariant(1));
+    for (const auto& [i, x] : Set) v[static_cast<std::size_t>(i)] = x;
+    return v;
+  };
+  auto expected = [](const std::vector<TVariant>& A, const std::vector<TVariant>& B, int Fields) {
+    for (int i = 0; i < (Fields ? Fields : 9); ++i) {
+      const bool na = A[static_cast<std::size_t>(i)].IsNull(), nb = B[static_cast<std::size_t>(i)].IsNull();
+      if (na && nb) continue;
+      if (na || nb) return na ? -1 : 1;
+      const int a = A[static_cast<std::size_t>(i)].AsInteger(), b = B[static_cast<std::size_t>(i)].AsInteger();
+      if (a != b) return a < b ? -1 : 1;
+    }
+    return 0;
+  };
+  struct Case {
+    std::vector<TVariant> A, B;
+    int Fields;
+  };
+  const std::vector<Case> cases = {
+      {values({}), values({}), 0},
+      {values({{4, TVariant(2)}}), values({}), 0},
+      {values({{0, N}}), values({}), 0},
+      {values({{0, N}}), values({{0, N}}), 0},
+      {values({{0, N}, {3, TVariant(0)}}), values({{0, N}}), 0},
+      {values({{5, N}}), values({}), 3},  // a null beyond the compared fields, in the same byte
+      {values({{5, N}}), values({}), 6},
+      {values({{7, N}}), values({{7, TVariant(-5)}}), 0},
+      {values({{8, N}}), values({}), 0},  // the second byte of marks
+      {values({{8, N}}), values({}), 8},
+      {values({{8, TVariant(9)}}), values({{8, N}}), 9},
+      {values({{2, TVariant(3)}, {8, N}}), values({{2, TVariant(2)}}), 0},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const Case& k = cases[c];
+    auto a = f.KeyOf(*e, k.A), b = f.KeyOf(*e, k.B);
+    EXPECT_EQ(e->CompareKey(a.data(), b.data(), k.Fields, 0), expected(k.A, k.B, k.Fields)) << "case " << c;
+    EXPECT_EQ(e->CompareKey(b.data(), a.data(), k.Fields, 0), expected(k.B, k.A, k.Fields)) << "case " << c;
+  }
+}
