@@ -232,12 +232,26 @@ void TnxInternalReadWritePortal::CreateAndWrite(std::atomic<TnxInternalReadWrite
 
 // ---- Padlock ------------------------------------------------------------------------------------
 
-void TnxPadlock::Lock() {
+void TnxPadlock::LockSlow() {
+  std::uint32_t c = 0;
   if (FFastLock) {
-    for (int i = 0; i < 4000; ++i)
-      if (plCritSect.try_lock()) return;
+    for (int i = 0; i < 4000; ++i) {
+      if (plState.load(std::memory_order_relaxed) == 0) {
+        c = 0;
+        if (plState.compare_exchange_weak(c, 1, std::memory_order_acquire)) return;
+      }
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
   }
-  plCritSect.lock();
+  // Marked as waited for before sleeping, so that the holder's Unlock wakes a sleeper; whoever
+  // takes it this way keeps the mark, since another thread may still be asleep.
+  c = plState.exchange(2, std::memory_order_acquire);
+  while (c != 0) {
+    plState.wait(2, std::memory_order_relaxed);
+    c = plState.exchange(2, std::memory_order_acquire);
+  }
 }
 
 void TnxPadlock::CreateAndLock(std::atomic<TnxPadlock*>& aPadlock, bool aFastLock) {

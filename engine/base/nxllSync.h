@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "engine/base/nxllException.h"
 #include "rtl/Interfaces.h"
@@ -113,16 +114,56 @@ private:
 
 // ---- Padlock ------------------------------------------------------------------------------------
 
+// A lock the thread that holds it may take again (it is free when each Lock and successful
+// TryLock has had its Unlock). The engine takes padlocks some forty times for each record it
+// changes, nearly always uncontended: taking and giving back a free padlock is one atomic
+// exchange each and no call, a taken one is waited for in the kernel; a fast padlock first
+// spins a while, for locks held only for a few steps.
 class TnxPadlock {
 public:
   explicit TnxPadlock(bool aFastLock = false) : FFastLock(aFastLock) {}
-  void Lock();
-  void Unlock() { plCritSect.unlock(); }
-  bool TryLock() { return plCritSect.try_lock(); }
+  TnxPadlock(const TnxPadlock&) = delete;
+  TnxPadlock& operator=(const TnxPadlock&) = delete;
+  // Takes the padlock, waiting while another thread holds it.
+  void Lock() {
+    const std::thread::id self = std::this_thread::get_id();
+    if (plOwner.load(std::memory_order_relaxed) == self) {
+      ++plDepth;
+      return;
+    }
+    std::uint32_t free = 0;
+    if (!plState.compare_exchange_strong(free, 1, std::memory_order_acquire)) LockSlow();
+    plOwner.store(self, std::memory_order_relaxed);
+    plDepth = 1;
+  }
+  // Gives back one taking; the last one frees the padlock and wakes a waiter.
+  void Unlock() {
+    if (--plDepth > 0) return;
+    plOwner.store(std::thread::id(), std::memory_order_relaxed);
+    if (plState.exchange(0, std::memory_order_release) == 2) plState.notify_one();
+  }
+  // Takes the padlock when it is free or already the caller's; false without waiting otherwise.
+  bool TryLock() {
+    const std::thread::id self = std::this_thread::get_id();
+    if (plOwner.load(std::memory_order_relaxed) == self) {
+      ++plDepth;
+      return true;
+    }
+    std::uint32_t free = 0;
+    if (!plState.compare_exchange_strong(free, 1, std::memory_order_acquire)) return false;
+    plOwner.store(self, std::memory_order_relaxed);
+    plDepth = 1;
+    return true;
+  }
   static void CreateAndLock(std::atomic<TnxPadlock*>& aPadlock, bool aFastLock);
 
 private:
-  std::recursive_mutex plCritSect;
+  void LockSlow();
+  // 0 free, 1 held, 2 held with a thread that may be waiting.
+  std::atomic<std::uint32_t> plState{0};
+  // The holder: read by other threads only to learn that they are not it.
+  std::atomic<std::thread::id> plOwner{};
+  std::uint32_t plDepth = 0;  // the holder's takings
   bool FFastLock;
 };
 

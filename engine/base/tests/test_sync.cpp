@@ -95,6 +95,38 @@ TEST(Padlock, ReentrantAndTry) {
   delete lazy.load();
 }
 
+TEST(Padlock, ExcludesOtherThreadsAndWakesThemEachTime) {
+  // Threads take the padlock twice over (the second taking by the holder), some by TryLock,
+  // and change a count that is not atomic; holders now and then keep it while others queue in
+  // the kernel. Every change is kept and no thread is left waiting.
+  for (bool fast : {false, true}) {
+    TnxPadlock lock(fast);
+    long count = 0;
+    std::atomic<int> tries{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < 20000; ++i) {
+          if (t % 3 == 2 && lock.TryLock()) {
+            ++tries;
+          } else {
+            lock.Lock();
+          }
+          lock.Lock();
+          const long seen = count;
+          if (i % 2000 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+          count = seen + 1;
+          lock.Unlock();
+          lock.Unlock();
+        }
+      });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(count, 6 * 20000) << "fast " << fast;
+    EXPECT_TRUE(lock.TryLock()) << "left free";
+    lock.Unlock();
+  }
+}
+
 TEST(Events, TimeOutAndSignal) {
   TnxEvent e;
   auto start = steady_clock::now();
