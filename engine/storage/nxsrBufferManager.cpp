@@ -662,13 +662,8 @@ void TnxBufferManager::SetMemorySources(const TnxMemorySources& aSources) {
   InvalidateMemoryState();
 }
 
-void TnxBufferManager::CheckMemoryPressure() {
-  // This runs after nearly every block fetch: the clock is looked at once in 64 questions of a
-  // thread (a count of the thread's own: a shared one costs a locked add per fetch), and the
-  // system's figures once in nxMemoryCheckInterval.
-  thread_local std::uint32_t tlPressureChecks = 0;
+void TnxBufferManager::CheckMemoryPressureNow() {
   std::uint64_t at = bmMemoryCheckedAt.load(std::memory_order_relaxed);
-  if (at != 0 && (tlPressureChecks++ & 63) != 0) return;
   std::uint64_t now = nxTickCount64();
   if (at != 0 && now - at < nxMemoryCheckInterval) return;
   // One thread reads the figures; the others go on with the last answer.

@@ -353,7 +353,15 @@ private:
   // goes ahead of the probation, so that a set of blocks used again and again, but at longer
   // intervals than the probation keeps a block, still gets in.
   TnxEvictResult EvictStale(bool aForce);
-  void CheckMemoryPressure();
+  // Runs after nearly every block fetch: the clock is looked at once in 64 questions of a thread
+  // (a count of the thread's own: a shared one costs a locked add per fetch), inline; the rest,
+  // and the system's figures once in nxMemoryCheckInterval, out of line.
+  void CheckMemoryPressure() {
+    thread_local std::uint32_t tlPressureChecks = 0;
+    if (bmMemoryCheckedAt.load(std::memory_order_relaxed) != 0 && (tlPressureChecks++ & 63) != 0) return;
+    CheckMemoryPressureNow();
+  }
+  void CheckMemoryPressureNow();
   // Signalled when commits end their flush (guards bmFlushGeneration only).
   std::mutex bmFlushMutex;
   std::condition_variable bmFlushEnded;
