@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -746,7 +747,10 @@ bool TjivVizerDatabase::TableCreate(const std::string& Name, const std::string& 
     // and it goes with the server.
     const bool inMemory = Name.size() >= 3 && Name.front() == '<' && Name.back() == '>';
     TjivVizerTableParams params = ParseVizerTableParams(Params);
-    if (inMemory) params.SequenceIndex = false;
+    // Only a table that opens on a primary index of its own leaves the order of insertion out:
+    // one without a primary is read in that order (a query's rows kept in their order).
+    if (inMemory && std::any_of(Indices.begin(), Indices.end(), [](const TjivIndex& i) { return i.Primary; }))
+      params.SequenceIndex = false;
     auto dict = BuildDataDictionary(Fields, Indices, params);
     VizerCheckResult(
         FDatabase->TableBuild(CanOverwrite, Name, Password, dict.get(), inMemory ? tsTempGlobal : tsPersistent, false));

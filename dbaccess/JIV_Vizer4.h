@@ -92,8 +92,8 @@ struct TjivVizerTableParams {
   std::int32_t GrowSize = 10;
   std::string RecordEngine;  // "static", "variable" or empty for the engine's default
   // Whether the table keeps the engine's index of the records' order of insertion. A table that
-  // lives only in the server's memory goes without it: none of its readers asks for that order,
-  // and every insert and delete would keep one index more.
+  // lives only in the server's memory and opens on a primary index goes without it: none of its
+  // readers asks for that order, and every insert and delete would keep one index more.
   bool SequenceIndex = true;
 };
 // Reads "block-size", "init-size", "grow-size" and "record-engine" from a comma text.

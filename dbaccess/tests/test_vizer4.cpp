@@ -857,8 +857,9 @@ TEST_P(Vizer4, SideStreamsLocksAndExclusiveUse) {
 }
 
 TEST_P(Vizer4, ATableInMemoryKeepsItsOwnIndicesOnly) {
-  // A table kept in the server's memory goes without the engine's order of insertion: it opens
-  // on its primary index and serves every index of its own as a stored table does.
+  // A table kept in the server's memory with a primary index goes without the engine's order of
+  // insertion: it opens on its primary index and serves every index of its own as a stored
+  // table does.
   Ref<IjivTable> t = Open("<Stromy>", TreeFields(), TreeIndices(), {ooCanCreate, ooInMemory, ooTemporary});
   ASSERT_TRUE(t) << Mgr->LastErrorStr();
   EXPECT_EQ(t->GetActiveIndex(), "PK");
@@ -888,6 +889,18 @@ TEST_P(Vizer4, ATableInMemoryKeepsItsOwnIndicesOnly) {
   ASSERT_TRUE(other) << Mgr->LastErrorStr();
   EXPECT_EQ(other->GetActiveIndex(), "PK");
   EXPECT_EQ(Ids(other), (std::vector<int>{10, 20, 40, 50}));
+
+  // Without a primary index a table in memory is read in the order its records came, as one
+  // stored is (a query's rows kept in their order), and its index serves when chosen.
+  Ref<IjivTable> rows = Open("<Radky>", TreeFields(),
+                             {TjivIndex::Make("ByDruh", "Druh;Id", "", false, false, false, false)},
+                             {ooCanCreate, ooInMemory, ooTemporary});
+  ASSERT_TRUE(rows) << Mgr->LastErrorStr();
+  EXPECT_EQ(rows->GetActiveIndex(), "");
+  for (int i = 0; i < 5; ++i) AddTree(rows, ids[i], druhy[i], 1.0 + i);
+  EXPECT_EQ(Ids(rows), (std::vector<int>{30, 10, 50, 20, 40}));
+  rows->SetActiveIndex("ByDruh");
+  EXPECT_EQ(Ids(rows), (std::vector<int>{20, 10, 40, 50, 30}));
 }
 
 TEST_P(Vizer4, TemporaryTablesAreListedUntilDeleted) {
