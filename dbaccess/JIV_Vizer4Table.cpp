@@ -185,14 +185,15 @@ void TjivVizerTable::OpenTable(const TjivFields& Fields, const TjivIndices& Indi
   FHasBlobs = HasBlobFields();
   FHasCalcFld = HasCalculatedFields();
   const std::int32_t def = FDict->IndicesDescriptor() ? FDict->IndicesDescriptor()->DefaultIndex() : 0;
-  // The default index is one of the table's own (a key of fields) unless it is the engine's
-  // order of insertion, which a table kept in memory goes without.
+  // The default index is one of the table's own unless it is the engine's order of insertion,
+  // the first index of a table that has it; a table kept in memory may go without it, and then
+  // its first index is a key of fields.
   const TnxIndexDescriptor* defIndex =
       FDict->IndicesDescriptor() && def >= 0 && def < FDict->IndicesDescriptor()->IndexCount()
           ? FDict->IndicesDescriptor()->IndexDescriptor(def)
           : nullptr;
   if (FCursor->SwitchToIndex("", def, false) == 0 && defIndex &&
-      dynamic_cast<const TnxCompKeyDescriptor*>(defIndex->KeyDescriptor()))
+      (def > 0 || dynamic_cast<const TnxCompKeyDescriptor*>(defIndex->KeyDescriptor())))
     FActiveIndex = defIndex->Name();
   else
     FActiveIndex.clear();
