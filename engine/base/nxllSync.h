@@ -126,14 +126,9 @@ public:
   TnxPadlock& operator=(const TnxPadlock&) = delete;
   // Takes the padlock, waiting while another thread holds it.
   void Lock() {
-    const std::thread::id self = std::this_thread::get_id();
-    if (plOwner.load(std::memory_order_relaxed) == self) {
-      ++plDepth;
-      return;
-    }
-    std::uint32_t free = 0;
-    if (!plState.compare_exchange_strong(free, 1, std::memory_order_acquire)) LockSlow();
-    plOwner.store(self, std::memory_order_relaxed);
+    if (TryLock()) return;
+    LockSlow();
+    plOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
     plDepth = 1;
   }
   // Gives back one taking; the last one frees the padlock and wakes a waiter.

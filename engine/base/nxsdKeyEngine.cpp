@@ -414,21 +414,16 @@ int TnxCompKeyEngine::CompareKey(const std::uint8_t* aKey1, const std::uint8_t* 
       const unsigned mask = n - b * 8 >= 8 ? 0xFFu : (1u << (n - b * 8)) - 1u;
       marks = ((aKey1[b] | aKey2[b]) & mask) != 0;
     }
-  if (!marks) {
-    for (std::int32_t i = 0; i < n; ++i, ++f) {
-      const int r = f->Compare(*f->Engine, aKey1 + f->Offset, aKey2 + f->Offset);
-      if (r != 0) return f->Ascend ? r : -r;
-    }
-  } else {
-    for (std::int32_t i = 0; i < n; ++i, ++f) {
+  for (std::int32_t i = 0; i < n; ++i, ++f) {
+    if (marks) {
       const bool n1 = (aKey1[i >> 3] >> (i & 7)) & 1, n2 = (aKey2[i >> 3] >> (i & 7)) & 1;
       if (n1 || n2) {
         if (n1 && n2) continue;
         return n1 ? -f->InvertNull : f->InvertNull;
       }
-      const int r = f->Compare(*f->Engine, aKey1 + f->Offset, aKey2 + f->Offset);
-      if (r != 0) return f->Ascend ? r : -r;
     }
+    const int r = f->Compare(*f->Engine, aKey1 + f->Offset, aKey2 + f->Offset);
+    if (r != 0) return f->Ascend ? r : -r;
   }
   if (aPartialLen > 0 && n < ckeKeyFieldCount) return CompareFields(aKey1, aKey2, aFieldCount, aPartialLen, false);
   return 0;
