@@ -1233,19 +1233,19 @@ TnxErrorCode ServeRecordWrite(TRequest& q) {
 }
 
 // New contents of a BLOB the record holds already, inside the caller's transaction level.
-TnxErrorCode RewriteBlob(TnxAbstractCursor* aCursor, std::int32_t aField, std::int64_t aNr,
-                         const std::vector<std::uint8_t>& aData) {
-  const auto size = static_cast<std::uint32_t>(aData.size());
+TnxErrorCode RewriteBlob(TnxAbstractCursor* aCursor, std::int32_t aField, std::int64_t aNr, const std::uint8_t* aData,
+                         std::uint32_t aSize) {
+  const std::uint32_t size = aSize;
   // New contents as long as the old ones (a moved object keeps its vertices) are written over
   // them: cut to nothing first, the BLOB's segment shrank and then grew back, and the growth
   // rebuilt its whole block. A write that fails (a file or a link, which only a cut turns into
   // contents) took back only its own level, and the BLOB goes the general way.
   std::uint32_t have = 0;
   if (size != 0 && aCursor->BlobGetLength(aField, aNr, have, false) == 0 && have == size &&
-      aCursor->BlobWrite(aField, aNr, 0, size, aData.data()) == 0)
+      aCursor->BlobWrite(aField, aNr, 0, size, aData) == 0)
     return 0;
   TnxErrorCode rr = aCursor->BlobTruncate(aField, aNr, 0);
-  if (rr == 0 && size != 0) rr = aCursor->BlobWrite(aField, aNr, 0, size, aData.data());
+  if (rr == 0 && size != 0) rr = aCursor->BlobWrite(aField, aNr, 0, size, aData);
   return rr;
 }
 
@@ -1278,7 +1278,8 @@ TnxErrorCode ServeRecordModifyWithBlobs(TRequest& q) {
   }
   return nxStepsInOwnTransaction(c.C->Database(), [&] {
     for (const TBlob& b : blobs)
-      if (TnxErrorCode rr = RewriteBlob(c.C, b.Field, b.Nr, b.Data)) return rr;
+      if (TnxErrorCode rr = RewriteBlob(c.C, b.Field, b.Nr, b.Data.data(), static_cast<std::uint32_t>(b.Data.size())))
+        return rr;
     return c.C->RecordModify(buf.data(), release);
   });
 }
@@ -1374,17 +1375,46 @@ TnxErrorCode ServeRecordGetForKey(TRequest& q) {
 
 // The keys of a request for many keys: their record length (the cursor's), their count and each
 // key as a record with its list marks, read whole before any is searched.
-std::vector<std::vector<std::uint8_t>> ReadKeyRecords(TRequest& q, const TCursorRecords& c) {
+// The records of a request's keys, each of the record's length and its four spare bytes, in one
+// block: a vector per key cost an allocation and a release per key of requests of thousands.
+class TKeyRecords {
+public:
+  TKeyRecords(std::size_t aCount, std::size_t aStride) : krStride(aStride), krBytes(aCount * aStride, 0) {}
+  // The number of records.
+  std::size_t size() const { return krStride ? krBytes.size() / krStride : 0; }
+  // Record aIndex.
+  std::uint8_t* operator[](std::size_t aIndex) { return krBytes.data() + aIndex * krStride; }
+
+  class iterator {
+  public:
+    iterator(std::uint8_t* aAt, std::size_t aStride) : At(aAt), Stride(aStride) {}
+    std::uint8_t* operator*() const { return At; }
+    iterator& operator++() {
+      At += Stride;
+      return *this;
+    }
+    bool operator!=(const iterator& o) const { return At != o.At; }
+
+  private:
+    std::uint8_t* At;
+    std::size_t Stride;
+  };
+  iterator begin() { return {krBytes.data(), krStride}; }
+  iterator end() { return {krBytes.data() + krBytes.size(), krStride}; }
+
+private:
+  std::size_t krStride;
+  std::vector<std::uint8_t> krBytes;
+};
+
+TKeyRecords ReadKeyRecords(TRequest& q, const TCursorRecords& c) {
   const std::int32_t len = q.R.ReadInteger();
   TRequest::Require(len >= 0 && static_cast<std::uint32_t>(len) == c.RecLen);
   const std::int64_t count = q.R.ReadInt64();
   // Each key takes its record's length and its list marks.
   TRequest::Require(count > 0 && count <= q.R.Available() / (static_cast<std::int64_t>(c.RecLen) + 2));
-  std::vector<std::vector<std::uint8_t>> keys(static_cast<std::size_t>(count));
-  for (std::vector<std::uint8_t>& k : keys) {
-    k.assign(c.RecLen + 4, 0);
-    ReadMarked(q.R, k.data(), c.RecLen);
-  }
+  TKeyRecords keys(static_cast<std::size_t>(count), c.RecLen + 4);
+  for (std::uint8_t* k : keys) ReadMarked(q.R, k, c.RecLen);
   return keys;
 }
 
@@ -1397,7 +1427,7 @@ TnxErrorCode ServeRecordsGetForKeys(TRequest& q) {
   TCursorRecords c(TypedCursor(q));
   TnxFieldsDescriptor* fields = c.C->FieldsDescriptor();
   const std::int32_t fc = q.R.ReadInteger();
-  std::vector<std::vector<std::uint8_t>> keys = ReadKeyRecords(q, c);
+  TKeyRecords keys = ReadKeyRecords(q, c);
   const std::int64_t blobCount = q.R.ReadInt64();
   TRequest::Require(blobCount >= 0 && blobCount <= fields->FieldCount());
   std::vector<std::int32_t> blobFields(static_cast<std::size_t>(blobCount));
@@ -1415,13 +1445,13 @@ TnxErrorCode ServeRecordsGetForKeys(TRequest& q) {
   // memory stream made and freed per key cost more than the key's search.
   TnxMemoryStream one;
   std::vector<std::unique_ptr<TnxMemoryStream>> blobStreams;
-  for (const std::vector<std::uint8_t>& k : keys) {
+  for (const std::uint8_t* k : keys) {
     one.SetSize(0);
     one.SetPosition(0);
     bool fits = true;
     {
       TnxWriter w(one);
-      TnxErrorCode rr = c.C->RecordGetForKey(fc, 0, false, k.data(), buf.data(), true, true);
+      TnxErrorCode rr = c.C->RecordGetForKey(fc, 0, false, k, buf.data(), true, true);
       std::vector<std::pair<std::int32_t, TnxMemoryStream*>> blobs;
       std::int64_t blobBytes = 0;
       for (std::size_t i = 0; rr == 0 && fits && i < blobFields.size(); ++i) {
@@ -1487,7 +1517,7 @@ TnxErrorCode ServeRecordsDeleteForKeys(TRequest& q) {
   TCursorRecords c(TypedCursor(q));
   TnxFieldsDescriptor* fields = c.C->FieldsDescriptor();
   const std::int32_t fc = q.R.ReadInteger();
-  std::vector<std::vector<std::uint8_t>> keys = ReadKeyRecords(q, c);
+  TKeyRecords keys = ReadKeyRecords(q, c);
   const auto count = static_cast<std::int64_t>(keys.size());
   const std::int64_t condCount = q.R.ReadInt64();
   TRequest::Require(condCount >= 0 && condCount <= fields->FieldCount());
@@ -1503,10 +1533,10 @@ TnxErrorCode ServeRecordsDeleteForKeys(TRequest& q) {
   TnxMemoryStream answers;
   {
     TnxWriter w(answers);
-    for (const std::vector<std::uint8_t>& k : keys) {
-      bool meets = c.C->RecordGetForKey(fc, 0, false, k.data(), buf.data(), true, true) == 0;
+    for (const std::uint8_t* k : keys) {
+      bool meets = c.C->RecordGetForKey(fc, 0, false, k, buf.data(), true, true) == 0;
       for (std::size_t i = 0; meets && i < conds.size(); ++i)
-        meets = nxKeyDeleteFieldMeets(fields, conds[i].first, conds[i].second, buf.data(), k.data());
+        meets = nxKeyDeleteFieldMeets(fields, conds[i].first, conds[i].second, buf.data(), k);
       if (!meets) {
         w.WriteInteger(std::int64_t{1});
         continue;
@@ -1529,12 +1559,11 @@ TnxErrorCode ServeRecordsDeleteForKeys(TRequest& q) {
 // insert per record, in one round trip; the whole request is read before anything is inserted.
 TnxErrorCode ServeRecordsInsertEach(TRequest& q) {
   TCursorRecords c(TypedCursor(q));
-  std::vector<std::vector<std::uint8_t>> recs = ReadKeyRecords(q, c);
+  TKeyRecords recs = ReadKeyRecords(q, c);
   TnxMemoryStream answers;
   {
     TnxWriter w(answers);
-    for (std::vector<std::uint8_t>& r : recs)
-      w.WriteInteger(static_cast<std::int64_t>(c.C->RecordInsert(nxltNoLock, r.data())));
+    for (std::uint8_t* r : recs) w.WriteInteger(static_cast<std::int64_t>(c.C->RecordInsert(nxltNoLock, r)));
   }
   q.Out.Typed([&](TnxWriter& w) {
     w.WriteInteger(static_cast<std::int64_t>(recs.size()));
@@ -1551,6 +1580,14 @@ TnxErrorCode ServeRecordsInsertEach(TRequest& q) {
 // found nothing, or 2 when the record holds no BLOB where the change brings contents or one where
 // it brings none, after which nothing more is done: the client makes that change its own way and
 // sends the rest again. The whole request is read before anything is changed.
+//
+// In the caller's transaction a change whose BLOBs keep their lengths goes without a level of its
+// own: the old contents are read, the new ones written over them and the record changed, and a
+// refused change gets the old contents written back over the new ones. A level per change copied
+// every block the change touched (for a moved object its record's, its shape's and its extent's
+// index leaf, 8 KB each) to take back a refusal that hardly ever comes. The record's change takes
+// itself back when refused, as it does for any client in a transaction; contents that cannot be
+// put back mark the transaction failed, so that nothing half done is committed.
 TnxErrorCode ServeRecordsModifyForKeys(TRequest& q) {
   TCursorRecords c(TypedCursor(q));
   TnxFieldsDescriptor* fields = c.C->FieldsDescriptor();
@@ -1561,51 +1598,120 @@ TnxErrorCode ServeRecordsModifyForKeys(TRequest& q) {
   const std::int64_t count = q.R.ReadInt64();
   // Each change takes its record and its mask with their list marks.
   TRequest::Require(count > 0 && count <= q.R.Available() / (2 * static_cast<std::int64_t>(c.RecLen) + 4));
+  // The changes' records and masks, their BLOBs and the BLOBs' contents each in one block: vectors
+  // per change cost allocations and releases by the thousand per request.
   struct TBlob {
     std::int32_t Field;
     bool Present;
-    std::vector<std::uint8_t> Data;
+    std::size_t At;
+    std::uint32_t Size;
   };
   struct TChange {
-    std::vector<std::uint8_t> Record, Written;
-    std::vector<TBlob> Blobs;
+    std::size_t FirstBlob = 0, BlobCount = 0;
   };
+  const std::size_t recBytes = c.RecLen + 4;
   std::vector<TChange> changes(static_cast<std::size_t>(count));
-  for (TChange& ch : changes) {
-    ch.Record.assign(c.RecLen + 4, 0);
-    ReadMarked(q.R, ch.Record.data(), c.RecLen);
-    ch.Written.assign(c.RecLen + 4, 0);
-    ReadMarked(q.R, ch.Written.data(), c.RecLen);
+  TKeyRecords records(changes.size(), 2 * recBytes);
+  std::vector<TBlob> blobs;
+  std::vector<std::uint8_t> blobBytes;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    TChange& ch = changes[i];
+    ReadMarked(q.R, records[i], c.RecLen);
+    ReadMarked(q.R, records[i] + recBytes, c.RecLen);
     const std::int64_t blobCount = q.R.ReadInt64();
     TRequest::Require(blobCount >= 0 && blobCount <= fields->FieldCount());
-    ch.Blobs.resize(static_cast<std::size_t>(blobCount));
-    for (TBlob& b : ch.Blobs) {
+    ch.FirstBlob = blobs.size();
+    ch.BlobCount = static_cast<std::size_t>(blobCount);
+    for (std::int64_t k = 0; k < blobCount; ++k) {
+      TBlob b{};
       b.Field = q.R.ReadInteger();
       TRequest::Require(b.Field >= 0 && b.Field < fields->FieldCount() &&
                         nxIsBlobFieldType(fields->FieldDescriptor(b.Field)->FieldType()));
       b.Present = q.R.ReadBoolean();
       const std::int64_t n = q.R.ReadInt64();
       TRequest::Require(n >= 0 && n <= UINT32_MAX && n <= q.R.Available() && (b.Present || n == 0));
-      b.Data.resize(static_cast<std::size_t>(n));
-      if (n) q.R.Read(b.Data.data(), n);
+      b.At = blobBytes.size();
+      b.Size = static_cast<std::uint32_t>(n);
+      blobBytes.resize(b.At + b.Size);
+      if (n) q.R.Read(blobBytes.data() + b.At, n);
+      blobs.push_back(b);
     }
   }
+  const auto dataOf = [&](const TBlob* b) { return blobBytes.data() + b->At; };
   std::vector<std::uint8_t> stored(c.RecLen + 4), changed(c.RecLen + 4, 0);
   std::vector<std::pair<const TBlob*, std::int64_t>> rewrites;
+  TnxAbstractDatabase* db = c.C->Database();
+  std::int32_t level = 0;
+  const bool inTransaction = db && db->TransactionGetLevel(level) == 0;
+  std::vector<std::unique_ptr<TnxMemoryStream>> olds;
+  // Writes each BLOB's old contents back over the new ones, from the last written down to the
+  // first; false when one cannot be put back (the transaction is marked failed then).
+  const auto putBack = [&](std::size_t aWritten) {
+    for (std::size_t i = aWritten; i-- > 0;) {
+      const auto& [b, nr] = rewrites[i];
+      TnxMemoryStream& old = *olds[i];
+      if (c.C->BlobWrite(b->Field, nr, 0, static_cast<std::uint32_t>(old.Size()), old.Memory()) != 0) {
+        db->TransactionCorrupted();
+        return false;
+      }
+    }
+    return true;
+  };
+  // The change over BLOBs of the same lengths, without a level of its own. False when it cannot
+  // go so (a length differs, the old contents cannot be read, or contents cannot be written over
+  // them, as for a file or a link) and nothing is left changed.
+  const auto changeInPlace = [&](TnxErrorCode& aResult) {
+    while (olds.size() < rewrites.size()) olds.push_back(std::make_unique<TnxMemoryStream>());
+    for (std::size_t i = 0; i < rewrites.size(); ++i) {
+      const auto& [b, nr] = rewrites[i];
+      const std::uint32_t size = b->Size;
+      std::uint32_t have = 0;
+      if (size == 0 || c.C->BlobGetLength(b->Field, nr, have, false) != 0 || have != size) return false;
+      TnxMemoryStream& old = *olds[i];
+      old.SetSize(0);
+      old.SetPosition(0);
+      for (std::uint32_t at = 0; at < size;) {
+        TnxErrorCode rr = c.C->BlobRead(b->Field, nr, at, size - at, old, false);
+        if (rr == 8711) rr = 0;  // read up to the end
+        const std::int64_t got = old.Size() - at;
+        if (rr != 0 || got <= 0) return false;
+        at += static_cast<std::uint32_t>(got);
+      }
+      if (old.Size() != size) return false;
+    }
+    for (std::size_t i = 0; i < rewrites.size(); ++i) {
+      const auto& [b, nr] = rewrites[i];
+      if (c.C->BlobWrite(b->Field, nr, 0, b->Size, dataOf(b)) != 0) {
+        // The refused write changed nothing of its own BLOB; the ones before it go back.
+        if (!putBack(i)) {
+          aResult = DBIERR_NX_TRANSCORRUPTED;
+          return true;
+        }
+        return false;
+      }
+    }
+    aResult = c.C->RecordModify(changed.data(), release);
+    if (aResult != 0) putBack(rewrites.size());
+    return true;
+  };
   TnxMemoryStream answers;
   std::int64_t answered = 0;
   {
     TnxWriter w(answers);
-    for (const TChange& ch : changes) {
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      const TChange& ch = changes[i];
+      const std::uint8_t* record = records[i];
+      const std::uint8_t* written = records[i] + recBytes;
       ++answered;
-      if (const TnxErrorCode rr = c.C->RecordGetForKey(fc, 0, false, ch.Record.data(), stored.data(), true, true)) {
+      if (const TnxErrorCode rr = c.C->RecordGetForKey(fc, 0, false, record, stored.data(), true, true)) {
         w.WriteInteger(std::int32_t{1});
         w.WriteInteger(static_cast<std::int64_t>(rr));
         continue;
       }
       rewrites.clear();
       bool apart = false;
-      for (const TBlob& b : ch.Blobs) {
+      for (std::size_t k = ch.FirstBlob; k < ch.FirstBlob + ch.BlobCount; ++k) {
+        const TBlob& b = blobs[k];
         const std::int64_t nr = nxKeyChangeBlobNr(fields, b.Field, stored.data());
         const TnxKeyChangeBlob step = nxKeyChangeBlobStep(nr, b.Present);
         if (step == TnxKeyChangeBlob::Rewrite) rewrites.emplace_back(&b, nr);
@@ -1615,12 +1721,14 @@ TnxErrorCode ServeRecordsModifyForKeys(TRequest& q) {
         w.WriteInteger(std::int32_t{2});
         break;
       }
-      nxKeyChangeLay(stored.data(), ch.Record.data(), ch.Written.data(), changed.data(), c.RecLen);
-      const TnxErrorCode m = nxStepsInOwnTransaction(c.C->Database(), [&] {
-        for (const auto& [b, nr] : rewrites)
-          if (TnxErrorCode rr = RewriteBlob(c.C, b->Field, nr, b->Data)) return rr;
-        return c.C->RecordModify(changed.data(), release);
-      });
+      nxKeyChangeLay(stored.data(), record, written, changed.data(), c.RecLen);
+      TnxErrorCode m = 0;
+      if (!inTransaction || !changeInPlace(m))
+        m = nxStepsInOwnTransaction(db, [&] {
+          for (const auto& [b, nr] : rewrites)
+            if (TnxErrorCode rr = RewriteBlob(c.C, b->Field, nr, dataOf(b), b->Size)) return rr;
+          return c.C->RecordModify(changed.data(), release);
+        });
       w.WriteInteger(std::int32_t{0});
       w.WriteInteger(static_cast<std::int64_t>(m));
     }

@@ -1210,6 +1210,8 @@ TEST(RemoteInProcess, ChangesOfManyKeysAnswerEachChangeInOrderAndGoInTheCallersT
           {1, 1, 11, "Dub 1", 'a', 5000, TAnswer::Changed, 0, "a change with contents of the BLOB's length"},
           {9, 9, 99, "Nic", 0, 0, TAnswer::NotFound, DBIERR_RECNOTFOUND, "a key that finds nothing"},
           {1, 2, 22, "Dub 2", 'b', 300, TAnswer::Changed, DBIERR_KEYVIOL, "a change to a stored key, refused"},
+          {1, 2, 23, "Dub 2", 'e', 5000, TAnswer::Changed, DBIERR_KEYVIOL,
+           "the same over contents of the BLOB's length, refused"},
           {3, 3, 33, "Dub 3", 0, 0, TAnswer::Changed, 0, "no BLOB held, none brought"},
           {1, 1, 44, "Dub 1 znovu", 'c', 7000, TAnswer::Changed, 0, "the first record again, longer contents"},
           {4, 4, 55, "Dub 4", 'd', 10, TAnswer::NotCarried, 0, "contents for a record without a BLOB"},
