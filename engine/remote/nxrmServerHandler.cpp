@@ -1375,15 +1375,20 @@ TnxErrorCode ServeRecordGetForKey(TRequest& q) {
 
 // The keys of a request for many keys: their record length (the cursor's), their count and each
 // key as a record with its list marks, read whole before any is searched.
-// The records of a request's keys, each of the record's length and its four spare bytes, in one
-// block: a vector per key cost an allocation and a release per key of requests of thousands.
+// The records of a request's keys, each of the record's length and its four spare bytes (zeros),
+// in one block: a vector per key cost an allocation and a release per key of requests of
+// thousands. An entry holds aRecords records one after another; the records themselves are left
+// for the request's bytes to fill (each is read whole).
 class TKeyRecords {
 public:
-  TKeyRecords(std::size_t aCount, std::size_t aStride) : krStride(aStride), krBytes(aCount * aStride, 0) {}
-  // The number of records.
-  std::size_t size() const { return krStride ? krBytes.size() / krStride : 0; }
-  // Record aIndex.
-  std::uint8_t* operator[](std::size_t aIndex) { return krBytes.data() + aIndex * krStride; }
+  TKeyRecords(std::size_t aCount, std::size_t aRecLen, std::size_t aRecords = 1)
+      : krStride(aRecords * (aRecLen + 4)), krSize(aCount * krStride), krBytes(new std::uint8_t[krSize]) {
+    for (std::size_t at = aRecLen; at < krSize; at += aRecLen + 4) std::memset(krBytes.get() + at, 0, 4);
+  }
+  // The number of entries.
+  std::size_t size() const { return krStride ? krSize / krStride : 0; }
+  // Entry aIndex.
+  std::uint8_t* operator[](std::size_t aIndex) { return krBytes.get() + aIndex * krStride; }
 
   class iterator {
   public:
@@ -1399,12 +1404,12 @@ public:
     std::uint8_t* At;
     std::size_t Stride;
   };
-  iterator begin() { return {krBytes.data(), krStride}; }
-  iterator end() { return {krBytes.data() + krBytes.size(), krStride}; }
+  iterator begin() { return {krBytes.get(), krStride}; }
+  iterator end() { return {krBytes.get() + krSize, krStride}; }
 
 private:
-  std::size_t krStride;
-  std::vector<std::uint8_t> krBytes;
+  std::size_t krStride, krSize;
+  std::unique_ptr<std::uint8_t[]> krBytes;
 };
 
 TKeyRecords ReadKeyRecords(TRequest& q, const TCursorRecords& c) {
@@ -1413,7 +1418,7 @@ TKeyRecords ReadKeyRecords(TRequest& q, const TCursorRecords& c) {
   const std::int64_t count = q.R.ReadInt64();
   // Each key takes its record's length and its list marks.
   TRequest::Require(count > 0 && count <= q.R.Available() / (static_cast<std::int64_t>(c.RecLen) + 2));
-  TKeyRecords keys(static_cast<std::size_t>(count), c.RecLen + 4);
+  TKeyRecords keys(static_cast<std::size_t>(count), c.RecLen);
   for (std::uint8_t* k : keys) ReadMarked(q.R, k, c.RecLen);
   return keys;
 }
@@ -1611,7 +1616,7 @@ TnxErrorCode ServeRecordsModifyForKeys(TRequest& q) {
   };
   const std::size_t recBytes = c.RecLen + 4;
   std::vector<TChange> changes(static_cast<std::size_t>(count));
-  TKeyRecords records(changes.size(), 2 * recBytes);
+  TKeyRecords records(changes.size(), c.RecLen, 2);
   std::vector<TBlob> blobs;
   std::vector<std::uint8_t> blobBytes;
   for (std::size_t i = 0; i < changes.size(); ++i) {
@@ -1650,12 +1655,23 @@ TnxErrorCode ServeRecordsModifyForKeys(TRequest& q) {
     for (std::size_t i = aWritten; i-- > 0;) {
       const auto& [b, nr] = rewrites[i];
       TnxMemoryStream& old = *olds[i];
-      if (c.C->BlobWrite(b->Field, nr, 0, static_cast<std::uint32_t>(old.Size()), old.Memory()) != 0) {
+      if (c.C->BlobWriteOver(b->Field, nr, 0, static_cast<std::uint32_t>(old.Size()), old.Memory()) != 0) {
         db->TransactionCorrupted();
         return false;
       }
     }
     return true;
+  };
+  // Whether the BLOB of rewrite aIndex holds its old contents.
+  TnxMemoryStream check;
+  const auto readsAsOld = [&](std::size_t aIndex) {
+    const auto& [b, nr] = rewrites[aIndex];
+    TnxMemoryStream& old = *olds[aIndex];
+    check.SetSize(0);
+    check.SetPosition(0);
+    TnxErrorCode rr = c.C->BlobRead(b->Field, nr, 0, static_cast<std::uint32_t>(old.Size()), check, false);
+    if (rr == 8711) rr = 0;  // read up to the end
+    return rr == 0 && check.Size() == old.Size() && std::memcmp(check.Memory(), old.Memory(), old.Size()) == 0;
   };
   // The change over BLOBs of the same lengths, without a level of its own. False when it cannot
   // go so (a length differs, the old contents cannot be read, or contents cannot be written over
@@ -1681,9 +1697,10 @@ TnxErrorCode ServeRecordsModifyForKeys(TRequest& q) {
     }
     for (std::size_t i = 0; i < rewrites.size(); ++i) {
       const auto& [b, nr] = rewrites[i];
-      if (c.C->BlobWrite(b->Field, nr, 0, b->Size, dataOf(b)) != 0) {
-        // The refused write changed nothing of its own BLOB; the ones before it go back.
-        if (!putBack(i)) {
+      if (c.C->BlobWriteOver(b->Field, nr, 0, b->Size, dataOf(b)) != 0) {
+        // A refused write may have written part of its BLOB: that goes back too, with the ones
+        // before it, unless it reads as it was (a file or a link refuses before it writes).
+        if (!putBack(readsAsOld(i) ? i : i + 1)) {
           aResult = DBIERR_NX_TRANSCORRUPTED;
           return true;
         }

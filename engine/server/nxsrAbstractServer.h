@@ -498,6 +498,13 @@ public:
                                 TStream& aStream, bool aReadOrg) = 0;
   virtual TnxErrorCode BlobWrite(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset,
                                  std::uint32_t aLen, const void* aBlob) = 0;
+  // As BlobWrite, for a caller that puts the old contents back itself when the write or what
+  // follows it is refused: in a transaction the write may then go without a level of its own, and
+  // a refused write may leave part of the new contents written.
+  virtual TnxErrorCode BlobWriteOver(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset,
+                                     std::uint32_t aLen, const void* aBlob) {
+    return BlobWrite(aFieldNo, aBlobNr, aOffset, aLen, aBlob);
+  }
   virtual TnxErrorCode BlobTruncate(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aBlobLength) = 0;
   virtual TnxErrorCode BlobGetLength(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t& aLength,
                                      bool aReadOrg) = 0;
@@ -682,6 +689,11 @@ public:
   virtual TnxErrorCode sbcBlobTruncate(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aLength) = 0;
   virtual TnxErrorCode sbcBlobWrite(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset,
                                     std::uint32_t aLen, const void* aBlob) = 0;
+  // The write of BlobWriteOver (sbcBlobWrite where a cursor has no lighter way).
+  virtual TnxErrorCode sbcBlobWriteOver(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset,
+                                        std::uint32_t aLen, const void* aBlob) {
+    return sbcBlobWrite(aFieldNo, aBlobNr, aOffset, aLen, aBlob);
+  }
   virtual bool sbcBlobIsLink(std::int32_t aFieldNo, std::int64_t aBlobNr, std::string& aSrcTableName,
                              std::int64_t& aSrcTableBlobNr) = 0;
   virtual TnxErrorCode sbcRecordGet(TnxLockType aLockType, std::uint8_t* aData) = 0;

@@ -692,6 +692,11 @@ TnxErrorCode TnxServerBaseCursor::BlobWrite(std::int32_t aFieldNo, std::int64_t 
   return sbcFrame(true, false, [&] { return sbcBlobWrite(aFieldNo, aBlobNr, aOffset, aLen, aBlob); });
 }
 
+TnxErrorCode TnxServerBaseCursor::BlobWriteOver(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset,
+                                                std::uint32_t aLen, const void* aBlob) {
+  return sbcFrame(true, false, [&] { return sbcBlobWriteOver(aFieldNo, aBlobNr, aOffset, aLen, aBlob); });
+}
+
 TnxErrorCode TnxServerBaseCursor::BlobTruncate(std::int32_t aFieldNo, std::int64_t aBlobNr,
                                                std::uint32_t aBlobLength) {
   return sbcFrame(true, false, [&] { return sbcBlobTruncate(aFieldNo, aBlobNr, aBlobLength); });

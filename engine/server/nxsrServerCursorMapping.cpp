@@ -364,6 +364,11 @@ TnxErrorCode TnxServerMappingCursor::sbcBlobWrite(std::int32_t aFieldNo, std::in
   return smcCursor->sbcBlobWrite(smcFieldIn(aFieldNo), aBlobNr, aOffset, aLen, aBlob);
 }
 
+TnxErrorCode TnxServerMappingCursor::sbcBlobWriteOver(std::int32_t aFieldNo, std::int64_t aBlobNr,
+                                                      std::uint32_t aOffset, std::uint32_t aLen, const void* aBlob) {
+  return smcCursor->sbcBlobWriteOver(smcFieldIn(aFieldNo), aBlobNr, aOffset, aLen, aBlob);
+}
+
 // ---- Index, bookmarks, other cursors, filters ------------------------------------------------------------------
 
 TnxErrorCode TnxServerMappingCursor::sbcSetToCursor(TnxAbstractCursor* aCursor) {

@@ -112,6 +112,8 @@ public:
   TnxErrorCode sbcBlobTruncate(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aLength) override;
   TnxErrorCode sbcBlobWrite(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset, std::uint32_t aLen,
                             const void* aBlob) override;
+  TnxErrorCode sbcBlobWriteOver(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset, std::uint32_t aLen,
+                                const void* aBlob) override;
 
   // Passed on unchanged.
   std::int64_t sacGetRefNr() override { return smcCursor->sacGetRefNr(); }

@@ -1246,6 +1246,8 @@ public:
                         TStream& aStream, bool aReadOrg) override;
   TnxErrorCode BlobWrite(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset, std::uint32_t aLen,
                          const void* aBlob) override;
+  TnxErrorCode BlobWriteOver(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset, std::uint32_t aLen,
+                             const void* aBlob) override;
   TnxErrorCode BlobTruncate(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aBlobLength) override;
   TnxErrorCode BlobGetLength(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t& aLength,
                              bool aReadOrg) override;

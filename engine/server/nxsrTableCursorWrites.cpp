@@ -1405,6 +1405,35 @@ TnxErrorCode TnxServerTableCursor::sbcBlobWrite(std::int32_t aFieldNo, std::int6
   return stcWriteFrame([&] { return stcBlobHandler->BlobWrite(Trans(), aFieldNo, aBlobNr, aOffset, aLen, aBlob); });
 }
 
+TnxErrorCode TnxServerTableCursor::sbcBlobWriteOver(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset,
+                                                    std::uint32_t aLen, const void* aBlob) {
+  // Outside a transaction, or for a handler that keeps its BLOBs' state apart, the write is one
+  // of its own. Inside one the caller takes back what a refusal leaves: a level of the write's
+  // own copied each block it touched only to take back a refusal that hardly ever comes.
+  if (!ActiveTrans() || stcBlobHandler->NeedNested()) return sbcBlobWrite(aFieldNo, aBlobNr, aOffset, aLen, aBlob);
+  TnxErrorCode r = sbcCheckTransactionState();
+  if (r != 0) return r;
+  bool selfNew = false;
+  r = stcLockSelf(selfNew);
+  if (r != 0) return r;
+  try {
+    r = sbcBeginContentLock(true, false);
+    if (r == 0) {
+      try {
+        r = stcBlobHandler->BlobWrite(Trans(), aFieldNo, aBlobNr, aOffset, aLen, aBlob);
+      } catch (...) {
+        sbcEndContentLock();
+        throw;
+      }
+      sbcEndContentLock();
+    }
+  } catch (const std::exception& e) {
+    r = asoConvertException(e);
+  }
+  stcUnlockSelf(selfNew);
+  return r;
+}
+
 TnxErrorCode TnxServerTableCursor::sbcBlobGetLength(std::int32_t aFieldNo, std::int64_t aBlobNr,
                                                     std::uint32_t& aLength, bool aReadOrg) {
   aLength = 0;

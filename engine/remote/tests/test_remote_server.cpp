@@ -1282,6 +1282,55 @@ TEST(RemoteInProcess, ChangesOfManyKeysAnswerEachChangeInOrderAndGoInTheCallersT
   }
 }
 
+// A BLOB kept in a file refuses a write over its contents: a change of the same length goes the
+// general way in a level of its own (the cut makes the file contents), and the caller's
+// transaction stays sound to be committed.
+TEST(RemoteInProcess, AChangeOverABlobKeptInAFileGoesTheGeneralWay) {
+  TInProcessServed served(false);
+  {
+    TRemoteClient client(served.Transport());
+    TnxAbstractDatabase* db = nullptr;
+    TnxAbstractCursor* c = nullptr;
+    TnxRemoteCursor* remote = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenTreesOverTheClient(client, db, c, remote));
+    TScenario rows;
+    TnxFieldsDescriptor* f = c->FieldsDescriptor();
+    const auto len = static_cast<std::size_t>(f->RecordLength());
+    std::ofstream(served.Data.Path + "/db/kmen.bin", std::ios::binary) << std::string(300, 'f');
+    std::int64_t nr = 0;
+    ASSERT_EQ(db->TransactionStart(false, false), 0u);
+    std::vector<std::uint8_t> r = rows.Record(c, 1, 1, 1, "Lípa");
+    ASSERT_EQ(c->BlobCreateFile(4, "kmen.bin", nr), 0u);
+    f->SetRecordField(4, r.data(), &nr);
+    ASSERT_EQ(c->RecordInsert(nxltNoLock, r.data()), 0u);
+    ASSERT_EQ(db->TransactionCommit(), 0u);
+    std::uint32_t have = 0;
+    ASSERT_EQ(c->BlobGetLength(4, nr, have, false), 0u);
+    ASSERT_EQ(have, 300u) << "the file's contents are read as the BLOB's";
+    // The change sets every bit but the BLOB field's number and null mark.
+    std::vector<std::uint8_t> noBlob = rows.Record(c, 0, 0, 0, ""), someBlob = noBlob;
+    const std::int64_t ones = -1;
+    f->SetRecordField(4, someBlob.data(), &ones);
+    std::vector<std::uint8_t> written(len + 4);
+    for (std::size_t i = 0; i < len; ++i) written[i] = static_cast<std::uint8_t>(~(noBlob[i] ^ someBlob[i]));
+    const std::vector<std::uint8_t> rec = rows.Record(c, 1, 1, 11, "Lípa 2"), contents(300, 'n');
+    std::vector<TnxRemoteCursor::TKeyChangeAnswer> answers;
+    ASSERT_EQ(c->SwitchToIndex("ByGrp", 0, false), 0u);
+    ASSERT_EQ(db->TransactionStart(false, false), 0u);
+    ASSERT_EQ(remote->RecordsModifyForKeys(
+                  1, true, {{rec.data(), written.data(), {{4, true, contents.data(), 300}}}}, answers),
+              0u);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].Result, TnxRemoteCursor::TKeyChangeAnswer::Changed);
+    EXPECT_EQ(answers[0].Code, 0u);
+    EXPECT_EQ(db->TransactionCommit(), 0u) << "the refused write over the file left the transaction sound";
+    TnxMemoryStream back;
+    ASSERT_EQ(c->BlobRead(4, nr, 0, 300, back, false), 0u);
+    EXPECT_EQ(std::vector<std::uint8_t>(back.Memory(), back.Memory() + back.Size()), contents);
+  }
+  served.Listening.Stop();
+}
+
 // The in-process transport: the server lives in this process and no socket is opened; the same
 // catalogue answers as the embedded engine does.
 TEST(RemoteInProcess, AnswersAsTheEmbeddedEngineWithoutASocket) {
