@@ -1134,6 +1134,19 @@ TEST(RemoteInProcess, InsertsOfManyRecordsAnswerEachRecordAndGoInTheCallersTrans
   }
 }
 
+// The mask of a change that sets every bit of the trees' record but the BLOB field's number and
+// null mark.
+static std::vector<std::uint8_t> AllButTheBlob(TScenario& aRows, TnxAbstractCursor* aCursor) {
+  TnxFieldsDescriptor* f = aCursor->FieldsDescriptor();
+  const auto len = static_cast<std::size_t>(f->RecordLength());
+  std::vector<std::uint8_t> noBlob = aRows.Record(aCursor, 0, 0, 0, ""), someBlob = noBlob;
+  const std::int64_t ones = -1;
+  f->SetRecordField(4, someBlob.data(), &ones);
+  std::vector<std::uint8_t> written(len + 4);
+  for (std::size_t i = 0; i < len; ++i) written[i] = static_cast<std::uint8_t>(~(noBlob[i] ^ someBlob[i]));
+  return written;
+}
+
 // Changes of many records found by their keys (the index by group), each laid over the record
 // found with the new contents of the BLOB it holds, each with its own answer in order: a change,
 // a key that finds nothing, a change refused by the unique index (its BLOB's contents taken back
@@ -1190,12 +1203,7 @@ TEST(RemoteInProcess, ChangesOfManyKeysAnswerEachChangeInOrderAndGoInTheCallersT
         }
         return out;
       };
-      // The change sets every bit but the BLOB field's number and null mark.
-      std::vector<std::uint8_t> noBlob = rows.Record(c, 0, 0, 0, ""), someBlob = noBlob;
-      const std::int64_t ones = -1;
-      f->SetRecordField(4, someBlob.data(), &ones);
-      std::vector<std::uint8_t> written(len + 4);
-      for (std::size_t i = 0; i < len; ++i) written[i] = static_cast<std::uint8_t>(~(noBlob[i] ^ someBlob[i]));
+      const std::vector<std::uint8_t> written = AllButTheBlob(rows, c);
       using TAnswer = TnxRemoteCursor::TKeyChangeAnswer;
       struct TCase {
         int Id, Grp, Code;
@@ -1295,7 +1303,6 @@ TEST(RemoteInProcess, AChangeOverABlobKeptInAFileGoesTheGeneralWay) {
     ASSERT_NO_FATAL_FAILURE(OpenTreesOverTheClient(client, db, c, remote));
     TScenario rows;
     TnxFieldsDescriptor* f = c->FieldsDescriptor();
-    const auto len = static_cast<std::size_t>(f->RecordLength());
     std::ofstream(served.Data.Path + "/db/kmen.bin", std::ios::binary) << std::string(300, 'f');
     std::int64_t nr = 0;
     ASSERT_EQ(db->TransactionStart(false, false), 0u);
@@ -1307,12 +1314,7 @@ TEST(RemoteInProcess, AChangeOverABlobKeptInAFileGoesTheGeneralWay) {
     std::uint32_t have = 0;
     ASSERT_EQ(c->BlobGetLength(4, nr, have, false), 0u);
     ASSERT_EQ(have, 300u) << "the file's contents are read as the BLOB's";
-    // The change sets every bit but the BLOB field's number and null mark.
-    std::vector<std::uint8_t> noBlob = rows.Record(c, 0, 0, 0, ""), someBlob = noBlob;
-    const std::int64_t ones = -1;
-    f->SetRecordField(4, someBlob.data(), &ones);
-    std::vector<std::uint8_t> written(len + 4);
-    for (std::size_t i = 0; i < len; ++i) written[i] = static_cast<std::uint8_t>(~(noBlob[i] ^ someBlob[i]));
+    const std::vector<std::uint8_t> written = AllButTheBlob(rows, c);
     const std::vector<std::uint8_t> rec = rows.Record(c, 1, 1, 11, "Lípa 2"), contents(300, 'n');
     std::vector<TnxRemoteCursor::TKeyChangeAnswer> answers;
     ASSERT_EQ(c->SwitchToIndex("ByGrp", 0, false), 0u);
