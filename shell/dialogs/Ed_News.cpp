@@ -64,6 +64,7 @@ const std::vector<std::string>& BuiltInNews() {
       "18.12.2026=Automatická tvorba v nástrojovém panelu; úložiště dokumentace aktivního souboru; počet záznamů v okně číselníků odpovídá seznamu.",
       "18.12.2026=Posun a zarovnání výběru se zapíší celé, nebo vůbec; velké dokumenty se ukládají dvakrát rychleji.",
       "18.12.2026=Číselníkové změny zapíší všechny změny jednoho pole v jednom průchodu, mnohokrát rychleji; krok zpět velkého kroku a komprimace tabulek jsou rychlejší.",
+      "20.12.2026=Posun a zarovnání velkého výběru jsou rychlejší: zámky, zápisy objektů i uvolnění zámků jdou po dávkách.",
   };
   return notes;
 }
