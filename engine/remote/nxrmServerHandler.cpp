@@ -1234,8 +1234,7 @@ TnxErrorCode ServeRecordWrite(TRequest& q) {
 
 // New contents of a BLOB the record holds already, inside the caller's transaction level.
 TnxErrorCode RewriteBlob(TnxAbstractCursor* aCursor, std::int32_t aField, std::int64_t aNr, const std::uint8_t* aData,
-                         std::uint32_t aSize) {
-  const std::uint32_t size = aSize;
+                         std::uint32_t size) {
   // New contents as long as the old ones (a moved object keeps its vertices) are written over
   // them: cut to nothing first, the BLOB's segment shrank and then grew back, and the growth
   // rebuilt its whole block. A write that fails (a file or a link, which only a cut turns into
@@ -1373,8 +1372,6 @@ TnxErrorCode ServeRecordGetForKey(TRequest& q) {
                   [&] { c.RecordReply(q.Out, wanted, buf); });
 }
 
-// The keys of a request for many keys: their record length (the cursor's), their count and each
-// key as a record with its list marks, read whole before any is searched.
 // The records of a request's keys, each of the record's length and its four spare bytes (zeros),
 // in one block: a vector per key cost an allocation and a release per key of requests of
 // thousands. An entry holds aRecords records one after another; the records themselves are left
@@ -1386,7 +1383,7 @@ public:
     for (std::size_t at = aRecLen; at < krSize; at += aRecLen + 4) std::memset(krBytes.get() + at, 0, 4);
   }
   // The number of entries.
-  std::size_t size() const { return krStride ? krSize / krStride : 0; }
+  std::size_t size() const { return krSize / krStride; }
   // Entry aIndex.
   std::uint8_t* operator[](std::size_t aIndex) { return krBytes.get() + aIndex * krStride; }
 
@@ -1412,6 +1409,8 @@ private:
   std::unique_ptr<std::uint8_t[]> krBytes;
 };
 
+// The keys of a request for many keys: their record length (the cursor's), their count and each
+// key as a record with its list marks, read whole before any is searched.
 TKeyRecords ReadKeyRecords(TRequest& q, const TCursorRecords& c) {
   const std::int32_t len = q.R.ReadInteger();
   TRequest::Require(len >= 0 && static_cast<std::uint32_t>(len) == c.RecLen);
@@ -1479,14 +1478,7 @@ TnxErrorCode ServeRecordsGetForKeys(TRequest& q) {
         data.SetSize(0);
         data.SetPosition(0);
         blobs.emplace_back(f, &data);
-        for (std::uint32_t at = 0; rr == 0 && at < blobLen;) {
-          const std::int64_t before = data.Size();
-          rr = c.C->BlobRead(f, nr, at, blobLen - at, data, false);
-          if (rr == 8711) rr = 0;  // read up to the end
-          const std::int64_t got = data.Size() - before;
-          if (rr == 0 && got <= 0) break;
-          at += static_cast<std::uint32_t>(got);
-        }
+        rr = c.C->BlobReadWhole(f, nr, blobLen, data);
       }
       w.WriteInteger(static_cast<std::int64_t>(rr));
       if (rr == 0 && fits) {
@@ -1669,9 +1661,8 @@ TnxErrorCode ServeRecordsModifyForKeys(TRequest& q) {
     TnxMemoryStream& old = *olds[aIndex];
     check.SetSize(0);
     check.SetPosition(0);
-    TnxErrorCode rr = c.C->BlobRead(b->Field, nr, 0, static_cast<std::uint32_t>(old.Size()), check, false);
-    if (rr == 8711) rr = 0;  // read up to the end
-    return rr == 0 && check.Size() == old.Size() && std::memcmp(check.Memory(), old.Memory(), old.Size()) == 0;
+    return c.C->BlobReadWhole(b->Field, nr, static_cast<std::uint32_t>(old.Size()), check) == 0 &&
+           check.Size() == old.Size() && std::memcmp(check.Memory(), old.Memory(), old.Size()) == 0;
   };
   // The change over BLOBs of the same lengths, without a level of its own. False when it cannot
   // go so (a length differs, the old contents cannot be read, or contents cannot be written over
@@ -1686,14 +1677,7 @@ TnxErrorCode ServeRecordsModifyForKeys(TRequest& q) {
       TnxMemoryStream& old = *olds[i];
       old.SetSize(0);
       old.SetPosition(0);
-      for (std::uint32_t at = 0; at < size;) {
-        TnxErrorCode rr = c.C->BlobRead(b->Field, nr, at, size - at, old, false);
-        if (rr == 8711) rr = 0;  // read up to the end
-        const std::int64_t got = old.Size() - at;
-        if (rr != 0 || got <= 0) return false;
-        at += static_cast<std::uint32_t>(got);
-      }
-      if (old.Size() != size) return false;
+      if (c.C->BlobReadWhole(b->Field, nr, size, old) != 0 || old.Size() != size) return false;
     }
     for (std::size_t i = 0; i < rewrites.size(); ++i) {
       const auto& [b, nr] = rewrites[i];

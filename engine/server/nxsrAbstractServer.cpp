@@ -633,6 +633,20 @@ void TnxAbstractCursor::acSetFieldByIndexAsVariant(std::uint8_t* aData, std::int
   }
 }
 
+TnxErrorCode TnxAbstractCursor::BlobReadWhole(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aLen,
+                                              TStream& aStream) {
+  TnxErrorCode r = 0;
+  for (std::uint32_t at = 0; r == 0 && at < aLen;) {
+    const std::int64_t before = aStream.Size();
+    r = BlobRead(aFieldNo, aBlobNr, at, aLen - at, aStream, false);
+    if (r == 8711) r = 0;  // read up to the end
+    const std::int64_t got = aStream.Size() - before;
+    if (r == 0 && got <= 0) break;
+    at += static_cast<std::uint32_t>(got);
+  }
+  return r;
+}
+
 TnxErrorCode TnxAbstractCursor::FilterAddExpression(const TnxCANExpr& aExpression, TnxFilterID& aFilterID) {
   TnxSimpleExpressionFilterDescriptor desc(aExpression, 0);
   return FilterAddCustom(&desc, aFilterID);

@@ -509,6 +509,10 @@ public:
   virtual TnxErrorCode BlobGetLength(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t& aLength,
                                      bool aReadOrg) = 0;
   virtual TnxErrorCode BlobModified(std::int32_t aFieldNo, std::int64_t aBlobNr, bool& aModified) = 0;
+  // Reads aLen bytes of a BLOB from its start onto aStream, piece by piece as BlobRead hands
+  // them over; stops at the BLOB's end (fewer bytes then) or at the first refusal, whose code it
+  // returns.
+  TnxErrorCode BlobReadWhole(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aLen, TStream& aStream);
   // Table streams (names beginning with "$" belong to the engine).
   virtual TnxErrorCode TableStreamGetList(TStringList& aStreams) = 0;
   virtual TnxErrorCode TableStreamWrite(const std::string& aName, TStream& aStream) = 0;

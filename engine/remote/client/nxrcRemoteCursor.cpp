@@ -568,14 +568,7 @@ TnxErrorCode TnxRemoteCursor::GetForKeyWithBlobs(std::int32_t aFieldCount, const
     std::uint32_t len = 0;
     TnxErrorCode r = BlobGetLength(field, nr, len, false);
     TnxMemoryStream s;
-    for (std::uint32_t at = 0; r == 0 && at < len;) {
-      const std::int64_t before = s.Size();
-      r = BlobRead(field, nr, at, len - at, s, false);
-      if (r == 8711) r = 0;  // read up to the end
-      const std::int64_t got = s.Size() - before;
-      if (r == 0 && got <= 0) break;
-      at += static_cast<std::uint32_t>(got);
-    }
+    if (r == 0) r = BlobReadWhole(field, nr, len, s);
     if (r != 0) return r;
     const auto* d = static_cast<const std::uint8_t*>(s.Memory());
     aFound.Blobs.emplace_back(field, std::vector<std::uint8_t>(d, d + s.Size()));
