@@ -153,6 +153,10 @@ Ref<IjivSession> TjivManager::SessionOpen(const std::string& Name) {
     FLastError = jivSessNotFound;
     return nullptr;
   }
+  if (!FSessions[index].AliasOf.empty()) {
+    const std::string target = FSessions[index].AliasOf;
+    return SessionOpen(target);
+  }
   if (FSessions[index].Session) return FSessions[index].Session;
   const TjivSessionConfig cfg = FSessions[index].Config;
   Ref<IjivSession> session;
@@ -195,6 +199,27 @@ void TjivManager::SessionClose(const std::string& Name) {
   }
 }
 
+bool TjivManager::SessionAddAlias(const std::string& Name, const std::string& Target) {
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  FLastError = EmptyJivError;
+  if (SessionIndexLocked(Name) >= 0) {
+    FLastError = jivSessAlreadyExists;
+    return false;
+  }
+  const int target = SessionIndexLocked(Target);
+  if (target < 0) {
+    FLastError = jivSessNotFound;
+    return false;
+  }
+  TEntry e;
+  e.Config = FSessions[target].Config;
+  e.Config.Name = Name;
+  // An alias of an alias stands for the session itself.
+  e.AliasOf = FSessions[target].AliasOf.empty() ? FSessions[target].Config.Name : FSessions[target].AliasOf;
+  FSessions.push_back(std::move(e));
+  return true;
+}
+
 bool TjivManager::SessionAdd(const TjivSessionConfig& Cfg) {
   std::lock_guard<std::recursive_mutex> guard(FLock);
   FLastError = EmptyJivError;
@@ -202,7 +227,7 @@ bool TjivManager::SessionAdd(const TjivSessionConfig& Cfg) {
     FLastError = jivSessAlreadyExists;
     return false;
   }
-  FSessions.push_back(TEntry{Cfg, nullptr});
+  FSessions.push_back(TEntry{Cfg, nullptr, std::string()});
   if (!Cfg.AutoStart) return true;
   if (!SessionOpen(Cfg.Name)) {
     const TJivError error = FLastError;

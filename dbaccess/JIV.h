@@ -54,6 +54,10 @@ public:
   bool SessionAdd(const Ref<IjivSession>& Sess) override;
   void SessionList(TStringList& List) override;
   bool SessionExists(const std::string& Name) override;
+  // Adds a second name of a registered session: it opens, and answers, as the session Target
+  // (one connection, one engine, under both names); closing it drops only the name. False when
+  // the name is taken or Target is not registered.
+  bool SessionAddAlias(const std::string& Name, const std::string& Target);
   void SessionInfo(const std::string& Name, TStringList& Info) override;
   void SessionInfo(int Index, TStringList& Info) override;
   int SessionIndex(const std::string& Name) override;
@@ -112,6 +116,7 @@ private:
   struct TEntry {
     TjivSessionConfig Config;
     Ref<IjivSession> Session;
+    std::string AliasOf;  // the session this name stands for (SessionAddAlias)
   };
   // The database of a session, opened on first use; the error left as last error.
   Ref<IjivDatabase> OpenDatabase(const std::string& Session, const std::string& Database,

@@ -72,6 +72,7 @@ bool LoadServerSettings(const std::string& aFile, TServerSettings& aSettings, st
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line.front() == '[' && line.back() == ']') {
       section = line.substr(1, line.size() - 2);
+      if (section == "application") aSettings.HasApplication = true;
       continue;
     }
     std::size_t eq = line.find('=');
@@ -121,6 +122,10 @@ bool LoadServerSettings(const std::string& aFile, TServerSettings& aSettings, st
     } else if (section == "databases") {
       ok = !key.empty() && !value.empty();
       if (ok) aSettings.Databases.emplace_back(key, value);
+    } else if (section == "application") {
+      // Judged by the application server, which knows the record's keys.
+      ok = !key.empty();
+      if (ok) aSettings.Application.push_back({no, key, value});
     } else if (section == "hash-login") {
       ok = !key.empty() && !value.empty();
       if (ok) secrets[key] = value;
@@ -159,6 +164,21 @@ bool CreateServerSettings(const std::string& aFile, std::string& aError) {
       "# One line per user: name=pbkdf2-sha256$... (korvi-server --hash-password)\n[users]\n";
   bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   ::close(fd);
+  if (!ok) aError = "Soubor nastavení nelze zapsat: " + aFile;
+  return ok;
+}
+
+bool AppendServerSettings(const std::string& aFile, const std::string& aText, std::string& aError) {
+  int fd = ::open(aFile.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  struct stat st{};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 077) != 0 || st.st_uid != ::geteuid()) {
+    if (fd >= 0) ::close(fd);
+    aError = "Do souboru nastavení nelze zapisovat: " + aFile;
+    return false;
+  }
+  const std::string text = "\n" + aText;
+  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ok = ::close(fd) == 0 && ok;
   if (!ok) aError = "Soubor nastavení nelze zapsat: " + aFile;
   return ok;
 }

@@ -38,6 +38,14 @@ struct TServerSettings {
   // [databases]: name=folder, the databases clients open by name (folders inside the data
   // folder, relative to it or absolute inside it).
   std::vector<std::pair<std::string, std::string>> Databases;
+  // [application]: the application record of korvi-server --app, line by line as the file holds
+  // them (the application server reads them: appserver/server/S_AppRecord.h).
+  struct TLine {
+    int No = 0;
+    std::string Key, Value;
+  };
+  bool HasApplication = false;
+  std::vector<TLine> Application;
 };
 
 // Reads the file; refuses (with a Czech message in aError) a file others may read or write, a
@@ -48,5 +56,8 @@ void ApplyConnectionBounds(const TServerSettings& aSettings, TnxPooledServerTran
                            const std::shared_ptr<TnxMessageMemory>& aMemory);
 // Writes a new file with mode 0600 (the defaults and no users).
 bool CreateServerSettings(const std::string& aFile, std::string& aError);
+// Adds aText at the end of the file (a section a first start writes); the file must be its
+// owner's alone, as LoadServerSettings demands.
+bool AppendServerSettings(const std::string& aFile, const std::string& aText, std::string& aError);
 
 }  // namespace korvi

@@ -20,6 +20,7 @@
 // followed by ".korvi-app"), outside the data folder, so that no client session opens them; the
 // application server's log (log-ins, refusals; never a password) is korvi-server.log there.
 
+#include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -32,6 +33,7 @@
 
 #include "appserver/accounts/T_JivAccounts.h"
 #include "base/R_Log.h"
+#include "appserver/server/S_AppRecord.h"
 #include "appserver/server/S_AppServer.h"
 #include "engine/base/nxllException.h"
 #include "engine/remote/host/nxrhServerHost.h"
@@ -40,6 +42,7 @@
 #include "engine/remote/transport/nxtrSharedMemory.h"
 #include "engine/remote/transport/nxtrTlsTcp.h"
 #include "engine/storage/nxsrBlobEngineBase.h"
+#include "rtl/SysUtils.h"
 #include "server/ServerLayout.h"
 #include "server/ServerSettings.h"
 
@@ -150,6 +153,32 @@ int main(int argc, char** argv) {
   if (!CheckFilesOutsideDataFolder(
           data, {{"Certifikát serveru", s.Certificate}, {"Klíč serveru", s.Key}, {"Složka účtů", appStore}}, error))
     return Fail(error);
+  // The application record: the settings' section, written with the defaults on the first start
+  // that serves the application, together with the databases it names where the settings name
+  // none of theirs.
+  TAppRecordSettings record;
+  if (!app.empty() && !s.HasApplication) {
+    record = DefaultAppRecordSettings();
+    std::string text = AppRecordSectionText(record), databases;
+    for (const std::string name : {AppRecordDataDatabase, AppRecordSettingsDatabase}) {
+      bool named = false;
+      for (const auto& d : s.Databases) named = named || d.first == name;
+      if (named) continue;
+      const std::string folder = AnsiLowerCase(name);
+      if (::mkdir((data + "/" + folder).c_str(), 0700) != 0 && errno != EEXIST)
+        return Fail("Složku databáze " + name + " nelze vytvořit: " + data + "/" + folder);
+      s.Databases.emplace_back(name, folder);
+      databases += name + "=" + folder + "\n";
+    }
+    if (!databases.empty()) text += "\n# The databases the application record names.\n[databases]\n" + databases;
+    if (!AppendServerSettings(settingsFile, text, error)) return Fail(error);
+    std::cerr << "korvi-server: do souboru nastavení " << settingsFile
+              << " zapsán záznam aplikace s výchozími hodnotami (oddíl [application])" << std::endl;
+  } else if (!app.empty()) {
+    for (const TServerSettings::TLine& line : s.Application)
+      if (!ReadAppRecordLine(line.Key, line.Value, record, error))
+        return Fail("Chybná hodnota na řádku " + std::to_string(line.No) + " souboru nastavení: " + error);
+  }
 
   try {
     nxTlsEnsureCertificate(s.Certificate, s.Key, "korvi-server");
@@ -183,6 +212,7 @@ int main(int argc, char** argv) {
       as.AppName = app;
       as.AppTitle = app;
       as.DataFolder = data;
+      as.Record = record;
       accounts = TJivAccountStore::OpenFolder(appStore);
       SetLogFileName(appStore + "/korvi-server.log");
       if (CreateFirstAccounts(*accounts, as.AppOwner, as.AppName, OsUserOfUid(::geteuid()), Now()))

@@ -63,7 +63,7 @@ TAppServer::TAppServer(TAppServerSettings aSettings, IAccountStore& aStore)
   FApp.SetWndTitle(FSettings.AppTitle);
   FApp.SetDefaultAppTableName(FSettings.AppName);
   FApp.SetOwner(FSettings.AppOwner, FSettings.AppTitle);
-  FApp.SetEnabledLayersText(FSettings.EnabledLayers);
+  ApplyAppRecord(FSettings.Record, FApp);
   FStarted = Now();
   RegisterOwnPlugins();
 }

@@ -21,6 +21,7 @@
 #include "appserver/client/M_Asc.h"
 #include "appserver/client/T_ASC.h"
 #include "appserver/client/asmAppData.h"
+#include "appserver/server/S_AppRecord.h"
 #include "engine/remote/transport/nxtrTransport.h"
 
 namespace korvi {
@@ -50,7 +51,9 @@ struct TAppServerSettings {
   std::string ServerName = "korvi-server";
   std::string InstallationId;  // made at random when empty
   std::string DataFolder;      // table times and sizes are answered for files below it only
-  std::string EnabledLayers;   // the layer kinds the application record offers (signs, ",")
+  // What the application record offers: modules, layer kinds, databases, the working area (none
+  // of them unless the server's settings give them).
+  TAppRecordSettings Record;
   TLoginSettings Login;
 };
 

@@ -119,6 +119,33 @@ TEST_F(ManagerTest, RegistryAddsOpensAndCloses) {
   EXPECT_EQ(names[0], "applic");
 }
 
+// A second name of a session opens the same session (one connection, one engine under both),
+// and closing the name leaves the session to its own name.
+TEST_F(ManagerTest, AnAliasOpensTheSessionItNamesAndClosesOnlyItself) {
+  EXPECT_FALSE(Mgr->SessionAddAlias("nastaveni", "nikde"));
+  EXPECT_EQ(Mgr->LastError().Number, jivSessNotFound);
+  EXPECT_FALSE(Mgr->SessionAddAlias("APPLIC", "applic"));
+  EXPECT_EQ(Mgr->LastError().Number, jivSessAlreadyExists);
+  ASSERT_TRUE(Mgr->SessionAddAlias("data", "applic"));
+  ASSERT_TRUE(Mgr->SessionAddAlias("data2", "DATA"));
+  EXPECT_TRUE(Mgr->SessionExists("Data"));
+  Ref<IjivSession> own = Mgr->SessionOpen("applic");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(Mgr->SessionOpen("data"), own);
+  EXPECT_EQ(Mgr->SessionOpen("data2"), own);
+  EXPECT_EQ(Mgr->GetSessionConfigByName("data").DBType, stVizer4);
+  ASSERT_TRUE(own->DatabaseCreate("DB", {TVariant(std::string("/tmp"))}));
+  EXPECT_TRUE(Mgr->SessionOpen("data")->DatabaseExists("DB"));
+  Mgr->SessionClose("data");
+  EXPECT_FALSE(Mgr->SessionExists("data"));
+  EXPECT_EQ(Mgr->SessionOpen("applic"), own);
+  EXPECT_TRUE(own->DatabaseExists("DB"));
+  // A name whose session is gone opens nothing.
+  Mgr->SessionClose("applic");
+  EXPECT_FALSE(Mgr->SessionOpen("data2"));
+  EXPECT_EQ(Mgr->LastError().Number, jivSessNotFound);
+}
+
 TEST_F(ManagerTest, KindsWithoutABackEndAreNotImplemented) {
   for (TjivSessionType kind : {stVizer1, stMySql, stBDE, stADO, stSqLite, stPortable}) {
     TjivSessionConfig cfg;

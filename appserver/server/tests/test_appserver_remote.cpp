@@ -68,6 +68,9 @@ public:
     std::filesystem::remove_all(Folder, ec);
   }
   bool Start() {
+    Port = 0;
+    Fingerprint.clear();
+    LocalSocket.clear();
     int out[2];
     if (pipe(out) != 0) return false;
     Pid = fork();
@@ -203,6 +206,50 @@ TEST_F(RemoteAppServer, TheOperatingSystemAccountOnlyOverTheUnixSocketPasswordsO
     EXPECT_EQ(text.find(Utf8ToCp1250(kJanaPassword)), std::string::npos) << e.path();
     EXPECT_EQ(text.find(kEnginePassword), std::string::npos) << e.path();
   }
+}
+
+// The application record is the server's: its first start writes the section with the defaults
+// (and the databases it names), the client reads what the section says, the administrator's
+// change holds at the next start, and a line the server does not know stops the start.
+TEST_F(RemoteAppServer, TheApplicationRecordComesFromTheServersSettings) {
+  const std::string first = RemoteFileText(Server->Settings);
+  EXPECT_NE(first.find("[application]"), std::string::npos) << first;
+  EXPECT_NE(first.find("DATA=data"), std::string::npos) << first;
+  EXPECT_TRUE(std::filesystem::is_directory(Server->Folder + "/data/data"));
+  const std::string me = OsUserOfUid(::geteuid());
+  {
+    auto c = Client(false);
+    ASSERT_NE(Login(*c, me, ""), 0u);
+    ASSERT_NE(c->Asc->App(), nullptr);
+    EXPECT_TRUE(c->Asc->GetEnabledModule(amArchive));
+    EXPECT_TRUE(c->Asc->GetEnabledModule(amTemplate));
+    EXPECT_FALSE(c->Asc->GetEnabledModule(amSynchronization));
+    EXPECT_EQ(c->Asc->App()->GrfProxy(), "DATA");
+    EXPECT_EQ(c->Asc->App()->GetAppModuleProxy(amCodebook), "NASTAVENI");
+  }
+  Server->Stop();
+  std::string changed = first;
+  const std::size_t at = changed.find("modules=");
+  ASSERT_NE(at, std::string::npos);
+  changed.replace(at, changed.find('\n', at) - at, "modules=Archive,Codebook");
+  std::ofstream(Server->Settings, std::ios::trunc) << changed;
+  ASSERT_TRUE(Server->Start());
+  {
+    auto c = Client(false);
+    ASSERT_NE(Login(*c, me, ""), 0u);
+    EXPECT_TRUE(c->Asc->GetEnabledModule(amArchive));
+    EXPECT_TRUE(c->Asc->GetEnabledModule(amCodebook));
+    EXPECT_FALSE(c->Asc->GetEnabledModule(amTemplate));
+    // The section is written once: the next start appends nothing.
+    EXPECT_EQ(RemoteFileText(Server->Settings), changed);
+  }
+  Server->Stop();
+  changed.insert(changed.find("[application]\n") + 14, "archiv=ano\n");
+  std::ofstream(Server->Settings, std::ios::trunc) << changed;
+  EXPECT_FALSE(Server->Start());
+  const std::string why = RemoteFileText(Server->Folder + "/stderr.txt");
+  EXPECT_NE(why.find("neznámé nastavení archiv"), std::string::npos) << why;
+  EXPECT_NE(why.find("řádku"), std::string::npos) << why;
 }
 
 TEST_F(RemoteAppServer, NoEngineSessionReachesTheAccountTables) {

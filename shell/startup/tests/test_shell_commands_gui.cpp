@@ -882,7 +882,7 @@ TEST(ShellCommands, TheMapShowsGridRoseScaleBarAndCoordinatesAndEscAbortsASlowLa
   SetEmbeddedServerInstaller([](const std::string& Folder, const std::string& AppName) {
     TAppServerSettings s;
     s.AppName = AppName;
-    s.EnabledLayers = "RAS,GRN";
+    s.Record.Layers = "RAS,GRN";
     InstallAppServerLibrary(Folder, s, nullptr);
   });
   SetCommandLineLoginName("");

@@ -1,0 +1,266 @@
+#include "appserver/server/S_AppRecord.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+#include "rtl/SysUtils.h"
+
+namespace korvi {
+
+const char* const AppRecordDataDatabase = "DATA";
+const char* const AppRecordSettingsDatabase = "NASTAVENI";
+
+namespace {
+
+// The module of a text name, amNone for a name that is none.
+TAppModule AppModuleOfName(const std::string& aName) {
+  for (int m = 1; m < AppModuleCount; ++m)
+    if (AnsiSameText(AppModuleName(static_cast<TAppModule>(m)), aName)) return static_cast<TAppModule>(m);
+  return amNone;
+}
+
+// The names the module sets' text form writes after the modules; a list copied from such a text
+// is taken, and they switch nothing on.
+bool FurtherModuleName(const std::string& aName) {
+  static const char* const names[] = {"Nmea", "Groups",      "ImportFF",     "CrossTest",        "Defs",
+                                      "AnalyseDb", "PresetCreate", "ViewManager", "EnhancedControll", "Location"};
+  for (const char* n : names)
+    if (AnsiSameText(n, aName)) return true;
+  return false;
+}
+
+std::vector<std::string> CommaItems(const std::string& aText) {
+  std::vector<std::string> items;
+  std::string item;
+  std::istringstream in(aText);
+  while (std::getline(in, item, ',')) {
+    const std::size_t a = item.find_first_not_of(" \t"), b = item.find_last_not_of(" \t");
+    items.push_back(a == std::string::npos ? std::string() : item.substr(a, b - a + 1));
+  }
+  return items;
+}
+
+// A database is named as the server's [databases] and the clients' sessions name it.
+bool DatabaseName(const std::string& aName) {
+  if (aName.empty() || aName.size() > 63) return false;
+  for (unsigned char c : aName)
+    if (!std::isalnum(c) && c != '_' && c != '-') return false;
+  return true;
+}
+
+// A layer kind's sign: three letters (GRF, PAR, RAS ...).
+bool LayerSign(const std::string& aSign) {
+  if (aSign.size() != 3) return false;
+  for (unsigned char c : aSign)
+    if (!std::isalpha(c)) return false;
+  return true;
+}
+
+// "Y1;X1;Y2;X2" in metres with "." decimals, the second corner beyond the first, inside the
+// coordinates a map point can hold.
+bool WorkingAreaText(const std::string& aText) {
+  double v[4];
+  std::size_t from = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t semi = aText.find(';', from);
+    if ((semi == std::string::npos) != (i == 3)) return false;
+    const std::string part = aText.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
+    if (part.empty()) return false;
+    auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v[i]);
+    if (ec != std::errc() || end != part.data() + part.size() || !std::isfinite(v[i]) || v[i] < 0 ||
+        v[i] > 4294967.295)
+      return false;
+    from = semi + 1;
+  }
+  return v[2] > v[0] && v[3] > v[1];
+}
+
+}  // namespace
+
+TAppRecordSettings DefaultAppRecordSettings() {
+  TAppRecordSettings r;
+  for (const char* m : {"Archive", "Documents", "Locks", "FastReport", "AutoCreate", "Themes", "LabelThemes", "SQLQuery",
+                        "Codebook", "Template"})
+    r.Modules.set(AppModuleOfName(m));
+  r.Layers = "GRF";
+  r.GrfDatabase = AppRecordDataDatabase;
+  r.CfgDatabase = AppRecordSettingsDatabase;
+  r.ModuleDatabases[amCodebook] = AppRecordSettingsDatabase;
+  r.ModuleDatabases[amTemplate] = AppRecordSettingsDatabase;
+  return r;
+}
+
+bool ReadAppRecordLine(const std::string& aKey, const std::string& aValue, TAppRecordSettings& aRecord,
+                       std::string& aError) {
+  aError.clear();
+  if (aKey == "modules") {
+    TAppModuleSet set;
+    for (const std::string& name : CommaItems(aValue)) {
+      if (name.empty() || FurtherModuleName(name)) continue;
+      const TAppModule m = AppModuleOfName(name);
+      if (m == amNone) {
+        aError = "neznámý aplikační modul " + name;
+        return false;
+      }
+      set.set(m);
+    }
+    aRecord.Modules = set;
+    return true;
+  }
+  if (aKey == "layers") {
+    std::string text;
+    for (const std::string& sign : CommaItems(aValue)) {
+      if (sign.empty()) continue;
+      if (!LayerSign(sign)) {
+        aError = "neplatné označení druhu vrstvy " + sign;
+        return false;
+      }
+      text += (text.empty() ? "" : ",") + AnsiUpperCase(sign);
+    }
+    aRecord.Layers = text;
+    return true;
+  }
+  auto database = [&](std::string& aTarget) {
+    if (!aValue.empty() && !DatabaseName(aValue)) {
+      aError = "neplatné jméno databáze " + aValue;
+      return false;
+    }
+    aTarget = aValue;
+    return true;
+  };
+  if (aKey == "grf-database") return database(aRecord.GrfDatabase);
+  if (aKey == "cfg-database") return database(aRecord.CfgDatabase);
+  if (aKey.rfind("database.", 0) == 0) {
+    const TAppModule m = AppModuleOfName(aKey.substr(9));
+    if (m == amNone || !AppModuleHasProxy(m)) {
+      aError = "modul " + aKey.substr(9) + " nemá vlastní databázi";
+      return false;
+    }
+    return database(aRecord.ModuleDatabases[m]);
+  }
+  if (aKey == "working-area") {
+    if (!aValue.empty() && !WorkingAreaText(aValue)) {
+      aError = "pracovní oblast musí být Y1;X1;Y2;X2 v metrech";
+      return false;
+    }
+    aRecord.WorkingArea = aValue;
+    return true;
+  }
+  aError = "neznámé nastavení " + aKey;
+  return false;
+}
+
+std::string AppRecordSectionText(const TAppRecordSettings& aRecord) {
+  std::string modules;
+  for (int m = 1; m < AppModuleCount; ++m)
+    if (aRecord.Modules.test(m)) modules += (modules.empty() ? "" : ",") + AppModuleName(static_cast<TAppModule>(m));
+  std::string text =
+      "# The application record the clients read: the only place where an application module is\n"
+      "# switched on.\n"
+      "[application]\n"
+      "# Application modules (names joined by \",\").\n"
+      "modules=" + modules + "\n"
+      "# Map layer kinds (signs joined by \",\").\n"
+      "layers=" + aRecord.Layers + "\n"
+      "# The databases of the application files, of the configuration and of the modules' tables.\n"
+      "grf-database=" + aRecord.GrfDatabase + "\n"
+      "cfg-database=" + aRecord.CfgDatabase + "\n";
+  for (int m = 1; m < AppModuleCount; ++m)
+    if (AppModuleHasProxy(static_cast<TAppModule>(m)) && !aRecord.ModuleDatabases[m].empty())
+      text += "database." + AppModuleName(static_cast<TAppModule>(m)) + "=" + aRecord.ModuleDatabases[m] + "\n";
+  text +=
+      "# The map's working area: Y1;X1;Y2;X2 in metres (empty: the whole country).\n"
+      "working-area=" + aRecord.WorkingArea + "\n";
+  return text;
+}
+
+void ApplyAppRecord(const TAppRecordSettings& aRecord, TApplicationData& aApp) {
+  for (int m = 1; m < AppModuleCount; ++m) {
+    const auto module = static_cast<TAppModule>(m);
+    aApp.SetEnabledAppModule(module, aRecord.Modules.test(m));
+    if (AppModuleHasProxy(module)) aApp.SetAppModuleProxy(module, aRecord.ModuleDatabases[m]);
+  }
+  aApp.SetEnabledLayersText(aRecord.Layers);
+  aApp.SetGrfProxy(aRecord.GrfDatabase);
+  aApp.SetCfgDbName(aRecord.CfgDatabase);
+  aApp.SetAppVar("WorkingRect", aRecord.WorkingArea);
+}
+
+bool LoadOrCreateAppRecordFile(const std::string& aFile, TAppRecordSettings& aRecord, std::string& aError) {
+  aError.clear();
+  int fd = ::open(aFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT) {
+    aRecord = DefaultAppRecordSettings();
+    fd = ::open(aFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      aError = "Soubor aplikace nelze vytvořit: " + aFile;
+      return false;
+    }
+    const std::string text = AppRecordSectionText(aRecord);
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    if (!ok) {
+      ::unlink(aFile.c_str());
+      aError = "Soubor aplikace nelze zapsat: " + aFile;
+    }
+    return ok;
+  }
+  if (fd < 0) {
+    aError = "Soubor aplikace nelze otevřít: " + aFile;
+    return false;
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 077) != 0 || st.st_uid != ::geteuid() ||
+      st.st_size > (1 << 20)) {
+    ::close(fd);
+    aError = "Soubor aplikace smí číst a měnit jen vlastník (práva 0600): " + aFile;
+    return false;
+  }
+  std::string text;
+  char buf[8192];
+  for (;;) {
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buf, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  TAppRecordSettings r;
+  std::istringstream in(text);
+  std::string line;
+  bool inSection = false;
+  for (int no = 1; std::getline(in, line); ++no) {
+    const std::size_t a = line.find_first_not_of(" \t\r"), b = line.find_last_not_of(" \t\r");
+    line = a == std::string::npos ? std::string() : line.substr(a, b - a + 1);
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    if (line == "[application]") {
+      inSection = true;
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    std::string why;
+    if (!inSection || eq == std::string::npos) {
+      why = "řádek nepatří do oddílu [application]";
+    } else {
+      auto trim = [](const std::string& s) {
+        const std::size_t f = s.find_first_not_of(" \t"), l = s.find_last_not_of(" \t");
+        return f == std::string::npos ? std::string() : s.substr(f, l - f + 1);
+      };
+      ReadAppRecordLine(trim(line.substr(0, eq)), trim(line.substr(eq + 1)), r, why);
+    }
+    if (!why.empty()) {
+      aError = "Chybná hodnota na řádku " + std::to_string(no) + " souboru aplikace " + aFile + ": " + why;
+      return false;
+    }
+  }
+  aRecord = r;
+  return true;
+}
+
+}  // namespace korvi

@@ -1,0 +1,175 @@
+// The application record as the server's administrator sets it: the lines of its section, the
+// file the in-process server keeps, and what a client reads of it over the record's XML.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "appserver/accounts/T_Accounts.h"
+#include "appserver/server/S_AppRecord.h"
+#include "appserver/server/S_AppServer.h"
+
+using namespace korvi;
+
+namespace {
+
+class AppRecordFile : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/korvi-apprecord-XXXXXX";
+    FFolder = mkdtemp(tmpl);
+    FFile = FFolder + "/korvi-app.ini";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(FFolder, ec);
+  }
+  void Write(const std::string& aText, mode_t aMode = 0600) {
+    std::ofstream(FFile) << aText;
+    ::chmod(FFile.c_str(), aMode);
+  }
+  std::string FFolder, FFile;
+};
+
+TEST(AppRecordLines, EachKeyTakesWhatItCanHoldAndRefusesTheRest) {
+  struct Case {
+    const char* Key;
+    const char* Value;
+    bool Ok;
+    const char* Why;  // a part of the reason of a refusal
+  };
+  const Case cases[] = {
+      {"modules", "Archive, codebook,Template", true, ""},
+      {"modules", "", true, ""},
+      // The further names of the sets' text form are taken and switch nothing on.
+      {"modules", "Archive,Nmea,Location", true, ""},
+      {"modules", "Archive,Kouzla", false, "Kouzla"},
+      {"layers", "grf,PAR", true, ""},
+      {"layers", "GRF,ŠUM", false, "ŠUM"},
+      {"grf-database", "DATA_2", true, ""},
+      {"grf-database", "../jinam", false, "../jinam"},
+      {"cfg-database", "", true, ""},
+      {"database.Codebook", "CISELNIKY", true, ""},
+      {"database.Archive", "ARCHIV", false, "Archive"},
+      {"database.Nic", "X", false, "Nic"},
+      {"working-area", "700000;1000000;800000.5;1100000", true, ""},
+      {"working-area", "800000;1000000;700000;1100000", false, "Y1;X1;Y2;X2"},
+      {"working-area", "1,5;2;3;4", false, "Y1;X1;Y2;X2"},
+      {"archive", "on", false, "archive"},
+  };
+  for (const Case& c : cases) {
+    TAppRecordSettings r;
+    std::string why;
+    EXPECT_EQ(ReadAppRecordLine(c.Key, c.Value, r, why), c.Ok) << c.Key << "=" << c.Value;
+    if (c.Ok)
+      EXPECT_TRUE(why.empty()) << why;
+    else
+      EXPECT_NE(why.find(c.Why), std::string::npos) << c.Key << "=" << c.Value << ": " << why;
+  }
+  TAppRecordSettings r;
+  std::string why;
+  ASSERT_TRUE(ReadAppRecordLine("modules", "Archive, codebook,Nmea", r, why));
+  EXPECT_TRUE(r.Modules.test(amArchive));
+  EXPECT_TRUE(r.Modules.test(amCodebook));
+  EXPECT_EQ(r.Modules.count(), 2u);
+  ASSERT_TRUE(ReadAppRecordLine("layers", "grf,par", r, why));
+  EXPECT_EQ(r.Layers, "GRF,PAR");
+}
+
+TEST_F(AppRecordFile, TheFirstStartWritesTheDefaultsPrivatelyAndTheNextReadsThemBack) {
+  TAppRecordSettings r;
+  std::string why;
+  ASSERT_TRUE(LoadOrCreateAppRecordFile(FFile, r, why)) << why;
+  struct stat st{};
+  ASSERT_EQ(::stat(FFile.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const TAppRecordSettings d = DefaultAppRecordSettings();
+  EXPECT_EQ(r.Modules, d.Modules);
+  for (TAppModule m : {amArchive, amCodebook, amTemplate}) EXPECT_TRUE(r.Modules.test(m)) << int(m);
+  EXPECT_FALSE(r.Modules.test(amSynchronization));
+
+  // The administrator switches the archive off and names another map database.
+  std::ifstream in(FFile);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string changed = text.str();
+  const std::size_t at = changed.find("modules=Archive,");
+  ASSERT_NE(at, std::string::npos) << changed;
+  changed.erase(at + 8, 8);
+  const std::size_t grf = changed.find("grf-database=DATA");
+  ASSERT_NE(grf, std::string::npos);
+  changed.replace(grf, 17, "grf-database=MESTO");
+  Write(changed);
+  TAppRecordSettings again;
+  ASSERT_TRUE(LoadOrCreateAppRecordFile(FFile, again, why)) << why;
+  EXPECT_FALSE(again.Modules.test(amArchive));
+  EXPECT_TRUE(again.Modules.test(amCodebook));
+  EXPECT_EQ(again.GrfDatabase, "MESTO");
+  EXPECT_EQ(again.ModuleDatabases[amTemplate], AppRecordSettingsDatabase);
+}
+
+TEST_F(AppRecordFile, AFileOthersMayReadOrABadLineStopsWithTheFileAndTheLine) {
+  TAppRecordSettings r;
+  std::string why;
+  Write("[application]\nmodules=Archive\n", 0644);
+  EXPECT_FALSE(LoadOrCreateAppRecordFile(FFile, r, why));
+  EXPECT_NE(why.find("0600"), std::string::npos) << why;
+  EXPECT_NE(why.find(FFile), std::string::npos) << why;
+
+  Write("# comment\n[application]\nmodules=Archive\nmodul=Locks\n");
+  EXPECT_FALSE(LoadOrCreateAppRecordFile(FFile, r, why));
+  EXPECT_NE(why.find("řádku 4"), std::string::npos) << why;
+  EXPECT_NE(why.find("modul"), std::string::npos) << why;
+
+  Write("modules=Archive\n");
+  EXPECT_FALSE(LoadOrCreateAppRecordFile(FFile, r, why));
+  EXPECT_NE(why.find("řádku 1"), std::string::npos) << why;
+
+  // A link in the file's place is never followed (nor replaced by the defaults).
+  std::filesystem::remove(FFile);
+  std::filesystem::create_symlink(FFolder + "/elsewhere.ini", FFile);
+  EXPECT_FALSE(LoadOrCreateAppRecordFile(FFile, r, why));
+  EXPECT_FALSE(std::filesystem::exists(FFolder + "/elsewhere.ini"));
+}
+
+// What the client reads is what the section says: the server puts it into the record whose XML
+// the log-in hands out, and nothing else is switched on.
+TEST(AppRecordServed, TheClientReadsTheModulesDatabasesAndWorkingAreaOfTheSection) {
+  TAppRecordSettings r;
+  std::string why;
+  for (auto [k, v] : {std::pair{"modules", "Archive,Template,FastReport"}, {"layers", "GRF"},
+                      {"grf-database", "MESTO"}, {"cfg-database", "CFG"}, {"database.Template", "SABLONY"},
+                      {"working-area", "700000;1000000;800000;1100000"}})
+    ASSERT_TRUE(ReadAppRecordLine(k, v, r, why)) << k << ": " << why;
+  TMemoryAccountStore store;
+  TAppServerSettings s;
+  s.Record = r;
+  TAppServer server(s, store);
+  TApplicationData client;
+  ASSERT_TRUE(client.LoadDocumentText(server.App().DocumentText()));
+  EXPECT_TRUE(client.GetEnabledAppModule(amArchive));
+  EXPECT_TRUE(client.GetEnabledAppModule(amTemplate));
+  EXPECT_TRUE(client.GetEnabledAppModule(13));
+  EXPECT_FALSE(client.GetEnabledAppModule(amCodebook));
+  EXPECT_EQ(client.EnabledAppModules().count(), 3u);
+  EXPECT_EQ(client.EnabledLayersText(), "GRF");
+  EXPECT_EQ(client.GrfProxy(), "MESTO");
+  EXPECT_EQ(client.CfgDbName(), "CFG");
+  EXPECT_EQ(client.GetAppModuleProxy(amTemplate), "SABLONY");
+  // A module without a database of its own works in the map's.
+  EXPECT_EQ(client.GetAppModuleProxy(amCodebook), "MESTO");
+  EXPECT_EQ(client.GetAppVar("WorkingRect"), "700000;1000000;800000;1100000");
+
+  // A server whose settings give no record offers nothing.
+  TAppServer bare(TAppServerSettings{}, store);
+  TApplicationData none;
+  ASSERT_TRUE(none.LoadDocumentText(bare.App().DocumentText()));
+  EXPECT_TRUE(none.EnabledAppModules().none());
+}
+
+}  // namespace
