@@ -129,10 +129,23 @@ void TKorviGrfAppInterface::WriteFixedCodeBooks() {
   Ref<ICodeBookTableMgr> cb = Env() ? Env()->CodeBookTable() : nullptr;
   if (!cb) return;
   const std::uint32_t user = Env()->ActiveUser();
+  // The items written are one step of the change archive, as every change of a code book is;
+  // it begins with the first book that needs writing.
+  struct TStep {
+    Ref<IArchiveMgr> Archive;
+    bool Open = false;
+    ~TStep() {
+      if (Open) Archive->MemoryEnd();
+    }
+  } step{Env()->Archive()};
   for (const TFixedBook& book : FixedBooks()) {
     TCodeBookRecs stored;
     cb->Read(book.Name, stored);
     if (Leads(stored, book)) continue;
+    if (step.Archive && !step.Open) {
+      step.Archive->MemoryBegin("Výchozí položky číselníků", cb->FetchDatabaseName());
+      step.Open = true;
+    }
     TCodeBookRecs items = book.Open ? stored : TCodeBookRecs{};
     if (items.size() < book.Items.size()) items.resize(book.Items.size());
     const int registered = GetCodeBookIndex(book.Name);

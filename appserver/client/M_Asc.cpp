@@ -87,7 +87,11 @@ public:
       return false;
     }
     if (r != 0) {
-      aError = nxErrorCodeToText(r);
+      // The transport's own reason where it left one (a certificate not trusted), else the code's.
+      TnxErrorCode last = 0;
+      std::string why;
+      EnxBaseException::GetLastConvertedException(last, why);
+      aError = last == r && !why.empty() ? why : nxErrorCodeToText(r);
       FSession = nullptr;
       return false;
     }
@@ -290,7 +294,10 @@ bool TAsc::Connect(TAppPlatform aAppPlatform, const std::string& aAppSessionName
   bool opened = channel->Open(user, password, openError);
   std::fill(password.begin(), password.end(), '\0');
   if (!opened) {
-    aError = "Aplikační server nenalezen na adrese " + hostText + ":" + std::to_string(aPort);
+    if (openError.find(nxTlsCertificateRefusedText) != std::string::npos)
+      aError = std::string(nxTlsCertificateRefusedText) + " (server " + hostText + ":" + std::to_string(aPort) + ").";
+    else
+      aError = "Aplikační server nenalezen na adrese " + hostText + ":" + std::to_string(aPort);
     if (!openError.empty()) WriteLog(mtErr, aError + " (" + openError + ")");
     if (FUsesLibrary) {
       std::lock_guard<std::mutex> g(AscLibraryLock());

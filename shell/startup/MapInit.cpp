@@ -26,6 +26,7 @@
 #include "appserver/admin/Ed_PluginInfo.h"
 #include "appserver/admin/F_SysAdmin.h"
 #include "appserver/admin/F_UsersLog.h"
+#include "appserver/server/S_AppRecord.h"
 #include "appserver/server/S_AppServer.h"
 #include "archive/M_Archive.h"
 #include "base/R_Files.h"
@@ -33,6 +34,8 @@
 #include "base/R_Log.h"
 #include "config/Ed_InputEdit.h"
 #include "dbaccess/JIV.h"
+#include "dbaccess/JIV_Vizer4.h"
+#include "engine/remote/transport/nxtrTlsTcp.h"
 #include "mapview/Tb_View.h"
 #include "mapview/Tb_ViewManager.h"
 #include "mapview/Tw_Preview.h"
@@ -141,17 +144,10 @@ std::string PreviousRunKey(const std::string& Value) {
   return "Software/Qeld/" + ExeStem(ExeFileName()) + "/" + Value;
 }
 
-// The embedded default keeps the program's own tables in the local settings database: the record
-// of the in-process server names no databases of modules, so the templates' and the code books'
-// modules are enabled here with their tables (and the users' private templates) in that
-// database, whose session is the database manager's default one.
-// The database of the map's data on the embedded default.
-const char* const LocalMapDatabase = "DATA";
-
-// The automatic creation along a line (the vector layer's application module 14); the start-up
-// does not link the layer's application types, so the number stands here.
-constexpr TAppModule AppModuleAutoCreate = 14;
-
+// The embedded default keeps the program's own tables in the local settings session: the
+// application record of the in-process server (its file beside the local data folder) names the
+// databases, and each is a folder of the local data folder here. What the record switches on is
+// the record's; only what is local is set here.
 void UseLocalSettingsDatabase(TAsc& Asc) {
   auto jiv = JivSlot();
   TApplicationData* app = Asc.App();
@@ -159,34 +155,56 @@ void UseLocalSettingsDatabase(TAsc& Asc) {
     WriteLog(mtWrn, "Místní databáze nastavení není k dispozici: šablony nebudou dostupné.");
     return;
   }
-  if (jiv->DefaultSession().empty()) jiv->SetDefaultSession(ShellSettingsSession);
-  if (app->CfgDbName().empty()) app->SetCfgDbName(ShellSettingsDatabase);
-  if (app->GetAppModuleProxy(amTemplate).empty()) app->SetAppModuleProxy(amTemplate, ShellSettingsDatabase);
-  app->SetEnabledAppModule(amTemplate, true);
-  // The application's code books (the register's kinds, states, maintainers ...) live in the
-  // same database.
-  if (app->GetAppModuleProxy(amCodebook).empty()) app->SetAppModuleProxy(amCodebook, ShellSettingsDatabase);
-  app->SetEnabledAppModule(amCodebook, true);
-  // The lists print through the report engine of the program (its templates live in the same
-  // store as the others).
-  app->SetEnabledAppModule(AppModuleFastReports, true);
-  // The greenery application draws its free drawing and the maintenance areas' surfaces with the
-  // automatic creation along a line: its templates live in the same store.
-  app->SetEnabledAppModule(AppModuleAutoCreate, true);
-  // The map's own data (the application files of the vector layer) go into a database of their
-  // own beside the settings, unless the application record names one.
-  if (app->GrfProxy().empty()) {
-    const std::string folder = EmbeddedDataFolder() + "/data";
+  // The application's own database session: one engine over the local data folder, whichever of
+  // the two names a part of the program asks for.
+  if (!jiv->SessionExists(AppSessionName)) jiv->SessionAddAlias(AppSessionName, ShellSettingsSession);
+  if (jiv->DefaultSession().empty()) jiv->SetDefaultSession(AppSessionName);
+  std::vector<std::string> databases{app->GrfProxy(), app->CfgDbName()};
+  for (int m = 1; m < AppModuleCount; ++m)
+    if (AppModuleHasProxy(static_cast<TAppModule>(m))) databases.push_back(app->GetAppModuleProxy(static_cast<TAppModule>(m)));
+  Ref<IjivSession> s = jiv->SessionOpen(ShellSettingsSession);
+  for (const std::string& name : databases) {
+    if (name.empty() || !s || s->DatabaseExists(name)) continue;
+    const std::string folder = EmbeddedDataFolder() + "/" + AnsiLowerCase(name);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     ::chmod(folder.c_str(), 0700);
-    Ref<IjivSession> s = jiv->SessionOpen(ShellSettingsSession);
-    if (s && (s->DatabaseExists(LocalMapDatabase) || s->DatabaseCreate(LocalMapDatabase, {TVariant(folder)})))
-      app->SetGrfProxy(LocalMapDatabase);
-    else
-      WriteLog(mtWrn, "Místní databáze mapy není k dispozici: aplikační soubory nebudou dostupné.");
+    if (!s->DatabaseCreate(name, {TVariant(folder)}))
+      WriteLog(mtWrn, "Místní databáze " + name + " není k dispozici (" + folder + ").");
   }
-  if (app->EnabledLayersText().empty()) app->SetEnabledLayersText("GRF");
+}
+
+// A server elsewhere serves the application's own tables: the session "applic" on it, opened with
+// the key of this log-in (a new log-in, a new session), is the default one. The users' own
+// settings stay in the local settings session.
+void UseServerDataSession(TAsc& Asc) {
+  auto jiv = JivSlot();
+  if (!jiv) return;
+  RegisterJivVizer4();
+  if (jiv->SessionExists(AppSessionName)) jiv->SessionClose(AppSessionName);
+  TjivSessionConfig cfg;
+  cfg.Name = AppSessionName;
+  cfg.DBType = stVizer4;
+  cfg.AutoStart = true;
+  const std::string address = Asc.ServerAddress();
+  if (IsLocalSocketAddress(address)) {
+    cfg.ConnType = ctNamedPipe;
+    cfg.Host = address.substr(5);
+  } else {
+    cfg.ConnType = ctTCP;
+    cfg.Host = address;
+    cfg.Port = Asc.ServerPort();
+    cfg.Params = !Asc.RemoteSettings.CAFile.empty() ? "CAFile=" + Asc.RemoteSettings.CAFile
+                                                    : "Fingerprint=" + Asc.RemoteSettings.Fingerprint;
+  }
+  cfg.User = Asc.RemoteSettings.EngineUser;
+  cfg.Password = Asc.EngineLoginPassword();
+  const bool added = jiv->SessionAdd(cfg);
+  std::fill(cfg.Password.begin(), cfg.Password.end(), '\0');
+  if (!added)
+    RaiseMsg("Databázovou relaci na serveru " + address + " nelze otevřít: " + jiv->LastErrorStr());
+  jiv->SetDefaultSession(AppSessionName);
+  WriteLog(mtInf, "Otevřena databázová relace " + std::string(AppSessionName) + " na serveru " + address);
 }
 
 // The application server this program carries; none when the server is elsewhere, whose
@@ -235,6 +253,8 @@ std::string ThisComputerIp() { return ComputerIpv4(ThisComputerName()); }
 TMapMainForm* MapMainForm() { return StartUp().MainForm; }
 void SetCommandLineLoginName(const std::string& Name) { StartUp().CmdLoginName = Name; }
 std::string EmbeddedDataFolder() { return LocalDataHome() + "/data"; }
+const char* const AppSessionName = "applic";
+std::string EmbeddedAppRecordFile() { return LocalDataHome() + "/korvi-app.ini"; }
 void SetInstanceQuestion(TInstanceQuestion Question) { StartUp().InstanceQuestion = std::move(Question); }
 void SetConnectionFileOverride(const std::string& FileName) { StartUp().ConnectionFileOverride = FileName; }
 void SetEmbeddedServerInstaller(TEmbeddedServerInstaller Installer) {
@@ -589,6 +609,25 @@ void TMapLogin::Init_Connection() {
   FAddress = cfg.Address;
   FPort = cfg.Port;
   if (!cfg.LogFileName.empty()) SetLogFileName(cfg.LogFileName);
+  if (!IsDllAddress(FAddress)) {
+    // A server elsewhere: its trust and its engine account come from the connection file.
+    // Over TCP a server that proves nothing is never talked to.
+    if (!IsLocalSocketAddress(FAddress) && cfg.Fingerprint.empty() && cfg.CAFile.empty())
+      RaiseMsg("Server nelze ověřit: soubor připojení " + FAscFileName +
+               " neuvádí otisk certifikátu serveru (Fingerprint=) ani soubor certifikačních autorit (CAFile=).");
+    asc->RemoteSettings.Fingerprint = cfg.Fingerprint;
+    asc->RemoteSettings.CAFile = cfg.CAFile;
+    if (!cfg.CAFile.empty() && std::filesystem::path(cfg.CAFile).is_relative())
+      asc->RemoteSettings.CAFile = (std::filesystem::path(FAscFileName).parent_path() / cfg.CAFile).string();
+    if (!cfg.EngineUser.empty()) asc->RemoteSettings.EngineUser = cfg.EngineUser;
+    if (!cfg.EnginePasswordFile.empty()) {
+      try {
+        asc->RemoteSettings.EnginePassword = ReadEnginePasswordFile(FAscFileName, cfg.EnginePasswordFile);
+      } catch (const Exception& e) {
+        RaiseMsg(e.what());
+      }
+    }
+  }
   if (IsDllAddress(FAddress)) {
     // The embedded default: the local data folder (made on the first start) holds the server's
     // data; its accounts live beside it, and an empty store gets its first user.
@@ -602,12 +641,20 @@ void TMapLogin::Init_Connection() {
     } else {
       TAppServerSettings s;
       s.AppName = FAppName;
+      // The in-process server's application record: its file beside the data folder, written
+      // with the defaults on the first start and the administrator's to change since.
+      std::string why;
+      if (!LoadOrCreateAppRecordFile(EmbeddedAppRecordFile(), s.Record, why)) RaiseMsg(why);
       InstallAppServerLibrary(EmbeddedDataFolder(), s, nullptr);
     }
   }
   std::string error;
-  if (!asc->Connect(apMap, "applic", "local", FAddress, static_cast<std::uint16_t>(FPort), FAppName, FClientIp, error))
+  if (!asc->Connect(apMap, AppSessionName, "local", FAddress, static_cast<std::uint16_t>(FPort), FAppName, FClientIp, error)) {
+    if (error.find(nxTlsCertificateRefusedText) != std::string::npos)
+      RaiseMsg(error + " Otisk certifikátu (Fingerprint=) nebo soubor certifikačních autorit (CAFile=) uvádí soubor připojení " +
+               FAscFileName + ".");
     RaiseMsg(error.empty() ? std::string("Spojení se serverem se nepodařilo navázat.") : error);
+  }
   WriteLog(mtInf, "Připojeno k serveru " + FAddress);
 }
 
@@ -620,7 +667,9 @@ void TMapLogin::Init_User() {
     // On the embedded server the program's first attempt without a name goes as the
     // operating-system account, which the server knows from the channel and made the first user
     // of an empty store: the first start logs in without a dialog.
-    if (rec.LoginName.empty() && asc->ServerIsDLL()) rec.LoginName = OsUserOfUid(::geteuid());
+    // The same over a server's Unix socket, where that server knows the peer's account too.
+    if (rec.LoginName.empty() && (asc->ServerIsDLL() || IsLocalSocketAddress(asc->ServerAddress())))
+      rec.LoginName = OsUserOfUid(::geteuid());
   }
   std::uint8_t stateType = mtInf;
   std::string stateMsg;
@@ -643,7 +692,10 @@ void TMapLogin::Init_User() {
   }
   WriteLog(mtInf, "Přihlášen uživatel " + LogEscapedText(rec.LoginName) + " (" + std::to_string(userId) + ")");
   // The application record comes with the log-in.
-  if (asc->ServerIsDLL()) UseLocalSettingsDatabase(*asc);
+  if (asc->ServerIsDLL())
+    UseLocalSettingsDatabase(*asc);
+  else
+    UseServerDataSession(*asc);
   // The name is shown as the account has it written, not as the log-in sent it (in capitals).
   std::string shown = rec.LoginName;
   TUserAccount account;

@@ -95,6 +95,12 @@ TMapMainForm* MapMainForm();
 void SetCommandLineLoginName(const std::string& Name);
 // The folder of the embedded server's data ("<local data home>/data").
 std::string EmbeddedDataFolder();
+// The in-process server's application record ("<local data home>/korvi-app.ini", mode 0600): the
+// modules, layer kinds and databases of the embedded default.
+std::string EmbeddedAppRecordFile();
+// The database session of the application's own tables ("applic"): on the embedded default a
+// second name of the local settings session, on a server elsewhere the session on that server.
+extern const char* const AppSessionName;
 
 // The connection file of the log-in; empty: beside the executable (ConnectionFileName).
 void SetConnectionFileOverride(const std::string& FileName);

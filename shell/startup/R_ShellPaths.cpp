@@ -1,5 +1,6 @@
 #include "shell/startup/R_ShellPaths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +93,10 @@ void ConnectionFromStorage(TCfgStorage& s, TConnectionCfg& Cfg) {
   Cfg.Port = s.ReadInteger("Connection", "port", DefaultAppPort);
   Cfg.LogFileName = s.ReadString("Connection", "log-file-name", "");
   Cfg.ShareDllPath = s.ReadString("Connection", "share-dll-path", Cfg.ShareDllPath);
+  Cfg.Fingerprint = s.ReadString("Connection", "Fingerprint", Cfg.Fingerprint);
+  Cfg.CAFile = s.ReadString("Connection", "CAFile", Cfg.CAFile);
+  Cfg.EngineUser = s.ReadString("Connection", "EngineUser", Cfg.EngineUser);
+  Cfg.EnginePasswordFile = s.ReadString("Connection", "EnginePasswordFile", Cfg.EnginePasswordFile);
 }
 
 void ConnectionToStorage(TCfgStorage& s, const TConnectionCfg& Cfg) {
@@ -100,6 +105,11 @@ void ConnectionToStorage(TCfgStorage& s, const TConnectionCfg& Cfg) {
   s.WriteInteger("Connection", "port", Cfg.Port);
   s.WriteString("Connection", "log-file-name", Cfg.LogFileName);
   s.WriteString("Connection", "share-dll-path", Cfg.ShareDllPath);
+  for (const auto& [key, value] : {std::pair<const char*, const std::string&>{"Fingerprint", Cfg.Fingerprint},
+                                   {"CAFile", Cfg.CAFile},
+                                   {"EngineUser", Cfg.EngineUser},
+                                   {"EnginePasswordFile", Cfg.EnginePasswordFile}})
+    if (!value.empty()) s.WriteString("Connection", key, value);
 }
 }  // namespace
 
@@ -133,6 +143,37 @@ bool ParseConnectionText(const std::string& Text, TConnectionCfg& Cfg) {
 
 bool ConnectionNeedsDialog(const TConnectionCfg& Cfg) {
   return Cfg.Address.empty() || (Cfg.Port == ServicePort && !IsDllAddress(Cfg.Address));
+}
+
+bool IsLocalSocketAddress(const std::string& Address) { return Address.rfind("unix:", 0) == 0; }
+
+std::string ReadEnginePasswordFile(const std::string& ConnectionFile, const std::string& PasswordFile) {
+  fs::path p(PasswordFile);
+  if (p.is_relative()) p = fs::path(ConnectionFile).parent_path() / p;
+  const std::string name = p.string();
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) throw Exception("Soubor hesla serveru " + name + " nelze otevřít: " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 077) != 0 || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    throw Exception("Soubor hesla serveru " + name + " smí číst a měnit jen jeho vlastník (práva 0600).");
+  }
+  std::string text;
+  char buf[512];
+  for (;;) {
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buf, static_cast<std::size_t>(got));
+    if (text.size() > 4096) break;
+  }
+  ::close(fd);
+  std::fill(std::begin(buf), std::end(buf), '\0');
+  const std::size_t end = text.find_first_of("\r\n");
+  std::string password = text.substr(0, end);
+  std::fill(text.begin(), text.end(), '\0');
+  if (password.empty()) throw Exception("Soubor hesla serveru " + name + " je prázdný.");
+  return password;
 }
 
 void RemoveTreeNoFollow(const std::string& Folder) {

@@ -34,6 +34,15 @@ struct TConnectionCfg {
   std::int32_t Port = 8403;
   std::string LogFileName;
   std::string ShareDllPath = "../ShareDll/";
+  // The trust of a server reached over TCP: the SHA-256 fingerprint of its certificate
+  // ("Fingerprint=") or a file of the authorities that signed it ("CAFile="); one of them is
+  // required there. The engine account of the server ("EngineUser=", by default "$bpu21$") and
+  // the file that holds its password ("EnginePasswordFile=", the user's alone): never the
+  // password itself in a file that lies beside the program. Written only when set.
+  std::string Fingerprint;
+  std::string CAFile;
+  std::string EngineUser;
+  std::string EnginePasswordFile;
 };
 constexpr std::int32_t DefaultAppPort = 8403;
 constexpr std::int32_t ServicePort = 8404;
@@ -44,7 +53,7 @@ bool IsDllAddress(const std::string& Address);
 // port defaults to 8403); false when the file does not exist. Raises on an unreadable file;
 // the values read before stay.
 bool ReadConnectionFile(const std::string& FileName, TConnectionCfg& Cfg);
-// Writes exactly the four keys (raises on a file-system error).
+// Writes the four keys and the trust keys that are set (raises on a file-system error).
 void WriteConnectionFile(const std::string& FileName, const TConnectionCfg& Cfg);
 // The connection file's text of the values (the stored form).
 std::string ConnectionFileText(const TConnectionCfg& Cfg);
@@ -53,6 +62,12 @@ bool ParseConnectionText(const std::string& Text, TConnectionCfg& Cfg);
 // Whether the log-in must ask for the connection: no address, or the service port of a server
 // that is not the in-process one.
 bool ConnectionNeedsDialog(const TConnectionCfg& Cfg);
+// Whether the address names a server's Unix-domain socket ("unix:<path>").
+bool IsLocalSocketAddress(const std::string& Address);
+// The password of the engine account from the file the connection file names (relative to the
+// connection file's folder): its first line. Raises with a Czech reason for a file that others
+// may read, that is a link or that cannot be read.
+std::string ReadEnginePasswordFile(const std::string& ConnectionFile, const std::string& PasswordFile);
 
 // This computer's name as the system gives it, whole (empty when the system gives none).
 std::string ThisComputerName();

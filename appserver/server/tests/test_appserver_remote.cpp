@@ -184,6 +184,8 @@ TEST_F(RemoteAppServer, TheOperatingSystemAccountOnlyOverTheUnixSocketPasswordsO
   bad->Asc->RemoteSettings.Fingerprint = std::string(64, '0');
   bad->Asc->RemoteSettings.EnginePassword = kEnginePassword;
   EXPECT_FALSE(bad->Asc->Connect(apMap, "applic", "", "127.0.0.1", Server->Port, "KORVI", "", error));
+  // ... and says so, apart from a server that cannot be reached.
+  EXPECT_NE(error.find(nxTlsCertificateRefusedText), std::string::npos) << error;
 
   tls.reset();
   tls2.reset();

@@ -295,6 +295,8 @@ void nxTlsEnsureCertificate(const std::string& aCertFile, const std::string& aKe
   if (!ok) throw EnxTransportException(DBIERR_NX_CAPABILITY, SslError("Certifikát serveru nelze vytvořit"));
 }
 
+const char* const nxTlsCertificateRefusedText = "Certifikát serveru neodpovídá otisku ani certifikačním autoritám, kterým klient důvěřuje";
+
 std::string nxTlsCertificateFingerprint(const std::string& aCertFile) {
   FILE* f = std::fopen(aCertFile.c_str(), "r");
   if (!f) throw EnxTransportException(DBIERR_NX_CAPABILITY, std::string("Certifikát nelze číst"));
@@ -375,9 +377,13 @@ std::unique_ptr<TnxChannel> TnxTlsTcpClientTransport::Connect(std::uint32_t aTim
     TNoSigPipe guard;
     ok = SSL_connect(ssl) == 1;
   }
+  // A server that answers but proves itself by a certificate the client does not trust is told
+  // apart from one that cannot be reached: the user must mend the trust, not the address.
+  bool refused = !ok && !tcTrust.CAFile.empty() && SSL_get_verify_result(ssl) != X509_V_OK;
   if (ok && tcTrust.CAFile.empty()) {
     X509* peer = SSL_get1_peer_certificate(ssl);
     ok = peer && FingerprintOf(peer) == tcTrust.PinnedFingerprint;
+    refused = !ok;
     X509_free(peer);
   }
   if (!ok) {
@@ -385,6 +391,7 @@ std::unique_ptr<TnxChannel> TnxTlsTcpClientTransport::Connect(std::uint32_t aTim
     ::close(fd);
     ERR_clear_error();
     TNoSigPipe::Forget();
+    if (refused) throw EnxTransportException(DBIERR_NX_CANNOTCONNECT, std::string(nxTlsCertificateRefusedText));
     throw EnxTransportException(DBIERR_NX_CANNOTCONNECT);
   }
   timeval none{0, 0};

@@ -21,6 +21,9 @@ namespace korvi {
 void nxTlsEnsureCertificate(const std::string& aCertFile, const std::string& aKeyFile, const std::string& aCommonName);
 // Lower-case hexadecimal SHA-256 of the certificate's DER form.
 std::string nxTlsCertificateFingerprint(const std::string& aCertFile);
+// The reason a connection gives when the server's certificate is not the one the client trusts
+// (neither the pinned fingerprint nor signed by the authorities of the CA file).
+extern const char* const nxTlsCertificateRefusedText;
 
 struct TnxTlsClientTrust {
   std::string CAFile;             // a CA bundle the server's chain must verify against (and the host name)

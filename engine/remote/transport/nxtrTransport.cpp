@@ -303,11 +303,17 @@ std::unique_ptr<TnxPooledClientTransport::Conn> TnxPooledClientTransport::Acquir
       return 1;
     return m.Header.bhMsgType != nxmtTransportReply || m.Header.bhErrorCode != 0 ? 2 : 0;
   };
+  // The reason a failed connection gave of its own (a server's certificate not trusted), which
+  // the caller must see rather than the bare code.
+  std::string reason;
   for (int attempt = 0;; ++attempt) {
     bool attach = TransportID() != 0;
     bool lost = false;
     try {
       c->Channel = Connect(Timeout);
+    } catch (const EnxBaseException& e) {
+      lost = true;
+      if (!e.ErrorString().empty()) reason = e.ErrorString();
     } catch (...) {
       lost = true;
     }
@@ -339,7 +345,9 @@ std::unique_ptr<TnxPooledClientTransport::Conn> TnxPooledClientTransport::Acquir
     // connections at once) tries again, more slowly each time, while its time-out lasts.
     if (nxNowMs() >= deadline || (attempt > 0 && !attach)) {
       ctFailed = true;
-      throw EnxTransportException(TransportID() == 0 ? DBIERR_NX_CANNOTCONNECT : DBIERR_NX_LOSTCONNECTION);
+      const TnxErrorCode code = TransportID() == 0 ? DBIERR_NX_CANNOTCONNECT : DBIERR_NX_LOSTCONNECTION;
+      if (lost && !reason.empty()) throw EnxTransportException(code, reason);
+      throw EnxTransportException(code);
     }
     c->Channel.reset();
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(5 << std::min(attempt, 6), 200)));
@@ -362,7 +370,8 @@ TnxErrorCode TnxPooledClientTransport::EstablishConnection(const std::string& aU
   try {
     c = Acquire();
   } catch (const EnxBaseException& e) {
-    return e.ErrorCode();
+    // Converted, so that the caller can read the transport's reason (a certificate not trusted).
+    return nxConvertException(e);
   }
   std::uint8_t block[nxLoginBlockSize];
   {

@@ -207,4 +207,127 @@ TEST(Program, EveryStartFailureNamesItsCauseAndTheLogAndEndsWithAFailureCode) {
   }
 }
 
+// korvi-server --app KORVI in a folder of its own, with the engine account the program's
+// connection file names; it serves TLS on a loopback port and its Unix socket.
+struct TServerBeside {
+  explicit TServerBeside(const std::string& Folder) : Root(Folder) {
+    fs::create_directories(Root + "/data");
+    ::chmod(Root.c_str(), 0700);
+    ::chmod((Root + "/data").c_str(), 0700);
+    const std::string hash = Run({"--hash-password"}, EnginePassword + "\n");
+    std::ofstream(Root + "/server.ini") << "[server]\nlisten=127.0.0.1\nport=0\nlocal-socket=" << Root
+                                        << "/korvi.sock\n[users]\n$bpu21$=" << hash << "\n";
+    ::chmod((Root + "/server.ini").c_str(), 0600);
+  }
+  ~TServerBeside() {
+    if (Pid > 0) {
+      ::kill(Pid, SIGTERM);
+      int st = 0;
+      ::waitpid(Pid, &st, 0);
+    }
+  }
+  // korvi-server with the arguments and the input given; what it printed, its last line trimmed.
+  static std::string Run(const std::vector<std::string>& Args, const std::string& Input) {
+    std::string cmd = std::string("printf '%s' '") + Input + "' | '" + KORVI_SERVER_PROGRAM + "'";
+    for (const std::string& a : Args) cmd += " '" + a + "'";
+    std::string out;
+    if (FILE* f = ::popen(cmd.c_str(), "r")) {
+      char buf[512];
+      while (std::fgets(buf, sizeof buf, f)) out += buf;
+      ::pclose(f);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+  }
+  bool Start() {
+    int out[2];
+    if (::pipe(out) != 0) return false;
+    Pid = ::fork();
+    if (Pid == 0) {
+      ::dup2(out[1], 1);
+      const int err = ::open((Root + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(err, 2);
+      ::close(out[0]);
+      ::execl(KORVI_SERVER_PROGRAM, KORVI_SERVER_PROGRAM, "--data", (Root + "/data").c_str(), "--settings",
+              (Root + "/server.ini").c_str(), "--app", "KORVI", "--app-store", (Root + "/store").c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    FILE* f = ::fdopen(out[0], "r");
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+      std::string l(line);
+      while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+      if (l.rfind("PORT ", 0) == 0) Port = std::stoi(l.substr(5));
+      if (l.rfind("FINGERPRINT ", 0) == 0) Fingerprint = l.substr(12);
+      if (l.rfind("LOCAL ", 0) == 0) Socket = l.substr(6);
+      if (l.rfind("DATA ", 0) == 0) break;
+    }
+    std::fclose(f);
+    return Port != 0 && !Fingerprint.empty() && !Socket.empty();
+  }
+  std::string Root, Fingerprint, Socket;
+  const std::string EnginePassword = "Heslo-motoru-pro-mesto-7";
+  int Port = 0;
+  pid_t Pid = -1;
+};
+
+// The program on a town's korvi-server: over the server's Unix socket it logs in by the
+// operating-system account (which the server knows there) and opens the application's database
+// session on the server; over TCP it talks only to the server its connection file trusts, and
+// never reads the engine account's password from a file others may read.
+TEST(Program, OnKorviServerItWorksThereAndTalksOnlyToTheServerItTrusts) {
+  TProgramSandbox box;
+  TServerBeside server(box.Root + "/srv");
+  ASSERT_TRUE(server.Start()) << box.Root;
+  const std::string pwd = box.Root + "/bin/korvi-server.heslo";
+  std::ofstream(pwd) << server.EnginePassword << "\n";
+  ::chmod(pwd.c_str(), 0600);
+  std::ofstream(box.Root + "/bin/korvi.asc", std::ios::trunc)
+      << "[Connection]\naddress=unix:" << server.Socket << "\nport=8403\nEnginePasswordFile=korvi-server.heslo\n";
+  pid_t pid = box.Start({});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(box.WaitForLog("Hlavní okno přihlášeno", 1, 60)) << box.Log();
+  std::string log = box.Log();
+  EXPECT_NE(log.find("Otevřena databázová relace applic na serveru unix:" + server.Socket), std::string::npos) << log;
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(TProgramSandbox::Wait(pid, 30), 0) << box.Log();
+  // The server's application record named its databases, which its first start made.
+  EXPECT_TRUE(fs::is_directory(server.Root + "/data/data"));
+  EXPECT_TRUE(fs::is_directory(server.Root + "/data/nastaveni"));
+
+  const struct {
+    const char* What;
+    std::string Connection;
+    mode_t PasswordMode;
+    std::string Says;
+  } refused[] = {
+      {"a certificate not the trusted one",
+       "address=127.0.0.1\nport=" + std::to_string(server.Port) + "\nFingerprint=" + std::string(64, 'a') +
+           "\nEnginePasswordFile=korvi-server.heslo\n",
+       0600, "Certifikát serveru neodpovídá otisku"},
+      {"a password file others may read",
+       "address=127.0.0.1\nport=" + std::to_string(server.Port) + "\nFingerprint=" + server.Fingerprint +
+           "\nEnginePasswordFile=korvi-server.heslo\n",
+       0644, "smí číst a měnit jen jeho vlastník"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.What);
+    ::chmod(pwd.c_str(), c.PasswordMode);
+    std::ofstream(box.Root + "/bin/korvi.asc", std::ios::trunc) << "[Connection]\n" << c.Connection;
+    const std::size_t before = box.Log().size();
+    pid = box.Start({});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(TProgramSandbox::Wait(pid, 60), 1) << box.Log();
+    log = box.Log().substr(before);
+    const std::size_t at = log.find("ERR: <B>Program se nepodařilo spustit.</B>");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(line.find(c.Says), std::string::npos) << line;
+  }
+  // The refusal of the certificate names the connection file where the trust is mended.
+  EXPECT_NE(box.Log().find("uvádí soubor připojení " + box.Root + "/bin/korvi.asc"), std::string::npos) << box.Log();
+}
+
 }  // namespace
