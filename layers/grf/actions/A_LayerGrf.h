@@ -169,6 +169,9 @@ public:
   bool SelectGraphicAutoRun() const { return FSelectGraphicAutoRun; }
 
   TLayerGrfActionHooks Hooks;
+  // Whether the command's opener is there (the module's own hook or the program's); a command
+  // without one stays hidden.
+  bool HasOpener(const std::string& Name) const;
 
 private:
   struct TDbAction {
@@ -177,7 +180,6 @@ private:
   };
   void Define(const char* Name, const char* Category, const char* Caption, const char* Hint, const char* ShortCut);
   void Connect(const char* Name, std::function<void()> Handler);
-  bool HasOpener(const std::string& Name) const;
   void Open(const std::string& Name);
   // The guarded file tools: right, then file access, then synchronisation, then the opener.
   void GuardedTool(const std::string& Name);
