@@ -41,6 +41,8 @@
 
 #include "appserver/admin/A_ASC.h"
 #include "appserver/admin/A_SysAdmin.h"
+#include "dbaccess/JIV.h"
+#include "engine/remote/nxrmServerHandler.h"
 #include "base/R_Log.h"
 #include "greenery/Korvi_Actions.h"
 #include "greenery/Korvi_GrfAppInterface.h"
@@ -726,7 +728,10 @@ public:
     fs::create_directories(Folder + "/data");
     ::chmod((Folder + "/data").c_str(), 0700);
     Settings = Folder + "/server.ini";
-    std::ofstream(Settings) << "[server]\nlisten=127.0.0.1\nport=0\n";
+    // The engine account of the clients, and the Unix socket over which the server knows the
+    // program's operating-system account.
+    std::ofstream(Settings) << "[server]\nlisten=127.0.0.1\nport=0\nlocal-socket=" << Folder
+                            << "/korvi.sock\n[users]\n$bpu21$=" << nxHashPassword(EnginePassword, 2000) << "\n";
     ::chmod(Settings.c_str(), 0600);
   }
   ~TKorviServerProcess() {
@@ -760,10 +765,11 @@ public:
       while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
       if (l.rfind("PORT ", 0) == 0) Port = std::stoi(l.substr(5));
       if (l.rfind("FINGERPRINT ", 0) == 0) Fingerprint = l.substr(12);
+      if (l.rfind("LOCAL ", 0) == 0) Socket = l.substr(6);
       if (l.rfind("DATA ", 0) == 0) break;
     }
     if (f) std::fclose(f);
-    return Port > 0 && !Fingerprint.empty();
+    return Port > 0 && !Fingerprint.empty() && !Socket.empty();
 #endif
   }
   void Stop() {
@@ -779,7 +785,8 @@ public:
     s << f.rdbuf();
     return s.str();
   }
-  std::string Folder, Settings, Fingerprint;
+  std::string Folder, Settings, Fingerprint, Socket;
+  const std::string EnginePassword = "Heslo-motoru-zkousky-9";
   int Port = 0;
   pid_t Pid = -1;
 };
@@ -792,14 +799,16 @@ protected:
 #endif
     Server = std::make_unique<TKorviServerProcess>();
     ASSERT_TRUE(Server->Start()) << Server->StdErr();
-    // The connection file names the server by its loopback address and port; its trust (the
-    // certificate's fingerprint) goes beside them once the connection file carries one.
+    // The connection file names the server's Unix socket (the operating-system account logs in
+    // there without a dialog) and the file of the engine account's password.
+    const std::string password = FRoot + "/korvi-server.heslo";
+    std::ofstream(password) << Server->EnginePassword << "\n";
+    ::chmod(password.c_str(), 0600);
     TConnectionCfg cfg;
-    cfg.Address = "127.0.0.1";
-    cfg.Port = Server->Port;
+    cfg.Address = "unix:" + Server->Socket;
+    cfg.EnginePasswordFile = password;
     WriteConnectionFile(FRoot + "/korvi.asc", cfg);
     SetConnectionFileOverride(FRoot + "/korvi.asc");
-    GTEST_SKIP() << "the program cannot use a remote server yet";
   }
   // Until the program logs in there, nothing of it started: only the folders and the server go.
   void TearDown() override {
@@ -815,7 +824,15 @@ protected:
   std::unique_ptr<TKorviServerProcess> Server;
 };
 
-TEST_F(StillShutOnKorviServer, EveryShutDoorIsListedWithTheIssueThatOpensIt) { WalkAndCompare(); }
+TEST_F(StillShutOnKorviServer, EveryShutDoorIsListedWithTheIssueThatOpensIt) {
+  // The program works on the server: its application session is the one over the server's socket.
+  auto jiv = Reg->As<TjivManager>(msJIV);
+  ASSERT_TRUE(jiv);
+  ASSERT_TRUE(jiv->SessionExists("applic"));
+  EXPECT_EQ(jiv->GetSessionConfigByName("applic").ConnType, ctNamedPipe);
+  EXPECT_EQ(jiv->DefaultSession(), "applic");
+  WalkAndCompare();
+}
 
 }  // namespace
 }  // namespace korvi
