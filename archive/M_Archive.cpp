@@ -60,7 +60,7 @@ TArchiveState Reversed(TArchiveState State) {
 void SetArchiveRecordRule(TjivFileType FileType, TArchiveRecordRule Rule) {
   TRuleRegistry& r = RuleRegistry();
   std::lock_guard<std::mutex> g(r.Lock);
-  if (Rule.Prepare || Rule.Written)
+  if (Rule.Prepare || Rule.Written || Rule.Extent)
     r.Rules[FileType] = std::move(Rule);
   else
     r.Rules.erase(FileType);
@@ -203,7 +203,28 @@ void TArchiveMgr::Record(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, b
   if (GrfObject) {
     if (a->Rec.ObjectName.empty()) a->Rec.ObjectName = ObjectName;
     if (a->Rec.GrfTableName.empty()) a->Rec.GrfTableName = Table->GetName();
+    // The area the step touched holds the object where it was and where it is now (a move
+    // touches both places).
+    if (auto* t = dynamic_cast<IjivTable*>(Table.get())) {
+      const TArchiveRecordRule rule = RuleOf(*t);
+      TMapRectI r;
+      for (const void* rec : {OldRec, NewRec})
+        if (rec && rule.Extent && rule.Extent(*t, rec, r)) Widen(*a, r);
+    }
   }
+}
+
+void TArchiveMgr::Widen(TAction& A, const TMapRectI& Rect) {
+  const std::uint32_t y1 = std::min(Rect.P1.Y, Rect.P2.Y), y2 = std::max(Rect.P1.Y, Rect.P2.Y);
+  const std::uint32_t x1 = std::min(Rect.P1.X, Rect.P2.X), x2 = std::max(Rect.P1.X, Rect.P2.X);
+  TMapRectI& r = A.Rec.Rect;
+  if (!A.HasRect) {
+    r.P1.Y = y1, r.P1.X = x1, r.P2.Y = y2, r.P2.X = x2;
+  } else {
+    r.P1.Y = std::min(r.P1.Y, y1), r.P1.X = std::min(r.P1.X, x1);
+    r.P2.Y = std::max(r.P2.Y, y2), r.P2.X = std::max(r.P2.X, x2);
+  }
+  A.HasRect = true;
 }
 
 void TArchiveMgr::RecordText(TAction& A, const std::string& TableName, const TGrfIdt& Idt, bool GrfObject,
@@ -309,15 +330,8 @@ void TArchiveMgr::MemoryObjInfo(const std::string& DatabaseName, const std::stri
   TAction* a = ActionOf(DatabaseName, true);
   if (!a) return;
   if (!ObjectName.empty()) a->Rec.ObjectName = ObjectName;
-  const std::uint32_t y1 = Thousandths(std::min(Rect.P1.Y, Rect.P2.Y)), y2 = Thousandths(std::max(Rect.P1.Y, Rect.P2.Y));
-  const std::uint32_t x1 = Thousandths(std::min(Rect.P1.X, Rect.P2.X)), x2 = Thousandths(std::max(Rect.P1.X, Rect.P2.X));
-  TMapRectI& r = a->Rec.Rect;
-  if (!a->Touched && r.P1.Y == 0 && r.P1.X == 0 && r.P2.Y == 0 && r.P2.X == 0) {
-    r.P1.Y = y1, r.P1.X = x1, r.P2.Y = y2, r.P2.X = x2;
-  } else {
-    r.P1.Y = std::min(r.P1.Y, y1), r.P1.X = std::min(r.P1.X, x1);
-    r.P2.Y = std::max(r.P2.Y, y2), r.P2.X = std::max(r.P2.X, x2);
-  }
+  Widen(*a, TMapRectI{TMapCoordI{Thousandths(Rect.P1.Y), Thousandths(Rect.P1.X)},
+                      TMapCoordI{Thousandths(Rect.P2.Y), Thousandths(Rect.P2.X)}});
   a->Touched = true;
 }
 

@@ -39,11 +39,14 @@ using TAcceptArchiveAction = std::function<bool(const TArchiveActRec& Act)>;
 // type: it sets the fields the table derives from others (the band of a graphic file's extent),
 // which a text archived before the table had them lacks, so that no reader that relies on them
 // misses the row; and it learns of every row written back, for what it keeps beside the rows (a
-// graphic file's summary). A removed row needs neither.
+// graphic file's summary). A removed row needs neither. For a row of a graphic object it tells
+// the extent the row holds, which widens the area of the step's action.
 struct TArchiveRecordRule {
   std::function<void(IjivTable& Table, void* Rec)> Prepare;
   // Added: the row is new (an undone deletion), else it replaced the one of its key.
   std::function<void(IjivTable& Table, const void* Rec, bool Added)> Written;
+  // The object's extent in thousandths of a metre; false for a row without one.
+  std::function<bool(IjivTable& Table, const void* Rec, TMapRectI& Rect)> Extent;
 };
 // Sets the rule of a file type; an empty rule removes it. The library of the table sets it.
 void SetArchiveRecordRule(TjivFileType FileType, TArchiveRecordRule Rule);
@@ -107,6 +110,7 @@ private:
     TArchiveActRec Rec;
     std::int32_t NextId = 1;
     bool Touched = false;  // an object was named without a change of its records
+    bool HasRect = false;  // Rec.Rect holds the area of an object
     // MemoryMark's place.
     std::int32_t MarkId = 1;
     std::int32_t MarkGrf = 0, MarkDb = 0;
@@ -137,6 +141,8 @@ private:
   TAction* ActionOf(const std::string& Database, bool Open);
   void Record(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, bool GrfObject, const std::string& ObjectName,
               const void* OldRec, const void* NewRec);
+  // Widens the area of the action by an object's extent (thousandths of a metre).
+  static void Widen(TAction& A, const TMapRectI& Rect);
   void RecordText(TAction& A, const std::string& TableName, const TGrfIdt& Idt, bool GrfObject,
                   TArchiveState State, const std::string& OldRec, const std::string& NewRec, bool Defer = false);
   // Archives the reversal of R (its texts swapped, its state reversed) in the open replay.
