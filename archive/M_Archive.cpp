@@ -279,6 +279,7 @@ void TArchiveMgr::AddArchived(TAction& A, TArchiveDbRec& R, const std::string& T
   ArchiveRecNull(R);
   if (!ok) {
     WriteLog(mtErr, Format("Archiv změn: záznam tabulky %s nelze archivovat", TableName));
+    A.Failed = true;
     return;
   }
   ++A.NextId;
@@ -296,8 +297,10 @@ TArchiveMgr::TArchivedRec::~TArchivedRec() {
 
 void TArchiveMgr::FlushPending(TAction& A) {
   if (A.Pending.empty()) return;
-  if (!A.Recs->RecordsAdd(A.Pending.data(), static_cast<int>(A.Pending.size())))
+  if (!A.Recs->RecordsAdd(A.Pending.data(), static_cast<int>(A.Pending.size()))) {
     WriteLog(mtErr, Format("Archiv změn: záznamy akce %d nelze archivovat", A.Rec.GroupId));
+    A.Failed = true;
+  }
   for (TArchiveDbRec& r : A.Pending) ArchiveRecNull(r);
   A.Pending.clear();
 }
@@ -370,18 +373,23 @@ void TArchiveMgr::MemoryEnd() {
   CloseStep();
 }
 
-void TArchiveMgr::CloseStep() {
+bool TArchiveMgr::CloseStep() {
   TStep step;
   step.Caption = FStepCaption;
+  bool written = true;
   for (TAction& a : FActions) {
     FlushPending(a);
+    written = written && !a.Failed;
     if (a.NextId == 1 && !a.Touched) {
       // A step that changed nothing in this database leaves nothing to undo there.
       a.Acts->Delete(a.Rec.GroupId);
       continue;
     }
     a.Rec.Lock = 0;
-    if (!a.Acts->Write(a.Rec)) WriteLog(mtErr, Format("Archiv změn: akci %d nelze dokončit", a.Rec.GroupId));
+    if (!a.Acts->Write(a.Rec)) {
+      WriteLog(mtErr, Format("Archiv změn: akci %d nelze dokončit", a.Rec.GroupId));
+      written = false;
+    }
     step.Actions.emplace_back(a.Database, a.Rec.GroupId);
   }
   FActions.clear();
@@ -394,6 +402,7 @@ void TArchiveMgr::CloseStep() {
     FUndo.push_back(std::move(step));  // taken by Replay
   }
   FRecording = false;
+  return written;
 }
 
 // --- undo and redo -------------------------------------------------------------------------------
@@ -414,7 +423,7 @@ void TArchiveMgr::LoadHistory() {
   int scanned = 0;
   for (std::int32_t id = acts->FreeGroupId() - 1;
        id > 0 && static_cast<std::int32_t>(FUndo.size()) < FCfg.UndoDepth && scanned < 10000; --id, ++scanned)
-    if (acts->Read(id, rec) && rec.User == user) FUndo.push_front(TStep{rec.GroupName, {{db, id}}});
+    if (acts->Read(id, rec) && rec.User == user) FUndo.push_front(TStep{rec.GroupName, {{db, id}}, {}});
 }
 
 bool TArchiveMgr::CanUndo() { return !FUndo.empty(); }
@@ -577,16 +586,18 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
   // Read the actions and their records before anything is written.
   struct TPart {
     std::string Database;
+    Ref<IArchiveActFile> Acts;
+    Ref<IArchiveDbFile> Recs;
     TArchiveActRec Act;
-    std::vector<TArchivedRec> Recs;
+    std::vector<TArchivedRec> Rows;
   };
   std::vector<TPart> parts;
   for (const auto& [database, groupId] : step.Actions) {
     TPart p;
     p.Database = database;
-    const Ref<IArchiveActFile> acts = TArchiveActFile::Open(session, database, ActTableName, AppName(), AppOwner(), false);
-    const Ref<IArchiveDbFile> recs = TArchiveDbFile::Open(session, database, DbTableName, AppName(), AppOwner(), false);
-    if (!acts || !recs || !acts->Read(groupId, p.Act))
+    p.Acts = TArchiveActFile::Open(session, database, ActTableName, AppName(), AppOwner(), false);
+    p.Recs = TArchiveDbFile::Open(session, database, DbTableName, AppName(), AppOwner(), false);
+    if (!p.Acts || !p.Recs || !p.Acts->Read(groupId, p.Act))
       return Refuse(Format("Akce %d není v archivu změn databáze %s.", groupId, database));
     if (p.Act.Lock > 0)
       return Refuse(Format("Akci \"%s\" nelze vrátit: %s.", p.Act.GroupName, std::string(ArchiveUnfinishedAction)));
@@ -594,7 +605,7 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
       FLastError = "akce nebyla přijata";
       return false;
     }
-    recs->ReadActionRecs(pmNone, "", groupId, rdForward, [&](void* b) {
+    p.Recs->ReadActionRecs(pmNone, "", groupId, rdForward, [&](void* b) {
       const auto* r = static_cast<const TArchiveDbRec*>(b);
       TArchivedRec a;
       a.TableName = r->TableName.Text();
@@ -607,13 +618,14 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
         JivRefAddRef(h);
         JivSlotSetRef(to, h);
       }
-      p.Recs.push_back(std::move(a));
+      p.Rows.push_back(std::move(a));
     });
     parts.push_back(std::move(p));
   }
 
-  // One transaction per database holds the written records and the archived reversal.
-  std::vector<Ref<IjivDatabase>> dbs;
+  // One transaction per database holds the written records and the archived reversal. Every
+  // write of every database is done, and checked, before the first commit.
+  std::vector<Ref<IjivDatabase>> dbs;  // dbs[i] is the database of parts[i]
   auto rollback = [&] {
     for (const Ref<IjivDatabase>& d : dbs)
       if (d->TransactionInProgress()) d->TransactionRollback();
@@ -645,18 +657,24 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
   FActive = wasActive;
   TReplayTables tables(jiv, session->GetName(), FPasswords);
   std::string oldText, newText;  // the row's texts, their memory reused from row to row
+  const auto textsOf = [&](const TArchivedRec& R) {
+    TjivRefHold hold;
+    oldText.assign(hold.Text(&R.OldRec));
+    newText.assign(hold.Text(&R.NewRec));
+  };
   for (auto p = parts.rbegin(); p != parts.rend(); ++p) {
     // With the module switched off since the step, the step is undone but nothing is archived.
     TAction* a = FRecording ? ActionOf(p->Database, true) : nullptr;
+    if (FRecording && !a) {
+      rollback();
+      return Refuse(Format("Akci \"%s\" nelze vrátit: v databázi %s nelze archivovat její vrácení.", step.Caption,
+                           p->Database));
+    }
     // Rows of one table come in runs: the run's table is looked up once.
     const std::string* runName = nullptr;
     TReplayTable* t = nullptr;
-    for (auto r = p->Recs.rbegin(); r != p->Recs.rend(); ++r) {
-      {
-        TjivRefHold hold;
-        oldText.assign(hold.Text(&r->OldRec));
-        newText.assign(hold.Text(&r->NewRec));
-      }
+    for (auto r = p->Rows.rbegin(); r != p->Rows.rend(); ++r) {
+      textsOf(*r);
       if (!runName || *runName != r->TableName) {
         t = tables.Table(p->Database, r->TableName);
         runName = &r->TableName;
@@ -678,17 +696,75 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
     }
   }
   FDepth = 0;
-  CloseStep();
+  const bool archived = CloseStep();
   TStep reversal = std::move(FUndo.back());
   FUndo.pop_back();
   FStepKind = skNormal;
-  for (const Ref<IjivDatabase>& d : dbs)
-    if (!d->TransactionCommit()) {
-      rollback();
-      return Refuse(Format("Krok zpět: transakci databáze %s nelze potvrdit.", d->GetName()));
+  if (!archived) {
+    rollback();
+    return Refuse(Format("Akci \"%s\" nelze vrátit: její vrácení nelze archivovat.", step.Caption));
+  }
+
+  // The engine commits one database at a time. When a commit fails, the databases committed
+  // before it are given the step back as it was (the replay of the reversal, each in a
+  // transaction of its own) and lose the archived reversal, so that the step stands whole again.
+  std::size_t committed = 0;
+  while (committed < dbs.size() && dbs[committed]->TransactionCommit()) ++committed;
+  if (committed < dbs.size()) {
+    const std::string failed = dbs[committed]->GetName();
+    const std::string why = dbs[committed]->LastErrorStr();
+    rollback();
+    const auto reversalIn = [&](const std::string& Database) {
+      for (const auto& action : reversal.Actions)
+        if (AnsiSameText(action.first, Database)) return action.second;
+      return std::int32_t{0};
+    };
+    const auto putBack = [&](TPart& P, const Ref<IjivDatabase>& D) {
+      if (!D->TransactionStart(false)) return false;
+      std::string error;
+      const std::string* runName = nullptr;
+      TReplayTable* t = nullptr;
+      for (const TArchivedRec& r : P.Rows) {
+        textsOf(r);
+        if (!runName || *runName != r.TableName) {
+          t = tables.Table(P.Database, r.TableName);
+          runName = &r.TableName;
+        }
+        error = t ? t->Revert(r.TableName, r.Idt, newText, oldText) : Format("Tabulku %s nelze otevřít.", r.TableName);
+        if (!error.empty()) break;
+      }
+      if (const std::int32_t id = reversalIn(P.Database); error.empty() && id > 0) {
+        P.Acts->Delete(id);
+        TArchiveActRec left;
+        if (!P.Recs->Delete(id, 1) || P.Acts->Read(id, left)) error = Format("akci %d nelze odstranit", id);
+      }
+      if (error.empty() && D->TransactionCommit()) return true;
+      WriteLog(mtErr, Format("Archiv změn: akci \"%s\" nelze v databázi %s vzít zpět: %s", step.Caption, P.Database,
+                             error.empty() ? D->LastErrorStr() : error));
+      if (D->TransactionInProgress()) D->TransactionRollback();
+      return false;
+    };
+    std::vector<std::string> kept;  // databases where the step stays replayed
+    for (std::size_t i = 0; i < committed; ++i)
+      if (!putBack(parts[i], dbs[i])) kept.push_back(parts[i].Database);
+    if (kept.empty())
+      return Refuse(Format("Akci \"%s\" nelze vrátit: transakci databáze %s nelze potvrdit (%s).", step.Caption, failed,
+                           why));
+    // What stays replayed leaves the step, and its reversal waits for the replay of the rest.
+    TStep& rest = From.back();
+    std::string keptText;
+    for (const std::string& database : kept) {
+      std::erase_if(rest.Actions, [&](const auto& action) { return AnsiSameText(action.first, database); });
+      if (const std::int32_t id = reversalIn(database); id > 0) rest.Reversed.emplace_back(database, id);
+      keptText += (keptText.empty() ? "" : ", ") + database;
     }
+    return Refuse(Format("Akci \"%s\" nelze vrátit celou: transakci databáze %s nelze potvrdit (%s). V databázi %s "
+                         "zůstala vrácena; zbytek lze vrátit znovu.",
+                         step.Caption, failed, why, keptText));
+  }
   From.pop_back();
   reversal.Caption = step.Caption;
+  reversal.Actions.insert(reversal.Actions.begin(), step.Reversed.begin(), step.Reversed.end());
   if (!reversal.Actions.empty()) To.push_back(std::move(reversal));
   return true;
 }

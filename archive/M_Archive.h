@@ -116,11 +116,17 @@ private:
     std::int32_t MarkGrf = 0, MarkDb = 0;
     // Records of a replay not yet written: a reversal is written in batches.
     std::vector<TArchiveDbRec> Pending;
+    // A write of the action or of its records failed (a replay then refuses the whole step).
+    bool Failed = false;
   };
   // A step that can be undone or redone: its caption and its actions (database, GroupId).
   struct TStep {
     std::string Caption;
     std::vector<std::pair<std::string, std::int32_t>> Actions;
+    // The reversal's actions in databases where the step is replayed already: a later database
+    // refused its commit and the committed ones could not be put back. The replay of the rest
+    // completes the reversal with them.
+    std::vector<std::pair<std::string, std::int32_t>> Reversed;
   };
   // One archived record as read back. Its two texts are held by reference with a count of its
   // own, so that the reversal archives the very same texts without copying or encoding them.
@@ -149,7 +155,8 @@ private:
   void RecordReversal(TAction& A, const TArchivedRec& R);
   void AddArchived(TAction& A, TArchiveDbRec& R, const std::string& TableName, bool GrfObject, bool Defer);
   void FlushPending(TAction& A);
-  void CloseStep();
+  // Completes the open step's actions; false when a write of one of them failed.
+  bool CloseStep();
   bool Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKind Kind);
   bool Refuse(const std::string& Text);
   void LoadHistory();
