@@ -409,7 +409,9 @@ bool TArchiveMgr::CloseStep() {
 
 void TArchiveMgr::LoadHistory() {
   // The user's last actions in the archive's database can be undone after a new start too; an
-  // action a killed process left unfinished stands among them and is refused.
+  // action a killed process left unfinished stands among them and is refused. The archived
+  // reversals ("Zpět: ", "Znovu: ") are no steps of their own: they moved a step between the
+  // undo and the redo list, and do so again here.
   const Ref<IAsc> asc = TablesASC();
   const Ref<IjivSession> session = Session();
   if (!asc || !session || !asc->GetEnabledModule(AppModuleArchive)) return;
@@ -419,11 +421,67 @@ void TArchiveMgr::LoadHistory() {
   if (!acts) return;
   const Ref<ISysAdminMgr> admin = TablesSysAdmin();
   const std::uint32_t user = admin ? admin->ActiveUser() : 0;
-  TArchiveActRec rec;
+  // Read back from the newest, more and more, until the lists no longer depend on what lies
+  // before (or the table's start, or 10 000 actions read).
+  std::vector<TLoadedAction> seen;  // newest first
+  std::size_t wanted = 2 * static_cast<std::size_t>(FCfg.UndoDepth);
+  std::int32_t id = acts->FreeGroupId() - 1;
   int scanned = 0;
-  for (std::int32_t id = acts->FreeGroupId() - 1;
-       id > 0 && static_cast<std::int32_t>(FUndo.size()) < FCfg.UndoDepth && scanned < 10000; --id, ++scanned)
-    if (acts->Read(id, rec) && rec.User == user) FUndo.push_front(TStep{rec.GroupName, {{db, id}}, {}});
+  TArchiveActRec rec;
+  for (;;) {
+    for (; id > 0 && scanned < 10000 && seen.size() < wanted; --id, ++scanned) {
+      if (!acts->Read(id, rec) || rec.User != user) continue;
+      TLoadedAction a{id, rec.GroupName, skNormal};
+      const std::string_view caption = rec.GroupName;
+      // A reversal is written in one transaction with its rows: it is never left unfinished.
+      if (rec.Lock <= 0 && caption.starts_with(ArchiveUndoPrefix))
+        a = {id, std::string(caption.substr(ArchiveUndoPrefix.size())), skUndo};
+      else if (rec.Lock <= 0 && caption.starts_with(ArchiveRedoPrefix))
+        a = {id, std::string(caption.substr(ArchiveRedoPrefix.size())), skRedo};
+      seen.push_back(std::move(a));
+    }
+    std::vector<TLoadedAction> oldest(seen.rbegin(), seen.rend());
+    if (RebuildHistory(oldest, db) || id <= 0 || scanned >= 10000) break;
+    wanted *= 2;
+  }
+}
+
+bool TArchiveMgr::RebuildHistory(const std::vector<TLoadedAction>& Actions, const std::string& Database) {
+  FUndo.clear();
+  FRedo.clear();
+  // Whether a reversal found the step it moved, and whether a new step emptied the redo list:
+  // otherwise older actions may still hold steps of either list.
+  bool missed = false, cleared = false;
+  // The newest step of a list with the caption, taken out of it.
+  const auto take = [&](std::deque<TStep>& From, const std::string& Caption) {
+    for (auto it = From.rbegin(); it != From.rend(); ++it)
+      if (it->Caption == Caption) {
+        From.erase(std::next(it).base());
+        return;
+      }
+    missed = true;
+  };
+  for (const TLoadedAction& a : Actions) {
+    TStep step{a.Caption, {{Database, a.GroupId}}, {}};
+    switch (a.Kind) {
+      case skNormal:
+        FUndo.push_back(std::move(step));
+        FRedo.clear();
+        cleared = true;
+        break;
+      case skUndo:
+        take(FUndo, a.Caption);
+        FRedo.push_back(std::move(step));
+        break;
+      case skRedo:
+        take(FRedo, a.Caption);
+        FUndo.push_back(std::move(step));
+        break;
+    }
+  }
+  const bool deep = static_cast<std::int32_t>(FUndo.size()) >= FCfg.UndoDepth;
+  while (static_cast<std::int32_t>(FUndo.size()) > FCfg.UndoDepth) FUndo.pop_front();
+  return !missed && cleared && deep;
 }
 
 bool TArchiveMgr::CanUndo() { return !FUndo.empty(); }
@@ -650,7 +708,7 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
   FStepCaption = step.Caption;
   std::vector<std::string> names;
   for (const TPart& p : parts) names.push_back(p.Database);
-  const std::string prefix = Kind == skUndo ? "Zpět: " : "Znovu: ";
+  const std::string prefix(Kind == skUndo ? ArchiveUndoPrefix : ArchiveRedoPrefix);
   const bool wasActive = FActive;
   FActive = true;  // the reversal is archived even where the application switched recording off
   MemoryBegin(prefix + step.Caption, names, 0, 0);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/I_CfgServices.h"
@@ -31,6 +32,9 @@ constexpr std::int32_t ArchiveUndoDepthMax = 1000;
 
 // The caption of an action a killed process left unfinished.
 inline constexpr const char* ArchiveUnfinishedAction = "nedokončená akce";
+// What the caption of an archived reversal puts before the step's caption: of an undo, of a redo.
+inline constexpr std::string_view ArchiveUndoPrefix = "Zpět: ";
+inline constexpr std::string_view ArchiveRedoPrefix = "Znovu: ";
 
 // Gives the action to the application before it is undone or redone; false stops the step.
 using TAcceptArchiveAction = std::function<bool(const TArchiveActRec& Act)>;
@@ -160,6 +164,15 @@ private:
   bool Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKind Kind);
   bool Refuse(const std::string& Text);
   void LoadHistory();
+  // One of the user's archived actions as the history is rebuilt from them.
+  struct TLoadedAction {
+    std::int32_t GroupId;
+    std::string Caption;  // the step's own caption (a reversal's without its prefix)
+    TStepKind Kind;       // the action is the step, its undo or its redo
+  };
+  // Replays the user's actions (oldest first) on empty lists as the user's undo and redo made
+  // them; false when the result may depend on older actions.
+  bool RebuildHistory(const std::vector<TLoadedAction>& Actions, const std::string& Database);
   Ref<IjivSession> Session();
   std::string AppName();
   std::uint32_t AppOwner();

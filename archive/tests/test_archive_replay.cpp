@@ -1,5 +1,6 @@
-// Undo and redo of steps over several databases: a step is replayed whole or not at all, also when
-// a database refuses its commit after another committed.
+// Undo and redo beyond one database and one run of the program: a step over several databases is
+// replayed whole or not at all, also when a database refuses its commit after another committed;
+// a new start finds the user's undo and redo lists as they stood.
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,70 @@ TEST_F(ArchiveTwoDatabases, AStepIsUndoneInAllItsDatabasesOrInNone) {
     ASSERT_TRUE(Mgr_->Redo()) << Mgr_->LastError();
   }
 }
+
+// The user's steps, undos and redos, and new starts of the program ("start": a new manager over
+// the same databases). Each line names the rows it leaves (those after the step of that number,
+// 0 before any) and the captions the manager offers then. Run once without the new starts (the
+// lines say what the manager does within one run) and once with them. Three steps can be undone:
+// a new start reads the user's actions back in rounds until the lists no longer depend on older
+// ones, and the script holds five times as many.
+class ArchiveHistory : public ArchiveFixture {
+protected:
+  struct TLine {
+    const char* Do;  // "krok N", "zpět", "znovu" or "start"
+    int Rows;
+    const char* Undo;
+    const char* Redo;
+  };
+  void Run(bool Restarts) {
+    static const TLine lines[] = {
+        {"krok 1", 1, "krok 1", ""},       {"krok 2", 2, "krok 2", ""},       {"krok 3", 3, "krok 3", ""},
+        {"start", 3, "krok 3", ""},        {"zpět", 2, "krok 2", "krok 3"},   {"start", 2, "krok 2", "krok 3"},
+        {"zpět", 1, "krok 1", "krok 2"},   {"start", 1, "krok 1", "krok 2"},  {"znovu", 2, "krok 2", "krok 3"},
+        {"start", 2, "krok 2", "krok 3"},  {"znovu", 3, "krok 3", ""},        {"start", 3, "krok 3", ""},
+        {"zpět", 2, "krok 2", "krok 3"},   {"krok 4", 4, "krok 4", ""},       {"start", 4, "krok 4", ""},
+        {"zpět", 2, "krok 2", "krok 4"},   {"zpět", 1, "krok 1", "krok 2"},   {"zpět", 0, "", "krok 1"},
+        {"start", 0, "", "krok 1"},        {"znovu", 1, "krok 1", "krok 2"},  {"znovu", 2, "krok 2", "krok 4"},
+        {"start", 2, "krok 2", "krok 4"},  {"znovu", 4, "krok 4", ""},        {"start", 4, "krok 4", ""},
+    };
+    Mgr_->SetUndoDepth(3);
+    std::map<int, std::vector<std::vector<std::string>>> rows{{0, State()}};
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+      const TLine& l = lines[i];
+      SCOPED_TRACE(testing::Message() << "line " << i << ": " << l.Do);
+      const std::string what = l.Do;
+      if (what == "start") {
+        if (!Restarts) continue;
+        auto again = MakeRef<TArchiveMgr>();
+        again->SetUndoDepth(3);
+        Registry->SetArchive(again);
+        again->Activate();
+        Mgr_ = again;
+      } else if (what == "zpět") {
+        ASSERT_TRUE(Mgr_->Undo()) << Mgr_->LastError();
+      } else if (what == "znovu") {
+        ASSERT_TRUE(Mgr_->Redo()) << Mgr_->LastError();
+      } else {
+        // Step N plants tree N and renames tree 1 (a change that only undo gives back).
+        const int n = std::stoi(what.substr(5));
+        Mgr_->MemoryBegin(what, "DATA");
+        PutTree(n, "strom " + std::to_string(n), n);
+        if (n > 1) PutTree(1, "strom 1 po kroku " + std::to_string(n), 1);
+        Mgr_->MemoryEnd();
+        rows[n] = State();
+      }
+      ASSERT_TRUE(rows.count(l.Rows));
+      EXPECT_EQ(State(), rows[l.Rows]);
+      EXPECT_EQ(Mgr_->CanUndo(), *l.Undo != 0);
+      EXPECT_EQ(Mgr_->UndoCaption(), l.Undo);
+      EXPECT_EQ(Mgr_->CanRedo(), *l.Redo != 0);
+      EXPECT_EQ(Mgr_->RedoCaption(), l.Redo);
+    }
+  }
+};
+
+TEST_F(ArchiveHistory, UndoAndRedoWithinOneRun) { Run(false); }
+TEST_F(ArchiveHistory, UndoAndRedoAfterNewStartsAsWithinOneRun) { Run(true); }
 
 }  // namespace
 }  // namespace korvi
