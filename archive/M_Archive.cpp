@@ -602,11 +602,13 @@ std::string TReplayTable::Revert(const std::string& TableName, const TGrfIdt& Id
   return T->RecordAdd(before) ? written(true) : RecordName(T, before, TableName, Idt) + ": " + T->LastErrorStr();
 }
 
-// Opens the changed tables once per replay.
+// Opens the changed tables once per replay: with the password recorded in this run, else with
+// the one the program keeps for the table.
 class TReplayTables {
 public:
-  TReplayTables(Ref<IjivManager> Jiv, std::string Session, const std::map<std::string, std::string>& Passwords)
-      : FJiv(std::move(Jiv)), FSession(std::move(Session)), FPasswords(Passwords) {}
+  TReplayTables(Ref<IjivManager> Jiv, std::string Session, const std::map<std::string, std::string>& Passwords,
+                const TArchiveTablePassword& OnPassword)
+      : FJiv(std::move(Jiv)), FSession(std::move(Session)), FPasswords(Passwords), FOnPassword(OnPassword) {}
 
   // The table, none when it does not open.
   TReplayTable* Table(const std::string& Database, const std::string& Name) {
@@ -614,7 +616,12 @@ public:
     auto it = FTables.find(key);
     if (it != FTables.end()) return it->second.get();
     const auto pw = FPasswords.find(key);
-    Ref<IjivTable> t = FJiv->TableOpen(FSession, Database, Name, pw == FPasswords.end() ? std::string() : pw->second);
+    const std::string recorded = pw == FPasswords.end() ? std::string() : pw->second;
+    Ref<IjivTable> t = FJiv->TableOpen(FSession, Database, Name, recorded);
+    if (!t && FOnPassword) {
+      const std::string kept = FOnPassword(Database, Name);
+      if (kept != recorded) t = FJiv->TableOpen(FSession, Database, Name, kept);
+    }
     std::unique_ptr<TReplayTable> r;
     if (t) {
       TArchiveRecordRule rule = RuleOf(*t);
@@ -627,6 +634,7 @@ private:
   Ref<IjivManager> FJiv;
   std::string FSession;
   const std::map<std::string, std::string>& FPasswords;
+  const TArchiveTablePassword& FOnPassword;
   std::map<std::string, std::unique_ptr<TReplayTable>> FTables;
 };
 
@@ -713,7 +721,7 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
   FActive = true;  // the reversal is archived even where the application switched recording off
   MemoryBegin(prefix + step.Caption, names, 0, 0);
   FActive = wasActive;
-  TReplayTables tables(jiv, session->GetName(), FPasswords);
+  TReplayTables tables(jiv, session->GetName(), FPasswords, OnTablePassword);
   std::string oldText, newText;  // the row's texts, their memory reused from row to row
   const auto textsOf = [&](const TArchivedRec& R) {
     TjivRefHold hold;
@@ -738,7 +746,7 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
         runName = &r->TableName;
       }
       std::string error = t ? t->Revert(r->TableName, r->Idt, oldText, newText)
-                            : Format("Tabulku %s nelze otevřít.", r->TableName);
+                            : Format("tabulku %s nelze otevřít", r->TableName);
       if (!error.empty()) {
         rollback();
         return Refuse(Format("Akci \"%s\" nelze vrátit: %s.", step.Caption, error));
@@ -788,7 +796,7 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
           t = tables.Table(P.Database, r.TableName);
           runName = &r.TableName;
         }
-        error = t ? t->Revert(r.TableName, r.Idt, newText, oldText) : Format("Tabulku %s nelze otevřít.", r.TableName);
+        error = t ? t->Revert(r.TableName, r.Idt, newText, oldText) : Format("tabulku %s nelze otevřít", r.TableName);
         if (!error.empty()) break;
       }
       if (const std::int32_t id = reversalIn(P.Database); error.empty() && id > 0) {

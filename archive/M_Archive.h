@@ -38,6 +38,9 @@ inline constexpr std::string_view ArchiveRedoPrefix = "Znovu: ";
 
 // Gives the action to the application before it is undone or redone; false stops the step.
 using TAcceptArchiveAction = std::function<bool(const TArchiveActRec& Act)>;
+// The password of a table, from where the program keeps the passwords of its tables (the
+// configuration of the attached files); empty when it keeps none.
+using TArchiveTablePassword = std::function<std::string(const std::string& Database, const std::string& Table)>;
 
 // What a table's own library does to a record the archive writes back into a table of its file
 // type: it sets the fields the table derives from others (the band of a graphic file's extent),
@@ -100,6 +103,10 @@ public:
   int Depth() const { return FDepth; }
 
   TAcceptArchiveAction OnAcceptArchiveAction;
+  // Asked for the password of a table that undo or redo must open and that does not open with
+  // the password this run recorded with its change (or without one): after a new start the
+  // archive knows none, since it never stores a password. The program sets it.
+  TArchiveTablePassword OnTablePassword;
 
   // The archive tables' names in a database.
   static constexpr const char* ActTableName = "Archive_Act";
@@ -189,8 +196,8 @@ private:
   std::vector<std::string> FDatabases;
   std::vector<TAction> FActions;
   std::deque<TStep> FUndo, FRedo;
-  // The passwords of the tables recorded, by "database\table" in upper case: undo opens them
-  // again (the archive never stores a password).
+  // The passwords of the tables recorded in this run, by "database\table" in upper case: undo
+  // opens them again (the archive never stores a password; OnTablePassword gives the rest).
   std::map<std::string, std::string> FPasswords;
   std::string FLastError;
 };

@@ -1,15 +1,19 @@
 // Undo and redo beyond one database and one run of the program: a step over several databases is
 // replayed whole or not at all, also when a database refuses its commit after another committed;
-// a new start finds the user's undo and redo lists as they stood.
+// a new start finds the user's undo and redo lists as they stood, and opens a table with a
+// password by the password the program keeps for it.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "archive/tests/ArchiveTestKit.h"
+#include "base/R_Log.h"
 #include "engine/storage/nxseJournalEngine.h"
 
 namespace korvi {
@@ -236,6 +240,70 @@ protected:
 
 TEST_F(ArchiveHistory, UndoAndRedoWithinOneRun) { Run(false); }
 TEST_F(ArchiveHistory, UndoAndRedoAfterNewStartsAsWithinOneRun) { Run(true); }
+
+class ArchivePasswords : public ArchiveFixture {};
+
+// A table with a password, changed in a step: after a new start the archive knows no password
+// (it stores none) and asks the program for the one it keeps for the table. The password is
+// found neither in the archive's tables nor in the log.
+TEST_F(ArchivePasswords, AfterANewStartATableWithAPasswordIsOpenedByThePasswordTheProgramKeeps) {
+  const std::string password = "heslo-stromu", log = Folder + "/korvi.log";
+  SetLogFileName(log);
+  const auto fields = archivetest::TreeFields();
+  const TjivIndices indices{TjivIndex::Make("Id", "Id", "", true, true, false, false)};
+  const Ref<IjivTable> secret = Mgr->TableOpen("eng", "DATA", "Tajne", password, fields, indices,
+                                               EmptyJivTableInfo, {ooCanCreate}, nullptr, nullptr);
+  ASSERT_TRUE(secret);
+  ASSERT_FALSE(Mgr->TableOpen("eng", "DATA", "Tajne", "")) << "the table is enciphered";
+  PutTreeIn(secret, 1, "Dub", 10);
+  struct TCase {
+    const char* Name;
+    bool Kept;  // the program keeps the table's password
+  } cases[] = {{"the program keeps the password", true}, {"the program keeps none", false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto before = Rows(secret);
+    Mgr_->MemoryBegin("tajná úprava", "DATA");
+    PutTreeIn(secret, 1, std::string("Dub po kroku: ") + c.Name, 12);
+    PutTreeIn(secret, static_cast<std::int32_t>(Rows(secret).size()) + 1, "Javor", 3);
+    Mgr_->MemoryEnd();
+    const auto after = Rows(secret);
+
+    auto again = MakeRef<TArchiveMgr>();
+    std::vector<std::string> asked;
+    if (c.Kept)
+      again->OnTablePassword = [&](const std::string& Database, const std::string& Table) {
+        asked.push_back(Database + "\\" + Table);
+        return AnsiSameText(Table, "Tajne") ? password : std::string();
+      };
+    Registry->SetArchive(again);
+    again->Activate();
+    Mgr_ = again;
+    ASSERT_EQ(Mgr_->UndoCaption(), "tajná úprava");
+    if (c.Kept) {
+      ASSERT_TRUE(Mgr_->Undo()) << Mgr_->LastError();
+      EXPECT_EQ(Rows(secret), before);
+      EXPECT_EQ(asked, std::vector<std::string>{"DATA\\Tajne"});
+      ASSERT_TRUE(Mgr_->Redo()) << Mgr_->LastError();
+      EXPECT_EQ(Rows(secret), after);
+    } else {
+      EXPECT_FALSE(Mgr_->Undo());
+      EXPECT_NE(Mgr_->LastError().find("nelze vrátit: tabulku Tajne nelze otevřít."), std::string::npos) << Mgr_->LastError();
+      EXPECT_EQ(Rows(secret), after);
+      EXPECT_TRUE(Mgr_->CanUndo());
+    }
+  }
+  SetLogFileName("");
+  for (const char* table : {TArchiveMgr::ActTableName, TArchiveMgr::DbTableName}) {
+    const Ref<IjivTable> t = Mgr->TableOpen("eng", "DATA", table, "");
+    ASSERT_TRUE(t) << table;
+    for (const std::string& row : Rows(t)) EXPECT_EQ(row.find(password), std::string::npos) << row;
+  }
+  std::ifstream in(log, std::ios::binary);
+  const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find("Tajne"), std::string::npos) << "the refused undo is logged";
+  EXPECT_EQ(logged.find(password), std::string::npos) << logged;
+}
 
 }  // namespace
 }  // namespace korvi
