@@ -60,7 +60,7 @@ TArchiveState Reversed(TArchiveState State) {
 void SetArchiveRecordRule(TjivFileType FileType, TArchiveRecordRule Rule) {
   TRuleRegistry& r = RuleRegistry();
   std::lock_guard<std::mutex> g(r.Lock);
-  if (Rule.Prepare || Rule.Written)
+  if (Rule.Prepare || Rule.Written || Rule.Extent)
     r.Rules[FileType] = std::move(Rule);
   else
     r.Rules.erase(FileType);
@@ -203,7 +203,28 @@ void TArchiveMgr::Record(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, b
   if (GrfObject) {
     if (a->Rec.ObjectName.empty()) a->Rec.ObjectName = ObjectName;
     if (a->Rec.GrfTableName.empty()) a->Rec.GrfTableName = Table->GetName();
+    // The area the step touched holds the object where it was and where it is now (a move
+    // touches both places).
+    if (auto* t = dynamic_cast<IjivTable*>(Table.get())) {
+      const TArchiveRecordRule rule = RuleOf(*t);
+      TMapRectI r;
+      for (const void* rec : {OldRec, NewRec})
+        if (rec && rule.Extent && rule.Extent(*t, rec, r)) Widen(*a, r);
+    }
   }
+}
+
+void TArchiveMgr::Widen(TAction& A, const TMapRectI& Rect) {
+  const std::uint32_t y1 = std::min(Rect.P1.Y, Rect.P2.Y), y2 = std::max(Rect.P1.Y, Rect.P2.Y);
+  const std::uint32_t x1 = std::min(Rect.P1.X, Rect.P2.X), x2 = std::max(Rect.P1.X, Rect.P2.X);
+  TMapRectI& r = A.Rec.Rect;
+  if (!A.HasRect) {
+    r.P1.Y = y1, r.P1.X = x1, r.P2.Y = y2, r.P2.X = x2;
+  } else {
+    r.P1.Y = std::min(r.P1.Y, y1), r.P1.X = std::min(r.P1.X, x1);
+    r.P2.Y = std::max(r.P2.Y, y2), r.P2.X = std::max(r.P2.X, x2);
+  }
+  A.HasRect = true;
 }
 
 void TArchiveMgr::RecordText(TAction& A, const std::string& TableName, const TGrfIdt& Idt, bool GrfObject,
@@ -258,6 +279,7 @@ void TArchiveMgr::AddArchived(TAction& A, TArchiveDbRec& R, const std::string& T
   ArchiveRecNull(R);
   if (!ok) {
     WriteLog(mtErr, Format("Archiv změn: záznam tabulky %s nelze archivovat", TableName));
+    A.Failed = true;
     return;
   }
   ++A.NextId;
@@ -275,8 +297,10 @@ TArchiveMgr::TArchivedRec::~TArchivedRec() {
 
 void TArchiveMgr::FlushPending(TAction& A) {
   if (A.Pending.empty()) return;
-  if (!A.Recs->RecordsAdd(A.Pending.data(), static_cast<int>(A.Pending.size())))
+  if (!A.Recs->RecordsAdd(A.Pending.data(), static_cast<int>(A.Pending.size()))) {
     WriteLog(mtErr, Format("Archiv změn: záznamy akce %d nelze archivovat", A.Rec.GroupId));
+    A.Failed = true;
+  }
   for (TArchiveDbRec& r : A.Pending) ArchiveRecNull(r);
   A.Pending.clear();
 }
@@ -309,15 +333,8 @@ void TArchiveMgr::MemoryObjInfo(const std::string& DatabaseName, const std::stri
   TAction* a = ActionOf(DatabaseName, true);
   if (!a) return;
   if (!ObjectName.empty()) a->Rec.ObjectName = ObjectName;
-  const std::uint32_t y1 = Thousandths(std::min(Rect.P1.Y, Rect.P2.Y)), y2 = Thousandths(std::max(Rect.P1.Y, Rect.P2.Y));
-  const std::uint32_t x1 = Thousandths(std::min(Rect.P1.X, Rect.P2.X)), x2 = Thousandths(std::max(Rect.P1.X, Rect.P2.X));
-  TMapRectI& r = a->Rec.Rect;
-  if (!a->Touched && r.P1.Y == 0 && r.P1.X == 0 && r.P2.Y == 0 && r.P2.X == 0) {
-    r.P1.Y = y1, r.P1.X = x1, r.P2.Y = y2, r.P2.X = x2;
-  } else {
-    r.P1.Y = std::min(r.P1.Y, y1), r.P1.X = std::min(r.P1.X, x1);
-    r.P2.Y = std::max(r.P2.Y, y2), r.P2.X = std::max(r.P2.X, x2);
-  }
+  Widen(*a, TMapRectI{TMapCoordI{Thousandths(Rect.P1.Y), Thousandths(Rect.P1.X)},
+                      TMapCoordI{Thousandths(Rect.P2.Y), Thousandths(Rect.P2.X)}});
   a->Touched = true;
 }
 
@@ -356,18 +373,23 @@ void TArchiveMgr::MemoryEnd() {
   CloseStep();
 }
 
-void TArchiveMgr::CloseStep() {
+bool TArchiveMgr::CloseStep() {
   TStep step;
   step.Caption = FStepCaption;
+  bool written = true;
   for (TAction& a : FActions) {
     FlushPending(a);
+    written = written && !a.Failed;
     if (a.NextId == 1 && !a.Touched) {
       // A step that changed nothing in this database leaves nothing to undo there.
       a.Acts->Delete(a.Rec.GroupId);
       continue;
     }
     a.Rec.Lock = 0;
-    if (!a.Acts->Write(a.Rec)) WriteLog(mtErr, Format("Archiv změn: akci %d nelze dokončit", a.Rec.GroupId));
+    if (!a.Acts->Write(a.Rec)) {
+      WriteLog(mtErr, Format("Archiv změn: akci %d nelze dokončit", a.Rec.GroupId));
+      written = false;
+    }
     step.Actions.emplace_back(a.Database, a.Rec.GroupId);
   }
   FActions.clear();
@@ -380,13 +402,16 @@ void TArchiveMgr::CloseStep() {
     FUndo.push_back(std::move(step));  // taken by Replay
   }
   FRecording = false;
+  return written;
 }
 
 // --- undo and redo -------------------------------------------------------------------------------
 
 void TArchiveMgr::LoadHistory() {
   // The user's last actions in the archive's database can be undone after a new start too; an
-  // action a killed process left unfinished stands among them and is refused.
+  // action a killed process left unfinished stands among them and is refused. The archived
+  // reversals ("Zpět: ", "Znovu: ") are no steps of their own: they moved a step between the
+  // undo and the redo list, and do so again here.
   const Ref<IAsc> asc = TablesASC();
   const Ref<IjivSession> session = Session();
   if (!asc || !session || !asc->GetEnabledModule(AppModuleArchive)) return;
@@ -396,11 +421,67 @@ void TArchiveMgr::LoadHistory() {
   if (!acts) return;
   const Ref<ISysAdminMgr> admin = TablesSysAdmin();
   const std::uint32_t user = admin ? admin->ActiveUser() : 0;
-  TArchiveActRec rec;
+  // Read back from the newest, more and more, until the lists no longer depend on what lies
+  // before (or the table's start, or 10 000 actions read).
+  std::vector<TLoadedAction> seen;  // newest first
+  std::size_t wanted = 2 * static_cast<std::size_t>(FCfg.UndoDepth);
+  std::int32_t id = acts->FreeGroupId() - 1;
   int scanned = 0;
-  for (std::int32_t id = acts->FreeGroupId() - 1;
-       id > 0 && static_cast<std::int32_t>(FUndo.size()) < FCfg.UndoDepth && scanned < 10000; --id, ++scanned)
-    if (acts->Read(id, rec) && rec.User == user) FUndo.push_front(TStep{rec.GroupName, {{db, id}}});
+  TArchiveActRec rec;
+  for (;;) {
+    for (; id > 0 && scanned < 10000 && seen.size() < wanted; --id, ++scanned) {
+      if (!acts->Read(id, rec) || rec.User != user) continue;
+      TLoadedAction a{id, rec.GroupName, skNormal};
+      const std::string_view caption = rec.GroupName;
+      // A reversal is written in one transaction with its rows: it is never left unfinished.
+      if (rec.Lock <= 0 && caption.starts_with(ArchiveUndoPrefix))
+        a = {id, std::string(caption.substr(ArchiveUndoPrefix.size())), skUndo};
+      else if (rec.Lock <= 0 && caption.starts_with(ArchiveRedoPrefix))
+        a = {id, std::string(caption.substr(ArchiveRedoPrefix.size())), skRedo};
+      seen.push_back(std::move(a));
+    }
+    std::vector<TLoadedAction> oldest(seen.rbegin(), seen.rend());
+    if (RebuildHistory(oldest, db) || id <= 0 || scanned >= 10000) break;
+    wanted *= 2;
+  }
+}
+
+bool TArchiveMgr::RebuildHistory(const std::vector<TLoadedAction>& Actions, const std::string& Database) {
+  FUndo.clear();
+  FRedo.clear();
+  // Whether a reversal found the step it moved, and whether a new step emptied the redo list:
+  // otherwise older actions may still hold steps of either list.
+  bool missed = false, cleared = false;
+  // The newest step of a list with the caption, taken out of it.
+  const auto take = [&](std::deque<TStep>& From, const std::string& Caption) {
+    for (auto it = From.rbegin(); it != From.rend(); ++it)
+      if (it->Caption == Caption) {
+        From.erase(std::next(it).base());
+        return;
+      }
+    missed = true;
+  };
+  for (const TLoadedAction& a : Actions) {
+    TStep step{a.Caption, {{Database, a.GroupId}}, {}};
+    switch (a.Kind) {
+      case skNormal:
+        FUndo.push_back(std::move(step));
+        FRedo.clear();
+        cleared = true;
+        break;
+      case skUndo:
+        take(FUndo, a.Caption);
+        FRedo.push_back(std::move(step));
+        break;
+      case skRedo:
+        take(FRedo, a.Caption);
+        FUndo.push_back(std::move(step));
+        break;
+    }
+  }
+  const bool deep = static_cast<std::int32_t>(FUndo.size()) >= FCfg.UndoDepth;
+  while (static_cast<std::int32_t>(FUndo.size()) > FCfg.UndoDepth) FUndo.pop_front();
+  return !missed && cleared && deep;
 }
 
 bool TArchiveMgr::CanUndo() { return !FUndo.empty(); }
@@ -521,11 +602,13 @@ std::string TReplayTable::Revert(const std::string& TableName, const TGrfIdt& Id
   return T->RecordAdd(before) ? written(true) : RecordName(T, before, TableName, Idt) + ": " + T->LastErrorStr();
 }
 
-// Opens the changed tables once per replay.
+// Opens the changed tables once per replay: with the password recorded in this run, else with
+// the one the program keeps for the table.
 class TReplayTables {
 public:
-  TReplayTables(Ref<IjivManager> Jiv, std::string Session, const std::map<std::string, std::string>& Passwords)
-      : FJiv(std::move(Jiv)), FSession(std::move(Session)), FPasswords(Passwords) {}
+  TReplayTables(Ref<IjivManager> Jiv, std::string Session, const std::map<std::string, std::string>& Passwords,
+                const TArchiveTablePassword& OnPassword)
+      : FJiv(std::move(Jiv)), FSession(std::move(Session)), FPasswords(Passwords), FOnPassword(OnPassword) {}
 
   // The table, none when it does not open.
   TReplayTable* Table(const std::string& Database, const std::string& Name) {
@@ -533,7 +616,12 @@ public:
     auto it = FTables.find(key);
     if (it != FTables.end()) return it->second.get();
     const auto pw = FPasswords.find(key);
-    Ref<IjivTable> t = FJiv->TableOpen(FSession, Database, Name, pw == FPasswords.end() ? std::string() : pw->second);
+    const std::string recorded = pw == FPasswords.end() ? std::string() : pw->second;
+    Ref<IjivTable> t = FJiv->TableOpen(FSession, Database, Name, recorded);
+    if (!t && FOnPassword) {
+      const std::string kept = FOnPassword(Database, Name);
+      if (kept != recorded) t = FJiv->TableOpen(FSession, Database, Name, kept);
+    }
     std::unique_ptr<TReplayTable> r;
     if (t) {
       TArchiveRecordRule rule = RuleOf(*t);
@@ -546,6 +634,7 @@ private:
   Ref<IjivManager> FJiv;
   std::string FSession;
   const std::map<std::string, std::string>& FPasswords;
+  const TArchiveTablePassword& FOnPassword;
   std::map<std::string, std::unique_ptr<TReplayTable>> FTables;
 };
 
@@ -563,16 +652,18 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
   // Read the actions and their records before anything is written.
   struct TPart {
     std::string Database;
+    Ref<IArchiveActFile> Acts;
+    Ref<IArchiveDbFile> Recs;
     TArchiveActRec Act;
-    std::vector<TArchivedRec> Recs;
+    std::vector<TArchivedRec> Rows;
   };
   std::vector<TPart> parts;
   for (const auto& [database, groupId] : step.Actions) {
     TPart p;
     p.Database = database;
-    const Ref<IArchiveActFile> acts = TArchiveActFile::Open(session, database, ActTableName, AppName(), AppOwner(), false);
-    const Ref<IArchiveDbFile> recs = TArchiveDbFile::Open(session, database, DbTableName, AppName(), AppOwner(), false);
-    if (!acts || !recs || !acts->Read(groupId, p.Act))
+    p.Acts = TArchiveActFile::Open(session, database, ActTableName, AppName(), AppOwner(), false);
+    p.Recs = TArchiveDbFile::Open(session, database, DbTableName, AppName(), AppOwner(), false);
+    if (!p.Acts || !p.Recs || !p.Acts->Read(groupId, p.Act))
       return Refuse(Format("Akce %d není v archivu změn databáze %s.", groupId, database));
     if (p.Act.Lock > 0)
       return Refuse(Format("Akci \"%s\" nelze vrátit: %s.", p.Act.GroupName, std::string(ArchiveUnfinishedAction)));
@@ -580,7 +671,7 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
       FLastError = "akce nebyla přijata";
       return false;
     }
-    recs->ReadActionRecs(pmNone, "", groupId, rdForward, [&](void* b) {
+    p.Recs->ReadActionRecs(pmNone, "", groupId, rdForward, [&](void* b) {
       const auto* r = static_cast<const TArchiveDbRec*>(b);
       TArchivedRec a;
       a.TableName = r->TableName.Text();
@@ -593,13 +684,14 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
         JivRefAddRef(h);
         JivSlotSetRef(to, h);
       }
-      p.Recs.push_back(std::move(a));
+      p.Rows.push_back(std::move(a));
     });
     parts.push_back(std::move(p));
   }
 
-  // One transaction per database holds the written records and the archived reversal.
-  std::vector<Ref<IjivDatabase>> dbs;
+  // One transaction per database holds the written records and the archived reversal. Every
+  // write of every database is done, and checked, before the first commit.
+  std::vector<Ref<IjivDatabase>> dbs;  // dbs[i] is the database of parts[i]
   auto rollback = [&] {
     for (const Ref<IjivDatabase>& d : dbs)
       if (d->TransactionInProgress()) d->TransactionRollback();
@@ -624,31 +716,37 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
   FStepCaption = step.Caption;
   std::vector<std::string> names;
   for (const TPart& p : parts) names.push_back(p.Database);
-  const std::string prefix = Kind == skUndo ? "Zpět: " : "Znovu: ";
+  const std::string prefix(Kind == skUndo ? ArchiveUndoPrefix : ArchiveRedoPrefix);
   const bool wasActive = FActive;
   FActive = true;  // the reversal is archived even where the application switched recording off
   MemoryBegin(prefix + step.Caption, names, 0, 0);
   FActive = wasActive;
-  TReplayTables tables(jiv, session->GetName(), FPasswords);
+  TReplayTables tables(jiv, session->GetName(), FPasswords, OnTablePassword);
   std::string oldText, newText;  // the row's texts, their memory reused from row to row
+  const auto textsOf = [&](const TArchivedRec& R) {
+    TjivRefHold hold;
+    oldText.assign(hold.Text(&R.OldRec));
+    newText.assign(hold.Text(&R.NewRec));
+  };
   for (auto p = parts.rbegin(); p != parts.rend(); ++p) {
     // With the module switched off since the step, the step is undone but nothing is archived.
     TAction* a = FRecording ? ActionOf(p->Database, true) : nullptr;
+    if (FRecording && !a) {
+      rollback();
+      return Refuse(Format("Akci \"%s\" nelze vrátit: v databázi %s nelze archivovat její vrácení.", step.Caption,
+                           p->Database));
+    }
     // Rows of one table come in runs: the run's table is looked up once.
     const std::string* runName = nullptr;
     TReplayTable* t = nullptr;
-    for (auto r = p->Recs.rbegin(); r != p->Recs.rend(); ++r) {
-      {
-        TjivRefHold hold;
-        oldText.assign(hold.Text(&r->OldRec));
-        newText.assign(hold.Text(&r->NewRec));
-      }
+    for (auto r = p->Rows.rbegin(); r != p->Rows.rend(); ++r) {
+      textsOf(*r);
       if (!runName || *runName != r->TableName) {
         t = tables.Table(p->Database, r->TableName);
         runName = &r->TableName;
       }
       std::string error = t ? t->Revert(r->TableName, r->Idt, oldText, newText)
-                            : Format("Tabulku %s nelze otevřít.", r->TableName);
+                            : Format("tabulku %s nelze otevřít", r->TableName);
       if (!error.empty()) {
         rollback();
         return Refuse(Format("Akci \"%s\" nelze vrátit: %s.", step.Caption, error));
@@ -664,17 +762,75 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
     }
   }
   FDepth = 0;
-  CloseStep();
+  const bool archived = CloseStep();
   TStep reversal = std::move(FUndo.back());
   FUndo.pop_back();
   FStepKind = skNormal;
-  for (const Ref<IjivDatabase>& d : dbs)
-    if (!d->TransactionCommit()) {
-      rollback();
-      return Refuse(Format("Krok zpět: transakci databáze %s nelze potvrdit.", d->GetName()));
+  if (!archived) {
+    rollback();
+    return Refuse(Format("Akci \"%s\" nelze vrátit: její vrácení nelze archivovat.", step.Caption));
+  }
+
+  // The engine commits one database at a time. When a commit fails, the databases committed
+  // before it are given the step back as it was (the replay of the reversal, each in a
+  // transaction of its own) and lose the archived reversal, so that the step stands whole again.
+  std::size_t committed = 0;
+  while (committed < dbs.size() && dbs[committed]->TransactionCommit()) ++committed;
+  if (committed < dbs.size()) {
+    const std::string failed = dbs[committed]->GetName();
+    const std::string why = dbs[committed]->LastErrorStr();
+    rollback();
+    const auto reversalIn = [&](const std::string& Database) {
+      for (const auto& action : reversal.Actions)
+        if (AnsiSameText(action.first, Database)) return action.second;
+      return std::int32_t{0};
+    };
+    const auto putBack = [&](TPart& P, const Ref<IjivDatabase>& D) {
+      if (!D->TransactionStart(false)) return false;
+      std::string error;
+      const std::string* runName = nullptr;
+      TReplayTable* t = nullptr;
+      for (const TArchivedRec& r : P.Rows) {
+        textsOf(r);
+        if (!runName || *runName != r.TableName) {
+          t = tables.Table(P.Database, r.TableName);
+          runName = &r.TableName;
+        }
+        error = t ? t->Revert(r.TableName, r.Idt, newText, oldText) : Format("tabulku %s nelze otevřít", r.TableName);
+        if (!error.empty()) break;
+      }
+      if (const std::int32_t id = reversalIn(P.Database); error.empty() && id > 0) {
+        P.Acts->Delete(id);
+        TArchiveActRec left;
+        if (!P.Recs->Delete(id, 1) || P.Acts->Read(id, left)) error = Format("akci %d nelze odstranit", id);
+      }
+      if (error.empty() && D->TransactionCommit()) return true;
+      WriteLog(mtErr, Format("Archiv změn: akci \"%s\" nelze v databázi %s vzít zpět: %s", step.Caption, P.Database,
+                             error.empty() ? D->LastErrorStr() : error));
+      if (D->TransactionInProgress()) D->TransactionRollback();
+      return false;
+    };
+    std::vector<std::string> kept;  // databases where the step stays replayed
+    for (std::size_t i = 0; i < committed; ++i)
+      if (!putBack(parts[i], dbs[i])) kept.push_back(parts[i].Database);
+    if (kept.empty())
+      return Refuse(Format("Akci \"%s\" nelze vrátit: transakci databáze %s nelze potvrdit (%s).", step.Caption, failed,
+                           why));
+    // What stays replayed leaves the step, and its reversal waits for the replay of the rest.
+    TStep& rest = From.back();
+    std::string keptText;
+    for (const std::string& database : kept) {
+      std::erase_if(rest.Actions, [&](const auto& action) { return AnsiSameText(action.first, database); });
+      if (const std::int32_t id = reversalIn(database); id > 0) rest.Reversed.emplace_back(database, id);
+      keptText += (keptText.empty() ? "" : ", ") + database;
     }
+    return Refuse(Format("Akci \"%s\" nelze vrátit celou: transakci databáze %s nelze potvrdit (%s). V databázi %s "
+                         "zůstala vrácena; zbytek lze vrátit znovu.",
+                         step.Caption, failed, why, keptText));
+  }
   From.pop_back();
   reversal.Caption = step.Caption;
+  reversal.Actions.insert(reversal.Actions.begin(), step.Reversed.begin(), step.Reversed.end());
   if (!reversal.Actions.empty()) To.push_back(std::move(reversal));
   return true;
 }

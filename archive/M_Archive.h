@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/I_CfgServices.h"
@@ -31,19 +32,28 @@ constexpr std::int32_t ArchiveUndoDepthMax = 1000;
 
 // The caption of an action a killed process left unfinished.
 inline constexpr const char* ArchiveUnfinishedAction = "nedokončená akce";
+// What the caption of an archived reversal puts before the step's caption: of an undo, of a redo.
+inline constexpr std::string_view ArchiveUndoPrefix = "Zpět: ";
+inline constexpr std::string_view ArchiveRedoPrefix = "Znovu: ";
 
 // Gives the action to the application before it is undone or redone; false stops the step.
 using TAcceptArchiveAction = std::function<bool(const TArchiveActRec& Act)>;
+// The password of a table, from where the program keeps the passwords of its tables (the
+// configuration of the attached files); empty when it keeps none.
+using TArchiveTablePassword = std::function<std::string(const std::string& Database, const std::string& Table)>;
 
 // What a table's own library does to a record the archive writes back into a table of its file
 // type: it sets the fields the table derives from others (the band of a graphic file's extent),
 // which a text archived before the table had them lacks, so that no reader that relies on them
 // misses the row; and it learns of every row written back, for what it keeps beside the rows (a
-// graphic file's summary). A removed row needs neither.
+// graphic file's summary). A removed row needs neither. For a row of a graphic object it tells
+// the extent the row holds, which widens the area of the step's action.
 struct TArchiveRecordRule {
   std::function<void(IjivTable& Table, void* Rec)> Prepare;
   // Added: the row is new (an undone deletion), else it replaced the one of its key.
   std::function<void(IjivTable& Table, const void* Rec, bool Added)> Written;
+  // The object's extent in thousandths of a metre; false for a row without one.
+  std::function<bool(IjivTable& Table, const void* Rec, TMapRectI& Rect)> Extent;
 };
 // Sets the rule of a file type; an empty rule removes it. The library of the table sets it.
 void SetArchiveRecordRule(TjivFileType FileType, TArchiveRecordRule Rule);
@@ -93,6 +103,10 @@ public:
   int Depth() const { return FDepth; }
 
   TAcceptArchiveAction OnAcceptArchiveAction;
+  // Asked for the password of a table that undo or redo must open and that does not open with
+  // the password this run recorded with its change (or without one): after a new start the
+  // archive knows none, since it never stores a password. The program sets it.
+  TArchiveTablePassword OnTablePassword;
 
   // The archive tables' names in a database.
   static constexpr const char* ActTableName = "Archive_Act";
@@ -107,16 +121,23 @@ private:
     TArchiveActRec Rec;
     std::int32_t NextId = 1;
     bool Touched = false;  // an object was named without a change of its records
+    bool HasRect = false;  // Rec.Rect holds the area of an object
     // MemoryMark's place.
     std::int32_t MarkId = 1;
     std::int32_t MarkGrf = 0, MarkDb = 0;
     // Records of a replay not yet written: a reversal is written in batches.
     std::vector<TArchiveDbRec> Pending;
+    // A write of the action or of its records failed (a replay then refuses the whole step).
+    bool Failed = false;
   };
   // A step that can be undone or redone: its caption and its actions (database, GroupId).
   struct TStep {
     std::string Caption;
     std::vector<std::pair<std::string, std::int32_t>> Actions;
+    // The reversal's actions in databases where the step is replayed already: a later database
+    // refused its commit and the committed ones could not be put back. The replay of the rest
+    // completes the reversal with them.
+    std::vector<std::pair<std::string, std::int32_t>> Reversed;
   };
   // One archived record as read back. Its two texts are held by reference with a count of its
   // own, so that the reversal archives the very same texts without copying or encoding them.
@@ -137,16 +158,28 @@ private:
   TAction* ActionOf(const std::string& Database, bool Open);
   void Record(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, bool GrfObject, const std::string& ObjectName,
               const void* OldRec, const void* NewRec);
+  // Widens the area of the action by an object's extent (thousandths of a metre).
+  static void Widen(TAction& A, const TMapRectI& Rect);
   void RecordText(TAction& A, const std::string& TableName, const TGrfIdt& Idt, bool GrfObject,
                   TArchiveState State, const std::string& OldRec, const std::string& NewRec, bool Defer = false);
   // Archives the reversal of R (its texts swapped, its state reversed) in the open replay.
   void RecordReversal(TAction& A, const TArchivedRec& R);
   void AddArchived(TAction& A, TArchiveDbRec& R, const std::string& TableName, bool GrfObject, bool Defer);
   void FlushPending(TAction& A);
-  void CloseStep();
+  // Completes the open step's actions; false when a write of one of them failed.
+  bool CloseStep();
   bool Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKind Kind);
   bool Refuse(const std::string& Text);
   void LoadHistory();
+  // One of the user's archived actions as the history is rebuilt from them.
+  struct TLoadedAction {
+    std::int32_t GroupId;
+    std::string Caption;  // the step's own caption (a reversal's without its prefix)
+    TStepKind Kind;       // the action is the step, its undo or its redo
+  };
+  // Replays the user's actions (oldest first) on empty lists as the user's undo and redo made
+  // them; false when the result may depend on older actions.
+  bool RebuildHistory(const std::vector<TLoadedAction>& Actions, const std::string& Database);
   Ref<IjivSession> Session();
   std::string AppName();
   std::uint32_t AppOwner();
@@ -163,8 +196,8 @@ private:
   std::vector<std::string> FDatabases;
   std::vector<TAction> FActions;
   std::deque<TStep> FUndo, FRedo;
-  // The passwords of the tables recorded, by "database\table" in upper case: undo opens them
-  // again (the archive never stores a password).
+  // The passwords of the tables recorded in this run, by "database\table" in upper case: undo
+  // opens them again (the archive never stores a password; OnTablePassword gives the rest).
   std::map<std::string, std::string> FPasswords;
   std::string FLastError;
 };

@@ -44,25 +44,31 @@ protected:
 
   // Writes a tree as the tables do: the table first, then the archive with the record before.
   void PutTree(std::int32_t Id, const std::string& Name, double Height, const std::string& Note = "") {
-    vizertest::TRec key(Trees), old(Trees), rec(Trees);
+    PutTreeIn(Trees, Id, Name, Height, Note);
+  }
+  void DropTree(std::int32_t Id) { DropTreeIn(Trees, Id); }
+  // The same in a table of the trees' fields elsewhere (another database, a table with a password).
+  static void PutTreeIn(const Ref<IjivTable>& T, std::int32_t Id, const std::string& Name, double Height,
+                        const std::string& Note = "") {
+    vizertest::TRec key(T), old(T), rec(T);
     key.Set("Id", TjivValue(Id));
-    Trees->ActivatePrimaryIndex();
-    Trees->RecordCopy(key.data(), old.data(), false);
-    const bool exists = Trees->RecordFind(old.data(), true, 1);
+    T->ActivatePrimaryIndex();
+    T->RecordCopy(key.data(), old.data(), false);
+    const bool exists = T->RecordFind(old.data(), true, 1);
     rec.Set("Id", TjivValue(Id));
     rec.Set("Name", TjivValue(Name));
     rec.Set("Height", TjivValue(Height));
     if (!Note.empty()) rec.Set("Note", TjivValue(Note));
-    ASSERT_TRUE(exists ? Trees->RecordModify(rec.data(), true) : Trees->RecordAdd(rec.data()));
-    if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(Trees, TGrfIdt{}, exists ? old.data() : nullptr, rec.data());
+    ASSERT_TRUE(exists ? T->RecordModify(rec.data(), true) : T->RecordAdd(rec.data()));
+    if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(T, TGrfIdt{}, exists ? old.data() : nullptr, rec.data());
   }
-  void DropTree(std::int32_t Id) {
-    vizertest::TRec old(Trees);
+  static void DropTreeIn(const Ref<IjivTable>& T, std::int32_t Id) {
+    vizertest::TRec old(T);
     old.Set("Id", TjivValue(Id));
-    Trees->ActivatePrimaryIndex();
-    ASSERT_TRUE(Trees->RecordFind(old.data(), true, 1));
-    ASSERT_TRUE(Trees->RecordDelete());
-    if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(Trees, TGrfIdt{}, old.data(), nullptr);
+    T->ActivatePrimaryIndex();
+    ASSERT_TRUE(T->RecordFind(old.data(), true, 1));
+    ASSERT_TRUE(T->RecordDelete());
+    if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryDb(T, TGrfIdt{}, old.data(), nullptr);
   }
   void PutObject(std::int32_t Number, const std::string& Shape) {
     vizertest::TRec old(Objects), rec(Objects);
@@ -94,11 +100,11 @@ protected:
   }
   std::vector<std::vector<std::string>> State() { return {Rows(Trees), Rows(Objects)}; }
 
-  Ref<IArchiveActFile> Acts() {
-    return TArchiveActFile::Open(Session, "DATA", TArchiveMgr::ActTableName, Asc->Name, Asc->Owner, false);
+  Ref<IArchiveActFile> Acts(const std::string& Database = "DATA") {
+    return TArchiveActFile::Open(Session, Database, TArchiveMgr::ActTableName, Asc->Name, Asc->Owner, false);
   }
-  Ref<IArchiveDbFile> Recs() {
-    return TArchiveDbFile::Open(Session, "DATA", TArchiveMgr::DbTableName, Asc->Name, Asc->Owner, false);
+  Ref<IArchiveDbFile> Recs(const std::string& Database = "DATA") {
+    return TArchiveDbFile::Open(Session, Database, TArchiveMgr::DbTableName, Asc->Name, Asc->Owner, false);
   }
   // The archived records of an action: table, state, id, the texts before and after.
   struct TSeen {
@@ -109,17 +115,17 @@ protected:
     bool Grf;
     std::string Old, New;
   };
-  std::vector<TSeen> Archived(std::int32_t GroupId) {
+  std::vector<TSeen> Archived(std::int32_t GroupId, const std::string& Database = "DATA") {
     std::vector<TSeen> r;
-    Recs()->ReadActionRecs(pmNone, "", GroupId, rdForward, [&](void* b) {
+    Recs(Database)->ReadActionRecs(pmNone, "", GroupId, rdForward, [&](void* b) {
       const auto* x = static_cast<const TArchiveDbRec*>(b);
       r.push_back({x->TableName.Text(), x->State, x->Id, x->Number, x->GrfObject != 0, x->OldRec.Text(), x->NewRec.Text()});
     });
     return r;
   }
-  std::vector<std::int32_t> ActionIds() {
+  std::vector<std::int32_t> ActionIds(const std::string& Database = "DATA") {
     std::vector<std::int32_t> ids;
-    const Ref<IArchiveActFile> a = Acts();
+    const Ref<IArchiveActFile> a = Acts(Database);
     TArchiveActRec r;
     for (std::int32_t id = 1; id < a->FreeGroupId(); ++id)
       if (a->Read(id, r)) ids.push_back(id);

@@ -373,14 +373,17 @@ TEST_F(ArchiveMgr, TheUndoDepthKeepsTheNewestStepsAndTheApplicationMayStopAStep)
   EXPECT_FALSE(Mgr_->CanUndo()) << "step 1 lies beyond the depth";
   EXPECT_EQ(Rows(Trees).size(), 1u);
 
-  // A new start finds the user's finished actions again, newest first, up to the depth.
+  // A new start finds the user's steps again as they stood, up to its own depth: step 1 (beyond
+  // the old depth) can be undone, steps 2 and 3 wait to be redone.
   auto again = MakeRef<TArchiveMgr>();
   again->SetUndoDepth(3);
   Registry->SetArchive(again);
   again->Activate();
-  EXPECT_EQ(again->UndoCaption(), "Zpět: krok 2");
-  ASSERT_TRUE(again->Undo()) << again->LastError();
+  EXPECT_EQ(again->UndoCaption(), "krok 1");
+  EXPECT_EQ(again->RedoCaption(), "krok 2");
+  ASSERT_TRUE(again->Redo()) << again->LastError();
   EXPECT_EQ(Rows(Trees).size(), 2u);
+  EXPECT_EQ(again->RedoCaption(), "krok 3");
   Registry->SetArchive(Mgr_);
 }
 

@@ -307,7 +307,8 @@ namespace {
 // Every program that writes graphic files links this unit, so its change archive writes their
 // rows back with the band and the summary kept, whatever opened the table.
 const bool ArchiveRuleSet = (SetArchiveRecordRule(ftGrf, TArchiveRecordRule{&TGrfFile::PrepareForeignRecord,
-                                                                           &TGrfFile::ForeignRecordWritten}),
+                                                                           &TGrfFile::ForeignRecordWritten,
+                                                                           &TGrfFile::RecordExtent}),
                              true);
 
 }  // namespace
@@ -517,6 +518,16 @@ void TGrfFile::ForeignRecordWritten(IjivTable& Table, const void* Rec, bool Adde
     else
       f->FSysReaded = 0;
   }
+}
+
+bool TGrfFile::RecordExtent(IjivTable& /*Table*/, const void* Rec, TMapRectI& Rect) {
+  if (!Rec) return false;
+  // The extent lies before the band: a row of either layout holds it at the same place.
+  TGrfFileRecBuf r{};
+  std::memcpy(static_cast<void*>(&r), Rec, GrfRecordSizeBeforeBand);
+  if (r.Kind >= 128 || r.RectY1 == 0 || r.RectX1 == 0 || r.RectY2 == 0 || r.RectX2 == 0) return false;
+  Rect = r.Rect();
+  return true;
 }
 
 bool TGrfFile::RecordWrite(const void* Rec) {
@@ -1173,8 +1184,9 @@ bool TGrfFile::BuildRecord(const Ref<IMapObject>& Obj, TGrfRecHolder& Rec) {
   return true;
 }
 
-void TGrfFile::Archive(const TGrfIdt& Idt, const void* NewRec, const void* OldRec) {
-  if (const Ref<IArchiveMgr> archive = TablesArchive()) archive->MemoryDb(Table(), Idt, OldRec, NewRec);
+void TGrfFile::Archive(const Ref<IMapObject>& Obj, const void* NewRec, const void* OldRec) {
+  if (const Ref<IArchiveMgr> archive = TablesArchive())
+    archive->MemoryObj(Table(), Obj->Idt(), Obj->ObjectName(), OldRec, NewRec);
 }
 
 void TGrfFile::Written(TsiUpdateType Type, const TGrfFileRecBuf& Rec) {
@@ -1197,7 +1209,7 @@ bool TGrfFile::AddRecordOf(const Ref<IMapObject>& Obj, const char* aCaller) {
   TGrfRecHolder rec;
   const bool ok = BuildRecord(Obj, rec) && Table()->RecordAdd(&rec.R);
   if (ok) {
-    Archive(Obj->Idt(), &rec.R, nullptr);
+    Archive(Obj, &rec.R, nullptr);
     Written(utInsert, rec.R);
   } else {
     WriteLogFmt(mtErr, "TGrfFile.%s: %s [Table: %s Idt: %s]", std::string(aCaller), Table()->LastErrorStr(),
@@ -1241,7 +1253,7 @@ bool TGrfFile::ReplaceBuilt(const Ref<IMapObject>& Obj, TGrfRecHolder& Rec) {
   const bool recorded = TablesArchive() != nullptr;
   if (!FindRecord(Obj->Idt(), old, recorded) || !Table()->RecordModify(&Rec.R, true))
     return ReplaceRefused(Obj, Table()->LastErrorStr());
-  Archive(Obj->Idt(), &Rec.R, &old.R);
+  Archive(Obj, &Rec.R, &old.R);
   Written(utModify, Rec.R);
   return true;
 }
@@ -1334,7 +1346,7 @@ void TGrfFile::ObjectsReplace(const std::vector<Ref<IMapObject>>& Objs, bool Upd
           refuse(i, JivErrorText(errors[k]));
           continue;
         }
-        Archive(Objs[at + i]->Idt(), &recs[i]->R, recorded ? &olds[i]->R : nullptr);
+        Archive(Objs[at + i], &recs[i]->R, recorded ? &olds[i]->R : nullptr);
         Written(utModify, recs[i]->R);
         answer[i] = 1;
       }
@@ -1371,7 +1383,12 @@ bool TGrfFile::ObjectDelete(const TGrfIdt& Idt) {
     WriteLogFmt(mtErr, "TGrfFile.ObjectDelete: %s [table: %s Idt: %s]", Table()->LastErrorStr(), FTableName,
                 GrfIdtText(Idt));
   } else {
-    Archive(Idt, nullptr, &old.R);
+    if (const Ref<IArchiveMgr> archive = TablesArchive()) {
+      // The archive names the object as it was: loaded from the deleted row, else by identity.
+      std::string err;
+      const Ref<IMapObject> gone = LoadObject(old.R, err);
+      archive->MemoryObj(Table(), Idt, gone ? gone->ObjectName() : GrfIdtText(Idt), &old.R, nullptr);
+    }
     Written(utDelete, old.R);
   }
   FUpdated = true;

@@ -290,6 +290,9 @@ public:
   // widened by the row as a write of the file widens them, and so is the summary every open file
   // of the table keeps in memory since its own writes: the rectangle reader skips by them.
   static void ForeignRecordWritten(IjivTable& Table, const void* Rec, bool Added);
+  // The extent of the drawable object a row holds, for the area of a step of the change archive;
+  // false for a row of a non-visual object or without a whole extent.
+  static bool RecordExtent(IjivTable& Table, const void* Rec, TMapRectI& Rect);
   // The table's generic record write (add or replace by key) keeps the band and the summary too.
   bool RecordWrite(const void* Rec) override;
 
@@ -307,7 +310,9 @@ private:
   // Adds the record of a new object (the work and the table taken by the caller), archives it and
   // widens the summary; a failure is logged under the caller's name and marks the file changed.
   bool AddRecordOf(const Ref<IMapObject>& Obj, const char* aCaller);
-  void Archive(const TGrfIdt& Idt, const void* NewRec, const void* OldRec);
+  // Records the change of an object's row in the change archive's open step as the change of a
+  // map object, under the object's name (asked only of a registered archive).
+  void Archive(const Ref<IMapObject>& Obj, const void* NewRec, const void* OldRec);
   void Written(TsiUpdateType Type, const TGrfFileRecBuf& Rec);
   // The search and change of an object whose record is built (the work and the table taken by the
   // caller), its archive and summary; a failure is logged and marks the file changed.

@@ -704,6 +704,136 @@ TEST_F(GrfFileArchive, AnObjectWidenedByAnUndoIsFoundAlongItsWholeExtent) {
   }
 }
 
+// The file's writes of objects (added, moved alone and in a batch, deleted) are archived as map
+// objects: the action counts them, names the first, keeps the file and the area of every object
+// where it was and where it went, and each archived row is marked as an object's. Undo and redo
+// give the rows back. On the in-process server the batch of moves goes in one request.
+class GrfFileArchiveObjects : public GrfFileArchive {
+protected:
+  // The extent stored in an object's row, none without the row.
+  static bool Extent(const Ref<IGrfFile>& F, const TGrfIdt& Idt, TMapRectI& Rect) {
+    TGrfRecHolder rec;
+    rec.R.SetIdt(Idt);
+    if (!F->RecordRead(&rec.R)) return false;
+    Rect = rec.R.Rect();
+    return true;
+  }
+  // Every row of the file: identity, extent and update stamp, in the file's order.
+  static std::vector<std::tuple<int, int, int, int, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, double>>
+  Rows(const Ref<IGrfFile>& F) {
+    std::vector<std::tuple<int, int, int, int, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, double>> rows;
+    EXPECT_EQ(F->ReadRecordsSQL(pmNone, "", "", 0, 60000, [&](void* p) {
+      const TGrfFileRecBuf& r = *static_cast<const TGrfFileRecBuf*>(p);
+      rows.emplace_back(r.Kind, r.Level, r.Specif, r.Number, r.RectY1, r.RectX1, r.RectY2, r.RectX2, r.UpdateTime);
+    }), lrOK);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+
+  void ArchivesTheObjectsOfAStep() {
+    Ref<IGrfFile> f = OpenFile("Objekty");
+    ASSERT_TRUE(f);
+    Fill(f, 40, 12);
+    Ref<IGrfObject> moved = MarkedArea(GY0 + 1000, GX0 + 1000);
+    Ref<IGrfObject> batched = MarkedArea(GY0 + 2000, GX0 + 300);
+    batched->SetIdt(TGrfIdt::Make(3, 5, 78, 1));
+    Ref<IGrfObject> gone = MarkedArea(GY0 + 4000, GX0 + 4000);
+    gone->SetIdt(TGrfIdt::Make(3, 5, 79, 1));
+    for (const Ref<IGrfObject>& o : {moved, batched, gone}) ASSERT_TRUE(f->ObjectInsert(o, true));
+    TMapRectI area{}, r{};
+    bool first = true;
+    const auto widen = [&](const TGrfIdt& Idt) {
+      ASSERT_TRUE(Extent(f, Idt, r));
+      if (first) area = r;
+      area.P1.Y = std::min(area.P1.Y, r.P1.Y), area.P1.X = std::min(area.P1.X, r.P1.X);
+      area.P2.Y = std::max(area.P2.Y, r.P2.Y), area.P2.X = std::max(area.P2.X, r.P2.X);
+      first = false;
+    };
+    for (const Ref<IGrfObject>& o : {moved, batched, gone}) widen(o->Idt());
+    const auto before = Rows(f);
+
+    Archive_->MemoryBegin("úprava objektů", "DATA");
+    auto point = MakeRef<TObjPoint>();
+    point->SetOrigin(TMapCoordF{GY0 + 5000, GX0 + 10});
+    point->SetIdt(TGrfIdt::Make(1, 0, 5, 1));
+    ASSERT_TRUE(f->ObjectAdd(point, true));
+    ASSERT_TRUE(f->ObjectReplace(MarkedArea(GY0 + 3500, GX0 + 200), true));
+    Ref<IGrfObject> batchedThere = MarkedArea(GY0 + 100, GX0 + 4900);
+    batchedThere->SetIdt(batched->Idt());
+    std::vector<bool> replaced;
+    f->ObjectsReplace({Ref<IMapObject>(batchedThere)}, true, replaced);
+    ASSERT_EQ(replaced, std::vector<bool>{true});
+    ASSERT_TRUE(f->ObjectDelete(gone->Idt()));
+    Archive_->MemoryEnd();
+    for (const TGrfIdt& idt : {point->Idt(), moved->Idt(), batched->Idt()}) widen(idt);
+    const auto after = Rows(f);
+    ASSERT_NE(before, after);
+
+    const Ref<IArchiveActFile> acts =
+        TArchiveActFile::Open(Session, "DATA", TArchiveMgr::ActTableName, Asc->Name, Asc->Owner, false);
+    ASSERT_TRUE(acts);
+    const std::int32_t step = acts->FreeGroupId() - 1;
+    TArchiveActRec act;
+    ASSERT_TRUE(acts->Read(step, act));
+    EXPECT_EQ(act.GroupName, "úprava objektů");
+    EXPECT_EQ(act.GrfCount, 4) << "Objektů změněno";
+    EXPECT_EQ(act.DbCount, 0);
+    EXPECT_EQ(act.ObjectName, GrfIdtText(point->Idt())) << "the first object the step changed";
+    EXPECT_TRUE(SameText(act.GrfTableName, "Objekty")) << act.GrfTableName;
+    EXPECT_EQ(act.Rect.P1.Y, area.P1.Y);
+    EXPECT_EQ(act.Rect.P1.X, area.P1.X);
+    EXPECT_EQ(act.Rect.P2.Y, area.P2.Y);
+    EXPECT_EQ(act.Rect.P2.X, area.P2.X);
+    EXPECT_GT(area.P2.Y - area.P1.Y, 4000000u) << "the area holds the far places of the step";
+    struct TSeen {
+      int State;
+      TGrfIdt Idt;
+    };
+    std::vector<TSeen> seen;
+    const Ref<IArchiveDbFile> recs =
+        TArchiveDbFile::Open(Session, "DATA", TArchiveMgr::DbTableName, Asc->Name, Asc->Owner, false);
+    ASSERT_TRUE(recs);
+    recs->ReadActionRecs(pmNone, "", step, rdForward, [&](void* b) {
+      const auto* x = static_cast<const TArchiveDbRec*>(b);
+      EXPECT_TRUE(x->GrfObject) << x->Number;
+      EXPECT_TRUE(SameText(x->TableName.Text(), "Objekty"));
+      seen.push_back({x->State, TGrfIdt::Make(x->Kind, x->Level, x->Specif, x->Number)});
+    });
+    const TSeen expected[] = {{asCreate, point->Idt()}, {asEdit, moved->Idt()}, {asEdit, batched->Idt()},
+                              {asDelete, gone->Idt()}};
+    ASSERT_EQ(seen.size(), std::size(expected));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(seen[i].State, expected[i].State);
+      EXPECT_EQ(GrfIdtText(seen[i].Idt), GrfIdtText(expected[i].Idt));
+    }
+
+    ASSERT_TRUE(Archive_->Undo()) << Archive_->LastError();
+    EXPECT_EQ(Rows(f), before);
+    ASSERT_TRUE(acts->Read(acts->FreeGroupId() - 1, act));
+    EXPECT_EQ(act.GroupName, "Zpět: úprava objektů");
+    EXPECT_EQ(act.GrfCount, 4);
+    EXPECT_EQ(act.DbCount, 0);
+    ASSERT_TRUE(Archive_->Redo()) << Archive_->LastError();
+    EXPECT_EQ(Rows(f), after);
+    f->Close();
+  }
+};
+
+TEST_F(GrfFileArchiveObjects, ObjectWritesAreArchivedAsObjectsWithTheirNamesAndArea) { ArchivesTheObjectsOfAStep(); }
+
+class GrfFileArchiveObjectsInProcess : public GrfFileArchiveObjects {
+protected:
+  GrfFileArchiveObjectsInProcess() {
+    Route = vizertest::kVizerRoutes[1];
+    InMemoryFolder = false;
+  }
+};
+
+TEST_F(GrfFileArchiveObjectsInProcess, ObjectWritesOfABatchAreArchivedAsObjectsWithTheirNamesAndArea) {
+  ArchivesTheObjectsOfAStep();
+}
+
 // The file's generic record write (a whole record by its key, as an editor of rows writes it) sets
 // the band of the extent it is given, however stale the band the record carries.
 TEST_F(GrfFile, ARecordWrittenWholeIsFoundAtItsNewPlace) {
