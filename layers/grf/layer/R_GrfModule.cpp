@@ -5,6 +5,8 @@
 #include <QTimer>
 
 #include "appserver/client/M_Asc.h"
+#include "archive/M_Archive.h"
+#include "layers/grf/admin/R_GrfAdminHooks.h"
 #include "appserver/client/M_AscUsersInfo.h"
 #include "config/I_CfgServices.h"
 #include "config/T_MapCfgStorage.h"
@@ -138,6 +140,14 @@ void TGrfMapInit::Init_Interfaces() {
 void TGrfMapLogin::Init_Managers() {
   TMapLogin::Init_Managers();
   if (Ref<IGrfObjectCache> cache = CacheSlot()) cache->Activate();
+  // An undo after a new start opens the tables of an enciphered application file by the password
+  // the layer's configuration keeps, since the archive stores none: the tables of a file are
+  // named after it, up to the first "_" (a file's name holds none).
+  Ref<TMapInterface> reg = MapRegistry();
+  if (Ref<TArchiveMgr> archive = reg ? reg->As<TArchiveMgr>(msArchive) : nullptr)
+    archive->OnTablePassword = [](const std::string&, const std::string& Table) {
+      return AdminFilePassword(Table.substr(0, Table.find('_')));
+    };
 }
 
 void TGrfMapLogin::Init_AppHooks() {
