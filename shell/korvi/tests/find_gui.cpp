@@ -2,7 +2,9 @@
 // number stored in the active file; their number typed into the find toolbar and Enter pressed
 // lists both in the identification window, the first one the layer's identified object and
 // highlighted, and a double click on the lawn there shows it on the map in the look of found
-// objects; a number nobody has says so in the status bar. The pictures stay in find/.
+// objects; a number nobody has says so in the status bar. The register's list of trees, opened
+// from "Seznamy", is the graphic-object browser: a row's check selects the tree, a double click
+// opens its mask, and "Vyhledání objektu v mapě" shows it on the map. The pictures stay in find/.
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -190,6 +192,86 @@ TEST_F(FindInProgram, ANumberTypedInTheFindToolbarListsHighlightsAndShowsTheObje
   EXPECT_NE(StatusPanels().find("Text \"999\" nebyl nalezen."), std::string::npos) << StatusPanels();
   EXPECT_EQ(window->StatusBar->Panel(0)->Text(), " Objektů: 0 ");
   EXPECT_EQ(Find()->History(), (std::vector<std::string>{"999", "7"}));
+}
+
+TEST_F(FindInProgram, TheRegistersListOfTreesSelectsOpensTheMaskOfAndShowsItsRow) {
+  WriteTreeRecord(TreeIdt, 11);
+  WriteTreeRecord(TGrfIdt::Make(1, 30, 0, 8), 4);
+  Pr->SetProjection(96, TMapCoordF{CY + 2000, CX + 2000}, 500, 0);
+  W->RedrawMap();
+  Gui->UpdateControls();
+  QAction* list = MenuEntry(Gui->MainMenu("BrowsersMnu"), {"Biologické", "B30"});
+  ASSERT_NE(list, nullptr) << "no \"Seznamy > Biologické > Solitérní strom ...\"";
+  EXPECT_EQ(list->text().toStdString(), "Solitérní strom ...");
+  ASSERT_TRUE(programtest::RunUntil([&] { Gui->UpdateControls(); return list->isVisible() && list->isEnabled(); }, 10000));
+
+  std::string caption, maskCaption;
+  int rows = -1, selectedAfterCheck = -1;
+  double heightInMask = -1;
+  WhenDialog<TGrfBrw>([&](TGrfBrw* b) {
+    ASSERT_NE(b, nullptr) << "the list is the graphic-object browser";
+    QApplication::processEvents();
+    caption = b->windowTitle().toStdString();
+    rows = b->Grid()->model()->rowCount();
+    auto treeRow = [b] {
+      PVirtualNode node = nullptr;
+      for (PVirtualNode n = b->Grid()->GetFirst(); n; n = b->Grid()->GetNext(n)) {
+        TGrfIdt idt;
+        if (b->NodeIdt(n, idt) && idt == TreeIdt) node = n;
+      }
+      return node;
+    };
+    PVirtualNode node = treeRow();
+    ASSERT_NE(node, nullptr) << "the tree 7 is listed";
+    ASSERT_GE(b->SelectFieldColumn(), 0) << "the list has its check column";
+    // The row's check selects the tree.
+    b->Grid()->SetCheckState(node, csCheckedNormal);
+    selectedAfterCheck = Layer->SelectionCount();
+    QApplication::processEvents();
+    b->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "seznam_stromu.png").string()));
+    // A double click on the row opens the tree's mask on its record.
+    // On a shown column other than the check's.
+    int column = -1;
+    for (int i = 0; column < 0 && i < b->Grid()->Header().ColumnCount(); ++i)
+      if (b->Grid()->Header().Column(i)->Visible() && i != b->SelectFieldColumn()) column = i;
+    ASSERT_GE(column, 0);
+    const QRect row = b->Grid()->GetDisplayRect(node, column);
+    ASSERT_FALSE(row.isEmpty());
+    QTest::mouseClick(b->Grid()->viewport(), Qt::LeftButton, {}, row.center());
+    WhenDialog<TStromDlg>([&](TStromDlg* d) {
+      maskCaption = d->windowTitle().toStdString();
+      heightInMask = d->edtVyska->Value().AsDouble();
+      d->edtVyska->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(d->edtVyska, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(d->edtVyska, Qt::Key_Backspace);
+      test::Type(d->edtVyska, "13");
+      QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+    });
+    QTest::mouseDClick(b->Grid()->viewport(), Qt::LeftButton, {}, row.center());
+    QApplication::processEvents();
+    // "Vyhledání objektu v mapě" shows the focused tree and closes the list (the action read the
+    // list again).
+    node = treeRow();
+    ASSERT_NE(node, nullptr);
+    b->Grid()->SetFocusedNode(node);
+    b->UpdateActions();
+    QToolBar* bar = nullptr;
+    for (QToolBar* t : b->findChildren<QToolBar*>())
+      if (t->widgetForAction(b->ViewBtn())) bar = t;
+    ClickToolButton(bar, b->ViewBtn());
+  });
+  list->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(caption.rfind("Solitérní strom - ", 0), 0u) << caption;
+  EXPECT_EQ(rows, 2) << "the trees with records";
+  EXPECT_EQ(selectedAfterCheck, 1);
+  EXPECT_EQ(Layer->SelectionCount(), 1) << "the check stays the layer's selection";
+  EXPECT_EQ(maskCaption.rfind("Solitérní strom", 0), 0u) << maskCaption;
+  EXPECT_EQ(heightInMask, 11) << "the mask shows the row's record";
+  EXPECT_EQ(StoredHeight(TreeIdt), 13) << "the mask's change is stored";
+  EXPECT_EQ(StoredHeight(TGrfIdt::Make(1, 30, 0, 8)), 4);
+  EXPECT_LT(CoordDistance(Pr->Center(), TreeAt), 0.01) << "the map is centred on the tree";
+  SavePicture("strom_vyhledan.png");
 }
 
 }  // namespace
