@@ -139,6 +139,7 @@ protected:
 };
 
 TEST_F(FindInProgram, ANumberTypedInTheFindToolbarListsHighlightsAndShowsTheObjectsThatCarryIt) {
+  TBoxAnswers boxes({});
   // The map looks elsewhere.
   Pr->SetProjection(96, TMapCoordF{CY + 2000, CX + 2000}, 500, 0);
   W->RedrawMap();
@@ -178,20 +179,35 @@ TEST_F(FindInProgram, ANumberTypedInTheFindToolbarListsHighlightsAndShowsTheObje
   const TMapCoordF lawnCentre{CY - 45, CX + 60};
   EXPECT_LT(CoordDistance(Pr->Center(), lawnCentre), 0.01) << "the map is centred on the lawn";
   EXPECT_LT(Pr->Scale(), 500) << "and fits it";
-  // The lawn's edge is drawn in the identification's highlight (magenta) over the found object's
-  // drawing; the tree elsewhere is not.
-  const QImage shot = MapPicture();
-  Main->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "vyhledani.png").string()));
+  auto* map = dynamic_cast<TMapWindow*>(W);
+  ASSERT_NE(map, nullptr);
+  EXPECT_TRUE(map->FlashingTimer().isActive()) << "the found lawn flashes";
+  ASSERT_TRUE(programtest::RunUntil([&] { return !map->FlashingTimer().isActive(); }, 10000));
+  // The lawn's edge is drawn in the identification's highlight (magenta) over the map.
   const QPoint a = At({CY - 60, CX + 40}), b = At({CY - 30, CX + 80});
   const QRect lawnBox = QRect(a, b).normalized().adjusted(-4, -4, 4, 4);
-  EXPECT_GT(PixelsNear(shot, lawnBox, QColor(255, 0, 255)), 50) << "the lawn in the highlight";
+  const QImage shot = MapPicture();
+  Main->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "vyhledani.png").string()));
+  EXPECT_GT(PixelsNear(shot, lawnBox, QColor(255, 0, 255)), 50) << "the lawn in the identification's highlight";
+  // Beneath it the map holds the lawn in the look of found objects (blue) until it is drawn anew.
+  // (The mode closes its work entry when it goes: the test lets go of it first.)
+  ident = nullptr;
+  ASSERT_TRUE(Omd->ModeDeactivate(omIdent));
+  const QImage located = MapPicture();
+  EXPECT_GT(PixelsNear(located, lawnBox, QColor(0, 0, 255)), 50) << "the lawn in the look of found objects";
+  W->RedrawMap();
+  EXPECT_EQ(PixelsNear(MapPicture(), lawnBox, QColor(0, 0, 255)), 0) << "the look is the find's, not the lawn's own";
 
   // A number that nothing carries: the status bar says so, the window lists nothing.
   Search("999");
+  ASSERT_EQ(Omd->ActiveMode(), omIdent);
+  ident = QueryInterface<IOMIdent>(Omd->GetRunningMode(omIdent));
+  ASSERT_TRUE(ident);
   EXPECT_EQ(ident->ObjCount(), 0);
   EXPECT_NE(StatusPanels().find("Text \"999\" nebyl nalezen."), std::string::npos) << StatusPanels();
   EXPECT_EQ(window->StatusBar->Panel(0)->Text(), " Objektů: 0 ");
   EXPECT_EQ(Find()->History(), (std::vector<std::string>{"999", "7"}));
+  EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
 }
 
 TEST_F(FindInProgram, TheRegistersListOfTreesSelectsOpensTheMaskOfAndShowsItsRow) {
