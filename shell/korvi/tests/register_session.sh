@@ -255,6 +255,24 @@ sleep 2
 shot created
 expect_tree "after the creation"
 
+# The tree found by its number from the find toolbar: the identification lists it in its window
+# and highlights it on the map (magenta over its red mark).
+click_at 824 64
+xdotool type --delay 80 "1"
+xdotool key Return
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+sleep 1
+shot found
+magenta=$(convert "$last_shot" -crop "40x40+$((tree_x - 20))+$((tree_y - 20))" +repage txt:- 2>/dev/null |
+  awk -F'[(),]' '/^[0-9]/ { if ($3 > 200 && $4 < 80 && $5 > 200) n++ } END { print n + 0 }')
+[ "$magenta" -ge 8 ] || fail "the found tree is not highlighted on the map ($magenta magenta pixels)"
+# The identification ends with Escape in the map: the selection mode is back.
+xdotool windowunmap "$ident" 2>/dev/null
+click_at 300 800
+xdotool key Escape
+sleep 1
+
 # Undo and redo in the selection mode: the map follows each.
 click_at 300 800
 keys_to "$main" ctrl+z
