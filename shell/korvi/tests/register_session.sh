@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The register as a greenery officer meets it, on the embedded default or on korvi-server: real
 # key presses and mouse clicks on a virtual screen with a window manager. The officer logs in,
-# creates a solitary tree in its mask, undoes and redoes the creation with Ctrl+Z and Ctrl+Y,
+# creates a solitary tree in its mask, finds it from the find toolbar, moves it, undoes the move
+# and the creation with Ctrl+Z and redoes them with Ctrl+Y,
 # quits, starts the program again and undoes once more. Each step is judged by the pixels of the
 # map where the tree stands (its mark is drawn in red), and its screenshot is kept.
 #
@@ -118,9 +119,11 @@ click_at() {
   sleep 0.4
 }
 
-# The red pixels (the tree's mark, drawn in red, lighter while it is just edited) of the last screenshot in a square of 40 pixels around a point of the screen.
+# The red pixels (the tree's mark, drawn in red, lighter while it is just edited) of the last
+# screenshot about a point of the screen: 40 pixels wide, from 20 above it to 60 below (a second
+# start may lay the toolbars out in two rows, the map lower).
 red_pixels() {
-  convert "$last_shot" -crop "40x40+$(($1 - 20))+$(($2 - 20))" +repage txt:- 2>/dev/null |
+  convert "$last_shot" -crop "40x80+$(($1 - 20))+$(($2 - 20))" +repage txt:- 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 > 170 && $3 - $4 > 60 && $3 - $5 > 60) n++ } END { print n + 0 }'
 }
 expect_tree() {
@@ -273,28 +276,59 @@ click_at 300 800
 xdotool key Escape
 sleep 1
 
-# Undo and redo in the selection mode: the map follows each.
+# The tree moved: selected by a click, "Objekt" > "Grafická editace", its point dragged, Enter.
+click_at "$tree_x" "$tree_y"
+click_at 283 31
+click_at 330 118
+sleep 1
+moved_x=800
+moved_y=600
+xdotool mousemove --sync "$tree_x" "$tree_y" mousedown 1 mousemove 740 580 mousemove "$moved_x" "$moved_y" mouseup 1
+sleep 0.5
+xdotool key Return
+sleep 2
 click_at 300 800
+sleep 1
+shot moved
+at_old() { tree_x=700; tree_y=560; }
+at_new() { tree_x=$moved_x; tree_y=$moved_y; }
+at_new; expect_tree "after the move"
+at_old; expect_no_tree "after the move (its old place)"
+
+# Undo the move and the creation with Ctrl+Z, redo them with Ctrl+Y: the map follows each.
 keys_to "$main" ctrl+z
 sleep 2
-shot undone
-expect_no_tree "after Ctrl+Z"
+shot move-undone
+at_old; expect_tree "after undoing the move"
+at_new; expect_no_tree "after undoing the move (the place it was moved to)"
+keys_to "$main" ctrl+z
+sleep 2
+shot creation-undone
+at_old; expect_no_tree "after undoing the creation"
 keys_to "$main" ctrl+y
 sleep 2
-shot redone
-expect_tree "after Ctrl+Y"
+shot creation-redone
+at_old; expect_tree "after redoing the creation"
+keys_to "$main" ctrl+y
+sleep 2
+shot move-redone
+at_new; expect_tree "after redoing the move"
+at_old; expect_no_tree "after redoing the move (its old place)"
 
 # Quit and start again: the last step is still there to undo.
 quit_program
 start_program
 sleep 2
 shot restarted
-expect_tree "after the new start"
+# The second start lays out its toolbars as the user left them: the map may lie lower, so the
+# tree is looked for around its place in a taller square.
+at_new; expect_tree "after the new start"
 click_at 300 800
 keys_to "$main" ctrl+z
 sleep 2
 shot undone-after-restart
-expect_no_tree "after Ctrl+Z following the new start"
+at_new; expect_no_tree "after Ctrl+Z following the new start"
+at_old; expect_tree "after Ctrl+Z following the new start (the move undone)"
 quit_program
 
 if grep -qE 'runtime error:|malloc\(\)|free\(\)|double free|corrupted|Segmentation' "$stderr_file"; then
