@@ -2,8 +2,8 @@
 # The register as a greenery officer meets it, on the embedded default or on korvi-server: real
 # key presses and mouse clicks on a virtual screen with a window manager. The officer logs in,
 # creates a solitary tree in its mask, finds it from the find toolbar, moves it, undoes the move
-# and the creation with Ctrl+Z and redoes them with Ctrl+Y,
-# quits, starts the program again and undoes once more. Each step is judged by the pixels of the
+# and the creation with Ctrl+Z and redoes them with Ctrl+Y, quits, starts the program again,
+# undoes once more and prints the register list to PDF. Each step is judged by the pixels of the
 # map where the tree stands (its mark is drawn in red), and its screenshot is kept.
 #
 # Usage: register_session.sh <program korvi> <program korvi-server> <folder for the screenshots> embedded|server
@@ -329,6 +329,38 @@ sleep 2
 shot undone-after-restart
 at_new; expect_no_tree "after Ctrl+Z following the new start"
 at_old; expect_tree "after Ctrl+Z following the new start (the move undone)"
+
+# The register list printed to PDF: "Seznamy" > "Biologické" > "Solitérní strom ...", its menu
+# "Tisk" > "standardní výpis A4", the preview's "Export" into a PDF file.
+click_at 393 31
+click_at 420 142
+click_at 600 142
+wait_window '^Solitérní strom - KORVI$'
+list=$win
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$list")"
+click_at $((X + 174)) $((Y - 1))
+click_at $((X + 242)) $((Y + 19))
+wait_window '^Náhled sestavy'
+preview=$win
+sleep 1
+shot preview
+eval "$(xdotool getwindowgeometry --shell "$preview")"
+click_at $((X + 404)) $((Y + 5))
+wait_window '^Export sestavy$'
+xdotool type --delay 30 "$root/seznam.pdf"
+xdotool key Return
+wait_gone '^Export sestavy$'
+[ -s "$root/seznam.pdf" ] || fail "the export of the list wrote no PDF"
+if command -v pdftotext >/dev/null 2>&1; then
+  text=$(pdftotext "$root/seznam.pdf" - 2>/dev/null)
+  [[ $text == *"Solitérní strom"* && $text == *"Počet záznamů: 1"* ]] ||
+    fail "the printed list is not the register's list of one tree: $text"
+fi
+keys_to "$preview" Escape
+wait_gone '^Náhled sestavy'
+keys_to "$list" Escape
+wait_gone '^Solitérní strom - KORVI$'
 quit_program
 
 if grep -qE 'runtime error:|malloc\(\)|free\(\)|double free|corrupted|Segmentation' "$stderr_file"; then
