@@ -70,55 +70,6 @@ fail() {
   exit 1
 }
 
-alive() {
-  if ! kill -0 "$korvi_pid" 2>/dev/null; then fail "the program ended during: $1"; fi
-}
-
-win=""
-find_window() {
-  xdotool search --all --onlyvisible --pid "$korvi_pid" --name "$1" 2>/dev/null | tail -n1
-}
-wait_window() {
-  local pattern=$1 seconds=${2:-30}
-  for _ in $(seq $((seconds * 5))); do
-    win=$(find_window "$pattern")
-    [ -n "$win" ] && return 0
-    alive "waiting for the window \"$pattern\""
-    sleep 0.2
-  done
-  fail "the window \"$pattern\" did not come"
-}
-try_window() {
-  local pattern=$1 seconds=${2:-5}
-  for _ in $(seq $((seconds * 5))); do
-    win=$(find_window "$pattern")
-    [ -n "$win" ] && return 0
-    alive "waiting for the window \"$pattern\""
-    sleep 0.2
-  done
-  return 1
-}
-wait_gone() {
-  local pattern=$1 seconds=${2:-30}
-  for _ in $(seq $((seconds * 5))); do
-    [ -z "$(find_window "$pattern")" ] && return 0
-    alive "waiting for the window \"$pattern\" to close"
-    sleep 0.2
-  done
-  fail "the window \"$pattern\" did not close"
-}
-keys_to() {
-  local id=$1
-  shift
-  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null
-  xdotool key --clearmodifiers --delay 120 "$@"
-  sleep 0.4
-}
-click_at() {
-  xdotool mousemove --sync "$1" "$2" click 1
-  sleep 0.4
-}
-
 # The red pixels (the tree's mark, drawn in red, lighter while it is just edited) of the last
 # screenshot about a point of the screen: 40 pixels wide, from 20 above it to 60 below (a second
 # start may lay the toolbars out in two rows, the map lower).
@@ -138,20 +89,9 @@ expect_no_tree() {
 }
 
 # --- the screen and, on the server route, korvi-server -------------------------------------
-display_file="$root/display"
-Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp 5>"$display_file" >"$root/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$display_file" ] && break
-  sleep 0.1
-done
-if [ ! -s "$display_file" ]; then
-  echo "SKIP: the virtual screen did not start"
-  exit 77
-fi
-export DISPLAY=":$(head -n1 "$display_file")"
-openbox >"$root/openbox.log" 2>&1 &
-wm_pid=$!
+# shellcheck source=window_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/window_kit.sh"
+start_screen 1600x1000x24
 sleep 1
 
 if [ "$route" = server ]; then
@@ -265,10 +205,18 @@ xdotool type --delay 80 "1"
 xdotool key Return
 wait_window '^Informace k identifikaci$' 20
 ident=$win
-sleep 1
+# The found object flashes for a while, then stays highlighted: looked at until the highlight
+# shows, for some seconds.
+magenta=0
+for _ in $(seq 12); do
+  sleep 0.5
+  last_shot="$root/found.png"
+  import -window root "$last_shot" 2>/dev/null
+  magenta=$(convert "$last_shot" -crop "40x40+$((tree_x - 20))+$((tree_y - 20))" +repage txt:- 2>/dev/null |
+    awk -F'[(),]' '/^[0-9]/ { if ($3 > 200 && $4 < 80 && $5 > 200) n++ } END { print n + 0 }')
+  [ "$magenta" -ge 8 ] && break
+done
 shot found
-magenta=$(convert "$last_shot" -crop "40x40+$((tree_x - 20))+$((tree_y - 20))" +repage txt:- 2>/dev/null |
-  awk -F'[(),]' '/^[0-9]/ { if ($3 > 200 && $4 < 80 && $5 > 200) n++ } END { print n + 0 }')
 [ "$magenta" -ge 8 ] || fail "the found tree is not highlighted on the map ($magenta magenta pixels)"
 # The identification ends with Escape in the map: the selection mode is back.
 xdotool windowunmap "$ident" 2>/dev/null
@@ -278,13 +226,16 @@ sleep 1
 
 # The tree moved: selected by a click, "Objekt" > "Grafická editace", its point dragged, Enter.
 click_at "$tree_x" "$tree_y"
+sleep 0.5
 click_at 283 31
-click_at 330 118
 sleep 1
+click_at 330 118
+sleep 1.5
 moved_x=800
 moved_y=600
-xdotool mousemove --sync "$tree_x" "$tree_y" mousedown 1 mousemove 740 580 mousemove "$moved_x" "$moved_y" mouseup 1
-sleep 0.5
+xdotool mousemove --sync "$tree_x" "$tree_y" sleep 0.3 mousedown 1 sleep 0.3 mousemove 740 580 sleep 0.3 \
+  mousemove "$moved_x" "$moved_y" sleep 0.3 mouseup 1
+sleep 1
 xdotool key Return
 sleep 2
 click_at 300 800

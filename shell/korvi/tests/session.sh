@@ -57,21 +57,10 @@ cleanup() {
 trap cleanup EXIT
 
 # --- the screen --------------------------------------------------------------------------------
-display_file="$root/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$display_file" >"$root/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$display_file" ] && break
-  sleep 0.1
-done
-if [ ! -s "$display_file" ]; then
-  echo "SKIP: the virtual screen did not start"
-  cat "$root/xvfb.log"
-  exit 77
-fi
-export DISPLAY=":$(head -n1 "$display_file")"
-openbox >"$root/openbox.log" 2>&1 &
-wm_pid=$!
+here_kit=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=window_kit.sh
+. "$here_kit/window_kit.sh"
+start_screen 1280x1024x24
 
 # --- helpers -----------------------------------------------------------------------------------
 shot() {
@@ -90,69 +79,6 @@ fail() {
   tail -n 40 "$root/bin/korvi.log" 2>/dev/null | iconv -f CP1250 -t UTF-8 2>/dev/null
   exit 1
 }
-
-# The program must still run; a fault report ends the session at once.
-alive() {
-  if ! kill -0 "$korvi_pid" 2>/dev/null; then fail "the program ended during: $1"; fi
-}
-
-# Waits for a visible window of the program whose title matches the regular expression; its id
-# goes to $win. Fails the session when none comes.
-win=""
-wait_window() {
-  local pattern=$1 seconds=${2:-30}
-  for _ in $(seq $((seconds * 5))); do
-    win=$(xdotool search --all --onlyvisible --pid "$korvi_pid" --name "$pattern" 2>/dev/null | tail -n1)
-    [ -n "$win" ] && return 0
-    alive "waiting for the window \"$pattern\""
-    sleep 0.2
-  done
-  fail "the window \"$pattern\" did not come"
-}
-
-# Like wait_window, but a window that does not come within the seconds is no failure (status 1).
-try_window() {
-  local pattern=$1 seconds=${2:-5}
-  for _ in $(seq $((seconds * 5))); do
-    win=$(xdotool search --all --onlyvisible --pid "$korvi_pid" --name "$pattern" 2>/dev/null | tail -n1)
-    [ -n "$win" ] && return 0
-    alive "waiting for the window \"$pattern\""
-    sleep 0.2
-  done
-  return 1
-}
-
-# Waits until no visible window of the program matches the pattern; fails the session when one
-# stays.
-wait_gone() {
-  local pattern=$1 seconds=${2:-30}
-  for _ in $(seq $((seconds * 5))); do
-    if [ -z "$(xdotool search --all --onlyvisible --pid "$korvi_pid" --name "$pattern" 2>/dev/null)" ]; then return 0; fi
-    alive "waiting for the window \"$pattern\" to close"
-    sleep 0.2
-  done
-  fail "the window \"$pattern\" did not close"
-}
-
-# Activates a window and sends it keys.
-keys_to() {
-  local id=$1
-  shift
-  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null
-  xdotool key --clearmodifiers --delay 120 "$@"
-  sleep 0.3
-}
-
-# Clicks at a point of a window (coordinates inside the window).
-click_in() {
-  xdotool mousemove --window "$1" --sync "$2" "$3" click 1
-  sleep 0.3
-}
-double_click_in() {
-  xdotool mousemove --window "$1" --sync "$2" "$3" click --repeat 2 --delay 80 1
-  sleep 0.5
-}
-
 
 # --- the session -------------------------------------------------------------------------------
 # A program built without the address sanitizer runs under glibc's full heap checks instead.

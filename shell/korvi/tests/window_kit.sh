@@ -1,0 +1,90 @@
+# What the sessions that drive the real program on a virtual screen share (sourced by session.sh
+# and register_session.sh): the screen with its window manager, and the waits, keys and clicks
+# on the program's windows. The caller defines fail (which ends the session) and keeps the
+# program's process in korvi_pid and its folder in root.
+
+# Starts Xvfb of the size given (WIDTHxHEIGHTxDEPTH) and openbox on it; DISPLAY, xvfb_pid and
+# wm_pid are set. Exits 77 (skipped) when the screen does not start.
+start_screen() {
+  local display_file="$root/display"
+  Xvfb -displayfd 5 -screen 0 "$1" -nolisten tcp 5>"$display_file" >"$root/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$display_file" ] && break
+    sleep 0.1
+  done
+  if [ ! -s "$display_file" ]; then
+    echo "SKIP: the virtual screen did not start"
+    cat "$root/xvfb.log"
+    exit 77
+  fi
+  export DISPLAY=":$(head -n1 "$display_file")"
+  openbox >"$root/openbox.log" 2>&1 &
+  wm_pid=$!
+}
+
+# The program must still run; a fault report ends the session at once.
+alive() {
+  if ! kill -0 "$korvi_pid" 2>/dev/null; then fail "the program ended during: $1"; fi
+}
+
+# Waits for a visible window of the program whose title matches the regular expression; its id
+# goes to $win. Fails the session when none comes.
+win=""
+wait_window() {
+  local pattern=$1 seconds=${2:-30}
+  for _ in $(seq $((seconds * 5))); do
+    win=$(xdotool search --all --onlyvisible --pid "$korvi_pid" --name "$pattern" 2>/dev/null | tail -n1)
+    [ -n "$win" ] && return 0
+    alive "waiting for the window \"$pattern\""
+    sleep 0.2
+  done
+  fail "the window \"$pattern\" did not come"
+}
+
+# Like wait_window, but a window that does not come within the seconds is no failure (status 1).
+try_window() {
+  local pattern=$1 seconds=${2:-5}
+  for _ in $(seq $((seconds * 5))); do
+    win=$(xdotool search --all --onlyvisible --pid "$korvi_pid" --name "$pattern" 2>/dev/null | tail -n1)
+    [ -n "$win" ] && return 0
+    alive "waiting for the window \"$pattern\""
+    sleep 0.2
+  done
+  return 1
+}
+
+# Waits until no visible window of the program matches the pattern; fails the session when one
+# stays.
+wait_gone() {
+  local pattern=$1 seconds=${2:-30}
+  for _ in $(seq $((seconds * 5))); do
+    if [ -z "$(xdotool search --all --onlyvisible --pid "$korvi_pid" --name "$pattern" 2>/dev/null)" ]; then return 0; fi
+    alive "waiting for the window \"$pattern\" to close"
+    sleep 0.2
+  done
+  fail "the window \"$pattern\" did not close"
+}
+
+# Activates a window and sends it keys.
+keys_to() {
+  local id=$1
+  shift
+  xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null
+  xdotool key --clearmodifiers --delay 120 "$@"
+  sleep 0.3
+}
+
+# Clicks at a point of a window (coordinates inside the window), or of the screen.
+click_in() {
+  xdotool mousemove --window "$1" --sync "$2" "$3" click 1
+  sleep 0.3
+}
+double_click_in() {
+  xdotool mousemove --window "$1" --sync "$2" "$3" click --repeat 2 --delay 80 1
+  sleep 0.5
+}
+click_at() {
+  xdotool mousemove --sync "$1" "$2" click 1
+  sleep 0.4
+}
