@@ -1,7 +1,8 @@
 // What the program's layer gives the parts around it, in the running program offscreen on a fresh
 // data folder: the cache's commands of "Nastavení" report and empty the graphic objects' cache,
 // "Vyprázdnit schránku" counts the objects a copy put on the clipboard, the table of attached
-// files offers the link tables of a file, and the masks name the users of their history.
+// files offers the link tables of a file, the masks name the users of their history, and a log-in
+// moves the users' own styles into the private style table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,18 +10,24 @@
 #include <sstream>
 
 #include <QClipboard>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QTreeWidget>
 
+#include "appserver/client/M_Asc.h"
+#include "base/R_GlobalFlags.h"
 #include "appserver/server/S_AppServer.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "greenery/Korvi_MaskDlg.h"
 #include "layers/grf/I_SelectFile.h"
 #include "layers/grf/admin/Ed_GrfInfoDlg.h"
+#include "layers/grf/S_GRFFile.h"
 #include "layers/grf/layer/R_GrfProgramHooks.h"
+#include "objects/R_ObjFactory.h"
 #include "objects/T_ObjPoint.h"
 #include "rtl/CodePage.h"
+#include "shell/dialogs/Ed_UserLogin.h"
 #include "shell/korvi/tests/SittingKit.h"
 #include "ui/T_HtmlReport.h"
 #include "ui/tests/UiTestUtils.h"
@@ -215,6 +222,73 @@ TEST_F(WiringInProgram, TheAttachedFilesOfferTheLinkTablesOfAFileAndTheMasksName
   ASSERT_TRUE(TMaskDlg::UserName);
   EXPECT_EQ(TMaskDlg::UserName(sys->ActiveUser()), OsUserOfUid(::geteuid()));
   EXPECT_EQ(TMaskDlg::UserName(3999999901u), "3999999901");
+}
+
+// The users' own style files (kind 132 with a user's number) leave the layer's table "Styles" for
+// the private style table of the configuration database when a log-in finds that table missing;
+// the common ones (number 0) stay. The first log-in made the private table; the test takes it away,
+// leaves a user's and a common style file in "Styles", ends the program and logs in again.
+TEST_F(WiringInProgram, ALogInMovesTheUsersOwnStylesIntoThePrivateStyleTable) {
+  Ref<IAsc> asc = TablesASC();
+  Ref<IjivManager> jiv = TablesJIV();
+  ASSERT_TRUE(asc && jiv);
+  const std::string cfgDb = asc->CfgDbName(), layerDb = asc->GetDbProxy(altGrf);
+  ASSERT_TRUE(TGrfFile::Exists(cfgDb, "PrivateStyles")) << "the first log-in makes the private style table";
+  const TGrfIdt own = TGrfIdt::Make(132, 0, 1, 5), common = TGrfIdt::Make(132, 0, 1, 0);
+  {
+    TJivError e;
+    Ref<IGrfFile> styles = TGrfFile::Open(layerDb, "Styles", "", true, e);
+    ASSERT_TRUE(styles) << JivErrorText(e);
+    for (const TGrfIdt& idt : {own, common}) {
+      Ref<IMapObject> o = CreateMapObjectByKind(132);
+      ASSERT_TRUE(o);
+      o->SetIdt(idt);
+      ASSERT_TRUE(styles->ObjectWrite(o, true));
+    }
+  }
+  ASSERT_TRUE(jiv->TableDelete(jiv->DefaultSession(), cfgDb, "PrivateStyles"));
+  ASSERT_FALSE(TGrfFile::Exists(cfgDb, "PrivateStyles"));
+
+  // The program ends and starts again on the same data folder; the account's name is typed.
+  Main->OnCloseQuery = [] { return true; };
+  Main->close();
+  ASSERT_FALSE(Main->LoggedIn());
+  asc = nullptr;
+  jiv = nullptr;
+  Omd = nullptr;
+  Pr = nullptr;
+  W = nullptr;
+  Map = nullptr;
+  Layer = nullptr;
+  Gui = nullptr;
+  Reg = nullptr;
+  TMapInit::MapFinalization();
+  ClearGlobalFlag(gfClosing);
+  test::WhenModal(
+      [](QWidget* W) {
+        auto* d = dynamic_cast<TfrmAppLogin*>(W);
+        d->edLoginName->setText(QString::fromStdString(OsUserOfUid(::geteuid())));
+        QTest::keyClick(d->edLoginName, Qt::Key_Return);
+      },
+      30000, [](QWidget* W) { return dynamic_cast<TfrmAppLogin*>(W) != nullptr; });
+  TBoxAnswers boxes({});
+  TMapInit::MapInitialization();
+  Main = MapMainForm();
+  ASSERT_NE(Main, nullptr);
+  ASSERT_TRUE(programtest::RunUntil([&] { return Main->LoggedIn(); }, 60000)) << OpenDialogs();
+  Reg = MapRegistry();
+  Gui = Reg->As<TMapGUI>(msGUI);
+  EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
+
+  TJivError e;
+  Ref<IGrfFile> privateStyles = TGrfFile::Open(cfgDb, "PrivateStyles", "", false, e);
+  ASSERT_TRUE(privateStyles) << JivErrorText(e);
+  EXPECT_TRUE(privateStyles->ObjectExists(own)) << "the user's own style file moved";
+  EXPECT_FALSE(privateStyles->ObjectExists(common));
+  Ref<IGrfFile> styles = TGrfFile::Open(layerDb, "Styles", "", false, e);
+  ASSERT_TRUE(styles) << JivErrorText(e);
+  EXPECT_FALSE(styles->ObjectExists(own)) << "and left the common table";
+  EXPECT_TRUE(styles->ObjectExists(common)) << "the common style file stays";
 }
 
 }  // namespace
