@@ -1,6 +1,5 @@
 #include "layers/grf/layer/R_GrfProgramHooks.h"
 
-#include <cmath>
 #include <memory>
 
 #include <QClipboard>
@@ -44,40 +43,18 @@ bool ProgramHooksRight(const std::string& Path) {
   return rights && rights->HasRight(Path);
 }
 
-// Part of the whole in per cent, rounded half to even as the program's numbers are.
-std::string CachePercent(int Part, int Whole) {
-  if (Whole <= 0) return "0 %";
-  return std::to_string(static_cast<long long>(std::nearbyint(100.0 * Part / Whole))) + " %";
-}
-
 }  // namespace
 
-void GrfCacheInfoReport(IGrfObjectCache& Cache, IHtmlReport& Report) {
-  const auto row = [&Report](const std::string& Label, const std::string& Value) {
-    Report.Add("<tr>");
-    Report.Add("  <td>" + Label + "</td>");
-    Report.Add("  <td align=\"right\">" + Value + "</td>");
-    Report.Add("</tr>");
-  };
-  const auto head = [&Report](const std::string& Caption) {
-    Report.Add("<tr>");
-    Report.Add("  <th colspan=\"2\">" + Caption + "</th>");
-    Report.Add("</tr>");
-  };
-  Report.Add("<h1>Využití vyrovnávací paměti</h1>");
-  Report.Add("<table align=\"center\">");
-  head("Objekty");
-  row("Počet objektů v paměti", std::to_string(Cache.Count()));
-  row("Využití paměti", CachePercent(Cache.Count(), Cache.MaxObjects()));
-  row("Ušetřené čtení", std::to_string(Cache.CacheHits()));
-  row("Fyzické čtení", std::to_string(Cache.CacheMiss()));
-  row("Výkonnost", CachePercent(Cache.CacheHits(), Cache.CacheHits() + Cache.CacheMiss()));
-  head("Soubory");
-  row("Počet otevřených souborů", std::to_string(Cache.UsedFiles()));
-  row("Ušetřené otevření", std::to_string(Cache.FileHits()));
-  row("Fyzické otevření", std::to_string(Cache.FileMiss()));
-  row("Výkonnost", CachePercent(Cache.FileHits(), Cache.FileHits() + Cache.FileMiss()));
-  Report.Add("</table>");
+TGrfCacheCounters GrfCacheCountersOf(IGrfObjectCache& Cache) {
+  TGrfCacheCounters c;
+  c.Objects = Cache.Count();
+  c.MaxObjects = Cache.MaxObjects();
+  c.Hits = Cache.CacheHits();
+  c.Misses = Cache.CacheMiss();
+  c.Files = Cache.UsedFiles();
+  c.FileHits = Cache.FileHits();
+  c.FileMisses = Cache.FileMiss();
+  return c;
 }
 
 int ClipboardObjectCount() {
@@ -104,7 +81,7 @@ void SetGrfKernelHooks(TMapGUI& Gui) {
     Ref<IGrfObjectCache> cache = ProgramHooksCache();
     if (!cache) return;
     Ref<THtmlReport> report = MakeRef<THtmlReport>("Využití vyrovnávací paměti");
-    GrfCacheInfoReport(*cache, *report);
+    for (const std::string& line : GrfCacheInfoLines(GrfCacheCountersOf(*cache))) report->Add(line);
     report->Show();
   };
   // The kernel asks at every idle update of its commands, and a long list takes a while to read:

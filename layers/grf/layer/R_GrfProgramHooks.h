@@ -7,18 +7,17 @@
 
 #include <string>
 
+#include "shell/gui/R_KernelReports.h"
+
 namespace korvi {
 
 class IGrfObjectCache;
-class IHtmlReport;
 class TMapGUI;
 struct TGrfAdminHooks;
 struct TLayerGrfActionHooks;
 
-// The report "Využití vyrovnávací paměti": the objects in the cache with the share of its limit,
-// the reads it saved and made and its hit rate, then the same for the files it keeps open.
-// Percentages are rounded half to even, "0 %" where there is nothing to divide by.
-void GrfCacheInfoReport(IGrfObjectCache& Cache, IHtmlReport& Report);
+// The counters of the cache's report "Využití vyrovnávací paměti" (shell/gui/R_KernelReports).
+TGrfCacheCounters GrfCacheCountersOf(IGrfObjectCache& Cache);
 
 // The map objects on the clipboard in the object lists' own format; 0 when it holds none or they
 // cannot be read.

@@ -102,6 +102,7 @@ TEST_F(WiringInProgram, TheCacheCommandsReportAndEmptyTheCache) {
   TShownReports shown;
   const int objects = cache->Count(), files = cache->UsedFiles();
   const int hits = cache->CacheHits(), misses = cache->CacheMiss();
+  const int fileHits = cache->FileHits(), fileMisses = cache->FileMiss();
   info->trigger();
   ASSERT_EQ(shown.Pages.size(), 1u);
   EXPECT_EQ(shown.Pages[0].first, "Využití vyrovnávací paměti");
@@ -111,6 +112,8 @@ TEST_F(WiringInProgram, TheCacheCommandsReportAndEmptyTheCache) {
   EXPECT_NE(page.find(CacheRow("Ušetřené čtení", std::to_string(hits))), std::string::npos) << page;
   EXPECT_NE(page.find(CacheRow("Fyzické čtení", std::to_string(misses))), std::string::npos) << page;
   EXPECT_NE(page.find(CacheRow("Počet otevřených souborů", std::to_string(files))), std::string::npos) << page;
+  EXPECT_NE(page.find(CacheRow("Ušetřené otevření", std::to_string(fileHits))), std::string::npos) << page;
+  EXPECT_NE(page.find(CacheRow("Fyzické otevření", std::to_string(fileMisses))), std::string::npos) << page;
 
   // Emptied: no definition and no file is kept; the next report says so.
   empty->trigger();
