@@ -36,7 +36,9 @@ const std::vector<TFixedBook>& FixedBooks() {
 }
 
 bool Leads(const TCodeBookRecs& Stored, const TFixedBook& Book) {
-  if (Book.Open ? Stored.size() <= Book.Items.size() : Stored.size() != Book.Items.size()) return false;
+  // An open book may hold the user's items after the prescribed ones; one that holds exactly the
+  // prescribed items leads with them too (it is not written again at every log-in).
+  if (Book.Open ? Stored.size() < Book.Items.size() : Stored.size() != Book.Items.size()) return false;
   for (std::size_t i = 0; i < Book.Items.size(); ++i)
     if (Stored[i].Code != Book.Items[i].first || Stored[i].Text != Book.Items[i].second) return false;
   return true;

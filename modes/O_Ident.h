@@ -58,6 +58,17 @@ struct TIdentHooks {
 };
 TIdentHooks& IdentHooks();
 
+// The kinds that cannot stay beneath the identification: its command and the find toolbar end
+// them before the identification starts.
+constexpr TOperatingModeTypes IdentEndsModes =
+    ModeBit(omGrfSelect) | ModeBit(omZoom) | ModeBit(omMoveView) | ModeBit(omRotateView) |
+    ModeBit(omScaleView) | ModeBit(omSkewView) | ModeBit(omGeodetic) | ModeBit(omVideo) |
+    ModeBit(omStreetView) | ModeBit(omPanorama);
+// During these constructions the identification may only end, not start, and the find toolbar
+// waits unless the identification runs.
+constexpr TOperatingModeTypes IdentBlockingModes =
+    ModeBit(omIntersection) | ModeBit(omInterpolation) | ModeBit(omMonitoring);
+
 // The name of the vector layer's work entry that marks the identified object.
 inline constexpr const char* IdentWorkName = "ident";
 

@@ -52,14 +52,6 @@ const char* const NothingIdentified = "Nic neidentifikováno";
 const char* const RunTimeSection = "ToolWins\\TTWIdent";
 const char* const FocusedNodeKey = "FocusedNode";
 const char* const ExpandedNodesKey = "ExpandedNodes\\";
-// The kinds that cannot stay beneath the identification.
-constexpr TOperatingModeTypes IdentEndsModes =
-    ModeBit(omGrfSelect) | ModeBit(omZoom) | ModeBit(omMoveView) | ModeBit(omRotateView) |
-    ModeBit(omScaleView) | ModeBit(omSkewView) | ModeBit(omGeodetic) | ModeBit(omVideo) |
-    ModeBit(omStreetView) | ModeBit(omPanorama);
-// During these constructions the command may only end the identification.
-constexpr TOperatingModeTypes IdentBlockingModes =
-    ModeBit(omIntersection) | ModeBit(omInterpolation) | ModeBit(omMonitoring);
 
 QString QId(const std::string& S) { return QString::fromStdString(S); }
 

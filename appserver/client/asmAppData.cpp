@@ -1,5 +1,8 @@
 #include "appserver/client/asmAppData.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "rtl/SysUtils.h"
 
 namespace korvi {
@@ -89,6 +92,26 @@ const std::string& AppModuleCaption(TAppModule m) {
   }();
   static const std::string none;
   return m < AppModuleCount ? captions[m] : none;
+}
+
+bool ParseWorkingRect(const std::string& Text, TMapRectF& Rect) {
+  double v[4];
+  std::size_t from = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t semi = Text.find(';', from);
+    if ((semi == std::string::npos) != (i == 3)) return false;
+    const std::string part = Text.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
+    if (part.empty()) return false;
+    // Stored numbers use "." whatever the process's locale says.
+    auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v[i]);
+    if (ec != std::errc() || end != part.data() + part.size() || !std::isfinite(v[i]) || v[i] < 0 ||
+        v[i] > 4294967.295)
+      return false;
+    from = semi + 1;
+  }
+  if (v[2] <= v[0] || v[3] <= v[1]) return false;
+  Rect = TMapRectF{TMapCoordF{v[0], v[1]}, TMapCoordF{v[2], v[3]}, 0};
+  return true;
 }
 
 bool AppModuleHasProxy(TAppModule m) { return m < AppModuleCount && kAppModules[m].Proxy; }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/T_Common.h"
+#include "base/T_Coord.h"
 #include "base/T_Xml.h"
 #include "rtl/StringList.h"
 
@@ -32,6 +33,10 @@ bool AppModuleHasProxy(TAppModule aModule);
 std::string AppModuleSetToStr(const TAppModuleSet& aSet);
 // Members whose names are items of the comma list (ignoring case, not trimmed).
 TAppModuleSet StrToAppModuleSet(const std::string& aText);
+
+// The application variable "WorkingRect" ("Y1;X1;Y2;X2" in metres, "." decimals) as a rectangle
+// with positive extent inside the coordinates a map point holds; false for anything else.
+bool ParseWorkingRect(const std::string& Text, TMapRectF& Rect);
 
 enum TAppVersionKind { avkAsc = 0, avkApp = 1, avkPsc = 2, avkPap = 3 };
 struct TAppVersionEntry {

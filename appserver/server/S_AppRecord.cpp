@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <sstream>
 
 #include "rtl/SysUtils.h"
@@ -60,25 +58,6 @@ bool LayerSign(const std::string& aSign) {
   for (unsigned char c : aSign)
     if (!std::isalpha(c)) return false;
   return true;
-}
-
-// "Y1;X1;Y2;X2" in metres with "." decimals, the second corner beyond the first, inside the
-// coordinates a map point can hold.
-bool WorkingAreaText(const std::string& aText) {
-  double v[4];
-  std::size_t from = 0;
-  for (int i = 0; i < 4; ++i) {
-    const std::size_t semi = aText.find(';', from);
-    if ((semi == std::string::npos) != (i == 3)) return false;
-    const std::string part = aText.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
-    if (part.empty()) return false;
-    auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v[i]);
-    if (ec != std::errc() || end != part.data() + part.size() || !std::isfinite(v[i]) || v[i] < 0 ||
-        v[i] > 4294967.295)
-      return false;
-    from = semi + 1;
-  }
-  return v[2] > v[0] && v[3] > v[1];
 }
 
 }  // namespace
@@ -145,7 +124,8 @@ bool ReadAppRecordLine(const std::string& aKey, const std::string& aValue, TAppR
     return database(aRecord.ModuleDatabases[m]);
   }
   if (aKey == "working-area") {
-    if (!aValue.empty() && !WorkingAreaText(aValue)) {
+    TMapRectF rect;
+    if (!aValue.empty() && !ParseWorkingRect(aValue, rect)) {
       aError = "pracovní oblast musí být Y1;X1;Y2;X2 v metrech";
       return false;
     }

@@ -152,6 +152,14 @@ TEST_F(KorviApp, PrescribedCodeBookContents) {
   ASSERT_TRUE(Books->Delete("TRIDA", 5));
   App->WriteFixedCodeBooks();
   EXPECT_EQ(Items("TRIDA"), (TItems{{0, "neurčeno"}, {1, "I"}, {2, "II"}, {3, "III"}, {4, "IV"}}));
+  // Holding exactly the prescribed items, it is not written again at the next log-in (which
+  // would put the order the user gave an item back).
+  ASSERT_TRUE(Books->Read("TRIDA", 2, before));
+  before.Order = 77;
+  ASSERT_TRUE(Books->Write(before));
+  App->WriteFixedCodeBooks();
+  ASSERT_TRUE(Books->Read("TRIDA", 2, after));
+  EXPECT_EQ(after.Order, 77);
 }
 
 TEST_F(KorviApp, StylesAndLabels) {

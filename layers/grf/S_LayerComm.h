@@ -27,6 +27,7 @@
 #include "objects/T_GrfObject.h"
 #include "rtl/StringList.h"
 #include "shell/layers/MapLayerMgr.h"
+#include "shell/managers/M_Localization.h"
 #include "shell/paint/M_LayerConfig.h"
 
 namespace korvi {
@@ -39,7 +40,8 @@ using TIntersections = std::vector<TIntersection>;
 class ILayerCommEx : public virtual ILayerComm,
                      public virtual IViewLayer,
                      public virtual IViewLayerDraw,
-                     public virtual IViewLayerLife {
+                     public virtual IViewLayerLife,
+                     public virtual ILayerFindText {
 public:
   using ILayerComm::ObjectName;
   using IViewLayer::ObjectName;
@@ -56,8 +58,8 @@ public:
   // The objects in Rect (map units) that may be identified in the window go into Objects.
   virtual TReadResult Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
                             const Ref<IMapObjects>& Objects) = 0;
-  // The objects whose texts hold Text go into Objects.
-  virtual TReadResult FindText(const std::string& Text, const Ref<IMapObjects>& Objects) = 0;
+  // FindText (ILayerFindText): the objects whose texts hold Text go into Objects; the
+  // localisation manager's text search asks every layer so.
   // Lines describing the object for the information window.
   virtual void ObjectInfo(const Ref<IGrfObject>& Obj, TStringList& Info) = 0;
   // The name of an object of a table of the layer.

@@ -110,6 +110,15 @@ void SelRedrawWindows() {
     if (IMapWindow* w = windows->Window(i)) w->RedrawSelect();
 }
 
+// The archive writes the step's rows back behind the layer's drawing: every window draws its map
+// anew, not only the selection over it.
+void SelRedrawMaps() {
+  IMapWindows* windows = ViewMapWindows();
+  if (!windows) return;
+  for (int i = 0; i < windows->Count(); ++i)
+    if (IMapWindow* w = windows->Window(i)) w->RedrawMap();
+}
+
 TTWIdent* SelectIdentWindow() {
   auto gui = ViewGUIMgr();
   return gui ? dynamic_cast<TTWIdent*>(gui->FindToolWindow(TTWIdent::StaticClassName)) : nullptr;
@@ -449,12 +458,14 @@ std::string TOMGrfSelect::RedoCaption() {
 
 void TOMGrfSelect::Undo() {
   if (Ref<IArchiveMgr> a = TablesArchive()) a->Undo();
+  SelRedrawMaps();
   SelRefreshControls();
   SelectionChanged();
 }
 
 void TOMGrfSelect::Redo() {
   if (Ref<IArchiveMgr> a = TablesArchive()) a->Redo();
+  SelRedrawMaps();
   SelRefreshControls();
   SelectionChanged();
 }

@@ -168,7 +168,7 @@ public:
   void SetCursor(const QCursor&, bool) override { ++Cursors; }
   void Refresh() override {}
   void StretchRefresh(double, double, const TMapCoordF&) override {}
-  void RedrawMap() override {}
+  void RedrawMap() override { ++MapRedraws; }
   void RedrawSelect() override {}
   void RedrawModes() override { ++ModeRedraws; }
   void Close() override {}
@@ -197,7 +197,7 @@ public:
   int FWinID;
   Ref<TMapProjection> Projection;
   std::vector<TAbscissa> Strokes;
-  int Cursors = 0, ModeRedraws = 0;
+  int Cursors = 0, ModeRedraws = 0, MapRedraws = 0;
   TSnapInfo Quick;
   TMapCoordF QuickAsked;
   std::vector<TLayerType> QuickLayers;

@@ -6,7 +6,10 @@
 #include "base/R_Polyline.h"
 #include "mapview/T_MapProjection.h"
 #include "objects/T_ObjLine.h"
+#include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
+#include "ui/R_Cursor.h"
+#include "ui/R_Msg.h"
 
 namespace korvi {
 
@@ -37,6 +40,40 @@ const TLocalizationKind LocalizationKinds[LocalizationKindCount] = {
     {"DSP", "Akce ZUDU", false, "", "", false},
     {"SAP", "Sdílený objekt", false, "", "", false},
 };
+
+namespace {
+
+class TLocatedView : public virtual IViewObject, public virtual TInterfacedObject {
+public:
+  explicit TLocatedView(Ref<IGrfObject> Obj) : FObj(std::move(Obj)) {}
+  TGrfIdt Idt() override { return FObj->Idt(); }
+  TMapCoordF Origin() override { return FObj->Origin(); }
+  TMapRectF Rect(float Angle) override { return FObj->Rect(Angle); }
+  TLines Contour(const Ref<IMapProjection>& Projection) override {
+    TGrfDrawCfg cfg;
+    FObj->GetDrawCfg(cfg);
+    return FObj->Contour(Projection, cfg);
+  }
+  void Draw(const Ref<IMapCanvas>& Canvas, TViewDrawMode Mode) override {
+    FObj->Draw(Canvas.get(), Mode == vdmIdent ? dmLocated : Mode == vdmErase ? dmErase : dmNormal);
+  }
+
+private:
+  Ref<IGrfObject> FObj;
+};
+
+// The screen cursor of a database wait while it lives; the one before it afterwards.
+struct TLocalizationWaitCursor {
+  TCursor Before = ScreenCursor();
+  TLocalizationWaitCursor() { SetScreenCursorValue(crSQLWait); }
+  ~TLocalizationWaitCursor() { SetScreenCursorValue(Before); }
+};
+
+}  // namespace
+
+Ref<IViewObject> LocatedView(const Ref<IGrfObject>& Obj) {
+  return Obj ? Ref<IViewObject>(MakeRef<TLocatedView>(Obj)) : nullptr;
+}
 
 void LocalizeProjection(IMapProjection* Projection, const TMapRectF& Rect, const TMapScaleRange& Range,
                         double ClientDpi) {
@@ -190,6 +227,47 @@ void TLocalizationMgr::Draw(IMapCanvas* MC, IProcessControlMgr* Process) {
       if (Process->Abort()) return;
     }
   }
+}
+
+void TLocalizationMgr::Draw(int, const Ref<IMapCanvas>& Canvas) {
+  Ref<IProcessControlMgr> process = ProcessControl();
+  Draw(Canvas.get(), process.get());
+}
+
+Ref<IMapObjects> TLocalizationMgr::FindText(int WinID, const std::string& Text) {
+  TLocalizationWaitCursor cursor;
+  Ref<IProcessControlMgr> pc = ProcessControl();
+  // A search inside a running process (a drawing) reports into that run and leaves it running.
+  const bool ownRun = pc && !pc->Running();
+  if (ownRun) pc->Start("Vyhledat text");
+  // The run ends however the search ends.
+  struct TRunEnd {
+    IProcessControlMgr* Pc;
+    ~TRunEnd() {
+      if (Pc) Pc->Stop();
+    }
+  } runEnd{ownRun ? pc.get() : nullptr};
+  Ref<IMapViewMgrs> mgrs = ViewMgrs();
+  if (mgrs)
+    if (auto report = QueryInterface<IViewDrawingReport>(mgrs->ViewPaint())) report->DrawingReportClear();
+  Ref<IMapObjects> result = MakeRef<TMapObjects>();
+  try {
+    Ref<IViewLayerMgr> layers = mgrs ? mgrs->ViewLayers() : nullptr;
+    const std::vector<TLayerType> order = layers ? layers->GetDrawOrder(WinID) : std::vector<TLayerType>{};
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      const TLayerType kind = *it;
+      if (kind >= LocalizationKindCount || !(FCfg.FindLayers & (1u << kind))) continue;
+      if (FHost && !FHost->LayerEnabled(kind)) continue;
+      if (pc) pc->StartLayer(LayerTypeName(kind, true));
+      if (auto layer = QueryInterface<ILayerFindText>(layers->GetLayer(kind)))
+        if (layer->FindText(Text, result) == lrAbort) break;
+    }
+  } catch (const EAbort&) {
+    // the user's abort: the objects found so far
+  } catch (const Exception& e) {
+    MessageError("FindText: %s", {std::string(e.what())});
+  }
+  return result;
 }
 
 void TLocalizationMgr::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) {

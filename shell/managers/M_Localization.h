@@ -1,12 +1,14 @@
 #pragma once
 // Localisation: finding a place in the map and moving the active map window's view there. Keeps
-// the found objects by the memory setting, fits the view to an object or to all found ones, and
-// asks for a coordinate in S-JTSK or WGS 84, shown by a cross.
+// the found objects by the memory setting, fits the view to an object or to all found ones, asks
+// the layers for the objects that carry a text, and asks for a coordinate in S-JTSK or WGS 84,
+// shown by a cross.
 
 #include <cstdint>
 #include <string>
 
 #include "config/T_MapCfgStorage.h"
+#include "mapview/I_MapViewMgrs.h"
 #include "mapview/T_MapCanvas.h"
 #include "mapview/T_MapWindow.h"
 #include "objects/T_GrfObject.h"
@@ -37,6 +39,18 @@ struct TLocalizationCfg {
   std::int32_t FindTextMax = 20;
 };
 
+// What a layer answers to a text search: its objects that carry Text, at most the localisation
+// manager's FindTextMax of them, added to Objects (lrAbort asks the search to stop). Layers offer
+// it beside their map-view contract; a layer without it finds nothing.
+class ILayerFindText : public virtual IInterface {
+public:
+  virtual TReadResult FindText(const std::string& Text, const Ref<IMapObjects>& Objects) = 0;
+};
+
+// A found object as the map window draws and flashes it: its highlight is the localisation's
+// (the paint manager's look of found objects), its outline the object's contour.
+Ref<IViewObject> LocatedView(const Ref<IGrfObject>& Obj);
+
 // What localisation needs of the shell around it (the map windows list, the paint manager, the
 // application-server client, the configuration manager's store, the input dialogs and warnings).
 class ILocalizationHost : public virtual IInterface {
@@ -62,14 +76,15 @@ public:
 void LocalizeProjection(IMapProjection* Projection, const TMapRectF& Rect, const TMapScaleRange& Range,
                         double ClientDpi);
 
-class TLocalizationMgr : public virtual TInterfacedObject {
+class TLocalizationMgr : public virtual ILocalizationMgr, public virtual TInterfacedObject {
 public:
   explicit TLocalizationMgr(Ref<ILocalizationHost> Host);
 
   Ref<IMapObjects> Obj() const { return FObj; }
   Ref<IGrfObject> LastObj() const { return FLastObj; }
   TLocalizationMemory Memory() const { return FCfg.Memory; }
-  TMapScaleRange ScaleRange() const { return FCfg.ScaleRange; }
+  TMapScaleRange ScaleRange() override { return FCfg.ScaleRange; }
+  bool HasObjects() override { return FObj->Count() > 0; }
   std::int32_t FindTextMax() const { return FCfg.FindTextMax; }
   std::uint32_t FindLayers() const { return FCfg.FindLayers; }
   void SetMemory(TLocalizationMemory Value) { FCfg.Memory = Value; }
@@ -86,6 +101,11 @@ public:
   void LocateWgs84();
   // Draws the found objects highlighted, counting steps with Process until it aborts.
   void Draw(IMapCanvas* MC, IProcessControlMgr* Process);
+  // The same over a map window's selection, with the program's process control.
+  void Draw(int WinID, const Ref<IMapCanvas>& Canvas) override;
+  // The objects that carry Text in the layers of the window's draw order, the topmost layer
+  // first, each layer asked when its kind is searched and enabled; a layer's abort ends the walk.
+  Ref<IMapObjects> FindText(int WinID, const std::string& Text);
 
   // The cross of a typed coordinate: two 10 m lines and a label.
   static Ref<IGrfObject> MakeCross(const TMapCoordF& P, const std::string& Label);

@@ -75,6 +75,7 @@
 #include "shell/paint/M_StatusBar.h"
 #include "mapview/T_MapWindow.h"
 #include "shell/startup/R_ShellCfg.h"
+#include "shell/startup/R_FindWiring.h"
 #include "shell/startup/R_ShellAdmin.h"
 #include "shell/startup/R_ShellFilterSelect.h"
 #include "shell/startup/R_ShellRights.h"
@@ -1159,6 +1160,7 @@ void TMapLogin::Init_AppHooks() {
     // The toolbars and action modules exist from the activation on: the registration pass runs
     // again so that their rights count with the defaults they give, not as administrators' only.
     UpdateShellRights();
+    InstallFindHooks(*gui);
   }
   TAsc* asc = MapAsc();
   std::string title = asc && asc->App() ? asc->App()->AppTitle() : std::string();

@@ -120,8 +120,6 @@ private:
 
 // The working rectangle when the application names none.
 TMapRectF DefaultWorkingRect();
-// "Y1;X1;Y2;X2" as a rectangle with positive extent; false for anything else.
-bool ParseWorkingRect(const std::string& Text, TMapRectF& Rect);
 
 // The registry of this thread, or none (every thread but the one that ran start-up).
 Ref<TMapInterface> MapRegistry();

@@ -216,9 +216,31 @@ void SetGrfBrowserHooks() {
     if (Ref<TLayerGRF> l = CurrentGrfLayer()) l->Work().WorkDeactivate(Work);
   };
   h.Localize = [](const Ref<IGrfObject>& Obj) { CentreOn(Obj); };
-  // Of the layer's own object commands only the deletion is in the program; the application's
-  // own actions run through the application.
-  h.LayerAction = [](TDBAction Action) { return Action == dbaDelete || Action >= dbaApp1; };
+  // The layer's own object commands that the program carries act on the focused row (the
+  // deletion, the change archive, the information, the record shown, its history and its mask,
+  // the documents and the locks; the bulk update where its dialog is in the program); the
+  // application's own actions run through the application.
+  h.LayerAction = [](TDBAction Action) {
+    switch (Action) {
+      case dbaDelete:
+      case dbaArchive:
+      case dbaInfo:
+      case dbaDbShow:
+      case dbaDbHistory:
+      case dbaDbEdit:
+      case dbaDocumentsShow:
+      case dbaDocumentsEdit:
+      case dbaLock:
+      case dbaUnlock:
+        return true;
+      case dbaDbUpdate: {
+        Ref<TLayerGRF> l = CurrentGrfLayer();
+        return l && l->DbUpdateDialog != nullptr;
+      }
+      default:
+        return Action >= dbaApp1;
+    }
+  };
 }
 
 // The active file's object table with its records, or none (after the open's message).
@@ -266,12 +288,20 @@ Ref<IDbFile> LevelDatabase(std::uint16_t Level, TGrfAppDatabaseRec& Rec, std::st
   return db;
 }
 
+// The list of a level's records is the graphic-object browser over them: a row's check selects
+// its object, its object actions (the record's mask on a double click) and the find in the map
+// act on it. The map windows then draw the selection as the list left it.
 void BrowseLevelDatabase(std::uint16_t Level) {
   TGrfAppDatabaseRec rec;
   std::string caption;
   Ref<IDbFile> db = LevelDatabase(Level, rec, caption);
   Ref<IjivDataSource> source = db ? db->FetchDataSource() : nullptr;
-  if (source) TBrowserDlg::Execute(source, rec.WizardDef, "Db" + rec.SuffixName, "", caption);
+  if (!source) return;
+  SetGrfBrowserHooks();
+  TGrfBrw::Execute(source, rec.WizardDef, "Db" + rec.SuffixName, caption, true, false);
+  if (IMapWindows* windows = ViewMapWindows())
+    for (int i = 0; i < 4; ++i)
+      if (IMapWindow* w = windows->Window(i)) w->RedrawSelect();
 }
 
 // A record of the level's database chosen in its list, the map centred on its object.
@@ -282,7 +312,8 @@ void FindByLevelDatabase(std::uint16_t Level) {
   Ref<IjivDataSource> source = db ? db->FetchDataSource() : nullptr;
   if (!source) return;
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(source->GetRecordSize()));
-  if (!TBrowserDlg::Select(source, rec.WizardDef, "Db" + rec.SuffixName, "", caption, buf.data())) return;
+  SetGrfBrowserHooks();
+  if (!TGrfBrw::Select(source, rec.WizardDef, "Db" + rec.SuffixName, caption, buf.data())) return;
   const TGrfIdt idt = DbRecIdt(buf.data());
   source->RecordNull(buf.data());
   Ref<IGrfFile> f = ActiveGrfFile();

@@ -491,11 +491,17 @@ TEST_F(SelectMode, UndoAndRedoAreTheChangeArchives) {
   Undo->UndoSteps = {"Vymazání objektů", "Editace čáry"};
   EXPECT_TRUE(Dispatcher->CanUndo());
   EXPECT_EQ(Dispatcher->UndoCaption(), "Editace čáry");
+  const int redraws = Window->MapRedraws;
   Dispatcher->Undo();
+  // The step's objects are back as they were in the tables: the map is drawn anew, not only the
+  // selection.
+  EXPECT_GT(Window->MapRedraws, redraws);
   EXPECT_EQ(Dispatcher->UndoCaption(), "Vymazání objektů");
   EXPECT_TRUE(Dispatcher->CanRedo());
   EXPECT_EQ(Dispatcher->RedoCaption(), "Editace čáry");
+  const int undone = Window->MapRedraws;
   Dispatcher->Redo();
+  EXPECT_GT(Window->MapRedraws, undone);
   EXPECT_FALSE(Dispatcher->CanRedo());
   EXPECT_EQ(Dispatcher->UndoCaption(), "Editace čáry");
 }

@@ -24,6 +24,7 @@
 
 #include "base/R_GlobalFlags.h"
 #include "base/R_Geom.h"
+#include "base/R_Polyline.h"
 #include "cmake/ProgramPaths.h"
 #include "dbaccess/T_JIV.h"
 #include "dbaccess/tables/F_Browser.h"
@@ -44,6 +45,7 @@
 #include "shell/gui/MapMain.h"
 #include "shell/korvi/tests/ProgramTestKit.h"
 #include "shell/layers/MapLayerMgr.h"
+#include "shell/managers/M_Localization.h"
 #include "shell/startup/MapInit.h"
 #include "shell/startup/MapInterface.h"
 #include "ui/crNumericEdit.h"
@@ -314,8 +316,18 @@ TEST_F(GreeneryInProgram, ATreeIsCreatedListedEditedFoundAndDrawn) {
   Action("L30")->trigger();
   QApplication::processEvents();
   EXPECT_LT(CoordDistance(Pr->Center(), place), 0.01) << "the map is centred on the tree";
+  // The localisation shows the tree no closer than the closest scale of its range.
+  EXPECT_NEAR(Pr->Scale(), 200, 1e-6);
 
-  // Its symbol and label drawn where the tree is.
+  // Its symbol and label drawn where the tree is, the tree's mark filling the window (the view
+  // without the localisation's closest scale).
+  {
+    Ref<IGrfObject> tree = Layer->ActiveFile(false)->ObjectReadGrf(TGrfIdt::Make(1, 30, 0, 1));
+    ASSERT_TRUE(tree);
+    TGrfDrawCfg cfg;
+    tree->GetDrawCfg(cfg);
+    LocalizeProjection(Pr.get(), LinesRect(tree->Contour(Pr, cfg), Pr->Rotation()), TMapScaleRange{}, 96);
+  }
   W->RedrawMap();
   QApplication::processEvents();
   const QImage shot = Map->grab().toImage();

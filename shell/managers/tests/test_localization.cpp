@@ -1,6 +1,7 @@
 // Localisation: the found-objects list by the memory setting, the view moved to a point or an
 // extent within the scale range with its history entry, the S-JTSK and WGS 84 entries with their
-// refusals and the cross, and the layer kinds the text search may ask.
+// refusals and the cross, the layer kinds the text search may ask and the walk of the search over
+// the layers, and the found object as the map window highlights and flashes it.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 
 #include "base/R_CoordText.h"
 #include "base/R_Jtsk.h"
+#include "base/R_Log.h"
+#include "ui/R_Cursor.h"
 #include "mapview/tests/ViewTestKit.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
@@ -57,6 +60,38 @@ Ref<IGrfObject> LocLine(TLayerType Layer, const TMapCoordF& From, const TMapCoor
   l->SetElements(TLines{TDynCoordFArray{From, To}});
   return l;
 }
+
+enum TFindAnswer : std::uint8_t { faFind, faAbort, faThrow };
+
+// A layer that finds one point numbered after its kind, for every text it is asked.
+class TFindLayer : public viewkit::TLayerDouble, public virtual ILayerFindText {
+public:
+  TFindLayer(TLayerType Kind, std::vector<std::string>& Asked, TFindAnswer Answer)
+      : FKind(Kind), FAsked(Asked), FAnswer(Answer) {}
+  TReadResult FindText(const std::string& Text, const Ref<IMapObjects>& Objects) override {
+    FAsked.push_back(LayerTypeCode(FKind) + ":" + Text);
+    EXPECT_EQ(ScreenCursor(), crSQLWait) << "the search runs under the database wait cursor";
+    if (FAnswer == faThrow) throw Exception("vrstva selhala");
+    auto p = MakeRef<TObjPoint>();
+    p->SetLayerType(FKind);
+    p->SetIdt(TGrfIdt::Make(1, 10, 0, FKind));
+    Objects->Add(p);
+    return FAnswer == faAbort ? lrAbort : lrOK;
+  }
+
+private:
+  TLayerType FKind;
+  std::vector<std::string>& FAsked;
+  TFindAnswer FAnswer;
+};
+
+// The paint manager with its drawing report, which a search clears first.
+class TReportPaint : public viewkit::TPaintDouble, public virtual IViewDrawingReport {
+public:
+  void DrawingReportClear() override { ++Clears; }
+  void DrawingReportAdd(const std::string&) override {}
+  int Clears = 0;
+};
 
 class Localization : public viewkit::TViewFixture {
 protected:
@@ -174,6 +209,113 @@ TEST_F(Localization, Wgs84EntryAsksAgainUntilTheAnglesReadAndLieInTheWorkingRect
   Ref<IGrfObject> before = Loc->LastObj();
   Loc->LocateWgs84();
   EXPECT_EQ(Loc->LastObj(), before);
+}
+
+std::vector<int> FoundNumbers(const Ref<IMapObjects>& L) {
+  std::vector<int> r;
+  for (int i = 0; i < L->Count(); ++i) r.push_back(L->GetObject(i)->Idt().Number);
+  return r;
+}
+
+TEST_F(Localization, TheTextSearchAsksTheSearchedEnabledLayersFromTheTopDown) {
+  auto paint = MakeRef<TReportPaint>();
+  Reg->FPaint = paint;
+  std::vector<std::string> asked;
+  // The cadastre at the bottom; lights are not enabled by the server, map sheets have no text
+  // search, and the mere view layer of districts offers none.
+  Layers->Order = {ltCad, ltPar, ltGrf, ltMsh, ltLgt, ltAdr, ltDst};
+  for (TLayerType k : {ltCad, ltPar, ltGrf, ltMsh, ltLgt, ltAdr}) Layers->Layers[k] = MakeRef<TFindLayer>(k, asked, faFind);
+  Layers->Layers[ltDst] = MakeRef<viewkit::TLayerDouble>();
+  struct TCase {
+    bool ParcelsOff;
+    std::vector<std::string> Asked;
+    std::vector<int> Found;
+  };
+  const TCase cases[] = {
+      {false, {"ADR:lípa", "GRF:lípa", "PAR:lípa", "CAD:lípa"}, {ltAdr, ltGrf, ltPar, ltCad}},
+      {true, {"ADR:lípa", "GRF:lípa", "CAD:lípa"}, {ltAdr, ltGrf, ltCad}},
+  };
+  for (const TCase& c : cases) {
+    Ref<IMapCfgStore> cfg = NewMapCfgStorage();
+    cfg->WriteBoolean("Modes\\Localization", "FindLayerPAR", !c.ParcelsOff);
+    Loc->LoadConfiguration(*cfg, "Modes\\Localization");
+    asked.clear();
+    *Process = viewkit::TProcessDouble{};
+    const int clears = paint->Clears;
+    Ref<IMapObjects> found = Loc->FindText(0, "lípa");
+    EXPECT_EQ(asked, c.Asked);
+    EXPECT_EQ(FoundNumbers(found), c.Found);
+    EXPECT_EQ(Process->Titles, std::vector<std::string>{"Vyhledat text"});
+    EXPECT_EQ(Process->Steps.size(), c.Asked.size() + 1) << "districts are a searched kind without a search";
+    EXPECT_FALSE(Process->Running());
+    EXPECT_EQ(paint->Clears, clears + 1);
+    EXPECT_EQ(ScreenCursor(), crDefault);
+  }
+  // Inside a drawing the search reports into its run and leaves it running.
+  *Process = viewkit::TProcessDouble{};
+  Process->Start("Kreslení - okno č. 1");
+  Loc->FindText(0, "lípa");
+  EXPECT_EQ(Process->Titles, std::vector<std::string>{"Kreslení - okno č. 1"});
+  EXPECT_TRUE(Process->Running());
+  Process->Stop();
+}
+
+TEST_F(Localization, ALayersAbortOrFailureEndsTheSearchWithWhatWasFound) {
+  Layers->Order = {ltCad, ltGrf, ltAdr};
+  struct TCase {
+    TFindAnswer Middle;
+    std::vector<int> Found;
+    int Errors;
+  };
+  const TCase cases[] = {{faAbort, {ltAdr, ltGrf}, 0}, {faThrow, {ltAdr}, 1}};
+  for (const TCase& c : cases) {
+    std::vector<std::string> asked;
+    Layers->Layers[ltCad] = MakeRef<TFindLayer>(ltCad, asked, faFind);
+    Layers->Layers[ltGrf] = MakeRef<TFindLayer>(ltGrf, asked, c.Middle);
+    Layers->Layers[ltAdr] = MakeRef<TFindLayer>(ltAdr, asked, faFind);
+    *Process = viewkit::TProcessDouble{};
+    const int errors = LogCounter(mtErr);
+    Ref<IMapObjects> found = Loc->FindText(0, "12");
+    EXPECT_EQ(FoundNumbers(found), c.Found) << int(c.Middle);
+    EXPECT_EQ(asked, (std::vector<std::string>{"ADR:12", "GRF:12"})) << "the cadastre is never asked";
+    EXPECT_EQ(LogCounter(mtErr) - errors, c.Errors) << "a failure is the error box \"FindText: ...\"";
+    EXPECT_FALSE(Process->Running());
+    EXPECT_EQ(ScreenCursor(), crDefault);
+  }
+}
+
+// A line that keeps the modes it is drawn in.
+class TModeLine : public TObjLine {
+public:
+  using TObjLine::Draw;
+  void Draw(IMapCanvas* MC, TDrawMode Mode) override {
+    Modes.push_back(Mode);
+    TObjLine::Draw(MC, Mode);
+  }
+  std::vector<TDrawMode> Modes;
+};
+
+TEST_F(Localization, AFoundObjectIsHighlightedInTheLocatedLookAndFlashesItsContour) {
+  const TMapCoordF c{737500, 1042500};
+  Ref<TModeLine> line(new TModeLine());
+  line->SetLayerType(ltGrf);
+  line->SetElements(TLines{TDynCoordFArray{TMapCoordF{c.Y - 40, c.X}, TMapCoordF{c.Y + 40, c.X}}});
+  Ref<IViewObject> view = LocatedView(Ref<IGrfObject>(line));
+  ASSERT_TRUE(view);
+  EXPECT_FALSE(LocatedView(nullptr));
+  EXPECT_EQ(view->Idt(), line->Idt());
+  const TMapRectF r = view->Rect(0);
+  EXPECT_NEAR(r.P1.Y, c.Y - 40, 1e-6);
+  EXPECT_NEAR(r.P2.Y, c.Y + 40, 1e-6);
+  // The flashing outline is the object's contour.
+  const TLines contour = view->Contour(W->GetProjection());
+  ASSERT_EQ(contour.size(), 1u);
+  EXPECT_NEAR(contour[0].front().Y, c.Y - 40, 1e-6);
+  // The window's highlight of a found object is the located look; the other modes stay.
+  QImage img(40, 30, QImage::Format_ARGB32_Premultiplied);
+  auto canvas = MakeRef<TMapCanvasGdi>(img);
+  for (TViewDrawMode m : {vdmIdent, vdmNormal, vdmErase}) view->Draw(canvas, m);
+  EXPECT_EQ(line->Modes, (std::vector<TDrawMode>{dmLocated, dmNormal, dmErase}));
 }
 
 TEST(LocalizationCfg, OnlyEnabledTextSearchKindsAreAskedWhateverIsStored) {
