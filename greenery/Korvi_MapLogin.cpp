@@ -1,6 +1,8 @@
 #include "greenery/Korvi_MapLogin.h"
 
+#include "appserver/client/M_Asc.h"
 #include "config/M_Cfg.h"
+#include "dbaccess/tables/I_TableMgrs.h"
 #include "greenery/Korvi_Actions.h"
 #include "greenery/Korvi_EditHost.h"
 #include "greenery/Korvi_GrfAppInterface.h"
@@ -21,6 +23,17 @@ Ref<TLayerGRF> GrfLayer() {
   return layers ? Ref<TLayerGRF>(dynamic_cast<TLayerGRF*>(layers->GetLayer(ltGrf).get())) : nullptr;
 }
 
+// The name of a user number in the masks' history: the system administration knows every account
+// of a server in this program and the active user of a server elsewhere, whose table of connected
+// clients names the others at work now; a user neither knows stays a number.
+std::string KorviMaskUserName(std::uint32_t User) {
+  Ref<ISysAdminMgr> sys = TablesSysAdmin();
+  std::string name = sys ? sys->GetUserName(User) : std::string();
+  if (name.empty())
+    if (TAsc* asc = MapAsc()) name = asc->FindClient(User).UserName;
+  return name.empty() ? std::to_string(User) : name;
+}
+
 }  // namespace
 
 void TKorviMapLogin::Init_AppSpecifics() {
@@ -33,6 +46,7 @@ void TKorviMapLogin::Init_AppSpecifics() {
     Ref<IGrfFile> file;
     return l && l->WorkFile(true, file) ? file : nullptr;
   };
+  TMaskDlg::UserName = KorviMaskUserName;
   TKorviGrfDbFile::UserCoordFormat = [] {
     Ref<TMapInterface> reg = MapRegistry();
     Ref<IMapCfgMgr> cfg = reg ? reg->As<IMapCfgMgr>(msCfg) : nullptr;
@@ -58,6 +72,7 @@ void TKorviMapLogin::Done_AppSpecifics() {
   }
   TKorviGrfDbFile::WorkFileOfLayer = nullptr;
   TKorviGrfDbFile::UserCoordFormat = nullptr;
+  TMaskDlg::UserName = nullptr;
   TGrfMapLogin::Done_AppSpecifics();
 }
 

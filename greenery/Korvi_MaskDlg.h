@@ -60,9 +60,10 @@ public:
   // The record buffer (the level's packed row).
   std::uint8_t* Data() { return FBuf.data(); }
 
-  // What the mask shows of parts not yet in the program; unset, the name stays empty (a user
-  // name falls back to the number).
+  // The name of a user number in the history; the program's log-in sets it, unset the number
+  // stands for the user.
   static std::function<std::string(std::uint32_t User)> UserName;
+  // What the mask shows of parts not yet in the program; unset, the name stays empty.
   static std::function<std::string(std::int32_t Cadaster)> CadasterName;
   static std::function<std::string(std::int32_t Street)> StreetName;
   static std::function<std::string(std::int32_t District)> DistrictName;

@@ -390,7 +390,12 @@ void TMapKernelActions::RefreshRights(const Ref<IRightsMgr>&) {
   FByName["A_Logout"]->setVisible(!(Hooks.UserSystemLogin && Hooks.UserSystemLogin()));
   FByName["A_Template"]->setVisible(Hooks.ModuleEnabled && Hooks.ModuleEnabled(KernelTemplateModule) &&
                                     (!Hooks.HasRight || Hooks.HasRight("Settings\\Templates\\Brw")));
-  FByName["actStreetViewAccess"]->setVisible(Hooks.UserAdministrator && Hooks.UserAdministrator());
+  // The statistics are the administrators', and only where the program carries them and the
+  // server serves the street-view module (whose database holds them): elsewhere the command
+  // would do nothing, also from a toolbar or a key.
+  FByName["actStreetViewAccess"]->setVisible(Hooks.StreetViewAccess && Hooks.ModuleEnabled &&
+                                             Hooks.ModuleEnabled(KernelStreetViewModule) &&
+                                             Hooks.UserAdministrator && Hooks.UserAdministrator());
   // Without a cache its commands do nothing: no toolbar or key editor offers them either.
   FByName["A_GrfCacheEmpty"]->setVisible(static_cast<bool>(Hooks.GrfCacheEmpty));
   FByName["A_GrfCacheInfo"]->setVisible(static_cast<bool>(Hooks.GrfCacheInfo));

@@ -55,7 +55,8 @@ struct TKernelActionRec {
 extern const TKernelActionRec KernelActions[38];
 
 // What the kernel's commands need of the rest of the program; start-up fills them in. A command
-// whose hook is not set does nothing.
+// whose hook is not set stays hidden, whatever the user's rights: the street-view statistics and
+// the cache's commands are offered only with theirs, the program's start-up sets every other one.
 struct TKernelHooks {
   // The log-out followed by a new log-in (after the modes let themselves end).
   std::function<void()> Logout;
@@ -71,7 +72,9 @@ struct TKernelHooks {
   // Forgets the answers of the optional messages (after the question).
   std::function<void()> RestoreMessages;
   std::function<void()> Template;
+  // The street-view statistics: for administrators, where the street-view module is served.
   std::function<void()> StreetViewAccess;
+  // The graphic objects' cache: emptied, and its report of use.
   std::function<void()> GrfCacheEmpty;
   std::function<void()> GrfCacheInfo;
   // The active user's account: logs in through the operating-system login, is an administrator.

@@ -934,13 +934,18 @@ void TLayerGrfActions::MigrateUserStyles() {
     return;
   }
   // The user's own style files move from the layer's style table into the configuration
-  // database in one transaction: the originals go only together with their copy.
+  // database: the originals go only once their copy is stored. Each step is a transaction of its
+  // own database: the copy reads the style table under the configuration database's transaction,
+  // which holds it against the deletion of the same session until it ends. A deletion that fails
+  // leaves the originals beside their copy, which takes precedence over them.
   const std::string D = Hooks.LayerDatabase ? Hooks.LayerDatabase() : std::string();
-  Hooks.ExecInTransaction(
-      {{cfgDb, std::string("INSERT INTO ") + PrivateStylesTable + " SELECT * FROM " + SqlQuotedName(D) + "." +
-                   StylesTable + " WHERE (Kind = 132) and (Number > 0);"},
-       {D, std::string("DELETE FROM ") + StylesTable + " WHERE (Kind = 132) and (Number > 0);"}},
-      error);
+  if (!Hooks.ExecInTransaction({{cfgDb, std::string("INSERT INTO ") + PrivateStylesTable + " SELECT * FROM " +
+                                            SqlQuotedName(D) + "." + StylesTable +
+                                            " WHERE (Kind = 132) and (Number > 0);"}},
+                               error))
+    return;
+  Hooks.ExecInTransaction({{D, std::string("DELETE FROM ") + StylesTable + " WHERE (Kind = 132) and (Number > 0);"}},
+                          error);
 }
 
 // ---- configuration ------------------------------------------------------------------------------

@@ -45,6 +45,7 @@
 #include "ui/R_Msg.h"
 #include "layers/grf/codes/D_CodeChanges.h"
 #include "layers/grf/codes/S_GrfCodeChanges.h"
+#include "layers/grf/layer/R_GrfProgramHooks.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "layers/grf/layer/S_GrfDocumentLinks.h"
 #include "modes/edit/Dlg_DefSelect.h"
@@ -375,6 +376,8 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
   h.Error = [](const std::string& Text) { MessageError(Text); };
   h.WaitCursor = [](bool Wait) { SetScreenCursorValue(Wait ? crSQLWait : crDefault); };
   if (Ref<IjivManager> jiv = TablesJIV()) SetEngineSqlHooks(h, jiv);
+  // The private style table of the users' own styles, and the synchronisation test.
+  SetGrfProgramActionHooks(h);
   // The selected objects of the active file, found together on the map.
   h.Openers["A_GrfFindSelected"] = [] {
     Ref<TLayerGRF> l = CurrentGrfLayer();
@@ -569,6 +572,7 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
       TDefsDlg::Execute(T.DatabaseName, T.TableName, T.Password);
       return true;
     };
+    SetGrfLinkTableEditors(a);
     a.Editors["FastDeleteMnu"] = [](const TJivFullName& T) {
       TFastDeleteDlg::Execute(T);
       return true;
@@ -719,7 +723,12 @@ void TGrfMapLogin::Init_MapGUI() {
   // The layer's record pickers open the graphic-object browser from any command.
   SetGrfBrowserHooks();
   TMapGUI* g = gui.get();
-  gui->RegisterActionModule(TLayerGrfActions::StaticClassName, [g](QObject* Owner) { return NewGrfActions(Owner, g); });
+  gui->RegisterActionModule(TLayerGrfActions::StaticClassName, [g](QObject* Owner) {
+    // The kernel's module is made before this one and builds its menu after it: the cache's
+    // commands and the clipboard's count reach it in time.
+    SetGrfKernelHooks(*g);
+    return NewGrfActions(Owner, g);
+  });
   // The toolbars that choose what is created and start the object actions.
   RegisterActiveLevelToolBars(*gui);
   RegisterObjectToolBar(*gui);

@@ -274,6 +274,37 @@ TEST(KernelActions, MenuEntriesByTagAndPositionAndTheDefinitionEditorsShorterMen
   EXPECT_EQ(editor.Entries("SelectMnu").size(), 3u);
 }
 
+// The street-view statistics are the administrators', and only a program that carries them, on a
+// server that serves the street-view module, offers the command at all: elsewhere it would do
+// nothing.
+TEST(KernelActions, StreetViewStatisticsShowForAdministratorsOnlyWhereTheProgramCarriesThem) {
+  struct TCase {
+    bool Hook, Module, Administrator, Visible;
+  };
+  for (const TCase c : {TCase{false, true, true, false}, TCase{false, false, false, false},
+                        TCase{true, true, false, false}, TCase{true, false, true, false},
+                        TCase{true, true, true, true}}) {
+    SCOPED_TRACE(std::string(c.Hook ? "hook" : "no hook") + (c.Module ? ", module" : ", no module") +
+                 (c.Administrator ? ", administrator" : ", user"));
+    TKernelDesk desk;
+    desk.Kernel->Hooks.UserAdministrator = [c] { return c.Administrator; };
+    desk.Kernel->Hooks.ModuleEnabled = [c](int Module) { return Module == 27 && c.Module; };
+    int runs = 0;
+    if (c.Hook) desk.Kernel->Hooks.StreetViewAccess = [&runs] { ++runs; };
+    desk.Kernel->RefreshRights(nullptr);
+    QAction* a = desk.Kernel->Action("actStreetViewAccess");
+    EXPECT_EQ(a->isVisible(), c.Visible);
+    // Nor do the toolbar and key editors offer it.
+    bool offered = false;
+    for (const TEditorAction& e : desk.Gui->EditorActions()) offered = offered || e.Name == "actStreetViewAccess";
+    EXPECT_EQ(offered, c.Visible);
+    if (c.Visible) {
+      a->trigger();
+      EXPECT_EQ(runs, 1);
+    }
+  }
+}
+
 TEST(KernelActions, KeysAndMenuCommandsReachTheRunningModeAndARefusingModeStopsTheLogout) {
   TKernelDesk desk;
   ASSERT_EQ(desk.Gui->Count(), 1);

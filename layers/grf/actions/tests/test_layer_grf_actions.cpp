@@ -202,6 +202,53 @@ TEST(LayerGrfActions, CompaniesFollowTheCompanyFile) {
   }
 }
 
+// The users' own style files (kind 132, a user's number) move from the layer's style table into
+// the private style table of the configuration database when the commands are made and that table
+// is missing: the originals are deleted only after their copy was stored.
+TEST(LayerGrfActions, TheUsersOwnStylesMoveOnlyOnceTheirCopyIsStored) {
+  struct TCase {
+    const char* Name;
+    bool PrivateExists, Opens, CopyStored;
+    std::vector<std::string> Steps;
+    std::size_t Errors;
+  };
+  const std::string copy =
+      "cfgdb: INSERT INTO PrivateStyles SELECT * FROM \"grfdb\".Styles WHERE (Kind = 132) and (Number > 0);";
+  const std::string remove = "grfdb: DELETE FROM Styles WHERE (Kind = 132) and (Number > 0);";
+  for (const TCase& c : {TCase{"the private table is there", true, true, true, {}, 0},
+                         TCase{"it cannot be made", false, false, true, {}, 1},
+                         TCase{"the copy fails", false, true, false, {copy}, 0},
+                         TCase{"the copy is stored", false, true, true, {copy, remove}, 0}}) {
+    SCOPED_TRACE(c.Name);
+    TActionsFixture F;
+    std::vector<std::string> steps, opened;
+    F.M->Hooks.CfgDatabase = [] { return std::string("cfgdb"); };
+    F.M->Hooks.TableExists = [&](const std::string& Db, const std::string& Table) {
+      return Db == "cfgdb" && Table == "PrivateStyles" && c.PrivateExists;
+    };
+    F.M->Hooks.OpenStyleTable = [&](const std::string& Db, const std::string& Table, std::string& Error) {
+      opened.push_back(Db + "." + Table);
+      Error = "tabulku nelze založit";
+      return c.Opens;
+    };
+    F.M->Hooks.ExecInTransaction = [&](const std::vector<std::pair<std::string, std::string>>& Steps,
+                                       std::string& Error) {
+      EXPECT_EQ(Steps.size(), 1u) << "each database in a transaction of its own";
+      for (const auto& [db, sql] : Steps) steps.push_back(db + ": " + sql);
+      const bool isCopy = Steps.front().second.rfind("INSERT", 0) == 0;
+      Error = isCopy && !c.CopyStored ? "chyba při vykonávání dotazu" : "";
+      return !isCopy || c.CopyStored;
+    };
+    F.M->SetProperties();
+    EXPECT_EQ(steps, c.Steps);
+    EXPECT_EQ(opened, c.PrivateExists ? std::vector<std::string>{} : std::vector<std::string>{"cfgdb.PrivateStyles"});
+    ASSERT_EQ(F.Errors.size(), c.Errors);
+    if (c.Errors) {
+      EXPECT_NE(F.Errors[0].find("tabulku nelze založit"), std::string::npos) << F.Errors[0];
+    }
+  }
+}
+
 TEST(LayerGrfActions, RightsTreeFollowsModulesDatabasesAndCompanies) {
   TActionsFixture F;
   auto regRef = MakeRef<TRegDouble>();
