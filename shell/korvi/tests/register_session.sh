@@ -205,6 +205,8 @@ xdotool type --delay 80 "1"
 xdotool key Return
 wait_window '^Informace k identifikaci$' 20
 ident=$win
+# The window floats where the window manager puts it: below the map's part where the tree stands.
+xdotool windowmove "$ident" 10 690
 # The found object flashes for a while, then stays highlighted: looked at until the highlight
 # shows, for some seconds.
 magenta=0
