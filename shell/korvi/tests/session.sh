@@ -101,10 +101,14 @@ korvi_pid=$!
 # come up by themselves.
 wait_window '^Korvi$' 120
 main=$win
-# The vector layer asks to make the embedded default's application file; "Ano" is the default.
+# The vector layer asks to make the embedded default's application file, the register to write
+# its prescribed levels into it; "Ano" is the default of both.
 wait_window 'Potvrzení$' 60
-keys_to "$win" Return
-wait_gone 'Potvrzení$'
+while [ -n "$win" ]; do
+  keys_to "$win" Return
+  sleep 1
+  try_window 'Potvrzení$' 5 || win=""
+done
 wait_window '^Novinky$' 60
 shot login
 keys_to "$win" Escape
@@ -135,7 +139,8 @@ for _ in 1 2 3; do keys_to "$main" ctrl+n; sleep 1; done
 shot four-windows
 
 # A shortcut of the user's own: Ctrl+F7 for the administration, then used.
-keys_to "$main" alt+a Up Return
+# (The menu "Nastavení" ends with the preset creation's settings, then the shortcuts.)
+keys_to "$main" alt+a Up Up Return
 wait_window 'horkých kláves'
 keys=$win
 click_in "$keys" 440 200
@@ -194,7 +199,7 @@ xdotool key Return
 wait_gone '^Uložit jako$'
 
 # A toolbar of the user's own with two commands.
-keys_to "$main" alt+a Up Up Return
+keys_to "$main" alt+a Up Up Up Return
 wait_window 'nástrojových panelů'
 bars=$win
 click_in "$bars" 75 40
