@@ -9,6 +9,8 @@
 #include <map>
 #include <sstream>
 
+#include "rtl/PrivateFile.h"
+
 namespace korvi {
 
 namespace {
@@ -26,41 +28,21 @@ bool Number(const std::string& s, std::uint64_t aMax, std::uint64_t& aOut) {
 }  // namespace
 
 bool LoadServerSettings(const std::string& aFile, TServerSettings& aSettings, std::string& aError) {
-  // One descriptor is checked and read: a file put in the name's place between a check and a
-  // second open (one others may read, or a link) is never what the server reads. O_NONBLOCK: a
-  // pipe in the file's place must not hold the start; the check refuses it.
-  int fd = ::open(aFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) {
-    aError = "Soubor nastavení nelze otevřít: " + aFile;
-    return false;
-  }
-  struct stat st{};
-  bool safe = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) == 0 && st.st_uid == ::geteuid();
-  if (!safe) {
-    ::close(fd);
-    aError = "Soubor nastavení smí číst a měnit jen vlastník (práva 0600): " + aFile;
-    return false;
-  }
   std::string text;
-  bool readOk = true;
-  char buf[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      readOk = got == 0;
+  switch (ReadPrivateFile(aFile, kMaxSettingsSize, text)) {
+    case TPrivateFileRead::Ok:
       break;
-    }
-    text.append(buf, static_cast<std::size_t>(got));
-    if (text.size() > kMaxSettingsSize) {
-      readOk = false;
-      break;
-    }
-  }
-  ::close(fd);
-  if (!readOk) {
-    aError = "Soubor nastavení nelze přečíst (nebo je větší než 16 MiB): " + aFile;
-    return false;
+    case TPrivateFileRead::Missing:
+    case TPrivateFileRead::CannotOpen:
+      aError = "Soubor nastavení nelze otevřít: " + aFile;
+      return false;
+    case TPrivateFileRead::NotPrivate:
+      aError = "Soubor nastavení smí číst a měnit jen vlastník (práva 0600): " + aFile;
+      return false;
+    case TPrivateFileRead::TooLarge:
+    case TPrivateFileRead::CannotRead:
+      aError = "Soubor nastavení nelze přečíst (nebo je větší než 16 MiB): " + aFile;
+      return false;
   }
   std::istringstream in(text);
   std::string line, section;

@@ -129,11 +129,22 @@ std::string AppModuleSetToStr(const TAppModuleSet& aSet) {
   return r;
 }
 
+TAppModule AppModuleOfName(const std::string& aName) {
+  for (int m = 1; m < AppModuleCount; ++m)
+    if (SameText(aName, kAppModules[m].Name)) return static_cast<TAppModule>(m);
+  return amNone;
+}
+
+bool IsFurtherAppModuleName(const std::string& aName) {
+  for (const char* n : kFurtherModuleNames)
+    if (SameText(aName, n)) return true;
+  return false;
+}
+
 TAppModuleSet StrToAppModuleSet(const std::string& aText) {
   TAppModuleSet r;
   for (const std::string& item : AppDataCommaItems(aText))
-    for (int m = 1; m < AppModuleCount; ++m)
-      if (SameText(item, AppModuleName(static_cast<TAppModule>(m)))) r.set(m);
+    if (const TAppModule m = AppModuleOfName(item); m != amNone) r.set(m);
   return r;
 }
 

@@ -27,6 +27,10 @@ using TAppModuleSet = std::bitset<40>;
 // The text name of a module (empty for amNone or a value past the table) and its Czech caption.
 const std::string& AppModuleName(TAppModule aModule);
 const std::string& AppModuleCaption(TAppModule aModule);
+// The module of a text name (ignoring case), amNone for a name that is none.
+TAppModule AppModuleOfName(const std::string& aName);
+// Whether the name is one of the ten further names the sets' text form writes after the modules.
+bool IsFurtherAppModuleName(const std::string& aName);
 // Whether a module has a database of its own in the record.
 bool AppModuleHasProxy(TAppModule aModule);
 // Names of the members in value order followed by the ten further names; empty for the empty set.

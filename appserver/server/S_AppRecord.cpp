@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <sstream>
 
+#include "rtl/PrivateFile.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {
@@ -16,31 +17,10 @@ const char* const AppRecordSettingsDatabase = "NASTAVENI";
 
 namespace {
 
-// The module of a text name, amNone for a name that is none.
-TAppModule AppModuleOfName(const std::string& aName) {
-  for (int m = 1; m < AppModuleCount; ++m)
-    if (AnsiSameText(AppModuleName(static_cast<TAppModule>(m)), aName)) return static_cast<TAppModule>(m);
-  return amNone;
-}
-
-// The names the module sets' text form writes after the modules; a list copied from such a text
-// is taken, and they switch nothing on.
-bool FurtherModuleName(const std::string& aName) {
-  static const char* const names[] = {"Nmea", "Groups",      "ImportFF",     "CrossTest",        "Defs",
-                                      "AnalyseDb", "PresetCreate", "ViewManager", "EnhancedControll", "Location"};
-  for (const char* n : names)
-    if (AnsiSameText(n, aName)) return true;
-  return false;
-}
-
+// The items of a comma list, each without the blanks around it.
 std::vector<std::string> CommaItems(const std::string& aText) {
-  std::vector<std::string> items;
-  std::string item;
-  std::istringstream in(aText);
-  while (std::getline(in, item, ',')) {
-    const std::size_t a = item.find_first_not_of(" \t"), b = item.find_last_not_of(" \t");
-    items.push_back(a == std::string::npos ? std::string() : item.substr(a, b - a + 1));
-  }
+  std::vector<std::string> items = SplitString(aText, ",");
+  for (std::string& item : items) item = Trim(item);
   return items;
 }
 
@@ -81,7 +61,7 @@ bool ReadAppRecordLine(const std::string& aKey, const std::string& aValue, TAppR
   if (aKey == "modules") {
     TAppModuleSet set;
     for (const std::string& name : CommaItems(aValue)) {
-      if (name.empty() || FurtherModuleName(name)) continue;
+      if (name.empty() || IsFurtherAppModuleName(name)) continue;
       const TAppModule m = AppModuleOfName(name);
       if (m == amNone) {
         aError = "neznámý aplikační modul " + name;
@@ -174,50 +154,41 @@ void ApplyAppRecord(const TAppRecordSettings& aRecord, TApplicationData& aApp) {
 
 bool LoadOrCreateAppRecordFile(const std::string& aFile, TAppRecordSettings& aRecord, std::string& aError) {
   aError.clear();
-  int fd = ::open(aFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0 && errno == ENOENT) {
-    aRecord = DefaultAppRecordSettings();
-    fd = ::open(aFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      aError = "Soubor aplikace nelze vytvořit: " + aFile;
-      return false;
-    }
-    const std::string text = AppRecordSectionText(aRecord);
-    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    if (!ok) {
-      ::unlink(aFile.c_str());
-      aError = "Soubor aplikace nelze zapsat: " + aFile;
-    }
-    return ok;
-  }
-  if (fd < 0) {
-    aError = "Soubor aplikace nelze otevřít: " + aFile;
-    return false;
-  }
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 077) != 0 || st.st_uid != ::geteuid() ||
-      st.st_size > (1 << 20)) {
-    ::close(fd);
-    aError = "Soubor aplikace smí číst a měnit jen vlastník (práva 0600): " + aFile;
-    return false;
-  }
   std::string text;
-  char buf[8192];
-  for (;;) {
-    const ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    text.append(buf, static_cast<std::size_t>(got));
+  switch (ReadPrivateFile(aFile, 1 << 20, text)) {
+    case TPrivateFileRead::Ok:
+      break;
+    case TPrivateFileRead::Missing: {
+      aRecord = DefaultAppRecordSettings();
+      const int fd = ::open(aFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0) {
+        aError = "Soubor aplikace nelze vytvořit: " + aFile;
+        return false;
+      }
+      text = AppRecordSectionText(aRecord);
+      const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      ::close(fd);
+      if (!ok) {
+        ::unlink(aFile.c_str());
+        aError = "Soubor aplikace nelze zapsat: " + aFile;
+      }
+      return ok;
+    }
+    case TPrivateFileRead::CannotOpen:
+    case TPrivateFileRead::CannotRead:
+      aError = "Soubor aplikace nelze otevřít: " + aFile;
+      return false;
+    case TPrivateFileRead::NotPrivate:
+    case TPrivateFileRead::TooLarge:
+      aError = "Soubor aplikace smí číst a měnit jen vlastník (práva 0600): " + aFile;
+      return false;
   }
-  ::close(fd);
   TAppRecordSettings r;
   std::istringstream in(text);
   std::string line;
   bool inSection = false;
   for (int no = 1; std::getline(in, line); ++no) {
-    const std::size_t a = line.find_first_not_of(" \t\r"), b = line.find_last_not_of(" \t\r");
-    line = a == std::string::npos ? std::string() : line.substr(a, b - a + 1);
+    line = Trim(line);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line == "[application]") {
       inSection = true;
@@ -228,11 +199,7 @@ bool LoadOrCreateAppRecordFile(const std::string& aFile, TAppRecordSettings& aRe
     if (!inSection || eq == std::string::npos) {
       why = "řádek nepatří do oddílu [application]";
     } else {
-      auto trim = [](const std::string& s) {
-        const std::size_t f = s.find_first_not_of(" \t"), l = s.find_last_not_of(" \t");
-        return f == std::string::npos ? std::string() : s.substr(f, l - f + 1);
-      };
-      ReadAppRecordLine(trim(line.substr(0, eq)), trim(line.substr(eq + 1)), r, why);
+      ReadAppRecordLine(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)), r, why);
     }
     if (!why.empty()) {
       aError = "Chybná hodnota na řádku " + std::to_string(no) + " souboru aplikace " + aFile + ": " + why;

@@ -19,6 +19,7 @@
 
 #include "base/T_CfgStorage.h"
 #include "rtl/Exceptions.h"
+#include "rtl/PrivateFile.h"
 #include "rtl/SysUtils.h"
 #include "shell/dialogs/R_UserIni.h"
 
@@ -151,24 +152,19 @@ std::string ReadEnginePasswordFile(const std::string& ConnectionFile, const std:
   fs::path p(PasswordFile);
   if (p.is_relative()) p = fs::path(ConnectionFile).parent_path() / p;
   const std::string name = p.string();
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) throw Exception("Soubor hesla serveru " + name + " nelze otevřít: " + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 077) != 0 || st.st_uid != ::geteuid()) {
-    ::close(fd);
-    throw Exception("Soubor hesla serveru " + name + " smí číst a měnit jen jeho vlastník (práva 0600).");
-  }
   std::string text;
-  char buf[512];
-  for (;;) {
-    const ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    text.append(buf, static_cast<std::size_t>(got));
-    if (text.size() > 4096) break;
+  switch (ReadPrivateFile(name, 1 << 20, text)) {
+    case TPrivateFileRead::Ok:
+      break;
+    case TPrivateFileRead::Missing:
+    case TPrivateFileRead::CannotOpen:
+      throw Exception("Soubor hesla serveru " + name + " nelze otevřít: " + std::strerror(errno));
+    case TPrivateFileRead::NotPrivate:
+      throw Exception("Soubor hesla serveru " + name + " smí číst a měnit jen jeho vlastník (práva 0600).");
+    case TPrivateFileRead::TooLarge:
+    case TPrivateFileRead::CannotRead:
+      throw Exception("Soubor hesla serveru " + name + " nelze přečíst.");
   }
-  ::close(fd);
-  std::fill(std::begin(buf), std::end(buf), '\0');
   const std::size_t end = text.find_first_of("\r\n");
   std::string password = text.substr(0, end);
   std::fill(text.begin(), text.end(), '\0');
