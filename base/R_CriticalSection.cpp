@@ -50,7 +50,8 @@ void TSoftCriticalSection::Acquire(const std::string& MethodName) {
       WriteLogFmt(mtWrn, "Proces %u v metodě %s čeká %d ms na zámek %s od procesu %u z metody %s",
                   CurrentThreadId(), MethodName, MillisecondsSince(start, now), FLockName,
                   FLockThread, FLockMethod);
-      lastReport = now;
+      // the reports keep to whole seconds of the wait: a late wake-up does not push the next one
+      while (now - lastReport > ReportEvery) lastReport += ReportEvery;
     }
     if (!limitReported && now - start > WaitLimit) {
       // the caller keeps waiting: it relies on the lock for mutual exclusion

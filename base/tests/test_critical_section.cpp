@@ -96,7 +96,7 @@ TEST_F(SoftCriticalSectionTest, LongWaitIsReportedEverySecond) {
     lock.Acquire("Drzitel");
     holder = CurrentThreadId();
     held = true;
-    Sleep(2500);
+    Sleep(3200);
     lock.Release();
   });
   while (!held) Sleep(1);
@@ -115,9 +115,14 @@ TEST_F(SoftCriticalSectionTest, LongWaitIsReportedEverySecond) {
       waited.push_back(std::stol(m[2]));
     }
   }
-  ASSERT_EQ(waited.size(), 2u);
-  EXPECT_NEAR(waited[0], 1000, 150);
-  EXPECT_NEAR(waited[1], 2000, 250);
+  // The k-th report falls within the k-th second of the wait, however late the waiter wakes; a
+  // loaded machine may lose the last one to the release.
+  ASSERT_GE(waited.size(), 2u);
+  ASSERT_LE(waited.size(), 3u);
+  for (std::size_t k = 0; k < waited.size(); ++k) {
+    EXPECT_GT(waited[k], 1000 * static_cast<long>(k + 1)) << k;
+    EXPECT_LT(waited[k], 1000 * static_cast<long>(k + 2)) << k;
+  }
 }
 
 TEST_F(SoftCriticalSectionTest, HolderBeyondMaxIntervalIsReportedOnRelease) {

@@ -48,6 +48,7 @@ cleanup() {
   else
     rm -f "$root/bin/korvi"
     echo "The session's folder is kept: $root"
+    echo "FAILED ($route): $failed"
   fi
 }
 trap cleanup EXIT
@@ -60,9 +61,10 @@ shot() {
 }
 
 fail() {
-  failed=1
+  failed="$*"
   echo "FAILED ($route): $*"
   shot failure
+  cp "$last_shot" "$root/" 2>/dev/null
   echo "--- program's error output"
   cat "$stderr_file"
   echo "--- program's log (last lines)"
@@ -135,8 +137,7 @@ start_program() {
     sleep 1
   done
   if try_window '^Novinky$' 8; then
-    keys_to "$win" Escape
-    wait_gone '^Novinky$'
+    close_by_keys "$win" '^Novinky$' Escape
   fi
   sleep 2
   # The floating tool window of the layers' display goes where the window manager puts it: moved
@@ -149,7 +150,10 @@ start_program() {
 
 quit_program() {
   keys_to "$main" alt+s Up Return
-  wait_window 'Potvrzení'
+  if ! try_window 'Potvrzení' 10; then
+    keys_to "$main" Escape Escape alt+s Up Return
+    wait_window 'Potvrzení'
+  fi
   keys_to "$win" Return
   local rc=""
   for _ in $(seq 120); do
@@ -310,10 +314,8 @@ if command -v pdftotext >/dev/null 2>&1; then
   [[ $text == *"Solitérní strom"* && $text == *"Počet záznamů: 1"* ]] ||
     fail "the printed list is not the register's list of one tree: $text"
 fi
-keys_to "$preview" Escape
-wait_gone '^Náhled sestavy'
-keys_to "$list" Escape
-wait_gone '^Solitérní strom - KORVI$'
+close_by_keys "$preview" '^Náhled sestavy' Escape
+close_by_keys "$list" '^Solitérní strom - KORVI$' Escape
 quit_program
 
 if grep -qE 'runtime error:|malloc\(\)|free\(\)|double free|corrupted|Segmentation' "$stderr_file"; then

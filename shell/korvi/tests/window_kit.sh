@@ -66,6 +66,23 @@ wait_gone() {
   fail "the window \"$pattern\" did not close"
 }
 
+# Sends keys to a window until no visible window matches the pattern: on a loaded machine a key
+# sent while the window manager still moves the focus can be lost, so it is sent again (three
+# times at most, ten seconds apart) before the session fails.
+close_by_keys() {
+  local id=$1 pattern=$2
+  shift 2
+  for _ in 1 2 3; do
+    keys_to "$id" "$@"
+    for _ in $(seq 50); do
+      if [ -z "$(xdotool search --all --onlyvisible --pid "$korvi_pid" --name "$pattern" 2>/dev/null)" ]; then return 0; fi
+      alive "waiting for the window \"$pattern\" to close"
+      sleep 0.2
+    done
+  done
+  fail "the window \"$pattern\" did not close"
+}
+
 # Activates a window and sends it keys.
 keys_to() {
   local id=$1
