@@ -26,6 +26,7 @@
 #include "base/R_Geom.h"
 #include "base/R_Polyline.h"
 #include "cmake/ProgramPaths.h"
+#include "dbaccess/JIV.h"
 #include "dbaccess/T_JIV.h"
 #include "dbaccess/tables/F_Browser.h"
 #include "dbaccess/tables/M_CodeBook.h"
@@ -168,6 +169,19 @@ protected:
     return buf;
   }
 
+  // The actions the change archive holds in the file's database.
+  int StoredActions() {
+    Ref<IjivManager> jiv = TablesJIV();
+    if (!jiv) return -1;
+    Ref<IjivQuery> q =
+        jiv->ExecQuery(jiv->DefaultSession(), Layer->ActiveDatabaseName(), "", "SELECT COUNT(*) FROM Archive_Act", 60000);
+    if (!q) return -1;
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(q->GetRecordSize()));
+    q->First();
+    if (!q->RecordRead(rec.data(), false)) return -1;
+    return std::stoi(q->GetValueAsString(rec.data(), 0));
+  }
+
   // The tree's record as the register writes it out as XML.
   std::string StoredTreeXml(std::int32_t Number) {
     Ref<IDbFile> db = Layer->AppEx()->PrimaryWorkDatabase(30, true, true);
@@ -292,8 +306,11 @@ TEST_F(GreeneryInProgram, ATreeIsCreatedListedEditedFoundAndDrawn) {
   Action("B30")->trigger();
   EXPECT_EQ(after, " Počet záznamů: 1");
 
-  // Its record edited: the tree selected by a click, Shift+Ctrl+E, the height changed.
+  // Its record edited: the tree selected by a click, Shift+Ctrl+E, the height changed; the change
+  // archive keeps the edit as one step of its own.
   ASSERT_TRUE(programtest::RunUntil([&] { return omd->ActiveMode() == omGrfSelect; }, 5000));
+  const int actionsBefore = StoredActions();
+  ASSERT_GT(actionsBefore, 0) << "the creation is a step of the archive";
   ClickMap(Map, at);
   WhenDialog<TStromDlg>([&](TStromDlg* d) {
     EXPECT_EQ(d->edtVyska->Text(), "12,50");
@@ -305,6 +322,9 @@ TEST_F(GreeneryInProgram, ATreeIsCreatedListedEditedFoundAndDrawn) {
   rec = StoredTree(1, found);
   ASSERT_TRUE(found);
   EXPECT_EQ(KorviRecDouble(rec.data(), 30, "Vyska"), 14);
+  EXPECT_EQ(StoredActions(), actionsBefore + 1) << "the mask's edit is one step";
+  ASSERT_TRUE(Reg->Archive());
+  EXPECT_TRUE(Reg->Archive()->CanUndo());
 
   // The level's find: the map is elsewhere, the tree chosen in the list, the map centred on it.
   Pr->SetProjection(96, TMapCoordF{741000, 1046000}, 500, 0);
