@@ -3,8 +3,9 @@
 # key presses and mouse clicks on a virtual screen with a window manager. The officer logs in,
 # creates a solitary tree in its mask, finds it from the find toolbar, moves it, undoes the move
 # and the creation with Ctrl+Z and redoes them with Ctrl+Y, quits, starts the program again,
-# undoes once more and prints the register list to PDF. Each step is judged by the pixels of the
-# map where the tree stands (its mark is drawn in red), and its screenshot is kept.
+# undoes once more, pans the map away, prints the register list to PDF and finds the tree from the
+# list. Each step is judged by the pixels of the map where the tree stands (its mark is drawn in
+# red, blue while selected), and its screenshot is kept.
 #
 # Usage: register_session.sh <program korvi> <program korvi-server> <folder for the screenshots> embedded|server
 # Exit 77 (skipped) when the virtual screen, the window manager or xdotool is missing.
@@ -287,6 +288,13 @@ shot undone-after-restart
 at_new; expect_no_tree "after Ctrl+Z following the new start"
 at_old; expect_tree "after Ctrl+Z following the new start (the move undone)"
 
+# The map panned away from the tree ("Posun doleva", Ctrl+Left, twice).
+click_at 300 400
+keys_to "$main" ctrl+Left ctrl+Left
+sleep 1.5
+shot panned
+at_old; expect_no_tree "after panning the map away"
+
 # The register list printed to PDF: "Seznamy" > "Biologické" > "Solitérní strom ...", its menu
 # "Tisk" > "standardní výpis A4", the preview's "Export" into a PDF file.
 click_at 393 31
@@ -295,6 +303,8 @@ click_at 600 142
 wait_window '^Solitérní strom - KORVI$'
 list=$win
 sleep 1
+shot list
+
 eval "$(xdotool getwindowgeometry --shell "$list")"
 click_at $((X + 174)) $((Y - 1))
 click_at $((X + 242)) $((Y + 19))
@@ -305,17 +315,44 @@ shot preview
 eval "$(xdotool getwindowgeometry --shell "$preview")"
 click_at $((X + 404)) $((Y + 5))
 wait_window '^Export sestavy$'
+export_win=$win
 xdotool type --delay 30 "$root/seznam.pdf"
-xdotool key Return
-wait_gone '^Export sestavy$'
+sleep 0.5
+# The file dialog's completion list may take the first Return: it is sent again until the file
+# is written.
+for _ in 1 2 3; do
+  keys_to "$export_win" Return
+  for _ in $(seq 50); do
+    [ -s "$root/seznam.pdf" ] && break 2
+    alive "exporting the list"
+    sleep 0.2
+  done
+done
 [ -s "$root/seznam.pdf" ] || fail "the export of the list wrote no PDF"
+wait_gone '^Export sestavy$'
+sleep 1
 if command -v pdftotext >/dev/null 2>&1; then
   text=$(pdftotext "$root/seznam.pdf" - 2>/dev/null)
   [[ $text == *"Solitérní strom"* && $text == *"Počet záznamů: 1"* ]] ||
     fail "the printed list is not the register's list of one tree: $text"
 fi
 close_by_keys "$preview" '^Náhled sestavy' Escape
-close_by_keys "$list" '^Solitérní strom - KORVI$' Escape
+# The tree found from its list: the row's "Vyhledání objektu v mapě" closes the list and brings
+# the map, panned away before the list opened, back over the tree at its centre, selected (blue).
+eval "$(xdotool getwindowgeometry --shell "$list")"
+click_at $((X + 481)) $((Y - 1))
+wait_gone '^Solitérní strom - KORVI$'
+blue=0
+for _ in $(seq 12); do
+  sleep 0.5
+  last_shot="$root/found-from-list.png"
+  import -window root "$last_shot" 2>/dev/null
+  blue=$(convert "$last_shot" -crop "120x120+646+500" +repage txt:- 2>/dev/null |
+    awk -F'[(),]' '/^[0-9]/ { if ($3 < 60 && $4 < 60 && $5 > 200) n++ } END { print n + 0 }')
+  [ "$blue" -ge 8 ] && break
+done
+shot found-from-list
+[ "$blue" -ge 8 ] || fail "the tree found from its list is not selected at the map's centre ($blue blue pixels)"
 quit_program
 
 if grep -qE 'runtime error:|malloc\(\)|free\(\)|double free|corrupted|Segmentation' "$stderr_file"; then
