@@ -151,7 +151,9 @@ xdotool type --delay 80 "Ctrl+F7"
 xdotool key Return
 sleep 0.5
 shot shortcut
-click_in "$keys" 629 503
+# OK stands at the dialog's lower right corner, before "Návrat", whatever the dialog's width.
+eval "$(xdotool getwindowgeometry --shell "$keys")"
+click_in "$keys" $((WIDTH - 131)) $((HEIGHT - 20))
 wait_gone 'horkých kláves'
 keys_to "$main" ctrl+F7
 wait_window '^Administrace systému$'
@@ -210,18 +212,21 @@ sleep 0.5
 double_click_in "$bars" 448 250
 double_click_in "$bars" 455 364
 shot toolbar
-click_in "$bars" 629 503
+eval "$(xdotool getwindowgeometry --shell "$bars")"
+click_in "$bars" $((WIDTH - 131)) $((HEIGHT - 20))
 wait_gone 'nástrojových panelů'
-# The new bar's own menu (it stands last in the toolbar row) opens the editor again; the bar is
+# The new bar's own menu (the bar has a row of its own below the others) opens the editor again; the bar is
 # built anew from the edit while that menu still runs.
-xdotool mousemove 1248 64 click 3
+xdotool mousemove 300 133 click 3
 sleep 0.7
+shot bar-menu
 xdotool key Down Return
 wait_window 'nástrojových panelů'
 bars=$win
 double_click_in "$bars" 448 270
 shot toolbar-again
-click_in "$bars" 629 503
+eval "$(xdotool getwindowgeometry --shell "$bars")"
+click_in "$bars" $((WIDTH - 131)) $((HEIGHT - 20))
 wait_gone 'nástrojových panelů'
 
 # The map with the mouse: a drag and the wheel.
