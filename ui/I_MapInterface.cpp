@@ -72,4 +72,12 @@ QAction* TMapActions::Find(const std::string& Name) {
   return it->second.data();
 }
 
+std::vector<QAction*> TMapActions::HoldingKey(const QKeySequence& Key, const QAction* Except) {
+  std::vector<QAction*> out;
+  if (Key.isEmpty()) return out;
+  for (const auto& [name, action] : FActions)
+    if (!action.isNull() && action.data() != Except && action->shortcuts().contains(Key)) out.push_back(action.data());
+  return out;
+}
+
 }  // namespace korvi

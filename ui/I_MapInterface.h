@@ -28,6 +28,8 @@ public:
   virtual void RegisterAction(QAction* Action) = 0;
   // The registered action of that name, or none.
   virtual QAction* Find(const std::string& Name) = 0;
+  // The registered actions, other than Except, that hold Key among their shortcuts.
+  virtual std::vector<QAction*> HoldingKey(const QKeySequence& Key, const QAction* Except) = 0;
 };
 
 class IMapGUI : public virtual IInterface {
@@ -99,6 +101,7 @@ class TMapActions : public virtual IMapActions, public virtual TInterfacedObject
 public:
   void RegisterAction(QAction* Action) override;
   QAction* Find(const std::string& Name) override;
+  std::vector<QAction*> HoldingKey(const QKeySequence& Key, const QAction* Except) override;
   int Count() const {
     int n = 0;
     for (const auto& item : FActions)

@@ -97,6 +97,7 @@ void TTbObjectTool::FreeActions() {
   for (QShortcut* s : FKeyShortcuts) delete s;
   FKeyShortcuts.clear();
   FSharedKeys.clear();
+  FLentKeys.clear();
   ToolBar()->clear();
 }
 
@@ -235,6 +236,28 @@ void TTbObjectTool::UpdateControls() {
     }
     a->setToolTip(QString::fromStdString(tip));
     a->setStatusTip(QString::fromStdString(hint));
+  }
+  // One key, one enabled command: where a command of the program's own (updated before the
+  // toolbars) holds an action's key and is enabled, the key is its; Qt would fire neither.
+  Ref<IMapActions> registry = MapActions();
+  if (!registry) return;
+  for (int j = 0; j < DbActionCount; ++j) {
+    QAction* a = FDbActions[j];
+    if (!a) continue;
+    const auto action = static_cast<TDBAction>(j);
+    const auto lent = FLentKeys.find(action);
+    const QKeySequence key = lent != FLentKeys.end() ? lent->second : a->shortcut();
+    if (key.isEmpty()) continue;
+    bool taken = false;
+    for (QAction* other : registry->HoldingKey(key, a))
+      if (other->isEnabled() && other->isVisible()) taken = true;
+    if (taken && lent == FLentKeys.end()) {
+      FLentKeys[action] = key;
+      a->setShortcut(QKeySequence());
+    } else if (!taken && lent != FLentKeys.end()) {
+      a->setShortcut(key);
+      FLentKeys.erase(lent);
+    }
   }
 }
 

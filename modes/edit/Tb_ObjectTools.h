@@ -88,6 +88,9 @@ private:
   std::array<QMenu*, DbActionCount> FSubMenus{};
   QMenu* FActionPopupMenu = nullptr;
   std::map<std::string, std::vector<TDBAction>> FSharedKeys;
+  // The keys the actions lent to an enabled command elsewhere in the program that holds the same
+  // key (the editing menu's "Vymazat" and Del), given back when that command is disabled.
+  std::map<TDBAction, QKeySequence> FLentKeys;
   std::vector<QShortcut*> FKeyShortcuts;
 };
 

@@ -9,6 +9,7 @@
 // point placed by a click, turned and stretched by its grips, and one placed by its direction
 // point; each stored with Enter.
 #include <cmath>
+#include <map>
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -107,6 +108,42 @@ protected:
 };
 
 using TNames = std::vector<std::string>;
+
+// With an object chosen, each key belongs to one enabled command (Qt fires none of two), the
+// Delete key asks to delete the object, and so does "Úpravy > Vymazat" from the menu.
+TEST_F(SelectSitting, TheDeleteKeyAndTheMenuEachAskOnceAndNoKeyHasTwoCommands) {
+  TBoxAnswers boxes({{"Vymazat objekt", {"Ne", "Ano"}}});
+  SelectMode();
+  Click(Map, At(PointAt));
+  ASSERT_EQ(Selected(), TNames{"bod"});
+  Gui->UpdateControls();
+  std::map<std::string, std::vector<std::string>> holders;
+  for (QAction* a : Gui->RegisteredActions())
+    if (a && a->isEnabled() && a->isVisible())
+      for (const QKeySequence& k : a->shortcuts())
+        holders[k.toString(QKeySequence::PortableText).toStdString()].push_back(a->objectName().toStdString());
+  for (const auto& [key, names] : holders) {
+    std::string all;
+    for (const std::string& n : names) all += " " + n;
+    EXPECT_EQ(names.size(), 1u) << key << " is held by" << all;
+  }
+  ASSERT_EQ(holders.count("Del"), 1u) << "the deletion has its key";
+
+  Key(Qt::Key_Delete);
+  ASSERT_TRUE(programtest::RunUntil([&] { return boxes.Count("Vymazat objekt") == 1; }, 5000)) << boxes.SeenText();
+  EXPECT_EQ(Selected(), TNames{"bod"}) << "answered no: the point stays";
+  ASSERT_TRUE(Layer->ActiveFile(false)->ObjectReadGrf(PointIdt));
+
+  Gui->UpdateControls();
+  QAction* menuDelete = Gui->FindAction("A_Delete");
+  ASSERT_NE(menuDelete, nullptr);
+  ASSERT_TRUE(menuDelete->isEnabled());
+  menuDelete->trigger();
+  ASSERT_TRUE(programtest::RunUntil([&] { return boxes.Count("Vymazat objekt") == 2; }, 5000)) << boxes.SeenText();
+  ASSERT_TRUE(programtest::RunUntil([&] { return !Layer->ActiveFile(false)->ObjectReadGrf(PointIdt); }, 5000))
+      << "answered yes: the point is deleted";
+  EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
+}
 
 TEST_F(SelectSitting, ByClickRepeatedClickRubberBandAndShift) {
   TBoxAnswers boxes({});
