@@ -36,6 +36,21 @@ std::string ToolKeyText(const std::string& ShortCut) {
       .toStdString();
 }
 
+// Whether Qt would fire the action by its key in the main window: it stands on a shown widget (a
+// toolbar, the menu bar) or in a menu that such a widget reaches. A command of a hidden toolbar
+// holds its key for nothing.
+bool ToolKeyReachable(QAction* A, int Depth) {
+  if (!A || Depth > 8) return false;
+  for (QObject* o : A->associatedObjects()) {
+    if (auto* m = qobject_cast<QMenu*>(o)) {
+      if (ToolKeyReachable(m->menuAction(), Depth + 1)) return true;
+    } else if (auto* w = qobject_cast<QWidget*>(o)) {
+      if (w->isVisible()) return true;
+    }
+  }
+  return false;
+}
+
 // The actions of every running mode, bottom to top.
 std::vector<TDBAction> ToolRunningActions(IMapOMD& Omd) {
   std::vector<TDBAction> r;
@@ -250,7 +265,7 @@ void TTbObjectTool::UpdateControls() {
     if (key.isEmpty()) continue;
     bool taken = false;
     for (QAction* other : registry->HoldingKey(key, a))
-      if (other->isEnabled() && other->isVisible()) taken = true;
+      if (other->isEnabled() && other->isVisible() && ToolKeyReachable(other, 0)) taken = true;
     if (taken && lent == FLentKeys.end()) {
       FLentKeys[action] = key;
       a->setShortcut(QKeySequence());

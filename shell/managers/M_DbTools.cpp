@@ -78,6 +78,10 @@ void UseTablesTemplateStore(TDbToolsFactories& Factories) {
   Factories.Template = []() -> Ref<ITemplateMgr> { return MakeRef<TTemplate>(); };
 }
 
+void UseTablesLockStore(TDbToolsFactories& Factories) {
+  Factories.Lock = []() -> Ref<ILockMgr> { return MakeRef<TLockMgr>(); };
+}
+
 void UseTablesCodeBookStore(TDbToolsFactories& Factories, std::function<std::string()> Database) {
   Factories.CodeBook = [Database = std::move(Database)]() -> Ref<ICodeBookMgr> {
     const std::string db = Database ? Database() : std::string();

@@ -44,6 +44,9 @@ void OpenTemplateBrowser();
 // Makes the factories give the tables library's template store (when the templates' module is
 // enabled); set here, where the store's type is complete.
 void UseTablesTemplateStore(TDbToolsFactories& Factories);
+// Makes the factories give the tables library's object locks (the temporary locks in each
+// database's own table, the permanent ones in the graphic layer's database).
+void UseTablesLockStore(TDbToolsFactories& Factories);
 // Makes the factories give the tables library's code-book table "CodeBook" in the database that
 // Database names (the code-book module's), made when it is missing; none when it cannot open.
 void UseTablesCodeBookStore(TDbToolsFactories& Factories, std::function<std::string()> Database);

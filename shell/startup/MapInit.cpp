@@ -66,6 +66,8 @@
 #include "shell/dialogs/Ed_News.h"
 #include "shell/managers/Ed_OptionalMsg.h"
 #include "shell/managers/Ed_ToolHints.h"
+#include "dbaccess/tables/S_LockFile.h"
+#include "layers/grf/I_GrfLayerState.h"
 #include "shell/managers/M_DbTools.h"
 #include "shell/managers/M_Ident.h"
 #include "shell/managers/M_ProcessControl.h"
@@ -87,6 +89,17 @@
 #include "ui/T_xForm.h"
 
 namespace korvi {
+
+namespace {
+
+// The tools manager as the vector layer asks for its object locks.
+class TProgramDbToolsMgr : public TDbToolsMgr, public virtual IDbToolsLocks {
+public:
+  using TDbToolsMgr::TDbToolsMgr;
+  Ref<ILockMgr> LockMgr() override { return Lock(); }
+};
+
+}  // namespace
 
 TMapInitFactory MapInitClass = [] { return std::make_unique<TMapInit>(); };
 TMapLoginFactory MapLoginClass = [] { return std::make_unique<TMapLogin>(); };
@@ -382,6 +395,7 @@ void TMapInit::Init_Interfaces() {
   reg->Set(msPaint, MakeRef<TPaintMgr>());
   TDbToolsFactories tools;
   UseTablesTemplateStore(tools);
+  UseTablesLockStore(tools);
   UseTablesCodeBookStore(tools, [r]() -> std::string {
     TAsc* asc = r->AscClient();
     TApplicationData* app = asc ? asc->App() : nullptr;
@@ -391,7 +405,7 @@ void TMapInit::Init_Interfaces() {
     TAsc* asc = r->AscClient();
     return asc && Module > 0 && Module < 40 && asc->GetEnabledModule(static_cast<TAppModule>(Module));
   };
-  reg->Set(msDbTools, MakeRef<TDbToolsMgr>(std::move(tools)));
+  reg->Set(msDbTools, MakeRef<TProgramDbToolsMgr>(std::move(tools)));
   reg->Set(msArchive, MakeRef<TArchiveMgr>());
   reg->Set(msProcessControl, MakeRef<TProcessControlMgr>());
   reg->Set(msViewControl, MakeRef<TViewControlMgr>());

@@ -21,7 +21,9 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "greenery/Korvi_MaskDlg.h"
 #include "layers/grf/I_SelectFile.h"
+#include "layers/grf/I_GrfLayerState.h"
 #include "layers/grf/admin/Ed_GrfInfoDlg.h"
+#include "layers/grf/codes/F_ObjLinkTable.h"
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/layer/R_GrfProgramHooks.h"
 #include "objects/R_ObjFactory.h"
@@ -225,6 +227,34 @@ TEST_F(WiringInProgram, TheAttachedFilesOfferTheLinkTablesOfAFileAndTheMasksName
   ASSERT_TRUE(TMaskDlg::UserName);
   EXPECT_EQ(TMaskDlg::UserName(sys->ActiveUser()), OsUserOfUid(::geteuid()));
   EXPECT_EQ(TMaskDlg::UserName(3999999901u), "3999999901");
+}
+
+// "Definiční soubory ..." of the active file and of the style file open their editor under the
+// object lock of the file's table of attached files (the program has its lock manager), each
+// twice: the lock goes with the editor.
+TEST_F(WiringInProgram, TheDefinitionFilesOfTheFileAndOfTheStylesOpenUnderTheirLock) {
+  ShowMap();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(GrfLockMgr()) << "the program's object locks";
+  for (const char* name : {"A_EditObjLinkTable", "A_EditObjLinkTable", "A_EditStyleObjLinkTable", "A_EditStyleObjLinkTable"}) {
+    SCOPED_TRACE(name);
+    TBoxAnswers boxes(std::vector<TBoxAnswers::TRule>{{"Chcete tabulku založit", {"Ano"}}});
+    bool shown = false;
+    test::WhenModal(
+        [&](QWidget* W) {
+          shown = true;
+          W->close();
+        },
+        30000, [](QWidget* W) { return dynamic_cast<TfrmObjLinkTable*>(W) != nullptr; });
+    QAction* a = Kernel(name);
+    ASSERT_NE(a, nullptr);
+    Gui->UpdateControls();
+    ASSERT_TRUE(a->isVisible() && a->isEnabled());
+    a->trigger();
+    EXPECT_TRUE(shown) << boxes.SeenText();
+    EXPECT_EQ(boxes.Count("Správce zámků"), 0) << boxes.SeenText();
+    EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
+  }
 }
 
 // The users' own style files (kind 132 with a user's number) leave the layer's table "Styles" for
