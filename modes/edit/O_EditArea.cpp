@@ -211,6 +211,17 @@ std::string TOMEditArea::SegmentName(int E, int J) {
   return J + 1 < n ? std::to_string(J + 1) + "-" + std::to_string(J + 2) : std::to_string(n) + "-1";
 }
 
+TDynCoordFArray TOMEditArea::RubberBand() {
+  if (!FHoverCreate || FMode != eamBasic || FMovingMode != EA::mmNone || !Cur.NotNull()) return {};
+  const TLines rings = Rings();
+  if (FElementIndex < 0 || FElementIndex >= static_cast<int>(rings.size())) return {};
+  const TDynCoordFArray& r = rings[static_cast<std::size_t>(FElementIndex)];
+  if (r.empty()) return {};
+  TDynCoordFArray band{r.back(), Cur};
+  if (r.size() >= 2) band.push_back(r.front());
+  return band;
+}
+
 TEAMovingMode TOMEditArea::HitTest(IMapWindow* MapWin, const TMapCoordF& P, int& E, int& I) {
   const double t = Tolerance(MapWin);
   const TLines rings = Rings();
@@ -407,13 +418,17 @@ void TOMEditArea::PointingDeviceMove(IMapWindow* MapWin, const TMapCoordF& RP, b
       int e = -1, i = -1;
       const TEAMovingMode st = HitTest(MapWin, RP, e, i);
       SetMapCursor(CursorOf(st), false);
+      const bool wasHover = FHoverCreate;
+      FHoverCreate = st == EA::mmCreate && FMode == eamBasic;
       if (st == EA::mmCreate) {
         const TMapCoordF next = ApplyCreateConstraints(RP);
         if (next != Cur) {
           Cur = next;
-          if (FSelect.empty() && (FCreateAngle > 0 || FCreateRadius > 0)) RedrawActiveWindowModes();
+          if ((FSelect.empty() && (FCreateAngle > 0 || FCreateRadius > 0)) || !RubberBand().empty())
+            RedrawActiveWindowModes();
         }
       }
+      if (wasHover != FHoverCreate) RedrawActiveWindowModes();
       if (st == EA::mmCutNone || st == EA::mmCutLine || st == EA::mmCutSelect) {
         eraseTarget();
         SEI = SPI = -1;
@@ -1234,6 +1249,15 @@ void TOMEditArea::WindowPaint(IMapWindow* MapWin, const Ref<IMapCanvas>& MC) {
   // The place of the next vertex while a creation constraint holds.
   if (FMode == eamBasic && FSelect.empty() && (FCreateAngle > 0 || FCreateRadius > 0) && Cur.NotNull())
     MC->DrawPoint(Cur, GripColor(0xFF808080u), ptRect, SelectedSize[level], 0, 0);
+  // The edges a click would add: from the ring's last vertex to the pointer and on to its first.
+  if (const TDynCoordFArray band = RubberBand(); !band.empty()) {
+    IMCPen* bandPen = MC->GetPen();
+    bandPen->SetDashStyle(dsDash);
+    bandPen->SetWidth(TMapSize{1, muPixel});
+    bandPen->SetColor(GripColor(0xFF0000FFu));
+    MC->DrawLine(band);
+    bandPen->SetDashStyle(dsSolid);
+  }
   // 6. Sizes.
   if (FShowSize != ssNone) PaintLabels(MC, rings);
 }

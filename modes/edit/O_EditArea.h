@@ -123,6 +123,8 @@ public:
   int CrossingsComputed() const { return FCrossingsComputed; }
   // The hover analysis at P in a window: the state, and the element and vertex under the pointer
   // (the hint goes into Hint()).
+  // The edges a click would add while the pointer rests where it adds a vertex; none otherwise.
+  TDynCoordFArray RubberBand();
   TEAMovingMode HitTest(IMapWindow* MapWin, const TMapCoordF& P, int& E, int& I);
   // The position of a new vertex under the angle step and fixed segment length.
   TMapCoordF ApplyCreateConstraints(const TMapCoordF& P);
@@ -164,6 +166,8 @@ private:
   int MEI = -1, MPI = -1;
   int SEI = -1, SPI = -1;
   TMapCoordF Cur;
+  // The pointer rests where a click adds the next vertex: the segment to it follows the pointer.
+  bool FHoverCreate = false;
   bool MDel = false;
   double EDist = 0;
   // The last release recorded an undo step (a double click takes it back before it deletes).

@@ -882,6 +882,16 @@ void TOMEditLine::SetHoverCursor(TELMovingMode Hit) {
 
 // --- the pointer ---------------------------------------------------------------------------------
 
+const TMapCoordF* TOMEditLine::RubberBandFrom() {
+  if (!FHoverCreate || FMode != elmBasic || FMovingMode != TELMovingMode::mmNone) return nullptr;
+  Ref<IGrfLine> l = Line();
+  if (!l || FElementIndex < 0 || FElementIndex >= l->ElementCount()) return nullptr;
+  const int n = l->GetCoordCount(FElementIndex);
+  if (n <= 0) return nullptr;
+  FBandFrom = l->GetCoord(FElementIndex, n - 1);
+  return &FBandFrom;
+}
+
 void TOMEditLine::PointingDeviceMove(IMapWindow* MapWin, const TMapCoordF& RP, bool Shift) {
   MM = true;
   Ref<IGrfLine> l = Line();
@@ -893,6 +903,8 @@ void TOMEditLine::PointingDeviceMove(IMapWindow* MapWin, const TMapCoordF& RP, b
       SetHoverCursor(hit);
       const TMapCoordF oldCur = Cur;
       const int oldSEI = SEI, oldSPI = SPI;
+      const bool wasHover = FHoverCreate;
+      FHoverCreate = hit == TELMovingMode::mmCreate && FMode == elmBasic;
       switch (hit) {
         case TELMovingMode::mmCreate: Cur = ConstrainPoint(RP); break;
         case TELMovingMode::mmCutPoint:
@@ -909,8 +921,10 @@ void TOMEditLine::PointingDeviceMove(IMapWindow* MapWin, const TMapCoordF& RP, b
         default: break;
       }
       // The marks are part of the mode layer: repaint it only when one of them moved.
-      const bool curShown = Placed(Cur) && FSelect.empty() && (FCreateAngle > 0 || FCreateRadius > 0);
-      if ((curShown && !(oldCur.Y == Cur.Y && oldCur.X == Cur.X)) || oldSEI != SEI || oldSPI != SPI)
+      const bool curShown =
+          Placed(Cur) && ((FSelect.empty() && (FCreateAngle > 0 || FCreateRadius > 0)) || RubberBandFrom() != nullptr);
+      if ((curShown && !(oldCur.Y == Cur.Y && oldCur.X == Cur.X)) || oldSEI != SEI || oldSPI != SPI ||
+          wasHover != FHoverCreate)
         RedrawActiveWindowModes();
       return;
     }
@@ -1392,6 +1406,14 @@ void TOMEditLine::WindowPaint(IMapWindow* MapWin, const Ref<IMapCanvas>& MC) {
                   SelectSizes[s], 0, 0);
   if (Placed(Cur) && FSelect.empty() && (FCreateAngle > 0 || FCreateRadius > 0))
     MC->DrawPoint(Cur, 0xFF000000u, ptFullRect, SmallSizes[s], 0, 0);
+  // The segment a click would add, from the element's last vertex to the pointer.
+  if (const TMapCoordF* from = RubberBandFrom(); from && Placed(Cur)) {
+    pen->SetDashStyle(dsDash);
+    pen->SetWidth(TMapSize{1, muPixel});
+    pen->SetColor(GripColor(0xFF0000FFu));
+    MC->DrawLine(TDynCoordFArray{*from, Cur});
+    pen->SetDashStyle(dsSolid);
+  }
 
   if (FShowSize == ssNone) return;
   Ref<IMapProjection> pr = MC->Projection();

@@ -190,6 +190,8 @@ private:
   TMapCoordF ConstrainPoint(const TMapCoordF& P);
   TELMovingMode HitTestSnapTarget(IMapWindow* MapWin, const TMapCoordF& P);
   void SetHoverCursor(TELMovingMode Hit);
+  // Where the segment to the pointer starts while a click would add a vertex; none otherwise.
+  const TMapCoordF* RubberBandFrom();
   bool IsVertexSelected(int E, int V) const;
   void SelectVertex(int E, int V);
   void UnselectVertex(int E, int V);
@@ -225,6 +227,9 @@ private:
   int MEI = -1, MPI = -1;
   int SEI = -1, SPI = -1;
   TMapCoordF Cur;
+  // The pointer rests where a click adds the next vertex: the segment to it follows the pointer.
+  bool FHoverCreate = false;
+  TMapCoordF FBandFrom;
   bool MDel = false;
   TDynCoordFArray FPaintLine;
   double EDist = 0;

@@ -145,6 +145,61 @@ TEST_F(SelectSitting, TheDeleteKeyAndTheMenuEachAskOnceAndNoKeyHasTwoCommands) {
   EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
 }
 
+// While a line or an area is drawn, the segment a click would add follows the pointer (and for an
+// area the closing edge back to its first vertex): the window grabbed with the pointer at one
+// place and then at another shows the segments to each and not to the other.
+TEST_F(SelectSitting, TheSegmentToThePointerFollowsItWhileALineAndAnAreaAreDrawn) {
+  TBoxAnswers boxes(std::vector<TBoxAnswers::TRule>{{"Chcete uložit změny", {"Ne"}}});
+  // The pixels that differ from the picture before along a segment of the window.
+  const auto bandAlong = [&](const QImage& Before, const QImage& After, QPoint From, QPoint To) {
+    int n = 0;
+    for (int i = 2; i < 18; ++i) {
+      const QPoint q = From + (To - From) * i / 20;
+      for (int d = -1; d <= 1; ++d)
+        if (Before.pixel(q + QPoint(d, 0)) != After.pixel(q + QPoint(d, 0)) ||
+            Before.pixel(q + QPoint(0, d)) != After.pixel(q + QPoint(0, d))) {
+          ++n;
+          break;
+        }
+    }
+    return n;
+  };
+  for (std::uint8_t kind : {std::uint8_t(2), std::uint8_t(3)}) {
+    SCOPED_TRACE(kind == 2 ? "line" : "area");
+    SelectMode();
+    ChooseLevelAndKind(FreeLevel, kind);
+    Key(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(Omd->ActiveMode(), kind == 2 ? omEditLine : omEditArea) << boxes.SeenText();
+    // Two vertices, far from the fixtures.
+    const QPoint a = At({CY - 70, CX + 25}), b = At({CY - 100, CX + 25});
+    Click(Map, a);
+    Click(Map, b);
+    const auto vertices = [&] {
+      Ref<IGrfObject> drawn = QueryInterface<IOMEdit>(Omd->GetRunningMode(Omd->ActiveMode()))->FetchGrfObject();
+      return drawn ? drawn->BasicContour().at(0).size() : 0u;
+    };
+    const std::size_t placed = vertices();
+    ASSERT_GE(placed, 2u);
+    Mouse(Map, QEvent::MouseMove, b, Qt::NoButton, Qt::NoButton);
+    const QImage rest = MapPicture();
+    const QPoint p1 = At({CY - 100, CX + 45}), p2 = At({CY - 70, CX + 45});
+    Mouse(Map, QEvent::MouseMove, p1, Qt::NoButton, Qt::NoButton);
+    const QImage at1 = MapPicture();
+    Mouse(Map, QEvent::MouseMove, p2, Qt::NoButton, Qt::NoButton);
+    const QImage at2 = MapPicture();
+    EXPECT_GE(bandAlong(rest, at1, b, p1), 12) << "no segment from the last vertex to the pointer";
+    EXPECT_GE(bandAlong(rest, at2, b, p2), 12) << "the segment did not follow the pointer";
+    EXPECT_LE(bandAlong(rest, at2, b, p1), 3) << "the segment to the pointer's old place stayed";
+    if (kind == 3)
+      EXPECT_GE(bandAlong(rest, at2, p2, a), 12) << "no closing edge from the pointer to the first vertex";
+    else
+      EXPECT_LE(bandAlong(rest, at2, p2, a), 3) << "a line has no closing edge";
+    EXPECT_EQ(vertices(), placed) << "the pointer's moves added a vertex";
+    Key(Qt::Key_Escape);
+  }
+  EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
+}
+
 TEST_F(SelectSitting, ByClickRepeatedClickRubberBandAndShift) {
   TBoxAnswers boxes({});
   SelectMode();
