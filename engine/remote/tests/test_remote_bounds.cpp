@@ -575,6 +575,138 @@ TEST_F(RemoteBounds, AcceptLoopsPauseWhenDescriptorsRunOut) {
   }
 }
 
+// One handshake message by hand on a channel: its answer (type 0 when none came or the
+// connection ended).
+TnxReceivedMessage BoundsHandshake(TnxChannel& aChannel, std::uint8_t aType, std::uint32_t aTransportID,
+                                   const std::vector<std::uint8_t>& aBody, std::uint8_t aOptions = 0) {
+  TnxBaseHeader h;
+  h.bhMsgType = aType;
+  h.bhTransportID = aTransportID;
+  h.bhOptions = aOptions;
+  TnxReceivedMessage m;
+  if (!nxWriteMessage(aChannel, nxBuildMessage(h, aBody.data(), aBody.size())) ||
+      nxReadMessage(aChannel, TnxFrameLimits{}, false, 5000, m) != 0)
+    m.Header.bhMsgType = 0;
+  return m;
+}
+
+// True when the server ended the channel (a read finds nothing more).
+bool BoundsChannelEnded(TnxChannel& aChannel) {
+  std::uint8_t byte;
+  return !aChannel.ReadExact(&byte, 1, 3000);
+}
+
+// A further connection attaches to a transport only with its marker and its 128-bit key, and
+// only from the peer that opened it: wrong keys, the marker alone, a key of another transport
+// and the right key from another address are all refused and cost their connection; an address
+// that keeps failing is not looked at for a while, even with a key of its own. Clients of the
+// older form (the marker alone) still attach to the transports they open.
+TEST_F(RemoteBounds, AnAttachNeedsTheKeyAndThePeerThatOpenedTheTransport) {
+  TnxPooledServerTransport& server = Open(bmTls, [](TnxPooledServerTransport& s) {
+    s.LoginTimeout = 60000;
+    s.FreeFailedAttaches = 5;
+    s.AttachDelayMs = 600000;  // the back-off is seen without waiting for its end
+    s.AttachMaxDelayMs = 600000;
+  });
+  auto from = [&](const char* aSource) {
+    auto c = Client(bmTls);
+    static_cast<TnxTlsTcpClientTransport&>(*c).SourceAddress = aSource;
+    return c;
+  };
+  // The victim's transport, opened by hand so that the test holds what a thief could steal.
+  auto victim = from("127.0.0.1");
+  std::unique_ptr<TnxChannel> opener = victim->Connect(3000);
+  TnxReceivedMessage opened = BoundsHandshake(*opener, nxmtOpenTransport, 0, {0, 0, 0, 0}, nxmoAskAttachKey);
+  ASSERT_EQ(opened.Header.bhErrorCode, 0u);
+  ASSERT_EQ(opened.Body.size(), 4 + nxAttachKeySize);
+  const std::uint32_t handle = opened.Header.bhTransportID;
+  const std::vector<std::uint8_t> proof = opened.Body;
+  // The key is random, not the marker again nor zeros.
+  EXPECT_NE(std::vector<std::uint8_t>(proof.begin() + 4, proof.end()), std::vector<std::uint8_t>(nxAttachKeySize, 0));
+
+  // A thief's own transport, from another address.
+  auto thief = from("127.0.0.2");
+  std::unique_ptr<TnxChannel> own = thief->Connect(3000);
+  TnxReceivedMessage mine = BoundsHandshake(*own, nxmtOpenTransport, 0, {0, 0, 0, 0}, nxmoAskAttachKey);
+  ASSERT_EQ(mine.Body.size(), 4 + nxAttachKeySize);
+
+  std::vector<std::uint8_t> flipped = proof;
+  flipped.back() ^= 1;
+  std::vector<std::uint8_t> markerOnly(proof.begin(), proof.begin() + 4);
+  struct Case {
+    const char* Name;
+    const char* Source;
+    std::vector<std::uint8_t> Body;
+  } refused[] = {
+      {"a key one bit off", "127.0.0.2", flipped},
+      {"the marker alone", "127.0.0.2", markerOnly},
+      {"the thief's own key", "127.0.0.2", mine.Body},
+      {"no key", "127.0.0.2", {}},
+      {"the stolen key from another address", "127.0.0.3", proof},
+  };
+  for (const Case& c : refused) {
+    auto peer = from(c.Source);
+    std::unique_ptr<TnxChannel> ch = peer->Connect(3000);
+    TnxReceivedMessage m = BoundsHandshake(*ch, nxmtAttachConnection, handle, c.Body);
+    EXPECT_EQ(m.Header.bhMsgType, nxmtTransportReply) << c.Name;
+    EXPECT_EQ(m.Header.bhErrorCode, DBIERR_NX_TRANSPORTHANDLE) << c.Name;
+    EXPECT_TRUE(BoundsChannelEnded(*ch)) << c.Name;
+  }
+  // Four failures from the thief's address are still free; the fifth starts the wait, and then
+  // not even the thief's own transport takes a connection from there.
+  {
+    std::unique_ptr<TnxChannel> ch = thief->Connect(3000);
+    EXPECT_EQ(BoundsHandshake(*ch, nxmtAttachConnection, mine.Header.bhTransportID, mine.Body).Header.bhErrorCode, 0u)
+        << "still free";
+    for (int i = 0; i < 2; ++i) {
+      std::unique_ptr<TnxChannel> guess = thief->Connect(3000);
+      EXPECT_EQ(BoundsHandshake(*guess, nxmtAttachConnection, handle, flipped).Header.bhErrorCode,
+                DBIERR_NX_TRANSPORTHANDLE);
+    }
+    std::unique_ptr<TnxChannel> late = thief->Connect(3000);
+    EXPECT_EQ(BoundsHandshake(*late, nxmtAttachConnection, mine.Header.bhTransportID, mine.Body).Header.bhErrorCode,
+              DBIERR_NX_TRANSPORTHANDLE)
+        << "the address is held off";
+  }
+  // The victim's own further connection, with its key, from its own address.
+  {
+    std::unique_ptr<TnxChannel> ch = victim->Connect(3000);
+    TnxReceivedMessage m = BoundsHandshake(*ch, nxmtAttachConnection, handle, proof);
+    EXPECT_EQ(m.Header.bhErrorCode, 0u);
+  }
+  // A client of the older form: no key asked, none given, the marker attaches.
+  {
+    auto older = from("127.0.0.1");
+    std::unique_ptr<TnxChannel> first = older->Connect(3000);
+    TnxReceivedMessage m = BoundsHandshake(*first, nxmtOpenTransport, 0, {0, 0, 0, 0});
+    ASSERT_EQ(m.Body.size(), 4u);
+    std::unique_ptr<TnxChannel> next = older->Connect(3000);
+    EXPECT_EQ(BoundsHandshake(*next, nxmtAttachConnection, m.Header.bhTransportID, m.Body).Header.bhErrorCode, 0u);
+  }
+  // And a pooled client attaches with its key: while one request holds its connection at the
+  // server, the next one goes on a connection opened for it.
+  auto real = from("127.0.0.1");
+  std::uint32_t session = 0, answer = 0;
+  ASSERT_EQ(Login(*real, session), 0u);
+  TnxErrorCode held = 0xFFFF;
+  std::thread holder([&] { held = Ask(*real, session, kBoundsHeld, {}); });
+  {
+    std::unique_lock<std::mutex> g(Handler.Lock);
+    ASSERT_TRUE(Handler.Changed.wait_for(g, std::chrono::seconds(10), [&] { return Handler.Held == 1; }));
+  }
+  EXPECT_EQ(Ask(*real, session, kBoundsEcho, std::vector<std::uint8_t>(7, 1), &answer), 0u);
+  EXPECT_EQ(answer, 7u);
+  {
+    std::lock_guard<std::mutex> g(Handler.Lock);
+    Handler.Release = true;
+  }
+  Handler.Changed.notify_all();
+  holder.join();
+  EXPECT_EQ(held, 0u);
+  real->TerminateConnection(session);
+  (void)server;
+}
+
 TEST_F(RemoteBounds, APinnedFingerprintIsReadAsPeopleWriteIt) {
   Open(bmTls, nullptr);
   std::string fp = nxTlsCertificateFingerprint(Folder.File("s.crt"));

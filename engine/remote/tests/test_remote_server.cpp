@@ -416,6 +416,14 @@ TEST_F(RemoteServer, TransportLevelRefusals) {
     TnxReceivedMessage m = exchange(*second, h, c.Body);
     EXPECT_EQ(m.Header.bhMsgType, c.WantType) << c.Name;
     EXPECT_EQ(m.Header.bhErrorCode, c.Want) << c.Name;
+    // A refused attach costs its connection: the next try needs a new one.
+    if (c.Type == nxmtAttachConnection && c.Want != 0 && c.TransportID == handle && c.Body != good.b) {
+      std::uint8_t byte;
+      EXPECT_FALSE(second->ReadExact(&byte, 1, 3000)) << c.Name;
+      second = t.Connect(3000);
+    } else if (c.Type == nxmtAttachConnection && c.Want != 0) {
+      second = t.Connect(3000);
+    }
   }
   // A version the server does not speak is answered, then the connection ends.
   TnxBaseHeader v3;

@@ -1,6 +1,7 @@
 #include "engine/remote/transport/nxtrTransport.h"
 
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -276,6 +277,8 @@ void TnxPooledClientTransport::Stop() {
   idle.clear();
   ctTransportID = 0;
   ctTransportMarker = 0;
+  std::fill(ctAttachKey.begin(), ctAttachKey.end(), 0);
+  ctHasAttachKey = false;
   ctFailed = false;
   ctStarted = false;
 }
@@ -293,13 +296,14 @@ std::unique_ptr<TnxPooledClientTransport::Conn> TnxPooledClientTransport::Acquir
   auto c = std::make_unique<Conn>();
   std::uint64_t deadline = nxNowMs() + Timeout;
   // 0; 1 when the connection broke before the answer; 2 when the server refused.
-  auto handshake = [&](std::uint8_t aType, std::uint32_t aTransportID, std::uint32_t aValue, TnxReceivedMessage& m) {
+  auto handshake = [&](std::uint8_t aType, std::uint32_t aTransportID, const std::uint8_t* aBody, std::size_t aLen,
+                       TnxReceivedMessage& m) {
     TnxBaseHeader h;
     h.bhTransportID = aTransportID;
     h.bhMsgType = aType;
-    std::uint8_t body[4];
-    nxPutLe32(body, aValue);
-    if (!nxWriteMessage(*c->Channel, nxBuildMessage(h, body, 4)) || nxReadMessage(*c->Channel, Limits, false, Timeout, m) != 0)
+    if (aType == nxmtOpenTransport) h.bhOptions = nxmoAskAttachKey;
+    if (!nxWriteMessage(*c->Channel, nxBuildMessage(h, aBody, aLen)) ||
+        nxReadMessage(*c->Channel, Limits, false, Timeout, m) != 0)
       return 1;
     return m.Header.bhMsgType != nxmtTransportReply || m.Header.bhErrorCode != 0 ? 2 : 0;
   };
@@ -321,10 +325,16 @@ std::unique_ptr<TnxPooledClientTransport::Conn> TnxPooledClientTransport::Acquir
       std::lock_guard<std::mutex> g(ctHandshakeLock);
       if (TransportID() == 0) {
         TnxReceivedMessage m;
-        if (handshake(nxmtOpenTransport, 0, HeartbeatInterval, m) != 0 || m.Body.size() != 4) {
+        std::uint8_t beat[4];
+        nxPutLe32(beat, HeartbeatInterval);
+        // An older server answers the marker alone; ours the marker and the attach key.
+        if (handshake(nxmtOpenTransport, 0, beat, 4, m) != 0 ||
+            (m.Body.size() != 4 && m.Body.size() != 4 + nxAttachKeySize)) {
           ctFailed = true;
           throw EnxTransportException(DBIERR_NX_CANNOTCONNECT);
         }
+        ctHasAttachKey = m.Body.size() == 4 + nxAttachKeySize;
+        if (ctHasAttachKey) std::memcpy(ctAttachKey.data(), m.Body.data() + 4, nxAttachKeySize);
         ctTransportMarker = nxGetLe32(m.Body.data());
         ctTransportID = m.Header.bhTransportID;
         return c;
@@ -333,7 +343,10 @@ std::unique_ptr<TnxPooledClientTransport::Conn> TnxPooledClientTransport::Acquir
     }
     if (!lost) {
       TnxReceivedMessage m;
-      int r = handshake(nxmtAttachConnection, TransportID(), TransportMarker(), m);
+      std::uint8_t proof[4 + nxAttachKeySize];
+      nxPutLe32(proof, TransportMarker());
+      if (ctHasAttachKey) std::memcpy(proof + 4, ctAttachKey.data(), nxAttachKeySize);
+      int r = handshake(nxmtAttachConnection, TransportID(), proof, ctHasAttachKey ? sizeof proof : 4, m);
       if (r == 0) return c;
       if (r == 2) {
         ctFailed = true;
@@ -1472,6 +1485,9 @@ void TnxPooledServerTransport::HandleOpenTransport(ConnState& aConn, TnxReceived
   }
   auto t = std::make_shared<RemoteTransport>();
   t->Marker = RandomNonZero32();
+  t->HasAttachKey = (m.Header.bhOptions & nxmoAskAttachKey) != 0;
+  if (t->HasAttachKey) nxGetRandomBytes(t->AttachKey.data(), t->AttachKey.size());
+  t->Peer = PeerOf(aConn);
   t->MsgVersion = m.Header.bhVersion;
   {
     std::uint32_t asked = m.Body.size() == 4 ? nxGetLe32(m.Body.data()) : 0;
@@ -1487,9 +1503,56 @@ void TnxPooledServerTransport::HandleOpenTransport(ConnState& aConn, TnxReceived
     return;
   }
   aConn.Transport = t;
-  std::uint8_t body[4];
+  std::uint8_t body[4 + nxAttachKeySize];
   nxPutLe32(body, t->Marker);
-  Answer(aConn, m.Header, nxmtTransportReply, 0, body, 4, t->Handle);
+  if (t->HasAttachKey) std::memcpy(body + 4, t->AttachKey.data(), nxAttachKeySize);
+  Answer(aConn, m.Header, nxmtTransportReply, 0, body, t->HasAttachKey ? sizeof body : 4, t->Handle);
+}
+
+std::string TnxPooledServerTransport::PeerOf(ConnState& aConn) {
+  if (!aConn.Address.empty()) return aConn.Address;
+  std::string from = aConn.Channel->RemoteAddress();
+  // "ip:port" of a medium that gave no address of its own: the port is the connection's.
+  std::size_t at = from.rfind(':');
+  if (at != std::string::npos && from.find('.') < at &&
+      std::all_of(from.begin() + static_cast<std::ptrdiff_t>(at) + 1, from.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    from.resize(at);
+  return from;
+}
+
+std::uint64_t TnxPooledServerTransport::AttachWait(const std::string& aPeer) {
+  std::lock_guard<std::mutex> g(stAttachLock);
+  auto it = stAttachFailures.find(aPeer);
+  if (it == stAttachFailures.end()) return 0;
+  const std::uint64_t now = nxNowMs();
+  TAttachFailures& e = it->second;
+  if (AttachForgetMs != 0 && now > e.Last) {
+    std::uint64_t steps = (now - e.Last) / AttachForgetMs;
+    e.Count = steps >= e.Count ? 0 : e.Count - static_cast<std::uint32_t>(steps);
+    e.Last += steps * AttachForgetMs;
+  }
+  if (e.Until > now) return e.Until - now;
+  if (e.Count == 0) stAttachFailures.erase(it);
+  return 0;
+}
+
+void TnxPooledServerTransport::AttachFailed(const std::string& aPeer) {
+  std::lock_guard<std::mutex> g(stAttachLock);
+  const std::uint64_t now = nxNowMs();
+  // Bounded memory: a flood of addresses forgets the quietest first.
+  if (stAttachFailures.size() >= 4096 && !stAttachFailures.count(aPeer)) {
+    auto oldest = stAttachFailures.begin();
+    for (auto it = stAttachFailures.begin(); it != stAttachFailures.end(); ++it)
+      if (it->second.Last < oldest->second.Last) oldest = it;
+    stAttachFailures.erase(oldest);
+  }
+  TAttachFailures& e = stAttachFailures[aPeer];
+  ++e.Count;
+  e.Last = now;
+  if (e.Count > FreeFailedAttaches) {
+    std::uint32_t shift = std::min<std::uint32_t>(e.Count - FreeFailedAttaches - 1, 31);
+    e.Until = std::max(e.Until, now + std::min<std::uint64_t>(std::uint64_t(AttachDelayMs) << shift, AttachMaxDelayMs));
+  }
 }
 
 void TnxPooledServerTransport::HandleAttach(ConnState& aConn, TnxReceivedMessage& m) {
@@ -1497,11 +1560,39 @@ void TnxPooledServerTransport::HandleAttach(ConnState& aConn, TnxReceivedMessage
     Answer(aConn, m.Header, nxmtTransportReply, DBIERR_NX_TRANSPORTHANDLE, nullptr, 0, aConn.Transport->Handle);
     return;
   }
+  // An address that keeps attaching wrongly is not even looked at for a while, so the key cannot
+  // be guessed faster than that; the connection goes, each try costs a new one.
+  const std::string peer = PeerOf(aConn);
+  if (AttachWait(peer) != 0) {
+    Answer(aConn, m.Header, nxmtTransportReply, DBIERR_NX_TRANSPORTHANDLE, nullptr, 0, m.Header.bhTransportID);
+    aConn.Channel->ForceDisconnect();
+    return;
+  }
   std::shared_ptr<RemoteTransport> t = stTransports.Find(m.Header.bhTransportID);
-  // The marker is required: a handle alone must not let another peer into a client's transport.
+  // The marker and key are required, from the peer that opened the transport: a handle alone,
+  // or a key taken elsewhere, must not let another peer into a client's transport. A stale
+  // handle is no guess (a client that outlived its transport asks with one); a wrong key for a
+  // live transport is.
   TnxErrorCode r = 0;
-  if (!t || t->Failed.load() || m.Body.size() != 4 || nxGetLe32(m.Body.data()) != t->Marker) r = DBIERR_NX_TRANSPORTHANDLE;
-  if (r == 0) {
+  if (!t || t->Failed.load()) r = DBIERR_NX_TRANSPORTHANDLE;
+  else {
+    std::uint8_t want[4 + nxAttachKeySize];
+    nxPutLe32(want, t->Marker);
+    std::memcpy(want + 4, t->AttachKey.data(), nxAttachKeySize);
+    const std::size_t len = t->HasAttachKey ? sizeof want : 4;
+    bool same = m.Body.size() == len && CRYPTO_memcmp(m.Body.data(), want, len) == 0;
+    same = same & (peer == t->Peer);
+    if (!same) {
+      AttachFailed(peer);
+      r = DBIERR_NX_TRANSPORTHANDLE;
+    }
+  }
+  if (r != 0) {
+    Answer(aConn, m.Header, nxmtTransportReply, r, nullptr, 0, m.Header.bhTransportID);
+    aConn.Channel->ForceDisconnect();
+    return;
+  }
+  {
     std::lock_guard<std::mutex> g(t->Lock);
     if (t->Failed.load()) r = DBIERR_NX_TRANSPORTHANDLE;
     else {

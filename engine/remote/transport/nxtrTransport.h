@@ -11,6 +11,7 @@
 
 #include <sys/socket.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -361,6 +362,10 @@ private:
   std::atomic<bool> ctFailed{false};
   std::atomic<std::uint32_t> ctTransportID{0};
   std::atomic<std::uint32_t> ctTransportMarker{0};
+  // The transport's attach key (written before ctTransportID, read after it); none from a server
+  // that answers the marker alone.
+  std::array<std::uint8_t, nxAttachKeySize> ctAttachKey{};
+  bool ctHasAttachKey = false;
   std::mutex ctCipherLock;
   std::unique_ptr<TnxBlowFishRC4> ctCipher;
   std::thread ctHeartbeat;
@@ -477,6 +482,14 @@ public:
   // Refused logins a client may have before its remote transport is failed (guessing costs a
   // new handshake every few tries).
   std::uint32_t MaxFailedLogins = 5;
+  // Attaches with a wrong key (or from another peer than the one that opened the transport)
+  // close their connection and count against their address: past FreeFailedAttaches every
+  // further one doubles the wait before that address's next attach is looked at, from
+  // AttachDelayMs up to AttachMaxDelayMs; one failure is forgotten per AttachForgetMs.
+  std::uint32_t FreeFailedAttaches = 10;
+  std::uint32_t AttachDelayMs = 1000;
+  std::uint32_t AttachMaxDelayMs = 30000;
+  std::uint32_t AttachForgetMs = 60000;
   // The bounds that keep peers who never log in from holding the server (the media that take
   // peers from elsewhere set them; 0 is no bound, as for a server inside its client's process):
   // a connection must have logged in (its handshake included) this long after it came, or it
@@ -520,6 +533,12 @@ public:
     std::mutex Lock;
     std::uint32_t Handle = 0;
     std::uint32_t Marker = 0;
+    // The 128-bit key further connections attach with (a client that asked for one; an older
+    // one attaches with the marker alone) and the peer that opened the transport, the only one
+    // that may attach to it.
+    std::array<std::uint8_t, nxAttachKeySize> AttachKey{};
+    bool HasAttachKey = false;
+    std::string Peer;
     std::uint8_t MsgVersion = 0;
     std::uint32_t HeartbeatInterval = 0;
     std::atomic<std::uint64_t> LastMessage{0};
@@ -580,6 +599,18 @@ private:
   void LoginDeadlineLoop();
   void MarkLoggedIn(const std::shared_ptr<RemoteTransport>& aTransport);
   void RefuseForMemory(ConnState& aConn, const TnxBaseHeader& aHeader);
+  // The peer a connection comes from, as an attach is bound to it: the address without its port
+  // (the local media: the account or process).
+  static std::string PeerOf(ConnState& aConn);
+  // Milliseconds until an attach from aPeer is looked at (0: now); a failed one is noted.
+  std::uint64_t AttachWait(const std::string& aPeer);
+  void AttachFailed(const std::string& aPeer);
+  struct TAttachFailures {
+    std::uint32_t Count = 0;
+    std::uint64_t Last = 0, Until = 0;
+  };
+  std::mutex stAttachLock;
+  std::map<std::string, TAttachFailures> stAttachFailures;
 
   TnxHandleSlots<RemoteTransport> stTransports;
   TnxHandleSlots<RemoteSession> stSessions;
