@@ -14,6 +14,7 @@
 #include "engine/base/nxllErrors.h"
 #include "engine/base/nxllConvertException.h"
 #include "engine/mappers/nxllCipher.h"
+#include "engine/remote/nxrmLoginGuard.h"
 #include "engine/server/nxsrServerObjects.h"
 #include "rtl/SysUtils.h"
 
@@ -57,6 +58,7 @@ std::string OsUserOfUid(unsigned aUid) {
 TAppServer::TAppServer(TAppServerSettings aSettings, IAccountStore& aStore)
     : FSettings(std::move(aSettings)), FStore(aStore), FLogin(aStore, FSettings.AppOwner, FSettings.AppName) {
   FLogin.Settings = FSettings.Login;
+  FThrottle.FreePerName = std::max<std::uint32_t>(1, FSettings.Login.MaxWrongLogins);
   if (FSettings.InstallationId.empty()) FSettings.InstallationId = AppServerRandomHex(16);
   FApp.SetAppName(FSettings.AppName);
   FApp.SetAppTitle(FSettings.AppTitle);
@@ -84,6 +86,7 @@ bool TAppServer::AddSession(std::uint32_t aSessionID, TAscChannelKind aKind, con
   else if (aKind == ckLocalSocket && aPeer.rfind("uid:", 0) == 0)
     s.OsUser = OsUserOfUid(static_cast<unsigned>(std::strtoul(aPeer.c_str() + 4, nullptr, 10)));
   s.Client.BindingIp = aPeer;
+  s.Peer = nxThrottleAddress(aPeer);
   std::lock_guard<std::mutex> g(FLock);
   FSessions[aSessionID] = std::move(s);
   return true;
@@ -349,7 +352,14 @@ TnxErrorCode TAppServer::Serve(std::uint32_t aSessionID, std::uint32_t aMsg, con
   TAscReader r(aBody);
   TAscWriter w;
   TnxErrorCode code;
-  {
+  if (aMsg == ascreq::Login) {
+    // The log-in hashes outside FLock, which every application request of every session takes.
+    try {
+      code = ServeLogin(aSessionID, r, w);
+    } catch (...) {
+      code = nxConvertCurrentException();
+    }
+  } else {
     std::unique_lock<std::mutex> g(FLock);
     auto it = FSessions.find(aSessionID);
     if (it == FSessions.end()) return DBIERR_INVALIDHNDL;
@@ -364,6 +374,109 @@ TnxErrorCode TAppServer::Serve(std::uint32_t aSessionID, std::uint32_t aMsg, con
   if (code == 0 && (r.Short() || !r.AtEnd())) return DBIERR_INVALIDPARAM;
   if (code == 0) aReply = std::move(w.Data);
   return code;
+}
+
+TnxErrorCode TAppServer::ServeLogin(std::uint32_t aSessionID, TAscReader& r, TAscWriter& w) {
+  TLoginRequest q;
+  r.Utf16();  // the user name the client claims for its process: never believed
+  q.UserName = r.Utf16();
+  q.Password = r.Utf16();
+  q.NewPassword = r.Utf16();
+  q.ChangePassword = r.Bool();
+  struct TWipe {
+    TLoginRequest& Q;
+    ~TWipe() {
+      std::fill(Q.Password.begin(), Q.Password.end(), '\0');
+      std::fill(Q.NewPassword.begin(), Q.NewPassword.end(), '\0');
+    }
+  } wipe{q};
+  if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
+  TAscChannelKind kind;
+  std::string peer;
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    auto it = FSessions.find(aSessionID);
+    if (it == FSessions.end()) return DBIERR_INVALIDHNDL;
+    TSessionState& S = it->second;
+    S.Client.LastReceive = Now();
+    if (S.Client.CID == 0)
+      return EnxBaseException::nxSetMessage(DBIERR_NX_NOTAPPLICABLE, std::string("Klient není připojen."));
+    kind = S.Kind;
+    peer = S.Peer;
+    q.OsUser = S.OsUser;
+    q.OsUserVerified = S.Kind == ckInProcess || S.Kind == ckLocalSocket;
+    q.Platform = S.Client.AppPlatform;
+  }
+  TLoginResult res;
+  if (kind == ckUnprotected) {
+    res.StateMsg = "Přihlášení je možné jen přes chráněné spojení.";
+  } else if (std::uint64_t wait = FGuard.Begin(AnsiUpperCase(q.UserName), peer)) {
+    // Refused at once, without hashing: the name from this address, the address, or the name
+    // from everywhere while many addresses fail it.
+    res.StateMsg = TnxLoginGuard::WaitText(wait);
+  } else {
+    bool checked = false;
+    try {
+      TnxHashTurn turn(peer, HashWaitMs);
+      if (turn.Held()) {
+        checked = true;
+        res = FLogin.Login(q, Now());
+      }
+    } catch (...) {
+      FGuard.End(AnsiUpperCase(q.UserName), peer, false);
+      throw;
+    }
+    if (checked) FGuard.End(AnsiUpperCase(q.UserName), peer, res.Verified);
+    else {
+      FGuard.Release(AnsiUpperCase(q.UserName), peer);
+      res.StateMsg = nxHashPoolBusyText;
+    }
+  }
+  const bool changed = !q.NewPassword.empty();
+  std::lock_guard<std::mutex> g(FLock);
+  auto it = FSessions.find(aSessionID);
+  // The session ended while its password was checked: nothing to answer.
+  if (it == FSessions.end()) return DBIERR_INVALIDHNDL;
+  TSessionState& S = it->second;
+  // The account journal: who, from where; never what was typed as a password.
+  TUsersLogRec line;
+  line.DateTime = Now();
+  line.IpAddress = S.Client.BindingIp;
+  line.ComputerName = S.Client.DeviceName;
+  if (res.UserId) {
+    TUserAccount u;
+    FStore.FindUser(res.UserId, u);
+    line.UserId = res.UserId;
+    line.Msg = (changed ? "změna hesla a přihlášení uživatele " : "přihlášení uživatele ") + u.LoginName;
+    // Another user's log-in on the session ends what the previous one's key opened.
+    if (S.Client.UserID != res.UserId) RevokeKey(S);
+    S.Client.UserID = res.UserId;
+    S.Client.UserName = u.LoginName;
+    S.Client.LoginTime = Now();
+    S.Administrator = u.Administrator;
+    S.ShowClients = UserHasRight(S, AppRightShowClients);
+    ++FLoginsOk;
+    WriteLogFmt(mtInf, "Přihlášen uživatel %s (klient %u)", u.LoginName, S.Client.CID);
+    BroadcastClientsChanged(0);
+  } else {
+    ++FLoginsFailed;
+    // The name as it was typed: escaped, so that it cannot break or forge a line of either log.
+    WriteLogFmt(mtWrn, "Nepřihlášen uživatel %s (klient %u): %s", LogEscapedText(q.UserName), S.Client.CID,
+                res.StateMsg);
+    line.Msg = "neúspěšné přihlášení uživatele " + LogEscapedText(q.UserName) + ": " + res.StateMsg;
+  }
+  try {
+    FStore.AppendLog(line);
+  } catch (const std::exception& e) {
+    WriteLog(mtErr, std::string("Deník uživatelů nelze zapsat: ") + e.what());
+  }
+  w.U32(res.UserId);
+  w.U8(res.StateType);
+  w.Utf16(res.StateMsg);
+  w.Bool(res.ChangePassword);
+  // The session key: the engine sessions of this log-in present it when they open.
+  w.Ansi(res.UserId ? GrantKey(S) : std::string());
+  return 0;
 }
 
 TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscReader& r, TAscWriter& w) {
@@ -440,66 +553,6 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
     case AppRecord: {
       std::string text = FApp.DocumentText();
       w.Bytes(text.data(), text.size());
-      return 0;
-    }
-    case Login: {
-      TLoginRequest q;
-      r.Utf16();  // the user name the client claims for its process: never believed
-      q.UserName = r.Utf16();
-      q.Password = r.Utf16();
-      q.NewPassword = r.Utf16();
-      q.ChangePassword = r.Bool();
-      if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
-      TLoginResult res;
-      if (S.Kind == ckUnprotected) {
-        res.StateMsg = "Přihlášení je možné jen přes chráněné spojení.";
-      } else {
-        q.OsUser = S.OsUser;
-        q.OsUserVerified = S.Kind == ckInProcess || S.Kind == ckLocalSocket;
-        q.Platform = S.Client.AppPlatform;
-        res = FLogin.Login(q, Now());
-      }
-      const bool changed = !q.NewPassword.empty();
-      std::fill(q.Password.begin(), q.Password.end(), '\0');
-      std::fill(q.NewPassword.begin(), q.NewPassword.end(), '\0');
-      // The account journal: who, from where; never what was typed as a password.
-      TUsersLogRec line;
-      line.DateTime = Now();
-      line.IpAddress = S.Client.BindingIp;
-      line.ComputerName = S.Client.DeviceName;
-      if (res.UserId) {
-        TUserAccount u;
-        FStore.FindUser(res.UserId, u);
-        line.UserId = res.UserId;
-        line.Msg = (changed ? "změna hesla a přihlášení uživatele " : "přihlášení uživatele ") + u.LoginName;
-        // Another user's log-in on the session ends what the previous one's key opened.
-        if (S.Client.UserID != res.UserId) RevokeKey(S);
-        S.Client.UserID = res.UserId;
-        S.Client.UserName = u.LoginName;
-        S.Client.LoginTime = Now();
-        S.Administrator = u.Administrator;
-        S.ShowClients = UserHasRight(S, AppRightShowClients);
-        ++FLoginsOk;
-        WriteLogFmt(mtInf, "Přihlášen uživatel %s (klient %u)", u.LoginName, S.Client.CID);
-        BroadcastClientsChanged(0);
-      } else {
-        ++FLoginsFailed;
-        // The name as it was typed: escaped, so that it cannot break or forge a line of either log.
-        WriteLogFmt(mtWrn, "Nepřihlášen uživatel %s (klient %u): %s", LogEscapedText(q.UserName), S.Client.CID,
-                    res.StateMsg);
-        line.Msg = "neúspěšné přihlášení uživatele " + LogEscapedText(q.UserName) + ": " + res.StateMsg;
-      }
-      try {
-        FStore.AppendLog(line);
-      } catch (const std::exception& e) {
-        WriteLog(mtErr, std::string("Deník uživatelů nelze zapsat: ") + e.what());
-      }
-      w.U32(res.UserId);
-      w.U8(res.StateType);
-      w.Utf16(res.StateMsg);
-      w.Bool(res.ChangePassword);
-      // The session key: the engine sessions of this log-in present it when they open.
-      w.Ansi(res.UserId ? GrantKey(S) : std::string());
       return 0;
     }
     case Logout:
