@@ -283,18 +283,46 @@ void TnxPooledClientTransport::Stop() {
   ctStarted = false;
 }
 
-std::unique_ptr<TnxPooledClientTransport::Conn> TnxPooledClientTransport::Acquire() {
+TnxPooledClientTransport::Conn::~Conn() {
+  Channel.reset();
+  if (Owner) Owner->ConnGone();
+}
+
+void TnxPooledClientTransport::ConnGone() {
   {
     std::lock_guard<std::mutex> g(ctPoolLock);
-    if (!ctIdle.empty()) {
-      auto c = std::move(ctIdle.back());
-      ctIdle.pop_back();
-      return c;
-    }
+    if (ctLive > 0) --ctLive;
   }
-  if (ctFailed.load() || !ctStarted.load()) throw EnxTransportException(DBIERR_NX_LOSTCONNECTION);
-  auto c = std::make_unique<Conn>();
+  ctPoolChanged.notify_one();
+}
+
+std::size_t TnxPooledClientTransport::OpenConnections() {
+  std::lock_guard<std::mutex> g(ctPoolLock);
+  return ctLive;
+}
+
+std::unique_ptr<TnxPooledClientTransport::Conn> TnxPooledClientTransport::Acquire() {
   std::uint64_t deadline = nxNowMs() + Timeout;
+  {
+    // A free connection of the pool, or a place for a new one; at the bound the request waits
+    // for one of its own (the server would refuse more).
+    std::unique_lock<std::mutex> g(ctPoolLock);
+    while (true) {
+      if (!ctIdle.empty()) {
+        auto c = std::move(ctIdle.back());
+        ctIdle.pop_back();
+        return c;
+      }
+      if (ctFailed.load() || !ctStarted.load()) throw EnxTransportException(DBIERR_NX_LOSTCONNECTION);
+      if (ctLive < std::max<std::uint32_t>(MaxConnections, 1)) break;
+      const std::uint64_t now = nxNowMs();
+      if (now >= deadline) throw EnxTransportException(DBIERR_NX_LOSTCONNECTION);
+      ctPoolChanged.wait_for(g, std::chrono::milliseconds(deadline - now));
+    }
+    ++ctLive;
+  }
+  auto c = std::make_unique<Conn>();
+  c->Owner = this;
   // 0; 1 when the connection broke before the answer; 2 when the server refused.
   auto handshake = [&](std::uint8_t aType, std::uint32_t aTransportID, const std::uint8_t* aBody, std::size_t aLen,
                        TnxReceivedMessage& m) {
@@ -369,8 +397,13 @@ std::unique_ptr<TnxPooledClientTransport::Conn> TnxPooledClientTransport::Acquir
 
 void TnxPooledClientTransport::GiveBack(std::unique_ptr<Conn> aConn) {
   if (!aConn) return;
-  std::lock_guard<std::mutex> g(ctPoolLock);
-  if (ctStarted.load()) ctIdle.push_back(std::move(aConn));
+  {
+    std::lock_guard<std::mutex> g(ctPoolLock);
+    if (ctStarted.load()) ctIdle.push_back(std::move(aConn));
+  }
+  // A connection not kept goes outside the lock (its end takes the lock).
+  aConn.reset();
+  ctPoolChanged.notify_one();
 }
 
 TnxErrorCode TnxPooledClientTransport::EstablishConnection(const std::string& aUserName, const std::string& aPassword,
@@ -1229,6 +1262,7 @@ void TnxPooledServerTransport::Stop() {
   if (stLoginKeeper.joinable()) stLoginKeeper.join();
   for (auto& t : stTransports.All()) FailTransport(t);
   std::unique_lock<std::mutex> g(stConnLock);
+  stWaiting.clear();
   for (auto& [p, c] : stConns) CloseCallback(*c);
   stConnGone.wait_for(g, std::chrono::seconds(20), [this] { return stConns.empty() && stConnThreads == 0; });
 }
@@ -1299,28 +1333,68 @@ bool TnxPooledServerTransport::Admit(const ConnState& aConn) {
   return true;
 }
 
+bool TnxPooledServerTransport::MayWait(const ConnState& aConn) const {
+  if (LoginTimeout == 0 || stWaiting.size() >= MaxWaitingConnections) return false;
+  if (aConn.Address.empty()) return true;
+  const std::size_t perAddress =
+      MaxWaitingPerAddress != 0 ? MaxWaitingPerAddress : std::max<std::size_t>(1, MaxWaitingConnections / 4);
+  std::size_t mine = 0;
+  for (const auto& w : stWaiting)
+    if (w->Address == aConn.Address) ++mine;
+  return mine < perAddress;
+}
+
+bool TnxPooledServerTransport::Launch(const std::shared_ptr<ConnState>& aConn) {
+  stConns[aConn.get()] = aConn;
+  ++stConnThreads;
+  try {
+    std::thread([this, c = aConn]() mutable { ConnectionLoop(std::move(c)); }).detach();
+    return true;
+  } catch (...) {
+    // No thread to be had: the connection is turned away like one over the limit.
+    stConns.erase(aConn.get());
+    --stConnThreads;
+    stConnGone.notify_all();
+    return false;
+  }
+}
+
+void TnxPooledServerTransport::AdmitWaiting() {
+  if (!stStarted.load()) return;
+  for (auto it = stWaiting.begin(); it != stWaiting.end();) {
+    if (!Admit(**it)) {
+      ++it;
+      continue;
+    }
+    std::shared_ptr<ConnState> c = std::move(*it);
+    it = stWaiting.erase(it);
+    // Its log-in deadline runs from now: the wait was the server's.
+    c->Since = nxNowMs();
+    Launch(c);
+  }
+}
+
+std::size_t TnxPooledServerTransport::WaitingConnectionCount() {
+  std::lock_guard<std::mutex> g(stConnLock);
+  return stWaiting.size();
+}
+
 void TnxPooledServerTransport::ServeConnection(std::unique_ptr<TnxChannel> aChannel, const std::string& aAddress) {
   auto conn = std::make_shared<ConnState>();
   conn->Channel = std::move(aChannel);
   conn->Channel->WriteTimeoutMs = WriteTimeout;
   conn->Address = aAddress;
   conn->Since = nxNowMs();
-  {
-    std::lock_guard<std::mutex> g(stConnLock);
-    if (!stStarted.load() || !Admit(*conn)) return;  // closed by its destructor
-    stConns[conn.get()] = conn;
-    ++stConnThreads;
+  std::lock_guard<std::mutex> g(stConnLock);
+  if (!stStarted.load()) return;  // closed by its destructor
+  if (!Admit(*conn)) {
+    if (MayWait(*conn)) {
+      stWaiting.push_back(std::move(conn));
+      stLoginKeeperWake.notify_all();
+    }
+    return;
   }
-  ConnState* key = conn.get();
-  try {
-    std::thread([this, c = std::move(conn)]() mutable { ConnectionLoop(std::move(c)); }).detach();
-  } catch (...) {
-    // No thread to be had: the connection is turned away like one over the limit.
-    std::lock_guard<std::mutex> g(stConnLock);
-    stConns.erase(key);
-    --stConnThreads;
-    stConnGone.notify_all();
-  }
+  Launch(conn);
 }
 
 void TnxPooledServerTransport::LoginDeadlineLoop() {
@@ -1339,6 +1413,17 @@ void TnxPooledServerTransport::LoginDeadlineLoop() {
         next = std::min(next, due);
       }
     }
+    // A connection that waited for a place twice the log-in deadline goes unserved: the silent
+    // peers ahead of it are closed by their own deadline first.
+    for (auto it = stWaiting.begin(); it != stWaiting.end();) {
+      std::uint64_t due = (*it)->Since + 2 * std::uint64_t(LoginTimeout);
+      if (due <= now) {
+        it = stWaiting.erase(it);
+      } else {
+        next = std::min(next, due);
+        ++it;
+      }
+    }
     stLoginKeeperWake.wait_for(g, std::chrono::milliseconds(next - now));
   }
 }
@@ -1353,6 +1438,8 @@ void TnxPooledServerTransport::MarkLoggedIn(const std::shared_ptr<RemoteTranspor
   std::lock_guard<std::mutex> g(stConnLock);
   for (auto& [p, c] : stConns)
     if (channels.count(c->Channel.get())) c->LoggedIn = true;
+  // Places for connections not logged in came free.
+  AdmitWaiting();
 }
 
 void TnxPooledServerTransport::RefuseForMemory(ConnState& aConn, const TnxBaseHeader& aHeader) {
@@ -1421,6 +1508,7 @@ void TnxPooledServerTransport::ConnectionLoop(std::shared_ptr<ConnState> aConn) 
   {
     std::lock_guard<std::mutex> g(stConnLock);
     stConns.erase(aConn.get());
+    AdmitWaiting();
   }
   // The connection (its TLS session among others) goes before Stop hears that the thread is
   // done: the transport may be destroyed right after, and with it what the connection still uses.
@@ -1592,14 +1680,25 @@ void TnxPooledServerTransport::HandleAttach(ConnState& aConn, TnxReceivedMessage
     aConn.Channel->ForceDisconnect();
     return;
   }
+  bool full = false;
   {
     std::lock_guard<std::mutex> g(t->Lock);
     if (t->Failed.load()) r = DBIERR_NX_TRANSPORTHANDLE;
-    else {
+    else if (MaxConnectionsPerTransport != 0 && t->Connections.size() >= MaxConnectionsPerTransport) {
+      // One log-in holds no more places than this: the client uses the connections it has.
+      r = DBIERR_NX_CAPABILITY;
+      full = true;
+    } else {
       t->Connections.insert(aConn.Channel.get());
       t->LastMessage = nxNowMs();
       aConn.Transport = t;
     }
+  }
+  if (full) {
+    static const std::string text = "Klient má otevřeno tolik spojení, kolik server jednomu přihlášení dovolí.";
+    Answer(aConn, m.Header, nxmtTransportReply, r, nullptr, 0, m.Header.bhTransportID, 0xFFFFFFFF, &text);
+    aConn.Channel->ForceDisconnect();
+    return;
   }
   Answer(aConn, m.Header, nxmtTransportReply, r, nullptr, 0, m.Header.bhTransportID);
 }
