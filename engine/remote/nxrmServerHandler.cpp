@@ -226,6 +226,19 @@ std::size_t TnxEngineCommandHandler::SessionCount() {
   return ehSessions.size();
 }
 
+std::string TnxEngineCommandHandler::ClientPath(const std::string& aPath) const {
+  if (ClientAliases || aPath.empty()) return aPath;
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::weakly_canonical(aPath, ec);
+  if (ec) p = std::filesystem::path(aPath).lexically_normal();
+  std::filesystem::path rel = p.lexically_relative(ehDataFolder);
+  // The server's absolute paths tell a client where the server keeps its files: never answered.
+  if (rel.empty() || rel.is_absolute() || *rel.begin() == "..") return std::string();
+  std::string r = rel.generic_string();
+  if (r != "." && !aPath.empty() && aPath.back() == '/' && r.back() != '/') r.push_back('/');
+  return r;
+}
+
 TnxErrorCode TnxEngineCommandHandler::bchAddSession(const TnxLoginInfo& aLogin, std::uint32_t& aSessionID,
                                                     std::uint32_t& aServerVersion) {
   aSessionID = 0;
@@ -669,7 +682,7 @@ TnxErrorCode ServeAliasGetList(TRequest& q) {
       w.WriteListBegin();
       for (auto& d : l) {
         w.WriteString(d.adAlias);
-        w.WriteString(d.adPath);
+        w.WriteString(q.Handler.ClientPath(d.adPath));
       }
       w.WriteListEnd();
     });
@@ -694,7 +707,7 @@ TnxErrorCode ServeAliasChange(TRequest& q) {
 
 TnxErrorCode ServeAliasGetPath(TRequest& q) {
   std::string p;
-  return q.Out.Answer(q.S->AliasGetPath(q.R.ReadString(), p), [&] { q.Out.String(p); });
+  return q.Out.Answer(q.S->AliasGetPath(q.R.ReadString(), p), [&] { q.Out.String(q.Handler.ClientPath(p)); });
 }
 
 TnxErrorCode ServeCloseInactiveFolders(TRequest& q) { return q.S->CloseInactiveFolders(); }
@@ -901,7 +914,7 @@ TnxErrorCode ServeGetPath(TRequest& q) {
   auto* db = q.Object<TnxAbstractDatabase>(TIdForm::Fixed);
   std::string p;
   return q.Out.Answer(db->GetPath(p), [&] {
-    std::string u = Utf8ToUtf16LE(p);
+    std::string u = Utf8ToUtf16LE(q.Handler.ClientPath(p));
     q.Out.Bytes(reinterpret_cast<const std::uint8_t*>(u.data()), u.size());
   });
 }

@@ -83,6 +83,10 @@ public:
   // Whether a client may name aPath as a database folder: a folder inside the data folder, never
   // the data folder itself (0); aFull is then its full form. Else the refusal with its Czech text.
   TnxErrorCode CheckPath(const std::string& aPath, std::string& aFull);
+  // A path of the server as its clients are told it: relative to the data folder (the form
+  // CheckPath takes back), nothing of one outside it; as it is for a handler whose clients are
+  // this process (ClientAliases).
+  std::string ClientPath(const std::string& aPath) const;
 
 private:
   struct TSession {
