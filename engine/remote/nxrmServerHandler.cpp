@@ -157,6 +157,12 @@ std::string DummyHash(int aRounds) {
 
 void nxSetPasswordHashHook(std::function<void(int aRounds)> aHook) { PasswordHashHook() = std::move(aHook); }
 
+int nxPasswordHashRoundsOf(const std::string& aStored) {
+  int rounds = 0;
+  std::vector<unsigned char> salt, want;
+  return ParseStoredHash(aStored, rounds, salt, want) ? rounds : 0;
+}
+
 bool nxVerifyPassword(const std::string& aStored, const std::string& aPassword) {
   int rounds = 0;
   std::vector<unsigned char> salt, want;

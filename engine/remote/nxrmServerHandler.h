@@ -34,6 +34,8 @@ struct TnxServerUser {
 constexpr int nxPasswordHashRounds = 600000;
 std::string nxHashPassword(const std::string& aPassword, int aIterations = nxPasswordHashRounds);
 bool nxVerifyPassword(const std::string& aStored, const std::string& aPassword);
+// The rounds a stored hash names; 0 for a text that is no hash this server can check.
+int nxPasswordHashRoundsOf(const std::string& aStored);
 // Called with the rounds before every password hash, on the hashing thread (tests watch the work
 // of a log-in and what is held meanwhile). Empty: none.
 void nxSetPasswordHashHook(std::function<void(int aRounds)> aHook);

@@ -121,6 +121,8 @@ public:
   bool Started = false;
   int ExitCode = -1;
   std::string Err;
+  // What the running program has said on its error output so far.
+  std::string ErrSoFar() const { return SecretsRead(ErrFile); }
   std::uint16_t Port = 0;
   std::string Fingerprint;
 
@@ -459,4 +461,22 @@ TEST(ServerSecrets, ASessionRefusesAPathWithANulInsteadOfCuttingIt) {
     s->AliasDelete("SNULOU");
   }
   TnxAbstractServerObject::Close(s);
+}
+
+// A user whose stored hash has fewer rounds than new hashes get is named at the start, with the
+// way to make a new one; a user of current rounds is not.
+TEST(ServerSecrets, HashesOfFewerRoundsAreNamedAtTheStart) {
+  TLayout l;
+  ::mkdir(l.Config.c_str(), 0700);
+  fs::create_directories(l.Data + "/db");
+  SecretsWrite(l.Config + "/korvi-server.ini",
+               "[server]\nlisten=127.0.0.1\nport=0\n[users]\nstary=" + nxHashPassword("x", 2000) +
+                   "\nnovy=" + nxHashPassword("y") + "\n[databases]\nDATA=db\n",
+               0600);
+  TServerRun run({"--data", l.Data});
+  ASSERT_TRUE(run.Started) << run.Err;
+  const std::string said = run.ErrSoFar();
+  EXPECT_NE(said.find("uživatele stary má v nastavení hash jen o 2000 opakováních"), std::string::npos) << said;
+  EXPECT_NE(said.find("--hash-password"), std::string::npos) << said;
+  EXPECT_EQ(said.find("novy"), std::string::npos) << said;
 }
