@@ -290,9 +290,15 @@ public:
 
   // The same session operation framed: the session lock, the deadline, exceptions as codes.
   TnxErrorCode ssFramed(const std::function<TnxErrorCode()>& aWork);
+  // Aliases of databases in memory one session may have made at once; they go with it.
+  static constexpr std::size_t ssMaxMemoryAliases = 16;
+  void BeforeDestruction() override;
 
 private:
   void ssBuildClientDefaultLocale();
+  // The aliases of databases in memory this session made and their paths: bounded, and deleted
+  // when the session goes (a client's memory must not outlive it).
+  std::vector<std::pair<std::string, std::string>> ssMemoryAliases;
   // The alias handler's change notice to its dependents.
   void ssAliasesChanged();
 
