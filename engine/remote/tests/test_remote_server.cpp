@@ -977,6 +977,15 @@ TEST(RemoteInProcess, KeySearchesOfManyKeysAnswerEachKeyInOrderWithItsBlobs) {
         EXPECT_GT(requests, 1) << "the rest of the keys is asked for again";
       } else {
         EXPECT_EQ(requests, 1);
+        // Many keys go in requests of a bounded number of keys, each answered whole.
+        std::vector<const std::uint8_t*> many;
+        for (int i = 0; i < 2500; ++i) many.push_back(keys[static_cast<std::size_t>(i) % keys.size()]);
+        const std::int64_t at = served.Listening.Stats.MessagesReceived.load();
+        ASSERT_EQ(remote->RecordsGetForKeys(1, many, {}, found), 0u);
+        EXPECT_EQ(served.Listening.Stats.MessagesReceived.load() - at, 3) << "1024 keys a request";
+        ASSERT_EQ(found.size(), many.size());
+        for (std::size_t i = 0; i < found.size(); ++i)
+          EXPECT_EQ(found[i].Status == 0, wanted[i % std::size(wanted)] != 9) << i;
       }
       // No keys, or a null key, are no request.
       EXPECT_EQ(remote->RecordsGetForKeys(1, {}, {4}, found), 0u);
