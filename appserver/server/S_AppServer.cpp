@@ -399,8 +399,7 @@ TnxErrorCode TAppServer::ServeLogin(std::uint32_t aSessionID, TAscReader& r, TAs
     if (it == FSessions.end()) return DBIERR_INVALIDHNDL;
     TSessionState& S = it->second;
     S.Client.LastReceive = Now();
-    if (S.Client.CID == 0)
-      return EnxBaseException::nxSetMessage(DBIERR_NX_NOTAPPLICABLE, std::string("Klient není připojen."));
+    if (TnxErrorCode refused = Admitted(S, ascreq::Login)) return refused;
     kind = S.Kind;
     peer = S.Peer;
     q.OsUser = S.OsUser;
@@ -479,19 +478,99 @@ TnxErrorCode TAppServer::ServeLogin(std::uint32_t aSessionID, TAscReader& r, TAs
   return 0;
 }
 
-TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscReader& r, TAscWriter& w) {
+namespace {
+
+// What a request needs of its session, judged in one place before it is served: nothing (the
+// handshake), a client past its handshake, a logged-in user, and for some a right of the user or
+// the administrator. (Where the need depends on what the request carries, as a message's kind or
+// the key a value is set for, the request's own code judges that part too.)
+enum class TAppNeed { Connected, LoggedIn, Right, Administrator, Handshake };
+struct TAppRoute {
+  std::uint32_t Msg;
+  TAppNeed Need;
+  const char* Right;    // TAppNeed::Right
+  const char* Refusal;  // TAppNeed::Right and Administrator
+};
+
+const TAppRoute* AppRouteOf(std::uint32_t aMsg) {
   using namespace ascreq;
-  const bool connected = S.Client.CID != 0;
-  const bool loggedIn = S.Client.UserID != 0;
-  if (aMsg != Handshake && !connected && IsAppRequest(aMsg)) {
-    // Nothing but the handshake before the handshake.
-    if (aMsg == Disconnect) return 0;
+  using N = TAppNeed;
+  static const TAppRoute routes[] = {
+      {Handshake, N::Handshake, nullptr, nullptr},
+      {Disconnect, N::Connected, nullptr, nullptr},
+      {Logout, N::Connected, nullptr, nullptr},
+      {Login, N::Connected, nullptr, nullptr},
+      {AppRecord, N::LoggedIn, nullptr, nullptr},
+      {Poll, N::LoggedIn, nullptr, nullptr},
+      {PostMessage, N::LoggedIn, nullptr, nullptr},
+      {ServerTime, N::LoggedIn, nullptr, nullptr},
+      {TableTime, N::LoggedIn, nullptr, nullptr},
+      {TableSize, N::LoggedIn, nullptr, nullptr},
+      // The table names every client's user, address and computer.
+      {UpdateClients, N::Right, AppRightShowClients, "Nemáte právo zobrazit aktivní relace."},
+      // What the plug-ins are and what they count is for holders of the right to see them.
+      {PluginInfo, N::Right, AppRightPluginInfo, "Nemáte právo zobrazit moduly serveru."},
+      {PluginList, N::Right, AppRightPluginInfo, "Nemáte právo zobrazit moduly serveru."},
+      {PluginStatistics, N::Right, AppRightPluginInfo, "Nemáte právo zobrazit moduly serveru."},
+      {PluginExists, N::LoggedIn, nullptr, nullptr},
+      {PluginMessageXml, N::LoggedIn, nullptr, nullptr},
+      {PluginMessageStream, N::LoggedIn, nullptr, nullptr},
+      {GetKeyValue, N::LoggedIn, nullptr, nullptr},
+      {SetKeyValue, N::LoggedIn, nullptr, nullptr},
+      // The table names every account: administrators only, as for the account tables.
+      {UsersInfoList, N::Administrator, nullptr, "Informační soubor smí spravovat jen správce."},
+      {UsersInfoWrite, N::Administrator, nullptr, "Informační soubor smí spravovat jen správce."},
+      {UsersInfoDelete, N::Administrator, nullptr, "Informační soubor smí spravovat jen správce."},
+      {UsersInfoUpload, N::Administrator, nullptr, "Informační soubor smí spravovat jen správce."},
+      {UserRightsSets, N::LoggedIn, nullptr, nullptr},
+      {AppList, N::LoggedIn, nullptr, nullptr},
+      {AppIdentList, N::LoggedIn, nullptr, nullptr},
+      {AppNameOf, N::LoggedIn, nullptr, nullptr},
+      {AppTitleOf, N::LoggedIn, nullptr, nullptr},
+      {AppIdentOfDatabase, N::LoggedIn, nullptr, nullptr},
+      {AppDbProxy, N::LoggedIn, nullptr, nullptr},
+      {UpdateVersion, N::LoggedIn, nullptr, nullptr},
+      {SyncInfo, N::LoggedIn, nullptr, nullptr},
+      {SyncDownloadTableHead, N::LoggedIn, nullptr, nullptr},
+      {SyncDownloadTableRecs, N::LoggedIn, nullptr, nullptr},
+      {SyncSendMsg, N::LoggedIn, nullptr, nullptr},
+      {SyncDbHistory, N::LoggedIn, nullptr, nullptr},
+      {SyncUserInfoUpdate, N::LoggedIn, nullptr, nullptr},
+      {SyncDownloadDocPart, N::LoggedIn, nullptr, nullptr},
+      {SyncArchiveUpdate, N::LoggedIn, nullptr, nullptr},
+      {SyncUniqueNumber, N::LoggedIn, nullptr, nullptr},
+  };
+  for (const TAppRoute& r : routes)
+    if (r.Msg == aMsg) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+TnxErrorCode TAppServer::Admitted(TSessionState& S, std::uint32_t aMsg) {
+  const TAppRoute* route = AppRouteOf(aMsg);
+  if (!route) return DBIERR_NX_MSGUNKNOWN;
+  if (route->Need == TAppNeed::Handshake) return 0;
+  // Nothing but the handshake before the handshake.
+  if (S.Client.CID == 0)
     return EnxBaseException::nxSetMessage(DBIERR_NX_NOTAPPLICABLE, std::string("Klient není připojen."));
-  }
+  if (route->Need == TAppNeed::Connected) return 0;
   // Before a log-in a session learns nothing: the handshake, the log-in itself and the end of the
   // log-in or of the connection are all it may ask for.
-  if (!loggedIn && IsAppRequest(aMsg) && aMsg != Handshake && aMsg != Login && aMsg != Logout && aMsg != Disconnect)
-    return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Uživatel není přihlášen."));
+  if (S.Client.UserID == 0) return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Uživatel není přihlášen."));
+  if ((route->Need == TAppNeed::Right && !UserHasRight(S, route->Right)) ||
+      (route->Need == TAppNeed::Administrator && !S.Administrator))
+    return EnxBaseException::nxSetMessage(AppServerNoRight, std::string(route->Refusal));
+  return 0;
+}
+
+TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscReader& r, TAscWriter& w) {
+  using namespace ascreq;
+  // A disconnect before the handshake has nothing to end.
+  if (aMsg == Disconnect && S.Client.CID == 0) return 0;
+  if (TnxErrorCode refused = Admitted(S, aMsg)) return refused;
+  const bool connected = S.Client.CID != 0;
+  const bool loggedIn = S.Client.UserID != 0;
   switch (aMsg) {
     case Handshake: {
       TVersion clientVersion = r.Version();
@@ -592,8 +671,6 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
       std::uint8_t kind = r.U8();
       std::string text = r.Ansi();
       if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
-      if (!loggedIn)
-        return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Uživatel není přihlášen."));
       // A halt or a text to other users needs its right.
       if ((kind == mtHalt && !UserHasRight(S, AppRightHaltRelation)) ||
           (kind == mtDialog && !UserHasRight(S, AppRightSendMessage)))
@@ -631,9 +708,6 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
       return 0;
     }
     case UpdateClients: {
-      // The table names every client's user, address and computer.
-      if (!UserHasRight(S, AppRightShowClients))
-        return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Nemáte právo zobrazit aktivní relace."));
       std::vector<const TClientData*> all;
       for (auto& [id, s] : FSessions)
         if (s.Client.CID) all.push_back(&s.Client);
@@ -674,12 +748,6 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
         rec.ID = static_cast<std::int64_t>(r.U64());
       }
       if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
-      // The table names every account: administrators only, as for the account tables.
-      if (!loggedIn)
-        return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Uživatel není přihlášen."));
-      if (!S.Administrator)
-        return EnxBaseException::nxSetMessage(AppServerNoRight,
-                                              std::string("Informační soubor smí spravovat jen správce."));
       IUsersInfoFile* info = FStore.UsersInfo();
       if (!info)
         return EnxBaseException::nxSetMessage(DBIERR_NX_NOTAPPLICABLE, std::string("Server nevede informační soubor."));
@@ -759,9 +827,6 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
     case PluginStatistics: {
       std::string id = aMsg == PluginInfo ? r.Ansi() : std::string();
       if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
-      // What the plug-ins are and what they count is for holders of the right to see them.
-      if (!loggedIn || !UserHasRight(S, AppRightPluginInfo))
-        return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Nemáte právo zobrazit moduly serveru."));
       w.Ansi(aMsg == PluginInfo ? PluginInfoText(id) : aMsg == PluginList ? PluginListXml() : PluginStatisticsXml());
       return 0;
     }

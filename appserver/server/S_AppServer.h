@@ -116,6 +116,9 @@ private:
     std::deque<TQueued> Queue;
   };
   TnxErrorCode Dispatch(TSessionState& S, std::uint32_t aMsg, TAscReader& r, TAscWriter& w);
+  // The one check of what a request needs of its session (the table of requests in the .cpp):
+  // 0, or its refusal; an unknown request is DBIERR_NX_MSGUNKNOWN.
+  TnxErrorCode Admitted(TSessionState& S, std::uint32_t aMsg);
   // The log-in request: the session's state read and written under FLock, the back-off and the
   // password check outside it.
   TnxErrorCode ServeLogin(std::uint32_t aSessionID, TAscReader& r, TAscWriter& w);
