@@ -433,9 +433,12 @@ TEST(ServerSecrets, AHostileClientReadsNoSecretThroughAnyRoute) {
     std::string path;
     EXPECT_NE(s->AliasGetPath(alias, path), 0u) << alias << " names " << path;
   }
+  // The database's alias names its folder as clients name it, relative to the data folder: the
+  // server's own paths are not told.
   std::string dataPath;
   EXPECT_EQ(s->AliasGetPath("DATA", dataPath), 0u);
-  EXPECT_EQ(dataPath.rfind(l.Data + "/db", 0), 0u) << dataPath;
+  EXPECT_EQ(dataPath.rfind("db", 0), 0u) << dataPath;
+  EXPECT_EQ(dataPath.find(l.Root), std::string::npos) << dataPath;
   TnxAbstractServerObject::Free(db);
   // The server's files are as they were.
   EXPECT_EQ(SecretsRead(key), keyText);
