@@ -221,6 +221,8 @@ TEST_F(LoginRules, EveryRefusalCostsTheSameHash) {
   Add("zamceny", [](TUserAccount& u) { u.AccountLock = true; }, "Heslo-1");
   Add("mapa", [](TUserAccount& u) { u.AppPlatforms = 1u << 0; }, "Heslo-1");
   Add("stary", [](TUserAccount& u) { u.HPassword = PasswordDigest(u.UserID, "Stare heslo"); }, nullptr);
+  // The first refusal of the process makes the dummy hash: made here, before the hashes are watched.
+  EXPECT_EQ(Login("nikdo", "x").UserId, 0u);
   std::vector<std::uint64_t> hashed;
   SetScryptHook([&](std::uint64_t aN) { hashed.push_back(aN); });
   struct Case {

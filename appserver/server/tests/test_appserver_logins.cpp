@@ -108,6 +108,9 @@ protected:
 TEST_F(AppLogins, HashingHoldsNoLockThatRequestsNeed) {
   std::uint32_t other = Session("10.0.0.1:4000");
   ASSERT_NE(Login(other, "jana", "Heslo-1"), 0u);
+  // The first refusal of the process makes the dummy hash the refusals are checked against: made
+  // here, before the hashes are watched.
+  EXPECT_EQ(Login(Session("10.0.0.9:1"), "nikdo", "x"), 0u);
   std::atomic<int> answered{0}, waited{0};
   std::vector<std::thread> requests;
   {
