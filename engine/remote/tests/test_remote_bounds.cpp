@@ -347,7 +347,9 @@ TEST_F(RemoteBounds, ClientsStartingTogetherFromOneAddressAllGetIn) {
   TnxPooledServerTransport& server = Open(bmTls, [](TnxPooledServerTransport& s) {
     s.MaxConnections = 64;
     s.MaxPendingPerAddress = 2;
-    s.LoginTimeout = 1500;
+    // Long enough that the clients behind the silent peers have seconds to get in on a loaded
+    // machine once those are closed.
+    s.LoginTimeout = 3000;
     static_cast<TnxTlsTcpServerTransport&>(s).HandshakeTimeout = 60000;
   });
   for (const bool silentFirst : {false, true}) {
@@ -413,6 +415,7 @@ TEST_F(RemoteBounds, OneLogInHoldsOnlyItsShareOfThePlaces) {
   // all answered over three connections.
   auto real = Client(bmTls);
   real->MaxConnections = 3;
+  real->Timeout = 20000;  // the requests past the bound wait for a connection that long at most
   std::uint32_t session = 0;
   ASSERT_EQ(Login(*real, session), 0u);
   std::vector<std::thread> askers;
