@@ -189,6 +189,15 @@ int main(int argc, char** argv) {
     TnxServerHost host(data);
     TnxEngineCommandHandler& handler = host.Handler();
     handler.SetUsers(s.Users);
+    // A hash of fewer rounds than new ones get still admits its user, but a stolen settings file
+    // gives its password up sooner: the administrator is told whose to make anew. (The server
+    // never writes the settings file itself.)
+    for (const TnxServerUser& u : s.Users)
+      if (int rounds = nxPasswordHashRoundsOf(u.Hash); rounds < nxPasswordHashRounds)
+        std::cerr << "korvi-server: heslo uživatele " << u.Name << " má v nastavení "
+                  << (rounds == 0 ? std::string("nečitelný hash") : "hash jen o " + std::to_string(rounds) + " opakováních")
+                  << " (nová hesla mají " << nxPasswordHashRounds
+                  << "); vytvořte nový příkazem korvi-server --hash-password." << std::endl;
     for (const auto& [name, folder] : s.Databases)
       if (TnxErrorCode r = handler.AddAlias(name, folder)) {
         // The handler's own reason where it left one (a folder outside the data folder, the data

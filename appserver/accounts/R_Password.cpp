@@ -18,8 +18,14 @@ namespace korvi {
 
 namespace {
 
+std::function<void(std::uint64_t)>& ScryptHook() {
+  static std::function<void(std::uint64_t)> hook;
+  return hook;
+}
+
 bool ScryptKey(const std::string& aPassword, const std::vector<unsigned char>& aSalt, const TScryptParams& aP,
                unsigned char* aOut, std::size_t aLen) {
+  if (const auto& hook = ScryptHook()) hook(aP.N);
   // Memory bound: 128 * N * r * p bytes and a margin.
   std::uint64_t maxmem = 128ull * aP.N * aP.r * aP.p + (16u << 20);
   return EVP_PBE_scrypt(aPassword.data(), aPassword.size(), aSalt.data(), aSalt.size(), aP.N, aP.r, aP.p, maxmem,
@@ -27,6 +33,8 @@ bool ScryptKey(const std::string& aPassword, const std::vector<unsigned char>& a
 }
 
 }  // namespace
+
+void SetScryptHook(std::function<void(std::uint64_t aN)> aHook) { ScryptHook() = std::move(aHook); }
 
 std::string ScryptHashWithSalt(const std::string& aPassword, const std::string& aSaltHex, const TScryptParams& aP) {
   std::vector<unsigned char> salt;

@@ -5,6 +5,7 @@
 // account from older tables can log in once and have its digest replaced.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace korvi {
@@ -22,6 +23,10 @@ std::string ScryptHashWithSalt(const std::string& aPassword, const std::string& 
 // False for another password and for a stored text that is not of that form or whose parameters
 // lie outside what the server would ever use.
 bool ScryptVerify(const std::string& aStored, const std::string& aPassword);
+
+// Called with N before every scrypt hash, on the hashing thread (tests watch the work of a log-in
+// and what is held meanwhile). Empty: none.
+void SetScryptHook(std::function<void(std::uint64_t aN)> aHook);
 
 // The 28-bit identifier of an account: the ELF hash of the Windows-1250 bytes of the owner's
 // decimal number followed by the application name and the account name, both in upper case.

@@ -1,11 +1,15 @@
 #include "appserver/accounts/T_Accounts.h"
 
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "appserver/accounts/R_Password.h"
 #include "rtl/CodePage.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Hex.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {
@@ -226,35 +230,61 @@ void ClearPassword(IAccountStore& aStore, std::uint32_t aUserID) {
   });
 }
 
+namespace {
+
+// A stored hash that no password matches (of a random password nobody is told), of the
+// parameters every new hash gets: checking a password against it costs what checking a user's
+// costs.
+const std::string& DummyScrypt() {
+  static const std::string dummy = [] {
+    unsigned char b[24];
+    if (RAND_bytes(b, sizeof b) != 1) throw Exception("Náhodná data nejsou k dispozici.");
+    return ScryptHash(BytesToHex(b, sizeof b));
+  }();
+  return dummy;
+}
+
+bool SameDigest(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
 TLoginResult TLoginService::Login(const TLoginRequest& aReq, TDateTime aNow) {
-  std::lock_guard<std::mutex> guard(FLock);
   TLoginResult res;
   const std::string unknown = "Neznámý uživatel nebo chybné heslo.";
-  std::uint32_t id = MakeAccountID(FAppOwner, FAppName, aReq.UserName);
+  const std::uint32_t id = MakeAccountID(FAppOwner, FAppName, aReq.UserName);
+  // What the password is checked against, read under the lock; the check runs outside it (a
+  // large part of a second by design), so that log-ins of others go on meanwhile.
   TUserAccount u;
-  if (aReq.UserName.empty() || !FStore.FindUser(id, u) || AnsiUpperCase(u.LoginName) != AnsiUpperCase(aReq.UserName)) {
-    res.StateMsg = unknown;
-    return res;
-  }
-  if (u.AccountLock) {
-    res.StateMsg = "Účet je zablokován.";
-    return res;
-  }
-  if (aReq.Platform > 7 || !(u.AppPlatforms & (1u << aReq.Platform))) {
-    res.StateMsg = "Uživatel se z této platformy nesmí přihlásit.";
-    return res;
-  }
   TUserSecret s;
-  if (!FStore.GetSecret(id, s)) s.UserID = id;
-  if (s.LockedUntil > aNow) {
-    int minutes = static_cast<int>((s.LockedUntil - aNow) * 24 * 60 + 0.999);
-    res.StateMsg = "Účet je po opakovaných chybných přihlášeních dočasně zablokován, zkuste to znovu za " +
-                   std::to_string(std::max(minutes, 1)) + " min.";
+  std::string refusal;
+  bool known = false;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    known = !aReq.UserName.empty() && FStore.FindUser(id, u) && AnsiUpperCase(u.LoginName) == AnsiUpperCase(aReq.UserName);
+    if (!known) refusal = unknown;
+    else if (u.AccountLock) refusal = "Účet je zablokován.";
+    else if (aReq.Platform > 7 || !(u.AppPlatforms & (1u << aReq.Platform)))
+      refusal = "Uživatel se z této platformy nesmí přihlásit.";
+    if (known && !FStore.GetSecret(id, s)) s.UserID = id;
+    if (refusal.empty() && s.LockedUntil > aNow) {
+      int minutes = static_cast<int>((s.LockedUntil - aNow) * 24 * 60 + 0.999);
+      refusal = "Účet je po opakovaných chybných přihlášeních dočasně zablokován, zkuste to znovu za " +
+                std::to_string(std::max(minutes, 1)) + " min.";
+    }
+  }
+  if (!refusal.empty()) {
+    // Refused before its password was looked at: the same work as a wrong password, so that the
+    // time of the answer tells nothing of the account.
+    ScryptVerify(DummyScrypt(), aReq.Password);
+    res.StateMsg = refusal;
     return res;
   }
 
   if (u.SystemLogin) {
     if (!aReq.OsUserVerified) {
+      ScryptVerify(DummyScrypt(), aReq.Password);
       res.StateMsg = "Přihlášení účtem operačního systému je možné jen na počítači serveru.";
       return res;
     }
@@ -262,10 +292,16 @@ TLoginResult TLoginService::Login(const TLoginRequest& aReq, TDateTime aNow) {
       res.StateMsg = "Účet operačního systému neodpovídá uživateli.";
       return res;
     }
+    std::lock_guard<std::mutex> guard(FLock);
+    if (!FStore.FindUser(id, u)) {
+      res.StateMsg = unknown;
+      return res;
+    }
     u.LastLoginTime = aNow;
     u.WrongLoginCount = 0;
     FStore.UpdateUser(u);
     res.UserId = id;
+    res.Verified = true;
     res.StateType = 3;
     res.StateMsg = "Přihlášen.";
     return res;
@@ -276,40 +312,24 @@ TLoginResult TLoginService::Login(const TLoginRequest& aReq, TDateTime aNow) {
     ok = ScryptVerify(s.Hash, aReq.Password);
   } else if (IsPasswordDigest(u.HPassword)) {
     std::string stored = AnsiLowerCase(u.HPassword);
-    if (stored == PasswordDigest(id, "")) {
+    // The digest costs nothing to make: the dummy's work keeps its answer as slow as a hash's.
+    ScryptVerify(DummyScrypt(), aReq.Password);
+    if (SameDigest(stored, PasswordDigest(id, ""))) {
       // An account without a password: the only thing it may do is set one.
       emptyOnly = true;
       ok = aReq.Password.empty();
     } else {
-      ok = stored == PasswordDigest(id, aReq.Password);
+      ok = SameDigest(stored, PasswordDigest(id, aReq.Password));
       legacy = ok;
     }
+  } else {
+    ScryptVerify(DummyScrypt(), aReq.Password);
   }
-  if (!ok) {
-    ++s.FailedLogins;
-    if (s.FailedLogins >= Settings.MaxWrongLogins) {
-      s.LockedUntil = aNow + Settings.LockMinutes / (24.0 * 60.0);
-      s.FailedLogins = 0;
-    }
-    u.WrongLoginCount = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, u.WrongLoginCount + 1u));
-    FStore.PutSecret(s);
-    FStore.UpdateUser(u);
-    res.StateMsg = unknown;
-    return res;
-  }
-  s.FailedLogins = 0;
-
-  bool expired = u.DaysCount > 0 && u.LastChangePassword + u.DaysCount < aNow;
-  bool mustChange = emptyOnly || u.ChangePassword || expired;
-  if (aReq.NewPassword.empty() && mustChange) {
-    FStore.PutSecret(s);
-    res.StateType = 2;
-    res.StateMsg = expired ? "Platnost hesla vypršela, zadejte nové heslo." : "Zadejte nové heslo.";
-    res.ChangePassword = true;
-    return res;
-  }
-  if (!aReq.NewPassword.empty()) {
-    std::string problem;
+  // The new password's checks and hash, outside the lock as well.
+  std::string problem, newHash, oldHash;
+  const bool expired = u.DaysCount > 0 && u.LastChangePassword + u.DaysCount < aNow;
+  const bool mustChange = emptyOnly || u.ChangePassword || expired;
+  if (ok && !aReq.NewPassword.empty()) {
     if (Utf8Length(aReq.NewPassword) < std::max<std::size_t>(1, u.ForcedPasswordLength))
       problem = "Nové heslo musí mít alespoň " + std::to_string(std::max<int>(1, u.ForcedPasswordLength)) + " znaků.";
     else if (aReq.NewPassword == aReq.Password && !emptyOnly)
@@ -317,28 +337,72 @@ TLoginResult TLoginService::Login(const TLoginRequest& aReq, TDateTime aNow) {
     else
       for (std::size_t i = 0; i < s.History.size() && i < u.PasswordsCount; ++i)
         if (ScryptVerify(s.History[i], aReq.NewPassword)) problem = "Nové heslo už bylo použito dříve.";
-    if (!problem.empty()) {
-      FStore.PutSecret(s);
-      res.StateType = 1;
-      res.StateMsg = problem;
-      res.ChangePassword = true;
-      return res;
+    if (problem.empty()) {
+      newHash = ScryptHash(aReq.NewPassword);
+      // An older digest accepted just now has no hash of its own yet: the password it was checked
+      // with is hashed for the history.
+      if (s.Hash.empty() && legacy) oldHash = ScryptHash(aReq.Password);
     }
-    // The password being replaced joins the history in whatever form it was kept: an older
-    // digest accepted just now has no hash of its own yet, so the password it was checked with is
-    // hashed for it.
+  } else if (ok && legacy) {
+    // The older digest is accepted once and replaced by a hash in the server's own store.
+    newHash = ScryptHash(aReq.Password);
+  }
+
+  std::lock_guard<std::mutex> guard(FLock);
+  // What was checked must still be what is stored: a password changed meanwhile (another
+  // log-in of the user) is checked again at the next try.
+  TUserAccount now;
+  TUserSecret sNow;
+  if (!FStore.FindUser(id, now)) {
+    res.StateMsg = unknown;
+    return res;
+  }
+  if (!FStore.GetSecret(id, sNow)) sNow.UserID = id;
+  if (sNow.Hash != s.Hash || sNow.History != s.History || now.HPassword != u.HPassword) {
+    res.StateMsg = unknown;
+    return res;
+  }
+  u = now;
+  s = sNow;
+  if (!ok) {
+    // Counted for the account's record; the back-off of the guessing is the server's, per
+    // address (a guesser must not lock the user out from everywhere).
+    ++s.FailedLogins;
+    u.WrongLoginCount = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, u.WrongLoginCount + 1u));
+    FStore.PutSecret(s);
+    FStore.UpdateUser(u);
+    res.StateMsg = unknown;
+    return res;
+  }
+  res.Verified = true;
+  s.FailedLogins = 0;
+  if (aReq.NewPassword.empty() && mustChange) {
+    FStore.PutSecret(s);
+    res.StateType = 2;
+    res.StateMsg = expired ? "Platnost hesla vypršela, zadejte nové heslo." : "Zadejte nové heslo.";
+    res.ChangePassword = true;
+    return res;
+  }
+  if (!problem.empty()) {
+    FStore.PutSecret(s);
+    res.StateType = 1;
+    res.StateMsg = problem;
+    res.ChangePassword = true;
+    return res;
+  }
+  if (!aReq.NewPassword.empty()) {
+    // The password being replaced joins the history in whatever form it was kept.
     if (!s.Hash.empty())
       s.History.insert(s.History.begin(), s.Hash);
     else if (legacy)
-      s.History.insert(s.History.begin(), ScryptHash(aReq.Password));
+      s.History.insert(s.History.begin(), oldHash);
     if (s.History.size() > u.PasswordsCount) s.History.resize(u.PasswordsCount);
-    s.Hash = ScryptHash(aReq.NewPassword);
+    s.Hash = newHash;
     u.ChangePassword = false;
     u.LastChangePassword = aNow;
     u.HPassword = MovedPasswordMarker();
   } else if (legacy) {
-    // The older digest is accepted once and replaced by a hash in the server's own store.
-    s.Hash = ScryptHash(aReq.Password);
+    s.Hash = newHash;
     u.HPassword = MovedPasswordMarker();
   }
   u.LastLoginTime = aNow;

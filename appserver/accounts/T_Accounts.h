@@ -160,9 +160,12 @@ bool CreateFirstAccounts(IAccountStore& aStore, std::uint32_t aAppOwner, const s
 // goes (its history stays), and the next log-in must set a new one.
 void ClearPassword(IAccountStore& aStore, std::uint32_t aUserID);
 
+// Wrong passwords of a name from one address before that address waits for its next try (the
+// server's back-off, TnxLoginGuard: doubling waits up to half a minute, the whole name only while
+// many addresses fail it). A guesser never locks the account itself: that would keep its user
+// out from everywhere.
 struct TLoginSettings {
   std::uint32_t MaxWrongLogins = 5;
-  std::uint32_t LockMinutes = 15;
 };
 
 struct TLoginRequest {
@@ -177,13 +180,18 @@ struct TLoginRequest {
 
 struct TLoginResult {
   std::uint32_t UserId = 0;
+  // The password (or the operating-system account) was right, whether or not the log-in went on
+  // (a new password asked for or refused): no failure to count against the name.
+  bool Verified = false;
   std::uint8_t StateType = 1;  // the log's levels: 1 error, 2 warning, 3 information
   std::string StateMsg;
   bool ChangePassword = false;
 };
 
-// The log-in decision. It changes the store (wrong logins, lock, moved or changed hashes, last
-// log-in) and never writes a password anywhere but as a hash.
+// The log-in decision. It changes the store (wrong logins, moved or changed hashes, last log-in)
+// and never writes a password anywhere but as a hash. The hashing runs outside its lock, so
+// log-ins run side by side (the server bounds how many: TnxHashPool); a name that is unknown, or
+// refused before its password is looked at, costs a hash of the same parameters.
 class TLoginService {
 public:
   TLoginService(IAccountStore& aStore, std::uint32_t aAppOwner, std::string aAppName)

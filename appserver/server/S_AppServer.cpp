@@ -14,6 +14,7 @@
 #include "engine/base/nxllErrors.h"
 #include "engine/base/nxllConvertException.h"
 #include "engine/mappers/nxllCipher.h"
+#include "engine/remote/nxrmLoginGuard.h"
 #include "engine/server/nxsrServerObjects.h"
 #include "rtl/SysUtils.h"
 
@@ -57,6 +58,7 @@ std::string OsUserOfUid(unsigned aUid) {
 TAppServer::TAppServer(TAppServerSettings aSettings, IAccountStore& aStore)
     : FSettings(std::move(aSettings)), FStore(aStore), FLogin(aStore, FSettings.AppOwner, FSettings.AppName) {
   FLogin.Settings = FSettings.Login;
+  FThrottle.FreePerName = std::max<std::uint32_t>(1, FSettings.Login.MaxWrongLogins);
   if (FSettings.InstallationId.empty()) FSettings.InstallationId = AppServerRandomHex(16);
   FApp.SetAppName(FSettings.AppName);
   FApp.SetAppTitle(FSettings.AppTitle);
@@ -84,6 +86,7 @@ bool TAppServer::AddSession(std::uint32_t aSessionID, TAscChannelKind aKind, con
   else if (aKind == ckLocalSocket && aPeer.rfind("uid:", 0) == 0)
     s.OsUser = OsUserOfUid(static_cast<unsigned>(std::strtoul(aPeer.c_str() + 4, nullptr, 10)));
   s.Client.BindingIp = aPeer;
+  s.Peer = nxThrottleAddress(aPeer);
   std::lock_guard<std::mutex> g(FLock);
   FSessions[aSessionID] = std::move(s);
   return true;
@@ -349,7 +352,14 @@ TnxErrorCode TAppServer::Serve(std::uint32_t aSessionID, std::uint32_t aMsg, con
   TAscReader r(aBody);
   TAscWriter w;
   TnxErrorCode code;
-  {
+  if (aMsg == ascreq::Login) {
+    // The log-in hashes outside FLock, which every application request of every session takes.
+    try {
+      code = ServeLogin(aSessionID, r, w);
+    } catch (...) {
+      code = nxConvertCurrentException();
+    }
+  } else {
     std::unique_lock<std::mutex> g(FLock);
     auto it = FSessions.find(aSessionID);
     if (it == FSessions.end()) return DBIERR_INVALIDHNDL;
@@ -366,19 +376,201 @@ TnxErrorCode TAppServer::Serve(std::uint32_t aSessionID, std::uint32_t aMsg, con
   return code;
 }
 
-TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscReader& r, TAscWriter& w) {
-  using namespace ascreq;
-  const bool connected = S.Client.CID != 0;
-  const bool loggedIn = S.Client.UserID != 0;
-  if (aMsg != Handshake && !connected && IsAppRequest(aMsg)) {
-    // Nothing but the handshake before the handshake.
-    if (aMsg == Disconnect) return 0;
-    return EnxBaseException::nxSetMessage(DBIERR_NX_NOTAPPLICABLE, std::string("Klient není připojen."));
+TnxErrorCode TAppServer::ServeLogin(std::uint32_t aSessionID, TAscReader& r, TAscWriter& w) {
+  TLoginRequest q;
+  r.Utf16();  // the user name the client claims for its process: never believed
+  q.UserName = r.Utf16();
+  q.Password = r.Utf16();
+  q.NewPassword = r.Utf16();
+  q.ChangePassword = r.Bool();
+  struct TWipe {
+    TLoginRequest& Q;
+    ~TWipe() {
+      std::fill(Q.Password.begin(), Q.Password.end(), '\0');
+      std::fill(Q.NewPassword.begin(), Q.NewPassword.end(), '\0');
+    }
+  } wipe{q};
+  if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
+  TAscChannelKind kind;
+  std::string peer;
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    auto it = FSessions.find(aSessionID);
+    if (it == FSessions.end()) return DBIERR_INVALIDHNDL;
+    TSessionState& S = it->second;
+    S.Client.LastReceive = Now();
+    if (TnxErrorCode refused = Admitted(S, ascreq::Login)) return refused;
+    kind = S.Kind;
+    peer = S.Peer;
+    q.OsUser = S.OsUser;
+    q.OsUserVerified = S.Kind == ckInProcess || S.Kind == ckLocalSocket;
+    q.Platform = S.Client.AppPlatform;
   }
+  TLoginResult res;
+  if (kind == ckUnprotected) {
+    res.StateMsg = "Přihlášení je možné jen přes chráněné spojení.";
+  } else if (std::uint64_t wait = FGuard.Begin(AnsiUpperCase(q.UserName), peer)) {
+    // Refused at once, without hashing: the name from this address, the address, or the name
+    // from everywhere while many addresses fail it.
+    res.StateMsg = TnxLoginGuard::WaitText(wait);
+  } else {
+    bool checked = false;
+    try {
+      TnxHashTurn turn(peer, HashWaitMs);
+      if (turn.Held()) {
+        checked = true;
+        res = FLogin.Login(q, Now());
+      }
+    } catch (...) {
+      FGuard.End(AnsiUpperCase(q.UserName), peer, false);
+      throw;
+    }
+    if (checked) FGuard.End(AnsiUpperCase(q.UserName), peer, res.Verified);
+    else {
+      FGuard.Release(AnsiUpperCase(q.UserName), peer);
+      res.StateMsg = nxHashPoolBusyText;
+    }
+  }
+  const bool changed = !q.NewPassword.empty();
+  std::lock_guard<std::mutex> g(FLock);
+  auto it = FSessions.find(aSessionID);
+  // The session ended while its password was checked: nothing to answer.
+  if (it == FSessions.end()) return DBIERR_INVALIDHNDL;
+  TSessionState& S = it->second;
+  // The account journal: who, from where; never what was typed as a password.
+  TUsersLogRec line;
+  line.DateTime = Now();
+  line.IpAddress = S.Client.BindingIp;
+  line.ComputerName = S.Client.DeviceName;
+  if (res.UserId) {
+    TUserAccount u;
+    FStore.FindUser(res.UserId, u);
+    line.UserId = res.UserId;
+    line.Msg = (changed ? "změna hesla a přihlášení uživatele " : "přihlášení uživatele ") + u.LoginName;
+    // Another user's log-in on the session ends what the previous one's key opened.
+    if (S.Client.UserID != res.UserId) RevokeKey(S);
+    S.Client.UserID = res.UserId;
+    S.Client.UserName = u.LoginName;
+    S.Client.LoginTime = Now();
+    S.Administrator = u.Administrator;
+    S.ShowClients = UserHasRight(S, AppRightShowClients);
+    ++FLoginsOk;
+    WriteLogFmt(mtInf, "Přihlášen uživatel %s (klient %u)", u.LoginName, S.Client.CID);
+    BroadcastClientsChanged(0);
+  } else {
+    ++FLoginsFailed;
+    // The name as it was typed: escaped, so that it cannot break or forge a line of either log.
+    WriteLogFmt(mtWrn, "Nepřihlášen uživatel %s (klient %u): %s", LogEscapedText(q.UserName), S.Client.CID,
+                res.StateMsg);
+    line.Msg = "neúspěšné přihlášení uživatele " + LogEscapedText(q.UserName) + ": " + res.StateMsg;
+  }
+  try {
+    FStore.AppendLog(line);
+  } catch (const std::exception& e) {
+    WriteLog(mtErr, std::string("Deník uživatelů nelze zapsat: ") + e.what());
+  }
+  w.U32(res.UserId);
+  w.U8(res.StateType);
+  w.Utf16(res.StateMsg);
+  w.Bool(res.ChangePassword);
+  // The session key: the engine sessions of this log-in present it when they open.
+  w.Ansi(res.UserId ? GrantKey(S) : std::string());
+  return 0;
+}
+
+namespace {
+
+// What a request needs of its session, judged in one place before it is served: nothing (the
+// handshake), a client past its handshake, a logged-in user, and for some a right of the user or
+// the administrator. (Where the need depends on what the request carries, as a message's kind or
+// the key a value is set for, the request's own code judges that part too.)
+enum class TAppNeed { Connected, LoggedIn, Right, Administrator, Handshake };
+struct TAppRoute {
+  std::uint32_t Msg;
+  TAppNeed Need;
+  const char* Right;    // TAppNeed::Right
+  const char* Refusal;  // TAppNeed::Right and Administrator
+};
+
+const TAppRoute* AppRouteOf(std::uint32_t aMsg) {
+  using namespace ascreq;
+  using N = TAppNeed;
+  static const TAppRoute routes[] = {
+      {Handshake, N::Handshake, nullptr, nullptr},
+      {Disconnect, N::Connected, nullptr, nullptr},
+      {Logout, N::Connected, nullptr, nullptr},
+      {Login, N::Connected, nullptr, nullptr},
+      {AppRecord, N::LoggedIn, nullptr, nullptr},
+      {Poll, N::LoggedIn, nullptr, nullptr},
+      {PostMessage, N::LoggedIn, nullptr, nullptr},
+      {ServerTime, N::LoggedIn, nullptr, nullptr},
+      {TableTime, N::LoggedIn, nullptr, nullptr},
+      {TableSize, N::LoggedIn, nullptr, nullptr},
+      // The table names every client's user, address and computer.
+      {UpdateClients, N::Right, AppRightShowClients, "Nemáte právo zobrazit aktivní relace."},
+      // What the plug-ins are and what they count is for holders of the right to see them.
+      {PluginInfo, N::Right, AppRightPluginInfo, "Nemáte právo zobrazit moduly serveru."},
+      {PluginList, N::Right, AppRightPluginInfo, "Nemáte právo zobrazit moduly serveru."},
+      {PluginStatistics, N::Right, AppRightPluginInfo, "Nemáte právo zobrazit moduly serveru."},
+      {PluginExists, N::LoggedIn, nullptr, nullptr},
+      {PluginMessageXml, N::LoggedIn, nullptr, nullptr},
+      {PluginMessageStream, N::LoggedIn, nullptr, nullptr},
+      {GetKeyValue, N::LoggedIn, nullptr, nullptr},
+      {SetKeyValue, N::LoggedIn, nullptr, nullptr},
+      // The table names every account: administrators only, as for the account tables.
+      {UsersInfoList, N::Administrator, nullptr, "Informační soubor smí spravovat jen správce."},
+      {UsersInfoWrite, N::Administrator, nullptr, "Informační soubor smí spravovat jen správce."},
+      {UsersInfoDelete, N::Administrator, nullptr, "Informační soubor smí spravovat jen správce."},
+      {UsersInfoUpload, N::Administrator, nullptr, "Informační soubor smí spravovat jen správce."},
+      {UserRightsSets, N::LoggedIn, nullptr, nullptr},
+      {AppList, N::LoggedIn, nullptr, nullptr},
+      {AppIdentList, N::LoggedIn, nullptr, nullptr},
+      {AppNameOf, N::LoggedIn, nullptr, nullptr},
+      {AppTitleOf, N::LoggedIn, nullptr, nullptr},
+      {AppIdentOfDatabase, N::LoggedIn, nullptr, nullptr},
+      {AppDbProxy, N::LoggedIn, nullptr, nullptr},
+      {UpdateVersion, N::LoggedIn, nullptr, nullptr},
+      {SyncInfo, N::LoggedIn, nullptr, nullptr},
+      {SyncDownloadTableHead, N::LoggedIn, nullptr, nullptr},
+      {SyncDownloadTableRecs, N::LoggedIn, nullptr, nullptr},
+      {SyncSendMsg, N::LoggedIn, nullptr, nullptr},
+      {SyncDbHistory, N::LoggedIn, nullptr, nullptr},
+      {SyncUserInfoUpdate, N::LoggedIn, nullptr, nullptr},
+      {SyncDownloadDocPart, N::LoggedIn, nullptr, nullptr},
+      {SyncArchiveUpdate, N::LoggedIn, nullptr, nullptr},
+      {SyncUniqueNumber, N::LoggedIn, nullptr, nullptr},
+  };
+  for (const TAppRoute& r : routes)
+    if (r.Msg == aMsg) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+TnxErrorCode TAppServer::Admitted(TSessionState& S, std::uint32_t aMsg) {
+  const TAppRoute* route = AppRouteOf(aMsg);
+  if (!route) return DBIERR_NX_MSGUNKNOWN;
+  if (route->Need == TAppNeed::Handshake) return 0;
+  // Nothing but the handshake before the handshake.
+  if (S.Client.CID == 0)
+    return EnxBaseException::nxSetMessage(DBIERR_NX_NOTAPPLICABLE, std::string("Klient není připojen."));
+  if (route->Need == TAppNeed::Connected) return 0;
   // Before a log-in a session learns nothing: the handshake, the log-in itself and the end of the
   // log-in or of the connection are all it may ask for.
-  if (!loggedIn && IsAppRequest(aMsg) && aMsg != Handshake && aMsg != Login && aMsg != Logout && aMsg != Disconnect)
-    return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Uživatel není přihlášen."));
+  if (S.Client.UserID == 0) return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Uživatel není přihlášen."));
+  if ((route->Need == TAppNeed::Right && !UserHasRight(S, route->Right)) ||
+      (route->Need == TAppNeed::Administrator && !S.Administrator))
+    return EnxBaseException::nxSetMessage(AppServerNoRight, std::string(route->Refusal));
+  return 0;
+}
+
+TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscReader& r, TAscWriter& w) {
+  using namespace ascreq;
+  // A disconnect before the handshake has nothing to end.
+  if (aMsg == Disconnect && S.Client.CID == 0) return 0;
+  if (TnxErrorCode refused = Admitted(S, aMsg)) return refused;
+  const bool connected = S.Client.CID != 0;
+  const bool loggedIn = S.Client.UserID != 0;
   switch (aMsg) {
     case Handshake: {
       TVersion clientVersion = r.Version();
@@ -442,66 +634,6 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
       w.Bytes(text.data(), text.size());
       return 0;
     }
-    case Login: {
-      TLoginRequest q;
-      r.Utf16();  // the user name the client claims for its process: never believed
-      q.UserName = r.Utf16();
-      q.Password = r.Utf16();
-      q.NewPassword = r.Utf16();
-      q.ChangePassword = r.Bool();
-      if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
-      TLoginResult res;
-      if (S.Kind == ckUnprotected) {
-        res.StateMsg = "Přihlášení je možné jen přes chráněné spojení.";
-      } else {
-        q.OsUser = S.OsUser;
-        q.OsUserVerified = S.Kind == ckInProcess || S.Kind == ckLocalSocket;
-        q.Platform = S.Client.AppPlatform;
-        res = FLogin.Login(q, Now());
-      }
-      const bool changed = !q.NewPassword.empty();
-      std::fill(q.Password.begin(), q.Password.end(), '\0');
-      std::fill(q.NewPassword.begin(), q.NewPassword.end(), '\0');
-      // The account journal: who, from where; never what was typed as a password.
-      TUsersLogRec line;
-      line.DateTime = Now();
-      line.IpAddress = S.Client.BindingIp;
-      line.ComputerName = S.Client.DeviceName;
-      if (res.UserId) {
-        TUserAccount u;
-        FStore.FindUser(res.UserId, u);
-        line.UserId = res.UserId;
-        line.Msg = (changed ? "změna hesla a přihlášení uživatele " : "přihlášení uživatele ") + u.LoginName;
-        // Another user's log-in on the session ends what the previous one's key opened.
-        if (S.Client.UserID != res.UserId) RevokeKey(S);
-        S.Client.UserID = res.UserId;
-        S.Client.UserName = u.LoginName;
-        S.Client.LoginTime = Now();
-        S.Administrator = u.Administrator;
-        S.ShowClients = UserHasRight(S, AppRightShowClients);
-        ++FLoginsOk;
-        WriteLogFmt(mtInf, "Přihlášen uživatel %s (klient %u)", u.LoginName, S.Client.CID);
-        BroadcastClientsChanged(0);
-      } else {
-        ++FLoginsFailed;
-        // The name as it was typed: escaped, so that it cannot break or forge a line of either log.
-        WriteLogFmt(mtWrn, "Nepřihlášen uživatel %s (klient %u): %s", LogEscapedText(q.UserName), S.Client.CID,
-                    res.StateMsg);
-        line.Msg = "neúspěšné přihlášení uživatele " + LogEscapedText(q.UserName) + ": " + res.StateMsg;
-      }
-      try {
-        FStore.AppendLog(line);
-      } catch (const std::exception& e) {
-        WriteLog(mtErr, std::string("Deník uživatelů nelze zapsat: ") + e.what());
-      }
-      w.U32(res.UserId);
-      w.U8(res.StateType);
-      w.Utf16(res.StateMsg);
-      w.Bool(res.ChangePassword);
-      // The session key: the engine sessions of this log-in present it when they open.
-      w.Ansi(res.UserId ? GrantKey(S) : std::string());
-      return 0;
-    }
     case Logout:
       RevokeKey(S);
       if (loggedIn) {
@@ -539,8 +671,6 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
       std::uint8_t kind = r.U8();
       std::string text = r.Ansi();
       if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
-      if (!loggedIn)
-        return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Uživatel není přihlášen."));
       // A halt or a text to other users needs its right.
       if ((kind == mtHalt && !UserHasRight(S, AppRightHaltRelation)) ||
           (kind == mtDialog && !UserHasRight(S, AppRightSendMessage)))
@@ -578,9 +708,6 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
       return 0;
     }
     case UpdateClients: {
-      // The table names every client's user, address and computer.
-      if (!UserHasRight(S, AppRightShowClients))
-        return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Nemáte právo zobrazit aktivní relace."));
       std::vector<const TClientData*> all;
       for (auto& [id, s] : FSessions)
         if (s.Client.CID) all.push_back(&s.Client);
@@ -621,12 +748,6 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
         rec.ID = static_cast<std::int64_t>(r.U64());
       }
       if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
-      // The table names every account: administrators only, as for the account tables.
-      if (!loggedIn)
-        return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Uživatel není přihlášen."));
-      if (!S.Administrator)
-        return EnxBaseException::nxSetMessage(AppServerNoRight,
-                                              std::string("Informační soubor smí spravovat jen správce."));
       IUsersInfoFile* info = FStore.UsersInfo();
       if (!info)
         return EnxBaseException::nxSetMessage(DBIERR_NX_NOTAPPLICABLE, std::string("Server nevede informační soubor."));
@@ -706,9 +827,6 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
     case PluginStatistics: {
       std::string id = aMsg == PluginInfo ? r.Ansi() : std::string();
       if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
-      // What the plug-ins are and what they count is for holders of the right to see them.
-      if (!loggedIn || !UserHasRight(S, AppRightPluginInfo))
-        return EnxBaseException::nxSetMessage(AppServerNoRight, std::string("Nemáte právo zobrazit moduly serveru."));
       w.Ansi(aMsg == PluginInfo ? PluginInfoText(id) : aMsg == PluginList ? PluginListXml() : PluginStatisticsXml());
       return 0;
     }

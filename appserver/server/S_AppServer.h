@@ -22,6 +22,7 @@
 #include "appserver/client/T_ASC.h"
 #include "appserver/client/asmAppData.h"
 #include "appserver/server/S_AppRecord.h"
+#include "engine/remote/nxrmLoginGuard.h"
 #include "engine/remote/transport/nxtrTransport.h"
 
 namespace korvi {
@@ -65,6 +66,11 @@ public:
   TApplicationData& App() { return FApp; }
   IAccountStore& Store() { return FStore; }
   TLoginService& LoginService() { return FLogin; }
+  // The back-off of refused log-ins (per name and address, per address, per name while many
+  // addresses fail it); set before log-ins run. FreePerName comes from the settings' MaxWrongLogins.
+  TnxLoginThrottle& Throttle() { return FThrottle; }
+  // How long a log-in waits for a place among the password hashes that run at once.
+  std::uint32_t HashWaitMs = 3000;
 
   // aPeer: the channel's remote address ("uid:<n>" for the Unix socket). aKey: the session key
   // that the engine log-in presented (AscSplitEngineLoginPassword), empty for none. A session
@@ -102,6 +108,7 @@ private:
     // The key the log-in handed out; sessions that present it work on the data.
     std::string SessionKey;
     std::string OsUser;  // known to the server, empty when it is not
+    std::string Peer;    // the channel's address without its port (the log-in back-off's)
     TClientData Client;  // CID 0 until the handshake
     bool Administrator = false;
     // Whether the user held the right to see the clients' table at the log-in (its notices).
@@ -109,6 +116,12 @@ private:
     std::deque<TQueued> Queue;
   };
   TnxErrorCode Dispatch(TSessionState& S, std::uint32_t aMsg, TAscReader& r, TAscWriter& w);
+  // The one check of what a request needs of its session (the table of requests in the .cpp):
+  // 0, or its refusal; an unknown request is DBIERR_NX_MSGUNKNOWN.
+  TnxErrorCode Admitted(TSessionState& S, std::uint32_t aMsg);
+  // The log-in request: the session's state read and written under FLock, the back-off and the
+  // password check outside it.
+  TnxErrorCode ServeLogin(std::uint32_t aSessionID, TAscReader& r, TAscWriter& w);
   void Post(TSessionState& aFrom, TCID aRecipient, std::uint8_t aKind, const std::string& aText);
   void BroadcastClientsChanged(std::uint32_t aExceptSession);
   // Hands the session a key of its log-in, or drops it with every engine session opened with it.
@@ -124,6 +137,8 @@ private:
   TAppServerSettings FSettings;
   IAccountStore& FStore;
   TLoginService FLogin;
+  TnxLoginThrottle FThrottle;
+  TnxLoginGuard FGuard{FThrottle};
   TApplicationData FApp;
   std::mutex FLock;
   std::map<std::uint32_t, TSessionState> FSessions;

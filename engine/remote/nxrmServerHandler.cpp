@@ -153,19 +153,15 @@ std::string DummyHash(int aRounds) {
          BytesToHex(hash, sizeof hash);
 }
 
-// The client's address without the port of its connection: a guesser's every new connection
-// comes from another port.
-std::string ThrottleAddress(const std::string& aFrom) {
-  std::size_t at = aFrom.rfind(':');
-  if (at == std::string::npos || at + 1 >= aFrom.size() || aFrom.find('.') > at) return aFrom;
-  for (std::size_t i = at + 1; i < aFrom.size(); ++i)
-    if (aFrom[i] < '0' || aFrom[i] > '9') return aFrom;
-  return aFrom.substr(0, at);
-}
-
 }  // namespace
 
 void nxSetPasswordHashHook(std::function<void(int aRounds)> aHook) { PasswordHashHook() = std::move(aHook); }
+
+int nxPasswordHashRoundsOf(const std::string& aStored) {
+  int rounds = 0;
+  std::vector<unsigned char> salt, want;
+  return ParseStoredHash(aStored, rounds, salt, want) ? rounds : 0;
+}
 
 bool nxVerifyPassword(const std::string& aStored, const std::string& aPassword) {
   int rounds = 0;
@@ -236,6 +232,19 @@ std::size_t TnxEngineCommandHandler::SessionCount() {
   return ehSessions.size();
 }
 
+std::string TnxEngineCommandHandler::ClientPath(const std::string& aPath) const {
+  if (ClientAliases || aPath.empty()) return aPath;
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::weakly_canonical(aPath, ec);
+  if (ec) p = std::filesystem::path(aPath).lexically_normal();
+  std::filesystem::path rel = p.lexically_relative(ehDataFolder);
+  // The server's absolute paths tell a client where the server keeps its files: never answered.
+  if (rel.empty() || rel.is_absolute() || *rel.begin() == "..") return std::string();
+  std::string r = rel.generic_string();
+  if (r != "." && !aPath.empty() && aPath.back() == '/' && r.back() != '/') r.push_back('/');
+  return r;
+}
+
 TnxErrorCode TnxEngineCommandHandler::bchAddSession(const TnxLoginInfo& aLogin, std::uint32_t& aSessionID,
                                                     std::uint32_t& aServerVersion) {
   aSessionID = 0;
@@ -261,22 +270,29 @@ TnxErrorCode TnxEngineCommandHandler::bchAddSession(const TnxLoginInfo& aLogin, 
     if (!ok && (!known || !ParseStoredHash(hash, rounds, salt, want))) hash = ehDummyHash;
   }
   if (!ok) {
-    const std::string address = ThrottleAddress(aLogin.ConnectedFrom);
-    if (std::uint64_t wait = ThrottleBegin(aLogin.UserName, address)) {
-      return EnxBaseException::nxSetMessage(
-          DBIERR_INVALIDUSRPASS, "Příliš mnoho chybných přihlášení, další pokus je možný za " +
-                                     std::to_string((wait + 999) / 1000) + " s.");
-    }
+    const std::string address = nxThrottleAddress(aLogin.ConnectedFrom);
+    if (std::uint64_t wait = ehGuard.Begin(aLogin.UserName, address))
+      return EnxBaseException::nxSetMessage(DBIERR_INVALIDUSRPASS, TnxLoginGuard::WaitText(wait));
+    bool checked = false;
     try {
-      // An unknown name, or a user whose stored hash cannot be read, is checked against the dummy.
-      ok = nxVerifyPassword(hash, aLogin.Password) && known;
-      if (!ok && known && !secret.empty())
-        ok = SameSecret(nxMD5Hex(std::to_string(aLogin.Marker) + secret), aLogin.Password);
+      // A place among the hashes that run at once, fairly shared between addresses, within the
+      // part of the client's time that the hash leaves over.
+      TnxHashTurn turn(address, HashWaitMs);
+      if (turn.Held()) {
+        checked = true;
+        // An unknown name, or a user whose stored hash cannot be read, is checked against the dummy.
+        ok = nxVerifyPassword(hash, aLogin.Password) && known;
+        if (!ok && known && !secret.empty())
+          ok = SameSecret(nxMD5Hex(std::to_string(aLogin.Marker) + secret), aLogin.Password);
+      }
     } catch (...) {
-      ThrottleEnd(aLogin.UserName, address, false);
+      ehGuard.End(aLogin.UserName, address, false);
       throw;
     }
-    ThrottleEnd(aLogin.UserName, address, ok);
+    // A try that was never checked is no failure of the name or the address.
+    if (checked) ehGuard.End(aLogin.UserName, address, ok);
+    else ehGuard.Release(aLogin.UserName, address);
+    if (!checked) return EnxBaseException::nxSetMessage(DBIERR_NX_TIMEOUT, std::string(nxHashPoolBusyText));
   }
   if (!ok) return EnxBaseException::nxSetMessage(DBIERR_INVALIDUSRPASS, std::string("Neznámý uživatel nebo chybné heslo."));
   // The hash took its time: the server may have begun to stop meanwhile.
@@ -294,89 +310,6 @@ TnxErrorCode TnxEngineCommandHandler::bchAddSession(const TnxLoginInfo& aLogin, 
   return 0;
 }
 
-std::uint64_t TnxEngineCommandHandler::ThrottleNow() { return Throttle.Clock ? Throttle.Clock() : nxTickCount64(); }
-
-void TnxEngineCommandHandler::Decay(TFailures& aEntry, std::uint64_t aNow) {
-  if (aEntry.Count == 0 || Throttle.ForgetMs == 0 || aNow <= aEntry.Last) return;
-  std::uint64_t steps = (aNow - aEntry.Last) / Throttle.ForgetMs;
-  if (steps == 0) return;
-  aEntry.Count = steps >= aEntry.Count ? 0 : aEntry.Count - static_cast<std::uint32_t>(steps);
-  aEntry.Last += steps * Throttle.ForgetMs;
-}
-
-std::uint64_t TnxEngineCommandHandler::ThrottleBegin(const std::string& aName, const std::string& aAddress) {
-  std::lock_guard<std::mutex> g(ehThrottleLock);
-  const std::uint64_t now = ThrottleNow();
-  std::uint64_t wait = 0;
-  auto look = [&](std::map<std::string, TFailures>& aMap, const std::string& aKey, std::uint32_t aFree) {
-    auto it = aMap.find(aKey);
-    if (it == aMap.end()) return;
-    TFailures& e = it->second;
-    Decay(e, now);
-    if (e.Until > now) wait = std::max(wait, e.Until - now);
-    // Past the free failures only one try at a time, or a guesser with many connections would
-    // get many guesses per wait. (Below them side by side tries go on: a pool of connections
-    // logs in at once.)
-    else if (e.InFlight > 0 && e.Count >= aFree)
-      wait = std::max<std::uint64_t>(wait, std::max<std::uint32_t>(Throttle.FirstDelayMs, 1));
-  };
-  look(ehNameFailures, aName, Throttle.FreePerName);
-  look(ehAddressFailures, aAddress, Throttle.FreePerAddress);
-  if (wait == 0) {
-    ++ehNameFailures[aName].InFlight;
-    ++ehAddressFailures[aAddress].InFlight;
-  }
-  return wait;
-}
-
-void TnxEngineCommandHandler::ThrottleEnd(const std::string& aName, const std::string& aAddress, bool aSucceeded) {
-  std::lock_guard<std::mutex> g(ehThrottleLock);
-  const std::uint64_t now = ThrottleNow();
-  auto note = [&](std::map<std::string, TFailures>& aMap, const std::string& aKey, std::uint32_t aFree, bool aFailed) {
-    TFailures& e = aMap[aKey];
-    if (e.InFlight > 0) --e.InFlight;
-    Decay(e, now);
-    if (aFailed) {
-      ++e.Count;
-      e.Last = now;
-      if (e.Count > aFree) {
-        std::uint32_t shift = std::min<std::uint32_t>(e.Count - aFree - 1, 31);
-        std::uint64_t delay = std::min<std::uint64_t>(static_cast<std::uint64_t>(Throttle.FirstDelayMs) << shift,
-                                                      Throttle.MaxDelayMs);
-        e.Until = std::max(e.Until, now + delay);
-      }
-    }
-    // Bounded memory: what is forgotten and over goes first, then the longest quiet; never an
-    // entry with a try under way.
-    if (aMap.size() <= Throttle.MaxEntries) return;
-    for (auto it = aMap.begin(); it != aMap.end();) {
-      Decay(it->second, now);
-      if (it->second.InFlight == 0 && it->second.Count == 0 && it->second.Until <= now) it = aMap.erase(it);
-      else ++it;
-    }
-    while (aMap.size() > Throttle.MaxEntries) {
-      auto oldest = aMap.end();
-      for (auto it = aMap.begin(); it != aMap.end(); ++it)
-        if (it->second.InFlight == 0 && (oldest == aMap.end() || it->second.Last < oldest->second.Last)) oldest = it;
-      if (oldest == aMap.end()) break;
-      aMap.erase(oldest);
-    }
-  };
-  if (aSucceeded) {
-    // The user is back: the name's failures are forgotten. Not the address's, which a guesser
-    // who knows one account could otherwise clear between the guesses of others.
-    TFailures& e = ehNameFailures[aName];
-    e.Count = 0;
-    e.Until = 0;
-  }
-  note(ehNameFailures, aName, Throttle.FreePerName, !aSucceeded);
-  note(ehAddressFailures, aAddress, Throttle.FreePerAddress, !aSucceeded);
-  // An entry with nothing to remember goes at once.
-  for (auto* m : {&ehNameFailures, &ehAddressFailures}) {
-    auto it = m->find(m == &ehNameFailures ? aName : aAddress);
-    if (it != m->end() && it->second.InFlight == 0 && it->second.Count == 0 && it->second.Until <= now) m->erase(it);
-  }
-}
 
 std::shared_ptr<TnxEngineCommandHandler::TSession> TnxEngineCommandHandler::Find(std::uint32_t aSessionID) {
   std::lock_guard<std::mutex> g(ehLock);
@@ -755,7 +688,7 @@ TnxErrorCode ServeAliasGetList(TRequest& q) {
       w.WriteListBegin();
       for (auto& d : l) {
         w.WriteString(d.adAlias);
-        w.WriteString(d.adPath);
+        w.WriteString(q.Handler.ClientPath(d.adPath));
       }
       w.WriteListEnd();
     });
@@ -780,7 +713,7 @@ TnxErrorCode ServeAliasChange(TRequest& q) {
 
 TnxErrorCode ServeAliasGetPath(TRequest& q) {
   std::string p;
-  return q.Out.Answer(q.S->AliasGetPath(q.R.ReadString(), p), [&] { q.Out.String(p); });
+  return q.Out.Answer(q.S->AliasGetPath(q.R.ReadString(), p), [&] { q.Out.String(q.Handler.ClientPath(p)); });
 }
 
 TnxErrorCode ServeCloseInactiveFolders(TRequest& q) { return q.S->CloseInactiveFolders(); }
@@ -987,7 +920,7 @@ TnxErrorCode ServeGetPath(TRequest& q) {
   auto* db = q.Object<TnxAbstractDatabase>(TIdForm::Fixed);
   std::string p;
   return q.Out.Answer(db->GetPath(p), [&] {
-    std::string u = Utf8ToUtf16LE(p);
+    std::string u = Utf8ToUtf16LE(q.Handler.ClientPath(p));
     q.Out.Bytes(reinterpret_cast<const std::uint8_t*>(u.data()), u.size());
   });
 }

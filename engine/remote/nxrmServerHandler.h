@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/base/nxllMemoryStream.h"
+#include "engine/remote/nxrmLoginGuard.h"
 #include "engine/remote/transport/nxtrTransport.h"
 #include "engine/server/nxsrServerEngine.h"
 
@@ -33,29 +34,13 @@ struct TnxServerUser {
 constexpr int nxPasswordHashRounds = 600000;
 std::string nxHashPassword(const std::string& aPassword, int aIterations = nxPasswordHashRounds);
 bool nxVerifyPassword(const std::string& aStored, const std::string& aPassword);
+// The rounds a stored hash names; 0 for a text that is no hash this server can check.
+int nxPasswordHashRoundsOf(const std::string& aStored);
 // Called with the rounds before every password hash, on the hashing thread (tests watch the work
 // of a log-in and what is held meanwhile). Empty: none.
 void nxSetPasswordHashHook(std::function<void(int aRounds)> aHook);
 // Lower-case hexadecimal MD5 of aText.
 std::string nxMD5Hex(const std::string& aText);
-
-// How refused log-ins slow down the next ones. Failures are counted per user name and per client
-// address (without its port), whichever transport or connection they came by: past the free ones
-// every further failure doubles the wait before the next try is even looked at, up to MaxDelayMs,
-// so that a guesser cannot shut a real user out for longer than that. A try within the wait is
-// refused at once, without hashing and without holding a thread; one failure is forgotten for
-// every ForgetMs without a new one, a successful log-in forgets those of its name.
-struct TnxLoginThrottle {
-  std::uint32_t FreePerName = 5;
-  std::uint32_t FreePerAddress = 10;
-  std::uint32_t FirstDelayMs = 1000;
-  std::uint32_t MaxDelayMs = 30000;
-  std::uint32_t ForgetMs = 60000;
-  // Names and addresses remembered at most (the oldest go first).
-  std::size_t MaxEntries = 4096;
-  // Milliseconds of a monotonic clock; empty: the engine's tick count (tests give their own).
-  std::function<std::uint64_t()> Clock;
-};
 
 class TnxEngineCommandHandler : public TnxBaseCommandHandler {
 public:
@@ -78,6 +63,9 @@ public:
   std::size_t RunningRequests() const { return ehRunning.load(); }
   // Set before the handler serves (not while log-ins run).
   TnxLoginThrottle Throttle;
+  // How long a log-in waits for a place among the password hashes that run at once
+  // (TnxHashPool); past it the try is refused as the server's being busy, not as a failure.
+  std::uint32_t HashWaitMs = 3000;
   // The server is stopping: running calls are cancelled (what they left open is rolled back when
   // their session goes), and no log-in or request is taken any more.
   void Shutdown();
@@ -97,6 +85,10 @@ public:
   // Whether a client may name aPath as a database folder: a folder inside the data folder, never
   // the data folder itself (0); aFull is then its full form. Else the refusal with its Czech text.
   TnxErrorCode CheckPath(const std::string& aPath, std::string& aFull);
+  // A path of the server as its clients are told it: relative to the data folder (the form
+  // CheckPath takes back), nothing of one outside it; as it is for a handler whose clients are
+  // this process (ClientAliases).
+  std::string ClientPath(const std::string& aPath) const;
 
 private:
   struct TSession {
@@ -125,19 +117,6 @@ private:
   static void CancelRunning(TSession& aEntry);
   // The same, under the entry's state lock.
   static void CancelLocked(TSession& aEntry);
-  struct TFailures {
-    std::uint32_t Count = 0;
-    std::uint32_t InFlight = 0;  // tries being checked now
-    std::uint64_t Last = 0;      // the last failure, or the last time one was forgotten
-    std::uint64_t Until = 0;     // no try is looked at before
-  };
-  std::uint64_t ThrottleNow();
-  // Forgets what quiet time has earned (under ehThrottleLock).
-  void Decay(TFailures& aEntry, std::uint64_t aNow);
-  // Milliseconds until a try of this name from this address is looked at; 0: it is looked at
-  // now, and ThrottleEnd must follow.
-  std::uint64_t ThrottleBegin(const std::string& aName, const std::string& aAddress);
-  void ThrottleEnd(const std::string& aName, const std::string& aAddress, bool aSucceeded);
   // Serves one request of the catalogue: the table of the .cpp maps its number to the function
   // that serves it (an unknown number is DBIERR_NX_MSGUNKNOWN); a failed call answers with an
   // empty reply, except where the table keeps what the call wrote.
@@ -153,9 +132,7 @@ private:
   std::string ehDummyHash;
   std::atomic<bool> ehStopping{false};
   std::atomic<std::size_t> ehRunning{0};
-  std::mutex ehThrottleLock;
-  std::map<std::string, TFailures> ehNameFailures;
-  std::map<std::string, TFailures> ehAddressFailures;
+  TnxLoginGuard ehGuard{Throttle};
   std::string ehProcessAccount;
   std::map<std::uint32_t, std::shared_ptr<TSession>> ehSessions;
 };

@@ -48,6 +48,12 @@ namespace korvi {
 
 class TnxServerEngine;
 class TnxServerSession;
+// What the folders' change watches may take of the kernel's inotify (per user: 128 instances and
+// a few thousand watches by default, shared with every other program of the user): folders
+// watched at once in the process (64) and table files watched in one folder (1 024). A folder
+// past them looks at its files' times per look-up instead (polling), as on a file system that
+// cannot be watched. Set before folders open (tests).
+void nxSetFolderWatchBounds(std::size_t aFolders, std::size_t aFilesPerFolder);
 class TnxServerFolder;
 class TnxServerBaseTable;
 class TnxServerRootTable;
@@ -290,9 +296,15 @@ public:
 
   // The same session operation framed: the session lock, the deadline, exceptions as codes.
   TnxErrorCode ssFramed(const std::function<TnxErrorCode()>& aWork);
+  // Aliases of databases in memory one session may have made at once; they go with it.
+  static constexpr std::size_t ssMaxMemoryAliases = 16;
+  void BeforeDestruction() override;
 
 private:
   void ssBuildClientDefaultLocale();
+  // The aliases of databases in memory this session made and their paths: bounded, and deleted
+  // when the session goes (a client's memory must not outlive it).
+  std::vector<std::pair<std::string, std::string>> ssMemoryAliases;
   // The alias handler's change notice to its dependents.
   void ssAliasesChanged();
 
@@ -431,6 +443,11 @@ public:
     std::lock_guard<std::mutex> g(sfTableFilesMutex);
     return sfDrainWatch();
   }
+  // Table files watched on their own now (a measure for tests).
+  std::size_t sfWatchedFiles() {
+    std::lock_guard<std::mutex> g(sfTableFilesMutex);
+    return sfWatchFileKeys.size();
+  }
   // The open root table of that name (without regard to case), nil when none; under sfTablesPadlock.
   TnxServerRootTable* sfFindTable(const std::string& aTableName);
   // The table name without a trailing "." and table extension.
@@ -529,7 +546,8 @@ private:
   // Table files watched on their own (a change through another name of the file, a hard link in
   // another folder, is heard only there): watch descriptor -> upper-case disk name.
   std::unordered_map<int, std::string> sfWatchFileKeys;
-  // Watches a table's file itself before it is checked (false when it cannot be watched).
+  // Watches a table's file itself before it is checked (false when it cannot be watched, or the
+  // folder has its share of watches: nxSetFolderWatchBounds).
   bool sfWatchFile(const std::string& aDiskName);
   std::uint64_t sfWatchHeard = 0;
   // Reads what the watch heard and takes the mark off the entries of the files changed (all of them

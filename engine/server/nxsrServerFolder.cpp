@@ -654,8 +654,22 @@ bool nxWatchableFileSystem(const std::string& aPath) {
 }
 }  // namespace
 
+namespace {
+std::atomic<std::size_t> gFolderWatchesMost{64};
+std::atomic<std::size_t> gFolderFileWatchesMost{1024};
+std::atomic<std::size_t> gFolderWatchesOpen{0};
+}  // namespace
+
+void nxSetFolderWatchBounds(std::size_t aFolders, std::size_t aFilesPerFolder) {
+  gFolderWatchesMost = aFolders;
+  gFolderFileWatchesMost = aFilesPerFolder;
+}
+
 void TnxServerFolder::sfCloseWatch() {
-  if (sfWatchFd >= 0) ::close(sfWatchFd);
+  if (sfWatchFd >= 0) {
+    ::close(sfWatchFd);
+    gFolderWatchesOpen.fetch_sub(1);
+  }
   sfWatchFd = -1;
   sfWatchDirWd = -1;
   sfWatchFileKeys.clear();
@@ -663,6 +677,7 @@ void TnxServerFolder::sfCloseWatch() {
 
 bool TnxServerFolder::sfWatchFile(const std::string& aDiskName) {
   if (sfWatchFd < 0) return false;
+  if (sfWatchFileKeys.size() >= gFolderFileWatchesMost.load()) return false;
   const int wd = ::inotify_add_watch(sfWatchFd, sfFilePath(aDiskName, sfServerEngine->TableExtension()).c_str(),
                                      IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF);
   if (wd < 0) return false;
@@ -674,7 +689,16 @@ bool TnxServerFolder::sfDrainWatch() {
   if (sfInMemOnly) return false;
   if (sfWatchFd < 0 && !sfWatchTried) {
     sfWatchTried = true;
-    if (nxWatchableFileSystem(sfPath)) {
+    // A place among the process's watched folders, taken before the watch is made.
+    std::size_t open = gFolderWatchesOpen.load();
+    bool place = false;
+    while (open < gFolderWatchesMost.load() && !(place = gFolderWatchesOpen.compare_exchange_weak(open, open + 1))) {
+    }
+    if (place && !nxWatchableFileSystem(sfPath)) {
+      gFolderWatchesOpen.fetch_sub(1);
+      place = false;
+    }
+    if (place) {
       int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
       const int wd = fd < 0 ? -1
                             : ::inotify_add_watch(fd, sfPath.c_str(),
@@ -685,6 +709,7 @@ bool TnxServerFolder::sfDrainWatch() {
         ::close(fd);
         fd = -1;
       }
+      if (fd < 0) gFolderWatchesOpen.fetch_sub(1);
       sfWatchFd = fd;
       sfWatchDirWd = wd;
       // Nothing kept so far was checked under the watch.

@@ -604,6 +604,8 @@ void TnxSimpleLock::LockForTask(const std::atomic<bool>& aGiveUp, const std::fun
 }
 
 void TnxSimpleLock::EnterTaken() {
+  // A mark left by work outside any session's call is not this call's.
+  nxTakeCallFinal();
   AcquireSpin();
   // Through the storage's hook: without an installed one the thread has no cancel flag.
   slFailedFlag = nxThreadCancelFlagHook();
@@ -640,11 +642,14 @@ void TnxSimpleLock::Unlock(TnxErrorCode& aResult) {
   if (slFailedFlag) slFailedFlag->store(slFailedOrg, std::memory_order_release);
   slFailedFlag = nullptr;
   bool runCleanup = false;
+  // A call that did its work for good answers so, however late a cancel came (a commit answered
+  // "cancelled" must not be on disk).
+  const bool final = nxTakeCallFinal();
   if (slFailedPermanent.load() && !slFailedCleanedup) {
     slFailedCleanedup = true;
     runCleanup = true;
   } else if (slFailed.load() && slFailed.exchange(false)) {
-    if (aResult == 0)
+    if (aResult == 0 && !final)
       aResult = EnxBaseException::nxSetMessage(DBIERR_NX_TIMEOUT,
                                                "Processing cancelled. Operation may have partially or fully succeeded");
   }

@@ -95,14 +95,45 @@ TnxErrorCode TnxServerSession::AliasAdd(const std::string& aAlias, const std::st
     if (aPath.find('\0') != std::string::npos) return PathWithNul();
     TnxBaseAliasHandler* h = Engine()->AliasHandler();
     if (!h) return NoAliasHandler("AliasAdd");
+    const bool inMemory = aPath.empty() || aPath[0] == '#';
+    if (inMemory && ssMemoryAliases.size() >= ssMaxMemoryAliases)
+      return EnxBaseException::nxSetMessage(
+          DBIERR_NOTSUPPORTED, "Relace má už " + std::to_string(ssMaxMemoryAliases) +
+                                    " databází v paměti; další lze založit, až některou zruší.");
     r = NotifyExtenders(eaAliasAdd, true, {aAlias, aPath, aEnforce});
     if (r == 0) {
       r = h->Add(aAlias, aPath, aEnforce);
       if (r == 0) NotifyExtenders(eaAliasAdd, false, {aAlias, aPath, aEnforce});
     }
+    if (r == 0 && inMemory) {
+      std::string path;
+      if (h->GetPath(aAlias, path) == 0) ssMemoryAliases.emplace_back(aAlias, path);
+    }
     ssAliasesChanged();
     return r;
   });
+}
+
+void TnxServerSession::BeforeDestruction() {
+  // The databases in memory this session made go with it, unless another name took the alias.
+  if (TnxBaseAliasHandler* h = Engine() ? Engine()->AliasHandler() : nullptr) {
+    bool changed = false;
+    for (const auto& [alias, path] : ssMemoryAliases) {
+      std::string now;
+      try {
+        if (h->GetPath(alias, now) == 0 && now == path && h->Delete(alias) == 0) changed = true;
+      } catch (...) {
+      }
+    }
+    ssMemoryAliases.clear();
+    if (changed) {
+      try {
+        ssAliasesChanged();
+      } catch (...) {
+      }
+    }
+  }
+  TnxAbstractSession::BeforeDestruction();
 }
 
 TnxErrorCode TnxServerSession::AliasDelete(const std::string& aAlias) {
@@ -116,6 +147,8 @@ TnxErrorCode TnxServerSession::AliasDelete(const std::string& aAlias) {
       r = h->Delete(aAlias);
       if (r == 0) NotifyExtenders(eaAliasDelete, false, {aAlias});
     }
+    if (r == 0)
+      std::erase_if(ssMemoryAliases, [&](const auto& m) { return nxSameText(m.first, aAlias); });
     ssAliasesChanged();
     return r;
   });

@@ -837,6 +837,7 @@ void TnxServerTransaction::Commit() {
     if (!stKept.empty()) stDropKept();
     TnxSessionStats::Count(sscTransCommit);
     FreeLevel();
+    nxMarkCallFinal();
     return;
   }
   if (!failure) {
@@ -856,6 +857,7 @@ void TnxServerTransaction::Commit() {
   if (!stKept.empty()) stDropKept();
   TnxSessionStats::Count(sscTransCommit);
   FreeLevel();
+  nxMarkCallFinal();
 }
 
 void TnxServerTransaction::Rollback() {

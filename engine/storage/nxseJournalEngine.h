@@ -148,6 +148,8 @@ public:
   void PrepareJournal() override;
   bool CanGatherAhead() const override { return JournalType() == 2; }
   bool TakesGatheredImages() const override { return jeTakesGathered && JournalType() == 2; }
+  // What recovery applies of a complete journal follows the type its header carries.
+  bool CompletesAtRecovery() const override { return jeGatheredImages || JournalType() == 1; }
   void AddGathered(TnxBaseFile* aTable, const TnxGatheredWrites& aWrites, bool aPastEndSynced) override;
   bool LeavesTablesUnsynced() const override { return jeAppending; }
   std::vector<TnxBaseFile*> EarlierGroupsFiles() const override;

@@ -827,7 +827,10 @@ struct TnxCommitGroup {
   std::set<std::pair<const TnxBaseFile*, TnxBlockNumber>> Journaled;
   std::vector<TnxBaseFile*> Files;  // each counted in flight once for the group
   std::exception_ptr Error;         // set under the gate while members join, then by the leader
-  bool Done = false;                // under the queue's state lock
+  // The flush failed only after the journal was complete on disk and recovery completes the
+  // group from it: the members committed (their files take no changes until the recovery).
+  bool Durable = false;
+  bool Done = false;  // under the queue's state lock
   // The group's own members wait here, under the queue's state lock, and are counted while they
   // do: the end of its flush wakes them all.
   std::condition_variable Wake;
@@ -1026,7 +1029,7 @@ void TnxBufferManager::AwaitGroupCommit(TnxGroupCommitTicket& aTicket) {
     }
   }
   s.unlock();
-  if (group->Error) std::rethrow_exception(group->Error);
+  if (group->Error && !group->Durable) std::rethrow_exception(group->Error);
 }
 
 void TnxBufferManager::FlushCommitGroup(TnxCommitGroupQueue& aQueue) {
@@ -1110,6 +1113,10 @@ void TnxBufferManager::FlushCommitGroup(TnxCommitGroupQueue& aQueue) {
       if (journaled && j) {
         j->bjeKeepFile = true;
         for (TnxBaseFile* f : j->EarlierGroupsFiles()) f->fiFailed = true;
+        // The group is on disk in its journal: what its members are told is that they committed,
+        // as recovery will complete them (and other sessions read their blocks meanwhile). A
+        // client told otherwise would write its rows again.
+        group->Durable = j->CompletesAtRecovery();
       }
     }
     for (TnxBaseFile* f : group->Files) {
@@ -1216,9 +1223,13 @@ void TnxFlushList::Flush(bool aForceFailSafe) {
     } else {
       for (TnxBaseFile* f : flList) f->fiFailed = true;
     }
+    // A journal complete on disk that recovery completes the commit from: the commit is durable
+    // and answered so (a journal of before images takes it back: then it failed).
+    const bool durable = flJournal && flJournal->Written() && flJournal->CompletesAtRecovery();
     if (flJournal) flJournal->bjeKeepFile = true;
     flJournal.reset();
     EndInFlight();
+    if (durable) return;
     throw;
   }
   flJournal.reset();

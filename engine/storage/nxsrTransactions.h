@@ -364,6 +364,10 @@ public:
   // instead of taking it back, and the journal's end need not reach the disk before the members
   // return (DeleteJournal leaves it to whatever next changes the table files).
   virtual bool TakesGatheredImages() const { return false; }
+  // Once complete on disk, recovery completes the commit from the journal's after images (rather
+  // than taking it back from before images): a failure to write the tables after that leaves the
+  // commit durable, and its members are told it committed.
+  virtual bool CompletesAtRecovery() const { return false; }
   // aPastEndSynced: the runs of blocks made past the file's committed end were written into the
   // table file and synced ahead of the journal; they take no image (a group cut short before its
   // journal is complete leaves them past the end its header counts, where they matter to nobody).

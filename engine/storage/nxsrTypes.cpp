@@ -21,6 +21,7 @@ struct TnxThreadTimeoutState {
   std::uint64_t PriorityChangeTime = 0;
   std::int32_t SavedPriority = 0;
   std::int32_t TargetPriority = 0;
+  bool CallFinal = false;
 };
 
 thread_local TnxThreadTimeoutState tsState;
@@ -135,6 +136,14 @@ std::uint32_t nxThreadTimeoutRemaining() {
 std::uint32_t nxThreadDeadline() { return static_cast<std::uint32_t>(tsState.Deadline); }
 
 std::atomic<bool>* nxThreadCancelFlag() { return &tsState.Cancelled; }
+
+void nxMarkCallFinal() { tsState.CallFinal = true; }
+
+bool nxTakeCallFinal() {
+  const bool r = tsState.CallFinal;
+  tsState.CallFinal = false;
+  return r;
+}
 
 void nxEnterExecutionScope(std::uint32_t aMilliseconds) {
   TnxThreadTimeoutState& s = tsState;

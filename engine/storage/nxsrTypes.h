@@ -82,6 +82,11 @@ std::uint32_t nxThreadTimeoutRemaining();
 std::uint32_t nxThreadDeadline();
 // The calling thread's cancel flag; another thread may set it.
 std::atomic<bool>* nxThreadCancelFlag();
+// A call that has done what it was asked for good (a commit on disk, or whose journal is): a
+// cancel that comes later must not turn its answer into "cancelled", which would tell the
+// client it did not happen. The session lock's exit takes the mark (and clears it).
+void nxMarkCallFinal();
+bool nxTakeCallFinal();
 void nxEnterExecutionScope(std::uint32_t aMilliseconds);
 void nxLeaveExecutionScope();
 

@@ -121,6 +121,8 @@ public:
   bool Started = false;
   int ExitCode = -1;
   std::string Err;
+  // What the running program has said on its error output so far.
+  std::string ErrSoFar() const { return SecretsRead(ErrFile); }
   std::uint16_t Port = 0;
   std::string Fingerprint;
 
@@ -431,9 +433,12 @@ TEST(ServerSecrets, AHostileClientReadsNoSecretThroughAnyRoute) {
     std::string path;
     EXPECT_NE(s->AliasGetPath(alias, path), 0u) << alias << " names " << path;
   }
+  // The database's alias names its folder as clients name it, relative to the data folder: the
+  // server's own paths are not told.
   std::string dataPath;
   EXPECT_EQ(s->AliasGetPath("DATA", dataPath), 0u);
-  EXPECT_EQ(dataPath.rfind(l.Data + "/db", 0), 0u) << dataPath;
+  EXPECT_EQ(dataPath.rfind("db", 0), 0u) << dataPath;
+  EXPECT_EQ(dataPath.find(l.Root), std::string::npos) << dataPath;
   TnxAbstractServerObject::Free(db);
   // The server's files are as they were.
   EXPECT_EQ(SecretsRead(key), keyText);
@@ -459,4 +464,22 @@ TEST(ServerSecrets, ASessionRefusesAPathWithANulInsteadOfCuttingIt) {
     s->AliasDelete("SNULOU");
   }
   TnxAbstractServerObject::Close(s);
+}
+
+// A user whose stored hash has fewer rounds than new hashes get is named at the start, with the
+// way to make a new one; a user of current rounds is not.
+TEST(ServerSecrets, HashesOfFewerRoundsAreNamedAtTheStart) {
+  TLayout l;
+  ::mkdir(l.Config.c_str(), 0700);
+  fs::create_directories(l.Data + "/db");
+  SecretsWrite(l.Config + "/korvi-server.ini",
+               "[server]\nlisten=127.0.0.1\nport=0\n[users]\nstary=" + nxHashPassword("x", 2000) +
+                   "\nnovy=" + nxHashPassword("y") + "\n[databases]\nDATA=db\n",
+               0600);
+  TServerRun run({"--data", l.Data});
+  ASSERT_TRUE(run.Started) << run.Err;
+  const std::string said = run.ErrSoFar();
+  EXPECT_NE(said.find("uživatele stary má v nastavení hash jen o 2000 opakováních"), std::string::npos) << said;
+  EXPECT_NE(said.find("--hash-password"), std::string::npos) << said;
+  EXPECT_EQ(said.find("novy"), std::string::npos) << said;
 }

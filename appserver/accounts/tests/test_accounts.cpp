@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "appserver/accounts/R_Password.h"
 #include "appserver/accounts/T_Accounts.h"
@@ -185,19 +186,64 @@ TEST_F(LoginRules, RightAndWrongPasswordsAndUnknownUsersAnswerAlike) {
   EXPECT_EQ(User("jana").WrongLoginCount, 1);
 }
 
-TEST_F(LoginRules, FiveWrongPasswordsLockForFifteenMinutes) {
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(Login("jana", "spatne").UserId, 0u);
-  // Locked: even the right password does not pass, and the answer says why.
+// Wrong passwords are counted on the account but lock nobody out: the wait a guesser earns is
+// the server's, for the guesser's address (a lock of the account would keep its user out from
+// everywhere). A lock stored by an older server is still honoured until it ends.
+TEST_F(LoginRules, WrongPasswordsAreCountedButLockNobodyOut) {
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(Login("jana", "spatne").UserId, 0u);
+  EXPECT_EQ(User("jana").WrongLoginCount, 7);
+  TLoginResult right = Login("jana", "Heslo-123", "", kNow + 1.0 / 1440);
+  EXPECT_NE(right.UserId, 0u) << right.StateMsg;
+  EXPECT_TRUE(right.Verified);
+  EXPECT_EQ(User("jana").WrongLoginCount, 0);
+  TUserSecret s;
+  ASSERT_TRUE(Store.GetSecret(User("jana").UserID, s));
+  EXPECT_EQ(s.FailedLogins, 0u);
+  s.LockedUntil = kNow + 15.0 / 1440;
+  Store.PutSecret(s);
   TLoginResult locked = Login("jana", "Heslo-123", "", kNow + 1.0 / 1440);
   EXPECT_EQ(locked.UserId, 0u);
+  EXPECT_FALSE(locked.Verified);
   EXPECT_NE(locked.StateMsg.find("zablokován"), std::string::npos);
-  EXPECT_EQ(Login("jana", "Heslo-123", "", kNow + 14.9 / 1440).UserId, 0u);
   EXPECT_NE(Login("jana", "Heslo-123", "", kNow + 15.1 / 1440).UserId, 0u);
-  // Four wrong ones and a right one reset the count.
-  for (int i = 0; i < 4; ++i) Login("jana", "spatne", "", kNow + 1);
-  EXPECT_NE(Login("jana", "Heslo-123", "", kNow + 1).UserId, 0u);
-  EXPECT_EQ(Login("jana", "spatne", "", kNow + 1).UserId, 0u);
-  EXPECT_NE(Login("jana", "Heslo-123", "", kNow + 1).UserId, 0u);
+}
+
+// Every refusal costs one hash of the parameters new hashes get, whether the name is unknown,
+// the account locked, the platform refused or only the password wrong; a stored older digest is
+// compared after the same work.
+TEST_F(LoginRules, EveryRefusalCostsTheSameHash) {
+  Store.PutSecret([&] {
+    TUserSecret s;
+    s.UserID = User("jana").UserID;
+    s.Hash = ScryptHash("Heslo-123");  // the parameters every new hash gets
+    return s;
+  }());
+  Add("zamceny", [](TUserAccount& u) { u.AccountLock = true; }, "Heslo-1");
+  Add("mapa", [](TUserAccount& u) { u.AppPlatforms = 1u << 0; }, "Heslo-1");
+  Add("stary", [](TUserAccount& u) { u.HPassword = PasswordDigest(u.UserID, "Stare heslo"); }, nullptr);
+  // The first refusal of the process makes the dummy hash: made here, before the hashes are watched.
+  EXPECT_EQ(Login("nikdo", "x").UserId, 0u);
+  std::vector<std::uint64_t> hashed;
+  SetScryptHook([&](std::uint64_t aN) { hashed.push_back(aN); });
+  struct Case {
+    const char* Name;
+    std::string User, Password;
+    std::uint8_t Platform;
+  } cases[] = {
+      {"wrong password", "jana", "spatne", 0},
+      {"unknown name", "nikdo", "spatne", 0},
+      {"empty name", "", "", 0},
+      {"locked account", "zamceny", "Heslo-1", 0},
+      {"refused platform", "mapa", "Heslo-1", 1},
+      {"older digest, wrong", "stary", "jine", 0},
+  };
+  const std::uint64_t want = TScryptParams().N;
+  for (const Case& c : cases) {
+    hashed.clear();
+    EXPECT_EQ(Login(c.User, c.Password, "", kNow, c.Platform).UserId, 0u) << c.Name;
+    EXPECT_EQ(hashed, std::vector<std::uint64_t>{want}) << c.Name;
+  }
+  SetScryptHook(nullptr);
 }
 
 TEST_F(LoginRules, ForcedAndExpiredPasswordsMustBeChangedAndTheHistoryIsKept) {

@@ -163,9 +163,13 @@ TEST(JivAccounts, TheLogInRulesRunOnTheEngineStore) {
   EXPECT_EQ(u.HPassword, MovedPasswordMarker());
   q.Password = "spatne";
   for (int i = 0; i < 5; ++i) EXPECT_EQ(login.Login(q, 46000).UserId, 0u);
+  // Counted in the store; the wait of a guesser is the server's, per address.
+  ASSERT_TRUE(store->GetSecret(id, s));
+  EXPECT_EQ(s.FailedLogins, 5u);
   q.Password = "Stare heslo";
-  EXPECT_EQ(login.Login(q, 46000 + 1.0 / 1440).UserId, 0u);
-  EXPECT_EQ(login.Login(q, 46000 + 16.0 / 1440).UserId, id);
+  EXPECT_EQ(login.Login(q, 46000 + 1.0 / 1440).UserId, id);
+  ASSERT_TRUE(store->GetSecret(id, s));
+  EXPECT_EQ(s.FailedLogins, 0u);
 }
 
 TEST(JivAccounts, AFailedTransactionLeavesNoneOfItsWrites) {

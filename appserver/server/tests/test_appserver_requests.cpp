@@ -3,6 +3,7 @@
 // log-in and the ends of the session before a log-in, a log-in on a channel that is not
 // protected is refused whatever the password, and each request asks for its right.
 
+#include <set>
 #include <tuple>
 
 #include "appserver/accounts/R_Password.h"
@@ -256,6 +257,39 @@ TEST_F(Requests, BeforeALogInTheSessionLearnsNothing) {
   EXPECT_EQ(Call(1, ascreq::Logout, {}), 0u);
   EXPECT_EQ(Call(1, ascreq::ServerTime, {}), 10498u);
   EXPECT_EQ(Call(1, ascreq::Disconnect, {}), 0u);
+}
+
+// Every number of the application's range goes through the one check of what its request needs,
+// whatever it carries: before the handshake only the handshake (and a disconnect, which has
+// nothing to end) passes, before a log-in only the log-in and the ends, and a number the server
+// does not serve is unknown at every stage.
+TEST_F(Requests, EveryRequestNumberMeetsTheOneCheckBeforeItsBodyIsRead) {
+  using namespace ascreq;
+  const std::set<std::uint32_t> beforeLogIn = {Handshake, Login, Logout, Disconnect};
+  const std::set<std::uint32_t> known = {Disconnect, Logout, AppRecord, Login, Handshake, Poll, PostMessage,
+                                         ServerTime, TableTime, TableSize, UpdateClients, PluginInfo, PluginExists,
+                                         PluginList, PluginStatistics, PluginMessageXml, PluginMessageStream,
+                                         GetKeyValue, SetKeyValue, SyncDownloadTableHead, SyncDownloadTableRecs,
+                                         SyncSendMsg, SyncDbHistory, SyncUserInfoUpdate, UpdateVersion, AppIdentList,
+                                         AppNameOf, AppDbProxy, AppList, AppTitleOf, AppIdentOfDatabase,
+                                         SyncDownloadDocPart, SyncArchiveUpdate, SyncUniqueNumber, SyncInfo,
+                                         UsersInfoList, UsersInfoWrite, UsersInfoDelete, UsersInfoUpload,
+                                         UserRightsSets};
+  Server->AddSession(1, ckTls, "10.0.0.1");
+  Server->AddSession(2, ckTls, "10.0.0.2");
+  ASSERT_EQ(Call(2, Handshake, RequestsHandshake()), 0u);
+  const std::vector<std::uint8_t> junk = {1, 2, 3};
+  for (std::uint32_t msg = 4096; msg < 4352; ++msg) {
+    if (!IsAppRequest(msg) || msg == Handshake || msg == Disconnect || msg == Logout || msg == Login) continue;
+    const TnxErrorCode unconnected = Call(1, msg, junk), connected = Call(2, msg, junk);
+    if (!known.count(msg)) {
+      EXPECT_EQ(unconnected, DBIERR_NX_MSGUNKNOWN) << msg;
+      EXPECT_EQ(connected, DBIERR_NX_MSGUNKNOWN) << msg;
+      continue;
+    }
+    EXPECT_EQ(unconnected, DBIERR_NX_NOTAPPLICABLE) << msg;
+    EXPECT_EQ(connected, beforeLogIn.count(msg) ? 0u : 10498u) << msg;
+  }
 }
 
 // An ordinary user is refused every request of the administration and of the connected clients

@@ -584,23 +584,27 @@ TnxErrorCode TnxRemoteCursor::RecordsGetForKeys(std::int32_t aFieldCount, const 
     if (!k) return DBIERR_INVALIDPARAM;
   // A filter evaluated here must see each record the server finds: one search per key then.
   const bool each = rcNoGetForKeys || LocalFilterActive();
+  // Requests of a bounded size, as the deletes' and inserts': the keys not answered yet are not
+  // sent again and again whole, and the server's copy of a request stays small.
+  constexpr std::size_t kKeysPerRequest = 1024;
   while (!each && aFound.size() < aKeys.size()) {
     // The server answers as many keys as its reply takes; the rest go in the next request.
     const std::size_t from = aFound.size();
+    const std::size_t to = std::min(aKeys.size(), from + kKeysPerRequest);
     const TnxErrorCode r = Typed(
         nxmsg::RecordsGetForKeys,
         [&](TnxWriter& w) {
           w.WriteInteger(aFieldCount);
           w.WriteInteger(rcRecordLength);
-          w.WriteInteger(static_cast<std::int64_t>(aKeys.size() - from));
-          for (std::size_t i = from; i < aKeys.size(); ++i)
+          w.WriteInteger(static_cast<std::int64_t>(to - from));
+          for (std::size_t i = from; i < to; ++i)
             WriteMarked(w, aKeys[i], static_cast<std::size_t>(rcRecordLength));
           w.WriteInteger(static_cast<std::int64_t>(aBlobFields.size()));
           for (std::int32_t f : aBlobFields) w.WriteInteger(f);
         },
         [&](TnxReader& rd) {
           const std::int64_t answered = rd.ReadInt64();
-          if (answered < 0 || answered > static_cast<std::int64_t>(aKeys.size() - from))
+          if (answered < 0 || answered > static_cast<std::int64_t>(to - from))
             throw EnxBaseException(DBIERR_NX_INCOMPATIBLESTREAM);
           for (std::int64_t i = 0; i < answered; ++i) {
             TFoundRecord& f = aFound.emplace_back();

@@ -119,6 +119,27 @@ std::vector<std::uint8_t> BoundsRequest(std::uint32_t aMsgID, const std::vector<
   return nxBuildMessage(h, aBody.data(), aBody.size());
 }
 
+// One handshake message by hand on a channel: its answer (type 0 when none came or the
+// connection ended).
+TnxReceivedMessage BoundsHandshake(TnxChannel& aChannel, std::uint8_t aType, std::uint32_t aTransportID,
+                                   const std::vector<std::uint8_t>& aBody, std::uint8_t aOptions = 0) {
+  TnxBaseHeader h;
+  h.bhMsgType = aType;
+  h.bhTransportID = aTransportID;
+  h.bhOptions = aOptions;
+  TnxReceivedMessage m;
+  if (!nxWriteMessage(aChannel, nxBuildMessage(h, aBody.data(), aBody.size())) ||
+      nxReadMessage(aChannel, TnxFrameLimits{}, false, 5000, m) != 0)
+    m.Header.bhMsgType = 0;
+  return m;
+}
+
+// True when the server ended the channel (a read finds nothing more).
+bool BoundsChannelEnded(TnxChannel& aChannel) {
+  std::uint8_t byte;
+  return !aChannel.ReadExact(&byte, 1, 3000);
+}
+
 // A raw TCP connection from aSource (a loopback address) that sends nothing: half open as far as
 // the server's handshake goes.
 int BoundsRawConnect(std::uint16_t aPort, const char* aSource = "127.0.0.1") {
@@ -284,25 +305,28 @@ TEST_F(RemoteBounds, OneAddressHoldsOnlyItsShareOfTheWaitingPlaces) {
     s.MaxConnections = 16;
     s.MaxPendingConnections = 4;
     s.MaxPendingPerAddress = 2;
+    s.MaxWaitingPerAddress = 6;
     s.LoginTimeout = 5000;
     static_cast<TnxTlsTcpServerTransport&>(s).HandshakeTimeout = 60000;
   });
-  // Ten half-open connections from one address: two are kept waiting, the others turned away.
+  // Ten half-open connections from one address: two are served (and wait for their log-in), six
+  // wait for a place, the others are turned away.
   std::vector<int> flood;
   for (int i = 0; i < 10; ++i)
     if (int fd = BoundsRawConnect(Tls->BoundPort(), "127.0.0.2"); fd >= 0) flood.push_back(fd);
   ASSERT_EQ(flood.size(), 10u);
   std::vector<int> open = flood;
   int turnedAway = 0;
-  for (std::uint64_t end = nxNowMs() + 5000; turnedAway < 8 && nxNowMs() < end;) {
+  for (std::uint64_t end = nxNowMs() + 5000; turnedAway < 2 && nxNowMs() < end;) {
     for (std::size_t i = 0; i < open.size(); ++i)
       if (BoundsClosedByPeer(open[i], 10)) {
         ++turnedAway;
         open.erase(open.begin() + static_cast<std::ptrdiff_t>(i--));
       }
   }
-  EXPECT_EQ(turnedAway, 8);
+  EXPECT_EQ(turnedAway, 2);
   EXPECT_EQ(server.PendingConnectionCount(), 2u);
+  EXPECT_EQ(server.WaitingConnectionCount(), 6u);
   // Clients from elsewhere log in meanwhile, one after another, without waiting for the deadline.
   for (int round = 0; round < 3; ++round) {
     auto real = Client(bmTls);
@@ -313,6 +337,107 @@ TEST_F(RemoteBounds, OneAddressHoldsOnlyItsShareOfTheWaitingPlaces) {
     if (session) real->TerminateConnection(session);
   }
   for (int fd : flood) ::close(fd);
+}
+
+// Clients starting together from one address (a town's desktops behind one) all get in, though
+// the address has only two places for connections not logged in yet: the others wait for a
+// place instead of being turned away. Peers from that address that never log in hold their
+// places only until their own deadline, then the clients waiting behind them are served.
+TEST_F(RemoteBounds, ClientsStartingTogetherFromOneAddressAllGetIn) {
+  TnxPooledServerTransport& server = Open(bmTls, [](TnxPooledServerTransport& s) {
+    s.MaxConnections = 64;
+    s.MaxPendingPerAddress = 2;
+    // Long enough that the clients behind the silent peers have seconds to get in on a loaded
+    // machine once those are closed.
+    s.LoginTimeout = 3000;
+    static_cast<TnxTlsTcpServerTransport&>(s).HandshakeTimeout = 60000;
+  });
+  for (const bool silentFirst : {false, true}) {
+    SCOPED_TRACE(silentFirst ? "behind two silent peers" : "all at once");
+    std::vector<int> silent;
+    if (silentFirst) {
+      for (int i = 0; i < 2; ++i) silent.push_back(BoundsRawConnect(Tls->BoundPort(), "127.0.0.3"));
+      ASSERT_TRUE(BoundsWaitFor([&] { return server.PendingConnectionCount() == 2; }));
+    }
+    constexpr int kClients = 12;
+    std::vector<std::unique_ptr<TnxPooledClientTransport>> clients;
+    for (int i = 0; i < kClients; ++i) {
+      clients.push_back(Client(bmTls));
+      static_cast<TnxTlsTcpClientTransport&>(*clients.back()).SourceAddress = "127.0.0.3";
+      clients.back()->Timeout = 20000;
+    }
+    std::vector<TnxErrorCode> results(kClients, 0xFFFF);
+    std::vector<std::uint32_t> sessions(kClients, 0);
+    std::vector<std::thread> starts;
+    for (int i = 0; i < kClients; ++i) starts.emplace_back([&, i] { results[i] = Login(*clients[i], sessions[i]); });
+    for (auto& t : starts) t.join();
+    EXPECT_EQ(std::count(results.begin(), results.end(), 0u), kClients);
+    for (int i = 0; i < kClients; ++i)
+      if (results[i] == 0) clients[i]->TerminateConnection(sessions[i]);
+    for (int fd : silent) {
+      EXPECT_TRUE(BoundsClosedByPeer(fd, 5000)) << "a silent peer outlived the clients behind it";
+      ::close(fd);
+    }
+    clients.clear();
+    ASSERT_TRUE(BoundsWaitFor([&] { return server.ConnectionCount() == 0 && server.WaitingConnectionCount() == 0; }));
+  }
+}
+
+// One log-in holds no more than its share of the places: attached connections past the bound are
+// refused (not as a guess), and a client transport opens no more than that, its requests waiting
+// for a connection of its own instead.
+TEST_F(RemoteBounds, OneLogInHoldsOnlyItsShareOfThePlaces) {
+  TnxPooledServerTransport& server = Open(bmTls, [](TnxPooledServerTransport& s) {
+    s.MaxConnectionsPerTransport = 3;
+    s.FreeFailedAttaches = 0;  // a refusal counted as a guess would hold the address off at once
+  });
+  // By hand: the fourth attach of one transport is refused; the transport's own three still serve.
+  auto peer = Client(bmTls);
+  std::unique_ptr<TnxChannel> first = peer->Connect(3000);
+  TnxReceivedMessage opened = BoundsHandshake(*first, nxmtOpenTransport, 0, {0, 0, 0, 0}, nxmoAskAttachKey);
+  ASSERT_EQ(opened.Body.size(), 4 + nxAttachKeySize);
+  std::vector<std::unique_ptr<TnxChannel>> attached;
+  for (int i = 0; i < 2; ++i) {
+    attached.push_back(peer->Connect(3000));
+    EXPECT_EQ(BoundsHandshake(*attached.back(), nxmtAttachConnection, opened.Header.bhTransportID, opened.Body).Header.bhErrorCode, 0u);
+  }
+  std::unique_ptr<TnxChannel> over = peer->Connect(3000);
+  TnxReceivedMessage refused = BoundsHandshake(*over, nxmtAttachConnection, opened.Header.bhTransportID, opened.Body);
+  EXPECT_EQ(refused.Header.bhErrorCode, DBIERR_NX_CAPABILITY);
+  EXPECT_TRUE(BoundsChannelEnded(*over));
+  attached.pop_back();
+  ASSERT_TRUE(BoundsWaitFor([&] { return server.ConnectionCount() == 2; }));
+  std::unique_ptr<TnxChannel> again = peer->Connect(3000);
+  EXPECT_EQ(BoundsHandshake(*again, nxmtAttachConnection, opened.Header.bhTransportID, opened.Body).Header.bhErrorCode, 0u)
+      << "a place of the transport came free; the refusals were no guesses";
+
+  // A pooled client at the same bound: six requests at once, each held at the server a moment,
+  // all answered over three connections.
+  auto real = Client(bmTls);
+  real->MaxConnections = 3;
+  real->Timeout = 20000;  // the requests past the bound wait for a connection that long at most
+  std::uint32_t session = 0;
+  ASSERT_EQ(Login(*real, session), 0u);
+  std::vector<std::thread> askers;
+  std::atomic<int> answered{0};
+  for (int i = 0; i < 6; ++i)
+    askers.emplace_back([&] {
+      if (Ask(*real, session, kBoundsHeld, {}) == 0) answered++;
+    });
+  {
+    std::unique_lock<std::mutex> g(Handler.Lock);
+    ASSERT_TRUE(Handler.Changed.wait_for(g, std::chrono::seconds(10), [&] { return Handler.Held == 3; }));
+  }
+  EXPECT_EQ(real->OpenConnections(), 3u);
+  {
+    std::lock_guard<std::mutex> g(Handler.Lock);
+    Handler.Release = true;
+  }
+  Handler.Changed.notify_all();
+  for (auto& t : askers) t.join();
+  EXPECT_EQ(answered.load(), 6);
+  EXPECT_LE(real->OpenConnections(), 3u);
+  real->TerminateConnection(session);
 }
 
 TEST_F(RemoteBounds, AHandshakeHasADeadlineOfItsOwn) {
@@ -573,6 +698,117 @@ TEST_F(RemoteBounds, AcceptLoopsPauseWhenDescriptorsRunOut) {
     c->TerminateConnection(session);
     c->Stop();
   }
+}
+
+// A further connection attaches to a transport only with its marker and its 128-bit key, and
+// only from the peer that opened it: wrong keys, the marker alone, a key of another transport
+// and the right key from another address are all refused and cost their connection; an address
+// that keeps failing is not looked at for a while, even with a key of its own. Clients of the
+// older form (the marker alone) still attach to the transports they open.
+TEST_F(RemoteBounds, AnAttachNeedsTheKeyAndThePeerThatOpenedTheTransport) {
+  TnxPooledServerTransport& server = Open(bmTls, [](TnxPooledServerTransport& s) {
+    s.LoginTimeout = 60000;
+    s.FreeFailedAttaches = 5;
+    s.AttachDelayMs = 600000;  // the back-off is seen without waiting for its end
+    s.AttachMaxDelayMs = 600000;
+  });
+  auto from = [&](const char* aSource) {
+    auto c = Client(bmTls);
+    static_cast<TnxTlsTcpClientTransport&>(*c).SourceAddress = aSource;
+    return c;
+  };
+  // The victim's transport, opened by hand so that the test holds what a thief could steal.
+  auto victim = from("127.0.0.1");
+  std::unique_ptr<TnxChannel> opener = victim->Connect(3000);
+  TnxReceivedMessage opened = BoundsHandshake(*opener, nxmtOpenTransport, 0, {0, 0, 0, 0}, nxmoAskAttachKey);
+  ASSERT_EQ(opened.Header.bhErrorCode, 0u);
+  ASSERT_EQ(opened.Body.size(), 4 + nxAttachKeySize);
+  const std::uint32_t handle = opened.Header.bhTransportID;
+  const std::vector<std::uint8_t> proof = opened.Body;
+  // The key is random, not the marker again nor zeros.
+  EXPECT_NE(std::vector<std::uint8_t>(proof.begin() + 4, proof.end()), std::vector<std::uint8_t>(nxAttachKeySize, 0));
+
+  // A thief's own transport, from another address.
+  auto thief = from("127.0.0.2");
+  std::unique_ptr<TnxChannel> own = thief->Connect(3000);
+  TnxReceivedMessage mine = BoundsHandshake(*own, nxmtOpenTransport, 0, {0, 0, 0, 0}, nxmoAskAttachKey);
+  ASSERT_EQ(mine.Body.size(), 4 + nxAttachKeySize);
+
+  std::vector<std::uint8_t> flipped = proof;
+  flipped.back() ^= 1;
+  std::vector<std::uint8_t> markerOnly(proof.begin(), proof.begin() + 4);
+  struct Case {
+    const char* Name;
+    const char* Source;
+    std::vector<std::uint8_t> Body;
+  } refused[] = {
+      {"a key one bit off", "127.0.0.2", flipped},
+      {"the marker alone", "127.0.0.2", markerOnly},
+      {"the thief's own key", "127.0.0.2", mine.Body},
+      {"no key", "127.0.0.2", {}},
+      {"the stolen key from another address", "127.0.0.3", proof},
+  };
+  for (const Case& c : refused) {
+    auto peer = from(c.Source);
+    std::unique_ptr<TnxChannel> ch = peer->Connect(3000);
+    TnxReceivedMessage m = BoundsHandshake(*ch, nxmtAttachConnection, handle, c.Body);
+    EXPECT_EQ(m.Header.bhMsgType, nxmtTransportReply) << c.Name;
+    EXPECT_EQ(m.Header.bhErrorCode, DBIERR_NX_TRANSPORTHANDLE) << c.Name;
+    EXPECT_TRUE(BoundsChannelEnded(*ch)) << c.Name;
+  }
+  // Four failures from the thief's address are still free; the fifth starts the wait, and then
+  // not even the thief's own transport takes a connection from there.
+  {
+    std::unique_ptr<TnxChannel> ch = thief->Connect(3000);
+    EXPECT_EQ(BoundsHandshake(*ch, nxmtAttachConnection, mine.Header.bhTransportID, mine.Body).Header.bhErrorCode, 0u)
+        << "still free";
+    for (int i = 0; i < 2; ++i) {
+      std::unique_ptr<TnxChannel> guess = thief->Connect(3000);
+      EXPECT_EQ(BoundsHandshake(*guess, nxmtAttachConnection, handle, flipped).Header.bhErrorCode,
+                DBIERR_NX_TRANSPORTHANDLE);
+    }
+    std::unique_ptr<TnxChannel> late = thief->Connect(3000);
+    EXPECT_EQ(BoundsHandshake(*late, nxmtAttachConnection, mine.Header.bhTransportID, mine.Body).Header.bhErrorCode,
+              DBIERR_NX_TRANSPORTHANDLE)
+        << "the address is held off";
+  }
+  // The victim's own further connection, with its key, from its own address.
+  {
+    std::unique_ptr<TnxChannel> ch = victim->Connect(3000);
+    TnxReceivedMessage m = BoundsHandshake(*ch, nxmtAttachConnection, handle, proof);
+    EXPECT_EQ(m.Header.bhErrorCode, 0u);
+  }
+  // A client of the older form: no key asked, none given, the marker attaches.
+  {
+    auto older = from("127.0.0.1");
+    std::unique_ptr<TnxChannel> first = older->Connect(3000);
+    TnxReceivedMessage m = BoundsHandshake(*first, nxmtOpenTransport, 0, {0, 0, 0, 0});
+    ASSERT_EQ(m.Body.size(), 4u);
+    std::unique_ptr<TnxChannel> next = older->Connect(3000);
+    EXPECT_EQ(BoundsHandshake(*next, nxmtAttachConnection, m.Header.bhTransportID, m.Body).Header.bhErrorCode, 0u);
+  }
+  // And a pooled client attaches with its key: while one request holds its connection at the
+  // server, the next one goes on a connection opened for it.
+  auto real = from("127.0.0.1");
+  std::uint32_t session = 0, answer = 0;
+  ASSERT_EQ(Login(*real, session), 0u);
+  TnxErrorCode held = 0xFFFF;
+  std::thread holder([&] { held = Ask(*real, session, kBoundsHeld, {}); });
+  {
+    std::unique_lock<std::mutex> g(Handler.Lock);
+    ASSERT_TRUE(Handler.Changed.wait_for(g, std::chrono::seconds(10), [&] { return Handler.Held == 1; }));
+  }
+  EXPECT_EQ(Ask(*real, session, kBoundsEcho, std::vector<std::uint8_t>(7, 1), &answer), 0u);
+  EXPECT_EQ(answer, 7u);
+  {
+    std::lock_guard<std::mutex> g(Handler.Lock);
+    Handler.Release = true;
+  }
+  Handler.Changed.notify_all();
+  holder.join();
+  EXPECT_EQ(held, 0u);
+  real->TerminateConnection(session);
+  (void)server;
 }
 
 TEST_F(RemoteBounds, APinnedFingerprintIsReadAsPeopleWriteIt) {

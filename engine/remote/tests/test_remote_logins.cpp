@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <future>
 #include <thread>
 #include <vector>
@@ -123,9 +125,10 @@ TEST_F(HandlerLogins, AnUnknownNameCostsWhatAWrongPasswordCosts) {
   }
 }
 
-// Failures are counted per name and per address (not per connection: the port is no part of
-// it); past the free ones each doubles the wait, up to the cap; a try within the wait is refused
-// without any hashing; quiet time forgets failures, and a successful log-in the name's.
+// Failures are counted per name and address and per address (not per connection: the port is
+// no part of it); past the free ones each doubles the wait, up to the cap; a try within the wait
+// is refused without any hashing; quiet time forgets failures, and a successful log-in the
+// name's. A name's failures hold up only the addresses they came from.
 TEST_F(HandlerLogins, FailedLoginsSlowDownPerNameAndAddress) {
   std::uint64_t now = 1000000;
   Handler->Throttle.FreePerName = 3;
@@ -146,15 +149,16 @@ TEST_F(HandlerLogins, FailedLoginsSlowDownPerNameAndAddress) {
     return r == DBIERR_INVALIDUSRPASS && watch.Take() == 0 && LastMessage().find("Příliš mnoho") != std::string::npos;
   };
 
-  // The name: three free failures, the fourth starts the wait.
+  // The name from one address: three free failures, the fourth starts the wait there.
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Login(kUser, "hádám", from("10.0.0.1")), DBIERR_INVALIDUSRPASS) << i;
-  EXPECT_TRUE(refusedUnlooked(kUser, kPassword, from("10.0.0.1"))) << "the right password waits too";
-  EXPECT_TRUE(refusedUnlooked(kUser, kPassword, from("10.0.0.9"))) << "from another address too";
-  EXPECT_EQ(Login("petr", "jiné", from("10.0.0.9")), 0u) << "other names are not held up";
+  EXPECT_TRUE(refusedUnlooked(kUser, kPassword, from("10.0.0.1"))) << "the right password waits there too";
+  EXPECT_EQ(Login(kUser, kPassword, from("10.0.0.9")), 0u) << "the user from elsewhere is not held up";
+  EXPECT_TRUE(refusedUnlooked(kUser, "hádám", from("10.0.0.1"))) << "the guesser still waits";
+  EXPECT_EQ(Login("petr", "jiné", from("10.0.0.1")), 0u) << "other names are not held up";
   now += 999;
-  EXPECT_TRUE(refusedUnlooked(kUser, kPassword, from("10.0.0.9")));
+  EXPECT_TRUE(refusedUnlooked(kUser, kPassword, from("10.0.0.1")));
   now += 1;
-  EXPECT_EQ(Login(kUser, kPassword, from("10.0.0.9")), 0u) << "the wait is over";
+  EXPECT_EQ(Login(kUser, kPassword, from("10.0.0.1")), 0u) << "the wait is over";
 
   // The waits double up to the cap and never exceed it, however long the guessing goes on: each
   // round tries until a try is looked at again (and fails once more).
@@ -162,7 +166,7 @@ TEST_F(HandlerLogins, FailedLoginsSlowDownPerNameAndAddress) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Login(kUser, "hádám", from("10.0.1.1")), DBIERR_INVALIDUSRPASS);
   for (int i = 0; i < 7; ++i) {
     std::uint64_t waited = 0;
-    while (refusedUnlooked(kUser, "hádám", from(("10.0.2." + std::to_string(i)).c_str())) && waited < 60000) {
+    while (refusedUnlooked(kUser, "hádám", from("10.0.1.1")) && waited < 60000) {
       now += 500;
       waited += 500;
     }
@@ -171,10 +175,10 @@ TEST_F(HandlerLogins, FailedLoginsSlowDownPerNameAndAddress) {
   EXPECT_EQ(waits, (std::vector<std::uint64_t>{1000, 2000, 4000, 8000, 8000, 8000, 8000}));
 
   // Quiet time forgets one failure a minute: nine minutes later two of the eleven are left, so
-  // one more is still free and the user is not held up.
+  // one more is still free and the user is not held up there.
   now += 9 * 60000;
-  EXPECT_EQ(Login(kUser, "hádám", from("10.0.4.1")), DBIERR_INVALIDUSRPASS);
-  EXPECT_EQ(Login(kUser, kPassword, from("10.0.4.2")), 0u);
+  EXPECT_EQ(Login(kUser, "hádám", from("10.0.1.1")), DBIERR_INVALIDUSRPASS);
+  EXPECT_EQ(Login(kUser, kPassword, from("10.0.1.1")), 0u);
 
   // The address: many names guessed from one address hold up that address only.
   for (int i = 0; i < 7; ++i)
@@ -186,12 +190,121 @@ TEST_F(HandlerLogins, FailedLoginsSlowDownPerNameAndAddress) {
   EXPECT_EQ(Login(kUser, kPassword, "uid:1000"), 0u);
 }
 
-// Side by side tries: below the free failures they all go on (a pool of connections logs in at
-// once); past them only one at a time is checked, so a guesser with many connections gets no more
-// guesses than one with a single connection.
+// The whole name waits only while many addresses fail it: guessers spread over addresses hold up
+// the user everywhere (up to the cap), one guesser only its own address.
+TEST_F(HandlerLogins, ANameWaitsEverywhereOnlyWhenManyAddressesFailIt) {
+  std::uint64_t now = 1000000;
+  Handler->Throttle.FreePerName = 3;
+  Handler->Throttle.FreePerAddress = 100;
+  Handler->Throttle.NameWideAddresses = 4;
+  Handler->Throttle.Clock = [&] { return now; };
+  Handler->SetUsers({TnxServerUser{kUser, nxHashPassword(kPassword, 1000), ""}});
+  // Three addresses fail twice each: every one of them still free, the name not held up.
+  for (int a = 1; a <= 3; ++a)
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(Login(kUser, "hádám", "10.1.0." + std::to_string(a) + ":1"), DBIERR_INVALIDUSRPASS);
+  EXPECT_EQ(Login(kUser, kPassword, "10.1.9.9:1"), 0u);
+  // Four addresses (the success forgot the name as a whole, not what each address did).
+  for (int a = 1; a <= 4; ++a) EXPECT_EQ(Login(kUser, "hádám", "10.1.0." + std::to_string(a) + ":2"), DBIERR_INVALIDUSRPASS);
+  EXPECT_EQ(Login(kUser, kPassword, "10.1.9.9:2"), DBIERR_INVALIDUSRPASS);
+  EXPECT_NE(LastMessage().find("Příliš mnoho"), std::string::npos) << LastMessage();
+  now += Handler->Throttle.MaxDelayMs;
+  EXPECT_EQ(Login(kUser, kPassword, "10.1.9.9:3"), 0u) << "never longer than the cap";
+}
+
+// The owner logs in from another address at the first try while a guesser keeps guessing the
+// owner's password (the real clock, the guesser on a thread of its own).
+TEST_F(HandlerLogins, AGuesserDoesNotKeepTheOwnerOut) {
+  Handler->SetUsers({TnxServerUser{kUser, nxHashPassword(kPassword, 1000), ""}});
+  std::atomic<bool> stop{false};
+  std::atomic<int> guesses{0}, heldOff{0};
+  std::thread guesser([&] {
+    for (int port = 1; !stop.load(); ++port) {
+      TnxErrorCode r = Login(kUser, "hádám" + std::to_string(port), "10.2.0.1:" + std::to_string(port));
+      if (r == DBIERR_INVALIDUSRPASS) guesses++;
+      if (LastMessage().find("Příliš mnoho") != std::string::npos) heldOff++;
+    }
+  });
+  // The guesser is past its free failures and held off before the owner comes.
+  for (int i = 0; i < 1000 && heldOff.load() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(heldOff.load(), 3);
+  int admitted = 0;
+  for (int i = 0; i < 10; ++i)
+    if (Login(kUser, kPassword, "10.2.0.2:" + std::to_string(i)) == 0) ++admitted;
+  stop = true;
+  guesser.join();
+  EXPECT_EQ(admitted, 10);
+  EXPECT_GT(guesses.load(), 5);
+}
+
+// The hashes that run at once are bounded, and a place that frees goes to an address with none
+// running before the next of a flood from one address: a real log-in is checked next.
+TEST_F(HandlerLogins, AFloodOfFirstTriesDoesNotStarveARealLogin) {
+  Handler->Throttle.FreePerName = Handler->Throttle.FreePerAddress = 1000;
+  Handler->HashWaitMs = 60000;
+  // The dummy takes the rounds most users have (3000); the real user's hash has 2000.
+  Handler->SetUsers({TnxServerUser{"a", nxHashPassword("x", 3000), ""}, TnxServerUser{"b", nxHashPassword("x", 3000), ""},
+                     TnxServerUser{kUser, nxHashPassword(kPassword, 2000), ""}});
+  TnxHashPool::Shared().SetSlots(1);
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<int> order;
+  int running = 0, most = 0, released = 0;
+  THashWatch watch([&](int aRounds) {
+    std::unique_lock<std::mutex> g(lock);
+    order.push_back(aRounds);
+    most = std::max(most, ++running);
+    changed.notify_all();
+    const std::size_t mine = order.size();
+    changed.wait_for(g, std::chrono::seconds(20), [&] { return released >= static_cast<int>(mine); });
+    --running;
+  });
+  std::vector<std::thread> flood;
+  for (int i = 0; i < 4; ++i)
+    flood.emplace_back([&, i] { Login("nikdo" + std::to_string(i), "hádám", "10.3.0.1:" + std::to_string(i)); });
+  auto settled = [&](std::size_t aHashing, std::size_t aWaiting) {
+    for (int i = 0; i < 1000; ++i) {
+      {
+        std::lock_guard<std::mutex> g(lock);
+        if (order.size() == aHashing && TnxHashPool::Shared().Waiting() == aWaiting) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  ASSERT_TRUE(settled(1, 3));
+  TnxErrorCode real = 0xFFFF;
+  std::thread owner([&] { real = Login(kUser, kPassword, "10.3.0.2:1"); });
+  ASSERT_TRUE(settled(1, 4));
+  auto release = [&] {
+    std::lock_guard<std::mutex> g(lock);
+    ++released;
+    changed.notify_all();
+  };
+  release();
+  ASSERT_TRUE(settled(2, 3));
+  {
+    std::lock_guard<std::mutex> g(lock);
+    EXPECT_EQ(order[1], 2000) << "the flood's next try went first";
+  }
+  for (int i = 0; i < 4; ++i) release();
+  owner.join();
+  for (auto& t : flood) t.join();
+  TnxHashPool::Shared().SetSlots(0);
+  EXPECT_EQ(real, 0u);
+  EXPECT_EQ(most, 1);
+  EXPECT_EQ(order.size(), 5u);
+}
+
+// Side by side tries from one address: below the free failures they all go on (a pool of
+// connections logs in at once); past them only one at a time is checked, so a guesser with many
+// connections gets no more guesses than one with a single connection.
 TEST_F(HandlerLogins, PastTheFreeFailuresTriesAreCheckedOneAtATime) {
   Handler->Throttle.FreePerName = 3;
   Handler->Throttle.FreePerAddress = 100;
+  // Places enough for all of them among the hashes that run at once: the throttle's own rule is
+  // what is seen here.
+  TnxHashPool::Shared().SetSlots(8);
   auto sideBySide = [&](const std::string& aPassword, int& aHashing, int& aRefused, int& aAdmitted) {
     std::atomic<int> hashing{0}, refused{0}, admitted{0};
     std::promise<void> release;
@@ -203,7 +316,7 @@ TEST_F(HandlerLogins, PastTheFreeFailuresTriesAreCheckedOneAtATime) {
     });
     for (int i = 0; i < 5; ++i)
       tries.emplace_back([&, i] {
-        TnxErrorCode r = Login(kUser, aPassword, "10.0.7." + std::to_string(i) + ":1");
+        TnxErrorCode r = Login(kUser, aPassword, "10.0.7.1:" + std::to_string(i));
         if (r == 0) admitted++;
         else if (r == DBIERR_INVALIDUSRPASS && LastMessage().find("Příliš mnoho") != std::string::npos) refused++;
       });
@@ -219,8 +332,9 @@ TEST_F(HandlerLogins, PastTheFreeFailuresTriesAreCheckedOneAtATime) {
   sideBySide(kPassword, hashing, refused, admitted);
   EXPECT_EQ(hashing, 5);
   EXPECT_EQ(admitted, 5);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Login(kUser, "hádám", "10.0.8.1:1"), DBIERR_INVALIDUSRPASS);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Login(kUser, "hádám", "10.0.7.1:9"), DBIERR_INVALIDUSRPASS);
   sideBySide("hádám", hashing, refused, admitted);
+  TnxHashPool::Shared().SetSlots(0);
   EXPECT_EQ(hashing, 1);
   EXPECT_EQ(refused, 4);
 }

@@ -416,6 +416,14 @@ TEST_F(RemoteServer, TransportLevelRefusals) {
     TnxReceivedMessage m = exchange(*second, h, c.Body);
     EXPECT_EQ(m.Header.bhMsgType, c.WantType) << c.Name;
     EXPECT_EQ(m.Header.bhErrorCode, c.Want) << c.Name;
+    // A refused attach costs its connection: the next try needs a new one.
+    if (c.Type == nxmtAttachConnection && c.Want != 0 && c.TransportID == handle && c.Body != good.b) {
+      std::uint8_t byte;
+      EXPECT_FALSE(second->ReadExact(&byte, 1, 3000)) << c.Name;
+      second = t.Connect(3000);
+    } else if (c.Type == nxmtAttachConnection && c.Want != 0) {
+      second = t.Connect(3000);
+    }
   }
   // A version the server does not speak is answered, then the connection ends.
   TnxBaseHeader v3;
@@ -969,6 +977,15 @@ TEST(RemoteInProcess, KeySearchesOfManyKeysAnswerEachKeyInOrderWithItsBlobs) {
         EXPECT_GT(requests, 1) << "the rest of the keys is asked for again";
       } else {
         EXPECT_EQ(requests, 1);
+        // Many keys go in requests of a bounded number of keys, each answered whole.
+        std::vector<const std::uint8_t*> many;
+        for (int i = 0; i < 2500; ++i) many.push_back(keys[static_cast<std::size_t>(i) % keys.size()]);
+        const std::int64_t at = served.Listening.Stats.MessagesReceived.load();
+        ASSERT_EQ(remote->RecordsGetForKeys(1, many, {}, found), 0u);
+        EXPECT_EQ(served.Listening.Stats.MessagesReceived.load() - at, 3) << "1024 keys a request";
+        ASSERT_EQ(found.size(), many.size());
+        for (std::size_t i = 0; i < found.size(); ++i)
+          EXPECT_EQ(found[i].Status == 0, wanted[i % std::size(wanted)] != 9) << i;
       }
       // No keys, or a null key, are no request.
       EXPECT_EQ(remote->RecordsGetForKeys(1, {}, {4}, found), 0u);

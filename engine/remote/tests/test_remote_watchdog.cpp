@@ -215,6 +215,35 @@ TEST_F(InProcessServer, AProperCloseLeavesNothingBehind) {
   EXPECT_TRUE(WaitFor([&] { return Server.ConnectionCount() == 0 && Server.RemoteTransportCount() == 0; }));
 }
 
+// Clients are told the server's paths relative to its data folder (the form they may name a
+// database by), never where the server keeps its files.
+TEST_F(InProcessServer, PathsAreAnsweredRelativeToTheDataFolder) {
+  ASSERT_EQ(Handler->AddAlias("Data", "db"), 0u);
+  std::string fp = nxTlsCertificateFingerprint(Server.CertFile);
+  TRemoteClient client(Server.BoundPort(), fp);
+  ASSERT_EQ(client.Login(), 0u);
+  std::string path;
+  ASSERT_EQ(client.Session->AliasGetPath("Data", path), 0u);
+  EXPECT_EQ(path.rfind("db", 0), 0u) << path;
+  EXPECT_EQ(path.find(Folder.Path), std::string::npos) << path;
+  std::vector<TnxAliasDescriptor> aliases;
+  ASSERT_EQ(client.Session->AliasGetList(aliases), 0u);
+  bool seen = false;
+  for (const TnxAliasDescriptor& a : aliases) {
+    EXPECT_EQ(a.adPath.find(Folder.Path), std::string::npos) << a.adAlias << " " << a.adPath;
+    seen |= a.adAlias == "Data";
+  }
+  EXPECT_TRUE(seen);
+  TnxAbstractDatabase* db = nullptr;
+  ASSERT_EQ(client.Session->DatabaseOpen(db, "Path", Folder.File("db"), nullptr, omReadOnly, smShared, 10000), 0u);
+  ASSERT_EQ(db->GetPath(path), 0u);
+  EXPECT_EQ(path.rfind("db", 0), 0u) << path;
+  TnxAbstractServerObject::Free(db);
+  // The path answered names the same database again.
+  ASSERT_EQ(client.Session->DatabaseOpen(db, "Path", path, nullptr, omReadOnly, smShared, 10000), 0u);
+  TnxAbstractServerObject::Free(db);
+}
+
 TEST_F(InProcessServer, PathsOutsideTheDataFolderAreRefused) {
   std::string fp = nxTlsCertificateFingerprint(Server.CertFile);
   TRemoteClient client(Server.BoundPort(), fp);

@@ -15,7 +15,7 @@ void nxWriteHeader(const TnxBaseHeader& h, std::uint8_t* o) {
   o[8] = h.bhVersion;
   o[9] = static_cast<std::uint8_t>(h.bhThreadPriority);
   o[10] = h.bhFlags;
-  o[11] = h.bhReserved3;
+  o[11] = h.bhOptions;
   nxPutLe32(o + 12, h.bhMsgID);
   nxPutLe32(o + 16, h.bhLength);
   nxPutLe32(o + 20, h.bhParts);
@@ -32,7 +32,7 @@ TnxBaseHeader nxReadHeader(const std::uint8_t* i) {
   h.bhVersion = i[8];
   h.bhThreadPriority = static_cast<std::int8_t>(i[9]);
   h.bhFlags = i[10];
-  h.bhReserved3 = i[11];
+  h.bhOptions = i[11];
   h.bhMsgID = nxGetLe32(i + 12);
   h.bhLength = nxGetLe32(i + 16);
   h.bhParts = nxGetLe32(i + 20);

@@ -64,6 +64,11 @@ enum TnxMsgType : std::uint8_t {
   nxmtFailure = 255,
 };
 
+// Options of an open-transport message (bhOptions): the client takes a 128-bit attach key behind
+// the 32-bit marker (the answer's body is 20 bytes, not 4) and attaches with both.
+constexpr std::uint8_t nxmoAskAttachKey = 0x01;
+constexpr std::size_t nxAttachKeySize = 16;
+
 constexpr std::uint8_t mhfErrorMessage = 0x01;
 constexpr std::uint8_t mhfErrorMessageIsUnicode = 0x02;
 constexpr std::size_t nxHeaderSize = 32;
@@ -80,7 +85,8 @@ struct TnxBaseHeader {
   std::uint8_t bhVersion = nxMessageVersion;
   std::int8_t bhThreadPriority = 0;
   std::uint8_t bhFlags = 0;
-  std::uint8_t bhReserved3 = 0;
+  // What a message asks beyond its type; 0 from older peers, which ignore it (nxmoAskAttachKey).
+  std::uint8_t bhOptions = 0;
   std::uint32_t bhMsgID = 0;
   std::uint32_t bhLength = nxHeaderSize;
   std::uint32_t bhParts = 0;

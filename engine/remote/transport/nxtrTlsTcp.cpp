@@ -347,6 +347,15 @@ std::unique_ptr<TnxChannel> TnxTlsTcpClientTransport::Connect(std::uint32_t aTim
   std::memcpy(&addr, res->ai_addr, sizeof addr);
   freeaddrinfo(res);
   if (fd < 0) throw EnxTransportException(DBIERR_NX_CANNOTCONNECT);
+  if (!SourceAddress.empty()) {
+    sockaddr_in src{};
+    src.sin_family = AF_INET;
+    if (inet_pton(AF_INET, SourceAddress.c_str(), &src.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src) != 0) {
+      ::close(fd);
+      throw EnxTransportException(DBIERR_NX_CANNOTCONNECT);
+    }
+  }
   // A bounded connect: non-blocking, then a poll for the time-out.
   int flags = fcntl(fd, F_GETFL, 0);
   fcntl(fd, F_SETFL, flags | O_NONBLOCK);

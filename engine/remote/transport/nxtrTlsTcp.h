@@ -40,6 +40,8 @@ public:
 
   const std::string& Host() const { return tcHost; }
   std::uint16_t Port() const { return tcPort; }
+  // The local IPv4 address the connections go out from (empty: the system's choice).
+  std::string SourceAddress;
 
 private:
   std::string tcHost;

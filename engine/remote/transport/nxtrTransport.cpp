@@ -1,6 +1,7 @@
 #include "engine/remote/transport/nxtrTransport.h"
 
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -276,30 +277,61 @@ void TnxPooledClientTransport::Stop() {
   idle.clear();
   ctTransportID = 0;
   ctTransportMarker = 0;
+  std::fill(ctAttachKey.begin(), ctAttachKey.end(), 0);
+  ctHasAttachKey = false;
   ctFailed = false;
   ctStarted = false;
 }
 
-std::unique_ptr<TnxPooledClientTransport::Conn> TnxPooledClientTransport::Acquire() {
+TnxPooledClientTransport::Conn::~Conn() {
+  Channel.reset();
+  if (Owner) Owner->ConnGone();
+}
+
+void TnxPooledClientTransport::ConnGone() {
   {
     std::lock_guard<std::mutex> g(ctPoolLock);
-    if (!ctIdle.empty()) {
-      auto c = std::move(ctIdle.back());
-      ctIdle.pop_back();
-      return c;
-    }
+    if (ctLive > 0) --ctLive;
   }
-  if (ctFailed.load() || !ctStarted.load()) throw EnxTransportException(DBIERR_NX_LOSTCONNECTION);
-  auto c = std::make_unique<Conn>();
+  ctPoolChanged.notify_one();
+}
+
+std::size_t TnxPooledClientTransport::OpenConnections() {
+  std::lock_guard<std::mutex> g(ctPoolLock);
+  return ctLive;
+}
+
+std::unique_ptr<TnxPooledClientTransport::Conn> TnxPooledClientTransport::Acquire() {
   std::uint64_t deadline = nxNowMs() + Timeout;
+  {
+    // A free connection of the pool, or a place for a new one; at the bound the request waits
+    // for one of its own (the server would refuse more).
+    std::unique_lock<std::mutex> g(ctPoolLock);
+    while (true) {
+      if (!ctIdle.empty()) {
+        auto c = std::move(ctIdle.back());
+        ctIdle.pop_back();
+        return c;
+      }
+      if (ctFailed.load() || !ctStarted.load()) throw EnxTransportException(DBIERR_NX_LOSTCONNECTION);
+      if (ctLive < std::max<std::uint32_t>(MaxConnections, 1)) break;
+      const std::uint64_t now = nxNowMs();
+      if (now >= deadline) throw EnxTransportException(DBIERR_NX_LOSTCONNECTION);
+      ctPoolChanged.wait_for(g, std::chrono::milliseconds(deadline - now));
+    }
+    ++ctLive;
+  }
+  auto c = std::make_unique<Conn>();
+  c->Owner = this;
   // 0; 1 when the connection broke before the answer; 2 when the server refused.
-  auto handshake = [&](std::uint8_t aType, std::uint32_t aTransportID, std::uint32_t aValue, TnxReceivedMessage& m) {
+  auto handshake = [&](std::uint8_t aType, std::uint32_t aTransportID, const std::uint8_t* aBody, std::size_t aLen,
+                       TnxReceivedMessage& m) {
     TnxBaseHeader h;
     h.bhTransportID = aTransportID;
     h.bhMsgType = aType;
-    std::uint8_t body[4];
-    nxPutLe32(body, aValue);
-    if (!nxWriteMessage(*c->Channel, nxBuildMessage(h, body, 4)) || nxReadMessage(*c->Channel, Limits, false, Timeout, m) != 0)
+    if (aType == nxmtOpenTransport) h.bhOptions = nxmoAskAttachKey;
+    if (!nxWriteMessage(*c->Channel, nxBuildMessage(h, aBody, aLen)) ||
+        nxReadMessage(*c->Channel, Limits, false, Timeout, m) != 0)
       return 1;
     return m.Header.bhMsgType != nxmtTransportReply || m.Header.bhErrorCode != 0 ? 2 : 0;
   };
@@ -321,10 +353,16 @@ std::unique_ptr<TnxPooledClientTransport::Conn> TnxPooledClientTransport::Acquir
       std::lock_guard<std::mutex> g(ctHandshakeLock);
       if (TransportID() == 0) {
         TnxReceivedMessage m;
-        if (handshake(nxmtOpenTransport, 0, HeartbeatInterval, m) != 0 || m.Body.size() != 4) {
+        std::uint8_t beat[4];
+        nxPutLe32(beat, HeartbeatInterval);
+        // An older server answers the marker alone; ours the marker and the attach key.
+        if (handshake(nxmtOpenTransport, 0, beat, 4, m) != 0 ||
+            (m.Body.size() != 4 && m.Body.size() != 4 + nxAttachKeySize)) {
           ctFailed = true;
           throw EnxTransportException(DBIERR_NX_CANNOTCONNECT);
         }
+        ctHasAttachKey = m.Body.size() == 4 + nxAttachKeySize;
+        if (ctHasAttachKey) std::memcpy(ctAttachKey.data(), m.Body.data() + 4, nxAttachKeySize);
         ctTransportMarker = nxGetLe32(m.Body.data());
         ctTransportID = m.Header.bhTransportID;
         return c;
@@ -333,7 +371,10 @@ std::unique_ptr<TnxPooledClientTransport::Conn> TnxPooledClientTransport::Acquir
     }
     if (!lost) {
       TnxReceivedMessage m;
-      int r = handshake(nxmtAttachConnection, TransportID(), TransportMarker(), m);
+      std::uint8_t proof[4 + nxAttachKeySize];
+      nxPutLe32(proof, TransportMarker());
+      if (ctHasAttachKey) std::memcpy(proof + 4, ctAttachKey.data(), nxAttachKeySize);
+      int r = handshake(nxmtAttachConnection, TransportID(), proof, ctHasAttachKey ? sizeof proof : 4, m);
       if (r == 0) return c;
       if (r == 2) {
         ctFailed = true;
@@ -356,8 +397,13 @@ std::unique_ptr<TnxPooledClientTransport::Conn> TnxPooledClientTransport::Acquir
 
 void TnxPooledClientTransport::GiveBack(std::unique_ptr<Conn> aConn) {
   if (!aConn) return;
-  std::lock_guard<std::mutex> g(ctPoolLock);
-  if (ctStarted.load()) ctIdle.push_back(std::move(aConn));
+  {
+    std::lock_guard<std::mutex> g(ctPoolLock);
+    if (ctStarted.load()) ctIdle.push_back(std::move(aConn));
+  }
+  // A connection not kept goes outside the lock (its end takes the lock).
+  aConn.reset();
+  ctPoolChanged.notify_one();
 }
 
 TnxErrorCode TnxPooledClientTransport::EstablishConnection(const std::string& aUserName, const std::string& aPassword,
@@ -1216,6 +1262,7 @@ void TnxPooledServerTransport::Stop() {
   if (stLoginKeeper.joinable()) stLoginKeeper.join();
   for (auto& t : stTransports.All()) FailTransport(t);
   std::unique_lock<std::mutex> g(stConnLock);
+  stWaiting.clear();
   for (auto& [p, c] : stConns) CloseCallback(*c);
   stConnGone.wait_for(g, std::chrono::seconds(20), [this] { return stConns.empty() && stConnThreads == 0; });
 }
@@ -1286,28 +1333,68 @@ bool TnxPooledServerTransport::Admit(const ConnState& aConn) {
   return true;
 }
 
+bool TnxPooledServerTransport::MayWait(const ConnState& aConn) const {
+  if (LoginTimeout == 0 || stWaiting.size() >= MaxWaitingConnections) return false;
+  if (aConn.Address.empty()) return true;
+  const std::size_t perAddress =
+      MaxWaitingPerAddress != 0 ? MaxWaitingPerAddress : std::max<std::size_t>(1, MaxWaitingConnections / 4);
+  std::size_t mine = 0;
+  for (const auto& w : stWaiting)
+    if (w->Address == aConn.Address) ++mine;
+  return mine < perAddress;
+}
+
+bool TnxPooledServerTransport::Launch(const std::shared_ptr<ConnState>& aConn) {
+  stConns[aConn.get()] = aConn;
+  ++stConnThreads;
+  try {
+    std::thread([this, c = aConn]() mutable { ConnectionLoop(std::move(c)); }).detach();
+    return true;
+  } catch (...) {
+    // No thread to be had: the connection is turned away like one over the limit.
+    stConns.erase(aConn.get());
+    --stConnThreads;
+    stConnGone.notify_all();
+    return false;
+  }
+}
+
+void TnxPooledServerTransport::AdmitWaiting() {
+  if (!stStarted.load()) return;
+  for (auto it = stWaiting.begin(); it != stWaiting.end();) {
+    if (!Admit(**it)) {
+      ++it;
+      continue;
+    }
+    std::shared_ptr<ConnState> c = std::move(*it);
+    it = stWaiting.erase(it);
+    // Its log-in deadline runs from now: the wait was the server's.
+    c->Since = nxNowMs();
+    Launch(c);
+  }
+}
+
+std::size_t TnxPooledServerTransport::WaitingConnectionCount() {
+  std::lock_guard<std::mutex> g(stConnLock);
+  return stWaiting.size();
+}
+
 void TnxPooledServerTransport::ServeConnection(std::unique_ptr<TnxChannel> aChannel, const std::string& aAddress) {
   auto conn = std::make_shared<ConnState>();
   conn->Channel = std::move(aChannel);
   conn->Channel->WriteTimeoutMs = WriteTimeout;
   conn->Address = aAddress;
   conn->Since = nxNowMs();
-  {
-    std::lock_guard<std::mutex> g(stConnLock);
-    if (!stStarted.load() || !Admit(*conn)) return;  // closed by its destructor
-    stConns[conn.get()] = conn;
-    ++stConnThreads;
+  std::lock_guard<std::mutex> g(stConnLock);
+  if (!stStarted.load()) return;  // closed by its destructor
+  if (!Admit(*conn)) {
+    if (MayWait(*conn)) {
+      stWaiting.push_back(std::move(conn));
+      stLoginKeeperWake.notify_all();
+    }
+    return;
   }
-  ConnState* key = conn.get();
-  try {
-    std::thread([this, c = std::move(conn)]() mutable { ConnectionLoop(std::move(c)); }).detach();
-  } catch (...) {
-    // No thread to be had: the connection is turned away like one over the limit.
-    std::lock_guard<std::mutex> g(stConnLock);
-    stConns.erase(key);
-    --stConnThreads;
-    stConnGone.notify_all();
-  }
+  Launch(conn);
 }
 
 void TnxPooledServerTransport::LoginDeadlineLoop() {
@@ -1326,6 +1413,17 @@ void TnxPooledServerTransport::LoginDeadlineLoop() {
         next = std::min(next, due);
       }
     }
+    // A connection that waited for a place twice the log-in deadline goes unserved: the silent
+    // peers ahead of it are closed by their own deadline first.
+    for (auto it = stWaiting.begin(); it != stWaiting.end();) {
+      std::uint64_t due = (*it)->Since + 2 * std::uint64_t(LoginTimeout);
+      if (due <= now) {
+        it = stWaiting.erase(it);
+      } else {
+        next = std::min(next, due);
+        ++it;
+      }
+    }
     stLoginKeeperWake.wait_for(g, std::chrono::milliseconds(next - now));
   }
 }
@@ -1340,6 +1438,8 @@ void TnxPooledServerTransport::MarkLoggedIn(const std::shared_ptr<RemoteTranspor
   std::lock_guard<std::mutex> g(stConnLock);
   for (auto& [p, c] : stConns)
     if (channels.count(c->Channel.get())) c->LoggedIn = true;
+  // Places for connections not logged in came free.
+  AdmitWaiting();
 }
 
 void TnxPooledServerTransport::RefuseForMemory(ConnState& aConn, const TnxBaseHeader& aHeader) {
@@ -1408,6 +1508,7 @@ void TnxPooledServerTransport::ConnectionLoop(std::shared_ptr<ConnState> aConn) 
   {
     std::lock_guard<std::mutex> g(stConnLock);
     stConns.erase(aConn.get());
+    AdmitWaiting();
   }
   // The connection (its TLS session among others) goes before Stop hears that the thread is
   // done: the transport may be destroyed right after, and with it what the connection still uses.
@@ -1472,6 +1573,9 @@ void TnxPooledServerTransport::HandleOpenTransport(ConnState& aConn, TnxReceived
   }
   auto t = std::make_shared<RemoteTransport>();
   t->Marker = RandomNonZero32();
+  t->HasAttachKey = (m.Header.bhOptions & nxmoAskAttachKey) != 0;
+  if (t->HasAttachKey) nxGetRandomBytes(t->AttachKey.data(), t->AttachKey.size());
+  t->Peer = PeerOf(aConn);
   t->MsgVersion = m.Header.bhVersion;
   {
     std::uint32_t asked = m.Body.size() == 4 ? nxGetLe32(m.Body.data()) : 0;
@@ -1487,9 +1591,56 @@ void TnxPooledServerTransport::HandleOpenTransport(ConnState& aConn, TnxReceived
     return;
   }
   aConn.Transport = t;
-  std::uint8_t body[4];
+  std::uint8_t body[4 + nxAttachKeySize];
   nxPutLe32(body, t->Marker);
-  Answer(aConn, m.Header, nxmtTransportReply, 0, body, 4, t->Handle);
+  if (t->HasAttachKey) std::memcpy(body + 4, t->AttachKey.data(), nxAttachKeySize);
+  Answer(aConn, m.Header, nxmtTransportReply, 0, body, t->HasAttachKey ? sizeof body : 4, t->Handle);
+}
+
+std::string TnxPooledServerTransport::PeerOf(ConnState& aConn) {
+  if (!aConn.Address.empty()) return aConn.Address;
+  std::string from = aConn.Channel->RemoteAddress();
+  // "ip:port" of a medium that gave no address of its own: the port is the connection's.
+  std::size_t at = from.rfind(':');
+  if (at != std::string::npos && from.find('.') < at &&
+      std::all_of(from.begin() + static_cast<std::ptrdiff_t>(at) + 1, from.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    from.resize(at);
+  return from;
+}
+
+std::uint64_t TnxPooledServerTransport::AttachWait(const std::string& aPeer) {
+  std::lock_guard<std::mutex> g(stAttachLock);
+  auto it = stAttachFailures.find(aPeer);
+  if (it == stAttachFailures.end()) return 0;
+  const std::uint64_t now = nxNowMs();
+  TAttachFailures& e = it->second;
+  if (AttachForgetMs != 0 && now > e.Last) {
+    std::uint64_t steps = (now - e.Last) / AttachForgetMs;
+    e.Count = steps >= e.Count ? 0 : e.Count - static_cast<std::uint32_t>(steps);
+    e.Last += steps * AttachForgetMs;
+  }
+  if (e.Until > now) return e.Until - now;
+  if (e.Count == 0) stAttachFailures.erase(it);
+  return 0;
+}
+
+void TnxPooledServerTransport::AttachFailed(const std::string& aPeer) {
+  std::lock_guard<std::mutex> g(stAttachLock);
+  const std::uint64_t now = nxNowMs();
+  // Bounded memory: a flood of addresses forgets the quietest first.
+  if (stAttachFailures.size() >= 4096 && !stAttachFailures.count(aPeer)) {
+    auto oldest = stAttachFailures.begin();
+    for (auto it = stAttachFailures.begin(); it != stAttachFailures.end(); ++it)
+      if (it->second.Last < oldest->second.Last) oldest = it;
+    stAttachFailures.erase(oldest);
+  }
+  TAttachFailures& e = stAttachFailures[aPeer];
+  ++e.Count;
+  e.Last = now;
+  if (e.Count > FreeFailedAttaches) {
+    std::uint32_t shift = std::min<std::uint32_t>(e.Count - FreeFailedAttaches - 1, 31);
+    e.Until = std::max(e.Until, now + std::min<std::uint64_t>(std::uint64_t(AttachDelayMs) << shift, AttachMaxDelayMs));
+  }
 }
 
 void TnxPooledServerTransport::HandleAttach(ConnState& aConn, TnxReceivedMessage& m) {
@@ -1497,18 +1648,57 @@ void TnxPooledServerTransport::HandleAttach(ConnState& aConn, TnxReceivedMessage
     Answer(aConn, m.Header, nxmtTransportReply, DBIERR_NX_TRANSPORTHANDLE, nullptr, 0, aConn.Transport->Handle);
     return;
   }
+  // An address that keeps attaching wrongly is not even looked at for a while, so the key cannot
+  // be guessed faster than that; the connection goes, each try costs a new one.
+  const std::string peer = PeerOf(aConn);
+  if (AttachWait(peer) != 0) {
+    Answer(aConn, m.Header, nxmtTransportReply, DBIERR_NX_TRANSPORTHANDLE, nullptr, 0, m.Header.bhTransportID);
+    aConn.Channel->ForceDisconnect();
+    return;
+  }
   std::shared_ptr<RemoteTransport> t = stTransports.Find(m.Header.bhTransportID);
-  // The marker is required: a handle alone must not let another peer into a client's transport.
+  // The marker and key are required, from the peer that opened the transport: a handle alone,
+  // or a key taken elsewhere, must not let another peer into a client's transport. A stale
+  // handle is no guess (a client that outlived its transport asks with one); a wrong key for a
+  // live transport is.
   TnxErrorCode r = 0;
-  if (!t || t->Failed.load() || m.Body.size() != 4 || nxGetLe32(m.Body.data()) != t->Marker) r = DBIERR_NX_TRANSPORTHANDLE;
-  if (r == 0) {
+  if (!t || t->Failed.load()) r = DBIERR_NX_TRANSPORTHANDLE;
+  else {
+    std::uint8_t want[4 + nxAttachKeySize];
+    nxPutLe32(want, t->Marker);
+    std::memcpy(want + 4, t->AttachKey.data(), nxAttachKeySize);
+    const std::size_t len = t->HasAttachKey ? sizeof want : 4;
+    bool same = m.Body.size() == len && CRYPTO_memcmp(m.Body.data(), want, len) == 0;
+    same = same & (peer == t->Peer);
+    if (!same) {
+      AttachFailed(peer);
+      r = DBIERR_NX_TRANSPORTHANDLE;
+    }
+  }
+  if (r != 0) {
+    Answer(aConn, m.Header, nxmtTransportReply, r, nullptr, 0, m.Header.bhTransportID);
+    aConn.Channel->ForceDisconnect();
+    return;
+  }
+  bool full = false;
+  {
     std::lock_guard<std::mutex> g(t->Lock);
     if (t->Failed.load()) r = DBIERR_NX_TRANSPORTHANDLE;
-    else {
+    else if (MaxConnectionsPerTransport != 0 && t->Connections.size() >= MaxConnectionsPerTransport) {
+      // One log-in holds no more places than this: the client uses the connections it has.
+      r = DBIERR_NX_CAPABILITY;
+      full = true;
+    } else {
       t->Connections.insert(aConn.Channel.get());
       t->LastMessage = nxNowMs();
       aConn.Transport = t;
     }
+  }
+  if (full) {
+    static const std::string text = "Klient má otevřeno tolik spojení, kolik server jednomu přihlášení dovolí.";
+    Answer(aConn, m.Header, nxmtTransportReply, r, nullptr, 0, m.Header.bhTransportID, 0xFFFFFFFF, &text);
+    aConn.Channel->ForceDisconnect();
+    return;
   }
   Answer(aConn, m.Header, nxmtTransportReply, r, nullptr, 0, m.Header.bhTransportID);
 }

@@ -11,6 +11,7 @@
 
 #include <sys/socket.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -236,6 +237,10 @@ private:
 class TnxClientTransport;
 // Callback connections one client may hold open on a server (each is a thread on both sides).
 constexpr std::uint32_t nxMaxCallbackConnections = 16;
+// Connections one client transport (one log-in) may hold on a server, its callback connections
+// included: a client opens no more (a request waits for one of its own to be free), a server
+// takes no more attached to one transport, so that no log-in holds every place.
+constexpr std::uint32_t nxMaxConnectionsPerTransport = 40;
 // A client transport as the callbacks it hands out reach it: cut when it stops, so that a
 // callback kept longer fails instead of using a transport that is gone.
 struct TnxTransportToken {
@@ -338,9 +343,16 @@ public:
   // thread of its own: a call back that blocks holds one of them, the server sends the next
   // message on another.
   std::uint32_t CallbackThreadCount = 2;
+  // Connections this transport opens at most (its callback connections included); a request
+  // that finds none free waits for one within the transport's time-out.
+  std::uint32_t MaxConnections = nxMaxConnectionsPerTransport;
+  // Connections open now (for tests).
+  std::size_t OpenConnections();
 
 private:
   struct Conn {
+    ~Conn();
+    TnxPooledClientTransport* Owner = nullptr;  // told when the connection goes
     std::unique_ptr<TnxChannel> Channel;
     // The request and reply buffers, kept with the connection so that large messages reuse them.
     std::vector<std::uint8_t> Out;
@@ -354,13 +366,21 @@ private:
   void ServeCallbackLogin(TnxChannel& aChannel, TnxReceivedMessage& aMessage);
   void EndServedSessions();
 
+  void ConnGone();
   std::mutex ctPoolLock;
+  std::size_t ctLive = 0;                 // under ctPoolLock: connections open (made, not yet gone)
+  std::condition_variable ctPoolChanged;  // with ctPoolLock: a connection was given back or went
+  // Declared after what its connections' ends use, so that it goes first.
   std::vector<std::unique_ptr<Conn>> ctIdle;
   std::mutex ctHandshakeLock;
   std::atomic<bool> ctStarted{false};
   std::atomic<bool> ctFailed{false};
   std::atomic<std::uint32_t> ctTransportID{0};
   std::atomic<std::uint32_t> ctTransportMarker{0};
+  // The transport's attach key (written before ctTransportID, read after it); none from a server
+  // that answers the marker alone.
+  std::array<std::uint8_t, nxAttachKeySize> ctAttachKey{};
+  bool ctHasAttachKey = false;
   std::mutex ctCipherLock;
   std::unique_ptr<TnxBlowFishRC4> ctCipher;
   std::thread ctHeartbeat;
@@ -474,9 +494,21 @@ public:
   std::uint32_t MaxHeartbeatInterval = 300000;
   // Connections (and so server threads) at most; a further client is turned away.
   std::uint32_t MaxConnections = 256;
+  // Connections attached to one client transport at most (its callback connections included):
+  // a further attach is refused (not counted as a failure), so that one log-in cannot take every
+  // place.
+  std::uint32_t MaxConnectionsPerTransport = nxMaxConnectionsPerTransport;
   // Refused logins a client may have before its remote transport is failed (guessing costs a
   // new handshake every few tries).
   std::uint32_t MaxFailedLogins = 5;
+  // Attaches with a wrong key (or from another peer than the one that opened the transport)
+  // close their connection and count against their address: past FreeFailedAttaches every
+  // further one doubles the wait before that address's next attach is looked at, from
+  // AttachDelayMs up to AttachMaxDelayMs; one failure is forgotten per AttachForgetMs.
+  std::uint32_t FreeFailedAttaches = 10;
+  std::uint32_t AttachDelayMs = 1000;
+  std::uint32_t AttachMaxDelayMs = 30000;
+  std::uint32_t AttachForgetMs = 60000;
   // The bounds that keep peers who never log in from holding the server (the media that take
   // peers from elsewhere set them; 0 is no bound, as for a server inside its client's process):
   // a connection must have logged in (its handshake included) this long after it came, or it
@@ -493,6 +525,14 @@ public:
   // address with most of them (a flood from elsewhere cannot keep a real client from logging in).
   std::uint32_t MaxPendingConnections = 0;
   std::uint32_t MaxPendingPerAddress = 0;
+  // With a log-in deadline, a connection the bounds have no place for is not turned away: it
+  // waits, without a thread, for a place (a waiting connection logs in or goes, a silent one is
+  // closed by its deadline) up to twice the log-in deadline, so that many clients starting
+  // together from one address all get in and a peer that never logs in goes first; once served
+  // its own log-in deadline begins. Waiting connections at most, and from one address (0: a quarter
+  // of them); past these it is turned away.
+  std::uint32_t MaxWaitingConnections = 256;
+  std::uint32_t MaxWaitingPerAddress = 0;
   // What the messages being received may hold together (see TnxMessageMemory); a message over it
   // is refused with 9473 and a Czech text. Listening transports of one server may share it.
   std::shared_ptr<TnxMessageMemory> MessageMemory = std::make_shared<TnxMessageMemory>();
@@ -511,6 +551,8 @@ public:
   std::size_t ConnectionThreadCount();
   // Connections that have not logged in yet.
   std::size_t PendingConnectionCount();
+  // Connections that wait for a place (accepted, not served yet).
+  std::size_t WaitingConnectionCount();
   // Runs the watchdog's check once (the watchdog thread calls it every WatchdogInterval).
   void CheckRemoteTransports();
 
@@ -520,6 +562,12 @@ public:
     std::mutex Lock;
     std::uint32_t Handle = 0;
     std::uint32_t Marker = 0;
+    // The 128-bit key further connections attach with (a client that asked for one; an older
+    // one attaches with the marker alone) and the peer that opened the transport, the only one
+    // that may attach to it.
+    std::array<std::uint8_t, nxAttachKeySize> AttachKey{};
+    bool HasAttachKey = false;
+    std::string Peer;
     std::uint8_t MsgVersion = 0;
     std::uint32_t HeartbeatInterval = 0;
     std::atomic<std::uint64_t> LastMessage{0};
@@ -575,11 +623,29 @@ private:
   // Under stConnLock: whether aConn may be served, making room by closing a connection that has
   // not logged in where the bounds say so.
   bool Admit(const ConnState& aConn);
+  // Under stConnLock: whether a connection Admit refused may wait for a place.
+  bool MayWait(const ConnState& aConn) const;
+  // Under stConnLock: serves aConn on a thread of its own (false: none could be had).
+  bool Launch(const std::shared_ptr<ConnState>& aConn);
+  // Under stConnLock: serves the waiting connections that have a place now, oldest first.
+  void AdmitWaiting();
   std::uint32_t PendingBound() const;
   // Closes the connections that did not log in within LoginTimeout.
   void LoginDeadlineLoop();
   void MarkLoggedIn(const std::shared_ptr<RemoteTransport>& aTransport);
   void RefuseForMemory(ConnState& aConn, const TnxBaseHeader& aHeader);
+  // The peer a connection comes from, as an attach is bound to it: the address without its port
+  // (the local media: the account or process).
+  static std::string PeerOf(ConnState& aConn);
+  // Milliseconds until an attach from aPeer is looked at (0: now); a failed one is noted.
+  std::uint64_t AttachWait(const std::string& aPeer);
+  void AttachFailed(const std::string& aPeer);
+  struct TAttachFailures {
+    std::uint32_t Count = 0;
+    std::uint64_t Last = 0, Until = 0;
+  };
+  std::mutex stAttachLock;
+  std::map<std::string, TAttachFailures> stAttachFailures;
 
   TnxHandleSlots<RemoteTransport> stTransports;
   TnxHandleSlots<RemoteSession> stSessions;
@@ -587,6 +653,7 @@ private:
   std::mutex stConnLock;
   std::condition_variable stConnGone;
   std::map<ConnState*, std::shared_ptr<ConnState>> stConns;
+  std::list<std::shared_ptr<ConnState>> stWaiting;  // under stConnLock, oldest first
   std::size_t stConnThreads = 0;  // under stConnLock: connection threads not ended yet
   std::mutex stCipherLock;
   std::unique_ptr<TnxBlowFishRC4> stCipher;

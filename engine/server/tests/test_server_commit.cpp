@@ -1521,3 +1521,136 @@ TEST(ServerCommit, AnInserterAtTheBoundWhoseLockTimesOutFailsWithThatTimeout) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table file whose writes after a group's journal fail while armed, as a full or failing disk
+// would fail them (the blocks written ahead of the journal still go).
+std::atomic<bool> gFailTableWrites{false};
+class TFailingTableFile : public TnxOverlappedWin32File {
+public:
+  static std::unique_ptr<TnxBaseFile> Make() { return std::make_unique<TFailingTableFile>(); }
+  void WriteGathered(const TnxGatheredWrites& aWrites, TGatheredPart aPart) override {
+    if (gFailTableWrites.load() && aPart != gpPastEnd && !IsTemporary())
+      throw EnxServerException(DBIERR_WRITEERR, std::string("The disk refused the write"));
+    TnxOverlappedWin32File::WriteGathered(aWrites, aPart);
+  }
+};
+
+}  // namespace
+
+// A group commit whose journal is complete on disk when its table write fails is durable:
+// recovery completes it from the journal. Its member is told it committed (a client told it
+// failed would write its rows twice), other sessions read its rows, the table takes no further
+// change until the folder is recovered (a retry is refused), and after a restart the rows are
+// there, once.
+TEST(ServerCommit, ACommitWhoseJournalIsOnDiskIsAnsweredCommittedThoughItsTableWriteFails) {
+  TTempFolder folder;
+  const TnxBaseFile::TnxFileFactory saved = TnxBaseFile::TableFileClass();
+  struct TRestore {
+    TnxBaseFile::TnxFileFactory Saved;
+    ~TRestore() {
+      gFailTableWrites = false;
+      TnxBaseFile::SetTableFileClass(Saved);
+    }
+  } restore{saved};
+  TnxBaseFile::SetTableFileClass(&TFailingTableFile::Make);
+  std::map<std::int32_t, std::string> committed;
+  {
+    TEngine e;
+    TnxServerSession* owner = e.Session();
+    TnxServerDatabase* odb = e.Database(owner, folder.Path);
+    ASSERT_NO_FATAL_FAILURE(BuildKeyedTrees(odb));
+    TInserters w;
+    ASSERT_NO_FATAL_FAILURE(w.Open(e, folder.Path, 2, 2000));
+    ASSERT_EQ(w.D[0]->TransactionStart(true, false), 0u);
+    ASSERT_EQ(w.Insert(0, 1), 0u);
+    ASSERT_EQ(w.D[0]->TransactionCommit(), 0u) << LastMessage();
+    committed = Rows(odb);
+    const std::uint64_t flushes = e.Engine->BufferManager()->GroupCommitFlushes();
+    ASSERT_EQ(w.D[0]->TransactionStart(true, false), 0u);
+    for (std::int32_t id = 2; id <= 4; ++id) ASSERT_EQ(w.Insert(0, id), 0u);
+    gFailTableWrites = true;
+    EXPECT_EQ(w.D[0]->TransactionCommit(), 0u) << LastMessage();
+    gFailTableWrites = false;
+    ASSERT_GT(e.Engine->BufferManager()->GroupCommitFlushes(), flushes) << "the commit went through a group";
+    EXPECT_NE(w.D[0]->TransactionRollback(), 0u) << "nothing is left to roll back";
+    for (std::int32_t id = 2; id <= 4; ++id) committed[id] = "A";
+    EXPECT_EQ(Rows(w.D[1]), committed) << "another session reads the committed rows";
+    // A retry of the rows (or any other change of the table) is refused until recovery.
+    ASSERT_EQ(w.D[1]->TransactionStart(true, false), 0u);
+    TnxErrorCode retried = w.Insert(1, 5);
+    if (retried == 0) retried = w.D[1]->TransactionCommit();
+    EXPECT_NE(retried, 0u);
+    w.D[1]->TransactionRollback();
+    w.Close();
+    TnxAbstractServerObject::Close(owner);
+  }
+  EXPECT_EQ(RowsInFiles(folder.Path), committed) << "what recovery made of the files";
+}
+
+// A cancel (a stopping server cancels every running call) tells the truth about a commit: one
+// that was cancelled before it began is not committed; one that the cancel reached while its
+// journal was being written, and that went on to the disk, is answered committed, not
+// "cancelled", and its rows are there after a restart.
+TEST(ServerCommit, ACancelledCommitIsNotCommittedAndACommittedOneIsNotAnsweredCancelled) {
+  TTempFolder folder;
+  std::map<std::int32_t, std::string> committed;
+  {
+    TEngine e;
+    TnxServerSession* owner = e.Session();
+    TnxServerDatabase* odb = e.Database(owner, folder.Path);
+    ASSERT_NO_FATAL_FAILURE(BuildKeyedTrees(odb));
+    TInserters w;
+    ASSERT_NO_FATAL_FAILURE(w.Open(e, folder.Path, 1, 5000));
+    // Cancelled while idle: the commit that comes next is refused before it begins.
+    ASSERT_EQ(w.D[0]->TransactionStart(true, false), 0u);
+    ASSERT_EQ(w.Insert(0, 1), 0u);
+    w.S[0]->Failed(false);
+    EXPECT_EQ(w.D[0]->TransactionCommit(), DBIERR_NX_TIMEOUT);
+    EXPECT_EQ(Rows(odb), committed) << "a commit answered cancelled left rows";
+    w.D[0]->TransactionRollback();
+
+    // Cancelled while its journal is being written.
+    const TnxJournalEngineClass* saved = nxJournalEngineClass();
+    nxRegisterJournalEngineClass(gGatedClass);
+    nxSetJournalEngineClass(&gGatedClass);
+    TGate gate;
+    gGate = &gate;
+    struct TRestore {
+      const TnxJournalEngineClass* Saved;
+      TGate& Gate;
+      ~TRestore() {
+        Gate.Release();
+        gGate = nullptr;
+        nxSetJournalEngineClass(Saved);
+        nxUnregisterJournalEngineClass(gGatedClass);
+      }
+    } restore{saved, gate};
+    std::promise<TnxErrorCode> answer;
+    std::thread t([&] {
+      nxSetThreadTimeout(0, true);
+      TnxErrorCode r = w.D[0]->TransactionStart(true, false);
+      for (std::int32_t id = 2; id <= 3 && r == 0; ++id) r = w.Insert(0, id);
+      if (r == 0) r = w.D[0]->TransactionCommit();
+      answer.set_value(r);
+    });
+    ASSERT_TRUE(gate.WaitEntered());
+    w.S[0]->Failed(false);
+    gate.Release();
+    std::future<TnxErrorCode> got = answer.get_future();
+    const TnxErrorCode r = got.get();
+    t.join();
+    committed = Rows(odb);
+    if (r == 0) {
+      EXPECT_EQ(committed, (std::map<std::int32_t, std::string>{{2, "A"}, {3, "A"}}));
+    } else {
+      EXPECT_TRUE(committed.empty()) << "answered " << r << " but committed";
+      w.D[0]->TransactionRollback();
+    }
+    EXPECT_EQ(r, 0u) << "a commit on disk answered " << r << ": " << LastMessage();
+    w.Close();
+    TnxAbstractServerObject::Close(owner);
+  }
+  EXPECT_EQ(RowsInFiles(folder.Path), committed);
+}

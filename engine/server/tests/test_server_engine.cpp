@@ -130,6 +130,36 @@ TEST(ServerAliases, ThroughTheSession) {
   TnxAbstractServerObject::Close(s);
 }
 
+// A session makes only so many databases in memory, and they go with it: a client's memory does
+// not outlive its session. A folder's alias, and one another session took over, stay.
+TEST(ServerAliases, DatabasesInMemoryAreBoundedPerSessionAndGoWithIt) {
+  TTempFolder folder;
+  TEngine e;
+  TnxServerSession* maker = e.Session();
+  TnxServerSession* other = e.Session();
+  const std::size_t most = TnxServerSession::ssMaxMemoryAliases;
+  for (std::size_t i = 0; i < most; ++i)
+    ASSERT_EQ(maker->AliasAdd("Pamet" + std::to_string(i), "#pamet" + std::to_string(i), false), 0u) << i;
+  EXPECT_EQ(maker->AliasAdd("Navic", "#navic", false), DBIERR_NOTSUPPORTED);
+  EXPECT_NE(LastMessage().find("v paměti"), std::string::npos) << LastMessage();
+  EXPECT_EQ(other->AliasAdd("Jine", "#jine", false), 0u) << "the bound is the session's";
+  // A deleted one makes room again.
+  ASSERT_EQ(maker->AliasDelete("Pamet0"), 0u);
+  EXPECT_EQ(maker->AliasAdd("Navic", "#navic", false), 0u);
+  ASSERT_EQ(maker->AliasAdd("Slozka", folder.Path, false), 0u);
+  // Another session deletes one and takes its name for a folder: that one is not the maker's any more.
+  ASSERT_EQ(other->AliasDelete("Pamet1"), 0u);
+  ASSERT_EQ(other->AliasAdd("Pamet1", folder.Path, false), 0u);
+  TnxAbstractServerObject::Close(maker);
+  std::string p;
+  for (std::size_t i = 2; i < most; ++i) EXPECT_NE(other->AliasGetPath("Pamet" + std::to_string(i), p), 0u) << i;
+  EXPECT_NE(other->AliasGetPath("Navic", p), 0u);
+  EXPECT_EQ(other->AliasGetPath("Slozka", p), 0u);
+  EXPECT_EQ(other->AliasGetPath("Pamet1", p), 0u);
+  EXPECT_EQ(other->AliasGetPath("Jine", p), 0u);
+  TnxAbstractServerObject::Close(other);
+}
+
 // ---- The engine component ------------------------------------------------------------------------------
 
 TEST(ServerEngine, SettingsStreamRoundTripAndVersion) {

@@ -627,6 +627,52 @@ TEST_F(ServerFolderTables, AWalkHearsTheFolderWatchOnceAndTheNextHearsWhatChange
   EXPECT_EQ(names(one.get()), "Id;Name;");
 }
 
+// What the folders' watches take of the kernel is bounded: past the folders watched at once a
+// folder looks at its files per look-up, and past a folder's file watches a table's file is looked
+// at per look-up; either way a file changed behind the engine's back is read anew.
+TEST(ServerFolderWatch, FoldersAndFilesPastTheirWatchesAreLookedAtPerLookUp) {
+  struct TBounds {
+    ~TBounds() { nxSetFolderWatchBounds(64, 1024); }
+  } bounds;
+  for (const bool noFolderWatch : {false, true}) {
+    SCOPED_TRACE(noFolderWatch ? "no folder watched" : "two files watched");
+    nxSetFolderWatchBounds(noFolderWatch ? 0 : 64, 2);
+    TTempFolder folder;
+    TEngine e;
+    TnxServerSession* s = e.Session();
+    TnxServerDatabase* db = e.Database(s, folder.Path);
+    auto wide = SampleDictionary(false);
+    wide->FieldsDescriptor()->AddField("Height", "", nxtInt32, 0, 0, false);
+    const std::vector<std::string> tables = {"Elm", "Ash", "Oak", "Yew"};
+    for (const std::string& t : tables) ASSERT_EQ(db->TableBuild(false, t, "", wide.get(), tsPersistent, false), 0u);
+    ASSERT_EQ(db->TableBuild(false, "Narrow", "", SampleDictionary(false).get(), tsPersistent, false), 0u);
+    e.Engine->seCloseInactiveTables();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    TnxServerFolder* f = db->Folder();
+    auto fields = [&](const std::string& aTable) {
+      std::shared_ptr<TnxDataDictionary> d;
+      EXPECT_EQ(db->TableGetSharedDictionary(aTable, "", d), 0u) << aTable;
+      return d ? d->FieldsDescriptor()->FieldCount() : -1;
+    };
+    for (int round = 0; round < 2; ++round)
+      for (const std::string& t : tables) EXPECT_EQ(fields(t), 3) << t;
+    if (noFolderWatch) {
+      EXPECT_FALSE(f->sfWatched());
+    } else {
+      if (!f->sfWatched()) GTEST_SKIP() << "the folder's file system has no change watch";
+      EXPECT_EQ(f->sfWatchedFiles(), 2u);
+    }
+    // The last two tables' files are not watched on their own (or nothing is): changed behind the
+    // engine's back, they are read anew.
+    const std::int64_t stamps = f->sfDictionaryFileStamps();
+    EXPECT_EQ(fields("Yew"), 3);
+    EXPECT_GT(f->sfDictionaryFileStamps(), stamps) << "an unwatched file is looked at per look-up";
+    fs::copy_file(folder.File("Narrow.nx1"), folder.File("Yew.nx1"), fs::copy_options::overwrite_existing);
+    EXPECT_EQ(fields("Yew"), 2);
+    TnxAbstractServerObject::Close(s);
+  }
+}
+
 // A table this engine builds is kept with the dictionary it was built with: once its file's times
 // are old enough to be trusted, the look-ups of every column list (the system tables' walk) answer
 // it without opening the file, and other tables made, renamed or deleted meanwhile leave it kept.
