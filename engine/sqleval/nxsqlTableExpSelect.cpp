@@ -19,6 +19,7 @@
 #include "engine/storage/nxsrTypes.h"
 #include "engine/sqleval/nxsqlTableExpUtil.h"
 #include "rtl/Format.h"
+#include "rtl/SysUtils.h"
 
 namespace korvi {
 
@@ -274,18 +275,41 @@ void TnxSqlSELECT::CheckGrouping(TnxSqlContext* Context) {
   }
   // In a grouped query every result column is an aggregate or reads grouping columns only.
   if (!FGroupColumnList && !FHaveAggregates) return;
+  auto grouped = [this](const std::string& aColumn) {
+    return FGroupColumnList && FGroupColumnList->Contains(nxSqlUnquote(aColumn));
+  };
   for (std::int32_t i = 0; i < FColumnList.Count(); ++i) {
     auto* e = static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(i)->Info());
     if (e->IsAggregate(false)) continue;
+    // A result column that is a column alone is refused by the select list's check, with the
+    // column's text as written.
+    std::string t, n;
+    TnxSqlFac* single = e->SingleFactor();
+    if (single && single->IsColumn(t, n) && !n.empty()) {
+      auto* c = nxSqlNodeAs<TnxSqlFacColumn>(single);
+      if (grouped(n) || (c && c->FieldRef() && c->FieldRef()->IsOuterReference(Context))) continue;
+      nxSqlRaiseStatementError("Column references must either be in aggregate functions or grouped on: \"" +
+                               Trim(e->ToString()) + "\"");
+    }
+    // The columns an aggregate of the expression reads are its rows', not the group's:
+    // SUM(x) / COUNT(x) and COALESCE(MAX(x), 0) read no ungrouped column.
+    std::vector<TnxSqlNode*> inAggregate;
     e->Traverse(
-        [this](TnxSqlNode* aNode, void*) {
-          auto* c = dynamic_cast<TnxSqlFacColumn*>(aNode);
-          std::string t, n;
-          if (!c || !c->IsColumn(t, n) || n.empty()) return;
-          if (FGroupColumnList && FGroupColumnList->Contains(nxSqlUnquote(n))) return;
+        [&inAggregate](TnxSqlNode* aNode, void*) {
+          if (auto* a = nxSqlNodeAs<TnxSqlAggregate>(aNode))
+            a->Traverse([&inAggregate](TnxSqlNode* aInner, void*) { inAggregate.push_back(aInner); }, nullptr, false);
+        },
+        nullptr, false);
+    e->Traverse(
+        [&](TnxSqlNode* aNode, void*) {
+          auto* c = nxSqlNodeAs<TnxSqlFacColumn>(aNode);
+          std::string ct, cn;
+          if (!c || !c->IsColumn(ct, cn) || cn.empty() || grouped(cn)) return;
+          if (std::find(inAggregate.begin(), inAggregate.end(), aNode) != inAggregate.end()) return;
+          if (c->FieldRef() && c->FieldRef()->IsOuterReference(Context)) return;
           throw EnxInternalSQLException(
               Format("The column reference \"%s\" must either appear in the grouping list or in an aggregate expression",
-                     t.empty() ? nxSqlUnquote(n) : nxSqlUnquote(t) + "." + nxSqlUnquote(n)));
+                     ct.empty() ? nxSqlUnquote(cn) : nxSqlUnquote(ct) + "." + nxSqlUnquote(cn)));
         },
         nullptr, false);
   }

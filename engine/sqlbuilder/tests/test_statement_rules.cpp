@@ -211,6 +211,22 @@ TEST_F(DialectRules, ALocalTemporaryTableServesItsSession) {
   EXPECT_EQ(Rows("SELECT X FROM #t ORDER BY X"), (TRows{"1", "2"}));
 }
 
+// An aggregate may stand inside an expression of the select list or of HAVING: the columns it
+// reads are the group's rows', so they need not be grouped.
+TEST_F(DialectRules, AggregatesInsideExpressionsReadTheGroupsRows) {
+  const TRuleCase cases[] = {
+      {"SELECT SUM(B) / COUNT(B), SUM(B) * 2, COALESCE(MAX(A), 0), COALESCE(MAX(A), 0) + MIN(B) FROM L", {"3|24|1|2"}},
+      {"SELECT SUM(B) * 2, COALESCE(MAX(A), 0) FROM L WHERE Id > 10", {"∅|0"}},
+      {"SELECT CASE WHEN SUM(B) > 10 THEN 'víc' ELSE 'míň' END, -MIN(Id) FROM L", {"víc|-1"}},
+      {"SELECT B, SUM(Id) * 10, COALESCE(MAX(A), -9), COUNT(*) + B FROM L GROUP BY B ORDER BY B",
+       {"1|80|1|4", "9|20|-9|10"}},
+      {"SELECT B FROM L GROUP BY B HAVING SUM(Id) * 2 > 10", {"1"}},
+      // In a sub-query, with the outer query's column beside the aggregate.
+      {"SELECT Id, (SELECT SUM(V) * 2 + L.Id FROM V) FROM L WHERE Id < 3 ORDER BY Id", {"1|3", "2|4"}},
+  };
+  for (const TRuleCase& c : cases) ExpectRows(c.Text, c.Rows);
+}
+
 // What the dialect refuses when a statement is built, and the texts of its errors.
 TEST_F(DialectRules, RefusalsAndTheirTexts) {
   const TRuleCase cases[] = {
@@ -220,8 +236,16 @@ TEST_F(DialectRules, RefusalsAndTheirTexts) {
       {"SELECT SUM(S) FROM L", {"error: The SUM aggregate function requires a numeric expression as its argument."}},
       {"SELECT AVG(S) FROM L", {"error: The AVG aggregate function requires a numeric expression as its argument."}},
       {"SELECT SUM(CAST(A AS BOOLEAN)) FROM L", {"error: The SUM aggregate function requires a numeric expression as its argument."}},
+      // A result column that is an ungrouped column alone is refused by the select list's check;
+      // one inside an expression by the grouping's.
       {"SELECT S, COUNT(*) FROM L",
-       {"error: must either appear in the grouping list or in an aggregate expression"}},
+       {"error: Error in statement: Column references must either be in aggregate functions or grouped on: \"S\""}},
+      {"SELECT B, COUNT(*) FROM L GROUP BY A",
+       {"error: Error in statement: Column references must either be in aggregate functions or grouped on: \"B\""}},
+      {"SELECT SUM(A) + A FROM L",
+       {"error: The column reference \"A\" must either appear in the grouping list or in an aggregate expression"}},
+      {"SELECT B, SUM(Id) * A FROM L GROUP BY B",
+       {"error: The column reference \"A\" must either appear in the grouping list or in an aggregate expression"}},
       {"SELECT Id, COUNT(*) FROM L GROUP BY Id, Id", {"error: Duplicate Group by item: Id"}},
       {"SELECT Id FROM L UNION SELECT Id, A FROM L", {"error: Column number mismatch in UNION/EXCEPT/INTERCEPT statement:\""}},
       {"SELECT Id FROM L EXCEPT SELECT Id, A FROM L", {"error: Column number mismatch in UNION/EXCEPT/INTERCEPT statement:\""}},
