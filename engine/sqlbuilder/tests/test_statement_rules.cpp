@@ -253,6 +253,15 @@ TEST_F(DialectRules, RefusalsAndTheirTexts) {
        {"error: First two row values in sub-query result were: (1),(<null>)"}},
       {"SELECT (SELECT V FROM V) FROM L WHERE Id = 1", {"error: Scalar sub-query expected:\""}},
       {"SELECT Id FROM L WHERE Id IN (SELECT V, V FROM V)", {"error: Error in IN clause: Single-column query expected"}},
+      // Only CROSS JOIN goes without a condition; NATURAL takes none.
+      {"SELECT L.Id FROM L JOIN V", {"error: Error in statement: ON or USING clause expected"}},
+      {"SELECT L.Id FROM L LEFT JOIN V", {"error: Error in statement: ON or USING clause expected"}},
+      {"SELECT L.Id FROM L FULL OUTER JOIN V", {"error: Error in statement: ON or USING clause expected"}},
+      {"SELECT a.Id FROM L a NATURAL JOIN L b ON a.Id = b.Id", {"error: Error in statement: ON clause on natural joins not allowed"}},
+      {"SELECT a.Id FROM L a NATURAL JOIN L b USING (Id)", {"error: Error in statement: USING clause on natural joins not allowed"}},
+      {"SELECT COUNT(*) FROM L CROSS JOIN V", {"8"}},
+      // Every column is common: a row with a Null in any of them finds no partner.
+      {"SELECT COUNT(*) FROM L a NATURAL JOIN L b", {"1"}},
       // The refusals are of text only: NULL on the left and COUNT over an aggregate stand.
       {"SELECT COUNT(*), SUM(A), AVG(B) FROM L", {"4|0|3"}},
   };
