@@ -687,6 +687,30 @@ TEST_F(CompiledDefinitions, TheColumnListFollowsEveryChangeOfATable) {
   EXPECT_EQ(columns("Kere"), "");
 }
 
+// A column added with PRIMARY KEY or UNIQUE gets its key: the rows already there hold Null in it,
+// which the key allows any number of times; a second primary key is refused.
+TEST_F(CompiledDefinitions, AColumnAddedWithAKeyGetsItsIndex) {
+  ASSERT_EQ(Exec("CREATE TABLE Kere (Id INT, Plocha INT)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Kere VALUES (1, 10), (2, 20), (3, 30)"), "");
+  EXPECT_EQ(Exec("ALTER TABLE Kere ADD Kod INT PRIMARY KEY"), "");
+  EXPECT_EQ(Exec("ALTER TABLE Kere ADD Cislo INT CONSTRAINT UQ_Cislo UNIQUE"), "");
+  EXPECT_EQ(IndexNames("Kere"), (std::vector<std::string>{"Sequential Access Index", "$SQL$PRIMARYKEY$INDEX#0",
+                                                           "$SQL$UNIQUE$INDEX#0"}));
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM Kere WHERE Kod IS NULL AND Cislo IS NULL"), std::vector<std::string>{"3"});
+  EXPECT_EQ(Exec("UPDATE Kere SET Kod = Id, Cislo = Id * 2"), "");
+  EXPECT_NE(Exec("INSERT INTO Kere (Id, Kod) VALUES (4, 2)"), "");
+  EXPECT_NE(Exec("INSERT INTO Kere (Id, Kod, Cislo) VALUES (4, 4, 6)"), "");
+  EXPECT_EQ(Exec("INSERT INTO Kere (Id, Kod, Cislo) VALUES (4, 4, 8)"), "");
+  EXPECT_EQ(Run("SELECT Id, Kod, Cislo FROM Kere ORDER BY Kod"),
+            (std::vector<std::string>{"1|1|2", "2|2|4", "3|3|6", "4|4|8"}));
+  // The unique constraint is dropped by its name.
+  EXPECT_EQ(Exec("ALTER TABLE Kere DROP CONSTRAINT UQ_Cislo"), "");
+  EXPECT_EQ(Exec("INSERT INTO Kere (Id, Kod, Cislo) VALUES (5, 5, 8)"), "");
+  const std::string second = Exec("ALTER TABLE Kere ADD Dalsi INT PRIMARY KEY");
+  EXPECT_NE(second.find("Table Kere already has a primary key"), std::string::npos) << second;
+  EXPECT_EQ(Open("Kere")->FieldCount(), 4);
+}
+
 TEST_F(CompiledDefinitions, AFailingAlterTableLeavesTheTableAsItWas) {
   ASSERT_EQ(Exec("CREATE TABLE Stromy (Id INT PRIMARY KEY, Druh NULLSTRING(20), Obvod INT, Pozn NULLSTRING(10))"), "");
   ASSERT_EQ(Exec("INSERT INTO Stromy VALUES (1, 'buk', 120, 'x'), (2, 'dub', 80, 'abc'), (3, 'buk', NULL, NULL)"), "");
