@@ -111,6 +111,7 @@ void TnxSqlRowBuilder::Visited() {
 void TnxSqlRowBuilder::Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder,
                             bool aAllAtLast) {
   std::size_t n = FSources.size();
+  FAllAtLast = aAllAtLast;
   FLevels.clear();
   FLevels.resize(n);
   for (std::size_t i = 0; i < n; ++i) FLevels[i].Table = FSources[static_cast<std::size_t>(aOrder[i])];
@@ -272,6 +273,47 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     if (texts && !nxSqlComparableLocale(field->GetLocaleDesc(), e->GetLocaleDesc(Context), use)) continue;
     hashParts.push_back({field, e, texts, use});
   }
+  // Equalities the condition implies: a column of this level that equals a column of another
+  // level which a constant binds (t.x = d.x AND d.x = 5) is bound to that constant as well, so
+  // that this level too reads the constant's rows through an index. The written factors stay and
+  // decide every row. Integers only, whose equality is exact and so passes on (a tolerance or a
+  // collation need not); not for an outer join's condition, which may not narrow its outer rows.
+  if (UseIndex && !FAllAtLast) {
+    auto intField = [](TnxSqlFieldProxy* f) { return f && !f->IsBlob() && nxIsIntegerFieldType(f->GetType()); };
+    auto constantOf = [&](TnxSqlFieldProxy* aOther) -> TnxSqlExprNode* {
+      for (const TLevel& other : FLevels)
+        for (TnxSqlCondFactor* g : other.Filters) {
+          TnxSqlFieldProxy* field = nullptr;
+          TnxSqlRelOp op = roNone;
+          TnxSqlNode* arg = nullptr;
+          bool isNullTest = false;
+          if (g->FUnaryNot || !g->IsRelationTo(Context, aOther->OwnerTable(), field, op, arg, isNullTest)) continue;
+          auto* e = dynamic_cast<TnxSqlExprNode*>(arg);
+          if (op != roEQ || isNullTest || field != aOther || !e || e->HasStaticValue(Context) != hsvYes ||
+              !nxIsIntegerFieldType(e->GetType(Context)))
+            continue;
+          return e;
+        }
+      return nullptr;
+    };
+    for (const TLevel& other : FLevels)
+      for (TnxSqlCondFactor* f : other.Filters) {
+        TnxSqlFieldProxy* field = nullptr;
+        TnxSqlRelOp op = roNone;
+        TnxSqlNode* arg = nullptr;
+        bool isNullTest = false;
+        if (f->FUnaryNot || !f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest)) continue;
+        auto* e = dynamic_cast<TnxSqlSimpleExpression*>(arg);
+        TnxSqlFieldProxy* otherField = nullptr;
+        if (op != roEQ || isNullTest || !intField(field) || field->OwnerTable() != L.Table || !e ||
+            !e->IsField(Context, otherField) || !intField(otherField) || otherField->OwnerTable() == L.Table)
+          continue;
+        bool seen = false;
+        for (const TEquality& q : equalities) seen = seen || q.Field == field;
+        if (seen) continue;
+        if (TnxSqlExprNode* c = constantOf(otherField)) equalities.push_back({field, c, true, nullptr});
+      }
+  }
   // The index whose leading key columns the most equalities bind, in whatever order the
   // condition names them.
   bool passWins = false;
@@ -294,7 +336,7 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
             const bool ints = nxIsIntegerFieldType(lf->GetType()) && nxIsIntegerFieldType(q.Arg->GetType(Context)) &&
                               q.Arg->HasNumberPath(Context);
             L.KeyPartInts.push_back(ints);
-            if (ints && !q.Factor->FUnaryNot) L.KeyFactors.push_back(q.Factor);
+            if (ints && q.Factor && !q.Factor->FUnaryNot) L.KeyFactors.push_back(q.Factor);
             passWins = passWins && q.Constant;
           }
       L.KeyField = L.KeyParts[0].first;
@@ -357,6 +399,7 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
   }
   if (L.Access == laIndexRange && !haveHash) {
     if (GetLogging()) Log(Format("Using index %s for table %s", L.IndexName, DisplayName(L.Table)));
+    if (passWins) ChooseNarrowerRange(Context, aLevel);
     return;
   }
   if (haveHash) {
@@ -386,7 +429,19 @@ namespace {
 bool IntervalColumnType(TnxFieldType t) { return t >= nxtByte && t <= nxtInt64; }
 // Date and time columns, whose index order is the order of their values.
 bool IntervalDateType(TnxFieldType t) { return t == nxtDate || t == nxtTime || t == nxtDateTime; }
-
+// Text columns whose index orders them as their comparisons do (IntervalTextIndex).
+bool IntervalTextType(TnxFieldType t) { return t == nxtNullString; }
+// Whether the index's first key orders a text column as its comparisons with texts do. A column
+// without a locale compares by code points and its narrow keys are kept in byte order (of the
+// code page), case counting: the two orders agree between a text of printable ASCII and any other
+// text (every other character is above ASCII in both), which is all the bounds hold
+// (IntervalBoundOf). Under a locale's collation a key cut of its trailing blanks need not lie
+// where its text does against every bound: no range there.
+bool IntervalTextIndex(TnxSqlFieldProxy* aField, const TnxSqlIndexSegmentInfo& aSegment) {
+  TnxLocaleDescriptor* column = aField->GetLocaleDesc();
+  TnxLocaleDescriptor* key = aSegment.siLocale;
+  return (!column || column->Locale() == 0) && (!key || key->Locale() == 0) && !aSegment.IgnoreCase;
+}
 // A bound a key of the column can hold exactly: an integer value inside the column's range.
 bool IntervalBoundFits(TnxFieldType t, const TVariant& v) {
   switch (v.VarType()) {
@@ -402,7 +457,21 @@ bool IntervalBoundFits(TnxFieldType t, const TVariant& v) {
 // integer it can hold; a date or time column a date value, widened by two milliseconds (dates equal
 // within a millisecond compare equal, and the interval must hold every row the comparison lets
 // through). False: the bound stays open.
-bool IntervalBoundOf(TnxFieldType t, const TVariant& v, bool aLow, TVariant& aBound) {
+bool IntervalBoundOf(TnxFieldType t, const TVariant& v, bool aLow, TVariant& aBound, std::int32_t aSize = 0) {
+  if (IntervalTextType(t)) {
+    // Printable ASCII only, in the same bytes in the key and the comparison's code points; it must
+    // fit the key without being cut (a cut upper bound would leave rows out). A key may be cut of
+    // its trailing blanks, which puts it below its text: a lower bound that ends with a blank
+    // could then stand between the two, so it stays open.
+    if (!v.IsString()) return false;
+    const std::string text = v.AsString();
+    if (text.size() + 1 > static_cast<std::size_t>(aSize)) return false;
+    for (char c : text)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) return false;
+    if (aLow && !text.empty() && text.back() == ' ') return false;
+    aBound = v;
+    return true;
+  }
   if (IntervalColumnType(t)) {
     if (!IntervalBoundFits(t, v)) return false;
     aBound = v;
@@ -615,16 +684,33 @@ void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel
     TnxSqlExprNode* lo = nullptr;
     TnxSqlExprNode* hi = nullptr;
     if (!IntervalOfFactor(Context, L.Table, f, field, lo, hi)) continue;
-    if (field->OwnerTable() != L.Table || !(IntervalColumnType(field->GetType()) || IntervalDateType(field->GetType())))
+    const bool text = IntervalTextType(field->GetType()) && !field->IsBlob();
+    if (field->OwnerTable() != L.Table ||
+        !(IntervalColumnType(field->GetType()) || IntervalDateType(field->GetType()) || text))
       continue;
     if ((lo && !known(lo)) || (hi && !known(hi))) continue;
+    // A text compared with a text only: a number would be compared as the comparison converts it.
+    if (text && ((lo && !nxSqlIsTextType(lo->GetType(Context))) || (hi && !nxSqlIsTextType(hi->GetType(Context)))))
+      continue;
+    // A constant text bound the key cannot take stays open: with both open the index would read
+    // the whole table in its order.
+    if (text) {
+      TVariant bound;
+      const std::int32_t size = field->GetSize();
+      auto unusable = [&](TnxSqlExprNode* e, bool aLow) {
+        return e && e->HasStaticValue(Context) == hsvYes && !IntervalBoundOf(field->GetType(), e->GetValue(Context), aLow, bound, size);
+      };
+      if (unusable(lo, true)) lo = nullptr;
+      if (unusable(hi, false)) hi = nullptr;
+      if (!lo && !hi) continue;
+    }
     if (column && field != column) continue;  // the bounds of one column
     if (!column) {
       std::vector<std::string> refs;
-      if (L.Table->IndexesOnField(field, false, false, true, refs) == 0) continue;
+      if (L.Table->IndexesOnField(field, false, false, true, refs, text) == 0) continue;
       std::vector<TnxSqlIndexSegmentInfo> segments;
       for (const std::string& r : refs) {
-        if (AscendingIndexSegments(L.Table, r, segments)) {
+        if (AscendingIndexSegments(L.Table, r, segments) && (!text || IntervalTextIndex(field, segments[0]))) {
           index = r;
           break;
         }
@@ -652,33 +738,155 @@ void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel
   if (GetLogging()) Log(Format("Using index %s for a range of table %s", index, DisplayName(L.Table)));
 }
 
+std::int64_t TnxSqlRowBuilder::CountConstantRange(TnxSqlContext* Context, TLevel& L) {
+  std::vector<TVariant> low, high;
+  auto constant = [&](TnxSqlExprNode* e) { return e->HasStaticValue(Context) == hsvYes; };
+  if (L.Access == laIndexRange) {
+    for (const auto& part : L.KeyParts) {
+      if (!constant(part.second)) return -1;
+      TVariant v = part.second->GetValue(Context);
+      if (v.IsNull() || v.IsEmpty()) return -1;
+      low.push_back(v);
+    }
+    high = low;
+  } else if (L.Access == laIndexInterval && !L.TextRange) {
+    const TnxFieldType t = L.KeyField->GetType();
+    const std::int32_t size = IntervalTextType(t) ? L.KeyField->GetSize() : 0;
+    TVariant bound;
+    if (L.LowArg && !constant(L.LowArg)) return -1;
+    if (L.HighArg && !constant(L.HighArg)) return -1;
+    if (L.LowArg && IntervalBoundOf(t, L.LowArg->GetValue(Context), true, bound, size)) low.push_back(bound);
+    if (L.HighArg && IntervalBoundOf(t, L.HighArg->GetValue(Context), false, bound, size)) high.push_back(bound);
+  } else {
+    return -1;
+  }
+  const std::string before = L.Table->CurrentIndexName();
+  std::int64_t n = -1;
+  try {
+    L.Table->SetIndex(L.IndexName);
+    L.Table->SetRange(low, high, static_cast<std::int32_t>(low.size()), static_cast<std::int32_t>(high.size()), true,
+                      true, 0);
+    n = L.Table->CountRangeKeys();
+    L.Table->ClearRange();
+  } catch (const Exception&) {
+    n = -1;
+  }
+  // Back to the index the table had; one the proxy does not know by name leaves the record order.
+  try {
+    L.Table->SetIndex(before);
+  } catch (const Exception&) {
+    try {
+      L.Table->SetIndex(std::string());
+    } catch (const Exception&) {
+    }
+  }
+  return n;
+}
+
+void TnxSqlRowBuilder::ChooseNarrowerRange(TnxSqlContext* Context, std::size_t aLevel) {
+  TLevel& L = FLevels[aLevel];
+  const std::int64_t byKey = CountConstantRange(Context, L);
+  if (byKey <= 0) return;
+  // The equality's plan, kept to go back to.
+  const std::string index = L.IndexName;
+  TnxSqlFieldProxy* keyField = L.KeyField;
+  TnxSqlExprNode* keyArg = L.KeyArg;
+  auto keyParts = L.KeyParts;
+  auto keyPartInts = L.KeyPartInts;
+  auto keyFactors = L.KeyFactors;
+  L.Access = laScan;
+  L.KeyParts.clear();
+  L.KeyPartInts.clear();
+  L.KeyFactors.clear();
+  L.TextRange = false;
+  L.LowArg = L.HighArg = nullptr;
+  ChooseInterval(Context, aLevel);
+  const std::int64_t byInterval = CountConstantRange(Context, L);
+  if (L.Access == laIndexInterval && byInterval >= 0 && byInterval < byKey) {
+    if (GetLogging())
+      Log(Format("Using index %s for a range of table %s: %d entries against %d of index %s", L.IndexName,
+                 DisplayName(L.Table), static_cast<std::int32_t>(byInterval), static_cast<std::int32_t>(byKey), index));
+    return;
+  }
+  L.Access = laIndexRange;
+  L.IndexName = index;
+  L.KeyField = keyField;
+  L.KeyArg = keyArg;
+  L.KeyParts = keyParts;
+  L.KeyPartInts = keyPartInts;
+  L.KeyFactors = keyFactors;
+  L.TextRange = false;
+  L.LowArg = L.HighArg = nullptr;
+}
+
 // "column IN (values known before the level is read)" on an integer column with an index reads
 // the index at each distinct value of the list, in ascending order; the IN stays among the level's
 // filters and decides every row.
 bool TnxSqlRowBuilder::ChooseInList(TnxSqlContext* Context, std::size_t aLevel) {
   TLevel& L = FLevels[aLevel];
-  for (TnxSqlCondFactor* f : L.Filters) {
+  auto known = [&](TnxSqlExprNode* e) {
+    for (std::size_t j = aLevel; j < FLevels.size(); ++j)
+      if (e->DependsOn(Context, FLevels[j].Table)) return false;
+    return true;
+  };
+  // An OR of equalities of one column, (c = 1 OR c = 3 OR (c = 7)): true exactly where the
+  // column holds one of the values, whatever the OR makes of the other terms' unknowns.
+  std::function<bool(TnxSqlCondExp*, TnxSqlFieldProxy*&, std::vector<TnxSqlExprNode*>&)> termsOfEqualities;
+  std::function<bool(TnxSqlCondFactor*, TnxSqlFieldProxy*&, std::vector<TnxSqlExprNode*>&)> orOfEqualities =
+      [&](TnxSqlCondFactor* f, TnxSqlFieldProxy*& aField, std::vector<TnxSqlExprNode*>& aValues) {
+        TnxSqlFieldProxy* field = nullptr;
+        TnxSqlRelOp op = roNone;
+        TnxSqlNode* arg = nullptr;
+        bool isNullTest = false;
+        if (f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest)) {
+          auto* e = dynamic_cast<TnxSqlExprNode*>(arg);
+          if (op != roEQ || isNullTest || !e || !field || (aField && field != aField)) return false;
+          aField = field;
+          aValues.push_back(e);
+          return true;
+        }
+        auto* s = dynamic_cast<TnxSqlCPSimple*>(f->CondPrimary());
+        if (f->FUnaryNot || !s || !s->IsBareValue() || !s->SimpleExp1()) return false;
+        auto* fc = dynamic_cast<TnxSqlFacCond*>(s->SimpleExp1()->SingleFactor());
+        return fc && !fc->FUnaryMinus && termsOfEqualities(fc->CondExp(), aField, aValues);
+      };
+  termsOfEqualities = [&](TnxSqlCondExp* aCond, TnxSqlFieldProxy*& aField, std::vector<TnxSqlExprNode*>& aValues) {
+    if (!aCond || aCond->CondTermCount() == 0) return false;
+    for (std::int32_t t = 0; t < aCond->CondTermCount(); ++t) {
+      TnxSqlCondTerm* term = aCond->CondTerm(t);
+      if (term->CondFactorCount() != 1 || !orOfEqualities(term->CondFactor(0), aField, aValues)) return false;
+    }
+    return true;
+  };
+  // A whole condition of several terms (c = 1 OR c = 3) tested at this level, as a factor would be.
+  std::vector<TnxSqlCondFactor*> candidates = L.Filters;
+  if (L.WholeCondition) candidates.push_back(nullptr);
+  for (TnxSqlCondFactor* f : candidates) {
     TnxSqlFieldProxy* field = nullptr;
     TnxSqlRelOp op = roNone;
     TnxSqlNode* arg = nullptr;
     bool isNullTest = false;
-    if (!f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest)) continue;
-    auto* list = dynamic_cast<TnxSqlSimpleExpressionList*>(arg);
-    if (op != roInList || isNullTest || !list || list->Count() == 0 || !field || field->OwnerTable() != L.Table ||
-        !IntervalColumnType(field->GetType()))
-      continue;
-    bool known = true;
-    for (std::int32_t i = 0; i < list->Count() && known; ++i)
-      for (std::size_t j = aLevel; j < FLevels.size() && known; ++j)
-        known = !list->GetItem(i)->DependsOn(Context, FLevels[j].Table);
-    if (!known) continue;
+    std::vector<TnxSqlExprNode*> values;
+    if (!f) {
+      if (!termsOfEqualities(FCondition, field, values) || values.size() < 2) continue;
+    } else if (f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest)) {
+      auto* list = dynamic_cast<TnxSqlSimpleExpressionList*>(arg);
+      if (op != roInList || isNullTest || !list || list->Count() == 0) continue;
+      for (std::int32_t i = 0; i < list->Count(); ++i) values.push_back(list->GetItem(i));
+    } else {
+      field = nullptr;
+      if (!orOfEqualities(f, field, values) || values.size() < 2) continue;
+    }
+    if (!field || field->OwnerTable() != L.Table || !IntervalColumnType(field->GetType())) continue;
+    bool allKnown = true;
+    for (TnxSqlExprNode* v : values) allKnown = allKnown && known(v);
+    if (!allKnown) continue;
     std::vector<std::string> refs;
     if (L.Table->IndexesOnField(field, false, false, false, refs) == 0) continue;
     L.Access = laIndexList;
     L.KeyField = field;
     L.IndexName = refs[0];
-    L.ListValues.clear();
-    for (std::int32_t i = 0; i < list->Count(); ++i) L.ListValues.push_back(list->GetItem(i));
+    L.ListValues = values;
     if (GetLogging()) Log(Format("Using index %s for the values of a list of table %s", L.IndexName, DisplayName(L.Table)));
     return true;
   }
@@ -1845,8 +2053,9 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
         high.emplace_back(L.TextHigh);
       }
       TVariant bound;
-      if (L.LowArg && IntervalBoundOf(t, L.LowArg->GetValue(FContext), true, bound)) low.push_back(bound);
-      if (L.HighArg && IntervalBoundOf(t, L.HighArg->GetValue(FContext), false, bound)) high.push_back(bound);
+      const std::int32_t size = IntervalTextType(t) ? L.KeyField->GetSize() : 0;
+      if (L.LowArg && IntervalBoundOf(t, L.LowArg->GetValue(FContext), true, bound, size)) low.push_back(bound);
+      if (L.HighArg && IntervalBoundOf(t, L.HighArg->GetValue(FContext), false, bound, size)) high.push_back(bound);
       L.Table->SetRange(low, high, static_cast<std::int32_t>(low.size()), static_cast<std::int32_t>(high.size()), true,
                         true, 0);
       for (bool ok = L.Table->First(); ok && go; ok = go && L.Table->Next()) {

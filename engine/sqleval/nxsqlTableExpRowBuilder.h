@@ -389,6 +389,8 @@ private:
   bool ScanByBytes(TLevel& L, const std::function<bool()>& aRow, bool& aGo);
   class TByteTicks;
   void Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder, bool aAllAtLast);
+  // The plan's condition is an outer join's: its filters may not narrow the outer levels.
+  bool FAllAtLast = false;
   // True when automatic join indices were added (the plan is to be made again).
   bool SuggestJoinIndices(TnxSqlContext* Context);
   // Fewer than four names: an index on every ordered pair of two of them (one name adds none);
@@ -403,6 +405,12 @@ private:
   void ChooseInterval(TnxSqlContext* Context, std::size_t aLevel);
   void ChoosePrefixRange(TnxSqlContext* Context, std::size_t aLevel);
   bool ChooseInList(TnxSqlContext* Context, std::size_t aLevel);
+  // The index entries a level's range holds where its bounds are constants, counted by the index
+  // (no record is read; the table's index is left as it was); -1 when that cannot be told.
+  std::int64_t CountConstantRange(TnxSqlContext* Context, TLevel& L);
+  // Of the equality range the level has chosen and a range of its comparisons, the one whose
+  // index holds fewer entries (both counted where their bounds are constants).
+  void ChooseNarrowerRange(TnxSqlContext* Context, std::size_t aLevel);
   // The record places of a hash level's integer parts (THashPart::FieldPlace, ArgPlace).
   void PlaceHashParts(TnxSqlContext* Context, TLevel& L);
   bool BuildHash(TnxSqlContext* Context, TLevel& L);
