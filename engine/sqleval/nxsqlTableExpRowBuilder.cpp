@@ -149,6 +149,11 @@ void TnxSqlRowBuilder::Plan(TnxSqlContext* Context, bool UseIndex, const std::ve
   for (std::size_t i = 0; i < n; ++i) {
     ChooseAccess(Context, i, UseIndex);
     LevelAccess.push_back(FLevels[i].Access);
+    TLevel& L = FLevels[i];
+    L.OuterOnly.clear();
+    if (i == 0 || L.Access == laMerge) continue;
+    for (TnxSqlCondFactor* f : L.Filters)
+      if (!f->DependsOn(Context, L.Table) && f->IsDeterministic(Context, true)) L.OuterOnly.push_back(f);
   }
 }
 
@@ -182,6 +187,8 @@ std::string TnxSqlRowBuilder::DescribeLevel(const TLevel& L) const {
     for (const auto& p : L.BuildKey) fields.push_back(p.first);
     what += " of index " + L.BuildIndex + " on " + names(fields);
   }
+  if ((L.Access == laHash || L.Access == laSorted) && L.BuildField)
+    what += " of index range " + L.BuildIndex + " on " + names({L.BuildField});
   // A table made for the rows of a FROM item (a join, a derived table) has a name of the moment.
   auto momentary = [](const std::string& n) { return n.find_first_not_of(" ") == std::string::npos || n.find("UnnamedTable") != std::string::npos; };
   const std::string name = momentary(L.Table->Name()) && momentary(L.Table->Alias())
@@ -362,7 +369,18 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     std::uint64_t outer = 1;
     for (std::size_t j = 0; j < aLevel; ++j)
       outer = std::min<std::uint64_t>(outer * std::max<std::uint64_t>(FLevels[j].Table->GetRecordCount(), 1), 1u << 30);
-    if (L.Table->GetRecordCount() > outer) {
+    // The hash reads only the rows of a constant interval of its own filters (an outer join's
+    // ON: o.op_id <= 60), where it has one: those are the rows its pass costs.
+    std::uint64_t inner = L.Table->GetRecordCount();
+    TLevel interval;
+    if (haveHash && ConstantIntervalOf(Context, aLevel, interval)) {
+      const std::int64_t n = CountConstantRange(Context, interval);
+      if (n >= 0 && static_cast<std::uint64_t>(n) < inner) {
+        inner = static_cast<std::uint64_t>(n);
+        if (inner <= outer) mergeField = nullptr;
+      }
+    }
+    if (inner > outer) {
       haveHash = false;
       mergeField = nullptr;
     }
@@ -377,14 +395,23 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     // The rows that equal the constants, through an index that begins with their columns.
     L.BuildIndex.clear();
     L.BuildKey.clear();
+    L.BuildField = nullptr;
+    L.BuildLow = L.BuildHigh = nullptr;
     std::vector<TnxSqlFieldProxy*> fields, leading;
     for (const TEquality& q : equalities)
       if (q.Constant && !q.Field->IsBlob()) fields.push_back(q.Field);
-    if (fields.empty()) return;
-    L.BuildIndex = L.Table->IndexOnLeadingFields(fields, leading);
+    if (!fields.empty()) L.BuildIndex = L.Table->IndexOnLeadingFields(fields, leading);
     for (TnxSqlFieldProxy* lf : leading)
       for (const TEquality& q : equalities)
         if (q.Field == lf) L.BuildKey.emplace_back(lf, q.Arg);
+    // Else the rows of a constant interval of a filter (the filter still decides each).
+    TLevel interval;
+    if (L.BuildIndex.empty() && UseIndex && ConstantIntervalOf(Context, aLevel, interval)) {
+      L.BuildIndex = interval.IndexName;
+      L.BuildField = interval.KeyField;
+      L.BuildLow = interval.LowArg;
+      L.BuildHigh = interval.HighArg;
+    }
   };
   if (mergeField) {
     L.Access = laMerge;
@@ -781,6 +808,44 @@ std::int64_t TnxSqlRowBuilder::CountConstantRange(TnxSqlContext* Context, TLevel
     }
   }
   return n;
+}
+
+bool TnxSqlRowBuilder::ConstantIntervalOf(TnxSqlContext* Context, std::size_t aLevel, TLevel& aInterval) {
+  TLevel& L = FLevels[aLevel];
+  auto otherLevel = [&](TnxSqlCondFactor* f) {
+    for (std::size_t j = 0; j < FLevels.size(); ++j)
+      if (j != aLevel && f->DependsOn(Context, FLevels[j].Table)) return true;
+    return false;
+  };
+  aInterval = TLevel();
+  aInterval.Table = L.Table;
+  for (TnxSqlCondFactor* f : L.Filters) {
+    TnxSqlFieldProxy* field = nullptr;
+    TnxSqlExprNode* lo = nullptr;
+    TnxSqlExprNode* hi = nullptr;
+    if (otherLevel(f) || !IntervalOfFactor(Context, L.Table, f, field, lo, hi)) continue;
+    if (field->OwnerTable() != L.Table || !(IntervalColumnType(field->GetType()) || IntervalDateType(field->GetType())))
+      continue;
+    if ((lo && lo->HasStaticValue(Context) != hsvYes) || (hi && hi->HasStaticValue(Context) != hsvYes)) continue;
+    if (aInterval.KeyField && field != aInterval.KeyField) continue;  // the bounds of one column
+    if (!aInterval.KeyField) {
+      std::vector<std::string> refs;
+      if (L.Table->IndexesOnField(field, false, false, true, refs) == 0) continue;
+      std::vector<TnxSqlIndexSegmentInfo> segments;
+      for (const std::string& r : refs)
+        if (AscendingIndexSegments(L.Table, r, segments)) {
+          aInterval.IndexName = r;
+          break;
+        }
+      if (aInterval.IndexName.empty()) continue;
+      aInterval.KeyField = field;
+    }
+    if (lo && !aInterval.LowArg) aInterval.LowArg = lo;
+    if (hi && !aInterval.HighArg) aInterval.HighArg = hi;
+  }
+  if (!aInterval.KeyField) return false;
+  aInterval.Access = laIndexInterval;
+  return true;
 }
 
 void TnxSqlRowBuilder::ChooseNarrowerRange(TnxSqlContext* Context, std::size_t aLevel) {
@@ -1201,9 +1266,18 @@ bool TnxSqlRowBuilder::ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int
     L.Table->SetIndex(L.BuildIndex);
     const auto depth = static_cast<std::int32_t>(key.size());
     L.Table->SetRange(key, key, depth, depth, true, true, 0);
+  } else if (L.BuildField) {
+    std::vector<TVariant> low, high;
+    TVariant bound;
+    const TnxFieldType t = L.BuildField->GetType();
+    if (L.BuildLow && IntervalBoundOf(t, L.BuildLow->GetValue(Context), true, bound)) low.push_back(bound);
+    if (L.BuildHigh && IntervalBoundOf(t, L.BuildHigh->GetValue(Context), false, bound)) high.push_back(bound);
+    L.Table->SetIndex(L.BuildIndex);
+    L.Table->SetRange(low, high, static_cast<std::int32_t>(low.size()), static_cast<std::int32_t>(high.size()), true,
+                      true, 0);
   }
   bool recordOrder = false;
-  if (L.BuildKey.empty() && RecordOrderScans) {
+  if (L.BuildKey.empty() && !L.BuildField && RecordOrderScans) {
     // Every record is keyed: read block by block, in the order they are stored, as a scan in no
     // order is (through an index each record costs a look-up of its block).
     try {
@@ -1215,7 +1289,7 @@ bool TnxSqlRowBuilder::ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int
   struct TRangeEnd {
     TLevel& L;
     ~TRangeEnd() {
-      if (!L.BuildKey.empty()) L.Table->ClearRange();
+      if (!L.BuildKey.empty() || L.BuildField) L.Table->ClearRange();
     }
   } rangeEnd{L};
   // False once the rows are past the limits (cleared then).
@@ -1899,9 +1973,17 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       limit = 1;
     L.Table->LimitReadAhead(limit);
   }
+  // A filter of the outer rows alone that is not true leaves this level without a row: nothing
+  // is read for it (the outer row of an outer join is completed with nulls below).
+  bool readLevel = true;
+  for (TnxSqlCondFactor* f : L.OuterOnly)
+    if (f->AsBoolean(FContext) != tsbTrue) {
+      readLevel = false;
+      break;
+    }
   // A row the owner stopped at is the last one read: the step past it would cost a read of the
   // index (and a read-ahead) for a record nobody takes.
-  switch (L.Access) {
+  if (readLevel) switch (L.Access) {
     case laScan:
       if (aLevel == 0 && CanProbeInKeyOrder()) {
         go = RunProbesInKeyOrder();

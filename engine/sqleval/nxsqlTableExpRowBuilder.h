@@ -245,6 +245,9 @@ private:
   struct TLevel {
     TnxSqlTableProxy* Table = nullptr;
     std::vector<TnxSqlCondFactor*> Filters;  // tested once this level is positioned
+    // Filters of an inner level that read none of its columns (an outer join's ON over the outer
+    // table): tested before the level is read, which reads nothing when one is not true.
+    std::vector<TnxSqlCondFactor*> OuterOnly;
     bool WholeCondition = false;             // the full condition is tested here
     TnxSqlLevelAccess Access = laScan;
     TnxSqlFieldProxy* KeyField = nullptr;
@@ -312,6 +315,12 @@ private:
     bool Refetch = false;
     std::string BuildIndex;
     std::vector<std::pair<TnxSqlFieldProxy*, TnxSqlExprNode*>> BuildKey;
+    // laHash and laSorted without such equalities: a comparison of an indexed column with
+    // constants among the build filters, whose interval of BuildIndex the keyed rows are read
+    // from (BuildKey is empty then).
+    TnxSqlFieldProxy* BuildField = nullptr;
+    TnxSqlExprNode* BuildLow = nullptr;
+    TnxSqlExprNode* BuildHigh = nullptr;
     TnxSqlExprNode* LowArg = nullptr;   // laIndexInterval: the bounds (none: open)
     TnxSqlExprNode* HighArg = nullptr;
     // laIndexInterval over a text index for a LIKE prefix: the bounds' texts.
@@ -411,6 +420,9 @@ private:
   // Of the equality range the level has chosen and a range of its comparisons, the one whose
   // index holds fewer entries (both counted where their bounds are constants).
   void ChooseNarrowerRange(TnxSqlContext* Context, std::size_t aLevel);
+  // An interval of an ascending index that a comparison of the level's own column with constants
+  // sets, among the filters that read the level's table alone; false when there is none.
+  bool ConstantIntervalOf(TnxSqlContext* Context, std::size_t aLevel, TLevel& aInterval);
   // The record places of a hash level's integer parts (THashPart::FieldPlace, ArgPlace).
   void PlaceHashParts(TnxSqlContext* Context, TLevel& L);
   bool BuildHash(TnxSqlContext* Context, TLevel& L);

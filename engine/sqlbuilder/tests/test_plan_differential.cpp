@@ -69,7 +69,8 @@ protected:
                                   "CREATE INDEX ix_trees_district ON trees_ix (district_id);"
                                   "CREATE INDEX ix_districts ON districts_ix (district_id);"
                                   "CREATE INDEX ix_ops_tree ON ops_ix (tree_id);"
-                                  "CREATE INDEX ix_ops_code ON ops_ix (op_code)"),
+                                  "CREATE INDEX ix_ops_code ON ops_ix (op_code);"
+                                  "CREATE INDEX ix_ops_id ON ops_ix (op_id)"),
               "");
     auto lit = [](const TVariant& v) {
       if (v.IsNull()) return std::string("NULL");
@@ -129,7 +130,7 @@ protected:
                                          "Č", "ná", "Ža", "Bě"};
     static const char* const ops[] = {"<", "<=", ">", ">="};
     const std::string bound = std::string("'") + bounds[pick(17)] + "'";
-    switch (pick(12)) {
+    switch (pick(15)) {
       case 0: return "SELECT id FROM {T} WHERE street " + std::string(ops[pick(4)]) + " " + bound;
       case 1: return "SELECT id, street FROM {T} WHERE street > " + bound + " AND street <= '" + bounds[pick(17)] + "'";
       case 2: return "SELECT id FROM {T} WHERE street BETWEEN " + bound + " AND 'na Z' AND kind = " + num(6);
@@ -145,7 +146,13 @@ protected:
                      " AND o.op_code < " + num(40);
       case 10: return "SELECT t.id, o.op_id FROM {T} t LEFT JOIN {O} o ON o.tree_id = t.tree_id AND (o.op_code = " +
                       num(40) + " OR o.op_code = " + num(40) + ") WHERE t.id < 300";
-      default: return "SELECT id FROM {T} WHERE NOT kind = " + num(6) + " AND level = " + num(10);
+      case 11: return "SELECT id FROM {T} WHERE NOT kind = " + num(6) + " AND level = " + num(10);
+      case 12: return "SELECT t.id, o.op_id FROM {T} t LEFT JOIN {O} o ON o.tree_id = t.tree_id AND o.op_id <= " +
+                      num(kOps) + " WHERE t.id < 400";
+      case 13: return "SELECT t.id, o.op_id FROM {T} t LEFT JOIN {O} o ON o.tree_id = t.tree_id AND t.kind = " + num(6) +
+                      " AND t.level = " + num(10) + " WHERE t.id < 300";
+      default: return "SELECT COUNT(*), COUNT(o.op_id) FROM {T} t JOIN {O} o ON o.tree_id = t.tree_id AND o.op_id BETWEEN " +
+                      num(kOps) + " AND " + num(kOps);
     }
   }
 
@@ -221,6 +228,12 @@ TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
       {"SELECT t.id, d.name FROM {T} t, {D} d WHERE t.district_id = d.district_id AND d.district_id = 7",
        "trees_ix t: index ix_trees_district on (district_id)"},
       {"SELECT t.id, o.op_id FROM {T} t, {O} o WHERE o.tree_id = t.tree_id AND t.tree_id = 77",
+       "ops_ix o: index ix_ops_tree on (tree_id)"},
+      // The outer join's ON: the hash holds the rows of the interval alone; the outer rows that its
+      // filter of their own refuses read no partner.
+      {"SELECT t.id, o.op_id FROM {T} t LEFT JOIN {O} o ON o.tree_id = t.tree_id AND o.op_id <= 60",
+       "ops_ix o: hash on (tree_id) of index range ix_ops_id on (op_id)"},
+      {"SELECT COUNT(*), COUNT(o.op_id) FROM {T} t LEFT JOIN {O} o ON o.tree_id = t.tree_id AND t.kind = 3 AND t.level = 1",
        "ops_ix o: index ix_ops_tree on (tree_id)"},
   };
   // Bounds the index cannot take as they stand (beyond ASCII, where the code page's order is not
