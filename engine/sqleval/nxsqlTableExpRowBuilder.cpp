@@ -172,7 +172,9 @@ std::string TnxSqlRowBuilder::DescribeLevel(const TLevel& L) const {
       what = "index " + L.IndexName + " on " + names(fields);
       break;
     case laIndexInterval: what = "index range " + L.IndexName + " on " + names({L.KeyField}); break;
-    case laIndexList: what = "index " + L.IndexName + " at each value of a list on " + names({L.KeyField}); break;
+    case laIndexList:
+      what = "index " + L.IndexName + " at each value of a " + (L.ListQuery ? "sub-query" : "list") + " on " + names({L.KeyField});
+      break;
     case laHash:
       for (const TLevel::THashPart& p : L.HashParts) fields.push_back(p.Field);
       what = "hash on " + names(fields);
@@ -932,6 +934,41 @@ bool TnxSqlRowBuilder::ChooseInList(TnxSqlContext* Context, std::size_t aLevel) 
     TnxSqlNode* arg = nullptr;
     bool isNullTest = false;
     std::vector<TnxSqlExprNode*> values;
+    // column IN (query) where the query reads no outer row: its values, read once per run.
+    auto* inQuery = f ? dynamic_cast<TnxSqlCPInQuery*>(f->CondPrimary()) : nullptr;
+    if (inQuery) {
+      TnxSqlFieldProxy* column = nullptr;
+      if (f->FUnaryNot || inQuery->FNegated || !inQuery->Query() || !inQuery->SimpleExp() ||
+          !inQuery->SimpleExp()->IsField(Context, column) || !column || column->OwnerTable() != L.Table ||
+          !IntervalColumnType(column->GetType()) || inQuery->IsCorrelatedSubquery(Context))
+        continue;
+      // Not a column of an outer query anywhere inside it, nested queries included: its rows
+      // would change with the outer row.
+      bool outer = false;
+      inQuery->Query()->Traverse(
+          [&](TnxSqlNode* aNode, void*) {
+            auto* ref = dynamic_cast<TnxSqlFieldRef*>(aNode);
+            if (!ref || outer) return;
+            try {
+              outer = ref->IsOuterReference(Context);
+            } catch (const Exception&) {
+              outer = true;
+            }
+          },
+          nullptr, true);
+      for (std::size_t j = 0; j < FLevels.size() && !outer; ++j)
+        outer = nxSqlQueryDependsOn(inQuery->Query(), Context, FLevels[j].Table);
+      if (outer) continue;
+      std::vector<std::string> refs;
+      if (L.Table->IndexesOnField(column, false, false, false, refs) == 0) continue;
+      L.Access = laIndexList;
+      L.KeyField = column;
+      L.IndexName = refs[0];
+      L.ListValues.clear();
+      L.ListQuery = inQuery;
+      if (GetLogging()) Log(Format("Using index %s for the values of a sub-query of table %s", L.IndexName, DisplayName(L.Table)));
+      return true;
+    }
     if (!f) {
       if (!termsOfEqualities(FCondition, field, values) || values.size() < 2) continue;
     } else if (f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest)) {
@@ -952,6 +989,7 @@ bool TnxSqlRowBuilder::ChooseInList(TnxSqlContext* Context, std::size_t aLevel) 
     L.KeyField = field;
     L.IndexName = refs[0];
     L.ListValues = values;
+    L.ListQuery = nullptr;
     if (GetLogging()) Log(Format("Using index %s for the values of a list of table %s", L.IndexName, DisplayName(L.Table)));
     return true;
   }
@@ -2101,15 +2139,24 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       // read then, and the IN decides.
       std::vector<std::int64_t> keys;
       bool whole = false;
-      for (TnxSqlExprNode* e : L.ListValues) {
-        TVariant v = e->GetValue(FContext);
-        if (v.IsNull() || v.IsEmpty()) continue;
+      auto take = [&](const TVariant& v) {
+        if (v.IsNull() || v.IsEmpty()) return;
         if (!v.IsOrdinal() || v.VarType() == varBoolean) whole = true;
-        if (!IntervalBoundFits(L.KeyField->GetType(), v)) continue;
+        if (!IntervalBoundFits(L.KeyField->GetType(), v)) return;
         keys.push_back(v.AsInt64());
+      };
+      if (L.ListQuery) {
+        TnxSqlTableProxy* rows = L.ListQuery->Query()->GetResultTable(FContext, true);
+        if (rows && rows->FieldCount() > 0)
+          for (bool ok = rows->First(); ok && !whole; ok = rows->Next()) take(rows->FieldNC(0)->GetValue());
+      } else {
+        for (TnxSqlExprNode* e : L.ListValues) take(e->GetValue(FContext));
       }
       std::sort(keys.begin(), keys.end());
       keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+      // More values than a few per cent of the table: one pass over it costs less than a look-up
+      // per value.
+      if (L.ListQuery && keys.size() > std::max<std::size_t>(16, L.Table->GetRecordCount() / 16)) whole = true;
       if (whole) {
         L.Table->ClearRange();
         for (bool ok = L.Table->First(); ok && go; ok = go && L.Table->Next()) {

@@ -29,6 +29,8 @@
 
 namespace korvi {
 
+class TnxSqlCPInQuery;
+
 enum TnxSqlOuterJoinMode : std::uint8_t { jmNone, jmLeft, jmRight, jmFull };
 enum TnxSqlSortedState : std::uint8_t { ssUnordered, ssReversed, ssOrdered };
 
@@ -288,6 +290,8 @@ private:
     std::int64_t WalkServed = 0, WalkMissed = 0;
     std::vector<TnxSqlCondFactor*> KeyFactors;
     std::vector<TnxSqlExprNode*> ListValues;
+    // laIndexList of "column IN (query)" over a query of no outer row: the values are its rows'.
+    TnxSqlCPInQuery* ListQuery = nullptr;
     // laHash: every column of the key with the value it must equal (the first is KeyField, KeyArg,
     // HashText and HashLocale); a key of several columns hashes them together.
     struct THashPart {

@@ -130,7 +130,7 @@ protected:
                                          "Č", "ná", "Ža", "Bě"};
     static const char* const ops[] = {"<", "<=", ">", ">="};
     const std::string bound = std::string("'") + bounds[pick(17)] + "'";
-    switch (pick(15)) {
+    switch (pick(17)) {
       case 0: return "SELECT id FROM {T} WHERE street " + std::string(ops[pick(4)]) + " " + bound;
       case 1: return "SELECT id, street FROM {T} WHERE street > " + bound + " AND street <= '" + bounds[pick(17)] + "'";
       case 2: return "SELECT id FROM {T} WHERE street BETWEEN " + bound + " AND 'na Z' AND kind = " + num(6);
@@ -151,6 +151,13 @@ protected:
                       num(kOps) + " WHERE t.id < 400";
       case 13: return "SELECT t.id, o.op_id FROM {T} t LEFT JOIN {O} o ON o.tree_id = t.tree_id AND t.kind = " + num(6) +
                       " AND t.level = " + num(10) + " WHERE t.id < 300";
+      // The dialect's NOT IN passes over Null rows and leaves a Null value unknown: neither is
+      // in SQLite's way here.
+      case 14: return "SELECT id FROM {T} WHERE tree_id IS NOT NULL AND tree_id " + std::string(pick(4) ? "IN" : "NOT IN") +
+                      " (SELECT o.tree_id FROM {O} o WHERE o.tree_id IS NOT NULL AND o.op_code " + ops[pick(4)] + " " +
+                      num(40) + ")";
+      case 15: return "SELECT id FROM {T} t WHERE t.id < 400 AND t.level = " + num(10) +
+                      " AND t.tree_id IN (SELECT o.tree_id FROM {O} o WHERE o.op_code = t.kind)";
       default: return "SELECT COUNT(*), COUNT(o.op_id) FROM {T} t JOIN {O} o ON o.tree_id = t.tree_id AND o.op_id BETWEEN " +
                       num(kOps) + " AND " + num(kOps);
     }
@@ -235,6 +242,9 @@ TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
        "ops_ix o: hash on (tree_id) of index range ix_ops_id on (op_id)"},
       {"SELECT COUNT(*), COUNT(o.op_id) FROM {T} t LEFT JOIN {O} o ON o.tree_id = t.tree_id AND t.kind = 3 AND t.level = 1",
        "ops_ix o: index ix_ops_tree on (tree_id)"},
+      // The sub-query's values are looked up in the outer table's index.
+      {"SELECT id FROM {T} WHERE tree_id IN (SELECT o.tree_id FROM {O} o WHERE o.op_id < 20)",
+       "trees_ix: index ix_trees_tree at each value of a sub-query on (tree_id)"},
   };
   // Bounds the index cannot take as they stand (beyond ASCII, where the code page's order is not
   // the characters'; a lower bound with a trailing blank) leave the range open on their side.
