@@ -565,6 +565,61 @@ void TnxSqlSELECT::MakeRowBuilder(TnxSqlContext* Context) {
     });
 }
 
+void TnxSqlSELECT::FilterRowsByHaving(TnxSqlContext* Context) {
+  FRowsOfHaving.clear();
+  if (!FRowBuilder || !FCondExpHaving || !FGroupColumnList || FCondExpHaving->CondTermCount() != 1) return;
+  // The HAVING is true when each of its conjuncts is. One that reads grouping columns alone has
+  // the same value on every row of a group (integers group and compare exactly): the rows where
+  // it is not true make only groups that HAVING leaves out.
+  std::vector<TnxSqlCondFactor*> conjuncts;
+  TnxSqlCondTerm* term = FCondExpHaving->CondTerm(0);
+  for (std::int32_t i = 0; i < term->CondFactorCount(); ++i) nxSqlConjunctsOf(term->CondFactor(i), conjuncts);
+  for (TnxSqlCondFactor* c : conjuncts) {
+    bool plain = true, anyColumn = false;
+    c->Traverse(
+        [&](TnxSqlNode* n, void*) {
+          if (n->IsSelectNode() || n->IsTableExpNode() || nxSqlNodeAs<TnxSqlAggregate>(n)) plain = false;
+          if (auto* col = dynamic_cast<TnxSqlFacColumn*>(n)) {
+            std::string t, name;
+            if (!col->IsColumn(t, name) || name.empty() || !FGroupColumnList->Contains(nxSqlUnquote(name))) plain = false;
+            anyColumn = true;
+          } else if (dynamic_cast<TnxSqlFieldRef*>(n) && !dynamic_cast<TnxSqlFacColumn*>(n->Parent())) {
+            plain = false;  // a function or variable reference
+          }
+        },
+        nullptr, true);
+    if (!plain || !anyColumn || !c->IsDeterministic(Context, true)) continue;
+    std::unique_ptr<TnxSqlCondFactor> copy(nxSqlCloneOf(c, this));
+    // Its columns bound to the FROM items' tables: integers of one of them.
+    std::int32_t source = -1;
+    bool fits = true;
+    copy->Traverse(
+        [&](TnxSqlNode* n, void*) {
+          auto* col = dynamic_cast<TnxSqlFacColumn*>(n);
+          if (!col || !fits) return;
+          TnxSqlFieldProxy* f = nullptr;
+          try {
+            f = col->FieldRef() ? col->FieldRef()->GetField(Context, false) : nullptr;
+          } catch (const Exception&) {
+            f = nullptr;
+          }
+          if (!f || !nxIsIntegerFieldType(f->GetType())) {
+            fits = false;
+            return;
+          }
+          std::int32_t at = -1;
+          for (std::int32_t i = 0; i < FTableRefList->Count(); ++i)
+            if (FTableRefList->Item(i)->ResultTable() == f->OwnerTable()) at = i;
+          if (at < 0 || (source >= 0 && at != source)) fits = false;
+          source = at;
+        },
+        nullptr, true);
+    if (!fits || source < 0) continue;
+    FRowBuilder->AddSourceFilter(source, copy.get());
+    FRowsOfHaving.push_back(std::move(copy));
+  }
+}
+
 TnxSqlJoinTableExp* TnxSqlSELECT::CountedJoin(TnxSqlContext* Context) {
   if (FTableRefList->Count() != 1 || FIsDependent || FCondExpWhere || FGroupColumnList || FDistinct ||
       FAggregates.empty() || nxSqlContextSwitch(Context, "$SQL$NO_JOIN_STREAM"))
@@ -818,9 +873,12 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
   std::int64_t rowCount = 0;
   // The builder prepares the FROM items (a join it streams is not filled): made before any row.
   if (counted) FRowBuilder.reset();
-  else if (FTableRefList->Count() > 0 && !StaticallyFalse(FCondExpWhere, Context)) MakeRowBuilder(Context);
-  else
+  else if (FTableRefList->Count() > 0 && !StaticallyFalse(FCondExpWhere, Context)) {
+    MakeRowBuilder(Context);
+    FilterRowsByHaving(Context);
+  } else {
     for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Prepare(Context);
+  }
   for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) sources.push_back(FTableRefList->Item(i)->ResultTable());
   std::vector<TnxSqlSimpleExpression*> keys;
   std::vector<TnxSqlColumnCompare> keyCompare;

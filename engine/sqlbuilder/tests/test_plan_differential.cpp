@@ -130,7 +130,7 @@ protected:
                                          "Č", "ná", "Ža", "Bě"};
     static const char* const ops[] = {"<", "<=", ">", ">="};
     const std::string bound = std::string("'") + bounds[pick(17)] + "'";
-    switch (pick(17)) {
+    switch (pick(20)) {
       case 0: return "SELECT id FROM {T} WHERE street " + std::string(ops[pick(4)]) + " " + bound;
       case 1: return "SELECT id, street FROM {T} WHERE street > " + bound + " AND street <= '" + bounds[pick(17)] + "'";
       case 2: return "SELECT id FROM {T} WHERE street BETWEEN " + bound + " AND 'na Z' AND kind = " + num(6);
@@ -158,6 +158,10 @@ protected:
                       num(40) + ")";
       case 15: return "SELECT id FROM {T} t WHERE t.id < 400 AND t.level = " + num(10) +
                       " AND t.tree_id IN (SELECT o.tree_id FROM {O} o WHERE o.op_code = t.kind)";
+      // HAVING on grouping columns, beside aggregates and on a text.
+      case 16: return "SELECT kind, level, COUNT(*), MIN(id) FROM {T} GROUP BY kind, level HAVING kind = " + num(6);
+      case 17: return "SELECT kind, COUNT(*) FROM {T} GROUP BY kind HAVING kind >= " + num(6) + " AND COUNT(*) > " + num(600);
+      case 18: return "SELECT street, MAX(id) FROM {T} GROUP BY street HAVING street = 'Cejl' AND MAX(id) > " + num(3000);
       default: return "SELECT COUNT(*), COUNT(o.op_id) FROM {T} t JOIN {O} o ON o.tree_id = t.tree_id AND o.op_id BETWEEN " +
                       num(kOps) + " AND " + num(kOps);
     }
@@ -242,6 +246,9 @@ TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
        "ops_ix o: hash on (tree_id) of index range ix_ops_id on (op_id)"},
       {"SELECT COUNT(*), COUNT(o.op_id) FROM {T} t LEFT JOIN {O} o ON o.tree_id = t.tree_id AND t.kind = 3 AND t.level = 1",
        "ops_ix o: index ix_ops_tree on (tree_id)"},
+      // The rows of the groups HAVING keeps, read through the grouping column's index.
+      {"SELECT kind, level, COUNT(*) FROM {T} GROUP BY kind, level HAVING kind = 3 AND COUNT(*) > 1",
+       "trees_ix: index ix_trees_key on (kind)"},
       // The sub-query's values are looked up in the outer table's index.
       {"SELECT id FROM {T} WHERE tree_id IN (SELECT o.tree_id FROM {O} o WHERE o.op_id < 20)",
        "trees_ix: index ix_trees_tree at each value of a sub-query on (tree_id)"},
