@@ -662,7 +662,14 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
   MakeRowBuilder(Context);
   bool reversed = false;
   TnxSqlFieldProxy* nullsFirst = nullptr;
-  const bool firstRows = aStopAfter > 0 || (!FDistinct && FLimitInt > 0 && !FLimitPercent);
+  // DISTINCT with ORDER BY and TOP over rows that come in that order: a later row sorts after
+  // every distinct row kept (or with the last of them, after it in the stable sort), so the
+  // reading stops once TOP has its distinct rows.
+  const std::int64_t distinctStop = FDistinct && FHiddenOrder.empty() && !FSortKeys.empty() && FLimitInt > 0 &&
+                                            !FLimitPercent && aStopAfter < 0
+                                        ? static_cast<std::int64_t>(FLimitInt) + std::max(0, FLimitStart - 1)
+                                        : -1;
+  const bool firstRows = aStopAfter > 0 || (!FDistinct && FLimitInt > 0 && !FLimitPercent) || distinctStop > 0;
   FRowBuilder->OrderIndex = FUseIndexes ? OrderIndex(Context, firstRows, reversed, nullsFirst) : std::string();
   FRowBuilder->OrderReversed = reversed;
   FRowBuilder->OrderNullsFirst = nullsFirst;
@@ -723,6 +730,8 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
     }
     if (distinct) {
       if (!distinct->Add(std::move(r), rows)) return true;
+      if (distinctStop > 0 && FRowBuilder->SortedState != ssUnordered && static_cast<std::int64_t>(rows.size()) >= distinctStop)
+        return false;
     } else {
       rows.push_back(std::move(r));
     }

@@ -120,8 +120,27 @@ protected:
     return r;
   }
 
-  // The shapes, with random constants.
-  std::string Shape(std::mt19937& aRng) {
+  // The shapes, with random constants, in our text and in SQLite's.
+  std::pair<std::string, std::string> Shape(std::mt19937& aRng) {
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(aRng); };
+    if (pick(10) == 0) {
+      // DISTINCT with ORDER BY and TOP (SQLite: LIMIT and OFFSET).
+      const int top = 1 + pick(4), start = 1 + pick(3);
+      // The order decides every row, so that TOP's rows are the same on both sides.
+      const bool two = pick(2);
+      const std::string cols = two ? "kind, level" : "kind";
+      const std::string where = two ? " WHERE kind IS NOT NULL AND level IS NOT NULL"
+                                    : pick(2) ? " WHERE kind IS NOT NULL" : " WHERE kind IS NOT NULL AND level = " + std::to_string(pick(10));
+      const std::string dir = pick(2) ? " DESC" : "";
+      const std::string order = " ORDER BY kind" + dir + (two ? ", level" + dir : "");
+      return {"SELECT DISTINCT TOP " + std::to_string(top) + ", " + std::to_string(start) + " " + cols + " FROM {T}" + where + order,
+              "SELECT DISTINCT " + cols + " FROM {T}" + where + order + " LIMIT " + std::to_string(top) + " OFFSET " +
+                  std::to_string(start - 1)};
+    }
+    const std::string text = SameShape(aRng);
+    return {text, text};
+  }
+  std::string SameShape(std::mt19937& aRng) {
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(aRng); };
     auto num = [&](int n) { return std::to_string(pick(n)); };
     // Bounds beyond ASCII, with a trailing blank and empty ones too, which the index cannot take as
@@ -186,8 +205,8 @@ TEST_F(PlanDifferential, EveryPlanOfTheApplicationsShapesGivesSQLitesRows) {
     MakeData(seed);
     std::mt19937 rng(seed * 7919u);
     for (int i = 0; i < 120; ++i) {
-      const std::string shape = Shape(rng);
-      std::vector<std::string> want = Lite.Rows(Tables(shape, ""));
+      const auto [shape, liteShape] = Shape(rng);
+      std::vector<std::string> want = Lite.Rows(Tables(liteShape, ""));
       std::sort(want.begin(), want.end());
       withRows += want.empty() ? 0 : 1;
       struct TPlan {
@@ -227,6 +246,7 @@ TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
   struct TCase {
     const char* Text;
     const char* PlanLine;
+    const char* LiteText = nullptr;  // SQLite's where it differs
   } cases[] = {
       {"SELECT id FROM {T} WHERE street < 'C'", "trees_ix: index range ix_trees_street on (street)"},
       {"SELECT id FROM {T} WHERE street >= 'na' AND street < 'nad'", "trees_ix: index range ix_trees_street on (street)"},
@@ -249,6 +269,9 @@ TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
       // The rows of the groups HAVING keeps, read through the grouping column's index.
       {"SELECT kind, level, COUNT(*) FROM {T} GROUP BY kind, level HAVING kind = 3 AND COUNT(*) > 1",
        "trees_ix: index ix_trees_key on (kind)"},
+      // DISTINCT TOP stops after its distinct rows of the index's order.
+      {"SELECT DISTINCT TOP 3 kind FROM {T} WHERE kind IS NOT NULL ORDER BY kind", "trees_ix: scan through index ix_trees_key",
+       "SELECT DISTINCT kind FROM {T} WHERE kind IS NOT NULL ORDER BY kind LIMIT 3"},
       // The sub-query's values are looked up in the outer table's index.
       {"SELECT id FROM {T} WHERE tree_id IN (SELECT o.tree_id FROM {O} o WHERE o.op_id < 20)",
        "trees_ix: index ix_trees_tree at each value of a sub-query on (tree_id)"},
@@ -268,7 +291,7 @@ TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
     SCOPED_TRACE(c.Text);
     const TRun indexed = RunOurs(Tables(c.Text, "_ix"), Context.get());
     const TRun bare = RunOurs(Tables(c.Text, ""), Context.get());
-    std::vector<std::string> want = Lite.Rows(Tables(c.Text, ""));
+    std::vector<std::string> want = Lite.Rows(Tables(c.LiteText ? c.LiteText : c.Text, ""));
     std::sort(want.begin(), want.end());
     EXPECT_EQ(indexed.Rows, want);
     EXPECT_EQ(bare.Rows, want);
