@@ -227,6 +227,18 @@ TEST_F(DialectRules, AggregatesInsideExpressionsReadTheGroupsRows) {
   for (const TRuleCase& c : cases) ExpectRows(c.Text, c.Rows);
 }
 
+// EXCEPT compares whole rows, which a large object cannot take part in; UNION keeps them.
+TEST_F(DialectRules, ExceptRefusesLargeObjectColumns) {
+  EXPECT_EQ(Rows("CREATE TABLE M (A INTEGER, M CLOB)"), TRows{});
+  EXPECT_EQ(Rows("INSERT INTO M VALUES (1, 'poznámka')"), TRows{});
+  ExpectRows("SELECT M FROM M EXCEPT SELECT M FROM M",
+             {"error: All columns participating in an EXCEPT statement must be sortable (M)"});
+  ExpectRows("SELECT A, M FROM M EXCEPT ALL SELECT A, M FROM M WHERE A > 1",
+             {"error: All columns participating in an EXCEPT statement must be sortable (M)"});
+  ExpectRows("SELECT A, M FROM M UNION ALL SELECT A, M FROM M", {"1|poznámka", "1|poznámka"});
+  ExpectRows("SELECT A FROM M EXCEPT SELECT A FROM M WHERE A > 1", {"1"});
+}
+
 // What the dialect refuses when a statement is built, and the texts of its errors.
 TEST_F(DialectRules, RefusalsAndTheirTexts) {
   const TRuleCase cases[] = {
