@@ -767,6 +767,58 @@ void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel
   if (GetLogging()) Log(Format("Using index %s for a range of table %s", index, DisplayName(L.Table)));
 }
 
+void TnxSqlRowBuilder::OrderBySize(TnxSqlContext* Context, std::vector<std::int32_t>& aOrder) {
+  const std::size_t n = FSources.size();
+  std::vector<TnxSqlCondFactor*> conjuncts;
+  TnxSqlCondTerm* term = FCondition->CondTerm(0);
+  for (std::int32_t f = 0; f < term->CondFactorCount(); ++f) nxSqlConjunctsOf(term->CondFactor(f), conjuncts);
+  // Per factor the sources it reads.
+  std::vector<std::vector<bool>> reads;
+  for (TnxSqlCondFactor* f : conjuncts) {
+    std::vector<bool> r(n, false);
+    for (std::size_t s = 0; s < n; ++s) r[s] = f->DependsOn(Context, FSources[s]);
+    reads.push_back(std::move(r));
+  }
+  std::vector<bool> own(n, false);
+  for (const auto& r : reads)
+    if (std::count(r.begin(), r.end(), true) == 1) own[static_cast<std::size_t>(std::find(r.begin(), r.end(), true) - r.begin())] = true;
+  for (const auto& sf : FSourceFilters) own[static_cast<std::size_t>(sf.first)] = true;
+  auto size = [&](std::size_t s) { return FSources[s]->GetRecordCount(); };
+  std::size_t first = n;
+  for (std::size_t s = 0; s < n; ++s)
+    if (own[s] && (first == n || size(s) < size(first))) first = s;
+  // Without a source filtered by itself the order stays as written.
+  if (first == n) return;
+  std::vector<std::int32_t> order{static_cast<std::int32_t>(first)};
+  std::vector<bool> placed(n, false);
+  placed[first] = true;
+  while (order.size() < n) {
+    std::size_t next = n;
+    for (std::size_t s = 0; s < n; ++s) {
+      if (placed[s]) continue;
+      bool tied = false;
+      for (const auto& r : reads) {
+        if (!r[s]) continue;
+        bool others = false, allPlaced = true;
+        for (std::size_t o = 0; o < n; ++o)
+          if (o != s && r[o]) {
+            others = true;
+            allPlaced = allPlaced && placed[o];
+          }
+        tied = tied || (others && allPlaced);
+      }
+      if (tied && (next == n || size(s) < size(next))) next = s;
+    }
+    // Nothing ties the rest to the levels so far: they follow in the written order.
+    if (next == n)
+      for (std::size_t s = 0; s < n && next == n; ++s)
+        if (!placed[s]) next = s;
+    placed[next] = true;
+    order.push_back(static_cast<std::int32_t>(next));
+  }
+  aOrder = order;
+}
+
 std::int64_t TnxSqlRowBuilder::CountConstantRange(TnxSqlContext* Context, TLevel& L) {
   std::vector<TVariant> low, high;
   auto constant = [&](TnxSqlExprNode* e) { return e->HasStaticValue(Context) == hsvYes; };
@@ -2262,6 +2314,12 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     for (const auto& sf : FSourceFilters) filtered[sf.first == 0 ? 0 : 1] = true;
     if (filtered[1] && !filtered[0]) std::swap(order[0], order[1]);
   }
+  // Of three or more sources, the smallest one that the condition filters by itself drives (its
+  // few rows look their partners up), and each next level is a source that a factor ties to the
+  // levels before it, the smallest first: a source read before its partners are known would be
+  // read whole for every row of the levels before it.
+  if (Mode == jmNone && FSources.size() >= 3 && !FStream && UseIndex && FCondition && FCondition->CondTermCount() == 1)
+    OrderBySize(Context, order);
   if (GetLogging()) {
     Log("");
     Log("Participating tables:");

@@ -421,6 +421,9 @@ private:
   // The index entries a level's range holds where its bounds are constants, counted by the index
   // (no record is read; the table's index is left as it was); -1 when that cannot be told.
   std::int64_t CountConstantRange(TnxSqlContext* Context, TLevel& L);
+  // The order of three or more inner sources: the smallest one its own filters narrow first, then
+  // each source the condition ties to those before it, the smallest first.
+  void OrderBySize(TnxSqlContext* Context, std::vector<std::int32_t>& aOrder);
   // Of the equality range the level has chosen and a range of its comparisons, the one whose
   // index holds fewer entries (both counted where their bounds are constants).
   void ChooseNarrowerRange(TnxSqlContext* Context, std::size_t aLevel);

@@ -149,7 +149,7 @@ protected:
                                          "Č", "ná", "Ža", "Bě"};
     static const char* const ops[] = {"<", "<=", ">", ">="};
     const std::string bound = std::string("'") + bounds[pick(17)] + "'";
-    switch (pick(20)) {
+    switch (pick(22)) {
       case 0: return "SELECT id FROM {T} WHERE street " + std::string(ops[pick(4)]) + " " + bound;
       case 1: return "SELECT id, street FROM {T} WHERE street > " + bound + " AND street <= '" + bounds[pick(17)] + "'";
       case 2: return "SELECT id FROM {T} WHERE street BETWEEN " + bound + " AND 'na Z' AND kind = " + num(6);
@@ -181,6 +181,11 @@ protected:
       case 16: return "SELECT kind, level, COUNT(*), MIN(id) FROM {T} GROUP BY kind, level HAVING kind = " + num(6);
       case 17: return "SELECT kind, COUNT(*) FROM {T} GROUP BY kind HAVING kind >= " + num(6) + " AND COUNT(*) > " + num(600);
       case 18: return "SELECT street, MAX(id) FROM {T} GROUP BY street HAVING street = 'Cejl' AND MAX(id) > " + num(3000);
+      // Three sources, the last filtered by itself: it drives.
+      case 19: return "SELECT t.id, o.op_id FROM {T} t, {O} o, {D} d WHERE o.tree_id = t.tree_id AND t.district_id = "
+                      "d.district_id AND d.name = 'obvod " + num(kDistricts) + "'";
+      case 20: return "SELECT COUNT(*) FROM {O} o, {T} t, {D} d WHERE o.tree_id = t.tree_id AND t.district_id = "
+                      "d.district_id AND d.district_id < " + num(kDistricts) + " AND o.op_code = " + num(40);
       default: return "SELECT COUNT(*), COUNT(o.op_id) FROM {T} t JOIN {O} o ON o.tree_id = t.tree_id AND o.op_id BETWEEN " +
                       num(kOps) + " AND " + num(kOps);
     }
@@ -272,6 +277,10 @@ TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
       // DISTINCT TOP stops after its distinct rows of the index's order.
       {"SELECT DISTINCT TOP 3 kind FROM {T} WHERE kind IS NOT NULL ORDER BY kind", "trees_ix: scan through index ix_trees_key",
        "SELECT DISTINCT kind FROM {T} WHERE kind IS NOT NULL ORDER BY kind LIMIT 3"},
+      // The district filtered by its name drives; its trees follow through their index.
+      {"SELECT t.id, o.op_id FROM {T} t, {O} o, {D} d WHERE o.tree_id = t.tree_id AND t.district_id = d.district_id"
+       " AND d.name = 'obvod 7'",
+       "districts_ix d: scan; trees_ix t: index ix_trees_district on (district_id)"},
       // The sub-query's values are looked up in the outer table's index.
       {"SELECT id FROM {T} WHERE tree_id IN (SELECT o.tree_id FROM {O} o WHERE o.op_id < 20)",
        "trees_ix: index ix_trees_tree at each value of a sub-query on (tree_id)"},
