@@ -539,22 +539,18 @@ TnxSqlLikePattern::TnxSqlLikePattern(const std::string& aSearchPattern, const st
   if (aIgnoreCase) esc = nxSqlUpperChars(esc);
   if (esc.size() > 1) throw EnxInternalSQLException("Invalid escape character");
   if (!esc.empty()) {
-    // Left to right: the escape makes the next character literal (its mask a blank) and goes;
-    // an escape at the very end stays a literal character.
-    char32_t E = esc[0];
-    std::u32string p2, m2;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-      if (pattern[i] == E && i + 1 < pattern.size()) {
-        p2 += pattern[i + 1];
-        m2 += U' ';
-        ++i;
-      } else {
-        p2 += pattern[i];
-        m2 += pattern[i] == E ? U' ' : mask[i];
-      }
+    // Read from the right: an escape makes the character after it literal (its mask a blank) and
+    // goes. An escape that another escape stands before is passed over at first, so "!!%" is a
+    // literal "!" before a wildcard and "!!!%" two literal "!" before one; an escape at the very
+    // end stays a literal character.
+    const char32_t E = esc[0];
+    for (std::size_t p = pattern.size(); p >= 2; --p) {
+      if (pattern[p - 2] != E) continue;
+      if (p > 2 && pattern[p - 3] == E) continue;
+      mask[p - 1] = U' ';
+      pattern.erase(p - 2, 1);
+      mask.erase(p - 2, 1);
     }
-    pattern = p2;
-    mask = m2;
   }
   if (pattern.empty()) {
     FEmpty = true;
@@ -885,12 +881,8 @@ TnxSqlTriStateBool TnxSqlCPLike::Evaluate(TnxSqlContext* Context) {
     std::string t = nxSqlTrimControl(VarToStr(v));
     if (!t.empty()) v = TVariant(t);
   }
-  if (!LikePattern) {
-    // A Null pattern or escape makes the whole test unknown.
-    if ((FPatternExp->GetValue(Context).IsNull()) || (FEscapeExp && FEscapeExp->GetValue(Context).IsNull()))
-      return tsbUnknown;
-    Compile(Context);
-  }
+  // A Null pattern or escape is an error of the statement, not an unknown test (Compile).
+  if (!LikePattern) Compile(Context);
   bool found;
   if (direct && type != nxtWideString && LikePattern->HasCp1250Form()) {
     found = LikePattern->FindInCp1250(bytes, length);

@@ -430,6 +430,9 @@ private:
   // item of a query that is not correlated hands its rows to the builder as it makes them (they
   // are read once, forwards) instead of writing them into its table first.
   void MakeRowBuilder(TnxSqlContext* Context);
+  // A grouped query's HAVING conjuncts that read integer grouping columns alone hold for every row
+  // of a group or for none: copies of them filter the rows FRowBuilder reads (FRowsOfHaving).
+  void FilterRowsByHaving(TnxSqlContext* Context);
   // The join MakeRowBuilder would stream, where the query asks nothing of its rows but their
   // number: COUNT(*) alone, without WHERE, GROUP BY or a column anywhere else. Nil otherwise.
   TnxSqlJoinTableExp* CountedJoin(TnxSqlContext* Context);
@@ -475,6 +478,7 @@ private:
   std::vector<TnxSqlAggregate*> FAggregates;
   std::unique_ptr<TnxSqlTableProxy> FResultTable;
   std::unique_ptr<TnxSqlRowBuilder> FRowBuilder;
+  std::vector<std::unique_ptr<TnxSqlCondFactor>> FRowsOfHaving;
   bool FHaveAggregates = false;
   bool FIsDependent = false;
   bool HaveData = false;

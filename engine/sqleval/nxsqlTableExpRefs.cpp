@@ -561,6 +561,11 @@ static const char* const kRightSide = "#JOIN_RIGHT";
 void TnxSqlJoinTableExp::Bind(TnxSqlContext* Context) {
   if (FBound) return;
   if (!FLeft || !FRight) throw EnxInternalSQLException("A join needs two table references");
+  // Only a cross join pairs every row with every row: an inner or outer join without its
+  // condition is a mistake of the text, not a cross join.
+  if (FNatural && FCondExp) nxSqlRaiseStatementError("ON clause on natural joins not allowed");
+  if (FNatural && FUsingList) nxSqlRaiseStatementError("USING clause on natural joins not allowed");
+  if (!FNatural && FJoinType != jtCross && !FCondExp && !FUsingList) nxSqlRaiseStatementError("ON or USING clause expected");
   FLeft->Open(Context);
   FRight->Open(Context);
   // The join columns: USING names them, NATURAL takes every name both sides show.

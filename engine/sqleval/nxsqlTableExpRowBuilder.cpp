@@ -111,6 +111,7 @@ void TnxSqlRowBuilder::Visited() {
 void TnxSqlRowBuilder::Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder,
                             bool aAllAtLast) {
   std::size_t n = FSources.size();
+  FAllAtLast = aAllAtLast;
   FLevels.clear();
   FLevels.resize(n);
   for (std::size_t i = 0; i < n; ++i) FLevels[i].Table = FSources[static_cast<std::size_t>(aOrder[i])];
@@ -148,6 +149,11 @@ void TnxSqlRowBuilder::Plan(TnxSqlContext* Context, bool UseIndex, const std::ve
   for (std::size_t i = 0; i < n; ++i) {
     ChooseAccess(Context, i, UseIndex);
     LevelAccess.push_back(FLevels[i].Access);
+    TLevel& L = FLevels[i];
+    L.OuterOnly.clear();
+    if (i == 0 || L.Access == laMerge) continue;
+    for (TnxSqlCondFactor* f : L.Filters)
+      if (!f->DependsOn(Context, L.Table) && f->IsDeterministic(Context, true)) L.OuterOnly.push_back(f);
   }
 }
 
@@ -166,7 +172,9 @@ std::string TnxSqlRowBuilder::DescribeLevel(const TLevel& L) const {
       what = "index " + L.IndexName + " on " + names(fields);
       break;
     case laIndexInterval: what = "index range " + L.IndexName + " on " + names({L.KeyField}); break;
-    case laIndexList: what = "index " + L.IndexName + " at each value of a list on " + names({L.KeyField}); break;
+    case laIndexList:
+      what = "index " + L.IndexName + " at each value of a " + (L.ListQuery ? "sub-query" : "list") + " on " + names({L.KeyField});
+      break;
     case laHash:
       for (const TLevel::THashPart& p : L.HashParts) fields.push_back(p.Field);
       what = "hash on " + names(fields);
@@ -181,6 +189,8 @@ std::string TnxSqlRowBuilder::DescribeLevel(const TLevel& L) const {
     for (const auto& p : L.BuildKey) fields.push_back(p.first);
     what += " of index " + L.BuildIndex + " on " + names(fields);
   }
+  if ((L.Access == laHash || L.Access == laSorted) && L.BuildField)
+    what += " of index range " + L.BuildIndex + " on " + names({L.BuildField});
   // A table made for the rows of a FROM item (a join, a derived table) has a name of the moment.
   auto momentary = [](const std::string& n) { return n.find_first_not_of(" ") == std::string::npos || n.find("UnnamedTable") != std::string::npos; };
   const std::string name = momentary(L.Table->Name()) && momentary(L.Table->Alias())
@@ -272,6 +282,47 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     if (texts && !nxSqlComparableLocale(field->GetLocaleDesc(), e->GetLocaleDesc(Context), use)) continue;
     hashParts.push_back({field, e, texts, use});
   }
+  // Equalities the condition implies: a column of this level that equals a column of another
+  // level which a constant binds (t.x = d.x AND d.x = 5) is bound to that constant as well, so
+  // that this level too reads the constant's rows through an index. The written factors stay and
+  // decide every row. Integers only, whose equality is exact and so passes on (a tolerance or a
+  // collation need not); not for an outer join's condition, which may not narrow its outer rows.
+  if (UseIndex && !FAllAtLast) {
+    auto intField = [](TnxSqlFieldProxy* f) { return f && !f->IsBlob() && nxIsIntegerFieldType(f->GetType()); };
+    auto constantOf = [&](TnxSqlFieldProxy* aOther) -> TnxSqlExprNode* {
+      for (const TLevel& other : FLevels)
+        for (TnxSqlCondFactor* g : other.Filters) {
+          TnxSqlFieldProxy* field = nullptr;
+          TnxSqlRelOp op = roNone;
+          TnxSqlNode* arg = nullptr;
+          bool isNullTest = false;
+          if (g->FUnaryNot || !g->IsRelationTo(Context, aOther->OwnerTable(), field, op, arg, isNullTest)) continue;
+          auto* e = dynamic_cast<TnxSqlExprNode*>(arg);
+          if (op != roEQ || isNullTest || field != aOther || !e || e->HasStaticValue(Context) != hsvYes ||
+              !nxIsIntegerFieldType(e->GetType(Context)))
+            continue;
+          return e;
+        }
+      return nullptr;
+    };
+    for (const TLevel& other : FLevels)
+      for (TnxSqlCondFactor* f : other.Filters) {
+        TnxSqlFieldProxy* field = nullptr;
+        TnxSqlRelOp op = roNone;
+        TnxSqlNode* arg = nullptr;
+        bool isNullTest = false;
+        if (f->FUnaryNot || !f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest)) continue;
+        auto* e = dynamic_cast<TnxSqlSimpleExpression*>(arg);
+        TnxSqlFieldProxy* otherField = nullptr;
+        if (op != roEQ || isNullTest || !intField(field) || field->OwnerTable() != L.Table || !e ||
+            !e->IsField(Context, otherField) || !intField(otherField) || otherField->OwnerTable() == L.Table)
+          continue;
+        bool seen = false;
+        for (const TEquality& q : equalities) seen = seen || q.Field == field;
+        if (seen) continue;
+        if (TnxSqlExprNode* c = constantOf(otherField)) equalities.push_back({field, c, true, nullptr});
+      }
+  }
   // The index whose leading key columns the most equalities bind, in whatever order the
   // condition names them.
   bool passWins = false;
@@ -294,7 +345,7 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
             const bool ints = nxIsIntegerFieldType(lf->GetType()) && nxIsIntegerFieldType(q.Arg->GetType(Context)) &&
                               q.Arg->HasNumberPath(Context);
             L.KeyPartInts.push_back(ints);
-            if (ints && !q.Factor->FUnaryNot) L.KeyFactors.push_back(q.Factor);
+            if (ints && q.Factor && !q.Factor->FUnaryNot) L.KeyFactors.push_back(q.Factor);
             passWins = passWins && q.Constant;
           }
       L.KeyField = L.KeyParts[0].first;
@@ -320,7 +371,18 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     std::uint64_t outer = 1;
     for (std::size_t j = 0; j < aLevel; ++j)
       outer = std::min<std::uint64_t>(outer * std::max<std::uint64_t>(FLevels[j].Table->GetRecordCount(), 1), 1u << 30);
-    if (L.Table->GetRecordCount() > outer) {
+    // The hash reads only the rows of a constant interval of its own filters (an outer join's
+    // ON: o.op_id <= 60), where it has one: those are the rows its pass costs.
+    std::uint64_t inner = L.Table->GetRecordCount();
+    TLevel interval;
+    if (haveHash && ConstantIntervalOf(Context, aLevel, interval)) {
+      const std::int64_t n = CountConstantRange(Context, interval);
+      if (n >= 0 && static_cast<std::uint64_t>(n) < inner) {
+        inner = static_cast<std::uint64_t>(n);
+        if (inner <= outer) mergeField = nullptr;
+      }
+    }
+    if (inner > outer) {
       haveHash = false;
       mergeField = nullptr;
     }
@@ -335,14 +397,23 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     // The rows that equal the constants, through an index that begins with their columns.
     L.BuildIndex.clear();
     L.BuildKey.clear();
+    L.BuildField = nullptr;
+    L.BuildLow = L.BuildHigh = nullptr;
     std::vector<TnxSqlFieldProxy*> fields, leading;
     for (const TEquality& q : equalities)
       if (q.Constant && !q.Field->IsBlob()) fields.push_back(q.Field);
-    if (fields.empty()) return;
-    L.BuildIndex = L.Table->IndexOnLeadingFields(fields, leading);
+    if (!fields.empty()) L.BuildIndex = L.Table->IndexOnLeadingFields(fields, leading);
     for (TnxSqlFieldProxy* lf : leading)
       for (const TEquality& q : equalities)
         if (q.Field == lf) L.BuildKey.emplace_back(lf, q.Arg);
+    // Else the rows of a constant interval of a filter (the filter still decides each).
+    TLevel interval;
+    if (L.BuildIndex.empty() && UseIndex && ConstantIntervalOf(Context, aLevel, interval)) {
+      L.BuildIndex = interval.IndexName;
+      L.BuildField = interval.KeyField;
+      L.BuildLow = interval.LowArg;
+      L.BuildHigh = interval.HighArg;
+    }
   };
   if (mergeField) {
     L.Access = laMerge;
@@ -357,6 +428,7 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
   }
   if (L.Access == laIndexRange && !haveHash) {
     if (GetLogging()) Log(Format("Using index %s for table %s", L.IndexName, DisplayName(L.Table)));
+    if (passWins) ChooseNarrowerRange(Context, aLevel);
     return;
   }
   if (haveHash) {
@@ -386,7 +458,19 @@ namespace {
 bool IntervalColumnType(TnxFieldType t) { return t >= nxtByte && t <= nxtInt64; }
 // Date and time columns, whose index order is the order of their values.
 bool IntervalDateType(TnxFieldType t) { return t == nxtDate || t == nxtTime || t == nxtDateTime; }
-
+// Text columns whose index orders them as their comparisons do (IntervalTextIndex).
+bool IntervalTextType(TnxFieldType t) { return t == nxtNullString; }
+// Whether the index's first key orders a text column as its comparisons with texts do. A column
+// without a locale compares by code points and its narrow keys are kept in byte order (of the
+// code page), case counting: the two orders agree between a text of printable ASCII and any other
+// text (every other character is above ASCII in both), which is all the bounds hold
+// (IntervalBoundOf). Under a locale's collation a key cut of its trailing blanks need not lie
+// where its text does against every bound: no range there.
+bool IntervalTextIndex(TnxSqlFieldProxy* aField, const TnxSqlIndexSegmentInfo& aSegment) {
+  TnxLocaleDescriptor* column = aField->GetLocaleDesc();
+  TnxLocaleDescriptor* key = aSegment.siLocale;
+  return (!column || column->Locale() == 0) && (!key || key->Locale() == 0) && !aSegment.IgnoreCase;
+}
 // A bound a key of the column can hold exactly: an integer value inside the column's range.
 bool IntervalBoundFits(TnxFieldType t, const TVariant& v) {
   switch (v.VarType()) {
@@ -402,7 +486,21 @@ bool IntervalBoundFits(TnxFieldType t, const TVariant& v) {
 // integer it can hold; a date or time column a date value, widened by two milliseconds (dates equal
 // within a millisecond compare equal, and the interval must hold every row the comparison lets
 // through). False: the bound stays open.
-bool IntervalBoundOf(TnxFieldType t, const TVariant& v, bool aLow, TVariant& aBound) {
+bool IntervalBoundOf(TnxFieldType t, const TVariant& v, bool aLow, TVariant& aBound, std::int32_t aSize = 0) {
+  if (IntervalTextType(t)) {
+    // Printable ASCII only, in the same bytes in the key and the comparison's code points; it must
+    // fit the key without being cut (a cut upper bound would leave rows out). A key may be cut of
+    // its trailing blanks, which puts it below its text: a lower bound that ends with a blank
+    // could then stand between the two, so it stays open.
+    if (!v.IsString()) return false;
+    const std::string text = v.AsString();
+    if (text.size() + 1 > static_cast<std::size_t>(aSize)) return false;
+    for (char c : text)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) return false;
+    if (aLow && !text.empty() && text.back() == ' ') return false;
+    aBound = v;
+    return true;
+  }
   if (IntervalColumnType(t)) {
     if (!IntervalBoundFits(t, v)) return false;
     aBound = v;
@@ -615,16 +713,33 @@ void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel
     TnxSqlExprNode* lo = nullptr;
     TnxSqlExprNode* hi = nullptr;
     if (!IntervalOfFactor(Context, L.Table, f, field, lo, hi)) continue;
-    if (field->OwnerTable() != L.Table || !(IntervalColumnType(field->GetType()) || IntervalDateType(field->GetType())))
+    const bool text = IntervalTextType(field->GetType()) && !field->IsBlob();
+    if (field->OwnerTable() != L.Table ||
+        !(IntervalColumnType(field->GetType()) || IntervalDateType(field->GetType()) || text))
       continue;
     if ((lo && !known(lo)) || (hi && !known(hi))) continue;
+    // A text compared with a text only: a number would be compared as the comparison converts it.
+    if (text && ((lo && !nxSqlIsTextType(lo->GetType(Context))) || (hi && !nxSqlIsTextType(hi->GetType(Context)))))
+      continue;
+    // A constant text bound the key cannot take stays open: with both open the index would read
+    // the whole table in its order.
+    if (text) {
+      TVariant bound;
+      const std::int32_t size = field->GetSize();
+      auto unusable = [&](TnxSqlExprNode* e, bool aLow) {
+        return e && e->HasStaticValue(Context) == hsvYes && !IntervalBoundOf(field->GetType(), e->GetValue(Context), aLow, bound, size);
+      };
+      if (unusable(lo, true)) lo = nullptr;
+      if (unusable(hi, false)) hi = nullptr;
+      if (!lo && !hi) continue;
+    }
     if (column && field != column) continue;  // the bounds of one column
     if (!column) {
       std::vector<std::string> refs;
-      if (L.Table->IndexesOnField(field, false, false, true, refs) == 0) continue;
+      if (L.Table->IndexesOnField(field, false, false, true, refs, text) == 0) continue;
       std::vector<TnxSqlIndexSegmentInfo> segments;
       for (const std::string& r : refs) {
-        if (AscendingIndexSegments(L.Table, r, segments)) {
+        if (AscendingIndexSegments(L.Table, r, segments) && (!text || IntervalTextIndex(field, segments[0]))) {
           index = r;
           break;
         }
@@ -652,33 +767,281 @@ void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel
   if (GetLogging()) Log(Format("Using index %s for a range of table %s", index, DisplayName(L.Table)));
 }
 
+void TnxSqlRowBuilder::OrderBySize(TnxSqlContext* Context, std::vector<std::int32_t>& aOrder) {
+  const std::size_t n = FSources.size();
+  std::vector<TnxSqlCondFactor*> conjuncts;
+  TnxSqlCondTerm* term = FCondition->CondTerm(0);
+  for (std::int32_t f = 0; f < term->CondFactorCount(); ++f) nxSqlConjunctsOf(term->CondFactor(f), conjuncts);
+  // Per factor the sources it reads.
+  std::vector<std::vector<bool>> reads;
+  for (TnxSqlCondFactor* f : conjuncts) {
+    std::vector<bool> r(n, false);
+    for (std::size_t s = 0; s < n; ++s) r[s] = f->DependsOn(Context, FSources[s]);
+    reads.push_back(std::move(r));
+  }
+  std::vector<bool> own(n, false);
+  for (const auto& r : reads)
+    if (std::count(r.begin(), r.end(), true) == 1) own[static_cast<std::size_t>(std::find(r.begin(), r.end(), true) - r.begin())] = true;
+  for (const auto& sf : FSourceFilters) own[static_cast<std::size_t>(sf.first)] = true;
+  auto size = [&](std::size_t s) { return FSources[s]->GetRecordCount(); };
+  std::size_t first = n;
+  for (std::size_t s = 0; s < n; ++s)
+    if (own[s] && (first == n || size(s) < size(first))) first = s;
+  // Without a source filtered by itself the order stays as written.
+  if (first == n) return;
+  std::vector<std::int32_t> order{static_cast<std::int32_t>(first)};
+  std::vector<bool> placed(n, false);
+  placed[first] = true;
+  while (order.size() < n) {
+    std::size_t next = n;
+    for (std::size_t s = 0; s < n; ++s) {
+      if (placed[s]) continue;
+      bool tied = false;
+      for (const auto& r : reads) {
+        if (!r[s]) continue;
+        bool others = false, allPlaced = true;
+        for (std::size_t o = 0; o < n; ++o)
+          if (o != s && r[o]) {
+            others = true;
+            allPlaced = allPlaced && placed[o];
+          }
+        tied = tied || (others && allPlaced);
+      }
+      if (tied && (next == n || size(s) < size(next))) next = s;
+    }
+    // Nothing ties the rest to the levels so far: they follow in the written order.
+    if (next == n)
+      for (std::size_t s = 0; s < n && next == n; ++s)
+        if (!placed[s]) next = s;
+    placed[next] = true;
+    order.push_back(static_cast<std::int32_t>(next));
+  }
+  aOrder = order;
+}
+
+std::int64_t TnxSqlRowBuilder::CountConstantRange(TnxSqlContext* Context, TLevel& L) {
+  std::vector<TVariant> low, high;
+  auto constant = [&](TnxSqlExprNode* e) { return e->HasStaticValue(Context) == hsvYes; };
+  if (L.Access == laIndexRange) {
+    for (const auto& part : L.KeyParts) {
+      if (!constant(part.second)) return -1;
+      TVariant v = part.second->GetValue(Context);
+      if (v.IsNull() || v.IsEmpty()) return -1;
+      low.push_back(v);
+    }
+    high = low;
+  } else if (L.Access == laIndexInterval && !L.TextRange) {
+    const TnxFieldType t = L.KeyField->GetType();
+    const std::int32_t size = IntervalTextType(t) ? L.KeyField->GetSize() : 0;
+    TVariant bound;
+    if (L.LowArg && !constant(L.LowArg)) return -1;
+    if (L.HighArg && !constant(L.HighArg)) return -1;
+    if (L.LowArg && IntervalBoundOf(t, L.LowArg->GetValue(Context), true, bound, size)) low.push_back(bound);
+    if (L.HighArg && IntervalBoundOf(t, L.HighArg->GetValue(Context), false, bound, size)) high.push_back(bound);
+  } else {
+    return -1;
+  }
+  const std::string before = L.Table->CurrentIndexName();
+  std::int64_t n = -1;
+  try {
+    L.Table->SetIndex(L.IndexName);
+    L.Table->SetRange(low, high, static_cast<std::int32_t>(low.size()), static_cast<std::int32_t>(high.size()), true,
+                      true, 0);
+    n = L.Table->CountRangeKeys();
+    L.Table->ClearRange();
+  } catch (const Exception&) {
+    n = -1;
+  }
+  // Back to the index the table had; one the proxy does not know by name leaves the record order.
+  try {
+    L.Table->SetIndex(before);
+  } catch (const Exception&) {
+    try {
+      L.Table->SetIndex(std::string());
+    } catch (const Exception&) {
+    }
+  }
+  return n;
+}
+
+bool TnxSqlRowBuilder::ConstantIntervalOf(TnxSqlContext* Context, std::size_t aLevel, TLevel& aInterval) {
+  TLevel& L = FLevels[aLevel];
+  auto otherLevel = [&](TnxSqlCondFactor* f) {
+    for (std::size_t j = 0; j < FLevels.size(); ++j)
+      if (j != aLevel && f->DependsOn(Context, FLevels[j].Table)) return true;
+    return false;
+  };
+  aInterval = TLevel();
+  aInterval.Table = L.Table;
+  for (TnxSqlCondFactor* f : L.Filters) {
+    TnxSqlFieldProxy* field = nullptr;
+    TnxSqlExprNode* lo = nullptr;
+    TnxSqlExprNode* hi = nullptr;
+    if (otherLevel(f) || !IntervalOfFactor(Context, L.Table, f, field, lo, hi)) continue;
+    if (field->OwnerTable() != L.Table || !(IntervalColumnType(field->GetType()) || IntervalDateType(field->GetType())))
+      continue;
+    if ((lo && lo->HasStaticValue(Context) != hsvYes) || (hi && hi->HasStaticValue(Context) != hsvYes)) continue;
+    if (aInterval.KeyField && field != aInterval.KeyField) continue;  // the bounds of one column
+    if (!aInterval.KeyField) {
+      std::vector<std::string> refs;
+      if (L.Table->IndexesOnField(field, false, false, true, refs) == 0) continue;
+      std::vector<TnxSqlIndexSegmentInfo> segments;
+      for (const std::string& r : refs)
+        if (AscendingIndexSegments(L.Table, r, segments)) {
+          aInterval.IndexName = r;
+          break;
+        }
+      if (aInterval.IndexName.empty()) continue;
+      aInterval.KeyField = field;
+    }
+    if (lo && !aInterval.LowArg) aInterval.LowArg = lo;
+    if (hi && !aInterval.HighArg) aInterval.HighArg = hi;
+  }
+  if (!aInterval.KeyField) return false;
+  aInterval.Access = laIndexInterval;
+  return true;
+}
+
+void TnxSqlRowBuilder::ChooseNarrowerRange(TnxSqlContext* Context, std::size_t aLevel) {
+  TLevel& L = FLevels[aLevel];
+  const std::int64_t byKey = CountConstantRange(Context, L);
+  if (byKey <= 0) return;
+  // The equality's plan, kept to go back to.
+  const std::string index = L.IndexName;
+  TnxSqlFieldProxy* keyField = L.KeyField;
+  TnxSqlExprNode* keyArg = L.KeyArg;
+  auto keyParts = L.KeyParts;
+  auto keyPartInts = L.KeyPartInts;
+  auto keyFactors = L.KeyFactors;
+  L.Access = laScan;
+  L.KeyParts.clear();
+  L.KeyPartInts.clear();
+  L.KeyFactors.clear();
+  L.TextRange = false;
+  L.LowArg = L.HighArg = nullptr;
+  ChooseInterval(Context, aLevel);
+  const std::int64_t byInterval = CountConstantRange(Context, L);
+  if (L.Access == laIndexInterval && byInterval >= 0 && byInterval < byKey) {
+    if (GetLogging())
+      Log(Format("Using index %s for a range of table %s: %d entries against %d of index %s", L.IndexName,
+                 DisplayName(L.Table), static_cast<std::int32_t>(byInterval), static_cast<std::int32_t>(byKey), index));
+    return;
+  }
+  L.Access = laIndexRange;
+  L.IndexName = index;
+  L.KeyField = keyField;
+  L.KeyArg = keyArg;
+  L.KeyParts = keyParts;
+  L.KeyPartInts = keyPartInts;
+  L.KeyFactors = keyFactors;
+  L.TextRange = false;
+  L.LowArg = L.HighArg = nullptr;
+}
+
 // "column IN (values known before the level is read)" on an integer column with an index reads
 // the index at each distinct value of the list, in ascending order; the IN stays among the level's
 // filters and decides every row.
 bool TnxSqlRowBuilder::ChooseInList(TnxSqlContext* Context, std::size_t aLevel) {
   TLevel& L = FLevels[aLevel];
-  for (TnxSqlCondFactor* f : L.Filters) {
+  auto known = [&](TnxSqlExprNode* e) {
+    for (std::size_t j = aLevel; j < FLevels.size(); ++j)
+      if (e->DependsOn(Context, FLevels[j].Table)) return false;
+    return true;
+  };
+  // An OR of equalities of one column, (c = 1 OR c = 3 OR (c = 7)): true exactly where the
+  // column holds one of the values, whatever the OR makes of the other terms' unknowns.
+  std::function<bool(TnxSqlCondExp*, TnxSqlFieldProxy*&, std::vector<TnxSqlExprNode*>&)> termsOfEqualities;
+  std::function<bool(TnxSqlCondFactor*, TnxSqlFieldProxy*&, std::vector<TnxSqlExprNode*>&)> orOfEqualities =
+      [&](TnxSqlCondFactor* f, TnxSqlFieldProxy*& aField, std::vector<TnxSqlExprNode*>& aValues) {
+        TnxSqlFieldProxy* field = nullptr;
+        TnxSqlRelOp op = roNone;
+        TnxSqlNode* arg = nullptr;
+        bool isNullTest = false;
+        if (f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest)) {
+          auto* e = dynamic_cast<TnxSqlExprNode*>(arg);
+          if (op != roEQ || isNullTest || !e || !field || (aField && field != aField)) return false;
+          aField = field;
+          aValues.push_back(e);
+          return true;
+        }
+        auto* s = dynamic_cast<TnxSqlCPSimple*>(f->CondPrimary());
+        if (f->FUnaryNot || !s || !s->IsBareValue() || !s->SimpleExp1()) return false;
+        auto* fc = dynamic_cast<TnxSqlFacCond*>(s->SimpleExp1()->SingleFactor());
+        return fc && !fc->FUnaryMinus && termsOfEqualities(fc->CondExp(), aField, aValues);
+      };
+  termsOfEqualities = [&](TnxSqlCondExp* aCond, TnxSqlFieldProxy*& aField, std::vector<TnxSqlExprNode*>& aValues) {
+    if (!aCond || aCond->CondTermCount() == 0) return false;
+    for (std::int32_t t = 0; t < aCond->CondTermCount(); ++t) {
+      TnxSqlCondTerm* term = aCond->CondTerm(t);
+      if (term->CondFactorCount() != 1 || !orOfEqualities(term->CondFactor(0), aField, aValues)) return false;
+    }
+    return true;
+  };
+  // A whole condition of several terms (c = 1 OR c = 3) tested at this level, as a factor would be.
+  std::vector<TnxSqlCondFactor*> candidates = L.Filters;
+  if (L.WholeCondition) candidates.push_back(nullptr);
+  for (TnxSqlCondFactor* f : candidates) {
     TnxSqlFieldProxy* field = nullptr;
     TnxSqlRelOp op = roNone;
     TnxSqlNode* arg = nullptr;
     bool isNullTest = false;
-    if (!f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest)) continue;
-    auto* list = dynamic_cast<TnxSqlSimpleExpressionList*>(arg);
-    if (op != roInList || isNullTest || !list || list->Count() == 0 || !field || field->OwnerTable() != L.Table ||
-        !IntervalColumnType(field->GetType()))
-      continue;
-    bool known = true;
-    for (std::int32_t i = 0; i < list->Count() && known; ++i)
-      for (std::size_t j = aLevel; j < FLevels.size() && known; ++j)
-        known = !list->GetItem(i)->DependsOn(Context, FLevels[j].Table);
-    if (!known) continue;
+    std::vector<TnxSqlExprNode*> values;
+    // column IN (query) where the query reads no outer row: its values, read once per run.
+    auto* inQuery = f ? dynamic_cast<TnxSqlCPInQuery*>(f->CondPrimary()) : nullptr;
+    if (inQuery) {
+      TnxSqlFieldProxy* column = nullptr;
+      if (f->FUnaryNot || inQuery->FNegated || !inQuery->Query() || !inQuery->SimpleExp() ||
+          !inQuery->SimpleExp()->IsField(Context, column) || !column || column->OwnerTable() != L.Table ||
+          !IntervalColumnType(column->GetType()) || inQuery->IsCorrelatedSubquery(Context))
+        continue;
+      // Not a column of an outer query anywhere inside it, nested queries included: its rows
+      // would change with the outer row.
+      bool outer = false;
+      inQuery->Query()->Traverse(
+          [&](TnxSqlNode* aNode, void*) {
+            auto* ref = dynamic_cast<TnxSqlFieldRef*>(aNode);
+            if (!ref || outer) return;
+            try {
+              outer = ref->IsOuterReference(Context);
+            } catch (const Exception&) {
+              outer = true;
+            }
+          },
+          nullptr, true);
+      for (std::size_t j = 0; j < FLevels.size() && !outer; ++j)
+        outer = nxSqlQueryDependsOn(inQuery->Query(), Context, FLevels[j].Table);
+      if (outer) continue;
+      std::vector<std::string> refs;
+      if (L.Table->IndexesOnField(column, false, false, false, refs) == 0) continue;
+      L.Access = laIndexList;
+      L.KeyField = column;
+      L.IndexName = refs[0];
+      L.ListValues.clear();
+      L.ListQuery = inQuery;
+      if (GetLogging()) Log(Format("Using index %s for the values of a sub-query of table %s", L.IndexName, DisplayName(L.Table)));
+      return true;
+    }
+    if (!f) {
+      if (!termsOfEqualities(FCondition, field, values) || values.size() < 2) continue;
+    } else if (f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest)) {
+      auto* list = dynamic_cast<TnxSqlSimpleExpressionList*>(arg);
+      if (op != roInList || isNullTest || !list || list->Count() == 0) continue;
+      for (std::int32_t i = 0; i < list->Count(); ++i) values.push_back(list->GetItem(i));
+    } else {
+      field = nullptr;
+      if (!orOfEqualities(f, field, values) || values.size() < 2) continue;
+    }
+    if (!field || field->OwnerTable() != L.Table || !IntervalColumnType(field->GetType())) continue;
+    bool allKnown = true;
+    for (TnxSqlExprNode* v : values) allKnown = allKnown && known(v);
+    if (!allKnown) continue;
     std::vector<std::string> refs;
     if (L.Table->IndexesOnField(field, false, false, false, refs) == 0) continue;
     L.Access = laIndexList;
     L.KeyField = field;
     L.IndexName = refs[0];
-    L.ListValues.clear();
-    for (std::int32_t i = 0; i < list->Count(); ++i) L.ListValues.push_back(list->GetItem(i));
+    L.ListValues = values;
+    L.ListQuery = nullptr;
     if (GetLogging()) Log(Format("Using index %s for the values of a list of table %s", L.IndexName, DisplayName(L.Table)));
     return true;
   }
@@ -993,9 +1356,18 @@ bool TnxSqlRowBuilder::ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int
     L.Table->SetIndex(L.BuildIndex);
     const auto depth = static_cast<std::int32_t>(key.size());
     L.Table->SetRange(key, key, depth, depth, true, true, 0);
+  } else if (L.BuildField) {
+    std::vector<TVariant> low, high;
+    TVariant bound;
+    const TnxFieldType t = L.BuildField->GetType();
+    if (L.BuildLow && IntervalBoundOf(t, L.BuildLow->GetValue(Context), true, bound)) low.push_back(bound);
+    if (L.BuildHigh && IntervalBoundOf(t, L.BuildHigh->GetValue(Context), false, bound)) high.push_back(bound);
+    L.Table->SetIndex(L.BuildIndex);
+    L.Table->SetRange(low, high, static_cast<std::int32_t>(low.size()), static_cast<std::int32_t>(high.size()), true,
+                      true, 0);
   }
   bool recordOrder = false;
-  if (L.BuildKey.empty() && RecordOrderScans) {
+  if (L.BuildKey.empty() && !L.BuildField && RecordOrderScans) {
     // Every record is keyed: read block by block, in the order they are stored, as a scan in no
     // order is (through an index each record costs a look-up of its block).
     try {
@@ -1007,7 +1379,7 @@ bool TnxSqlRowBuilder::ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int
   struct TRangeEnd {
     TLevel& L;
     ~TRangeEnd() {
-      if (!L.BuildKey.empty()) L.Table->ClearRange();
+      if (!L.BuildKey.empty() || L.BuildField) L.Table->ClearRange();
     }
   } rangeEnd{L};
   // False once the rows are past the limits (cleared then).
@@ -1691,9 +2063,17 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       limit = 1;
     L.Table->LimitReadAhead(limit);
   }
+  // A filter of the outer rows alone that is not true leaves this level without a row: nothing
+  // is read for it (the outer row of an outer join is completed with nulls below).
+  bool readLevel = true;
+  for (TnxSqlCondFactor* f : L.OuterOnly)
+    if (f->AsBoolean(FContext) != tsbTrue) {
+      readLevel = false;
+      break;
+    }
   // A row the owner stopped at is the last one read: the step past it would cost a read of the
   // index (and a read-ahead) for a record nobody takes.
-  switch (L.Access) {
+  if (readLevel) switch (L.Access) {
     case laScan:
       if (aLevel == 0 && CanProbeInKeyOrder()) {
         go = RunProbesInKeyOrder();
@@ -1811,15 +2191,24 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       // read then, and the IN decides.
       std::vector<std::int64_t> keys;
       bool whole = false;
-      for (TnxSqlExprNode* e : L.ListValues) {
-        TVariant v = e->GetValue(FContext);
-        if (v.IsNull() || v.IsEmpty()) continue;
+      auto take = [&](const TVariant& v) {
+        if (v.IsNull() || v.IsEmpty()) return;
         if (!v.IsOrdinal() || v.VarType() == varBoolean) whole = true;
-        if (!IntervalBoundFits(L.KeyField->GetType(), v)) continue;
+        if (!IntervalBoundFits(L.KeyField->GetType(), v)) return;
         keys.push_back(v.AsInt64());
+      };
+      if (L.ListQuery) {
+        TnxSqlTableProxy* rows = L.ListQuery->Query()->GetResultTable(FContext, true);
+        if (rows && rows->FieldCount() > 0)
+          for (bool ok = rows->First(); ok && !whole; ok = rows->Next()) take(rows->FieldNC(0)->GetValue());
+      } else {
+        for (TnxSqlExprNode* e : L.ListValues) take(e->GetValue(FContext));
       }
       std::sort(keys.begin(), keys.end());
       keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+      // More values than a few per cent of the table: one pass over it costs less than a look-up
+      // per value.
+      if (L.ListQuery && keys.size() > std::max<std::size_t>(16, L.Table->GetRecordCount() / 16)) whole = true;
       if (whole) {
         L.Table->ClearRange();
         for (bool ok = L.Table->First(); ok && go; ok = go && L.Table->Next()) {
@@ -1845,8 +2234,9 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
         high.emplace_back(L.TextHigh);
       }
       TVariant bound;
-      if (L.LowArg && IntervalBoundOf(t, L.LowArg->GetValue(FContext), true, bound)) low.push_back(bound);
-      if (L.HighArg && IntervalBoundOf(t, L.HighArg->GetValue(FContext), false, bound)) high.push_back(bound);
+      const std::int32_t size = IntervalTextType(t) ? L.KeyField->GetSize() : 0;
+      if (L.LowArg && IntervalBoundOf(t, L.LowArg->GetValue(FContext), true, bound, size)) low.push_back(bound);
+      if (L.HighArg && IntervalBoundOf(t, L.HighArg->GetValue(FContext), false, bound, size)) high.push_back(bound);
       L.Table->SetRange(low, high, static_cast<std::int32_t>(low.size()), static_cast<std::int32_t>(high.size()), true,
                         true, 0);
       for (bool ok = L.Table->First(); ok && go; ok = go && L.Table->Next()) {
@@ -1924,6 +2314,12 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
     for (const auto& sf : FSourceFilters) filtered[sf.first == 0 ? 0 : 1] = true;
     if (filtered[1] && !filtered[0]) std::swap(order[0], order[1]);
   }
+  // Of three or more sources, the smallest one that the condition filters by itself drives (its
+  // few rows look their partners up), and each next level is a source that a factor ties to the
+  // levels before it, the smallest first: a source read before its partners are known would be
+  // read whole for every row of the levels before it.
+  if (Mode == jmNone && FSources.size() >= 3 && !FStream && UseIndex && FCondition && FCondition->CondTermCount() == 1)
+    OrderBySize(Context, order);
   if (GetLogging()) {
     Log("");
     Log("Participating tables:");

@@ -29,6 +29,8 @@
 
 namespace korvi {
 
+class TnxSqlCPInQuery;
+
 enum TnxSqlOuterJoinMode : std::uint8_t { jmNone, jmLeft, jmRight, jmFull };
 enum TnxSqlSortedState : std::uint8_t { ssUnordered, ssReversed, ssOrdered };
 
@@ -245,6 +247,9 @@ private:
   struct TLevel {
     TnxSqlTableProxy* Table = nullptr;
     std::vector<TnxSqlCondFactor*> Filters;  // tested once this level is positioned
+    // Filters of an inner level that read none of its columns (an outer join's ON over the outer
+    // table): tested before the level is read, which reads nothing when one is not true.
+    std::vector<TnxSqlCondFactor*> OuterOnly;
     bool WholeCondition = false;             // the full condition is tested here
     TnxSqlLevelAccess Access = laScan;
     TnxSqlFieldProxy* KeyField = nullptr;
@@ -285,6 +290,8 @@ private:
     std::int64_t WalkServed = 0, WalkMissed = 0;
     std::vector<TnxSqlCondFactor*> KeyFactors;
     std::vector<TnxSqlExprNode*> ListValues;
+    // laIndexList of "column IN (query)" over a query of no outer row: the values are its rows'.
+    TnxSqlCPInQuery* ListQuery = nullptr;
     // laHash: every column of the key with the value it must equal (the first is KeyField, KeyArg,
     // HashText and HashLocale); a key of several columns hashes them together.
     struct THashPart {
@@ -312,6 +319,12 @@ private:
     bool Refetch = false;
     std::string BuildIndex;
     std::vector<std::pair<TnxSqlFieldProxy*, TnxSqlExprNode*>> BuildKey;
+    // laHash and laSorted without such equalities: a comparison of an indexed column with
+    // constants among the build filters, whose interval of BuildIndex the keyed rows are read
+    // from (BuildKey is empty then).
+    TnxSqlFieldProxy* BuildField = nullptr;
+    TnxSqlExprNode* BuildLow = nullptr;
+    TnxSqlExprNode* BuildHigh = nullptr;
     TnxSqlExprNode* LowArg = nullptr;   // laIndexInterval: the bounds (none: open)
     TnxSqlExprNode* HighArg = nullptr;
     // laIndexInterval over a text index for a LIKE prefix: the bounds' texts.
@@ -389,6 +402,8 @@ private:
   bool ScanByBytes(TLevel& L, const std::function<bool()>& aRow, bool& aGo);
   class TByteTicks;
   void Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder, bool aAllAtLast);
+  // The plan's condition is an outer join's: its filters may not narrow the outer levels.
+  bool FAllAtLast = false;
   // True when automatic join indices were added (the plan is to be made again).
   bool SuggestJoinIndices(TnxSqlContext* Context);
   // Fewer than four names: an index on every ordered pair of two of them (one name adds none);
@@ -403,6 +418,18 @@ private:
   void ChooseInterval(TnxSqlContext* Context, std::size_t aLevel);
   void ChoosePrefixRange(TnxSqlContext* Context, std::size_t aLevel);
   bool ChooseInList(TnxSqlContext* Context, std::size_t aLevel);
+  // The index entries a level's range holds where its bounds are constants, counted by the index
+  // (no record is read; the table's index is left as it was); -1 when that cannot be told.
+  std::int64_t CountConstantRange(TnxSqlContext* Context, TLevel& L);
+  // The order of three or more inner sources: the smallest one its own filters narrow first, then
+  // each source the condition ties to those before it, the smallest first.
+  void OrderBySize(TnxSqlContext* Context, std::vector<std::int32_t>& aOrder);
+  // Of the equality range the level has chosen and a range of its comparisons, the one whose
+  // index holds fewer entries (both counted where their bounds are constants).
+  void ChooseNarrowerRange(TnxSqlContext* Context, std::size_t aLevel);
+  // An interval of an ascending index that a comparison of the level's own column with constants
+  // sets, among the filters that read the level's table alone; false when there is none.
+  bool ConstantIntervalOf(TnxSqlContext* Context, std::size_t aLevel, TLevel& aInterval);
   // The record places of a hash level's integer parts (THashPart::FieldPlace, ArgPlace).
   void PlaceHashParts(TnxSqlContext* Context, TLevel& L);
   bool BuildHash(TnxSqlContext* Context, TLevel& L);

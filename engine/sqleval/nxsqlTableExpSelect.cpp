@@ -19,6 +19,7 @@
 #include "engine/storage/nxsrTypes.h"
 #include "engine/sqleval/nxsqlTableExpUtil.h"
 #include "rtl/Format.h"
+#include "rtl/SysUtils.h"
 
 namespace korvi {
 
@@ -274,18 +275,41 @@ void TnxSqlSELECT::CheckGrouping(TnxSqlContext* Context) {
   }
   // In a grouped query every result column is an aggregate or reads grouping columns only.
   if (!FGroupColumnList && !FHaveAggregates) return;
+  auto grouped = [this](const std::string& aColumn) {
+    return FGroupColumnList && FGroupColumnList->Contains(nxSqlUnquote(aColumn));
+  };
   for (std::int32_t i = 0; i < FColumnList.Count(); ++i) {
     auto* e = static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(i)->Info());
     if (e->IsAggregate(false)) continue;
+    // A result column that is a column alone is refused by the select list's check, with the
+    // column's text as written.
+    std::string t, n;
+    TnxSqlFac* single = e->SingleFactor();
+    if (single && single->IsColumn(t, n) && !n.empty()) {
+      auto* c = nxSqlNodeAs<TnxSqlFacColumn>(single);
+      if (grouped(n) || (c && c->FieldRef() && c->FieldRef()->IsOuterReference(Context))) continue;
+      nxSqlRaiseStatementError("Column references must either be in aggregate functions or grouped on: \"" +
+                               Trim(e->ToString()) + "\"");
+    }
+    // The columns an aggregate of the expression reads are its rows', not the group's:
+    // SUM(x) / COUNT(x) and COALESCE(MAX(x), 0) read no ungrouped column.
+    std::vector<TnxSqlNode*> inAggregate;
     e->Traverse(
-        [this](TnxSqlNode* aNode, void*) {
-          auto* c = dynamic_cast<TnxSqlFacColumn*>(aNode);
-          std::string t, n;
-          if (!c || !c->IsColumn(t, n) || n.empty()) return;
-          if (FGroupColumnList && FGroupColumnList->Contains(nxSqlUnquote(n))) return;
+        [&inAggregate](TnxSqlNode* aNode, void*) {
+          if (auto* a = nxSqlNodeAs<TnxSqlAggregate>(aNode))
+            a->Traverse([&inAggregate](TnxSqlNode* aInner, void*) { inAggregate.push_back(aInner); }, nullptr, false);
+        },
+        nullptr, false);
+    e->Traverse(
+        [&](TnxSqlNode* aNode, void*) {
+          auto* c = nxSqlNodeAs<TnxSqlFacColumn>(aNode);
+          std::string ct, cn;
+          if (!c || !c->IsColumn(ct, cn) || cn.empty() || grouped(cn)) return;
+          if (std::find(inAggregate.begin(), inAggregate.end(), aNode) != inAggregate.end()) return;
+          if (c->FieldRef() && c->FieldRef()->IsOuterReference(Context)) return;
           throw EnxInternalSQLException(
               Format("The column reference \"%s\" must either appear in the grouping list or in an aggregate expression",
-                     t.empty() ? nxSqlUnquote(n) : nxSqlUnquote(t) + "." + nxSqlUnquote(n)));
+                     ct.empty() ? nxSqlUnquote(cn) : nxSqlUnquote(ct) + "." + nxSqlUnquote(cn)));
         },
         nullptr, false);
   }
@@ -541,6 +565,61 @@ void TnxSqlSELECT::MakeRowBuilder(TnxSqlContext* Context) {
     });
 }
 
+void TnxSqlSELECT::FilterRowsByHaving(TnxSqlContext* Context) {
+  FRowsOfHaving.clear();
+  if (!FRowBuilder || !FCondExpHaving || !FGroupColumnList || FCondExpHaving->CondTermCount() != 1) return;
+  // The HAVING is true when each of its conjuncts is. One that reads grouping columns alone has
+  // the same value on every row of a group (integers group and compare exactly): the rows where
+  // it is not true make only groups that HAVING leaves out.
+  std::vector<TnxSqlCondFactor*> conjuncts;
+  TnxSqlCondTerm* term = FCondExpHaving->CondTerm(0);
+  for (std::int32_t i = 0; i < term->CondFactorCount(); ++i) nxSqlConjunctsOf(term->CondFactor(i), conjuncts);
+  for (TnxSqlCondFactor* c : conjuncts) {
+    bool plain = true, anyColumn = false;
+    c->Traverse(
+        [&](TnxSqlNode* n, void*) {
+          if (n->IsSelectNode() || n->IsTableExpNode() || nxSqlNodeAs<TnxSqlAggregate>(n)) plain = false;
+          if (auto* col = dynamic_cast<TnxSqlFacColumn*>(n)) {
+            std::string t, name;
+            if (!col->IsColumn(t, name) || name.empty() || !FGroupColumnList->Contains(nxSqlUnquote(name))) plain = false;
+            anyColumn = true;
+          } else if (dynamic_cast<TnxSqlFieldRef*>(n) && !dynamic_cast<TnxSqlFacColumn*>(n->Parent())) {
+            plain = false;  // a function or variable reference
+          }
+        },
+        nullptr, true);
+    if (!plain || !anyColumn || !c->IsDeterministic(Context, true)) continue;
+    std::unique_ptr<TnxSqlCondFactor> copy(nxSqlCloneOf(c, this));
+    // Its columns bound to the FROM items' tables: integers of one of them.
+    std::int32_t source = -1;
+    bool fits = true;
+    copy->Traverse(
+        [&](TnxSqlNode* n, void*) {
+          auto* col = dynamic_cast<TnxSqlFacColumn*>(n);
+          if (!col || !fits) return;
+          TnxSqlFieldProxy* f = nullptr;
+          try {
+            f = col->FieldRef() ? col->FieldRef()->GetField(Context, false) : nullptr;
+          } catch (const Exception&) {
+            f = nullptr;
+          }
+          if (!f || !nxIsIntegerFieldType(f->GetType())) {
+            fits = false;
+            return;
+          }
+          std::int32_t at = -1;
+          for (std::int32_t i = 0; i < FTableRefList->Count(); ++i)
+            if (FTableRefList->Item(i)->ResultTable() == f->OwnerTable()) at = i;
+          if (at < 0 || (source >= 0 && at != source)) fits = false;
+          source = at;
+        },
+        nullptr, true);
+    if (!fits || source < 0) continue;
+    FRowBuilder->AddSourceFilter(source, copy.get());
+    FRowsOfHaving.push_back(std::move(copy));
+  }
+}
+
 TnxSqlJoinTableExp* TnxSqlSELECT::CountedJoin(TnxSqlContext* Context) {
   if (FTableRefList->Count() != 1 || FIsDependent || FCondExpWhere || FGroupColumnList || FDistinct ||
       FAggregates.empty() || nxSqlContextSwitch(Context, "$SQL$NO_JOIN_STREAM"))
@@ -583,7 +662,14 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
   MakeRowBuilder(Context);
   bool reversed = false;
   TnxSqlFieldProxy* nullsFirst = nullptr;
-  const bool firstRows = aStopAfter > 0 || (!FDistinct && FLimitInt > 0 && !FLimitPercent);
+  // DISTINCT with ORDER BY and TOP over rows that come in that order: a later row sorts after
+  // every distinct row kept (or with the last of them, after it in the stable sort), so the
+  // reading stops once TOP has its distinct rows.
+  const std::int64_t distinctStop = FDistinct && FHiddenOrder.empty() && !FSortKeys.empty() && FLimitInt > 0 &&
+                                            !FLimitPercent && aStopAfter < 0
+                                        ? static_cast<std::int64_t>(FLimitInt) + std::max(0, FLimitStart - 1)
+                                        : -1;
+  const bool firstRows = aStopAfter > 0 || (!FDistinct && FLimitInt > 0 && !FLimitPercent) || distinctStop > 0;
   FRowBuilder->OrderIndex = FUseIndexes ? OrderIndex(Context, firstRows, reversed, nullsFirst) : std::string();
   FRowBuilder->OrderReversed = reversed;
   FRowBuilder->OrderNullsFirst = nullsFirst;
@@ -644,6 +730,8 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
     }
     if (distinct) {
       if (!distinct->Add(std::move(r), rows)) return true;
+      if (distinctStop > 0 && FRowBuilder->SortedState != ssUnordered && static_cast<std::int64_t>(rows.size()) >= distinctStop)
+        return false;
     } else {
       rows.push_back(std::move(r));
     }
@@ -794,9 +882,12 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
   std::int64_t rowCount = 0;
   // The builder prepares the FROM items (a join it streams is not filled): made before any row.
   if (counted) FRowBuilder.reset();
-  else if (FTableRefList->Count() > 0 && !StaticallyFalse(FCondExpWhere, Context)) MakeRowBuilder(Context);
-  else
+  else if (FTableRefList->Count() > 0 && !StaticallyFalse(FCondExpWhere, Context)) {
+    MakeRowBuilder(Context);
+    FilterRowsByHaving(Context);
+  } else {
     for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Prepare(Context);
+  }
   for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) sources.push_back(FTableRefList->Item(i)->ResultTable());
   std::vector<TnxSqlSimpleExpression*> keys;
   std::vector<TnxSqlColumnCompare> keyCompare;

@@ -130,6 +130,17 @@ void TnxSqlTableExp::Bind(bool, TnxSqlContext* Context) {
             Format("Column number mismatch in UNION/EXCEPT/INTERCEPT statement:\"%s\"", ToString()));
       defs->CoerceTypes(*o);
     }
+    // EXCEPT compares whole rows: a large object has no order or equality to compare by.
+    for (const TTerm& t : FTerms) {
+      if (t.Op != soExcept) continue;
+      for (std::int32_t i = 0; i < defs->Count(); ++i) {
+        const TnxFieldType ft = defs->GetField(i)->fdType;
+        if (ft == nxtBlob || ft == nxtBlobMemo || ft == nxtBlobGraphic || ft == nxtBlobWideMemo)
+          throw EnxSqlException(
+              Format("All columns participating in an EXCEPT statement must be sortable (%s)", defs->GetField(i)->fdName));
+      }
+      break;
+    }
     // Read in the order the rows were written: nothing seeks in it by key. Made only when its
     // cursor is first needed: a result held in memory (HoldCombined) and read forwards makes none.
     FResultTable.reset(FDatabase->CreateResultTableOnDemand(nullptr, *defs));

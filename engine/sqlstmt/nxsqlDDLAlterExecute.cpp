@@ -151,8 +151,17 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
       const std::string name = e->Col()->ColumnName();
       if (fields->GetFieldFromName(name) >= 0)
         throw EnxInternalSQLException(Format("Sloupec \"%s\" v tabulce \"%s\" už je", name, table));
-      if (e->FPrimaryKey || e->FUniqueKey)
-        throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, "Klíč nového sloupce se přidává zvlášť: ALTER TABLE ... ADD UNIQUE (...)");
+      TnxMainIndicesDescriptor* keys = nullptr;
+      if (e->FPrimaryKey || e->FUniqueKey) {
+        // The new column's key: a second primary key is refused before anything changes.
+        keys = nd->EnsureIndicesDescriptor();
+        if (e->FPrimaryKey)
+          for (std::int32_t i = 0; i < keys->IndexCount(); ++i)
+            if (keys->IndexDescriptor(i)->Name().rfind("$SQL$PRIMARYKEY$INDEX#", 0) == 0)
+              throw EnxInternalSQLException(Format("Table %s already has a primary key", table));
+        if (nxIsBlobFieldType(e->FDataType))
+          throw EnxInternalSQLException(Format("Podle sloupce \"%s\" velkého objektu nelze indexovat", name));
+      }
       TnxFieldDescriptor* f = fields->AddField(name, e->DescriptionStr(), e->FDataType, e->FSize, e->FDecimalPlaces, e->FRequired);
       // Its own collation or character set, over the table's.
       if (std::unique_ptr<TnxLocaleDescriptor> own =
@@ -171,6 +180,22 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
         v->SetErrorMessage("CHECK CONSTRAINT \"" + text + "\" failed");
       }
       if (nxIsBlobFieldType(e->FDataType) && !nd->BlobDescriptor()) nd->AddBlobDescriptor();
+      if (keys) {
+        // The rows already in the table have no value in the new column: its key allows any number
+        // of Null keys, and the column is not made required, so that the restructure keeps them.
+        // The table's default index stays as it was.
+        std::string key;
+        for (std::int32_t i = 0; key.empty(); ++i) {
+          const std::string n = (e->FPrimaryKey ? "$SQL$PRIMARYKEY$INDEX#" : "$SQL$UNIQUE$INDEX#") + std::to_string(i);
+          if (keys->GetIndexFromName(n) < 0) key = n;
+        }
+        std::string cname = e->FPrimaryKey ? e->ConstraintNamePrimaryStr() : e->ConstraintNameUniqueStr();
+        TnxIndexDescriptor* idx = keys->AddIndex(key, 0, idNull, "SQL generated key", &TnxCompKeyDescriptor::ItemClass());
+        idx->SetConstraintName(cname.empty() ? key : cname);
+        TnxKeyFieldDescriptor* kf = static_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor())->Add(fields->GetFieldFromName(name));
+        kf->SetAscend(true);
+        kf->SetNullBehaviour(nbTop);
+      }
       break;
     }
     case saAddConstraint: {

@@ -1056,6 +1056,13 @@ TnxErrorCode TnxSqlDROPTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstract
     if (FCheckExists) return 0;
     throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, Format("Table does not exist: \"%s\"%s", name, LocationStr()));
   }
+  // A view reading the table would be left without it; a temporary table is read by no view.
+  if (name.rfind('#', 0) != 0) {
+    const std::string view = nxSqlViewReferringTo(db, name);
+    if (!view.empty())
+      throw EnxInternalSQLException(
+          Format("The table \"%s\" cannot be dropped. It is referred to from the view \"%s\"", name, view));
+  }
   if (TnxSqlAbstractDatabase* server = db->ServerDatabase()) {
     const std::string referrer = nxSqlTableReferringTo(server, name);
     if (!referrer.empty())

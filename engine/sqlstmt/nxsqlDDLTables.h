@@ -435,4 +435,8 @@ public:
   TnxSqlNamedItem FDatabaseName;
 };
 
+// The first stored view other than aName whose query reads the table or view aName; "" when none
+// does (or the database keeps no views).
+std::string nxSqlViewReferringTo(TnxSqlDatabaseProxy* aDb, const std::string& aName);
+
 }  // namespace korvi

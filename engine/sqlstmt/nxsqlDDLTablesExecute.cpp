@@ -2,6 +2,7 @@
 // constraints in one step, CREATE INDEX and DROP INDEX go through the server's index operations.
 // Each either does all it says or leaves the database as it was.
 
+#include <algorithm>
 #include <set>
 
 #include "engine/base/nxsdFieldDescriptors.h"
@@ -245,7 +246,12 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
       continue;
     }
     TKey key{c->FPrimaryKey, c->NameStr(), {}};
-    for (TnxSqlColumn* k : c->ColumnList) key.Columns.push_back(k->ColumnName());
+    for (TnxSqlColumn* k : c->ColumnList) {
+      for (const std::string& before : key.Columns)
+        if (nxSqlSameText(before, k->ColumnName()))
+          throw EnxInternalSQLException("Compound constraints may refer to the same column only once");
+      key.Columns.push_back(k->ColumnName());
+    }
     if (c->FPrimaryKey) primaryOnce();
     namedKeys.push_back(key);
   }
@@ -254,9 +260,17 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
       if (nxSqlSameText(defs.GetField(i)->fdName, aColumn)) return i;
     throw EnxInternalSQLException(Format("Sloupec \"%s\" klíče v tabulce \"%s\" neexistuje", aColumn, name));
   };
+  // Two keys on the same columns in the same order would be one index twice.
+  std::vector<std::vector<std::int32_t>> recorded;
   for (const TKey& k : namedKeys) {
     std::vector<std::int32_t> cols;
     for (const std::string& c : k.Columns) cols.push_back(position(c));
+    if (std::find(recorded.begin(), recorded.end(), cols) != recorded.end()) {
+      std::string names;
+      for (const std::string& c : k.Columns) names += (names.empty() ? "" : ", ") + c;
+      throw EnxInternalSQLException(Format("Multiple unique constraints defined for columns %s", names));
+    }
+    recorded.push_back(cols);
     if (k.Primary)
       for (std::int32_t at : cols) defs.GetField(at)->fdRequired = true;
     DdlTablesAddKey(keys, keyNames, k.Primary, k.Name, cols);

@@ -38,7 +38,36 @@ std::unique_ptr<TnxSqlTableExp> ViewRenamingQuery(TnxSqlNode* aParent, TnxSqlTab
   return outer;
 }
 
+// Whether the query names the table or view aName in a FROM item (nested queries included);
+// with aTemporary, whether it names a temporary table ("#", "##" or "###").
+bool ViewQueryNames(TnxSqlNode* aQuery, const std::string& aName, bool aTemporary = false) {
+  bool found = false;
+  aQuery->Traverse(
+      [&](TnxSqlNode* n, void*) {
+        auto* r = dynamic_cast<TnxSqlTableRef*>(n);
+        if (!r || found || r->FTableNameStr.empty()) return;
+        const std::string t = nxSqlUnquote(r->FTableNameStr);
+        found = aTemporary ? t.rfind('#', 0) == 0 : nxSqlSameText(t, aName);
+      },
+      nullptr, true);
+  return found;
+}
+
 }  // namespace
+
+std::string nxSqlViewReferringTo(TnxSqlDatabaseProxy* aDb, const std::string& aName) {
+  TnxSqlPSMDictionary* dict = aDb ? aDb->PsmDictionary() : nullptr;
+  if (!dict || dict->Mode() == dmDisabled) return std::string();
+  for (const std::string& view : dict->List(pkView)) {
+    if (nxSqlSameText(view, aName)) continue;
+    std::unique_ptr<TnxMemoryStream> code = dict->LoadBegin(pkView, view);
+    if (!code) continue;
+    TnxSqlPSMReader reader(*code);
+    std::unique_ptr<TnxSqlTableExp> query(nxSqlReadNodeOf<TnxSqlTableExp>(reader, nullptr));
+    if (query && ViewQueryNames(query.get(), aName)) return view;
+  }
+  return std::string();
+}
 
 std::string TnxSqlDROPVIEW::ToString() {
   return std::string("DROP VIEW ") + (FCheckExists ? "IF EXISTS " : "") +
@@ -58,6 +87,8 @@ TnxErrorCode TnxSqlCREATEVIEW::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
                                          ViewNameLocation()));
   if (dict->Exists(pkView, name))
     throw EnxInternalSQLException(Format("Pohled \"%s\" už existuje%s", name, ViewNameLocation()));
+  // A temporary table lives for its session (or statement): a stored view of it would outlive it.
+  if (ViewQueryNames(FTableExp, name, true)) throw EnxInternalSQLException("Views on temporary tables are not supported");
   // A view with a column list is stored as the query that renames its columns, so that every
   // reader of the view sees the names without knowing of the list.
   std::unique_ptr<TnxSqlTableExp> renamed;
@@ -89,6 +120,10 @@ TnxErrorCode TnxSqlDROPVIEW::Execute(TnxSqlContext* Context, bool&, TnxAbstractC
     if (FCheckExists) return 0;
     throw EnxInternalSQLException(Format("Pohled \"%s\" neexistuje", name));
   }
+  const std::string referrer = nxSqlViewReferringTo(db, name);
+  if (!referrer.empty())
+    throw EnxInternalSQLException(
+        Format("The view \"%s\" cannot be dropped. It is referred to from the view \"%s\"", name, referrer));
   dict->Drop(pkView, name);
   return 0;
 }

@@ -462,6 +462,60 @@ TEST_F(CompiledDefinitions, ViewsAnswerQueriesAndStayAfterTheDatabaseOpensAgain)
   EXPECT_EQ(Run("SELECT COUNT(*) FROM Velke"), std::vector<std::string>{"3"});
 }
 
+// What a view reads stays while the view does: a table or view that another view reads is not
+// dropped, and a temporary table, which ends with its session, is read by no view.
+TEST_F(CompiledDefinitions, WhatAViewReadsIsNotDroppedUnderIt) {
+  ASSERT_EQ(Exec("CREATE TABLE Stromy (Id INT, Obvod INT)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Stromy VALUES (1, 120), (2, 80)"), "");
+  ASSERT_EQ(Exec("CREATE VIEW Velke AS SELECT Id, Obvod FROM Stromy WHERE Obvod > 90"), "");
+  ASSERT_EQ(Exec("CREATE VIEW Pocty AS SELECT COUNT(*) AS N FROM (SELECT Id FROM Velke) v"), "");
+  const struct {
+    const char* Text;
+    const char* Message;
+  } refused[] = {
+      {"DROP TABLE Stromy", "The table \"Stromy\" cannot be dropped. It is referred to from the view \"Velke\""},
+      {"DROP VIEW Velke", "The view \"Velke\" cannot be dropped. It is referred to from the view \"Pocty\""},
+  };
+  for (const auto& c : refused) {
+    const std::string m = Exec(c.Text);
+    EXPECT_NE(m.find(c.Message), std::string::npos) << c.Text << ": " << m;
+  }
+  EXPECT_EQ(Run("SELECT N FROM Pocty"), std::vector<std::string>{"1"});
+  // Dropped from the last reader back, each goes.
+  EXPECT_EQ(Exec("DROP VIEW Pocty"), "");
+  EXPECT_EQ(Exec("DROP VIEW Velke"), "");
+  EXPECT_EQ(Exec("DROP TABLE Stromy"), "");
+  ASSERT_EQ(Exec("CREATE TABLE #Docasne (Id INT)"), "");
+  for (const char* text : {"CREATE VIEW Docasny AS SELECT Id FROM #Docasne",
+                           "CREATE VIEW Docasny AS SELECT Id FROM Druhy WHERE Id IN (SELECT Id FROM #Docasne)"}) {
+    const std::string m = Exec(text);
+    EXPECT_NE(m.find("Views on temporary tables are not supported"), std::string::npos) << text << ": " << m;
+  }
+  EXPECT_EQ(Exec("DROP TABLE #Docasne"), "");
+}
+
+// Two keys on the same columns in the same order, and a key naming a column twice, are refused.
+TEST_F(CompiledDefinitions, AKeyIsDefinedOnceOverItsColumns) {
+  const struct {
+    const char* Text;
+    const char* Message;
+  } cases[] = {
+      {"CREATE TABLE Nova (a INT, b INT, UNIQUE (a), UNIQUE (a))", "Multiple unique constraints defined for columns a"},
+      {"CREATE TABLE Nova (a INT UNIQUE, b INT, CONSTRAINT u UNIQUE (a))", "Multiple unique constraints defined for columns a"},
+      {"CREATE TABLE Nova (a INT PRIMARY KEY, b INT, UNIQUE (a))", "Multiple unique constraints defined for columns a"},
+      {"CREATE TABLE Nova (a INT, b INT, CONSTRAINT u1 UNIQUE (a, b), CONSTRAINT u2 UNIQUE (a, b))",
+       "Multiple unique constraints defined for columns a, b"},
+      {"CREATE TABLE Nova (a INT, b INT, UNIQUE (a, b, a))", "Compound constraints may refer to the same column only once"},
+  };
+  for (const auto& c : cases) {
+    const std::string m = Exec(c.Text);
+    EXPECT_NE(m.find(c.Message), std::string::npos) << c.Text << ": " << m;
+    EXPECT_FALSE(Proxy->TableExists("Nova", "")) << c.Text;
+  }
+  // The same columns in another order are another key.
+  EXPECT_EQ(Exec("CREATE TABLE Nova (a INT, b INT, UNIQUE (a, b), UNIQUE (b, a))"), "");
+}
+
 TEST_F(CompiledDefinitions, CheckConstraintsRefuseBadRowsOnEveryWay) {
   ASSERT_EQ(Exec("CREATE TABLE Sazenice (Id INT PRIMARY KEY, Vyska INT CHECK (Vyska BETWEEN 10 AND 300),"
                  " Druh NULLSTRING(20), CONSTRAINT CK_Druh CHECK (Druh <> 'bolševník' OR Vyska < 50))"),
@@ -685,6 +739,30 @@ TEST_F(CompiledDefinitions, TheColumnListFollowsEveryChangeOfATable) {
   // A table the folder no longer holds is gone from the list, even while a dictionary is kept.
   ASSERT_TRUE(fs::remove(Folder.File("Kere.nx1")));
   EXPECT_EQ(columns("Kere"), "");
+}
+
+// A column added with PRIMARY KEY or UNIQUE gets its key: the rows already there hold Null in it,
+// which the key allows any number of times; a second primary key is refused.
+TEST_F(CompiledDefinitions, AColumnAddedWithAKeyGetsItsIndex) {
+  ASSERT_EQ(Exec("CREATE TABLE Kere (Id INT, Plocha INT)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Kere VALUES (1, 10), (2, 20), (3, 30)"), "");
+  EXPECT_EQ(Exec("ALTER TABLE Kere ADD Kod INT PRIMARY KEY"), "");
+  EXPECT_EQ(Exec("ALTER TABLE Kere ADD Cislo INT CONSTRAINT UQ_Cislo UNIQUE"), "");
+  EXPECT_EQ(IndexNames("Kere"), (std::vector<std::string>{"Sequential Access Index", "$SQL$PRIMARYKEY$INDEX#0",
+                                                           "$SQL$UNIQUE$INDEX#0"}));
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM Kere WHERE Kod IS NULL AND Cislo IS NULL"), std::vector<std::string>{"3"});
+  EXPECT_EQ(Exec("UPDATE Kere SET Kod = Id, Cislo = Id * 2"), "");
+  EXPECT_NE(Exec("INSERT INTO Kere (Id, Kod) VALUES (4, 2)"), "");
+  EXPECT_NE(Exec("INSERT INTO Kere (Id, Kod, Cislo) VALUES (4, 4, 6)"), "");
+  EXPECT_EQ(Exec("INSERT INTO Kere (Id, Kod, Cislo) VALUES (4, 4, 8)"), "");
+  EXPECT_EQ(Run("SELECT Id, Kod, Cislo FROM Kere ORDER BY Kod"),
+            (std::vector<std::string>{"1|1|2", "2|2|4", "3|3|6", "4|4|8"}));
+  // The unique constraint is dropped by its name.
+  EXPECT_EQ(Exec("ALTER TABLE Kere DROP CONSTRAINT UQ_Cislo"), "");
+  EXPECT_EQ(Exec("INSERT INTO Kere (Id, Kod, Cislo) VALUES (5, 5, 8)"), "");
+  const std::string second = Exec("ALTER TABLE Kere ADD Dalsi INT PRIMARY KEY");
+  EXPECT_NE(second.find("Table Kere already has a primary key"), std::string::npos) << second;
+  EXPECT_EQ(Open("Kere")->FieldCount(), 4);
 }
 
 TEST_F(CompiledDefinitions, AFailingAlterTableLeavesTheTableAsItWas) {

@@ -211,6 +211,34 @@ TEST_F(DialectRules, ALocalTemporaryTableServesItsSession) {
   EXPECT_EQ(Rows("SELECT X FROM #t ORDER BY X"), (TRows{"1", "2"}));
 }
 
+// An aggregate may stand inside an expression of the select list or of HAVING: the columns it
+// reads are the group's rows', so they need not be grouped.
+TEST_F(DialectRules, AggregatesInsideExpressionsReadTheGroupsRows) {
+  const TRuleCase cases[] = {
+      {"SELECT SUM(B) / COUNT(B), SUM(B) * 2, COALESCE(MAX(A), 0), COALESCE(MAX(A), 0) + MIN(B) FROM L", {"3|24|1|2"}},
+      {"SELECT SUM(B) * 2, COALESCE(MAX(A), 0) FROM L WHERE Id > 10", {"∅|0"}},
+      {"SELECT CASE WHEN SUM(B) > 10 THEN 'víc' ELSE 'míň' END, -MIN(Id) FROM L", {"víc|-1"}},
+      {"SELECT B, SUM(Id) * 10, COALESCE(MAX(A), -9), COUNT(*) + B FROM L GROUP BY B ORDER BY B",
+       {"1|80|1|4", "9|20|-9|10"}},
+      {"SELECT B FROM L GROUP BY B HAVING SUM(Id) * 2 > 10", {"1"}},
+      // In a sub-query, with the outer query's column beside the aggregate.
+      {"SELECT Id, (SELECT SUM(V) * 2 + L.Id FROM V) FROM L WHERE Id < 3 ORDER BY Id", {"1|3", "2|4"}},
+  };
+  for (const TRuleCase& c : cases) ExpectRows(c.Text, c.Rows);
+}
+
+// EXCEPT compares whole rows, which a large object cannot take part in; UNION keeps them.
+TEST_F(DialectRules, ExceptRefusesLargeObjectColumns) {
+  EXPECT_EQ(Rows("CREATE TABLE M (A INTEGER, M CLOB)"), TRows{});
+  EXPECT_EQ(Rows("INSERT INTO M VALUES (1, 'poznámka')"), TRows{});
+  ExpectRows("SELECT M FROM M EXCEPT SELECT M FROM M",
+             {"error: All columns participating in an EXCEPT statement must be sortable (M)"});
+  ExpectRows("SELECT A, M FROM M EXCEPT ALL SELECT A, M FROM M WHERE A > 1",
+             {"error: All columns participating in an EXCEPT statement must be sortable (M)"});
+  ExpectRows("SELECT A, M FROM M UNION ALL SELECT A, M FROM M", {"1|poznámka", "1|poznámka"});
+  ExpectRows("SELECT A FROM M EXCEPT SELECT A FROM M WHERE A > 1", {"1"});
+}
+
 // What the dialect refuses when a statement is built, and the texts of its errors.
 TEST_F(DialectRules, RefusalsAndTheirTexts) {
   const TRuleCase cases[] = {
@@ -220,8 +248,16 @@ TEST_F(DialectRules, RefusalsAndTheirTexts) {
       {"SELECT SUM(S) FROM L", {"error: The SUM aggregate function requires a numeric expression as its argument."}},
       {"SELECT AVG(S) FROM L", {"error: The AVG aggregate function requires a numeric expression as its argument."}},
       {"SELECT SUM(CAST(A AS BOOLEAN)) FROM L", {"error: The SUM aggregate function requires a numeric expression as its argument."}},
+      // A result column that is an ungrouped column alone is refused by the select list's check;
+      // one inside an expression by the grouping's.
       {"SELECT S, COUNT(*) FROM L",
-       {"error: must either appear in the grouping list or in an aggregate expression"}},
+       {"error: Error in statement: Column references must either be in aggregate functions or grouped on: \"S\""}},
+      {"SELECT B, COUNT(*) FROM L GROUP BY A",
+       {"error: Error in statement: Column references must either be in aggregate functions or grouped on: \"B\""}},
+      {"SELECT SUM(A) + A FROM L",
+       {"error: The column reference \"A\" must either appear in the grouping list or in an aggregate expression"}},
+      {"SELECT B, SUM(Id) * A FROM L GROUP BY B",
+       {"error: The column reference \"A\" must either appear in the grouping list or in an aggregate expression"}},
       {"SELECT Id, COUNT(*) FROM L GROUP BY Id, Id", {"error: Duplicate Group by item: Id"}},
       {"SELECT Id FROM L UNION SELECT Id, A FROM L", {"error: Column number mismatch in UNION/EXCEPT/INTERCEPT statement:\""}},
       {"SELECT Id FROM L EXCEPT SELECT Id, A FROM L", {"error: Column number mismatch in UNION/EXCEPT/INTERCEPT statement:\""}},
@@ -229,6 +265,15 @@ TEST_F(DialectRules, RefusalsAndTheirTexts) {
        {"error: First two row values in sub-query result were: (1),(<null>)"}},
       {"SELECT (SELECT V FROM V) FROM L WHERE Id = 1", {"error: Scalar sub-query expected:\""}},
       {"SELECT Id FROM L WHERE Id IN (SELECT V, V FROM V)", {"error: Error in IN clause: Single-column query expected"}},
+      // Only CROSS JOIN goes without a condition; NATURAL takes none.
+      {"SELECT L.Id FROM L JOIN V", {"error: Error in statement: ON or USING clause expected"}},
+      {"SELECT L.Id FROM L LEFT JOIN V", {"error: Error in statement: ON or USING clause expected"}},
+      {"SELECT L.Id FROM L FULL OUTER JOIN V", {"error: Error in statement: ON or USING clause expected"}},
+      {"SELECT a.Id FROM L a NATURAL JOIN L b ON a.Id = b.Id", {"error: Error in statement: ON clause on natural joins not allowed"}},
+      {"SELECT a.Id FROM L a NATURAL JOIN L b USING (Id)", {"error: Error in statement: USING clause on natural joins not allowed"}},
+      {"SELECT COUNT(*) FROM L CROSS JOIN V", {"8"}},
+      // Every column is common: a row with a Null in any of them finds no partner.
+      {"SELECT COUNT(*) FROM L a NATURAL JOIN L b", {"1"}},
       // The refusals are of text only: NULL on the left and COUNT over an aggregate stand.
       {"SELECT COUNT(*), SUM(A), AVG(B) FROM L", {"4|0|3"}},
   };

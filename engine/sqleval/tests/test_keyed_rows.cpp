@@ -277,7 +277,8 @@ TEST_F(KeyedRows, ManyRowsGiveTheRowsOfTheValuePath) {
 
 TEST_F(KeyedRows, MemoColumnsAndAnOrderOverTheCombinedRows) {
   // A memo has no byte key: its set operations compare values, Nulls as one value, and an ORDER BY
-  // of the whole combination sorts the rows the operation left.
+  // of the whole combination sorts the rows the operation left. EXCEPT, which compares whole
+  // rows by their order, refuses it.
   MakeTable("Notes", {{"Id", nxtInt32}, {"K", nxtInt32}, {"Note", nxtBlobMemo}});
   Fill("Notes", {{1, 1, TVariant("dub")},
                  {2, 2, TVariant::Null()},
@@ -299,7 +300,6 @@ TEST_F(KeyedRows, MemoColumnsAndAnOrderOverTheCombinedRows) {
       {soUnion, false, {"5|buk", "4|javor", "3|lípa", "2|∅", "1|dub"}},
       {soUnion, true, {"5|buk", "4|javor", "3|lípa", "3|lípa", "2|∅", "2|∅", "1|dub", "1|dub"}},
       {soIntersect, false, {"3|lípa", "2|∅", "1|dub"}},
-      {soExcept, false, {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.Op) * 2 + c.All);
@@ -318,6 +318,13 @@ TEST_F(KeyedRows, MemoColumnsAndAnOrderOverTheCombinedRows) {
     auto [keyed, values] = BothWays(make);
     EXPECT_EQ(keyed, values);
     EXPECT_EQ(keyed, c.Expected);
+  }
+  for (bool all : {false, true}) {
+    auto* q = new TnxSqlTableExp(nullptr);
+    q->SetOperand(part(1, 3));
+    q->AddTerm(soExcept, all, part(4, 8));
+    TnxSqlTableExp* except = Statement(q);
+    EXPECT_EQ(ErrorOf([&] { Rows(except); }), "All columns participating in an EXCEPT statement must be sortable (Note)");
   }
 }
 

@@ -36,6 +36,19 @@ TEST(SqlEvalLike, PatternMatcher) {
       {"a!_c", "!", false, "abc", false},
       {"a!!c", "!", false, "a!c", true},
       {"%!%%", "!", false, "50% off", true},
+      // Escapes are read from the right: an escape that another escape stands before is passed
+      // over at first, so two escapes before "%" are one literal escape and a wildcard, three are
+      // two literal escapes and a wildcard, four three and a wildcard.
+      {"a\\\\%", "\\", false, "a\\bc", true},
+      {"a\\%c", "\\", false, "a%c", true},
+      {"a\\%c", "\\", false, "abc", false},
+      {"a!!", "!", false, "a!", true},
+      {"!!%", "!", false, "!x", true},
+      {"!!!%", "!", false, "!!x", true},
+      {"!!!%", "!", false, "!%", false},
+      {"!!!!%", "!", false, "!!!", true},
+      {"!!!!%", "!", false, "!!", false},
+      {"a!", "!", false, "a!", true},  // an escape at the very end stands for itself
       {"LÍPA%", "", true, "lípa srdčitá", true},
       {"lípa", "", false, "Lípa", false},
       {"%čá%", "", true, "ČÁRKA", true},
@@ -138,6 +151,19 @@ TEST_F(SqlEvalPred, LikeOverAColumn) {
   auto* lower = Like(Func(up2), "lípa%");
   EXPECT_FALSE(lower->Simplify(&c));
   EXPECT_EQ(Truths(lower), (std::vector<TnxSqlTriStateBool>{F, F, U, F}));
+  // A Null pattern or escape is the conversion's error, not an unknown test; a Null tested value
+  // is unknown before the pattern is read.
+  auto* columnPattern = new TnxSqlCPLike(nullptr);
+  columnPattern->SetOperands(Str("Javor"), Col("Name"), nullptr);
+  auto* byColumn = Adopt(Pred(columnPattern));
+  EXPECT_EQ(ErrorOf([&] { Truths(byColumn); }), "Could not convert variant of type (Null) into type (String)");
+  auto* selfPattern = new TnxSqlCPLike(nullptr);
+  selfPattern->SetOperands(Col("Name"), Col("Name"), nullptr);
+  EXPECT_EQ(Truths(Adopt(Pred(selfPattern))), (std::vector<TnxSqlTriStateBool>{T, T, U, T}));
+  auto* nullEscape = new TnxSqlCPLike(nullptr);
+  nullEscape->SetOperands(Col("Name"), Str("J%"), Null());
+  auto* byEscape = Adopt(Pred(nullEscape));
+  EXPECT_EQ(ErrorOf([&] { Truths(byEscape); }), "Could not convert variant of type (Null) into type (String)");
   auto* numeric = Like(Col("Big"), "1%");
   EXPECT_EQ(ErrorOf([&] { numeric->AsBoolean(&c); }),
             "Error in statement: The LIKE operator cannot be applied to columns of type Int64");

@@ -1,0 +1,313 @@
+// The planner's shapes of the application's queries against SQLite on the same random rows (fixed
+// seeds): text comparisons of a street, an equality beside a comparison on another indexed
+// column, ORs of equalities, equalities implied across a join, and an OR inside an outer join's
+// condition. Each text runs on the application's tables with their indices, on the same tables
+// without, and with the hash join switched off: every plan must give SQLite's rows. The plans
+// that read through an index must read fewer records than the scans they replace.
+
+#include <algorithm>
+#include <random>
+
+#include "engine/sqleval/tests/QueryTestKit.h"
+#include "engine/sqleval/tests/SqliteKit.h"
+#include "engine/sqlbuilder/nxsqlCompile.h"
+#include "engine/sqlbuilder/tests/StatementTestKit.h"
+#include "engine/sqlrun/nxsqlEngine.h"
+
+using namespace korvi;
+using namespace korvi::test;
+
+namespace {
+
+class PlanDifferential : public QueryFixture {
+protected:
+  static constexpr int kTrees = 3000, kOps = 6000, kDistricts = 40;
+
+  void SetUp() override {
+    QueryFixture::SetUp();
+    nxSqlInstallBuilder();
+    Stmt = NewSqlStatement(Engine, Db);
+    NoHash = std::make_unique<TnxSqlContext>(Proxy, 45000.5, nullptr);
+    NoHash->DefineLocals({});
+    NoHash->SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
+  }
+  void TearDown() override {
+    NoHash.reset();
+    TnxAbstractServerObject::Free(Stmt);
+    QueryFixture::TearDown();
+  }
+
+  // The application's tables as its statements make them (texts without a locale), once with the
+  // indices it makes (suffix _ix) and once without; the same rows on SQLite.
+  void MakeData(unsigned aSeed) {
+    std::mt19937 rng(aSeed);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    auto maybe = [&](int aValue) { return pick(25) == 0 ? TVariant::Null() : TVariant(aValue); };
+    static const char* const streets[] = {"na Bělidle", "Na Příkopě", "nad Lesem", "na Slupi", "Karlova", "náměstí Míru",
+                                          "naproti", "Bělehradská", "Chodská", "Cejl", "B", "Na", "Žitná", "", "C!x",
+                                          "Čapkova", "Šafaříkova", "Ústecká"};
+    std::vector<std::vector<TVariant>> trees, districts, ops;
+    for (int i = 1; i <= kTrees; ++i)
+      trees.push_back({i, maybe(pick(6)), maybe(pick(10)), maybe(pick(kDistricts)),
+                       pick(30) == 0 ? TVariant::Null() : TVariant(streets[pick(18)]), maybe(i % 1000 + pick(3))});
+    for (int i = 0; i < kDistricts; ++i) districts.push_back({maybe(i), "obvod " + std::to_string(i)});
+    for (int i = 1; i <= kOps; ++i) ops.push_back({i, maybe(pick(40)), maybe(pick(1000))});
+    for (const std::string sfx : {"", "_ix"}) {
+      ASSERT_EQ(StatementExec(Stmt, "CREATE TABLE trees" + sfx +
+                                        " (id INTEGER, kind INTEGER, level INTEGER, district_id INTEGER, street VARCHAR(30),"
+                                        " tree_id INTEGER);"
+                                        "CREATE TABLE districts" + sfx + " (district_id INTEGER, name VARCHAR(20));"
+                                        "CREATE TABLE ops" + sfx + " (op_id INTEGER, op_code INTEGER, tree_id INTEGER)"),
+                "");
+      Fill("trees" + sfx, trees);
+      Fill("districts" + sfx, districts);
+      Fill("ops" + sfx, ops);
+    }
+    ASSERT_EQ(StatementExec(Stmt, "CREATE INDEX ix_trees_key ON trees_ix (kind, level);"
+                                  "CREATE INDEX ix_trees_tree ON trees_ix (tree_id);"
+                                  "CREATE INDEX ix_trees_street ON trees_ix (street);"
+                                  "CREATE INDEX ix_trees_district ON trees_ix (district_id);"
+                                  "CREATE INDEX ix_districts ON districts_ix (district_id);"
+                                  "CREATE INDEX ix_ops_tree ON ops_ix (tree_id);"
+                                  "CREATE INDEX ix_ops_code ON ops_ix (op_code);"
+                                  "CREATE INDEX ix_ops_id ON ops_ix (op_id)"),
+              "");
+    auto lit = [](const TVariant& v) {
+      if (v.IsNull()) return std::string("NULL");
+      if (v.IsOrdinal()) return std::to_string(v.AsInt64());
+      return "'" + v.AsString() + "'";
+    };
+    Lite.Exec("CREATE TABLE trees (id INTEGER, kind INTEGER, level INTEGER, district_id INTEGER, street TEXT, tree_id INTEGER)");
+    Lite.Exec("CREATE TABLE districts (district_id INTEGER, name TEXT)");
+    Lite.Exec("CREATE TABLE ops (op_id INTEGER, op_code INTEGER, tree_id INTEGER)");
+    auto insert = [&](const std::string& aTable, const std::vector<std::vector<TVariant>>& aRows) {
+      Lite.Exec("BEGIN");
+      for (const auto& r : aRows) {
+        std::string values;
+        for (const TVariant& v : r) values += (values.empty() ? "" : ",") + lit(v);
+        Lite.Exec("INSERT INTO " + aTable + " VALUES (" + values + ")");
+      }
+      Lite.Exec("COMMIT");
+    };
+    insert("trees", trees);
+    insert("districts", districts);
+    insert("ops", ops);
+  }
+
+  // The text with "{T}", "{D}" and "{O}" naming the tables of a variant ("" or "_ix").
+  static std::string Tables(std::string aText, const std::string& aSuffix) {
+    for (const auto& [key, name] : {std::pair<std::string, std::string>{"{T}", "trees"}, {"{D}", "districts"}, {"{O}", "ops"}})
+      for (std::size_t p; (p = aText.find(key)) != std::string::npos;) aText.replace(p, key.size(), name + aSuffix);
+    return aText;
+  }
+
+  struct TRun {
+    std::vector<std::string> Rows;
+    std::int64_t Read = 0;
+    std::string Plan;
+  };
+  TRun RunOurs(const std::string& aText, TnxSqlContext* aContext) {
+    TRun r;
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(aText);
+    auto* q = dynamic_cast<TnxSqlTableExp*>(b->StatementList().front());
+    b->BindDatabase(Proxy, nullptr);
+    ++aContext->ContextID;
+    const std::int64_t before = aContext->RecordsRead;
+    r.Rows = TableRows(q->GetResultTable(aContext, true));
+    r.Read = aContext->RecordsRead - before;
+    std::sort(r.Rows.begin(), r.Rows.end());
+    for (const std::string& l : nxSqlQueryPlan(q)) r.Plan += l + "\n";
+    return r;
+  }
+
+  // The shapes, with random constants, in our text and in SQLite's.
+  std::pair<std::string, std::string> Shape(std::mt19937& aRng) {
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(aRng); };
+    if (pick(10) == 0) {
+      // DISTINCT with ORDER BY and TOP (SQLite: LIMIT and OFFSET).
+      const int top = 1 + pick(4), start = 1 + pick(3);
+      // The order decides every row, so that TOP's rows are the same on both sides.
+      const bool two = pick(2);
+      const std::string cols = two ? "kind, level" : "kind";
+      const std::string where = two ? " WHERE kind IS NOT NULL AND level IS NOT NULL"
+                                    : pick(2) ? " WHERE kind IS NOT NULL" : " WHERE kind IS NOT NULL AND level = " + std::to_string(pick(10));
+      const std::string dir = pick(2) ? " DESC" : "";
+      const std::string order = " ORDER BY kind" + dir + (two ? ", level" + dir : "");
+      return {"SELECT DISTINCT TOP " + std::to_string(top) + ", " + std::to_string(start) + " " + cols + " FROM {T}" + where + order,
+              "SELECT DISTINCT " + cols + " FROM {T}" + where + order + " LIMIT " + std::to_string(top) + " OFFSET " +
+                  std::to_string(start - 1)};
+    }
+    const std::string text = SameShape(aRng);
+    return {text, text};
+  }
+  std::string SameShape(std::mt19937& aRng) {
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(aRng); };
+    auto num = [&](int n) { return std::to_string(pick(n)); };
+    // Bounds beyond ASCII, with a trailing blank and empty ones too, which the index cannot take as
+    // they stand.
+    static const char* const bounds[] = {"B", "C", "Na", "na S", "nad", "Ch", "K", "Na ", "na", "", "C!", "Z", "a b",
+                                         "Č", "ná", "Ža", "Bě"};
+    static const char* const ops[] = {"<", "<=", ">", ">="};
+    const std::string bound = std::string("'") + bounds[pick(17)] + "'";
+    switch (pick(22)) {
+      case 0: return "SELECT id FROM {T} WHERE street " + std::string(ops[pick(4)]) + " " + bound;
+      case 1: return "SELECT id, street FROM {T} WHERE street > " + bound + " AND street <= '" + bounds[pick(17)] + "'";
+      case 2: return "SELECT id FROM {T} WHERE street BETWEEN " + bound + " AND 'na Z' AND kind = " + num(6);
+      case 3: return "SELECT id FROM {T} WHERE kind = " + num(6) + " AND tree_id " + ops[pick(4)] + " " + num(1000);
+      case 4: return "SELECT id FROM {T} WHERE district_id = " + num(kDistricts) + " AND tree_id BETWEEN " + num(500) +
+                     " AND " + num(1000);
+      case 5: return "SELECT id FROM {T} WHERE (kind = " + num(6) + " OR kind = " + num(6) + ") AND level < " + num(10);
+      case 6: return "SELECT id, level FROM {T} WHERE kind = " + num(6) + " OR kind = " + num(6) + " OR (kind = " + num(6) + ")";
+      case 7: return "SELECT id FROM {T} WHERE (kind = " + num(6) + " OR level = " + num(10) + ") AND id < 2000";
+      case 8: return "SELECT t.id, d.name FROM {T} t, {D} d WHERE t.district_id = d.district_id AND d.district_id = " +
+                     num(kDistricts);
+      case 9: return "SELECT t.id, o.op_id FROM {T} t JOIN {O} o ON o.tree_id = t.tree_id WHERE t.tree_id = " + num(1000) +
+                     " AND o.op_code < " + num(40);
+      case 10: return "SELECT t.id, o.op_id FROM {T} t LEFT JOIN {O} o ON o.tree_id = t.tree_id AND (o.op_code = " +
+                      num(40) + " OR o.op_code = " + num(40) + ") WHERE t.id < 300";
+      case 11: return "SELECT id FROM {T} WHERE NOT kind = " + num(6) + " AND level = " + num(10);
+      case 12: return "SELECT t.id, o.op_id FROM {T} t LEFT JOIN {O} o ON o.tree_id = t.tree_id AND o.op_id <= " +
+                      num(kOps) + " WHERE t.id < 400";
+      case 13: return "SELECT t.id, o.op_id FROM {T} t LEFT JOIN {O} o ON o.tree_id = t.tree_id AND t.kind = " + num(6) +
+                      " AND t.level = " + num(10) + " WHERE t.id < 300";
+      // The dialect's NOT IN passes over Null rows and leaves a Null value unknown: neither is
+      // in SQLite's way here.
+      case 14: return "SELECT id FROM {T} WHERE tree_id IS NOT NULL AND tree_id " + std::string(pick(4) ? "IN" : "NOT IN") +
+                      " (SELECT o.tree_id FROM {O} o WHERE o.tree_id IS NOT NULL AND o.op_code " + ops[pick(4)] + " " +
+                      num(40) + ")";
+      case 15: return "SELECT id FROM {T} t WHERE t.id < 400 AND t.level = " + num(10) +
+                      " AND t.tree_id IN (SELECT o.tree_id FROM {O} o WHERE o.op_code = t.kind)";
+      // HAVING on grouping columns, beside aggregates and on a text.
+      case 16: return "SELECT kind, level, COUNT(*), MIN(id) FROM {T} GROUP BY kind, level HAVING kind = " + num(6);
+      case 17: return "SELECT kind, COUNT(*) FROM {T} GROUP BY kind HAVING kind >= " + num(6) + " AND COUNT(*) > " + num(600);
+      case 18: return "SELECT street, MAX(id) FROM {T} GROUP BY street HAVING street = 'Cejl' AND MAX(id) > " + num(3000);
+      // Three sources, the last filtered by itself: it drives.
+      case 19: return "SELECT t.id, o.op_id FROM {T} t, {O} o, {D} d WHERE o.tree_id = t.tree_id AND t.district_id = "
+                      "d.district_id AND d.name = 'obvod " + num(kDistricts) + "'";
+      case 20: return "SELECT COUNT(*) FROM {O} o, {T} t, {D} d WHERE o.tree_id = t.tree_id AND t.district_id = "
+                      "d.district_id AND d.district_id < " + num(kDistricts) + " AND o.op_code = " + num(40);
+      default: return "SELECT COUNT(*), COUNT(o.op_id) FROM {T} t JOIN {O} o ON o.tree_id = t.tree_id AND o.op_id BETWEEN " +
+                      num(kOps) + " AND " + num(kOps);
+    }
+  }
+
+  TnxSqlEngine Engine;
+  TnxSqlStatement* Stmt = nullptr;
+  std::unique_ptr<TnxSqlContext> NoHash;
+  TSqlite Lite;
+};
+
+TEST_F(PlanDifferential, EveryPlanOfTheApplicationsShapesGivesSQLitesRows) {
+  int compared = 0, mismatches = 0, withRows = 0;
+  std::string report;
+  for (unsigned seed : {5u, 17u}) {
+    if (seed != 5u) {
+      // A fresh database for each seed: the tables keep their names.
+      for (const std::string sfx : {"", "_ix"})
+        ASSERT_EQ(StatementExec(Stmt, "DROP TABLE trees" + sfx + "; DROP TABLE districts" + sfx + "; DROP TABLE ops" + sfx), "");
+      Lite.Exec("DROP TABLE trees; DROP TABLE districts; DROP TABLE ops");
+    }
+    MakeData(seed);
+    std::mt19937 rng(seed * 7919u);
+    for (int i = 0; i < 120; ++i) {
+      const auto [shape, liteShape] = Shape(rng);
+      std::vector<std::string> want = Lite.Rows(Tables(liteShape, ""));
+      std::sort(want.begin(), want.end());
+      withRows += want.empty() ? 0 : 1;
+      struct TPlan {
+        const char* Suffix;
+        TnxSqlContext* Ctx;
+      } plans[] = {{"_ix", Context.get()}, {"", Context.get()}, {"_ix", NoHash.get()}};
+      for (const TPlan& plan : plans) {
+        const std::string text = Tables(shape, plan.Suffix);
+        TRun got;
+        std::string error;
+        try {
+          got = RunOurs(text, plan.Ctx);
+        } catch (const std::exception& e) {
+          error = e.what();
+        }
+        ++compared;
+        if (error.empty() && got.Rows == want) continue;
+        if (++mismatches <= 5) {
+          report += text + "\n" + got.Plan + "  want:";
+          for (std::size_t k = 0; k < want.size() && k < 20; ++k) report += " " + want[k];
+          report += "\n  got:";
+          for (std::size_t k = 0; k < got.Rows.size() && k < 20; ++k) report += " " + got.Rows[k];
+          report += error.empty() ? "\n" : "\n  error: " + error + "\n";
+        }
+      }
+    }
+  }
+  std::printf("plan differential: %d runs compared (%d texts giving rows), %d mismatches\n", compared, withRows, mismatches);
+  EXPECT_GT(withRows, compared / 6);
+  EXPECT_EQ(mismatches, 0) << report;
+}
+
+// Each shape reads through the index its plan names, fewer records than the scan of the same
+// tables without indices, and gives the scan's rows.
+TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
+  MakeData(29u);
+  struct TCase {
+    const char* Text;
+    const char* PlanLine;
+    const char* LiteText = nullptr;  // SQLite's where it differs
+  } cases[] = {
+      {"SELECT id FROM {T} WHERE street < 'C'", "trees_ix: index range ix_trees_street on (street)"},
+      {"SELECT id FROM {T} WHERE street >= 'na' AND street < 'nad'", "trees_ix: index range ix_trees_street on (street)"},
+      {"SELECT id FROM {T} WHERE street BETWEEN 'Ch' AND 'K'", "trees_ix: index range ix_trees_street on (street)"},
+      // The key range of 100 values of tree_id holds fewer entries than kind's equality.
+      {"SELECT id FROM {T} WHERE kind = 3 AND tree_id < 100", "trees_ix: index range ix_trees_tree on (tree_id)"},
+      {"SELECT id FROM {T} WHERE (kind = 3 OR kind = 1) AND level < 5",
+       "trees_ix: index ix_trees_key at each value of a list on (kind)"},
+      {"SELECT id FROM {T} WHERE kind = 3 OR kind = 1", "trees_ix: index ix_trees_key at each value of a list on (kind)"},
+      {"SELECT t.id, d.name FROM {T} t, {D} d WHERE t.district_id = d.district_id AND d.district_id = 7",
+       "trees_ix t: index ix_trees_district on (district_id)"},
+      {"SELECT t.id, o.op_id FROM {T} t, {O} o WHERE o.tree_id = t.tree_id AND t.tree_id = 77",
+       "ops_ix o: index ix_ops_tree on (tree_id)"},
+      // The outer join's ON: the hash holds the rows of the interval alone; the outer rows that its
+      // filter of their own refuses read no partner.
+      {"SELECT t.id, o.op_id FROM {T} t LEFT JOIN {O} o ON o.tree_id = t.tree_id AND o.op_id <= 60",
+       "ops_ix o: hash on (tree_id) of index range ix_ops_id on (op_id)"},
+      {"SELECT COUNT(*), COUNT(o.op_id) FROM {T} t LEFT JOIN {O} o ON o.tree_id = t.tree_id AND t.kind = 3 AND t.level = 1",
+       "ops_ix o: index ix_ops_tree on (tree_id)"},
+      // The rows of the groups HAVING keeps, read through the grouping column's index.
+      {"SELECT kind, level, COUNT(*) FROM {T} GROUP BY kind, level HAVING kind = 3 AND COUNT(*) > 1",
+       "trees_ix: index ix_trees_key on (kind)"},
+      // DISTINCT TOP stops after its distinct rows of the index's order.
+      {"SELECT DISTINCT TOP 3 kind FROM {T} WHERE kind IS NOT NULL ORDER BY kind", "trees_ix: scan through index ix_trees_key",
+       "SELECT DISTINCT kind FROM {T} WHERE kind IS NOT NULL ORDER BY kind LIMIT 3"},
+      // The district filtered by its name drives; its trees follow through their index.
+      {"SELECT t.id, o.op_id FROM {T} t, {O} o, {D} d WHERE o.tree_id = t.tree_id AND t.district_id = d.district_id"
+       " AND d.name = 'obvod 7'",
+       "districts_ix d: scan; trees_ix t: index ix_trees_district on (district_id)"},
+      // The sub-query's values are looked up in the outer table's index.
+      {"SELECT id FROM {T} WHERE tree_id IN (SELECT o.tree_id FROM {O} o WHERE o.op_id < 20)",
+       "trees_ix: index ix_trees_tree at each value of a sub-query on (tree_id)"},
+  };
+  // Bounds the index cannot take as they stand (beyond ASCII, where the code page's order is not
+  // the characters'; a lower bound with a trailing blank) leave the range open on their side.
+  for (const char* text : {"SELECT id FROM {T} WHERE street > 'Č'", "SELECT id FROM {T} WHERE street < 'Č'",
+                           "SELECT id FROM {T} WHERE street >= 'Ša' AND street < 'Žz'", "SELECT id FROM {T} WHERE street >= 'Na '",
+                           "SELECT id FROM {T} WHERE street BETWEEN 'B' AND 'Ú'"}) {
+    SCOPED_TRACE(text);
+    std::vector<std::string> want = Lite.Rows(Tables(text, ""));
+    std::sort(want.begin(), want.end());
+    EXPECT_FALSE(want.empty());
+    EXPECT_EQ(RunOurs(Tables(text, "_ix"), Context.get()).Rows, want);
+  }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    const TRun indexed = RunOurs(Tables(c.Text, "_ix"), Context.get());
+    const TRun bare = RunOurs(Tables(c.Text, ""), Context.get());
+    std::vector<std::string> want = Lite.Rows(Tables(c.LiteText ? c.LiteText : c.Text, ""));
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(indexed.Rows, want);
+    EXPECT_EQ(bare.Rows, want);
+    EXPECT_FALSE(want.empty());
+    EXPECT_NE(indexed.Plan.find(c.PlanLine), std::string::npos) << indexed.Plan;
+    EXPECT_LT(indexed.Read, bare.Read) << indexed.Plan << bare.Plan;
+  }
+}
+
+}  // namespace
