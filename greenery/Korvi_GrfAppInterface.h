@@ -242,7 +242,8 @@ private:
   // The three splits of the object, unrounded; false when the work file could not be opened.
   bool ComputeSplits(const Ref<IGrfObject>& Obj, TCarryRec& Carry);
   bool RunMask(TMaskActionType Action, Ref<IGrfObject>& Obj, const TCarryRec& Carry, bool& Result);
-  void DeleteRecord(const Ref<IGrfObject>& Obj);
+  // The record of a deleted object goes with it; false with the reason when it cannot.
+  bool DeleteRecord(const Ref<IGrfObject>& Obj, std::string& LogText);
   // Keeps a deleted solitary tree as a felled one; false when the copy failed.
   bool CopyToFelled(const Ref<IGrfObject>& Tree, const Ref<IKorviGrfDbFile>& Trees);
 

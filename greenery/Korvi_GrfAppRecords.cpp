@@ -81,7 +81,7 @@ bool TKorviGrfAppInterface::RunMask(TMaskActionType Action, Ref<IGrfObject>& Obj
   return true;
 }
 
-bool TKorviGrfAppInterface::DbAdmin(TDBAction Action, Ref<IGrfObject>& Obj, std::string&) {
+bool TKorviGrfAppInterface::DbAdmin(TDBAction Action, Ref<IGrfObject>& Obj, std::string& LogText) {
   if (!Obj || !LevelIn(DbLevels(), Obj->Level())) return true;
   TCarryRec carry;
   // A level without a mask lets the action go on.
@@ -117,24 +117,32 @@ bool TKorviGrfAppInterface::DbAdmin(TDBAction Action, Ref<IGrfObject>& Obj, std:
       // Showing never cancels, not even an object without a record.
       RunMask(matShow, Obj, carry, result);
       return true;
-    case dbaDelete: DeleteRecord(Obj); return true;
+    case dbaDelete: return DeleteRecord(Obj, LogText);
     default: return true;
   }
 }
 
-void TKorviGrfAppInterface::DeleteRecord(const Ref<IGrfObject>& Obj) {
+bool TKorviGrfAppInterface::DeleteRecord(const Ref<IGrfObject>& Obj, std::string& LogText) {
   const std::uint16_t level = Obj->Level();
-  if (!GetPrimaryDatabaseExists(level)) return;
+  if (!GetPrimaryDatabaseExists(level)) return true;
   Ref<IDbFile> db = PrimaryWorkDatabase(level, false, true);
   Ref<IKorviGrfDbFile> table(dynamic_cast<IKorviGrfDbFile*>(db.get()));
-  if (!table) return;
+  if (!table) return true;
+  const TKorviTableClose close{db};
   if (level == 30 && MapConfirm("Kopírování\\Rušeného stromu do kácených stromů",
                                 "Zkopírovat rušený strom do kácených stromů ?")) {
     if (!CopyToFelled(Obj, table))
       ErrorBox("Nepodařilo se zkopírovat rušený strom " + GrfIdtText(Obj->Idt()) + "\ndo kácených stromů !");
   }
-  // The record goes whatever became of the copy.
-  table->Delete(Obj->Idt());
+  // An object without a record has nothing to lose; a record that stays while its object goes
+  // would be an orphan the cross test finds later, so a failed delete refuses the whole deletion
+  // (the layer rolls back what was done of it, the copy into the felled trees included).
+  const TGrfIdt idt = Obj->Idt();
+  if (!table->Exists(idt) || table->Delete(idt)) return true;
+  const std::string why = table->FetchLastError().Number == jivNone ? std::string() : table->FetchLastErrorStr();
+  LogText = "Záznam objektu " + GrfIdtText(idt) + " nejde smazat" + (why.empty() ? std::string() : " (" + why + ")") +
+            ", objekt zůstává beze změny!";
+  return false;
 }
 
 bool TKorviGrfAppInterface::CopyToFelled(const Ref<IGrfObject>& Tree, const Ref<IKorviGrfDbFile>& Trees) {
@@ -147,6 +155,7 @@ bool TKorviGrfAppInterface::CopyToFelled(const Ref<IGrfObject>& Tree, const Ref<
   Ref<IDbFile> felledDb = PrimaryWorkDatabase(126, true, true);
   Ref<IKorviGrfDbFile> felled(dynamic_cast<IKorviGrfDbFile*>(felledDb.get()));
   if (!felled) return false;
+  const TKorviTableClose closeFelled{felledDb};
 
   Ref<IGrfObject> copy = Tree->DuplicateGrf();
   if (!copy) return false;

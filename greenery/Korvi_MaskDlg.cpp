@@ -128,7 +128,11 @@ TMaskDlg::TMaskDlg(TKorviGrfAppInterface* App, std::uint16_t Level)
   QObject::connect(PasteBtn, &QToolButton::clicked, [this] { PasteBtnClick(); });
 }
 
-TMaskDlg::~TMaskDlg() { ReleaseBuffer(); }
+TMaskDlg::~TMaskDlg() {
+  ReleaseBuffer();
+  // The table was opened for this mask alone.
+  if (FDB) FDB->Close();
+}
 
 void TMaskDlg::ReleaseBuffer() {
   if (FDB && !FBuf.empty()) FDB->RecordNull(FBuf.data());
@@ -141,6 +145,12 @@ bool TMaskDlg::FieldRight(const std::string& Item) {
 
 bool TMaskDlg::OpenTable(bool CanCreate) {
   if (FBuf.empty() || !FApp) return false;
+  if (FDB) {
+    // A mask run again lets go of the table of its last run.
+    ReleaseBuffer();
+    std::fill(FBuf.begin(), FBuf.end(), 0);
+    FDB->Close();
+  }
   Ref<IDbFile> db = FApp->PrimaryWorkDatabase(FLevel, CanCreate, true);
   FDB = Ref<IKorviGrfDbFile>(dynamic_cast<IKorviGrfDbFile*>(db.get()));
   return static_cast<bool>(FDB);
@@ -415,6 +425,7 @@ void TOblMaskDlg::RefreshOblast() {
   Ref<IDbFile> db = FApp ? FApp->PrimaryWorkDatabase(10, false, false) : nullptr;
   auto* areas = dynamic_cast<IKorviGrfDbFile*>(db.get());
   if (!areas) return;
+  const TKorviTableClose close{db};
   const std::int32_t n = OblastNumber();
   std::string name;
   if (n != 0) areas->DodejNazevOblasti(n, name);

@@ -29,6 +29,15 @@ struct TTaxonNames {
   std::string NzvLatinsky;
 };
 
+// Closes a table when the job that opened it ends: a table a dialog or an action opens for one job
+// is not left open for its last holder to release.
+struct TKorviTableClose {
+  Ref<IjivFile> File;
+  ~TKorviTableClose() {
+    if (File) File->Close();
+  }
+};
+
 class TKorviGrfDbFile : public TDbFile, public virtual IKorviGrfDbFile {
 public:
   using TDbFile::TDbFile;

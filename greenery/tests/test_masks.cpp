@@ -5,6 +5,7 @@
 // beside the test program.
 #include <gtest/gtest.h>
 
+#include "base/tests/BaseTestKit.h"
 #include "greenery/tests/MaskTestKit.h"
 
 namespace korvi::masktest {
@@ -211,6 +212,26 @@ TEST_F(Masks, CreatedRecordReadsBackEqualAndEditChangesIt) {
     Click(d->CancelBtn);
   }));
   EXPECT_EQ(Stored(5)->Dbl("Vyska"), 14);
+}
+
+// A mask opens its level's table for its own run and closes it when it goes: no table is left
+// for its last holder to release open (which the log reports).
+TEST_F(Masks, AMaskClosesTheTableItOpened) {
+  Ref<IGrfObject> tree = Tree(8);
+  testkit::LogCapture log;
+  ASSERT_TRUE(Run(matCreate, tree, TCarryRec{}, [](TTestStromDlg* d) {
+    Retype(d->edtVyska, "3");
+    Click(d->OKBtn);
+  }));
+  ASSERT_TRUE(Run(matEdit, tree, TCarryRec{}, [](TTestStromDlg* d) {
+    Retype(d->edtVyska, "4");
+    Click(d->OKBtn);
+  }));
+  Run(matShow, tree, TCarryRec{}, [](TTestStromDlg* d) { Click(d->CancelBtn); });
+  EXPECT_FALSE(log.Has("Uvolnění neuzavřené tabulky")) << log.Text();
+  std::unique_ptr<TRec> r = Stored(8);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->Dbl("Vyska"), 4);
 }
 
 TEST_F(Masks, ViewShowsEverythingReadOnlyAndWritesNothing) {

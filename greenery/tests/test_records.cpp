@@ -459,6 +459,41 @@ TEST_F(Records, DeletingATreeMayKeepItAsFelled) {
   EXPECT_TRUE(App->Questions.empty());
 }
 
+// A level table whose record deletes fail, as a table the engine refuses a delete in.
+class TRefusingDelete : public TKorviGrfDbFile {
+public:
+  using TKorviGrfDbFile::TKorviGrfDbFile;
+  bool Delete(const TGrfIdt&) override { return false; }
+  static Ref<IDbFile> Open(const std::string& SessionName, const std::string& Database,
+                           const std::string& GrfTableName, const std::string& DbTableName,
+                           const std::string& Password, const TjivFields& Fields, const TjivIndices& Indices,
+                           const TWizardFields& Wizards, TVersion Version, int RecordSize,
+                           TjivTableOpenOptions OpenOptions, TJivError& Error) {
+    return OpenAs<TRefusingDelete>(Error, TablesJIV()->SessionOpen(SessionName), OpenOptions,
+                                   AppDatabaseInfo(Version, RecordSize), Fields, Indices,
+                                   TJivFullName::Make(Database, DbTableName, Password), GrfTableName, Wizards);
+  }
+};
+
+TEST_F(Records, AFailedRecordDeleteRefusesTheDeletion) {
+  Ref<IKorviGrfDbFile> lawns = Table(80);
+  ASSERT_TRUE(lawns);
+  Ref<IGrfObject> lawn = Area(80, 3, Box(0, 0, 2, 2));
+  std::vector<std::uint8_t> l(static_cast<std::size_t>(KorviDatabase(80)->Rec.RecordSize), 0);
+  SetDbRecIdt(l.data(), lawn->Idt());
+  ASSERT_TRUE(lawns->Write(l.data()));
+  App->CDbFile = &TRefusingDelete::Open;
+  std::string why;
+  EXPECT_FALSE(App->DbAdmin(dbaDelete, lawn, why));
+  EXPECT_EQ(why, "Záznam objektu " + GrfIdtText(lawn->Idt()) + " nejde smazat, objekt zůstává beze změny!");
+  EXPECT_TRUE(lawns->Exists(lawn->Idt()));
+  // An object without a record loses nothing: its deletion goes on.
+  Ref<IGrfObject> bare = Area(80, 4, Box(3, 0, 2, 2));
+  why.clear();
+  EXPECT_TRUE(App->DbAdmin(dbaDelete, bare, why));
+  EXPECT_EQ(why, "");
+}
+
 TEST_F(Records, StreetLapProposedByTheMask) {
   Ref<IGrfObject> tree = Tree(1, 0, 0);
   TStreetLap lap = MakeStreetLap(8, 9);
