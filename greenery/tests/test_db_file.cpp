@@ -132,6 +132,37 @@ TEST_F(KorviDbFile, CalculatedColumnsOfTheRegister) {
   EXPECT_TRUE(none.IsNull() || none.IsEmpty());
 }
 
+// The shares are read where the table keeps them: a record of the intensive beds' table (240
+// bytes) whose key names the tree groups (346 bytes, the shares 100 bytes further on) is refused,
+// not read at the groups' places.
+TEST_F(KorviDbFile, TaxaSharesAreReadByTheTablesLayout) {
+  TKorviGrfDbFile::TaxonLookup = [](std::int32_t N, TTaxonNames& Names) {
+    Names = {"lípa " + std::to_string(N), "Tilia"};
+    return true;
+  };
+  Ref<IKorviGrfDbFile> beds = Level(70);
+  ASSERT_TRUE(beds);
+  auto* table = dynamic_cast<TKorviGrfDbFile*>(beds.get());
+  ASSERT_TRUE(table);
+  const auto withShares = [](std::uint16_t KeyLevel, std::uint16_t PlacesOf) {
+    // Room for the larger layout, so that a read at the wrong places stays inside the buffer.
+    std::vector<std::uint8_t> r(static_cast<std::size_t>(KorviDatabase(40)->Rec.RecordSize), 0);
+    SetDbRecIdt(r.data(), TGrfIdt::Make(3, KeyLevel, 0, 1));
+    const std::uint16_t count = 1;
+    const std::int32_t taxon = 7;
+    std::memcpy(r.data() + KorviRecordOffset(KorviDatabase(PlacesOf)->Rec, "PocTaxonu"), &count, 2);
+    std::uint8_t* taxa = r.data() + KorviRecordOffset(KorviDatabase(PlacesOf)->Rec, "Taxony");
+    std::memcpy(taxa, &taxon, 4);
+    taxa[4] = 100;
+    return r;
+  };
+  EXPECT_EQ(table->Calculated(withShares(70, 70).data(), "ZastoupeniTaxonu").AsString(), "100 % lípa 7 - Tilia");
+  for (std::uint16_t foreign : {40, 60, 61}) {
+    const TjivValue v = table->Calculated(withShares(foreign, foreign).data(), "ZastoupeniTaxonu");
+    EXPECT_TRUE(v.IsNull() || v.IsEmpty()) << foreign << ": " << v.AsString();
+  }
+}
+
 TEST_F(KorviDbFile, CoordinatesOfTheRecordsObject) {
   TJivError e;
   Ref<IGrfFile> file = TGrfFile::Open("DATA", "PARK", "", true, e);
