@@ -94,6 +94,7 @@ bool TKorviGrfAppInterface::DbAdmin(TDBAction Action, Ref<IGrfObject>& Obj, std:
       if (!DohledaniOblasti(Obj, carry, true)) return false;
       VypocetVymer(Obj, carry);
       RunMask(matCreate, Obj, carry, result);
+      if (!result) LogText = "Objekt " + ObjectName(Obj) + " nebyl založen: jeho záznam nebyl uložen.";
       return result;
     case dbaGrfEdit:
       // The area membership stays as it was stored.
@@ -101,17 +102,20 @@ bool TKorviGrfAppInterface::DbAdmin(TDBAction Action, Ref<IGrfObject>& Obj, std:
       CarryPlace(Obj, carry, true, true);
       VypocetVymer(Obj, carry);
       RunMask(matCarry, Obj, carry, result);
+      if (!result) LogText = "Záznam objektu " + ObjectName(Obj) + " nejde zapsat, změna se neukládá.";
       return result;
     case dbaStnConnect:
       CarryStreet(Obj, carry);
       VypocetVymer(Obj, carry);
       RunMask(matCarry, Obj, carry, result);
+      if (!result) LogText = "Záznam objektu " + ObjectName(Obj) + " nejde zapsat, změna se neukládá.";
       return result;
     case dbaDbEdit:
       CarryStreet(Obj, carry);
       CarryPlace(Obj, carry, Obj->Level() != 10, false);
       VypocetVymer(Obj, carry);
       RunMask(matEdit, Obj, carry, result);
+      if (!result) LogText = "Záznam objektu " + ObjectName(Obj) + " zůstává beze změny.";
       return result;
     case dbaDbShow:
       // Showing never cancels, not even an object without a record.

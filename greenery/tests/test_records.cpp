@@ -259,6 +259,7 @@ TEST_F(Records, EachActionRunsTheMaskInItsMode) {
     bool Areas;
   };
   const TCase cases[] = {
+      {dbaCreate, 80, true, matCreate, false, 55, 66, 1, true},
       {dbaGrfEdit, 80, true, matCarry, false, 55, 66, 0, true},
       {dbaStnConnect, 80, true, matCarry, false, 0, 0, 0, true},
       {dbaDbEdit, 80, true, matEdit, false, 55, 0, 0, true},
@@ -273,7 +274,15 @@ TEST_F(Records, EachActionRunsTheMaskInItsMode) {
     Masks.Calls.clear();
     Ref<IGrfObject> obj = Area(t.Level, 1, Box(10, 10, 2, 2), false);
     obj->SetAppData("StreetNumber", "4");
-    EXPECT_EQ(Admin(t.Action, obj), t.Result);
+    std::string why;
+    EXPECT_EQ(App->DbAdmin(t.Action, obj, why), t.Result);
+    // A refusal says what became of the object: the layer shows the text as its warning.
+    const std::string name = App->ObjectName(Ref<IMapObject>(obj));
+    const std::map<TMaskActionType, std::string> said{
+        {matCreate, "Objekt " + name + " nebyl založen: jeho záznam nebyl uložen."},
+        {matCarry, "Záznam objektu " + name + " nejde zapsat, změna se neukládá."},
+        {matEdit, "Záznam objektu " + name + " zůstává beze změny."}};
+    EXPECT_EQ(why, t.Result ? std::string() : said.at(t.Mode));
     ASSERT_EQ(Masks.Calls.size(), t.Called ? 1u : 0u);
     if (!t.Called) continue;
     const TCarryRec& c = Masks.Calls[0].Carry;

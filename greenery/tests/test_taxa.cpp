@@ -477,6 +477,26 @@ TEST_F(Taxa, AChoiceStartsAtTheTaxonGivenAndReturnsTheOneChosen) {
   EXPECT_EQ(n, 9);
 }
 
+// A new register has no catalogue table until it is needed: the choice a mask opens makes it,
+// as the list does, rather than failing until the list has been opened once.
+TEST_F(Taxa, AChoiceMakesTheMissingCatalogueTable) {
+  Db->Close();
+  Db = nullptr;
+  ASSERT_TRUE(Mgr->TableDelete("eng", TTaxonFile::DatabaseName(), "TAXON"));
+  ASSERT_FALSE(Mgr->TableExists("eng", TTaxonFile::DatabaseName(), "TAXON"));
+  TTestTaxonBrw brw;
+  bool shown = false;
+  OnBrowser([&](TTestTaxonBrw& b) {
+    shown = true;
+    EXPECT_EQ(b.Grid()->model()->rowCount(), 0);
+  });
+  std::int32_t n = 0;
+  EXPECT_FALSE(brw.RunVyber(n));  // cancelled: nothing chosen
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(brw.Messages.empty()) << brw.Messages.front();
+  EXPECT_TRUE(Mgr->TableExists("eng", TTaxonFile::DatabaseName(), "TAXON"));
+}
+
 TEST_F(Taxa, TheMasksNameTaxaThroughTheCatalogue) {
   Fill({Taxon(7, "Tilia cordata", "lípa srdčitá")});
   const struct {
