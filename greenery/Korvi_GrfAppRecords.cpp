@@ -197,6 +197,14 @@ bool TKorviGrfAppInterface::CopyToFelled(const Ref<IGrfObject>& Tree, const Ref<
   return true;
 }
 
+const char* const TKorviGrfAppInterface::NoAreaText =
+    "V souboru zatím není žádná oblast zeleně, objekt proto k žádné oblasti nepatří.<br>"
+    "Zakreslete oblasti zeleně ve vrstvě Oblast; objektům založeným před nimi doplní příslušnost "
+    "Křížový test (Oblasti zeleně).<br>Do odhlášení se toto upozornění nebude opakovat.";
+const char* const TKorviGrfAppInterface::OutsideAreasText =
+    "Nepodařilo se zjistit příslušnost k oblasti !<br>Objekt neleží v žádné oblasti zeleně; oblast mu lze "
+    "zadat v masce nebo jej přesunout do oblasti.";
+
 bool TKorviGrfAppInterface::DohledaniOblasti(const Ref<IGrfObject>& GrfObj, TCarryRec& Carry, bool Msg) {
   if (!GrfObj || !LevelIn(ObjectLevels(), GrfObj->Level())) return true;
   Ref<ILayerGrfApp> layer = Env() ? Env()->LayerGrf() : nullptr;
@@ -228,7 +236,15 @@ bool TKorviGrfAppInterface::DohledaniOblasti(const Ref<IGrfObject>& GrfObj, TCar
   }
   Carry.Oblast = 0;
   if (!Msg) return false;
-  MapWarning("Příslušnost k oblasti zeleně", "Nepodařilo se zjistit příslušnost k oblasti !");
+  if (file->CountSpecif(0, 10) == 0) {
+    // Before the first area is drawn every object lies outside: that is said once, with what to do,
+    // rather than before every mask.
+    if (!FNoAreaTold)
+      MapWarning("Příslušnost k oblasti zeleně\\Žádná oblast", NoAreaText);
+    FNoAreaTold = true;
+    return true;
+  }
+  MapWarning("Příslušnost k oblasti zeleně", OutsideAreasText);
   return true;
 }
 

@@ -200,13 +200,24 @@ TEST_F(Records, CreationCarriesStreetPlaceAreaAndSlopeSplit) {
 
 TEST_F(Records, AreaMembership) {
   Masks.Answer = {{30, true}};
-  // Outside every area: the warning, area 0, and the mask still opens.
+  // No area in the file yet: said once what that means and what to do, area 0, and the masks
+  // still open.
   Ref<IGrfObject> alone = Tree(1, 100, 100);
   EXPECT_TRUE(Admin(dbaCreate, alone));
-  EXPECT_EQ(App->Warnings,
-            (std::vector<std::string>{"Příslušnost k oblasti zeleně: Nepodařilo se zjistit příslušnost k oblasti !"}));
-  ASSERT_EQ(Masks.Calls.size(), 1u);
+  EXPECT_TRUE(Admin(dbaCreate, Tree(5, 110, 100)));
+  EXPECT_EQ(App->Warnings, (std::vector<std::string>{"Příslušnost k oblasti zeleně\\Žádná oblast: " +
+                                                     std::string(TKorviGrfAppInterface::NoAreaText)}));
+  EXPECT_NE(std::string(TKorviGrfAppInterface::NoAreaText).find("Křížový test"), std::string::npos);
+  ASSERT_EQ(Masks.Calls.size(), 2u);
   EXPECT_EQ(Masks.Calls[0].Carry.Oblast, 0);
+  // Outside the areas the file has: the warning each time, with what can be done.
+  Area(10, 20, Box(500, 500, 5, 5));
+  App->Warnings.clear();
+  EXPECT_TRUE(Admin(dbaCreate, Tree(6, 120, 100)));
+  EXPECT_EQ(App->Warnings, (std::vector<std::string>{"Příslušnost k oblasti zeleně: " +
+                                                     std::string(TKorviGrfAppInterface::OutsideAreasText)}));
+  EXPECT_EQ(std::string(TKorviGrfAppInterface::OutsideAreasText).rfind("Nepodařilo se zjistit příslušnost k oblasti !", 0), 0u);
+  EXPECT_EQ(Masks.Calls.back().Carry.Oblast, 0);
   // Without the message the look-up refuses, and the area found before is dropped.
   TCarryRec carry;
   carry.Oblast = 5;
