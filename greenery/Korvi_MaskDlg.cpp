@@ -1,7 +1,12 @@
 #include "greenery/Korvi_MaskDlg.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -373,6 +378,39 @@ void TMaskDlg::OKBtnClick() {
     }
   }
   SetModalResult(mrOk);
+}
+
+std::string TMaskDlg::ControlValues() const {
+  std::string values;
+  for (const QWidget* w : findChildren<QWidget*>()) {
+    if (const auto* e = qobject_cast<const QLineEdit*>(w))
+      values += e->text().toStdString();
+    else if (const auto* p = qobject_cast<const QPlainTextEdit*>(w))
+      values += p->toPlainText().toStdString();
+    else if (const auto* t = qobject_cast<const QTextEdit*>(w))
+      values += t->toPlainText().toStdString();
+    else if (const auto* c = qobject_cast<const QComboBox*>(w))
+      values += std::to_string(c->currentIndex()) + c->currentText().toStdString();
+    else if (const auto* b = qobject_cast<const QAbstractButton*>(w); b && b->isCheckable())
+      values += b->isChecked() ? "1" : "0";
+    else
+      continue;
+    values += '\x1f';
+  }
+  return values;
+}
+
+void TMaskDlg::reject() {
+  const bool editing = FAction == matCreate || FAction == matEdit || FAction == matReparation;
+  if (editing && isVisible() && ControlValues() != FShownValues) {
+    bool yes = false;
+    if (!SaveQuestion("Záznam byl změněn. Uložit provedené změny?", yes)) return;
+    if (yes) {
+      OKBtnClick();
+      return;
+    }
+  }
+  TxForm::reject();
 }
 
 // --- TOblMaskDlg ------------------------------------------------------------------------------

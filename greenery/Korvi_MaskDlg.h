@@ -103,7 +103,16 @@ protected:
   void OKBtnClick();
 
   void BeforeShowModal() override { FormShow(); }
-  void AfterShow() override { FormActivate(); }
+  void AfterShow() override {
+    FormActivate();
+    FShownValues = ControlValues();
+  }
+  // Esc and the window's close button: values typed into an editing mask are not dropped without
+  // the save question ("Ano" stores as OK does, "Ne" drops them, "Zrušit" goes back to the mask).
+  void reject() override;
+  virtual bool SaveQuestion(const std::string& Text, bool& Yes) { return MessageQuestion(Text, Yes); }
+  // What the controls hold, to tell whether anything was typed since the mask was shown.
+  std::string ControlValues() const;
 
   // Message boxes; tests collect them.
   virtual void Warning(const std::string& Text) { MessageWarning(Text); }
@@ -141,6 +150,7 @@ protected:
   Ref<IKorviGrfDbFile> FDB;
   std::vector<std::uint8_t> FBuf;
   bool FFirst = true;
+  std::string FShownValues;  // the controls' values once the mask was shown
   QGridLayout* FMainGrid;  // the main page: levels append their rows
   QVBoxLayout* FTopPanel;  // above the pages: the location panel
 
