@@ -1,11 +1,14 @@
 #include "greenery/Korvi_MaskDlg.h"
 
+#include <cmath>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTextEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +21,7 @@
 #include "dbaccess/T_JIV.h"
 #include "greenery/Korvi_BioKindDlg.h"
 #include "greenery/Korvi_GrfAppInterface.h"
+#include "greenery/Korvi_KindDlgParts.h"
 #include "greenery/Korvi_MaskRuns.h"
 #include "greenery/Korvi_OblastDlg.h"
 #include "greenery/Korvi_StromDlg.h"
@@ -257,6 +261,8 @@ int TMaskDlg::FieldWidth(const char* Field) const {
 }
 
 void TMaskDlg::AddRow(QGridLayout* Grid, const char* Caption, QWidget* W, QWidget* Twin) {
+  // The field's caption names it in the mask's refusals.
+  W->setProperty(FieldCaptionProperty, QString::fromUtf8(Caption).trimmed().remove(QRegularExpression("\\s*:$")));
   const int row = Grid->rowCount();
   Grid->addWidget(new QLabel(QString::fromUtf8(Caption)), row, 0);
   if (Twin) {
@@ -361,8 +367,47 @@ void TMaskDlg::FormActivate() {
   if (!sbtClip->isHidden() && FAction == matCreate && TfrmAplClib::ApplClibFilled(FLevel)) sbtClipClick();
 }
 
+bool TMaskDlg::CheckMeasures() {
+  for (TcrNumericEdit* e : findChildren<TcrNumericEdit*>()) {
+    const QVariant minimum = e->property(MeasureMinimumProperty);
+    if (!minimum.isValid() || e->ReadOnly() || !e->isEnabled()) continue;
+    const std::string text = Trim(e->text().toStdString());
+    if (text.empty()) continue;
+    std::string caption;
+    for (const QWidget* w = e; w && w != this && caption.empty(); w = w->parentWidget())
+      caption = w->property(FieldCaptionProperty).toString().toStdString();
+    const std::string field = caption.empty() ? std::string("Hodnota") : "Hodnota pole „" + caption + "“";
+    std::string refusal;
+    double value = 0;
+    try {
+      value = crTextToFloat(text);
+    } catch (const EAbort&) {
+      refusal = field + " „" + text + "“ není číslo.";
+    }
+    const QVariant maximum = e->property(MeasureMaximumProperty);
+    if (!refusal.empty()) {
+    } else if (!std::isfinite(value)) {
+      refusal = field + " „" + text + "“ není číslo.";
+    } else if (value < minimum.toDouble()) {
+      refusal = field + " nesmí být záporná.";
+    } else if (maximum.isValid() && value > maximum.toDouble()) {
+      refusal = field + " smí být nejvýše " + FormatNumber(maximum.toDouble(), 0, false) + ".";
+    } else if (e->NumberType() != ntFloat && value != std::floor(value)) {
+      refusal = field + " musí být celé číslo.";
+    }
+    if (refusal.empty()) continue;
+    for (int i = 0; i < pgcData->count(); ++i)
+      if (pgcData->widget(i)->isAncestorOf(e)) pgcData->setCurrentIndex(i);
+    Warning(refusal);
+    e->setFocus(Qt::OtherFocusReason);
+    e->selectAll();
+    return false;
+  }
+  return true;
+}
+
 void TMaskDlg::OKBtnClick() {
-  if (!StoreRecord()) return;
+  if (!CheckMeasures() || !StoreRecord()) return;
   if (std::unique_ptr<TMaskRun> run = MaskRunForLevel(FLevel); run && FApp && FObj) {
     std::string style;
     for (int i = 0; i < FApp->StyleThemeCount(); ++i) {

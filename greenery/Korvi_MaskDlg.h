@@ -56,6 +56,8 @@ public:
   bool FieldRight(const std::string& Item);
 
   std::uint16_t Level() const { return FLevel; }
+  // The property that holds a row's caption on the control AddRow lays out.
+  static constexpr const char* FieldCaptionProperty = "korviCaption";
   TMaskActionType Action() const { return FAction; }
   // The record buffer (the level's packed row).
   std::uint8_t* Data() { return FBuf.data(); }
@@ -101,6 +103,9 @@ protected:
   virtual void CopyBtnClick() {}
   virtual void PasteBtnClick() {}
   void OKBtnClick();
+  // The measures' values as typed: a text that is no number, a negative value or one beyond the
+  // column is refused at its field with a message (the field gets the focus); true when all fit.
+  bool CheckMeasures();
 
   void BeforeShowModal() override { FormShow(); }
   void AfterShow() override {
