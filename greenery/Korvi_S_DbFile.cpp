@@ -130,6 +130,18 @@ bool TKorviGrfDbFile::ObjectOfRecord(const TGrfIdt& Idt, Ref<IGrfObject>& Obj) {
   return Obj != nullptr;
 }
 
+std::string TKorviGrfDbFile::TaxonText(std::int32_t Taxon) {
+  if (Taxon == 0) return "nezadáno";
+  // A list asks for every row: the catalogue is read once per taxon while the table lives.
+  const auto known = FTaxonTexts.find(Taxon);
+  if (known != FTaxonTexts.end()) return known->second;
+  TTaxonNames names;
+  const std::string text =
+      TaxonLookup && TaxonLookup(Taxon, names) ? names.NzvCesky + " - " + names.NzvLatinsky : std::to_string(Taxon);
+  if (FTaxonTexts.size() < 10000) FTaxonTexts.emplace(Taxon, text);
+  return text;
+}
+
 std::string TKorviGrfDbFile::TaxaRepresentationText(std::uint16_t Count, const std::uint8_t* Taxony) {
   std::string text;
   if (!TaxonLookup) return text;
@@ -150,7 +162,10 @@ void TKorviGrfDbFile::StoredProcedure(const void* Rec, int FieldIndex, const std
   const auto* rec = static_cast<const std::uint8_t*>(Rec);
   const TGrfIdt idt = DbRecIdt(Rec);
   const TKorviDatabaseDef* def = KorviDatabase(idt.Level);
-  if (SameText(FieldName, "StreetNumber")) {
+  if (SameText(FieldName, "Taxon") && (Value.IsNumeric() || Value.IsNull())) {
+    // The taxon is shown by its names, in the list as in its print and its export.
+    Value = TjivValue(TaxonText(Value.IsNull() ? 0 : Value.AsInteger()));
+  } else if (SameText(FieldName, "StreetNumber")) {
     // The record keeps the street's number in its column "Street".
     const int at = def ? KorviRecordOffset(def->Rec, "Street") : -1;
     if (at >= 0) Value = TjivValue(I32(rec + at));

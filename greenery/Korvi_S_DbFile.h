@@ -5,6 +5,7 @@
 // that browsers, reports and exports ask for.
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "layers/grf/S_DbFile.h"
@@ -77,6 +78,10 @@ protected:
 
 private:
   bool ObjectOfRecord(const TGrfIdt& Idt, Ref<IGrfObject>& Obj);
+  // "Czech - Latin" of a taxon number, "nezadáno" for none, the number for one the catalogue
+  // does not hold.
+  std::string TaxonText(std::int32_t Taxon);
+  std::map<std::int32_t, std::string> FTaxonTexts;
 
 
   Ref<IGrfObject> FStoredObject;

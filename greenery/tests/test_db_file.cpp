@@ -163,6 +163,34 @@ TEST_F(KorviDbFile, TaxaSharesAreReadByTheTablesLayout) {
   }
 }
 
+// A taxon is listed by its names (what the list, its print and its export show), not by its
+// number; a taxon the catalogue lacks shows its number, none shows "nezadáno".
+TEST_F(KorviDbFile, TheTaxonIsListedByItsNames) {
+  int asked = 0;
+  TKorviGrfDbFile::TaxonLookup = [&](std::int32_t N, TTaxonNames& Names) {
+    ++asked;
+    if (N != 7) return false;
+    Names = {"lípa srdčitá", "Tilia cordata"};
+    return true;
+  };
+  for (std::uint16_t level : {30, 50, 126}) {
+    SCOPED_TRACE(level);
+    Ref<IKorviGrfDbFile> table = Level(level);
+    ASSERT_TRUE(table);
+    const auto taxon = [&](std::int32_t N) {
+      std::vector<std::uint8_t> r = Record(level, 1, 1);
+      PutI32(r, level, "Taxon", N);
+      return Value(table, r, "Taxon");
+    };
+    asked = 0;
+    EXPECT_EQ(taxon(7), "lípa srdčitá - Tilia cordata");
+    EXPECT_EQ(taxon(7), "lípa srdčitá - Tilia cordata");
+    EXPECT_EQ(taxon(99), "99");
+    EXPECT_EQ(taxon(0), "nezadáno");
+    EXPECT_EQ(asked, 2) << "each taxon is looked up once while the table lives";
+  }
+}
+
 TEST_F(KorviDbFile, CoordinatesOfTheRecordsObject) {
   TJivError e;
   Ref<IGrfFile> file = TGrfFile::Open("DATA", "PARK", "", true, e);
