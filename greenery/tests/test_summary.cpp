@@ -562,6 +562,22 @@ TEST_F(GreeneryCrossTest, MutualAreasAreComparedWithinATenThousandth) {
   EXPECT_EQ(Run(&TKorviCrossTestDlg::VymeryObj, group, &g, false), trOk);
 }
 
+// Without the work file the areas cannot be computed: the record is listed and left alone, not
+// overwritten with zero areas.
+TEST_F(GreeneryCrossTest, MutualAreasThatCannotBeComputedAreNotWritten) {
+  Ref<IGrfObject> lawn = Square(80, 1, 0, 10);
+  std::vector<std::uint8_t> r = Rec(80, lawn->Idt());
+  KorviSetRecDouble(r.data(), 80, "Vymera", 77);
+  KorviSetRecDouble(r.data(), 80, "Svaz2", 77);
+  Env->Layer->File = nullptr;
+  EXPECT_EQ(Run(&TKorviCrossTestDlg::VymeryObj, lawn, &r, true), trList);
+  Env->Layer->File = File;
+  EXPECT_EQ(Err, "výměry nelze spočítat, záznam zůstává beze změny");
+  EXPECT_EQ(Repaired, "");
+  EXPECT_EQ(KorviRecDouble(r.data(), 80, "Vymera"), 77);
+  EXPECT_EQ(KorviRecDouble(r.data(), 80, "Svaz2"), 77);
+}
+
 TEST_F(GreeneryCrossTest, TheMarkRadiusIsComparedInModeOneAndRepairedInTheFile) {
   auto tree = MakeRef<TObjPoint>();
   tree->SetOrigin(TMapCoordF{2010, 1010});
