@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "base/R_Conv.h"
 #include "dbaccess/T_JIV.h"
 #include "greenery/Korvi_BioKindDlg.h"
 #include "greenery/Korvi_GrfAppInterface.h"
