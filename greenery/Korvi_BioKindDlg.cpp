@@ -75,8 +75,8 @@ void TBioKindDlg::AddItem(QGridLayout* Grid, const TKindItem& Item) {
       own.Number = KindMeasure(0, name);
       own.Number->SetNumberType(ntInteger);
       own.Number->SetDisplayFormat(TFloatFormat::ffGeneral);
-      own.Number->SetMinValue(TVariant(0LL));
-      own.Number->SetMaxValue(TVariant(65535LL));
+      // The column is a word: more is refused at the field rather than cut down unseen.
+      own.Number->setProperty(MeasureMaximumProperty, 65535.0);
       AddRow(Grid, Item.Label, KindWithUnit(own.Number, nullptr));
       break;
     case TK::Number:

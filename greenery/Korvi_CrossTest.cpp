@@ -1,5 +1,7 @@
 #include "greenery/Korvi_CrossTest.h"
 
+#include <limits>
+
 #include <QRadioButton>
 #include <QWidget>
 
@@ -196,8 +198,16 @@ TTestResultType TKorviCrossTestDlg::VymeryObj(TCrossTestItem& I, std::string& Er
   if (!LevelIn(SlopeLevels(), level)) return trOk;
   Ref<IKorviGrfAppInterface> app = App ? App() : nullptr;
   if (!app) return trOk;
+  // The computation leaves the carry as it was when it cannot compute (no work file): the marks
+  // stay, and nothing is compared or written on such a guess.
   TCarryRec carry;
+  const double unknown = std::numeric_limits<double>::quiet_NaN();
+  carry.Svz = {unknown, unknown, unknown};
   app->VypocetVymer(I.Obj, carry);
+  if (std::isnan(carry.Svz[0])) {
+    Err = "výměry nelze spočítat, záznam zůstává beze změny";
+    return trList;
+  }
   const TWCE_CountUnitsMeasure &s = carry.Svz, &s2 = carry.Svz2, &s3 = carry.Svz3;
   std::vector<std::uint8_t>& r = *I.DbRec;
   const auto rd = [&](const char* Field) { return KorviRecDouble(r.data(), level, Field); };

@@ -124,6 +124,8 @@ void TKorviGrfAppInterface::Activate() {
 void TKorviGrfAppInterface::Deactivate() {
   // The code-book manager of this log-in is not handed to the next one.
   SetCurrentCodeBookMgr(nullptr);
+  if (FDbOblast) FDbOblast->Close();
+  FDbOblast = nullptr;
   TGrfAppInterface::Deactivate();
 }
 

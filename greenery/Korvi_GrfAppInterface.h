@@ -121,6 +121,10 @@ public:
   bool BeforeStnConnect(const Ref<IGrfObject>& Obj, TStreetLap& Lap) override;
   void VypocetVymer(const Ref<IGrfObject>& GrfObj, TCarryRec& Carry) override;
   bool DohledaniOblasti(const Ref<IGrfObject>& GrfObj, TCarryRec& Carry, bool Msg) override;
+  // What the look-up with its message says of an object outside every area: while the file has
+  // no area at all (once a log-in), and when it has areas.
+  static const char* const NoAreaText;
+  static const char* const OutsideAreasText;
   // The area fields of the record buffer of the object's level recomputed from its geometry
   // (after a split or a join); a record stays as it was when its areas cannot be computed.
   void RecomputeRecordAreas(const Ref<IGrfObject>& GrfObj, void* Rec);
@@ -242,11 +246,13 @@ private:
   // The three splits of the object, unrounded; false when the work file could not be opened.
   bool ComputeSplits(const Ref<IGrfObject>& Obj, TCarryRec& Carry);
   bool RunMask(TMaskActionType Action, Ref<IGrfObject>& Obj, const TCarryRec& Carry, bool& Result);
-  void DeleteRecord(const Ref<IGrfObject>& Obj);
+  // The record of a deleted object goes with it; false with the reason when it cannot.
+  bool DeleteRecord(const Ref<IGrfObject>& Obj, std::string& LogText);
   // Keeps a deleted solitary tree as a felled one; false when the copy failed.
   bool CopyToFelled(const Ref<IGrfObject>& Tree, const Ref<IKorviGrfDbFile>& Trees);
 
   std::int32_t FLocOblast = 0;     // the area found by the last look-up
+  bool FNoAreaTold = false;        // the user was told that the file has no area yet
   double FOblSize = 0;             // the measure of the object inside it
   TKorviCfgRec FCfg;
   std::string FActiveFilter;

@@ -81,7 +81,7 @@ bool TKorviGrfAppInterface::RunMask(TMaskActionType Action, Ref<IGrfObject>& Obj
   return true;
 }
 
-bool TKorviGrfAppInterface::DbAdmin(TDBAction Action, Ref<IGrfObject>& Obj, std::string&) {
+bool TKorviGrfAppInterface::DbAdmin(TDBAction Action, Ref<IGrfObject>& Obj, std::string& LogText) {
   if (!Obj || !LevelIn(DbLevels(), Obj->Level())) return true;
   TCarryRec carry;
   // A level without a mask lets the action go on.
@@ -94,6 +94,7 @@ bool TKorviGrfAppInterface::DbAdmin(TDBAction Action, Ref<IGrfObject>& Obj, std:
       if (!DohledaniOblasti(Obj, carry, true)) return false;
       VypocetVymer(Obj, carry);
       RunMask(matCreate, Obj, carry, result);
+      if (!result) LogText = "Objekt " + ObjectName(Obj) + " nebyl založen: jeho záznam nebyl uložen.";
       return result;
     case dbaGrfEdit:
       // The area membership stays as it was stored.
@@ -101,40 +102,51 @@ bool TKorviGrfAppInterface::DbAdmin(TDBAction Action, Ref<IGrfObject>& Obj, std:
       CarryPlace(Obj, carry, true, true);
       VypocetVymer(Obj, carry);
       RunMask(matCarry, Obj, carry, result);
+      if (!result) LogText = "Záznam objektu " + ObjectName(Obj) + " nejde zapsat, změna se neukládá.";
       return result;
     case dbaStnConnect:
       CarryStreet(Obj, carry);
       VypocetVymer(Obj, carry);
       RunMask(matCarry, Obj, carry, result);
+      if (!result) LogText = "Záznam objektu " + ObjectName(Obj) + " nejde zapsat, změna se neukládá.";
       return result;
     case dbaDbEdit:
       CarryStreet(Obj, carry);
       CarryPlace(Obj, carry, Obj->Level() != 10, false);
       VypocetVymer(Obj, carry);
       RunMask(matEdit, Obj, carry, result);
+      if (!result) LogText = "Záznam objektu " + ObjectName(Obj) + " zůstává beze změny.";
       return result;
     case dbaDbShow:
       // Showing never cancels, not even an object without a record.
       RunMask(matShow, Obj, carry, result);
       return true;
-    case dbaDelete: DeleteRecord(Obj); return true;
+    case dbaDelete: return DeleteRecord(Obj, LogText);
     default: return true;
   }
 }
 
-void TKorviGrfAppInterface::DeleteRecord(const Ref<IGrfObject>& Obj) {
+bool TKorviGrfAppInterface::DeleteRecord(const Ref<IGrfObject>& Obj, std::string& LogText) {
   const std::uint16_t level = Obj->Level();
-  if (!GetPrimaryDatabaseExists(level)) return;
+  if (!GetPrimaryDatabaseExists(level)) return true;
   Ref<IDbFile> db = PrimaryWorkDatabase(level, false, true);
   Ref<IKorviGrfDbFile> table(dynamic_cast<IKorviGrfDbFile*>(db.get()));
-  if (!table) return;
+  if (!table) return true;
+  const TKorviTableClose close{db};
   if (level == 30 && MapConfirm("Kopírování\\Rušeného stromu do kácených stromů",
                                 "Zkopírovat rušený strom do kácených stromů ?")) {
     if (!CopyToFelled(Obj, table))
       ErrorBox("Nepodařilo se zkopírovat rušený strom " + GrfIdtText(Obj->Idt()) + "\ndo kácených stromů !");
   }
-  // The record goes whatever became of the copy.
-  table->Delete(Obj->Idt());
+  // An object without a record has nothing to lose; a record that stays while its object goes
+  // would be an orphan the cross test finds later, so a failed delete refuses the whole deletion
+  // (the layer rolls back what was done of it, the copy into the felled trees included).
+  const TGrfIdt idt = Obj->Idt();
+  if (!table->Exists(idt) || table->Delete(idt)) return true;
+  const std::string why = table->FetchLastError().Number == jivNone ? std::string() : table->FetchLastErrorStr();
+  LogText = "Záznam objektu " + GrfIdtText(idt) + " nejde smazat" + (why.empty() ? std::string() : " (" + why + ")") +
+            ", objekt zůstává beze změny!";
+  return false;
 }
 
 bool TKorviGrfAppInterface::CopyToFelled(const Ref<IGrfObject>& Tree, const Ref<IKorviGrfDbFile>& Trees) {
@@ -147,6 +159,7 @@ bool TKorviGrfAppInterface::CopyToFelled(const Ref<IGrfObject>& Tree, const Ref<
   Ref<IDbFile> felledDb = PrimaryWorkDatabase(126, true, true);
   Ref<IKorviGrfDbFile> felled(dynamic_cast<IKorviGrfDbFile*>(felledDb.get()));
   if (!felled) return false;
+  const TKorviTableClose closeFelled{felledDb};
 
   Ref<IGrfObject> copy = Tree->DuplicateGrf();
   if (!copy) return false;
@@ -184,6 +197,14 @@ bool TKorviGrfAppInterface::CopyToFelled(const Ref<IGrfObject>& Tree, const Ref<
   return true;
 }
 
+const char* const TKorviGrfAppInterface::NoAreaText =
+    "V souboru zatím není žádná oblast zeleně, objekt proto k žádné oblasti nepatří.<br>"
+    "Zakreslete oblasti zeleně ve vrstvě Oblast; objektům založeným před nimi doplní příslušnost "
+    "Křížový test (Oblasti zeleně).<br>Do odhlášení se toto upozornění nebude opakovat.";
+const char* const TKorviGrfAppInterface::OutsideAreasText =
+    "Nepodařilo se zjistit příslušnost k oblasti !<br>Objekt neleží v žádné oblasti zeleně; oblast mu lze "
+    "zadat v masce nebo jej přesunout do oblasti.";
+
 bool TKorviGrfAppInterface::DohledaniOblasti(const Ref<IGrfObject>& GrfObj, TCarryRec& Carry, bool Msg) {
   if (!GrfObj || !LevelIn(ObjectLevels(), GrfObj->Level())) return true;
   Ref<ILayerGrfApp> layer = Env() ? Env()->LayerGrf() : nullptr;
@@ -215,7 +236,15 @@ bool TKorviGrfAppInterface::DohledaniOblasti(const Ref<IGrfObject>& GrfObj, TCar
   }
   Carry.Oblast = 0;
   if (!Msg) return false;
-  MapWarning("Příslušnost k oblasti zeleně", "Nepodařilo se zjistit příslušnost k oblasti !");
+  if (file->CountSpecif(0, 10) == 0) {
+    // Before the first area is drawn every object lies outside: that is said once, with what to do,
+    // rather than before every mask.
+    if (!FNoAreaTold)
+      MapWarning("Příslušnost k oblasti zeleně\\Žádná oblast", NoAreaText);
+    FNoAreaTold = true;
+    return true;
+  }
+  MapWarning("Příslušnost k oblasti zeleně", OutsideAreasText);
   return true;
 }
 

@@ -98,7 +98,11 @@ void TKorviGrfAppInterface::AfterActiveFileChange() {
   if (!levels) levels = MakeRef<TObjLevels>();
   PrescribeLevels(*levels, recs, udrzba);
   levels->SetIdt(idt);
+  // The update is one step of the change archive, as every change of a file is.
+  Ref<IArchiveMgr> archive = Env()->Archive();
+  if (archive) archive->MemoryBegin("aktualizace předepsaných vrstev", database);
   const bool written = exists ? file->ObjectReplace(levels, true) : file->ObjectInsert(levels, true);
+  if (archive) archive->MemoryEnd();
   file = nullptr;
   if (!written) {
     // A refused write leaves the file as it was; the user hears of it rather than seeing nothing.

@@ -5,8 +5,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "greenery/Korvi_TaxonCatalogue.h"
 #include "rtl/SysUtils.h"
@@ -15,12 +19,43 @@
 
 namespace korvi {
 
+namespace {
+
+// A key the number field refuses is not swallowed unseen: the field says at once what it takes.
+class TMeasureKeys : public QObject {
+public:
+  explicit TMeasureKeys(TcrNumericEdit* E) : QObject(E), FEdit(E) {}
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Watched == FEdit && Event->type() == QEvent::KeyPress && !FEdit->ReadOnly()) {
+      const QString text = static_cast<QKeyEvent*>(Event)->text();
+      if (!text.isEmpty() && text[0].unicode() >= 32 && !FEdit->KeyAllowed(text[0].unicode())) {
+        QApplication::beep();
+        QToolTip::showText(FEdit->mapToGlobal(FEdit->rect().bottomLeft()), QString::fromUtf8(MeasureOnlyNumberText),
+                           FEdit);
+      }
+    }
+    return false;
+  }
+
+private:
+  TcrNumericEdit* FEdit;
+};
+
+}  // namespace
+
+const char* const MeasureOnlyNumberText = "Do pole lze zadat jen číslo.";
+
 TcrNumericEdit* KindMeasure(int Decimals, const std::string& Name) {
   auto* e = new TcrNumericEdit;
   e->SetDecimal(Decimals);
   e->SetDisplayFormat(TFloatFormat::ffFixed);
   e->setFixedWidth(90);
   if (!Name.empty()) e->setObjectName(QString::fromStdString(Name));
+  // A measure cannot be negative; the mask refuses such a value at the field when it is stored.
+  e->setProperty(MeasureMinimumProperty, 0.0);
+  e->installEventFilter(new TMeasureKeys(e));
   return e;
 }
 

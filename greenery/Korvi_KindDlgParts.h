@@ -16,7 +16,13 @@ class TcrEdit;
 class TcrNumericEdit;
 
 // A measure's edit: fixed decimals, of the width every mask gives its measures.
+// A measure's number field: never negative (its property MeasureMinimumProperty, and
+// MeasureMaximumProperty where the column holds less than a real), checked when the mask is
+// stored; a key it refuses shows MeasureOnlyNumberText at the field.
 TcrNumericEdit* KindMeasure(int Decimals, const std::string& Name);
+inline constexpr const char* MeasureMinimumProperty = "korviMinimum";
+inline constexpr const char* MeasureMaximumProperty = "korviMaximum";
+extern const char* const MeasureOnlyNumberText;
 // The edit with its unit (and a button, where one goes) after it, on one line.
 QWidget* KindWithUnit(QWidget* Edit, const char* Unit, QWidget* After = nullptr);
 // An edit that holds no number gives 0: the store takes it rather than refusing the whole record.

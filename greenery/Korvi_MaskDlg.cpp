@@ -1,7 +1,15 @@
 #include "greenery/Korvi_MaskDlg.h"
 
+#include <cmath>
+
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTextEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -10,9 +18,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "base/R_Conv.h"
 #include "dbaccess/T_JIV.h"
 #include "greenery/Korvi_BioKindDlg.h"
 #include "greenery/Korvi_GrfAppInterface.h"
+#include "greenery/Korvi_KindDlgParts.h"
 #include "greenery/Korvi_MaskRuns.h"
 #include "greenery/Korvi_OblastDlg.h"
 #include "greenery/Korvi_StromDlg.h"
@@ -128,7 +138,11 @@ TMaskDlg::TMaskDlg(TKorviGrfAppInterface* App, std::uint16_t Level)
   QObject::connect(PasteBtn, &QToolButton::clicked, [this] { PasteBtnClick(); });
 }
 
-TMaskDlg::~TMaskDlg() { ReleaseBuffer(); }
+TMaskDlg::~TMaskDlg() {
+  ReleaseBuffer();
+  // The table was opened for this mask alone.
+  if (FDB) FDB->Close();
+}
 
 void TMaskDlg::ReleaseBuffer() {
   if (FDB && !FBuf.empty()) FDB->RecordNull(FBuf.data());
@@ -141,6 +155,12 @@ bool TMaskDlg::FieldRight(const std::string& Item) {
 
 bool TMaskDlg::OpenTable(bool CanCreate) {
   if (FBuf.empty() || !FApp) return false;
+  if (FDB) {
+    // A mask run again lets go of the table of its last run.
+    ReleaseBuffer();
+    std::fill(FBuf.begin(), FBuf.end(), 0);
+    FDB->Close();
+  }
   Ref<IDbFile> db = FApp->PrimaryWorkDatabase(FLevel, CanCreate, true);
   FDB = Ref<IKorviGrfDbFile>(dynamic_cast<IKorviGrfDbFile*>(db.get()));
   return static_cast<bool>(FDB);
@@ -242,6 +262,8 @@ int TMaskDlg::FieldWidth(const char* Field) const {
 }
 
 void TMaskDlg::AddRow(QGridLayout* Grid, const char* Caption, QWidget* W, QWidget* Twin) {
+  // The field's caption names it in the mask's refusals.
+  W->setProperty(FieldCaptionProperty, QString::fromUtf8(Caption).trimmed().remove(QRegularExpression("\\s*:$")));
   const int row = Grid->rowCount();
   Grid->addWidget(new QLabel(QString::fromUtf8(Caption)), row, 0);
   if (Twin) {
@@ -346,8 +368,47 @@ void TMaskDlg::FormActivate() {
   if (!sbtClip->isHidden() && FAction == matCreate && TfrmAplClib::ApplClibFilled(FLevel)) sbtClipClick();
 }
 
+bool TMaskDlg::CheckMeasures() {
+  for (TcrNumericEdit* e : findChildren<TcrNumericEdit*>()) {
+    const QVariant minimum = e->property(MeasureMinimumProperty);
+    if (!minimum.isValid() || e->ReadOnly() || !e->isEnabled()) continue;
+    const std::string text = Trim(e->text().toStdString());
+    if (text.empty()) continue;
+    std::string caption;
+    for (const QWidget* w = e; w && w != this && caption.empty(); w = w->parentWidget())
+      caption = w->property(FieldCaptionProperty).toString().toStdString();
+    const std::string field = caption.empty() ? std::string("Hodnota") : "Hodnota pole „" + caption + "“";
+    std::string refusal;
+    double value = 0;
+    try {
+      value = crTextToFloat(text);
+    } catch (const EAbort&) {
+      refusal = field + " „" + text + "“ není číslo.";
+    }
+    const QVariant maximum = e->property(MeasureMaximumProperty);
+    if (!refusal.empty()) {
+    } else if (!std::isfinite(value)) {
+      refusal = field + " „" + text + "“ není číslo.";
+    } else if (value < minimum.toDouble()) {
+      refusal = field + " nesmí být záporná.";
+    } else if (maximum.isValid() && value > maximum.toDouble()) {
+      refusal = field + " smí být nejvýše " + FormatNumber(maximum.toDouble(), 0, false) + ".";
+    } else if (e->NumberType() != ntFloat && value != std::floor(value)) {
+      refusal = field + " musí být celé číslo.";
+    }
+    if (refusal.empty()) continue;
+    for (int i = 0; i < pgcData->count(); ++i)
+      if (pgcData->widget(i)->isAncestorOf(e)) pgcData->setCurrentIndex(i);
+    Warning(refusal);
+    e->setFocus(Qt::OtherFocusReason);
+    e->selectAll();
+    return false;
+  }
+  return true;
+}
+
 void TMaskDlg::OKBtnClick() {
-  if (!StoreRecord()) return;
+  if (!CheckMeasures() || !StoreRecord()) return;
   if (std::unique_ptr<TMaskRun> run = MaskRunForLevel(FLevel); run && FApp && FObj) {
     std::string style;
     for (int i = 0; i < FApp->StyleThemeCount(); ++i) {
@@ -363,6 +424,39 @@ void TMaskDlg::OKBtnClick() {
     }
   }
   SetModalResult(mrOk);
+}
+
+std::string TMaskDlg::ControlValues() const {
+  std::string values;
+  for (const QWidget* w : findChildren<QWidget*>()) {
+    if (const auto* e = qobject_cast<const QLineEdit*>(w))
+      values += e->text().toStdString();
+    else if (const auto* p = qobject_cast<const QPlainTextEdit*>(w))
+      values += p->toPlainText().toStdString();
+    else if (const auto* t = qobject_cast<const QTextEdit*>(w))
+      values += t->toPlainText().toStdString();
+    else if (const auto* c = qobject_cast<const QComboBox*>(w))
+      values += std::to_string(c->currentIndex()) + c->currentText().toStdString();
+    else if (const auto* b = qobject_cast<const QAbstractButton*>(w); b && b->isCheckable())
+      values += b->isChecked() ? "1" : "0";
+    else
+      continue;
+    values += '\x1f';
+  }
+  return values;
+}
+
+void TMaskDlg::reject() {
+  const bool editing = FAction == matCreate || FAction == matEdit || FAction == matReparation;
+  if (editing && isVisible() && ControlValues() != FShownValues) {
+    bool yes = false;
+    if (!SaveQuestion("Záznam byl změněn. Uložit provedené změny?", yes)) return;
+    if (yes) {
+      OKBtnClick();
+      return;
+    }
+  }
+  TxForm::reject();
 }
 
 // --- TOblMaskDlg ------------------------------------------------------------------------------
@@ -415,6 +509,7 @@ void TOblMaskDlg::RefreshOblast() {
   Ref<IDbFile> db = FApp ? FApp->PrimaryWorkDatabase(10, false, false) : nullptr;
   auto* areas = dynamic_cast<IKorviGrfDbFile*>(db.get());
   if (!areas) return;
+  const TKorviTableClose close{db};
   const std::int32_t n = OblastNumber();
   std::string name;
   if (n != 0) areas->DodejNazevOblasti(n, name);

@@ -56,6 +56,8 @@ public:
   bool FieldRight(const std::string& Item);
 
   std::uint16_t Level() const { return FLevel; }
+  // The property that holds a row's caption on the control AddRow lays out.
+  static constexpr const char* FieldCaptionProperty = "korviCaption";
   TMaskActionType Action() const { return FAction; }
   // The record buffer (the level's packed row).
   std::uint8_t* Data() { return FBuf.data(); }
@@ -101,9 +103,21 @@ protected:
   virtual void CopyBtnClick() {}
   virtual void PasteBtnClick() {}
   void OKBtnClick();
+  // The measures' values as typed: a text that is no number, a negative value or one beyond the
+  // column is refused at its field with a message (the field gets the focus); true when all fit.
+  bool CheckMeasures();
 
   void BeforeShowModal() override { FormShow(); }
-  void AfterShow() override { FormActivate(); }
+  void AfterShow() override {
+    FormActivate();
+    FShownValues = ControlValues();
+  }
+  // Esc and the window's close button: values typed into an editing mask are not dropped without
+  // the save question ("Ano" stores as OK does, "Ne" drops them, "Zrušit" goes back to the mask).
+  void reject() override;
+  virtual bool SaveQuestion(const std::string& Text, bool& Yes) { return MessageQuestion(Text, Yes); }
+  // What the controls hold, to tell whether anything was typed since the mask was shown.
+  std::string ControlValues() const;
 
   // Message boxes; tests collect them.
   virtual void Warning(const std::string& Text) { MessageWarning(Text); }
@@ -141,6 +155,7 @@ protected:
   Ref<IKorviGrfDbFile> FDB;
   std::vector<std::uint8_t> FBuf;
   bool FFirst = true;
+  std::string FShownValues;  // the controls' values once the mask was shown
   QGridLayout* FMainGrid;  // the main page: levels append their rows
   QVBoxLayout* FTopPanel;  // above the pages: the location panel
 

@@ -357,6 +357,7 @@ void TOblastDlg::PasteBtnClick() {
 bool TOblastBrw::VyberCislo(TKorviGrfAppInterface* App, std::int32_t& Number) {
   Ref<IDbFile> db = App ? App->PrimaryWorkDatabase(10, true, true) : nullptr;
   if (!db) return false;
+  const TKorviTableClose close{db};
   Number = 0;
   Ref<IjivDataSource> source = db->FetchDataSource();
   const int index = App->GetPrimaryDatabaseIndex(10);
@@ -375,6 +376,7 @@ bool TOblastBrw::VyberCislo(TKorviGrfAppInterface* App, std::int32_t& Number) {
 void TOblastBrw::NazevOblasti(TKorviGrfAppInterface* App, std::int32_t Number, std::string& Nazev) {
   Nazev.clear();
   Ref<IDbFile> db = App ? App->PrimaryWorkDatabase(10, true, true) : nullptr;
+  const TKorviTableClose close{db};
   if (auto* areas = dynamic_cast<IKorviGrfDbFile*>(db.get())) areas->DodejNazevOblasti(Number, Nazev);
 }
 

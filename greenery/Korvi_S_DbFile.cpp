@@ -36,6 +36,38 @@ std::uint16_t U16(const std::uint8_t* P) {
   return v;
 }
 
+// Whether two field lists lay their stored fields out alike (names, types and sizes in order).
+bool SameStoredLayout(const TjivFields& A, const TjivFields& B) {
+  auto stored = [](const TjivFields& F) {
+    std::vector<const TjivField*> r;
+    for (const TjivField& f : F)
+      if (f.Mode == fmData) r.push_back(&f);
+    return r;
+  };
+  const std::vector<const TjivField*> a = stored(A), b = stored(B);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!SameText(a[i]->Name, b[i]->Name) || a[i]->DataType != b[i]->DataType ||
+        JivFieldDataSize(*a[i]) != JivFieldDataSize(*b[i]))
+      return false;
+  return true;
+}
+
+// The places of the shares' count and array in a layout (-1 where it has none, or where the field
+// has another type or size than the shares need); the layout's record size.
+int StoredPlaces(const TjivFields& Fields, int& Count, int& Taxa) {
+  int offset = 0;
+  for (const TjivField& f : Fields) {
+    if (f.Mode != fmData) continue;
+    if (SameText(f.Name, "PocTaxonu") && f.DataType == jivWord16) Count = offset;
+    if (SameText(f.Name, "Taxony") && f.DataType == jivByteArray &&
+        JivFieldDataSize(f) >= TaxonShareCount * TaxonShareSize)
+      Taxa = offset;
+    offset += JivFieldDataSize(f);
+  }
+  return offset;
+}
+
 }  // namespace
 
 Ref<IDbFile> TKorviGrfDbFile::Open(const std::string& SessionName, const std::string& Database,
@@ -98,6 +130,18 @@ bool TKorviGrfDbFile::ObjectOfRecord(const TGrfIdt& Idt, Ref<IGrfObject>& Obj) {
   return Obj != nullptr;
 }
 
+std::string TKorviGrfDbFile::TaxonText(std::int32_t Taxon) {
+  if (Taxon == 0) return "nezadáno";
+  // A list asks for every row: the catalogue is read once per taxon while the table lives.
+  const auto known = FTaxonTexts.find(Taxon);
+  if (known != FTaxonTexts.end()) return known->second;
+  TTaxonNames names;
+  const std::string text =
+      TaxonLookup && TaxonLookup(Taxon, names) ? names.NzvCesky + " - " + names.NzvLatinsky : std::to_string(Taxon);
+  if (FTaxonTexts.size() < 10000) FTaxonTexts.emplace(Taxon, text);
+  return text;
+}
+
 std::string TKorviGrfDbFile::TaxaRepresentationText(std::uint16_t Count, const std::uint8_t* Taxony) {
   std::string text;
   if (!TaxonLookup) return text;
@@ -118,7 +162,10 @@ void TKorviGrfDbFile::StoredProcedure(const void* Rec, int FieldIndex, const std
   const auto* rec = static_cast<const std::uint8_t*>(Rec);
   const TGrfIdt idt = DbRecIdt(Rec);
   const TKorviDatabaseDef* def = KorviDatabase(idt.Level);
-  if (SameText(FieldName, "StreetNumber")) {
+  if (SameText(FieldName, "Taxon") && (Value.IsNumeric() || Value.IsNull())) {
+    // The taxon is shown by its names, in the list as in its print and its export.
+    Value = TjivValue(TaxonText(Value.IsNull() ? 0 : Value.AsInteger()));
+  } else if (SameText(FieldName, "StreetNumber")) {
     // The record keeps the street's number in its column "Street".
     const int at = def ? KorviRecordOffset(def->Rec, "Street") : -1;
     if (at >= 0) Value = TjivValue(I32(rec + at));
@@ -130,9 +177,13 @@ void TKorviGrfDbFile::StoredProcedure(const void* Rec, int FieldIndex, const std
     Value = TjivValue(CoordToText(obj->Origin(), format, "[%s, %s]"));
   } else if (SameText(FieldName, "ZastoupeniTaxonu")) {
     if (idt.Level != 40 && idt.Level != 60 && idt.Level != 61 && idt.Level != 70) return;
-    const int count = def ? KorviRecordOffset(def->Rec, "PocTaxonu") : -1;
-    const int taxa = def ? KorviRecordOffset(def->Rec, "Taxony") : -1;
-    if (count < 0 || taxa < 0) return;
+    // The record lies in this table's layout, whatever its key says: a key naming a level of
+    // another layout (a record copied in from elsewhere, a damaged key) is not read at all, since
+    // that level's places would lie elsewhere or beyond the record.
+    if (!def || !SameStoredLayout(def->Rec.FieldDef, FFields)) return;
+    int count = -1, taxa = -1;
+    const int size = StoredPlaces(FFields, count, taxa);
+    if (count < 0 || taxa < 0 || count + 2 > size || taxa + TaxonShareCount * TaxonShareSize > size) return;
     Value = TjivValue(TaxaRepresentationText(U16(rec + count), rec + taxa));
   }
 }

@@ -5,6 +5,7 @@
 // that browsers, reports and exports ask for.
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "layers/grf/S_DbFile.h"
@@ -27,6 +28,15 @@ public:
 struct TTaxonNames {
   std::string NzvCesky;
   std::string NzvLatinsky;
+};
+
+// Closes a table when the job that opened it ends: a table a dialog or an action opens for one job
+// is not left open for its last holder to release.
+struct TKorviTableClose {
+  Ref<IjivFile> File;
+  ~TKorviTableClose() {
+    if (File) File->Close();
+  }
 };
 
 class TKorviGrfDbFile : public TDbFile, public virtual IKorviGrfDbFile {
@@ -68,6 +78,10 @@ protected:
 
 private:
   bool ObjectOfRecord(const TGrfIdt& Idt, Ref<IGrfObject>& Obj);
+  // "Czech - Latin" of a taxon number, "nezadáno" for none, the number for one the catalogue
+  // does not hold.
+  std::string TaxonText(std::int32_t Taxon);
+  std::map<std::int32_t, std::string> FTaxonTexts;
 
 
   Ref<IGrfObject> FStoredObject;

@@ -341,8 +341,16 @@ void TSummaryRun::SummaryReport(IHtmlReport& R) {
       obl = row.Oblast;
       spr = row.Spravce;
       udr = row.Udrzovatel;
-      if (row.Oblast >= 0)
-        R.Add("<h2 align=\"center\">Sumarizace za oblast: " + HtmlEncode(Texts.AreaName(row.Oblast)) + "</h2>");
+      if (row.Oblast == 0) {
+        // Objects outside every area (all of them while the file has none) are named as such.
+        R.Add("<h2 align=\"center\">Objekty mimo oblasti zeleně</h2>");
+      } else if (row.Oblast > 0) {
+        const std::string area = Texts.AreaName(row.Oblast);
+        R.Add("<h2 align=\"center\">Sumarizace za oblast: " +
+              (area.empty() || area == "???" ? "č. " + IntToStr(row.Oblast) + " (bez záznamu oblasti)"
+                                             : HtmlEncode(area)) +
+              "</h2>");
+      }
       R.Add("<div><table width=\"100%\">");
       if (row.Spravce >= 0 || row.Udrzovatel >= 0) {
         R.Add("<tr>");
@@ -366,9 +374,13 @@ void TSummaryRun::SummaryReport(IHtmlReport& R) {
       R.Add("</tr>");
     }
     std::string name = HtmlEncode(Texts.LevelShortName(row.Level));
-    if (row.Field1 >= 0) name += " - " + HtmlEncode(row.Text1);
-    if (row.Field2 >= 0) name += ", " + HtmlEncode(row.Text2);
-    if (row.Field3 >= 0) name += ", " + HtmlEncode(row.Text3);
+    // Only the breakdown texts there are: a code without a text adds no empty part.
+    std::string parts;
+    const std::pair<std::int32_t, const std::string*> breakdown[3] = {
+        {row.Field1, &row.Text1}, {row.Field2, &row.Text2}, {row.Field3, &row.Text3}};
+    for (const auto& [code, text] : breakdown)
+      if (code >= 0 && !Trim(*text).empty()) parts += (parts.empty() ? "" : ", ") + HtmlEncode(*text);
+    if (!parts.empty()) name += " - " + parts;
     const bool slope = LevelIn(SlopeLevels(), row.Level);
     R.Add("<tr>");
     R.Add("  <td align=\"left\" width=\"50%\">" + name + "</td>");

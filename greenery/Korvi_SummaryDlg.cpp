@@ -410,6 +410,15 @@ void TSummaryDlg::OKBtnClick() {
       cards.VypocetVymer = env.VypocetVymer;
       cards.Today = Date();
       cards.ReportOblasti(rbOblastSel->isChecked() ? OblastTag : -2);
+      if (!rbOblastSel->isChecked() && !progress->FetchInterrupted()) {
+        // The cards of all areas leave out what lies in none: it is summed after them, and a file
+        // without areas says so.
+        if (FObl && FObl->RecordCount() == 0) report->Add("<p>V souboru není žádná oblast zeleně.</p>");
+        TSummaryRun outside(app);
+        outside.FP = progress;
+        outside.Texts = run.Texts;
+        if (outside.Summary("Sumář", 0, -1, -1, -1, false) && !outside.FSum.Empty()) outside.SummaryReport(*report);
+      }
       if (progress->FetchInterrupted()) report->Add("<p>Přerušeno uživatelem</p>");
       break;
     }

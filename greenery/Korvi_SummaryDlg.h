@@ -65,6 +65,8 @@ struct TSummaryEnv {
 
 class TSummaryDlg : public TxForm {
 public:
+  // The areas' register the dialog names and cards the areas from (Execute opens it).
+  void SetAreas(const Ref<IKorviGrfDbFile>& Areas) { FObl = Areas; }
   explicit TSummaryDlg(QWidget* Owner = nullptr);
   ~TSummaryDlg() override;
 

@@ -167,7 +167,9 @@ bool TTaxonBrw::RunVyber(std::int32_t& Cislo) {
     Info(NoRightText);
     return false;
   }
-  if (!OpenDb(false)) return false;
+  // The choice is the first use of the catalogue in a new register (a mask's taxon button): its
+  // table is made then, as the list makes it.
+  if (!OpenDb(true)) return false;
   FEdit = false;
   FStart = Cislo;
   const Ref<IjivDataSource> list = FDb->FetchDataSource()->Duplicate();

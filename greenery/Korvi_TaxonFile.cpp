@@ -1,5 +1,7 @@
 #include "greenery/Korvi_TaxonFile.h"
 
+#include <limits>
+
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/grf/I_GrfLayerState.h"
 #include "rtl/SysUtils.h"
@@ -231,7 +233,9 @@ std::int32_t TTaxonFile::LastNewNum() {
   Table()->ActivatePrimaryIndex();
   Table()->Last();
   TTaxonHold last;
-  return Table()->RecordRead(&last.B, false) ? last.B.Cislo + 1 : 1;
+  if (!Table()->RecordRead(&last.B, false)) return 1;
+  // A number typed or drawn at random may be the largest there is: no number follows it.
+  return last.B.Cislo < std::numeric_limits<std::int32_t>::max() ? last.B.Cislo + 1 : 0;
 }
 
 TTaxonSharing TaxonSharing(const std::string& DatabaseName, const std::string& TableName, std::string& Msg) {
@@ -246,26 +250,33 @@ TTaxonSharing TaxonSharing(const std::string& DatabaseName, const std::string& T
 }
 
 bool TTaxonFile::UniqueNum(std::int32_t& Cislo, std::string& Msg) {
+  const std::int32_t next = LastNewNum();
+  if (next == 0) {
+    Msg = "Za nejvyšším číslem taxonu už žádné číslo není.<br>Vyhledejte první volné číslo nebo zadejte číslo ručně.";
+    return false;
+  }
   switch (TaxonSharing(FetchDatabaseName(), FetchTableName(), Msg)) {
     case tsFailed: return false;
     case tsShared: {
       const Ref<IAscSyncNumbers> sync = GrfSyncNumbers();
       if (!sync->SyncTableAccess(FetchDatabaseName(), FetchTableName(), false, Msg)) return false;
       std::int32_t number = 0;
-      if (!sync->SyncUniqueNumber(FetchDatabaseName(), FetchTableName() + "\\Cis", LastNewNum(), 1, number, Msg))
+      if (!sync->SyncUniqueNumber(FetchDatabaseName(), FetchTableName() + "\\Cis", next, 1, number, Msg))
         return false;
       Cislo = number;
       return true;
     }
     default: break;
   }
-  Cislo = LastNewNum();
+  Cislo = next;
   return true;
 }
 
 std::int32_t TTaxonFile::FirstFreeNum(std::int32_t Start) {
-  const std::int32_t max = LastNewNum();
-  if (Start >= max) return max;
+  const std::int32_t next = LastNewNum();
+  // Past the largest number the search ends at it, and a catalogue full up to it gives 0.
+  const std::int32_t max = next != 0 ? next : std::numeric_limits<std::int32_t>::max();
+  if (Start >= max) return next;
   std::int32_t n = Start == 0 ? 1 : Start;
   ProgressStart(pmProgress, max, "Průběh operace");
   struct TDone {
@@ -276,7 +287,7 @@ std::int32_t TTaxonFile::FirstFreeNum(std::int32_t Start) {
     ProgressIncrement();
     if (!ExistNum(n)) return n;
   }
-  return max;
+  return next;
 }
 
 bool TTaxonFile::ClearDb() { return Clear(); }

@@ -41,13 +41,15 @@ public:
   virtual bool ExistNazev(const std::string& Name, bool Czech) = 0;
   // The number of the first taxon of that name, 0 when none.
   virtual std::int32_t VratCisloDleNazvu(const std::string& Name, bool Czech) = 0;
-  // The highest number plus 1; 1 for an empty catalogue.
+  // The highest number plus 1; 1 for an empty catalogue, 0 when the highest is the largest
+  // number there is.
   virtual std::int32_t LastNewNum() = 0;
   // A number for a new taxon: from the synchronisation server when the table is synchronised,
-  // else LastNewNum. False with the server's message.
+  // else LastNewNum. False with the server's message, or with a message when no number follows
+  // the highest.
   virtual bool UniqueNum(std::int32_t& Cislo, std::string& Msg) = 0;
   // The first number from Start on that no taxon uses (step by step, with a progress the user
-  // may interrupt: 0 then); LastNewNum when Start is not below it.
+  // may interrupt: 0 then); LastNewNum when Start is not below it or nothing below it is free.
   virtual std::int32_t FirstFreeNum(std::int32_t Start) = 0;
   virtual bool ClearDb() = 0;
 };

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/S_LockFile.h"
 #include "layers/grf/I_GrfLayerState.h"
 #include "layers/grf/I_SelectFile.h"
 #include "layers/grf/actions/A_LayerGrf.h"
@@ -243,6 +244,30 @@ std::string TCrossTestDlg::ObjName(const TGrfIdt& Idt) {
   return GrfIdtText(Idt);
 }
 
+TCrossTestDlg::TRepairLock::TRepairLock(TCrossTestDlg& Dlg, const TGrfIdt& Idt, bool Needed) : FDlg(Dlg), FIdt(Idt) {
+  if (!Needed) return;
+  // A repair writes the object as another user's editor would: under its lock, never over
+  // another's.
+  FLocks = GrfLockMgr();
+  if (!FLocks) return;
+  if (FLocks->Acquire(Dlg.FDatabaseName, Dlg.FTableName, Idt, "křížový test", false)) {
+    FAcquired = true;
+    return;
+  }
+  Held = false;
+  Dlg.Line("  objekt je zamčen, oprava se neprovádí: " + FLocks->LastMsg());
+  ++Dlg.FCounts.Failed;
+}
+
+TCrossTestDlg::TRepairLock::~TRepairLock() {
+  if (FAcquired && !FLocks->Release(FDlg.FDatabaseName, FDlg.FTableName, FIdt))
+    FDlg.Line("  zámek objektu nelze uvolnit: " + FLocks->LastMsg());
+}
+
+void TCrossTestDlg::Examined(const TGrfIdt& Idt) {
+  if (FExamined.insert({Idt.Kind, Idt.Level, Idt.Specif, Idt.Number}).second) ++FCounts.Objects;
+}
+
 void TCrossTestDlg::BeginArchive() {
   if (FArchiveOpen) return;
   if (Ref<IArchiveMgr> a = TablesArchive()) {
@@ -304,8 +329,8 @@ bool TCrossTestDlg::RunGrf(const Ref<IGrfFile>& File, const Ref<ISelectFile>& Se
     });
   }
   for (const TGrfFileRecBuf& row : rows) {
-    ++FCounts.Objects;
     const TGrfIdt idt = row.Idt();
+    Examined(idt);
     std::string log;
     Ref<IGrfObject> obj = File->ObjectReadGrf(idt, log);
     std::vector<std::string> found;
@@ -339,6 +364,8 @@ bool TCrossTestDlg::RunGrf(const Ref<IGrfFile>& File, const Ref<ISelectFile>& Se
     FFound.push_back(idt);
     Line(ObjName(idt));
     for (const std::string& f : found) Line(f);
+    const TRepairLock lock(*this, idt, deleted || changed);
+    if (!lock.Held) continue;
     if (deleted) {
       BeginArchive();
       if (File->ObjectDelete(idt)) {
@@ -394,6 +421,7 @@ bool TCrossTestDlg::RunDb(const Ref<IGrfFile>& File, const Ref<ISelectFile>& Sel
       } release{src, rec};
       // The tests get the object as a copy: only a repair stores what they changed.
       Ref<IGrfObject> obj = File->ObjectExists(idt) ? File->ObjectReadGrf(idt) : nullptr;
+      if (obj) Examined(idt);
       std::vector<std::string> found;
       bool recChanged = false, objChanged = false, deleted = false;
       for (TCrossTest* t : tests) {
@@ -423,6 +451,8 @@ bool TCrossTestDlg::RunDb(const Ref<IGrfFile>& File, const Ref<ISelectFile>& Sel
       if (obj) FFound.push_back(idt);
       Line(ObjName(idt));
       for (const std::string& f : found) Line(f);
+      const TRepairLock lock(*this, idt, deleted || recChanged);
+      if (!lock.Held) continue;
       if (deleted) {
         BeginArchive();
         if (db->Delete(idt)) {
@@ -490,6 +520,7 @@ bool TCrossTestDlg::RunDoc(const Ref<IGrfFile>& File, const Ref<ISelectFile>& Se
   for (const TDocumentLinkRec& link : links) {
     ++FCounts.Links;
     Ref<IGrfObject> obj = File->ObjectExists(link.Idt) ? File->ObjectReadGrf(link.Idt) : nullptr;
+    if (obj) Examined(link.Idt);
     std::vector<std::string> found;
     bool deleted = false;
     for (TCrossTest* t : tests) {
@@ -514,6 +545,8 @@ bool TCrossTestDlg::RunDoc(const Ref<IGrfFile>& File, const Ref<ISelectFile>& Se
     if (obj) FFound.push_back(link.Idt);
     Line(ObjName(link.Idt));
     for (const std::string& f : found) Line(f);
+    const TRepairLock lock(*this, link.Idt, deleted);
+    if (!lock.Held) continue;
     if (deleted) {
       BeginArchive();
       if (FDocLinkFile->DeleteLink(link.Idt, link.Doc)) {
@@ -527,32 +560,24 @@ bool TCrossTestDlg::RunDoc(const Ref<IGrfFile>& File, const Ref<ISelectFile>& Se
   return true;
 }
 
-void TCrossTestDlg::Test() {
-  BuildPages();
+void TCrossTestDlg::ClearResults() {
   FLines.clear();
   FFound.clear();
   FCounts = {};
+  FExamined.clear();
   FResult->clear();
-  FLayer = QueryInterface<ILayerGrfApp>(ObjLayerGrf());
-  FApp = FLayer ? QueryInterface<IGrfAppInterfaceEx>(FLayer->App()) : nullptr;
-  Ref<IGrfFile> file;
-  if (!FLayer || !FLayer->ActiveFile(true, file) || !file) {
-    Line("Není aktivní žádný aplikační soubor.");
-    return;
-  }
-  FTableName = FLayer->ActiveTableName();
-  FDatabaseName = FLayer->ActiveDatabaseName();
+}
+
+bool TCrossTestDlg::ConfirmRepairs(const std::string& Text) { return MessageQuestion(Text); }
+
+void TCrossTestDlg::RunAll(const Ref<IGrfFile>& File, const Ref<ISelectFile>& Sel, bool OnlySelected, int Mode) {
   FDbFileValid = false;
   FDbFile = nullptr;
-  Ref<ILayerGrfState> st = GrfLayerState();
-  Ref<ISelectFile> sel = st ? st->SelectFile() : nullptr;
-  const bool onlySelected = FSelectedRad->isChecked();
-  const int mode = FRepairChk->isChecked() ? 2 : FSelectChk->isChecked() ? 1 : 0;
   FArchiveOpen = false;
   try {
-    RunGrf(file, sel, onlySelected, mode);
-    RunDb(file, sel, onlySelected, mode);
-    RunDoc(file, sel, onlySelected, mode);
+    RunGrf(File, Sel, OnlySelected, Mode);
+    RunDb(File, Sel, OnlySelected, Mode);
+    RunDoc(File, Sel, OnlySelected, Mode);
   } catch (...) {
     CloseDocFiles();
     if (FArchiveOpen)
@@ -564,6 +589,45 @@ void TCrossTestDlg::Test() {
     if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryEnd();
   FArchiveOpen = false;
   CloseDocFiles();
+  // The level table of the last records read is not kept open behind the run.
+  if (FDbFile) FDbFile->Close();
+  FDbFile = nullptr;
+  FDbFileValid = false;
+}
+
+void TCrossTestDlg::Test() {
+  BuildPages();
+  ClearResults();
+  FLayer = QueryInterface<ILayerGrfApp>(ObjLayerGrf());
+  FApp = FLayer ? QueryInterface<IGrfAppInterfaceEx>(FLayer->App()) : nullptr;
+  Ref<IGrfFile> file;
+  if (!FLayer || !FLayer->ActiveFile(true, file) || !file) {
+    Line("Není aktivní žádný aplikační soubor.");
+    return;
+  }
+  FTableName = FLayer->ActiveTableName();
+  FDatabaseName = FLayer->ActiveDatabaseName();
+  Ref<ILayerGrfState> st = GrfLayerState();
+  Ref<ISelectFile> sel = st ? st->SelectFile() : nullptr;
+  const bool onlySelected = FSelectedRad->isChecked();
+  const int mode = FRepairChk->isChecked() ? 2 : FSelectChk->isChecked() ? 1 : 0;
+  bool declined = false;
+  if (mode == 2) {
+    // Nothing is repaired or deleted unseen: the findings are listed first, and the repairs run
+    // only when the user agrees to them.
+    RunAll(file, sel, onlySelected, 0);
+    if (FCounts.Found > 0) {
+      declined = !ConfirmRepairs("Křížový test našel chyby u " + std::to_string(FCounts.Found) +
+                                 " objektů, záznamů či vazeb (vypsány v okně).<br>"
+                                 "Provést jejich opravy a výmazy?");
+      if (!declined) {
+        ClearResults();
+        RunAll(file, sel, onlySelected, 2);
+      }
+    }
+  } else {
+    RunAll(file, sel, onlySelected, mode);
+  }
   if (mode == 1 && sel) {
     std::set<std::tuple<int, int, int, int>> seen;
     TGrfIdts idts;
@@ -572,6 +636,7 @@ void TCrossTestDlg::Test() {
     sel->Make(idts);
   }
   if (FCounts.Found == 0) Line("Nenalezeny žádné chyby.");
+  if (declined) Line("Opravy a výmazy nebyly provedeny.");
   FCountLbl->setText(Q("Testováno objektů: " + std::to_string(FCounts.Objects) + ", záznamů: " +
                        std::to_string(FCounts.Records) + ", vazeb: " + std::to_string(FCounts.Links) + ", nálezů: " + std::to_string(FCounts.Found)));
 }

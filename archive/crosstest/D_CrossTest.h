@@ -13,11 +13,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include "documents/S_DocumentLink.h"
 #include "documents/S_DocumentSite.h"
+#include "dbaccess/tables/S_LockFile.h"
 #include "layers/grf/S_DbFile.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/T_GrfObject.h"
@@ -113,7 +116,8 @@ public:
 
   // Builds the pages of the tests added (called by showEvent when not yet built).
   void BuildPages();
-  // Runs the tests switched on; the findings go into the result list.
+  // Runs the tests switched on; the findings go into the result list. With "Opravit / smazat" the
+  // findings are listed first and the repairs and deletions follow only when the user confirms.
   void Test();
 
   std::vector<TCrossTest>& Tests() { return FTest; }
@@ -164,6 +168,33 @@ private:
   std::vector<std::string> FLines;
   std::vector<TGrfIdt> FFound;
   TCrossTestCounts FCounts;
+  // The objects counted as examined: the graphic tests, the records' and the links' tests read
+  // them, and each counts once.
+  std::set<std::tuple<int, int, int, int>> FExamined;
+  void Examined(const TGrfIdt& Idt);
+  // One run of every kind of test in the mode (0 list, 1 select, 2 repair), in one archive step.
+  void RunAll(const Ref<IGrfFile>& File, const Ref<ISelectFile>& Sel, bool OnlySelected, int Mode);
+  void ClearResults();
+  // The lock of an object for the length of its repair (none is taken when no repair is needed);
+  // Held is false when another holds it, which is listed and counted as failed.
+  class TRepairLock {
+  public:
+    TRepairLock(TCrossTestDlg& Dlg, const TGrfIdt& Idt, bool Needed);
+    ~TRepairLock();
+    TRepairLock(const TRepairLock&) = delete;
+    TRepairLock& operator=(const TRepairLock&) = delete;
+    bool Held = true;
+
+  private:
+    TCrossTestDlg& FDlg;
+    TGrfIdt FIdt;
+    Ref<ILockMgr> FLocks;
+    bool FAcquired = false;
+  };
+
+protected:
+  // The question before the repairs (tests answer it themselves).
+  virtual bool ConfirmRepairs(const std::string& Text);
   Ref<ILayerGrfApp> FLayer;
   Ref<IGrfAppInterfaceEx> FApp;
   std::string FTableName;

@@ -134,6 +134,18 @@ protected:
     Messages.push_back("Q: " + Text);
     return Answer;
   }
+  // The save question's answers in turn ('A' Ano, 'N' Ne, 'Z' Zrušit); none left cancels.
+public:
+  std::string SaveAnswers;
+
+protected:
+  bool SaveQuestion(const std::string& Text, bool& Yes) override {
+    Messages.push_back("S: " + Text);
+    const char a = SaveAnswers.empty() ? 'Z' : SaveAnswers.front();
+    if (!SaveAnswers.empty()) SaveAnswers.erase(0, 1);
+    Yes = a == 'A';
+    return a != 'Z';
+  }
 };
 
 class TTaxa : public IKorviTaxonCatalogue {

@@ -444,6 +444,10 @@ TEST_F(KorviApp, TheActiveFileKeepsThePrescribedLevels) {
   EXPECT_FALSE(l->GetLevelExists(210));
   EXPECT_EQ(Env->Updated, std::vector<std::string>{"grfdb/PARK/128"});
   EXPECT_EQ(Env->LevelsChanged, 1);
+  // The levels are written in a step of the change archive of their own.
+  EXPECT_EQ(Archive->Outside, std::vector<std::string>{});
+  EXPECT_EQ(Archive->Steps.back(), "aktualizace předepsaných vrstev");
+  EXPECT_EQ(Archive->Depth, 0);
   App->Questions.clear();
   App->AfterActiveFileChange();
   EXPECT_TRUE(App->Questions.empty()) << "asked again about a file in order";

@@ -132,6 +132,65 @@ TEST_F(KorviDbFile, CalculatedColumnsOfTheRegister) {
   EXPECT_TRUE(none.IsNull() || none.IsEmpty());
 }
 
+// The shares are read where the table keeps them: a record of the intensive beds' table (240
+// bytes) whose key names the tree groups (346 bytes, the shares 100 bytes further on) is refused,
+// not read at the groups' places.
+TEST_F(KorviDbFile, TaxaSharesAreReadByTheTablesLayout) {
+  TKorviGrfDbFile::TaxonLookup = [](std::int32_t N, TTaxonNames& Names) {
+    Names = {"lípa " + std::to_string(N), "Tilia"};
+    return true;
+  };
+  Ref<IKorviGrfDbFile> beds = Level(70);
+  ASSERT_TRUE(beds);
+  auto* table = dynamic_cast<TKorviGrfDbFile*>(beds.get());
+  ASSERT_TRUE(table);
+  const auto withShares = [](std::uint16_t KeyLevel, std::uint16_t PlacesOf) {
+    // Room for the larger layout, so that a read at the wrong places stays inside the buffer.
+    std::vector<std::uint8_t> r(static_cast<std::size_t>(KorviDatabase(40)->Rec.RecordSize), 0);
+    SetDbRecIdt(r.data(), TGrfIdt::Make(3, KeyLevel, 0, 1));
+    const std::uint16_t count = 1;
+    const std::int32_t taxon = 7;
+    std::memcpy(r.data() + KorviRecordOffset(KorviDatabase(PlacesOf)->Rec, "PocTaxonu"), &count, 2);
+    std::uint8_t* taxa = r.data() + KorviRecordOffset(KorviDatabase(PlacesOf)->Rec, "Taxony");
+    std::memcpy(taxa, &taxon, 4);
+    taxa[4] = 100;
+    return r;
+  };
+  EXPECT_EQ(table->Calculated(withShares(70, 70).data(), "ZastoupeniTaxonu").AsString(), "100 % lípa 7 - Tilia");
+  for (std::uint16_t foreign : {40, 60, 61}) {
+    const TjivValue v = table->Calculated(withShares(foreign, foreign).data(), "ZastoupeniTaxonu");
+    EXPECT_TRUE(v.IsNull() || v.IsEmpty()) << foreign << ": " << v.AsString();
+  }
+}
+
+// A taxon is listed by its names (what the list, its print and its export show), not by its
+// number; a taxon the catalogue lacks shows its number, none shows "nezadáno".
+TEST_F(KorviDbFile, TheTaxonIsListedByItsNames) {
+  int asked = 0;
+  TKorviGrfDbFile::TaxonLookup = [&](std::int32_t N, TTaxonNames& Names) {
+    ++asked;
+    if (N != 7) return false;
+    Names = {"lípa srdčitá", "Tilia cordata"};
+    return true;
+  };
+  for (std::uint16_t level : {30, 50, 126}) {
+    SCOPED_TRACE(level);
+    Ref<IKorviGrfDbFile> table = Level(level);
+    ASSERT_TRUE(table);
+    const auto taxon = [&](std::int32_t N) {
+      std::vector<std::uint8_t> r = Record(level, 1, 1);
+      PutI32(r, level, "Taxon", N);
+      return Value(table, r, "Taxon");
+    };
+    asked = 0;
+    EXPECT_EQ(taxon(7), "lípa srdčitá - Tilia cordata");
+    EXPECT_EQ(taxon(7), "lípa srdčitá - Tilia cordata");
+    EXPECT_EQ(taxon(99), "99");
+    EXPECT_EQ(taxon(0), "nezadáno");
+    EXPECT_EQ(asked, 2) << "each taxon is looked up once while the table lives";
+  }
+}
+
 TEST_F(KorviDbFile, CoordinatesOfTheRecordsObject) {
   TJivError e;
   Ref<IGrfFile> file = TGrfFile::Open("DATA", "PARK", "", true, e);

@@ -5,6 +5,8 @@
 // the shrub's taxon and radius; the runners' rights, style keys and labels.
 #include <gtest/gtest.h>
 
+#include <QToolTip>
+
 #include <QListWidget>
 
 #include <sstream>
@@ -12,6 +14,7 @@
 #include "greenery/Korvi_BioKindDlg.h"
 #include "greenery/Korvi_BioKindRun.h"
 #include "greenery/Korvi_TaxonyFrame.h"
+#include "greenery/Korvi_KindDlgParts.h"
 #include "greenery/tests/MaskTestKit.h"
 #include "objects/T_ObjLine.h"
 #include "rtl/Locale.h"
@@ -368,6 +371,57 @@ TEST_F(KindMasks, EveryKindInCreateEditViewCarryAndRepair) {
   }
 }
 
+// The number field of the row with the caption.
+TcrNumericEdit* MeasureOf(QWidget* Mask, const char* Caption) {
+  for (TcrNumericEdit* e : Mask->findChildren<TcrNumericEdit*>())
+    for (QWidget* w = e; w && w != Mask; w = w->parentWidget())
+      if (w->property(TMaskDlg::FieldCaptionProperty).toString() == QString::fromUtf8(Caption)) return e;
+  return nullptr;
+}
+
+// A measure is never negative and never more than its column holds: such a value is refused at
+// its field with a message (the mask stays open and the field has the focus); a letter the field
+// refuses is shown to be refused.
+TEST_F(KindMasks, MeasuresAreRefusedAtTheFieldBeyondTheirRange) {
+  const TKind& k = Kind(40);
+  Ref<IGrfObject> obj = Object(k, 1);
+  std::vector<std::string> messages;
+  ASSERT_TRUE(RunKind(k, matCreate, obj, TCarryRec{}, [&](TTestKindDlg* d) {
+    TcrNumericEdit* height = MeasureOf(d, "Výška");
+    TcrNumericEdit* count = MeasureOf(d, "Počet stromů");
+    ASSERT_TRUE(height && count);
+    const struct {
+      TcrNumericEdit* Field;
+      const char* Typed;
+      std::string Said;
+    } refused[] = {{height, "-3", "W: Hodnota pole „Výška“ nesmí být záporná."},
+                   {count, "70000", "W: Hodnota pole „Počet stromů“ smí být nejvýše 65 535."}};
+    for (const auto& c : refused) {
+      Retype(c.Field, c.Typed);
+      Leave(c.Field);
+      Click(d->OKBtn);
+      EXPECT_TRUE(d->isVisible()) << c.Typed;
+      ASSERT_FALSE(d->Messages.empty());
+      EXPECT_EQ(d->Messages.back(), c.Said);
+      EXPECT_EQ(d->focusWidget(), c.Field) << c.Typed;
+      EXPECT_EQ(c.Field->AsDouble(), std::stod(c.Typed)) << "the value stays as typed";
+      Retype(c.Field, "0");
+    }
+    // A letter: the field keeps its value and says what it takes.
+    Retype(height, "12");
+    Key(height, Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_EQ(height->text().toStdString(), "12");
+    EXPECT_EQ(QToolTip::text().toStdString(), MeasureOnlyNumberText);
+    Retype(count, "65535");
+    Click(d->OKBtn);
+  }, &messages));
+  EXPECT_EQ(messages.size(), 2u);
+  std::unique_ptr<TKindRec> r = KindStored(k, 1);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(KorviRecWord(r->Buf.data(), 40, "Pocet"), 65535);
+  EXPECT_EQ(KorviRecDouble(r->Buf.data(), 40, "Vyska"), 12);
+}
+
 TEST_F(KindMasks, AreasOfEveryRowComeFromTheirCarriedClasses) {
   struct TCase {
     std::uint16_t Level;
@@ -679,11 +733,17 @@ TEST_F(KindMasks, ShrubLinksItsTaxonAndDrawsItsCrown) {
 TEST_F(KindMasks, CountsStayWithinSixteenBits) {
   const TKind& k = Kind(142);
   Ref<IGrfObject> obj = Object(k, 50);
+  std::vector<std::string> messages;
   ASSERT_TRUE(RunKind(k, matCreate, obj, TCarryRec{}, [](TTestKindDlg* d) {
+    // More than sixteen bits hold is refused at the field, not cut down unseen.
     Retype(d->Control("edtPocetStromu"), "70000");
     Retype(d->Control("edtPocetRad"), "3");
     Click(d->OKBtn);
-  }));
+    EXPECT_TRUE(d->isVisible());
+    Retype(d->Control("edtPocetStromu"), "65535");
+    Click(d->OKBtn);
+  }, &messages));
+  EXPECT_EQ(messages, std::vector<std::string>{"W: Hodnota pole „Počet stromů“ smí být nejvýše 65 535."});
   std::unique_ptr<TKindRec> r = KindStored(k, 50);
   EXPECT_EQ(r->Word("PocetStromu"), 65535);
   EXPECT_EQ(r->Word("PocetRad"), 3);

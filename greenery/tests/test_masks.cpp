@@ -5,6 +5,7 @@
 // beside the test program.
 #include <gtest/gtest.h>
 
+#include "base/tests/BaseTestKit.h"
 #include "greenery/tests/MaskTestKit.h"
 
 namespace korvi::masktest {
@@ -211,6 +212,72 @@ TEST_F(Masks, CreatedRecordReadsBackEqualAndEditChangesIt) {
     Click(d->CancelBtn);
   }));
   EXPECT_EQ(Stored(5)->Dbl("Vyska"), 14);
+}
+
+// A mask opens its level's table for its own run and closes it when it goes: no table is left
+// for its last holder to release open (which the log reports).
+TEST_F(Masks, AMaskClosesTheTableItOpened) {
+  Ref<IGrfObject> tree = Tree(8);
+  testkit::LogCapture log;
+  ASSERT_TRUE(Run(matCreate, tree, TCarryRec{}, [](TTestStromDlg* d) {
+    Retype(d->edtVyska, "3");
+    Click(d->OKBtn);
+  }));
+  ASSERT_TRUE(Run(matEdit, tree, TCarryRec{}, [](TTestStromDlg* d) {
+    Retype(d->edtVyska, "4");
+    Click(d->OKBtn);
+  }));
+  Run(matShow, tree, TCarryRec{}, [](TTestStromDlg* d) { Click(d->CancelBtn); });
+  EXPECT_FALSE(log.Has("Uvolnění neuzavřené tabulky")) << log.Text();
+  std::unique_ptr<TRec> r = Stored(8);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->Dbl("Vyska"), 4);
+}
+
+// Esc (and the window's close button) asks the save question once something was typed: "Zrušit"
+// goes back to the mask, "Ne" drops the values, "Ano" stores them as OK does; an untouched mask
+// closes at once.
+TEST_F(Masks, EscAsksBeforeDroppingTypedValues) {
+  const std::string question = "S: Záznam byl změněn. Uložit provedené změny?";
+  Ref<IGrfObject> tree = Tree(9);
+  std::vector<std::string> messages;
+  // Untouched: no question.
+  EXPECT_FALSE(Run(matCreate, tree, TCarryRec{}, [](TTestStromDlg* d) {
+    QApplication::processEvents();
+    Key(d, Qt::Key_Escape);
+  }, &messages));
+  EXPECT_EQ(messages, std::vector<std::string>{});
+  EXPECT_FALSE(Stored(9));
+  // Typed, Esc: "Zrušit" keeps the mask open with the value, then "Ne" drops it.
+  EXPECT_FALSE(Run(matCreate, tree, TCarryRec{}, [&](TTestStromDlg* d) {
+    QApplication::processEvents();
+    Retype(d->edtVyska, "7");
+    d->SaveAnswers = "ZN";
+    Key(d, Qt::Key_Escape);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->edtVyska->Text(), "7");
+    Key(d, Qt::Key_Escape);
+  }, &messages));
+  EXPECT_EQ(messages, (std::vector<std::string>{question, question}));
+  EXPECT_FALSE(Stored(9));
+  // "Ano" stores what was typed.
+  EXPECT_TRUE(Run(matCreate, tree, TCarryRec{}, [&](TTestStromDlg* d) {
+    QApplication::processEvents();
+    Retype(d->edtVyska, "8");
+    d->SaveAnswers = "A";
+    Key(d, Qt::Key_Escape);
+  }, &messages));
+  std::unique_ptr<TRec> r = Stored(9);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->Dbl("Vyska"), 8);
+  // "Návrat" stays the user's own choice to drop the values.
+  EXPECT_FALSE(Run(matEdit, tree, TCarryRec{}, [&](TTestStromDlg* d) {
+    QApplication::processEvents();
+    Retype(d->edtVyska, "9");
+    Click(d->CancelBtn);
+  }, &messages));
+  EXPECT_EQ(messages, std::vector<std::string>{});
+  EXPECT_EQ(Stored(9)->Dbl("Vyska"), 8);
 }
 
 TEST_F(Masks, ViewShowsEverythingReadOnlyAndWritesNothing) {

@@ -200,13 +200,24 @@ TEST_F(Records, CreationCarriesStreetPlaceAreaAndSlopeSplit) {
 
 TEST_F(Records, AreaMembership) {
   Masks.Answer = {{30, true}};
-  // Outside every area: the warning, area 0, and the mask still opens.
+  // No area in the file yet: said once what that means and what to do, area 0, and the masks
+  // still open.
   Ref<IGrfObject> alone = Tree(1, 100, 100);
   EXPECT_TRUE(Admin(dbaCreate, alone));
-  EXPECT_EQ(App->Warnings,
-            (std::vector<std::string>{"Příslušnost k oblasti zeleně: Nepodařilo se zjistit příslušnost k oblasti !"}));
-  ASSERT_EQ(Masks.Calls.size(), 1u);
+  EXPECT_TRUE(Admin(dbaCreate, Tree(5, 110, 100)));
+  EXPECT_EQ(App->Warnings, (std::vector<std::string>{"Příslušnost k oblasti zeleně\\Žádná oblast: " +
+                                                     std::string(TKorviGrfAppInterface::NoAreaText)}));
+  EXPECT_NE(std::string(TKorviGrfAppInterface::NoAreaText).find("Křížový test"), std::string::npos);
+  ASSERT_EQ(Masks.Calls.size(), 2u);
   EXPECT_EQ(Masks.Calls[0].Carry.Oblast, 0);
+  // Outside the areas the file has: the warning each time, with what can be done.
+  Area(10, 20, Box(500, 500, 5, 5));
+  App->Warnings.clear();
+  EXPECT_TRUE(Admin(dbaCreate, Tree(6, 120, 100)));
+  EXPECT_EQ(App->Warnings, (std::vector<std::string>{"Příslušnost k oblasti zeleně: " +
+                                                     std::string(TKorviGrfAppInterface::OutsideAreasText)}));
+  EXPECT_EQ(std::string(TKorviGrfAppInterface::OutsideAreasText).rfind("Nepodařilo se zjistit příslušnost k oblasti !", 0), 0u);
+  EXPECT_EQ(Masks.Calls.back().Carry.Oblast, 0);
   // Without the message the look-up refuses, and the area found before is dropped.
   TCarryRec carry;
   carry.Oblast = 5;
@@ -259,6 +270,7 @@ TEST_F(Records, EachActionRunsTheMaskInItsMode) {
     bool Areas;
   };
   const TCase cases[] = {
+      {dbaCreate, 80, true, matCreate, false, 55, 66, 1, true},
       {dbaGrfEdit, 80, true, matCarry, false, 55, 66, 0, true},
       {dbaStnConnect, 80, true, matCarry, false, 0, 0, 0, true},
       {dbaDbEdit, 80, true, matEdit, false, 55, 0, 0, true},
@@ -273,7 +285,15 @@ TEST_F(Records, EachActionRunsTheMaskInItsMode) {
     Masks.Calls.clear();
     Ref<IGrfObject> obj = Area(t.Level, 1, Box(10, 10, 2, 2), false);
     obj->SetAppData("StreetNumber", "4");
-    EXPECT_EQ(Admin(t.Action, obj), t.Result);
+    std::string why;
+    EXPECT_EQ(App->DbAdmin(t.Action, obj, why), t.Result);
+    // A refusal says what became of the object: the layer shows the text as its warning.
+    const std::string name = App->ObjectName(Ref<IMapObject>(obj));
+    const std::map<TMaskActionType, std::string> said{
+        {matCreate, "Objekt " + name + " nebyl založen: jeho záznam nebyl uložen."},
+        {matCarry, "Záznam objektu " + name + " nejde zapsat, změna se neukládá."},
+        {matEdit, "Záznam objektu " + name + " zůstává beze změny."}};
+    EXPECT_EQ(why, t.Result ? std::string() : said.at(t.Mode));
     ASSERT_EQ(Masks.Calls.size(), t.Called ? 1u : 0u);
     if (!t.Called) continue;
     const TCarryRec& c = Masks.Calls[0].Carry;
@@ -457,6 +477,41 @@ TEST_F(Records, DeletingATreeMayKeepItAsFelled) {
   EXPECT_TRUE(Admin(dbaDelete, lawn));
   EXPECT_FALSE(lawns->Exists(lawn->Idt()));
   EXPECT_TRUE(App->Questions.empty());
+}
+
+// A level table whose record deletes fail, as a table the engine refuses a delete in.
+class TRefusingDelete : public TKorviGrfDbFile {
+public:
+  using TKorviGrfDbFile::TKorviGrfDbFile;
+  bool Delete(const TGrfIdt&) override { return false; }
+  static Ref<IDbFile> Open(const std::string& SessionName, const std::string& Database,
+                           const std::string& GrfTableName, const std::string& DbTableName,
+                           const std::string& Password, const TjivFields& Fields, const TjivIndices& Indices,
+                           const TWizardFields& Wizards, TVersion Version, int RecordSize,
+                           TjivTableOpenOptions OpenOptions, TJivError& Error) {
+    return OpenAs<TRefusingDelete>(Error, TablesJIV()->SessionOpen(SessionName), OpenOptions,
+                                   AppDatabaseInfo(Version, RecordSize), Fields, Indices,
+                                   TJivFullName::Make(Database, DbTableName, Password), GrfTableName, Wizards);
+  }
+};
+
+TEST_F(Records, AFailedRecordDeleteRefusesTheDeletion) {
+  Ref<IKorviGrfDbFile> lawns = Table(80);
+  ASSERT_TRUE(lawns);
+  Ref<IGrfObject> lawn = Area(80, 3, Box(0, 0, 2, 2));
+  std::vector<std::uint8_t> l(static_cast<std::size_t>(KorviDatabase(80)->Rec.RecordSize), 0);
+  SetDbRecIdt(l.data(), lawn->Idt());
+  ASSERT_TRUE(lawns->Write(l.data()));
+  App->CDbFile = &TRefusingDelete::Open;
+  std::string why;
+  EXPECT_FALSE(App->DbAdmin(dbaDelete, lawn, why));
+  EXPECT_EQ(why, "Záznam objektu " + GrfIdtText(lawn->Idt()) + " nejde smazat, objekt zůstává beze změny!");
+  EXPECT_TRUE(lawns->Exists(lawn->Idt()));
+  // An object without a record loses nothing: its deletion goes on.
+  Ref<IGrfObject> bare = Area(80, 4, Box(3, 0, 2, 2));
+  why.clear();
+  EXPECT_TRUE(App->DbAdmin(dbaDelete, bare, why));
+  EXPECT_EQ(why, "");
 }
 
 TEST_F(Records, StreetLapProposedByTheMask) {

@@ -118,6 +118,44 @@ TEST(SummaryTable, LinesOfOneKeyAreSummedAndRowsComeInIndexOrder) {
   EXPECT_EQ(order, (std::vector<std::string>{"1/30/1.000000", "1/80/3.000000", "1/111/5.000000", "2/80/12.500000"}));
 }
 
+// The report names what it sums truthfully: objects outside every area under their own heading
+// (not "???"), an area without its record by its number, and a row by the breakdown texts it has
+// (a code without a text adds no empty part).
+TEST(SummaryReportNames, AreasAndRowsAreNamedByWhatIsKnown) {
+  TSummaryRun run(nullptr);
+  run.Texts.LevelShortName = [](std::uint16_t) { return std::string("Solitérní strom"); };
+  run.Texts.AreaName = [](std::int32_t N) { return N == 4 ? std::string("Park") : std::string("???"); };
+  run.Texts.CodeText = [](const std::string&, std::int32_t) { return std::string(); };
+  const auto line = [](std::int32_t Oblast, std::int32_t F1, const char* T1, std::int32_t F2, const char* T2) {
+    TSumarryRec l;
+    l.Oblast = Oblast;
+    l.Level = 30;
+    l.Field1 = F1;
+    l.Text1 = T1;
+    l.Field2 = F2;
+    l.Text2 = T2;
+    l.Sum1 = 1;
+    return l;
+  };
+  run.AddSum(line(0, 0, "", 0, ""));
+  run.AddSum(line(4, 2, "", 3, "javor"));
+  run.AddSum(line(4, 5, "lípa", 6, "vzrostlý"));
+  run.AddSum(line(9, -1, "", -1, ""));
+  auto report = MakeRef<THtmlReport>("Pasport zeleně");
+  run.SummaryReport(*report);
+  std::vector<std::string> names;
+  for (const std::string& l : report->Body())
+    if (l.rfind("<h2", 0) == 0 || l.find("width=\"50%\"") != std::string::npos) names.push_back(l);
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "<h2 align=\"center\">Objekty mimo oblasti zeleně</h2>",
+                       "  <td align=\"left\" width=\"50%\">Solitérní strom</td>",
+                       "<h2 align=\"center\">Sumarizace za oblast: Park</h2>",
+                       "  <td align=\"left\" width=\"50%\">Solitérní strom - javor</td>",
+                       "  <td align=\"left\" width=\"50%\">Solitérní strom - lípa, vzrostlý</td>",
+                       "<h2 align=\"center\">Sumarizace za oblast: č. 9 (bez záznamu oblasti)</h2>",
+                       "  <td align=\"left\" width=\"50%\">Solitérní strom</td>"}));
+}
+
 TEST(SummaryStoredArea, ReadsWholeAreasAndRefusesBrokenOnes) {
   const std::string sec = "TSummaryDlg\\Summary";
   struct TCase {
@@ -391,9 +429,15 @@ TEST_F(SummaryOnEngine, TheReportIsValidHtmlWithEscapedTextsAndClosedTables) {
   run.SummaryReport(*report);
   const std::vector<std::string>& b = report->Body();
   const auto has = [&](const std::string& Line) { return std::find(b.begin(), b.end(), Line) != b.end(); };
-  // Area 0 (no area) is a group of its own named "???"; the administrator is fixed, the
-  // maintainers summed.
-  EXPECT_TRUE(has("<h2 align=\"center\">Sumarizace za oblast: ??\?</h2>"));
+  // Area 0 (no area) is a group of its own named as the objects outside every area; the
+  // administrator is fixed, the maintainers summed.
+  EXPECT_TRUE(has("<h2 align=\"center\">Objekty mimo oblasti zeleně</h2>"));
+  EXPECT_FALSE(std::any_of(b.begin(), b.end(), [](const std::string& L) { return L.find("???") != std::string::npos; }));
+  // No empty breakdown text is joined into a row's name.
+  for (const std::string& l : b)
+    EXPECT_TRUE(l.find(" - <") == std::string::npos && l.find(", ,") == std::string::npos &&
+                l.find(" - ,") == std::string::npos && l.find(", <") == std::string::npos)
+        << l;
   EXPECT_TRUE(has("  <th align=\"left\">Správce: Kraj &amp; spol.</th>"));
   EXPECT_TRUE(has("  <th colspan=\"5\" align=\"left\">Udržovatel: všichni</th>"));
   EXPECT_TRUE(has("  <td align=\"right\">1 200 010,5</td>") || has("  <td align=\"right\">1 200 000,5</td>"));
@@ -518,6 +562,22 @@ TEST_F(GreeneryCrossTest, MutualAreasAreComparedWithinATenThousandth) {
   EXPECT_EQ(Run(&TKorviCrossTestDlg::VymeryObj, group, &g, false), trOk);
 }
 
+// Without the work file the areas cannot be computed: the record is listed and left alone, not
+// overwritten with zero areas.
+TEST_F(GreeneryCrossTest, MutualAreasThatCannotBeComputedAreNotWritten) {
+  Ref<IGrfObject> lawn = Square(80, 1, 0, 10);
+  std::vector<std::uint8_t> r = Rec(80, lawn->Idt());
+  KorviSetRecDouble(r.data(), 80, "Vymera", 77);
+  KorviSetRecDouble(r.data(), 80, "Svaz2", 77);
+  Env->Layer->File = nullptr;
+  EXPECT_EQ(Run(&TKorviCrossTestDlg::VymeryObj, lawn, &r, true), trList);
+  Env->Layer->File = File;
+  EXPECT_EQ(Err, "výměry nelze spočítat, záznam zůstává beze změny");
+  EXPECT_EQ(Repaired, "");
+  EXPECT_EQ(KorviRecDouble(r.data(), 80, "Vymera"), 77);
+  EXPECT_EQ(KorviRecDouble(r.data(), 80, "Svaz2"), 77);
+}
+
 TEST_F(GreeneryCrossTest, TheMarkRadiusIsComparedInModeOneAndRepairedInTheFile) {
   auto tree = MakeRef<TObjPoint>();
   tree->SetOrigin(TMapCoordF{2010, 1010});
@@ -628,6 +688,43 @@ TEST_F(SummaryOnEngine, TheDialogKeepsItsTerritoryAndBuildsTheReportOfItsPage) {
 
 // A new file's register has no table of areas yet: the summary opens on it (the table made, as its
 // list makes it) instead of an error box and nothing.
+// The cards of all areas leave nothing out unsaid: what lies in no area is summed after them, and
+// a file without areas says so.
+TEST_F(SummaryOnEngine, TheAreaCardsNameWhatLiesOutsideEveryArea) {
+  qttest::EnsureApp();
+  auto cfg = MakeRef<TMemCfgStorage>();
+  SetRegistryCfgStorage(cfg);
+  TSummaryEnv saved = TSummaryDlg::Env();
+  TSummaryEnv& env = TSummaryDlg::Env();
+  env = TSummaryEnv{};
+  env.App = [this]() -> Ref<IGrfAppInterfaceEx> { return App; };
+  env.ActiveFile = [this] { return File; };
+  env.SelectedCount = [] { return 0; };
+  std::vector<std::string> shown;
+  env.ShowReport = [&](THtmlReport& R) { shown = R.Body(); };
+  Store({80, 1, 0, 1, 1, 1, 1, {10, 0, 0}});
+  Store({30, 1, 0, 1, 1, 1, 1, {}});
+  {
+    TSummaryDlg d;
+    Ref<IKorviGrfDbFile> areas = QueryInterface<IKorviGrfDbFile>(App->PrimaryActiveDatabase(10, true, true));
+    ASSERT_TRUE(areas);
+    d.SetAreas(areas);
+    d.show();
+    QApplication::processEvents();
+    d.PageControl->setCurrentIndex(0);
+    d.rbOblastAll->setChecked(true);
+    d.OKBtnClick();
+  }
+  const auto has = [&](const std::string& Line) { return std::find(shown.begin(), shown.end(), Line) != shown.end(); };
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), "<h1>Pasport zeleně - oblasti</h1>");
+  EXPECT_TRUE(has("<p>V souboru není žádná oblast zeleně.</p>"));
+  EXPECT_TRUE(has("<h2 align=\"center\">Objekty mimo oblasti zeleně</h2>"));
+  EXPECT_TRUE(has("  <th align=\"left\" colspan=\"5\">plošné: 10 m<sup>2</sup>, linie: 0 m, bodové: 1 ks</th>"));
+  env = saved;
+  SetRegistryCfgStorage(nullptr);
+}
+
 TEST_F(SummaryOnEngine, TheSummaryOpensOnARegisterWithoutAreas) {
   qttest::EnsureApp();
   auto cfg = MakeRef<TMemCfgStorage>();

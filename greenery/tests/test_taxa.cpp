@@ -109,6 +109,29 @@ TEST_F(Taxa, TheTableHasItsIdentityAndItsNumbersCountFromOne) {
   EXPECT_EQ(Db->LastNewNum(), 5);
 }
 
+// A number typed or drawn at random may be the largest there is; the next one is not made by
+// running past it (which would give a negative number).
+TEST_F(Taxa, NoNewNumberPastTheLargest) {
+  Fill({Taxon(1, "Tilia cordata", "lípa srdčitá"), Taxon(2147483647, "Quercus robur", "dub letní")});
+  EXPECT_EQ(Db->LastNewNum(), 0);
+  std::int32_t n = -1;
+  std::string message;
+  EXPECT_FALSE(Db->UniqueNum(n, message));
+  EXPECT_EQ(n, -1);
+  EXPECT_EQ(message,
+            "Za nejvyšším číslem taxonu už žádné číslo není.<br>Vyhledejte první volné číslo nebo zadejte číslo ručně.");
+  // The server is not asked for a number above it either.
+  SyncAsc->Shared = true;
+  SyncAsc->Asked.clear();
+  EXPECT_FALSE(Db->UniqueNum(n, message));
+  EXPECT_TRUE(SyncAsc->Asked.empty());
+  SyncAsc->Shared = false;
+  // The first free number is still found below it.
+  EXPECT_EQ(Db->FirstFreeNum(0), 2);
+  EXPECT_EQ(Db->FirstFreeNum(2147483646), 2147483646);
+  EXPECT_EQ(Db->FirstFreeNum(2147483647), 0);
+}
+
 TEST_F(Taxa, NamesAreFoundWithoutLetterCase) {
   Fill({Taxon(1, "Tilia cordata", "lípa srdčitá"), Taxon(7, "Quercus robur", "dub letní")});
   const struct {
@@ -452,6 +475,26 @@ TEST_F(Taxa, AChoiceStartsAtTheTaxonGivenAndReturnsTheOneChosen) {
   std::int32_t n = 5;
   EXPECT_TRUE(brw.RunVyber(n));
   EXPECT_EQ(n, 9);
+}
+
+// A new register has no catalogue table until it is needed: the choice a mask opens makes it,
+// as the list does, rather than failing until the list has been opened once.
+TEST_F(Taxa, AChoiceMakesTheMissingCatalogueTable) {
+  Db->Close();
+  Db = nullptr;
+  ASSERT_TRUE(Mgr->TableDelete("eng", TTaxonFile::DatabaseName(), "TAXON"));
+  ASSERT_FALSE(Mgr->TableExists("eng", TTaxonFile::DatabaseName(), "TAXON"));
+  TTestTaxonBrw brw;
+  bool shown = false;
+  OnBrowser([&](TTestTaxonBrw& b) {
+    shown = true;
+    EXPECT_EQ(b.Grid()->model()->rowCount(), 0);
+  });
+  std::int32_t n = 0;
+  EXPECT_FALSE(brw.RunVyber(n));  // cancelled: nothing chosen
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(brw.Messages.empty()) << brw.Messages.front();
+  EXPECT_TRUE(Mgr->TableExists("eng", TTaxonFile::DatabaseName(), "TAXON"));
 }
 
 TEST_F(Taxa, TheMasksNameTaxaThroughTheCatalogue) {

@@ -640,7 +640,10 @@ bool TObjLevelsDlg::Execute(const std::string& DatabaseName, const std::string& 
         if (go) {
           levels->SetIdt(idt);
           // The new empty table stays even when the dialog is then cancelled.
-          file->ObjectInsert(levels, true);
+          go = file->ObjectInsert(levels, true);
+          if (!go)
+            MessageError("Tabulku vrstev souboru " + TableName + " se nepodařilo založit!<br>" +
+                         file->FetchLastErrorStr());
         }
       }
     }
@@ -659,12 +662,20 @@ bool TObjLevelsDlg::Execute(const std::string& DatabaseName, const std::string& 
         if (result) {
           Ref<IArchiveMgr> archive = TablesArchive();
           if (archive) archive->MemoryBegin("změna grafických vrstev", DatabaseName);
-          file->ObjectReplace(levels, true);
-          Ref<IMapObjServices> services = ObjServices();
-          if (auto cache = QueryInterface<IGrfObjectCache>(services ? services->GRFCache() : nullptr))
-            cache->UpdateDefinition(DatabaseName, TableName, 128, 0, 0);
+          // A refused write keeps the file's table as it was: the user hears of it, and the answer
+          // says that nothing changed.
+          result = file->ObjectReplace(levels, true);
+          if (result) {
+            Ref<IMapObjServices> services = ObjServices();
+            if (auto cache = QueryInterface<IGrfObjectCache>(services ? services->GRFCache() : nullptr))
+              cache->UpdateDefinition(DatabaseName, TableName, 128, 0, 0);
+          }
           if (archive) archive->MemoryEnd();
-          TTbActiveLevel::UpdateData();
+          if (result)
+            TTbActiveLevel::UpdateData();
+          else
+            MessageError("Tabulku vrstev souboru " + TableName + " se nepodařilo zapsat!<br>" +
+                         file->FetchLastErrorStr());
         }
         if (locks && !locks->Release(DatabaseName, TableName, idt)) MessageWarning(locks->LastMsg());
       }

@@ -257,8 +257,20 @@ protected:
   std::string Name(const TGrfIdt& I) { return Layer->ObjectName("Park", I); }
 
   // The dialog shown, every test switched on by a click on its box, the mode clicked.
-  std::unique_ptr<TCrossTestDlg> Open() {
-    auto d = std::make_unique<TCrossTestDlg>();
+  // The dialog whose question before the repairs is answered by the test.
+  class TAnsweringDlg : public TCrossTestDlg {
+  public:
+    std::vector<std::string> Questions;
+    bool Answer = true;
+
+  protected:
+    bool ConfirmRepairs(const std::string& Text) override {
+      Questions.push_back(Text);
+      return Answer;
+    }
+  };
+  std::unique_ptr<TAnsweringDlg> Open() {
+    auto d = std::make_unique<TAnsweringDlg>();
     d->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(d.get()));
     return d;
@@ -393,6 +405,34 @@ TEST_F(CrossTest, RepairingStoresTheUnambiguousRepairsInOneStepAndASecondRunFind
   EXPECT_EQ(Archive->Steps.size(), 1u) << "a run that writes nothing opens no step";
 }
 
+// "Opravit / smazat" lists the findings first and asks: declined, nothing is written and the
+// list says so; agreed, the repairs run.
+TEST_F(CrossTest, RepairsAreListedAndDoneOnlyAfterTheQuestion) {
+  auto d = Open();
+  SwitchAllOn(*d);
+  Click(d->RepairChk());
+  d->Answer = false;
+  Click(d->OkBtn());
+  ASSERT_EQ(d->Questions.size(), 1u);
+  EXPECT_EQ(d->Questions[0], "Křížový test našel chyby u " + std::to_string(d->Counts().Found) +
+                                 " objektů, záznamů či vazeb (vypsány v okně).<br>Provést jejich opravy a výmazy?");
+  std::vector<std::string> lines = d->ResultLines();
+  EXPECT_EQ(lines.back(), "Opravy a výmazy nebyly provedeny.");
+  EXPECT_EQ(Findings(lines, Name(WrongRect)),
+            std::vector<std::string>{"Obdélník objektu: uložený obdélník nesouhlasí s objektem"});
+  EXPECT_EQ(d->Counts().Repaired, 0);
+  EXPECT_TRUE(Archive->Steps.empty());
+  EXPECT_NE(StoredRect(WrongRect), ObjectRect(WrongRect));
+  EXPECT_TRUE(RecordExists(Orphan));
+  d->Answer = true;
+  Click(d->OkBtn());
+  EXPECT_EQ(d->Questions.size(), 2u);
+  EXPECT_EQ(d->Counts().Repaired, 4);
+  EXPECT_EQ(StoredRect(WrongRect), ObjectRect(WrongRect));
+  EXPECT_FALSE(RecordExists(Orphan));
+  EXPECT_EQ(Archive->Steps, std::vector<std::string>{"Křížový test grafiky a databází"});
+}
+
 TEST_F(CrossTest, OnlyTheSelectedObjectsAndTheirRecordsAreTestedWhenChosen) {
   Layer->SelectFile()->Insert(WrongRect, 0);
   Layer->SelectFile()->Insert(NoGid, 0);
@@ -407,6 +447,24 @@ TEST_F(CrossTest, OnlyTheSelectedObjectsAndTheirRecordsAreTestedWhenChosen) {
   Click(d->AllObjsRad());
   Click(d->OkBtn());
   EXPECT_EQ(d->Counts().Objects, 9);
+}
+
+// The tests of the records read the records' objects too: those are counted as examined (each
+// once), so a run of the record tests alone does not say it examined no object.
+TEST_F(CrossTest, TheObjectsTheRecordTestsReadAreCounted) {
+  auto d = Open();
+  for (const TCrossTest& t : d->Tests()) {
+    QCheckBox* b = d->UseBox(t.Name);
+    ASSERT_TRUE(b) << t.Name;
+    if (b->isChecked() != (t.TestType == ttDb)) Click(b);
+  }
+  Click(d->OkBtn());
+  ASSERT_GT(d->Counts().Records, 1);
+  // Every record but the orphan's has its object.
+  EXPECT_EQ(d->Counts().Objects, d->Counts().Records - 1);
+  SwitchAllOn(*d);
+  Click(d->OkBtn());
+  EXPECT_EQ(d->Counts().Objects, 9) << "an object both kinds of tests read counts once";
 }
 
 TEST_F(CrossTest, TheSwitchesAndTheApplicationsOptionsAreKeptInTheConfiguration) {

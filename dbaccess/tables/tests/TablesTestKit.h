@@ -98,8 +98,11 @@ public:
   void RegisterRights(const Ref<IRightsReg>&) override {}
   void MemoryBegin(const std::string& Caption, const std::vector<std::string>&, std::uint32_t, TDateTime) override {
     Steps.push_back(Caption);
+    ++Depth;
   }
   void MemoryDb(const Ref<IjivDataSource>& Table, const TGrfIdt& Idt, const void* OldRec, const void* NewRec) override {
+    // The program's archive refuses (and logs) a change outside a step.
+    if (Depth == 0) Outside.push_back(Table ? Table->GetName() : std::string());
     TEntry e;
     e.Table = Table ? Table->GetName() : std::string();
     e.Idt = Idt;
@@ -124,10 +127,15 @@ public:
   std::string RedoCaption() override { return {}; }
   bool Undo() override { return false; }
   bool Redo() override { return false; }
-  void MemoryEnd() override { ++Ended; }
+  void MemoryEnd() override {
+    ++Ended;
+    if (Depth > 0) --Depth;
+  }
   std::vector<std::string> Steps;
   std::vector<TEntry> Entries;
+  std::vector<std::string> Outside;  // the tables of changes recorded while no step was open
   int Ended = 0;
+  int Depth = 0;
 };
 
 // The engine fixture with the registry installed.

@@ -95,7 +95,16 @@ std::vector<std::string> GrfObjectReportLines(const std::string& ObjectName, con
   std::vector<std::string> out;
   out.push_back("<h1>Objekt " + HtmlEncode(ObjectName) + "</h1>");
   out.push_back("<p>Soubor: " + HtmlEncode(TableName) + "</p>");
-  for (const std::string& l : InfoLines) out.push_back(l.empty() ? "<p>&nbsp;</p>" : "<p>" + KeepBlanks(l) + "</p>");
+  for (const std::string& l : InfoLines) {
+    // The object's description marks its section headings bold ("<b>Styly</b>"); they are shown
+    // as headings, every other text as it stands.
+    const bool heading = l.size() > 7 && l.compare(0, 3, "<b>") == 0 && l.compare(l.size() - 4, 4, "</b>") == 0 &&
+                         l.find('<', 3) == l.size() - 4;
+    if (heading)
+      out.push_back("<p><b>" + KeepBlanks(l.substr(3, l.size() - 7)) + "</b></p>");
+    else
+      out.push_back(l.empty() ? "<p>&nbsp;</p>" : "<p>" + KeepBlanks(l) + "</p>");
+  }
   return out;
 }
 

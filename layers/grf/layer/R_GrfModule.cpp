@@ -288,6 +288,15 @@ Ref<IDbFile> LevelDatabase(std::uint16_t Level, TGrfAppDatabaseRec& Rec, std::st
   return db;
 }
 
+// Closes the level's table when its list or choice ends, so that no table is left open for its
+// last holder to release.
+struct TLevelDbCloser {
+  Ref<IDbFile> Db;
+  ~TLevelDbCloser() {
+    if (Db) Db->Close();
+  }
+};
+
 // The list of a level's records is the graphic-object browser over them: a row's check selects
 // its object, its object actions (the record's mask on a double click) and the find in the map
 // act on it. The map windows then draw the selection as the list left it.
@@ -295,6 +304,7 @@ void BrowseLevelDatabase(std::uint16_t Level) {
   TGrfAppDatabaseRec rec;
   std::string caption;
   Ref<IDbFile> db = LevelDatabase(Level, rec, caption);
+  const TLevelDbCloser closer{db};
   Ref<IjivDataSource> source = db ? db->FetchDataSource() : nullptr;
   if (!source) return;
   SetGrfBrowserHooks();
@@ -309,6 +319,7 @@ void FindByLevelDatabase(std::uint16_t Level) {
   TGrfAppDatabaseRec rec;
   std::string caption;
   Ref<IDbFile> db = LevelDatabase(Level, rec, caption);
+  const TLevelDbCloser closer{db};
   Ref<IjivDataSource> source = db ? db->FetchDataSource() : nullptr;
   if (!source) return;
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(source->GetRecordSize()));

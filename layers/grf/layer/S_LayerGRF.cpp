@@ -324,6 +324,14 @@ Ref<IGrfFile> TLayerGRF::CreateGrfFile(const std::string& TableName, const std::
   Ref<IGrfFile> file = OpenFile("aplikační soubor", TableName, Password, true, true);
   if (!file) return nullptr;
   const TJivFullName full{LayerDatabaseName(), TableName, Password};
+  // The file's first objects are one step of the change archive, as every change of a file is.
+  struct TStep {
+    Ref<IArchiveMgr> Archive;
+    ~TStep() {
+      if (Archive) Archive->MemoryEnd();
+    }
+  } step{TablesArchive()};
+  if (step.Archive) step.Archive->MemoryBegin("založení aplikačního souboru " + TableName, full.DatabaseName);
   auto insert = [&](const Ref<IMapObject>& Obj) {
     Obj->SetLayerType(ltGrf);
     Obj->SetTable(full);

@@ -446,6 +446,28 @@ TEST_F(LevelTable, RemovedLevelsThatHoldObjectsAreListedWithTheirCountsBeforeThe
   EXPECT_FALSE(again->GetLevelExists(4)) << "the cached copy was dropped";
 }
 
+// A write of the table the file refuses is reported, and the answer says that nothing was stored.
+TEST_F(LevelTable, ARefusedWriteOfTheTableIsReported) {
+  Ref<IGrfFile> f = FileWithLevels({{4, "Stromy"}, {5, "Keře"}});
+  f = nullptr;
+  TBoxAnswers boxes;
+  test::WhenModal([&](QWidget* W) {
+    auto* d = dynamic_cast<TObjLevelsDlg*>(W);
+    ASSERT_NE(d, nullptr);
+    // The table goes from the file while the dialog is open: the write has nothing to replace.
+    TJivError e;
+    Ref<IGrfFile> other = TGrfFile::Open("DATA", "Zelen", "", false, e);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->ObjectDelete(TGrfIdt::Make(128, 0, 0, 0)));
+    other = nullptr;
+    QTest::mouseClick(d->OkBtn(), Qt::LeftButton);
+  }, 20000, [](QWidget* W) { return dynamic_cast<TObjLevelsDlg*>(W) != nullptr; });
+  EXPECT_FALSE(TObjLevelsDlg::Execute("DATA", "Zelen", ""));
+  ASSERT_EQ(boxes.Texts.size(), 1u);
+  EXPECT_EQ(boxes.Texts[0].rfind("Tabulku vrstev souboru Zelen se nepodařilo zapsat!", 0), 0u) << boxes.Texts[0];
+  EXPECT_EQ(Tools->Locks->Calls, (std::vector<std::string>{"acquire DATA/Zelen/128 editace", "release DATA/Zelen/128"}));
+}
+
 // Without a summary the objects of removed levels cannot be counted: such a table stays in the
 // dialog; a table without removed levels is stored after the error.
 TEST_F(LevelTable, WithoutASummaryATableWithRemovedLevelsIsNotStored) {

@@ -61,7 +61,10 @@ TEST_F(CrossTestInProgram, TheCommandOpensTheDialogThatRepairsTheActiveFile) {
       } else {
         QTest::mouseClick(use, Qt::LeftButton, {}, QPoint(6, use->height() / 2));
         QTest::mouseClick(d->RepairChk(), Qt::LeftButton, {}, QPoint(6, d->RepairChk()->height() / 2));
+        // The repair comes after its question.
+        programtest::TAnswerYes yes;
         QTest::mouseClick(d->OkBtn(), Qt::LeftButton);
+        EXPECT_TRUE(yes.Answered()) << "the repair was not asked for";
         lines = d->ResultLines();
       }
       d->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "crosstest.png").string()));

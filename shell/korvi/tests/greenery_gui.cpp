@@ -30,6 +30,7 @@
 #include "dbaccess/T_JIV.h"
 #include "dbaccess/tables/F_Browser.h"
 #include "dbaccess/tables/M_CodeBook.h"
+#include "greenery/Korvi_GrfAppInterface.h"
 #include "greenery/Korvi_MapLogin.h"
 #include "greenery/Korvi_S_DbFile.h"
 #include "greenery/Korvi_StromDlg.h"
@@ -372,8 +373,9 @@ TEST_F(GreeneryInProgram, ATreeIsCreatedListedEditedFoundAndDrawn) {
       if (std::abs(x - c.x()) > 150 || std::abs(y - c.y()) > 150) elsewhere += red(x, y);
   EXPECT_EQ(elsewhere, 0) << "nothing red away from the tree";
 
-  // The boxes the walk met: the creation warns that the tree lies in no greenery area.
-  EXPECT_EQ(messages.Seen, std::vector<std::string>{"Nepodařilo se zjistit příslušnost k oblasti !"});
+  // The boxes the walk met: the creation says once that the file has no greenery area yet, and
+  // what to do.
+  EXPECT_EQ(messages.Seen, std::vector<std::string>{TKorviGrfAppInterface::NoAreaText});
 
   const std::string treeXml = StoredTreeXml(1);
   ASSERT_NE(treeXml.find("S-17"), std::string::npos) << treeXml;

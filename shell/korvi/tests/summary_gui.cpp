@@ -5,6 +5,8 @@
 // beside the program) with totals equal to SQLite's GROUP BY over the stored records; then the
 // cross test from its command lists the seeded faults (a missing record, a missing and a wrong mark
 // radius, wrong areas, a wrong area membership), repairs them, and a second run finds none of them.
+#include <optional>
+
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -312,7 +314,13 @@ TEST_F(SummaryInProgram, TheCrossTestListsAndRepairsTheSeededFaults) {
         // List, repair, list again.
         for (QRadioButton* mode : {d->ListChk(), d->RepairChk(), d->ListChk()}) {
           QTest::mouseClick(mode, Qt::LeftButton, {}, QPoint(6, mode->height() / 2));
+          // The repairs come after their question.
+          std::optional<programtest::TAnswerYes> yes;
+          if (mode == d->RepairChk()) yes.emplace();
           QTest::mouseClick(d->OkBtn(), Qt::LeftButton);
+          if (yes) {
+            EXPECT_TRUE(yes->Answered()) << "the repairs were not asked for";
+          }
           runs.push_back(d->ResultLines());
           if (runs.size() == 2)
             d->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "summary_crosstest.png").string()));

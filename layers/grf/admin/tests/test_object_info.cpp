@@ -32,13 +32,17 @@ std::string XmllintHtml(const std::string& File) {
 
 TEST(ObjectReportLines, BlanksAreKeptAndTextIsEncoded) {
   const std::vector<std::string> lines =
-      GrfObjectReportLines("Strom <1>", "Park & sad", {"Délka:   12,5 m", "", "<b>tučně</b>", " a"});
+      GrfObjectReportLines("Strom <1>", "Park & sad",
+                           {"Délka:   12,5 m", "", "<b>Styly</b>", "<b>a & b</b>", "<b>x</b> <i>y</i>", " a"});
+  // The description's bold section headings are headings; any other markup is text.
   const std::vector<std::string> expect = {
       "<h1>Objekt Strom &lt;1&gt;</h1>",
       "<p>Soubor: Park &amp; sad</p>",
       "<p>Délka:&nbsp;&nbsp;&nbsp;12,5&nbsp;m</p>",
       "<p>&nbsp;</p>",
-      "<p>&lt;b&gt;tučně&lt;/b&gt;</p>",
+      "<p><b>Styly</b></p>",
+      "<p><b>a&nbsp;&amp;&nbsp;b</b></p>",
+      "<p>&lt;b&gt;x&lt;/b&gt;&nbsp;&lt;i&gt;y&lt;/i&gt;</p>",
       "<p>&nbsp;a</p>",
   };
   EXPECT_EQ(lines, expect);

@@ -873,7 +873,13 @@ TEST_F(LayerGrf, TheDisplayTreeListsEachFileInUseWithItsGroupsLevelsAndKindsAndS
     levels->AddLevel(3, "Zeleň\\Trávníky");
     ASSERT_TRUE(f->ObjectWrite(levels, true));
   }
+  Archive->Outside.clear();
+  Archive->Steps.clear();
   Layer->CreateGrfFile("Vypnuty", "", {});
+  // The new file's levels and palette are written in one step of the change archive.
+  EXPECT_EQ(Archive->Outside, std::vector<std::string>{});
+  EXPECT_EQ(Archive->Steps, std::vector<std::string>{"založení aplikačního souboru Vypnuty"});
+  EXPECT_EQ(Archive->Depth, 0);
   Reg->GrfCache->Clear();
   Ref<TLayerGrfCfg> cfg = Layer->GrfCfg();
   cfg->FileAdd(true, "Park", "");
