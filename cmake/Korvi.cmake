@@ -36,6 +36,83 @@ set(KORVI_TEST_DEBUG_OPT "-Og" CACHE STRING "Optimisation of the engine's tests 
 # a cold one pays about as much more compiling as the tests save (docs/build.md).
 set(KORVI_DEBUG_OPT_MATCH "^(engine_|rtl$|dbaccess$|base$)" CACHE STRING "Libraries built at KORVI_ENGINE_DEBUG_OPT in Debug (a regular expression)")
 
+# What each long test costs, for CTest's schedule: tools/test-costs.txt ("<seconds> <test name>"
+# per line, written by `tools/heavy-times --write-costs`, wall seconds of the test run alone). CTest
+# starts the tests in descending order of COST (its own timings of earlier runs replace the figure
+# once a tree has run the test), so on two cores the longest tests start first and the short ones
+# fill the gaps around them; without a figure a fresh clone starts them in an order of its own and
+# a long test that starts last sets the length of the whole run. A test that the file does not name
+# keeps the COST its registration gives (heavy and long ones 1000: they start first until measured).
+set(KORVI_TEST_COSTS_FILE "${PROJECT_SOURCE_DIR}/tools/test-costs.txt")
+set(KORVI_TEST_COSTS_SCRIPT "${CMAKE_BINARY_DIR}/KorviTestCosts.cmake")
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${KORVI_TEST_COSTS_FILE}")
+set(korvi_cost_names)
+set(korvi_cost_values)
+if(EXISTS "${KORVI_TEST_COSTS_FILE}")
+  file(STRINGS "${KORVI_TEST_COSTS_FILE}" korvi_cost_lines REGEX "^[0-9]")
+  foreach(line IN LISTS korvi_cost_lines)
+    if(line MATCHES "^([0-9.]+)[ \t]+(.+)$")
+      set_property(GLOBAL PROPERTY "KORVI_COST:${CMAKE_MATCH_2}" "${CMAKE_MATCH_1}")
+      string(APPEND korvi_cost_names " [==[${CMAKE_MATCH_2}]==]")
+      string(APPEND korvi_cost_values " ${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+endif()
+# The script CTest runs in each folder after the discovery scripts: it reads the names of the tests
+# they added from the files they include (the working folder is the test folder) and gives the
+# measured ones their cost. A parameterised test's name may end in the bytes of its parameter
+# ("  # GetParam() = ..."), which differ from run to run: the file names it without them.
+file(CONFIGURE OUTPUT "${KORVI_TEST_COSTS_SCRIPT}" @ONLY CONTENT [==[
+# Written by cmake/Korvi.cmake from tools/test-costs.txt.
+set(_korvi_cost_names@korvi_cost_names@)
+set(_korvi_cost_values@korvi_cost_values@)
+file(GLOB _korvi_cost_files "*_tests.cmake" "*_suites.cmake")
+foreach(_korvi_f IN LISTS _korvi_cost_files)
+  file(STRINGS "${_korvi_f}" _korvi_lines REGEX "^add_test\\(")
+  foreach(_korvi_l IN LISTS _korvi_lines)
+    if(_korvi_l MATCHES "^add_test\\( *\\[=+\\[([^]]+)\\]=+\\]")
+      set(_korvi_name "${CMAKE_MATCH_1}")
+      string(REGEX REPLACE "  +#.*$" "" _korvi_key "${_korvi_name}")
+      list(FIND _korvi_cost_names "${_korvi_key}" _korvi_i)
+      if(_korvi_i GREATER_EQUAL 0)
+        list(GET _korvi_cost_values ${_korvi_i} _korvi_c)
+        set_tests_properties("${_korvi_name}" PROPERTIES COST ${_korvi_c})
+      endif()
+    endif()
+  endforeach()
+endforeach()
+]==])
+
+# korvi_apply_test_costs(): gives the tests that the current directory registered with add_test
+# their COST from the file above. Call it at the end of a CMakeLists.txt that calls add_test. The
+# tests found after a link (the GoogleTest programs') get theirs when CTest reads their folder:
+# korvi_finish_test_costs() adds the generated script after their discovery.
+function(korvi_apply_test_costs)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t IN LISTS tests)
+    get_property(c GLOBAL PROPERTY "KORVI_COST:${t}")
+    if(NOT c STREQUAL "")
+      set_tests_properties("${t}" PROPERTIES COST "${c}")
+    endif()
+  endforeach()
+endfunction()
+
+# Called once after every directory: every directory whose tests are discovered at build time runs
+# the costs' script after its discovery scripts (a script of TEST_INCLUDE_FILES runs before the
+# directory's own add_test lines, so it sets only what is known by then: the discovered tests).
+function(korvi_finish_test_costs)
+  set(dirs "${PROJECT_SOURCE_DIR}")
+  while(dirs)
+    list(POP_FRONT dirs d)
+    get_property(subs DIRECTORY "${d}" PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subs})
+    get_property(inc DIRECTORY "${d}" PROPERTY TEST_INCLUDE_FILES)
+    if(inc)
+      set_property(DIRECTORY "${d}" APPEND PROPERTY TEST_INCLUDE_FILES "${KORVI_TEST_COSTS_SCRIPT}")
+    endif()
+  endwhile()
+endfunction()
+
 function(korvi_warnings target)
   target_compile_options(${target} PRIVATE ${KORVI_WARNINGS})
   if(KORVI_WERROR)
