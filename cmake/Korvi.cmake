@@ -113,6 +113,27 @@ function(korvi_finish_test_costs)
   endwhile()
 endfunction()
 
+# korvi_bench_program(<target>): the build settings of a benchmark program (bench/ and the ones
+# beside their libraries). Only the optimised build measures; a debug build shows that they build.
+# So in a debug tree they are not part of `all` (the tests' build): the target korvi_benches builds
+# them, and the test bench_build runs it, so that CI and tools/test still fail on a benchmark that
+# no longer builds (top-level CMakeLists.txt). They cost about a tenth of the debug tree's compile
+# time and were built there for nothing else. Their debug links strip the debug information (a link
+# wrote a twentieth of the bytes), so they are compiled without it too: a fifth less compile time,
+# and nothing was kept of it.
+if(NOT TARGET korvi_benches)
+  add_custom_target(korvi_benches)
+endif()
+function(korvi_bench_program target)
+  korvi_warnings(${target})
+  add_dependencies(korvi_benches ${target})
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    target_compile_options(${target} PRIVATE -g0)
+    target_link_options(${target} PRIVATE "LINKER:--strip-debug")
+  endif()
+endfunction()
+
 function(korvi_warnings target)
   target_compile_options(${target} PRIVATE ${KORVI_WARNINGS})
   if(KORVI_WERROR)
