@@ -141,13 +141,15 @@ std::int64_t nxAppendedJournalMaxBytes() { return gAppendedJournalMaxBytes.load(
 
 namespace {
 
+// Both live until the process ends, never destroyed: an idle journal of the pool that goes at exit
+// (after these, were they statics of their own) closes its file, which forgets the file here.
 std::mutex& PendingLock() {
-  static std::mutex m;
-  return m;
+  static std::mutex* m = new std::mutex;
+  return *m;
 }
 std::vector<std::shared_ptr<TnxPendingJournalEnd>>& Pending() {
-  static std::vector<std::shared_ptr<TnxPendingJournalEnd>> p;
-  return p;
+  static auto* p = new std::vector<std::shared_ptr<TnxPendingJournalEnd>>;
+  return *p;
 }
 
 // A table file whose object went while an appended journal named it: synced through a
