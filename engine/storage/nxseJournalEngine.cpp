@@ -70,13 +70,17 @@ constexpr std::int64_t nxIdleJournalMaxBytes = 16ll << 20;
 constexpr std::size_t nxIdleBufferMaxBytes = 4u << 20;
 
 std::mutex& PoolLock() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
-// Keyed by the folder and the journal type.
+// Keyed by the folder and the journal type. The pool and its lock live until the process ends,
+// never destroyed: an engine shut down by another static's destructor at exit still releases its
+// idle journals and ends their pending ends through them. What is idle when the process ends is
+// closed by the system; on disk an idle journal is incomplete, and a pending end is completed by
+// recovery, as after any end of the process.
 std::map<std::string, std::vector<TIdleJournal>>& Pool() {
-  static std::map<std::string, std::vector<TIdleJournal>> p;
-  return p;
+  static auto* p = new std::map<std::string, std::vector<TIdleJournal>>;
+  return *p;
 }
 
 std::string PoolKey(const std::string& aJournalName, std::uint32_t aType) {
@@ -141,8 +145,8 @@ std::int64_t nxAppendedJournalMaxBytes() { return gAppendedJournalMaxBytes.load(
 
 namespace {
 
-// Both live until the process ends, never destroyed: an idle journal of the pool that goes at exit
-// (after these, were they statics of their own) closes its file, which forgets the file here.
+// Both live until the process ends, never destroyed, as the pool of idle journals does: a table
+// file closed by a destructor at exit still finds the pending ends that name it.
 std::mutex& PendingLock() {
   static std::mutex* m = new std::mutex;
   return *m;
