@@ -164,6 +164,11 @@ inline void ClickToolButton(QToolBar* Bar, QAction* A) {
 
 constexpr double CY = 740000, CX = 1045000;  // the view's centre, national grid metres
 
+// A square ring about a centre, its sides Half away from it.
+inline TDynCoordFArray SquareAround(double Y, double X, double Half) {
+  return {{Y - Half, X - Half}, {Y + Half, X - Half}, {Y + Half, X + Half}, {Y - Half, X + Half}};
+}
+
 // The program logged in, its main window shown at 1800 x 1000 with the map window on the centre
 // at 1:500; the active file holds the levels given.
 class TSitting : public programtest::TFreshProgram {
@@ -212,6 +217,18 @@ protected:
     Reg->As<IGrfObjectCache>(msGRFCache)->Clear();
     Ref<IGrfFileCfg> fc = Layer->GrfCfg()->GetFileCfg(0);
     fc->Update();
+  }
+  // The object as the active file holds it now; none when it is not there.
+  Ref<IGrfObject> Stored(const TGrfIdt& Idt) {
+    Ref<IGrfFile> f = Layer->ActiveFile(false);
+    return f ? f->ObjectReadGrf(Idt) : nullptr;
+  }
+  // The first element of the stored object's outline; empty when the object is not there.
+  TDynCoordFArray Contour(const TGrfIdt& Idt) {
+    Ref<IGrfObject> o = Stored(Idt);
+    if (!o) return {};
+    TLines c = o->BasicContour();
+    return c.empty() ? TDynCoordFArray{} : c[0];
   }
   void ShowMap() {
     Main->resize(1800, 1000);

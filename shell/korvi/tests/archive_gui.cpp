@@ -29,10 +29,6 @@ constexpr std::uint16_t ArchiveFreeLevel = 160;  // "Pomocná kresba": every kin
 const TGrfIdt ArchAreaA = TGrfIdt::Make(3, ArchiveFreeLevel, 0, 1), ArchAreaB = TGrfIdt::Make(3, ArchiveFreeLevel, 0, 2),
               ArchLineC = TGrfIdt::Make(2, ArchiveFreeLevel, 0, 3);
 
-TDynCoordFArray ArchiveSquare(double Y, double X, double Half) {
-  return {{Y - Half, X - Half}, {Y + Half, X - Half}, {Y + Half, X + Half}, {Y - Half, X + Half}};
-}
-
 class ArchiveInProgram : public TSitting {
 protected:
   void SetUp() override {
@@ -40,11 +36,11 @@ protected:
     if (HasFatalFailure()) return;
     auto a = MakeRef<tObjArea>();
     a->SetElementCount(1);
-    a->SetElementCoords(0, ArchiveSquare(CY - 20, CX - 20, 4));
+    a->SetElementCoords(0, SquareAround(CY - 20, CX - 20, 4));
     a->SetIdt(ArchAreaA);
     auto b = MakeRef<tObjArea>();
     b->SetElementCount(1);
-    b->SetElementCoords(0, ArchiveSquare(CY + 15, CX - 5, 3));
+    b->SetElementCoords(0, SquareAround(CY + 15, CX - 5, 3));
     b->SetIdt(ArchAreaB);
     auto c = MakeRef<TObjLine>();
     c->SetElementCount(1);
@@ -74,16 +70,6 @@ protected:
     q->First();
     if (!q->RecordRead(rec.data(), false)) return -1;
     return std::stoi(q->GetValueAsString(rec.data(), 0));
-  }
-  Ref<IGrfObject> Stored(const TGrfIdt& Idt) {
-    Ref<IGrfFile> f = Layer->ActiveFile(false);
-    return f ? f->ObjectReadGrf(Idt) : nullptr;
-  }
-  TDynCoordFArray Contour(const TGrfIdt& Idt) {
-    Ref<IGrfObject> o = Stored(Idt);
-    if (!o) return {};
-    TLines c = o->BasicContour();
-    return c.empty() ? TDynCoordFArray{} : c[0];
   }
   // What the file holds on the free level: each object's key with its outline.
   std::map<std::int32_t, TDynCoordFArray> Holding() {

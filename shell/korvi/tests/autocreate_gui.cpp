@@ -70,10 +70,6 @@ protected:
     if (HasFatalFailure()) return;
     ShowMap();
   }
-  Ref<IGrfObject> Stored(const TGrfIdt& Idt) {
-    Ref<IGrfFile> f = Layer->ActiveFile(false);
-    return f ? f->ObjectReadGrf(Idt) : nullptr;
-  }
 };
 
 TEST_F(AutoCreateSitting, AGroupsMembersPickedReorderedGivenTheirAttributesGrabbedAndStored) {

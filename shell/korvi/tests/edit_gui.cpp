@@ -67,12 +67,6 @@ double RingArea(const std::vector<TMapCoordF>& R) {
   return std::fabs(a) / 2;
 }
 
-// The object as its file holds it, read through a handle released at once.
-Ref<IGrfObject> Stored(TLayerGRF* Layer, const TGrfIdt& Idt) {
-  Ref<IGrfFile> f = Layer->ActiveFile(false);
-  if (!f) return nullptr;
-  return f->ObjectReadGrf(Idt);
-}
 
 // How many pixels of a square of the picture around a point differ between two pictures.
 int Differ(const QImage& A, const QImage& B, QPoint C, int R = 8) {
@@ -295,7 +289,7 @@ TEST_F(AreaWalk, AnAreaFromAPresetWithAHoleCutWidenedRestyledAndStored) {
   Key(Qt::Key_Return);
   ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditArea); }, 5000))
       << boxes.SeenText() << OpenDialogs();
-  Ref<IGrfArea> stored = QueryInterface<IGrfArea>(Stored(Layer, idt));
+  Ref<IGrfArea> stored = QueryInterface<IGrfArea>(Stored(idt));
   ASSERT_TRUE(stored) << "the area is not in its file";
   const TLines rings = stored->Elements();
   ASSERT_EQ(rings.size(), 3u);
@@ -323,7 +317,7 @@ TEST_F(AreaWalk, AnAreaFromAPresetWithAHoleCutWidenedRestyledAndStored) {
     Key(Qt::Key_Escape);
     ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditArea); }, 5000))
         << boxes.SeenText() << OpenDialogs();
-    Ref<IGrfArea> left = QueryInterface<IGrfArea>(Stored(Layer, made));
+    Ref<IGrfArea> left = QueryInterface<IGrfArea>(Stored(made));
     if (std::string(answer) == "Ne") {
       EXPECT_FALSE(left) << "a creation answered Ne is stored";
     } else {
@@ -336,7 +330,7 @@ TEST_F(AreaWalk, AnAreaFromAPresetWithAHoleCutWidenedRestyledAndStored) {
   EXPECT_EQ(boxes.Count("Chcete uložit změny v objektu"), 2) << boxes.SeenText();
   EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
   // The first area is untouched by the later ones.
-  stored = QueryInterface<IGrfArea>(Stored(Layer, idt));
+  stored = QueryInterface<IGrfArea>(Stored(idt));
   ASSERT_TRUE(stored);
   EXPECT_NEAR(stored->AreaSize(), widened, 1e-6);
 }
@@ -366,7 +360,7 @@ TEST_F(AreaWalk, AStoredAreaReopenedAndLeftWithNoThenYes) {
     Drag(Map, At(corner), At(moved));
     Key(Qt::Key_Escape);
     ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditArea); }, 5000)) << boxes.SeenText();
-    Ref<IGrfArea> stored = QueryInterface<IGrfArea>(Stored(Layer, idt));
+    Ref<IGrfArea> stored = QueryInterface<IGrfArea>(Stored(idt));
     ASSERT_TRUE(stored);
     const bool kept = std::string(answer) == "Ne";
     bool hasMoved = false;

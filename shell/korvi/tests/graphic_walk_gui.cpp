@@ -67,10 +67,6 @@ constexpr double Mm = 0.0011;  // the stored grid is one millimetre
 const TGrfIdt AreaA = TGrfIdt::Make(3, FreeLevel, 0, 1), AreaB = TGrfIdt::Make(3, FreeLevel, 0, 2),
               LineC = TGrfIdt::Make(2, FreeLevel, 0, 3);
 
-TDynCoordFArray Square(double Y, double X, double Half) {
-  return {{Y - Half, X - Half}, {Y + Half, X - Half}, {Y + Half, X + Half}, {Y - Half, X + Half}};
-}
-
 // Letters typed one by one as key events with their text (QTest's key clicks know only ASCII).
 void TypeLetters(QWidget* W, const QString& Text) {
   for (const QChar ch : Text) {
@@ -111,7 +107,7 @@ protected:
     if (HasFatalFailure()) return;
     auto a = MakeRef<tObjArea>();
     a->SetElementCount(1);
-    a->SetElementCoords(0, Square(CY - 20, CX - 20, 4));
+    a->SetElementCoords(0, SquareAround(CY - 20, CX - 20, 4));
     a->SetIdt(AreaA);
     // The area the dropper picks up from: a filling and an outline colour of its own.
     TAreaDisplayRec look = a->AreaDisplay();
@@ -121,7 +117,7 @@ protected:
     a->SetAreaDisplay(look);
     auto b = MakeRef<tObjArea>();
     b->SetElementCount(1);
-    b->SetElementCoords(0, Square(CY + 15, CX - 5, 3));
+    b->SetElementCoords(0, SquareAround(CY + 15, CX - 5, 3));
     b->SetIdt(AreaB);
     auto c = MakeRef<TObjLine>();
     c->SetElementCount(1);
@@ -135,16 +131,6 @@ protected:
     Main->resize(2600, 1000);
     QApplication::processEvents();
     View(500);
-  }
-  Ref<IGrfObject> Stored(const TGrfIdt& Idt) {
-    Ref<IGrfFile> f = Layer->ActiveFile(false);
-    return f ? f->ObjectReadGrf(Idt) : nullptr;
-  }
-  TDynCoordFArray Contour(const TGrfIdt& Idt) {
-    Ref<IGrfObject> o = Stored(Idt);
-    if (!o) return {};
-    TLines c = o->BasicContour();
-    return c.empty() ? TDynCoordFArray{} : c[0];
   }
   // The stored objects of one kind on the free level.
   int CountOf(std::uint8_t Kind) {

@@ -80,6 +80,22 @@ red_pixels() {
   convert "$last_shot" -crop "40x80+$(($1 - 20))+$(($2 - 20))" +repage txt:- 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 > 170 && $3 - $4 > 60 && $3 - $5 > 60) n++ } END { print n + 0 }'
 }
+# Screenshots taken every half second, for six seconds at most, until at least 8 pixels of the
+# crop (WIDTHxHEIGHT+X+Y) pass the colour test (an awk condition on the red $3, green $4 and blue
+# $5 of a pixel): a found object flashes for a while before it stays marked. The count of the
+# last screenshot is printed; it is kept as $2.
+wait_for_pixels() {
+  local crop=$1 file=$2 test=$3 n=0
+  for _ in $(seq 12); do
+    sleep 0.5
+    last_shot="$root/$file"
+    import -window root "$last_shot" 2>/dev/null
+    n=$(convert "$last_shot" -crop "$crop" +repage txt:- 2>/dev/null |
+      awk -F'[(),]' "/^[0-9]/ { if ($test) n++ } END { print n + 0 }")
+    [ "$n" -ge 8 ] && break
+  done
+  echo "$n"
+}
 expect_tree() {
   local n
   n=$(red_pixels "$tree_x" "$tree_y")
@@ -214,15 +230,7 @@ ident=$win
 xdotool windowmove "$ident" 10 690
 # The found object flashes for a while, then stays highlighted: looked at until the highlight
 # shows, for some seconds.
-magenta=0
-for _ in $(seq 12); do
-  sleep 0.5
-  last_shot="$root/found.png"
-  import -window root "$last_shot" 2>/dev/null
-  magenta=$(convert "$last_shot" -crop "40x40+$((tree_x - 20))+$((tree_y - 20))" +repage txt:- 2>/dev/null |
-    awk -F'[(),]' '/^[0-9]/ { if ($3 > 200 && $4 < 80 && $5 > 200) n++ } END { print n + 0 }')
-  [ "$magenta" -ge 8 ] && break
-done
+magenta=$(wait_for_pixels "40x40+$((tree_x - 20))+$((tree_y - 20))" found.png '$3 > 200 && $4 < 80 && $5 > 200')
 shot found
 [ "$magenta" -ge 8 ] || fail "the found tree is not highlighted on the map ($magenta magenta pixels)"
 # The identification ends with Escape in the map: the selection mode is back.
@@ -342,15 +350,7 @@ close_by_keys "$preview" '^Náhled sestavy' Escape
 eval "$(xdotool getwindowgeometry --shell "$list")"
 click_at $((X + 481)) $((Y - 1))
 wait_gone '^Solitérní strom - KORVI$'
-blue=0
-for _ in $(seq 12); do
-  sleep 0.5
-  last_shot="$root/found-from-list.png"
-  import -window root "$last_shot" 2>/dev/null
-  blue=$(convert "$last_shot" -crop "120x120+646+500" +repage txt:- 2>/dev/null |
-    awk -F'[(),]' '/^[0-9]/ { if ($3 < 60 && $4 < 60 && $5 > 200) n++ } END { print n + 0 }')
-  [ "$blue" -ge 8 ] && break
-done
+blue=$(wait_for_pixels "120x120+646+500" found-from-list.png '$3 < 60 && $4 < 60 && $5 > 200')
 shot found-from-list
 [ "$blue" -ge 8 ] || fail "the tree found from its list is not selected at the map's centre ($blue blue pixels)"
 quit_program
