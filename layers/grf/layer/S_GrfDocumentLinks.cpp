@@ -134,10 +134,16 @@ private:
     if (FLinks) return rsOpen;
     if (FTried) return FMissing ? rsMissing : rsFailed;
     FTried = true;
+    // A file without links has no link table, which is no fault: asked first, so that no opening
+    // of a table known to be missing is tried (and logged) for it.
+    Ref<IjivManager> jiv = TablesJIV();
+    if (jiv && !jiv->TableExists(FSession, FDatabase, FTable + "X")) {
+      FMissing = true;
+      return rsMissing;
+    }
     TJivError error;
     FLinks = TDocumentLinkFile::Open(FSession, FDatabase, FTable, FPassword, false, error);
     if (FLinks) return rsOpen;
-    Ref<IjivManager> jiv = TablesJIV();
     FMissing = jiv && !jiv->TableExists(FSession, FDatabase, FTable + "X");
     if (!FMissing) WriteLogFmt(mtErr, "%s: %s", FTable + "X", JivErrorText(error));
     return FMissing ? rsMissing : rsFailed;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/BaseTestKit.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "documents/S_DocumentLink.h"
 #include "documents/S_DocumentSite.h"
@@ -77,10 +78,13 @@ TEST_F(GrfDocumentLinks, LinksAreCountedCaptionedDeletedAndMovedAndAFileWithoutT
   EXPECT_TRUE(f->DeleteDocLinks(Idt(4))) << "nothing left to delete is no failure";
   EXPECT_TRUE(f->AnyDoc(Idt(2)));
 
-  // A file whose store has no link table: no links, nothing to delete or move.
+  // A file whose store has no link table: no links, nothing to delete or move, and nothing to
+  // tell the log (a list asks each row).
+  testkit::LogCapture log;
   Ref<IDocumentLinkFile> none = OpenGrfDocumentLinks("eng", "DATA", "", "Jiny_Doc");
   ASSERT_TRUE(none);
   EXPECT_FALSE(none->AnyDoc(Idt(1)));
+  EXPECT_FALSE(log.Has("Jiny_DocX")) << log.Text();
   EXPECT_TRUE(none->DocCaptions(Idt(1)).empty());
   EXPECT_TRUE(none->DeleteDocLinks(Idt(1)));
   EXPECT_TRUE(none->MoveDocLinks(Idt(1), Idt(2)));
