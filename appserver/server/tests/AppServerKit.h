@@ -23,6 +23,38 @@ inline void EnsureQtCore() {
   if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
 
+// The body of a client's handshake: a map client of the application given, at the version given.
+inline std::vector<std::uint8_t> HandshakeBody(const std::string& aApp = "KORVI",
+                                               std::uint16_t aVersion = AppClientVersion) {
+  TAscWriter w;
+  w.Version(TVersion(aVersion));
+  w.U8(apMap);
+  w.Version(TVersion(0x0100));
+  w.Utf16("");
+  w.Utf16(aApp);
+  w.Utf16("MW-0000000001");
+  w.Utf16("10.0.0.1");
+  w.Utf16("PC1");
+  w.Utf16("verze");
+  w.DateTime(46000);
+  w.Utf16("Linux");
+  w.Utf16("PC");
+  return w.Data;
+}
+
+// The body of a log-in by name and password; aProcessUser is what the client claims for its
+// process (never believed by the server).
+inline std::vector<std::uint8_t> LoginBody(const std::string& aUser, const std::string& aPassword,
+                                           const std::string& aProcessUser = "") {
+  TAscWriter w;
+  w.Utf16(aProcessUser);
+  w.Utf16(aUser);
+  w.Utf16(aPassword);
+  w.Utf16("");
+  w.Bool(false);
+  return w.Data;
+}
+
 struct TReceived {
   std::uint8_t Kind;
   std::uint32_t Sender;

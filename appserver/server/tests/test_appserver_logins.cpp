@@ -17,32 +17,7 @@ using namespace korvi::apptest;
 
 namespace {
 
-std::vector<std::uint8_t> LoginsHandshake() {
-  TAscWriter w;
-  w.Version(TVersion(AppClientVersion));
-  w.U8(apMap);
-  w.Version(TVersion(0x0100));
-  w.Utf16("");
-  w.Utf16("KORVI");
-  w.Utf16("MW-0000000001");
-  w.Utf16("10.0.0.1");
-  w.Utf16("PC1");
-  w.Utf16("verze");
-  w.DateTime(46000);
-  w.Utf16("Linux");
-  w.Utf16("PC");
-  return w.Data;
-}
 
-std::vector<std::uint8_t> LoginsRequest(const std::string& aUser, const std::string& aPassword) {
-  TAscWriter w;
-  w.Utf16("");
-  w.Utf16(aUser);
-  w.Utf16(aPassword);
-  w.Utf16("");
-  w.Bool(false);
-  return w.Data;
-}
 
 // Counts the scrypt hashes (and may stand in the hashing thread's way) while it lives.
 class TScryptWatch {
@@ -79,14 +54,14 @@ protected:
     std::uint32_t id = ++LastSession;
     Server->AddSession(id, ckTls, aPeer);
     std::vector<std::uint8_t> reply;
-    EXPECT_EQ(Server->Serve(id, ascreq::Handshake, LoginsHandshake(), reply), 0u);
+    EXPECT_EQ(Server->Serve(id, ascreq::Handshake, HandshakeBody(), reply), 0u);
     return id;
   }
   // The user the log-in admitted (0: refused) and its text.
   std::uint32_t Login(std::uint32_t aSession, const std::string& aUser, const std::string& aPassword,
                       std::string* aText = nullptr) {
     std::vector<std::uint8_t> reply;
-    EXPECT_EQ(Server->Serve(aSession, ascreq::Login, LoginsRequest(aUser, aPassword), reply), 0u);
+    EXPECT_EQ(Server->Serve(aSession, ascreq::Login, LoginBody(aUser, aPassword), reply), 0u);
     TAscReader r(reply);
     std::uint32_t user = r.U32();
     r.U8();

@@ -17,32 +17,7 @@ using namespace korvi::apptest;
 
 namespace {
 
-std::vector<std::uint8_t> RequestsHandshake(const std::string& aApp = "KORVI", std::uint16_t aVersion = AppClientVersion) {
-  TAscWriter w;
-  w.Version(TVersion(aVersion));
-  w.U8(apMap);
-  w.Version(TVersion(0x0100));
-  w.Utf16("");
-  w.Utf16(aApp);
-  w.Utf16("MW-0000000001");
-  w.Utf16("10.0.0.1");
-  w.Utf16("PC1");
-  w.Utf16("verze");
-  w.DateTime(46000);
-  w.Utf16("Linux");
-  w.Utf16("PC");
-  return w.Data;
-}
 
-std::vector<std::uint8_t> RequestsLogin(const std::string& aUser, const std::string& aPassword) {
-  TAscWriter w;
-  w.Utf16("root");  // what the client claims for its process: never believed
-  w.Utf16(aUser);
-  w.Utf16(aPassword);
-  w.Utf16("");
-  w.Bool(false);
-  return w.Data;
-}
 
 class Requests : public ::testing::Test {
 protected:
@@ -76,31 +51,31 @@ protected:
 
 TEST_F(Requests, NothingButTheHandshakeBeforeTheHandshake) {
   Server->AddSession(1, ckTls, "10.0.0.9");
-  EXPECT_NE(Call(1, ascreq::Login, RequestsLogin("jana", "Heslo-1")), 0u);
+  EXPECT_NE(Call(1, ascreq::Login, LoginBody("jana", "Heslo-1", "root")), 0u);
   EXPECT_NE(Call(1, ascreq::Poll, {}), 0u);
   EXPECT_NE(Call(1, ascreq::UpdateClients, {}), 0u);
-  EXPECT_EQ(Call(2, ascreq::Handshake, RequestsHandshake()), DBIERR_INVALIDHNDL);  // no such session
+  EXPECT_EQ(Call(2, ascreq::Handshake, HandshakeBody()), DBIERR_INVALIDHNDL);  // no such session
   std::vector<std::uint8_t> reply;
-  ASSERT_EQ(Call(1, ascreq::Handshake, RequestsHandshake(), &reply), 0u);
+  ASSERT_EQ(Call(1, ascreq::Handshake, HandshakeBody(), &reply), 0u);
   TAscReader r(reply);
   EXPECT_NE(r.U32(), 0u);
   // A second handshake on the same session is refused with a reason (client identifier 0).
-  ASSERT_EQ(Call(1, ascreq::Handshake, RequestsHandshake(), &reply), 0u);
+  ASSERT_EQ(Call(1, ascreq::Handshake, HandshakeBody(), &reply), 0u);
   TAscReader again(reply);
   EXPECT_EQ(again.U32(), 0u);
   EXPECT_FALSE(again.Ansi().empty());
   // Another major version, or an application the server does not serve.
   Server->AddSession(3, ckTls, "");
-  ASSERT_EQ(Call(3, ascreq::Handshake, RequestsHandshake("KORVI", 3 * 256 + 9), &reply), 0u);
+  ASSERT_EQ(Call(3, ascreq::Handshake, HandshakeBody("KORVI", 3 * 256 + 9), &reply), 0u);
   EXPECT_EQ(TAscReader(reply).U32(), 0u);
-  ASSERT_EQ(Call(3, ascreq::Handshake, RequestsHandshake("JINA"), &reply), 0u);
+  ASSERT_EQ(Call(3, ascreq::Handshake, HandshakeBody("JINA"), &reply), 0u);
   EXPECT_EQ(TAscReader(reply).U32(), 0u);
 }
 
 TEST_F(Requests, BodiesShorterOrLongerThanTheirFormAreRefused) {
   Server->AddSession(1, ckLocalSocket, "uid:0");
   Server->AddSession(2, ckTls, "10.0.0.2");
-  std::vector<std::uint8_t> hs = RequestsHandshake();
+  std::vector<std::uint8_t> hs = HandshakeBody();
   for (std::size_t cut : {std::size_t(0), std::size_t(1), hs.size() / 2, hs.size() - 1}) {
     std::vector<std::uint8_t> part(hs.begin(), hs.begin() + static_cast<std::ptrdiff_t>(cut));
     EXPECT_EQ(Call(1, ascreq::Handshake, part), DBIERR_INVALIDPARAM) << cut;
@@ -112,7 +87,7 @@ TEST_F(Requests, BodiesShorterOrLongerThanTheirFormAreRefused) {
   // The bodies are judged for a logged-in user (before a log-in every request is refused).
   ASSERT_EQ(Call(2, ascreq::Handshake, hs), 0u);
   std::vector<std::uint8_t> reply;
-  ASSERT_EQ(Call(2, ascreq::Login, RequestsLogin("jana", "Heslo-1"), &reply), 0u);
+  ASSERT_EQ(Call(2, ascreq::Login, LoginBody("jana", "Heslo-1", "root"), &reply), 0u);
   ASSERT_NE(TAscReader(reply).U32(), 0u);
 
   struct Case {
@@ -134,9 +109,9 @@ TEST_F(Requests, BodiesShorterOrLongerThanTheirFormAreRefused) {
 
 TEST_F(Requests, ALogInOnAnUnprotectedChannelIsRefusedWhateverItCarries) {
   Server->AddSession(1, ckUnprotected, "");
-  ASSERT_EQ(Call(1, ascreq::Handshake, RequestsHandshake()), 0u);
+  ASSERT_EQ(Call(1, ascreq::Handshake, HandshakeBody()), 0u);
   std::vector<std::uint8_t> reply;
-  ASSERT_EQ(Call(1, ascreq::Login, RequestsLogin("jana", "Heslo-1"), &reply), 0u);
+  ASSERT_EQ(Call(1, ascreq::Login, LoginBody("jana", "Heslo-1", "root"), &reply), 0u);
   TAscReader r(reply);
   EXPECT_EQ(r.U32(), 0u);
   EXPECT_EQ(r.U8(), 1);
@@ -148,10 +123,10 @@ TEST_F(Requests, ALogInOnAnUnprotectedChannelIsRefusedWhateverItCarries) {
 
   // Over TLS the password counts, the name the client claims for its process does not.
   Server->AddSession(2, ckTls, "10.0.0.2");
-  ASSERT_EQ(Call(2, ascreq::Handshake, RequestsHandshake()), 0u);
-  ASSERT_EQ(Call(2, ascreq::Login, RequestsLogin("root", ""), &reply), 0u);
+  ASSERT_EQ(Call(2, ascreq::Handshake, HandshakeBody()), 0u);
+  ASSERT_EQ(Call(2, ascreq::Login, LoginBody("root", "", "root"), &reply), 0u);
   EXPECT_EQ(TAscReader(reply).U32(), 0u);
-  ASSERT_EQ(Call(2, ascreq::Login, RequestsLogin("jana", "Heslo-1"), &reply), 0u);
+  ASSERT_EQ(Call(2, ascreq::Login, LoginBody("jana", "Heslo-1", "root"), &reply), 0u);
   EXPECT_EQ(TAscReader(reply).U32(), MakeAccountID(1, "KORVI", "jana"));
 
   // The journal has the refusals and the log-in, with the address the server saw, and no password.
@@ -167,11 +142,11 @@ TEST_F(Requests, ALogInOnAnUnprotectedChannelIsRefusedWhateverItCarries) {
 TEST_F(Requests, TheClientTableHoldsConnectedClientsOnlyAndForgetsRemovedSessions) {
   Server->AddSession(1, ckTls, "10.0.0.7");
   Server->AddSession(2, ckTls, "10.0.0.2");
-  ASSERT_EQ(Call(1, ascreq::Handshake, RequestsHandshake()), 0u);
+  ASSERT_EQ(Call(1, ascreq::Handshake, HandshakeBody()), 0u);
   // The table is for holders of its right.
   Store.WriteRights(MakeAccountID(1, "KORVI", "jana"), std::string(AppRightShowClients) + "=True\r\n");
   std::vector<std::uint8_t> reply;
-  ASSERT_EQ(Call(1, ascreq::Login, RequestsLogin("jana", "Heslo-1"), &reply), 0u);
+  ASSERT_EQ(Call(1, ascreq::Login, LoginBody("jana", "Heslo-1", "root"), &reply), 0u);
   ASSERT_NE(TAscReader(reply).U32(), 0u);
   ASSERT_EQ(Call(1, ascreq::UpdateClients, {}, &reply), 0u);
   TAscReader r(reply);
@@ -232,7 +207,7 @@ std::vector<TReadingRequest> ReadingRequests() {
 
 TEST_F(Requests, BeforeALogInTheSessionLearnsNothing) {
   Server->AddSession(1, ckTls, "10.0.0.1");
-  ASSERT_EQ(Call(1, ascreq::Handshake, RequestsHandshake()), 0u);
+  ASSERT_EQ(Call(1, ascreq::Handshake, HandshakeBody()), 0u);
   Store.PutKeyValue("KORVI\\AUTOGAINRIGHTS", "Ano");
   for (const TReadingRequest& q : ReadingRequests()) {
     std::vector<std::uint8_t> reply;
@@ -244,10 +219,10 @@ TEST_F(Requests, BeforeALogInTheSessionLearnsNothing) {
   EXPECT_EQ(Call(1, ascreq::Logout, {}), 0u);
   // After a failed log-in the session still learns nothing; after a log-in it does.
   std::vector<std::uint8_t> reply;
-  ASSERT_EQ(Call(1, ascreq::Login, RequestsLogin("jana", "spatne"), &reply), 0u);
+  ASSERT_EQ(Call(1, ascreq::Login, LoginBody("jana", "spatne", "root"), &reply), 0u);
   EXPECT_EQ(TAscReader(reply).U32(), 0u);
   EXPECT_EQ(Call(1, ascreq::AppRecord, {}), 10498u);
-  ASSERT_EQ(Call(1, ascreq::Login, RequestsLogin("jana", "Heslo-1"), &reply), 0u);
+  ASSERT_EQ(Call(1, ascreq::Login, LoginBody("jana", "Heslo-1", "root"), &reply), 0u);
   EXPECT_NE(TAscReader(reply).U32(), 0u);
   EXPECT_EQ(Call(1, ascreq::AppRecord, {}, &reply), 0u);
   EXPECT_FALSE(reply.empty());
@@ -277,7 +252,7 @@ TEST_F(Requests, EveryRequestNumberMeetsTheOneCheckBeforeItsBodyIsRead) {
                                          UserRightsSets};
   Server->AddSession(1, ckTls, "10.0.0.1");
   Server->AddSession(2, ckTls, "10.0.0.2");
-  ASSERT_EQ(Call(2, Handshake, RequestsHandshake()), 0u);
+  ASSERT_EQ(Call(2, Handshake, HandshakeBody()), 0u);
   const std::vector<std::uint8_t> junk = {1, 2, 3};
   for (std::uint32_t msg = 4096; msg < 4352; ++msg) {
     if (!IsAppRequest(msg) || msg == Handshake || msg == Disconnect || msg == Logout || msg == Login) continue;
@@ -313,8 +288,8 @@ TEST_F(Requests, EachRequestOfTheAdministrationAsksForItsRight) {
   Server->AddSession(2, ckTls, "10.0.0.2");
   std::vector<std::uint8_t> reply;
   for (auto [session, name, password] : {std::tuple{1u, "jana", "Heslo-1"}, std::tuple{2u, "spravce", "Heslo-2"}}) {
-    ASSERT_EQ(Call(session, ascreq::Handshake, RequestsHandshake()), 0u);
-    ASSERT_EQ(Call(session, ascreq::Login, RequestsLogin(name, password), &reply), 0u);
+    ASSERT_EQ(Call(session, ascreq::Handshake, HandshakeBody()), 0u);
+    ASSERT_EQ(Call(session, ascreq::Login, LoginBody(name, password, "root"), &reply), 0u);
     ASSERT_NE(TAscReader(reply).U32(), 0u) << name;
   }
   TAscWriter halt, text, autoGain, info;
