@@ -86,6 +86,26 @@ void CheckGated(const std::string& aAlias, const std::string& aPath) {
 }
 const TnxJournalEngineClass gGatedClass{"TGatedJournal", &CreateGated, &CheckGated};
 
+// While it lives, journals are gated ones held at its gate; at its end the gate opens and the
+// journal class before it is back.
+struct TGatedJournals {
+  TGatedJournals() : Saved(nxJournalEngineClass()) {
+    nxRegisterJournalEngineClass(gGatedClass);
+    nxSetJournalEngineClass(&gGatedClass);
+    gGate = &Gate;
+  }
+  ~TGatedJournals() {
+    Gate.Release();
+    gGate = nullptr;
+    nxSetJournalEngineClass(Saved);
+    nxUnregisterJournalEngineClass(gGatedClass);
+  }
+  TGatedJournals(const TGatedJournals&) = delete;
+  TGatedJournals& operator=(const TGatedJournals&) = delete;
+  const TnxJournalEngineClass* Saved;
+  TGate Gate;
+};
+
 std::string FileText(const std::string& aPath) {
   std::ifstream f(aPath, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
@@ -123,21 +143,8 @@ TEST(ServerCommit, AJournalBeingSyncedHoldsNeitherTheCacheNorItsTable) {
     ASSERT_EQ(wdb->TransactionCommit(), 0u);
     TnxAbstractServerObject::Close(c);
   }
-  const TnxJournalEngineClass* saved = nxJournalEngineClass();
-  nxRegisterJournalEngineClass(gGatedClass);
-  nxSetJournalEngineClass(&gGatedClass);
-  TGate gate;
-  gGate = &gate;
-  struct TRestore {
-    const TnxJournalEngineClass* Saved;
-    TGate& Gate;
-    ~TRestore() {
-      Gate.Release();
-      gGate = nullptr;
-      nxSetJournalEngineClass(Saved);
-      nxUnregisterJournalEngineClass(gGatedClass);
-    }
-  } restore{saved, gate};
+  TGatedJournals gated;
+  TGate& gate = gated.Gate;
 
   // The writer's fail-safe commit stops while its journal is incomplete.
   std::promise<TnxErrorCode> committed;
@@ -1612,21 +1619,8 @@ TEST(ServerCommit, ACancelledCommitIsNotCommittedAndACommittedOneIsNotAnsweredCa
     w.D[0]->TransactionRollback();
 
     // Cancelled while its journal is being written.
-    const TnxJournalEngineClass* saved = nxJournalEngineClass();
-    nxRegisterJournalEngineClass(gGatedClass);
-    nxSetJournalEngineClass(&gGatedClass);
-    TGate gate;
-    gGate = &gate;
-    struct TRestore {
-      const TnxJournalEngineClass* Saved;
-      TGate& Gate;
-      ~TRestore() {
-        Gate.Release();
-        gGate = nullptr;
-        nxSetJournalEngineClass(Saved);
-        nxUnregisterJournalEngineClass(gGatedClass);
-      }
-    } restore{saved, gate};
+    TGatedJournals gated;
+    TGate& gate = gated.Gate;
     std::promise<TnxErrorCode> answer;
     std::thread t([&] {
       nxSetThreadTimeout(0, true);
