@@ -7,13 +7,16 @@
 // must give SQLite's rows, in order where ORDER BY decides it, as multisets otherwise.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
 #include <sstream>
 
+#include "cmake/ProgramPaths.h"
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/sqleval/tests/SqliteKit.h"
 
@@ -670,6 +673,71 @@ public:
 
 // ---- The test ---------------------------------------------------------------------------------------------
 
+// SQLite's answers that took it more than a second, kept in a file of the tests' data: a few
+// generated joins of the 1 000-row tables that no index can serve (conditions of CASE over two
+// tables) are nested loops on its side, two of them about 165 s of the debug build's run, while
+// the evaluation answers them in under a second. An answer is found by a digest of SQLite's
+// version, the data's script and the query's text, so a changed generator, data set or SQLite asks
+// SQLite again; KORVI_QUERY_DIFFERENTIAL_RECORD=1 appends each slow answer it had to ask for.
+class TSlowAnswers {
+public:
+  // Starts the digest of a new data set; only large sets are looked up and recorded.
+  void NewData(bool aLarge) {
+    Large = aLarge;
+    Data = Mix(kFnvBasis, sqlite3_libversion());
+  }
+  // Adds a table's inserts to the data set's digest.
+  void AddData(const std::string& aScript) { Data = Mix(Data, aScript); }
+  // SQLite's rows for the query, from the record or from aAsk.
+  template <class TAsk>
+  std::vector<std::string> Get(const std::string& aText, bool aCombined, TAsk aAsk) {
+    if (!Large) return aAsk();
+    const std::uint64_t key = Mix(Mix(Data, aCombined ? "combined" : "direct"), aText);
+    auto& known = Recorded();
+    if (auto it = known.find(key); it != known.end()) return it->second;
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::string> rows = aAsk();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const char* rec = std::getenv("KORVI_QUERY_DIFFERENTIAL_RECORD");
+    if (s > 1.0 && rec && std::string(rec) == "1") {
+      std::ofstream out(Path(), std::ios::app);
+      out << std::hex << key << std::dec << " " << rows.size() << "\n";
+      for (const auto& r : rows) out << r << "\n";
+      known[key] = rows;
+    }
+    return rows;
+  }
+
+private:
+  static constexpr std::uint64_t kFnvBasis = 14695981039346656037ull;
+  static std::uint64_t Mix(std::uint64_t aHash, const std::string& aText) {
+    for (unsigned char c : aText) aHash = (aHash ^ c) * 1099511628211ull;
+    return (aHash ^ 0xFF) * 1099511628211ull;  // a separator no text holds
+  }
+  static std::string Path() { return std::string(KORVI_TEST_DATA) + "/sqlite_slow_answers.txt"; }
+  static std::map<std::uint64_t, std::vector<std::string>>& Recorded() {
+    static std::map<std::uint64_t, std::vector<std::string>> known = [] {
+      std::map<std::uint64_t, std::vector<std::string>> m;
+      std::ifstream in(Path());
+      std::string line;
+      while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream head(line);
+        std::uint64_t key = 0;
+        std::size_t n = 0;
+        head >> std::hex >> key >> std::dec >> n;
+        std::vector<std::string> rows(n);
+        for (auto& r : rows) std::getline(in, r);
+        m[key] = std::move(rows);
+      }
+      return m;
+    }();
+    return known;
+  }
+  std::uint64_t Data = kFnvBasis;
+  bool Large = false;
+};
+
 class QueryDifferential : public QueryFixture {
 protected:
   // The same data twice: "X" tables with a unique key on Id and an index on K, "Y" tables without.
@@ -677,6 +745,7 @@ protected:
     std::mt19937 r(aSeed);
     auto pick = [&](int n) { return static_cast<int>(r() % static_cast<std::uint32_t>(n)); };
     Lite.Exec("DROP TABLE IF EXISTS T1; DROP TABLE IF EXISTS T2; DROP TABLE IF EXISTS T3;");
+    Answers.NewData(aRows >= 1000);
     for (int t = 0; t < 3; ++t) {
       std::vector<TColumnDef> cols = {{"Id", nxtInt32}, {"K", nxtInt32}, {kOwnColumn[t], nxtInt32}, {"S", nxtNullString, 12}};
       MakeTable(std::string("X") + kTables[t], cols, {{0}, {1}}, true);
@@ -699,6 +768,7 @@ protected:
       Fill(std::string("X") + kTables[t], rows);
       Fill(std::string("Y") + kTables[t], rows);
       Lite.Exec("BEGIN;" + sql + "COMMIT;");
+      Answers.AddData(sql);
       // SQLite joins large tables without indices by nested loops wherever it builds no automatic
       // index (the 100 000-row set then takes hours on its side): it gets the keys' indices too.
       // Its rows are the reference whatever its plan.
@@ -803,7 +873,7 @@ protected:
       std::vector<std::string> want;
       std::string text = SqliteText(q);
       try {
-        want = combineHere ? Combine(q) : LiteRows(text);
+        want = Answers.Get(text, combineHere, [&] { return combineHere ? Combine(q) : LiteRows(text); });
       } catch (const std::exception&) {
         continue;  // a query SQLite refuses is no comparison
       }
@@ -845,6 +915,7 @@ protected:
   }
 
   TSqlite Lite;
+  TSlowAnswers Answers;
   // Several data sets, each with its own queries.
   // Large tables take only queries whose joins are tied by keys: from a thousand rows on (tables
   // of 500 to 1 500), an untied product of three of them is a billion rows on both sides.
