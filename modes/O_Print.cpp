@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageLayout>
@@ -84,6 +85,20 @@ bool PointInPolygon(const TDynCoordFArray& Poly, const TMapCoordF& P) {
   }
   return in;
 }
+
+// Keeps the keys for the line edit it watches while it has the focus: the program's shortcuts (Enter
+// accepts the running mode and so prints, Ctrl+A selects every object, Backspace deletes a
+// measured point) would take them first. Escape still reaches the program.
+class TKeysKeeper : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* E) override {
+    if (E->type() != QEvent::ShortcutOverride) return false;
+    if (static_cast<QKeyEvent*>(E)->key() == Qt::Key_Escape) return false;
+    E->accept();
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -228,7 +243,8 @@ void TMapPrintJob::PaintSheet(QPainter& Painter, const TPrintSheet& Sheet, doubl
     canvas->SetResolveConflict(FSettings.ResolveConflict);
     canvas->SetMonochrome(FSettings.Monochrome);
     canvas->SetSaturated(FSettings.Saturated);
-    canvas->SetPixelZoom(FSettings.PixelZoom);
+    // Sizes in pixels (point marks, thin pens) are the screen's: on paper as large as there.
+    canvas->SetPixelZoom(FSettings.PixelZoom * Dpi / ViewMonitorResolution());
     canvas->SetPointZoom(FSettings.PointZoom);
     canvas->SetQuality(FSettings.RenderQuality >= 2 ? rqBest : rqStandard);
     Ref<IMapViewMgrs> mgrs = ViewMgrs();
@@ -535,9 +551,17 @@ void TtbPrint::DoOnCreate() {
   FScale->setToolTip(QString::fromUtf8("Tisk mapy v měřítku"));
   for (double s : PrintScales()) FScale->addItem(QString::fromStdString("1:" + std::to_string(std::lround(s))));
   FScale->setInsertPolicy(QComboBox::NoInsert);
+  // A typed "1:500" is that scale: the inline completion would make it the list's "1:5000".
+  FScale->setCompleter(nullptr);
   FScale->setMinimumContentsLength(8);
   QObject::connect(FScale, &QComboBox::activated, this, [this] { ApplyScaleText(); });
   QObject::connect(FScale->lineEdit(), &QLineEdit::returnPressed, this, [this] { ApplyScaleText(); });
+  // Enter in the box takes the typed scale: it must not reach the map's Enter, which prints.
+  // The box is the focus widget (its line edit's keys come through it), the line edit once
+  // clicked into.
+  auto* keeper = new TKeysKeeper(FScale);
+  FScale->installEventFilter(keeper);
+  FScale->lineEdit()->installEventFilter(keeper);
   tb->addWidget(FScale);
   FPaper = new QComboBox(tb);
   FPaper->setObjectName("PrintPaper");
@@ -583,10 +607,14 @@ void TtbPrint::A_PrintExecute() {
     UpdateControls();
     return;
   }
-  if (omd->ActiveMode() == omPrint)
+  if (omd->ActiveMode() == omPrint) {
     omd->ModeDeactivate(omPrint);
-  else
-    omd->ModeActivate(omPrint, ModeNoAction);
+  } else if (omd->ModeActivate(omPrint, ModeNoAction) && ToolBar()->isHidden()) {
+    // The mode's scale, paper and sheets are set here: the toolbar comes with the mode and goes
+    // with it again.
+    ToolBar()->show();
+    FShownByMode = true;
+  }
   UpdateControls();
 }
 
@@ -626,6 +654,10 @@ void TtbPrint::UpdateControls() {
   Ref<IMapOMD> omd = ViewOMD();
   IMapWindows* windows = ViewMapWindows();
   const bool running = omd && omd->GetIsRunning(omPrint);
+  if (!running && FShownByMode) {
+    FShownByMode = false;
+    ToolBar()->hide();
+  }
   QAction* mode = Action("A_Print");
   mode->setEnabled(windows && windows->Active() && !TestGlobalFlag(gfProcessRunning));
   mode->setChecked(running);

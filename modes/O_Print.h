@@ -158,7 +158,7 @@ public:
   void SignalDeactivate(bool Finished) override;
   bool CanAccept() override { return true; }
   bool CanClear() override { return true; }
-  // Enter prints (through the dialog); the mode stays, so that another print can follow.
+  // Enter prints through the print dialog (the dispatcher then ends the mode).
   void Accept() override;
   void Clear() override { CentreOnView(); }
   bool IsActiveRect() override { return true; }
@@ -211,6 +211,7 @@ private:
   QSpinBox* FColumns = nullptr;
   QSpinBox* FRows = nullptr;
   bool FUpdating = false;
+  bool FShownByMode = false;
 };
 
 // Registers the print mode (24, "TOmPrint") with the dispatcher.

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 
 #include "ViewModeKit.h"
 #include "base/T_SharedRecords.h"
@@ -200,6 +202,17 @@ TEST_F(PrintMode, TheFrameFollowsTheDragAndTheToolbarAndIsKeptAsTheModesSetting)
   scale->lineEdit()->setText("1 : 750");
   emit scale->lineEdit()->returnPressed();
   EXPECT_DOUBLE_EQ(m->Area().Scale, 750);
+  // Enter in the box belongs to the box, not to the program's Enter (which prints); so do the
+  // editing keys, while Escape still ends the mode.
+  for (const auto& [key, mods, kept] : {std::tuple{Qt::Key_Return, Qt::NoModifier, true},
+                                        std::tuple{Qt::Key_A, Qt::ControlModifier, true},
+                                        std::tuple{Qt::Key_Backspace, Qt::NoModifier, true},
+                                        std::tuple{Qt::Key_Escape, Qt::NoModifier, false}}) {
+    QKeyEvent over(QEvent::ShortcutOverride, key, mods);
+    over.ignore();
+    QApplication::sendEvent(scale, &over);
+    EXPECT_EQ(over.isAccepted(), kept) << key;
+  }
   scale->lineEdit()->setText("nic");
   emit scale->lineEdit()->returnPressed();
   EXPECT_DOUBLE_EQ(m->Area().Scale, 750);
