@@ -439,8 +439,13 @@ bool TReportEngine::Prepare(TPreparedReport& Report, std::string& Error) {
         // The list's own cursor comes back to the record it was on.
         TBytes bookmark;
         const bool marked = main->GetBookmark(bookmark);
-        const TReadResult r = TJivFile::ReadRecords(pmNone, "", main, "", blobs, rdForward, row);
+        // A long list shows its progress, and the user may stop it.
+        const TReadResult r = TJivFile::ReadRecords(pmProgress, "Příprava sestavy", main, "", blobs, rdForward, row);
         if (marked) main->SetToBookmark(bookmark);
+        if (r == lrAbort) {
+          Error = "Příprava sestavy byla přerušena.";
+          return false;
+        }
         if (r == lrError) {
           Error = Format("Chyba při čtení dat sestavy: %s", main->LastErrorStr());
           return false;

@@ -18,7 +18,9 @@
 #include "cmake/ProgramPaths.h"
 #include "dbaccess/tables/S_Template.h"
 #include "printing/R_ReportOutput.h"
+#include "printing/F_ReportDesigner.h"
 #include "printing/tests/PrintingTestKit.h"
+#include "ui/R_Progress.h"
 #include "ui/R_Res.h"
 
 const char* const korvi::vizertest::kVizerServerProgram = KORVI_SERVER_PROGRAM;
@@ -553,6 +555,41 @@ TEST_F(Reports, AnEmptyListStillHasItsPageAndABrokenTemplateIsRefused) {
   EXPECT_FALSE(host->Preview(a, cfg));
   EXPECT_EQ(LogCounter(mtErr), errors + 1);
   EXPECT_NE(host->LastError().find("Šablonu sestavy nelze přečíst"), std::string::npos) << host->LastError();
+}
+
+// A long list is read under the process control: the user's stop (the progress window's) ends the
+// report with its reason, and the list's cursor is back on its record.
+TEST_F(Reports, AStoppedReportSaysSoAndKeepsTheListsRecord) {
+  TReportArgs a = Args();
+  int rows = 0;
+  a.OnUserFunction = [&](const std::string&, const std::vector<std::string>&) {
+    if (++rows == 5) ProgressInterrupt();
+    return std::string();
+  };
+  TReportTemplate t = TReportDesigner::NewTemplate();
+  TReportText stop;
+  stop.Name = "stop";
+  stop.Width = 20;
+  stop.Height = 4;
+  stop.Text = "[Zastav(Data.Name)]";
+  t.Band(rbMasterData)->Objects = {stop};
+  Table->First();
+  Table->Move(10);
+  TBytes before;
+  ASSERT_TRUE(Table->GetBookmark(before));
+  std::unique_ptr<TReportEngine> engine;
+  TPreparedReport r;
+  std::string error;
+  EXPECT_FALSE(TReportHost::PrepareReport(a, ReportTemplateToXml(t), engine, r, error));
+  EXPECT_EQ(error, "Příprava sestavy byla přerušena.");
+  EXPECT_EQ(rows, 5);
+  TBytes after;
+  ASSERT_TRUE(Table->GetBookmark(after));
+  EXPECT_EQ(before, after);
+  // The next report runs whole.
+  rows = -1000;
+  EXPECT_TRUE(TReportHost::PrepareReport(a, ReportTemplateToXml(t), engine, r, error)) << error;
+  EXPECT_EQ(r.Rows.size(), static_cast<std::size_t>(RowCount));
 }
 
 }  // namespace
