@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
+#include <unordered_map>
 
 #include "dbaccess/tables/S_JIVFile.h"
 #include "printing/R_ReportExpr.h"
@@ -334,6 +335,7 @@ bool TReportEngine::Prepare(TPreparedReport& Report, std::string& Error) {
     for (const TObjectExpr& e : bands[k].Objects) slices = std::max(slices, e.Object->ColumnPage + 1);
   int slice = 0;
   std::size_t rowIndex = 0;
+  std::unordered_map<std::size_t, std::vector<std::shared_ptr<const std::string>>> pictures;
   TBandExpr cur[ReportBandKindCount];
   const double left = FTemplate.MarginLeft;
   const double footerHeight = bands[rbPageFooter].Band ? bands[rbPageFooter].Band->Height : 0;
@@ -357,6 +359,19 @@ bool TReportEngine::Prepare(TPreparedReport& Report, std::string& Error) {
       pictureBytes = item.Picture;
       item.Text = e.Plain ? (e.Parts.empty() ? std::string() : e.Parts[0].Literal) : EvaluateReportText(e.Parts, ctx);
       pictureBytes = false;
+      if (item.Picture) {
+        // The bytes of a picture are held once however many items show them.
+        if (!item.Text.empty()) {
+          auto& same = pictures[std::hash<std::string>{}(item.Text)];
+          for (const auto& b : same)
+            if (*b == item.Text) item.Bytes = b;
+          if (!item.Bytes) {
+            item.Bytes = std::make_shared<const std::string>(std::move(item.Text));
+            same.push_back(item.Bytes);
+          }
+        }
+        item.Text.clear();
+      }
       if (!e.Plain && !item.Picture && item.Text.find(TotalPagesMark) != std::string::npos) usesTotal = true;
       if (DataRow && !item.Picture) row.emplace_back(e.Object->Left, item.Text);
       p.Items.push_back(std::move(item));
