@@ -12,6 +12,7 @@
 #include <QPdfWriter>
 
 #include <cmath>
+#include <memory>
 #include <random>
 
 #include "base/T_SharedRecords.h"
@@ -90,9 +91,16 @@ struct TFixture {
   Ref<TMapViewMgrsSlots> Registry;
 };
 
-TFixture& Fixture() {
-  static TFixture f;
+// Made at the first run and dropped while the application still exists (the registry's managers
+// hold painters' fonts).
+std::unique_ptr<TFixture>& FixtureSlot() {
+  static std::unique_ptr<TFixture> f;
   return f;
+}
+
+TFixture& Fixture() {
+  if (!FixtureSlot()) FixtureSlot() = std::make_unique<TFixture>();
+  return *FixtureSlot();
 }
 
 TMapPrintJob Job() {
@@ -166,4 +174,6 @@ BENCHMARK(BM_MapPrintPdf100k_Qt)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 }  // namespace korvi
 
-int main(int argc, char** argv) { return korvi::RunQtBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  return korvi::RunQtBenchmarks(argc, argv, [] { korvi::FixtureSlot().reset(); });
+}
