@@ -12,7 +12,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTimer>
 #include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -397,6 +400,20 @@ TEST_F(PrintMode, TilesPrintAPagePerSheetThroughThePrintDialog) {
   const auto pages = out.find("Pages:");
   ASSERT_NE(pages, std::string::npos) << out;
   EXPECT_EQ(std::stoi(out.substr(pages + 6)), 4) << out;
+
+  // The preview shows the same four sheets.
+  int previewed = -1;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    if (auto* w = dlg->findChild<QPrintPreviewWidget*>()) {
+      w->updatePreview();
+      previewed = w->pageCount();
+    }
+    dlg->reject();
+  });
+  m->Preview();
+  EXPECT_EQ(previewed, 4);
 }
 
 }  // namespace
