@@ -293,14 +293,21 @@ TReportDesigner::TReportDesigner(const TReportTemplate& Report, const TReportArg
   middle->addWidget(propBox);
 
   auto* buttons = new QHBoxLayout;
+  FOpen = new QPushButton(QStringLiteral("Otevřít ..."), this);
+  FOpen->setToolTip(QStringLiteral("Otevře uloženou šablonu seznamu"));
+  connect(FOpen, &QPushButton::clicked, this, [this] { OpenChosen(); });
+  buttons->addWidget(FOpen);
   buttons->addStretch();
   FSave = new QPushButton(QStringLiteral("Uložit"), this);
   connect(FSave, &QPushButton::clicked, this, [this] { Save(); });
+  FSaveAs = new QPushButton(QStringLiteral("Uložit jako ..."), this);
+  connect(FSaveAs, &QPushButton::clicked, this, [this] { SaveAs(); });
   FReportBtn = new QPushButton(QStringLiteral("Zobrazit sestavu"), this);
   connect(FReportBtn, &QPushButton::clicked, this, [this] { ShowReport(); });
   auto* close = new QPushButton(QStringLiteral("Zavřít"), this);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   buttons->addWidget(FSave);
+  buttons->addWidget(FSaveAs);
   buttons->addWidget(FReportBtn);
   buttons->addWidget(close);
 
@@ -496,15 +503,44 @@ void TReportDesigner::keyPressEvent(QKeyEvent* Event) {
   QDialog::keyPressEvent(Event);
 }
 
+namespace {
+
+Ref<ITemplateMgr> DesignerStore() {
+  Ref<ITableMgrs> mgrs = TableMgrs();
+  return mgrs ? mgrs->Template() : nullptr;
+}
+
+const char* AccessCaption(TTemplateAccess Access) {
+  switch (Access) {
+    case tacFactory: return "výrobní";
+    case tacCommon: return "společná";
+    default: return "vlastní";
+  }
+}
+
+}  // namespace
+
 bool TReportDesigner::Save() {
+  TTemplateCfg target = FTemplate;
+  return Write(target, target.Name.empty() || target.Access == tacFactory);
+}
+
+bool TReportDesigner::SaveAs() { return Write(FTemplate, true); }
+
+bool TReportDesigner::Write(TTemplateCfg Target, bool AskName) {
   std::string error;
   if (!CheckReportTemplate(FReport, error)) {
     MessageError("Šablonu nelze uložit: " + error);
     return false;
   }
-  TTemplateCfg target = FTemplate;
-  if (target.Name.empty() || target.Access == tacFactory) {
-    std::string name = target.Name;
+  // Without a store nothing would be written: the designer says so instead of reporting success.
+  Ref<ITemplateMgr> store = DesignerStore();
+  if (!store) {
+    MessageError(NoStore);
+    return false;
+  }
+  if (AskName) {
+    std::string name = Target.Name;
     bool ok;
     if (OnAskName) {
       ok = OnAskName(name);
@@ -514,20 +550,80 @@ bool TReportDesigner::Save() {
       name = text.trimmed().toStdString();
     }
     if (!ok || name.empty()) return false;
-    target.Access = tacPrivate;
-    target.Name = name;
+    Target.Access = tacPrivate;
+    Target.Name = name;
   }
-  target.Data = ReportTemplateToXml(FReport);
-  if (Ref<ITableMgrs> mgrs = TableMgrs()) {
-    if (Ref<ITemplateMgr> store = mgrs->Template()) {
-      if (!store->Write(tmFastReport, FArgs.GroupName, target.Access, target.Name, target.Data, false)) {
-        MessageError(Format("Šablonu \"%s\" se nepodařilo uložit.", target.Name));
-        return false;
-      }
-    }
+  Target.Data = ReportTemplateToXml(FReport);
+  if (!store->Write(tmFastReport, FArgs.GroupName, Target.Access, Target.Name, Target.Data, false)) {
+    MessageError(Format("Šablonu \"%s\" se nepodařilo uložit.", Target.Name));
+    return false;
   }
-  FTemplate = target;
+  FTemplate = Target;
   setWindowTitle(QText("Editor tiskových sestav - " + FTemplate.Name));
+  return true;
+}
+
+std::vector<TReportDesigner::TStoredTemplate> TReportDesigner::StoredTemplates() const {
+  std::vector<TStoredTemplate> list;
+  Ref<ITemplateMgr> store = DesignerStore();
+  if (!store) return list;
+  for (TTemplateAccess a : {tacFactory, tacCommon, tacPrivate}) {
+    TStringList names;
+    store->ListNames(tmFastReport, FArgs.GroupName, a, names);
+    for (int i = 0; i < names.Count(); ++i) list.push_back({a, names[i]});
+  }
+  return list;
+}
+
+bool TReportDesigner::OpenChosen() {
+  if (!DesignerStore()) {
+    MessageError(NoStore);
+    return false;
+  }
+  const std::vector<TStoredTemplate> list = StoredTemplates();
+  if (list.empty()) {
+    MessageInfo("Seznam nemá uložené šablony tiskových sestav.");
+    return false;
+  }
+  int index = 0;
+  if (OnChooseTemplate) {
+    if (!OnChooseTemplate(list, index)) return false;
+  } else {
+    QStringList items;
+    for (const TStoredTemplate& t : list) items << QText(t.Name + " (" + AccessCaption(t.Access) + ")");
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(this, QStringLiteral("Otevřít šablonu"), QStringLiteral("Šablona:"), items, 0, false, &ok);
+    if (!ok) return false;
+    index = static_cast<int>(items.indexOf(chosen));
+  }
+  if (index < 0 || index >= static_cast<int>(list.size())) return false;
+  return Open(list[index].Access, list[index].Name);
+}
+
+bool TReportDesigner::Open(TTemplateAccess Access, const std::string& Name) {
+  Ref<ITemplateMgr> store = DesignerStore();
+  if (!store) {
+    MessageError(NoStore);
+    return false;
+  }
+  std::string data, error;
+  if (!store->Read(tmFastReport, FArgs.GroupName, Access, Name, data) || data.empty()) {
+    MessageError(Format("Šablonu \"%s\" se nepodařilo přečíst.", Name));
+    return false;
+  }
+  TReportTemplate report;
+  if (!ReportTemplateFromXml(data, report, error)) {
+    MessageError(Format("Šablonu \"%s\" nelze otevřít: %s", Name, error));
+    return false;
+  }
+  FReport = std::move(report);
+  FTemplate.Make(Access, Name, data);
+  FCounter = 0;
+  for (const TReportBand& b : FReport.Bands) FCounter += static_cast<int>(b.Objects.size());
+  setWindowTitle(QText("Editor tiskových sestav - " + Name));
+  FCanvas->Relayout();
+  Select(-1, -1);
   return true;
 }
 

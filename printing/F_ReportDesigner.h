@@ -3,12 +3,14 @@
 // a band with the mouse and moved by dragging, their text, place, font, alignment and frame edited
 // beside, bands added and their height set. "Uložit" writes the template into the template store
 // (a factory or unnamed template under a name the user gives, as a private one); "Zobrazit
-// sestavu" ends the designer asking for the report of what is designed.
+// sestavu" ends the designer asking for the report of what is designed. "Otevřít" and "Uložit jako"
+// open and save the templates of the list's group in the template store.
 
 #include <QDialog>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dbaccess/tables/I_ReportHost.h"
 #include "printing/R_ReportTemplate.h"
@@ -72,8 +74,25 @@ public:
   // of the clipboard into the selected band.
   void CopySelected();
   bool Paste();
-  // Checks and writes the template; false (shown) when it is refused or not written.
+  // Checks and writes the template; false (shown) when it is refused, not written or there is no
+  // template store.
   bool Save();
+  // Saves under a name the user gives, as a private template.
+  bool SaveAs();
+  // Reads a template of the list's group from the store and shows it in place of the designed
+  // one; false (shown) without a store, for a template that is not there or does not read.
+  bool Open(TTemplateAccess Access, const std::string& Name);
+  // The templates of the list's group in the store (factory, common, private), one of them
+  // chosen and opened.
+  bool OpenChosen();
+  struct TStoredTemplate {
+    TTemplateAccess Access;
+    std::string Name;
+  };
+  std::vector<TStoredTemplate> StoredTemplates() const;
+  // The choice among the stored templates; tests answer instead of the list box (false cancels).
+  std::function<bool(const std::vector<TStoredTemplate>& Templates, int& Index)> OnChooseTemplate;
+  static constexpr const char* NoStore = "Šablony tiskových sestav nelze otevřít ani uložit: úložiště šablon není k dispozici.";
   void ShowReport();
 
   // The property editors of the selected object and band.
@@ -95,6 +114,8 @@ public:
   QComboBox* InsertBox() const { return FInsert; }
   void InsertChosen(int Index);
   QPushButton* SaveButton() const { return FSave; }
+  QPushButton* SaveAsButton() const { return FSaveAs; }
+  QPushButton* OpenButton() const { return FOpen; }
   QPushButton* ReportButton() const { return FReportBtn; }
   // The name of a template saved for the first time; tests answer instead of the input box.
   std::function<bool(std::string& Name)> OnAskName;
@@ -124,7 +145,8 @@ private:
   QDoubleSpinBox* FBandHeight = nullptr;
   QComboBox* FBandKind = nullptr;
   QComboBox* FInsert = nullptr;
-  QPushButton *FTextTool = nullptr, *FSave = nullptr, *FReportBtn = nullptr;
+  QPushButton *FTextTool = nullptr, *FSave = nullptr, *FReportBtn = nullptr, *FSaveAs = nullptr, *FOpen = nullptr;
+  bool Write(TTemplateCfg Target, bool AskName);
 };
 
 }  // namespace korvi

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "config/I_CfgFrame.h"
+#include "modes/O_Print.h"
 #include "printing/F_ReportHost.h"
 #include "ui/R_Msg.h"
 
@@ -63,6 +64,7 @@ void TPrintMgr::LoadConfiguration(const Ref<IMapCfgStore>& Cfg, const std::strin
   c.BorderWidth = Cfg->ReadFloat(Section, "BorderWidth", d.BorderWidth);
   c.Tiles = Cfg->ReadBoolean(Section, "Tiles", d.Tiles);
   c.TileOverlap = Cfg->ReadFloat(Section, "TileOverlap", d.TileOverlap);
+  c.Title = Cfg->ReadBoolean(Section, "Title", d.Title);
   SetCfg(c);
 }
 
@@ -80,6 +82,7 @@ void TPrintMgr::SaveConfiguration(const Ref<IMapCfgStore>& Cfg, const std::strin
   Cfg->WriteFloat(Section, "BorderWidth", FCfg.BorderWidth);
   Cfg->WriteBoolean(Section, "Tiles", FCfg.Tiles);
   Cfg->WriteFloat(Section, "TileOverlap", FCfg.TileOverlap);
+  Cfg->WriteBoolean(Section, "Title", FCfg.Title);
 }
 
 void TPrintMgr::RegisterConfiguration(const Ref<ICfgReg>& Reg, const std::string& Section,
@@ -110,6 +113,7 @@ void TPrintMgr::ConfigurationActivated(ICfgUniFrame* UniFrame) {
   UniFrame->Check(4, 1, "Tiles", "Tisk po dlaždicích", "Mapa větší než papír se vytiskne na více listů", d.Tiles);
   UniFrame->Float(5, 1, "TileOverlap", "Překryv dlaždic", "Kolik milimetrů mají sousední listy společných", 0,
                   PrintOverlapMax, 1, 0, 60, "mm", d.TileOverlap);
+  UniFrame->Check(6, 1, "Title", "Záhlaví", "Nad mapou se vytiskne název souboru a datum", d.Title);
 }
 
 bool TReportTemplateEditDlg::Execute(const std::string& GroupName, const std::string& GroupTitle, QWidget*) {
@@ -117,6 +121,32 @@ bool TReportTemplateEditDlg::Execute(const std::string& GroupName, const std::st
   return false;
 }
 
-void InstallPrinting(const Ref<IPrintMgr>& Mgr) { SetReportHost(Mgr ? Mgr->ReportHost() : nullptr); }
+TMapPrintSettings MapPrintSettingsOf(const TPrintCfgRec& C) {
+  TMapPrintSettings s;
+  s.BackgroundColor = C.BackgroundColor;
+  s.ErrorColor = C.ErrorColor;
+  s.ConflictColor = C.ConflictColor;
+  s.ResolveConflict = C.ResolveConflict;
+  s.Saturated = C.Saturated;
+  s.Monochrome = C.Monochrome;
+  s.RenderQuality = C.RenderQuality;
+  s.PixelZoom = C.PixelZoom;
+  s.PointZoom = C.PointZoom;
+  s.Border = C.Border;
+  s.BorderWidth = C.BorderWidth;
+  s.Tiles = C.Tiles;
+  s.TileOverlap = C.TileOverlap;
+  s.Title = C.Title;
+  return s;
+}
+
+void InstallPrinting(const Ref<IPrintMgr>& Mgr) {
+  SetReportHost(Mgr ? Mgr->ReportHost() : nullptr);
+  // The print mode prints the map by the settings of the page "Režimy\Tisk".
+  if (Mgr)
+    SetMapPrintSettingsSource([Mgr] { return MapPrintSettingsOf(Mgr->Cfg()); });
+  else
+    SetMapPrintSettingsSource(nullptr);
+}
 
 }  // namespace korvi

@@ -30,6 +30,7 @@ struct TPrintCfgRec {
   double BorderWidth = 0.5;        // millimetres
   bool Tiles = false;              // a map larger than the paper is printed on several sheets
   double TileOverlap = 10;         // millimetres the sheets share
+  bool Title = true;               // a title line over the map: the file and the date
   bool operator==(const TPrintCfgRec&) const = default;
 };
 
@@ -82,7 +83,12 @@ public:
       "v nabídce seznamu.";
 };
 
-// Puts the print manager's report host where the lists find it (the program calls it once).
+struct TMapPrintSettings;
+// The print mode's settings of the print manager's.
+TMapPrintSettings MapPrintSettingsOf(const TPrintCfgRec& C);
+
+// Puts the print manager's report host where the lists find it and its settings where the print
+// mode reads them (the program calls it once).
 void InstallPrinting(const Ref<IPrintMgr>& Mgr);
 
 }  // namespace korvi

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
+#include <unordered_map>
 
 #include "dbaccess/tables/S_JIVFile.h"
 #include "printing/R_ReportExpr.h"
@@ -143,18 +144,31 @@ void TReportEngine::ExpandAutoColumns() {
     const double caption = metrics.horizontalAdvance(QString::fromStdString(columns[i].Caption)) * MmPerUnit + 2;
     natural[i] = std::max({widthOf(columns[i]) * MmPerPixel, MinColumnMm, caption});
   }
-  std::vector<std::vector<std::size_t>> lines(1);
-  double used = 0;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (!lines.back().empty() && used + natural[i] > width) {
-      lines.emplace_back();
-      used = 0;
+  // One caption row over one row of cells, in the list's order and proportions. A list a little
+  // wider than the page is scaled to it (its letters with it, down to 70 %); a wider one is cut
+  // into groups of whole columns, each filling the page's width, printed on pages of their own
+  // one group after the other, every group with its own captions.
+  constexpr double ShrinkMin = 0.7;
+  double total = 0;
+  for (double n : natural) total += n;
+  std::vector<std::vector<std::size_t>> groups(1);
+  double fontScale = 1;
+  if (total <= width / ShrinkMin) {
+    for (std::size_t i = 0; i < columns.size(); ++i) groups[0].push_back(i);
+    fontScale = std::min(1.0, width / total);
+  } else {
+    double used = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (!groups.back().empty() && used + natural[i] > width) {
+        groups.emplace_back();
+        used = 0;
+      }
+      groups.back().push_back(i);
+      used += natural[i];
     }
-    lines.back().push_back(i);
-    used += natural[i];
   }
   const double rowHeight = std::max(data->Height, 4.0);
-  // The captions stand at the bottom of the page header, which grows by a row per line.
+  // The captions stand at the bottom of the page header, which grows by their row.
   TReportBand* header = FTemplate.Band(rbPageHeader);
   if (!header) {
     TReportBand h;
@@ -165,32 +179,34 @@ void TReportEngine::ExpandAutoColumns() {
     data = FTemplate.Band(rbMasterData);
   }
   const double headerTop = header->Height;
-  header->Height += rowHeight * static_cast<double>(lines.size());
+  header->Height += rowHeight;
   data->Objects.clear();
-  data->Height = rowHeight * static_cast<double>(lines.size());
-  for (std::size_t l = 0; l < lines.size(); ++l) {
-    double total = 0;
-    for (std::size_t i : lines[l]) total += natural[i];
+  data->Height = rowHeight;
+  const double fontSize = std::max(1.0, std::round(9 * fontScale * 2) / 2);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    double sum = 0;
+    for (std::size_t i : groups[g]) sum += natural[i];
     double left = 0;
-    for (std::size_t k = 0; k < lines[l].size(); ++k) {
-      const TReportColumn& c = columns[lines[l][k]];
-      double w = width * natural[lines[l][k]] / total;
-      if (k + 1 == lines[l].size()) w = width - left;  // no rounding gap at the right edge
+    for (std::size_t k = 0; k < groups[g].size(); ++k) {
+      const TReportColumn& c = columns[groups[g][k]];
+      double w = width * natural[groups[g][k]] / sum;
+      if (k + 1 == groups[g].size()) w = width - left;  // no rounding gap at the right edge
       TReportText cap;
       cap.Name = c.Caption;
       cap.Left = left;
-      cap.Top = headerTop + rowHeight * static_cast<double>(l);
+      cap.Top = headerTop;
       cap.Width = w;
       cap.Height = rowHeight;
       cap.Font.Bold = true;
-      cap.Font.Size = 9;
+      cap.Font.Size = fontSize;
       cap.Frame = rfAll;
+      cap.ColumnPage = groups.size() > 1 ? static_cast<int>(g) : -1;
       // The caption is literal text: a "[" in it is no expression.
       TReportTextParts lit{TReportTextPart{false, c.Caption, {}}};
       cap.Text = ReportTextToString(lit);
       header->Objects.push_back(cap);
       TReportText cell = cap;
-      cell.Top = rowHeight * static_cast<double>(l);
+      cell.Top = 0;
       cell.Font.Bold = false;
       cell.Align = c.Alignment == 1 ? raRight : c.Alignment == 2 ? raCenter : raLeft;
       TReportTextParts ref(1);
@@ -229,8 +245,9 @@ bool TReportEngine::Prepare(TPreparedReport& Report, std::string& Error) {
     std::vector<const TReportText*> order;
     for (const TReportText& o : d.Band->Objects)
       if (!o.Picture) order.push_back(&o);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const TReportText* a, const TReportText* b) { return a->Left < b->Left; });
+    std::stable_sort(order.begin(), order.end(), [](const TReportText* a, const TReportText* b) {
+      return a->ColumnPage != b->ColumnPage ? a->ColumnPage < b->ColumnPage : a->Left < b->Left;
+    });
     for (const TReportText* o : order) Report.Header.push_back(o->Name);
   }
 
@@ -312,6 +329,14 @@ bool TReportEngine::Prepare(TPreparedReport& Report, std::string& Error) {
     return true;
   };
 
+  // The groups of a list wider than the page (one without).
+  int slices = 1;
+  for (int k = 0; k < ReportBandKindCount; ++k)
+    for (const TObjectExpr& e : bands[k].Objects) slices = std::max(slices, e.Object->ColumnPage + 1);
+  int slice = 0;
+  std::size_t rowIndex = 0;
+  std::unordered_map<std::size_t, std::vector<std::shared_ptr<const std::string>>> pictures;
+  TBandExpr cur[ReportBandKindCount];
   const double left = FTemplate.MarginLeft;
   const double footerHeight = bands[rbPageFooter].Band ? bands[rbPageFooter].Band->Height : 0;
   const double footerTop = FTemplate.PageHeight - FTemplate.MarginBottom - footerHeight;
@@ -334,6 +359,19 @@ bool TReportEngine::Prepare(TPreparedReport& Report, std::string& Error) {
       pictureBytes = item.Picture;
       item.Text = e.Plain ? (e.Parts.empty() ? std::string() : e.Parts[0].Literal) : EvaluateReportText(e.Parts, ctx);
       pictureBytes = false;
+      if (item.Picture) {
+        // The bytes of a picture are held once however many items show them.
+        if (!item.Text.empty()) {
+          auto& same = pictures[std::hash<std::string>{}(item.Text)];
+          for (const auto& b : same)
+            if (*b == item.Text) item.Bytes = b;
+          if (!item.Bytes) {
+            item.Bytes = std::make_shared<const std::string>(std::move(item.Text));
+            same.push_back(item.Bytes);
+          }
+        }
+        item.Text.clear();
+      }
       if (!e.Plain && !item.Picture && item.Text.find(TotalPagesMark) != std::string::npos) usesTotal = true;
       if (DataRow && !item.Picture) row.emplace_back(e.Object->Left, item.Text);
       p.Items.push_back(std::move(item));
@@ -343,7 +381,14 @@ bool TReportEngine::Prepare(TPreparedReport& Report, std::string& Error) {
       std::vector<std::string> texts;
       texts.reserve(row.size());
       for (auto& r : row) texts.push_back(std::move(r.second));
-      Report.Rows.push_back(std::move(texts));
+      // A further group of columns adds its values to the rows of the first.
+      if (slice == 0) {
+        Report.Rows.push_back(std::move(texts));
+      } else if (rowIndex < Report.Rows.size()) {
+        std::vector<std::string>& r = Report.Rows[rowIndex];
+        r.insert(r.end(), std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
+      }
+      ++rowIndex;
     }
   };
   auto place = [&](const TBandExpr& B, bool DataRow) {
@@ -354,65 +399,84 @@ bool TReportEngine::Prepare(TPreparedReport& Report, std::string& Error) {
     Report.Pages.emplace_back();
     ++page;
     y = FTemplate.MarginTop;
-    if (page == 1 && bands[rbTitle].Band) place(bands[rbTitle], false);
-    if (bands[rbPageHeader].Band) place(bands[rbPageHeader], false);
+    if (page == 1 && cur[rbTitle].Band) place(cur[rbTitle], false);
+    if (cur[rbPageHeader].Band) place(cur[rbPageHeader], false);
   };
   auto endPage = [&] {
-    if (!bands[rbPageFooter].Band) return;
+    if (!cur[rbPageFooter].Band) return;
     y = footerTop;
-    place(bands[rbPageFooter], false);
+    place(cur[rbPageFooter], false);
   };
   auto fits = [&](double Height) { return y + Height <= footerTop + 1e-9; };
 
-  startPage();
-  if (const TBandExpr& d = bands[rbMasterData]; d.Band && main) {
-    // Tiles fill a row left to right; the band's height is taken once per row.
-    const int columns = std::max(1, d.Band->Columns);
-    const double tileWidth = FTemplate.ContentWidth() / columns;
-    int column = 0;
-    auto row = [&](const void* Rec) {
-      current = Rec;
-      ++line;
-      if (column == 0 && !fits(d.Band->Height)) {
+  for (slice = 0; slice < slices; ++slice) {
+    // Each group of the list's columns: its captions and cells, the other objects on every page.
+    for (int k = 0; k < ReportBandKindCount; ++k) {
+      cur[k].Band = bands[k].Band;
+      cur[k].Objects.clear();
+      for (const TObjectExpr& e : bands[k].Objects)
+        if (e.Object->ColumnPage < 0 || e.Object->ColumnPage == slice) cur[k].Objects.push_back(e);
+    }
+    // The title comes once, on the first page; the summary after the last group.
+    if (slice > 0) cur[rbTitle].Band = nullptr;
+    if (slice + 1 < slices) cur[rbSummary].Band = nullptr;
+    line = 0;
+    rowIndex = 0;
+    startPage();
+    if (const TBandExpr& d = cur[rbMasterData]; d.Band && main) {
+      // Tiles fill a row left to right; the band's height is taken once per row.
+      const int columns = std::max(1, d.Band->Columns);
+      const double tileWidth = FTemplate.ContentWidth() / columns;
+      int column = 0;
+      auto row = [&](const void* Rec) {
+        current = Rec;
+        ++line;
+        if (column == 0 && !fits(d.Band->Height)) {
+          endPage();
+          startPage();
+        }
+        placeAt(d, true, tileWidth * column);
+        if (++column == columns) {
+          column = 0;
+          y += d.Band->Height;
+        }
+        current = nullptr;
+      };
+      // Pictures of the records need their streams.
+      const bool blobs = std::any_of(d.Band->Objects.begin(), d.Band->Objects.end(),
+                                     [](const TReportText& o) { return o.Picture; });
+      if (FArgs.CurrentRecordOnly) {
+        std::vector<std::uint8_t> rec(static_cast<std::size_t>(main->GetRecordSize()), 0);
+        main->RecordNull(rec.data());
+        if (main->RecordRead(rec.data(), blobs)) row(rec.data());
+        main->RecordNullDynFields(rec.data());
+      } else {
+        // The list's own cursor comes back to the record it was on.
+        TBytes bookmark;
+        const bool marked = main->GetBookmark(bookmark);
+        // A long list shows its progress, and the user may stop it.
+        const TReadResult r = TJivFile::ReadRecords(pmProgress, "Příprava sestavy", main, "", blobs, rdForward, row);
+        if (marked) main->SetToBookmark(bookmark);
+        if (r == lrAbort) {
+          Error = "Příprava sestavy byla přerušena.";
+          return false;
+        }
+        if (r == lrError) {
+          Error = Format("Chyba při čtení dat sestavy: %s", main->LastErrorStr());
+          return false;
+        }
+      }
+      if (column != 0) y += d.Band->Height;  // the last row's tiles
+    }
+    if (const TBandExpr& s = cur[rbSummary]; s.Band) {
+      if (!fits(s.Band->Height)) {
         endPage();
         startPage();
       }
-      placeAt(d, true, tileWidth * column);
-      if (++column == columns) {
-        column = 0;
-        y += d.Band->Height;
-      }
-      current = nullptr;
-    };
-    // Pictures of the records need their streams.
-    const bool blobs = std::any_of(d.Band->Objects.begin(), d.Band->Objects.end(),
-                                   [](const TReportText& o) { return o.Picture; });
-    if (FArgs.CurrentRecordOnly) {
-      std::vector<std::uint8_t> rec(static_cast<std::size_t>(main->GetRecordSize()), 0);
-      main->RecordNull(rec.data());
-      if (main->RecordRead(rec.data(), blobs)) row(rec.data());
-      main->RecordNullDynFields(rec.data());
-    } else {
-      // The list's own cursor comes back to the record it was on.
-      TBytes bookmark;
-      const bool marked = main->GetBookmark(bookmark);
-      const TReadResult r = TJivFile::ReadRecords(pmNone, "", main, "", blobs, rdForward, row);
-      if (marked) main->SetToBookmark(bookmark);
-      if (r == lrError) {
-        Error = Format("Chyba při čtení dat sestavy: %s", main->LastErrorStr());
-        return false;
-      }
+      place(s, false);
     }
-    if (column != 0) y += d.Band->Height;  // the last row's tiles
+    endPage();
   }
-  if (const TBandExpr& s = bands[rbSummary]; s.Band) {
-    if (!fits(s.Band->Height)) {
-      endPage();
-      startPage();
-    }
-    place(s, false);
-  }
-  endPage();
   for (const TReportDataSource& s : FArgs.DataSources)
     if (s.DataSource) s.DataSource->RecordNullDynFields(others[AnsiUpperCase(s.Name)].data());
 

@@ -3,6 +3,7 @@
 // text object's expressions are read once; a record's values are put in as texts. The page
 // count ("[TotalPages]") is put in after the last page is laid out.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,18 @@ struct TReportItem {
   std::string Text;
   const TReportText* Object = nullptr;  // its font, alignment and frame (the engine's template)
   TReportBandKind Band = rbMasterData;
-  // A picture object's item: Text holds the image's bytes (none: an empty box).
+  // A picture object's item: its image's bytes (none: an empty box), shared by every item of the
+  // report that shows the same bytes; Text stays empty.
   bool Picture = false;
+  std::shared_ptr<const std::string> Bytes;
+  const std::string& PictureBytes() const {
+    static const std::string none;
+    return Bytes ? *Bytes : none;
+  }
 };
+
+// The decoded pictures of a prepared report while it is drawn (the output's own).
+struct TReportImageCache;
 
 struct TReportPage {
   std::vector<TReportItem> Items;
@@ -33,6 +43,8 @@ struct TPreparedReport {
   // table exports (CSV) write. Pictures are no column.
   std::vector<std::string> Header;
   std::vector<std::vector<std::string>> Rows;
+  // The last pictures decoded for drawing: a picture repeated on the rows or pages is decoded once.
+  mutable std::shared_ptr<TReportImageCache> Images;
 };
 
 class TReportEngine {

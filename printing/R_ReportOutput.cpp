@@ -14,7 +14,9 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <list>
 #include <map>
 
 #include "base/T_Xml.h"
@@ -56,16 +58,48 @@ std::string HtmlText(const std::string& s) {
 
 std::string Mm(double v) { return Format("%.2fmm", v); }
 
+std::atomic<int> ImageDecodes{0};
+
 // A picture item's image: none when its bytes are empty or hold no image the readers know. The
 // size is checked before decoding, so that a damaged or hostile image cannot take the memory.
-QImage ItemImage(const TReportItem& Item) {
-  if (!Item.Picture || Item.Text.empty()) return {};
-  QByteArray bytes(Item.Text.data(), static_cast<qsizetype>(Item.Text.size()));
+QImage DecodeImage(const std::string& Bytes) {
+  if (Bytes.empty()) return {};
+  ++ImageDecodes;
+  QByteArray bytes = QByteArray::fromRawData(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
   QBuffer buffer(&bytes);
   QImageReader reader(&buffer);
   const QSize size = reader.size();
   if (!size.isValid() || static_cast<double>(size.width()) * size.height() > 64.0 * 1024 * 1024) return {};
   return reader.read();
+}
+
+}  // namespace
+
+// The last few pictures decoded, by their shared bytes: a list whose rows repeat a picture (a code
+// book's, a logo in a band) decodes it once, and a list of many pictures keeps only a few decoded.
+struct TReportImageCache {
+  static constexpr std::size_t Kept = 8;
+  std::list<std::pair<const std::string*, QImage>> Entries;
+  QImage Get(const std::string& Bytes) {
+    for (auto it = Entries.begin(); it != Entries.end(); ++it)
+      if (it->first == &Bytes) {
+        Entries.splice(Entries.begin(), Entries, it);
+        return Entries.front().second;
+      }
+    Entries.emplace_front(&Bytes, DecodeImage(Bytes));
+    if (Entries.size() > Kept) Entries.pop_back();
+    return Entries.front().second;
+  }
+};
+
+int ReportImageDecodes() { return ImageDecodes.load(); }
+
+namespace {
+
+QImage ItemImage(const TPreparedReport& Report, const TReportItem& Item) {
+  if (!Item.Picture || !Item.Bytes || Item.Bytes->empty()) return {};
+  if (!Report.Images) Report.Images = std::make_shared<TReportImageCache>();
+  return Report.Images->Get(*Item.Bytes);
 }
 
 // The image fitted into the box with its proportions kept, centred.
@@ -114,7 +148,7 @@ void DrawReportPage(QPainter& Painter, const TPreparedReport& Report, int Page, 
       if (o.Frame & rfBottom) Painter.drawLine(r.bottomLeft(), r.bottomRight());
     }
     if (item.Picture) {
-      const QImage image = ItemImage(item);
+      const QImage image = ItemImage(Report, item);
       if (!image.isNull()) Painter.drawImage(FittedRect(r, QSizeF(image.size())), image);
       continue;
     }
@@ -277,7 +311,7 @@ std::string ReportHtml(const TPreparedReport& Report) {
       if (i.Picture) {
         // The image goes in as PNG within the page, fitted into its box as on paper.
         std::string img;
-        const QImage image = ItemImage(i);
+        const QImage image = ItemImage(Report, i);
         if (!image.isNull()) {
           QByteArray png;
           QBuffer buffer(&png);

@@ -19,6 +19,8 @@ inline QString QText(const std::string& s) { return QString::fromUtf8(s.data(), 
 
 // Draws one page (0-based) with PxPerMm device pixels per millimetre from the painter's origin.
 void DrawReportPage(QPainter& Painter, const TPreparedReport& Report, int Page, double PxPerMm);
+// How many pictures the output decoded since the program started (for tests).
+int ReportImageDecodes();
 // Prints every page (or From..To, 1-based, when the printer says so).
 void PrintReport(const TPreparedReport& Report, QPrinter& Printer);
 

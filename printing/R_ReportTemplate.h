@@ -46,6 +46,9 @@ struct TReportText {
   bool WordWrap = false;
   int Frame = 0;
   bool Picture = false;
+  // The list's columns of a list wider than the page are laid out in groups, each printed on pages
+  // of its own after the group before: the group of the object (-1 on every page). Not stored.
+  int ColumnPage = -1;
   bool operator==(const TReportText&) const = default;
 };
 

@@ -45,7 +45,7 @@ bool LayerSign(const std::string& aSign) {
 TAppRecordSettings DefaultAppRecordSettings() {
   TAppRecordSettings r;
   for (const char* m : {"Archive", "Documents", "Locks", "FastReport", "AutoCreate", "Themes", "LabelThemes", "SQLQuery",
-                        "Codebook", "Template"})
+                        "Codebook", "Template", "ReportGrf"})
     r.Modules.set(AppModuleOfName(m));
   r.Layers = "GRF";
   r.GrfDatabase = AppRecordDataDatabase;

@@ -47,7 +47,10 @@ public:
     return true;
   }
   bool Delete(TTemplateMode, const std::string&, TTemplateAccess, const std::string&) override { return false; }
-  void ListNames(TTemplateMode, const std::string&, TTemplateAccess, TStringList&) override {}
+  void ListNames(TTemplateMode M, const std::string& G, TTemplateAccess A, TStringList& Names) override {
+    for (const auto& [key, data] : Data)
+      if (std::get<0>(key) == M && std::get<1>(key) == G && std::get<2>(key) == A) Names.Add(std::get<3>(key));
+  }
   int Count(TTemplateMode, const std::string&, TTemplateAccess) override { return 0; }
   std::string Default(TTemplateMode, const std::string&) override { return {}; }
   std::string DefaultFactory(TTemplateMode, const std::string&) override { return {}; }
@@ -236,6 +239,98 @@ TEST_F(Designer, RefusesToSaveWhatCannotBeLaidOutAndAsksForTheReport) {
   // Closing without asking for the report answers false.
   OnModal<TReportDesigner>([](TReportDesigner& dlg) { dlg.reject(); });
   EXPECT_FALSE(host->Design(args, cfg));
+}
+
+// The designer opens the list's stored templates again: a saved template comes back with its bands
+// and objects as saved, "Uložit" writes it back under its name, "Uložit jako" under a new private
+// one; another group's templates are not offered.
+TEST_F(Designer, OpensSavesAndSavesAsTheTemplatesOfItsList) {
+  TReportArgs args = Args();
+  TReportTemplate saved = TReportDesigner::NewTemplate();
+  saved.Title = "Stromy s věkem";
+  TReportText age;
+  age.Name = "Vek";
+  age.Left = 40;
+  age.Top = 1;
+  age.Width = 30;
+  age.Height = 5;
+  age.Text = "[Data.Vek]";
+  saved.Bands[2].Objects.push_back(age);
+  ASSERT_TRUE(Store->Write(tmFastReport, "Stromy", tacCommon, "Věk", ReportTemplateToXml(saved), false));
+  ASSERT_TRUE(Store->Write(tmFastReport, "Keře", tacPrivate, "Cizí", ReportTemplateToXml(saved), false));
+
+  TTemplateCfg cfg;
+  TReportDesigner d(TReportDesigner::NewTemplate(), args, cfg);
+  const auto list = d.StoredTemplates();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].Name, "Věk");
+  EXPECT_EQ(list[0].Access, tacCommon);
+  d.OnChooseTemplate = [](const std::vector<TReportDesigner::TStoredTemplate>&, int& Index) {
+    Index = 0;
+    return true;
+  };
+  ASSERT_TRUE(d.OpenChosen());
+  EXPECT_EQ(ReportTemplateToXml(d.Report()), ReportTemplateToXml(saved));
+  EXPECT_EQ(d.Report().Bands.size(), saved.Bands.size());
+  ASSERT_EQ(d.Report().Bands[2].Objects.size(), saved.Bands[2].Objects.size());
+  EXPECT_EQ(d.Report().Bands[2].Objects.back().Text, "[Data.Vek]");
+  EXPECT_EQ(cfg.Name, "Věk");
+  EXPECT_EQ(cfg.Access, tacCommon);
+  EXPECT_NE(d.windowTitle().toStdString().find("Věk"), std::string::npos);
+
+  // An object moved, saved under its name: the store holds the change.
+  d.Select(2, static_cast<int>(d.Report().Bands[2].Objects.size()) - 1);
+  d.LeftEdit()->setValue(60);
+  bool asked = false;
+  d.OnAskName = [&](std::string&) {
+    asked = true;
+    return false;
+  };
+  ASSERT_TRUE(d.Save());
+  EXPECT_FALSE(asked);
+  std::string stored;
+  ASSERT_TRUE(Store->Read(tmFastReport, "Stromy", tacCommon, "Věk", stored));
+  TReportTemplate back;
+  std::string error;
+  ASSERT_TRUE(ReportTemplateFromXml(stored, back, error)) << error;
+  EXPECT_DOUBLE_EQ(back.Bands[2].Objects.back().Left, 60);
+
+  // Saved as a new private template, which the designer then edits.
+  d.OnAskName = [](std::string& Name) {
+    Name = "Věk 2";
+    return true;
+  };
+  ASSERT_TRUE(d.SaveAs());
+  EXPECT_TRUE(Store->Exists(tmFastReport, "Stromy", tacPrivate, "Věk 2"));
+  EXPECT_EQ(cfg.Name, "Věk 2");
+  EXPECT_EQ(cfg.Access, tacPrivate);
+  EXPECT_EQ(d.StoredTemplates().size(), 2u);
+
+  // A template that is gone or does not read is refused and the designed one stays.
+  const std::string before = ReportTemplateToXml(d.Report());
+  const int errors = LogCounter(mtErr);
+  EXPECT_FALSE(d.Open(tacPrivate, "Není"));
+  ASSERT_TRUE(Store->Write(tmFastReport, "Stromy", tacPrivate, "Vadná", "<report", false));
+  EXPECT_FALSE(d.Open(tacPrivate, "Vadná"));
+  EXPECT_EQ(LogCounter(mtErr), errors + 2);
+  EXPECT_EQ(ReportTemplateToXml(d.Report()), before);
+}
+
+// Without a template store the designer neither opens nor saves, and says so.
+TEST_F(Designer, RefusesToOpenOrSaveWithoutATemplateStore) {
+  Registry->SetTemplate(nullptr);
+  TReportArgs args = Args();
+  TTemplateCfg cfg;
+  cfg.Make(tacPrivate, "Můj výpis", "");
+  TReportDesigner d(TReportDesigner::NewTemplate(), args, cfg);
+  const int errors = LogCounter(mtErr);
+  EXPECT_FALSE(d.Save());
+  EXPECT_FALSE(d.SaveAs());
+  EXPECT_FALSE(d.OpenChosen());
+  EXPECT_FALSE(d.Open(tacPrivate, "Můj výpis"));
+  EXPECT_EQ(LogCounter(mtErr), errors + 4);
+  EXPECT_TRUE(d.StoredTemplates().empty());
+  EXPECT_TRUE(cfg.Data.empty());
 }
 
 }  // namespace

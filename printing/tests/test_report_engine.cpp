@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <map>
+#include <set>
 
 #include <QKeyEvent>
 #include <QPrinter>
@@ -17,7 +18,9 @@
 #include "cmake/ProgramPaths.h"
 #include "dbaccess/tables/S_Template.h"
 #include "printing/R_ReportOutput.h"
+#include "printing/F_ReportDesigner.h"
 #include "printing/tests/PrintingTestKit.h"
+#include "ui/R_Progress.h"
 #include "ui/R_Res.h"
 
 const char* const korvi::vizertest::kVizerServerProgram = KORVI_SERVER_PROGRAM;
@@ -219,10 +222,12 @@ TEST_F(Reports, TheListsColumnsAreLaidOutInTheirOrderAndProportions) {
   EXPECT_EQ(data->Objects[1].Align, raRight);
 }
 
-// A list of more columns than a page holds side by side at a readable width: the record takes
-// further lines, every column keeps at least the room it had on the screen, its caption's and
-// 12 mm, each line fills the width, and every caption and value is printed whole.
-TEST_F(Reports, ColumnsThatDoNotFitSideBySideGoOnFurtherLinesOfTheRecord) {
+// A list of more columns than a page holds side by side at a readable width prints them in groups
+// of whole columns, each group on pages of its own after the group before: one row of captions
+// over one row of cells on every page, each caption over its cells, every column at least the
+// room it had on the screen, its caption's and 12 mm, each group filling the width, and every
+// caption and value printed whole. A list a little wider than the page is scaled to it instead.
+TEST_F(Reports, ColumnsThatDoNotFitThePageContinueOnFurtherPagesUnderTheirCaptions) {
   TReportArgs a = Args();
   for (int i = 0; i < 40; ++i)
     a.Columns.push_back({i % 2 ? "Id" : "Name", "Sloupec " + std::to_string(i), i % 2 ? 40 : 120, i % 2});
@@ -230,18 +235,50 @@ TEST_F(Reports, ColumnsThatDoNotFitSideBySideGoOnFurtherLinesOfTheRecord) {
   TPreparedReport r;
   ASSERT_TRUE(Prepare(FactoryData("REPORT_LIST"), a, engine, r));
   const TReportBand* data = engine->Template().Band(rbMasterData);
-  ASSERT_TRUE(data);
+  const TReportBand* header = engine->Template().Band(rbPageHeader);
+  ASSERT_TRUE(data && header);
   ASSERT_EQ(data->Objects.size(), 40u);
   const double width = engine->Template().ContentWidth();
-  std::map<double, double> lineEnds;  // top of each line -> its right edge
+  std::map<int, double> groupEnds;  // group -> its right edge
+  std::map<std::string, const TReportText*> captions;
+  for (const TReportText& o : header->Objects) captions[o.Name] = &o;
+  int last = -1;
   for (const TReportText& o : data->Objects) {
     EXPECT_GE(o.Width, 12 - 1e-9) << o.Name;
-    lineEnds[o.Top] = std::max(lineEnds[o.Top], o.Left + o.Width);
+    EXPECT_DOUBLE_EQ(o.Top, 0) << o.Name;
+    EXPECT_DOUBLE_EQ(o.Height, data->Height) << o.Name;
+    // The groups follow the list's order.
+    EXPECT_GE(o.ColumnPage, last) << o.Name;
+    last = o.ColumnPage;
+    groupEnds[o.ColumnPage] = std::max(groupEnds[o.ColumnPage], o.Left + o.Width);
+    // Its caption stands right over it, in the same group.
+    ASSERT_TRUE(captions.count(o.Name)) << o.Name;
+    EXPECT_DOUBLE_EQ(captions[o.Name]->Left, o.Left) << o.Name;
+    EXPECT_DOUBLE_EQ(captions[o.Name]->Width, o.Width) << o.Name;
+    EXPECT_EQ(captions[o.Name]->ColumnPage, o.ColumnPage) << o.Name;
   }
-  EXPECT_GT(lineEnds.size(), 2u) << "forty columns do not stand on one A4 line";
-  for (const auto& [top, end] : lineEnds) EXPECT_NEAR(end, width, 1e-9) << top;
-  for (const TReportText& o : data->Objects)
-    EXPECT_NEAR(o.Height * static_cast<double>(lineEnds.size()), data->Height, 1e-9) << o.Name;
+  ASSERT_GT(groupEnds.size(), 2u) << "forty columns do not stand on one A4 page";
+  for (const auto& [group, end] : groupEnds) EXPECT_NEAR(end, width, 1e-9) << group;
+  // Every page shows the captions of one group only, in one row.
+  const std::size_t groups = groupEnds.size();
+  EXPECT_EQ(r.Pages.size() % groups, 0u);
+  for (const TReportPage& p : r.Pages) {
+    std::set<int> shown;
+    std::set<double> rows;
+    for (const TReportItem& i : p.Items)
+      if (i.Band == rbPageHeader && i.Object->ColumnPage >= 0) {
+        shown.insert(i.Object->ColumnPage);
+        rows.insert(i.Top);
+      }
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(rows.size(), 1u);
+  }
+  // The rows of the table exports still hold every column of a record.
+  ASSERT_FALSE(r.Rows.empty());
+  EXPECT_EQ(r.Rows.front().size(), 40u);
+  EXPECT_EQ(r.Header.size(), 40u);
+  EXPECT_EQ(r.Header.front(), "Sloupec 0");
+  EXPECT_EQ(r.Header.back(), "Sloupec 39");
   // Nothing is cut: every caption stands whole in the PDF's text.
   if (!Have("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is missing";
   const std::string file = Temp(".pdf");
@@ -260,6 +297,21 @@ TEST_F(Reports, ColumnsThatDoNotFitSideBySideGoOnFurtherLinesOfTheRecord) {
   // Values as wide as the list showed them stand whole as well.
   for (int i : {1, 2, 4, 5})
     EXPECT_NE(out.find(TreeName(i) + " "), std::string::npos) << TreeName(i);
+
+  // Columns a little wider than the page together: one group, scaled to the page with its letters.
+  TReportArgs b = Args();
+  for (int i = 0; i < 8; ++i) b.Columns.push_back({i % 2 ? "Id" : "Name", "S" + std::to_string(i), 100, 0});
+  ASSERT_TRUE(Prepare(FactoryData("REPORT_LIST"), b, engine, r));
+  data = engine->Template().Band(rbMasterData);
+  double end = 0, size = 9;
+  for (const TReportText& o : data->Objects) {
+    EXPECT_EQ(o.ColumnPage, -1) << o.Name;
+    end = std::max(end, o.Left + o.Width);
+    size = o.Font.Size;
+  }
+  EXPECT_NEAR(end, engine->Template().ContentWidth(), 1e-9);
+  EXPECT_LT(size, 9);
+  EXPECT_GE(size, 9 * 0.7 - 0.5);
 }
 
 TEST_F(Reports, PdfShowsItsPagesAndTexts) {
@@ -503,6 +555,41 @@ TEST_F(Reports, AnEmptyListStillHasItsPageAndABrokenTemplateIsRefused) {
   EXPECT_FALSE(host->Preview(a, cfg));
   EXPECT_EQ(LogCounter(mtErr), errors + 1);
   EXPECT_NE(host->LastError().find("Šablonu sestavy nelze přečíst"), std::string::npos) << host->LastError();
+}
+
+// A long list is read under the process control: the user's stop (the progress window's) ends the
+// report with its reason, and the list's cursor is back on its record.
+TEST_F(Reports, AStoppedReportSaysSoAndKeepsTheListsRecord) {
+  TReportArgs a = Args();
+  int rows = 0;
+  a.OnUserFunction = [&](const std::string&, const std::vector<std::string>&) {
+    if (++rows == 5) ProgressInterrupt();
+    return std::string();
+  };
+  TReportTemplate t = TReportDesigner::NewTemplate();
+  TReportText stop;
+  stop.Name = "stop";
+  stop.Width = 20;
+  stop.Height = 4;
+  stop.Text = "[Zastav(Data.Name)]";
+  t.Band(rbMasterData)->Objects = {stop};
+  Table->First();
+  Table->Move(10);
+  TBytes before;
+  ASSERT_TRUE(Table->GetBookmark(before));
+  std::unique_ptr<TReportEngine> engine;
+  TPreparedReport r;
+  std::string error;
+  EXPECT_FALSE(TReportHost::PrepareReport(a, ReportTemplateToXml(t), engine, r, error));
+  EXPECT_EQ(error, "Příprava sestavy byla přerušena.");
+  EXPECT_EQ(rows, 5);
+  TBytes after;
+  ASSERT_TRUE(Table->GetBookmark(after));
+  EXPECT_EQ(before, after);
+  // The next report runs whole.
+  rows = -1000;
+  EXPECT_TRUE(TReportHost::PrepareReport(a, ReportTemplateToXml(t), engine, r, error)) << error;
+  EXPECT_EQ(r.Rows.size(), static_cast<std::size_t>(RowCount));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "printing/R_ReportOutput.h"
@@ -47,8 +48,9 @@ protected:
     return ok;
   }
   // A code book with a picture per item: wide red, tall blue, none, bytes that are no image.
-  Ref<IjivTable> CodeBook() {
-    Ref<IjivTable> t = Open("Books", MakeJivFields({TjivField::Make("Code", "", jivInt64, 0, fmData, "Kód"),
+  Ref<IjivTable> CodeBook() { return CodeBook(Pictures, "Books"); }
+  Ref<IjivTable> CodeBook(const std::vector<std::string>& Pictures, const char* Name) {
+    Ref<IjivTable> t = Open(Name, MakeJivFields({TjivField::Make("Code", "", jivInt64, 0, fmData, "Kód"),
                                                     TjivField::Make("Text", "", jivAnsiString, 64, fmData, "Text"),
                                                     TjivField::Make("Picture", "", jivPicture, 0, fmData, "Obrázek")}),
                             {TjivIndex::Make("Code", "Code", "Podle kódu", true, true, false, false)});
@@ -84,7 +86,7 @@ TEST_F(ReportPictures, TheCodeBookListDrawsEachItemsPictureFittedIntoItsBox) {
   for (const TReportItem& i : r.Pages[0].Items)
     if (i.Picture) pics.push_back(&i);
   ASSERT_EQ(pics.size(), Pictures.size());
-  for (std::size_t i = 0; i < pics.size(); ++i) EXPECT_EQ(pics[i]->Text, Pictures[i]) << i;
+  for (std::size_t i = 0; i < pics.size(); ++i) EXPECT_EQ(pics[i]->PictureBytes(), Pictures[i]) << i;
   // The table exports hold the texts only.
   EXPECT_EQ(r.Header, (std::vector<std::string>{"Kód", "Text"}));
   ASSERT_EQ(r.Rows.size(), Pictures.size());
@@ -185,7 +187,7 @@ TEST_F(ReportPictures, TheDocumentPageShowsTheApplicationsPictureOfEachDocument)
       }
       ASSERT_TRUE(pic) << p;
       EXPECT_EQ(caption, "dokument " + std::to_string(p + 1));
-      EXPECT_EQ(pic->Text.empty(), p != 1) << p;
+      EXPECT_EQ(pic->PictureBytes().empty(), p != 1) << p;
       // The picture takes most of the page.
       EXPECT_GT(pic->Width * pic->Height, 0.5 * r.PageWidth * r.PageHeight) << res;
     }
@@ -270,6 +272,44 @@ TEST_F(ReportPictures, TheReaderKeepsPicturesAndTilesAndRefusesThoseThatDoNotFit
     ASSERT_TRUE(ReportTemplateFromXml(ReportTemplateToXml(t), back, error)) << c.What << ": " << error;
     EXPECT_EQ(back, t) << c.What;
   }
+}
+
+// A picture that many rows show is held once in the prepared report and decoded once while its
+// pages are drawn, however often they are drawn; distinct pictures each keep their bytes.
+TEST_F(ReportPictures, ARepeatedPictureIsHeldAndDecodedOnce) {
+  const std::string tree = Png(60, 40, Qt::darkGreen), bush = Png(40, 60, Qt::darkYellow);
+  std::vector<std::string> pictures;
+  for (int i = 0; i < 60; ++i) pictures.push_back(i % 10 == 9 ? bush : tree);
+  Ref<IjivTable> book = CodeBook(pictures, "Repeated");
+  TReportArgs a = Args();
+  a.GroupName = "CodeBook";
+  a.DataSource = book;
+  std::unique_ptr<TReportEngine> engine;
+  TPreparedReport r;
+  ASSERT_TRUE(Prepare(FactoryTemplate("CODEBOOK_PICT"), a, engine, r));
+  ASSERT_GT(r.Pages.size(), 1u);
+  std::set<const std::string*> held;
+  int items = 0;
+  for (const TReportPage& p : r.Pages)
+    for (const TReportItem& i : p.Items)
+      if (i.Picture) {
+        ++items;
+        ASSERT_TRUE(i.Bytes);
+        EXPECT_TRUE(i.Text.empty());
+        held.insert(i.Bytes.get());
+        EXPECT_TRUE(i.PictureBytes() == tree || i.PictureBytes() == bush);
+      }
+  EXPECT_EQ(items, 60);
+  EXPECT_EQ(held.size(), 2u);
+  const int before = ReportImageDecodes();
+  QImage page(static_cast<int>(r.PageWidth * 2), static_cast<int>(r.PageHeight * 2), QImage::Format_RGB32);
+  for (int round = 0; round < 2; ++round)
+    for (int p = 0; p < static_cast<int>(r.Pages.size()); ++p) {
+      page.fill(Qt::white);
+      QPainter painter(&page);
+      DrawReportPage(painter, r, p, 2);
+    }
+  EXPECT_EQ(ReportImageDecodes() - before, 2);
 }
 
 }  // namespace

@@ -55,6 +55,7 @@
 #include "shell/gui/A_MapKernel.h"
 #include "shell/gui/MapGUI.h"
 #include "modes/M_OMD.h"
+#include "modes/O_Print.h"
 #include "modes/R_LoginModes.h"
 #include "modes/Tb_Measure.h"
 #include "modes/Tw_Ident.h"
@@ -1009,6 +1010,17 @@ void TMapLogin::Init_MapGUI() {
     if (auto gui = GuiSlot()) gui->HideDependedTools(Mode);
   };
   RegisterLoginModes(*omd);
+  // The print of the map ("Tisk") belongs to the application module of the graphics' print.
+  TAsc* printAsc = MapAsc();
+  const bool printMap = printAsc && printAsc->GetEnabledModule(AppModuleOfName("ReportGrf"));
+  if (printMap) {
+    RegisterPrintMode(*omd);
+    // The title line names the application's file.
+    SetMapPrintFileNameSource([] {
+      TAsc* asc = MapAsc();
+      return asc && asc->App() ? asc->App()->DefaultAppTableName() : std::string();
+    });
+  }
   auto gui = MakeRef<TMapGUI>(form);
   reg->Set(msGUI, gui);
   gui->RegisterToolBar(TTbMainMenu::StaticClassName, [](QWidget* o) { return new TTbMainMenu(o); });
@@ -1036,6 +1048,7 @@ void TMapLogin::Init_MapGUI() {
   gui->RegisterToolWindow(TTwPrecissionInput::StaticClassName,
                           [](QMainWindow* o) -> TMapToolWindow* { return new TTwPrecissionInput(o); });
   gui->RegisterToolBar(TtbMeasureDistance::StaticClassName, [](QWidget* o) { return new TtbMeasureDistance(o); });
+  if (printMap) gui->RegisterToolBar(TtbPrint::StaticClassName, [](QWidget* o) { return new TtbPrint(o); });
   // "Zobrazení a identifikace": each layer's branch of the display tree for the chosen map window,
   // in the window's draw order; a switch redraws the window (or every window).
   gui->RegisterToolWindow(TTwLayerDisplay::StaticClassName, [g](QMainWindow* o) -> TMapToolWindow* {

@@ -161,7 +161,7 @@ TEST_F(ModesInProgram, TheModesMenuStartsTheModesAndTheTableGroupsTheirCommands)
   for (QAction* a : modes->actions())
     if (a->isVisible()) shown.push_back(a->isSeparator() ? "-" : a->objectName().toStdString());
   // The vector layer's selection mode comes first, then the log-in's modes.
-  EXPECT_EQ(shown, (std::vector<std::string>{"A_GrfSelectMode", "A_Zoom", "A_Move", "A_MeasureDistance", "A_Ident", "-",
+  EXPECT_EQ(shown, (std::vector<std::string>{"A_GrfSelectMode", "A_Zoom", "A_Move", "A_MeasureDistance", "A_Print", "A_Ident", "-",
                                              "A_ShiftMode", "A_CancelMode", "A_AcceptMode", "A_ClearMode"}));
   // The entries are nodes of the menu's tree: a new build keeps them.
   Gui->MainMenuBar()->Build();
@@ -205,6 +205,12 @@ TEST_F(ModesInProgram, TheModesMenuStartsTheModesAndTheTableGroupsTheirCommands)
   EXPECT_EQ(omd->ActiveMode(), omMeasureDistance);
   EXPECT_FALSE(omd->GetIsRunning(omIdent));
   ASSERT_TRUE(omd->ModeDeactivate(omMeasureDistance));
+  // The print of the map (its application module is on by default) starts and ends the same way.
+  ASSERT_NE(entry("A_Print"), nullptr);
+  entry("A_Print")->trigger();
+  EXPECT_EQ(omd->ActiveMode(), omPrint);
+  entry("A_Print")->trigger();
+  EXPECT_NE(omd->ActiveMode(), omPrint);
   ASSERT_NE(entry("A_Ident"), nullptr);
   entry("A_Ident")->trigger();
   EXPECT_EQ(omd->ActiveMode(), omIdent);
@@ -219,6 +225,7 @@ TEST_F(ModesInProgram, TheModesMenuStartsTheModesAndTheTableGroupsTheirCommands)
       {"A_SkewMode", "Režimy\\Ovládání pohledu"},    {"A_Ident", "Režimy\\Identifikace"},
       {"A_SnapIntersection", "Režimy\\Příchyt"},     {"A_SnapInterpolation", "Režimy\\Příchyt"},
       {"A_PiShow", "Režimy\\Přesné zadání"},         {"A_PIMake", "Režimy\\Přesné zadání"},
+      {"A_Print", "Režimy\\Tisk"},                  {"A_PrintAccept", "Režimy\\Tisk"},
   };
   std::map<std::string, std::string> table;
   for (QAction* a : Gui->RegisteredActions())

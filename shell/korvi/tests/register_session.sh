@@ -194,7 +194,7 @@ shot login
 # strom" in it, and the map zoomed in to a town's scale.
 click_at 645 31
 sleep 0.5
-click_at 685 206
+click_at 685 228
 sleep 0.5
 click_at 173 104
 for _ in $(seq 11); do keys_to "$main" ctrl+plus; done
