@@ -27,7 +27,9 @@
 #include "engine/remote/tests/RemoteKit.h"
 #include "engine/server/tests/ServerKit.h"
 #include "engine/sqlbuilder/nxsqlCompile.h"
+#include "engine/sqlparse/nxsqlNesting.h"
 #include "engine/sqlrun/nxsqlEngine.h"
+#include "engine/sqlstmt/nxsqlPSMRoutines.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -754,6 +756,100 @@ TEST(RemoteInProcess, RequestsPastTheServersMemoryAreRefusedAndTheServerGoesOn) 
     TnxAbstractServerObject::Free(result);
     EXPECT_EQ(memory->Used(), 0u) << "what the replies held went back once they were sent";
   }
+  served.Listening.Stop();
+}
+
+// The deepest statements the recogniser takes, of each kind of nesting, run on a thread made as
+// the server's connection threads are (their stack is the process's default): each answers or is
+// refused with a code, never by exhausting the stack; a routine that calls itself as deep as
+// routine calls may nest, inside the deepest nesting of functions, too. The server serves on.
+TEST(RemoteInProcess, TheDeepestNestingRunsOnAServerThreadsStack) {
+  TInProcessServed served;
+  std::vector<std::string> outcomes;
+  std::thread serving([&] {
+    TRemoteClient client(served.Transport());
+    TnxAbstractDatabase* db = nullptr;
+    TnxAbstractCursor* c = nullptr;
+    TnxRemoteCursor* remote = nullptr;
+    OpenTreesOverTheClient(client, db, c, remote);
+    if (!db || !c) {
+      outcomes.push_back("the table did not open");
+      return;
+    }
+    TScenario rows;
+    std::vector<std::uint8_t> r = rows.Record(c, 1, 0, 1, "Buk");
+    c->RecordInsert(nxltNoLock, r.data());
+    // The statement's code and, for a refusal, its text.
+    auto run = [&](const std::string& aText, std::string& aMessage) {
+      TnxAbstractCursor* result = nullptr;
+      TnxStatementExecDirectPhase phase = sedFree;
+      TnxMemoryStream prep, exec;
+      const TnxErrorCode x = db->StatementExecDirect(30000, stQuery, Utf8ToUtf16(aText), &prep, nullptr, nullptr,
+                                                     result, omReadOnly, &exec, nullptr, phase);
+      aMessage = x == 0 ? std::string() : LastMessage();
+      if (result) TnxAbstractServerObject::Free(result);
+      return x;
+    };
+    struct TKind {
+      const char* Name;
+      std::function<std::string(int)> Text;
+    };
+    const std::vector<TKind> kinds = {
+        {"parentheses", [](int n) { return "SELECT " + std::string(n, '(') + "1" + std::string(n, ')') + " FROM Stromy"; }},
+        {"negated conditions",
+         [](int n) {
+           std::string s = "Id = 1";
+           for (int i = 0; i < n; ++i) s = "NOT (" + s + ")";
+           return "SELECT Id FROM Stromy WHERE " + s;
+         }},
+        {"derived tables",
+         [](int n) {
+           std::string s = "SELECT Id FROM Stromy";
+           for (int i = 0; i < n; ++i) s = "SELECT Id FROM (" + s + ") x";
+           return s;
+         }},
+        {"functions",
+         [](int n) {
+           std::string s = "Id";
+           for (int i = 0; i < n; ++i) s = "COALESCE(" + s + ", 1)";
+           return "SELECT " + s + " FROM Stromy";
+         }},
+    };
+    std::string message;
+    int deepestFunctions = 0;
+    for (const TKind& k : kinds) {
+      // The first depth the recogniser refuses as too deep, found by halving.
+      int lo = 1, hi = 2 * nxSqlMaxNesting;
+      while (lo + 1 < hi) {
+        const int mid = (lo + hi) / 2;
+        const TnxErrorCode x = run(k.Text(mid), message);
+        if (x != 0 && message.find("nesting too deep") != std::string::npos) hi = mid;
+        else lo = mid;
+      }
+      const TnxErrorCode x = run(k.Text(lo), message);
+      outcomes.push_back(std::string(k.Name) + " " + std::to_string(lo) + ": " +
+                         (x == 0 ? std::string("ran") : "refused " + std::to_string(x) + " " + message));
+      if (std::string(k.Name) == "functions") deepestFunctions = lo;
+    }
+    if (run("CREATE FUNCTION Hloubka(n INT) RETURNS INT BEGIN IF n <= 0 THEN RETURN 0; END IF; "
+            "RETURN 1 + Hloubka(n - 1); END",
+            message) != 0) {
+      outcomes.push_back("the function was not made: " + message);
+      return;
+    }
+    std::string inner = "Hloubka(" + std::to_string(nxSqlRoutineNestingLimit() - 1) + ")";
+    for (int i = 1; i < deepestFunctions; ++i) inner = "COALESCE(" + inner + ", 1)";
+    const TnxErrorCode x = run("SELECT " + inner + " FROM Stromy", message);
+    outcomes.push_back("routine calls: " + (x == 0 ? std::string("ran") : "refused " + std::to_string(x) + " " + message));
+    // The server serves on.
+    outcomes.push_back(run("SELECT Id FROM Stromy", message) == 0 ? "served on" : "not served: " + message);
+  });
+  serving.join();
+  ASSERT_EQ(outcomes.size(), 6u) << (outcomes.empty() ? std::string() : outcomes.back());
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NE(outcomes[i].find(": ran"), std::string::npos) << outcomes[i];
+  EXPECT_EQ(outcomes[4], "routine calls: ran");
+  EXPECT_EQ(outcomes[5], "served on");
+  for (const std::string& o : outcomes) std::printf("[nesting] %s\n", o.c_str());
   served.Listening.Stop();
 }
 
