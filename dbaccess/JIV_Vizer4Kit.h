@@ -30,9 +30,11 @@ public:
                                const TVizerFieldPlan* Plan = nullptr);
 
   // Runs Work in a transaction of the database: a record with its BLOBs goes in whole or not at all.
+  // Fail-safe, as the database's own transactions are: its commit goes through the folder's
+  // journal (an engine that journals every commit does so anyway; an older one did not).
   template <class F>
   static void InTransaction(TnxAbstractDatabase* Db, F&& Work) {
-    VizerCheckResult(Db->TransactionStart(false, false));
+    VizerCheckResult(Db->TransactionStart(true, false));
     try {
       Work();
     } catch (...) {

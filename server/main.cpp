@@ -21,6 +21,7 @@
 // application server's log (log-ins, refusals; never a password) is korvi-server.log there.
 
 #include <errno.h>
+#include <malloc.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -58,9 +59,23 @@ std::string Reason(const std::exception& aError) {
   if (auto* e = dynamic_cast<const EnxBaseException*>(&aError); e && !e->ErrorString().empty()) return e->ErrorString();
   return aError.what();
 }
+// The allocator's settings for a server of many threads: glibc gives each thread that allocates
+// at once an arena of its own (up to eight a core) and keeps what was freed in it, so memory
+// stayed allocated long after a peak of large requests (1.2 GB after one, 415 MB with a single
+// arena). A few arenas, large blocks (message bodies, replies, BLOB pieces) mapped on their own
+// whatever sizes came before (a fixed threshold, not one that rises with each large block
+// freed), and the top of a heap trimmed once 4 MiB are free there give memory back after a
+// peak; the handler trims the arenas after a request that held much. A setting the environment
+// makes (MALLOC_ARENA_MAX and the like) is left as it is.
+void ConfigureAllocator() {
+  if (!std::getenv("MALLOC_ARENA_MAX")) ::mallopt(M_ARENA_MAX, 4);
+  if (!std::getenv("MALLOC_MMAP_THRESHOLD_")) ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  if (!std::getenv("MALLOC_TRIM_THRESHOLD_")) ::mallopt(M_TRIM_THRESHOLD, 4 << 20);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+  ConfigureAllocator();
   std::string data, settingsFile, listen, local, shared, app, appStore;
   long port = -1;
   for (int i = 1; i < argc; ++i) {
@@ -208,6 +223,10 @@ int main(int argc, char** argv) {
         return Fail("Databázi " + name + " nelze pojmenovat: " + (last == r && !why.empty() ? why : nxErrorCodeToText(r)));
       }
     handler.MaxReply = s.MaxMessageSize - 1024;
+    // What the received messages of every connection may hold together, whatever their medium,
+    // and beside them what the requests hold: replies, pieces read for them, statements.
+    auto messageMemory = std::make_shared<TnxMessageMemory>(s.MaxTotalMessageMemory);
+    handler.Memory = messageMemory;
     // The application server rides on the engine's handler: one handler per channel, so that it
     // knows by which one a client came.
     std::unique_ptr<IAccountStore> accounts;
@@ -234,8 +253,6 @@ int main(int argc, char** argv) {
       localHandler = appLocal.get();
       sharedHandler = appShared.get();
     }
-    // What the received messages of every connection may hold together, whatever their medium.
-    auto messageMemory = std::make_shared<TnxMessageMemory>(s.MaxTotalMessageMemory);
     TnxTlsTcpServerTransport transport;
     ApplyConnectionBounds(s, transport, messageMemory);
     transport.CommandHandler = tlsHandler;

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <utility>
 
 #include "appserver/accounts/R_UsersInfo.h"
@@ -72,6 +74,26 @@ TjivFields SecretsFields() {
       TjivField::Make("LockedUntil", "", jivDateTime, 0, fmData, ""),
   });
 }
+
+// What the secrets held before the running transaction wrote them, committed with the secrets
+// under the transaction's token (in the secrets' database): should the process end between the
+// secrets' commit and the accounts', the next opening writes them back, unless the accounts'
+// commit is on disk too (their database holds the token as its marker).
+TjivFields PendingSecretsFields() {
+  return MakeJivFields({
+      TjivField::Make("UserID", "", jivWord32, 0, fmData, ""),
+      TjivField::Make("Token", "", jivAnsiString, 40, fmData, ""),
+      TjivField::Make("Existed", "", jivWord32, 0, fmData, ""),
+      TjivField::Make("Hash", "", jivAnsiString, 200, fmData, ""),
+      TjivField::Make("History", "", jivAnsiText, 0, fmData, ""),
+      TjivField::Make("FailedLogins", "", jivWord32, 0, fmData, ""),
+      TjivField::Make("LockedUntil", "", jivDateTime, 0, fmData, ""),
+  });
+}
+
+// The key of the accounts' marker among the key values: no client's key (they are refused and
+// never listed).
+const char* const kSecretsMarkerKey = "~transakce-hesel";
 
 TjivFields MembershipFields() {
   return MakeJivFields({
@@ -164,6 +186,7 @@ TJivAccountStore::TJivAccountStore(Ref<IjivManager> aMgr, std::string aSession, 
       {&FLog, aAccountsDb, "UsersLog", UsersLogFields(), "DateTime"},
       {&FKeyValues, aAccountsDb, "KeyValues", KeyValuesFields(), "Name"},
       {&FInfo, aAccountsDb, "UsersInfo", UsersInfoFields(), "Kind;ID"},
+      {&FPending, aSecretsDb, "PendingSecrets", PendingSecretsFields(), "UserID"},
   };
   for (const auto& t : tables) {
     TjivTableInfo own = info;
@@ -172,11 +195,122 @@ TJivAccountStore::TJivAccountStore(Ref<IjivManager> aMgr, std::string aSession, 
                               {ooCanCreate, ooCanRestructure}, nullptr, nullptr);
     if (!*t.Slot) throw Exception(std::string("Tabulku ") + t.Name + " nelze otevřít: " + FMgr->LastErrorStr());
   }
+  SettlePendingSecrets();
+}
+
+void TJivAccountStore::SettlePendingSecrets() {
+  std::lock_guard<std::recursive_mutex> g(FLock);
+  std::vector<std::pair<std::string, std::pair<bool, TUserSecret>>> rows;
+  EachRecord(FPending, [&](TRecBuf& r) {
+    TUserSecret s;
+    s.UserID = static_cast<std::uint32_t>(r.Get("UserID").AsInt64());
+    TjivValue h = r.Get("Hash");
+    s.Hash = h.IsNull() ? std::string() : h.AsString();
+    TjivValue hist = r.Get("History");
+    const std::string text = hist.IsNull() ? std::string() : hist.AsString();
+    for (std::size_t from = 0; from < text.size();) {
+      const std::size_t at = text.find('\n', from);
+      std::string item = text.substr(from, at == std::string::npos ? std::string::npos : at - from);
+      if (!item.empty()) s.History.push_back(item);
+      if (at == std::string::npos) break;
+      from = at + 1;
+    }
+    s.FailedLogins = static_cast<std::uint32_t>(r.Get("FailedLogins").AsInt64());
+    TjivValue lu = r.Get("LockedUntil");
+    s.LockedUntil = lu.IsNull() ? 0 : lu.AsDateTime();
+    rows.push_back({r.Get("Token").AsString(), {r.Get("Existed").AsInt64() != 0, s}});
+  });
+  if (rows.empty()) return;
+  std::string marker;
+  {
+    TRecBuf m(FKeyValues);
+    if (FKeyValues->RecordFindF({TjivValue(std::string(kSecretsMarkerKey))}, m.Data.data(), true)) {
+      TjivValue v = m.Get("Value");
+      marker = v.IsNull() ? std::string() : v.AsString();
+    }
+  }
+  Ref<IjivDatabase> secrets = FSecrets->GetDatabase();
+  if (!secrets || !secrets->TransactionStart(false))
+    throw Exception("Nedokončenou transakci hesel nelze vyřídit: " + (secrets ? secrets->LastErrorStr() : std::string()));
+  try {
+    for (const auto& [token, before] : rows) {
+      // The accounts' commit is not on disk: the secrets get back what they held.
+      if (token != marker) {
+        if (before.first) {
+          PutSecret(before.second);
+        } else {
+          TRecBuf r(FSecrets);
+          if (FSecrets->RecordFindF({AccountsId(before.second.UserID)}, r.Data.data(), false) && !FSecrets->RecordDelete())
+            Fail(FSecrets, "smazat");
+        }
+      }
+      TRecBuf p(FPending);
+      if (FPending->RecordFindF({AccountsId(before.second.UserID)}, p.Data.data(), false) && !FPending->RecordDelete())
+        Fail(FPending, "smazat");
+    }
+  } catch (...) {
+    secrets->TransactionRollback();
+    throw;
+  }
+  if (!secrets->TransactionCommit())
+    throw Exception("Nedokončenou transakci hesel nelze vyřídit: " + secrets->LastErrorStr());
+  if (rows.front().first != marker)
+    WriteLogFmt(mtErr, "Hesla %u uživatelů vrácena: změna účtů se nedokončila", static_cast<unsigned>(rows.size()));
+}
+
+void TJivAccountStore::WritePendingSecrets(const std::string& aToken) {
+  // What an earlier transaction left (its end could not delete it) was settled by that
+  // transaction already: it goes before this one's rows.
+  std::vector<std::int64_t> stale;
+  EachRecord(FPending, [&](TRecBuf& r) { stale.push_back(r.Get("UserID").AsInt64()); });
+  for (std::int64_t id : stale) {
+    TRecBuf p(FPending);
+    if (FPending->RecordFindF({TjivValue(id)}, p.Data.data(), false) && !FPending->RecordDelete())
+      Fail(FPending, "smazat");
+  }
+  for (const auto& [id, before] : FSecretsBefore) {
+    TRecBuf r(FPending);
+    r.Set("UserID", AccountsId(id));
+    r.Set("Token", aToken);
+    r.Set("Existed", static_cast<std::int64_t>(before ? 1 : 0));
+    if (before) {
+      std::string history;
+      for (const std::string& h : before->History) history += h + "\n";
+      r.Set("Hash", before->Hash);
+      r.Set("History", history);
+      r.Set("FailedLogins", static_cast<std::int64_t>(before->FailedLogins));
+      r.Set("LockedUntil",
+            before->LockedUntil ? TjivValue(TVariant::FromDate(before->LockedUntil)) : TjivValue::Null());
+    }
+    if (!FPending->RecordAdd(r.Data.data())) Fail(FPending, "zapsat");
+  }
+  // The accounts' half: their commit carries the token.
+  TRecBuf old(FKeyValues);
+  const bool exists = FKeyValues->RecordFindF({TjivValue(std::string(kSecretsMarkerKey))}, old.Data.data(), false);
+  TRecBuf m(FKeyValues);
+  m.Set("Name", std::string(kSecretsMarkerKey));
+  m.Set("Value", aToken);
+  if (exists ? !FKeyValues->RecordModify(m.Data.data(), true) : !FKeyValues->RecordAdd(m.Data.data()))
+    Fail(FKeyValues, "zapsat");
+}
+
+void TJivAccountStore::DropPendingSecrets() {
+  try {
+    for (const auto& [id, before] : FSecretsBefore) {
+      (void)before;
+      TRecBuf p(FPending);
+      if (FPending->RecordFindF({AccountsId(id)}, p.Data.data(), false)) FPending->RecordDelete();
+    }
+  } catch (const std::exception& e) {
+    // Left, they are settled at the next opening or by the next transaction.
+    WriteLogFmt(mtErr, "Záznam transakce hesel nelze smazat: %s", std::string(e.what()));
+  }
 }
 
 TJivAccountStore::~TJivAccountStore() {
   FInfoFile.reset();
-  for (Ref<IjivTable>* t : {&FUsers, &FGroups, &FSecrets, &FMembership, &FRights, &FLog, &FKeyValues, &FInfo})
+  for (Ref<IjivTable>* t :
+       {&FUsers, &FGroups, &FSecrets, &FMembership, &FRights, &FLog, &FKeyValues, &FInfo, &FPending})
     if (*t) (*t)->Close();
 }
 
@@ -490,8 +624,18 @@ void TJivAccountStore::InTransaction(const std::function<void()>& aWork) {
       if (Outer) S.FSecretsBefore.clear();
     }
   } level{*this, outer};
+  // The outermost transaction that wrote secrets commits their former values with them, under a
+  // token that the accounts' commit carries too (a crash between the two commits is settled at
+  // the next opening: SettlePendingSecrets).
+  const bool pending = outer && !FSecretsBefore.empty();
   try {
     aWork();
+    if (outer && !FSecretsBefore.empty()) {
+      std::random_device rd;
+      char token[33];
+      std::snprintf(token, sizeof(token), "%08x%08x%08x%08x", rd(), rd(), rd(), rd());
+      WritePendingSecrets(token);
+    }
   } catch (...) {
     secrets->TransactionRollback();
     accounts->TransactionRollback();
@@ -518,9 +662,15 @@ void TJivAccountStore::InTransaction(const std::function<void()>& aWork) {
     accounts->TransactionRollback();
     // A nested level's secrets go with the enclosing level's rollback; the outermost one's are
     // written back here.
-    if (outer) RestoreSecrets();
+    if (outer) {
+      std::map<std::uint32_t, std::optional<TUserSecret>> written = FSecretsBefore;
+      RestoreSecrets();
+      FSecretsBefore.swap(written);
+      if (pending) DropPendingSecrets();
+    }
     throw Exception("Transakci účtů nelze dokončit: " + why);
   }
+  if (pending) DropPendingSecrets();
 }
 
 void TJivAccountStore::RestoreSecrets() {
@@ -585,7 +735,8 @@ std::map<std::string, std::string> TJivAccountStore::KeyValues() {
     TRecBuf r(FKeyValues);
     if (!FKeyValues->RecordRead(r.Data.data(), true)) break;
     TjivValue v = r.Get("Value");
-    all[r.Get("Name").AsString()] = v.IsNull() ? std::string() : v.AsString();
+    const std::string name = r.Get("Name").AsString();
+    if (name != kSecretsMarkerKey) all[name] = v.IsNull() ? std::string() : v.AsString();
     if (!FKeyValues->Next()) break;
   }
   return all;
@@ -593,6 +744,7 @@ std::map<std::string, std::string> TJivAccountStore::KeyValues() {
 
 void TJivAccountStore::PutKeyValue(const std::string& aKey, const std::string& aValue) {
   std::lock_guard<std::recursive_mutex> g(FLock);
+  if (aKey == kSecretsMarkerKey) throw Exception("Klíč " + aKey + " patří úložišti účtů.");
   if (aKey.empty() || Utf8Length(aKey) > KeyValueNameLength)
     throw Exception("Klíč hodnoty serveru musí mít 1 až " + std::to_string(KeyValueNameLength) + " znaků.");
   TRecBuf old(FKeyValues);

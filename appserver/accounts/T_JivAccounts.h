@@ -60,10 +60,19 @@ private:
   [[noreturn]] void Fail(const Ref<IjivTable>& aTable, const std::string& aWhat);
   // Writes back the secrets the outermost transaction changed (its accounts failed to commit).
   void RestoreSecrets();
+  // The former secrets of the running transaction and the accounts' marker, both under aToken,
+  // written in the two transactions before they commit.
+  void WritePendingSecrets(const std::string& aToken);
+  // The running transaction's former secrets go once both databases committed (or the secrets
+  // were written back).
+  void DropPendingSecrets();
+  // At the opening: former secrets left by a process that ended between the two commits are
+  // written back unless the accounts' commit carries their token, and then go.
+  void SettlePendingSecrets();
 
   std::recursive_mutex FLock;
   Ref<IjivManager> FMgr;
-  Ref<IjivTable> FUsers, FGroups, FSecrets, FMembership, FRights, FLog, FKeyValues, FInfo;
+  Ref<IjivTable> FUsers, FGroups, FSecrets, FMembership, FRights, FLog, FKeyValues, FInfo, FPending;
   std::unique_ptr<TUsersInfoTable> FInfoFile;
   int FTransactionDepth = 0;
   // What each secret written by the running transaction held before (none: no secret).

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <malloc.h>
 #include <initializer_list>
 #include <unordered_map>
 
@@ -381,8 +382,66 @@ void TnxEngineCommandHandler::Shutdown() {
   for (auto& s : all) CancelRunning(*s);
 }
 
+namespace {
+
+// What the request served on this thread holds of the handler's memory, until its reply is sent.
+struct TRequestMemory {
+  explicit TRequestMemory(std::shared_ptr<TnxMessageMemory> aMemory) : Lease(std::move(aMemory)) {}
+  TnxMessageMemoryLease Lease;
+  std::uint64_t Held = 0;
+};
+thread_local TRequestMemory* tlRequestMemory = nullptr;
+
+// Sets the thread's request memory for a scope, unless an outer scope set it already.
+struct TRequestMemoryScope {
+  explicit TRequestMemoryScope(const std::shared_ptr<TnxMessageMemory>& aMemory) : Own(aMemory) {
+    if (!tlRequestMemory) {
+      tlRequestMemory = &Own;
+      Set = true;
+    }
+  }
+  ~TRequestMemoryScope() {
+    if (Set) tlRequestMemory = nullptr;
+  }
+  TRequestMemoryScope(const TRequestMemoryScope&) = delete;
+  TRequestMemoryScope& operator=(const TRequestMemoryScope&) = delete;
+  TRequestMemory Own;
+  bool Set = false;
+};
+
+// A request that held this much is followed by a trim of the allocator: what it freed goes back
+// to the system instead of staying in the arenas of the threads that served it.
+constexpr std::uint64_t kTrimAfterBytes = 16u << 20;
+
+}  // namespace
+
+namespace {
+
+// The refusal of a request that would pass the server's memory.
+TnxErrorCode MemoryRefused(const TnxMessageMemory& aMemory, std::uint64_t aBytes, const char* aWhat) {
+  const std::uint64_t limit = aMemory.Limit(), free = limit - std::min(limit, aMemory.Used());
+  return EnxBaseException::nxSetMessage(DBIERR_NOMEMORY, std::string("Požadavek by přesáhl paměť serveru (") +
+                                                             aWhat + ": " + std::to_string(aBytes >> 10) +
+                                                             " KiB, volných " + std::to_string(free >> 10) +
+                                                             " KiB z " + std::to_string(limit >> 10) + " KiB).");
+}
+
+}  // namespace
+
+TnxErrorCode TnxEngineCommandHandler::Reserve(std::uint64_t aBytes, const char* aWhat) {
+  TRequestMemory* m = tlRequestMemory;
+  if (!m || !m->Lease.Memory() || aBytes == 0) return 0;
+  const std::uint64_t want = m->Held + aBytes;
+  if (want < m->Held || want > SIZE_MAX || !m->Lease.Hold(static_cast<std::size_t>(want)))
+    return MemoryRefused(*m->Lease.Memory(), aBytes, aWhat);
+  m->Held = want;
+  return 0;
+}
+
 void TnxEngineCommandHandler::bchProcessMessage(const TnxDataMessage& aMessage) {
   std::vector<std::uint8_t> reply;
+  // The reply is held against the memory until it is sent.
+  TRequestMemoryScope memory(Memory);
   TnxErrorCode r = Serve(aMessage.dmSessionID, aMessage.dmMsg, aMessage.dmData, reply);
   nxTransportReply(aMessage.dmMsg, r, reply.data(), reply.size());
 }
@@ -403,12 +462,28 @@ TnxErrorCode TnxEngineCommandHandler::Serve(std::uint32_t aSessionID, std::uint3
     s->CancelFlag = nxThreadCancelFlagHook();
   }
   ++ehRunning;
+  TRequestMemoryScope memory(Memory);
   TnxErrorCode r;
   try {
     r = Dispatch(*s, aMsgID, aBody, aReply);
   } catch (...) {
     aReply.clear();
     r = nxConvertCurrentException();
+  }
+  if (TRequestMemory* m = tlRequestMemory; m && m->Lease.Memory()) {
+    // What the request reserved while it ran is gone but for its reply, which stays held until
+    // it is sent; a reply nothing reserved for (a batch of records) that does not fit is refused.
+    const std::uint64_t peak = std::max<std::uint64_t>(m->Held, aReply.size());
+    if (m->Lease.Hold(aReply.size())) {
+      m->Held = aReply.size();
+    } else {
+      const std::size_t size = aReply.size();
+      std::vector<std::uint8_t>().swap(aReply);
+      m->Held = 0;
+      m->Lease.Hold(0);
+      r = MemoryRefused(*m->Lease.Memory(), size, "odpověď");
+    }
+    if (peak >= kTrimAfterBytes) ::malloc_trim(0);
   }
   // A session ended while this request ran is freed here, by the request that kept it; it stays
   // busy until then, so that whoever waits for it (the handler's end) does not go on meanwhile.
@@ -874,7 +949,16 @@ TnxErrorCode ServeStatementExecDirect(TRequest& q) {
   std::uint32_t timeout = static_cast<std::uint32_t>(q.R.ReadInt64());
   std::int32_t type = q.R.ReadInteger();
   TRequest::Require(type == stQuery || type == stStoredProcedure);
-  std::u16string text = Utf8ToUtf16(q.R.ReadString());
+  const std::string text8 = q.R.ReadString();
+  // The text, its parse and its plan are held against the server's memory while it runs: one
+  // past it is refused before it is parsed, with no phase reached.
+  if (TnxErrorCode m = q.Handler.Reserve(text8.size() * TnxEngineCommandHandler::StatementCharge, "příkaz SQL")) {
+    TnxBlockWriter none;
+    none.U8(static_cast<std::uint8_t>(sedAlloc));
+    q.Out.Blocks(none);
+    return m;
+  }
+  std::u16string text = Utf8ToUtf16(text8);
   TnxSqlParamList params;
   nxReadSqlParams(q.R, params);
   TnxOpenMode open = q.OpenMode();
@@ -994,8 +1078,11 @@ TnxErrorCode ServeStmtPrepare(TRequest& q) {
   auto* st = q.Object<TnxAbstractStatement>(TIdForm::Typed);
   std::int32_t type = q.R.ReadInteger();
   TRequest::Require(type == stQuery || type == stStoredProcedure);
+  const std::string text8 = q.R.ReadString();
+  if (TnxErrorCode m = q.Handler.Reserve(text8.size() * TnxEngineCommandHandler::StatementCharge, "příkaz SQL"))
+    return m;
   TnxMemoryStream out;
-  TnxErrorCode rr = st->Prepare(static_cast<TnxStatementType>(type), Utf8ToUtf16(q.R.ReadString()), &out);
+  TnxErrorCode rr = st->Prepare(static_cast<TnxStatementType>(type), Utf8ToUtf16(text8), &out);
   q.Out.Bytes(out);
   return rr;
 }
@@ -1777,6 +1864,8 @@ TnxErrorCode ServeTableStreamWrite(TRequest& q) {
   std::string name = q.R.ReadString();
   std::int64_t size = q.R.ReadInt64();
   TRequest::Require(size >= 0 && size <= q.R.Available());
+  // The body's bytes are copied twice on their way (a buffer, then the stream).
+  if (TnxErrorCode m = q.Handler.Reserve(static_cast<std::uint64_t>(size) * 2, "zápis proudu tabulky")) return m;
   std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
   if (size) q.R.Read(data.data(), size);
   TnxMemoryStream ms;
@@ -1793,7 +1882,17 @@ TnxErrorCode ServeTableStreamDelete(TRequest& q) {
 TnxErrorCode ServeTableStreamRead(TRequest& q) {
   auto* c = TypedCursor(q);
   TnxMemoryStream ms;
-  return q.Out.Answer(c->TableStreamRead(q.R.ReadString(), ms), [&] { q.Out.Bytes(ms); });
+  TnxErrorCode r = c->TableStreamRead(q.R.ReadString(), ms);
+  if (r != 0) return r;
+  // A stream larger than a reply may carry is refused as such (the transport would refuse to
+  // send it), and its copy into the reply is held against the server's memory.
+  if (ms.Size() > static_cast<std::int64_t>(q.Handler.MaxReply))
+    return EnxBaseException::nxSetMessage(DBIERR_NOMEMORY,
+                                          "Proud tabulky (" + std::to_string(ms.Size() >> 10) +
+                                              " KiB) je větší, než co odpověď serveru unese.");
+  if (TnxErrorCode m = q.Handler.Reserve(static_cast<std::uint64_t>(ms.Size()) * 2, "čtení proudu tabulky")) return m;
+  q.Out.Bytes(ms);
+  return 0;
 }
 
 TnxErrorCode ServeTableStreamGetList(TRequest& q) {
@@ -1881,6 +1980,14 @@ TnxErrorCode ServeBlobRead(TRequest& q) {
   bool org = q.R.ReadBoolean();
   TRequest::Require(offset >= 0 && offset <= UINT32_MAX && len >= 0);
   len = std::min<std::int64_t>(len, q.Handler.MaxReply);
+  // The piece is held against the server's memory before it is read: a large read is first cut
+  // to what the BLOB holds past the offset, so that asking for "all of it" holds only that.
+  if (len > static_cast<std::int64_t>(nxMessageMemoryAllowance)) {
+    std::uint32_t total = 0;
+    if (c->BlobGetLength(field, nr, total, org) == 0) len = std::min<std::int64_t>(len, std::max<std::int64_t>(0, std::int64_t(total) - offset));
+  }
+  // Read into the stream and copied into the reply: both are held while they live side by side.
+  if (TnxErrorCode m = q.Handler.Reserve(static_cast<std::uint64_t>(len) * 2, "čtení BLOBu")) return m;
   TnxMemoryStream out;
   return q.Out.Answer(
       c->BlobRead(field, nr, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(len), out, org),
@@ -1893,6 +2000,7 @@ TnxErrorCode ServeBlobWrite(TRequest& q) {
   std::int64_t nr = q.R.ReadInt64();
   std::int64_t offset = q.R.ReadInt64(), len = q.R.ReadInt64();
   TRequest::Require(offset >= 0 && offset <= UINT32_MAX && len >= 0 && len <= q.R.Available());
+  if (TnxErrorCode m = q.Handler.Reserve(static_cast<std::uint64_t>(len), "zápis BLOBu")) return m;
   std::vector<std::uint8_t> data(static_cast<std::size_t>(len));
   if (len) q.R.Read(data.data(), len);
   return c->BlobWrite(field, nr, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(len), data.data());

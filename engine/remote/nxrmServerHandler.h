@@ -71,6 +71,20 @@ public:
   void Shutdown();
   // The largest BLOB or stream piece a reply may carry.
   std::uint32_t MaxReply = 64u << 20;
+  // The server's memory for what its requests hold beside their received bodies: a reply until
+  // it is sent, the BLOB and stream pieces read for it, the copies a request makes of its body,
+  // and a statement's text with the trees its preparation and execution make of it
+  // (StatementCharge bytes a character, for as long as the request runs). A request that would
+  // pass it is refused with 9473 and its own text; the server goes on serving the others. The
+  // first nxMessageMemoryAllowance bytes of each request are free. korvi-server gives it the
+  // memory its transports charge received messages to, so both share one budget. Null: no bound.
+  std::shared_ptr<TnxMessageMemory> Memory;
+  // What a statement is charged for each character of its text: a deep expression's parse
+  // measured 315 bytes a character at its peak (1.89 GB for 6 million characters).
+  static constexpr std::size_t StatementCharge = 320;
+  // Holds aBytes more of Memory for the running request until its reply is sent: 0, or 9473 with
+  // a text that names aWhat. Without Memory (or outside a request) always 0.
+  TnxErrorCode Reserve(std::uint64_t aBytes, const char* aWhat);
 
   TnxErrorCode bchAddSession(const TnxLoginInfo& aLogin, std::uint32_t& aSessionID,
                              std::uint32_t& aServerVersion) override;

@@ -1007,8 +1007,9 @@ public:
   // Ends the innermost level (merging it into its parent, or writing everything when outermost).
   void Commit() override;
   void Rollback() override;
-  // A fail-safe transaction takes its journal from the folder of the first file it changes; a
-  // second disk folder is refused (journals recover one folder).
+  // A transaction takes its journal from the folder of the first disk file it changes (every
+  // transaction on disk is fail-safe, see TnxServerTransContextOwnedTransaction); a second disk
+  // folder is refused (journals recover one folder).
   void BeforeFileJoins(TnxBaseFile* aFile) override;
 
   TnxServerTransactionLevel* Level() const { return static_cast<TnxServerTransactionLevel*>(TransLevel()); }

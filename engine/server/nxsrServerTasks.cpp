@@ -438,7 +438,10 @@ TnxErrorCode TnxServerRestructureTaskInfo::CopyRecords() {
   TnxTableCursorMapperView dstView(rtiTarget);
   std::unique_ptr<TnxBaseRecordMapperEngine> mapper = TnxBaseRecordMapperEngine::CreateFor(rmd, &srcView, &dstView);
   TnxServerTransContext* tc = rtiTarget->TransContext();
-  r = tc->stcTransactionStart(false, false, false, true, false);
+  // A copy that is swapped in needs no journal: its files are new, written through, forced whole
+  // before it takes the table's name, and a crash before the swap leaves its marker, which deletes
+  // it. A copy into a table that stays (no swap) is journalled as every other change is.
+  r = tc->stcTransactionStart(false, false, rtiSwap, true, false);
   if (r != 0) return r;
   bool contentLocked = false;
   try {

@@ -879,9 +879,13 @@ void TnxServerTransaction::Rollback() {
 TnxServerTransContextOwnedTransaction::TnxServerTransContextOwnedTransaction(TnxServerTransContext* aTransContext,
                                                                              bool aSnapshot, bool aFailSafe,
                                                                              bool aOverrideForceFailsafe)
+    // Every transaction that changes a table on disk goes through its folder's journal, whether its
+    // caller asked for a fail-safe one or not (an autocommitted write included): without one, a
+    // process killed or a power cut while the table files were written left a table torn, and
+    // every later write of it refused. Only the frames of temporary tables (aOverrideForceFailsafe)
+    // keep none; their files take no journal anyway.
     : TnxServerTransaction(aTransContext->Engine()->BufferManager(), aTransContext->Session(), aSnapshot,
-                           aFailSafe || (!aOverrideForceFailsafe && (aTransContext->stcForceFailSafe ||
-                                                                     aTransContext->Engine()->HasOption(seoForceFailSafe)))),
+                           aFailSafe || !aOverrideForceFailsafe),
       stcotTransContext(aTransContext) {}
 
 TnxServerTransContextOwnedTransaction::~TnxServerTransContextOwnedTransaction() {

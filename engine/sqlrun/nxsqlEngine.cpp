@@ -429,8 +429,30 @@ TnxErrorCode TnxSqlStatement::ssExec(TnxAbstractCursor*& aCursor, TnxOpenMode aO
   nxSqlResetNoProcessing();
   aCursor = nullptr;
   std::int64_t logRow = sqsSqlEngine->StmtLogging() ? sqsSqlEngine->LogStatement(*this) : 0;
+  // Every way out finishes the log row, with the code the caller gets: a statement refused by an
+  // extender, one not prepared, and one whose failure is thrown on (no reply stream) no longer
+  // stay "running" in the log for ever.
+  struct TLogDone {
+    TnxSqlEngine* Engine;
+    std::int64_t& Row;
+    TnxErrorCode Code = 0;
+    std::string Text;
+    ~TLogDone() {
+      if (Row) Engine->LogStatementDone(std::exchange(Row, 0), Code, Text);
+    }
+    TnxErrorCode Done(TnxErrorCode aCode, std::string aText = {}) {
+      Code = aCode;
+      Text = std::move(aText);
+      if (Row && Text.empty() && aCode != 0) {
+        TnxErrorCode last = 0;
+        EnxBaseException::GetLastConvertedException(last, Text);
+        if (last != aCode) Text = nxErrorCodeToText(aCode);
+      }
+      return aCode;
+    }
+  } logDone{sqsSqlEngine, logRow, 0, {}};
   TnxErrorCode r = NotifyExtenders(eaStatementExec, true);
-  if (r != 0) return r;  // refused: the log row stays unfinished
+  if (r != 0) return logDone.Done(r);  // refused
   std::string errorText;
   try {
     nxTimeoutNestingEnter();
@@ -450,7 +472,7 @@ TnxErrorCode TnxSqlStatement::ssExec(TnxAbstractCursor*& aCursor, TnxOpenMode aO
     struct TScope {
       ~TScope() { nxLeaveExecutionScope(); }
     } scope;
-    if (!sqsRootNode) return DBIERR_NX_NOTPREPARED;
+    if (!sqsRootNode) return logDone.Done(DBIERR_NX_NOTPREPARED, nxErrorCodeToText(DBIERR_NX_NOTPREPARED));
     TnxSqlContext context(DatabaseProxy(), Now(), Session() ? Session()->ClientDefaultLocale() : nullptr);
     context.ExecDirect = asExecDirect;
     if (!sqsLocalsFound) {
@@ -479,15 +501,15 @@ TnxErrorCode TnxSqlStatement::ssExec(TnxAbstractCursor*& aCursor, TnxOpenMode aO
     std::string text;
     EnxBaseException::GetLastConvertedException(code, text);
     if (text.empty()) text = e.what();
+    logDone.Done(r, text);
     if (!aStream) throw;
     aStream->SetPosition(0);
     aStream->SetSize(0);
     WriteErrorText(aStream, text);
-    if (logRow) sqsSqlEngine->LogStatementDone(logRow, r, text);
     return r;
   }
   if (r == 0) NotifyExtenders(eaStatementExec, false);
-  if (logRow) sqsSqlEngine->LogStatementDone(logRow, r, errorText);
+  logDone.Done(r, errorText);
   return r;
 }
 

@@ -13,7 +13,11 @@
 // back and goes back to the allocator when the last one is. A thread keeps at most
 // nxSqlNodeCacheBytes of freed blocks of each class; a block freed beyond that goes back to its
 // slab. What a thread keeps is given back when the thread ends; a block may be freed on another
-// thread than the one that made it. A class derived with another size uses the allocator as usual.
+// thread than the one that made it. All threads together keep at most nxSqlNodeCacheTotalBytes:
+// a thread takes room for its kept blocks from that total a quota of nxSqlNodeQuotaBytes at a
+// time (and gives its quotas back when it ends), so that a server's many threads each holding
+// 8 MiB a class after one large script do not keep gigabytes; a block freed past the total
+// goes back to its slab. A class derived with another size uses the allocator as usual.
 // Under the address sanitizer nothing is cut nor kept, so that every block is checked as it is
 // freed and used.
 
@@ -28,6 +32,26 @@ namespace korvi {
 
 constexpr std::size_t nxSqlNodeCacheBytes = 8u << 20;
 constexpr std::size_t nxSqlNodeSlabBytes = 64u << 10;
+constexpr std::size_t nxSqlNodeCacheTotalBytes = 64u << 20;
+constexpr std::size_t nxSqlNodeQuotaBytes = 1u << 20;
+
+// The room all threads' kept blocks of every class take together, in quotas.
+struct TnxSqlNodeKeptTotal {
+  static std::atomic<std::size_t>& Bytes() noexcept {
+    static std::atomic<std::size_t> b{0};
+    return b;
+  }
+  // One more quota, or false when the total is reached.
+  static bool TakeQuota() noexcept {
+    std::atomic<std::size_t>& b = Bytes();
+    std::size_t now = b.load(std::memory_order_relaxed);
+    do {
+      if (now + nxSqlNodeQuotaBytes > nxSqlNodeCacheTotalBytes) return false;
+    } while (!b.compare_exchange_weak(now, now + nxSqlNodeQuotaBytes, std::memory_order_relaxed));
+    return true;
+  }
+  static void GiveQuotas(std::size_t aBytes) noexcept { Bytes().fetch_sub(aBytes, std::memory_order_relaxed); }
+};
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KORVI_NX_SQL_NODE_CACHE 0
@@ -97,7 +121,7 @@ public:
       return;
     }
     TFreeList& l = tlList;
-    if (!l.Closed && l.Count < MaxCount) {
+    if (!l.Closed && l.Count < MaxCount && HasRoom(l)) {
       Register(l);
       auto* f = static_cast<TFree*>(aBlock);
       f->Next = l.Head;
@@ -140,6 +164,7 @@ private:
     std::size_t Count = 0;
     TnxSqlNodeSlab* Slab = nullptr;  // the slab blocks are cut from, held while it is
     std::size_t Cut = 0;              // bytes of Slab cut so far
+    std::size_t Quota = 0;            // room taken from the total for kept blocks
     bool Registered = false;
     bool Closed = false;
   };
@@ -154,6 +179,8 @@ private:
         TnxSqlNodeSlab::Of(f)->Release();
       }
       l.Count = 0;
+      TnxSqlNodeKeptTotal::GiveQuotas(l.Quota);
+      l.Quota = 0;
       if (l.Slab) l.Slab->Release();
       l.Slab = nullptr;
     }
@@ -185,6 +212,14 @@ private:
     // Only this thread cuts from the slab and it holds it, so the count cannot reach zero here.
     l.Slab->Held.fetch_add(1, std::memory_order_relaxed);
     return b;
+  }
+
+  // Room in the thread's quotas for one more kept block, a new quota taken where needed.
+  static bool HasRoom(TFreeList& l) noexcept {
+    if ((l.Count + 1) * Stride <= l.Quota) return true;
+    if (!TnxSqlNodeKeptTotal::TakeQuota()) return false;
+    l.Quota += nxSqlNodeQuotaBytes;
+    return true;
   }
 
   static inline thread_local TFreeList tlList;

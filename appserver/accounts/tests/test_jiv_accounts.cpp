@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -467,4 +469,66 @@ TEST(JivAccounts, AClearedPasswordIsWrittenInBothDatabasesOrInNeither) {
   EXPECT_TRUE(after.Hash.empty());
   ASSERT_EQ(after.History.size(), 1u);
   EXPECT_EQ(after.History[0], s.Hash);
+}
+
+// A process that ends between the two commits of a cleared password (the secrets' on disk, the
+// accounts' not) leaves the two databases apart; the next opening writes the secret back, so that
+// the account and its secret agree again and the old password logs in. A key value of the store's
+// own is neither listed nor taken from a client.
+TEST(JivAccounts, AnEndBetweenTheTwoCommitsIsSettledAtTheNextOpening) {
+  TJivAccountsFolder folder;
+  const std::string path = folder.Path + "/store";
+  const std::uint32_t jana = MakeAccountID(1, "KORVI", "jana");
+  TUserSecret s;
+  {
+    auto store = TJivAccountStore::OpenFolder(path);
+    CreateFirstAccounts(*store, 1, "KORVI", "spravce", 46000);
+    TUserAccount u;
+    u.UserID = jana;
+    u.LoginName = "jana";
+    u.HPassword = MovedPasswordMarker();
+    store->InsertUser(u);
+    s.UserID = jana;
+    s.Hash = ScryptHash("Heslo-123", TScryptParams{1024, 8, 1});
+    store->PutSecret(s);
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    try {
+      auto store = TJivAccountStore::OpenFolder(path);
+      store->BeforeCommit = [](const std::string& aDatabase) {
+        if (SameText(aDatabase, "UCTY")) ::_exit(0);
+      };
+      ClearPassword(*store, jana);
+    } catch (...) {
+    }
+    ::_exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the child did not reach the accounts' commit";
+  auto store = TJivAccountStore::OpenFolder(path);
+  TUserAccount now;
+  ASSERT_TRUE(store->FindUser(jana, now));
+  EXPECT_EQ(now.HPassword, MovedPasswordMarker());
+  EXPECT_FALSE(now.ChangePassword);
+  TUserSecret kept;
+  ASSERT_TRUE(store->GetSecret(jana, kept));
+  EXPECT_EQ(kept.Hash, s.Hash) << "the secret the secrets' commit cleared is back";
+  EXPECT_TRUE(kept.History.empty());
+  TLoginService login(*store, 1, "KORVI");
+  TLoginRequest q;
+  q.UserName = "jana";
+  q.Password = "Heslo-123";
+  EXPECT_EQ(login.Login(q, 46001).UserId, jana);
+  // Whole transactions leave nothing to settle: a cleared password stays cleared.
+  ClearPassword(*store, jana);
+  store.reset();
+  store = TJivAccountStore::OpenFolder(path);
+  TUserSecret after;
+  ASSERT_TRUE(store->GetSecret(jana, after));
+  EXPECT_TRUE(after.Hash.empty());
+  for (const auto& [name, value] : store->KeyValues()) EXPECT_NE(name.rfind('~', 0), 0u) << name;
+  EXPECT_THROW(store->PutKeyValue("~transakce-hesel", "x"), Exception);
 }

@@ -902,7 +902,7 @@ TnxErrorCode TnxRemoteCursor::DeleteRecords() {
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(rcRecordLength) + 4);
   if (TnxErrorCode r = SetToBegin()) return r;
   TnxAbstractDatabase* db = Database();
-  if (TnxErrorCode r = db->TransactionStart(false, false)) return r;
+  if (TnxErrorCode r = db->TransactionStart(true, false)) return r;
   TnxErrorCode r = 0;
   while (true) {
     r = RecordGetNext(nxltWriteLock, buf.data());

@@ -27,7 +27,9 @@
 #include "engine/remote/tests/RemoteKit.h"
 #include "engine/server/tests/ServerKit.h"
 #include "engine/sqlbuilder/nxsqlCompile.h"
+#include "engine/sqlparse/nxsqlNesting.h"
 #include "engine/sqlrun/nxsqlEngine.h"
+#include "engine/sqlstmt/nxsqlPSMRoutines.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -649,6 +651,206 @@ static void OpenTreesOverTheClient(TRemoteClient& aClient, TnxAbstractDatabase*&
   ASSERT_EQ(aDb->CursorOpen(aCursor, "Stromy", "", omReadWrite, smShared, 10000, false), 0u);
   aRemote = dynamic_cast<TnxRemoteCursor*>(aCursor);
   ASSERT_NE(aRemote, nullptr);
+}
+
+// The server's memory bounds what requests hold beside their bodies: a BLOB piece, a table's
+// stream and a statement's text past it are refused with 9473 and a text of their own, and the
+// server goes on serving the same session (a smaller piece, a short statement); once the replies
+// are sent nothing is held any more. A BLOB read asking for more than the BLOB holds is charged
+// only what it holds.
+TEST(RemoteInProcess, RequestsPastTheServersMemoryAreRefusedAndTheServerGoesOn) {
+  TInProcessServed served;
+  auto memory = std::make_shared<TnxMessageMemory>(64u << 20);
+  served.Handler->Memory = memory;
+  {
+    TRemoteClient client(served.Transport());
+    TnxAbstractDatabase* db = nullptr;
+    TnxAbstractCursor* c = nullptr;
+    TnxRemoteCursor* remote = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenTreesOverTheClient(client, db, c, remote));
+    TScenario rows;
+    std::vector<std::uint8_t> r = rows.Record(c, 1, 0, 1, "Buk");
+    std::vector<std::uint8_t> big(3u << 20), small(200000);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
+    for (std::size_t i = 0; i < small.size(); ++i) small[i] = static_cast<std::uint8_t>(i * 3);
+    std::int64_t bigNr = 0, smallNr = 0;
+    ASSERT_EQ(c->BlobCreate(4, bigNr), 0u);
+    ASSERT_EQ(c->BlobWrite(4, bigNr, 0, static_cast<std::uint32_t>(big.size()), big.data()), 0u) << LastMessage();
+    ASSERT_EQ(c->BlobCreate(4, smallNr), 0u);
+    ASSERT_EQ(c->BlobWrite(4, smallNr, 0, static_cast<std::uint32_t>(small.size()), small.data()), 0u);
+    c->FieldsDescriptor()->SetRecordField(4, r.data(), &bigNr);
+    ASSERT_EQ(c->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
+    TnxMemoryStream stream;
+    stream.Write(big.data(), static_cast<std::int64_t>(big.size()));
+    stream.Seek(0, soBeginning);
+    ASSERT_EQ(c->TableStreamWrite("Velky", stream), 0u) << LastMessage();
+    EXPECT_EQ(memory->Used(), 0u);
+
+    memory->SetLimit(1u << 20);
+    const std::string longText = "SELECT * FROM Stromy WHERE Id IN (" + std::string(20000, '1') + ")";
+    struct TCase {
+      const char* What;
+      std::function<TnxErrorCode()> Ask;
+    };
+    const std::vector<TCase> refused = {
+        {"a BLOB piece past the memory",
+         [&] {
+           TnxMemoryStream out;
+           return c->BlobRead(4, bigNr, 0, static_cast<std::uint32_t>(big.size()), out, false);
+         }},
+        {"a BLOB write whose copy passes the memory",
+         [&] { return c->BlobWrite(4, smallNr, 0, static_cast<std::uint32_t>(big.size()), big.data()); }},
+        {"a table's stream past the memory",
+         [&] {
+           TnxMemoryStream out;
+           return c->TableStreamRead("Velky", out);
+         }},
+        {"a statement whose text and parse pass the memory",
+         [&] {
+           TnxAbstractStatement* st = nullptr;
+           TnxErrorCode x = db->StatementAlloc(st, 10000);
+           if (x != 0) return x;
+           TnxMemoryStream out;
+           x = st->Prepare(stQuery, Utf8ToUtf16(longText), &out);
+           TnxAbstractServerObject::Free(st);
+           return x;
+         }},
+        {"a statement run at once whose text passes the memory",
+         [&] {
+           TnxAbstractCursor* result = nullptr;
+           TnxStatementExecDirectPhase phase = sedFree;
+           TnxMemoryStream prep, exec;
+           TnxErrorCode x = db->StatementExecDirect(10000, stQuery, Utf8ToUtf16(longText), &prep, nullptr, nullptr,
+                                                    result, omReadOnly, &exec, nullptr, phase);
+           if (result) TnxAbstractServerObject::Free(result);
+           return x;
+         }},
+    };
+    for (const TCase& k : refused) {
+      SCOPED_TRACE(k.What);
+      EXPECT_EQ(k.Ask(), DBIERR_NOMEMORY);
+      EXPECT_NE(LastMessage().find("paměť serveru"), std::string::npos) << LastMessage();
+      EXPECT_EQ(memory->Used(), 0u) << "the refusal holds nothing";
+    }
+    // The same session goes on: a smaller piece, a read asking for more than a small BLOB holds,
+    // a short statement.
+    TnxMemoryStream piece;
+    ASSERT_EQ(c->BlobRead(4, bigNr, 1000, 300000, piece, false), 0u) << LastMessage();
+    ASSERT_EQ(piece.Size(), 300000);
+    EXPECT_EQ(std::memcmp(piece.Memory(), big.data() + 1000, 300000), 0);
+    TnxMemoryStream whole;
+    ASSERT_EQ(c->BlobRead(4, smallNr, 0, 60u << 20, whole, false), 0u) << LastMessage();
+    ASSERT_EQ(whole.Size(), static_cast<std::int64_t>(small.size()));
+    EXPECT_EQ(std::memcmp(whole.Memory(), small.data(), small.size()), 0);
+    TnxAbstractCursor* result = nullptr;
+    TnxStatementExecDirectPhase phase = sedFree;
+    TnxMemoryStream prep, exec;
+    ASSERT_EQ(db->StatementExecDirect(10000, stQuery, u"SELECT Id FROM Stromy", &prep, nullptr, nullptr, result,
+                                      omReadOnly, &exec, nullptr, phase),
+              0u)
+        << LastMessage();
+    ASSERT_NE(result, nullptr);
+    std::uint32_t n = 0;
+    EXPECT_EQ(result->GetRecordCount(n, false), 0u);
+    EXPECT_EQ(n, 1u);
+    TnxAbstractServerObject::Free(result);
+    EXPECT_EQ(memory->Used(), 0u) << "what the replies held went back once they were sent";
+  }
+  served.Listening.Stop();
+}
+
+// The deepest statements the recogniser takes, of each kind of nesting, run on a thread made as
+// the server's connection threads are (their stack is the process's default): each answers or is
+// refused with a code, never by exhausting the stack; a routine that calls itself as deep as
+// routine calls may nest, inside the deepest nesting of functions, too. The server serves on.
+TEST(RemoteInProcess, TheDeepestNestingRunsOnAServerThreadsStack) {
+  TInProcessServed served;
+  std::vector<std::string> outcomes;
+  std::thread serving([&] {
+    TRemoteClient client(served.Transport());
+    TnxAbstractDatabase* db = nullptr;
+    TnxAbstractCursor* c = nullptr;
+    TnxRemoteCursor* remote = nullptr;
+    OpenTreesOverTheClient(client, db, c, remote);
+    if (!db || !c) {
+      outcomes.push_back("the table did not open");
+      return;
+    }
+    TScenario rows;
+    std::vector<std::uint8_t> r = rows.Record(c, 1, 0, 1, "Buk");
+    c->RecordInsert(nxltNoLock, r.data());
+    // The statement's code and, for a refusal, its text.
+    auto run = [&](const std::string& aText, std::string& aMessage) {
+      TnxAbstractCursor* result = nullptr;
+      TnxStatementExecDirectPhase phase = sedFree;
+      TnxMemoryStream prep, exec;
+      const TnxErrorCode x = db->StatementExecDirect(30000, stQuery, Utf8ToUtf16(aText), &prep, nullptr, nullptr,
+                                                     result, omReadOnly, &exec, nullptr, phase);
+      aMessage = x == 0 ? std::string() : LastMessage();
+      if (result) TnxAbstractServerObject::Free(result);
+      return x;
+    };
+    struct TKind {
+      const char* Name;
+      std::function<std::string(int)> Text;
+    };
+    const std::vector<TKind> kinds = {
+        {"parentheses", [](int n) { return "SELECT " + std::string(n, '(') + "1" + std::string(n, ')') + " FROM Stromy"; }},
+        {"negated conditions",
+         [](int n) {
+           std::string s = "Id = 1";
+           for (int i = 0; i < n; ++i) s = "NOT (" + s + ")";
+           return "SELECT Id FROM Stromy WHERE " + s;
+         }},
+        {"derived tables",
+         [](int n) {
+           std::string s = "SELECT Id FROM Stromy";
+           for (int i = 0; i < n; ++i) s = "SELECT Id FROM (" + s + ") x";
+           return s;
+         }},
+        {"functions",
+         [](int n) {
+           std::string s = "Id";
+           for (int i = 0; i < n; ++i) s = "COALESCE(" + s + ", 1)";
+           return "SELECT " + s + " FROM Stromy";
+         }},
+    };
+    std::string message;
+    int deepestFunctions = 0;
+    for (const TKind& k : kinds) {
+      // The first depth the recogniser refuses as too deep, found by halving.
+      int lo = 1, hi = 2 * nxSqlMaxNesting;
+      while (lo + 1 < hi) {
+        const int mid = (lo + hi) / 2;
+        const TnxErrorCode x = run(k.Text(mid), message);
+        if (x != 0 && message.find("nesting too deep") != std::string::npos) hi = mid;
+        else lo = mid;
+      }
+      const TnxErrorCode x = run(k.Text(lo), message);
+      outcomes.push_back(std::string(k.Name) + " " + std::to_string(lo) + ": " +
+                         (x == 0 ? std::string("ran") : "refused " + std::to_string(x) + " " + message));
+      if (std::string(k.Name) == "functions") deepestFunctions = lo;
+    }
+    if (run("CREATE FUNCTION Hloubka(n INT) RETURNS INT BEGIN IF n <= 0 THEN RETURN 0; END IF; "
+            "RETURN 1 + Hloubka(n - 1); END",
+            message) != 0) {
+      outcomes.push_back("the function was not made: " + message);
+      return;
+    }
+    std::string inner = "Hloubka(" + std::to_string(nxSqlRoutineNestingLimit() - 1) + ")";
+    for (int i = 1; i < deepestFunctions; ++i) inner = "COALESCE(" + inner + ", 1)";
+    const TnxErrorCode x = run("SELECT " + inner + " FROM Stromy", message);
+    outcomes.push_back("routine calls: " + (x == 0 ? std::string("ran") : "refused " + std::to_string(x) + " " + message));
+    // The server serves on.
+    outcomes.push_back(run("SELECT Id FROM Stromy", message) == 0 ? "served on" : "not served: " + message);
+  });
+  serving.join();
+  ASSERT_EQ(outcomes.size(), 6u) << (outcomes.empty() ? std::string() : outcomes.back());
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NE(outcomes[i].find(": ran"), std::string::npos) << outcomes[i];
+  EXPECT_EQ(outcomes[4], "routine calls: ran");
+  EXPECT_EQ(outcomes[5], "served on");
+  for (const std::string& o : outcomes) std::printf("[nesting] %s\n", o.c_str());
+  served.Listening.Stop();
 }
 
 // A batch with its own transaction goes in whole or not at all, in one request to a server that

@@ -114,7 +114,9 @@ inline TnxServerBaseTable* Table(TnxServerDatabase* aDb, const std::string& aNam
   return t;
 }
 
-// Transaction k, fail-safe, committed through the database's transaction context.
+// Transaction k, committed through the database's transaction context: asked fail-safe, except
+// every fourth one (k % 4 == 3), which its caller starts as the access layer started a record with
+// its BLOBs; the engine journals it all the same.
 inline void RunTransaction(TnxServerDatabase* aDb, const std::string& aTable, std::int64_t k) {
   TnxServerBaseTable* table = Table(aDb, aTable);
   TnxFieldsDescriptor* f = table->FieldsDescriptor();
@@ -135,7 +137,7 @@ inline void RunTransaction(TnxServerDatabase* aDb, const std::string& aTable, st
     table->RecordEngine()->AddRecord(g, ref, r.data());
     check(aDb->TransactionRollback(), "rollback");
   }
-  check(aDb->TransactionStart(true, false), "start");
+  check(aDb->TransactionStart(k % 4 != 3, false), "start");
   TnxServerTransaction* t = tc->Transaction();
   check(t->stLockTable(table->Root(), true, false, nullptr, DBIERR_FILELOCKED), "lock");
   std::vector<TItem> items = ReadAll(table, t);
@@ -198,9 +200,10 @@ inline std::string Describe(const std::vector<TItem>& aItems, std::int64_t& aLas
 namespace korvi::test::cursorcrash {
 
 // The cursor half of the crash test: item k goes into table "Curs" through a table cursor, as an
-// explicit fail-safe transaction (k % 3 == 0), a single write under seoForceFailSafe (k % 3 == 1)
-// or a batch insert of three records (k % 3 == 2: item k and two companions that must stand or
-// fall with it). Another child packs the table in a loop, so that kills land in its swaps.
+// explicit fail-safe transaction (k % 3 == 0), a single write outside any transaction (k % 3 ==
+// 1) or a batch insert of three records outside any transaction (k % 3 == 2: item k and two
+// companions that must stand or fall with it), under the engine's defaults: the writes outside
+// transactions go through the folder's journal as every commit does. Another child packs the table in a loop, so that kills land in its swaps.
 constexpr const char* TableName = "Curs";
 constexpr std::int32_t CompanionBase = 100000000;
 

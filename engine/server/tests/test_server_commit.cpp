@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <map>
@@ -143,6 +144,9 @@ TEST(ServerCommit, AJournalBeingSyncedHoldsNeitherTheCacheNorItsTable) {
     ASSERT_EQ(wdb->TransactionCommit(), 0u);
     TnxAbstractServerObject::Close(c);
   }
+  // The tables' first rows went through the folder's journal too: it ends before the gate is set,
+  // so that the one journal complete below is the gated commit's.
+  nxEndPendingJournals();
   TGatedJournals gated;
   TGate& gate = gated.Gate;
 
@@ -160,18 +164,16 @@ TEST(ServerCommit, AJournalBeingSyncedHoldsNeitherTheCacheNorItsTable) {
   });
   ASSERT_TRUE(gate.WaitEntered()) << "the commit did not reach its journal";
 
-  // Meanwhile the other session reads both tables and commits to the one not being committed.
+  // Meanwhile the other session reads both tables and changes the one not being committed.
+  TnxAbstractCursor* lawnsCursor = nullptr;
   auto work = std::async(std::launch::async, [&] {
     nxSetThreadTimeout(0, true);
     int trees = CountRecords(odb, "Trees");
     int lawns = CountRecords(odb, "Lawns");
-    TnxAbstractCursor* c = nullptr;
-    odb->CursorOpen(c, "Lawns", "", omReadWrite, smShared, 1000, false);
+    odb->CursorOpen(lawnsCursor, "Lawns", "", omReadWrite, smShared, 1000, false);
     odb->TransactionStart(false, false);
-    auto r = SampleRecord(c->FieldsDescriptor(), 7, "beside");
-    c->RecordInsert(nxltNoLock, r.data());
-    TnxErrorCode code = odb->TransactionCommit();
-    TnxAbstractServerObject::Close(c);
+    auto r = SampleRecord(lawnsCursor->FieldsDescriptor(), 7, "beside");
+    TnxErrorCode code = lawnsCursor->RecordInsert(nxltNoLock, r.data());
     return std::make_tuple(trees, lawns, code);
   });
   bool done = work.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
@@ -185,6 +187,12 @@ TEST(ServerCommit, AJournalBeingSyncedHoldsNeitherTheCacheNorItsTable) {
     EXPECT_EQ(lawns, 5);
     EXPECT_EQ(code, 0u);
   }
+  // The other session's commit goes through the folder's journal as well (every commit does),
+  // so it joins the next group, which the flush held at the gate keeps waiting.
+  auto otherCommit = std::async(std::launch::async, [&] {
+    nxSetThreadTimeout(0, true);
+    return odb->TransactionCommit();
+  });
   // The order: the journal is there and incomplete, the table file has nothing of the commit.
   int journals = 0;
   for (auto& f : fs::directory_iterator(folder.Path))
@@ -201,6 +209,8 @@ TEST(ServerCommit, AJournalBeingSyncedHoldsNeitherTheCacheNorItsTable) {
   w.join();
   if (!done) work.wait();
   EXPECT_EQ(committed.get_future().get(), 0u);
+  EXPECT_EQ(otherCommit.get(), 0u) << LastMessage();
+  TnxAbstractServerObject::Close(lawnsCursor);
   EXPECT_NE(FileText(folder.File("Trees.nx1")).find("MarkerOfTheFailSafeCommit"), std::string::npos);
   // The journal may stay complete, its end pending, only where applying it writes what the
   // table file already holds.
@@ -209,6 +219,124 @@ TEST(ServerCommit, AJournalBeingSyncedHoldsNeitherTheCacheNorItsTable) {
   EXPECT_EQ(CountRecords(odb, "Lawns"), 6);
   TnxAbstractServerObject::Close(writer);
   TnxAbstractServerObject::Close(other);
+}
+
+// Whether any file of the folder but its journals holds aText.
+bool TablesHold(const std::string& aFolder, const std::string& aText) {
+  for (auto& f : fs::directory_iterator(aFolder))
+    if (f.path().extension() != ".n$2" && FileText(f.path().string()).find(aText) != std::string::npos) return true;
+  return false;
+}
+
+// Every change of a table on disk reaches its files through the folder's journal, whether it was
+// asked to be fail-safe or not: a write outside any transaction (each kind a client sends alone),
+// a record with its BLOB in a transaction not asked fail-safe (as the access layer wrote one), and
+// that transaction's nested level. Each is held at its journal's sync: the table files hold
+// nothing of it until the journal is complete, and it is whole once the gate opens.
+TEST(ServerCommit, EveryWriteOnDiskGoesThroughTheJournal) {
+  TTempFolder folder;
+  TEngine e;
+  TnxServerSession* s = e.Session();
+  TnxServerDatabase* db = e.Database(s, folder.Path);
+  auto d = SampleDictionary(true);
+  ASSERT_EQ(db->TableBuild(false, "Trees", "", d.get(), tsPersistent, false), 0u);
+  TnxAbstractCursor* c = nullptr;
+  ASSERT_EQ(db->CursorOpen(c, "Trees", "", omReadWrite, smShared, 1000, false), 0u);
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  auto insert = [&](std::int32_t aId, const std::string& aName) {
+    auto r = SampleRecord(f, aId, aName);
+    return c->RecordInsert(nxltNoLock, r.data());
+  };
+  ASSERT_EQ(insert(1, "first"), 0u);
+  struct TCase {
+    const char* What;
+    const char* Marker;
+    std::function<TnxErrorCode()> Write;
+  };
+  const std::vector<TCase> cases = {
+      {"an insert outside a transaction", "AutoInsertMarker", [&] { return insert(2, "AutoInsertMarker"); }},
+      {"a change outside a transaction", "AutoModifyMarker",
+       [&]() -> TnxErrorCode {
+         c->SetToBegin();
+         std::vector<std::uint8_t> r(static_cast<std::size_t>(f->RecordLength()) + 4);
+         if (TnxErrorCode x = c->RecordGetNext(nxltNoLock, r.data())) return x;
+         f->fsdSetFieldByIndexAsVariant(r.data(), 1, TVariant("AutoModifyMarker"));
+         return c->RecordModify(r.data(), true);
+       }},
+      {"a batch insert outside a transaction", "AutoBatchMarker",
+       [&] {
+         TnxMemoryStream ms;
+         std::int32_t head[2] = {0, 2};
+         ms.Write(head, 8);
+         for (std::int32_t id : {3, 4}) {
+           auto r = SampleRecord(f, id, "AutoBatchMarker");
+           std::int32_t len = f->RecordLength();
+           ms.Write(&len, 4);
+           ms.Write(r.data(), len);
+         }
+         return c->RecordInsertBatch(ms);
+       }},
+      {"a record with its BLOB in a transaction not asked fail-safe", "PlainBlobMarker",
+       [&]() -> TnxErrorCode {
+         if (TnxErrorCode x = db->TransactionStart(false, false)) return x;
+         auto r = SampleRecord(f, 5, "with a BLOB");
+         std::int64_t nr = 0;
+         TnxErrorCode x = c->BlobCreate(2, nr);
+         const std::string content = "PlainBlobMarker" + std::string(20000, 'b');
+         if (x == 0) x = c->BlobWrite(2, nr, 0, static_cast<std::uint32_t>(content.size()), content.data());
+         if (x == 0) {
+           f->SetRecordField(2, r.data(), &nr);
+           x = c->RecordInsert(nxltNoLock, r.data());
+         }
+         if (x != 0) {
+           db->TransactionRollback();
+           return x;
+         }
+         return db->TransactionCommit();
+       }},
+      {"a nested level of a transaction not asked fail-safe", "NestedPlainMarker",
+       [&]() -> TnxErrorCode {
+         if (TnxErrorCode x = db->TransactionStart(false, false)) return x;
+         TnxErrorCode x = db->TransactionStart(false, false);
+         if (x == 0) x = insert(6, "NestedPlainMarker");
+         if (x == 0) x = db->TransactionCommit();
+         if (x != 0) {
+           db->TransactionRollback();
+           return x;
+         }
+         return db->TransactionCommit();
+       }},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.What);
+    // What an earlier case left complete, its end pending, ends before the gate is set.
+    nxEndPendingJournals();
+    TGatedJournals gated;
+    std::promise<TnxErrorCode> done;
+    std::thread w([&] {
+      nxSetThreadTimeout(0, true);
+      try {
+        done.set_value(k.Write());
+      } catch (...) {
+        done.set_value(DBIERR_NOTSUPPORTED);
+      }
+    });
+    const bool held = gated.Gate.WaitEntered();
+    EXPECT_TRUE(held) << "the commit did not go through a journal";
+    if (held) {
+      EXPECT_FALSE(TablesHold(folder.Path, k.Marker)) << "a table file was written before its journal";
+    }
+    gated.Gate.Release();
+    w.join();
+    EXPECT_EQ(done.get_future().get(), 0u) << LastMessage();
+    EXPECT_TRUE(TablesHold(folder.Path, k.Marker)) << "the change is not in the table files";
+  }
+  EXPECT_EQ(JournalsLeftThatChangeFiles(folder.Path), std::vector<std::string>{});
+  std::uint32_t n = 0;
+  ASSERT_EQ(c->GetRecordCount(n, false), 0u);
+  EXPECT_EQ(n, 6u);
+  TnxAbstractServerObject::Close(c);
+  TnxAbstractServerObject::Close(s);
 }
 
 // A journal larger than what is gathered at a time is written in pieces, and the commit holds.
@@ -1182,7 +1310,7 @@ TEST(ServerCommit, AKillBesideInsertersKeepsOnlyTheCommittedRows) {
 
 // The engine counts what writers of one table wait for: a transaction lock held by another
 // transaction (each wait once, for as long as it lasted; a lock granted at once is no wait), and
-// the flush of a fail-safe commit's group (a plain commit has none).
+// the flush of a commit's group (every commit on disk has one).
 TEST(ServerCommit, WaitsForATablesLockAndForAGroupFlushAreCounted) {
   TTempFolder folder;
   TEngine e;
@@ -1196,7 +1324,8 @@ TEST(ServerCommit, WaitsForATablesLockAndForAGroupFlushAreCounted) {
   TnxAbstractCursor *ca = w.Ca, *cb = w.Cb;
   TnxBufferManager* cache = e.Engine->BufferManager();
 
-  // A plain commit, alone: neither counter moves.
+  // A commit not asked to be fail-safe, alone: no lock wait; it goes through the folder's journal
+  // as every commit does, so it waits for its group's flush.
   const std::uint64_t waits0 = e.Engine->TableLockWaits(), lockNs0 = e.Engine->TableLockWaitNs();
   const std::uint64_t groupNs0 = cache->GroupCommitWaitNs();
   ASSERT_EQ(da->TransactionStart(false, false), 0u);
@@ -1205,7 +1334,7 @@ TEST(ServerCommit, WaitsForATablesLockAndForAGroupFlushAreCounted) {
   ASSERT_EQ(da->TransactionCommit(), 0u) << LastMessage();
   EXPECT_EQ(e.Engine->TableLockWaits(), waits0);
   EXPECT_EQ(e.Engine->TableLockWaitNs(), lockNs0);
-  EXPECT_EQ(cache->GroupCommitWaitNs(), groupNs0);
+  EXPECT_GT(cache->GroupCommitWaitNs(), groupNs0);
 
   // A holds the table's exclusive lock (an insert alone takes an insert lock, which B's insert
   // would share: A's count of the table needs the exclusive one); B's insert waits for A's

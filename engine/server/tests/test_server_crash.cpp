@@ -1,4 +1,5 @@
-// Crash safety through the server: a child process commits fail-safe transactions through
+// Crash safety through the server: a child process commits transactions (most asked fail-safe,
+// some not: the engine journals them all) through
 // sessions, databases and their transaction contexts, writing through the tables' storage engines,
 // two sessions on two tables of the folder side by side, and is killed with SIGKILL at random
 // moments (some while it starts and opens the folder for the first time, recovering what the kill
@@ -297,7 +298,7 @@ TEST(ServerCrash, CursorWritesAndTableSwapsSurviveKills) {
   std::int64_t known = 0;
   int kills = 0;
   std::vector<std::string> failures;
-  // Fail-safe transactions, single writes under seoForceFailSafe and batch inserts.
+  // Fail-safe transactions, single writes and batch inserts outside transactions (the defaults).
   for (int cycle = 0; cycle < 30 && failures.size() < 20; ++cycle) {
     bool early = cycle % 4 == 0;
     TCycle c = RunChildMode(folder.Path, "cursors", static_cast<int>(rng() % (early ? 40 : 120)), !early);

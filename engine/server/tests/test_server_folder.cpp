@@ -710,6 +710,9 @@ TEST_F(ServerFolderTables, BuiltTablesAreAnsweredAsTheirFilesSayWithoutOpeningTh
   // The folder's table files copied as they are into a folder of their own, read by an engine
   // that never saw them.
   auto freshFolder = [&]() {
+    // A commit's journal may still be complete, its end pending (what it holds is in the table
+    // files): it ends first, as it would before anything else read the files.
+    nxEndPendingJournals();
     auto copy = std::make_unique<TTempFolder>();
     for (const auto& e : fs::directory_iterator(Folder.Path))
       if (e.is_regular_file() && e.path().extension() != ".cfg")

@@ -256,6 +256,45 @@ TEST_F(SqlStatementTest, StatementLogRowsAreStartedAndFinished) {
   TnxAbstractServerObject::Free(d);
 }
 
+// A statement refused before it runs (an extender's refusal) and one run without being prepared
+// still finish their log rows, with the code the caller got: they stayed "running" for ever.
+TEST_F(SqlStatementTest, RefusedAndUnpreparedStatementsFinishTheirLogRows) {
+  TTempFolder logFolder;
+  Engine.SetStmtLogPathName(logFolder.Path);
+  Engine.SetStmtLogging(true);
+  TnxAbstractStatement* bare = nullptr;
+  ASSERT_EQ(Engine.ServerStatementAlloc(Db, bare, 10000), 0u);
+  TnxMemoryStream s;
+  TnxAbstractCursor* c = nullptr;
+  EXPECT_EQ(bare->Exec(c, omNotOpen, &s), DBIERR_NX_NOTPREPARED);
+  TnxAbstractServerObject::Free(bare);
+  PrepareOne();
+  TRecordingMonitor m;
+  m.Filter = [this](TnxExtendableServerObject* o) { return o == Stmt; };
+  m.Refuse[eaStatementExec] = 4444;
+  // The statement is made already: it gets its refusing extender by hand.
+  m.ExtendableObjectCreated(Stmt);
+  TnxMemoryStream s2;
+  EXPECT_EQ(Stmt->Exec(c, omNotOpen, &s2), 4444u);
+  Engine.PrepareShutdown();
+  TnxAbstractDatabase* d = nullptr;
+  ASSERT_EQ(Session->DatabaseOpen(d, "Path", logFolder.Path, nullptr, omReadOnly, smShared, 10000), 0u);
+  TnxSqlDatabaseProxy* p = nxSqlDatabaseProxyFor(d, 1029, dmDisabled);
+  {
+    std::unique_ptr<TnxSqlTableProxy> log(p->TableByName(nullptr, "", "QueryLog", "", somReadOnly, true, ""));
+    std::vector<std::string> rows;
+    for (bool ok = log->First(); ok; ok = log->Next())
+      rows.push_back(VarToStr(log->FieldByName("Finished")->GetValue()) + "|" +
+                     VarToStr(log->FieldByName("ErrorCode")->GetValue()) + "|" +
+                     VarToStr(log->FieldByName("Query")->GetValue()));
+    const std::vector<std::string> expected = {"True|" + std::to_string(DBIERR_NX_NOTPREPARED) + "|",
+                                               "True|4444|TEST"};
+    EXPECT_EQ(rows, expected);
+  }
+  nxSqlReleaseDatabaseProxy(p);
+  TnxAbstractServerObject::Free(d);
+}
+
 TEST_F(SqlStatementTest, UnreachableLogFolderDoesNotStopStatements) {
   Engine.SetStmtLogPathName("/nonexistent/korvi/log");
   Engine.SetStmtLogging(true);

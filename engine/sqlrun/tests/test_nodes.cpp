@@ -1,8 +1,13 @@
 // The statement-tree base, the stored-routine stream, the execution context and the blocks.
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "engine/base/nxllMemoryStream.h"
+#include "engine/sqlrun/nxsqlNodeCache.h"
 #include "engine/sqlrun/nxsqlContext.h"
 #include "engine/sqlrun/tests/SqlTestKit.h"
 
@@ -579,6 +584,51 @@ TEST_F(SqlBlockRun, OptionSwitchesNeedAKnownOwner) {
   } catch (const EnxSqlException& e) {
     EXPECT_EQ(e.ErrorCode(), 8712u);
   }
+}
+
+
+// Threads that each free as many nodes as a thread keeps of a class keep no more together than
+// the process's total: the threads past it give their blocks back to the slabs. Their quotas go
+// back when they end.
+struct TTotalProbe {
+  KORVI_NX_SQL_CACHED_NODE(TTotalProbe)
+  char Data[56] = {};
+};
+
+TEST(SqlNodeCache, AllThreadsTogetherKeepNoMoreThanTheTotal) {
+  if (!KORVI_NX_SQL_NODE_CACHE) GTEST_SKIP() << "nothing is kept under the address sanitizer";
+  using TCache = TnxSqlNodeCache<TTotalProbe>;
+  const std::size_t perThread = nxSqlNodeCacheBytes / sizeof(TTotalProbe);
+  const int threads = static_cast<int>(nxSqlNodeCacheTotalBytes / nxSqlNodeCacheBytes) + 3;
+  const std::size_t quotasBefore = TnxSqlNodeKeptTotal::Bytes().load();
+  std::mutex m;
+  std::condition_variable cv;
+  int freed = 0;
+  bool done = false;
+  std::size_t keptTogether = 0;
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t)
+    pool.emplace_back([&] {
+      std::vector<TTotalProbe*> made(perThread);
+      for (TTotalProbe*& p : made) p = new TTotalProbe;
+      for (TTotalProbe* p : made) delete p;
+      std::unique_lock<std::mutex> l(m);
+      keptTogether += TCache::Kept();
+      ++freed;
+      cv.notify_all();
+      cv.wait(l, [&] { return done; });
+    });
+  {
+    std::unique_lock<std::mutex> l(m);
+    cv.wait(l, [&] { return freed == threads; });
+    EXPECT_LE(TnxSqlNodeKeptTotal::Bytes().load(), nxSqlNodeCacheTotalBytes);
+    EXPECT_LE(keptTogether * sizeof(TTotalProbe), nxSqlNodeCacheTotalBytes);
+    EXPECT_GE(keptTogether, perThread) << "a thread still keeps what it freed";
+    done = true;
+    cv.notify_all();
+  }
+  for (std::thread& t : pool) t.join();
+  EXPECT_EQ(TnxSqlNodeKeptTotal::Bytes().load(), quotasBefore) << "the ended threads gave their quotas back";
 }
 
 }  // namespace

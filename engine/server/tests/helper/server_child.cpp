@@ -5,8 +5,8 @@
 //   engine_server_child crash <folder> <fd>    commits the crash test's transactions in a loop, one
 //                                              session and thread per table, and reports each
 //                                              commit through the pipe <fd>
-//   engine_server_child cursors <folder> <fd>  writes items through a table cursor under
-//                                              seoForceFailSafe and reports each through <fd>
+//   engine_server_child cursors <folder> <fd>  writes items through a table cursor (the engine's
+//                                              defaults) and reports each through <fd>
 //   engine_server_child pack <folder> [fd]     packs the cursor test's table in a loop and
 //                                              reports the number of finished swaps through <fd>
 //   engine_server_child restructure <folder> [fd]  the same with restructures, the field "Extra"
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   }
   std::string mode = argv[1];
   try {
-    TEngine e(mode == "cursors" ? nxOption(seoForceFailSafe) : 0);
+    TEngine e;
     TnxServerSession* s = e.Session();
     TnxAbstractDatabase* d = nullptr;
     TnxErrorCode r = s->DatabaseOpen(d, "Path", argv[2], nullptr, omReadWrite, smShared, 10000);
