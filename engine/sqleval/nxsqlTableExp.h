@@ -385,7 +385,16 @@ private:
   void ExpandWildcards();
   void ExpandWildcardsFromWritten();
   void BuildResultShape(TnxSqlContext* Context);
-  bool NeedsRun(TnxSqlContext* Context) const;
+  bool NeedsRun(TnxSqlContext* Context);
+  // A correlated query's rows depend on its outer columns alone while the statement only reads
+  // and the query calls nothing that answers differently at each call: the outer columns its run
+  // may have read (every outer reference bound in it and in the queries inside it) are noted with
+  // their values after each run (NoteOuterKey), and the rows are kept while those values stay the
+  // same, so that a query correlated with the query two levels up runs once per row of that query,
+  // not once per row of the query between. A column the run never bound did not take part in it:
+  // with the same values read, the same run would not read it either.
+  void NoteOuterKey(TnxSqlContext* Context);
+  bool OuterKeyHolds(TnxSqlContext* Context);
   void Run(TnxSqlContext* Context);
   // A plain query (no grouping, ORDER BY or TOP; DISTINCT where every column has a key of bytes),
   // or TOP n of one table in the order of one of its indices, made straight into its result
@@ -506,6 +515,24 @@ private:
   bool FExistenceOnly = false;
   bool FPartialRows = false;
   std::unique_ptr<TnxSqlUniqueVariantList> FInHash;
+  // The outer columns of the last run and their values (see NoteOuterKey); FOuterKeyValid is false
+  // where the rows may not be kept.
+  struct TOuterColumn {
+    TnxSqlFieldProxy* Field = nullptr;
+    TVariant Value;
+  };
+  std::vector<TOuterColumn> FOuterKey;
+  // Every column of an enclosing query that a name in this query or a query inside it was bound to
+  // (BindOuterColumn), with its table's monitor: a name keeps its binding across the query's own
+  // bindings, so the list is never cleared, and a column whose table is gone is passed over.
+  struct TOuterBinding {
+    TnxSqlFieldProxy* Field = nullptr;
+    Ref<InxLifetimeMonitorRef> Monitor;
+  };
+  std::vector<TOuterBinding> FOuterBindings;
+  bool FOuterKeyValid = false;
+  // How often the rows of the last run were taken again for other outer rows.
+  std::int64_t FOuterKeyReuses = 0;
 };
 
 // ---- Table expression and set operations ---------------------------------------------------------
