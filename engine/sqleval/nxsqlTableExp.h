@@ -386,6 +386,11 @@ private:
   void ExpandWildcardsFromWritten();
   void BuildResultShape(TnxSqlContext* Context);
   bool NeedsRun(TnxSqlContext* Context);
+  // DISTINCT TOP n of integer columns of one table ordered by them, where an index begins with
+  // those columns in that order (no WHERE): each distinct key is the first entry after the one
+  // before, so the index is read one entry per key (a Null key reads on entry by entry). False,
+  // with nothing read, for another query.
+  bool ProduceDistinctKeys(TnxSqlContext* Context, std::int64_t aStopAfter, TnxSqlRows& aRows);
   // A correlated query's rows depend on its outer columns alone while the statement only reads
   // and the query calls nothing that answers differently at each call: the outer columns its run
   // may have read (every outer reference bound in it and in the queries inside it) are noted with

@@ -751,6 +751,55 @@ TnxSqlJoinTableExp* TnxSqlSELECT::CountedJoin(TnxSqlContext* Context) {
   return plain ? j : nullptr;
 }
 
+bool TnxSqlSELECT::ProduceDistinctKeys(TnxSqlContext* Context, std::int64_t aStopAfter, TnxSqlRows& aRows) {
+  if (!FDistinct || !FUseIndexes || aStopAfter >= 0 || FLimitInt <= 0 || FLimitPercent || FCondExpWhere ||
+      FGroupColumnList || FHaveAggregates || FCondExpHaving || !FHiddenOrder.empty() || FTableRefList->Count() != 1 ||
+      !Context || Context->fIteratorData || nxSqlContextSwitch(Context, "$SQL$NO_DISTINCT_KEYS"))
+    return false;
+  TnxSqlTableRef* ref = FTableRefList->Item(0);
+  if (!ref->IsNamedTable()) return false;
+  TnxSqlTableProxy* t = ref->ResultTable();
+  const std::size_t k = static_cast<std::size_t>(FColumnList.Count());
+  // Every column a key of the order, in the columns' order: the distinct rows are the index's keys.
+  if (FSortKeys.size() != k) return false;
+  for (std::size_t i = 0; i < k; ++i)
+    if (FSortKeys[i].Column != static_cast<std::int32_t>(i)) return false;
+  const std::vector<TnxSqlFieldProxy*> fields = OutputFields(Context);
+  for (TnxSqlFieldProxy* f : fields)
+    if (!f || f->OwnerTable() != t || f->IsBlob() || !nxIsIntegerFieldType(f->GetType())) return false;
+  bool reversed = false;
+  TnxSqlFieldProxy* nullsFirst = nullptr;
+  const std::string index = OrderIndex(Context, true, reversed, nullsFirst);
+  if (index.empty() || reversed || nullsFirst) return false;
+  const std::int64_t stop = static_cast<std::int64_t>(FLimitInt) + std::max(0, FLimitStart - 1);
+  TnxSqlDistinctRows distinct(DistinctCompare());
+  t->SetIndex(index);
+  t->ClearRange();
+  TnxSqlRow r, key;
+  std::int64_t read = 0;
+  for (bool ok = t->First(); ok && static_cast<std::int64_t>(aRows.size()) < stop;) {
+    if ((++read & 1023) == 0) nxCheckThreadTimeout();
+    ++Context->RecordsRead;
+    EvaluateOutputs(Context, fields, r);
+    key = r;
+    distinct.Add(std::move(r), aRows);
+    bool null = false;
+    for (const TVariant& v : key) null = null || v.IsNull() || v.IsEmpty();
+    if (null) {
+      // A bound with a Null does not say "after the Nulls": the Nulls, first in the index, are
+      // read on one by one.
+      ok = t->Next();
+      continue;
+    }
+    t->SetRange(key, {}, static_cast<std::int32_t>(k), 0, false, false, 0);
+    ok = t->First();
+  }
+  t->ClearRange();
+  FRowBuilder->LevelAccess = {laIndexInterval};
+  FRowBuilder->OwnPlan = nxSqlUnquote(ref->Qualifier()) + ": distinct keys of index " + index + ", one entry each";
+  return true;
+}
+
 TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStopAfter) {
   TnxSqlRows rows;
   // The builder of an earlier run says nothing about the order of this run's rows.
@@ -765,6 +814,7 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
     return rows;
   }
   MakeRowBuilder(Context);
+  if (ProduceDistinctKeys(Context, aStopAfter, rows)) return rows;
   bool reversed = false;
   TnxSqlFieldProxy* nullsFirst = nullptr;
   // DISTINCT with ORDER BY and TOP over rows that come in that order: a later row sorts after
