@@ -602,6 +602,9 @@ private:
 
 // Whether a FROM item of the node or of a query inside it reads the rows of a table function.
 bool nxSqlReadsTableFunction(TnxSqlNode* aNode);
+// Whether a FROM item of the node or of a query inside it names a temporary table ("#name" or
+// "##name") that the database does not hold (yet).
+bool nxSqlReadsTemporaryTableNotMade(TnxSqlNode* aNode);
 
 // Registers every node class of the query expressions with the stored-routine stream (with the
 // value and condition expressions).
