@@ -9,7 +9,7 @@
 // trees(id, kind, level, district_id, street, tree_id, taxon_id): KORVI_BENCH_PLAN_TREES rows
 // (100 000), kind 1 to 10, level 0 to 9, 50 districts, eleven streets (texts without a locale, as
 // the application's statements make them); ops(op_id, op_code, tree_id): three per tree;
-// districts(district_id, name): 50; taxa(taxon_id, name): 300. Indices: trees on (kind, level),
+// districts(district_id, name, active): 50, one of them active; taxa(taxon_id, name): 300. Indices: trees on (kind, level),
 // tree_id, street, district_id and taxon_id; ops on tree_id and op_id; districts on district_id;
 // taxa on taxon_id.
 
@@ -40,13 +40,13 @@ public:
       return std::vector<TVariant>{i, i % 10 + 1, i / 10 % 10, i % 50, streets[i % 11], i, i % 300};
     };
     auto op = [&](int i) { return std::vector<TVariant>{i, i % 240 + 1, i % Trees + 1}; };
-    auto district = [](int i) { return std::vector<TVariant>{i, "obvod " + std::to_string(i)}; };
+    auto district = [](int i) { return std::vector<TVariant>{i, "obvod " + std::to_string(i), i == 7}; };
     auto taxon = [](int i) { return std::vector<TVariant>{i, "taxon " + std::to_string(i)}; };
     const std::vector<std::string> tables = {
         "CREATE TABLE trees (id INTEGER, kind INTEGER, level INTEGER, district_id INTEGER, street VARCHAR(30),"
         " tree_id INTEGER, taxon_id INTEGER)",
         "CREATE TABLE ops (op_id INTEGER, op_code INTEGER, tree_id INTEGER)",
-        "CREATE TABLE districts (district_id INTEGER, name VARCHAR(20))",
+        "CREATE TABLE districts (district_id INTEGER, name VARCHAR(20), active BOOLEAN)",
         "CREATE TABLE taxa (taxon_id INTEGER, name VARCHAR(20))"};
     const std::vector<std::string> indices = {
         "CREATE INDEX ix_trees_key ON trees (kind, level)", "CREATE INDEX ix_trees_tree ON trees (tree_id)",
@@ -61,6 +61,8 @@ public:
     Fill("taxa", 300, taxon);
     for (const std::string& t : indices) Run(t);
 #ifdef KORVI_BENCH_SQLITE
+    // LIKE tells case apart, as ours does, so that its index serves a prefix.
+    Lite->Exec("PRAGMA case_sensitive_like = ON");
     for (const std::string& t : tables) Lite->Exec(t);
     auto bind = [](sqlite3_stmt* st, const std::vector<TVariant>& aRow) {
       for (std::size_t c = 0; c < aRow.size(); ++c) {
@@ -71,7 +73,7 @@ public:
     };
     LiteFill("trees", Trees, 7, [&](sqlite3_stmt* st, int i) { bind(st, tree(i + 1)); });
     LiteFill("ops", 3 * Trees, 3, [&](sqlite3_stmt* st, int i) { bind(st, op(i + 1)); });
-    LiteFill("districts", 50, 2, [&](sqlite3_stmt* st, int i) { bind(st, district(i)); });
+    LiteFill("districts", 50, 3, [&](sqlite3_stmt* st, int i) { bind(st, district(i)); });
     LiteFill("taxa", 300, 2, [&](sqlite3_stmt* st, int i) { bind(st, taxon(i)); });
     for (const std::string& t : indices) Lite->Exec(t);
     Lite->Exec("ANALYZE");
@@ -97,6 +99,26 @@ public:
     return n;
   }
 
+  // The query compiled and bound once, for runs of the same statement (Prepared).
+  struct TPrepared {
+    std::unique_ptr<TnxSqlBlock> Block;
+    TnxSqlTableExp* Query = nullptr;
+  };
+  TPrepared Prepare(const std::string& aText) {
+    TPrepared p;
+    p.Block = nxSqlCompile(aText);
+    p.Query = dynamic_cast<TnxSqlTableExp*>(p.Block->StatementList().front());
+    if (!p.Query) throw std::runtime_error("no query: " + aText);
+    p.Block->BindDatabase(Proxy, nullptr);
+    return p;
+  }
+  // Runs the prepared query again (a new context, as a new execution of a statement has) and
+  // reads every row of its result.
+  std::int64_t RunPrepared(TPrepared& aPrepared) {
+    ++Context->ContextID;
+    return ReadAll(aPrepared.Query->GetResultTable(Context.get(), true));
+  }
+
   int Trees = 0;
 };
 
@@ -120,6 +142,21 @@ const char* const kInSubquery = "SELECT id FROM trees WHERE taxon_id IN (SELECT 
 const char* const kDistinctTop = "SELECT DISTINCT TOP 3 kind FROM trees ORDER BY kind";
 const char* const kDistinctTopLite = "SELECT DISTINCT kind FROM trees ORDER BY kind LIMIT 3";
 const char* const kHavingOnGroup = "SELECT kind, level, COUNT(*) FROM trees GROUP BY kind, level HAVING kind = 2";
+const char* const kStreetPrefix = "SELECT id FROM trees WHERE street LIKE 'Na %'";
+const char* const kNegation = "SELECT id FROM trees WHERE NOT kind = 1 AND level = 7";
+const char* const kThreeTables =
+    "SELECT t.id, o.op_id FROM trees t, ops o, districts d WHERE o.tree_id = t.tree_id AND t.district_id = d.district_id"
+    " AND d.active";
+const char* const kInTwoLevelsUp =
+    "SELECT t.id FROM trees t WHERE t.id <= 100 AND t.tree_id IN (SELECT o.tree_id FROM ops o WHERE o.op_id < 3000 AND"
+    " o.op_code IN (SELECT o2.op_code FROM ops o2 WHERE o2.tree_id = t.tree_id))";
+// Small statements: a comparison with ALL of no rows on the row of one taxon (SQLite has no ALL:
+// the same test spelt with NOT EXISTS), and one taxon's name by its key.
+const char* const kAllOfNone = "SELECT CASE WHEN 5 > ALL (SELECT taxon_id FROM taxa WHERE taxon_id < 0) THEN 1 ELSE 0 END FROM taxa WHERE taxon_id = 77";
+const char* const kAllOfNoneLite =
+    "SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM taxa WHERE taxon_id < 0 AND NOT (5 > taxon_id)) THEN 1 ELSE 0 END FROM taxa"
+    " WHERE taxon_id = 77";
+const char* const kOneTaxon = "SELECT name FROM taxa WHERE taxon_id = 77";
 
 // Our side: compiles the text and reads every row of the result, no transaction.
 void OursPlan(benchmark::State& state, const std::string& aCase, const std::string& aText, const std::string& aLite) {
@@ -187,7 +224,111 @@ void BM_PlanHavingOnGroup(benchmark::State& state) { OursPlan(state, "HavingOnGr
 // aim: 2.0
 BENCHMARK(BM_PlanHavingOnGroup)->Unit(benchmark::kMillisecond);
 
+// Both: the streets that begin with "Na " (case-sensitive), a range of the street index.
+void BM_PlanStreetPrefix(benchmark::State& state) { OursPlan(state, "StreetPrefix", kStreetPrefix); }
+// aim: 2.0
+BENCHMARK(BM_PlanStreetPrefix)->Unit(benchmark::kMillisecond);
+// Both: the trees of level 7 of every kind but 1.
+void BM_PlanNegation(benchmark::State& state) { OursPlan(state, "Negation", kNegation); }
+// aim: 2.0
+BENCHMARK(BM_PlanNegation)->Unit(benchmark::kMillisecond);
+// Both: the operations of the trees of the one active district.
+void BM_PlanThreeTables(benchmark::State& state) { OursPlan(state, "ThreeTables", kThreeTables); }
+// aim: 2.0
+BENCHMARK(BM_PlanThreeTables)->Unit(benchmark::kMillisecond);
+// Both: the first 100 trees whose tree_id an operation among the first 3 000 has with a code that
+// an operation of the same tree has.
+void BM_PlanInTwoLevelsUp(benchmark::State& state) { OursPlan(state, "InTwoLevelsUp", kInTwoLevelsUp); }
+// aim: 2.0
+BENCHMARK(BM_PlanInTwoLevelsUp)->Unit(benchmark::kMillisecond);
+
+// Both: the statement prepared once outside the loop; each iteration runs it and reads its row.
+void BM_PlanPreparedAllOfNone(benchmark::State& state) {
+  TPlanData& d = PlanData();
+  TPlanData::TPrepared p = d.Prepare(kAllOfNone);
+  std::int64_t n = 0;
+  for (auto _ : state) n = d.RunPrepared(p);
+  sqlbench::SameWork(state, n, 1);
+}
+// aim: 2.0
+BENCHMARK(BM_PlanPreparedAllOfNone)->Unit(benchmark::kMicrosecond);
+void BM_PlanPreparedLookup(benchmark::State& state) {
+  TPlanData& d = PlanData();
+  TPlanData::TPrepared p = d.Prepare(kOneTaxon);
+  std::int64_t n = 0;
+  for (auto _ : state) n = d.RunPrepared(p);
+  sqlbench::SameWork(state, n, 1);
+}
+// aim: 2.0
+BENCHMARK(BM_PlanPreparedLookup)->Unit(benchmark::kMicrosecond);
+
+// Both: the first query of the process, compiled (prepared) and read once; meaningful only as the
+// first case a process runs.
+bool gOursQueried = false, gLiteQueried = false;
+void BM_PlanFirstQuery(benchmark::State& state) {
+  TPlanData& d = PlanData();
+  if (gOursQueried) {
+    state.SkipWithError("not the first query of this process: run this case alone");
+    return;
+  }
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    gOursQueried = true;
+    n = d.Rows(kOneTaxon);
+  }
+  sqlbench::SameWork(state, n, 1);
+}
+// aim: 3.0
+BENCHMARK(BM_PlanFirstQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 #ifdef KORVI_BENCH_SQLITE
+// SQLite's prepared statement: stepped to its end and reset.
+void LitePrepared(benchmark::State& state, const char* aText) {
+  TPlanData& d = PlanData();
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(d.Lite->Db, aText, -1, &st, nullptr) != SQLITE_OK) {
+    state.SkipWithError(sqlite3_errmsg(d.Lite->Db));
+    return;
+  }
+  std::int64_t n = 0, sum = 0;
+  for (auto _ : state) {
+    n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      ++n;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) sum += sqlite3_column_bytes(st, i);
+    }
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  benchmark::DoNotOptimize(sum);
+  state.counters["rows"] = static_cast<double>(n);
+}
+void BM_PlanPreparedAllOfNone_Sqlite(benchmark::State& state) { LitePrepared(state, kAllOfNoneLite); }
+BENCHMARK(BM_PlanPreparedAllOfNone_Sqlite)->Unit(benchmark::kMicrosecond);
+void BM_PlanPreparedLookup_Sqlite(benchmark::State& state) { LitePrepared(state, kOneTaxon); }
+BENCHMARK(BM_PlanPreparedLookup_Sqlite)->Unit(benchmark::kMicrosecond);
+void BM_PlanFirstQuery_Sqlite(benchmark::State& state) {
+  TPlanData& d = PlanData();
+  if (gLiteQueried) {
+    state.SkipWithError("not the first query of this process: run this case alone");
+    return;
+  }
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    gLiteQueried = true;
+    n = d.LiteRows(kOneTaxon);
+  }
+  state.counters["rows"] = static_cast<double>(n);
+}
+BENCHMARK(BM_PlanFirstQuery_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_PlanStreetPrefix_Sqlite(benchmark::State& state) { LitePlan(state, kStreetPrefix); }
+BENCHMARK(BM_PlanStreetPrefix_Sqlite)->Unit(benchmark::kMillisecond);
+void BM_PlanNegation_Sqlite(benchmark::State& state) { LitePlan(state, kNegation); }
+BENCHMARK(BM_PlanNegation_Sqlite)->Unit(benchmark::kMillisecond);
+void BM_PlanThreeTables_Sqlite(benchmark::State& state) { LitePlan(state, kThreeTables); }
+BENCHMARK(BM_PlanThreeTables_Sqlite)->Unit(benchmark::kMillisecond);
+void BM_PlanInTwoLevelsUp_Sqlite(benchmark::State& state) { LitePlan(state, kInTwoLevelsUp); }
+BENCHMARK(BM_PlanInTwoLevelsUp_Sqlite)->Unit(benchmark::kMillisecond);
 void BM_PlanStreetBelow_Sqlite(benchmark::State& state) { LitePlan(state, kStreetBelow); }
 BENCHMARK(BM_PlanStreetBelow_Sqlite)->Unit(benchmark::kMillisecond);
 void BM_PlanStreetBetween_Sqlite(benchmark::State& state) { LitePlan(state, kStreetBetween); }

@@ -7,6 +7,7 @@
 #include "engine/sqlbuilder/nxsqlBuildConditions.h"
 
 #include "engine/sqlbuilder/nxsqlBuilder.h"
+#include "engine/sqlrun/nxsqlFunctions.h"
 #include "rtl/CodePage.h"
 
 namespace korvi {
@@ -291,6 +292,9 @@ void nxSqlInstallBuilder() {
   nxSqlRegisterStatementNodes();
   if (!nxSqlCompiler()) nxSqlSetCompiler(&compiler);
   nxSqlInstallConditionStatements();
+  // The table of the built-in functions is made at its first look-up: the installation makes it,
+  // as SQLite's start registers its functions, so that the first statement of a process does not.
+  (void)nxSqlFindBuiltinFunction("ABS");
 }
 
 }  // namespace korvi

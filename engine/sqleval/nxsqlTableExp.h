@@ -385,7 +385,21 @@ private:
   void ExpandWildcards();
   void ExpandWildcardsFromWritten();
   void BuildResultShape(TnxSqlContext* Context);
-  bool NeedsRun(TnxSqlContext* Context) const;
+  bool NeedsRun(TnxSqlContext* Context);
+  // DISTINCT TOP n of integer columns of one table ordered by them, where an index begins with
+  // those columns in that order (no WHERE): each distinct key is the first entry after the one
+  // before, so the index is read one entry per key (a Null key reads on entry by entry). False,
+  // with nothing read, for another query.
+  bool ProduceDistinctKeys(TnxSqlContext* Context, std::int64_t aStopAfter, TnxSqlRows& aRows);
+  // A correlated query's rows depend on its outer columns alone while the statement only reads
+  // and the query calls nothing that answers differently at each call: the outer columns its run
+  // may have read (every outer reference bound in it and in the queries inside it) are noted with
+  // their values after each run (NoteOuterKey), and the rows are kept while those values stay the
+  // same, so that a query correlated with the query two levels up runs once per row of that query,
+  // not once per row of the query between. A column the run never bound did not take part in it:
+  // with the same values read, the same run would not read it either.
+  void NoteOuterKey(TnxSqlContext* Context);
+  bool OuterKeyHolds(TnxSqlContext* Context);
   void Run(TnxSqlContext* Context);
   // A plain query (no grouping, ORDER BY or TOP; DISTINCT where every column has a key of bytes),
   // or TOP n of one table in the order of one of its indices, made straight into its result
@@ -506,6 +520,24 @@ private:
   bool FExistenceOnly = false;
   bool FPartialRows = false;
   std::unique_ptr<TnxSqlUniqueVariantList> FInHash;
+  // The outer columns of the last run and their values (see NoteOuterKey); FOuterKeyValid is false
+  // where the rows may not be kept.
+  struct TOuterColumn {
+    TnxSqlFieldProxy* Field = nullptr;
+    TVariant Value;
+  };
+  std::vector<TOuterColumn> FOuterKey;
+  // Every column of an enclosing query that a name in this query or a query inside it was bound to
+  // (BindOuterColumn), with its table's monitor: a name keeps its binding across the query's own
+  // bindings, so the list is never cleared, and a column whose table is gone is passed over.
+  struct TOuterBinding {
+    TnxSqlFieldProxy* Field = nullptr;
+    Ref<InxLifetimeMonitorRef> Monitor;
+  };
+  std::vector<TOuterBinding> FOuterBindings;
+  bool FOuterKeyValid = false;
+  // How often the rows of the last run were taken again for other outer rows.
+  std::int64_t FOuterKeyReuses = 0;
 };
 
 // ---- Table expression and set operations ---------------------------------------------------------
@@ -570,6 +602,9 @@ private:
 
 // Whether a FROM item of the node or of a query inside it reads the rows of a table function.
 bool nxSqlReadsTableFunction(TnxSqlNode* aNode);
+// Whether a FROM item of the node or of a query inside it names a temporary table ("#name" or
+// "##name") that the database does not hold (yet).
+bool nxSqlReadsTemporaryTableNotMade(TnxSqlNode* aNode);
 
 // Registers every node class of the query expressions with the stored-routine stream (with the
 // value and condition expressions).

@@ -313,6 +313,23 @@ bool nxSqlReadsTableFunction(TnxSqlNode* aNode) {
   return found;
 }
 
+bool nxSqlReadsTemporaryTableNotMade(TnxSqlNode* aNode) {
+  bool found = false;
+  TnxSqlDatabaseProxy* db = nxSqlDatabaseOf(aNode);
+  if (!db) return false;
+  aNode->Traverse(
+      [&](TnxSqlNode* n, void*) {
+        if (found || typeid(*n) != typeid(TnxSqlTableRef)) return;
+        auto* ref = static_cast<TnxSqlTableRef*>(n);
+        if (ref->TableExp() || ref->JoinTableExp() || ref->IsFunctionItem() || !ref->FDatabaseNameStr.empty()) return;
+        const std::string name = nxSqlUnquote(ref->FTableNameStr);
+        if ((nxIsHashPrefixedName(name) || nxIsDoubleHashPrefixedName(name)) && !db->TableExists(name, ""))
+          found = true;
+      },
+      nullptr, true);
+  return found;
+}
+
 void TnxSqlTableRef::Prepare(TnxSqlContext* Context) {
   if (IsFunctionItem()) RefreshFunction(Context);
   else if (FJoinTableExp) FJoinTableExp->GetResultTable(Context, true);

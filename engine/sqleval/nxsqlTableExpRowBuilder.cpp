@@ -206,6 +206,7 @@ std::vector<std::string> TnxSqlRowBuilder::LevelPlan() const {
 }
 
 std::string TnxSqlRowBuilder::PlanText() const {
+  if (!OwnPlan.empty()) return OwnPlan;
   std::string r;
   for (const std::string& l : LevelPlan()) r += (r.empty() ? "" : "; ") + l;
   if (FCounted) r += "; rows counted, none made";
@@ -904,15 +905,8 @@ bool TnxSqlRowBuilder::ConstantIntervalOf(TnxSqlContext* Context, std::size_t aL
 
 void TnxSqlRowBuilder::ChooseNarrowerRange(TnxSqlContext* Context, std::size_t aLevel) {
   TLevel& L = FLevels[aLevel];
-  const std::int64_t byKey = CountConstantRange(Context, L);
-  if (byKey <= 0) return;
   // The equality's plan, kept to go back to.
-  const std::string index = L.IndexName;
-  TnxSqlFieldProxy* keyField = L.KeyField;
-  TnxSqlExprNode* keyArg = L.KeyArg;
-  auto keyParts = L.KeyParts;
-  auto keyPartInts = L.KeyPartInts;
-  auto keyFactors = L.KeyFactors;
+  TLevel equality = L;
   L.Access = laScan;
   L.KeyParts.clear();
   L.KeyPartInts.clear();
@@ -920,20 +914,24 @@ void TnxSqlRowBuilder::ChooseNarrowerRange(TnxSqlContext* Context, std::size_t a
   L.TextRange = false;
   L.LowArg = L.HighArg = nullptr;
   ChooseInterval(Context, aLevel);
-  const std::int64_t byInterval = CountConstantRange(Context, L);
-  if (L.Access == laIndexInterval && byInterval >= 0 && byInterval < byKey) {
+  // Without an interval to weigh against it the equality's range is not counted: a look-up of one
+  // key (a small statement) would pay a count of its entries besides reading them.
+  const std::int64_t byKey = L.Access == laIndexInterval ? CountConstantRange(Context, equality) : -1;
+  const std::int64_t byInterval = byKey > 0 ? CountConstantRange(Context, L) : -1;
+  if (L.Access == laIndexInterval && byKey > 0 && byInterval >= 0 && byInterval < byKey) {
     if (GetLogging())
       Log(Format("Using index %s for a range of table %s: %d entries against %d of index %s", L.IndexName,
-                 DisplayName(L.Table), static_cast<std::int32_t>(byInterval), static_cast<std::int32_t>(byKey), index));
+                 DisplayName(L.Table), static_cast<std::int32_t>(byInterval), static_cast<std::int32_t>(byKey),
+                 equality.IndexName));
     return;
   }
   L.Access = laIndexRange;
-  L.IndexName = index;
-  L.KeyField = keyField;
-  L.KeyArg = keyArg;
-  L.KeyParts = keyParts;
-  L.KeyPartInts = keyPartInts;
-  L.KeyFactors = keyFactors;
+  L.IndexName = equality.IndexName;
+  L.KeyField = equality.KeyField;
+  L.KeyArg = equality.KeyArg;
+  L.KeyParts = equality.KeyParts;
+  L.KeyPartInts = equality.KeyPartInts;
+  L.KeyFactors = equality.KeyFactors;
   L.TextRange = false;
   L.LowArg = L.HighArg = nullptr;
 }

@@ -211,6 +211,9 @@ public:
   // by every run (empty before the first run is planned).
   std::vector<std::string> LevelPlan() const;
   std::string PlanText() const;
+  // The plan in words of a run its owner made without the builder's loop (the distinct keys of an
+  // index read one by one); empty otherwise.
+  std::string OwnPlan;
   // Filters of one source that decide its rows alone, outside the condition (the conditions of
   // the statement's WHERE that only read that source): tested where the source's level is read, so
   // that a row they refuse never joins; of an outer join only the preserved source may have them.

@@ -15,6 +15,8 @@
 #include "engine/sqleval/nxsqlRecordInts.h"
 #include "engine/sqleval/nxsqlTableExpColumnCalc.h"
 #include "engine/sqleval/nxsqlTableExpSubquery.h"
+#include "engine/sqleval/nxsqlCondExpAggregates.h"
+#include "engine/sqleval/nxsqlCondExpFunctions.h"
 #include "engine/sqlrun/nxsqlSysTables.h"
 #include "engine/storage/nxsrTypes.h"
 #include "engine/sqleval/nxsqlTableExpUtil.h"
@@ -110,6 +112,8 @@ void TnxSqlSELECT::Unbind() {
   FLastContextID = -1;
   FLastGeneration = -1;
   FLastRecordsRead = -1;
+  FOuterKey.clear();
+  FOuterKeyValid = false;
 }
 
 void TnxSqlSELECT::Bind(bool, TnxSqlContext* Context) {
@@ -389,6 +393,10 @@ TnxSqlFieldProxy* TnxSqlSELECT::BindOuterColumn(TnxSqlContext* Context, bool aIn
     if (outer) {
       aIsOuterReference = true;
       FIsDependent = true;
+      if (std::none_of(FOuterBindings.begin(), FOuterBindings.end(),
+                       [&](const TOuterBinding& b) { return b.Field == outer; }))
+        FOuterBindings.push_back(
+            {outer, outer->OwnerTable() ? outer->OwnerTable()->GetLifetimeMontior() : outer->GetLifetimeMontior()});
       return outer;
     }
   }
@@ -474,11 +482,107 @@ void TnxSqlSELECT::BuildResultShape(TnxSqlContext* Context) {
 
 // ---- Execution -------------------------------------------------------------------------------------
 
-bool TnxSqlSELECT::NeedsRun(TnxSqlContext* Context) const {
+bool TnxSqlSELECT::NeedsRun(TnxSqlContext* Context) {
   if (!HaveData || !Context) return true;
   if (FPartialRows && !FExistenceOnly) return true;
   if (Context->ContextID != FLastContextID || Context->Generation != FLastGeneration) return true;
-  return FIsDependent && Context->RecordsRead != FLastRecordsRead;
+  if (!FIsDependent || Context->RecordsRead == FLastRecordsRead) return false;
+  if (!OuterKeyHolds(Context)) return true;
+  FLastRecordsRead = Context->RecordsRead;
+  ++FOuterKeyReuses;
+  return false;
+}
+
+namespace {
+
+// Whether the statement the query belongs to only reads: a query as a statement of its own (not
+// one that feeds INSERT, a cursor or SELECT INTO), so that no table changes while it runs.
+bool StatementOnlyReads(TnxSqlNode* aQuery) {
+  TnxSqlNode* n = aQuery;
+  while (n->Parent() && !dynamic_cast<TnxSqlStatementBlock*>(n->Parent())) n = n->Parent();
+  if (auto* s = dynamic_cast<TnxSqlSELECT*>(n)) return s->FTargetTableStr.empty();
+  return dynamic_cast<TnxSqlTableExp*>(n) != nullptr;
+}
+
+// The same value in the same kind: a kept run stands only for the values it read, so values that
+// merely compare equal (texts under a collation, numbers of other types) do not count.
+bool SameOuterValue(const TVariant& a, const TVariant& b) {
+  if (a.VarType() != b.VarType()) return false;
+  if (a.IsNull() || a.IsEmpty()) return true;
+  if (a.IsString()) return a.AsString() == b.AsString();
+  try {
+    return VarCompareValue(a, b) == vrEqual;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+void TnxSqlSELECT::NoteOuterKey(TnxSqlContext* Context) {
+  FOuterKey.clear();
+  FOuterKeyValid = false;
+  FOuterKeyReuses = 0;
+  if (!FIsDependent || !Context || Context->fIteratorData || !StatementOnlyReads(this)) return;
+  bool usable = true;
+  std::vector<TnxSqlFieldProxy*> fields, inAggregates;
+  auto bound = [&](TnxSqlFieldRef* aRef) -> TnxSqlFieldProxy* {
+    // A call that may answer differently each time, a variable or a column of the record under
+    // test: the run depends on more than the outer row's columns.
+    if (!aRef->IsDeterministic(Context, true) || aRef->RefersToContextVar(Context)) {
+      usable = false;
+      return nullptr;
+    }
+    return aRef->GetField(Context, false);
+  };
+  try {
+    Traverse(
+        [&](TnxSqlNode* aNode, void*) {
+          if (!usable) return;
+          if (dynamic_cast<TnxSqlsfSystemRow*>(aNode)) usable = false;
+          // An outer column inside an aggregate may be read as the enclosing query's aggregate
+          // rather than as the column of its row: such a query runs each time.
+          if (auto* a = nxSqlNodeAs<TnxSqlAggregate>(aNode))
+            a->Traverse(
+                [&](TnxSqlNode* aInner, void*) {
+                  if (auto* ref = dynamic_cast<TnxSqlFieldRef*>(aInner))
+                    if (TnxSqlFieldProxy* f = bound(ref)) inAggregates.push_back(f);
+                },
+                nullptr, true);
+          auto* ref = dynamic_cast<TnxSqlFieldRef*>(aNode);
+          if (!ref) return;
+          TnxSqlFieldProxy* f = bound(ref);
+          if (f && ref->IsOuterReference(Context) && std::find(fields.begin(), fields.end(), f) == fields.end())
+            fields.push_back(f);
+        },
+        nullptr, true);
+    if (!usable) return;
+    // The names bound through this query's enclosing queries, whatever their nodes say of
+    // themselves now.
+    for (const TOuterBinding& b : FOuterBindings)
+      if (b.Monitor && b.Monitor->IsAlive() && std::find(fields.begin(), fields.end(), b.Field) == fields.end())
+        fields.push_back(b.Field);
+    for (TnxSqlFieldProxy* f : inAggregates)
+      if (std::find(fields.begin(), fields.end(), f) != fields.end()) return;
+    FOuterKey.reserve(fields.size());
+    for (TnxSqlFieldProxy* f : fields) FOuterKey.push_back({f, f->GetValue(Context, false, nxtBoolean, true)});
+  } catch (...) {
+    // A reference that does not bind or a value that cannot be read: the query runs each time.
+    FOuterKey.clear();
+    return;
+  }
+  FOuterKeyValid = true;
+}
+
+bool TnxSqlSELECT::OuterKeyHolds(TnxSqlContext* Context) {
+  if (!FOuterKeyValid || Context->fIteratorData || nxSqlContextSwitch(Context, "$SQL$NO_OUTER_KEY")) return false;
+  try {
+    for (const TOuterColumn& c : FOuterKey)
+      if (!SameOuterValue(c.Field->GetValue(Context, false, nxtBoolean, true), c.Value)) return false;
+  } catch (...) {
+    return false;
+  }
+  return true;
 }
 
 TnxSqlTableProxy* TnxSqlSELECT::GetResultTable(TnxSqlContext* Context, bool aNeedData) {
@@ -495,6 +599,7 @@ TnxSqlTableProxy* TnxSqlSELECT::GetResultTable(TnxSqlContext* Context, bool aNee
     FLastContextID = Context ? Context->ContextID : -1;
     FLastGeneration = Context ? Context->Generation : -1;
     FLastRecordsRead = Context ? Context->RecordsRead : -1;
+    NoteOuterKey(Context);
   }
   return FResultTable.get();
 }
@@ -646,6 +751,55 @@ TnxSqlJoinTableExp* TnxSqlSELECT::CountedJoin(TnxSqlContext* Context) {
   return plain ? j : nullptr;
 }
 
+bool TnxSqlSELECT::ProduceDistinctKeys(TnxSqlContext* Context, std::int64_t aStopAfter, TnxSqlRows& aRows) {
+  if (!FDistinct || !FUseIndexes || aStopAfter >= 0 || FLimitInt <= 0 || FLimitPercent || FCondExpWhere ||
+      FGroupColumnList || FHaveAggregates || FCondExpHaving || !FHiddenOrder.empty() || FTableRefList->Count() != 1 ||
+      !Context || Context->fIteratorData || nxSqlContextSwitch(Context, "$SQL$NO_DISTINCT_KEYS"))
+    return false;
+  TnxSqlTableRef* ref = FTableRefList->Item(0);
+  if (!ref->IsNamedTable()) return false;
+  TnxSqlTableProxy* t = ref->ResultTable();
+  const std::size_t k = static_cast<std::size_t>(FColumnList.Count());
+  // Every column a key of the order, in the columns' order: the distinct rows are the index's keys.
+  if (FSortKeys.size() != k) return false;
+  for (std::size_t i = 0; i < k; ++i)
+    if (FSortKeys[i].Column != static_cast<std::int32_t>(i)) return false;
+  const std::vector<TnxSqlFieldProxy*> fields = OutputFields(Context);
+  for (TnxSqlFieldProxy* f : fields)
+    if (!f || f->OwnerTable() != t || f->IsBlob() || !nxIsIntegerFieldType(f->GetType())) return false;
+  bool reversed = false;
+  TnxSqlFieldProxy* nullsFirst = nullptr;
+  const std::string index = OrderIndex(Context, true, reversed, nullsFirst);
+  if (index.empty() || reversed || nullsFirst) return false;
+  const std::int64_t stop = static_cast<std::int64_t>(FLimitInt) + std::max(0, FLimitStart - 1);
+  TnxSqlDistinctRows distinct(DistinctCompare());
+  t->SetIndex(index);
+  t->ClearRange();
+  TnxSqlRow r, key;
+  std::int64_t read = 0;
+  for (bool ok = t->First(); ok && static_cast<std::int64_t>(aRows.size()) < stop;) {
+    if ((++read & 1023) == 0) nxCheckThreadTimeout();
+    ++Context->RecordsRead;
+    EvaluateOutputs(Context, fields, r);
+    key = r;
+    distinct.Add(std::move(r), aRows);
+    bool null = false;
+    for (const TVariant& v : key) null = null || v.IsNull() || v.IsEmpty();
+    if (null) {
+      // A bound with a Null does not say "after the Nulls": the Nulls, first in the index, are
+      // read on one by one.
+      ok = t->Next();
+      continue;
+    }
+    t->SetRange(key, {}, static_cast<std::int32_t>(k), 0, false, false, 0);
+    ok = t->First();
+  }
+  t->ClearRange();
+  FRowBuilder->LevelAccess = {laIndexInterval};
+  FRowBuilder->OwnPlan = nxSqlUnquote(ref->Qualifier()) + ": distinct keys of index " + index + ", one entry each";
+  return true;
+}
+
 TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStopAfter) {
   TnxSqlRows rows;
   // The builder of an earlier run says nothing about the order of this run's rows.
@@ -660,6 +814,7 @@ TnxSqlRows TnxSqlSELECT::ProducePlain(TnxSqlContext* Context, std::int64_t aStop
     return rows;
   }
   MakeRowBuilder(Context);
+  if (ProduceDistinctKeys(Context, aStopAfter, rows)) return rows;
   bool reversed = false;
   TnxSqlFieldProxy* nullsFirst = nullptr;
   // DISTINCT with ORDER BY and TOP over rows that come in that order: a later row sorts after
@@ -2118,7 +2273,9 @@ TnxSqlTriStateBool TnxSqlSELECT::InResult(TnxSqlContext* Context, const TVariant
   // A Null value is unknown; any other value is in the rows or not, whatever Null rows there are
   // besides (a Null row equals nothing), so that NOT IN finds the values that no row holds.
   if (aValue.IsNull() || aValue.IsEmpty()) return tsbUnknown;
-  if (FIsDependent || !(integral || text) || !(integral ? aValue.IsOrdinal() : aValue.IsString()))
+  // A correlated query's rows are hashed once they serve a second outer row (see NoteOuterKey).
+  const bool once = FIsDependent && FOuterKeyReuses == 0;
+  if (once || !(integral || text) || !(integral ? aValue.IsOrdinal() : aValue.IsString()))
     return Quantified(Context, roEQ, aValue, false) == tsbTrue ? tsbTrue : tsbFalse;
   if (!FInHash) {
     FInHash = std::make_unique<TnxSqlUniqueVariantList>(f->GetLocaleDesc());
@@ -2136,7 +2293,7 @@ TnxSqlTriStateBool TnxSqlSELECT::Quantified(TnxSqlContext* Context, TnxSqlRelOp 
   TnxSqlTableProxy* t = GetResultTable(Context, true);
   TnxSqlFieldProxy* f = t->FieldNC(0);
   TnxLocaleDescriptor* loc = f->GetLocaleDesc();
-  if (!FIsDependent && (aOp == roL || aOp == roLE || aOp == roG || aOp == roGE)) {
+  if ((!FIsDependent || FOuterKeyReuses > 0) && (aOp == roL || aOp == roLE || aOp == roG || aOp == roGE)) {
     TExtremes& x = FExtremes;
     if (!x.Built) {
       std::int64_t n = 0;

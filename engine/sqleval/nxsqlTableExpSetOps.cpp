@@ -112,6 +112,9 @@ void TnxSqlTableExp::Bind(bool, TnxSqlContext* Context) {
     // A text built without any table function has none to search for.
     auto* block = dynamic_cast<TnxSqlBlock*>(root);
     if (root && !(block && block->NoTableFunctionItems) && nxSqlReadsTableFunction(this)) return;
+    // A script may make a temporary table that a later statement of it reads: that statement is
+    // bound when it runs, after the table is made (a table still missing then fails there).
+    if (block && block->StatementList().size() > 1 && nxSqlReadsTemporaryTableNotMade(this)) return;
   }
   if (!FOperand) throw EnxInternalSQLException("A query expression needs an operand");
   if (!FDatabase) FDatabase = nxSqlDatabaseOf(this);

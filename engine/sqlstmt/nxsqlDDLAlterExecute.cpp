@@ -111,8 +111,7 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
   TnxSqlAbstractDatabase* server = db->ServerDatabase();
   if (!server) throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, "The database of the statement is gone");
   const std::string table = TableNameStr();
-  if (!db->TableExists(table, ""))
-    throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, Format("Tabulka \"%s\" neexistuje%s", table, TableNameLocation()));
+  if (!db->TableExists(table, "")) RaiseUnableToOpenTable(table, TableNameLocation());
 
   if (FAlteration == saRenameTable) {
     const std::string to = FNewName.Get();
@@ -204,7 +203,7 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
       const std::string cname = c->NameStr();
       if (!cname.empty() && (AlterKeyOfConstraint(*nd, cname) >= 0 ||
                              (fields->Validations() && fields->Validations()->GetValidationDescriptorFromName(cname) >= 0)))
-        throw EnxInternalSQLException(Format("Omezení \"%s\" v tabulce \"%s\" už je", cname, table));
+        throw EnxInternalSQLException(Format("Constraint name already in use: \"%s\"", cname));
       if (c->Check()) {
         const std::string text = c->Check()->ToString();
         nxSqlCompileCondition(Utf8ToUtf16(text));
@@ -235,7 +234,7 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
       if (c->FPrimaryKey)
         for (std::int32_t i = 0; i < indices->IndexCount(); ++i)
           if (indices->IndexDescriptor(i)->Name().rfind("$SQL$PRIMARYKEY$INDEX#", 0) == 0)
-            throw EnxInternalSQLException(Format("Tabulka \"%s\" může mít jen jeden primární klíč", table));
+            throw EnxInternalSQLException(Format("Table %s already has a primary key", table));
       std::string name;
       for (std::int32_t i = 0; name.empty(); ++i) {
         const std::string n = (c->FPrimaryKey ? "$SQL$PRIMARYKEY$INDEX#" : "$SQL$UNIQUE$INDEX#") + std::to_string(i);
@@ -248,7 +247,8 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
       for (TnxSqlColumn* k : c->ColumnList) {
         const std::int32_t no = fields->GetFieldFromName(k->ColumnName());
         if (no < 0)
-          throw EnxInternalSQLException(Format("Sloupec \"%s\" klíče v tabulce \"%s\" neexistuje", k->ColumnName(), table));
+          throw EnxInternalSQLException(
+              Format("Column %s referenced in table constraint not found in table %s", k->ColumnName(), table));
         if (nxIsBlobFieldType(fields->FieldDescriptor(no)->FieldType()))
           throw EnxInternalSQLException(Format("Podle sloupce \"%s\" velkého objektu nelze indexovat", k->ColumnName()));
         TnxKeyFieldDescriptor* kf = key->Add(no);
@@ -265,10 +265,11 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
         needColumn();
       }
       if (fields->FieldCount() == 1)
-        throw EnxInternalSQLException(Format("Poslední sloupec tabulky \"%s\" nelze odstranit", table));
+        throw EnxInternalSQLException(10003, "The table descriptor requires a minimum of one column definition");
       const std::string key = AlterKeyOnField(*nd, colNo);
       if (!key.empty())
-        throw EnxInternalSQLException(Format("Sloupec \"%s\" je v klíči \"%s\": nejdřív odstraňte klíč", col, key));
+        throw EnxInternalSQLException(
+            Format("The column \"%s\" cannot be dropped. It is referred to from the index \"%s\"", col, key));
       fields->RemoveField(colNo);
       break;
     }
@@ -279,7 +280,7 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
       const std::int32_t check = fields->Validations() ? fields->Validations()->GetValidationDescriptorFromName(cname) : -1;
       if (key < 0 && check < 0) {
         if (FCheckExists) return 0;
-        throw EnxInternalSQLException(Format("Omezení \"%s\" v tabulce \"%s\" neexistuje", cname, table));
+        throw EnxInternalSQLException("Invalid DROP CONSTRAINT statement");
       }
       if (key >= 0) nd->IndicesDescriptor()->RemoveIndex(key);
       else fields->Validations()->RemoveValidation(check);
@@ -307,8 +308,10 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
             v->SetErrorMessage("CHECK CONSTRAINT \"" + text + "\" failed");
           }
       } else if (FChangeType) {
-        if (!AlterKeyOnField(*nd, colNo).empty() && (AlterTextType(f->FieldType()) != AlterTextType(FDataType)))
-          throw EnxInternalSQLException(Format("Sloupec \"%s\" je v klíči: jeho druh nelze změnit", col));
+        const std::string key = AlterKeyOnField(*nd, colNo);
+        if (!key.empty() && (AlterTextType(f->FieldType()) != AlterTextType(FDataType)))
+          throw EnxInternalSQLException(
+              Format("The column \"%s\" cannot be recast. It is referred to from the index \"%s\"", col, key));
         // A collation or character set written with the new type replaces the column's own.
         std::unique_ptr<TnxLocaleDescriptor> own =
             nxSqlColumnLocale(col, FDataType, FLocale, FCollationName.Get(), FCodepage, FCharacterSet.Get(),

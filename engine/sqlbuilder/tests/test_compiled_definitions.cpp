@@ -780,12 +780,15 @@ TEST_F(CompiledDefinitions, AFailingAlterTableLeavesTheTableAsItWas) {
       {"ALTER TABLE Stromy ALTER Obvod ADD CONSTRAINT NOT NULL", "nelze změnit"},
       {"ALTER TABLE Stromy ALTER Pozn CAST AS INT RESTRICT", "nelze změnit"},
       {"ALTER TABLE Stromy ADD Nova INT NOT NULL", "nelze změnit"},
-      {"ALTER TABLE Stromy ADD PRIMARY KEY (Druh)", "jen jeden primární klíč"},
-      {"ALTER TABLE Stromy DROP Id", "je v klíči"},
+      {"ALTER TABLE Stromy ADD PRIMARY KEY (Druh)", "Table Stromy already has a primary key"},
+      {"ALTER TABLE Stromy DROP Id", "The column \"Id\" cannot be dropped. It is referred to from the index \""},
       {"ALTER TABLE Stromy DROP Nic", "Sloupec \"Nic\" tabulky \"Stromy\" neexistuje"},
-      {"ALTER TABLE Stromy DROP CONSTRAINT Nic", "Omezení \"Nic\" v tabulce \"Stromy\" neexistuje"},
+      {"ALTER TABLE Stromy DROP CONSTRAINT Nic", "Invalid DROP CONSTRAINT statement"},
+      {"ALTER TABLE Stromy ADD CONSTRAINT U1 UNIQUE (Nic)", "Column Nic referenced in table constraint not found in table Stromy"},
+      {"ALTER TABLE Stromy ALTER Id CAST AS NULLSTRING(5) RESTRICT",
+       "The column \"Id\" cannot be recast. It is referred to from the index \""},
       {"ALTER TABLE Stromy ALTER Druh RENAME TO Obvod RESTRICT", "už je"},
-      {"ALTER TABLE Nikde ADD a INT", "Tabulka \"Nikde\" neexistuje"},
+      {"ALTER TABLE Nikde ADD a INT", "Unable to open table: \"Nikde\""},
   };
   for (const TCase& c : cases) {
     const std::string m = Exec(c.Text);
@@ -795,6 +798,14 @@ TEST_F(CompiledDefinitions, AFailingAlterTableLeavesTheTableAsItWas) {
     EXPECT_EQ(Open("Stromy")->FieldCount(), 4) << c.Text;
   }
   EXPECT_EQ(Exec("ALTER TABLE Stromy DROP COLUMN IF EXISTS Nic"), "");
+  // A constraint's name is taken once; a table keeps its last column.
+  ASSERT_EQ(Exec("ALTER TABLE Stromy ADD CONSTRAINT U1 UNIQUE (Druh, Obvod)"), "");
+  const std::string taken = Exec("ALTER TABLE Stromy ADD CONSTRAINT U1 UNIQUE (Pozn)");
+  EXPECT_NE(taken.find("Constraint name already in use: \"U1\""), std::string::npos) << taken;
+  ASSERT_EQ(Exec("ALTER TABLE Stromy DROP CONSTRAINT U1"), "");
+  ASSERT_EQ(Exec("CREATE TABLE Jeden (a INT)"), "");
+  const std::string last = Exec("ALTER TABLE Jeden DROP a");
+  EXPECT_NE(last.find("The table descriptor requires a minimum of one column definition"), std::string::npos) << last;
   EXPECT_EQ(Exec("ALTER TABLE Stromy DROP CONSTRAINT IF EXISTS Nic"), "");
   // IGNORE turns what does not convert into null.
   EXPECT_EQ(Exec("ALTER TABLE Stromy ALTER Pozn CAST AS INT IGNORE"), "");

@@ -129,9 +129,12 @@ protected:
       // The order decides every row, so that TOP's rows are the same on both sides.
       const bool two = pick(2);
       const std::string cols = two ? "kind, level" : "kind";
-      const std::string where = two ? " WHERE kind IS NOT NULL AND level IS NOT NULL"
-                                    : pick(2) ? " WHERE kind IS NOT NULL" : " WHERE kind IS NOT NULL AND level = " + std::to_string(pick(10));
+      std::string where = two ? " WHERE kind IS NOT NULL AND level IS NOT NULL"
+                              : pick(2) ? " WHERE kind IS NOT NULL" : " WHERE kind IS NOT NULL AND level = " + std::to_string(pick(10));
       const std::string dir = pick(2) ? " DESC" : "";
+      // Ascending without WHERE, Nulls included: both sides put them first; the distinct keys are
+      // then read from the index one entry each.
+      if (dir.empty() && pick(2)) where.clear();
       const std::string order = " ORDER BY kind" + dir + (two ? ", level" + dir : "");
       return {"SELECT DISTINCT TOP " + std::to_string(top) + ", " + std::to_string(start) + " " + cols + " FROM {T}" + where + order,
               "SELECT DISTINCT " + cols + " FROM {T}" + where + order + " LIMIT " + std::to_string(top) + " OFFSET " +
@@ -149,7 +152,7 @@ protected:
                                          "Č", "ná", "Ža", "Bě"};
     static const char* const ops[] = {"<", "<=", ">", ">="};
     const std::string bound = std::string("'") + bounds[pick(17)] + "'";
-    switch (pick(22)) {
+    switch (pick(26)) {
       case 0: return "SELECT id FROM {T} WHERE street " + std::string(ops[pick(4)]) + " " + bound;
       case 1: return "SELECT id, street FROM {T} WHERE street > " + bound + " AND street <= '" + bounds[pick(17)] + "'";
       case 2: return "SELECT id FROM {T} WHERE street BETWEEN " + bound + " AND 'na Z' AND kind = " + num(6);
@@ -186,6 +189,16 @@ protected:
                       "d.district_id AND d.name = 'obvod " + num(kDistricts) + "'";
       case 20: return "SELECT COUNT(*) FROM {O} o, {T} t, {D} d WHERE o.tree_id = t.tree_id AND t.district_id = "
                       "d.district_id AND d.district_id < " + num(kDistricts) + " AND o.op_code = " + num(40);
+      // Sub-queries correlated with the query two levels up, alone and beside the query between.
+      case 22: return "SELECT t.id FROM {T} t WHERE t.id < 20 AND t.tree_id IN (SELECT o.tree_id FROM {O} o WHERE "
+                      "o.op_id < 100 AND o.op_code IN (SELECT o2.op_code FROM {O} o2 WHERE o2.tree_id = t.tree_id AND o2.op_id < " + num(kOps) + "))";
+      case 23: return "SELECT t.id, (SELECT COUNT(*) FROM {O} o WHERE o.op_id < 100 AND o.op_code IN (SELECT o2.op_code FROM {O} o2 WHERE "
+                      "o2.tree_id = t.tree_id)) FROM {T} t WHERE t.id < " + num(20);
+      case 24: return "SELECT t.id FROM {T} t WHERE t.id < 30 AND EXISTS (SELECT o.op_id FROM {O} o WHERE o.tree_id = "
+                      "t.tree_id AND o.op_code IN (SELECT o2.op_code FROM {O} o2 WHERE o2.op_id = o.op_id + t.kind))";
+      case 25: return "SELECT t.id, d.name FROM {T} t JOIN {D} d ON d.district_id = t.district_id WHERE t.id < 20 AND "
+                      "t.level IN (SELECT o.op_code FROM {O} o WHERE o.op_id < 100 AND o.op_id IN (SELECT o2.op_id FROM {O} o2 WHERE "
+                      "o2.tree_id = d.district_id))";
       default: return "SELECT COUNT(*), COUNT(o.op_id) FROM {T} t JOIN {O} o ON o.tree_id = t.tree_id AND o.op_id BETWEEN " +
                       num(kOps) + " AND " + num(kOps);
     }
@@ -274,9 +287,13 @@ TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
       // The rows of the groups HAVING keeps, read through the grouping column's index.
       {"SELECT kind, level, COUNT(*) FROM {T} GROUP BY kind, level HAVING kind = 3 AND COUNT(*) > 1",
        "trees_ix: index ix_trees_key on (kind)"},
-      // DISTINCT TOP stops after its distinct rows of the index's order.
+      // DISTINCT TOP stops after its distinct rows of the index's order; without WHERE it reads
+      // one entry of the index per distinct key.
       {"SELECT DISTINCT TOP 3 kind FROM {T} WHERE kind IS NOT NULL ORDER BY kind", "trees_ix: scan through index ix_trees_key",
        "SELECT DISTINCT kind FROM {T} WHERE kind IS NOT NULL ORDER BY kind LIMIT 3"},
+      {"SELECT DISTINCT TOP 4, 2 kind, level FROM {T} ORDER BY kind, level",
+       "trees_ix: distinct keys of index ix_trees_key, one entry each",
+       "SELECT DISTINCT kind, level FROM {T} ORDER BY kind, level LIMIT 4 OFFSET 1"},
       // The district filtered by its name drives; its trees follow through their index.
       {"SELECT t.id, o.op_id FROM {T} t, {O} o, {D} d WHERE o.tree_id = t.tree_id AND t.district_id = d.district_id"
        " AND d.name = 'obvod 7'",
@@ -307,6 +324,52 @@ TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
     EXPECT_FALSE(want.empty());
     EXPECT_NE(indexed.Plan.find(c.PlanLine), std::string::npos) << indexed.Plan;
     EXPECT_LT(indexed.Read, bare.Read) << indexed.Plan << bare.Plan;
+  }
+}
+
+// A sub-query that reads only the columns of the query two levels up runs once per row of that
+// query: the rows it gave are kept while the outer columns it read keep their values, so the query
+// between reads its rows without running it again for each. The same text with the kept rows
+// switched off gives the same rows; a sub-query that reads the query between as well still runs
+// for each of its rows.
+TEST_F(PlanDifferential, ASubQueryOfTheQueryTwoLevelsUpRunsOncePerItsRow) {
+  MakeData(41u);
+  TnxSqlParmDefInternal switchDef;
+  auto Switched = std::make_unique<TnxSqlContext>(Proxy, 45000.5, nullptr);
+  Switched->DefineLocals({{"$SQL$NO_OUTER_KEY", &switchDef}});
+  Switched->SetValue("$SQL$NO_OUTER_KEY", TVariant(1), nullptr);
+  for (const char* text :
+       {"SELECT t.id FROM {T} t WHERE t.id < 30 AND t.tree_id IN (SELECT o.tree_id FROM {O} o WHERE o.op_id < 200 AND "
+        "o.op_code IN (SELECT o2.op_code FROM {O} o2 WHERE o2.tree_id = t.tree_id))",
+        "SELECT t.id, (SELECT COUNT(*) FROM {O} o WHERE o.op_id < 200 AND o.op_code IN (SELECT o2.op_code FROM {O} o2 "
+        "WHERE o2.tree_id = t.tree_id)) FROM {T} t WHERE t.id < 30",
+        "SELECT t.id FROM {T} t WHERE t.id < 30 AND EXISTS (SELECT o.op_id FROM {O} o WHERE o.op_id < 200 AND o.tree_id > "
+        "(SELECT MAX(o2.tree_id) FROM {O} o2 WHERE o2.op_code = t.level AND o2.op_id < 300) + t.kind * 1000)"}) {
+    SCOPED_TRACE(text);
+    std::vector<std::string> want = Lite.Rows(Tables(text, ""));
+    std::sort(want.begin(), want.end());
+    EXPECT_FALSE(want.empty());
+    const TRun kept = RunOurs(Tables(text, "_ix"), Context.get());
+    const TRun each = RunOurs(Tables(text, "_ix"), Switched.get());
+    EXPECT_EQ(kept.Rows, want);
+    EXPECT_EQ(each.Rows, want);
+    EXPECT_EQ(RunOurs(Tables(text, ""), Context.get()).Rows, want);
+    // The query between reads some 200 operations per tree; the inner query run again for each of
+    // them reads several times more than once per tree.
+    EXPECT_LT(kept.Read * 3, each.Read) << kept.Read << " " << each.Read;
+  }
+  // Correlated with the query between too: it runs per row there; an aggregated query of the outer
+  // row's column (whose name binds while its groups are made) runs again for each new value.
+  for (const char* text :
+       {"SELECT t.id FROM {T} t WHERE t.id < 30 AND EXISTS (SELECT o.op_id FROM {O} o WHERE o.tree_id = t.tree_id AND "
+        "o.op_code IN (SELECT o2.op_code FROM {O} o2 WHERE o2.op_id = o.op_id + t.kind))",
+        "SELECT t.id, (SELECT MAX(o2.tree_id) FROM {O} o2 WHERE o2.op_code = t.level AND o2.op_id < 3000) FROM {T} t "
+        "WHERE t.id < 30"}) {
+    SCOPED_TRACE(text);
+    std::vector<std::string> want = Lite.Rows(Tables(text, ""));
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(RunOurs(Tables(text, "_ix"), Context.get()).Rows, want);
+    EXPECT_EQ(RunOurs(Tables(text, "_ix"), Switched.get()).Rows, want);
   }
 }
 

@@ -213,6 +213,25 @@ TEST_F(DialectRules, ALocalTemporaryTableServesItsSession) {
 
 // An aggregate may stand inside an expression of the select list or of HAVING: the columns it
 // reads are the group's rows', so they need not be grouped.
+// A routine whose SQL-data access indicator does not say that it reads is refused when its body
+// holds a SELECT; READS SQL DATA takes it.
+TEST_F(DialectRules, ARoutineThatReadsSaysSo) {
+  ExpectRows("CREATE FUNCTION c1() RETURNS INT CONTAINS SQL BEGIN RETURN (SELECT COUNT(*) FROM L); END",
+             {"error: Only routines with READS or MODIFIES SQL DATA in their SQL-data access indicator may invoke SELECT"});
+  ExpectRows("CREATE FUNCTION c3() RETURNS INT READS SQL DATA BEGIN RETURN (SELECT COUNT(*) FROM L); END", {});
+  ExpectRows("SELECT c3() FROM L WHERE Id = 1", {"4"});
+}
+
+// A script's statements see the temporary tables its statements before them made; a table that
+// is still missing when its statement runs is refused there.
+TEST_F(DialectRules, AScriptReadsTheTemporaryTablesItMakes) {
+  ExpectRows("CREATE LOCAL TEMPORARY TABLE #s (X INT); INSERT INTO #s VALUES (3), (4); SELECT X FROM #s ORDER BY X",
+             {"3", "4"});
+  ExpectRows("CREATE TABLE ##d (X INT); INSERT INTO ##d VALUES (5); SELECT X * 2 FROM ##d", {"10"});
+  ExpectRows("SELECT COUNT(*) FROM L; SELECT X FROM #nikde", {"error: Unable to open table: \"#nikde\""});
+  ExpectRows("SELECT X FROM #nikde", {"error: Unable to open table: \"#nikde\""});
+}
+
 TEST_F(DialectRules, AggregatesInsideExpressionsReadTheGroupsRows) {
   const TRuleCase cases[] = {
       {"SELECT SUM(B) / COUNT(B), SUM(B) * 2, COALESCE(MAX(A), 0), COALESCE(MAX(A), 0) + MIN(B) FROM L", {"3|24|1|2"}},
