@@ -117,7 +117,30 @@ void TGrfObject::DrawLabel(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mod
   tr.Rotation(p, -angle);
   tr.Move(dy, dx);
   tr.Rotation(p, angle);
-  MC->DrawString(tr.T(p), angle, 1.0f, 0.0f, text);
+  TMapCoordF at = tr.T(p);
+  // A label at its automatic place gives way to the labels drawn before it: it moves up or down
+  // by its height to where it covers none, and is left out where it finds no room. A label the
+  // user placed stays where it was put.
+  auto* window = Mode == dmNormal ? dynamic_cast<IMapCanvasWindow*>(MC) : nullptr;
+  if (window && label.Move.Y == 0 && label.Move.X == 0) {
+    const double w = MC->StringWidth(text), h = MC->StringHeight(text);
+    const QPointF c = pr->TransformR2WF(at);
+    double left = c.x(), top = c.y();
+    if (t.Justification.Horz == jhCenter) left -= w / 2;
+    else if (t.Justification.Horz == jhRight) left -= w;
+    if (t.Justification.Vert == jvCenter) top -= h / 2;
+    else if (t.Justification.Vert == jvBaseLine) top -= h * 0.8;
+    else if (t.Justification.Vert == jvBottom) top -= h;
+    bool placed = false;
+    for (const double shift : {0.0, 1.0, -1.0, 2.0, -2.0}) {
+      if (!window->LabelRoom(QRectF(left, top + shift * h, w, h))) continue;
+      at = pr->TransformWF2R(QPointF(c.x(), c.y() + shift * h));
+      placed = true;
+      break;
+    }
+    if (!placed) return;
+  }
+  MC->DrawString(at, angle, 1.0f, 0.0f, text);
 }
 
 TMapCoordF TGrfObject::AreaLabelAt() {
