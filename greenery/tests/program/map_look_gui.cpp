@@ -10,7 +10,9 @@
 #include <QImage>
 
 #include <cmath>
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -72,7 +74,9 @@ TEST_F(MapLookInProgram, EachKindIsDrawnInItsStyleAndTheTreeWithItsCrown) {
       PointObj(30, 1, -25, 0),              PointObj(126, 1, -25, -15),
       AreaObj(142, 1, Box(-10, -30, 8, 12)), AreaObj(80, 1, Box(-10, -12, 8, 12)),
       AreaObj(60, 1, Box(-10, 6, 8, 12)),    AreaObj(61, 1, Box(-10, 24, 8, 4)),
-      AreaObj(10, 1, Box(-45, -45, 90, 90))};
+      AreaObj(10, 1, Box(-45, -45, 90, 90)),
+      // An orchard and its lawn of one outline: both labels would stand at one point.
+      AreaObj(10, 2, Box(50, -10, 10, 20)),  AreaObj(80, 2, Box(50, -10, 10, 20))};
   QueryInterface<IGrfPoint>(objects[0])->SetParameter("Polomer", "3");
   // Each style as the register names it from the record (the codes of the third code book first):
   // codes 0 but the lawn's type 5, a code without a style of its own, drawn in its level's style.
@@ -90,11 +94,12 @@ TEST_F(MapLookInProgram, EachKindIsDrawnInItsStyleAndTheTreeWithItsCrown) {
     if (level == 80) o->SetLabelText(0, Layer->AppEx()->LabelFromDb(o->Idt(), 0, rec.data()));
   }
   EXPECT_EQ(names, (std::vector<std::string>{"30\\0\\0\\0", "126\\0", "142\\0\\0", "80\\0\\0\\5", "60\\0\\0\\0",
-                                             "61\\0\\0", "10\\0"}));
+                                             "61\\0\\0", "10\\0", "10\\0", "80\\0\\0\\5"}));
   // The lawn's label is its area alone (no type label text for the code): "96", no "-96".
   EXPECT_EQ(objects[3]->GetLabelText(0), "96");
   // The park's label is its name, as the area runner gives it from the record's "Nazev".
   objects[6]->SetLabelText(0, "Park u řeky");
+  objects[7]->SetLabelText(0, "Sad");
   WriteFixtures({{10, "Oblast"}, {30, "Solitérní strom"}, {126, "Kácený strom"}, {142, "Stromořadí"}, {80, "Trávník"},
                  {60, "Skupina keřů"}, {61, "Živý plot tvarovaný"}},
                 objects);
@@ -182,6 +187,29 @@ TEST_F(MapLookInProgram, EachKindIsDrawnInItsStyleAndTheTreeWithItsCrown) {
   // (Rows of full ink: the smoothed edges of small letters count less.)
   EXPECT_GE(distant, 3) << "the name is drawn at 1:2000";
   EXPECT_GE(near, 3 * distant) << near << " px at 1:500, " << distant << " px at 1:2000";
+
+  // The orchard's name and its lawn's area, both placed at one point, do not cover each other:
+  // the one drawn later stands beside the other (the rows of their inks do not meet).
+  View(500);
+  W->RedrawMap();
+  pic = MapPicture();
+  const QPoint shared = At(TMapCoordF{CY + 55, CX});
+  auto rows = [&](const std::function<bool(QColor)>& Ink) {
+    std::pair<int, int> r{10000, -1};
+    for (int y = std::max(0, shared.y() - 60); y < std::min(pic.height(), shared.y() + 60); ++y)
+      for (int x = std::max(0, shared.x() - 30); x < std::min(pic.width(), shared.x() + 30); ++x)
+        if (Ink(QColor(pic.pixel(x, y)))) r = {std::min(r.first, y), std::max(r.second, y)};
+    return r;
+  };
+  // The name's dark green, and the grey to black of the small black figures.
+  const auto name = rows([](QColor C) { return Near(C, QColor(0x00, 0x64, 0x00), 40); });
+  const auto area = rows([](QColor C) {
+    return std::max({C.red(), C.green(), C.blue()}) < 120 && std::abs(C.red() - C.green()) < 25;
+  });
+  ASSERT_GE(name.second, 0) << "the orchard's name is drawn";
+  ASSERT_GE(area.second, 0) << "the lawn's area is drawn";
+  EXPECT_TRUE(name.second < area.first || area.second < name.first)
+      << "name rows " << name.first << "-" << name.second << ", area rows " << area.first << "-" << area.second;
 
   // The style file now holds the register's definitions: the log names no missing style table.
   std::ifstream in(FRoot + "/korvi.log", std::ios::binary);
