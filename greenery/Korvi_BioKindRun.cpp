@@ -39,21 +39,26 @@ void TBioKindRun::LabelFromDb(std::int32_t Theme, const void* Rec, std::string& 
     const int at = KorviRecordOffset(KorviDatabase(FLevel)->Rec, "InvCislo");
     return JivSlotText(static_cast<const std::uint8_t*>(Rec) + at);
   };
+  // The kind's label text and its measure are joined by "-"; without a label text the measure
+  // stands alone, where a leading "-" would read as a negative area ("-980,03").
+  const auto typed = [](const std::string& Label, const std::string& Measure) {
+    return Label.empty() ? Measure : Label + "-" + Measure;
+  };
   switch (FLevel) {
     case 40:
       Text = Theme == 1 ? inv()
-                        : code("TYPSKPSTROMUPOP", "Typ") + "-" + KindNum(dbl("Vymera") + dbl("VymeraK") + dbl("VymeraT")) +
-                              "/" + KindNum(dbl("VymeraK"));
+                        : typed(code("TYPSKPSTROMUPOP", "Typ"),
+                                KindNum(dbl("Vymera") + dbl("VymeraK") + dbl("VymeraT")) + "/" + KindNum(dbl("VymeraK")));
       break;
     case 50: Text = inv(); break;
     case 60:
       Text = Theme == 1 ? inv() + "/" + KindNum(dbl("Vymera") + dbl("VymeraS"))
-                        : code("TYPSKPKERUPOP", "Typ") + "-" + KindNum(dbl("Vymera") + dbl("VymeraS"));
+                        : typed(code("TYPSKPKERUPOP", "Typ"), KindNum(dbl("Vymera") + dbl("VymeraS")));
       break;
-    case 61: Text = code("TYPZIVEPLOTYPOP", "Typ") + "-" + KindNum(dbl("Vymera")); break;
-    case 70: Text = code("TYPINTPLOCHYPOP", "Typ") + "-" + KindNum(dbl("Vymera")); break;
+    case 61: Text = typed(code("TYPZIVEPLOTYPOP", "Typ"), KindNum(dbl("Vymera"))); break;
+    case 70: Text = typed(code("TYPINTPLOCHYPOP", "Typ"), KindNum(dbl("Vymera"))); break;
     case 80:
-      Text = code("TYPTRAVNIKUPOP", "Typ") + code("LISTATRAVNIKUPOP", "Lista") + "-" + KindNum(dbl("Vymera"));
+      Text = typed(code("TYPTRAVNIKUPOP", "Typ") + code("LISTATRAVNIKUPOP", "Lista"), KindNum(dbl("Vymera")));
       break;
     case 140: Text = KindNum(dbl("DelkaMer")) + "/" + std::to_string(KorviRecWord(Rec, FLevel, "Pocet")); break;
     case 142:

@@ -155,6 +155,12 @@ public:
   // other file every greenery level and not 210, each under its caption; a difference is put
   // right on the user's yes.
   void AfterActiveFileChange() override;
+  // The style file gets the register's definitions before the themes are read from it, so that a
+  // first start finds the file there.
+  void AfterActivateApp() override;
+  // Writes into the layer's style file the register's styles and point definitions it lacks
+  // (greenery/Korvi_Styles.h); a greenery file's activation runs it.
+  void InstallStyleDefinitions();
   // The maintenance areas' document links: shown with the view right, edited with the file access
   // to the maintenance databases and the edit right.
   bool GetOtherPermited(const std::string& TableName, TDBAction Action, const TGrfIdt& Idt) override;

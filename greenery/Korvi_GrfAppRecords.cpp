@@ -97,9 +97,12 @@ bool TKorviGrfAppInterface::DbAdmin(TDBAction Action, Ref<IGrfObject>& Obj, std:
       if (!result) LogText = "Objekt " + ObjectName(Obj) + " nebyl založen: jeho záznam nebyl uložen.";
       return result;
     case dbaGrfEdit:
-      // The area membership stays as it was stored.
+      // A moved object gets what a created one gets, its area included: a tree drawn before its
+      // park and moved into it belongs to the park. Outside every area its area is cleared, and
+      // no warning is given (the object was not created now).
       CarryStreet(Obj, carry);
       CarryPlace(Obj, carry, true, true);
+      if (!DohledaniOblasti(Obj, carry, false)) carry.Oblast = KorviCarryNoOblast;
       VypocetVymer(Obj, carry);
       RunMask(matCarry, Obj, carry, result);
       if (!result) LogText = "Záznam objektu " + ObjectName(Obj) + " nejde zapsat, změna se neukládá.";

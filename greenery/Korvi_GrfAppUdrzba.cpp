@@ -5,6 +5,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_LockFile.h"
 #include "greenery/Korvi_GrfAppInterface.h"
+#include "greenery/Korvi_Styles.h"
 #include "greenery/Korvi_WorkTransaction.h"
 #include "objects/R_GrfAttr.h"
 #include "layers/grf/I_GrfLayerState.h"
@@ -82,6 +83,8 @@ void TKorviGrfAppInterface::AfterActiveFileChange() {
   const bool udrzba = FCfg.UseUdrzba && UpperCase(table) == UpperCase(FCfg.UdrzbaName);
   const std::string database = layer->ActiveDatabaseName();
   const TJivFullName full = TJivFullName::Make(database, table, layer->ActivePassword());
+  // A greenery file is drawn in the register's styles, which the style file must hold.
+  if (!udrzba) InstallStyleDefinitions();
   Ref<IMapObject> cached = Env()->Definition(ltGrf, full, 128, 0, 0);
   auto* known = dynamic_cast<INVLevels*>(cached.get());
   TGrfAppLevelRecs recs;
@@ -111,6 +114,53 @@ void TKorviGrfAppInterface::AfterActiveFileChange() {
   }
   Env()->UpdateDefinition(database, table, 128, 0, 0);
   Env()->ActiveLevelsChanged();
+}
+
+void TKorviGrfAppInterface::AfterActivateApp() {
+  InstallStyleDefinitions();
+  TGrfAppInterface::AfterActivateApp();
+}
+
+void TKorviGrfAppInterface::InstallStyleDefinitions() {
+  Ref<ILayerGrfApp> layer = Env() ? Env()->LayerGrf() : nullptr;
+  Ref<IAsc> asc = Env() ? Env()->Asc() : nullptr;
+  if (!layer || !asc) return;
+  const std::string db = asc->GetDbProxy(altGrf);
+  std::string msg;
+  // A style file that the application server keeps for all workstations is written only where
+  // this one may write it.
+  if (!Env()->SyncTableAccess(db, "Styles", true, msg)) return;
+  Ref<IGrfFile> file;
+  if (!layer->StylesFile(false, file) || !file) return;
+  std::vector<TGrfKind> kinds;
+  std::string error;
+  // What is written is one step of the change archive; a file that lacks nothing makes none.
+  Ref<IArchiveMgr> archive = Env()->Archive();
+  bool begun = false;
+  bool written = false;
+  try {
+    written = KorviWriteStyleDefinitions(*file, kinds, error, [&] {
+      if (archive) archive->MemoryBegin("definice vzhledu zeleně", db);
+      begun = archive != nullptr;
+    });
+  } catch (...) {
+    if (begun) archive->MemoryEnd();
+    throw;
+  }
+  if (begun) archive->MemoryEnd();
+  file = nullptr;
+  if (!written) WarnBox(error);
+  for (const TGrfKind kind : kinds) {
+    if (kind == 134) {
+      std::vector<std::int32_t> numbers;
+      for (const TKorviLevelLook& l : KorviLevelLooks())
+        if (l.PointDef != 0 && std::find(numbers.begin(), numbers.end(), l.PointDef) == numbers.end())
+          numbers.push_back(l.PointDef);
+      for (const std::int32_t n : numbers) Env()->UpdateDefinition(db, "Styles", kind, 0, n);
+    } else {
+      Env()->UpdateDefinition(db, "Styles", kind, 0, 0);
+    }
+  }
 }
 
 Ref<IGrfObject> TKorviGrfAppInterface::ObjectForCreation(TDBAction Action, TGrfKind Kind, std::uint16_t Level) {

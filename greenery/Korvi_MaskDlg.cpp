@@ -220,6 +220,9 @@ bool TMaskDlg::Execute(TMaskActionType Action, Ref<IGrfObject>& Obj, const TCarr
   bool result = false;
   if (confirmed) {
     result = FDB->Write(Data());
+    // A carry (the geometry edited, the object reconnected) changes the record's measures and
+    // membership: the object's styles and labels follow the record written, as after OK.
+    if (result && Action == matCarry) ApplyRecordLook();
     if (!result)
       Error("<B>Záznam se nepodařilo zapsat!</B><BR>Idt: <I>" + GrfIdtText(idt) + "</I><BR>Databáze: <I>" +
             FDB->FetchDatabaseName() + "</I><BR>Soubor: <I>" + FDB->FetchTableName() + "</I>");
@@ -409,6 +412,11 @@ bool TMaskDlg::CheckMeasures() {
 
 void TMaskDlg::OKBtnClick() {
   if (!CheckMeasures() || !StoreRecord()) return;
+  ApplyRecordLook();
+  SetModalResult(mrOk);
+}
+
+void TMaskDlg::ApplyRecordLook() {
   if (std::unique_ptr<TMaskRun> run = MaskRunForLevel(FLevel); run && FApp && FObj) {
     std::string style;
     for (int i = 0; i < FApp->StyleThemeCount(); ++i) {
@@ -423,7 +431,6 @@ void TMaskDlg::OKBtnClick() {
       FObj->SetLabelText(theme, label);
     }
   }
-  SetModalResult(mrOk);
 }
 
 std::string TMaskDlg::ControlValues() const {
@@ -535,8 +542,11 @@ bool TOblMaskDlg::StoreRecord() {
 void TOblMaskDlg::SetCarry(const TCarryRec& Carry) {
   TMaskDlg::SetCarry(Carry);
   if (Carry.Cadaster != 0) SetRecInt("Cadaster", Carry.Cadaster);
-  if (Carry.Oblast != 0 && (FAction == matCreate || (FAction == matEdit && RecInt("Oblast") == 0)))
+  if (Carry.Oblast > 0 && (FAction == matCreate || (FAction == matEdit && RecInt("Oblast") == 0)))
     SetRecInt("Oblast", Carry.Oblast);
+  // A geometry edit carries the membership as a creation finds it: the area the object lies in
+  // now, or none.
+  if (FAction == matCarry && Carry.Oblast != 0) SetRecInt("Oblast", Carry.Oblast > 0 ? Carry.Oblast : 0);
 }
 
 void TOblMaskDlg::GetCarry(TCarryRec& Carry) {

@@ -103,6 +103,8 @@ protected:
   virtual void CopyBtnClick() {}
   virtual void PasteBtnClick() {}
   void OKBtnClick();
+  // The object's style and label of every theme from the record, as the level's runner gives them.
+  void ApplyRecordLook();
   // The measures' values as typed: a text that is no number, a negative value or one beyond the
   // column is refused at its field with a message (the field gets the focus); true when all fit.
   bool CheckMeasures();

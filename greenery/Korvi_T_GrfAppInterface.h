@@ -26,6 +26,10 @@ using TWCE_CountUnitsMeasure = std::array<double, 3>;
 
 // Values carried from the map into a new or edited record and out of an existing one; a 0 in a
 // field carries nothing, and the empty record has every field 0.
+// Carried in Oblast after a geometry edit when the object lies in no area: the record's area is
+// cleared (a 0 would carry nothing and leave the area it was moved out of).
+constexpr std::int32_t KorviCarryNoOblast = -1;
+
 struct TCarryRec {
   TStreetLapInfo LapInfo;
   std::int32_t Cadaster = 0;

@@ -186,8 +186,8 @@ void TTechKindDlg::SetCarry(const TCarryRec& Carry) {
   if (FAction != matEdit && FAction != matCreate && FAction != matCarry) return;
   for (const TTechItem& i : FSpec->Items) {
     switch (i.Type) {
-      // An area object gives its contour's area; the tree pit drawn as an arc gets the area the
-      // graphic model gives an arc, which is none.
+      // An area object gives its contour's area; the tree pit drawn as a whole circle (an arc)
+      // the area of its circle, an open arc none.
       case TTI::GrfArea:
         if (FObj) SetRecDbl(i.Field, FObj->AreaSize());
         break;

@@ -36,9 +36,13 @@ void TTechKindRun::LabelFromDb(std::int32_t Theme, const void* Rec, std::string&
   if ((Theme != 0 && Theme != 1) || !Rec) return;
   const auto num = [&](const char* F) { return FloatToStr(KorviRecDouble(Rec, FLevel, F)); };
   const auto code = [&](const char* Book, const char* F) { return TechBookText(Book, KorviRecInt32(Rec, FLevel, F)); };
+  // Without a label text the measure stands alone: a leading "-" would read as a negative area.
+  const auto typed = [](const std::string& Label, const std::string& Measure) {
+    return Label.empty() ? Measure : Label + "-" + Measure;
+  };
   switch (FLevel) {
     case 111:
-      Text = code("KATEGORIECESTAPOP", "Kategorie") + code("POVRCHCESTAPOP", "Povrch") + "-" + num("Vymera");
+      Text = typed(code("KATEGORIECESTAPOP", "Kategorie") + code("POVRCHCESTAPOP", "Povrch"), num("Vymera"));
       break;
     case 115:
     case 116:
@@ -51,7 +55,7 @@ void TTechKindRun::LabelFromDb(std::int32_t Theme, const void* Rec, std::string&
       Text = JivSlotText(static_cast<const std::uint8_t*>(Rec) + at);
       break;
     }
-    case 161: Text = code("ZPUSOBSBERUPOP", "ZpSberu") + "-" + num("Vymera"); break;
+    case 161: Text = typed(code("ZPUSOBSBERUPOP", "ZpSberu"), num("Vymera")); break;
     default: Text = num("Vymera"); break;  // mobile greenery, stairs, playgrounds, water, structures, ...
   }
 }

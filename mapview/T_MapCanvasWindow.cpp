@@ -502,4 +502,11 @@ void TMapCanvasWindow::DrawStringInternal(const TMapCoordF& P, const std::string
   }
 }
 
+bool TMapCanvasWindow::LabelRoom(const QRectF& Box) {
+  for (const QRectF& r : FLabels)
+    if (r.intersects(Box)) return false;
+  FLabels.push_back(Box);
+  return true;
+}
+
 }  // namespace korvi

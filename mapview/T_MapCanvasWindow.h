@@ -11,6 +11,9 @@
 // Nothing drawn outside such a bracket marks an object in the identification bitmap.
 
 #include <functional>
+#include <vector>
+
+#include <QRectF>
 
 #include "base/T_SharedRecords.h"
 #include "mapview/I_MapServices.h"
@@ -48,6 +51,10 @@ public:
   virtual void Flush() = 0;
   virtual void VerticesBegin(TPointType Symbol, TPointSize Size, TARGB Color) = 0;
   virtual void VerticesEnd() = 0;
+  // Labels placed automatically must not cover one another: a label asks for its box in window
+  // pixels and gets it when no label placed before in this drawing covers it (the box is then
+  // kept). A canvas that keeps no labels always has room.
+  virtual bool LabelRoom(const QRectF&) { return true; }
 };
 
 class TIdentRaster;
@@ -73,6 +80,7 @@ public:
   void Flush() override {}
   void VerticesBegin(TPointType Symbol, TPointSize Size, TARGB Color) override;
   void VerticesEnd() override { FVertices.Draw = false; }
+  bool LabelRoom(const QRectF& Box) override;
 
   using TMapCanvasGdi::DrawLine;
   void DrawLine(const TDynCoordFArray& Line) override;
@@ -136,6 +144,8 @@ private:
   TVertices FVertices;
   Ref<ISnapMgr> FSnapMgr;
   Ref<IIdentMgr> FIdentMgr;
+  // The boxes of the labels this drawing placed.
+  std::vector<QRectF> FLabels;
 };
 
 }  // namespace korvi

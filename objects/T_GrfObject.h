@@ -312,6 +312,14 @@ public:
 
   void StyleApplyCrossOut(const TGrfDrawCfg& Cfg, std::string& StyleName, TCrossOut& Rec) override;
   void StyleApplyLabelDisp(const TGrfDrawCfg& Cfg, std::string& StyleName, TTextCfg& Rec) override;
+  // How the label is drawn: the layer's label look (LabelDisplayMode ldmCfg) or the object's own
+  // (ldmObject), and over either the label look of the object's style where it has one: a style
+  // carries the size of its labels in map units, as the register's styles do. StyleName is the
+  // style that applied (empty when none), whose palette then names the colour.
+  TTextCfg LabelLook(const TGrfDrawCfg& Cfg, std::string& StyleName);
+  // The representative inner point of the object's contours (a grid of 21 by 21 points), where an
+  // area's label stands; the origin when the contours give none.
+  TMapCoordF AreaLabelAt();
   void DefDrawCfg(const TGrfDrawCfg& Cfg, const TOwnAttribs& OwnAttribs, TGrfDrawCfg& DefCfg,
                   const TJivFullName& DefTable, bool UseStylesPalette) override;
 

@@ -15,6 +15,7 @@
 #include "objects/R_GrfAttr.h"
 #include "objects/R_ObjFactory.h"
 #include "objects/T_GrfObject.h"
+#include "base/R_AreaQuery.h"
 #include "rtl/DateTime.h"
 
 namespace korvi {
@@ -86,13 +87,7 @@ void TGrfObject::DrawLabel(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mod
       if (Ref<IGrfAppInterface> app = grf->App()) app->BeforeLabelPaint(Ref<IGrfObject>(this), Cfg, text);
   if (text.empty()) return;
   std::string styleName;
-  TTextCfg t;
-  if (Cfg.Obj.LabelDisplayMode == ldmCfg) {
-    t = Cfg.Obj.LabelCfg;
-  } else {
-    t = FLabelDisplay;
-    StyleApplyLabelDisp(Cfg, styleName, t);
-  }
+  TTextCfg t = LabelLook(Cfg, styleName);
   if (Cfg.Obj.Monostyle.Use) {
     const TOwnAttribs& own = Cfg.Obj.Monostyle.OwnAttribs;
     if (own.UseOutlineColor) t.Color = own.OutlineColor;
@@ -111,7 +106,10 @@ void TGrfObject::DrawLabel(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mod
   MC->GetFont()->Assign(t.FontName, height, t.FontStyles, t.Justification, TMapSize{0, muMeter},
                         0x00FFFFFFu, fill);
   const float angle = ApplyRotationMode(MC, t.Rotation, label.Rotation);
-  const TMapCoordF p = Origin() + label.Move;
+  // An area's label not placed by the label mode stands at its representative inner point, not
+  // at the centre of its extent, where an area around another would put both labels.
+  TMapCoordF p = Origin() + label.Move;
+  if ((k == 3 || k == 5) && label.Move.Y == 0 && label.Move.X == 0) p = AreaLabelAt();
   Ref<IMapProjection> pr = MC->Projection();
   const double dy = pr->MapSize(t.MoveY, t.Height.Units);
   const double dx = pr->MapSize(t.MoveX, t.Height.Units);
@@ -119,7 +117,42 @@ void TGrfObject::DrawLabel(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mod
   tr.Rotation(p, -angle);
   tr.Move(dy, dx);
   tr.Rotation(p, angle);
-  MC->DrawString(tr.T(p), angle, 1.0f, 0.0f, text);
+  TMapCoordF at = tr.T(p);
+  // A label at its automatic place gives way to the labels drawn before it: it moves up or down
+  // by its height to where it covers none, and is left out where it finds no room. A label the
+  // user placed stays where it was put.
+  auto* window = Mode == dmNormal ? dynamic_cast<IMapCanvasWindow*>(MC) : nullptr;
+  if (window && label.Move.Y == 0 && label.Move.X == 0) {
+    const double w = MC->StringWidth(text), h = MC->StringHeight(text);
+    const QPointF c = pr->TransformR2WF(at);
+    double left = c.x(), top = c.y();
+    if (t.Justification.Horz == jhCenter) left -= w / 2;
+    else if (t.Justification.Horz == jhRight) left -= w;
+    if (t.Justification.Vert == jvCenter) top -= h / 2;
+    else if (t.Justification.Vert == jvBaseLine) top -= h * 0.8;
+    else if (t.Justification.Vert == jvBottom) top -= h;
+    bool placed = false;
+    for (const double shift : {0.0, 1.0, -1.0, 2.0, -2.0}) {
+      if (!window->LabelRoom(QRectF(left, top + shift * h, w, h))) continue;
+      at = pr->TransformWF2R(QPointF(c.x(), c.y() + shift * h));
+      placed = true;
+      break;
+    }
+    if (!placed) return;
+  }
+  MC->DrawString(at, angle, 1.0f, 0.0f, text);
+}
+
+TMapCoordF TGrfObject::AreaLabelAt() {
+  const TLines contours = BasicContour();
+  if (contours.empty()) return Origin();
+  TMapCoordF at;
+  try {
+    AreaLabelPoint(contours, 20, at);
+  } catch (const std::exception&) {
+    return Origin();  // contours the sweep cannot pair: the label stays where it was
+  }
+  return std::fabs(at.Y) < 0.0001 && std::fabs(at.X) < 0.0001 ? Origin() : at;
 }
 
 void TGrfObject::DrawCrossOut(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mode) {

@@ -1,6 +1,7 @@
 #include "objects/T_ObjArc.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "base/R_AreaQuery.h"
 #include "base/R_Conv.h"
@@ -284,6 +285,12 @@ void tObjArc::InfoDescription(TStringList& L) {
 }
 
 double tObjArc::LineLength() { return LinesLength(BasicContour()); }
+
+double tObjArc::AreaSize() {
+  const TArcDescription& d = FDescription;
+  if (std::fabs(NormalizeAngle(d.StartAngle) - NormalizeAngle(d.EndAngle)) >= 0.0001) return 0;
+  return std::numbers::pi * std::fabs(d.AxisA) * std::fabs(d.AxisB);
+}
 
 double tObjArc::InArea(const TLines& Area) {
   const TLines c = BasicContour();

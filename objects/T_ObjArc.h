@@ -139,6 +139,9 @@ public:
   double InArea(const TLines& Area) override;
   double Overlap(const Ref<IGrfObject>& Obj) override;
   double LineLength() override;
+  // A whole arc (a circle or an ellipse drawn as a line, such as a tree pit's rim) bounds the
+  // area of its ellipse; an open arc bounds none.
+  double AreaSize() override;
   void Transformation(const TTransformation& Tran) override;
   TPileElements AsPileElements() override;
 

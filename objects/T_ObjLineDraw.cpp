@@ -174,18 +174,12 @@ void TObjLine::DrawLabel(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mode)
   if (text.empty()) return;
   const double step = Cfg.Obj.LineLabelStep;
   if (!(step > 0)) return;
-  TTextCfg t;
   std::string styleName;
-  if (Cfg.Obj.LabelDisplayMode == ldmCfg) {
-    t = Cfg.Obj.LabelCfg;
-  } else {
-    t = FLabelDisplay;
-    StyleApplyLabelDisp(Cfg, styleName, t);
-  }
+  TTextCfg t = LabelLook(Cfg, styleName);
   TARGB fill = 0, outline = 0x00FFFFFFu;
   switch (Mode) {
     case dmNormal:
-    case dmPrint: fill = ResolveColour(MC, Cfg, 2, false, t.Opacity, t.Color); break;
+    case dmPrint: fill = ResolveColour(MC, Cfg, 2, !styleName.empty(), t.Opacity, t.Color); break;
     case dmErase: fill = MC->BkColor(); break;
     case dmMask: fill = outline = 0xFF000000u; break;
     default: fill = HighLight(Mode).OutlineColor; break;

@@ -8,11 +8,17 @@
 #include "dbaccess/tables/M_CodeBook.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "greenery/Korvi_GrfAppInterface.h"
+#include "greenery/Korvi_Styles.h"
 #include "greenery/Korvi_T_Db.h"
 #include "greenery/Korvi_WCEData.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/nonvisual/R_NVClasses.h"
 #include "objects/nonvisual/T_ObjLevels.h"
+#include "objects/nonvisual/T_ObjPalette.h"
+#include "objects/nonvisual/T_ObjPointDef.h"
+#include "objects/nonvisual/T_ObjStyles.h"
+#include "objects/T_ObjArea.h"
+#include "objects/T_ObjPoint.h"
 #include "layers/grf/appinterface/tests/AppTestKit.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/R_ObjFactory.h"
@@ -403,6 +409,94 @@ TEST_F(KorviApp, AssetEventDataOfRecords) {
   }
 }
 
+// The style file gets the register's looks: a style per level under its number and its default
+// style, in the level's kind, colours the palette holds, the point kinds' definitions (the tree's
+// crown following "Polomer"). A second run writes nothing, and a style the user changed stays his.
+TEST_F(KorviApp, TheStyleFileGetsTheRegistersLooksOnceAndKeepsTheUsersOwn) {
+  RegisterNVObjectClasses();
+  App->Activate();
+  TJivError E;
+  Ref<IGrfFile> file = TGrfFile::Open("DATA", "STYLY", "", true, E);
+  ASSERT_TRUE(file) << E.ToString();
+  Env->Layer->File = file;
+  struct TRelease {
+    apptest::TEnvDouble* E;
+    Ref<IGrfFile>& File;
+    ~TRelease() {
+      E->Layer->File = nullptr;
+      File = nullptr;
+    }
+  } release{Env.get(), file};
+  App->InstallStyleDefinitions();
+  EXPECT_EQ(Env->Updated, (std::vector<std::string>{"grfdb/Styles/130", "grfdb/Styles/132", "grfdb/Styles/134",
+                                                    "grfdb/Styles/134", "grfdb/Styles/134", "grfdb/Styles/134"}));
+  EXPECT_EQ(Archive->Steps.back(), "definice vzhledu zeleně");
+  EXPECT_EQ(Archive->Depth, 0);
+  Ref<INVStyles> styles = QueryInterface<INVStyles>(file->ObjectRead(TGrfIdt::Make(132, 0, 0, 0)));
+  Ref<INVPalette> palette = QueryInterface<INVPalette>(file->ObjectRead(TGrfIdt::Make(130, 0, 0, 0)));
+  ASSERT_TRUE(styles);
+  ASSERT_TRUE(palette);
+  struct TCase {
+    std::uint16_t Level;
+    TGrfKind Kind;
+    const char* Default;
+  };
+  for (const TCase& c : {TCase{30, 1, "30\\0\\0\\0"}, TCase{126, 1, "126\\0"}, TCase{80, 3, "80\\0\\0\\0"},
+                         TCase{142, 3, "142\\0\\0"}, TCase{61, 3, "61\\0\\0"}, TCase{60, 3, "60\\0\\0\\0"},
+                         TCase{140, 2, "140\\0\\0"}, TCase{10, 3, "10\\0"}}) {
+    SCOPED_TRACE(c.Level);
+    EXPECT_TRUE(styles->StyleExists(std::to_string(c.Level), c.Kind));
+    EXPECT_TRUE(styles->StyleExists(c.Default, c.Kind));
+    EXPECT_FALSE(styles->StyleExists(std::to_string(c.Level), c.Kind == 1 ? 3 : 1)) << "a style of another kind";
+    const TKorviLevelLook* look = KorviLevelLook(c.Level);
+    ASSERT_NE(look, nullptr);
+    if (c.Kind == 3) {
+      const TAreaDisplayRec d =
+          QueryInterface<IObjAreaDisplay>(styles->StyleFind(c.Default, 3).StyleObj)->AreaDisplay();
+      EXPECT_EQ(palette->GetColor(d.OutlineColor), look->Line);
+      if (look->Fill) {
+        EXPECT_EQ(d.FillingMode, dmStandard);
+        EXPECT_EQ(palette->GetColor(d.FillingFgColor), look->Fill);
+        EXPECT_EQ(d.FillingFgOpacity, look->FillOpacity);
+      }
+    }
+  }
+  // Each level of its own look: the lawn, the shrub group, the hedge and the tree row differ.
+  std::vector<TARGB> fills;
+  for (std::uint16_t level : {80, 60, 61, 142}) fills.push_back(KorviLevelLook(level)->Fill);
+  std::sort(fills.begin(), fills.end());
+  EXPECT_EQ(std::unique(fills.begin(), fills.end()), fills.end());
+  // The tree's symbol: a point definition of the style file whose crown takes "Polomer".
+  const TPointDisplayRec tree = QueryInterface<IGrfPoint>(styles->StyleFind("30", 1).StyleObj)->PointDisplay();
+  EXPECT_EQ(tree.DefNumber, KorviDefTree);
+  EXPECT_EQ(tree.DefLink, "");
+  EXPECT_EQ(QueryInterface<IGrfPoint>(styles->StyleFind("126", 1).StyleObj)->PointDisplay().DefNumber,
+            KorviDefFelledTree);
+  Ref<INVPointDef> def = QueryInterface<INVPointDef>(file->ObjectRead(TGrfIdt::Make(134, 0, 0, KorviDefTree)));
+  ASSERT_TRUE(def);
+  EXPECT_EQ(def->GetParameter("Polomer"),
+            (TPointParamDef{TPointParamItem{0, akArcAxisA}, TPointParamItem{0, akArcAxisB}}));
+  for (std::int32_t n : {KorviDefFelledTree, KorviDefShrub, KorviDefFitting})
+    EXPECT_TRUE(file->ObjectExists(TGrfIdt::Make(134, 0, 0, n))) << n;
+
+  // The user's own look of the lawn stays; a run over a complete file writes nothing.
+  Ref<IGrfObject> mine = QueryInterface<IGrfObject>(CreateMapObjectByKind(3));
+  TAreaDisplayRec d = DefaultAreaDisplay();
+  d.OutlineWidth = TMapSize{3, muPoint};
+  QueryInterface<IObjAreaDisplay>(mine)->SetAreaDisplay(d);
+  styles->StyleWrite("80", "Trávník po mém", mine);
+  ASSERT_TRUE(file->ObjectReplace(styles, true));
+  Env->Updated.clear();
+  const std::size_t steps = Archive->Steps.size();
+  App->InstallStyleDefinitions();
+  EXPECT_EQ(Env->Updated, std::vector<std::string>{});
+  EXPECT_EQ(Archive->Steps.size(), steps) << "no step for nothing written";
+  styles = QueryInterface<INVStyles>(file->ObjectRead(TGrfIdt::Make(132, 0, 0, 0)));
+  EXPECT_EQ(styles->StyleFind("80", 3).Description, "Trávník po mém");
+  EXPECT_EQ(QueryInterface<IObjAreaDisplay>(styles->StyleFind("80", 3).StyleObj)->AreaDisplay().OutlineWidth.Size, 3);
+  EXPECT_TRUE(App->Warns.empty());
+}
+
 // A greenery file holds every greenery level under its caption and not the maintenance level; the
 // maintenance file the other way round. A change of active file finds a difference, asks, and on
 // yes writes the file's levels, tells the cache and the level display; on no nothing changes.
@@ -442,7 +536,11 @@ TEST_F(KorviApp, TheActiveFileKeepsThePrescribedLevels) {
     EXPECT_EQ(l->GetLevelName(n), App->GetLevel(n).Name) << n;
   }
   EXPECT_FALSE(l->GetLevelExists(210));
-  EXPECT_EQ(Env->Updated, std::vector<std::string>{"grfdb/PARK/128"});
+  // (The double serves this file as the style file too: the register's looks were written first.)
+  std::vector<std::string> levelUpdates;
+  for (const std::string& u : Env->Updated)
+    if (u.rfind("grfdb/Styles/", 0) != 0) levelUpdates.push_back(u);
+  EXPECT_EQ(levelUpdates, std::vector<std::string>{"grfdb/PARK/128"});
   EXPECT_EQ(Env->LevelsChanged, 1);
   // The levels are written in a step of the change archive of their own.
   EXPECT_EQ(Archive->Outside, std::vector<std::string>{});

@@ -3,6 +3,8 @@
 // groups, shrub groups and hedges over slope areas and each other against GEOS (geosop).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -165,6 +167,24 @@ TEST_F(SlopeAreas, LawnInTwoSlopeClasses) {
   ExpectSplit(o[0], {60, 30, 10});
   ExpectSplit(o[1], {0, 0, 0});
   ExpectSplit(o[2], {0, 0, 0});
+}
+
+// The splits do not depend on the way the lawn or the slope areas were drawn: a lawn drawn back
+// (clockwise) measures as one drawn the other way, and so does its overlap with a tree group.
+TEST_F(SlopeAreas, TheWayAnOutlineWasDrawnChangesNoArea) {
+  auto back = [](TDynCoordFArray R) {
+    std::reverse(R.begin(), R.end());
+    return R;
+  };
+  Ref<IGrfObject> lawn = Add(80, back(Box(0, 0, 10, 10)));
+  Add(20, back(Box(0, 0, 3, 10)), "1");
+  Add(20, Box(8, 8, 4, 4), "2");
+  Add(40, back(Box(0, 0, 5, 10)));
+  ExpectSplit(Slope(lawn), {66, 30, 4});
+  EXPECT_NEAR(lawn->AreaSize(), 100, 1e-9);
+  const auto o = Overlaps(lawn);
+  ExpectSplit(o[1], {20, 30, 0});
+  ExpectSplit(o[0], {46, 0, 4});
 }
 
 TEST_F(SlopeAreas, LawnAroundABed) {

@@ -248,7 +248,8 @@ TEST_F(KindMasks, StyleKeysAndLabelsComeFromTheRecord) {
       {40, {{"Udrzovatel", 4}, {"Fyzio", 2}, {"Zapojeni", 1}, {"Typ", 3}, {"Vymera", 100}, {"VymeraK", 20}, {"VymeraT", 5}},
        "", 0, "40\\4\\2\\1", "SkS-125/20"},
       {40, {{"Typ", 3}, {"Vymera", 100}}, "G-1", 1, nullptr, "G-1"},
-      {40, {{"Typ", 9}, {"Vymera", 1}}, "", 0, "40\\0\\0\\0", "-1/0"},  // an unknown code gives an empty piece
+      // An unknown code gives no label text: the measure alone, with no "-" that reads as a minus.
+      {40, {{"Typ", 9}, {"Vymera", 1}}, "", 0, "40\\0\\0\\0", "1/0"},
       {50, {{"Udrzovatel", 4}, {"Typ", 3}, {"Fyzio", 2}}, "K-7", 0, "50\\4\\3\\2", "K-7"},
       {50, {}, "K-7", 1, nullptr, "K-7"},
       {60, {{"Spec", 5}, {"Fyzio", 1}, {"Typ", 3}, {"Vymera", 10}, {"VymeraS", 2.5}}, "", 0, "60\\0\\5\\1",

@@ -455,11 +455,18 @@ TEST_F(Masks, CarryWritesTheCarriedValuesWithoutTheDialog) {
   std::unique_ptr<TRec> r = Stored(20);
   EXPECT_EQ(r->Int("Cadaster"), 9);
   EXPECT_EQ(r->Int("District"), 8);
-  EXPECT_EQ(r->Int("Oblast"), 0);  // carry mode keeps the area; only an edit fills a missing one
+  EXPECT_EQ(r->Int("Oblast"), 4);  // a geometry edit carries the area the object lies in now
   EXPECT_EQ(r->Int("Spravce"), 1);
   EXPECT_EQ(r->Int("Street"), 33);
   EXPECT_EQ(r->Text("Comment"), "poznámka");
   EXPECT_EQ(r->Dbl("UpdateTime"), 100);
+  // A carry of no area keeps the stored one; moved out of every area, the area is cleared.
+  carry.Oblast = 0;
+  EXPECT_TRUE(Run(matCarry, tree, carry, nullptr));
+  EXPECT_EQ(Stored(20)->Int("Oblast"), 4);
+  carry.Oblast = KorviCarryNoOblast;
+  EXPECT_TRUE(Run(matCarry, tree, carry, nullptr));
+  EXPECT_EQ(Stored(20)->Int("Oblast"), 0);
   // The carry of an existing record, and of none.
   TStromDlg dlg(App.get());
   TCarryRec out;

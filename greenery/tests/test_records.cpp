@@ -253,6 +253,31 @@ TEST_F(Records, AreaMembership) {
   EXPECT_EQ(carry.Oblast, 0);
 }
 
+// A tree drawn before its park and moved into it belongs to the park, as one created there; moved
+// out of every area it belongs to none (the carry says so, and no warning comes).
+TEST_F(Records, AMoveFindsTheAreaAsCreationDoes) {
+  Masks.Answer = {{30, true}};
+  Ref<IGrfObject> tree = Tree(7, 100, 100);
+  EXPECT_TRUE(Admin(dbaCreate, tree));
+  EXPECT_EQ(Masks.Calls.back().Carry.Oblast, 0);
+  Area(10, 4, Box(0, 0, 20, 20));
+  App->Warnings.clear();
+  struct TCase {
+    const char* Name;
+    double Y, X;
+    std::int32_t Oblast;
+  };
+  for (const TCase& c : {TCase{"into the park", 5, 5, 4}, TCase{"within it", 15, 15, 4},
+                         TCase{"out of it", 300, 300, KorviCarryNoOblast}}) {
+    SCOPED_TRACE(c.Name);
+    QueryInterface<IGrfPoint>(tree)->SetOrigin(TMapCoordF{Y0 + c.Y, X0 + c.X});
+    EXPECT_TRUE(Admin(dbaGrfEdit, tree));
+    EXPECT_EQ(Masks.Calls.back().Action, matCarry);
+    EXPECT_EQ(Masks.Calls.back().Carry.Oblast, c.Oblast);
+  }
+  EXPECT_TRUE(App->Warnings.empty());
+}
+
 TEST_F(Records, EachActionRunsTheMaskInItsMode) {
   Area(10, 1, Box(0, 0, 50, 50));
   Slope(1, Box(0, 0, 50, 50), "2");
@@ -271,7 +296,7 @@ TEST_F(Records, EachActionRunsTheMaskInItsMode) {
   };
   const TCase cases[] = {
       {dbaCreate, 80, true, matCreate, false, 55, 66, 1, true},
-      {dbaGrfEdit, 80, true, matCarry, false, 55, 66, 0, true},
+      {dbaGrfEdit, 80, true, matCarry, false, 55, 66, 1, true},  // a move finds the area as creation does
       {dbaStnConnect, 80, true, matCarry, false, 0, 0, 0, true},
       {dbaDbEdit, 80, true, matEdit, false, 55, 0, 0, true},
       {dbaDbEdit, 10, true, matEdit, true, 0, 0, 0, false},
@@ -301,7 +326,7 @@ TEST_F(Records, EachActionRunsTheMaskInItsMode) {
     EXPECT_EQ(c.LapInfo.StreetNumber, t.Action == dbaDbShow ? 0 : 4);
     EXPECT_EQ(c.Cadaster, t.Cadaster);
     EXPECT_EQ(c.District, t.District);
-    EXPECT_EQ(c.Oblast, t.Oblast);  // looked up only on creation
+    EXPECT_EQ(c.Oblast, t.Oblast);  // looked up on creation and after a geometry edit
     EXPECT_EQ(c.Svz, t.Areas ? (TWCE_CountUnitsMeasure{0, 0, 4}) : (TWCE_CountUnitsMeasure{}));
   }
 }

@@ -6,6 +6,8 @@
 // and labels.
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -278,9 +280,9 @@ TEST_F(TechMasks, StyleKeysAndLabelsComeFromTheRecord) {
       {111, {{"Udrzovatel", 4}, {"Kategorie", 2}, {"Povrch", 3}, {"Vymera", 12.5}}, "", 0, "111\\4\\2\\3",
        "P3-12" + sep + "5"},
       {111, {{"Kategorie", 3}, {"Povrch", 3}, {"Vymera", 12.5}}, "", 1, nullptr, "K3P3-12" + sep + "5"},
-      {111, {}, "", 0, "111\\0\\0\\0", "-0"},
+      {111, {}, "", 0, "111\\0\\0\\0", "0"},  // no label text: the measure alone, no "-" to read as a minus
       {111, {{"Vymera", 12.5}}, "", 2, nullptr, "caller"},
-      {111, {{"Vymera", 1e-7}}, "", 1, nullptr, "-" + FloatToStr(1e-7)},
+      {111, {{"Vymera", 1e-7}}, "", 1, nullptr, FloatToStr(1e-7)},
       {100, {{"Udrzovatel", 2}, {"Typ", 5}, {"Pocet", 7}, {"Vymera", 3.25}}, "", 0, "100\\2\\5", "3" + sep + "25"},
       {112, {{"Udrzovatel", 2}, {"Delka", 9}, {"Vymera", 40}}, "", 1, nullptr, "40"},
       {112, {{"Udrzovatel", 2}}, "", 0, "112\\2", "0"},
@@ -298,7 +300,7 @@ TEST_F(TechMasks, StyleKeysAndLabelsComeFromTheRecord) {
       {126, {{"Udrzovatel", 2}, {"Taxon", 12}}, "KS-9", 0, "126\\2", "KS-9"},
       {126, {}, "", 1, nullptr, ""},
       {161, {{"Udrzovatel", 7}, {"ZpSberu", 3}, {"Vymera", 125}}, "", 0, "161\\3", "sběr-125"},
-      {161, {{"ZpSberu", 9}, {"Vymera", 125}}, "", 1, nullptr, "-125"},  // no label text for the code
+      {161, {{"ZpSberu", 9}, {"Vymera", 125}}, "", 1, nullptr, "125"},  // no label text for the code
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.Level) + " theme " + std::to_string(c.Theme));
@@ -577,34 +579,41 @@ TEST_F(TechMasks, DerivedLengthsAndAreasAgreeWithGeos) {
   }
 }
 
-TEST_F(TechMasks, TreePitDrawnAsArcHasNoArea) {
+// A tree pit drawn as a whole circle (an arc of the level) has the area of its circle, in the
+// mask, the record and the label; an open arc bounds none.
+TEST_F(TechMasks, TreePitDrawnAsCircleHasTheCirclesArea) {
   const TTech& k = Tech(125);
   auto arc = MakeRef<tObjArc>();
   arc->SetIdt(TGrfIdt::Make(9, 125, 0, 60));
+  arc->SetOrigin(TMapCoordF{1000, 2000});
+  arc->SetAxisA(2);
+  arc->SetAxisB(2);
   Ref<IGrfObject> obj(arc);
   ASSERT_TRUE(File->ObjectInsert(Ref<IMapObject>(arc), true));
+  const double circle = std::numbers::pi * 4;
   for (TMaskActionType action : {matCreate, matEdit}) {
     SCOPED_TRACE(static_cast<int>(action));
-    ASSERT_TRUE(RunTech(k, action, obj, TCarryRec{}, [](TTestTechDlg* d) {
+    ASSERT_TRUE(RunTech(k, action, obj, TCarryRec{}, [&](TTestTechDlg* d) {
       EXPECT_NE(d->windowTitle().toStdString().find("Oblouk/60"), std::string::npos);
-      EXPECT_EQ(TechShown(d->Control("edtVymera")), 0);
+      EXPECT_NEAR(TechShown(d->Control("edtVymera")), 12.57, 1e-9);
       Click(d->OKBtn);
     }));
-    EXPECT_EQ(TechStored(k, 60, 9)->Dbl("Vymera"), 0);
+    EXPECT_NEAR(TechStored(k, 60, 9)->Dbl("Vymera"), 12.57, 1e-9) << "as the edit shows it";
   }
-  // Whatever the record held, a carry gives the arc no area; its label is the number 0.
-  Ref<IKorviGrfDbFile> db = TechTable(125);
-  {
-    std::unique_ptr<TTechRec> r = TechStored(k, 60, 9);
-    KorviSetRecDouble(r->Buf.data(), 125, "Vymera", 33);
-    ASSERT_TRUE(db->Write(r->Buf.data()));
-  }
+  // A carry (the rim moved) keeps the full precision, and the label reads the area.
   ASSERT_TRUE(RunTech(k, matCarry, obj, TCarryRec{}, nullptr));
   std::unique_ptr<TTechRec> r = TechStored(k, 60, 9);
-  EXPECT_EQ(r->Dbl("Vymera"), 0);
+  EXPECT_NEAR(r->Dbl("Vymera"), circle, 1e-9);
   std::string label = "caller";
   MaskRunForLevel(125)->LabelFromDb(0, r->Buf.data(), label);
-  EXPECT_EQ(label, "0");
+  EXPECT_EQ(label, FloatToStr(circle));
+  // The object's label follows the record the carry wrote, not the one of its last OK.
+  EXPECT_EQ(obj->GetLabelText(0), FloatToStr(circle));
+  // Half a circle bounds nothing.
+  arc->SetEndAngle(std::numbers::pi);
+  ASSERT_TRUE(RunTech(k, matCarry, obj, TCarryRec{}, nullptr));
+  EXPECT_EQ(TechStored(k, 60, 9)->Dbl("Vymera"), 0);
+  EXPECT_EQ(obj->GetLabelText(0), "0");
 }
 
 TEST_F(TechMasks, LeavesTakeTheirAreasFromTheCarry) {

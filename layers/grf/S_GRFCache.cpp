@@ -115,6 +115,13 @@ Ref<IGrfFile> TGrfCache::TakeFile(TLayerType LayerType, const TJivFullName& Tabl
       return f.F;
     }
   }
+  // A definition asked for in a table not made yet (the style table of a fresh installation,
+  // asked for by the style lists before anything writes it) does not exist: no open is tried,
+  // which would log a missing table, and nothing is kept, so that the table is found once made.
+  if (!TGrfFile::Exists(Table.DatabaseName, Table.TableName)) {
+    Error = TJivError::Make(jivTblUnknown, 0, Table.TableName);
+    return nullptr;
+  }
   TJivError e;
   Ref<IGrfFile> file = TGrfFile::PublicOpen(LayerType, Table.DatabaseName, Table.TableName, Table.Password, e);
   while (!FFiles.empty() && static_cast<int>(FFiles.size()) >= std::max(FMaxOpenFiles, 1)) {

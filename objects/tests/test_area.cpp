@@ -501,3 +501,46 @@ TEST(ObjAreaDraw, HighlightDrawsTheOutlineTwiceAndDefinitionsAreRelinked) {
   EXPECT_EQ(a->AreaDisplay().CustomFillingDefLink, "L136");
   EXPECT_EQ(a->AreaDisplay().CustomOutlineDefNumber, 135);
 }
+
+// The area does not depend on the way the rings were drawn: a lawn drawn clockwise measures as
+// one drawn the other way (and belongs where it lies), with holes and apart rings alike.
+TEST(ObjArea, MeasuresDoNotDependOnTheWayTheRingsWereDrawn) {
+  auto reversed = [](TDynCoordFArray R) {
+    std::reverse(R.begin(), R.end());
+    return R;
+  };
+  struct TCase {
+    const char* Name;
+    TLines Rings;
+    double Area;
+  };
+  const TDynCoordFArray outer = Square(1000, 2000, 10), hole = Square(1004, 2004, 2), apart = Square(1100, 2000, 5);
+  // An L of 75 m2 and a comb of many teeth (no star about any point), as drawn by hand.
+  const TDynCoordFArray ell{{1000, 2000}, {1010, 2000}, {1010, 2005}, {1005, 2005}, {1005, 2010}, {1000, 2010}};
+  TDynCoordFArray comb{{1000, 2000}};
+  for (int t = 0; t < 40; ++t) {
+    comb.push_back({1000.0 + t, 2010});
+    comb.push_back({1000.5 + t, 2010});
+    comb.push_back({1000.5 + t, 2001});
+    comb.push_back({1001.0 + t, 2001});
+  }
+  comb.push_back({1040, 2000});
+  const double combArea = 40 + 40 * 0.5 * 9;
+  for (const TCase& c : {TCase{"one ring", {outer}, 100}, TCase{"one ring drawn back", {reversed(outer)}, 100},
+                         TCase{"a hole, both drawn back", {reversed(outer), reversed(hole)}, 96},
+                         TCase{"a hole drawn back", {outer, reversed(hole)}, 96},
+                         TCase{"apart rings drawn both ways", {outer, reversed(apart)}, 125},
+                         TCase{"apart rings drawn back", {reversed(outer), reversed(apart)}, 125},
+                         TCase{"an L", {ell}, 75}, TCase{"an L drawn back", {reversed(ell)}, 75},
+                         TCase{"a comb", {comb}, combArea}, TCase{"a comb drawn back", {reversed(comb)}, combArea}}) {
+    SCOPED_TRACE(c.Name);
+    Ref<tObjArea> a = NewArea();
+    a->SetElements(c.Rings);
+    EXPECT_NEAR(a->AreaSize(), c.Area, 1e-6);
+    // Half of the first ring lies in the clip.
+    if (c.Area <= 125)
+      EXPECT_NEAR(a->InArea(TLines{Square(1000, 1995, 10)}) * a->AreaSize(), c.Area == 125 || c.Area == 75 ? 50 : c.Area / 2, 0.01);
+    else
+      EXPECT_GT(a->InArea(TLines{Square(1000, 1995, 10)}), 0);
+  }
+}

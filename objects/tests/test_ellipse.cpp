@@ -79,6 +79,28 @@ TEST(ObjArc, GeometryOfTheDescription) {
   EXPECT_EQ(c->Overlap(Ref<IGrfObject>(other)), 0.0);
 }
 
+// A whole arc bounds the area of its ellipse, whatever its rotation; an open one none.
+TEST(ObjArc, AWholeArcBoundsItsEllipse) {
+  struct TCase {
+    const char* Name;
+    double B, A, Rotation, Start, End, Area;
+  };
+  for (const TCase& c : {TCase{"circle", 2, 2, 0, 0, 0, Pi * 4}, TCase{"ellipse turned", 3, 1, 0.7, 0, 0, Pi * 3},
+                         TCase{"whole, started elsewhere", 2, 2, 0, 1, 1, Pi * 4},
+                         TCase{"half", 2, 2, 0, 0, Pi, 0}, TCase{"quarter", 2, 2, 0, 0.5, 0.5 + Pi / 2, 0}}) {
+    SCOPED_TRACE(c.Name);
+    Ref<tObjArc> a = NewArc();
+    a->SetOrigin(TMapCoordF{1000, 2000});
+    a->SetLockAxes(c.A == c.B);
+    a->SetAxisB(c.B);
+    a->SetAxisA(c.A);
+    a->SetRotation(c.Rotation);
+    a->SetStartAngle(c.Start);
+    a->SetEndAngle(c.End);
+    EXPECT_NEAR(a->AreaSize(), c.Area, 1e-9);
+  }
+}
+
 TEST(ObjArc, StoredFormsAndTransformation) {
   Ref<tObjArc> a = NewArc();
   a->SetOrigin(TMapCoordF{1000.0004, 2000});

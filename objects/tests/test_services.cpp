@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "mapview/T_MapCanvasOutline.h"
 #include "objects/T_ObjDimension.h"
 #include "objects/tests/ObjTestKit.h"
@@ -159,6 +161,23 @@ TEST(GrfServices, StylesOverlayDisplaysCrossOutsAndLabels) {
   // A name the style list does not know goes to the default styles.
   d->SetStyle(1, "Záložní");
   EXPECT_EQ(d->StyledDisplay(cfg, styled).ArrowColor, 2);
+  // A path without a style of its own takes the nearest style up the path, the user's own
+  // before the shared at each step; a path of no known style has none.
+  for (const auto& [style, leader, arrow] :
+       {std::tuple{"Kóty\\5\\0", 7, 0}, std::tuple{"Záložní\\1", 0, 2}, std::tuple{"Kóty", 7, 0},
+        std::tuple{"Jiné\\Kóty", 0, 0}, std::tuple{"\\Kóty", 0, 0}}) {
+    SCOPED_TRACE(style);
+    d->SetStyle(1, style);
+    const TDimensionDisplay up = d->StyledDisplay(cfg, styled);
+    EXPECT_EQ(up.LeaderColor, leader);
+    EXPECT_EQ(up.ArrowColor, arrow);
+  }
+  // Without the user's styles the shared ones still apply.
+  cfg.Styles = nullptr;
+  d->SetStyle(1, "Záložní\\3\\4");
+  EXPECT_EQ(d->StyledDisplay(cfg, styled).ArrowColor, 2);
+  cfg.Styles = Ref<IObjStyles>(styles);
+  d->SetStyle(1, "Záložní");
   // Attribute reads report the style's values when asked to.
   d->SetStyle(1, "Kóty");
   EXPECT_EQ(AttrToInt(d->GetAttributeByKind(akDimensionLeaderColor)), 0);

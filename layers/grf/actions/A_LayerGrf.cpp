@@ -939,6 +939,8 @@ void TLayerGrfActions::MigrateUserStyles() {
   // which holds it against the deletion of the same session until it ends. A deletion that fails
   // leaves the originals beside their copy, which takes precedence over them.
   const std::string D = Hooks.LayerDatabase ? Hooks.LayerDatabase() : std::string();
+  // A layer without a style table yet (a fresh installation) has no user styles to move.
+  if (!Hooks.TableExists(D, StylesTable)) return;
   if (!Hooks.ExecInTransaction({{cfgDb, std::string("INSERT INTO ") + PrivateStylesTable + " SELECT * FROM " +
                                             SqlQuotedName(D) + "." + StylesTable +
                                             " WHERE (Kind = 132) and (Number > 0);"}},

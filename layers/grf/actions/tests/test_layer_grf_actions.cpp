@@ -211,6 +211,7 @@ TEST(LayerGrfActions, TheUsersOwnStylesMoveOnlyOnceTheirCopyIsStored) {
     bool PrivateExists, Opens, CopyStored;
     std::vector<std::string> Steps;
     std::size_t Errors;
+    bool StylesExist = true;
   };
   const std::string copy =
       "cfgdb: INSERT INTO PrivateStyles SELECT * FROM \"grfdb\".Styles WHERE (Kind = 132) and (Number > 0);";
@@ -218,12 +219,15 @@ TEST(LayerGrfActions, TheUsersOwnStylesMoveOnlyOnceTheirCopyIsStored) {
   for (const TCase& c : {TCase{"the private table is there", true, true, true, {}, 0},
                          TCase{"it cannot be made", false, false, true, {}, 1},
                          TCase{"the copy fails", false, true, false, {copy}, 0},
-                         TCase{"the copy is stored", false, true, true, {copy, remove}, 0}}) {
+                         TCase{"the copy is stored", false, true, true, {copy, remove}, 0},
+                         // A fresh installation: nothing to move, and no query on a missing table.
+                         TCase{"the layer has no style table yet", false, true, true, {}, 0, false}}) {
     SCOPED_TRACE(c.Name);
     TActionsFixture F;
     std::vector<std::string> steps, opened;
     F.M->Hooks.CfgDatabase = [] { return std::string("cfgdb"); };
     F.M->Hooks.TableExists = [&](const std::string& Db, const std::string& Table) {
+      if (Db == "grfdb" && Table == "Styles") return c.StylesExist;
       return Db == "cfgdb" && Table == "PrivateStyles" && c.PrivateExists;
     };
     F.M->Hooks.OpenStyleTable = [&](const std::string& Db, const std::string& Table, std::string& Error) {
