@@ -634,6 +634,12 @@ void TReportDesigner::ShowReport() {
     return;
   }
   // The report shows what is designed, saved or not.
+  if (OnShowReport) {
+    TTemplateCfg designed = FTemplate;
+    designed.Data = ReportTemplateToXml(FReport);
+    OnShowReport(designed);
+    return;
+  }
   FTemplate.Data = ReportTemplateToXml(FReport);
   done(ResultReport);
 }
