@@ -227,6 +227,15 @@ void TOmEditPicture::SetLockAspect(bool Value) {
   RedrawModes();
 }
 
+bool JpegTruncated(const std::string& Bytes) {
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(Bytes[i]); };
+  if (Bytes.size() < 4 || at(0) != 0xFF || at(1) != 0xD8 || at(2) != 0xFF) return false;
+  // Writers may pad the file after the end-of-image marker with zeros or line ends.
+  std::size_t n = Bytes.size();
+  while (n > 4 && (at(n - 1) == 0x00 || at(n - 1) == '\n' || at(n - 1) == '\r')) --n;
+  return !(at(n - 2) == 0xFF && at(n - 1) == 0xD9);
+}
+
 bool TOmEditPicture::LoadPicture(const std::string& FileName) {
   Ref<IGrfPicture> p = Picture();
   if (!p) return false;
@@ -239,6 +248,10 @@ bool TOmEditPicture::LoadPicture(const std::string& FileName) {
     MessageError("Soubor <plaintext>" + FileName + "</plaintext> neobsahuje obrázek, který lze načíst.");
     return false;
   }
+  // A JPEG cut short decodes with its lower part grey and no word from the decoder.
+  if (JpegTruncated(bytes))
+    MessageWarning("Soubor <plaintext>" + FileName + "</plaintext> je poškozený: obrázek JPEG je neúplný, "
+                   "jeho spodní část chybí.");
   p->Holder()->LoadFromData(bytes);
   TPictureDescriptionRec d = p->Description();
   d.SrcFileName = std::filesystem::path(FileName).filename().string();

@@ -20,6 +20,10 @@
 
 namespace korvi {
 
+// Whether the bytes are a JPEG whose end-of-image marker is missing: a file cut short, which the
+// decoder reads with its lower part grey.
+bool JpegTruncated(const std::string& Bytes);
+
 class IGrfPicture;
 
 // How a picture is fitted: by the grips of its outline, or by three pairs of matching points.

@@ -5,6 +5,7 @@
 // paste, clearing, and a file that holds no picture refused.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <cmath>
 #include <cstdio>
@@ -142,6 +143,44 @@ TEST_F(PictureModeTest, AFileThatHoldsNoPictureIsRefusedAndThePictureStays) {
   EXPECT_EQ(Pic(mode)->Holder()->Width(), 400);
   ASSERT_GE(boxes.Texts.size(), 1u);
   EXPECT_NE(boxes.Texts[0].find("neobsahuje obrázek"), std::string::npos) << boxes.Texts[0];
+}
+
+TEST_F(PictureModeTest, AJpegCutShortIsLoadedWithAWarningThatItIsDamaged) {
+  // Of many pixels, so that the compressed scans outweigh the headers and a cut leaves them whole.
+  QImage img(320, 240, QImage::Format_RGB32);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) img.setPixel(x, y, qRgb((x * 7) % 256, (y * 5) % 256, (x * y) % 256));
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(img.save(&buffer, "JPEG", 90));
+  const std::string whole(jpeg.constData(), static_cast<std::size_t>(jpeg.size()));
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    bool Damaged;
+  };
+  const std::vector<TCase> cases = {
+      {"whole", whole, false},
+      {"whole, padded after its end", whole + std::string(3, '\0') + "\r\n", false},
+      {"cut short", whole.substr(0, whole.size() * 3 / 4), true},
+      {"without its last byte", whole.substr(0, whole.size() - 1), true},
+      {"a PNG", std::string("\x89PNG\r\n\x1a\n", 8) + "rest", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(JpegTruncated(c.Bytes), c.Damaged);
+  }
+  SetSilentMode(false);
+  TMessageAnswers boxes;
+  boxes.Push("OK");
+  auto mode = Placed();
+  const std::string file = (Dir / "cut.jpg").string();
+  std::ofstream(file, std::ios::binary) << cases[2].Bytes;
+  EXPECT_TRUE(mode->LoadPicture(file)) << "what could be read is kept";
+  EXPECT_EQ(Pic(mode)->Holder()->Width(), 320);
+  ASSERT_EQ(boxes.Texts.size(), 1u);
+  EXPECT_NE(boxes.Texts[0].find("je poškozený"), std::string::npos) << boxes.Texts[0];
 }
 
 TEST_F(PictureModeTest, TheHitTestNamesWhatAPressWouldDo) {
