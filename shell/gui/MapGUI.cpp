@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include "base/R_Geom.h"
 #include "base/R_Log.h"
 #include "config/T_MapCfgStorage.h"
 #include "dbaccess/tables/I_TableMgrs.h"
@@ -537,14 +538,18 @@ void TMapGUI::DoUpdateControls() {
 }
 
 void TMapGUI::FollowViewScale() {
-  // The view toolbar's scale box shows the scale of the active map window, from its first view
-  // on: every view change ends in an update of the controls. A scale the user picks there is
-  // applied to the view at once, which the box then shows again.
+  // The view toolbar's scale and rotation boxes show the scale and rotation of the active map
+  // window, from its first view on: every view change ends in an update of the controls. A scale
+  // or rotation the user picks there is applied to the view at once, which the box then shows
+  // again.
   auto* view = dynamic_cast<TTBView*>(FindToolBar(TTBView::StaticClassName));
   IMapWindow* w = Active();
   if (!view || !w || !w->GetProjection()->Assigned()) return;
   const double scale = w->GetProjection()->Scale();
   if (scale > 0 && ScaleToText(scale) != ScaleToText(view->Scale())) view->SetScale(scale);
+  const float rotation = static_cast<float>(w->GetProjection()->Rotation());
+  const double turn = NormalizeAngle(rotation - view->Rotation());
+  if (turn > 1e-6 && turn < TwoPi - 1e-6) view->SetRotation(rotation);
 }
 
 void TMapGUI::RefreshRights(const Ref<IRightsMgr>& Rights) {
