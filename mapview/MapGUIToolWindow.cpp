@@ -225,7 +225,7 @@ int TMapToolWindow::CurrentDock() const {
 void TMapToolWindow::SetCurrentDock(int Position) {
   QMainWindow* main = FOrigParent;
   if (Position < 0 || Position > 3 || !main) {
-    FToolWin->setFloating(true);
+    if (!FToolWin->isFloating()) FToolWin->setFloating(true);
     return;
   }
   main->addDockWidget(DockAreaOfPosition(Position), FToolWin);
@@ -234,10 +234,13 @@ void TMapToolWindow::SetCurrentDock(int Position) {
 }
 
 void TMapToolWindow::VisibleChanged(bool Visible) {
-  if (Visible)
+  if (Visible) {
+    // Shown grown or on a screen that changed since its place was kept: inside the screen again.
+    MoveOnScreen();
     DoOnShow();
-  else
+  } else {
     DoOnHide();
+  }
 }
 
 void TMapToolWindow::MoveOnScreen() {
@@ -252,11 +255,12 @@ void TMapToolWindow::MoveOnScreen() {
 
 void TMapToolWindow::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
   if (!Cfg) return;
-  FToolWin->move(CfgTextToPoint(Cfg->ReadString(Section, "FloatPos", ""), QPoint(350, 120)));
   const int current = Cfg->ReadInteger(Section, "CurrentDock", -2);
   const int last = Cfg->ReadInteger(Section, "LastDock", -2);
   if (last >= 0 && last <= 3) FLastDock = last;
   if (current != -2) SetCurrentDock(current);
+  // After the dock: making a window float places it anew.
+  FToolWin->move(CfgTextToPoint(Cfg->ReadString(Section, "FloatPos", ""), QPoint(350, 120)));
   const int w = Cfg->ReadInteger(Section, "ClientWidth", FToolWin->width());
   const int h = Cfg->ReadInteger(Section, "ClientHeight", FToolWin->height());
   FToolWin->resize(w, h);

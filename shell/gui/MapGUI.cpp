@@ -193,6 +193,7 @@ void TMapGUI::Activate() {
     FPendingCfg = nullptr;
     FDesktop = cfg;
     for (auto* t : FToolBars) t->LoadConfiguration(cfg, "ToolBars\\Map\\" + ToolBarName(t));
+    LoadToolWindows(cfg);
     for (auto* m : FModules) m->LoadConfiguration(cfg, "ActionModules\\Map\\" + ClassNameOf(m));
     ArrangeDocks();
   }
@@ -456,6 +457,7 @@ void TMapGUI::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg) {
   ApplyShortCuts();
   RebuildCustomToolBars();
   for (auto* t : FToolBars) t->LoadConfiguration(Cfg, "ToolBars\\Map\\" + ToolBarName(t));
+  LoadToolWindows(Cfg);
   // Each action module keeps its own settings (the vector layer's last SQL query).
   for (auto* m : FModules) m->LoadConfiguration(Cfg, "ActionModules\\Map\\" + ClassNameOf(m));
   ArrangeDocks();
@@ -466,8 +468,20 @@ void TMapGUI::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg) {
   SaveGuiTemplateCfg(*Cfg, "CustomToolBars", FCustomToolBars);
   SaveGuiTemplateCfg(*Cfg, "ShortCuts", FShortCuts);
   for (auto* t : FToolBars) t->SaveConfiguration(Cfg, "ToolBars\\Map\\" + ToolBarName(t));
+  // A tool window comes back where and as the user left it: closed stays closed.
+  for (auto* t : FToolWindows) t->SaveConfiguration(Cfg, ToolWindowSection(t));
   for (auto* m : FModules) m->SaveConfiguration(Cfg, "ActionModules\\Map\\" + ClassNameOf(m));
   SaveWindows(Cfg);
+}
+
+std::string TMapGUI::ToolWindowSection(TMapToolWindow* Window) {
+  return std::string("ToolWins\\Map\\") + Window->ClassName();
+}
+
+void TMapGUI::LoadToolWindows(const Ref<IMapCfgStorage>& Cfg) {
+  // A window never stored keeps what it set up for the first start.
+  for (auto* t : FToolWindows)
+    if (Cfg->KeyExists(ToolWindowSection(t), "Visible")) t->LoadConfiguration(Cfg, ToolWindowSection(t));
 }
 
 TMapGUIToolBar* TMapGUI::FindToolBar(const char* ClassName) {
