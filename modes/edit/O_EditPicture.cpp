@@ -435,8 +435,7 @@ void TOmEditPicture::Drag(IMapWindow* MapWin) {
       break;
     default: break;
   }
-  Ref<IGrfObject> preview = FObj->DuplicateGrf();
-  preview->Transformation(FTran);
+  Ref<IGrfObject> preview = StandIn(FTran);
   FPreview = preview;
   RedrawActiveWindowModes();
   const TPictureDescriptionRec shown = QueryInterface<IGrfPicture>(preview)->Description();
@@ -559,9 +558,7 @@ void TOmEditPicture::WindowPaint(IMapWindow* MapWin, const Ref<IMapCanvas>& MC) 
     // While a drag runs the transformed duplicate stands in for the object.
     if (FPreview && FMovingMode != TEPicMovingMode::mmNone) FObj = FPreview;
   } else if (PicPlaced(FPoint[5])) {
-    Ref<IGrfObject> fitted = FObj->DuplicateGrf();
-    fitted->Transformation(MatchTran());
-    FObj = fitted;
+    FObj = StandIn(MatchTran());
   }
   try {
     TOMEdit::WindowPaint(MapWin, MC);
@@ -701,7 +698,38 @@ void TOmEditPicture::SaveToMemory(const Ref<IMapCfgStorage>& Cfg, const std::str
   if (Cfg) WriteEditPictureParams(*Cfg, Section, TEditPictureParams{FMode, FLockAspect, FPoint});
 }
 
+Ref<IGrfObject> TOmEditPicture::StandIn(const TTransformation& T) {
+  Ref<IGrfPicture> source = Picture();
+  if (!FStandIn || FStandInOf != FObj.get()) {
+    FStandIn = FObj->DuplicateGrf();
+    FStandInOf = FObj.get();
+    ++FStandInsMade;
+  }
+  if (auto pic = QueryInterface<IGrfPicture>(FStandIn); pic && source) pic->SetDescription(source->Description());
+  FStandIn->Transformation(T);
+  return FStandIn;
+}
+
+void TOmEditPicture::Memory(const std::string& Caption) {
+  // The picture changed: the next drag takes a new stand-in.
+  FStandIn = nullptr;
+  TOMEdit::Memory(Caption);
+  while (FMemory.size() > 2 && FMemoryIndex > 1 && UndoBytes() > UndoBudget) {
+    FMemory.erase(FMemory.begin());
+    --FMemoryIndex;
+  }
+}
+
+std::size_t TOmEditPicture::UndoBytes() const {
+  std::size_t n = 0;
+  for (const TOMEditMemoryItem& m : FMemory)
+    if (auto p = QueryInterface<IGrfPicture>(m.Obj))
+      if (Ref<TPictureHolder> h = p->Holder()) n += h->EncodedSize();
+  return n;
+}
+
 void TOmEditPicture::LoadFromMemory(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  FStandIn = nullptr;
   if (!Cfg) return;
   const TEditPictureParams p = ReadEditPictureParams(*Cfg, Section);
   FMode = p.Mode;

@@ -242,6 +242,35 @@ TEST_F(PictureModeTest, DragsMoveStretchAndTurnThePictureEachAsOneUndoStep) {
   EXPECT_FLOAT_EQ(Desc(mode).Rotation, start.Rotation);
 }
 
+TEST_F(PictureModeTest, ADragCopiesThePictureOnceAndTheUndoStepsKeepWithinTheirBudget) {
+  auto mode = Placed();
+  const TMapCoordF inside = Plus(O, L200() / 5, L200() / 7);
+  const int before = mode->StandInsMade();
+  // A drag of many moves: one stand-in, the object moved as far as the last move.
+  Press(inside);
+  for (int i = 1; i <= 20; ++i) MoveTo(Plus(inside, i * 0.5, -i * 0.2));
+  Release(Plus(inside, 10, -4));
+  EXPECT_EQ(mode->StandInsMade(), before + 1);
+  const TMapCoordF moved = Desc(mode).Origin;
+  // The next drag starts from the moved picture, with a stand-in of its own.
+  Drag(Plus(inside, 10, -4), Plus(inside, 12, -4));
+  EXPECT_EQ(mode->StandInsMade(), before + 2);
+  EXPECT_NEAR(Dist(Desc(mode).Origin, Plus(moved, 2, 0)), 0, 2 * PixelSize());
+
+  // Steps beyond the budget let the oldest go; the last two stay and undo as before.
+  const std::size_t one = Pic(mode)->Holder()->EncodedSize();
+  ASSERT_GT(one, 0u);
+  mode->UndoBudget = 3 * one + one / 2;
+  for (int i = 0; i < 6; ++i) Drag(Plus(inside, 12 + i, -4), Plus(inside, 13 + i, -4));
+  EXPECT_LE(mode->UndoBytes(), mode->UndoBudget);
+  EXPECT_EQ(mode->MemoryCount(), 3);
+  const TMapCoordF last = Desc(mode).Origin;
+  Dispatcher->Undo();
+  EXPECT_NEAR(Dist(Desc(mode).Origin, Plus(last, -1, 0)), 0, 2 * PixelSize());
+  Dispatcher->Undo();
+  EXPECT_FALSE(mode->CanUndo()) << "the oldest steps are gone";
+}
+
 TEST_F(PictureModeTest, TypedSidesFollowTheBitmapsProportionsOnlyUnderTheLock) {
   auto mode = Placed();
   ASSERT_TRUE(mode->GetLockAspect());
