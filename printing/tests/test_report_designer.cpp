@@ -198,7 +198,7 @@ TEST_F(Designer, OffersTheFieldsVariablesAndFunctionsATextMayName) {
   choose("Pole: Data.Name (Název)");
   choose("Funkce: Zeleň \\ Stáří");
   choose("Proměnná: Seznam \\ Název seznamu");
-  choose("Proměnná: Sestava \\ Page");
+  choose("Proměnná: Sestava \\ číslo strany [Page]");
   EXPECT_EQ(d.Report().Bands[0].Objects[0].Text, "Strom [Data.Name][Stáří()][Název seznamu][Page]");
   const int i = d.InsertBox()->findText(QStringLiteral("Funkce: Zeleň \\ Stáří"));
   EXPECT_EQ(d.InsertBox()->itemData(i, Qt::ToolTipRole).toString().toStdString(), "Věk stromu v letech");
