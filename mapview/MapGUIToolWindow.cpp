@@ -235,6 +235,15 @@ void TMapToolWindow::SetCurrentDock(int Position) {
 
 void TMapToolWindow::VisibleChanged(bool Visible) {
   if (Visible) {
+    FEverShown = true;
+    // A floating window that was never given a place gets one over the main window, so that the
+    // place it is shown at is the place kept.
+    if (FToolWin->isFloating() && FToolWin->pos() == QPoint(0, 0))
+      if (QWidget* main = FOrigParent ? static_cast<QWidget*>(FOrigParent.data()) : FToolWin->parentWidget()) {
+        const QRect m = main->geometry();
+        FToolWin->move(m.left() + std::max(0, (m.width() - FToolWin->width()) / 2),
+                       m.top() + std::max(0, (m.height() - FToolWin->height()) / 2));
+      }
     // Shown grown or on a screen that changed since its place was kept: inside the screen again.
     MoveOnScreen();
     DoOnShow();
@@ -283,8 +292,9 @@ void TMapToolWindow::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std
   Cfg->WriteInteger(Section, "CurrentDock", CurrentDock());
   Cfg->WriteInteger(Section, "LastDock", FLastDock);
   Cfg->WriteBool(Section, "Visible", FToolWin->isVisibleTo(FToolWin->parentWidget()) || FToolWin->isVisible());
-  Cfg->WriteString(Section, "FloatPos", PointToCfgText(FToolWin->pos()));
-  if (FResizable) {
+  if (FEverShown || !Cfg->KeyExists(Section, "FloatPos"))
+    Cfg->WriteString(Section, "FloatPos", PointToCfgText(FToolWin->pos()));
+  if (FResizable && FEverShown) {
     Cfg->WriteInteger(Section, "ClientWidth", FToolWin->width());
     Cfg->WriteInteger(Section, "ClientHeight", FToolWin->height());
   }
