@@ -71,6 +71,12 @@ public:
                     TSnapInfo& SnapInfo, TMapCoordF& SnapCoord) {
     return false;
   }
+  // The point a snap at Mouse would take, for the mark shown before the press: no construction
+  // starts, no message comes and the next snap's mode stays.
+  virtual bool SnapPreview(int WinID, const Ref<IMapProjection>& Projection, const TMapCoordF& Mouse,
+                           TMapCoordF& SnapCoord) {
+    return false;
+  }
   // The number of outlines the window's cache holds.
   virtual int OutlineCount(int WinID) { return 0; }
 

@@ -225,7 +225,7 @@ int TMapToolWindow::CurrentDock() const {
 void TMapToolWindow::SetCurrentDock(int Position) {
   QMainWindow* main = FOrigParent;
   if (Position < 0 || Position > 3 || !main) {
-    FToolWin->setFloating(true);
+    if (!FToolWin->isFloating()) FToolWin->setFloating(true);
     return;
   }
   main->addDockWidget(DockAreaOfPosition(Position), FToolWin);
@@ -234,10 +234,22 @@ void TMapToolWindow::SetCurrentDock(int Position) {
 }
 
 void TMapToolWindow::VisibleChanged(bool Visible) {
-  if (Visible)
+  if (Visible) {
+    FEverShown = true;
+    // A floating window that was never given a place gets one over the main window, so that the
+    // place it is shown at is the place kept.
+    if (FToolWin->isFloating() && FToolWin->pos() == QPoint(0, 0))
+      if (QWidget* main = FOrigParent ? static_cast<QWidget*>(FOrigParent.data()) : FToolWin->parentWidget()) {
+        const QRect m = main->geometry();
+        FToolWin->move(m.left() + std::max(0, (m.width() - FToolWin->width()) / 2),
+                       m.top() + std::max(0, (m.height() - FToolWin->height()) / 2));
+      }
+    // Shown grown or on a screen that changed since its place was kept: inside the screen again.
+    MoveOnScreen();
     DoOnShow();
-  else
+  } else {
     DoOnHide();
+  }
 }
 
 void TMapToolWindow::MoveOnScreen() {
@@ -252,11 +264,12 @@ void TMapToolWindow::MoveOnScreen() {
 
 void TMapToolWindow::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
   if (!Cfg) return;
-  FToolWin->move(CfgTextToPoint(Cfg->ReadString(Section, "FloatPos", ""), QPoint(350, 120)));
   const int current = Cfg->ReadInteger(Section, "CurrentDock", -2);
   const int last = Cfg->ReadInteger(Section, "LastDock", -2);
   if (last >= 0 && last <= 3) FLastDock = last;
   if (current != -2) SetCurrentDock(current);
+  // After the dock: making a window float places it anew.
+  FToolWin->move(CfgTextToPoint(Cfg->ReadString(Section, "FloatPos", ""), QPoint(350, 120)));
   const int w = Cfg->ReadInteger(Section, "ClientWidth", FToolWin->width());
   const int h = Cfg->ReadInteger(Section, "ClientHeight", FToolWin->height());
   FToolWin->resize(w, h);
@@ -279,8 +292,9 @@ void TMapToolWindow::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std
   Cfg->WriteInteger(Section, "CurrentDock", CurrentDock());
   Cfg->WriteInteger(Section, "LastDock", FLastDock);
   Cfg->WriteBool(Section, "Visible", FToolWin->isVisibleTo(FToolWin->parentWidget()) || FToolWin->isVisible());
-  Cfg->WriteString(Section, "FloatPos", PointToCfgText(FToolWin->pos()));
-  if (FResizable) {
+  if (FEverShown || !Cfg->KeyExists(Section, "FloatPos"))
+    Cfg->WriteString(Section, "FloatPos", PointToCfgText(FToolWin->pos()));
+  if (FResizable && FEverShown) {
     Cfg->WriteInteger(Section, "ClientWidth", FToolWin->width());
     Cfg->WriteInteger(Section, "ClientHeight", FToolWin->height());
   }

@@ -129,6 +129,8 @@ private:
   bool FHidden = false;
   int FImageIndex = -1;
   bool FResizable = false;
+  // Shown at least once in this session: a window never shown has no size of the user's to keep.
+  bool FEverShown = false;
   bool FStretch = false;
   unsigned FDockableTo = 0;
   int FLastDock = -1;

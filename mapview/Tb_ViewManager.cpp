@@ -412,6 +412,11 @@ TViewManagerDlg::TViewManagerDlg(QWidget* Owner) : QDialog(Owner) {
   QObject::connect(FCaptionEdi, &QLineEdit::textEdited, this,
                    [this](const QString& t) { CaptionEdiChange(t.toStdString()); });
   form->addRow(QString::fromUtf8("Název"), FCaptionEdi);
+  FCaptionError = new QLabel(panel);
+  FCaptionError->setStyleSheet(QStringLiteral("color: #c00000"));
+  FCaptionError->setWordWrap(true);
+  FCaptionError->hide();
+  form->addRow(QString(), FCaptionError);
   auto* uses = new QWidget(panel);
   auto* usesLayout = new QHBoxLayout(uses);
   const char* names[3] = {"Výřez", "Viditelnost", "Nástroje"};
@@ -635,8 +640,25 @@ void TViewManagerDlg::DeleteBtnClick() {
   FModified = true;
 }
 
+std::string TViewManagerDlg::CaptionErrorText() const {
+  return FCaptionError && !FCaptionError->isHidden() ? FCaptionError->text().toStdString() : std::string();
+}
+
+void TViewManagerDlg::accept() {
+  for (std::size_t i = 0; i < FViews.size(); ++i) {
+    if (!Trim(FViews[i].Caption).empty()) continue;
+    SetFocused(static_cast<int>(i));
+    FCaptionError->setText(QString::fromUtf8("Název pohledu musí být zadán."));
+    FCaptionError->show();
+    FCaptionEdi->setFocus();
+    return;
+  }
+  QDialog::accept();
+}
+
 void TViewManagerDlg::CaptionEdiChange(const std::string& Text) {
   if (FUpdated || FFocused < 0) return;
+  if (!Trim(Text).empty()) FCaptionError->hide();
   FViews[FFocused].Caption = Text;
   if (auto* item = FTree->topLevelItem(FFocused)) item->setText(0, QString::fromStdString(Text));
   FModified = true;

@@ -159,6 +159,13 @@ public:
   std::string CenterText() const;
   std::string ScaleText() const;
   std::string RotationText() const;
+  // The text under the name's field when a view has no name (empty while all have one).
+  std::string CaptionErrorText() const;
+  QLineEdit* CaptionEdit() const { return FCaptionEdi; }
+
+  // Refused while a view has no name: its button would be invisible. The first such view is
+  // focused and the message stands under its name.
+  void accept() override;
 
 private:
   void TreeChange();
@@ -172,6 +179,7 @@ private:
   std::unique_ptr<TLdNode> FVisTree, FToolTree;
   QTreeWidget* FTree = nullptr;
   QLineEdit* FCaptionEdi = nullptr;
+  QLabel* FCaptionError = nullptr;
   QCheckBox* FUseEdi[3] = {};
   QLabel* FImage = nullptr;
   QLineEdit *FCenterEdi = nullptr, *FScaleEdi = nullptr, *FRotationEdi = nullptr;

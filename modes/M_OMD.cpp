@@ -22,6 +22,8 @@ const char* const OmdSensitivityCaptions[SensitivityCount] = {"velmi přesná", 
                                                            "nejširší"};
 constexpr TPointSize OmdSensitivityMarks[SensitivityCount] = {ps13, ps13, ps13, ps15, ps19};
 const char* const OmdGestureCaptions[3] = {"tažení", "zvětšování", "natáčení"};
+// The mark of the point a right-button press would snap to (magenta, opaque).
+constexpr TARGB SnapMarkColor = 0xFFE000E0u;
 
 TModeActionCaption& OmdActionCaptionHook() {
   static TModeActionCaption hook;
@@ -354,6 +356,7 @@ void TMapOMD::PointingDeviceMove(IMapWindow* Window, const TMapCoordF& P, TShift
       return;
     }
     top->PointingDeviceMove(Window, P, CombinedShift(top.get(), Shift));
+    ShowSnapMark(Window, P);
   });
 }
 
@@ -426,6 +429,7 @@ void TMapOMD::PointingDeviceLeave(IMapWindow* Window) {
   Ref<IOperatingMode> top = Top();
   if (!top) return;
   OmdGuarded("TMapOMD.PointingDeviceLeave: ", [&] { top->PointingDeviceLeave(ActiveWindowOr(Window)); });
+  HideSnapMark();
 }
 
 void TMapOMD::SnapClick(IMapWindow* Window, const TMapCoordF& P) {
@@ -443,18 +447,58 @@ void TMapOMD::SnapClick(IMapWindow* Window, const TMapCoordF& P) {
     if (Ref<IOperatingMode> top = Top()) top->SnapTo(Window, snapped, stClick, info);
     return;
   }
-  Ref<IGridMgr> grid = GridMgr ? GridMgr() : nullptr;
-  if (grid && grid->GetWindowSnap(winID) && projection) {
-    const TMapCoordF node = grid->Snap(P);
-    double d = std::hypot(node.Y - P.Y, node.X - P.X);
-    if (d < 0.0001) d = 0;
-    if (d < SnapRadiusPixels() * projection->OnePixelSize()) {
-      OmdSnapStatus("Příchyt k mřížce");
-      if (Ref<IOperatingMode> top = Top()) top->SnapTo(Window, node, stGrid, TSnapInfo{});
-      return;
-    }
+  // A vertex within the radius wins over the grid.
+  TMapCoordF node;
+  if (GridNode(Window, P, node)) {
+    OmdSnapStatus("Příchyt k mřížce");
+    if (Ref<IOperatingMode> top = Top()) top->SnapTo(Window, node, stGrid, TSnapInfo{});
+    return;
   }
   OmdBeep(btError);
+}
+
+bool TMapOMD::GridNode(IMapWindow* Window, const TMapCoordF& P, TMapCoordF& Node) {
+  Ref<IGridMgr> grid = GridMgr ? GridMgr() : nullptr;
+  Ref<IMapProjection> projection = Window ? Window->GetProjection() : nullptr;
+  if (!grid || !projection || !grid->GetWindowSnap(Window->FetchWinID())) return false;
+  Node = grid->Snap(P);
+  double d = std::hypot(Node.Y - P.Y, Node.X - P.X);
+  if (d < 0.0001) d = 0;
+  return d < SnapRadiusPixels() * projection->OnePixelSize();
+}
+
+void TMapOMD::ShowSnapMark(IMapWindow* Window, const TMapCoordF& P) {
+  Ref<IOperatingMode> top = Top();
+  if (!Window || !top || !(top->CanSnap() & SnapBit(stClick))) {
+    HideSnapMark();
+    return;
+  }
+  TSnapMark mark;
+  Ref<IMapViewMgrs> mgrs = ViewMgrs();
+  Ref<ISnapMgr> snap = mgrs ? mgrs->Snap() : nullptr;
+  TMapCoordF at;
+  if (snap && snap->SnapPreview(Window->FetchWinID(), Window->GetProjection(), P, at)) {
+    mark = TSnapMark{Window->FetchWinID(), at, false};
+  } else if (GridNode(Window, P, at)) {
+    mark = TSnapMark{Window->FetchWinID(), at, true};
+  }
+  const bool same = mark.WinID == FSnapMark.WinID && mark.Grid == FSnapMark.Grid && mark.P == FSnapMark.P;
+  if (same) return;
+  const int old = FSnapMark.WinID;
+  FSnapMark = mark;
+  IMapWindows* windows = ViewMapWindows();
+  if (!windows) return;
+  if (old >= 0 && old != mark.WinID)
+    if (IMapWindow* w = windows->Window(old)) w->RedrawModes();
+  Window->RedrawModes();
+}
+
+void TMapOMD::HideSnapMark() {
+  if (FSnapMark.WinID < 0) return;
+  const int old = FSnapMark.WinID;
+  FSnapMark = TSnapMark{};
+  if (IMapWindows* windows = ViewMapWindows())
+    if (IMapWindow* w = windows->Window(old)) w->RedrawModes();
 }
 
 void TMapOMD::MakeMouseSnap() {
@@ -479,6 +523,13 @@ void TMapOMD::WindowPaint(IMapWindow* Window, const Ref<IMapCanvas>& Canvas) {
     for (const Ref<IOperatingMode>& m : chain) m->WindowPaint(Window, Canvas);
     Ref<IOperatingMode> top = Top();
     if (!top) return;
+    if (FSnapMark.WinID >= 0 && FSnapMark.WinID == Window->FetchWinID() && (top->CanSnap() & SnapBit(stClick))) {
+      // Where the right button would snap: a square on a vertex or line, a diamond on the grid.
+      const TPointType kind = FSnapMark.Grid ? ptDiamond : ptRect;
+      Canvas->DrawPoint(FSnapMark.P, 0xFFFFFFFFu, kind, ps11, 1, 1);
+      Canvas->DrawPoint(FSnapMark.P, SnapMarkColor, kind, ps11, 0, 0);
+      Canvas->DrawPoint(FSnapMark.P, SnapMarkColor, kind, ps9, 0, 0);
+    }
     const TMapCoordF p = top->ActiveCoord();
     if (OmdIsNullPoint(p)) return;
     const TPointSize size = SensitivityMarkSize(FCfg.Sensitivity);

@@ -173,6 +173,13 @@ private:
   std::string SectionOf(TOperatingModeType Mode) const;
   Ref<IOperatingMode> Top() const { return FOMChain.empty() ? nullptr : FOMChain.back(); }
   void SnapClick(IMapWindow* Window, const TMapCoordF& P);
+  // The grid's node nearest to P when the window snaps to the grid and the node lies within the
+  // snap radius.
+  bool GridNode(IMapWindow* Window, const TMapCoordF& P, TMapCoordF& Node);
+  // The mark of the point a right-button press at P would snap to (a vertex before the grid's
+  // node), shown while the pointer moves over a window of a mode that snaps; none elsewhere.
+  void ShowSnapMark(IMapWindow* Window, const TMapCoordF& P);
+  void HideSnapMark();
   // The shift a mode is given for a left-button (or any non-right) event.
   static bool CombinedShift(IOperatingMode* Mode, TShiftState Shift);
   // The GUI manager's active map window, else the given one.
@@ -181,6 +188,12 @@ private:
   std::vector<Ref<IOperatingMode>> FOMChain;
   std::vector<TOMRegistrationItem> FOMDB;
   bool FMakingSnap = false;
+  struct TSnapMark {
+    int WinID = -1;
+    TMapCoordF P;
+    bool Grid = false;
+  };
+  TSnapMark FSnapMark;
   TOMDCfg FCfg;
 };
 

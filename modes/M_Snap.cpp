@@ -374,12 +374,24 @@ bool TSnapMgr::NearestCrossing(int WinID, const TAbscissa& S, const TMapCoordF& 
 
 bool TSnapMgr::Snap(int WinID, const Ref<IMapProjection>& Projection, const TMapCoordF& Mouse,
                     TSnapInfo& SnapInfo, TMapCoordF& SnapCoord) {
+  return SnapAt(WinID, Projection, Mouse, SnapInfo, SnapCoord, false);
+}
+
+bool TSnapMgr::SnapPreview(int WinID, const Ref<IMapProjection>& Projection, const TMapCoordF& Mouse,
+                           TMapCoordF& SnapCoord) {
+  TSnapInfo info;
+  return SnapAt(WinID, Projection, Mouse, info, SnapCoord, true);
+}
+
+bool TSnapMgr::SnapAt(int WinID, const Ref<IMapProjection>& Projection, const TMapCoordF& Mouse,
+                      TSnapInfo& SnapInfo, TMapCoordF& SnapCoord, bool Preview) {
   SnapInfo = TSnapInfo{};
   SnapCoord = TMapCoordF{};
   TWinCache* c = Cache(WinID);
   if (!c) return false;
   if (c->Entries.size() == static_cast<std::size_t>(MaxOutlines)) {
-    MessageWarning(OverflowText);
+    // The pointer's moves pass in silence; the press says why nothing snaps.
+    if (!Preview) MessageWarning(OverflowText);
     return false;
   }
   const double t = Tolerance(Projection);
@@ -396,19 +408,19 @@ bool TSnapMgr::Snap(int WinID, const Ref<IMapProjection>& Projection, const TMap
   }
   bool ok = false;
   try {
-    ok = SnapBy(WinID, Projection, Mouse, t, SnapInfo, SnapCoord);
+    ok = SnapBy(WinID, Projection, Mouse, t, SnapInfo, SnapCoord, Preview);
   } catch (...) {
     if (modes) ObjectDelete(WinID, ModesInfo());
     throw;
   }
   // The modes' outlines lie in the cache only while it snaps.
   if (modes) ObjectDelete(WinID, ModesInfo());
-  if (ok) FCfg.SnapOnce = FCfg.SnapMode;
+  if (ok && !Preview) FCfg.SnapOnce = FCfg.SnapMode;
   return ok;
 }
 
 bool TSnapMgr::SnapBy(int WinID, const Ref<IMapProjection>& Projection, const TMapCoordF& Mouse, double T,
-                      TSnapInfo& SnapInfo, TMapCoordF& SnapCoord) {
+                      TSnapInfo& SnapInfo, TMapCoordF& SnapCoord, bool Preview) {
   TWinCache& cache = FOutline[WinID];
   TAcceptance accept(WinID, cache.Infos);
   auto infoOf = [&](const TFound& f) { return cache.Infos[cache.Entries[f.Entry].Info]; };
@@ -472,6 +484,8 @@ bool TSnapMgr::SnapBy(int WinID, const Ref<IMapProjection>& Projection, const TM
       break;
     }
     case smIntersection: {
+      // Which of the two lines the crossing takes is known only at the press.
+      if (Preview) return false;
       const TFound f = NearestSegment(WinID, Mouse, T, accept);
       if (f.Entry < 0 || !omd) return false;
       const TAbscissa s{f.A, f.B};
@@ -496,6 +510,12 @@ bool TSnapMgr::SnapBy(int WinID, const Ref<IMapProjection>& Projection, const TM
     case smInterpolation: {
       const TFound f = NearestVertex(WinID, Mouse, T, accept);
       if (f.Entry < 0 || !omd) return false;
+      if (Preview) {
+        // The vertex the press takes, as the first point or the second.
+        SnapInfo = infoOf(f);
+        SnapCoord = f.A;
+        break;
+      }
       if (omd->ActiveMode() != omInterpolation) {
         omd->ModeActivate(omInterpolation);
         auto mode = QueryInterface<IOMInterpolation>(omd->GetRunningMode(omInterpolation));

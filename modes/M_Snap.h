@@ -61,6 +61,8 @@ public:
 
   bool Snap(int WinID, const Ref<IMapProjection>& Projection, const TMapCoordF& Mouse,
             TSnapInfo& SnapInfo, TMapCoordF& SnapCoord) override;
+  bool SnapPreview(int WinID, const Ref<IMapProjection>& Projection, const TMapCoordF& Mouse,
+                   TMapCoordF& SnapCoord) override;
 
   void OutlineClear(int WinID) override;
   void ObjectAdd(int WinID, const TSnapInfo& Info) override;
@@ -113,8 +115,12 @@ private:
   TFound NearestSegment(int WinID, const TMapCoordF& P, double T, TAcceptance& Accept);
   bool NearestCrossing(int WinID, const TAbscissa& S, const TMapCoordF& P, double T, TAcceptance& Accept,
                        TMapCoordF& Cross);
+  bool SnapAt(int WinID, const Ref<IMapProjection>& Projection, const TMapCoordF& Mouse, TSnapInfo& SnapInfo,
+              TMapCoordF& SnapCoord, bool Preview);
+  // Preview: what the press would take, without starting a construction, warning or using up the
+  // next snap's mode.
   bool SnapBy(int WinID, const Ref<IMapProjection>& Projection, const TMapCoordF& Mouse, double T,
-              TSnapInfo& SnapInfo, TMapCoordF& SnapCoord);
+              TSnapInfo& SnapInfo, TMapCoordF& SnapCoord, bool Preview);
   void AddEntry(TWinCache& C, TSharedCoordsI Line, bool AutoClose);
   // The record of the active object in the window's cache, made at its first outline there.
   std::uint32_t ActiveInfo(TWinCache& C);

@@ -464,6 +464,12 @@ void TOmMeasureDistance::WindowPaint(IMapWindow*, const Ref<IMapCanvas>& MC) {
   if (FShowSize != ssNone) PaintLabels(MC);
 }
 
+bool MeasureTextReadable(double Angle, double Rotation) {
+  // A text standing upright on the screen's vertical reads either way.
+  const double a = NormalizeAngle(Angle + Rotation + Pi / 2);
+  return a < Pi + 1e-6 || a > TwoPi - 1e-6;
+}
+
 void TOmMeasureDistance::PaintLabels(const Ref<IMapCanvas>& MC) {
   const auto colour = [this](TARGB C) { return FActive ? C : (C & 0x00FFFFFFu) | 0x50000000u; };
   static constexpr double Heights[4] = {0, 7, 10, 14};
@@ -498,7 +504,10 @@ void TOmMeasureDistance::PaintLabels(const Ref<IMapCanvas>& MC) {
     const double aside = (MC->StringWidth(sum) / 2 + 10) * pixel;
     const bool positive =
         i + 2 < static_cast<int>(FPoints.size()) && Angle3Points(a, b, FPoints[i + 2], true) >= Pi;
-    label(CoordAlongSegment(a, b, d, positive ? aside : -aside), direction + Pi, sum);
+    // Across the segment's end, turned so that it reads from below or from the right as well.
+    double sumAngle = direction + Pi;
+    if (!MeasureTextReadable(sumAngle, rotation)) sumAngle = direction;
+    label(CoordAlongSegment(a, b, d, positive ? aside : -aside), sumAngle, sum);
   }
 }
 

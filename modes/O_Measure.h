@@ -17,6 +17,10 @@
 
 namespace korvi {
 
+// Whether a text drawn at Angle in a view turned by Rotation reads from below or from the right,
+// not upside down (the measuring labels' rule).
+bool MeasureTextReadable(double Angle, double Rotation);
+
 class IGrfObject;
 
 // How an action that started a mode ended: its action, whether it was accepted, the result.

@@ -1,11 +1,13 @@
 #include "modes/Tw_PrecisionInput.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/R_Conv.h"
@@ -446,7 +448,14 @@ void TTwPrecissionInput::RefreshCfg() {
   ModeEdi->setFixedSize(s(110), s(19));
   for (QLineEdit* e : {edtLatitude, edtLongitude}) e->setFixedSize(s(110), s(19));
   for (QLineEdit* e : {edtA, edtB}) e->setFixedSize(s(90), s(19));
-  for (QLabel* l : {AName, BName}) l->setFixedWidth(s(60));
+  // The names' column as wide as the widest name any kind of input shows, so that none is cut.
+  const QFontMetrics metrics(f);
+  int names = s(60);
+  for (const char* c : {JtskFields[0].Caption, JtskFields[1].Caption, RelativeFields[0].Caption,
+                        RelativeFields[1].Caption, DistanceField.Caption, AngleField(afDeg).Caption, "severní šířka",
+                        "východní délka"})
+    names = std::max(names, metrics.horizontalAdvance(QString::fromUtf8(c)) + s(6));
+  for (QLabel* l : {AName, BName}) l->setFixedWidth(names);
   for (QLabel* l : {AUnits, BUnits}) l->setMinimumWidth(s(24));
 }
 

@@ -268,8 +268,13 @@ TReportDesigner::TReportDesigner(const TReportTemplate& Report, const TReportArg
   sourceFields(ReportMainDataSource, FArgs.DataSource);
   for (const TReportDataSource& d : FArgs.DataSources) sourceFields(d.Name, d.DataSource);
   for (const TReportVariable& v : FArgs.Variables) add("Proměnná: " + v.Category + " \\ " + v.Name, name(v.Name, false), v.Value);
-  for (const char* v : {"Page", "TotalPages", "Line", "Date", "Time", "Title"})
-    add(std::string("Proměnná: Sestava \\ ") + v, name(v, false), {});
+  // The report's own variables keep their names in the stored texts; the list says in Czech what
+  // each one gives.
+  const std::pair<const char*, const char*> own[] = {{"Page", "číslo strany"},  {"TotalPages", "počet stran"},
+                                                     {"Line", "číslo řádku"},   {"Date", "datum"},
+                                                     {"Time", "čas"},           {"Title", "název sestavy"}};
+  for (const auto& [v, meaning] : own)
+    add(std::string("Proměnná: Sestava \\ ") + meaning + " [" + v + "]", name(v, false), meaning);
   for (const TReportFunction& f : FArgs.Functions)
     add("Funkce: " + f.Category + " \\ " + f.Name, name(f.Name, true), f.Description);
   for (const char* f : {"UPPER", "LOWER", "TRIM", "LENGTH", "LEFT", "RIGHT", "IF_EMPTY"})
@@ -634,6 +639,12 @@ void TReportDesigner::ShowReport() {
     return;
   }
   // The report shows what is designed, saved or not.
+  if (OnShowReport) {
+    TTemplateCfg designed = FTemplate;
+    designed.Data = ReportTemplateToXml(FReport);
+    OnShowReport(designed);
+    return;
+  }
   FTemplate.Data = ReportTemplateToXml(FReport);
   done(ResultReport);
 }

@@ -119,6 +119,10 @@ public:
   QPushButton* ReportButton() const { return FReportBtn; }
   // The name of a template saved for the first time; tests answer instead of the input box.
   std::function<bool(std::string& Name)> OnAskName;
+  // Shows the report of what is designed (saved or not) over the designer, which stays open with
+  // its work; without it "Zobrazit sestavu" ends the designer with ResultReport and the template's
+  // data set to what is designed.
+  std::function<void(TTemplateCfg& Designed)> OnShowReport;
 
 protected:
   void keyPressEvent(QKeyEvent* Event) override;

@@ -279,8 +279,11 @@ bool TReportHost::Design(const TReportArgs& Args, TTemplateCfg& Template) {
   }
   if (Template.Data.empty()) t = TReportDesigner::NewTemplate();
   TReportDesigner dlg(t, Args, Template, QApplication::activeWindow());
-  const bool report = dlg.exec() == TReportDesigner::ResultReport;
-  return report;
+  // The preview opens over the designer: closing it comes back to the unsaved work.
+  dlg.OnShowReport = [this, &Args](TTemplateCfg& Designed) { Preview(Args, Designed); };
+  dlg.exec();
+  // The report was shown from the designer: the caller has nothing more to show.
+  return false;
 }
 
 void TReportHost::RegisterFactoryTemplates(ITemplateMgr& Store, const std::string& GroupName) {

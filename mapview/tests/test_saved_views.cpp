@@ -307,6 +307,40 @@ TEST_F(SavedViewsToolBar, DialogCommandsAndTheSettingsButton) {
   EXPECT_EQ(Buttons(), (std::vector<std::string>{"Centrum", "|", "Nastavení"}));
 }
 
+TEST_F(SavedViewsToolBar, AViewWithoutANameIsRefusedAtItsField) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Captions;
+    bool Accepted;
+    int Focused;  // the view focused after OK
+  };
+  const std::vector<TCase> cases = {
+      {"every view named", {"Centrum", "Park"}, true, 0},
+      {"an empty name", {"Centrum", ""}, false, 1},
+      {"a name of blanks", {"   ", "Park"}, false, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TViewManagerDlg dlg;
+    std::vector<TViewNodeData> views;
+    for (const std::string& n : c.Captions) views.push_back(View(n, DefaultViewUse, 1000));
+    dlg.SetData(WriteSavedViews(views));
+    dlg.SetFocused(0);
+    dlg.show();
+    dlg.accept();
+    EXPECT_EQ(dlg.result() == QDialog::Accepted && !dlg.isVisible(), c.Accepted);
+    EXPECT_EQ(dlg.Focused(), c.Focused);
+    EXPECT_EQ(dlg.CaptionErrorText(), c.Accepted ? "" : "Název pohledu musí být zadán.");
+    if (!c.Accepted) {
+      // A name typed into the field takes the message away and OK closes.
+      dlg.CaptionEdiChange("Nový");
+      EXPECT_EQ(dlg.CaptionErrorText(), "");
+      dlg.accept();
+      EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    }
+  }
+}
+
 TEST_F(SavedViewsToolBar, RightsAndMenu) {
   Tb->RefreshRights();
   EXPECT_TRUE(Tb->ViewManagerAction()->isVisible());

@@ -196,7 +196,11 @@ TEST_F(ToolBars, ToolWindowPlacementAndMenu) {
   EXPECT_FALSE(out->KeyExists("S", "ClientWidth")) << "only resizable windows store their size";
   tw.SetResizable(true);
   tw.SaveConfiguration(out, "S");
+  EXPECT_FALSE(out->KeyExists("S", "ClientWidth")) << "a window never shown has no size of the user's";
+  tw.ToolWin()->show();
+  tw.SaveConfiguration(out, "S");
   EXPECT_TRUE(out->KeyExists("S", "ClientWidth"));
+  tw.ToolWin()->hide();
   tw.TWXPopupMenuPopup();
   EXPECT_FALSE(tw.AutoShowMnu()->isVisible());
   EXPECT_EQ(tw.AutoHideMnu()->text().toStdString(), "Automaticky skrývat okno");

@@ -227,6 +227,15 @@ void TOmEditPicture::SetLockAspect(bool Value) {
   RedrawModes();
 }
 
+bool JpegTruncated(const std::string& Bytes) {
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(Bytes[i]); };
+  if (Bytes.size() < 4 || at(0) != 0xFF || at(1) != 0xD8 || at(2) != 0xFF) return false;
+  // Writers may pad the file after the end-of-image marker with zeros or line ends.
+  std::size_t n = Bytes.size();
+  while (n > 4 && (at(n - 1) == 0x00 || at(n - 1) == '\n' || at(n - 1) == '\r')) --n;
+  return !(at(n - 2) == 0xFF && at(n - 1) == 0xD9);
+}
+
 bool TOmEditPicture::LoadPicture(const std::string& FileName) {
   Ref<IGrfPicture> p = Picture();
   if (!p) return false;
@@ -239,6 +248,10 @@ bool TOmEditPicture::LoadPicture(const std::string& FileName) {
     MessageError("Soubor <plaintext>" + FileName + "</plaintext> neobsahuje obrázek, který lze načíst.");
     return false;
   }
+  // A JPEG cut short decodes with its lower part grey and no word from the decoder.
+  if (JpegTruncated(bytes))
+    MessageWarning("Soubor <plaintext>" + FileName + "</plaintext> je poškozený: obrázek JPEG je neúplný, "
+                   "jeho spodní část chybí.");
   p->Holder()->LoadFromData(bytes);
   TPictureDescriptionRec d = p->Description();
   d.SrcFileName = std::filesystem::path(FileName).filename().string();
@@ -422,8 +435,7 @@ void TOmEditPicture::Drag(IMapWindow* MapWin) {
       break;
     default: break;
   }
-  Ref<IGrfObject> preview = FObj->DuplicateGrf();
-  preview->Transformation(FTran);
+  Ref<IGrfObject> preview = StandIn(FTran);
   FPreview = preview;
   RedrawActiveWindowModes();
   const TPictureDescriptionRec shown = QueryInterface<IGrfPicture>(preview)->Description();
@@ -546,9 +558,7 @@ void TOmEditPicture::WindowPaint(IMapWindow* MapWin, const Ref<IMapCanvas>& MC) 
     // While a drag runs the transformed duplicate stands in for the object.
     if (FPreview && FMovingMode != TEPicMovingMode::mmNone) FObj = FPreview;
   } else if (PicPlaced(FPoint[5])) {
-    Ref<IGrfObject> fitted = FObj->DuplicateGrf();
-    fitted->Transformation(MatchTran());
-    FObj = fitted;
+    FObj = StandIn(MatchTran());
   }
   try {
     TOMEdit::WindowPaint(MapWin, MC);
@@ -688,7 +698,38 @@ void TOmEditPicture::SaveToMemory(const Ref<IMapCfgStorage>& Cfg, const std::str
   if (Cfg) WriteEditPictureParams(*Cfg, Section, TEditPictureParams{FMode, FLockAspect, FPoint});
 }
 
+Ref<IGrfObject> TOmEditPicture::StandIn(const TTransformation& T) {
+  Ref<IGrfPicture> source = Picture();
+  if (!FStandIn || FStandInOf != FObj.get()) {
+    FStandIn = FObj->DuplicateGrf();
+    FStandInOf = FObj.get();
+    ++FStandInsMade;
+  }
+  if (auto pic = QueryInterface<IGrfPicture>(FStandIn); pic && source) pic->SetDescription(source->Description());
+  FStandIn->Transformation(T);
+  return FStandIn;
+}
+
+void TOmEditPicture::Memory(const std::string& Caption) {
+  // The picture changed: the next drag takes a new stand-in.
+  FStandIn = nullptr;
+  TOMEdit::Memory(Caption);
+  while (FMemory.size() > 2 && FMemoryIndex > 1 && UndoBytes() > UndoBudget) {
+    FMemory.erase(FMemory.begin());
+    --FMemoryIndex;
+  }
+}
+
+std::size_t TOmEditPicture::UndoBytes() const {
+  std::size_t n = 0;
+  for (const TOMEditMemoryItem& m : FMemory)
+    if (auto p = QueryInterface<IGrfPicture>(m.Obj))
+      if (Ref<TPictureHolder> h = p->Holder()) n += h->EncodedSize();
+  return n;
+}
+
 void TOmEditPicture::LoadFromMemory(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  FStandIn = nullptr;
   if (!Cfg) return;
   const TEditPictureParams p = ReadEditPictureParams(*Cfg, Section);
   FMode = p.Mode;

@@ -20,6 +20,10 @@
 
 namespace korvi {
 
+// Whether the bytes are a JPEG whose end-of-image marker is missing: a file cut short, which the
+// decoder reads with its lower part grey.
+bool JpegTruncated(const std::string& Bytes);
+
 class IGrfPicture;
 
 // How a picture is fitted: by the grips of its outline, or by three pairs of matching points.
@@ -113,6 +117,22 @@ protected:
   void DoOnCreate() override;
   void SaveToMemory(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
   void LoadFromMemory(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
+  // Each step keeps the picture it restores: the oldest steps go while the kept pictures' bytes
+  // exceed UndoBudget (the step before the last and the last always stay).
+  void Memory(const std::string& Caption) override;
+
+public:
+  std::size_t UndoBudget = 256u << 20;
+  // The encoded bytes of the pictures the undo steps keep.
+  std::size_t UndoBytes() const;
+  // How many duplicates of the picture the drags and the fitted previews made (one per drag).
+  int StandInsMade() const { return FStandInsMade; }
+
+protected:
+  // The picture transformed by T for the drawing of a drag or a fit: one duplicate, made again
+  // only after the picture changed, whose description is set anew each time; no move copies the
+  // picture's bytes.
+  Ref<IGrfObject> StandIn(const TTransformation& T);
 
 private:
   TEPicMovingMode HitTest(IMapWindow* MapWin, const TMapCoordF& P, bool Shift, std::string& Hint, int& Index);
@@ -135,6 +155,9 @@ private:
   TMapCoordF M1, M2;
   // The transformed duplicate that the mode layer paints while a drag runs.
   Ref<IGrfObject> FPreview;
+  Ref<IGrfObject> FStandIn;
+  IGrfObject* FStandInOf = nullptr;
+  int FStandInsMade = 0;
 };
 
 // The mode's parameters of one undo state: the method (byte "Mode", 0 when missing), the aspect

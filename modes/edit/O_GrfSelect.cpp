@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QDockWidget>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/R_Conv.h"
@@ -75,10 +76,13 @@ Ref<IViewLayer> SelViewLayer() {
   return layers ? layers->GetLayer(ltGrf) : nullptr;
 }
 
-// The identities and tables of the objects of the vector layer that identification finds in R.
+// The identities and tables of the objects of the vector layer that identification finds in R,
+// with what a click's order asks of them.
 struct TSelFound {
   TGrfIdt Idt;
   std::string Table;
+  TGrfKind Kind = 0;
+  double Area = 0;
 };
 std::vector<TSelFound> SelIdentGrf(IMapWindow* MapWin, const TMapRectF& R) {
   std::vector<TSelFound> r;
@@ -88,7 +92,12 @@ std::vector<TSelFound> SelIdentGrf(IMapWindow* MapWin, const TMapRectF& R) {
   Ref<IMapObjects> found = ident->Ident(MapWin->FetchWinID(), MapWin->GetProjection(), R, 1u << ltGrf);
   const int n = found ? found->Count() : 0;
   for (int i = 0; i < n; ++i)
-    if (Ref<IMapObject> o = found->GetObject(i)) r.push_back({o->Idt(), o->Table().TableName});
+    if (Ref<IMapObject> o = found->GetObject(i)) {
+      TSelFound f{o->Idt(), o->Table().TableName, o->Kind(), 0};
+      if (SelectClickRank(f.Kind) == 2)
+        if (auto g = QueryInterface<IGrfObject>(o)) f.Area = std::fabs(g->AreaSize());
+      r.push_back(std::move(f));
+    }
   return r;
 }
 
@@ -125,6 +134,36 @@ TTWIdent* SelectIdentWindow() {
 }
 
 }  // namespace
+
+// --- the order of a click ----------------------------------------------------------------------
+
+int SelectClickRank(TGrfKind Kind) {
+  switch (Kind) {
+    case okPoint:
+    case okText:
+      return 0;
+    case okArea:
+    case okEllipse:
+    case okPicture:
+    case okGroup:
+      return 2;
+    default:
+      return 1;
+  }
+}
+
+std::vector<std::size_t> SelectClickOrder(const std::vector<std::pair<TGrfKind, double>>& Found) {
+  std::vector<std::size_t> order(Found.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Stable: objects of one rank (and areas of one size) keep identification's order, the
+  // topmost first.
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const int ra = SelectClickRank(Found[a].first), rb = SelectClickRank(Found[b].first);
+    if (ra != rb) return ra < rb;
+    return ra == 2 && Found[a].second < Found[b].second;
+  });
+  return order;
+}
 
 // --- TGrfSelectPicker ----------------------------------------------------------------------------
 
@@ -165,21 +204,41 @@ TGrfIdts TGrfSelectPicker::IdentInActiveFile(IMapWindow* MapWin, const TMapRectF
   return {};
 }
 
-TGrfIdts TGrfSelectPicker::ClickFirst(IMapWindow* MapWin, const TMapCoordF& P) {
+TGrfIdts TGrfSelectPicker::ClickFirst(IMapWindow* MapWin, const TMapCoordF& P, double Tol) {
+  FSelectCache.clear();
   const TSelLayer L = SelLayer();
   if (!L.Layer) return {};
-  const TSnapInfo info = MapWin->QuickInfo(P, {ltGrf});
   Ref<IViewLayer> view = SelViewLayer();
-  if (info.Layer != ltGrf || !view || !view->IsIdent(MapWin->FetchWinID(), info)) return {};
-  Ref<IGrfObject> obj = SelReadObject(L, info.TableName, info.Idt);
-  if (!obj || (L.App && !L.App->GetDrawIdentObject(obj, MapWin->FetchWinID(), stIdent))) return {};
-  if (info.TableName != L.Layer->ActiveTableName()) {
-    if (!L.Cfg || !L.Cfg->AutoActiveFileChange()) return {};
-    if (!Confirm(AutoActiveFileChangeKey, "Nalezen objekt ze souboru " + info.TableName + ".<br>Změnit aktivní soubor?"))
-      return {};
-    L.Cfg->SetActiveFileIndex(L.Cfg->GetFileIndex(info.TableName));
+  if (!view) return {};
+  std::vector<TSelFound> all = SelIdentGrf(MapWin, MapRectInflate(TMapRectF{P, P, 0}, Tol, Tol));
+  // What the window or the application does not identify is passed by.
+  std::vector<TSelFound> kept;
+  for (TSelFound& f : all) {
+    if (!view->IsIdent(MapWin->FetchWinID(), TSnapInfo{ltGrf, f.Table, f.Idt, P})) continue;
+    Ref<IGrfObject> obj = SelReadObject(L, f.Table, f.Idt);
+    if (!obj || (L.App && !L.App->GetDrawIdentObject(obj, MapWin->FetchWinID(), stIdent))) continue;
+    kept.push_back(std::move(f));
   }
-  return {info.Idt};
+  if (kept.empty()) return {};
+  std::vector<std::pair<TGrfKind, double>> ranks;
+  ranks.reserve(kept.size());
+  for (const TSelFound& f : kept) ranks.emplace_back(f.Kind, f.Area);
+  std::vector<TSelFound> ordered;
+  ordered.reserve(kept.size());
+  for (std::size_t i : SelectClickOrder(ranks)) ordered.push_back(kept[i]);
+  // The active file's objects; when it has none there, the file of the first one found, if the
+  // user makes it active.
+  std::string table = L.Layer->ActiveTableName();
+  if (std::none_of(ordered.begin(), ordered.end(), [&](const TSelFound& f) { return SameText(f.Table, table); })) {
+    table = ordered.front().Table;
+    if (!L.Cfg || !L.Cfg->AutoActiveFileChange()) return {};
+    if (!Confirm(AutoActiveFileChangeKey, "Nalezen objekt ze souboru " + table + ".<br>Změnit aktivní soubor?"))
+      return {};
+    L.Cfg->SetActiveFileIndex(L.Cfg->GetFileIndex(table));
+  }
+  for (const TSelFound& f : ordered)
+    if (SameText(f.Table, table)) FSelectCache.push_back(f.Idt);
+  return {FSelectCache.front()};
 }
 
 TGrfIdts TGrfSelectPicker::SelectObj(IMapWindow* MapWin, const TMapRectF& M) {
@@ -203,12 +262,9 @@ TGrfIdts TGrfSelectPicker::SelectObj(IMapWindow* MapWin, const TMapRectF& M) {
     FSelectPos = p;
     FSelectIndex = 1;
     FSelectTime = now;
-    return ClickFirst(MapWin, p);
+    return ClickFirst(MapWin, p, tol);
   }
-  if (FSelectIndex == 1) {
-    FSelectCache = IdentInActiveFile(MapWin, MapRectInflate(TMapRectF{p, p, 0}, tol, tol));
-    FSelectPos = p;
-  }
+  // The repeated click goes on through what the first one found there, in its order.
   if (FSelectCache.empty()) return {};
   const TGrfIdt idt = FSelectCache[static_cast<std::size_t>(FSelectIndex) % FSelectCache.size()];
   ++FSelectIndex;

@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "mapview/T_MapWindow.h"
 #include "modes/O_Ident.h"
@@ -36,10 +38,17 @@ inline constexpr double SelectCycleTime = 30.0 / 86400.0;
 // How many selected objects the identification window lists.
 inline constexpr int SelectListMax = 100;
 
+// A click's order of the objects under it: points and texts (0), then lines (1), then areas,
+// ellipses, pictures and groups (2), so that a tree inside a park is picked before the park.
+int SelectClickRank(TGrfKind Kind);
+// The positions of Found (kind and area size) in a click's order: by rank, areas the smallest
+// first, otherwise in the order given.
+std::vector<std::size_t> SelectClickOrder(const std::vector<std::pair<TGrfKind, double>>& Found);
+
 // Which objects of the vector layer a press and release of the selection mode pick in a map
 // window. A rectangle that reaches the sensitivity distance picks what identification finds in
-// it; a shorter one is a click, which picks the object under the pointer, and clicks repeated at
-// the same place within SelectCycleTime step through the objects found around it, one per click.
+// it; a shorter one is a click, which picks the first object around the pointer in a click's order,
+// and clicks repeated at the same place within SelectCycleTime step through the others, one per click.
 // Only the active file is searched; when it holds nothing there and the layer's automatic change
 // of the active file is on, the user is offered the file that holds something, and a yes makes it
 // active.
@@ -60,7 +69,8 @@ public:
 private:
   // The identities of the objects in R, of the active file or of the file the user accepted.
   TGrfIdts IdentInActiveFile(IMapWindow* MapWin, const TMapRectF& R);
-  TGrfIdts ClickFirst(IMapWindow* MapWin, const TMapCoordF& P);
+  // The objects within Tol of P in the order of a click (kept for the repeated clicks); the first.
+  TGrfIdts ClickFirst(IMapWindow* MapWin, const TMapCoordF& P, double Tol);
 
   TMapCoordF FSelectPos;
   TDateTime FSelectTime = 0;

@@ -84,6 +84,26 @@ Ref<ILayerGrfCfgEx> ActiveGrfLayerCfg() {
   return layer ? QueryInterface<ILayerGrfCfgEx>(layer->Cfg()) : nullptr;
 }
 
+// The levels of the active file as the graphic cache holds them; none without the cache (the
+// controls' pass reads no file).
+Ref<INVLevels> CachedGrfLevels() {
+  Ref<ILayerGrfApp> layer = ActiveGrfLayer();
+  if (!layer || !layer->IsActiveFile()) return nullptr;
+  Ref<IMapObjServices> services = ObjServices();
+  Ref<IGRFCache> cache = services ? services->GRFCache() : nullptr;
+  if (!cache) return nullptr;
+  const TJivFullName table =
+      TJivFullName::Make(layer->ActiveDatabaseName(), layer->ActiveTableName(), layer->ActivePassword());
+  return QueryInterface<INVLevels>(cache->CreateDefinition(ltGrf, table, 128));
+}
+
+std::string LevelsSignature(const Ref<INVLevels>& Levels, TGrfLevelSorting Sorting) {
+  std::string s;
+  if (!Levels) return s;
+  for (std::uint16_t level : Levels->LevelOrder(Sorting)) s += std::to_string(level) + "=" + Levels->GetLevelName(level) + "\n";
+  return s;
+}
+
 Ref<INVLevels> ActiveGrfLevels() {
   Ref<ILayerGrfApp> layer = ActiveGrfLayer();
   if (!layer || !layer->IsActiveFile()) return nullptr;
@@ -205,6 +225,7 @@ void TTbActiveLevel::Update() {
   Ref<INVLevels> levels = active ? ActiveGrfLevels() : nullptr;
   const TWordArray order = levels ? levels->LevelOrder(Sorting()) : TWordArray{};
   const TGrfLevelSorting sorting = Sorting();
+  FBuiltLevels = LevelsSignature(levels, sorting);
   const bool byGroup = sorting == lsGroupeName || sorting == lsGroupeNumber;
 
   FToolBar->setUpdatesEnabled(false);
@@ -285,6 +306,11 @@ void TTbActiveLevel::UpdateControls() {
     Update();
     return;
   }
+  if (!table.empty())
+    if (Ref<INVLevels> cached = CachedGrfLevels(); cached && LevelsSignature(cached, Sorting()) != FBuiltLevels) {
+      Update();
+      return;
+    }
   const bool allowed = ActiveChoiceAllowed() && !FActiveTableName.empty();
   FActiveLevelAction->setEnabled(allowed);
   Ref<ILayerGrfCfgEx> cfg = ActiveGrfLayerCfg();

@@ -113,6 +113,9 @@ private:
   QAction* FSortByGroupeAndNamesMnu = nullptr;
   QAction* FSortByGroupeAndLevelsMnu = nullptr;
   std::string FActiveTableName;
+  // The levels the buttons were built from (numbers and names in the toolbar's order), so that
+  // a level added or renamed while the file stays active shows at once.
+  std::string FBuiltLevels;
 };
 
 // The active-level and active-kind toolbars for the GUI manager.

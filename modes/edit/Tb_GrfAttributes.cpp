@@ -469,10 +469,11 @@ void TTbGrfAttributes::CreateTBItem(std::uint8_t ObjKind, TGrfAttrKind Kind) {
   auto combo = [&](std::uint8_t Variant, int Width, std::initializer_list<const char*> Entries, bool Editable = false) {
     auto* c = new QComboBox;
     c->setEditable(Editable);
-    c->setFixedWidth(Width);
     c->setMaxVisibleItems(30);
     for (const char* e : Entries) c->addItem(QString::fromUtf8(e));
     if (c->count() > 0) c->setCurrentIndex(0);
+    // The width asked for, or what the widest entry needs in the font shown: no entry is cut.
+    c->setFixedWidth(std::max(Width, c->sizeHint().width()));
     c->setToolTip(caption);
     TItem it;
     it.Combo = c;
@@ -510,9 +511,9 @@ void TTbGrfAttributes::CreateTBItem(std::uint8_t ObjKind, TGrfAttrKind Kind) {
   };
   auto unitCombo = [&](std::initializer_list<const char*> Entries, int Width) {
     auto* c = new QComboBox;
-    c->setFixedWidth(Width);
     for (const char* e : Entries) c->addItem(QString::fromUtf8(e));
     c->setCurrentIndex(0);
+    c->setFixedWidth(std::max(Width, c->sizeHint().width()));
     c->setToolTip(QString::fromUtf8("Jednotky"));
     TItem it;
     it.Combo = c;
@@ -684,6 +685,7 @@ void TTbGrfAttributes::CreateTBItem(std::uint8_t ObjKind, TGrfAttrKind Kind) {
       QComboBox* c = combo(ivOnly, 125, {});
       for (std::string_view e : CrossKindCaptions) c->addItem(Q(e));
       c->setCurrentIndex(0);
+      c->setFixedWidth(std::max(125, c->sizeHint().width()));
       break;
     }
     default: break;

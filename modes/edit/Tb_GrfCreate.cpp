@@ -37,6 +37,11 @@ bool IsGrfEditKind(TOperatingModeType M) { return (M >= omEditPoint && M <= omEd
 
 }  // namespace
 
+namespace {
+// Pixels between a group's name and what stands before it.
+constexpr int GroupGap = 8;
+}  // namespace
+
 TtbGrfEdit::TtbGrfEdit(QWidget* Owner) : TMapGUIToolBar(Owner) {}
 
 void TtbGrfEdit::DoOnCreate() {
@@ -58,6 +63,8 @@ void TtbGrfEdit::DoOnCreate() {
     TGroup& g = FGroups[i - 1];
     if (i == 5 || i == 6) tb->addSeparator();
     g.Label = new QLabel(tb);
+    // A gap before each group's name, so that the unit of the group before does not run into it.
+    g.Label->setContentsMargins(GroupGap, 0, 2, 0);
     g.LabelItem = tb->addWidget(g.Label);
     g.Edit = new QDoubleSpinBox(tb);
     g.Edit->setObjectName(QStringLiteral("K%1Edi").arg(i));
@@ -67,6 +74,7 @@ void TtbGrfEdit::DoOnCreate() {
     ClaimEnter(g.Edit);
     QObject::connect(g.Edit, &QDoubleSpinBox::valueChanged, this, [this, i](double v) { KEdiValueChange(i, v); });
     g.Unit = new QLabel(tb);
+    g.Unit->setContentsMargins(2, 0, 0, 0);
     g.UnitItem = tb->addWidget(g.Unit);
   }
   tb->addSeparator();
@@ -98,7 +106,9 @@ void TtbGrfEdit::DoOnCreate() {
 void TtbGrfEdit::NewCreateBox(const char* Name, const char* Caption, const char* Unit, bool Angle) {
   QToolBar* tb = ToolBar();
   TCreateBox& b = FCreateBoxes[Name];
-  b.Items[0] = tb->addWidget(new QLabel(QString::fromUtf8(Caption), tb));
+  auto* caption = new QLabel(QString::fromUtf8(Caption), tb);
+  caption->setContentsMargins(GroupGap, 0, 2, 0);
+  b.Items[0] = tb->addWidget(caption);
   b.Box = new QComboBox(tb);
   b.Box->setObjectName(Name);
   b.Box->setEditable(true);

@@ -156,7 +156,7 @@ void TtbGrfEdit::BuildCommands() {
   arcCommands(5, "A_GrfEditEllipse", "Posun středu elipsy, poloosy", "zadání kružnice pomocí 3 bodů ",
               "zadání kruhu pomocí 3 bodů ", "Osy zamknuty (kruh)", "Osy odemknuty (ovál)");
   auto picture = [](M m) { return As<IOMEditPicture>(m); };
-  AddCommand("A_GrfEditPictureBasicMode", 7, "Posun,  natažení obrázku", "Posunutí, natočení, natažení a zkosení (shift)",
+  AddCommand("A_GrfEditPictureBasicMode", 7, "Posun, natažení obrázku", "Posunutí, natočení, natažení a zkosení (shift)",
              0, [picture](M m) { auto p = picture(m); return p && p->GetMode() == epimBasic; }, nullptr,
              [picture](M m) { if (auto p = picture(m)) p->SetMode(epimBasic); });
   AddCommand("A_GrfEditPictureMatchMode", 7, "Sesouhlasení obrázku", "Sesouhlasení pomocí 3 bodů", 1,

@@ -419,7 +419,7 @@ void TTBGrfAlign::DoOnCreate() {
        haAlignLeft},
       {"A_GrfAlignHorzCenters", "Zarovnat středy vodorovně",
        "Zarovnat středy objektů vodorovně podle naposledy vybraného objektu", true, haAlignCenter},
-      {"A_GrfAlignRightEdges", "Zarovan pravé okraje", "Zarovnat pravé okraje objektů podle naposledy vybraného objektu",
+      {"A_GrfAlignRightEdges", "Zarovnat pravé okraje", "Zarovnat pravé okraje objektů podle naposledy vybraného objektu",
        true, haAlignRight},
       {"A_GrfArrangeLeftEdges", "Rozmístit levé okraje",
        "Rozmístit levé okraje objektů mezi prvním a posledním vybraným objektem", true, haArrangeLeft},

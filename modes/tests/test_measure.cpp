@@ -285,11 +285,34 @@ public:
   void DrawString(const TMapCoordF& P, float Rotation, float Proportion, float Skew, const std::string& Text) override {
     Texts.push_back(Text);
     Colors.push_back(GetFont()->FillingColor());
+    Angles.push_back(Rotation);
     TMapCanvasGdi::DrawString(P, Rotation, Proportion, Skew, Text);
   }
   std::vector<std::string> Texts;
   std::vector<TARGB> Colors;
+  std::vector<float> Angles;
 };
+
+TEST_F(Measure, EveryLabelAndTotalReadsUprightWhicheverWayTheSegmentRuns) {
+  // The readable half: from below or from the right.
+  EXPECT_TRUE(MeasureTextReadable(3 * Pi / 2, 0));
+  EXPECT_TRUE(MeasureTextReadable(0.1, 0));
+  EXPECT_FALSE(MeasureTextReadable(Pi / 2 + 0.1, 0));
+  EXPECT_TRUE(MeasureTextReadable(Pi / 2 + 0.1, Pi));
+  // Segments of 120 pixels from the window's centre in eight directions.
+  for (int k = 0; k < 8; ++k) {
+    SCOPED_TRACE(k);
+    const double a = k * Pi / 4;
+    M->SetPoints({At({200, 150}), At({static_cast<int>(std::lround(200 + 120 * std::cos(a))), static_cast<int>(std::lround(150 + 120 * std::sin(a)))})});
+    QImage img(400, 300, QImage::Format_ARGB32_Premultiplied);
+    img.fill(0xFFFFFFFF);
+    auto c = MakeRef<TLabelCanvas>(img);
+    c->Projection()->SetProjection(Pr);
+    M->WindowPaint(W, c);
+    ASSERT_EQ(c->Angles.size(), 2u) << "the segment's length and the total";
+    for (float angle : c->Angles) EXPECT_TRUE(MeasureTextReadable(angle, Pr->Rotation())) << angle;
+  }
+}
 
 TEST_F(Measure, ShortSegmentsGoWithoutTheirLabelsAndTheLastTotalIsRed) {
   // Segments of 300, 15 and 30 pixels along the window's x axis.

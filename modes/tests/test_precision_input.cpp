@@ -277,6 +277,23 @@ protected:
   TMapWindow* Map = nullptr;
 };
 
+TEST_F(PrecisionInput, EveryKindShowsItsFieldNamesWhole) {
+  struct TCase {
+    TPrecisionInputKind Kind;
+    const char* A;
+    const char* B;
+  };
+  for (const TCase& c : {TCase{pikJtsk, "Souřadnice Y", "Souřadnice X"}, TCase{pikWgs84, "severní šířka", "východní délka"},
+                         TCase{pikRelative, "Přírůstek dY", "Přírůstek dX"}, TCase{pikCylindrical, "Úhel", "Vzdálenost"}}) {
+    SCOPED_TRACE(c.A);
+    Window->SetKind(c.Kind);
+    for (auto [label, text] : {std::pair{Window->AName, c.A}, std::pair{Window->BName, c.B}}) {
+      EXPECT_EQ(label->text().toStdString(), text);
+      EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << "cut: " << text;
+    }
+  }
+}
+
 TEST_F(PrecisionInput, ATypedGridPointGoesToTheActiveModeAsATypedSnap) {
   Omd->ModeActivate(omMeasureDistance, ModeNoAction);
   Window->UpdateControls();

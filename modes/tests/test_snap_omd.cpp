@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <sstream>
+
 #include "config/M_Sound.h"
 #include "config/T_MapCfgStorage.h"
 #include "modes/M_Snap.h"
@@ -75,6 +79,62 @@ TEST_F(TSnapUnderDispatcher, APlainClickEndsTheInterpolationWithTheMidpoint) {
   Dispatcher->PointingDeviceDown(Window, {994, 2004}, mbLeft, ssLeft);
   EXPECT_EQ(Dispatcher->ActiveMode(), omEditLine);
   EXPECT_EQ(Snaps(), (std::vector<std::string>{"Editace čáry: snap kliknutím w0 992;2002"}));
+}
+
+
+TEST_F(TSnapUnderDispatcher, ThePointerShowsWhereTheRightButtonWouldSnapAVertexBeforeTheGrid) {
+  // The marks of the snap target painted after a move: "type at" (0 a square, 5 a diamond).
+  auto marks = [&](const TMapCoordF& P) {
+    Dispatcher->PointingDeviceMove(Window, P, 0);
+    auto canvas = MakeRef<TPointCanvas>();
+    Dispatcher->WindowPaint(Window, canvas);
+    std::set<std::string> r;
+    for (const std::string& p : canvas->Points) {
+      std::istringstream in(p);
+      std::string colour, at;
+      int type = 0, size = 0, dx = 0, dy = 0;
+      in >> colour >> type >> size >> dx >> dy >> at;
+      if (colour == "ffe000e0") r.insert(std::to_string(type) + " " + at);
+    }
+    return r;
+  };
+  struct TCase {
+    const char* Name;
+    bool Grid;
+    TMapCoordF At;
+    std::set<std::string> Marks;
+  };
+  const std::vector<TCase> cases = {
+      {"near a vertex: the vertex", false, {990.3, 2000.2}, {"0 990;2000"}},
+      {"far from the drawing, no grid: nothing", false, {1000.2, 1970.1}, {}},
+      {"on the grid far from the drawing: the node", true, {1000.2, 1970.1}, {"5 1000;1970"}},
+      {"a vertex within the radius wins over the grid's node", true, {990.3, 2000.6}, {"0 990;2000"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Grid->SetWindowSnap(0, c.Grid);
+    EXPECT_EQ(marks(c.At), c.Marks);
+  }
+  Grid->SetWindowSnap(0, false);
+  // The mark only shows; the press snaps where it showed.
+  EXPECT_EQ(marks({990.3, 2000.2}), (std::set<std::string>{"0 990;2000"}));
+  EXPECT_TRUE(Snaps().empty());
+  EXPECT_TRUE(Sound->Beeps.empty());
+  // A two-step construction is not started by the pointer's moves, nor is the next snap's mode used up.
+  Mgr->SetSnapOnce(smIntersection);
+  EXPECT_TRUE(marks({995, 2000.2}).empty());
+  EXPECT_EQ(Dispatcher->ActiveMode(), omEditLine);
+  EXPECT_EQ(Mgr->GetSnapOnce(), smIntersection);
+  Mgr->SetSnapOnce(smPoint);
+  // Leaving the window takes the mark away; a mode that does not snap shows none.
+  EXPECT_FALSE(marks({990.3, 2000.2}).empty());
+  Dispatcher->PointingDeviceLeave(Window);
+  auto canvas = MakeRef<TPointCanvas>();
+  Dispatcher->WindowPaint(Window, canvas);
+  EXPECT_TRUE(std::none_of(canvas->Points.begin(), canvas->Points.end(),
+                           [](const std::string& p) { return p.rfind("ffe000e0", 0) == 0; }));
+  Behaviour()[omEditLine].Snap = 0;
+  EXPECT_TRUE(marks({990.3, 2000.2}).empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <map>
 #include <tuple>
@@ -197,7 +198,7 @@ TEST_F(Designer, OffersTheFieldsVariablesAndFunctionsATextMayName) {
   choose("Pole: Data.Name (Název)");
   choose("Funkce: Zeleň \\ Stáří");
   choose("Proměnná: Seznam \\ Název seznamu");
-  choose("Proměnná: Sestava \\ Page");
+  choose("Proměnná: Sestava \\ číslo strany [Page]");
   EXPECT_EQ(d.Report().Bands[0].Objects[0].Text, "Strom [Data.Name][Stáří()][Název seznamu][Page]");
   const int i = d.InsertBox()->findText(QStringLiteral("Funkce: Zeleň \\ Stáří"));
   EXPECT_EQ(d.InsertBox()->itemData(i, Qt::ToolTipRole).toString().toStdString(), "Věk stromu v letech");
@@ -220,25 +221,43 @@ TEST_F(Designer, RefusesToSaveWhatCannotBeLaidOutAndAsksForTheReport) {
   EXPECT_EQ(LogCounter(mtErr), errors + 1);
   EXPECT_TRUE(Store->Data.empty());
 
-  // The host's designer: "Zobrazit sestavu" returns true with what is designed in the setting.
+  // The designer alone: "Zobrazit sestavu" ends it with the report asked for and what is designed
+  // in the setting.
+  {
+    TTemplateCfg own;
+    TReportDesigner alone(TReportDesigner::NewTemplate(), args, own, nullptr);
+    alone.Select(0, 0);
+    alone.TextEdit()->setText(QStringLiteral("Můj nadpis"));
+    QTimer::singleShot(0, &alone, [&] { QTest::mouseClick(alone.ReportButton(), Qt::LeftButton); });
+    EXPECT_EQ(alone.exec(), TReportDesigner::ResultReport);
+    TReportTemplate designed;
+    std::string error;
+    ASSERT_TRUE(ReportTemplateFromXml(own.Data, designed, error)) << error;
+    EXPECT_EQ(designed.Bands[0].Objects[0].Text, "Můj nadpis");
+  }
+  // The host's designer: "Zobrazit sestavu" opens the preview over the designer, which stays open
+  // with its unsaved work after the preview closes; the setting keeps what was saved.
   auto host = MakeRef<TReportHost>();
   cfg.Null();
-  bool shown = false;
+  bool previewed = false, stillOpen = false;
+  QString textAfter;
   OnModal<TReportDesigner>([&](TReportDesigner& dlg) {
-    shown = true;
     dlg.Select(0, 0);
     dlg.TextEdit()->setText(QStringLiteral("Můj nadpis"));
+    OnModal<TReportPreview>([&](TReportPreview& preview) {
+      previewed = preview.PageCount() >= 1;
+      preview.reject();
+    });
     QTest::mouseClick(dlg.ReportButton(), Qt::LeftButton);
+    stillOpen = dlg.isVisible();
+    textAfter = dlg.TextEdit()->text();
+    dlg.reject();
   });
-  EXPECT_TRUE(host->Design(args, cfg));
-  EXPECT_TRUE(shown);
-  TReportTemplate designed;
-  std::string error;
-  ASSERT_TRUE(ReportTemplateFromXml(cfg.Data, designed, error)) << error;
-  EXPECT_EQ(designed.Bands[0].Objects[0].Text, "Můj nadpis");
-  // Closing without asking for the report answers false.
-  OnModal<TReportDesigner>([](TReportDesigner& dlg) { dlg.reject(); });
-  EXPECT_FALSE(host->Design(args, cfg));
+  EXPECT_FALSE(host->Design(args, cfg)) << "the report was shown from the designer";
+  EXPECT_TRUE(previewed);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(textAfter, QStringLiteral("Můj nadpis"));
+  EXPECT_TRUE(cfg.Data.empty()) << "nothing was saved";
 }
 
 // The designer opens the list's stored templates again: a saved template comes back with its bands

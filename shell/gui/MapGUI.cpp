@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include "base/R_Geom.h"
 #include "base/R_Log.h"
 #include "config/T_MapCfgStorage.h"
 #include "dbaccess/tables/I_TableMgrs.h"
@@ -192,6 +193,7 @@ void TMapGUI::Activate() {
     FPendingCfg = nullptr;
     FDesktop = cfg;
     for (auto* t : FToolBars) t->LoadConfiguration(cfg, "ToolBars\\Map\\" + ToolBarName(t));
+    LoadToolWindows(cfg);
     for (auto* m : FModules) m->LoadConfiguration(cfg, "ActionModules\\Map\\" + ClassNameOf(m));
     ArrangeDocks();
   }
@@ -455,6 +457,7 @@ void TMapGUI::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg) {
   ApplyShortCuts();
   RebuildCustomToolBars();
   for (auto* t : FToolBars) t->LoadConfiguration(Cfg, "ToolBars\\Map\\" + ToolBarName(t));
+  LoadToolWindows(Cfg);
   // Each action module keeps its own settings (the vector layer's last SQL query).
   for (auto* m : FModules) m->LoadConfiguration(Cfg, "ActionModules\\Map\\" + ClassNameOf(m));
   ArrangeDocks();
@@ -465,8 +468,20 @@ void TMapGUI::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg) {
   SaveGuiTemplateCfg(*Cfg, "CustomToolBars", FCustomToolBars);
   SaveGuiTemplateCfg(*Cfg, "ShortCuts", FShortCuts);
   for (auto* t : FToolBars) t->SaveConfiguration(Cfg, "ToolBars\\Map\\" + ToolBarName(t));
+  // A tool window comes back where and as the user left it: closed stays closed.
+  for (auto* t : FToolWindows) t->SaveConfiguration(Cfg, ToolWindowSection(t));
   for (auto* m : FModules) m->SaveConfiguration(Cfg, "ActionModules\\Map\\" + ClassNameOf(m));
   SaveWindows(Cfg);
+}
+
+std::string TMapGUI::ToolWindowSection(TMapToolWindow* Window) {
+  return std::string("ToolWins\\Map\\") + Window->ClassName();
+}
+
+void TMapGUI::LoadToolWindows(const Ref<IMapCfgStorage>& Cfg) {
+  // A window never stored keeps what it set up for the first start.
+  for (auto* t : FToolWindows)
+    if (Cfg->KeyExists(ToolWindowSection(t), "Visible")) t->LoadConfiguration(Cfg, ToolWindowSection(t));
 }
 
 TMapGUIToolBar* TMapGUI::FindToolBar(const char* ClassName) {
@@ -537,14 +552,18 @@ void TMapGUI::DoUpdateControls() {
 }
 
 void TMapGUI::FollowViewScale() {
-  // The view toolbar's scale box shows the scale of the active map window, from its first view
-  // on: every view change ends in an update of the controls. A scale the user picks there is
-  // applied to the view at once, which the box then shows again.
+  // The view toolbar's scale and rotation boxes show the scale and rotation of the active map
+  // window, from its first view on: every view change ends in an update of the controls. A scale
+  // or rotation the user picks there is applied to the view at once, which the box then shows
+  // again.
   auto* view = dynamic_cast<TTBView*>(FindToolBar(TTBView::StaticClassName));
   IMapWindow* w = Active();
   if (!view || !w || !w->GetProjection()->Assigned()) return;
   const double scale = w->GetProjection()->Scale();
   if (scale > 0 && ScaleToText(scale) != ScaleToText(view->Scale())) view->SetScale(scale);
+  const float rotation = static_cast<float>(w->GetProjection()->Rotation());
+  const double turn = NormalizeAngle(rotation - view->Rotation());
+  if (turn > 1e-6 && turn < TwoPi - 1e-6) view->SetRotation(rotation);
 }
 
 void TMapGUI::RefreshRights(const Ref<IRightsMgr>& Rights) {

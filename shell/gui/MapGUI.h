@@ -143,6 +143,7 @@ public:
   QAction* FindAction(const std::string& Name) const;
   // A toolbar's component name: the user's name of a custom toolbar, else its class name.
   static std::string ToolBarName(TMapGUIToolBar* ToolBar);
+  static std::string ToolWindowSection(TMapToolWindow* Window);
 
   // The user's settings: the two templates ("CustomToolBars", "ShortCuts") and every toolbar in
   // "ToolBars\Map\<component name>". Before Activate the store is kept and read at Activate.
@@ -189,6 +190,9 @@ public:
   // recorded active one focused, one new window when none was open.
   void LoadWindows(const Ref<IMapCfgStorage>& Cfg);
   void SaveWindows(const Ref<IMapCfgStorage>& Cfg);
+  // Every tool window stored before reads its place and visibility from "ToolWins\Map\" and its
+  // class name.
+  void LoadToolWindows(const Ref<IMapCfgStorage>& Cfg);
   // A view that the first window opened by LoadWindows takes (then forgotten).
   void SetInitRect(const TMapRectF& Rect);
   void RedrawModes() override;

@@ -5,7 +5,10 @@
 
 #include "AttrTestKit.h"
 
+#include <QComboBox>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QPainter>
 
 #include <algorithm>
@@ -358,6 +361,26 @@ TEST_F(AttrToolBar, StyleListsShowSamplesAndStartCapsAtTheStart) {
   ASSERT_EQ(hatch->count(), 24);
   EXPECT_EQ(hatch->iconSize().height(), 40);
   EXPECT_NE(picture(hatch, 1), picture(hatch, 2));
+}
+
+TEST_F(AttrToolBar, EveryChoiceOfAListShowsWholeInItsBox) {
+  // The lists of texts (the samples' lists draw pictures) of every kind's toolbar.
+  for (auto [mode, kind] : {std::pair{omEditDimension, TGrfKind{6}}, std::pair{omEditGroup, TGrfKind{8}},
+                            std::pair{omEditLine, TGrfKind{2}}, std::pair{omEditText, TGrfKind{4}},
+                            std::pair{omEditPoint, TGrfKind{1}}}) {
+    SCOPED_TRACE(GrfKindInitials[kind]);
+    Modes->Chain.clear();
+    Edit(mode, NewObject(kind));
+    for (QComboBox* c : Tb->ToolBar()->findChildren<QComboBox*>()) {
+      if (c->isEditable() || !c->itemIcon(0).isNull()) continue;
+      for (int i = 0; i < c->count(); ++i) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        const QRect room = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+        EXPECT_GE(room.width(), c->fontMetrics().horizontalAdvance(c->itemText(i))) << c->itemText(i).toStdString();
+      }
+    }
+  }
 }
 
 TEST_F(AttrToolBar, ADimensionUnitLowersItsDecimalsInTheSameStep) {

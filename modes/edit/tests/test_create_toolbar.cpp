@@ -2,14 +2,18 @@
 // it shows per object kind, typing into its number groups and text fields with real key events
 // (one undo step per value, never written back by the refresh), the state under a view mode
 // pushed on top, and the precision switch.
+#include <QApplication>
 #include <QComboBox>
+#include <QLayout>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <functional>
 #include <numbers>
 
@@ -388,6 +392,73 @@ TEST_F(CreateToolbarTest, TheSettingsReadBackAndThePrecisionSwitchIsKept) {
   delete other;
 }
 
+
+// What is wrong with the toolbar's texts as it is laid out now: a label narrower than its text,
+// two texts that touch or overlap (a unit running into the next group's name, as "mPoloměr II"
+// read), a field narrower than its value.
+std::vector<std::string> TextFaults(QToolBar* Bar) {
+  std::vector<std::string> faults;
+  Bar->layout()->activate();
+  QApplication::processEvents();
+  std::vector<QWidget*> shown;
+  for (QWidget* w : Bar->findChildren<QWidget*>())
+    if (w->isVisible() && w->parentWidget() == Bar && w->geometry().right() < Bar->width() &&
+        (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QLineEdit*>(w) ||
+         qobject_cast<QComboBox*>(w)))
+      shown.push_back(w);
+  std::sort(shown.begin(), shown.end(), [](QWidget* A, QWidget* B) { return A->x() < B->x(); });
+  // Where a label's text begins and ends inside the toolbar.
+  auto textSpan = [](QLabel* L) {
+    const QMargins m = L->contentsMargins();
+    const int width = L->fontMetrics().horizontalAdvance(L->text());
+    return std::pair{L->x() + m.left(), L->x() + m.left() + width};
+  };
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (auto* l = qobject_cast<QLabel*>(shown[i])) {
+      if (l->text().trimmed().isEmpty()) continue;
+      if (l->width() < l->minimumSizeHint().width())
+        faults.push_back("label \"" + l->text().toStdString() + "\" is cut");
+      if (i > 0)
+        if (auto* before = qobject_cast<QLabel*>(shown[i - 1]); before && !before->text().trimmed().isEmpty())
+          if (textSpan(l).first - textSpan(before).second < 4)
+            faults.push_back("\"" + before->text().toStdString() + "\" runs into \"" + l->text().toStdString() + "\"");
+    }
+    if (auto* b = qobject_cast<QAbstractSpinBox*>(shown[i]))
+      if (b->width() < b->fontMetrics().horizontalAdvance(b->text()) + 8)
+        faults.push_back("field \"" + b->text().toStdString() + "\" is cut");
+    if (i > 0 && shown[i - 1]->geometry().intersects(shown[i]->geometry()))
+      faults.push_back(shown[i - 1]->objectName().toStdString() + " overlaps " + shown[i]->objectName().toStdString());
+  }
+  return faults;
+}
+
+TEST_F(CreateToolbarTest, EveryKindShowsItsNamesUnitsAndValuesWholeAndApart) {
+  Main->resize(3000, 200);
+  Ref<TObjPicture> picture(new TObjPicture());
+  TPictureDescriptionRec d;
+  d.SrcFileName = "/tmp/lipa.png";
+  d.Origin = TMapCoordF{737500, 1042500};
+  d.Width = 8;
+  d.Height = 6;
+  picture->SetDescription(d);
+  Ref<TObjPoint> point(new TObjPoint());
+  point->SetOrigin(TMapCoordF{737500, 1042500});
+  const std::vector<std::tuple<const char*, TOperatingModeType, Ref<IGrfObject>>> cases = {
+      {"arc", omEditArc, ArcObject(false, false)},   {"ellipse", omEditEllipse, ArcObject(true, false)},
+      {"text", omEditText, TextObject("Lípa")},      {"dimension", omEditDimension, DimensionObject()},
+      {"picture", omEditPicture, picture},           {"point", omEditPoint, point},
+  };
+  for (const auto& [name, kind, obj] : cases) {
+    SCOPED_TRACE(name);
+    Ref<IOMEdit> mode = Start(kind, obj);
+    Bar->UpdateControls();
+    EXPECT_EQ(TextFaults(Bar->ToolBar()), std::vector<std::string>{});
+    mode->SetAllowAcceptObject(false);
+    mode->Accept();
+    ASSERT_TRUE(Dispatcher->ModeDeactivate(kind));
+  }
+}
+
 }  // namespace
 }  // namespace korvi::edittest::createbar
 
@@ -458,6 +529,7 @@ TEST_F(CreateToolbarTest, PointsAndPicturesShowTheirMeasuresAndTakeTypedValues) 
   mode->Accept();
   ASSERT_TRUE(Dispatcher->ModeDeactivate(omEditPicture));
 }
+
 
 }  // namespace
 }  // namespace korvi::edittest::createbar

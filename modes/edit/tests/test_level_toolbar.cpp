@@ -236,6 +236,24 @@ TEST_F(LevelToolBar, SwitchingTheActiveFileRebuildsTheButtonsAndTheSettingsPath)
   EXPECT_FALSE(Bar->ActiveLevelAction()->isEnabled());
 }
 
+TEST_F(LevelToolBar, ALevelAddedOrRenamedWhileTheFileStaysActiveShowsAtOnce) {
+  ASSERT_EQ(Bar->LevelButton(160), nullptr);
+  SetLevels("PARK", {{1, "Parky\\Lípy"}, {2, "parky\\Duby"}, {5, "Trávníky"}, {7, "Stromy\\Jehličnany\\Smrky"},
+                     {160, "Pomocná kresba"}});
+  Bar->UpdateControls();
+  ASSERT_NE(Bar->LevelButton(160), nullptr) << "the next pass of the controls shows it";
+  EXPECT_EQ(Bar->LevelButton(160)->toolTip().toStdString(), "160 Pomocná kresba");
+  SetLevels("PARK", {{1, "Parky\\Lípy"}, {2, "parky\\Duby"}, {5, "Trávníky"}, {7, "Stromy\\Jehličnany\\Smrky"},
+                     {160, "Pomocné čáry"}});
+  Bar->UpdateControls();
+  ASSERT_NE(Bar->LevelButton(160), nullptr);
+  EXPECT_EQ(Bar->LevelButton(160)->toolTip().toStdString(), "160 Pomocné čáry");
+  // Unchanged levels build nothing anew: the buttons stay the same objects.
+  QAction* before = Bar->LevelButton(160);
+  Bar->UpdateControls();
+  EXPECT_EQ(Bar->LevelButton(160), before);
+}
+
 TEST_F(LevelToolBar, SettingsAreStoredAndReadBack) {
   auto cfg = MakeRef<TMemCfgStorage>();
   Bar->ShowLevelsMnu()->setChecked(true);

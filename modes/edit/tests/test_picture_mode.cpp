@@ -5,6 +5,7 @@
 // paste, clearing, and a file that holds no picture refused.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <cmath>
 #include <cstdio>
@@ -144,6 +145,44 @@ TEST_F(PictureModeTest, AFileThatHoldsNoPictureIsRefusedAndThePictureStays) {
   EXPECT_NE(boxes.Texts[0].find("neobsahuje obrázek"), std::string::npos) << boxes.Texts[0];
 }
 
+TEST_F(PictureModeTest, AJpegCutShortIsLoadedWithAWarningThatItIsDamaged) {
+  // Of many pixels, so that the compressed scans outweigh the headers and a cut leaves them whole.
+  QImage img(320, 240, QImage::Format_RGB32);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) img.setPixel(x, y, qRgb((x * 7) % 256, (y * 5) % 256, (x * y) % 256));
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(img.save(&buffer, "JPEG", 90));
+  const std::string whole(jpeg.constData(), static_cast<std::size_t>(jpeg.size()));
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    bool Damaged;
+  };
+  const std::vector<TCase> cases = {
+      {"whole", whole, false},
+      {"whole, padded after its end", whole + std::string(3, '\0') + "\r\n", false},
+      {"cut short", whole.substr(0, whole.size() * 3 / 4), true},
+      {"without its last byte", whole.substr(0, whole.size() - 1), true},
+      {"a PNG", std::string("\x89PNG\r\n\x1a\n", 8) + "rest", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(JpegTruncated(c.Bytes), c.Damaged);
+  }
+  SetSilentMode(false);
+  TMessageAnswers boxes;
+  boxes.Push("OK");
+  auto mode = Placed();
+  const std::string file = (Dir / "cut.jpg").string();
+  std::ofstream(file, std::ios::binary) << cases[2].Bytes;
+  EXPECT_TRUE(mode->LoadPicture(file)) << "what could be read is kept";
+  EXPECT_EQ(Pic(mode)->Holder()->Width(), 320);
+  ASSERT_EQ(boxes.Texts.size(), 1u);
+  EXPECT_NE(boxes.Texts[0].find("je poškozený"), std::string::npos) << boxes.Texts[0];
+}
+
 TEST_F(PictureModeTest, TheHitTestNamesWhatAPressWouldDo) {
   auto mode = StartNew();
   MoveTo(O, Qt::NoButton);
@@ -201,6 +240,35 @@ TEST_F(PictureModeTest, DragsMoveStretchAndTurnThePictureEachAsOneUndoStep) {
   EXPECT_NEAR(Dist(Desc(mode).Origin, start.Origin), 0, 1e-6);
   EXPECT_FLOAT_EQ(Desc(mode).Width, start.Width);
   EXPECT_FLOAT_EQ(Desc(mode).Rotation, start.Rotation);
+}
+
+TEST_F(PictureModeTest, ADragCopiesThePictureOnceAndTheUndoStepsKeepWithinTheirBudget) {
+  auto mode = Placed();
+  const TMapCoordF inside = Plus(O, L200() / 5, L200() / 7);
+  const int before = mode->StandInsMade();
+  // A drag of many moves: one stand-in, the object moved as far as the last move.
+  Press(inside);
+  for (int i = 1; i <= 20; ++i) MoveTo(Plus(inside, i * 0.5, -i * 0.2));
+  Release(Plus(inside, 10, -4));
+  EXPECT_EQ(mode->StandInsMade(), before + 1);
+  const TMapCoordF moved = Desc(mode).Origin;
+  // The next drag starts from the moved picture, with a stand-in of its own.
+  Drag(Plus(inside, 10, -4), Plus(inside, 12, -4));
+  EXPECT_EQ(mode->StandInsMade(), before + 2);
+  EXPECT_NEAR(Dist(Desc(mode).Origin, Plus(moved, 2, 0)), 0, 2 * PixelSize());
+
+  // Steps beyond the budget let the oldest go; the last two stay and undo as before.
+  const std::size_t one = Pic(mode)->Holder()->EncodedSize();
+  ASSERT_GT(one, 0u);
+  mode->UndoBudget = 3 * one + one / 2;
+  for (int i = 0; i < 6; ++i) Drag(Plus(inside, 12 + i, -4), Plus(inside, 13 + i, -4));
+  EXPECT_LE(mode->UndoBytes(), mode->UndoBudget);
+  EXPECT_EQ(mode->MemoryCount(), 3);
+  const TMapCoordF last = Desc(mode).Origin;
+  Dispatcher->Undo();
+  EXPECT_NEAR(Dist(Desc(mode).Origin, Plus(last, -1, 0)), 0, 2 * PixelSize());
+  Dispatcher->Undo();
+  EXPECT_FALSE(mode->CanUndo()) << "the oldest steps are gone";
 }
 
 TEST_F(PictureModeTest, TypedSidesFollowTheBitmapsProportionsOnlyUnderTheLock) {

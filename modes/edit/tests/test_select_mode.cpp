@@ -538,6 +538,26 @@ TEST_F(SelectMode, TheHintNamesTheSelectionOrWhatIsUnderThePointer) {
   EXPECT_EQ(Window->QuickLayers, std::vector<TLayerType>{ltGrf}) << "only the vector layer is asked";
 }
 
+TEST(SelectClickOrder, PointsThenLinesThenAreasTheSmallestFirst) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<TGrfKind, double>> Found;  // in identification's order, the topmost first
+    std::vector<std::size_t> Order;
+  };
+  const std::vector<TCase> cases = {
+      {"a tree inside a park: the tree", {{okArea, 5000}, {okPoint, 0}}, {1, 0}},
+      {"a line over an area, a text beside", {{okArea, 10}, {okLine, 0}, {okText, 0}}, {2, 1, 0}},
+      {"nested areas: the smallest first", {{okArea, 900}, {okEllipse, 30}, {okGroup, 400}, {okPicture, 30}},
+       {1, 3, 2, 0}},
+      {"one rank keeps the topmost first", {{okPoint, 0}, {okText, 0}, {okArc, 0}, {okLine, 0}}, {0, 1, 2, 3}},
+      {"nothing found", {}, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(SelectClickOrder(c.Found), c.Order);
+  }
+}
+
 TEST(SelectModeHint, CountsTakeTheirCzechForms) {
   struct TCase {
     int Count;

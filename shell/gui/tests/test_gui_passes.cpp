@@ -5,12 +5,15 @@
 #include <QAction>
 #include <QMenu>
 
+#include <functional>
+
 #include "mapview/MapGUIToolBar.h"
 #include "mapview/MapGUIToolWindow.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
 #include "shell/gui/MapMenu.h"
 #include "shell/gui/R_ShortCuts.h"
+#include "ui/I_MapCfg.h"
 
 using namespace korvi;
 
@@ -218,3 +221,46 @@ TEST(GuiPasses, AKeyTheUserGivesToACommandIsTakenFromTheCommandThatHadItByDefaul
 }
 
 }  // namespace
+
+// A tool window shown at the first start.
+class TShownWindow : public TMapToolWindow {
+public:
+  using TMapToolWindow::TMapToolWindow;
+  const char* ClassName() const override { return "TShownWindow"; }
+  void SetProperties() override {
+    TMapToolWindow::SetProperties();
+    DefaultVisible = true;
+  }
+};
+
+TEST(GuiPasses, AToolWindowComesBackAsTheUserLeftItClosedStaysClosed) {
+  auto cfg = MakeRef<TMemCfgStorage>();
+  // One session over the store: the window as it comes, what the user does, then the store saved.
+  auto session = [&](const std::function<void(TShownWindow&)>& User) {
+    TDesk desk;
+    desk.Main.show();
+    TShownWindow* window = nullptr;
+    desk.Gui->RegisterToolWindow("TShownWindow", [&](QMainWindow* o) -> TMapToolWindow* {
+      return window = new TShownWindow(o);
+    });
+    desk.Gui->LoadConfiguration(cfg);  // before Activate, as the log-in does
+    desk.Gui->Activate();
+    ASSERT_NE(window, nullptr);
+    User(*window);
+    desk.Gui->SaveConfiguration(cfg);
+  };
+  session([](TShownWindow& W) {
+    EXPECT_TRUE(W.ToolWin()->isVisible()) << "the first start shows it";
+    W.ToolWin()->close();
+  });
+  EXPECT_FALSE(cfg->ReadBool("ToolWins\\Map\\TShownWindow", "Visible", true));
+  session([](TShownWindow& W) {
+    EXPECT_FALSE(W.ToolWin()->isVisible()) << "closed stays closed";
+    W.ToolWin()->show();
+    W.ToolWin()->move(40, 30);
+  });
+  session([](TShownWindow& W) {
+    EXPECT_TRUE(W.ToolWin()->isVisible()) << "shown when it was left shown";
+    EXPECT_EQ(W.ToolWin()->pos(), QPoint(40, 30)) << "where it was left";
+  });
+}
