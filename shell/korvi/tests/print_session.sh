@@ -72,12 +72,13 @@ fail() {
   exit 1
 }
 
-# The red pixels (the tree's mark, drawn in red, lighter while it is just edited) of the last
+# The tree's pixels (its style's greens, or red while it is just edited or where the file has
+# no register styles) of the last
 # screenshot about a point of the screen: 40 pixels wide, from 20 above it to 60 below (a second
 # start may lay the toolbars out in two rows, the map lower).
 red_pixels() {
   convert "$last_shot" -crop "40x80+$(($1 - 20))+$(($2 - 20))" +repage txt:- 2>/dev/null |
-    awk -F'[(),]' '/^[0-9]/ { if ($3 > 170 && $3 - $4 > 60 && $3 - $5 > 60) n++ } END { print n + 0 }'
+    awk -F'[(),]' '/^[0-9]/ { if (($3 > 170 && $3 - $4 > 60 && $3 - $5 > 60) || ($4 > 80 && $4 - $3 > 40 && $4 - $5 > 40)) n++ } END { print n + 0 }'
 }
 # Screenshots taken every half second, for six seconds at most, until at least 8 pixels of the
 # crop (WIDTHxHEIGHT+X+Y) pass the colour test (an awk condition on the red $3, green $4 and blue
@@ -98,12 +99,12 @@ wait_for_pixels() {
 expect_tree() {
   local n
   n=$(red_pixels "$tree_x" "$tree_y")
-  [ "$n" -ge 8 ] || fail "$1: the tree's red mark is not on the map ($n red pixels)"
+  [ "$n" -ge 8 ] || fail "$1: the tree's mark is not on the map ($n pixels of its colours)"
 }
 expect_no_tree() {
   local n
   n=$(red_pixels "$tree_x" "$tree_y")
-  [ "$n" -lt 4 ] || fail "$1: the tree's mark is still on the map ($n red pixels)"
+  [ "$n" -lt 4 ] || fail "$1: the tree's mark is still on the map ($n pixels of its colours)"
 }
 
 # --- the screen and, on the server route, korvi-server -------------------------------------
@@ -273,12 +274,12 @@ info=$(pdfinfo "$pdf")
 [[ $info == *"Pages:           1"* && $info == *"842 x 595 pts (A4)"* ]] || fail "the PDF is not one A4 landscape page: $info"
 pdftoppm -r 150 -png -singlefile "$pdf" "$artifacts/$route-page" || fail "pdftoppm read no page"
 page="$artifacts/$route-page.png"
-# The page at 150 dpi: 1754 × 1240 pixels; the lawn's outline and the tree's mark in red, the
+# The page at 150 dpi: 1754 × 1240 pixels; the lawn and the tree in their styles' colours, the
 # frame of the map in black, the title and the scale bar's texts as texts.
 size=$(identify -format '%wx%h' "$page")
 [ "$size" = 1754x1240 ] || [ "$size" = 1755x1240 ] || fail "the page is $size pixels"
-red=$(convert "$page" txt:- | awk -F'[(),]' '/^[0-9]/ { if ($3 > 170 && $3 - $4 > 80 && $3 - $5 > 80) n++ } END { print n + 0 }')
-[ "$red" -ge 400 ] || fail "the tree and the lawn are not on the page ($red red pixels)"
+red=$(convert "$page" txt:- | awk -F'[(),]' '/^[0-9]/ { if (($3 > 170 && $3 - $4 > 80 && $3 - $5 > 80) || ($4 > 80 && $4 - $3 > 40 && $4 - $5 > 40)) n++ } END { print n + 0 }')
+[ "$red" -ge 400 ] || fail "the tree and the lawn are not on the page ($red pixels of their colours)"
 text=$(pdftotext "$pdf" - 2>/dev/null)
 [[ $text == *"KORVI"* && $text == *"1 : 500"* && $text == *"20 m"* ]] || fail "the page's texts are not there: $text"
 quit_program

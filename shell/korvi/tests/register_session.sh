@@ -73,12 +73,13 @@ fail() {
   exit 1
 }
 
-# The red pixels (the tree's mark, drawn in red, lighter while it is just edited) of the last
+# The tree's pixels (its style's greens, or red while it is just edited or where the file has
+# no register styles) of the last
 # screenshot about a point of the screen: 40 pixels wide, from 20 above it to 60 below (a second
 # start may lay the toolbars out in two rows, the map lower).
 red_pixels() {
   convert "$last_shot" -crop "40x80+$(($1 - 20))+$(($2 - 20))" +repage txt:- 2>/dev/null |
-    awk -F'[(),]' '/^[0-9]/ { if ($3 > 170 && $3 - $4 > 60 && $3 - $5 > 60) n++ } END { print n + 0 }'
+    awk -F'[(),]' '/^[0-9]/ { if (($3 > 170 && $3 - $4 > 60 && $3 - $5 > 60) || ($4 > 80 && $4 - $3 > 40 && $4 - $5 > 40)) n++ } END { print n + 0 }'
 }
 # Screenshots taken every half second, for six seconds at most, until at least 8 pixels of the
 # crop (WIDTHxHEIGHT+X+Y) pass the colour test (an awk condition on the red $3, green $4 and blue
@@ -99,12 +100,12 @@ wait_for_pixels() {
 expect_tree() {
   local n
   n=$(red_pixels "$tree_x" "$tree_y")
-  [ "$n" -ge 8 ] || fail "$1: the tree's red mark is not on the map ($n red pixels)"
+  [ "$n" -ge 8 ] || fail "$1: the tree's mark is not on the map ($n pixels of its colours)"
 }
 expect_no_tree() {
   local n
   n=$(red_pixels "$tree_x" "$tree_y")
-  [ "$n" -lt 4 ] || fail "$1: the tree's mark is still on the map ($n red pixels)"
+  [ "$n" -lt 4 ] || fail "$1: the tree's mark is still on the map ($n pixels of its colours)"
 }
 
 # --- the screen and, on the server route, korvi-server -------------------------------------
