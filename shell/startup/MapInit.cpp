@@ -438,6 +438,16 @@ void TMapInit::Init_Interfaces() {
   RegisterShellAdminFrames(std::move(links));
 }
 
+// The map window's hint as the status bar shows it: the window keeps the running mode's text from
+// the pointer's last move, which outlives the mode when it ends without a move (Enter, the mask's
+// OK); the mode part is taken from the modes running now, the pointer's place stays.
+std::string CurrentModeHint(const std::string& WindowHint) {
+  const std::size_t coord = WindowHint.find("%COORD:");
+  if (coord == std::string::npos) return WindowHint;
+  Ref<IMapOMD> omd = ViewOMD();
+  return (omd ? omd->Hint() : std::string()) + WindowHint.substr(coord);
+}
+
 void TMapInit::Init_MainForm() {
   auto* form = new TMapMainForm();
   StartUp().MainForm = form;
@@ -471,7 +481,7 @@ void TMapInit::Init_MainForm() {
   statusBar->OnGetHint = [] {
     auto gui = GuiSlot();
     auto* w = gui ? dynamic_cast<TMapWindow*>(gui->Active()) : nullptr;
-    return w ? w->HintText() : std::string();
+    return w ? CurrentModeHint(w->HintText()) : std::string();
   };
   form->SetStatusMessageHandler([](const std::string& Text) {
     const Ref<TStatusBarMgr>& bar = StartUp().StatusBar;

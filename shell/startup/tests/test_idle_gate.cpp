@@ -9,6 +9,7 @@
 #include <QTimerEvent>
 #include <QWidget>
 
+#include "shell/startup/MapInit.h"
 #include "shell/startup/R_IdleGate.h"
 
 namespace korvi {
@@ -75,6 +76,15 @@ TEST(IdleGate, WakingEventsAreWhatTheUserAndTheWindowsDo) {
   for (QEvent::Type t : {QEvent::Timer, QEvent::Paint, QEvent::UpdateRequest, QEvent::MetaCall, QEvent::SockAct,
                          QEvent::DeferredDelete, QEvent::HoverMove})
     EXPECT_FALSE(TIdleGate::Wakes(t)) << int(t);
+}
+
+// The status bar's hint names the modes running now, not the one that ran at the pointer's last
+// move: with no mode left, only the place remains.
+TEST(StatusHint, TheModePartIsTheRunningModesOnly) {
+  EXPECT_EQ(CurrentModeHint("v prvku č. 1 přidat nový bod č. 4%COORD:668013.759;1081513.048"),
+            "%COORD:668013.759;1081513.048");
+  EXPECT_EQ(CurrentModeHint("Tažením posunout mapový výřez"), "Tažením posunout mapový výřez");
+  EXPECT_EQ(CurrentModeHint(""), "");
 }
 
 }  // namespace
