@@ -75,12 +75,12 @@ fail() {
   exit 1
 }
 
-# The red pixels (the tree's mark, drawn in red, lighter while it is just edited) of the last
-# screenshot about a point of the screen: 40 pixels wide, from 20 above it to 60 below (a second
+# The tree's pixels (its style's greens, or red while it is just edited or where the file has
+# no register styles) of the last screenshot about a point of the screen: 40 pixels wide, from 20 above it to 60 below (a second
 # start may lay the toolbars out in two rows, the map lower).
 red_pixels() {
   convert "$last_shot" -crop "40x80+$(($1 - 20))+$(($2 - 20))" +repage txt:- 2>/dev/null |
-    awk -F'[(),]' '/^[0-9]/ { if ($3 > 170 && $3 - $4 > 60 && $3 - $5 > 60) n++ } END { print n + 0 }'
+    awk -F'[(),]' '/^[0-9]/ { if (($3 > 170 && $3 - $4 > 60 && $3 - $5 > 60) || ($4 > 80 && $4 - $3 > 40 && $4 - $5 > 40)) n++ } END { print n + 0 }'
 }
 # Screenshots taken every half second, for six seconds at most, until at least 8 pixels of the
 # crop (WIDTHxHEIGHT+X+Y) pass the colour test (an awk condition on the red $3, green $4 and blue
@@ -101,12 +101,12 @@ wait_for_pixels() {
 expect_tree() {
   local n
   n=$(red_pixels "$tree_x" "$tree_y")
-  [ "$n" -ge 8 ] || fail "$1: the tree's red mark is not on the map ($n red pixels)"
+  [ "$n" -ge 8 ] || fail "$1: the tree's mark is not on the map ($n pixels of its colours)"
 }
 expect_no_tree() {
   local n
   n=$(red_pixels "$tree_x" "$tree_y")
-  [ "$n" -lt 4 ] || fail "$1: the tree's mark is still on the map ($n red pixels)"
+  [ "$n" -lt 4 ] || fail "$1: the tree's mark is still on the map ($n pixels of its colours)"
 }
 
 # --- the screen and, on the server route, korvi-server -------------------------------------
@@ -204,7 +204,7 @@ start_program
 step login
 click_at 645 31
 sleep 0.5
-click_at 685 206
+click_at 685 228
 sleep 0.5
 click_at 173 104
 for _ in $(seq 11); do keys_to "$main" ctrl+plus; done
@@ -418,30 +418,32 @@ marked=$(wait_for_pixels "120x120+646+500" found.png '$3 > 170 && $4 < 100')
 step found
 [ "$marked" -ge 8 ] || fail "the tree found from its level is not at the map's centre ($marked marked pixels)"
 
-# The area round the tree selected by a click and deleted with the Delete key, after its question:
-# its pink filling goes, the tree stays.
-area_fill() {
-  convert "$last_shot" -crop 400x300+506+406 +repage txt:- 2>/dev/null |
-    awk -F'[(),]' '/^[0-9]/ { if ($3 > 220 && $4 > 140 && $4 < 210 && $5 > 140 && $5 < 210) n++ } END { print n + 0 }'
-}
+# The tree selected by a click (points before the area round them) and deleted with the Delete
+# key after its question; the summary then counts no tree.
 tree_x=706
 tree_y=556
 click_at "$tree_x" "$tree_y"
 sleep 1
 shot selected
-[ "$(area_fill)" -ge 1000 ] || fail "the area is not selected by the click ($(area_fill) filled pixels)"
 xdotool key Delete
 wait_window 'Potvrzení$' 20
 step delete-asked
 keys_to "$win" Return
-wait_gone 'Potvrzení$'
+# The deletion asks whether the tree goes to the felled trees: "Ne".
+wait_window 'Vymazat objekty - potvrzení$' 20
+shot delete-felled-asked
+click_at 920 539
+wait_gone 'Vymazat objekty - potvrzení$'
 sleep 2
+if try_window '^Vymazat objekty' 5; then
+  shot delete-progress
+  close_by_keys "$win" '^Vymazat objekty' Escape
+fi
 click_at 300 800
 sleep 1
 step deleted
-n=$(area_fill)
-[ "$n" -lt 50 ] || fail "the deleted area is still drawn ($n filled pixels)"
-expect_tree "after deleting the area round it"
+summary summary-after-delete
+[[ $report_text != *"Solitérní strom"* ]] || fail "the deleted tree is still in the summary: $report_text"
 quit_program
 
 if grep -qE 'runtime error:|malloc\(\)|free\(\)|double free|corrupted|Segmentation' "$stderr_file"; then
