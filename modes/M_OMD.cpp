@@ -251,6 +251,9 @@ bool TMapOMD::ModeDeactivate(TOperatingModeType Mode) {
   top->SaveConfiguration(OmdModeCfgStore(), SectionOf(Mode));
   top = nullptr;
   if (OnHideDependedTools) OnHideDependedTools(Mode);
+  // What the ended mode said in the status bar goes with it; the mode beneath says its own again
+  // when it comes back.
+  if (Ref<IViewGUI> gui = ViewGUIMgr()) gui->StatusMessage("");
   if (Ref<IOperatingMode> next = Top())
     next->SignalActivate(false);
   else if (IMapWindows* windows = ViewMapWindows())

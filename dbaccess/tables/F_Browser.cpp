@@ -1169,9 +1169,9 @@ bool TBrowserDlg::HasRight(const std::string& KeyPath) {
 void TBrowserDlg::ExportClick() {
   const bool csv = HasRight(BrowserCsvRight), dbf = HasRight(BrowserDbfRight);
   if (!csv && !dbf) return;
-  const std::string filter = csv && dbf ? "Comma-separated values (*.csv)|*.csv|dBase (*.dbf)|*.dbf|All files (*.*)|*.*"
-                             : csv     ? "Comma-separated values (*.csv)|*.csv|All files (*.*)|*.*"
-                                       : "dBase (*.dbf)|*.dbf|All files (*.*)|*.*";
+  const std::string filter = csv && dbf ? "Hodnoty oddělené čárkami (*.csv)|*.csv|dBase (*.dbf)|*.dbf|Všechny soubory (*.*)|*.*"
+                             : csv     ? "Hodnoty oddělené čárkami (*.csv)|*.csv|Všechny soubory (*.*)|*.*"
+                                       : "dBase (*.dbf)|*.dbf|Všechny soubory (*.*)|*.*";
   std::string file;
   if (!AskExportFile(filter, file) || file.empty()) return;
   const std::size_t dot = file.rfind('.');
@@ -1206,10 +1206,26 @@ bool TBrowserDlg::AskExportFile(const std::string& Filter, std::string& FileName
   // "caption|pattern|..." pairs become Qt's "caption (pattern);;..." (the caption already names them).
   QStringList parts = qt.split('|'), names;
   for (int i = 0; i + 1 < parts.size(); i += 2) names << parts[i];
-  const QString f = QFileDialog::getSaveFileName(this, BrowserQ("Exportovat sestavu"), BrowserQ(FileName), names.join(";;"));
+  QString chosen;
+  const QString f =
+      QFileDialog::getSaveFileName(this, BrowserQ("Exportovat sestavu"), BrowserQ(FileName), names.join(";;"), &chosen);
   if (f.isEmpty()) return false;
-  FileName = f.toStdString();
+  const int at = static_cast<int>(names.indexOf(chosen));
+  const std::string pattern = at >= 0 ? parts[2 * at + 1].toStdString() : std::string();
+  FileName = WithFilterExtension(f.toStdString(), pattern, ".csv");
   return true;
+}
+
+std::string TBrowserDlg::WithFilterExtension(const std::string& FileName, const std::string& Pattern,
+                                             const std::string& DefaultExt) {
+  const std::size_t slash = FileName.rfind('/');
+  const std::string base = slash == std::string::npos ? FileName : FileName.substr(slash + 1);
+  if (base.empty() || base.find('.') != std::string::npos) return FileName;
+  // The chosen filter's first pattern names the kind ("*.csv"); "All files" names none.
+  const std::string first = Pattern.substr(0, Pattern.find(';'));
+  const std::size_t dot = first.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : first.substr(dot);
+  return FileName + (ext.size() > 1 && ext.find_first_of("*?") == std::string::npos ? ext : DefaultExt);
 }
 
 void TBrowserDlg::UpdateCountStatus() {

@@ -174,6 +174,15 @@ protected:
   // The one-line input of the quick filter and the file of an export: true when confirmed.
   virtual bool AskText(const std::string& Title, const std::string& Prompt, std::string& Value);
   virtual bool AskExportFile(const std::string& Filter, std::string& FileName);
+
+public:
+  // The export's file name as the save dialog's answer gives it: a name typed without an
+  // extension takes the chosen filter's (Pattern "*.csv"), or DefaultExt when the filter names no
+  // kind ("*.*").
+  static std::string WithFilterExtension(const std::string& FileName, const std::string& Pattern,
+                                         const std::string& DefaultExt);
+
+protected:
   // Shows a finished report (the report window; tests look at it instead).
   virtual void ShowReport(IHtmlReport& Report);
   // What a report of the list gets: BeforeReport may refuse it (and prepare the data source),

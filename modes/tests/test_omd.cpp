@@ -105,6 +105,28 @@ TEST_F(TOmdFixture, ZoomOverAnEditRunsStackedAndGivesControlBack) {
   EXPECT_EQ(Dispatcher->ActiveMode(), omEditLine);
 }
 
+TEST_F(TOmdFixture, AnEndedModeLeavesNoTextInTheStatusBar) {
+  Register(omEditLine, "TOMEditLine");
+  Register(omZoom, "TOMZoom");
+  ASSERT_TRUE(Dispatcher->ModeActivate(omEditLine));
+  Gui->StatusMessage("Příchyt na bod");
+  ASSERT_TRUE(Dispatcher->ModeActivate(omZoom));
+  Gui->StatusMessage("vzdálenost 12,5 m");
+  ASSERT_TRUE(Dispatcher->ModeDeactivate(omZoom));
+  EXPECT_EQ(Gui->Status, "") << "the zoom's text goes when the zoom ends";
+  Gui->StatusMessage("Příchyt na bod");
+  ASSERT_TRUE(Dispatcher->ModesDeactivate(ModeBit(omEditLine)));
+  EXPECT_EQ(Gui->Status, "");
+  // A mode that cannot finish stays, and so does its text.
+  ASSERT_TRUE(Dispatcher->ModeActivate(omEditLine));
+  Behaviour()[omEditLine].MayFinish = false;
+  Gui->StatusMessage("délka 3 m");
+  EXPECT_FALSE(Dispatcher->ModeDeactivate(omEditLine));
+  EXPECT_EQ(Gui->Status, "délka 3 m");
+  Behaviour()[omEditLine].MayFinish = true;
+  EXPECT_TRUE(Dispatcher->ModeDeactivate(omEditLine));
+}
+
 TEST_F(TOmdFixture, ActivationNeedsAClassAndRegistrationRefusesTheSameClassTwice) {
   {
     test::TTestLog log("omd-unregistered");

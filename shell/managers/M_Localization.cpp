@@ -85,6 +85,18 @@ void LocalizeProjection(IMapProjection* Projection, const TMapRectF& Rect, const
   Projection->SetProjection(ClientDpi, MapRectScale(Rect, 1.05), Range);
 }
 
+TMapRectF TLocalizationMgr::FoundRect(const Ref<IGrfObject>& Obj, const Ref<IMapProjection>& Projection) {
+  // The object's own geometry, not its drawing: a point's symbol keeps its size on the screen at
+  // every scale, so fitting the view to it would bring the map as close as the symbol is small
+  // (a tree at 1 : 6); a point is centred at the find's own scale instead.
+  const TMapRectF r = Obj->Rect(Projection->Rotation());
+  if (r.P1.Y != 0 || r.P1.X != 0 || r.P2.Y != 0 || r.P2.X != 0) return r;
+  // An object that names no extent of its own: its outline as drawn.
+  TGrfDrawCfg cfg;
+  Obj->GetDrawCfg(cfg);
+  return LinesRect(Obj->Contour(Projection, cfg), Projection->Rotation());
+}
+
 TLocalizationMgr::TLocalizationMgr(Ref<ILocalizationHost> Host)
     : FHost(std::move(Host)), FObj(MakeRef<TMapObjects>()) {
   for (int k = 0; k < LocalizationKindCount; ++k)
@@ -120,10 +132,7 @@ void TLocalizationMgr::Localize(const std::string& Caption, const Ref<IGrfObject
   IMapWindow* w = FHost ? FHost->ActiveOrNewMapWindow() : nullptr;
   if (!w) return;
   Ref<IMapProjection> proj = w->GetProjection();
-  TGrfDrawCfg cfg;
-  GrfObj->GetDrawCfg(cfg);
-  const TMapRectF rect = LinesRect(GrfObj->Contour(proj, cfg), proj->Rotation());
-  LocalizeProjection(proj.get(), rect, FCfg.ScaleRange, FHost->MonitorResolution());
+  LocalizeProjection(proj.get(), FoundRect(GrfObj, proj), FCfg.ScaleRange, FHost->MonitorResolution());
   w->RedrawMap();
   w->Memory("vyhledat " + Caption, 150, wzClear);
   // Kept objects are drawn with the selection; one that is not kept is drawn here.

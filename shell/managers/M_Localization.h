@@ -107,6 +107,9 @@ public:
   // first, each layer asked when its kind is searched and enabled; a layer's abort ends the walk.
   Ref<IMapObjects> FindText(int WinID, const std::string& Text);
 
+  // What the view is moved to for a found object: its geometry's extent (a point for a point).
+  static TMapRectF FoundRect(const Ref<IGrfObject>& Obj, const Ref<IMapProjection>& Projection);
+
   // The cross of a typed coordinate: two 10 m lines and a label.
   static Ref<IGrfObject> MakeCross(const TMapCoordF& P, const std::string& Label);
 

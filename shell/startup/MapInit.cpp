@@ -79,6 +79,7 @@
 #include "mapview/T_MapWindow.h"
 #include "shell/startup/R_ShellCfg.h"
 #include "shell/startup/R_FindWiring.h"
+#include "shell/startup/R_IdleGate.h"
 #include "shell/startup/R_ShellAdmin.h"
 #include "shell/startup/R_ShellFilterSelect.h"
 #include "shell/startup/R_ShellRights.h"
@@ -115,7 +116,7 @@ struct TStartUpState {
   // The main window's status bar: its panels and their manager (not in the registry).
   Ref<TStatusBarMgr> StatusBar;
   // The idle update of every command, made by the first log-in.
-  QTimer* IdleTimer = nullptr;
+  TIdleGate* IdleTimer = nullptr;
   // The command-line name counts for the first log-in only (once for the field, once for the step).
   std::string CmdLoginName;
   bool FirstLoginField = true;
@@ -437,6 +438,16 @@ void TMapInit::Init_Interfaces() {
   RegisterShellAdminFrames(std::move(links));
 }
 
+// The map window's hint as the status bar shows it: the window keeps the running mode's text from
+// the pointer's last move, which outlives the mode when it ends without a move (Enter, the mask's
+// OK); the mode part is taken from the modes running now, the pointer's place stays.
+std::string CurrentModeHint(const std::string& WindowHint) {
+  const std::size_t coord = WindowHint.find("%COORD:");
+  if (coord == std::string::npos) return WindowHint;
+  Ref<IMapOMD> omd = ViewOMD();
+  return (omd ? omd->Hint() : std::string()) + WindowHint.substr(coord);
+}
+
 void TMapInit::Init_MainForm() {
   auto* form = new TMapMainForm();
   StartUp().MainForm = form;
@@ -470,7 +481,7 @@ void TMapInit::Init_MainForm() {
   statusBar->OnGetHint = [] {
     auto gui = GuiSlot();
     auto* w = gui ? dynamic_cast<TMapWindow*>(gui->Active()) : nullptr;
-    return w ? w->HintText() : std::string();
+    return w ? CurrentModeHint(w->HintText()) : std::string();
   };
   form->SetStatusMessageHandler([](const std::string& Text) {
     const Ref<TStatusBarMgr>& bar = StartUp().StatusBar;
@@ -1197,11 +1208,9 @@ void TMapLogin::Init_AppHooks() {
   // The release notes the user has not seen, by themselves once the log-in is over (they are
   // shown in the user's own store, so each appears once per user).
   if (state.NewsAfterLogin && !SilentMode()) QTimer::singleShot(0, ShowNewsWhenFree);
-  // The idle update of every command.
+  // The idle update of every command, after what may change them and now and then.
   if (!state.IdleTimer) {
-    state.IdleTimer = new QTimer();
-    state.IdleTimer->setInterval(200);
-    QObject::connect(state.IdleTimer, &QTimer::timeout, [] {
+    state.IdleTimer = new TIdleGate([] {
       // While the definition editor holds the registry's GUI manager, dispatcher and snap
       // manager, the main window's tick waits: what it would update is the editor's.
       auto g = GuiSlot();
@@ -1211,7 +1220,7 @@ void TMapLogin::Init_AppHooks() {
       if (bar && !TestGlobalFlag(gfClosing)) bar->Update();
     });
   }
-  state.IdleTimer->start();
+  state.IdleTimer->Start();
 }
 
 void TMapLogin::Init_PreviousRun() {
@@ -1236,7 +1245,7 @@ void TMapLogin::Init_PreviousRun() {
 }
 
 void TMapLogin::Done_AppHooks() {
-  if (QTimer* idle = StartUp().IdleTimer) idle->stop();
+  if (TIdleGate* idle = StartUp().IdleTimer) idle->Stop();
   // The running modes end top-down while the settings and the GUI are still there: each saves its
   // own settings, and an open edit asks its question rather than being dropped.
   if (Ref<IMapOMD> omd = ViewOMD()) {

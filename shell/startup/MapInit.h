@@ -93,6 +93,9 @@ extern std::string AppIdent;
 TMapMainForm* MapMainForm();
 // The login name of the first log-in (the first command-line argument that is no switch).
 void SetCommandLineLoginName(const std::string& Name);
+
+// The map window's hint ("<mode's text>%COORD:y;x") with the text of the modes running now.
+std::string CurrentModeHint(const std::string& WindowHint);
 // The folder of the embedded server's data ("<local data home>/data").
 std::string EmbeddedDataFolder();
 // The in-process server's application record ("<local data home>/korvi-app.ini", mode 0600): the

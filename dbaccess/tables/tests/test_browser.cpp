@@ -266,7 +266,7 @@ TEST_F(Browser, ExportWritesOnlyTheKindTheUserMayWrite) {
     // The dialog offered dBase only; a typed ".csv" name is still refused by its own right.
     TTestBrowser::ExportFile = csv;
     d.ExportAction()->trigger();
-    EXPECT_EQ(TTestBrowser::OfferedFilter, "dBase (*.dbf)|*.dbf|All files (*.*)|*.*");
+    EXPECT_EQ(TTestBrowser::OfferedFilter, "dBase (*.dbf)|*.dbf|Všechny soubory (*.*)|*.*");
     EXPECT_FALSE(std::filesystem::exists(csv));
   });
   TBrowserDlg::Execute<TTestBrowser>(Table, TreeWizards(), "Stromy", "", "Stromy");
@@ -292,6 +292,27 @@ TEST_F(Browser, ExportWritesOnlyTheKindTheUserMayWrite) {
   SysAdmin->RightsMgr->Granted.clear();
   OnModal([](TTestBrowser& d) { EXPECT_FALSE(d.ExportAction()->isVisible()); });
   TBrowserDlg::Execute<TTestBrowser>(Table, TreeWizards(), "Stromy", "", "Stromy");
+}
+
+// A name typed without an extension in the export's save dialog takes the chosen filter's, so
+// that it is written, not refused as an unknown kind; a name with its own extension keeps it.
+TEST(BrowserExportName, ANameWithoutExtensionTakesTheChosenFiltersOne) {
+  struct {
+    const char* File;
+    const char* Pattern;
+    const char* Result;
+  } cases[] = {
+      {"/tmp/seznam", "*.csv", "/tmp/seznam.csv"},
+      {"/tmp/seznam", "*.dbf", "/tmp/seznam.dbf"},
+      {"/tmp/seznam", "*.*", "/tmp/seznam.csv"},
+      {"/tmp/seznam", "", "/tmp/seznam.csv"},
+      {"/tmp/seznam.csv", "*.dbf", "/tmp/seznam.csv"},
+      {"/tmp/seznam.txt", "*.csv", "/tmp/seznam.txt"},
+      {"/tmp/verze.2/seznam", "*.dbf", "/tmp/verze.2/seznam.dbf"},
+      {"/tmp/.skryty", "*.csv", "/tmp/.skryty"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TBrowserDlg::WithFilterExtension(c.File, c.Pattern, ".csv"), c.Result) << c.File << " " << c.Pattern;
 }
 
 TEST_F(Browser, TheRecordCounterCountsOnItsOwnConnection) {

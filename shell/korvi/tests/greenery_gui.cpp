@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -330,11 +331,19 @@ TEST_F(GreeneryInProgram, ATreeIsCreatedListedEditedFoundAndDrawn) {
   // The level's find: the map is elsewhere, the tree chosen in the list, the map centred on it.
   Pr->SetProjection(96, TMapCoordF{741000, 1046000}, 500, 0);
   W->RedrawMap();
-  WhenDialog<TBrowserDlg>([](TBrowserDlg* b) {
+  std::vector<std::string> findColumns;
+  WhenDialog<TBrowserDlg>([&](TBrowserDlg* b) {
+    TcrTreeViewHeader& header = b->Grid()->Header();
+    for (int i = 0; i < header.ColumnCount(); ++i)
+      if (header.Column(i)->Visible()) findColumns.push_back(header.Column(i)->Text());
     b->Grid()->setCurrentIndex(b->Grid()->model()->index(0, 0));
     QTest::mouseClick(b->OkButton(), Qt::LeftButton);
   });
   Action("L30")->trigger();
+  // Choosing one record shows neither the selection's check nor the lock column.
+  ASSERT_FALSE(findColumns.empty());
+  for (const char* hidden : {"Výběr", "Zámek"})
+    EXPECT_EQ(std::count(findColumns.begin(), findColumns.end(), std::string(hidden)), 0) << hidden;
   QApplication::processEvents();
   EXPECT_LT(CoordDistance(Pr->Center(), place), 0.01) << "the map is centred on the tree";
   // The localisation shows the tree no closer than the closest scale of its range.

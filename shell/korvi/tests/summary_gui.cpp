@@ -161,6 +161,72 @@ protected:
     }
     return sql.str();
   }
+  // The summary run from its command as the user runs it (areas apart, administrators,
+  // maintainers and classes summed, all objects); the report's lines. Pictures of the dialog and
+  // the report are kept under the name given.
+  std::vector<std::string> RunSummary(QAction* A, const std::string& Picture) {
+    std::vector<std::string> body;
+    bool reportSeen = false;
+    TSummaryDlg::Env().ShowReport = [&](THtmlReport& R) {
+      body = R.Body();
+      QTimer::singleShot(0, [&] {
+        test::WhenModal(
+            [&](QWidget* W) {
+              reportSeen = true;
+              auto* dlg = dynamic_cast<THtmlReportDlg*>(W);
+              if (!dlg) return;
+              dlg->resize(900, 700);
+              QApplication::processEvents();
+              dlg->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / (Picture + "_report.png")).string()));
+              dlg->close();
+            },
+            30000, [](QWidget* W) { return dynamic_cast<THtmlReportDlg*>(W) != nullptr; });
+      });
+      R.Show();
+    };
+    bool dialogSeen = false;
+    test::WhenModal(
+        [&](QWidget* W) {
+          auto* d = dynamic_cast<TSummaryDlg*>(W);
+          if (!d) return;
+          dialogSeen = true;
+          EXPECT_EQ(d->windowTitle().toStdString(), "Sumační sestavy");
+          d->PageControl->setCurrentIndex(1);
+          QTest::mouseClick(d->rbObl[0], Qt::LeftButton, {}, QPoint(6, d->rbObl[0]->height() / 2));
+          for (QRadioButton* b : {d->rbSpr[1], d->rbUdr[1], d->rbTri[1]})
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+          QTest::mouseClick(d->rbAllObjects, Qt::LeftButton, {}, QPoint(6, d->rbAllObjects->height() / 2));
+          d->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / (Picture + "_dialog.png")).string()));
+          QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+        },
+        30000, [](QWidget* W) { return dynamic_cast<TSummaryDlg*>(W) != nullptr; });
+    A->trigger();
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_TRUE(reportSeen);
+    TSummaryDlg::Env().ShowReport = nullptr;
+    return body;
+  }
+  // The totals of each area's table: area name -> m2, m, pieces.
+  static std::map<std::string, std::array<double, 3>> AreaTotals(const std::vector<std::string>& Body) {
+    std::map<std::string, std::array<double, 3>> totals;
+    std::string area;
+    const std::regex heading("<h2 align=\"center\">(?:Sumarizace za oblast: )?(.*)</h2>");
+    const std::regex total(".*plošné: ([0-9 ,]+) m<sup>2</sup>, linie: ([0-9 ,]+) m, bodové: ([0-9]+) ks</th>");
+    for (const std::string& line : Body) {
+      std::smatch m;
+      if (std::regex_match(line, m, heading)) area = m[1];
+      if (std::regex_match(line, m, total)) totals[area] = {ReportNumber(m[1]), ReportNumber(m[2]), ReportNumber(m[3])};
+    }
+    return totals;
+  }
+  // The trees stored per area number.
+  std::map<std::int32_t, int> StoredTreesByArea() {
+    std::map<std::int32_t, int> out;
+    Ref<IDbFile> db = Layer->AppEx()->PrimaryWorkDatabase(30, false, false);
+    if (db)
+      db->ReadRecords(pmNone, "", "", false, rdForward, [&](void* R) { ++out[KorviRecInt32(R, 30, "Oblast")]; });
+    return out;
+  }
   QAction* Menu(const char* Top, const char* Name) { return MenuEntry(Gui->MainMenu(Top), Name); }
   static QAction* MenuEntry(QMenu* M, const char* Name) {
     if (!M) return nullptr;
@@ -183,60 +249,10 @@ TEST_F(SummaryInProgram, TheSummaryReportTotalsEqualSqlitesGroupBy) {
   ASSERT_TRUE(a->isVisible());
   ASSERT_TRUE(programtest::RunUntil([&] { Gui->UpdateControls(); return a->isEnabled(); }, 10000));
 
-  std::vector<std::string> body;
-  bool reportSeen = false;
-  TSummaryDlg::Env().ShowReport = [&](THtmlReport& R) {
-    body = R.Body();
-    // The report window as the user sees it; its picture is kept, then it is closed.
-    QTimer::singleShot(0, [&] {
-      test::WhenModal(
-          [&](QWidget* W) {
-            reportSeen = true;
-            auto* dlg = dynamic_cast<THtmlReportDlg*>(W);
-            if (!dlg) return;
-            dlg->resize(900, 700);
-            QApplication::processEvents();
-            dlg->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "summary_report.png").string()));
-            dlg->close();
-          },
-          30000, [](QWidget* W) { return dynamic_cast<THtmlReportDlg*>(W) != nullptr; });
-    });
-    R.Show();
-  };
-  bool dialogSeen = false;
-  test::WhenModal(
-      [&](QWidget* W) {
-        auto* d = dynamic_cast<TSummaryDlg*>(W);
-        if (!d) return;
-        dialogSeen = true;
-        EXPECT_EQ(d->windowTitle().toStdString(), "Sumační sestavy");
-        d->PageControl->setCurrentIndex(1);
-        // Areas apart, administrators, maintainers and classes summed, all objects.
-        QTest::mouseClick(d->rbObl[0], Qt::LeftButton, {}, QPoint(6, d->rbObl[0]->height() / 2));
-        for (QRadioButton* b : {d->rbSpr[1], d->rbUdr[1], d->rbTri[1]})
-          QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
-        QTest::mouseClick(d->rbAllObjects, Qt::LeftButton, {}, QPoint(6, d->rbAllObjects->height() / 2));
-        d->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "summary_dialog.png").string()));
-        QTest::mouseClick(d->OKBtn, Qt::LeftButton);
-      },
-      30000, [](QWidget* W) { return dynamic_cast<TSummaryDlg*>(W) != nullptr; });
-  a->trigger();
-  ASSERT_TRUE(dialogSeen);
-  ASSERT_TRUE(reportSeen);
+  std::vector<std::string> body = RunSummary(a, "summary");
   ASSERT_FALSE(body.empty());
   EXPECT_EQ(body.front(), "<h1>Pasport zeleně - sumarizace</h1>");
-
-  // The totals of each area's table.
-  std::map<std::string, std::array<double, 3>> totals;  // area name -> m2, m, pieces
-  std::string area;
-  const std::regex heading("<h2 align=\"center\">Sumarizace za oblast: (.*)</h2>");
-  const std::regex total(".*plošné: ([0-9 ,]+) m<sup>2</sup>, linie: ([0-9 ,]+) m, bodové: ([0-9]+) ks</th>");
-  for (const std::string& line : body) {
-    std::smatch m;
-    if (std::regex_match(line, m, heading)) area = m[1];
-    if (std::regex_match(line, m, total))
-      totals[area] = {ReportNumber(m[1]), ReportNumber(m[2]), ReportNumber(m[3])};
-  }
+  std::map<std::string, std::array<double, 3>> totals = AreaTotals(body);
   ASSERT_EQ(totals.size(), 2u) << "one table per area";
 
   if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
@@ -372,6 +388,21 @@ TEST_F(SummaryInProgram, TheCrossTestListsAndRepairsTheSeededFaults) {
   Ref<IGrfPoint> third = QueryInterface<IGrfPoint>(Layer->ActiveFile(false)->ObjectReadGrf(TGrfIdt::Make(1, 30, 0, 3)));
   ASSERT_TRUE(third);
   EXPECT_EQ(third->GetParameter("Polomer"), "2");
+
+  // The summary after the repairs, in the same sitting, counts the trees by the areas stored
+  // now: the tree moved back into its area and the tree whose record was made are in it.
+  Gui->UpdateControls();
+  QAction* summary = Menu("ToolsMnu", "A_Summary");
+  ASSERT_NE(summary, nullptr);
+  ASSERT_TRUE(programtest::RunUntil([&] { Gui->UpdateControls(); return summary->isEnabled(); }, 10000));
+  const std::map<std::int32_t, int> stored = StoredTreesByArea();
+  ASSERT_EQ(stored.count(1), 1u);
+  EXPECT_EQ(stored.at(1), 3) << "trees 1, 2 and 4 lie in the first area";
+  const auto totals = AreaTotals(RunSummary(summary, "summary_after_repair"));
+  ASSERT_EQ(totals.count("Park u řeky"), 1u);
+  EXPECT_EQ(totals.at("Park u řeky")[2], stored.at(1)) << "the trees of the first area, as stored";
+  ASSERT_EQ(totals.count("Sad"), 1u);
+  EXPECT_EQ(totals.at("Sad")[2], stored.count(2) ? stored.at(2) : 0);
 }
 
 }  // namespace

@@ -152,6 +152,21 @@ TEST_F(Localization, PointsAndExtentsWithinTheScaleRange) {
     EXPECT_NEAR(p->Scale(), k.Want, 1e-6) << k.WindowScale;
     EXPECT_NEAR(p->Center().Y, c.Y, 1e-6);
   }
+  // A point object (a tree) is centred at the localisation's closest scale, else at the window's
+  // scale: its symbol, which keeps its size on the screen, is no extent to fit (it would bring the
+  // map to 1 : 6).
+  for (const TCase& k : {TCase{{200, 0}, 1000, 200}, TCase{{0, 0}, 500, 500}, TCase{{0, 0}, 2000, 2000}}) {
+    p->SetProjection(96, TMapCoordF{737500, 1042500}, k.WindowScale, 0);
+    Loc->SetScaleRange(k.Range);
+    auto tree = MakeRef<TObjPoint>();
+    tree->SetLayerType(ltGrf);
+    tree->SetIdt(TGrfIdt::Make(1, 30, 0, 1));
+    tree->SetOrigin(c);
+    Loc->Localize(Ref<IGrfObject>(tree));
+    EXPECT_NEAR(p->Scale(), k.Want, 1e-6) << "a point at window scale " << k.WindowScale;
+    EXPECT_NEAR(p->Center().Y, c.Y, 1e-6);
+    EXPECT_NEAR(p->Center().X, c.X, 1e-6);
+  }
   // An extent of 100 m fitted with 5 % margin; a small one never closer than Min.
   Loc->SetScaleRange({200, 0});
   Loc->Localize(LocLine(ltGrf, TMapCoordF{c.Y - 50, c.X}, TMapCoordF{c.Y + 50, c.X}));
