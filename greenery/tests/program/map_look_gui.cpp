@@ -29,18 +29,6 @@ namespace korvi::maplooktest {
 
 using namespace sittingtest;
 
-TDynCoordFArray Box(double Y, double X, double H, double W) {
-  return {{CY + Y, CX + X}, {CY + Y + H, CX + X}, {CY + Y + H, CX + X + W}, {CY + Y, CX + X + W}};
-}
-
-Ref<IGrfObject> AreaObj(std::uint16_t Level, std::int32_t Number, const TDynCoordFArray& Ring) {
-  auto a = MakeRef<tObjArea>();
-  a->SetElementCount(1);
-  a->SetElementCoords(0, Ring);
-  a->SetIdt(TGrfIdt::Make(3, Level, 0, Number));
-  return a;
-}
-
 Ref<IGrfObject> PointObj(std::uint16_t Level, std::int32_t Number, double Y, double X) {
   auto p = MakeRef<TObjPoint>();
   p->SetOrigin(TMapCoordF{CY + Y, CX + X});

@@ -274,7 +274,7 @@ void FindGrfObject() {
 }
 
 // The application's primary database of a level of the active file, with its registration.
-Ref<IDbFile> LevelDatabase(std::uint16_t Level, TGrfAppDatabaseRec& Rec, std::string& Caption) {
+Ref<IDbFile> LevelDatabase(std::uint16_t Level, TGrfAppDatabaseRec& Rec, std::string& Caption, bool CanCreate) {
   Ref<TLayerGRF> l = CurrentGrfLayer();
   Ref<IGrfAppInterfaceEx> app = l ? l->AppEx() : nullptr;
   if (!app || !l->IsActiveFile()) return nullptr;
@@ -282,8 +282,9 @@ Ref<IDbFile> LevelDatabase(std::uint16_t Level, TGrfAppDatabaseRec& Rec, std::st
   if (i < 0) return nullptr;
   Rec = app->GetDatabaseRec(i);
   Caption = app->GetLevelShortName(Level);
-  // The list of an empty register opens too: the level's table is made when it is missing.
-  Ref<IDbFile> db = app->PrimaryActiveDatabase(Level, true, true);
+  // The list of an empty register opens too: the level's table is made when it is missing. A
+  // find only reads, and makes nothing.
+  Ref<IDbFile> db = app->PrimaryActiveDatabase(Level, CanCreate, CanCreate);
   if (db) db->BeforeCallingDbBrowser(Level);
   return db;
 }
@@ -303,7 +304,7 @@ struct TLevelDbCloser {
 void BrowseLevelDatabase(std::uint16_t Level) {
   TGrfAppDatabaseRec rec;
   std::string caption;
-  Ref<IDbFile> db = LevelDatabase(Level, rec, caption);
+  Ref<IDbFile> db = LevelDatabase(Level, rec, caption, true);
   const TLevelDbCloser closer{db};
   Ref<IjivDataSource> source = db ? db->FetchDataSource() : nullptr;
   if (!source) return;
@@ -318,9 +319,14 @@ void BrowseLevelDatabase(std::uint16_t Level) {
 void FindByLevelDatabase(std::uint16_t Level) {
   TGrfAppDatabaseRec rec;
   std::string caption;
-  Ref<IDbFile> db = LevelDatabase(Level, rec, caption);
+  Ref<IDbFile> db = LevelDatabase(Level, rec, caption, false);
+  if (!db) {
+    // The level's table is not made yet (the list makes it): nothing is recorded to find.
+    if (!caption.empty()) MessageInfo("Vrstva „" + caption + "“ zatím nemá žádné záznamy, není co vyhledat.");
+    return;
+  }
   const TLevelDbCloser closer{db};
-  Ref<IjivDataSource> source = db ? db->FetchDataSource() : nullptr;
+  Ref<IjivDataSource> source = db->FetchDataSource();
   if (!source) return;
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(source->GetRecordSize()));
   SetGrfBrowserHooks();

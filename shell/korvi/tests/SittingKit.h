@@ -29,6 +29,7 @@
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "modes/edit/Tb_ActiveKind.h"
 #include "modes/edit/Tb_ActiveLevel.h"
+#include "objects/T_ObjArea.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
 #include "shell/korvi/tests/ProgramTestKit.h"
@@ -167,6 +168,20 @@ constexpr double CY = 740000, CX = 1045000;  // the view's centre, national grid
 // A square ring about a centre, its sides Half away from it.
 inline TDynCoordFArray SquareAround(double Y, double X, double Half) {
   return {{Y - Half, X - Half}, {Y + Half, X - Half}, {Y + Half, X + Half}, {Y - Half, X + Half}};
+}
+
+// A rectangle H high and W wide from the view's centre moved by (Y, X).
+inline TDynCoordFArray Box(double Y, double X, double H, double W) {
+  return {{CY + Y, CX + X}, {CY + Y + H, CX + X}, {CY + Y + H, CX + X + W}, {CY + Y, CX + X + W}};
+}
+
+// An area of one ring on a level of kind 3.
+inline Ref<IGrfObject> AreaObj(std::uint16_t Level, std::int32_t Number, const TDynCoordFArray& Ring) {
+  auto a = MakeRef<tObjArea>();
+  a->SetElementCount(1);
+  a->SetElementCoords(0, Ring);
+  a->SetIdt(TGrfIdt::Make(3, Level, 0, Number));
+  return a;
 }
 
 // The program logged in, its main window shown at 1800 x 1000 with the map window on the centre

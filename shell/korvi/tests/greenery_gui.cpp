@@ -237,6 +237,14 @@ TEST_F(GreeneryInProgram, ATreeIsCreatedListedEditedFoundAndDrawn) {
   });
   Action("A_BrwTaxon")->trigger();
 
+  // The level's find on the empty register makes no table: it says that there is nothing to find.
+  ASSERT_TRUE(programtest::RunUntil([&] { return Action("L30")->isEnabled(); }, 10000));
+  Action("L30")->trigger();
+  ASSERT_TRUE(programtest::RunUntil([&] { return !messages.Seen.empty(); }, 5000)) << "the find said nothing";
+  EXPECT_NE(messages.Seen[0].find("zatím nemá žádné záznamy"), std::string::npos) << messages.Seen[0];
+  EXPECT_FALSE(Layer->AppEx()->PrimaryActiveDatabase(30, false, false)) << "the find made the level's table";
+  messages.Seen.clear();
+
   // The register is empty.
   std::string before;
   WhenDialog<TBrowserDlg>([&](TBrowserDlg* b) {

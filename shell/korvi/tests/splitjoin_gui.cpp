@@ -24,18 +24,6 @@ using namespace sittingtest;
 
 constexpr std::uint16_t Lawn = 80;
 
-TDynCoordFArray Box(double Y, double X, double H, double W) {
-  return {{CY + Y, CX + X}, {CY + Y + H, CX + X}, {CY + Y + H, CX + X + W}, {CY + Y, CX + X + W}};
-}
-
-Ref<IGrfObject> AreaObj(std::uint16_t Level, std::int32_t Number, const TDynCoordFArray& Ring) {
-  auto a = MakeRef<tObjArea>();
-  a->SetElementCount(1);
-  a->SetElementCoords(0, Ring);
-  a->SetIdt(TGrfIdt::Make(3, Level, 0, Number));
-  return a;
-}
-
 class SplitJoinInProgram : public TSitting {
 protected:
   void SetUp() override {

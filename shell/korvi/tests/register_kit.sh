@@ -1,0 +1,182 @@
+# What the sessions of the register on a virtual screen share (sourced by register_session.sh and
+# print_session.sh after they have read their arguments into program, server_program, artifacts
+# and route, and named themselves in session_name): the session's folders, fail, the pixel tests
+# of the tree's place, the screen, korvi-server on its route, and the program's start and quit.
+# The opening steps of both sessions are open_level_at_town_scale.
+
+export LC_ALL=C.UTF-8
+root=$(mktemp -d "/tmp/korvi-${session_name:?}-XXXXXX")
+mkdir -p "$root/bin" "$root/data" "$root/config" "$root/run" "$root/state" "$artifacts"
+chmod 700 "$root" "$root/run"
+rm -f "$artifacts"/"$route"-*.png
+ln "$program" "$root/bin/korvi" 2>/dev/null || cp "$program" "$root/bin/korvi"
+stderr_file="$root/stderr.txt"
+
+xvfb_pid=""
+wm_pid=""
+korvi_pid=""
+server_pid=""
+step_no=0
+failed=""
+
+cleanup() {
+  [ -n "$korvi_pid" ] && kill -KILL "$korvi_pid" 2>/dev/null
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  if [ -z "$failed" ]; then
+    rm -rf "$root"
+  else
+    rm -f "$root/bin/korvi"
+    echo "The session's folder is kept: $root"
+    echo "FAILED ($route): $failed"
+  fi
+}
+trap cleanup EXIT
+
+shot() {
+  step_no=$((step_no + 1))
+  last_shot=$(printf '%s/%s-%02d-%s.png' "$artifacts" "$route" "$step_no" "$1")
+  echo "[${SECONDS} s] $1"
+  import -window root "$last_shot" 2>/dev/null
+}
+
+fail() {
+  failed="$*"
+  echo "FAILED ($route): $*"
+  shot failure
+  cp "$last_shot" "$root/" 2>/dev/null
+  echo "--- program's error output"
+  cat "$stderr_file"
+  echo "--- program's log (last lines)"
+  tail -n 40 "$root/bin/korvi.log" 2>/dev/null | iconv -f CP1250 -t UTF-8 2>/dev/null
+  exit 1
+}
+
+# The tree's pixels (its style's greens, or red while it is just edited or where the file has
+# no register styles) of the last
+# screenshot about a point of the screen: 40 pixels wide, from 20 above it to 60 below (a second
+# start may lay the toolbars out in two rows, the map lower).
+red_pixels() {
+  convert "$last_shot" -crop "40x80+$(($1 - 20))+$(($2 - 20))" +repage txt:- 2>/dev/null |
+    awk -F'[(),]' '/^[0-9]/ { if (($3 > 170 && $3 - $4 > 60 && $3 - $5 > 60) || ($4 > 80 && $4 - $3 > 40 && $4 - $5 > 40)) n++ } END { print n + 0 }'
+}
+# Screenshots taken every half second, for six seconds at most, until at least 8 pixels of the
+# crop (WIDTHxHEIGHT+X+Y) pass the colour test (an awk condition on the red $3, green $4 and blue
+# $5 of a pixel): a found object flashes for a while before it stays marked. The count of the
+# last screenshot is printed; it is kept as $2.
+wait_for_pixels() {
+  local crop=$1 file=$2 test=$3 n=0
+  for _ in $(seq 12); do
+    sleep 0.5
+    last_shot="$root/$file"
+    import -window root "$last_shot" 2>/dev/null
+    n=$(convert "$last_shot" -crop "$crop" +repage txt:- 2>/dev/null |
+      awk -F'[(),]' "/^[0-9]/ { if ($test) n++ } END { print n + 0 }")
+    [ "$n" -ge 8 ] && break
+  done
+  echo "$n"
+}
+expect_tree() {
+  local n
+  n=$(red_pixels "$tree_x" "$tree_y")
+  [ "$n" -ge 8 ] || fail "$1: the tree's mark is not on the map ($n pixels of its colours)"
+}
+expect_no_tree() {
+  local n
+  n=$(red_pixels "$tree_x" "$tree_y")
+  [ "$n" -lt 4 ] || fail "$1: the tree's mark is still on the map ($n pixels of its colours)"
+}
+
+# --- the screen and, on the server route, korvi-server -------------------------------------
+# shellcheck source=window_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/window_kit.sh"
+start_screen 1600x1000x24
+sleep 1
+
+if [ "$route" = server ]; then
+  # A town's server on this machine: the engine account's password in a file of the user's alone,
+  # the program naming the server's Unix socket, where the operating-system account logs in.
+  mkdir -p "$root/srv/data"
+  chmod 700 "$root/srv" "$root/srv/data"
+  head -c 18 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$root/bin/korvi-server.heslo"
+  chmod 600 "$root/bin/korvi-server.heslo"
+  hash=$(tr -d '\n' <"$root/bin/korvi-server.heslo" | "$server_program" --hash-password)
+  printf '[server]\nlisten=127.0.0.1\nport=0\nlocal-socket=%s/srv/korvi.sock\n[users]\n$bpu21$=%s\n' "$root" "$hash" \
+    >"$root/srv/server.ini"
+  chmod 600 "$root/srv/server.ini"
+  "$server_program" --data "$root/srv/data" --settings "$root/srv/server.ini" --app KORVI --app-store "$root/srv/store" \
+    >"$root/srv/out.txt" 2>"$root/srv/err.txt" &
+  server_pid=$!
+  for _ in $(seq 100); do
+    grep -q '^DATA ' "$root/srv/out.txt" 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -q '^DATA ' "$root/srv/out.txt" || { cat "$root/srv/err.txt"; fail "korvi-server did not start"; }
+  printf '[Connection]\naddress=unix:%s/srv/korvi.sock\nport=8403\nEnginePasswordFile=korvi-server.heslo\n' "$root" \
+    >"$root/bin/korvi.asc"
+else
+  cp "$(dirname "$program")/korvi.asc" "$root/bin/korvi.asc"
+fi
+
+start_program() {
+  (
+    cd "$root/bin" || exit 1
+    exec env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
+      XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=xcb ./korvi
+  ) >>"$root/stdout.txt" 2>>"$stderr_file" &
+  korvi_pid=$!
+  wait_window '^Korvi$' 120
+  main=$win
+  # The first start asks to make the application file and to write its prescribed levels; the
+  # release notes the user has not seen come by themselves.
+  while try_window 'Potvrzení$' 8; do
+    keys_to "$win" Return
+    sleep 1
+  done
+  if try_window '^Novinky$' 8; then
+    close_by_keys "$win" '^Novinky$' Escape
+  fi
+  sleep 2
+  # The floating tool window of the layers' display goes where the window manager puts it: moved
+  # over the overview, it leaves the map free where the officer clicks.
+  if try_window '^Zobrazení a identifikace$' 5; then
+    xdotool windowmove "$win" 1300 650
+    sleep 0.5
+  fi
+}
+
+quit_program() {
+  keys_to "$main" alt+s Up Return
+  if ! try_window 'Potvrzení' 10; then
+    keys_to "$main" Escape Escape alt+s Up Return
+    wait_window 'Potvrzení'
+  fi
+  keys_to "$win" Return
+  local rc=""
+  for _ in $(seq 120); do
+    if ! kill -0 "$korvi_pid" 2>/dev/null; then
+      wait "$korvi_pid"
+      rc=$?
+      break
+    fi
+    sleep 0.5
+  done
+  [ -n "$rc" ] || fail "the program did not end within a minute of \"Konec\""
+  [ "$rc" -eq 0 ] || fail "the program ended with exit code $rc"
+  korvi_pid=""
+}
+
+
+# The toolbar of the active level ("Zobrazit" > "Aktivní vrstva"), the level 30 "Solitérní
+# strom" in it, and the map zoomed in to a town's scale.
+open_level_at_town_scale() {
+  click_at 645 31
+  sleep 0.5
+  click_at 685 228
+  sleep 0.5
+  click_at 173 104
+  for _ in $(seq 11); do keys_to "$main" ctrl+plus; done
+  sleep 1
+}
