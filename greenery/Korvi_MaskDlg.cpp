@@ -182,7 +182,7 @@ void TMaskDlg::SetCaption(const char* ActionText) {
     const int kind = FObj->Kind();
     number = std::string(KindNames[kind >= 0 && kind <= 9 ? kind : 0]) + "/" + number;
   }
-  setWindowTitle(QString::fromStdString(name + ActionText + "  " + (layer ? layer->WorkTableName() : std::string()) +
+  setWindowTitle(QString::fromStdString(name + ActionText + " " + (layer ? layer->WorkTableName() : std::string()) +
                                         " (gr.č.: " + number + ")"));
 }
 

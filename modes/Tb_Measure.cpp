@@ -31,7 +31,7 @@ QAction* TtbMeasureDistance::NewAction(const char* Name, const char* Caption, co
   a->setObjectName(Name);
   a->setToolTip(QString::fromUtf8(Hint));
   a->setStatusTip(QString::fromUtf8(Hint));
-  a->setProperty("category", QString::fromUtf8("Režimy\\Měření vzdálenosti"));
+  a->setProperty("Category", QString::fromUtf8("Režimy\\Měření vzdálenosti"));
   FActions[Name] = a;
   return a;
 }

@@ -150,7 +150,7 @@ TEST_F(Masks, CreatedRecordReadsBackEqualAndEditChangesIt) {
     Shot(d, "mask_tree_create");
     Click(d->OKBtn);
   }));
-  EXPECT_EQ(caption, "Solitérní strom - zakládání  PARK (gr.č.: 5)");
+  EXPECT_EQ(caption, "Solitérní strom - zakládání PARK (gr.č.: 5)");
   std::unique_ptr<TRec> r = Stored(5);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->Int("Typ"), 2);
@@ -290,7 +290,7 @@ TEST_F(Masks, ViewShowsEverythingReadOnlyAndWritesNothing) {
   TStromDlg::Clipboard().Copied = true;
   std::vector<std::string> messages;
   EXPECT_FALSE(Run(matShow, tree, TCarryRec{}, [](TTestStromDlg* d) {
-    EXPECT_EQ(d->windowTitle().toStdString(), "Solitérní strom - prohlížení  PARK (gr.č.: 3)");
+    EXPECT_EQ(d->windowTitle().toStdString(), "Solitérní strom - prohlížení PARK (gr.č.: 3)");
     EXPECT_TRUE(d->OKBtn->isHidden());
     EXPECT_EQ(d->CancelBtn->text().toStdString(), "Zavřít");
     for (const TOwnItem& i : OwnItems()) EXPECT_TRUE(IsReadOnly(i.Control(d))) << i.Item;
