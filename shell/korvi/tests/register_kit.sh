@@ -1,8 +1,9 @@
-# What the sessions of the register on a virtual screen share (sourced by register_session.sh and
-# print_session.sh after they have read their arguments into program, server_program, artifacts
-# and route, and named themselves in session_name): the session's folders, fail, the pixel tests
-# of the tree's place, the screen, korvi-server on its route, and the program's start and quit.
-# The opening steps of both sessions are open_level_at_town_scale.
+# What the sessions of the register on a virtual screen share (sourced by register_session.sh,
+# register_mends.sh and print_session.sh after they have read their arguments into program,
+# server_program, artifacts and route, and named themselves in session_name): the session's
+# folders, fail, the pixel tests of the tree's place, the screen, korvi-server on its route, and the
+# program's start and quit. The opening steps of the register's and the print's sessions are
+# open_level_at_town_scale.
 
 export LC_ALL=C.UTF-8
 root=$(mktemp -d "/tmp/korvi-${session_name:?}-XXXXXX")
