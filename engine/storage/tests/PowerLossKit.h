@@ -644,6 +644,23 @@ std::vector<std::string> JournalOrderFaults(const TPowerLossDisk& aDisk, std::ui
 
 // Runs the workload once under the reporting file classes, then plays aCuts cuts back at random
 // places of its log (each with its own random loss), judging each.
+// Opens the cut folder as the next start does (recovering it) and judges what it holds: empty when
+// it is sound (aWhich tells which state it holds), else what is wrong. The journals the recovery
+// applied and discarded are added to the counts given.
+inline std::string RecoverAndJudge(const std::string& aPath, TWorkload& aWork, int aCommitted, int& aWhich,
+                                   int* aApplied = nullptr, int* aDiscarded = nullptr) {
+  try {
+    {
+      TTestDatabase recover(aPath);
+      if (aApplied) *aApplied += static_cast<int>(nxLastJournalRecovery().Applied.size());
+      if (aDiscarded) *aDiscarded += static_cast<int>(nxLastJournalRecovery().Discarded.size());
+    }
+    return aWork.Judge(aPath, aCommitted, aWhich);
+  } catch (const std::exception& e) {
+    return std::string("recovery or opening failed: ") + e.what();
+  }
+}
+
 void RunPowerLossSeries(const char* aName, TWorkload& aWork, int aCuts, std::uint32_t aSeed) {
   nxSetThreadTimeout(0, true);
   auto start = std::chrono::steady_clock::now();
@@ -672,17 +689,8 @@ void RunPowerLossSeries(const char* aName, TWorkload& aWork, int aCuts, std::uin
     while (done < n) replay.Advance(done++);
     WriteFolder(dir.Path, replay.Cut(rng, stats));
     int which = -1;
-    std::string problem;
-    try {
-      {
-        TTestDatabase recover(dir.Path);
-        journalsApplied += static_cast<int>(nxLastJournalRecovery().Applied.size());
-        journalsDiscarded += static_cast<int>(nxLastJournalRecovery().Discarded.size());
-      }
-      problem = aWork.Judge(dir.Path, replay.Committed, which);
-    } catch (const std::exception& e) {
-      problem = std::string("recovery or opening failed: ") + e.what();
-    }
+    const std::string problem =
+        RecoverAndJudge(dir.Path, aWork, replay.Committed, which, &journalsApplied, &journalsDiscarded);
     if (!problem.empty())
       failures.push_back("cut after log entry " + std::to_string(n) + " of " + std::to_string(disk.Ops.size()) +
                          " (" + std::to_string(replay.Committed) + " commits reported durable): " + problem);
@@ -729,13 +737,7 @@ void RunReturnedCommitCuts(const char* aName, TWorkload& aWork) {
       ++cuts;
       WriteFolder(dir.Path, replay.CutWhole(keep));
       int which = -1;
-      std::string problem;
-      try {
-        { TTestDatabase recover(dir.Path); }
-        problem = aWork.Judge(dir.Path, replay.Committed, which);
-      } catch (const std::exception& e) {
-        problem = std::string("recovery or opening failed: ") + e.what();
-      }
+      const std::string problem = RecoverAndJudge(dir.Path, aWork, replay.Committed, which);
       if (!problem.empty())
         failures.push_back("cut where commit " + std::to_string(replay.Committed) + " returned (log entry " +
                            std::to_string(n) + "), unsynced changes " + (keep ? "kept" : "lost") + ": " + problem);
@@ -793,13 +795,7 @@ void RunCutsAroundSyncs(const char* aName, TWorkload& aWork, std::uint32_t aSeed
       ++cuts;
       WriteFolder(dir.Path, way < 2 ? replay.CutWhole(way == 1) : replay.Cut(rng, stats));
       int which = -1;
-      std::string problem;
-      try {
-        { TTestDatabase recover(dir.Path); }
-        problem = aWork.Judge(dir.Path, replay.Committed, which);
-      } catch (const std::exception& e) {
-        problem = std::string("recovery or opening failed: ") + e.what();
-      }
+      const std::string problem = RecoverAndJudge(dir.Path, aWork, replay.Committed, which);
       if (!problem.empty())
         failures.push_back("cut right after the sync of " + names[o.File] + " (log entry " + std::to_string(n) + ", " +
                            std::to_string(replay.Committed) + " commits reported durable), " +
