@@ -121,7 +121,10 @@ void TjivVizerRecordKit::BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescript
 }
 
 void TjivVizerRecordKit::BlobFreeField(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field, std::uint8_t* Rec) {
-  const TnxErrorCode r = C->BlobFree(Field, BlobNrOf(Fields, Field, Rec));
+  // Deleted, not only let go: the engine's BlobFree ends the cursor's hold of a BLOB and leaves
+  // it in the table, so a BLOB emptied or replaced by a file link stayed in the file, held by no
+  // record, until the table was packed. The delete takes effect with the changed record.
+  const TnxErrorCode r = C->BlobDelete(Field, BlobNrOf(Fields, Field, Rec));
   if (r != 0) VizerRaiseError(jivTblCannotWriteBlob, r);
   Fields->SetRecordField(Field, Rec, nullptr);
 }
