@@ -113,18 +113,25 @@ struct TAccess {
   Ref<IjivDatabase> Db;
   Ref<IjivTable> Table;
   std::string Error;
+  // The embedded engine over Folder.
   bool Open(const std::string& Folder, bool Create) {
-    RegisterJivVizer4();
-    Mgr = MakeRef<TjivManager>();
     TjivSessionConfig cfg;
-    cfg.Name = "eng";
     cfg.DBType = stVizer4;
     cfg.ConnType = ctLocalServer;
     cfg.Params = "MaxRAM=50";
-    if (!Mgr->SessionAdd(cfg)) return Fail("no session: " + Mgr->LastErrorStr());
+    return Open(cfg, Folder, Create);
+  }
+  // A session of Cfg: over the embedded engine the database "DATA" is made over Folder, on a
+  // server it is the one the server's settings name (Folder empty).
+  bool Open(TjivSessionConfig Cfg, const std::string& Folder, bool Create) {
+    RegisterJivVizer4();
+    Mgr = MakeRef<TjivManager>();
+    Cfg.Name = "eng";
+    if (!Mgr->SessionAdd(Cfg)) return Fail("no session: " + Mgr->LastErrorStr());
     Session = Mgr->SessionOpen("eng");
     if (!Session) return Fail("the session does not open: " + Mgr->LastErrorStr());
-    if (!Session->DatabaseCreate("DATA", {TVariant(Folder)})) return Fail("no database: " + Session->LastErrorStr());
+    if (Folder.empty() ? !Session->DatabaseExists("DATA") : !Session->DatabaseCreate("DATA", {TVariant(Folder)}))
+      return Fail("no database: " + Session->LastErrorStr());
     Db = Session->DatabaseOpen("DATA");
     if (!Db) return Fail("the database does not open: " + Session->LastErrorStr());
     Table = OpenItems(Mgr, Create);
@@ -148,10 +155,10 @@ struct TAccess {
   }
 };
 
-// Setup's state: the counter row alone.
-inline std::string Setup(const std::string& Folder) {
+// Setup's state: the counter row alone (over a server when aServer is given: Folder empty).
+inline std::string Setup(const std::string& Folder, const TjivSessionConfig* aServer = nullptr) {
   TAccess a;
-  if (!a.Open(Folder, true)) return a.Error;
+  if (!(aServer ? a.Open(*aServer, Folder, true) : a.Open(Folder, true))) return a.Error;
   vizertest::TRec r(a.Table);
   r.Set("Id", TjivValue(0));
   r.Set("Name", TjivValue("last 0"));
@@ -261,10 +268,11 @@ inline std::string Difference(const TState& Have, const TState& Want) {
 // aFrom + 1 it holds (aWhich 0 or 1), after a write that shows the table still takes changes;
 // empty when one, else what is wrong. aInspect sees the open table last.
 inline std::string Judge(const std::string& Folder, std::int64_t aFrom, int& aWhich,
-                         const std::function<void(TAccess&)>& aInspect = {}) {
+                         const std::function<void(TAccess&)>& aInspect = {},
+                         const TjivSessionConfig* aServer = nullptr) {
   aWhich = -1;
   TAccess a;
-  if (!a.Open(Folder, false)) return a.Error;
+  if (!(aServer ? a.Open(*aServer, Folder, false) : a.Open(Folder, false))) return a.Error;
   std::string problem;
   const TState have = Read(a.Table, problem);
   if (!problem.empty()) return problem;

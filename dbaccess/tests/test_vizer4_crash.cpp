@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include <thread>
 
 #include "dbaccess/tests/AccessCrashWork.h"
+#include "dbaccess/tests/VizerServerKit.h"
 #include "engine/server/nxsrServerEngine.h"
 #include "engine/storage/nxseBTreeIndexEngine.h"
 #include "engine/storage/tests/BlobKit.h"
@@ -260,6 +262,89 @@ TEST(AccessKill, ReportedWritesSurviveKillsAtRandomMoments) {
   std::printf("[kill access layer] %d kills (%d during start), %lld commits reported, %d done but not reported, "
               "%zu failures\n",
               kills, duringStart, static_cast<long long>(known) - ahead, ahead, failures.size());
+}
+
+// ---- The server killed under a client ------------------------------------------------------------------
+
+// korvi-server killed with SIGKILL while a client writes through the access layer over its Unix
+// socket: the server's own paths of the layer's requests (a batch in its own transaction, a change
+// carrying its BLOBs, the client's transaction and its steps) under a kill. After each kill the
+// server starts again on its folder, and a new client finds every commit that returned to the
+// client before the kill and nothing half written.
+TEST(AccessKill, CommitsOverTheServerSurviveItsKills) {
+  test::TServerProcess server(vizertest::kVizerServerProgram);
+  ASSERT_TRUE(server.Start()) << "korvi-server did not start";
+  auto config = [&] {
+    TjivSessionConfig cfg;
+    cfg.DBType = stVizer4;
+    cfg.ConnType = ctNamedPipe;
+    cfg.Host = server.LocalSocket;
+    cfg.User = test::kUser;
+    cfg.Password = test::kPassword;
+    return cfg;
+  };
+  {
+    const TjivSessionConfig cfg = config();
+    ASSERT_EQ(accesscrash::Setup("", &cfg), "");
+  }
+  std::mt19937 rng(20261231);
+  std::int64_t known = 0;
+  int kills = 0, ahead = 0;
+  std::vector<std::string> failures;
+  for (int cycle = 0; cycle < 8 && failures.empty(); ++cycle) {
+    const std::string where = "cycle " + std::to_string(cycle) + ": ";
+    std::atomic<std::int64_t> returned{known};
+    std::atomic<bool> killed{false}, started{false};
+    std::string clientError;
+    std::thread client([&] {
+      accesscrash::TAccess a;
+      if (!a.Open(config(), "", false)) {
+        clientError = a.Error;
+        started = true;
+        return;
+      }
+      started = true;
+      for (std::int64_t k = known + 1;; ++k) {
+        const std::string problem = accesscrash::Commit(a, k);
+        if (!problem.empty()) {
+          // Refused while the server lives is a fault; after the kill it is the kill's answer.
+          if (!killed) clientError = problem;
+          return;
+        }
+        returned = k;
+      }
+    });
+    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 200));
+    killed = true;
+    server.Kill(SIGKILL);
+    ++kills;
+    // The client's transport tries the lost connection again for a few seconds before it gives up.
+    client.join();
+    if (!clientError.empty()) failures.push_back(where + "the client was refused while the server ran: " + clientError);
+    known = std::max(known, returned.load());
+    if (!server.Start()) {
+      failures.push_back(where + "korvi-server does not start again on its folder");
+      break;
+    }
+    int which = -1;
+    const TjivSessionConfig cfg = config();
+    const std::string problem = accesscrash::Judge("", known, which, {}, &cfg);
+    if (!problem.empty()) {
+      failures.push_back(where + problem + " (" + std::to_string(known) + " commits returned)");
+      break;
+    }
+    ahead += which;
+    known += which;
+  }
+  server.Kill(SIGTERM);
+  std::string all;
+  for (const std::string& f : failures) all += f + "\n";
+  EXPECT_TRUE(failures.empty()) << all;
+  EXPECT_GT(known, 40) << "the clients committed too little to tell anything";
+  std::printf("[kill korvi-server under the access layer] %d kills, %lld commits returned, %d done but not returned, "
+              "%zu failures\n",
+              kills, static_cast<long long>(known) - ahead, ahead, failures.size());
 }
 
 }  // namespace
