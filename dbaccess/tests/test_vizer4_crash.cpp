@@ -1,7 +1,7 @@
-// The access layer's writes on the embedded engine under power cuts and kills (AccessCrashWork.h
-// gives the commits): a record alone, a record with its BLOB, batches with and without BLOBs, a
-// change of a record and its BLOB, the caller's own transaction and a delete, each reported
-// durable when its call returns.
+// The access layer's writes under power cuts and kills (AccessCrashWork.h gives the commits): a
+// record alone, a record with its BLOB, batches with and without BLOBs, a change of a record and
+// its BLOB, the caller's own transaction and a delete, each reported durable when its call
+// returns.
 // - Power loss, simulated with the storage's disk model (engine/storage/tests/PowerLossKit.h): a
 //   cut after any entry of the log, with a random part of what was not synced lost and one write
 //   torn, must leave the state after the last commit reported or after the one under way, whole,
@@ -9,7 +9,9 @@
 //   the journal's order.
 // - Kills: this test program started again as a child writes in a loop and is killed with SIGKILL
 //   at random moments (some while it starts and its engine recovers the folder); a new start
-//   finds every commit the child reported and nothing half written.
+//   finds every commit the child reported and nothing half written. The same writes over
+//   korvi-server's socket, the server killed under them, keep every commit that returned.
+// A BLOB emptied by a change leaves no segment behind (the structural check of the series found it).
 
 #include <gtest/gtest.h>
 
