@@ -11,6 +11,7 @@
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "objects/T_GrfObject.h"
+#include "objects/T_ObjPoint.h"
 #include "rtl/DateTime.h"
 #include "rtl/Locale.h"
 #include "rtl/StringList.h"
@@ -81,12 +82,28 @@ bool Checked(const Ref<IGrfAppInterfaceEx>& App, TDBAction Action, Ref<IGrfObjec
 
 }  // namespace
 
-std::vector<std::string> GrfObjectInfo(const Ref<IGrfObject>& Obj) {
+std::vector<std::string> GrfObjectInfo(const Ref<IGrfObject>& Obj, const Ref<IGrfAppInterfaceEx>& App) {
   std::vector<std::string> out;
   if (!Obj) return out;
   TStringList lines;
   Obj->Info(lines, true);
   for (int i = 0; i < lines.Count(); ++i) out.push_back(lines[i]);
+  // A point lists its mark's parameters after "Parametry:", one "n: name=value" line each in the
+  // point's order; those the application writes are shown by its caption and in the user's format.
+  Ref<IGrfPoint> point = QueryInterface<IGrfPoint>(Obj);
+  if (!App || !point || point->ParameterCount() == 0) return out;
+  const auto head = std::find(out.begin(), out.end(), std::string("Parametry:"));
+  if (head == out.end()) return out;
+  const std::size_t first = static_cast<std::size_t>(head - out.begin()) + 1;
+  for (int i = 0; i < point->ParameterCount() && first + static_cast<std::size_t>(i) < out.size(); ++i) {
+    std::string& line = out[first + static_cast<std::size_t>(i)];
+    const std::string number = std::to_string(i + 1) + ": ";
+    const std::string name = point->GetParameterName(i);
+    const std::string value = point->GetParameter(name);
+    if (line != number + name + "=" + value) break;  // not the list this reading expects
+    std::string text;
+    if (App->PointParameterInfo(Obj->Idt(), name, value, text)) line = number + text;
+  }
   return out;
 }
 
@@ -142,7 +159,8 @@ void GrfInfo(ILayerGrfApp& Layer) {
     if (!obj || !Checked(app, dbaInfo, obj)) return;
     const std::string name = Layer.ObjectName(obj);
     auto report = MakeRef<THtmlReport>("Objekt " + name);
-    for (const std::string& l : GrfObjectReportLines(name, Layer.WorkTableName(), GrfObjectInfo(obj))) report->Add(l);
+    for (const std::string& l : GrfObjectReportLines(name, Layer.WorkTableName(), GrfObjectInfo(obj, app)))
+      report->Add(l);
     report->Show();
     return;
   }
