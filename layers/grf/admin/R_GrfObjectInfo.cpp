@@ -88,10 +88,27 @@ std::vector<std::string> GrfObjectInfo(const Ref<IGrfObject>& Obj, const Ref<IGr
   TStringList lines;
   Obj->Info(lines, true);
   for (int i = 0; i < lines.Count(); ++i) out.push_back(lines[i]);
+  if (!App) return out;
+  // The styles follow "<b>Styly</b>", one "theme: name" line each up to an empty line: a theme the
+  // application registered is named, and a registered style gets its description beside its key.
+  const auto styles = std::find(out.begin(), out.end(), std::string("<b>Styly</b>"));
+  for (auto l = styles == out.end() ? out.end() : styles + 1; l != out.end() && !l->empty(); ++l) {
+    const std::size_t colon = l->find(": ");
+    std::int32_t theme = 0;
+    if (colon == std::string::npos || !TryStrToInt(l->substr(0, colon), theme)) break;
+    const std::string name = l->substr(colon + 2);
+    if (name != Obj->GetStyle(theme)) break;  // not the list this reading expects
+    const std::string themeName = App->GetStyleThemeExists(theme) ? App->GetStyleThemeName(theme) : std::string();
+    std::string text = (themeName.empty() ? std::to_string(theme) : themeName) + ": " + name;
+    const int reg = App->GetRegStyleIndex(theme, name, Obj->Kind());
+    const std::string description = reg >= 0 ? App->GetRegStyleRec(theme, reg).Description : std::string();
+    if (!description.empty() && description != name) text += " (" + description + ")";
+    *l = text;
+  }
   // A point lists its mark's parameters after "Parametry:", one "n: name=value" line each in the
   // point's order; those the application writes are shown by its caption and in the user's format.
   Ref<IGrfPoint> point = QueryInterface<IGrfPoint>(Obj);
-  if (!App || !point || point->ParameterCount() == 0) return out;
+  if (!point || point->ParameterCount() == 0) return out;
   const auto head = std::find(out.begin(), out.end(), std::string("Parametry:"));
   if (head == out.end()) return out;
   const std::size_t first = static_cast<std::size_t>(head - out.begin()) + 1;

@@ -156,6 +156,38 @@ TEST_F(ObjectInfo, TheMarksParametersReadAsTheApplicationShowsThem) {
   EXPECT_EQ(GrfObjectInfo(text, App), GrfObjectInfo(text));
 }
 
+TEST_F(ObjectInfo, TheStylesNameTheirThemesAndTheRegisteredDescriptions) {
+  App->RegisterStyleTheme(0, "Výchozí");
+  App->RegisterStyleTheme(2, "Údržba");
+  App->RegisterStyle(0, "1\\4", "Stromy\\listnatý (Typ)", 1);
+  App->RegisterStyle(2, "1\\4", "Stromy\\listnatý (Typ)", 3);  // an area's: not this point's
+  {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", "Park", "", false, e);
+    ASSERT_TRUE(f) << JivErrorText(e);
+    Ref<IGrfObject> o = f->ObjectReadGrf(workobjectstest::Idt(3));
+    ASSERT_TRUE(o);
+    o->SetStyle(0, "1\\4");
+    o->SetStyle(1, "vlastní");
+    o->SetStyle(2, "1\\4");
+    ASSERT_TRUE(f->ObjectReplace(o, true));
+    f->Close();
+  }
+  Ref<IGrfObject> obj = Stored(3);
+  const auto section = [](const std::vector<std::string>& L) {
+    auto at = std::find(L.begin(), L.end(), std::string("<b>Styly</b>"));
+    std::vector<std::string> out;
+    if (at != L.end())
+      for (++at; at != L.end() && !at->empty(); ++at) out.push_back(*at);
+    return out;
+  };
+  // As the object gives them, and as the user reads them: a registered theme by its name, the
+  // style of the point's kind with its description, an unregistered theme by its number.
+  EXPECT_EQ(section(GrfObjectInfo(obj)), (std::vector<std::string>{"0: 1\\4", "1: vlastní", "2: 1\\4"}));
+  EXPECT_EQ(section(GrfObjectInfo(obj, App)),
+            (std::vector<std::string>{"Výchozí: 1\\4 (Stromy\\listnatý (Typ))", "1: vlastní", "Údržba: 1\\4"}));
+}
+
 TEST_F(ObjectInfo, NoneOrSeveralObjectsGiveTheAnalysisOfTheSelection) {
   for (auto sel : {std::vector<int>{1, 2, 3}, std::vector<int>{}}) {
     SCOPED_TRACE(sel.size());
