@@ -8,6 +8,7 @@
 #include "objects/R_GrfAttr.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "rtl/DateTime.h"
+#include "rtl/Locale.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
 
@@ -295,6 +296,19 @@ std::string TKorviGrfAppInterface::StyleFromDb(const TGrfIdt& Idt, std::int32_t 
   std::string text;
   if (std::unique_ptr<TMaskRun> run = MaskRunForLevel(Idt.Level)) run->StyleFromDb(Theme, DbRec, text);
   return text;
+}
+
+bool TKorviGrfAppInterface::PointParameterInfo(const TGrfIdt&, const std::string& Name, const std::string& Value,
+                                               std::string& Text) {
+  if (!SameText(Name, "Polomer")) return false;
+  double metres = 0;
+  // The masks write "."; an older file may hold the user's decimal comma. A text that is no
+  // number (written by hand or by another program) is shown as it stands.
+  if (TryStrToFloat(Value, metres, InvariantFormatSettings()) || TryStrToFloat(Value, metres))
+    Text = "Poloměr koruny: " + FloatToStr(metres) + " m";
+  else
+    Text = "Poloměr koruny: " + Value;
+  return true;
 }
 
 std::string TKorviGrfAppInterface::LabelFromDb(const TGrfIdt& Idt, std::int32_t Theme, const void* DbRec) {

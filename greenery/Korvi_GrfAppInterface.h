@@ -109,6 +109,10 @@ public:
   // A greenery object's style key and label text from its record, by its level's mask runner.
   std::string StyleFromDb(const TGrfIdt& Idt, std::int32_t Theme, const void* DbRec) override;
   std::string LabelFromDb(const TGrfIdt& Idt, std::int32_t Theme, const void* DbRec) override;
+  // The crown radius the masks write into a tree's and a shrub's mark ("Polomer", metres with
+  // ".") reads "Poloměr koruny: 2,5 m" in the object's information.
+  bool PointParameterInfo(const TGrfIdt& Idt, const std::string& Name, const std::string& Value,
+                          std::string& Text) override;
   bool AcceptAction(TDBAction Action, std::string& LogText) override;
   void ActionExecute(TDBAction Action) override;
   // The maintenance areas' actions exist only while what they open is in the program (their hooks).

@@ -124,7 +124,8 @@ TPaletteColor ColourIndex(INVPalette& Palette, TARGB Colour, bool& Changed) {
 }
 
 // The labels in map units, so that they grow and shrink with the map as the drawing does: the
-// area's name large, the kinds' measures and numbers small, centred in areas, below points.
+// area's name large, the kinds' measures and numbers small, centred in areas, below points and
+// above lines.
 TTextCfg LabelLook(const TKorviLevelLook& L, INVPalette& Palette, bool& PaletteChanged) {
   TTextCfg t = DefaultLabelDisplay();
   t.FontName = "Arial";
@@ -140,6 +141,11 @@ TTextCfg LabelLook(const TKorviLevelLook& L, INVPalette& Palette, bool& PaletteC
   if (L.Kind == 1) {
     t.Justification = TJustification{jhCenter, jvTop};
     t.MoveX = 0.8;
+  } else if (L.Kind == 2) {
+    // A line's measure stands just above it, so that the text does not hide the line it names
+    // (drawn along the line, when the file draws labels so, it stands above it the same way).
+    t.Justification = TJustification{jhCenter, jvBottom};
+    t.MoveX = -0.3;
   } else {
     t.Justification = TJustification{jhCenter, jvCenter};
     t.MoveX = 0;

@@ -503,6 +503,9 @@ void TMapCanvasWindow::DrawStringInternal(const TMapCoordF& P, const std::string
 }
 
 bool TMapCanvasWindow::LabelRoom(const QRectF& Box) {
+  // Only the lower limit: no stored setting bounds a label from above, and a label the user
+  // zoomed in to read is never hidden or shrunk for its size.
+  if (!(Box.height() >= MinLabelPixels)) return false;
   for (const QRectF& r : FLabels)
     if (r.intersects(Box)) return false;
   FLabels.push_back(Box);

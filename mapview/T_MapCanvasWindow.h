@@ -53,7 +53,9 @@ public:
   virtual void VerticesEnd() = 0;
   // Labels placed automatically must not cover one another: a label asks for its box in window
   // pixels and gets it when no label placed before in this drawing covers it (the box is then
-  // kept). A canvas that keeps no labels always has room.
+  // kept). A box lower than MinLabelPixels gets no room either: letters that small are specks on
+  // the screen, not text. A canvas that keeps no labels always has room.
+  static constexpr double MinLabelPixels = 4.0;
   virtual bool LabelRoom(const QRectF&) { return true; }
 };
 

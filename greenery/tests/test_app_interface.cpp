@@ -294,6 +294,30 @@ TEST_F(KorviApp, NamesOfObjectsAndSpecialFields) {
   EXPECT_EQ(v, "1");
 }
 
+// The crown radius the masks write into a point's mark reads as the officer knows it, in the
+// user's number format; a text that is no number stays as written, other parameters stay raw.
+TEST_F(KorviApp, TheCrownRadiusReadsInTheObjectsInformation) {
+  struct Case {
+    const char* Name;
+    const char* Value;
+    bool Known;
+    std::string Text;
+  } cases[] = {
+      {"Polomer", "2.5", true, "Poloměr koruny: 2,5 m"},
+      {"Polomer", "0", true, "Poloměr koruny: 0 m"},
+      {"POLOMER", "3.25", true, "Poloměr koruny: 3,25 m"},
+      {"Polomer", "2,5", true, "Poloměr koruny: 2,5 m"},
+      {"Polomer", "asi 3", true, "Poloměr koruny: asi 3"},
+      {"Sklon", "2.5", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + "=" + c.Value);
+    std::string text;
+    EXPECT_EQ(App->PointParameterInfo(TGrfIdt::Make(1, 30, 0, 1), c.Name, c.Value, text), c.Known);
+    EXPECT_EQ(text, c.Text);
+  }
+}
+
 // The asset economics' and the maintenance's structures as activation leaves them, filled only
 // with application module 7 and afresh at every activation.
 TEST_F(KorviApp, AssetEventSetUp) {

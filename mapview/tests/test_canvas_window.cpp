@@ -321,6 +321,29 @@ TEST(MapCanvasWindow, SnapOutlinesAndDefinitions) {
   EXPECT_TRUE(p.Snap->Added.empty());
 }
 
+// Automatic labels take their boxes in turn: a box that meets one placed before has no room, one
+// that only touches it has; a box too low to read gets none and keeps none, so a label after it
+// may stand there.
+TEST(MapCanvasWindow, LabelBoxesGiveWayAndTooSmallOnesAreLeftOut) {
+  TWindowFixture f;
+  struct Step {
+    const char* What;
+    QRectF Box;
+    bool Room;
+  } steps[] = {
+      {"the first", QRectF(10, 10, 40, 12), true},
+      {"over the first", QRectF(30, 15, 40, 12), false},
+      {"touching the first below", QRectF(10, 22, 40, 12), true},
+      {"3.9 px high, free place", QRectF(100, 100, 30, 3.9), false},
+      {"4 px high where the low one was", QRectF(100, 100, 30, 4), true},
+      {"no height", QRectF(150, 150, 30, 0), false},
+      {"not a number high", QRectF(150, 150, 30, std::nan("")), false},
+      {"over the refused over-the-first", QRectF(60, 15, 5, 5), true},
+  };
+  for (const Step& s : steps) EXPECT_EQ(f.Canvas->LabelRoom(s.Box), s.Room) << s.What;
+  f.Done();
+}
+
 TEST(MapCanvasWindow, SeventhDefinitionLevelIsRefusedWithALogLine) {
   std::filesystem::path log = std::filesystem::temp_directory_path() / "korvi_window_test.log";
   std::filesystem::remove(log);

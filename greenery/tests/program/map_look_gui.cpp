@@ -22,6 +22,7 @@
 #include "greenery/Korvi_Styles.h"
 #include "greenery/Korvi_T_Db.h"
 #include "objects/T_ObjArea.h"
+#include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
 #include "shell/korvi/tests/SittingKit.h"
 
@@ -198,6 +199,47 @@ TEST_F(MapLookInProgram, EachKindIsDrawnInItsStyleAndTheTreeWithItsCrown) {
   ASSERT_GE(area.second, 0) << "the lawn's area is drawn";
   EXPECT_TRUE(name.second < area.first || area.second < name.first)
       << "name rows " << name.first << "-" << name.second << ", area rows " << area.first << "-" << area.second;
+
+  // A fence, straight across the screen below the hedge, with its measured length: the label stands
+  // just above the line in its level's look, and none of its ink lies below the line.
+  const int fenceRow = At(TMapCoordF{CY, CX}).y() + 260;
+  const TMapCoordF from = Pr->TransformW2R(QPoint(At(TMapCoordF{CY, CX}).x() - 150, fenceRow));
+  const TMapCoordF to = Pr->TransformW2R(QPoint(At(TMapCoordF{CY, CX}).x() + 150, fenceRow));
+  auto fence = MakeRef<TObjLine>();
+  fence->ElementAdd(TDynCoordFArray{from, to});
+  fence->SetIdt(TGrfIdt::Make(2, 116, 0, 1));
+  {
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(KorviDatabase(116)->Rec.RecordSize), 0);
+    KorviSetRecDouble(rec.data(), 116, "DelkaMer", 44.5);
+    fence->SetStyle(0, Layer->AppEx()->StyleFromDb(fence->Idt(), 0, rec.data()));
+    fence->SetLabelText(0, Layer->AppEx()->LabelFromDb(fence->Idt(), 0, rec.data()));
+  }
+  EXPECT_EQ(fence->GetLabelText(0), "44,5");
+  WriteFixtures({{116, "Oplocení"}}, {fence});
+  if (HasFatalFailure()) return;
+  W->RedrawMap();
+  const int middle = At(TMapCoordF{CY, CX}).x();
+  auto dark = [](QColor C) { return std::max({C.red(), C.green(), C.blue()}) < 110; };
+  int above = 0, below = 0, line = 0;
+  QImage fencePic;
+  ASSERT_TRUE(programtest::RunUntil(
+      [&] {
+        fencePic = MapPicture();
+        above = below = line = 0;
+        for (int y = fenceRow - 40; y <= fenceRow + 40; ++y)
+          for (int x = middle - 40; x <= middle + 40; ++x) {
+            if (!dark(QColor(fencePic.pixel(x, y)))) continue;
+            if (y < fenceRow - 2) ++above;
+            else if (y > fenceRow + 2) ++below;
+            else ++line;
+          }
+        return above > 0;
+      },
+      20000));
+  Main->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "map_look_fence.png").string()));
+  EXPECT_GT(line, 0) << "the fence is drawn";
+  EXPECT_GT(above, 15) << "the fence's length above it";
+  EXPECT_EQ(below, 0) << "label ink below the fence";
 
   // The style file now holds the register's definitions: the log names no missing style table.
   std::ifstream in(FRoot + "/korvi.log", std::ios::binary);

@@ -11,6 +11,7 @@
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "objects/T_GrfObject.h"
+#include "objects/T_ObjPoint.h"
 #include "rtl/DateTime.h"
 #include "rtl/Locale.h"
 #include "rtl/StringList.h"
@@ -81,12 +82,45 @@ bool Checked(const Ref<IGrfAppInterfaceEx>& App, TDBAction Action, Ref<IGrfObjec
 
 }  // namespace
 
-std::vector<std::string> GrfObjectInfo(const Ref<IGrfObject>& Obj) {
+std::vector<std::string> GrfObjectInfo(const Ref<IGrfObject>& Obj, const Ref<IGrfAppInterfaceEx>& App) {
   std::vector<std::string> out;
   if (!Obj) return out;
   TStringList lines;
   Obj->Info(lines, true);
   for (int i = 0; i < lines.Count(); ++i) out.push_back(lines[i]);
+  if (!App) return out;
+  // The styles follow "<b>Styly</b>", one "theme: name" line each up to an empty line: a theme the
+  // application registered is named, and a registered style gets its description beside its key.
+  const auto styles = std::find(out.begin(), out.end(), std::string("<b>Styly</b>"));
+  for (auto l = styles == out.end() ? out.end() : styles + 1; l != out.end() && !l->empty(); ++l) {
+    const std::size_t colon = l->find(": ");
+    std::int32_t theme = 0;
+    if (colon == std::string::npos || !TryStrToInt(l->substr(0, colon), theme)) break;
+    const std::string name = l->substr(colon + 2);
+    if (name != Obj->GetStyle(theme)) break;  // not the list this reading expects
+    const std::string themeName = App->GetStyleThemeExists(theme) ? App->GetStyleThemeName(theme) : std::string();
+    std::string text = (themeName.empty() ? std::to_string(theme) : themeName) + ": " + name;
+    const int reg = App->GetRegStyleIndex(theme, name, Obj->Kind());
+    const std::string description = reg >= 0 ? App->GetRegStyleRec(theme, reg).Description : std::string();
+    if (!description.empty() && description != name) text += " (" + description + ")";
+    *l = text;
+  }
+  // A point lists its mark's parameters after "Parametry:", one "n: name=value" line each in the
+  // point's order; those the application writes are shown by its caption and in the user's format.
+  Ref<IGrfPoint> point = QueryInterface<IGrfPoint>(Obj);
+  if (!point || point->ParameterCount() == 0) return out;
+  const auto head = std::find(out.begin(), out.end(), std::string("Parametry:"));
+  if (head == out.end()) return out;
+  const std::size_t first = static_cast<std::size_t>(head - out.begin()) + 1;
+  for (int i = 0; i < point->ParameterCount() && first + static_cast<std::size_t>(i) < out.size(); ++i) {
+    std::string& line = out[first + static_cast<std::size_t>(i)];
+    const std::string number = std::to_string(i + 1) + ": ";
+    const std::string name = point->GetParameterName(i);
+    const std::string value = point->GetParameter(name);
+    if (line != number + name + "=" + value) break;  // not the list this reading expects
+    std::string text;
+    if (App->PointParameterInfo(Obj->Idt(), name, value, text)) line = number + text;
+  }
   return out;
 }
 
@@ -142,7 +176,8 @@ void GrfInfo(ILayerGrfApp& Layer) {
     if (!obj || !Checked(app, dbaInfo, obj)) return;
     const std::string name = Layer.ObjectName(obj);
     auto report = MakeRef<THtmlReport>("Objekt " + name);
-    for (const std::string& l : GrfObjectReportLines(name, Layer.WorkTableName(), GrfObjectInfo(obj))) report->Add(l);
+    for (const std::string& l : GrfObjectReportLines(name, Layer.WorkTableName(), GrfObjectInfo(obj, app)))
+      report->Add(l);
     report->Show();
     return;
   }

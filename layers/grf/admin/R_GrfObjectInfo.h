@@ -15,6 +15,7 @@
 #include "base/T_Common.h"
 #include "dbaccess/tables/S_ArchiveFile.h"
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
+#include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -36,8 +37,10 @@ TGrfInfoHooks& GrfInfoHooks();
 // paragraph whose blanks are kept (each becomes "&nbsp;"), an empty line as an empty paragraph.
 std::vector<std::string> GrfObjectReportLines(const std::string& ObjectName, const std::string& TableName,
                                               const std::vector<std::string>& InfoLines);
-// The object's information lines (the object's Info with its head).
-std::vector<std::string> GrfObjectInfo(const Ref<IGrfObject>& Obj);
+// The object's information lines (the object's Info with its head). With the application its
+// styles name their themes and the registered styles' descriptions, and the parameters of a
+// point's mark that it knows read as it shows them (PointParameterInfo).
+std::vector<std::string> GrfObjectInfo(const Ref<IGrfObject>& Obj, const Ref<IGrfAppInterfaceEx>& App = nullptr);
 
 // The 27 columns of the selection table as the analysis takes them.
 TWizardFields GrfSelectionWizards();

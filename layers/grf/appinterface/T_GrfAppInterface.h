@@ -215,6 +215,13 @@ public:
   // The application's own drawing over a running edit (guides, neighbours), painted before the
   // edited object; the default draws nothing.
   virtual void OMEditDraw(IOperatingMode* /*Mode*/, IMapWindow* /*MapWin*/, const Ref<IMapCanvas>& /*MC*/) {}
+  // A parameter of a point's mark ("name=value") as the object's information shows it to the
+  // user: true with Text set (a Czech caption and the value in the user's format) for a parameter
+  // the application writes; the default knows none, and the line stays as the object gives it.
+  virtual bool PointParameterInfo(const TGrfIdt& /*Idt*/, const std::string& /*Name*/, const std::string& /*Value*/,
+                                  std::string& /*Text*/) {
+    return false;
+  }
   virtual std::string GetSQLQueryForCBS(const TGrfIdt& Idt, const TStreetLapInfo& LapsInfo) = 0;
   virtual std::uint8_t ObjectCountForCBS() = 0;
   virtual bool UseAppSeparationForCBS() = 0;

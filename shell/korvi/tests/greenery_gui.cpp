@@ -364,8 +364,9 @@ TEST_F(GreeneryInProgram, ATreeIsCreatedListedEditedFoundAndDrawn) {
   const QImage shot = Map->grab().toImage();
   shot.save(QString::fromStdString(std::string(KORVI_ARTIFACTS) + "/strom_na_mape.png"));
   const QPoint c = Pr->TransformR2W(place);
-  // The level's default style draws the tree's mark and its inventory number in red; the number
-  // stands under the mark.
+  // The tree stays selected from its edit and is marked as found: the selection's and the find's
+  // highlight draw its mark and its inventory number in red (the register's own look is judged
+  // after the next log-in, where nothing is selected or found); the number stands under the mark.
   const auto red = [&](int X, int Y) {
     const QColor p = shot.pixelColor(X, Y);
     return p.red() > 180 && p.green() < 80 && p.blue() < 80;
@@ -440,6 +441,37 @@ TEST_F(GreeneryInProgram, ATreeIsCreatedListedEditedFoundAndDrawn) {
   });
   Action("B30")->trigger();
   EXPECT_EQ(relisted, " Počet záznamů: 1");
+
+  // With nothing selected or found the tree is drawn in the register's look, which the style file
+  // got at the first log-in: its trunk mark dark green, its inventory number green under it, and
+  // nothing red on the map.
+  Pr->SetProjection(96, place, 200, 0);
+  W->RedrawMap();
+  QApplication::processEvents();
+  const QImage look = Map->grab().toImage();
+  look.save(QString::fromStdString(std::string(KORVI_ARTIFACTS) + "/strom_ve_stylu.png"));
+  const QPoint t = Pr->TransformR2W(place);
+  const auto trunkGreen = [&](int X, int Y) {
+    const QColor p = look.pixelColor(X, Y);
+    return std::abs(p.red() - 0x1E) < 30 && std::abs(p.green() - 0x6B) < 30 && std::abs(p.blue() - 0x1E) < 30;
+  };
+  const auto greenish = [&](int X, int Y) {
+    const QColor p = look.pixelColor(X, Y);
+    return p.green() - p.red() > 25 && p.green() - p.blue() > 25;
+  };
+  int trunk = 0, numbered = 0, redAnywhere = 0;
+  for (int dy = -4; dy <= 4; ++dy)
+    for (int dx = -4; dx <= 4; ++dx) trunk += trunkGreen(t.x() + dx, t.y() + dy);
+  for (int dy = 10; dy <= 60; ++dy)
+    for (int dx = -60; dx <= 60; ++dx) numbered += greenish(t.x() + dx, t.y() + dy);
+  for (int y = 0; y < look.height(); ++y)
+    for (int x = 0; x < look.width(); ++x) {
+      const QColor p = look.pixelColor(x, y);
+      redAnywhere += p.red() > 150 && p.red() - p.green() > 60 && p.red() - p.blue() > 60;
+    }
+  EXPECT_GT(trunk, 40) << "the trunk's dark green at the tree";
+  EXPECT_GT(numbered, 20) << "the inventory number in green under the tree";
+  EXPECT_EQ(redAnywhere, 0) << "red on the map: a look that is not the register's";
   EXPECT_TRUE(messages.Seen.empty()) << messages.Seen.front();
 }
 

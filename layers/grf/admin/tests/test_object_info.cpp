@@ -4,6 +4,7 @@
 // the change archive's tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,8 @@
 #include "dbaccess/tables/S_ArchiveFile.h"
 #include "layers/grf/S_DbFile.h"
 #include "layers/grf/admin/R_GrfObjectInfo.h"
+#include "objects/T_ObjPoint.h"
+#include "objects/T_ObjText.h"
 #include "layers/grf/layer/tests/WorkObjectsKit.h"
 #include "rtl/CodePage.h"
 #include "ui/T_HtmlReport.h"
@@ -96,6 +99,93 @@ TEST_F(ObjectInfo, OneObjectIsReportedWithItsInformation) {
   EXPECT_GT(GrfObjectInfo(obj).size(), 0u);
   EXPECT_EQ(Lint[0], "");
   EXPECT_EQ(App->Log.back(), "admin " + std::to_string(dbaInfo) + " 2");
+}
+
+TEST_F(ObjectInfo, TheMarksParametersReadAsTheApplicationShowsThem) {
+  {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", "Park", "", false, e);
+    ASSERT_TRUE(f) << JivErrorText(e);
+    Ref<IGrfPoint> p = QueryInterface<IGrfPoint>(f->ObjectReadGrf(workobjectstest::Idt(2)));
+    ASSERT_TRUE(p);
+    p->SetParameter("Polomer", "2.5");
+    p->SetParameter("Cizi", "a=b");
+    p->SetParameter("Prazdny", "x");
+    ASSERT_TRUE(f->ObjectReplace(p, true));
+    f->Close();
+  }
+  // The application knows the first and the third: it words the third as it likes, the second is
+  // no parameter of its own.
+  App->ParameterInfo = [](const std::string& Name, const std::string& Value, std::string& Text) {
+    if (Name == "Polomer") Text = "Poloměr koruny: " + Value + " m";
+    else if (Name == "Prazdny") Text = "<b>prázdný</b>";
+    else return false;
+    return true;
+  };
+  Ref<IGrfObject> obj = Stored(2);
+  const std::vector<std::string> raw = GrfObjectInfo(obj);
+  const std::vector<std::string> read = GrfObjectInfo(obj, App);
+  const auto after = [](const std::vector<std::string>& L) {
+    const auto at = std::find(L.begin(), L.end(), std::string("Parametry:"));
+    return at == L.end() ? std::vector<std::string>{} : std::vector<std::string>(at + 1, L.end());
+  };
+  // Without the application the lines stay as the object gives them; with it only the lines of
+  // the parameters it knows change, and nothing before the list.
+  const std::vector<std::string> rawTail = after(raw), readTail = after(read);
+  ASSERT_GE(rawTail.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(rawTail.begin(), rawTail.begin() + 3),
+            (std::vector<std::string>{"1: Polomer=2.5", "2: Cizi=a=b", "3: Prazdny=x"}));
+  ASSERT_EQ(readTail.size(), rawTail.size());
+  EXPECT_EQ(std::vector<std::string>(readTail.begin(), readTail.begin() + 3),
+            (std::vector<std::string>{"1: Poloměr koruny: 2.5 m", "2: Cizi=a=b", "3: <b>prázdný</b>"}));
+  EXPECT_EQ(std::vector<std::string>(read.begin(), read.end() - static_cast<std::ptrdiff_t>(readTail.size())),
+            std::vector<std::string>(raw.begin(), raw.end() - static_cast<std::ptrdiff_t>(rawTail.size())));
+
+  // The command shows them so, the application's text encoded like every other.
+  Select({2});
+  GrfInfo(*Layer);
+  ASSERT_EQ(Pages.size(), 1u);
+  EXPECT_NE(Pages[0].find("<p>1:&nbsp;Poloměr&nbsp;koruny:&nbsp;2.5&nbsp;m</p>"), std::string::npos) << Pages[0];
+  EXPECT_NE(Pages[0].find("<p>3:&nbsp;&lt;b&gt;prázdný&lt;/b&gt;</p>"), std::string::npos) << Pages[0];
+  EXPECT_EQ(Pages[0].find("Polomer="), std::string::npos);
+  EXPECT_EQ(Lint[0], "");
+
+  // An object that is no point has no mark to read, whatever its lines say.
+  auto text = MakeRef<TObjText>();
+  text->SetText("Parametry:");
+  EXPECT_EQ(GrfObjectInfo(text, App), GrfObjectInfo(text));
+}
+
+TEST_F(ObjectInfo, TheStylesNameTheirThemesAndTheRegisteredDescriptions) {
+  App->RegisterStyleTheme(0, "Výchozí");
+  App->RegisterStyleTheme(2, "Údržba");
+  App->RegisterStyle(0, "1\\4", "Stromy\\listnatý (Typ)", 1);
+  App->RegisterStyle(2, "1\\4", "Stromy\\listnatý (Typ)", 3);  // an area's: not this point's
+  {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", "Park", "", false, e);
+    ASSERT_TRUE(f) << JivErrorText(e);
+    Ref<IGrfObject> o = f->ObjectReadGrf(workobjectstest::Idt(3));
+    ASSERT_TRUE(o);
+    o->SetStyle(0, "1\\4");
+    o->SetStyle(1, "vlastní");
+    o->SetStyle(2, "1\\4");
+    ASSERT_TRUE(f->ObjectReplace(o, true));
+    f->Close();
+  }
+  Ref<IGrfObject> obj = Stored(3);
+  const auto section = [](const std::vector<std::string>& L) {
+    auto at = std::find(L.begin(), L.end(), std::string("<b>Styly</b>"));
+    std::vector<std::string> out;
+    if (at != L.end())
+      for (++at; at != L.end() && !at->empty(); ++at) out.push_back(*at);
+    return out;
+  };
+  // As the object gives them, and as the user reads them: a registered theme by its name, the
+  // style of the point's kind with its description, an unregistered theme by its number.
+  EXPECT_EQ(section(GrfObjectInfo(obj)), (std::vector<std::string>{"0: 1\\4", "1: vlastní", "2: 1\\4"}));
+  EXPECT_EQ(section(GrfObjectInfo(obj, App)),
+            (std::vector<std::string>{"Výchozí: 1\\4 (Stromy\\listnatý (Typ))", "1: vlastní", "Údržba: 1\\4"}));
 }
 
 TEST_F(ObjectInfo, NoneOrSeveralObjectsGiveTheAnalysisOfTheSelection) {

@@ -4,6 +4,7 @@
 // what it is told to: the fixture of the commands on the work objects' labels and links.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -152,6 +153,11 @@ public:
     Why = "záznam " + std::to_string(Obj->Number()) + " nelze změnit";
     return Refused.count(Obj->Number()) == 0;
   }
+  // The application's reading of a point's mark parameter (none without it).
+  bool PointParameterInfo(const TGrfIdt&, const std::string& Name, const std::string& Value, std::string& Text) override {
+    return ParameterInfo && ParameterInfo(Name, Value, Text);
+  }
+  std::function<bool(const std::string& Name, const std::string& Value, std::string& Text)> ParameterInfo;
   bool AllowText = true;
   bool OwnTheme = false;
   bool RefuseAction = false;
