@@ -257,6 +257,29 @@ TEST_F(PlanDifferential, EveryPlanOfTheApplicationsShapesGivesSQLitesRows) {
   EXPECT_EQ(mismatches, 0) << report;
 }
 
+// A text column against a literal, every operator, on both sides of it: the column's stored bytes
+// decide against an ASCII literal (streets above ASCII, empty, Null, prefixes of each other), the
+// general comparison against any other; either way SQLite's code-point order.
+TEST_F(PlanDifferential, TextComparisonsWithLiteralsFollowCodePoints) {
+  MakeData(11);
+  int withRows = 0;
+  for (const char* op : {"=", "<>", "<", "<=", ">", ">="})
+    for (const char* bound : {"", "B", "Na", "Na ", "na", "nad", "naproti", "na Bělidle", "Č", "~", "C!x"})
+      for (const char* sfx : {"", "_ix"}) {
+        for (bool columnFirst : {true, false}) {
+          const std::string lit = std::string("'") + bound + "'";
+          const std::string cond = columnFirst ? "street " + std::string(op) + " " + lit : lit + " " + op + " street";
+          const std::string text = "SELECT id FROM trees" + std::string(sfx) + " WHERE " + cond;
+          SCOPED_TRACE(text);
+          std::vector<std::string> want = Lite.Rows("SELECT id FROM trees WHERE " + cond);
+          std::sort(want.begin(), want.end());
+          withRows += want.empty() ? 0 : 1;
+          EXPECT_EQ(RunOurs(text, Context.get()).Rows, want);
+        }
+      }
+  EXPECT_GT(withRows, 150);
+}
+
 // Each shape reads through the index its plan names, fewer records than the scan of the same
 // tables without indices, and gives the scan's rows.
 TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
