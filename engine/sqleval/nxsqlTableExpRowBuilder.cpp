@@ -1379,6 +1379,7 @@ void TnxSqlRowBuilder::ClearKeyedRows(TLevel& L) {
   L.HashHeads = {};
   L.HashNext = {};
   L.SortedKeys = {};
+  L.KeyedCharge.Release();
 }
 
 // A keyed row lent to its table: the table's record buffer points at the row where it lies in the
@@ -1419,7 +1420,8 @@ bool TnxSqlRowBuilder::ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int
   L.KeyedLen = len;
   // The table's count sizes the block once (a guess: rows with a null key are left out).
   const std::int64_t expected = std::max<std::int64_t>(L.Table->GetRecordCount(), 0);
-  if (expected > 0 && expected * (static_cast<std::int64_t>(len) + aBytesPerRow) <= HashMemoryLimit) {
+  if (expected > 0 && expected * (static_cast<std::int64_t>(len) + aBytesPerRow) <= HashMemoryLimit &&
+      L.KeyedCharge.Take(expected * (static_cast<std::int64_t>(len) + aBytesPerRow))) {
     L.KeyedRecords.reserve(static_cast<std::size_t>(expected) * len);
     L.KeyedIDs.reserve(static_cast<std::size_t>(expected));
   }
@@ -1477,7 +1479,9 @@ bool TnxSqlRowBuilder::ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int
     }
     if (!AddKey(L.KeyedIDs.size())) return true;  // a null key equals nothing
     bytes += static_cast<std::int64_t>(len) + aBytesPerRow;
-    if (bytes > HashMemoryLimit) {
+    // The statement's memory is charged a run of rows at a time.
+    if (bytes > HashMemoryLimit ||
+        (bytes > L.KeyedCharge.Bytes() && !L.KeyedCharge.Take(std::max<std::int64_t>(bytes - L.KeyedCharge.Bytes(), 1 << 16)))) {
       ClearKeyedRows(L);
       return fits = false;
     }

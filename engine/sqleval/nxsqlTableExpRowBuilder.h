@@ -26,6 +26,7 @@
 
 #include "engine/sqleval/nxsqlCondExp.h"
 #include "engine/sqleval/nxsqlRecordInts.h"
+#include "engine/sqlrun/nxsqlStatementMemory.h"
 
 namespace korvi {
 
@@ -346,6 +347,9 @@ private:
     // first row of a bucket, HashNext the next row of the same bucket, each chain in table order.
     std::vector<std::uint32_t> HashHeads, HashNext;
     std::uint32_t HashMask = 0;
+    // laHash and laSorted: the keyed rows against the statement's memory (past it the level is
+    // read by scans instead).
+    TnxSqlMemoryCharge KeyedCharge;
     // laSorted: the keys with the positions of their keyed rows, in key order.
     std::vector<std::pair<std::int64_t, std::size_t>> SortedKeys;
     std::int64_t CurrentID = -1;
