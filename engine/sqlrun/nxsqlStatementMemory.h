@@ -20,7 +20,7 @@ struct TnxSqlStatementMemory {
   std::atomic<std::int64_t> Held{0};
 };
 
-// The limit each statement starts with (bytes, 0: none); a server sets it from its settings.
+// The limit each statement starts with (bytes, 0: none), for the whole process.
 std::int64_t nxSqlStatementMemoryBudget();
 void nxSqlSetStatementMemoryBudget(std::int64_t aBytes);
 
