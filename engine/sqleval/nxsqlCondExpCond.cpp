@@ -1,6 +1,7 @@
 #include "engine/sqleval/nxsqlCondExpCond.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/sqleval/nxsqlCondExpPredicates.h"
 #include "rtl/Format.h"
@@ -853,6 +854,49 @@ void TnxSqlCPSimple::CheckType(TnxSqlContext* Context) {
     NativeComparer = nxSqlCreateNativeComparer(f1, f2);
   FNumbers = FSimpleExp2 && !FNull1 && !FNull2 &&
              (FRelOp == roEQ || FRelOp == roNE || FRelOp == roL || FRelOp == roLE || FRelOp == roG || FRelOp == roGE);
+  // A column's text against an ASCII literal: the code page's bytes above ASCII all stand for code
+  // points above it, so the bytes' order is the code points' order, which is the comparison's
+  // without a locale.
+  FByteBound = false;
+  FBound.clear();
+  if (FNumbers && !FPad1 && !FPad2 && FSimpleExp2->IsLiteral() && nxSqlIsTextType(t1) &&
+      nxSqlIsTextType(FSimpleExp2->GetType(Context))) {
+    std::uint32_t loc = 0, flags = 0;
+    nxSqlCompareLocaleId(FLocale1, FLocale2, loc, flags);
+    const TVariant bound = loc == 0 && !(flags & nxSqlIgnoreCaseFlag) ? FSimpleExp2->GetValue(Context) : TVariant();
+    if (bound.IsString()) {
+      FBound = bound.AsString();
+      FByteBound = std::all_of(FBound.begin(), FBound.end(),
+                               [](char c) { return c != 0 && static_cast<unsigned char>(c) < 0x80; });
+    }
+  }
+}
+
+bool TnxSqlCPSimple::CompareBound(TnxSqlContext* Context, TnxSqlTriStateBool& aResult) {
+  TnxFieldType type = nxtNullString;
+  std::size_t length = 0;
+  bool isNull = false;
+  const std::uint8_t* bytes = nxSqlColumnTextBytes(Context, FSimpleExp1, type, length, isNull);
+  if (!bytes || (type != nxtNullString && type != nxtShortString)) return false;
+  if (isNull) {
+    aResult = tsbUnknown;
+    return true;
+  }
+  const std::size_t common = std::min(length, FBound.size());
+  int c = common ? std::memcmp(bytes, FBound.data(), common) : 0;
+  if (c == 0) c = length < FBound.size() ? -1 : (length > FBound.size() ? 1 : 0);
+  bool r = false;
+  switch (FRelOp) {
+    case roEQ: r = c == 0; break;
+    case roNE: r = c != 0; break;
+    case roL: r = c < 0; break;
+    case roLE: r = c <= 0; break;
+    case roG: r = c > 0; break;
+    case roGE: r = c >= 0; break;
+    default: return false;
+  }
+  aResult = r ? tsbTrue : tsbFalse;
+  return true;
 }
 
 bool TnxSqlCPSimple::CompareNumbers(TnxSqlContext* Context, TnxSqlTriStateBool& aResult) {
@@ -882,6 +926,7 @@ TnxSqlTriStateBool TnxSqlCPSimple::CompareTruth(TnxSqlContext* Context) {
     return (r == tsbTrue) == (FRelOp == roEQ) ? tsbTrue : tsbFalse;
   }
   TnxSqlTriStateBool r;
+  if (FByteBound && CompareBound(Context, r)) return r;
   if (FNumbers && CompareNumbers(Context, r)) return r;
   return nxSqlBoolStateOf(EvaluateComparison(Context));
 }

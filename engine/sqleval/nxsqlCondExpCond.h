@@ -283,6 +283,11 @@ private:
   bool FPad1 = false, FPad2 = false;
   bool FNull1 = false, FNull2 = false;  // an operand is the literal NULL
   bool FNumbers = false;                 // a relational operator between two operands
+  // A text column compared with a literal of ASCII alone, by code points without a locale's
+  // collation or padding: decided on the column's bytes in its record (FBound the literal's).
+  bool FByteBound = false;
+  std::string FBound;
+  bool CompareBound(TnxSqlContext* Context, TnxSqlTriStateBool& aResult);
 };
 
 // Builders of small condition trees.

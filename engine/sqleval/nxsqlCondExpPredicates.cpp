@@ -780,9 +780,14 @@ const std::uint8_t* TnxSqlCPLike::ColumnBytes(TnxSqlContext* Context, TnxFieldTy
                                               bool& aNull) {
   // A padded column is trimmed first: the general path does that.
   if (Padded) return nullptr;
+  return nxSqlColumnTextBytes(Context, FSimpleExp, aType, aLength, aNull);
+}
+
+const std::uint8_t* nxSqlColumnTextBytes(TnxSqlContext* Context, TnxSqlSimpleExpression* aExp, TnxFieldType& aType,
+                                         std::size_t& aLength, bool& aNull) {
   // Every row of a filter asks: the exact class is one compare, where a cast walked the hierarchy
   // (nothing derives from the column factor).
-  TnxSqlFac* sf = FSimpleExp->SingleFactor();
+  TnxSqlFac* sf = aExp->SingleFactor();
   if (!sf || typeid(*sf) != typeid(TnxSqlFacColumn)) return nullptr;
   auto* fc = static_cast<TnxSqlFacColumn*>(sf);
   if (fc->FUnaryMinus) return nullptr;

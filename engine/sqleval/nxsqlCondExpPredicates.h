@@ -179,6 +179,13 @@ private:
   std::vector<TPiece> FPieces;
 };
 
+// The bytes of a text column read bare from its record (no BLOB, no system table's column, not of
+// a grouped row, no fixed-width padding): narrow texts of the Central European code page up to
+// their first zero byte, short strings by their length byte, wide texts whole; aNull for a Null.
+// Nil where the expression is no such column: its value must be read the general way.
+const std::uint8_t* nxSqlColumnTextBytes(TnxSqlContext* Context, TnxSqlSimpleExpression* aExp, TnxFieldType& aType,
+                                         std::size_t& aLength, bool& aNull);
+
 class TnxSqlCPLike : public TnxSqlCP {
   KORVI_NX_CLASS(TnxSqlCPLike, TnxSqlCP)
 public:

@@ -146,6 +146,7 @@ void TnxSqlRowBuilder::Plan(TnxSqlContext* Context, bool UseIndex, const std::ve
     }
   }
   LevelAccess.clear();
+  FLevelRows.clear();
   for (std::size_t i = 0; i < n; ++i) {
     ChooseAccess(Context, i, UseIndex);
     LevelAccess.push_back(FLevels[i].Access);
@@ -369,9 +370,7 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
   // The merge walks one column: a hash on several finds the partners of each outer row alone.
   if (haveHash && hashParts.size() > 1) mergeField = nullptr;
   if (L.Access == laIndexRange && (haveHash || mergeField) && !passWins) {
-    std::uint64_t outer = 1;
-    for (std::size_t j = 0; j < aLevel; ++j)
-      outer = std::min<std::uint64_t>(outer * std::max<std::uint64_t>(FLevels[j].Table->GetRecordCount(), 1), 1u << 30);
+    const std::uint64_t outer = OuterRowsEstimate(Context, aLevel);
     // The hash reads only the rows of a constant interval of its own filters (an outer join's
     // ON: o.op_id <= 60), where it has one: those are the rows its pass costs.
     std::uint64_t inner = L.Table->GetRecordCount();
@@ -818,6 +817,91 @@ void TnxSqlRowBuilder::OrderBySize(TnxSqlContext* Context, std::vector<std::int3
     order.push_back(static_cast<std::int32_t>(next));
   }
   aOrder = order;
+}
+
+std::uint64_t TnxSqlRowBuilder::LevelRowsEstimate(TnxSqlContext* Context, std::size_t aLevel) {
+  TLevel& L = FLevels[aLevel];
+  const std::uint64_t records = std::max<std::uint64_t>(L.Table->GetRecordCount(), 1);
+  auto outerLevelOf = [&](TnxSqlExprNode* e, std::uint64_t& aPartner) {
+    bool outer = false;
+    for (std::size_t j = 0; j < aLevel; ++j)
+      if (e->DependsOn(Context, FLevels[j].Table)) {
+        outer = true;
+        aPartner = std::max<std::uint64_t>(aPartner, std::max<std::uint64_t>(FLevels[j].Table->GetRecordCount(), 1));
+      }
+    return outer;
+  };
+  // The distinct values of a join key are taken as at most those of the partner's column, and
+  // those as at most the partner's records (a key that refers to the partner's rows): each outer
+  // row then finds the level's records over that many values.
+  auto perKey = [&](std::uint64_t aDistinct) {
+    return std::max<std::uint64_t>(records / std::max<std::uint64_t>(std::min(records, aDistinct), 1), 1);
+  };
+  std::uint64_t rows = records;
+  std::vector<TnxSqlFieldProxy*> keyFields;
+  if (L.Access == laIndexRange) {
+    std::uint64_t distinct = 1;
+    bool joined = false;
+    for (const auto& part : L.KeyParts) {
+      keyFields.push_back(part.first);
+      std::uint64_t partner = 0;
+      if (outerLevelOf(part.second, partner)) {
+        joined = true;
+        distinct = std::min<std::uint64_t>(distinct * partner, records);
+      }
+    }
+    if (joined) {
+      rows = L.Table->IndexFindsOneRecord(L.IndexName, L.KeyParts.size()) ? 1 : perKey(distinct);
+    } else {
+      const std::int64_t n = CountConstantRange(Context, L);
+      if (n >= 0) rows = static_cast<std::uint64_t>(n);
+    }
+  } else if (L.Access == laIndexInterval) {
+    keyFields.push_back(L.KeyField);
+    const std::int64_t n = CountConstantRange(Context, L);
+    if (n >= 0) rows = static_cast<std::uint64_t>(n);
+  } else if (L.Access == laHash || L.Access == laSorted || L.Access == laMerge) {
+    std::uint64_t distinct = 1;
+    if (L.Access == laHash) {
+      for (const auto& part : L.HashParts) {
+        keyFields.push_back(part.Field);
+        std::uint64_t partner = 0;
+        if (outerLevelOf(part.Arg, partner)) distinct = std::min<std::uint64_t>(distinct * partner, records);
+      }
+    } else {
+      keyFields.push_back(L.KeyField);
+      std::uint64_t partner = 0;
+      if (L.KeyArg && outerLevelOf(L.KeyArg, partner)) distinct = std::min<std::uint64_t>(partner, records);
+    }
+    rows = perKey(distinct);
+  }
+  // Each filter of the level's own columns that its access does not apply keeps about half the
+  // rows (nothing tells more without statistics).
+  for (TnxSqlCondFactor* f : L.Filters) {
+    if (std::find(L.KeyFactors.begin(), L.KeyFactors.end(), f) != L.KeyFactors.end()) continue;
+    bool other = false;
+    for (std::size_t j = 0; j < FLevels.size() && !other; ++j) other = j != aLevel && f->DependsOn(Context, FLevels[j].Table);
+    if (other || !f->DependsOn(Context, L.Table)) continue;
+    TnxSqlFieldProxy* field = nullptr;
+    TnxSqlRelOp op = roNone;
+    TnxSqlNode* arg = nullptr;
+    bool isNullTest = false;
+    if (f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest) &&
+        std::find(keyFields.begin(), keyFields.end(), field) != keyFields.end())
+      continue;
+    rows = std::max<std::uint64_t>(rows / 2, 1);
+  }
+  return rows;
+}
+
+std::uint64_t TnxSqlRowBuilder::OuterRowsEstimate(TnxSqlContext* Context, std::size_t aLevel) {
+  std::uint64_t outer = 1;
+  for (std::size_t j = 0; j < aLevel; ++j) {
+    if (FLevelRows.size() <= j) FLevelRows.resize(j + 1, 0);
+    if (FLevelRows[j] == 0) FLevelRows[j] = LevelRowsEstimate(Context, j);
+    outer = std::min<std::uint64_t>(outer * FLevelRows[j], 1u << 30);
+  }
+  return outer;
 }
 
 std::int64_t TnxSqlRowBuilder::CountConstantRange(TnxSqlContext* Context, TLevel& L) {
@@ -1295,6 +1379,7 @@ void TnxSqlRowBuilder::ClearKeyedRows(TLevel& L) {
   L.HashHeads = {};
   L.HashNext = {};
   L.SortedKeys = {};
+  L.KeyedCharge.Release();
 }
 
 // A keyed row lent to its table: the table's record buffer points at the row where it lies in the
@@ -1335,7 +1420,8 @@ bool TnxSqlRowBuilder::ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int
   L.KeyedLen = len;
   // The table's count sizes the block once (a guess: rows with a null key are left out).
   const std::int64_t expected = std::max<std::int64_t>(L.Table->GetRecordCount(), 0);
-  if (expected > 0 && expected * (static_cast<std::int64_t>(len) + aBytesPerRow) <= HashMemoryLimit) {
+  if (expected > 0 && expected * (static_cast<std::int64_t>(len) + aBytesPerRow) <= HashMemoryLimit &&
+      L.KeyedCharge.Take(expected * (static_cast<std::int64_t>(len) + aBytesPerRow))) {
     L.KeyedRecords.reserve(static_cast<std::size_t>(expected) * len);
     L.KeyedIDs.reserve(static_cast<std::size_t>(expected));
   }
@@ -1393,7 +1479,9 @@ bool TnxSqlRowBuilder::ReadKeyedRows(TnxSqlContext* Context, TLevel& L, std::int
     }
     if (!AddKey(L.KeyedIDs.size())) return true;  // a null key equals nothing
     bytes += static_cast<std::int64_t>(len) + aBytesPerRow;
-    if (bytes > HashMemoryLimit) {
+    // The statement's memory is charged a run of rows at a time.
+    if (bytes > HashMemoryLimit ||
+        (bytes > L.KeyedCharge.Bytes() && !L.KeyedCharge.Take(std::max<std::int64_t>(bytes - L.KeyedCharge.Bytes(), 1 << 16)))) {
       ClearKeyedRows(L);
       return fits = false;
     }

@@ -26,6 +26,7 @@
 
 #include "engine/sqleval/nxsqlCondExp.h"
 #include "engine/sqleval/nxsqlRecordInts.h"
+#include "engine/sqlrun/nxsqlStatementMemory.h"
 
 namespace korvi {
 
@@ -346,6 +347,9 @@ private:
     // first row of a bucket, HashNext the next row of the same bucket, each chain in table order.
     std::vector<std::uint32_t> HashHeads, HashNext;
     std::uint32_t HashMask = 0;
+    // laHash and laSorted: the keyed rows against the statement's memory (past it the level is
+    // read by scans instead).
+    TnxSqlMemoryCharge KeyedCharge;
     // laSorted: the keys with the positions of their keyed rows, in key order.
     std::vector<std::pair<std::int64_t, std::size_t>> SortedKeys;
     std::int64_t CurrentID = -1;
@@ -424,6 +428,12 @@ private:
   // The index entries a level's range holds where its bounds are constants, counted by the index
   // (no record is read; the table's index is left as it was); -1 when that cannot be told.
   std::int64_t CountConstantRange(TnxSqlContext* Context, TLevel& L);
+  // The rows a level gives per row of the levels before it, estimated from its access (a key range
+  // of constants counted by its index, a join key's records per value of its partner) and its own
+  // filters; the level's access must be chosen.
+  std::uint64_t LevelRowsEstimate(TnxSqlContext* Context, std::size_t aLevel);
+  // The rows of the levels before aLevel together: the product of their estimates (FLevelRows).
+  std::uint64_t OuterRowsEstimate(TnxSqlContext* Context, std::size_t aLevel);
   // The order of three or more inner sources: the smallest one its own filters narrow first, then
   // each source the condition ties to those before it, the smallest first.
   void OrderBySize(TnxSqlContext* Context, std::vector<std::int32_t>& aOrder);
@@ -501,6 +511,8 @@ private:
   TnxSqlCondExp* FCondition;
   std::vector<TnxSqlTableProxy*> FSources;
   std::vector<TLevel> FLevels;
+  // Per level its LevelRowsEstimate once asked (0: not yet), for the plan being chosen.
+  std::vector<std::uint64_t> FLevelRows;
   std::vector<std::pair<std::int32_t, TnxSqlCondFactor*>> FSourceFilters;
   // The automatic join indices of the current run, with their tables.
   std::vector<std::pair<TnxSqlTableProxy*, std::string>> FAutoIndices;

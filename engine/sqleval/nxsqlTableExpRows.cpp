@@ -433,7 +433,8 @@ TnxSqlRecordBlocks::TnxSqlRecordBlocks(std::size_t aRecordLen)
     : FLen(std::max<std::size_t>(aRecordLen, 1)), FPerBlock(std::max<std::size_t>(kRecordBlockBytes / FLen, 1)) {}
 
 TnxSqlRecordBlocks::TnxSqlRecordBlocks(TnxSqlRecordBlocks&& aOther) noexcept
-    : FLen(aOther.FLen), FPerBlock(aOther.FPerBlock), FCount(aOther.FCount), FBlocks(std::move(aOther.FBlocks)) {
+    : FLen(aOther.FLen), FPerBlock(aOther.FPerBlock), FCount(aOther.FCount), FBlocks(std::move(aOther.FBlocks)),
+      FCharge(std::move(aOther.FCharge)) {
   aOther.FCount = 0;
   aOther.FBlocks.clear();
 }
@@ -449,9 +450,11 @@ TnxSqlRecordBlocks::~TnxSqlRecordBlocks() {
 }
 
 void TnxSqlRecordBlocks::Add(const std::uint8_t* aRecord) {
-  if (FCount == FBlocks.size() * FPerBlock)
+  if (FCount == FBlocks.size() * FPerBlock) {
+    FCharge.TakeOrRaise(static_cast<std::int64_t>(FPerBlock * FLen), "záznamy výsledku");
     FBlocks.push_back(FPerBlock * FLen <= kRecordBlockBytes ? RecordBlockPool().Take()
                                                             : std::make_unique_for_overwrite<std::uint8_t[]>(FPerBlock * FLen));
+  }
   std::memcpy(FBlocks[FCount / FPerBlock].get() + (FCount % FPerBlock) * FLen, aRecord, FLen);
   ++FCount;
 }

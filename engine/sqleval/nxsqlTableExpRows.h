@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/sqlrun/nxsqlStatementMemory.h"
 #include "engine/sqleval/nxsqlCondExp.h"
 
 namespace korvi {
@@ -109,6 +110,8 @@ private:
   std::size_t FPerBlock;
   std::size_t FCount = 0;
   std::vector<std::unique_ptr<std::uint8_t[]>> FBlocks;
+  // The blocks against the statement's memory: a result past it fails the statement.
+  TnxSqlMemoryCharge FCharge;
 };
 
 // Empties the table and writes the records (of its own layout) in one transaction (the rows a

@@ -1903,6 +1903,7 @@ bool TnxSqlSELECT::RunStraightSorted(TnxSqlContext* Context, bool aFresh) {
   std::vector<TVariant> values;
   std::vector<TnxSqlFieldProxy*> fields;
   bool ready = false;
+  TnxSqlMemoryCharge keysCharge;
   TnxSqlRecordBlocks records(static_cast<std::size_t>(t->RecordLen()));
   ProduceStraight(
       Context, t, nullptr,
@@ -1916,6 +1917,10 @@ bool TnxSqlSELECT::RunStraightSorted(TnxSqlContext* Context, bool aFresh) {
         records.Add(aRec);
         for (const TnxSqlSortKey& k : FSortKeys)
           EvaluateOutput(Context, fields, static_cast<std::size_t>(k.Column), values.emplace_back());
+        // The keys against the statement's memory as their list grows (their texts' own bytes
+        // aside).
+        const auto keyBytes = static_cast<std::int64_t>(values.capacity() * sizeof(TVariant));
+        if (keyBytes > keysCharge.Bytes()) keysCharge.TakeOrRaise(keyBytes - keysCharge.Bytes(), "klíče řazení");
       },
       -1, true);
   const std::size_t n = records.Count();

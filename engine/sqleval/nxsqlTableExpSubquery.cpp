@@ -332,6 +332,7 @@ bool TnxSqlSubqueryProbe::Hold(TnxSqlContext* Context) {
   FLen = static_cast<std::size_t>(FTable->RecordLen());
   FRecords.clear();
   FKeys.clear();
+  FCharge.Release();
   FTable->ClearRange();
   // Read in the index's order, so that equal keys keep the order a look-up gives them (without
   // an index, in the order the records are stored, as a scan of the query reads them).
@@ -345,9 +346,13 @@ bool TnxSqlSubqueryProbe::Hold(TnxSqlContext* Context) {
     if ((++FSteps & 1023) == 0) nxCheckThreadTimeout();
     const std::uint8_t* rec = *place->Record;
     if (!rec || (rec[place->NullByte] & place->NullMask) != 0) continue;  // a Null key equals nothing
-    if (FRecords.size() + FLen > kHoldLimit || FKeys.size() >= UINT32_MAX) {
+    // Charged to the statement's memory a run at a time; past it the probe runs the query instead.
+    const std::int64_t held = static_cast<std::int64_t>(FRecords.size() + FLen + (FKeys.size() + 1) * sizeof(FKeys[0]));
+    if (FRecords.size() + FLen > kHoldLimit || FKeys.size() >= UINT32_MAX ||
+        (held > FCharge.Bytes() && !FCharge.Take(std::max<std::int64_t>(held - FCharge.Bytes(), 1 << 16)))) {
       FRecords.clear();
       FKeys.clear();
+      FCharge.Release();
       return false;
     }
     FKeys.emplace_back(nxSqlRecordInt(type, rec + place->Offset), static_cast<std::uint32_t>(FKeys.size()));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/sqleval/nxsqlTableExp.h"
+#include "engine/sqlrun/nxsqlStatementMemory.h"
 
 namespace korvi {
 
@@ -90,6 +91,8 @@ private:
   // (equal keys in the index's order) and an open-addressing hash of the keys gives the first
   // record of a key and their count (0: an empty slot).
   std::vector<std::pair<std::int64_t, std::uint32_t>> FKeys;
+  // The held records against the statement's memory.
+  TnxSqlMemoryCharge FCharge;
   struct TSlot {
     std::int64_t Key = 0;
     std::uint32_t First = 0, Count = 0;

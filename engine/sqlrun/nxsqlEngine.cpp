@@ -1,6 +1,7 @@
 // The SQL engine and its statements.
 
 #include "engine/sqlrun/nxsqlEngine.h"
+#include "engine/sqlrun/nxsqlStatementMemory.h"
 
 #include <cstring>
 #include <filesystem>
@@ -472,6 +473,7 @@ TnxErrorCode TnxSqlStatement::ssExec(TnxAbstractCursor*& aCursor, TnxOpenMode aO
     struct TScope {
       ~TScope() { nxLeaveExecutionScope(); }
     } scope;
+    TnxSqlStatementMemoryScope memory;
     if (!sqsRootNode) return logDone.Done(DBIERR_NX_NOTPREPARED, nxErrorCodeToText(DBIERR_NX_NOTPREPARED));
     TnxSqlContext context(DatabaseProxy(), Now(), Session() ? Session()->ClientDefaultLocale() : nullptr);
     context.ExecDirect = asExecDirect;

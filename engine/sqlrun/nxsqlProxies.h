@@ -465,8 +465,10 @@ private:
 // lasting table. "#x" names are the SQL layer's own temporary tables and never reach the server.
 TnxTableScope nxSqlTableScopeOfName(const std::string& aName);
 // A table may not take the name of a view of its database: the view would be read in its place
-// (names of temporary tables are never views).
-void nxSqlCheckNoViewNamed(TnxSqlDatabaseProxy* aDb, const std::string& aName);
+// (names of temporary tables are never views). CREATE TABLE gives the location of the name ("" or
+// " " and the place), which its refusal names.
+void nxSqlCheckNoViewNamed(TnxSqlDatabaseProxy* aDb, const std::string& aName,
+                           const std::string* aCreateLocation = nullptr);
 
 // A new proxy for a server database (owned by the caller, given back with nxSqlReleaseDatabaseProxy).
 TnxSqlDatabaseProxy* nxSqlDatabaseProxyFor(TnxAbstractDatabase* aDatabase, std::int32_t aLCID,

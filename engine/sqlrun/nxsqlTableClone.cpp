@@ -19,11 +19,15 @@ TnxTableScope nxSqlTableScopeOfName(const std::string& aName) {
   return tsPersistent;
 }
 
-void nxSqlCheckNoViewNamed(TnxSqlDatabaseProxy* aDb, const std::string& aName) {
+void nxSqlCheckNoViewNamed(TnxSqlDatabaseProxy* aDb, const std::string& aName, const std::string* aCreateLocation) {
   if (aName.empty() || aName[0] == '#' || aDb->Mode() == dmDisabled) return;
-  if (aDb->PsmDictionary()->Exists(pkView, aName))
+  if (!aDb->PsmDictionary()->Exists(pkView, aName)) return;
+  // CREATE TABLE names where the name stands; a copy made by other statements has no place.
+  if (aCreateLocation)
     throw EnxInternalSQLException(DBIERR_TABLEEXISTS,
-                                  Format("Pohled \"%s\" už existuje: tabulka se nemůže jmenovat stejně", aName));
+                                  Format("Error%s: A table (view) named \"%s\" already exists in the target database",
+                                         *aCreateLocation, aName));
+  throw EnxInternalSQLException(DBIERR_TABLEEXISTS, Format("Pohled \"%s\" už existuje: tabulka se nemůže jmenovat stejně", aName));
 }
 
 void TnxSqlTableProxy::CloneTable(const std::string& aTargetDatabase, const std::string& aNewTableName, bool aCopyData,

@@ -152,12 +152,17 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
   RowsAffected = 0;
   TnxSqlDatabaseProxy* db = nxSqlDefinitionDatabase(this, Context, FDatabaseName.Get(), "CREATE TABLE");
   const std::string name = TableNameStr();
+  // Both forms refuse an existing table before anything is made (the definition form could leave
+  // it to the table's creation, which fails later); "Error" and the name's place, where the
+  // statement kept one, open the refusal.
+  const std::string location = TableNameLocation().empty() ? std::string() : " " + TableNameLocation();
   if (db->TableExists(name, ""))
-    throw EnxInternalSQLException(DBIERR_TABLEEXISTS, Format("Tabulka \"%s\" už existuje%s", name, TableNameLocation()));
-  nxSqlCheckNoViewNamed(db, name);
+    throw EnxInternalSQLException(DBIERR_TABLEEXISTS,
+                                  Format("Error%s: A table named \"%s\" already exists in the target database", location, name));
+  nxSqlCheckNoViewNamed(db, name, &location);
   if (FSubQuery) return ExecuteQueryForm(db, Context);
   if (ElementList.empty() && CloneNames.empty())
-    throw EnxInternalSQLException(Format("Tabulka \"%s\" nemá žádný sloupec", name));
+    throw EnxInternalSQLException(10003, "The table descriptor requires a minimum of one column definition");
 
   // Everything is checked before the table is built: a refused definition makes nothing.
   TnxSqlFieldDefList defs;
@@ -174,7 +179,7 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
   std::vector<TnxSqlForeignKeyPlan> foreignKeys;
   std::vector<std::pair<std::string, TnxFieldType>> columnTypes;
   auto primaryOnce = [&]() {
-    if (hasPrimary) throw EnxInternalSQLException(Format("Tabulka \"%s\" může mít jen jeden primární klíč", name));
+    if (hasPrimary) throw EnxInternalSQLException("Only one primary key definition may exist per table");
     hasPrimary = true;
   };
   auto checkText = [&](TnxSqlCondExp* aCheck, const std::string& aName) {
@@ -195,7 +200,7 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
     TnxSqlTableElement* e = ElementList[i];
     const std::string col = e->Col() ? e->Col()->ColumnName() : std::string();
     if (defs.FieldExists(col))
-      throw EnxInternalSQLException(Format("Sloupec \"%s\" je v tabulce \"%s\" dvakrát", col, name));
+      throw EnxInternalSQLException(10009, Format("Duplicated field name: %s", col));
     if (e->FForeignKey) {
       TnxSqlForeignKeyPlan fk;
       fk.Name = e->ForeignConstraintNameStr();
@@ -258,7 +263,7 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
   auto position = [&](const std::string& aColumn) {
     for (std::int32_t i = 0; i < defs.Count(); ++i)
       if (nxSqlSameText(defs.GetField(i)->fdName, aColumn)) return i;
-    throw EnxInternalSQLException(Format("Sloupec \"%s\" klíče v tabulce \"%s\" neexistuje", aColumn, name));
+    throw EnxInternalSQLException(Format("Unknown constraint column:\"%s\"", aColumn));
   };
   // Two keys on the same columns in the same order would be one index twice.
   std::vector<std::vector<std::int32_t>> recorded;

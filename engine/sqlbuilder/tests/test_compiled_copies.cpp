@@ -90,7 +90,7 @@ TEST_F(CompiledCopies, RefusedCopiesLeaveNoTable) {
       {"SELECT Id INTO \"Spatne:jmeno\" FROM Stromy", "(Tablename: Spatne:jmeno)", "Spatne:jmeno"},
       {"SELECT Id FROM Stromy WHERE Id IN (SELECT Id INTO Vnitrni FROM Stromy)", "\"INTO\" cannot be used", "Vnitrni"},
       {"CREATE TABLE Neznama AS (SELECT Nic FROM Stromy) WITH DATA", "Nic", "Neznama"},
-      {"CREATE TABLE Obsazena AS (SELECT Id FROM Stromy) WITH DATA", "už existuje", nullptr},
+      {"CREATE TABLE Obsazena AS (SELECT Id FROM Stromy) WITH DATA", "A table named \"Obsazena\" already exists in the target database", nullptr},
       {"SELECT Id INTO Obsazena FROM Stromy", "už existuje", nullptr},
   };
   for (const TCase& c : cases) {
@@ -105,7 +105,11 @@ TEST_F(CompiledCopies, RefusedCopiesLeaveNoTable) {
   for (const char* text : {"SELECT Id INTO Pohled FROM Stromy", "CREATE TABLE Pohled AS (SELECT Id FROM Stromy) WITH DATA",
                            "CREATE TABLE Pohled (A INT)"}) {
     const std::string error = Exec(text);
-    EXPECT_NE(error.find("Pohled \"Pohled\" už existuje"), std::string::npos) << text << ": " << error;
+    const bool create = std::string(text).rfind("CREATE", 0) == 0;
+    EXPECT_NE(error.find(create ? "Error: A table (view) named \"Pohled\" already exists in the target database"
+                                : "Pohled \"Pohled\" už existuje"),
+              std::string::npos)
+        << text << ": " << error;
   }
   EXPECT_FALSE(Exists("Pohled"));
   // The table that was there keeps its only row.

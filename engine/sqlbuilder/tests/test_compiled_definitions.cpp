@@ -161,11 +161,11 @@ TEST_F(CompiledDefinitions, ARefusedDefinitionMakesOrChangesNothing) {
     const char* Text;
     const char* Message;  // a part of the error text
   } cases[] = {
-      {"CREATE TABLE Nova (a INT, b INT, A SMALLINT)", "Sloupec \"A\" je v tabulce \"Nova\" dvakrát"},
-      {"CREATE TABLE Nova (a INT PRIMARY KEY, b INT, PRIMARY KEY (b))", "jen jeden primární klíč"},
-      {"CREATE TABLE Nova (a INT, UNIQUE (c))", "Sloupec \"c\" klíče v tabulce \"Nova\" neexistuje"},
+      {"CREATE TABLE Nova (a INT, b INT, A SMALLINT)", "Duplicated field name: A"},
+      {"CREATE TABLE Nova (a INT PRIMARY KEY, b INT, PRIMARY KEY (b))", "Only one primary key definition may exist per table"},
+      {"CREATE TABLE Nova (a INT, UNIQUE (c))", "Unknown constraint column:\"c\""},
       {"CREATE TABLE Nova (a INT DEFAULT 'text')", "DEFAULT"},
-      {"CREATE TABLE Druhy (a INT)", "Tabulka \"Druhy\" už existuje"},
+      {"CREATE TABLE Druhy (a INT)", "Error: A table named \"Druhy\" already exists in the target database"},
       {"CREATE UNIQUE INDEX ixNazev ON Druhy (Nazev)", "nelze vytvořit"},
       {"CREATE INDEX ixNic ON Druhy (Nic)", "Sloupec \"Nic\" tabulky \"Druhy\" neexistuje"},
       {"CREATE INDEX ixNazev ON Nikde (Nazev)", "Tabulka \"Nikde\" neexistuje"},

@@ -257,6 +257,29 @@ TEST_F(PlanDifferential, EveryPlanOfTheApplicationsShapesGivesSQLitesRows) {
   EXPECT_EQ(mismatches, 0) << report;
 }
 
+// A text column against a literal, every operator, on both sides of it: the column's stored bytes
+// decide against an ASCII literal (streets above ASCII, empty, Null, prefixes of each other), the
+// general comparison against any other; either way SQLite's code-point order.
+TEST_F(PlanDifferential, TextComparisonsWithLiteralsFollowCodePoints) {
+  MakeData(11);
+  int withRows = 0;
+  for (const char* op : {"=", "<>", "<", "<=", ">", ">="})
+    for (const char* bound : {"", "B", "Na", "Na ", "na", "nad", "naproti", "na Bělidle", "Č", "~", "C!x"})
+      for (const char* sfx : {"", "_ix"}) {
+        for (bool columnFirst : {true, false}) {
+          const std::string lit = std::string("'") + bound + "'";
+          const std::string cond = columnFirst ? "street " + std::string(op) + " " + lit : lit + " " + op + " street";
+          const std::string text = "SELECT id FROM trees" + std::string(sfx) + " WHERE " + cond;
+          SCOPED_TRACE(text);
+          std::vector<std::string> want = Lite.Rows("SELECT id FROM trees WHERE " + cond);
+          std::sort(want.begin(), want.end());
+          withRows += want.empty() ? 0 : 1;
+          EXPECT_EQ(RunOurs(text, Context.get()).Rows, want);
+        }
+      }
+  EXPECT_GT(withRows, 150);
+}
+
 // Each shape reads through the index its plan names, fewer records than the scan of the same
 // tables without indices, and gives the scan's rows.
 TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
@@ -294,10 +317,15 @@ TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
       {"SELECT DISTINCT TOP 4, 2 kind, level FROM {T} ORDER BY kind, level",
        "trees_ix: distinct keys of index ix_trees_key, one entry each",
        "SELECT DISTINCT kind, level FROM {T} ORDER BY kind, level LIMIT 4 OFFSET 1"},
-      // The district filtered by its name drives; its trees follow through their index.
+      // The district filtered by its name drives; its trees follow through their index, and their
+      // operations through theirs: the trees of one district are far fewer than the operations a
+      // hash would key.
       {"SELECT t.id, o.op_id FROM {T} t, {O} o, {D} d WHERE o.tree_id = t.tree_id AND t.district_id = d.district_id"
        " AND d.name = 'obvod 7'",
-       "districts_ix d: scan; trees_ix t: index ix_trees_district on (district_id)"},
+       "districts_ix d: scan; trees_ix t: index ix_trees_district on (district_id); ops_ix o: index ix_ops_tree on (tree_id)"},
+      // The outer rows are those of the counted range, not the table's: their trees are looked up.
+      {"SELECT o.op_id, t.id FROM {O} o, {T} t WHERE t.tree_id = o.tree_id AND o.op_id < 300",
+       "trees_ix t: index ix_trees_tree on (tree_id)"},
       // The sub-query's values are looked up in the outer table's index.
       {"SELECT id FROM {T} WHERE tree_id IN (SELECT o.tree_id FROM {O} o WHERE o.op_id < 20)",
        "trees_ix: index ix_trees_tree at each value of a sub-query on (tree_id)"},

@@ -7,6 +7,7 @@
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/sqlbuilder/nxsqlCompile.h"
 #include "engine/sqlbuilder/tests/StatementTestKit.h"
+#include "engine/sqlrun/nxsqlStatementMemory.h"
 #include "rtl/CodePage.h"
 
 using namespace korvi;
@@ -297,6 +298,79 @@ TEST_F(DialectRules, RefusalsAndTheirTexts) {
       {"SELECT COUNT(*), SUM(A), AVG(B) FROM L", {"4|0|3"}},
   };
   for (const TRuleCase& c : cases) ExpectRows(c.Text, c.Rows);
+}
+
+// ---- A statement's memory ----------------------------------------------------------------------
+
+// 4 000 rows of about 600 bytes: their cross product's records are far past a few MiB, a hash of
+// the table's keyed rows about 2.5 MiB, the statements that read them otherwise are small.
+class StatementMemory : public DialectRules {
+protected:
+  void SetUp() override {
+    DialectRules::SetUp();
+    MakeTable("M", {{"Id", nxtInt32}, {"K", nxtInt32}, {"S", nxtNullString, 600}});
+    std::vector<std::vector<TVariant>> rows;
+    for (int i = 0; i < 4000; ++i) rows.push_back({i, i % 50, "řádek " + std::to_string(i)});
+    Fill("M", rows);
+  }
+  void TearDown() override {
+    nxSqlSetStatementMemoryBudget(Budget);
+    DialectRules::TearDown();
+  }
+  // The code of a statement run through the SQL statement, and its reply's error text.
+  std::pair<TnxErrorCode, std::string> Exec(const std::string& aText) {
+    TnxMemoryStream s;
+    if (Stmt->Prepare(stQuery, Utf8ToUtf16(aText), &s) != 0) return {~0u, StatementReplyText(s)};
+    TnxAbstractCursor* c = nullptr;
+    TnxMemoryStream reply;
+    const TnxErrorCode r = Stmt->Exec(c, omReadOnly, &reply);
+    if (c) TnxAbstractServerObject::Free(c);
+    return {r, r != 0 ? StatementReplyText(reply) : ""};
+  }
+  const std::int64_t Budget = nxSqlStatementMemoryBudget();
+};
+
+TEST_F(StatementMemory, AStatementPastItsMemoryFailsAndTheNextOnesRun) {
+  // Sorted, its records wait in memory until the last is made.
+  const std::string cross = "SELECT a.Id, b.S FROM M a, M b WHERE a.Id < 20 ORDER BY b.S, a.Id";
+  nxSqlSetStatementMemoryBudget(std::int64_t(8) << 20);
+  const auto [code, text] = Exec(cross);
+  EXPECT_EQ(code, static_cast<TnxErrorCode>(DBIERR_NOMEMORY)) << text;
+  EXPECT_NE(text.find("Příkaz by přesáhl paměť, kterou smí zabrat (záznamy výsledku"), std::string::npos) << text;
+  EXPECT_NE(text.find("smí 8192 KiB)."), std::string::npos) << text;
+  // The memory it held went back with it: the statements after it run under the same budget.
+  for (int i = 0; i < 2; ++i) {
+    ExpectRows("SELECT COUNT(*), MAX(S) FROM M WHERE K = 7", {"80|řádek 957"});
+    ExpectRows("SELECT COUNT(*) FROM M a, M b WHERE a.K = b.K AND a.Id < 10", {"800"});
+  }
+  // Under a budget that holds it, the same statement gives its rows.
+  nxSqlSetStatementMemoryBudget(std::int64_t(1) << 30);
+  EXPECT_EQ(Exec(cross), std::make_pair(TnxErrorCode(0), std::string()));
+}
+
+// A hash join whose keyed rows would pass the statement's memory reads its level by scans and
+// gives the same rows; with room the same query keys them.
+TEST_F(StatementMemory, AHashJoinPastItDeclinesToScans) {
+  const std::string text = "SELECT a.Id, b.Id FROM M a, M b WHERE a.K = b.K AND a.Id < 3";
+  auto run = [&](std::int64_t aBudget) {
+    nxSqlSetStatementMemoryBudget(aBudget);
+    TnxSqlStatementMemoryScope scope;
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(text);
+    auto* q = dynamic_cast<TnxSqlTableExp*>(b->StatementList().front());
+    b->BindDatabase(Proxy, nullptr);
+    ++Context->ContextID;
+    std::vector<std::string> rows = TableRows(q->GetResultTable(Context.get(), true));
+    std::sort(rows.begin(), rows.end());
+    std::string plan;
+    for (const std::string& l : nxSqlQueryPlan(q)) plan += l + "\n";
+    return std::make_pair(rows, plan);
+  };
+  const auto roomy = run(std::int64_t(1) << 30);
+  const auto tight = run(std::int64_t(2) << 20);
+  EXPECT_EQ(roomy.first.size(), 240u);
+  EXPECT_EQ(tight.first, roomy.first);
+  EXPECT_NE(roomy.second.find("hash"), std::string::npos) << roomy.second;
+  EXPECT_EQ(tight.second.find("hash"), std::string::npos) << tight.second;
 }
 
 }  // namespace
