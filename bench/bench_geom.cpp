@@ -319,6 +319,7 @@ BENCHMARK(BM_Area_Geos)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond)
 #endif
 // Both make the outline of the intersection of two polygons (ours AreasCrossing, GEOS
 // GEOSIntersection) and free it.
+// aim: 1.5
 BENCHMARK(BM_Intersection)->Apply(IntersectionArgs)->Unit(benchmark::kMicrosecond);
 #ifdef KORVI_BENCH_GEOS
 BENCHMARK(BM_Intersection_Geos)->Apply(IntersectionArgs)->Unit(benchmark::kMicrosecond);
@@ -337,6 +338,7 @@ BENCHMARK(BM_WGS84ToJTSK)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #ifdef KORVI_BENCH_PROJ
 BENCHMARK(BM_WGS84ToJTSK_Proj)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #endif
+// aim: 2.0
 BENCHMARK(BM_JTSKToWGS84)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #ifdef KORVI_BENCH_PROJ
 BENCHMARK(BM_JTSKToWGS84_Proj)->Arg(1000000)->Unit(benchmark::kMillisecond);
