@@ -288,7 +288,7 @@ constexpr std::size_t UnindexedTail = 512;
 // The cell of a coordinate in thousandths along one side, clamped to the grid.
 std::uint32_t CellOf(double V, double Min, double Cell, std::uint32_t Cells) {
   const double c = std::floor((V - Min) / Cell);
-  if (c <= 0) return 0;
+  if (!(c > 0)) return 0;  // below the grid, or no number
   return c >= Cells - 1 ? Cells - 1 : static_cast<std::uint32_t>(c);
 }
 }  // namespace
