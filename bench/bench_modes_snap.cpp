@@ -17,6 +17,8 @@
 // object origin is no search of the cache (the window's identification table answers it).
 //
 // Ours alone:
+//   BM_SnapOnlyWithModes/<kind> the same with the stored settings (the running modes' outlines
+//                          offered: each snap adds them to the cache and takes them out again)
 //   BM_Redraw/0, /1        a redraw of the same lines through the map window canvas without and
 //                          with the snap manager filling its cache
 //
@@ -36,7 +38,9 @@
 // The grid over the extents (31.12.2026): a snap alone on the full cache went from 1.0-2.2 ms
 // (every extent passed) to 0.6-1.8 us (the cells around the pointer), against GEOS's kept tree
 // 2.3-6.9 us; the fill with its first snap, which now builds the grid, 17-21 -> 22 ms (one run
-// each, cores 8 and 9, load 7).
+// each, cores 8 and 9, load 7). With the stored settings (the modes' outlines offered) a snap took
+// 875 us more: the outlines were looked for among all entries twice a snap; now the cache is cut
+// back to where it was (BM_SnapOnlyWithModes 875 -> 0.6 us, three repetitions, cores 12 and 13).
 
 #include <benchmark/benchmark.h>
 
@@ -48,6 +52,7 @@
 #include <random>
 #include <vector>
 
+#include "config/T_MapCfgStorage.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "mapview/T_MapProjection.h"
 #include "modes/M_Snap.h"
@@ -259,6 +264,22 @@ BENCHMARK_CAPTURE(BM_Snap, Cross, smCross)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Snap, Intersection, smIntersection)->Unit(benchmark::kMillisecond);
 // aim: 2.0
 BENCHMARK_CAPTURE(BM_Snap, Interpolation, smInterpolation)->Unit(benchmark::kMillisecond);
+void BM_SnapOnlyWithModes(benchmark::State& state) {
+  const auto mode = static_cast<TSnapMode>(state.range(0));
+  auto snap = NewSnapMgr(mode);
+  snap->LoadConfiguration(MakeRef<TMapCfgStorage>(), "Modes\\Snap");
+  if (!snap->GetOperatingModes()) {
+    state.SkipWithError("the stored settings offer no modes' outlines");
+    return;
+  }
+  Fill(*snap);
+  benchmark::DoNotOptimize(SnapOnce(*snap, mode, 0));
+  int i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(SnapOnce(*snap, mode, i++));
+  state.counters["entries"] = snap->OutlineCount(0);
+}
+BENCHMARK(BM_SnapOnlyWithModes)->Arg(smPoint)->Arg(smCross)->Unit(benchmark::kMicrosecond);
+
 // Every kind but the object origin, which asks the window's identification table, not the cache.
 // aim: 10.0
 BENCHMARK(BM_SnapOnly)->DenseRange(smPoint, smCross)->DenseRange(smIntersection, smInterpolation)->Unit(benchmark::kMicrosecond);

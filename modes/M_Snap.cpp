@@ -176,6 +176,7 @@ void TSnapMgr::RegisterConfiguration(const Ref<ICfgReg>& Reg, const std::string&
 void TSnapMgr::OutlineClear(int WinID) {
   TWinCache* c = Cache(WinID);
   if (!c) return;
+  ++FRemovals;
   // The room is taken once and kept: clearing releases the lines and objects, not the room.
   c->Entries.clear();
   c->Boxes.clear();
@@ -252,6 +253,7 @@ int TSnapMgr::OutlineCount(int WinID) {
 }
 
 void TSnapMgr::ObjectDelete(int WinID, const TSnapInfo& Info) {
+  ++FRemovals;
   if (TWinCache* c = Cache(WinID)) {
     auto& e = c->Entries;
     auto& b = c->Boxes;
@@ -387,6 +389,26 @@ void TSnapMgr::ForEntriesIn(TWinCache& C, double MinY, double MinX, double MaxY,
   for (std::size_t i = from; i < n; ++i) Visit(i);
 }
 
+void TSnapMgr::TakeBackModes(int WinID, TWinCache& C, std::size_t Entries, std::size_t Infos,
+                             std::uint64_t Removals) {
+  // Entries taken out meanwhile may have moved the modes' ones below the mark: then they are
+  // looked for.
+  if (FRemovals != Removals) {
+    ObjectDelete(WinID, ModesInfo());
+    return;
+  }
+  if (C.Entries.size() > Entries) {
+    C.Entries.erase(C.Entries.begin() + static_cast<std::ptrdiff_t>(Entries), C.Entries.end());
+    C.Boxes.erase(C.Boxes.begin() + static_cast<std::ptrdiff_t>(Entries), C.Boxes.end());
+  }
+  if (C.Grid.Count > Entries) C.Grid.Count = 0;
+  if (C.InfoCount > Infos) {
+    C.InfoCount = Infos;
+    C.InfoOf = 0;
+  }
+  FActive = false;
+}
+
 // --- searches ---------------------------------------------------------------------------------
 
 double TSnapMgr::Tolerance(const Ref<IMapProjection>& Projection) {
@@ -511,8 +533,12 @@ bool TSnapMgr::SnapAt(int WinID, const Ref<IMapProjection>& Projection, const TM
   const double t = Tolerance(Projection);
   Ref<IMapOMD> omd = ViewOMD();
   const bool modes = FCfg.OperatingModes && omd;
+  // The modes' outlines lie in the cache only while it snaps: added after every other entry and
+  // taken out again by cutting the cache back to where it was (a search of every entry for them
+  // took longer than the snap).
+  const std::size_t entries = c->Entries.size(), infos = c->InfoCount;
+  const std::uint64_t changes = FRemovals;
   if (modes) {
-    ObjectDelete(WinID, ModesInfo());
     ObjectAdd(WinID, ModesInfo());
     for (const TDynCoordFArray& line : omd->SnapOutline()) {
       auto l = std::make_shared<TDynCoordIArray>(line.size());
@@ -524,11 +550,10 @@ bool TSnapMgr::SnapAt(int WinID, const Ref<IMapProjection>& Projection, const TM
   try {
     ok = SnapBy(WinID, Projection, Mouse, t, SnapInfo, SnapCoord, Preview);
   } catch (...) {
-    if (modes) ObjectDelete(WinID, ModesInfo());
+    if (modes) TakeBackModes(WinID, *c, entries, infos, changes);
     throw;
   }
-  // The modes' outlines lie in the cache only while it snaps.
-  if (modes) ObjectDelete(WinID, ModesInfo());
+  if (modes) TakeBackModes(WinID, *c, entries, infos, changes);
   if (ok && !Preview) FCfg.SnapOnce = FCfg.SnapMode;
   return ok;
 }

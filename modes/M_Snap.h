@@ -141,6 +141,9 @@ private:
   template <class F>
   void ForEntriesIn(TWinCache& C, double MinY, double MinX, double MaxY, double MaxX, F&& Visit);
   static void BuildGrid(TWinCache& C);
+  // Takes out the running modes' outlines a snap added after Entries and their record after
+  // Infos, and ends their object; Removals is FRemovals before they were added.
+  void TakeBackModes(int WinID, TWinCache& C, std::size_t Entries, std::size_t Infos, std::uint64_t Removals);
   // The record of the active object in the window's cache, made at its first outline there.
   std::uint32_t ActiveInfo(TWinCache& C);
 
@@ -151,6 +154,8 @@ private:
   bool FActive = false;
   std::uint64_t FActiveNumber = 0;
   std::array<TWinCache, WindowCount> FOutline;
+  // Counts the clears and deletes of entries.
+  std::uint64_t FRemovals = 0;
 };
 
 }  // namespace korvi

@@ -545,6 +545,19 @@ TEST_F(TSnapLargeCache, AnswersAsEveryEntryTakenInTurnThroughDeletesAndLaterOutl
   // Drawn on top: a few, searched one by one beside the grid.
   AddLines(100, 4, 4);
   Check(6005, 100, 100);
+  // The running modes' outline is a target during the snap and gone after it, the rest as it was.
+  const TMapCoordF mode = CoordIToCoordF(CoordFToCoordI(TMapCoordF{Centre.Y + 150, Centre.X + 150}));
+  Omd->Outlines = {{mode, {mode.Y + 3, mode.X}}};
+  const int count = Snap->OutlineCount(0);
+  TSnapInfo info;
+  TMapCoordF p;
+  ASSERT_TRUE(SnapAt(smPoint, {mode.Y + 0.1, mode.X + 0.1}, info, p));
+  EXPECT_EQ(info.TableName, "OMD");
+  EXPECT_EQ(p, mode);
+  EXPECT_EQ(Snap->OutlineCount(0), count);
+  Omd->Outlines.clear();
+  EXPECT_FALSE(SnapAt(smPoint, {mode.Y + 0.1, mode.X + 0.1}, info, p));
+  Check(1, 6104, 200);
   // An object among the first ones goes: the last entry (the last object drawn) takes its place.
   Snap->ObjectDelete(0, TSnapInfo{ltGrf, "data.grf", Idt(17), {}});
   Gone[16] = true;
