@@ -8,7 +8,7 @@
 // so that after the first run both read their pages from their own cache; both keep temporary
 // tables and sorts in memory (our engine without a temporary store, SQLite's temp_store MEMORY);
 // neither syncs its commits: the statements' transactions on our side are plain ones (no
-// journal, nothing synced), so SQLite keeps its rollback journal at synchronous OFF.
+// journal, nothing synced), so SQLite keeps its journal in memory at synchronous OFF.
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +28,8 @@
 
 #ifdef KORVI_BENCH_SQLITE
 #include <sqlite3.h>
+
+#include "bench/SqlitePeerMode.h"
 #endif
 
 namespace korvi::sqlbench {
@@ -111,14 +113,14 @@ public:
 
 #ifdef KORVI_BENCH_SQLITE
 // A SQLite database in a file (in memory when none is named) with the same page cache as our
-// engine, temporary tables in memory and commits that are not synced (its rollback journal at
-// synchronous OFF), as our plain ones.
+// engine, temporary tables in memory and commits that are not synced (its journal in memory at
+// synchronous OFF: our plain commits keep no journal on disk), as our plain ones.
 class TSqlBenchLite {
 public:
   explicit TSqlBenchLite(const std::string& aFile = ":memory:") {
     if (sqlite3_open(aFile.c_str(), &Db) != SQLITE_OK) throw std::runtime_error("SQLite does not open " + aFile);
-    Exec("PRAGMA cache_size = -" + std::to_string(kBenchCacheMB * 1024) +
-         "; PRAGMA temp_store = MEMORY; PRAGMA synchronous = OFF");
+    Exec("PRAGMA cache_size = -" + std::to_string(kBenchCacheMB * 1024) + "; PRAGMA temp_store = MEMORY");
+    sqlitepeer::SetMode(Db, sqlitepeer::TMode::Unsynced);
   }
   ~TSqlBenchLite() { sqlite3_close(Db); }
   TSqlBenchLite(const TSqlBenchLite&) = delete;

@@ -4,8 +4,9 @@
 // transaction, committed as the layer commits: written, not forced to disk) and
 // RecordsRead (the whole table in key order into record buffers, texts included). SQLite gets
 // the same rows, the same batches with one transaction each, and reads them with one prepared
-// SELECT in key order, copying every column out as the layer's reader does. Both sides keep their
-// tables enciphered at rest (see TCipherVfs).
+// SELECT in key order, copying every column out as the layer's reader does. SQLite runs as its
+// users run it: plain pages of its default size and a page cache as large as our memory limit.
+// Our back end keeps every table it makes enciphered at rest, which the aims allow for.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -25,8 +26,7 @@
 #include "dbaccess/JIV_Vizer4.h"
 #include "bench/BenchGrid.h"
 #include "dbaccess/T_JivBrowser.h"
-#include "bench/SqliteCipherVfs.h"
-#include "engine/mappers/nxllCipher.h"
+#include "bench/SqlitePeerMode.h"
 #include "rtl/Format.h"
 
 using namespace korvi;
@@ -97,53 +97,26 @@ struct TEngineSide {
   }
 };
 
-using namespace korvi::sqlitecipher;
-
+// aMaxRam is our side's memory limit in MB; SQLite's page cache gets as much.
 struct TSqliteSide {
   std::string Folder = TempFolder("sqlite");
   sqlite3* Db = nullptr;
-  TSqliteSide() {
-    if (sqlite3_open_v2((Folder + "/b.db").c_str(), &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        TCipherVfs::Get().Vfs.zName) != SQLITE_OK)
-      std::abort();
-    Exec(("PRAGMA page_size=" + std::to_string(kPageBytes)).c_str());
-    int reserve = kCipherSpace;
-    if (sqlite3_file_control(Db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve) != SQLITE_OK) std::abort();
+  explicit TSqliteSide(int aMaxRam) {
+    if (sqlite3_open((Folder + "/b.db").c_str(), &Db) != SQLITE_OK) std::abort();
     // The access layer's RecordsAdd commits each batch as the engine's plain commit does: the
     // blocks are written to the files, nothing is forced to disk and no journal is kept (one
     // fdatasync for a million records, against three to four per commit with SQLite's defaults,
     // FULL sync and a journal file made and deleted each time). SQLite gets the same guarantee:
     // no sync, the rollback journal in memory. Before this the pair compared our unsynced
     // commits with SQLite's durable ones.
-    Exec("PRAGMA synchronous=OFF");
-    Exec("PRAGMA journal_mode=MEMORY");
+    sqlitepeer::SetMode(Db, sqlitepeer::TMode::Unsynced);
+    Exec(("PRAGMA cache_size=-" + std::to_string(aMaxRam * 1024)).c_str());
     Exec("CREATE TABLE B (Id INTEGER PRIMARY KEY, Grp INTEGER NOT NULL, Name TEXT NOT NULL, Val REAL NOT NULL)");
-    // The coding relies on the page size and the reserved bytes having taken.
-    int kept = -1;
-    sqlite3_file_control(Db, "main", SQLITE_FCNTL_RESERVE_BYTES, &kept);
-    if (kept != kCipherSpace || PageSize() != kPageBytes) std::abort();
-  }
-  int PageSize() {
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(Db, "PRAGMA page_size", -1, &s, nullptr);
-    const int size = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
-    sqlite3_finalize(s);
-    return size;
   }
   ~TSqliteSide() {
     sqlite3_close(Db);
     std::error_code ec;
     fs::remove_all(Folder, ec);
-  }
-  // For the reads; aMaxRam is our side's memory limit in MB. At 1024 the engine's table stays in
-  // its cache and is decoded once; SQLite's page cache gets as much, so its table stays too. At
-  // 50 the engine's table (about 90 MB of blocks) does not fit and every pass reads and decodes
-  // every block again; SQLite's table is smaller (about 30 MB) and would fit in 50 MB, so it
-  // keeps its default cache (2 MB) and, like ours, reads and decodes every page on every pass.
-  // The fills keep SQLite's default cache at both limits: given the engine's 1024 MB its fill
-  // took longer. Set before the fill, so that both caches are as the fill left them.
-  void CacheAsEngine(int aMaxRam) {
-    if (aMaxRam >= 1024) Exec(("PRAGMA cache_size=-" + std::to_string(aMaxRam * 1024)).c_str());
   }
   // A failed statement aborts: a pair whose SQLite side failed would time nothing.
   void Exec(const char* Sql) {
@@ -189,14 +162,15 @@ void BM_RecordsAdd(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 // Both: 1 000 000 rows in batches of 1 000, one transaction per batch, not synced (ours the
-// layer's plain commit, SQLite synchronous=OFF with its journal in memory), every block or page
-// written enciphered with the engine's cipher.
+// layer's plain commit, SQLite synchronous=OFF with its journal in memory); our blocks written
+// enciphered (the back end enciphers every table), SQLite's pages plain as its users keep them,
+// both with a cache of our memory limit.
 // aim: 1.0
 BENCHMARK(BM_RecordsAdd)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The argument is our memory limit; SQLite runs alike under both, so that each has its twin.
 void BM_RecordsAdd_Sqlite(benchmark::State& state) {
-  TSqliteSide side;
+  TSqliteSide side(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
     side.Empty();
@@ -227,15 +201,15 @@ void BM_RecordsRead(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
-// Both: the whole table in key order, every column copied out, outside transactions; every
-// block or page read from the file deciphered and checked (at 50 on every pass, at 1024 once,
-// the table then staying in the cache on both sides).
+// Both: the whole table in key order, every column copied out, outside transactions, with caches
+// of the same size; our blocks read from the file deciphered and checked (at 50 on every pass,
+// at 1024 once, the table then staying in the cache), SQLite's plain pages as its users keep them
+// (its table of about 30 MB fits in 50 MB).
 // aim: 1.0
 BENCHMARK(BM_RecordsRead)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RecordsRead_Sqlite(benchmark::State& state) {
-  TSqliteSide side;
-  side.CacheAsEngine(static_cast<int>(state.range(0)));
+  TSqliteSide side(static_cast<int>(state.range(0)));
   side.Fill();
   std::int64_t sum = 0;
   struct TRow {
@@ -282,8 +256,7 @@ void BM_EngineReadOverSqlite(benchmark::State& state) {
   TEngineSide engine(static_cast<int>(state.range(0)));
   Ref<IjivTable> t = engine.Open(true);
   engine.Fill(t);
-  TSqliteSide lite;
-  lite.CacheAsEngine(static_cast<int>(state.range(0)));
+  TSqliteSide lite(static_cast<int>(state.range(0)));
   lite.Fill();
   const int size = t->GetRecordSize();
   std::vector<std::uint8_t> recs(static_cast<std::size_t>(size) * kBatch, 0);
@@ -353,11 +326,11 @@ std::int64_t WallNs() {
 // gave its blocks back). On a virtual machine that hands freed memory back to its host, making
 // such memory present cost about 2 ms a MB against 0.05 ms for memory used again within a second,
 // so the fill at 1024 pays for all of its blocks where the fill at 50 pays for 50 MB and then
-// reuses what it evicts; it is the larger share of the fill the busier the host is. SQLite keeps
-// 2 MB of pages here; given a cache as large as the engine's, its fill took about a fifth longer.
+// reuses what it evicts; it is the larger share of the fill the busier the host is. SQLite gets a
+// cache as large as the engine's, as in the pair (its fill then pays for fresh memory as ours does).
 void BM_EngineAddOverSqlite(benchmark::State& state) {
   TEngineSide engine(static_cast<int>(state.range(0)));
-  TSqliteSide lite;
+  TSqliteSide lite(static_cast<int>(state.range(0)));
   std::int64_t engineNs = 0, sqliteNs = 0;
   std::vector<double> ratios, wallRatios;
   for (auto _ : state) {

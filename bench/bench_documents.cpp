@@ -42,7 +42,7 @@
 #ifdef KORVI_BENCH_SQLITE
 #include <sqlite3.h>
 
-#include "bench/SqliteCipherVfs.h"
+#include "bench/SqlitePeerMode.h"
 #endif
 
 using namespace korvi;
@@ -322,14 +322,12 @@ private:
 // 512 KiB, take the running checksum, pack the parts of the compressible kind with zlib at its
 // default level, and store each part as one row, committing eight parts at a time (the store's
 // journalled groups of `DocumentPartsPerCommit`; SQLite a transaction around each group, with
-// its default synchronous=FULL); reading takes every part back in order, unpacks it and checks
-// it. Both take the content from the same memory where it lies (ours through a stream over it)
-// and gather it whole in memory. The store's tables are enciphered at rest (every block coded on
-// its way to the file and decoded on its way back); SQLite's pages go through the same cipher in
-// the same way (bench/SqliteCipherVfs.h, pages of the engine's 8 KB blocks). Until 19 December
-// SQLite committed every part on its own, eight times the commits the store made, its pages were
-// plain, and ours copied the whole content into a memory stream before writing it, which SQLite's
-// side never did.
+// durable commits as its users run them: WAL with synchronous=FULL); reading takes every part back
+// in order, unpacks it and checks it. Both take the content from the same memory where it lies
+// (ours through a stream over it) and gather it whole in memory. The store's tables are
+// enciphered at rest, as the back end keeps every table it makes (every block coded on its way to
+// the file and decoded on its way back); SQLite is run as its users run it, with plain pages of
+// its default size. The aim of 1.5 is what the cipher's work may cost beyond the peer's.
 void DocWriteRead(benchmark::State& state, bool Compressible) {
   const std::string& d = DocContent(Compressible);
   std::int32_t id = 0;
@@ -359,12 +357,12 @@ BENCHMARK(BM_DocWriteRead100MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->
 void SqliteDocWriteRead(benchmark::State& state, bool Compressible) {
   const std::string& d = DocContent(Compressible);
   const std::string folder = BenchFolder("sqlite");
-  // The store's tables are enciphered at rest, block by block with the engine's cipher: SQLite's
-  // pages are coded the same way (bench/SqliteCipherVfs.h).
-  sqlite3* db = sqlitecipher::OpenCoded(folder + "/doc.db");
+  // SQLite as its users run it: plain pages, durable commits in WAL at synchronous=FULL.
+  sqlite3* db = nullptr;
+  if (sqlite3_open((folder + "/doc.db").c_str(), &db) != SQLITE_OK) std::abort();
+  sqlitepeer::SetMode(db, sqlitepeer::TMode::Durable);
   sqlite3_exec(db, "CREATE TABLE DocP(DocId INTEGER, Part INTEGER, Compress INTEGER, Crc INTEGER, Data BLOB, "
                    "PRIMARY KEY(DocId, Part))", nullptr, nullptr, nullptr);
-  if (!sqlitecipher::CodedAsEngine(db)) std::abort();
   sqlite3_stmt* ins = nullptr;
   sqlite3_stmt* sel = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO DocP VALUES(?,?,?,?,?)", -1, &ins, nullptr);

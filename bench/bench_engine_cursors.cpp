@@ -2,11 +2,13 @@
 // 20-character name, about 40 bytes) in a table with a unique index on Id, on disk in both.
 // - a read of every row, a scan with a 1% filter, 100 000 key seeks, a 10% range;
 // - 100 000 inserts in one transaction and 1 000 single ones: our plain commits (no journal, no
-//   sync) against SQLite with synchronous=OFF, our fail-safe commits (journal and files synced)
-//   against synchronous=FULL, both in rollback-journal mode;
+//   sync) against SQLite with its journal in memory and synchronous=OFF, our fail-safe commits
+//   (journal and files synced) against SQLite as its users run durable commits, WAL with
+//   synchronous=FULL (its rollback journal at FULL as a second reading without a twin,
+//   BM_Insert1000SingleJournal_Sqlite);
 // - an index build over the 1 000 000 rows and deleting half the rows: our plain commits there
-//   too, against SQLite with synchronous=OFF; a pack, which syncs the files it rebuilt, against
-//   VACUUM at synchronous=FULL;
+//   too, against SQLite's journal in memory at synchronous=OFF; a pack, which syncs the files it
+//   rebuilt, against VACUUM in WAL at synchronous=FULL;
 // - RecordGetBatch in MB/s; the cost of the cursor's call frame with and without the session
 //   statistics (seoKeepSessionStats).
 // Each pair is BM_<Case> (ours) and BM_<Case>_Sqlite; tools/bench-ratios gives the ratios.
@@ -32,6 +34,8 @@
 
 #ifdef KORVI_BENCH_SQLITE
 #include <sqlite3.h>
+
+#include "bench/SqlitePeerMode.h"
 #endif
 
 using namespace korvi;
@@ -477,14 +481,16 @@ BENCHMARK(BM_Seek100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 // aim: 1.0
 BENCHMARK(BM_Range10pct)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_RecordGetBatch)->Unit(benchmark::kMillisecond)->Iterations(5);
-// 100 000 rows in one transaction into an indexed table: our plain commit, SQLite with
-// synchronous=OFF (neither syncs).
+// 100 000 rows in one transaction into an indexed table: our plain commit, SQLite with its
+// journal in memory and synchronous=OFF (neither syncs nor journals on disk).
 // aim: 1.0
 BENCHMARK(BM_Insert100kOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
-// 1 000 rows each in a transaction of its own: our plain commits, SQLite with synchronous=OFF.
+// 1 000 rows each in a transaction of its own: our plain commits, SQLite with its journal in
+// memory and synchronous=OFF.
 // aim: 1.0
 BENCHMARK(BM_Insert1000Single)->Unit(benchmark::kMillisecond)->Iterations(1);
-// The same with every commit durable: ours fail-safe (journal and files synced), SQLite FULL.
+// The same with every commit durable: ours fail-safe (journal and files synced), SQLite in WAL
+// with synchronous=FULL.
 // aim: 1.0
 BENCHMARK(BM_Insert1000SingleFailSafe)->Unit(benchmark::kMillisecond)->Iterations(1);
 // An index on Grp built over the 1 000 000 rows and committed (SQLite synchronous=OFF).
@@ -504,8 +510,8 @@ BENCHMARK(BM_IndexRebuildLoop)
 BENCHMARK(BM_DeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
 // The table of 200 000 rows with every second row deleted made compact again and synced: our pack
 // (a task that copies the live rows into a new table, builds its index, syncs it and swaps it in),
-// SQLite's VACUUM at synchronous=FULL (which rebuilds the whole file). Both end durable but do not
-// sync alike: SQLite about four times (its journal twice, the folder, the database), ours five
+// SQLite's VACUUM in WAL at synchronous=FULL (which rebuilds the whole file into its log). Both end
+// durable but do not sync alike: SQLite at its commit (and its checkpoints), ours five
 // (the folder after the copy's marker, the new table once filled, the swap's marker and the
 // folder, the folder after the renames). Our copy runs on the task's thread, which the processor
 // column (this thread's) does not count: the wall times compare the whole work.
@@ -518,12 +524,11 @@ BENCHMARK(BM_FrameCallWithSessionStats);
 
 class TLite {
 public:
-  // Durable: synchronous=FULL, as our fail-safe commits; else OFF, as our plain ones.
-  explicit TLite(bool aDurable = false) {
+  // Durable as our fail-safe commits, else unsynced as our plain ones (bench/SqlitePeerMode.h).
+  explicit TLite(sqlitepeer::TMode aMode = sqlitepeer::TMode::Unsynced) {
     std::string path = Folder.Path + "/t.db";
     sqlite3_open(path.c_str(), &Db);
-    Exec("PRAGMA journal_mode=DELETE");
-    Exec(aDurable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
+    sqlitepeer::SetMode(Db, aMode);
     Exec("PRAGMA cache_size=-1048576");
   }
   ~TLite() { sqlite3_close(Db); }
@@ -648,8 +653,8 @@ void BM_Insert100kOneTransaction_Sqlite(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100000);
 }
 
-void SqliteInsert1000Single(benchmark::State& state, bool aSync) {
-  TLite l(aSync);
+void SqliteInsert1000Single(benchmark::State& state, sqlitepeer::TMode aMode) {
+  TLite l(aMode);
   l.Exec("CREATE TABLE s(id INTEGER NOT NULL, grp INTEGER, code INTEGER, name TEXT)");
   l.Exec("CREATE UNIQUE INDEX s_id ON s(id)");
   sqlite3_stmt* s = l.Prepare("INSERT INTO s VALUES(?,?,?,?)");
@@ -659,8 +664,13 @@ void SqliteInsert1000Single(benchmark::State& state, bool aSync) {
   sqlite3_finalize(s);
   state.SetItemsProcessed(state.iterations() * 1000);
 }
-void BM_Insert1000SingleFailSafe_Sqlite(benchmark::State& state) { SqliteInsert1000Single(state, true); }
-void BM_Insert1000Single_Sqlite(benchmark::State& state) { SqliteInsert1000Single(state, false); }
+void BM_Insert1000SingleFailSafe_Sqlite(benchmark::State& state) {
+  SqliteInsert1000Single(state, sqlitepeer::TMode::Durable);
+}
+void BM_Insert1000SingleJournal_Sqlite(benchmark::State& state) {
+  SqliteInsert1000Single(state, sqlitepeer::TMode::DurableJournal);
+}
+void BM_Insert1000Single_Sqlite(benchmark::State& state) { SqliteInsert1000Single(state, sqlitepeer::TMode::Unsynced); }
 
 void BM_IndexBuild1M_Sqlite(benchmark::State& state) {
   TLite& l = TLite::Shared();
@@ -695,7 +705,7 @@ void BM_DeleteHalf_Sqlite(benchmark::State& state) {
 }
 
 void BM_Pack_Sqlite(benchmark::State& state) {
-  TLite l(true);
+  TLite l(sqlitepeer::TMode::Durable);
   for (auto _ : state) {
     state.PauseTiming();
     l.Build("p", 200000);
@@ -712,6 +722,7 @@ BENCHMARK(BM_Seek100k_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Range10pct_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Insert100kOneTransaction_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Insert1000SingleFailSafe_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Insert1000SingleJournal_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Insert1000Single_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_IndexBuild1M_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DeleteHalf_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -5,7 +5,8 @@
 // - range scans: every record of one group (about 100) through the group index, each record read;
 // - BLOBs: one 1 MiB value written and committed, and one read back.
 // Both keep their data in a file of 4 KiB pages with an ample cache; SQLite holds its file
-// exclusively (as our table files are opened) and uses its rollback journal, as ours does.
+// exclusively (as our table files are opened); its durable commits run as its users run them,
+// in WAL with synchronous=FULL (ours append to a rollback journal and sync it: the same durability).
 // The same work inside the timed loops: SQLite binds its values and runs its prepared statement,
 // we build the record (and the key we look for) from the same values with the field setters and
 // run the record and index engines; the name text is made the same way on both sides.
@@ -30,6 +31,8 @@
 
 #ifdef KORVI_BENCH_SQLITE
 #include <sqlite3.h>
+
+#include "bench/SqlitePeerMode.h"
 #endif
 
 using namespace korvi;
@@ -143,7 +146,7 @@ void BM_Insert1M(benchmark::State& state) {
   state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
 }
 // Both put in 1 000 000 records with their two indices in one durable transaction (ours
-// fail-safe, SQLite synchronous=FULL, both with a rollback journal).
+// fail-safe with its rollback journal, SQLite in WAL with synchronous=FULL).
 // aim: 0.9
 BENCHMARK(BM_Insert1M)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
@@ -294,8 +297,7 @@ struct TLite {
   TLite() {
     Db = LiteOpen(Dir.File("bench.db"));
     Exec("PRAGMA locking_mode=EXCLUSIVE");
-    Exec("PRAGMA journal_mode=DELETE");
-    Exec("PRAGMA synchronous=FULL");
+    sqlitepeer::SetMode(Db, sqlitepeer::TMode::Durable);
     Exec("PRAGMA cache_size=-1048576");
     Exec("CREATE TABLE t(id INTEGER NOT NULL, grp INTEGER, code INTEGER, name TEXT)");
     Exec("CREATE UNIQUE INDEX t_id ON t(id)");
@@ -397,8 +399,7 @@ struct TLiteBlobs {
   TLiteBlobs() {
     Db = LiteOpen(Dir.File("blobs.db"));
     Exec("PRAGMA locking_mode=EXCLUSIVE");
-    Exec("PRAGMA journal_mode=DELETE");
-    Exec("PRAGMA synchronous=FULL");
+    sqlitepeer::SetMode(Db, sqlitepeer::TMode::Durable);
     Exec("PRAGMA cache_size=-262144");
     Exec("CREATE TABLE b(id INTEGER PRIMARY KEY, v BLOB)");
   }

@@ -3,10 +3,12 @@
 //   its database and transaction context, an exclusive table lock and the table's record engine.
 //   Fail-safe (the commit's images appended to the folder's journal and synced: one sync; the
 //   table file is written and synced when the journal ends, every 4 MiB of it, before the next
-//   epoch of the journal begins) against SQLite in its rollback-journal
-//   mode with synchronous=FULL (four syncs); plain commits (nothing synced) against
-//   synchronous=OFF. SQLite in its exclusive locking mode: it holds its file as our server holds
-//   its table files, with no file lock taken per commit.
+//   epoch of the journal begins) against SQLite as its users run durable commits: WAL with
+//   synchronous=FULL (the commit appended to the log and synced once); plain commits (nothing
+//   synced, no journal on disk) against its journal in memory with synchronous=OFF. SQLite in its
+//   exclusive locking mode: it holds its file as our server holds its table files, with no file
+//   lock taken per commit. BM_ServerCommitJournal_Sqlite is the second reading of the durable
+//   side: SQLite's rollback journal with synchronous=FULL (about four syncs a commit), no twin.
 // - reads of a cached table (10 000 rows of 100 bytes) by one session, each one as a cursor reads
 //   outside transactions (the table's content lock around the record engine's read), while another
 //   session on its own thread commits fail-safe in a loop: to another table of the folder, or to
@@ -33,6 +35,8 @@
 
 #ifdef KORVI_BENCH_SQLITE
 #include <sqlite3.h>
+
+#include "bench/SqlitePeerMode.h"
 #endif
 
 using namespace korvi;
@@ -220,10 +224,8 @@ void LiteCheck(sqlite3* aDb, int aResult, const char* aWhat) {
     throw std::runtime_error(std::string(aWhat) + ": " + (aDb ? sqlite3_errmsg(aDb) : sqlite3_errstr(aResult)));
 }
 
-// Arg "failsafe": synchronous=FULL (1) or OFF (0), in the exclusive locking mode, in which SQLite
-// keeps its rollback journal and zeroes its header at the end of a commit.
-void BM_ServerCommit_Sqlite(benchmark::State& state) {
-  const bool full = state.range(0) != 0;
+// Arg "failsafe": durable (1) or unsynced (0), in SQLite's exclusive locking mode.
+void SqliteCommits(benchmark::State& state, sqlitepeer::TMode aMode) {
   TTempFolder dir;
   sqlite3* db = nullptr;
   int r = sqlite3_open(dir.File("bench.db").c_str(), &db);
@@ -235,8 +237,7 @@ void BM_ServerCommit_Sqlite(benchmark::State& state) {
     return s;
   };
   exec("PRAGMA locking_mode=EXCLUSIVE");
-  exec("PRAGMA journal_mode=DELETE");
-  exec(full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
+  sqlitepeer::SetMode(db, aMode);
   exec("CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT)");
   exec("BEGIN");
   sqlite3_stmt* ins = prepare("INSERT INTO t VALUES(?, ?)");
@@ -263,6 +264,13 @@ void BM_ServerCommit_Sqlite(benchmark::State& state) {
   sqlite3_close(db);
   state.counters["commits/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+void BM_ServerCommit_Sqlite(benchmark::State& state) {
+  SqliteCommits(state, state.range(0) != 0 ? sqlitepeer::TMode::Durable : sqlitepeer::TMode::Unsynced);
+}
+void BM_ServerCommitJournal_Sqlite(benchmark::State& state) { SqliteCommits(state, sqlitepeer::TMode::DurableJournal); }
+
+BENCHMARK(BM_ServerCommitJournal_Sqlite)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_ServerCommit_Sqlite)
     ->ArgName("failsafe")
     ->Arg(1)

@@ -1,8 +1,9 @@
 // The engine storage against SQLite on comparable work:
 // - small committed transactions: one 100-byte change in a table of 100 blocks (rows), committed
-//   durably (our fail-safe commit with its rollback journal; SQLite in its rollback-journal mode
-//   with synchronous=FULL and its exclusive locking mode: it holds its file as our storage holds
-//   its table files, with no file lock taken per commit);
+//   durably (our fail-safe commit with its rollback journal; SQLite as its users run durable
+//   commits, WAL with synchronous=FULL, in its exclusive locking mode: it holds its file as our
+//   storage holds its table files, with no file lock taken per commit); its rollback journal at
+//   synchronous=FULL is the second reading (BM_CommitJournal_Sqlite, no twin);
 // - cached random reads of a record by its reference: one random record of 10 000 (an Int32 and
 //   100 bytes of text) read through the record engine from a warm cache, against a prepared
 //   SELECT of one row by its rowid (SQLite's reference) on a warm page cache;
@@ -34,6 +35,8 @@
 
 #ifdef KORVI_BENCH_SQLITE
 #include <sqlite3.h>
+
+#include "bench/SqlitePeerMode.h"
 #endif
 
 using namespace korvi;
@@ -236,16 +239,15 @@ void LiteCheck(sqlite3* aDb, int aResult, const char* aWhat) {
 struct TSqliteFixture {
   TTempFolder Dir;
   sqlite3* Db = nullptr;
-  TSqliteFixture(int aRows, int aRowBytes, bool aExclusive) {
+  TSqliteFixture(int aRows, int aRowBytes, bool aExclusive, sqlitepeer::TMode aMode) {
     std::string path = Dir.File("bench.db");
     int r = sqlite3_open(path.c_str(), &Db);
     if (r != SQLITE_OK) throw std::runtime_error(std::string("sqlite3_open: ") + sqlite3_errstr(r));
-    // Exclusive: SQLite holds its file as our table files are held, takes no file locks per
-    // statement and, in its rollback-journal mode, keeps the journal and zeroes its header at the
-    // end of a commit. Normal: it makes and deletes the journal per commit.
+    // Exclusive: SQLite holds its file as our table files are held and takes no file locks per
+    // statement (in its rollback-journal mode it keeps the journal and zeroes its header at the
+    // end of a commit; in WAL it keeps the log's index in its own memory).
     if (aExclusive) Exec("PRAGMA locking_mode=EXCLUSIVE");
-    Exec("PRAGMA journal_mode=DELETE");
-    Exec("PRAGMA synchronous=FULL");
+    sqlitepeer::SetMode(Db, aMode);
     Exec("PRAGMA cache_size=-131072");
     Exec("CREATE TABLE t(id INTEGER PRIMARY KEY, v BLOB)");
     Exec("BEGIN");
@@ -269,8 +271,8 @@ struct TSqliteFixture {
   }
 };
 
-void BM_Commit_Sqlite(benchmark::State& state) {
-  TSqliteFixture f(nxCommitBlocks, 100, true);
+void SqliteCommits(benchmark::State& state, sqlitepeer::TMode aMode) {
+  TSqliteFixture f(nxCommitBlocks, 100, true, aMode);
   sqlite3_stmt* s = f.Prepare("UPDATE t SET v=? WHERE id=?");
   std::string v(100, 'y');
   std::uint32_t k = 0;
@@ -284,11 +286,15 @@ void BM_Commit_Sqlite(benchmark::State& state) {
   sqlite3_finalize(s);
   state.counters["commits/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+void BM_Commit_Sqlite(benchmark::State& state) { SqliteCommits(state, sqlitepeer::TMode::Durable); }
+void BM_CommitJournal_Sqlite(benchmark::State& state) { SqliteCommits(state, sqlitepeer::TMode::DurableJournal); }
 BENCHMARK(BM_Commit_Sqlite)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_CommitJournal_Sqlite)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
 
-// The same rows, one read by its rowid.
+// The same rows, one read by its rowid (SQLite's default rollback journal: a read in WAL would
+// also look in the log's index, which a user reading a table that does not change does not need).
 void BM_CachedRecordRead_Sqlite(benchmark::State& state) {
-  TSqliteFixture f(0, 0, true);
+  TSqliteFixture f(0, 0, true, sqlitepeer::TMode::DurableJournal);
   {
     f.Exec("BEGIN");
     sqlite3_stmt* ins = f.Prepare("INSERT INTO t VALUES(?, ?)");
@@ -350,9 +356,10 @@ struct TLiteBlobFile {
   sqlite3* Db = nullptr;
   TLiteBlobFile() {
     if (sqlite3_open(Dir.File("blobs.db").c_str(), &Db) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
-    for (const char* s : {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL",
-                          "PRAGMA cache_size=-262144", "CREATE TABLE b(id INTEGER PRIMARY KEY, v BLOB)"})
-      Exec(s);
+    // Durable as our fail-safe commits, the way SQLite's users run it (WAL, synchronous=FULL).
+    Exec("PRAGMA locking_mode=EXCLUSIVE");
+    sqlitepeer::SetMode(Db, sqlitepeer::TMode::Durable);
+    for (const char* s : {"PRAGMA cache_size=-262144", "CREATE TABLE b(id INTEGER PRIMARY KEY, v BLOB)"}) Exec(s);
   }
   ~TLiteBlobFile() { sqlite3_close(Db); }
   void Exec(const char* aSql) {

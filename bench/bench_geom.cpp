@@ -319,6 +319,7 @@ BENCHMARK(BM_Area_Geos)->ArgsProduct(PolygonArgs)->Unit(benchmark::kMicrosecond)
 #endif
 // Both make the outline of the intersection of two polygons (ours AreasCrossing, GEOS
 // GEOSIntersection) and free it.
+// aim: 1.5
 BENCHMARK(BM_Intersection)->Apply(IntersectionArgs)->Unit(benchmark::kMicrosecond);
 #ifdef KORVI_BENCH_GEOS
 BENCHMARK(BM_Intersection_Geos)->Apply(IntersectionArgs)->Unit(benchmark::kMicrosecond);
@@ -326,6 +327,7 @@ BENCHMARK(BM_Intersection_Geos)->Apply(IntersectionArgs)->Unit(benchmark::kMicro
 // Both thin a line of 10 000 points to a tolerance, as a caller asks for a simpler line: ours
 // drops the point nearest the line of its neighbours first (ReducePolyline), GEOS splits the
 // line at the farthest point (Douglas and Peucker, GEOSSimplify); both return the new line.
+// aim: 1.5
 BENCHMARK(BM_Simplify)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 #ifdef KORVI_BENCH_GEOS
 BENCHMARK(BM_Simplify_Geos)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
@@ -333,10 +335,12 @@ BENCHMARK(BM_Simplify_Geos)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 // The line at a distance, ours only (see the top of the file).
 BENCHMARK(BM_Offset)->Unit(benchmark::kMicrosecond);
 // Both convert the same 1 000 000 points (ours one by one, PROJ in one call over arrays).
+// aim: 2.0
 BENCHMARK(BM_WGS84ToJTSK)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #ifdef KORVI_BENCH_PROJ
 BENCHMARK(BM_WGS84ToJTSK_Proj)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #endif
+// aim: 2.0
 BENCHMARK(BM_JTSKToWGS84)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #ifdef KORVI_BENCH_PROJ
 BENCHMARK(BM_JTSKToWGS84_Proj)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -290,6 +290,9 @@ struct TGrfSqlite {
   // A file that opens answers for its million rows, else it is built anew.
   bool Open(int Flags) {
     if (sqlite3_open_v2((Folder + "/g.db").c_str(), &Db, Flags, nullptr) != SQLITE_OK) return false;
+    // The page cache as large as our engine's (MaxRAM=1024), as a user of SQLite sets it for a
+    // file of this size; its default 2 MB would make the reader go to the file system's cache.
+    if (sqlite3_exec(Db, "PRAGMA cache_size=-1048576", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     if (Flags & SQLITE_OPEN_CREATE) return true;
     sqlite3_stmt* st = nullptr;
     bool whole = sqlite3_prepare_v2(Db, "SELECT MAX(id) FROM g", -1, &st, nullptr) == SQLITE_OK &&

@@ -424,7 +424,7 @@ void BM_LayerRedraw100k(benchmark::State& State) {
   State.counters["ink"] = Ink(img);
   Dump(img, "layer");
 }
-// aim: 2.0
+// aim: 1.5
 BENCHMARK(BM_LayerRedraw100k)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1)->MinTime(3);
 
 void BM_LayerRedraw100k_Sqlite(benchmark::State& State) {

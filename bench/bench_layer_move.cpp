@@ -21,11 +21,12 @@
 // lock table is in it), writes every object in a second one (a failed write takes them all back)
 // and releases the locks in a third; SQLite does the lock inserts, the writes and the lock
 // deletes each in one transaction. Both sides keep what they write in memory-backed folders
-// (/dev/shm where there is one) and neither syncs: SQLite runs with synchronous=OFF. Both keep
-// the objects' table enciphered at rest: the engine codes every block a commit writes into the
-// table file (its journal takes the coded images), SQLite every page its checkpoints write into
-// the database file (its write-ahead log stays plain); the temporary locks are in memory on both
-// sides. Each iteration moves every object once more.
+// (/dev/shm where there is one) and neither syncs: SQLite runs as its users run unsynced work,
+// its journal in memory with synchronous=OFF. The engine keeps the objects' table enciphered at
+// rest, as the back end keeps every table it makes (every block a commit writes into the table
+// file is coded); SQLite's pages are plain, as its users keep them, and the aim of 3.0 is what
+// that work and the layer's own may cost beyond the peer's. The temporary locks are in memory on
+// both sides. Each iteration moves every object once more.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -58,7 +59,7 @@
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "ui/R_Msg.h"
 #include "bench/LayerBenchKit.h"
-#include "bench/SqliteCipherVfs.h"
+#include "bench/SqlitePeerMode.h"
 
 using namespace korvi;
 using namespace korvi::layerbench;
@@ -266,17 +267,15 @@ void BM_LayerMove10k(benchmark::State& State) {
 BENCHMARK(BM_LayerMove10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // SQLite with the same objects as rows (identity, extent and the shape as a blob of doubles) and
-// a lock table keyed as the server's, in memory as the server's temporary locks are. The objects'
-// file is enciphered at rest as the engine's tables are (bench/SqliteCipherVfs.h: its pages of
-// 8 KB coded with the engine's cipher when they go into the file, decoded when read from it).
+// a lock table keyed as the server's, in memory as the server's temporary locks are; plain pages,
+// the journal in memory, nothing synced.
 struct TMoveSqlite {
   std::string Folder = MoveFolder("sqlite");
   sqlite3* Db = nullptr;
   sqlite3_stmt *Lock = nullptr, *Read = nullptr, *Write = nullptr, *Unlock = nullptr;
   TMoveSqlite() {
-    Db = sqlitecipher::OpenCoded(Folder + "/move.db");
-    Exec("PRAGMA synchronous=OFF");
-    if (Text("PRAGMA journal_mode=WAL") != "wal") std::abort();
+    if (sqlite3_open((Folder + "/move.db").c_str(), &Db) != SQLITE_OK) std::abort();
+    sqlitepeer::SetMode(Db, sqlitepeer::TMode::Unsynced);
     Exec("PRAGMA cache_size=-65536");
     // The temporary locks live in memory, as the server's temporary lock table does.
     Exec("ATTACH DATABASE ':memory:' AS mem");
@@ -285,7 +284,6 @@ struct TMoveSqlite {
     Exec("CREATE TABLE mem.locks (tablename TEXT, kind INTEGER, level INTEGER, specif INTEGER, number INTEGER, "
          "lockuser INTEGER, locktime REAL, expiretime REAL, description TEXT, "
          "PRIMARY KEY (tablename, kind, level, specif, number))");
-    if (!sqlitecipher::CodedAsEngine(Db)) std::abort();
     const std::vector<TDynCoordFArray> shapes = MoveShapes();
     Exec("BEGIN");
     sqlite3_stmt* ins = Prepare("INSERT INTO objects VALUES (2, 1, 0, ?, ?, ?, ?, ?, ?)");

@@ -1,12 +1,15 @@
 // The snap manager with a full cache: 199 999 outline entries (short polylines of four vertices,
 // 600 000 segments over two kilometres square, as a dense map at a small scale offers them).
 //
-// Pairs against GEOS's STRtree (both sides start from the same segments of a redraw and give one
-// snap's answer):
+// Pairs against GEOS's STRtree, as its users keep one (built once, queried many times):
 //   BM_Snap<Kind>          ours: the window's cache filled with the drawn lines (clear, one object
-//                          per entry, each line shared) and one snap of that kind at a pointer
+//                          per entry, each line shared) and one snap of that kind at a pointer,
+//                          which builds the cache's grid of extents
 //   BM_Snap<Kind>_Geos     GEOS: an STRtree of the same vertices or segments built, and the same
 //                          answer found through it (nearest item, then the same arithmetic on it)
+//   BM_SnapOnly/<kind>     ours: one snap on a cache filled once, its grid kept (the time a right
+//                          click waits)
+//   BM_SnapOnly_Geos/<kind> GEOS: the same answer through a tree built once and kept
 // Kinds: Point (nearest vertex), Nearest (nearer end of the nearest segment), Center (its
 // midpoint), Line (the nearest point on it), Cross (its nearest crossing within the tolerance:
 // GEOS queries the tolerance square for the crossing segments), Intersection and Interpolation
@@ -14,11 +17,14 @@
 // object origin is no search of the cache (the window's identification table answers it).
 //
 // Ours alone:
-//   BM_SnapOnly/<kind>     one snap on a cache filled once (the time a right click waits)
+//   BM_SnapOnlyWithModes/<kind> the same with the stored settings (the running modes' outlines
+//                          offered: each snap adds them to the cache and takes them out again)
 //   BM_Redraw/0, /1        a redraw of the same lines through the map window canvas without and
 //                          with the snap manager filling its cache
 //
-// Aims: each pair within 2x of GEOS, and a snap under 16 ms.
+// Aims: the fill with its first snap within 2x of GEOS's build with its first query; one snap on
+// the kept cache within 10x of a query of GEOS's kept tree (ours keeps the drawn lines as the
+// redraw hands them, a grid over their extents, and asks each object's layer whether it snaps).
 //
 // Measured (release, pinned to two cores shared with other helpers' builds and benchmarks, load
 // average 12-19 on eight cores, tools/bench-ratios with five interleaved process runs a side,
@@ -29,6 +35,12 @@
 // crossing 5.1 -> 2.6 ms, three interleaved runs of each build), and the cache's own reused
 // object records halved the cost of filling it: a redraw of the 199 999 lines without the cache
 // 367-379 ms, with it 465 -> 428 ms (processor time, medians of five interleaved runs).
+// The grid over the extents (31.12.2026): a snap alone on the full cache went from 1.0-2.2 ms
+// (every extent passed) to 0.6-1.8 us (the cells around the pointer), against GEOS's kept tree
+// 2.3-6.9 us; the fill with its first snap, which now builds the grid, 17-21 -> 22 ms (one run
+// each, cores 8 and 9, load 7). With the stored settings (the modes' outlines offered) a snap took
+// 875 us more: the outlines were looked for among all entries twice a snap; now the cache is cut
+// back to where it was (BM_SnapOnlyWithModes 875 -> 0.6 us, three repetitions, cores 12 and 13).
 
 #include <benchmark/benchmark.h>
 
@@ -40,6 +52,7 @@
 #include <random>
 #include <vector>
 
+#include "config/T_MapCfgStorage.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "mapview/T_MapProjection.h"
 #include "modes/M_Snap.h"
@@ -230,6 +243,8 @@ void BM_SnapOnly(benchmark::State& state) {
   const auto mode = static_cast<TSnapMode>(state.range(0));
   auto snap = NewSnapMgr(mode);
   Fill(*snap);
+  // The first snap after a redraw builds the grid (timed in BM_Snap); the rest keep it.
+  benchmark::DoNotOptimize(SnapOnce(*snap, mode, 0));
   int i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(SnapOnce(*snap, mode, i++));
   state.counters["entries"] = snap->OutlineCount(0);
@@ -249,7 +264,24 @@ BENCHMARK_CAPTURE(BM_Snap, Cross, smCross)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Snap, Intersection, smIntersection)->Unit(benchmark::kMillisecond);
 // aim: 2.0
 BENCHMARK_CAPTURE(BM_Snap, Interpolation, smInterpolation)->Unit(benchmark::kMillisecond);
+void BM_SnapOnlyWithModes(benchmark::State& state) {
+  const auto mode = static_cast<TSnapMode>(state.range(0));
+  auto snap = NewSnapMgr(mode);
+  snap->LoadConfiguration(MakeRef<TMapCfgStorage>(), "Modes\\Snap");
+  if (!snap->GetOperatingModes()) {
+    state.SkipWithError("the stored settings offer no modes' outlines");
+    return;
+  }
+  Fill(*snap);
+  benchmark::DoNotOptimize(SnapOnce(*snap, mode, 0));
+  int i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(SnapOnce(*snap, mode, i++));
+  state.counters["entries"] = snap->OutlineCount(0);
+}
+BENCHMARK(BM_SnapOnlyWithModes)->Arg(smPoint)->Arg(smCross)->Unit(benchmark::kMicrosecond);
+
 // Every kind but the object origin, which asks the window's identification table, not the cache.
+// aim: 10.0
 BENCHMARK(BM_SnapOnly)->DenseRange(smPoint, smCross)->DenseRange(smIntersection, smInterpolation)->Unit(benchmark::kMicrosecond);
 
 #ifdef KORVI_BENCH_GEOS
@@ -419,6 +451,21 @@ void BM_Snap_Geos(benchmark::State& state, TSnapMode Mode) {
   }
 }
 
+// One query of a tree built once and kept, the same answer as BM_SnapOnly's.
+void BM_SnapOnly_Geos(benchmark::State& state) {
+  const auto mode = static_cast<TSnapMode>(state.range(0));
+  TGeosTree tree(mode == smPoint || mode == smInterpolation);
+  const bool twoSteps = mode == smIntersection || mode == smInterpolation;
+  // GEOS builds the tree at its first query: outside the timing, as our grid's build.
+  benchmark::DoNotOptimize(twoSteps ? GeosTwoSteps(tree, mode, 0) : GeosSnap(tree, mode, 0));
+  int i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(twoSteps ? GeosTwoSteps(tree, mode, i) : GeosSnap(tree, mode, i));
+    ++i;
+  }
+}
+
+BENCHMARK(BM_SnapOnly_Geos)->DenseRange(smPoint, smCross)->DenseRange(smIntersection, smInterpolation)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Snap_Geos, Point, smPoint)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Snap_Geos, Nearest, smNearest)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Snap_Geos, Center, smCenter)->Unit(benchmark::kMillisecond);

@@ -469,6 +469,7 @@ void BM_InArea_Geos(benchmark::State& state) {
 
 // The area of the nested rings: ours AreaSize (even-odd, crossings looked for), GEOS GEOSArea of
 // the same rings as polygons with holes.
+// aim: 1.5
 BENCHMARK(BM_AreaSize)->Unit(benchmark::kMillisecond);
 #ifdef KORVI_BENCH_GEOS
 BENCHMARK(BM_AreaSize_Geos)->Unit(benchmark::kMillisecond);

@@ -176,9 +176,11 @@ void TSnapMgr::RegisterConfiguration(const Ref<ICfgReg>& Reg, const std::string&
 void TSnapMgr::OutlineClear(int WinID) {
   TWinCache* c = Cache(WinID);
   if (!c) return;
+  ++FRemovals;
   // The room is taken once and kept: clearing releases the lines and objects, not the room.
   c->Entries.clear();
   c->Boxes.clear();
+  c->Grid.Count = 0;
   c->InfoCount = 0;
   c->InfoOf = 0;
   if (c->Entries.capacity() < static_cast<std::size_t>(MaxOutlines)) {
@@ -251,11 +253,14 @@ int TSnapMgr::OutlineCount(int WinID) {
 }
 
 void TSnapMgr::ObjectDelete(int WinID, const TSnapInfo& Info) {
+  ++FRemovals;
   if (TWinCache* c = Cache(WinID)) {
     auto& e = c->Entries;
     auto& b = c->Boxes;
     for (std::size_t i = e.size(); i-- > 0;) {
       if (!SameObject(c->Infos[e[i].Info], Info)) continue;
+      // An entry of the grid goes or another takes its place: the grid no longer holds.
+      if (i < c->Grid.Count) c->Grid.Count = 0;
       // The last used entry takes the freed place; the freed last one lets go of its line.
       if (i + 1 != e.size()) {
         e[i] = std::move(e.back());
@@ -269,6 +274,137 @@ void TSnapMgr::ObjectDelete(int WinID, const TSnapInfo& Info) {
       --c->InfoCount;
       c->InfoOf = 0;
     }
+  }
+  FActive = false;
+}
+
+// --- the grid of the extents --------------------------------------------------------------------
+
+namespace {
+// An entry meeting more cells than this is kept apart (Large) and looked at by every search.
+constexpr std::uint64_t LargeCells = 16;
+// Entries added after the grid was built that a search still passes one by one; with more the
+// grid is built anew.
+constexpr std::size_t UnindexedTail = 512;
+
+// The cell of a coordinate in thousandths along one side, clamped to the grid.
+std::uint32_t CellOf(double V, double Min, double Cell, std::uint32_t Cells) {
+  const double c = std::floor((V - Min) / Cell);
+  if (!(c > 0)) return 0;  // below the grid, or no number
+  return c >= Cells - 1 ? Cells - 1 : static_cast<std::uint32_t>(c);
+}
+}  // namespace
+
+void TSnapMgr::BuildGrid(TWinCache& C) {
+  TGrid& g = C.Grid;
+  const std::size_t n = C.Entries.size();
+  g.Count = n;
+  g.Rows = g.Cols = 0;
+  g.Start.clear();
+  g.Items.clear();
+  g.Large.clear();
+  std::uint32_t minY = std::numeric_limits<std::uint32_t>::max(), minX = minY, maxY = 0, maxX = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (C.Entries[i].Count == 0) continue;
+    const TBox& b = C.Boxes[i];
+    minY = std::min(minY, b.MinY);
+    minX = std::min(minX, b.MinX);
+    maxY = std::max(maxY, b.MaxY);
+    maxX = std::max(maxX, b.MaxX);
+  }
+  if (minY > maxY) return;  // no entry with a vertex
+  const double h = double(maxY) - minY + 1, w = double(maxX) - minX + 1;
+  // About one cell an entry, and no side of more cells than entries.
+  const double count = static_cast<double>(n);
+  g.Cell = std::max({std::sqrt(h * w / count), std::max(h, w) / count, 1.0});
+  g.MinY = minY;
+  g.MinX = minX;
+  g.Rows = static_cast<std::uint32_t>(std::ceil(h / g.Cell));
+  g.Cols = static_cast<std::uint32_t>(std::ceil(w / g.Cell));
+  g.Rows = std::max<std::uint32_t>(g.Rows, 1);
+  g.Cols = std::max<std::uint32_t>(g.Cols, 1);
+  g.Start.assign(static_cast<std::size_t>(g.Rows) * g.Cols + 1, 0);
+  // Counted, summed, then filled in ascending order of the entries.
+  auto cells = [&](const TBox& b, std::uint32_t& r0, std::uint32_t& r1, std::uint32_t& c0, std::uint32_t& c1) {
+    r0 = CellOf(b.MinY, g.MinY, g.Cell, g.Rows);
+    r1 = CellOf(b.MaxY, g.MinY, g.Cell, g.Rows);
+    c0 = CellOf(b.MinX, g.MinX, g.Cell, g.Cols);
+    c1 = CellOf(b.MaxX, g.MinX, g.Cell, g.Cols);
+    return std::uint64_t(r1 - r0 + 1) * (c1 - c0 + 1);
+  };
+  std::uint32_t r0, r1, c0, c1;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (C.Entries[i].Count == 0) continue;
+    if (cells(C.Boxes[i], r0, r1, c0, c1) > LargeCells) continue;
+    for (std::uint32_t r = r0; r <= r1; ++r)
+      for (std::uint32_t c = c0; c <= c1; ++c) ++g.Start[static_cast<std::size_t>(r) * g.Cols + c + 1];
+  }
+  for (std::size_t k = 1; k < g.Start.size(); ++k) g.Start[k] += g.Start[k - 1];
+  g.Items.resize(g.Start.back());
+  std::vector<std::uint32_t> next(g.Start.begin(), g.Start.end() - 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (C.Entries[i].Count == 0) continue;
+    if (cells(C.Boxes[i], r0, r1, c0, c1) > LargeCells) {
+      g.Large.push_back(static_cast<std::uint32_t>(i));
+      continue;
+    }
+    for (std::uint32_t r = r0; r <= r1; ++r)
+      for (std::uint32_t c = c0; c <= c1; ++c)
+        g.Items[next[static_cast<std::size_t>(r) * g.Cols + c]++] = static_cast<std::uint32_t>(i);
+  }
+}
+
+template <class F>
+void TSnapMgr::ForEntriesIn(TWinCache& C, double MinY, double MinX, double MaxY, double MaxX, F&& Visit) {
+  const std::size_t n = C.Entries.size();
+  TGrid& g = C.Grid;
+  if (g.Count > n) g.Count = 0;
+  if (n - g.Count > UnindexedTail) BuildGrid(C);
+  std::size_t from = 0;  // the entries from here on are passed one by one
+  if (g.Count > 0 && g.Rows > 0) {
+    from = g.Count;
+    const double top = g.MinY + double(g.Rows) * g.Cell, right = g.MinX + double(g.Cols) * g.Cell;
+    const bool meets = MaxY >= g.MinY && MinY <= top && MaxX >= g.MinX && MinX <= right;
+    const std::uint32_t r0 = CellOf(MinY, g.MinY, g.Cell, g.Rows), r1 = CellOf(MaxY, g.MinY, g.Cell, g.Rows);
+    const std::uint32_t c0 = CellOf(MinX, g.MinX, g.Cell, g.Cols), c1 = CellOf(MaxX, g.MinX, g.Cell, g.Cols);
+    const std::uint64_t cells = meets ? std::uint64_t(r1 - r0 + 1) * (c1 - c0 + 1) : 0;
+    if (cells > std::max<std::uint64_t>(64, g.Count / 16)) {
+      // A reach over much of the grid (the contour following's wide search): every entry.
+      from = 0;
+    } else {
+      std::vector<std::uint32_t>& found = C.Found;
+      found.assign(g.Large.begin(), g.Large.end());
+      if (cells > 0)
+        for (std::uint32_t r = r0; r <= r1; ++r)
+          for (std::uint32_t c = c0; c <= c1; ++c) {
+            const std::size_t k = static_cast<std::size_t>(r) * g.Cols + c;
+            found.insert(found.end(), g.Items.begin() + g.Start[k], g.Items.begin() + g.Start[k + 1]);
+          }
+      // In the entries' order, each once: the searches keep the first of equally near answers.
+      std::sort(found.begin(), found.end());
+      found.erase(std::unique(found.begin(), found.end()), found.end());
+      for (std::uint32_t i : found) Visit(static_cast<std::size_t>(i));
+    }
+  }
+  for (std::size_t i = from; i < n; ++i) Visit(i);
+}
+
+void TSnapMgr::TakeBackModes(int WinID, TWinCache& C, std::size_t Entries, std::size_t Infos,
+                             std::uint64_t Removals) {
+  // Entries taken out meanwhile may have moved the modes' ones below the mark: then they are
+  // looked for.
+  if (FRemovals != Removals) {
+    ObjectDelete(WinID, ModesInfo());
+    return;
+  }
+  if (C.Entries.size() > Entries) {
+    C.Entries.erase(C.Entries.begin() + static_cast<std::ptrdiff_t>(Entries), C.Entries.end());
+    C.Boxes.erase(C.Boxes.begin() + static_cast<std::ptrdiff_t>(Entries), C.Boxes.end());
+  }
+  if (C.Grid.Count > Entries) C.Grid.Count = 0;
+  if (C.InfoCount > Infos) {
+    C.InfoCount = Infos;
+    C.InfoOf = 0;
   }
   FActive = false;
 }
@@ -289,9 +425,9 @@ TSnapMgr::TFound TSnapMgr::NearestVertex(int WinID, const TMapCoordF& P, double 
   double best = T;
   const auto& entries = c->Entries;
   const TBox* boxes = c->Boxes.data();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  ForEntriesIn(*c, r.MinY, r.MinX, r.MaxY, r.MaxX, [&](std::size_t i) {
     const TBox& x = boxes[i];
-    if (x.MaxY < r.MinY || x.MinY > r.MaxY || x.MaxX < r.MinX || x.MinX > r.MaxX) continue;
+    if (x.MaxY < r.MinY || x.MinY > r.MaxY || x.MaxX < r.MinX || x.MinX > r.MaxX) return;
     const TEntry& e = entries[i];
     for (std::uint32_t k = 0; k < e.Count; ++k) {
       const TMapCoordF v = ToF(e.Points[k]);
@@ -303,7 +439,7 @@ TSnapMgr::TFound TSnapMgr::NearestVertex(int WinID, const TMapCoordF& P, double 
         f.A = v;
       }
     }
-  }
+  });
   return f;
 }
 
@@ -315,11 +451,11 @@ TSnapMgr::TFound TSnapMgr::NearestSegment(int WinID, const TMapCoordF& P, double
   double best = T, bestEnd = 0;
   const auto& entries = c->Entries;
   const TBox* boxes = c->Boxes.data();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  ForEntriesIn(*c, r.MinY, r.MinX, r.MaxY, r.MaxX, [&](std::size_t i) {
     const TBox& x = boxes[i];
-    if (x.MaxY < r.MinY || x.MinY > r.MaxY || x.MaxX < r.MinX || x.MinX > r.MaxX) continue;
+    if (x.MaxY < r.MinY || x.MinY > r.MaxY || x.MaxX < r.MinX || x.MinX > r.MaxX) return;
     const TEntry& e = entries[i];
-    if (e.Count < 2) continue;
+    if (e.Count < 2) return;
     const std::uint32_t segments = e.AutoClose ? e.Count : e.Count - 1;
     for (std::uint32_t k = 0; k < segments; ++k) {
       const TMapCoordF a = ToF(e.Points[k]);
@@ -339,7 +475,7 @@ TSnapMgr::TFound TSnapMgr::NearestSegment(int WinID, const TMapCoordF& P, double
         f.B = b;
       }
     }
-  }
+  });
   return f;
 }
 
@@ -351,11 +487,11 @@ bool TSnapMgr::NearestCrossing(int WinID, const TAbscissa& S, const TMapCoordF& 
   double best = T;
   bool found = false;
   const TBox* boxes = c->Boxes.data();
-  for (std::size_t i = 0; i < c->Entries.size(); ++i) {
+  ForEntriesIn(*c, r.MinY, r.MinX, r.MaxY, r.MaxX, [&](std::size_t i) {
     const TBox& b = boxes[i];
-    if (b.MaxY < r.MinY || b.MinY > r.MaxY || b.MaxX < r.MinX || b.MinX > r.MaxX) continue;
+    if (b.MaxY < r.MinY || b.MinY > r.MaxY || b.MaxX < r.MinX || b.MinX > r.MaxX) return;
     const TEntry& e = c->Entries[i];
-    if (e.Count < 2) continue;
+    if (e.Count < 2) return;
     const std::uint32_t segments = e.AutoClose ? e.Count : e.Count - 1;
     for (std::uint32_t k = 0; k < segments; ++k) {
       const TAbscissa s{ToF(e.Points[k]), ToF(e.Points[k + 1 == e.Count ? 0 : k + 1])};
@@ -368,7 +504,7 @@ bool TSnapMgr::NearestCrossing(int WinID, const TAbscissa& S, const TMapCoordF& 
         found = true;
       }
     }
-  }
+  });
   return found;
 }
 
@@ -397,8 +533,12 @@ bool TSnapMgr::SnapAt(int WinID, const Ref<IMapProjection>& Projection, const TM
   const double t = Tolerance(Projection);
   Ref<IMapOMD> omd = ViewOMD();
   const bool modes = FCfg.OperatingModes && omd;
+  // The modes' outlines lie in the cache only while it snaps: added after every other entry and
+  // taken out again by cutting the cache back to where it was (a search of every entry for them
+  // took longer than the snap).
+  const std::size_t entries = c->Entries.size(), infos = c->InfoCount;
+  const std::uint64_t changes = FRemovals;
   if (modes) {
-    ObjectDelete(WinID, ModesInfo());
     ObjectAdd(WinID, ModesInfo());
     for (const TDynCoordFArray& line : omd->SnapOutline()) {
       auto l = std::make_shared<TDynCoordIArray>(line.size());
@@ -410,11 +550,10 @@ bool TSnapMgr::SnapAt(int WinID, const Ref<IMapProjection>& Projection, const TM
   try {
     ok = SnapBy(WinID, Projection, Mouse, t, SnapInfo, SnapCoord, Preview);
   } catch (...) {
-    if (modes) ObjectDelete(WinID, ModesInfo());
+    if (modes) TakeBackModes(WinID, *c, entries, infos, changes);
     throw;
   }
-  // The modes' outlines lie in the cache only while it snaps.
-  if (modes) ObjectDelete(WinID, ModesInfo());
+  if (modes) TakeBackModes(WinID, *c, entries, infos, changes);
   if (ok && !Preview) FCfg.SnapOnce = FCfg.SnapMode;
   return ok;
 }
@@ -558,11 +697,11 @@ bool TSnapMgr::FollowEdge(int WinID, const TAbscissa& A, double& Len, TAbscisses
   // offer none.
   const double minY = (std::min(A.P1.Y, A.P2.Y) - 2 * Tol) * 1000, maxY = (std::max(A.P1.Y, A.P2.Y) + 2 * Tol) * 1000;
   const double minX = (std::min(A.P1.X, A.P2.X) - 2 * Tol) * 1000, maxX = (std::max(A.P1.X, A.P2.X) + 2 * Tol) * 1000;
-  for (std::size_t i = 0; i < c->Entries.size(); ++i) {
+  ForEntriesIn(*c, minY, minX, maxY, maxX, [&](std::size_t i) {
     const TBox& b = c->Boxes[i];
-    if (b.MaxY < minY || b.MinY > maxY || b.MaxX < minX || b.MinX > maxX) continue;
+    if (b.MaxY < minY || b.MinY > maxY || b.MaxX < minX || b.MinX > maxX) return;
     const TEntry& e = c->Entries[i];
-    if (e.Count < 2) continue;
+    if (e.Count < 2) return;
     const std::uint32_t segments = e.AutoClose ? e.Count : e.Count - 1;
     for (std::uint32_t k = 0; k < segments; ++k) {
       const TMapCoordF cp = ToF(e.Points[k]);
@@ -584,7 +723,7 @@ bool TSnapMgr::FollowEdge(int WinID, const TAbscissa& A, double& Len, TAbscisses
       add(e, y, cp);
       add(e, y, wp);
     }
-  }
+  });
   // The junction is the nearest start along A.
   for (const TAbscissa& l : Lines) Len = std::min(Len, StationOnLine(l.P1, A.P1, A.P2));
   auto removeIf = [&](auto Pred) {

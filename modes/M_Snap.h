@@ -93,9 +93,23 @@ private:
   struct TBox {
     std::uint32_t MinY = 0, MinX = 0, MaxY = 0, MaxX = 0;
   };
+  // A grid over the extents of the first Count entries, kept until an entry among them goes or
+  // the cache is cleared (entries added after them are searched one by one until there are many,
+  // so the running modes' outlines added and taken away at every snap keep it). An entry lies in
+  // every cell its extent meets; one that meets more than LargeCells cells is in Large instead.
+  // Cell c's entries are Items[Start[c]] to Items[Start[c + 1]], in ascending order.
+  struct TGrid {
+    std::size_t Count = 0;
+    double MinY = 0, MinX = 0, Cell = 1;
+    std::uint32_t Rows = 0, Cols = 0;
+    std::vector<std::uint32_t> Start, Items, Large;
+  };
   struct TWinCache {
     std::vector<TEntry> Entries;
     std::vector<TBox> Boxes;
+    TGrid Grid;
+    // The candidates of one search, its memory kept.
+    std::vector<std::uint32_t> Found;
     // The objects of the entries: the first InfoCount records are used, the rest keep their
     // memory for the next redraw. InfoOf is the active object's number whose record is last.
     std::vector<TSnapInfo> Infos;
@@ -122,6 +136,14 @@ private:
   bool SnapBy(int WinID, const Ref<IMapProjection>& Projection, const TMapCoordF& Mouse, double T,
               TSnapInfo& SnapInfo, TMapCoordF& SnapCoord, bool Preview);
   void AddEntry(TWinCache& C, TSharedCoordsI Line, bool AutoClose);
+  // Calls Visit(i) for every entry whose extent may meet the rectangle (in thousandths), in
+  // ascending order of i, building the grid first when it lags behind the entries.
+  template <class F>
+  void ForEntriesIn(TWinCache& C, double MinY, double MinX, double MaxY, double MaxX, F&& Visit);
+  static void BuildGrid(TWinCache& C);
+  // Takes out the running modes' outlines a snap added after Entries and their record after
+  // Infos, and ends their object; Removals is FRemovals before they were added.
+  void TakeBackModes(int WinID, TWinCache& C, std::size_t Entries, std::size_t Infos, std::uint64_t Removals);
   // The record of the active object in the window's cache, made at its first outline there.
   std::uint32_t ActiveInfo(TWinCache& C);
 
@@ -132,6 +154,8 @@ private:
   bool FActive = false;
   std::uint64_t FActiveNumber = 0;
   std::array<TWinCache, WindowCount> FOutline;
+  // Counts the clears and deletes of entries.
+  std::uint64_t FRemovals = 0;
 };
 
 }  // namespace korvi

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
 
 #include "base/R_Log.h"
 #include "config/T_CfgReg.h"
@@ -455,6 +458,114 @@ TEST_F(TSnapFixture, TheWindowCanvasFillsTheCacheWithLinesOfTheirOwn) {
     EXPECT_EQ(info.Idt, Idt(c.Object));
     EXPECT_EQ(info.TableName, "data.grf");
   }
+}
+
+// A cache large enough to be searched through its grid: thousands of short lines and a few long
+// ones across the whole area, snapped at points beside vertices and along segments. The answers
+// are checked against every entry's vertices and segments taken one by one; again after an
+// object among the first ones was deleted (the grid no longer holds) and after more objects were
+// drawn on top of it (entries the grid does not hold yet).
+class TSnapLargeCache : public TSnapFixture {
+protected:
+  std::mt19937 Rng{11};
+  std::vector<std::vector<TMapCoordF>> Lines;  // by object number - 1, as stored (millimetres)
+  std::vector<bool> Gone;
+
+  void AddLines(int Count, double Reach, int Vertices) {
+    std::uniform_real_distribution<double> at(-100, 100), step(-Reach, Reach);
+    for (int i = 0; i < Count; ++i) {
+      TDynCoordFArray l;
+      TMapCoordF p{Centre.Y + at(Rng), Centre.X + at(Rng)};
+      for (int k = 0; k < Vertices; ++k) {
+        l.push_back(p);
+        p = TMapCoordF{p.Y + step(Rng), p.X + step(Rng)};
+      }
+      std::vector<TMapCoordF> stored;
+      for (const TMapCoordF& v : l) stored.push_back(CoordIToCoordF(CoordFToCoordI(v)));
+      Lines.push_back(stored);
+      Gone.push_back(false);
+      AddObject(static_cast<int>(Lines.size()), {l});
+    }
+  }
+  static double Distance(const TMapCoordF& A, const TMapCoordF& B) { return std::hypot(A.Y - B.Y, A.X - B.X); }
+  static TMapCoordF OnSegment(const TMapCoordF& P, const TMapCoordF& A, const TMapCoordF& B) {
+    const double dy = B.Y - A.Y, dx = B.X - A.X, len2 = dy * dy + dx * dx;
+    const double t = len2 == 0 ? 0 : std::clamp(((P.Y - A.Y) * dy + (P.X - A.X) * dx) / len2, 0.0, 1.0);
+    return {A.Y + t * dy, A.X + t * dx};
+  }
+  // The nearest vertex, or the midpoint of the nearest segment, within the tolerance: (object, point).
+  std::pair<int, TMapCoordF> Expected(TSnapMode Mode, const TMapCoordF& P) {
+    double best = T();
+    std::pair<int, TMapCoordF> r{0, {}};
+    for (std::size_t o = 0; o < Lines.size(); ++o) {
+      if (Gone[o]) continue;
+      const auto& l = Lines[o];
+      for (std::size_t k = 0; k < l.size(); ++k) {
+        if (Mode == smPoint) {
+          if (Distance(P, l[k]) < best) r = {static_cast<int>(o + 1), l[k]}, best = Distance(P, l[k]);
+        } else if (k + 1 < l.size()) {
+          const double d = Distance(P, OnSegment(P, l[k], l[k + 1]));
+          if (d < best) r = {static_cast<int>(o + 1), {(l[k].Y + l[k + 1].Y) / 2, (l[k].X + l[k + 1].X) / 2}}, best = d;
+        }
+      }
+    }
+    return r;
+  }
+  // Snaps beside vertices and along segments of the objects given (numbers from 1) and compares.
+  void Check(int FirstObject, int Objects, int Pointers) {
+    std::uniform_int_distribution<int> pick(FirstObject - 1, FirstObject - 1 + Objects - 1);
+    std::uniform_real_distribution<double> along(0.3, 0.7), aside(-0.2, 0.2);
+    int found = 0;
+    for (int n = 0; n < Pointers; ++n) {
+      const auto& l = Lines[static_cast<std::size_t>(pick(Rng))];
+      const std::size_t k = static_cast<std::size_t>(n) % (l.size() - 1);
+      const TSnapMode mode = n % 2 ? smPoint : smCenter;
+      const double u = mode == smPoint ? 0 : along(Rng);
+      const TMapCoordF p{l[k].Y + u * (l[k + 1].Y - l[k].Y) + aside(Rng), l[k].X + u * (l[k + 1].X - l[k].X) + aside(Rng)};
+      SCOPED_TRACE(std::string(SnapModeCaption(mode)) + " at " + std::to_string(p.Y) + ", " + std::to_string(p.X));
+      const auto [object, point] = Expected(mode, p);
+      TSnapInfo info;
+      TMapCoordF q;
+      ASSERT_EQ(SnapAt(mode, p, info, q), object != 0);
+      if (object == 0) continue;
+      ++found;
+      EXPECT_EQ(info.Idt, Idt(object));
+      EXPECT_NEAR(q.Y, point.Y, 1e-9);
+      EXPECT_NEAR(q.X, point.X, 1e-9);
+    }
+    EXPECT_GT(found, Pointers / 2) << "most pointers lie within the tolerance of something";
+  }
+};
+
+TEST_F(TSnapLargeCache, AnswersAsEveryEntryTakenInTurnThroughDeletesAndLaterOutlines) {
+  AddLines(6000, 4, 4);
+  AddLines(4, 120, 3);  // long lines across many cells of the grid
+  Check(1, 6004, 400);
+  Check(6001, 4, 60);
+  // Drawn on top: a few, searched one by one beside the grid.
+  AddLines(100, 4, 4);
+  Check(6005, 100, 100);
+  // The running modes' outline is a target during the snap and gone after it, the rest as it was.
+  const TMapCoordF mode = CoordIToCoordF(CoordFToCoordI(TMapCoordF{Centre.Y + 150, Centre.X + 150}));
+  Omd->Outlines = {{mode, {mode.Y + 3, mode.X}}};
+  const int count = Snap->OutlineCount(0);
+  TSnapInfo info;
+  TMapCoordF p;
+  ASSERT_TRUE(SnapAt(smPoint, {mode.Y + 0.1, mode.X + 0.1}, info, p));
+  EXPECT_EQ(info.TableName, "OMD");
+  EXPECT_EQ(p, mode);
+  EXPECT_EQ(Snap->OutlineCount(0), count);
+  Omd->Outlines.clear();
+  EXPECT_FALSE(SnapAt(smPoint, {mode.Y + 0.1, mode.X + 0.1}, info, p));
+  Check(1, 6104, 200);
+  // An object among the first ones goes: the last entry (the last object drawn) takes its place.
+  Snap->ObjectDelete(0, TSnapInfo{ltGrf, "data.grf", Idt(17), {}});
+  Gone[16] = true;
+  Check(6104, 1, 30);
+  Check(1, 6104, 300);
+  // Many more: the grid is made anew over all of them.
+  AddLines(2000, 4, 4);
+  Check(1, 8104, 400);
 }
 
 TEST(SnapSettings, KeysRoundTripAndTheNextModeStartsAsTheChosenOne) {
