@@ -35,17 +35,17 @@ open_level_at_town_scale
 # The tree: Ctrl+O, a click, Enter, the mask's OK.
 tree_x=700
 tree_y=560
-keys_to "$main" ctrl+o
+start_creation
 click_at "$tree_x" "$tree_y"
 xdotool key Return
 if try_window 'varování$' 10; then keys_to "$win" Return; fi
-wait_window '^Solitérní strom - zakládání'
+wait_window '^Solitérní strom - zakládání' 60
 keys_to "$win" Return
 wait_gone '^Solitérní strom - zakládání'
 sleep 1
 # The lawn (level 80 "Trávník"): four corners, Enter, the mask's OK.
 click_at 437 104
-keys_to "$main" ctrl+o
+start_creation
 for p in "800 450" "1000 450" "1000 620" "800 620"; do
   xdotool mousemove --sync $p click 1
   sleep 0.4

@@ -63,13 +63,14 @@ red_pixels() {
   convert "$last_shot" -crop "40x80+$(($1 - 20))+$(($2 - 20))" +repage txt:- 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if (($3 > 170 && $3 - $4 > 60 && $3 - $5 > 60) || ($4 > 80 && $4 - $3 > 40 && $4 - $5 > 40)) n++ } END { print n + 0 }'
 }
-# Screenshots taken every half second, for six seconds at most, until at least 8 pixels of the
+# Screenshots taken every half second, for twenty seconds at most (a loaded machine flashes
+# slowly), until at least 8 pixels of the
 # crop (WIDTHxHEIGHT+X+Y) pass the colour test (an awk condition on the red $3, green $4 and blue
 # $5 of a pixel): a found object flashes for a while before it stays marked. The count of the
 # last screenshot is printed; it is kept as $2.
 wait_for_pixels() {
   local crop=$1 file=$2 test=$3 n=0
-  for _ in $(seq 12); do
+  for _ in $(seq 40); do
     sleep 0.5
     last_shot="$root/$file"
     import -window root "$last_shot" 2>/dev/null
@@ -78,6 +79,20 @@ wait_for_pixels() {
     [ "$n" -ge 8 ] && break
   done
   echo "$n"
+}
+# Starts object creation with Ctrl+O and waits until the status bar's field of the running modes
+# shows the change (at most 15 s): on a loaded machine the click that places the object must not
+# reach the map before the creation mode runs.
+start_creation() {
+  local before now
+  before=$(import -window root -crop 700x22+780+976 +repage rgb:- 2>/dev/null | md5sum)
+  keys_to "$main" ctrl+o
+  for _ in $(seq 75); do
+    now=$(import -window root -crop 700x22+780+976 +repage rgb:- 2>/dev/null | md5sum)
+    [ "$now" != "$before" ] && break
+    sleep 0.2
+  done
+  sleep 0.3
 }
 expect_tree() {
   local n

@@ -56,11 +56,11 @@ tree_x=700
 tree_y=560
 # Ctrl+O, a click, Enter: the region is not known (no area yet), then the mask opens creating.
 open_mask() {
-  keys_to "$main" ctrl+o
+  start_creation
   click_at "$tree_x" "$tree_y"
   xdotool key Return
   if try_window 'varování$' 10; then keys_to "$win" Return; fi
-  wait_window '^Solitérní strom - zakládání'
+  wait_window '^Solitérní strom - zakládání' 60
   mask=$win
   sleep 1
 }
@@ -174,7 +174,7 @@ summary summary-without-area
 # An area drawn round the tree (level 10, Ctrl+O, four corners, Enter): its mask opens.
 click_at 29 104
 sleep 0.5
-keys_to "$main" ctrl+o
+start_creation
 for corner in "600 460" "800 460" "800 660" "600 660"; do
   # shellcheck disable=SC2086
   click_at $corner

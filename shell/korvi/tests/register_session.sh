@@ -38,11 +38,11 @@ shot level
 # not known (the embedded default has no areas), then the mask opens creating.
 tree_x=700
 tree_y=560
-keys_to "$main" ctrl+o
+start_creation
 click_at "$tree_x" "$tree_y"
 xdotool key Return
 if try_window 'varování$' 10; then keys_to "$win" Return; fi
-wait_window '^Solitérní strom - zakládání'
+wait_window '^Solitérní strom - zakládání' 60
 mask=$win
 shot mask
 # OK (the default button).
