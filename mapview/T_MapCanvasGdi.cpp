@@ -75,12 +75,20 @@ void GdiPointMarkZoomed(QPainter& G, int x, int y, int b, double Zoom, TPointTyp
       G.drawLine(QPointF(cx - r, cy), QPointF(cx + r, cy));
       G.drawLine(QPointF(cx, cy - r), QPointF(cx, cy + r));
       break;
-    case ptStar:
-      G.drawLine(QPointF(cx - r, cy - r), QPointF(cx + r, cy + r));
-      G.drawLine(QPointF(cx + r, cy - r), QPointF(cx - r, cy + r));
+    case ptStar: {
+      // Cut square across its diagonal ends, so that it reaches the screen mark's corners.
+      const double e = half - Zoom * 0.35355339;
+      pen.setCapStyle(Qt::FlatCap);
+      G.setPen(pen);
+      G.drawLine(QPointF(cx - e, cy - e), QPointF(cx + e, cy + e));
+      G.drawLine(QPointF(cx + e, cy - e), QPointF(cx - e, cy + e));
       break;
+    }
     case ptRhomb:
     case ptDiamond: {
+      // Round corners: a mitred one would stick out beyond the screen mark's tips.
+      pen.setJoinStyle(Qt::RoundJoin);
+      G.setPen(pen);
       const QPointF d[4] = {{cx - r, cy}, {cx, cy + r}, {cx + r, cy}, {cx, cy - r}};
       if (PointType == ptDiamond) G.setBrush(c);
       G.drawPolygon(d, 4);
