@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
+#include <QImage>
 #include <QFont>
 #include <QPageLayout>
 #include <QPageSize>
@@ -12,13 +13,19 @@
 #include <QPdfWriter>
 
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <memory>
+#include <random>
 
 #include "bench/QtBenchMain.h"
 #include "dbaccess/JIV.h"
 #include "dbaccess/JIV_DBF.h"
+#include "dbaccess/JIV_Vizer4.h"
 #include "printing/F_ReportHost.h"
+#include "printing/R_ReportEngine.h"
 #include "printing/R_ReportOutput.h"
+#include "printing/R_ReportTemplate.h"
 #include "ui/R_Res.h"
 
 namespace korvi {
@@ -190,6 +197,133 @@ void BM_List10000Pdf_Qt(benchmark::State& state) {
 // aim: 1.5
 BENCHMARK(BM_List10000Pdf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_List10000Pdf_Qt)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// --- memory: a list of 10 000 records with a picture each ---------------------------------------
+// The code book's list with pictures (its factory template, a picture 50 × 30 mm per row) over
+// 10 000 records of a dBase table, each with a picture of its own (a PNG of 128 × 128 pixels of
+// noise, about 49 kB: 490 MB of pictures), laid out and printed into a PDF file. Run alone in its
+// process (--benchmark_filter=BM_ListPictures10000): the counter peak_rss_mb is the process's
+// peak resident memory (VmHWM) after the print. The argument 1 keeps every picture in memory as
+// the reports did before their pictures had a spool file, to compare.
+
+long PeakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
+}
+
+constexpr int kPictureRows = 10000;
+
+struct TPictureFixture {
+  std::string Folder;
+  Ref<TjivManager> Mgr;
+  Ref<IjivTable> Table;
+  std::string Template;
+  double PictureBytes = 0;
+  ~TPictureFixture() {
+    Table = nullptr;
+    Mgr = nullptr;
+    std::error_code ec;
+    std::filesystem::remove_all(Folder, ec);
+  }
+};
+
+std::unique_ptr<TPictureFixture> MakePictureFixture() {
+  auto f = std::make_unique<TPictureFixture>();
+  f->Folder = (std::filesystem::temp_directory_path() / ("korvi_bench_pictures_" + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(f->Folder);
+  // The embedded engine (dBase files hold no pictures), its cache held to 64 MB.
+  RegisterJivVizer4();
+  f->Mgr = MakeRef<TjivManager>();
+  TjivSessionConfig cfg;
+  cfg.Name = "eng";
+  cfg.DBType = stVizer4;
+  cfg.ConnType = ctLocalServer;
+  cfg.Params = "MaxRAM=64";
+  f->Mgr->SessionAdd(cfg);
+  Ref<IjivSession> s = f->Mgr->SessionOpen("eng");
+  if (!s || !s->DatabaseCreate("DATA", {TVariant(f->Folder)})) return nullptr;
+  const TjivFields fields = MakeJivFields({TjivField::Make("Code", "", jivInt32, 0, fmData, "Kód"),
+                                           TjivField::Make("Text", "", jivAnsiString, 40, fmData, "Text"),
+                                           TjivField::Make("Picture", "", jivPicture, 0, fmData, "Obrázek")});
+  f->Table = f->Mgr->TableOpen("eng", "DATA", "Obrazky", "", fields,
+                               {TjivIndex::Make("Code", "Code", "Podle kódu", true, true, false, false)}, EmptyJivTableInfo,
+                               {ooCanCreate}, nullptr, nullptr);
+  if (!f->Table) return nullptr;
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(f->Table->GetRecordSize()), 0);
+  std::mt19937 random(7);
+  QImage img(128, 128, QImage::Format_RGB32);
+  for (int i = 1; i <= kPictureRows; ++i) {
+    for (int y = 0; y < img.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+      for (int x = 0; x < img.width(); ++x) line[x] = 0xFF000000u | (random() & 0xFFFFFFu);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    f->PictureBytes += static_cast<double>(png.size());
+    f->Table->RecordNull(rec.data());
+    f->Table->SetValue(rec.data(), "Code", TjivValue(i));
+    f->Table->SetValue(rec.data(), "Text", TjivValue(std::string("obrázek ") + std::to_string(i)));
+    Ref<IStreamAdapter> st = NewMemoryIStream();
+    st->GetStream()->WriteBuffer(png.constData(), static_cast<std::int64_t>(png.size()));
+    st->SetPosition(0);
+    f->Table->SetValue(rec.data(), "Picture", TjivValue(Ref<IStream>(st)));
+    if (!f->Table->RecordAdd(rec.data())) return nullptr;
+    f->Table->RecordNullDynFields(rec.data());
+  }
+  if (!LoadResourceBytes("CODEBOOK_PICT", RT_RCDATA, f->Template)) return nullptr;
+  return f;
+}
+
+void BM_ListPictures10000(benchmark::State& state) {
+  std::unique_ptr<TPictureFixture> f = MakePictureFixture();
+  if (!f) {
+    state.SkipWithError("the fixture table was not made");
+    return;
+  }
+  TReportArgs args;
+  args.GroupName = "CodeBook";
+  args.DataSource = f->Table;
+  const long before = PeakResidentKb();
+  long prepared = 0;
+  int pages = 0;
+  std::uintmax_t bytes = 0;
+  for (auto _ : state) {
+    TReportTemplate t;
+    std::string error;
+    if (!ReportTemplateFromXml(f->Template, t, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    TReportEngine engine(t, args);
+    if (state.range(0) == 1) engine.SetPictureMemory(std::numeric_limits<std::size_t>::max());
+    TPreparedReport report;
+    const std::string pdf = f->Folder + "/obrazky.pdf";
+    if (!engine.Prepare(report, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    prepared = PeakResidentKb();
+    if (!ExportReportFile(report, retPDF, pdf, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    pages = static_cast<int>(report.Pages.size());
+    bytes = std::filesystem::file_size(pdf);
+  }
+  state.counters["pages"] = pages;
+  state.counters["pdf_mb"] = static_cast<double>(bytes) / (1 << 20);
+  state.counters["pictures_mb"] = f->PictureBytes / (1 << 20);
+  state.counters["fixture_peak_mb"] = static_cast<double>(before) / 1024;
+  state.counters["prepared_peak_mb"] = static_cast<double>(prepared) / 1024;
+  state.counters["peak_rss_mb"] = static_cast<double>(PeakResidentKb()) / 1024;
+}
+
+BENCHMARK(BM_ListPictures10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace korvi

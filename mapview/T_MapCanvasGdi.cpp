@@ -54,6 +54,55 @@ void GdiPointMark(QPainter& G, int x, int y, int b, TPointType PointType, const 
   }
 }
 
+// The mark of GdiPointMark enlarged by Zoom device pixels to a screen pixel, about the centre of
+// the pixel at (x, y): its outer edge (2 b + 1) screen pixels across and its lines one screen
+// pixel wide, as the screen's mark is.
+void GdiPointMarkZoomed(QPainter& G, int x, int y, int b, double Zoom, TPointType PointType, const QColor& c) {
+  const double cx = x + 0.5, cy = y + 0.5, r = b * Zoom, half = (b + 0.5) * Zoom;
+  QPen pen(c, Zoom);
+  pen.setCapStyle(Qt::SquareCap);
+  pen.setJoinStyle(Qt::MiterJoin);
+  G.save();
+  G.setPen(pen);
+  G.setBrush(Qt::NoBrush);
+  switch (PointType) {
+    case ptRect: G.drawRect(QRectF(cx - r, cy - r, 2 * r, 2 * r)); break;
+    case ptFullRect:
+      G.setPen(Qt::NoPen);
+      G.fillRect(QRectF(cx - half, cy - half, 2 * half, 2 * half), c);
+      break;
+    case ptCross:
+      G.drawLine(QPointF(cx - r, cy), QPointF(cx + r, cy));
+      G.drawLine(QPointF(cx, cy - r), QPointF(cx, cy + r));
+      break;
+    case ptStar: {
+      // Cut square across its diagonal ends, so that it reaches the screen mark's corners.
+      const double e = half - Zoom * 0.35355339;
+      pen.setCapStyle(Qt::FlatCap);
+      G.setPen(pen);
+      G.drawLine(QPointF(cx - e, cy - e), QPointF(cx + e, cy + e));
+      G.drawLine(QPointF(cx + e, cy - e), QPointF(cx - e, cy + e));
+      break;
+    }
+    case ptRhomb:
+    case ptDiamond: {
+      // Round corners: a mitred one would stick out beyond the screen mark's tips.
+      pen.setJoinStyle(Qt::RoundJoin);
+      G.setPen(pen);
+      const QPointF d[4] = {{cx - r, cy}, {cx, cy + r}, {cx + r, cy}, {cx, cy - r}};
+      if (PointType == ptDiamond) G.setBrush(c);
+      G.drawPolygon(d, 4);
+      break;
+    }
+    case ptCircle:
+    case ptFullCircle:
+      if (PointType == ptFullCircle) G.setBrush(c);
+      G.drawEllipse(QPointF(cx, cy), r, r);
+      break;
+  }
+  G.restore();
+}
+
 constexpr double RadToDeg = 57.295779513082320877;
 
 QPointF CapPoint(double W, double H, double S, double x, double y) { return QPointF(W * x, H * (S + y)); }
@@ -870,6 +919,11 @@ std::uint32_t* GdiDirectPixels(QPainter& Painter, int& Width, int& Height, qsize
 void TMapCanvasGdi::DrawPoints(const TDynCoordFArray& Points, TARGB Color, TPointType PointType,
                                TPointSize PointSize, int DX, int DY) {
   if (!FGraphics) return;
+  if (FMarkZoom != 1.0) {
+    // Enlarged marks are shapes of their own, one by one.
+    TMapCanvas::DrawPoints(Points, Color, PointType, PointSize, DX, DY);
+    return;
+  }
   const QColor c = ArgbColor(AdjustColor(Color));
   const int b = std::min<int>(PointSize, 9);
   int w = 0, h = 0;
@@ -988,6 +1042,13 @@ void TMapCanvasGdi::DrawPoint(const TMapCoordF& P, TARGB Color, TPointType Point
   const int x = p.x() + DX, y = p.y() + DY;
   const QColor c = ArgbColor(AdjustColor(Color));
   const int b = std::min<int>(PointSize, 9);
+  if (FMarkZoom != 1.0) {
+    if (b == 0)
+      FGraphics->fillRect(QRectF(x + 0.5 - FMarkZoom / 2, y + 0.5 - FMarkZoom / 2, FMarkZoom, FMarkZoom), c);
+    else
+      GdiPointMarkZoomed(*FGraphics, x, y, b, FMarkZoom, PointType, c);
+    return;
+  }
   if (b == 0) {
     FGraphics->fillRect(QRect(x, y, 1, 1), c);
     return;

@@ -84,6 +84,10 @@ public:
   // larger marks one by one.
   void DrawPoints(const TDynCoordFArray& Points, TARGB Color, TPointType PointType, TPointSize PointSize, int DX,
                   int DY) override;
+  // The device pixels a screen pixel of a point mark takes (1 on the screen): a printer at 600 dpi
+  // gives 600 / 96, so that a mark measures on paper the millimetres it measures on the screen.
+  void SetMarkZoom(double Value) { FMarkZoom = Value > 0 ? Value : 1.0; }
+  double MarkZoom() const { return FMarkZoom; }
   using TMapCanvas::DrawImage;
   void DrawImage(const Ref<IPicture>& Picture, const TMapCoordF& P1, const TMapCoordF& P2,
                  const TMapCoordF& P3, TARGB MonoColor, float Brightness, float Contrast,
@@ -153,6 +157,7 @@ protected:
   TShapedLine* FLastShaped = nullptr;
 
   QPainter* FGraphics = nullptr;
+  double FMarkZoom = 1.0;
   QImage* FAssocBmp = nullptr;
   QPolygon FLC;
   // The centres of the last DrawPoints, kept for the next call.

@@ -245,6 +245,8 @@ void TMapPrintJob::PaintSheet(QPainter& Painter, const TPrintSheet& Sheet, doubl
     canvas->SetSaturated(FSettings.Saturated);
     // Sizes in pixels (point marks, thin pens) are the screen's: on paper as large as there.
     canvas->SetPixelZoom(FSettings.PixelZoom * Dpi / ViewMonitorResolution());
+    // Point marks, given in the screen's pixels, keep their size on the screen in millimetres.
+    canvas->SetMarkZoom(Dpi / ViewMonitorResolution());
     canvas->SetPointZoom(FSettings.PointZoom);
     canvas->SetQuality(FSettings.RenderQuality >= 2 ? rqBest : rqStandard);
     Ref<IMapViewMgrs> mgrs = ViewMgrs();

@@ -176,23 +176,19 @@ QImage TReportPreview::RenderPage(int Page, double PxPerMm) const {
 }
 
 bool TReportPreview::ExportTo(TReportExportType Type, const std::string& FileName) {
-  std::string bytes, error;
-  if (!ExportReport(FReport, Type, bytes, error)) {
+  std::string error;
+  if (!ExportReportFile(FReport, Type, FileName, error)) {
     MessageError(error);
     return false;
   }
-  QFile f(QText(FileName));
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-    MessageError(Format("Soubor %s nelze zapsat.", FileName));
-    return false;
-  }
-  f.close();
   if (FArgs.OnExportAfter) {
-    auto* memory = new TMemoryStream;
-    if (!bytes.empty()) memory->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    memory->SetPosition(0);
-    const Ref<IStream> stream = MakeRef<TStreamAdapter2>(memory, TStreamOwnership::soOwned);
+    // The handler reads what was written from the file: a long list's PDF is not copied into memory.
+    Ref<IStream> stream;
+    try {
+      stream = MakeRef<TStreamAdapter2>(new TFileStream(FileName, fmOpenRead | fmShareDenyNone), TStreamOwnership::soOwned);
+    } catch (const std::exception&) {
+      stream = MakeRef<TStreamAdapter2>(new TMemoryStream, TStreamOwnership::soOwned);
+    }
     FArgs.OnExportAfter(FTemplateName, stream);
   }
   return true;

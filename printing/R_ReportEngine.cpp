@@ -4,9 +4,12 @@
 #include <QFontMetricsF>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <unordered_map>
+
+#include <unistd.h>
 
 #include "dbaccess/tables/S_JIVFile.h"
 #include "printing/R_ReportExpr.h"
@@ -52,6 +55,46 @@ bool IsReportBuiltInVariable(const std::string& Name) {
     if (AnsiSameText(Name, n)) return true;
   return false;
 }
+
+class TReportPictureSpool {
+public:
+  TReportPictureSpool() : FFile(std::tmpfile()) {}
+  ~TReportPictureSpool() {
+    if (FFile) std::fclose(FFile);
+  }
+  TReportPictureSpool(const TReportPictureSpool&) = delete;
+  TReportPictureSpool& operator=(const TReportPictureSpool&) = delete;
+  bool Valid() const { return FFile != nullptr; }
+  // Appends Bytes; false when the file takes them not whole.
+  bool Append(const std::string& Bytes, std::uint64_t& Offset) {
+    if (!FFile) return false;
+    Offset = FEnd;
+    std::size_t done = 0;
+    while (done < Bytes.size()) {
+      const ssize_t n = pwrite(fileno(FFile), Bytes.data() + done, Bytes.size() - done, static_cast<off_t>(FEnd + done));
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    FEnd += Bytes.size();
+    return true;
+  }
+  std::string Read(std::uint64_t Offset, std::size_t Size) const {
+    std::string out(Size, '\0');
+    std::size_t done = 0;
+    while (FFile && done < Size) {
+      const ssize_t n = pread(fileno(FFile), out.data() + done, Size - done, static_cast<off_t>(Offset + done));
+      if (n <= 0) return {};
+      done += static_cast<std::size_t>(n);
+    }
+    return done == Size ? out : std::string();
+  }
+
+private:
+  std::FILE* FFile;
+  std::uint64_t FEnd = 0;
+};
+
+std::string TReportPictureBytes::Read() const { return FSpool ? FSpool->Read(FOffset, FSize) : FBytes; }
 
 TReportEngine::TReportEngine(const TReportTemplate& Template, const TReportArgs& Args)
     : FTemplate(Template), FArgs(Args) {
@@ -335,7 +378,20 @@ bool TReportEngine::Prepare(TPreparedReport& Report, std::string& Error) {
     for (const TObjectExpr& e : bands[k].Objects) slices = std::max(slices, e.Object->ColumnPage + 1);
   int slice = 0;
   std::size_t rowIndex = 0;
-  std::unordered_map<std::size_t, std::vector<std::shared_ptr<const std::string>>> pictures;
+  std::unordered_map<std::size_t, std::vector<std::shared_ptr<const TReportPictureBytes>>> pictures;
+  std::size_t picturesInMemory = 0;
+  std::shared_ptr<TReportPictureSpool> spool;
+  // A picture's bytes held once: in memory within the budget, then in the spool file.
+  auto holdPicture = [&](std::string&& Bytes) -> std::shared_ptr<const TReportPictureBytes> {
+    if (picturesInMemory + Bytes.size() > FPictureMemory) {
+      if (!spool) spool = std::make_shared<TReportPictureSpool>();
+      std::uint64_t offset = 0;
+      if (spool->Valid() && spool->Append(Bytes, offset))
+        return std::make_shared<const TReportPictureBytes>(spool, offset, Bytes.size());
+    }
+    picturesInMemory += Bytes.size();
+    return std::make_shared<const TReportPictureBytes>(std::move(Bytes));
+  };
   TBandExpr cur[ReportBandKindCount];
   const double left = FTemplate.MarginLeft;
   const double footerHeight = bands[rbPageFooter].Band ? bands[rbPageFooter].Band->Height : 0;
@@ -364,13 +420,14 @@ bool TReportEngine::Prepare(TPreparedReport& Report, std::string& Error) {
         if (!item.Text.empty()) {
           auto& same = pictures[std::hash<std::string>{}(item.Text)];
           for (const auto& b : same)
-            if (*b == item.Text) item.Bytes = b;
+            if (!item.Bytes && b->Size() == item.Text.size() && b->Read() == item.Text) item.Bytes = b;
           if (!item.Bytes) {
-            item.Bytes = std::make_shared<const std::string>(std::move(item.Text));
+            item.Bytes = holdPicture(std::move(item.Text));
             same.push_back(item.Bytes);
           }
         }
-        item.Text.clear();
+        // Its room goes too: a spooled picture's bytes must not stay behind in the item.
+        std::string().swap(item.Text);
       }
       if (!e.Plain && !item.Picture && item.Text.find(TotalPagesMark) != std::string::npos) usesTotal = true;
       if (DataRow && !item.Picture) row.emplace_back(e.Object->Left, item.Text);

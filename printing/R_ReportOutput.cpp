@@ -79,14 +79,14 @@ QImage DecodeImage(const std::string& Bytes) {
 // book's, a logo in a band) decodes it once, and a list of many pictures keeps only a few decoded.
 struct TReportImageCache {
   static constexpr std::size_t Kept = 8;
-  std::list<std::pair<const std::string*, QImage>> Entries;
-  QImage Get(const std::string& Bytes) {
+  std::list<std::pair<const TReportPictureBytes*, QImage>> Entries;
+  QImage Get(const TReportPictureBytes& Bytes) {
     for (auto it = Entries.begin(); it != Entries.end(); ++it)
       if (it->first == &Bytes) {
         Entries.splice(Entries.begin(), Entries, it);
         return Entries.front().second;
       }
-    Entries.emplace_front(&Bytes, DecodeImage(Bytes));
+    Entries.emplace_front(&Bytes, DecodeImage(Bytes.Read()));
     if (Entries.size() > Kept) Entries.pop_back();
     return Entries.front().second;
   }
@@ -97,7 +97,7 @@ int ReportImageDecodes() { return ImageDecodes.load(); }
 namespace {
 
 QImage ItemImage(const TPreparedReport& Report, const TReportItem& Item) {
-  if (!Item.Picture || !Item.Bytes || Item.Bytes->empty()) return {};
+  if (!Item.Picture || !Item.Bytes || Item.Bytes->Size() == 0) return {};
   if (!Report.Images) Report.Images = std::make_shared<TReportImageCache>();
   return Report.Images->Get(*Item.Bytes);
 }
@@ -414,14 +414,33 @@ bool ExportReport(const TPreparedReport& Report, TReportExportType Type, std::st
   }
 }
 
-bool ExportReportFile(const TPreparedReport& Report, TReportExportType Type, const std::string& FileName,
-                      std::string& Error) {
+bool ExportReportDevice(const TPreparedReport& Report, TReportExportType Type, QIODevice& Device, std::string& Error) {
+  Error.clear();
+  if (Type == retPDF) {
+    if (!ReportPdf(Report, Device)) {
+      Error = "Dokument PDF se nepodařilo vytvořit";
+      return false;
+    }
+    return true;
+  }
   std::string bytes;
   if (!ExportReport(Report, Type, bytes, Error)) return false;
+  return Device.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+}
+
+bool ExportReportFile(const TPreparedReport& Report, TReportExportType Type, const std::string& FileName,
+                      std::string& Error) {
+  if (!ReportExportSupported(Type)) {
+    std::string bytes;
+    return ExportReport(Report, Type, bytes, Error);
+  }
   QFile f(QText(FileName));
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-    Error = Format("Soubor %s nelze zapsat", FileName);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    Error = Format("Soubor %s nelze zapsat.", FileName);
+    return false;
+  }
+  if (!ExportReportDevice(Report, Type, f, Error) || (f.flush(), f.error() != QFileDevice::NoError)) {
+    if (Error.empty()) Error = Format("Soubor %s nelze zapsat.", FileName);
     return false;
   }
   return true;

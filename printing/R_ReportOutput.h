@@ -12,6 +12,8 @@
 class QPainter;
 class QPrinter;
 
+class QIODevice;
+
 namespace korvi {
 
 // UTF-8 text for Qt.
@@ -36,7 +38,10 @@ bool ReportExportSupported(TReportExportType Type);
 
 // The report in the format as bytes; false with a Czech reason (an unsupported format says so).
 bool ExportReport(const TPreparedReport& Report, TReportExportType Type, std::string& Bytes, std::string& Error);
-// The same into a file.
+// The same into a device, a PDF page by page as it is drawn (a long list's document is never held
+// whole in memory).
+bool ExportReportDevice(const TPreparedReport& Report, TReportExportType Type, QIODevice& Device, std::string& Error);
+// The same into a file ("Soubor … nelze zapsat." when it cannot be written).
 bool ExportReportFile(const TPreparedReport& Report, TReportExportType Type, const std::string& FileName,
                       std::string& Error);
 

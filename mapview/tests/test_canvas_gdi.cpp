@@ -603,6 +603,48 @@ TEST(MapCanvasGdi, LargerMarksInOneCallSetTheSamePixelsAsOneByOne) {
         }
 }
 
+// Enlarged marks (a printer's device pixels to a screen pixel) cover the screen's mark enlarged:
+// every kind's box is the screen box times the zoom about the same centre, one by one or many in
+// one call.
+TEST(MapCanvasGdi, EnlargedMarksCoverTheScreensMarkTimesTheZoom) {
+  const auto box = [](const QImage& Img) {
+    QRect r;
+    for (int y = 0; y < Img.height(); ++y)
+      for (int x = 0; x < Img.width(); ++x)
+        if (qAlpha(Img.pixel(x, y)) >= 128) r |= QRect(x, y, 1, 1);
+    return r;
+  };
+  const TPointType types[] = {ptRect, ptFullRect, ptCross, ptStar, ptRhomb, ptDiamond, ptCircle, ptFullCircle};
+  constexpr double Zoom = 3;
+  for (const TPointType t : types)
+    for (const TPointSize s : {ps1, ps5, ps19}) {
+      SCOPED_TRACE(static_cast<int>(t) * 100 + static_cast<int>(s));
+      QImage screen = NewImage(), one = NewImage(), many = NewImage();
+      {
+        auto a = MakeRef<TMapCanvasGdi>(screen);
+        SetUnitProjection(a->Projection().get());
+        a->DrawPoint(At(screen, 100, 100), 0xFF000000u, t, s, 0, 0);
+        auto b = MakeRef<TMapCanvasGdi>(one);
+        SetUnitProjection(b->Projection().get());
+        b->SetMarkZoom(Zoom);
+        b->DrawPoint(At(one, 100, 100), 0xFF000000u, t, s, 0, 0);
+        auto c = MakeRef<TMapCanvasGdi>(many);
+        SetUnitProjection(c->Projection().get());
+        c->SetMarkZoom(Zoom);
+        c->DrawPoints(TDynCoordFArray{At(many, 100, 100)}, 0xFF000000u, t, s, 0, 0);
+      }
+      const QRect small = box(screen), large = box(one);
+      ASSERT_FALSE(small.isNull());
+      ASSERT_FALSE(large.isNull());
+      EXPECT_NEAR(large.width(), small.width() * Zoom, 1.5);
+      EXPECT_NEAR(large.height(), small.height() * Zoom, 1.5);
+      // About the centre of the mark's pixel (100.5, 100.5).
+      EXPECT_NEAR((large.left() + large.right() + 1) / 2.0, 100.5, 1);
+      EXPECT_NEAR((large.top() + large.bottom() + 1) / 2.0, 100.5, 1);
+      EXPECT_EQ(one, many);
+    }
+}
+
 TEST(MapCanvasGdi, TestIdentScansOnlyInsideTheBitmap) {
   QImage img = NewImage();
   auto c = MakeRef<TMapCanvasGdi>(img);

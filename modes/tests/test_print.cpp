@@ -61,10 +61,24 @@ public:
     C->DrawLine(TDynCoordFArray{{Centre.Y - 10, Centre.X + 5}, {Centre.Y - 50, Centre.X + 25}});
     C->GetFont()->Assign("DejaVu Sans", TMapSize{2, muMeter}, 0, MakeJustification(jhLeft, jvTop), 0xFF008000u);
     C->DrawString(TMapCoordF{Centre.Y + 10, Centre.X + 20}, 0, 1, 0, "Strom 42");
+    for (const TMark& m : Marks) {
+      if (m.Batch)
+        C->DrawPoints(TDynCoordFArray{m.At}, 0xFF000000u, m.Type, m.Size, 0, 0);
+      else
+        C->DrawPoint(m.At, 0xFF000000u, m.Type, m.Size, 0, 0);
+    }
     return lrOK;
   }
   TReadResult Preview(const Ref<IMapCanvas>&) override { return lrOK; }
   std::vector<TTarget> Targets;
+  // Point marks in black, one by one or through the call for many points.
+  struct TMark {
+    TMapCoordF At;
+    TPointType Type;
+    TPointSize Size;
+    bool Batch;
+  };
+  std::vector<TMark> Marks;
 };
 
 class TKnownLayers : public viewkit::TLayersDouble {
@@ -365,6 +379,76 @@ TEST_F(PrintMode, APdfAt500ShowsTheMapWhereTheCanvasDrawsItWithItsScaleBarAndTex
   EXPECT_NE(words.find("Strom 42"), std::string::npos) << words;
   EXPECT_NE(words.find("KORVI"), std::string::npos) << words;
   EXPECT_NE(words.find("1 : 500"), std::string::npos) << words;
+}
+
+// The dark pixels' box within Window (null without any).
+QRect DarkBox(const QImage& Img, const QRect& Window) {
+  QRect box;
+  for (int y = std::max(0, Window.top()); y <= std::min(Img.height() - 1, Window.bottom()); ++y)
+    for (int x = std::max(0, Window.left()); x <= std::min(Img.width() - 1, Window.right()); ++x)
+      if (qGray(Img.pixel(x, y)) < 128) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+// Point marks are given in the screen's pixels: on a 1200 dpi page each measures the millimetres
+// it measures on the screen (at 96 pixels an inch), drawn one by one or many in one call, in the
+// PDF as in the canvas's picture of the page.
+TEST_F(PrintMode, PointMarksPrintAtTheirSizeOnTheScreen) {
+  struct TCase {
+    double DY, DX;  // metres from the centre
+    TPointType Type;
+    TPointSize Size;
+    int Half;  // the mark's half size in screen pixels
+    bool Batch;
+  };
+  const TCase cases[] = {{-20, -20, ptFullRect, ps9, 4, false}, {-30, -20, ptCross, ps5, 2, false},
+                         {-40, -20, ptCircle, ps7, 3, true},    {-50, -20, ptDiamond, ps19, 9, true},
+                         {-60, -20, ptFullRect, ps1, 0, true}};
+  for (const TCase& c : cases)
+    Layers->Known->Marks.push_back({TMapCoordF{Centre.Y + c.DY, Centre.X + c.DX}, c.Type, c.Size, c.Batch});
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const TMapPrintJob job(A4Landscape500(), Settings, 0, MapPrintTitle());
+  const QString pdf = dir.filePath("body.pdf");
+  {
+    QPdfWriter writer(pdf);
+    writer.setResolution(1200);
+    job.SetUpDevice(writer);
+    ASSERT_TRUE(job.Print(writer));
+  }
+  QProcess ppm;
+  ppm.start("pdftoppm", {"-r", "150", "-png", "-singlefile", pdf, dir.filePath("page")});
+  ASSERT_TRUE(ppm.waitForFinished(60000));
+  ASSERT_EQ(ppm.exitCode(), 0) << ppm.readAllStandardError().toStdString();
+  QImage printed(dir.filePath("page.png"));
+  ASSERT_FALSE(printed.isNull());
+  printed = printed.convertToFormat(QImage::Format_RGB32);
+  QImage drawn(printed.size(), QImage::Format_RGB32);
+  drawn.fill(Qt::white);
+  {
+    QPainter p(&drawn);
+    job.PaintSheet(p, job.Sheets().front(), 150);
+  }
+  const double px = 150 / 25.4;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Type) * 100 + static_cast<int>(c.Size));
+    // A metre at 1:500 is 2 mm; the map's rectangle is 277 × 182 mm from (10, 18) mm.
+    const QPoint at(static_cast<int>(std::lround((10 + 277 / 2.0 - 2 * c.DY) * px)),
+                    static_cast<int>(std::lround((18 + 182 / 2.0 + 2 * c.DX) * px)));
+    const QRect window(at - QPoint(25, 25), QSize(51, 51));
+    const QRect a = DarkBox(printed, window), b = DarkBox(drawn, window);
+    ASSERT_FALSE(a.isNull());
+    ASSERT_FALSE(b.isNull());
+    const double side = (2 * c.Half + 1) * 150 / 96.0;
+    EXPECT_NEAR(a.width(), side, 1.5);
+    EXPECT_NEAR(a.height(), side, 1.5);
+    EXPECT_NEAR((a.left() + a.right()) / 2.0, at.x(), 1.5);
+    EXPECT_NEAR((a.top() + a.bottom()) / 2.0, at.y(), 1.5);
+    EXPECT_NEAR(a.left(), b.left(), 1);
+    EXPECT_NEAR(a.right(), b.right(), 1);
+    EXPECT_NEAR(a.top(), b.top(), 1);
+    EXPECT_NEAR(a.bottom(), b.bottom(), 1);
+  }
 }
 
 // With tiles a PDF has a page per sheet; the print dialog's hook gets the job's paper.

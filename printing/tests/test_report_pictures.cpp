@@ -288,7 +288,7 @@ TEST_F(ReportPictures, ARepeatedPictureIsHeldAndDecodedOnce) {
   TPreparedReport r;
   ASSERT_TRUE(Prepare(FactoryTemplate("CODEBOOK_PICT"), a, engine, r));
   ASSERT_GT(r.Pages.size(), 1u);
-  std::set<const std::string*> held;
+  std::set<const TReportPictureBytes*> held;
   int items = 0;
   for (const TReportPage& p : r.Pages)
     for (const TReportItem& i : p.Items)
@@ -310,6 +310,67 @@ TEST_F(ReportPictures, ARepeatedPictureIsHeldAndDecodedOnce) {
       DrawReportPage(painter, r, p, 2);
     }
   EXPECT_EQ(ReportImageDecodes() - before, 2);
+}
+
+// Past the report's memory for pictures their bytes go into its spool file: each comes back whole
+// when drawn, a repeated one is still held once, and the pages are drawn as from memory. A budget
+// of nothing spools every picture; the default keeps these few in memory.
+TEST_F(ReportPictures, PicturesPastTheReportsMemoryComeBackWholeFromItsSpool) {
+  std::vector<std::string> pictures;
+  for (int i = 0; i < 24; ++i)
+    pictures.push_back(i % 6 == 5 ? pictures[0] : Png(30 + i, 50 - i, QColor::fromHsv(i * 15, 200, 200)));
+  Ref<IjivTable> book = CodeBook(pictures, "Spooled");
+  TReportArgs a = Args();
+  a.GroupName = "CodeBook";
+  a.DataSource = book;
+  TReportTemplate t;
+  std::string error;
+  ASSERT_TRUE(ReportTemplateFromXml(FactoryTemplate("CODEBOOK_PICT"), t, error)) << error;
+  struct TCase {
+    std::size_t Memory;
+    int InMemory;  // of the 20 distinct pictures; -1: some, not all
+  };
+  const std::size_t three = pictures[0].size() + pictures[1].size() + pictures[2].size();
+  std::vector<QImage> drawn[3];
+  const TCase cases[] = {{TReportEngine::DefaultPictureMemory, 20}, {0, 0}, {three, -1}};
+  for (std::size_t c = 0; c < 3; ++c) {
+    SCOPED_TRACE(cases[c].Memory);
+    TReportEngine engine(t, a);
+    engine.SetPictureMemory(cases[c].Memory);
+    TPreparedReport r;
+    ASSERT_TRUE(engine.Prepare(r, error)) << error;
+    std::set<const TReportPictureBytes*> held;
+    int items = 0, inMemory = 0;
+    for (const TReportPage& p : r.Pages)
+      for (const TReportItem& i : p.Items)
+        if (i.Picture) {
+          ASSERT_TRUE(i.Bytes);
+          EXPECT_EQ(i.PictureBytes(), pictures[static_cast<std::size_t>(items)]) << items;
+          if (held.insert(i.Bytes.get()).second) inMemory += i.Bytes->InMemory();
+          ++items;
+        }
+    EXPECT_EQ(items, 24);
+    EXPECT_EQ(held.size(), 20u);
+    if (cases[c].InMemory >= 0) {
+      EXPECT_EQ(inMemory, cases[c].InMemory);
+    } else {
+      EXPECT_GT(inMemory, 0);
+      EXPECT_LT(inMemory, 20);
+    }
+    for (int p = 0; p < static_cast<int>(r.Pages.size()); ++p) {
+      QImage page(static_cast<int>(r.PageWidth * 2), static_cast<int>(r.PageHeight * 2), QImage::Format_RGB32);
+      page.fill(Qt::white);
+      QPainter painter(&page);
+      DrawReportPage(painter, r, p, 2);
+      painter.end();
+      drawn[c].push_back(page);
+    }
+  }
+  ASSERT_FALSE(drawn[0].empty());
+  for (std::size_t c = 1; c < 3; ++c) {
+    ASSERT_EQ(drawn[c].size(), drawn[0].size());
+    for (std::size_t p = 0; p < drawn[0].size(); ++p) EXPECT_EQ(drawn[c][p], drawn[0][p]) << c << " " << p;
+  }
 }
 
 }  // namespace
