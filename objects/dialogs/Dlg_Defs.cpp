@@ -27,6 +27,7 @@
 #include "objects/dialogs/R_DefsXml.h"
 #include "objects/dialogs/T_DefImport.h"
 #include "rtl/StringList.h"
+#include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
 #include "ui/R_Progress.h"
 #include "ui/T_HtmlReport.h"
@@ -280,11 +281,15 @@ QAction* TDefsDlg::Action(const std::string& Name) const {
 
 TJivFullName TDefsDlg::FullName() const { return TJivFullName::Make(FDatabaseName, FTableName, FPassword); }
 
+std::string TDefsDlg::CaptionFor(const std::string& TableName) {
+  return "Správce definic - " + (AnsiCompareText(TableName, "Styles") == 0 ? std::string("soubor stylů") : TableName);
+}
+
 bool TDefsDlg::OpenTable(const std::string& DatabaseName, const std::string& TableName, const std::string& Password) {
   FDatabaseName = DatabaseName;
   FTableName = TableName;
   FPassword = Password;
-  setWindowTitle(DefsQ("Správce definic - " + TableName));
+  setWindowTitle(DefsQ(CaptionFor(TableName)));
   TJivError e;
   FObjFile = TGrfFile::Open(DatabaseName, TableName, Password, true, e);
   if (!FObjFile) {

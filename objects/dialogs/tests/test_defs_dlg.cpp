@@ -139,6 +139,16 @@ TEST_F(DefsDlg, FirstOpeningShowsPointsByNameAndTabsForgetTheNumber) {
   EXPECT_FALSE(Visible("A_GrfAttribsEdit"));
 }
 
+TEST(DefsDlgCaption, TheStyleFileIsNamedInCzechOtherTablesByTheirNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Zelen", "Správce definic - Zelen"},
+      {"Styles", "Správce definic - soubor stylů"},
+      {"styles", "Správce definic - soubor stylů"},
+      {"PrivateStyles", "Správce definic - PrivateStyles"},
+  };
+  for (const auto& [table, caption] : cases) EXPECT_EQ(TDefsDlg::CaptionFor(table), caption) << table;
+}
+
 TEST_F(DefsDlg, AddingStoresANewDefinitionOrRefusesATakenNumber) {
   Open();
   std::int32_t proposed = 0;
