@@ -85,6 +85,8 @@ bool TArchiveActDlg::Load() {
                                       asc ? asc->AppOwner() : 0, true)
               : nullptr;
   if (!acts) return false;
+  TArchiveFilesClose close;
+  close.Add(acts);
   const Ref<IjivDataSource> ds = acts->FetchDataSource();
   const Ref<ISysAdminMgr> admin = TablesSysAdmin();
   const bool hasLock = ds->FieldIndex("Lock") >= 0;

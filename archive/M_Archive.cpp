@@ -143,12 +143,21 @@ void TArchiveMgr::MemoryBegin(const std::string& Caption, const std::vector<std:
     const Ref<ISysAdminMgr> admin = TablesSysAdmin();
     FUser = User != 0 ? User : admin ? admin->ActiveUser() : 0;
     FStartTime = StartTime != 0 ? StartTime : asc ? asc->ServerTime() : Now();
-    FActions.clear();
+    DropActions();
   }
   ++FDepth;
   if (!FRecording) return;
   for (const std::string& db : DatabaseNames)
     if (!db.empty()) ActionOf(db, true);
+}
+
+void TArchiveMgr::DropActions() {
+  TArchiveFilesClose close;
+  for (TAction& a : FActions) {
+    close.Add(a.Acts);
+    close.Add(a.Recs);
+  }
+  FActions.clear();
 }
 
 TArchiveMgr::TAction* TArchiveMgr::ActionOf(const std::string& Database, bool Open) {
@@ -392,7 +401,7 @@ bool TArchiveMgr::CloseStep() {
     }
     step.Actions.emplace_back(a.Database, a.Rec.GroupId);
   }
-  FActions.clear();
+  DropActions();
   const bool normal = FStepKind == skNormal;
   if (FRecording && normal && !step.Actions.empty()) {
     FUndo.push_back(std::move(step));
@@ -419,6 +428,8 @@ void TArchiveMgr::LoadHistory() {
   if (db.empty()) return;
   const Ref<IArchiveActFile> acts = TArchiveActFile::Open(session, db, ActTableName, AppName(), AppOwner(), false);
   if (!acts) return;
+  TArchiveFilesClose close;
+  close.Add(acts);
   const Ref<ISysAdminMgr> admin = TablesSysAdmin();
   const std::uint32_t user = admin ? admin->ActiveUser() : 0;
   // Read back from the newest, more and more, until the lists no longer depend on what lies
@@ -658,11 +669,14 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
     std::vector<TArchivedRec> Rows;
   };
   std::vector<TPart> parts;
+  TArchiveFilesClose close;
   for (const auto& [database, groupId] : step.Actions) {
     TPart p;
     p.Database = database;
     p.Acts = TArchiveActFile::Open(session, database, ActTableName, AppName(), AppOwner(), false);
     p.Recs = TArchiveDbFile::Open(session, database, DbTableName, AppName(), AppOwner(), false);
+    close.Add(p.Acts);
+    close.Add(p.Recs);
     if (!p.Acts || !p.Recs || !p.Acts->Read(groupId, p.Act))
       return Refuse(Format("Akce %d není v archivu změn databáze %s.", groupId, database));
     if (p.Act.Lock > 0)
@@ -697,7 +711,7 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
       if (d->TransactionInProgress()) d->TransactionRollback();
     for (TAction& a : FActions)
       for (TArchiveDbRec& r : a.Pending) ArchiveRecNull(r);
-    FActions.clear();
+    DropActions();
     FDepth = 0;
     FRecording = false;
     FStepKind = skNormal;

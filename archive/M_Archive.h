@@ -36,6 +36,29 @@ inline constexpr const char* ArchiveUnfinishedAction = "nedokončená akce";
 inline constexpr std::string_view ArchiveUndoPrefix = "Zpět: ";
 inline constexpr std::string_view ArchiveRedoPrefix = "Znovu: ";
 
+// Closes the archive's tables it holds when it goes, on every way out: a table file let go
+// open writes a warning into the log, and every step opened two tables of each database.
+class TArchiveFilesClose {
+public:
+  TArchiveFilesClose() = default;
+  TArchiveFilesClose(const TArchiveFilesClose&) = delete;
+  TArchiveFilesClose& operator=(const TArchiveFilesClose&) = delete;
+  ~TArchiveFilesClose() { CloseAll(); }
+  void Add(const Ref<IjivFile>& File) {
+    if (File) FFiles.push_back(File);
+  }
+  void CloseAll() {
+    for (const Ref<IjivFile>& f : FFiles) try {
+        f->Close();
+      } catch (...) {
+      }
+    FFiles.clear();
+  }
+
+private:
+  std::vector<Ref<IjivFile>> FFiles;
+};
+
 // Gives the action to the application before it is undone or redone; false stops the step.
 using TAcceptArchiveAction = std::function<bool(const TArchiveActRec& Act)>;
 // The password of a table, from where the program keeps the passwords of its tables (the
@@ -166,6 +189,8 @@ private:
   void RecordReversal(TAction& A, const TArchivedRec& R);
   void AddArchived(TAction& A, TArchiveDbRec& R, const std::string& TableName, bool GrfObject, bool Defer);
   void FlushPending(TAction& A);
+  // Closes the open step's tables and forgets its actions.
+  void DropActions();
   // Completes the open step's actions; false when a write of one of them failed.
   bool CloseStep();
   bool Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKind Kind);

@@ -7,6 +7,7 @@
 
 #include "archive/R_ArchiveXml.h"
 #include "archive/tests/ArchiveTestKit.h"
+#include "ui/tests/UiTestUtils.h"
 
 // The archive runs on the embedded engine only: this program starts no korvi-server.
 const char* const korvi::vizertest::kVizerServerProgram = "";
@@ -216,6 +217,33 @@ TEST_F(ArchiveMgr, UndoAndRedoOfAMixedStepRestoreTheTablesRowForRow) {
   Mgr_->MemoryEnd();
   EXPECT_FALSE(Mgr_->CanRedo());
   EXPECT_EQ(Mgr_->UndoCaption(), "jiná");
+}
+
+TEST_F(ArchiveMgr, StepsUndoRedoAndTheHistoryOfANewStartCloseEveryTableTheyOpen) {
+  test::TTestLog log("archive-close");
+  for (int round = 0; round < 2; ++round) {
+    Mgr_->MemoryBegin("sázení", "DATA");
+    PutTree(10 + round, "Jasan", 4);
+    PutObject(10 + round, "bod");
+    Mgr_->MemoryEnd();
+  }
+  // A step that changed nothing, and one withdrawn to its mark.
+  Mgr_->MemoryBegin("nic", "DATA");
+  Mgr_->MemoryEnd();
+  Mgr_->MemoryBegin("odvolaná", "DATA");
+  Mgr_->MemoryMark();
+  PutTree(20, "Buk", 2);
+  Mgr_->MemoryBackToMark();
+  Mgr_->MemoryEnd();
+  ASSERT_TRUE(Mgr_->Undo()) << Mgr_->LastError();
+  ASSERT_TRUE(Mgr_->Redo()) << Mgr_->LastError();
+  // A start of the program reads the user's history from the archive.
+  Ref<TArchiveMgr> next = MakeRef<TArchiveMgr>();
+  next->Activate();
+  EXPECT_TRUE(next->CanUndo());
+  next = nullptr;
+  const std::string text = log.Text();
+  EXPECT_EQ(text.find("neuzavřené"), std::string::npos) << text;
 }
 
 // A step of thousands of rows: the reversal is archived in batches and the rows go back through

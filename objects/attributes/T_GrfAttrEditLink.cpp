@@ -47,6 +47,16 @@ public:
       QApplication::sendEvent(tree, &press);
       return true;
     }
+    // Return and Enter end the edit with the value typed and stay in the tree: left to the
+    // control, they reached the dialog's default button and closed the dialog. A list or palette
+    // that is open takes them for its own choice.
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !InPopup(Watched)) {
+      if (auto* spin = SpinOf(Watched)) spin->interpretText();
+      QPointer<TcrCustomTreeView> tree = FTree;
+      if (tree->IsEditing()) tree->EndEditNode();
+      if (tree) tree->setFocus(Qt::OtherFocusReason);
+      return true;
+    }
     if (k->key() == Qt::Key_Backtab || (k->key() == Qt::Key_Tab && (k->modifiers() & Qt::ShiftModifier))) {
       if (FTree->hasFocus()) FTree->SetFocusedColumn(0);
     }
@@ -54,6 +64,16 @@ public:
   }
 
 private:
+  static bool InPopup(QObject* Watched) {
+    auto* w = qobject_cast<QWidget*>(Watched);
+    return w && w->window() && w->window()->windowType() == Qt::Popup;
+  }
+  // The number edit of the watched control (the edit itself or its line edit).
+  static QAbstractSpinBox* SpinOf(QObject* Watched) {
+    for (QObject* o = Watched; o; o = o->parent())
+      if (auto* s = qobject_cast<QAbstractSpinBox*>(o)) return s;
+    return nullptr;
+  }
   QPointer<TcrCustomTreeView> FTree;
 };
 

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -277,7 +278,42 @@ void TGrfAttrTree::PaintValue(QPainter& P, PVirtualNode Node, const QRect& Cell)
   P.restore();
 }
 
+void TGrfAttrTree::FitValueColumn() {
+  TcrTreeViewColumn* names = Header().Column(0);
+  TcrTreeViewColumn* values = Header().Column(1);
+  if (!names || !values) return;
+  const int width = std::max(values->MinWidth(), viewport()->width() - names->Width());
+  if (width != values->Width()) values->SetWidth(width);
+}
+
+void TGrfAttrTree::updateGeometries() {
+  TcrCustomTreeView::updateGeometries();
+  // The values take the width beside the names (the header's automatic column), so that a
+  // frame wide enough needs no sideways scrolling; the check keeps a width already right.
+  if (!FFitting) {
+    FFitting = true;
+    FitValueColumn();
+    FFitting = false;
+  }
+}
+
+void TGrfAttrTree::scrollTo(const QModelIndex& Index, ScrollHint Hint) {
+  // Rows come into view by scrolling up and down only: the value column is often wider than the
+  // space beside the names, and scrolling to it sideways hid the names of the rows being edited.
+  const int left = horizontalScrollBar()->value();
+  TcrCustomTreeView::scrollTo(Index, Hint);
+  horizontalScrollBar()->setValue(left);
+}
+
 void TGrfAttrTree::keyPressEvent(QKeyEvent* e) {
+  // Return on a value opens its editor (as a click does) instead of closing the dialog around.
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier &&
+      !IsEditing() && FocusedNode() && FFrame->trvAttributesEditing(FocusedNode(), 1)) {
+    SetFocusedColumn(1);
+    EditNode(FocusedNode(), 1);
+    e->accept();
+    return;
+  }
   if (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier && FocusedNode()) {
     FFrame->ToggleMark(FocusedNode());
     e->accept();
@@ -575,6 +611,7 @@ void TGrfAttributesFrame::FitPropertyColumn() {
   const int limit = std::max(FPropertyWidth, FTree->viewport()->width() * 2 / 3);
   const int width = std::clamp(need, FPropertyWidth, limit);
   if (width != c->Width()) c->SetWidth(width);
+  FTree->FitValueColumn();
 }
 
 void TGrfAttributesFrame::EnsurePlaceholder() {
@@ -1246,6 +1283,10 @@ void TGrfAttributesFrame::RefreshPreview() {
     OnPreview(nullptr);
     return;
   }
+  // The sample belongs to the edited file: its colours are that file's palette and its numbered
+  // definitions that file's, as the map draws them (a sample of no file had no palette and was
+  // drawn in the error colour, and found none of the definitions).
+  if (FFile.Resolved()) obj->SetTable(TJivFullName::Make(FFile.DatabaseName, FFile.TableName, FFile.Password));
   FSaveAttrForDrawing = true;
   bool changed = false;
   try {

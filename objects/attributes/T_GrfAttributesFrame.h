@@ -289,8 +289,12 @@ public:
     FEditClickPos = QPoint(-1, -1);
     return p;
   }
+  void scrollTo(const QModelIndex& Index, ScrollHint Hint = EnsureVisible) override;
+  // The value column fills the view beside the property names (at least its least width).
+  void FitValueColumn();
 
 protected:
+  void updateGeometries() override;
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
@@ -302,6 +306,7 @@ private:
   PVirtualNode FHotNode = nullptr;
   int FHotButton = -1;
   QPoint FEditClickPos{-1, -1};
+  bool FFitting = false;
 };
 
 }  // namespace korvi

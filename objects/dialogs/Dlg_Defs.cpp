@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include "objects/dialogs/R_DefsXml.h"
 #include "objects/dialogs/T_DefImport.h"
 #include "rtl/StringList.h"
+#include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
 #include "ui/R_Progress.h"
 #include "ui/T_HtmlReport.h"
@@ -44,6 +46,43 @@ int TabOfKind(std::uint8_t Kind) {
 
 // "Mapové definice (*.def)" from the stored filter "*.def|Mapové definice".
 QString FileFilter() { return DefsQ("Mapové definice (*.def)"); }
+
+// The input dialog's OK refuses an empty required row by focusing it without a word; the name of
+// a definition is refused here with a message under its field (a name of blanks too, which would
+// leave the row as empty as no name), shown until the name is typed. The dialog's own check of
+// the other rows runs after this one.
+void RefuseEmptyName(TInputEditDlg& Dlg, int Row, const char* Message) {
+  auto* edit = qobject_cast<QLineEdit*>(Dlg.RowControl(Row));
+  if (!edit) return;
+  QObject::disconnect(Dlg.OkBtn(), &QPushButton::clicked, &Dlg, nullptr);
+  auto* error = new QLabel(DefsQ(Message), edit->parentWidget());
+  error->setObjectName("NameError");
+  error->setStyleSheet(QStringLiteral("color: #c00000"));
+  error->hide();
+  QObject::connect(edit, &QLineEdit::textEdited, error, [error](const QString& Text) {
+    if (!Text.trimmed().isEmpty()) error->hide();
+  });
+  QObject::connect(Dlg.OkBtn(), &QPushButton::clicked, &Dlg, [&Dlg, edit, error] {
+    if (!edit->text().trimmed().isEmpty()) {
+      Dlg.OkBtnClick();
+      return;
+    }
+    if (error->isHidden()) {
+      // The dialog lays its rows out by hand: the message takes a line below the field, and
+      // the buttons and the dialog move down by it.
+      error->adjustSize();
+      const int extra = error->height() + 4;
+      error->move(edit->x(), edit->y() + edit->height() + 2);
+      QWidget* panel = edit->parentWidget();
+      panel->resize(std::max(panel->width(), error->x() + error->width() + 8), panel->height() + extra);
+      if (auto* buttons = Dlg.findChild<QWidget*>(QStringLiteral("pnlButtons")))
+        buttons->move(buttons->x(), buttons->y() + extra);
+      Dlg.resize(std::max(Dlg.width(), panel->width()), Dlg.height() + extra);
+      error->show();
+    }
+    edit->setFocus();
+  });
+}
 
 }  // namespace
 
@@ -187,6 +226,7 @@ TDefsDlg::TDefsDlg(QWidget* Owner) : TxForm(Owner) {
     TInputEditDlg dlg(MainForm());
     dlg.AddInteger("číslo", 100, Number, INT32_MIN, INT32_MAX, 1, "", ipRequired);
     dlg.AddString("název", 200, Name, 0, 0, "", ipRequired | ipFocused);
+    RefuseEmptyName(dlg, 1, "Název definice musí být zadán.");
     return dlg.Execute(Title);
   };
   AskResize = [](std::uint8_t Kind, double& First, double& Second) {
@@ -241,11 +281,15 @@ QAction* TDefsDlg::Action(const std::string& Name) const {
 
 TJivFullName TDefsDlg::FullName() const { return TJivFullName::Make(FDatabaseName, FTableName, FPassword); }
 
+std::string TDefsDlg::CaptionFor(const std::string& TableName) {
+  return "Správce definic - " + (AnsiCompareText(TableName, "Styles") == 0 ? std::string("soubor stylů") : TableName);
+}
+
 bool TDefsDlg::OpenTable(const std::string& DatabaseName, const std::string& TableName, const std::string& Password) {
   FDatabaseName = DatabaseName;
   FTableName = TableName;
   FPassword = Password;
-  setWindowTitle(DefsQ("Správce definic - " + TableName));
+  setWindowTitle(DefsQ(CaptionFor(TableName)));
   TJivError e;
   FObjFile = TGrfFile::Open(DatabaseName, TableName, Password, true, e);
   if (!FObjFile) {

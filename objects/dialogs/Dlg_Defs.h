@@ -55,6 +55,10 @@ public:
   static TDefEditorHook& EditorHook();
   static TDefPickerHook& PickerHook();
 
+  // The caption for a table: "Správce definic - " and the table's name, the style file (the
+  // table "Styles") by its Czech name as the graphic attributes call it.
+  static std::string CaptionFor(const std::string& TableName);
+
   // Opens (creating when allowed) the table; false after the open error.
   bool OpenTable(const std::string& DatabaseName, const std::string& TableName, const std::string& Password);
 

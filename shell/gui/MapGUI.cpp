@@ -4,10 +4,13 @@
 #include <cmath>
 #include <set>
 
+#include <QGuiApplication>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QToolBar>
 
 #include "base/R_Geom.h"
@@ -81,7 +84,11 @@ void TTbMainMenu::RefreshCfg() {
 TMapGUI::TMapGUI(TMapMainForm* Main) : FMain(Main), FActions(MakeRef<TMapActions>()) {
   if (FMain)
     FMain->OnResized = [this] {
-      if (FActive && ToolBarRowsOverflow()) ArrangeDocks();
+      // Rows laid out for a narrower window are joined again when it grows (a window maximised
+      // only after the log-in kept its toolbars over twice the rows it needs).
+      // The rows the user left stay as they are.
+      if (FActive && FStoredPlaces.empty() && (ToolBarRowsOverflow() || ToolBarRowWidth() > FArrangedWidth))
+        ArrangeDocks();
     };
   OnEditShortCuts = [this](TGuiTemplateCfg& Template) {
     return RunShortCutsEditor(EditorActions(), FDefaultShortCuts, Template);
@@ -192,7 +199,8 @@ void TMapGUI::Activate() {
     Ref<IMapCfgStorage> cfg = std::move(FPendingCfg);
     FPendingCfg = nullptr;
     FDesktop = cfg;
-    for (auto* t : FToolBars) t->LoadConfiguration(cfg, "ToolBars\\Map\\" + ToolBarName(t));
+    LoadMainWindow(cfg);
+    LoadToolBars(cfg);
     LoadToolWindows(cfg);
     for (auto* m : FModules) m->LoadConfiguration(cfg, "ActionModules\\Map\\" + ClassNameOf(m));
     ArrangeDocks();
@@ -310,22 +318,80 @@ void TMapGUI::AddToolBar(TMapGUIToolBar* t) {
   FToolBars.push_back(t);
 }
 
+std::map<TMapGUIToolBar*, TMapGUI::TToolBarPlace> TMapGUI::ToolBarPlaces() const {
+  std::map<TMapGUIToolBar*, TToolBarPlace> out;
+  if (!FMain) return out;
+  // The rows of each dock by their edge across the dock, the order within a row along it.
+  std::map<int, std::set<int>> edges;
+  for (auto* t : FToolBars) {
+    QToolBar* b = t->ToolBar();
+    const Qt::ToolBarArea area = FMain->toolBarArea(b);
+    if (b->isFloating() || !b->isVisibleTo(FMain) || area == Qt::NoToolBarArea) continue;
+    const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
+    edges[area].insert(horizontal ? b->y() : b->x());
+  }
+  for (auto* t : FToolBars) {
+    QToolBar* b = t->ToolBar();
+    const Qt::ToolBarArea area = FMain->toolBarArea(b);
+    if (b->isFloating() || !b->isVisibleTo(FMain) || area == Qt::NoToolBarArea) continue;
+    const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
+    const std::set<int>& e = edges[area];
+    out[t] = {static_cast<int>(std::distance(e.begin(), e.find(horizontal ? b->y() : b->x()))),
+              horizontal ? b->x() : b->y()};
+  }
+  return out;
+}
+
 void TMapGUI::ArrangeDocks() {
   if (!FMain) return;
-  // Loading a toolbar's dock puts it at the end of its dock; the rows are laid out again in the
-  // toolbars' order: a toolbar of a later row starts it, and the main menu has its row alone.
+  // Loading a toolbar's dock puts it at the end of its dock; the rows are laid out again. The
+  // rows the user left (stored at the end of the last session) come back as they were, the
+  // toolbars in their order; toolbars without a stored place follow in the toolbars' order: a
+  // toolbar of a later row starts it, one that would not fit beside the others starts a new one,
+  // and the main menu has its row alone.
   std::vector<std::pair<TMapGUIToolBar*, bool>> docked;
   for (auto* t : FToolBars)
     if (!t->ToolBar()->isFloating() && FMain->toolBarArea(t->ToolBar()) != Qt::NoToolBarArea)
       docked.push_back({t, t->ToolBar()->isVisibleTo(FMain)});
+  const auto placed = [this](TMapGUIToolBar* T) { return FStoredPlaces.count(T) > 0; };
+  std::stable_sort(docked.begin(), docked.end(), [&](const auto& A, const auto& B) {
+    if (placed(A.first) != placed(B.first)) return placed(A.first);
+    if (!placed(A.first)) return false;
+    const TToolBarPlace& a = FStoredPlaces.at(A.first);
+    const TToolBarPlace& b = FStoredPlaces.at(B.first);
+    return a.Row != b.Row ? a.Row < b.Row : a.Order < b.Order;
+  });
   for (auto& [t, visible] : docked) FMain->removeToolBar(t->ToolBar());
-  std::map<int, int> rows, widths;
-  std::map<int, bool> breakNext;
+  std::map<int, int> rows, widths, storedRows;
+  std::map<int, bool> breakNext, started;
   const int available = ToolBarRowWidth();
+  FArrangedWidth = available;
   for (auto& [t, visible] : docked) {
     const Qt::ToolBarArea area = FMain->GetDock(t->CurrentDock() < 0 ? 0 : t->CurrentDock());
+    if (placed(t)) {
+      // A stored row may hold more than its width shows (the other toolbars shrink behind their
+      // extension arrows), but no more than their least widths: a row wider than the window
+      // makes the window grow, and a maximised window that grows is maximised no more.
+      const int stored = FStoredPlaces.at(t).Row;
+      const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
+      const int least = visible && horizontal ? t->ToolBar()->minimumSizeHint().width() : 0;
+      int& usedLeast = widths[area];
+      if (started[area] && (stored != storedRows[area] || (usedLeast > 0 && usedLeast + least > available))) {
+        FMain->addToolBarBreak(area);
+        usedLeast = 0;
+      }
+      usedLeast += least;
+      started[area] = true;
+      storedRows[area] = stored;
+      FMain->addToolBar(area, t->ToolBar());
+      t->ToolBar()->setVisible(visible);
+      // The toolbars without a place begin a row of their own after these.
+      breakNext[area] = true;
+      continue;
+    }
     int& row = rows[area];
     int& used = widths[area];
+    if (breakNext[area] && started[area]) used = 0;
     const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
     const int width = visible && horizontal ? t->ToolBar()->sizeHint().width() : 0;
     // A toolbar that would not fit beside the others of its row starts a new one, so that none
@@ -456,7 +522,8 @@ void TMapGUI::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg) {
   }
   ApplyShortCuts();
   RebuildCustomToolBars();
-  for (auto* t : FToolBars) t->LoadConfiguration(Cfg, "ToolBars\\Map\\" + ToolBarName(t));
+  LoadMainWindow(Cfg);
+  LoadToolBars(Cfg);
   LoadToolWindows(Cfg);
   // Each action module keeps its own settings (the vector layer's last SQL query).
   for (auto* m : FModules) m->LoadConfiguration(Cfg, "ActionModules\\Map\\" + ClassNameOf(m));
@@ -467,11 +534,93 @@ void TMapGUI::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg) {
   if (!Cfg) return;
   SaveGuiTemplateCfg(*Cfg, "CustomToolBars", FCustomToolBars);
   SaveGuiTemplateCfg(*Cfg, "ShortCuts", FShortCuts);
-  for (auto* t : FToolBars) t->SaveConfiguration(Cfg, "ToolBars\\Map\\" + ToolBarName(t));
+  const std::map<TMapGUIToolBar*, TToolBarPlace> places = ToolBarPlaces();
+  for (auto* t : FToolBars) {
+    const std::string section = "ToolBars\\Map\\" + ToolBarName(t);
+    t->SaveConfiguration(Cfg, section);
+    // The row and the place in it where the user left a docked toolbar (-1: none to keep).
+    const auto p = places.find(t);
+    Cfg->WriteInteger(section, "Row", p != places.end() ? p->second.Row : -1);
+    Cfg->WriteInteger(section, "Order", p != places.end() ? p->second.Order : 0);
+  }
   // A tool window comes back where and as the user left it: closed stays closed.
   for (auto* t : FToolWindows) t->SaveConfiguration(Cfg, ToolWindowSection(t));
   for (auto* m : FModules) m->SaveConfiguration(Cfg, "ActionModules\\Map\\" + ClassNameOf(m));
+  SaveMainWindow(Cfg);
   SaveWindows(Cfg);
+}
+
+namespace {
+constexpr const char* MainWindowSection = "MainWindow\\Map";
+}  // namespace
+
+void TMapGUI::LoadToolBars(const Ref<IMapCfgStorage>& Cfg) {
+  // Loading puts each toolbar at the end of its dock, all in one row wider than the window: laid
+  // out so, the window grew to that row (and a maximised window was maximised no more). The
+  // window's layout waits until the rows are arranged.
+  QLayout* layout = FMain ? FMain->layout() : nullptr;
+  const bool enabled = layout && layout->isEnabled();
+  if (layout) layout->setEnabled(false);
+  for (auto* t : FToolBars) t->LoadConfiguration(Cfg, "ToolBars\\Map\\" + ToolBarName(t));
+  LoadToolBarPlaces(Cfg);
+  ArrangeDocks();
+  if (layout) {
+    layout->setEnabled(enabled);
+    layout->activate();
+  }
+}
+
+void TMapGUI::LoadToolBarPlaces(const Ref<IMapCfgStorage>& Cfg) {
+  FStoredPlaces.clear();
+  if (!Cfg) return;
+  for (auto* t : FToolBars) {
+    const std::string section = "ToolBars\\Map\\" + ToolBarName(t);
+    const int row = Cfg->ReadInteger(section, "Row", -1);
+    if (row >= 0 && t->ToolBar()->isVisibleTo(FMain)) FStoredPlaces[t] = {row, Cfg->ReadInteger(section, "Order", 0)};
+  }
+}
+
+void TMapGUI::SaveMainWindow(const Ref<IMapCfgStorage>& Cfg) {
+  if (!FMain || !Cfg) return;
+  const bool maximized = FMain->windowState() & Qt::WindowMaximized;
+  const QRect g = maximized ? FMain->normalGeometry() : FMain->geometry();
+  Cfg->WriteBool(MainWindowSection, "Maximized", maximized);
+  if (!g.isValid()) return;
+  Cfg->WriteInteger(MainWindowSection, "Left", g.x());
+  Cfg->WriteInteger(MainWindowSection, "Top", g.y());
+  Cfg->WriteInteger(MainWindowSection, "Width", g.width());
+  Cfg->WriteInteger(MainWindowSection, "Height", g.height());
+}
+
+void TMapGUI::LoadMainWindow(const Ref<IMapCfgStorage>& Cfg) {
+  if (!FMain || !Cfg) return;
+  QRect normal(Cfg->ReadInteger(MainWindowSection, "Left", 0), Cfg->ReadInteger(MainWindowSection, "Top", 0),
+               Cfg->ReadInteger(MainWindowSection, "Width", 0), Cfg->ReadInteger(MainWindowSection, "Height", 0));
+  // A place on a screen that is no longer there, or larger than the screen, is brought onto it.
+  QScreen* screen = normal.isValid() ? QGuiApplication::screenAt(normal.center()) : nullptr;
+  if (!screen) screen = FMain->screen() ? FMain->screen() : QGuiApplication::primaryScreen();
+  const QRect a = screen ? screen->availableGeometry() : QRect();
+  if (a.isValid() && normal.isValid()) {
+    normal.setSize(normal.size().boundedTo(a.size()));
+    normal.moveLeft(std::clamp(normal.left(), a.left(), a.right() - normal.width() + 1));
+    normal.moveTop(std::clamp(normal.top(), a.top(), a.bottom() - normal.height() + 1));
+  }
+  // Without a stored state the window is maximised, as the start shows it.
+  if (!Cfg->ReadBool(MainWindowSection, "Maximized", true)) {
+    FMain->setWindowState(FMain->windowState() & ~Qt::WindowMaximized);
+    if (normal.isValid()) FMain->setGeometry(normal);
+    return;
+  }
+  // The toolbars shown next make the window at least as wide as their rows. A window smaller
+  // than that, maximised but not yet given the screen by the window manager, grew and was
+  // maximised no more (after a restart it came back in its first size with the toolbars over
+  // twice the rows). It takes the screen's size before, and is maximised again.
+  if (a.isValid() && FMain->width() < a.width() * 9 / 10) {
+    const QRect frame = FMain->frameGeometry(), inner = FMain->geometry();
+    const int fw = std::max(0, frame.width() - inner.width()), fh = std::max(0, frame.height() - inner.height());
+    FMain->setGeometry(a.x() + fw / 2, a.y() + fh - fw / 2, a.width() - fw, a.height() - fh);
+  }
+  FMain->setWindowState(FMain->windowState() | Qt::WindowMaximized);
 }
 
 std::string TMapGUI::ToolWindowSection(TMapToolWindow* Window) {

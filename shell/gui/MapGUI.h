@@ -245,6 +245,24 @@ private:
   bool ToolBarRowsOverflow() const;
   // The width a row of toolbars may take.
   int ToolBarRowWidth() const;
+  // The row width the docks were last arranged for.
+  int FArrangedWidth = 0;
+  // Where a docked toolbar lies: its row in its dock and its edge along the row.
+  struct TToolBarPlace {
+    int Row = 0;
+    int Order = 0;
+  };
+  std::map<TMapGUIToolBar*, TToolBarPlace> ToolBarPlaces() const;
+  // The places the user left the shown toolbars in, read with the desktop; while they hold, the
+  // rows are kept as the user had them, also when the window's width changes.
+  std::map<TMapGUIToolBar*, TToolBarPlace> FStoredPlaces;
+  void LoadToolBarPlaces(const Ref<IMapCfgStorage>& Cfg);
+  // The toolbars' settings and places, then the rows laid out.
+  void LoadToolBars(const Ref<IMapCfgStorage>& Cfg);
+  // The main window as the user left it (maximised, or its place and size): stored at the end of
+  // the session under "MainWindow\Map", restored at the next log-in.
+  void SaveMainWindow(const Ref<IMapCfgStorage>& Cfg);
+  void LoadMainWindow(const Ref<IMapCfgStorage>& Cfg);
   // The configuration manager's current store (the desktop), or none.
   Ref<IMapCfgStorage> CurrentStore() const;
   void FollowViewScale();

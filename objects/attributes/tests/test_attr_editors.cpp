@@ -15,6 +15,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -524,4 +528,83 @@ TEST(GrfAttrEditors, APressInTheEditedRowKeepsTheEditAndAnotherRowMovesIt) {
   host.Click(colour, 0, QPoint(60, 5));
   ASSERT_NE(TGrfAttrEditLink::Current(host.Tree()), nullptr);
   EXPECT_EQ(TGrfAttrEditLink::Current(host.Tree())->Node(), colour);
+}
+
+TEST(GrfAttrEditors, ReturnEndsTheEditKeepsTheValueAndLeavesTheDialogOpen) {
+  struct TCase {
+    TGrfKind ObjKind;
+    TGrfAttrKind Kind;
+    const char* Typed;  // typed into the first control, nullptr: the value is left as it is
+  };
+  const TCase cases[] = {
+      {2, akLineWidth, "4"},  {2, akLineOpacity, "40"}, {2, akLineColor, "4"},
+      {1, akPointUnit, nullptr}, {2, akLabelText, "Lipa"}, {2, akLabelShow, nullptr},
+  };
+  // The frame in a dialog whose default button closes it, as the style editor's "OK" does.
+  QDialog dialog;
+  auto* layout = new QVBoxLayout(&dialog);
+  TLoadedHost host(static_cast<TDroKinds>(KindBit(1) | KindBit(2)));
+  host.Frame->setParent(&dialog);
+  layout->addWidget(host.Frame);
+  auto* ok = new QPushButton("OK", &dialog);
+  ok->setDefault(true);
+  layout->addWidget(ok);
+  int accepted = 0;
+  QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
+    ++accepted;
+    dialog.accept();
+  });
+  dialog.show();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(GrfAttrDefs[c.Kind].Name);
+    PVirtualNode row = host.Row(c.ObjKind, c.Kind);
+    TGrfAttrEditLink* link = host.Edit(row);
+    ASSERT_NE(link, nullptr);
+    QWidget* control = link->GetEditControl(0);
+    ASSERT_NE(control, nullptr);
+    if (c.Typed) TFrameHost::Type(control, QString::fromUtf8(c.Typed));
+    const std::string typed = host.Frame->ValueText(row);
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_Return);
+    EXPECT_EQ(accepted, 0) << "Return reached the dialog's default button";
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(host.Tree()->IsEditing()) << "Return ends the edit";
+    EXPECT_EQ(host.Frame->ValueText(row), typed) << "the typed value is kept";
+    if (c.Typed && c.Kind != akLineColor) {
+      EXPECT_EQ(host.Frame->ValueText(row), c.Typed) << "the typed value is the row's";
+    }
+    // Return on the row (no editor open) opens its editor again, and the dialog stays.
+    host.Tree()->setFocus();
+    QTest::keyClick(host.Tree(), Qt::Key_Return);
+    EXPECT_EQ(accepted, 0);
+    ASSERT_NE(TGrfAttrEditLink::Current(host.Tree()), nullptr);
+    EXPECT_EQ(TGrfAttrEditLink::Current(host.Tree())->Node(), row);
+    host.Tree()->EndEditNode();
+  }
+  // Away from the tree, Return is the dialog's as ever.
+  ok->setFocus();
+  QTest::keyClick(ok, Qt::Key_Return);
+  EXPECT_EQ(accepted, 1);
+}
+
+TEST(GrfAttrEditors, EditingAValueScrollsRowsIntoViewButKeepsTheNamesInSight) {
+  // A frame so narrow that the value column does not fit beside the names, and so short that the
+  // lower rows lie below the view.
+  TLoadedHost host(KindBit(2));
+  host.Frame->resize(230, 260);
+  QApplication::processEvents();
+  QScrollBar* sideways = host.Tree()->horizontalScrollBar();
+  ASSERT_GT(sideways->maximum(), 0) << "the value column must overflow for this test";
+  PVirtualNode last = host.Tree()->GetLastVisible();
+  for (PVirtualNode row : {host.Row(2, akLineWidth), host.Row(2, akLineColor), last}) {
+    SCOPED_TRACE(host.Frame->CaptionText(row));
+    host.Tree()->SetFocusedColumn(1);
+    host.Tree()->SetFocusedNode(row);
+    host.Tree()->EditNode(row, 1);
+    ASSERT_TRUE(host.Tree()->IsEditing());
+    EXPECT_EQ(sideways->value(), 0) << "the names were scrolled out of sight";
+    const QRect name = host.Tree()->GetDisplayRect(row, 0);
+    EXPECT_TRUE(host.Tree()->viewport()->rect().intersects(name)) << "the edited row is in view";
+    host.Tree()->EndEditNode();
+  }
 }

@@ -139,6 +139,16 @@ TEST_F(DefsDlg, FirstOpeningShowsPointsByNameAndTabsForgetTheNumber) {
   EXPECT_FALSE(Visible("A_GrfAttribsEdit"));
 }
 
+TEST(DefsDlgCaption, TheStyleFileIsNamedInCzechOtherTablesByTheirNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Zelen", "Správce definic - Zelen"},
+      {"Styles", "Správce definic - soubor stylů"},
+      {"styles", "Správce definic - soubor stylů"},
+      {"PrivateStyles", "Správce definic - PrivateStyles"},
+  };
+  for (const auto& [table, caption] : cases) EXPECT_EQ(TDefsDlg::CaptionFor(table), caption) << table;
+}
+
 TEST_F(DefsDlg, AddingStoresANewDefinitionOrRefusesATakenNumber) {
   Open();
   std::int32_t proposed = 0;
@@ -192,6 +202,52 @@ TEST_F(DefsDlg, TheNumberAndNameInputIsTheRunTimeInputDialog) {
   const TStored stored = Stored(Dlg->ObjFile(), 134);
   ASSERT_EQ(stored.size(), 4u);
   EXPECT_EQ(stored.back().second, "Olse");
+}
+
+TEST_F(DefsDlg, AnEmptyOrBlankNameIsRefusedWithAMessageAtItsField) {
+  Open();
+  struct TStep {
+    const char* Typed;  // the name's whole text
+    bool ByReturn;      // Return in the field instead of a click on OK
+    bool Refused;
+  };
+  const TStep steps[] = {{"", false, true}, {"   ", true, true}, {"", true, true}, {"Jasan", false, false}};
+  std::vector<std::string> seen;  // per step: "open|message shown|message text"
+  test::WhenModal([&](QWidget* w) {
+    auto* d = dynamic_cast<TInputEditDlg*>(w);
+    ASSERT_TRUE(d);
+    auto* name = qobject_cast<QLineEdit*>(d->RowControl(1));
+    ASSERT_TRUE(name);
+    const int height = d->height();
+    for (const TStep& s : steps) {
+      name->setFocus();
+      name->selectAll();
+      QTest::keyClick(name, Qt::Key_Backspace);
+      if (*s.Typed) QTest::keyClicks(name, s.Typed);
+      if (s.ByReturn)
+        QTest::keyClick(name, Qt::Key_Return);
+      else
+        QTest::mouseClick(d->OkBtn(), Qt::LeftButton);
+      if (!s.Refused) break;
+      auto* error = d->findChild<QLabel*>("NameError");
+      seen.push_back(std::string(d->isVisible() ? "open" : "closed") + "|" +
+                     (error && error->isVisible() ? "shown" : "hidden") + "|" +
+                     (error ? error->text().toStdString() : std::string()));
+      // The message lies below the field, inside the grown dialog, above the buttons.
+      if (error && error->isVisible()) {
+        EXPECT_GE(error->y(), name->y() + name->height());
+        EXPECT_GT(d->height(), height);
+        EXPECT_LT(error->mapTo(d, QPoint(0, error->height())).y(), d->OkBtn()->mapTo(d, QPoint(0, 0)).y());
+      }
+      EXPECT_EQ(QApplication::focusWidget(), name) << s.Typed;
+    }
+  });
+  Key(Qt::Key_Insert);
+  const std::string refused = "open|shown|Název definice musí být zadán.";
+  EXPECT_EQ(seen, (std::vector<std::string>{refused, refused, refused}));
+  const TStored stored = Stored(Dlg->ObjFile(), 134);
+  ASSERT_EQ(stored.size(), 4u);
+  EXPECT_EQ(stored.back().second, "Jasan") << "a name typed after the refusals is taken";
 }
 
 TEST_F(DefsDlg, CopyProposesTheNextFreeNumberAndTheSourcesName) {

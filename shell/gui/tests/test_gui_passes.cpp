@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QToolBar>
 
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "mapview/MapGUIToolBar.h"
 #include "mapview/MapGUIToolWindow.h"
@@ -262,5 +267,93 @@ TEST(GuiPasses, AToolWindowComesBackAsTheUserLeftItClosedStaysClosed) {
   session([](TShownWindow& W) {
     EXPECT_TRUE(W.ToolWin()->isVisible()) << "shown when it was left shown";
     EXPECT_EQ(W.ToolWin()->pos(), QPoint(40, 30)) << "where it was left";
+  });
+}
+
+namespace {
+
+// A toolbar of named buttons, as wide as its captions make it.
+class TWideBar : public TMapGUIToolBar {
+public:
+  TWideBar(QWidget* Owner, std::string Name, int Buttons) : TMapGUIToolBar(Owner), FName(std::move(Name)), FButtons(Buttons) {}
+  const char* ClassName() const override { return FName.c_str(); }
+  void DoOnCreate() override {
+    for (int i = 0; i < FButtons; ++i) ToolBar()->addAction(QString::fromStdString(FName + " tlačítko " + std::to_string(i)));
+  }
+
+private:
+  std::string FName;
+  int FButtons;
+};
+
+// The rows of the top dock: the toolbars' names by their row, in order along it.
+std::vector<std::vector<std::string>> TopRows(TMapMainForm& Main, const std::vector<TWideBar*>& Bars) {
+  std::map<int, std::map<int, std::string>> rows;
+  for (TWideBar* b : Bars)
+    if (b->ToolBar()->isVisibleTo(&Main)) rows[b->ToolBar()->y()][b->ToolBar()->x()] = b->ClassName();
+  std::vector<std::vector<std::string>> out;
+  for (const auto& [y, row] : rows) {
+    out.emplace_back();
+    for (const auto& [x, name] : row) out.back().push_back(name);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(GuiPasses, TheToolbarRowsAndTheMainWindowComeBackAsTheUserLeftThem) {
+  auto cfg = MakeRef<TMemCfgStorage>();
+  using TRows = std::vector<std::vector<std::string>>;
+  // One session over the store: the desk as it comes, what the user does, then the store saved.
+  auto session = [&](const std::function<void(TDesk&, std::vector<TWideBar*>&)>& User) {
+    TDesk desk;
+    desk.Main.show();
+    std::vector<TWideBar*> bars;
+    for (const char* name : {"TBarA", "TBarB", "TBarC"})
+      desk.Gui->RegisterToolBar(name, [&bars, name](QWidget* o) {
+        auto* b = new TWideBar(o, name, 4);
+        bars.push_back(b);
+        return b;
+      });
+    desk.Gui->LoadConfiguration(cfg);  // before Activate, as the log-in does
+    desk.Gui->Activate();
+    QApplication::processEvents();
+    ASSERT_EQ(bars.size(), 3u);
+    User(desk, bars);
+    desk.Gui->SaveConfiguration(cfg);
+  };
+  // The user has the three toolbars shown.
+  for (const char* name : {"TBarA", "TBarB", "TBarC"}) cfg->WriteBool(std::string("ToolBars\\Map\\") + name, "Visible", true);
+  TRows packed, left;
+  session([&](TDesk& D, std::vector<TWideBar*>& Bars) {
+    packed = TopRows(D.Main, Bars);
+    // Each toolbar is wider than a third of the window: the first start gives each a row.
+    const int third = D.Main.width() / 3;
+    for (TWideBar* b : Bars) ASSERT_GT(b->ToolBar()->sizeHint().width(), third) << "the fixture's toolbars are too narrow";
+    EXPECT_EQ(packed, (TRows{{"TBarA"}, {"TBarB"}, {"TBarC"}}));
+    // The user puts B and C into one row (they shrink behind their arrows) and maximises.
+    D.Main.removeToolBar(Bars[2]->ToolBar());
+    D.Main.insertToolBar(Bars[1]->ToolBar(), Bars[2]->ToolBar());
+    Bars[2]->ToolBar()->show();
+    D.Main.removeToolBar(Bars[1]->ToolBar());
+    D.Main.addToolBar(Qt::TopToolBarArea, Bars[1]->ToolBar());
+    Bars[1]->ToolBar()->show();
+    QApplication::processEvents();
+    left = TopRows(D.Main, Bars);
+    ASSERT_EQ(left.size(), 2u) << "the fixture's move made no row of two";
+    D.Main.showMaximized();
+    QApplication::processEvents();
+  });
+  session([&](TDesk& D, std::vector<TWideBar*>& Bars) {
+    EXPECT_EQ(TopRows(D.Main, Bars), left) << "the rows the user left";
+    EXPECT_TRUE(D.Main.windowState() & Qt::WindowMaximized) << "maximised as it was left";
+    D.Main.showNormal();
+    D.Main.setGeometry(50, 60, 700, 500);
+    QApplication::processEvents();
+  });
+  EXPECT_FALSE(cfg->ReadBool("MainWindow\\Map", "Maximized", true));
+  session([&](TDesk& D, std::vector<TWideBar*>&) {
+    EXPECT_FALSE(D.Main.windowState() & Qt::WindowMaximized) << "not maximised when it was left so";
+    EXPECT_EQ(D.Main.geometry(), QRect(50, 60, 700, 500)) << "its place and size";
   });
 }

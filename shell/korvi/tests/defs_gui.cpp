@@ -120,7 +120,7 @@ TEST_F(DefsInProgram, TheActiveFileAndTheStyleFileOpenTheirDefinitions) {
       },
       30000, [](QWidget* w) { return dynamic_cast<TDefsDlg*>(w) != nullptr; });
   styles->trigger();
-  EXPECT_EQ(stylesCaption, "Správce definic - Styles") << boxes.SeenText();
+  EXPECT_EQ(stylesCaption, "Správce definic - soubor stylů") << boxes.SeenText();
   EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
 }
 
