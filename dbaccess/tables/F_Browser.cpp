@@ -1017,8 +1017,13 @@ TReportArgs TBrowserDlg::ReportArgs(const Ref<IjivDataSource>& DataSource, bool 
     std::vector<std::pair<int, TReportColumn>> columns;
     for (int i = 0; i < count; ++i) {
       const TcrTreeViewColumn* c = header.Column(i);
-      if (!c->Visible() || (i < static_cast<int>(FWizards.size()) && FWizards[static_cast<std::size_t>(i)].Visible == wvNever))
-        continue;
+      if (!c->Visible()) continue;
+      if (i < static_cast<int>(FWizards.size())) {
+        const TWizardField& w = FWizards[static_cast<std::size_t>(i)];
+        // The selection's ticks and the locks' marks are the list's own state on the screen, not
+        // the records' values: a printed list leaves them out.
+        if (w.Visible == wvNever || w.DataType == wtSelect || w.DataType == wtLock) continue;
+      }
       TReportColumn rc;
       rc.Field = DataSource->GetField(i).Name;
       rc.Caption = c->Text();

@@ -168,8 +168,10 @@ protected:
       Body(*dlg);
       if (dlg->isVisible()) dlg->SetModalResult(mrCancel);
     });
-    TBrowserDlg::Execute<TReportBrowser>(Table, Wizards(), "Stromy", "", "Solitérní stromy");
+    TBrowserDlg::Execute<TReportBrowser>(Table, Fields, "Stromy", "", "Solitérní stromy");
   }
+
+  TWizardFields Fields = Wizards();
 
   Ref<TReportStore> Store;
   Ref<TReportHostDouble> Host;
@@ -222,6 +224,21 @@ TEST_F(BrowserReports, HiddenWithoutModule13OrWithoutAHost) {
     Asc->DisabledModules.clear();
   }
   EXPECT_EQ(Host->Previews, 0);
+}
+
+TEST_F(BrowserReports, TheSelectionsTicksAndTheLocksMarksAreNoColumnsOfAPrintedList) {
+  // The register's lists show both in front of the records' values; they are the list's own
+  // state on the screen, and a printed list began with them.
+  Fields[0].DataType = wtSelect;
+  Fields[2].Visible = wvShow;
+  Fields[2].DataType = wtLock;
+  Run([&](TReportBrowser& d) {
+    d.BuildFastReportMenu();
+    Item(d.FastReportMenu(), "můj")->trigger();
+    ASSERT_EQ(Host->Previews, 1);
+    ASSERT_EQ(Host->Last.Columns.size(), 1u);
+    EXPECT_EQ(Host->Last.Columns[0].Field, "Name");
+  });
 }
 
 TEST_F(BrowserReports, AReportGetsTheFocusedRecordTheListsVariablesAndVisibleColumns) {
