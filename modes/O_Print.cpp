@@ -47,6 +47,11 @@ std::function<std::string()>& FileNameSource() {
   return s;
 }
 
+std::function<std::string()>& ActiveFileSource() {
+  static std::function<std::string()> s;
+  return s;
+}
+
 double ReadReal(const Ref<IMapCfgStorage>& Cfg, const std::string& Section, const char* Ident, double Default) {
   const std::string text = Cfg->ReadString(Section, Ident, "");
   double v = 0;
@@ -107,9 +112,11 @@ void SetMapPrintSettingsSource(std::function<TMapPrintSettings()> Source) { Sett
 TMapPrintSettings MapPrintSettings() { return SettingsSource() ? SettingsSource()() : TMapPrintSettings{}; }
 
 void SetMapPrintFileNameSource(std::function<std::string()> Source) { FileNameSource() = std::move(Source); }
+void SetMapPrintActiveFileSource(std::function<std::string()> Source) { ActiveFileSource() = std::move(Source); }
 
 std::string MapPrintTitle() {
-  const std::string file = FileNameSource() ? FileNameSource()() : std::string();
+  std::string file = ActiveFileSource() ? ActiveFileSource()() : std::string();
+  if (file.empty() && FileNameSource()) file = FileNameSource()();
   const std::string date = QDate::currentDate().toString(QStringLiteral("d.M.yyyy")).toStdString();
   return file.empty() ? date : file + "   " + date;
 }

@@ -53,6 +53,9 @@ void SetMapPrintSettingsSource(std::function<TMapPrintSettings()> Source);
 TMapPrintSettings MapPrintSettings();
 // The name of the file the title line gives (the program installs it); empty leaves it out.
 void SetMapPrintFileNameSource(std::function<std::string()> Source);
+// The name of the file the user works in (the vector layer installs it while it is active): when
+// it gives a name, the title line takes it instead of the file name source's.
+void SetMapPrintActiveFileSource(std::function<std::string()> Source);
 
 // The papers offered, in the order of the toolbar's list: width and height in millimetres
 // (portrait).

@@ -1,4 +1,5 @@
 #include "layers/grf/layer/S_LayerGRF.h"
+#include "modes/O_Print.h"
 
 #include <algorithm>
 
@@ -229,7 +230,10 @@ TLayerGRF::TLayerGRF()
       FWorkHost(std::make_unique<TWorkHost>(*this)),
       FWork(std::make_unique<TGrfWork>(*FWorkHost)) {}
 
-TLayerGRF::~TLayerGRF() = default;
+TLayerGRF::~TLayerGRF() {
+  // The print's source must not outlive the layer it asks.
+  SetMapPrintActiveFileSource(nullptr);
+}
 
 Ref<TLayerGRF> TLayerGRF::CreateWithCfg() {
   Ref<TLayerGRF> layer = MakeRef<TLayerGRF>();
@@ -270,6 +274,8 @@ void TLayerGRF::Activate() {
   // The base work of the stack follows the selection of the active file.
   FWork->WorkActivate("select", "", "", TGrfIdt{});
   RegisterEditingModes();
+  // The print's title line names the file the user works in (none active: the program's default).
+  SetMapPrintActiveFileSource([this] { return ActiveTableName(); });
   // The tool windows, action modules, toolbars and modes of the layer, as their modules added
   // them; one that fails is logged and the others still register.
   for (const auto& [name, registration] : Registrations()) {
@@ -282,6 +288,7 @@ void TLayerGRF::Activate() {
 }
 
 void TLayerGRF::Deactivate() {
+  SetMapPrintActiveFileSource(nullptr);
   FSelectFile = nullptr;
   FEditModesOMD = nullptr;
   if (FGrfCfg) FGrfCfg->Deactivate();

@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 
+#include "modes/O_Print.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/S_GRFCache.h"
 #include "layers/grf/layer/S_LayerGRF.h"
@@ -260,6 +261,24 @@ TEST_F(LayerGrf, ActivationRunsTheRegistrationsOfTheLayersModulesInTheirOrder) {
   const std::vector<std::string> names = GrfLayerRegistrations();
   EXPECT_EQ(names, (std::vector<std::string>{"TTbObjectTool", "omGrfSelect", "TTbActiveLevel"}));
   for (const std::string& n : names) AddGrfLayerRegistration(n, [](TLayerGRF&) {});
+}
+
+TEST_F(LayerGrf, ThePrintsTitleNamesTheActiveFileAndTheProgramsDefaultWithoutOne) {
+  SetMapPrintFileNameSource([] { return std::string("VYCHOZI"); });
+  NewFile("Park");
+  NewFile("Ulice");
+  Ref<TLayerGrfCfg> cfg = Layer->GrfCfg();
+  cfg->FileAdd(true, "Park", "");
+  cfg->FileAdd(false, "Ulice", "");
+  cfg->SetActiveFileIndex(0);
+  Layer->Activate();
+  EXPECT_EQ(MapPrintTitle().substr(0, 4), "Park");
+  cfg->SetActiveFileIndex(1);  // switched off: no active file
+  EXPECT_EQ(MapPrintTitle().substr(0, 7), "VYCHOZI");
+  cfg->SetActiveFileIndex(0);
+  Layer->Deactivate();
+  EXPECT_EQ(MapPrintTitle().substr(0, 7), "VYCHOZI");
+  SetMapPrintFileNameSource(nullptr);
 }
 
 TEST_F(LayerGrf, TheActiveFileNeedsAnIndexInRangeOfAFileSwitchedOn) {
