@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <QTreeWidget>
+
 #include <map>
 #include <set>
 #include <tuple>
@@ -16,6 +18,7 @@
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/T_ObjPoint.h"
+#include "objects/nonvisual/T_ObjLevels.h"
 #include "rtl/DateTime.h"
 #include "base/R_Conv.h"
 #include "rtl/Format.h"
@@ -418,6 +421,46 @@ TEST_F(SelectDialogs, TheFoundSetMeetsTheCurrentSelection) {
   EXPECT_EQ(grouped.rfind("Nalezeno 1", 0), 0u);
   EXPECT_NE(grouped.find("234 objektů. Ustavit je jako nový výběr?"), std::string::npos);
   EXPECT_EQ(grouped.find("1234"), std::string::npos) << "the digits are grouped";
+}
+
+TEST_F(SelectDialogs, TheBasicDialogsTreesGiveTheCriteria) {
+  ASSERT_NO_FATAL_FAILURE(MakeGrf(9));
+  // Two levels under the groups "Biologické\\Stromy", one beside them.
+  auto levels = MakeRef<TObjLevels>();
+  levels->AddLevel(30, "Biologické\\Stromy\\Solitérní strom");
+  levels->AddLevel(40, "Biologické\\Stromy\\Skupina stromů");
+  levels->AddLevel(80, "Trávník");
+  Site.ActiveLevels = [levels]() -> Ref<INVLevels> { return levels; };
+  TSelectBasicDlg dlg(nullptr, Site);
+  auto find = [](QTreeWidget* T, const char* Text) {
+    const QList<QTreeWidgetItem*> f = T->findItems(QString::fromUtf8(Text), Qt::MatchExactly | Qt::MatchRecursive);
+    return f.isEmpty() ? nullptr : f.first();
+  };
+  QTreeWidgetItem* level = find(dlg.LevelTree(), "30 Solitérní strom");
+  ASSERT_TRUE(level);
+  ASSERT_TRUE(level->parent());
+  EXPECT_EQ(level->parent()->text(0).toStdString(), "Stromy");
+  EXPECT_EQ(level->parent(), find(dlg.LevelTree(), "40 Skupina stromů")->parent()) << "one group node for both";
+  EXPECT_EQ(level->parent()->parent()->text(0).toStdString(), "Biologické");
+
+  std::optional<TBasicCriteria> c = dlg.Criteria();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(BasicSelectCondition(*c), "(Kind<128)") << "everything checked adds nothing";
+
+  find(dlg.KindTree(), "Linie")->setCheckState(0, Qt::Unchecked);
+  level->parent()->setCheckState(0, Qt::Unchecked);  // the group takes both its levels
+  c = dlg.Criteria();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(*c->Kinds, (std::vector<std::int32_t>{1, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(*c->Levels, (std::vector<std::int32_t>{80}));
+  EXPECT_FALSE(c->CreationUsers);
+
+  // Every user of the creation tree unchecked: its root is unchecked and Ok is refused.
+  QTreeWidgetItem* users = dlg.CreationUsersTree()->topLevelItem(0);
+  ASSERT_GT(users->childCount(), 0) << "the users who made the objects are offered";
+  for (int i = 0; i < users->childCount(); ++i) users->child(i)->setCheckState(0, Qt::Unchecked);
+  EXPECT_EQ(users->checkState(0), Qt::Unchecked);
+  EXPECT_FALSE(dlg.Criteria());
 }
 
 }  // namespace dialogstest

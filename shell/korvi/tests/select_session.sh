@@ -5,8 +5,7 @@
 # internal database's filter (the tree's height) one of them; that selection is kept under a
 # name, the selection cleared and the kept one loaded again; as the drawing mask of the file it
 # leaves the other tree in the plain outline style, without its colours. Each step is judged by
-# the windows that come and the pixels
-# where the trees stand, and its screenshot is kept.
+# the windows that come and the pixels where the trees stand, and its screenshot is kept.
 #
 # Usage: select_session.sh <program korvi> <program korvi-server> <folder for the screenshots> embedded|server
 # Exit 77 (skipped) when the virtual screen, the window manager or xdotool is missing.
