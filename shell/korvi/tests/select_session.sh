@@ -119,6 +119,12 @@ sleep 1
 step basic
 eval "$(xdotool getwindowgeometry --shell "$basic")"
 echo "basic selection at $X,$Y"
+# The page "Historie" with the users and the date bounds, then back to "Základní".
+click_at $((X + 116)) $((Y + 55))
+sleep 0.5
+step basic-history
+click_at $((X + 46)) $((Y + 55))
+sleep 0.5
 # "Linie" and the group "Technické" unchecked: the kinds and the levels are mixed.
 click_at $((X + 333)) $((Y + 112))
 click_at $((X + 72)) $((Y + 323))
