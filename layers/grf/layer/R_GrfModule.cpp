@@ -49,6 +49,9 @@
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "layers/grf/layer/S_GrfDocumentLinks.h"
 #include "modes/edit/Dlg_DefSelect.h"
+#include "selection/Dlg_SelectBasic.h"
+#include "selection/Dlg_SelectInternalDb.h"
+#include "selection/Dlg_SelectLoad.h"
 #include "modes/edit/Dlg_LevelTable.h"
 #include "objects/attributes/T_GrfAttrAppServices.h"
 #include "objects/defeditor/ObjDefDlg.h"
@@ -273,6 +276,57 @@ void FindGrfObject() {
   CentreOn(obj);
 }
 
+// What the selection dialogs see of the vector layer: its files, its current selection and the
+// application's internal databases.
+TSelectSite GrfSelectSite() {
+  TSelectSite s;
+  Ref<TLayerGRF> l = CurrentGrfLayer();
+  Ref<IjivManager> jiv = TablesJIV();
+  if (!l || !jiv) return s;
+  s.SessionName = jiv->DefaultSession();
+  if (l->IsActiveFile()) s.Active = TJivFullName::Make(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
+  s.Work = TJivFullName::Make(l->WorkDatabaseName(), l->WorkTableName(), l->WorkPassword());
+  s.Current = [] {
+    Ref<TLayerGRF> layer = CurrentGrfLayer();
+    return layer ? layer->SelectFile() : nullptr;
+  };
+  s.SetCurrent = [](const Ref<ISelectFile>& Value) {
+    if (Ref<TLayerGRF> layer = CurrentGrfLayer()) {
+      layer->SetSelectFile(Value);
+      layer->RefreshControls();
+    }
+  };
+  s.RedrawSelect = [] {
+    if (IMapWindows* windows = ViewMapWindows())
+      for (int i = 0; i < 4; ++i)
+        if (IMapWindow* w = windows->Window(i)) w->RedrawSelect();
+  };
+  s.ActiveLevels = [] {
+    Ref<TLayerGRF> layer = CurrentGrfLayer();
+    return layer ? layer->ActiveLevelObj() : nullptr;
+  };
+  s.WorkLevels = [] {
+    Ref<TLayerGRF> layer = CurrentGrfLayer();
+    return layer ? layer->WorkLevelObj() : nullptr;
+  };
+  s.Databases = [] {
+    TGrfAppDatabaseRecs out;
+    Ref<TLayerGRF> layer = CurrentGrfLayer();
+    if (Ref<IGrfAppInterfaceEx> app = layer ? layer->AppEx() : nullptr)
+      for (int i = 0, n = app->DatabaseCount(); i < n; ++i) out.push_back(app->GetDatabaseRec(i));
+    return out;
+  };
+  s.UserName = [](std::uint32_t User) {
+    Ref<IMapObjServices> o = ObjServices();
+    Ref<ISysAdminMgr> admin = o ? o->SysAdmin() : nullptr;
+    return admin ? admin->GetUserName(User) : std::string();
+  };
+  s.SelectionsChanged = [](bool) {
+    if (Ref<TLayerGRF> layer = CurrentGrfLayer()) layer->LayerDisplayUpdate();
+  };
+  return s;
+}
+
 // The application's primary database of a level of the active file, with its registration.
 Ref<IDbFile> LevelDatabase(std::uint16_t Level, TGrfAppDatabaseRec& Rec, std::string& Caption, bool CanCreate) {
   Ref<TLayerGRF> l = CurrentGrfLayer();
@@ -395,6 +449,19 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
   if (Ref<IjivManager> jiv = TablesJIV()) SetEngineSqlHooks(h, jiv);
   // The private style table of the users' own styles, and the synchronisation test.
   SetGrfProgramActionHooks(h);
+  // The selection dialogs over the active file and its internal databases; a kept selection is
+  // offered as a drawing mask in the layer display at once.
+  h.Openers["A_GrfSelectBasic"] = [] { TSelectBasicDlg::Execute(GrfSelectSite()); };
+  h.Openers["A_GrfSelectInternalDb"] = [] { TSelectInternalDbDlg::Execute(GrfSelectSite()); };
+  h.Openers["A_GrfSelectLoad"] = [] {
+    const TSelectSite site = GrfSelectSite();
+    if (TSelectLoadDlg::Load(site) && site.SelectionsChanged) site.SelectionsChanged(false);
+  };
+  h.Openers["A_GrfSelectSave"] = [] {
+    const TSelectSite site = GrfSelectSite();
+    std::string name;
+    if (TSelectLoadDlg::Save(site, name) && site.SelectionsChanged) site.SelectionsChanged(true);
+  };
   // The selected objects of the active file, found together on the map.
   h.Openers["A_GrfFindSelected"] = [] {
     Ref<TLayerGRF> l = CurrentGrfLayer();

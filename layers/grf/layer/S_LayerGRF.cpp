@@ -34,7 +34,12 @@
 
 namespace korvi {
 
-TSelectFileOpener SelectFileOpener;
+// A kept selection opened by name; one whose table is gone is an empty mask (nothing inside it).
+TSelectFileOpener SelectFileOpener = [](const std::string& DatabaseName, const std::string& SelectTable,
+                                        const std::string& TableName, const std::string& Password) {
+  Ref<IjivManager> jiv = TablesJIV();
+  return jiv ? TSelectFile::Open(jiv->DefaultSession(), DatabaseName, SelectTable, TableName, Password) : nullptr;
+};
 
 namespace {
 std::vector<std::pair<std::string, TGrfLayerRegistration>>& Registrations() {
