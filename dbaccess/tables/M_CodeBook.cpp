@@ -211,7 +211,14 @@ const TCodeBookMgr::TCodeBook* TCodeBookMgr::Book(const std::string& CodeBookNam
     WriteLogFmt(mtErr, "%s: reading error (%s)", CodeBookClass, Table()->LastErrorStr());
     return nullptr;
   }
-  if (book.Items.empty()) WriteLogFmt(mtWrn, "%s: CodeBook not found (name: %s)", CodeBookClass, CodeBookName);
+  if (book.Items.empty()) {
+    // An empty code book that the application registers is a register nobody has filled yet (every
+    // start of a fresh register asked for some thirty of them); only a name that no application
+    // registers is worth the warning.
+    const Ref<IGrfAppCodeBooks> app = TablesGrfApp();
+    if (!app || app->GetCodeBookIndex(CodeBookName) < 0)
+      WriteLogFmt(mtWrn, "%s: CodeBook not found (name: %s)", CodeBookClass, CodeBookName);
+  }
   FCodeBooks.push_back(std::move(book));
   return &FCodeBooks.back();
 }

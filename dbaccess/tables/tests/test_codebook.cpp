@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 
+#include "base/tests/BaseTestKit.h"
 #include "base/R_Log.h"
 #include "dbaccess/tables/M_CodeBook.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
@@ -239,6 +240,19 @@ TEST_F(CodeBooks, SortOrdersAndTheirConfiguration) {
   cfg->WriteInteger("Browser\\CodeBook", "SortOrder", 9);
   Books->LoadConfiguration(cfg);
   EXPECT_EQ(Books->SortOrder(), dsoOrder);
+}
+
+TEST_F(CodeBooks, OnlyABookNoApplicationRegistersIsWarnedOfWhenEmpty) {
+  Ref<TTestGrfApp> app = MakeRef<TTestGrfApp>();
+  app->Books.push_back({"Druh", "", "Druhy dřevin", 0, 100, 1, false});
+  Registry->SetGrfApp(app);
+  testkit::LogCapture log;
+  Books->Activate();
+  EXPECT_EQ(Books->GetTotalCount("Druh"), 0);  // registered, not filled yet: no warning
+  EXPECT_FALSE(log.Has("CodeBook not found"));
+  EXPECT_EQ(Books->GetTotalCount("Neznamy"), 0);  // nobody registers it
+  EXPECT_TRUE(log.Has("CodeBook not found (name: Neznamy)"));
+  EXPECT_FALSE(log.Has("name: Druh"));
 }
 
 TEST_F(CodeBooks, DisplayValuesAndRights) {
