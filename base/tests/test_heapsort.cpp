@@ -21,16 +21,16 @@ namespace fs = std::filesystem;
 namespace {
 
 // Captures the log lines written during a test.
-class LogCapture {
+class HeapsortLogCapture {
 public:
-  LogCapture() {
+  HeapsortLogCapture() {
     dir_ = fs::temp_directory_path() / ("korvi-heap-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     file_ = dir_ / "test.log";
     fs::remove(file_);
     SetLogFileName(file_.string());
   }
-  ~LogCapture() {
+  ~HeapsortLogCapture() {
     SetLogFileName("");
     fs::remove_all(dir_);
   }
@@ -160,7 +160,7 @@ TEST(HeapSortList, EqualNamesComeInAddOrderAndWalkWithIndexOfNextName) {
 }
 
 TEST(HeapSortList, LookupsOnAnUnsortedListAreRefusedAndLogged) {
-  LogCapture log;
+  HeapsortLogCapture log;
   Ref<THeapSortList> list(new THeapSortList);
   list->BeginWrite();
   list->Add("b=1");
@@ -222,7 +222,7 @@ TEST(HeapSortList, CapacityGrowsByCountButAtLeastTwenty) {
 }
 
 TEST(HeapSortList, RemoveDuplicatesKeepsTheLastAndLogs) {
-  LogCapture log;
+  HeapsortLogCapture log;
   Ref<THeapSortList> list(new THeapSortList);
   list->BeginWrite();
   list->Add("k=1");

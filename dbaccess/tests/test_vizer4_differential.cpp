@@ -20,20 +20,20 @@ using namespace korvi::vizertest;
 
 namespace {
 
-struct TRow {
+struct TDiffRow {
   int Id = 0;
   int Grp = 0;
   std::string Name;
   double Val = 0;
   int Day = 0;  // days after 1.1.2020; 0: no date
   std::string Note;
-  bool operator==(const TRow&) const = default;
+  bool operator==(const TDiffRow&) const = default;
 };
 
-std::string Show(const TRow& r) {
+std::string Show(const TDiffRow& r) {
   return Format("{%d, %d, %s, %g, %d, %d chars}", r.Id, r.Grp, r.Name, r.Val, r.Day, static_cast<int>(r.Note.size()));
 }
-std::string Show(const std::vector<TRow>& v) {
+std::string Show(const std::vector<TDiffRow>& v) {
   std::string s;
   for (const auto& r : v) s += Show(r) + " ";
   return s;
@@ -57,14 +57,14 @@ public:
       throw std::runtime_error(Sql + ": " + e);
     }
   }
-  bool Insert(const TRow& r) {
+  bool Insert(const TDiffRow& r) {
     sqlite3_stmt* s = Prepare("INSERT INTO D VALUES (?, ?, ?, ?, ?, ?)");
     Bind(s, r, 1);
     const int rc = sqlite3_step(s);
     sqlite3_finalize(s);
     return rc == SQLITE_DONE;
   }
-  bool Update(int OldId, const TRow& r) {
+  bool Update(int OldId, const TDiffRow& r) {
     sqlite3_stmt* s = Prepare("UPDATE D SET Id = ?, Grp = ?, Name = ?, Val = ?, Day = ?, Note = ? WHERE Id = ?");
     Bind(s, r, 1);
     sqlite3_bind_int(s, 7, OldId);
@@ -73,12 +73,12 @@ public:
     return rc == SQLITE_DONE;
   }
   void Delete(int Id) { Exec(Format("DELETE FROM D WHERE Id = %d", Id)); }
-  std::vector<TRow> Select(const std::string& Where, const std::string& Order) {
-    std::vector<TRow> rows;
+  std::vector<TDiffRow> Select(const std::string& Where, const std::string& Order) {
+    std::vector<TDiffRow> rows;
     sqlite3_stmt* s = Prepare("SELECT Id, Grp, Name, Val, Day, Note FROM D" + (Where.empty() ? "" : " WHERE " + Where) +
                               " ORDER BY " + Order);
     while (sqlite3_step(s) == SQLITE_ROW) {
-      TRow r;
+      TDiffRow r;
       r.Id = sqlite3_column_int(s, 0);
       r.Grp = sqlite3_column_int(s, 1);
       r.Name = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
@@ -90,7 +90,7 @@ public:
     sqlite3_finalize(s);
     return rows;
   }
-  std::optional<TRow> First(const std::string& Where, const std::string& Order) {
+  std::optional<TDiffRow> First(const std::string& Where, const std::string& Order) {
     auto v = Select(Where, Order + " LIMIT 1");
     if (v.empty()) return std::nullopt;
     return v.front();
@@ -103,7 +103,7 @@ private:
     if (sqlite3_prepare_v2(Db, Sql.c_str(), -1, &s, nullptr) != SQLITE_OK) throw std::runtime_error(Sql);
     return s;
   }
-  void Bind(sqlite3_stmt* s, const TRow& r, int From) {
+  void Bind(sqlite3_stmt* s, const TDiffRow& r, int From) {
     sqlite3_bind_int(s, From, r.Id);
     sqlite3_bind_int(s, From + 1, r.Grp);
     sqlite3_bind_text(s, From + 2, r.Name.c_str(), -1, SQLITE_TRANSIENT);
@@ -145,7 +145,7 @@ protected:
                            TjivIndex::Make("ByGrp", "Grp;Id", "", false, true, false, false),
                            TjivIndex::Make("ByName", "Name;Id", "", false, true, false, false)});
   }
-  void Put(TRec& r, const TRow& row, int I = 0) {
+  void Put(TRec& r, const TDiffRow& row, int I = 0) {
     r.Set("Id", row.Id, I);
     r.Set("Grp", row.Grp, I);
     r.Set("Name", row.Name, I);
@@ -153,8 +153,8 @@ protected:
     r.Set("Day", TjivValue::FromDate(row.Day == 0 ? 0.0 : EncodeDate(2020, 1, 1) + row.Day), I);
     r.Set("Note", row.Note, I);
   }
-  TRow Get(TRec& r, int I = 0) {
-    TRow row;
+  TDiffRow Get(TRec& r, int I = 0) {
+    TDiffRow row;
     row.Id = r.Get("Id", I).AsInteger();
     row.Grp = r.Get("Grp", I).AsInteger();
     row.Name = r.Get("Name", I).AsString();
@@ -184,7 +184,7 @@ void Vizer4Differential::Run(std::uint32_t Seed, int Steps) {
     return s;
   };
   auto randomRow = [&](int id) {
-    TRow r;
+    TDiffRow r;
     r.Id = id;
     r.Grp = rnd(0, 20);
     r.Name = randomName();
@@ -197,9 +197,9 @@ void Vizer4Differential::Run(std::uint32_t Seed, int Steps) {
   int orderNo = 0;
   std::string where;  // the filter in force, in SQL for SQLite
   std::string range;  // the range in force
-  std::optional<TRow> current;  // the row the table stands on, as SQLite knows it
+  std::optional<TDiffRow> current;  // the row the table stands on, as SQLite knows it
   auto order = [&] { return kOrders[orderNo]; };
-  auto keyWhere = [&](const TRow& r, const char* op) {
+  auto keyWhere = [&](const TDiffRow& r, const char* op) {
     switch (orderNo) {
       case 0: return Format("Id %s %d", op, r.Id);
       case 1: return Format("(Grp, Id) %s (%d, %d)", op, r.Grp, r.Id);
@@ -212,10 +212,10 @@ void Vizer4Differential::Run(std::uint32_t Seed, int Steps) {
       if (!part.empty()) w += (w.empty() ? "" : " AND ") + ("(" + part + ")");
     return w;
   };
-  auto readCurrent = [&](bool withBlobs) -> std::optional<TRow> {
+  auto readCurrent = [&](bool withBlobs) -> std::optional<TDiffRow> {
     TRec r(t);
     if (!t->RecordRead(r.data(), withBlobs)) return std::nullopt;
-    TRow row = Get(r);
+    TDiffRow row = Get(r);
     if (!withBlobs) row.Note = current ? current->Note : std::string();
     return row;
   };
@@ -232,14 +232,14 @@ void Vizer4Differential::Run(std::uint32_t Seed, int Steps) {
     const int batch = rnd(1, 64);
     const bool blobs = rnd(0, 1) == 1;
     for (int dir = 0; dir < 2; ++dir) {
-      std::vector<TRow> got;
+      std::vector<TDiffRow> got;
       TRec recs(t, batch);
       if (dir == 0) t->First();
       else t->Last();
       int n = 0;
       while (t->RecordsRead(recs.data(), batch, n, blobs, dir == 0 ? rdForward : rdBackward) && n > 0) {
         for (int i = 0; i < n; ++i) {
-          TRow row = Get(recs, i);
+          TDiffRow row = Get(recs, i);
           got.push_back(row);
         }
       }
@@ -257,7 +257,7 @@ void Vizer4Differential::Run(std::uint32_t Seed, int Steps) {
   for (int step = 0; step < Steps; ++step) {
     const int op = rnd(0, 99);
     if (op < 18) {  // RecordAdd
-      TRow row = randomRow(rnd(1, 600));
+      TDiffRow row = randomRow(rnd(1, 600));
       TRec r(t);
       Put(r, row);
       const bool ok = t->RecordAdd(r.data());
@@ -269,7 +269,7 @@ void Vizer4Differential::Run(std::uint32_t Seed, int Steps) {
     } else if (op < 22) {  // RecordsAdd: all or nothing
       const int n = rnd(1, 12);
       TRec recs(t, n);
-      std::vector<TRow> rows;
+      std::vector<TDiffRow> rows;
       for (int i = 0; i < n; ++i) {
         rows.push_back(randomRow(rnd(1, 600)));
         Put(recs, rows.back(), i);
@@ -282,7 +282,7 @@ void Vizer4Differential::Run(std::uint32_t Seed, int Steps) {
       ASSERT_EQ(ok, liteOk) << "batch step " << step << " " << t->LastErrorStr();
       current.reset();
     } else if (op < 40) {  // Seek in the active order, equal or not, then read
-      TRow key = randomRow(rnd(0, 610));
+      TDiffRow key = randomRow(rnd(0, 610));
       const bool equal = rnd(0, 1) == 1;
       TjivValues values;
       std::string w;
@@ -340,7 +340,7 @@ void Vizer4Differential::Run(std::uint32_t Seed, int Steps) {
       ASSERT_NO_FATAL_FAILURE(checkCurrent(step, "move"));
     } else if (op < 70) {  // modify the current row
       if (!current) continue;
-      TRow row = randomRow(rnd(0, 5) == 0 ? rnd(1, 600) : current->Id);
+      TDiffRow row = randomRow(rnd(0, 5) == 0 ? rnd(1, 600) : current->Id);
       TRec r(t);
       Put(r, row);
       const bool ok = t->RecordModify(r.data(), true);
@@ -356,7 +356,7 @@ void Vizer4Differential::Run(std::uint32_t Seed, int Steps) {
       if (!current) continue;
       TBytes mark;
       ASSERT_TRUE(t->GetBookmark(mark)) << "step " << step;
-      const TRow marked = *current;
+      const TDiffRow marked = *current;
       t->Last();
       ASSERT_TRUE(t->SetToBookmark(mark)) << "step " << step;
       current = marked;

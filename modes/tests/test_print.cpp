@@ -36,7 +36,7 @@ namespace {
 
 using namespace modekit;
 
-constexpr TMapCoordF Centre{737500, 1042500};
+constexpr TMapCoordF PrintCentre{737500, 1042500};
 
 double Distance(const TMapCoordF& A, const TMapCoordF& B) { return std::hypot(A.Y - B.Y, A.X - B.X); }
 
@@ -52,15 +52,15 @@ public:
     Targets.push_back(Target);
     C->GetBrush()->AssignSolid(0xFFFF0000u);
     // 10 m × 10 m, 30 m left of and 20 m above the centre (Y grows to the left, X downwards).
-    C->FillPolygon(TDynCoordFArray{{Centre.Y + 35, Centre.X - 25}, {Centre.Y + 25, Centre.X - 25}, {Centre.Y + 25, Centre.X - 15},
-                    {Centre.Y + 35, Centre.X - 15}, {Centre.Y + 35, Centre.X - 25}});
+    C->FillPolygon(TDynCoordFArray{{PrintCentre.Y + 35, PrintCentre.X - 25}, {PrintCentre.Y + 25, PrintCentre.X - 25}, {PrintCentre.Y + 25, PrintCentre.X - 15},
+                    {PrintCentre.Y + 35, PrintCentre.X - 15}, {PrintCentre.Y + 35, PrintCentre.X - 25}});
     IMCPen* pen = C->GetPen();
     pen->SetDashStyle(dsSolid);
     pen->SetColor(0xFF0000FFu);
     pen->SetWidth(TMapSize{0.5, muMeter});
-    C->DrawLine(TDynCoordFArray{{Centre.Y - 10, Centre.X + 5}, {Centre.Y - 50, Centre.X + 25}});
+    C->DrawLine(TDynCoordFArray{{PrintCentre.Y - 10, PrintCentre.X + 5}, {PrintCentre.Y - 50, PrintCentre.X + 25}});
     C->GetFont()->Assign("DejaVu Sans", TMapSize{2, muMeter}, 0, MakeJustification(jhLeft, jvTop), 0xFF008000u);
-    C->DrawString(TMapCoordF{Centre.Y + 10, Centre.X + 20}, 0, 1, 0, "Strom 42");
+    C->DrawString(TMapCoordF{PrintCentre.Y + 10, PrintCentre.X + 20}, 0, 1, 0, "Strom 42");
     for (const TMark& m : Marks) {
       if (m.Batch)
         C->DrawPoints(TDynCoordFArray{m.At}, 0xFF000000u, m.Type, m.Size, 0, 0);
@@ -126,7 +126,7 @@ protected:
   TOmPrint* Mode() { return dynamic_cast<TOmPrint*>(Modes->GetRunningMode(omPrint).get()); }
   static TPrintArea A4Landscape500() {
     TPrintArea a;
-    a.Origin = Centre;
+    a.Origin = PrintCentre;
     a.Scale = 500;
     a.Paper = PrintPaperA4;
     a.Landscape = true;
@@ -168,8 +168,8 @@ TEST_F(PrintMode, TheSheetsOfAnAreaLieAlongThePageWithTheirOverlap) {
     EXPECT_NEAR(Distance(area[0], area[1]), job.AreaMapWidth(), 1e-3);
     EXPECT_NEAR(Distance(area[1], area[2]), job.AreaMapHeight(), 1e-3);
     // The area's centre is the centre of its corners.
-    EXPECT_NEAR((area[0].Y + area[2].Y) / 2, Centre.Y, 1e-3);
-    EXPECT_NEAR((area[0].X + area[2].X) / 2, Centre.X, 1e-3);
+    EXPECT_NEAR((area[0].Y + area[2].Y) / 2, PrintCentre.Y, 1e-3);
+    EXPECT_NEAR((area[0].X + area[2].X) / 2, PrintCentre.X, 1e-3);
     if (sheets.size() > 1) {
       // Neighbours along a row are a sheet less the overlap apart: (277 − 10) mm at 1:500.
       EXPECT_NEAR(Distance(sheets[0].Centre, sheets[1].Centre), 133.5, 1e-3);
@@ -405,7 +405,7 @@ TEST_F(PrintMode, PointMarksPrintAtTheirSizeOnTheScreen) {
                          {-40, -20, ptCircle, ps7, 3, true},    {-50, -20, ptDiamond, ps19, 9, true},
                          {-60, -20, ptFullRect, ps1, 0, true}};
   for (const TCase& c : cases)
-    Layers->Known->Marks.push_back({TMapCoordF{Centre.Y + c.DY, Centre.X + c.DX}, c.Type, c.Size, c.Batch});
+    Layers->Known->Marks.push_back({TMapCoordF{PrintCentre.Y + c.DY, PrintCentre.X + c.DX}, c.Type, c.Size, c.Batch});
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const TMapPrintJob job(A4Landscape500(), Settings, 0, MapPrintTitle());

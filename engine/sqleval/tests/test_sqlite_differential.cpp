@@ -27,12 +27,12 @@ struct TGen {
   bool Czech = false;  // a text that carries the column's Czech locale
 };
 
-const char* const kWords[] = {"Lípa", "lípa", "Javor", "javor mléč", "Čárka", "chata", "hrad", "Hrušeň", "Buk",
+const char* const kSqliteDiffWords[] = {"Lípa", "lípa", "Javor", "javor mléč", "Čárka", "chata", "hrad", "Hrušeň", "Buk",
                               "", " Dub ", "ŽLUŤOUČKÝ", "a_b%c", "50% off", "Lípa srdčitá", "ch", "Cukr", "čáp"};
 
-class TGenerator {
+class TSqliteDiffGenerator {
 public:
-  explicit TGenerator(std::uint32_t seed) : R(seed) {}
+  explicit TSqliteDiffGenerator(std::uint32_t seed) : R(seed) {}
 
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(R); }
 
@@ -152,7 +152,7 @@ public:
     switch (Pick(n)) {
       case 0: return {Col("Name"), nullptr, "Name", true};
       case 1: {
-        std::string w = kWords[Pick(static_cast<int>(std::size(kWords)))];
+        std::string w = kSqliteDiffWords[Pick(static_cast<int>(std::size(kSqliteDiffWords)))];
         return {test::Str(w), nullptr, Quote(w)};
       }
       case 2: {
@@ -373,7 +373,7 @@ protected:
     std::vector<TRow> rows;
     for (int i = 1; i <= 24; ++i) {
       auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(r); };
-      const char* name = pick(6) == 0 ? nullptr : kWords[pick(static_cast<int>(std::size(kWords)))];
+      const char* name = pick(6) == 0 ? nullptr : kSqliteDiffWords[pick(static_cast<int>(std::size(kSqliteDiffWords)))];
       TVariant height = pick(5) == 0 ? TVariant() : TVariant((pick(400) - 100) / 8.0);
       TVariant big = pick(5) == 0 ? TVariant() : pick(2) ? TVariant(9007199254740992LL + pick(9) - 4)
                                                          : TVariant(static_cast<long long>(pick(40) - 20));
@@ -391,7 +391,7 @@ protected:
         return VarToStr(v);
       };
       Lite.Exec("INSERT INTO Trees VALUES (" + std::to_string(row.Id) + ", " +
-                (row.Name ? TGenerator::Quote(row.Name) : std::string("NULL")) + ", " + sql(row.Height) + ", " +
+                (row.Name ? TSqliteDiffGenerator::Quote(row.Name) : std::string("NULL")) + ", " + sql(row.Height) + ", " +
                 sql(row.Big) + ", " + sql(row.Planted) + ")");
     }
     Lite.Exec("CREATE INDEX TreesName ON Trees (Name)");
@@ -413,7 +413,7 @@ TEST_F(SqlEvalDifferential, ExpressionsConditionsAndAggregatesAgreeWithSQLite) {
   std::string firstMismatch;
   TnxSqlContext ctx(Proxy, 0, nullptr);
   for (std::uint32_t seed = 1; statements < 20000; ++seed) {
-    TGenerator g(seed);
+    TSqliteDiffGenerator g(seed);
     int what = g.Pick(10);
     SCOPED_TRACE("seed " + std::to_string(seed) + " kind " + std::to_string(what));
     if (what < 4) {

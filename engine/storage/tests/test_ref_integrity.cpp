@@ -25,7 +25,7 @@ using namespace korvi::test;
 namespace {
 
 using TValue = std::optional<std::int32_t>;
-using TRow = std::vector<TValue>;
+using TRiRow = std::vector<TValue>;
 
 // An action of the test that no engine is registered for.
 class TnxOrphanActionDescriptor : public TnxBaseActionDescriptor {
@@ -98,15 +98,15 @@ struct RIFixture : ::testing::Test {
       EXPECT_EQ(r, 0u) << LastMessage();
     return std::unique_ptr<TDoubleCursor>(static_cast<TDoubleCursor*>(c.release()));
   }
-  TRecord MakeRecord(TDoubleTable& t, const TRow& aValues) {
+  TRecord MakeRecord(TDoubleTable& t, const TRiRow& aValues) {
     TRecord r(t.RecLen());
     t.Fields()->InitRecord(r.data());
     for (std::size_t i = 0; i < aValues.size(); ++i)
       if (aValues[i]) t.Fields()->SetRecordField(static_cast<std::int32_t>(i), r.data(), &*aValues[i]);
     return r;
   }
-  TRow RowOf(TDoubleTable& t, const TRecord& r) {
-    TRow row;
+  TRiRow RowOf(TDoubleTable& t, const TRecord& r) {
+    TRiRow row;
     for (std::int32_t i = 0; i < t.Fields()->FieldCount(); ++i) {
       bool isNull = false;
       std::int32_t v = 0;
@@ -115,7 +115,7 @@ struct RIFixture : ::testing::Test {
     }
     return row;
   }
-  TnxErrorCode Insert(const std::string& aTable, const TRow& aValues) {
+  TnxErrorCode Insert(const std::string& aTable, const TRiRow& aValues) {
     auto c = Open(aTable);
     return c->RecordInsert(nxltNoLock, MakeRecord(*Db.Table(aTable), aValues).data());
   }
@@ -143,8 +143,8 @@ struct RIFixture : ::testing::Test {
     if (!c) return 1;
     return c->RecordDelete(rec.data());
   }
-  std::vector<TRow> Rows(const std::string& aTable) {
-    std::vector<TRow> rows;
+  std::vector<TRiRow> Rows(const std::string& aTable) {
+    std::vector<TRiRow> rows;
     TDoubleTable& t = *Db.Table(aTable);
     for (auto& [ref, rec] : t.Records) rows.push_back(RowOf(t, rec));
     return rows;
@@ -165,8 +165,8 @@ struct RIFixture : ::testing::Test {
     MakeTable("Detail", {"Id", "MasterId"});
     if (!aMasterActions.empty()) AddRef("Master", "Detail", "ByMasterId", {0}, aMasterActions);
     if (aDetailRequired) AddRef("Detail", "Master", "ById", {1}, {&TnxTargetRequiredActionDescriptor::ItemClass()});
-    for (TRow r : std::vector<TRow>{{1, 100}, {2, 200}}) EXPECT_EQ(Insert("Master", r), 0u);
-    for (TRow r : std::vector<TRow>{{10, 1}, {11, 1}, {20, 2}}) EXPECT_EQ(Insert("Detail", r), 0u);
+    for (TRiRow r : std::vector<TRiRow>{{1, 100}, {2, 200}}) EXPECT_EQ(Insert("Master", r), 0u);
+    for (TRiRow r : std::vector<TRiRow>{{10, 1}, {11, 1}, {20, 2}}) EXPECT_EQ(Insert("Detail", r), 0u);
   }
 };
 
@@ -293,17 +293,17 @@ TEST_F(RIFixture, BlockDeleteRefusesBeforeDeleting) {
             "delete or modify.");
   ASSERT_EQ(Delete("Detail", 20), 0u);
   EXPECT_EQ(Delete("Master", 2), 0u) << "a master without details goes";
-  EXPECT_EQ(Rows("Master"), (std::vector<TRow>{{1, 100}}));
+  EXPECT_EQ(Rows("Master"), (std::vector<TRiRow>{{1, 100}}));
 }
 
 // Delete and modify actions on the details of the changed master; other masters' details stay.
 TEST_F(RIFixture, ActionsOnDetails) {
-  const TRow untouched = {20, 2};
+  const TRiRow untouched = {20, 2};
   struct Case {
     const char* Name;
     const TnxItemClass* Action;
     bool DeleteMaster;  // else master 1 gets Id 5
-    std::vector<TRow> Details;
+    std::vector<TRiRow> Details;
   };
   const std::vector<Case> cases = {
       {"cascade delete", &TnxCascadeDeleteActionDescriptor::ItemClass(), true, {untouched}},
@@ -339,7 +339,7 @@ TEST_F(RIFixture, ActionsOnDetails) {
 TEST_F(RIFixture, DefaultWithoutDefaultValueClears) {
   MasterDetail({&TnxSetDefaultDeleteActionDescriptor::ItemClass()});
   EXPECT_EQ(Delete("Master", 1), 0u);
-  EXPECT_EQ(Rows("Detail"), (std::vector<TRow>{{10, std::nullopt}, {11, std::nullopt}, {20, 2}}));
+  EXPECT_EQ(Rows("Detail"), (std::vector<TRiRow>{{10, std::nullopt}, {11, std::nullopt}, {20, 2}}));
 }
 
 // A detail that refuses the change: the master's action fails with the detail's error and the
@@ -372,7 +372,7 @@ TEST_F(RIFixture, ActionsWantingNewAndOldRecords) {
     Db.Table("Detail")->Records[1] = MakeRecord(*Db.Table("Detail"), {20, 2});  // its master 2 is gone
     // The new master 1 exists (required: fine) and the old one 2 does not (blocking: fine).
     EXPECT_EQ(Modify("Detail", 20, 1, 1), 0u) << LastMessage();
-    EXPECT_EQ(Rows("Detail"), (std::vector<TRow>{{20, 1}}));
+    EXPECT_EQ(Rows("Detail"), (std::vector<TRiRow>{{20, 1}}));
   }
 }
 
@@ -395,14 +395,14 @@ TEST_F(RIFixture, NestedCascades) {
   MakeTable("C", {"Id", "BId"});
   AddRef("A", "B", "ByAId", {0}, {&TnxCascadeDeleteActionDescriptor::ItemClass()});
   AddRef("B", "C", "ByBId", {0}, {&TnxCascadeDeleteActionDescriptor::ItemClass()});
-  for (TRow r : std::vector<TRow>{{1}, {2}}) ASSERT_EQ(Insert("A", r), 0u);
-  for (TRow r : std::vector<TRow>{{10, 1}, {11, 1}, {20, 2}}) ASSERT_EQ(Insert("B", r), 0u);
-  for (TRow r : std::vector<TRow>{{100, 10}, {101, 11}, {102, 11}, {200, 20}}) ASSERT_EQ(Insert("C", r), 0u);
+  for (TRiRow r : std::vector<TRiRow>{{1}, {2}}) ASSERT_EQ(Insert("A", r), 0u);
+  for (TRiRow r : std::vector<TRiRow>{{10, 1}, {11, 1}, {20, 2}}) ASSERT_EQ(Insert("B", r), 0u);
+  for (TRiRow r : std::vector<TRiRow>{{100, 10}, {101, 11}, {102, 11}, {200, 20}}) ASSERT_EQ(Insert("C", r), 0u);
 
   EXPECT_EQ(Delete("A", 1), 0u) << LastMessage();
-  EXPECT_EQ(Rows("A"), (std::vector<TRow>{{2}}));
-  EXPECT_EQ(Rows("B"), (std::vector<TRow>{{20, 2}}));
-  EXPECT_EQ(Rows("C"), (std::vector<TRow>{{200, 20}}));
+  EXPECT_EQ(Rows("A"), (std::vector<TRiRow>{{2}}));
+  EXPECT_EQ(Rows("B"), (std::vector<TRiRow>{{20, 2}}));
+  EXPECT_EQ(Rows("C"), (std::vector<TRiRow>{{200, 20}}));
 
   // C's records now block their deletion: deleting A 2 fails two levels down and nothing goes.
   MakeTable("D", {"Id", "CId"});
@@ -410,9 +410,9 @@ TEST_F(RIFixture, NestedCascades) {
   ASSERT_EQ(Insert("D", {1000, 200}), 0u);
   int corrupted = Db.CorruptedCount;
   EXPECT_EQ(Delete("A", 2), DBIERR_DETAILRECORDSEXIST);
-  EXPECT_EQ(Rows("A"), (std::vector<TRow>{{2}}));
-  EXPECT_EQ(Rows("B"), (std::vector<TRow>{{20, 2}}));
-  EXPECT_EQ(Rows("C"), (std::vector<TRow>{{200, 20}}));
+  EXPECT_EQ(Rows("A"), (std::vector<TRiRow>{{2}}));
+  EXPECT_EQ(Rows("B"), (std::vector<TRiRow>{{20, 2}}));
+  EXPECT_EQ(Rows("C"), (std::vector<TRiRow>{{200, 20}}));
   // Each failed cascade delete marks the transaction, and so does each cursor (A, B) whose
   // after-change step failed; C's delete was refused before it happened.
   EXPECT_EQ(Db.CorruptedCount, corrupted + 4);
@@ -437,9 +437,9 @@ TEST_F(RIFixture, SelfReferenceCycleAndDepthBound) {
     AddRef("Node", nullptr, "ByParentId", {0}, {&TnxCascadeDeleteActionDescriptor::ItemClass()});
   };
   build();
-  for (TRow r : std::vector<TRow>{{1, 3}, {2, 1}, {3, 2}, {4, std::nullopt}, {5, 4}}) ASSERT_EQ(Insert("Node", r), 0u);
+  for (TRiRow r : std::vector<TRiRow>{{1, 3}, {2, 1}, {3, 2}, {4, std::nullopt}, {5, 4}}) ASSERT_EQ(Insert("Node", r), 0u);
   EXPECT_EQ(Delete("Node", 2), 0u) << LastMessage();
-  EXPECT_EQ(Rows("Node"), (std::vector<TRow>{{4, std::nullopt}, {5, 4}}));
+  EXPECT_EQ(Rows("Node"), (std::vector<TRiRow>{{4, std::nullopt}, {5, 4}}));
 
   for (int depth : {nxMaxRefIntegrityNesting - 4, nxMaxRefIntegrityNesting + 10}) {
     SCOPED_TRACE(depth);
@@ -590,7 +590,7 @@ TEST_F(RIFixture, RequestCloseOfTheTargetCursor) {
   ASSERT_EQ(master->RecordGetNext(nxltNoLock, rec.data()), 0u);  // master 1
   EXPECT_EQ(master->RecordDelete(rec.data()), 0u) << LastMessage();
   EXPECT_EQ(requests, 2) << "both details deleted while the close was asked for";
-  EXPECT_EQ(Rows("Detail"), (std::vector<TRow>{{20, 2}}));
+  EXPECT_EQ(Rows("Detail"), (std::vector<TRiRow>{{20, 2}}));
   ASSERT_NE(ref->TargetCursor(), nullptr) << "the request was refused while in use";
   Db.BeforeWrite = nullptr;
 

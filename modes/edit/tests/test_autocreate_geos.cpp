@@ -23,11 +23,11 @@ constexpr double Mm = 0.001;
 
 std::string LineWkt(const TDynCoordFArray& L) {
   std::string s = "LINESTRING(";
-  for (std::size_t i = 0; i < L.size(); ++i) s += (i ? "," : "") + Num(L[i].X) + " " + Num(L[i].Y);
+  for (std::size_t i = 0; i < L.size(); ++i) s += (i ? "," : "") + areageos::Num(L[i].X) + " " + areageos::Num(L[i].Y);
   return s + ")";
 }
 
-std::string PointWkt(const TMapCoordF& P) { return "POINT(" + Num(P.X) + " " + Num(P.Y) + ")"; }
+std::string PointWkt(const TMapCoordF& P) { return "POINT(" + areageos::Num(P.X) + " " + areageos::Num(P.Y) + ")"; }
 
 // The vertices of the first linestring of a WKT text, as map points (WKT gives X first).
 TDynCoordFArray FirstLine(const std::string& W) {
