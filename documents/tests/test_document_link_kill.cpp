@@ -30,6 +30,7 @@
 #include "dbaccess/tests/QtTestEnv.h"
 #include "documents/S_DocumentLink.h"
 #include "engine/storage/tests/PowerLossKit.h"
+#include "engine/storage/tests/KillChildKit.h"
 
 using namespace korvi;
 using namespace korvi::test::powerloss;
@@ -239,47 +240,11 @@ TEST(DocumentLinkKillChild, ChangesUntilKilled) {
   }
 }
 
-struct TLinkKillCycle {
-  std::int64_t Reported = 0;
-  bool Signalled = false;
-  std::string ChildError;
-};
+using TLinkKillCycle = test::TKilledChild;
 
 TLinkKillCycle RunLinkChild(const std::string& aFolder, std::int64_t aFrom, int aDelayMs, bool aAfterFirst) {
-  TLinkKillCycle c;
-  int fds[2], err[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], 3);
-    ::dup2(err[1], 2);
-    const int devnull = ::open("/dev/null", O_WRONLY);
-    ::dup2(devnull, 1);
-    ::setenv(LinkKillFolderVar, aFolder.c_str(), 1);
-    ::setenv(LinkKillFromVar, std::to_string(aFrom).c_str(), 1);
-    ::execl("/proc/self/exe", "documents_tests", "--gtest_filter=DocumentLinkKillChild.*", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  ::close(err[1]);
-  std::int64_t v = 0;
-  if (aAfterFirst) {
-    pollfd p{fds[0], POLLIN, 0};
-    if (::poll(&p, 1, 20000) > 0 && ::read(fds[0], &v, sizeof(v)) == sizeof(v)) c.Reported = v;
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(aDelayMs));
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  c.Signalled = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-  while (::read(fds[0], &v, sizeof(v)) == sizeof(v)) c.Reported = std::max(c.Reported, v);
-  char buf[512];
-  ssize_t n;
-  while ((n = ::read(err[0], buf, sizeof(buf))) > 0) c.ChildError.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  ::close(err[0]);
-  if (!c.Signalled) c.ChildError += " (the child ended by itself, status " + std::to_string(status) + ")";
-  return c;
+  return test::RunKilledChild("documents_tests", "DocumentLinkKillChild.*", {{LinkKillFolderVar, aFolder}, {LinkKillFromVar, std::to_string(aFrom)}}, aDelayMs,
+                              aAfterFirst, 0);
 }
 
 TEST(DocumentLinkKill, ReportedLinkWritesSurviveKillsAtRandomMoments) {
