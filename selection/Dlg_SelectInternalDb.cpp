@@ -1,7 +1,11 @@
 #include "selection/Dlg_SelectInternalDb.h"
 
+#include <algorithm>
+
 #include <QGroupBox>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -148,6 +152,22 @@ TSelectInternalDbDlg::TSelectInternalDbDlg(QWidget* Owner, TSelectSite Site, std
   CollectInternalDbFields(dbs, [this](std::uint16_t L) { return Accepted(L); }, FOffered, wizards);
   ProgressDone();
   SetFields(FOffered, wizards);
+  // Each field's caption names the levels whose databases hold it, often twenty or thirty of them:
+  // the dialog opens with the tree as wide as its longest caption, leaving the screen room for the condition's text.
+  // (The tree is filled when the template is set; its font is set already.)
+  QTreeWidget* tree = Tree();
+  int widest = 0;
+  for (const TjivField& f : FOffered)
+    widest = std::max(widest, tree->fontMetrics().horizontalAdvance(
+                                  QString::fromStdString(f.Caption.empty() ? f.Name : f.Caption)));
+  // Beside the caption, the field's kind ("- uživatelský číselník" and the like) in the second column.
+  const int kind = tree->fontMetrics().horizontalAdvance(QString::fromUtf8("- uživatelský číselník")) + 24;
+  const QScreen* scr = screen();
+  const int cap = scr ? scr->availableGeometry().width() - 360 : 900;
+  const int need = widest + kind + 2 * tree->indentation() + 2 * tree->frameWidth() +
+                   tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 24;
+  tree->setMinimumWidth(std::min(std::max(tree->minimumWidth(), need), cap));
+  resize(std::max(width(), tree->minimumWidth() + 320), height());
 }
 
 bool TSelectInternalDbDlg::LevelAccepted(std::uint16_t Level) {

@@ -80,6 +80,17 @@ wait_for_pixels() {
   done
   echo "$n"
 }
+# A screenshot of a step; KORVI_STOP_AT=<step> ends the session after that step's screenshot, its
+# folder kept (to look at a step).
+stop_at=${KORVI_STOP_AT:-}
+step() {
+  shot "$1"
+  if [ "$stop_at" = "$1" ]; then
+    echo "stopped at $1 (root $root)"
+    failed="stopped"
+    exit 0
+  fi
+}
 # Starts object creation with Ctrl+O and waits until the status bar's field of the running modes
 # shows the change (at most 15 s): on a loaded machine the click that places the object must not
 # reach the map before the creation mode runs.

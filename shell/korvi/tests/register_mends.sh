@@ -30,16 +30,6 @@ session_name=mends
 . "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
 
 # --- the session ---------------------------------------------------------------------------
-stop_at=${KORVI_STOP_AT:-}
-# KORVI_STOP_AT=<step> ends the session after that step's screenshot, its folder kept (to look at a step).
-step() {
-  shot "$1"
-  if [ "$stop_at" = "$1" ]; then
-    echo "stopped at $1 (root $root)"
-    failed="stopped"
-    exit 0
-  fi
-}
 
 start_program
 step login

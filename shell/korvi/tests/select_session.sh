@@ -27,15 +27,6 @@ session_name=select
 # shellcheck source=register_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
 
-stop_at=${KORVI_STOP_AT:-}
-step() {
-  shot "$1"
-  if [ "$stop_at" = "$1" ]; then
-    echo "stopped at $1 (root $root)"
-    failed="stopped"
-    exit 0
-  fi
-}
 
 start_program
 step login
@@ -149,11 +140,12 @@ sleep 1
 step filter
 eval "$(xdotool getwindowgeometry --shell "$filter")"
 echo "filter at $X,$Y"
-click_at $((X + 423)) $((Y + 190))
+# The condition's text and OK stand at the dialog's right (it opens as wide as its longest field).
+click_at $((X + WIDTH - 164)) $((Y + 190))
 xdotool type --delay 60 "Vyska > 10"
 sleep 0.5
 step filter-typed
-click_at $((X + 454)) $((Y + 303))
+click_at $((X + WIDTH - 133)) $((Y + 303))
 wait_window 'Korvi - potvrzení$' 30
 step filter-found
 keys_to "$win" Return
