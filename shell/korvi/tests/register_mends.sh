@@ -245,7 +245,9 @@ step find-list
 # The first row chosen with Enter: the list closes and the map comes back over the tree.
 keys_to "$find_list" Down Return
 wait_gone '^Solitérní strom'
-marked=$(wait_for_pixels "120x120+646+500" found.png '$3 > 170 && $4 < 100')
+# The found tree is marked red while it is also selected, blue (the find's own mark) when it is not,
+# which depends on how the earlier steps left the selection on a loaded machine: either is the tree.
+marked=$(wait_for_pixels "120x120+646+500" found.png '($3 > 170 && $4 < 100) || ($3 < 60 && $4 < 60 && $5 > 200)')
 step found
 [ "$marked" -ge 8 ] || fail "the tree found from its level is not at the map's centre ($marked marked pixels)"
 
