@@ -41,8 +41,7 @@ tree_y=560
 start_creation
 click_at "$tree_x" "$tree_y"
 xdotool key Return
-if try_window 'varování$' 10; then keys_to "$win" Return; fi
-wait_window '^Solitérní strom - zakládání' 60
+wait_mask_past_warning '^Solitérní strom - zakládání' 60
 keys_to "$win" Return
 wait_gone '^Solitérní strom - zakládání'
 sleep 1
@@ -50,12 +49,10 @@ sleep 1
 click_at 437 104
 start_creation
 for p in "800 450" "1000 450" "1000 620" "800 620"; do
-  xdotool mousemove --sync $p click 1
-  sleep 0.4
+  click_at $p
 done
 xdotool key Return
-if try_window 'varování$' 10; then keys_to "$win" Return; fi
-wait_window '^Trávník - zakládání'
+wait_mask_past_warning '^Trávník - zakládání'
 keys_to "$win" Return
 wait_gone '^Trávník - zakládání'
 sleep 1.5
@@ -84,6 +81,7 @@ if try_window '^Tisk mapy$' 2; then fail "Enter in the scale box started the pri
 sleep 1
 shot scale-500
 # The frame dragged 60 pixels to the right and 30 down: the tree and the lawn lie inside.
+pointer_off 700 500
 xdotool mousemove --sync 700 500 sleep 0.3 mousedown 1 sleep 0.3 mousemove 730 515 sleep 0.3 mousemove 760 530 sleep 0.3 mouseup 1
 sleep 1
 shot frame-moved

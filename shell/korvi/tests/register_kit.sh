@@ -157,14 +157,27 @@ start_program() {
   wait_window '^Korvi$' 120
   main=$win
   # The first start asks to make the application file and to write its prescribed levels; the
-  # release notes the user has not seen come by themselves.
-  while try_window 'Potvrzení$' 8; do
-    keys_to "$win" Return
-    sleep 1
+  # release notes the user has not seen come by themselves, last: the program shows them only
+  # once the log-in is over and no question waits. So the start is over when the notes are
+  # closed, or (on a later start, which has none) when nothing came for eight seconds.
+  local idle=0
+  while [ "$idle" -lt 40 ]; do
+    win=$(xdotool search --all --onlyvisible --pid "$korvi_pid" --name 'Potvrzení$' 2>/dev/null | tail -n1)
+    if [ -n "$win" ]; then
+      keys_to "$win" Return
+      sleep 1
+      idle=0
+      continue
+    fi
+    win=$(xdotool search --all --onlyvisible --pid "$korvi_pid" --name '^Novinky$' 2>/dev/null | tail -n1)
+    if [ -n "$win" ]; then
+      close_by_keys "$win" '^Novinky$' Escape
+      break
+    fi
+    alive "the program's start"
+    sleep 0.2
+    idle=$((idle + 1))
   done
-  if try_window '^Novinky$' 8; then
-    close_by_keys "$win" '^Novinky$' Escape
-  fi
   sleep 2
   # The floating tool window of the layers' display goes where the window manager puts it: moved
   # over the overview, it leaves the map free where the officer clicks.
@@ -204,6 +217,8 @@ open_level_at_town_scale() {
   click_at 685 228
   sleep 0.5
   click_at 173 104
-  for _ in $(seq 11); do keys_to "$main" ctrl+plus; done
+  # Eleven steps of zoom in one activation of the window (each key 120 ms after the last).
+  # shellcheck disable=SC2046
+  keys_to "$main" $(printf 'ctrl+plus %.0s' $(seq 11))
   sleep 1
 }

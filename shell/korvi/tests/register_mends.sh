@@ -38,7 +38,9 @@ sleep 0.5
 click_at 685 228
 sleep 0.5
 click_at 173 104
-for _ in $(seq 11); do keys_to "$main" ctrl+plus; done
+# Eleven steps of zoom in one activation of the window (each key 120 ms after the last).
+# shellcheck disable=SC2046
+keys_to "$main" $(printf 'ctrl+plus %.0s' $(seq 11))
 sleep 1
 step level
 
@@ -49,8 +51,7 @@ open_mask() {
   start_creation
   click_at "$tree_x" "$tree_y"
   xdotool key Return
-  if try_window 'varování$' 10; then keys_to "$win" Return; fi
-  wait_window '^Solitérní strom - zakládání' 60
+  wait_mask_past_warning '^Solitérní strom - zakládání' 60
   mask=$win
   sleep 1
 }
@@ -170,8 +171,7 @@ for corner in "600 460" "800 460" "800 660" "600 660"; do
   click_at $corner
 done
 xdotool key Return
-if try_window 'varování$' 10; then keys_to "$win" Return; fi
-wait_window '^Oblast - zakládání' 20
+wait_mask_past_warning '^Oblast - zakládání' 20
 area_mask=$win
 sleep 1
 click_at 857 212

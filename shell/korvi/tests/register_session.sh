@@ -41,8 +41,7 @@ tree_y=560
 start_creation
 click_at "$tree_x" "$tree_y"
 xdotool key Return
-if try_window 'varování$' 10; then keys_to "$win" Return; fi
-wait_window '^Solitérní strom - zakládání' 60
+wait_mask_past_warning '^Solitérní strom - zakládání' 60
 mask=$win
 shot mask
 # OK (the default button).
@@ -81,6 +80,7 @@ click_at 330 118
 sleep 1.5
 moved_x=800
 moved_y=600
+pointer_off "$tree_x" "$tree_y"
 xdotool mousemove --sync "$tree_x" "$tree_y" sleep 0.3 mousedown 1 sleep 0.3 mousemove 740 580 sleep 0.3 \
   mousemove "$moved_x" "$moved_y" sleep 0.3 mouseup 1
 sleep 1

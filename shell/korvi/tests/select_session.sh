@@ -35,7 +35,9 @@ sleep 0.5
 click_at 685 228
 sleep 0.5
 click_at 173 104
-for _ in $(seq 11); do keys_to "$main" ctrl+plus; done
+# Eleven steps of zoom in one activation of the window (each key 120 ms after the last).
+# shellcheck disable=SC2046
+keys_to "$main" $(printf 'ctrl+plus %.0s' $(seq 11))
 sleep 1
 step level
 
@@ -65,8 +67,7 @@ make_tree() {
   keys_to "$main" ctrl+o
   click_at "$1" "$2"
   xdotool key Return
-  if try_window 'varování$' 10; then keys_to "$win" Return; fi
-  wait_window '^Solitérní strom - zakládání'
+  wait_mask_past_warning '^Solitérní strom - zakládání'
   mask=$win
   sleep 1
   eval "$(xdotool getwindowgeometry --shell "$mask")"

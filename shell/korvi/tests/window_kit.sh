@@ -54,6 +54,29 @@ try_window() {
   return 1
 }
 
+# Waits for the mask whose title matches the pattern (its id goes to $win, as wait_window), and
+# answers with Return the warning that may come before it (the object's area is not known while
+# no area exists): whichever of the two comes first is taken, so no time goes on waiting for a
+# warning that does not come.
+wait_mask_past_warning() {
+  local pattern=$1 seconds=${2:-30} warned=""
+  for _ in $(seq $((seconds * 5))); do
+    win=$(xdotool search --all --onlyvisible --pid "$korvi_pid" --name "$pattern" 2>/dev/null | tail -n1)
+    [ -n "$win" ] && return 0
+    if [ -z "$warned" ]; then
+      win=$(xdotool search --all --onlyvisible --pid "$korvi_pid" --name 'varování$' 2>/dev/null | tail -n1)
+      if [ -n "$win" ]; then
+        keys_to "$win" Return
+        warned=1
+        continue
+      fi
+    fi
+    alive "waiting for the window \"$pattern\""
+    sleep 0.2
+  done
+  fail "the window \"$pattern\" did not come"
+}
+
 # Waits until no visible window of the program matches the pattern; fails the session when one
 # stays.
 wait_gone() {
@@ -92,16 +115,30 @@ keys_to() {
   sleep 0.3
 }
 
+# A move with --sync waits for the pointer's motion, and when the pointer already stands at the
+# target no motion comes: xdotool then gives up only after about fifteen seconds. The pointer is
+# moved one pixel aside first (for a screen point only when it stands there already).
+pointer_off() {
+  local X Y SCREEN WINDOW
+  eval "$(xdotool getmouselocation --shell 2>/dev/null)"
+  if [ -z "${1:-}" ] || { [ "$X" = "$1" ] && [ "$Y" = "$2" ]; }; then
+    xdotool mousemove_relative -- 1 1
+  fi
+}
+
 # Clicks at a point of a window (coordinates inside the window), or of the screen.
 click_in() {
+  pointer_off
   xdotool mousemove --window "$1" --sync "$2" "$3" click 1
   sleep 0.3
 }
 double_click_in() {
+  pointer_off
   xdotool mousemove --window "$1" --sync "$2" "$3" click --repeat 2 --delay 80 1
   sleep 0.5
 }
 click_at() {
+  pointer_off "$1" "$2"
   xdotool mousemove --sync "$1" "$2" click 1
   sleep 0.4
 }
