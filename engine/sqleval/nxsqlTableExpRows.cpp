@@ -127,6 +127,14 @@ bool TnxSqlDistinctRows::Add(TnxSqlRow&& aRow, TnxSqlRows& aRows) {
   if (FIndex->Find(h, [&](std::size_t k) { return nxSqlRowsEqual(aRows[k], aRow, FColumns); }) >= 0) return false;
   aRows.push_back(std::move(aRow));
   FIndex->Add(h, aRows.size() - 1);
+  // A row's values, the texts' own bytes and its slots in the list and the index; charged 64 KiB
+  // at a time.
+  const TnxSqlRow& kept = aRows.back();
+  FBytes += static_cast<std::int64_t>(sizeof(TnxSqlRow) + kept.capacity() * sizeof(TVariant) + 2 * sizeof(std::uint64_t));
+  for (const TVariant& v : kept)
+    if (v.IsString()) FBytes += static_cast<std::int64_t>(v.AsString().size());
+  if (FBytes > FCharge.Bytes())
+    FCharge.TakeOrRaise(std::max<std::int64_t>(FBytes - FCharge.Bytes(), std::int64_t(64) << 10), "klíče různých řádků");
   return true;
 }
 

@@ -55,6 +55,9 @@ public:
 private:
   std::vector<TnxSqlColumnCompare> FColumns;
   std::unique_ptr<TnxSqlRowIndex> FIndex;
+  // The rows kept and their index against the statement's memory: past it the statement fails.
+  std::int64_t FBytes = 0;
+  TnxSqlMemoryCharge FCharge;
 };
 
 // Keeps the first of every group of equal rows (compared on the columns given), in their order.
