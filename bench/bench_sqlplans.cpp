@@ -14,6 +14,7 @@
 // taxa on taxon_id.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <iostream>
@@ -263,8 +264,15 @@ void BM_PlanPreparedLookup(benchmark::State& state) {
 BENCHMARK(BM_PlanPreparedLookup)->Unit(benchmark::kMicrosecond);
 
 // Both: the first query of the process, compiled (prepared) and read once; meaningful only as the
-// first case a process runs.
+// first case a process runs. The minor page faults it takes are counted beside its time (both
+// sides read the count alike, inside the timing), which tells code and memory met for the first
+// time apart from the cold caches of a long path.
 bool gOursQueried = false, gLiteQueried = false;
+long MinorFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
 void BM_PlanFirstQuery(benchmark::State& state) {
   TPlanData& d = PlanData();
   if (gOursQueried) {
@@ -272,10 +280,14 @@ void BM_PlanFirstQuery(benchmark::State& state) {
     return;
   }
   std::int64_t n = 0;
+  long faults = 0;
   for (auto _ : state) {
     gOursQueried = true;
+    faults = MinorFaults();
     n = d.Rows(kOneTaxon);
+    faults = MinorFaults() - faults;
   }
+  state.counters["faults"] = static_cast<double>(faults);
   sqlbench::SameWork(state, n, 1);
 }
 // aim: 3.0
@@ -314,10 +326,14 @@ void BM_PlanFirstQuery_Sqlite(benchmark::State& state) {
     return;
   }
   std::int64_t n = 0;
+  long faults = 0;
   for (auto _ : state) {
     gLiteQueried = true;
+    faults = MinorFaults();
     n = d.LiteRows(kOneTaxon);
+    faults = MinorFaults() - faults;
   }
+  state.counters["faults"] = static_cast<double>(faults);
   state.counters["rows"] = static_cast<double>(n);
 }
 BENCHMARK(BM_PlanFirstQuery_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);

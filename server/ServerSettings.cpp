@@ -97,6 +97,10 @@ bool LoadServerSettings(const std::string& aFile, TServerSettings& aSettings, st
         ok = Number(value, 4096, n) && (aSettings.MaxPendingPerAddress = static_cast<std::uint32_t>(n), true);
       else if (key == "max-total-message-memory")
         ok = Number(value, 1ull << 40, n) && n >= (1u << 20) && (aSettings.MaxTotalMessageMemory = n, true);
+      else if (key == "statement-memory")
+        // A result's records are held a block of 1 MiB at a time: below 16 MiB a sorted result of a
+        // few rows beside a join's keys would not run, a typing error rather than a bound.
+        ok = Number(value, 1ull << 40, n) && (n == 0 || n >= (16u << 20)) && (aSettings.StatementMemory = n, true);
       else ok = false;
     } else if (section == "users") {
       ok = !key.empty() && value.rfind("pbkdf2-sha256$", 0) == 0;

@@ -34,6 +34,9 @@ struct TServerSettings {
   std::uint32_t MaxPendingConnections = 0;  // not logged in yet (0: a quarter of max-connections)
   std::uint32_t MaxPendingPerAddress = 16;  // of them from one address (0: no bound)
   std::uint64_t MaxTotalMessageMemory = nxDefaultMessageMemory;  // received messages of all connections
+  // What one SQL statement's results, sorts, joins and sub-queries may hold together (bytes; 0: no
+  // bound); past it the statement fails with 9473 and the server serves the others.
+  std::uint64_t StatementMemory = std::uint64_t(2) << 30;
   std::vector<TnxServerUser> Users;
   // [databases]: name=folder, the databases clients open by name (folders inside the data
   // folder, relative to it or absolute inside it).

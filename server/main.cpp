@@ -42,6 +42,7 @@
 #include "engine/remote/transport/nxtrLocalSocket.h"
 #include "engine/remote/transport/nxtrSharedMemory.h"
 #include "engine/remote/transport/nxtrTlsTcp.h"
+#include "engine/sqlrun/nxsqlStatementMemory.h"
 #include "engine/storage/nxsrBlobEngineBase.h"
 #include "rtl/SysUtils.h"
 #include "server/ServerLayout.h"
@@ -200,6 +201,9 @@ int main(int argc, char** argv) {
     // Whatever name leads to them from a database folder (a link an administrator made, a second
     // name of the same file), no file BLOB reads the server's secrets.
     for (const std::string& f : {settingsFile, s.Certificate, s.Key}) nxKeepFromFileBlobs(f);
+    // Every statement of every session starts with this account (the engine's default unless the
+    // settings name one).
+    nxSqlSetStatementMemoryBudget(static_cast<std::int64_t>(s.StatementMemory));
     // The same start-up as the in-process server's: engine, SQL engine and command handler.
     TnxServerHost host(data);
     TnxEngineCommandHandler& handler = host.Handler();

@@ -2654,10 +2654,24 @@ bool TnxSqlRowBuilder::AddAutoJoinIndex(TnxSqlTableProxy* aTable, std::vector<st
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     const std::string name = NewAutoJoinIndexName(aTable);
+    // The index holds every record's key columns and number twice over (its rows and its keys).
+    // An index of the temporary table stays with the table after the statement: the statement
+    // holds it only while it is built.
+    std::int64_t perRow = 2 * 8 + 16;
+    for (const std::string& n : aNames)
+      if (TnxSqlFieldProxy* f = aTable->FieldByName(n)) perRow += 2 * static_cast<std::int64_t>(f->FieldBufferLength());
+    TnxSqlMemoryCharge charge;
+    if (!charge.Take(std::max<std::int64_t>(aTable->GetRecordCount(), 0) * perRow)) {
+      LogVerbose(" rejected: its rows would pass the statement's memory");
+      if (GetLogging())
+        Log(Format("No automatic join index on table %s (%s): it would pass the statement's memory", DisplayName(aTable),
+                   joined()));
+      return false;
+    }
     try {
       const bool built = temporary ? aTable->AddIndex(name, aNames) : aTable->AddExternalIndex(name, aNames);
       if (built) {
-        if (!temporary) FAutoIndices.emplace_back(aTable, name);
+        if (!temporary) FAutoIndices.push_back({aTable, name, std::move(charge)});
         AutoJoinIndices.push_back(DisplayName(aTable) + ": " + name + " (" + joined() + ")");
         if (GetLogging()) Log(Format("Automatic join index %s on table %s (%s)", name, DisplayName(aTable), joined()));
       } else {
@@ -2687,7 +2701,7 @@ std::string TnxSqlRowBuilder::NewAutoJoinIndexName(TnxSqlTableProxy* aTable) {
 }
 
 void TnxSqlRowBuilder::RemoveAutoJoinIndices() {
-  for (const auto& [table, name] : FAutoIndices) table->RemoveExternalIndex(name);
+  for (const TAutoIndex& x : FAutoIndices) x.Table->RemoveExternalIndex(x.Name);
   FAutoIndices.clear();
 }
 

@@ -416,7 +416,8 @@ private:
   // Fewer than four names: an index on every ordered pair of two of them (one name adds none);
   // four or more: one on each of the first six alone. True when one was added.
   bool AddAutoJoinIndices(TnxSqlTableProxy* aTable, const std::vector<std::string>& aNames);
-  // True when the table took it; a read-only dictionary makes the key one column shorter.
+  // True when the table took it; a read-only dictionary makes the key one column shorter. An index
+  // whose rows would pass the statement's memory is not made (the level reads by scans).
   bool AddAutoJoinIndex(TnxSqlTableProxy* aTable, std::vector<std::string> aNames);
   static std::string NewAutoJoinIndexName(TnxSqlTableProxy* aTable);
   void RemoveAutoJoinIndices();
@@ -514,8 +515,14 @@ private:
   // Per level its LevelRowsEstimate once asked (0: not yet), for the plan being chosen.
   std::vector<std::uint64_t> FLevelRows;
   std::vector<std::pair<std::int32_t, TnxSqlCondFactor*>> FSourceFilters;
-  // The automatic join indices of the current run, with their tables.
-  std::vector<std::pair<TnxSqlTableProxy*, std::string>> FAutoIndices;
+  // The automatic join indices of the current run, with their tables and what they hold of the
+  // statement's memory until they are removed.
+  struct TAutoIndex {
+    TnxSqlTableProxy* Table;
+    std::string Name;
+    TnxSqlMemoryCharge Charge;
+  };
+  std::vector<TAutoIndex> FAutoIndices;
   TnxSqlContext* FContext = nullptr;
   std::function<bool()> FRow;
   // The last run only counted its rows (RowCount).

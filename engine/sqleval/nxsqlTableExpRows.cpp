@@ -127,6 +127,14 @@ bool TnxSqlDistinctRows::Add(TnxSqlRow&& aRow, TnxSqlRows& aRows) {
   if (FIndex->Find(h, [&](std::size_t k) { return nxSqlRowsEqual(aRows[k], aRow, FColumns); }) >= 0) return false;
   aRows.push_back(std::move(aRow));
   FIndex->Add(h, aRows.size() - 1);
+  // A row's values, the texts' own bytes and its slots in the list and the index; charged 64 KiB
+  // at a time.
+  const TnxSqlRow& kept = aRows.back();
+  FBytes += static_cast<std::int64_t>(sizeof(TnxSqlRow) + kept.capacity() * sizeof(TVariant) + 2 * sizeof(std::uint64_t));
+  for (const TVariant& v : kept)
+    if (v.IsString()) FBytes += static_cast<std::int64_t>(v.AsString().size());
+  if (FBytes > FCharge.Bytes())
+    FCharge.TakeOrRaise(std::max<std::int64_t>(FBytes - FCharge.Bytes(), std::int64_t(64) << 10), "klíče různých řádků");
   return true;
 }
 
@@ -521,7 +529,7 @@ TnxSqlCompactRecords::TnxSqlCompactRecords(std::size_t aRecordLen, const std::ve
 
 TnxSqlCompactRecords::TnxSqlCompactRecords(TnxSqlCompactRecords&& aOther) noexcept
     : FLen(aOther.FLen), FMost(aOther.FMost), FPieces(std::move(aOther.FPieces)), FStarts(std::move(aOther.FStarts)),
-      FUsed(aOther.FUsed), FBlocks(std::move(aOther.FBlocks)), FFilled(aOther.FFilled) {
+      FUsed(aOther.FUsed), FBlocks(std::move(aOther.FBlocks)), FFilled(aOther.FFilled), FCharge(std::move(aOther.FCharge)) {
   aOther.FStarts.clear();
   aOther.FBlocks.clear();
   aOther.FUsed = aOther.FFilled = 0;
@@ -540,7 +548,10 @@ void TnxSqlCompactRecords::Clear() {
 
 void TnxSqlCompactRecords::Add(const std::uint8_t* aRecord) {
   if (FFilled == 0 || FUsed + FMost > kRecordBlockBytes) {
-    if (FFilled == FBlocks.size()) FBlocks.push_back(RecordBlockPool().Take());
+    if (FFilled == FBlocks.size()) {
+      FCharge.TakeOrRaise(static_cast<std::int64_t>(kRecordBlockBytes), "záznamy výsledku");
+      FBlocks.push_back(RecordBlockPool().Take());
+    }
     ++FFilled;
     FUsed = 0;
   }
@@ -829,6 +840,8 @@ TKeyMemoryPool& KeyMemoryPool() {
 // really grows that far still grows).
 constexpr std::size_t kFewestSlots = 1024;
 constexpr std::size_t kMostGuessedSlots = std::size_t(1) << 19;
+// What a key set past the statement's memory names in its error.
+constexpr const char* kKeySetWhat = "klíče různých řádků";
 
 }  // namespace
 
@@ -836,6 +849,7 @@ TnxSqlKeySet::TnxSqlKeySet(std::size_t aExpected) {
   // At most three quarters full, like a grown table.
   std::size_t slots = kFewestSlots;
   while (slots < kMostGuessedSlots && aExpected + 1 > slots / 4 * 3) slots *= 2;
+  FCharge.TakeOrRaise(static_cast<std::int64_t>(slots * sizeof(TSlot)), kKeySetWhat);
   FSlots = static_cast<TSlot*>(KeyMemoryPool().TakeZeroed(slots * sizeof(TSlot)));
   FSlotCount = slots;
 }
@@ -853,15 +867,19 @@ std::uint32_t TnxSqlKeySet::Keep(std::string_view aKey) {
   if (FChunks.empty() || FUsed + words > kKeyChunkWords) {
     if (FChunks.size() >= kKeyChunks) throw EnxInternalSQLException("Too many rows to compare");
     if (words > kKeyChunkWords) {
+      FCharge.TakeOrRaise(static_cast<std::int64_t>(words * sizeof(std::uint32_t)), kKeySetWhat);
       FLongChunks.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(words));
       FChunks.push_back(FLongChunks.back().get());
     } else if (!FFirstChunk) {
       // A set of a few keys needs no more than this one.
+      FCharge.TakeOrRaise(static_cast<std::int64_t>(kKeyChunkWords * sizeof(std::uint32_t)), kKeySetWhat);
       FFirstChunk = KeyMemoryPool().TakeChunk(kKeyChunkWords);
       FChunks.push_back(FFirstChunk.get());
     } else {
       constexpr std::size_t perSlab = TKeyMemoryPool::kSlabBytes / (kKeyChunkWords * sizeof(std::uint32_t));
       if (FSlabs.empty() || FSlabCut == perSlab) {
+        // The whole slab is the set's from its first chunk on.
+        FCharge.TakeOrRaise(static_cast<std::int64_t>(TKeyMemoryPool::kSlabBytes), kKeySetWhat);
         FSlabs.reserve(FSlabs.size() + 1);  // the slab taken is never lost to a failed push
         FSlabs.push_back(KeyMemoryPool().TakeSlab());
         FSlabCut = 0;
@@ -889,6 +907,8 @@ std::string_view TnxSqlKeySet::KeyAt(std::uint32_t aRef) const {
 void TnxSqlKeySet::Grow() {
   TSlot* old = FSlots;
   const std::size_t oldCount = FSlotCount;
+  // The new table is held beside the old one while the keys move over, then in its place.
+  FCharge.TakeOrRaise(static_cast<std::int64_t>(oldCount * 2 * sizeof(TSlot)), kKeySetWhat);
   FSlots = static_cast<TSlot*>(KeyMemoryPool().TakeZeroed(oldCount * 2 * sizeof(TSlot)));
   FSlotCount = oldCount * 2;
   const std::size_t mask = FSlotCount - 1;
@@ -900,6 +920,7 @@ void TnxSqlKeySet::Grow() {
     FSlots[i] = s;
   }
   KeyMemoryPool().GiveTable(old, oldCount * sizeof(TSlot));
+  FCharge.Give(static_cast<std::int64_t>(oldCount * sizeof(TSlot)));
 }
 
 std::size_t TnxSqlKeySet::Probe(std::string_view aKey, std::uint32_t aHash) const {

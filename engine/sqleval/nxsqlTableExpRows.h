@@ -55,6 +55,9 @@ public:
 private:
   std::vector<TnxSqlColumnCompare> FColumns;
   std::unique_ptr<TnxSqlRowIndex> FIndex;
+  // The rows kept and their index against the statement's memory: past it the statement fails.
+  std::int64_t FBytes = 0;
+  TnxSqlMemoryCharge FCharge;
 };
 
 // Keeps the first of every group of equal rows (compared on the columns given), in their order.
@@ -169,6 +172,8 @@ private:
   std::size_t FUsed = 0;  // bytes used in the last block
   std::vector<std::unique_ptr<std::uint8_t[]>> FBlocks;
   std::size_t FFilled = 0;  // blocks written into, the last one in part
+  // The blocks against the statement's memory, as TnxSqlRecordBlocks' are.
+  TnxSqlMemoryCharge FCharge;
 };
 
 // nxSqlWriteRecords of compact records, in the order they were added.
@@ -246,6 +251,9 @@ private:
   std::vector<void*> FSlabs;  // the pool's slabs the later chunks are cut from
   std::size_t FSlabCut = 0;   // chunks cut from the last slab
   std::size_t FUsed = 0;      // words of the last chunk in use
+  // The table and the chunks against the statement's memory: a set past it fails the statement
+  // (no way of telling rows apart needs less).
+  TnxSqlMemoryCharge FCharge;
 };
 
 // Rows gathered a few at a time (their keys, and their records when they have them) before their

@@ -1,5 +1,6 @@
 #include "engine/sqlrun/nxsqlStatementMemory.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -64,6 +65,13 @@ void TnxSqlMemoryCharge::TakeOrRaise(std::int64_t aBytes, const char* aWhat) {
                                               ": zabral " + std::to_string(held >> 10) + " KiB a žádá dalších " +
                                               std::to_string(aBytes >> 10) + " KiB, smí " + std::to_string(limit >> 10) +
                                               " KiB).");
+}
+
+void TnxSqlMemoryCharge::Give(std::int64_t aBytes) {
+  aBytes = std::min(aBytes, FBytes);
+  if (aBytes <= 0 || !FAccount) return;
+  FAccount->Held.fetch_sub(aBytes);
+  FBytes -= aBytes;
 }
 
 void TnxSqlMemoryCharge::Release() {

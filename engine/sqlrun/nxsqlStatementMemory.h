@@ -57,6 +57,8 @@ public:
   bool Take(std::int64_t aBytes);
   // The same, but past the limit raises 9473 with a text that names aWhat.
   void TakeOrRaise(std::int64_t aBytes, const char* aWhat);
+  // Gives back aBytes of what it holds (at most all of it): a structure that shrank.
+  void Give(std::int64_t aBytes);
   void Release();
   std::int64_t Bytes() const { return FBytes; }
 

@@ -84,6 +84,40 @@ TEST(ServerSettingsFile, IsCheckedAndReadThroughOneDescriptor) {
   EXPECT_EQ(s.Databases[0].second, "db");
 }
 
+// The memory one statement may hold: the engine's 2 GiB unless named; 0 for no bound; a value
+// below 16 MiB, of more than twelve digits or not a plain number stops the start.
+TEST(ServerSettingsFile, StatementMemoryIsNoneOrABoundOfAtLeast16MiB) {
+  TFilesFolder dir;
+  const std::string file = dir.File("server.ini");
+  const struct {
+    const char* Value;  // nullptr: no line
+    bool Accepted;
+    std::uint64_t Bytes;
+  } cases[] = {
+      {nullptr, true, std::uint64_t(2) << 30},
+      {"0", true, 0},
+      {"16777216", true, 16777216},
+      {"68719476736", true, std::uint64_t(64) << 30},
+      {"999999999999", true, 999999999999u},
+      {"16777215", false, 0},
+      {"1048576", false, 0},
+      {"1", false, 0},
+      {"10000000000000", false, 0},
+      {"-1", false, 0},
+      {"2G", false, 0},
+      {"", false, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string line = c.Value ? std::string("statement-memory=") + c.Value + "\n" : std::string();
+    WriteFile(file, "[server]\nport=0\n" + line + "[users]\n", 0600);
+    TServerSettings s;
+    std::string error;
+    EXPECT_EQ(LoadServerSettings(file, s, error), c.Accepted) << line << error;
+    if (c.Accepted) EXPECT_EQ(s.StatementMemory, c.Bytes) << line;
+    else EXPECT_NE(error.find("řádku 3"), std::string::npos) << line << error;
+  }
+}
+
 TEST(ServerSettingsFile, OnlyTheOwnersPrivateRegularFileIsRead) {
   TFilesFolder dir;
   WriteFile(dir.File("private.ini"), kGoodSettings, 0600);

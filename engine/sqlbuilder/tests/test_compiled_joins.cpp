@@ -20,6 +20,7 @@
 #include "engine/sqlbuilder/nxsqlCompile.h"
 #include "engine/sqlbuilder/tests/StatementTestKit.h"
 #include "engine/sqlrun/nxsqlEngine.h"
+#include "engine/sqlrun/nxsqlStatementMemory.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -685,6 +686,51 @@ TEST_F(AutoJoinIndices, AnswersThroughAnAutomaticIndexAreThoseOfAScan) {
     EXPECT_EQ(r.Rows, *q.Expected) << q.Text;
     EXPECT_EQ(r.Added, added) << q.Text << "\n" << r.Plan;
   }
+}
+
+// An automatic index whose rows would pass the statement's memory is not made: the inner table is
+// read by scans and gives the same rows; with room the same statement indexes it, and the run's
+// indices hold the memory only while they stand.
+TEST_F(AutoJoinIndices, AnIndexPastTheStatementsMemoryIsNotMadeAndTheTableIsScanned) {
+  ASSERT_EQ(Exec("CREATE TABLE wide (id INTEGER, work_day DATE, due_day DATE)"), "");
+  constexpr int kWide = 40000;
+  std::vector<std::vector<TVariant>> values;
+  for (int k = 1; k <= kWide; ++k) values.push_back({k, TVariant::FromDate(kDay + k % 7), TVariant::FromDate(kDay + 10 + k % 6)});
+  Fill("wide", values);
+  TRows expected;
+  for (const TRow& p : Plan) {
+    int partners = 0;
+    for (int k = 1; k <= kWide; ++k) partners += k % 7 == p.WorkDay && 10 + k % 6 == p.DueDay;
+    expected.push_back(std::to_string(p.Id) + "|" + std::to_string(partners));
+  }
+  std::sort(expected.begin(), expected.end());
+  const std::string text =
+      "SELECT p.id, COUNT(w.id) FROM plan p JOIN wide w ON w.work_day = p.work_day AND w.due_day = p.due_day "
+      "GROUP BY p.id";
+  const std::int64_t budget = nxSqlStatementMemoryBudget();
+  auto run = [&](std::int64_t aBudget, std::int64_t& aHeldAfter) {
+    nxSqlSetStatementMemoryBudget(aBudget);
+    TnxSqlStatementMemoryScope scope;
+    TRun r = Run(text, Context.get());
+    std::sort(r.Rows.begin(), r.Rows.end());
+    aHeldAfter = nxSqlCurrentStatementMemory()->Held.load();
+    FBlock.reset();
+    return r;
+  };
+  std::int64_t roomyHeld = 0, tightHeld = 0;
+  // Each index of the 40 000 rows is estimated at about 2 MB, the result at one block of 1 MiB.
+  const TRun roomy = run(std::int64_t(64) << 20, roomyHeld);
+  const TRun tight = run(std::int64_t(3) << 19, tightHeld);
+  nxSqlSetStatementMemoryBudget(budget);
+  EXPECT_EQ(roomy.Rows, expected);
+  EXPECT_EQ(roomy.Added, (std::vector<std::string>{"wide w: $AUTO_JOIN_INDEX#1 (due_day, work_day)",
+                                                   "wide w: $AUTO_JOIN_INDEX#2 (work_day, due_day)"}));
+  EXPECT_EQ(tight.Rows, expected);
+  EXPECT_TRUE(tight.Added.empty()) << tight.Plan;
+  EXPECT_NE(tight.Plan.find("wide w: scan"), std::string::npos) << tight.Plan;
+  // The run removed its indices and gave their memory back: what the roomy run still held after it
+  // is no more than the tight one's (the result's records).
+  EXPECT_LE(roomyHeld, tightHeld);
 }
 
 // A local temporary table is this session's alone: it takes real indices, which its writes keep up

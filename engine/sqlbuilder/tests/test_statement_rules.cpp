@@ -348,6 +348,60 @@ TEST_F(StatementMemory, AStatementPastItsMemoryFailsAndTheNextOnesRun) {
   EXPECT_EQ(Exec(cross), std::make_pair(TnxErrorCode(0), std::string()));
 }
 
+// The keys a DISTINCT keeps and the records of a result kept without their padding count against
+// the statement's memory as the result's other records do: past it the statement fails with the
+// text of what it was building, under a budget that holds it the same statement runs.
+TEST_F(StatementMemory, DistinctKeysAndCompactRecordsAreCharged) {
+  const struct {
+    const char* Text;
+    std::int64_t Budget;
+    const char* What;
+  } cases[] = {
+      // 200 000 distinct pairs: megabytes of keys beside two blocks of their short records.
+      {"SELECT DISTINCT a.Id, b.Id FROM M a, M b WHERE a.Id < 50", std::int64_t(6) << 20, "(klíče různých řádků:"},
+      // The long texts without their padding fill part of one block, which is past half a MiB.
+      {"SELECT a.S, b.Id FROM M a, M b WHERE a.Id < 3", std::int64_t(512) << 10, "(záznamy výsledku:"},
+  };
+  for (const auto& c : cases) {
+    nxSqlSetStatementMemoryBudget(c.Budget);
+    const auto [code, text] = Exec(c.Text);
+    EXPECT_EQ(code, static_cast<TnxErrorCode>(DBIERR_NOMEMORY)) << c.Text << ": " << text;
+    EXPECT_NE(text.find(c.What), std::string::npos) << c.Text << ": " << text;
+    nxSqlSetStatementMemoryBudget(std::int64_t(256) << 20);
+    EXPECT_EQ(Exec(c.Text), std::make_pair(TnxErrorCode(0), std::string())) << c.Text;
+  }
+  ExpectRows("SELECT COUNT(*) FROM (SELECT DISTINCT a.K, b.K FROM M a, M b WHERE a.Id < 50) x", {"2500"});
+}
+
+// DISTINCT over values that have no byte key keeps its rows as values: they count against the
+// statement's memory as the byte keys do.
+TEST_F(StatementMemory, DistinctRowsOfValuesAreCharged) {
+  TnxSqlParmDefInternal switchDef;
+  TnxSqlContext values(Proxy, 45000.5, nullptr);
+  values.DefineLocals({{"$SQL$NO_BYTE_KEYS", &switchDef}});
+  values.SetValue("$SQL$NO_BYTE_KEYS", TVariant(1), nullptr);
+  // 80 000 distinct rows of an integer and a short text: megabytes as values.
+  const std::string text = "SELECT DISTINCT a.Id, b.S FROM M a, M b WHERE a.Id < 20";
+  auto run = [&](std::int64_t aBudget) -> std::pair<std::size_t, std::string> {
+    nxSqlSetStatementMemoryBudget(aBudget);
+    TnxSqlStatementMemoryScope scope;
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(text);
+    auto* q = dynamic_cast<TnxSqlTableExp*>(b->StatementList().front());
+    b->BindDatabase(Proxy, nullptr);
+    ++values.ContextID;
+    try {
+      return {TableRows(q->GetResultTable(&values, true)).size(), ""};
+    } catch (const EnxBaseException& e) {
+      return {0, std::to_string(e.ErrorCode()) + " " + e.ErrorString()};
+    }
+  };
+  const auto tight = run(std::int64_t(4) << 20);
+  EXPECT_EQ(tight.first, 0u);
+  EXPECT_EQ(tight.second.rfind("9473 ", 0), 0u) << tight.second;
+  EXPECT_NE(tight.second.find("(klíče různých řádků:"), std::string::npos) << tight.second;
+  EXPECT_EQ(run(std::int64_t(256) << 20), std::make_pair(std::size_t(80000), std::string()));
+}
+
 // A hash join whose keyed rows would pass the statement's memory reads its level by scans and
 // gives the same rows; with room the same query keys them.
 TEST_F(StatementMemory, AHashJoinPastItDeclinesToScans) {

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 
+#include "engine/base/nxllErrors.h"
+#include "engine/base/nxllException.h"
 #include "engine/sqleval/tests/QueryTestKit.h"
+#include "engine/sqlrun/nxsqlStatementMemory.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -350,6 +353,44 @@ TEST(KeySet, KeepsEveryDistinctKeyAcrossGrowthAndChunks) {
     for (const std::string& k : {std::string("k20000"), std::string("k"), std::string(10, 'x'), std::string(3, '\0')})
       EXPECT_FALSE(set.Contains(k)) << expected << ": " << k;
   }
+}
+
+// A set's table and chunks count against the statement that runs it: past the budget it raises
+// 9473, keeps the keys it had, and gives everything back when it goes. Outside a statement nothing
+// is counted.
+TEST(KeySet, HoldsItsMemoryAgainstTheStatement) {
+  const std::int64_t budget = nxSqlStatementMemoryBudget();
+  nxSqlSetStatementMemoryBudget(std::int64_t(4) << 20);
+  const auto key = [](int i) { return std::to_string(i) + std::string(1000, 'k'); };
+  {
+    TnxSqlStatementMemoryScope scope;
+    const std::shared_ptr<TnxSqlStatementMemory> account = nxSqlCurrentStatementMemory();
+    ASSERT_TRUE(account);
+    int added = 0;
+    {
+      TnxSqlKeySet set;
+      try {
+        for (; added < 100000; ++added) set.Add(key(added));
+        ADD_FAILURE() << "a set of 100 MB of keys stayed within 4 MiB";
+      } catch (const EnxBaseException& e) {
+        EXPECT_EQ(e.ErrorCode(), DBIERR_NOMEMORY);
+        EXPECT_NE(e.ErrorString().find("klíče různých řádků"), std::string::npos) << e.ErrorString();
+      }
+      // Megabytes of keys were kept before the limit, and stay found.
+      EXPECT_GT(added, 2000);
+      EXPECT_LE(account->Held.load(), account->Limit);
+      EXPECT_EQ(set.Count(), static_cast<std::size_t>(added));
+      for (int i = 0; i < added; i += 97) EXPECT_TRUE(set.Contains(key(i))) << i;
+      EXPECT_FALSE(set.Contains(key(added)));
+    }
+    EXPECT_EQ(account->Held.load(), 0);
+    TnxSqlKeySet again;
+    for (int i = 0; i < 1000; ++i) EXPECT_TRUE(again.Add(key(i)));
+  }
+  TnxSqlKeySet unbound;
+  for (int i = 0; i < 10000; ++i) unbound.Add(key(i));
+  EXPECT_EQ(unbound.Count(), 10000u);
+  nxSqlSetStatementMemoryBudget(budget);
 }
 
 TEST_F(KeyedRows, DistinctGivesTheRowsOfTheValuePath) {
