@@ -72,6 +72,8 @@ foreach(_korvi_f IN LISTS _korvi_cost_files)
   foreach(_korvi_l IN LISTS _korvi_lines)
     if(_korvi_l MATCHES "^add_test\\( *\\[=+\\[([^]]+)\\]=+\\]")
       set(_korvi_name "${CMAKE_MATCH_1}")
+      # Two of the run's slots each (korvi_finish_test_costs): the odd one is a program session's.
+      set_tests_properties("${_korvi_name}" PROPERTIES PROCESSORS 2)
       string(REGEX REPLACE "  +#.*$" "" _korvi_key "${_korvi_name}")
       list(FIND _korvi_cost_names "${_korvi_key}" _korvi_i)
       if(_korvi_i GREATER_EQUAL 0)
@@ -87,9 +89,19 @@ endforeach()
 # their COST from the file above. Call it at the end of a CMakeLists.txt that calls add_test. The
 # tests found after a link (the GoogleTest programs') get theirs when CTest reads their folder:
 # korvi_finish_test_costs() adds the generated script after their discovery.
+#
+# It also gives every test but the program sessions two processor slots (the discovered ones get
+# theirs from the script above). tools/test runs CTest with twice the cores plus one slot: the tests
+# that compute fill the cores as before, one each, and a program session, which waits for windows
+# nearly all its time (about an eighth of a core), takes the odd slot beside them instead of a
+# core. The sessions still hold the whole-machine lock: one at a time, never beside a heavy test.
 function(korvi_apply_test_costs)
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(t IN LISTS tests)
+    get_test_property("${t}" LABELS labels)
+    if(NOT labels MATCHES "gui_session")
+      set_tests_properties("${t}" PROPERTIES PROCESSORS 2)
+    endif()
     get_property(c GLOBAL PROPERTY "KORVI_COST:${t}")
     if(NOT c STREQUAL "")
       set_tests_properties("${t}" PROPERTIES COST "${c}")
