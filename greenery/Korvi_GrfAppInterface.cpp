@@ -191,7 +191,35 @@ void TKorviGrfAppInterface::DoRegisterStyles() {
       if (*b) books.emplace_back(b);
     books.resize(3);
     RegisterStyles(0, s.Level, books[0], books[1], books[2], s.Kind);
+    // The style of a record whose codes are all 0 ("not given"), which every new object of the
+    // level has, is generated only when every book holds a code 0: an empty book (a new
+    // register) or one without that code leaves it undescribed. It gets the generator's
+    // description, with a book's own text of 0 or "Nezadáno", as the generators name a company
+    // not given.
+    Ref<ICodeBookMgr> cb = Env() ? Env()->CodeBooks() : nullptr;
+    std::string name = std::to_string(s.Level), description = GetLevelShortName(s.Level);
+    for (const std::string& b : books) {
+      if (b.empty()) continue;
+      const std::string text = cb && cb->GetCodeExists(b, 0) ? cb->GetText(b, 0) : std::string();
+      name += "\\0";
+      description += "\\" + (text.empty() ? std::string("Nezadáno") : text) + " (" + CodeBookShortCaption(b) + ")";
+    }
+    if (name != std::to_string(s.Level) && GetRegStyleIndex(0, name, s.Kind) < 0)
+      RegisterStyle(0, name, description, s.Kind);
   }
+}
+
+std::string TKorviGrfAppInterface::CodeBookShortCaption(const std::string& CodeBook) {
+  // The registered caption first: an empty book has no item that would carry it.
+  std::string caption;
+  const int registered = GetCodeBookIndex(CodeBook);
+  if (registered >= 0) caption = GetCodeBook(registered).Caption;
+  if (caption.empty()) {
+    Ref<ICodeBookMgr> books = Env() ? Env()->CodeBooks() : nullptr;
+    caption = books ? books->GetCodeBookShortCaption(CodeBook) : CodeBook;
+  }
+  const std::size_t p = caption.rfind('\\');
+  return p == std::string::npos ? caption : caption.substr(p + 1);
 }
 
 void TKorviGrfAppInterface::DoRegisterLabels() {

@@ -245,6 +245,8 @@ public:
 
 private:
   std::string AreaName(std::int32_t Number);
+  // The last part of a code book's caption, as the style descriptions give it.
+  std::string CodeBookShortCaption(const std::string& CodeBook);
   // The surface of the work selection and its area record for the maintenance actions.
   std::unique_ptr<IKorviUdrzbaArea> UdrzbaAreaOfSurface();
   // EditUdrzba and EditUdrzbaOperace: the area record locked around Work.

@@ -320,6 +320,11 @@ public:
   // The representative inner point of the object's contours (a grid of 21 by 21 points), where an
   // area's label stands; the origin when the contours give none.
   TMapCoordF AreaLabelAt();
+  // The middle of the longest nearly straight run of the object's longest polyline, where a
+  // line's label stands when the file draws it "normálně": a point on the line, as the labels
+  // drawn along lines are placed, where the centre of its extent may lie off an L-shaped line.
+  // The origin when the contours have no length.
+  TMapCoordF LineLabelAt();
   void DefDrawCfg(const TGrfDrawCfg& Cfg, const TOwnAttribs& OwnAttribs, TGrfDrawCfg& DefCfg,
                   const TJivFullName& DefTable, bool UseStylesPalette) override;
 

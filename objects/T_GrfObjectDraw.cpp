@@ -107,9 +107,13 @@ void TGrfObject::DrawLabel(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mod
                         0x00FFFFFFu, fill);
   const float angle = ApplyRotationMode(MC, t.Rotation, label.Rotation);
   // An area's label not placed by the label mode stands at its representative inner point, not
-  // at the centre of its extent, where an area around another would put both labels.
+  // at the centre of its extent, where an area around another would put both labels; a line's
+  // label stands on the line.
   TMapCoordF p = Origin() + label.Move;
-  if ((k == 3 || k == 5) && label.Move.Y == 0 && label.Move.X == 0) p = AreaLabelAt();
+  if (label.Move.Y == 0 && label.Move.X == 0) {
+    if (k == 3 || k == 5) p = AreaLabelAt();
+    else if (k == 2) p = LineLabelAt();
+  }
   Ref<IMapProjection> pr = MC->Projection();
   const double dy = pr->MapSize(t.MoveY, t.Height.Units);
   const double dx = pr->MapSize(t.MoveX, t.Height.Units);
@@ -153,6 +157,24 @@ TMapCoordF TGrfObject::AreaLabelAt() {
     return Origin();  // contours the sweep cannot pair: the label stays where it was
   }
   return std::fabs(at.Y) < 0.0001 && std::fabs(at.X) < 0.0001 ? Origin() : at;
+}
+
+TMapCoordF TGrfObject::LineLabelAt() {
+  const TLines lines = BasicContour();
+  const TDynCoordFArray* longest = nullptr;
+  double length = 0;
+  for (const auto& l : lines) {
+    const double d = l.size() < 2 ? 0 : PolylineLength(l);
+    if (d > length) {
+      length = d;
+      longest = &l;
+    }
+  }
+  if (!longest || !(length > 0) || !std::isfinite(length)) return Origin();
+  TMapCoordF at = Origin();
+  // A piece longer than the line: the whole polyline is the one piece, so one place comes back.
+  LinesLabelPosition(TLines{*longest}, [&](const TMapCoordF& P, float, double) { at = P; }, 2 * length);
+  return at;
 }
 
 void TGrfObject::DrawCrossOut(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mode) {

@@ -5,8 +5,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QAbstractTextDocumentLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -17,8 +21,10 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "base/R_Files.h"
 #include "base/R_Graphics.h"
@@ -373,6 +379,9 @@ THtmlReportDlg::THtmlReportDlg(QWidget* Owner) : TxForm(Owner) {
   setSizeGripEnabled(true);
   WebBrw = new QTextBrowser(this);
   WebBrw->setOpenLinks(false);
+  // Lines break between words only: a table wider than the window scrolls instead of breaking
+  // its words and numbers inside.
+  WebBrw->setWordWrapMode(QTextOption::WordWrap);
   ReportBtn = new QToolButton(this);
   ReportBtn->setText(QStringLiteral("Tisknout"));
   ReportBtn->setToolTip(QStringLiteral("Tisknout"));
@@ -414,10 +423,63 @@ void THtmlReportDlg::LoadPage(const std::string& FileName) {
   WebBrw->setHtml(QString::fromStdString(Cp1250ToUtf8(bytes.toStdString())));
 }
 
+namespace {
+
+// Prints the page on the paper with margins of 15 mm (the device's own when it has them), laid out
+// with the device's letters, its lines broken between words only. A page as wide as the paper is
+// printed as it is; one whose tables need more (the analysis of a selection has fourteen columns)
+// is laid out as wide as its tables are and scaled down to the paper. Squeezed to the paper, as
+// the text layout does by itself, the columns break words and numbers inside ("Solité rní
+// str om"); unscaled they would fall off its edge. Pages are numbered at the bottom right.
+void PrintFitted(const QTextDocument& Source, QPagedPaintDevice& Device) {
+  const QMarginsF margins = Device.pageLayout().margins(QPageLayout::Millimeter);
+  if (margins.left() == 0 && margins.right() == 0 && margins.top() == 0 && margins.bottom() == 0)
+    Device.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+  QPainter p(&Device);
+  if (!p.isActive()) return;
+  std::unique_ptr<QTextDocument> doc(Source.clone());
+  doc->documentLayout()->setPaintDevice(&Device);
+  const double paperWidth = Device.width(), paperHeight = Device.height();
+  const double numberHeight = QFontMetricsF(doc->defaultFont(), &Device).height() * 1.5;
+  QTextOption wrap = doc->defaultTextOption();
+  wrap.setWrapMode(QTextOption::WordWrap);
+  doc->setDefaultTextOption(wrap);
+  // The least width at which no word is broken; a page wider than the paper then gets the width
+  // at which its cells stand on one line, where that is not much more and no paragraph of text
+  // fills whatever width it is given.
+  doc->setTextWidth(paperWidth);
+  double width = std::max(paperWidth, doc->idealWidth());
+  if (width > paperWidth + 1) {
+    doc->setTextWidth(width * 1.5);
+    const double natural = doc->idealWidth();
+    if (natural < width * 1.5 - 1) width = std::max(width, natural);
+  }
+  const double scale = paperWidth / width;
+  const double pageHeight = (paperHeight - numberHeight) / scale;
+  doc->setPageSize(QSizeF(width, pageHeight));
+  const int pages = std::max(1, doc->pageCount());
+  for (int i = 0; i < pages; ++i) {
+    if (i > 0) Device.newPage();
+    p.save();
+    p.scale(scale, scale);
+    p.translate(0, -i * pageHeight);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clip = QRectF(0, i * pageHeight, width, pageHeight);
+    p.setClipRect(ctx.clip);
+    doc->documentLayout()->draw(&p, ctx);
+    p.restore();
+    p.setFont(doc->defaultFont());
+    p.drawText(QRectF(0, paperHeight - numberHeight, paperWidth, numberHeight), Qt::AlignRight | Qt::AlignBottom,
+               QString::number(i + 1));
+  }
+}
+
+}  // namespace
+
 void THtmlReportDlg::PrintTo(QPrinter& Printer) {
   std::unique_ptr<QTextDocument> doc(WebBrw->document()->clone());
   doc->setDefaultStyleSheet(QString::fromStdString(CssBw()));
-  doc->print(&Printer);
+  PrintFitted(*doc, Printer);
 }
 
 void THtmlReportDlg::PrintClick() {
@@ -441,7 +503,7 @@ bool THtmlReportDlg::SaveAs(const std::string& FileName) {
     QPdfWriter pdf(target);
     pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setTitle(windowTitle());
-    WebBrw->document()->print(&pdf);
+    PrintFitted(*WebBrw->document(), pdf);
     if (!QFileInfo::exists(target)) {
       MessageError("Chyba při ukládání souboru.");
       return false;

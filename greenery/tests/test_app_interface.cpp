@@ -192,6 +192,37 @@ TEST_F(KorviApp, StylesAndLabels) {
   EXPECT_EQ(App->GetLabelThemeName(1), "Inventární");
 }
 
+// Every new object's style is the one of codes not given ("30\0\0\0"): it is described also
+// while the books are empty, with a book's own text of 0 where it has one, and never twice.
+TEST_F(KorviApp, TheStyleOfCodesNotGivenIsDescribed) {
+  App->Activate();
+  const auto described = [&](const std::string& Name, TGrfKind Kind) {
+    int n = 0;
+    std::string description;
+    for (int i = 0; i < App->GetRegStyleCount(0); ++i) {
+      const TGrfAppStyleRec r = App->GetRegStyleRec(0, i);
+      if (r.Name != Name || r.Kind != Kind) continue;
+      ++n;
+      description = r.Description;
+    }
+    EXPECT_LE(n, 1) << Name;
+    return description;
+  };
+  App->DoRegisterStyles();
+  EXPECT_EQ(described("30\\0\\0\\0", 1),
+            "Solitérní strom\\Nezadáno (Udržovatel)\\Nezadáno (Tvarování koruny)\\Nezadáno (Typ stromu)");
+  EXPECT_EQ(described("10\\0", 3), "Oblast\\Nezadáno (Udržovatel)");
+  EXPECT_EQ(described("140\\0\\0", 2), "Aleje\\Nezadáno (Udržovatel)\\Nezadáno (Typ aleje)");
+  // A book that holds a code 0 names it; the generator's own style of it is not doubled.
+  Put("UDRZOVATEL", 0, "bez udržovatele");
+  Put("UDRZOVATEL", 7, "Městské služby");
+  App->DoRegisterStyles();
+  EXPECT_EQ(described("10\\0", 3), "Oblast\\bez udržovatele (UDRZOVATEL)");
+  EXPECT_FALSE(described("10\\7", 3).empty());
+  EXPECT_EQ(described("30\\0\\0\\0", 1),
+            "Solitérní strom\\bez udržovatele (Udržovatel)\\Nezadáno (Tvarování koruny)\\Nezadáno (Typ stromu)");
+}
+
 TEST_F(KorviApp, OwnActionsAreAcceptedAndGuarded) {
   App->Activate();
   // The maintenance part's dialogs as doubles that open nothing.

@@ -539,6 +539,49 @@ TEST(ObjLineDraw, LabelsAlongTheLineNeedRoom) {
   EXPECT_TRUE(Texts(c).empty());
 }
 
+// With the file's default line labels ("normálně") the label stands upright on the line, at the
+// middle of its longest straight run, not at the centre of its extent, which lies off an L-shaped
+// line; a label the user moved stays where it was put.
+TEST(ObjLineDraw, DefaultLabelStandsOnTheLine) {
+  TRegistry reg;
+  TGrfDrawCfg cfg = PaletteDrawCfg();
+  ASSERT_EQ(cfg.Obj.LineLabel, llDefault);
+  cfg.Obj.LabelCfg.Height = TMapSize{1, muMeter};
+  cfg.Obj.LabelCfg.MoveX = 0;
+  cfg.Obj.LabelCfg.MoveY = 0;
+  const TDynCoordFArray ell{TMapCoordF{10000, 20000}, TMapCoordF{10000, 20006}, TMapCoordF{10003, 20006}};
+  struct TCase {
+    const char* Name;
+    TLines Elements;
+    TMapCoordF Move;
+    TMapCoordF Expected;
+  };
+  const TCase cases[] = {
+      // The extent's centre is (10001.5, 20003), 1.5 m off both arms.
+      {"L-shaped", {ell}, {}, TMapCoordF{10000, 20003}},
+      {"moved by the user", {ell}, TMapCoordF{1, 1}, TMapCoordF{10002.5, 20004}},
+      // Of two polylines the longer carries the label.
+      {"two polylines", {{TMapCoordF{10008, 20000}, TMapCoordF{10008, 20001}}, ell}, {}, TMapCoordF{10000, 20003}},
+      {"no length", {{TMapCoordF{10000, 20000}, TMapCoordF{10000, 20000}}}, {}, TMapCoordF{10000, 20000}},
+  };
+  for (const TCase& c : cases) {
+    Ref<TObjLine> l = NewLineLine();
+    l->SetElements(c.Elements);
+    l->SetLabelText(0, "abc");
+    l->SetLabelMove(0, c.Move);
+    Ref<TMapCanvasGroup> mc = Recorder(0.1);
+    l->DrawLabel(mc.get(), cfg, dmNormal);
+    std::vector<Ref<IGrfText>> texts;
+    for (const auto& o : mc->Objects())
+      if (Ref<IGrfText> t = QueryInterface<IGrfText>(o)) texts.push_back(t);
+    ASSERT_EQ(texts.size(), 1u) << c.Name;
+    const TMapCoordF at = texts[0]->Description().Origin;
+    EXPECT_NEAR(at.Y, c.Expected.Y, 1e-6) << c.Name;
+    EXPECT_NEAR(at.X, c.Expected.X, 1e-6) << c.Name;
+    EXPECT_EQ(texts[0]->Rotation(), 0.0f) << c.Name;
+  }
+}
+
 namespace {
 
 // A line of another most-derived class: its assignments take the interface casts.

@@ -11,15 +11,24 @@ TDbToolsMgr::TDbToolsMgr(TDbToolsFactories Factories) : FFactories(std::move(Fac
 Ref<ITemplateMgr> TDbToolsMgr::Template() const { return FTemplate; }
 Ref<ILockMgr> TDbToolsMgr::Lock() const { return FLock; }
 
+namespace {
+// The code-book table behind the service, when the service is the tables library's manager.
+Ref<ICodeBookTableMgr> CodeBookTable(const Ref<ICodeBookMgr>& Books) { return QueryInterface<ICodeBookTableMgr>(Books); }
+}  // namespace
+
 TDbToolsMgr::~TDbToolsMgr() {
-  // A manager dropped while logged in leaves no current code-book service behind.
+  // A manager dropped while logged in leaves no current code-book service behind, and its table
+  // closed.
   if (FCodeBook && CurrentCodeBookMgr() == FCodeBook) SetCurrentCodeBookMgr(nullptr);
+  if (Ref<ICodeBookTableMgr> table = CodeBookTable(FCodeBook)) table->Deactivate();
 }
 
 void TDbToolsMgr::Activate(const std::vector<TModuleHint>& ModuleHints) {
   const auto enabled = [this](int Module) { return FFactories.ModuleEnabled && FFactories.ModuleEnabled(Module); };
   if (enabled(amCodebookModule) && FFactories.CodeBook) {
     FCodeBook = FFactories.CodeBook();
+    // The table's manager learns of the other workstations' changes while it is active.
+    if (Ref<ICodeBookTableMgr> table = CodeBookTable(FCodeBook)) table->Activate();
     if (FCodeBook) SetCurrentCodeBookMgr(FCodeBook);
   }
   if (enabled(amTemplateModule) && FFactories.Template) {
@@ -38,6 +47,9 @@ void TDbToolsMgr::Deactivate() {
   if (FTemplate) FTemplate->Deactivate();
   FTemplate = nullptr;
   if (FCodeBook && CurrentCodeBookMgr() == FCodeBook) SetCurrentCodeBookMgr(nullptr);
+  // The table opened at activation is closed here, where the service ends, and not left to the
+  // last reference (a mask or a list may hold the manager a little longer).
+  if (Ref<ICodeBookTableMgr> table = CodeBookTable(FCodeBook)) table->Deactivate();
   FCodeBook = nullptr;
   if (FLock) FLock->Deactivate();
   FLock = nullptr;

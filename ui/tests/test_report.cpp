@@ -236,6 +236,75 @@ TEST_F(ReportTest, WindowShowsPrintsAndSaves) {
   fs::remove_all(out);
 }
 
+namespace {
+// The text of a PDF as pdftotext reads it, fixed blanks as blanks; empty when it cannot be read.
+std::string PdfText(const fs::path& Pdf) {
+  std::string out;
+  if (FILE* p = ::popen(("pdftotext -enc UTF-8 '" + Pdf.string() + "' - 2>/dev/null").c_str(), "r")) {
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  for (std::size_t at = out.find("\xC2\xA0"); at != std::string::npos; at = out.find("\xC2\xA0", at)) out.replace(at, 2, " ");
+  // A line may end at a blank of a cell's text: the blanks and ends of lines read as one blank.
+  std::string flat;
+  for (char c : out) {
+    const bool blank = c == ' ' || c == '\n' || c == '\f';
+    if (!blank || flat.empty() || flat.back() != ' ') flat += blank ? ' ' : c;
+  }
+  return flat;
+}
+}  // namespace
+
+// A table wider than the paper (the analysis of a selection has fourteen columns of levels,
+// kinds, coordinates, dates, users and measures) prints its words and numbers whole, both saved
+// as PDF and printed: the page is laid out as wide as the table needs and scaled to the paper,
+// instead of its columns being squeezed until their texts break inside ("Solité rní str om",
+// "598 0 96,26 8"), and no column falls off the paper's edge.
+TEST_F(ReportTest, AWideTablePrintsItsWordsAndNumbersWhole) {
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
+  const fs::path out = fs::temp_directory_path() / ("korvi-wide-" + std::to_string(::getpid()));
+  fs::create_directories(out);
+  auto r = MakeRef<THtmlReport>("Vybrané objekty");
+  r->Add("<h1>Vybrané objekty - KORVI</h1>");
+  r->Add("<table><tr><th>Č.</th><th>Vrstva</th><th>Druh</th><th>Počet</th><th>Y1</th><th>X1</th><th>Y2</th>"
+         "<th>X2</th><th>Vytvořeno</th><th>Vytvořil</th><th>Změněno</th><th>Změnil</th><th>Délka</th>"
+         "<th>Výměra</th></tr>");
+  for (int row = 1; row <= 3; ++row)
+    r->Add("<tr><th valign=\"top\">" + std::to_string(row) +
+           "</th><td align=\"left\" valign=\"top\"><b>Solitérní strom</b></td><td align=\"left\" valign=\"top\">"
+           "<b>Bod</b></td><th valign=\"top\" align=\"right\">12</th><td align=\"right\">-598&nbsp;096,268</td>"
+           "<td align=\"right\">-1&nbsp;160&nbsp;532,114</td><td align=\"right\">-598&nbsp;012,907</td>"
+           "<td align=\"right\">-1&nbsp;160&nbsp;498,371</td><td align=\"right\">31.12.2026 04:05:06</td>"
+           "<td align=\"right\">Novák</td><td align=\"right\">31.12.2026 05:06:07</td><td align=\"right\">Dvořák"
+           "</td><td align=\"right\">1&nbsp;234,567</td><td align=\"right\">98&nbsp;765,432</td></tr>");
+  r->Add("</table>");
+  bool checked = false;
+  THtmlReport::ShowPage = [&](const std::string&, const std::string& file) {
+    THtmlReportDlg dlg;
+    dlg.resize(700, 500);  // narrower than the table: the window scrolls, the paper must not cut
+    dlg.LoadPage(file);
+    ASSERT_TRUE(dlg.SaveAs((out / "ulozeno.pdf").string()));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString((out / "tisk.pdf").string()));
+    dlg.PrintTo(printer);
+    checked = true;
+  };
+  r->Show();
+  ASSERT_TRUE(checked);
+  for (const char* name : {"ulozeno.pdf", "tisk.pdf"}) {
+    SCOPED_TRACE(name);
+    const std::string text = PdfText(out / name);
+    ASSERT_FALSE(text.empty());
+    for (const char* whole : {"Solitérní strom", "-598 096,268", "-1 160 532,114", "31.12.2026 05:06:07", "Dvořák",
+                              "98 765,432", "Výměra"})
+      EXPECT_NE(text.find(whole), std::string::npos) << whole << " is not whole in:\n" << text;
+  }
+  fs::remove_all(out);
+}
+
 TEST_F(ReportTest, ExecuteRunsTheWindowModally) {
   auto r = MakeRef<THtmlReport>("Okno");
   r->Add("<p>text</p>");

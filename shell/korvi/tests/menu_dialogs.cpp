@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QEventLoop>
 #include <QFrame>
 #include <QGroupBox>
@@ -38,6 +39,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QPlainTextEdit>
@@ -53,6 +57,10 @@
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
 #include "greenery/Korvi_MapLogin.h"
+#include "mapview/I_MapViewMgrs.h"
+#include "mapview/MapGUIToolWindow.h"
+#include "modes/edit/Tb_ActiveKind.h"
+#include "modes/edit/Tb_ActiveLevel.h"
 #include "shell/startup/MapInit.h"
 #include "shell/startup/MapInterface.h"
 #include "shell/startup/R_ShellPaths.h"
@@ -242,6 +250,40 @@ std::vector<std::string> LayoutFaults(QWidget* Top) {
   return faults;
 }
 
+// What a toolbar's own controls cut beside what every window is checked for: a list narrower
+// than its chosen entry ("standardn"), a number field narrower than its value, a button's text.
+std::vector<std::string> FieldFaults(QWidget* Top) {
+  std::vector<std::string> out;
+  for (QWidget* w : Top->findChildren<QWidget*>()) {
+    if (w->isWindow() || Seen(w, Top).isEmpty() || InsideControl(w, Top)) continue;
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+      const QString text = c->currentText();
+      if (text.isEmpty()) continue;
+      QStyleOptionComboBox opt;
+      opt.initFrom(c);
+      opt.editable = c->isEditable();
+      opt.currentText = text;
+      const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+      int need = c->fontMetrics().horizontalAdvance(text);
+      if (c->currentIndex() >= 0 && !c->itemIcon(c->currentIndex()).isNull()) need += c->iconSize().width() + 4;
+      if (field.width() < need)
+        out.push_back("list \"" + Q(text) + "\" shows " + std::to_string(field.width()) + " px, needs " +
+                      std::to_string(need));
+    } else if (auto* b = qobject_cast<QAbstractSpinBox*>(w)) {
+      if (b->width() < b->fontMetrics().horizontalAdvance(b->text()) + 8)
+        out.push_back("field \"" + Q(b->text()) + "\" is " + std::to_string(b->width()) + " px wide");
+    } else if (auto* t = qobject_cast<QToolButton*>(w)) {
+      if (t->toolButtonStyle() == Qt::ToolButtonIconOnly || Plain(t->text()).trimmed().isEmpty()) continue;
+      int need = t->fontMetrics().horizontalAdvance(Plain(t->text())) + 6;
+      if (t->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !t->icon().isNull()) need += t->iconSize().width();
+      if (t->width() < need)
+        out.push_back("button \"" + Q(Plain(t->text())) + "\" is " + std::to_string(t->width()) + " px wide, needs " +
+                      std::to_string(need));
+    }
+  }
+  return out;
+}
+
 // --- walking the windows -----------------------------------------------------------------------
 
 struct TReport {
@@ -405,6 +447,47 @@ TEST(MenuDialogsChecks, FindCutTextsOverlapsAndCutColumnsAndNothingElse) {
   EXPECT_EQ(faults.size(), 7u) << all;  // nothing about the whole ones
 }
 
+// The toolbars' own checks find a list, a number field and a text button narrower than their texts
+// on a toolbar, and nothing about whole ones.
+TEST(MenuDialogsChecks, FindCutListsFieldsAndButtonsOfAToolbar) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "runs with the on-screen test";
+  QToolBar bar;
+  auto add = [&](QWidget* W, int Width) {
+    W->setFixedWidth(Width);
+    bar.addWidget(W);
+  };
+  auto* cut = new QComboBox;
+  cut->addItem(QStringLiteral("standardní"));
+  add(cut, 60);
+  auto* whole = new QComboBox;
+  whole->addItem(QStringLiteral("metry"));
+  add(whole, 120);
+  auto* field = new QDoubleSpinBox;
+  field->setDecimals(10);
+  add(field, 50);
+  auto* ok = new QDoubleSpinBox;
+  ok->setDecimals(1);
+  add(ok, 80);
+  auto* button = new QToolButton;
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  button->setText(QStringLiteral("Posun středu oblouku, poloosy"));
+  add(button, 60);
+  bar.resize(900, 40);
+  bar.show();
+  ASSERT_TRUE(RunUntil([&] { return bar.windowHandle() && bar.windowHandle()->isExposed(); }, 10000));
+  Settle(200);
+  const std::vector<std::string> faults = FieldFaults(&bar);
+  std::string all;
+  for (const std::string& f : faults) all += f + "\n";
+  EXPECT_NE(all.find("list \"standardní\""), std::string::npos) << all;
+  // The field's value in the test program's locale, with its decimal comma or point.
+  EXPECT_TRUE(all.find("field \"0,0000000000\"") != std::string::npos ||
+              all.find("field \"0.0000000000\"") != std::string::npos)
+      << all;
+  EXPECT_NE(all.find("button \"Posun středu oblouku, poloosy\""), std::string::npos) << all;
+  EXPECT_EQ(faults.size(), 3u) << all;
+}
+
 TEST_F(MenuDialogsOnScreen, EveryDialogOfTheMainMenuShowsItsTextsWholeAtItsDefaultSize) {
   InstallKorviModule();  // as the program does
   // The first log-in on a fresh data folder asks to create the application's file; the new user
@@ -465,6 +548,175 @@ TEST_F(MenuDialogsOnScreen, EveryDialogOfTheMainMenuShowsItsTextsWholeAtItsDefau
   EXPECT_TRUE(silent.empty()) << "commands that showed no window: " << ::testing::PrintToString(silent);
   EXPECT_TRUE(report.Faults.empty()) << ::testing::PrintToString(report.Faults);
   for (const std::string& f : report.Faults) std::printf("FAULT %s\n", f.c_str());
+}
+
+// Every toolbar and tool window that the modes and the editing tools show, as a new user meets
+// them at their default size: the toolbars shown after the log-in, then whatever each mode of
+// "Režimy" and each kind's creation in the free level "Pomocná kresba" shows (the creation
+// toolbar has groups of its own for every kind), and the windows they open. Each is walked as the
+// dialogs are (cut texts, overlapping controls, cut column titles) and for its lists, number fields
+// and buttons narrower than their texts; a picture of each is kept.
+TEST_F(MenuDialogsOnScreen, EveryToolbarAndToolWindowOfTheModesAndTheEditingToolsShowsItsTextsWhole) {
+  InstallKorviModule();
+  programtest::TAnswerYes answer;
+  TMapInit::MapInitialization();
+  TMapMainForm* main = MapMainForm();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return main->LoggedIn(); }, 120000));
+  answer.Stop();
+  Settle(500);
+  auto gui = MapRegistry()->As<TMapGUI>(msGUI);
+  ASSERT_TRUE(gui);
+  Ref<IMapOMD> omd = ViewOMD();
+  ASSERT_TRUE(omd);
+  TReport report;
+  std::set<std::string> walked;
+  // The pictures go to a folder of their own, beside the dialogs' (a process of its own).
+  const fs::path shots = Artifacts() / "toolbars";
+  fs::remove_all(shots);
+  fs::create_directories(shots);
+  // A toolbar is walked again only when it shows other controls (the creation toolbar's groups).
+  const auto signature = [](QWidget* W) {
+    std::string s = Q(W->windowTitle()) + "|" + Q(W->objectName());
+    for (QWidget* c : W->findChildren<QWidget*>())
+      if (c->isVisible() && !c->isWindow())
+        s += "|" + std::string(c->metaObject()->className()) + ":" + Q(c->property("text").toString());
+    return s;
+  };
+  const auto check = [&](QWidget* W, const std::string& Name) {
+    if (!walked.insert(signature(W)).second) return;
+    report.Windows.push_back(Name);
+    for (std::string& f : LayoutFaults(W)) report.Faults.push_back(Name + ": " + f);
+    for (std::string& f : FieldFaults(W)) report.Faults.push_back(Name + ": " + f);
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%02d-", ++report.Shot);
+    W->grab().save(QString::fromStdString((shots / (prefix + Slug(QString::fromStdString(Name)) + ".png")).string()));
+  };
+  const auto walkShown = [&](const std::string& State) {
+    Settle(300);
+    for (QToolBar* bar : main->findChildren<QToolBar*>())
+      if (bar->isVisible() && !bar->actions().isEmpty())
+        check(bar, State + " - " + Q(bar->windowTitle().isEmpty() ? bar->objectName() : bar->windowTitle()));
+    for (QDockWidget* dock : main->findChildren<QDockWidget*>())
+      if (dock->isVisible()) check(dock, State + " - " + Q(dock->windowTitle()));
+    for (const char* name : {"TTwPrecissionInput", "TTWIdent", "TTwLayerDisplay", "TTwPreview", "TTwProcessControl"})
+      if (TMapToolWindow* t = gui->FindToolWindow(name); t && t->isVisible())
+        check(t, State + " - " + Q(t->windowTitle().isEmpty() ? QString::fromLatin1(name) : t->windowTitle()));
+  };
+  // Runs a command; a window it opens is walked and closed.
+  const auto run = [&](QAction* A, const std::string& State) {
+    const std::set<QWidget*> before = ShownWindows();
+    bool seen = false;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      for (QWidget* w : ShownWindows())
+        if (!before.count(w) && !seen && !qobject_cast<QDockWidget*>(w)) {
+          seen = true;
+          watch.stop();
+          RunUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }, 5000);
+          Settle(400);
+          Walk(w, report);
+          walkShown(State);
+          CloseAll(before);
+          return;
+        }
+    });
+    watch.start();
+    gui->UpdateControls();
+    if (A->isEnabled()) A->trigger();
+    Settle(300);
+    watch.stop();
+    if (!seen) walkShown(State);
+    CloseAll(before);
+  };
+  const auto selectMode = [&] {
+    if (QAction* a = gui->FindAction("A_GrfSelectMode")) {
+      gui->UpdateControls();
+      if (a->isEnabled() && omd->ActiveMode() != omGrfSelect) a->trigger();
+    }
+  };
+  // Every toolbar as the user shows it from "Zobrazit", each dragged to a row of its own, where
+  // it has its whole length and no control goes into its extension menu unchecked.
+  main->showMaximized();
+  for (const std::string& name : gui->RegisteredToolBars())
+    if (TMapGUIToolBar* t = gui->FindToolBar(name.c_str())) {
+      main->addToolBarBreak(Qt::TopToolBarArea);
+      main->addToolBar(Qt::TopToolBarArea, t->ToolBar());
+      t->ToolBar()->show();
+    }
+  walkShown("Po přihlášení");
+
+  // The modes of "Režimy", each from the selection mode; the commands that end a mode are no mode.
+  QMenu* modes = gui->MainMenu("OperatingModesMnu");
+  ASSERT_NE(modes, nullptr);
+  std::vector<TCommand> commands;
+  Collect(modes, "Režimy", commands);
+  const std::set<std::string> ending = {"A_ShiftMode", "A_CancelMode", "A_AcceptMode", "A_ClearMode"};
+  for (const TCommand& c : commands) {
+    if (ending.count(Q(c.Action->objectName()))) continue;
+    selectMode();
+    run(c.Action, c.Path);
+    if (omd->ActiveMode() != omGrfSelect && omd->ActiveMode() != omIdent) omd->ModeDeactivate(omd->ActiveMode());
+  }
+
+  // The creation of every kind in the free level.
+  auto* levels = dynamic_cast<TTbActiveLevel*>(gui->FindToolBar(TTbActiveLevel::StaticClassName));
+  auto* kinds = dynamic_cast<TTbActiveKind*>(gui->FindToolBar(TTbActiveKind::StaticClassName));
+  ASSERT_TRUE(levels && kinds);
+  levels->ToolBar()->show();
+  kinds->ToolBar()->show();
+  levels->Update();
+  QAction* level = levels->LevelButton(160);
+  ASSERT_NE(level, nullptr) << "no level 160 in the level toolbar";
+  QAction* create = gui->FindAction("A_Create");
+  ASSERT_NE(create, nullptr);
+  const std::pair<std::uint8_t, const char*> kindNames[] = {{1, "bod"},    {2, "linie"},  {3, "plocha"},
+                                                            {4, "text"},   {5, "elipsa"}, {6, "kóta"},
+                                                            {7, "obrázek"}, {9, "oblouk"}};
+  for (const auto& [kind, name] : kindNames) {
+    selectMode();
+    gui->UpdateControls();
+    level->trigger();
+    QAction* k = kinds->KindAction(kind);
+    if (!k) continue;
+    gui->UpdateControls();
+    k->trigger();
+    run(create, std::string("Tvorba - ") + name);
+    // The precise input of the creation's points, where the mode offers it.
+    if (QAction* pi = gui->FindAction("A_PiShow"); pi && omd->ActiveMode() != omGrfSelect) {
+      gui->UpdateControls();
+      if (pi->isVisible() && pi->isEnabled()) {
+        run(pi, std::string("Tvorba - ") + name + " - přesné zadání");
+        gui->UpdateControls();
+        if (pi->isChecked()) pi->trigger();
+      }
+    }
+    if (omd->ActiveMode() != omGrfSelect) {
+      const std::set<QWidget*> before = ShownWindows();
+      omd->ModeDeactivate(omd->ActiveMode());  // a question on the way out is answered by Escape
+      CloseAll(before);
+    }
+  }
+
+  for (const std::string& w : report.Windows) std::printf("  %s\n", w.c_str());
+  std::printf("%zu toolbars and windows, pictures in %s\n", report.Windows.size(), shots.string().c_str());
+  EXPECT_GE(report.Windows.size(), 30u);
+  // Faults known and not mended yet, each as the walk words it: the list only shrinks, and a fault
+  // that is gone must leave it.
+  const std::set<std::string> known = {
+      // The attribute toolbar's number field shows ten decimals in 64 pixels ("0,0000").
+      "Po přihlášení - Grafické atributy: field \"0,0000000000\" is 64 px wide",
+  };
+  std::vector<std::string> fresh;
+  std::set<std::string> gone = known;
+  for (const std::string& f : report.Faults) {
+    std::printf("FAULT %s\n", f.c_str());
+    if (known.count(f)) gone.erase(f);
+    else fresh.push_back(f);
+  }
+  EXPECT_TRUE(fresh.empty()) << ::testing::PrintToString(fresh);
+  EXPECT_TRUE(gone.empty()) << "mended, to be taken off the known faults: " << ::testing::PrintToString(gone);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "greenery/Korvi_T_Db.h"
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjPoint.h"
+#include "rtl/CodePage.h"
 #include "rtl/Locale.h"
 #include "rtl/SysUtils.h"
 #include "shell/korvi/tests/SittingKit.h"
@@ -264,6 +265,52 @@ TEST_F(SummaryInProgram, TheSummaryReportTotalsEqualSqlitesGroupBy) {
     ++groups;
   }
   EXPECT_EQ(groups, 2) << out;
+}
+
+// The report of a selection ("Informace o grafice" over every object selected: the analysis by
+// level and kind of fourteen columns) saved as PDF from its window shows every cell of its table
+// whole: no word or number is broken inside ("Solité rní str om", "598 0 96,26 8") and no column
+// falls off the paper.
+TEST_F(SummaryInProgram, TheSelectionsReportSavedAsPdfShowsEveryCellWhole) {
+  if (Shell("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
+  const fs::path pdf = fs::path(KORVI_ARTIFACTS) / "vybrane_objekty.pdf";
+  fs::remove(pdf);
+  std::vector<std::string> cells;
+  const auto shown = THtmlReport::ShowPage;
+  THtmlReport::ShowPage = [&](const std::string&, const std::string& File) {
+    std::ifstream in(File, std::ios::binary);
+    const std::string page = Cp1250ToUtf8(std::string((std::istreambuf_iterator<char>(in)), {}));
+    // The cells' texts as the reader reads them: tags left out, fixed blanks as blanks.
+    const std::regex cell("<t[dh][^>]*>(.*?)</t[dh]>");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), cell); it != std::sregex_iterator(); ++it) {
+      std::string text = std::regex_replace((*it)[1].str(), std::regex("<[^>]*>"), "");
+      text = std::regex_replace(text, std::regex("&nbsp;"), " ");
+      if (!text.empty() && text.find('&') == std::string::npos) cells.push_back(text);
+    }
+    THtmlReportDlg dlg;
+    dlg.LoadPage(File);
+    dlg.resize(900, 700);
+    dlg.show();
+    QApplication::processEvents();
+    dlg.grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "vybrane_objekty.png").string()));
+    EXPECT_TRUE(dlg.SaveAs(pdf.string()));
+  };
+  SelectMode();
+  QAction* all = Gui->FindAction("A_SelectAll");
+  QAction* info = Gui->FindAction("A_Info");
+  ASSERT_TRUE(all && info);
+  Gui->UpdateControls();
+  all->trigger();
+  Gui->UpdateControls();
+  ASSERT_TRUE(info->isEnabled()) << "no selection for the information";
+  info->trigger();
+  THtmlReport::ShowPage = shown;
+  ASSERT_GT(cells.size(), 14u) << "the report has no table of the selection";
+  std::string text = Shell("pdftotext -enc UTF-8 '" + pdf.string() + "' - 2>/dev/null");
+  text = std::regex_replace(text, std::regex("\xC2\xA0"), " ");
+  text = std::regex_replace(text, std::regex("[ \n\f]+"), " ");
+  EXPECT_NE(text.find("Solitérní strom"), std::string::npos) << text;
+  for (const std::string& c : cells) EXPECT_NE(text.find(c), std::string::npos) << "\"" << c << "\" is not whole in:\n" << text;
 }
 
 TEST_F(SummaryInProgram, TheCrossTestListsAndRepairsTheSeededFaults) {

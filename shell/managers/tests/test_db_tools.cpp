@@ -9,7 +9,10 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "base/tests/BaseTestKit.h"
 #include "config/Fr_CfgUni.h"
+#include "dbaccess/tables/M_CodeBook.h"
+#include "dbaccess/tables/tests/TablesTestKit.h"
 #include "dbaccess/tables/S_LockFile.h"
 #include "dbaccess/tables/S_Template.h"
 #include "shell/managers/M_DbTools.h"
@@ -135,6 +138,39 @@ TEST(DbTools, ServicesFollowTheEnabledModulesAndGoAtLogOut) {
     EXPECT_EQ(rig.Mgr->ToolHints()->HintCount(), tips);
     rig.Mgr->Deactivate();
   }
+}
+
+// The code-book table of the settings database, opened at log-in by the tables library's store,
+// is active while logged in (another workstation's change reloads it) and closed at log-out, where
+// it was opened: the log says nothing of a table left open, also when a list still holds the
+// manager.
+class DbToolsCodeBookTable : public tablestest::TablesFixture {};
+
+TEST_F(DbToolsCodeBookTable, IsActiveWhileLoggedInAndClosedAtLogOut) {
+  TDbToolsFactories f;
+  UseTablesCodeBookStore(f, [] { return std::string("DATA"); });
+  f.ModuleEnabled = [](int M) { return M == amCodebookModule; };
+  testkit::LogCapture log;
+  for (bool heldAfter : {false, true}) {
+    SCOPED_TRACE(heldAfter);
+    auto mgr = MakeRef<TDbToolsMgr>(f);
+    mgr->Activate();
+    Ref<ICodeBookTableMgr> books = QueryInterface<ICodeBookTableMgr>(mgr->CodeBookMgr());
+    ASSERT_TRUE(books);
+    TCodeBookRec r;
+    r.CodeBookName = "TRIDA";
+    r.Code = 1;
+    r.Text = "I";
+    ASSERT_TRUE(books->Write(r));
+    EXPECT_EQ(CurrentCodeBookMgr()->GetText("TRIDA", 1), "I");
+    EXPECT_EQ(Asc->Handlers.count(AscMsgCodeBooksChanged), 1u) << "not told of other workstations' changes";
+    if (!heldAfter) books = nullptr;
+    mgr->Deactivate();
+    EXPECT_EQ(Asc->Handlers.count(AscMsgCodeBooksChanged), 0u);
+    mgr = nullptr;
+    books = nullptr;
+  }
+  EXPECT_FALSE(log.Has("Uvolnění neuzavřené tabulky")) << log.Text();
 }
 
 TEST(DbTools, RightsOfTheTemplatesAndTheBrowsers) {
