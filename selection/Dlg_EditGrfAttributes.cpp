@@ -150,6 +150,9 @@ TfrmGrfAttributes::TfrmGrfAttributes(QWidget* Owner, TGrfAttrEditSite Site, cons
   FPerform->setObjectName("sbtPerform");
   auto* cancel = new QPushButton(QString::fromUtf8("Návrat"), this);
   cancel->setObjectName("sbtCancel");
+  // Return belongs to the attribute tree, where it opens and ends the editors.
+  FPerform->setAutoDefault(false);
+  cancel->setAutoDefault(false);
   buttons->addWidget(FPerform);
   buttons->addWidget(cancel);
   lay->addLayout(buttons);

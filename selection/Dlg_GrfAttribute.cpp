@@ -37,6 +37,9 @@ TGrfAttributeDlg::TGrfAttributeDlg(QWidget* Owner, const Ref<IGrfAttrServices>& 
   FApply->setObjectName("sbtApply");
   auto* cancel = new QPushButton(QString::fromUtf8("Návrat"), this);
   cancel->setObjectName("sbtCancel");
+  // Return belongs to the attribute tree, where it opens and ends the editors.
+  FApply->setAutoDefault(false);
+  cancel->setAutoDefault(false);
   buttons->addWidget(FApply);
   buttons->addWidget(cancel);
   lay->addLayout(buttons);

@@ -108,6 +108,9 @@ TfrmSelectByGrfAttr::TfrmSelectByGrfAttr(QWidget* Owner, TSelectSite Site, const
   ok->setObjectName("sbtOK");
   auto* cancel = new QPushButton(QString::fromUtf8("Návrat"), this);
   cancel->setObjectName("sbtCancel");
+  // Return belongs to the attribute tree, where it opens and ends the editors.
+  ok->setAutoDefault(false);
+  cancel->setAutoDefault(false);
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   lay->addLayout(buttons);
