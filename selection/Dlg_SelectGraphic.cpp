@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "base/R_Geom.h"
 #include "base/R_Polyline.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/R_GrfAttr.h"
@@ -73,6 +74,15 @@ bool GraphicShareAccepted(int PercentIndex, double Share) {
   }
 }
 
+double GraphicShare(const Ref<IGrfObject>& Obj, const TLines& Area) {
+  if (!Obj) return 0;
+  // A district of thousands of vertices is cut to the object's surroundings first: the share
+  // depends only on the area near the object, and the cut runs a metre off the object's extent,
+  // where the millimetre grid of the area queries moves nothing the object touches.
+  const TLines near = ClipAreasToRect(Area, MapRectInflate(Obj->Rect(0), 1, 1));
+  return near.empty() ? 0 : Obj->InArea(near);
+}
+
 TLines StreetBands(const TLines& Elements, double Distance, bool FirstOnly) {
   TLines out;
   for (const TDynCoordFArray& e : Elements) {
@@ -97,7 +107,7 @@ TReadResult CollectByArea(const TSelectSite& Site, const TLines& Area, int Perce
   const TMapSpread spread{};
   const TGrfReadProc test = [&](const Ref<IGrfObject>& Obj) {
     if (!Obj) return;
-    const double share = Obj->InArea(Area);
+    const double share = GraphicShare(Obj, Area);
     if (GraphicShareAccepted(PercentIndex, share)) Found->Insert(Obj->Idt(), share);
   };
   if (FromCurrent) {

@@ -64,6 +64,9 @@ struct TGraphicSelectSite {
 
 // The test of a share against the item of "Zařadit objekt".
 bool GraphicShareAccepted(int PercentIndex, double Share);
+// The share of the object inside the area (0 to 1): of its area for areas, of its length for lines,
+// 1 or 0 for points and texts, as the object model measures it.
+double GraphicShare(const Ref<IGrfObject>& Obj, const TLines& Area);
 // The closed bands of half-width Distance on both sides of each element (only the first when
 // FirstOnly), one contour each.
 TLines StreetBands(const TLines& Elements, double Distance, bool FirstOnly);
