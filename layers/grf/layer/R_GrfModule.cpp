@@ -52,6 +52,12 @@
 #include "selection/Dlg_SelectBasic.h"
 #include "selection/Dlg_SelectInternalDb.h"
 #include "selection/Dlg_SelectLoad.h"
+#include "selection/Dlg_EditGrfAttributes.h"
+#include "selection/Dlg_SelectByGrfAttr.h"
+#include "selection/Dlg_SelectBySize.h"
+#include "selection/Dlg_SelectGraphic.h"
+#include "modes/edit/I_OMEdit.h"
+#include "objects/T_ObjArea.h"
 #include "modes/edit/Dlg_LevelTable.h"
 #include "objects/attributes/T_GrfAttrAppServices.h"
 #include "objects/defeditor/ObjDefDlg.h"
@@ -327,6 +333,108 @@ TSelectSite GrfSelectSite() {
   return s;
 }
 
+// The graphic attributes frame's services over the layer's application and cache.
+Ref<IGrfAttrServices> GrfAttrServices() {
+  Ref<TLayerGRF> l = CurrentGrfLayer();
+  if (!l) return nullptr;
+  TGrfAttrAppHooks hooks;
+  hooks.ActiveStyleTheme = [] {
+    Ref<TLayerGRF> layer = CurrentGrfLayer();
+    return layer && layer->GrfCfg() ? layer->GrfCfg()->ActiveStyleTheme() : 0;
+  };
+  hooks.AngleFormat = [] { return ObjAngleFormat(); };
+  return MakeRef<TGrfAttrAppServices>(l->AppEx(), CacheSlot(), std::move(hooks));
+}
+
+// The graphic selection's sources: the active file's area objects, the selection's areas and the
+// drawn area. The layers of districts, cadastral areas, areas of influence and streets are not in
+// the program, so their sources stay disabled.
+TGraphicSelectSite GrfGraphicSelectSite() {
+  TGraphicSelectSite s;
+  s.Select = GrfSelectSite();
+  s.ActiveFile = [] { return ActiveGrfFile(); };
+  s.PickActiveObject = [](TGrfIdt& Idt) {
+    Ref<IGrfFile> f = ActiveGrfFile();
+    Ref<IjivDataSource> source = f ? f->FetchDataSource() : nullptr;
+    if (!source) return false;
+    SetGrfBrowserHooks();
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(source->GetRecordSize()));
+    if (!TGrfBrw::Select(source, GrfFileWizards, "GRF", "Grafický soubor", rec.data())) return false;
+    Idt = reinterpret_cast<const TGrfFileRecBuf*>(rec.data())->Idt();
+    source->RecordNull(rec.data());
+    return true;
+  };
+  s.ObjectName = [](const TGrfIdt& Idt) {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    return l ? l->ObjectName(l->ActiveTableName(), Idt) : std::string();
+  };
+  s.WorkKinds = []() -> TDroKinds {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    return l ? l->WorkKinds() : 0;
+  };
+  return s;
+}
+
+// The area the graphic selection showed last: the area mode starts from it.
+Ref<IGrfObject>& LastSelectionArea() {
+  static Ref<IGrfObject> area;
+  return area;
+}
+
+// What the bulk change of graphic attributes asks of the layer, its application and the locks.
+TGrfAttrEditSite GrfAttrEditSite() {
+  TGrfAttrEditSite s;
+  Ref<TLayerGRF> l = CurrentGrfLayer();
+  if (!l) return s;
+  if (l->IsActiveFile()) s.Active = TJivFullName::Make(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
+  s.Current = [] {
+    Ref<TLayerGRF> layer = CurrentGrfLayer();
+    return layer ? layer->SelectFile() : nullptr;
+  };
+  s.ForbiddenLevels = [](const TJivFullName& File) {
+    std::vector<std::uint16_t> out;
+    Ref<TLayerGRF> layer = CurrentGrfLayer();
+    Ref<IGrfAppInterfaceEx> app = layer ? layer->AppEx() : nullptr;
+    Ref<INVLevels> levels = layer ? layer->ActiveLevelObj() : nullptr;
+    if (!app || !levels) return out;
+    for (std::uint16_t level : levels->AllLevels()) {
+      std::string why;
+      if (!app->FileAccessAction(File.TableName, level, dbaGrfEdit, why)) out.push_back(level);
+    }
+    return out;
+  };
+  s.GraphicLock = [](std::uint16_t Level) {
+    Ref<TLayerGRF> layer = CurrentGrfLayer();
+    Ref<IGrfAppInterfaceEx> app = layer ? layer->AppEx() : nullptr;
+    if (!app) return false;
+    const std::int32_t theme = layer->GrfCfg() ? layer->GrfCfg()->ActiveStyleTheme() : 0;
+    return !app->GetLevel(Level).AllowEditAttributes && app->GetStyleThemeExists(theme);
+  };
+  s.Accept = [](const Ref<IGrfObject>& Obj, std::string& Why) {
+    Ref<TLayerGRF> layer = CurrentGrfLayer();
+    Ref<IGrfAppInterfaceEx> app = layer ? layer->AppEx() : nullptr;
+    return !app || app->AcceptChanges(dbaGrfEdit, Obj, Why);
+  };
+  s.Unlocked = [](const TJivFullName& File, const TGrfIdt& Idt, std::string& Why) {
+    Ref<ILockMgr> locks = GrfLockMgr();
+    if (!locks) return true;
+    Ref<TLayerGRF> layer = CurrentGrfLayer();
+    const bool ignoreOwn = layer && layer->GrfCfg() && layer->GrfCfg()->IgnoreOwnLock();
+    if (locks->Unlocked(File.DatabaseName, File.TableName, Idt, ignoreOwn)) return true;
+    Why = locks->LastMsg();
+    return false;
+  };
+  s.RedrawSelect = [] {
+    if (IMapWindows* windows = ViewMapWindows())
+      for (int i = 0; i < 4; ++i)
+        if (IMapWindow* w = windows->Window(i)) {
+          w->RedrawMap();
+          w->RedrawSelect();
+        }
+  };
+  return s;
+}
+
 // The application's primary database of a level of the active file, with its registration.
 Ref<IDbFile> LevelDatabase(std::uint16_t Level, TGrfAppDatabaseRec& Rec, std::string& Caption, bool CanCreate) {
   Ref<TLayerGRF> l = CurrentGrfLayer();
@@ -461,6 +569,49 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     const TSelectSite site = GrfSelectSite();
     std::string name;
     if (TSelectLoadDlg::Save(site, name) && site.SelectionsChanged) site.SelectionsChanged(true);
+  };
+  // The selection by graphic attributes and by size, the graphic selection with its area mode,
+  // and the bulk change of graphic attributes of the selection or the active file.
+  h.Openers["A_GrfSelectByGrfAttr"] = [] { TfrmSelectByGrfAttr::Execute(GrfSelectSite(), GrfAttrServices()); };
+  h.Openers["A_GrfSelectBySize"] = [] { TSelectBySizeDlg::Execute(GrfSelectSite()); };
+  h.Openers["A_EditGrfAttributes"] = [] {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    if (l && l->IsActiveFile())
+      TfrmGrfAttributes::Execute(GrfAttrEditSite(), GrfAttrServices(), l->ActiveDatabaseName(), l->ActiveTableName(),
+                                 l->ActivePassword());
+  };
+  h.SelectGraphicDialog = [](const Ref<IGrfObject>& Area, bool& EditArea) {
+    Ref<IGrfObject> area = Area;
+    TSelectGraphicDlg::Execute(GrfGraphicSelectSite(), area, EditArea);
+    LastSelectionArea() = area;
+  };
+  h.SelectAreaMode = [](const Ref<IGrfObject>& Area, std::function<void(bool, const Ref<IGrfObject>&)> Done) {
+    Ref<IMapOMD> omd = ViewOMD();
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    if (!omd || !l || !l->IsActiveFile()) return false;
+    if (!omd->ModesDeactivate(ModeBit(omGrfSelect) | ModeBit(omZoom) | ModeBit(omMoveView) | ModeBit(omIdent) |
+                              ModeBit(omMeasureDistance)))
+      return false;
+    if (!omd->ModeActivate(omSelectArea, dbaNone)) return false;
+    Ref<IOMEdit> edit = QueryInterface<IOMEdit>(omd->GetRunningMode(omSelectArea));
+    if (!edit) return false;
+    Ref<IGrfObject> area = Area ? Area : LastSelectionArea();
+    if (!area) {
+      auto a = MakeRef<tObjArea>();
+      a->SetLayerType(ltGrf);
+      a->SetTable(TJivFullName::Make(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword()));
+      area = a;
+    }
+    // The drawn area is no object of the file: the mode hands it back and stores nothing.
+    edit->SetGrfObject(area);
+    edit->SetAllowMoreElements(true);
+    edit->SetAllowEditAttributes(false);
+    edit->SetAllowAcceptObject(false);
+    edit->PutCallBack([Done](TDBAction, bool Ok, const Ref<IGrfObject>& Obj) {
+      if (Done) Done(Ok, Obj);
+    });
+    edit->StartMemory();
+    return true;
   };
   // The selected objects of the active file, found together on the map.
   h.Openers["A_GrfFindSelected"] = [] {
