@@ -52,6 +52,8 @@
 #include "selection/Dlg_SelectBasic.h"
 #include "selection/Dlg_SelectInternalDb.h"
 #include "selection/Dlg_SelectLoad.h"
+#include "selection/Br_Sql.h"
+#include "selection/Ed_SqlWizard.h"
 #include "modes/edit/Dlg_LevelTable.h"
 #include "objects/attributes/T_GrfAttrAppServices.h"
 #include "objects/defeditor/ObjDefDlg.h"
@@ -461,6 +463,22 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     const TSelectSite site = GrfSelectSite();
     std::string name;
     if (TSelectLoadDlg::Save(site, name) && site.SelectionsChanged) site.SelectionsChanged(true);
+  };
+  // The SQL wizard over the session's databases (the layer's file passwords open its tables) and
+  // the browser of a query's rows, whose ticked objects become the selection.
+  h.SqlWizard = [](TTemplateCfg& Query) {
+    TSqlWizardSite site;
+    site.FilePassword = [](const std::string& BaseName) {
+      Ref<TLayerGRF> l = CurrentGrfLayer();
+      return l && l->GrfCfg() ? l->GrfCfg()->FilePassword(BaseName) : std::string();
+    };
+    return TfrmSqlWizard::Execute("", Query.Access, Query.Name, Query.Data, site);
+  };
+  h.ShowSqlBrowser = [](const TSqlBrowserRequest& Request) {
+    if (Request.Graphic)
+      TbrwSql::MultiSelect(Request.DataSource, Request.Columns, Request.BrowserName, Request.Caption, GrfSelectSite());
+    else
+      TbrwSql::Execute(Request.DataSource, Request.Columns, Request.BrowserName, Request.Caption);
   };
   // The selected objects of the active file, found together on the map.
   h.Openers["A_GrfFindSelected"] = [] {
