@@ -47,6 +47,7 @@ TAppRecordSettings DefaultAppRecordSettings() {
   for (const char* m : {"Archive", "Documents", "Locks", "FastReport", "AutoCreate", "Themes", "LabelThemes", "SQLQuery",
                         "Codebook", "Template", "ReportGrf"})
     r.Modules.set(AppModuleOfName(m));
+  r.Modules.set(AppModuleOfName("DbHistory"));  // a record's history (the vector layer's "Historie databáze")
   r.Layers = "GRF";
   r.GrfDatabase = AppRecordDataDatabase;
   r.CfgDatabase = AppRecordSettingsDatabase;

@@ -2,6 +2,9 @@
 
 #include <cctype>
 
+#include "base/R_Cipher.h"
+#include "base/R_Hash.h"
+#include "base/R_Log.h"
 #include "base/T_Xml.h"
 
 namespace korvi {
@@ -23,8 +26,27 @@ bool SameWordNoCase(const std::string& a, const std::string& b) {
 }
 
 constexpr const char* RowNumberName = "SYSTEM_ROW#";
+constexpr const char* EncipheredMark = "{E}";
+
+// Common templates are read by every user of the application: the key is the documents' own.
+std::string SqlQueryPasswordKey() { return StrToMD5("KorviSqlQueryPasswords"); }
 
 }  // namespace
+
+std::string EncodeSqlQueryPassword(const std::string& Password) {
+  if (Password.empty()) return {};
+  return EncipheredMark + EncryptText(SqlQueryPasswordKey(), Password);
+}
+
+std::string DecodeSqlQueryPassword(const std::string& Stored) {
+  if (Stored.rfind(EncipheredMark, 0) != 0) return Stored;
+  try {
+    return DecryptText(SqlQueryPasswordKey(), Stored.substr(3));
+  } catch (const std::exception&) {
+    WriteLog(mtErr, "Heslo uložené v šabloně SQL dotazu nelze přečíst");
+    return {};
+  }
+}
 
 bool ReadSqlQueryDocument(const std::string& Xml, TSqlQueryDoc& Doc) {
   Doc = TSqlQueryDoc{};
@@ -33,7 +55,7 @@ bool ReadSqlQueryDocument(const std::string& Xml, TSqlQueryDoc& Doc) {
   if (!root) return false;
   Doc.Query = TrimBlanks(root->ReadStr("Query", 0, ""));
   Doc.DatabaseName = root->ReadStr("DatabaseName", 0, "");
-  Doc.Passwords = root->ReadStr("Passwords", 0, "");
+  Doc.Passwords = DecodeSqlQueryPassword(root->ReadStr("Passwords", 0, ""));
   if (Ref<IXmlNode> f = root->Find("Fields")) {
     Doc.HasFields = true;
     for (int i = 0; i < f->ChildCount(); ++i) {

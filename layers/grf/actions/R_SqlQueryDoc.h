@@ -22,6 +22,13 @@ struct TSqlQueryDoc {
 // Reads a document; false (Doc empty) for text that is no XML document.
 bool ReadSqlQueryDocument(const std::string& Xml, TSqlQueryDoc& Doc);
 
+// The passwords of a query document, as the configuration keeps passwords: enciphered by the
+// base library's cipher and marked "{E}"; a value without the mark is an older document's clear
+// text and reads as it stands. A value that does not decipher reads as no password (logged
+// without the value).
+std::string EncodeSqlQueryPassword(const std::string& Password);
+std::string DecodeSqlQueryPassword(const std::string& Stored);
+
 // Whether a query is one SELECT statement: its first word is SELECT and no second statement
 // follows a ";" (quotes and comments skipped).
 bool IsSingleSelect(const std::string& Query);

@@ -29,6 +29,7 @@
 #include "config/T_CfgReg.h"
 #include "layers/grf/admin/Ed_ObjFileAccess.h"
 #include "layers/grf/admin/R_FileAccessFile.h"
+#include "layers/grf/admin/R_GrfObjectInfo.h"
 #include "layers/grf/admin/R_GrfReports.h"
 #include "layers/grf/browser/Br_Lock.h"
 #include "base/R_Polyline.h"
@@ -58,6 +59,9 @@
 #include "selection/Dlg_SelectGraphic.h"
 #include "modes/edit/I_OMEdit.h"
 #include "objects/T_ObjArea.h"
+#include "selection/Br_Sql.h"
+#include "selection/Dlg_DbHistory.h"
+#include "selection/Ed_SqlWizard.h"
 #include "modes/edit/Dlg_LevelTable.h"
 #include "objects/attributes/T_GrfAttrAppServices.h"
 #include "objects/defeditor/ObjDefDlg.h"
@@ -160,6 +164,10 @@ void TGrfMapLogin::Init_Managers() {
     };
 }
 
+namespace {
+void SetDbHistoryHook();
+}  // namespace
+
 void TGrfMapLogin::Init_AppHooks() {
   TMapLogin::Init_AppHooks();
   Ref<TMapInterface> reg = MapRegistry();
@@ -175,6 +183,7 @@ void TGrfMapLogin::Init_AppHooks() {
     Ref<TLayerMgr> m = r ? r->As<TLayerMgr>(msLayers) : nullptr;
     if (auto* l = m ? dynamic_cast<TLayerGRF*>(m->GetLayer(ltGrf).get()) : nullptr) l->ExternalDbPopup(Menu);
   };
+  SetDbHistoryHook();
   Ref<TLayerMgr> layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr;
   if (Ref<TLayerGRF> grf = layers ? Ref<TLayerGRF>(dynamic_cast<TLayerGRF*>(layers->GetLayer(ltGrf).get())) : nullptr)
     grf->ActivateApp();
@@ -435,6 +444,34 @@ TGrfAttrEditSite GrfAttrEditSite() {
   return s;
 }
 
+void SetDbHistoryHook() {
+  // A record's history: the level's primary database of the work file and the change archive
+  // beside it; the layer of the moment answers.
+  GrfInfoHooks().DbHistoryDialog = [](const TGrfIdt& Idt) {
+    TDbHistorySite site;
+    site.PrimaryDb = [](std::uint16_t Level) -> Ref<IDbFile> {
+      Ref<TLayerGRF> l = CurrentGrfLayer();
+      Ref<IGrfAppInterfaceEx> app = l ? l->AppEx() : nullptr;
+      return app ? app->PrimaryWorkDatabase(Level, false, true) : nullptr;
+    };
+    site.WorkFile = []() -> Ref<IGrfFile> {
+      Ref<TLayerGRF> l = CurrentGrfLayer();
+      Ref<IGrfFile> f;
+      if (!l || !l->WorkFile(true, f)) return nullptr;
+      return f;
+    };
+    site.ObjectName = [](const Ref<IGrfObject>& Obj) {
+      Ref<TLayerGRF> l = CurrentGrfLayer();
+      return l ? l->ObjectName(Obj) : std::string();
+    };
+    site.ModuleEnabled = [](int Module) {
+      Ref<TLayerGRF> l = CurrentGrfLayer();
+      return l && l->ModuleEnabled(Module);
+    };
+    TDbHistoryDlg::Execute(Idt, site);
+  };
+}
+
 // The application's primary database of a level of the active file, with its registration.
 Ref<IDbFile> LevelDatabase(std::uint16_t Level, TGrfAppDatabaseRec& Rec, std::string& Caption, bool CanCreate) {
   Ref<TLayerGRF> l = CurrentGrfLayer();
@@ -612,6 +649,22 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     });
     edit->StartMemory();
     return true;
+  };
+  // The SQL wizard over the session's databases (the layer's file passwords open its tables) and
+  // the browser of a query's rows, whose ticked objects become the selection.
+  h.SqlWizard = [](TTemplateCfg& Query) {
+    TSqlWizardSite site;
+    site.FilePassword = [](const std::string& BaseName) {
+      Ref<TLayerGRF> l = CurrentGrfLayer();
+      return l && l->GrfCfg() ? l->GrfCfg()->FilePassword(BaseName) : std::string();
+    };
+    return TfrmSqlWizard::Execute("", Query.Access, Query.Name, Query.Data, site);
+  };
+  h.ShowSqlBrowser = [](const TSqlBrowserRequest& Request) {
+    if (Request.Graphic)
+      TbrwSql::MultiSelect(Request.DataSource, Request.Columns, Request.BrowserName, Request.Caption, GrfSelectSite());
+    else
+      TbrwSql::Execute(Request.DataSource, Request.Columns, Request.BrowserName, Request.Caption);
   };
   // The selected objects of the active file, found together on the map.
   h.Openers["A_GrfFindSelected"] = [] {
@@ -987,6 +1040,7 @@ void TGrfMapLogin::Init_MapGUI() {
 void TGrfMapLogin::Done_Managers() {
   // The modes ended at the log-out's start; the next log-in wires the hooks again.
   ClearIdentHooks();
+  GrfInfoHooks().DbHistoryDialog = nullptr;
   if (Ref<IGrfObjectCache> cache = CacheSlot()) cache->Deactivate();
   TMapLogin::Done_Managers();
 }

@@ -5,7 +5,10 @@
 #include <QMenu>
 #include <QWidgetAction>
 
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/grf/codes/S_ObjLinkTableEdit.h"
 #include "layers/grf/layer/S_LayerGRF.h"
+#include "selection/Dlg_MaskViewer.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -64,8 +67,20 @@ void TLayerGRF::ExternalDbShow(int LinkIndex) {
     return;
   }
   if (LinkIndex < 0 || LinkIndex >= obj->TableExtDbCount()) return;
-  // The record viewer of linked databases is not part of this program yet.
-  NotYet("Prohlížení externích databází – " + obj->GetTableExtDbLink(LinkIndex));
+  // The file's table of external database links names the link's database, table and password.
+  const std::string link = obj->GetTableExtDbLink(LinkIndex);
+  Ref<INVLinkTable> links = QueryInterface<INVLinkTable>(file->ObjectRead(LinkTableIdt(linDb)));
+  const int at = links ? links->LinkIndex(link) : -1;
+  if (at < 0) {
+    ShowMessage(dtERR, "Externí databáze " + link + " není v tabulce propojení souboru " + WorkTableName());
+    return;
+  }
+  std::string database = links->GetLinkDatabaseName(at);
+  if (database.empty()) database = WorkDatabaseName();
+  Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv) return;
+  TfrmMaskViewer::Execute("", jiv->DefaultSession(), database, links->GetLinkTableName(at), links->GetLinkPassword(at),
+                          WorkFirstIdt(), obj, vmView, nullptr);
 }
 
 }  // namespace korvi
