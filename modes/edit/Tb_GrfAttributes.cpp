@@ -397,6 +397,10 @@ void TTbGrfAttributes::SetSpinRange(QDoubleSpinBox* Spin, const TAttrSpinRange& 
   Spin->setDecimals(R.Decimals);
   Spin->setRange(R.Min, R.Max);
   Spin->setSingleStep(R.Increment);
+  // The field is at least as wide as its longest value with all its decimals: a range or its
+  // decimals change with the unit, and a narrower field showed "0,0000" of "0,0000000000".
+  const int need = Spin->sizeHint().width();
+  if (Spin->maximumWidth() < need) Spin->setFixedWidth(need);
 }
 
 void TTbGrfAttributes::CreateTBItem(std::uint8_t ObjKind, TGrfAttrKind Kind) {

@@ -704,10 +704,7 @@ TEST_F(MenuDialogsOnScreen, EveryToolbarAndToolWindowOfTheModesAndTheEditingTool
   EXPECT_GE(report.Windows.size(), 30u);
   // Faults known and not mended yet, each as the walk words it: the list only shrinks, and a fault
   // that is gone must leave it.
-  const std::set<std::string> known = {
-      // The attribute toolbar's number field shows ten decimals in 64 pixels ("0,0000").
-      "Po přihlášení - Grafické atributy: field \"0,0000000000\" is 64 px wide",
-  };
+  const std::set<std::string> known = {};
   std::vector<std::string> fresh;
   std::set<std::string> gone = known;
   for (const std::string& f : report.Faults) {
