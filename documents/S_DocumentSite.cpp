@@ -1253,16 +1253,16 @@ TReadResult TDocumentSiteFile::ReadTopics(TProgressMode Mode, const std::string&
 }
 
 TReadResult TDocumentSiteFile::ReadDocsSel(TProgressMode Mode, const std::string& Caption,
-                                           const std::string& SelectFileName, const std::string& Filter,
+                                           const std::string& SelectFileName, const TDocHeadCondition& Filter,
                                            const TDocumentSiteProc& Proc) {
   FLastErrorStr.clear();
   if (!FDb) return Fail("ReadDocsSel", "úložiště není otevřeno", mtErr);
-  // Table names are quoted as identifiers; the filter is the caller's condition over the heads.
+  // Table names are quoted as identifiers; the filter is made of typed parts over the heads.
   const std::string sql = Format(
       "SELECT source.* FROM %s AS source WHERE (%s) AND (source.DocId IN (SELECT link.DocId FROM %s AS sel "
       "LEFT JOIN %s AS link ON (sel.Kind = link.Kind) AND (sel.Level = link.Level) AND (sel.Specif = link.Specif) "
       "AND (sel.Number = link.Number) AND (link.DocSite = '')))",
-      QuotedIdent(FTableName), Filter.empty() ? std::string("TRUE") : Filter, QuotedIdent(SelectFileName),
+      QuotedIdent(FTableName), Filter.Sql("source"), QuotedIdent(SelectFileName),
       QuotedIdent(SuffixedTableName(FTableName, "X")));
   Ref<IjivQuery> query;
   try {

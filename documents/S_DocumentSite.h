@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/R_DocCondition.h"
 #include "base/R_Log.h"
 #include "base/T_Common.h"
 #include "base/T_SharedRecords.h"
@@ -148,11 +149,11 @@ public:
                         const TDocumentPartProc& Proc);
   TReadResult ReadTopics(TProgressMode Mode, const std::string& Caption, const std::string& Filter,
                          const TDocumentTopicProc& Proc);
-  // The heads (matching Filter, an SQL condition over the heads' fields) of the documents of this
-  // store linked to the objects of the selection table SelectFileName (Kind, Level, Specif,
-  // Number), through the store's link table.
+  // The heads (matching Filter, a condition of typed parts over the heads' fields) of the
+  // documents of this store linked to the objects of the selection table SelectFileName (Kind,
+  // Level, Specif, Number), through the store's link table.
   TReadResult ReadDocsSel(TProgressMode Mode, const std::string& Caption, const std::string& SelectFileName,
-                          const std::string& Filter, const TDocumentSiteProc& Proc);
+                          const TDocHeadCondition& Filter, const TDocumentSiteProc& Proc);
 
   // The clipboard form "QELD documents" (little-endian): a 32-bit count, then per document the
   // head in the heads table's record stream form, a 64-bit content length and the content.

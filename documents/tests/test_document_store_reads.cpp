@@ -173,11 +173,17 @@ TEST_F(StoreInterface, ReadDocsSelGivesTheOwnDocumentsOfTheSelectedObjects) {
   sel->Close();
 
   const struct {
-    const char* Filter;
+    TDocHeadCondition Filter;
     std::set<std::int32_t> Docs;
-  } cases[] = {{"", {1, 2}}, {"source.DocType = 6", {1}}};
+  } cases[] = {{TDocHeadCondition(), {1, 2}},
+               {TDocHeadCondition().In("DocType", {6}), {1}},
+               {TDocHeadCondition().In("DocType", {}), {}},
+               {TDocHeadCondition().Like("SourceName", "", "B", "%"), {2}},
+               // Outside text stays a literal: neither the apostrophe nor the wildcard opens the filter.
+               {TDocHeadCondition().Like("SourceName", "%", "') or ('1'='1", "%"), {}},
+               {TDocHeadCondition().Like("SourceName", "", "_.txt", ""), {}}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Filter);
+    SCOPED_TRACE(c.Filter.Sql(""));
     std::set<std::int32_t> got;
     ASSERT_EQ(Site->ReadDocsSel(pmNone, "", "Vyber", c.Filter,
                                 [&](const TDocumentSiteRec& R) {
@@ -189,7 +195,9 @@ TEST_F(StoreInterface, ReadDocsSelGivesTheOwnDocumentsOfTheSelectedObjects) {
         << Site->LastErrorStr();
     EXPECT_EQ(got, c.Docs);
   }
-  EXPECT_EQ(Site->ReadDocsSel(pmNone, "", "Neni", "", nullptr), lrError);
+  EXPECT_EQ(Site->ReadDocsSel(pmNone, "", "Neni", TDocHeadCondition(), nullptr), lrError);
+  EXPECT_THROW(TDocHeadCondition().In("DocType; DROP TABLE x", {1}), Exception) << "only the heads' own fields";
+  EXPECT_THROW(TDocHeadCondition().Compare("Size", ") or (", 1), Exception);
   EXPECT_NE(Site->LastErrorStr().find("Chyba v sestavení SQL!"), std::string::npos) << Site->LastErrorStr();
   links->Close();
 }
