@@ -272,7 +272,7 @@ const TVisRec Visibility[] = {
     {"A_GrfSelectInternalDb", "Select\\SelectInternalDb", 0, 'P'},
     {"A_GrfSelectByDocuments", "Select\\SelectByDocuments", gamDocuments, 0},
     {"A_GrfSelectByDocLinks", "Select\\SelectByDocLinks", gamDocuments, 0},
-    // No part of the program selects by external databases: without an opener it stays hidden.
+    // No part of the program selects by external databases: it has no opener and stays hidden.
     {"A_GrfSelectExternalDb", "Select\\SelectExternalDb", 0, 0},
     {"A_GrfInfoTable", "Tools\\Grf\\Files\\InfoTable", 0, 0},
     {"A_GrfImportPointArray", "Tools\\Grf\\ActiveFile\\Import\\PointArray", gamImportPointArray, 0},
@@ -403,6 +403,9 @@ QAction* TLayerGrfActions::Action(const std::string& Name) const {
 }
 
 bool TLayerGrfActions::HasOpener(const std::string& Name) const {
+  // No part of the program selects by external databases: the command stays hidden, whatever
+  // is set for it.
+  if (Name == "A_GrfSelectExternalDb") return false;
   if (Name == "A_GrfBrwSql")
     return Hooks.ExecSql && Hooks.UniqueTableName && Hooks.CreateResultTable && Hooks.ShowSqlBrowser;
   if (Name == "A_GrfSelectGraphic") return Hooks.SelectGraphicDialog != nullptr;

@@ -51,6 +51,10 @@
 #include "layers/grf/layer/S_GrfDocumentLinks.h"
 #include "modes/edit/Dlg_DefSelect.h"
 #include "selection/Dlg_SelectBasic.h"
+#include "selection/Dlg_SelectByDocLinks.h"
+#include "selection/Dlg_SelectByDocuments.h"
+#include "selection/Dlg_SelectByPlot.h"
+#include "selection/Tb_ActiveDrawMask.h"
 #include "selection/Dlg_SelectInternalDb.h"
 #include "selection/Dlg_SelectLoad.h"
 #include "selection/Dlg_EditGrfAttributes.h"
@@ -338,6 +342,7 @@ TSelectSite GrfSelectSite() {
   };
   s.SelectionsChanged = [](bool) {
     if (Ref<TLayerGRF> layer = CurrentGrfLayer()) layer->LayerDisplayUpdate();
+    TTbActiveDrawMask::UpdateData();
   };
   return s;
 }
@@ -469,6 +474,49 @@ void SetDbHistoryHook() {
       return l && l->ModuleEnabled(Module);
     };
     TDbHistoryDlg::Execute(Idt, site);
+  };
+}
+
+// The parcel layer of the program: none until it carries one.
+std::function<Ref<ILayerPar>()>& GrfParcelLayerHook() {
+  static std::function<Ref<ILayerPar>()> hook = [] { return Ref<ILayerPar>(); };
+  return hook;
+}
+
+// What the selection by parcels sees beyond the other selection dialogs.
+TPlotSelectSite GrfPlotSelectSite() {
+  TPlotSelectSite s;
+  s.Select = GrfSelectSite();
+  s.Parcels = [] { return GrfParcelLayerHook()(); };
+  s.ActiveFile = [] { return ActiveGrfFile(); };
+  s.ModuleEnabled = [](int Module) {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    return l && l->ModuleEnabled(Module);
+  };
+  s.HasRight = [](const std::string& Right) {
+    Ref<IViewCfgMgr> cfg = ViewCfgMgr();
+    return cfg && cfg->HasRight(Right);
+  };
+  return s;
+}
+
+// The drawing-mask toolbar over the layer: its active file, the file's settings, the layer
+// display and the map windows.
+void SetDrawMaskToolBarHooks() {
+  TDrawMaskToolBarHooks& h = DrawMaskToolBarHooks();
+  h.Site = [] { return GrfSelectSite(); };
+  h.FileCfg = []() -> Ref<IGrfFileCfg> {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    Ref<TLayerGrfCfg> cfg = l && l->IsActiveFile() ? l->GrfCfg() : nullptr;
+    return cfg ? cfg->ActiveFileCfg() : nullptr;
+  };
+  h.LayerDisplay = [](bool) {
+    if (Ref<TLayerGRF> l = CurrentGrfLayer()) l->LayerDisplayUpdate();
+  };
+  h.RedrawMap = [] {
+    if (IMapWindows* windows = ViewMapWindows())
+      for (int i = 0; i < 4; ++i)
+        if (IMapWindow* w = windows->Window(i)) w->RedrawMap();
   };
 }
 
@@ -666,6 +714,14 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     else
       TbrwSql::Execute(Request.DataSource, Request.Columns, Request.BrowserName, Request.Caption);
   };
+  // --- selection by documents, document links and parcels ---
+  // The file's documents and their links select objects (module 3). The parcels do only where a
+  // parcel layer is carried: without one the command stays hidden.
+  h.Openers["A_GrfSelectByDocuments"] = [] { TSelectByDocumentsDlg::Execute(GrfSelectSite()); };
+  h.Openers["A_GrfSelectByDocLinks"] = [] { TSelectByDocLinks::Execute(GrfSelectSite()); };
+  if (GrfParcelLayerHook()())
+    h.Openers["A_GrfSelectByPlot"] = [] { TSelectByPlotDlg::Execute(GrfPlotSelectSite()); };
+  // --- end of selection by documents, document links and parcels ---
   // The selected objects of the active file, found together on the map.
   h.Openers["A_GrfFindSelected"] = [] {
     Ref<TLayerGRF> l = CurrentGrfLayer();
@@ -1031,6 +1087,9 @@ void TGrfMapLogin::Init_MapGUI() {
     return l ? QueryInterface<IObjStyleThemes>(Labels ? l->LabelThemeObj() : l->StyleThemeObj()) : nullptr;
   };
   RegisterThemeToolBars(*gui, CurrentGrfLayer()->ModuleEnabled(23), CurrentGrfLayer()->ModuleEnabled(24));
+  // The kept selections of the active file as its drawing mask.
+  SetDrawMaskToolBarHooks();
+  RegisterDrawMaskToolBar(*gui);
   // The layer activates with the layers, before the GUI manager exists: its selection mode's
   // module is registered here, with the layer's other commands.
   gui->RegisterActionModule(TGrfSelectActions::StaticClassName,

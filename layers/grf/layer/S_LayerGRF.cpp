@@ -31,6 +31,7 @@
 #include "shell/startup/MapInterface.h"
 #include "ui/R_Msg.h"
 #include "objects/dialogs/Tb_ActiveTheme.h"
+#include "selection/Tb_ActiveDrawMask.h"
 
 namespace korvi {
 
@@ -449,6 +450,8 @@ Ref<IInterface> TLayerGRF::StyleThemeObj() {
 void TLayerGRF::StyleThemeToolbarUpdate() { TTbActiveStyleTheme::UpdateData(); }
 
 void TLayerGRF::LabelThemeToolbarUpdate() { TTbActiveLabelTheme::UpdateData(); }
+
+void TLayerGRF::DrawMaskToolbarUpdate() { TTbActiveDrawMask::UpdateData(); }
 
 Ref<IInterface> TLayerGRF::LabelThemeObj() {
   return Ref<IInterface>(Definition(TJivFullName{LayerDatabaseName(), "Styles", ""}, 141, 0, 0));
@@ -956,6 +959,7 @@ bool TLayerGRF::AcceptActiveFileChange(const Ref<IGrfFileCfg>& FileCfg, std::str
 
 void TLayerGRF::AfterActiveFileChange() {
   if (FAppInterface) FAppInterface->AfterActiveFileChange();
+  DrawMaskToolbarUpdate();
 }
 
 void TLayerGRF::Notice(const std::string& Key, const std::string& Text) {

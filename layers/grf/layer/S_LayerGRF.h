@@ -529,6 +529,8 @@ public:
   std::vector<std::string> SavedSelections() override { return ActiveSavedSele(); }
   void StyleThemeToolbarUpdate() override;
   void LabelThemeToolbarUpdate() override;
+  // The drawing-mask toolbar follows the active file and its kept selections.
+  void DrawMaskToolbarUpdate() override;
   std::string FilePassword(const std::string& TableName);
   bool ModuleEnabled(int Module);
 
