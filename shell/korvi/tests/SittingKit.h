@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ public:
     FTimer.start();
   }
   const std::vector<std::string>& Seen() const { return FSeen; }
+  // Windows whose title holds the part are the test's own to look at and close: left alone (their
+  // timer and this one fire in either order).
+  void Leave(std::string TitlePart) { FLeave.push_back(std::move(TitlePart)); }
   // How many boxes no rule named.
   int Unexpected() const { return FUnexpected; }
   std::string SeenText() const {
@@ -91,7 +95,11 @@ private:
       if (!w->isVisible() || !qobject_cast<QDialog*>(w)) continue;
       // A progress window is no box to answer: its first button interrupts the work it shows.
       if (dynamic_cast<TfrmProgress*>(w) || dynamic_cast<TMultiProgressDlg*>(w)) continue;
-      std::string text = w->windowTitle().toStdString() + ":";
+      const std::string title = w->windowTitle().toStdString();
+      if (std::any_of(FLeave.begin(), FLeave.end(),
+                      [&](const std::string& Part) { return title.find(Part) != std::string::npos; }))
+        continue;
+      std::string text = title + ":";
       for (QLabel* l : w->findChildren<QLabel*>()) text += " " + l->text().toStdString();
       if (auto* box = qobject_cast<TAniDialog*>(w)) text += " " + box->Text();
       bool ruled = false;
@@ -120,6 +128,7 @@ private:
     }
   }
   int FUnexpected = 0;
+  std::vector<std::string> FLeave;
   std::vector<TRule> FRules;
   std::vector<std::size_t> FUsed;
   std::vector<std::string> FSeen;

@@ -223,6 +223,7 @@ TEST_F(ArchiveInProgram, EveryStoringCommandIsOneStepUndoneAndRedoneAndListed) {
     d->reject();
   });
   look.start();
+  boxes.Leave("Archiv změn");
   Pick({ArchAreaA});
   QAction* list = Command("A_Archive");
   ASSERT_TRUE(list && list->isVisible() && list->isEnabled()) << "\"Archiv změn\" is offered";
