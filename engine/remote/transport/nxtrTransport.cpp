@@ -277,8 +277,11 @@ void TnxPooledClientTransport::Stop() {
   idle.clear();
   ctTransportID = 0;
   ctTransportMarker = 0;
-  std::fill(ctAttachKey.begin(), ctAttachKey.end(), 0);
-  ctHasAttachKey = false;
+  {
+    std::lock_guard<std::mutex> g(ctKeyLock);
+    std::fill(ctAttachKey.begin(), ctAttachKey.end(), 0);
+    ctHasAttachKey = false;
+  }
   ctFailed = false;
   ctStarted = false;
 }
@@ -361,8 +364,11 @@ std::unique_ptr<TnxPooledClientTransport::Conn> TnxPooledClientTransport::Acquir
           ctFailed = true;
           throw EnxTransportException(DBIERR_NX_CANNOTCONNECT);
         }
-        ctHasAttachKey = m.Body.size() == 4 + nxAttachKeySize;
-        if (ctHasAttachKey) std::memcpy(ctAttachKey.data(), m.Body.data() + 4, nxAttachKeySize);
+        {
+          std::lock_guard<std::mutex> g(ctKeyLock);
+          ctHasAttachKey = m.Body.size() == 4 + nxAttachKeySize;
+          if (ctHasAttachKey) std::memcpy(ctAttachKey.data(), m.Body.data() + 4, nxAttachKeySize);
+        }
         ctTransportMarker = nxGetLe32(m.Body.data());
         ctTransportID = m.Header.bhTransportID;
         return c;
@@ -373,8 +379,13 @@ std::unique_ptr<TnxPooledClientTransport::Conn> TnxPooledClientTransport::Acquir
       TnxReceivedMessage m;
       std::uint8_t proof[4 + nxAttachKeySize];
       nxPutLe32(proof, TransportMarker());
-      if (ctHasAttachKey) std::memcpy(proof + 4, ctAttachKey.data(), nxAttachKeySize);
-      int r = handshake(nxmtAttachConnection, TransportID(), proof, ctHasAttachKey ? sizeof proof : 4, m);
+      bool withKey;
+      {
+        std::lock_guard<std::mutex> g(ctKeyLock);
+        withKey = ctHasAttachKey;
+        if (withKey) std::memcpy(proof + 4, ctAttachKey.data(), nxAttachKeySize);
+      }
+      int r = handshake(nxmtAttachConnection, TransportID(), proof, withKey ? sizeof proof : 4, m);
       if (r == 0) return c;
       if (r == 2) {
         ctFailed = true;

@@ -379,8 +379,10 @@ private:
   std::atomic<std::uint32_t> ctTransportMarker{0};
   // The transport's attach key (written before ctTransportID, read after it); none from a server
   // that answers the marker alone.
+  // Under ctKeyLock: a stop clears them while a request of another thread may still attach.
   std::array<std::uint8_t, nxAttachKeySize> ctAttachKey{};
   bool ctHasAttachKey = false;
+  std::mutex ctKeyLock;
   std::mutex ctCipherLock;
   std::unique_ptr<TnxBlowFishRC4> ctCipher;
   std::thread ctHeartbeat;
