@@ -28,50 +28,15 @@ done
 session_name=select-docs
 # shellcheck source=register_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
+# shellcheck source=select_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/select_kit.sh"
 
 start_program
 step login
 open_level_at_town_scale
 step level
 
-# Coloured pixels (a tree's mark, not the grey map) in a box round a place of the last screenshot.
-marks_at() {
-  convert "$last_shot" -crop "24x24+$(($1 - 12))+$(($2 - 12))" +repage txt:- 2>/dev/null |
-    awk -F'[(),]' '/^[0-9]/ { d1 = $3 - $4; d2 = $4 - $5; if (d1 < 0) d1 = -d1; if (d2 < 0) d2 = -d2; if (d1 > 40 || d2 > 40) n++ } END { print n + 0 }'
-}
-expect_marks() {
-  local n
-  n=$(marks_at "$1" "$2")
-  [ "$n" -ge 3 ] || fail "$3: no tree's mark at $1,$2 ($n coloured pixels)"
-}
-expect_no_marks() {
-  local n
-  n=$(marks_at "$1" "$2")
-  [ "$n" -lt 3 ] || fail "$3: a tree's mark at $1,$2 ($n coloured pixels)"
-}
-# Red pixels (the selection's colour) in a box round a place of the last screenshot.
-red_at() {
-  convert "$last_shot" -crop "24x24+$(($1 - 12))+$(($2 - 12))" +repage txt:- 2>/dev/null |
-    awk -F'[(),]' '/^[0-9]/ { if ($3 > 170 && $3 - $4 > 60 && $3 - $5 > 60) n++ } END { print n + 0 }'
-}
 
-# A tree at a place with a height: Ctrl+O, a click, Enter, the height, OK.
-make_tree() {
-  start_creation
-  click_at "$1" "$2"
-  xdotool key Return
-  if try_window 'varování$' 10; then keys_to "$win" Return; fi
-  wait_window '^Solitérní strom - zakládání'
-  mask=$win
-  sleep 1
-  eval "$(xdotool getwindowgeometry --shell "$mask")"
-  click_at $((X + 194)) $((Y + 399))
-  xdotool key ctrl+a
-  xdotool type --delay 60 "$3"
-  click_at $((X + 421)) $((Y + 654))
-  wait_gone '^Solitérní strom - zakládání'
-  sleep 2
-}
 tree_x=700
 tree_y=560
 make_tree "$tree_x" "$tree_y" "12,5"
@@ -90,11 +55,6 @@ sleep 1
 step select-menu
 xdotool key Escape
 sleep 0.5
-menu_item() {
-  click_at 166 31
-  sleep 0.7
-  click_at 225 "$1"
-}
 
 # "Výběr" > "Výběr podle dokumentů ...": everything at its start. The trees have no documents:
 # nothing is found, the warning comes and the dialog stays open with its choices.

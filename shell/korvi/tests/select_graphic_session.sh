@@ -25,17 +25,14 @@ done
 session_name=select-graphic
 # shellcheck source=register_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
+# shellcheck source=select_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/select_kit.sh"
 
 start_program
 step login
 open_level_at_town_scale
 step level
 
-# Red pixels (the selection's colour) in a box round a place of the last screenshot.
-red_at() {
-  convert "$last_shot" -crop "24x24+$(($1 - 12))+$(($2 - 12))" +repage txt:- 2>/dev/null |
-    awk -F'[(),]' '/^[0-9]/ { if ($3 > 170 && $3 - $4 > 60 && $3 - $5 > 60) n++ } END { print n + 0 }'
-}
 # Pixels of a colour (red, green and blue within 40 of it) in a box round a place of the last
 # screenshot.
 colour_at() {
@@ -52,23 +49,6 @@ red_box() {
     awk -F'[(),]' '/^[0-9]/ { if ($3 > 170 && $3 - $4 > 60 && $3 - $5 > 60) n++ } END { print n + 0 }'
 }
 
-# A tree at a place with a height: Ctrl+O, a click, Enter, the height, OK.
-make_tree() {
-  start_creation
-  click_at "$1" "$2"
-  xdotool key Return
-  if try_window 'varování$' 10; then keys_to "$win" Return; fi
-  wait_window '^Solitérní strom - zakládání'
-  mask=$win
-  sleep 1
-  eval "$(xdotool getwindowgeometry --shell "$mask")"
-  click_at $((X + 194)) $((Y + 399))
-  xdotool key ctrl+a
-  xdotool type --delay 60 "$3"
-  click_at $((X + 421)) $((Y + 654))
-  wait_gone '^Solitérní strom - zakládání'
-  sleep 2
-}
 tree_x=700
 tree_y=560
 make_tree "$tree_x" "$tree_y" "12,5"
@@ -79,11 +59,6 @@ xdotool mousemove 300 800
 sleep 1
 step trees
 
-menu_item() {
-  click_at 166 31
-  sleep 0.7
-  click_at 225 "$1"
-}
 # "Výběr" > "Grafický výběr ...".
 menu_item 142
 wait_window '^Grafický výběr uživatelských objektů$' 20

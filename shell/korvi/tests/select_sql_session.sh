@@ -27,6 +27,8 @@ done
 session_name=selectsql
 # shellcheck source=register_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
+# shellcheck source=select_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/select_kit.sh"
 
 start_program
 step login
@@ -39,29 +41,7 @@ for _ in $(seq 11); do keys_to "$main" ctrl+plus; done
 sleep 1
 step level
 
-# Red pixels (the selection's colour) in a box round a place of the last screenshot.
-red_at() {
-  convert "$last_shot" -crop "24x24+$(($1 - 12))+$(($2 - 12))" +repage txt:- 2>/dev/null |
-    awk -F'[(),]' '/^[0-9]/ { if ($3 > 170 && $3 - $4 > 60 && $3 - $5 > 60) n++ } END { print n + 0 }'
-}
 
-# A tree at a place with a height: Ctrl+O, a click, Enter, the height, OK.
-make_tree() {
-  keys_to "$main" ctrl+o
-  click_at "$1" "$2"
-  xdotool key Return
-  if try_window 'varování$' 10; then keys_to "$win" Return; fi
-  wait_window '^Solitérní strom - zakládání'
-  mask=$win
-  sleep 1
-  eval "$(xdotool getwindowgeometry --shell "$mask")"
-  click_at $((X + 194)) $((Y + 399))
-  xdotool key ctrl+a
-  xdotool type --delay 60 "$3"
-  click_at $((X + 421)) $((Y + 654))
-  wait_gone '^Solitérní strom - zakládání'
-  sleep 2
-}
 tree_x=700
 tree_y=560
 make_tree "$tree_x" "$tree_y" "12,5"
