@@ -1,5 +1,6 @@
 #include "selection/Dlg_SelectByGrfAttr.h"
 
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>

@@ -5,6 +5,7 @@
 
 #include "base/R_Polyline.h"
 #include "mapview/T_MapCanvasGdi.h"
+#include "objects/R_DisplayParts.h"
 #include "objects/R_ObjFactory.h"
 #include "objects/T_ObjDimension.h"
 #include "objects/T_ObjLine.h"

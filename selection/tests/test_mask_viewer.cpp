@@ -11,6 +11,7 @@
 
 #include "dbaccess/tables/S_Template.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "objects/T_GrfObject.h"
 #include "printing/C_MaskWizard.h"
 #include "rtl/Format.h"
 #include "selection/Dlg_MaskViewer.h"
