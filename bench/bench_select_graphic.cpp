@@ -25,6 +25,8 @@
 
 #ifdef KORVI_BENCH_GEOS
 #include <geos_c.h>
+
+#include "bench/BenchStar.h"
 #endif
 
 using namespace korvi;
@@ -34,19 +36,8 @@ namespace {
 constexpr double CentreY = 1045000, CentreX = 740000;
 constexpr int DistrictVertices = 5000;
 
-double Grid(double V) { return std::round(V * 1000) / 1000; }
-
-TDynCoordFArray Star(std::mt19937& Rng, double Cy, double Cx, double Radius, int N, double Spread) {
-  std::uniform_real_distribution<double> unit(0, 1);
-  TDynCoordFArray r;
-  for (int i = 0; i < N; ++i) {
-    // A vertex in each sector: the polygon is simple.
-    const double a = (i + 0.8 * unit(Rng)) * 2 * M_PI / N;
-    const double d = Radius * (1 - Spread * unit(Rng));
-    r.push_back(TMapCoordF{Grid(Cy + d * std::sin(a)), Grid(Cx + d * std::cos(a))});
-  }
-  return r;
-}
+using bench::Grid;
+using bench::Star;
 
 struct TLayout {
   TLines District;
