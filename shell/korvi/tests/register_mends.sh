@@ -175,7 +175,7 @@ wait_mask_past_warning '^Oblast - zakládání' 20
 area_mask=$win
 sleep 1
 click_at 857 212
-xdotool type --delay 60 "Park u řeky"
+type_text "Park u řeky"
 sleep 0.5
 shot area-mask
 click_at 951 757

@@ -93,7 +93,7 @@ jy=$Y
 click_at $((jx + 290)) $((jy + 42))
 xdotool type --delay 60 "KORVI.Vrstva"
 click_at $((jx + 290)) $((jy + 86))
-xdotool type --delay 60 "KORVI.Číslo"
+type_text "KORVI.Číslo"
 sleep 0.5
 step join-linked
 click_at $((jx + 421)) $((jy + 338))

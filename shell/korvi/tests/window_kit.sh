@@ -106,6 +106,26 @@ close_by_keys() {
   fail "the window \"$pattern\" did not close"
 }
 
+# Types text into the window with the focus. A letter the keyboard's map lacks (the Czech ones)
+# goes through a key that xdotool binds to it and unbinds once the delay is over; a program that
+# reads the key only after that (a busy machine) finds it unbound and loses the letter, so such a
+# letter is typed on its own with a long delay.
+type_text() {
+  local LC_ALL=C.UTF-8
+  local text=$1 run="" c i
+  for ((i = 0; i < ${#text}; i++)); do
+    c=${text:i:1}
+    if (($(printf '%d' "'$c") < 128)); then
+      run+=$c
+      continue
+    fi
+    [ -z "$run" ] || xdotool type --delay 60 "$run"
+    run=""
+    xdotool type --delay 1500 "$c"
+  done
+  [ -z "$run" ] || xdotool type --delay 60 "$run"
+}
+
 # Activates a window and sends it keys.
 keys_to() {
   local id=$1
