@@ -114,7 +114,7 @@ void BM_List10000Pdf(benchmark::State& state) {
       return;
     }
     bytes = pdf.size();
-    pages = static_cast<int>(report.Pages.size());
+    pages = static_cast<int>(report.PageCount());
   }
   state.counters["pages"] = pages;
   state.counters["bytes"] = static_cast<double>(bytes);
@@ -145,7 +145,9 @@ void BM_List10000Pdf_Qt(benchmark::State& state) {
   }
   const double pxPerMm = 300 / 25.4;
   std::vector<std::vector<TDrawn>> pages;
-  for (const TReportPage& p : report.Pages) {
+  for (int pi = 0; pi < report.PageCount(); ++pi) {
+    const std::shared_ptr<const TReportPage> laid = report.Page(pi);
+    const TReportPage& p = *laid;
     pages.emplace_back();
     for (const TReportItem& i : p.Items) {
       TDrawn d;
@@ -312,7 +314,7 @@ void BM_ListPictures10000(benchmark::State& state) {
       state.SkipWithError(error.c_str());
       return;
     }
-    pages = static_cast<int>(report.Pages.size());
+    pages = static_cast<int>(report.PageCount());
     bytes = std::filesystem::file_size(pdf);
   }
   state.counters["pages"] = pages;

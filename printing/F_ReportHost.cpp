@@ -238,7 +238,8 @@ void TReportPreview::PrintClick() {
     dlg.setMinMax(1, PageCount());
     ok = dlg.exec() == QDialog::Accepted;
   }
-  if (ok) PrintReport(FReport, printer);
+  std::string error;
+  if (ok && !PrintReport(FReport, printer, &error)) MessageError(error);
 }
 
 bool TReportHost::PrepareReport(const TReportArgs& Args, const std::string& TemplateData,

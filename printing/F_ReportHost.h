@@ -28,7 +28,7 @@ public:
                  QWidget* Parent = nullptr);
   ~TReportPreview() override;
 
-  int PageCount() const { return static_cast<int>(FReport.Pages.size()); }
+  int PageCount() const { return FReport.PageCount(); }
   int CurrentPage() const { return FPage; }  // 0-based
   void SetPage(int Page);
   // 1.0 is the page at its size on the screen; 0 fits the whole page into the window.

@@ -1,9 +1,11 @@
 #pragma once
 // The report engine: lays a template out on pages over the records of its data source. Every
-// text object's expressions are read once; a record's values are put in as texts. The page
-// count ("[TotalPages]") is put in after the last page is laid out.
+// text object's expressions are read once; a record's values are put in as texts. The records
+// are counted first, which gives each page its records and the page count ("[TotalPages]");
+// a page is laid out from its records when it is asked for.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,26 +58,70 @@ struct TReportPage {
   std::vector<TReportItem> Items;
 };
 
-struct TPreparedReport {
+// What lays a prepared report's pages out when they are asked for (the engine's own).
+class TReportLayout;
+
+// A prepared report. Its pages are laid out when they are asked for: the preview asks for those
+// it shows, printing and the exports walk them in order. Only the last few pages asked for are
+// kept; a page asked for again is laid out again from its records.
+class TPreparedReport {
+public:
   std::string Title;
   double PageWidth = 210, PageHeight = 297;
-  std::vector<TReportPage> Pages;
-  // The master data rows as texts, left to right, with the captions of their columns: what the
-  // table exports (CSV) write. Pictures are no column.
+  // The captions of the master data's columns, left to right (pictures are no column): the header
+  // of the table exports (CSV).
   std::vector<std::string> Header;
-  std::vector<std::vector<std::string>> Rows;
   // The last pictures decoded for drawing: a picture repeated on the rows or pages is decoded once.
   mutable std::shared_ptr<TReportImageCache> Images;
+
+  int PageCount() const;
+  // The page (0-based), laid out now unless it is among the last ones asked for; an empty page
+  // outside the report, or when its records cannot be read (LastError says why).
+  std::shared_ptr<const TReportPage> Page(int Index) const;
+  // The master data's values of each record in turn, left to right as Header names them (what the
+  // table exports write); false with a Czech reason when the records cannot be read.
+  bool ReadRows(const std::function<void(std::vector<std::string>&&)>& Row, std::string& Error) const;
+  std::vector<std::vector<std::string>> Rows() const;
+  // Why the last page could not be laid out (empty while every page could).
+  std::string LastError() const;
+
+  // While a walk lives, the report reads its records on from the last page it laid out instead
+  // of from the first record, and the list's cursor comes back to its record when the walk ends:
+  // printing and the exports walk the pages in order within one.
+  class TWalk {
+  public:
+    explicit TWalk(const TPreparedReport& Report);
+    ~TWalk();
+    TWalk(const TWalk&) = delete;
+    TWalk& operator=(const TWalk&) = delete;
+
+  private:
+    std::shared_ptr<TReportLayout> FLayout;
+  };
+
+private:
+  friend class TReportEngine;
+  // A report laid out whole (PrepareAll) keeps its pages and rows here.
+  std::vector<std::shared_ptr<const TReportPage>> FPages;
+  std::vector<std::vector<std::string>> FRows;
+  // A report laid out as asked (Prepare) has its layout instead.
+  std::shared_ptr<TReportLayout> FLayout;
 };
 
 class TReportEngine {
 public:
   TReportEngine(const TReportTemplate& Template, const TReportArgs& Args);
+  ~TReportEngine();
   // The template as laid out (with the list's columns when its data band asks for them).
   const TReportTemplate& Template() const { return FTemplate; }
-  // False with a Czech reason when the data cannot be read. The prepared report refers to the
-  // engine's template: the engine must outlive it.
+  // Reads the texts and counts the records (under the process control: a long list shows its
+  // progress and may be stopped), which gives every page its records; the pages themselves are
+  // laid out when asked for. False with a Czech reason when the data cannot be read. The prepared
+  // report refers to the engine's template and arguments: both must outlive it.
   bool Prepare(TPreparedReport& Report, std::string& Error);
+  // Lays every page out at once and keeps them, as the engine did before pages were laid out as
+  // asked for: what the lazy layout must equal, page by page.
+  bool PrepareAll(TPreparedReport& Report, std::string& Error);
   // The bytes of its pictures a prepared report keeps in memory; the further pictures go into its
   // spool file (and stay in memory only when no temporary file can be made).
   static constexpr std::size_t DefaultPictureMemory = 16u << 20;

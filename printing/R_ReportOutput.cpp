@@ -12,15 +12,18 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <list>
 #include <map>
 
 #include "base/T_Xml.h"
 #include "rtl/Format.h"
+#include "ui/R_Progress.h"
 
 namespace korvi {
 
@@ -130,13 +133,14 @@ std::size_t Utf8Length(const std::string& s) {
 }  // namespace
 
 void DrawReportPage(QPainter& Painter, const TPreparedReport& Report, int Page, double PxPerMm) {
-  if (Page < 0 || Page >= static_cast<int>(Report.Pages.size())) return;
+  if (Page < 0 || Page >= Report.PageCount()) return;
+  const std::shared_ptr<const TReportPage> laid = Report.Page(Page);
   const double dpi = Painter.device() ? Painter.device()->logicalDpiY() : 96;
   QPen pen(Qt::black);
   pen.setWidthF(std::max(1.0, 0.2 * PxPerMm));
   Painter.setPen(pen);
   const TReportFont* lastFont = nullptr;
-  for (const TReportItem& item : Report.Pages[Page].Items) {
+  for (const TReportItem& item : laid->Items) {
     const TReportText& o = *item.Object;
     const QRectF r(item.Left * PxPerMm, item.Top * PxPerMm, item.Width * PxPerMm, item.Height * PxPerMm);
     if (o.Frame == rfAll) {
@@ -177,23 +181,70 @@ void DrawReportPage(QPainter& Painter, const TPreparedReport& Report, int Page, 
   }
 }
 
-void PrintReport(const TPreparedReport& Report, QPrinter& Printer) {
+namespace {
+
+// Walks the pages From..To (0-based) in order, each laid out from where the last one's records
+// ended, under the process control: the progress counts the pages and the user may stop it. False
+// with the reason when Each fails, the user stops or a page's records cannot be read.
+bool WalkPages(const TPreparedReport& Report, int From, int To, const char* Caption, const char* Stopped,
+               const std::function<bool(int)>& Each, std::string& Error) {
+  TPreparedReport::TWalk walk(Report);
+  ProgressStart(pmProgress, std::max(0, To - From + 1), Caption, "Chcete skutečně přerušit průběh?");
+  struct TDone {
+    ~TDone() { ProgressDone(); }
+  } done;
+  for (int p = From; p <= To; ++p) {
+    if (!Each(p)) return false;
+    if (const std::string e = Report.LastError(); !e.empty()) {
+      Error = e;
+      return false;
+    }
+    ProgressIncrement(1);
+    if (ProgressInterrupted()) {
+      Error = Stopped;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PrintReport(const TPreparedReport& Report, QPrinter& Printer, std::string* Error) {
+  std::string error;
   Printer.setPageSize(QPageSize(QSizeF(Report.PageWidth, Report.PageHeight), QPageSize::Millimeter));
   Printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
   Printer.setFullPage(true);
   QPainter painter;
-  if (!painter.begin(&Printer)) return;
+  if (!painter.begin(&Printer)) {
+    if (Error) *Error = "Tiskárnu nelze otevřít.";
+    return false;
+  }
   const double pxPerMm = Printer.resolution() / 25.4;
-  int from = 1, to = static_cast<int>(Report.Pages.size());
+  int from = 1, to = Report.PageCount();
   if (Printer.fromPage() > 0) {
     from = std::max(1, Printer.fromPage());
     to = std::min(to, Printer.toPage());
   }
-  for (int p = from; p <= to; ++p) {
-    if (p > from) Printer.newPage();
-    DrawReportPage(painter, Report, p - 1, pxPerMm);
+  const bool done = WalkPages(
+      Report, from - 1, to - 1, "Tisk sestavy", "Tisk sestavy byl přerušen.",
+      [&](int p) {
+        if (p > from - 1) Printer.newPage();
+        DrawReportPage(painter, Report, p, pxPerMm);
+        return true;
+      },
+      error);
+  if (!done) {
+    // A stopped print is no print: the printer's job is cancelled, a PDF file left out.
+    Printer.abort();
+    if (painter.isActive()) painter.end();
+    if (Printer.outputFormat() == QPrinter::PdfFormat && !Printer.outputFileName().isEmpty())
+      QFile::remove(Printer.outputFileName());
+    if (Error) *Error = error;
+    return false;
   }
   painter.end();
+  return true;
 }
 
 const char* ReportExportName(TReportExportType Type) {
@@ -230,17 +281,25 @@ bool ReportExportSupported(TReportExportType Type) {
   return Type == retPDF || Type == retCSV || Type == retHTML || Type == retTXT;
 }
 
-std::string ReportCsv(const TPreparedReport& Report) {
-  std::string out;
+namespace {
+
+bool ReportCsv(const TPreparedReport& Report, std::string& Out, std::string& Error) {
   auto line = [&](const std::vector<std::string>& Fields) {
     for (std::size_t i = 0; i < Fields.size(); ++i) {
-      if (i) out += ';';
-      out += CsvField(Fields[i]);
+      if (i) Out += ';';
+      Out += CsvField(Fields[i]);
     }
-    out += "\r\n";
+    Out += "\r\n";
   };
   line(Report.Header);
-  for (const auto& r : Report.Rows) line(r);
+  return Report.ReadRows([&](std::vector<std::string>&& Row) { line(Row); }, Error);
+}
+
+}  // namespace
+
+std::string ReportCsv(const TPreparedReport& Report) {
+  std::string out, error;
+  ReportCsv(Report, out, error);
   return out;
 }
 
@@ -288,15 +347,16 @@ std::vector<std::vector<std::string>> ReadReportCsv(const std::string& Text) {
 
 namespace {
 
-std::string ReportHtml(const TPreparedReport& Report) {
+bool ReportHtml(const TPreparedReport& Report, std::string& Html, std::string& Error) {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"cs\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlText(Report.Title) +
       "</title>\n<style>\n.page{position:relative;margin:0 auto 8mm auto;border:1px solid #999;background:#fff}\n"
       ".t{position:absolute;overflow:hidden;box-sizing:border-box;padding:0 0.5mm;display:flex;align-items:center}\n"
       "</style>\n</head>\n<body>\n";
-  for (std::size_t p = 0; p < Report.Pages.size(); ++p) {
+  const bool walked = WalkPages(Report, 0, Report.PageCount() - 1, "Export sestavy", "Export sestavy byl přerušen.", [&](int p) {
     out += "<div class=\"page\" style=\"width:" + Mm(Report.PageWidth) + ";height:" + Mm(Report.PageHeight) + "\">\n";
-    for (const TReportItem& i : Report.Pages[p].Items) {
+    const std::shared_ptr<const TReportPage> page = Report.Page(p);
+    for (const TReportItem& i : page->Items) {
       const TReportText& o = *i.Object;
       std::string style = "left:" + Mm(i.Left) + ";top:" + Mm(i.Top) + ";width:" + Mm(i.Width) + ";height:" +
                           Mm(i.Height) + ";font-size:" + Format("%.1fpt", o.Font.Size);
@@ -327,18 +387,22 @@ std::string ReportHtml(const TPreparedReport& Report) {
       out += "<div class=\"t\" style=\"" + style + "\">" + HtmlText(i.Text) + "</div>\n";
     }
     out += "</div>\n";
-  }
-  return out + "</body>\n</html>\n";
+    return true;
+  }, Error);
+  if (!walked) return false;
+  Html = out + "</body>\n</html>\n";
+  return true;
 }
 
 // Lines of text at about 2 mm a character; the items of one line are those that start at the same
 // height; pages end with a form feed.
-std::string ReportTxt(const TPreparedReport& Report) {
+bool ReportTxt(const TPreparedReport& Report, std::string& Out, std::string& Error) {
   std::string out;
-  for (std::size_t p = 0; p < Report.Pages.size(); ++p) {
+  const bool walked = WalkPages(Report, 0, Report.PageCount() - 1, "Export sestavy", "Export sestavy byl přerušen.", [&](int p) {
     if (p) out += "\f";
     std::map<long, std::vector<const TReportItem*>> rows;
-    for (const TReportItem& i : Report.Pages[p].Items)
+    const std::shared_ptr<const TReportPage> page = Report.Page(p);
+    for (const TReportItem& i : page->Items)
       if (!i.Text.empty() && !i.Picture) rows[std::lround(i.Top * 10)].push_back(&i);
     for (auto& [top, items] : rows) {
       std::sort(items.begin(), items.end(), [](auto* a, auto* b) { return a->Left < b->Left; });
@@ -361,11 +425,14 @@ std::string ReportTxt(const TPreparedReport& Report) {
       }
       out += line + "\n";
     }
-  }
-  return out;
+    return true;
+  }, Error);
+  if (!walked) return false;
+  Out = std::move(out);
+  return true;
 }
 
-bool ReportPdf(const TPreparedReport& Report, QIODevice& Device) {
+bool ReportPdf(const TPreparedReport& Report, QIODevice& Device, std::string& Error) {
   QPdfWriter pdf(&Device);
   pdf.setResolution(300);
   pdf.setTitle(QText(Report.Title));
@@ -373,13 +440,21 @@ bool ReportPdf(const TPreparedReport& Report, QIODevice& Device) {
   pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(Report.PageWidth, Report.PageHeight), QPageSize::Millimeter),
                                 QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
   QPainter painter;
-  if (!painter.begin(&pdf)) return false;
-  const double pxPerMm = pdf.resolution() / 25.4;
-  for (std::size_t p = 0; p < Report.Pages.size(); ++p) {
-    if (p) pdf.newPage();
-    DrawReportPage(painter, Report, static_cast<int>(p), pxPerMm);
+  if (!painter.begin(&pdf)) {
+    Error = "Dokument PDF se nepodařilo vytvořit";
+    return false;
   }
-  return painter.end();
+  const double pxPerMm = pdf.resolution() / 25.4;
+  const bool walked = WalkPages(Report, 0, Report.PageCount() - 1, "Export sestavy", "Export sestavy byl přerušen.", [&](int p) {
+    if (p) pdf.newPage();
+    DrawReportPage(painter, Report, p, pxPerMm);
+    return true;
+  }, Error);
+  if (!painter.end() && walked) {
+    Error = "Dokument PDF se nepodařilo vytvořit";
+    return false;
+  }
+  return walked;
 }
 
 }  // namespace
@@ -389,22 +464,20 @@ bool ExportReport(const TPreparedReport& Report, TReportExportType Type, std::st
   Error.clear();
   switch (Type) {
     case retCSV:
-      Bytes = ReportCsv(Report);
+      if (!ReportCsv(Report, Bytes, Error)) {
+        Bytes.clear();
+        return false;
+      }
       return true;
     case retHTML:
-      Bytes = ReportHtml(Report);
-      return true;
+      return ReportHtml(Report, Bytes, Error);
     case retTXT:
-      Bytes = ReportTxt(Report);
-      return true;
+      return ReportTxt(Report, Bytes, Error);
     case retPDF: {
       QByteArray data;
       QBuffer buffer(&data);
       buffer.open(QIODevice::WriteOnly);
-      if (!ReportPdf(Report, buffer)) {
-        Error = "Dokument PDF se nepodařilo vytvořit";
-        return false;
-      }
+      if (!ReportPdf(Report, buffer, Error)) return false;
       Bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
       return true;
     }
@@ -416,13 +489,7 @@ bool ExportReport(const TPreparedReport& Report, TReportExportType Type, std::st
 
 bool ExportReportDevice(const TPreparedReport& Report, TReportExportType Type, QIODevice& Device, std::string& Error) {
   Error.clear();
-  if (Type == retPDF) {
-    if (!ReportPdf(Report, Device)) {
-      Error = "Dokument PDF se nepodařilo vytvořit";
-      return false;
-    }
-    return true;
-  }
+  if (Type == retPDF) return ReportPdf(Report, Device, Error);
   std::string bytes;
   if (!ExportReport(Report, Type, bytes, Error)) return false;
   return Device.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
@@ -434,12 +501,15 @@ bool ExportReportFile(const TPreparedReport& Report, TReportExportType Type, con
     std::string bytes;
     return ExportReport(Report, Type, bytes, Error);
   }
-  QFile f(QText(FileName));
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  // The file takes the place of one of the same name only when it is whole: a stopped or failed
+  // export leaves no half file (and the file that was there as it was).
+  QSaveFile f(QText(FileName));
+  if (!f.open(QIODevice::WriteOnly)) {
     Error = Format("Soubor %s nelze zapsat.", FileName);
     return false;
   }
-  if (!ExportReportDevice(Report, Type, f, Error) || (f.flush(), f.error() != QFileDevice::NoError)) {
+  if (!ExportReportDevice(Report, Type, f, Error) || !f.commit()) {
+    f.cancelWriting();
     if (Error.empty()) Error = Format("Soubor %s nelze zapsat.", FileName);
     return false;
   }

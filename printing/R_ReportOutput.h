@@ -23,8 +23,10 @@ inline QString QText(const std::string& s) { return QString::fromUtf8(s.data(), 
 void DrawReportPage(QPainter& Painter, const TPreparedReport& Report, int Page, double PxPerMm);
 // How many pictures the output decoded since the program started (for tests).
 int ReportImageDecodes();
-// Prints every page (or From..To, 1-based, when the printer says so).
-void PrintReport(const TPreparedReport& Report, QPrinter& Printer);
+// Prints every page (or From..To, 1-based, when the printer says so) in order, under the process
+// control; false with the reason when the user stops it (the printer's job is then cancelled and a
+// PDF file it was writing removed) or a page's records cannot be read.
+bool PrintReport(const TPreparedReport& Report, QPrinter& Printer, std::string* Error = nullptr);
 
 // The Czech name, the file filter and the extension of an export type.
 const char* ReportExportName(TReportExportType Type);
@@ -36,12 +38,14 @@ const char* ReportExportExtension(TReportExportType Type);
 std::string ReportExportSuggestedName(const std::string& Title, TReportExportType Type);
 bool ReportExportSupported(TReportExportType Type);
 
-// The report in the format as bytes; false with a Czech reason (an unsupported format says so).
+// The report in the format as bytes; false with a Czech reason (an unsupported format says so, a
+// stop of the user too: the pages and rows are walked under the process control).
 bool ExportReport(const TPreparedReport& Report, TReportExportType Type, std::string& Bytes, std::string& Error);
 // The same into a device, a PDF page by page as it is drawn (a long list's document is never held
 // whole in memory).
 bool ExportReportDevice(const TPreparedReport& Report, TReportExportType Type, QIODevice& Device, std::string& Error);
-// The same into a file ("Soubor … nelze zapsat." when it cannot be written).
+// The same into a file ("Soubor … nelze zapsat." when it cannot be written); the file is there
+// only when it is written whole.
 bool ExportReportFile(const TPreparedReport& Report, TReportExportType Type, const std::string& FileName,
                       std::string& Error);
 

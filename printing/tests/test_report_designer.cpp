@@ -176,8 +176,8 @@ TEST_F(Designer, MouseMadeTemplateSavesAndReopensEqual) {
   std::unique_ptr<TReportEngine> engine;
   TPreparedReport r;
   ASSERT_TRUE(TReportHost::PrepareReport(args, stored, engine, r, error)) << error;
-  ASSERT_FALSE(r.Rows.empty());
-  EXPECT_EQ(r.Rows[0].back(), printingtest::TreeName(1) + " (4 m)");
+  ASSERT_FALSE(r.Rows().empty());
+  EXPECT_EQ(r.Rows()[0].back(), printingtest::TreeName(1) + " (4 m)");
 }
 
 TEST_F(Designer, OffersTheFieldsVariablesAndFunctionsATextMayName) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include <QFile>
 #include <QKeyEvent>
 #include <QPrinter>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "printing/F_ReportDesigner.h"
 #include "printing/tests/PrintingTestKit.h"
 #include "ui/R_Progress.h"
+#include "ui/T_MultiProgressDlg.h"
 #include "ui/R_Res.h"
 
 const char* const korvi::vizertest::kVizerServerProgram = KORVI_SERVER_PROGRAM;
@@ -136,8 +138,8 @@ TEST_F(Reports, TheStoresOwnFactoryListTemplatesLayOutOverAnyList) {
       std::unique_ptr<TReportEngine> engine;
       TPreparedReport r;
       ASSERT_TRUE(Prepare(data, a, engine, r)) << g << "/" << names[n];
-      EXPECT_EQ(r.Rows.size(), static_cast<std::size_t>(RowCount));
-      EXPECT_GT(r.Pages.size(), 1u);
+      EXPECT_EQ(r.Rows().size(), static_cast<std::size_t>(RowCount));
+      EXPECT_GT(r.PageCount(), 1);
       laidOut.push_back(std::string(g) + "/" + names[n]);
     }
   }
@@ -152,13 +154,14 @@ TEST_F(Reports, PagesRepeatHeaderAndFooterAndCountThemselves) {
   std::unique_ptr<TReportEngine> engine;
   TPreparedReport r;
   ASSERT_TRUE(Prepare(FactoryData("REPORT_LIST"), a, engine, r));
-  const int pages = static_cast<int>(r.Pages.size());
+  const int pages = static_cast<int>(r.PageCount());
   ASSERT_GT(pages, 2);
   int rows = 0;
   for (int p = 0; p < pages; ++p) {
     int title = 0, header = 0, footer = 0, summary = 0;
     double lastDataBottom = 0, footerTop = 1e9;
-    for (const TReportItem& i : r.Pages[p].Items) {
+    const std::shared_ptr<const TReportPage> laid = r.Page(p);
+    for (const TReportItem& i : laid->Items) {
       switch (i.Band) {
         case rbTitle: ++title; break;
         case rbPageHeader: ++header; break;
@@ -183,7 +186,7 @@ TEST_F(Reports, PagesRepeatHeaderAndFooterAndCountThemselves) {
     EXPECT_EQ(summary > 0, p == pages - 1);
     EXPECT_LE(lastDataBottom, footerTop + 1e-9);
   }
-  for (const auto& row : r.Rows) {
+  for (const auto& row : r.Rows()) {
     ++rows;
     ASSERT_EQ(row.size(), 3u);
     EXPECT_EQ(row[0], std::to_string(rows));
@@ -210,8 +213,8 @@ TEST_F(Reports, TheListsColumnsAreLaidOutInTheirOrderAndProportions) {
   TPreparedReport r;
   ASSERT_TRUE(Prepare(FactoryData("REPORT_LIST"), a, engine, r));
   EXPECT_EQ(r.Header, (std::vector<std::string>{"Strom", "Č."}));
-  ASSERT_FALSE(r.Rows.empty());
-  EXPECT_EQ(r.Rows[0], (std::vector<std::string>{TreeName(1), "1"}));
+  ASSERT_FALSE(r.Rows().empty());
+  EXPECT_EQ(r.Rows()[0], (std::vector<std::string>{TreeName(1), "1"}));
   const TReportBand* data = engine->Template().Band(rbMasterData);
   ASSERT_TRUE(data);
   ASSERT_EQ(data->Objects.size(), 2u);
@@ -261,8 +264,10 @@ TEST_F(Reports, ColumnsThatDoNotFitThePageContinueOnFurtherPagesUnderTheirCaptio
   for (const auto& [group, end] : groupEnds) EXPECT_NEAR(end, width, 1e-9) << group;
   // Every page shows the captions of one group only, in one row.
   const std::size_t groups = groupEnds.size();
-  EXPECT_EQ(r.Pages.size() % groups, 0u);
-  for (const TReportPage& p : r.Pages) {
+  EXPECT_EQ(static_cast<std::size_t>(r.PageCount()) % groups, 0u);
+  for (int pi = 0; pi < r.PageCount(); ++pi) {
+    const std::shared_ptr<const TReportPage> laid = r.Page(pi);
+    const TReportPage& p = *laid;
     std::set<int> shown;
     std::set<double> rows;
     for (const TReportItem& i : p.Items)
@@ -274,8 +279,8 @@ TEST_F(Reports, ColumnsThatDoNotFitThePageContinueOnFurtherPagesUnderTheirCaptio
     EXPECT_EQ(rows.size(), 1u);
   }
   // The rows of the table exports still hold every column of a record.
-  ASSERT_FALSE(r.Rows.empty());
-  EXPECT_EQ(r.Rows.front().size(), 40u);
+  ASSERT_FALSE(r.Rows().empty());
+  EXPECT_EQ(r.Rows().front().size(), 40u);
   EXPECT_EQ(r.Header.size(), 40u);
   EXPECT_EQ(r.Header.front(), "Sloupec 0");
   EXPECT_EQ(r.Header.back(), "Sloupec 39");
@@ -324,15 +329,15 @@ TEST_F(Reports, PdfShowsItsPagesAndTexts) {
   std::string error, out;
   ASSERT_TRUE(ExportReportFile(r, retPDF, file, error)) << error;
   ASSERT_EQ(Run("pdfinfo '" + file + "'", out), 0) << out;
-  EXPECT_EQ(PdfInfoNumber(out, "Pages:"), static_cast<double>(r.Pages.size())) << out;
+  EXPECT_EQ(PdfInfoNumber(out, "Pages:"), static_cast<double>(r.PageCount())) << out;
   // A4 lying: 297 x 210 mm in points.
   EXPECT_NEAR(PdfInfoNumber(out, "Page size:"), 297 / 25.4 * 72, 1) << out;
   EXPECT_NEAR(PdfInfoNumber(out, "Page size:", 1), 210 / 25.4 * 72, 1) << out;
   ASSERT_EQ(Run("pdftotext -layout '" + file + "' -", out), 0) << out;
   std::remove(file.c_str());
   for (const std::string& text :
-       {std::string("Solitérní stromy"), std::string("Název"), std::string("Strana 1 z ") + std::to_string(r.Pages.size()),
-        std::string("Strana ") + std::to_string(r.Pages.size()) + " z ", TreeName(1), TreeName(RowCount),
+       {std::string("Solitérní stromy"), std::string("Název"), std::string("Strana 1 z ") + std::to_string(r.PageCount()),
+        std::string("Strana ") + std::to_string(r.PageCount()) + " z ", TreeName(1), TreeName(RowCount),
         std::string("<b>javor</b> & spol."), std::string("[Heslo] UPPER(x)"),
         std::string("Počet záznamů: ") + std::to_string(RowCount)})
     EXPECT_NE(out.find(text), std::string::npos) << text;
@@ -382,7 +387,7 @@ TEST_F(Reports, CsvReadsBackEqualAndHtmlAndTextAreWellFormed) {
 
   std::string txt;
   ASSERT_TRUE(ExportReport(r, retTXT, txt, error));
-  EXPECT_EQ(std::count(txt.begin(), txt.end(), '\f'), static_cast<long>(r.Pages.size()) - 1);
+  EXPECT_EQ(std::count(txt.begin(), txt.end(), '\f'), static_cast<long>(r.PageCount()) - 1);
   EXPECT_NE(txt.find("strom č. " + std::to_string(RowCount)), std::string::npos);
   EXPECT_NE(txt.find("Strana 2 z "), std::string::npos);
 }
@@ -530,10 +535,11 @@ TEST_F(Reports, CurrentRecordOnlyVariablesFurtherSourcesAndFunctions) {
   std::unique_ptr<TReportEngine> engine;
   TPreparedReport r;
   ASSERT_TRUE(Prepare(ReportTemplateToXml(t), a, engine, r));
-  ASSERT_EQ(r.Pages.size(), 1u);
-  ASSERT_EQ(r.Rows.size(), 1u);
-  EXPECT_EQ(r.Rows[0], (std::vector<std::string>{"24: [Heslo] UPPER(x) (Solitérní stromy)", "[Title] listnatý",
-                                                 "Obal<[Heslo] UPPER(x)>", "Karta stromu 1/"}));
+  ASSERT_EQ(r.PageCount(), 1);
+  const std::vector<std::vector<std::string>> rows = r.Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"24: [Heslo] UPPER(x) (Solitérní stromy)", "[Title] listnatý",
+                                               "Obal<[Heslo] UPPER(x)>", "Karta stromu 1/"}));
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], (std::vector<std::string>{"[Heslo] UPPER(x)", "7"}));
 }
@@ -544,8 +550,8 @@ TEST_F(Reports, AnEmptyListStillHasItsPageAndABrokenTemplateIsRefused) {
   std::unique_ptr<TReportEngine> engine;
   TPreparedReport r;
   ASSERT_TRUE(Prepare(FactoryData("REPORT_LIST"), a, engine, r));
-  EXPECT_EQ(r.Pages.size(), 1u);
-  EXPECT_TRUE(r.Rows.empty());
+  EXPECT_EQ(r.PageCount(), 1);
+  EXPECT_TRUE(r.Rows().empty());
 
   auto host = MakeRef<TReportHost>();
   TTemplateCfg cfg;
@@ -557,13 +563,204 @@ TEST_F(Reports, AnEmptyListStillHasItsPageAndABrokenTemplateIsRefused) {
   EXPECT_NE(host->LastError().find("Šablonu sestavy nelze přečíst"), std::string::npos) << host->LastError();
 }
 
-// A long list is read under the process control: the user's stop (the progress window's) ends the
-// report with its reason, and the list's cursor is back on its record.
-TEST_F(Reports, AStoppedReportSaysSoAndKeepsTheListsRecord) {
+// The pages laid out as they are asked for equal those laid out all at once, whatever the shape:
+// asked for from the last back to the first (each read from the list's first record on) and walked
+// in order (each read on from the one before), the list's cursor back on its record after either.
+TEST_F(Reports, PagesLaidOutAsAskedEqualThoseLaidOutAllAtOnce) {
+  auto text = [](const char* Name, double Top, const char* Text, double Height = 5) {
+    TReportText x;
+    x.Name = Name;
+    x.Top = Top;
+    x.Width = 90;
+    x.Height = Height;
+    x.Text = Text;
+    return x;
+  };
+  auto fromResource = [](const char* Res) {
+    TReportTemplate t;
+    std::string error;
+    EXPECT_TRUE(ReportTemplateFromXml(FactoryData(Res), t, error)) << Res << ": " << error;
+    return t;
+  };
+  // Header and footer name the record and its line; a band nearly as tall as the page takes one
+  // record a page, and the summary after the last one a page of its own.
+  auto tall = [&](double DataHeight) {
+    TReportTemplate t;
+    t.Title = "Vysoké pásy";
+    TReportBand title{rbTitle, 8, "", false, {text("nadpis", 0, "[Title] ([TotalPages])")}};
+    TReportBand header{rbPageHeader, 6, "", false, {text("hlavička", 0, "od [Data.Name] ř. [Line] s. [Page]")}};
+    TReportBand data{rbMasterData, DataHeight, ReportMainDataSource, false,
+                     {text("název", 0, "[Line]: [Data.Name]"), text("výška", 5, "[Data.Height] m")}};
+    TReportBand footer{rbPageFooter, 6, "", false, {text("pata", 0, "[Page]/[TotalPages] ř. [Line] [Data.Name]")}};
+    TReportBand summary{rbSummary, 30, "", false, {text("souhrn", 0, "celkem [Line] na [TotalPages] str.")}};
+    t.Bands = {title, header, data, footer, summary};
+    return t;
+  };
+  // A picture a row, the same two pictures over and over.
+  auto pictures = [&] {
+    TReportTemplate t;
+    TReportText picture = text("obrázek", 0, "[OBRAZ(Data.Id)]", 18);
+    picture.Picture = true;
+    picture.Left = 100;
+    TReportBand data{rbMasterData, 20, ReportMainDataSource, false, {text("název", 0, "[Data.Name]"), picture}};
+    TReportBand footer{rbPageFooter, 6, "", false, {text("pata", 0, "Strana [Page] z [TotalPages]")}};
+    t.Bands = {data, footer};
+    return t;
+  };
+  std::vector<TReportColumn> forty;
+  for (int i = 0; i < 40; ++i)
+    forty.push_back({i % 2 ? "Id" : "Name", "Sloupec " + std::to_string(i), i % 2 ? 40 : 120, i % 2});
+  struct TShape {
+    const char* Name;
+    int Rows;
+    TReportTemplate Template;
+    std::vector<TReportColumn> Columns;
+    int Pages;  // at least; 0: refused
+  };
+  const TShape shapes[] = {
+      {"one page", 10, fromResource("REPORT_LIST"), {}, 1},
+      {"many pages", RowCount, fromResource("REPORT_LIST"), {}, 3},
+      {"groups of columns", RowCount, fromResource("REPORT_LIST"), forty, 9},
+      {"tiles", RowCount + 1, fromResource("STREETLAP_TILE"), {}, 2},
+      {"a band nearly as tall as the page", 7, tall(245), {}, 8},
+      {"a band taller than the page", 7, tall(300), {}, 0},
+      {"pictures", 40, pictures(), {}, 3},
+      {"no records", 0, fromResource("REPORT_LIST"), {}, 1},
+  };
+  const std::string pictureA = "\x89PNG obrázek A", pictureB = "\x89PNG obrázek B";
+  for (const TShape& shape : shapes) {
+    SCOPED_TRACE(shape.Name);
+    ASSERT_TRUE(Table->Clear());
+    Fill(shape.Rows);
+    TReportArgs a = Args();
+    a.Columns = shape.Columns;
+    a.OnUserFunction = [&](const std::string&, const std::vector<std::string>& Args) {
+      return !Args.empty() && std::atoi(Args[0].c_str()) % 3 == 0 ? pictureA : pictureB;
+    };
+    Table->First();
+    Table->Move(shape.Rows / 2);
+    TBytes before;
+    Table->GetBookmark(before);
+    TReportEngine wholeEngine(shape.Template, a), lazyEngine(shape.Template, a);
+    TPreparedReport whole, lazy;
+    std::string wholeError, lazyError;
+    const bool wholeOk = wholeEngine.PrepareAll(whole, wholeError);
+    const bool lazyOk = lazyEngine.Prepare(lazy, lazyError);
+    ASSERT_EQ(lazyOk, wholeOk) << lazyError << " / " << wholeError;
+    EXPECT_EQ(lazyError, wholeError);
+    if (shape.Pages == 0) {
+      EXPECT_FALSE(lazyOk);
+      EXPECT_FALSE(lazyError.empty());
+      continue;
+    }
+    ASSERT_TRUE(lazyOk) << lazyError;
+    ASSERT_GE(whole.PageCount(), shape.Pages);
+    ASSERT_EQ(lazy.PageCount(), whole.PageCount());
+    auto same = [&](int P) {
+      SCOPED_TRACE("page " + std::to_string(P + 1));
+      const auto l = lazy.Page(P), w = whole.Page(P);
+      ASSERT_EQ(l->Items.size(), w->Items.size());
+      ASSERT_FALSE(w->Items.empty());
+      for (std::size_t i = 0; i < w->Items.size(); ++i) {
+        const TReportItem &x = l->Items[i], &y = w->Items[i];
+        ASSERT_TRUE(x.Object && y.Object);
+        EXPECT_EQ(x.Object->Name, y.Object->Name) << i;
+        EXPECT_EQ(x.Band, y.Band) << i;
+        EXPECT_EQ(x.Text, y.Text) << i << " " << y.Object->Name;
+        EXPECT_DOUBLE_EQ(x.Left, y.Left) << i;
+        EXPECT_DOUBLE_EQ(x.Top, y.Top) << i;
+        EXPECT_DOUBLE_EQ(x.Width, y.Width) << i;
+        EXPECT_DOUBLE_EQ(x.Height, y.Height) << i;
+        EXPECT_EQ(x.Picture, y.Picture) << i;
+        EXPECT_EQ(x.PictureBytes(), y.PictureBytes()) << i;
+      }
+    };
+    for (int p = lazy.PageCount() - 1; p >= 0; --p) same(p);
+    {
+      TPreparedReport::TWalk walk(lazy);
+      for (int p = 0; p < lazy.PageCount(); ++p) same(p);
+    }
+    EXPECT_TRUE(lazy.LastError().empty()) << lazy.LastError();
+    EXPECT_EQ(lazy.Rows(), whole.Rows());
+    EXPECT_EQ(lazy.Header, whole.Header);
+    TBytes after;
+    Table->GetBookmark(after);
+    EXPECT_EQ(after, before);
+  }
+}
+
+// The pages of a long list are laid out as they are printed or exported, under the process
+// control: its level counts the pages, one step each as the next page is laid out.
+TEST_F(Reports, PrintingAndExportingShowTheirProgressPageByPage) {
   TReportArgs a = Args();
-  int rows = 0;
+  std::unique_ptr<TReportEngine> engine;
+  TPreparedReport r;
+  ASSERT_TRUE(Prepare(FactoryData("REPORT_LIST"), a, engine, r));
+  const int pages = r.PageCount();
+  ASSERT_GT(pages, 2);
+  // The rows' texts as each is laid out: the progress's innermost level then.
+  struct TSeen {
+    std::string Caption;
+    int Count;
+    double Position;
+  };
+  std::vector<TSeen> seen;
   a.OnUserFunction = [&](const std::string&, const std::vector<std::string>&) {
-    if (++rows == 5) ProgressInterrupt();
+    if (TMultiProgressDlg* d = ProgressDialog(); d && !d->Stack().empty())
+      seen.push_back({d->Stack().back().Caption, d->Stack().back().Count, d->Stack().back().Position});
+    return std::string();
+  };
+  TReportTemplate t;
+  std::string error;
+  ASSERT_TRUE(ReportTemplateFromXml(FactoryData("REPORT_LIST"), t, error)) << error;
+  TReportBand* footer = t.Band(rbPageFooter);
+  ASSERT_TRUE(footer && !footer->Objects.empty());
+  footer->Objects[0].Text = "[Hlídka()]";
+  TReportEngine e(t, a);
+  struct TCase {
+    const char* Caption;
+    std::function<bool()> Run;
+  };
+  const std::string file = Temp(".pdf");
+  const TCase cases[] = {
+      {"Export sestavy", [&] { return ExportReportFile(r, retPDF, file, error); }},
+      {"Tisk sestavy",
+       [&] {
+         QPrinter printer(QPrinter::HighResolution);
+         printer.setOutputFormat(QPrinter::PdfFormat);
+         printer.setOutputFileName(QString::fromStdString(file));
+         return PrintReport(r, printer, &error);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Caption);
+    // Laid out anew: no page is kept from before.
+    ASSERT_TRUE(e.Prepare(r, error)) << error;
+    ASSERT_EQ(r.PageCount(), pages);
+    seen.clear();
+    {
+      TSilentModeScope loud(false);
+      ASSERT_TRUE(c.Run()) << error;
+    }
+    EXPECT_EQ(ProgressDepth(), 0);
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(pages));
+    for (std::size_t p = 0; p < seen.size(); ++p) {
+      EXPECT_EQ(seen[p].Caption, c.Caption);
+      EXPECT_EQ(seen[p].Count, pages);
+      EXPECT_DOUBLE_EQ(seen[p].Position, static_cast<double>(p)) << "the pages before it";
+    }
+  }
+  std::remove(file.c_str());
+}
+
+// A long list is laid out under the process control as it is printed or exported: the user's stop
+// (the progress window's) ends it with its reason, leaves no file behind (and a file of that name
+// as it was), and the list's cursor is back on its record. The next print runs whole.
+TEST_F(Reports, AStoppedReportSaysSoLeavesNoFileAndKeepsTheListsRecord) {
+  TReportArgs a = Args();
+  int rows = 0, stopAt = 0;
+  a.OnUserFunction = [&](const std::string&, const std::vector<std::string>&) {
+    if (++rows == stopAt) ProgressInterrupt();
     return std::string();
   };
   TReportTemplate t = TReportDesigner::NewTemplate();
@@ -580,16 +777,61 @@ TEST_F(Reports, AStoppedReportSaysSoAndKeepsTheListsRecord) {
   std::unique_ptr<TReportEngine> engine;
   TPreparedReport r;
   std::string error;
-  EXPECT_FALSE(TReportHost::PrepareReport(a, ReportTemplateToXml(t), engine, r, error));
-  EXPECT_EQ(error, "Příprava sestavy byla přerušena.");
-  EXPECT_EQ(rows, 5);
-  TBytes after;
-  ASSERT_TRUE(Table->GetBookmark(after));
-  EXPECT_EQ(before, after);
-  // The next report runs whole.
-  rows = -1000;
-  EXPECT_TRUE(TReportHost::PrepareReport(a, ReportTemplateToXml(t), engine, r, error)) << error;
-  EXPECT_EQ(r.Rows.size(), static_cast<std::size_t>(RowCount));
+  ASSERT_TRUE(TReportHost::PrepareReport(a, ReportTemplateToXml(t), engine, r, error)) << error;
+  EXPECT_EQ(rows, 0) << "nothing is laid out before it is asked for";
+  ASSERT_GT(r.PageCount(), 2);
+  const std::string kept = Temp(".pdf"), fresh = Temp(".pdf");
+  {
+    std::ofstream f(kept, std::ios::binary);
+    f << "the file that was there";
+  }
+  struct TCase {
+    const char* Name;
+    std::string File;
+    std::string Reason;
+    std::function<bool()> Run;
+  };
+  const TCase cases[] = {
+      {"export over a file", kept, "Export sestavy byl přerušen.", [&] { return ExportReportFile(r, retPDF, kept, error); }},
+      {"export", fresh, "Export sestavy byl přerušen.", [&] { return ExportReportFile(r, retPDF, fresh, error); }},
+      {"text export", fresh, "Export sestavy byl přerušen.", [&] { return ExportReportFile(r, retTXT, fresh, error); }},
+      {"table export", fresh, "Export sestavy byl přerušen.", [&] { return ExportReportFile(r, retCSV, fresh, error); }},
+      {"print into a file", fresh, "Tisk sestavy byl přerušen.",
+       [&] {
+         QPrinter printer(QPrinter::HighResolution);
+         printer.setOutputFormat(QPrinter::PdfFormat);
+         printer.setOutputFileName(QString::fromStdString(fresh));
+         return PrintReport(r, printer, &error);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Laid out anew: no page is kept from before.
+    ASSERT_TRUE(TReportHost::PrepareReport(a, ReportTemplateToXml(t), engine, r, error)) << error;
+    rows = 0;
+    stopAt = 5;
+    error.clear();
+    EXPECT_FALSE(c.Run());
+    EXPECT_EQ(error, c.Reason);
+    // The stop ends it after the record (a table export) or the page (the others) it came in.
+    EXPECT_GE(rows, stopAt);
+    EXPECT_LT(rows, RowCount);
+    if (c.File == kept) EXPECT_TRUE(ReadFile(kept) == "the file that was there") << "the file that was there is gone";
+    else EXPECT_FALSE(QFile::exists(QString::fromStdString(c.File)));
+    TBytes after;
+    ASSERT_TRUE(Table->GetBookmark(after));
+    EXPECT_EQ(before, after);
+  }
+  // The next print runs whole.
+  ASSERT_TRUE(TReportHost::PrepareReport(a, ReportTemplateToXml(t), engine, r, error)) << error;
+  rows = 0;
+  stopAt = -1;
+  EXPECT_TRUE(ExportReportFile(r, retPDF, fresh, error)) << error;
+  EXPECT_EQ(rows, RowCount);
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(fresh)));
+  EXPECT_EQ(r.Rows().size(), static_cast<std::size_t>(RowCount));
+  std::remove(kept.c_str());
+  std::remove(fresh.c_str());
 }
 
 }  // namespace

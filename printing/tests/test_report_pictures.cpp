@@ -81,16 +81,17 @@ TEST_F(ReportPictures, TheCodeBookListDrawsEachItemsPictureFittedIntoItsBox) {
   std::unique_ptr<TReportEngine> engine;
   TPreparedReport r;
   ASSERT_TRUE(Prepare(FactoryTemplate("CODEBOOK_PICT"), a, engine, r));
-  ASSERT_EQ(r.Pages.size(), 1u);
+  ASSERT_EQ(r.PageCount(), 1);
   std::vector<const TReportItem*> pics;
-  for (const TReportItem& i : r.Pages[0].Items)
+  const std::shared_ptr<const TReportPage> laid = r.Page(0);
+  for (const TReportItem& i : laid->Items)
     if (i.Picture) pics.push_back(&i);
   ASSERT_EQ(pics.size(), Pictures.size());
   for (std::size_t i = 0; i < pics.size(); ++i) EXPECT_EQ(pics[i]->PictureBytes(), Pictures[i]) << i;
   // The table exports hold the texts only.
   EXPECT_EQ(r.Header, (std::vector<std::string>{"Kód", "Text"}));
-  ASSERT_EQ(r.Rows.size(), Pictures.size());
-  EXPECT_EQ(r.Rows[1], (std::vector<std::string>{"2", "položka 2"}));
+  ASSERT_EQ(r.Rows().size(), Pictures.size());
+  EXPECT_EQ(r.Rows()[1], (std::vector<std::string>{"2", "položka 2"}));
 
   // Drawn at 4 pixels a millimetre: the wide picture fills its box's width and keeps its
   // proportions (white above and below), the tall one its height; the missing and the damaged
@@ -176,12 +177,13 @@ TEST_F(ReportPictures, TheDocumentPageShowsTheApplicationsPictureOfEachDocument)
     std::unique_ptr<TReportEngine> engine;
     TPreparedReport r;
     ASSERT_TRUE(Prepare(FactoryTemplate(res), a, engine, r)) << res;
-    ASSERT_EQ(r.Pages.size(), 3u) << "one document a page";
+    ASSERT_EQ(r.PageCount(), 3) << "one document a page";
     EXPECT_EQ(r.PageWidth > r.PageHeight, std::string(res) == "DOC_LANDSCAPE");
     for (int p = 0; p < 3; ++p) {
       const TReportItem* pic = nullptr;
       std::string caption;
-      for (const TReportItem& i : r.Pages[p].Items) {
+      const std::shared_ptr<const TReportPage> laid = r.Page(p);
+      for (const TReportItem& i : laid->Items) {
         if (i.Picture) pic = &i;
         if (i.Object->Name == "Popis") caption = i.Text;
       }
@@ -212,8 +214,8 @@ TEST_F(ReportPictures, TilesFillEachRowLeftToRightAndThePagesDownward) {
     double Left, Top;
   };
   std::map<int, TAt> where;
-  for (std::size_t p = 0; p < r.Pages.size(); ++p)
-    for (const TReportItem& i : r.Pages[p].Items) {
+  for (std::size_t p = 0; p < static_cast<std::size_t>(r.PageCount()); ++p)
+    for (const TReportItem& i : r.Page(p)->Items) {
       EXPECT_LE(i.Left + i.Width, r.PageWidth - 10 + 1e-6);
       EXPECT_LE(i.Top + i.Height, r.PageHeight - 10 + 1e-6);
       // The value, not its bold caption.
@@ -237,7 +239,7 @@ TEST_F(ReportPictures, TilesFillEachRowLeftToRightAndThePagesDownward) {
     return w.second.Page == 1 && (w.first - 1) % 3 == 0;
   }));
   EXPECT_GT(rowsPerPage, 3);
-  EXPECT_EQ(r.Rows.size(), static_cast<std::size_t>(RowCount));
+  EXPECT_EQ(r.Rows().size(), static_cast<std::size_t>(RowCount));
 }
 
 TEST_F(ReportPictures, TheReaderKeepsPicturesAndTilesAndRefusesThoseThatDoNotFit) {
@@ -287,11 +289,11 @@ TEST_F(ReportPictures, ARepeatedPictureIsHeldAndDecodedOnce) {
   std::unique_ptr<TReportEngine> engine;
   TPreparedReport r;
   ASSERT_TRUE(Prepare(FactoryTemplate("CODEBOOK_PICT"), a, engine, r));
-  ASSERT_GT(r.Pages.size(), 1u);
+  ASSERT_GT(r.PageCount(), 1);
   std::set<const TReportPictureBytes*> held;
   int items = 0;
-  for (const TReportPage& p : r.Pages)
-    for (const TReportItem& i : p.Items)
+  for (int pi = 0; pi < r.PageCount(); ++pi)
+    for (const TReportItem& i : r.Page(pi)->Items)
       if (i.Picture) {
         ++items;
         ASSERT_TRUE(i.Bytes);
@@ -304,7 +306,7 @@ TEST_F(ReportPictures, ARepeatedPictureIsHeldAndDecodedOnce) {
   const int before = ReportImageDecodes();
   QImage page(static_cast<int>(r.PageWidth * 2), static_cast<int>(r.PageHeight * 2), QImage::Format_RGB32);
   for (int round = 0; round < 2; ++round)
-    for (int p = 0; p < static_cast<int>(r.Pages.size()); ++p) {
+    for (int p = 0; p < static_cast<int>(r.PageCount()); ++p) {
       page.fill(Qt::white);
       QPainter painter(&page);
       DrawReportPage(painter, r, p, 2);
@@ -341,8 +343,8 @@ TEST_F(ReportPictures, PicturesPastTheReportsMemoryComeBackWholeFromItsSpool) {
     ASSERT_TRUE(engine.Prepare(r, error)) << error;
     std::set<const TReportPictureBytes*> held;
     int items = 0, inMemory = 0;
-    for (const TReportPage& p : r.Pages)
-      for (const TReportItem& i : p.Items)
+    for (int pi = 0; pi < r.PageCount(); ++pi)
+      for (const TReportItem& i : r.Page(pi)->Items)
         if (i.Picture) {
           ASSERT_TRUE(i.Bytes);
           EXPECT_EQ(i.PictureBytes(), pictures[static_cast<std::size_t>(items)]) << items;
@@ -357,7 +359,7 @@ TEST_F(ReportPictures, PicturesPastTheReportsMemoryComeBackWholeFromItsSpool) {
       EXPECT_GT(inMemory, 0);
       EXPECT_LT(inMemory, 20);
     }
-    for (int p = 0; p < static_cast<int>(r.Pages.size()); ++p) {
+    for (int p = 0; p < static_cast<int>(r.PageCount()); ++p) {
       QImage page(static_cast<int>(r.PageWidth * 2), static_cast<int>(r.PageHeight * 2), QImage::Format_RGB32);
       page.fill(Qt::white);
       QPainter painter(&page);
