@@ -203,10 +203,12 @@ BENCHMARK(BM_List10000Pdf_Qt)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // --- memory: a list of 10 000 records with a picture each ---------------------------------------
 // The code book's list with pictures (its factory template, a picture 50 × 30 mm per row) over
 // 10 000 records of a dBase table, each with a picture of its own (a PNG of 128 × 128 pixels of
-// noise, about 49 kB: 490 MB of pictures), laid out and printed into a PDF file. Run alone in its
-// process (--benchmark_filter=BM_ListPictures10000): the counter peak_rss_mb is the process's
-// peak resident memory (VmHWM) after the print. The argument 1 keeps every picture in memory as
-// the reports did before their pictures had a spool file, to compare.
+// noise, about 49 kB: 490 MB of pictures), prepared (its records counted) and printed into a PDF
+// file, each page laid out as it is printed. Run alone in its process
+// (--benchmark_filter=BM_ListPictures10000): the counter peak_rss_mb is the process's peak resident
+// memory (VmHWM) after the print, prepared_peak_mb the peak once the records are counted. The
+// argument 1 keeps every picture in memory as the reports did before their pictures had a spool
+// file, to compare.
 
 long PeakResidentKb() {
   std::ifstream status("/proc/self/status");
