@@ -833,9 +833,8 @@ void TnxBaseWin32File::FlushFile(bool aFailSafe) {
     q.clear();
   }
   // A write-through file has its blocks on disk when the flush ends, as a fail-safe one does.
-  if (aFailSafe || (fiWriteThru && wrote)) {
-    if (::fdatasync(dfiHandle) != 0) RaiseOSFileError(DBIERR_WRITEERR, "Error when flushing file", errno);
-  }
+  // Through the virtual call, so that a class that watches the disk sees the sync as its own step.
+  if (aFailSafe || (fiWriteThru && wrote)) SyncData();
 }
 
 }  // namespace korvi

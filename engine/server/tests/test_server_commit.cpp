@@ -423,10 +423,10 @@ template <class TBase>
 class TCountingFile : public TBase {
 public:
   static std::unique_ptr<TnxBaseFile> Make() { return std::make_unique<TCountingFile>(); }
+  // A flush forces the file through SyncData, which counts it.
   void FlushFile(bool aFailSafe) override {
     if (aFailSafe) Hold();
     TBase::FlushFile(aFailSafe);
-    if (aFailSafe) ++gSyncs;
   }
   void SyncData() override {
     TBase::SyncData();

@@ -3157,11 +3157,8 @@ template <class TBase>
 class TSyncNotingFile : public TBase {
 public:
   static std::unique_ptr<TnxBaseFile> Make() { return std::make_unique<TSyncNotingFile>(); }
-  void FlushFile(bool aFailSafe) override {
-    TBase::FlushFile(aFailSafe);
-    // A file written through is forced by every flush that wrote to it, fail-safe or not.
-    if (aFailSafe || this->WriteThru()) Note();
-  }
+  // A flush forces the file through SyncData (a fail-safe one, or one that wrote to a file written
+  // through), which notes it.
   void SyncData() override {
     TBase::SyncData();
     Note();

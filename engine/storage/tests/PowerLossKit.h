@@ -156,8 +156,8 @@ TPowerLossDisk* gDisk = nullptr;
 // The log is kept by several threads where sessions commit side by side. Each operation is done
 // and logged under this lock, so that the log's order is the order the file system saw: were a
 // write logged before it was done, another thread's look at the folder in between would see the
-// file's old size and log a shrink after the write. Recursive, as a base class may write from
-// inside its flush.
+// file's old size and log a shrink after the write. Recursive, as a reported operation of a base
+// class may call another one.
 std::recursive_mutex gDiskLock;
 using TDiskGuard = std::lock_guard<std::recursive_mutex>;
 // Called before a journal is forced to disk (a workload that lets commits meet in groups).
@@ -211,7 +211,6 @@ class TReportingFile : public TBase {
     TJitter j;
     TDiskGuard l(gDiskLock);
     if (gDisk && !this->IsTemporary()) gDisk->Write(this->Handle(), aOffset, aCount, aBuffer);
-    ++FWrites;
     TBase::WriteFileExactAt(aOffset, aCount, aBuffer);
   }
   void FlushFile(bool aFailSafe) override {
@@ -219,12 +218,11 @@ class TReportingFile : public TBase {
     // The wait lets other sessions join the group; it must not hold the disk.
     if (aFailSafe && gBeforeJournalSync && !this->IsTemporary() && this->fiName.find(".n$2") != std::string::npos)
       gBeforeJournalSync();
-    TDiskGuard l(gDiskLock);
-    std::uint64_t before = FWrites;
+    // Not under the disk's lock: the flush first ends the journals that name the file, under the
+    // journal engine's lock, while a group's commit holds that lock and writes its journal, which
+    // takes the disk's lock; held here, the two locks would be taken in both orders. The flush's
+    // writes and its closing sync (SyncData) are each done and logged under the disk's lock.
     TBase::FlushFile(aFailSafe);
-    // The base class forces the file to disk in exactly these cases.
-    if (gDisk && !this->IsTemporary() && (aFailSafe || (this->fiWriteThru && FWrites != before)))
-      gDisk->SyncFile(this->Handle());
   }
   // The file grows here, under the cache's lock, and the disk's next look logs it; a grow logged
   // late is harmless, as no write lies beyond the size it gives. Taking the disk's lock here would
@@ -245,9 +243,6 @@ class TReportingFile : public TBase {
     TBase::SyncFolder();
     if (gDisk && !this->IsTemporary()) gDisk->SyncFolder(this->fiPath);
   }
-
- private:
-  std::uint64_t FWrites = 0;
 };
 
 // Installs the reporting classes for a scope.
