@@ -1,8 +1,8 @@
 #pragma once
 // The exchange tests' kit: the tables' engine fixture with a source graphic file of points, an
 // export controller that records the objects offered to it (and fails, stops or gives up where a
-// test says), a selection of the source's objects, and a vector layer that answers as a test
-// sets it.
+// test says), an import controller that records its runs, a selection of the source's objects,
+// and a vector layer that answers as a test sets it.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "exchange/ExportController.h"
+#include "exchange/ImportController.h"
 #include "layers/grf/tests/SelectFileDouble.h"
 #include "objects/T_ObjPoint.h"
 #include "objects/nonvisual/R_NVClasses.h"
@@ -120,6 +121,34 @@ struct TLayerScript {
       return PermittedLevels.count(Level) > 0;
     };
     return l;
+  }
+};
+
+// An import that records its runs; it raises when told to.
+class TRecordingImport : public TImportController {
+public:
+  using TImportController::TImportController;
+  int Runs = 0;
+  bool Raise = false;
+  bool HadDestFile = false;
+  TProgressMode RunMode = pmNone;
+  std::vector<std::string> Puts;
+  bool HoldsDestFile() const { return FDestFile != nullptr; }
+
+protected:
+  void DoImport() override {
+    ++Runs;
+    RunMode = ProgressType();
+    HadDestFile = FDestFile != nullptr;
+    if (Raise) throw Exception("Zdroj je poškozen");
+  }
+  void PutSourceFileName(const std::string& Value) override {
+    Puts.push_back("source " + Value);
+    TImportController::PutSourceFileName(Value);
+  }
+  void PutDestTableName(const std::string& Value) override {
+    Puts.push_back("table " + Value);
+    TImportController::PutDestTableName(Value);
   }
 };
 

@@ -1,5 +1,5 @@
-// The export wizard as the user meets it (offscreen): real key events page through
-// it, the pages show what the controller holds, the run gets what the pages took, the settings
+// The export and import wizards as the user meets them (offscreen): real key events page through
+// them, the pages show what the controller holds, the run gets what the pages took, the settings
 // lie in the wizard's section of the session's store, and a picture of the destination page
 // shows its Czech texts whole.
 
@@ -22,6 +22,7 @@
 
 #include "dbaccess/T_JIV.h"
 #include "exchange/Ed_Export.h"
+#include "exchange/Ed_Import.h"
 #include "exchange/tests/ExchangeTestKit.h"
 #include "ui/tests/UiTestUtils.h"
 
@@ -31,6 +32,7 @@ namespace {
 using exchangetest::ExchangeFixture;
 using exchangetest::TLayerScript;
 using exchangetest::TRecordingExport;
+using exchangetest::TRecordingImport;
 using exchangetest::TSourceSelection;
 
 class TTestExportWizard : public TfrmExport {
@@ -44,6 +46,15 @@ class TMissingSourceWizard : public TfrmExport {
 public:
   TMissingSourceWizard(QWidget* Owner, const std::string& Db, const std::string& Table)
       : TfrmExport(Owner, MakeRef<TRecordingExport>(Db, Table, "")) {}
+};
+
+TLayerScript* ImportLayer = nullptr;
+
+class TTestImportWizard : public TfrmImport {
+public:
+  TTestImportWizard(QWidget* Owner, TLayerType Kind)
+      : TfrmImport(Owner, MakeRef<TRecordingImport>(Kind), ImportLayer->Layer()) {}
+  TRecordingImport& Import() { return dynamic_cast<TRecordingImport&>(*Controller()); }
 };
 
 // Every text control of the page and the wizard's buttons at least as large as its text needs,
@@ -188,6 +199,66 @@ TEST_F(ExportWizard, ASourceThatDoesNotOpenShowsNoPage) {
   QTest::qWait(600);
   EXPECT_FALSE(shown);
   (void)t;
+}
+
+class ImportWizard : public ExchangeFixture {
+protected:
+  void SetUp() override {
+    ExchangeFixture::SetUp();
+    ImportLayer = &Script;
+  }
+  void TearDown() override {
+    ImportLayer = nullptr;
+    ExchangeFixture::TearDown();
+  }
+  TLayerScript Script;
+};
+
+TEST_F(ImportWizard, KeysChooseTheSourceAndTheProposedDestinationIsCreatedBeforeTheRun) {
+  const std::filesystem::path source = std::filesystem::path(Scratch) / "park.dgn";
+  std::ofstream(source) << "x";
+  int runs = -1;
+  std::string destShown;
+  bool clearEnabled = true;
+  test::WhenDialog<TfrmImport>([&](TfrmImport* w) {
+    w->cbeSourceFileName->setFocus();
+    QTest::keyClicks(w->cbeSourceFileName, QString::fromStdString(source.string()));
+    QTest::keyClick(w->cbeSourceFileName, Qt::Key_Return);
+    destShown = w->cbeDestFileName->text().toStdString();
+    clearEnabled = w->chbClearDestFile->isEnabled();
+    EXPECT_EQ(w->sbtNext->text().toStdString(), "Dokončit");
+    QTest::keyClick(test::KeyTarget(w), Qt::Key_Return);
+    runs = dynamic_cast<TTestImportWizard*>(w)->Import().Runs;
+  });
+  EXPECT_TRUE(TfrmImport::Execute<TTestImportWizard>(ltGrf, "", ""));
+  EXPECT_EQ(destShown, JivTableText("DATA", "park.nx3"));
+  EXPECT_FALSE(clearEnabled) << "the table does not exist yet";
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(TGrfFile::Exists("DATA", "park")) << "the destination is created when its page is left";
+  const auto items = Cfg->Items();
+  EXPECT_EQ(items.at("Forms\\TTestImportWizard\\UnknownDestFileName\\Controller|SourceFileName"), source.string());
+  EXPECT_EQ(items.at("Forms\\TTestImportWizard\\UnknownDestFileName\\Controller|DestTableName"), "park");
+}
+
+TEST_F(ImportWizard, AFixedDestinationFinishesOnTheSourcePageAndIsNeverEmptied) {
+  MakeSource(1, "Vrstva");
+  const std::filesystem::path source = std::filesystem::path(Scratch) / "les.dgn";
+  std::ofstream(source) << "x";
+  Cfg->WriteBool("Forms\\TTestImportWizard\\KnownDestFileName\\Controller", "ClearDestFile", true);
+  bool clear = true;
+  int pages = 0;
+  test::WhenDialog<TfrmImport>([&](TfrmImport* w) {
+    EXPECT_EQ(w->sbtNext->text().toStdString(), "Dokončit") << "the destination page is not part of the run";
+    pages = w->PageCount();
+    w->cbeSourceFileName->setFocus();
+    QTest::keyClicks(w->cbeSourceFileName, QString::fromStdString(source.string()));
+    QTest::keyClick(w->cbeSourceFileName, Qt::Key_Return);
+    clear = w->Controller()->ClearDestFile();
+  });
+  EXPECT_TRUE(TfrmImport::Execute<TTestImportWizard>(ltGrf, "DATA", "Vrstva"));
+  EXPECT_EQ(pages, 2);
+  EXPECT_FALSE(clear);
+  EXPECT_TRUE(Cfg->Items().count("Forms\\TTestImportWizard\\KnownDestFileName\\Controller|SourceFileName"));
 }
 
 }  // namespace
