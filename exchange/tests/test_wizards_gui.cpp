@@ -110,8 +110,8 @@ protected:
 
 TEST_F(ExportWizard, KeysPageThroughTheWizardAndTheRunGetsWhatThePagesTook) {
   bool seen = false;
-  std::vector<std::string> cut;
-  int headingInk = 0, checkInk = 0;
+  std::vector<std::string> cut, cutSource;
+  int headingInk = 0, checkInk = 0, countInk = 0;
   test::WhenDialog<TfrmExport>([&](TfrmExport* w) {
     seen = true;
     // The source page: the active file's selection proposed, nothing to go back to.
@@ -122,6 +122,11 @@ TEST_F(ExportWizard, KeysPageThroughTheWizardAndTheRunGetsWhatThePagesTook) {
     EXPECT_FALSE(w->sbtPrev->isEnabled());
     EXPECT_TRUE(w->sbtNext->isEnabled());
     EXPECT_EQ(w->sbtNext->text().toStdString(), "Další");
+    QApplication::processEvents();
+    const QImage source = w->grab().toImage();
+    source.save(QString::fromStdString(test::BesideTestProgram("export_wizard_source.png")));
+    cutSource = CutTexts(w, w->crPage1);
+    countInk = DarkPixels(source, w, w->rbtAllObjects);
     // Down moves to "Všechny objekty", Enter presses "Další".
     // Arrow keys move between the radio buttons of the focused one's window: it must be active.
     EXPECT_TRUE(QTest::qWaitForWindowActive(w));
@@ -149,7 +154,9 @@ TEST_F(ExportWizard, KeysPageThroughTheWizardAndTheRunGetsWhatThePagesTook) {
   EXPECT_TRUE(Run());
   SetSilentMode(false);
   EXPECT_TRUE(seen);
+  EXPECT_TRUE(cutSource.empty()) << "cut: " << (cutSource.empty() ? "" : cutSource.front());
   EXPECT_TRUE(cut.empty()) << "cut: " << (cut.empty() ? "" : cut.front());
+  EXPECT_GT(countInk, 20) << "the caption with its count is painted";
   EXPECT_GT(headingInk, 20) << "the heading is painted";
   EXPECT_GT(checkInk, 20) << "the check box's text is painted";
   EXPECT_FALSE(C->SelectFileUse());
