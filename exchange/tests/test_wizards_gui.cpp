@@ -198,6 +198,25 @@ TEST_F(ExportWizard, TheStoredDestinationComesBackAndABadFolderKeepsThePage) {
   EXPECT_EQ(C->Finishes, 0);
 }
 
+TEST_F(ExportWizard, AnEmptySourceWithoutASelectionCannotGoOn) {
+  MakeSource(0, "Prazdny");
+  C = MakeRef<TRecordingExport>("DATA", "Prazdny", "");
+  C->SetLayer(Script.Layer());  // the active file is "Zdroj": its selection is not this source's
+  bool nextEnabled = true, selectedEnabled = true, stayed = false;
+  test::WhenDialog<TfrmExport>([&](TfrmExport* w) {
+    nextEnabled = w->sbtNext->isEnabled();
+    selectedEnabled = w->rbtSelectedObjects->isEnabled();
+    QTest::keyClick(test::KeyTarget(w), Qt::Key_Return);
+    stayed = w->pgcProcessingOptions->currentWidget() == w->crPage1;
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(Run());
+  EXPECT_FALSE(nextEnabled) << "nothing to export";
+  EXPECT_FALSE(selectedEnabled);
+  EXPECT_TRUE(stayed);
+  EXPECT_TRUE(C->Offered.empty());
+}
+
 TEST_F(ExportWizard, ASourceThatDoesNotOpenShowsNoPage) {
   SetSilentMode(true);
   bool shown = false;
