@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -35,10 +36,19 @@ using exchangetest::TRecordingExport;
 using exchangetest::TRecordingImport;
 using exchangetest::TSourceSelection;
 
+// The save dialog answers what the test put in Chosen (empty: cancelled).
 class TTestExportWizard : public TfrmExport {
 public:
   TTestExportWizard(QWidget* Owner, Ref<IExportController> C, TExchangeLayer L)
       : TfrmExport(Owner, std::move(C), std::move(L)) {}
+  std::string Chosen;
+  std::vector<std::string> AskedWith;
+
+protected:
+  std::string AskDestFileName(const std::string& Typed) override {
+    AskedWith.push_back(Typed);
+    return Chosen;
+  }
 };
 
 // A wizard whose controller cannot open its source.
@@ -50,11 +60,26 @@ public:
 
 TLayerScript* ImportLayer = nullptr;
 
+// The open and table dialogs answer what the test put in the wizard's fields.
 class TTestImportWizard : public TfrmImport {
 public:
   TTestImportWizard(QWidget* Owner, TLayerType Kind)
       : TfrmImport(Owner, MakeRef<TRecordingImport>(Kind), ImportLayer->Layer()) {}
   TRecordingImport& Import() { return dynamic_cast<TRecordingImport&>(*Controller()); }
+  std::string ChosenSource, ChosenTable;
+  int TableAsked = 0;
+  std::string TableAskedIn;
+
+protected:
+  std::string AskSourceFileName(const std::string&) override { return ChosenSource; }
+  bool AskDestTable(std::string& Database, std::string& Table, std::string& Password) override {
+    ++TableAsked;
+    TableAskedIn = Database + "|" + Table;
+    if (ChosenTable.empty()) return false;
+    Table = ChosenTable;
+    Password.clear();
+    return true;
+  }
 };
 
 // Every text control of the page and the wizard's buttons at least as large as its text needs,
@@ -217,6 +242,33 @@ TEST_F(ExportWizard, AnEmptySourceWithoutASelectionCannotGoOn) {
   EXPECT_TRUE(C->Offered.empty());
 }
 
+TEST_F(ExportWizard, TheSaveDialogsChoiceReplacesTheTypedNameAndACancelKeepsIt) {
+  const std::string existing = (std::filesystem::path(Scratch) / "stary.dgn").string();
+  std::ofstream(existing) << "x";
+  std::vector<std::string> asked;
+  std::string afterChoice, afterCancel;
+  bool clearAfterChoice = false;
+  test::WhenDialog<TfrmExport>([&](TfrmExport* f) {
+    auto* w = static_cast<TTestExportWizard*>(f);
+    QTest::keyClick(test::KeyTarget(w), Qt::Key_Return);
+    w->cbeDestFileName->setText("/nekde/napsany.dgn");
+    w->Chosen = existing;
+    QTest::keyClick(w->cbeDestFileNameButton, Qt::Key_Space);
+    afterChoice = w->cbeDestFileName->text().toStdString();
+    clearAfterChoice = w->chbClearDestFile->isEnabled();
+    w->Chosen.clear();
+    QTest::keyClick(w->cbeDestFileNameButton, Qt::Key_Space);
+    afterCancel = w->cbeDestFileName->text().toStdString();
+    asked = w->AskedWith;
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(asked, (std::vector<std::string>{"/nekde/napsany.dgn", existing})) << "the dialog starts on the typed name";
+  EXPECT_EQ(afterChoice, existing);
+  EXPECT_TRUE(clearAfterChoice) << "the chosen file exists: it may be emptied";
+  EXPECT_EQ(afterCancel, existing);
+}
+
 TEST_F(ExportWizard, ASourceThatDoesNotOpenShowsNoPage) {
   SetSilentMode(true);
   bool shown = false;
@@ -285,6 +337,63 @@ TEST_F(ImportWizard, AFixedDestinationFinishesOnTheSourcePageAndIsNeverEmptied) 
   EXPECT_EQ(pages, 2);
   EXPECT_FALSE(clear);
   EXPECT_TRUE(Cfg->Items().count("Forms\\TTestImportWizard\\KnownDestFileName\\Controller|SourceFileName"));
+}
+
+TEST_F(ImportWizard, TheBrowseButtonsFillThePagesAndTheChosenTableStays) {
+  MakeSource(3, "Zahrady");
+  const std::filesystem::path source = std::filesystem::path(Scratch) / "park.dgn";
+  std::ofstream(source) << "x";
+  std::string sourceShown, destShown, askedIn;
+  bool clearEnabled = false;
+  test::WhenDialog<TfrmImport>([&](TfrmImport* f) {
+    auto* w = static_cast<TTestImportWizard*>(f);
+    w->ChosenSource = source.string();
+    QTest::keyClick(w->cbeSourceFileNameButton, Qt::Key_Space);
+    sourceShown = w->cbeSourceFileName->text().toStdString();
+    w->sbtNext->setFocus();
+    QTest::keyClick(w->sbtNext, Qt::Key_Space);
+    w->ChosenTable = "Zahrady";
+    QTest::keyClick(w->cbeDestFileNameButton, Qt::Key_Space);
+    askedIn = w->TableAskedIn;
+    destShown = w->cbeDestFileName->text().toStdString();
+    clearEnabled = w->chbClearDestFile->isEnabled();
+    // Back to the source and on again: the chosen table is no longer proposed from the source.
+    QTest::keyClick(w->sbtPrev, Qt::Key_Space);
+    QTest::keyClick(w->sbtNext, Qt::Key_Space);
+    EXPECT_EQ(w->cbeDestFileName->text().toStdString(), JivTableText("DATA", "Zahrady.nx3"));
+    QTest::keyClick(w->sbtNext, Qt::Key_Space);
+  });
+  EXPECT_TRUE(TfrmImport::Execute<TTestImportWizard>(ltGrf, "", ""));
+  EXPECT_EQ(sourceShown, source.string());
+  EXPECT_EQ(askedIn, "DATA|park") << "the dialog starts on the proposed table of the application's database";
+  EXPECT_EQ(destShown, JivTableText("DATA", "Zahrady.nx3"));
+  EXPECT_TRUE(clearEnabled) << "the chosen table exists";
+  EXPECT_EQ(Cfg->Items().at("Forms\\TTestImportWizard\\UnknownDestFileName\\Controller|DestTableName"), "Zahrady");
+  EXPECT_FALSE(TGrfFile::Exists("DATA", "park")) << "the proposed table was not made";
+}
+
+TEST_F(ImportWizard, WithoutADestinationDatabaseTheTableDialogIsNotOpened) {
+  Asc->GrfDb = "";
+  int asked = -1;
+  bool stayed = false;
+  test::WhenDialog<TfrmImport>([&](TfrmImport* f) {
+    auto* w = static_cast<TTestImportWizard*>(f);
+    const std::filesystem::path source = std::filesystem::path(Scratch) / "les.dgn";
+    std::ofstream(source) << "x";
+    w->cbeSourceFileName->setText(QString::fromStdString(source.string()));
+    QTest::keyClick(w->sbtNext, Qt::Key_Space);
+    SetSilentMode(true);  // "Neexistuje cílová databáze!" and the page's warning go to the log
+    w->ChosenTable = "Zahrady";
+    QTest::keyClick(w->cbeDestFileNameButton, Qt::Key_Space);
+    asked = w->TableAsked;
+    QTest::keyClick(w->sbtNext, Qt::Key_Space);
+    stayed = w->pgcProcessingOptions->currentWidget() == w->crPage2;
+    SetSilentMode(false);
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(TfrmImport::Execute<TTestImportWizard>(ltGrf, "", ""));
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(stayed) << "no database: the page keeps the wizard";
 }
 
 }  // namespace
