@@ -1,0 +1,96 @@
+#pragma once
+// The base of the imports into the graphic file of a layer: the source file, the destination
+// database, table and password, the choice to empty the destination first and the destination's
+// layer kind. The destination is opened (and created when the table does not exist yet) on
+// demand, asking for its password until it opens or the user gives up, and released after every
+// run. The import itself is DoImport of the derived controllers. The settings lie in the wizard's
+// section followed by "\Controller": the source file, the destination table and the emptying;
+// the destination database and the password are never stored.
+
+#include <functional>
+#include <string>
+
+#include "layers/grf/S_GRFFile.h"
+#include "rtl/Interfaces.h"
+#include "ui/I_MapCfg.h"
+
+namespace korvi {
+
+class IImportController : public virtual IInterface {
+public:
+  virtual std::string SourceFileName() = 0;
+  virtual void SetSourceFileName(const std::string& Value) = 0;
+  virtual std::string DestDatabaseName() = 0;
+  virtual void SetDestDatabaseName(const std::string& Value) = 0;
+  virtual std::string DestTableName() = 0;
+  virtual void SetDestTableName(const std::string& Value) = 0;
+  virtual std::string DestPassword() = 0;
+  virtual void SetDestPassword(const std::string& Value) = 0;
+  virtual bool ClearDestFile() = 0;
+  virtual void SetClearDestFile(bool Value) = 0;
+  virtual TLayerType LayerType() = 0;
+  // The destination, opened when needed; EMsg when it cannot be opened. None while the database
+  // or the table is not chosen.
+  virtual Ref<IGrfFile> DestFile() = 0;
+  virtual void PerformProcessing(TProgressMode Progress) = 0;
+  virtual void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) = 0;
+  virtual void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) = 0;
+};
+
+// Asks the user for a password: Again is true from the second attempt on (after a wrong one).
+// False when the user cancels; Password is then left as it was.
+using TAskPassword = std::function<bool(bool Again, std::string& Password)>;
+
+// The password question of the program: the warning "Chybné přístupové heslo!" before a repeated
+// question, then the one-line input "Zadejte přístupové heslo" with its masked field "Heslo".
+bool AskDestPassword(bool Again, std::string& Password);
+
+class TImportController : public virtual IImportController, public virtual TInterfacedObject {
+public:
+  // The destination database is the one the application server names for the layer kind.
+  explicit TImportController(TLayerType aLayerType);
+  ~TImportController() override;
+
+  std::string SourceFileName() override { return FSourceFileName; }
+  void SetSourceFileName(const std::string& Value) override { PutSourceFileName(Value); }
+  std::string DestDatabaseName() override { return FDestDatabaseName; }
+  void SetDestDatabaseName(const std::string& Value) override { PutDestDatabaseName(Value); }
+  std::string DestTableName() override { return FDestTableName; }
+  void SetDestTableName(const std::string& Value) override { PutDestTableName(Value); }
+  std::string DestPassword() override { return FDestPassword; }
+  void SetDestPassword(const std::string& Value) override { FDestPassword = Value; }
+  bool ClearDestFile() override { return FClearDestFile; }
+  void SetClearDestFile(bool Value) override { FClearDestFile = Value; }
+  TLayerType LayerType() override { return FLayerType; }
+  Ref<IGrfFile> DestFile() override;
+  // Runs DoImport with the progress kind and releases the destination afterwards, also when
+  // DoImport raises.
+  void PerformProcessing(TProgressMode Progress) override;
+  void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
+  void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
+
+  TProgressMode ProgressType() const { return FProgressType; }
+  // The password question (the program's by default).
+  void SetAskPassword(TAskPassword Value) { FAskPassword = std::move(Value); }
+
+protected:
+  virtual void PutSourceFileName(const std::string& Value) { FSourceFileName = Value; }
+  virtual void PutDestDatabaseName(const std::string& Value) { FDestDatabaseName = Value; }
+  virtual void PutDestTableName(const std::string& Value) { FDestTableName = Value; }
+  // The import run of a derived controller.
+  virtual void DoImport() = 0;
+
+  Ref<IGrfFile> FDestFile;
+  TLayerType FLayerType;
+  TProgressMode FProgressType = pmNone;
+  std::string FSourceFileName;
+  std::string FDestDatabaseName;
+  std::string FDestTableName;
+  std::string FDestPassword;
+  bool FClearDestFile = true;
+
+private:
+  TAskPassword FAskPassword = AskDestPassword;
+};
+
+}  // namespace korvi
